@@ -1,0 +1,100 @@
+#include "framework/zoxStr.h"
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Keys shaped like the engine's: console variables, file paths, definition names.
+const std::vector<std::string>& Keys() {
+	static const std::vector<std::string> keys = [] {
+		std::vector<std::string> made;
+		for (int i = 0; i < 1024; ++i) {
+			made.push_back("textures/level_" + std::to_string(i % 37) + "/wall_panel_" + std::to_string(i) + ".tga");
+			made.push_back("r_setting" + std::to_string(i));
+		}
+		return made;
+	}();
+	return keys;
+}
+
+void StrHash(benchmark::State& state) {
+	const auto& keys = Keys();
+	size_t bytes = 0;
+	for (const auto& key : keys) {
+		bytes += key.size();
+	}
+	for (auto _ : state) {
+		uint32_t sum = 0;
+		for (const auto& key : keys) {
+			sum += zoxStr::Hash(key.c_str());
+		}
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(StrHash);
+
+void StrHashNoCase(benchmark::State& state) {
+	const auto& keys = Keys();
+	size_t bytes = 0;
+	for (const auto& key : keys) {
+		bytes += key.size();
+	}
+	for (auto _ : state) {
+		uint32_t sum = 0;
+		for (const auto& key : keys) {
+			sum += zoxStr::HashNoCase(key.c_str());
+		}
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(StrHashNoCase);
+
+// Reference: the standard library's hash over the same keys.
+void StdHashStringView(benchmark::State& state) {
+	const auto& keys = Keys();
+	size_t bytes = 0;
+	for (const auto& key : keys) {
+		bytes += key.size();
+	}
+	const std::hash<std::string_view> hasher;
+	for (auto _ : state) {
+		size_t sum = 0;
+		for (const auto& key : keys) {
+			sum += hasher(std::string_view(key));
+		}
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(StdHashStringView);
+
+void StrAppendGrowth(benchmark::State& state) {
+	for (auto _ : state) {
+		zoxStr s;
+		for (int i = 0; i < 256; ++i) {
+			s.Concat("word ");
+		}
+		benchmark::DoNotOptimize(s.c_str());
+	}
+}
+BENCHMARK(StrAppendGrowth);
+
+void StdStringAppendGrowth(benchmark::State& state) {
+	for (auto _ : state) {
+		std::string s;
+		for (int i = 0; i < 256; ++i) {
+			s.append("word ");
+		}
+		benchmark::DoNotOptimize(s.c_str());
+	}
+}
+BENCHMARK(StdStringAppendGrowth);
+
+}

@@ -1,0 +1,17 @@
+#pragma once
+/*
+  The folder that zoxStr::FormatPath and zoxStr::WriteToFile root their paths
+  in. The foundation sits below the console variables, so the engine installs a
+  provider that answers the base-path setting; until then the working folder
+  "." is used. Any thread may read it; the provider is installed once at start.
+*/
+
+namespace zoxBaseFolder {
+
+using provider_t = const char* (*)();
+
+// Null restores the working folder.
+void SetProvider(provider_t provider);
+const char* Get();
+
+}

@@ -1,0 +1,36 @@
+#pragma once
+// A platform application for tests: message boxes answer from a script and
+// everything printed is recorded instead of reaching a real window or stdout.
+#include "platform/zoxPlatformApp.h"
+
+#include <string>
+#include <vector>
+
+class FakePlatformApp : public zoxPlatformApp {
+public:
+	struct shownBox_s {
+		uint32_t flags;
+		std::string title;
+		std::string message;
+		std::vector<msgBoxButton_s> buttons;
+		std::vector<std::string> buttonTexts;
+	};
+
+	int nextAnswer = -2;
+	std::vector<shownBox_s> boxes;
+	std::string printed;
+
+	void LowLevelPrint(const char* text) override { printed += text; }
+	int ShowMessageBox(const msgBoxData_s& box) override;
+};
+
+// Installs a fake as zoxPlatform::cApp for the scope's lifetime.
+class ScopedFakePlatformApp {
+public:
+	ScopedFakePlatformApp() : m_previous(zoxPlatform::cApp) { zoxPlatform::cApp = &app; }
+	~ScopedFakePlatformApp() { zoxPlatform::cApp = m_previous; }
+	FakePlatformApp app;
+
+private:
+	zoxPlatformApp* m_previous;
+};
