@@ -4,8 +4,10 @@
   lock-free queues, job lists and signals. Every operation is a full barrier.
 
   Argument order of the compare-exchanges is (target, new value, expected
-  value); they return the expected value exactly when they stored, otherwise a
-  fresh read of the target, which callers use only to retry.
+  value); they return the expected value exactly when they stored, otherwise
+  the value the failed attempt saw. A second read after the failure could
+  already be back at the expected value (A-B-A) and would report a failed
+  exchange as a success, so it is never taken.
 */
 #include <cstdint>
 
@@ -32,11 +34,9 @@ inline int32_t Exchange(volatile int32_t* target, int32_t value) {
 }
 
 inline int32_t CompareExchange(volatile int32_t* target, int32_t exchange, int32_t comparand) {
-	int32_t expected = comparand;
-	if (__atomic_compare_exchange_n(target, &expected, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) {
-		return comparand;
-	}
-	return __atomic_load_n(target, __ATOMIC_SEQ_CST);
+	int32_t seen = comparand;
+	__atomic_compare_exchange_n(target, &seen, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+	return seen;
 }
 
 // Returns the old pointer.
@@ -45,11 +45,9 @@ inline void* ExchangePointer(void* volatile* target, void* value) {
 }
 
 inline void* CompareExchangePointer(void* volatile* target, void* exchange, void* comparand) {
-	void* expected = comparand;
-	if (__atomic_compare_exchange_n(target, &expected, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) {
-		return comparand;
-	}
-	return __atomic_load_n(target, __ATOMIC_SEQ_CST);
+	void* seen = comparand;
+	__atomic_compare_exchange_n(target, &seen, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+	return seen;
 }
 
 }
