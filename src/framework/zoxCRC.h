@@ -1,0 +1,24 @@
+#pragma once
+/*
+  zoxCRC: the standard CRC-32 (reflected polynomial 0xEDB88320, register
+  inverted on entry and exit: the CRC of zlib and PNG) over a memory block.
+
+  Mem32 runs on every network datagram, so it works eight bytes per step
+  with eight 1 KiB tables (slice-by-8); the result equals the byte-wise CRC.
+  Passing one block's result as crc for the next block gives the CRC of the
+  two blocks joined; start from 0.
+
+  The tables are fixed data built at compile time: any thread may call.
+*/
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace zoxCRC {
+
+// Table 0 is the classic byte table; table k advances a byte k places further.
+extern const std::array<std::array<uint32_t, 256>, 8> crc32_tab;
+
+uint32_t Mem32(const void* data, size_t size, uint32_t crc = 0);
+
+}
