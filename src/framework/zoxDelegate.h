@@ -1,0 +1,162 @@
+#pragma once
+/*
+  zoxDelegate: a registry of member-function callbacks grouped under event
+  names. A service owns one and raises named events on it ("OnTick",
+  "OnDraw" ...); any object hooks an event by registering one of its member
+  functions under the name and unhooks it by naming the event and itself.
+  Services and game modules meet this way without knowing each other.
+
+  Rules:
+  - Callbacks of one event form a chain in registration order; the map holds
+    the first, the first also knows the last (while there is more than one)
+    so that registering appends without a walk.
+  - Callbacks carry their argument types. Exec runs only the callbacks whose
+    argument types are exactly those it is given (references and const
+    stripped: arguments always travel by reference, so a callback may change
+    them for the callbacks after it and for the caller). Others are skipped.
+  - UnregisterDelegate removes ONE callback of the object per call; an object
+    registered twice needs two calls. A callback holds a plain pointer to its
+    object, so the object must unregister before it dies
+    (zoxSelfRegisteringDelegate does this from its destructor).
+  - The map owns the text of its event names; nothing outside may be freed
+    from under a key.
+  - A callback may unregister itself, or others, while Exec runs: Exec holds
+    the callback it is calling and walks on from it; a callback unregistered
+    before its turn is never called.
+
+  Threads: not synchronised; one thread at a time per registry (the game's is
+  raised on the main thread and on the game thread, never at once).
+*/
+#include "framework/zoxSharedPtr.h"
+#include "framework/zoxStr.h"
+#include "framework/zoxTMap.h"
+
+#include <type_traits>
+
+class zoxDelegateCallbackBase;
+using zoxDelegatePtr = zoxSharedPtr<zoxDelegateCallbackBase>;
+
+class zoxDelegateCallbackBase {
+public:
+	explicit zoxDelegateCallbackBase(const char* name) : m_name(name) {}
+	zoxDelegateCallbackBase(const zoxDelegateCallbackBase&) = delete;
+	zoxDelegateCallbackBase& operator=(const zoxDelegateCallbackBase&) = delete;
+
+	virtual ~zoxDelegateCallbackBase();
+	// The object the callback calls into.
+	virtual const void* GetObject() const = 0;
+
+	// Called on the first callback of a chain: appends callback at the end.
+	void LinkToDelegatePtr(const zoxDelegatePtr& callback);
+
+	const zoxStr& GetName() const { return m_name; }
+	const zoxDelegatePtr& GetNext() const { return m_pNext; }
+	bool IsUnlinked() const { return m_bUnlinked; }
+
+private:
+	friend class zoxDelegate;
+
+	zoxStr m_name;
+	zoxDelegatePtr m_pNext;
+	// Kept in the chain's first callback only, while the chain has more than one.
+	zoxDelegatePtr m_pLast;
+	// Set when the callback leaves its chain. Its next link stays, so that an
+	// Exec standing on it can walk on; it is never called again.
+	bool m_bUnlinked = false;
+};
+
+template <typename... Args>
+class zoxDelegateCallableWith {
+public:
+	virtual void operator()(Args&... args) = 0;
+
+protected:
+	~zoxDelegateCallableWith() = default;
+};
+
+template <typename T, typename... Params>
+class zoxDelegateCallback final : public zoxDelegateCallbackBase,
+								  public zoxDelegateCallableWith<std::remove_cvref_t<Params>...> {
+	static_assert(((!std::is_rvalue_reference_v<Params>) && ...), "callbacks take their arguments by value or by reference");
+
+public:
+	using function_t = void (T::*)(Params...);
+
+	zoxDelegateCallback(const char* name, T* object, function_t function)
+		: zoxDelegateCallbackBase(name), m_pObject(object), m_pFunction(function) {}
+
+	const void* GetObject() const override { return m_pObject; }
+
+	void operator()(std::remove_cvref_t<Params>&... args) override { (m_pObject->*m_pFunction)(args...); }
+
+private:
+	T* m_pObject;
+	function_t m_pFunction;
+};
+
+class zoxDelegate {
+public:
+	zoxDelegate() = default;
+	zoxDelegate(const zoxDelegate&) = delete;
+	zoxDelegate& operator=(const zoxDelegate&) = delete;
+
+	// Appends a callback of object to the event's chain. The same object may
+	// register an event several times; each is a separate callback.
+	template <typename T, typename... Params>
+	void Register(const char* name, T* object, void (T::*function)(Params...)) {
+		Link(zoxDelegatePtr(new zoxDelegateCallback<T, Params...>(name, object, function)));
+	}
+
+	// Raises the event: runs, in registration order, every callback registered
+	// under name with exactly these argument types.
+	template <typename... Args>
+	void Exec(const char* name, Args&&... args) const {
+		static_assert(((!std::is_const_v<std::remove_reference_t<Args>>) && ...),
+			"callbacks may change their arguments; pass modifiable values");
+		using callable_t = zoxDelegateCallableWith<std::remove_cvref_t<Args>...>;
+
+		// From here on only callbacks are touched, never the map: a callback
+		// may unregister anything, even destroy the registry.
+		zoxDelegatePtr current = First(name);
+		while (current.IsValid()) {
+			if (!current->IsUnlinked()) {
+				if (callable_t* callable = dynamic_cast<callable_t*>(current.Get())) {
+					(*callable)(args...);
+				}
+			}
+			// The reference to the next is taken before the one to current goes.
+			current = current->GetNext();
+		}
+	}
+
+	// Removes one callback of object from the event; an unknown name or object
+	// changes nothing.
+	void UnregisterDelegate(const char* name, const void* object);
+
+	// The event's first callback, or an empty pointer.
+	zoxDelegatePtr First(const char* name) const;
+
+private:
+	void Link(const zoxDelegatePtr& callback);
+
+	zoxTMap<zoxDelegatePtr, zoxStr, const char*> m_map;
+};
+
+// Registers a member function for as long as this object lives.
+template <typename T, typename... Params>
+class zoxSelfRegisteringDelegate {
+public:
+	zoxSelfRegisteringDelegate(zoxDelegate* registry, const char* name, T* object, void (T::*function)(Params...))
+		: m_pRegistry(registry), m_name(name), m_pObject(object) {
+		m_pRegistry->Register(m_name.c_str(), m_pObject, function);
+	}
+	~zoxSelfRegisteringDelegate() { m_pRegistry->UnregisterDelegate(m_name.c_str(), m_pObject); }
+
+	zoxSelfRegisteringDelegate(const zoxSelfRegisteringDelegate&) = delete;
+	zoxSelfRegisteringDelegate& operator=(const zoxSelfRegisteringDelegate&) = delete;
+
+private:
+	zoxDelegate* m_pRegistry;
+	zoxStr m_name;
+	T* m_pObject;
+};

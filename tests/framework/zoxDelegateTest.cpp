@@ -1,0 +1,325 @@
+#include "framework/zoxDelegate.h"
+
+#include "support/FakePlatformApp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Appends its letter to a shared log whenever one of its callbacks runs.
+struct Listener {
+	char id = '?';
+	std::string* log = nullptr;
+	void OnTick() { *log += id; }
+	void OnInt(int& value) {
+		*log += id;
+		value = value * 10 + (id - 'A' + 1);
+	}
+	void OnBool(bool& value) {
+		*log += id;
+		value = !value;
+	}
+	void OnUser(uint64_t& user, zoxStr& name) {
+		*log += id;
+		name += zoxStr::Format("%llu", static_cast<unsigned long long>(user));
+		++user;
+	}
+	void OnPointer(void* pointer) { *log += static_cast<const char*>(pointer); }
+};
+
+// Every test runs with a fake application that answers "Continue", so that an
+// assertion is recorded instead of ending the run, and checks none was raised.
+class DelegateTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		fake.app.nextAnswer = 1;
+		for (int i = 0; i < 5; ++i) {
+			listeners[i].id = static_cast<char>('A' + i);
+			listeners[i].log = &log;
+		}
+	}
+	void TearDown() override {
+		for (const auto& box : fake.app.boxes) {
+			ADD_FAILURE() << "unexpected assertion: " << box.message;
+		}
+	}
+	Listener& L(char id) { return listeners[id - 'A']; }
+	std::string Run(const char* name = "OnTick") {
+		log.clear();
+		registry.Exec(name);
+		return log;
+	}
+
+	ScopedFakePlatformApp fake;
+	std::string log;
+	Listener listeners[5];
+	zoxDelegate registry;
+};
+
+struct orderCase_s {
+	const char* name;
+	// "+X" registers listener X for "OnTick", "-X" unregisters it.
+	std::vector<const char*> operations;
+	std::string expected;
+};
+
+const orderCase_s kOrderCases[] = {
+	{"registration order", {"+A", "+B", "+C"}, "ABC"},
+	{"first unregistered", {"+A", "+B", "+C", "-A"}, "BC"},
+	{"first unregistered, then one more", {"+A", "+B", "+C", "-A", "+D"}, "BCD"},
+	{"last unregistered", {"+A", "+B", "+C", "-C"}, "AB"},
+	{"last unregistered, then one more", {"+A", "+B", "+C", "-C", "+D"}, "ABD"},
+	{"middle unregistered, then one more", {"+A", "+B", "+C", "-B", "+D"}, "ACD"},
+	{"last of two unregistered, then one more", {"+A", "+B", "-B", "+C"}, "AC"},
+	{"first of two unregistered, then one more", {"+A", "+B", "-A", "+C"}, "BC"},
+	{"second of three unregistered after the first", {"+A", "+B", "+C", "-A", "-B", "+D"}, "CD"},
+	{"only callback unregistered, then another", {"+A", "-A", "+B"}, "B"},
+	{"everything unregistered", {"+A", "+B", "-B", "-A"}, ""},
+	{"an object registered twice needs two calls", {"+A", "+B", "+A", "-A"}, "BA"},
+	{"second call removes the other registration", {"+A", "+B", "+A", "-A", "-A"}, "B"},
+	{"unknown object changes nothing", {"+A", "+B", "-C"}, "AB"},
+	{"unregistering twice removes nothing more", {"+A", "+B", "-B", "-B", "+C"}, "AC"},
+	{"first removed repeatedly keeps the last known", {"+A", "+B", "+C", "-A", "-B", "+D", "-C", "+E"}, "DE"},
+};
+
+TEST_F(DelegateTest, CallbacksRunInRegistrationOrderAfterUnregistering) {
+	for (const orderCase_s& c : kOrderCases) {
+		SCOPED_TRACE(c.name);
+		zoxDelegate local;
+		for (const char* op : c.operations) {
+			Listener& listener = L(op[1]);
+			if (op[0] == '+') {
+				local.Register("OnTick", &listener, &Listener::OnTick);
+			} else {
+				local.UnregisterDelegate("OnTick", &listener);
+			}
+		}
+		log.clear();
+		local.Exec("OnTick");
+		EXPECT_EQ(log, c.expected);
+	}
+}
+
+TEST_F(DelegateTest, EventsAreSeparateByName) {
+	registry.Register("OnTick", &L('A'), &Listener::OnTick);
+	registry.Register("OnDraw", &L('B'), &Listener::OnTick);
+	registry.Register("OnTick", &L('C'), &Listener::OnTick);
+	EXPECT_EQ(Run("OnTick"), "AC");
+	EXPECT_EQ(Run("OnDraw"), "B");
+	EXPECT_EQ(Run("OnNothing"), "") << "an event nobody registered ran something";
+	registry.UnregisterDelegate("OnNothing", &L('A'));
+	registry.UnregisterDelegate("OnDraw", &L('A'));
+	EXPECT_EQ(Run("OnTick"), "AC") << "unregistering from another event removed a callback";
+}
+
+TEST_F(DelegateTest, ExecRunsOnlyCallbacksWithTheSameArgumentTypes) {
+	registry.Register("OnEvent", &L('A'), &Listener::OnTick);
+	registry.Register("OnEvent", &L('B'), &Listener::OnInt);
+	registry.Register("OnEvent", &L('C'), &Listener::OnBool);
+	registry.Register("OnEvent", &L('D'), &Listener::OnInt);
+	registry.Register("OnEvent", &L('E'), &Listener::OnUser);
+
+	EXPECT_EQ(Run("OnEvent"), "A") << "Exec without arguments";
+
+	log.clear();
+	int number = 0;
+	registry.Exec("OnEvent", number);
+	EXPECT_EQ(log, "BD") << "Exec with int&";
+	EXPECT_EQ(number, 24) << "later callbacks and the caller see the changes, in order";
+
+	log.clear();
+	bool flag = false;
+	registry.Exec("OnEvent", flag);
+	EXPECT_EQ(log, "C") << "Exec with bool&";
+	EXPECT_TRUE(flag);
+
+	log.clear();
+	uint64_t user = 41;
+	zoxStr name("id");
+	registry.Exec("OnEvent", user, name);
+	EXPECT_EQ(log, "E") << "Exec with (uint64&, zoxStr&)";
+	EXPECT_EQ(user, 42u);
+	EXPECT_STREQ(name.c_str(), "id41");
+
+	log.clear();
+	int64_t wide = 0;
+	registry.Exec("OnEvent", wide);
+	EXPECT_EQ(log, "") << "a 64-bit argument ran 32-bit callbacks";
+}
+
+TEST_F(DelegateTest, PointerArgumentsReachTheirCallbacks) {
+	registry.Register("OnSave", &L('A'), &Listener::OnPointer);
+	char text[] = "saved";
+	void* pointer = text;
+	log.clear();
+	registry.Exec("OnSave", pointer);
+	registry.Exec("OnSave", static_cast<void*>(text));
+	EXPECT_EQ(log, "savedsaved");
+}
+
+// A listener that, when called, unregisters callbacks of the event (itself or
+// others) and may delete the objects behind them, as a dying game object does.
+struct Unhooker {
+	zoxDelegate* registry = nullptr;
+	std::string* log = nullptr;
+	char id = '?';
+	std::vector<const void*> removeOnCall;
+	std::vector<std::unique_ptr<Listener>>* owned = nullptr;
+	void OnTick() {
+		*log += id;
+		for (const void* object : removeOnCall) {
+			registry->UnregisterDelegate("OnTick", object);
+		}
+		if (owned) {
+			owned->clear();  // the objects whose callbacks were removed die now
+		}
+		removeOnCall.clear();
+	}
+};
+
+struct unhookCase_s {
+	const char* name;
+	// Letters A-D registered in this order; X is the unhooker, registered at
+	// position given by the letter it replaces.
+	const char* chain;
+	// What the unhooker removes when called: 'X' itself, or letters.
+	const char* removes;
+	std::string firstRun;
+	std::string secondRun;
+};
+
+const unhookCase_s kUnhookCases[] = {
+	{"first removes itself", "XBC", "X", "XBC", "BC"},
+	{"middle removes itself", "AXC", "X", "AXC", "AC"},
+	{"last removes itself", "ABX", "X", "ABX", "AB"},
+	{"only callback removes itself", "X", "X", "X", ""},
+	{"first removes the next one", "XBC", "B", "XC", "XC"},
+	{"middle removes itself and the next one", "AXCD", "XC", "AXD", "AD"},
+	{"middle removes itself and the rest", "AXCD", "XCD", "AX", "A"},
+	{"first removes itself and the next one", "XBC", "XB", "XC", "C"},
+	{"middle removes the first", "AXC", "A", "AXC", "XC"},
+};
+
+TEST_F(DelegateTest, CallbacksMayUnregisterDuringExec) {
+	for (const unhookCase_s& c : kUnhookCases) {
+		SCOPED_TRACE(c.name);
+		auto local = std::make_unique<zoxDelegate>();
+		std::vector<std::unique_ptr<Listener>> owned;
+		Unhooker unhooker;
+		unhooker.registry = local.get();
+		unhooker.log = &log;
+		unhooker.id = 'X';
+		for (const char* letter = c.chain; *letter; ++letter) {
+			if (*letter == 'X') {
+				local->Register("OnTick", &unhooker, &Unhooker::OnTick);
+				continue;
+			}
+			owned.push_back(std::make_unique<Listener>());
+			owned.back()->id = *letter;
+			owned.back()->log = &log;
+			local->Register("OnTick", owned.back().get(), &Listener::OnTick);
+		}
+		std::vector<std::unique_ptr<Listener>> doomed;
+		for (const char* letter = c.removes; *letter; ++letter) {
+			if (*letter == 'X') {
+				unhooker.removeOnCall.push_back(&unhooker);
+				continue;
+			}
+			for (auto& listener : owned) {
+				if (listener && listener->id == *letter) {
+					unhooker.removeOnCall.push_back(listener.get());
+					doomed.push_back(std::move(listener));
+				}
+			}
+		}
+		unhooker.owned = &doomed;
+
+		log.clear();
+		local->Exec("OnTick");
+		EXPECT_EQ(log, c.firstRun) << "during the run that unregistered";
+		log.clear();
+		local->Exec("OnTick");
+		EXPECT_EQ(log, c.secondRun) << "the run after";
+	}
+}
+
+// A callback that destroys the registry it was raised on, as an actor does
+// when it dies during its own event.
+struct RegistryOwner {
+	std::unique_ptr<zoxDelegate> registry;
+	std::string* log = nullptr;
+	void OnTick() {
+		*log += 'R';
+		registry.reset();
+	}
+};
+
+TEST_F(DelegateTest, ACallbackMayDestroyItsRegistryDuringExec) {
+	RegistryOwner owner;
+	owner.registry = std::make_unique<zoxDelegate>();
+	owner.log = &log;
+	zoxDelegate* raw = owner.registry.get();
+	raw->Register("OnTick", &owner, &RegistryOwner::OnTick);
+	raw->Register("OnTick", &L('B'), &Listener::OnTick);
+	log.clear();
+	raw->Exec("OnTick");
+	EXPECT_EQ(owner.registry, nullptr);
+	EXPECT_EQ(log, "RB") << "the rest of the chain that was running";
+}
+
+TEST_F(DelegateTest, TheRegistryOwnsItsEventNames) {
+	// Names handed in come from buffers that die right after the call.
+	auto name = std::make_unique<std::string>("OnTick");
+	registry.Register(name->c_str(), &L('A'), &Listener::OnTick);
+	name = std::make_unique<std::string>("OnTick");
+	registry.Register(name->c_str(), &L('B'), &Listener::OnTick);
+	name = std::make_unique<std::string>("OnTick");
+	registry.UnregisterDelegate(name->c_str(), &L('A'));  // B becomes first
+	name.reset();
+	EXPECT_EQ(Run("OnTick"), "B");
+
+	char buffer[16];
+	std::strcpy(buffer, "OnTick");
+	registry.Register(buffer, &L('C'), &Listener::OnTick);
+	std::strcpy(buffer, "Garbage");
+	EXPECT_EQ(Run("OnTick"), "BC") << "a later key lookup went through a caller's buffer";
+	EXPECT_EQ(Run("Garbage"), "");
+}
+
+TEST_F(DelegateTest, SelfRegisteringDelegateLivesAsLongAsItsObject) {
+	registry.Register("OnTick", &L('A'), &Listener::OnTick);
+	{
+		std::string name = "OnTick";
+		zoxSelfRegisteringDelegate<Listener> hook(&registry, name.c_str(), &L('B'), &Listener::OnTick);
+		name = "Overwritten, and longer than any small-string buffer";
+		EXPECT_EQ(Run("OnTick"), "AB");
+	}
+	EXPECT_EQ(Run("OnTick"), "A") << "destruction did not unregister";
+	{
+		zoxSelfRegisteringDelegate<Listener> first(&registry, "OnDraw", &L('C'), &Listener::OnTick);
+		zoxSelfRegisteringDelegate<Listener> second(&registry, "OnDraw", &L('D'), &Listener::OnTick);
+		EXPECT_EQ(Run("OnDraw"), "CD");
+	}
+	EXPECT_EQ(Run("OnDraw"), "");
+}
+
+TEST_F(DelegateTest, ALongChainIsDestroyedWithoutDeepRecursion) {
+	constexpr int kCallbacks = 200000;
+	auto local = std::make_unique<zoxDelegate>();
+	for (int i = 0; i < kCallbacks; ++i) {
+		local->Register("OnTick", &L('A'), &Listener::OnTick);
+	}
+	log.clear();
+	local->Exec("OnTick");
+	EXPECT_EQ(log.size(), static_cast<size_t>(kCallbacks));
+	// One nested destructor per callback would overflow the stack here.
+	local.reset();
+}
+
+}
