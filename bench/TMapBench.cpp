@@ -1,0 +1,112 @@
+// Insertion and lookup of text keys: the engine's chained map (zoxStr keys,
+// the 65599 text hash, head insertion, prime-sized growth) against the standard
+// unordered map over std::string. Both are built from the same key texts, and
+// lookups probe every key once in a shuffled order, half hits and half misses.
+#include "framework/zoxStr.h"
+#include "framework/zoxTMap.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> MakeKeys(int count, const char* prefix) {
+	std::vector<std::string> keys;
+	keys.reserve(count);
+	char text[64];
+	for (int i = 0; i < count; i++) {
+		std::snprintf(text, sizeof(text), "%s/entity_%d_def", prefix, i * 7919);
+		keys.emplace_back(text);
+	}
+	return keys;
+}
+
+// The probes: every stored key and as many absent ones, shuffled.
+std::vector<std::string> MakeProbes(int count) {
+	std::vector<std::string> probes = MakeKeys(count, "defs");
+	const std::vector<std::string> missing = MakeKeys(count, "misc");
+	probes.insert(probes.end(), missing.begin(), missing.end());
+	std::shuffle(probes.begin(), probes.end(), std::mt19937(1234));
+	return probes;
+}
+
+void BM_TMapInsert(benchmark::State& state) {
+	const int count = int(state.range(0));
+	std::vector<zoxStr> keys;
+	for (const std::string& key : MakeKeys(count, "defs")) {
+		keys.emplace_back(key.c_str());
+	}
+	for (auto _ : state) {
+		zoxTMap<int, zoxStr> map;
+		for (int i = 0; i < count; i++) {
+			map.Add(keys[i], i);
+		}
+		benchmark::DoNotOptimize(map.Count());
+	}
+	state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_UnorderedMapInsert(benchmark::State& state) {
+	const int count = int(state.range(0));
+	const std::vector<std::string> keys = MakeKeys(count, "defs");
+	for (auto _ : state) {
+		std::unordered_map<std::string, int> map;
+		for (int i = 0; i < count; i++) {
+			map.emplace(keys[i], i);
+		}
+		benchmark::DoNotOptimize(map.size());
+	}
+	state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_TMapLookup(benchmark::State& state) {
+	const int count = int(state.range(0));
+	zoxTMap<int, zoxStr> map;
+	const std::vector<std::string> keys = MakeKeys(count, "defs");
+	for (int i = 0; i < count; i++) {
+		map.Add(zoxStr(keys[i].c_str()), i);
+	}
+	std::vector<zoxStr> probes;
+	for (const std::string& probe : MakeProbes(count)) {
+		probes.emplace_back(probe.c_str());
+	}
+	for (auto _ : state) {
+		int found = 0;
+		for (const zoxStr& probe : probes) {
+			found += map.Find(probe) != nullptr;
+		}
+		benchmark::DoNotOptimize(found);
+	}
+	state.SetItemsProcessed(state.iterations() * int64_t(probes.size()));
+}
+
+void BM_UnorderedMapLookup(benchmark::State& state) {
+	const int count = int(state.range(0));
+	std::unordered_map<std::string, int> map;
+	const std::vector<std::string> keys = MakeKeys(count, "defs");
+	for (int i = 0; i < count; i++) {
+		map.emplace(keys[i], i);
+	}
+	const std::vector<std::string> probes = MakeProbes(count);
+	for (auto _ : state) {
+		int found = 0;
+		for (const std::string& probe : probes) {
+			found += map.find(probe) != map.end();
+		}
+		benchmark::DoNotOptimize(found);
+	}
+	state.SetItemsProcessed(state.iterations() * int64_t(probes.size()));
+}
+
+}
+
+BENCHMARK(BM_TMapInsert)->Arg(40)->Arg(1000)->Arg(50000);
+BENCHMARK(BM_UnorderedMapInsert)->Arg(40)->Arg(1000)->Arg(50000);
+BENCHMARK(BM_TMapLookup)->Arg(40)->Arg(1000)->Arg(50000);
+BENCHMARK(BM_UnorderedMapLookup)->Arg(40)->Arg(1000)->Arg(50000);

@@ -1,0 +1,108 @@
+#include "framework/zoxLinklist.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct item_s {
+	explicit item_s(int id) : id(id), node(this) {}
+	int id;
+	zoxLinklist<item_s> node;
+};
+
+std::vector<int> Walk(const zoxLinklist<item_s>& head) {
+	std::vector<int> ids;
+	for (zoxLinklist<item_s>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+		ids.push_back(node->Owner()->id);
+	}
+	return ids;
+}
+
+std::vector<int> WalkBackwards(const zoxLinklist<item_s>& head) {
+	std::vector<int> ids;
+	for (zoxLinklist<item_s>* node = head.PrevNode(); node != &head; node = node->PrevNode()) {
+		ids.push_back(node->Owner()->id);
+	}
+	return ids;
+}
+
+TEST(zoxLinklistTest, NewNodeIsAnEmptyRing) {
+	zoxLinklist<item_s> head;
+	EXPECT_TRUE(head.IsListEmpty());
+	EXPECT_EQ(head.NextNode(), &head);
+	EXPECT_EQ(head.PrevNode(), &head);
+	EXPECT_EQ(head.Owner(), nullptr);
+}
+
+TEST(zoxLinklistTest, WalkVisitsTheMostRecentlyAddedFirst) {
+	zoxLinklist<item_s> head;
+	item_s a(1), b(2), c(3);
+	a.node.AddToList(head);
+	b.node.AddToList(head);
+	c.node.AddToList(head);
+	EXPECT_EQ(Walk(head), (std::vector<int>{3, 2, 1}));
+	EXPECT_EQ(WalkBackwards(head), (std::vector<int>{1, 2, 3}));
+	EXPECT_FALSE(head.IsListEmpty());
+}
+
+TEST(zoxLinklistTest, RemovingKeepsTheRingWhole) {
+	struct removal_s {
+		int removed;
+		std::vector<int> expected;
+	};
+	const removal_s cases[] = {
+		{1, {3, 2}},
+		{2, {3, 1}},
+		{3, {2, 1}},
+	};
+	for (const removal_s& c : cases) {
+		zoxLinklist<item_s> head;
+		item_s items[] = {item_s(1), item_s(2), item_s(3)};
+		for (item_s& item : items) {
+			item.node.AddToList(head);
+		}
+		item_s& removed = items[c.removed - 1];
+		removed.node.Remove();
+		EXPECT_EQ(Walk(head), c.expected) << "removing " << c.removed;
+		EXPECT_EQ(WalkBackwards(head), std::vector<int>(c.expected.rbegin(), c.expected.rend()));
+		EXPECT_EQ(removed.node.NextNode(), &removed.node);
+		EXPECT_EQ(removed.node.PrevNode(), &removed.node);
+		removed.node.Remove();   // unlinked: nothing changes
+		EXPECT_EQ(Walk(head), c.expected);
+	}
+}
+
+TEST(zoxLinklistTest, RemovingEveryNodeEmptiesTheList) {
+	zoxLinklist<item_s> head;
+	item_s a(1), b(2);
+	a.node.AddToList(head);
+	b.node.AddToList(head);
+	a.node.Remove();
+	b.node.Remove();
+	EXPECT_TRUE(head.IsListEmpty());
+}
+
+TEST(zoxLinklistTest, AddingALinkedNodeMovesItToTheOtherList) {
+	zoxLinklist<item_s> first, second;
+	item_s a(1), b(2);
+	a.node.AddToList(first);
+	b.node.AddToList(first);
+	a.node.AddToList(second);
+	EXPECT_EQ(Walk(first), std::vector<int>{2});
+	EXPECT_EQ(Walk(second), std::vector<int>{1});
+}
+
+TEST(zoxLinklistTest, DestroyedNodeLeavesItsList) {
+	zoxLinklist<item_s> head;
+	item_s a(1);
+	a.node.AddToList(head);
+	{
+		item_s b(2);
+		b.node.AddToList(head);
+	}
+	EXPECT_EQ(Walk(head), std::vector<int>{1});
+}
+
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Answers every assertion box with "Continue" and keeps the condition texts,
+// so a test can check which engine checks fired and that the caller went on.
+#include "support/FakePlatformApp.h"
+
+#include <string>
+#include <vector>
+
+class AssertRecorder {
+public:
+	AssertRecorder() { m_scope.app.nextAnswer = 1; }
+
+	// The condition of each failed check, in order.
+	std::vector<std::string> Conditions() const {
+		std::vector<std::string> conditions;
+		const std::string marker = "Condition: ";
+		for (const FakePlatformApp::shownBox_s& box : m_scope.app.boxes) {
+			const size_t start = box.message.find(marker);
+			if (start == std::string::npos) {
+				continue;
+			}
+			const size_t begin = start + marker.size();
+			const size_t end = box.message.find('\n', begin);
+			conditions.push_back(box.message.substr(begin, end - begin));
+		}
+		return conditions;
+	}
+
+private:
+	ScopedFakePlatformApp m_scope;
+};
