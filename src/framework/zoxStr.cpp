@@ -1120,3 +1120,16 @@ zoxStr zoxStr::UTF8CharToString(const char* text) {
 	}
 	return result;
 }
+
+// The dictionary is only needed here, so it is included next to its one user.
+#include "framework/zoxDict.h"
+
+zoxStr zoxStr::ReplaceAll(const zoxDict& replacements) const {
+	// The dictionary's own order, bucket 0 upwards and each chain from its
+	// head; every step works on the previous step's result.
+	zoxStr result(*this);
+	for (const zoxHashKey& entry : replacements) {
+		result = result.ReplaceSubstr(entry.m_key, entry.m_value);
+	}
+	return result;
+}
