@@ -36,7 +36,7 @@ build: configure
 # Tests that open a window or a GL context get a virtual display.
 test: build
 	@cd $(BUILD_DIR) && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ALSOFT_DRIVERS=null \
-	  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --no-tests=error -j $(JOBS)
+	  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --no-tests=error --timeout 600 -j $(JOBS)
 
 run: build
 	@echo "The program's entry does not exist yet: nothing to run beyond the build."
@@ -47,7 +47,7 @@ bench: build
 fuzz: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZOX_BUILD_FUZZERS=ON >/dev/null
-	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
 	@tools/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:

@@ -15,29 +15,90 @@ elseif(ZOX_SANITIZE STREQUAL "thread")
 elseif(NOT ZOX_SANITIZE STREQUAL "")
   message(FATAL_ERROR "ZOX_SANITIZE must be empty, address or thread")
 endif()
+if(ZOX_BUILD_FUZZERS)
+  # The libraries carry the fuzzer's coverage and the sanitizers too, not only the targets.
+  target_compile_options(zox_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  target_link_options(zox_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Engine libraries register console variables, commands, heaps and classes from
+# static constructors in files nothing else references, so programs link every
+# engine library whole: a static archive would otherwise drop those objects
+# silently. Libraries therefore record their engine dependencies instead of
+# linking them, and each program links the closure once, each library whole.
+
+function(zox_split_deps engine_out other_out)
+  set(engine)
+  set(other)
+  foreach(item ${ARGN})
+    if(item MATCHES "^zox_")
+      list(APPEND engine ${item})
+    else()
+      list(APPEND other ${item})
+    endif()
+  endforeach()
+  set(${engine_out} ${engine} PARENT_SCOPE)
+  set(${other_out} ${other} PARENT_SCOPE)
+endfunction()
+
+# Every engine library reachable from the given ones, each once.
+function(zox_engine_closure out)
+  set(result)
+  set(pending ${ARGN})
+  while(pending)
+    list(POP_FRONT pending item)
+    if(item IN_LIST result)
+      continue()
+    endif()
+    list(APPEND result ${item})
+    get_property(deps GLOBAL PROPERTY ZOX_ENGINE_DEPS_${item})
+    list(APPEND pending ${deps})
+  endwhile()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# zox_link_engine(target lib...): links a program with the engine libraries it
+# needs, whole, plus their outside dependencies.
+function(zox_link_engine target)
+  zox_split_deps(engine other ${ARGN})
+  zox_engine_closure(closure ${engine})
+  foreach(item ${closure})
+    get_target_property(type ${item} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${item}>")
+    else()
+      target_link_libraries(${target} PRIVATE ${item})
+    endif()
+  endforeach()
+  target_link_libraries(${target} PRIVATE ${other})
+endfunction()
 
 # zox_add_library(name DIRS folder... [DEPS target...])
-# One static library per subsystem; its sources are every .cpp/.h directly in the
+# One static library per subsystem; its sources are every .cpp directly in the
 # listed folders under src/, so adding a unit needs no edit here.
 function(zox_add_library name)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
   set(sources)
   foreach(dir ${ARG_DIRS})
-    file(GLOB found CONFIGURE_DEPENDS
-      ${ZOX_SOURCE_ROOT}/${dir}/*.cpp ${ZOX_SOURCE_ROOT}/${dir}/*.h)
+    file(GLOB found CONFIGURE_DEPENDS ${ZOX_SOURCE_ROOT}/${dir}/*.cpp)
     list(APPEND sources ${found})
   endforeach()
-  # A subsystem whose folders hold no code yet is an interface target, so that
-  # the libraries above it can already name it.
-  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  zox_split_deps(engine other ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY ZOX_ENGINE_DEPS_${name} ${engine})
   if(NOT sources)
+    # A subsystem whose folders hold no code yet: the libraries above can already name it.
     add_library(${name} INTERFACE)
-    target_link_libraries(${name} INTERFACE zox_options ${ARG_DEPS})
+    target_link_libraries(${name} INTERFACE zox_options ${other})
     return()
   endif()
   add_library(${name} STATIC ${sources})
   set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
-  target_link_libraries(${name} PUBLIC zox_options ${ARG_DEPS})
+  target_link_libraries(${name} PUBLIC zox_options ${other})
+endfunction()
+
+# zox_add_engine_deps(name dep...): engine dependencies found after the library was declared.
+function(zox_add_engine_deps name)
+  set_property(GLOBAL APPEND PROPERTY ZOX_ENGINE_DEPS_${name} ${ARGN})
 endfunction()
 
 # zox_add_tests(LABEL label DIRS folder... LIBS target...)
@@ -51,7 +112,8 @@ function(zox_add_tests)
       string(REGEX REPLACE "Test$" "" unit ${unit})
       set(target test_${unit})
       add_executable(${target} ${source})
-      target_link_libraries(${target} PRIVATE ${ARG_LIBS} zox_test_support GTest::gmock GTest::gtest_main)
+      target_link_libraries(${target} PRIVATE zox_test_support GTest::gmock GTest::gtest_main)
+      zox_link_engine(${target} ${ARG_LIBS} ${ZOX_TEST_SUPPORT_LIBS})
       gtest_discover_tests(${target}
         TEST_PREFIX "${unit}."
         DISCOVERY_MODE PRE_TEST
