@@ -1,0 +1,33 @@
+#include "core/zoxEngineCvars.h"
+
+#include "core/zoxCvar.h"
+#include "framework/zoxBaseFolder.h"
+#include "framework/zoxStr.h"
+#include "platform/zoxPlatformApp.h"
+
+zoxCvar developer("developer", CVF_BOOL | CVF_CONFIG, "0", "Developer mode");
+zoxCvar zf_basepath("zf_basepath", CVF_STRING, "", "Base file path to look for files");
+
+const char* zoxEngineCvars::BaseFolder() {
+	// A copy per thread: the setting may be stored again while a path is built.
+	thread_local zoxStr t_folder;
+	t_folder = zf_basepath.GetString();
+	// "%s/%s" of an empty folder would root every path at "/".
+	return t_folder.IsEmpty() ? nullptr : t_folder.c_str();
+}
+
+bool zoxEngineCvars::DeveloperMode() {
+	return developer.GetBool();
+}
+
+namespace {
+
+// Built after the two variables above (same file, later definition).
+struct installQueries_t {
+	installQueries_t() {
+		zoxBaseFolder::SetProvider(&zoxEngineCvars::BaseFolder);
+		zoxPlatformApp::SetDeveloperQuery(&zoxEngineCvars::DeveloperMode);
+	}
+} s_installQueries;
+
+}

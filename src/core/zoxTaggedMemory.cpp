@@ -1,0 +1,393 @@
+#include "core/zoxTaggedMemory.h"
+
+#include "framework/zoxAssert.h"
+#include "framework/zoxAtomic.h"
+#include "framework/zoxStr.h"
+#include "platform/zoxPlatformApp.h"
+#include "platform/zoxPlatformThread.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sched.h>
+
+static_assert(sizeof(memBlock_s) == zoxTaggedMemory::header_size, "the block header is 64 bytes");
+
+namespace {
+
+// Constant-initialised: heaps register before any dynamic initialiser runs.
+zoxTaggedMemBlock* blockList = nullptr;
+int32_t numHeapBlocks = 0;
+// One-entry cache of operator[].
+int32_t currentHeapBlockID = -1;
+zoxTaggedMemBlock* currentHeapBlock = nullptr;
+
+// Spin flag that guards the creation of the mutex on first use.
+volatile int32_t g_iGuardLock = 0;
+zoxPlatformThread::mutexHandle_t s_pMutex = nullptr;
+
+class heapGuard_t {
+public:
+	heapGuard_t() { zoxTaggedMemory::Lock(); }
+	~heapGuard_t() { zoxTaggedMemory::Unlock(); }
+	heapGuard_t(const heapGuard_t&) = delete;
+	heapGuard_t& operator=(const heapGuard_t&) = delete;
+};
+
+[[noreturn]] void Fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+void Fatal(const char* fmt, ...) {
+	char text[512];
+	va_list args;
+	va_start(args, fmt);
+	zoxStr::VSNPrintf(text, sizeof(text), fmt, args);
+	va_end(args);
+	if (zoxPlatform::cApp) {
+		zoxPlatform::cApp->Error("%s", text);
+	}
+	std::fprintf(stderr, "Error - %s\n", text);
+	std::fflush(stderr);
+	std::abort();
+}
+
+memBlock_s* HeaderOf(void* memory) {
+	return reinterpret_cast<memBlock_s*>(static_cast<unsigned char*>(memory) - zoxTaggedMemory::header_size);
+}
+
+void* MemoryOf(memBlock_s* header) {
+	return reinterpret_cast<unsigned char*>(header) + zoxTaggedMemory::header_size;
+}
+
+// The owner's pointer may be of any pointer type; copying bytes is the
+// defined way to null it through a void**.
+void ClearPointer(void** address) {
+	void* const none = nullptr;
+	std::memcpy(address, &none, sizeof(none));
+}
+
+void* ReadPointer(void** address) {
+	void* value = nullptr;
+	std::memcpy(&value, address, sizeof(value));
+	return value;
+}
+
+// A size whose header would wrap around is as impossible to satisfy as one the
+// system refuses.
+bool TotalSize(size_t size, size_t& total) {
+	if (size > SIZE_MAX - zoxTaggedMemory::header_size) {
+		return false;
+	}
+	total = size + zoxTaggedMemory::header_size;
+	return true;
+}
+
+void FillHeader(memBlock_s* header, size_t size, zoxTaggedMemBlock& heap, uint64_t sequence) {
+	header->tag = zoxTaggedMemory::HEAP_TAG;
+	header->heapId = heap.Id();
+	header->sequence = sequence;
+	header->size = size;
+	header->heap = &heap;
+	header->cacheRef = nullptr;
+	header->prev = nullptr;
+	header->next = nullptr;
+	header->reserved = 0;
+}
+
+}
+
+// ---------------------------------------------------------------------------
+// Heaps
+
+ZOX_TAGGED_HEAP(1) zoxTaggedMemBlock hb_static("static");
+ZOX_TAGGED_HEAP(2) zoxTaggedMemBlock hb_auto("auto");
+ZOX_TAGGED_HEAP(3) zoxTaggedMemBlock hb_file("file");
+ZOX_TAGGED_HEAP(4) zoxTaggedMemBlock hb_object("object");
+
+zoxTaggedMemBlock::zoxTaggedMemBlock(const char* name)
+	: m_pName(name), m_pFirstBlock(nullptr), m_iId(numHeapBlocks), m_qwAllocCount(0), m_iMemoryCounter(0),
+	  m_pPrev(nullptr), m_pNext(nullptr) {
+	// Static constructors run on one thread, so registration needs no lock.
+	++numHeapBlocks;
+	if (!blockList) {
+		blockList = this;
+		m_pPrev = this;
+		return;
+	}
+	zoxTaggedMemBlock* last = blockList->m_pPrev;
+	last->m_pNext = this;
+	m_pPrev = last;
+	blockList->m_pPrev = this;
+}
+
+zoxTaggedMemBlock* zoxTaggedMemBlock::operator[](int32_t id) {
+	heapGuard_t guard;
+	if (currentHeapBlock && currentHeapBlockID == id) {
+		return currentHeapBlock;
+	}
+	for (zoxTaggedMemBlock* heap = this; heap; heap = heap->m_pNext) {
+		if (heap->m_iId == id) {
+			currentHeapBlockID = id;
+			currentHeapBlock = heap;
+			return heap;
+		}
+	}
+	return nullptr;
+}
+
+uint64_t zoxTaggedMemBlock::AllocationCount() const {
+	heapGuard_t guard;
+	return m_qwAllocCount;
+}
+
+// ---------------------------------------------------------------------------
+// Locking
+
+void* zoxTaggedMemory::GetMutex() {
+	zoxPlatformThread::mutexHandle_t mutex = __atomic_load_n(&s_pMutex, __ATOMIC_ACQUIRE);
+	if (mutex) {
+		return mutex;
+	}
+	while (zoxAtomic::CompareExchange(&g_iGuardLock, 1, 0) != 0) {
+		sched_yield();
+	}
+	mutex = __atomic_load_n(&s_pMutex, __ATOMIC_ACQUIRE);
+	if (!mutex) {
+		mutex = zoxPlatform::cThread->AllocMutex();
+		zoxAssert(mutex != nullptr);
+		__atomic_store_n(&s_pMutex, mutex, __ATOMIC_RELEASE);
+	}
+	zoxAtomic::CompareExchange(&g_iGuardLock, 0, 1);
+	return mutex;
+}
+
+void zoxTaggedMemory::Lock() {
+	zoxPlatform::cThread->LockMutex(static_cast<zoxPlatformThread::mutexHandle_t>(GetMutex()), false);
+}
+
+void zoxTaggedMemory::Unlock() {
+	zoxPlatform::cThread->UnlockMutex(static_cast<zoxPlatformThread::mutexHandle_t>(GetMutex()));
+}
+
+int32_t zoxTaggedMemory::HeapCount() {
+	return numHeapBlocks;
+}
+
+zoxTaggedMemBlock* zoxTaggedMemory::FirstHeap() {
+	return blockList;
+}
+
+bool zoxTaggedMemory::IsShuttingDown() {
+	return zoxPlatform::cApp && zoxPlatform::cApp->m_bShuttingDown.load();
+}
+
+// ---------------------------------------------------------------------------
+// Lists
+
+void zoxTaggedMemory::AddBlock(memBlock_s* header, zoxTaggedMemBlock& heap) {
+	header->heap = &heap;
+	header->prev = nullptr;
+	header->next = heap.m_pFirstBlock;
+	if (heap.m_pFirstBlock) {
+		heap.m_pFirstBlock->prev = header;
+	}
+	heap.m_pFirstBlock = header;
+	zoxAtomic::Add(&heap.m_iMemoryCounter, static_cast<int32_t>(header->size));
+}
+
+void zoxTaggedMemory::RemoveBlock(memBlock_s* header) {
+	zoxTaggedMemBlock* heap = header->heap;
+	zoxAssert(heap != nullptr);
+	if (!heap) {
+		return;
+	}
+	zoxAtomic::Add(&heap->m_iMemoryCounter, -static_cast<int32_t>(header->size));
+	if (header->prev) {
+		header->prev->next = header->next;
+	} else {
+		heap->m_pFirstBlock = header->next;
+	}
+	if (header->next) {
+		header->next->prev = header->prev;
+	}
+	header->heap = nullptr;
+	header->prev = nullptr;
+	header->next = nullptr;
+}
+
+memBlock_s* zoxTaggedMemory::GetBlock(void* memory, const char* file, int line) {
+	heapGuard_t guard;
+	// A null pointer has no header to test, and no tag either.
+	memBlock_s* header = memory ? HeaderOf(memory) : nullptr;
+	if (!header || header->tag != HEAP_TAG) {
+		Fatal("zoxTaggedMemory::GetBlock: found a pointer without heap tag (%s:%d)", file, line);
+	}
+	return header;
+}
+
+// ---------------------------------------------------------------------------
+// Allocation
+
+void* zoxTaggedMemory::Malloc(size_t size, zoxTaggedMemBlock& heap, const char* file, int line) {
+	heapGuard_t guard;
+	zoxAssert(size > 0);
+	size_t total = 0;
+	memBlock_s* header = TotalSize(size, total) ? static_cast<memBlock_s*>(std::malloc(total)) : nullptr;
+	if (!header) {
+		Fatal("zoxTaggedMemory::Malloc: failed on allocation of %u bytes (%s:%d)", static_cast<unsigned>(size), file,
+			line);
+	}
+	FillHeader(header, size, heap, ++heap.m_qwAllocCount);
+	AddBlock(header, heap);
+	return MemoryOf(header);
+}
+
+void* zoxTaggedMemory::Calloc(size_t size, zoxTaggedMemBlock& heap, const char* file, int line) {
+	void* memory = Malloc(size, heap, file, line);
+	std::memset(memory, 0, size);
+	return memory;
+}
+
+void* zoxTaggedMemory::Realloc(void* memory, size_t size, zoxTaggedMemBlock& heap, const char* file, int line) {
+	if (!memory) {
+		return Malloc(size, heap, file, line);
+	}
+	if (size == 0) {
+		Free(memory, file, line);
+		return nullptr;
+	}
+	heapGuard_t guard;
+	memBlock_s* header = GetBlock(memory, file, line);
+	RemoveBlock(header);
+	// The block moves, so whoever cached it must look again, shutting down or not.
+	if (header->cacheRef) {
+		ClearPointer(header->cacheRef);
+		header->cacheRef = nullptr;
+	}
+	size_t total = 0;
+	memBlock_s* moved = TotalSize(size, total) ? static_cast<memBlock_s*>(std::realloc(header, total)) : nullptr;
+	if (!moved) {
+		Fatal("zoxTaggedMemory::Realloc: failed on allocation of %u bytes (%s:%d)", static_cast<unsigned>(size), file,
+			line);
+	}
+	FillHeader(moved, size, heap, ++heap.m_qwAllocCount);
+	AddBlock(moved, heap);
+	return MemoryOf(moved);
+}
+
+void zoxTaggedMemory::Free(void* memory, const char* file, int line) {
+	zoxAssert(memory != nullptr);
+	if (!memory) {
+		return;
+	}
+	heapGuard_t guard;
+	memBlock_s* header = GetBlock(memory, file, line);
+	if (header->cacheRef && !IsShuttingDown()) {
+		ClearPointer(header->cacheRef);
+	}
+	RemoveBlock(header);
+	// A second Free of the same pointer then fails the tag test while the
+	// memory has not been handed out again.
+	header->tag = 0;
+	std::free(header);
+}
+
+void* zoxTaggedMemory::Alloca(size_t size, const char* file, int line) {
+	if (size == 0) {
+		return nullptr;
+	}
+	return Calloc(size, hb_auto, file, line);
+}
+
+void zoxTaggedMemory::Purge(zoxTaggedMemBlock& heap, const char* file, int line) {
+	heapGuard_t guard;
+	// Every tag is tested and every cache reference cleared before the first
+	// block goes: a cached pointer may live inside another block of the same
+	// heap, which must still be there when it is cleared.
+	const bool shuttingDown = IsShuttingDown();
+	for (memBlock_s* block = heap.m_pFirstBlock; block; block = block->next) {
+		if (block->tag != HEAP_TAG) {
+			Fatal("zoxTaggedMemory::Purge: Purging without heap tag (%s:%d)", file, line);
+		}
+		if (block->cacheRef && !shuttingDown) {
+			ClearPointer(block->cacheRef);
+		}
+	}
+	memBlock_s* block = heap.m_pFirstBlock;
+	while (block) {
+		memBlock_s* next = block->next;
+		block->tag = 0;
+		block->heap = nullptr;
+		std::free(block);
+		block = next;
+	}
+	heap.m_pFirstBlock = nullptr;
+	__atomic_store_n(&heap.m_iMemoryCounter, 0, __ATOMIC_SEQ_CST);
+}
+
+void zoxTaggedMemory::GarbageCollect(const char* file, int line) {
+	heapGuard_t guard;
+	Purge(hb_auto, file, line);
+}
+
+// ---------------------------------------------------------------------------
+// Cache references, checks and usage
+
+void zoxTaggedMemory::SetCacheRefAddress(void** address, const char* file, int line) {
+	heapGuard_t guard;
+	memBlock_s* header = GetBlock(address ? ReadPointer(address) : nullptr, file, line);
+	header->cacheRef = address;
+}
+
+void** zoxTaggedMemory::GetCacheRef(void* memory, const char* file, int line) {
+	heapGuard_t guard;
+	return GetBlock(memory, file, line)->cacheRef;
+}
+
+void zoxTaggedMemory::CheckBlocks(const char* file, int line) {
+	heapGuard_t guard;
+	for (zoxTaggedMemBlock* heap = blockList; heap; heap = heap->m_pNext) {
+		memBlock_s* previous = nullptr;
+		for (memBlock_s* block = heap->m_pFirstBlock; block; block = block->next) {
+			if (block->tag != HEAP_TAG) {
+				Fatal("zoxTaggedMemory::CheckBlocks: found block without heap tag (%s:%d)", file, line);
+			}
+			if (block->prev != previous) {
+				Fatal("zoxTaggedMemory::CheckBlocks: bad link list found (%s:%d)", file, line);
+			}
+			previous = block;
+		}
+	}
+}
+
+uint64_t zoxTaggedMemory::Usage(zoxTaggedMemBlock& heap) {
+	heapGuard_t guard;
+	uint64_t total = 0;
+	for (memBlock_s* block = heap.m_pFirstBlock; block; block = block->next) {
+		total += block->size;
+	}
+	return total;
+}
+
+// ---------------------------------------------------------------------------
+// Objects
+
+void* zoxTaggedMemObject::operator new(size_t size) {
+	return zoxTaggedMemory::Calloc(size, hb_static, __FILE__, __LINE__);
+}
+
+void* zoxTaggedMemObject::operator new(size_t size, zoxTaggedMemBlock& heap) {
+	return zoxTaggedMemory::Calloc(size, heap, __FILE__, __LINE__);
+}
+
+void zoxTaggedMemObject::operator delete(void* memory) {
+	if (memory) {
+		zoxTaggedMemory::Free(memory, __FILE__, __LINE__);
+	}
+}
+
+void zoxTaggedMemObject::operator delete(void* memory, zoxTaggedMemBlock&) {
+	if (memory) {
+		zoxTaggedMemory::Free(memory, __FILE__, __LINE__);
+	}
+}

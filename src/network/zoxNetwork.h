@@ -1,0 +1,32 @@
+#pragma once
+/*
+  zoxNetwork: the network game as the engine core sees it, reached through
+  zoxNetwork::cNet, which is never null: until the network game exists the
+  pointer holds a stand-in for a game without network (zoxNetworkNull).
+
+  Code that changes shared game state first asks LocalSim (no network game,
+  or this instance is the server) and, on the simulating side, sends the
+  matching game message.
+
+  Threads: Tick and EndTick run on the game thread, once per frame that has
+  game ticks, before the first and after the last tick. IsNetgame, LocalSim
+  and UpdateCvar are asked by console-variable stores on the main thread and
+  the game thread.
+*/
+
+class zoxNetwork {
+public:
+	virtual ~zoxNetwork() = default;
+
+	virtual void Tick() = 0;
+	virtual void EndTick() = 0;
+	// This instance is the server or a client of a network game.
+	virtual bool IsNetgame() = 0;
+	// This instance runs the game simulation: no network game, or the server.
+	virtual bool LocalSim() = 0;
+	// While a network game runs, sends the variable's new value to every client
+	// (game message 0); otherwise nothing.
+	virtual void UpdateCvar(const char* name, const char* value) = 0;
+
+	static zoxNetwork* cNet;
+};

@@ -1,0 +1,23 @@
+// Stands in for the network game until it exists: there is never a network
+// game, so this instance always runs the simulation and has no clients.
+#include "network/zoxNetwork.h"
+
+namespace {
+
+class zoxNetworkNull final : public zoxNetwork {
+public:
+	constexpr zoxNetworkNull() = default;
+
+	void Tick() override {}
+	void EndTick() override {}
+	bool IsNetgame() override { return false; }
+	bool LocalSim() override { return true; }
+	void UpdateCvar(const char*, const char*) override {}
+};
+
+constinit zoxNetworkNull g_cNetNull;
+
+}
+
+// Constant-initialised, so stores made by static constructors already see it.
+zoxNetwork* zoxNetwork::cNet = &g_cNetNull;

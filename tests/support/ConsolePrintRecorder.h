@@ -1,0 +1,32 @@
+#pragma once
+// Keeps what the print family hands to the in-game console, with its colour,
+// for the scope's lifetime (one recorder at a time).
+#include "math/zoxColor.h"
+#include "platform/zoxPlatformApp.h"
+
+#include <string>
+#include <vector>
+
+class ConsolePrintRecorder {
+public:
+	struct line_s {
+		zoxColor colour;
+		std::string text;
+	};
+
+	ConsolePrintRecorder() {
+		Lines().clear();
+		zoxPlatformApp::SetConsolePrint(&Record);
+	}
+	~ConsolePrintRecorder() { zoxPlatformApp::SetConsolePrint(nullptr); }
+
+	const std::vector<line_s>& lines() const { return Lines(); }
+	void clear() { Lines().clear(); }
+
+private:
+	static std::vector<line_s>& Lines() {
+		static std::vector<line_s> lines;
+		return lines;
+	}
+	static void Record(const zoxColor& colour, const char* text) { Lines().push_back({colour, text ? text : ""}); }
+};
