@@ -1,0 +1,760 @@
+#include "core/zoxArchive.h"
+
+#include "framework/zoxAssert.h"
+#include "framework/zoxBitMask.h"
+#include "framework/zoxDict.h"
+#include "framework/zoxStr.h"
+#include "platform/zoxPlatformFile.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+// Blobs may sit anywhere a caller put them (a file buffer, a chunk of another
+// blob), so header fields are copied rather than read through int pointers.
+int32_t LoadInt32(const unsigned char* at) {
+	int32_t value;
+	std::memcpy(&value, at, sizeof(value));
+	return value;
+}
+
+void StoreInt32(unsigned char* at, int32_t value) {
+	std::memcpy(at, &value, sizeof(value));
+}
+
+int32_t SwapInt32(int32_t value) {
+	return static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(value)));
+}
+
+void SwapInt32At(unsigned char* at) {
+	StoreInt32(at, SwapInt32(LoadInt32(at)));
+}
+
+int32_t OffsetAt(const unsigned char* blob, int64_t index) {
+	return LoadInt32(blob + 4 + 4 * index);
+}
+
+int64_t RoundUp64(int64_t size) {
+	return (size + zoxArchive::ALIGNMENT - 1) & ~int64_t(zoxArchive::ALIGNMENT - 1);
+}
+
+// A header is read in the order where offset[0] is the header size its count
+// needs; that tells a blob in this machine's order from one in the other.
+bool PlausibleHeader(int32_t count, int32_t firstOffset) {
+	return count >= 0 && firstOffset == zoxArchive::HeaderSize(count);
+}
+
+// The count whose offsets are to be swapped, or -1 when neither reading of
+// the header holds together.
+int64_t SwappableCount(const unsigned char* blob) {
+	const int32_t count = LoadInt32(blob);
+	const int32_t firstOffset = LoadInt32(blob + 4);
+	if (PlausibleHeader(count, firstOffset)) {
+		return count;
+	}
+	if (PlausibleHeader(SwapInt32(count), SwapInt32(firstOffset))) {
+		return SwapInt32(count);
+	}
+	return -1;
+}
+
+void SwapHeader(unsigned char* blob, int64_t count) {
+	SwapInt32At(blob);
+	for (int64_t i = 0; i <= count; ++i) {
+		SwapInt32At(blob + 4 + 4 * i);
+	}
+}
+
+// Text at byte 8 of a dictionary chunk (the record of a one-record data set),
+// or null when the chunk holds no terminated text there.
+const char* DictText(const unsigned char* chunk, int size) {
+	const int start = zoxArchiveDataSet::HEADER_SIZE;
+	if (chunk == nullptr || size <= start || std::memchr(chunk + start, 0, size - start) == nullptr) {
+		return nullptr;
+	}
+	return reinterpret_cast<const char*>(chunk + start);
+}
+
+}
+
+// ---------------------------------------------------------------------------
+// zoxArchive: construction and ownership
+
+zoxArchive::zoxArchive() : m_pData(nullptr), m_bAllocated(false), m_nCurrentBlock(-1) {}
+
+zoxArchive::zoxArchive(unsigned char* data) : m_pData(data), m_bAllocated(false), m_nCurrentBlock(-1) {
+	zoxAssert(m_pData);
+}
+
+zoxArchive::zoxArchive(const zoxArchive& other) : m_pData(nullptr), m_bAllocated(false), m_nCurrentBlock(-1) {
+	if (other.m_pData) {
+		TakeCopy(other.m_pData, other.GetTotalSize(), other.m_nCurrentBlock);
+	}
+}
+
+zoxArchive& zoxArchive::operator=(const zoxArchive& other) {
+	Copy(other);
+	return *this;
+}
+
+zoxArchive& zoxArchive::operator=(const zoxArchive* other) {
+	if (other == nullptr) {
+		zoxAssertion::Assert("m_pData", __FILE__, __LINE__);
+		Release();
+		m_nCurrentBlock = -1;
+		return *this;
+	}
+	Copy(*other);
+	return *this;
+}
+
+void zoxArchive::Copy(const zoxArchive& other) {
+	if (&other == this || (m_pData != nullptr && other.m_pData == m_pData)) {
+		return;
+	}
+	if (other.m_pData == nullptr) {
+		zoxAssertion::Assert("m_pData", __FILE__, __LINE__);
+		Release();
+		m_nCurrentBlock = -1;
+		return;
+	}
+	TakeCopy(other.m_pData, other.GetTotalSize(), other.m_nCurrentBlock);
+}
+
+zoxArchive::~zoxArchive() {
+	Release();
+}
+
+void zoxArchive::Release() {
+	if (m_bAllocated) {
+		delete[] m_pData;
+	}
+	m_pData = nullptr;
+	m_bAllocated = false;
+}
+
+// The new blob is made before the old one goes: data may point into it.
+void zoxArchive::TakeCopy(const unsigned char* data, int32_t size, int32_t currentBlock) {
+	unsigned char* copy = new unsigned char[size];
+	std::memcpy(copy, data, size);
+	Release();
+	m_pData = copy;
+	m_bAllocated = true;
+	m_nCurrentBlock = currentBlock;
+}
+
+void zoxArchive::Init() {
+	Release();
+	m_pData = new unsigned char[EMPTY_SIZE]();
+	StoreInt32(m_pData, 0);
+	StoreInt32(m_pData + 4, EMPTY_SIZE);
+	m_bAllocated = true;
+	m_nCurrentBlock = -1;
+}
+
+// ---------------------------------------------------------------------------
+// Checked reading of outside blobs
+
+archiveError_e zoxArchive::Validate(const unsigned char* data, size_t length) {
+	if (data == nullptr) {
+		return ARCHIVE_ERROR_NO_DATA;
+	}
+	if (length < static_cast<size_t>(EMPTY_SIZE)) {
+		return ARCHIVE_ERROR_TRUNCATED;
+	}
+	const int32_t count = LoadInt32(data);
+	if (count < 0) {
+		return ARCHIVE_ERROR_BAD_COUNT;
+	}
+	const int64_t header = HeaderSize(count);
+	if (static_cast<uint64_t>(header) > length) {
+		return ARCHIVE_ERROR_TRUNCATED;
+	}
+	int64_t previous = header;
+	for (int64_t i = 0; i <= count; ++i) {
+		const int32_t offset = OffsetAt(data, i);
+		if (i == 0 ? offset != header : (offset < previous || offset % ALIGNMENT != 0)) {
+			return ARCHIVE_ERROR_BAD_OFFSET;
+		}
+		if (static_cast<uint64_t>(offset) > length) {
+			return ARCHIVE_ERROR_OUT_OF_BOUNDS;
+		}
+		previous = offset;
+	}
+	return ARCHIVE_OK;
+}
+
+archiveError_e zoxArchive::Open(unsigned char* data, size_t length, zoxArchive& out) {
+	const archiveError_e error = Validate(data, length);
+	if (error != ARCHIVE_OK) {
+		return error;
+	}
+	// Reading a part of out's own blob in place would free it under itself.
+	const bool insideOwnBlob = out.m_bAllocated && data >= out.m_pData && data < out.m_pData + out.GetTotalSize();
+	zoxAssert(!insideOwnBlob);
+	if (insideOwnBlob) {
+		return ARCHIVE_ERROR_NO_DATA;
+	}
+	out.Release();
+	out.m_pData = data;
+	out.m_nCurrentBlock = -1;
+	return ARCHIVE_OK;
+}
+
+archiveError_e zoxArchive::OpenCopy(const unsigned char* data, size_t length, zoxArchive& out) {
+	const archiveError_e error = Validate(data, length);
+	if (error != ARCHIVE_OK) {
+		return error;
+	}
+	const int32_t total = OffsetAt(data, LoadInt32(data));
+	out.TakeCopy(data, total, -1);
+	return ARCHIVE_OK;
+}
+
+archiveError_e zoxArchive::ReadFromFile(const zoxStr& path, bool relative, zoxArchive& out) {
+	if (zoxPlatform::cFile == nullptr) {
+		return ARCHIVE_ERROR_FILE;
+	}
+	const zoxStr fullPath = relative ? zoxStr::FormatPath(path.c_str()) : path;
+	unsigned char* buffer = nullptr;
+	const int64_t size = zoxPlatform::cFile->OpenAndReadToBuffer(fullPath.c_str(), &buffer);
+	if (size < 0) {
+		return ARCHIVE_ERROR_FILE;
+	}
+	const archiveError_e error =
+		buffer == nullptr ? ARCHIVE_ERROR_TRUNCATED : OpenCopy(buffer, static_cast<size_t>(size), out);
+	std::free(buffer);
+	return error;
+}
+
+const char* zoxArchive::ErrorText(archiveError_e error) {
+	switch (error) {
+	case ARCHIVE_OK:
+		return "no error";
+	case ARCHIVE_ERROR_NO_DATA:
+		return "no data";
+	case ARCHIVE_ERROR_TRUNCATED:
+		return "shorter than its header";
+	case ARCHIVE_ERROR_BAD_COUNT:
+		return "negative chunk count";
+	case ARCHIVE_ERROR_BAD_OFFSET:
+		return "broken chunk offsets";
+	case ARCHIVE_ERROR_OUT_OF_BOUNDS:
+		return "chunks reach past the end";
+	case ARCHIVE_ERROR_NO_CHUNK:
+		return "missing chunk";
+	case ARCHIVE_ERROR_FILE:
+		return "file cannot be read";
+	}
+	return "unknown error";
+}
+
+// ---------------------------------------------------------------------------
+// Lookups
+
+int32_t zoxArchive::GetBlockCount() const {
+	zoxAssert(m_pData);
+	return m_pData ? LoadInt32(m_pData) : 0;
+}
+
+int32_t zoxArchive::GetTotalSize() const {
+	zoxAssert(m_pData);
+	if (m_pData == nullptr) {
+		return 0;
+	}
+	return OffsetAt(m_pData, LoadInt32(m_pData));
+}
+
+void zoxArchive::ToRawData(unsigned char** data, int* size) {
+	zoxAssert(m_pData);
+	zoxAssert(data);
+	zoxAssert(size);
+	if (m_pData == nullptr || data == nullptr || size == nullptr) {
+		return;
+	}
+	*data = m_pData;
+	*size = GetTotalSize();
+}
+
+bool zoxArchive::CheckLookup(int block) const {
+	zoxAssert(m_pData);
+	if (m_pData == nullptr) {
+		return false;
+	}
+	zoxAssert(block >= 0);
+	zoxAssert(block < GetBlockCount());
+	return block >= 0 && block < GetBlockCount();
+}
+
+int32_t zoxArchive::GetOffset(int block, int* size) {
+	if (!CheckLookup(block)) {
+		if (size) {
+			*size = 0;
+		}
+		return 0;
+	}
+	const int32_t offset = OffsetAt(m_pData, block);
+	if (size) {
+		*size = OffsetAt(m_pData, block + 1) - offset;
+	}
+	return offset;
+}
+
+unsigned char* zoxArchive::GetChunk(int block, int* size) {
+	if (!CheckLookup(block)) {
+		if (size) {
+			*size = 0;
+		}
+		return nullptr;
+	}
+	m_nCurrentBlock = block;
+	return m_pData + GetOffset(block, size);
+}
+
+unsigned char* zoxArchive::GetChunk(unsigned char* base, int block, int* size) {
+	if (!CheckLookup(block)) {
+		if (size) {
+			*size = 0;
+		}
+		return nullptr;
+	}
+	return base + GetOffset(block, size);
+}
+
+unsigned char* zoxArchive::NextChunk(int* size) {
+	if (size) {
+		*size = 0;
+	}
+	if (m_pData == nullptr || m_nCurrentBlock < -1) {
+		return nullptr;
+	}
+	const int64_t next = int64_t(m_nCurrentBlock) + 1;
+	if (next >= LoadInt32(m_pData)) {
+		return nullptr;
+	}
+	return GetChunk(static_cast<int>(next), size);
+}
+
+archiveError_e zoxArchive::OpenChunk(int block, zoxArchive& out) {
+	if (&out == this || m_pData == nullptr || block < 0 || block >= LoadInt32(m_pData)) {
+		zoxAssert(&out != this);
+		return ARCHIVE_ERROR_NO_CHUNK;
+	}
+	int size = 0;
+	unsigned char* chunk = GetChunk(block, &size);
+	return Open(chunk, static_cast<size_t>(size), out);
+}
+
+archiveError_e zoxArchive::OpenNextChunk(zoxArchive& out) {
+	if (m_nCurrentBlock < -1 || m_nCurrentBlock == INT32_MAX) {
+		return ARCHIVE_ERROR_NO_CHUNK;
+	}
+	return OpenChunk(m_nCurrentBlock + 1, out);
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+int32_t zoxArchive::AddChunk(const unsigned char* chunk, int size) {
+	bool usable = true;
+	zoxAssert(m_pData);
+	usable = usable && m_pData != nullptr;
+	zoxAssert(size >= 0);
+	usable = usable && size >= 0;
+	zoxAssert(chunk);
+	usable = usable && chunk != nullptr;
+	zoxAssert(m_bAllocated);
+	usable = usable && m_bAllocated;
+	if (!usable) {
+		return -1;
+	}
+
+	const int32_t count = LoadInt32(m_pData);
+	const int64_t oldHeader = HeaderSize(count);
+	const int64_t newHeader = HeaderSize(int64_t(count) + 1);
+	const int64_t payload = OffsetAt(m_pData, count) - oldHeader;
+	const int64_t total = newHeader + payload + RoundUp64(size);
+	// Counts and offsets are 32-bit signed in the stored form.
+	const bool fitsFormat = total <= INT32_MAX;
+	zoxAssert(fitsFormat);
+	if (!fitsFormat) {
+		return -1;
+	}
+
+	unsigned char* blob = new unsigned char[total]();
+	StoreInt32(blob, count + 1);
+	const int32_t shift = static_cast<int32_t>(newHeader - oldHeader);
+	for (int32_t i = 0; i <= count; ++i) {
+		StoreInt32(blob + 4 + 4 * i, OffsetAt(m_pData, i) + shift);
+	}
+	StoreInt32(blob + 4 + 4 * (int64_t(count) + 1), static_cast<int32_t>(total));
+	std::memcpy(blob + newHeader, m_pData + oldHeader, payload);
+	// chunk may point into the old blob, which is still alive here.
+	std::memcpy(blob + newHeader + payload, chunk, size);
+	delete[] m_pData;
+	m_pData = blob;
+	return count;
+}
+
+void zoxArchive::CopyChunk(zoxArchive& other, int block) {
+	int size = 0;
+	const unsigned char* chunk = other.GetChunk(block, &size);
+	if (chunk) {
+		AddChunk(chunk, size);
+	}
+}
+
+int32_t zoxArchive::AddString(const char* text) {
+	const char* stored = text ? text : "";
+	const size_t length = std::strlen(stored);
+	const bool fitsFormat = length < static_cast<size_t>(INT32_MAX);
+	zoxAssert(fitsFormat);
+	if (!fitsFormat) {
+		return -1;
+	}
+	return AddChunk(reinterpret_cast<const unsigned char*>(stored), static_cast<int>(length + 1));
+}
+
+const char* zoxArchive::NextString() {
+	const int32_t saved = m_nCurrentBlock;
+	int size = 0;
+	const unsigned char* chunk = NextChunk(&size);
+	if (chunk == nullptr || std::memchr(chunk, 0, size) == nullptr) {
+		m_nCurrentBlock = saved;
+		return nullptr;
+	}
+	return reinterpret_cast<const char*>(chunk);
+}
+
+zoxArchive& zoxArchive::operator<<=(const zoxArchiveDataSet& dataSet) {
+	AddChunk(dataSet.m_pData, dataSet.m_pData ? dataSet.GetSize() : 0);
+	return *this;
+}
+
+// ---------------------------------------------------------------------------
+// Dictionary form
+
+zoxArchive& zoxArchive::operator<<=(const zoxDict& dict) {
+	zoxArchive pairs;
+	pairs.Init();
+	for (const zoxHashKey& entry : dict) {
+		const zoxStr* texts[] = {&entry.Key(), &entry.Value()};
+		for (const zoxStr* text : texts) {
+			zoxArchiveDataSet record;
+			record.Init();
+			record.AddChunk(reinterpret_cast<const unsigned char*>(text->c_str()), text->Length() + 1);
+			pairs <<= record;
+		}
+	}
+	AddChunk(pairs.m_pData, pairs.GetTotalSize());
+	return *this;
+}
+
+bool zoxArchive::ParseDict(zoxDict& dict) {
+	if (m_pData == nullptr) {
+		return false;
+	}
+	const int32_t pairCount = GetBlockCount() / 2;
+	for (int32_t i = 0; i < pairCount; ++i) {
+		int keySize = 0;
+		int valueSize = 0;
+		const unsigned char* keyChunk = GetChunk(2 * i, &keySize);
+		const unsigned char* valueChunk = GetChunk(2 * i + 1, &valueSize);
+		const char* key = DictText(keyChunk, keySize);
+		const char* value = DictText(valueChunk, valueSize);
+		if (key == nullptr || value == nullptr) {
+			return false;
+		}
+		dict.Add(key, value);
+	}
+	return true;
+}
+
+bool operator>>=(zoxDict& dict, zoxArchive& archive) {
+	zoxArchive pairs;
+	if (archive.OpenNextChunk(pairs) != ARCHIVE_OK) {
+		return false;
+	}
+	return pairs.ParseDict(dict);
+}
+
+// ---------------------------------------------------------------------------
+// Bit-mask form
+
+zoxArchive& operator<<=(zoxArchive& archive, zoxBitMask<unsigned char>& mask) {
+	zoxArchive bytes;
+	bytes.Init();
+	if (mask.Bytes() != nullptr) {
+		const bool fitsFormat = mask.ByteCount() < static_cast<uint64_t>(INT32_MAX);
+		zoxAssert(fitsFormat);
+		if (fitsFormat) {
+			bytes.AddChunk(mask.Bytes(), static_cast<int>(mask.ByteCount()));
+		}
+	}
+	archive.AddChunk(bytes.m_pData, bytes.GetTotalSize());
+	return archive;
+}
+
+bool operator>>=(zoxBitMask<unsigned char>& mask, zoxArchive& archive) {
+	zoxArchive bytes;
+	if (archive.OpenNextChunk(bytes) != ARCHIVE_OK) {
+		return false;
+	}
+	if (bytes.GetBlockCount() == 0) {
+		return true;
+	}
+	int size = 0;
+	const unsigned char* chunk = bytes.GetChunk(0, &size);
+	// An empty chunk comes from a damaged file, not from the writer above.
+	if (size <= 0) {
+		return false;
+	}
+	return mask.Load(chunk, static_cast<uint64_t>(size));
+}
+
+// ---------------------------------------------------------------------------
+// Byte order and files
+
+void zoxArchive::EndianSwap() {
+	zoxAssert(m_pData);
+	if (m_pData == nullptr) {
+		return;
+	}
+	const int64_t count = SwappableCount(m_pData);
+	if (count < 0) {
+		SwapInt32At(m_pData);
+		return;
+	}
+	SwapHeader(m_pData, count);
+}
+
+bool zoxArchive::EndianSwap(unsigned char* data, size_t length) {
+	if (data == nullptr || length < static_cast<size_t>(EMPTY_SIZE)) {
+		return false;
+	}
+	const int64_t count = SwappableCount(data);
+	if (count < 0 || static_cast<uint64_t>(4 * (count + 2)) > length) {
+		return false;
+	}
+	SwapHeader(data, count);
+	return true;
+}
+
+bool zoxArchive::WriteToFile(const zoxStr& path, bool relative) {
+	zoxAssert(m_pData);
+	if (m_pData == nullptr || zoxPlatform::cFile == nullptr) {
+		return false;
+	}
+	const zoxStr fullPath = relative ? zoxStr::FormatPath(path.c_str()) : path;
+	zoxFileHandle* file = zoxPlatform::cFile->OpenWrite(fullPath.c_str());
+	if (file == nullptr) {
+		return false;
+	}
+	const bool written = file->Write(m_pData, GetTotalSize());
+	delete file;
+	return written;
+}
+
+// ---------------------------------------------------------------------------
+// zoxArchiveDataSet
+
+zoxArchiveDataSet::zoxArchiveDataSet() : m_pData(nullptr), m_pRecords(nullptr), m_iCapacity(0) {}
+
+zoxArchiveDataSet::zoxArchiveDataSet(int chunkSize, int chunkCount)
+	: m_pData(nullptr), m_pRecords(nullptr), m_iCapacity(0) {
+	const int64_t bytes = HEADER_SIZE + int64_t(chunkSize) * chunkCount;
+	const bool fitsFormat = chunkSize >= 0 && chunkCount >= 0 && bytes <= INT32_MAX;
+	zoxAssert(fitsFormat);
+	if (!fitsFormat) {
+		return;
+	}
+	m_pData = new unsigned char[bytes]();
+	m_iCapacity = static_cast<int32_t>(bytes);
+	SetChunkSize(chunkSize);
+	SetChunkCount(chunkCount);
+}
+
+zoxArchiveDataSet::zoxArchiveDataSet(unsigned char* data) : m_pData(data), m_pRecords(nullptr), m_iCapacity(0) {
+	zoxAssert(m_pData);
+	if (m_pData) {
+		m_pRecords = m_pData + HEADER_SIZE;
+	}
+}
+
+zoxArchiveDataSet::~zoxArchiveDataSet() {
+	Release();
+}
+
+void zoxArchiveDataSet::Release() {
+	if (m_iCapacity != 0) {
+		delete[] m_pData;
+	}
+	m_pData = nullptr;
+	m_pRecords = nullptr;
+	m_iCapacity = 0;
+}
+
+archiveError_e zoxArchiveDataSet::Open(unsigned char* data, size_t length, zoxArchiveDataSet& out) {
+	if (data == nullptr) {
+		return ARCHIVE_ERROR_NO_DATA;
+	}
+	if (length < static_cast<size_t>(HEADER_SIZE)) {
+		return ARCHIVE_ERROR_TRUNCATED;
+	}
+	const int32_t size = LoadInt32(data);
+	const int32_t count = LoadInt32(data + 4);
+	if (size < 0 || count < 0) {
+		return ARCHIVE_ERROR_BAD_COUNT;
+	}
+	if (static_cast<uint64_t>(HEADER_SIZE + int64_t(size) * count) > length) {
+		return ARCHIVE_ERROR_OUT_OF_BOUNDS;
+	}
+	if (out.m_pData != data) {
+		out.Release();
+	}
+	out.m_pData = data;
+	out.m_pRecords = data + HEADER_SIZE;
+	return ARCHIVE_OK;
+}
+
+void zoxArchiveDataSet::SetChunkSize(int size) {
+	zoxAssert(m_pData);
+	if (m_pData) {
+		StoreInt32(m_pData, size);
+	}
+}
+
+void zoxArchiveDataSet::SetChunkCount(int count) {
+	zoxAssert(m_pData);
+	if (m_pData) {
+		StoreInt32(m_pData + 4, count);
+	}
+}
+
+int32_t zoxArchiveDataSet::GetChunkSize() const {
+	return m_pData ? LoadInt32(m_pData) : 0;
+}
+
+int32_t zoxArchiveDataSet::GetChunkCount() const {
+	return m_pData ? LoadInt32(m_pData + 4) : 0;
+}
+
+unsigned char* zoxArchiveDataSet::GetChunk(int* size) {
+	zoxAssert(m_pData);
+	if (size) {
+		*size = m_pData ? GetChunkSize() * GetChunkCount() : 0;
+	}
+	return m_pData ? m_pData + HEADER_SIZE : nullptr;
+}
+
+void zoxArchiveDataSet::Init() {
+	Release();
+	m_pData = new unsigned char[HEADER_SIZE]();
+	m_iCapacity = HEADER_SIZE;
+}
+
+int32_t zoxArchiveDataSet::GetSize() const {
+	zoxAssert(m_pData);
+	return m_pData ? HEADER_SIZE + GetChunkSize() * GetChunkCount() : 0;
+}
+
+void zoxArchiveDataSet::ToRawData(unsigned char** data, int* size) {
+	zoxAssert(m_pData);
+	zoxAssert(data);
+	zoxAssert(size);
+	if (m_pData == nullptr || data == nullptr || size == nullptr) {
+		return;
+	}
+	*data = m_pData;
+	*size = GetSize();
+}
+
+int32_t zoxArchiveDataSet::AddChunk(const unsigned char* chunk, int size) {
+	bool usable = true;
+	zoxAssert(m_pData);
+	usable = usable && m_pData != nullptr;
+	zoxAssert(size > 0);
+	usable = usable && size > 0;
+	zoxAssert(chunk);
+	usable = usable && chunk != nullptr;
+	if (!usable) {
+		return -1;
+	}
+
+	const int32_t count = GetChunkCount();
+	if (count == 0) {
+		SetChunkSize(size);
+	} else {
+		// A differing record still takes the next place: the count grows and
+		// every record keeps the first one's size.
+		zoxAssert(GetChunkSize() == size);
+	}
+	const int64_t used = HEADER_SIZE + int64_t(GetChunkSize()) * count;
+	const int64_t needed = used + size;
+	const bool fitsFormat = needed <= INT32_MAX;
+	zoxAssert(fitsFormat);
+	if (!fitsFormat) {
+		return -1;
+	}
+	if (m_iCapacity < needed) {
+		const int64_t capacity = std::min<int64_t>(std::max<int64_t>(needed, 2 * int64_t(m_iCapacity)), INT32_MAX);
+		unsigned char* blob = new unsigned char[capacity]();
+		std::memcpy(blob, m_pData, used);
+		if (m_iCapacity != 0) {
+			delete[] m_pData;
+		}
+		m_pData = blob;
+		m_pRecords = nullptr;
+		m_iCapacity = static_cast<int32_t>(capacity);
+	}
+	std::memcpy(m_pData + used, chunk, size);
+	SetChunkCount(count + 1);
+	return count;
+}
+
+zoxArchiveDataSet& zoxArchiveDataSet::operator=(zoxArchiveDataSet* other) {
+	if (other == this || (other != nullptr && other->m_pData == m_pData)) {
+		return *this;
+	}
+	zoxAssert(other && other->m_pData);
+	if (other == nullptr || other->m_pData == nullptr) {
+		return *this;
+	}
+	const int32_t size = other->GetSize();
+	unsigned char* blob = new unsigned char[size];
+	std::memcpy(blob, other->m_pData, size);
+	Release();
+	m_pData = blob;
+	m_iCapacity = size;
+	return *this;
+}
+
+zoxArchiveDataSet& zoxArchiveDataSet::operator<<=(const zoxArchive& archive) {
+	AddChunk(archive.m_pData, archive.m_pData ? archive.GetTotalSize() : 0);
+	return *this;
+}
+
+void zoxArchiveDataSet::EndianSwap() {
+	zoxAssert(m_pData);
+	if (m_pData) {
+		SwapInt32At(m_pData);
+		SwapInt32At(m_pData + 4);
+	}
+}
+
+bool zoxArchiveDataSet::WriteToFile(const zoxStr& path) {
+	zoxAssert(m_pData);
+	if (m_pData == nullptr || zoxPlatform::cFile == nullptr) {
+		return false;
+	}
+	const zoxStr fullPath = zoxStr::FormatPath(path.c_str());
+	zoxFileHandle* file = zoxPlatform::cFile->OpenWrite(fullPath.c_str());
+	if (file == nullptr) {
+		return false;
+	}
+	const bool written = file->Write(m_pData, GetSize());
+	delete file;
+	return written;
+}

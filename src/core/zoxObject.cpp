@@ -1,0 +1,174 @@
+#include "core/zoxObject.h"
+
+#include "core/zoxArchive.h"
+#include "core/zoxCommand.h"
+#include "core/zoxTaggedMemory.h"
+#include "framework/zoxStr.h"
+#include "math/zoxColor.h"
+#include "platform/zoxPlatformApp.h"
+
+// Constant-initialised: valid before any constructor of any file runs, so the
+// first registration can link the root's record ahead of its own.
+constinit zoxRTTI zoxObject::info{
+	zoxRTTI::rootRecord_t{}, "zoxObject", static_cast<zoxRTTI::factory_t>(&zoxObject::Create)};
+constinit int32_t zoxObject::roverID = 0;
+constinit zoxRTTI* zoxObject::root = nullptr;
+constinit bool zoxObject::bInitialized = false;
+
+namespace {
+
+// The command outlives Shutdown; a later Init must not add it twice.
+bool s_bCommandAdded = false;
+
+}
+
+zoxRTTI* zoxObject::Get(const char* name) {
+	return zoxRTTI::Find(name);
+}
+
+zoxObject* zoxObject::Create(const char* name) {
+	const zoxRTTI* record = zoxRTTI::Find(name);
+	if (record == nullptr || record->Factory() == nullptr) {
+		return nullptr;
+	}
+	return record->Factory()();
+}
+
+zoxObject* zoxObject::Create() {
+	return nullptr;
+}
+
+zoxRTTI* zoxObject::First() {
+	zoxRTTI::LinkRoot();
+	return root;
+}
+
+void zoxObject::Init() {
+	for (zoxRTTI* record = First(); record != nullptr; record = record->m_pNextRegistered) {
+		record->Init();
+	}
+	bInitialized = true;
+	if (!s_bCommandAdded && zox::cCommands != nullptr) {
+		s_bCommandAdded = zox::cCommands->Add("listRuntimeClasses", &zoxObject::ListClasses);
+	}
+	if (zoxPlatform::cApp) {
+		zoxPlatform::cApp->Printf("Runtime Object Initialized\n");
+	}
+}
+
+void zoxObject::Shutdown() {
+	for (zoxRTTI* record = First(); record != nullptr; record = record->m_pNextRegistered) {
+		record->Destroy();
+	}
+	bInitialized = false;
+}
+
+void zoxObject::ListClasses() {
+	zoxPlatformApp* app = zoxPlatform::cApp;
+	if (app == nullptr) {
+		return;
+	}
+	app->CPrintf(zoxColor::green, "-------------- Runtime Classes ---------------\n");
+	for (const zoxRTTI* record = First(); record != nullptr; record = record->NextRegistered()) {
+		const zoxRTTI* parent = record->Parent();
+		app->Printf("%s %s %i\n", record->ClassName(), parent ? parent->ClassName() : "(no parent)",
+			record->TypeId());
+	}
+	app->CPrintf(zoxColor::green, "----------------------------------------------\n\n");
+}
+
+void* zoxObject::operator new(size_t size) {
+	return zoxTaggedMemory::Calloc(size, hb_object, __FILE__, __LINE__);
+}
+
+void* zoxObject::operator new(size_t size, const char* file, int line) {
+	return zoxTaggedMemory::Calloc(size, hb_object, file, line);
+}
+
+void zoxObject::operator delete(void* memory) {
+	if (memory) {
+		zoxTaggedMemory::Free(memory, __FILE__, __LINE__);
+	}
+}
+
+void zoxObject::operator delete(void* memory, const char* file, int line) {
+	if (memory) {
+		zoxTaggedMemory::Free(memory, file, line);
+	}
+}
+
+bool zoxObject::InstanceOf(const zoxRTTI* other) const {
+	if (other == nullptr) {
+		return false;
+	}
+	for (const zoxRTTI* record = GetInfo(); record != nullptr; record = record->Parent()) {
+		if (record->TypeId() == other->TypeId()) {
+			return true;
+		}
+	}
+	return false;
+}
+
+bool zoxObject::InstanceOf(const zoxStr& name) const {
+	return GetInfo()->InstanceOf(name.c_str());
+}
+
+const char* zoxObject::ClassName() const {
+	return GetInfo()->ClassName();
+}
+
+zoxStr zoxObject::ClassNameAsString() const {
+	return zoxStr(ClassName());
+}
+
+const char* zoxObject::SuperName() const {
+	const zoxRTTI* parent = GetInfo()->Parent();
+	return parent ? parent->ClassName() : nullptr;
+}
+
+zoxStr zoxObject::SuperNameAsString() const {
+	const char* name = SuperName();
+	return name ? zoxStr(name) : zoxStr();
+}
+
+zoxArchive& operator<<=(zoxArchive& archive, zoxObject* object) {
+	if (object == nullptr) {
+		return archive;
+	}
+	zoxArchive state;
+	state.Init();
+	state.AddString(object->ClassName());
+	const int32_t typeId = object->GetInfo()->TypeId();
+	state.AddValue(typeId);
+	object->Serialize(state);
+	archive.AddChunk(state.m_pData, state.GetTotalSize());
+	return archive;
+}
+
+bool operator>>=(zoxObject*& object, zoxArchive& archive) {
+	object = nullptr;
+	int size = 0;
+	const unsigned char* chunk = archive.NextChunk(&size);
+	if (chunk == nullptr) {
+		return false;
+	}
+	// The object reads from its own copy, so it may keep reading after the
+	// outer blob is gone.
+	zoxArchive state;
+	if (zoxArchive::OpenCopy(chunk, static_cast<size_t>(size), state) != ARCHIVE_OK) {
+		return false;
+	}
+	const char* name = state.NextString();
+	int32_t typeId = 0;
+	// The stored type id is stepped over: ids depend on registration order.
+	if (name == nullptr || !state.NextValue(typeId)) {
+		return false;
+	}
+	zoxObject* created = zoxObject::Create(name);
+	if (created == nullptr) {
+		return false;
+	}
+	object = created;
+	created->Deserialize(state);
+	return true;
+}

@@ -1,0 +1,85 @@
+#pragma once
+/*
+  zoxRTTI: the class record of the run-time class registry. Every class whose
+  objects are created from data (game objects, states, modes, AI brains,
+  pickups, lights, scenery, menu screens) derives from zoxObject and owns one
+  static record naming the class, pointing at its parent's record and holding
+  a factory. The registry answers: which record has this name, make an object
+  of the class with this name, and is this record (or object) of a class or
+  one derived from it.
+
+  Registration: each record is a static object whose constructor registers it
+  before main runs; type ids count 1, 2, 3 ... in registration order. The
+  registry's globals are constant-initialised (zero before any constructor
+  runs), so a record in any file may register whatever the link order. The
+  root's record, zoxObject::info, is constant-initialised too and is linked
+  in by the first registration or lookup, so it is always type id 1 even when
+  another file's records are constructed first. A parent's record may be
+  registered after its children: only its address is kept.
+
+  Lookups by name are case-sensitive; a second record of the same name would
+  shadow the first in the hash chains.
+
+  Threads: registration runs single-threaded before main; afterwards the
+  registry is only read, so lookups need no lock.
+*/
+#include <cstdint>
+
+class zoxObject;
+
+class zoxRTTI {
+public:
+	using factory_t = zoxObject* (*)();
+
+	// 127, not 128: a prime spreads the text hashes over the chains.
+	static constexpr uint32_t HASH_CHAINS = 127;
+
+	// Registers the record; only ever built as a static object.
+	zoxRTTI(const char* name, zoxRTTI* parent, factory_t factory);
+	~zoxRTTI() {}
+	zoxRTTI(const zoxRTTI&) = delete;
+	zoxRTTI& operator=(const zoxRTTI&) = delete;
+
+	// Called for every record by zoxObject::Init and Shutdown; nothing to do.
+	void Init() {}
+	void Destroy() {}
+
+	// The same class: parents are not consulted.
+	bool InstanceOf(const zoxRTTI* other) const;
+	// This class or one of its ancestors is the class registered under name;
+	// false for a null or unknown name.
+	bool InstanceOf(const char* name) const;
+
+	const char* ClassName() const { return m_pClassName; }
+	const zoxRTTI* Parent() const { return m_pParent; }
+	int32_t TypeId() const { return m_iTypeId; }
+	factory_t Factory() const { return m_pfnFactory; }
+	// The record registered before this one.
+	const zoxRTTI* NextRegistered() const { return m_pNextRegistered; }
+
+	// The record registered under name (exact bytes), or null.
+	static zoxRTTI* Find(const char* name);
+	// Chain heads: a record sits in chain zoxStr::Hash(name) % 127.
+	static zoxRTTI* hashChains[HASH_CHAINS];
+
+private:
+	friend class zoxObject;
+	struct rootRecord_t {};
+
+	// The root's record: constant-initialised, linked on first use.
+	constexpr zoxRTTI(rootRecord_t, const char* name, factory_t factory)
+		: m_pfnFactory(factory), m_iTypeId(0), m_pClassName(name), m_pNextRegistered(nullptr), m_pParent(nullptr),
+		  m_pNextInChain(nullptr) {}
+
+	// Takes the next type id and links the record into the list and its chain.
+	void Link();
+	// Links zoxObject's record when nothing has been registered yet.
+	static void LinkRoot();
+
+	factory_t m_pfnFactory;
+	int32_t m_iTypeId;
+	const char* m_pClassName;
+	zoxRTTI* m_pNextRegistered;
+	zoxRTTI* m_pParent;
+	zoxRTTI* m_pNextInChain;
+};
