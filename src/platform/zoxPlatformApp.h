@@ -1,18 +1,37 @@
 #pragma once
 /*
   zoxPlatformApp: the application service, the program's boundary to the
-  operating system's windowing, printing and message boxes. One static object
-  implements it per back end and is reached through zoxPlatform::cApp.
+  operating system's windowing: command line, window, message boxes, the
+  print family that every report of the program goes through, and the
+  redirection of the standard streams. One static object implements it per
+  back end and is reached through zoxPlatform::cApp.
 
-  Until the back end is started the pointer is null; foundation code that may
+  Until the back end is installed the pointer is null; foundation code that may
   run that early (assertions, string file helpers) checks it and falls back to
   the C library's streams.
 
-  Threads: the print family and ShowMessageBox may be called from any thread;
-  window operations belong to the main thread.
+  Printing: Printf, CPrintf, Warning, WarningVA and DPrintf format into one
+  shared 4096-byte buffer (longer texts are cut to 4095 characters), hand it
+  to the in-game console with a colour and log it to standard output. The
+  formatting, the hand-over and the log form one critical section, so texts of
+  different threads never mix. The in-game console sits above this layer: it
+  plugs in through SetConsolePrint, and DPrintf asks SetDeveloperQuery's
+  function whether the developer setting is on; until they are installed
+  nothing reaches a console and DPrintf prints nothing. Error and MessageYesNo
+  share a second buffer under their own lock.
+
+  Threads: the print family, Error, MessageYesNo and ShowMessageBox may be
+  called from any thread; window operations belong to the main thread.
+  m_bShuttingDown is read from any thread; it changes once, false to true.
 */
+#include "framework/zoxStr.h"
+#include "math/zoxColor.h"
+
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 class zoxPlatformApp {
 public:
@@ -23,6 +42,24 @@ public:
 	static constexpr uint32_t MSGBOX_INFORMATION = 0x40;
 	static constexpr uint32_t MSGBOX_BUTTON_RETURNKEY_DEFAULT = 0x1;
 	static constexpr uint32_t MSGBOX_BUTTON_ESCAPEKEY_DEFAULT = 0x2;
+
+	// Platform types are single bits; callers test these masks.
+	static constexpr int PLATFORM_TYPE_PC = 4;
+	static constexpr int PLATFORM_TYPE_DESKTOP_MASK = 0x7;
+	static constexpr int PLATFORM_TYPE_CONSOLE_MASK = 0x38;
+
+	// Answers of MessageYesNo.
+	static constexpr int MSGBOX_ID_YES = 0;
+	static constexpr int MSGBOX_ID_NO = 1;
+	// Answers of every box: closed without a choice, and no box shown at all.
+	static constexpr int MSGBOX_ID_CLOSED = -1;
+	static constexpr int MSGBOX_ID_NOT_SHOWN = -2;
+
+	// Status of the base Error, used only when no back end overrides it.
+	static constexpr int ERROR_EXIT_STATUS = 42;
+
+	static constexpr size_t PRINT_BUFFER_SIZE = 4096;
+	static constexpr size_t LOG_BUFFER_SIZE = 3584;
 
 	struct msgBoxButton_s {
 		uint32_t flags;
@@ -38,21 +75,162 @@ public:
 		const msgBoxButton_s* buttons;
 	};
 
+	struct videoDisplayInfo_s {
+		int32_t width;
+		int32_t height;
+		int32_t refresh; // Hz
+		float aspect;    // width / height
+	};
+
+	// The local time as the C library gives it.
+	struct dateAndTime_s {
+		int32_t seconds;
+		int32_t minutes;
+		int32_t hours;
+		int32_t dayOfMonth;
+		int32_t month;          // 0-11
+		int32_t yearsSince1900;
+		zoxStr text;            // asctime's form, with its line break
+	};
+
+	// The in-game console's line store, installed when the console starts.
+	using consolePrint_t = void (*)(const zoxColor& colour, const char* text);
+	// Answers whether the developer setting is on, installed with the settings.
+	using developerQuery_t = bool (*)();
+
 	virtual ~zoxPlatformApp() = default;
 
+	// Every virtual operation is defined here, in the class, so that the class
+	// has no key function: code below this layer that only calls through
+	// zoxPlatform::cApp then finds the type's run-time information in its own
+	// object files and never needs this layer's library to link.
+
+	// Index (1 ... argc - 1) of the first argument equal to name ignoring case;
+	// 0 when absent.
+	virtual int CheckParam(const char* name) { return FindArgument(name); }
+	virtual const char* GetPlatformString() { return "Standard PC Platform"; }
+	virtual int GetPlatformType() { return PLATFORM_TYPE_PC; }
+
 	// Writes text to standard output unchanged.
-	virtual void LowLevelPrint(const char* text);
-	// Callers pass already formatted text: it is printed unchanged.
-	virtual void Log(const char* text, ...);
-	virtual void Printf(const char* fmt, ...);
-	virtual void Warning(const char* fmt, ...);
-	virtual void WarningVA(const char* fmt, va_list args);
-
+	virtual void LowLevelPrint(const char* text) { WriteToStandardOutput(text); }
+	// Callers pass already formatted text. With a native platform console it is
+	// printed unchanged; otherwise it is formatted and stamped with the time.
+	virtual void Log(const char* text, ...) {
+		va_list args;
+		va_start(args, text);
+		LogVA(text, args);
+		va_end(args);
+	}
+	virtual void Printf(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+		va_list args;
+		va_start(args, fmt);
+		PrintVA(zoxColor::white, fmt, args);
+		va_end(args);
+	}
+	virtual void CPrintf(const zoxColor& colour, const char* fmt, ...) __attribute__((format(printf, 3, 4))) {
+		va_list args;
+		va_start(args, fmt);
+		PrintVA(colour, fmt, args);
+		va_end(args);
+	}
+	virtual void Warning(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+		va_list args;
+		va_start(args, fmt);
+		WarningVA(fmt, args);
+		va_end(args);
+	}
+	virtual void WarningVA(const char* fmt, va_list args) { PrintVA(zoxColor::yellow, fmt, args); }
+	// Prints only while the developer setting is on; otherwise the shared
+	// buffer is not touched.
+	virtual void DPrintf(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+		if (!DeveloperEnabled()) {
+			return;
+		}
+		va_list args;
+		va_start(args, fmt);
+		PrintVA(DEVELOPER_COLOUR, fmt, args);
+		va_end(args);
+	}
+	// Reports and ends the program; nothing is saved. Without a back end the
+	// report goes to standard error and the process ends with status 42.
+	[[noreturn]] virtual void Error(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+		va_list args;
+		va_start(args, fmt);
+		ExitWithErrorVA(fmt, args);
+	}
+	// MSGBOX_ID_YES, MSGBOX_ID_NO or MSGBOX_ID_CLOSED (-2 when no box could be
+	// shown). The base form asks through ShowMessageBox.
+	virtual int MessageYesNo(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+		va_list args;
+		va_start(args, fmt);
+		const int answer = AskYesNoVA(fmt, args);
+		va_end(args);
+		return answer;
+	}
 	// Chosen button id; -1 when closed without a choice, -2 when no box can be shown.
-	virtual int ShowMessageBox(const msgBoxData_s& box);
+	virtual int ShowMessageBox(const msgBoxData_s& box) { return MSGBOX_ID_NOT_SHOWN; }
 
-	// Ends the process at once (abort).
-	[[noreturn]] virtual void Terminate();
+	// Fills the record from the local time and returns its text.
+	virtual const char* GetDateAndTime(dateAndTime_s* now) { return ReadLocalTime(now); }
+	virtual void TriggerBreakPoint() {}
+	virtual int GetLogicalCPUCores() { return HardwareThreadCount(); }
+	virtual const char* GetSystemLanguage() { return "en-US"; }
+	virtual void* GetNativeWindowHandle() { return nullptr; }
+	virtual void SetWindowPtr(void* window) {}
+	// Ends the process at once.
+	[[noreturn]] virtual void Terminate() { std::abort(); }
+	// Stops the process with a processor trap.
+	[[noreturn]] virtual void RaiseException(int code) { __builtin_trap(); }
+	// The back end's window handle; null while there is no window.
+	virtual void* Window() { return nullptr; }
+	virtual bool IsSuspended() { return false; }
+	virtual void Suspend() {}
+	virtual void Resume() {}
+	// Reopen standard output and standard error onto "stdout.txt" and
+	// "stderr.txt" in the working folder; false when the file cannot be opened.
+	virtual bool InitSTDOutFile() { return ReopenStream(stdout, "stdout.txt", &m_pStdOutFile); }
+	virtual bool InitSTDErrFile() { return ReopenStream(stderr, "stderr.txt", &m_pStdErrFile); }
+
+	// Installed once at start-up by the services above this layer; any thread
+	// may print meanwhile. Null uninstalls.
+	static void SetConsolePrint(consolePrint_t print);
+	static void SetDeveloperQuery(developerQuery_t query);
+
+	int32_t m_iWidth = 0;
+	int32_t m_iHeight = 0;
+	int32_t m_iDisplayCount = 0;
+	int32_t m_iDisplayIndex = 0;
+	float m_fAspect = 0.0f;
+	float m_fInvPixelCount = 0.0f;
+	bool m_bWindowed = false;
+	std::atomic<bool> m_bShuttingDown{false};
+	std::FILE* m_pStdOutFile = nullptr;
+	std::FILE* m_pStdErrFile = nullptr;
+	int32_t m_iArgc = 0;
+	const char* const* m_ppArgv = nullptr;
+
+protected:
+	static constexpr zoxColor DEVELOPER_COLOUR{224, 224, 224, 255};
+
+	// Formats into the shared print buffer and prints in colour, under the print lock.
+	void PrintVA(const zoxColor& colour, const char* fmt, va_list args);
+	void LogVA(const char* fmt, va_list args);
+	// Log of a finished text: never read as a format, whatever it holds.
+	void LogText(const char* text);
+	// Formats into the shared error buffer; the caller holds LockError().
+	static const char* FormatErrorVA(const char* fmt, va_list args);
+	static void LockError();
+	static void UnlockError();
+	static bool DeveloperEnabled();
+
+	// The bodies of the base operations.
+	int FindArgument(const char* name) const;
+	static void WriteToStandardOutput(const char* text);
+	[[noreturn]] void ExitWithErrorVA(const char* fmt, va_list args);
+	int AskYesNoVA(const char* fmt, va_list args);
+	static const char* ReadLocalTime(dateAndTime_s* now);
+	static int HardwareThreadCount();
+	static bool ReopenStream(std::FILE* stream, const char* fileName, std::FILE** kept);
 };
 
 namespace zoxPlatform {

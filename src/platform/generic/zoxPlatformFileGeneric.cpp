@@ -1,0 +1,396 @@
+#include "platform/generic/zoxPlatformFileGeneric.h"
+
+#include "framework/zoxArray.h"
+#include "framework/zoxAssert.h"
+#include "framework/zoxStack.h"
+
+#include <cerrno>
+#include <memory>
+#include <new>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+constinit zoxPlatformFileGeneric g_cSystemFileLocal;
+
+// Records are pushed in 512s: deep trees grow the queue in few steps.
+constexpr uint32_t kSearchStackStep = 512;
+
+zoxStr Normalized(const char* path) {
+	zoxStr text(path ? path : "");
+	text.NormalizeSlashes();
+	return text;
+}
+
+// The entry names of one folder in reading order, read in one go so that a
+// caller may descend without holding the folder open.
+bool ListFolder(const char* path, zoxArray<zoxStr>& names) {
+	DIR* folder = opendir(path);
+	if (!folder) {
+		return false;
+	}
+	while (const dirent* entry = readdir(folder)) {
+		names.Add(zoxStr(entry->d_name));
+	}
+	closedir(folder);
+	return true;
+}
+
+// Folders already entered by one listing, by device and inode, so that links
+// pointing back up the tree do not make the listing endless.
+class zoxVisitedFolders {
+public:
+	bool Enter(const char* path) {
+		struct stat info;
+		if (stat(path, &info) != 0) {
+			return true;
+		}
+		return m_visited.insert({info.st_dev, info.st_ino}).second;
+	}
+
+private:
+	std::set<std::pair<dev_t, ino_t>> m_visited;
+};
+
+bool BeginsWith(const zoxStr& text, const char* prefix) {
+	const zoxStr start(prefix);
+	return text.Length() >= start.Length() && text.Left(start.Length()) == start;
+}
+
+// "a" and "b" -> "a/b"; "a/" and "b" -> "a/b"; "" and "b" -> "b".
+zoxStr JoinFolder(const zoxStr& folder, const char* rest) {
+	zoxStr path(folder);
+	if (!path.IsEmpty() && path[path.Length() - 1] != '/' && rest && rest[0] != '/') {
+		path += "/";
+	}
+	path += rest ? rest : "";
+	return path;
+}
+}
+
+zoxPlatformFile* zoxPlatform::cFile = &g_cSystemFileLocal;
+
+// ---------------------------------------------------------------------------
+// Handles
+
+void zoxFileHandleGeneric::Close() {
+	if (m_pStream) {
+		std::fclose(m_pStream);
+		m_pStream = nullptr;
+	}
+}
+
+int64_t zoxFileHandleGeneric::Tell() {
+	zoxAssert(IsValid());
+	if (!m_pStream) {
+		return -1;
+	}
+	return static_cast<int64_t>(ftello(m_pStream));
+}
+
+bool zoxFileHandleGeneric::Seek(int64_t offset) {
+	zoxAssert(IsValid());
+	return m_pStream && fseeko(m_pStream, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+bool zoxFileHandleGeneric::SeekFromEnd(int64_t offset) {
+	zoxAssert(IsValid());
+	return m_pStream && fseeko(m_pStream, static_cast<off_t>(offset), SEEK_END) == 0;
+}
+
+bool zoxFileHandleGeneric::Read(void* buffer, int64_t length) {
+	zoxAssert(IsValid());
+	if (!m_pStream || length < 0) {
+		return false;
+	}
+	if (length == 0) {
+		return true;
+	}
+	return std::fread(buffer, 1, static_cast<size_t>(length), m_pStream) == static_cast<size_t>(length);
+}
+
+bool zoxFileHandleGeneric::Write(const void* buffer, int64_t length) {
+	zoxAssert(IsValid());
+	if (!m_pStream || length < 0) {
+		return false;
+	}
+	if (length == 0) {
+		return true;
+	}
+	return std::fwrite(buffer, 1, static_cast<size_t>(length), m_pStream) == static_cast<size_t>(length);
+}
+
+// ---------------------------------------------------------------------------
+// Files and folders
+
+bool zoxPlatformFileGeneric::FileExists(const char* path) {
+	const zoxStr name = Normalized(path);
+	// A folder opens for reading too, but it is no file.
+	struct stat info;
+	if (stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+		return false;
+	}
+	std::FILE* file = std::fopen(name.c_str(), "rb");
+	if (!file) {
+		return false;
+	}
+	std::fclose(file);
+	return true;
+}
+
+uint64_t zoxPlatformFileGeneric::FileSize(const char* path) {
+	std::unique_ptr<zoxFileHandle> file(OpenRead(path, false));
+	if (!file) {
+		return 0;
+	}
+	const int64_t size = file->Size();
+	return size < 0 ? 0 : static_cast<uint64_t>(size);
+}
+
+bool zoxPlatformFileGeneric::RemoveFile(const char* path) {
+	return std::remove(Normalized(path).c_str()) == 0;
+}
+
+bool zoxPlatformFileGeneric::IsReadOnly(const char* path) {
+	const zoxStr name = Normalized(path);
+	return access(name.c_str(), F_OK) == 0 && access(name.c_str(), W_OK) != 0;
+}
+
+bool zoxPlatformFileGeneric::SetReadOnly(const char* path, bool readOnly) {
+	const zoxStr name = Normalized(path);
+	struct stat info;
+	if (stat(name.c_str(), &info) != 0) {
+		return false;
+	}
+	mode_t mode = info.st_mode & 07777;
+	if (readOnly) {
+		mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP);
+	} else {
+		mode |= S_IWUSR | S_IWGRP;
+	}
+	return chmod(name.c_str(), mode) == 0;
+}
+
+zoxPlatformFile::fileInfo_s zoxPlatformFileGeneric::GetInfo(const char* path) {
+	fileInfo_s result{0, false, false};
+	const zoxStr name = Normalized(path);
+	struct stat info;
+	if (stat(name.c_str(), &info) != 0) {
+		return result;
+	}
+	result.isDirectory = S_ISDIR(info.st_mode);
+	result.size = result.isDirectory ? 0 : static_cast<uint64_t>(info.st_size);
+	result.isReadOnly = access(name.c_str(), W_OK) != 0;
+	return result;
+}
+
+zoxFileHandle* zoxPlatformFileGeneric::OpenRead(const char* path, bool bAllowWrite) {
+	zoxAssert(!bAllowWrite && "TODO - Support bAllowWrite");
+	std::FILE* stream = std::fopen(Normalized(path).c_str(), "rb");
+	if (!stream) {
+		return nullptr;
+	}
+	// A folder opens too, but reads nothing that is a file's content.
+	struct stat info;
+	if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
+		std::fclose(stream);
+		return nullptr;
+	}
+	zoxFileHandle* handle = new (std::nothrow) zoxFileHandleGeneric(stream);
+	if (!handle) {
+		std::fclose(stream);
+	}
+	return handle;
+}
+
+zoxFileHandle* zoxPlatformFileGeneric::OpenWrite(const char* path, bool append) {
+	// Appending keeps what the file holds: truncating first would lose it.
+	std::FILE* stream = std::fopen(Normalized(path).c_str(), append ? "ab" : "wb");
+	if (!stream) {
+		return nullptr;
+	}
+	zoxFileHandle* handle = new (std::nothrow) zoxFileHandleGeneric(stream);
+	if (!handle) {
+		std::fclose(stream);
+	}
+	return handle;
+}
+
+bool zoxPlatformFileGeneric::DirectoryExists(const char* path) {
+	zoxStr name = Normalized(path);
+	if (name.IsEmpty()) {
+		return false;
+	}
+	if (name.Length() > 1 && name[name.Length() - 1] == '/') {
+		name.Truncate(name.Length() - 1);
+	}
+	struct stat info;
+	return stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool zoxPlatformFileGeneric::MakeDirectory(const char* path) {
+	return mkdir(Normalized(path).c_str(), 0755) == 0;
+}
+
+bool zoxPlatformFileGeneric::DeleteDirectory(const char* path) {
+	return rmdir(Normalized(path).c_str()) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// The directory walk
+
+bool zoxPlatformFileGeneric::OpenDirectory(const char* path) {
+	zoxAssert(!m_bDirectoryOpened);
+	// After "Continue" the earlier walk is given up rather than leaked.
+	CloseDirectory();
+	m_pDirectory = opendir(Normalized(path).c_str());
+	if (!m_pDirectory) {
+		return false;
+	}
+	m_bDirectoryOpened = true;
+	return true;
+}
+
+bool zoxPlatformFileGeneric::ReadDirectory() {
+	zoxAssert(m_bDirectoryOpened);
+	if (!m_bDirectoryOpened) {
+		return false;
+	}
+	m_pEntry = readdir(m_pDirectory);
+	return m_pEntry != nullptr;
+}
+
+void zoxPlatformFileGeneric::CloseDirectory() {
+	if (m_pDirectory) {
+		closedir(m_pDirectory);
+	}
+	m_pDirectory = nullptr;
+	m_pEntry = nullptr;
+	m_bDirectoryOpened = false;
+}
+
+zoxStr zoxPlatformFileGeneric::GetVisitedDirectory() {
+	if (!m_pEntry) {
+		return zoxStr();
+	}
+	return Normalized(m_pEntry->d_name);
+}
+
+bool zoxPlatformFileGeneric::RewindVisitedDirectory() {
+	if (!m_pDirectory) {
+		return false;
+	}
+	errno = 0;
+	rewinddir(m_pDirectory);
+	m_pEntry = nullptr;
+	return errno == 0;
+}
+
+int64_t zoxPlatformFileGeneric::TellVisitedDirectory() {
+	if (!m_pDirectory) {
+		return -1;
+	}
+	return static_cast<int64_t>(telldir(m_pDirectory));
+}
+
+bool zoxPlatformFileGeneric::SeekVisitedDirectory(int64_t position) {
+	if (!m_pDirectory) {
+		return false;
+	}
+	errno = 0;
+	seekdir(m_pDirectory, static_cast<long>(position));
+	m_pEntry = nullptr;
+	return errno == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Tree operations
+
+void zoxPlatformFileGeneric::RemoveAllFilesInDirectory(const char* path) {
+	const zoxStr folder(path ? path : "");
+	zoxArray<zoxStr> names;
+	if (!ListFolder(folder.c_str(), names)) {
+		return;
+	}
+	for (const zoxStr& name : names) {
+		const zoxStr entry = folder + "/" + name;
+		if (!GetInfo(entry.c_str()).isDirectory) {
+			RemoveFile(Normalized(entry.c_str()).c_str());
+		}
+	}
+}
+
+void zoxPlatformFileGeneric::GetMatchingFiles(zoxArray<zoxStr>& list, const char* pattern, const char* directory,
+	filematch_e mode) {
+	const char* wanted = pattern ? pattern : "";
+	zoxVisitedFolders visited;
+	// A queue kept in the stack's slots: records are visited in the order pushed.
+	zoxStack<searchPathInfo_s> queue(kSearchStackStep);
+	queue.Set({JoinFolder(Normalized(directory), ""), zoxStr()});
+
+	for (uint32_t index = 0; index < queue.Length(); ++index) {
+		// A copy: pushing below may move the queue's slots.
+		const searchPathInfo_s current = queue[index];
+		if (!visited.Enter(current.fullPath.c_str())) {
+			continue;
+		}
+		zoxArray<zoxStr> names;
+		if (!ListFolder(current.fullPath.c_str(), names)) {
+			continue;
+		}
+		for (const zoxStr& name : names) {
+			const zoxStr fullPath = current.fullPath + name;
+			if (GetInfo(fullPath.c_str()).isDirectory) {
+				// ".", ".." and hidden folders are never entered.
+				if (name[0] != '.') {
+					queue.Set({fullPath + "/", current.relativePath + name + "/"});
+				}
+				continue;
+			}
+			const zoxStr relativePath = current.relativePath + name;
+			if ((mode == FILEMATCH_CONTAINS && relativePath.Contains(wanted)) ||
+				(mode == FILEMATCH_BEGINSWITH && BeginsWith(relativePath, wanted))) {
+				list.Add(relativePath);
+			}
+		}
+	}
+}
+
+namespace {
+void ListTree(zoxPlatformFile& files, zoxVisitedFolders& visited, zoxArray<zoxStr>& list, const zoxStr& subfolder,
+	const zoxStr& base) {
+	zoxStr folder = JoinFolder(base, subfolder.c_str());
+	folder.NormalizeSlashes();
+	if (!visited.Enter(folder.c_str())) {
+		return;
+	}
+	zoxArray<zoxStr> names;
+	if (!ListFolder(folder.c_str(), names)) {
+		return;
+	}
+	for (const zoxStr& name : names) {
+		const zoxStr entry = JoinFolder(folder, name.c_str());
+		if (files.GetInfo(entry.c_str()).isDirectory) {
+			if (name[0] != '.') {
+				ListTree(files, visited, list, subfolder + name + "/", base);
+			}
+			continue;
+		}
+		list.Add(subfolder + name);
+	}
+}
+}
+
+void zoxPlatformFileGeneric::GetFilesInDirectory(zoxArray<zoxStr>& list, const char* subfolder, const char* base) {
+	zoxVisitedFolders visited;
+	zoxStr start(subfolder ? subfolder : "");
+	start.NormalizeSlashes();
+	ListTree(*this, visited, list, start, Normalized(base));
+}
+
+bool zoxPlatformFileGeneric::MoveFile(const char* from, const char* to) {
+	zoxAssert(0 && "TODO - MoveFile on non-windows platform");
+	return false;
+}

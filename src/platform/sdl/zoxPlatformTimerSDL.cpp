@@ -1,0 +1,33 @@
+#include "platform/sdl/zoxPlatformTimerSDL.h"
+
+#include <SDL.h>
+
+namespace {
+constinit zoxPlatformTimerSDL g_cTimerSDL;
+}
+
+zoxPlatformTimer* zoxPlatform::cTimer = &g_cTimerSDL;
+
+void zoxPlatformTimerSDL::Init() {
+	SDL_InitSubSystem(SDL_INIT_TIMER);
+}
+
+void zoxPlatformTimerSDL::Sleep(unsigned milliseconds) {
+	SDL_Delay(milliseconds);
+}
+
+uint64_t zoxPlatformTimerSDL::GetPerformanceCounter() {
+	return SDL_GetPerformanceCounter();
+}
+
+uint64_t zoxPlatformTimerSDL::GetPerformanceFrequency() {
+	return SDL_GetPerformanceFrequency();
+}
+
+double zoxPlatformTimerSDL::MeasurePerformance(uint64_t ticks) {
+	const uint64_t frequency = GetPerformanceFrequency();
+	if (frequency == 0) {
+		return 0.0;
+	}
+	return static_cast<double>(ticks) * 1000.0 / static_cast<double>(frequency);
+}

@@ -1,0 +1,98 @@
+#include "platform/zoxPlatformFile.h"
+
+#include "framework/zoxAssert.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+namespace {
+// Most lines fit here; longer ones get a heap buffer of their own size.
+constexpr size_t kHandlePrintfBuffer = 2048;
+}
+
+bool zoxFileHandle::WriteFormattedVA(const char* fmt, va_list args) {
+	char local[kHandlePrintfBuffer];
+	va_list retry;
+	va_copy(retry, args);
+	const int needed = std::vsnprintf(local, sizeof(local), fmt, args);
+	if (needed < 0) {
+		va_end(retry);
+		return false;
+	}
+	if (static_cast<size_t>(needed) < sizeof(local)) {
+		va_end(retry);
+		return Write(local, needed);
+	}
+	std::unique_ptr<char[]> large(new (std::nothrow) char[static_cast<size_t>(needed) + 1]);
+	if (!large) {
+		va_end(retry);
+		return false;
+	}
+	std::vsnprintf(large.get(), static_cast<size_t>(needed) + 1, fmt, retry);
+	va_end(retry);
+	return Write(large.get(), needed);
+}
+
+bool zoxPlatformFile::CopyThroughHandles(const char* destination, const char* source) {
+	std::unique_ptr<zoxFileHandle> from(OpenRead(source, false));
+	if (!from) {
+		return false;
+	}
+	std::unique_ptr<zoxFileHandle> to(OpenWrite(destination, false));
+	if (!to) {
+		return false;
+	}
+	const int64_t size = from->Size();
+	if (size < 0) {
+		return false;
+	}
+	if (size == 0) {
+		return true;
+	}
+	const int64_t chunk = size < COPY_CHUNK_SIZE ? size : COPY_CHUNK_SIZE;
+	void* pScratch = std::malloc(static_cast<size_t>(chunk));
+	zoxAssert(pScratch);
+	if (!pScratch) {
+		return false;
+	}
+	bool copied = true;
+	for (int64_t remaining = size; remaining > 0 && copied;) {
+		const int64_t piece = remaining < chunk ? remaining : chunk;
+		// A short read or write is a failed copy, not a finished one.
+		copied = from->Read(pScratch, piece) && to->Write(pScratch, piece);
+		remaining -= piece;
+	}
+	std::free(pScratch);
+	return copied;
+}
+
+int64_t zoxPlatformFile::ReadWholeFile(const char* path, unsigned char** buffer) {
+	if (!buffer) {
+		return -1;
+	}
+	*buffer = nullptr;
+	std::unique_ptr<zoxFileHandle> file(OpenRead(path, false));
+	if (!file) {
+		return -1;
+	}
+	const int64_t size = file->Size();
+	if (size < 0) {
+		return -1;
+	}
+	if (size == 0) {
+		return 0;
+	}
+	// One spare zero byte so that text files come back terminated.
+	unsigned char* data = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(size) + 1, 1));
+	if (!data) {
+		return -1;
+	}
+	if (!file->Read(data, size)) {
+		std::free(data);
+		return -1;
+	}
+	*buffer = data;
+	return size;
+}

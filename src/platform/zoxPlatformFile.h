@@ -1,0 +1,155 @@
+#pragma once
+/*
+  zoxPlatformFile: the engine's only access to the host file system. Files are
+  opened as zoxFileHandle objects; whole files can be read into memory; files
+  and folders can be queried, made and removed; a folder can be walked one
+  entry at a time; folder trees can be listed or searched. One static object
+  implements it and is reached through zoxPlatform::cFile.
+
+  Rules:
+  - Paths are zero-terminated text; backslashes are read as slashes by every
+    operation except RemoveAllFilesInDirectory.
+  - Failures answer false, 0, -1, null or an all-zero record and print
+    nothing; only misuse of the directory walk is asserted.
+  - OpenAndReadToBuffer hands back a buffer from the C heap, one byte longer
+    than the file and zero-terminated; the caller frees it with free().
+
+  Threads: the directory walk (OpenDirectory ... CloseDirectory) lives in the
+  service object: one walk at a time, on one thread. The tree listings keep
+  their own state and never disturb that walk. Handles are independent objects
+  usable on any thread, one thread per handle.
+*/
+#include "framework/zoxArrayFwd.h"
+#include "framework/zoxStr.h"
+
+#include <cstdarg>
+#include <cstdint>
+
+// Both classes define every virtual operation in the class (or leave it pure),
+// so that they have no key function: foundation code that only calls through
+// them links without this layer's library.
+
+// An open file. Destruction closes it; using a closed handle is asserted.
+class zoxFileHandle {
+public:
+	virtual ~zoxFileHandle() = default;
+
+	// -1 when the position is unknown.
+	virtual int64_t Tell() = 0;
+	// From the start of the file.
+	virtual bool Seek(int64_t offset) = 0;
+	virtual bool SeekFromEnd(int64_t offset) = 0;
+	// True only when the whole length was read.
+	virtual bool Read(void* buffer, int64_t length) = 0;
+	// True only when the whole length was written.
+	virtual bool Write(const void* buffer, int64_t length) = 0;
+	// Writes the formatted text whole, whatever its length; true when all of it
+	// was written. Safe on any thread (each call formats into its own storage).
+	virtual bool Printf(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+		va_list args;
+		va_start(args, fmt);
+		const bool written = WriteFormattedVA(fmt, args);
+		va_end(args);
+		return written;
+	}
+	// Size in bytes, the position left unchanged; -1 when unknown.
+	virtual int64_t Size() {
+		const int64_t position = Tell();
+		if (position < 0 || !SeekFromEnd(0)) {
+			return -1;
+		}
+		const int64_t size = Tell();
+		Seek(position);
+		return size;
+	}
+	virtual bool IsValid() const = 0;
+
+protected:
+	bool WriteFormattedVA(const char* fmt, va_list args);
+};
+
+class zoxPlatformFile {
+public:
+	struct fileInfo_s {
+		uint64_t size;     // bytes; 0 for a folder
+		bool isDirectory;
+		bool isReadOnly;   // not writable by this process
+	};
+
+	enum filematch_e {
+		FILEMATCH_CONTAINS = 0,   // the relative path contains the pattern
+		FILEMATCH_BEGINSWITH = 1, // the relative path begins with the pattern
+	};
+
+	virtual ~zoxPlatformFile() = default;
+
+	// The file opens for reading (folders do not count as files).
+	virtual bool FileExists(const char* path) = 0;
+	// 0 when the file cannot be opened.
+	virtual uint64_t FileSize(const char* path) = 0;
+	virtual bool RemoveFile(const char* path) = 0;
+	// The file exists and this process may not write it.
+	virtual bool IsReadOnly(const char* path) = 0;
+	// Clears (readOnly) or sets the owner- and group-write bits.
+	virtual bool SetReadOnly(const char* path, bool readOnly) = 0;
+	// All zero when the path does not exist.
+	virtual fileInfo_s GetInfo(const char* path) = 0;
+	// Binary read; allowWrite is not supported and must be false.
+	virtual zoxFileHandle* OpenRead(const char* path, bool allowWrite = false) = 0;
+	// Binary write, creating or truncating the file; with append the file is
+	// kept and every write goes to its end.
+	virtual zoxFileHandle* OpenWrite(const char* path, bool append = false) = 0;
+	// One trailing slash or backslash is ignored; an empty path answers false.
+	virtual bool DirectoryExists(const char* path) = 0;
+	// One folder, permissions 0755.
+	virtual bool MakeDirectory(const char* path) = 0;
+	// Removes an empty folder; true when it was removed.
+	virtual bool DeleteDirectory(const char* path) = 0;
+
+	// The directory walk: one at a time, see above.
+	virtual bool OpenDirectory(const char* path) = 0;
+	// Advances to the next entry; false at the end.
+	virtual bool ReadDirectory() = 0;
+	virtual void CloseDirectory() = 0;
+	// The current entry's name, empty when there is none.
+	virtual zoxStr GetVisitedDirectory() = 0;
+	virtual bool RewindVisitedDirectory() = 0;
+	virtual int64_t TellVisitedDirectory() = 0;
+	virtual bool SeekVisitedDirectory(int64_t position) = 0;
+
+	// Removes every file (not folder) directly inside path.
+	virtual void RemoveAllFilesInDirectory(const char* path) = 0;
+	// Breadth-first search below directory for files whose path relative to it
+	// contains (or begins with) pattern; folders whose names begin with "."
+	// are not entered. Adds relative paths, folders level by level.
+	virtual void GetMatchingFiles(zoxArray<zoxStr>& list, const char* pattern, const char* directory,
+		filematch_e mode) = 0;
+	// Depth-first listing of every file below base + subfolder, as subfolder +
+	// name; folders whose names begin with "." are not entered.
+	virtual void GetFilesInDirectory(zoxArray<zoxStr>& list, const char* subfolder, const char* base) = 0;
+	// Not available on this platform: asserted, answers false.
+	virtual bool MoveFile(const char* from, const char* to) = 0;
+
+	// True when the whole file was copied (an empty file counts).
+	virtual bool CopyFile(const char* destination, const char* source) {
+		return CopyThroughHandles(destination, source);
+	}
+	// Size of the file read into *buffer (size + 1 zeroed bytes, so text is
+	// terminated); 0 for an empty file and -1 when it cannot be opened, sized
+	// or read, in both cases with *buffer null.
+	virtual int64_t OpenAndReadToBuffer(const char* path, unsigned char** buffer) {
+		return ReadWholeFile(path, buffer);
+	}
+
+	// Largest piece CopyFile moves at once.
+	static constexpr int64_t COPY_CHUNK_SIZE = 1048576;
+
+protected:
+	// The base bodies, over OpenRead and OpenWrite.
+	bool CopyThroughHandles(const char* destination, const char* source);
+	int64_t ReadWholeFile(const char* path, unsigned char** buffer);
+};
+
+namespace zoxPlatform {
+extern zoxPlatformFile* cFile;
+}

@@ -1,0 +1,622 @@
+#include "platform/zoxPlatformFile.h"
+
+#include "framework/zoxArray.h"
+#include "platform/generic/zoxPlatformFileGeneric.h"
+#include "support/FakePlatformApp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempFolderTest : public testing::Test {
+protected:
+	void SetUp() override {
+		std::string pattern = (fs::temp_directory_path() / "zoxfileXXXXXX").string();
+		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+		m_root = pattern;
+	}
+	void TearDown() override {
+		std::error_code ignored;
+		fs::permissions(m_root, fs::perms::owner_all, fs::perm_options::add, ignored);
+		fs::remove_all(m_root, ignored);
+	}
+
+	// Path under the folder, with a trailing slash for folders.
+	std::string Path(const std::string& relative) const { return m_root + "/" + relative; }
+
+	void WriteFile(const std::string& relative, const std::string& content) const {
+		fs::create_directories(fs::path(Path(relative)).parent_path());
+		std::ofstream out(Path(relative), std::ios::binary);
+		out << content;
+	}
+
+	std::string ReadFile(const std::string& relative) const {
+		std::ifstream in(Path(relative), std::ios::binary);
+		return std::string(std::istreambuf_iterator<char>(in), {});
+	}
+
+	zoxPlatformFile& Files() { return *zoxPlatform::cFile; }
+
+	std::string m_root;
+};
+
+std::vector<std::string> ToVector(const zoxArray<zoxStr>& list) {
+	std::vector<std::string> out;
+	for (const zoxStr& entry : list) {
+		out.emplace_back(entry.c_str());
+	}
+	return out;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> values) {
+	std::sort(values.begin(), values.end());
+	return values;
+}
+
+size_t Depth(const std::string& path) {
+	return static_cast<size_t>(std::count(path.begin(), path.end(), '/'));
+}
+
+// ---------------------------------------------------------------------------
+// Searches and listings
+
+class FileTreeTest : public TempFolderTest {
+protected:
+	void SetUp() override {
+		TempFolderTest::SetUp();
+		for (const char* file : {"top.txt", ".dotfile.zpf", "mods/a.zpf", "mods/readme.txt", "x/mods/a.zpf",
+				 "deep/er/mods/z.zpf", ".hidden/mods/h.zpf", "x/.git/mods/g.zpf"}) {
+			WriteFile(file, file);
+		}
+		fs::create_directories(Path("empty"));
+	}
+};
+
+struct matchCase_s {
+	const char* name;
+	const char* pattern;
+	int mode;
+	std::vector<std::string> expected;
+};
+
+void PrintTo(const matchCase_s& c, std::ostream* os) {
+	*os << c.name;
+}
+
+const matchCase_s kMatchCases[] = {
+	{"BeginsWithModsOnlyAtTheTop", "mods/", zoxPlatformFile::FILEMATCH_BEGINSWITH, {"mods/a.zpf", "mods/readme.txt"}},
+	{"ContainsModsAtAnyDepth", "mods/", zoxPlatformFile::FILEMATCH_CONTAINS,
+		{"deep/er/mods/z.zpf", "mods/a.zpf", "mods/readme.txt", "x/mods/a.zpf"}},
+	{"ContainsExtensionIncludesHiddenFilesNotHiddenFolders", ".zpf", zoxPlatformFile::FILEMATCH_CONTAINS,
+		{".dotfile.zpf", "deep/er/mods/z.zpf", "mods/a.zpf", "x/mods/a.zpf"}},
+	{"EmptyPatternFindsEveryFile", "", zoxPlatformFile::FILEMATCH_CONTAINS,
+		{".dotfile.zpf", "deep/er/mods/z.zpf", "mods/a.zpf", "mods/readme.txt", "top.txt", "x/mods/a.zpf"}},
+	{"BeginsWithFullRelativePath", "x/mods/a", zoxPlatformFile::FILEMATCH_BEGINSWITH, {"x/mods/a.zpf"}},
+	{"NoMatch", "nothing", zoxPlatformFile::FILEMATCH_CONTAINS, {}},
+	{"UnknownModeAddsNothing", "", 2, {}},
+};
+
+class MatchingFilesTest : public FileTreeTest, public testing::WithParamInterface<matchCase_s> {};
+
+TEST_P(MatchingFilesTest, FindsRelativePathsBreadthFirstSkippingHiddenFolders) {
+	const matchCase_s& c = GetParam();
+	for (const std::string& root : {m_root + "/", m_root, m_root + "\\"}) {
+		zoxArray<zoxStr> list;
+		Files().GetMatchingFiles(list, c.pattern, root.c_str(), static_cast<zoxPlatformFile::filematch_e>(c.mode));
+		const std::vector<std::string> found = ToVector(list);
+		EXPECT_EQ(Sorted(found), c.expected) << "root " << root;
+		EXPECT_TRUE(std::is_sorted(found.begin(), found.end(),
+			[](const std::string& a, const std::string& b) { return Depth(a) < Depth(b); }))
+			<< "folders must be searched level by level";
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MatchingFilesTest, testing::ValuesIn(kMatchCases),
+	[](const testing::TestParamInfo<matchCase_s>& info) { return std::string(info.param.name); });
+
+TEST_F(FileTreeTest, MatchingFilesAppendsToTheList) {
+	zoxArray<zoxStr> list;
+	list.Add(zoxStr("kept"));
+	Files().GetMatchingFiles(list, "top", m_root.c_str(), zoxPlatformFile::FILEMATCH_BEGINSWITH);
+	EXPECT_EQ(ToVector(list), (std::vector<std::string>{"kept", "top.txt"}));
+}
+
+TEST_F(FileTreeTest, MissingFolderFindsNothing) {
+	zoxArray<zoxStr> list;
+	Files().GetMatchingFiles(list, "", Path("missing").c_str(), zoxPlatformFile::FILEMATCH_CONTAINS);
+	Files().GetFilesInDirectory(list, "", Path("missing/").c_str());
+	EXPECT_TRUE(list.IsEmpty());
+}
+
+TEST_F(FileTreeTest, LinkBackUpTheTreeIsListedOnce) {
+	fs::create_directory_symlink(m_root, Path("x/loop"));
+	zoxArray<zoxStr> matching;
+	Files().GetMatchingFiles(matching, "top.txt", m_root.c_str(), zoxPlatformFile::FILEMATCH_CONTAINS);
+	EXPECT_EQ(ToVector(matching), std::vector<std::string>{"top.txt"});
+	zoxArray<zoxStr> listed;
+	Files().GetFilesInDirectory(listed, "", (m_root + "/").c_str());
+	const std::vector<std::string> all = ToVector(listed);
+	EXPECT_EQ(std::count(all.begin(), all.end(), "top.txt"), 1);
+}
+
+struct listCase_s {
+	const char* name;
+	const char* subfolder;
+	std::vector<std::string> expected;
+};
+
+void PrintTo(const listCase_s& c, std::ostream* os) {
+	*os << c.name;
+}
+
+const listCase_s kListCases[] = {
+	{"WholeTree", "", {".dotfile.zpf", "deep/er/mods/z.zpf", "mods/a.zpf", "mods/readme.txt", "top.txt", "x/mods/a.zpf"}},
+	{"Subfolder", "x/", {"x/mods/a.zpf"}},
+	{"SubfolderWithBackslashes", "deep\\er\\", {"deep/er/mods/z.zpf"}},
+	{"EmptyFolder", "empty/", {}},
+};
+
+class FilesInDirectoryTest : public FileTreeTest, public testing::WithParamInterface<listCase_s> {};
+
+TEST_P(FilesInDirectoryTest, ListsEveryFileBelowAsSubfolderPlusName) {
+	const listCase_s& c = GetParam();
+	zoxArray<zoxStr> list;
+	Files().GetFilesInDirectory(list, c.subfolder, (m_root + "/").c_str());
+	const std::vector<std::string> found = ToVector(list);
+	EXPECT_EQ(Sorted(found), c.expected);
+	// Depth first: all files of one top-level folder come together.
+	std::set<std::string> closed;
+	std::string current;
+	for (const std::string& path : found) {
+		const std::string top = path.substr(0, path.find('/'));
+		if (top != current) {
+			EXPECT_EQ(closed.count(top), 0u) << "folder " << top << " listed in two pieces";
+			closed.insert(current);
+			current = top;
+		}
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FilesInDirectoryTest, testing::ValuesIn(kListCases),
+	[](const testing::TestParamInfo<listCase_s>& info) { return std::string(info.param.name); });
+
+TEST_F(FileTreeTest, RemoveAllFilesInDirectoryKeepsFolders) {
+	Files().RemoveAllFilesInDirectory(Path("mods").c_str());
+	EXPECT_FALSE(fs::exists(Path("mods/a.zpf")));
+	EXPECT_FALSE(fs::exists(Path("mods/readme.txt")));
+	Files().RemoveAllFilesInDirectory(m_root.c_str());
+	EXPECT_FALSE(fs::exists(Path("top.txt")));
+	EXPECT_FALSE(fs::exists(Path(".dotfile.zpf")));
+	EXPECT_TRUE(fs::is_directory(Path("mods")));
+	EXPECT_TRUE(fs::exists(Path("x/mods/a.zpf"))) << "files in subfolders are not touched";
+}
+
+// ---------------------------------------------------------------------------
+// The directory walk
+
+TEST_F(FileTreeTest, DirectoryWalkVisitsEveryEntryAndCanRewindAndSeek) {
+	ASSERT_TRUE(Files().OpenDirectory(m_root.c_str()));
+	EXPECT_TRUE(Files().GetVisitedDirectory().IsEmpty()) << "no entry before the first read";
+	std::vector<std::string> names;
+	std::vector<int64_t> positions;
+	for (;;) {
+		positions.push_back(Files().TellVisitedDirectory());
+		if (!Files().ReadDirectory()) {
+			break;
+		}
+		names.emplace_back(Files().GetVisitedDirectory().c_str());
+	}
+	EXPECT_EQ(Sorted(names), (std::vector<std::string>{".", "..", ".dotfile.zpf", ".hidden", "deep", "empty", "mods",
+		"top.txt", "x"}));
+	EXPECT_TRUE(Files().GetVisitedDirectory().IsEmpty()) << "no entry after the end";
+
+	ASSERT_TRUE(Files().SeekVisitedDirectory(positions[3]));
+	ASSERT_TRUE(Files().ReadDirectory());
+	EXPECT_EQ(std::string(Files().GetVisitedDirectory().c_str()), names[3]);
+
+	ASSERT_TRUE(Files().RewindVisitedDirectory());
+	ASSERT_TRUE(Files().ReadDirectory());
+	EXPECT_EQ(std::string(Files().GetVisitedDirectory().c_str()), names[0]);
+
+	Files().CloseDirectory();
+	EXPECT_TRUE(Files().GetVisitedDirectory().IsEmpty());
+	EXPECT_EQ(Files().TellVisitedDirectory(), -1);
+	EXPECT_FALSE(Files().RewindVisitedDirectory());
+	Files().CloseDirectory();
+	ASSERT_TRUE(Files().OpenDirectory(Path("empty").c_str())) << "a closed walk can start again";
+	Files().CloseDirectory();
+	EXPECT_FALSE(Files().OpenDirectory(Path("missing").c_str()));
+	EXPECT_TRUE(Files().OpenDirectory(Path("empty").c_str())) << "a failed open leaves no walk behind";
+	Files().CloseDirectory();
+}
+
+struct walkMisuse_s {
+	const char* name;
+	bool openFirst;
+	const char* condition;
+};
+
+void PrintTo(const walkMisuse_s& c, std::ostream* os) {
+	*os << c.name;
+}
+
+const walkMisuse_s kWalkMisuses[] = {
+	{"OpeningTwice", true, "Condition: !m_bDirectoryOpened"},
+	{"ReadingWithoutOpening", false, "Condition: m_bDirectoryOpened"},
+};
+
+class DirectoryWalkMisuseTest : public TempFolderTest, public testing::WithParamInterface<walkMisuse_s> {};
+
+TEST_P(DirectoryWalkMisuseTest, IsAsserted) {
+	const walkMisuse_s& c = GetParam();
+	ScopedFakePlatformApp fake;
+	fake.app.nextAnswer = 1; // "Continue"
+	if (c.openFirst) {
+		ASSERT_TRUE(Files().OpenDirectory(m_root.c_str()));
+		EXPECT_TRUE(Files().OpenDirectory(m_root.c_str()));
+	} else {
+		EXPECT_FALSE(Files().ReadDirectory());
+	}
+	Files().CloseDirectory();
+	ASSERT_EQ(fake.app.boxes.size(), 1u);
+	EXPECT_NE(fake.app.boxes[0].message.find(std::string(c.condition) + "\n"), std::string::npos)
+		<< fake.app.boxes[0].message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DirectoryWalkMisuseTest, testing::ValuesIn(kWalkMisuses),
+	[](const testing::TestParamInfo<walkMisuse_s>& info) { return std::string(info.param.name); });
+
+TEST_F(TempFolderTest, MoveFileIsNotAvailable) {
+	ScopedFakePlatformApp fake;
+	fake.app.nextAnswer = 1;
+	WriteFile("a", "a");
+	EXPECT_FALSE(Files().MoveFile(Path("a").c_str(), Path("b").c_str()));
+	EXPECT_TRUE(fs::exists(Path("a")));
+	ASSERT_EQ(fake.app.boxes.size(), 1u);
+	EXPECT_NE(fake.app.boxes[0].message.find("Condition: 0 && \"TODO - MoveFile on non-windows platform\""),
+		std::string::npos)
+		<< fake.app.boxes[0].message;
+}
+
+// ---------------------------------------------------------------------------
+// Files and folders
+
+struct directoryCase_s {
+	const char* path; // under the temporary folder; "<empty>" for ""
+	bool exists;
+};
+
+void PrintTo(const directoryCase_s& c, std::ostream* os) {
+	*os << c.path;
+}
+
+class DirectoryExistsTest : public TempFolderTest, public testing::WithParamInterface<directoryCase_s> {};
+
+TEST_P(DirectoryExistsTest, IgnoresOneTrailingSlash) {
+	fs::create_directories(Path("saves"));
+	WriteFile("file.txt", "x");
+	const directoryCase_s& c = GetParam();
+	const std::string path = std::string(c.path) == "<empty>" ? "" : Path(c.path);
+	EXPECT_EQ(Files().DirectoryExists(path.c_str()), c.exists) << "path " << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DirectoryExistsTest,
+	testing::Values(directoryCase_s{"saves", true}, directoryCase_s{"saves/", true}, directoryCase_s{"saves\\", true},
+		directoryCase_s{"missing", false}, directoryCase_s{"file.txt", false}, directoryCase_s{"<empty>", false}));
+
+TEST_F(TempFolderTest, FileQueriesAnswerForFilesFoldersAndMissingPaths) {
+	WriteFile("sub/data.bin", std::string(1500, 'z'));
+	struct queryCase_s {
+		std::string path;
+		bool exists;
+		uint64_t size;
+		bool isDirectory;
+	};
+	const queryCase_s cases[] = {
+		{Path("sub/data.bin"), true, 1500, false},
+		{Path("sub\\data.bin"), true, 1500, false},
+		{Path("sub"), false, 0, true},
+		{Path("missing.bin"), false, 0, false},
+	};
+	for (const queryCase_s& c : cases) {
+		EXPECT_EQ(Files().FileExists(c.path.c_str()), c.exists) << c.path;
+		if (!c.isDirectory) {
+			EXPECT_EQ(Files().FileSize(c.path.c_str()), c.size) << c.path;
+		}
+		const zoxPlatformFile::fileInfo_s info = Files().GetInfo(c.path.c_str());
+		EXPECT_EQ(info.size, c.size) << c.path;
+		EXPECT_EQ(info.isDirectory, c.isDirectory) << c.path;
+	}
+	EXPECT_FALSE(Files().GetInfo(Path("missing.bin").c_str()).isReadOnly);
+}
+
+TEST_F(TempFolderTest, MakeRemoveAndDeleteFollowTheFileSystem) {
+	EXPECT_TRUE(Files().MakeDirectory(Path("made").c_str()));
+	EXPECT_EQ(fs::status(Path("made")).permissions() & fs::perms::all,
+		fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+			fs::perms::others_exec);
+	EXPECT_FALSE(Files().MakeDirectory(Path("made").c_str())) << "it exists already";
+	WriteFile("made/file", "x");
+	EXPECT_FALSE(Files().DeleteDirectory(Path("made").c_str())) << "only empty folders are removed";
+	EXPECT_TRUE(Files().RemoveFile(Path("made/file").c_str()));
+	EXPECT_FALSE(Files().RemoveFile(Path("made/file").c_str()));
+	EXPECT_TRUE(Files().DeleteDirectory(Path("made").c_str()));
+	EXPECT_FALSE(fs::exists(Path("made")));
+}
+
+TEST_F(TempFolderTest, SetReadOnlyTogglesOwnerAndGroupWriteBits) {
+	WriteFile("f", "x");
+	fs::permissions(Path("f"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+		fs::perms::group_write | fs::perms::others_read);
+	const auto writeBits = fs::perms::owner_write | fs::perms::group_write;
+
+	ASSERT_TRUE(Files().SetReadOnly(Path("f").c_str(), true));
+	EXPECT_EQ(fs::status(Path("f")).permissions() & writeBits, fs::perms::none);
+	EXPECT_EQ(fs::status(Path("f")).permissions() & fs::perms::others_read, fs::perms::others_read)
+		<< "other bits stay";
+	if (geteuid() != 0) {
+		EXPECT_TRUE(Files().IsReadOnly(Path("f").c_str()));
+		EXPECT_TRUE(Files().GetInfo(Path("f").c_str()).isReadOnly);
+	}
+	ASSERT_TRUE(Files().SetReadOnly(Path("f").c_str(), false));
+	EXPECT_EQ(fs::status(Path("f")).permissions() & writeBits, writeBits);
+	EXPECT_FALSE(Files().IsReadOnly(Path("f").c_str()));
+	EXPECT_FALSE(Files().SetReadOnly(Path("missing").c_str(), true));
+	EXPECT_FALSE(Files().IsReadOnly(Path("missing").c_str()));
+}
+
+// ---------------------------------------------------------------------------
+// Whole files
+
+struct readCase_s {
+	const char* name;
+	std::string content;
+	bool create;
+	int64_t expectedSize;
+};
+
+void PrintTo(const readCase_s& c, std::ostream* os) {
+	*os << c.name;
+}
+
+const readCase_s kReadCases[] = {
+	{"Text", "hello", true, 5},
+	{"BinaryWithZeros", std::string("a\0b\0", 4), true, 4},
+	{"Empty", "", true, 0},
+	{"Missing", "", false, -1},
+	{"Large", std::string(300000, 'q'), true, 300000},
+};
+
+class ReadToBufferTest : public TempFolderTest, public testing::WithParamInterface<readCase_s> {};
+
+TEST_P(ReadToBufferTest, ReturnsSizeAndZeroTerminatedCopy) {
+	const readCase_s& c = GetParam();
+	if (c.create) {
+		WriteFile("file", c.content);
+	}
+	unsigned char* buffer = reinterpret_cast<unsigned char*>(this); // must be overwritten
+	const int64_t size = Files().OpenAndReadToBuffer(Path("file").c_str(), &buffer);
+	EXPECT_EQ(size, c.expectedSize);
+	if (size > 0) {
+		ASSERT_NE(buffer, nullptr);
+		EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), static_cast<size_t>(size)), c.content);
+		EXPECT_EQ(buffer[size], 0) << "the extra byte terminates text";
+	} else {
+		EXPECT_EQ(buffer, nullptr);
+	}
+	std::free(buffer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadToBufferTest, testing::ValuesIn(kReadCases),
+	[](const testing::TestParamInfo<readCase_s>& info) { return std::string(info.param.name); });
+
+TEST_F(TempFolderTest, ReadToBufferOfAFolderFails) {
+	fs::create_directories(Path("folder"));
+	unsigned char* buffer = nullptr;
+	EXPECT_EQ(Files().OpenAndReadToBuffer(Path("folder").c_str(), &buffer), -1);
+	EXPECT_EQ(buffer, nullptr);
+}
+
+// Counts what CopyFile asks of its handles and can make writes fail.
+class CountingHandle : public zoxFileHandle {
+public:
+	CountingHandle(zoxFileHandle* inner, int* reads, int failWriteAt)
+		: m_inner(inner), m_reads(reads), m_failWriteAt(failWriteAt) {}
+
+	int64_t Tell() override { return m_inner->Tell(); }
+	bool Seek(int64_t offset) override { return m_inner->Seek(offset); }
+	bool SeekFromEnd(int64_t offset) override { return m_inner->SeekFromEnd(offset); }
+	bool Read(void* buffer, int64_t length) override {
+		++*m_reads;
+		m_largestRead = std::max(m_largestRead, length);
+		return m_inner->Read(buffer, length);
+	}
+	bool Write(const void* buffer, int64_t length) override {
+		if (++m_writes == m_failWriteAt) {
+			return false;
+		}
+		return m_inner->Write(buffer, length);
+	}
+	bool IsValid() const override { return m_inner->IsValid(); }
+
+	static inline int64_t m_largestRead = 0;
+
+private:
+	std::unique_ptr<zoxFileHandle> m_inner;
+	int* m_reads;
+	int m_failWriteAt;
+	int m_writes = 0;
+};
+
+class CountingFiles : public zoxPlatformFileGeneric {
+public:
+	zoxFileHandle* OpenRead(const char* path, bool allowWrite) override {
+		zoxFileHandle* inner = zoxPlatformFileGeneric::OpenRead(path, allowWrite);
+		return inner ? new CountingHandle(inner, &reads, 0) : nullptr;
+	}
+	zoxFileHandle* OpenWrite(const char* path, bool append) override {
+		zoxFileHandle* inner = zoxPlatformFileGeneric::OpenWrite(path, append);
+		return inner ? new CountingHandle(inner, &writeReads, failWriteAt) : nullptr;
+	}
+
+	int reads = 0;
+	int writeReads = 0;
+	int failWriteAt = 0;
+};
+
+TEST_F(TempFolderTest, CopyFileMovesThreeMebibytesInThreeChunks) {
+	std::string content(3 * 1048576, '\0');
+	for (size_t i = 0; i < content.size(); ++i) {
+		content[i] = static_cast<char>(i * 131 % 251);
+	}
+	WriteFile("source", content);
+	CountingFiles files;
+	CountingHandle::m_largestRead = 0;
+	ASSERT_TRUE(files.CopyFile(Path("copy").c_str(), Path("source").c_str()));
+	EXPECT_EQ(files.reads, 3);
+	EXPECT_EQ(CountingHandle::m_largestRead, 1048576);
+	EXPECT_TRUE(ReadFile("copy") == content) << "the copy differs from its source";
+}
+
+struct copyCase_s {
+	const char* name;
+	bool sourceExists;
+	const char* destination;
+	int failWriteAt;
+	bool expected;
+};
+
+void PrintTo(const copyCase_s& c, std::ostream* os) {
+	*os << c.name;
+}
+
+const copyCase_s kCopyCases[] = {
+	{"EmptyFile", true, "copy", 0, true},
+	{"MissingSource", false, "copy", 0, false},
+	{"DestinationFolderMissing", true, "nowhere/copy", 0, false},
+	{"FailedWriteIsNoSuccess", true, "copy", 2, false},
+};
+
+class CopyFileTest : public TempFolderTest, public testing::WithParamInterface<copyCase_s> {};
+
+TEST_P(CopyFileTest, AnswersWhetherTheWholeFileWasCopied) {
+	const copyCase_s& c = GetParam();
+	if (c.sourceExists) {
+		WriteFile("source", c.failWriteAt ? std::string(2 * 1048576 + 10, 'c') : "");
+	}
+	CountingFiles files;
+	files.failWriteAt = c.failWriteAt;
+	EXPECT_EQ(files.CopyFile(Path(c.destination).c_str(), Path("source").c_str()), c.expected);
+	if (c.expected) {
+		EXPECT_TRUE(fs::exists(Path(c.destination)));
+		EXPECT_EQ(ReadFile(c.destination), ReadFile("source"));
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CopyFileTest, testing::ValuesIn(kCopyCases),
+	[](const testing::TestParamInfo<copyCase_s>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Handles
+
+TEST_F(TempFolderTest, HandleReadsSeeksAndKeepsItsPositionWhenSized) {
+	WriteFile("f", "0123456789");
+	std::unique_ptr<zoxFileHandle> file(Files().OpenRead(Path("f").c_str()));
+	ASSERT_NE(file, nullptr);
+	char buffer[8] = {};
+	ASSERT_TRUE(file->Read(buffer, 3));
+	EXPECT_EQ(std::string(buffer, 3), "012");
+	EXPECT_EQ(file->Size(), 10);
+	EXPECT_EQ(file->Tell(), 3) << "Size must put the position back";
+	ASSERT_TRUE(file->SeekFromEnd(-2));
+	ASSERT_TRUE(file->Read(buffer, 2));
+	EXPECT_EQ(std::string(buffer, 2), "89");
+	EXPECT_FALSE(file->Read(buffer, 1)) << "a read past the end is not whole";
+	ASSERT_TRUE(file->Seek(5));
+	EXPECT_FALSE(file->Read(buffer, 8)) << "a short read is not whole";
+	EXPECT_TRUE(file->Read(buffer, 0));
+	EXPECT_EQ(Files().OpenRead(Path("missing").c_str()), nullptr);
+}
+
+TEST_F(TempFolderTest, OpenWriteTruncatesAndAppendKeeps) {
+	WriteFile("f", "old content");
+	{
+		std::unique_ptr<zoxFileHandle> file(Files().OpenWrite(Path("f").c_str()));
+		ASSERT_NE(file, nullptr);
+		ASSERT_TRUE(file->Write("new", 3));
+	}
+	EXPECT_EQ(ReadFile("f"), "new");
+	{
+		std::unique_ptr<zoxFileHandle> file(Files().OpenWrite(Path("f").c_str(), true));
+		ASSERT_NE(file, nullptr);
+		ASSERT_TRUE(file->Write("+more", 5));
+	}
+	EXPECT_EQ(ReadFile("f"), "new+more");
+	EXPECT_EQ(Files().OpenWrite(Path("nowhere/f").c_str()), nullptr);
+}
+
+TEST_F(TempFolderTest, ClosedHandleIsAsserted) {
+	ScopedFakePlatformApp fake;
+	fake.app.nextAnswer = 1;
+	WriteFile("f", "abc");
+	std::FILE* stream = std::fopen(Path("f").c_str(), "rb");
+	ASSERT_NE(stream, nullptr);
+	zoxFileHandleGeneric handle(stream);
+	handle.Close();
+	char c;
+	EXPECT_FALSE(handle.Read(&c, 1));
+	EXPECT_EQ(handle.Tell(), -1);
+	ASSERT_EQ(fake.app.boxes.size(), 2u);
+	EXPECT_NE(fake.app.boxes[0].message.find("Condition: IsValid()"), std::string::npos);
+}
+
+TEST_F(TempFolderTest, HandlePrintfWritesLongLinesWhole) {
+	const std::string longText(5000, 'L');
+	{
+		std::unique_ptr<zoxFileHandle> file(Files().OpenWrite(Path("f").c_str()));
+		ASSERT_NE(file, nullptr);
+		EXPECT_TRUE(file->Printf("%s|%d\n", longText.c_str(), 7));
+		EXPECT_TRUE(file->Printf("short %s\n", "line"));
+	}
+	EXPECT_EQ(ReadFile("f"), longText + "|7\nshort line\n");
+}
+
+TEST_F(TempFolderTest, HandlePrintfOnSeveralThreadsKeepsEachFileItsOwn) {
+	constexpr int kLines = 2000;
+	auto writer = [this](const std::string& name, char letter) {
+		std::unique_ptr<zoxFileHandle> file(Files().OpenWrite(Path(name).c_str()));
+		const std::string text(3000, letter);
+		for (int i = 0; i < kLines; ++i) {
+			file->Printf("%s %d\n", text.c_str(), i);
+		}
+	};
+	std::thread a(writer, "a", 'a');
+	std::thread b(writer, "b", 'b');
+	a.join();
+	b.join();
+	for (const auto& [name, letter] : {std::pair<std::string, char>{"a", 'a'}, {"b", 'b'}}) {
+		std::string expected;
+		for (int i = 0; i < kLines; ++i) {
+			expected += std::string(3000, letter) + " " + std::to_string(i) + "\n";
+		}
+		EXPECT_TRUE(ReadFile(name) == expected) << "file " << name << " holds text that is not its own";
+	}
+}
+
+}
