@@ -196,7 +196,9 @@ public:
 			out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 		}
 	}
-	static void PutBytes(std::vector<uint8_t>& out, const std::string& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+	static void PutBytes(std::vector<uint8_t>& out, const std::string& bytes) {
+		out.insert(out.end(), bytes.begin(), bytes.end());
+	}
 
 private:
 	static uint32_t CompressedSize(const zipFixtureEntry_s& entry, const std::string& data) {

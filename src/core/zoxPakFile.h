@@ -1,0 +1,85 @@
+#pragma once
+/*
+  zoxPakFile: the virtual file system, the one place from which the engine
+  and the game read their data. Data ships as zip archives with the extension
+  ".zpf" (pak files). Names are relative to the data root ("defs/bikes.txt").
+
+  Mounting (main thread, during start-up only): "Morvaneth.zpf" in the base
+  folder, then the user's archives (after "-file", relative to the base
+  folder, or every ".zpf" argument at the path given), then every ".zpf"
+  under a "mods/" folder. The archive mounted last is searched first. With
+  `developer` 1 a loose file under the base folder wins over every archive.
+
+  Rules:
+  - Opening and existence tests ignore ASCII case; listing by pattern does
+    not (loose files on Linux are case-sensitive, and so is the listing).
+  - OpenFile hands the caller a buffer of its own, allocated from the heap it
+    names, one byte longer than the file and ending with a zero byte (loose
+    files too). The caller frees it (zoxFree) or lets its heap be emptied;
+    two opens of one file are two buffers.
+  - An entry that cannot be read whole, or whose data does not match its
+    CRC-32, is a missing file (size nosize, null buffer) with a warning.
+  - Names with a ".." part, or absolute names, never reach the disk.
+  - The archive key: a SHA-1 digest over 14 header fields of every entry of
+    every mounted archive, in mounting order (names and contents are not
+    part of it). WrapUp fixes it; mounting after that is a fatal error.
+
+  Threads: OpenFile may be called from any thread (it holds the file
+  system's mutex, since an archive handle has one read position). The other
+  lookups take no lock: the tables change only while archives are mounted,
+  on the main thread before any other thread reads files.
+*/
+#include "framework/zoxArrayFwd.h"
+
+#include <cstdint>
+
+class zoxStr;
+class zoxTaggedMemBlock;
+
+class zoxPakFile {
+public:
+	// The size OpenFile answers for a missing file.
+	static constexpr uint64_t nosize = UINT64_MAX;
+
+	// Set whenever an archive other than the base archive is mounted; the
+	// online service's achievements unlock nothing while it is true.
+	static bool m_bModded;
+
+	// How a listing pattern matches a name; matching is case-sensitive.
+	enum filematch_e {
+		FM_CONTAINS = 0,
+		FM_STARTSWITH = 1,
+	};
+
+	// Closes every archive and empties the "file" heap.
+	virtual void Shutdown() = 0;
+	// Mounts the archives named on the command line, then those under "mods/".
+	virtual void LoadUserFiles() = 0;
+	// Mounts one archive; a missing one is fatal.
+	virtual void LoadZipFile(const char* name, bool relativeToBase) = 0;
+	// With sys_zpfram 1, reads every mounted archive into memory.
+	virtual void LoadToRAM() = 0;
+	// The size in bytes and a buffer the caller owns (see above); nosize and
+	// a null buffer when the file is missing or unreadable. Any thread.
+	virtual uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const = 0;
+	virtual bool FileExists(const char* name) const = 0;
+	// Appends the names matching pattern (loose files first in developer mode).
+	virtual void GetMatchingFiles(zoxArray<zoxStr>& out, const char* pattern, filematch_e mode) = 0;
+	virtual void Init() = 0;
+	// Finishes the archive key.
+	virtual void WrapUp() = 0;
+	// The archive key as 40 lower-case hexadecimal digits; empty before WrapUp.
+	virtual const char* GetDigest() = 0;
+	// The file names of the mounted user archives in mounting order, joined by separator.
+	virtual void GetMods(zoxStr& out, char separator) = 0;
+	// Appends the names in folder and its subfolders.
+	virtual void GetFilesInDirectory(zoxArray<zoxStr>& out, const char* folder) = 0;
+
+protected:
+	// Not deleted through the interface: the one implementation is static.
+	~zoxPakFile() = default;
+};
+
+namespace zox {
+extern zoxPakFile* cPakFiles;
+}

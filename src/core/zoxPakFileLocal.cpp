@@ -1,0 +1,600 @@
+#include "core/zoxPakFileLocal.h"
+
+#include "core/zoxCvar.h"
+#include "core/zoxEngineCvars.h"
+#include "core/zoxTaggedMemory.h"
+#include "framework/zoxArray.h"
+#include "framework/zoxAssert.h"
+#include "framework/zoxBufferStream.h"
+#include "framework/zoxHashData.h"
+#include "framework/zoxStr.h"
+#include "platform/zoxPlatformApp.h"
+#include "platform/zoxPlatformFile.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+zoxCvar sys_zpfram("sys_zpfram", CVF_BOOL | CVF_CONFIG, "0", "Load all ZPF files into RAM");
+
+bool zoxPakFile::m_bModded = false;
+
+namespace {
+
+constinit zoxPakFileLocal g_cPakFiles;
+
+constexpr const char* BASE_ARCHIVE = "Morvaneth.zpf";
+
+void Print(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void Warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void Fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+void Print(const char* fmt, ...) {
+	char text[1024];
+	va_list args;
+	va_start(args, fmt);
+	std::vsnprintf(text, sizeof(text), fmt, args);
+	va_end(args);
+	if (zoxPlatform::cApp) {
+		zoxPlatform::cApp->Printf("%s", text);
+	} else {
+		std::fputs(text, stdout);
+	}
+}
+
+void Warn(const char* fmt, ...) {
+	char text[1024];
+	va_list args;
+	va_start(args, fmt);
+	std::vsnprintf(text, sizeof(text), fmt, args);
+	va_end(args);
+	if (zoxPlatform::cApp) {
+		zoxPlatform::cApp->Warning("%s", text);
+	} else {
+		std::fputs(text, stderr);
+	}
+}
+
+void Fatal(const char* fmt, ...) {
+	char text[1024];
+	va_list args;
+	va_start(args, fmt);
+	std::vsnprintf(text, sizeof(text), fmt, args);
+	va_end(args);
+	if (zoxPlatform::cApp) {
+		zoxPlatform::cApp->Error("%s", text);
+	}
+	std::fprintf(stderr, "Error - %s\n", text);
+	std::abort();
+}
+
+// The base folder as set by Init; "." while it is empty, so that paths never
+// become absolute from the root.
+zoxStr BaseFolder() {
+	zoxStr folder = zf_basepath.GetString();
+	if (folder.IsEmpty()) {
+		folder = ".";
+	}
+	return folder;
+}
+
+// Where the program's data lives when "-basepath" does not say: the working
+// folder, which is where the program and its pack are started from.
+const char* PlatformBaseDirectory() {
+	return ".";
+}
+
+bool HasArchiveExtension(const char* text) {
+	return std::strstr(text, ".zpf") != nullptr || std::strstr(text, ".ZPF") != nullptr;
+}
+
+// The file-name part of a path.
+const char* FileNamePart(const char* path) {
+	const char* name = path;
+	for (const char* p = path; *p; ++p) {
+		if (*p == '/' || *p == '\\') {
+			name = p + 1;
+		}
+	}
+	return name;
+}
+
+class mutexGuard_t {
+public:
+	explicit mutexGuard_t(zoxPlatformThread::mutexHandle_t mutex) : m_pMutex(mutex) {
+		zoxPlatform::cThread->LockMutex(m_pMutex, false);
+	}
+	~mutexGuard_t() { zoxPlatform::cThread->UnlockMutex(m_pMutex); }
+	mutexGuard_t(const mutexGuard_t&) = delete;
+	mutexGuard_t& operator=(const mutexGuard_t&) = delete;
+
+private:
+	zoxPlatformThread::mutexHandle_t m_pMutex;
+};
+
+}
+
+zoxPakFile* zox::cPakFiles = &g_cPakFiles;
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+uint32_t zoxPakFileLocal::BucketCountFor(uint32_t numFiles) {
+	uint32_t count = 1;
+	while (count <= numFiles && count < MAX_BUCKETS) {
+		count <<= 1;
+	}
+	return count;
+}
+
+uint32_t zoxPakFileLocal::HashFileName(const char* name, int bucketCount) const {
+	uint32_t hash = 0;
+	for (const char* p = name; *p; ++p) {
+		// Signed bytes, and only ASCII letters lowered (the C library's tolower
+		// is undefined for negative values).
+		int32_t c = static_cast<signed char>(*p);
+		if (c >= 'A' && c <= 'Z') {
+			c += 'a' - 'A';
+		}
+		hash = hash * 65599u + static_cast<uint32_t>(c);
+	}
+	return hash & static_cast<uint32_t>(bucketCount - 1);
+}
+
+bool zoxPakFileLocal::IsSafeName(const char* name) {
+	if (!name) {
+		return false;
+	}
+	if (name[0] == '/' || name[0] == '\\') {
+		return false;
+	}
+	if (((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z')) && name[1] == ':') {
+		return false;
+	}
+	const char* part = name;
+	for (const char* p = name;; ++p) {
+		if (*p == '/' || *p == '\\' || *p == '\0') {
+			if (p - part == 2 && part[0] == '.' && part[1] == '.') {
+				return false;
+			}
+			if (*p == '\0') {
+				return true;
+			}
+			part = p + 1;
+		}
+	}
+}
+
+void zoxPakFileLocal::ArchiveHashRecord(const unz_file_info_s& info, uint8_t out[56]) {
+	// The low 32 bits of each field as held, so a sign-extended 16-bit field
+	// contributes 0xFFFF in its upper half.
+	const int64_t fields[14] = {info.compressedSize, info.method, info.crc32, info.diskNumber, info.dosDateTime,
+		info.externalAttributes, info.flags, info.internalAttributes, info.nameLength, info.commentLength,
+		info.extraLength, info.uncompressedSize, info.versionMadeBy, info.versionNeeded};
+	zoxBufferStreamDirect stream(out, 56);
+	for (int64_t field : fields) {
+		zoxStreamValue::Write32(stream, static_cast<uint32_t>(field));
+	}
+}
+
+zoxStr zoxPakFileLocal::LoosePath(const char* name) {
+	zoxStr path = BaseFolder();
+	path += "/";
+	path += name;
+	path.NormalizeSlashes();
+	return path;
+}
+
+uint64_t zoxPakFileLocal::ReadLooseFile(const char* path, uint8_t** out, zoxTaggedMemBlock& heap) {
+	if (!zoxPlatform::cFile || !zoxPlatform::cFile->FileExists(path)) {
+		return nosize;
+	}
+	zoxFileHandle* handle = zoxPlatform::cFile->OpenRead(path);
+	if (!handle) {
+		return nosize;
+	}
+	const int64_t size = handle->Size();
+	if (size < 0 || !handle->Seek(0)) {
+		delete handle;
+		Warn("zoxPakFileLocal::OpenFile: unable to read %s\n", path);
+		return nosize;
+	}
+	uint8_t* buffer = static_cast<uint8_t*>(zoxMalloc(static_cast<size_t>(size) + 1, heap));
+	const bool read = size == 0 || handle->Read(buffer, size);
+	delete handle;
+	if (!read) {
+		zoxFree(buffer);
+		Warn("zoxPakFileLocal::OpenFile: unable to read %s\n", path);
+		return nosize;
+	}
+	// Text readers rely on the terminator, wherever the file came from.
+	buffer[size] = 0;
+	*out = buffer;
+	return static_cast<uint64_t>(size);
+}
+
+const zoxPakFileLocal::file_t* zoxPakFileLocal::FindFile(const char* name, const archive_t** archive) const {
+	for (const archive_t* current = archives; current; current = current->next) {
+		const uint32_t bucket = HashFileName(name, static_cast<int>(current->bucketCount));
+		file_t* const* chain = current->buckets[bucket];
+		for (uint32_t i = 0; i < current->bucketSizes[bucket]; ++i) {
+			if (!zoxStr::Compare(chain[i]->name, name)) {
+				if (archive) {
+					*archive = current;
+				}
+				return chain[i];
+			}
+		}
+	}
+	return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up and mounting
+
+void zoxPakFileLocal::Init() {
+	const char* base = nullptr;
+	zoxPlatformApp* app = zoxPlatform::cApp;
+	if (app) {
+		const int index = app->CheckParam("-basepath");
+		if (index > 0 && index + 1 < app->m_iArgc && app->m_ppArgv) {
+			base = app->m_ppArgv[index + 1];
+		}
+	}
+	if (!base) {
+		base = PlatformBaseDirectory();
+	}
+	zf_basepath.Set(base, false);
+
+	pMutex = zoxPlatform::cThread->AllocMutex();
+	archiveHash = new zoxHashData(zoxHashData::HASH_SHA1);
+	finished = false;
+	m_digest[0] = '\0';
+	Print("File System Initialized\n");
+}
+
+void zoxPakFileLocal::AddArchiveHash(file_t* file) {
+	if (finished) {
+		Fatal("zoxPakFileLocal::AddArchiveHash: Archive loading was already finished.");
+	}
+	zoxAssert(archiveHash);
+	if (!archiveHash) {
+		return;
+	}
+	uint8_t record[1024];
+	ArchiveHashRecord(file->info, record);
+	archiveHash->AddData(record, 56);
+}
+
+void zoxPakFileLocal::LoadZipFile(const char* name, bool relativeToBase) {
+	if (!name) {
+		return;
+	}
+	zoxStr path;
+	if (relativeToBase) {
+		path = BaseFolder();
+		path += "/";
+	}
+	path += name;
+	path.NormalizeSlashes();
+
+	Print("zoxPakFileLocal::LoadZipFile: Loading %s\n", path.c_str());
+	// The record keeps the path to reopen the archive by; one that does not
+	// fit is refused rather than cut.
+	if (static_cast<uint32_t>(path.Length()) >= MAX_NAME) {
+		Fatal("zoxPakFileLocal::LoadZipFile: Unable to find %s (path too long)", path.c_str());
+	}
+	unzFile handle = unzOpen(path.c_str(), false);
+	if (!handle) {
+		Fatal("zoxPakFileLocal::LoadZipFile: Unable to find %s", path.c_str());
+	}
+	unz_global_info_s globalInfo;
+	if (unzGetGlobalInfo(handle, &globalInfo) != UNZ_OK) {
+		unzClose(handle);
+		return;
+	}
+	if (finished) {
+		unzClose(handle);
+		Fatal("zoxPakFileLocal::AddArchiveHash: Archive loading was already finished.");
+	}
+
+	archive_t* archive = static_cast<archive_t*>(zoxCalloc(sizeof(archive_t), hb_file));
+	archive->handle = handle;
+	zoxStr::Strncpy(archive->path, path.c_str(), sizeof(archive->path));
+	archive->numFiles = static_cast<uint32_t>(globalInfo.entryCount);
+	archive->next = archives;
+	archives = archive;
+
+	unzGoToFirstFile(handle);
+	archive->bucketCount = BucketCountFor(archive->numFiles);
+	archive->files = static_cast<file_t*>(
+		zoxCalloc(sizeof(file_t) * (archive->numFiles > 0 ? archive->numFiles : 1), hb_file));
+	archive->buckets = static_cast<file_t***>(zoxCalloc(sizeof(file_t**) * archive->bucketCount, hb_file));
+	archive->bucketSizes = static_cast<uint32_t*>(zoxCalloc(sizeof(uint32_t) * archive->bucketCount, hb_file));
+
+	for (uint32_t i = 0; i < archive->numFiles; ++i) {
+		file_t* file = &archive->files[archive->indexedFiles];
+		if (unzGetCurrentFileInfo(handle, &file->info, file->name, sizeof(file->name), nullptr, 0, nullptr, 0) !=
+			UNZ_OK) {
+			Warn("zoxPakFileLocal::LoadZipFile: %s is damaged; %u of its %u entries were read\n", path.c_str(), i,
+				archive->numFiles);
+			break;
+		}
+		unzGetCurrentFileInfoPosition(handle, &file->centralPos);
+		AddArchiveHash(file);
+
+		// A name that fills the record is not terminated; a name with a zero
+		// byte inside would answer to a shorter one; a name that leaves the
+		// data root must never become a loose path.
+		const bool fits = file->info.nameLength < static_cast<int64_t>(MAX_NAME) &&
+			std::strlen(file->name) == static_cast<size_t>(file->info.nameLength);
+		if (!fits || !IsSafeName(file->name) || file->name[0] == '\0') {
+			file->name[MAX_NAME - 1] = '\0';
+			Warn("zoxPakFileLocal::LoadZipFile: skipping entry \"%s\" of %s: unusable name\n", file->name,
+				path.c_str());
+			std::memset(file, 0, sizeof(*file));
+		} else {
+			const uint32_t bucket = HashFileName(file->name, static_cast<int>(archive->bucketCount));
+			archive->buckets[bucket] = static_cast<file_t**>(
+				zoxRealloc(archive->buckets[bucket], sizeof(file_t*) * (archive->bucketSizes[bucket] + 1), hb_file));
+			archive->buckets[bucket][archive->bucketSizes[bucket]++] = file;
+			++archive->indexedFiles;
+		}
+
+		const int next = unzGoToNextFile(handle);
+		if (next != UNZ_OK) {
+			if (next != UNZ_END_OF_LIST_OF_FILE || i + 1 < archive->numFiles) {
+				Warn("zoxPakFileLocal::LoadZipFile: %s is damaged; %u of its %u entries were read\n", path.c_str(),
+					i + 1, archive->numFiles);
+			}
+			break;
+		}
+	}
+}
+
+void zoxPakFileLocal::LoadUserFiles() {
+	zoxPlatformApp* app = zoxPlatform::cApp;
+	const int32_t argc = app && app->m_ppArgv ? app->m_iArgc : 0;
+	const char* const* argv = app ? app->m_ppArgv : nullptr;
+	const int fileIndex = app ? app->CheckParam("-file") : 0;
+	if (fileIndex > 0) {
+		for (int32_t i = fileIndex + 1; i < argc && argv[i] && argv[i][0] != '-'; ++i) {
+			LoadZipFile(argv[i], true);
+			m_bModded = true;
+		}
+	} else {
+		for (int32_t i = 1; i < argc; ++i) {
+			if (argv[i] && HasArchiveExtension(argv[i])) {
+				LoadZipFile(argv[i], false);
+				m_bModded = true;
+			}
+		}
+	}
+
+	if (!zoxPlatform::cFile) {
+		return;
+	}
+	zoxArray<zoxStr> found;
+	zoxStr base = BaseFolder();
+	base += "/";
+	zoxPlatform::cFile->GetMatchingFiles(found, "mods/", base.c_str(), zoxPlatformFile::FILEMATCH_CONTAINS);
+	// Directory order differs between file systems, and the archive key
+	// depends on the mounting order: mods mount in byte order of their paths.
+	std::sort(found.begin(), found.end(),
+		[](const zoxStr& a, const zoxStr& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
+	for (const zoxStr& answer : found) {
+		if (HasArchiveExtension(answer.c_str())) {
+			LoadZipFile(answer.c_str(), true);
+			m_bModded = true;
+		}
+	}
+}
+
+void zoxPakFileLocal::WrapUp() {
+	zoxAssert(archiveHash);
+	if (!archiveHash || finished) {
+		return;
+	}
+	archiveHash->WrapUp();
+	char* digest = archiveHash->DigestToString();
+	zoxStr::Strncpy(m_digest, digest ? digest : "", sizeof(m_digest));
+	std::free(digest);
+	finished = true;
+	Print("Archive key built %s\n", m_digest);
+}
+
+const char* zoxPakFileLocal::GetDigest() {
+	return finished ? m_digest : "";
+}
+
+void zoxPakFileLocal::LoadToRAM() {
+	if (!sys_zpfram.GetBool()) {
+		return;
+	}
+	Print("Caching ZPFs to RAM\n");
+	zoxAssert(pMutex);
+	if (!pMutex) {
+		return;
+	}
+	mutexGuard_t guard(pMutex);
+	for (archive_t* archive = archives; archive; archive = archive->next) {
+		unzClose(archive->handle);
+		archive->handle = nullptr;
+		unzFile handle = unzOpen(archive->path, true);
+		unz_global_info_s globalInfo;
+		// The entry records point into the archive as it was mounted: a file
+		// that changed since would serve the wrong bytes.
+		if (!handle || unzGetGlobalInfo(handle, &globalInfo) != UNZ_OK ||
+			globalInfo.entryCount != archive->numFiles) {
+			Fatal("zoxPakFileLocal::LoadToRAM: Failed to cache %s", archive->path);
+		}
+		archive->handle = handle;
+	}
+}
+
+void zoxPakFileLocal::Shutdown() {
+	Print("Shutting down file system\n");
+	for (archive_t* archive = archives; archive; archive = archive->next) {
+		if (archive->handle) {
+			unzClose(archive->handle);
+		}
+	}
+	archives = nullptr;
+	zoxTaggedMemory::Purge(hb_file, __FILE__, __LINE__);
+	delete archiveHash;
+	archiveHash = nullptr;
+	if (pMutex) {
+		zoxPlatform::cThread->DestroyMutex(pMutex);
+		pMutex = nullptr;
+	}
+	finished = false;
+	m_digest[0] = '\0';
+}
+
+// ---------------------------------------------------------------------------
+// Lookups
+
+uint64_t zoxPakFileLocal::OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const {
+	if (out) {
+		*out = nullptr;
+	}
+	if (!name || !out) {
+		return nosize;
+	}
+	zoxAssert(pMutex);
+	if (!pMutex) {
+		return nosize;
+	}
+	mutexGuard_t guard(pMutex);
+
+	// A loose file that cannot be read is passed over (with its warning) for
+	// the archives' copy.
+	if (developer.GetBool() && name[0] != '\0' && IsSafeName(name)) {
+		const uint64_t size = ReadLooseFile(LoosePath(name).c_str(), out, heap);
+		if (size != nosize) {
+			return size;
+		}
+	}
+
+	const archive_t* archive = nullptr;
+	const file_t* file = FindFile(name, &archive);
+	if (!file) {
+		return nosize;
+	}
+	const uint64_t size = static_cast<uint64_t>(file->info.uncompressedSize);
+	uint8_t* buffer = static_cast<uint8_t*>(zoxMalloc(static_cast<size_t>(size) + 1, heap));
+	buffer[size] = 0;
+	unzSetCurrentFileInfoPosition(archive->handle, file->centralPos);
+	const int err = zoxZipFile::ReadCurrentEntryWhole(archive->handle, buffer, size);
+	if (err != UNZ_OK) {
+		zoxFree(buffer);
+		Warn("zoxPakFileLocal::OpenFile: %s in %s cannot be read (%s, error %i)\n", name, archive->path,
+			err == UNZ_CRCERROR ? "CRC-32 mismatch" : "damaged entry", err);
+		return nosize;
+	}
+	*out = buffer;
+	return size;
+}
+
+bool zoxPakFileLocal::FileExists(const char* name) const {
+	if (!name) {
+		return false;
+	}
+	if (developer.GetBool() && name[0] != '\0' && IsSafeName(name) && zoxPlatform::cFile &&
+		zoxPlatform::cFile->FileExists(LoosePath(name).c_str())) {
+		return true;
+	}
+	return FindFile(name, nullptr) != nullptr;
+}
+
+void zoxPakFileLocal::GetMatchingFiles(zoxArray<zoxStr>& out, const char* pattern, filematch_e mode) {
+	if (!pattern) {
+		return;
+	}
+	if (developer.GetBool() && zoxPlatform::cFile) {
+		zoxStr base = BaseFolder();
+		base += "/";
+		zoxPlatform::cFile->GetMatchingFiles(out, pattern, base.c_str(),
+			mode != FM_CONTAINS ? zoxPlatformFile::FILEMATCH_BEGINSWITH : zoxPlatformFile::FILEMATCH_CONTAINS);
+	}
+	GetMatchingFilesInternal(out, pattern, mode);
+}
+
+void zoxPakFileLocal::GetFilesInDirectory(zoxArray<zoxStr>& out, const char* folder) {
+	if (!folder) {
+		return;
+	}
+	if (developer.GetBool() && zoxPlatform::cFile && IsSafeName(folder)) {
+		zoxStr base = BaseFolder();
+		base += "/";
+		zoxPlatform::cFile->GetFilesInDirectory(out, folder, base.c_str());
+	}
+	GetMatchingFilesInternal(out, folder, FM_STARTSWITH);
+}
+
+void zoxPakFileLocal::GetMatchingFilesInternal(zoxArray<zoxStr>& out, const char* pattern, filematch_e mode) {
+	const size_t patternLength = std::strlen(pattern);
+	const bool looseListed = developer.GetBool();
+	for (const archive_t* archive = archives; archive; archive = archive->next) {
+		for (uint32_t i = 0; i < archive->indexedFiles; ++i) {
+			const char* name = archive->files[i].name;
+			if (name[0] == '.') {
+				continue;
+			}
+			bool candidate = false;
+			if (mode == FM_CONTAINS) {
+				candidate = std::strstr(name, pattern) != nullptr;
+			} else if (mode == FM_STARTSWITH) {
+				candidate = std::strncmp(name, pattern, patternLength) == 0;
+			}
+			if (!candidate) {
+				continue;
+			}
+			// A name without a "." is taken as a folder and searched below.
+			if (!std::strchr(name, '.')) {
+				zoxStr deeper(pattern);
+				deeper += name;
+				deeper += "/";
+				GetMatchingFiles(out, deeper.c_str(), mode);
+				continue;
+			}
+			if (looseListed) {
+				bool listed = false;
+				for (const zoxStr& already : out) {
+					if (std::strcmp(already.c_str(), name) == 0) {
+						listed = true;
+						break;
+					}
+				}
+				if (listed) {
+					continue;
+				}
+			}
+			out.Add(zoxStr(name));
+		}
+	}
+}
+
+void zoxPakFileLocal::GetMods(zoxStr& out, char separator) {
+	out = "";
+	bool first = true;
+	for (const archive_t* archive = archives; archive; archive = archive->next) {
+		const char* name = FileNamePart(archive->path);
+		if (!zoxStr::Compare(name, BASE_ARCHIVE)) {
+			continue;
+		}
+		zoxStr joined(name);
+		if (!first) {
+			joined += separator;
+		}
+		joined += out;
+		out = joined;
+		first = false;
+		if (static_cast<uint32_t>(out.Length()) > MAX_MODLIST) {
+			out = "[MODLIST TOO LARGE]";
+			return;
+		}
+	}
+}

@@ -1,0 +1,108 @@
+#pragma once
+/*
+  zoxPakFileLocal: the virtual file system over zip archives (zoxZipFile)
+  and loose files (zoxPlatform::cFile). One static object, reached through
+  zox::cPakFiles; tests build their own.
+
+  Each mounted archive is a record in the "file" heap with its entries and a
+  hash table of them: bucketCount is the smallest power of two above the
+  entry count (at most 32768) and an entry sits in bucket
+  HashFileName(name) & (bucketCount - 1), the name hashed as
+  h = h * 65599 + byte over its signed bytes with ASCII letters lowered, so
+  that names differing only in case share a bucket. Records are linked
+  newest first, which is the search order.
+
+  Entries whose names could escape the data root (absolute, or with a ".."
+  part) and names of 512 bytes or more are not indexed (they still count in
+  the archive key, which covers every entry of an archive).
+
+  Threads: see zoxPakFile. OpenFile locks pMutex; mounting, LoadToRAM and
+  Shutdown run on the main thread before (or after) other threads read files.
+*/
+#include "core/zoxPakFile.h"
+#include "core/zoxZipFile.h"
+#include "platform/zoxPlatformThread.h"
+
+#include <cstdint>
+
+class zoxCvar;
+class zoxHashData;
+
+// "Load all ZPF files into RAM": LoadToRAM reads every archive into memory.
+extern zoxCvar sys_zpfram;
+
+class zoxPakFileLocal : public zoxPakFile {
+public:
+	static constexpr uint32_t MAX_NAME = 512;
+	static constexpr uint32_t MAX_BUCKETS = 32768;
+	// "[MODLIST TOO LARGE]" replaces a list of mods longer than this.
+	static constexpr uint32_t MAX_MODLIST = 100;
+
+	struct file_t {
+		char name[MAX_NAME];
+		uint64_t centralPos;
+		unz_file_info_s info;
+	};
+
+	struct archive_t {
+		unzFile handle;
+		uint32_t numFiles;
+		char path[MAX_NAME];
+		file_t* files;
+		file_t*** buckets;
+		uint32_t* bucketSizes;
+		uint32_t bucketCount;
+		archive_t* next;
+		// Entries actually indexed (numFiles less the refused names).
+		uint32_t indexedFiles;
+	};
+
+	zoxPakFileLocal() = default;
+	zoxPakFileLocal(const zoxPakFileLocal&) = delete;
+	zoxPakFileLocal& operator=(const zoxPakFileLocal&) = delete;
+	~zoxPakFileLocal() = default;
+
+	void Shutdown() override;
+	void LoadUserFiles() override;
+	void LoadZipFile(const char* name, bool relativeToBase) override;
+	void LoadToRAM() override;
+	uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const override;
+	bool FileExists(const char* name) const override;
+	void GetMatchingFiles(zoxArray<zoxStr>& out, const char* pattern, filematch_e mode) override;
+	void Init() override;
+	void WrapUp() override;
+	const char* GetDigest() override;
+	void GetMods(zoxStr& out, char separator) override;
+	void GetFilesInDirectory(zoxArray<zoxStr>& out, const char* folder) override;
+
+	uint32_t HashFileName(const char* name, int bucketCount) const;
+	void AddArchiveHash(file_t* file);
+	void GetMatchingFilesInternal(zoxArray<zoxStr>& out, const char* pattern, filematch_e mode);
+
+	// The smallest power of two above numFiles, at most MAX_BUCKETS.
+	static uint32_t BucketCountFor(uint32_t numFiles);
+	// The 56 bytes an entry adds to the archive key.
+	static void ArchiveHashRecord(const unz_file_info_s& info, uint8_t out[56]);
+	// False for names that could leave the data root when joined to the base
+	// folder: absolute ("/x", "\x", "c:x") or with a ".." part.
+	static bool IsSafeName(const char* name);
+
+	// Newest first; for tests and tools.
+	const archive_t* Archives() const { return archives; }
+
+private:
+	// The entry of that name, newest archive first; null when none.
+	const file_t* FindFile(const char* name, const archive_t** archive) const;
+	// The base folder with the name joined by "/", slashes normalised.
+	static zoxStr LoosePath(const char* name);
+	// Reads a loose file into a buffer from heap (size + 1, zero-terminated).
+	// nosize when it does not exist or cannot be read whole.
+	static uint64_t ReadLooseFile(const char* path, uint8_t** out, zoxTaggedMemBlock& heap);
+
+	archive_t* archives = nullptr;
+	zoxHashData* archiveHash = nullptr;
+	bool finished = false;
+	zoxPlatformThread::mutexHandle_t pMutex = nullptr;
+	// The key as text once finished.
+	char m_digest[41] = {};
+};

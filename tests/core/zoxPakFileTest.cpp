@@ -1,0 +1,729 @@
+#include "core/zoxPakFileLocal.h"
+
+#include "core/zoxCvar.h"
+#include "core/zoxEngineCvars.h"
+#include "core/zoxTaggedMemory.h"
+#include "framework/zoxArray.h"
+#include "framework/zoxStr.h"
+#include "support/ConsolePrintRecorder.h"
+#include "support/FakePlatformApp.h"
+#include "support/ZipBuilder.h"
+
+#include <gtest/gtest.h>
+#include <openssl/sha.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+zoxTaggedMemBlock hb_pakTest("pakTest");
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kMissing = "<missing>";
+
+class zoxPakFileTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		m_root = fs::temp_directory_path() /
+			("zoxPakFileTest_" + std::to_string(::getpid()) + "_" +
+				::testing::UnitTest::GetInstance()->current_test_info()->name());
+		m_base = m_root / "game";
+		fs::create_directories(m_base);
+		SetArgs({});
+		developer.Force("0");
+		sys_zpfram.Force("0");
+		zoxPakFile::m_bModded = false;
+	}
+
+	void TearDown() override {
+		if (m_initialised) {
+			m_files.Shutdown();
+		}
+		developer.Force("0");
+		sys_zpfram.Force("0");
+		zoxPakFile::m_bModded = false;
+		zoxTaggedMemory::Purge(hb_pakTest, __FILE__, __LINE__);
+		std::error_code ignored;
+		fs::remove_all(m_root, ignored);
+	}
+
+	// The program name and "-basepath <base>" come first.
+	void SetArgs(const std::vector<std::string>& extra) {
+		m_args = {"morvaneth", "-basepath", m_base.string()};
+		m_args.insert(m_args.end(), extra.begin(), extra.end());
+		m_argv.clear();
+		for (const std::string& arg : m_args) {
+			m_argv.push_back(arg.c_str());
+		}
+		m_app.app.m_iArgc = static_cast<int32_t>(m_argv.size());
+		m_app.app.m_ppArgv = m_argv.data();
+	}
+
+	void Init() {
+		m_files.Init();
+		m_initialised = true;
+	}
+
+	std::string WriteArchive(const std::string& relative, ZipBuilder& zip) {
+		const fs::path path = m_base / relative;
+		fs::create_directories(path.parent_path());
+		zip.WriteTo(path.string());
+		return path.string();
+	}
+
+	// One stored entry per pair of name and text.
+	std::string WriteArchive(const std::string& relative,
+		const std::vector<std::pair<std::string, std::string>>& entries) {
+		ZipBuilder zip;
+		for (const auto& entry : entries) {
+			zip.Add(entry.first, entry.second);
+		}
+		return WriteArchive(relative, zip);
+	}
+
+	void WriteLoose(const fs::path& path, const std::string& text) {
+		fs::create_directories(path.parent_path());
+		std::ofstream(path, std::ios::binary) << text;
+	}
+
+	// The text OpenFile answers, or kMissing.
+	std::string Read(const char* name) {
+		uint8_t* buffer = reinterpret_cast<uint8_t*>(0x1);
+		const uint64_t size = m_files.OpenFile(name, &buffer, hb_pakTest);
+		if (size == zoxPakFile::nosize) {
+			EXPECT_EQ(buffer, nullptr) << name << ": a missing file hands back no buffer";
+			return kMissing;
+		}
+		EXPECT_NE(buffer, nullptr);
+		EXPECT_EQ(buffer[size], 0) << name << ": every buffer ends with a zero byte";
+		std::string text(reinterpret_cast<char*>(buffer), size);
+		zoxFree(buffer);
+		return text;
+	}
+
+	std::vector<std::string> Mounted() const {
+		std::vector<std::string> paths;
+		for (const zoxPakFileLocal::archive_t* archive = m_files.Archives(); archive; archive = archive->next) {
+			paths.emplace_back(archive->path);
+		}
+		return paths;
+	}
+
+	std::string Warnings() const {
+		std::string text;
+		for (const ConsolePrintRecorder::line_s& line : m_prints.lines()) {
+			if (line.colour == zoxColor::yellow) {
+				text += line.text;
+			}
+		}
+		return text;
+	}
+
+	std::string Printed() const {
+		std::string text;
+		for (const ConsolePrintRecorder::line_s& line : m_prints.lines()) {
+			text += line.text;
+		}
+		return text;
+	}
+
+	ScopedFakePlatformApp m_app;
+	ConsolePrintRecorder m_prints;
+	zoxPakFileLocal m_files;
+	bool m_initialised = false;
+	fs::path m_root;
+	fs::path m_base;
+	std::vector<std::string> m_args;
+	std::vector<const char*> m_argv;
+};
+
+// ---------------------------------------------------------------------------
+// Start-up and search order
+
+TEST_F(zoxPakFileTest, InitTakesTheBaseFolderFromTheCommandLine) {
+	Init();
+	EXPECT_EQ(std::string(zf_basepath.GetString().c_str()), m_base.string());
+	EXPECT_NE(Printed().find("File System Initialized\n"), std::string::npos);
+	EXPECT_STREQ(m_files.GetDigest(), "") << "no key before WrapUp";
+}
+
+TEST_F(zoxPakFileTest, SearchOrderIsModsThenUserArchivesThenBaseWithLooseFilesFirstForDevelopers) {
+	WriteArchive("Morvaneth.zpf", {{"base.txt", "base"}, {"user.txt", "base"}, {"both.txt", "base"},
+									  {"mod.txt", "base"}, {"loose.txt", "base"}});
+	WriteArchive("u1.zpf", {{"user.txt", "u1"}, {"both.txt", "u1"}, {"mod.txt", "u1"}});
+	WriteArchive("u2.zpf", {{"both.txt", "u2"}});
+	// Written in the opposite order to their names: mods mount in name order.
+	WriteArchive("mods/b.zpf", {{"mod.txt", "mods/b"}, {"loose.txt", "mods/b"}});
+	WriteArchive("mods/a.zpf", {{"mod.txt", "mods/a"}, {"aonly.txt", "mods/a"}});
+	WriteLoose(m_base / "loose.txt", "loose file");
+	WriteLoose(m_base / "mods" / "readme.txt", "not an archive");
+	// u3.zpf does not exist: mounting it would be fatal, so "-window" must end the list.
+	SetArgs({"-file", "u1.zpf", "u2.zpf", "-window", "u3.zpf"});
+	Init();
+	m_files.LoadZipFile("Morvaneth.zpf", true);
+	EXPECT_FALSE(zoxPakFile::m_bModded) << "the base archive is no mod";
+	m_files.LoadUserFiles();
+	EXPECT_TRUE(zoxPakFile::m_bModded);
+
+	const std::string base = m_base.string() + "/";
+	EXPECT_EQ(Mounted(), (std::vector<std::string>{base + "mods/b.zpf", base + "mods/a.zpf", base + "u2.zpf",
+							 base + "u1.zpf", base + "Morvaneth.zpf"}));
+
+	struct lookup_s {
+		const char* name;
+		bool developerMode;
+		const char* expected;
+	};
+	const lookup_s cases[] = {
+		{"base.txt", false, "base"},
+		{"user.txt", false, "u1"},
+		{"both.txt", false, "u2"},
+		{"mod.txt", false, "mods/b"},
+		{"aonly.txt", false, "mods/a"},
+		{"loose.txt", false, "mods/b"},
+		{"LOOSE.TXT", false, "mods/b"},
+		{"Mods/../mod.txt", false, kMissing},
+		{"missing.txt", false, kMissing},
+		{"loose.txt", true, "loose file"},
+		{"base.txt", true, "base"},
+		// Loose files on Linux keep their case; the archives do not.
+		{"LOOSE.TXT", true, "mods/b"},
+	};
+	for (const lookup_s& test : cases) {
+		SCOPED_TRACE(std::string(test.name) + (test.developerMode ? " (developer)" : ""));
+		developer.Force(test.developerMode ? "1" : "0");
+		EXPECT_EQ(Read(test.name), test.expected);
+		EXPECT_EQ(m_files.FileExists(test.name), std::strcmp(test.expected, kMissing) != 0);
+	}
+}
+
+TEST_F(zoxPakFileTest, WithoutFileEveryZpfArgumentMountsAtThePathGiven) {
+	const fs::path outside = m_root / "elsewhere" / "extra.zpf";
+	fs::create_directories(outside.parent_path());
+	ZipBuilder zip;
+	zip.Add("extra.txt", "extra");
+	zip.WriteTo(outside.string());
+	// "notes.Zpf" matches neither spelling and must not be opened.
+	SetArgs({outside.string(), "notes.Zpf", "-window"});
+	Init();
+	m_files.LoadUserFiles();
+	EXPECT_EQ(Mounted(), std::vector<std::string>{outside.string()});
+	EXPECT_TRUE(zoxPakFile::m_bModded);
+	EXPECT_EQ(Read("extra.txt"), "extra");
+}
+
+TEST_F(zoxPakFileTest, BucketCountIsTheNextPowerOfTwoUpToThirtyTwoThousand) {
+	const std::pair<uint32_t, uint32_t> cases[] = {{0, 1}, {1, 2}, {2, 4}, {3, 4}, {4, 8}, {7, 8}, {8, 16},
+		{100, 128}, {16383, 16384}, {16384, 32768}, {20000, 32768}, {32767, 32768}};
+	for (const auto& [files, buckets] : cases) {
+		EXPECT_EQ(zoxPakFileLocal::BucketCountFor(files), buckets) << files << " entries";
+	}
+
+	ZipBuilder empty;
+	WriteArchive("empty.zpf", empty);
+	ZipBuilder large;
+	for (int i = 0; i < 16384; ++i) {
+		char name[32];
+		std::snprintf(name, sizeof(name), "f/%05d.txt", i);
+		large.Add(name, "", 0);
+	}
+	WriteArchive("large.zpf", large);
+	Init();
+	m_files.LoadZipFile("empty.zpf", true);
+	m_files.LoadZipFile("large.zpf", true);
+	const zoxPakFileLocal::archive_t* largeArchive = m_files.Archives();
+	ASSERT_NE(largeArchive, nullptr);
+	ASSERT_NE(largeArchive->next, nullptr);
+	EXPECT_EQ(largeArchive->next->numFiles, 0u);
+	EXPECT_EQ(largeArchive->next->bucketCount, 1u);
+	EXPECT_EQ(largeArchive->numFiles, 16384u);
+	EXPECT_EQ(largeArchive->bucketCount, 32768u);
+	EXPECT_TRUE(m_files.FileExists("F/16383.TXT"));
+	EXPECT_FALSE(m_files.FileExists("f/16384.txt"));
+}
+
+TEST_F(zoxPakFileTest, EntriesDifferingInCaseAreBothKeptAndTheFirstWins) {
+	ZipBuilder zip;
+	zip.Add("Readme.txt", "first").Add("README.TXT", "second");
+	WriteArchive("Morvaneth.zpf", zip);
+	Init();
+	m_files.LoadZipFile("Morvaneth.zpf", true);
+	EXPECT_EQ(m_files.Archives()->indexedFiles, 2u);
+	EXPECT_EQ(Read("readme.txt"), "first");
+	EXPECT_EQ(Read("README.TXT"), "first");
+}
+
+// ---------------------------------------------------------------------------
+// The archive key
+
+// The 14 fields an entry adds to the key, serialised here independently of
+// the engine: 16-bit fields sign-extended, every field as 4 bytes, low first.
+void AppendKeyRecord(std::vector<uint8_t>& out, const zipFixtureEntry_s& entry, uint32_t compressedSize) {
+	const auto wide = [](uint16_t value) {
+		return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(value)));
+	};
+	const uint32_t fields[14] = {compressedSize, wide(entry.method), ZipBuilder::Crc(entry.data), wide(0),
+		entry.dosDateTime, entry.externalAttributes, wide(entry.flags), wide(entry.internalAttributes),
+		wide(static_cast<uint16_t>(entry.name.size())), wide(static_cast<uint16_t>(entry.comment.size())),
+		wide(static_cast<uint16_t>(entry.extra.size())), static_cast<uint32_t>(entry.data.size()),
+		wide(entry.versionMadeBy), wide(entry.versionNeeded)};
+	for (uint32_t field : fields) {
+		ZipBuilder::Put32(out, field);
+	}
+}
+
+std::string Sha1Hex(const std::vector<uint8_t>& bytes) {
+	unsigned char digest[SHA_DIGEST_LENGTH];
+	SHA1(bytes.data(), bytes.size(), digest);
+	char text[2 * SHA_DIGEST_LENGTH + 1];
+	for (int i = 0; i < SHA_DIGEST_LENGTH; ++i) {
+		std::snprintf(text + 2 * i, 3, "%02x", digest[i]);
+	}
+	return text;
+}
+
+TEST_F(zoxPakFileTest, ArchiveKeyIsTheSha1OfEveryEntrysHeaderFieldsInMountingOrder) {
+	zipFixtureEntry_s config;
+	config.name = "default.cfg";
+	config.data = "bind a forward\n";
+	config.method = 0;
+	config.dosDateTime = 0x00210000;
+	zipFixtureEntry_s odd;
+	odd.name = "defs/x.txt";
+	odd.data = "x";
+	odd.method = 0;
+	odd.dosDateTime = 0x5A8C6B2D;
+	odd.internalAttributes = 0x8001; // contributes 0xFFFF8001: fields are held sign-extended
+	odd.externalAttributes = 0x81A40000;
+	odd.versionMadeBy = 0x031E;
+	odd.comment = "c";
+	odd.extra = "ee";
+	zipFixtureEntry_s empty;
+	empty.name = "a.txt";
+	empty.method = 0;
+	empty.dosDateTime = 0x00210000;
+
+	ZipBuilder first;
+	first.Add(config).Add(odd);
+	WriteArchive("Morvaneth.zpf", first);
+	ZipBuilder second;
+	second.Add(empty);
+	WriteArchive("m.zpf", second);
+	Init();
+	m_files.LoadZipFile("Morvaneth.zpf", true);
+	m_files.LoadZipFile("m.zpf", true);
+	EXPECT_STREQ(m_files.GetDigest(), "") << "no key until WrapUp";
+	m_files.WrapUp();
+
+	std::vector<uint8_t> records;
+	AppendKeyRecord(records, config, static_cast<uint32_t>(config.data.size()));
+	AppendKeyRecord(records, odd, 1);
+	AppendKeyRecord(records, empty, 0);
+	EXPECT_EQ(m_files.GetDigest(), Sha1Hex(records));
+	// Pinned: saves and network peers compare this text across builds.
+	EXPECT_STREQ(m_files.GetDigest(), "1481210f0bd2d25259d939301daa3986ee2f2f56");
+	EXPECT_NE(Printed().find("Archive key built 1481210f0bd2d25259d939301daa3986ee2f2f56\n"), std::string::npos);
+}
+
+TEST_F(zoxPakFileTest, ArchiveKeyFollowsMountingOrderButNotNamesOrContents) {
+	ZipBuilder a;
+	a.Add("one.txt", "aaaa", 0);
+	WriteArchive("a.zpf", a);
+	ZipBuilder b;
+	b.Add("two.txt", "bbbbbbbb", 0);
+	WriteArchive("b.zpf", b);
+	// Same lengths, same CRC-32: differs from a.zpf only in the name's letters.
+	ZipBuilder renamed;
+	renamed.Add("six.txt", "aaaa", 0);
+	WriteArchive("renamed.zpf", renamed);
+
+	const auto keyOf = [this](const std::vector<const char*>& archives) {
+		zoxPakFileLocal files;
+		files.Init();
+		for (const char* archive : archives) {
+			files.LoadZipFile(archive, true);
+		}
+		files.WrapUp();
+		std::string key = files.GetDigest();
+		files.Shutdown();
+		return key;
+	};
+	const std::string ab = keyOf({"a.zpf", "b.zpf"});
+	EXPECT_EQ(ab.size(), 40u);
+	EXPECT_EQ(ab.find_first_not_of("0123456789abcdef"), std::string::npos) << "lower-case hexadecimal: " << ab;
+	EXPECT_NE(keyOf({"b.zpf", "a.zpf"}), ab) << "mounting order is part of the key";
+	EXPECT_EQ(keyOf({"renamed.zpf", "b.zpf"}), ab) << "entry names are not part of the key";
+}
+
+TEST_F(zoxPakFileTest, MountingAfterWrapUpIsFatal) {
+	WriteArchive("a.zpf", {{"a.txt", "a"}});
+	Init();
+	m_files.LoadZipFile("a.zpf", true);
+	m_files.WrapUp();
+	EXPECT_EXIT(m_files.LoadZipFile("a.zpf", true), ::testing::ExitedWithCode(zoxPlatformApp::ERROR_EXIT_STATUS),
+		"zoxPakFileLocal::AddArchiveHash: Archive loading was already finished.");
+}
+
+TEST_F(zoxPakFileTest, MissingArchiveIsFatal) {
+	Init();
+	EXPECT_EXIT(m_files.LoadZipFile("Morvaneth.zpf", true),
+		::testing::ExitedWithCode(zoxPlatformApp::ERROR_EXIT_STATUS),
+		"zoxPakFileLocal::LoadZipFile: Unable to find .*/game/Morvaneth.zpf");
+}
+
+// ---------------------------------------------------------------------------
+// Buffers
+
+TEST_F(zoxPakFileTest, EveryOpenHandsOutABufferOfItsOwnFromTheNamedHeap) {
+	WriteArchive("Morvaneth.zpf", {{"scripts/self.txt", "#include \"scripts/self.txt\"\n"}});
+	WriteLoose(m_base / "loose.cfg", "bind a forward");
+	Init();
+	m_files.LoadZipFile("Morvaneth.zpf", true);
+
+	uint8_t* outer = nullptr;
+	uint8_t* inner = nullptr;
+	const uint64_t outerSize = m_files.OpenFile("scripts/self.txt", &outer, hb_pakTest);
+	const uint64_t innerSize = m_files.OpenFile("SCRIPTS/SELF.TXT", &inner, hb_auto);
+	ASSERT_NE(outer, nullptr);
+	ASSERT_NE(inner, nullptr);
+	EXPECT_NE(outer, inner) << "a file included in itself must not share its buffer";
+	EXPECT_EQ(zoxTaggedMemory::GetBlock(outer, __FILE__, __LINE__)->heap, &hb_pakTest);
+	EXPECT_EQ(zoxTaggedMemory::GetBlock(inner, __FILE__, __LINE__)->heap, &hb_auto);
+	// The inner reader finishes first and frees its buffer; the outer one reads on.
+	zoxFree(inner);
+	ASSERT_EQ(outerSize, innerSize);
+	EXPECT_EQ(std::string(reinterpret_cast<char*>(outer), outerSize), "#include \"scripts/self.txt\"\n");
+	EXPECT_EQ(outer[outerSize], 0);
+	zoxFree(outer);
+
+	developer.Force("1");
+	uint8_t* loose = nullptr;
+	const uint64_t looseSize = m_files.OpenFile("loose.cfg", &loose, hb_pakTest);
+	ASSERT_EQ(looseSize, 14u);
+	EXPECT_EQ(loose[looseSize], 0) << "loose files end with a zero byte like archive entries";
+	zoxFree(loose);
+}
+
+TEST_F(zoxPakFileTest, TwoThreadsOpeningOneEntryEachOwnTheirBuffer) {
+	std::string big;
+	for (int i = 0; big.size() < 300000; ++i) {
+		big += "line " + std::to_string(i * 7919 % 1000) + "\n";
+	}
+	ZipBuilder zip;
+	zip.Add("big.txt", big).Add("small.txt", "small", 0);
+	WriteArchive("Morvaneth.zpf", zip);
+	Init();
+	m_files.LoadZipFile("Morvaneth.zpf", true);
+
+	std::atomic<int> mismatches{0};
+	const auto reader = [&](const char* name, const std::string& expected) {
+		for (int i = 0; i < 60; ++i) {
+			uint8_t* buffer = nullptr;
+			const uint64_t size = m_files.OpenFile(name, &buffer, hb_pakTest);
+			if (size != expected.size() || !buffer || std::memcmp(buffer, expected.data(), size) != 0) {
+				++mismatches;
+			}
+			if (buffer) {
+				zoxFree(buffer);
+			}
+		}
+	};
+	std::thread first(reader, "big.txt", big);
+	std::thread second(reader, "big.txt", big);
+	std::thread third(reader, "small.txt", std::string("small"));
+	first.join();
+	second.join();
+	third.join();
+	EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST_F(zoxPakFileTest, DamagedEntryIsAMissingFileWithAWarning) {
+	struct damage_s {
+		const char* label;
+		void (*bend)(zipFixtureEntry_s&);
+		const char* warning;
+	};
+	const damage_s cases[] = {
+		{"WrongCrc", [](zipFixtureEntry_s& entry) { entry.crcXor = 0x80; }, "CRC-32 mismatch"},
+		{"CorruptDeflate", [](zipFixtureEntry_s& entry) { entry.corruptAt = 0; }, "damaged entry"},
+		{"Truncated",
+			[](zipFixtureEntry_s& entry) {
+				entry.method = 0;
+				entry.compressedSizeOverride = 1 << 20;
+				entry.uncompressedSizeOverride = 1 << 20;
+			},
+			"damaged entry"},
+		{"BadMethod", [](zipFixtureEntry_s& entry) { entry.method = 14; }, "damaged entry"},
+	};
+	for (const damage_s& test : cases) {
+		SCOPED_TRACE(test.label);
+		zoxPakFileLocal files;
+		const std::string name = std::string(test.label) + ".zpf";
+		WriteArchive("good.zpf", {{"data.txt", "good copy"}});
+		zipFixtureEntry_s entry;
+		entry.name = "data.txt";
+		entry.data = std::string(4000, 'd');
+		test.bend(entry);
+		ZipBuilder zip;
+		zip.Add(entry);
+		WriteArchive(name, zip);
+		files.Init();
+		files.LoadZipFile("good.zpf", true);
+		files.LoadZipFile(name.c_str(), true);
+		m_prints.clear();
+		uint8_t* buffer = reinterpret_cast<uint8_t*>(0x1);
+		// The newest archive's copy is the file; an older copy is never served in its place.
+		EXPECT_EQ(files.OpenFile("data.txt", &buffer, hb_pakTest), zoxPakFile::nosize);
+		EXPECT_EQ(buffer, nullptr);
+		EXPECT_NE(Warnings().find("data.txt"), std::string::npos) << Warnings();
+		EXPECT_NE(Warnings().find(test.warning), std::string::npos) << Warnings();
+		files.Shutdown();
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Names that must not reach the disk
+
+TEST(zoxPakFileNames, UnsafeNamesAreThoseThatLeaveTheDataRoot) {
+	const std::pair<const char*, bool> cases[] = {
+		{"defs/bikes.txt", true},
+		{"", true},
+		{"..hidden/ok..txt", true},
+		{"a/.../b", true},
+		{"../x.txt", false},
+		{"..", false},
+		{"defs/../../x.txt", false},
+		{"defs\\..\\x.txt", false},
+		{"defs/..", false},
+		{"/etc/passwd", false},
+		{"\\windows", false},
+		{"c:/x.txt", false},
+		{"C:x.txt", false},
+	};
+	for (const auto& [name, safe] : cases) {
+		EXPECT_EQ(zoxPakFileLocal::IsSafeName(name), safe) << name;
+	}
+	EXPECT_FALSE(zoxPakFileLocal::IsSafeName(nullptr));
+}
+
+TEST_F(zoxPakFileTest, EntriesWithUnsafeNamesAreNotIndexedButStillCountInTheKey) {
+	// The key of the safe entry alone, made first: instances share the "file"
+	// heap, which every Shutdown empties.
+	ZipBuilder onlySafe;
+	onlySafe.Add("ok.txt", "ok");
+	WriteArchive("safe.zpf", onlySafe);
+	std::string safeKey;
+	{
+		zoxPakFileLocal other;
+		other.Init();
+		other.LoadZipFile("safe.zpf", true);
+		other.WrapUp();
+		safeKey = other.GetDigest();
+		other.Shutdown();
+	}
+
+	ZipBuilder zip;
+	zip.Add("../escape.txt", "e").Add("/abs.txt", "a").Add("c:/drive.txt", "d").Add("dir/../../up.txt", "u");
+	zip.Add(std::string(600, 'n') + ".txt", "long").Add("ok.txt", "ok");
+	WriteArchive("Morvaneth.zpf", zip);
+	Init();
+	m_files.LoadZipFile("Morvaneth.zpf", true);
+	const zoxPakFileLocal::archive_t* archive = m_files.Archives();
+	EXPECT_EQ(archive->numFiles, 6u);
+	EXPECT_EQ(archive->indexedFiles, 1u);
+	EXPECT_EQ(Read("ok.txt"), "ok");
+	EXPECT_FALSE(m_files.FileExists("../escape.txt"));
+	zoxArray<zoxStr> all;
+	m_files.GetMatchingFiles(all, "", zoxPakFile::FM_CONTAINS);
+	ASSERT_EQ(all.Length(), 1u);
+	EXPECT_STREQ(all[0].c_str(), "ok.txt");
+	EXPECT_NE(Warnings().find("../escape.txt"), std::string::npos);
+	m_files.WrapUp();
+	EXPECT_NE(std::string(m_files.GetDigest()), safeKey) << "the skipped entries still count in the key";
+}
+
+TEST_F(zoxPakFileTest, DeveloperLookupsNeverLeaveTheBaseFolder) {
+	WriteLoose(m_root / "secret.txt", "secret");
+	WriteLoose(m_root / "outside" / "file.txt", "outside");
+	Init();
+	developer.Force("1");
+	for (const char* name : {"../secret.txt", "..\\secret.txt", "sub/../../secret.txt"}) {
+		SCOPED_TRACE(name);
+		EXPECT_EQ(Read(name), kMissing);
+		EXPECT_FALSE(m_files.FileExists(name));
+	}
+	const std::string absolute = (m_root / "secret.txt").string();
+	EXPECT_EQ(Read(absolute.c_str()), kMissing);
+	zoxArray<zoxStr> listed;
+	m_files.GetFilesInDirectory(listed, "../outside/");
+	EXPECT_EQ(listed.Length(), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Listing
+
+std::vector<std::string> Names(const zoxArray<zoxStr>& list) {
+	std::vector<std::string> names;
+	for (const zoxStr& name : list) {
+		names.emplace_back(name.c_str());
+	}
+	return names;
+}
+
+TEST_F(zoxPakFileTest, ListingMatchesCaseSensitivelyAndSkipsHiddenAndFolderNames) {
+	WriteArchive("Morvaneth.zpf", {{"defs/a.txt", "a"}, {"defs/b.txt", "b"}, {"scripts/x.as", "x"},
+									  {".hidden.txt", "h"}, {"defs/noext", "n"}, {"defs/sub/c.txt", "c"}});
+	WriteArchive("m.zpf", {{"defs/a.txt", "mod a"}});
+	Init();
+	m_files.LoadZipFile("Morvaneth.zpf", true);
+	m_files.LoadZipFile("m.zpf", true);
+
+	struct listing_s {
+		const char* pattern;
+		int mode; // 0 contains, 1 starts with, 2 the folder listing, 3 an unknown mode
+		std::vector<std::string> expected;
+	};
+	const listing_s cases[] = {
+		{"defs/", 1, {"defs/a.txt", "defs/a.txt", "defs/b.txt", "defs/sub/c.txt"}},
+		{"defs/", 2, {"defs/a.txt", "defs/a.txt", "defs/b.txt", "defs/sub/c.txt"}},
+		{"DEFS/", 1, {}},
+		{"DEFS/", 2, {}},
+		{".txt", 0, {"defs/a.txt", "defs/a.txt", "defs/b.txt", "defs/sub/c.txt"}},
+		{".as", 0, {"scripts/x.as"}},
+		{"defs/", 3, {}},
+	};
+	for (const listing_s& test : cases) {
+		SCOPED_TRACE(std::string(test.pattern) + " mode " + std::to_string(test.mode));
+		zoxArray<zoxStr> out;
+		if (test.mode == 2) {
+			m_files.GetFilesInDirectory(out, test.pattern);
+		} else {
+			m_files.GetMatchingFiles(out, test.pattern, static_cast<zoxPakFile::filematch_e>(test.mode));
+		}
+		EXPECT_EQ(Names(out), test.expected);
+	}
+}
+
+TEST_F(zoxPakFileTest, DeveloperListingPutsLooseFilesFirstWithoutListingThemTwice) {
+	WriteArchive("Morvaneth.zpf", {{"defs/a.txt", "a"}, {"defs/b.txt", "b"}});
+	WriteLoose(m_base / "defs" / "a.txt", "loose a");
+	WriteLoose(m_base / "defs" / "z.txt", "loose z");
+	Init();
+	m_files.LoadZipFile("Morvaneth.zpf", true);
+	developer.Force("1");
+	for (int folderListing = 0; folderListing < 2; ++folderListing) {
+		SCOPED_TRACE(folderListing ? "GetFilesInDirectory" : "GetMatchingFiles");
+		zoxArray<zoxStr> out;
+		if (folderListing) {
+			m_files.GetFilesInDirectory(out, "defs/");
+		} else {
+			m_files.GetMatchingFiles(out, "defs/", zoxPakFile::FM_STARTSWITH);
+		}
+		std::vector<std::string> names = Names(out);
+		ASSERT_EQ(names.size(), 3u);
+		std::vector<std::string> loose(names.begin(), names.begin() + 2);
+		std::sort(loose.begin(), loose.end());
+		EXPECT_EQ(loose, (std::vector<std::string>{"defs/a.txt", "defs/z.txt"}));
+		EXPECT_EQ(names[2], "defs/b.txt");
+	}
+}
+
+TEST_F(zoxPakFileTest, GetModsListsUserArchivesInMountingOrder) {
+	struct mods_s {
+		std::vector<std::string> archives;
+		char separator;
+		const char* expected;
+	};
+	const std::string longName(60, 'l');
+	const mods_s cases[] = {
+		{{"Morvaneth.zpf"}, ',', ""},
+		{{"Morvaneth.zpf", "first.zpf", "mods/second.zpf"}, ',', "first.zpf,second.zpf"},
+		{{"MORVANETH.ZPF", "one.zpf"}, '\n', "one.zpf"},
+		{{"Morvaneth.zpf", longName + "1.zpf", longName + "2.zpf"}, ',', "[MODLIST TOO LARGE]"},
+	};
+	for (const mods_s& test : cases) {
+		SCOPED_TRACE(test.expected);
+		zoxPakFileLocal files;
+		files.Init();
+		for (const std::string& archive : test.archives) {
+			WriteArchive(archive, {{"x.txt", "x"}});
+			files.LoadZipFile(archive.c_str(), true);
+		}
+		zoxStr mods("stale text");
+		files.GetMods(mods, test.separator);
+		EXPECT_STREQ(mods.c_str(), test.expected);
+		files.Shutdown();
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Holding archives in memory
+
+TEST_F(zoxPakFileTest, LoadToRamServesEntriesFromMemoryOnlyWhenAsked) {
+	for (const char* setting : {"0", "1"}) {
+		SCOPED_TRACE(std::string("sys_zpfram ") + setting);
+		zoxPakFileLocal files;
+		// The entry lies far from the directory at the end, outside what the
+		// C library buffered while the directory was read.
+		ZipBuilder zip;
+		zip.Add("a.txt", "in the archive").Add("pad.bin", std::string(200000, 'p'), 0);
+		const std::string path = WriteArchive("Morvaneth.zpf", zip);
+		files.Init();
+		files.LoadZipFile("Morvaneth.zpf", true);
+		sys_zpfram.Force(setting);
+		m_prints.clear();
+		files.LoadToRAM();
+		EXPECT_EQ(Printed().find("Caching ZPFs to RAM\n") != std::string::npos, setting[0] == '1');
+		// Overwrite the archive on disk: only an archive held in memory still reads.
+		const uintmax_t size = fs::file_size(path);
+		std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(size, '\0');
+		uint8_t* buffer = nullptr;
+		const uint64_t read = files.OpenFile("a.txt", &buffer, hb_pakTest);
+		if (setting[0] == '1') {
+			ASSERT_EQ(read, 14u);
+			EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), read), "in the archive");
+			zoxFree(buffer);
+		} else {
+			EXPECT_EQ(read, zoxPakFile::nosize);
+		}
+		files.Shutdown();
+	}
+}
+
+TEST_F(zoxPakFileTest, LoadToRamOfAVanishedArchiveIsFatal) {
+	const std::string path = WriteArchive("Morvaneth.zpf", {{"a.txt", "a"}});
+	Init();
+	m_files.LoadZipFile("Morvaneth.zpf", true);
+	fs::remove(path);
+	sys_zpfram.Force("1");
+	EXPECT_EXIT(m_files.LoadToRAM(), ::testing::ExitedWithCode(zoxPlatformApp::ERROR_EXIT_STATUS),
+		"zoxPakFileLocal::LoadToRAM: Failed to cache .*Morvaneth.zpf");
+}
+
+TEST_F(zoxPakFileTest, ShutdownClosesEverythingAndEmptiesTheFileHeap) {
+	WriteArchive("Morvaneth.zpf", {{"a.txt", "a"}});
+	Init();
+	m_files.LoadZipFile("Morvaneth.zpf", true);
+	EXPECT_GT(hb_file.MemoryCounter(), 0);
+	m_files.Shutdown();
+	m_initialised = false;
+	EXPECT_EQ(hb_file.MemoryCounter(), 0);
+	EXPECT_EQ(m_files.Archives(), nullptr);
+	EXPECT_NE(Printed().find("Shutting down file system\n"), std::string::npos);
+}
+
+TEST(zoxPakFileGlobal, TheServiceIsReachedThroughItsGlobalPointer) {
+	EXPECT_NE(dynamic_cast<zoxPakFileLocal*>(zox::cPakFiles), nullptr);
+}
+
+}
