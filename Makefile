@@ -38,8 +38,9 @@ test: build
 	@cd $(BUILD_DIR) && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ALSOFT_DRIVERS=null \
 	  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --no-tests=error --timeout 600 -j $(JOBS)
 
+# The program runs beside its data pack; ARGS are handed to it ("-window", "+name value" ...).
 run: build
-	@echo "The program's entry does not exist yet: nothing to run beyond the build."
+	@cd $(BUILD_DIR) && ./Morvaneth $(ARGS)
 
 bench: build
 	@$(BUILD_DIR)/bench/zox_bench --benchmark_counters_tabular=true

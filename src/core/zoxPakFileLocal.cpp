@@ -80,10 +80,11 @@ zoxStr BaseFolder() {
 	return folder;
 }
 
-// Where the program's data lives when "-basepath" does not say: the working
-// folder, which is where the program and its pack are started from.
+// Where the program's data lives when "-basepath" does not say: the folder
+// holding the program; the working folder when the platform knows none.
 const char* PlatformBaseDirectory() {
-	return ".";
+	const char* folder = zoxPlatform::cApp ? zoxPlatform::cApp->GetBaseDirectory() : nullptr;
+	return folder && folder[0] ? folder : ".";
 }
 
 bool HasArchiveExtension(const char* text) {

@@ -1,10 +1,20 @@
 #include "platform/zoxPlatformApp.h"
 
+// The engine's interface and exception are header-only: this layer calls
+// through them without linking the engine.
+#include "core/zoxEngine.h"
+#include "core/zoxException.h"
+#include "framework/zoxArray.h"
+#include "framework/zoxBaseFolder.h"
+#include "framework/zoxFilePath.h"
 #include "math/zoxColor.h"
 #include "platform/zoxPlatformConsole.h"
+#include "platform/zoxPlatformFile.h"
+#include "platform/zoxPlatformSplash.h"
 
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <mutex>
 #include <strings.h>
 #include <thread>
@@ -178,4 +188,233 @@ int zoxPlatformApp::HardwareThreadCount() {
 bool zoxPlatformApp::ReopenStream(std::FILE* stream, const char* fileName, std::FILE** kept) {
 	*kept = std::freopen(fileName, "w", stream);
 	return *kept != nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Hooks of the services above
+
+namespace {
+
+std::atomic<void (*)(zoxPlatformApp::videoSettings_s&)> s_readVideoSettings{nullptr};
+std::atomic<void (*)(const zoxPlatformApp::videoSettings_s&)> s_storeVideoSettings{nullptr};
+std::atomic<void (*)(const char*)> s_executeScript{nullptr};
+std::atomic<int64_t (*)(const char*, uint8_t**)> s_openDataFile{nullptr};
+std::atomic<void (*)(uint8_t*)> s_releaseDataFile{nullptr};
+std::atomic<void (*)(zoxFileHandle*)> s_writeConfiguration{nullptr};
+std::atomic<void (*)()> s_releaseGraphics{nullptr};
+std::atomic<void (*)()> s_restartGraphics{nullptr};
+
+}
+
+void zoxPlatformApp::SetVideoSettingsHooks(void (*read)(videoSettings_s&), void (*store)(const videoSettings_s&)) {
+	s_readVideoSettings.store(read);
+	s_storeVideoSettings.store(store);
+}
+
+void zoxPlatformApp::SetConfigurationHooks(void (*executeScript)(const char*),
+	int64_t (*openDataFile)(const char*, uint8_t**), void (*releaseDataFile)(uint8_t*),
+	void (*writeConfiguration)(zoxFileHandle*)) {
+	s_executeScript.store(executeScript);
+	s_openDataFile.store(openDataFile);
+	s_releaseDataFile.store(releaseDataFile);
+	s_writeConfiguration.store(writeConfiguration);
+}
+
+void zoxPlatformApp::SetVideoRestartHooks(void (*releaseGraphics)(), void (*restartGraphics)()) {
+	s_releaseGraphics.store(releaseGraphics);
+	s_restartGraphics.store(restartGraphics);
+}
+
+zoxPlatformApp::hooks_s zoxPlatformApp::Hooks() {
+	return {s_readVideoSettings.load(), s_storeVideoSettings.load(), s_executeScript.load(), s_openDataFile.load(),
+		s_releaseDataFile.load(), s_writeConfiguration.load(), s_releaseGraphics.load(), s_restartGraphics.load()};
+}
+
+zoxPlatformApp::videoSettings_s zoxPlatformApp::ReadVideoSettings() {
+	videoSettings_s settings;
+	if (const auto read = s_readVideoSettings.load()) {
+		read(settings);
+	}
+	return settings;
+}
+
+void zoxPlatformApp::StoreVideoSettings(const videoSettings_s& settings) {
+	if (const auto store = s_storeVideoSettings.load()) {
+		store(settings);
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Program life
+
+void zoxPlatformApp::RunMain(int argc, const char* const* argv) {
+	m_iArgc = argc;
+	m_ppArgv = argv;
+	m_pStdOutFile = nullptr;
+	try {
+		if (zoxPlatform::cConsole) {
+			zoxPlatform::cConsole->Init();
+			if (!zoxPlatform::cConsole->IsNative()) {
+				InitSTDOutFile();
+			}
+		}
+		InitSTDErrFile();
+		if (zoxPlatform::cSplash) {
+			zoxPlatform::cSplash->Show();
+		}
+		if (!zox::cEngine) {
+			Error("zoxPlatformApp::Main: No engine is linked into the program\n");
+		}
+		zox::cEngine->InitSubSystems();
+		if (zoxPlatform::cSplash) {
+			zoxPlatform::cSplash->Hide();
+		}
+		Printf("Running game session\n");
+		zox::cEngine->RunGame();
+	} catch (const zoxException& exception) {
+		Error("Game-specific exception caught in zoxPlatformApp::Main: %s\n", exception.GetMessage());
+	} catch (const std::exception& exception) {
+		Error("Standard exception caught in zoxPlatformApp::Main: %s\n", exception.what());
+	} catch (...) {
+		Error("Unknown exception caught in zoxPlatformApp::Main\n");
+	}
+}
+
+void zoxPlatformApp::BeginShutdown() {
+	m_bShuttingDown.store(true);
+	if (zox::cEngine) {
+		zox::cEngine->ShutdownSubSystems();
+	}
+}
+
+void zoxPlatformApp::ShutdownSubSystemsAndExit() {
+	BeginShutdown();
+	CloseRedirectedStreams();
+	std::_Exit(0);
+}
+
+void zoxPlatformApp::CloseRedirectedStreams() {
+	// Nothing flushes at _Exit: what was printed must reach its file or pipe now.
+	std::fflush(stdout);
+	std::fflush(stderr);
+	if (m_pStdOutFile) {
+		std::fclose(m_pStdOutFile);
+		m_pStdOutFile = nullptr;
+	}
+	if (m_pStdErrFile) {
+		std::fclose(m_pStdErrFile);
+		m_pStdErrFile = nullptr;
+	}
+}
+
+void zoxPlatformApp::CopyChosenDisplayMode() {
+	videoSettings_s settings = ReadVideoSettings();
+	if (settings.displayRestart < 0) {
+		return;
+	}
+	zoxArray<videoDisplayInfo_s> modes;
+	GetAvailableDisplayModes(modes);
+	if (settings.displayRestart >= static_cast<int32_t>(modes.Length())) {
+		return;
+	}
+	const videoDisplayInfo_s& chosen = modes[static_cast<uint32_t>(settings.displayRestart)];
+	settings.width = chosen.width;
+	settings.height = chosen.height;
+	// A display that reports no rate keeps the one configured.
+	if (chosen.refresh > 0) {
+		settings.refresh = chosen.refresh;
+	}
+	StoreVideoSettings(settings);
+}
+
+// ---------------------------------------------------------------------------
+// User folders and configuration files
+
+zoxStr zoxPlatformApp::UserFilePath(const char* name) {
+	zoxStr folder = GetUserAppDirectory(USER_ORGANISATION, USER_APPLICATION);
+	zoxStr file(name ? name : "");
+	file.NormalizeSlashes();
+	// A name may carry folders of its own ("sub/x.cfg"): they join the folder part.
+	const int32_t separator = file.FindLastOf('/');
+	if (separator >= 0) {
+		if (!folder.IsEmpty() && folder.c_str()[folder.Length() - 1] != '/') {
+			folder += "/";
+		}
+		folder += file.Left(separator);
+		file = file.Mid(static_cast<size_t>(separator) + 1);
+	}
+	return zoxFilePath(folder, file).GetFullPath();
+}
+
+bool zoxPlatformApp::FindUserConfig(const char* name) {
+	if (!name || !zoxPlatform::cFile) {
+		return false;
+	}
+	if (zoxPlatform::cFile->FileExists(UserFilePath(name).c_str())) {
+		return true;
+	}
+	return zoxPlatform::cFile->FileExists(zoxStr::FormatPath(name).c_str());
+}
+
+bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
+	if (!name || !zoxPlatform::cFile) {
+		return false;
+	}
+	const auto execute = s_executeScript.load();
+	// The first copy on disk that opens decides, even when it is empty.
+	const zoxStr candidates[] = {UserFilePath(name), zoxStr::FormatPath(name)};
+	for (const zoxStr& path : candidates) {
+		unsigned char* text = nullptr;
+		const int64_t size = zoxPlatform::cFile->OpenAndReadToBuffer(path.c_str(), &text);
+		if (size < 0) {
+			std::free(text);
+			continue;
+		}
+		const bool executed = size > 0 && text && execute;
+		if (executed) {
+			execute(reinterpret_cast<const char*>(text));
+		}
+		std::free(text);
+		return executed;
+	}
+	if (const auto open = s_openDataFile.load()) {
+		uint8_t* text = nullptr;
+		const int64_t size = open(name, &text);
+		if (size > 0 && text) {
+			if (execute) {
+				execute(reinterpret_cast<const char*>(text));
+			}
+			if (const auto release = s_releaseDataFile.load()) {
+				release(text);
+			}
+			return execute != nullptr;
+		}
+		if (text) {
+			if (const auto release = s_releaseDataFile.load()) {
+				release(text);
+			}
+		}
+	}
+	Warning("Warning: %s not found\n", name);
+	return false;
+}
+
+void zoxPlatformApp::WriteUserConfig(const char* name) {
+	if (!name || !zoxPlatform::cFile) {
+		return;
+	}
+	zoxFileHandle* file = zoxPlatform::cFile->OpenWrite(UserFilePath(name).c_str(), false);
+	if (!file) {
+		zoxStr path(zoxStr::Format("%s\\%s", zoxBaseFolder::Get(), name));
+		path.NormalizeSlashes();
+		file = zoxPlatform::cFile->OpenWrite(path.c_str(), false);
+	}
+	if (!file) {
+		Warning("zoxPlatformApp::WriteConfigFile - Unable to write configuration file\n");
+		return;
+	}
+	if (const auto write = s_writeConfiguration.load()) {
+		write(file);
+	}
+	delete file;
 }

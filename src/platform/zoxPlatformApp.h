@@ -23,7 +23,28 @@
   Threads: the print family, Error, MessageYesNo and ShowMessageBox may be
   called from any thread; window operations belong to the main thread.
   m_bShuttingDown is read from any thread; it changes once, false to true.
+
+  Window side: Main runs the program (console, redirected standard error,
+  splash, the engine's start-up, then the frame loop, which never returns);
+  Init makes the window and its OpenGL context from the v_* settings and the
+  command line; Restart asks for a video restart that the frame loop carries
+  out at its next pass (CheckVideoRestart); Shutdown ends the process. The
+  bodies here are those of a platform without a window; the SDL back end
+  overrides the window operations.
+
+  User files: the user folder is the platform's preference folder of
+  "Quorrin Studios" / "Morvaneth" (the base directory when there is none).
+  Configuration files are scripts of console commands; ReadConfigFile runs the
+  first of the user folder's copy, the base folder's copy and the virtual file
+  system's copy that opens, WriteConfigFile writes the key bindings and the
+  configured settings into the user folder (else the base folder).
+
+  The services above this layer are reached without linking them: the
+  engine through its header-only interface (zox::cEngine), the settings,
+  script execution, data files and the video restart's graphics work through
+  the hooks those services install at start-up (hooks_s).
 */
+#include "framework/zoxArrayFwd.h"
 #include "framework/zoxStr.h"
 #include "math/zoxColor.h"
 
@@ -32,6 +53,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+class zoxFileHandle;
 
 class zoxPlatformApp {
 public:
@@ -191,10 +214,122 @@ public:
 	virtual bool InitSTDOutFile() { return ReopenStream(stdout, "stdout.txt", &m_pStdOutFile); }
 	virtual bool InitSTDErrFile() { return ReopenStream(stderr, "stderr.txt", &m_pStdErrFile); }
 
+	// -----------------------------------------------------------------------
+	// Window, video and program life (main thread)
+
+	// Deletes the GL context, then destroys the window.
+	virtual void DestroyWindow() {}
+	// Asks for a video restart at the next pass of the frame loop.
+	virtual void Restart() {}
+	// Carries out a pending video restart; called once per frame-loop pass.
+	virtual void CheckVideoRestart() {}
+	// -1 adaptive, 0 off, 1 on; other values count as 0.
+	virtual void SetVSync(int interval) {}
+	// The modes of the display in use, smallest first, the configured mode
+	// merged in at its place.
+	virtual void GetAvailableDisplayModes(zoxArray<videoDisplayInfo_s>& modes) {}
+	// Null for an index outside the displays found at the last Init.
+	virtual const char* GetDisplayName(int index) { return nullptr; }
+	// Copies the mode chosen in the video options (v_displayrestart) into the
+	// v_width, v_height and v_refresh settings.
+	virtual void SaveUpdatedVideoDisplay() { CopyChosenDisplayMode(); }
+	// The program: start-up, then the frame loop. Returns only if the engine's
+	// frame loop does.
+	virtual void Main(int argc, const char* const* argv) { RunMain(argc, argv); }
+	// Shuts the engine down and ends the process with status 0.
+	virtual void Shutdown() { ShutdownSubSystemsAndExit(); }
+	// Makes the window and its GL context.
+	virtual void Init() {}
+	// Presents the window's back buffer.
+	virtual void SwapBuffers() {}
+
+	// User folders and configuration files.
+	virtual bool UserConfigExists(const char* name) { return FindUserConfig(name); }
+	// True when a copy was found and its text executed.
+	virtual bool ReadConfigFile(const char* name) { return ExecuteConfigFile(name); }
+	virtual void WriteConfigFile(const char* name) { WriteUserConfig(name); }
+
+	// The window's flags in SDL's numbering (0 without a window).
+	virtual uint32_t GetWindowFlags() { return 0; }
+	virtual const char* GetWindowTitle() { return ""; }
+	virtual void SetWindowTitle(const char* title) {}
+	// Confines the pointer to the window; nothing without a window.
+	virtual void SetWindowGrab(bool grab) {}
+	// The folder of the program's data, cached for the process; null when the
+	// platform has none.
+	virtual const char* GetBaseDirectory() { return nullptr; }
+
+	// The system clipboard as UTF-8 text.
+	virtual zoxStr GetClipboardText() { return zoxStr(); }
+	virtual void SetClipboardText(const char* text) {}
+
+	// Shared libraries and the graphics library's entry points.
+	virtual void* LoadObject(const char* path) { return nullptr; }
+	virtual void* LoadObjectFunction(void* handle, const char* name) { return nullptr; }
+	virtual void* GetGraphicsProcAddress(const char* name) { return nullptr; }
+	virtual void UnloadObject(void* handle) {}
+
+	// The per-user folder of the organisation and application, ending with a
+	// path separator.
+	virtual zoxStr GetUserAppDirectory(const char* organisation, const char* application) { return zoxStr("./"); }
+	virtual void CreateAppIcon() {}
+
+	// Organisation and application of every user folder.
+	static constexpr const char* USER_ORGANISATION = "Quorrin Studios";
+	static constexpr const char* USER_APPLICATION = "Morvaneth";
+	static constexpr const char* USER_CONFIG = "zoxengine.cfg";
+
 	// Installed once at start-up by the services above this layer; any thread
 	// may print meanwhile. Null uninstalls.
 	static void SetConsolePrint(consolePrint_t print);
 	static void SetDeveloperQuery(developerQuery_t query);
+
+	// The window's settings as the console variables hold them (the defaults
+	// are theirs); openGL: the graphics family asks for an OpenGL context.
+	struct videoSettings_s {
+		int32_t width = 1024;
+		int32_t height = 768;
+		bool windowed = false;
+		bool borderless = false;
+		int32_t refresh = 60;
+		int32_t vsync = 1;
+		int32_t displayMonitor = 0;
+		int32_t displayRestart = -1;
+		bool openGL = true;
+	};
+
+	// What the window side and the configuration files ask of the services
+	// above this layer, which install these hooks once at start-up (static
+	// construction). Until a hook is installed: default settings that are
+	// not stored, no script is run, no data file exists, nothing is written
+	// into a configuration file and a video restart re-creates only the window.
+	struct hooks_s {
+		// Fills the settings / stores the fields that differ from the settings.
+		void (*readVideoSettings)(videoSettings_s& settings);
+		void (*storeVideoSettings)(const videoSettings_s& settings);
+		// Runs a configuration script's text as console commands.
+		void (*executeScript)(const char* text);
+		// A file of the virtual file system: its size and a buffer (null and
+		// -1 when missing), handed back through releaseDataFile.
+		int64_t (*openDataFile)(const char* name, uint8_t** buffer);
+		void (*releaseDataFile)(uint8_t* buffer);
+		// Writes the user configuration's lines: key bindings, then settings.
+		void (*writeConfiguration)(zoxFileHandle* file);
+		// A video restart: the graphics work before the window goes, and the
+		// device and renderer made again after the new window exists.
+		void (*releaseGraphics)();
+		void (*restartGraphics)();
+	};
+	static void SetVideoSettingsHooks(void (*read)(videoSettings_s&), void (*store)(const videoSettings_s&));
+	static void SetConfigurationHooks(void (*executeScript)(const char*),
+		int64_t (*openDataFile)(const char*, uint8_t**), void (*releaseDataFile)(uint8_t*),
+		void (*writeConfiguration)(zoxFileHandle*));
+	static void SetVideoRestartHooks(void (*releaseGraphics)(), void (*restartGraphics)());
+	static hooks_s Hooks();
+	// The settings from the installed query, or the defaults.
+	static videoSettings_s ReadVideoSettings();
+	// Stores through the installed hook; nothing without one.
+	static void StoreVideoSettings(const videoSettings_s& settings);
 
 	int32_t m_iWidth = 0;
 	int32_t m_iHeight = 0;
@@ -231,7 +366,25 @@ protected:
 	static const char* ReadLocalTime(dateAndTime_s* now);
 	static int HardwareThreadCount();
 	static bool ReopenStream(std::FILE* stream, const char* fileName, std::FILE** kept);
+
+	// The bodies of the window-side base operations.
+	void RunMain(int argc, const char* const* argv);
+	// What Shutdown does on every platform before the back end tears itself
+	// down: mark, then the engine's services.
+	void BeginShutdown();
+	[[noreturn]] void ShutdownSubSystemsAndExit();
+	void CopyChosenDisplayMode();
+	// Closes the reopened standard streams (flushing standard output first,
+	// since the process ends without exit handlers).
+	void CloseRedirectedStreams();
+	// The user folder's full path of a file.
+	zoxStr UserFilePath(const char* name);
+	bool FindUserConfig(const char* name);
+	bool ExecuteConfigFile(const char* name);
+	void WriteUserConfig(const char* name);
 };
+
+
 
 namespace zoxPlatform {
 inline zoxPlatformApp* cApp = nullptr;

@@ -4,15 +4,23 @@
   (g_cSDLApp), installed as zoxPlatform::cApp when the program is
   initialised statically.
 
-  So far it carries the fatal error, the yes/no question, the general message
-  boxes and the processor count; the window and its OpenGL context come with
-  the window side of the service. While no window exists m_pWindow is null
-  and ShowMessageBox answers -2.
+  It carries the fatal error, the message boxes and the processor count, and
+  the window side: the one window with its OpenGL 3.2 core context (Init,
+  DestroyWindow), display modes, vertical sync, the video restart (Restart
+  asks, CheckVideoRestart carries it out at the next frame-loop pass: the
+  render commands are flushed and dropped, the renderer's device objects
+  released, the window and context made again, then the graphics device and
+  the renderer), the clipboard, shared libraries and the folders (the base
+  directory is the folder holding the program). While no window exists
+  m_pWindow is null and ShowMessageBox answers -2.
 
   Threads: the print family, Error, MessageYesNo and ShowMessageBox from any
-  thread; everything touching the window from the main thread.
+  thread; everything touching the window, the context or SDL's video from
+  the main thread.
 */
 #include "platform/zoxPlatformApp.h"
+
+#include <mutex>
 
 struct SDL_Window;
 
@@ -27,14 +35,51 @@ public:
 	[[noreturn]] void Terminate() override;
 	void* Window() override { return m_pWindow; }
 
+	void DestroyWindow() override;
+	void Restart() override;
+	void CheckVideoRestart() override;
+	void SetVSync(int interval) override;
+	void GetAvailableDisplayModes(zoxArray<videoDisplayInfo_s>& modes) override;
+	const char* GetDisplayName(int index) override;
+	void Shutdown() override;
+	void Init() override;
+	void SwapBuffers() override;
+	uint32_t GetWindowFlags() override;
+	const char* GetWindowTitle() override;
+	void SetWindowTitle(const char* title) override;
+	void SetWindowGrab(bool grab) override;
+	const char* GetBaseDirectory() override;
+	zoxStr GetClipboardText() override;
+	void SetClipboardText(const char* text) override;
+	void* LoadObject(const char* path) override;
+	void* LoadObjectFunction(void* handle, const char* name) override;
+	void* GetGraphicsProcAddress(const char* name) override;
+	void UnloadObject(void* handle) override;
+	zoxStr GetUserAppDirectory(const char* organisation, const char* application) override;
+	void CreateAppIcon() override;
+
+	bool IsRestartPending() const { return m_bRestartPending; }
+	void* GLContext() const { return m_pGLContext; }
+
 protected:
 	// Shows one modal box and answers the chosen id (-1 when closed without a
 	// choice, -2 when SDL could not show it). The one place a box reaches SDL,
 	// so that tests can answer in its place.
 	virtual int ShowNativeMessageBox(const msgBoxData_s& box, SDL_Window* parent);
+	// The window takes the desktop mode of display 0 when there is no user
+	// configuration yet.
+	void SetupFirstTimeResolutionSetting();
 
-	// Null until the window side of the service creates it.
+	// Null while no window exists.
 	SDL_Window* m_pWindow = nullptr;
+	// SDL's GL context; null while none exists.
+	void* m_pGLContext = nullptr;
+	bool m_bRestartPending = false;
+
+private:
+	std::once_flag m_baseDirectoryOnce;
+	zoxStr m_baseDirectory;
+	bool m_bHasBaseDirectory = false;
 };
 
 extern zoxPlatformAppSDL g_cSDLApp;

@@ -1,0 +1,150 @@
+// Feeds arbitrary bytes to the definition-file readers as the text of a
+// definition file from a mod.
+//
+// The first byte chooses how:
+// - bit 0: numbered blocks (zoxIndexedDefManager, kind "Enemy") instead of
+//   named blocks (zoxDefManager);
+// - bit 1: the text goes through the preprocessor first (zoxParser::Open over
+//   a one-file virtual file system, which also serves "inc.txt" for
+//   includes); otherwise it is opened as a buffer;
+// - bit 2: the parser's Error throws (as it does on the game thread) rather
+//   than returning, which leaves the lexer at the end.
+// The rest is the text. A diagnostic of the preprocessor is fatal in the
+// engine; here the application's Error throws so the run goes on.
+#include "core/zoxDefManager.h"
+#include "core/zoxIndexedDefManager.h"
+#include "core/zoxPakFile.h"
+#include "core/zoxParser.h"
+#include "core/zoxTaggedMemory.h"
+#include "framework/zoxArray.h"
+#include "platform/zoxPlatformApp.h"
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct fuzzError_s {};
+
+class FuzzApp : public zoxPlatformApp {
+public:
+	void LowLevelPrint(const char*) override {}
+	[[noreturn]] void Error(const char* fmt, ...) override {
+		char text[1024];
+		va_list args;
+		va_start(args, fmt);
+		std::vsnprintf(text, sizeof(text), fmt, args);
+		va_end(args);
+		throw fuzzError_s{};
+	}
+};
+
+// A file system of two names over the fuzzer's text.
+class FuzzFiles : public zoxPakFile {
+public:
+	std::string text;
+
+	void Shutdown() override {}
+	void LoadUserFiles() override {}
+	void LoadZipFile(const char*, bool) override {}
+	void LoadToRAM() override {}
+	uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const override {
+		*out = nullptr;
+		if (!FileExists(name)) {
+			return nosize;
+		}
+		uint8_t* buffer = static_cast<uint8_t*>(zoxMalloc(text.size() + 1, heap));
+		std::memcpy(buffer, text.data(), text.size());
+		buffer[text.size()] = 0;
+		*out = buffer;
+		return text.size();
+	}
+	bool FileExists(const char* name) const override {
+		return std::strcmp(name, "defs/fuzz.txt") == 0 || std::strcmp(name, "defs/inc.txt") == 0;
+	}
+	void GetMatchingFiles(zoxArray<zoxStr>&, const char*, filematch_e) override {}
+	void Init() override {}
+	void WrapUp() override {}
+	const char* GetDigest() override { return ""; }
+	void GetMods(zoxStr&, char) override {}
+	void GetFilesInDirectory(zoxArray<zoxStr>& out, const char*) override { out.Add("defs/fuzz.txt"); }
+};
+
+class FuzzParser : public zoxParser {
+public:
+	bool throws = false;
+	void Error(const char* format, ...) const override {
+		char text[1024];
+		va_list args;
+		va_start(args, format);
+		std::vsnprintf(text, sizeof(text), format, args);
+		va_end(args);
+		if (throws) {
+			throw fuzzError_s{};
+		}
+	}
+};
+
+FuzzApp g_app;
+FuzzFiles g_files;
+
+void Read(zoxLexer* lexer, bool numbered) {
+	if (numbered) {
+		zoxIndexedDefManager manager;
+		manager.ParseDefinitions(lexer, "Enemy", "defs/fuzz.txt");
+		for (const auto& node : manager.definitions) {
+			for (const indexedDefEntry_s& entry : node.m_value) {
+				if (!entry.dict.IsValid()) {
+					__builtin_trap();
+				}
+			}
+		}
+	} else {
+		zoxDefManager manager;
+		manager.Parse(lexer);
+		if (manager.EntryCount() > 0 && !manager.GetEntry(manager.names.Last())) {
+			__builtin_trap();
+		}
+	}
+}
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	if (size == 0) {
+		return 0;
+	}
+	const uint8_t control = data[0];
+	const bool numbered = (control & 1) != 0;
+	const bool preprocessed = (control & 2) != 0;
+	const bool throws = (control & 4) != 0;
+	const char* text = reinterpret_cast<const char*>(data + 1);
+	const size_t length = size - 1;
+
+	zoxPlatform::cApp = &g_app;
+	zox::cPakFiles = &g_files;
+	FuzzParser parser;
+	parser.throws = throws;
+	try {
+		zoxLexer* lexer = nullptr;
+		if (preprocessed) {
+			g_files.text.assign(text, length);
+			lexer = parser.Open("defs/fuzz.txt", "FUZZ=1");
+		} else {
+			uint8_t* buffer = static_cast<uint8_t*>(zoxMalloc(length + 1, hb_static));
+			std::memcpy(buffer, text, length);
+			buffer[length] = 0;
+			lexer = parser.OpenBuffer("defs/fuzz.txt", buffer, length);
+		}
+		if (lexer) {
+			Read(lexer, numbered);
+		}
+	} catch (const fuzzError_s&) {
+		// The game thread would stop here; the parser still closes what it holds.
+	}
+	return 0;
+}

@@ -1,0 +1,116 @@
+#include "core/zoxDefManager.h"
+
+#include "core/zoxLexer.h"
+#include "core/zoxPakFile.h"
+#include "core/zoxParser.h"
+#include "framework/zoxBaseFolder.h"
+#include "platform/zoxPlatformFile.h"
+
+void zoxDefManager::Parse(zoxLexer* lexer) {
+	if (!lexer) {
+		return;
+	}
+	while (lexer->CheckState() && lexer->Find()) {
+		if (lexer->tokenType != TK_STRING && lexer->tokenType != TK_IDENTIFIER) {
+			continue;
+		}
+		const zoxStr name(lexer->token);
+		zoxSharedPtr<zoxDict> dict(new zoxDict());
+		entries.Add(name, dict);
+		names.Add(name);
+		ParseBlock(lexer, *dict);
+	}
+}
+
+void zoxDefManager::ParseBlock(zoxLexer* lexer, zoxDict& dict) {
+	lexer->ExpectNextToken(TK_LBRACE);
+	if (lexer->tokenType != TK_LBRACE) {
+		// Reported; a parser whose Error returns leaves the lexer at the end.
+		return;
+	}
+	for (;;) {
+		if (!lexer->Find() || lexer->tokenType == TK_RBRACE) {
+			return;
+		}
+		const zoxStr key(lexer->token);
+		if (!lexer->Find() || lexer->tokenType == TK_RBRACE) {
+			return;
+		}
+		dict.Add(key.c_str(), lexer->token);
+	}
+}
+
+bool zoxDefManager::LoadFile(const char* path, bool raw) {
+	zoxParserAutoRelease parser;
+	zoxLexer* lexer = raw ? parser->OpenRaw(path) : parser->Open(path, nullptr);
+	if (!lexer) {
+		return false;
+	}
+	Parse(lexer);
+	parser->Close();
+	return true;
+}
+
+bool zoxDefManager::LoadFile(const zoxStr& path, bool raw) {
+	return LoadFile(path.c_str(), raw);
+}
+
+void zoxDefManager::LoadFilesInDirectory(const char* folder, const char* extension, bool loose) {
+	if (!folder) {
+		return;
+	}
+	zoxArray<zoxStr> files;
+	if (loose) {
+		if (!zoxPlatform::cFile) {
+			return;
+		}
+		zoxStr base(zoxBaseFolder::Get());
+		base += "/";
+		zoxPlatform::cFile->GetFilesInDirectory(files, folder, base.c_str());
+	} else {
+		if (!zox::cPakFiles) {
+			return;
+		}
+		zox::cPakFiles->GetFilesInDirectory(files, folder);
+	}
+	const char* wanted = extension ? extension : ".txt";
+	zoxParserAutoRelease parser;
+	for (const zoxStr& file : files) {
+		if (!file.Contains(wanted)) {
+			continue;
+		}
+		zoxLexer* lexer = parser->Open(file.c_str(), nullptr);
+		if (!lexer) {
+			continue;
+		}
+		Parse(lexer);
+		parser->Close();
+	}
+}
+
+void zoxDefManager::LoadFilesInDirectory(const zoxStr& folder, const zoxStr& extension, bool loose) {
+	LoadFilesInDirectory(folder.c_str(), extension.c_str(), loose);
+}
+
+void zoxDefManager::LoadBuffer(const char* name, uint8_t* text, size_t size) {
+	zoxParserAutoRelease parser;
+	zoxLexer* lexer = parser->OpenBuffer(name, text, size);
+	if (!lexer) {
+		return;
+	}
+	Parse(lexer);
+	parser->Close();
+}
+
+zoxDict* zoxDefManager::GetEntry(const char* name) {
+	if (!name) {
+		return nullptr;
+	}
+	zoxSharedPtr<zoxDict>* dict = entries.Find(zoxStr(name));
+	return dict ? dict->Get() : nullptr;
+}
+
+zoxDict* zoxDefManager::GetEntry(const zoxStr& name) {
+	zoxSharedPtr<zoxDict>* dict = entries.Find(name);
+	return dict ? dict->Get() : nullptr;
+}

@@ -1,0 +1,70 @@
+#pragma once
+/*
+  zoxDefManager: reads definition files made of named blocks into
+  dictionaries, one per block, found by the block's name.
+
+  Grammar after preprocessing (lexer tokens, no flags): blocks anywhere, any
+  token between blocks that does not start one is skipped. A block is a name
+  (an identifier or a string), "{", pairs of a key token and a value token
+  (any kind, text taken unchanged: strings without their quotes), then "}".
+  A block ends at "}" or at the end of the text, also in the middle of a
+  pair (a key without a value is dropped). A name without "{" after it is
+  the lexer's error "Expected %s, but found: %s (%i : %i)", which the parser
+  makes fatal.
+
+  A name read twice is stored twice: GetEntry answers the later block and
+  `names` lists both, in reading order. Lookups are case-sensitive.
+
+  Definition classes build a manager on the stack, load, copy what they
+  need and let it go; the dictionaries are shared pointers, so a holder may
+  keep one longer. Definition files come from mods: nothing here reads
+  outside the text, whatever it holds.
+
+  Threads: a manager belongs to the thread that builds it; parsers come from
+  the lock-free pool.
+*/
+#include "framework/zoxArray.h"
+#include "framework/zoxDict.h"
+#include "framework/zoxSharedPtr.h"
+#include "framework/zoxStr.h"
+#include "framework/zoxTMap.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class zoxLexer;
+
+class zoxDefManager {
+public:
+	zoxDefManager() = default;
+	virtual ~zoxDefManager() = default;
+	zoxDefManager(const zoxDefManager&) = delete;
+	zoxDefManager& operator=(const zoxDefManager&) = delete;
+
+	// Reads named blocks until the end of the lexer's text.
+	virtual void Parse(zoxLexer* lexer);
+
+	// raw false: preprocessed, from the virtual file system; raw true: a file
+	// of the operating system as it is. False when it could not be opened.
+	bool LoadFile(const char* path, bool raw);
+	bool LoadFile(const zoxStr& path, bool raw);
+	// Every listed file whose name contains extension (".txt" when null),
+	// preprocessed, in listing order. loose false lists the virtual file
+	// system's folder, loose true the folder under the base folder.
+	void LoadFilesInDirectory(const char* folder, const char* extension, bool loose);
+	void LoadFilesInDirectory(const zoxStr& folder, const zoxStr& extension, bool loose);
+	// A zero-terminated text from a tagged heap; the lexer takes it over.
+	void LoadBuffer(const char* name, uint8_t* text, size_t size);
+
+	// The block of that name read last, or null.
+	zoxDict* GetEntry(const char* name);
+	zoxDict* GetEntry(const zoxStr& name);
+	uint32_t EntryCount() const { return names.Length(); }
+
+	// The pairs of one block, after its name: "{", pairs, "}" or the end.
+	// Shared with the numbered blocks of zoxIndexedDefManager.
+	static void ParseBlock(zoxLexer* lexer, zoxDict& dict);
+
+	zoxTMap<zoxSharedPtr<zoxDict>, zoxStr> entries;
+	zoxArray<zoxStr> names;
+};

@@ -1,0 +1,721 @@
+#include "core/zoxEngineLocal.h"
+
+#include "audio/zoxAudio.h"
+#include "audio/zoxMusic.h"
+#include "core/zoxArchive.h"
+#include "core/zoxCommand.h"
+#include "core/zoxConsole.h"
+#include "core/zoxCvar.h"
+#include "core/zoxCvarManager.h"
+#include "core/zoxException.h"
+#include "core/zoxGameLoop.h"
+#include "core/zoxInterpolantManager.h"
+#include "core/zoxObject.h"
+#include "core/zoxPakFile.h"
+#include "core/zoxParallelJobManager.h"
+#include "core/zoxPlatformAppCvars.h"
+#include "core/zoxStatManager.h"
+#include "core/zoxTaggedMemory.h"
+#include "framework/zoxAssert.h"
+#include "network/zoxNetwork.h"
+#include "platform/zoxPlatformApp.h"
+#include "platform/zoxPlatformInput.h"
+#include "platform/zoxPlatformThread.h"
+#include "platform/zoxPlatformTimer.h"
+#include "renderer/zoxMoviePlayer.h"
+#include "renderer/zoxRender.h"
+#include "renderer/zoxRenderCommandHooks.h"
+#include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRenderResource.h"
+#include "renderer/zoxRenderUtils.h"
+#include "rhi/zoxRHI.h"
+#include "rhi/zoxRHIContext.h"
+#include "rhi/zoxRHIShaderManager.h"
+#include "rhi/zoxRHIState.h"
+#include "social/zoxSocialManager.h"
+#include "ui/zoxUI.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+
+zoxCvar cl_engineFPS("cl_engineFPS", CVF_INT | CVF_CONFIG, "60", 10.0f, 1920.0f, "Frames per second the renderer runs at");
+zoxCvar cl_engineHZ("cl_engineHZ", CVF_INT | CVF_NETLOCKED, "60", 10.0f, 60.0f, "Frames per second to run the game logic at");
+zoxCvar cl_maxlatetics("cl_maxlatetics", CVF_INT | CVF_CONFIG, "16", 1.0f, 60.0f, "Maximum number of late gametics to run");
+zoxCvar cl_engineNoSleep("cl_engineNoSleep", CVF_BOOL | CVF_CONFIG, "0", "Don't sleep if the game is running too fast");
+zoxCvar cl_saveScreenshotsAsJPEG("cl_saveScreenshotsAsJPEG", CVF_BOOL | CVF_CONFIG, "0",
+	"If enabled, screenshots will be saved out as JPEG instead of PNG");
+
+namespace {
+
+zoxStatTimerHook s_gameThreadTime("engine", "Game Thread Time");
+zoxStatTimerHook s_gameStallTime("engine", "Game Thread Stall Time");
+zoxStatTimerHook s_gameDrawTime("engine", "Game Draw Time");
+zoxStatTimerHook s_gameIdleTime("engine", "Game Idle Time");
+zoxStatTimerHook s_renderCommandTime("engine", "Render Command Time");
+zoxStatCounterHook s_renderCommandMemory("engine", "Render Command Memory");
+
+// The render-command list asks the engine about the game thread and feeds the
+// engine group's two render-command rows.
+class renderCommandHooks_t final : public zoxRenderGameThreadQuery, public zoxRenderCommandStats {
+public:
+	bool InGameThread() override { return zox::cEngine && zox::cEngine->InGameThread(); }
+	bool IsGameThreadStopping() override {
+		zoxGameThread* thread = zox::cEngine ? zox::cEngine->GameThread() : nullptr;
+		return thread && thread->IsStopping();
+	}
+	void StartCommandTimer() override { s_renderCommandTime.StartTimer(); }
+	void EndCommandTimer() override { s_renderCommandTime.EndTimer(); }
+	void SetCommandMemory(int32_t bytes) override { s_renderCommandMemory.Set(bytes); }
+};
+
+renderCommandHooks_t s_renderCommandHooks;
+
+// What the input service asks of the engine: the window's close request and
+// whether the engine draws its cursor.
+void QuitRequested() {
+	zox::cEngine->Shutdown();
+}
+
+bool CursorShown() {
+	return zox::cEngine->m_bShowCursor;
+}
+
+void QuitCommand() {
+	zox::cEngine->Shutdown();
+}
+
+void StatRHICommand() {
+	zox::cEngine->m_bShowRHIInfo = !zox::cEngine->m_bShowRHIInfo;
+}
+
+zoxCommandItem s_quit("quit", &QuitCommand);
+zoxCommandItem s_statrhi("statrhi", &StatRHICommand);
+
+// The video restart's graphics work around the new window: everything the
+// old device holds is released first, then the device and the renderer are
+// made again on the new context.
+void ReleaseGraphics() {
+	zoxRender::cCommands->FlushCommands();
+	zoxRender::cCommands->ClearCommands();
+	if (zoxRHI::cState) {
+		zoxRHI::cState->ForcePipelineSync();
+		zoxRHI::cState->Flush();
+		zoxRHI::cState->SwapBuffers();
+	}
+	zoxRenderResource::ReleaseAll();
+}
+
+void RestartGraphics() {
+	if (zoxRHI::cShaders) {
+		zoxRHI::cShaders->Shutdown();
+	}
+	if (zoxRHI::cCtx) {
+		zoxRHI::cCtx->Shutdown();
+	}
+	zoxRHI::Initialize();
+	zoxRender::Restart();
+}
+
+zoxEngineLocal s_engineLocal;
+
+// Installed once the engine object exists, before main.
+struct installHooks_t {
+	installHooks_t() {
+		zox::cEngine = &s_engineLocal;
+		zoxRender::cCommands->SetGameThreadQuery(&s_renderCommandHooks);
+		zoxRender::cCommands->SetStats(&s_renderCommandHooks);
+		zoxPlatformInput::SetEngineHooks(&QuitRequested, &CursorShown);
+		zoxPlatformApp::SetVideoRestartHooks(&ReleaseGraphics, &RestartGraphics);
+	}
+} s_installHooks;
+
+// Saved-clock values travel little-endian whatever the machine.
+void AddLittleEndian(zoxArchive& archive, uint64_t value, int bytes) {
+	unsigned char data[8];
+	for (int i = 0; i < bytes; ++i) {
+		data[i] = static_cast<unsigned char>(value >> (8 * i));
+	}
+	archive.AddChunk(data, bytes);
+}
+
+bool NextLittleEndian(zoxArchive& archive, int bytes, uint64_t& value) {
+	int size = 0;
+	const unsigned char* data = archive.NextChunk(&size);
+	if (!data || size < bytes) {
+		return false;
+	}
+	value = 0;
+	for (int i = 0; i < bytes; ++i) {
+		value |= static_cast<uint64_t>(data[i]) << (8 * i);
+	}
+	return true;
+}
+
+}
+
+const char* StatGroupEngine() {
+	return "engine";
+}
+
+zoxStatTimerHook& StatTimerGameThread() {
+	return s_gameThreadTime;
+}
+
+zoxStatTimerHook& StatTimerGameStall() {
+	return s_gameStallTime;
+}
+
+zoxStatTimerHook& StatTimerGameDraw() {
+	return s_gameDrawTime;
+}
+
+zoxStatTimerHook& StatTimerGameIdle() {
+	return s_gameIdleTime;
+}
+
+// ---------------------------------------------------------------------------
+// Game thread
+
+zoxGameThread::~zoxGameThread() {
+	StopGameThread(true);
+}
+
+bool zoxGameThread::StartGameThread() {
+	m_bStopping.store(false);
+	const bool started = Start("game_thread", zoxPlatformThread::THREAD_PRIORITY_NORMAL);
+	if (started) {
+		m_bStarted.store(true);
+	}
+	return started;
+}
+
+void zoxGameThread::StopGameThread(bool wait) {
+	if (!m_bStarted.load()) {
+		return;
+	}
+	m_bStopping.store(true);
+	Stop(wait);
+}
+
+bool zoxGameThread::IsCurrentThread() const {
+	return m_bStarted.load() && m_threadId.load() == std::this_thread::get_id();
+}
+
+int zoxGameThread::Run() {
+	// Run is called inline on the main thread while commands are not recorded;
+	// only the work thread itself is the game thread.
+	if (!zoxPlatform::cThread->IsInMainThread()) {
+		m_threadId.store(std::this_thread::get_id());
+	}
+	try {
+		StatTimerGameThread().StartTimer();
+		if (m_iTicks > 0) {
+			zoxNetwork::cNet->Tick();
+			for (; m_iTicks > 0; --m_iTicks) {
+				zox::cInterpolantManager->SaveMilliseconds();
+				m_engine.RunFrame();
+				m_engine.m_iGameTick += 1;
+			}
+			zoxNetwork::cNet->EndTick();
+		}
+		StatTimerGameThread().EndTimer();
+
+		StatTimerGameDraw().StartTimer();
+		zox::cInterpolantManager->StartDisplay();
+		m_engine.DrawFrame();
+		zox::cInterpolantManager->EndDisplay();
+		StatTimerGameDraw().EndTimer();
+
+		m_engine.UpdateAudio();
+	} catch (const zoxException& exception) {
+		m_bError = true;
+		m_errorMessage = exception.GetMessage();
+	}
+	return 0;
+}
+
+void zoxGameThread::TickAndDrawGame(int32_t ticks) {
+	if (IsStopping()) {
+		return;
+	}
+	Wait();
+	m_iTicks = ticks;
+	if (zoxRender::cCommands->IsEnabled()) {
+		SignalWork();
+	} else {
+		Run();
+	}
+}
+
+void zoxGameThread::WaitAndFlushCommands() {
+	StatTimerGameStall().StartTimer();
+	if (!IsStopping()) {
+		while (!WorkDone() && !IsStopping()) {
+			zoxRender::cCommands->ProcessFlushedCommands();
+		}
+	}
+	StatTimerGameStall().EndTimer();
+}
+
+// ---------------------------------------------------------------------------
+// Engine object
+
+zoxEngineLocal::zoxEngineLocal() : m_gameThread(*this) {}
+
+zoxEngineLocal::~zoxEngineLocal() {
+	m_gameThread.StopGameThread(true);
+}
+
+void zoxEngineLocal::RunStartupStep(startupStep_e step) {
+	switch (step) {
+	case STARTUP_TIMER:
+		zoxPlatform::cTimer->Init();
+		break;
+	case STARTUP_CVARS:
+		zox::cCvars->Init();
+		break;
+	case STARTUP_CLASSES:
+		zoxObject::Init();
+		break;
+	case STARTUP_FILE_SYSTEM:
+		zox::cPakFiles->Init();
+		break;
+	case STARTUP_GAME:
+		zox::cGame->Init();
+		break;
+	case STARTUP_INPUT:
+		zoxPlatform::cInput->Init();
+		break;
+	case STARTUP_JOBS:
+		zox::cJobManager->Init();
+		break;
+	case STARTUP_AUDIO:
+		zoxAudio::InitAPI();
+		break;
+	case STARTUP_MUSIC:
+		zox::cMusic->Init();
+		break;
+	case STARTUP_WINDOW:
+		zoxPlatform::cApp->Init();
+		break;
+	case STARTUP_RHI:
+		zoxRHI::Initialize();
+		break;
+	case STARTUP_RENDERER:
+		// The cursor follows the graphics device across restarts. Registered
+		// here rather than by the constructor: the renderer's registry is
+		// another file's static and may not exist yet when this object is built.
+		if (!m_bRestartCallbacksRegistered) {
+			zoxRender::Delegate.Register("OnRestart", this, &zoxEngineLocal::OnRestart);
+			zoxRender::Delegate.Register("OnPostRestart", this, &zoxEngineLocal::OnPostRestart);
+			m_bRestartCallbacksRegistered = true;
+		}
+		zoxRender::Init();
+		break;
+	case STARTUP_CONSOLE:
+		zox::cConsole->Init();
+		break;
+	case STARTUP_UI:
+		zoxUI::Init();
+		break;
+	}
+}
+
+void zoxEngineLocal::InitSubSystems() {
+	RunStartupStep(STARTUP_TIMER);
+	RunStartupStep(STARTUP_CVARS);
+	RunStartupStep(STARTUP_CLASSES);
+	RunStartupStep(STARTUP_FILE_SYSTEM);
+	RunStartupStep(STARTUP_GAME);
+	RunStartupStep(STARTUP_INPUT);
+	RunStartupStep(STARTUP_JOBS);
+	RunStartupStep(STARTUP_AUDIO);
+	RunStartupStep(STARTUP_MUSIC);
+	RunStartupStep(STARTUP_WINDOW);
+	zoxPlatform::cApp->Printf("Initializing RHI and renderer\n");
+	RunStartupStep(STARTUP_RHI);
+	RunStartupStep(STARTUP_RENDERER);
+	RunStartupStep(STARTUP_CONSOLE);
+	RunStartupStep(STARTUP_UI);
+}
+
+void zoxEngineLocal::RunShutdownStep(shutdownStep_e step) {
+	switch (step) {
+	case SHUTDOWN_MOVIE:
+		zox::cMoviePlayer->Abort();
+		break;
+	case SHUTDOWN_CONSOLE_HISTORY:
+		zox::cConsole->SaveHistoryBufferToFile();
+		break;
+	case SHUTDOWN_VIDEO_DISPLAY:
+		zoxPlatform::cApp->SaveUpdatedVideoDisplay();
+		break;
+	case SHUTDOWN_JOBS:
+		zox::cJobManager->Shutdown();
+		break;
+	case SHUTDOWN_MUSIC:
+		zox::cMusic->Shutdown();
+		break;
+	case SHUTDOWN_AUDIO:
+		zox::cAudio->Shutdown();
+		break;
+	case SHUTDOWN_RENDERER:
+		zoxRender::Shutdown();
+		break;
+	case SHUTDOWN_FILE_SYSTEM:
+		zox::cPakFiles->Shutdown();
+		break;
+	case SHUTDOWN_CVARS:
+		zox::cCvars->Shutdown();
+		break;
+	case SHUTDOWN_INPUT:
+		zoxPlatform::cInput->Shutdown();
+		break;
+	case SHUTDOWN_CLASSES:
+		zoxObject::Shutdown();
+		break;
+	case SHUTDOWN_STATIC_HEAP:
+		zoxTaggedMemory::Purge(hb_static, __FILE__, __LINE__);
+		break;
+	case SHUTDOWN_OBJECT_HEAP:
+		zoxTaggedMemory::Purge(hb_object, __FILE__, __LINE__);
+		break;
+	case SHUTDOWN_SOCIAL:
+		zoxSocial::cManager->Shutdown();
+		break;
+	case SHUTDOWN_SHADERS:
+		// Null when the device never started (an error during start-up).
+		if (zoxRHI::cShaders) {
+			zoxRHI::cShaders->Shutdown();
+		}
+		break;
+	case SHUTDOWN_CONTEXT:
+		if (zoxRHI::cCtx) {
+			zoxRHI::cCtx->Shutdown();
+		}
+		break;
+	}
+}
+
+void zoxEngineLocal::ShutdownSubSystems() {
+	RunShutdownStep(SHUTDOWN_MOVIE);
+	if (zoxPlatform::cApp->GetPlatformType() & zoxPlatformApp::PLATFORM_TYPE_DESKTOP_MASK) {
+		RunShutdownStep(SHUTDOWN_CONSOLE_HISTORY);
+		RunShutdownStep(SHUTDOWN_VIDEO_DISPLAY);
+	}
+	RunShutdownStep(SHUTDOWN_JOBS);
+	RunShutdownStep(SHUTDOWN_MUSIC);
+	if (zox::cAudio) {
+		RunShutdownStep(SHUTDOWN_AUDIO);
+	}
+	RunShutdownStep(SHUTDOWN_RENDERER);
+	RunShutdownStep(SHUTDOWN_FILE_SYSTEM);
+	RunShutdownStep(SHUTDOWN_CVARS);
+	RunShutdownStep(SHUTDOWN_INPUT);
+	RunShutdownStep(SHUTDOWN_CLASSES);
+	RunShutdownStep(SHUTDOWN_STATIC_HEAP);
+	RunShutdownStep(SHUTDOWN_OBJECT_HEAP);
+	RunShutdownStep(SHUTDOWN_SOCIAL);
+	RunShutdownStep(SHUTDOWN_SHADERS);
+	RunShutdownStep(SHUTDOWN_CONTEXT);
+}
+
+// ---------------------------------------------------------------------------
+// Frame loop
+
+int32_t zoxEngineLocal::EngineHz() {
+	const int32_t hz = cl_engineHZ.GetPositiveInt();
+	const int32_t lowest = static_cast<int32_t>(cl_engineHZ.GetMin());
+	const int32_t highest = static_cast<int32_t>(cl_engineHZ.GetMax());
+	return hz < lowest ? lowest : (hz > highest ? highest : hz);
+}
+
+int32_t zoxEngineLocal::CountTicks(double& leftOver, double deltaSeconds, double tickLengthMs, int32_t maxLateTics) {
+	leftOver += deltaSeconds * 1000.0;
+	int32_t ticks = 0;
+	while (leftOver >= tickLengthMs) {
+		ticks += 1;
+		leftOver -= tickLengthMs;
+	}
+	if (ticks < 0) {
+		ticks = 0;
+	}
+	if (ticks > maxLateTics) {
+		ticks = maxLateTics;
+	}
+	return ticks;
+}
+
+int32_t zoxEngineLocal::GetNextTickCount() {
+	const double tickLength = 1000.0 / static_cast<double>(EngineHz());
+	return CountTicks(leftOverTime, m_dDeltaTime, tickLength, cl_maxlatetics.GetPositiveInt());
+}
+
+void zoxEngineLocal::InitCursor() {
+	// The cursor picture's texture joins it once the renderer has textures.
+	m_bShowCursor = true;
+}
+
+void zoxEngineLocal::InitEngineRate() {
+	if (zoxPlatform::cApp->UserConfigExists(zoxPlatformApp::USER_CONFIG)) {
+		return;
+	}
+	// A display that reports no rate keeps the configured frame rate.
+	const int32_t refresh = v_refresh.GetInt();
+	if (refresh > 0) {
+		cl_engineFPS.Set(refresh);
+	}
+}
+
+void zoxEngineLocal::BeginRunGame() {
+	InitCursor();
+	InitEngineRate();
+	zox::cGame->Start();
+	m_dLastTime = zoxPlatform::cTimer->GetSeconds();
+	m_gameThread.StartGameThread();
+	m_dAccumulatedTime = 0.0;
+	m_bFrameLoopRunning = true;
+}
+
+void zoxEngineLocal::RunGame() {
+	BeginRunGame();
+	for (;;) {
+		RunFramePass();
+	}
+}
+
+void zoxEngineLocal::RunFramePass() {
+	zoxSocial::cManager->Update();
+	zoxPlatform::cApp->CheckVideoRestart();
+	// A suspended application (never on a desktop) only keeps its input alive.
+	while (zoxPlatform::cApp->IsSuspended()) {
+		zoxPlatform::cTimer->Sleep(1);
+		zoxPlatform::cInput->PollInput();
+	}
+
+	const double now = zoxPlatform::cTimer->GetSeconds();
+	m_dAccumulatedTime += now - m_dLastTime;
+	m_dLastTime = now;
+
+	if (m_dAccumulatedTime < 1.0 / static_cast<double>(cl_engineFPS.GetPositiveInt())) {
+		if (!cl_engineNoSleep.GetBool()) {
+			zoxPlatform::cTimer->Sleep(0);
+		}
+		return;
+	}
+
+	m_dDeltaTime = m_dAccumulatedTime < 0.0 ? 0.0 : (m_dAccumulatedTime > 1.0 ? 1.0 : m_dAccumulatedTime);
+	m_iFrameRate = static_cast<int32_t>(std::ceil(1000.0f / static_cast<float>(m_dDeltaTime * 1000.0)));
+	m_iTimeMs += static_cast<int32_t>(m_dAccumulatedTime * 1000.0);
+
+	int32_t ticks = GetNextTickCount();
+	zox::cInterpolantManager->UpdateRate(EngineHz());
+	if (m_bOneTick) {
+		m_bOneTick = false;
+		if (ticks > 1) {
+			ticks = 1;
+		}
+	}
+
+	zoxRender::FinishFrameAndSwapBuffers();
+
+	StatTimerGameIdle().StartTimer();
+	if (ticks > 0) {
+		zoxPlatform::cInput->PollInput();
+		ProcessEvents();
+	}
+	m_gameThread.TickAndDrawGame(ticks);
+	StatTimerGameIdle().EndTimer();
+
+	zoxRender::cCommands->Process();
+	m_gameThread.WaitAndFlushCommands();
+
+	if (m_gameThread.m_bError) {
+		m_gameThread.StopGameThread(true);
+		zoxPlatform::cApp->Error("Game thread exception - %s\n", m_gameThread.m_errorMessage.c_str());
+	}
+
+	zoxTaggedMemory::GarbageCollect(__FILE__, __LINE__);
+	m_dAccumulatedTime = 0.0;
+
+	if (m_bShutdownPending) {
+		m_bShutdownPending = false;
+		Shutdown();
+	}
+}
+
+void zoxEngineLocal::ProcessEvents() {
+	inputEvent_s queued;
+	while (zoxPlatform::cInput->FetchEvent(queued)) {
+		inputEvent_s event = queued;
+		if (zox::cConsole->ProcessInput(&event)) {
+			continue;
+		}
+		if (zoxUI::ProcessInput(&event)) {
+			continue;
+		}
+		zox::cGame->ProcessInput(&event);
+	}
+}
+
+void zoxEngineLocal::RunFrame() {
+	zox::cConsole->Tick();
+	zox::cGame->Tick();
+	zoxUI::Tick();
+}
+
+void zoxEngineLocal::DrawFrame() {
+	// Each engine pass is recorded as one command while the game thread
+	// records, and runs at once otherwise (AddCommand makes that test).
+	zoxRender::cCommands->AddCommand([] {
+		zoxRHI::cState->StartFrame();
+		zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_ALL);
+		zoxRenderUtils::ClearStatTexts();
+	});
+
+	zox::cGame->Draw();
+	zoxUI::Draw();
+
+	zoxRender::cCommands->AddCommand([this] {
+		zox::cConsole->Draw();
+		zoxStatManager::DrawAllStats();
+		zoxRender::ApplyDisplayBrightness();
+		DrawCursor();
+	});
+
+	zoxRender::cCommands->AddCommand([] {
+		zoxRenderUtils::ProcessStatsText();
+		zoxRHI::cState->EndFrame();
+	});
+
+	m_iFrameCount += 1;
+}
+
+void zoxEngineLocal::UpdateAudio() {
+	if (zox::cAudio) {
+		zox::cAudio->Update();
+	}
+	const float volume = snd_musicvolume.GetFloat();
+	if (zox::cMusic->m_fVolume != volume) {
+		zox::cMusic->SetVolume(volume);
+	}
+}
+
+void zoxEngineLocal::ForceFrame() {
+	zoxPlatform::cInput->PollInput();
+	ProcessEvents();
+	zox::cConsole->Tick();
+	zox::cGame->Tick();
+	zoxUI::Tick();
+	m_iGameTick += 1;
+	DrawFrame();
+	UpdateAudio();
+}
+
+// ---------------------------------------------------------------------------
+// Shutdown, threads, errors and rates
+
+void zoxEngineLocal::Shutdown() {
+	zoxAssert(!InGameThread());
+	if (!m_bFrameLoopRunning) {
+		// Asked for while the services are still starting (a configuration
+		// script): the first frame carries it out once they all run.
+		m_bShutdownPending = true;
+		return;
+	}
+	m_gameThread.StopGameThread(true);
+	zox::cGame->Stop();
+	zoxPlatform::cApp->Shutdown();
+}
+
+bool zoxEngineLocal::InGameThread() {
+	return m_gameThread.IsCurrentThread();
+}
+
+void zoxEngineLocal::GameThreadError(const char* fmt, ...) {
+	// One buffer per thread: the main thread may format while the game thread does.
+	thread_local char t_message[4096];
+	va_list args;
+	va_start(args, fmt);
+	zoxStr::VSNPrintf(t_message, sizeof(t_message), fmt ? fmt : "", args);
+	va_end(args);
+	throw zoxException(t_message);
+}
+
+double zoxEngineLocal::GetClockSpeed() {
+	return 1000.0 / static_cast<double>(EngineHz());
+}
+
+double zoxEngineLocal::GetTargetedTime() {
+	return 1.0 / static_cast<double>(cl_engineFPS.GetPositiveInt());
+}
+
+// ---------------------------------------------------------------------------
+// Saved engine clock
+
+void zoxEngineLocal::Serialize(zoxArchive& archive) {
+	zoxArchive clock;
+	clock.Init();
+	uint64_t deltaBits = 0;
+	std::memcpy(&deltaBits, &m_dDeltaTime, sizeof(deltaBits));
+	AddLittleEndian(clock, static_cast<uint32_t>(m_iTimeMs), 4);
+	AddLittleEndian(clock, static_cast<uint32_t>(m_iReserved1), 4);
+	AddLittleEndian(clock, deltaBits, 8);
+	AddLittleEndian(clock, static_cast<uint32_t>(m_iGameTick), 4);
+	AddLittleEndian(clock, static_cast<uint32_t>(m_iFrameCount), 4);
+	AddLittleEndian(clock, static_cast<uint32_t>(m_iReserved2), 4);
+	AddLittleEndian(clock, static_cast<uint32_t>(m_iReserved3), 4);
+	unsigned char* data = nullptr;
+	int size = 0;
+	clock.ToRawData(&data, &size);
+	archive.AddChunk(data, size);
+}
+
+bool zoxEngineLocal::Deserialize(zoxArchive& archive) {
+	// A save comes from outside: nothing changes unless all seven values are there.
+	uint64_t values[7] = {};
+	const int sizes[7] = {4, 4, 8, 4, 4, 4, 4};
+	for (int i = 0; i < 7; ++i) {
+		if (!NextLittleEndian(archive, sizes[i], values[i])) {
+			return false;
+		}
+	}
+	m_iTimeMs = static_cast<int32_t>(static_cast<uint32_t>(values[0]));
+	m_iReserved1 = static_cast<int32_t>(static_cast<uint32_t>(values[1]));
+	std::memcpy(&m_dDeltaTime, &values[2], sizeof(m_dDeltaTime));
+	m_iGameTick = static_cast<int32_t>(static_cast<uint32_t>(values[3]));
+	m_iFrameCount = static_cast<int32_t>(static_cast<uint32_t>(values[4]));
+	m_iReserved2 = static_cast<int32_t>(static_cast<uint32_t>(values[5]));
+	m_iReserved3 = static_cast<int32_t>(static_cast<uint32_t>(values[6]));
+	return true;
+}
+
+// ---------------------------------------------------------------------------
+// Screenshots, problem reports and the cursor
+
+// These need the renderer's images and the graphics device's textures, which
+// do not exist yet: screenshots and reports write nothing, and the cursor
+// keeps its hot spot but has no picture to draw.
+
+void zoxEngineLocal::ScreenShot() {}
+
+void zoxEngineLocal::DoBugReport(const zoxStr& title) {}
+
+void zoxEngineLocal::SetCursor(zoxRHITexture* texture, int32_t x, int32_t y) {
+	m_iCursorOffsetX = x;
+	m_iCursorOffsetY = y;
+}
+
+void zoxEngineLocal::RestoreCursor() {
+	m_iCursorOffsetX = 0;
+	m_iCursorOffsetY = 0;
+}
+
+void zoxEngineLocal::OnRestart() {}
+
+void zoxEngineLocal::OnPostRestart() {
+	RestoreCursor();
+}
+
+void zoxEngineLocal::DrawCursor() {}

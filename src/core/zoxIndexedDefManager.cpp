@@ -1,0 +1,54 @@
+#include "core/zoxIndexedDefManager.h"
+
+#include "core/zoxDefManager.h"
+#include "core/zoxLexer.h"
+#include "core/zoxPakFile.h"
+#include "core/zoxParser.h"
+
+void zoxIndexedDefManager::LoadDefinitions(const char* kind, const char* folder) {
+	if (!kind || !folder || !zox::cPakFiles) {
+		return;
+	}
+	zoxArray<zoxStr> files;
+	zox::cPakFiles->GetFilesInDirectory(files, folder);
+	zoxParserAutoRelease parser;
+	for (const zoxStr& file : files) {
+		if (!file.Contains(".txt")) {
+			continue;
+		}
+		zoxLexer* lexer = parser->Open(file.c_str(), nullptr);
+		if (!lexer) {
+			continue;
+		}
+		ParseDefinitions(lexer, kind, file.c_str());
+		parser->Close();
+	}
+}
+
+void zoxIndexedDefManager::ParseDefinitions(zoxLexer* lexer, const char* kind, const char* file) {
+	if (!lexer || !kind) {
+		return;
+	}
+	bool skipping = false;
+	while (lexer->Find()) {
+		if (skipping) {
+			// A block of another kind, up to and including its first "}".
+			skipping = lexer->tokenType != TK_RBRACE;
+			continue;
+		}
+		if (lexer->tokenType != TK_IDENTIFIER) {
+			continue;
+		}
+		if (!lexer->Matches(kind)) {
+			skipping = true;
+			continue;
+		}
+		const int32_t number = lexer->GetNumber();
+		zoxArray<indexedDefEntry_s>& blocks = definitions.FindAdd(number);
+		indexedDefEntry_s entry;
+		entry.dict = zoxSharedPtr<zoxDict>(new zoxDict());
+		entry.file = file ? file : "";
+		zoxDefManager::ParseBlock(lexer, *entry.dict);
+		blocks.Add(entry);
+	}
+}

@@ -1,0 +1,555 @@
+#include "core/zoxMCPPStream.h"
+
+#include "core/zoxCvar.h"
+#include "core/zoxEngineCvars.h"
+#include "core/zoxPakFile.h"
+#include "platform/zoxPlatformApp.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+mcpp_opencallback_t g_pOpenCallback = nullptr;
+mcpp_closecallback_t g_pCloseCallback = nullptr;
+
+// Bytes between two pointers of one buffer, as a signed count.
+int64_t Span(const char* from, const char* to) {
+	return static_cast<int64_t>(to - from);
+}
+
+mcpp_stream* NewStream() {
+	return static_cast<mcpp_stream*>(std::calloc(1, sizeof(mcpp_stream)));
+}
+
+}
+
+void mcpp_setopencallback(mcpp_opencallback_t callback) {
+	g_pOpenCallback = callback;
+}
+
+void mcpp_setclosecallback(mcpp_closecallback_t callback) {
+	g_pCloseCallback = callback;
+}
+
+mcpp_opencallback_t mcpp_getopencallback() {
+	return g_pOpenCallback;
+}
+
+mcpp_closecallback_t mcpp_getclosecallback() {
+	return g_pCloseCallback;
+}
+
+// ---------------------------------------------------------------------------
+// Memory streams
+
+mcpp_stream* mcpp_openmemory(char* base, size_t size) {
+	mcpp_stream* stream = NewStream();
+	if (!stream) {
+		return nullptr;
+	}
+	stream->base = base;
+	stream->here = base;
+	stream->stop = base ? base + size : base;
+	stream->seek = memory_seek;
+	stream->read = memory_read;
+	stream->gets = memory_gets;
+	stream->write = memory_write;
+	stream->close = memory_close;
+	stream->error = memory_error;
+	return stream;
+}
+
+int64_t memory_seek(mcpp_stream* stream, int64_t offset, int whence) {
+	// Offsets are counted from base, so nothing forms a pointer outside the buffer.
+	const int64_t length = Span(stream->base, stream->stop);
+	int64_t origin = 0;
+	switch (whence) {
+	case 0: origin = 0; break;
+	case 1: origin = Span(stream->base, stream->here); break;
+	case 2: origin = length; break;
+	default: return -1;
+	}
+	int64_t target = 0;
+	if (__builtin_add_overflow(origin, offset, &target)) {
+		target = offset < 0 ? 0 : length;
+	}
+	if (target < 0) {
+		target = 0;
+	} else if (target > length) {
+		target = length;
+	}
+	stream->here = stream->base + target;
+	return target;
+}
+
+size_t memory_read(mcpp_stream* stream, void* buffer, size_t size, size_t count) {
+	size_t wanted = 0;
+	if (size == 0 || count == 0 || __builtin_mul_overflow(size, count, &wanted)) {
+		return 0;
+	}
+	const size_t left = static_cast<size_t>(stream->stop - stream->here);
+	const size_t copied = wanted < left ? wanted : left;
+	if (copied > 0) {
+		std::memcpy(buffer, stream->here, copied);
+		stream->here += copied;
+	}
+	return copied / size;
+}
+
+char* memory_gets(char* buffer, int capacity, mcpp_stream* stream) {
+	if (capacity < 1) {
+		return nullptr;
+	}
+	int stored = 0;
+	while (stored < capacity - 1) {
+		char c = 0;
+		if (stream->read(stream, &c, 1, 1) != 1) {
+			break;
+		}
+		// Text files written on Windows read as if written here.
+		if (c == '\r') {
+			continue;
+		}
+		buffer[stored++] = c;
+		if (c == '\n') {
+			break;
+		}
+	}
+	if (stored == 0 && stream->here >= stream->stop) {
+		return nullptr;
+	}
+	buffer[stored] = 0;
+	return buffer;
+}
+
+size_t memory_write(mcpp_stream* stream, const void* data, size_t size, size_t count) {
+	if (size == 0) {
+		return 0;
+	}
+	const size_t room = static_cast<size_t>(stream->stop - stream->here) / size;
+	if (count > room) {
+		count = room;
+	}
+	if (count > 0) {
+		std::memcpy(stream->here, data, size * count);
+		stream->here += size * count;
+	}
+	return count;
+}
+
+int memory_close(mcpp_stream* stream) {
+	if (g_pCloseCallback && stream->base) {
+		g_pCloseCallback(stream->base);
+	}
+	std::free(stream);
+	return 0;
+}
+
+int memory_error(mcpp_stream*) {
+	return 0;
+}
+
+// ---------------------------------------------------------------------------
+// File streams
+
+namespace {
+
+void MakeFileStream(mcpp_stream* stream, std::FILE* file, bool keepOpen) {
+	stream->file = file;
+	stream->keepOpen = keepOpen;
+	stream->seek = stdio_seek;
+	stream->read = stdio_read;
+	stream->gets = stdio_gets;
+	stream->write = stdio_write;
+	stream->close = stdio_close;
+	stream->error = stdio_error;
+}
+
+}
+
+mcpp_stream* mcpp_openfile(const char* path, const char* mode) {
+	std::FILE* file = std::fopen(path, mode);
+	if (!file) {
+		return nullptr;
+	}
+	mcpp_stream* stream = NewStream();
+	if (!stream) {
+		std::fclose(file);
+		return nullptr;
+	}
+	MakeFileStream(stream, file, false);
+	return stream;
+}
+
+mcpp_stream* mcpp_openstdin() {
+	static mcpp_stream s_stdin;
+	if (!s_stdin.read) {
+		MakeFileStream(&s_stdin, stdin, true);
+	}
+	return &s_stdin;
+}
+
+mcpp_stream* mcpp_fopen(const char* path, const char* mode) {
+	if (g_pOpenCallback) {
+		return g_pOpenCallback(path, mode);
+	}
+	return mcpp_openfile(path, mode);
+}
+
+int64_t stdio_seek(mcpp_stream* stream, int64_t offset, int whence) {
+	if (std::fseek(stream->file, static_cast<long>(offset), whence) != 0) {
+		return -1;
+	}
+	return std::ftell(stream->file);
+}
+
+size_t stdio_read(mcpp_stream* stream, void* buffer, size_t size, size_t count) {
+	return std::fread(buffer, size, count, stream->file);
+}
+
+char* stdio_gets(char* buffer, int capacity, mcpp_stream* stream) {
+	return std::fgets(buffer, capacity, stream->file);
+}
+
+size_t stdio_write(mcpp_stream* stream, const void* data, size_t size, size_t count) {
+	return std::fwrite(data, size, count, stream->file);
+}
+
+int stdio_close(mcpp_stream* stream) {
+	if (stream->keepOpen) {
+		return 0;
+	}
+	const int result = std::fclose(stream->file);
+	std::free(stream);
+	return result;
+}
+
+int stdio_error(mcpp_stream* stream) {
+	return std::ferror(stream->file);
+}
+
+// ---------------------------------------------------------------------------
+// The hook the preprocessor's copy calls
+
+namespace {
+
+// One file the preprocessor holds open: a stream of this layer behind a FILE.
+struct openFile_s {
+	mcpp_stream* stream;
+	std::FILE* file;
+	// Bytes of the current logical line handed over so far.
+	size_t lineLength;
+	char last;
+	// The input ends early: at a zero byte, or at the line limit (tooLong).
+	bool cut;
+	bool tooLong;
+	// The end has been handed over.
+	bool finished;
+	zoxStr name;
+	openFile_s* next;
+};
+
+struct run_s {
+	bool active;
+	int32_t opens;
+	bool inputMissing;
+	zoxStr diagnostics;
+	openFile_s* files;
+};
+
+// Only touched under the parser's mutex.
+run_s g_run;
+
+void Unlink(openFile_s* entry) {
+	for (openFile_s** link = &g_run.files; *link; link = &(*link)->next) {
+		if (*link == entry) {
+			*link = entry->next;
+			return;
+		}
+	}
+}
+
+void Report(openFile_s* entry, const char* what) {
+	char text[700];
+	std::snprintf(text, sizeof(text), "%s: %s\n", entry->name.c_str(), what);
+	g_run.diagnostics += text;
+}
+
+ssize_t CookieRead(void* cookie, char* buffer, size_t size) {
+	openFile_s* entry = static_cast<openFile_s*>(cookie);
+	if (size == 0 || entry->finished) {
+		return 0;
+	}
+	while (!entry->cut) {
+		const size_t got = entry->stream->read(entry->stream, buffer, 1, size);
+		if (got == 0) {
+			break;
+		}
+		size_t kept = 0;
+		for (size_t i = 0; i < got; ++i) {
+			const char c = buffer[i];
+			if (c == '\r') {
+				continue;
+			}
+			// A zero byte ends a text, as it does for the lexer; the library
+			// would crawl through the rest of such a line very slowly.
+			if (c == 0) {
+				entry->cut = true;
+				break;
+			}
+			// A backslash before the line feed joins the next line to this one.
+			if (c == '\n' && entry->last != '\\') {
+				entry->lineLength = 0;
+			} else if (++entry->lineLength > zoxMCPPHook::maxLineLength) {
+				entry->cut = true;
+				entry->tooLong = true;
+				char what[64];
+				std::snprintf(what, sizeof(what), "a line is longer than %i bytes", static_cast<int>(zoxMCPPHook::maxLineLength));
+				Report(entry, what);
+				break;
+			}
+			buffer[kept++] = c;
+			entry->last = c;
+		}
+		if (kept > 0) {
+			return static_cast<ssize_t>(kept);
+		}
+		// Nothing but carriage returns: an empty answer would read as the end.
+	}
+	// The input ends here. The library reads past its buffers when the last
+	// line has no line feed, so it always gets one; a file without one is
+	// still reported, as the library itself would.
+	entry->finished = true;
+	if (entry->last != 0 && entry->last != '\n') {
+		if (!entry->tooLong) {
+			Report(entry, "warning: End of input with no newline");
+		}
+		entry->last = '\n';
+		buffer[0] = '\n';
+		return 1;
+	}
+	return 0;
+}
+
+int CookieSeek(void* cookie, off64_t* offset, int whence) {
+	openFile_s* entry = static_cast<openFile_s*>(cookie);
+	const int64_t position = entry->stream->seek(entry->stream, *offset, whence);
+	if (position < 0) {
+		return -1;
+	}
+	*offset = position;
+	entry->lineLength = 0;
+	entry->last = 0;
+	entry->finished = false;
+	return 0;
+}
+
+int CookieClose(void* cookie) {
+	openFile_s* entry = static_cast<openFile_s*>(cookie);
+	Unlink(entry);
+	const int result = entry->stream->close(entry->stream);
+	delete entry;
+	return result;
+}
+
+bool IsReadMode(const char* mode) {
+	return mode && mode[0] == 'r' && !std::strchr(mode, '+');
+}
+
+}
+
+bool zoxMCPPHook::ToVirtualName(const char* path, zoxStr& out) {
+	out.Clear();
+	if (!path) {
+		return false;
+	}
+	zoxStr text(path);
+	text.Replace("\\", '/');
+	const char* rest = text.c_str();
+	const size_t rootLength = std::strlen(virtualRoot);
+	if (rest[0] == '/') {
+		if (std::strncmp(rest, virtualRoot, rootLength) != 0 || (rest[rootLength] != 0 && rest[rootLength] != '/')) {
+			return false;
+		}
+		rest += rootLength;
+	} else if (rest[0] != 0 && rest[1] == ':') {
+		// A drive letter is as absolute as a leading slash.
+		return false;
+	}
+	// Components are kept as (start, length) pairs into the text.
+	constexpr int maxParts = 256;
+	const char* parts[maxParts];
+	size_t lengths[maxParts];
+	int count = 0;
+	while (*rest) {
+		while (*rest == '/') {
+			++rest;
+		}
+		const char* start = rest;
+		while (*rest && *rest != '/') {
+			++rest;
+		}
+		const size_t length = static_cast<size_t>(rest - start);
+		if (length == 0 || (length == 1 && start[0] == '.')) {
+			continue;
+		}
+		if (length == 2 && start[0] == '.' && start[1] == '.') {
+			if (count == 0) {
+				return false;
+			}
+			--count;
+			continue;
+		}
+		if (count == maxParts) {
+			return false;
+		}
+		parts[count] = start;
+		lengths[count] = length;
+		++count;
+	}
+	for (int i = 0; i < count; ++i) {
+		if (i > 0) {
+			out += '/';
+		}
+		out.Concat(parts[i], static_cast<int32_t>(lengths[i]));
+	}
+	// The file system's names fit 512 bytes with their zero.
+	if (out.Length() >= 512) {
+		out.Clear();
+		return false;
+	}
+	return true;
+}
+
+void zoxMCPPHook::BeginRun() {
+	g_run.active = true;
+	g_run.opens = 0;
+	g_run.inputMissing = false;
+	g_run.diagnostics.Clear();
+	g_run.files = nullptr;
+}
+
+zoxMCPPHook::runReport_s zoxMCPPHook::EndRun() {
+	// After a fatal diagnostic the preprocessor leaves its include stack open.
+	while (g_run.files) {
+		std::fclose(g_run.files->file);
+	}
+	g_run.active = false;
+	runReport_s report{g_run.inputMissing, g_run.diagnostics};
+	g_run.diagnostics.Clear();
+	return report;
+}
+
+extern "C" std::FILE* zox_mcpp_fopen(const char* path, const char* mode) {
+	if (!g_run.active) {
+		errno = EACCES;
+		return nullptr;
+	}
+	const bool mainFile = g_run.opens++ == 0;
+	zoxStr name;
+	mcpp_stream* stream = nullptr;
+	// Without the engine's callback mcpp_fopen would reach the disk.
+	if (IsReadMode(mode) && mcpp_getopencallback() && zoxMCPPHook::ToVirtualName(path, name)) {
+		stream = mcpp_fopen(name.c_str(), mode);
+	}
+	if (!stream) {
+		if (!mainFile) {
+			errno = ENOENT;
+			return nullptr;
+		}
+		g_run.inputMissing = true;
+		stream = mcpp_openmemory(nullptr, 0);
+		if (!stream) {
+			errno = ENOMEM;
+			return nullptr;
+		}
+	}
+	openFile_s* entry = new openFile_s{stream, nullptr, 0, 0, false, false, false, name, nullptr};
+	const cookie_io_functions_t functions{CookieRead, nullptr, CookieSeek, CookieClose};
+	std::FILE* file = fopencookie(entry, "r", functions);
+	if (!file) {
+		stream->close(stream);
+		delete entry;
+		errno = ENOMEM;
+		return nullptr;
+	}
+	entry->file = file;
+	entry->next = g_run.files;
+	g_run.files = entry;
+	return file;
+}
+
+extern "C" int zox_mcpp_fclose(std::FILE* file) {
+	for (openFile_s* entry = g_run.files; entry; entry = entry->next) {
+		if (entry->file == file) {
+			return std::fclose(file);
+		}
+	}
+	// The standard streams stay open; nothing else was opened through the hook.
+	if (file == stdin || file == stdout || file == stderr) {
+		return 0;
+	}
+	errno = EBADF;
+	return EOF;
+}
+
+extern "C" int zox_mcpp_stat(const char* path, struct stat* out) {
+	std::memset(out, 0, sizeof(*out));
+	zoxStr name;
+	if (!g_run.active || !zoxMCPPHook::ToVirtualName(path, name)) {
+		errno = ENOENT;
+		return -1;
+	}
+	if (name.IsEmpty()) {
+		out->st_mode = S_IFDIR | 0555;
+		out->st_nlink = 1;
+		return 0;
+	}
+	if (zox::cPakFiles && zox::cPakFiles->FileExists(name.c_str())) {
+		out->st_mode = S_IFREG | 0444;
+		out->st_nlink = 1;
+		return 0;
+	}
+	if (developer.GetBool() && zoxPlatform::cApp) {
+		zoxPlatform::cApp->Warning("mcpp_setopencallback: %s not found\n", name.c_str());
+	}
+	errno = ENOENT;
+	return -1;
+}
+
+extern "C" int zox_mcpp_xstat(int, const char* path, struct stat* out) {
+	return zox_mcpp_stat(path, out);
+}
+
+extern "C" char* zox_mcpp_getcwd(char* buffer, size_t size) {
+	const size_t length = std::strlen(zoxMCPPHook::virtualRoot);
+	if (!buffer || size <= length) {
+		errno = ERANGE;
+		return nullptr;
+	}
+	std::memcpy(buffer, zoxMCPPHook::virtualRoot, length + 1);
+	return buffer;
+}
+
+extern "C" int zox_mcpp_memcmp(const void* a, const void* b, size_t size) {
+	// Byte by byte, stopping at the first difference: the library's symbol
+	// table compares names over the longer name's length, and a stored name
+	// ends (with its zero byte, which differs) before its block does.
+	const unsigned char* left = static_cast<const unsigned char*>(a);
+	const unsigned char* right = static_cast<const unsigned char*>(b);
+	for (size_t i = 0; i < size; ++i) {
+		if (left[i] != right[i]) {
+			return left[i] < right[i] ? -1 : 1;
+		}
+	}
+	return 0;
+}
+
+extern "C" ssize_t zox_mcpp_readlink(const char*, char*, size_t) {
+	// No name of the virtual file system is a symbolic link.
+	errno = EINVAL;
+	return -1;
+}

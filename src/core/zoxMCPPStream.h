@@ -1,0 +1,152 @@
+#pragma once
+/*
+  The preprocessor's stream layer: how mcpp (the C preprocessor behind
+  zoxParser::Open) reaches its input files.
+
+  A stream (mcpp_stream) is either a memory stream over a buffer [base, stop)
+  or a file stream over a standard FILE, with six operations. mcpp_fopen is
+  the preprocessor's only way to open a file: with an open callback installed
+  (the parser pool installs the engine's, which reads through the virtual
+  file system), the callback's answer; without one, a file of the operating
+  system. Closing a memory stream hands its base to the close callback, which
+  gives the file's buffer back to its tagged heap.
+
+  The hook: Debian's libmcpp.a opens files with fopen and stat and asks
+  getcwd and readlink while it resolves include names. The build links a
+  copy of it (cmake/MakeMcppCopy.cmake) in which exactly those calls are
+  renamed to the zox_mcpp_* functions below, so only the preprocessor is
+  redirected:
+  - the working folder it sees is the virtual root "/.zoxvfs"; a name under
+    that root, or relative to it, is a name of the virtual file system;
+    anything else (another absolute path, or a name whose ".." parts climb
+    above the root) is refused, so nothing on the disk is reachable through
+    an include;
+  - every file it opens is a stream of this layer (through mcpp_fopen and
+    the open callback) wrapped into a FILE with fopencookie; reads skip
+    carriage returns, as the memory stream's gets does, and a logical line
+    (physical lines joined by a backslash before the line feed) longer than
+    maxLineLength ends the input with a diagnostic of ours: the library
+    overflows its line buffer on lines near 64 KiB;
+  - a zero byte ends the input, as it ends every text for the lexer;
+  - the input always ends with a line feed: the library reads past its
+    buffers when the last line has none. A file without one is still a
+    diagnostic of ours ("End of input with no newline"), as the library's
+    own warning would be;
+  - a name of the virtual file root that the file system lacks, looked up
+    by the preprocessor's stat, prints the open callback's developer
+    warning ("mcpp_setopencallback: %s not found\n"): the library tests a
+    name with stat before it opens it;
+  - the first open of a run is the main file: when it cannot be opened the
+    hook still hands mcpp an empty stream (Debian's library crashes on a
+    later run after an input it could not open) and the run notes it;
+  - streams mcpp leaves open (it abandons its include stack on a fatal
+    error) are closed when the run ends.
+
+  Threads: the preprocessor is not reentrant and everything here is
+  process-wide: BeginRun ... EndRun, and every hook call between them, run
+  under the parser's mutex (zoxParser::Open). The memory and file stream
+  operations themselves touch only their own stream.
+*/
+#include "framework/zoxStr.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <sys/types.h>
+
+struct mcpp_stream;
+
+using mcpp_opencallback_t = mcpp_stream* (*)(const char* name, const char* mode);
+using mcpp_closecallback_t = void (*)(void* base);
+
+// One input stream of the preprocessor, allocated with malloc.
+struct mcpp_stream {
+	// Memory stream: start, read position and end.
+	char* base;
+	char* here;
+	char* stop;
+	// File stream: the file, and whether closing leaves it open (standard input).
+	std::FILE* file;
+	bool keepOpen;
+
+	// New position, or -1.
+	int64_t (*seek)(mcpp_stream* stream, int64_t offset, int whence);
+	// Whole items read.
+	size_t (*read)(mcpp_stream* stream, void* buffer, size_t size, size_t count);
+	// buffer, or null at the end.
+	char* (*gets)(char* buffer, int capacity, mcpp_stream* stream);
+	// Items written.
+	size_t (*write)(mcpp_stream* stream, const void* data, size_t size, size_t count);
+	// 0, or the standard library's result.
+	int (*close)(mcpp_stream* stream);
+	// Non-zero after an error.
+	int (*error)(mcpp_stream* stream);
+};
+
+void mcpp_setopencallback(mcpp_opencallback_t callback);
+void mcpp_setclosecallback(mcpp_closecallback_t callback);
+mcpp_opencallback_t mcpp_getopencallback();
+mcpp_closecallback_t mcpp_getclosecallback();
+
+// A memory stream over [base, base + size); null when it cannot be allocated.
+mcpp_stream* mcpp_openmemory(char* base, size_t size);
+// A file stream over fopen(path, mode); null when either fails.
+mcpp_stream* mcpp_openfile(const char* path, const char* mode);
+// One static stream over standard input, kept open.
+mcpp_stream* mcpp_openstdin();
+// The callback's answer when one is installed, else mcpp_openfile.
+mcpp_stream* mcpp_fopen(const char* path, const char* mode);
+
+int64_t memory_seek(mcpp_stream* stream, int64_t offset, int whence);
+size_t memory_read(mcpp_stream* stream, void* buffer, size_t size, size_t count);
+char* memory_gets(char* buffer, int capacity, mcpp_stream* stream);
+size_t memory_write(mcpp_stream* stream, const void* data, size_t size, size_t count);
+int memory_close(mcpp_stream* stream);
+int memory_error(mcpp_stream* stream);
+
+int64_t stdio_seek(mcpp_stream* stream, int64_t offset, int whence);
+size_t stdio_read(mcpp_stream* stream, void* buffer, size_t size, size_t count);
+char* stdio_gets(char* buffer, int capacity, mcpp_stream* stream);
+size_t stdio_write(mcpp_stream* stream, const void* data, size_t size, size_t count);
+int stdio_close(mcpp_stream* stream);
+int stdio_error(mcpp_stream* stream);
+
+namespace zoxMCPPHook {
+
+// The working folder the preprocessor sees.
+inline constexpr const char* virtualRoot = "/.zoxvfs";
+// Longest logical line handed to the preprocessor, in bytes.
+inline constexpr size_t maxLineLength = 32767;
+
+// The name of the virtual file system that a path of the preprocessor
+// stands for: under (or relative to) the virtual root, with "." parts
+// dropped and ".." parts resolved. False for any other absolute path, a
+// name that climbs above the root, and a name that does not fit 512 bytes.
+bool ToVirtualName(const char* path, zoxStr& out);
+
+// What the hook saw during one run.
+struct runReport_s {
+	// The main file (the run's first open) could not be opened.
+	bool inputMissing;
+	// Our own diagnostics (over-long lines), one per line; empty when none.
+	zoxStr diagnostics;
+};
+
+// Around one call of mcpp_lib_main, under the parser's mutex.
+void BeginRun();
+runReport_s EndRun();
+
+}
+
+// The functions the preprocessor's copy calls instead of the C library's.
+extern "C" {
+std::FILE* zox_mcpp_fopen(const char* path, const char* mode);
+int zox_mcpp_fclose(std::FILE* file);
+struct stat;
+int zox_mcpp_xstat(int version, const char* path, struct stat* out);
+int zox_mcpp_stat(const char* path, struct stat* out);
+char* zox_mcpp_getcwd(char* buffer, size_t size);
+ssize_t zox_mcpp_readlink(const char* path, char* buffer, size_t size);
+// Stops at the first differing byte (see the build's copy of the library).
+int zox_mcpp_memcmp(const void* a, const void* b, size_t size);
+}

@@ -1,0 +1,105 @@
+#pragma once
+/*
+  zoxParser: opens text for the lexer. It owns a stack of up to 128 lexers
+  with a matching stack of file names, and the character-class table its
+  lexers consult (zoxLexerOwner). Every reader of text follows one pattern:
+  take a parser through zoxParserAutoRelease, Open a file, read with the
+  lexer until TK_EOF, Close, and let the guard give the parser back.
+
+  Open runs a file of the virtual file system through the C preprocessor
+  (mcpp, zoxMCPPOutput) in memory, with the caller's definitions plus
+  "ZOX_MACOSX"; every file the preprocessor opens, included ones too, comes
+  from the virtual file system (zoxMCPPStream). Rules:
+  - A file the file system does not have answers null (with the warning
+    "mcpp_setopencallback: %s not found\n" in developer mode); callers
+    report missing files.
+  - Any diagnostic of the preprocessor (warnings too, a missing include, our
+    own over-long line) is fatal, its text the whole message.
+  - A file that preprocesses to nothing (empty, only comments, all under
+    "#if 0") opens as an empty text, not as a missing file.
+  The other opens take no preprocessing: OpenNoPreprocessor (the virtual
+  file system), OpenRaw (a file of the operating system) and OpenBuffer (a
+  zero-terminated text from a tagged heap, owned by the lexer from then on).
+
+  Error reports a parse error with the innermost file name and the current
+  lexer's line and column, and does not return: on the game thread it stops
+  the game thread (zoxEngine::GameThreadError, which throws), elsewhere it
+  ends the program (zoxPlatformApp::Error). A class derived for a tool may
+  override it and return; the lexer then reads on as if at the end.
+
+  Names longer than 511 bytes are cut to fit their 512-byte slot.
+
+  Threads: a parser and its lexers belong to one thread at a time. Open,
+  Error and the destructor take the module mutex (GetMutex), which Open
+  holds for a whole preprocessor run and always before the file system's
+  own; the other opens, Close and the lexers take no lock.
+*/
+#include "core/zoxLexer.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class zoxParser : public zoxLexerOwner {
+public:
+	static constexpr int32_t MAX_LEXERS = 128;
+	static constexpr size_t MAX_FILENAME = 512;
+
+	zoxParser();
+	virtual ~zoxParser();
+	zoxParser(const zoxParser&) = delete;
+	zoxParser& operator=(const zoxParser&) = delete;
+
+	// Preprocessed, from the virtual file system; null when missing.
+	zoxLexer* Open(const char* file, const char* defines);
+	// From the virtual file system as it is; null when missing.
+	zoxLexer* OpenNoPreprocessor(const char* file);
+	// A file of the operating system, read through the platform; null when
+	// missing, empty or unreadable.
+	zoxLexer* OpenRaw(const char* path);
+	// A lexer over text, which must end with a zero byte and come from a
+	// tagged heap; the lexer owns it from now on. Null only when the stack is full.
+	zoxLexer* OpenBuffer(const char* name, uint8_t* text, size_t size);
+	// Pops the top lexer (freeing its text) and the top file name.
+	void Close();
+
+	// The stacks' single steps. PushLexer makes the lexer (no flags) current;
+	// when the stack is full it reports the error and, should that return,
+	// frees the text and answers null.
+	zoxLexer* PushLexer(const char* name, char* text, size_t size);
+	void PopLexer();
+	void PushFileName(const char* name);
+	void PopFileName();
+	// The innermost name, or null.
+	const char* GetNestedFileName() const;
+	bool HasFile(const char* name) const;
+
+	void Error(const char* format, ...) const override __attribute__((format(printf, 2, 3)));
+
+	// The module mutex, made on first use.
+	static void* GetMutex();
+
+	zoxLexer* current;
+	zoxLexer* lexers[MAX_LEXERS];
+	int32_t numLexers;
+	char fileNames[MAX_LEXERS][MAX_FILENAME];
+	int32_t numFileNames;
+
+private:
+	// Pushes the lexer and the name and sets the lexer's parser.
+	zoxLexer* PushOpened(const char* name, char* text, size_t size);
+	void CloseAll();
+};
+
+// Takes a parser from the pool for a block of code and gives it back.
+class zoxParserAutoRelease {
+public:
+	zoxParserAutoRelease();
+	~zoxParserAutoRelease();
+	zoxParserAutoRelease(const zoxParserAutoRelease&) = delete;
+	zoxParserAutoRelease& operator=(const zoxParserAutoRelease&) = delete;
+
+	zoxParser* operator->() const { return m_pParser; }
+	zoxParser* Get() const { return m_pParser; }
+
+	zoxParser* m_pParser;
+};

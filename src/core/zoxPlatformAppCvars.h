@@ -1,0 +1,41 @@
+#pragma once
+/*
+  zoxPlatformAppCvars: the application's console variables and commands, and
+  the hooks through which the application (platform layer, below the
+  console variables, the command executor, the virtual file system and the
+  key bindings) reaches them.
+
+  Variables (archived unless noted): v_width, v_height, v_windowed,
+  v_borderless, v_refresh, v_vsync (its change applies the swap interval at
+  once), v_displaymonitor, v_displayrestart (not archived: the mode index the
+  video options chose). Commands: restart, testerror, listresolutions, exec,
+  writeuserconfig.
+
+  Installed before main: the video-settings hooks (the variables above and
+  r_rhirenderfamily read as one record, and stored field by field when they
+  differ) and the configuration hooks (scripts run through the command
+  executor, data files from the virtual file system in the heap "auto", the
+  user configuration written as the key bindings' "bind" lines, then the
+  configured variables' "seta" lines).
+
+  Threads: the hooks and commands run on the main thread.
+*/
+#include "platform/zoxPlatformApp.h"
+
+class zoxCvar;
+
+extern zoxCvar v_width;
+extern zoxCvar v_height;
+extern zoxCvar v_windowed;
+extern zoxCvar v_borderless;
+extern zoxCvar v_refresh;
+extern zoxCvar v_vsync;
+extern zoxCvar v_displaymonitor;
+extern zoxCvar v_displayrestart;
+
+namespace zoxPlatformAppCvars {
+
+void ReadVideoSettings(zoxPlatformApp::videoSettings_s& settings);
+void StoreVideoSettings(const zoxPlatformApp::videoSettings_s& settings);
+
+}

@@ -1,0 +1,20 @@
+// The program's entry: the online services first, then the application's
+// main routine, which starts the engine and runs the frame loop (it does not
+// return). An exception that escapes ends the program through the
+// application's fatal error.
+#include "platform/zoxPlatformApp.h"
+#include "social/zoxSocialManager.h"
+
+#include <exception>
+
+int main(int argc, char** argv) {
+	try {
+		zoxSocial::cManager->Init();
+		zoxPlatform::cApp->Main(argc, argv);
+	} catch (const std::exception& exception) {
+		zoxPlatform::cApp->Error("Standard exception caught in main: %s\n", exception.what());
+	} catch (...) {
+		zoxPlatform::cApp->Error("Unknown exception caught in main\n");
+	}
+	return 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+/*
+  zoxPlatformVideo: the window set-up's decisions that depend only on their
+  inputs (settings, command line, what the display reports), kept apart
+  from the back end so that they can be checked without a display.
+
+  - ApplyWindowOptions: "-window" makes the window windowed, "-fullscreen"
+    (tested after it, so it wins) makes it fullscreen; "-width" and
+    "-height", each followed by a number, replace the size only when both
+    numbers are non-zero. An option that is the last argument has no number.
+    Options match ignoring case, the first occurrence counts. The settings
+    themselves are not changed.
+  - ClampDisplayIndex: a display index at or past the displays present
+    becomes the last one (0 when there is none).
+  - SwapInterval: the interval to ask for; values outside -1 ... 1 ask for 0
+    and must also turn the setting to 0.
+  - FallbackWindowSize: the windowed size used when a fullscreen window
+    cannot be made: 64 pixels less than the display's height, 4:3.
+  - MergeDisplayModes: the display's modes smallest first, without
+    duplicates, with the configured mode merged in at its sorted place; a
+    configured mode larger than every mode is not added.
+  - ContextErrorText: the text reported for a failed GL context.
+
+  Threads: pure functions, any thread.
+*/
+#include "platform/zoxPlatformApp.h"
+
+#include <cstdint>
+
+namespace zoxPlatformVideo {
+
+struct windowOptions_s {
+	bool windowed;
+	int32_t width;
+	int32_t height;
+};
+
+windowOptions_s ApplyWindowOptions(const windowOptions_s& configured, int32_t argc, const char* const* argv);
+int32_t ClampDisplayIndex(int32_t index, int32_t displayCount);
+// Sets resetSetting when the setting must become 0 because it was out of range.
+int32_t SwapInterval(int32_t value, bool& resetSetting);
+void FallbackWindowSize(int32_t displayHeight, int32_t& width, int32_t& height);
+// modes: the display's modes in the back end's order (largest first), count
+// of them; configured: the v_width, v_height, v_refresh settings.
+void MergeDisplayModes(const zoxPlatformApp::videoDisplayInfo_s* modes, int32_t count,
+	const zoxPlatformApp::videoDisplayInfo_s& configured, zoxArray<zoxPlatformApp::videoDisplayInfo_s>& out);
+const char* ContextErrorText(const char* backEndError);
+
+}

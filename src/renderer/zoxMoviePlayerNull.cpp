@@ -1,0 +1,16 @@
+// Stands in for the movie player until it exists: nothing ever plays, so
+// there is nothing to abort.
+#include "renderer/zoxMoviePlayer.h"
+
+namespace {
+
+class zoxMoviePlayerNull final : public zoxMoviePlayer {
+public:
+	void Abort() override {}
+};
+
+zoxMoviePlayerNull s_moviePlayer;
+
+}
+
+zoxMoviePlayer* zox::cMoviePlayer = &s_moviePlayer;

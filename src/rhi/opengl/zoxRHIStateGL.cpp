@@ -1,0 +1,785 @@
+#include "rhi/opengl/zoxRHIStateGL.h"
+
+#include "core/zoxCvar.h"
+#include "framework/zoxAssert.h"
+#include "framework/zoxStr.h"
+#include "platform/zoxPlatformApp.h"
+#include "rhi/opengl/zoxGLFunctions.h"
+#include "rhi/opengl/zoxOpenGLBuffer.h"
+#include "rhi/opengl/zoxRHIContextGL.h"
+#include "rhi/zoxRHI.h"
+#include "rhi/zoxRHIShaderManager.h"
+
+#include <cmath>
+#include <cstdio>
+
+zoxCvar r_gl_forcePipelineSync("r_gl_forcePipelineSync", CVF_BOOL | CVF_CONFIG, "0",
+	"Syncs CPU by stalling until GPU has finished executing commands. Disable to improve GPU performance, but may "
+	"result in input lag.");
+
+namespace {
+
+using zoxGL::gl;
+
+constexpr GLenum compareFunctions[] = {GL_LEQUAL, GL_GEQUAL, GL_EQUAL, GL_NOTEQUAL, GL_GREATER, GL_LESS, GL_ALWAYS,
+	GL_NEVER};
+constexpr GLenum sourceBlends[] = {GL_ZERO, GL_ONE, GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA,
+	GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA};
+constexpr GLenum destinationBlends[] = {GL_ZERO, GL_ONE, GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA,
+	GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA};
+constexpr GLenum stencilOperations[] = {GL_REPLACE, GL_KEEP, GL_INCR, GL_DECR, GL_ZERO};
+
+// Indexed by element type; row 0 is unused.
+constexpr zoxRHIStateGL::vertexElementFormat_s elementFormats[] = {
+	{0, 0, false, false},
+	{GL_FLOAT, 1, false, false},
+	{GL_FLOAT, 2, false, false},
+	{GL_FLOAT, 3, false, false},
+	{GL_FLOAT, 4, false, false},
+	{GL_UNSIGNED_BYTE, 4, false, true},
+	{GL_UNSIGNED_BYTE, 4, true, false},
+	{GL_SHORT, 2, false, true},
+	{GL_SHORT, 4, false, true},
+	{GL_UNSIGNED_SHORT, 2, false, true},
+	{GL_UNSIGNED_SHORT, 2, false, true},
+	{GL_SHORT, 2, true, false},
+	{GL_UNSIGNED_SHORT, 2, true, false},
+	{GL_UNSIGNED_INT, 1, false, true},
+	{GL_INT, 1, false, true},
+};
+
+template <size_t N>
+GLenum Lookup(const GLenum (&table)[N], int32_t value, GLenum fallback) {
+	return value >= 0 && static_cast<size_t>(value) < N ? table[value] : fallback;
+}
+
+void SetCapability(GLenum capability, bool on) {
+	if (on) {
+		gl.Enable(capability);
+	} else {
+		gl.Disable(capability);
+	}
+}
+
+int32_t WindowWidth() {
+	return zoxPlatform::cApp ? zoxPlatform::cApp->m_iWidth : 0;
+}
+
+int32_t WindowHeight() {
+	return zoxPlatform::cApp ? zoxPlatform::cApp->m_iHeight : 0;
+}
+
+zoxOpenGLBufferBase* GLBuffer(zoxRHIBuffer* buffer) {
+	return static_cast<zoxOpenGLBufferBase*>(buffer);
+}
+
+}
+
+// ---------------------------------------------------------------------------
+// Tables
+
+const zoxRHIStateGL::vertexElementFormat_s* zoxRHIStateGL::ElementFormat(int32_t type) {
+	if (type < RVET_FLOAT1 || type > RVET_INT1) {
+		return nullptr;
+	}
+	return &elementFormats[type];
+}
+
+GLenum zoxRHIStateGL::CompareFunction(int32_t function) {
+	return Lookup(compareFunctions, function, GL_ALWAYS);
+}
+
+GLenum zoxRHIStateGL::SourceBlend(int32_t blend) {
+	return Lookup(sourceBlends, blend, GL_ZERO);
+}
+
+GLenum zoxRHIStateGL::DestinationBlend(int32_t blend) {
+	return Lookup(destinationBlends, blend, GL_ZERO);
+}
+
+GLenum zoxRHIStateGL::CullFace(int32_t type) {
+	switch (type) {
+	case RCT_FRONT:
+		return GL_FRONT;
+	case RCT_BACK:
+		return GL_BACK;
+	case RCT_FRONT_AND_BACK:
+		return GL_FRONT_AND_BACK;
+	default:
+		return 0;
+	}
+}
+
+GLenum zoxRHIStateGL::PolygonMode(int32_t mode) {
+	switch (mode) {
+	case RPM_LINE:
+		return GL_LINE;
+	case RPM_POINT:
+		return GL_POINT;
+	default:
+		return GL_FILL;
+	}
+}
+
+GLenum zoxRHIStateGL::StencilOperation(int32_t operation) {
+	return Lookup(stencilOperations, operation, GL_KEEP);
+}
+
+GLbitfield zoxRHIStateGL::TranslateBufferBit(unsigned char bits) {
+	GLbitfield mask = 0;
+	mask |= (bits & BUFFER_COLOR) ? GL_COLOR_BUFFER_BIT : 0;
+	mask |= (bits & BUFFER_DEPTH) ? GL_DEPTH_BUFFER_BIT : 0;
+	mask |= (bits & BUFFER_STENCIL) ? GL_STENCIL_BUFFER_BIT : 0;
+	return mask;
+}
+
+GLenum zoxRHIStateGL::GeometryMode(int32_t type) {
+	switch (type) {
+	case RGT_LINES:
+		return GL_LINES;
+	case RGT_TRIANGLE_STRIP:
+		return GL_TRIANGLE_STRIP;
+	default:
+		return GL_TRIANGLES;
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Device start and frames
+
+zoxRHIStateGL::zoxRHIStateGL() = default;
+
+void zoxRHIStateGL::Reset() {
+	m_qwFrameNumber = 0;
+	m_bBlend = false;
+	m_blendSource = RSB_SRC_ALPHA;
+	m_blendDestination = RDB_ONE_MINUS_SRC_ALPHA;
+	m_blendAlphaSource = RSB_ZERO;
+	m_blendAlphaDestination = RDB_ZERO;
+	m_bDepth = false;
+	m_fClearDepth = 1.0f;
+	// Reset with the device (LEQUAL, FILL below): a value kept from before a
+	// restart would let a later setter skip a call the new context needs.
+	m_depthFunction = RCF_LEQUAL;
+	m_polyMode = RPM_FILL;
+	m_iStencilMask = -1;
+	m_iDepthMask = 1;
+	m_bStencil = false;
+	m_backStencilFunction = RCF_ALWAYS;
+	m_frontStencilFunction = RCF_ALWAYS;
+	m_iStencilRefMask = -1;
+	for (int i = 0; i < 3; ++i) {
+		m_backStencilOps[i] = RSO_KEEP;
+		m_frontStencilOps[i] = RSO_KEEP;
+	}
+	m_bCull = true;
+	m_bScissor = false;
+	m_bMSAA = false;
+	m_iColorMask = 1;
+	m_cullType = RCT_BACK;
+	for (bool& plane : m_clipPlanes) {
+		plane = false;
+	}
+	m_iTextureBinds = 0;
+	m_iStateChanges = 0;
+	m_iDrawCalls = 0;
+	m_iBufferBinds = 0;
+	m_iTargetWidth = WindowWidth();
+	m_iTargetHeight = WindowHeight();
+
+	// The device is new (first start or a new context after a restart): its
+	// vertex array object and buffer bindings are those of a fresh context.
+	m_dwArrayBuffer = 0;
+	m_dwElementBuffer = 0;
+	m_dwVertexArray = 0;
+	const zoxRHIContextGL* context = static_cast<const zoxRHIContextGL*>(zoxRHI::cCtx);
+	if (context && context->HasVertexArrayObjects()) {
+		gl.GenVertexArrays(1, &m_dwVertexArray);
+		gl.BindVertexArray(m_dwVertexArray);
+	}
+
+	gl.ClearDepth(1.0);
+	gl.ClearStencil(0);
+	SetClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+	ResetViewPort();
+	ClearScissorRect();
+	m_debugInfo.Empty();
+	for (int i = 0; i < MAX_VERTEX_ATTRIBUTES; ++i) {
+		m_vertexAttributes[i] = false;
+		m_vertexAttributeRecords[i] = vertexAttributeRecord_s();
+	}
+
+	// The device's raw state comes before the clear, so that write masks
+	// left by an earlier life of the device cannot keep it from clearing
+	// everything.
+	gl.Disable(GL_BLEND);
+	gl.Disable(GL_DEPTH_TEST);
+	gl.Disable(GL_STENCIL_TEST);
+	gl.Enable(GL_CULL_FACE);
+	gl.Disable(GL_SCISSOR_TEST);
+	gl.ActiveTexture(GL_TEXTURE0);
+	gl.CullFace(GL_BACK);
+	gl.DepthFunc(CompareFunction(m_depthFunction));
+	// The alpha factors follow the cache (zero, zero), so that a formula equal
+	// to the cached one really is what the device blends with.
+	gl.BlendFuncSeparate(SourceBlend(m_blendSource), DestinationBlend(m_blendDestination),
+		SourceBlend(m_blendAlphaSource), DestinationBlend(m_blendAlphaDestination));
+	gl.DepthMask(GL_TRUE);
+	gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+	gl.DepthRange(0.0, 1.0);
+	gl.Disable(GL_DITHER);
+	gl.Disable(GL_MULTISAMPLE);
+	gl.DrawBuffer(GL_BACK);
+	gl.ReadBuffer(GL_BACK);
+	for (int i = 0; i < MAX_CLIP_PLANES; ++i) {
+		gl.Disable(GL_CLIP_DISTANCE0 + i);
+	}
+	// The cache and the device agree on every entry: the polygon mode and
+	// the stencil functions and operations are sent as cached, and the
+	// stencil write mask is all ones (a mask of 0 would also stop clears).
+	gl.PolygonMode(GL_FRONT_AND_BACK, PolygonMode(m_polyMode));
+	gl.StencilMask(static_cast<GLuint>(m_iStencilMask));
+	gl.StencilFuncSeparate(GL_BACK, CompareFunction(m_backStencilFunction), m_iStencilRefMask,
+		static_cast<GLuint>(m_iStencilRefMask));
+	gl.StencilFuncSeparate(GL_FRONT, CompareFunction(m_frontStencilFunction), m_iStencilRefMask,
+		static_cast<GLuint>(m_iStencilRefMask));
+	gl.StencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, GL_KEEP);
+	gl.StencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_KEEP);
+
+	ClearBuffer(BUFFER_ALL);
+
+	GLint frameBuffer = 0;
+	gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &frameBuffer);
+	m_dwWindowFrameBuffer = static_cast<uint32_t>(frameBuffer);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, m_dwWindowFrameBuffer);
+	m_iTargetWidth = WindowWidth();
+	m_iTargetHeight = WindowHeight();
+}
+
+void zoxRHIStateGL::SwapBuffers() {
+	zoxPlatform::cApp->SwapBuffers();
+	m_qwFrameNumber += 1;
+	m_iTextureBinds = 0;
+	m_iStateChanges = 0;
+	m_iDrawCalls = 0;
+	m_iBufferBinds = 0;
+}
+
+void zoxRHIStateGL::ClearBuffer(unsigned char bits) {
+	const bool scissorWasOn = m_bScissor;
+	const viewportRect_t remembered = m_scissor;
+	if (!scissorWasOn) {
+		SetScissorRectState(true);
+	}
+	SetScissorRect(0, 0, m_iTargetWidth, m_iTargetHeight);
+	gl.Clear(TranslateBufferBit(bits));
+	if (!scissorWasOn) {
+		SetScissorRectState(false);
+	}
+	SetScissorRect(remembered.x, remembered.y, remembered.width, remembered.height);
+}
+
+void zoxRHIStateGL::ForcePipelineSync() {
+	if (r_gl_forcePipelineSync.GetBool()) {
+		gl.Finish();
+	}
+}
+
+void zoxRHIStateGL::Flush() {
+	gl.Flush();
+}
+
+// ---------------------------------------------------------------------------
+// Cached setters
+
+void zoxRHIStateGL::SetClearColor(float red, float green, float blue, float alpha) {
+	gl.ClearColor(red, green, blue, alpha);
+}
+
+void zoxRHIStateGL::SetBlend(bool on) {
+	if (m_bBlend == on) {
+		return;
+	}
+	SetCapability(GL_BLEND, on);
+	m_bBlend = on;
+	m_iStateChanges += 1;
+}
+
+void zoxRHIStateGL::SetDepth(bool on) {
+	if (m_bDepth == on) {
+		return;
+	}
+	SetCapability(GL_DEPTH_TEST, on);
+	m_bDepth = on;
+	m_iStateChanges += 1;
+}
+
+void zoxRHIStateGL::SetDepthFunc(rhiCompareFunctions_t function) {
+	if (m_depthFunction == function) {
+		return;
+	}
+	gl.DepthFunc(CompareFunction(function));
+	m_depthFunction = function;
+	m_iStateChanges += 1;
+}
+
+void zoxRHIStateGL::SetBlendFormula(rhiSrcBlend_t source, rhiDstBlend_t destination, rhiSrcBlend_t alphaSource,
+	rhiDstBlend_t alphaDestination) {
+	if (m_blendSource == source && m_blendDestination == destination && m_blendAlphaSource == alphaSource &&
+		m_blendAlphaDestination == alphaDestination) {
+		return;
+	}
+	gl.BlendFuncSeparate(SourceBlend(source), DestinationBlend(destination), SourceBlend(alphaSource),
+		DestinationBlend(alphaDestination));
+	m_blendSource = source;
+	m_blendDestination = destination;
+	m_blendAlphaSource = alphaSource;
+	m_blendAlphaDestination = alphaDestination;
+	m_iStateChanges += 1;
+}
+
+void zoxRHIStateGL::SetCull(bool on) {
+	if (m_bCull == on) {
+		return;
+	}
+	SetCapability(GL_CULL_FACE, on);
+	m_bCull = on;
+	m_iStateChanges += 1;
+}
+
+void zoxRHIStateGL::SetCullType(rhiCullType_t type) {
+	if (m_cullType == type) {
+		return;
+	}
+	// A value outside 1-3 is cached but not sent: the device would reject it
+	// and keep its face anyway.
+	const GLenum face = CullFace(type);
+	if (face != 0) {
+		gl.CullFace(face);
+	}
+	m_cullType = type;
+	m_iStateChanges += 1;
+}
+
+void zoxRHIStateGL::SetPolyMode(rhiPolyMode_t mode) {
+	if (m_polyMode == mode) {
+		return;
+	}
+	gl.PolygonMode(GL_FRONT_AND_BACK, PolygonMode(mode));
+	m_polyMode = mode;
+	m_iStateChanges += 1;
+}
+
+void zoxRHIStateGL::SetDepthMask(int value) {
+	if (m_iDepthMask == value) {
+		return;
+	}
+	gl.DepthMask(value == 1 ? GL_TRUE : GL_FALSE);
+	m_iDepthMask = value;
+	m_iStateChanges += 1;
+}
+
+void zoxRHIStateGL::SetColorMask(int value) {
+	if (m_iColorMask == value) {
+		return;
+	}
+	const GLboolean on = value == 1 ? GL_TRUE : GL_FALSE;
+	gl.ColorMask(on, on, on, on);
+	m_iColorMask = value;
+	m_iStateChanges += 1;
+}
+
+void zoxRHIStateGL::SetStencilMask(int mask) {
+	if (m_iStencilMask == mask) {
+		return;
+	}
+	gl.StencilMask(static_cast<GLuint>(mask));
+	m_iStencilMask = mask;
+	m_iStateChanges += 1;
+}
+
+void zoxRHIStateGL::SetLineWidth(float width) {
+	gl.LineWidth(width);
+}
+
+void zoxRHIStateGL::SetDepthRange(float nearValue, float farValue) {
+	gl.DepthRange(nearValue, farValue);
+}
+
+void zoxRHIStateGL::SetClearDepth(float depth) {
+	// A NaN never equals the cache, so it is always sent.
+	if (m_fClearDepth == depth) {
+		return;
+	}
+	gl.ClearDepth(depth);
+	m_fClearDepth = depth;
+	m_iStateChanges += 1;
+}
+
+void zoxRHIStateGL::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+	gl.Viewport(x, y, width, height);
+	m_viewport = viewportRect_t{x, y, width, height};
+}
+
+void zoxRHIStateGL::ResetViewPort() {
+	SetViewport(0, 0, WindowWidth(), WindowHeight());
+}
+
+void zoxRHIStateGL::SetScissorRectState(bool on) {
+	if (m_bScissor == on) {
+		return;
+	}
+	SetCapability(GL_SCISSOR_TEST, on);
+	m_bScissor = on;
+	m_iStateChanges += 1;
+}
+
+void zoxRHIStateGL::SetScissorRect(int32_t x, int32_t y, int32_t width, int32_t height) {
+	if (!m_bScissor) {
+		return;
+	}
+	if (m_scissor.x == x && m_scissor.y == y && m_scissor.width == width && m_scissor.height == height) {
+		return;
+	}
+	gl.Scissor(x, y, width, height);
+	m_scissor = viewportRect_t{x, y, width, height};
+}
+
+void zoxRHIStateGL::ClearScissorRect() {
+	SetScissorRect(0, 0, m_iTargetWidth, m_iTargetHeight);
+}
+
+void zoxRHIStateGL::SetStencil(bool on) {
+	if (m_bStencil == on) {
+		return;
+	}
+	SetCapability(GL_STENCIL_TEST, on);
+	m_bStencil = on;
+	m_iStateChanges += 1;
+}
+
+void zoxRHIStateGL::SetClearStencil(int value) {
+	gl.ClearStencil(value);
+}
+
+void zoxRHIStateGL::SetMSAA(bool on) {
+	if (m_bMSAA == on) {
+		return;
+	}
+	SetCapability(GL_MULTISAMPLE, on);
+	m_bMSAA = on;
+	m_iStateChanges += 1;
+}
+
+void zoxRHIStateGL::SetStencilOperation(rhiCompareFunctions_t backFunction, rhiCompareFunctions_t frontFunction,
+	int ref, int mask, rhiStencilOp_t backStencilFail, rhiStencilOp_t backDepthFail, rhiStencilOp_t backPass,
+	rhiStencilOp_t frontStencilFail, rhiStencilOp_t frontDepthFail, rhiStencilOp_t frontPass) {
+	const int32_t refMask = ref & mask;
+	if (backFunction != m_backStencilFunction || refMask != m_iStencilRefMask) {
+		gl.StencilFuncSeparate(GL_BACK, CompareFunction(backFunction), ref, static_cast<GLuint>(mask));
+		m_backStencilFunction = backFunction;
+		m_iStencilRefMask = refMask;
+		m_iStateChanges += 1;
+	}
+	if (frontFunction != m_frontStencilFunction) {
+		gl.StencilFuncSeparate(GL_FRONT, CompareFunction(frontFunction), ref, static_cast<GLuint>(mask));
+		m_frontStencilFunction = frontFunction;
+		m_iStateChanges += 1;
+	}
+	if (backStencilFail != m_backStencilOps[0] || backDepthFail != m_backStencilOps[1] ||
+		backPass != m_backStencilOps[2]) {
+		gl.StencilOpSeparate(GL_BACK, StencilOperation(backStencilFail), StencilOperation(backDepthFail),
+			StencilOperation(backPass));
+		m_backStencilOps[0] = backStencilFail;
+		m_backStencilOps[1] = backDepthFail;
+		m_backStencilOps[2] = backPass;
+		m_iStateChanges += 1;
+	}
+	if (frontStencilFail != m_frontStencilOps[0] || frontDepthFail != m_frontStencilOps[1] ||
+		frontPass != m_frontStencilOps[2]) {
+		gl.StencilOpSeparate(GL_FRONT, StencilOperation(frontStencilFail), StencilOperation(frontDepthFail),
+			StencilOperation(frontPass));
+		m_frontStencilOps[0] = frontStencilFail;
+		m_frontStencilOps[1] = frontDepthFail;
+		m_frontStencilOps[2] = frontPass;
+		m_iStateChanges += 1;
+	}
+}
+
+void zoxRHIStateGL::ToggleClipPlane(int idx, bool on) {
+	zoxAssert(idx >= 0 && idx < MAX_CLIP_PLANES);
+	if (idx < 0 || idx >= MAX_CLIP_PLANES || m_clipPlanes[idx] == on) {
+		return;
+	}
+	SetCapability(GL_CLIP_DISTANCE0 + idx, on);
+	m_clipPlanes[idx] = on;
+}
+
+const zoxDict& zoxRHIStateGL::GetDebugInfo() {
+	const auto set = [this](const char* key, int32_t value) {
+		char text[16];
+		std::snprintf(text, sizeof(text), "%i", value);
+		m_debugInfo.SetAdd(key, text);
+	};
+	set("State Changes", m_iStateChanges);
+	set("Texture Binds", m_iTextureBinds);
+	set("Buffer Binds", m_iBufferBinds);
+	set("Draw Calls", m_iDrawCalls);
+	set("Vertex Buffers", zoxRefResource::CountList(m_vertexBuffers));
+	set("Index Buffers", zoxRefResource::CountList(m_indexBuffers));
+	set("Pixel Buffers", zoxRefResource::CountList(m_pixelBuffers));
+	set("Uniform Buffers", zoxRefResource::CountList(m_uniformBuffers));
+	set("Occlusion Queries", zoxRefResource::CountList(m_occlusionQueries));
+	set("Timer Queries", zoxRefResource::CountList(m_timerQueries));
+	set("Render Targets", zoxRefResource::CountList(m_renderTargets));
+	return m_debugInfo;
+}
+
+// ---------------------------------------------------------------------------
+// Buffers
+
+void zoxRHIStateGL::BindBuffer(GLenum target, uint32_t name, bool countBind) {
+	gl.BindBuffer(target, name);
+	if (target == GL_ARRAY_BUFFER) {
+		m_dwArrayBuffer = name;
+	} else if (target == GL_ELEMENT_ARRAY_BUFFER) {
+		m_dwElementBuffer = name;
+	}
+	if (countBind) {
+		m_iBufferBinds += 1;
+	}
+}
+
+void zoxRHIStateGL::ForgetBuffer(uint32_t name) {
+	if (name == 0) {
+		return;
+	}
+	if (m_dwArrayBuffer == name) {
+		m_dwArrayBuffer = 0;
+	} else if (m_dwElementBuffer == name) {
+		m_dwElementBuffer = 0;
+	}
+}
+
+zoxRHIBuffer* zoxRHIStateGL::AllocateVertexBuffer(void* data, unsigned int count, unsigned int stride,
+	rBufferUsage_t usage) {
+	return new zoxOpenGLVertexBuffer(*this, m_vertexBuffers, count, stride, usage, data);
+}
+
+zoxRHIBuffer* zoxRHIStateGL::AllocateIndexBuffer(void* data, unsigned int count, unsigned int indexSize,
+	rBufferUsage_t usage) {
+	// Anything but 16-bit indices is drawn as 32-bit ones, so the storage and
+	// the element size are those of 32-bit indices too.
+	const unsigned int elementSize = indexSize == 2 ? 2 : 4;
+	return new zoxOpenGLIndexBuffer(*this, m_indexBuffers, count, elementSize, usage, data);
+}
+
+// ---------------------------------------------------------------------------
+// Vertex attributes
+
+void zoxRHIStateGL::DisableVertexAttributeArray(int index) {
+	gl.DisableVertexAttribArray(static_cast<GLuint>(index));
+	if (m_vertexAttributeRecords[index].divisor != 0) {
+		gl.VertexAttribDivisor(static_cast<GLuint>(index), 0);
+	}
+	m_vertexAttributeRecords[index] = vertexAttributeRecord_s();
+}
+
+void zoxRHIStateGL::EnableVertexAttribute(rVertexAttributes_t attribute, bool enable) {
+	const int index = static_cast<int>(attribute);
+	zoxAssert(index >= 0 && index < MAX_VERTEX_ATTRIBUTES);
+	if (index < 0 || index >= MAX_VERTEX_ATTRIBUTES || m_vertexAttributes[index] == enable) {
+		return;
+	}
+	if (enable) {
+		gl.EnableVertexAttribArray(static_cast<GLuint>(index));
+	} else {
+		DisableVertexAttributeArray(index);
+	}
+	m_vertexAttributes[index] = enable;
+}
+
+void zoxRHIStateGL::ResetVertexAttributeState() {
+	for (int i = 0; i < MAX_VERTEX_ATTRIBUTES; ++i) {
+		EnableVertexAttribute(static_cast<rVertexAttributes_t>(i), false);
+	}
+}
+
+void zoxRHIStateGL::EnableVertexElement(rVertexAttributes_t attribute, rhiVertexElementType_t type,
+	unsigned long offset, unsigned int stride, const void* base, unsigned int bufferName, unsigned int divisor) {
+	const int index = static_cast<int>(attribute);
+	if (index < 0 || index >= MAX_VERTEX_ATTRIBUTES) {
+		zoxAssert(index >= 0 && index < MAX_VERTEX_ATTRIBUTES);
+		return;
+	}
+	zoxAssert(m_vertexAttributes[index] == true);
+	const vertexElementFormat_s* format = ElementFormat(type);
+	if (!format) {
+		zoxAssert(0);
+		return;
+	}
+	const void* source = base ? static_cast<const void*>(static_cast<const unsigned char*>(base) + offset)
+							  : reinterpret_cast<const void*>(static_cast<uintptr_t>(offset));
+	vertexAttributeRecord_s& record = m_vertexAttributeRecords[index];
+	if (record.pSource == source && record.elementType == type && record.glType == format->glType &&
+		record.stride == stride && record.bufferName == bufferName && record.normalized == format->normalized &&
+		record.divisor == divisor) {
+		return;
+	}
+	if (format->integer) {
+		gl.VertexAttribIPointer(static_cast<GLuint>(index), format->components, format->glType,
+			static_cast<GLsizei>(stride), source);
+	} else {
+		gl.VertexAttribPointer(static_cast<GLuint>(index), format->components, format->glType,
+			format->normalized ? GL_TRUE : GL_FALSE, static_cast<GLsizei>(stride), source);
+	}
+	if (divisor != 0) {
+		gl.VertexAttribDivisor(static_cast<GLuint>(index), divisor);
+	} else if (record.divisor != 0) {
+		gl.VertexAttribDivisor(static_cast<GLuint>(index), 0);
+	}
+	record.pSource = source;
+	record.elementType = type;
+	record.glType = format->glType;
+	record.stride = stride;
+	record.bufferName = bufferName;
+	record.normalized = format->normalized;
+	record.divisor = divisor;
+}
+
+bool zoxRHIStateGL::SetupDrawState(rhiVertexLayoutSet_t* pVertexLayoutSet, unsigned int setCount,
+	zoxRHIBuffer* indexBuffer) {
+	bool used[MAX_VERTEX_ATTRIBUTES] = {};
+	for (unsigned int i = 0; i < setCount; ++i) {
+		zoxAssert(pVertexLayoutSet[i].ppVertexBuffer);
+		zoxAssert(pVertexLayoutSet[i].pLayoutInfo);
+		if (!pVertexLayoutSet[i].ppVertexBuffer || !pVertexLayoutSet[i].pLayoutInfo ||
+			!*pVertexLayoutSet[i].ppVertexBuffer) {
+			return false;
+		}
+		zoxOpenGLBufferBase* buffer = GLBuffer(*pVertexLayoutSet[i].ppVertexBuffer);
+		if (!buffer->IsAllocated() || buffer->IsMapped() || buffer->BufferId() != m_dwArrayBuffer) {
+			if (!buffer->BindForUse()) {
+				return false;
+			}
+		}
+		for (uint32_t e = 0; e < pVertexLayoutSet[i].dwElementCount; ++e) {
+			const rhiVertexLayoutInfo_t& element = pVertexLayoutSet[i].pLayoutInfo[e];
+			const int attribute = static_cast<int>(element.attribute);
+			if (attribute < 0 || attribute >= MAX_VERTEX_ATTRIBUTES) {
+				zoxAssert(attribute >= 0 && attribute < MAX_VERTEX_ATTRIBUTES);
+				continue;
+			}
+			used[attribute] = true;
+			if (!m_vertexAttributes[attribute]) {
+				gl.EnableVertexAttribArray(static_cast<GLuint>(attribute));
+				m_vertexAttributes[attribute] = true;
+			}
+			EnableVertexElement(element.attribute, element.type, static_cast<unsigned long>(element.offset),
+				buffer->ElementSize(), nullptr, buffer->BufferId(), element.divisor);
+		}
+	}
+	for (int attribute = 0; attribute < MAX_VERTEX_ATTRIBUTES; ++attribute) {
+		if (m_vertexAttributes[attribute] && !used[attribute]) {
+			EnableVertexAttribute(static_cast<rVertexAttributes_t>(attribute), false);
+		}
+	}
+	if (!indexBuffer) {
+		if (m_dwElementBuffer != 0) {
+			BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0, false);
+		}
+	} else {
+		zoxOpenGLBufferBase* buffer = GLBuffer(indexBuffer);
+		if (!buffer->IsAllocated() || buffer->IsMapped() || buffer->BufferId() != m_dwElementBuffer) {
+			if (!buffer->BindForUse()) {
+				return false;
+			}
+		}
+	}
+	CommitEmulatedUniformBuffers();
+	return true;
+}
+
+// ---------------------------------------------------------------------------
+// Draws
+
+bool zoxRHIStateGL::EnsureProgram() {
+	zoxRHIShaderManager* shaders = zoxRHI::cShaders;
+	if (shaders && !shaders->HasCurrentProgram()) {
+		shaders->SetDefaultShaders();
+	}
+	const bool pShader = shaders && shaders->HasCurrentProgram();
+	zoxAssert(pShader);
+	return pShader;
+}
+
+void zoxRHIStateGL::DrawGeometry(rGeometryType_t type, rhiVertexLayoutSet_t* sets, unsigned int setCount,
+	unsigned int vertexCount, unsigned int firstVertex) {
+	if (!SetupDrawState(sets, setCount, nullptr)) {
+		return;
+	}
+	gl.DrawArrays(GeometryMode(type), static_cast<GLint>(firstVertex), static_cast<GLsizei>(vertexCount));
+	m_iDrawCalls += 1;
+}
+
+bool zoxRHIStateGL::PrepareIndexedDraw(rhiVertexLayoutSet_t* sets, unsigned int nLayouts, zoxRHIBuffer* pIndexBuffer,
+	unsigned int& indexCount, unsigned int firstIndex, GLenum& indexType, uintptr_t& byteOffset) {
+	if (!EnsureProgram()) {
+		return false;
+	}
+	zoxAssert(pIndexBuffer);
+	zoxAssert(nLayouts > 0);
+	if (!pIndexBuffer || nLayouts == 0 || !sets) {
+		return false;
+	}
+	if (!SetupDrawState(sets, nLayouts, pIndexBuffer)) {
+		return false;
+	}
+	const zoxOpenGLBufferBase* indices = GLBuffer(pIndexBuffer);
+	const uint32_t elementSize = indices->ElementSize();
+	if (indexCount == 0) {
+		// The whole buffer from the first index on: counting the indices
+		// before it too would read past the buffer's end.
+		const uint32_t total = elementSize ? indices->Size() / elementSize : 0;
+		indexCount = firstIndex < total ? total - firstIndex : 0;
+	}
+	indexType = elementSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+	byteOffset = static_cast<uintptr_t>(firstIndex) * elementSize;
+	return true;
+}
+
+void zoxRHIStateGL::DrawIndexedGeometry(rGeometryType_t type, rhiVertexLayoutSet_t* sets, unsigned int setCount,
+	zoxRHIBuffer* indexBuffer, unsigned int indexCount, unsigned int firstIndex) {
+	GLenum indexType = GL_UNSIGNED_INT;
+	uintptr_t byteOffset = 0;
+	if (!PrepareIndexedDraw(sets, setCount, indexBuffer, indexCount, firstIndex, indexType, byteOffset)) {
+		return;
+	}
+	gl.DrawElements(GeometryMode(type), static_cast<GLsizei>(indexCount), indexType,
+		reinterpret_cast<const void*>(byteOffset));
+	m_iDrawCalls += 1;
+}
+
+void zoxRHIStateGL::DrawIndexedGeometry(rGeometryType_t type, zoxRHIBuffer* vertexBuffer, zoxRHIBuffer* indexBuffer,
+	const rhiVertexLayoutInfo_t* layout, unsigned int elementCount, unsigned int indexCount, unsigned int firstIndex) {
+	rhiVertexLayoutSet_t set = {layout, &vertexBuffer, elementCount, nullptr};
+	DrawIndexedGeometry(type, &set, 1, indexBuffer, indexCount, firstIndex);
+}
+
+void zoxRHIStateGL::DrawInstancedGeometry(rGeometryType_t type, rhiVertexLayoutSet_t* sets, unsigned int setCount,
+	zoxRHIBuffer* indexBuffer, unsigned int instanceCount, unsigned int indexCount, unsigned int firstIndex,
+	unsigned int firstInstance) {
+	GLenum indexType = GL_UNSIGNED_INT;
+	uintptr_t byteOffset = 0;
+	if (!PrepareIndexedDraw(sets, setCount, indexBuffer, indexCount, firstIndex, indexType, byteOffset)) {
+		return;
+	}
+	CommitEmulatedUniformBuffers();
+	if (firstInstance != 0) {
+		zoxPlatform::cApp->Warning(
+			"zoxRHIStateGL::DrawInstancedGeometry - Instance offsets not supported in OpenGL 3.2!\n");
+	}
+	gl.DrawElementsInstanced(GeometryMode(type), static_cast<GLsizei>(indexCount), indexType,
+		reinterpret_cast<const void*>(byteOffset), static_cast<GLsizei>(instanceCount));
+	m_iDrawCalls += 1;
+}

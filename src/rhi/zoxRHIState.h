@@ -1,0 +1,181 @@
+#pragma once
+/*
+  zoxRHIState: the render state of the graphics device, reached through
+  zoxRHI::cState. It caches the fixed-function state so that a setter which
+  would change nothing makes no graphics call, counts per frame the state
+  changes, buffer binds, texture binds and draws that remain, presents
+  frames, and is the factory of the GPU buffers it draws with.
+
+  - Reset runs at every device start (also after a video restart): the cache
+    and the device go back to the known state (blend, depth and stencil tests
+    off, back faces culled, clear colour black, viewport over the window) and
+    every buffer of the window is cleared.
+  - Cached setters (SetBlend, SetDepth, SetDepthFunc, SetBlendFormula,
+    SetCull, SetCullType, SetPolyMode, SetDepthMask, SetColorMask,
+    SetStencilMask, SetClearDepth, SetScissorRectState, SetStencil, SetMSAA,
+    SetStencilOperation) count one state change when they call the device.
+    SetClearColor, SetLineWidth, SetDepthRange, SetClearStencil and
+    SetViewport always call it.
+  - Scissor: SetScissorRect does nothing while the test is off; the cached
+    rectangle is used when the test is switched on. ClearBuffer(bits) always
+    clears the whole current target (bits 1 colour, 2 depth, 4 stencil) and
+    leaves the scissor state as it was.
+  - SwapBuffers presents the window's back buffer, advances the frame
+    number and zeroes the per-frame counters.
+  - Draws take the layout sets of zoxRHIBuffer.h; the indexed and instanced
+    draws bind the default program when none is current.
+  - Operations of the interface that the OpenGL device does not need (the
+    frame brackets, Suspend and Resume) do nothing; the base bodies of the
+    rest do nothing too, so test doubles override only what they watch.
+
+  Threads: main thread only; the game thread reaches it through render
+  commands.
+*/
+#include "rhi/zoxRHIBuffer.h"
+
+#include <cstdint>
+
+class zoxDict;
+
+enum rhiCompareFunctions_t : int32_t {
+	RCF_LEQUAL = 0,
+	RCF_GEQUAL = 1,
+	RCF_EQUAL = 2,
+	RCF_NOTEQUAL = 3,
+	RCF_GREATER = 4,
+	RCF_LESS = 5,
+	RCF_ALWAYS = 6,
+	RCF_NEVER = 7,
+};
+
+enum rhiSrcBlend_t : int32_t {
+	RSB_ZERO = 0,
+	RSB_ONE = 1,
+	RSB_DST_COLOR = 2,
+	RSB_ONE_MINUS_DST_COLOR = 3,
+	RSB_SRC_ALPHA = 4,
+	RSB_ONE_MINUS_SRC_ALPHA = 5,
+	RSB_DST_ALPHA = 6,
+	RSB_ONE_MINUS_DST_ALPHA = 7,
+};
+
+enum rhiDstBlend_t : int32_t {
+	RDB_ZERO = 0,
+	RDB_ONE = 1,
+	RDB_SRC_COLOR = 2,
+	RDB_ONE_MINUS_SRC_COLOR = 3,
+	RDB_SRC_ALPHA = 4,
+	RDB_ONE_MINUS_SRC_ALPHA = 5,
+	RDB_DST_ALPHA = 6,
+	RDB_ONE_MINUS_DST_ALPHA = 7,
+};
+
+enum rhiCullType_t : int32_t {
+	RCT_FRONT = 1,
+	RCT_BACK = 2,
+	RCT_FRONT_AND_BACK = 3,
+};
+
+enum rhiPolyMode_t : int32_t {
+	RPM_FILL = 0,
+	RPM_LINE = 1,
+	RPM_POINT = 2,
+};
+
+enum rhiStencilOp_t : int32_t {
+	RSO_REPLACE = 0,
+	RSO_KEEP = 1,
+	RSO_INCR = 2,
+	RSO_DECR = 3,
+	RSO_ZERO = 4,
+};
+
+class zoxRHIState {
+public:
+	static constexpr unsigned char BUFFER_COLOR = 1;
+	static constexpr unsigned char BUFFER_DEPTH = 2;
+	static constexpr unsigned char BUFFER_STENCIL = 4;
+	static constexpr unsigned char BUFFER_ALL = 7;
+
+	struct viewportRect_t {
+		int32_t x;
+		int32_t y;
+		int32_t width;
+		int32_t height;
+	};
+
+	virtual void Reset() = 0;
+	virtual void SwapBuffers() = 0;
+	virtual void ClearBuffer(unsigned char bits) = 0;
+	// Waits for the GPU to finish when r_gl_forcePipelineSync is set.
+	virtual void ForcePipelineSync() = 0;
+	virtual void SetClearColor(float red, float green, float blue, float alpha) = 0;
+	virtual void SetBlend(bool on) {}
+	virtual void SetDepth(bool on) {}
+	virtual void SetDepthFunc(rhiCompareFunctions_t function) {}
+	virtual void SetBlendFormula(rhiSrcBlend_t source, rhiDstBlend_t destination, rhiSrcBlend_t alphaSource,
+		rhiDstBlend_t alphaDestination) {}
+	virtual void SetCull(bool on) {}
+	virtual void SetCullType(rhiCullType_t type) {}
+	virtual void SetPolyMode(rhiPolyMode_t mode) {}
+	// The device's mask is on exactly when value is 1.
+	virtual void SetDepthMask(int value) {}
+	virtual void SetColorMask(int value) {}
+	virtual void SetStencilMask(int mask) {}
+	virtual void SetLineWidth(float width) {}
+	virtual void SetDepthRange(float nearValue, float farValue) {}
+	virtual void SetClearDepth(float depth) {}
+	virtual void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+	virtual void SetScissorRectState(bool on) {}
+	virtual void SetScissorRect(int32_t x, int32_t y, int32_t width, int32_t height) {}
+	// The scissor rectangle over the whole current target.
+	virtual void ClearScissorRect() {}
+	virtual void SetStencil(bool on) {}
+	virtual void SetClearStencil(int value) {}
+	virtual void SetMSAA(bool on) {}
+	virtual void StartFrame() = 0;
+	virtual void EndFrame() = 0;
+	// The window was minimised / restored.
+	virtual void Suspend() {}
+	virtual void Resume() {}
+	// Only ref AND mask is compared with the cache.
+	virtual void SetStencilOperation(rhiCompareFunctions_t backFunction, rhiCompareFunctions_t frontFunction, int ref,
+		int mask, rhiStencilOp_t backStencilFail, rhiStencilOp_t backDepthFail, rhiStencilOp_t backPass,
+		rhiStencilOp_t frontStencilFail, rhiStencilOp_t frontDepthFail, rhiStencilOp_t frontPass) {}
+	// The viewport over the whole window.
+	virtual void ResetViewPort() = 0;
+
+	// Buffers answer with a reference count of 0. data may be null (storage
+	// without contents). An index size of 2 means 16-bit indices, any other
+	// 32-bit ones.
+	virtual zoxRHIBuffer* AllocateVertexBuffer(void* data, unsigned int count, unsigned int stride,
+		rBufferUsage_t usage) {
+		return nullptr;
+	}
+	virtual zoxRHIBuffer* AllocateIndexBuffer(void* data, unsigned int count, unsigned int indexSize,
+		rBufferUsage_t usage) {
+		return nullptr;
+	}
+
+	// Draws count one draw call each. An index count of 0 draws the whole
+	// index buffer; firstIndex counts indices, not bytes.
+	virtual void DrawGeometry(rGeometryType_t type, rhiVertexLayoutSet_t* sets, unsigned int setCount,
+		unsigned int vertexCount, unsigned int firstVertex) {}
+	virtual void DrawIndexedGeometry(rGeometryType_t type, zoxRHIBuffer* vertexBuffer, zoxRHIBuffer* indexBuffer,
+		const rhiVertexLayoutInfo_t* layout, unsigned int elementCount, unsigned int indexCount,
+		unsigned int firstIndex) {}
+	virtual void DrawIndexedGeometry(rGeometryType_t type, rhiVertexLayoutSet_t* sets, unsigned int setCount,
+		zoxRHIBuffer* indexBuffer, unsigned int indexCount, unsigned int firstIndex) {}
+	virtual void DrawInstancedGeometry(rGeometryType_t type, rhiVertexLayoutSet_t* sets, unsigned int setCount,
+		zoxRHIBuffer* indexBuffer, unsigned int instanceCount, unsigned int indexCount, unsigned int firstIndex,
+		unsigned int firstInstance) {}
+
+	virtual void Flush() = 0;
+	// The frame's counters and the live resources, as text figures.
+	// The base answers an empty dictionary.
+	virtual const zoxDict& GetDebugInfo();
+	virtual viewportRect_t GetViewPortRect() { return viewportRect_t{0, 0, 0, 0}; }
+
+protected:
+	~zoxRHIState() = default;
+};

@@ -1,0 +1,140 @@
+// The application's settings and commands as the console sees them: the
+// video settings record read from and stored into the variables, and the
+// commands restart, testerror, listresolutions, exec and writeuserconfig.
+#include "core/zoxCommand.h"
+#include "core/zoxCvar.h"
+#include "core/zoxPlatformAppCvars.h"
+#include "framework/zoxArray.h"
+#include "support/FakePlatformApp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct fatalError_t : std::runtime_error {
+	using std::runtime_error::runtime_error;
+};
+
+class CommandApp : public FakePlatformApp {
+public:
+	[[noreturn]] void Error(const char* fmt, ...) override {
+		char text[1024];
+		va_list args;
+		va_start(args, fmt);
+		std::vsnprintf(text, sizeof(text), fmt, args);
+		va_end(args);
+		throw fatalError_t(text);
+	}
+	void Restart() override { calls.push_back("Restart"); }
+	void SetVSync(int interval) override { calls.push_back("SetVSync " + std::to_string(interval)); }
+	bool ReadConfigFile(const char* name) override {
+		calls.push_back(std::string("ReadConfigFile ") + name);
+		return true;
+	}
+	void WriteConfigFile(const char* name) override { calls.push_back(std::string("WriteConfigFile ") + name); }
+	void GetAvailableDisplayModes(zoxArray<videoDisplayInfo_s>& modes) override {
+		modes.Add({800, 600, 60, 0.0f});
+		modes.Add({1920, 1080, 144, 0.0f});
+	}
+
+	std::vector<std::string> calls;
+};
+
+class PlatformAppCvars : public ::testing::Test {
+protected:
+	void SetUp() override {
+		m_previous = zoxPlatform::cApp;
+		zoxPlatform::cApp = &app;
+	}
+	void TearDown() override {
+		for (zoxCvar* variable : {&v_width, &v_height, &v_windowed, &v_borderless, &v_refresh, &v_vsync,
+				 &v_displaymonitor, &v_displayrestart}) {
+			variable->Force(variable->GetDefault());
+		}
+		zoxPlatform::cApp = m_previous;
+	}
+
+	CommandApp app;
+
+private:
+	zoxPlatformApp* m_previous = nullptr;
+};
+
+TEST_F(PlatformAppCvars, TheSettingsRecordReadsTheVariables) {
+	v_width.Set("640");
+	v_height.Set("480");
+	v_windowed.Set("1");
+	v_refresh.Set("75");
+	v_vsync.Force("-1");
+	v_displaymonitor.Set("2");
+	const zoxPlatformApp::videoSettings_s settings = zoxPlatformApp::ReadVideoSettings();
+	EXPECT_EQ(settings.width, 640);
+	EXPECT_EQ(settings.height, 480);
+	EXPECT_TRUE(settings.windowed);
+	EXPECT_FALSE(settings.borderless);
+	EXPECT_EQ(settings.refresh, 75);
+	EXPECT_EQ(settings.vsync, -1);
+	EXPECT_EQ(settings.displayMonitor, 2);
+	EXPECT_EQ(settings.displayRestart, -1);
+	EXPECT_TRUE(settings.openGL) << "without a graphics device in the program OpenGL is the family";
+}
+
+TEST_F(PlatformAppCvars, StoringTheRecordChangesOnlyWhatDiffers) {
+	zoxPlatformApp::videoSettings_s settings = zoxPlatformApp::ReadVideoSettings();
+	settings.width = 1280;
+	settings.borderless = true;
+	zoxPlatformApp::StoreVideoSettings(settings);
+	EXPECT_EQ(v_width.GetInt(), 1280);
+	EXPECT_TRUE(v_borderless.GetBool());
+	EXPECT_TRUE(app.calls.empty()) << "v_vsync did not change, so its callback did not run";
+
+	settings.vsync = 0;
+	zoxPlatformApp::StoreVideoSettings(settings);
+	EXPECT_EQ(app.calls, std::vector<std::string>{"SetVSync 0"}) << "a change of v_vsync applies at once";
+}
+
+TEST_F(PlatformAppCvars, CommandsReachTheApplication) {
+	struct case_s {
+		const char* command;
+		std::vector<std::string> calls;
+		const char* printed;
+	};
+	const case_s cases[] = {
+		{"restart", {"Restart"}, ""},
+		{"exec", {}, "exec <file.cfg>\n"},
+		{"exec video.cfg", {"ReadConfigFile video.cfg"}, ""},
+		{"writeuserconfig", {"WriteConfigFile zoxengine.cfg"}, ""},
+		{"listresolutions", {}, "\nAvailable Resolutions:\n800x600 (60)\n1920x1080 (144)\n"},
+	};
+	for (const case_s& c : cases) {
+		app.calls.clear();
+		app.printed.clear();
+		zox::cCommands->Execute(c.command);
+		EXPECT_EQ(app.calls, c.calls) << c.command;
+		EXPECT_EQ(app.printed, c.printed) << c.command;
+	}
+}
+
+TEST_F(PlatformAppCvars, TestErrorEndsTheProgramWithItsText) {
+	struct case_s {
+		const char* command;
+		const char* message;
+	};
+	const case_s cases[] = {{"testerror", "Test error"}, {"testerror \"it broke\"", "it broke"}};
+	for (const case_s& c : cases) {
+		try {
+			zox::cCommands->Execute(c.command);
+			ADD_FAILURE() << c.command << " did not end the program";
+		} catch (const fatalError_t& error) {
+			EXPECT_STREQ(error.what(), c.message) << c.command;
+		}
+	}
+}
+
+}

@@ -1,0 +1,238 @@
+// The application's configuration files and its saved display choice: which
+// copy of a script runs (user folder, base folder, virtual file system),
+// where the user configuration is written, and what the video options'
+// chosen mode leaves in the settings. The services above the platform are
+// the hooks this test installs.
+#include "framework/zoxArray.h"
+#include "framework/zoxBaseFolder.h"
+#include "platform/zoxPlatformApp.h"
+#include "platform/zoxPlatformFile.h"
+#include "support/FakePlatformApp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the hooks saw.
+std::vector<std::string> s_executed;
+std::optional<std::string> s_archiveText;
+int s_released = 0;
+std::string s_baseFolder;
+
+void ExecuteScript(const char* text) {
+	s_executed.emplace_back(text);
+}
+
+int64_t OpenDataFile(const char* name, uint8_t** buffer) {
+	if (!s_archiveText) {
+		*buffer = nullptr;
+		return -1;
+	}
+	*buffer = static_cast<uint8_t*>(std::calloc(s_archiveText->size() + 1, 1));
+	std::memcpy(*buffer, s_archiveText->data(), s_archiveText->size());
+	return static_cast<int64_t>(s_archiveText->size());
+}
+
+void ReleaseDataFile(uint8_t* buffer) {
+	s_released += 1;
+	std::free(buffer);
+}
+
+void WriteConfiguration(zoxFileHandle* file) {
+	file->Printf("bind a \"forward\"\r\n");
+	file->Printf("seta v_width \"640\"\r\n");
+}
+
+const char* BaseFolder() {
+	return s_baseFolder.c_str();
+}
+
+class ConfigApp : public FakePlatformApp {
+public:
+	zoxStr GetUserAppDirectory(const char*, const char*) override { return zoxStr(userFolder.c_str()); }
+	std::string userFolder;
+};
+
+std::string ReadFile(const fs::path& path) {
+	std::ifstream file(path, std::ios::binary);
+	std::stringstream text;
+	text << file.rdbuf();
+	return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+	std::ofstream file(path, std::ios::binary);
+	file << text;
+}
+
+class PlatformAppConfig : public ::testing::Test {
+protected:
+	void SetUp() override {
+		char pattern[] = "/tmp/zoxAppConfigXXXXXX";
+		ASSERT_NE(mkdtemp(pattern), nullptr);
+		root = pattern;
+		fs::create_directories(root / "user");
+		fs::create_directories(root / "base");
+		app.userFolder = (root / "user").string() + "/";
+		s_baseFolder = (root / "base").string();
+		s_executed.clear();
+		s_archiveText.reset();
+		s_released = 0;
+		m_previousApp = zoxPlatform::cApp;
+		zoxPlatform::cApp = &app;
+		zoxBaseFolder::SetProvider(&BaseFolder);
+		zoxPlatformApp::SetConfigurationHooks(&ExecuteScript, &OpenDataFile, &ReleaseDataFile, &WriteConfiguration);
+	}
+	void TearDown() override {
+		zoxPlatformApp::SetConfigurationHooks(nullptr, nullptr, nullptr, nullptr);
+		zoxBaseFolder::SetProvider(nullptr);
+		zoxPlatform::cApp = m_previousApp;
+		std::error_code ignored;
+		fs::remove_all(root, ignored);
+	}
+
+	fs::path root;
+	ConfigApp app;
+
+private:
+	zoxPlatformApp* m_previousApp = nullptr;
+};
+
+TEST_F(PlatformAppConfig, TheFirstCopyThatOpensIsTheOneThatRuns) {
+	struct case_s {
+		const char* what;
+		std::optional<std::string> user;
+		std::optional<std::string> base;
+		std::optional<std::string> archive;
+		bool read;
+		std::vector<std::string> executed;
+		bool exists;
+	};
+	const case_s cases[] = {
+		{"the user folder's copy wins", "user 1", "base 2", "archive 3", true, {"user 1"}, true},
+		{"then the base folder's", std::nullopt, "base 2", "archive 3", true, {"base 2"}, true},
+		{"then the virtual file system's", std::nullopt, std::nullopt, "archive 3", true, {"archive 3"}, false},
+		{"an empty user copy stops the search", "", "base 2", "archive 3", false, {}, true},
+		{"an empty base copy stops the search", std::nullopt, "", "archive 3", false, {}, true},
+		{"nothing anywhere", std::nullopt, std::nullopt, std::nullopt, false, {}, false},
+	};
+	for (const case_s& c : cases) {
+		fs::remove(root / "user" / "test.cfg");
+		fs::remove(root / "base" / "test.cfg");
+		if (c.user) {
+			WriteFile(root / "user" / "test.cfg", *c.user);
+		}
+		if (c.base) {
+			WriteFile(root / "base" / "test.cfg", *c.base);
+		}
+		s_archiveText = c.archive;
+		s_executed.clear();
+		s_released = 0;
+		app.printed.clear();
+
+		EXPECT_EQ(app.ReadConfigFile("test.cfg"), c.read) << c.what;
+		EXPECT_EQ(s_executed, c.executed) << c.what;
+		EXPECT_EQ(app.UserConfigExists("test.cfg"), c.exists) << c.what << " (archives are not consulted)";
+		const bool fromArchive = !c.user && !c.base && c.archive;
+		EXPECT_EQ(s_released, fromArchive ? 1 : 0) << c.what << ": the archive's buffer goes back";
+		const bool warned = app.printed.find("Warning: test.cfg not found\n") != std::string::npos;
+		EXPECT_EQ(warned, !c.user && !c.base && !c.archive) << c.what << ": " << app.printed;
+	}
+}
+
+TEST_F(PlatformAppConfig, ANameWithAFolderIsFoundInThatFolder) {
+	fs::create_directories(root / "user" / "sub");
+	fs::create_directories(root / "base" / "sub");
+	WriteFile(root / "base" / "sub" / "x.cfg", "from base sub");
+	EXPECT_TRUE(app.ReadConfigFile("sub/x.cfg"));
+	EXPECT_EQ(s_executed, std::vector<std::string>{"from base sub"});
+
+	WriteFile(root / "user" / "sub" / "x.cfg", "from user sub");
+	s_executed.clear();
+	EXPECT_TRUE(app.ReadConfigFile("sub/x.cfg"));
+	EXPECT_EQ(s_executed, std::vector<std::string>{"from user sub"});
+}
+
+TEST_F(PlatformAppConfig, TheUserConfigurationGoesToTheUserFolderElseTheBaseFolder) {
+	app.WriteConfigFile("zoxengine.cfg");
+	EXPECT_EQ(ReadFile(root / "user" / "zoxengine.cfg"), "bind a \"forward\"\r\nseta v_width \"640\"\r\n");
+	EXPECT_FALSE(fs::exists(root / "base" / "zoxengine.cfg"));
+
+	app.userFolder = (root / "missing" / "folder").string() + "/";
+	app.WriteConfigFile("zoxengine.cfg");
+	EXPECT_EQ(ReadFile(root / "base" / "zoxengine.cfg"), "bind a \"forward\"\r\nseta v_width \"640\"\r\n");
+
+	s_baseFolder = (root / "missing").string();
+	app.printed.clear();
+	app.WriteConfigFile("zoxengine.cfg");
+	EXPECT_NE(app.printed.find("zoxPlatformApp::WriteConfigFile - Unable to write configuration file\n"),
+		std::string::npos)
+		<< app.printed;
+}
+
+// The display-mode list and the settings of the video options.
+class DisplayApp : public FakePlatformApp {
+public:
+	void GetAvailableDisplayModes(zoxArray<videoDisplayInfo_s>& modes) override {
+		for (const videoDisplayInfo_s& mode : listed) {
+			modes.Add(mode);
+		}
+	}
+	std::vector<videoDisplayInfo_s> listed;
+};
+
+zoxPlatformApp::videoSettings_s s_settings;
+int s_stores = 0;
+
+void ReadSettings(zoxPlatformApp::videoSettings_s& settings) {
+	settings = s_settings;
+}
+
+void StoreSettings(const zoxPlatformApp::videoSettings_s& settings) {
+	s_settings = settings;
+	s_stores += 1;
+}
+
+TEST(PlatformAppDisplay, TheChosenModeIsCopiedIntoTheSettingsAtShutdown) {
+	struct case_s {
+		const char* what;
+		int32_t chosen;
+		int32_t width;
+		int32_t height;
+		int32_t refresh;
+	};
+	const case_s cases[] = {
+		{"no choice", -1, 1024, 768, 60},
+		{"the second mode", 1, 1280, 720, 75},
+		{"a mode without a rate keeps the rate", 2, 1280, 1024, 60},
+		{"an index past the list", 3, 1024, 768, 60},
+	};
+	DisplayApp app;
+	app.listed = {{800, 600, 60, 0}, {1280, 720, 75, 0}, {1280, 1024, 0, 0}};
+	zoxPlatformApp::SetVideoSettingsHooks(&ReadSettings, &StoreSettings);
+	for (const case_s& c : cases) {
+		s_settings = {};
+		s_settings.displayRestart = c.chosen;
+		app.SaveUpdatedVideoDisplay();
+		EXPECT_EQ(s_settings.width, c.width) << c.what;
+		EXPECT_EQ(s_settings.height, c.height) << c.what;
+		EXPECT_EQ(s_settings.refresh, c.refresh) << c.what;
+	}
+	zoxPlatformApp::SetVideoSettingsHooks(nullptr, nullptr);
+	s_stores = 0;
+	app.SaveUpdatedVideoDisplay();
+	EXPECT_EQ(s_stores, 0) << "without the settings nothing is stored";
+}
+
+}
