@@ -18,12 +18,6 @@
 #include <string>
 #include <vector>
 
-// Each test program includes this header once.
-extern "C" const char* __lsan_default_suppressions() {
-	// SDL's video start leaves one D-Bus block and the GL driver its caches.
-	return "leak:libdbus-1.so\nleak:libGLX\nleak:libGL\nleak:dri\nleak:libLLVM\n";
-}
-
 class GLTestApp : public zoxPlatformAppSDL {
 public:
 	std::string printed;

@@ -6,6 +6,7 @@
 #include "zoxGLTestFixture.h"
 
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace {
@@ -133,6 +134,14 @@ TEST_F(RHIStateGL, CachedSettersChangeTheDeviceOnceAndCountOnce) {
 		EXPECT_TRUE(entry.deviceHoldsValue()) << entry.name;
 		EXPECT_EQ(gl().GetError(), static_cast<GLenum>(GL_NO_ERROR)) << entry.name;
 	}
+}
+
+TEST_F(RHIStateGL, ANaNClearDepthNeverMatchesTheCache) {
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const int before = DebugFigure("State Changes");
+	state().SetClearDepth(nan);
+	state().SetClearDepth(nan);
+	EXPECT_EQ(DebugFigure("State Changes") - before, 2);
 }
 
 TEST_F(RHIStateGL, StencilOperationsTranslateAndCompareRefAndMaskTogether) {
