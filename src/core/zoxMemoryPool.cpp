@@ -12,22 +12,6 @@ static_assert(zoxMemoryPool::HEADER_SIZE % zoxMemoryPool::GRANULARITY == 0, "hea
 
 namespace {
 
-[[noreturn]] void Fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-
-void Fatal(const char* fmt, ...) {
-	char text[512];
-	va_list args;
-	va_start(args, fmt);
-	std::vsnprintf(text, sizeof(text), fmt, args);
-	va_end(args);
-	if (zoxPlatform::cApp) {
-		zoxPlatform::cApp->Error("%s", text);
-	}
-	std::fprintf(stderr, "Error - %s\n", text);
-	std::fflush(stderr);
-	std::abort();
-}
-
 zoxMemoryPool::poolBlock_s* HeaderAt(unsigned char* at) {
 	return reinterpret_cast<zoxMemoryPool::poolBlock_s*>(at);
 }
@@ -108,7 +92,7 @@ void* zoxMemoryPool::Malloc(size_t size, const char* file, int line) {
 		return nullptr;
 	}
 	if (size > SIZE_MAX - GRANULARITY - HEADER_SIZE) {
-		Fatal("zoxMemoryPool::Malloc: failed on allocation of %u bytes (%s:%d)", static_cast<unsigned>(size), file,
+		zoxPlatform::Fatal("zoxMemoryPool::Malloc: failed on allocation of %u bytes (%s:%d)", static_cast<unsigned>(size), file,
 			line);
 	}
 	const uint64_t rounded = (size + GRANULARITY - 1) & ~uint64_t(GRANULARITY - 1);
@@ -146,7 +130,7 @@ void* zoxMemoryPool::Malloc(size_t size, const char* file, int line) {
 		m_pFirstUsed = block;
 		return block->data;
 	}
-	Fatal("zoxMemoryPool::Malloc: failed on allocation of %u bytes (%s:%d)", static_cast<unsigned>(rounded), file,
+	zoxPlatform::Fatal("zoxMemoryPool::Malloc: failed on allocation of %u bytes (%s:%d)", static_cast<unsigned>(rounded), file,
 		line);
 }
 
@@ -156,11 +140,11 @@ zoxMemoryPool::poolBlock_s* zoxMemoryPool::HandedOutHeader(void* addr, const cha
 	const bool inRegion = m_pRegionStart != nullptr && memory >= m_pRegionStart + HEADER_SIZE &&
 		memory < m_pRegionEnd && (memory - m_pRegionStart) % GRANULARITY == 0;
 	if (!inRegion || HeaderAt(memory - HEADER_SIZE)->tag != BLOCK_TAG) {
-		Fatal("zoxMemoryPool::Free: tried to free a pointer without a tag ID (%s:%d)", file, line);
+		zoxPlatform::Fatal("zoxMemoryPool::Free: tried to free a pointer without a tag ID (%s:%d)", file, line);
 	}
 	poolBlock_s* block = HeaderAt(memory - HEADER_SIZE);
 	if (block->data != memory) {
-		Fatal("zoxMemoryPool::Free: failed (%s:%d)", file, line);
+		zoxPlatform::Fatal("zoxMemoryPool::Free: failed (%s:%d)", file, line);
 	}
 	return block;
 }
@@ -194,7 +178,7 @@ void zoxMemoryPool::Free(void* addr, const char* file, int line) {
 
 	if (before != nullptr && EndOf(before) == reinterpret_cast<unsigned char*>(block)) {
 		if (before->tag != FREE_TAG) {
-			Fatal("zoxMemoryPool::Free: Found a pointer without a tag ID (%s:%d)", file, line);
+			zoxPlatform::Fatal("zoxMemoryPool::Free: Found a pointer without a tag ID (%s:%d)", file, line);
 		}
 		before->size += block->size + HEADER_SIZE;
 		Unlink(block, m_pFirstFree, &m_pLastFree);
@@ -204,7 +188,7 @@ void zoxMemoryPool::Free(void* addr, const char* file, int line) {
 	}
 	if (after != nullptr && EndOf(block) == reinterpret_cast<unsigned char*>(after)) {
 		if (after->tag != FREE_TAG) {
-			Fatal("zoxMemoryPool::Free: Found a pointer without a tag ID (%s:%d)", file, line);
+			zoxPlatform::Fatal("zoxMemoryPool::Free: Found a pointer without a tag ID (%s:%d)", file, line);
 		}
 		block->size += after->size + HEADER_SIZE;
 		Unlink(after, m_pFirstFree, &m_pLastFree);

@@ -27,49 +27,6 @@ constinit zoxPakFileLocal g_cPakFiles;
 
 constexpr const char* BASE_ARCHIVE = "Morvaneth.zpf";
 
-void Print(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void Warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void Fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-
-void Print(const char* fmt, ...) {
-	char text[1024];
-	va_list args;
-	va_start(args, fmt);
-	std::vsnprintf(text, sizeof(text), fmt, args);
-	va_end(args);
-	if (zoxPlatform::cApp) {
-		zoxPlatform::cApp->Printf("%s", text);
-	} else {
-		std::fputs(text, stdout);
-	}
-}
-
-void Warn(const char* fmt, ...) {
-	char text[1024];
-	va_list args;
-	va_start(args, fmt);
-	std::vsnprintf(text, sizeof(text), fmt, args);
-	va_end(args);
-	if (zoxPlatform::cApp) {
-		zoxPlatform::cApp->Warning("%s", text);
-	} else {
-		std::fputs(text, stderr);
-	}
-}
-
-void Fatal(const char* fmt, ...) {
-	char text[1024];
-	va_list args;
-	va_start(args, fmt);
-	std::vsnprintf(text, sizeof(text), fmt, args);
-	va_end(args);
-	if (zoxPlatform::cApp) {
-		zoxPlatform::cApp->Error("%s", text);
-	}
-	std::fprintf(stderr, "Error - %s\n", text);
-	std::abort();
-}
-
 // The base folder as set by Init; "." while it is empty, so that paths never
 // become absolute from the root.
 zoxStr BaseFolder() {
@@ -199,7 +156,7 @@ uint64_t zoxPakFileLocal::ReadLooseFile(const char* path, uint8_t** out, zoxTagg
 	const int64_t size = handle->Size();
 	if (size < 0 || !handle->Seek(0)) {
 		delete handle;
-		Warn("zoxPakFileLocal::OpenFile: unable to read %s\n", path);
+		zoxPlatform::Warn("zoxPakFileLocal::OpenFile: unable to read %s\n", path);
 		return nosize;
 	}
 	uint8_t* buffer = static_cast<uint8_t*>(zoxMalloc(static_cast<size_t>(size) + 1, heap));
@@ -207,7 +164,7 @@ uint64_t zoxPakFileLocal::ReadLooseFile(const char* path, uint8_t** out, zoxTagg
 	delete handle;
 	if (!read) {
 		zoxFree(buffer);
-		Warn("zoxPakFileLocal::OpenFile: unable to read %s\n", path);
+		zoxPlatform::Warn("zoxPakFileLocal::OpenFile: unable to read %s\n", path);
 		return nosize;
 	}
 	// Text readers rely on the terminator, wherever the file came from.
@@ -253,12 +210,12 @@ void zoxPakFileLocal::Init() {
 	archiveHash = new zoxHashData(zoxHashData::HASH_SHA1);
 	finished = false;
 	m_digest[0] = '\0';
-	Print("File System Initialized\n");
+	zoxPlatform::Print("File System Initialized\n");
 }
 
 void zoxPakFileLocal::AddArchiveHash(file_t* file) {
 	if (finished) {
-		Fatal("zoxPakFileLocal::AddArchiveHash: Archive loading was already finished.");
+		zoxPlatform::Fatal("zoxPakFileLocal::AddArchiveHash: Archive loading was already finished.");
 	}
 	zoxAssert(archiveHash);
 	if (!archiveHash) {
@@ -281,15 +238,15 @@ void zoxPakFileLocal::LoadZipFile(const char* name, bool relativeToBase) {
 	path += name;
 	path.NormalizeSlashes();
 
-	Print("zoxPakFileLocal::LoadZipFile: Loading %s\n", path.c_str());
+	zoxPlatform::Print("zoxPakFileLocal::LoadZipFile: Loading %s\n", path.c_str());
 	// The record keeps the path to reopen the archive by; one that does not
 	// fit is refused rather than cut.
 	if (static_cast<uint32_t>(path.Length()) >= MAX_NAME) {
-		Fatal("zoxPakFileLocal::LoadZipFile: Unable to find %s (path too long)", path.c_str());
+		zoxPlatform::Fatal("zoxPakFileLocal::LoadZipFile: Unable to find %s (path too long)", path.c_str());
 	}
 	unzFile handle = unzOpen(path.c_str(), false);
 	if (!handle) {
-		Fatal("zoxPakFileLocal::LoadZipFile: Unable to find %s", path.c_str());
+		zoxPlatform::Fatal("zoxPakFileLocal::LoadZipFile: Unable to find %s", path.c_str());
 	}
 	unz_global_info_s globalInfo;
 	if (unzGetGlobalInfo(handle, &globalInfo) != UNZ_OK) {
@@ -298,7 +255,7 @@ void zoxPakFileLocal::LoadZipFile(const char* name, bool relativeToBase) {
 	}
 	if (finished) {
 		unzClose(handle);
-		Fatal("zoxPakFileLocal::AddArchiveHash: Archive loading was already finished.");
+		zoxPlatform::Fatal("zoxPakFileLocal::AddArchiveHash: Archive loading was already finished.");
 	}
 
 	archive_t* archive = static_cast<archive_t*>(zoxCalloc(sizeof(archive_t), hb_file));
@@ -319,7 +276,7 @@ void zoxPakFileLocal::LoadZipFile(const char* name, bool relativeToBase) {
 		file_t* file = &archive->files[archive->indexedFiles];
 		if (unzGetCurrentFileInfo(handle, &file->info, file->name, sizeof(file->name), nullptr, 0, nullptr, 0) !=
 			UNZ_OK) {
-			Warn("zoxPakFileLocal::LoadZipFile: %s is damaged; %u of its %u entries were read\n", path.c_str(), i,
+			zoxPlatform::Warn("zoxPakFileLocal::LoadZipFile: %s is damaged; %u of its %u entries were read\n", path.c_str(), i,
 				archive->numFiles);
 			break;
 		}
@@ -333,7 +290,7 @@ void zoxPakFileLocal::LoadZipFile(const char* name, bool relativeToBase) {
 			std::strlen(file->name) == static_cast<size_t>(file->info.nameLength);
 		if (!fits || !IsSafeName(file->name) || file->name[0] == '\0') {
 			file->name[MAX_NAME - 1] = '\0';
-			Warn("zoxPakFileLocal::LoadZipFile: skipping entry \"%s\" of %s: unusable name\n", file->name,
+			zoxPlatform::Warn("zoxPakFileLocal::LoadZipFile: skipping entry \"%s\" of %s: unusable name\n", file->name,
 				path.c_str());
 			std::memset(file, 0, sizeof(*file));
 		} else {
@@ -347,7 +304,7 @@ void zoxPakFileLocal::LoadZipFile(const char* name, bool relativeToBase) {
 		const int next = unzGoToNextFile(handle);
 		if (next != UNZ_OK) {
 			if (next != UNZ_END_OF_LIST_OF_FILE || i + 1 < archive->numFiles) {
-				Warn("zoxPakFileLocal::LoadZipFile: %s is damaged; %u of its %u entries were read\n", path.c_str(),
+				zoxPlatform::Warn("zoxPakFileLocal::LoadZipFile: %s is damaged; %u of its %u entries were read\n", path.c_str(),
 					i + 1, archive->numFiles);
 			}
 			break;
@@ -403,7 +360,7 @@ void zoxPakFileLocal::WrapUp() {
 	zoxStr::Strncpy(m_digest, digest ? digest : "", sizeof(m_digest));
 	std::free(digest);
 	finished = true;
-	Print("Archive key built %s\n", m_digest);
+	zoxPlatform::Print("Archive key built %s\n", m_digest);
 }
 
 const char* zoxPakFileLocal::GetDigest() {
@@ -414,7 +371,7 @@ void zoxPakFileLocal::LoadToRAM() {
 	if (!sys_zpfram.GetBool()) {
 		return;
 	}
-	Print("Caching ZPFs to RAM\n");
+	zoxPlatform::Print("Caching ZPFs to RAM\n");
 	zoxAssert(pMutex);
 	if (!pMutex) {
 		return;
@@ -429,14 +386,14 @@ void zoxPakFileLocal::LoadToRAM() {
 		// that changed since would serve the wrong bytes.
 		if (!handle || unzGetGlobalInfo(handle, &globalInfo) != UNZ_OK ||
 			globalInfo.entryCount != archive->numFiles) {
-			Fatal("zoxPakFileLocal::LoadToRAM: Failed to cache %s", archive->path);
+			zoxPlatform::Fatal("zoxPakFileLocal::LoadToRAM: Failed to cache %s", archive->path);
 		}
 		archive->handle = handle;
 	}
 }
 
 void zoxPakFileLocal::Shutdown() {
-	Print("Shutting down file system\n");
+	zoxPlatform::Print("Shutting down file system\n");
 	for (archive_t* archive = archives; archive; archive = archive->next) {
 		if (archive->handle) {
 			unzClose(archive->handle);
@@ -491,7 +448,7 @@ uint64_t zoxPakFileLocal::OpenFile(const char* name, uint8_t** out, zoxTaggedMem
 	const int err = zoxZipFile::ReadCurrentEntryWhole(archive->handle, buffer, size);
 	if (err != UNZ_OK) {
 		zoxFree(buffer);
-		Warn("zoxPakFileLocal::OpenFile: %s in %s cannot be read (%s, error %i)\n", name, archive->path,
+		zoxPlatform::Warn("zoxPakFileLocal::OpenFile: %s in %s cannot be read (%s, error %i)\n", name, archive->path,
 			err == UNZ_CRCERROR ? "CRC-32 mismatch" : "damaged entry", err);
 		return nosize;
 	}

@@ -35,22 +35,6 @@ public:
 	heapGuard_t& operator=(const heapGuard_t&) = delete;
 };
 
-[[noreturn]] void Fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-
-void Fatal(const char* fmt, ...) {
-	char text[512];
-	va_list args;
-	va_start(args, fmt);
-	zoxStr::VSNPrintf(text, sizeof(text), fmt, args);
-	va_end(args);
-	if (zoxPlatform::cApp) {
-		zoxPlatform::cApp->Error("%s", text);
-	}
-	std::fprintf(stderr, "Error - %s\n", text);
-	std::fflush(stderr);
-	std::abort();
-}
-
 memBlock_s* HeaderOf(void* memory) {
 	return reinterpret_cast<memBlock_s*>(static_cast<unsigned char*>(memory) - zoxTaggedMemory::header_size);
 }
@@ -220,7 +204,7 @@ memBlock_s* zoxTaggedMemory::GetBlock(void* memory, const char* file, int line) 
 	// A null pointer has no header to test, and no tag either.
 	memBlock_s* header = memory ? HeaderOf(memory) : nullptr;
 	if (!header || header->tag != HEAP_TAG) {
-		Fatal("zoxTaggedMemory::GetBlock: found a pointer without heap tag (%s:%d)", file, line);
+		zoxPlatform::Fatal("zoxTaggedMemory::GetBlock: found a pointer without heap tag (%s:%d)", file, line);
 	}
 	return header;
 }
@@ -234,7 +218,7 @@ void* zoxTaggedMemory::Malloc(size_t size, zoxTaggedMemBlock& heap, const char* 
 	size_t total = 0;
 	memBlock_s* header = TotalSize(size, total) ? static_cast<memBlock_s*>(std::malloc(total)) : nullptr;
 	if (!header) {
-		Fatal("zoxTaggedMemory::Malloc: failed on allocation of %u bytes (%s:%d)", static_cast<unsigned>(size), file,
+		zoxPlatform::Fatal("zoxTaggedMemory::Malloc: failed on allocation of %u bytes (%s:%d)", static_cast<unsigned>(size), file,
 			line);
 	}
 	FillHeader(header, size, heap, ++heap.m_qwAllocCount);
@@ -267,7 +251,7 @@ void* zoxTaggedMemory::Realloc(void* memory, size_t size, zoxTaggedMemBlock& hea
 	size_t total = 0;
 	memBlock_s* moved = TotalSize(size, total) ? static_cast<memBlock_s*>(std::realloc(header, total)) : nullptr;
 	if (!moved) {
-		Fatal("zoxTaggedMemory::Realloc: failed on allocation of %u bytes (%s:%d)", static_cast<unsigned>(size), file,
+		zoxPlatform::Fatal("zoxTaggedMemory::Realloc: failed on allocation of %u bytes (%s:%d)", static_cast<unsigned>(size), file,
 			line);
 	}
 	FillHeader(moved, size, heap, ++heap.m_qwAllocCount);
@@ -307,7 +291,7 @@ void zoxTaggedMemory::Purge(zoxTaggedMemBlock& heap, const char* file, int line)
 	const bool shuttingDown = IsShuttingDown();
 	for (memBlock_s* block = heap.m_pFirstBlock; block; block = block->next) {
 		if (block->tag != HEAP_TAG) {
-			Fatal("zoxTaggedMemory::Purge: Purging without heap tag (%s:%d)", file, line);
+			zoxPlatform::Fatal("zoxTaggedMemory::Purge: Purging without heap tag (%s:%d)", file, line);
 		}
 		if (block->cacheRef && !shuttingDown) {
 			ClearPointer(block->cacheRef);
@@ -350,10 +334,10 @@ void zoxTaggedMemory::CheckBlocks(const char* file, int line) {
 		memBlock_s* previous = nullptr;
 		for (memBlock_s* block = heap->m_pFirstBlock; block; block = block->next) {
 			if (block->tag != HEAP_TAG) {
-				Fatal("zoxTaggedMemory::CheckBlocks: found block without heap tag (%s:%d)", file, line);
+				zoxPlatform::Fatal("zoxTaggedMemory::CheckBlocks: found block without heap tag (%s:%d)", file, line);
 			}
 			if (block->prev != previous) {
-				Fatal("zoxTaggedMemory::CheckBlocks: bad link list found (%s:%d)", file, line);
+				zoxPlatform::Fatal("zoxTaggedMemory::CheckBlocks: bad link list found (%s:%d)", file, line);
 			}
 			previous = block;
 		}

@@ -418,3 +418,44 @@ void zoxPlatformApp::WriteUserConfig(const char* name) {
 	}
 	delete file;
 }
+
+void zoxPlatform::Print(const char* fmt, ...) {
+	char text[1024];
+	va_list args;
+	va_start(args, fmt);
+	zoxStr::VSNPrintf(text, sizeof(text), fmt, args);
+	va_end(args);
+	if (cApp) {
+		cApp->Printf("%s", text);
+	} else {
+		std::fputs(text, stdout);
+	}
+}
+
+void zoxPlatform::Warn(const char* fmt, ...) {
+	char text[1024];
+	va_list args;
+	va_start(args, fmt);
+	zoxStr::VSNPrintf(text, sizeof(text), fmt, args);
+	va_end(args);
+	if (cApp) {
+		cApp->Warning("%s", text);
+	} else {
+		std::fputs(text, stderr);
+	}
+}
+
+void zoxPlatform::Fatal(const char* fmt, ...) {
+	char text[1024];
+	va_list args;
+	va_start(args, fmt);
+	zoxStr::VSNPrintf(text, sizeof(text), fmt, args);
+	va_end(args);
+	if (cApp) {
+		cApp->Error("%s", text);
+	}
+	// Error does not return; this is for the time before the application exists.
+	std::fprintf(stderr, "Error - %s\n", text);
+	std::fflush(stderr);
+	std::abort();
+}

@@ -388,4 +388,11 @@ protected:
 
 namespace zoxPlatform {
 inline zoxPlatformApp* cApp = nullptr;
+
+// Reports for services that may run before the application exists (static
+// start-up, tools, tests): through cApp when it is set, else the C streams.
+void Print(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void Warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Never returns: the application's Error when there is one, else stderr and abort.
+[[noreturn]] void Fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 }
