@@ -7,7 +7,10 @@ add_library(zox_options INTERFACE)
 target_compile_options(zox_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
 target_include_directories(zox_options INTERFACE ${ZOX_SOURCE_ROOT})
 if(ZOX_SANITIZE STREQUAL "address")
-  target_compile_options(zox_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # AngelScript keeps its stack 4-byte aligned, so script locals of engine types
+  # (zStr, zDict, ref) may sit off an 8-byte boundary: harmless on x86-64, but
+  # UBSan's alignment check would stop every script that holds one.
+  target_compile_options(zox_options INTERFACE -fsanitize=address,undefined -fno-sanitize=alignment -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(zox_options INTERFACE -fsanitize=address,undefined)
 elseif(ZOX_SANITIZE STREQUAL "thread")
   target_compile_options(zox_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
