@@ -4,7 +4,11 @@
   zoxRHI::cState. It caches the fixed-function state so that a setter which
   would change nothing makes no graphics call, counts per frame the state
   changes, buffer binds, texture binds and draws that remain, presents
-  frames, and is the factory of the GPU buffers it draws with.
+  frames, and is the factory of every GPU resource: buffers, textures
+  (zoxRHITexture.h), render targets (zoxRHIRenderTarget.h) and queries
+  (zoxRHIQuery.h). It keeps which texture is bound on each of its four
+  texture units and which draw and read buffers are current, so binding
+  what is already bound costs nothing.
 
   - Reset runs at every device start (also after a video restart): the cache
     and the device go back to the known state (blend, depth and stencil tests
@@ -32,10 +36,14 @@
   commands.
 */
 #include "rhi/zoxRHIBuffer.h"
+#include "rhi/zoxRHITexture.h"
 
 #include <cstdint>
 
 class zoxDict;
+class zoxRHIOcclusionQuery;
+class zoxRHIRenderTarget;
+class zoxRHITimerQuery;
 
 enum rhiCompareFunctions_t : int32_t {
 	RCF_LEQUAL = 0,
@@ -110,6 +118,8 @@ public:
 	// Waits for the GPU to finish when r_gl_forcePipelineSync is set.
 	virtual void ForcePipelineSync() = 0;
 	virtual void SetClearColor(float red, float green, float blue, float alpha) = 0;
+	// Unit 0 active, nothing bound on any unit.
+	virtual void ClearTextureState() {}
 	virtual void SetBlend(bool on) {}
 	virtual void SetDepth(bool on) {}
 	virtual void SetDepthFunc(rhiCompareFunctions_t function) {}
@@ -125,6 +135,8 @@ public:
 	virtual void SetLineWidth(float width) {}
 	virtual void SetDepthRange(float nearValue, float farValue) {}
 	virtual void SetClearDepth(float depth) {}
+	// Units 0-3; any other unit is ignored.
+	virtual void SetActiveTexture(int unit) {}
 	virtual void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
 	virtual void SetScissorRectState(bool on) {}
 	virtual void SetScissorRect(int32_t x, int32_t y, int32_t width, int32_t height) {}
@@ -145,6 +157,30 @@ public:
 	// The viewport over the whole window.
 	virtual void ResetViewPort() = 0;
 
+	// Textures answer with a reference count of 0 (see zoxRHITexture.h);
+	// reserved is kept but not used (callers pass 0). faces: +X, -X, +Y, -Y,
+	// +Z, -Z.
+	virtual zoxRHITexture* Allocate1DTexture(const unsigned char* pixels, rhiTexClampMode_t clamp,
+		rhiTexFilterMode_t filter, rhiPixelFormat_t format, unsigned int reserved, int width) {
+		return nullptr;
+	}
+	virtual zoxRHITexture* Allocate2DTexture(const unsigned char* pixels, rhiTexClampMode_t clamp,
+		rhiTexFilterMode_t filter, rhiPixelFormat_t format, unsigned int reserved, int width, int height, int samples,
+		int levels) {
+		return nullptr;
+	}
+	virtual zoxRHITexture* Allocate3DTexture(const unsigned char* pixels, rhiTexClampMode_t clamp,
+		rhiTexFilterMode_t filter, rhiPixelFormat_t format, unsigned int reserved, int width, int height, int depth) {
+		return nullptr;
+	}
+	virtual zoxRHITexture* AllocateCubeMapTexture(const unsigned char** faces, rhiTexClampMode_t clamp,
+		rhiTexFilterMode_t filter, rhiPixelFormat_t format, unsigned int reserved, int width, int height) {
+		return nullptr;
+	}
+	// On the active unit, through the unit cache.
+	virtual void BindTexture(zoxRHITexture* texture) {}
+	virtual void UnbindTexture(zoxRHITexture* texture) {}
+
 	// Buffers answer with a reference count of 0. data may be null (storage
 	// without contents). An index size of 2 means 16-bit indices, any other
 	// 32-bit ones.
@@ -154,6 +190,12 @@ public:
 	}
 	virtual zoxRHIBuffer* AllocateIndexBuffer(void* data, unsigned int count, unsigned int indexSize,
 		rBufferUsage_t usage) {
+		return nullptr;
+	}
+	// A pixel-pack buffer of first × second pixels of format (tightly packed
+	// rows of second pixels), for reading render targets back.
+	virtual zoxRHIBuffer* AllocatePixelBuffer(void* data, unsigned int first, unsigned int second,
+		rhiPixelFormat_t format) {
 		return nullptr;
 	}
 
@@ -170,10 +212,33 @@ public:
 		zoxRHIBuffer* indexBuffer, unsigned int instanceCount, unsigned int indexCount, unsigned int firstIndex,
 		unsigned int firstInstance) {}
 
+	// Render targets (see zoxRHIRenderTarget.h). selection: bit i draws to
+	// colour attachment i (textures only); a target already bound with the
+	// same selection, or a selection naming no texture, changes nothing.
+	virtual zoxRHIRenderTarget* AllocateRenderTarget(int width, int height, unsigned char bufferFlags, int samples) {
+		return nullptr;
+	}
+	virtual void BindRenderTarget(zoxRHIRenderTarget* target, unsigned int selection) {}
+	// Binds, then clears the target's own buffers to the colour.
+	virtual void BindAndClearRenderTarget(zoxRHIRenderTarget* target, float red, float green, float blue, float alpha,
+		unsigned int selection);
+	virtual void UnBindRenderTarget() {}
+
 	virtual void Flush() = 0;
+	// Blits the source's attachment index into the window's frame buffer;
+	// corners below 1 take the window's (source) and the target's
+	// (destination) size.
+	virtual void CopyRenderTargets(zoxRHIRenderTarget* source, int index, unsigned char flags, int srcX0, int srcY0,
+		int dstX0, int dstY0, int srcX1, int srcY1, int dstX1, int dstY1) {}
+	// The viewport's pixels of the current read buffer as RGBA bytes
+	// (viewport width × height × 4 bytes).
+	virtual void ReadPixelsFromFrameBuffer(void** pixels) {}
 	// The frame's counters and the live resources, as text figures.
 	// The base answers an empty dictionary.
 	virtual const zoxDict& GetDebugInfo();
+	// Queries (see zoxRHIQuery.h) answer with a reference count of 0.
+	virtual zoxRHIOcclusionQuery* AllocateOcclusionQuery() { return nullptr; }
+	virtual zoxRHITimerQuery* AllocateTimerQuery() { return nullptr; }
 	virtual viewportRect_t GetViewPortRect() { return viewportRect_t{0, 0, 0, 0}; }
 
 protected:

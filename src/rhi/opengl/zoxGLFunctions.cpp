@@ -18,6 +18,10 @@ const char* zoxGL::Load() {
 	}
 	ZOX_GL_FUNCTIONS(ZOX_GL_LOAD)
 #undef ZOX_GL_LOAD
+#define ZOX_GL_LOAD_OPTIONAL(type, name) \
+	loaded.name = reinterpret_cast<type>(zoxPlatform::cApp->GetGraphicsProcAddress("gl" #name));
+	ZOX_GL_OPTIONAL_FUNCTIONS(ZOX_GL_LOAD_OPTIONAL)
+#undef ZOX_GL_LOAD_OPTIONAL
 	gl = loaded;
 	return nullptr;
 }

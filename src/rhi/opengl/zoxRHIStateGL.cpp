@@ -7,6 +7,9 @@
 #include "rhi/opengl/zoxGLFunctions.h"
 #include "rhi/opengl/zoxOpenGLBuffer.h"
 #include "rhi/opengl/zoxRHIContextGL.h"
+#include "rhi/opengl/zoxRHIQueryGL.h"
+#include "rhi/opengl/zoxRHIRenderTargetGL.h"
+#include "rhi/opengl/zoxRHITextureGL.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIShaderManager.h"
 
@@ -245,15 +248,27 @@ void zoxRHIStateGL::Reset() {
 		static_cast<GLuint>(m_iStencilRefMask));
 	gl.StencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, GL_KEEP);
 	gl.StencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_KEEP);
+	// Every upload and read-back passes tightly packed rows; with the
+	// default of 4, rows of 1-3 byte pixels at most widths would be misread
+	// and reads would run past the caller's buffer.
+	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+	m_currentUnit = 0;
+	for (uint32_t& unit : m_textureUnits) {
+		unit = 0;
+	}
+	m_drawBufferMode = RBM_BACK;
+	m_readBufferMode = RBM_BACK;
+	m_dwBoundFrameBuffer = 0;
+	m_dwBoundSelection = 0;
 
 	ClearBuffer(BUFFER_ALL);
 
 	GLint frameBuffer = 0;
 	gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &frameBuffer);
 	m_dwWindowFrameBuffer = static_cast<uint32_t>(frameBuffer);
-	gl.BindFramebuffer(GL_FRAMEBUFFER, m_dwWindowFrameBuffer);
-	m_iTargetWidth = WindowWidth();
-	m_iTargetHeight = WindowHeight();
+	RestoreFrameBuffer();
+	ClearTextureState();
 }
 
 void zoxRHIStateGL::SwapBuffers() {
@@ -782,4 +797,304 @@ void zoxRHIStateGL::DrawInstancedGeometry(rGeometryType_t type, rhiVertexLayoutS
 	gl.DrawElementsInstanced(GeometryMode(type), static_cast<GLsizei>(indexCount), indexType,
 		reinterpret_cast<const void*>(byteOffset), static_cast<GLsizei>(instanceCount));
 	m_iDrawCalls += 1;
+}
+
+// ---------------------------------------------------------------------------
+// Textures and texture units
+
+void zoxRHIStateGL::SetActiveTexture(int unit) {
+	if (unit < 0 || unit >= MAX_TEXTURE_UNITS || unit == m_currentUnit) {
+		return;
+	}
+	gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+	m_currentUnit = unit;
+	m_iStateChanges += 1;
+}
+
+void zoxRHIStateGL::BindTexture(zoxRHITexture* pTexture) {
+	zoxAssert(m_currentUnit >= 0 && m_currentUnit < MAX_TEXTURE_UNITS);
+	zoxAssert(pTexture);
+	if (!pTexture || m_currentUnit < 0 || m_currentUnit >= MAX_TEXTURE_UNITS) {
+		return;
+	}
+	if (m_textureUnits[m_currentUnit] == pTexture->TextureId()) {
+		return;
+	}
+	gl.BindTexture(GetTextureDimentionalType(pTexture), pTexture->TextureId());
+	m_textureUnits[m_currentUnit] = pTexture->TextureId();
+	zoxRHI2DTexture* flat = pTexture->Get2DTexture();
+	if (flat && flat->FilterMode() == RTFM_ANISOTROPIC) {
+		static_cast<zoxRHI2DTextureGL*>(flat)->ChangeAnisotropy();
+	}
+	m_iTextureBinds += 1;
+}
+
+void zoxRHIStateGL::UnbindTexture(zoxRHITexture* pTexture) {
+	zoxAssert(m_currentUnit >= 0 && m_currentUnit < MAX_TEXTURE_UNITS);
+	if (!pTexture || m_currentUnit < 0 || m_currentUnit >= MAX_TEXTURE_UNITS) {
+		return;
+	}
+	if (m_textureUnits[m_currentUnit] == 0 || m_textureUnits[m_currentUnit] != pTexture->TextureId()) {
+		return;
+	}
+	gl.BindTexture(GetTextureDimentionalType(pTexture), 0);
+	m_textureUnits[m_currentUnit] = 0;
+	m_iStateChanges += 1;
+}
+
+void zoxRHIStateGL::ClearTextureFromCache(zoxRHITexture* pTexture) {
+	if (!pTexture || pTexture->TextureId() == 0) {
+		return;
+	}
+	const int remembered = m_currentUnit;
+	for (int unit = MAX_TEXTURE_UNITS - 1; unit >= 0; --unit) {
+		if (m_textureUnits[unit] != pTexture->TextureId()) {
+			continue;
+		}
+		SetActiveTexture(unit);
+		gl.BindTexture(GetTextureDimentionalType(pTexture), 0);
+		m_textureUnits[unit] = 0;
+	}
+	SetActiveTexture(remembered);
+}
+
+void zoxRHIStateGL::ClearTextureState() {
+	SetActiveTexture(0);
+	for (uint32_t& unit : m_textureUnits) {
+		unit = 0;
+	}
+	gl.BindTexture(GL_TEXTURE_1D, 0);
+	gl.BindTexture(GL_TEXTURE_2D, 0);
+	gl.BindTexture(GL_TEXTURE_3D, 0);
+	gl.BindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+	gl.BindTexture(GL_TEXTURE_CUBE_MAP, 0);
+	gl.BindTexture(GL_TEXTURE_BUFFER, 0);
+}
+
+zoxRHITexture* zoxRHIStateGL::Allocate1DTexture(const unsigned char* pixels, rhiTexClampMode_t clamp,
+	rhiTexFilterMode_t filter, rhiPixelFormat_t format, unsigned int reserved, int width) {
+	return new zoxRHI1DTextureGL(*this, pixels, clamp, filter, format, reserved, width);
+}
+
+zoxRHITexture* zoxRHIStateGL::Allocate2DTexture(const unsigned char* pixels, rhiTexClampMode_t clamp,
+	rhiTexFilterMode_t filter, rhiPixelFormat_t format, unsigned int reserved, int width, int height, int samples,
+	int levels) {
+	return new zoxRHI2DTextureGL(*this, pixels, clamp, filter, format, reserved, width, height, samples, levels);
+}
+
+zoxRHITexture* zoxRHIStateGL::Allocate3DTexture(const unsigned char* pixels, rhiTexClampMode_t clamp,
+	rhiTexFilterMode_t filter, rhiPixelFormat_t format, unsigned int reserved, int width, int height, int depth) {
+	return new zoxRHI3DTextureGL(*this, pixels, clamp, filter, format, reserved, width, height, depth);
+}
+
+zoxRHITexture* zoxRHIStateGL::AllocateCubeMapTexture(const unsigned char** faces, rhiTexClampMode_t clamp,
+	rhiTexFilterMode_t filter, rhiPixelFormat_t format, unsigned int reserved, int width, int height) {
+	return new zoxRHICubeMapTextureGL(*this, faces, clamp, filter, format, reserved, width, height);
+}
+
+zoxRHIBuffer* zoxRHIStateGL::AllocatePixelBuffer(void* data, unsigned int first, unsigned int second,
+	rhiPixelFormat_t format) {
+	zoxAssert(format >= 0 && format < RPF_MAX_FORMATS);
+	if (format < 0 || format >= RPF_MAX_FORMATS) {
+		return nullptr;
+	}
+	const unsigned int bytesPerPixel = static_cast<unsigned int>(zoxRHI::g_pixelFormatInfo[format].bytesPerPixel);
+	zoxOpenGLPixelBuffer* buffer =
+		new zoxOpenGLPixelBuffer(*this, m_pixelBuffers, first * second, bytesPerPixel, RBOU_DYNAMIC, data);
+	buffer->SetElementSize(second * bytesPerPixel);
+	return buffer;
+}
+
+// ---------------------------------------------------------------------------
+// Frame buffers and render targets
+
+GLenum zoxRHIStateGL::BufferMode(int32_t mode) {
+	switch (mode) {
+	case RBM_FRONT:
+		return GL_FRONT;
+	case RBM_BACK:
+		return GL_BACK;
+	case RBM_COLOR_ATTACHMENT0:
+	case RBM_COLOR_ATTACHMENT1:
+	case RBM_COLOR_ATTACHMENT2:
+	case RBM_COLOR_ATTACHMENT3:
+		return GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(mode - RBM_COLOR_ATTACHMENT0);
+	case RBM_DEPTH_ATTACHMENT:
+		return GL_DEPTH_ATTACHMENT;
+	case RBM_STENCIL_ATTACHMENT:
+		return GL_STENCIL_ATTACHMENT;
+	case RBM_DEPTH_STENCIL_ATTACHMENT:
+		return GL_DEPTH_STENCIL_ATTACHMENT;
+	default:
+		return GL_NONE;
+	}
+}
+
+namespace {
+
+// Depth and stencil copies read those buffers whatever the read buffer is,
+// and OpenGL rejects them as draw or read buffers.
+bool SentToDevice(int32_t mode) {
+	return mode < RBM_DEPTH_ATTACHMENT || mode > RBM_DEPTH_STENCIL_ATTACHMENT;
+}
+
+}
+
+void zoxRHIStateGL::SetDrawBuffer(rhiBufferMode_t mode) {
+	if (mode == m_drawBufferMode) {
+		return;
+	}
+	if (SentToDevice(mode)) {
+		gl.DrawBuffer(BufferMode(mode));
+	}
+	m_drawBufferMode = mode;
+	m_iStateChanges += 1;
+}
+
+void zoxRHIStateGL::SetReadBuffer(rhiBufferMode_t mode) {
+	if (mode == m_readBufferMode) {
+		return;
+	}
+	if (SentToDevice(mode)) {
+		gl.ReadBuffer(BufferMode(mode));
+	}
+	m_readBufferMode = mode;
+	m_iStateChanges += 1;
+}
+
+void zoxRHIStateGL::SetDrawBuffer(zoxRHIRenderTarget* target) {
+	if (!target || target->FrameBufferId() != m_dwBoundFrameBuffer || m_dwBoundFrameBuffer == 0) {
+		return;
+	}
+	GLenum buffers[zoxRHIRenderTarget::MAX_COLOR_ATTACHMENTS];
+	GLsizei count = 0;
+	for (int i = 0; i < zoxRHIRenderTarget::MAX_COLOR_ATTACHMENTS; ++i) {
+		if (target->ColorTexture(i)) {
+			buffers[count++] = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
+		}
+	}
+	if (count > 0) {
+		gl.DrawBuffers(count, buffers);
+	}
+}
+
+void zoxRHIStateGL::RestoreFrameBuffer() {
+	gl.BindFramebuffer(GL_FRAMEBUFFER, m_dwWindowFrameBuffer);
+	SetDrawBuffer(RBM_BACK);
+	SetReadBuffer(RBM_BACK);
+	m_dwBoundFrameBuffer = 0;
+	m_dwBoundSelection = 0;
+	m_iTargetWidth = WindowWidth();
+	m_iTargetHeight = WindowHeight();
+}
+
+zoxRHIRenderTarget* zoxRHIStateGL::AllocateRenderTarget(int width, int height, unsigned char bufferFlags,
+	int samples) {
+	return new zoxRHIRenderTargetGL(*this, width, height, bufferFlags, samples);
+}
+
+void zoxRHIStateGL::BindRenderTarget(zoxRHIRenderTarget* target, unsigned int selection) {
+	zoxAssert(target);
+	if (!target) {
+		return;
+	}
+	if (target->FrameBufferId() == m_dwBoundFrameBuffer && selection == m_dwBoundSelection) {
+		return;
+	}
+	GLenum buffers[zoxRHIRenderTarget::MAX_COLOR_ATTACHMENTS];
+	GLsizei count = 0;
+	for (int i = 0; i < zoxRHIRenderTarget::MAX_COLOR_ATTACHMENTS; ++i) {
+		if ((selection & (1u << i)) && target->ColorTexture(i)) {
+			buffers[count++] = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
+		}
+	}
+	if (count == 0) {
+		return;
+	}
+	gl.BindFramebuffer(GL_FRAMEBUFFER, target->FrameBufferId());
+	gl.DrawBuffers(count, buffers);
+	// Not counted as a change of its own, but kept in the cache so that a
+	// later SetMSAA is not skipped against a stale value.
+	m_bMSAA = target->Samples() > 1;
+	SetCapability(GL_MULTISAMPLE, m_bMSAA);
+	m_dwBoundFrameBuffer = target->FrameBufferId();
+	m_iTargetWidth = target->Width();
+	m_iTargetHeight = target->Height();
+	m_dwBoundSelection = selection;
+	m_iStateChanges += 1;
+}
+
+void zoxRHIStateGL::UnBindRenderTarget() {
+	if (m_dwBoundFrameBuffer == 0) {
+		return;
+	}
+	gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
+	gl.Disable(GL_MULTISAMPLE);
+	m_bMSAA = false;
+	RestoreFrameBuffer();
+	m_iStateChanges += 1;
+}
+
+void zoxRHIStateGL::CopyRenderTargets(zoxRHIRenderTarget* source, int index, unsigned char flags, int srcX0,
+	int srcY0, int dstX0, int dstY0, int srcX1, int srcY1, int dstX1, int dstY1) {
+	zoxAssert(source);
+	if (!source) {
+		return;
+	}
+	const GLbitfield mask = TranslateBufferBit(flags);
+	rhiBufferMode_t readMode = static_cast<rhiBufferMode_t>(index + RBM_COLOR_ATTACHMENT0);
+	if (!(flags & BUFFER_COLOR)) {
+		readMode = zoxRHIRenderTargetGL::DepthStencilMode(flags);
+	}
+	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, source->FrameBufferId());
+	SetReadBuffer(readMode);
+	GLint alignment = 4;
+	gl.GetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+	gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+	gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_dwWindowFrameBuffer);
+	SetDrawBuffer(RBM_BACK);
+	if (srcX1 < 1) {
+		srcX1 = WindowWidth();
+	}
+	if (srcY1 < 1) {
+		srcY1 = WindowHeight();
+	}
+	if (dstX1 < 1) {
+		dstX1 = source->Width();
+	}
+	if (dstY1 < 1) {
+		dstY1 = source->Height();
+	}
+	gl.BlitFramebuffer(srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, GL_NEAREST);
+	gl.PixelStorei(GL_PACK_ALIGNMENT, alignment);
+	RestoreFrameBuffer();
+	m_iStateChanges += 1;
+}
+
+void zoxRHIStateGL::ReadPixelsFromFrameBuffer(void** pixels) {
+	GLint alignment = 4;
+	gl.GetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+	gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+	gl.Flush();
+	void* destination = pixels ? *pixels : nullptr;
+	GLint packBuffer = 0;
+	gl.GetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+	// A null destination is offset 0 of a bound pixel buffer; without one,
+	// OpenGL would write through the null pointer.
+	if (destination || packBuffer != 0) {
+		gl.ReadPixels(m_viewport.x, m_viewport.y, m_viewport.width, m_viewport.height, GL_RGBA, GL_UNSIGNED_BYTE,
+			destination);
+	}
+	gl.PixelStorei(GL_PACK_ALIGNMENT, alignment);
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+zoxRHIOcclusionQuery* zoxRHIStateGL::AllocateOcclusionQuery() {
+	return new zoxRHIOcclusionQueryGL(*this);
+}
+
+zoxRHITimerQuery* zoxRHIStateGL::AllocateTimerQuery() {
+	return new zoxRHITimerQueryGL(*this);
 }

@@ -17,6 +17,17 @@
   draw never leaks into the next. One vertex array object is made at each
   device start and stays bound.
 
+  - the current texture unit and the GL texture last bound on each of the
+    four units (0 for none); a texture going away is cleared from every unit;
+  - the draw and read buffer modes (rhiBufferMode_t), and the frame buffer
+    of the bound render target (0 when the window's is bound). Modes 7-9
+    (depth, stencil, depth-and-stencil attachments) are cached but not sent:
+    OpenGL takes no such draw or read buffer, and depth and stencil copies
+    read those buffers anyway.
+
+  Pixel transfers are tightly packed: Reset sets the pack and unpack
+  alignment to 1 and the operations that change them put them back.
+
   Per-frame counters ("State Changes", "Texture Binds", "Buffer Binds",
   "Draw Calls") run from one SwapBuffers to the next; GetDebugInfo also
   counts the live resources of each kind.
@@ -24,6 +35,7 @@
   Threads: main thread only.
 */
 #include "framework/zoxDict.h"
+#include "rhi/zoxRHIRenderTarget.h"
 #include "rhi/zoxRHIState.h"
 #include "rhi/zoxRefResource.h"
 
@@ -37,6 +49,7 @@ class zoxRHIStateGL final : public zoxRHIState {
 public:
 	static constexpr int MAX_CLIP_PLANES = 4;
 	static constexpr int MAX_VERTEX_ATTRIBUTES = RVA_MAX_ATTRIBUTES;
+	static constexpr int MAX_TEXTURE_UNITS = 4;
 
 	// What the state last specified for one vertex attribute.
 	struct vertexAttributeRecord_s {
@@ -69,6 +82,8 @@ public:
 	static GLenum StencilOperation(int32_t operation);
 	static GLbitfield TranslateBufferBit(unsigned char bits);
 	static GLenum GeometryMode(int32_t type);
+	// GL_NONE outside 0-9.
+	static GLenum BufferMode(int32_t mode);
 
 	zoxRHIStateGL();
 
@@ -77,6 +92,7 @@ public:
 	void ClearBuffer(unsigned char bits) override;
 	void ForcePipelineSync() override;
 	void SetClearColor(float red, float green, float blue, float alpha) override;
+	void ClearTextureState() override;
 	void SetBlend(bool on) override;
 	void SetDepth(bool on) override;
 	void SetDepthFunc(rhiCompareFunctions_t function) override;
@@ -91,6 +107,7 @@ public:
 	void SetLineWidth(float width) override;
 	void SetDepthRange(float nearValue, float farValue) override;
 	void SetClearDepth(float depth) override;
+	void SetActiveTexture(int unit) override;
 	void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
 	void SetScissorRectState(bool on) override;
 	void SetScissorRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
@@ -107,10 +124,30 @@ public:
 		rhiStencilOp_t frontStencilFail, rhiStencilOp_t frontDepthFail, rhiStencilOp_t frontPass) override;
 	void ResetViewPort() override;
 
+	zoxRHITexture* Allocate1DTexture(const unsigned char* pixels, rhiTexClampMode_t clamp, rhiTexFilterMode_t filter,
+		rhiPixelFormat_t format, unsigned int reserved, int width) override;
+	zoxRHITexture* Allocate2DTexture(const unsigned char* pixels, rhiTexClampMode_t clamp, rhiTexFilterMode_t filter,
+		rhiPixelFormat_t format, unsigned int reserved, int width, int height, int samples, int levels) override;
+	zoxRHITexture* Allocate3DTexture(const unsigned char* pixels, rhiTexClampMode_t clamp, rhiTexFilterMode_t filter,
+		rhiPixelFormat_t format, unsigned int reserved, int width, int height, int depth) override;
+	zoxRHITexture* AllocateCubeMapTexture(const unsigned char** faces, rhiTexClampMode_t clamp,
+		rhiTexFilterMode_t filter, rhiPixelFormat_t format, unsigned int reserved, int width, int height) override;
+	void BindTexture(zoxRHITexture* pTexture) override;
+	void UnbindTexture(zoxRHITexture* pTexture) override;
+	// A texture is going away: every unit holding it binds 0 there; the
+	// active unit stays as it was.
+	void ClearTextureFromCache(zoxRHITexture* pTexture);
+	// A texture was bound on the active unit behind the cache's back.
+	void ForgetActiveUnitTexture() { m_textureUnits[m_currentUnit] = 0; }
+	int CurrentTextureUnit() const { return m_currentUnit; }
+	uint32_t CachedTexture(int unit) const { return m_textureUnits[unit]; }
+
 	zoxRHIBuffer* AllocateVertexBuffer(void* data, unsigned int count, unsigned int stride,
 		rBufferUsage_t usage) override;
 	zoxRHIBuffer* AllocateIndexBuffer(void* data, unsigned int count, unsigned int indexSize,
 		rBufferUsage_t usage) override;
+	zoxRHIBuffer* AllocatePixelBuffer(void* data, unsigned int first, unsigned int second,
+		rhiPixelFormat_t format) override;
 
 	void DrawGeometry(rGeometryType_t type, rhiVertexLayoutSet_t* sets, unsigned int setCount,
 		unsigned int vertexCount, unsigned int firstVertex) override;
@@ -123,8 +160,32 @@ public:
 		zoxRHIBuffer* indexBuffer, unsigned int instanceCount, unsigned int indexCount, unsigned int firstIndex,
 		unsigned int firstInstance) override;
 
+	zoxRHIRenderTarget* AllocateRenderTarget(int width, int height, unsigned char bufferFlags, int samples) override;
+	void BindRenderTarget(zoxRHIRenderTarget* target, unsigned int selection) override;
+	void UnBindRenderTarget() override;
+
 	void Flush() override;
+	void CopyRenderTargets(zoxRHIRenderTarget* source, int index, unsigned char flags, int srcX0, int srcY0,
+		int dstX0, int dstY0, int srcX1, int srcY1, int dstX1, int dstY1) override;
+	void ReadPixelsFromFrameBuffer(void** pixels) override;
 	const zoxDict& GetDebugInfo() override;
+	zoxRHIOcclusionQuery* AllocateOcclusionQuery() override;
+	zoxRHITimerQuery* AllocateTimerQuery() override;
+
+	// The window's frame buffer with the back buffer for drawing and reading,
+	// no target bound, the target size the window's.
+	void RestoreFrameBuffer();
+	void SetDrawBuffer(rhiBufferMode_t mode);
+	// The bound target's texture attachments as draw buffers, packed in
+	// attachment order; nothing for a target that is not the bound one.
+	void SetDrawBuffer(zoxRHIRenderTarget* target);
+	void SetReadBuffer(rhiBufferMode_t mode);
+	rhiBufferMode_t DrawBufferMode() const { return m_drawBufferMode; }
+	rhiBufferMode_t ReadBufferMode() const { return m_readBufferMode; }
+	uint32_t BoundFrameBuffer() const { return m_dwBoundFrameBuffer; }
+	unsigned int BoundSelection() const { return m_dwBoundSelection; }
+	void CountStateChange() { m_iStateChanges += 1; }
+	void CountTextureBind() { m_iTextureBinds += 1; }
 	viewportRect_t GetViewPortRect() override { return m_viewport; }
 
 	// Switches user clip distance index (0-3) on or off.
@@ -170,6 +231,8 @@ public:
 	zoxRefResource::list_t m_indexBuffers;
 	zoxRefResource::list_t m_pixelBuffers;
 	zoxRefResource::list_t m_uniformBuffers;
+	// Not among the debug figures.
+	zoxRefResource::list_t m_textures;
 
 private:
 	// The indexed and instanced draws' common start: the program check, the
@@ -216,6 +279,12 @@ private:
 	int32_t m_iBufferBinds = 0;
 	uint32_t m_dwWindowFrameBuffer = 0;
 	uint32_t m_dwVertexArray = 0;
+	uint32_t m_dwBoundFrameBuffer = 0;
+	unsigned int m_dwBoundSelection = 0;
+	rhiBufferMode_t m_drawBufferMode = RBM_BACK;
+	rhiBufferMode_t m_readBufferMode = RBM_BACK;
+	int m_currentUnit = 0;
+	uint32_t m_textureUnits[MAX_TEXTURE_UNITS] = {};
 
 	bool m_vertexAttributes[MAX_VERTEX_ATTRIBUTES] = {};
 	vertexAttributeRecord_s m_vertexAttributeRecords[MAX_VERTEX_ATTRIBUTES];
