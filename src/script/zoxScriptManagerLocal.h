@@ -121,7 +121,7 @@ private:
 	void RunMapScript(mapScriptInfo_s* record);
 	void RemoveMapScript(mapScriptInfo_s* record);
 	mapScriptInfo_s* QueueMapScript(const char* name, zoxActor* instigator, float delay);
-	// The compiler's error text after a failed build, shown for a rebuild.
+	// The main context's exception text while it is in the exception state.
 	zoxStr ExceptionText() const;
 
 	bool m_bStats;

@@ -5,9 +5,24 @@
 
 #include <angelscript.h>
 
+#include <cstring>
 #include <new>
 
 using namespace AngelScript;
+
+namespace {
+
+// Handle variables live on the script stack, which keeps 32-bit alignment
+// only: pointers there are copied, never read or written in place.
+void* LoadPointer(const void* address) {
+	void* pointer;
+	std::memcpy(&pointer, address, sizeof(pointer));
+	return pointer;
+}
+
+void StorePointer(void* address, void* pointer) { std::memcpy(address, &pointer, sizeof(pointer)); }
+
+}  // namespace
 
 asIScriptEngine* zoxScriptObjHandle::s_pEngine = nullptr;
 
@@ -66,7 +81,7 @@ zoxScriptObjHandle& zoxScriptObjHandle::Assign(void* value, int typeId) {
 	}
 	void* object = value;
 	if (typeId & asTYPEID_OBJHANDLE) {
-		object = *static_cast<void**>(value);
+		object = LoadPointer(value);
 		typeId &= ~asTYPEID_OBJHANDLE;
 	}
 	Set(object, s_pEngine->GetTypeInfoById(typeId));
@@ -82,18 +97,17 @@ bool zoxScriptObjHandle::Equals(void* value, int typeId) const {
 		return m_pRef == nullptr;
 	}
 	if (typeId & asTYPEID_OBJHANDLE) {
-		return m_pRef == *static_cast<void**>(value);
+		return m_pRef == LoadPointer(value);
 	}
 	return m_pRef == value;
 }
 
 void zoxScriptObjHandle::Cast(void** out, int typeId) {
+	StorePointer(out, nullptr);
 	if (!m_pType) {
-		*out = nullptr;
 		return;
 	}
 	zoxAssert(typeId & asTYPEID_OBJHANDLE);
-	*out = nullptr;
 	if (!(typeId & asTYPEID_OBJHANDLE) || !m_pRef) {
 		return;
 	}
@@ -106,13 +120,15 @@ void zoxScriptObjHandle::Cast(void** out, int typeId) {
 			}
 		}
 		s_pEngine->AddRefScriptObject(m_pRef, m_pType);
-		*out = m_pRef;
+		StorePointer(out, m_pRef);
 		return;
 	}
 	if (wanted && (m_pType->GetFlags() & asOBJ_SCRIPT_OBJECT)) {
 		// The engine checks the class hierarchy and interfaces, and takes the
 		// reference when the cast holds.
-		s_pEngine->RefCastObject(m_pRef, m_pType, wanted, out);
+		void* result = nullptr;
+		s_pEngine->RefCastObject(m_pRef, m_pType, wanted, &result);
+		StorePointer(out, result);
 	}
 }
 

@@ -11,7 +11,9 @@
 #include <angelscript.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,7 @@ TEST_F(ScriptManager, BadDirectivesAreParseErrors) {
 	const case_s cases[] = {
 		{"$loop;", "unknown script directive: loop"},
 		{"$script x {}", "x is not a number"},
+		{"$script 1 { $restart }", "Expected"},
 	};
 	for (const case_s& c : cases) {
 		try {
@@ -304,7 +307,8 @@ protected:
 			"int stage = 0;\n"
 			"$script 1\n{\n\tstage = 1;\n\tdelay(1.0f);\n\tstage = 2;\n}\n"
 			"$script 11\n{\n\tdelay(5.0f);\n}\n"
-			"$script 2\n{\n\tstage++;\n\tif (stage < 3) {\n\t\t$restart;\n\t}\n}\n"}});
+			"$script 2\n{\n\tstage++;\n\tif (stage < 3) {\n\t\t$restart;\n\t}\n}\n"
+			"$script 3\n{\n\tint zero = 0;\n\tstage = 10 / zero;\n}\n"}});
 		ASSERT_TRUE(g_cScriptManagerLocal.LoadLevelScript("levels/one.txt"));
 	}
 	void TearDown() override {
@@ -387,6 +391,15 @@ TEST_F(LevelScripts, LoadingWritesTheProcessedTextOnlyWhenAsked) {
 	EXPECT_NE(std::string(text).find("void mapscript_11_root(zActor @instigator)"), std::string::npos) << text;
 	EXPECT_FALSE(g_cScriptManagerLocal.LoadLevelScript("levels/missing.txt"));
 	EXPECT_FALSE(g_cScriptManagerLocal.LoadLevelScript(""));
+}
+
+TEST_F(LevelScripts, AnExceptionInAMapScriptIsAWarningAndFinishesIt) {
+	g_cScriptManagerLocal.CallMapScript(3, nullptr);
+	EXPECT_NE(Warnings().find("Divide by zero"), std::string::npos) << Warnings();
+	ASSERT_NE(g_cScriptManagerLocal.FirstMapScript(), nullptr);
+	EXPECT_TRUE(g_cScriptManagerLocal.FirstMapScript()->finished);
+	g_cScriptManagerLocal.UpdateLevelScripts();
+	EXPECT_EQ(Records(), 0);
 }
 
 TEST_F(LevelScripts, PukeDoesNothingOutsideThePlayLoop) {

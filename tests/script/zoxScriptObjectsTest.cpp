@@ -9,6 +9,7 @@
 #include "math/zoxMath.h"
 #include "math/zoxQuat.h"
 #include "math/zoxVec3.h"
+#include "script/zoxScriptObjects.h"
 #include "script/zoxScriptTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,18 @@ TEST_F(ScriptObjects, IndexingPastAStringIsAScriptException) {
 			Boot("void main(void) {\n\tzStr a = \"ab\";\n\tint8 c = a[2];\n}\n");
 		},
 		::testing::ExitedWithCode(42), "Exception: Index out of range");
+}
+
+TEST_F(ScriptObjects, ARefusedRegistrationEndsTheProgramNamingIt) {
+	EXPECT_EXIT(
+		{
+			ScriptExitApp app;
+			zoxPlatform::cApp = &app;
+			Boot("void main(void) {}\n");
+			// Registering the strings a second time is refused by the engine.
+			zoxScriptObjString::Init(g_cScriptManagerLocal.Engine());
+		},
+		::testing::ExitedWithCode(42), "Unable to register zStr with the script engine");
 }
 
 TEST_F(ScriptObjects, AppPrintsVerbatimAndReadsSettings) {
