@@ -48,9 +48,14 @@ TEST(zoxAtomic, ConcurrentIncrementsAreNotLost) {
 		threads.emplace_back([&] {
 			for (int i = 0; i < kRounds; ++i) {
 				zoxAtomic::Increment(&counter);
-				int32_t seen = counter;
-				while (zoxAtomic::CompareExchange(&counter, seen + 1, seen) != seen) {
-					seen = counter;
+				// Retry with the value the failed exchange saw, as callers do.
+				int32_t seen = zoxAtomic::Add(&counter, 0);
+				for (;;) {
+					const int32_t found = zoxAtomic::CompareExchange(&counter, seen + 1, seen);
+					if (found == seen) {
+						break;
+					}
+					seen = found;
 				}
 			}
 		});

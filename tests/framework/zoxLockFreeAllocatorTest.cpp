@@ -1,6 +1,5 @@
 #include "framework/zoxLockFreeAllocator.h"
 
-#include "support/zoxConcurrentQueueTsan.h"
 #include "support/FakePlatformApp.h"
 
 #include <gtest/gtest.h>

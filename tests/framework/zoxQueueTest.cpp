@@ -1,7 +1,6 @@
 #include "framework/zoxQueue.h"
 
 #include "framework/zoxSharedPtr.h"
-#include "support/zoxConcurrentQueueTsan.h"
 #include "support/FakePlatformApp.h"
 
 #include <gtest/gtest.h>

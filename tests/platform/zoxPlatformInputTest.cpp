@@ -1,6 +1,5 @@
 #include "platform/zoxPlatformInput.h"
 
-#include "support/zoxConcurrentQueueTsan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,25 @@
+// What the sanitizer builds are told about libraries the engine links but
+// cannot instrument or fix. One definition per program, so it lives here, in
+// the layer every program links.
+
+#if defined(__SANITIZE_THREAD__)
+#define ZOX_THREAD_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZOX_THREAD_CHECKED 1
+#endif
+#endif
+
+#ifdef ZOX_THREAD_CHECKED
+// moodycamel::ConcurrentQueue (behind the lock-free allocators) orders the
+// reuse of its blocks with standalone fences, which ThreadSanitizer does not
+// model; only the queue's own enqueue and dequeue are excused, our blocks and
+// links stay checked. Mesa's software rasteriser is not instrumented: its
+// worker threads' locking is invisible to the checker.
+extern "C" const char* __tsan_default_suppressions() {
+	return "race:moodycamel::ConcurrentQueue*ImplicitProducer::enqueue\n"
+	       "race:moodycamel::ConcurrentQueue*ImplicitProducer::dequeue\n"
+	       "called_from_lib:swrast_dri.so\n"
+	       "race:swrast_dri.so\n";
+}
+#endif
