@@ -5,27 +5,34 @@
 #include "framework/zoxArray.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 extern "C" {
 #include <mcpp_lib.h>
 }
 
-// Debian's library keeps a few bytes of names from every run (its xmalloc
-// and xrealloc, now local to the preprocessor's copy), and a fatal
-// diagnostic abandons its include stack's records; that memory is the
-// library's own and the leak checker of sanitizer builds is told so.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZOX_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZOX_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef ZOX_LEAK_CHECKED
-extern "C" const char* __lsan_default_suppressions() {
-	return "leak:xmalloc\nleak:xrealloc\n";
+namespace {
+
+// text without the virtual root's "/.zoxvfs/" before each name, in one pass:
+// a string grows in small steps, so replacing piece by piece is quadratic,
+// and a report can run to megabytes (a warning at every level of a deep
+// include prints the whole include stack).
+zoxStr WithoutVirtualRoot(const zoxStr& text) {
+	const std::string prefix = std::string(zoxMCPPHook::virtualRoot) + "/";
+	// A view, not strstr: that measures the whole rest of the text every time.
+	const std::string_view all(text.c_str(), static_cast<size_t>(text.Length()));
+	std::string out;
+	out.reserve(all.size());
+	size_t from = 0;
+	for (size_t at = all.find(prefix); at != std::string_view::npos; at = all.find(prefix, from)) {
+		out.append(all.substr(from, at - from));
+		from = at + prefix.size();
+	}
+	out.append(all.substr(from));
+	return zoxStr(out.c_str());
 }
-#endif
+}
 
 void zoxMCPPOutput::BuildArguments(zoxArray<zoxStr>& out, const char* file, const char* definitionText) {
 	out.Add("mcpp.exe");
@@ -65,13 +72,13 @@ zoxMCPPOutput::zoxMCPPOutput(const char* file, const char* definitionText)
 	output = mcpp_get_mem_buffer(OUT);
 	debug = mcpp_get_mem_buffer(DBG);
 	const char* mcppErrors = mcpp_get_mem_buffer(ERR);
-	m_errorText = report.diagnostics;
+	zoxStr errorText = report.diagnostics;
 	if (mcppErrors) {
-		m_errorText += mcppErrors;
+		errorText += mcppErrors;
 	}
-	if (!m_errorText.IsEmpty()) {
+	if (!errorText.IsEmpty()) {
 		// The preprocessor names files by their path under the virtual root.
-		m_errorText = m_errorText.ReplaceSubstr(zoxStr(zoxMCPPHook::virtualRoot) + "/", "");
+		m_errorText = WithoutVirtualRoot(errorText);
 		errors = m_errorText.c_str();
 	}
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 
 namespace {
@@ -242,10 +243,13 @@ struct openFile_s {
 	std::FILE* file;
 	// Bytes of the current logical line handed over so far.
 	size_t lineLength;
+	// The physical line being read, from 1, for our diagnostics.
+	int32_t line;
 	char last;
-	// The input ends early: at a zero byte, or at the line limit (tooLong).
+	// The input ends early: at a zero byte, or where one of our diagnostics
+	// says why (reported).
 	bool cut;
-	bool tooLong;
+	bool reported;
 	// The end has been handed over.
 	bool finished;
 	zoxStr name;
@@ -255,6 +259,10 @@ struct openFile_s {
 struct run_s {
 	bool active;
 	int32_t opens;
+	// Files open now, the main file included.
+	int32_t depth;
+	// An include nested too deep: every file ends and none opens.
+	bool stopped;
 	bool inputMissing;
 	zoxStr diagnostics;
 	openFile_s* files;
@@ -272,10 +280,17 @@ void Unlink(openFile_s* entry) {
 	}
 }
 
-void Report(openFile_s* entry, const char* what) {
+void Report(const char* name, const char* what) {
 	char text[700];
-	std::snprintf(text, sizeof(text), "%s: %s\n", entry->name.c_str(), what);
+	std::snprintf(text, sizeof(text), "%s: %s\n", name, what);
 	g_run.diagnostics += text;
+}
+
+// Ends the input at this byte, with what as the reason.
+void Cut(openFile_s* entry, const char* what) {
+	entry->cut = true;
+	entry->reported = true;
+	Report(entry->name.c_str(), what);
 }
 
 ssize_t CookieRead(void* cookie, char* buffer, size_t size) {
@@ -283,7 +298,7 @@ ssize_t CookieRead(void* cookie, char* buffer, size_t size) {
 	if (size == 0 || entry->finished) {
 		return 0;
 	}
-	while (!entry->cut) {
+	while (!entry->cut && !g_run.stopped) {
 		const size_t got = entry->stream->read(entry->stream, buffer, 1, size);
 		if (got == 0) {
 			break;
@@ -300,16 +315,24 @@ ssize_t CookieRead(void* cookie, char* buffer, size_t size) {
 				entry->cut = true;
 				break;
 			}
+			if (zoxMCPPHook::IsReservedByte(static_cast<unsigned char>(c))) {
+				char what[96];
+				std::snprintf(what, sizeof(what), "line %i: byte 0x%02X is reserved by the preprocessor", static_cast<int>(entry->line),
+					static_cast<unsigned>(static_cast<unsigned char>(c)));
+				Cut(entry, what);
+				break;
+			}
 			// A backslash before the line feed joins the next line to this one.
 			if (c == '\n' && entry->last != '\\') {
 				entry->lineLength = 0;
 			} else if (++entry->lineLength > zoxMCPPHook::maxLineLength) {
-				entry->cut = true;
-				entry->tooLong = true;
 				char what[64];
 				std::snprintf(what, sizeof(what), "a line is longer than %i bytes", static_cast<int>(zoxMCPPHook::maxLineLength));
-				Report(entry, what);
+				Cut(entry, what);
 				break;
+			}
+			if (c == '\n') {
+				++entry->line;
 			}
 			buffer[kept++] = c;
 			entry->last = c;
@@ -324,8 +347,9 @@ ssize_t CookieRead(void* cookie, char* buffer, size_t size) {
 	// still reported, as the library itself would.
 	entry->finished = true;
 	if (entry->last != 0 && entry->last != '\n') {
-		if (!entry->tooLong) {
-			Report(entry, "warning: End of input with no newline");
+		// A cut with a reason, or a stopped run, is already explained.
+		if (!entry->reported && !g_run.stopped) {
+			Report(entry->name.c_str(), "warning: End of input with no newline");
 		}
 		entry->last = '\n';
 		buffer[0] = '\n';
@@ -342,6 +366,11 @@ int CookieSeek(void* cookie, off64_t* offset, int whence) {
 	}
 	*offset = position;
 	entry->lineLength = 0;
+	// A rewind starts the count again. The library seeks elsewhere only when
+	// an open fails with EMFILE, which the hook never answers.
+	if (position == 0) {
+		entry->line = 1;
+	}
 	entry->last = 0;
 	entry->finished = false;
 	return 0;
@@ -350,6 +379,7 @@ int CookieSeek(void* cookie, off64_t* offset, int whence) {
 int CookieClose(void* cookie) {
 	openFile_s* entry = static_cast<openFile_s*>(cookie);
 	Unlink(entry);
+	--g_run.depth;
 	const int result = entry->stream->close(entry->stream);
 	delete entry;
 	return result;
@@ -359,6 +389,11 @@ bool IsReadMode(const char* mode) {
 	return mode && mode[0] == 'r' && !std::strchr(mode, '+');
 }
 
+}
+
+bool zoxMCPPHook::IsReservedByte(unsigned char c) {
+	// 0x1B (escape) is the one byte of the range the library does not use.
+	return c >= 0x18 && c <= 0x1F && c != 0x1B;
 }
 
 bool zoxMCPPHook::ToVirtualName(const char* path, zoxStr& out) {
@@ -427,6 +462,8 @@ bool zoxMCPPHook::ToVirtualName(const char* path, zoxStr& out) {
 void zoxMCPPHook::BeginRun() {
 	g_run.active = true;
 	g_run.opens = 0;
+	g_run.depth = 0;
+	g_run.stopped = false;
 	g_run.inputMissing = false;
 	g_run.diagnostics.Clear();
 	g_run.files = nullptr;
@@ -450,9 +487,29 @@ extern "C" std::FILE* zox_mcpp_fopen(const char* path, const char* mode) {
 	}
 	const bool mainFile = g_run.opens++ == 0;
 	zoxStr name;
+	const bool named = zoxMCPPHook::ToVirtualName(path, name);
+	if (g_run.stopped) {
+		errno = ENOENT;
+		return nullptr;
+	}
+	// Refused as a missing file (not EMFILE, on which the library would close
+	// the includer to make room and try again).
+	if (named && g_run.depth >= zoxMCPPHook::maxIncludeDepth) {
+		char what[96];
+		std::snprintf(what, sizeof(what), "not opened: #include nested deeper than %i files", static_cast<int>(zoxMCPPHook::maxIncludeDepth));
+		Report(name.c_str(), what);
+		g_run.stopped = true;
+		// What the open files hold buffered would still be read, and every
+		// include in it refused with the whole stack printed: drop it.
+		for (openFile_s* entry = g_run.files; entry; entry = entry->next) {
+			__fpurge(entry->file);
+		}
+		errno = ENOENT;
+		return nullptr;
+	}
 	mcpp_stream* stream = nullptr;
 	// Without the engine's callback mcpp_fopen would reach the disk.
-	if (IsReadMode(mode) && mcpp_getopencallback() && zoxMCPPHook::ToVirtualName(path, name)) {
+	if (named && IsReadMode(mode) && mcpp_getopencallback()) {
 		stream = mcpp_fopen(name.c_str(), mode);
 	}
 	if (!stream) {
@@ -467,7 +524,7 @@ extern "C" std::FILE* zox_mcpp_fopen(const char* path, const char* mode) {
 			return nullptr;
 		}
 	}
-	openFile_s* entry = new openFile_s{stream, nullptr, 0, 0, false, false, false, name, nullptr};
+	openFile_s* entry = new openFile_s{stream, nullptr, 0, 1, 0, false, false, false, name, nullptr};
 	const cookie_io_functions_t functions{CookieRead, nullptr, CookieSeek, CookieClose};
 	std::FILE* file = fopencookie(entry, "r", functions);
 	if (!file) {
@@ -479,6 +536,7 @@ extern "C" std::FILE* zox_mcpp_fopen(const char* path, const char* mode) {
 	entry->file = file;
 	entry->next = g_run.files;
 	g_run.files = entry;
+	++g_run.depth;
 	return file;
 }
 

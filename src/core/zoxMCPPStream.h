@@ -28,6 +28,19 @@
     maxLineLength ends the input with a diagnostic of ours: the library
     overflows its line buffer on lines near 64 KiB;
   - a zero byte ends the input, as it ends every text for the lexer;
+  - the bytes the library keeps for its own markers (0x18, 0x19, 0x1A and
+    0x1C to 0x1F) end the input with a diagnostic of ours naming the file
+    and line: its message formatter takes 0x18 for the start of a marker
+    and skips the byte after it, so a name ending in 0x18 ("Can't open
+    include file") has its terminating zero skipped and the message runs on
+    into whatever follows it on the heap. Outside comments the library
+    rejects every one of these bytes anyway;
+  - at most maxIncludeDepth files are open at once in a run (the main file
+    and the includes nested in it). Opening one more is refused with a
+    diagnostic of ours naming it, and from then on the run is stopped:
+    every open file ends and nothing more opens. A file that includes
+    itself otherwise runs to the library's own limit of 256 levels, with
+    the whole include stack printed at every level, which takes minutes;
   - the input always ends with a line feed: the library reads past its
     buffers when the last line has none. A file without one is still a
     diagnostic of ours ("End of input with no newline"), as the library's
@@ -117,6 +130,11 @@ namespace zoxMCPPHook {
 inline constexpr const char* virtualRoot = "/.zoxvfs";
 // Longest logical line handed to the preprocessor, in bytes.
 inline constexpr size_t maxLineLength = 32767;
+// Most files one run holds open at once: the main file and its nested includes.
+inline constexpr int32_t maxIncludeDepth = 32;
+
+// True for the bytes the preprocessor keeps for its own markers.
+bool IsReservedByte(unsigned char c);
 
 // The name of the virtual file system that a path of the preprocessor
 // stands for: under (or relative to) the virtual root, with "." parts
@@ -128,7 +146,8 @@ bool ToVirtualName(const char* path, zoxStr& out);
 struct runReport_s {
 	// The main file (the run's first open) could not be opened.
 	bool inputMissing;
-	// Our own diagnostics (over-long lines), one per line; empty when none.
+	// Our own diagnostics (over-long lines, reserved bytes, includes nested
+	// too deep), one per line; empty when none.
 	zoxStr diagnostics;
 };
 

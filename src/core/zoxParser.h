@@ -14,7 +14,9 @@
     "mcpp_setopencallback: %s not found\n" in developer mode); callers
     report missing files.
   - Any diagnostic of the preprocessor (warnings too, a missing include, our
-    own over-long line) is fatal, its text the whole message.
+    own: an over-long line, a byte the preprocessor reserves for itself,
+    includes nested more than 32 files deep) is fatal, its text the whole
+    message.
   - A file that preprocesses to nothing (empty, only comments, all under
     "#if 0") opens as an empty text, not as a missing file.
   The other opens take no preprocessing: OpenNoPreprocessor (the virtual

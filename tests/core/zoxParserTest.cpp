@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -459,11 +460,98 @@ INSTANTIATE_TEST_SUITE_P(Cases, zoxParserDiagnostics, ::testing::Values(
 	diagnosticCase_s{"unterminatedComment", "a /* open\n", "unterminated comment"},
 	diagnosticCase_s{"missingInclude", "#include \"gone.txt\"\na\n", "Can't open include file \"gone.txt\""},
 	diagnosticCase_s{"errorDirective", "#error stop here\n", "stop here"},
-	diagnosticCase_s{"includeLoop", "#include \"self.txt\"\n", "nesting of #include"},
+	diagnosticCase_s{"includeLoop", "#include \"self.txt\"\n", "defs/self.txt: not opened: #include nested deeper than 32 files"},
+	// Found by fuzzing: the library's message skipped the zero after a name
+	// ending in 0x18 and printed the heap beyond it.
+	diagnosticCase_s{"reservedByteEndsAnIncludeName", "#include \"inC.t/.;zot/.\x18\"\na\n",
+		"defs/bad.txt: line 1: byte 0x18 is reserved by the preprocessor"},
+	diagnosticCase_s{"reservedByteInAString", "a\nb \"x\x18\x01\"\n", "defs/bad.txt: line 2: byte 0x18 is reserved by the preprocessor"},
+	diagnosticCase_s{"reservedByteInAComment", "a\n\\\n// \x1f\n", "defs/bad.txt: line 3: byte 0x1F is reserved by the preprocessor"},
 	diagnosticCase_s{"overLongLine", std::string(40000, 'a') + "\n", "a line is longer than 32767 bytes"},
 	diagnosticCase_s{"overLongJoinedLine", std::string(20000, 'a') + "\\\n" + std::string(20000, 'b') + "\n",
 		"a line is longer than 32767 bytes"}),
 	[](const ::testing::TestParamInfo<diagnosticCase_s>& info) { return std::string(info.param.name); });
+
+TEST(zoxMCPPReservedBytes, AreTheLibrarysMarkersOnly) {
+	std::string reserved;
+	for (int c = 1; c < 256; ++c) {
+		if (zoxMCPPHook::IsReservedByte(static_cast<unsigned char>(c))) {
+			char text[8];
+			std::snprintf(text, sizeof(text), "%02X ", c);
+			reserved += text;
+		}
+	}
+	EXPECT_EQ(reserved, "18 19 1A 1C 1D 1E 1F ");
+}
+
+// Each file of a chain includes the next: "defs/f0.txt" ... "defs/f<count-1>.txt".
+fileList_t IncludeChain(int count) {
+	fileList_t files;
+	for (int i = 0; i < count; ++i) {
+		std::string text = "w" + std::to_string(i) + "\n";
+		if (i + 1 < count) {
+			text = "#include \"f" + std::to_string(i + 1) + ".txt\"\n" + text;
+		}
+		files.emplace_back("defs/f" + std::to_string(i) + ".txt", text);
+	}
+	return files;
+}
+
+TEST_F(zoxParserOpen, IncludesNestThirtyTwoFilesDeepAndNoDeeper) {
+	Mount("chain32.zpf", IncludeChain(zoxMCPPHook::maxIncludeDepth));
+	std::string words;
+	for (int i = zoxMCPPHook::maxIncludeDepth - 1; i >= 0; --i) {
+		words += (words.empty() ? "w" : " w") + std::to_string(i);
+	}
+	EXPECT_EQ(Preprocess("defs/f0.txt"), words);
+
+	Mount("chain33.zpf", IncludeChain(zoxMCPPHook::maxIncludeDepth + 1));
+	const std::string result = Preprocess("defs/f0.txt");
+	EXPECT_EQ(result.rfind("<fatal>defs/f32.txt: not opened: #include nested deeper than 32 files\n", 0), 0u) << result.substr(0, 300);
+}
+
+struct includeLoopCase_s {
+	const char* name;
+	fileList_t files;
+};
+
+class zoxParserIncludeLoops : public zoxParserOpen, public ::testing::WithParamInterface<includeLoopCase_s> {};
+
+TEST_P(zoxParserIncludeLoops, FailFastNamingTheFileNestedTooDeep) {
+	const includeLoopCase_s& c = GetParam();
+	Mount("Morvaneth.zpf", c.files);
+	const auto start = std::chrono::steady_clock::now();
+	const std::string result = Preprocess("defs/a.txt");
+	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	const std::string message = ": not opened: #include nested deeper than 32 files\n";
+	ASSERT_EQ(result.rfind("<fatal>", 0), 0u) << c.name << ": " << result.substr(0, 200);
+	const size_t at = result.find(message);
+	ASSERT_NE(at, std::string::npos) << c.name << ": " << result.substr(0, 400);
+	EXPECT_EQ(result.find(message, at + 1), std::string::npos) << c.name << ": the run stops at the first refusal";
+	EXPECT_EQ(result.find("nesting of #include"), std::string::npos) << c.name << ": the library's own limit is never reached";
+	// Reaching the library's own limit took a minute under the address sanitizer.
+	EXPECT_LT(seconds, 5.0) << c.name;
+}
+
+std::string SelfIncludes(int count) {
+	std::string text;
+	for (int i = 0; i < count; ++i) {
+		text += "#include \"a.txt\"\n";
+	}
+	return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, zoxParserIncludeLoops, ::testing::Values(
+	// Found by fuzzing: a control byte warned about, and a last line of "#", at every level.
+	includeLoopCase_s{"selfIncludeEndingInHash", {{"defs/a.txt", "\x02#include \"a.txt\"\n#"}}},
+	includeLoopCase_s{"selfIncludedTwice", {{"defs/a.txt", SelfIncludes(2)}}},
+	// Found by fuzzing: twenty warnings at every level, each with the include stack.
+	includeLoopCase_s{"warningsAtEveryLevel", {{"defs/a.txt", std::string(20, '\x05') + SelfIncludes(1)}}},
+	// Every level would otherwise branch 200 ways.
+	includeLoopCase_s{"selfIncludedManyTimes", {{"defs/a.txt", SelfIncludes(200)}}},
+	includeLoopCase_s{"twoFilesIncludeEachOther",
+		{{"defs/a.txt", "a\n#include \"b.txt\"\n"}, {"defs/b.txt", "b\n#include \"a.txt\"\n"}}}),
+	[](const ::testing::TestParamInfo<includeLoopCase_s>& info) { return std::string(info.param.name); });
 
 TEST_F(zoxParserOpen, AFatalReportEndsTheProgramWithTheText) {
 	Mount("Morvaneth.zpf", {{"defs/bad.txt", "#error mod data is broken\n"}});
