@@ -19,7 +19,26 @@
 extern "C" const char* __tsan_default_suppressions() {
 	return "race:moodycamel::ConcurrentQueue*ImplicitProducer::enqueue\n"
 	       "race:moodycamel::ConcurrentQueue*ImplicitProducer::dequeue\n"
-	       "called_from_lib:swrast_dri.so\n"
 	       "race:swrast_dri.so\n";
+}
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZOX_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZOX_LEAK_CHECKED 1
+#endif
+#endif
+
+#ifdef ZOX_LEAK_CHECKED
+// mcpp keeps a few bytes of names from every run (its xmalloc and xrealloc,
+// local to the preprocessor's copy) and abandons its include records after a
+// fatal diagnostic. SDL's video start opens a D-Bus connection whose library
+// keeps one block for good. Neither is ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+	return "leak:xmalloc\n"
+	       "leak:xrealloc\n"
+	       "leak:libdbus-1.so\n";
 }
 #endif

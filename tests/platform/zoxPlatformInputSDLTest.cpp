@@ -11,12 +11,6 @@
 #include <string>
 #include <vector>
 
-// SDL's video start opens a D-Bus connection whose library keeps one block
-// it never frees; the leak checker of sanitizer builds is told so here.
-extern "C" const char* __lsan_default_suppressions() {
-	return "leak:libdbus-1.so\n";
-}
-
 namespace {
 
 constexpr uint32_t kFocused = SDL_WINDOW_SHOWN | SDL_WINDOW_INPUT_FOCUS;
