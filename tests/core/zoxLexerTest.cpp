@@ -786,8 +786,9 @@ bool ReadBlock(const std::string& text, std::string& name, std::vector<std::pair
 }
 
 TEST(zoxLexerDictBlocks, WrittenBlocksReadBackTheSame) {
-	// The cases the dictionary's writer is checked with against its stand-in
-	// of these rules.
+	// What the lexer cannot carry: a double quote has no escape (a single
+	// quote stands in), byte 127 ends its text, strings stop at 511 bytes;
+	// keys that would not come back as one token are written as strings.
 	const std::string longValue(700, 'w');
 	const struct {
 		const char* key;
@@ -838,10 +839,16 @@ TEST(zoxLexerDictBlocks, ManyEntriesAndAnExtraWordReadBack) {
 	std::vector<std::pair<std::string, std::string>> pairs;
 	ASSERT_TRUE(ReadBlock(text.c_str(), name, pairs)) << text.c_str();
 	EXPECT_EQ(name, "my block");
-	ASSERT_EQ(pairs.size(), 30u);
-	for (const auto& [key, value] : pairs) {
-		const int number = std::stoi(key.substr(3));
-		EXPECT_EQ(value, "value '" + std::to_string(number) + "'\nline");
+	// Entries come back in the dictionary's own walk order.
+	std::vector<std::string> order;
+	for (const zoxHashKey& entry : dict) {
+		order.emplace_back(entry.m_key.c_str());
+	}
+	ASSERT_EQ(pairs.size(), order.size());
+	for (size_t i = 0; i < pairs.size(); ++i) {
+		EXPECT_EQ(pairs[i].first, order[i]);
+		const int number = std::stoi(pairs[i].first.substr(3));
+		EXPECT_EQ(pairs[i].second, "value '" + std::to_string(number) + "'\nline");
 	}
 
 	// A numbered block: the kind name, then its number, then the block.

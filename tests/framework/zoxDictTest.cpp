@@ -96,77 +96,6 @@ public:
 	bool IsValid() const override { return true; }
 };
 
-// The tokens of the definition-file lexer that a text block uses, collected
-// the way that lexer does: strings run to the next double quote with no
-// escapes and hold at most 511 bytes; identifiers begin with a letter or "_"
-// and go on through letters, digits, "_", "-" and "."; numbers are runs of
-// digits, "-" and "."; "{" and "}" are symbols; everything else between
-// tokens is skipped. Answers false for text the lexer would refuse.
-struct token_s {
-	enum kind_e { STRING, WORD, SYMBOL } kind;
-	std::string text;
-};
-
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsNumber(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; }
-
-bool Tokenize(const std::string& text, std::vector<token_s>& tokens) {
-	size_t i = 0;
-	while (i < text.size()) {
-		const char c = text[i];
-		if (c == '\x7f') {
-			return false; // read as the end of the text
-		}
-		if (c == '"') {
-			const size_t close = text.find('"', i + 1);
-			if (close == std::string::npos || close - i - 1 > 511) {
-				return false;
-			}
-			const std::string body = text.substr(i + 1, close - i - 1);
-			if (body.find('\x7f') != std::string::npos) {
-				return false;
-			}
-			tokens.push_back({token_s::STRING, body});
-			i = close + 1;
-		} else if (IsLetter(c) || IsNumber(c)) {
-			size_t end = i + 1;
-			while (end < text.size() && (IsNumber(text[end]) || (IsLetter(c) && IsLetter(text[end])))) {
-				++end;
-			}
-			tokens.push_back({token_s::WORD, text.substr(i, end - i)});
-			i = end;
-		} else if (c == '{' || c == '}') {
-			tokens.push_back({token_s::SYMBOL, std::string(1, c)});
-			++i;
-		} else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-			++i;
-		} else {
-			return false; // a symbol the block form never needs
-		}
-	}
-	return true;
-}
-
-// Reads one block back as the definition reader does: a name (word or
-// string), "{", key and value tokens in pairs, "}".
-bool ReadBlock(const std::string& text, std::string& name, std::vector<std::pair<std::string, std::string>>& pairs) {
-	std::vector<token_s> tokens;
-	if (!Tokenize(text, tokens) || tokens.size() < 3) {
-		return false;
-	}
-	if (tokens[0].kind == token_s::SYMBOL || tokens[1].text != "{" || tokens.back().text != "}") {
-		return false;
-	}
-	name = tokens[0].text;
-	for (size_t i = 2; i + 1 < tokens.size(); i += 2) {
-		if (tokens[i].kind == token_s::SYMBOL || tokens[i + 1].kind == token_s::SYMBOL) {
-			return false;
-		}
-		pairs.emplace_back(tokens[i].text, tokens[i + 1].text);
-	}
-	return (tokens.size() - 3) % 2 == 0;
-}
-
 }
 
 // ---------------------------------------------------------------------------
@@ -676,66 +605,19 @@ TEST(zoxDictText, SerializeReportsAFailedWrite) {
 	EXPECT_FALSE(dict.Serialize(nullptr, "profile", nullptr, true));
 }
 
-TEST(zoxDictText, WrittenBlocksReadBackThroughTheLexerRules) {
+// How each value reads back is checked with the real lexer (zoxLexerDictBlocks);
+// here: the file form is the text form, whatever the value holds.
+TEST(zoxDictText, SerializeWritesWhatToStringBuilds) {
+	const char* const values[] = {"simple words", "one\ntwo\r\nthree\ttab", "say \"hi\"", "a\x7f" "b", "caf\xc3\xa9"};
 	const std::string longValue(700, 'w');
-	struct {
-		const char* key;
-		std::string value;
-		const char* keyBack;   // what the reader gets back
-		std::string valueBack;
-	} const cases[] = {
-		{"plain", "simple words", "plain", "simple words"},
-		{"lines", "one\ntwo\r\nthree\ttab", "lines", "one\ntwo\r\nthree\ttab"},
-		{"slashes", "C:\\dir\\file // not a comment", "slashes", "C:\\dir\\file // not a comment"},
-		{"braces", "} { }", "braces", "} { }"},
-		{"high", "caf\xc3\xa9", "high", "caf\xc3\xa9"},
-		{"dotted.key-1", "x", "dotted.key-1", "x"},
-		{"42", "number key", "42", "number key"},
-		// What the lexer cannot carry: a double quote has no escape (a single
-		// quote stands in), byte 127 ends its text, strings stop at 511 bytes.
-		{"quoted", "say \"hi\"", "quoted", "say 'hi'"},
-		{"del", "a\x7f" "b", "del", "ab"},
-		{"long", longValue, "long", std::string(511, 'w')},
-		// Keys that would not come back as one token are written as strings.
-		{"two words", "v", "two words", "v"},
-		{"", "empty key", "", "empty key"},
-		{"1abc", "v", "1abc", "v"},
-		{"a:b", "v", "a:b", "v"},
-	};
-	for (const auto& c : cases) {
-		const zoxDict dict(c.key, c.value.c_str());
+	std::vector<std::string> cases(std::begin(values), std::end(values));
+	cases.push_back(longValue);
+	for (const std::string& value : cases) {
+		const zoxDict dict("two words", value.c_str());
 		zoxStr text;
 		dict.ToString(text, "profile", nullptr, true);
-		std::string name;
-		std::vector<std::pair<std::string, std::string>> pairs;
-		ASSERT_TRUE(ReadBlock(text.c_str(), name, pairs)) << "unreadable block for key '" << c.key << "':\n" << text.c_str();
-		EXPECT_EQ(name, "profile");
-		ASSERT_EQ(pairs.size(), 1u) << text.c_str();
-		EXPECT_EQ(pairs[0].first, c.keyBack);
-		EXPECT_EQ(pairs[0].second, c.valueBack) << "key '" << c.key << "'";
-
 		RecordingFileHandle file;
-		dict.Serialize(&file, "profile", nullptr, true);
-		EXPECT_EQ(file.written, std::string(text.c_str())) << "Serialize and ToString must write the same text";
-	}
-}
-
-TEST(zoxDictText, ManyEntriesReadBackInIterationOrder) {
-	zoxDict dict;
-	for (int i = 0; i < 30; ++i) {
-		dict.Add(KeyName(i).c_str(), ("value \"" + std::to_string(i) + "\"\nline").c_str());
-	}
-	zoxStr text;
-	dict.ToString(text, "my block", "", true);
-	std::string name;
-	std::vector<std::pair<std::string, std::string>> pairs;
-	ASSERT_TRUE(ReadBlock(text.c_str(), name, pairs)) << text.c_str();
-	EXPECT_EQ(name, "my block");
-	const std::vector<std::string> order = WalkOrder(dict);
-	ASSERT_EQ(pairs.size(), order.size());
-	for (size_t i = 0; i < pairs.size(); ++i) {
-		EXPECT_EQ(pairs[i].first, order[i]);
-		const std::string number = order[i].substr(3);
-		EXPECT_EQ(pairs[i].second, "value '" + std::to_string(std::stoi(number)) + "'\nline");
+		ASSERT_TRUE(dict.Serialize(&file, "profile", nullptr, true));
+		EXPECT_EQ(file.written, std::string(text.c_str())) << "value '" << value << "'";
 	}
 }
