@@ -4,6 +4,7 @@
 #include "framework/zoxAssert.h"
 #include "framework/zoxBaseFolder.h"
 #include "platform/zoxPlatformApp.h"
+#include "platform/zoxPlatformFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -881,17 +882,13 @@ void zoxStr::WriteToFile(const char* path) const {
 		return;
 	}
 	const zoxStr fullPath = FormatPath(path);
-	std::FILE* file = std::fopen(fullPath.c_str(), "wb");
+	zoxFileHandle* file = zoxPlatform::cFile ? zoxPlatform::cFile->OpenWrite(fullPath.c_str(), false) : nullptr;
 	if (!file) {
-		if (zoxPlatform::cApp) {
-			zoxPlatform::cApp->Printf("zoxStr::WriteToFile: Unable to open %s for writing\n", fullPath.c_str());
-		} else {
-			std::fprintf(stdout, "zoxStr::WriteToFile: Unable to open %s for writing\n", fullPath.c_str());
-		}
+		zoxPlatform::Print("zoxStr::WriteToFile: Unable to open %s for writing\n", fullPath.c_str());
 		return;
 	}
-	std::fwrite(m_pBuffer, 1, static_cast<size_t>(m_iLength), file);
-	std::fclose(file);
+	file->Write(m_pBuffer, m_iLength);
+	delete file;
 }
 
 // ---------------------------------------------------------------------------
