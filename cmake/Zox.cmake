@@ -116,6 +116,7 @@ function(zox_add_tests)
       set(target test_${unit})
       add_executable(${target} ${source})
       target_link_libraries(${target} PRIVATE zox_test_support GTest::gmock GTest::gtest_main)
+      target_compile_definitions(${target} PRIVATE ZOX_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
       zox_link_engine(${target} ${ARG_LIBS} ${ZOX_TEST_SUPPORT_LIBS})
       gtest_discover_tests(${target}
         TEST_PREFIX "${unit}."

@@ -5,7 +5,6 @@
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "renderer/zoxRenderResource.h"
-#include "renderer/zoxRenderUtils.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIState.h"
 
@@ -44,9 +43,5 @@ void zoxRender::FinishFrameAndSwapBuffers() {
 }
 
 void zoxRender::ApplyDisplayBrightness() {}
-
-void zoxRenderUtils::ClearStatTexts() {}
-
-void zoxRenderUtils::ProcessStatsText() {}
 
 void zoxRenderResource::ReleaseAll() {}

@@ -46,6 +46,10 @@ public:
 	virtual bool IsNouveau() { return false; }
 	virtual void GetGPUInfo(rhiGPUInfo_t& info) { info = rhiGPUInfo_t{0, 0, 0}; }
 
+	// True between a successful Init and Shutdown: device objects may only be
+	// made (and must only be released through the device) meanwhile.
+	bool IsInitialized() const { return m_bInitialized; }
+
 	// First start only (no user configuration): runs the graphics-quality
 	// script chosen by vendor. Nothing on later starts.
 	void DetermineAppropriateConfigs();
@@ -66,4 +70,6 @@ public:
 protected:
 	// Process-lifetime objects, never deleted through the interface.
 	~zoxRHIContext() = default;
+
+	bool m_bInitialized = false;
 };

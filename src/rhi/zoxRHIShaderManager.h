@@ -9,7 +9,9 @@
   - SetDefaultShaders binds the default program; the indexed and instanced
     draws call it when no program is current. It answers what the bind
     answered (true: it already was current).
-  - HasCurrentProgram: whether a program is in use for the next draw.
+  - HasCurrentProgram: whether a program is in use for the next draw;
+    CurrentProgram: that program.
+  - ReloadShaders compiles every program again under the same objects.
 
   Threads: main thread only.
 */
@@ -23,6 +25,9 @@ public:
 	virtual bool SetDefaultShaders() = 0;
 	virtual void ReloadShaders() {}
 	virtual bool HasCurrentProgram() = 0;
+	// The program the next draw uses, or null; emulated uniform blocks are
+	// copied into it.
+	virtual zoxRHIShader* CurrentProgram() { return nullptr; }
 
 protected:
 	~zoxRHIShaderManager() = default;

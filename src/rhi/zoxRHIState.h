@@ -37,6 +37,8 @@
 */
 #include "rhi/zoxRHIBuffer.h"
 #include "rhi/zoxRHITexture.h"
+#include "rhi/zoxRHIUniformBuffer.h"
+#include "framework/zoxSharedPtr.h"
 
 #include <cstdint>
 
@@ -114,6 +116,10 @@ public:
 
 	virtual void Reset() = 0;
 	virtual void SwapBuffers() = 0;
+	// Presented frames: each SwapBuffers adds one, Reset starts again at 0.
+	// Per-frame users compare it with the value they last saw to notice a new
+	// frame. The base never counts (its doubles stay in one frame).
+	virtual uint64_t FrameNumber() const { return 0; }
 	virtual void ClearBuffer(unsigned char bits) = 0;
 	// Waits for the GPU to finish when r_gl_forcePipelineSync is set.
 	virtual void ForcePipelineSync() = 0;
@@ -197,6 +203,13 @@ public:
 	virtual zoxRHIBuffer* AllocatePixelBuffer(void* data, unsigned int first, unsigned int second,
 		rhiPixelFormat_t format) {
 		return nullptr;
+	}
+
+	// A uniform block (see zoxRHIUniformBuffer.h), kept in the state's list
+	// of blocks for the state's life; null where the device has none.
+	virtual zoxSharedPtr<zoxRHIUniformBuffer> AllocateUniformBuffer(const char* name, unsigned int size,
+		rBufferUsage_t usage, zoxRHIUniformBuffer::getMembers_t getMembers) {
+		return zoxSharedPtr<zoxRHIUniformBuffer>();
 	}
 
 	// Draws count one draw call each. An index count of 0 draws the whole

@@ -1,10 +1,18 @@
 #pragma once
 // A real window with an OpenGL 3.2 core context for the device's tests (run
-// under Xvfb; skipped without a display). The application records what is
+// under Xvfb; skipped without a display). The virtual file system reads loose
+// files from a temporary base folder holding a copy of the data's "progs/",
+// so the shader manager finds its default program, and tests may add or
+// rewrite shader files there (WriteDataFile, LoadTestProgram). The application records what is
 // printed, answers every assertion box with "Continue" (keeping the
 // condition) and fakes the user configuration: whether it exists and which
 // configuration scripts were run.
+#include "core/zoxCvar.h"
+#include "core/zoxEngineCvars.h"
+#include "core/zoxPakFileLocal.h"
 #include "platform/sdl/zoxPlatformAppSDL.h"
+#include "rhi/zoxRHIShader.h"
+#include "rhi/zoxRHIShaderManager.h"
 #include "rhi/opengl/zoxGLFunctions.h"
 #include "rhi/opengl/zoxRHIContextGL.h"
 #include "rhi/opengl/zoxRHIStateGL.h"
@@ -15,6 +23,9 @@
 #include <SDL.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -62,6 +73,7 @@ protected:
 		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
 			return;
 		}
+		SetUpDataFolder();
 		s_pApp = new GLTestApp();
 		zoxPlatformApp::SetVideoSettingsHooks(&GLTestWindowSettings, nullptr);
 		s_pPrevious = zoxPlatform::cApp;
@@ -71,7 +83,12 @@ protected:
 
 	static void TearDownTestSuite() {
 		if (!s_pApp) {
+			TearDownDataFolder();
 			return;
+		}
+		// The programs' GL objects go while their context is still current.
+		if (zoxRHI::cShaders && s_pApp->GLContext()) {
+			zoxRHI::cShaders->Shutdown();
 		}
 		s_pApp->DestroyWindow();
 		zoxPlatform::cApp = s_pPrevious;
@@ -79,6 +96,53 @@ protected:
 		delete s_pApp;
 		s_pApp = nullptr;
 		SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		TearDownDataFolder();
+	}
+
+	// The data folder: progs/ copied from the project's data, loose files on.
+	static void SetUpDataFolder() {
+		s_dataFolder = std::filesystem::temp_directory_path() / ("zoxGLTest_" + std::to_string(::getpid()));
+		std::error_code ignored;
+		std::filesystem::remove_all(s_dataFolder, ignored);
+		std::filesystem::create_directories(s_dataFolder);
+		std::filesystem::copy(std::filesystem::path(ZOX_DATA_DIR) / "progs", s_dataFolder / "progs",
+			std::filesystem::copy_options::recursive);
+		s_pPreviousFiles = zox::cPakFiles;
+		s_pFiles = new zoxPakFileLocal();
+		s_pFiles->Init();
+		zf_basepath.Set(s_dataFolder.string().c_str(), false);
+		developer.Force("1");
+		zox::cPakFiles = s_pFiles;
+	}
+
+	static void TearDownDataFolder() {
+		zox::cPakFiles = s_pPreviousFiles;
+		if (s_pFiles) {
+			s_pFiles->Shutdown();
+			delete s_pFiles;
+			s_pFiles = nullptr;
+		}
+		developer.Force("0");
+		std::error_code ignored;
+		std::filesystem::remove_all(s_dataFolder, ignored);
+	}
+
+	// Writes (or rewrites) a file of the data folder.
+	static void WriteDataFile(const std::string& name, const std::string& text) {
+		const std::filesystem::path path = s_dataFolder / name;
+		std::filesystem::create_directories(path.parent_path());
+		std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+	}
+
+	// A program of the shader manager from text in the shader-file
+	// conventions (both stages, attrib0..15, outFragment0..3), bound.
+	static zoxRHIShader* LoadTestProgram(const std::string& name, const std::string& text) {
+		WriteDataFile(name + ".shader", text);
+		zoxRHIShader* program = zoxRHI::cShaders->LoadShaderProgram(name.c_str());
+		if (program) {
+			program->Bind();
+		}
+		return program;
 	}
 
 	void SetUp() override {
@@ -86,6 +150,10 @@ protected:
 			GTEST_SKIP() << "no display with an OpenGL 3.2 core context";
 		}
 		app().userConfigExists = true;
+		// As at a video restart: the programs of the previous test go first.
+		if (zoxRHI::cShaders && zoxRHI::cCtx && zoxRHI::cCtx->IsInitialized()) {
+			zoxRHI::cShaders->Shutdown();
+		}
 		zoxRHI::Initialize();
 		app().printed.clear();
 		app().assertions.clear();
@@ -116,5 +184,8 @@ protected:
 	}
 
 	static inline GLTestApp* s_pApp = nullptr;
+	static inline zoxPakFileLocal* s_pFiles = nullptr;
+	static inline zoxPakFile* s_pPreviousFiles = nullptr;
+	static inline std::filesystem::path s_dataFolder;
 	static inline zoxPlatformApp* s_pPrevious = nullptr;
 };

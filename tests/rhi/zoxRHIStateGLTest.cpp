@@ -274,23 +274,24 @@ TEST_F(RHIStateGL, ClipPlanesFollowTheirFlags) {
 
 namespace {
 
-const char* const vertexSource = R"(#version 150
+// Position plus a per-instance offset, coloured per vertex.
+const char* const programText = R"(
+#ifdef SHADER_VERTEX
 in vec2 attrib0;
 in vec4 attrib1;
 in vec2 attrib2;
-out vec4 colour;
+var_out vec4 colour;
 void main() {
 	colour = attrib1;
 	gl_Position = vec4(attrib0 + attrib2, 0.0, 1.0);
 }
-)";
-
-const char* const pixelSource = R"(#version 150
-in vec4 colour;
-out vec4 outFragment0;
+#endif
+#ifdef SHADER_PIXEL
+var_in vec4 colour;
 void main() {
 	outFragment0 = colour;
 }
+#endif
 )";
 
 struct vertex_s {
@@ -329,9 +330,9 @@ protected:
 		if (IsSkipped()) {
 			return;
 		}
-		m_program = Compile();
-		ASSERT_NE(m_program, 0u);
-		gl().UseProgram(m_program);
+		m_pProgram = LoadTestProgram("progs/test_draw", programText);
+		ASSERT_NE(m_pProgram, nullptr);
+		ASSERT_FALSE(m_pProgram->LinkFailed()) << app().printed;
 		m_vertices = state().AllocateVertexBuffer(const_cast<vertex_s*>(quads), 8, sizeof(vertex_s), RBOU_STATIC);
 		state().SetClearColor(0.0f, 0.0f, 0.0f, 1.0f);
 		state().ClearBuffer(zoxRHIState::BUFFER_ALL);
@@ -340,38 +341,6 @@ protected:
 
 	void TearDown() override {
 		m_vertices = nullptr;
-		if (m_program != 0) {
-			gl().UseProgram(0);
-			gl().DeleteProgram(m_program);
-		}
-	}
-
-	static GLuint Compile() {
-		const auto stage = [](GLenum kind, const char* source) {
-			const GLuint shader = gl().CreateShader(kind);
-			gl().ShaderSource(shader, 1, &source, nullptr);
-			gl().CompileShader(shader);
-			GLint ok = 0;
-			gl().GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-			EXPECT_TRUE(ok) << "shader stage " << kind;
-			return shader;
-		};
-		const GLuint program = gl().CreateProgram();
-		const GLuint vertex = stage(GL_VERTEX_SHADER, vertexSource);
-		const GLuint pixel = stage(GL_FRAGMENT_SHADER, pixelSource);
-		gl().AttachShader(program, vertex);
-		gl().AttachShader(program, pixel);
-		for (int i = 0; i < 3; ++i) {
-			const std::string name = "attrib" + std::to_string(i);
-			gl().BindAttribLocation(program, static_cast<GLuint>(i), name.c_str());
-		}
-		gl().BindFragDataLocation(program, 0, "outFragment0");
-		gl().LinkProgram(program);
-		gl().DeleteShader(vertex);
-		gl().DeleteShader(pixel);
-		GLint linked = 0;
-		gl().GetProgramiv(program, GL_LINK_STATUS, &linked);
-		return linked ? program : 0;
 	}
 
 	static pixelColour_e ColourAt(int x, int y) {
@@ -391,7 +360,7 @@ protected:
 
 	rhiVertexLayoutSet_t VertexSet() { return {vertexLayout, &m_pVertices, 2, nullptr}; }
 
-	GLuint m_program = 0;
+	zoxRHIShader* m_pProgram = nullptr;
 	zoxRefCountPtr<zoxRHIBuffer> m_vertices;
 	zoxRHIBuffer* m_pVertices = nullptr;
 };
@@ -577,9 +546,6 @@ TEST_F(RHIDrawGL, UnusableDrawsAreReportedAndSkipped) {
 	};
 	zoxRHIBuffer* pIndices = indices.Get();
 	const skipCase_s cases[] = {
-		{"no program", [] { gl().UseProgram(0); },
-			[pIndices](rhiVertexLayoutSet_t* set) { state().DrawIndexedGeometry(RGT_TRIANGLES, set, 1, pIndices, 0, 0); },
-			{"pShader"}, [this] { gl().UseProgram(m_program); }},
 		{"no index buffer", [] {},
 			[](rhiVertexLayoutSet_t* set) { state().DrawIndexedGeometry(RGT_TRIANGLES, set, 1, nullptr, 0, 0); },
 			{"pIndexBuffer"}, [] {}},

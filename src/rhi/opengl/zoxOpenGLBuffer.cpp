@@ -52,7 +52,9 @@ zoxOpenGLBufferBase::~zoxOpenGLBufferBase() {
 void zoxOpenGLBufferBase::DeleteGLBuffer() {
 	m_state.ForgetBuffer(m_dwBufferId);
 	const GLuint name = m_dwBufferId;
-	gl.DeleteBuffers(1, &name);
+	if (gl.DeleteBuffers) {
+		gl.DeleteBuffers(1, &name);
+	}
 	m_dwBufferId = 0;
 	m_bMapped = false;
 }

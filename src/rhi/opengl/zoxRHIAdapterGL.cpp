@@ -2,7 +2,7 @@
 // the first start and live until the process ends (destroyed in reverse
 // order of creation); every start points the globals at them again.
 #include "rhi/opengl/zoxRHIContextGL.h"
-#include "rhi/opengl/zoxRHIShaderManagerNull.h"
+#include "rhi/opengl/zoxRHIShaderManagerGL.h"
 #include "rhi/opengl/zoxRHIStateGL.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIAdapter.h"
@@ -11,7 +11,7 @@ namespace {
 
 void CreateOpenGLDevice() {
 	static zoxRHIContextGL context;
-	static zoxRHIShaderManagerNull shaders;
+	static zoxRHIShaderManagerGL shaders;
 	static zoxRHIStateGL state;
 	zoxRHI::cCtx = &context;
 	zoxRHI::cShaders = &shaders;

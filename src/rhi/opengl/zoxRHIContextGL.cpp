@@ -5,6 +5,7 @@
 #include "core/zoxException.h"
 #include "platform/zoxPlatformApp.h"
 #include "rhi/opengl/zoxGLFunctions.h"
+#include "rhi/zoxRHI.h"
 
 #include <cstdio>
 
@@ -86,7 +87,18 @@ void zoxRHIContextGL::ReadExtensions() {
 	}
 }
 
+zoxRHIContextGL::~zoxRHIContextGL() {
+	// Static objects destroyed after this one must not reach a dead context.
+	if (zoxRHI::cCtx == this) {
+		zoxRHI::cCtx = nullptr;
+	}
+	if (s_pInitialisedContext == this) {
+		s_pInitialisedContext = nullptr;
+	}
+}
+
 void zoxRHIContextGL::Init() {
+	m_bInitialized = false;
 	if (const char* missing = zoxGL::Load()) {
 		char message[256];
 		std::snprintf(message, sizeof(message), "zoxRHIContextGL::Init: OpenGL entry point %s is missing", missing);
@@ -160,6 +172,7 @@ void zoxRHIContextGL::Init() {
 	app->Printf("GL_ATI_meminfo = %i\n", m_bATIMemoryInfo ? 1 : 0);
 
 	s_pInitialisedContext = this;
+	m_bInitialized = true;
 	DetermineAppropriateConfigs();
 
 	app->Printf("OpenGL Initialized\n");

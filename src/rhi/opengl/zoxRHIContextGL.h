@@ -24,8 +24,9 @@ class zoxCvar;
 
 class zoxRHIContextGL final : public zoxRHIContext {
 public:
+	~zoxRHIContextGL();
 	void Init() override;
-	void Shutdown() override {}
+	void Shutdown() override { m_bInitialized = false; }
 	bool HasOcclusionQueries() override { return m_bOcclusionQueries; }
 	bool HasBlitFramebuffer() override { return m_bBlitFramebuffer; }
 	bool HasAnisotropicTextures() override { return m_bAnisotropicFiltering; }

@@ -37,7 +37,9 @@ zoxRHIOcclusionQueryGL::zoxRHIOcclusionQueryGL(zoxRHIStateGL& state) {
 zoxRHIOcclusionQueryGL::~zoxRHIOcclusionQueryGL() {
 	if (m_bCreated) {
 		const GLuint name = m_dwQuery;
-		gl.DeleteQueries(1, &name);
+		if (gl.DeleteQueries) {
+			gl.DeleteQueries(1, &name);
+		}
 	}
 	Unlink();
 }
@@ -144,7 +146,9 @@ zoxRHITimerQueryGL::zoxRHITimerQueryGL(zoxRHIStateGL& state) {
 zoxRHITimerQueryGL::~zoxRHITimerQueryGL() {
 	if (m_bCreated) {
 		const GLuint name = m_dwQuery;
-		gl.DeleteQueries(1, &name);
+		if (gl.DeleteQueries) {
+			gl.DeleteQueries(1, &name);
+		}
 	}
 	Unlink();
 }

@@ -28,7 +28,9 @@ int WindowHeight() {
 void DeleteRenderBuffer(uint32_t& name) {
 	if (name != 0) {
 		const GLuint glName = name;
-		gl.DeleteRenderbuffers(1, &glName);
+		if (gl.DeleteRenderbuffers) {
+			gl.DeleteRenderbuffers(1, &glName);
+		}
 		name = 0;
 	}
 }
@@ -121,7 +123,9 @@ zoxRHIRenderTargetGL::~zoxRHIRenderTargetGL() {
 			m_state.RestoreFrameBuffer();
 		}
 		const GLuint frameBuffer = m_frameBufferID;
-		gl.DeleteFramebuffers(1, &frameBuffer);
+		if (gl.DeleteFramebuffers) {
+			gl.DeleteFramebuffers(1, &frameBuffer);
+		}
 		m_frameBufferID = 0;
 	}
 	DeleteRenderBuffer(m_dwDepthBuffer);

@@ -10,11 +10,18 @@
 #include "rhi/opengl/zoxRHIQueryGL.h"
 #include "rhi/opengl/zoxRHIRenderTargetGL.h"
 #include "rhi/opengl/zoxRHITextureGL.h"
+#include "rhi/opengl/zoxRHIUniformBufferGL.h"
+#include "math/zoxMatrix.h"
+#include "math/zoxVec2.h"
+#include "math/zoxVec3.h"
+#include "math/zoxVec4.h"
+#include "rhi/zoxRHIShader.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIShaderManager.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 zoxCvar r_gl_forcePipelineSync("r_gl_forcePipelineSync", CVF_BOOL | CVF_CONFIG, "0",
 	"Syncs CPU by stalling until GPU has finished executing commands. Disable to improve GPU performance, but may "
@@ -151,6 +158,16 @@ GLenum zoxRHIStateGL::GeometryMode(int32_t type) {
 // Device start and frames
 
 zoxRHIStateGL::zoxRHIStateGL() = default;
+
+zoxRHIStateGL::~zoxRHIStateGL() {
+	// Runs at process exit, when the GL library may already be unloaded: the
+	// device objects went with the context, so nothing more is sent to it.
+	zoxGL::gl = zoxGLFunctions_s();
+	m_uniformBufferList.Empty();
+	if (zoxRHI::cState == this) {
+		zoxRHI::cState = nullptr;
+	}
+}
 
 void zoxRHIStateGL::Reset() {
 	m_qwFrameNumber = 0;
@@ -1097,4 +1114,94 @@ zoxRHIOcclusionQuery* zoxRHIStateGL::AllocateOcclusionQuery() {
 
 zoxRHITimerQuery* zoxRHIStateGL::AllocateTimerQuery() {
 	return new zoxRHITimerQueryGL(*this);
+}
+
+// ---------------------------------------------------------------------------
+// Uniform blocks
+
+zoxSharedPtr<zoxRHIUniformBuffer> zoxRHIStateGL::AllocateUniformBuffer(const char* name, unsigned int size,
+	rBufferUsage_t usage, zoxRHIUniformBuffer::getMembers_t getMembers) {
+	zoxRHIUniformBufferGL* block = new zoxRHIUniformBufferGL(*this, name, size, usage, getMembers);
+	AddUniformBuffer(block);
+	return m_uniformBufferList.Last();
+}
+
+void zoxRHIStateGL::AddUniformBuffer(zoxRHIUniformBuffer* block) {
+	m_uniformBufferList.Add(zoxSharedPtr<zoxRHIUniformBuffer>(block));
+}
+
+void zoxRHIStateGL::CommitEmulatedUniformBuffers() {
+	if (m_uniformBufferList.IsEmpty() || !zoxRHI::cCtx || zoxRHI::cCtx->HasUniformBuffers()) {
+		return;
+	}
+	zoxRHIShader* program = zoxRHI::cShaders ? zoxRHI::cShaders->CurrentProgram() : nullptr;
+	if (!program) {
+		return;
+	}
+	for (zoxSharedPtr<zoxRHIUniformBuffer>& entry : m_uniformBufferList) {
+		zoxRHIUniformBuffer* block = entry.Get();
+		if (!block || block->Members().IsEmpty()) {
+			continue;
+		}
+		const uint8_t* local = static_cast<const uint8_t*>(block->LocalBuffer());
+		if (!local) {
+			continue;
+		}
+		uint32_t offset = 0;
+		for (const zoxUniformMemberInfo& member : block->Members()) {
+			const uint32_t start = zoxRHIUniformBuffer::AlignOffset(offset, member.m_iAlignment);
+			const uint32_t bytes = zoxRHIUniformBuffer::MemberBytes(member);
+			const bool known = member.m_iType == 1 || member.m_iType == 2 || member.m_iType == 4 ||
+				member.m_iType == zoxUniformMemberInfo::TYPE_FLOAT;
+			zoxAssert(known);
+			// A member past the block's end would read outside the copy.
+			if (bytes == 0 || start > block->Size() || bytes > block->Size() - start) {
+				offset = start;
+				continue;
+			}
+			const void* at = local + start;
+			const char* name = member.m_szName.c_str();
+			const int count = member.m_iCount;
+			if (member.m_iType != zoxUniformMemberInfo::TYPE_FLOAT) {
+				if (count == 1) {
+					int value;
+					std::memcpy(&value, at, sizeof(value));
+					program->SetUniform(name, value);
+				} else {
+					program->SetUniform(name, static_cast<const int*>(at), count);
+				}
+			} else if (member.m_iRows == 4) {
+				if (count == 1) {
+					program->SetUniform(name, *static_cast<const zoxMatrix*>(at), false);
+				} else {
+					program->SetUniform(name, const_cast<zoxMatrix*>(static_cast<const zoxMatrix*>(at)), false, count);
+				}
+			} else if (member.m_iColumns == 4) {
+				if (count == 1) {
+					program->SetUniform(name, *static_cast<const zoxVec4*>(at));
+				} else {
+					program->SetUniform(name, const_cast<zoxVec4*>(static_cast<const zoxVec4*>(at)), count);
+				}
+			} else if (member.m_iColumns == 3) {
+				if (count == 1) {
+					program->SetUniform(name, *static_cast<const zoxVec3*>(at));
+				} else {
+					program->SetUniform(name, const_cast<zoxVec3*>(static_cast<const zoxVec3*>(at)), count);
+				}
+			} else if (member.m_iColumns == 2) {
+				if (count == 1) {
+					program->SetUniform(name, *static_cast<const zoxVec2*>(at));
+				} else {
+					program->SetUniform(name, const_cast<zoxVec2*>(static_cast<const zoxVec2*>(at)), count);
+				}
+			} else if (count == 1) {
+				float value;
+				std::memcpy(&value, at, sizeof(value));
+				program->SetUniform(name, value);
+			} else {
+				program->SetUniform(name, static_cast<const float*>(at), count);
+			}
+			offset = start + bytes;
+		}
+	}
 }

@@ -34,7 +34,9 @@
 
   Threads: main thread only.
 */
+#include "framework/zoxArray.h"
 #include "framework/zoxDict.h"
+#include "framework/zoxSharedPtr.h"
 #include "rhi/zoxRHIRenderTarget.h"
 #include "rhi/zoxRHIState.h"
 #include "rhi/zoxRefResource.h"
@@ -86,6 +88,7 @@ public:
 	static GLenum BufferMode(int32_t mode);
 
 	zoxRHIStateGL();
+	~zoxRHIStateGL();
 
 	void Reset() override;
 	void SwapBuffers() override;
@@ -199,9 +202,15 @@ public:
 	// False when a buffer of the draw is unusable (mapped or without a GL
 	// buffer): the draw is then skipped.
 	bool SetupDrawState(rhiVertexLayoutSet_t* pVertexLayoutSet, unsigned int setCount, zoxRHIBuffer* indexBuffer);
-	// Copies the emulated uniform blocks into the current program before a
-	// draw; nothing while no uniform buffer has been made.
-	void CommitEmulatedUniformBuffers() {}
+	// Copies every uniform block, member by member, into the current program
+	// before a draw; nothing when the context has real uniform buffers.
+	void CommitEmulatedUniformBuffers();
+
+	// Uniform blocks: made once, kept in creation order for the state's life.
+	zoxSharedPtr<zoxRHIUniformBuffer> AllocateUniformBuffer(const char* name, unsigned int size,
+		rBufferUsage_t usage, zoxRHIUniformBuffer::getMembers_t getMembers) override;
+	void AddUniformBuffer(zoxRHIUniformBuffer* block);
+	zoxArray<zoxSharedPtr<zoxRHIUniformBuffer>>& UniformBufferList() { return m_uniformBufferList; }
 
 	// The buffer bindings as far as the state knows them.
 	uint32_t CachedArrayBuffer() const { return m_dwArrayBuffer; }
@@ -216,7 +225,7 @@ public:
 	bool VertexAttributeEnabled(int index) const { return m_vertexAttributes[index]; }
 	const vertexAttributeRecord_s& VertexAttributeRecord(int index) const { return m_vertexAttributeRecords[index]; }
 
-	uint64_t FrameNumber() const { return m_qwFrameNumber; }
+	uint64_t FrameNumber() const override { return m_qwFrameNumber; }
 	bool ScissorTestOn() const { return m_bScissor; }
 	viewportRect_t ScissorRect() const { return m_scissor; }
 	int32_t TargetWidth() const { return m_iTargetWidth; }
@@ -292,6 +301,7 @@ private:
 	uint32_t m_dwElementBuffer = 0;
 
 	zoxDict m_debugInfo;
+	zoxArray<zoxSharedPtr<zoxRHIUniformBuffer>> m_uniformBufferList;
 };
 
 // "Syncs CPU by stalling until GPU has finished executing commands ..."

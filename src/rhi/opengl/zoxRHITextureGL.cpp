@@ -62,7 +62,9 @@ void FinishTexture(zoxRHIStateGL& state, GLenum target) {
 void DestroyTexture(zoxRHIStateGL& state, zoxRHITexture* texture, uint32_t& name) {
 	state.ClearTextureFromCache(texture);
 	const GLuint glName = name;
-	gl.DeleteTextures(1, &glName);
+	if (gl.DeleteTextures) {
+		gl.DeleteTextures(1, &glName);
+	}
 	name = 0;
 	texture->Unlink();
 }

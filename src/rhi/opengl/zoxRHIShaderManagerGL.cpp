@@ -1,0 +1,202 @@
+#include "rhi/opengl/zoxRHIShaderManagerGL.h"
+
+#include "core/zoxException.h"
+#include "framework/zoxAssert.h"
+#include "platform/zoxPlatformApp.h"
+#include "rhi/opengl/zoxGLFunctions.h"
+#include "rhi/opengl/zoxRHIStateGL.h"
+#include "rhi/opengl/zoxRHIUniformBufferGL.h"
+#include "rhi/zoxRHI.h"
+#include "rhi/zoxRHIContext.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using zoxGL::gl;
+
+namespace {
+
+zoxRHIStateGL* StateGL() { return static_cast<zoxRHIStateGL*>(zoxRHI::cState); }
+
+zoxRHIShaderGL* ProgramOf(zoxLinklist<zoxResource>* node) {
+	return static_cast<zoxRHIShaderGL*>(node->Owner());
+}
+
+}
+
+zoxRHIShaderManagerGL::~zoxRHIShaderManagerGL() {
+	// Runs at process exit, when the GL library may already be unloaded:
+	// the GL objects went with the context, so only the names are dropped.
+	auto destroy = [](zoxRHIShaderGL* program) {
+		program->ForgetGLObjects();
+		delete program;
+	};
+	if (m_pDefaultShader) {
+		destroy(m_pDefaultShader);
+		m_pDefaultShader = nullptr;
+	}
+	for (int i = 0; i < NUM_BUCKETS; ++i) {
+		while (!m_buckets[i].IsListEmpty()) {
+			destroy(ProgramOf(m_buckets[i].NextNode()));
+		}
+	}
+	while (!m_retired.IsListEmpty()) {
+		destroy(ProgramOf(m_retired.NextNode()));
+	}
+	if (zoxRHI::cShaders == this) {
+		zoxRHI::cShaders = nullptr;
+	}
+}
+
+int zoxRHIShaderManagerGL::ParseGLSLVersion(const char* text) {
+	int major = 0;
+	int minor = 0;
+	if (text) {
+		std::sscanf(text, "%d.%d", &major, &minor);
+	}
+	char joined[32];
+	std::snprintf(joined, sizeof(joined), "%i%02i", major, minor);
+	return std::atoi(joined);
+}
+
+int zoxRHIShaderManagerGL::BucketOf(const char* name) {
+	return static_cast<int>(zoxStr::Hash(name) & (NUM_BUCKETS - 1));
+}
+
+zoxRHIShaderGL* zoxRHIShaderManagerGL::FindProgram(const char* name) const {
+	const zoxLinklist<zoxResource>& head = m_buckets[BucketOf(name)];
+	for (zoxLinklist<zoxResource>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+		if (std::strcmp(node->Owner()->GetName().c_str(), name) == 0) {
+			return ProgramOf(node);
+		}
+	}
+	return nullptr;
+}
+
+void zoxRHIShaderManagerGL::Init() {
+	zoxEmptyUniformBlockCaches();
+	m_pVersionText = reinterpret_cast<const char*>(gl.GetString(GL_SHADING_LANGUAGE_VERSION));
+	zoxPlatform::cApp->Printf("GL_SHADING_LANGUAGE_VERSION: %s\n", m_pVersionText ? m_pVersionText : "");
+	m_iGLSLVersion = ParseGLSLVersion(m_pVersionText);
+	if (m_iGLSLVersion < 150) {
+		char message[160];
+		std::snprintf(message, sizeof(message),
+			"GL shader version %i is below minimum requirements (150 or above is required).\n", m_iGLSLVersion);
+		throw zoxException(message);
+	}
+	InitDefaultShader();
+	if (!m_pDefaultShader || m_pDefaultShader->m_bLinkFailed) {
+		throw zoxException("Default shader contains errors");
+	}
+	if (zoxRHIStateGL* state = StateGL()) {
+		state->ResetVertexAttributeState();
+	}
+	m_pDefaultShader->Bind();
+	m_dwCurrentProgram = 0;
+	gl.UseProgram(0);
+}
+
+void zoxRHIShaderManagerGL::InitDefaultShader() {
+	if (m_pDefaultShader) {
+		delete m_pDefaultShader;
+		m_pDefaultShader = nullptr;
+		m_pCurrentProgram = nullptr;
+		m_dwCurrentProgram = 0;
+	}
+	m_pDefaultShader = new zoxRHIShaderGL(*this, m_buckets[BucketOf(DEFAULT_NAME)], DEFAULT_NAME);
+	CompileShader(DEFAULT_PROGRAM, m_pDefaultShader);
+}
+
+void zoxRHIShaderManagerGL::CompileShader(const char* programName, zoxRHIShaderGL* program) {
+	zoxStr file = programName;
+	file += ".shader";
+	if (program->Compile(file.c_str(), RST_VERTEX) && program->Compile(file.c_str(), RST_PIXEL)) {
+		program->Link();
+		return;
+	}
+	if (program == m_pDefaultShader) {
+		throw zoxException("zoxRHIShaderManagerGL::CompileShader: Default shader not found\n");
+	}
+	zoxAssert(m_pDefaultShader != nullptr);
+	if (!m_pDefaultShader) {
+		return;
+	}
+	program->Borrow(*m_pDefaultShader);
+	program->Link();
+}
+
+zoxRHIShader* zoxRHIShaderManagerGL::LoadShaderProgram(const char* name) {
+	if (!name) {
+		return nullptr;
+	}
+	if (zoxRHIShaderGL* found = FindProgram(name)) {
+		return found;
+	}
+	zoxRHIShaderGL* program = new zoxRHIShaderGL(*this, m_buckets[BucketOf(name)], name);
+	CompileShader(name, program);
+	return program;
+}
+
+bool zoxRHIShaderManagerGL::SetDefaultShaders() {
+	zoxAssert(m_pDefaultShader);
+	if (!m_pDefaultShader) {
+		return false;
+	}
+	if (zoxRHIStateGL* state = StateGL()) {
+		state->ResetVertexAttributeState();
+	}
+	return m_pDefaultShader->Bind();
+}
+
+bool zoxRHIShaderManagerGL::HasCurrentProgram() {
+	return m_pCurrentProgram != nullptr && m_dwCurrentProgram != 0;
+}
+
+void zoxRHIShaderManagerGL::ReloadShaders() {
+	m_dwCurrentProgram = 0;
+	m_pCurrentProgram = nullptr;
+	if (zoxRHIStateGL* state = StateGL()) {
+		state->ResetVertexAttributeState();
+	}
+	zoxEmptyUniformBlockCaches();
+
+	// The default program first: programs that fall back on it must borrow
+	// its new objects, not the ones about to be deleted.
+	zoxRHIShaderGL* oldDefault = m_pDefaultShader;
+	if (oldDefault) {
+		InitDefaultShader();
+	}
+	for (int i = 0; i < NUM_BUCKETS; ++i) {
+		zoxLinklist<zoxResource>& head = m_buckets[i];
+		for (zoxLinklist<zoxResource>* node = head.NextNode(); node != &head;) {
+			zoxLinklist<zoxResource>* next = node->NextNode();
+			zoxRHIShaderGL* program = ProgramOf(node);
+			if (program != m_pDefaultShader) {
+				program->Delete();
+				program->CreateProgramObject();
+				CompileShader(program->GetName().c_str(), program);
+			}
+			node = next;
+		}
+	}
+	SetDefaultShaders();
+}
+
+void zoxRHIShaderManagerGL::Shutdown() {
+	if (m_pDefaultShader) {
+		m_pDefaultShader->Delete();
+		delete m_pDefaultShader;
+		m_pDefaultShader = nullptr;
+	}
+	for (int i = 0; i < NUM_BUCKETS; ++i) {
+		zoxLinklist<zoxResource>& head = m_buckets[i];
+		while (!head.IsListEmpty()) {
+			zoxRHIShaderGL* program = ProgramOf(head.NextNode());
+			program->Delete();
+			program->m_node.AddToList(m_retired);
+		}
+	}
+	m_pCurrentProgram = nullptr;
+	m_dwCurrentProgram = 0;
+}
