@@ -452,11 +452,6 @@ int32_t zoxEngineLocal::GetNextTickCount() {
 	return CountTicks(leftOverTime, m_dDeltaTime, tickLength, cl_maxlatetics.GetPositiveInt());
 }
 
-void zoxEngineLocal::InitCursor() {
-	// The cursor picture's texture joins it once the renderer has textures.
-	m_bShowCursor = true;
-}
-
 void zoxEngineLocal::InitEngineRate() {
 	if (zoxPlatform::cApp->UserConfigExists(zoxPlatformApp::USER_CONFIG)) {
 		return;
@@ -690,32 +685,3 @@ bool zoxEngineLocal::Deserialize(zoxArchive& archive) {
 	m_iReserved3 = static_cast<int32_t>(static_cast<uint32_t>(values[6]));
 	return true;
 }
-
-// ---------------------------------------------------------------------------
-// Screenshots, problem reports and the cursor
-
-// These need the renderer's images and the graphics device's textures, which
-// do not exist yet: screenshots and reports write nothing, and the cursor
-// keeps its hot spot but has no picture to draw.
-
-void zoxEngineLocal::ScreenShot() {}
-
-void zoxEngineLocal::DoBugReport(const zoxStr& title) {}
-
-void zoxEngineLocal::SetCursor(zoxRHITexture* texture, int32_t x, int32_t y) {
-	m_iCursorOffsetX = x;
-	m_iCursorOffsetY = y;
-}
-
-void zoxEngineLocal::RestoreCursor() {
-	m_iCursorOffsetX = 0;
-	m_iCursorOffsetY = 0;
-}
-
-void zoxEngineLocal::OnRestart() {}
-
-void zoxEngineLocal::OnPostRestart() {
-	RestoreCursor();
-}
-
-void zoxEngineLocal::DrawCursor() {}

@@ -28,6 +28,9 @@
   while the game thread records frame k); then the audio update and the
   music volume. A zoxException stops the work; the main thread reports it.
 
+  Screenshots and problem reports are in zoxEngineScreenshot.cpp, the
+  engine-drawn cursor in zoxEngineCursor.cpp.
+
   Start-up and shutdown run their steps through RunStartupStep and
   RunShutdownStep in the fixed orders of InitSubSystems and
   ShutdownSubSystems; each step is one service's initialisation or shutdown.
@@ -45,6 +48,7 @@
 #include "core/zoxEngine.h"
 #include "core/zoxStatHooks.h"
 #include "core/zoxWorkThread.h"
+#include "framework/zoxRefCountPtr.h"
 #include "framework/zoxStr.h"
 
 #include <atomic>
@@ -52,6 +56,7 @@
 #include <thread>
 
 class zoxEngineLocal;
+class zoxRHITexture;
 
 class zoxGameThread : public zoxWorkThread {
 public:
@@ -178,6 +183,8 @@ public:
 
 	// Milliseconds of game time not yet consumed by whole ticks.
 	double leftOverTime = 0.0;
+	// The cursor's texture, a counted reference (null draws no cursor).
+	zoxRefCountPtr<zoxRHITexture> m_pCursorTexture;
 
 protected:
 	// One step of the start-up or shutdown: the named service's call.

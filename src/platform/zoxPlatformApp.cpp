@@ -46,6 +46,14 @@ void zoxPlatformApp::SetConsolePrint(consolePrint_t print) {
 	s_consolePrint.store(print);
 }
 
+void zoxPlatformApp::LockPrint() {
+	s_printLock.lock();
+}
+
+void zoxPlatformApp::UnlockPrint() {
+	s_printLock.unlock();
+}
+
 void zoxPlatformApp::SetDeveloperQuery(developerQuery_t query) {
 	s_developerQuery.store(query);
 }

@@ -282,6 +282,10 @@ public:
 	// Installed once at start-up by the services above this layer; any thread
 	// may print meanwhile. Null uninstalls.
 	static void SetConsolePrint(consolePrint_t print);
+	// The print family's lock (recursive), for the console's line store: lines
+	// added or read outside a print take it too, so every writer is serialised.
+	static void LockPrint();
+	static void UnlockPrint();
 	static void SetDeveloperQuery(developerQuery_t query);
 
 	// The window's settings as the console variables hold them (the defaults

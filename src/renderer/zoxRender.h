@@ -1,38 +1,103 @@
 #pragma once
 /*
-  zoxRender: the renderer's start-up, restart, shutdown and per-frame
-  presentation as the engine and the application call them.
+  zoxRender: the renderer's facade. The engine starts, paces, restarts and
+  stops the renderer through these functions; other subsystems reach the
+  renderer's services through its globals (cCommands, cTextureManager, the
+  built-in textures) and hook its moments on its event registry.
 
-  - Init: once during the engine's start-up, right after the render hardware
-    interface, main thread. Creates the two render-command lists with their
-    frame arenas and runs "OnInit" of Delegate.
-  - Restart: from the application's video restart, main thread: raises
-    "OnRestart", clears the command lists, re-creates the renderer's objects
-    on the new device, flushes and raises "OnPostRestart".
-  - Shutdown: once during the engine's shutdown; prints
-    "Shutting down renderer\n" and runs "OnShutdown".
-  - FinishFrameAndSwapBuffers: main thread, once per due frame while the game
-    thread is idle: presents the back buffer through the render state, then
-    swaps the two command lists (the list the game thread recorded becomes
-    the one to execute).
-  - ApplyDisplayBrightness: inside the engine's overlay pass.
+  Events of Delegate() ("OnInit", "OnShutdown", "OnRestart" before anything
+  is rebuilt, "OnPostRestart" last, "OnPostFrame" after every frame,
+  "OnFilterChange" raised by the game with the new value as a bool). The
+  registry is made on first use, so static objects may register from their
+  constructors; Delegate.Register(...) is the same registry.
 
-  Until the renderer's resources (textures, fonts, shaders, render targets)
-  exist these are their least forms (zoxRenderNull.cpp): nothing is brought
-  up or released and the brightness pass draws nothing.
+  Life (main thread):
+  - Init, once the render hardware interface is up: opens the command list,
+    raises "OnInit", creates the built-in textures (pointers from the head
+    of their list), OnRHIInit of every listed render resource (front to
+    back), binds the default shaders, runs whatever was recorded.
+  - FinishFrameAndSwapBuffers, first in every pass of the frame loop while
+    the game thread is idle: presents, swaps the command lists, PostFrame
+    (the render-target cache ages its pools, then "OnPostFrame").
+  - ApplyDisplayBrightness, near the end of each frame's drawing: multiplies
+    the picture by (1 + g1/255)(1 + g2/255) with g1, g2 from r_brightness
+    (0 to 2), so 2 makes it four times brighter: "_white" bound, blending
+    destination colour by one, a full-window quad per pass, then the usual
+    alpha blend and depth writes back.
+  - Restart, at the end of a video restart (after ReleaseAll and the new
+    device): "OnRestart", both command lists cleared (commands recorded
+    before the restart are lost), file textures reloaded, OnReload of every
+    listed resource, flush, "OnPostRestart".
+  - Waiting on services that do not exist yet: the reset of the render
+    utilities' projection and model-view at Init and Restart, the full-window
+    quads of the brightness passes (the render utilities draw them); the
+    calls join here when the render utilities land.
+  - Shutdown: "Shutting down renderer\n", "OnShutdown", ReleaseAll, every
+    built-in texture released once, the list of built-in textures emptied.
+  - Suspend and Resume pass through to the render state; nothing calls them.
+
+  Threads: all of these on the main thread.
 */
 #include "framework/zoxDelegate.h"
+#include "renderer/zoxColorTexture.h"
+#include "renderer/zoxGlobalTexturePtr.h"
+
+#include <cstdint>
+
+class zoxCvar;
+
+// The renderer's registry, reachable both as zoxRender::Delegate() and, for
+// older callers, as zoxRender::Delegate.Register / Exec. It is a constant
+// object whose registry is made on first use, so its users need no order of
+// static construction.
+class zoxRenderDelegate {
+public:
+	constexpr zoxRenderDelegate() = default;
+
+	zoxDelegate& operator()() const;
+
+	template <typename T, typename... Params>
+	void Register(const char* name, T* object, void (T::*function)(Params...)) const {
+		(*this)().Register(name, object, function);
+	}
+	template <typename... Args>
+	void Exec(const char* name, Args&&... args) const {
+		(*this)().Exec(name, static_cast<Args&&>(args)...);
+	}
+	void UnregisterDelegate(const char* name, const void* object) const {
+		(*this)().UnregisterDelegate(name, object);
+	}
+};
 
 namespace zoxRender {
 
 void Init();
 void Shutdown();
 void Restart();
+void Suspend();
+void Resume();
 void FinishFrameAndSwapBuffers();
+void PostFrame();
 void ApplyDisplayBrightness();
 
-// The renderer's named callbacks ("OnInit", "OnRestart", "OnPostRestart",
-// "OnShutdown"); main thread only.
-extern zoxDelegate Delegate;
+inline constexpr zoxRenderDelegate Delegate{};
+
+// The greys of the brightness passes for a setting: g1 always (black at 0,
+// which changes nothing), g2 only above 1 (-1 when there is no second pass).
+struct brightnessPasses_s {
+	int32_t first;
+	int32_t second;
+};
+brightnessPasses_s BrightnessPasses(float brightness);
+
+// Built-in textures (see zoxColorTexture.h).
+extern zoxGlobalTexturePtr<zoxGlobalRenderResource<zoxDefaultTexture>> g_cDefaultTexture;
+extern zoxGlobalTexturePtr<zoxColorTexture<255, 255, 255>> g_cWhiteTexture;
+extern zoxGlobalTexturePtr<zoxColorTexture<0, 0, 0>> g_cBlackTexture;
+extern zoxGlobalTexturePtr<zoxColorTexture<0, 128, 128>> g_cWireframeTexture;
+extern zoxGlobalTexturePtr<zoxColorTexture<0, 255, 255>> g_cWireframeSelectTexture;
 
 }
+
+// "Applies overall display brightness", 0 to 2, saved in the user configuration.
+extern zoxCvar r_brightness;

@@ -108,7 +108,7 @@ protected:
 		std::filesystem::copy(std::filesystem::path(ZOX_DATA_DIR) / "progs", s_dataFolder / "progs",
 			std::filesystem::copy_options::recursive);
 		s_pPreviousFiles = zox::cPakFiles;
-		s_pFiles = new zoxPakFileLocal();
+		s_pFiles = &s_files;
 		s_pFiles->Init();
 		zf_basepath.Set(s_dataFolder.string().c_str(), false);
 		developer.Force("1");
@@ -119,7 +119,6 @@ protected:
 		zox::cPakFiles = s_pPreviousFiles;
 		if (s_pFiles) {
 			s_pFiles->Shutdown();
-			delete s_pFiles;
 			s_pFiles = nullptr;
 		}
 		developer.Force("0");
@@ -184,6 +183,7 @@ protected:
 	}
 
 	static inline GLTestApp* s_pApp = nullptr;
+	static inline zoxPakFileLocal s_files;
 	static inline zoxPakFileLocal* s_pFiles = nullptr;
 	static inline zoxPakFile* s_pPreviousFiles = nullptr;
 	static inline std::filesystem::path s_dataFolder;

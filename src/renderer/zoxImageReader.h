@@ -1,0 +1,78 @@
+#pragma once
+/*
+  zoxImageReader: the decoders of the game's picture files (TGA, BMP, PNG).
+  Each is a pure function: the file's bytes and length in, a decoded picture
+  or a report out. zoxImage::LoadFromFile, the tests, the fuzzer and the data
+  lint all go through these, so what one accepts the others accept.
+
+  Rules:
+  - Nothing is read outside [bytes, bytes + length). A size whose pixel data
+    cannot be in the file, or a side above MAX_SIDE, is refused before any
+    pixel memory is taken.
+  - Pictures come out as 8-bit RGBA, top row first. TGA and BMP pictures sit
+    in the top-left corner of a zero-filled buffer whose sides are powers of
+    two; PNG buffers are exactly the picture's size.
+  - TGA and BMP rows are always taken bottom row first, whatever the file's
+    orientation bits say: the game's data is written that way.
+  - Two kinds of failure. IMAGE_READ_UNSUPPORTED: a well-formed variant the
+    engine does not decode (RLE, greyscale TGA, paletted PNG, compressed or
+    low-depth BMP); the loader ends the program with the report, so such a
+    file never ships unnoticed. IMAGE_READ_DAMAGED: truncated, lying or
+    nonsensical data; the loader only warns and the picture stays empty,
+    which draws as "_default".
+  - The report names the file as given and is ready to print.
+
+  Threads: any thread; the functions share no state.
+*/
+#include "renderer/zoxImagePixels.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The pixel layout of an image: bytes per pixel 3 (R, G, B) or 4 (R, G, B, A).
+enum texColorMode_t : int32_t {
+	TCM_RGB = 0,
+	TCM_RGBA = 1,
+};
+
+enum imageReadResult_e : int32_t {
+	IMAGE_READ_OK = 0,
+	IMAGE_READ_DAMAGED = 1,
+	IMAGE_READ_UNSUPPORTED = 2,
+};
+
+enum imageFileFormat_e : int32_t {
+	IMAGE_FORMAT_UNKNOWN = 0,
+	IMAGE_FORMAT_TGA = 1,
+	IMAGE_FORMAT_BMP = 2,
+	IMAGE_FORMAT_PNG = 3,
+};
+
+struct imageDecoded_s {
+	zoxImagePixels pixels;
+	int32_t texWidth = 0;
+	int32_t texHeight = 0;
+	int32_t width = 0;
+	int32_t height = 0;
+	texColorMode_t mode = TCM_RGBA;
+	// The report of a failed read, the file's name filled in; empty on success.
+	char message[384] = {};
+};
+
+namespace zoxImageReader {
+
+// Larger sides are refused as damaged: no picture of the game comes near,
+// and a lying header must not make the loader reserve gigabytes.
+constexpr int32_t MAX_SIDE = 16384;
+
+// The reader the loader picks for a name: the first of ".tga"/".TGA",
+// ".bmp"/".BMP", ".png"/".PNG" found anywhere in it. Mixed case is unknown.
+imageFileFormat_e FormatFromName(const char* name);
+
+imageReadResult_e ReadTGA(const uint8_t* bytes, size_t length, const char* name, imageDecoded_s& out);
+imageReadResult_e ReadBMP(const uint8_t* bytes, size_t length, const char* name, imageDecoded_s& out);
+imageReadResult_e ReadPNG(const uint8_t* bytes, size_t length, const char* name, imageDecoded_s& out);
+// The reader FormatFromName picks; IMAGE_READ_DAMAGED for an unknown format.
+imageReadResult_e ReadByName(const uint8_t* bytes, size_t length, const char* name, imageDecoded_s& out);
+
+}

@@ -1,0 +1,31 @@
+#include "renderer/zoxShader.h"
+
+#include "core/zoxCommand.h"
+#include "rhi/zoxRHI.h"
+#include "rhi/zoxRHIShaderManager.h"
+
+namespace {
+
+void ReloadShadersCommand() {
+	zoxShader::ReloadShaders();
+}
+
+zoxCommandItem s_reloadShaders("reloadshaders", &ReloadShadersCommand);
+
+}
+
+void zoxShader::OnRHIInit() {
+	m_pProgram = zoxRHI::cShaders ? zoxRHI::cShaders->LoadShaderProgram(m_name.c_str()) : nullptr;
+}
+
+void zoxShader::ReloadShaders() {
+	if (!zoxRHI::cShaders) {
+		return;
+	}
+	zoxRHI::cShaders->ReloadShaders();
+	zoxRenderResource::ForEach([](zoxRenderResource& resource) {
+		if (zoxShader* shader = dynamic_cast<zoxShader*>(&resource)) {
+			shader->OnRHIInit();
+		}
+	});
+}

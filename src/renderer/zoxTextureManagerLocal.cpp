@@ -1,0 +1,251 @@
+#include "renderer/zoxTextureManagerLocal.h"
+
+#include "core/zoxEngine.h"
+#include "framework/zoxAssert.h"
+#include "platform/zoxPlatformApp.h"
+#include "platform/zoxPlatformThread.h"
+#include "renderer/zoxImage.h"
+#include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxTextureRenderResource.h"
+
+#include <new>
+#include <vector>
+
+namespace {
+
+// Made in static storage and never destroyed: textures that die among the
+// program's statics still unregister from it.
+alignas(zoxTextureManagerLocal) unsigned char s_managerStorage[sizeof(zoxTextureManagerLocal)];
+zoxTextureManagerLocal* const s_pManager = new (s_managerStorage) zoxTextureManagerLocal();
+
+bool InGameThread() {
+	return zox::cEngine && zox::cEngine->InGameThread();
+}
+
+bool InMainThread() {
+	return zoxPlatform::cThread->IsInMainThread();
+}
+
+bool ShuttingDown() {
+	return zoxPlatform::cApp && zoxPlatform::cApp->m_bShuttingDown.load();
+}
+
+zoxStr UpperCase(const zoxStr& name) {
+	zoxStr key(name);
+	key.ToUpper();
+	return key;
+}
+
+// Removes the entries of name that point at texture and keeps the others in
+// their order (later ones still hide earlier ones).
+void RemoveEntriesOf(zoxTextureManagerLocal::table_t& table, const zoxStr& name,
+	const zoxTextureRenderResource* texture) {
+	std::vector<zoxTextureRenderResource*> kept;
+	bool found = false;
+	for (auto* node = table.FindNode(name); node; node = node->m_pNext) {
+		if (!(node->m_key == name)) {
+			continue;
+		}
+		if (node->m_value == texture) {
+			found = true;
+		} else {
+			kept.push_back(node->m_value);
+		}
+	}
+	if (!found) {
+		return;
+	}
+	while (table.RemoveValue(name)) {
+	}
+	for (auto entry = kept.rbegin(); entry != kept.rend(); ++entry) {
+		table.Add(name, *entry);
+	}
+}
+
+}
+
+zoxTextureManager* zoxRender::cTextureManager = s_pManager;
+
+void zoxTextureManagerLocal::RegisterTexture(const zoxStr& name, zoxTextureRenderResource* texture) {
+	std::lock_guard<std::recursive_mutex> guard(m_lock);
+	if (m_names.Find(name)) {
+		return;
+	}
+	m_names.Add(name, texture);
+}
+
+void zoxTextureManagerLocal::RegisterFileTexture(const zoxStr& name, zoxTextureRenderResource* texture) {
+	std::lock_guard<std::recursive_mutex> guard(m_lock);
+	if (m_names.Find(name)) {
+		return;
+	}
+	m_files.Add(name, texture);
+}
+
+void zoxTextureManagerLocal::UnregisterTexture(const zoxStr& name) {
+	if (ShuttingDown()) {
+		return;
+	}
+	std::lock_guard<std::recursive_mutex> guard(m_lock);
+	m_names.RemoveValue(name);
+	m_files.RemoveValue(name);
+}
+
+void zoxTextureManagerLocal::UnregisterTexture(const zoxStr& name, const zoxTextureRenderResource* texture) {
+	if (ShuttingDown()) {
+		return;
+	}
+	std::lock_guard<std::recursive_mutex> guard(m_lock);
+	RemoveEntriesOf(m_names, name, texture);
+	RemoveEntriesOf(m_files, name, texture);
+}
+
+zoxTextureRenderResource* zoxTextureManagerLocal::FindTexture(const zoxStr& name) const {
+	std::lock_guard<std::recursive_mutex> guard(m_lock);
+	zoxTextureRenderResource* const* found = m_names.Find(name);
+	return found ? *found : nullptr;
+}
+
+int32_t zoxTextureManagerLocal::FileEntriesOf(const zoxTextureRenderResource* texture) const {
+	std::lock_guard<std::recursive_mutex> guard(m_lock);
+	int32_t count = 0;
+	for (const auto& node : m_files) {
+		if (node.m_value == texture) {
+			count += 1;
+		}
+	}
+	return count;
+}
+
+void zoxTextureManagerLocal::ReloadFileTextures() {
+	if (InGameThread()) {
+		zoxAssertion::Assert("!zox::cEngine->InGameThread()", "renderer/renderResources", 333);
+	}
+	std::lock_guard<std::recursive_mutex> guard(m_lock);
+	// Built-in and static textures enter the name table again as they
+	// re-register during the restart.
+	m_names.Empty();
+	for (auto& node : m_files) {
+		zoxTextureRenderResource* texture = node.m_value;
+		// The file as it was asked for: the upper-cased name would miss it
+		// wherever file names tell cases apart.
+		const zoxStr& fileName = texture->GetFileName().IsEmpty() ? texture->GetName() : texture->GetFileName();
+		zoxImage image;
+		image.LoadFromFile(fileName.c_str());
+		if (image.HasData()) {
+			texture->InitFromImage(image, texture->GetClampMode(), texture->GetFilterMode());
+		}
+	}
+}
+
+zoxTextureRenderResource* zoxTextureManagerLocal::Enter(const zoxStr& key, const zoxStr& fileName, bool fileTexture,
+	bool& created) {
+	std::lock_guard<std::recursive_mutex> guard(m_lock);
+	created = false;
+	if (zoxTextureRenderResource* const* found = m_names.Find(key)) {
+		return *found;
+	}
+	zoxTextureRenderResource* texture = new zoxTextureRenderResource();
+	m_names.Add(key, texture);
+	if (fileTexture) {
+		m_files.Add(key, texture);
+		texture->SetFileName(fileName);
+	}
+	texture->SetName(key);
+	created = true;
+	return texture;
+}
+
+zoxTextureRenderResource* zoxTextureManagerLocal::LoadTextureFromFile(const zoxStr& fileName,
+	rhiTexClampMode_t clamp, rhiTexFilterMode_t filter) {
+	const zoxStr key = UpperCase(fileName);
+	if (zoxTextureRenderResource* found = FindTexture(key)) {
+		return found;
+	}
+
+	zoxImage image;
+	image.LoadFromFile(fileName.c_str());
+
+	bool created = false;
+	zoxTextureRenderResource* texture = Enter(key, fileName, true, created);
+	if (!created) {
+		return texture;
+	}
+	texture->GameThreadInit();
+
+	if (InMainThread()) {
+		texture->InitFromImage(image, clamp, filter);
+		return texture;
+	}
+
+	zoxTexturePtr reference(texture);
+	zoxRender::cCommands->AddCommand(
+		[reference, image, clamp, filter] { reference->InitFromImage(image, clamp, filter); });
+	// The caller lays out with the size before the device texture exists.
+	if (image.HasData()) {
+		texture->SetLayout(image.Width(), image.Height(), image.TexWidth(), image.TexHeight(),
+			image.ColorMode() == TCM_RGBA ? RPF_RGBA8 : RPF_RGB8);
+	}
+	return texture;
+}
+
+zoxTextureRenderResource* zoxTextureManagerLocal::AllocateTexture(const zoxStr& name, int32_t width, int32_t height,
+	rhiPixelFormat_t format, rhiTexClampMode_t clamp, rhiTexFilterMode_t filter) {
+	bool created = false;
+	zoxTextureRenderResource* texture = Enter(UpperCase(name), zoxStr(), false, created);
+	if (!created) {
+		return texture;
+	}
+	texture->GameThreadInit();
+
+	if (InGameThread()) {
+		zoxTexturePtr reference(texture);
+		zoxRender::cCommands->AddCommand([reference, width, height, format, clamp, filter] {
+			reference->InitBlank(width, height, format, clamp, filter);
+		});
+		return texture;
+	}
+	texture->InitBlank(width, height, format, clamp, filter);
+	return texture;
+}
+
+zoxTextureRenderResource* zoxTextureManagerLocal::AllocateTexture(const zoxImage& image, const zoxStr& name,
+	rhiTexClampMode_t clamp, rhiTexFilterMode_t filter) {
+	bool created = false;
+	zoxTextureRenderResource* texture = Enter(UpperCase(name), zoxStr(), false, created);
+	if (!created) {
+		return texture;
+	}
+	texture->GameThreadInit();
+
+	if (InGameThread()) {
+		zoxTexturePtr reference(texture);
+		zoxRender::cCommands->AddCommand(
+			[reference, image, clamp, filter] { reference->InitFromImage(image, clamp, filter); });
+		return texture;
+	}
+	texture->InitFromImage(image, clamp, filter);
+	return texture;
+}
+
+zoxTextureRenderResource* zoxTextureManagerLocal::AllocateTexture(const zoxSharedPtr<unsigned char>& pixels,
+	const zoxStr& name, int32_t width, int32_t height, rhiPixelFormat_t format, rhiTexClampMode_t clamp,
+	rhiTexFilterMode_t filter) {
+	bool created = false;
+	zoxTextureRenderResource* texture = Enter(UpperCase(name), zoxStr(), false, created);
+	if (!created) {
+		return texture;
+	}
+	texture->GameThreadInit();
+
+	if (InGameThread()) {
+		zoxTexturePtr reference(texture);
+		// The closure holds the bytes until the device texture is made.
+		zoxRender::cCommands->AddCommand([reference, pixels, width, height, format, clamp, filter] {
+			reference->InitFromBuffer(pixels.Get(), width, height, format, clamp, filter);
+		});
+		return texture;
+	}
+	texture->InitFromBuffer(pixels.Get(), width, height, format, clamp, filter);
+	return texture;
+}

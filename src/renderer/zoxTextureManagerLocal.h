@@ -1,0 +1,58 @@
+#pragma once
+/*
+  zoxTextureManagerLocal: the texture manager (see zoxTextureManager.h).
+  Two tables from a name to a texture, both of plain pointers: the name
+  table (every named texture) and the file-texture table (what a device
+  restart reloads from files). Keys compare exactly; the upper-casing
+  happens before a name gets here.
+
+  Threads: as zoxTextureManager. The tables are guarded by one lock, since
+  release commands unregister textures on the main thread while the game
+  thread loads. A name found just as its texture's last release runs on the
+  main thread is not protected: the caller takes its reference after the
+  lookup returns.
+*/
+#include "framework/zoxStr.h"
+#include "framework/zoxTMap.h"
+#include "renderer/zoxTextureManager.h"
+
+#include <cstdint>
+#include <mutex>
+
+class zoxTextureManagerLocal final : public zoxTextureManager {
+public:
+	using table_t = zoxTMap<zoxTextureRenderResource*, zoxStr, zoxStr>;
+
+	void RegisterTexture(const zoxStr& name, zoxTextureRenderResource* texture) override;
+	void RegisterFileTexture(const zoxStr& name, zoxTextureRenderResource* texture) override;
+	void UnregisterTexture(const zoxStr& name) override;
+	void UnregisterTexture(const zoxStr& name, const zoxTextureRenderResource* texture) override;
+	void ReloadFileTextures() override;
+	zoxTextureRenderResource* LoadTextureFromFile(const zoxStr& fileName, rhiTexClampMode_t clamp,
+		rhiTexFilterMode_t filter) override;
+	zoxTextureRenderResource* AllocateTexture(const zoxStr& name, int32_t width, int32_t height,
+		rhiPixelFormat_t format, rhiTexClampMode_t clamp, rhiTexFilterMode_t filter) override;
+	zoxTextureRenderResource* AllocateTexture(const zoxImage& image, const zoxStr& name, rhiTexClampMode_t clamp,
+		rhiTexFilterMode_t filter) override;
+	zoxTextureRenderResource* AllocateTexture(const zoxSharedPtr<unsigned char>& pixels, const zoxStr& name,
+		int32_t width, int32_t height, rhiPixelFormat_t format, rhiTexClampMode_t clamp,
+		rhiTexFilterMode_t filter) override;
+
+	// The texture a name finds (exactly as given), or null.
+	zoxTextureRenderResource* FindTexture(const zoxStr& name) const;
+	// How many file-texture entries point at a texture.
+	int32_t FileEntriesOf(const zoxTextureRenderResource* texture) const;
+	const table_t& NameTable() const { return m_names; }
+	const table_t& FileTable() const { return m_files; }
+
+private:
+	// A new texture entered under key in the name table (and the file table
+	// when asked), or the one already named.
+	zoxTextureRenderResource* Enter(const zoxStr& key, const zoxStr& fileName, bool fileTexture, bool& created);
+
+	// The game thread loads while the main thread's release commands
+	// unregister dying textures: every table access holds this lock.
+	mutable std::recursive_mutex m_lock;
+	table_t m_names;
+	table_t m_files;
+};

@@ -1,0 +1,174 @@
+#include "core/zoxScreenshot.h"
+
+#include "core/zoxCommand.h"
+#include "core/zoxEngine.h"
+#include "framework/zoxBaseFolder.h"
+#include "support/FakePlatformApp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A base folder of its own for each test, removed afterwards.
+class ScopedBaseFolder {
+public:
+	ScopedBaseFolder() {
+		char pattern[] = "/tmp/zoxScreenshotTestXXXXXX";
+		s_folder = mkdtemp(pattern);
+		zoxBaseFolder::SetProvider(&Folder);
+	}
+	~ScopedBaseFolder() {
+		zoxBaseFolder::SetProvider(nullptr);
+		std::filesystem::remove_all(s_folder);
+	}
+	void Touch(const std::string& name) const {
+		std::FILE* file = std::fopen((s_folder + "/" + name).c_str(), "wb");
+		ASSERT_NE(file, nullptr) << name;
+		std::fclose(file);
+	}
+	static std::string Path(const std::string& name) { return s_folder + "/" + name; }
+
+private:
+	static const char* Folder() { return s_folder.c_str(); }
+	static inline std::string s_folder;
+};
+
+std::string Name(int number, const char* extension) {
+	char name[32];
+	std::snprintf(name, sizeof(name), "shot%03d%s", number, extension);
+	return name;
+}
+
+TEST(ScreenshotPath, TakesTheFirstNumberWhoseFullNameIsFree) {
+	struct case_s {
+		const char* what;
+		std::vector<std::string> present;
+		const char* extension;
+		int expected;   // -1: every name is taken
+	};
+	std::vector<std::string> allPng;
+	for (int i = 0; i < 1000; ++i) {
+		allPng.push_back(Name(i, ".png"));
+	}
+	const case_s cases[] = {
+		{"empty folder", {}, ".png", 0},
+		{"five PNG screenshots", {"shot000.png", "shot001.png", "shot002.png", "shot003.png", "shot004.png"}, ".png", 5},
+		{"JPEG counts apart from PNG", {"shot000.png", "shot001.png", "shot002.png", "shot003.png", "shot004.png"},
+			".jpg", 0},
+		{"a gap is filled first", {"shot000.png", "shot002.png"}, ".png", 1},
+		{"other files do not count", {"shot0.png", "shot000.PNG", "shot000.png.bak"}, ".png", 0},
+		{"all thousand taken", allPng, ".png", -1},
+		{"all PNG taken, JPEG free", allPng, ".jpg", 0},
+	};
+	for (const case_s& c : cases) {
+		ScopedBaseFolder folder;
+		for (const std::string& name : c.present) {
+			folder.Touch(name);
+		}
+		zoxStr path("unchanged");
+		const bool found = zoxScreenshot::NextScreenshotPath(c.extension, path);
+		if (c.expected < 0) {
+			EXPECT_FALSE(found) << c.what;
+			EXPECT_STREQ(path.c_str(), "unchanged") << c.what;
+		} else {
+			EXPECT_TRUE(found) << c.what;
+			EXPECT_EQ(std::string(path.c_str()), ScopedBaseFolder::Path(Name(c.expected, c.extension))) << c.what;
+		}
+	}
+}
+
+TEST(ScreenshotReport, OnlyPlainTitlesNameReportFiles) {
+	struct case_s {
+		const char* title;
+		bool plain;
+	};
+	const case_s cases[] = {
+		{"crash", true},
+		{"door stuck in level 3", true},
+		{"v1.2", true},
+		{"", false},
+		{"../escape", false},
+		{"..", false},
+		{"a..b", false},
+		{"sub/report", false},
+		{"/etc/passwd", false},
+		{"back\\slash", false},
+	};
+	for (const case_s& c : cases) {
+		EXPECT_EQ(zoxScreenshot::IsPlainReportTitle(c.title), c.plain) << '"' << c.title << '"';
+	}
+	EXPECT_FALSE(zoxScreenshot::IsPlainReportTitle(nullptr));
+}
+
+TEST(ScreenshotReport, ReportPathsLieInTheBaseFolder) {
+	ScopedBaseFolder folder;
+	EXPECT_EQ(std::string(zoxScreenshot::ReportPath("my bug", ".txt").c_str()), ScopedBaseFolder::Path("my bug.txt"));
+	EXPECT_EQ(std::string(zoxScreenshot::ReportPath("my bug", ".jpg").c_str()), ScopedBaseFolder::Path("my bug.jpg"));
+}
+
+// Records what the commands ask of the engine.
+class CommandEngine final : public zoxEngine {
+public:
+	void InitSubSystems() override {}
+	void ShutdownSubSystems() override {}
+	[[noreturn]] void RunGame() override { std::abort(); }
+	void Shutdown() override {}
+	void ScreenShot() override { screenshots += 1; }
+	void DoBugReport(const zoxStr& title) override { reports.emplace_back(title.c_str()); }
+	void SetCursor(zoxRHITexture*, int32_t, int32_t) override {}
+	void RestoreCursor() override {}
+	void Serialize(zoxArchive&) override {}
+	bool Deserialize(zoxArchive&) override { return false; }
+	void ForceFrame() override {}
+	bool InGameThread() override { return false; }
+	zoxGameThread* GameThread() override { return nullptr; }
+	[[noreturn]] void GameThreadError(const char*, ...) override { std::abort(); }
+	double GetClockSpeed() override { return 0.0; }
+	double GetTargetedTime() override { return 0.0; }
+
+	int screenshots = 0;
+	std::vector<std::string> reports;
+};
+
+TEST(ScreenshotCommands, BugitTakesExactlyOneTitle) {
+	struct case_s {
+		const char* command;
+		std::vector<std::string> reports;
+		bool usage;
+	};
+	const case_s cases[] = {
+		{"bugit", {}, true},
+		{"bugit two words", {}, true},
+		{"bugit crash", {"crash"}, false},
+		{"bugit \"three word title\"", {"three word title"}, false},
+		{"BUGIT crash", {"crash"}, false},
+	};
+	for (const case_s& c : cases) {
+		ScopedFakePlatformApp fake;
+		CommandEngine engine;
+		zoxEngine* previous = zox::cEngine;
+		zox::cEngine = &engine;
+		zox::cCommands->Execute(c.command);
+		zox::cEngine = previous;
+		EXPECT_EQ(engine.reports, c.reports) << c.command;
+		EXPECT_EQ(fake.app.printed.find("bugit <title for the bug to report>\n") != std::string::npos, c.usage)
+			<< c.command << " printed: " << fake.app.printed;
+	}
+}
+
+TEST(ScreenshotCommands, ScreenshotAsksTheEngine) {
+	CommandEngine engine;
+	zoxEngine* previous = zox::cEngine;
+	zox::cEngine = &engine;
+	zox::cCommands->Execute("screenshot; screenshot");
+	zox::cEngine = previous;
+	EXPECT_EQ(engine.screenshots, 2);
+}
+
+}

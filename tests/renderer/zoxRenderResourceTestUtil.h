@@ -1,0 +1,103 @@
+#pragma once
+// What the render-resource tests share: an engine that takes the fixture's
+// game thread for its own, a graphics context that can be up or down without
+// a window, and a resource that logs its device work and its death.
+#include "core/zoxEngine.h"
+#include "framework/zoxRefCountPtr.h"
+#include "renderer/zoxRenderResource.h"
+#include "rhi/zoxRHI.h"
+#include "rhi/zoxRHIContext.h"
+#include "zoxRenderTestFixture.h"
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+class FakeEngine : public zoxEngine {
+public:
+	explicit FakeEngine(FakeGameThread& game) : m_game(game) {}
+	void InitSubSystems() override {}
+	void ShutdownSubSystems() override {}
+	[[noreturn]] void RunGame() override { std::abort(); }
+	void Shutdown() override {}
+	void ScreenShot() override {}
+	void DoBugReport(const zoxStr&) override {}
+	void SetCursor(zoxRHITexture*, int32_t, int32_t) override {}
+	void RestoreCursor() override {}
+	void Serialize(zoxArchive&) override {}
+	bool Deserialize(zoxArchive&) override { return false; }
+	void ForceFrame() override {}
+	bool InGameThread() override { return m_game.InGameThread(); }
+	zoxGameThread* GameThread() override { return nullptr; }
+	[[noreturn]] void GameThreadError(const char*, ...) override { std::abort(); }
+	double GetClockSpeed() override { return 0.0; }
+	double GetTargetedTime() override { return 0.0; }
+
+private:
+	FakeGameThread& m_game;
+};
+
+class FakeContext final : public zoxRHIContext {
+public:
+	void Init() override { m_bInitialized = true; }
+	void Shutdown() override { m_bInitialized = false; }
+};
+
+// The render command list fixture plus the engine and a context that is up.
+class RenderResourceFixture : public RenderCommandListFixture {
+protected:
+	void SetUp() override {
+		RenderCommandListFixture::SetUp();
+		m_pPreviousEngine = zox::cEngine;
+		m_pPreviousContext = zoxRHI::cCtx;
+		zox::cEngine = &engine;
+		zoxRHI::cCtx = &context;
+		context.Init();
+	}
+
+	void TearDown() override {
+		zoxRHI::cCtx = m_pPreviousContext;
+		zox::cEngine = m_pPreviousEngine;
+		RenderCommandListFixture::TearDown();
+	}
+
+	// The next pass of the frame loop on the main thread: what the game
+	// thread recorded runs now.
+	void NextFrame() {
+		list.Swap();
+		list.Process();
+	}
+
+	FakeEngine engine{game};
+	FakeContext context;
+
+private:
+	zoxEngine* m_pPreviousEngine = nullptr;
+	zoxRHIContext* m_pPreviousContext = nullptr;
+};
+
+// Logs "init <label>", "release <label>" and, for the counted kind,
+// "delete <label>" with whether the main thread did it.
+class LoggingResource : public zoxRenderResource {
+public:
+	LoggingResource(std::vector<std::string>& log, std::string label) : m_log(log), m_label(std::move(label)) {}
+
+	void OnRHIInit() override { m_log.push_back("init " + m_label); }
+	void OnRHIRelease() override { m_log.push_back("release " + m_label); }
+	const std::string& Label() const { return m_label; }
+
+protected:
+	std::vector<std::string>& m_log;
+	std::string m_label;
+};
+
+class CountedLoggingResource : public zoxRenderResourceRefCounted<LoggingResource> {
+public:
+	using zoxRenderResourceRefCounted<LoggingResource>::zoxRenderResourceRefCounted;
+	~CountedLoggingResource() override {
+		m_log.push_back("delete " + m_label + (zoxPlatform::cThread->IsInMainThread() ? " on main" : " elsewhere"));
+	}
+};
+
+using countedLoggingPtr_t = zoxRefCountPtr<CountedLoggingResource, zoxRenderResourceRefAdaptor<CountedLoggingResource>>;

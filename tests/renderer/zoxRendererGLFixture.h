@@ -1,0 +1,196 @@
+#pragma once
+// The renderer on a real OpenGL device, once per test program: a window,
+// the render hardware interface, a virtual file system over a temporary base
+// folder (loose files, developer mode) and the renderer started with its
+// built-in textures. Tests run as the main thread; OnGameThread runs code as
+// the game thread, and NextFrame runs on the main thread what it recorded.
+// Skipped without a display.
+#include "core/zoxCvar.h"
+#include "core/zoxEngineCvars.h"
+#include "core/zoxPakFileLocal.h"
+#include "platform/zoxPlatformThread.h"
+#include "renderer/zoxRender.h"
+#include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRenderResource.h"
+#include "renderer/zoxTextureRenderResource.h"
+#include "rhi/zoxGLTestFixture.h"
+#include "rhi/zoxRHIContext.h"
+#include "rhi/zoxRHIShaderManager.h"
+#include "zoxRenderResourceTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using rgba_t = std::array<unsigned char, 4>;
+
+class RendererGLEnvironment : public ::testing::Environment {
+public:
+	void SetUp() override {
+		zoxPlatform::cThread->SetCurrentThreadAsMainThread();
+		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+			return;
+		}
+		app = new GLTestApp();
+		zoxPlatformApp::SetVideoSettingsHooks(&GLTestWindowSettings, nullptr);
+		zoxPlatform::cApp = app;
+		app->Init();
+		if (!app->GLContext()) {
+			return;
+		}
+		base = std::filesystem::temp_directory_path() / ("zoxRendererGL_" + std::to_string(::getpid()));
+		std::error_code ignored;
+		std::filesystem::remove_all(base, ignored);
+		std::filesystem::create_directories(base / "gfx");
+		// The device's default program comes from the project's data.
+		std::filesystem::copy(std::filesystem::path(ZOX_DATA_DIR) / "progs", base / "progs",
+			std::filesystem::copy_options::recursive);
+		files.Init();
+		zf_basepath.Force(base.string().c_str());
+		developer.Force("1");
+		zox::cPakFiles = &files;
+
+		zox::cEngine = &engine;
+		zoxRender::cCommands->SetGameThreadQuery(&game);
+		zoxRHI::Initialize();
+		zoxRender::Init();
+		ready = true;
+	}
+
+	void TearDown() override {
+		if (ready && !shutDown) {
+			zoxRender::Shutdown();
+		}
+		zoxRender::cCommands->SetGameThreadQuery(nullptr);
+		// The programs' GL objects go while their context is still current.
+		if (ready && zoxRHI::cShaders) {
+			zoxRHI::cShaders->Shutdown();
+		}
+		if (app) {
+			app->DestroyWindow();
+			SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		}
+		std::error_code ignored;
+		std::filesystem::remove_all(base, ignored);
+	}
+
+	static inline GLTestApp* app = nullptr;
+	static inline bool ready = false;
+	static inline bool shutDown = false;
+	static inline std::filesystem::path base;
+	static inline zoxPakFileLocal files;
+	static inline FakeGameThread game;
+	static inline FakeEngine engine{game};
+};
+
+class RendererGLTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		if (!RendererGLEnvironment::ready) {
+			GTEST_SKIP() << "no display with an OpenGL 3.2 core context";
+		}
+		RendererGLEnvironment::app->printed.clear();
+		RendererGLEnvironment::app->assertions.clear();
+	}
+
+	static GLTestApp& app() { return *RendererGLEnvironment::app; }
+
+	// An uncompressed 32-bit TGA under the base folder; pixels RGBA, top row
+	// first (TGA stores the bottom row first).
+	static void WriteTGA(const std::string& name, int width, int height, const std::vector<rgba_t>& pixels) {
+		std::vector<unsigned char> bytes(18, 0);
+		bytes[2] = 2;
+		bytes[12] = static_cast<unsigned char>(width & 0xff);
+		bytes[13] = static_cast<unsigned char>(width >> 8);
+		bytes[14] = static_cast<unsigned char>(height & 0xff);
+		bytes[15] = static_cast<unsigned char>(height >> 8);
+		bytes[16] = 32;
+		for (int row = height - 1; row >= 0; --row) {
+			for (int column = 0; column < width; ++column) {
+				const rgba_t& p = pixels[row * width + column];
+				bytes.insert(bytes.end(), {p[2], p[1], p[0], p[3]});
+			}
+		}
+		const std::filesystem::path path = RendererGLEnvironment::base / name;
+		std::filesystem::create_directories(path.parent_path());
+		std::FILE* file = std::fopen(path.string().c_str(), "wb");
+		ASSERT_NE(file, nullptr);
+		std::fwrite(bytes.data(), 1, bytes.size(), file);
+		std::fclose(file);
+	}
+
+	static std::vector<rgba_t> Solid(int count, rgba_t colour) { return std::vector<rgba_t>(count, colour); }
+
+	// What the device holds for the texture Bind chooses, row 0 first, at
+	// that texture's own size. Empty when nothing is bound.
+	static std::vector<rgba_t> BoundTexels(zoxTextureRenderResource& texture) {
+		zoxRHI::cState->SetActiveTexture(0);
+		zoxRHI::cState->ClearTextureState();
+		texture.Bind();
+		zoxRHITexture* device = texture.GetRHITexture();
+		if (!device && zoxRender::g_cDefaultTexture.Get()) {
+			device = zoxRender::g_cDefaultTexture.Get()->GetRHITexture();
+		}
+		GLint bound = 0;
+		zoxGL::gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+		if (bound == 0 || !device || !device->Get2DTexture()) {
+			return {};
+		}
+		const int width = device->Get2DTexture()->Width();
+		const int height = device->Get2DTexture()->Height();
+		std::vector<rgba_t> texels(static_cast<size_t>(width) * height);
+		zoxGL::gl.GetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+		return texels;
+	}
+
+	// The checkerboard as the documentation draws it: 32 x 32 quadrants,
+	// cyan at the top left and bottom right, white elsewhere.
+	static std::vector<rgba_t> Checkerboard() {
+		std::vector<rgba_t> texels;
+		for (int row = 0; row < 64; ++row) {
+			for (int column = 0; column < 64; ++column) {
+				const bool top = row < 32;
+				const bool left = column < 32;
+				texels.push_back(top == left ? rgba_t{0, 255, 255, 255} : rgba_t{255, 255, 255, 255});
+			}
+		}
+		return texels;
+	}
+
+	template <typename Body>
+	static void OnGameThread(Body&& body) {
+		std::thread thread([&] {
+			RendererGLEnvironment::game.Enter();
+			body();
+			RendererGLEnvironment::game.Leave();
+		});
+		thread.join();
+	}
+
+	static void NextFrame() {
+		zoxRender::FinishFrameAndSwapBuffers();
+		zoxRender::cCommands->Process();
+	}
+
+	// The application's video restart around the same window.
+	static void VideoRestart() {
+		zoxRender::cCommands->FlushCommands();
+		zoxRender::cCommands->ClearCommands();
+		zoxRHI::cState->ForcePipelineSync();
+		zoxRHI::cState->Flush();
+		zoxRHI::cState->SwapBuffers();
+		zoxRenderResource::ReleaseAll();
+		if (zoxRHI::cShaders) {
+			zoxRHI::cShaders->Shutdown();
+		}
+		zoxRHI::cCtx->Shutdown();
+		zoxRHI::Initialize();
+		zoxRender::Restart();
+	}
+};
