@@ -17,7 +17,10 @@
 //   over-long command are errors;
 //   "autoexec.cfg" holds no command, since it runs after the "+" settings;
 // - "gameControllerDB.txt": SDL mapping lines (GUID of 32 hexadecimal digits,
-//   a name, "key:value" fields with a platform).
+//   a name, "key:value" fields with a platform);
+// - images (.tga, .bmp, .png): decoded by the engine's own readers, which the
+//   texture loader uses; a damaged or unsupported picture would draw as the
+//   checkerboard or end the program.
 //
 // usage: zoxdatalint PACK [--source-root FOLDER]
 //   With a source root, messages name the source file (FOLDER/entry) when it exists.
@@ -27,6 +30,7 @@
 #include "core/zoxZipFile.h"
 #include "framework/zoxArray.h"
 #include "platform/zoxPlatformApp.h"
+#include "renderer/zoxImageReader.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -348,6 +352,15 @@ int main(int argc, char** argv) {
 		const std::string text(reinterpret_cast<const char*>(buffer), size);
 		zoxFree(buffer);
 		const std::string lower = Lower(name);
+		if (zoxImageReader::FormatFromName(lower.c_str()) != IMAGE_FORMAT_UNKNOWN) {
+			imageDecoded_s image;
+			if (zoxImageReader::ReadByName(reinterpret_cast<const uint8_t*>(text.data()), text.size(), lower.c_str(),
+					image) != IMAGE_READ_OK) {
+				Report(name, 0, image.message[0] ? image.message : "not a picture the engine can read");
+			} else if (zoxImageReader::FormatFromName(name.c_str()) == IMAGE_FORMAT_UNKNOWN) {
+				Report(name, 0, "an image extension in mixed case is not recognised by the texture loader");
+			}
+		}
 		if (EndsWith(lower, ".cfg") || EndsWith(lower, ".txt")) {
 			CheckUtf8(name, text);
 		}

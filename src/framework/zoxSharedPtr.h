@@ -155,6 +155,21 @@ private:
 	T* m_pObject;
 };
 
+// The same for a block made with new[].
+template <typename T, sharedPtrMode_e Mode>
+class zoxReferenceControllerArrayImpl : public zoxReferenceController<Mode> {
+public:
+	explicit zoxReferenceControllerArrayImpl(T* block) : m_pBlock(block) {}
+
+	void DestroyObject() override {
+		delete[] m_pBlock;
+		m_pBlock = nullptr;
+	}
+
+private:
+	T* m_pBlock;
+};
+
 }
 
 template <typename T, sharedPtrMode_e Mode>
@@ -172,6 +187,13 @@ public:
 		if (object) {
 			m_pController = new zoxSharedPtrInternals::zoxReferenceControllerImpl<U, Mode>(object);
 		}
+	}
+
+	// Owns a block made with new[] (pixel bytes and the like): the last owner
+	// frees it with delete[].
+	static zoxSharedPtr FromArray(T* block) {
+		return block ? zoxSharedPtr(block, new zoxSharedPtrInternals::zoxReferenceControllerArrayImpl<T, Mode>(block))
+					 : zoxSharedPtr();
 	}
 
 	zoxSharedPtr(const zoxSharedPtr& other) : m_pObject(other.m_pObject), m_pController(other.m_pController) {

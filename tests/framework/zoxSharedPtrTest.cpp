@@ -249,3 +249,15 @@ TEST_F(TrackedTest, LockRacingTheLastReleaseNeverSeesADeadObject) {
 }
 
 }
+
+TEST_F(TrackedTest, AnArrayIsDestroyedWholeByItsLastOwner) {
+	{
+		zoxSharedPtr<Tracked> first = zoxSharedPtr<Tracked>::FromArray(new Tracked[3]);
+		zoxSharedPtr<Tracked> second = first;
+		first.Reset();
+		EXPECT_EQ(Tracked::live.load(), 3);
+		EXPECT_TRUE(second.IsValid());
+	}
+	EXPECT_EQ(Tracked::destroyed.load(), 3);
+	EXPECT_FALSE(zoxSharedPtr<Tracked>::FromArray(nullptr).IsValid());
+}

@@ -188,10 +188,7 @@ TEST_F(TextureManagerTest, AllocatedTexturesAreNamedAndMade) {
 	zoxImage image(2, 1, TCM_RGBA);
 	const unsigned char red[] = {255, 0, 0, 255, 255, 0, 0, 255};
 	image.Blit(red, 0, 0, 2, 1, true);
-	// A shared pointer frees its object with plain delete, which an array
-	// must never meet: the test keeps the buffer's last owner forever.
-	static zoxSharedPtr<unsigned char>* const s_pBytes = new zoxSharedPtr<unsigned char>(new unsigned char[16]);
-	const zoxSharedPtr<unsigned char>& bytes = *s_pBytes;
+	const zoxSharedPtr<unsigned char> bytes = zoxSharedPtr<unsigned char>::FromArray(new unsigned char[16]);
 	for (int i = 0; i < 16; ++i) {
 		bytes.Get()[i] = (i % 4 == 2 || i % 4 == 3) ? 255 : 0;
 	}

@@ -71,6 +71,8 @@ expect_rejected(ControllerPlatform gameControllerDB.txt "030000005e0400008e02000
   "data/gameControllerDB.txt:1: error: the mapping names no platform")
 expect_rejected(ControllerField gameControllerDB.txt "030000005e0400008e02000014010000,Pad,a,platform:Linux,\n"
   "data/gameControllerDB.txt:1: error: field \"a\" is not key:value")
+expect_rejected(DamagedPicture gfx/broken.png "not a picture at all"
+  "data/gfx/broken.png: error: ")
 
 # Clean data passes.
 set(clean ${WORK}/Clean)
