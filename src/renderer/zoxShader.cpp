@@ -1,13 +1,16 @@
 #include "renderer/zoxShader.h"
 
 #include "core/zoxCommand.h"
+#include "renderer/zoxRenderCommandList.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIShaderManager.h"
 
 namespace {
 
+// Programs are device objects: typed or scripted on the game thread, the
+// rebuild runs on the main thread as a render command.
 void ReloadShadersCommand() {
-	zoxShader::ReloadShaders();
+	zoxRender::cCommands->AddCommand([] { zoxShader::ReloadShaders(); });
 }
 
 zoxCommandItem s_reloadShaders("reloadshaders", &ReloadShadersCommand);
