@@ -579,8 +579,9 @@ void zoxEngineLocal::DrawFrame() {
 		DrawCursor();
 	});
 
-	zoxRender::cCommands->AddCommand([] {
+	zoxRender::cCommands->AddCommand([this] {
 		zoxRenderUtils::ProcessStatsText();
+		CaptureRequestedScreenShot();
 		zoxRHI::cState->EndFrame();
 	});
 

@@ -140,7 +140,14 @@ public:
 	void ShutdownSubSystems() override;
 	[[noreturn]] void RunGame() override;
 	void Shutdown() override;
+	// Asks for a screenshot of the next finished frame: the capture runs at
+	// the end of that frame's drawing, before it is presented, since the back
+	// buffer holds nothing defined between frames.
 	void ScreenShot() override;
+	// Writes the window's pixels to the next free "shot%03d" file now.
+	void WriteScreenShot();
+	// Runs a requested capture; the end of every frame's drawing calls it.
+	void CaptureRequestedScreenShot();
 	void DoBugReport(const zoxStr& title) override;
 	void SetCursor(zoxRHITexture* texture, int32_t x, int32_t y) override;
 	void RestoreCursor() override;
@@ -201,6 +208,9 @@ private:
 	// A Shutdown asked for before the frame loop ran.
 	bool m_bShutdownPending = false;
 	bool m_bRestartCallbacksRegistered = false;
+
+private:
+	std::atomic<bool> m_bScreenShotRequested{false};
 };
 
 // The statistics of the group "engine" (declared for the overlay to adopt).

@@ -31,6 +31,16 @@ void WriteScreen(std::FILE* file, bool jpeg) {
 }
 
 void zoxEngineLocal::ScreenShot() {
+	m_bScreenShotRequested.store(true);
+}
+
+void zoxEngineLocal::CaptureRequestedScreenShot() {
+	if (m_bScreenShotRequested.exchange(false)) {
+		WriteScreenShot();
+	}
+}
+
+void zoxEngineLocal::WriteScreenShot() {
 	// Read once: the name's extension and the file's format must agree.
 	const bool jpeg = cl_saveScreenshotsAsJPEG.GetBool();
 	zoxStr path;

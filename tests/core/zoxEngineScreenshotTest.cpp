@@ -103,7 +103,7 @@ public:
 	void Stop() override {}
 	void Draw() override {
 		draws += 1;
-		zoxRHI::cState->SetClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+		zoxRHI::cState->SetClearColor(colour[0], colour[1], colour[2], colour[3]);
 		zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_ALL);
 	}
 	void Tick() override {}
@@ -111,6 +111,7 @@ public:
 	bool ProcessInput(inputEvent_s*) override { return false; }
 
 	int draws = 0;
+	float colour[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 };
 
 std::string ReadText(const std::filesystem::path& path) {
@@ -190,12 +191,16 @@ TEST_F(EngineScreenshotTest, ScreenshotsHoldTheWindowsPixelsUnderTheNextFreeNumb
 	};
 	for (const case_s& c : cases) {
 		cl_saveScreenshotsAsJPEG.Set(c.jpeg ? "1" : "0");
-		// Alpha cleared to 0 must still come out opaque.
-		zoxRHI::cState->SetClearColor(c.colour[0] / 255.0f, c.colour[1] / 255.0f, c.colour[2] / 255.0f, 0.0f);
-		zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_ALL);
+		// The frame the game draws; alpha cleared to 0 must still come out opaque.
+		game.colour[0] = c.colour[0] / 255.0f;
+		game.colour[1] = c.colour[1] / 255.0f;
+		game.colour[2] = c.colour[2] / 255.0f;
+		game.colour[3] = 0.0f;
 		app().printed.clear();
 		zox::cCommands->Execute("screenshot");
 		const std::filesystem::path path = s_dataFolder / c.expectedFile;
+		EXPECT_FALSE(std::filesystem::exists(path)) << "taken when the next frame is finished";
+		engine.DrawFrame();
 		ASSERT_TRUE(std::filesystem::exists(path)) << c.expectedFile;
 		EXPECT_EQ(app().printed, "Saved Screenshot " + path.string() + "\n");
 		const picture_s picture = c.jpeg ? ReadJPEG(path.string()) : ReadPNG(path.string());
