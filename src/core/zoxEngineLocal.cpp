@@ -534,7 +534,11 @@ void zoxEngineLocal::RunFramePass() {
 	zoxTaggedMemory::GarbageCollect(__FILE__, __LINE__);
 	m_dAccumulatedTime = 0.0;
 
-	if (m_bShutdownPending) {
+	// A quit asked for during start-up waits until the first frame has been
+	// drawn through (its recorded commands run a pass later), so that what
+	// the start-up scripts asked of that frame (a screenshot) happens. A game
+	// that never finishes a frame still quits after a few passes.
+	if (m_bShutdownPending && (m_iFramesFinished.load() > 0 || ++m_iPendingShutdownPasses > 8)) {
 		m_bShutdownPending = false;
 		Shutdown();
 	}
@@ -583,6 +587,7 @@ void zoxEngineLocal::DrawFrame() {
 		zoxRenderUtils::ProcessStatsText();
 		CaptureRequestedScreenShot();
 		zoxRHI::cState->EndFrame();
+		m_iFramesFinished.fetch_add(1);
 	});
 
 	m_iFrameCount += 1;

@@ -205,8 +205,12 @@ private:
 	double m_dAccumulatedTime = 0.0;
 	// Set once BeginRunGame has started the game thread.
 	bool m_bFrameLoopRunning = false;
-	// A Shutdown asked for before the frame loop ran.
+	// A Shutdown asked for before the frame loop ran; it is carried out once
+	// a frame has been drawn through (or after a few passes without one).
 	bool m_bShutdownPending = false;
+	int32_t m_iPendingShutdownPasses = 0;
+	// Frames whose drawing commands have all run (main thread).
+	std::atomic<int32_t> m_iFramesFinished{0};
 	bool m_bRestartCallbacksRegistered = false;
 
 private:

@@ -551,9 +551,15 @@ TEST_F(EngineTest, AQuitDuringStartUpWaitsForTheFirstFrame) {
 	Pass(0.005);
 	EXPECT_EQ(log.Entries(), std::vector<std::string>{"game Start"}) << "a pass without a frame changes nothing";
 	Pass(0.020);
+	// The frame's recorded commands run a pass later; the quit follows them.
+	int passes = 1;
+	for (; passes < 4 && log.Entries().size() < 4; ++passes) {
+		Pass(0.020);
+	}
 	const std::vector<std::string> entries = log.Entries();
 	ASSERT_GE(entries.size(), 4u);
-	EXPECT_EQ(game.draws.load(), 1) << "the first frame ran";
+	EXPECT_LE(passes, 2) << "the quit waits for one drawn frame, no longer";
+	EXPECT_GE(game.draws.load(), 1) << "the first frame ran";
 	EXPECT_EQ(entries[1], "game Stop after the game thread");
 	EXPECT_EQ(entries[2], "app Shutdown");
 	EXPECT_EQ(entries[3], Stop(zoxEngineLocal::SHUTDOWN_MOVIE));
