@@ -4,6 +4,7 @@
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "renderer/zoxRenderResource.h"
+#include "renderer/zoxRenderUtils.h"
 #include "renderer/zoxRenderTargetCache.h"
 #include "renderer/zoxTextureManager.h"
 #include "rhi/zoxRHI.h"
@@ -31,11 +32,16 @@ void Print(const char* text) {
 	}
 }
 
-// The full-window quad of one brightness pass. Drawing it is the render
-// utilities' work (DrawScreenQuad); until they exist the pass sets its states
-// and draws nothing.
+// The full-window quad of one brightness pass, opaque grey.
 void DrawBrightnessQuad(int32_t grey) {
-	(void)grey;
+	const uint8_t level = static_cast<uint8_t>(grey);
+	zoxRenderUtils::DrawScreenQuad(zoxColor(level, level, level, 255));
+}
+
+// The render utilities' matrices back to identity after the device (re)starts.
+void ResetMatrices() {
+	zoxRenderUtils::SetProjectionMatrix(zoxMatrix());
+	zoxRenderUtils::SetModelViewMatrix(zoxMatrix());
 }
 
 }
@@ -92,8 +98,7 @@ void zoxRender::Init() {
 	if (zoxRHI::cShaders) {
 		zoxRHI::cShaders->SetDefaultShaders();
 	}
-	// The projection and model-view reset belongs to the render utilities'
-	// matrices, which do not exist yet.
+	ResetMatrices();
 	cCommands->FlushCommands();
 }
 
@@ -114,6 +119,7 @@ void zoxRender::Restart() {
 	cCommands->ClearCommands();
 	cTextureManager->ReloadFileTextures();
 	zoxRenderResource::ReloadAll();
+	ResetMatrices();
 	cCommands->FlushCommands();
 	Delegate.Exec("OnPostRestart");
 }

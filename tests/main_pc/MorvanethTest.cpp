@@ -6,6 +6,8 @@
 // Each run has its own working folder and user folder (XDG_DATA_HOME).
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -203,4 +205,70 @@ TEST_F(MorvanethProgram, ABindingMadeInOneRunIsWrittenBeforeTheSettingsAndReadBa
 	EXPECT_NE(ReadFile(userFolder / "zoxengine.cfg").find("bind j \"echo jumped\"\r\n"), std::string::npos)
 		<< "the binding read back from the configuration is written again";
 }
+}
+
+namespace {
+
+// The picture of a PNG file as RGBA rows; empty when it cannot be read.
+std::vector<unsigned char> ReadPngPixels(const fs::path& path, int& width, int& height) {
+	png_image image{};
+	image.version = PNG_IMAGE_VERSION;
+	std::vector<unsigned char> pixels;
+	if (!png_image_begin_read_from_file(&image, path.c_str())) {
+		return pixels;
+	}
+	image.format = PNG_FORMAT_RGBA;
+	pixels.resize(PNG_IMAGE_SIZE(image));
+	if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+		pixels.clear();
+	}
+	width = static_cast<int>(image.width);
+	height = static_cast<int>(image.height);
+	return pixels;
+}
+
+// Pixels differing from the top-left one.
+size_t PixelsUnlikeTheCorner(const std::vector<unsigned char>& pixels) {
+	size_t count = 0;
+	for (size_t i = 4; i + 3 < pixels.size(); i += 4) {
+		if (pixels[i] != pixels[0] || pixels[i + 1] != pixels[1] || pixels[i + 2] != pixels[2]) {
+			count += 1;
+		}
+	}
+	return count;
+}
+
+}
+
+TEST_F(MorvanethProgram, AScreenshotShowsTheStatisticsOverlayTurnedOnByAScript) {
+	struct run_case_s {
+		const char* script;
+		bool overlay;
+	};
+	const run_case_s cases[] = {
+		{"screenshot\nquit\n", false},
+		{"stat engine\nscreenshot\nquit\n", true},
+	};
+	for (const run_case_s& c : cases) {
+		// A base folder of its own, holding the data pack: screenshots go there.
+		const fs::path base = folder / (c.overlay ? "withOverlay" : "plain");
+		fs::create_directories(base);
+		fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+		WriteFile(userFolder / "autoexec.cfg", c.script);
+		const run_s run = RunProgram(folder, Arguments({"-basepath", base.string()}));
+
+		ASSERT_EQ(run.status, 0) << run.output;
+		EXPECT_NE(run.output.find("Saved Screenshot " + (base / "shot000.png").string()), std::string::npos)
+			<< run.output;
+		int width = 0;
+		int height = 0;
+		const std::vector<unsigned char> pixels = ReadPngPixels(base / "shot000.png", width, height);
+		ASSERT_FALSE(pixels.empty()) << c.script;
+		EXPECT_GT(width, 0);
+		if (c.overlay) {
+			EXPECT_GT(PixelsUnlikeTheCorner(pixels), 500u) << "the overlay's rows and text are in the picture";
+		} else {
+			EXPECT_EQ(PixelsUnlikeTheCorner(pixels), 0u) << "an empty frame is one colour";
+		}
+	}
 }

@@ -3,7 +3,7 @@
 # packs (and the build's own pack to match them): the archive key that saves
 # and network peers compare is made from the pack's headers.
 #
-# cmake -DZPFPACK=... -DDATA=... -DBUILDINFO=... -DPACK=... -DWORK=... -P PackTwice.cmake
+# cmake -DZPFPACK=... -DDATA=... -DBUILDINFO=... -DPACK=... -DWORK=... [-DADDS=...] -P PackTwice.cmake
 foreach(variable ZPFPACK DATA BUILDINFO PACK WORK)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "PackTwice.cmake needs -D${variable}=...")
@@ -28,9 +28,18 @@ endforeach()
 file(COPY_FILE ${BUILDINFO} ${WORK}/buildinfo.txt)
 file(TOUCH ${WORK}/buildinfo.txt)
 
+# Files the build packs from elsewhere (NAME=FILE entries separated by "|").
+set(extra)
+if(DEFINED ADDS AND NOT ADDS STREQUAL "")
+  string(REPLACE "|" ";" entries "${ADDS}")
+  foreach(entry ${entries})
+    list(APPEND extra --add ${entry})
+  endforeach()
+endif()
+
 function(pack root output buildinfo)
   execute_process(
-    COMMAND ${ZPFPACK} --output ${output} --root ${root} --exclude README.md --add buildinfo.txt=${buildinfo}
+    COMMAND ${ZPFPACK} --output ${output} --root ${root} --exclude README.md --add buildinfo.txt=${buildinfo} ${extra}
     RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE errors)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "zpfpack failed on ${root}: ${errors}")

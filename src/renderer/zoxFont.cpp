@@ -1,0 +1,507 @@
+#include "renderer/zoxFont.h"
+
+#include "core/zoxPakFile.h"
+#include "core/zoxParser.h"
+#include "core/zoxTaggedMemory.h"
+#include "framework/zoxAssert.h"
+#include "framework/zoxStack.h"
+#include "platform/zoxPlatformApp.h"
+#include "renderer/zoxBatchedVertices.h"
+#include "renderer/zoxTextureManager.h"
+#include "rhi/zoxRHI.h"
+#include "rhi/zoxRHIShader.h"
+#include "rhi/zoxRHIShaderManager.h"
+#include "rhi/zoxRHIState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+zoxFontResources g_cFontResources;
+zoxShader g_cDistanceFieldShader("progs/distanceField");
+
+namespace {
+
+constexpr uint8_t LINE_BREAK = 10;
+constexpr uint8_t CARRIAGE_RETURN = 13;
+
+// The bytes a measurement covers: count <= 0 or past the end means all.
+int32_t MeasuredLength(const char* text, int32_t count) {
+	const size_t length = std::strlen(text);
+	if (count <= 0 || static_cast<size_t>(count) > length) {
+		return static_cast<int32_t>(std::min<size_t>(length, INT32_MAX));
+	}
+	return count;
+}
+
+void Warn(const char* format, const char* argument) {
+	if (zoxPlatform::cApp) {
+		zoxPlatform::cApp->Warning(format, argument);
+	}
+}
+
+[[noreturn]] void Fatal(const char* format, int32_t code) {
+	if (zoxPlatform::cApp) {
+		zoxPlatform::cApp->Error(format, static_cast<unsigned>(code));
+	}
+	std::abort();
+}
+
+}
+
+// ---------------------------------------------------------------------------
+// The table
+
+zoxFont* zoxFont::Alloc(const char* name) {
+	zoxFontResources::table_t& fonts = g_cFontResources.m_fonts;
+	if (zoxFont* font = fonts.Find(name)) {
+		return font;
+	}
+	zoxFont* font = &fonts.Add(name, zoxFont())->m_value;
+	font->LoadZFont(zoxStr::Format("fonts/%s.zfont", name));
+	font->name = name;
+	return font;
+}
+
+zoxFont* zoxFont::AllocTrueType(const char* path, float size, bool useSDF, rhiTexFilterMode_t filter) {
+	zoxStr key(path);
+	key.StripExtension();
+	key += zoxStr::Format("_%f", size);
+	zoxFontResources::table_t& fonts = g_cFontResources.m_fonts;
+	if (zoxFont* font = fonts.Find(key)) {
+		return font;
+	}
+	zoxFont* font = &fonts.Add(key, zoxFont())->m_value;
+	font->LoadTrueTypeFont(path, key.c_str(), size, useSDF, filter);
+	return font;
+}
+
+zoxFont* zoxFont::Alloc(const char* name, zoxTextureRenderResource* texture, float padWidth, float scale) {
+	zoxFontResources::table_t& fonts = g_cFontResources.m_fonts;
+	if (zoxFont* font = fonts.Find(name)) {
+		return font;
+	}
+	zoxFont* font = &fonts.Add(name, zoxFont())->m_value;
+	font->texture = zoxTexturePtr(texture);
+	if (texture) {
+		const zoxRHITexture* device = texture->GetRHITexture();
+		font->filter = device ? device->FilterMode() : texture->GetFilterMode();
+	}
+	font->padWidth = padWidth;
+	font->scale = scale;
+	font->loaded = true;
+	font->name = name;
+	return font;
+}
+
+void zoxFont::ClearFonts() {
+	g_cFontResources.m_fonts.Empty();
+}
+
+void zoxFontResources::OnRHIInit() {
+	zoxStack<zoxFont*> trueTypeFonts(COLLECT_STEP);
+	for (auto& node : m_fonts) {
+		if (node.m_value.trueType) {
+			trueTypeFonts.Set(&node.m_value);
+		}
+	}
+	for (zoxFont* font : trueTypeFonts) {
+		// The loader rewrites both strings, so it gets copies.
+		const zoxStr fileName = font->fileName;
+		const zoxStr key = font->name;
+		font->LoadTrueTypeFont(fileName.c_str(), key.c_str(), static_cast<float>(font->pointSize), !font->noSDF,
+			font->filter);
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+void zoxFont::ApplyDescription(const zfontDescription_s& description) {
+	std::memcpy(atlas, description.atlas, sizeof(atlas));
+	filter = description.filter;
+	padWidth = description.padWidth;
+	scale = description.scale;
+	lineHeight = description.lineHeight;
+	noSDF = noSDF || description.noSDF;
+}
+
+void zoxFont::LoadZFont(const char* path) {
+	zoxParserAutoRelease parser;
+	zoxLexer* lexer = parser->Open(path, "");
+	if (lexer == nullptr) {
+		Warn("zoxFont::LoadZFont: %s not found\n", path);
+		return;
+	}
+	padWidth = 0.0f;
+	scale = 1.0f;
+	texture = zoxTexturePtr();
+	loaded = false;
+	filter = RTFM_FONT_NEAREST;
+
+	zfontDescription_s description;
+	zfontParseError_s error;
+	if (!zoxFontDescription::Parse(path, lexer->buffer, static_cast<size_t>(lexer->bufferSize), description, error)) {
+		// The parser reports with its lexer's position: put it where the
+		// mistake is.
+		lexer->line = error.line;
+		lexer->column = error.column;
+		parser->Error("%s", error.message.c_str());
+		parser->Close();
+		return;
+	}
+	ApplyDescription(description);
+	if (description.hasTexture) {
+		texture = zoxTexturePtr(
+			zoxRender::cTextureManager->LoadTextureFromFile(description.texture, RTCM_CLAMP_TO_EDGE, description.textureFilter));
+	}
+	parser->Close();
+	loaded = true;
+}
+
+void zoxFont::ApplyRaster(const fontRaster_s& raster) {
+	std::memcpy(atlas, raster.atlas, sizeof(atlas));
+	std::memcpy(glyphs, raster.glyphs, sizeof(glyphs));
+	height = raster.height;
+	ascent = raster.ascent;
+	descent = raster.descent;
+	lineSkip = raster.lineSkip;
+	overhang = raster.overhang;
+	italics = raster.italics;
+	underlineOffset = raster.underlineOffset;
+	underlineHeight = raster.underlineHeight;
+	pointSize = raster.pointSize;
+	strikeIndex = raster.strikeIndex;
+	trueType = true;
+}
+
+void zoxFont::LoadTrueTypeFont(const char* path, const char* key, float size, bool useSDF, rhiTexFilterMode_t filterMode) {
+	padWidth = 0.0f;
+	scale = 1.0f;
+	texture = zoxTexturePtr();
+	loaded = false;
+	trueType = true;
+	filter = filterMode;
+	noSDF = !useSDF;
+	fileName = path;
+	name = key;
+
+	uint8_t* data = nullptr;
+	const uint64_t size64 = zox::cPakFiles ? zox::cPakFiles->OpenFile(path, &data, hb_auto) : zoxPakFile::nosize;
+	if (data == nullptr || size64 == 0 || size64 == zoxPakFile::nosize) {
+		if (data) {
+			zoxFree(data);
+		}
+		Warn("zoxFont::LoadTrueTypeFont: Unable to load %s\n", path);
+		return;
+	}
+	fontRaster_s raster;
+	int32_t freeTypeError = 0;
+	const fontRasterResult_e result =
+		zoxFontRasterizer::Rasterize(data, static_cast<size_t>(size64), size, raster, freeTypeError);
+	// FreeType is done with the bytes once the face is closed.
+	zoxFree(data);
+	switch (result) {
+	case FRR_OK:
+		break;
+	case FRR_LIBRARY_FAILED:
+		Fatal("zoxFont::AllocTrueType: FreeType error (0x%x)", freeTypeError);
+	case FRR_FACE_FAILED:
+		Fatal("FreeType error (0x%x)", freeTypeError);
+	case FRR_NO_PIXELS:
+		// Continued past: the font stays unloaded and draws nothing.
+		zoxAssertion::Assert("sum != 0", __FILE__, __LINE__);
+		return;
+	case FRR_TOO_LARGE:
+		zoxAssertion::Assert("width != 0 && height != 0", __FILE__, __LINE__);
+		return;
+	}
+	ApplyRaster(raster);
+	texture = zoxTexturePtr(zoxRender::cTextureManager->AllocateTexture(raster.image, name, RTCM_CLAMP_TO_EDGE, filter));
+	loaded = true;
+}
+
+// ---------------------------------------------------------------------------
+// Measuring
+
+float zoxFont::Advance(uint8_t c) const {
+	if (trueType) {
+		return static_cast<float>(glyphs[c].advanceX >> 6);
+	}
+	return static_cast<float>(atlas[c].w) + padWidth;
+}
+
+float zoxFont::LineStep() const {
+	if (trueType) {
+		return static_cast<float>(static_cast<int64_t>(underlineHeight) + height);
+	}
+	return lineHeight;
+}
+
+float zoxFont::FirstLineWidth(const char* text, float s) const {
+	float width = 0.0f;
+	for (const char* p = text; *p != '\0'; ++p) {
+		const uint8_t c = static_cast<uint8_t>(*p);
+		if (c == LINE_BREAK) {
+			break;
+		}
+		if (c != CARRIAGE_RETURN) {
+			width += Advance(c) * s;
+		}
+	}
+	return width;
+}
+
+float zoxFont::LineWidth(const char* text, float scaleArg, int32_t count) const {
+	if (text == nullptr) {
+		return 0.0f;
+	}
+	const int32_t length = MeasuredLength(text, count);
+	float width = 0.0f;
+	for (int32_t i = 0; i < length; ++i) {
+		const uint8_t c = static_cast<uint8_t>(text[i]);
+		if (c == LINE_BREAK) {
+			break;
+		}
+		if (c != CARRIAGE_RETURN) {
+			width += Advance(c) * scaleArg;
+		}
+	}
+	return width;
+}
+
+float zoxFont::StringWidth(const char* text, float scaleArg, int32_t count) const {
+	if (text == nullptr) {
+		return 0.0f;
+	}
+	const int32_t length = MeasuredLength(text, count);
+	float widest = 0.0f;
+	float line = 0.0f;
+	for (int32_t i = 0; i < length; ++i) {
+		const uint8_t c = static_cast<uint8_t>(text[i]);
+		if (c == CARRIAGE_RETURN) {
+			continue;
+		}
+		line += Advance(c) * scaleArg;
+		if (c == LINE_BREAK) {
+			widest = std::max(widest, line);
+			line = 0.0f;
+		}
+	}
+	return std::max(widest, line);
+}
+
+float zoxFont::StringHeight(const char* text, float scaleArg, int32_t count) const {
+	int32_t lines = 1;
+	if (text != nullptr) {
+		const int32_t length = MeasuredLength(text, count);
+		lines += static_cast<int32_t>(std::count(text, text + length, static_cast<char>(LINE_BREAK)));
+	}
+	return LineStep() * scaleArg * static_cast<float>(lines);
+}
+
+float zoxFont::FindTallestCharHeight(float scaleArg) const {
+	if (trueType) {
+		return LineStep() * scaleArg;
+	}
+	if (lineHeight != 0.0f) {
+		return lineHeight * scaleArg;
+	}
+	int64_t tallest = 0;
+	for (const atlas_t& cell : atlas) {
+		tallest = std::max<int64_t>(tallest, cell.h);
+	}
+	return static_cast<float>(tallest + 1) * scaleArg;
+}
+
+void zoxFont::FitTextToRect(zoxStr& text, float x, float y, float right, float bottom, float scaleArg) const {
+	const float s = scaleArg * scale;
+	const float step = LineStep() * s;
+	auto lineCount = [&text]() {
+		return 1 + static_cast<int32_t>(std::count(text.c_str(), text.c_str() + text.Length(), static_cast<char>(LINE_BREAK)));
+	};
+	const float width = StringWidth(text.c_str(), s, 0);
+	float h = step * static_cast<float>(lineCount());
+	if (x + width > right) {
+		float lineWidth = 0.0f;
+		float wordWidth = 0.0f;
+		int32_t lastSpace = 0;
+		for (int32_t i = 0; i < text.Length(); ++i) {
+			const uint8_t c = static_cast<uint8_t>(text[i]);
+			if (c == CARRIAGE_RETURN) {
+				continue;
+			}
+			const float a = Advance(c) * s;
+			lineWidth += a;
+			if (c == ' ') {
+				lastSpace = i;
+				wordWidth = 0.0f;
+			} else if (c == LINE_BREAK) {
+				lineWidth = 0.0f;
+				wordWidth = 0.0f;
+				lastSpace = 0;
+			} else {
+				wordWidth += a;
+			}
+			if (x + lineWidth > right && lastSpace != 0) {
+				text[lastSpace] = static_cast<char>(LINE_BREAK);
+				lastSpace = 0;
+				lineWidth = wordWidth;
+			}
+		}
+		h = step * static_cast<float>(lineCount());
+	}
+	while (y + h > bottom) {
+		const int32_t lastBreak = text.FindLastOf(static_cast<char>(LINE_BREAK));
+		if (lastBreak < 0) {
+			break;
+		}
+		text.Truncate(lastBreak);
+		h -= step;
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+bool zoxFont::UseDistanceField() const {
+	if (noSDF || filter == RTFM_FONT_NEAREST || !g_cDistanceFieldShader.IsInitialised()) {
+		return false;
+	}
+	const zoxRHIShader* program = g_cDistanceFieldShader.GetProgram();
+	return program != nullptr && !program->LinkFailed();
+}
+
+void zoxFont::BindProgram() const {
+	if (UseDistanceField()) {
+		g_cDistanceFieldShader.GetProgram()->Bind();
+	} else {
+		zoxRHI::cShaders->SetDefaultShaders();
+	}
+}
+
+void zoxFont::AddGlyphQuad(uint8_t c, float penX, float penY, float s, float dx, float dy, const zoxColor& top,
+	const zoxColor& bottom, float textureWidth, float textureHeight) const {
+	const atlas_t& cell = atlas[c];
+	float left = penX + dx;
+	float upper = penY + dy + static_cast<float>(cell.yoffset) * s;
+	if (trueType) {
+		const fontGlyph_s& glyph = glyphs[c];
+		const float h = static_cast<float>(height);
+		left += static_cast<float>(glyph.bearingX);
+		upper += (h - static_cast<float>(cell.h) + static_cast<float>(glyph.rows) - static_cast<float>(glyph.bearingY)) * s -
+			0.3f * h * s;
+	}
+	const float rightEdge = left + static_cast<float>(cell.w) * s;
+	const float lower = upper + static_cast<float>(cell.h) * s;
+	const float uLeft = static_cast<float>(cell.x) / textureWidth;
+	const float uRight = uLeft + static_cast<float>(cell.w) / textureWidth;
+	const float vTop = static_cast<float>(cell.y) / textureHeight;
+	const float vBottom = vTop + static_cast<float>(cell.h) / textureHeight;
+	zoxBatchedVertices& batch = *zoxRender::cVertexBatch;
+	batch.AddVertex(left, upper, 0.0f, uLeft, vTop, top);
+	batch.AddVertex(rightEdge, upper, 0.0f, uRight, vTop, top);
+	batch.AddVertex(left, lower, 0.0f, uLeft, vBottom, bottom);
+	batch.AddVertex(rightEdge, lower, 0.0f, uRight, vBottom, bottom);
+}
+
+namespace {
+
+void AddQuadTriangles(uint32_t n) {
+	zoxRender::cVertexBatch->AddTriangle(n, n + 2, n + 1);
+	zoxRender::cVertexBatch->AddTriangle(n + 1, n + 2, n + 3);
+}
+
+// Binds the atlas, blends, draws the batch and leaves the default program
+// bound for whoever draws next.
+void Finish(zoxTextureRenderResource& texture) {
+	texture.Bind();
+	zoxRHI::cState->SetBlend(true);
+	zoxRender::cVertexBatch->DrawElements();
+	zoxRHI::cShaders->SetDefaultShaders();
+}
+
+}
+
+void zoxFont::DrawString(const char* text, float x, float y, float scaleArg, bool centre, const zoxColor& topColour,
+	const zoxColor& bottomColour) {
+	zoxTextureRenderResource* atlasTexture = texture.Get();
+	if (!loaded || atlasTexture == nullptr || text == nullptr || text[0] == '\0') {
+		return;
+	}
+	const float textureWidth = static_cast<float>(atlasTexture->GetTextureWidth());
+	const float textureHeight = static_cast<float>(atlasTexture->GetTextureHeight());
+	if (!(textureWidth > 0.0f) || !(textureHeight > 0.0f)) {
+		return;
+	}
+	const float s = (scaleArg > 0.01f ? scaleArg : 1.0f) * scale;
+	float penX = x;
+	if (centre) {
+		const float width = trueType ? FirstLineWidth(text, s) : StringWidth(text, s, 0);
+		penX = std::floor(x - width / 2.0f);
+	}
+	float penY = y;
+	BindProgram();
+	uint32_t vertex = 0;
+	for (const char* p = text; *p != '\0'; ++p) {
+		const uint8_t c = static_cast<uint8_t>(*p);
+		if (c == CARRIAGE_RETURN) {
+			continue;
+		}
+		if (c == LINE_BREAK) {
+			penY += LineStep() * s;
+			penX = centre ? std::floor(x - FirstLineWidth(p + 1, s) / 2.0f) : x;
+			continue;
+		}
+		AddGlyphQuad(c, penX, penY, s, 0.0f, 0.0f, topColour, bottomColour, textureWidth, textureHeight);
+		AddQuadTriangles(vertex);
+		vertex += 4;
+		penX += Advance(c) * s;
+	}
+	Finish(*atlasTexture);
+}
+
+void zoxFont::DrawShadowedString(const char* text, float x, float y, float scaleArg, bool centre, float shadowX,
+	float shadowY, const zoxColor& topColour, const zoxColor& bottomColour, const zoxColor& shadowTopColour,
+	const zoxColor& shadowBottomColour) {
+	zoxTextureRenderResource* atlasTexture = texture.Get();
+	if (!loaded || atlasTexture == nullptr || text == nullptr || text[0] == '\0') {
+		return;
+	}
+	const float textureWidth = static_cast<float>(atlasTexture->GetTextureWidth());
+	const float textureHeight = static_cast<float>(atlasTexture->GetTextureHeight());
+	if (!(textureWidth > 0.0f) || !(textureHeight > 0.0f)) {
+		return;
+	}
+	const float s = (scaleArg > 0.01f ? scaleArg : 1.0f) * scale;
+	float lineStart = x;
+	if (centre) {
+		const float width = StringWidth(text, s, 0);
+		const float length = static_cast<float>(std::strlen(text));
+		const float shadowRun = std::clamp(length * shadowX, -2.0e9f, 2.0e9f);
+		lineStart = std::floor(x - (static_cast<float>(static_cast<int>(shadowRun)) * 0.5f + width) * 0.5f);
+	}
+	float penX = lineStart;
+	float penY = y;
+	BindProgram();
+	uint32_t vertex = 0;
+	for (const char* p = text; *p != '\0'; ++p) {
+		const uint8_t c = static_cast<uint8_t>(*p);
+		if (c == CARRIAGE_RETURN) {
+			continue;
+		}
+		if (c == LINE_BREAK) {
+			penY += LineStep() * s;
+			penX = lineStart;
+			continue;
+		}
+		AddGlyphQuad(c, penX, penY, s, shadowX, shadowY, shadowTopColour, shadowBottomColour, textureWidth, textureHeight);
+		AddGlyphQuad(c, penX, penY, s, 0.0f, 0.0f, topColour, bottomColour, textureWidth, textureHeight);
+		AddQuadTriangles(vertex);
+		AddQuadTriangles(vertex + 4);
+		vertex += 8;
+		penX += (Advance(c) + shadowX) * s;
+	}
+	Finish(*atlasTexture);
+}

@@ -1,0 +1,159 @@
+#pragma once
+/*
+  zoxFont: the engine's text font. Either a bitmap font, described by
+  "fonts/<name>.zfont" (zoxFontDescription.h) that names an atlas texture
+  and the cell of every character, or a TrueType font rasterised at one
+  point size into an atlas texture (zoxFontRasterizer.h).
+
+  - Fonts live in one table keyed by name (case-sensitive) and are never
+    freed one by one: Alloc hands out the entry, creating and loading it on
+    the first request; ClearFonts empties the table. A font that failed to
+    load stays in the table unloaded, draws nothing, and is not retried.
+  - A TrueType font's key is its path without extension plus "_%f" of the
+    size ("fonts/Vera.ttf" at 12 is "fonts/Vera_12.000000"); the first
+    request for a file and size decides the distance-field flag and filter.
+  - Text is single-byte Windows-1252. Only byte 13 (carriage return, never
+    drawn nor measured) and byte 10 (line break) are special.
+  - A string is one batch: its quads go into the batched-vertex buffer and
+    are drawn with one texture bind and one draw call.
+  - The measuring calls use the scale they are given as it is; drawing
+    multiplies in the font's own scale and takes scales of 0.01 or less as 1.
+  - Descriptions and font files are outside data: a ".zfont" mistake is the
+    parser's fatal error with file, line and column (a character code outside
+    0-255 among them); a missing or empty file is a warning and an unloaded
+    font; a font file FreeType cannot open or size is a fatal error naming
+    FreeType's code. Nothing in them can make the engine read or write
+    outside its buffers.
+
+  zoxFontResources holds the table. When the device comes up (start-up and
+  every restart) it rasterises every TrueType font again, since their atlas
+  textures were made from memory; bitmap fonts use file textures, which the
+  texture manager restores.
+
+  Threads: Alloc* and the measuring calls make no device call and run on
+  whichever thread builds a screen (the texture manager defers device work to
+  the main thread). DrawString, DrawShadowedString and OnRHIInit issue
+  device calls: main thread only. The table has no lock.
+*/
+#include "framework/zoxStr.h"
+#include "framework/zoxTMap.h"
+#include "math/zoxColor.h"
+#include "renderer/zoxFontDescription.h"
+#include "renderer/zoxFontRasterizer.h"
+#include "renderer/zoxRenderResource.h"
+#include "renderer/zoxShader.h"
+#include "renderer/zoxTextureRenderResource.h"
+#include "rhi/zoxRHITexture.h"
+
+#include <cstdint>
+
+class zoxFont {
+public:
+	static constexpr int32_t NUM_CHARS = 256;
+
+	zoxFont() = default;
+	// Copies take a further reference on the texture; destruction drops it.
+	zoxFont(const zoxFont&) = default;
+	zoxFont& operator=(const zoxFont&) = default;
+	~zoxFont() = default;
+
+	// The font called name, loaded from "fonts/<name>.zfont" on first request.
+	static zoxFont* Alloc(const char* name);
+	// A TrueType font of path at size (see the key above).
+	static zoxFont* AllocTrueType(const char* path, float size, bool useSDF, rhiTexFilterMode_t filter);
+	// A font over a texture the caller made; its cells come from MapChar.
+	// An existing entry of name is returned unchanged.
+	static zoxFont* Alloc(const char* name, zoxTextureRenderResource* texture, float padWidth, float scale);
+	static void ClearFonts();
+
+	void MapChar(char c, const atlas_t& cell) { atlas[static_cast<uint8_t>(c)] = cell; }
+
+	// Main thread.
+	void DrawString(const char* text, float x, float y, float scale, bool centre, const zoxColor& topColour,
+		const zoxColor& bottomColour);
+	void DrawString(const char* text, float x, float y, float scale, bool centre, const zoxColor& colour) {
+		DrawString(text, x, y, scale, centre, colour, colour);
+	}
+	void DrawShadowedString(const char* text, float x, float y, float scale, bool centre, float shadowX,
+		float shadowY, const zoxColor& topColour, const zoxColor& bottomColour, const zoxColor& shadowTopColour,
+		const zoxColor& shadowBottomColour);
+	// Black shadows with the alpha of the top colour.
+	void DrawShadowedString(const char* text, float x, float y, float scale, bool centre, float shadowX,
+		float shadowY, const zoxColor& topColour, const zoxColor& bottomColour) {
+		const zoxColor shadow(0, 0, 0, topColour.a);
+		DrawShadowedString(text, x, y, scale, centre, shadowX, shadowY, topColour, bottomColour, shadow, shadow);
+	}
+
+	// Measuring. count <= 0 or beyond the text: the whole text.
+	// The first line's width (its line break not counted).
+	float LineWidth(const char* text, float scale, int32_t count) const;
+	// The widest line; a line break counts in the line it ends.
+	float StringWidth(const char* text, float scale, int32_t count) const;
+	// lineStep x scale x (1 + line breaks).
+	float StringHeight(const char* text, float scale, int32_t count) const;
+	// The unscaled advance of one character.
+	float GetCharWidth(char c) const { return Advance(static_cast<uint8_t>(c)); }
+	float FindTallestCharHeight(float scale) const;
+	// Turns spaces into line breaks so that the text fits right, then drops
+	// whole last lines until it fits bottom (or one line is left).
+	void FitTextToRect(zoxStr& text, float x, float y, float right, float bottom, float scale) const;
+
+	// Loaders (Alloc calls them; public for the resources and the tests).
+	void LoadZFont(const char* path);
+	void LoadTrueTypeFont(const char* path, const char* key, float size, bool useSDF, rhiTexFilterMode_t filter);
+	// Takes a description's cells and settings (no texture).
+	void ApplyDescription(const zfontDescription_s& description);
+	// Takes a rasterised face's metrics and cells (no texture).
+	void ApplyRaster(const fontRaster_s& raster);
+
+	float Advance(uint8_t c) const;
+	float LineStep() const;
+
+	atlas_t atlas[NUM_CHARS] = {};
+	bool loaded = false;
+	bool noSDF = false;
+	bool trueType = false;
+	float padWidth = 0.0f;
+	float scale = 1.0f;
+	float lineHeight = 0.0f;
+	zoxTexturePtr texture;
+	rhiTexFilterMode_t filter = RTFM_FONT_NEAREST;
+	int32_t height = 0;
+	int32_t ascent = 0;
+	int32_t descent = 0;
+	int32_t lineSkip = 0;
+	int32_t overhang = 0;
+	float italics = 0.0f;
+	int32_t underlineOffset = 0;
+	int32_t underlineHeight = 0;
+	double pointSize = 0.0;
+	int32_t strikeIndex = 0;
+	fontGlyph_s glyphs[NUM_CHARS] = {};
+	zoxStr fileName;
+	zoxStr name;
+
+private:
+	// The first line's advances from text (up to its line break) x s.
+	float FirstLineWidth(const char* text, float s) const;
+	bool UseDistanceField() const;
+	void BindProgram() const;
+	// One quad of character c at the pen, moved by (dx, dy); four vertices.
+	void AddGlyphQuad(uint8_t c, float penX, float penY, float s, float dx, float dy, const zoxColor& top,
+		const zoxColor& bottom, float textureWidth, float textureHeight) const;
+};
+
+class zoxFontResources : public zoxGlobalRenderResource<zoxRenderResource> {
+public:
+	using table_t = zoxTMap<zoxFont, zoxStr, zoxStr>;
+	static constexpr uint32_t COLLECT_STEP = 128;
+
+	// Rasterises every TrueType font again for the new device.
+	void OnRHIInit() override;
+	void OnRHIRelease() override {}
+
+	table_t m_fonts;
+};
+
+extern zoxFontResources g_cFontResources;
+// "progs/distanceField": sharpens glyph edges of linearly filtered fonts.
+extern zoxShader g_cDistanceFieldShader;

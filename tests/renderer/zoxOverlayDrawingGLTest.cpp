@@ -1,0 +1,140 @@
+// The console's and the statistics overlay's drawing on a real device: the
+// console panel and its texts land where the console laid them out, and the
+// overlay's painter draws quads and text in window pixels and leaves the
+// view's matrices as it found them.
+#include "core/zoxConsole.h"
+#include "core/zoxStatManager.h"
+#include "math/zoxMatrix.h"
+#include "renderer/zoxFont.h"
+#include "renderer/zoxRenderUtils.h"
+#include "renderer/zoxRenderView.h"
+#include "zoxRendererGLFixture.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new RendererGLEnvironment());
+
+class OverlayDrawingGL : public RendererGLTest {
+protected:
+	void SetUp() override {
+		RendererGLTest::SetUp();
+		if (IsSkipped()) {
+			return;
+		}
+		const std::filesystem::path fonts = RendererGLEnvironment::base / "fonts";
+		std::filesystem::create_directories(fonts);
+		std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+			fonts / "FreeUniversal-Regular.ttf", std::filesystem::copy_options::overwrite_existing);
+		zoxRHI::cState->SetViewport(0, 0, WIDTH, HEIGHT);
+		zoxRHI::cState->SetClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+		zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_ALL);
+	}
+
+	// The pixel at (x, y) window pixels, y growing downwards.
+	static rgba_t At(int x, int y) {
+		rgba_t pixel{};
+		zoxGL::gl.ReadPixels(x, HEIGHT - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+		return pixel;
+	}
+
+	// Lit pixels inside and outside a window-pixel box.
+	static void CountLit(float left, float top, float right, float bottom, int& inside, int& outside) {
+		std::vector<rgba_t> pixels(WIDTH * HEIGHT);
+		zoxGL::gl.ReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+		inside = outside = 0;
+		for (int y = 0; y < HEIGHT; ++y) {
+			for (int x = 0; x < WIDTH; ++x) {
+				const rgba_t& p = pixels[static_cast<size_t>((HEIGHT - 1 - y) * WIDTH + x)];
+				if (p[0] + p[1] + p[2] < 60) {
+					continue;
+				}
+				const bool in = x >= left - 1 && x <= right + 1 && y >= top - 1 && y <= bottom + 1;
+				(in ? inside : outside) += 1;
+			}
+		}
+	}
+
+	static constexpr int WIDTH = 128;
+	static constexpr int HEIGHT = 128;
+};
+
+TEST_F(OverlayDrawingGL, TheConsolePanelAndTextsLandWhereTheConsoleLaidThemOut) {
+	const zoxConsole::drawHooks_s hooks = zoxConsole::DrawHooks();
+	ASSERT_NE(hooks.drawFrame, nullptr) << "the renderer installs the console's drawing";
+	zoxFont* font = hooks.allocateFont("fonts/FreeUniversal-Regular.ttf", 16.0f, true, RTFM_FONT_NEAREST);
+	ASSERT_NE(font, nullptr);
+
+	zoxConsole::drawFrame_s frame;
+	frame.width = WIDTH;
+	frame.height = HEIGHT;
+	frame.drawPanel = true;
+	frame.textsBeforePanel = 0;
+	frame.texts.Add(zoxConsole::drawText_s{zoxStr("]go"), 4.0f, 20.0f, zoxColor(255, 255, 255, 255)});
+	hooks.drawFrame(font, frame);
+
+	// The panel covers the top 11/16 (88 rows) and its edge lines are cyan.
+	const float panel = zoxConsole::PanelHeight(HEIGHT);
+	const rgba_t inside = At(100, 60);
+	EXPECT_GT(inside[2], inside[0]) << "the translucent dark teal panel";
+	EXPECT_LT(inside[2], 40);
+	const rgba_t edge = At(64, static_cast<int>(panel + 4.0f));
+	EXPECT_EQ(edge[0], 64);
+	EXPECT_EQ(edge[1], 255);
+	const rgba_t below = At(64, static_cast<int>(panel + 12.0f));
+	EXPECT_EQ(below[1], 0) << "nothing under the panel";
+
+	// The text: white pixels only around its measured box.
+	const float width = hooks.stringWidth(font, "]go", 0);
+	ASSERT_GT(width, 0.0f);
+	int in = 0;
+	int out = 0;
+	zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_ALL);
+	frame.drawPanel = false;
+	hooks.drawFrame(font, frame);
+	// A line of the 16-pixel font takes the rows from y down to about y + 24.
+	CountLit(4.0f, 20.0f, 4.0f + width, 20.0f + 24.0f, in, out);
+	EXPECT_GT(in, 10);
+	EXPECT_EQ(out, 0);
+}
+
+TEST_F(OverlayDrawingGL, TheOverlaysPainterDrawsInWindowPixelsAndRestoresTheView) {
+	zoxStatPainter* painter = zoxStatManager::GetPainter();
+	ASSERT_NE(painter, nullptr) << "the renderer installs the overlay's painter";
+	zoxRHIUniformBuffer* view = zoxRenderView::g_cUniformBuffer.Buffer();
+	ASSERT_NE(view, nullptr);
+	zoxMatrix projection;
+	projection.m[0] = 0.25f;
+	zoxRenderUtils::SetProjectionMatrix(projection);
+	unsigned char before[128];
+	std::memcpy(before, view->LocalBuffer(), sizeof(before));
+
+	painter->BeginStats();
+	EXPECT_EQ(painter->ViewportWidth(), static_cast<float>(WIDTH));
+	painter->BindWhiteTexture();
+	painter->AddQuad(10.0f, 30.0f, 20.0f, 10.0f, zoxColor(255, 0, 0, 255));
+	painter->DrawQuads();
+	painter->DrawString("Engine", 40.0f, 100.0f, zoxColor(0, 255, 0, 255));
+	painter->EndStats();
+
+	EXPECT_EQ(std::memcmp(before, view->LocalBuffer(), sizeof(before)), 0) << "matrices put back";
+	const rgba_t quad = At(20, 35);
+	EXPECT_EQ((rgba_t{quad[0], quad[1], quad[2], 255}), (rgba_t{255, 0, 0, 255})) << "the quad at (10, 30) 20 x 10";
+	EXPECT_EQ(At(20, 45)[0], 0);
+	EXPECT_EQ(At(5, 35)[0], 0);
+	int greenRows = 0;
+	for (int y = 100; y < 124; ++y) {
+		for (int x = 40; x < 100; ++x) {
+			if (At(x, y)[1] > 128) {
+				greenRows += 1;
+				break;
+			}
+		}
+	}
+	EXPECT_GT(greenRows, 8) << "the text is drawn at its place";
+	EXPECT_EQ(At(60, 90)[1], 0) << "and not above it";
+}
+
+}
