@@ -240,17 +240,7 @@ float zoxFont::LineStep() const {
 }
 
 float zoxFont::FirstLineWidth(const char* text, float s) const {
-	float width = 0.0f;
-	for (const char* p = text; *p != '\0'; ++p) {
-		const uint8_t c = static_cast<uint8_t>(*p);
-		if (c == LINE_BREAK) {
-			break;
-		}
-		if (c != CARRIAGE_RETURN) {
-			width += Advance(c) * s;
-		}
-	}
-	return width;
+	return LineWidth(text, s, 0);
 }
 
 float zoxFont::LineWidth(const char* text, float scaleArg, int32_t count) const {

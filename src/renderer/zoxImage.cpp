@@ -15,6 +15,28 @@
 #include <cstring>
 #include <utility>
 
+namespace {
+
+// One pixel of a blit: RGBA targets take only pixels still fully
+// transparent, and keep them so for a transparent source pixel. An RGB
+// source has no alpha of its own: it is opaque.
+void BlitPixel(uint8_t* to, int32_t targetPixel, const uint8_t* from, bool sourceHasAlpha) {
+	if (targetPixel == 4 && to[3] != 0) {
+		return;
+	}
+	to[0] = from[0];
+	to[1] = from[1];
+	to[2] = from[2];
+	if (targetPixel == 4) {
+		const uint8_t alpha = sourceHasAlpha ? from[3] : 255;
+		if (alpha != 0) {
+			to[3] = alpha;
+		}
+	}
+}
+
+}
+
 zoxImage::zoxImage() = default;
 
 zoxImage::zoxImage(int32_t width, int32_t height, texColorMode_t mode) {
@@ -325,23 +347,7 @@ void zoxImage::Blit(const zoxImage& source, int32_t dx, int32_t dy, int32_t sx, 
 			const uint8_t* from =
 				source.m_pData.Data() + (sourceRow * source.m_iTexWidth + sourceColumn) * sourcePixel;
 			uint8_t* to = m_pData.Data() + (targetRow * m_iTexWidth + targetColumn) * targetPixel;
-			if (targetPixel == 4) {
-				if (to[3] != 0) {
-					continue;
-				}
-				to[0] = from[0];
-				to[1] = from[1];
-				to[2] = from[2];
-				// An RGB source has no alpha of its own: it is opaque.
-				const uint8_t alpha = sourcePixel == 4 ? from[3] : 255;
-				if (alpha != 0) {
-					to[3] = alpha;
-				}
-			} else {
-				to[0] = from[0];
-				to[1] = from[1];
-				to[2] = from[2];
-			}
+			BlitPixel(to, targetPixel, from, sourcePixel == 4);
 		}
 	}
 }
@@ -364,23 +370,7 @@ void zoxImage::Blit(const uint8_t* bytes, int32_t dx, int32_t dy, int32_t w, int
 			}
 			const uint8_t* from = bytes + (static_cast<int64_t>(i) * w + j) * sourcePixel;
 			uint8_t* to = m_pData.Data() + (targetRow * m_iTexWidth + targetColumn) * targetPixel;
-			if (targetPixel == 4) {
-				if (to[3] != 0) {
-					continue;
-				}
-				to[0] = from[0];
-				to[1] = from[1];
-				to[2] = from[2];
-				if (!hasAlpha) {
-					to[3] = 255;
-				} else if (from[3] != 0) {
-					to[3] = from[3];
-				}
-			} else {
-				to[0] = from[0];
-				to[1] = from[1];
-				to[2] = from[2];
-			}
+			BlitPixel(to, targetPixel, from, hasAlpha);
 		}
 	}
 }

@@ -189,63 +189,43 @@ zoxTextureRenderResource* zoxTextureManagerLocal::LoadTextureFromFile(const zoxS
 	return texture;
 }
 
-zoxTextureRenderResource* zoxTextureManagerLocal::AllocateTexture(const zoxStr& name, int32_t width, int32_t height,
-	rhiPixelFormat_t format, rhiTexClampMode_t clamp, rhiTexFilterMode_t filter) {
+template <typename Init>
+zoxTextureRenderResource* zoxTextureManagerLocal::EnterAndInit(const zoxStr& name, Init&& init) {
 	bool created = false;
 	zoxTextureRenderResource* texture = Enter(UpperCase(name), zoxStr(), false, created);
 	if (!created) {
 		return texture;
 	}
 	texture->GameThreadInit();
-
 	if (InGameThread()) {
+		// The closure holds what init reads (an image, shared bytes) until the
+		// device texture is made on the main thread.
 		zoxTexturePtr reference(texture);
-		zoxRender::cCommands->AddCommand([reference, width, height, format, clamp, filter] {
-			reference->InitBlank(width, height, format, clamp, filter);
-		});
+		zoxRender::cCommands->AddCommand([reference, init] { init(*reference); });
 		return texture;
 	}
-	texture->InitBlank(width, height, format, clamp, filter);
+	init(*texture);
 	return texture;
+}
+
+zoxTextureRenderResource* zoxTextureManagerLocal::AllocateTexture(const zoxStr& name, int32_t width, int32_t height,
+	rhiPixelFormat_t format, rhiTexClampMode_t clamp, rhiTexFilterMode_t filter) {
+	return EnterAndInit(name, [width, height, format, clamp, filter](zoxTextureRenderResource& texture) {
+		texture.InitBlank(width, height, format, clamp, filter);
+	});
 }
 
 zoxTextureRenderResource* zoxTextureManagerLocal::AllocateTexture(const zoxImage& image, const zoxStr& name,
 	rhiTexClampMode_t clamp, rhiTexFilterMode_t filter) {
-	bool created = false;
-	zoxTextureRenderResource* texture = Enter(UpperCase(name), zoxStr(), false, created);
-	if (!created) {
-		return texture;
-	}
-	texture->GameThreadInit();
-
-	if (InGameThread()) {
-		zoxTexturePtr reference(texture);
-		zoxRender::cCommands->AddCommand(
-			[reference, image, clamp, filter] { reference->InitFromImage(image, clamp, filter); });
-		return texture;
-	}
-	texture->InitFromImage(image, clamp, filter);
-	return texture;
+	return EnterAndInit(name, [image, clamp, filter](zoxTextureRenderResource& texture) {
+		texture.InitFromImage(image, clamp, filter);
+	});
 }
 
 zoxTextureRenderResource* zoxTextureManagerLocal::AllocateTexture(const zoxSharedPtr<unsigned char>& pixels,
 	const zoxStr& name, int32_t width, int32_t height, rhiPixelFormat_t format, rhiTexClampMode_t clamp,
 	rhiTexFilterMode_t filter) {
-	bool created = false;
-	zoxTextureRenderResource* texture = Enter(UpperCase(name), zoxStr(), false, created);
-	if (!created) {
-		return texture;
-	}
-	texture->GameThreadInit();
-
-	if (InGameThread()) {
-		zoxTexturePtr reference(texture);
-		// The closure holds the bytes until the device texture is made.
-		zoxRender::cCommands->AddCommand([reference, pixels, width, height, format, clamp, filter] {
-			reference->InitFromBuffer(pixels.Get(), width, height, format, clamp, filter);
-		});
-		return texture;
-	}
-	texture->InitFromBuffer(pixels.Get(), width, height, format, clamp, filter);
-	return texture;
+	return EnterAndInit(name, [pixels, width, height, format, clamp, filter](zoxTextureRenderResource& texture) {
+		texture.InitFromBuffer(pixels.Get(), width, height, format, clamp, filter);
+	});
 }

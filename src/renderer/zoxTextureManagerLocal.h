@@ -49,6 +49,10 @@ private:
 	// A new texture entered under key in the name table (and the file table
 	// when asked), or the one already named.
 	zoxTextureRenderResource* Enter(const zoxStr& key, const zoxStr& fileName, bool fileTexture, bool& created);
+	// A new named texture, made by init on the main thread (recorded as a
+	// render command from the game thread); an existing name answers as is.
+	template <typename Init>
+	zoxTextureRenderResource* EnterAndInit(const zoxStr& name, Init&& init);
 
 	// The game thread loads while the main thread's release commands
 	// unregister dying textures: every table access holds this lock.

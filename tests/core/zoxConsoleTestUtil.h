@@ -2,6 +2,7 @@
 // Fakes around the in-game console: the platform services it reads (input
 // modifiers, the millisecond clock, the standard-output console, clipboard
 // and user folder) installed for a scope, and a console of its own on the heap.
+#include "support/NullEngine.h"
 #include "core/zoxConsole.h"
 #include "core/zoxEngine.h"
 #include "platform/zoxPlatformConsole.h"
@@ -36,24 +37,9 @@ public:
 };
 
 // An engine whose tick count and frame rate the test sets; nothing else runs.
-class ConsoleFakeEngine : public zoxEngine {
+class ConsoleFakeEngine : public NullEngine {
 public:
-	void InitSubSystems() override {}
-	void ShutdownSubSystems() override {}
-	[[noreturn]] void RunGame() override { std::abort(); }
-	void Shutdown() override {}
-	void ScreenShot() override {}
-	void DoBugReport(const zoxStr&) override {}
-	void SetCursor(zoxRHITexture*, int32_t, int32_t) override {}
-	void RestoreCursor() override {}
-	void Serialize(zoxArchive&) override {}
-	bool Deserialize(zoxArchive&) override { return false; }
-	void ForceFrame() override {}
 	bool InGameThread() override { return true; }
-	zoxGameThread* GameThread() override { return nullptr; }
-	[[noreturn]] void GameThreadError(const char*, ...) override { std::abort(); }
-	double GetClockSpeed() override { return 0.0; }
-	double GetTargetedTime() override { return 0.0; }
 };
 
 // Keeps what the console echoes to standard output (called under the print lock).

@@ -4,6 +4,7 @@
 // recording fakes installed behind their global pointers; the engine's own
 // start-up and shutdown steps are recorded instead of run, so the test
 // process keeps its real services.
+#include "support/NullRenderState.h"
 #include "audio/zoxAudio.h"
 #include "core/zoxArchive.h"
 #include "core/zoxCommand.h"
@@ -102,18 +103,12 @@ public:
 	int polls = 0;
 };
 
-class RecordingState : public zoxRHIState {
+class RecordingState : public NullRenderState {
 public:
-	void Reset() override {}
 	void SwapBuffers() override { swaps += 1; }
 	void ClearBuffer(unsigned char bits) override { clears.push_back(bits); }
-	void ForcePipelineSync() override {}
-	void SetClearColor(float, float, float, float) override {}
-	void SetViewport(int32_t, int32_t, int32_t, int32_t) override {}
 	void StartFrame() override { starts += 1; }
 	void EndFrame() override { ends += 1; }
-	void ResetViewPort() override {}
-	void Flush() override {}
 
 	int swaps = 0;
 	int starts = 0;

@@ -1,6 +1,7 @@
 // Screenshots, problem reports and the cursor of the engine object, on a real
 // window (skipped without a display). Pictures are read back with libpng and
 // libjpeg themselves, not the engine's readers.
+#include "support/NullRenderState.h"
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
@@ -316,18 +317,8 @@ TEST_F(EngineCursorTest, RestartsBringThePictureBackWithHotSpotZero) {
 }
 
 // Records what the cursor asks of the device.
-class CursorState final : public zoxRHIState {
+class CursorState final : public NullRenderState {
 public:
-	void Reset() override {}
-	void SwapBuffers() override {}
-	void ClearBuffer(unsigned char) override {}
-	void ForcePipelineSync() override {}
-	void SetClearColor(float, float, float, float) override {}
-	void SetViewport(int32_t, int32_t, int32_t, int32_t) override {}
-	void StartFrame() override {}
-	void EndFrame() override {}
-	void ResetViewPort() override {}
-	void Flush() override {}
 	void SetBlend(bool on) override { blend = on; }
 	void SetBlendFormula(rhiSrcBlend_t s, rhiDstBlend_t d, rhiSrcBlend_t as, rhiDstBlend_t ad) override {
 		formula = {s, d, as, ad};

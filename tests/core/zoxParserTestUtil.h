@@ -4,6 +4,7 @@
 // application whose fatal Error throws (so a fatal report can be checked
 // without ending the test program), and an engine that claims the game
 // thread (so parse errors travel as zoxException, as they do in the game).
+#include "support/NullEngine.h"
 #include "core/zoxEngine.h"
 #include "core/zoxEngineCvars.h"
 #include "core/zoxCvar.h"
@@ -43,21 +44,9 @@ public:
 
 // Claims every thread as the game thread; GameThreadError throws as the
 // engine's does.
-class GameThreadEngine : public zoxEngine {
+class GameThreadEngine : public NullEngine {
 public:
-	void InitSubSystems() override {}
-	void ShutdownSubSystems() override {}
-	[[noreturn]] void RunGame() override { std::abort(); }
-	void Shutdown() override {}
-	void ScreenShot() override {}
-	void DoBugReport(const zoxStr&) override {}
-	void SetCursor(zoxRHITexture*, int32_t, int32_t) override {}
-	void RestoreCursor() override {}
-	void Serialize(zoxArchive&) override {}
-	bool Deserialize(zoxArchive&) override { return false; }
-	void ForceFrame() override {}
 	bool InGameThread() override { return true; }
-	zoxGameThread* GameThread() override { return nullptr; }
 	[[noreturn]] void GameThreadError(const char* fmt, ...) override {
 		char text[4096];
 		va_list args;
@@ -66,8 +55,6 @@ public:
 		va_end(args);
 		throw zoxException(text);
 	}
-	double GetClockSpeed() override { return 0.0; }
-	double GetTargetedTime() override { return 0.0; }
 };
 
 class ScopedGameThreadEngine {

@@ -1,3 +1,4 @@
+#include "support/NullEngine.h"
 #include "core/zoxScreenshot.h"
 
 #include "core/zoxCommand.h"
@@ -113,24 +114,10 @@ TEST(ScreenshotReport, ReportPathsLieInTheBaseFolder) {
 }
 
 // Records what the commands ask of the engine.
-class CommandEngine final : public zoxEngine {
+class CommandEngine final : public NullEngine {
 public:
-	void InitSubSystems() override {}
-	void ShutdownSubSystems() override {}
-	[[noreturn]] void RunGame() override { std::abort(); }
-	void Shutdown() override {}
 	void ScreenShot() override { screenshots += 1; }
 	void DoBugReport(const zoxStr& title) override { reports.emplace_back(title.c_str()); }
-	void SetCursor(zoxRHITexture*, int32_t, int32_t) override {}
-	void RestoreCursor() override {}
-	void Serialize(zoxArchive&) override {}
-	bool Deserialize(zoxArchive&) override { return false; }
-	void ForceFrame() override {}
-	bool InGameThread() override { return false; }
-	zoxGameThread* GameThread() override { return nullptr; }
-	[[noreturn]] void GameThreadError(const char*, ...) override { std::abort(); }
-	double GetClockSpeed() override { return 0.0; }
-	double GetTargetedTime() override { return 0.0; }
 
 	int screenshots = 0;
 	std::vector<std::string> reports;

@@ -2,6 +2,7 @@
 // draw uploads and draws, the start of a new frame, overflow and growth,
 // that indices naming dropped vertices never reach the device, the device
 // restart, and (on a real OpenGL context) batched quads read back as pixels.
+#include "support/NullRenderState.h"
 #include "renderer/zoxBatchedVertices.h"
 
 #include "framework/zoxRefCountPtr.h"
@@ -90,7 +91,7 @@ struct drawCall_s {
 	int badIndices;
 };
 
-class RecordingState final : public zoxRHIState {
+class RecordingState final : public NullRenderState {
 public:
 	void Reset() override { frame = 0; }
 	void SwapBuffers() override {
@@ -100,14 +101,6 @@ public:
 		}
 	}
 	uint64_t FrameNumber() const override { return frame; }
-	void ClearBuffer(unsigned char) override {}
-	void ForcePipelineSync() override {}
-	void SetClearColor(float, float, float, float) override {}
-	void SetViewport(int32_t, int32_t, int32_t, int32_t) override {}
-	void StartFrame() override {}
-	void EndFrame() override {}
-	void ResetViewPort() override {}
-	void Flush() override {}
 
 	zoxRHIBuffer* AllocateVertexBuffer(void* data, unsigned int count, unsigned int stride,
 		rBufferUsage_t usage) override {

@@ -2,6 +2,7 @@
 // system (missing, unknown, damaged and unsupported files), captures, the
 // TGA/PNG/JPEG writers read back, blits, flips, the alpha fill and the atlas
 // packer.
+#include "support/NullRenderState.h"
 #include "renderer/zoxImage.h"
 
 #include "core/zoxPakFile.h"
@@ -275,21 +276,11 @@ TEST_F(ImageFilesDeathTest, UnsupportedVariantsEndTheProgramWithTheReadersReport
 // ---------------------------------------------------------------------------
 // Captures
 
-class FakeState : public zoxRHIState {
+class FakeState : public NullRenderState {
 public:
 	viewportRect_t viewport{0, 0, 0, 0};
 	int reads = 0;
 
-	void Reset() override {}
-	void SwapBuffers() override {}
-	void ClearBuffer(unsigned char bits) override {}
-	void ForcePipelineSync() override {}
-	void SetClearColor(float red, float green, float blue, float alpha) override {}
-	void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) override {}
-	void StartFrame() override {}
-	void EndFrame() override {}
-	void ResetViewPort() override {}
-	void Flush() override {}
 	viewportRect_t GetViewPortRect() override { return viewport; }
 	// Writes the viewport's size of bytes, each its index modulo 251.
 	void ReadPixelsFromFrameBuffer(void** pixels) override {

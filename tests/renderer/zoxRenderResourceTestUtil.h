@@ -2,6 +2,7 @@
 // What the render-resource tests share: an engine that takes the fixture's
 // game thread for its own, a graphics context that can be up or down without
 // a window, and a resource that logs its device work and its death.
+#include "support/NullEngine.h"
 #include "core/zoxEngine.h"
 #include "framework/zoxRefCountPtr.h"
 #include "renderer/zoxRenderResource.h"
@@ -14,25 +15,10 @@
 #include <thread>
 #include <vector>
 
-class FakeEngine : public zoxEngine {
+class FakeEngine : public NullEngine {
 public:
 	explicit FakeEngine(FakeGameThread& game) : m_game(game) {}
-	void InitSubSystems() override {}
-	void ShutdownSubSystems() override {}
-	[[noreturn]] void RunGame() override { std::abort(); }
-	void Shutdown() override {}
-	void ScreenShot() override {}
-	void DoBugReport(const zoxStr&) override {}
-	void SetCursor(zoxRHITexture*, int32_t, int32_t) override {}
-	void RestoreCursor() override {}
-	void Serialize(zoxArchive&) override {}
-	bool Deserialize(zoxArchive&) override { return false; }
-	void ForceFrame() override {}
 	bool InGameThread() override { return m_game.InGameThread(); }
-	zoxGameThread* GameThread() override { return nullptr; }
-	[[noreturn]] void GameThreadError(const char*, ...) override { std::abort(); }
-	double GetClockSpeed() override { return 0.0; }
-	double GetTargetedTime() override { return 0.0; }
 
 private:
 	FakeGameThread& m_game;

@@ -5,6 +5,7 @@
 // log their destruction. Installed (with an initialised context) for a
 // scope by ScopedFakeTargetRHI, which also empties the caches on both ends
 // so no test sees another's entries.
+#include "support/NullRenderState.h"
 #include "renderer/zoxRenderTargetCache.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIContext.h"
@@ -61,7 +62,7 @@ public:
 	}
 };
 
-class FakeTargetState : public zoxRHIState {
+class FakeTargetState : public NullRenderState {
 public:
 	struct textureRequest_s {
 		rhiTexClampMode_t clamp;
@@ -81,16 +82,6 @@ public:
 		int samples;
 	};
 
-	void Reset() override {}
-	void SwapBuffers() override {}
-	void ClearBuffer(unsigned char) override {}
-	void ForcePipelineSync() override {}
-	void SetClearColor(float, float, float, float) override {}
-	void SetViewport(int32_t, int32_t, int32_t, int32_t) override {}
-	void StartFrame() override {}
-	void EndFrame() override {}
-	void ResetViewPort() override {}
-	void Flush() override {}
 	viewportRect_t GetViewPortRect() override { return viewport; }
 
 	zoxRHITexture* Allocate2DTexture(const unsigned char* pixels, rhiTexClampMode_t clamp, rhiTexFilterMode_t filter,

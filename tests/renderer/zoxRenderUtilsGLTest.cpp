@@ -20,7 +20,7 @@
 #include "rhi/zoxGLTestFixture.h"
 #include "rhi/zoxRHIContext.h"
 #include "rhi/zoxRHIShaderManager.h"
-#include "zoxRenderResourceTestUtil.h"
+#include "zoxRendererGLFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,6 @@
 
 namespace {
 
-using rgba_t = std::array<unsigned char, 4>;
-
 constexpr int W = 640;
 constexpr int H = 256;
 
@@ -45,62 +43,9 @@ void WideWindow(zoxPlatformApp::videoSettings_s& settings) {
 }
 
 // The renderer started on a window wide enough for the statistics columns.
-class RenderUtilsGLEnvironment : public ::testing::Environment {
+class RenderUtilsGLEnvironment : public RendererGLEnvironment {
 public:
-	void SetUp() override {
-		zoxPlatform::cThread->SetCurrentThreadAsMainThread();
-		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-			return;
-		}
-		app = new GLTestApp();
-		zoxPlatformApp::SetVideoSettingsHooks(&WideWindow, nullptr);
-		zoxPlatform::cApp = app;
-		app->Init();
-		if (!app->GLContext() || app->m_iWidth != W || app->m_iHeight != H) {
-			return;
-		}
-		base = std::filesystem::temp_directory_path() / ("zoxRenderUtilsGL_" + std::to_string(::getpid()));
-		std::error_code ignored;
-		std::filesystem::remove_all(base, ignored);
-		std::filesystem::create_directories(base);
-		std::filesystem::copy(std::filesystem::path(ZOX_DATA_DIR) / "progs", base / "progs",
-			std::filesystem::copy_options::recursive);
-		files.Init();
-		zf_basepath.Force(base.string().c_str());
-		developer.Force("1");
-		zox::cPakFiles = &files;
-		zox::cEngine = &engine;
-		zoxRender::cCommands->SetGameThreadQuery(&game);
-		zoxRHI::Initialize();
-		zoxRender::Init();
-		ready = true;
-	}
-
-	void TearDown() override {
-		if (ready) {
-			zoxFont::ClearFonts();
-			zoxRender::Shutdown();
-		}
-		zoxRender::cCommands->SetGameThreadQuery(nullptr);
-		if (ready && zoxRHI::cShaders) {
-			zoxRHI::cShaders->Shutdown();
-		}
-		if (app) {
-			app->DestroyWindow();
-			SDL_QuitSubSystem(SDL_INIT_VIDEO);
-		}
-		// The device is gone: static resources must not reach for it at exit.
-		zoxRHI::cCtx = nullptr;
-		std::error_code ignored;
-		std::filesystem::remove_all(base, ignored);
-	}
-
-	static inline GLTestApp* app = nullptr;
-	static inline bool ready = false;
-	static inline std::filesystem::path base;
-	static inline zoxPakFileLocal files;
-	static inline FakeGameThread game;
-	static inline FakeEngine engine{game};
+	RenderUtilsGLEnvironment() : RendererGLEnvironment(&WideWindow) {}
 };
 
 ::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new RenderUtilsGLEnvironment());

@@ -9,6 +9,7 @@
 #include "core/zoxEngineCvars.h"
 #include "core/zoxPakFileLocal.h"
 #include "platform/zoxPlatformThread.h"
+#include "renderer/zoxFont.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "renderer/zoxRenderResource.h"
@@ -32,16 +33,24 @@ using rgba_t = std::array<unsigned char, 4>;
 
 class RendererGLEnvironment : public ::testing::Environment {
 public:
+	using windowSettings_t = void (*)(zoxPlatformApp::videoSettings_s&);
+
+	// The window the tests draw in; the renderer starts only when the window
+	// came out at the size asked for.
+	explicit RendererGLEnvironment(windowSettings_t settings = &GLTestWindowSettings) : m_settings(settings) {}
+
 	void SetUp() override {
 		zoxPlatform::cThread->SetCurrentThreadAsMainThread();
 		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
 			return;
 		}
 		app = new GLTestApp();
-		zoxPlatformApp::SetVideoSettingsHooks(&GLTestWindowSettings, nullptr);
+		zoxPlatformApp::SetVideoSettingsHooks(m_settings, nullptr);
 		zoxPlatform::cApp = app;
 		app->Init();
-		if (!app->GLContext()) {
+		zoxPlatformApp::videoSettings_s wanted;
+		m_settings(wanted);
+		if (!app->GLContext() || app->m_iWidth != wanted.width || app->m_iHeight != wanted.height) {
 			return;
 		}
 		base = std::filesystem::temp_directory_path() / ("zoxRendererGL_" + std::to_string(::getpid()));
@@ -65,6 +74,7 @@ public:
 
 	void TearDown() override {
 		if (ready && !shutDown) {
+			zoxFont::ClearFonts();
 			zoxRender::Shutdown();
 		}
 		zoxRender::cCommands->SetGameThreadQuery(nullptr);
@@ -83,6 +93,11 @@ public:
 	static inline GLTestApp* app = nullptr;
 	static inline bool ready = false;
 	static inline bool shutDown = false;
+
+private:
+	windowSettings_t m_settings;
+
+public:
 	static inline std::filesystem::path base;
 	static inline zoxPakFileLocal files;
 	static inline FakeGameThread game;

@@ -4,6 +4,7 @@
 // each buffer keeps its bytes and the copies made into it; the state holds
 // one reference to each buffer, so a block's own reference shows in the count. Installed (with a
 // context, so the device counts as up) for a scope by ScopedFakeRHI.
+#include "support/NullRenderState.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIContext.h"
 #include "rhi/zoxRHIState.h"
@@ -49,7 +50,7 @@ public:
 	int unlocks = 0;
 };
 
-class FakeUniformState final : public zoxRHIState {
+class FakeUniformState final : public NullRenderState {
 public:
 	struct allocation_s {
 		std::string name;
@@ -60,16 +61,6 @@ public:
 		zoxSharedPtr<zoxRHIUniformBuffer> kept;
 	};
 
-	void Reset() override {}
-	void SwapBuffers() override {}
-	void ClearBuffer(unsigned char) override {}
-	void ForcePipelineSync() override {}
-	void SetClearColor(float, float, float, float) override {}
-	void SetViewport(int32_t, int32_t, int32_t, int32_t) override {}
-	void StartFrame() override {}
-	void EndFrame() override {}
-	void ResetViewPort() override {}
-	void Flush() override {}
 
 	zoxSharedPtr<zoxRHIUniformBuffer> AllocateUniformBuffer(const char* name, unsigned int size, rBufferUsage_t usage,
 		zoxRHIUniformBuffer::getMembers_t getMembers) override {

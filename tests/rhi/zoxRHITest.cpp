@@ -3,6 +3,7 @@
 // of an adapter that fails, and the fallback that rewrites the setting and
 // re-creates the window. Runs without a display: the "opengl" adapter fails
 // here (no GL entry points), which the fallback cases rely on.
+#include "support/NullRenderState.h"
 #include "core/zoxCvar.h"
 #include "core/zoxException.h"
 #include "rhi/zoxRHI.h"
@@ -33,18 +34,9 @@ public:
 	bool failInit = false;
 };
 
-class LoggingState final : public zoxRHIState {
+class LoggingState final : public NullRenderState {
 public:
 	void Reset() override { s_log.push_back("state Reset"); }
-	void SwapBuffers() override {}
-	void ClearBuffer(unsigned char) override {}
-	void ForcePipelineSync() override {}
-	void SetClearColor(float, float, float, float) override {}
-	void SetViewport(int32_t, int32_t, int32_t, int32_t) override {}
-	void StartFrame() override {}
-	void EndFrame() override {}
-	void ResetViewPort() override {}
-	void Flush() override {}
 };
 
 class LoggingShaders final : public zoxRHIShaderManager {
