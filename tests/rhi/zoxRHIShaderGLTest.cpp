@@ -489,7 +489,7 @@ struct blockVertex_s {
 	unsigned char colour[4];
 };
 
-std::vector<unsigned char> DrawViewQuad(zoxRHIUniformBuffer& view) {
+std::vector<unsigned char> DrawViewQuad(zoxRHIUniformBuffer& view, zoxRHIShader* program = nullptr) {
 	zoxMatrix projection;
 	projection.m[0] = 0.5f;
 	projection.m[5] = 0.5f;
@@ -522,7 +522,11 @@ std::vector<unsigned char> DrawViewQuad(zoxRHIUniformBuffer& view) {
 	zoxRHI::cState->SetCull(false);
 	zoxRHI::cState->SetClearColor(0.0f, 0.0f, 0.0f, 1.0f);
 	zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_ALL);
-	zoxRHI::cShaders->SetDefaultShaders();
+	if (program) {
+		program->Bind();
+	} else {
+		zoxRHI::cShaders->SetDefaultShaders();
+	}
 	zoxRHI::cState->DrawIndexedGeometry(RGT_TRIANGLES, vb.Get(), ib.Get(), layout, 3, 6, 0);
 	std::vector<unsigned char> pixels(128 * 128 * 4);
 	zoxGL::gl.ReadPixels(0, 0, 128, 128, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -545,6 +549,18 @@ TEST_F(UniformBlockGL, RealAndEmulatedBlocksDrawTheSamePixels) {
 		EXPECT_EQ(at(96, 8)[1], 0) << "mode " << mode;
 	}
 	EXPECT_EQ(pictures[0], pictures[1]);
+}
+
+TEST_F(UniformBlockGL, AProgramWithoutItsFileDrawsExactlyAsTheDefault) {
+	Restart(true);
+	zoxSharedPtr<zoxRHIUniformBuffer> view =
+		state().AllocateUniformBuffer("RenderView", 944, RBOU_DYNAMIC, &ViewMembers);
+	zoxRHI::cShaders->SetDefaultShaders();
+	const std::vector<unsigned char> reference = DrawViewQuad(*view);
+	zoxRHIShader* missing = zoxRHI::cShaders->LoadShaderProgram("progs/missing_for_draw");
+	const std::vector<unsigned char> fallback = DrawViewQuad(*view, missing);
+	EXPECT_EQ(reference[static_cast<size_t>((64 * 128 + 96) * 4 + 1)], 255) << "the reference drew its quad";
+	EXPECT_EQ(fallback, reference);
 }
 
 TEST_F(UniformBlockGL, ReloadingAfterAnEditChangesThePicture) {
