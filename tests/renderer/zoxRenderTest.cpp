@@ -105,6 +105,26 @@ TEST_F(RenderFrameTest, BrightnessPassRestoresTheBlendFormulaAndDepthWrites) {
 	EXPECT_EQ(depthWrites, GL_TRUE);
 }
 
+TEST_F(RenderFrameTest, BrightnessMultipliesTheFrameItCovers) {
+	// A dark grey frame (40) times (1 + g1/255), then times (1 + g2/255) above 1.
+	const struct {
+		const char* setting;
+		int expected;
+	} cases[] = {{"0", 40}, {"0.5", 40 + 40 * 127 / 255}, {"1", 80}, {"2", 160}};
+	for (const auto& c : cases) {
+		zoxRHI::cState->ResetViewPort();
+		zoxRHI::cState->SetClearColor(40.0f / 255.0f, 40.0f / 255.0f, 40.0f / 255.0f, 1.0f);
+		zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_ALL);
+		r_brightness.Set(c.setting);
+		zoxRender::ApplyDisplayBrightness();
+		rgba_t pixel{};
+		zoxGL::gl.ReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+		EXPECT_NEAR(pixel[0], c.expected, 2) << c.setting;
+		EXPECT_EQ(pixel[0], pixel[2]) << c.setting;
+	}
+	r_brightness.Set("0.0");
+}
+
 // Hooks the renderer's moments and notes, at each, whether "_white" has a
 // device texture at that point.
 class MomentRecorder {
