@@ -227,12 +227,19 @@ std::vector<unsigned char> ReadPngPixels(const fs::path& path, int& width, int& 
 	return pixels;
 }
 
-// Pixels differing from the top-left one.
-size_t PixelsUnlikeTheCorner(const std::vector<unsigned char>& pixels) {
+// Pixels of the top-left width x height area (where the overlay draws, away
+// from the cursor in the window's middle) differing from the corner pixel.
+size_t PixelsUnlikeTheCorner(const std::vector<unsigned char>& pixels, int imageWidth, int width, int height) {
 	size_t count = 0;
-	for (size_t i = 4; i + 3 < pixels.size(); i += 4) {
-		if (pixels[i] != pixels[0] || pixels[i + 1] != pixels[1] || pixels[i + 2] != pixels[2]) {
-			count += 1;
+	for (int y = 0; y < height; ++y) {
+		for (int x = 0; x < width && x < imageWidth; ++x) {
+			const size_t i = (static_cast<size_t>(y) * imageWidth + x) * 4;
+			if (i + 3 >= pixels.size()) {
+				return count;
+			}
+			if (pixels[i] != pixels[0] || pixels[i + 1] != pixels[1] || pixels[i + 2] != pixels[2]) {
+				count += 1;
+			}
 		}
 	}
 	return count;
@@ -266,9 +273,9 @@ TEST_F(MorvanethProgram, AScreenshotShowsTheStatisticsOverlayTurnedOnByAScript) 
 		ASSERT_FALSE(pixels.empty()) << c.script;
 		EXPECT_GT(width, 0);
 		if (c.overlay) {
-			EXPECT_GT(PixelsUnlikeTheCorner(pixels), 500u) << "the overlay's rows and text are in the picture";
+			EXPECT_GT(PixelsUnlikeTheCorner(pixels, width, 600, 200), 500u) << "the overlay's rows and text are in the picture";
 		} else {
-			EXPECT_EQ(PixelsUnlikeTheCorner(pixels), 0u) << "an empty frame is one colour";
+			EXPECT_EQ(PixelsUnlikeTheCorner(pixels, width, 600, 200), 0u) << "an empty frame is one colour there";
 		}
 	}
 }
