@@ -139,6 +139,11 @@ bool zoxRenderResourceRelease::Claim(volatile int32_t* count, bool* pending) {
 	return zoxAtomic::CompareExchange(count, 0, 0) == 0;
 }
 
+bool zoxRenderResourceRelease::IsPending(const bool* pending) {
+	std::lock_guard<std::mutex> guard(ReleaseLock());
+	return *pending;
+}
+
 void zoxRenderResourceRelease::Send(void (*release)(void*), void* resource) {
 	zoxRender::cCommands->AddCommand([release, resource] { release(resource); });
 }

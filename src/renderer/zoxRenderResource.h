@@ -47,6 +47,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 class zoxRenderResource {
 public:
@@ -133,6 +134,8 @@ namespace zoxRenderResourceRelease {
 bool Drop(volatile int32_t* count, bool* pending, bool initialised);
 // In the command: true when the resource is to be released and deleted now.
 bool Claim(volatile int32_t* count, bool* pending);
+// Whether a release command is on its way (read under the protocol's lock).
+bool IsPending(const bool* pending);
 // AddCommand of a closure that runs release on the main thread.
 void Send(void (*release)(void*), void* resource);
 }
@@ -152,6 +155,18 @@ struct zoxRenderResourceRefAdaptor {
 private:
 	static void Release(void* object) {
 		T* resource = static_cast<T*>(object);
+		// A kind that can be found by name (textures) holds its table's lock
+		// from the check to the delete, so a lookup never hands out a
+		// resource that is being deleted.
+		if constexpr (requires { T::ReleaseLock(); }) {
+			std::lock_guard<std::recursive_mutex> guard(T::ReleaseLock());
+			ReleaseIfUnused(resource);
+		} else {
+			ReleaseIfUnused(resource);
+		}
+	}
+
+	static void ReleaseIfUnused(T* resource) {
 		if (zoxRenderResourceRelease::Claim(&resource->m_iRefCount, &resource->m_bReleasePending)) {
 			resource->OnRelease();
 			delete resource;

@@ -5,6 +5,7 @@
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformThread.h"
 #include "renderer/zoxImage.h"
+#include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "renderer/zoxTextureRenderResource.h"
 
@@ -66,6 +67,18 @@ void RemoveEntriesOf(zoxTextureManagerLocal::table_t& table, const zoxStr& name,
 
 zoxTextureManager* zoxRender::cTextureManager = s_pManager;
 
+namespace {
+
+// References lookups took on dying textures last one frame.
+struct releaseHeldTextures_s {
+	releaseHeldTextures_s() {
+		zoxRender::Delegate().Register("OnPostFrame", s_pManager, &zoxTextureManagerLocal::ReleaseHeldTextures);
+		zoxRender::Delegate().Register("OnShutdown", s_pManager, &zoxTextureManagerLocal::ReleaseHeldTextures);
+	}
+} s_releaseHeldTextures;
+
+}
+
 void zoxTextureManagerLocal::RegisterTexture(const zoxStr& name, zoxTextureRenderResource* texture) {
 	std::lock_guard<std::recursive_mutex> guard(m_lock);
 	if (m_names.Find(name)) {
@@ -103,7 +116,36 @@ void zoxTextureManagerLocal::UnregisterTexture(const zoxStr& name, const zoxText
 zoxTextureRenderResource* zoxTextureManagerLocal::FindTexture(const zoxStr& name) const {
 	std::lock_guard<std::recursive_mutex> guard(m_lock);
 	zoxTextureRenderResource* const* found = m_names.Find(name);
-	return found ? *found : nullptr;
+	return found ? const_cast<zoxTextureManagerLocal*>(this)->Hand(*found) : nullptr;
+}
+
+zoxTextureRenderResource* zoxTextureManagerLocal::Hand(zoxTextureRenderResource* found) {
+	if (found && found->ReleasePending()) {
+		zoxRenderResourceRefAdaptor<zoxTextureRenderResource>::AddRef(found);
+		m_held.push_back(found);
+	}
+	return found;
+}
+
+std::recursive_mutex& zoxTextureManagerLocal::TableLock() {
+	return s_pManager->m_lock;
+}
+
+void zoxTextureManagerLocal::ReleaseHeldTextures() {
+	std::vector<zoxTextureRenderResource*> held;
+	{
+		std::lock_guard<std::recursive_mutex> guard(m_lock);
+		held.swap(m_held);
+	}
+	// Outside the lock: a last release takes it itself.
+	for (zoxTextureRenderResource* texture : held) {
+		zoxRenderResourceRefAdaptor<zoxTextureRenderResource>::RemoveRef(texture);
+	}
+}
+
+uint32_t zoxTextureManagerLocal::HeldTextureCount() const {
+	std::lock_guard<std::recursive_mutex> guard(m_lock);
+	return static_cast<uint32_t>(m_held.size());
 }
 
 int32_t zoxTextureManagerLocal::FileEntriesOf(const zoxTextureRenderResource* texture) const {
@@ -143,7 +185,7 @@ zoxTextureRenderResource* zoxTextureManagerLocal::Enter(const zoxStr& key, const
 	std::lock_guard<std::recursive_mutex> guard(m_lock);
 	created = false;
 	if (zoxTextureRenderResource* const* found = m_names.Find(key)) {
-		return *found;
+		return Hand(*found);
 	}
 	zoxTextureRenderResource* texture = new zoxTextureRenderResource();
 	m_names.Add(key, texture);

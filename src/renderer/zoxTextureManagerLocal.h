@@ -8,9 +8,10 @@
 
   Threads: as zoxTextureManager. The tables are guarded by one lock, since
   release commands unregister textures on the main thread while the game
-  thread loads. A name found just as its texture's last release runs on the
-  main thread is not protected: the caller takes its reference after the
-  lookup returns.
+  thread loads. A last release holds the same lock from its check to the
+  delete. A lookup that finds a texture whose release command is on its way
+  holds a reference to it until the end of the next frame, so the caller
+  can take its own before the command could delete it.
 */
 #include "framework/zoxStr.h"
 #include "framework/zoxTMap.h"
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 class zoxTextureManagerLocal final : public zoxTextureManager {
 public:
@@ -43,6 +45,11 @@ public:
 	// How many file-texture entries point at a texture.
 	int32_t FileEntriesOf(const zoxTextureRenderResource* texture) const;
 	const table_t& NameTable() const { return m_names; }
+	// The lock of the one manager's tables.
+	static std::recursive_mutex& TableLock();
+	// Drops the references lookups took on dying textures (after a frame).
+	void ReleaseHeldTextures();
+	uint32_t HeldTextureCount() const;
 	const table_t& FileTable() const { return m_files; }
 
 private:
@@ -53,10 +60,13 @@ private:
 	// render command from the game thread); an existing name answers as is.
 	template <typename Init>
 	zoxTextureRenderResource* EnterAndInit(const zoxStr& name, Init&& init);
+	// Under the lock: a found texture whose release is on its way is held.
+	zoxTextureRenderResource* Hand(zoxTextureRenderResource* found);
 
 	// The game thread loads while the main thread's release commands
 	// unregister dying textures: every table access holds this lock.
 	mutable std::recursive_mutex m_lock;
 	table_t m_names;
 	table_t m_files;
+	std::vector<zoxTextureRenderResource*> m_held;
 };

@@ -3,6 +3,7 @@
 #include "renderer/zoxImage.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxTextureManager.h"
+#include "renderer/zoxTextureManagerLocal.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIState.h"
 
@@ -92,4 +93,8 @@ void zoxLoadTextureFile(zoxTextureRenderResource& texture, const zoxStr& fileNam
 	if (image.HasData()) {
 		texture.InitFromImage(image, clamp, filter);
 	}
+}
+
+std::recursive_mutex& zoxTextureRenderResource::ReleaseLock() {
+	return zoxTextureManagerLocal::TableLock();
 }

@@ -33,6 +33,7 @@
 #include "rhi/zoxRHITexture.h"
 
 #include <cstdint>
+#include <mutex>
 
 class zoxImage;
 
@@ -40,6 +41,12 @@ class zoxTextureRenderResource : public zoxRenderResourceRefCounted<zoxRenderRes
 public:
 	zoxTextureRenderResource() = default;
 	~zoxTextureRenderResource() override;
+
+	// Held by the last release from its check to the delete: the texture
+	// manager's table lock, under which names are looked up.
+	static std::recursive_mutex& ReleaseLock();
+	// Whether a release command is on its way to the main thread.
+	bool ReleasePending() const { return zoxRenderResourceRelease::IsPending(&m_bReleasePending); }
 
 	void OnRHIRelease() override;
 

@@ -184,6 +184,36 @@ INSTANTIATE_TEST_SUITE_P(Loads, GameThreadLoadTest, ::testing::ValuesIn(kGameThr
 		return std::string(info.param.fileExists ? "PresentFile" : "MissingFile");
 	});
 
+TEST_F(TextureManagerTest, ANameFoundWhileItsLastReleaseIsOnItsWayStaysAlive) {
+	WriteTGA("gfx/dying.tga", 2, 2, Solid(4, rgba_t{9, 9, 9, 255}));
+	const zoxStr key("GFX/DYING.TGA");
+	zoxTexturePtr first;
+	OnGameThread([&] { first = Manager().LoadTextureFromFile("gfx/dying.tga", RTCM_REPEAT, RTFM_NEAREST); });
+	NextFrame();
+	ASSERT_TRUE(first->IsInitialised());
+	// The game thread drops the last reference: the release goes to the main thread.
+	OnGameThread([&] { first = nullptr; });
+	zoxRender::FinishFrameAndSwapBuffers();
+
+	// The next frame finds it by name just before the main thread runs the release.
+	zoxTextureRenderResource* found = nullptr;
+	OnGameThread([&] { found = Manager().LoadTextureFromFile("gfx/dying.tga", RTCM_REPEAT, RTFM_NEAREST); });
+	ASSERT_NE(found, nullptr);
+	EXPECT_EQ(Manager().HeldTextureCount(), 1u);
+	zoxRender::cCommands->Process();
+	ASSERT_EQ(Manager().FindTexture(key), found) << "the release saw the lookup's reference";
+
+	zoxTexturePtr kept;
+	OnGameThread([&] { kept = found; });
+	NextFrame();
+	EXPECT_EQ(Manager().HeldTextureCount(), 0u) << "held for one frame";
+	EXPECT_EQ(Manager().FindTexture(key), found) << "the caller's reference keeps it";
+
+	OnGameThread([&] { kept = nullptr; });
+	NextFrame();
+	EXPECT_EQ(Manager().FindTexture(key), nullptr) << "released as usual afterwards";
+}
+
 TEST_F(TextureManagerTest, AllocatedTexturesAreNamedAndMade) {
 	zoxImage image(2, 1, TCM_RGBA);
 	const unsigned char red[] = {255, 0, 0, 255, 255, 0, 0, 255};
