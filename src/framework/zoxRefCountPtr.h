@@ -95,6 +95,8 @@ public:
 	}
 
 	T* Get() const { return m_pObject; }
+	// The same; assertions name the held object this way.
+	T* RefType() const { return m_pObject; }
 	bool IsValid() const { return m_pObject != nullptr; }
 	explicit operator bool() const { return IsValid(); }
 

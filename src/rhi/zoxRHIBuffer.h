@@ -108,4 +108,6 @@ public:
 	virtual void* Map(rBufferAccessType_t access, bool discard, unsigned int size, unsigned int offset) = 0;
 	virtual void UnMap() = 0;
 	virtual bool IsMapped() const = 0;
+	// A device object exists behind the buffer.
+	virtual bool IsAllocated() const { return true; }
 };

@@ -32,7 +32,7 @@ public:
 	void UnMap() override;
 	bool IsMapped() const override { return m_bMapped; }
 
-	bool IsAllocated() const { return m_dwBufferId != 0; }
+	bool IsAllocated() const override { return m_dwBufferId != 0; }
 	uint32_t BufferId() const { return m_dwBufferId; }
 	uint32_t Size() const { return m_dwSize; }
 	uint32_t ElementSize() const { return m_dwElementSize; }

@@ -463,15 +463,13 @@ void zoxRHIShaderGL::BindUniformBuffers() {
 	}
 	int k = 0;
 	for (zoxSharedPtr<zoxRHIUniformBuffer>& entry : state->UniformBufferList()) {
-		const bool valid = entry.IsValid();
-		zoxAssert(valid);
-		if (!valid) {
+		zoxAssert(entry.IsValid());
+		if (!entry.IsValid()) {
 			continue;
 		}
 		zoxRHIUniformBuffer* pUniformBuffer = entry.Get();
-		const bool hasBuffer = pUniformBuffer->Buffer().Get() != nullptr;
-		zoxAssert(hasBuffer);
-		if (!hasBuffer) {
+		zoxAssert(pUniformBuffer->Buffer().RefType());
+		if (!pUniformBuffer->Buffer().RefType()) {
 			continue;
 		}
 		uniformBlockIndices_t& indices = g_cUniformBlockLocations.FindAdd(m_dwProgram);

@@ -49,13 +49,15 @@ void* zoxRHIUniformBufferGL::Lock() {
 	if (!UsesUniformBuffers()) {
 		return m_pEmulatedBuffer;
 	}
-	zoxOpenGLBufferBase* buffer = GLBuffer(m_pBuffer);
-	zoxAssert(buffer != nullptr);
-	zoxAssert(buffer && buffer->IsAllocated());
-	if (!buffer || !buffer->IsAllocated()) {
+	zoxAssert(m_pBuffer.RefType());
+	if (!m_pBuffer.RefType()) {
 		return nullptr;
 	}
-	m_pMapped = buffer->Map(RBAT_WRITE_ONLY, false, 0, 0);
+	zoxAssert(m_pBuffer->IsAllocated());
+	if (!m_pBuffer->IsAllocated()) {
+		return nullptr;
+	}
+	m_pMapped = m_pBuffer->Map(RBAT_WRITE_ONLY, false, 0, 0);
 	return m_pMapped;
 }
 
