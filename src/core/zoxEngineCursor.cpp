@@ -14,6 +14,7 @@
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformInput.h"
 #include "renderer/zoxBatchedVertices.h"
+#include "renderer/zoxRenderUtils.h"
 #include "renderer/zoxRenderView.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIShaderManager.h"
@@ -78,13 +79,8 @@ void zoxEngineLocal::DrawCursor() {
 	const float width = static_cast<float>(picture->Width());
 	const float height = static_cast<float>(picture->Height());
 
-	// Window pixels, y downwards, over the whole window.
-	const float windowWidth = zoxPlatform::cApp ? static_cast<float>(zoxPlatform::cApp->m_iWidth) : 0.0f;
-	const float windowHeight = zoxPlatform::cApp ? static_cast<float>(zoxPlatform::cApp->m_iHeight) : 0.0f;
-	zoxMatrix projection;
-	projection.SetOrtho(0.0f, windowWidth, windowHeight, 0.0f, -1.0f, 1.0f);
-	zoxAutoRenderViewUniformBufferField<zoxMatrix, 0> projectionField(projection);
-	zoxAutoRenderViewUniformBufferField<zoxMatrix, 64> viewField{zoxMatrix()};
+	// Mouse positions are pixels of the viewport, y downwards.
+	zoxRenderUtils::SetOrtho();
 
 	if (zoxRHI::cShaders) {
 		zoxRHI::cShaders->SetDefaultShaders();

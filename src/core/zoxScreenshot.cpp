@@ -8,6 +8,10 @@
 #include <cstring>
 
 bool zoxScreenshot::NextScreenshotPath(const char* extension, zoxStr& path) {
+	// Without the file service no number can be known to be free.
+	if (!zoxPlatform::cFile) {
+		return false;
+	}
 	for (int32_t number = 0; number < 1000; ++number) {
 		zoxStr candidate = zoxStr::FormatPath(zoxStr::Format("shot%03d%s", number, extension));
 		if (!zoxPlatform::cFile->FileExists(candidate.c_str())) {

@@ -359,6 +359,8 @@ void zoxStatMemoryBlock::DrawInfo(float y) {
 	if (!painter) {
 		return;
 	}
+	// The row's name was drawn just before with the font's atlas bound.
+	painter->BindWhiteTexture();
 	const float barWidth = 0.75f * painter->ViewportWidth();
 	painter->AddQuad(32.0f, y + 20.0f, barWidth, m_fRowHeight - 20.0f, blockBackground);
 	const float usable = barWidth - 36.0f;

@@ -79,7 +79,8 @@ public:
 	// TGA's first row is its bottom one, as in a capture.
 	void WriteTGA(zoxBufferStreamFileWrite& stream) const;
 	// The whole buffer, last stored row first. The caller opens and closes
-	// the file. Library failures are warnings; the file is then incomplete.
+	// the file. A library that cannot be set up is fatal; a failed write is a
+	// warning, and the file is then incomplete.
 	void WritePNG(FILE* file) const;
 	// The whole buffer as RGB, quality 90, last stored row first.
 	void WriteJPG(FILE* file) const;

@@ -16,16 +16,16 @@
 #include "rhi/zoxRHIState.h"
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
 constexpr const char* CONSOLE_FONT = "fonts/FreeUniversal-Regular.ttf";
 
-// Text over the scene: blended, never depth-tested or written.
+// Text over the scene: blended, never depth-tested.
 void SetOverlayState() {
 	zoxRHIState* state = zoxRHI::cState;
 	state->SetDepth(false);
-	state->SetDepthMask(0);
 	state->SetBlend(true);
 	state->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_ZERO, RDB_ZERO);
 }
@@ -91,29 +91,24 @@ void ConsoleDrawFrame(zoxFont* font, const zoxConsole::drawFrame_s& frame) {
 class zoxRendererStatPainter final : public zoxStatPainter {
 public:
 	void BeginStats() override {
-		// The matrices are put back as they were, so the overlay leaves the
-		// frame's later drawing alone. Without a device there is no view
-		// block, and nothing to save.
-		zoxRHIUniformBuffer* view = zoxRenderView::g_cUniformBuffer.BufferPtr().Get();
-		const unsigned char* local = view ? static_cast<const unsigned char*>(view->LocalBuffer()) : nullptr;
-		m_bSaved = local != nullptr;
-		if (m_bSaved) {
-			std::memcpy(&m_savedProjection, local, sizeof(zoxMatrix));
-			std::memcpy(&m_savedModelView, local + sizeof(zoxMatrix), sizeof(zoxMatrix));
+		// For the overlay's drawing the view is the identity and the
+		// projection window pixels over the viewport, y downwards; both are
+		// put back at EndStats. Without a device there is no view block.
+		if (zoxRenderView::g_cUniformBuffer.BufferPtr().IsValid()) {
+			zoxMatrix projection;
+			projection.SetOrtho(0.0f, ViewportWidth(), ViewportHeight(), 0.0f, -1.0f, 1.0f);
+			m_projection.emplace(projection);
+			m_view.emplace(zoxMatrix());
 		}
-		if (!zoxRHI::cState) {
-			return;
+		if (zoxRHI::cState) {
+			SetOverlayState();
 		}
-		zoxRenderUtils::SetOrtho();
-		SetOverlayState();
 	}
 
 	void EndStats() override {
-		if (m_bSaved) {
-			zoxRenderUtils::SetProjectionMatrix(m_savedProjection);
-			zoxRenderUtils::SetModelViewMatrix(m_savedModelView);
-			m_bSaved = false;
-		}
+		// The view first: overrides unwind in reverse order.
+		m_view.reset();
+		m_projection.reset();
 	}
 
 	float ViewportWidth() override {
@@ -141,9 +136,18 @@ public:
 	}
 
 private:
-	zoxMatrix m_savedProjection;
-	zoxMatrix m_savedModelView;
-	bool m_bSaved = false;
+	float ViewportHeight() {
+		if (zoxRHI::cState) {
+			const zoxRHIState::viewportRect_t viewport = zoxRHI::cState->GetViewPortRect();
+			if (viewport.height > 0) {
+				return static_cast<float>(viewport.height);
+			}
+		}
+		return zoxPlatform::cApp ? static_cast<float>(zoxPlatform::cApp->m_iHeight) : 0.0f;
+	}
+
+	std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 0>> m_projection;
+	std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 64>> m_view;
 };
 
 zoxRendererStatPainter g_cStatPainter;

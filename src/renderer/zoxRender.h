@@ -28,10 +28,8 @@
     device): "OnRestart", both command lists cleared (commands recorded
     before the restart are lost), file textures reloaded, OnReload of every
     listed resource, flush, "OnPostRestart".
-  - Waiting on services that do not exist yet: the reset of the render
-    utilities' projection and model-view at Init and Restart, the full-window
-    quads of the brightness passes (the render utilities draw them); the
-    calls join here when the render utilities land.
+  - Init and Restart reset the view's projection and model-view to the
+    identity; the brightness passes draw full-window quads.
   - Shutdown: "Shutting down renderer\n", "OnShutdown", ReleaseAll, every
     built-in texture released once, the list of built-in textures emptied.
   - Suspend and Resume pass through to the render state; nothing calls them.

@@ -288,8 +288,12 @@ TEST_F(StatManagerTest, TimerColoursEachTimeBySixteenMilliseconds) {
 }
 
 TEST_F(StatManagerTest, TimerAverageRestartsAfterNinetyNineSamples) {
+	// A frame measured while the group is hidden starts the average afresh.
+	g_timer.m_fSampleCount = 42.0f;
+	g_timer.StartTimer();
+	g_timer.EndTimer();
 	zox::cCommands->Execute("stat unitvalues");
-	ASSERT_EQ(g_timer.m_fSampleCount, 1.0f) << "showing resets the average";
+	ASSERT_EQ(g_timer.m_fSampleCount, 1.0f) << "hidden frames reset the average";
 	const float x0 = 0.35f * painter.width;
 	auto frame = [&](uint64_t microseconds) {
 		g_timer.StartTimer();
