@@ -414,15 +414,24 @@ void Finish(zoxTextureRenderResource& texture) {
 
 }
 
+bool zoxFont::PrepareDraw(const char* text, zoxTextureRenderResource*& atlasTexture, float& textureWidth,
+	float& textureHeight) const {
+	atlasTexture = texture.Get();
+	if (!loaded || atlasTexture == nullptr || text == nullptr || text[0] == '\0') {
+		return false;
+	}
+	textureWidth = static_cast<float>(atlasTexture->GetTextureWidth());
+	textureHeight = static_cast<float>(atlasTexture->GetTextureHeight());
+	// A texture without size would divide every texture coordinate by zero.
+	return textureWidth > 0.0f && textureHeight > 0.0f;
+}
+
 void zoxFont::DrawString(const char* text, float x, float y, float scaleArg, bool centre, const zoxColor& topColour,
 	const zoxColor& bottomColour) {
-	zoxTextureRenderResource* atlasTexture = texture.Get();
-	if (!loaded || atlasTexture == nullptr || text == nullptr || text[0] == '\0') {
-		return;
-	}
-	const float textureWidth = static_cast<float>(atlasTexture->GetTextureWidth());
-	const float textureHeight = static_cast<float>(atlasTexture->GetTextureHeight());
-	if (!(textureWidth > 0.0f) || !(textureHeight > 0.0f)) {
+	zoxTextureRenderResource* atlasTexture = nullptr;
+	float textureWidth = 0.0f;
+	float textureHeight = 0.0f;
+	if (!PrepareDraw(text, atlasTexture, textureWidth, textureHeight)) {
 		return;
 	}
 	const float s = (scaleArg > 0.01f ? scaleArg : 1.0f) * scale;
@@ -455,13 +464,10 @@ void zoxFont::DrawString(const char* text, float x, float y, float scaleArg, boo
 void zoxFont::DrawShadowedString(const char* text, float x, float y, float scaleArg, bool centre, float shadowX,
 	float shadowY, const zoxColor& topColour, const zoxColor& bottomColour, const zoxColor& shadowTopColour,
 	const zoxColor& shadowBottomColour) {
-	zoxTextureRenderResource* atlasTexture = texture.Get();
-	if (!loaded || atlasTexture == nullptr || text == nullptr || text[0] == '\0') {
-		return;
-	}
-	const float textureWidth = static_cast<float>(atlasTexture->GetTextureWidth());
-	const float textureHeight = static_cast<float>(atlasTexture->GetTextureHeight());
-	if (!(textureWidth > 0.0f) || !(textureHeight > 0.0f)) {
+	zoxTextureRenderResource* atlasTexture = nullptr;
+	float textureWidth = 0.0f;
+	float textureHeight = 0.0f;
+	if (!PrepareDraw(text, atlasTexture, textureWidth, textureHeight)) {
 		return;
 	}
 	const float s = (scaleArg > 0.01f ? scaleArg : 1.0f) * scale;

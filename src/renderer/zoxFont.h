@@ -135,6 +135,10 @@ public:
 private:
 	// The first line's advances from text (up to its line break) x s.
 	float FirstLineWidth(const char* text, float s) const;
+	// The atlas and its device size for a draw of text; false when nothing
+	// can be drawn (no font, no text, a texture without size).
+	bool PrepareDraw(const char* text, zoxTextureRenderResource*& atlasTexture, float& textureWidth,
+		float& textureHeight) const;
 	bool UseDistanceField() const;
 	void BindProgram() const;
 	// One quad of character c at the pen, moved by (dx, dy); four vertices.
