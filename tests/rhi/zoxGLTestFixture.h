@@ -13,6 +13,7 @@
 #include "platform/sdl/zoxPlatformAppSDL.h"
 #include "rhi/zoxRHIShader.h"
 #include "rhi/zoxRHIShaderManager.h"
+#include "support/PinGraphicsLibraries.h"
 #include "rhi/opengl/zoxGLFunctions.h"
 #include "rhi/opengl/zoxRHIContextGL.h"
 #include "rhi/opengl/zoxRHIStateGL.h"
@@ -48,6 +49,10 @@ public:
 		return 1; // "Continue"
 	}
 	bool UserConfigExists(const char* name) override { return userConfigExists; }
+	void Init() override {
+		zoxPlatformAppSDL::Init();
+		PinGraphicsLibraries();
+	}
 	bool ReadConfigFile(const char* name) override {
 		configsRead.emplace_back(name);
 		return true;
