@@ -1,12 +1,12 @@
 #pragma once
-// Keeps the OpenGL driver's libraries (the DRI driver and what it pulls in)
-// loaded for the rest of the test program. SDL unloads them when a test
-// closes its window; the leak checker, scanning thread-local storage at
-// exit, then reads the unloaded libraries' blocks and crashes.
+// Keeps every library loaded so far (the OpenGL driver and the X11 and
+// Wayland libraries SDL opened for the window) loaded for the rest of the
+// test program. SDL unloads them when a test closes its window; the leak
+// checker, scanning thread-local storage at exit, could then read the
+// unloaded libraries' blocks and crash.
 #include <dlfcn.h>
 #include <link.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,13 +14,8 @@ inline void PinGraphicsLibraries() {
 	std::vector<std::string> names;
 	dl_iterate_phdr(
 		[](dl_phdr_info* info, size_t, void* data) -> int {
-			const char* name = info->dlpi_name;
-			static const char* const kinds[] = {"_dri.so", "libLLVM", "libGLX", "libGL.so", "libglapi", "libGLdispatch"};
-			for (const char* kind : kinds) {
-				if (name && std::strstr(name, kind)) {
-					static_cast<std::vector<std::string>*>(data)->emplace_back(name);
-					break;
-				}
+			if (info->dlpi_name && info->dlpi_name[0] != '\0') {
+				static_cast<std::vector<std::string>*>(data)->emplace_back(info->dlpi_name);
 			}
 			return 0;
 		},
