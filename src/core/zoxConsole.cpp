@@ -25,16 +25,6 @@ zoxCvar con_stickySpeed("con_stickySpeed", CVF_INT | CVF_CONFIG, "500", "TODO");
 
 namespace {
 
-// The print family's lock, held for a scope. Recursive: a print that reaches
-// the console already holds it.
-class printLock_c {
-public:
-	printLock_c() { zoxPlatformApp::LockPrint(); }
-	~printLock_c() { zoxPlatformApp::UnlockPrint(); }
-	printLock_c(const printLock_c&) = delete;
-	printLock_c& operator=(const printLock_c&) = delete;
-};
-
 constexpr size_t MAX_LINE_CHARS = zoxConsole::LINE_SIZE - 1;
 
 // Copies at most 511 characters and terminates.
@@ -150,7 +140,7 @@ void zoxConsole::Print(const zoxColor& colour, const char* text) {
 		return;
 	}
 	// The lines of one text stay together in the ring whichever thread prints.
-	printLock_c lock;
+	zoxPlatformApp::printLock_t lock;
 	const char* piece = text;
 	while (*piece) {
 		const char* lineBreak = std::strchr(piece, '\n');
@@ -171,7 +161,7 @@ void zoxConsole::Print(const zoxColor& colour, const char* text) {
 }
 
 void zoxConsole::OutputTextLine(const zoxColor& colour, const char* text) {
-	printLock_c lock;
+	zoxPlatformApp::printLock_t lock;
 	if (m_uLineCount >= MAX_LINES) {
 		m_uLineCount = MAX_LINES - 1;
 	}
@@ -207,12 +197,12 @@ void zoxConsole::ClearOutputLocked() {
 }
 
 void zoxConsole::ClearOutput() {
-	printLock_c lock;
+	zoxPlatformApp::printLock_t lock;
 	ClearOutputLocked();
 }
 
 void zoxConsole::Clear() {
-	printLock_c lock;
+	zoxPlatformApp::printLock_t lock;
 	ClearOutputLocked();
 	m_uScroll = 0;
 	m_iCursor = 0;
@@ -220,32 +210,32 @@ void zoxConsole::Clear() {
 }
 
 zoxStr zoxConsole::GetLine(uint32_t index) const {
-	printLock_c lock;
+	zoxPlatformApp::printLock_t lock;
 	return index < MAX_LINES ? zoxStr(m_outputLines[index]) : zoxStr();
 }
 
 zoxColor zoxConsole::GetLineColour(uint32_t index) const {
-	printLock_c lock;
+	zoxPlatformApp::printLock_t lock;
 	return index < MAX_LINES ? m_lineColours[index] : zoxColor::white;
 }
 
 uint32_t zoxConsole::GetLineCount() const {
-	printLock_c lock;
+	zoxPlatformApp::printLock_t lock;
 	return m_uLineCount;
 }
 
 uint32_t zoxConsole::GetHead() const {
-	printLock_c lock;
+	zoxPlatformApp::printLock_t lock;
 	return m_uHead;
 }
 
 uint32_t zoxConsole::GetScroll() const {
-	printLock_c lock;
+	zoxPlatformApp::printLock_t lock;
 	return m_uScroll;
 }
 
 void zoxConsole::LineScroll(bool back) {
-	printLock_c lock;
+	zoxPlatformApp::printLock_t lock;
 	if (back) {
 		if (m_uScroll < m_uLineCount) {
 			++m_uScroll;
@@ -470,7 +460,7 @@ void zoxConsole::ParseInput() {
 	zox::cCommands->Execute(line.c_str(), 0);
 	AddLineToHistory(line.c_str());
 	{
-		printLock_c lock;
+		zoxPlatformApp::printLock_t lock;
 		m_uScroll = 0;
 	}
 	m_iCursor = 0;
@@ -527,7 +517,7 @@ void zoxConsole::Tick() {
 		return;
 	}
 	// Draw reads the input line and the blink on the main thread meanwhile.
-	printLock_c lock;
+	zoxPlatformApp::printLock_t lock;
 	StickyKeyTick();
 	UpdateBlink();
 }
@@ -568,7 +558,7 @@ int32_t zoxConsole::GetHistory(bool forward) {
 		m_iHistoryPosition = 0;
 	}
 	{
-		printLock_c lock;
+		zoxPlatformApp::printLock_t lock;
 		m_uScroll = 0;
 	}
 	SetInputLine(m_historyLines[m_iHistoryPosition]);

@@ -22,14 +22,6 @@ constexpr float ROW_HEIGHT = 16.0f;
 constexpr float RIGHT_MARGIN = 8.0f;
 constexpr float INPUT_X = 16.0f;
 
-class printLock_c {
-public:
-	printLock_c() { zoxPlatformApp::LockPrint(); }
-	~printLock_c() { zoxPlatformApp::UnlockPrint(); }
-	printLock_c(const printLock_c&) = delete;
-	printLock_c& operator=(const printLock_c&) = delete;
-};
-
 void AddText(zoxConsole::drawFrame_s& frame, const char* text, float x, float y, const zoxColor& colour) {
 	frame.texts.Add(zoxConsole::drawText_s{zoxStr(text), x, y, colour});
 }
@@ -97,7 +89,7 @@ void zoxConsole::BuildDrawFrame(float width, float height, drawFrame_s& frame) {
 		return;
 	}
 	if (shown) {
-		printLock_c lock;
+		zoxPlatformApp::printLock_t lock;
 		input = m_inputLine;
 		cursor = std::clamp(m_iCursor, 0, input.Length());
 		cursorVisible = m_dwCursorVisible != 0;
@@ -122,7 +114,7 @@ void zoxConsole::BuildDrawFrame(float width, float height, drawFrame_s& frame) {
 		}
 	}
 
-	printLock_c lock;
+	zoxPlatformApp::printLock_t lock;
 	// The scroll can exceed the lines left after ClearOutput: then nothing shows.
 	const uint32_t rows = m_uLineCount > m_uScroll ? m_uLineCount - m_uScroll : 0;
 	float y = panel - OUTPUT_FIRST_ROW;

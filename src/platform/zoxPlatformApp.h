@@ -286,6 +286,14 @@ public:
 	// added or read outside a print take it too, so every writer is serialised.
 	static void LockPrint();
 	static void UnlockPrint();
+	// LockPrint for a scope.
+	class printLock_t {
+	public:
+		printLock_t() { LockPrint(); }
+		~printLock_t() { UnlockPrint(); }
+		printLock_t(const printLock_t&) = delete;
+		printLock_t& operator=(const printLock_t&) = delete;
+	};
 	static void SetDeveloperQuery(developerQuery_t query);
 
 	// The window's settings as the console variables hold them (the defaults

@@ -96,7 +96,7 @@ public:
 		// put back at EndStats. Without a device there is no view block.
 		if (zoxRenderView::g_cUniformBuffer.BufferPtr().IsValid()) {
 			zoxMatrix projection;
-			projection.SetOrtho(0.0f, ViewportWidth(), ViewportHeight(), 0.0f, -1.0f, 1.0f);
+			projection.SetOrtho(0.0f, ViewportSide(true), ViewportSide(false), 0.0f, -1.0f, 1.0f);
 			m_projection.emplace(projection);
 			m_view.emplace(zoxMatrix());
 		}
@@ -111,15 +111,7 @@ public:
 		m_projection.reset();
 	}
 
-	float ViewportWidth() override {
-		if (zoxRHI::cState) {
-			const zoxRHIState::viewportRect_t viewport = zoxRHI::cState->GetViewPortRect();
-			if (viewport.width > 0) {
-				return static_cast<float>(viewport.width);
-			}
-		}
-		return zoxPlatform::cApp ? static_cast<float>(zoxPlatform::cApp->m_iWidth) : 0.0f;
-	}
+	float ViewportWidth() override { return ViewportSide(true); }
 
 	void BindWhiteTexture() override { BindWhite(); }
 
@@ -136,14 +128,19 @@ public:
 	}
 
 private:
-	float ViewportHeight() {
+	// The viewport's width or height; the window's while none is set.
+	static float ViewportSide(bool width) {
 		if (zoxRHI::cState) {
 			const zoxRHIState::viewportRect_t viewport = zoxRHI::cState->GetViewPortRect();
-			if (viewport.height > 0) {
-				return static_cast<float>(viewport.height);
+			const int32_t side = width ? viewport.width : viewport.height;
+			if (side > 0) {
+				return static_cast<float>(side);
 			}
 		}
-		return zoxPlatform::cApp ? static_cast<float>(zoxPlatform::cApp->m_iHeight) : 0.0f;
+		if (!zoxPlatform::cApp) {
+			return 0.0f;
+		}
+		return static_cast<float>(width ? zoxPlatform::cApp->m_iWidth : zoxPlatform::cApp->m_iHeight);
 	}
 
 	std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 0>> m_projection;
