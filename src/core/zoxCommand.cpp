@@ -266,11 +266,15 @@ void zoxCommand::Execute(const char* text, int32_t owner, int32_t length) {
 		const signed char c = static_cast<signed char>(text[i]);
 		if (quoteOpen) {
 			if (c == '\n') {
-				if (zoxPlatform::cApp) {
-					zoxPlatform::cApp->Warning("Command contains incomplete quote\n");
-				}
+				// A broken line costs that line only: a configuration file's
+				// later lines still run.
+				zoxPlatform::Warn("Command contains incomplete quote\n");
 				EndCommandWithoutRunning();
-				return;
+				quoteOpen = false;
+				argumentOpen = false;
+				droppingArgument = false;
+				storedChars = 0;
+				continue;
 			}
 			if (c == '"') {
 				quoteOpen = false;
@@ -313,11 +317,20 @@ void zoxCommand::Execute(const char* text, int32_t owner, int32_t length) {
 			continue;
 		}
 		if (storedChars >= MAX_COMMAND_CHARS) {
-			if (zoxPlatform::cApp) {
-				zoxPlatform::cApp->Warning("Command string is too long (%i limit)\n", MAX_COMMAND_CHARS + 1);
-			}
+			zoxPlatform::Warn("Command string is too long (%i limit)\n", MAX_COMMAND_CHARS + 1);
 			EndCommandWithoutRunning();
-			return;
+			// The rest of the line goes with it; the next line starts afresh.
+			while (i < length && text[i] != '\0' && text[i] != '\n') {
+				++i;
+			}
+			if (i >= length || text[i] == '\0') {
+				return;
+			}
+			quoteOpen = false;
+			argumentOpen = false;
+			droppingArgument = false;
+			storedChars = 0;
+			continue;
 		}
 		char* argument = m_argv[m_iArgc - 1];
 		argument[argumentLength++] = static_cast<char>(c);

@@ -13,6 +13,7 @@
 #include "platform/zoxPlatformSplash.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <mutex>
@@ -364,10 +365,49 @@ bool zoxPlatformApp::FindUserConfig(const char* name) {
 	return zoxPlatform::cFile->FileExists(zoxStr::FormatPath(name).c_str());
 }
 
+namespace {
+
+// Scripts running inside scripts on this thread (exec from a script).
+thread_local int t_configDepth = 0;
+
+// A NUL byte would end the script's text where it stands: the line holding
+// it is blanked instead, so that it costs that line only.
+void BlankLinesWithNul(char* text, int64_t size, const char* name) {
+	int64_t lineStart = 0;
+	int32_t line = 1;
+	bool holdsNul = false;
+	for (int64_t i = 0; i <= size; ++i) {
+		if (i == size || text[i] == '\n') {
+			if (holdsNul) {
+				std::memset(text + lineStart, ' ', static_cast<size_t>(i - lineStart));
+				zoxPlatform::Warn("%s: line %i holds a NUL byte and was skipped\n", name, line);
+			}
+			lineStart = i + 1;
+			++line;
+			holdsNul = false;
+		} else if (text[i] == '\0') {
+			holdsNul = true;
+		}
+	}
+}
+
+}
+
 bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
 	if (!name || !zoxPlatform::cFile) {
 		return false;
 	}
+	// A script that execs itself, directly or through others, would nest until
+	// the stack runs out.
+	if (t_configDepth >= MAX_CONFIG_NESTING) {
+		zoxPlatform::Warn("exec %s: scripts nested %i deep; not run (does a script exec itself?)\n", name,
+			MAX_CONFIG_NESTING);
+		return false;
+	}
+	struct depth_t {
+		depth_t() { ++t_configDepth; }
+		~depth_t() { --t_configDepth; }
+	} depth;
 	const auto execute = s_executeScript.load();
 	// The first copy on disk that opens decides, even when it is empty.
 	const zoxStr candidates[] = {UserFilePath(name), zoxStr::FormatPath(name)};
@@ -380,6 +420,7 @@ bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
 		}
 		const bool executed = size > 0 && text && execute;
 		if (executed) {
+			BlankLinesWithNul(reinterpret_cast<char*>(text), size, name);
 			execute(reinterpret_cast<const char*>(text));
 		}
 		std::free(text);
@@ -390,6 +431,7 @@ bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
 		const int64_t size = open(name, &text);
 		if (size > 0 && text) {
 			if (execute) {
+				BlankLinesWithNul(reinterpret_cast<char*>(text), size, name);
 				execute(reinterpret_cast<const char*>(text));
 			}
 			if (const auto release = s_releaseDataFile.load()) {

@@ -278,6 +278,8 @@ public:
 	static constexpr const char* USER_ORGANISATION = "Quorrin Studios";
 	static constexpr const char* USER_APPLICATION = "Morvaneth";
 	static constexpr const char* USER_CONFIG = "zoxengine.cfg";
+	// How deep configuration scripts may exec one another.
+	static constexpr int MAX_CONFIG_NESTING = 16;
 
 	// Installed once at start-up by the services above this layer; any thread
 	// may print meanwhile. Null uninstalls.
