@@ -609,7 +609,7 @@ void zoxConsole::SaveHistoryBufferToFile() const {
 	zoxFilePath path;
 	GetConsoleHistoryFilePath(path);
 	const zoxStr fullPath = path.GetFullPath();
-	zoxFileHandle* file = zoxPlatform::cFile ? zoxPlatform::cFile->OpenWrite(fullPath.c_str()) : nullptr;
+	zoxFileHandle* file = zoxPlatform::cFile ? zoxPlatform::cFile->OpenReplace(fullPath.c_str()) : nullptr;
 	if (!file) {
 		zoxPlatform::Warn("zoxConsole::SaveHistoryBufferToFile: Unable to save %s\n", fullPath.c_str());
 		return;
@@ -619,5 +619,6 @@ void zoxConsole::SaveHistoryBufferToFile() const {
 			file->Printf("%s\r\n", m_historyLines[i]);
 		}
 	}
+	file->Finish();
 	delete file;
 }

@@ -8,13 +8,21 @@
 #include "core/zoxGameLoop.h"
 #include "core/zoxScreenshot.h"
 #include "platform/zoxPlatformApp.h"
+#include "platform/zoxPlatformFile.h"
 #include "renderer/zoxImage.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIState.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace {
+
+// Pictures and reports replace an older file of the same name only once
+// they are whole; null when the folder cannot take a file.
+zoxFileHandle* OpenUserFile(const zoxStr& path) {
+	return zoxPlatform::cFile ? zoxPlatform::cFile->OpenReplace(path.c_str()) : nullptr;
+}
 
 // The window as it is now, opaque.
 void WriteScreen(std::FILE* file, bool jpeg) {
@@ -47,13 +55,12 @@ void zoxEngineLocal::WriteScreenShot() {
 	if (!zoxScreenshot::NextScreenshotPath(jpeg ? ".jpg" : ".png", path)) {
 		return;
 	}
-	std::FILE* file = std::fopen(path.c_str(), "wb");
+	std::unique_ptr<zoxFileHandle> file(OpenUserFile(path));
 	if (!file) {
 		return;
 	}
-	WriteScreen(file, jpeg);
-	std::fclose(file);
-	if (zoxPlatform::cApp) {
+	WriteScreen(file->Stream(), jpeg);
+	if (file->Finish() && zoxPlatform::cApp) {
 		zoxPlatform::cApp->Printf("Saved Screenshot %s\n", path.c_str());
 	}
 }
@@ -67,7 +74,7 @@ void zoxEngineLocal::DoBugReport(const zoxStr& title) {
 		return;
 	}
 	const zoxStr textPath = zoxScreenshot::ReportPath(title.c_str(), ".txt");
-	std::FILE* text = std::fopen(textPath.c_str(), "w");
+	std::unique_ptr<zoxFileHandle> text(OpenUserFile(textPath));
 	if (!text) {
 		if (zoxPlatform::cApp) {
 			zoxPlatform::cApp->Warning("Unable to open %s\n", textPath.c_str());
@@ -75,7 +82,7 @@ void zoxEngineLocal::DoBugReport(const zoxStr& title) {
 		return;
 	}
 	if (zox::cGame) {
-		zox::cGame->PrintInfo(text);
+		zox::cGame->PrintInfo(text->Stream());
 	}
 
 	// The scene drawn once more, here; it is read back before the swap, while
@@ -87,15 +94,14 @@ void zoxEngineLocal::DoBugReport(const zoxStr& title) {
 	if (zox::cGame) {
 		zox::cGame->Draw();
 	}
-	if (std::FILE* picture = std::fopen(picturePath.c_str(), "wb")) {
-		WriteScreen(picture, true);
-		std::fclose(picture);
+	if (std::unique_ptr<zoxFileHandle> picture{OpenUserFile(picturePath)}) {
+		WriteScreen(picture->Stream(), true);
+		picture->Finish();
 	}
 	if (zoxRHI::cState) {
 		zoxRHI::cState->SwapBuffers();
 	}
-	std::fclose(text);
-	if (zoxPlatform::cApp) {
+	if (text->Finish() && zoxPlatform::cApp) {
 		zoxPlatform::cApp->Printf("Wrote %s\n", textPath.c_str());
 	}
 }

@@ -48,13 +48,18 @@ bool zoxBufferStreamDirect::WriteToFile(const char* path) {
 	if (zoxPlatform::cFile == nullptr) {
 		return false;
 	}
-	zoxFileHandle* file = zoxPlatform::cFile->OpenWrite(path, false);
+	zoxFileHandle* file = zoxPlatform::cFile->OpenReplace(path);
 	if (file == nullptr) {
 		return false;
 	}
 	zoxAssert(m_dwSize != 0);
 	zoxAssert(m_pBuffer);
-	const bool written = m_pBuffer != nullptr && file->Write(m_pBuffer, static_cast<int64_t>(m_dwSize));
+	// Nothing to write leaves the old file alone; a failed write warns in Finish.
+	bool written = false;
+	if (m_pBuffer != nullptr) {
+		written = file->Write(m_pBuffer, static_cast<int64_t>(m_dwSize));
+		written = file->Finish() && written;
+	}
 	delete file;
 	return written;
 }
@@ -98,9 +103,19 @@ void zoxBufferStreamFileRead::Write8(uint8_t value) {
 // zoxBufferStreamFileWrite
 
 bool zoxBufferStreamFileWrite::OpenFile(const char* path) {
-	zoxFileHandle* file = zoxPlatform::cFile ? zoxPlatform::cFile->OpenWrite(path, false) : nullptr;
+	CloseFile();
+	zoxFileHandle* file = zoxPlatform::cFile ? zoxPlatform::cFile->OpenReplace(path) : nullptr;
 	m_pHandle = zoxSharedPtr<zoxFileHandle>(file);
 	return m_pHandle.IsValid();
+}
+
+bool zoxBufferStreamFileWrite::CloseFile() {
+	if (!m_pHandle.IsValid()) {
+		return false;
+	}
+	const bool written = m_pHandle->Finish();
+	m_pHandle = zoxSharedPtr<zoxFileHandle>();
+	return written;
 }
 
 uint8_t zoxBufferStreamFileWrite::Read8() {

@@ -882,12 +882,14 @@ void zoxStr::WriteToFile(const char* path) const {
 		return;
 	}
 	const zoxStr fullPath = FormatPath(path);
-	zoxFileHandle* file = zoxPlatform::cFile ? zoxPlatform::cFile->OpenWrite(fullPath.c_str(), false) : nullptr;
+	zoxFileHandle* file = zoxPlatform::cFile ? zoxPlatform::cFile->OpenReplace(fullPath.c_str()) : nullptr;
 	if (!file) {
 		zoxPlatform::Print("zoxStr::WriteToFile: Unable to open %s for writing\n", fullPath.c_str());
 		return;
 	}
+	// A failed write warns and keeps the file that was there.
 	file->Write(m_pBuffer, m_iLength);
+	file->Finish();
 	delete file;
 }
 

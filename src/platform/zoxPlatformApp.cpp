@@ -453,11 +453,21 @@ void zoxPlatformApp::WriteUserConfig(const char* name) {
 	if (!name || !zoxPlatform::cFile) {
 		return;
 	}
-	zoxFileHandle* file = zoxPlatform::cFile->OpenWrite(UserFilePath(name).c_str(), false);
+	const zoxStr userPath = UserFilePath(name);
+	zoxFileHandle* file = zoxPlatform::cFile->OpenReplace(userPath.c_str());
 	if (!file) {
 		zoxStr path(zoxStr::Format("%s\\%s", zoxBaseFolder::Get(), name));
 		path.NormalizeSlashes();
-		file = zoxPlatform::cFile->OpenWrite(path.c_str(), false);
+		file = zoxPlatform::cFile->OpenReplace(path.c_str());
+		// The next start reads the user folder's copy first: say where the
+		// settings went instead, once, rather than lose them quietly.
+		if (file && !m_bWarnedConfigElsewhere) {
+			m_bWarnedConfigElsewhere = true;
+			const zoxStr userFolder = GetUserAppDirectory(USER_ORGANISATION, USER_APPLICATION);
+			zoxPlatform::Warn("zoxPlatformApp::WriteConfigFile - The user folder %s cannot be written; %s is written "
+							  "into the program's folder %s instead\n",
+				userFolder.c_str(), name, zoxBaseFolder::Get());
+		}
 	}
 	if (!file) {
 		Warning("zoxPlatformApp::WriteConfigFile - Unable to write configuration file\n");
@@ -466,6 +476,8 @@ void zoxPlatformApp::WriteUserConfig(const char* name) {
 	if (const auto write = s_writeConfiguration.load()) {
 		write(file);
 	}
+	// A failed write warns and leaves the previous file as it was.
+	file->Finish();
 	delete file;
 }
 

@@ -359,6 +359,10 @@ public:
 	const char* const* m_ppArgv = nullptr;
 
 protected:
+	// The user configuration has been written to the base folder instead of
+	// the user folder, and the user was told.
+	bool m_bWarnedConfigElsewhere = false;
+
 	static constexpr zoxColor DEVELOPER_COLOUR{224, 224, 224, 255};
 
 	// Formats into the shared print buffer and prints in colour, under the print lock.
