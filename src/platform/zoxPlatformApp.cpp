@@ -17,6 +17,7 @@
 #include <ctime>
 #include <exception>
 #include <mutex>
+#include <signal.h>
 #include <strings.h>
 #include <thread>
 
@@ -41,6 +42,45 @@ std::atomic<zoxPlatformApp::developerQuery_t> s_developerQuery{nullptr};
 bool NativeConsole() {
 	return !zoxPlatform::cConsole || zoxPlatform::cConsole->IsNative();
 }
+}
+
+namespace {
+// Written by the signal handler: lock-free atomics only.
+std::atomic<int> s_terminationSignal{0};
+std::atomic<bool> s_displayLost{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+void OnTerminationSignal(int signal) {
+	s_terminationSignal.store(signal);
+}
+}
+
+void zoxPlatformApp::InstallTerminationHandler() {
+	struct sigaction action = {};
+	action.sa_handler = &OnTerminationSignal;
+	sigemptyset(&action.sa_mask);
+	// Interrupted waits are restarted; whoever waits on a box polls the flag.
+	action.sa_flags = SA_RESTART;
+	for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+		sigaction(signal, &action, nullptr);
+	}
+}
+
+int zoxPlatformApp::TerminationSignal() {
+	return s_terminationSignal.load();
+}
+
+void zoxPlatformApp::SetDisplayLost() {
+	s_displayLost.store(true);
+}
+
+bool zoxPlatformApp::IsDisplayLost() {
+	return s_displayLost.load();
+}
+
+void zoxPlatformApp::ClearEndRequest() {
+	s_terminationSignal.store(0);
+	s_displayLost.store(false);
 }
 
 void zoxPlatformApp::SetConsolePrint(consolePrint_t print) {
@@ -260,6 +300,8 @@ void zoxPlatformApp::RunMain(int argc, const char* const* argv) {
 	m_iArgc = argc;
 	m_ppArgv = argv;
 	m_pStdOutFile = nullptr;
+	// From here on a termination signal ends the program in order.
+	InstallTerminationHandler();
 	try {
 		if (zoxPlatform::cConsole) {
 			zoxPlatform::cConsole->Init();

@@ -298,6 +298,23 @@ public:
 	};
 	static void SetDeveloperQuery(developerQuery_t query);
 
+	// Ends asked for from outside the game: a termination signal (SIGTERM,
+	// SIGINT, SIGHUP) or the display going away. Main installs the signal
+	// handler; the back end reports a lost display. The input service hands
+	// either on as the window's close request at its next poll, so the program
+	// ends in order (during start-up the engine holds that until its first
+	// frame); a message box that is up is closed at once, and a fatal one ends
+	// the program there. Any thread may ask; the handler only stores.
+	static void InstallTerminationHandler();
+	// The signal that asked the program to end; 0 when none did.
+	static int TerminationSignal();
+	static void SetDisplayLost();
+	static bool IsDisplayLost();
+	// Either of the two.
+	static bool IsEndRequested() { return TerminationSignal() != 0 || IsDisplayLost(); }
+	// Forgets both (tests).
+	static void ClearEndRequest();
+
 	// The window's settings as the console variables hold them (the defaults
 	// are theirs); openGL: the graphics family asks for an OpenGL context.
 	struct videoSettings_s {
