@@ -49,6 +49,7 @@ void WriteFile(const fs::path& path, const std::string& text) {
 // private virtual display when none is set.
 run_s RunProgram(const fs::path& folder, const std::vector<std::string>& arguments) {
 	const fs::path outputPath = folder / "stdout.capture";
+	fs::remove(folder / "stderr.txt");
 	std::vector<std::string> command;
 	if (!std::getenv("DISPLAY")) {
 		command = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"};
@@ -75,10 +76,19 @@ run_s RunProgram(const fs::path& folder, const std::vector<std::string>& argumen
 	run_s run;
 	int status = 0;
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	bool fatalSeen = false;
 	for (;;) {
 		const pid_t done = waitpid(child, &status, WNOHANG);
 		if (done == child) {
 			break;
+		}
+		// A fatal error waits on its box: nobody will click it here, so the
+		// run ends at once (the box gives way to SIGTERM) and says why.
+		const std::string errors = fatalSeen ? "" : ReadFile(folder / "stderr.txt");
+		if (!fatalSeen && errors.find("Error - ") != std::string::npos) {
+			fatalSeen = true;
+			ADD_FAILURE() << "the program ended with a fatal error:\n" << errors;
+			kill(child, SIGTERM);
 		}
 		if (std::chrono::steady_clock::now() > deadline) {
 			kill(child, SIGKILL);
@@ -340,6 +350,8 @@ pid_t StartProgram(const fs::path& folder, const std::vector<std::string>& argum
 		}
 		setenv("XDG_DATA_HOME", (folder / "xdg").c_str(), 1);
 		setenv("DISPLAY", display.c_str(), 1);
+		// On that display or not at all: SDL must not fall back to drawing off screen.
+		setenv("SDL_VIDEODRIVER", "x11", 1);
 		const int output = open((folder / "stdout.capture").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 		dup2(output, STDOUT_FILENO);
 		std::vector<std::string> command = {ZOX_PROGRAM};

@@ -423,6 +423,7 @@ void zoxPlatformAppSDL::Init() {
 	}
 	SDL_ShowCursor(SDL_DISABLE);
 	Printf("SDL Initialized\n");
+	Printf("Video driver: %s\n", SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "");
 
 	const int displays = SDL_GetNumVideoDisplays();
 	m_iDisplayCount = displays > 0 ? displays : 0;
@@ -527,17 +528,22 @@ void zoxPlatformAppSDL::Init() {
 }
 
 void zoxPlatformAppSDL::WatchDisplay() {
+	if (std::strcmp(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", "x11") != 0) {
+		return;
+	}
+	// Once: a video restart comes back here and must not wrap its own handler.
+	const XErrorHandler previous = XSetErrorHandler(&OnDisplayError);
+	if (previous != &OnDisplayError) {
+		s_previousErrorHandler.store(previous);
+	}
+	XSetIOErrorHandler(&OnDisplayIOError);
 	SDL_SysWMinfo info;
 	SDL_VERSION(&info.version);
 	if (SDL_GetWindowWMInfo(m_pWindow, &info) && info.subsystem == SDL_SYSWM_X11) {
 		s_watchedDisplay.store(info.info.x11.display);
-		// Once: a video restart comes back here and must not wrap its own handler.
-		const XErrorHandler previous = XSetErrorHandler(&OnDisplayError);
-		if (previous != &OnDisplayError) {
-			s_previousErrorHandler.store(previous);
-		}
-		XSetIOErrorHandler(&OnDisplayIOError);
 		XSetIOErrorExitHandler(info.info.x11.display, &OnDisplayIOErrorExit, nullptr);
+	} else {
+		Warning("zoxPlatformAppSDL: no handle of the window's display (%s)\n", SDL_GetError());
 	}
 }
 
