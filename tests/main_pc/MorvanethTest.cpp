@@ -314,11 +314,16 @@ public:
 			_exit(127);
 		}
 		close(numberPipe[1]);
-		char number[16] = {};
-		const ssize_t got = read(numberPipe[0], number, sizeof(number) - 1);
+		// The server writes the number, then a line break: closing the pipe
+		// before the line break arrives makes that write fail and the server quit.
+		std::string number;
+		char c = 0;
+		while (read(numberPipe[0], &c, 1) == 1 && c != '\n') {
+			number += c;
+		}
 		close(numberPipe[0]);
-		if (got > 0) {
-			name = ":" + std::string(number, std::strcspn(number, "\n"));
+		if (c == '\n' && !number.empty()) {
+			name = ":" + number;
 		}
 	}
 	~privateDisplay_t() { Remove(); }
