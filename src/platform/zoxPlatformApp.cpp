@@ -66,6 +66,10 @@ void zoxPlatformApp::InstallTerminationHandler() {
 	}
 }
 
+void zoxPlatformApp::NoteTerminationSignal(int signal) {
+	s_terminationSignal.store(signal);
+}
+
 int zoxPlatformApp::TerminationSignal() {
 	return s_terminationSignal.load();
 }

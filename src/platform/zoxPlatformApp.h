@@ -36,8 +36,11 @@
   "Quorrin Studios" / "Morvaneth" (the base directory when there is none).
   Configuration files are scripts of console commands; ReadConfigFile runs the
   first of the user folder's copy, the base folder's copy and the virtual file
-  system's copy that opens, WriteConfigFile writes the key bindings and the
-  configured settings into the user folder (else the base folder).
+  system's copy that opens (scripts that exec one another nest at most
+  MAX_CONFIG_NESTING deep; a line holding a NUL byte is skipped),
+  WriteConfigFile writes the key bindings and the configured settings into
+  the user folder (else the base folder, said once), replacing the old file
+  whole or not at all (zoxPlatformFile::OpenReplace).
 
   The services above this layer are reached without linking them: the
   engine through its header-only interface (zox::cEngine), the settings,
@@ -308,6 +311,8 @@ public:
 	static void InstallTerminationHandler();
 	// The signal that asked the program to end; 0 when none did.
 	static int TerminationSignal();
+	// For whoever takes a termination signal itself instead of the handler.
+	static void NoteTerminationSignal(int signal);
 	static void SetDisplayLost();
 	static bool IsDisplayLost();
 	// Either of the two.

@@ -11,8 +11,6 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
@@ -20,8 +18,8 @@
 #include <dirent.h>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <new>
+#include <pthread.h>
 #include <set>
 #include <string>
 #include <sys/socket.h>
@@ -151,29 +149,42 @@ std::set<pid_t> ChildProcesses() {
 
 // Watches a box while it is up: a termination request or the display going
 // away ends the box's process, so that the waiting call returns (SDL's box
-// ignores both and, once its display is gone, never returns).
+// ignores both and, once its display is gone, never returns). The
+// termination signals are blocked in the waiting thread and in the watch,
+// which takes them itself: the waiting thread sits in SDL and may never get
+// to run a handler.
 class boxWatch_t {
 public:
-	boxWatch_t() : m_before(ChildProcesses()), m_thread([this] { Watch(); }) {}
-	~boxWatch_t() {
-		{
-			std::lock_guard<std::mutex> guard(m_lock);
-			m_bDone = true;
+	boxWatch_t() : m_before(ChildProcesses()) {
+		sigemptyset(&m_ending);
+		for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+			sigaddset(&m_ending, signal);
 		}
-		m_wake.notify_all();
+		pthread_sigmask(SIG_BLOCK, &m_ending, &m_previousMask);
+		// The watch starts with the same mask.
+		m_thread = std::thread([this] { Watch(); });
+	}
+	~boxWatch_t() {
+		m_bDone.store(true);
 		m_thread.join();
+		// A signal that came meanwhile reaches the handler now.
+		pthread_sigmask(SIG_SETMASK, &m_previousMask, nullptr);
 	}
 	bool Ended() const { return m_bEnded.load(); }
 
 private:
 	void Watch() {
-		std::unique_lock<std::mutex> guard(m_lock);
-		while (!m_wake.wait_for(guard, std::chrono::milliseconds(100), [this] { return m_bDone; })) {
+		while (!m_bDone.load()) {
+			const timespec pause = {0, 100 * 1000 * 1000};
+			const int signal = sigtimedwait(&m_ending, nullptr, &pause);
+			if (signal > 0) {
+				zoxPlatformApp::NoteTerminationSignal(signal);
+			}
 			const bool lost = !DisplayReachable();
 			if (lost) {
 				zoxPlatformApp::SetDisplayLost();
 			}
-			if (!lost && !zoxPlatformApp::IsEndRequested()) {
+			if (m_bDone.load() || (!lost && !zoxPlatformApp::IsEndRequested())) {
 				continue;
 			}
 			for (const pid_t child : ChildProcesses()) {
@@ -187,9 +198,9 @@ private:
 	}
 
 	const std::set<pid_t> m_before;
-	std::mutex m_lock;
-	std::condition_variable m_wake;
-	bool m_bDone = false;
+	sigset_t m_ending;
+	sigset_t m_previousMask;
+	std::atomic<bool> m_bDone{false};
 	std::atomic<bool> m_bEnded{false};
 	std::thread m_thread;
 };
