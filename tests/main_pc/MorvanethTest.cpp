@@ -416,6 +416,12 @@ bool GroupLeftBehind(pid_t group) {
 bool BoxProcessUp(pid_t program, int seconds) {
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
 	while (std::chrono::steady_clock::now() < deadline) {
+		// A program that has ended (a zombie until it is waited for) shows no box.
+		const std::string own = ReadFile(fs::path("/proc") / std::to_string(program) / "stat");
+		const size_t ownNameEnd = own.rfind(')');
+		if (ownNameEnd == std::string::npos || ownNameEnd + 2 >= own.size() || own[ownNameEnd + 2] == 'Z') {
+			return false;
+		}
 		for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
 			const std::string stat = ReadFile(entry.path() / "stat");
 			const size_t nameEnd = stat.rfind(')');
