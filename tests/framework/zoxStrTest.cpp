@@ -474,6 +474,29 @@ TEST(zoxStrFormat, SNPrintfAndStrncpyLimits) {
 	EXPECT_STREQ(dest, "abc");
 }
 
+// The text hash is h = h * 65599 + byte (signed) over every byte; the value
+// is the same whatever the length, so lengths around each step of eight and
+// bytes of both signs are compared with that definition.
+TEST(zoxStrHash, EqualsTheBytewiseDefinitionAtEveryLength) {
+	uint32_t state = 99u;
+	char text[80];
+	for (size_t length = 0; length < sizeof(text); ++length) {
+		for (size_t i = 0; i < length; ++i) {
+			state = state * 1664525u + 1013904223u;
+			const char c = static_cast<char>(state >> 24);
+			text[i] = c != 0 ? c : 'x';
+		}
+		text[length] = '\0';
+		uint32_t expected = 0;
+		for (size_t i = 0; i < length; ++i) {
+			expected = expected * 65599u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(text[i])));
+		}
+		ASSERT_EQ(zoxStr::Hash(text), expected) << "length " << length;
+		ASSERT_EQ(zoxStr(text).Hash(), expected) << "length " << length << " through a zoxStr";
+	}
+	EXPECT_EQ(zoxStr::Hash(nullptr), 0u);
+}
+
 TEST(zoxStrHash, SignedBytesAndCaseFolding) {
 	EXPECT_EQ(zoxStr::Hash(""), 0u);
 	EXPECT_EQ(zoxStr::Hash("a"), 97u);
