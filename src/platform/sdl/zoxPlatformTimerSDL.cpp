@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 constinit zoxPlatformTimerSDL g_cTimerSDL;
 }
@@ -14,6 +17,11 @@ void zoxPlatformTimerSDL::Init() {
 
 void zoxPlatformTimerSDL::Sleep(unsigned milliseconds) {
 	SDL_Delay(milliseconds);
+}
+
+void zoxPlatformTimerSDL::SleepMicroseconds(uint64_t microseconds) {
+	// SDL 2 sleeps in whole milliseconds only.
+	std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
 }
 
 uint64_t zoxPlatformTimerSDL::GetPerformanceCounter() {
