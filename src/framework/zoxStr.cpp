@@ -894,54 +894,6 @@ void zoxStr::WriteToFile(const char* path) const {
 // ---------------------------------------------------------------------------
 // Hashing
 
-uint32_t zoxStr::Hash() const {
-	return Hash(c_str());
-}
-
-namespace {
-
-// A byte of text as the hash takes it: signed, widened to 32 bits.
-inline uint32_t HashByte(const char* p) {
-	return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
-}
-
-constexpr uint32_t HashPower(int exponent) {
-	uint32_t power = 1;
-	for (int i = 0; i < exponent; ++i) {
-		power *= 65599u;
-	}
-	return power;
-}
-
-}
-
-uint32_t zoxStr::Hash(const char* text) {
-	if (!text) {
-		return 0;
-	}
-	// h = h * 65599 + byte, eight bytes per step: h * 65599^8 plus each byte
-	// times its own power. All of it is arithmetic modulo 2^32, so the value
-	// is exactly the byte-at-a-time one, but the eight products no longer wait
-	// for each other.
-	constexpr uint32_t p1 = HashPower(1), p2 = HashPower(2), p3 = HashPower(3), p4 = HashPower(4);
-	constexpr uint32_t p5 = HashPower(5), p6 = HashPower(6), p7 = HashPower(7), p8 = HashPower(8);
-	size_t length = std::strlen(text);
-	const char* p = text;
-	uint32_t hash = 0;
-	while (length >= 8) {
-		hash = hash * p8 + HashByte(p) * p7 + HashByte(p + 1) * p6 + HashByte(p + 2) * p5 + HashByte(p + 3) * p4 +
-			HashByte(p + 4) * p3 + HashByte(p + 5) * p2 + HashByte(p + 6) * p1 + HashByte(p + 7);
-		p += 8;
-		length -= 8;
-	}
-	while (length > 0) {
-		hash = hash * p1 + HashByte(p);
-		++p;
-		--length;
-	}
-	return hash;
-}
-
 uint32_t zoxStr::HashNoCase() const {
 	return HashNoCase(c_str());
 }
