@@ -5,8 +5,9 @@
   Frame loop (main thread, RunGame = BeginRunGame, then RunFramePass
   forever). A pass that finds less than one frame (1 / cl_engineFPS) of
   accumulated time only updates the online services, checks for a video
-  restart and sleeps until shortly before the frame is due (the last half
-  millisecond only yields, so the frame is not late). A due pass:
+  restart and sleeps until 0.2 ms before the frame is due (the timer's
+  microsecond sleep), then only yields, so the frame is not late. A due
+  pass:
   - clamps the frame's time to 0..1 s (m_dDeltaTime) and counts the due game
     ticks in whole steps of 1000 / cl_engineHZ ms from a carried remainder
     (leftOverTime), at most cl_maxlatetics; the one-tick flag caps them at 1;
@@ -191,11 +192,11 @@ public:
 	// whole ticks of tickLengthMs from it and clamps the count to 0 ...
 	// maxLateTics (ticks cut by the clamp are dropped, their time spent).
 	static int32_t CountTicks(double& leftOverTime, double deltaSeconds, double tickLengthMs, int32_t maxLateTics);
-	// What a pass with secondsLeft until its frame is due may sleep, in whole
-	// microseconds: all but FRAME_WAKE_MARGIN, so that oversleeping does not
-	// make the frame late; 0 (only yield) once less than that is left.
+	// What a pass with secondsLeft until its frame is due sleeps, in whole
+	// microseconds: all but FRAME_WAKE_MARGIN, since a thread woken from a
+	// sleep may get the processor late; 0 (only yield) within the margin.
 	static uint64_t PacingSleepMicroseconds(double secondsLeft);
-	static constexpr double FRAME_WAKE_MARGIN = 0.0005;
+	static constexpr double FRAME_WAKE_MARGIN = 0.0002;
 	// The game rate within its setting's range (a "+" argument stores text
 	// without the range).
 	static int32_t EngineHz();

@@ -314,14 +314,14 @@ TEST_F(EngineTest, APassShorterThanAFrameSleepsTillJustBeforeItAndCarriesItsTime
 	Pass(0.010);
 	EXPECT_EQ(state.swaps, 0) << "no frame is due before 1/60 s";
 	EXPECT_TRUE(timer.sleeps.empty());
-	EXPECT_EQ(timer.microsecondSleeps, std::vector<uint64_t>{6166u}) << "6.67 ms are left, less the 0.5 ms margin";
+	EXPECT_EQ(timer.microsecondSleeps, std::vector<uint64_t>{6466u}) << "6.67 ms are left, less the 0.2 ms margin";
 	EXPECT_EQ(game.draws.load(), 0);
 
-	Pass(0.0063);
+	Pass(0.0065);
 	EXPECT_EQ(timer.sleeps, std::vector<unsigned>{0u}) << "within the margin the pass only yields";
 	EXPECT_EQ(timer.microsecondSleeps.size(), 1u);
 	// Back to the 10 ms carried before.
-	timer.now -= 0.0063;
+	timer.now -= 0.0065;
 	timer.sleeps.clear();
 
 	cl_engineNoSleep.Set(1);
