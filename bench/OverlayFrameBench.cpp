@@ -101,12 +101,15 @@ public:
 			m_folder / "fonts" / "FreeUniversal-Regular.ttf", ignored);
 
 		zoxPlatformApp::SetVideoSettingsHooks(&WindowSettings, nullptr);
+		m_pPreviousApp = zoxPlatform::cApp;
+		m_pPreviousFiles = zox::cPakFiles;
 		zoxPlatform::cApp = &m_app;
 		m_app.Init();
 		if (!m_app.GLContext() || m_app.m_iWidth != WIDTH || m_app.m_iHeight != HEIGHT) {
 			return;
 		}
 		m_files.Init();
+		m_bFiles = true;
 		zf_basepath.Force(m_folder.string().c_str());
 		developer.Force("1");
 		zox::cPakFiles = &m_files;
@@ -140,6 +143,13 @@ public:
 			m_app.DestroyWindow();
 			SDL_QuitSubSystem(SDL_INIT_VIDEO);
 		}
+		if (m_bFiles) {
+			zox::cPakFiles = m_pPreviousFiles;
+			m_files.Shutdown();
+		}
+		if (m_pPreviousApp) {
+			zoxPlatform::cApp = m_pPreviousApp;
+		}
 		std::error_code ignored;
 		std::filesystem::remove_all(m_folder, ignored);
 	}
@@ -151,6 +161,9 @@ private:
 	zoxPakFileLocal m_files;
 	std::filesystem::path m_folder;
 	bool m_bReady = false;
+	bool m_bFiles = false;
+	zoxPlatformApp* m_pPreviousApp = nullptr;
+	zoxPakFile* m_pPreviousFiles = nullptr;
 };
 
 device_t* Device() {
