@@ -9,7 +9,7 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -28,16 +28,24 @@ std::map<std::string, double>& ReferenceSeconds() {
 	return seconds;
 }
 
-// Runs body once per iteration, timed by the wall clock. A reference stores
-// its time per pass; an engine run reports its speed against it.
+// The thread's processor time: other programs taking the processor meanwhile
+// do not count, so the ratio holds on a busy machine.
+double ThreadSeconds() {
+	timespec now{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Runs body once per iteration, timed by the thread's processor time. A
+// reference stores its time per pass; an engine run reports its speed
+// against it.
 template <typename Body>
 void Measure(benchmark::State& state, const char* reference, bool isReference, Body body) {
-	const auto start = std::chrono::steady_clock::now();
+	const double start = ThreadSeconds();
 	for (auto _ : state) {
 		body();
 	}
-	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-		static_cast<double>(state.iterations());
+	const double seconds = (ThreadSeconds() - start) / static_cast<double>(state.iterations());
 	if (isReference) {
 		ReferenceSeconds()[reference] = seconds;
 	} else if (ReferenceSeconds().count(reference) != 0) {

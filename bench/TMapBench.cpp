@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <map>
 #include <cstdio>
 #include <random>
@@ -43,14 +43,21 @@ std::vector<std::string> MakeProbes(int count) {
 // Seconds per pass of the standard map's lookups, by key count.
 std::map<int64_t, double> s_standardLookupSeconds;
 
+// The thread's processor time: other programs taking the processor meanwhile
+// do not count, so the ratio holds on a busy machine.
+double ThreadSeconds() {
+	timespec now{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 template <typename Body>
 double TimePasses(benchmark::State& state, Body body) {
-	const auto start = std::chrono::steady_clock::now();
+	const double start = ThreadSeconds();
 	for (auto _ : state) {
 		body();
 	}
-	return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-		static_cast<double>(state.iterations());
+	return (ThreadSeconds() - start) / static_cast<double>(state.iterations());
 }
 
 void BM_TMapInsert(benchmark::State& state) {
