@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -495,6 +497,33 @@ TEST(zoxStrHash, EqualsTheBytewiseDefinitionAtEveryLength) {
 		ASSERT_EQ(zoxStr(text).Hash(), expected) << "length " << length << " through a zoxStr";
 	}
 	EXPECT_EQ(zoxStr::Hash(nullptr), 0u);
+}
+
+// A string's own hash stops at its first zero byte, like the hash of its
+// text, whatever its capacity (a whole number of words or not).
+TEST(zoxStrHash, AStringHashesAsItsTextUpToTheFirstZeroByte) {
+	struct Case {
+		const char* name;
+		zoxStr text;
+		const char* expectedText;
+	};
+	zoxStr oddCapacity(static_cast<size_t>(13));
+	oddCapacity.Copy("twelve chars");
+	zoxStr tightCapacity(static_cast<size_t>(5));
+	tightCapacity.Copy("abcd");
+	const Case cases[] = {
+		{"EmbeddedZero", zoxStr("ab\0cdefghij", 11), "ab"},
+		{"ZeroAfterAWord", zoxStr("abcdefgh\0ij", 11), "abcdefgh"},
+		{"OddCapacity", oddCapacity, "twelve chars"},
+		{"TightCapacity", tightCapacity, "abcd"},
+		{"Empty", zoxStr(""), ""},
+	};
+	for (const Case& c : cases) {
+		EXPECT_EQ(c.text.Hash(), zoxStr::Hash(c.expectedText)) << c.name;
+	}
+	zoxStr moved("moved away");
+	zoxStr target(std::move(moved));
+	EXPECT_EQ(moved.Hash(), 0u) << "a moved-from string hashes as empty text";
 }
 
 TEST(zoxStrHash, SignedBytesAndCaseFolding) {
