@@ -465,7 +465,7 @@ uint64_t zoxEngineLocal::PacingSleepMicroseconds(double secondsLeft) {
 	if (!(secondsLeft > FRAME_WAKE_MARGIN)) {
 		return 0;
 	}
-	// A frame is at most a tenth of a second (cl_engineFPS >= 10).
+	// At most a second per sleep: a rate given as an argument skips the setting's range.
 	const double sleep = secondsLeft > 1.0 ? 1.0 - FRAME_WAKE_MARGIN : secondsLeft - FRAME_WAKE_MARGIN;
 	return static_cast<uint64_t>(sleep * 1.0e6);
 }
