@@ -195,6 +195,8 @@ void zoxGameThread::StopGameThread(bool wait) {
 		return;
 	}
 	m_bStopping.store(true);
+	// A main thread asleep waiting for this thread's work looks again.
+	zoxRender::cCommands->WakeMainThread();
 	Stop(wait);
 }
 
@@ -250,12 +252,24 @@ void zoxGameThread::TickAndDrawGame(int32_t ticks) {
 
 void zoxGameThread::WaitAndFlushCommands() {
 	StatTimerGameStall().StartTimer();
-	if (!IsStopping()) {
-		while (!WorkDone() && !IsStopping()) {
-			zoxRender::cCommands->ProcessFlushedCommands();
+	zoxRenderCommandList& commands = *zoxRender::cCommands;
+	while (!IsStopping()) {
+		// Read first: a wake given after this look ends the sleep below at once.
+		const uint32_t seen = commands.WakeCount();
+		if (WorkDone()) {
+			break;
 		}
+		commands.ProcessFlushedCommands();
+		if (WorkDone() || IsStopping()) {
+			break;
+		}
+		commands.WaitForWake(seen);
 	}
 	StatTimerGameStall().EndTimer();
+}
+
+void zoxGameThread::OnWorkDone() {
+	zoxRender::cCommands->WakeMainThread();
 }
 
 // ---------------------------------------------------------------------------
@@ -447,6 +461,15 @@ int32_t zoxEngineLocal::CountTicks(double& leftOver, double deltaSeconds, double
 	return ticks;
 }
 
+uint64_t zoxEngineLocal::PacingSleepMicroseconds(double secondsLeft) {
+	if (!(secondsLeft > FRAME_WAKE_MARGIN)) {
+		return 0;
+	}
+	// At most a second per sleep: a rate given as an argument skips the setting's range.
+	const double sleep = secondsLeft > 1.0 ? 1.0 - FRAME_WAKE_MARGIN : secondsLeft - FRAME_WAKE_MARGIN;
+	return static_cast<uint64_t>(sleep * 1.0e6);
+}
+
 int32_t zoxEngineLocal::GetNextTickCount() {
 	const double tickLength = 1000.0 / static_cast<double>(EngineHz());
 	return CountTicks(leftOverTime, m_dDeltaTime, tickLength, cl_maxlatetics.GetPositiveInt());
@@ -493,9 +516,15 @@ void zoxEngineLocal::RunFramePass() {
 	m_dAccumulatedTime += now - m_dLastTime;
 	m_dLastTime = now;
 
-	if (m_dAccumulatedTime < 1.0 / static_cast<double>(cl_engineFPS.GetPositiveInt())) {
+	const double frameSeconds = 1.0 / static_cast<double>(cl_engineFPS.GetPositiveInt());
+	if (m_dAccumulatedTime < frameSeconds) {
 		if (!cl_engineNoSleep.GetBool()) {
-			zoxPlatform::cTimer->Sleep(0);
+			const uint64_t sleep = PacingSleepMicroseconds(frameSeconds - m_dAccumulatedTime);
+			if (sleep > 0) {
+				zoxPlatform::cTimer->SleepMicroseconds(sleep);
+			} else {
+				zoxPlatform::cTimer->Sleep(0);
+			}
 		}
 		return;
 	}

@@ -5,7 +5,9 @@
   Frame loop (main thread, RunGame = BeginRunGame, then RunFramePass
   forever). A pass that finds less than one frame (1 / cl_engineFPS) of
   accumulated time only updates the online services, checks for a video
-  restart and yields. A due pass:
+  restart and sleeps until 0.2 ms before the frame is due (the timer's
+  microsecond sleep), then only yields, so the frame is not late. A due
+  pass:
   - clamps the frame's time to 0..1 s (m_dDeltaTime) and counts the due game
     ticks in whole steps of 1000 / cl_engineHZ ms from a carried remainder
     (leftOverTime), at most cl_maxlatetics; the one-tick flag caps them at 1;
@@ -15,7 +17,8 @@
   - hands the tick count to the game thread and wakes it (or runs its work
     inline while render commands are not recorded), executes the commands
     recorded in the previous pass, and waits for the game thread, executing
-    meanwhile whatever it flushes for immediate execution;
+    meanwhile whatever it flushes for immediate execution (the wait sleeps
+    until the game thread is done or asks for a flush);
   - ends the program when the game thread caught a zoxException, and
     empties the one-frame heap "auto".
 
@@ -79,6 +82,11 @@ public:
 	bool IsStopping() const { return m_bStopping.load(); }
 	// True on the game thread itself while it runs its work.
 	bool IsCurrentThread() const;
+
+protected:
+	// Ends the main thread's sleep in WaitAndFlushCommands.
+	void OnWorkDone() override;
+public:
 
 	// Ticks to run in the next Run; 1 until the first hand-over.
 	int32_t m_iTicks = 1;
@@ -184,6 +192,11 @@ public:
 	// whole ticks of tickLengthMs from it and clamps the count to 0 ...
 	// maxLateTics (ticks cut by the clamp are dropped, their time spent).
 	static int32_t CountTicks(double& leftOverTime, double deltaSeconds, double tickLengthMs, int32_t maxLateTics);
+	// What a pass with secondsLeft until its frame is due sleeps, in whole
+	// microseconds: all but FRAME_WAKE_MARGIN, since a thread woken from a
+	// sleep may get the processor late; 0 (only yield) within the margin.
+	static uint64_t PacingSleepMicroseconds(double secondsLeft);
+	static constexpr double FRAME_WAKE_MARGIN = 0.0002;
 	// The game rate within its setting's range (a "+" argument stores text
 	// without the range).
 	static int32_t EngineHz();

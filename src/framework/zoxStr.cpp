@@ -896,18 +896,6 @@ void zoxStr::WriteToFile(const char* path) const {
 // ---------------------------------------------------------------------------
 // Hashing
 
-uint32_t zoxStr::Hash() const {
-	return Hash(c_str());
-}
-
-uint32_t zoxStr::Hash(const char* text) {
-	uint32_t hash = 0;
-	for (const char* p = text; p && *p; ++p) {
-		hash = hash * 65599u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
-	}
-	return hash;
-}
-
 uint32_t zoxStr::HashNoCase() const {
 	return HashNoCase(c_str());
 }

@@ -25,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
@@ -92,9 +94,11 @@ class FakeTimer : public zoxPlatformTimer {
 public:
 	double GetSeconds() override { return now; }
 	void Sleep(unsigned milliseconds) override { sleeps.push_back(milliseconds); }
+	void SleepMicroseconds(uint64_t microseconds) override { microsecondSleeps.push_back(microseconds); }
 
 	double now = 100.0;
 	std::vector<unsigned> sleeps;
+	std::vector<uint64_t> microsecondSleeps;
 };
 
 class FakeInput : public zoxPlatformInput {
@@ -305,16 +309,25 @@ TEST(EngineRates, ClockSpeedAndTargetedTimeFollowTheRatesWithinTheirRanges) {
 // ---------------------------------------------------------------------------
 // Frame loop
 
-TEST_F(EngineTest, APassShorterThanAFrameOnlyYieldsAndCarriesItsTime) {
+TEST_F(EngineTest, APassShorterThanAFrameSleepsTillJustBeforeItAndCarriesItsTime) {
 	BeginLoop();
 	Pass(0.010);
 	EXPECT_EQ(state.swaps, 0) << "no frame is due before 1/60 s";
-	EXPECT_EQ(timer.sleeps, std::vector<unsigned>{0u});
+	EXPECT_TRUE(timer.sleeps.empty());
+	EXPECT_EQ(timer.microsecondSleeps, std::vector<uint64_t>{6466u}) << "6.67 ms are left, less the 0.2 ms margin";
 	EXPECT_EQ(game.draws.load(), 0);
+
+	Pass(0.0065);
+	EXPECT_EQ(timer.sleeps, std::vector<unsigned>{0u}) << "within the margin the pass only yields";
+	EXPECT_EQ(timer.microsecondSleeps.size(), 1u);
+	// Back to the 10 ms carried before.
+	timer.now -= 0.0065;
+	timer.sleeps.clear();
 
 	cl_engineNoSleep.Set(1);
 	Pass(0.004);
-	EXPECT_EQ(timer.sleeps.size(), 1u) << "cl_engineNoSleep spins instead of sleeping";
+	EXPECT_TRUE(timer.sleeps.empty()) << "cl_engineNoSleep spins instead of sleeping";
+	EXPECT_EQ(timer.microsecondSleeps.size(), 1u);
 
 	Pass(0.004);
 	EXPECT_EQ(state.swaps, 1) << "the carried 10 + 4 + 4 ms make a frame";
@@ -436,6 +449,43 @@ TEST_F(EngineTest, InputIsPolledAndDispatchedOnlyInFramesWithTicks) {
 	EXPECT_EQ(game.events[1].slot, 5);
 	inputEvent_s left;
 	EXPECT_FALSE(input.FetchEvent(left)) << "dispatch empties the queue";
+}
+
+namespace {
+
+std::atomic<bool> s_flushedCommandRan{false};
+std::atomic<bool> s_ranBeforeFlushReturned{false};
+
+double ThreadCpuSeconds() {
+	timespec now{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+}
+
+// The main thread's wait for the game thread sleeps: through a tick that
+// takes a third of a second it uses next to no processor time, yet it wakes
+// to run a flush the game thread asks for in the middle, and wakes again
+// when the work is done.
+TEST_F(EngineTest, WhileTheGameThreadWorksTheMainThreadSleepsAndServesItsFlushes) {
+	s_flushedCommandRan.store(false);
+	s_ranBeforeFlushReturned.store(false);
+	game.onTick = [] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(150));
+		zoxRender::cCommands->AddCommand([] { s_flushedCommandRan.store(true); });
+		zoxRender::cCommands->FlushCommands();
+		s_ranBeforeFlushReturned.store(s_flushedCommandRan.load());
+		std::this_thread::sleep_for(std::chrono::milliseconds(150));
+	};
+	BeginLoop();
+	const double cpuBefore = ThreadCpuSeconds();
+	Pass(0.020);
+	const double cpuUsed = ThreadCpuSeconds() - cpuBefore;
+	EXPECT_EQ(game.ticks.load(), 1);
+	EXPECT_TRUE(engine.GameThread()->WorkDone()) << "the pass ends once the game thread is done";
+	EXPECT_TRUE(s_ranBeforeFlushReturned.load()) << "the flushed command ran while the game thread waited";
+	EXPECT_LT(cpuUsed, 0.1) << "the main thread spun for " << cpuUsed << " s of processor time";
 }
 
 TEST_F(EngineTest, AnExceptionOnTheGameThreadEndsTheProgramInTheSamePass) {
