@@ -129,6 +129,27 @@ void AddNested(zoxArchive& archive, zoxArchive& nested) {
 	archive.AddChunk(data, size);
 }
 
+// Reads the next object form when the class it names is base or derives
+// from it; otherwise skips the chunk. Saves come from outside: a wrong class
+// must never be made, since making a game object links and registers it.
+zoxObject* ReadSavedObject(zoxArchive& archive, const zoxRTTI& base) {
+	const int32_t cursor = archive.m_nCurrentBlock;
+	zoxArchive state;
+	const bool opened = archive.OpenNextChunk(state) == ARCHIVE_OK;
+	archive.m_nCurrentBlock = cursor;
+	const char* name = opened ? state.NextString() : nullptr;
+	const zoxRTTI* record = name ? zoxRTTI::Find(name) : nullptr;
+	if (!record || !record->InstanceOf(base.ClassName())) {
+		int size = 0;
+		archive.NextChunk(&size);
+		zoxPlatform::Warn("zoxGameInstance::Deserialize: skipped a saved object that is no %s\n", base.ClassName());
+		return nullptr;
+	}
+	zoxObject* object = nullptr;
+	object >>= archive;
+	return object;
+}
+
 template <typename T>
 void AddInt(zoxArchive& archive, T value) {
 	const int32_t number = static_cast<int32_t>(value);
@@ -150,6 +171,11 @@ zoxGameInstance::zoxGameInstance() : m_infoLines(INFO_LINE_STEP) {
 
 zoxGameInstance::~zoxGameInstance() {
 	ReleaseDetachedStates(true);
+	// After the heaps were torn down the objects' memory is gone already.
+	if (zoxTaggedMemory::IsShuttingDown()) {
+		m_pGameStateObject.Release();
+		m_pGameModeObject.Release();
+	}
 }
 
 void zoxGameInstance::FreeGameState(zoxGameState* state) {
@@ -987,33 +1013,21 @@ void zoxGameInstance::Deserialize(zoxArchive& archive) {
 		m_viewPlayerID[0] = playerId;
 	}
 	// Saved data names the classes: anything that is not a state or a mode is refused.
-	zoxObject* object = nullptr;
-	if ((object >>= game) && object->InstanceOf(&zoxGameState::info)) {
+	if (zoxObject* state = ReadSavedObject(game, zoxGameState::info)) {
 		FreeGameState(m_pGameStateObject.Release());
-		m_pGameStateObject.Reset(static_cast<zoxGameState*>(object));
-	} else {
-		delete object;
+		m_pGameStateObject.Reset(static_cast<zoxGameState*>(state));
 	}
-	object = nullptr;
-	if ((object >>= game) && object->InstanceOf(&zoxGameMode::info)) {
-		m_pGameModeObject.Reset(static_cast<zoxGameMode*>(object));
-	} else {
-		delete object;
+	if (zoxObject* mode = ReadSavedObject(game, zoxGameMode::info)) {
+		m_pGameModeObject.Reset(static_cast<zoxGameMode*>(mode));
 	}
 	int32_t idCounter = zoxGameObject::id;
 	game.NextValue(idCounter);
 	zoxArchive objects;
 	if (game.OpenNextChunk(objects) == ARCHIVE_OK) {
+		// Each object links itself into the list and enters the loader's table.
 		const int32_t count = objects.GetBlockCount();
 		for (int32_t i = 0; i < count; ++i) {
-			object = nullptr;
-			if (!(object >>= objects)) {
-				continue;
-			}
-			if (!object->InstanceOf(&zoxGameObject::info)) {
-				delete object;
-				continue;
-			}
+			ReadSavedObject(objects, zoxGameObject::info);
 		}
 	}
 	// Ids given out while reading do not count.

@@ -1,6 +1,7 @@
 // The game instance: its input actions, state changes, one game tick, info
 // lines, input events per local client, players and local clients, and its
 // problem-report line.
+#include "core/zoxArchive.h"
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
 #include "core/zoxException.h"
@@ -8,11 +9,13 @@
 #include "framework/zoxDelegate.h"
 #include "game/gameMode/zoxGameMode.h"
 #include "game/gameState/zoxGameState.h"
+#include "game/zoxActor.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxHud.h"
 #include "game/zoxMorvaneGameInit.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
+#include "game/zoxSaveManager.h"
 #include "network/zoxNetworkMessages.h"
 #include "platform/zoxPlatformInput.h"
 #include "renderer/zoxRenderView.h"
@@ -638,6 +641,102 @@ TEST_F(GameInstanceTest, SetPlayerActiveInGameNeedsABike) {
 	bike->Remove();
 	bike = nullptr;
 	game.UpdateGameObjects();
+}
+
+}
+
+namespace {
+
+// Saving --------------------------------------------------------------------
+
+TEST_F(GameInstanceTest, TheGameChunkRoundTripsItsFieldsAndObjects) {
+	EnterPlayLoop();
+	game.Tick();
+	game.MenuWord(3) = 0x40;
+	game.SetCheatFlags(0x101);
+	zoxActor* kept = static_cast<zoxActor*>(zoxObject::Create("zoxActor"));
+	kept->m_vOrigin = zoxVec3(7.0f, 8.0f, 9.0f);
+	zoxActor* removed = static_cast<zoxActor*>(zoxObject::Create("zoxActor"));
+	kept->SetTarget(removed);
+	removed->Remove();
+	const int32_t keptId = kept->ObjectId();
+	const int32_t counter = zoxGameObject::id;
+
+	zoxArchive save;
+	save.Init();
+	game.Serialize(save);
+	ASSERT_EQ(save.GetBlockCount(), 1) << "one chunk for the game";
+	zoxArchive chunk;
+	ASSERT_EQ(save.OpenChunk(0, chunk), ARCHIVE_OK);
+	EXPECT_EQ(chunk.GetBlockCount(), 21);
+
+	kept->SetTarget(nullptr);
+	game.RemoveAllGameObjects();
+	game.MenuWord(3) = 0;
+	game.SetCheatFlags(0);
+	game.m_iTickCount = 99;
+	unsigned char* data = nullptr;
+	int size = 0;
+	save.ToRawData(&data, &size);
+	zoxArchive reader;
+	ASSERT_EQ(zoxArchive::OpenCopy(data, static_cast<size_t>(size), reader), ARCHIVE_OK);
+	game.Deserialize(reader);
+	EXPECT_EQ(game.GetTickCount(), 1);
+	EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP);
+	EXPECT_EQ(game.MenuWord(3), 0x40);
+	EXPECT_EQ(game.GetCheatFlags(), 0x101u);
+	EXPECT_EQ(zoxGameObject::id, counter) << "ids given out while loading do not count";
+	EXPECT_TRUE(game.GameStateObject()->InstanceOf(&RecordingState::info));
+
+	int32_t objects = 0;
+	zoxGameObject* restored = nullptr;
+	zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+	for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+		objects += 1;
+		restored = node->Owner();
+	}
+	ASSERT_EQ(objects, 1) << "an object whose removal was requested is not saved";
+	EXPECT_EQ(restored->ObjectId(), keptId);
+	EXPECT_EQ(restored->m_vOrigin, zoxVec3(7.0f, 8.0f, 9.0f));
+	EXPECT_EQ(zoxSaveManager::ResolveReferences(), 0) << "its target was saved as 0";
+	EXPECT_EQ(restored->GetTarget(), nullptr);
+	zoxSaveManager::ClearObjects();
+}
+
+TEST_F(GameInstanceTest, ASaveNamingTheWrongClassesMakesNoObject) {
+	// State and mode chunks that name an actor, and an object list holding a state.
+	zoxArchive game;
+	game.Init();
+	for (int32_t chunk = 0; chunk < 15; ++chunk) {
+		game.AddValue(int32_t(0));
+	}
+	game.AddValue(uint8_t(0));
+	game.AddValue(uint8_t(0));
+	zoxActor* actor = static_cast<zoxActor*>(zoxObject::Create("zoxActor"));
+	game <<= static_cast<zoxObject*>(actor);
+	game <<= static_cast<zoxObject*>(actor);
+	game.AddValue(zoxGameObject::id);
+	zoxArchive objects;
+	objects.Init();
+	objects <<= static_cast<zoxObject*>(this->game.GameStateObject());
+	unsigned char* data = nullptr;
+	int size = 0;
+	objects.ToRawData(&data, &size);
+	game.AddChunk(data, size);
+	zoxArchive save;
+	save.Init();
+	game.ToRawData(&data, &size);
+	save.AddChunk(data, size);
+	this->game.RemoveAllGameObjects();
+	zoxGameState* state = this->game.GameStateObject();
+
+	zoxArchive reader;
+	save.ToRawData(&data, &size);
+	ASSERT_EQ(zoxArchive::OpenCopy(data, static_cast<size_t>(size), reader), ARCHIVE_OK);
+	this->game.Deserialize(reader);
+	EXPECT_EQ(this->game.GameStateObject(), state) << "the actor chunk was not taken as a state";
+	EXPECT_TRUE(this->game.GameObjectList().IsListEmpty()) << "nothing was made";
+	zoxSaveManager::ClearObjects();
 }
 
 }
