@@ -185,8 +185,11 @@ void zoxGameInstance::FreeGameState(zoxGameState* state) {
 }
 
 void zoxGameInstance::NewGameStateObject() {
-	zoxRTTI* record = (m_pendingGameState >= 0 && m_pendingGameState < GAMESTATE_COUNT)
-		? gameStateObjects[m_pendingGameState] : nullptr;
+	if (m_pendingGameState < 0 || m_pendingGameState >= GAMESTATE_COUNT) {
+		zoxAssert(m_pendingGameState >= 0 && m_pendingGameState < GAMESTATE_COUNT);
+		return;
+	}
+	zoxRTTI* record = gameStateObjects[m_pendingGameState];
 	zoxAssert(gameStateObjects[m_pendingGameState]);
 	if (!record) {
 		return;
@@ -201,7 +204,11 @@ void zoxGameInstance::NewGameStateObject() {
 }
 
 void zoxGameInstance::NewGameModeObject() {
-	zoxRTTI* record = (m_gameMode >= 0 && m_gameMode < GAMEMODE_COUNT) ? gameModeObjects[m_gameMode] : nullptr;
+	if (m_gameMode < 0 || m_gameMode >= GAMEMODE_COUNT) {
+		zoxAssert(m_gameMode >= 0 && m_gameMode < GAMEMODE_COUNT);
+		return;
+	}
+	zoxRTTI* record = gameModeObjects[m_gameMode];
 	zoxAssert(gameModeObjects[m_gameMode]);
 	if (!record) {
 		return;
@@ -990,12 +997,28 @@ void zoxGameInstance::Deserialize(zoxArchive& archive) {
 		return;
 	}
 	game.NextValue(m_iTickCount);
-	game.NextValue(m_currentGameState);
-	game.NextValue(m_pendingGameState);
+	// States and modes index the class tables: a save naming none of them
+	// cannot be trusted with them, and the game goes back to the title screen.
+	int32_t current = m_currentGameState;
+	int32_t pending = m_pendingGameState;
+	game.NextValue(current);
+	game.NextValue(pending);
 	for (int32_t& word : m_menuWords) {
 		game.NextValue(word);
 	}
-	game.NextValue(m_gameMode);
+	int32_t mode = m_gameMode;
+	game.NextValue(mode);
+	if (current < 0 || current >= GAMESTATE_COUNT || pending < 0 || pending >= GAMESTATE_COUNT || mode < 0 ||
+		mode >= GAMEMODE_COUNT) {
+		zoxPlatform::Warn("zoxGameInstance::Deserialize: state %i, pending %i, mode %i are out of range\n", current,
+			pending, mode);
+		current = GAMESTATE_TITLESCREEN;
+		pending = GAMESTATE_TITLESCREEN;
+		mode = 0;
+	}
+	m_currentGameState = current;
+	m_pendingGameState = pending;
+	m_gameMode = mode;
 	game.NextValue(m_dwCheatFlags);
 	int32_t flag = 0;
 	game.NextValue(flag);

@@ -703,12 +703,13 @@ TEST_F(GameInstanceTest, TheGameChunkRoundTripsItsFieldsAndObjects) {
 	zoxSaveManager::ClearObjects();
 }
 
-TEST_F(GameInstanceTest, ASaveNamingTheWrongClassesMakesNoObject) {
+TEST_F(GameInstanceTest, ASaveNamingWrongClassesOrAnUnknownModeMakesNothing) {
 	// State and mode chunks that name an actor, and an object list holding a state.
 	zoxArchive game;
 	game.Init();
+	// Chunk 11, the game mode, names no rule set.
 	for (int32_t chunk = 0; chunk < 15; ++chunk) {
-		game.AddValue(int32_t(0));
+		game.AddValue(int32_t(chunk == 11 ? 99 : 0));
 	}
 	game.AddValue(uint8_t(0));
 	game.AddValue(uint8_t(0));
@@ -736,6 +737,8 @@ TEST_F(GameInstanceTest, ASaveNamingTheWrongClassesMakesNoObject) {
 	this->game.Deserialize(reader);
 	EXPECT_EQ(this->game.GameStateObject(), state) << "the actor chunk was not taken as a state";
 	EXPECT_TRUE(this->game.GameObjectList().IsListEmpty()) << "nothing was made";
+	EXPECT_EQ(this->game.GetGameMode(), 0) << "an unknown mode never reaches the class table";
+	EXPECT_EQ(this->game.GetPendingGameState(), GAMESTATE_TITLESCREEN);
 	zoxSaveManager::ClearObjects();
 }
 
