@@ -82,8 +82,15 @@ gameCoreStats_s& Stats() {
 	return *stats;
 }
 
-// The sound device offers the game no voices of its own yet: with none,
-// there is nothing to count or stop.
+// What the game asks of the sound device. The device does not yet expose its
+// sources, effects or listener to the game, so until it does there is no
+// source to count or stop, no global effect and no listener to place.
+void ClearGlobalEffect() {}
+void SetListenerAtOrigin() {}
+int32_t SourceCount() {
+	return 0;
+}
+void StopSource(int32_t source) {}
 int32_t PlayingSourceCount() {
 	return 0;
 }
@@ -306,7 +313,7 @@ void zoxGameInstance::ApplyStateChange() {
 		const int32_t frame = zox::cEngine ? zox::cEngine->m_iFrameCount : 0;
 		m_detachedStates.Add(detachedState_s{m_pGameStateObject.Release(), frame});
 	}
-	// The sound device has no global effect to clear yet (see PlayingSourceCount).
+	ClearGlobalEffect();
 	if (zox::cEngine) {
 		zox::cEngine->m_bOneTick = true;
 	}
@@ -596,14 +603,16 @@ void zoxGameInstance::PrintInfo(std::FILE* file) {
 // Sounds ----------------------------------------------------------------------
 
 void zoxGameInstance::StopSounds() {
-	// The device itself has no sources of the game's to stop yet
-	// (see PlayingSourceCount).
 	Delegate().Exec("OnStopSounds");
+	for (int32_t source = 0; source < SourceCount(); ++source) {
+		StopSource(source);
+	}
 }
 
 void zoxGameInstance::UpdateSounds() {
 	// The listener stays at the origin with identity orientation; the sound
 	// players hand the device positions relative to the nearest local view.
+	SetListenerAtOrigin();
 	Delegate().Exec("OnSoundUpdate");
 	PrintSoundStats();
 }
