@@ -177,12 +177,12 @@ zoxGameInstance::zoxGameInstance() : m_infoLines(INFO_LINE_STEP) {
 }
 
 zoxGameInstance::~zoxGameInstance() {
-	ReleaseDetachedStates(true);
-	// After the heaps were torn down the objects' memory is gone already.
-	if (zoxTaggedMemory::IsShuttingDown()) {
-		m_pGameStateObject.Release();
-		m_pGameModeObject.Release();
-	}
+	// The instance lives as long as the process: by the time it is destroyed
+	// the tagged heaps, their locks included, may be gone, so the state and
+	// mode objects are left to the heap they came from.
+	m_detachedStates.Empty();
+	m_pGameStateObject.Release();
+	m_pGameModeObject.Release();
 }
 
 void zoxGameInstance::FreeGameState(zoxGameState* state) {
