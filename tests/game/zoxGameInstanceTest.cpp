@@ -21,6 +21,7 @@
 #include "renderer/zoxRenderView.h"
 #include "social/zoxSocialLobby.h"
 #include "support/FakeNetwork.h"
+#include "support/NullEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,7 @@ public:
 		}
 	}
 	void Stop() override { log.push_back("stop"); }
+	~RecordingState() override { destroyed += 1; }
 	void Tick() override {
 		log.push_back("tick");
 		seenCommand = zoxGame::cLocal->GetPlayer(1)->m_cmd;
@@ -59,6 +61,7 @@ public:
 	static inline zoxPlayerCmd seenPrevious;
 	static inline bool failStart = false;
 	static inline bool failTick = false;
+	static inline int32_t destroyed = 0;
 };
 ZOX_IMPLEMENT_CLASS(RecordingState, zoxGameState)
 
@@ -131,6 +134,7 @@ protected:
 		// States and objects reach the game through zoxGame::cLocal: the
 		// tests drive that instance, reset to a fresh start.
 		game.RemoveAllGameObjects();
+		game.ReleaseDetachedStates(true);
 		game.m_pGameStateObject.Reset();
 		game.m_pGameModeObject.Reset();
 		game.m_iTickCount = 0;
@@ -216,6 +220,28 @@ TEST_F(GameInstanceTest, AChangeStopsTheOldStateAndKeepsTheModeOfTheSameClass) {
 	EXPECT_EQ((RecordingState::log), (std::vector<std::string>{"stop", "init", "start"}));
 	EXPECT_NE(game.GameStateObject(), first) << "a fresh state object";
 	EXPECT_EQ(game.GetGameModeObject(), mode) << "the mode's class did not change";
+}
+
+TEST_F(GameInstanceTest, AStoppedStateOutlivesTheFrameThatMayStillDrawIt) {
+	NullEngine engine;
+	zoxEngine* previous = zox::cEngine;
+	zox::cEngine = &engine;
+	engine.m_iFrameCount = 10;
+	EnterPlayLoop();
+	RecordingState::destroyed = 0;
+	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+	game.Tick();
+	EXPECT_TRUE(engine.m_bOneTick) << "the next frame runs one tick at most";
+	const struct {
+		int32_t frame;
+		int32_t destroyed;
+	} frames[] = {{10, 0}, {11, 0}, {12, 1}, {13, 1}};
+	for (const auto& f : frames) {
+		engine.m_iFrameCount = f.frame;
+		game.ReleaseDetachedStates(false);
+		EXPECT_EQ(RecordingState::destroyed, f.destroyed) << "frame " << f.frame;
+	}
+	zox::cEngine = previous;
 }
 
 TEST_F(GameInstanceTest, WhilePausedOnlyTheStateIsNotTicked) {
