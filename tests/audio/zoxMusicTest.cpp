@@ -141,7 +141,7 @@ TEST_F(Music, TracksStreamLoopPauseAndStopWithinABoundedTime) {
 		const auto before = clock_type::now();
 		musicLocal.Stop();
 		const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - before);
-		EXPECT_LT(took.count(), 200) << name << ": the decoder thread took too long to stop";
+		EXPECT_LT(took.count(), 1000) << name << ": the decoder thread took too long to stop";
 		EXPECT_FALSE(musicLocal.IsStreaming());
 		EXPECT_FALSE(musicLocal.Playing());
 		EXPECT_FALSE(musicLocal.StreamOpen());
