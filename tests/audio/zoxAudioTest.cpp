@@ -282,6 +282,7 @@ TEST_F(AudioDevice, DamagedOrMissingSamplesPlayNothingAndDamageIsReportedOnce) {
 			EXPECT_FALSE(soundSystem.CachedWave(c.path)->Valid());
 		} else {
 			EXPECT_EQ(soundSystem.CachedWave(c.path), nullptr);
+			EXPECT_EQ(app.printed.find("missing.wav"), std::string::npos) << "a missing sample is silent";
 		}
 	}
 	EXPECT_EQ(soundSystem.GetIDForHandle(0), 0u) << "no voice was taken";

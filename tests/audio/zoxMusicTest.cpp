@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -292,6 +294,36 @@ TEST_F(Music, MusicVolumeFollowsTheSettingWithinItsRange) {
 		EXPECT_EQ(musicLocal.SourceGain(), c.volume) << c.text;
 	}
 	zox::cCvars->Set("snd_musicvolume", "1.0");
+}
+
+// The project's own tracks, as the build made them: named by track number,
+// Ogg Vorbis, and decodable to their end.
+TEST(zoxMusicTracks, GeneratedTracksDecodeToTheirEnd) {
+	size_t tracks = 0;
+	for (const auto& entry : std::filesystem::directory_iterator(ZOX_MUSIC_DIR)) {
+		const std::string name = entry.path().filename().string();
+		if (entry.path().extension() != ".ogg") {
+			continue;
+		}
+		++tracks;
+		EXPECT_TRUE(name.size() > 3 && std::isdigit(static_cast<unsigned char>(name[0])) &&
+			std::isdigit(static_cast<unsigned char>(name[1])) && name[2] == '_')
+			<< name << ": the game finds tracks by a two-digit number and an underscore";
+		ScopedFakePlatformApp scope;
+		zoxMusicOAL player;
+		ASSERT_EQ(player.OpenStream(entry.path().string().c_str()), 1) << name << scope.app.printed;
+		EXPECT_EQ(player.StreamRate(), 44100) << name;
+		EXPECT_EQ(player.StreamChannels(), 2) << name;
+		std::vector<uint8_t> block(zoxMusicOAL::bufferSize);
+		size_t bytes = 0;
+		for (int fill = 0; fill < 1000 && !player.StopRequested(); ++fill) {
+			bytes += player.FillBuffer(block.data(), block.size());
+		}
+		EXPECT_TRUE(player.StopRequested()) << name << ": never reached its end";
+		EXPECT_GT(bytes, 44100u * 4 * 5) << name << ": shorter than five seconds";
+		player.CloseStream();
+	}
+	EXPECT_GE(tracks, 2u) << "the credits and title tracks are missing from " << ZOX_MUSIC_DIR;
 }
 
 // The FLAC reader on its own: at most 4096 samples per read, 16-bit samples

@@ -161,6 +161,7 @@ int zoxMusicOAL::OpenStream(const char* path) {
 		return 0;
 	}
 	m_bRewoundEmpty = false;
+	m_bStopRequest.store(false);
 	ReadStreamFormat();
 	return 1;
 }
@@ -211,6 +212,13 @@ int zoxMusicOAL::Play(void* data, int size, bool loop) {
 	if (m_bPlaying) {
 		Stop();
 	}
+	if (!OpenMemory(data, size)) {
+		return 0;
+	}
+	return PrepPlayback(loop);
+}
+
+int zoxMusicOAL::OpenMemory(void* data, int size) {
 	CloseStream();
 	memoryVorbis_s* record = new memoryVorbis_s{static_cast<uint8_t*>(data), size > 0 ? size : 0, 0};
 	if (ov_open_callbacks(record, &m_vorbis, nullptr, 0, MemoryVorbisCallbacks) != 0) {
@@ -222,8 +230,9 @@ int zoxMusicOAL::Play(void* data, int size, bool loop) {
 	m_bVorbis = true;
 	m_bVorbisOpen = true;
 	m_bRewoundEmpty = false;
+	m_bStopRequest.store(false);
 	ReadStreamFormat();
-	return PrepPlayback(loop);
+	return 1;
 }
 
 int zoxMusicOAL::PrepPlayback(bool loop) {

@@ -61,11 +61,14 @@ public:
 	static int ThreadEntry(void* data);
 	void QueueBuffer(uint32_t buffer, uint8_t* scratch, size_t length);
 
-	// The decoding half, without the device (the player's own use, tests and
-	// benchmarks): open a file by its full path (0 and a warning when it
-	// cannot), fill a block with PCM by the looping and end rules above,
-	// close.
+	// The decoding half, without the device (the player's own use, tests,
+	// benchmarks and the fuzzer): open a file by its full path (0 and a warning
+	// when it cannot), fill a block with PCM by the looping and end rules
+	// above, close.
 	int OpenStream(const char* path);
+	// An Ogg Vorbis image in an array allocated with new[], owned from a
+	// successful open (released by CloseStream); 0 and a warning otherwise.
+	int OpenMemory(void* data, int size);
 	size_t FillBuffer(uint8_t* scratch, size_t length);
 	void CloseStream();
 	bool StreamOpen() const { return m_bVorbis ? m_bVorbisOpen : m_pFlac != nullptr; }
