@@ -20,6 +20,8 @@ namespace {
 class quietApp_t : public zoxPlatformApp {
 public:
 	void LowLevelPrint(const char*) override {}
+	void Log(const char*, ...) override {}
+	void Warning(const char*, ...) override {}
 };
 
 quietApp_t g_app;
