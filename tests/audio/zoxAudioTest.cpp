@@ -168,6 +168,36 @@ TEST_F(AudioDevice, APlayBeyondTheLastFreeVoiceAnswersNoneAndNothingIsStolen) {
 	EXPECT_NE(soundSystem.GetIDForHandle(10), oldId);
 }
 
+TEST_F(AudioDevice, PlayFlagsReachTheSource) {
+	WriteTone("sounds/loop.wav", 0.5);
+	const struct {
+		unsigned flags;
+		bool looping;
+		bool relative;
+	} cases[] = {
+		{0, false, false},
+		{zoxAudio::SND_FLAG_RELATIVE, false, true},
+		{zoxAudio::SND_FLAG_LOOPING, true, false},
+		{zoxAudio::SND_FLAG_RELATIVE | zoxAudio::SND_FLAG_LOOPING | 8u | 0x100u, true, true},
+	};
+	for (const auto& c : cases) {
+		const zoxVec3 where(1.0f, 2.0f, 3.0f);
+		const int handle = soundSystem.Play(zoxStr("sounds/loop.wav"), where, 1.0f, 0.5f, 900.0f, 90.0f, c.flags);
+		ASSERT_EQ(handle, 0) << c.flags;
+		EXPECT_EQ(SourceInt(handle, AL_LOOPING) == AL_TRUE, c.looping) << c.flags;
+		EXPECT_EQ(soundSystem.Looping(handle), c.looping) << c.flags;
+		EXPECT_EQ(SourceInt(handle, AL_SOURCE_RELATIVE) == AL_TRUE, c.relative) << c.flags;
+		EXPECT_FLOAT_EQ(SourceFloat(handle, AL_ROLLOFF_FACTOR), 0.5f) << c.flags;
+		EXPECT_FLOAT_EQ(SourceFloat(handle, AL_MAX_DISTANCE), 900.0f) << c.flags;
+		EXPECT_FLOAT_EQ(SourceFloat(handle, AL_REFERENCE_DISTANCE), 90.0f) << c.flags;
+		ALfloat position[3] = {};
+		alGetSourcefv(soundSystem.Voice(handle).SourceName(), AL_POSITION, position);
+		EXPECT_EQ(position[0] + position[1] * 10 + position[2] * 100, 321.0f) << c.flags;
+		EXPECT_EQ(SourceInt(handle, AL_SOURCE_STATE), AL_PLAYING) << c.flags;
+		soundSystem.Stop(handle);
+	}
+}
+
 TEST_F(AudioDevice, HandlesOutsideTheVoicesAreIgnored) {
 	WriteTone("sounds/loop.wav", 0.5);
 	const int handle = PlayLooping("sounds/loop.wav");

@@ -5,8 +5,6 @@
 
 #include <AL/al.h>
 
-uint32_t zoxAudioSource::CurUniqueSndID = 0;
-
 namespace {
 
 // The absolute-coordinates switch of older OpenAL headers; still accepted.
