@@ -6,6 +6,7 @@
 // process keeps its real services.
 #include "support/NullRenderState.h"
 #include "audio/zoxAudio.h"
+#include "support/NullAudioDevice.h"
 #include "core/zoxArchive.h"
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
@@ -554,7 +555,7 @@ TEST_F(EngineTest, ShutdownStopsTheGameThreadThenTheGameThenHandsOverInItsOrder)
 		{"a desktop with a sound device", zoxPlatformApp::PLATFORM_TYPE_PC, true},
 		{"a console platform without a sound device", 8, false},
 	};
-	class FakeAudio : public zoxAudio {
+	class FakeAudio : public NullAudioDevice {
 	public:
 		void Update() override {}
 		void Shutdown() override {}
