@@ -78,7 +78,7 @@ const ag_event_arg& Arg(const AG_Event* event, int index) {
 }
 
 [[noreturn]] void WrongType(const AG_Event* event, int index, const char* wanted) {
-	AG_FatalError("Event \"%s\": argument %d is a %s, not a %s", event->name ? event->name : "", index,
+	AG_FatalError("Event \"%s\": argument %d holds %s, not %s", event->name ? event->name : "", index,
 		TypeName(event->argv[index].type), wanted);
 }
 

@@ -198,7 +198,7 @@ const char* FindValue(const ag_style_sheet* sheet, ag_object* obj, int attr) {
 		bool matches = false;
 		switch (rule->kind) {
 		case AG_SELECTOR_ALL: matches = true; break;
-		case AG_SELECTOR_NAME: matches = std::strcmp(obj->name, rule->selector) == 0; break;
+		case AG_SELECTOR_NAME: matches = std::strcmp(obj->name, rule->selector + 1) == 0; break;
 		case AG_SELECTOR_CLASS:
 			for (const ag_object_class* cls = obj->cls; cls && !matches; cls = cls->pvt.super) {
 				matches = AG_ClassIsNamed(cls, rule->selector);
@@ -254,8 +254,10 @@ int AG_ParseStyleSheet(const char* text, size_t size, ag_style_sheet* out) {
 	ag_style_rule* last = nullptr;
 	int count = 0;
 	auto fail = [&](int line, const char* fmt, const char* detail) {
+		// The detail may live in a rule: format before freeing.
+		const int result = Fail(line, fmt, detail);
 		FreeRules(first);
-		return Fail(line, fmt, detail);
+		return result;
 	};
 	for (;;) {
 		bool unterminated;

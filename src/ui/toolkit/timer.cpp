@@ -158,7 +158,7 @@ void AG_ProcessTimeouts(uint32_t ticks) {
 		if (timer->generation == generation && !timer->active) {
 			if (next > 0) {
 				timer->ival = next;
-				timer->due = DueBy(due + next, ticks) ? ticks + 1 : due + next;
+				timer->due = DueBy(due + next, ticks) ? ticks + next : due + next;
 				timer->serial = g_runSerial;
 				Insert(timer);
 			} else {

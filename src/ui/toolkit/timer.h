@@ -6,8 +6,8 @@
   AG_AddTimer for an interval in milliseconds of AG_GetTicks(). When it is
   due, its callback runs with the timer and its bound arguments and returns
   the next interval: 0 stops it. The next due time counts from the due time
-  (a steady rhythm), but never lies in the past, so a late tick fires a
-  timer once, not in a burst.
+  (a steady rhythm); when that is already past (a late tick), it counts
+  from the tick instead, so a late timer fires once, not in a burst.
 
   AG_ProcessTimeouts(t) runs every timer due by t, earliest first. Timers
   armed while it runs (new ones, or re-armed from a callback) wait for the
