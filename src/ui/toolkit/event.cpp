@@ -52,7 +52,26 @@ void FreeArgs(ag_event* event) {
 	}
 }
 
+// Frees the entries that lost their handler; only outside any delivery,
+// since a delivery in progress may be walking the list.
+void PurgeNullEntries(ag_object* obj) {
+	if (AG_ObjectDeliveryDepth() > 0) {
+		return;
+	}
+	ag_event** link = &obj->events;
+	while (*link) {
+		if (!(*link)->fn) {
+			ag_event* dead = *link;
+			*link = dead->next;
+			AG_EventFree(dead);
+		} else {
+			link = &(*link)->next;
+		}
+	}
+}
+
 ag_event* AppendHandler(ag_object* obj, const char* name, AG_EventFn fn) {
+	PurgeNullEntries(obj);
 	ag_event* event = AG_EventNew(name, fn);
 	ag_event** link = &obj->events;
 	while (*link) {
@@ -193,13 +212,14 @@ ag_event* AG_FindEventHandler(void* instance, const char* name) {
 
 void AG_UnsetEvent(void* instance, const char* name) {
 	ag_object* obj = static_cast<ag_object*>(instance);
-	// A handler being delivered may still walk this list, so entries only
-	// lose their handler; the list is freed with the object.
+	// A handler being delivered may still walk this list, so entries first
+	// only lose their handler; they are freed once no delivery runs.
 	for (ag_event* event = obj->events; event; event = event->next) {
 		if (event->name && std::strcmp(event->name, name) == 0) {
 			event->fn = nullptr;
 		}
 	}
+	PurgeNullEntries(obj);
 }
 
 void AG_FreeObjectEvents(ag_object* obj) {

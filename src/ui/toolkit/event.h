@@ -77,7 +77,9 @@ struct ag_event {
 ag_event* AG_SetEvent(void* obj, const char* name, AG_EventFn fn, const char* fmt, ...);
 // Always adds a handler.
 ag_event* AG_AddEvent(void* obj, const char* name, AG_EventFn fn, const char* fmt, ...);
-// Removes every handler of that name (nulls them during a delivery).
+// Removes every handler of that name. During a delivery the entries are
+// only nulled; entries left null (here or by hand) are freed by the next
+// set, add or unset made outside a delivery.
 void AG_UnsetEvent(void* obj, const char* name);
 ag_event* AG_FindEventHandler(void* obj, const char* name);
 // Returns the number of handlers called.

@@ -316,6 +316,10 @@ int AG_TTFOpenFont(ag_font* font) {
 		AG_SetError("Font %s: FreeType is not started", font->face);
 		return -1;
 	}
+	if (font->face[0] == '\0') {
+		// Fonts made as objects are named after their face.
+		AG_Strlcpy(font->face, font->obj.name, sizeof(font->face));
+	}
 	if (font->ftFace) {
 		AG_SetError("Font %s is already open", font->face);
 		return -1;

@@ -3,7 +3,8 @@
   Text: FreeType fonts, metrics, the text state, rendering and glyphs.
 
   Fonts are objects of agFontClass holding a face name (at most
-  AG_FONT_FACE_MAX - 1 bytes), a size in pixels, flags (AG_FONT_BOLD,
+  AG_FONT_FACE_MAX - 1 bytes; the object's name when left empty), a size
+  in pixels, flags (AG_FONT_BOLD,
   AG_FONT_OBLIQUE) and a memory source: the TrueType bytes. A font opened
   from bytes it was given borrows them (they are never freed here); a font
   fetched by face name reads them through the load-file hook and owns them.

@@ -7,6 +7,7 @@
 #include "ui/toolkit/core.h"
 #include "ui/toolkit/event.h"
 #include "ui/toolkit/gui.h"
+#include "ui/toolkit/keysym.h"
 #include "ui/toolkit/object.h"
 #include "ui/toolkit/style.h"
 #include "ui/toolkit/surface.h"

@@ -123,6 +123,8 @@ TEST_F(EventTest, NullEntriesAreSkippedAndHandlersAddedDuringDeliveryWait) {
 	}
 	g_calls.clear();
 	EXPECT_EQ(AG_PostEvent(nullptr, obj, "e", nullptr), 0);
+	AG_UnsetEvent(obj, "e");
+	EXPECT_EQ(obj->events, nullptr) << "null entries are freed outside a delivery, so set and unset never pile up";
 }
 
 void ReadsIntAsPointer(AG_Event* event) {

@@ -178,11 +178,11 @@ TEST_F(TextTest, FontCacheCountsReferencesAndSharesTheFaceSource) {
 TEST_F(TextTest, FontsOpenedFromBorrowedBytesLeaveThemToTheCaller) {
 	const std::string bytes = agtest::ReadWholeFile(agtest::VeraPath());
 	ag_font* borrowed = static_cast<ag_font*>(AG_ObjectNew(nullptr, "menu face", &agFontClass));
-	AG_Strlcpy(borrowed->face, "menu face", sizeof(borrowed->face));
 	borrowed->size = 20;
 	borrowed->source = bytes.data();
 	borrowed->sourceSize = bytes.size();
 	ASSERT_EQ(AG_TTFOpenFont(borrowed), 0) << AG_GetError();
+	EXPECT_STREQ(borrowed->face, "menu face") << "named after its object";
 	AG_InsertFont(borrowed);
 	AG_FontRef(borrowed);
 	ag_font* otherSize = AG_FetchFont("menu face", 10, 0);
