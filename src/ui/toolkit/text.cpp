@@ -201,25 +201,38 @@ ag_glyph* CachedGlyph(ag_font* font, AG_Char ch) {
 	return glyph;
 }
 
-// Lays out lines: calls `fn(lineIndex, lineStart, lineEnd, lineWidth)`.
+// Lays out lines: calls `fn(lineIndex, lineStart, lineEnd, lineWidth,
+// inkOffset)`. A line is as wide as its pens' travel or its ink, whichever
+// reaches further, so slanted and overhanging glyphs are never cut; ink left
+// of the first pen position shifts the line right by `inkOffset`.
 template <typename Fn>
 int ForEachLine(ag_font* font, const AG_Char* text, Fn&& fn) {
 	int lines = 0;
 	const AG_Char* start = text;
 	for (;;) {
 		const AG_Char* end = start;
-		int width = 0;
+		int pen = 0;
+		int inkLeft = 0;
+		int inkRight = 0;
 		while (*end && *end != '\n') {
 			if (*end == '\t') {
 				if (ag_glyph* space = CachedGlyph(font, ' ')) {
-					width += 4 * space->advance;
+					pen += 4 * space->advance;
 				}
 			} else if (ag_glyph* glyph = CachedGlyph(font, *end)) {
-				width += glyph->advance;
+				if (glyph->bitmapW > 0) {
+					const int left = pen + glyph->bitmapLeft;
+					inkLeft = left < inkLeft ? left : inkLeft;
+					const int right = left + glyph->bitmapW;
+					inkRight = right > inkRight ? right : inkRight;
+				}
+				pen += glyph->advance;
 			}
 			++end;
 		}
-		fn(lines, start, end, width);
+		const int offset = -inkLeft;
+		const int width = offset + (inkRight > pen ? inkRight : pen);
+		fn(lines, start, end, width, offset);
 		++lines;
 		if (!*end) {
 			break;
@@ -231,7 +244,7 @@ int ForEachLine(ag_font* font, const AG_Char* text, Fn&& fn) {
 
 void Measure(ag_font* font, const AG_Char* text, int* w, int* h) {
 	int width = 0;
-	const int lines = ForEachLine(font, text, [&](int, const AG_Char*, const AG_Char*, int lineWidth) {
+	const int lines = ForEachLine(font, text, [&](int, const AG_Char*, const AG_Char*, int lineWidth, int) {
 		if (lineWidth > width) {
 			width = lineWidth;
 		}
@@ -587,12 +600,12 @@ AG_Surface* AG_TextRenderUCS4(const AG_Char* text) {
 			std::memcpy(row + 4 * x, &clear, 4);
 		}
 	}
-	ForEachLine(font, text, [&](int line, const AG_Char* start, const AG_Char* end, int lineWidth) {
-		int pen = 0;
+	ForEachLine(font, text, [&](int line, const AG_Char* start, const AG_Char* end, int lineWidth, int inkOffset) {
+		int pen = inkOffset;
 		if (state.justify == AG_TEXT_CENTER) {
-			pen = (w - lineWidth) / 2;
+			pen += (w - lineWidth) / 2;
 		} else if (state.justify == AG_TEXT_RIGHT) {
-			pen = w - lineWidth;
+			pen += w - lineWidth;
 		}
 		const int baseline = font->ascent + line * font->lineskip;
 		for (const AG_Char* c = start; c < end; ++c) {

@@ -125,6 +125,48 @@ TEST_F(TextTest, RenderedTextHasTheMeasuredSizeColourAndScaledCoverage) {
 	AG_SurfaceFree(fromUcs);
 }
 
+long CoverageSum(const AG_Surface* s) {
+	long sum = 0;
+	for (int y = 0; y < s->h; ++y) {
+		for (int x = 0; x < s->w; ++x) {
+			sum += AG_SurfaceGetColor(s, x, y).a;
+		}
+	}
+	return sum;
+}
+
+TEST_F(TextTest, NoInkIsCutOffByTheMeasuredBox) {
+	// Rendered alone at full alpha, a glyph's ink must all land in the
+	// surface: its coverage sum equals the glyph's own.
+	struct row_t {
+		unsigned flags;
+		AG_Char ch;
+	};
+	const row_t rows[] = {{0, 'A'}, {0, 'j'}, {0, 'f'}, {AG_FONT_OBLIQUE, 'W'}, {AG_FONT_OBLIQUE, 'l'},
+		{AG_FONT_BOLD, 'M'}, {AG_FONT_BOLD | AG_FONT_OBLIQUE, 'y'}};
+	for (const row_t& row : rows) {
+		ag_font* styled = AG_FetchFont("fonts/Vera.ttf", 20, static_cast<int>(row.flags));
+		ASSERT_NE(styled, nullptr) << AG_GetError();
+		AG_PushTextState();
+		AG_TextFont(styled);
+		AG_TextColor(AG_Color{255, 255, 255, 255});
+		const AG_Char text[] = {row.ch, 0};
+		AG_Surface* s = AG_TextRenderUCS4(text);
+		ag_glyph* glyph = AG_TextRenderGlyph(row.ch);
+		AG_PopTextState();
+		ASSERT_NE(s, nullptr);
+		ASSERT_NE(glyph, nullptr);
+		long expected = 0;
+		for (int i = 0; i < glyph->bitmapW * glyph->bitmapH; ++i) {
+			expected += glyph->coverage[i];
+		}
+		EXPECT_GT(expected, 0);
+		EXPECT_EQ(CoverageSum(s), expected) << "flags " << row.flags << " '" << char(row.ch) << "'";
+		AG_SurfaceFree(s);
+		AG_UnusedFont(styled);
+	}
+}
+
 TEST_F(TextTest, GlyphsAreCachedCellsOfTheFontHeight) {
 	AG_TextFont(font);
 	ag_glyph* first = AG_TextRenderGlyph('W');
