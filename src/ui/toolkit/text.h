@@ -21,7 +21,9 @@
   Rendering uses the text state (font, colour, justification, alignment),
   saved and restored with AG_PushTextState / AG_PopTextState. Text is UTF-8
   (invalid sequences become U+FFFD); "\n" breaks lines, a tab is four
-  spaces. A rendered surface is StdGL in the text colour with alpha =
+  spaces. A line is as wide as its pen's travel or its ink, whichever
+  reaches further, so slanted or overhanging glyphs are never cut. A
+  rendered surface is StdGL in the text colour with alpha =
   coverage x colour alpha / 255, the baseline of the first line at the
   ascent, each line left-aligned (justification applies to whole lines
   when several differ in width).
