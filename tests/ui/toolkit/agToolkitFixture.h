@@ -18,6 +18,7 @@ namespace agtest {
 
 struct counters_t {
 	long live = 0;
+	long allocs = 0; // every allocation and reallocation made
 	long freetypeAllocs = 0;
 	long fileLoads = 0;
 	uint32_t now = 0;
@@ -31,16 +32,19 @@ inline counters_t& Counters() {
 
 inline void* CountingAlloc(size_t size, const char* file, int) {
 	++Counters().live;
+	++Counters().allocs;
 	if (file && std::strcmp(file, "freetype") == 0) {
 		++Counters().freetypeAllocs;
 	}
 	return std::malloc(size);
 }
 inline void* CountingRealloc(void* block, size_t size, const char*, int) {
+	++Counters().allocs;
 	return std::realloc(block, size);
 }
 inline char* CountingStrdup(const char* text, const char*, int) {
 	++Counters().live;
+	++Counters().allocs;
 	const size_t length = std::strlen(text);
 	char* copy = static_cast<char*>(std::malloc(length + 1));
 	std::memcpy(copy, text, length + 1);
