@@ -643,7 +643,13 @@ ag_glyph* AG_TextRenderGlyph(AG_Char ch) {
 	if (!glyph || glyph->su) {
 		return glyph;
 	}
-	glyph->su = AG_SurfaceStdGL(glyph->advance > 0 ? glyph->advance : 1, font->height);
+	// As wide as the ink when it reaches past the advance (slanted faces):
+	// the driver draws the whole cell, overlapping the next one.
+	int cellW = glyph->advance > 0 ? glyph->advance : 1;
+	if (glyph->bitmapW > 0 && glyph->bitmapLeft + glyph->bitmapW > cellW) {
+		cellW = glyph->bitmapLeft + glyph->bitmapW;
+	}
+	glyph->su = AG_SurfaceStdGL(cellW, font->height);
 	if (!glyph->su) {
 		return nullptr;
 	}

@@ -28,8 +28,9 @@
   ascent, each line left-aligned (justification applies to whole lines
   when several differ in width).
 
-  Glyphs are cached per font: a cell `advance` wide and `height` high, white
-  with the coverage as alpha, for the driver's UpdateGlyph / DrawGlyph.
+  Glyphs are cached per font: a cell `advance` wide (wider when the ink
+  reaches past it) and `height` high, white with the coverage as alpha, for
+  the driver's UpdateGlyph / DrawGlyph; the pen moves by `advance`.
 */
 #include "ui/toolkit/object.h"
 #include "ui/toolkit/surface.h"

@@ -162,6 +162,9 @@ TEST_F(TextTest, NoInkIsCutOffByTheMeasuredBox) {
 		}
 		EXPECT_GT(expected, 0);
 		EXPECT_EQ(CoverageSum(s), expected) << "flags " << row.flags << " '" << char(row.ch) << "'";
+		if (glyph->bitmapLeft >= 0) {
+			EXPECT_EQ(CoverageSum(glyph->su), expected) << "glyph cell, flags " << row.flags << " '" << char(row.ch) << "'";
+		}
 		AG_SurfaceFree(s);
 		AG_UnusedFont(styled);
 	}
@@ -172,7 +175,7 @@ TEST_F(TextTest, GlyphsAreCachedCellsOfTheFontHeight) {
 	ag_glyph* first = AG_TextRenderGlyph('W');
 	ASSERT_NE(first, nullptr);
 	EXPECT_EQ(AG_TextRenderGlyph('W'), first);
-	EXPECT_EQ(first->su->w, first->advance);
+	EXPECT_GE(first->su->w, first->advance);
 	EXPECT_EQ(first->su->h, font->height);
 	EXPECT_EQ(first->texture, 0u);
 	int covered = 0;
