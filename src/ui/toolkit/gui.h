@@ -1,6 +1,6 @@
 #pragma once
 /*
-  Start-up and teardown of the GUI part of the toolkit, after AG_InitCore.
+  Start-up and teardown of the toolkit's GUI half, after AG_InitCore.
 
   AG_InitGUIGlobals starts FreeType and the font class; AG_InitGUI loads
   the default stylesheet "_agStyleDefault" and the default font (the

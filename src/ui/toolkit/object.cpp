@@ -130,24 +130,24 @@ int AG_ExpandClassName(const char* name, char* hier, size_t size) {
 		end -= 1;
 	}
 	size_t out = 0;
-	const char* part = begin;
-	while (part <= end) {
-		const char* stop = part;
+	const char* segment = begin;
+	while (segment <= end) {
+		const char* stop = segment;
 		while (stop < end && *stop != ':') {
 			++stop;
 		}
-		if (stop == part) {
-			AG_SetError("Class name \"%s\": empty part", name);
+		if (stop == segment) {
+			AG_SetError("Class name \"%s\": empty name", name);
 			return -1;
 		}
-		for (const char* c = part; c < stop; ++c) {
+		for (const char* c = segment; c < stop; ++c) {
 			if (!IsNameChar(*c)) {
 				AG_SetError("Class name \"%s\": bad character '%c'", name, *c);
 				return -1;
 			}
 		}
-		const size_t partLength = static_cast<size_t>(stop - part);
-		const size_t need = (out ? 1 : 0) + (nameSpaced ? 3 : 0) + partLength;
+		const size_t segmentLength = static_cast<size_t>(stop - segment);
+		const size_t need = (out ? 1 : 0) + (nameSpaced ? 3 : 0) + segmentLength;
 		if (out + need + 1 > size) {
 			AG_SetError("Class name \"%s\" is too long", name);
 			return -1;
@@ -159,9 +159,9 @@ int AG_ExpandClassName(const char* name, char* hier, size_t size) {
 			std::memcpy(hier + out, "AG_", 3);
 			out += 3;
 		}
-		std::memcpy(hier + out, part, partLength);
-		out += partLength;
-		part = stop + 1;
+		std::memcpy(hier + out, segment, segmentLength);
+		out += segmentLength;
+		segment = stop + 1;
 	}
 	hier[out] = '\0';
 	return 0;
