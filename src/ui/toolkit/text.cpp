@@ -502,11 +502,10 @@ const ag_text_state* AG_TextState() {
 	return &g_states[g_stateTop];
 }
 
-AG_Char* AG_ImportUnicode(const char* utf8) {
-	const uint8_t* s = reinterpret_cast<const uint8_t*>(utf8 ? utf8 : "");
-	const size_t length = std::strlen(reinterpret_cast<const char*>(s));
-	// Never more code points than bytes.
-	AG_Char* out = static_cast<AG_Char*>(AG_Malloc((length + 1) * sizeof(AG_Char)));
+namespace {
+
+// Decodes `length` bytes into `out` (room for length + 1) and terminates it.
+void DecodeUTF8(const uint8_t* s, size_t length, AG_Char* out) {
 	size_t n = 0;
 	size_t i = 0;
 	while (i < length) {
@@ -550,6 +549,19 @@ AG_Char* AG_ImportUnicode(const char* utf8) {
 		i += 1 + extra;
 	}
 	out[n] = 0;
+}
+
+// Short text (menu captions) decodes on the stack, so measuring allocates nothing.
+enum { SHORT_TEXT = 256 };
+
+}
+
+AG_Char* AG_ImportUnicode(const char* utf8) {
+	const uint8_t* s = reinterpret_cast<const uint8_t*>(utf8 ? utf8 : "");
+	const size_t length = std::strlen(reinterpret_cast<const char*>(s));
+	// Never more code points than bytes.
+	AG_Char* out = static_cast<AG_Char*>(AG_Malloc((length + 1) * sizeof(AG_Char)));
+	DecodeUTF8(s, length, out);
 	return out;
 }
 
@@ -572,6 +584,13 @@ void AG_TextSizeUCS4(const AG_Char* text, int* w, int* h) {
 }
 
 void AG_TextSize(const char* text, int* w, int* h) {
+	const size_t length = text ? std::strlen(text) : 0;
+	if (length < SHORT_TEXT) {
+		AG_Char ucs[SHORT_TEXT];
+		DecodeUTF8(reinterpret_cast<const uint8_t*>(text ? text : ""), length, ucs);
+		AG_TextSizeUCS4(ucs, w, h);
+		return;
+	}
 	AG_Char* ucs = AG_ImportUnicode(text);
 	AG_TextSizeUCS4(ucs, w, h);
 	AG_Free(ucs);

@@ -56,12 +56,19 @@ TEST_F(TextTest, TextSizeMeasuresLinesAndReplacesBadBytes) {
 		{"\xff", replacement, font->height},
 		{"A\xc3", a + replacement, font->height},
 	};
+	const long allocsBefore = Counters().allocs;
 	for (const row_t& row : rows) {
 		int w = -1, h = -1;
 		AG_TextSize(row.text, &w, &h);
 		EXPECT_EQ(w, row.w) << '"' << row.text << '"';
 		EXPECT_EQ(h, row.h) << '"' << row.text << '"';
 	}
+	EXPECT_EQ(Counters().allocs, allocsBefore) << "measuring short text with warm glyphs allocates nothing";
+	// Long text takes the heap path and measures the same.
+	const std::string longText(300, 'A');
+	int w = 0;
+	AG_TextSize(longText.c_str(), &w, nullptr);
+	EXPECT_EQ(w, 300 * a);
 }
 
 TEST_F(TextTest, UTF8ImportTurnsEveryBadSequenceIntoOneReplacement) {
