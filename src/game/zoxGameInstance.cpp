@@ -1,5 +1,6 @@
 #include "game/zoxGameInstance.h"
 
+#include "audio/zoxAudio.h"
 #include "core/zoxArchive.h"
 #include "core/zoxCommand.h"
 #include "core/zoxConsole.h"
@@ -82,17 +83,29 @@ gameCoreStats_s& Stats() {
 	return *stats;
 }
 
-// What the game asks of the sound device. The device does not yet expose its
-// sources, effects or listener to the game, so until it does there is no
-// source to count or stop, no global effect and no listener to place.
-void ClearGlobalEffect() {}
-void SetListenerAtOrigin() {}
-int32_t SourceCount() {
-	return 0;
+// What the game asks of the sound device; nothing while there is none.
+void ClearGlobalEffect() {
+	if (zox::cAudio) {
+		zox::cAudio->SetGlobalEffect(nullptr);
+	}
 }
-void StopSource(int32_t source) {}
+void SetListenerAtOrigin() {
+	if (zox::cAudio) {
+		zox::cAudio->m_listenerTransform.SetIdentity();
+	}
+}
+int32_t SourceCount() {
+	return zox::cAudio ? zox::cAudio->NumSources() : 0;
+}
+void StopSource(int32_t source) {
+	zox::cAudio->Stop(source);
+}
 int32_t PlayingSourceCount() {
-	return 0;
+	int32_t playing = 0;
+	for (int32_t source = 0; source < SourceCount(); ++source) {
+		playing += zox::cAudio->Playing(source) ? 1 : 0;
+	}
+	return playing;
 }
 
 // The game instance of the program.

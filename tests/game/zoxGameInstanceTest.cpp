@@ -21,6 +21,7 @@
 #include "renderer/zoxRenderView.h"
 #include "social/zoxSocialLobby.h"
 #include "support/FakeNetwork.h"
+#include "support/NullAudioDevice.h"
 #include "support/NullEngine.h"
 
 #include <gtest/gtest.h>
@@ -768,4 +769,39 @@ TEST_F(GameInstanceTest, ASaveNamingWrongClassesOrAnUnknownModeMakesNothing) {
 	zoxSaveManager::ClearObjects();
 }
 
+}
+
+// A device with four voices, two of them playing, that records what the game asks of it.
+class RecordingAudio final : public NullAudioDevice {
+public:
+	int NumSources() override { return 4; }
+	bool Playing(int handle) override { return handle == 1 || handle == 3; }
+	void Stop(int handle) override { stopped.push_back(handle); }
+	void SetGlobalEffect(const reverbEffectInfo_t* info) override {
+		globalEffectCleared = info == nullptr;
+		++globalEffectCalls;
+	}
+
+	std::vector<int> stopped;
+	bool globalEffectCleared = false;
+	int globalEffectCalls = 0;
+};
+
+TEST_F(GameInstanceTest, TheGameStopsEveryVoiceClearsReverbAndKeepsTheListenerAtTheOrigin) {
+	RecordingAudio audio;
+	zoxAudio* const previous = zox::cAudio;
+	zox::cAudio = &audio;
+	audio.m_listenerTransform.SetTranslation(zoxVec3(5.0f, 6.0f, 7.0f));
+
+	game.StopSounds();
+	EXPECT_EQ(audio.stopped, (std::vector<int>{0, 1, 2, 3})) << "every voice the device has is stopped";
+
+	game.UpdateSounds();
+	EXPECT_TRUE(audio.m_listenerTransform == zoxMatrix()) << "the listener was not put back at the origin";
+
+	EnterPlayLoop();
+	EXPECT_EQ(audio.globalEffectCalls, 1) << "a state change clears the global reverb once";
+	EXPECT_TRUE(audio.globalEffectCleared);
+
+	zox::cAudio = previous;
 }
