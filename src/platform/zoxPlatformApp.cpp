@@ -385,9 +385,11 @@ bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
 		std::free(text);
 		return executed;
 	}
+	bool unreadable = false;
 	if (const auto open = s_openDataFile.load()) {
 		uint8_t* text = nullptr;
 		const int64_t size = open(name, &text);
+		unreadable = size == DATA_FILE_UNREADABLE;
 		if (size > 0 && text) {
 			if (execute) {
 				execute(reinterpret_cast<const char*>(text));
@@ -403,7 +405,11 @@ bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
 			}
 		}
 	}
-	Warning("Warning: %s not found\n", name);
+	if (unreadable) {
+		Warning("Warning: %s was found but cannot be read\n", name);
+	} else {
+		Warning("Warning: %s not found\n", name);
+	}
 	return false;
 }
 
