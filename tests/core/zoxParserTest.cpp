@@ -297,11 +297,11 @@ TEST_P(zoxMCPPArguments, OneDefinitionArgumentPerNameWithoutYOrEmptyD) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, zoxMCPPArguments, ::testing::Values(
-	argumentCase_s{"ZOX_MACOSX ", {"mcpp.exe", "-P", "defs/a.txt", "-e", "utf8", "-D ZOX_MACOSX"}},
+	argumentCase_s{"ZOX_MACOSX ", {"mcpp.exe", "-P", "defs/a.txt", "-e", "utf8", "-I/.zoxvfs", "-D ZOX_MACOSX"}},
 	argumentCase_s{"A B=1 ZOX_MACOSX ",
-		{"mcpp.exe", "-P", "defs/a.txt", "-e", "utf8", "-D A", "-D B=1", "-D ZOX_MACOSX"}},
+		{"mcpp.exe", "-P", "defs/a.txt", "-e", "utf8", "-I/.zoxvfs", "-D A", "-D B=1", "-D ZOX_MACOSX"}},
 	argumentCase_s{" A  B ZOX_MACOSX ",
-		{"mcpp.exe", "-P", "defs/a.txt", "-e", "utf8", "-D A", "-D B", "-D ZOX_MACOSX"}}));
+		{"mcpp.exe", "-P", "defs/a.txt", "-e", "utf8", "-I/.zoxvfs", "-D A", "-D B", "-D ZOX_MACOSX"}}));
 
 // ---------------------------------------------------------------------------
 // Preprocessed opens through the virtual file system
@@ -336,6 +336,25 @@ TEST_F(zoxParserOpen, IncludesFromSubfoldersComeFromTheArchiveOnly) {
 	EXPECT_FALSE(std::filesystem::exists(m_base / "defs/inc/leaf.txt"));
 	EXPECT_EQ(Preprocess("defs/main.txt"), "leaf part main part 1");
 	EXPECT_EQ(Warnings(), "");
+}
+
+TEST_F(zoxParserOpen, QuotedIncludesLookBesideTheIncluderThenFromTheRoot) {
+	Mount("Morvaneth.zpf", {
+		{"scripts/main.txt", "#include \"scripts/inc.txt\"\n#include \"near.txt\"\nmain FROM_ROOT\n"},
+		{"scripts/inc.txt", "#define FROM_ROOT root\nrootinc\n"},
+		{"scripts/near.txt", "beside\n"},
+		{"near.txt", "top\n"},
+		{"scripts/deep/leaf.txt", "#include \"scripts/near.txt\"\n#include \"../inc.txt\"\nleaf\n"},
+	});
+	WriteOutside("outside.txt", "secretword\n");
+	Mount("mod.zpf", {{"scripts/escape.txt", "#include \"../../outside.txt\"\nx\n"}});
+	EXPECT_EQ(Preprocess("scripts/main.txt"), "rootinc beside main root")
+		<< "the root's copy when none is beside; the one beside before the root's";
+	EXPECT_EQ(Preprocess("scripts/deep/leaf.txt"), "beside rootinc leaf");
+	const std::string escape = Preprocess("scripts/escape.txt");
+	EXPECT_EQ(escape.rfind("<fatal>", 0), 0u) << escape;
+	EXPECT_NE(escape.find("Can't open include file"), std::string::npos) << escape;
+	EXPECT_EQ(escape.find("secretword"), std::string::npos) << "nothing outside the root is read: " << escape;
 }
 
 TEST_F(zoxParserOpen, CallersDefinitionsReachThePreprocessorInOrder) {
