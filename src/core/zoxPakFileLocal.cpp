@@ -474,12 +474,19 @@ uint64_t zoxPakFileLocal::OpenFile(const char* name, uint8_t** out, zoxTaggedMem
 			"buffer holds)\n", name, archive->path, static_cast<unsigned long long>(size));
 		return nosize;
 	}
-	uint8_t* buffer = static_cast<uint8_t*>(zoxMalloc(static_cast<size_t>(size) + 1, heap));
-	buffer[size] = 0;
 	unzSetCurrentFileInfoPosition(archive->handle, file->centralPos);
-	const int err = zoxZipFile::ReadCurrentEntryWhole(archive->handle, buffer, size);
+	// Nor does a size the entry's own bytes could never produce.
+	int err = zoxZipFile::CheckCurrentEntry(archive->handle);
+	uint8_t* buffer = nullptr;
+	if (err == UNZ_OK) {
+		buffer = static_cast<uint8_t*>(zoxMalloc(static_cast<size_t>(size) + 1, heap));
+		buffer[size] = 0;
+		err = zoxZipFile::ReadCurrentEntryWhole(archive->handle, buffer, size);
+	}
 	if (err != UNZ_OK) {
-		zoxFree(buffer);
+		if (buffer) {
+			zoxFree(buffer);
+		}
 		const zoxStr reason = zoxZipFile::Reason(err, &file->info);
 		if (!reason.IsEmpty()) {
 			zoxPlatform::Warn("zoxPakFileLocal::OpenFile: %s in %s cannot be read: %s\n", name, archive->path,

@@ -866,6 +866,24 @@ int zoxZipFile::ReadCurrentEntryWhole(unzFile file, uint8_t* buffer, uint64_t si
 	return unzCloseCurrentFile(file);
 }
 
+int zoxZipFile::CheckCurrentEntry(unzFile file) {
+	constexpr int64_t DEFLATE_MAX_RATIO = 1032;
+	const int err = unzOpenCurrentFile(file);
+	if (err != UNZ_OK) {
+		return err;
+	}
+	const unzEntryRead_s* entry = file->openEntry;
+	const int64_t compressed = entry->compressedLeft;
+	const int64_t uncompressed = entry->uncompressedLeft;
+	const int64_t archiveSize = SourceSize(file->source);
+	const bool inside = archiveSize >= 0 && entry->inputPos + entry->prefixBytes <= archiveSize &&
+		compressed <= archiveSize - (entry->inputPos + entry->prefixBytes);
+	const bool producible = entry->method == 0 ? uncompressed == compressed
+											   : uncompressed <= compressed * DEFLATE_MAX_RATIO + 1024;
+	unzCloseCurrentFile(file);
+	return inside && producible ? UNZ_OK : UNZ_BADZIPFILE;
+}
+
 int zoxZipFile::EntryRefusal(const unz_file_info_s& info) {
 	if ((info.flags & FLAG_ENCRYPTED) != 0 || info.method == METHOD_AES) {
 		return UNZ_ENCRYPTED;

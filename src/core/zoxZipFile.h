@@ -172,6 +172,13 @@ public:
 	// entry's uncompressed size: UNZ_OK only when every byte came out and the
 	// CRC-32 matched.
 	static int ReadCurrentEntryWhole(unzFile file, uint8_t* buffer, uint64_t size);
+	// Opens and closes the current entry of a handle without reading it:
+	// UNZ_OK when its headers agree, its compressed bytes lie inside the
+	// archive and its size is one its method can produce from them (stored:
+	// the same size; deflated: at most 1032 bytes per compressed byte, the
+	// format's limit). Lets a reader refuse a size the archive merely claims
+	// before it allocates the buffer.
+	static int CheckCurrentEntry(unzFile file);
 	// Why the central record alone rules the entry out: -108, -107, -106, or
 	// UNZ_OK when only opening it can tell.
 	static int EntryRefusal(const unz_file_info_s& info);

@@ -525,10 +525,13 @@ TEST_F(zoxPakFileTest, DamagedEntryIsAMissingFileWithAWarning) {
 		const char* label;
 		void (*bend)(zipFixtureEntry_s&);
 		const char* warning;
+		// Only an entry whose headers hold together is worth a buffer; the rest
+		// is refused before anything is allocated.
+		bool allocates = false;
 	};
 	const damage_s cases[] = {
-		{"WrongCrc", [](zipFixtureEntry_s& entry) { entry.crcXor = 0x80; }, "CRC-32 mismatch"},
-		{"CorruptDeflate", [](zipFixtureEntry_s& entry) { entry.corruptAt = 0; }, "damaged entry"},
+		{"WrongCrc", [](zipFixtureEntry_s& entry) { entry.crcXor = 0x80; }, "CRC-32 mismatch", true},
+		{"CorruptDeflate", [](zipFixtureEntry_s& entry) { entry.corruptAt = 0; }, "damaged entry", true},
 		{"Truncated",
 			[](zipFixtureEntry_s& entry) {
 				entry.method = 0;
@@ -557,6 +560,8 @@ TEST_F(zoxPakFileTest, DamagedEntryIsAMissingFileWithAWarning) {
 				entry.uncompressedSizeOverride = 0x7FFFFFFF;
 			},
 			"it declares 2147483647 bytes"},
+		{"SizeItsBytesCannotProduce",
+			[](zipFixtureEntry_s& entry) { entry.uncompressedSizeOverride = 0x10000000; }, "damaged entry"},
 	};
 	for (const damage_s& test : cases) {
 		SCOPED_TRACE(test.label);
@@ -575,9 +580,11 @@ TEST_F(zoxPakFileTest, DamagedEntryIsAMissingFileWithAWarning) {
 		files.LoadZipFile(name.c_str(), true);
 		m_prints.clear();
 		uint8_t* buffer = reinterpret_cast<uint8_t*>(0x1);
+		const uint64_t allocationsBefore = hb_pakTest.AllocationCount();
 		// The newest archive's copy is the file; an older copy is never served in its place.
 		EXPECT_EQ(files.OpenFile("data.txt", &buffer, hb_pakTest), zoxPakFile::nosize);
 		EXPECT_EQ(buffer, nullptr);
+		EXPECT_EQ(hb_pakTest.AllocationCount() > allocationsBefore, test.allocates);
 		EXPECT_NE(Warnings().find("data.txt"), std::string::npos) << Warnings();
 		EXPECT_NE(Warnings().find(name), std::string::npos) << "names the archive: " << Warnings();
 		EXPECT_NE(Warnings().find(test.warning), std::string::npos) << Warnings();
