@@ -603,11 +603,11 @@ int unzOpenCurrentFile(unzFile file) {
 		unzCloseCurrentFile(file);
 	}
 	const unz_file_info_s& central = file->entryInfo;
-	const int refusal = zoxZipFile::EntryRefusal(central);
+	const int64_t localHeaderOffset = file->entryInternal.localHeaderOffset;
+	const int refusal = localHeaderOffset == ZIP64_MARKER ? UNZ_ZIP64 : zoxZipFile::EntryRefusal(central);
 	if (refusal != UNZ_OK) {
 		return refusal;
 	}
-	const int64_t localHeaderOffset = file->entryInternal.localHeaderOffset;
 	uint8_t header[LOCAL_HEADER_SIZE];
 	if (!SourceSeek(file->source, static_cast<uint64_t>(localHeaderOffset + file->prefixBytes)) ||
 		!SourceRead(file->source, header, sizeof(header))) {

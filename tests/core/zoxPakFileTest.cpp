@@ -553,6 +553,8 @@ TEST_F(zoxPakFileTest, DamagedEntryIsAMissingFileWithAWarning) {
 				entry.uncompressedSizeOverride = 0xFFFFFFFF;
 			},
 			"cannot be read: it uses ZIP64"},
+		{"Zip64OffsetInTheCentralRecord", [](zipFixtureEntry_s& entry) { entry.localOffsetOverride = 0xFFFFFFFF; },
+			"cannot be read: it uses ZIP64"},
 		// A size the archive merely claims never reaches the allocator.
 		{"SizeNearTwoGigabytes",
 			[](zipFixtureEntry_s& entry) {

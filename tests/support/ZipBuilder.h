@@ -40,6 +40,8 @@ struct zipFixtureEntry_s {
 	// ones, as streaming writers put on even a small entry; the central
 	// record stays classic.
 	bool localZip64 = false;
+	// Local header offset written in the central record when it should lie (-1: the true one).
+	int64_t localOffsetOverride = -1;
 	std::string comment;
 	int deflateLevel = 6;
 };
@@ -168,7 +170,8 @@ public:
 			Put16(out, 0);
 			Put16(out, entry.internalAttributes);
 			Put32(out, entry.externalAttributes);
-			Put32(out, localOffsets[i]);
+			Put32(out, entry.localOffsetOverride >= 0 ? static_cast<uint32_t>(entry.localOffsetOverride)
+													  : localOffsets[i]);
 			PutBytes(out, entry.name);
 			PutBytes(out, entry.extra);
 			PutBytes(out, entry.comment);
