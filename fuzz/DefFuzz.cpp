@@ -19,10 +19,6 @@
 #include "framework/zoxArray.h"
 #include "platform/zoxPlatformApp.h"
 
-extern "C" {
-#include <mcpp_lib.h>
-}
-
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -150,9 +146,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	} catch (const fuzzError_s&) {
 		// The game thread would stop here; the parser still closes what it holds.
 	}
-	// The preprocessor keeps its last output until the next run; freed now,
-	// an input frees all it allocated and libFuzzer's leak check per input
-	// (a scan of the whole heap) stays off the hot path.
-	mcpp_use_mem_buffers(0);
 	return 0;
 }
