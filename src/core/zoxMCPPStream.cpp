@@ -393,7 +393,10 @@ bool IsReadMode(const char* mode) {
 
 bool zoxMCPPHook::IsReservedByte(unsigned char c) {
 	// 0x1B (escape) is the one byte of the range the library does not use.
-	return c >= 0x18 && c <= 0x1F && c != 0x1B;
+	// 0x7F marks a parameter in a macro's stored body: one written in the
+	// text made the next byte a parameter number and the expansion read far
+	// past the macro's arguments.
+	return (c >= 0x18 && c <= 0x1F && c != 0x1B) || c == 0x7F;
 }
 
 bool zoxMCPPHook::ToVirtualName(const char* path, zoxStr& out) {

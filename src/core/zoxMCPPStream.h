@@ -28,13 +28,15 @@
     maxLineLength ends the input with a diagnostic of ours: the library
     overflows its line buffer on lines near 64 KiB;
   - a zero byte ends the input, as it ends every text for the lexer;
-  - the bytes the library keeps for its own markers (0x18, 0x19, 0x1A and
-    0x1C to 0x1F) end the input with a diagnostic of ours naming the file
-    and line: its message formatter takes 0x18 for the start of a marker
-    and skips the byte after it, so a name ending in 0x18 ("Can't open
-    include file") has its terminating zero skipped and the message runs on
-    into whatever follows it on the heap. Outside comments the library
-    rejects every one of these bytes anyway;
+  - the bytes the library keeps for its own markers (0x18, 0x19, 0x1A,
+    0x1C to 0x1F and 0x7F) end the input with a diagnostic of ours naming
+    the file and line: its message formatter takes 0x18 for the start of a
+    marker and skips the byte after it, so a name ending in 0x18 ("Can't
+    open include file") has its terminating zero skipped and the message
+    runs on into whatever follows it on the heap; 0x7F in a macro's body is
+    taken for a parameter, numbered by the byte after it, and the expansion
+    reads past the macro's arguments. Outside comments the library rejects
+    the others anyway;
   - at most maxIncludeDepth files are open at once in a run (the main file
     and the includes nested in it). Opening one more is refused with a
     diagnostic of ours naming it, and from then on the run is stopped:

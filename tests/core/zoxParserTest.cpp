@@ -486,6 +486,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, zoxParserDiagnostics, ::testing::Values(
 		"defs/bad.txt: line 1: byte 0x18 is reserved by the preprocessor"},
 	diagnosticCase_s{"reservedByteInAString", "a\nb \"x\x18\x01\"\n", "defs/bad.txt: line 2: byte 0x18 is reserved by the preprocessor"},
 	diagnosticCase_s{"reservedByteInAComment", "a\n\\\n// \x1f\n", "defs/bad.txt: line 3: byte 0x1F is reserved by the preprocessor"},
+	// Found by fuzzing: the library took the byte for a parameter marker and
+	// read past the macro's arguments.
+	diagnosticCase_s{"parameterMarkerInAMacroBody", "#define SKIN(m)\"\x7f\"\nSKIN()\n",
+		"defs/bad.txt: line 1: byte 0x7F is reserved by the preprocessor"},
 	diagnosticCase_s{"overLongLine", std::string(40000, 'a') + "\n", "a line is longer than 32767 bytes"},
 	diagnosticCase_s{"overLongJoinedLine", std::string(20000, 'a') + "\\\n" + std::string(20000, 'b') + "\n",
 		"a line is longer than 32767 bytes"}),
@@ -500,7 +504,7 @@ TEST(zoxMCPPReservedBytes, AreTheLibrarysMarkersOnly) {
 			reserved += text;
 		}
 	}
-	EXPECT_EQ(reserved, "18 19 1A 1C 1D 1E 1F ");
+	EXPECT_EQ(reserved, "18 19 1A 1C 1D 1E 1F 7F ");
 }
 
 // Each file of a chain includes the next: "defs/f0.txt" ... "defs/f<count-1>.txt".
