@@ -246,6 +246,11 @@ struct openFile_s {
 	// The physical line being read, from 1, for our diagnostics.
 	int32_t line;
 	char last;
+	// The identifier being read: its length so far, whether it still spells
+	// the start of __FILE__, and a backslash that may begin a line join.
+	uint32_t identifierLength;
+	bool spellsFileMacro;
+	bool backslashPending;
 	// The input ends early: at a zero byte, or where one of our diagnostics
 	// says why (reported).
 	bool cut;
@@ -293,6 +298,39 @@ void Cut(openFile_s* entry, const char* what) {
 	Report(entry->name.c_str(), what);
 }
 
+bool IsIdentifierByte(unsigned char c) {
+	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
+}
+
+// Follows identifiers across line joins; true when the byte completes the
+// identifier __FILE__ (or the start of a longer one). As the operand of a
+// directive (#include __FILE__, #line 1 __FILE__) the library reads that
+// macro's text after it has freed it for the next file's name.
+bool CompletesFileMacro(openFile_s* entry, char c) {
+	static constexpr char name[] = "__FILE__";
+	if (entry->backslashPending) {
+		entry->backslashPending = false;
+		if (c == '\n') {
+			return false;
+		}
+		entry->identifierLength = 0;
+	}
+	if (c == '\\') {
+		entry->backslashPending = true;
+		return false;
+	}
+	if (!IsIdentifierByte(static_cast<unsigned char>(c))) {
+		entry->identifierLength = 0;
+		return false;
+	}
+	if (entry->identifierLength == 0) {
+		entry->spellsFileMacro = true;
+	}
+	const uint32_t at = entry->identifierLength++;
+	entry->spellsFileMacro = entry->spellsFileMacro && at < sizeof(name) - 1 && name[at] == c;
+	return entry->spellsFileMacro && entry->identifierLength == sizeof(name) - 1;
+}
+
 ssize_t CookieRead(void* cookie, char* buffer, size_t size) {
 	openFile_s* entry = static_cast<openFile_s*>(cookie);
 	if (size == 0 || entry->finished) {
@@ -319,6 +357,14 @@ ssize_t CookieRead(void* cookie, char* buffer, size_t size) {
 				char what[96];
 				std::snprintf(what, sizeof(what), "line %i: byte 0x%02X is reserved by the preprocessor", static_cast<int>(entry->line),
 					static_cast<unsigned>(static_cast<unsigned char>(c)));
+				Cut(entry, what);
+				break;
+			}
+			// Cut before its last byte, so the library never sees the name.
+			if (CompletesFileMacro(entry, c)) {
+				char what[96];
+				std::snprintf(what, sizeof(what), "line %i: __FILE__ is not supported in data files",
+					static_cast<int>(entry->line));
 				Cut(entry, what);
 				break;
 			}
@@ -527,7 +573,7 @@ extern "C" std::FILE* zox_mcpp_fopen(const char* path, const char* mode) {
 			return nullptr;
 		}
 	}
-	openFile_s* entry = new openFile_s{stream, nullptr, 0, 1, 0, false, false, false, name, nullptr};
+	openFile_s* entry = new openFile_s{stream, nullptr, 0, 1, 0, 0, false, false, false, false, false, name, nullptr};
 	const cookie_io_functions_t functions{CookieRead, nullptr, CookieSeek, CookieClose};
 	std::FILE* file = fopencookie(entry, "r", functions);
 	if (!file) {

@@ -37,6 +37,9 @@
     taken for a parameter, numbered by the byte after it, and the expansion
     reads past the macro's arguments. Outside comments the library rejects
     the others anyway;
+  - the identifier __FILE__ ends the input with a diagnostic of ours, before
+    the library sees it: as the operand of a directive (#include __FILE__,
+    #line 1 __FILE__) the library reads the macro's text after freeing it;
   - at most maxIncludeDepth files are open at once in a run (the main file
     and the includes nested in it). Opening one more is refused with a
     diagnostic of ours naming it, and from then on the run is stopped:

@@ -357,6 +357,11 @@ TEST_F(zoxParserOpen, QuotedIncludesLookBesideTheIncluderThenFromTheRoot) {
 	EXPECT_EQ(escape.find("secretword"), std::string::npos) << "nothing outside the root is read: " << escape;
 }
 
+TEST_F(zoxParserOpen, OnlyTheIdentifierFileMacroItselfIsRefused) {
+	Mount("Morvaneth.zpf", {{"defs/near.txt", "a__FILE__ __FILE_ b\\\n__ c\n"}});
+	EXPECT_EQ(Preprocess("defs/near.txt"), "a__FILE__ __FILE_ b__ c");
+}
+
 TEST_F(zoxParserOpen, CallersDefinitionsReachThePreprocessorInOrder) {
 	Mount("Morvaneth.zpf", {{"defs/d.txt", "A B C ZOX_MACOSX\n#ifdef EMPTY\nempty\n#endif\n"}});
 	EXPECT_EQ(Preprocess("defs/d.txt", "A=10 B=x"), "10 x C 1");
@@ -488,6 +493,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, zoxParserDiagnostics, ::testing::Values(
 	diagnosticCase_s{"reservedByteInAComment", "a\n\\\n// \x1f\n", "defs/bad.txt: line 3: byte 0x1F is reserved by the preprocessor"},
 	// Found by fuzzing: the library took the byte for a parameter marker and
 	// read past the macro's arguments.
+	// Found by fuzzing: the library read the macro's text after freeing it.
+	diagnosticCase_s{"fileMacroNamesAnInclude", "#include __FILE__\n",
+		"defs/bad.txt: line 1: __FILE__ is not supported in data files"},
+	diagnosticCase_s{"fileMacroJoinedAcrossLines", "#line 7 __FI\\\nLE__\nx\n",
+		"defs/bad.txt: line 2: __FILE__ is not supported in data files"},
 	diagnosticCase_s{"parameterMarkerInAMacroBody", "#define SKIN(m)\"\x7f\"\nSKIN()\n",
 		"defs/bad.txt: line 1: byte 0x7F is reserved by the preprocessor"},
 	diagnosticCase_s{"overLongLine", std::string(40000, 'a') + "\n", "a line is longer than 32767 bytes"},
