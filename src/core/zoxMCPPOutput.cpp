@@ -40,9 +40,6 @@ void zoxMCPPOutput::BuildArguments(zoxArray<zoxStr>& out, const char* file, cons
 	out.Add(file ? file : "");
 	out.Add("-e");
 	out.Add("utf8");
-	// A quoted include is looked for beside its includer, then from the root
-	// of the virtual file system, as data authors write them.
-	out.Add(zoxStr("-I") + zoxMCPPHook::virtualRoot);
 	zoxArray<zoxStr> pieces;
 	zoxStr(definitionText ? definitionText : "").Split(pieces, " ", true);
 	for (const zoxStr& piece : pieces) {

@@ -258,6 +258,9 @@ struct openFile_s {
 	// The end has been handed over.
 	bool finished;
 	zoxStr name;
+	// The path the library opened it by, which it joins the names of this
+	// file's includes to (differs from name when found from the root).
+	zoxStr libraryName;
 	openFile_s* next;
 };
 
@@ -529,6 +532,51 @@ zoxMCPPHook::runReport_s zoxMCPPHook::EndRun() {
 	return report;
 }
 
+namespace {
+
+zoxStr FolderOf(const zoxStr& name) {
+	const char* text = name.c_str();
+	const char* slash = std::strrchr(text, '/');
+	return slash ? zoxStr(text).Left(static_cast<int32_t>(slash - text)) : zoxStr();
+}
+
+bool Exists(const zoxStr& name) {
+	return zox::cPakFiles && zox::cPakFiles->FileExists(name.c_str());
+}
+
+}
+
+bool zoxMCPPHook::ResolveName(const char* path, zoxStr& out, zoxStr* libraryName) {
+	if (!ToVirtualName(path, out)) {
+		return false;
+	}
+	if (libraryName) {
+		*libraryName = out;
+	}
+	// The library joins a quoted include's name to its includer's folder
+	// (the innermost file open); what is not there is looked for beside the
+	// includer as found, then from the root.
+	const openFile_s* includer = g_run.files;
+	if (out.IsEmpty() || !includer || Exists(out)) {
+		return true;
+	}
+	const zoxStr folder = FolderOf(includer->libraryName);
+	const int32_t skip = folder.IsEmpty() ? 0 : folder.Length() + 1;
+	if (skip > 0 && (out.Length() <= skip || std::strncmp(out.c_str(), folder.c_str(), static_cast<size_t>(skip - 1)) != 0 ||
+			out.c_str()[skip - 1] != '/')) {
+		return true;
+	}
+	const zoxStr written(out.c_str() + skip);
+	const zoxStr besideFolder = FolderOf(includer->name);
+	const zoxStr beside = besideFolder.IsEmpty() ? written : besideFolder + "/" + written;
+	if (Exists(beside)) {
+		out = beside;
+	} else if (Exists(written)) {
+		out = written;
+	}
+	return true;
+}
+
 extern "C" std::FILE* zox_mcpp_fopen(const char* path, const char* mode) {
 	if (!g_run.active) {
 		errno = EACCES;
@@ -536,7 +584,8 @@ extern "C" std::FILE* zox_mcpp_fopen(const char* path, const char* mode) {
 	}
 	const bool mainFile = g_run.opens++ == 0;
 	zoxStr name;
-	const bool named = zoxMCPPHook::ToVirtualName(path, name);
+	zoxStr libraryName;
+	const bool named = zoxMCPPHook::ResolveName(path, name, &libraryName);
 	if (g_run.stopped) {
 		errno = ENOENT;
 		return nullptr;
@@ -573,7 +622,7 @@ extern "C" std::FILE* zox_mcpp_fopen(const char* path, const char* mode) {
 			return nullptr;
 		}
 	}
-	openFile_s* entry = new openFile_s{stream, nullptr, 0, 1, 0, 0, false, false, false, false, false, name, nullptr};
+	openFile_s* entry = new openFile_s{stream, nullptr, 0, 1, 0, 0, false, false, false, false, false, name, libraryName, nullptr};
 	const cookie_io_functions_t functions{CookieRead, nullptr, CookieSeek, CookieClose};
 	std::FILE* file = fopencookie(entry, "r", functions);
 	if (!file) {
@@ -606,7 +655,7 @@ extern "C" int zox_mcpp_fclose(std::FILE* file) {
 extern "C" int zox_mcpp_stat(const char* path, struct stat* out) {
 	std::memset(out, 0, sizeof(*out));
 	zoxStr name;
-	if (!g_run.active || !zoxMCPPHook::ToVirtualName(path, name)) {
+	if (!g_run.active || !zoxMCPPHook::ResolveName(path, name, nullptr)) {
 		errno = ENOENT;
 		return -1;
 	}

@@ -21,6 +21,10 @@
     anything else (another absolute path, or a name whose ".." parts climb
     above the root) is refused, so nothing on the disk is reachable through
     an include;
+  - the library looks for a quoted include beside its includer only; a
+    name the file system lacks there is looked for again from the root
+    (ResolveName), as data authors write "scripts/inc.txt" in
+    "scripts/main.txt";
   - every file it opens is a stream of this layer (through mcpp_fopen and
     the open callback) wrapped into a FILE with fopencookie; reads skip
     carriage returns, as the memory stream's gets does, and a logical line
@@ -146,6 +150,13 @@ bool IsReservedByte(unsigned char c);
 // dropped and ".." parts resolved. False for any other absolute path, a
 // name that climbs above the root, and a name that does not fit 512 bytes.
 bool ToVirtualName(const char* path, zoxStr& out);
+
+// The name ToVirtualName gives, unless the file system lacks it and the
+// path is a quoted include joined to its includer's folder: then the same
+// include beside the includer as found, else from the root, when the file
+// system has it. libraryName (when given) receives the name as joined.
+// Only during a run: the includer is the innermost file open.
+bool ResolveName(const char* path, zoxStr& out, zoxStr* libraryName);
 
 // What the hook saw during one run.
 struct runReport_s {

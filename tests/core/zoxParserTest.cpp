@@ -297,11 +297,11 @@ TEST_P(zoxMCPPArguments, OneDefinitionArgumentPerNameWithoutYOrEmptyD) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, zoxMCPPArguments, ::testing::Values(
-	argumentCase_s{"ZOX_MACOSX ", {"mcpp.exe", "-P", "defs/a.txt", "-e", "utf8", "-I/.zoxvfs", "-D ZOX_MACOSX"}},
+	argumentCase_s{"ZOX_MACOSX ", {"mcpp.exe", "-P", "defs/a.txt", "-e", "utf8", "-D ZOX_MACOSX"}},
 	argumentCase_s{"A B=1 ZOX_MACOSX ",
-		{"mcpp.exe", "-P", "defs/a.txt", "-e", "utf8", "-I/.zoxvfs", "-D A", "-D B=1", "-D ZOX_MACOSX"}},
+		{"mcpp.exe", "-P", "defs/a.txt", "-e", "utf8", "-D A", "-D B=1", "-D ZOX_MACOSX"}},
 	argumentCase_s{" A  B ZOX_MACOSX ",
-		{"mcpp.exe", "-P", "defs/a.txt", "-e", "utf8", "-I/.zoxvfs", "-D A", "-D B", "-D ZOX_MACOSX"}}));
+		{"mcpp.exe", "-P", "defs/a.txt", "-e", "utf8", "-D A", "-D B", "-D ZOX_MACOSX"}}));
 
 // ---------------------------------------------------------------------------
 // Preprocessed opens through the virtual file system
@@ -341,16 +341,19 @@ TEST_F(zoxParserOpen, IncludesFromSubfoldersComeFromTheArchiveOnly) {
 TEST_F(zoxParserOpen, QuotedIncludesLookBesideTheIncluderThenFromTheRoot) {
 	Mount("Morvaneth.zpf", {
 		{"scripts/main.txt", "#include \"scripts/inc.txt\"\n#include \"near.txt\"\nmain FROM_ROOT\n"},
-		{"scripts/inc.txt", "#define FROM_ROOT root\nrootinc\n"},
+		{"scripts/inc.txt", "#define FROM_ROOT root\n#include \"sibling.txt\"\nrootinc\n"},
+		{"scripts/sibling.txt", "sibling\n"},
+		{"sibling.txt", "wrong\n"},
 		{"scripts/near.txt", "beside\n"},
 		{"near.txt", "top\n"},
 		{"scripts/deep/leaf.txt", "#include \"scripts/near.txt\"\n#include \"../inc.txt\"\nleaf\n"},
 	});
 	WriteOutside("outside.txt", "secretword\n");
 	Mount("mod.zpf", {{"scripts/escape.txt", "#include \"../../outside.txt\"\nx\n"}});
-	EXPECT_EQ(Preprocess("scripts/main.txt"), "rootinc beside main root")
-		<< "the root's copy when none is beside; the one beside before the root's";
-	EXPECT_EQ(Preprocess("scripts/deep/leaf.txt"), "beside rootinc leaf");
+	EXPECT_EQ(Preprocess("scripts/main.txt"), "sibling rootinc beside main root")
+		<< "the root's copy when none is beside; the one beside before the root's; and a file found from the "
+		   "root includes what is beside itself";
+	EXPECT_EQ(Preprocess("scripts/deep/leaf.txt"), "beside sibling rootinc leaf");
 	const std::string escape = Preprocess("scripts/escape.txt");
 	EXPECT_EQ(escape.rfind("<fatal>", 0), 0u) << escape;
 	EXPECT_NE(escape.find("Can't open include file"), std::string::npos) << escape;
