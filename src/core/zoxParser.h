@@ -10,6 +10,8 @@
   (mcpp, zoxMCPPOutput) in memory, with the caller's definitions plus
   "ZOX_MACOSX"; every file the preprocessor opens, included ones too, comes
   from the virtual file system (zoxMCPPStream). Rules:
+  - A quoted include is looked for beside the including file, then from
+    the root of the virtual file system; never outside it.
   - A file the file system does not have answers null (with the warning
     "mcpp_setopencallback: %s not found\n" in developer mode); callers
     report missing files.

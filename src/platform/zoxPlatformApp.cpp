@@ -472,9 +472,11 @@ bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
 		std::free(text);
 		return executed;
 	}
+	bool unreadable = false;
 	if (const auto open = s_openDataFile.load()) {
 		uint8_t* text = nullptr;
 		const int64_t size = open(name, &text);
+		unreadable = size == DATA_FILE_UNREADABLE;
 		if (size > 0 && text) {
 			if (execute) {
 				BlankLinesWithNul(reinterpret_cast<char*>(text), size, name);
@@ -491,7 +493,11 @@ bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
 			}
 		}
 	}
-	Warning("Warning: %s not found\n", name);
+	if (unreadable) {
+		Warning("Warning: %s was found but cannot be read\n", name);
+	} else {
+		Warning("Warning: %s not found\n", name);
+	}
 	return false;
 }
 

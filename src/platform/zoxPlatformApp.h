@@ -334,6 +334,8 @@ public:
 		bool openGL = true;
 	};
 
+	// openDataFile's answer for a file that is there but cannot be read.
+	static constexpr int64_t DATA_FILE_UNREADABLE = -2;
 	// What the window side and the configuration files ask of the services
 	// above this layer, which install these hooks once at start-up (static
 	// construction). Until a hook is installed: default settings that are
@@ -346,7 +348,8 @@ public:
 		// Runs a configuration script's text as console commands.
 		void (*executeScript)(const char* text);
 		// A file of the virtual file system: its size and a buffer (null and
-		// -1 when missing), handed back through releaseDataFile.
+		// -1 when missing, DATA_FILE_UNREADABLE when it exists but cannot be
+		// read), handed back through releaseDataFile.
 		int64_t (*openDataFile)(const char* name, uint8_t** buffer);
 		void (*releaseDataFile)(uint8_t* buffer);
 		// Writes the user configuration's lines: key bindings, then settings.

@@ -41,12 +41,6 @@ void Warn(const char* format, const char* argument) {
 	}
 }
 
-[[noreturn]] void Fatal(const char* format, int32_t code) {
-	if (zoxPlatform::cApp) {
-		zoxPlatform::cApp->Error(format, static_cast<unsigned>(code));
-	}
-	std::abort();
-}
 
 }
 
@@ -217,9 +211,12 @@ void zoxFont::LoadTrueTypeFont(const char* path, const char* key, float size, bo
 	case FRR_OK:
 		break;
 	case FRR_LIBRARY_FAILED:
-		Fatal("zoxFont::AllocTrueType: FreeType error (0x%x)", freeTypeError);
+		zoxPlatform::Fatal("zoxFont::AllocTrueType: FreeType error (0x%x) loading %s", static_cast<unsigned>(freeTypeError),
+			path);
 	case FRR_FACE_FAILED:
-		Fatal("FreeType error (0x%x)", freeTypeError);
+		// The user needs the file: the code alone names nothing to replace.
+		zoxPlatform::Fatal("zoxFont::LoadTrueTypeFont: %s: FreeType error (0x%x)", path,
+			static_cast<unsigned>(freeTypeError));
 	case FRR_NO_PIXELS:
 		// Continued past: the font stays unloaded and draws nothing.
 		zoxAssertion::Assert("sum != 0", __FILE__, __LINE__);

@@ -157,7 +157,18 @@ const entryCase_s kEntryCases[] = {
 			zip.Add(entry);
 		},
 		UNZ_OK},
-	{"UnknownMethod", [](ZipBuilder& zip) { zip.Add("a.txt", kText, 12); }, UNZ_BADZIPFILE},
+	// What everyday tools write but this reader does not read has codes of its own.
+	{"UnknownMethod", [](ZipBuilder& zip) { zip.Add("a.txt", kText, 12); }, UNZ_BADMETHOD},
+	{"AesMethodIsEncryption", [](ZipBuilder& zip) { zip.Add("a.txt", kText, 99); }, UNZ_ENCRYPTED},
+	{"Zip64SizesInTheLocalHeaderOnly",
+		[](ZipBuilder& zip) {
+			zipFixtureEntry_s entry;
+			entry.name = "a.txt";
+			entry.data = kText;
+			entry.localZip64 = true;
+			zip.Add(entry);
+		},
+		UNZ_ZIP64},
 	{"LocalMethodDiffers",
 		[](ZipBuilder& zip) {
 			zipFixtureEntry_s entry;
@@ -175,7 +186,7 @@ const entryCase_s kEntryCases[] = {
 			entry.flags = 1;
 			zip.Add(entry);
 		},
-		UNZ_BADZIPFILE},
+		UNZ_ENCRYPTED},
 	// A first byte of 0xFF is a deflate block of the reserved type.
 	{"CorruptDeflateData",
 		[](ZipBuilder& zip) {
@@ -604,7 +615,28 @@ const directoryCase_s kDirectoryCases[] = {
 			zip.entryCountOverride = 0x8000;
 			return ThreeEntries(zip);
 		},
-		UNZ_BADZIPFILE, {}},
+		UNZ_TOOMANYENTRIES, {}},
+	// The classic fields are sound, but the ZIP64 records between the
+	// directory and the end record would be taken for a prefix.
+	{"Zip64EndRecord",
+		[] {
+			ZipBuilder zip;
+			zip.zip64EndRecord = true;
+			return ThreeEntries(zip);
+		},
+		UNZ_ZIP64, {}},
+	{"Zip64SizesInTheCentralRecord",
+		[] {
+			ZipBuilder zip;
+			zipFixtureEntry_s entry;
+			entry.name = "big.bin";
+			entry.data = "x";
+			entry.compressedSizeOverride = 0xFFFFFFFF;
+			entry.uncompressedSizeOverride = 0xFFFFFFFF;
+			zip.Add("a.txt", "a").Add(entry);
+			return zip.Build();
+		},
+		UNZ_ZIP64, {"a.txt"}},
 	{"SizeOfTwoGigabytes",
 		[] {
 			ZipBuilder zip;

@@ -2,6 +2,7 @@
 // lexer, the definitions and headers the compiler sees, the bindings a link
 // makes, the fall-back on the default program, failed links, clip planes,
 // uniform blocks in both modes drawing the same pixels, and reloading.
+#include "core/zoxException.h"
 #include "core/zoxParser.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxRefCountPtr.h"
@@ -16,6 +17,9 @@
 #include "zoxGLTestFixture.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -263,6 +267,38 @@ void main() { outFragment0 = vec4(1.0); }
 	EXPECT_FALSE(zoxRHI::cShaders->HasCurrentProgram());
 	EXPECT_EQ(Integer(GL_CURRENT_PROGRAM), 0);
 	EXPECT_EQ(zoxRHI::cShaders->LoadShaderProgram("progs/test_broken"), program) << "not compiled again";
+}
+
+TEST_F(ShaderGL, ABrokenDefaultProgramNamesItselfItsFileAndTheCompilersWords) {
+	// A mod (or a damaged pack) can replace the default program; the device
+	// cannot start without it, and the reason must reach the fatal box.
+	const std::filesystem::path original = std::filesystem::path(ZOX_DATA_DIR) / "progs/default.shader";
+	std::ifstream file(original, std::ios::binary);
+	const std::string kept((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	ASSERT_FALSE(kept.empty());
+	WriteDataFile("progs/default.shader", R"(
+#ifdef SHADER_VERTEX
+in vec3 attrib0;
+void main() { gl_Position = vec4(attrib0, 1.0) + undefinedThing; }
+#endif
+#ifdef SHADER_PIXEL
+void main() { outFragment0 = vec4(1.0); }
+#endif
+)");
+	std::string message;
+	try {
+		Manager().Init();
+	} catch (const zoxException& exception) {
+		message = exception.GetMessage();
+	}
+	WriteDataFile("progs/default.shader", kept);
+	EXPECT_NE(message.find("Default shader contains errors: program progs/default (file progs/default.shader): "),
+		std::string::npos)
+		<< message;
+	EXPECT_NE(message.find("undefinedThing"), std::string::npos) << "the compiler's first words: " << message;
+	Manager().Init();
+	EXPECT_FALSE(Manager().DefaultShader()->LinkFailed());
+	EXPECT_TRUE(Manager().DefaultShader()->LinkError().IsEmpty());
 }
 
 TEST_F(ShaderGL, ClipPlanesFollowTheProgramThatIsBound) {
