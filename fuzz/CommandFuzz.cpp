@@ -122,8 +122,14 @@ void Expected(const char* text, size_t length, int32_t owner, int nesting, std::
 		}
 		const unsigned char c = static_cast<unsigned char>(text[i]);
 		if (quote) {
+			// An unclosed quote costs its line only.
 			if (c == '\n') {
-				return;
+				arguments.clear();
+				quote = false;
+				open = false;
+				dropping = false;
+				stored = 0;
+				continue;
 			}
 			if (c == '"') {
 				quote = false;
@@ -156,7 +162,18 @@ void Expected(const char* text, size_t length, int32_t owner, int nesting, std::
 			continue;
 		}
 		if (stored >= static_cast<size_t>(zoxCommand::MAX_COMMAND_CHARS)) {
-			return;
+			// So does an overlong command, with the rest of its line.
+			arguments.clear();
+			while (i < length && text[i] != '\0' && text[i] != '\n') {
+				++i;
+			}
+			if (i >= length || text[i] == '\0') {
+				return;
+			}
+			open = false;
+			dropping = false;
+			stored = 0;
+			continue;
 		}
 		arguments.back() += static_cast<char>(c);
 		++stored;
