@@ -29,7 +29,9 @@
   music volume. A zoxException stops the work; the main thread reports it.
 
   Screenshots and problem reports are in zoxEngineScreenshot.cpp, the
-  engine-drawn cursor in zoxEngineCursor.cpp.
+  engine-drawn cursor in zoxEngineCursor.cpp. With `statrhi` on, the
+  frame-end pass queues the render state's figures and the GPU memory as
+  statistics text (PrintRHIInfo) before the queue is drawn.
 
   Start-up and shutdown run their steps through RunStartupStep and
   RunShutdownStep in the fixed orders of InitSubSystems and
@@ -177,6 +179,9 @@ public:
 	// Renderer-restart callbacks of the cursor.
 	void OnRestart();
 	void OnPostRestart();
+	// With `statrhi` on, queues the render state's debug figures and the GPU
+	// memory as statistics text; the frame-end pass calls it.
+	void PrintRHIInfo();
 	// The audio update and the music-volume rule that end the game thread's work.
 	void UpdateAudio();
 
