@@ -575,6 +575,9 @@ void zoxEngineLocal::DrawFrame() {
 	});
 
 	zox::cGame->Draw();
+	// A problem report's picture is the game's scene alone, before the UI,
+	// the console and the overlay are drawn over it.
+	zoxRender::cCommands->AddCommand([this] { CaptureRequestedReportPicture(); });
 	zoxUI::Draw();
 
 	zoxRender::cCommands->AddCommand([this] {

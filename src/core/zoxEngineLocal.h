@@ -55,6 +55,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 class zoxEngineLocal;
@@ -150,7 +151,12 @@ public:
 	void WriteScreenShot();
 	// Runs a requested capture; the end of every frame's drawing calls it.
 	void CaptureRequestedScreenShot();
+	// Writes the game's information now; the picture is the scene of the
+	// next frame the game draws, captured right after the game's drawing
+	// (a report asked for during start-up has no frame to read before that).
 	void DoBugReport(const zoxStr& title) override;
+	// Writes a requested report picture; each frame calls it after the game's drawing.
+	void CaptureRequestedReportPicture();
 	void SetCursor(zoxRHITexture* texture, int32_t x, int32_t y) override;
 	void RestoreCursor() override;
 	void Serialize(zoxArchive& archive) override;
@@ -220,6 +226,11 @@ private:
 
 private:
 	std::atomic<bool> m_bScreenShotRequested{false};
+	// The picture path of a requested report; set on the command's thread,
+	// taken by the capture on the thread that runs the frame's commands.
+	std::mutex m_reportLock;
+	zoxStr m_reportPicturePath;
+	std::atomic<bool> m_bReportRequested{false};
 };
 
 // The statistics of the group "engine" (declared for the overlay to adopt).
