@@ -17,6 +17,7 @@
 #include "core/zoxStatManager.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxAssert.h"
+#include "framework/zoxDict.h"
 #include "network/zoxNetwork.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformInput.h"
@@ -53,7 +54,7 @@ zoxStatTimerHook s_gameStallTime("engine", "Game Thread Stall Time");
 zoxStatTimerHook s_gameDrawTime("engine", "Game Draw Time");
 zoxStatTimerHook s_gameIdleTime("engine", "Game Idle Time");
 zoxStatTimerHook s_renderCommandTime("engine", "Render Command Time");
-zoxStatCounterHook s_renderCommandMemory("engine", "Render Command Memory");
+zoxStatCounterHook s_renderCommandMemory("engine", "Render Command Memory", zoxStatHook::KIND_MEMORY_COUNTER);
 
 // The render-command list asks the engine about the game thread and feeds the
 // engine group's two render-command rows.
@@ -603,6 +604,9 @@ void zoxEngineLocal::DrawFrame() {
 	});
 
 	zox::cGame->Draw();
+	// A problem report's picture is the game's scene alone, before the UI,
+	// the console and the overlay are drawn over it.
+	zoxRender::cCommands->AddCommand([this] { CaptureRequestedReportPicture(); });
 	zoxUI::Draw();
 
 	zoxRender::cCommands->AddCommand([this] {
@@ -613,6 +617,7 @@ void zoxEngineLocal::DrawFrame() {
 	});
 
 	zoxRender::cCommands->AddCommand([this] {
+		PrintRHIInfo();
 		zoxRenderUtils::ProcessStatsText();
 		CaptureRequestedScreenShot();
 		zoxRHI::cState->EndFrame();
@@ -620,6 +625,25 @@ void zoxEngineLocal::DrawFrame() {
 	});
 
 	m_iFrameCount += 1;
+}
+
+void zoxEngineLocal::PrintRHIInfo() {
+	if (!m_bShowRHIInfo) {
+		return;
+	}
+	if (zoxRHI::cState) {
+		for (const zoxHashKey& entry : zoxRHI::cState->GetDebugInfo()) {
+			zoxRenderUtils::PrintStatsText(entry.Key().c_str(), "%s", entry.Value().c_str());
+		}
+	}
+	zoxRenderUtils::AddDebugLineSpacing();
+	zoxRHIContext::rhiGPUInfo_t gpu{0, 0, 0};
+	if (zoxRHI::cCtx) {
+		zoxRHI::cCtx->GetGPUInfo(gpu);
+	}
+	zoxRenderUtils::PrintStatsText("Dedicated Memory", "%imb", static_cast<int>(gpu.dedicatedVideoMemory >> 20));
+	zoxRenderUtils::PrintStatsText("Available Memory", "%imb", static_cast<int>(gpu.currentAvailableMemory >> 20));
+	zoxRenderUtils::AddDebugLineSpacing();
 }
 
 void zoxEngineLocal::UpdateAudio() {

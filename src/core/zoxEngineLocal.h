@@ -32,7 +32,9 @@
   music volume. A zoxException stops the work; the main thread reports it.
 
   Screenshots and problem reports are in zoxEngineScreenshot.cpp, the
-  engine-drawn cursor in zoxEngineCursor.cpp.
+  engine-drawn cursor in zoxEngineCursor.cpp. With `statrhi` on, the
+  frame-end pass queues the render state's figures and the GPU memory as
+  statistics text (PrintRHIInfo) before the queue is drawn.
 
   Start-up and shutdown run their steps through RunStartupStep and
   RunShutdownStep in the fixed orders of InitSubSystems and
@@ -56,6 +58,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 class zoxEngineLocal;
@@ -156,7 +159,12 @@ public:
 	void WriteScreenShot();
 	// Runs a requested capture; the end of every frame's drawing calls it.
 	void CaptureRequestedScreenShot();
+	// Writes the game's information now; the picture is the scene of the
+	// next frame the game draws, captured right after the game's drawing
+	// (a report asked for during start-up has no frame to read before that).
 	void DoBugReport(const zoxStr& title) override;
+	// Writes a requested report picture; each frame calls it after the game's drawing.
+	void CaptureRequestedReportPicture();
 	void SetCursor(zoxRHITexture* texture, int32_t x, int32_t y) override;
 	void RestoreCursor() override;
 	void Serialize(zoxArchive& archive) override;
@@ -185,6 +193,9 @@ public:
 	// Renderer-restart callbacks of the cursor.
 	void OnRestart();
 	void OnPostRestart();
+	// With `statrhi` on, queues the render state's debug figures and the GPU
+	// memory as statistics text; the frame-end pass calls it.
+	void PrintRHIInfo();
 	// The audio update and the music-volume rule that end the game thread's work.
 	void UpdateAudio();
 
@@ -228,6 +239,11 @@ private:
 
 private:
 	std::atomic<bool> m_bScreenShotRequested{false};
+	// The picture path of a requested report; set on the command's thread,
+	// taken by the capture on the thread that runs the frame's commands.
+	std::mutex m_reportLock;
+	zoxStr m_reportPicturePath;
+	std::atomic<bool> m_bReportRequested{false};
 };
 
 // The statistics of the group "engine" (declared for the overlay to adopt).

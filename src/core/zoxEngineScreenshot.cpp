@@ -1,7 +1,6 @@
 // The engine's screenshots and problem reports: the window's pixels written
-// as PNG or JPEG into the base folder. Both run from console commands on the
-// main thread while the game thread is idle, so they may read the frame
-// buffer and, for reports, draw directly.
+// as PNG or JPEG into the base folder. The commands only ask; the pixels are
+// read inside the next frame's drawing, on the thread that runs its commands.
 #include "core/zoxEngineLocal.h"
 
 #include "core/zoxCvar.h"
@@ -10,8 +9,6 @@
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformFile.h"
 #include "renderer/zoxImage.h"
-#include "rhi/zoxRHI.h"
-#include "rhi/zoxRHIState.h"
 
 #include <cstdio>
 #include <memory>
@@ -84,24 +81,31 @@ void zoxEngineLocal::DoBugReport(const zoxStr& title) {
 	if (zox::cGame) {
 		zox::cGame->PrintInfo(text->Stream());
 	}
-
-	// The scene drawn once more, here; it is read back before the swap, while
-	// the back buffer still holds it.
-	const zoxStr picturePath = zoxScreenshot::ReportPath(title.c_str(), ".jpg");
-	if (zoxRHI::cState) {
-		zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_ALL);
+	if (text->Finish() && zoxPlatform::cApp) {
+		zoxPlatform::cApp->Printf("Wrote %s\n", textPath.c_str());
 	}
-	if (zox::cGame) {
-		zox::cGame->Draw();
+
+	// The back buffer holds a finished scene only inside a frame's drawing
+	// (and nothing at all before the first frame): the picture waits for the
+	// next one. A second report before then takes the place of the first.
+	{
+		std::lock_guard<std::mutex> guard(m_reportLock);
+		m_reportPicturePath = zoxScreenshot::ReportPath(title.c_str(), ".jpg");
+	}
+	m_bReportRequested.store(true);
+}
+
+void zoxEngineLocal::CaptureRequestedReportPicture() {
+	if (!m_bReportRequested.exchange(false)) {
+		return;
+	}
+	zoxStr picturePath;
+	{
+		std::lock_guard<std::mutex> guard(m_reportLock);
+		picturePath = m_reportPicturePath;
 	}
 	if (std::unique_ptr<zoxFileHandle> picture{OpenUserFile(picturePath)}) {
 		WriteScreen(picture->Stream(), true);
 		picture->Finish();
-	}
-	if (zoxRHI::cState) {
-		zoxRHI::cState->SwapBuffers();
-	}
-	if (text->Finish() && zoxPlatform::cApp) {
-		zoxPlatform::cApp->Printf("Wrote %s\n", textPath.c_str());
 	}
 }

@@ -3,6 +3,7 @@
 #include "core/zoxCvar.h"
 #include "core/zoxEngine.h"
 #include "core/zoxEngineCvars.h"
+#include "core/zoxException.h"
 #include "core/zoxMCPPOutput.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxParserPool.h"
@@ -265,6 +266,9 @@ void zoxParser::Error(const char* format, ...) const {
 	std::snprintf(text, sizeof(text), "%s : %s\n(line = %i, pos = %i)", name ? name : "(null)", message,
 		current ? current->line : 0, current ? current->column : 0);
 
+	if (m_bExceptionMode) {
+		throw zoxException(text);
+	}
 	if (zox::cEngine && zox::cEngine->InGameThread()) {
 		zox::cEngine->GameThreadError("%s", text);
 	}

@@ -28,8 +28,11 @@
   Error reports a parse error with the innermost file name and the current
   lexer's line and column, and does not return: on the game thread it stops
   the game thread (zoxEngine::GameThreadError, which throws), elsewhere it
-  ends the program (zoxPlatformApp::Error). A class derived for a tool may
-  override it and return; the lexer then reads on as if at the end.
+  ends the program (zoxPlatformApp::Error). In exception mode
+  (SetExceptionMode) it throws a zoxException with the same text instead, on
+  any thread, for callers that can refuse bad text and go on. A class derived
+  for a tool may override it and return; the lexer then reads on as if at
+  the end.
 
   Names longer than 511 bytes are cut to fit their 512-byte slot.
 
@@ -78,6 +81,9 @@ public:
 	bool HasFile(const char* name) const;
 
 	void Error(const char* format, ...) const override __attribute__((format(printf, 2, 3)));
+	// Off for a parser fresh from the pool.
+	void SetExceptionMode(bool on) { m_bExceptionMode = on; }
+	bool IsExceptionMode() const { return m_bExceptionMode; }
 
 	// The module mutex, made on first use.
 	static void* GetMutex();
@@ -89,6 +95,7 @@ public:
 	int32_t numFileNames;
 
 private:
+	bool m_bExceptionMode = false;
 	// Pushes the lexer and the name and sets the lexer's parser.
 	zoxLexer* PushOpened(const char* name, char* text, size_t size);
 	void CloseAll();

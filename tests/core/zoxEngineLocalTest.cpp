@@ -15,11 +15,15 @@
 #include "core/zoxException.h"
 #include "core/zoxGameLoop.h"
 #include "core/zoxPlatformAppCvars.h"
+#include "core/zoxStatHooks.h"
+#include "framework/zoxDict.h"
 #include "platform/zoxPlatformInput.h"
 #include "platform/zoxPlatformThread.h"
 #include "platform/zoxPlatformTimer.h"
 #include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRenderUtils.h"
 #include "rhi/zoxRHI.h"
+#include "rhi/zoxRHIContext.h"
 #include "rhi/zoxRHIState.h"
 #include "support/FakePlatformApp.h"
 
@@ -114,7 +118,9 @@ public:
 	void ClearBuffer(unsigned char bits) override { clears.push_back(bits); }
 	void StartFrame() override { starts += 1; }
 	void EndFrame() override { ends += 1; }
+	const zoxDict& GetDebugInfo() override { return debugInfo; }
 
+	zoxDict debugInfo;
 	int swaps = 0;
 	int starts = 0;
 	int ends = 0;
@@ -429,6 +435,74 @@ TEST_F(EngineTest, WithoutRecordingTheGameRunsOnTheMainThreadAndDrawsAtOnce) {
 	EXPECT_EQ(state.clears.size(), 1u) << "the frame's passes run at once";
 	EXPECT_EQ(state.starts, 1);
 	EXPECT_EQ(state.ends, 1);
+}
+
+// A context that reports fixed memory figures.
+class MemoryContext final : public zoxRHIContext {
+public:
+	void Init() override {}
+	void Shutdown() override {}
+	void GetGPUInfo(rhiGPUInfo_t& info) override { info = gpu; }
+	rhiGPUInfo_t gpu{0, 0, 0};
+};
+
+TEST_F(EngineTest, StatRHIQueuesTheDevicesFiguresAndMemoryWithEveryFrame) {
+	MemoryContext context;
+	// Shifted to whole MiB: the bytes below one MiB are dropped.
+	context.gpu = {(3ull << 30) + 12345, 8ull << 30, (1536ull << 20) + (1 << 19)};
+	zoxRHIContext* previousContext = zoxRHI::cCtx;
+	zoxRHI::cCtx = &context;
+	state.debugInfo.SetAdd("Draw Calls", "12");
+	RecordCommands(false);
+	const auto queued = [] {
+		std::vector<std::string> lines;
+		for (uint32_t i = 0; i < zoxRenderUtils::QueuedStatsCount(); ++i) {
+			const queuedStatsText_t& line = zoxRenderUtils::QueuedStats(i);
+			lines.push_back(line.spacing ? "<spacing>" : std::string(line.label.c_str()) + "=" + line.value.c_str());
+		}
+		return lines;
+	};
+
+	engine.DrawFrame();
+	EXPECT_TRUE(queued().empty()) << "nothing while statrhi is off";
+
+	zox::cCommands->Execute("statrhi");
+	engine.DrawFrame();
+	EXPECT_EQ(queued(), (std::vector<std::string>{"Draw Calls=12", "<spacing>", "Dedicated Memory=3072mb",
+		"Available Memory=1536mb", "<spacing>"}));
+	engine.DrawFrame();
+	EXPECT_EQ(queued().size(), 5u) << "each frame queues the lines afresh";
+
+	zox::cCommands->Execute("statrhi");
+	engine.DrawFrame();
+	EXPECT_TRUE(queued().empty()) << "statrhi toggles the lines off again";
+	zoxRHI::cCtx = previousContext;
+}
+
+TEST(EngineStatistics, EachEngineRowHasTheKindItIsDrawnAs) {
+	struct case_s {
+		const char* name;
+		zoxStatHook::kind_e kind;
+	};
+	const case_s cases[] = {
+		{"Game Thread Time", zoxStatHook::KIND_PERFORMANCE_TIMER},
+		{"Game Thread Stall Time", zoxStatHook::KIND_PERFORMANCE_TIMER},
+		{"Game Draw Time", zoxStatHook::KIND_PERFORMANCE_TIMER},
+		{"Game Idle Time", zoxStatHook::KIND_PERFORMANCE_TIMER},
+		{"Render Command Time", zoxStatHook::KIND_PERFORMANCE_TIMER},
+		// Bytes of the recorded command arena: drawn as a size, not a bare number.
+		{"Render Command Memory", zoxStatHook::KIND_MEMORY_COUNTER},
+	};
+	for (const case_s& c : cases) {
+		const zoxStatHook* found = nullptr;
+		for (const zoxStatHook* hook = zoxStatHook::First(); hook; hook = hook->GetNext()) {
+			if (std::strcmp(hook->GetGroup(), "engine") == 0 && std::strcmp(hook->GetName(), c.name) == 0) {
+				found = hook;
+			}
+		}
+		ASSERT_NE(found, nullptr) << c.name;
+		EXPECT_EQ(found->GetKind(), c.kind) << c.name;
+	}
 }
 
 TEST_F(EngineTest, InputIsPolledAndDispatchedOnlyInFramesWithTicks) {

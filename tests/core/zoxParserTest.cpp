@@ -731,16 +731,19 @@ TEST(zoxParserStacks, AFullStackRefusesTheLexerWhenTheErrorReturns) {
 struct errorCase_s {
 	const char* name;
 	bool gameThread;
+	bool exceptionMode;
+	const char* route;   // "thrown" (a zoxException) or "fatal"
 };
 
 class zoxParserErrors : public ParserFileSystemTest, public ::testing::WithParamInterface<errorCase_s> {};
 
-TEST_P(zoxParserErrors, NameTheFileLineAndColumnAndGoWhereTheThreadSays) {
+TEST_P(zoxParserErrors, NameTheFileLineAndColumnAndGoWhereTheThreadOrModeSays) {
 	std::unique_ptr<ScopedGameThreadEngine> engine;
 	if (GetParam().gameThread) {
 		engine = std::make_unique<ScopedGameThreadEngine>();
 	}
 	zoxParserAutoRelease parser;
+	parser->SetExceptionMode(GetParam().exceptionMode);
 	zoxLexer* lexer = parser->OpenBuffer("defs/e.txt", TaggedText("block\n  (\n"), 10);
 	ASSERT_NE(lexer, nullptr);
 	lexer->Find();
@@ -748,17 +751,30 @@ TEST_P(zoxParserErrors, NameTheFileLineAndColumnAndGoWhereTheThreadSays) {
 	try {
 		lexer->ExpectNextToken(TK_LBRACE);
 	} catch (const zoxException& error) {
-		message = std::string("game:") + error.GetMessage();
+		message = std::string("thrown:") + error.GetMessage();
 	} catch (const fatalError_s& error) {
 		message = "fatal:" + error.message;
 	}
-	EXPECT_EQ(message, std::string(GetParam().gameThread ? "game:" : "fatal:") +
-		"defs/e.txt : Expected {, but found: ( (13 : 11)\n(line = 2, pos = 4)");
+	EXPECT_EQ(message, std::string(GetParam().route) +
+		":defs/e.txt : Expected {, but found: ( (13 : 11)\n(line = 2, pos = 4)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, zoxParserErrors,
-	::testing::Values(errorCase_s{"gameThread", true}, errorCase_s{"otherThread", false}),
+	::testing::Values(errorCase_s{"gameThread", true, false, "thrown"},
+		errorCase_s{"otherThread", false, false, "fatal"},
+		errorCase_s{"exceptionModeOnAnyThread", false, true, "thrown"},
+		errorCase_s{"exceptionModeOnTheGameThread", true, true, "thrown"}),
 	[](const ::testing::TestParamInfo<errorCase_s>& info) { return std::string(info.param.name); });
+
+TEST(zoxParserStacks, AParserFromThePoolStartsOutsideExceptionMode) {
+	{
+		zoxParserAutoRelease parser;
+		parser->SetExceptionMode(true);
+		EXPECT_TRUE(parser->IsExceptionMode());
+	}
+	zoxParserAutoRelease reused;
+	EXPECT_FALSE(reused->IsExceptionMode()) << "an earlier holder's mode must not end up in another reader";
+}
 
 TEST(zoxParserStacks, AnErrorWithNothingOpenStillReports) {
 	ScopedGameThreadEngine engine;

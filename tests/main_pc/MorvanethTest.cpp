@@ -509,3 +509,24 @@ TEST_F(MorvanethProgram, AFatalBoxGivesWayToSIGTERMAndToTheDisplayGoingAway) {
 		EXPECT_FALSE(GroupLeftBehind(program)) << "the box's process is gone with the program";
 	}
 }
+
+TEST_F(MorvanethProgram, StartUpScriptsMayCallScriptFilesAndFileProblemReports) {
+	// Both commands need what start-up has not made yet when the script runs:
+	// the script engine and a drawn frame.
+	const fs::path base = folder / "base";
+	fs::create_directories(base);
+	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+	WriteFile(base / "hello.txt", "void hello(void) { App.Print(\"hello from a start-up script\"); }\n");
+	WriteFile(userFolder / "autoexec.cfg", "callfile hello.txt hello\nbugit report\nquit\n");
+	const run_s run = RunProgram(folder, Arguments({"-basepath", base.string()}));
+
+	ASSERT_EQ(run.status, 0) << run.output;
+	ExpectInOrder(run.output, {"callfile hello.txt: held until the script system has started\n",
+		"hello from a start-up script", "Script System Initialized\n"}, "held call");
+	EXPECT_TRUE(fs::exists(base / "report.txt")) << run.output;
+	// A JPEG of the first frame: its start marker and more than a header.
+	const std::string picture = ReadFile(base / "report.jpg");
+	ASSERT_GT(picture.size(), 600u) << "the picture holds a frame";
+	EXPECT_EQ(static_cast<unsigned char>(picture[0]), 0xFFu);
+	EXPECT_EQ(static_cast<unsigned char>(picture[1]), 0xD8u);
+}

@@ -465,6 +465,26 @@ TEST_F(UniformBlockGL, BindingPointsFollowCreationOrderPerProgram) {
 	EXPECT_EQ(std::memcmp(back, early, sizeof(early)), 0);
 }
 
+TEST_F(UniformBlockGL, ADeviceRestartForgetsTheBlocksOfTheDeviceBefore) {
+	Restart(true);
+	{
+		// The renderer's block, released by the renderer before the restart.
+		zoxSharedPtr<zoxRHIUniformBuffer> view =
+			state().AllocateUniformBuffer("RenderView", 944, RBOU_DYNAMIC, &ViewMembers);
+		ASSERT_TRUE(view.IsValid());
+		EXPECT_GE(state().UniformBufferList().Length(), 1u);
+	}
+	Restart(true);
+	EXPECT_EQ(state().UniformBufferList().Length(), 0u) << "no stale block is updated on every draw";
+	EXPECT_EQ(DebugFigure("Uniform Buffers"), 0) << "the old block's buffer went with it";
+
+	zoxSharedPtr<zoxRHIUniformBuffer> again =
+		state().AllocateUniformBuffer("RenderView", 944, RBOU_DYNAMIC, &ViewMembers);
+	EXPECT_EQ(state().UniformBufferList().Length(), 1u);
+	EXPECT_EQ(DebugFigure("Uniform Buffers"), 1);
+	EXPECT_EQ(gl().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(UniformBlockGL, EmulationLocksTheLocalCopyAndSetsMembersByName) {
 	Restart(false);
 	zoxSharedPtr<zoxRHIUniformBuffer> block = state().AllocateUniformBuffer(
