@@ -3,6 +3,7 @@
 #include "core/zoxArchive.h"
 #include "framework/zoxDict.h"
 #include "game/zoxSaveManager.h"
+#include "game/zoxSavedReferences.h"
 
 ZOX_IMPLEMENT_CLASS(zoxActor, zoxGameObject)
 
@@ -56,16 +57,16 @@ void zoxActor::Deserialize(zoxArchive& archive) {
 
 // References ---------------------------------------------------------------
 
-namespace {
-
-void AddNested(zoxArchive& archive, zoxArchive& nested) {
-	unsigned char* data = nullptr;
-	int size = 0;
-	nested.ToRawData(&data, &size);
-	archive.AddChunk(data, size);
+zoxArchive& operator<<=(zoxArchive& archive, const zoxRefCountPtr<zoxActor>& reference) {
+	archive.AddValue(zoxSavedObjectId(reference.Get()));
+	return archive;
 }
 
-bool ReadReference(zoxRefCountPtr<zoxActor>& reference, zoxArchive& archive) {
+zoxArchive& operator<<=(zoxArchive& archive, const zoxArray<zoxRefCountPtr<zoxActor>>& references) {
+	return zoxAddSavedReferences(archive, references);
+}
+
+bool operator>>=(zoxRefCountPtr<zoxActor>& reference, zoxArchive& archive) {
 	int32_t objectId = 0;
 	if (!archive.NextValue(objectId)) {
 		return false;
@@ -76,40 +77,6 @@ bool ReadReference(zoxRefCountPtr<zoxActor>& reference, zoxArchive& archive) {
 	return true;
 }
 
-}
-
-zoxArchive& operator<<=(zoxArchive& archive, const zoxRefCountPtr<zoxActor>& reference) {
-	archive.AddValue(zoxSavedObjectId(reference.Get()));
-	return archive;
-}
-
-zoxArchive& operator<<=(zoxArchive& archive, const zoxArray<zoxRefCountPtr<zoxActor>>& references) {
-	zoxArchive nested;
-	nested.Init();
-	for (const zoxRefCountPtr<zoxActor>& reference : references) {
-		nested <<= reference;
-	}
-	AddNested(archive, nested);
-	return archive;
-}
-
-bool operator>>=(zoxRefCountPtr<zoxActor>& reference, zoxArchive& archive) {
-	return ReadReference(reference, archive);
-}
-
 bool operator>>=(zoxArray<zoxRefCountPtr<zoxActor>>& references, zoxArchive& archive) {
-	zoxArchive nested;
-	if (archive.OpenNextChunk(nested) != ARCHIVE_OK) {
-		return false;
-	}
-	references.Empty();
-	const int32_t count = nested.GetBlockCount();
-	for (int32_t i = 0; i < count; ++i) {
-		references.Add(zoxRefCountPtr<zoxActor>());
-	}
-	bool complete = true;
-	for (int32_t i = 0; i < count; ++i) {
-		complete = ReadReference(references[static_cast<uint32_t>(i)], nested) && complete;
-	}
-	return complete;
+	return zoxReadSavedReferences(references, archive);
 }

@@ -4,6 +4,7 @@
 #include "core/zoxEngine.h"
 #include "framework/zoxAtomic.h"
 #include "game/zoxGameObjectHelper.h"
+#include "game/zoxSavedReferences.h"
 #include "math/zoxAngle.h"
 #include "math/zoxMath.h"
 #include "math/zoxMatrix.h"
@@ -15,13 +16,6 @@ ZOX_IMPLEMENT_ABSTRACT_CLASS(zoxGameObject, zoxObject)
 int32_t zoxGameObject::id = 0;
 
 namespace {
-
-void AddNested(zoxArchive& archive, zoxArchive& nested) {
-	unsigned char* data = nullptr;
-	int size = 0;
-	nested.ToRawData(&data, &size);
-	archive.AddChunk(data, size);
-}
 
 // Reads the next 4-byte id chunk; false when the chunk is missing.
 bool ReadId(zoxArchive& archive, int32_t& objectId) {
@@ -168,13 +162,7 @@ zoxArchive& operator<<=(zoxArchive& archive, const zoxRefCountPtr<zoxGameObject>
 }
 
 zoxArchive& operator<<=(zoxArchive& archive, const zoxArray<zoxRefCountPtr<zoxGameObject>>& references) {
-	zoxArchive nested;
-	nested.Init();
-	for (const zoxRefCountPtr<zoxGameObject>& reference : references) {
-		nested <<= reference;
-	}
-	AddNested(archive, nested);
-	return archive;
+	return zoxAddSavedReferences(archive, references);
 }
 
 bool operator>>=(zoxRefCountPtr<zoxGameObject>& reference, zoxArchive& archive) {
@@ -189,18 +177,5 @@ bool operator>>=(zoxRefCountPtr<zoxGameObject>& reference, zoxArchive& archive) 
 }
 
 bool operator>>=(zoxArray<zoxRefCountPtr<zoxGameObject>>& references, zoxArchive& archive) {
-	zoxArchive nested;
-	if (archive.OpenNextChunk(nested) != ARCHIVE_OK) {
-		return false;
-	}
-	references.Empty();
-	const int32_t count = nested.GetBlockCount();
-	for (int32_t i = 0; i < count; ++i) {
-		references.Add(zoxRefCountPtr<zoxGameObject>());
-	}
-	bool complete = true;
-	for (int32_t i = 0; i < count; ++i) {
-		complete = (references[static_cast<uint32_t>(i)] >>= nested) && complete;
-	}
-	return complete;
+	return zoxReadSavedReferences(references, archive);
 }
