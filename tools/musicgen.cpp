@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,10 +80,6 @@ int main(int argc, char** argv) {
 	if (argc != 3) {
 		return Fail("usage: musicgen RECIPE.mus OUTPUT.ogg|OUTPUT.flac");
 	}
-	std::ifstream recipe(argv[1]);
-	if (!recipe) {
-		return Fail(std::string("cannot read ") + argv[1]);
-	}
 	int rate = 44100;
 	int channels = 2;
 	double tempo = 120.0;
@@ -92,19 +87,7 @@ int main(int argc, char** argv) {
 	int serial = 1;
 	double quality = 0.3;
 	std::vector<voice_s> voices;
-	std::string line;
-	int lineNumber = 0;
-	while (std::getline(recipe, line)) {
-		++lineNumber;
-		const size_t hash = line.find('#');
-		if (hash != std::string::npos) {
-			line.resize(hash);
-		}
-		std::istringstream words(line);
-		std::string key;
-		if (!(words >> key)) {
-			continue;
-		}
+	const std::string error = zoxAudioEncode::ReadRecipe(argv[1], [&](const std::string& key, std::istringstream& words) {
 		bool ok = true;
 		if (key == "rate") {
 			ok = static_cast<bool>(words >> rate) && rate >= 8000;
@@ -139,9 +122,10 @@ int main(int argc, char** argv) {
 		} else {
 			ok = false;
 		}
-		if (!ok) {
-			return Fail(std::string(argv[1]) + ":" + std::to_string(lineNumber) + ": cannot read \"" + line + "\"");
-		}
+		return ok;
+	});
+	if (!error.empty()) {
+		return Fail(error);
 	}
 	size_t stepCount = 0;
 	for (const voice_s& voice : voices) {

@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,10 +55,6 @@ int main(int argc, char** argv) {
 	if (argc != 3) {
 		return Fail("usage: sfxgen RECIPE.sfx OUTPUT.wav");
 	}
-	std::ifstream recipe(argv[1]);
-	if (!recipe) {
-		return Fail(std::string("cannot read ") + argv[1]);
-	}
 	int rate = 22050;
 	double length = 0.1;
 	double volume = 0.7;
@@ -68,19 +63,7 @@ int main(int argc, char** argv) {
 	double noise = 0.0;
 	double lowpass = 0.0;
 	std::vector<tone_s> tones;
-	std::string line;
-	int lineNumber = 0;
-	while (std::getline(recipe, line)) {
-		++lineNumber;
-		const size_t hash = line.find('#');
-		if (hash != std::string::npos) {
-			line.resize(hash);
-		}
-		std::istringstream words(line);
-		std::string key;
-		if (!(words >> key)) {
-			continue;
-		}
+	const std::string error = zoxAudioEncode::ReadRecipe(argv[1], [&](const std::string& key, std::istringstream& words) {
 		bool ok = true;
 		if (key == "rate") {
 			ok = static_cast<bool>(words >> rate) && rate > 0;
@@ -104,9 +87,10 @@ int main(int argc, char** argv) {
 		} else {
 			ok = false;
 		}
-		if (!ok) {
-			return Fail(std::string(argv[1]) + ":" + std::to_string(lineNumber) + ": cannot read \"" + line + "\"");
-		}
+		return ok;
+	});
+	if (!error.empty()) {
+		return Fail(error);
 	}
 
 	const size_t count = static_cast<size_t>(length * rate);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace zoxAudioEncode {
 
@@ -166,6 +167,32 @@ std::vector<uint8_t> Flac(const std::vector<int16_t>& samples, int channels, int
 	FLAC__stream_encoder_finish(encoder);
 	FLAC__stream_encoder_delete(encoder);
 	return out;
+}
+
+std::string ReadRecipe(const std::string& path,
+	const std::function<bool(const std::string& key, std::istringstream& words)>& onLine) {
+	std::ifstream recipe(path);
+	if (!recipe) {
+		return "cannot read " + path;
+	}
+	std::string line;
+	int lineNumber = 0;
+	while (std::getline(recipe, line)) {
+		++lineNumber;
+		const size_t hash = line.find('#');
+		if (hash != std::string::npos) {
+			line.resize(hash);
+		}
+		std::istringstream words(line);
+		std::string key;
+		if (!(words >> key)) {
+			continue;
+		}
+		if (!onLine(key, words)) {
+			return path + ":" + std::to_string(lineNumber) + ": cannot read \"" + line + "\"";
+		}
+	}
+	return "";
 }
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {

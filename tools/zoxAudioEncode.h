@@ -4,6 +4,8 @@
 // benchmarks. Deterministic: the same samples give the same bytes (fixed Ogg
 // serial numbers, no dates or random padding).
 #include <cstdint>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,13 @@ std::vector<uint8_t> Vorbis(const std::vector<int16_t>& samples, int channels, i
 	float quality = 0.4f);
 // Native FLAC, 16 bits per sample.
 std::vector<uint8_t> Flac(const std::vector<int16_t>& samples, int channels, int rate);
+
+// Reads a generator's recipe: each line's first word is handed to onLine
+// with the rest of the line ("#" starts a comment; blank lines are skipped).
+// An empty text, or "FILE:LINE: cannot read ..." when the file cannot be
+// read or onLine refuses a line.
+std::string ReadRecipe(const std::string& path,
+	const std::function<bool(const std::string& key, std::istringstream& words)>& onLine);
 
 // Writes bytes to path through a temporary file renamed over it; false on failure.
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
