@@ -29,6 +29,10 @@ endif()
 # engine library whole: a static archive would otherwise drop those objects
 # silently. Libraries therefore record their engine dependencies instead of
 # linking them, and each program links the closure once, each library whole.
+# (CMake's WHOLE_ARCHIVE link feature, carried through the libraries, would
+# do this itself, but CMake before 3.29 repeats a library on the link line to
+# order static archives, and a whole archive named twice defines everything
+# twice.)
 
 function(zox_split_deps engine_out other_out)
   set(engine)
@@ -97,11 +101,6 @@ function(zox_add_library name)
   add_library(${name} STATIC ${sources})
   set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
   target_link_libraries(${name} PUBLIC zox_options ${other})
-endfunction()
-
-# zox_add_engine_deps(name dep...): engine dependencies found after the library was declared.
-function(zox_add_engine_deps name)
-  set_property(GLOBAL APPEND PROPERTY ZOX_ENGINE_DEPS_${name} ${ARGN})
 endfunction()
 
 # zox_add_tests(LABEL label DIRS folder... LIBS target...)

@@ -1,4 +1,4 @@
-#include "core/zoxEngineLocal.h"
+#include "core/engine/zoxEngineLocal.h"
 
 #include "audio/zoxAudio.h"
 #include "audio/zoxMusic.h"

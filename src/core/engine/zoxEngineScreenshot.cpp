@@ -2,7 +2,7 @@
 // as PNG or JPEG into the base folder. Both run from console commands on the
 // main thread while the game thread is idle, so they may read the frame
 // buffer and, for reports, draw directly.
-#include "core/zoxEngineLocal.h"
+#include "core/engine/zoxEngineLocal.h"
 
 #include "core/zoxCvar.h"
 #include "core/zoxGameLoop.h"

@@ -10,7 +10,7 @@
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
-#include "core/zoxEngineLocal.h"
+#include "core/engine/zoxEngineLocal.h"
 #include "core/zoxException.h"
 #include "core/zoxGameLoop.h"
 #include "core/zoxPlatformAppCvars.h"
