@@ -22,11 +22,10 @@ bool zoxEngineCvars::DeveloperMode() {
 
 namespace {
 
-// Built after the two variables above (same file, later definition).
+// Built after the variable above (same file, later definition).
 struct installQueries_t {
 	installQueries_t() {
 		zoxBaseFolder::SetProvider(&zoxEngineCvars::BaseFolder);
-		zoxPlatformApp::SetDeveloperQuery(&zoxEngineCvars::DeveloperMode);
 	}
 } s_installQueries;
 

@@ -10,6 +10,7 @@
 #include "math/zoxColor.h"
 #include "platform/zoxPlatformConsole.h"
 #include "platform/zoxPlatformFile.h"
+#include "platform/zoxPlatformImports.h"
 #include "platform/zoxPlatformSplash.h"
 
 #include <cstdlib>
@@ -34,16 +35,9 @@ thread_local int t_printDepth = 0;
 std::recursive_mutex s_errorLock;
 char s_errorBuffer[zoxPlatformApp::PRINT_BUFFER_SIZE];
 
-std::atomic<zoxPlatformApp::consolePrint_t> s_consolePrint{nullptr};
-std::atomic<zoxPlatformApp::developerQuery_t> s_developerQuery{nullptr};
-
 bool NativeConsole() {
 	return !zoxPlatform::cConsole || zoxPlatform::cConsole->IsNative();
 }
-}
-
-void zoxPlatformApp::SetConsolePrint(consolePrint_t print) {
-	s_consolePrint.store(print);
 }
 
 void zoxPlatformApp::LockPrint() {
@@ -54,12 +48,8 @@ void zoxPlatformApp::UnlockPrint() {
 	s_printLock.unlock();
 }
 
-void zoxPlatformApp::SetDeveloperQuery(developerQuery_t query) {
-	s_developerQuery.store(query);
-}
-
 bool zoxPlatformApp::DeveloperEnabled() {
-	const developerQuery_t developer = s_developerQuery.load();
+	const developerQuery_t developer = zoxPlatform::Imports().console.developer;
 	return developer && developer();
 }
 
@@ -118,7 +108,7 @@ void zoxPlatformApp::PrintVA(const zoxColor& colour, const char* fmt, va_list ar
 	char* buffer = t_printDepth == 0 ? s_printBuffer : nested;
 	++t_printDepth;
 	zoxStr::VSNPrintf(buffer, PRINT_BUFFER_SIZE, fmt ? fmt : "", args);
-	if (const consolePrint_t print = s_consolePrint.load()) {
+	if (const consolePrint_t print = zoxPlatform::Imports().console.print) {
 		print(colour, buffer);
 	}
 	LogText(buffer);
@@ -199,55 +189,18 @@ bool zoxPlatformApp::ReopenStream(std::FILE* stream, const char* fileName, std::
 }
 
 // ---------------------------------------------------------------------------
-// Hooks of the services above
-
-namespace {
-
-std::atomic<void (*)(zoxPlatformApp::videoSettings_s&)> s_readVideoSettings{nullptr};
-std::atomic<void (*)(const zoxPlatformApp::videoSettings_s&)> s_storeVideoSettings{nullptr};
-std::atomic<void (*)(const char*)> s_executeScript{nullptr};
-std::atomic<int64_t (*)(const char*, uint8_t**)> s_openDataFile{nullptr};
-std::atomic<void (*)(uint8_t*)> s_releaseDataFile{nullptr};
-std::atomic<void (*)(zoxFileHandle*)> s_writeConfiguration{nullptr};
-std::atomic<void (*)()> s_releaseGraphics{nullptr};
-std::atomic<void (*)()> s_restartGraphics{nullptr};
-
-}
-
-void zoxPlatformApp::SetVideoSettingsHooks(void (*read)(videoSettings_s&), void (*store)(const videoSettings_s&)) {
-	s_readVideoSettings.store(read);
-	s_storeVideoSettings.store(store);
-}
-
-void zoxPlatformApp::SetConfigurationHooks(void (*executeScript)(const char*),
-	int64_t (*openDataFile)(const char*, uint8_t**), void (*releaseDataFile)(uint8_t*),
-	void (*writeConfiguration)(zoxFileHandle*)) {
-	s_executeScript.store(executeScript);
-	s_openDataFile.store(openDataFile);
-	s_releaseDataFile.store(releaseDataFile);
-	s_writeConfiguration.store(writeConfiguration);
-}
-
-void zoxPlatformApp::SetVideoRestartHooks(void (*releaseGraphics)(), void (*restartGraphics)()) {
-	s_releaseGraphics.store(releaseGraphics);
-	s_restartGraphics.store(restartGraphics);
-}
-
-zoxPlatformApp::hooks_s zoxPlatformApp::Hooks() {
-	return {s_readVideoSettings.load(), s_storeVideoSettings.load(), s_executeScript.load(), s_openDataFile.load(),
-		s_releaseDataFile.load(), s_writeConfiguration.load(), s_releaseGraphics.load(), s_restartGraphics.load()};
-}
+// The window's settings, through the imports
 
 zoxPlatformApp::videoSettings_s zoxPlatformApp::ReadVideoSettings() {
 	videoSettings_s settings;
-	if (const auto read = s_readVideoSettings.load()) {
+	if (const auto read = zoxPlatform::Imports().video.readSettings) {
 		read(settings);
 	}
 	return settings;
 }
 
 void zoxPlatformApp::StoreVideoSettings(const videoSettings_s& settings) {
-	if (const auto store = s_storeVideoSettings.load()) {
+	if (const auto store = zoxPlatform::Imports().video.storeSettings) {
 		store(settings);
 	}
 }
@@ -368,7 +321,8 @@ bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
 	if (!name || !zoxPlatform::cFile) {
 		return false;
 	}
-	const auto execute = s_executeScript.load();
+	const zoxPlatformImports::configuration_s& imports = zoxPlatform::Imports().configuration;
+	const auto execute = imports.executeScript;
 	// The first copy on disk that opens decides, even when it is empty.
 	const zoxStr candidates[] = {UserFilePath(name), zoxStr::FormatPath(name)};
 	for (const zoxStr& path : candidates) {
@@ -385,20 +339,20 @@ bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
 		std::free(text);
 		return executed;
 	}
-	if (const auto open = s_openDataFile.load()) {
+	if (const auto open = imports.openDataFile) {
 		uint8_t* text = nullptr;
 		const int64_t size = open(name, &text);
 		if (size > 0 && text) {
 			if (execute) {
 				execute(reinterpret_cast<const char*>(text));
 			}
-			if (const auto release = s_releaseDataFile.load()) {
+			if (const auto release = imports.releaseDataFile) {
 				release(text);
 			}
 			return execute != nullptr;
 		}
 		if (text) {
-			if (const auto release = s_releaseDataFile.load()) {
+			if (const auto release = imports.releaseDataFile) {
 				release(text);
 			}
 		}
@@ -421,7 +375,7 @@ void zoxPlatformApp::WriteUserConfig(const char* name) {
 		Warning("zoxPlatformApp::WriteConfigFile - Unable to write configuration file\n");
 		return;
 	}
-	if (const auto write = s_writeConfiguration.load()) {
+	if (const auto write = zoxPlatform::Imports().configuration.writeConfiguration) {
 		write(file);
 	}
 	delete file;

@@ -15,10 +15,10 @@
   to the in-game console with a colour and log it to standard output. The
   formatting, the hand-over and the log form one critical section, so texts of
   different threads never mix. The in-game console sits above this layer: it
-  plugs in through SetConsolePrint, and DPrintf asks SetDeveloperQuery's
-  function whether the developer setting is on; until they are installed
-  nothing reaches a console and DPrintf prints nothing. Error and MessageYesNo
-  share a second buffer under their own lock.
+  is reached through the imports' console.print, and DPrintf asks their
+  console.developer whether the developer setting is on; until they are
+  installed nothing reaches a console and DPrintf prints nothing. Error and
+  MessageYesNo share a second buffer under their own lock.
 
   Threads: the print family, Error, MessageYesNo and ShowMessageBox may be
   called from any thread; window operations belong to the main thread.
@@ -42,7 +42,7 @@
   The services above this layer are reached without linking them: the
   engine through its header-only interface (zox::cEngine), the settings,
   script execution, data files and the video restart's graphics work through
-  the hooks those services install at start-up (hooks_s).
+  the program's imports (zoxPlatformImports).
 */
 #include "framework/zoxArrayFwd.h"
 #include "framework/zoxStr.h"
@@ -116,9 +116,9 @@ public:
 		zoxStr text;            // asctime's form, with its line break
 	};
 
-	// The in-game console's line store, installed when the console starts.
+	// The in-game console's line store (zoxPlatformImports::console).
 	using consolePrint_t = void (*)(const zoxColor& colour, const char* text);
-	// Answers whether the developer setting is on, installed with the settings.
+	// Answers whether the developer setting is on.
 	using developerQuery_t = bool (*)();
 
 	virtual ~zoxPlatformApp() = default;
@@ -279,9 +279,6 @@ public:
 	static constexpr const char* USER_APPLICATION = "Morvaneth";
 	static constexpr const char* USER_CONFIG = "zoxengine.cfg";
 
-	// Installed once at start-up by the services above this layer; any thread
-	// may print meanwhile. Null uninstalls.
-	static void SetConsolePrint(consolePrint_t print);
 	// The print family's lock (recursive), for the console's line store: lines
 	// added or read outside a print take it too, so every writer is serialised.
 	static void LockPrint();
@@ -294,7 +291,6 @@ public:
 		printLock_t(const printLock_t&) = delete;
 		printLock_t& operator=(const printLock_t&) = delete;
 	};
-	static void SetDeveloperQuery(developerQuery_t query);
 
 	// The window's settings as the console variables hold them (the defaults
 	// are theirs); openGL: the graphics family asks for an OpenGL context.
@@ -310,37 +306,9 @@ public:
 		bool openGL = true;
 	};
 
-	// What the window side and the configuration files ask of the services
-	// above this layer, which install these hooks once at start-up (static
-	// construction). Until a hook is installed: default settings that are
-	// not stored, no script is run, no data file exists, nothing is written
-	// into a configuration file and a video restart re-creates only the window.
-	struct hooks_s {
-		// Fills the settings / stores the fields that differ from the settings.
-		void (*readVideoSettings)(videoSettings_s& settings);
-		void (*storeVideoSettings)(const videoSettings_s& settings);
-		// Runs a configuration script's text as console commands.
-		void (*executeScript)(const char* text);
-		// A file of the virtual file system: its size and a buffer (null and
-		// -1 when missing), handed back through releaseDataFile.
-		int64_t (*openDataFile)(const char* name, uint8_t** buffer);
-		void (*releaseDataFile)(uint8_t* buffer);
-		// Writes the user configuration's lines: key bindings, then settings.
-		void (*writeConfiguration)(zoxFileHandle* file);
-		// A video restart: the graphics work before the window goes, and the
-		// device and renderer made again after the new window exists.
-		void (*releaseGraphics)();
-		void (*restartGraphics)();
-	};
-	static void SetVideoSettingsHooks(void (*read)(videoSettings_s&), void (*store)(const videoSettings_s&));
-	static void SetConfigurationHooks(void (*executeScript)(const char*),
-		int64_t (*openDataFile)(const char*, uint8_t**), void (*releaseDataFile)(uint8_t*),
-		void (*writeConfiguration)(zoxFileHandle*));
-	static void SetVideoRestartHooks(void (*releaseGraphics)(), void (*restartGraphics)());
-	static hooks_s Hooks();
-	// The settings from the installed query, or the defaults.
+	// The settings from the imports' video.readSettings, or the defaults.
 	static videoSettings_s ReadVideoSettings();
-	// Stores through the installed hook; nothing without one.
+	// Stores through the imports' video.storeSettings; nothing without it.
 	static void StoreVideoSettings(const videoSettings_s& settings);
 
 	int32_t m_iWidth = 0;

@@ -6,6 +6,7 @@
 #include "core/zoxPlatformAppCvars.h"
 #include "framework/zoxArray.h"
 #include "support/FakePlatformApp.h"
+#include "support/ScopedPlatformImports.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,10 @@ protected:
 	void SetUp() override {
 		m_previous = zoxPlatform::cApp;
 		zoxPlatform::cApp = &app;
+		// The window's settings as the program's imports hand them to the platform.
+		m_imports.imports.video.readSettings = &zoxPlatformAppCvars::ReadVideoSettings;
+		m_imports.imports.video.storeSettings = &zoxPlatformAppCvars::StoreVideoSettings;
+		m_imports.Install();
 	}
 	void TearDown() override {
 		for (zoxCvar* variable : {&v_width, &v_height, &v_windowed, &v_borderless, &v_refresh, &v_vsync,
@@ -64,6 +69,7 @@ protected:
 
 private:
 	zoxPlatformApp* m_previous = nullptr;
+	ScopedPlatformImports m_imports;
 };
 
 TEST_F(PlatformAppCvars, TheSettingsRecordReadsTheVariables) {

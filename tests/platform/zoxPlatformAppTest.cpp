@@ -4,6 +4,7 @@
 #include "platform/sdl/zoxPlatformAppSDL.h"
 #include "platform/zoxPlatformConsole.h"
 #include "support/FakePlatformApp.h"
+#include "support/ScopedPlatformImports.h"
 
 #include <gtest/gtest.h>
 
@@ -52,14 +53,11 @@ protected:
 	void SetUp() override {
 		g_consoleLines.clear();
 		g_developer = false;
-		zoxPlatformApp::SetConsolePrint(&RecordConsole);
-		zoxPlatformApp::SetDeveloperQuery(&DeveloperSetting);
-	}
-	void TearDown() override {
-		zoxPlatformApp::SetConsolePrint(nullptr);
-		zoxPlatformApp::SetDeveloperQuery(nullptr);
+		m_imports.imports.console = {&RecordConsole, &DeveloperSetting};
+		m_imports.Install();
 	}
 
+	ScopedPlatformImports m_imports;
 	RecordingApp m_app;
 };
 
@@ -123,14 +121,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, PrintFamilyTest, testing::ValuesIn(kPrintCases),
 	[](const testing::TestParamInfo<printCase_s>& info) { return std::string(info.param.name); });
 
 TEST_F(PrintTest, DPrintfWithoutDeveloperQueryPrintsNothing) {
-	zoxPlatformApp::SetDeveloperQuery(nullptr);
+	m_imports.imports.console.developer = nullptr;
+	m_imports.Install();
 	m_app.DPrintf("hidden");
 	EXPECT_TRUE(m_app.logged.empty());
 	EXPECT_TRUE(g_consoleLines.empty());
 }
 
 TEST_F(PrintTest, WithoutConsoleTheTextIsStillLogged) {
-	zoxPlatformApp::SetConsolePrint(nullptr);
+	m_imports.imports.console.print = nullptr;
+	m_imports.Install();
 	m_app.Printf("plain %d\n", 3);
 	EXPECT_EQ(m_app.logged, std::vector<std::string>{"plain 3\n"});
 }

@@ -1,6 +1,7 @@
 #include "platform/sdl/zoxPlatformAppSDL.h"
 
 #include "framework/zoxArray.h"
+#include "platform/zoxPlatformImports.h"
 #include "platform/zoxPlatformInput.h"
 #include "platform/zoxPlatformVideo.h"
 
@@ -143,7 +144,7 @@ void zoxPlatformAppSDL::CheckVideoRestart() {
 	if (!m_bRestartPending) {
 		return;
 	}
-	const hooks_s hooks = Hooks();
+	const zoxPlatformImports::video_s& hooks = zoxPlatform::Imports().video;
 	// Commands flushed and dropped, the device synchronised and presented,
 	// every render resource released.
 	if (hooks.releaseGraphics) {

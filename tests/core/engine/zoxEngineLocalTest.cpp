@@ -14,7 +14,7 @@
 #include "core/zoxException.h"
 #include "core/zoxGameLoop.h"
 #include "core/zoxPlatformAppCvars.h"
-#include "platform/zoxPlatformInput.h"
+#include "platform/zoxPlatformImports.h"
 #include "platform/zoxPlatformThread.h"
 #include "platform/zoxPlatformTimer.h"
 #include "renderer/zoxRenderCommandList.h"
@@ -562,7 +562,7 @@ TEST_F(EngineTest, AQuitDuringStartUpWaitsForTheFirstFrame) {
 
 TEST_F(EngineTest, TheWindowsCloseRequestShutsDown) {
 	BeginLoop();
-	zoxPlatformInput::Hooks().quit();
+	zoxPlatform::Imports().engine.quit();
 	const std::vector<std::string> entries = log.Entries();
 	ASSERT_GE(entries.size(), 2u);
 	EXPECT_EQ(entries[0], "game Stop after the game thread");
