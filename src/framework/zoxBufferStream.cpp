@@ -2,7 +2,8 @@
 
 #include "framework/zoxAssert.h"
 #include "framework/zoxStr.h"
-#include "platform/zoxPlatformFile.h"
+#include "framework/zoxFileHandle.h"
+#include "framework/zoxFoundationImports.h"
 
 #include <cstring>
 
@@ -45,10 +46,8 @@ void zoxBufferStreamDirect::Write8(uint8_t value) {
 }
 
 bool zoxBufferStreamDirect::WriteToFile(const char* path) {
-	if (zoxPlatform::cFile == nullptr) {
-		return false;
-	}
-	zoxFileHandle* file = zoxPlatform::cFile->OpenWrite(path, false);
+	const auto openWrite = zoxFoundation::Imports().openWrite;
+	zoxFileHandle* file = openWrite ? openWrite(path) : nullptr;
 	if (file == nullptr) {
 		return false;
 	}
@@ -63,7 +62,8 @@ bool zoxBufferStreamDirect::WriteToFile(const char* path) {
 // zoxBufferStreamFileRead
 
 bool zoxBufferStreamFileRead::OpenFile(const char* path) {
-	zoxFileHandle* file = zoxPlatform::cFile ? zoxPlatform::cFile->OpenRead(path, false) : nullptr;
+	const auto openRead = zoxFoundation::Imports().openRead;
+	zoxFileHandle* file = openRead ? openRead(path) : nullptr;
 	// The file held before closes when its last reference goes.
 	m_pHandle = zoxSharedPtr<zoxFileHandle>(file);
 	if (!m_pHandle.IsValid()) {
@@ -98,7 +98,8 @@ void zoxBufferStreamFileRead::Write8(uint8_t value) {
 // zoxBufferStreamFileWrite
 
 bool zoxBufferStreamFileWrite::OpenFile(const char* path) {
-	zoxFileHandle* file = zoxPlatform::cFile ? zoxPlatform::cFile->OpenWrite(path, false) : nullptr;
+	const auto openWrite = zoxFoundation::Imports().openWrite;
+	zoxFileHandle* file = openWrite ? openWrite(path) : nullptr;
 	m_pHandle = zoxSharedPtr<zoxFileHandle>(file);
 	return m_pHandle.IsValid();
 }
