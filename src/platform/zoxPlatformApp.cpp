@@ -151,7 +151,7 @@ int zoxPlatformApp::AskYesNoVA(const char* fmt, va_list args) {
 		{MSGBOX_BUTTON_RETURNKEY_DEFAULT, MSGBOX_ID_YES, "Yes"},
 	};
 	const msgBoxData_s box = {MSGBOX_INFORMATION, "Info", text, 2, buttons};
-	return ShowMessageBox(box);
+	return ShowYesNoBox(box);
 }
 
 // ---------------------------------------------------------------------------

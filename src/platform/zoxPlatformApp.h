@@ -182,7 +182,8 @@ public:
 		ExitWithErrorVA(fmt, args);
 	}
 	// MSGBOX_ID_YES, MSGBOX_ID_NO or MSGBOX_ID_CLOSED (-2 when no box could be
-	// shown). The base form asks through ShowMessageBox.
+	// shown): the question goes to standard error and the log, then to the box
+	// of ShowYesNoBox.
 	virtual int MessageYesNo(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
 		va_list args;
 		va_start(args, fmt);
@@ -192,6 +193,8 @@ public:
 	}
 	// Chosen button id; -1 when closed without a choice, -2 when no box can be shown.
 	virtual int ShowMessageBox(const msgBoxData_s& box) { return MSGBOX_ID_NOT_SHOWN; }
+	// The box of MessageYesNo; the base form is ShowMessageBox.
+	virtual int ShowYesNoBox(const msgBoxData_s& box) { return ShowMessageBox(box); }
 
 	// Fills the record from the local time and returns its text.
 	virtual const char* GetDateAndTime(dateAndTime_s* now) { return ReadLocalTime(now); }
