@@ -163,16 +163,7 @@ void zoxFont::LoadZFont(const char* path) {
 void zoxFont::ApplyRaster(const fontRaster_s& raster) {
 	std::memcpy(atlas, raster.atlas, sizeof(atlas));
 	std::memcpy(glyphs, raster.glyphs, sizeof(glyphs));
-	height = raster.height;
-	ascent = raster.ascent;
-	descent = raster.descent;
-	lineSkip = raster.lineSkip;
-	overhang = raster.overhang;
-	italics = raster.italics;
-	underlineOffset = raster.underlineOffset;
-	underlineHeight = raster.underlineHeight;
-	pointSize = raster.pointSize;
-	strikeIndex = raster.strikeIndex;
+	static_cast<fontMetrics_s&>(*this) = raster;
 	trueType = true;
 }
 
