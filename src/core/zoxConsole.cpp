@@ -73,9 +73,7 @@ void ClearCommand() {
 
 void HelpCommand() {
 	zox::cCommands->Execute("listcmds");
-	if (zoxPlatform::cApp) {
-		zoxPlatform::cApp->Printf("\n");
-	}
+	zoxPlatform::Print("\n");
 	zox::cCommands->Execute("listvars");
 }
 

@@ -382,7 +382,7 @@ void zoxPlatformApp::WriteUserConfig(const char* name) {
 }
 
 void zoxPlatform::Print(const char* fmt, ...) {
-	char text[1024];
+	char text[zoxPlatformApp::PRINT_BUFFER_SIZE];
 	va_list args;
 	va_start(args, fmt);
 	zoxStr::VSNPrintf(text, sizeof(text), fmt, args);
@@ -390,12 +390,12 @@ void zoxPlatform::Print(const char* fmt, ...) {
 	if (cApp) {
 		cApp->Printf("%s", text);
 	} else {
-		std::fputs(text, stdout);
+		std::fputs(text, stderr);
 	}
 }
 
 void zoxPlatform::Warn(const char* fmt, ...) {
-	char text[1024];
+	char text[zoxPlatformApp::PRINT_BUFFER_SIZE];
 	va_list args;
 	va_start(args, fmt);
 	zoxStr::VSNPrintf(text, sizeof(text), fmt, args);
@@ -408,7 +408,7 @@ void zoxPlatform::Warn(const char* fmt, ...) {
 }
 
 void zoxPlatform::Fatal(const char* fmt, ...) {
-	char text[1024];
+	char text[zoxPlatformApp::PRINT_BUFFER_SIZE];
 	va_list args;
 	va_start(args, fmt);
 	zoxStr::VSNPrintf(text, sizeof(text), fmt, args);

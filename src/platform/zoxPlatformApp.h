@@ -6,9 +6,11 @@
   redirection of the standard streams. One static object implements it per
   back end and is reached through zoxPlatform::cApp.
 
-  Until the back end is installed the pointer is null; foundation code that may
-  run that early (assertions, string file helpers) checks it and falls back to
-  the C library's streams.
+  Until the back end is installed the pointer is null. Code that may report
+  that early (static start-up, tools, tests) reports through zoxPlatform::Print,
+  Warn and Fatal below, which reach standard error until the application
+  exists; the foundation reaches this layer only through its own imports
+  (zoxFoundationImports).
 
   Printing: Printf, CPrintf, Warning, WarningVA and DPrintf format into one
   shared 4096-byte buffer (longer texts are cut to 4095 characters), hand it
@@ -372,8 +374,9 @@ protected:
 namespace zoxPlatform {
 inline zoxPlatformApp* cApp = nullptr;
 
-// Reports for services that may run before the application exists (static
-// start-up, tools, tests): through cApp when it is set, else the C streams.
+// The one way to report from code that may run before the application exists
+// (static start-up, tools, tests): through cApp's Printf and Warning when it
+// is set, else to standard error. Texts are cut as the print family cuts them.
 void Print(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void Warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Never returns: the application's Error when there is one, else stderr and abort.

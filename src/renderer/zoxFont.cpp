@@ -36,16 +36,11 @@ int32_t MeasuredLength(const char* text, int32_t count) {
 }
 
 void Warn(const char* format, const char* argument) {
-	if (zoxPlatform::cApp) {
-		zoxPlatform::cApp->Warning(format, argument);
-	}
+	zoxPlatform::Warn(format, argument);
 }
 
 [[noreturn]] void Fatal(const char* format, int32_t code) {
-	if (zoxPlatform::cApp) {
-		zoxPlatform::cApp->Error(format, static_cast<unsigned>(code));
-	}
-	std::abort();
+	zoxPlatform::Fatal(format, static_cast<unsigned>(code));
 }
 
 }

@@ -337,6 +337,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, MessageYesNoTest,
 	testing::Values(yesNoCase_s{"Yes", 0}, yesNoCase_s{"No", 1}, yesNoCase_s{"Closed", -1}),
 	[](const testing::TestParamInfo<yesNoCase_s>& info) { return std::string(info.param.name); });
 
+// Reports from code that may run before the application exists: standard
+// error until then, the print family (with the warning colour) after, whole up
+// to the print family's own length.
+TEST_F(PrintTest, ReportsReachStandardErrorBeforeTheApplicationAndItsConsoleAfter) {
+	struct case_s {
+		const char* name;
+		void (*report)(const char* text);
+		zoxColor colour;
+	};
+	const case_s cases[] = {
+		{"Print", [](const char* text) { zoxPlatform::Print("%s", text); }, zoxColor::white},
+		{"Warn", [](const char* text) { zoxPlatform::Warn("%s", text); }, zoxColor::yellow},
+	};
+	const std::string longText(3000, 'x');
+	zoxPlatformApp* previous = zoxPlatform::cApp;
+	for (const case_s& c : cases) {
+		zoxPlatform::cApp = nullptr;
+		testing::internal::CaptureStderr();
+		c.report("early\n");
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "early\n") << c.name;
+		EXPECT_TRUE(g_consoleLines.empty()) << c.name;
+
+		zoxPlatform::cApp = &m_app;
+		c.report(longText.c_str());
+		zoxPlatform::cApp = previous;
+		ASSERT_EQ(g_consoleLines.size(), 1u) << c.name;
+		EXPECT_EQ(g_consoleLines[0].text, longText) << c.name << ": cut shorter than the print family cuts";
+		EXPECT_TRUE(g_consoleLines[0].colour == c.colour) << c.name;
+		g_consoleLines.clear();
+		m_app.logged.clear();
+	}
+}
+
 TEST(PlatformAppTest, ShowMessageBoxWithoutWindowShowsNothing) {
 	ScriptedSDLApp app;
 	const zoxPlatformApp::msgBoxButton_s ok = {zoxPlatformApp::MSGBOX_BUTTON_RETURNKEY_DEFAULT, 0, "OK"};

@@ -53,25 +53,19 @@ void zoxEngineLocal::WriteScreenShot() {
 	}
 	WriteScreen(file, jpeg);
 	std::fclose(file);
-	if (zoxPlatform::cApp) {
-		zoxPlatform::cApp->Printf("Saved Screenshot %s\n", path.c_str());
-	}
+	zoxPlatform::Print("Saved Screenshot %s\n", path.c_str());
 }
 
 void zoxEngineLocal::DoBugReport(const zoxStr& title) {
 	// The title names files in the base folder: it must not lead anywhere else.
 	if (!zoxScreenshot::IsPlainReportTitle(title.c_str())) {
-		if (zoxPlatform::cApp) {
-			zoxPlatform::cApp->Warning("zoxEngineLocal::DoBugReport: \"%s\" is not a plain file name\n", title.c_str());
-		}
+		zoxPlatform::Warn("zoxEngineLocal::DoBugReport: \"%s\" is not a plain file name\n", title.c_str());
 		return;
 	}
 	const zoxStr textPath = zoxScreenshot::ReportPath(title.c_str(), ".txt");
 	std::FILE* text = std::fopen(textPath.c_str(), "w");
 	if (!text) {
-		if (zoxPlatform::cApp) {
-			zoxPlatform::cApp->Warning("Unable to open %s\n", textPath.c_str());
-		}
+		zoxPlatform::Warn("Unable to open %s\n", textPath.c_str());
 		return;
 	}
 	if (zox::cGame) {
@@ -95,7 +89,5 @@ void zoxEngineLocal::DoBugReport(const zoxStr& title) {
 		zoxRHI::cState->SwapBuffers();
 	}
 	std::fclose(text);
-	if (zoxPlatform::cApp) {
-		zoxPlatform::cApp->Printf("Wrote %s\n", textPath.c_str());
-	}
+	zoxPlatform::Print("Wrote %s\n", textPath.c_str());
 }

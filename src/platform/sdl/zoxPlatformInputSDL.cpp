@@ -43,9 +43,7 @@ SDL_Window* AppWindow() {
 }
 
 void Print(const char* text) {
-	if (zoxPlatform::cApp) {
-		zoxPlatform::cApp->Printf("%s", text);
-	}
+	zoxPlatform::Print("%s", text);
 }
 
 bool SlotInRange(int32_t slot) {
@@ -275,9 +273,7 @@ void zoxPlatformInputSDL::Init() {
 	const settings_s settings = ReadSettings();
 	if (!settings.noJoystick) {
 		if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
-			if (zoxPlatform::cApp) {
-				zoxPlatform::cApp->Warning("Joystick not supported on this machine\n");
-			}
+			zoxPlatform::Warn("Joystick not supported on this machine\n");
 		} else {
 			m_bJoystickReady = true;
 			// A mapping given through the environment wins over the shipped file.
