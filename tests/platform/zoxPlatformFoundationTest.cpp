@@ -3,17 +3,30 @@
 #include "framework/zoxAssert.h"
 #include "framework/zoxBaseFolder.h"
 #include "framework/zoxFilePath.h"
+#include "framework/zoxFoundationImports.h"
 #include "framework/zoxStr.h"
 #include "support/FakePlatformApp.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
 namespace {
+
+TEST(PlatformFoundation, ThePlatformInstallsEveryField) {
+	using slot_t = void (*)();
+	constexpr size_t kSlots = sizeof(zoxFoundationImports) / sizeof(slot_t);
+	static_assert(kSlots * sizeof(slot_t) == sizeof(zoxFoundationImports), "the record holds function pointers only");
+	slot_t slots[kSlots];
+	std::memcpy(slots, &zoxFoundation::Imports(), sizeof(slots));
+	for (size_t i = 0; i < kSlots; ++i) {
+		EXPECT_NE(slots[i], nullptr) << "field " << i << " of the foundation's imports is left empty";
+	}
+}
 
 TEST(PlatformFoundation, AFailedCheckAsksTheApplicationToExitOrContinue) {
 	ScopedFakePlatformApp fake;
