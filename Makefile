@@ -42,8 +42,9 @@ test: build
 run: build
 	@cd $(BUILD_DIR) && ./Morvaneth $(ARGS)
 
+# The frame benchmarks draw on a device, so they get a virtual display too.
 bench: build
-	@$(BUILD_DIR)/bench/zox_bench --benchmark_counters_tabular=true
+	@xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bench/zox_bench --benchmark_counters_tabular=true
 
 fuzz: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

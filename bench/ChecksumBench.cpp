@@ -1,5 +1,7 @@
 // The engine's own checksums against zlib and OpenSSL over the same 1 MiB
-// buffer; compare the bytes-per-second columns of each pair.
+// buffer. Each reference runs first; the engine's run then reports
+// speed_vs_reference, its bytes per second over the reference's, measured in
+// the same run (1.0 is the reference's speed).
 #include "framework/zoxCRC.h"
 #include "framework/zoxHashData.h"
 
@@ -7,13 +9,50 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include <ctime>
 #include <cstdint>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr size_t kBufferSize = 1u << 20;
+
+const std::vector<uint8_t>& Buffer();
+
+// Seconds per pass of each reference, by name.
+std::map<std::string, double>& ReferenceSeconds() {
+	static std::map<std::string, double> seconds;
+	return seconds;
+}
+
+// The thread's processor time: other programs taking the processor meanwhile
+// do not count, so the ratio holds on a busy machine.
+double ThreadSeconds() {
+	timespec now{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Runs body once per iteration, timed by the thread's processor time. A
+// reference stores its time per pass; an engine run reports its speed
+// against it.
+template <typename Body>
+void Measure(benchmark::State& state, const char* reference, bool isReference, Body body) {
+	const double start = ThreadSeconds();
+	for (auto _ : state) {
+		body();
+	}
+	const double seconds = (ThreadSeconds() - start) / static_cast<double>(state.iterations());
+	if (isReference) {
+		ReferenceSeconds()[reference] = seconds;
+	} else if (ReferenceSeconds().count(reference) != 0) {
+		state.counters["speed_vs_reference"] = ReferenceSeconds()[reference] / seconds;
+	}
+	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Buffer().size()));
+}
 
 const std::vector<uint8_t>& Buffer() {
 	static const std::vector<uint8_t> buffer = [] {
@@ -27,69 +66,60 @@ const std::vector<uint8_t>& Buffer() {
 	return buffer;
 }
 
-void BM_CRC32_zoxCRCMem32(benchmark::State& state) {
-	const std::vector<uint8_t>& buffer = Buffer();
-	for (auto _ : state) {
-		benchmark::DoNotOptimize(zoxCRC::Mem32(buffer.data(), buffer.size(), 0));
-	}
-	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBufferSize);
-}
-BENCHMARK(BM_CRC32_zoxCRCMem32);
-
 void BM_CRC32_zlib(benchmark::State& state) {
 	const std::vector<uint8_t>& buffer = Buffer();
-	for (auto _ : state) {
-		benchmark::DoNotOptimize(crc32(0, buffer.data(), static_cast<uInt>(buffer.size())));
-	}
-	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBufferSize);
+	Measure(state, "crc32", true,
+		[&] { benchmark::DoNotOptimize(crc32(0, buffer.data(), static_cast<uInt>(buffer.size()))); });
 }
 BENCHMARK(BM_CRC32_zlib);
 
-void HashWithEngine(benchmark::State& state, zoxHashData::hashtype_e type) {
+void BM_CRC32_zoxCRCMem32(benchmark::State& state) {
 	const std::vector<uint8_t>& buffer = Buffer();
-	for (auto _ : state) {
+	Measure(state, "crc32", false, [&] { benchmark::DoNotOptimize(zoxCRC::Mem32(buffer.data(), buffer.size(), 0)); });
+}
+BENCHMARK(BM_CRC32_zoxCRCMem32);
+
+void HashWithEngine(benchmark::State& state, zoxHashData::hashtype_e type, const char* reference) {
+	const std::vector<uint8_t>& buffer = Buffer();
+	Measure(state, reference, false, [&] {
 		zoxHashData hash(type, buffer.data(), static_cast<uint32_t>(buffer.size()), true);
 		benchmark::DoNotOptimize(hash.m_dwDigest);
-	}
-	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBufferSize);
+	});
 }
 
-void HashWithOpenSSL(benchmark::State& state, const EVP_MD* md) {
+void HashWithOpenSSL(benchmark::State& state, const EVP_MD* md, const char* reference) {
 	const std::vector<uint8_t>& buffer = Buffer();
 	uint8_t digest[EVP_MAX_MD_SIZE];
 	unsigned int length = 0;
-	for (auto _ : state) {
+	Measure(state, reference, true, [&] {
 		EVP_Digest(buffer.data(), buffer.size(), digest, &length, md, nullptr);
 		benchmark::DoNotOptimize(digest);
-	}
-	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBufferSize);
+	});
 }
 
-void BM_CRC32_zoxHashData(benchmark::State& state) { HashWithEngine(state, zoxHashData::HASH_CRC32); }
+void BM_CRC32_zoxHashData(benchmark::State& state) { HashWithEngine(state, zoxHashData::HASH_CRC32, "crc32"); }
 BENCHMARK(BM_CRC32_zoxHashData);
-
-void BM_Adler32_zoxHashData(benchmark::State& state) { HashWithEngine(state, zoxHashData::HASH_ADLER32); }
-BENCHMARK(BM_Adler32_zoxHashData);
 
 void BM_Adler32_zlib(benchmark::State& state) {
 	const std::vector<uint8_t>& buffer = Buffer();
-	for (auto _ : state) {
-		benchmark::DoNotOptimize(adler32(1, buffer.data(), static_cast<uInt>(buffer.size())));
-	}
-	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBufferSize);
+	Measure(state, "adler32", true,
+		[&] { benchmark::DoNotOptimize(adler32(1, buffer.data(), static_cast<uInt>(buffer.size()))); });
 }
 BENCHMARK(BM_Adler32_zlib);
 
-void BM_MD5_zoxHashData(benchmark::State& state) { HashWithEngine(state, zoxHashData::HASH_MD5); }
-BENCHMARK(BM_MD5_zoxHashData);
+void BM_Adler32_zoxHashData(benchmark::State& state) { HashWithEngine(state, zoxHashData::HASH_ADLER32, "adler32"); }
+BENCHMARK(BM_Adler32_zoxHashData);
 
-void BM_MD5_OpenSSL(benchmark::State& state) { HashWithOpenSSL(state, EVP_md5()); }
+void BM_MD5_OpenSSL(benchmark::State& state) { HashWithOpenSSL(state, EVP_md5(), "md5"); }
 BENCHMARK(BM_MD5_OpenSSL);
 
-void BM_SHA1_zoxHashData(benchmark::State& state) { HashWithEngine(state, zoxHashData::HASH_SHA1); }
-BENCHMARK(BM_SHA1_zoxHashData);
+void BM_MD5_zoxHashData(benchmark::State& state) { HashWithEngine(state, zoxHashData::HASH_MD5, "md5"); }
+BENCHMARK(BM_MD5_zoxHashData);
 
-void BM_SHA1_OpenSSL(benchmark::State& state) { HashWithOpenSSL(state, EVP_sha1()); }
+void BM_SHA1_OpenSSL(benchmark::State& state) { HashWithOpenSSL(state, EVP_sha1(), "sha1"); }
 BENCHMARK(BM_SHA1_OpenSSL);
+
+void BM_SHA1_zoxHashData(benchmark::State& state) { HashWithEngine(state, zoxHashData::HASH_SHA1, "sha1"); }
+BENCHMARK(BM_SHA1_zoxHashData);
 
 }

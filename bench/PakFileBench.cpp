@@ -1,8 +1,9 @@
 // Reading every entry of a 50 MiB deflated archive through the virtual file
 // system against inflating the same entries with zlib directly (reading the
 // compressed bytes from the same file). The archive is written at start into a
-// temporary folder. The file system's run reports ratio_vs_zlib: its time per
-// pass over the reference's, measured in the same run (1.0 is zlib's speed).
+// temporary folder, removed again when the program ends. The file system's run
+// reports ratio_vs_zlib: its mean time per pass over the mean of reference
+// passes run alternately with its own (1.0 is zlib's speed).
 #include "core/zoxCvar.h"
 #include "core/zoxPakFileLocal.h"
 #include "core/zoxTaggedMemory.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -25,7 +27,6 @@ namespace {
 
 constexpr size_t kEntrySize = 256u << 10;
 constexpr size_t kEntryCount = 200; // 50 MiB
-constexpr int kReferencePasses = 3;
 
 // Keeps the file system's start-up messages out of the benchmark's table.
 class quietApp_t : public zoxPlatformApp {
@@ -33,7 +34,26 @@ public:
 	void LowLevelPrint(const char* text) override {}
 };
 
+// A folder of the temporary folder that goes with its owner.
+class scopedFolder_t {
+public:
+	explicit scopedFolder_t(std::filesystem::path folder) : m_folder(std::move(folder)) {
+		std::filesystem::create_directories(m_folder);
+	}
+	~scopedFolder_t() {
+		std::error_code ignored;
+		std::filesystem::remove_all(m_folder, ignored);
+	}
+	scopedFolder_t(const scopedFolder_t&) = delete;
+	scopedFolder_t& operator=(const scopedFolder_t&) = delete;
+	const std::filesystem::path& Path() const { return m_folder; }
+
+private:
+	std::filesystem::path m_folder;
+};
+
 struct fixture_s {
+	std::unique_ptr<scopedFolder_t> folder;
 	std::string path;
 	std::vector<std::string> names;
 	// Where each entry's compressed data starts, and its sizes.
@@ -41,7 +61,6 @@ struct fixture_s {
 	std::vector<uint64_t> compressedSizes;
 	std::vector<uint64_t> sizes;
 	uint64_t totalBytes = 0;
-	double referenceSeconds = 0.0;
 };
 
 // Text of words with some repetition: deflates to about a third, like game data.
@@ -97,10 +116,9 @@ uint64_t ReferencePass(const fixture_s& fixture) {
 const fixture_s& Fixture() {
 	static const fixture_s fixture = [] {
 		fixture_s made;
-		const std::filesystem::path folder =
-			std::filesystem::temp_directory_path() / ("zoxPakFileBench_" + std::to_string(::getpid()));
-		std::filesystem::create_directories(folder);
-		made.path = (folder / "bench.zpf").string();
+		made.folder = std::make_unique<scopedFolder_t>(
+			std::filesystem::temp_directory_path() / ("zoxPakFileBench_" + std::to_string(::getpid())));
+		made.path = (made.folder->Path() / "bench.zpf").string();
 		ZipBuilder zip;
 		for (size_t i = 0; i < kEntryCount; ++i) {
 			char name[64];
@@ -121,15 +139,6 @@ const fixture_s& Fixture() {
 			made.dataOffsets.push_back(read32(central + 42) + 30 + made.names[i].size());
 			made.totalBytes += made.sizes.back();
 		}
-		// The reference's time per pass, best of a few, measured in this run.
-		double best = 1e30;
-		for (int pass = 0; pass < kReferencePasses; ++pass) {
-			const auto start = std::chrono::steady_clock::now();
-			ReferencePass(made);
-			best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-		}
-		made.referenceSeconds = best;
-		std::atexit([] { std::filesystem::remove_all(std::filesystem::path(Fixture().path).parent_path()); });
 		return made;
 	}();
 	return fixture;
@@ -159,7 +168,10 @@ void BM_ReadAllEntries_zoxPakFile(benchmark::State& state) {
 		sys_zpfram.Force("0");
 	}
 
+	// Each pass of the file system is followed, off the clock, by one pass of
+	// the reference, so both means cover the same stretch of the run.
 	double seconds = 0.0;
+	double referenceSeconds = 0.0;
 	for (auto _ : state) {
 		const auto start = std::chrono::steady_clock::now();
 		for (const std::string& name : fixture.names) {
@@ -173,11 +185,15 @@ void BM_ReadAllEntries_zoxPakFile(benchmark::State& state) {
 			zoxFree(buffer);
 		}
 		seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		state.PauseTiming();
+		const auto referenceStart = std::chrono::steady_clock::now();
+		ReferencePass(fixture);
+		referenceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - referenceStart).count();
+		state.ResumeTiming();
 	}
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.totalBytes));
-	if (state.iterations() > 0) {
-		state.counters["ratio_vs_zlib"] =
-			seconds / static_cast<double>(state.iterations()) / fixture.referenceSeconds;
+	if (referenceSeconds > 0.0) {
+		state.counters["ratio_vs_zlib"] = seconds / referenceSeconds;
 	}
 	files.Shutdown();
 	zoxPlatform::cApp = previous;

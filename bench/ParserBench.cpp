@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -44,8 +45,27 @@ std::string DefinitionFile(int index) {
 	return text;
 }
 
+// A folder of the temporary folder that goes with its owner, when the
+// program ends.
+class scopedFolder_t {
+public:
+	explicit scopedFolder_t(std::filesystem::path folder) : m_folder(std::move(folder)) {
+		std::filesystem::create_directories(m_folder);
+	}
+	~scopedFolder_t() {
+		std::error_code ignored;
+		std::filesystem::remove_all(m_folder, ignored);
+	}
+	scopedFolder_t(const scopedFolder_t&) = delete;
+	scopedFolder_t& operator=(const scopedFolder_t&) = delete;
+	const std::filesystem::path& Path() const { return m_folder; }
+
+private:
+	std::filesystem::path m_folder;
+};
+
 struct fixture_s {
-	std::filesystem::path folder;
+	std::unique_ptr<scopedFolder_t> folder;
 	std::string archive;
 	std::vector<std::string> names;
 };
@@ -53,9 +73,9 @@ struct fixture_s {
 const fixture_s& Fixture() {
 	static const fixture_s fixture = [] {
 		fixture_s made;
-		made.folder = std::filesystem::temp_directory_path() / ("zoxParserBench_" + std::to_string(::getpid()));
-		std::filesystem::create_directories(made.folder);
-		made.archive = (made.folder / "bench.zpf").string();
+		made.folder = std::make_unique<scopedFolder_t>(
+			std::filesystem::temp_directory_path() / ("zoxParserBench_" + std::to_string(::getpid())));
+		made.archive = (made.folder->Path() / "bench.zpf").string();
 		ZipBuilder zip;
 		zip.Add("defs/common.h", "#define BASE_HEALTH 100\n#define FAST 1\n", 8);
 		for (int i = 0; i < kFileCount; ++i) {
@@ -63,7 +83,6 @@ const fixture_s& Fixture() {
 			zip.Add(made.names.back(), DefinitionFile(i), 8);
 		}
 		zip.WriteTo(made.archive);
-		std::atexit([] { std::filesystem::remove_all(Fixture().folder); });
 		return made;
 	}();
 	return fixture;

@@ -2,12 +2,16 @@
 // the 65599 text hash, head insertion, prime-sized growth) against the standard
 // unordered map over std::string. Both are built from the same key texts, and
 // lookups probe every key once in a shuffled order, half hits and half misses.
+// The standard map's lookups run first; the engine's report time_vs_std, their
+// time per probe over the standard map's at the same size in the same run.
 #include "framework/zoxStr.h"
 #include "framework/zoxTMap.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
+#include <map>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -34,6 +38,26 @@ std::vector<std::string> MakeProbes(int count) {
 	probes.insert(probes.end(), missing.begin(), missing.end());
 	std::shuffle(probes.begin(), probes.end(), std::mt19937(1234));
 	return probes;
+}
+
+// Seconds per pass of the standard map's lookups, by key count.
+std::map<int64_t, double> s_standardLookupSeconds;
+
+// The thread's processor time: other programs taking the processor meanwhile
+// do not count, so the ratio holds on a busy machine.
+double ThreadSeconds() {
+	timespec now{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+template <typename Body>
+double TimePasses(benchmark::State& state, Body body) {
+	const double start = ThreadSeconds();
+	for (auto _ : state) {
+		body();
+	}
+	return (ThreadSeconds() - start) / static_cast<double>(state.iterations());
 }
 
 void BM_TMapInsert(benchmark::State& state) {
@@ -76,14 +100,17 @@ void BM_TMapLookup(benchmark::State& state) {
 	for (const std::string& probe : MakeProbes(count)) {
 		probes.emplace_back(probe.c_str());
 	}
-	for (auto _ : state) {
+	const double seconds = TimePasses(state, [&] {
 		int found = 0;
 		for (const zoxStr& probe : probes) {
 			found += map.Find(probe) != nullptr;
 		}
 		benchmark::DoNotOptimize(found);
-	}
+	});
 	state.SetItemsProcessed(state.iterations() * int64_t(probes.size()));
+	if (s_standardLookupSeconds.count(count) != 0) {
+		state.counters["time_vs_std"] = seconds / s_standardLookupSeconds[count];
+	}
 }
 
 void BM_UnorderedMapLookup(benchmark::State& state) {
@@ -94,13 +121,13 @@ void BM_UnorderedMapLookup(benchmark::State& state) {
 		map.emplace(keys[i], i);
 	}
 	const std::vector<std::string> probes = MakeProbes(count);
-	for (auto _ : state) {
+	s_standardLookupSeconds[count] = TimePasses(state, [&] {
 		int found = 0;
 		for (const std::string& probe : probes) {
 			found += map.find(probe) != map.end();
 		}
 		benchmark::DoNotOptimize(found);
-	}
+	});
 	state.SetItemsProcessed(state.iterations() * int64_t(probes.size()));
 }
 
@@ -108,5 +135,5 @@ void BM_UnorderedMapLookup(benchmark::State& state) {
 
 BENCHMARK(BM_TMapInsert)->Arg(40)->Arg(1000)->Arg(50000);
 BENCHMARK(BM_UnorderedMapInsert)->Arg(40)->Arg(1000)->Arg(50000);
-BENCHMARK(BM_TMapLookup)->Arg(40)->Arg(1000)->Arg(50000);
 BENCHMARK(BM_UnorderedMapLookup)->Arg(40)->Arg(1000)->Arg(50000);
+BENCHMARK(BM_TMapLookup)->Arg(40)->Arg(1000)->Arg(50000);

@@ -20,10 +20,14 @@
 //   a name, "key:value" fields with a platform);
 // - images (.tga, .bmp, .png): decoded by the engine's own readers, which the
 //   texture loader uses; a damaged or unsupported picture would draw as the
-//   checkerboard or end the program.
+//   checkerboard or end the program;
+// - sound samples (.wav): read by the sound device's own reader, which finds
+//   chunks only at four-byte offsets and takes 1-2 channels of 8 or 16 bits;
+//   a refused sample would never play.
 //
 // usage: zoxdatalint PACK [--source-root FOLDER]
 //   With a source root, messages name the source file (FOLDER/entry) when it exists.
+#include "audio/zoxAudioWave.h"
 #include "core/zoxCommand.h"
 #include "core/zoxPakFileLocal.h"
 #include "core/zoxTaggedMemory.h"
@@ -359,6 +363,16 @@ int main(int argc, char** argv) {
 				Report(name, 0, image.message[0] ? image.message : "not a picture the engine can read");
 			} else if (zoxImageReader::FormatFromName(name.c_str()) == IMAGE_FORMAT_UNKNOWN) {
 				Report(name, 0, "an image extension in mixed case is not recognised by the texture loader");
+			}
+		}
+		if (EndsWith(lower, ".wav")) {
+			waveParsed_s wave;
+			if (!zoxAudioWave::ParseWave(reinterpret_cast<const uint8_t*>(text.data()), text.size(), name.c_str(), wave)) {
+				std::string message = wave.message;
+				while (!message.empty() && message.back() == '\n') {
+					message.pop_back();
+				}
+				Report(name, 0, message);
 			}
 		}
 		if (EndsWith(lower, ".cfg") || EndsWith(lower, ".txt")) {

@@ -548,11 +548,13 @@ bool zoxArchive::WriteToFile(const zoxStr& path, bool relative) {
 		return false;
 	}
 	const zoxStr fullPath = relative ? zoxStr::FormatPath(path.c_str()) : path;
-	zoxFileHandle* file = zoxPlatform::cFile->OpenWrite(fullPath.c_str());
+	zoxFileHandle* file = zoxPlatform::cFile->OpenReplace(fullPath.c_str());
 	if (file == nullptr) {
 		return false;
 	}
-	const bool written = file->Write(m_pData, GetTotalSize());
+	// A save replaces the old one whole or not at all (a failed write warns).
+	bool written = file->Write(m_pData, GetTotalSize());
+	written = file->Finish() && written;
 	delete file;
 	return written;
 }
@@ -750,11 +752,12 @@ bool zoxArchiveDataSet::WriteToFile(const zoxStr& path) {
 		return false;
 	}
 	const zoxStr fullPath = zoxStr::FormatPath(path.c_str());
-	zoxFileHandle* file = zoxPlatform::cFile->OpenWrite(fullPath.c_str());
+	zoxFileHandle* file = zoxPlatform::cFile->OpenReplace(fullPath.c_str());
 	if (file == nullptr) {
 		return false;
 	}
-	const bool written = file->Write(m_pData, GetSize());
+	bool written = file->Write(m_pData, GetSize());
+	written = file->Finish() && written;
 	delete file;
 	return written;
 }

@@ -198,8 +198,8 @@ void zoxCommand::EndCommand() {
 				} else {
 					zox::cCvars->Set(m_argv[0], m_argv[1]);
 				}
-			} else if (m_argv[0][0] != '\0' && zoxPlatform::cApp) {
-				zoxPlatform::cApp->Warning("Unknown command: %s\n", m_argv[0]);
+			} else if (m_argv[0][0] != '\0') {
+				zoxPlatform::Warn("Unknown command: %s\n", m_argv[0]);
 			}
 		}
 		m_iOwner = owner;
@@ -258,9 +258,15 @@ void zoxCommand::Execute(const char* text, int32_t owner, int32_t length) {
 		const signed char c = static_cast<signed char>(text[i]);
 		if (quoteOpen) {
 			if (c == '\n') {
+				// A broken line costs that line only: a configuration file's
+				// later lines still run.
 				zoxPlatform::Warn("Command contains incomplete quote\n");
 				EndCommandWithoutRunning();
-				return;
+				quoteOpen = false;
+				argumentOpen = false;
+				droppingArgument = false;
+				storedChars = 0;
+				continue;
 			}
 			if (c == '"') {
 				quoteOpen = false;
@@ -305,7 +311,18 @@ void zoxCommand::Execute(const char* text, int32_t owner, int32_t length) {
 		if (storedChars >= MAX_COMMAND_CHARS) {
 			zoxPlatform::Warn("Command string is too long (%i limit)\n", MAX_COMMAND_CHARS + 1);
 			EndCommandWithoutRunning();
-			return;
+			// The rest of the line goes with it; the next line starts afresh.
+			while (i < length && text[i] != '\0' && text[i] != '\n') {
+				++i;
+			}
+			if (i >= length || text[i] == '\0') {
+				return;
+			}
+			quoteOpen = false;
+			argumentOpen = false;
+			droppingArgument = false;
+			storedChars = 0;
+			continue;
 		}
 		char* argument = m_argv[m_iArgc - 1];
 		argument[argumentLength++] = static_cast<char>(c);

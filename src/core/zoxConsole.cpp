@@ -608,7 +608,7 @@ void zoxConsole::SaveHistoryBufferToFile() const {
 	zoxFilePath path;
 	GetConsoleHistoryFilePath(path);
 	const zoxStr fullPath = path.GetFullPath();
-	zoxFileHandle* file = zoxPlatform::cFile ? zoxPlatform::cFile->OpenWrite(fullPath.c_str()) : nullptr;
+	zoxFileHandle* file = zoxPlatform::cFile ? zoxPlatform::cFile->OpenReplace(fullPath.c_str()) : nullptr;
 	if (!file) {
 		zoxPlatform::Warn("zoxConsole::SaveHistoryBufferToFile: Unable to save %s\n", fullPath.c_str());
 		return;
@@ -618,5 +618,6 @@ void zoxConsole::SaveHistoryBufferToFile() const {
 			file->Printf("%s\r\n", m_historyLines[i]);
 		}
 	}
+	file->Finish();
 	delete file;
 }

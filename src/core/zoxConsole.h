@@ -97,6 +97,8 @@ public:
 		bool drawPanel = false;
 		uint32_t textsBeforePanel = 0;
 		zoxArray<drawText_s> texts;
+		// The input line as the frame was built (its buffer kept for the next).
+		zoxStr input;
 	};
 
 	// One vertex of the panel in the renderer's standard layout.
@@ -148,7 +150,8 @@ public:
 	bool ProcessInput(const inputEvent_s* event);
 	void Tick();
 	void Draw();
-	// Lays out what Draw would draw now for a window of width x height.
+	// Lays out what Draw would draw now for a window of width x height; a
+	// frame built before is refilled in place.
 	void BuildDrawFrame(float width, float height, drawFrame_s& frame);
 
 	void SaveHistoryBufferToFile() const;
@@ -227,6 +230,8 @@ private:
 	uint32_t m_dwPressTime;
 	uint32_t m_dwCursorVisible;
 	zoxFont* m_pFont;
+	// Draw's frame, reused so that drawing allocates nothing once warm.
+	drawFrame_s m_drawFrame;
 	char m_shiftTable[256];
 };
 

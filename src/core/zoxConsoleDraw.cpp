@@ -22,8 +22,28 @@ constexpr float ROW_HEIGHT = 16.0f;
 constexpr float RIGHT_MARGIN = 8.0f;
 constexpr float INPUT_X = 16.0f;
 
-void AddText(zoxConsole::drawFrame_s& frame, const char* text, float x, float y, const zoxColor& colour) {
-	frame.texts.Add(zoxConsole::drawText_s{zoxStr(text), x, y, colour});
+// The frame's texts are filled in place: an element left from the frame
+// before takes the new text into its own buffer, so a frame like the last
+// one allocates nothing. used counts the texts of this frame so far.
+void AddText(zoxConsole::drawFrame_s& frame, uint32_t& used, const char* text, float x, float y,
+	const zoxColor& colour) {
+	if (used < frame.texts.Length()) {
+		zoxConsole::drawText_s& slot = frame.texts[used];
+		slot.text = text;
+		slot.x = x;
+		slot.y = y;
+		slot.colour = colour;
+	} else {
+		frame.texts.Add(zoxConsole::drawText_s{zoxStr(text), x, y, colour});
+	}
+	++used;
+}
+
+// Drops the texts of the frame before that this frame did not reuse.
+void EndTexts(zoxConsole::drawFrame_s& frame, uint32_t used) {
+	if (used < frame.texts.Length()) {
+		frame.texts.RemoveAt(used, frame.texts.Length() - used);
+	}
 }
 
 }
@@ -63,7 +83,7 @@ void zoxConsole::BuildDrawFrame(float width, float height, drawFrame_s& frame) {
 	frame.height = height;
 	frame.drawPanel = false;
 	frame.textsBeforePanel = 0;
-	frame.texts.Empty();
+	uint32_t used = 0;
 
 	const float panel = PanelHeight(height);
 	const auto stringWidth = DrawHooks().stringWidth;
@@ -75,17 +95,18 @@ void zoxConsole::BuildDrawFrame(float width, float height, drawFrame_s& frame) {
 		const int32_t rate = zox::cEngine ? zox::cEngine->m_iFrameRate : 0;
 		char text[32];
 		zoxStr::SNPrintf(text, sizeof(text), "fps: %i", rate);
-		AddText(frame, text, width - 72.0f, 32.0f, zoxColor::white);
+		AddText(frame, used, text, width - 72.0f, 32.0f, zoxColor::white);
 	}
-	frame.textsBeforePanel = frame.texts.Length();
+	frame.textsBeforePanel = used;
 
 	// A snapshot of what other threads change meanwhile: prints add lines and
 	// the game thread's tick edits the input line and the blink.
-	zoxStr input;
+	zoxStr& input = frame.input;
 	int32_t cursor = 0;
 	bool cursorVisible = false;
 	const bool shown = m_iState == STATE_SHOWN;
 	if (!shown && !con_alwaysShowConsole.GetBool()) {
+		EndTexts(frame, used);
 		return;
 	}
 	if (shown) {
@@ -99,18 +120,18 @@ void zoxConsole::BuildDrawFrame(float width, float height, drawFrame_s& frame) {
 		frame.drawPanel = true;
 		char line[64];
 		zoxStr::SNPrintf(line, sizeof(line), "%s %i.%i (%s)", "Zox Engine", 3, 6, "Ombra");
-		AddText(frame, line, width - measure(line, 0) - RIGHT_MARGIN, panel - 53.0f, zoxColor::red);
+		AddText(frame, used, line, width - measure(line, 0) - RIGHT_MARGIN, panel - 53.0f, zoxColor::red);
 		zoxStr::SNPrintf(line, sizeof(line), "%s %i.%i.%i", "Morvaneth", 1, 4, 1);
-		AddText(frame, line, width - measure(line, 0) - RIGHT_MARGIN, panel - 36.0f, zoxColor::yellow);
+		AddText(frame, used, line, width - measure(line, 0) - RIGHT_MARGIN, panel - 36.0f, zoxColor::yellow);
 
-		AddText(frame, "> ", 0.0f, panel - 15.0f, zoxColor::white);
+		AddText(frame, used, "> ", 0.0f, panel - 15.0f, zoxColor::white);
 		if (cursorVisible) {
 			// A count of 0 would measure the whole line.
 			const float x = cursor > 0 ? INPUT_X + measure(input.c_str(), cursor) : INPUT_X;
-			AddText(frame, "_", x, panel - 15.0f, zoxColor::white);
+			AddText(frame, used, "_", x, panel - 15.0f, zoxColor::white);
 		}
 		if (!input.IsEmpty()) {
-			AddText(frame, input.c_str(), INPUT_X, panel - 15.0f, zoxColor::white);
+			AddText(frame, used, input.c_str(), INPUT_X, panel - 15.0f, zoxColor::white);
 		}
 	}
 
@@ -121,8 +142,9 @@ void zoxConsole::BuildDrawFrame(float width, float height, drawFrame_s& frame) {
 	for (uint32_t row = 0; row < rows && y >= 0.0f; ++row, y -= ROW_HEIGHT) {
 		const uint32_t index =
 			(m_uHead + 2u * MAX_LINES - 1u - (m_uScroll % MAX_LINES) - (row % MAX_LINES)) % MAX_LINES;
-		AddText(frame, m_outputLines[index], 0.0f, y, m_lineColours[index]);
+		AddText(frame, used, m_outputLines[index], 0.0f, y, m_lineColours[index]);
 	}
+	EndTexts(frame, used);
 }
 
 void zoxConsole::Draw() {
@@ -130,8 +152,8 @@ void zoxConsole::Draw() {
 	if (!drawFrame || !zoxPlatform::cApp) {
 		return;
 	}
-	drawFrame_s frame;
+	// Kept from frame to frame: its texts and their buffers are reused.
 	BuildDrawFrame(static_cast<float>(zoxPlatform::cApp->m_iWidth), static_cast<float>(zoxPlatform::cApp->m_iHeight),
-		frame);
-	drawFrame(m_pFont, frame);
+		m_drawFrame);
+	drawFrame(m_pFont, m_drawFrame);
 }

@@ -10,7 +10,8 @@
     scripts, archives, "+" settings).
   - Start: once, on the main thread, before the game thread starts.
   - Tick: once per game tick, on the game thread (on the main thread while
-    render commands are not recorded).
+    render commands are not recorded). PausedTick: the game's own hook for a
+    tick while it is paused; the engine never calls it.
   - Draw: once per drawn frame, after the ticks, on the same thread as Tick.
   - ProcessInput: main thread, during event dispatch, while the game thread
     is idle; true when the game consumed the event.
@@ -29,6 +30,7 @@ public:
 	virtual void Stop() = 0;
 	virtual void Draw() = 0;
 	virtual void Tick() = 0;
+	virtual void PausedTick() {}
 	// Writes the game's state for a problem report into an open text file.
 	virtual void PrintInfo(std::FILE* file) = 0;
 	virtual bool ProcessInput(inputEvent_s* event) = 0;

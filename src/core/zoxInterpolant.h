@@ -15,11 +15,13 @@
   short way across ±π), normalised; zoxMatrix by zoxMatrix::Interpolate from
   the previous towards the live matrix.
 
-  Registration is the owner's: Register points the interpolant at the live
-  field, starts previous and display value equal to it (so a value
-  registered during a tick never blends from a stale one) and appends it to
-  the interpolation service's list; Unregister, before the owner's storage
-  goes away, takes it out again (destruction does too).
+  Registration: Register points the interpolant at the live field, starts
+  previous and display value equal to it (so a value registered during a
+  tick never blends from a stale one) and appends it to the interpolation
+  service's list; Unregister, before the owner's storage goes away, takes it
+  out again. An interpolant constructed over its live value registers itself
+  the same way, and every interpolant unlinks itself when destroyed, so an
+  owner that holds them as members links and unlinks them with its own life.
 
   Threads: registration, SaveValue and Reset on the game thread; Interpolate
   on a job thread, each job touching only its own interpolant, while the game
@@ -90,6 +92,10 @@ public:
 
 protected:
 	zoxInterpolantImpl() = default;
+	// Registered from the start (see Register).
+	explicit zoxInterpolantImpl(const T* liveValue, zoxInterpolantManagerLocal* manager = nullptr) {
+		Register(liveValue, manager);
+	}
 	~zoxInterpolantImpl() = default;
 
 	const T* m_pRefValue = nullptr;
@@ -103,6 +109,9 @@ class zoxInterpolant;
 template <>
 class zoxInterpolant<float> : public zoxInterpolantImpl<float> {
 public:
+	zoxInterpolant() = default;
+	explicit zoxInterpolant(const float* liveValue, zoxInterpolantManagerLocal* manager = nullptr)
+		: zoxInterpolantImpl(liveValue, manager) {}
 	void Interpolate(float fraction) override {
 		m_displayValue = (*m_pRefValue - m_previousValue) * fraction + m_previousValue;
 	}
@@ -111,6 +120,9 @@ public:
 template <>
 class zoxInterpolant<zoxVec3> : public zoxInterpolantImpl<zoxVec3> {
 public:
+	zoxInterpolant() = default;
+	explicit zoxInterpolant(const zoxVec3* liveValue, zoxInterpolantManagerLocal* manager = nullptr)
+		: zoxInterpolantImpl(liveValue, manager) {}
 	void Interpolate(float fraction) override {
 		m_displayValue = (*m_pRefValue - m_previousValue) * fraction + m_previousValue;
 	}
@@ -119,17 +131,26 @@ public:
 template <>
 class zoxInterpolant<zoxQuat> : public zoxInterpolantImpl<zoxQuat> {
 public:
+	zoxInterpolant() = default;
+	explicit zoxInterpolant(const zoxQuat* liveValue, zoxInterpolantManagerLocal* manager = nullptr)
+		: zoxInterpolantImpl(liveValue, manager) {}
 	void Interpolate(float fraction) override;
 };
 
 template <>
 class zoxInterpolant<zoxAngle> : public zoxInterpolantImpl<zoxAngle> {
 public:
+	zoxInterpolant() = default;
+	explicit zoxInterpolant(const zoxAngle* liveValue, zoxInterpolantManagerLocal* manager = nullptr)
+		: zoxInterpolantImpl(liveValue, manager) {}
 	void Interpolate(float fraction) override;
 };
 
 template <>
 class zoxInterpolant<zoxMatrix> : public zoxInterpolantImpl<zoxMatrix> {
 public:
+	zoxInterpolant() = default;
+	explicit zoxInterpolant(const zoxMatrix* liveValue, zoxInterpolantManagerLocal* manager = nullptr)
+		: zoxInterpolantImpl(liveValue, manager) {}
 	void Interpolate(float fraction) override;
 };

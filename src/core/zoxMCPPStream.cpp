@@ -246,6 +246,11 @@ struct openFile_s {
 	// The physical line being read, from 1, for our diagnostics.
 	int32_t line;
 	char last;
+	// The identifier being read: its length so far, whether it still spells
+	// the start of __FILE__, and a backslash that may begin a line join.
+	uint32_t identifierLength;
+	bool spellsFileMacro;
+	bool backslashPending;
 	// The input ends early: at a zero byte, or where one of our diagnostics
 	// says why (reported).
 	bool cut;
@@ -253,6 +258,9 @@ struct openFile_s {
 	// The end has been handed over.
 	bool finished;
 	zoxStr name;
+	// The path the library opened it by, which it joins the names of this
+	// file's includes to (differs from name when found from the root).
+	zoxStr libraryName;
 	openFile_s* next;
 };
 
@@ -293,6 +301,39 @@ void Cut(openFile_s* entry, const char* what) {
 	Report(entry->name.c_str(), what);
 }
 
+bool IsIdentifierByte(unsigned char c) {
+	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
+}
+
+// Follows identifiers across line joins; true when the byte completes the
+// identifier __FILE__ (or the start of a longer one). As the operand of a
+// directive (#include __FILE__, #line 1 __FILE__) the library reads that
+// macro's text after it has freed it for the next file's name.
+bool CompletesFileMacro(openFile_s* entry, char c) {
+	static constexpr char name[] = "__FILE__";
+	if (entry->backslashPending) {
+		entry->backslashPending = false;
+		if (c == '\n') {
+			return false;
+		}
+		entry->identifierLength = 0;
+	}
+	if (c == '\\') {
+		entry->backslashPending = true;
+		return false;
+	}
+	if (!IsIdentifierByte(static_cast<unsigned char>(c))) {
+		entry->identifierLength = 0;
+		return false;
+	}
+	if (entry->identifierLength == 0) {
+		entry->spellsFileMacro = true;
+	}
+	const uint32_t at = entry->identifierLength++;
+	entry->spellsFileMacro = entry->spellsFileMacro && at < sizeof(name) - 1 && name[at] == c;
+	return entry->spellsFileMacro && entry->identifierLength == sizeof(name) - 1;
+}
+
 ssize_t CookieRead(void* cookie, char* buffer, size_t size) {
 	openFile_s* entry = static_cast<openFile_s*>(cookie);
 	if (size == 0 || entry->finished) {
@@ -319,6 +360,14 @@ ssize_t CookieRead(void* cookie, char* buffer, size_t size) {
 				char what[96];
 				std::snprintf(what, sizeof(what), "line %i: byte 0x%02X is reserved by the preprocessor", static_cast<int>(entry->line),
 					static_cast<unsigned>(static_cast<unsigned char>(c)));
+				Cut(entry, what);
+				break;
+			}
+			// Cut before its last byte, so the library never sees the name.
+			if (CompletesFileMacro(entry, c)) {
+				char what[96];
+				std::snprintf(what, sizeof(what), "line %i: __FILE__ is not supported in data files",
+					static_cast<int>(entry->line));
 				Cut(entry, what);
 				break;
 			}
@@ -393,7 +442,10 @@ bool IsReadMode(const char* mode) {
 
 bool zoxMCPPHook::IsReservedByte(unsigned char c) {
 	// 0x1B (escape) is the one byte of the range the library does not use.
-	return c >= 0x18 && c <= 0x1F && c != 0x1B;
+	// 0x7F marks a parameter in a macro's stored body: one written in the
+	// text made the next byte a parameter number and the expansion read far
+	// past the macro's arguments.
+	return (c >= 0x18 && c <= 0x1F && c != 0x1B) || c == 0x7F;
 }
 
 bool zoxMCPPHook::ToVirtualName(const char* path, zoxStr& out) {
@@ -480,6 +532,51 @@ zoxMCPPHook::runReport_s zoxMCPPHook::EndRun() {
 	return report;
 }
 
+namespace {
+
+zoxStr FolderOf(const zoxStr& name) {
+	const char* text = name.c_str();
+	const char* slash = std::strrchr(text, '/');
+	return slash ? zoxStr(text).Left(static_cast<int32_t>(slash - text)) : zoxStr();
+}
+
+bool Exists(const zoxStr& name) {
+	return zox::cPakFiles && zox::cPakFiles->FileExists(name.c_str());
+}
+
+}
+
+bool zoxMCPPHook::ResolveName(const char* path, zoxStr& out, zoxStr* libraryName) {
+	if (!ToVirtualName(path, out)) {
+		return false;
+	}
+	if (libraryName) {
+		*libraryName = out;
+	}
+	// The library joins a quoted include's name to its includer's folder
+	// (the innermost file open); what is not there is looked for beside the
+	// includer as found, then from the root.
+	const openFile_s* includer = g_run.files;
+	if (out.IsEmpty() || !includer || Exists(out)) {
+		return true;
+	}
+	const zoxStr folder = FolderOf(includer->libraryName);
+	const int32_t skip = folder.IsEmpty() ? 0 : folder.Length() + 1;
+	if (skip > 0 && (out.Length() <= skip || std::strncmp(out.c_str(), folder.c_str(), static_cast<size_t>(skip - 1)) != 0 ||
+			out.c_str()[skip - 1] != '/')) {
+		return true;
+	}
+	const zoxStr written(out.c_str() + skip);
+	const zoxStr besideFolder = FolderOf(includer->name);
+	const zoxStr beside = besideFolder.IsEmpty() ? written : besideFolder + "/" + written;
+	if (Exists(beside)) {
+		out = beside;
+	} else if (Exists(written)) {
+		out = written;
+	}
+	return true;
+}
+
 extern "C" std::FILE* zox_mcpp_fopen(const char* path, const char* mode) {
 	if (!g_run.active) {
 		errno = EACCES;
@@ -487,7 +584,8 @@ extern "C" std::FILE* zox_mcpp_fopen(const char* path, const char* mode) {
 	}
 	const bool mainFile = g_run.opens++ == 0;
 	zoxStr name;
-	const bool named = zoxMCPPHook::ToVirtualName(path, name);
+	zoxStr libraryName;
+	const bool named = zoxMCPPHook::ResolveName(path, name, &libraryName);
 	if (g_run.stopped) {
 		errno = ENOENT;
 		return nullptr;
@@ -524,7 +622,7 @@ extern "C" std::FILE* zox_mcpp_fopen(const char* path, const char* mode) {
 			return nullptr;
 		}
 	}
-	openFile_s* entry = new openFile_s{stream, nullptr, 0, 1, 0, false, false, false, name, nullptr};
+	openFile_s* entry = new openFile_s{stream, nullptr, 0, 1, 0, 0, false, false, false, false, false, name, libraryName, nullptr};
 	const cookie_io_functions_t functions{CookieRead, nullptr, CookieSeek, CookieClose};
 	std::FILE* file = fopencookie(entry, "r", functions);
 	if (!file) {
@@ -557,7 +655,7 @@ extern "C" int zox_mcpp_fclose(std::FILE* file) {
 extern "C" int zox_mcpp_stat(const char* path, struct stat* out) {
 	std::memset(out, 0, sizeof(*out));
 	zoxStr name;
-	if (!g_run.active || !zoxMCPPHook::ToVirtualName(path, name)) {
+	if (!g_run.active || !zoxMCPPHook::ResolveName(path, name, nullptr)) {
 		errno = ENOENT;
 		return -1;
 	}
@@ -571,8 +669,8 @@ extern "C" int zox_mcpp_stat(const char* path, struct stat* out) {
 		out->st_nlink = 1;
 		return 0;
 	}
-	if (developer.GetBool() && zoxPlatform::cApp) {
-		zoxPlatform::cApp->Warning("mcpp_setopencallback: %s not found\n", name.c_str());
+	if (developer.GetBool()) {
+		zoxPlatform::Warn("mcpp_setopencallback: %s not found\n", name.c_str());
 	}
 	errno = ENOENT;
 	return -1;

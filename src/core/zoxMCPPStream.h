@@ -21,6 +21,10 @@
     anything else (another absolute path, or a name whose ".." parts climb
     above the root) is refused, so nothing on the disk is reachable through
     an include;
+  - the library looks for a quoted include beside its includer only; a
+    name the file system lacks there is looked for again from the root
+    (ResolveName), as data authors write "scripts/inc.txt" in
+    "scripts/main.txt";
   - every file it opens is a stream of this layer (through mcpp_fopen and
     the open callback) wrapped into a FILE with fopencookie; reads skip
     carriage returns, as the memory stream's gets does, and a logical line
@@ -28,13 +32,18 @@
     maxLineLength ends the input with a diagnostic of ours: the library
     overflows its line buffer on lines near 64 KiB;
   - a zero byte ends the input, as it ends every text for the lexer;
-  - the bytes the library keeps for its own markers (0x18, 0x19, 0x1A and
-    0x1C to 0x1F) end the input with a diagnostic of ours naming the file
-    and line: its message formatter takes 0x18 for the start of a marker
-    and skips the byte after it, so a name ending in 0x18 ("Can't open
-    include file") has its terminating zero skipped and the message runs on
-    into whatever follows it on the heap. Outside comments the library
-    rejects every one of these bytes anyway;
+  - the bytes the library keeps for its own markers (0x18, 0x19, 0x1A,
+    0x1C to 0x1F and 0x7F) end the input with a diagnostic of ours naming
+    the file and line: its message formatter takes 0x18 for the start of a
+    marker and skips the byte after it, so a name ending in 0x18 ("Can't
+    open include file") has its terminating zero skipped and the message
+    runs on into whatever follows it on the heap; 0x7F in a macro's body is
+    taken for a parameter, numbered by the byte after it, and the expansion
+    reads past the macro's arguments. Outside comments the library rejects
+    the others anyway;
+  - the identifier __FILE__ ends the input with a diagnostic of ours, before
+    the library sees it: as the operand of a directive (#include __FILE__,
+    #line 1 __FILE__) the library reads the macro's text after freeing it;
   - at most maxIncludeDepth files are open at once in a run (the main file
     and the includes nested in it). Opening one more is refused with a
     diagnostic of ours naming it, and from then on the run is stopped:
@@ -141,6 +150,13 @@ bool IsReservedByte(unsigned char c);
 // dropped and ".." parts resolved. False for any other absolute path, a
 // name that climbs above the root, and a name that does not fit 512 bytes.
 bool ToVirtualName(const char* path, zoxStr& out);
+
+// The name ToVirtualName gives, unless the file system lacks it and the
+// path is a quoted include joined to its includer's folder: then the same
+// include beside the includer as found, else from the root, when the file
+// system has it. libraryName (when given) receives the name as joined.
+// Only during a run: the includer is the innermost file open.
+bool ResolveName(const char* path, zoxStr& out, zoxStr* libraryName);
 
 // What the hook saw during one run.
 struct runReport_s {

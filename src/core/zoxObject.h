@@ -65,6 +65,8 @@ public:
 	static void operator delete(void* memory, const char* file, int line);
 
 	bool InstanceOf(const zoxRTTI* other) const;
+	// The same test against a class's own record (InstanceOf(zoxPuppet::info)).
+	bool InstanceOf(const zoxRTTI& other) const { return InstanceOf(&other); }
 	bool InstanceOf(const zoxStr& name) const;
 	const char* ClassName() const;
 	zoxStr ClassNameAsString() const;

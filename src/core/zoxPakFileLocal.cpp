@@ -59,6 +59,11 @@ const char* FileNamePart(const char* path) {
 	return name;
 }
 
+// A file's buffer holds its bytes and a terminating zero in one tagged block.
+bool FitsInBuffer(uint64_t size) {
+	return size < zoxTaggedMemory::max_block_size;
+}
+
 class mutexGuard_t {
 public:
 	explicit mutexGuard_t(zoxPlatformThread::mutexHandle_t mutex) : m_pMutex(mutex) {
@@ -159,6 +164,11 @@ uint64_t zoxPakFileLocal::ReadLooseFile(const char* path, uint8_t** out, zoxTagg
 		zoxPlatform::Warn("zoxPakFileLocal::OpenFile: unable to read %s\n", path);
 		return nosize;
 	}
+	if (!FitsInBuffer(static_cast<uint64_t>(size))) {
+		delete handle;
+		zoxPlatform::Warn("zoxPakFileLocal::OpenFile: %s is too large (%lld bytes)\n", path, static_cast<long long>(size));
+		return nosize;
+	}
 	uint8_t* buffer = static_cast<uint8_t*>(zoxMalloc(static_cast<size_t>(size) + 1, heap));
 	const bool read = size == 0 || handle->Read(buffer, size);
 	delete handle;
@@ -244,9 +254,15 @@ void zoxPakFileLocal::LoadZipFile(const char* name, bool relativeToBase) {
 	if (static_cast<uint32_t>(path.Length()) >= MAX_NAME) {
 		zoxPlatform::Fatal("zoxPakFileLocal::LoadZipFile: Unable to find %s (path too long)", path.c_str());
 	}
-	unzFile handle = unzOpen(path.c_str(), false);
+	int refusal = UNZ_OK;
+	unzFile handle = unzOpen(path.c_str(), false, &refusal);
 	if (!handle) {
-		zoxPlatform::Fatal("zoxPakFileLocal::LoadZipFile: Unable to find %s", path.c_str());
+		if (refusal == UNZ_ERRNO) {
+			zoxPlatform::Fatal("zoxPakFileLocal::LoadZipFile: Unable to find %s", path.c_str());
+		}
+		const zoxStr reason = zoxZipFile::Reason(refusal, nullptr);
+		zoxPlatform::Fatal("zoxPakFileLocal::LoadZipFile: %s is refused: %s", path.c_str(),
+			reason.IsEmpty() ? "it is damaged or not a zip archive" : reason.c_str());
 	}
 	unz_global_info_s globalInfo;
 	if (unzGetGlobalInfo(handle, &globalInfo) != UNZ_OK) {
@@ -274,8 +290,10 @@ void zoxPakFileLocal::LoadZipFile(const char* name, bool relativeToBase) {
 
 	for (uint32_t i = 0; i < archive->numFiles; ++i) {
 		file_t* file = &archive->files[archive->indexedFiles];
-		if (unzGetCurrentFileInfo(handle, &file->info, file->name, sizeof(file->name), nullptr, 0, nullptr, 0) !=
-			UNZ_OK) {
+		// A ZIP64 record is indexed all the same: opening it tells why it is not read.
+		const int read =
+			unzGetCurrentFileInfo(handle, &file->info, file->name, sizeof(file->name), nullptr, 0, nullptr, 0);
+		if (read != UNZ_OK && read != UNZ_ZIP64) {
 			zoxPlatform::Warn("zoxPakFileLocal::LoadZipFile: %s is damaged; %u of its %u entries were read\n", path.c_str(), i,
 				archive->numFiles);
 			break;
@@ -441,15 +459,42 @@ uint64_t zoxPakFileLocal::OpenFile(const char* name, uint8_t** out, zoxTaggedMem
 	if (!file) {
 		return nosize;
 	}
+	// What the archive holds but this reader does not read is named as such,
+	// not passed off as damage.
+	const int refusal = zoxZipFile::EntryRefusal(file->info);
+	if (refusal != UNZ_OK) {
+		zoxPlatform::Warn("zoxPakFileLocal::OpenFile: %s in %s cannot be read: %s\n", name, archive->path,
+			zoxZipFile::Reason(refusal, &file->info).c_str());
+		return nosize;
+	}
 	const uint64_t size = static_cast<uint64_t>(file->info.uncompressedSize);
-	uint8_t* buffer = static_cast<uint8_t*>(zoxMalloc(static_cast<size_t>(size) + 1, heap));
-	buffer[size] = 0;
+	// The size is the archive's word: a hostile one must not reach the allocator.
+	if (!FitsInBuffer(size)) {
+		zoxPlatform::Warn("zoxPakFileLocal::OpenFile: %s in %s cannot be read (it declares %llu bytes, more than a "
+			"buffer holds)\n", name, archive->path, static_cast<unsigned long long>(size));
+		return nosize;
+	}
 	unzSetCurrentFileInfoPosition(archive->handle, file->centralPos);
-	const int err = zoxZipFile::ReadCurrentEntryWhole(archive->handle, buffer, size);
+	// Nor does a size the entry's own bytes could never produce.
+	int err = zoxZipFile::CheckCurrentEntry(archive->handle);
+	uint8_t* buffer = nullptr;
+	if (err == UNZ_OK) {
+		buffer = static_cast<uint8_t*>(zoxMalloc(static_cast<size_t>(size) + 1, heap));
+		buffer[size] = 0;
+		err = zoxZipFile::ReadCurrentEntryWhole(archive->handle, buffer, size);
+	}
 	if (err != UNZ_OK) {
-		zoxFree(buffer);
-		zoxPlatform::Warn("zoxPakFileLocal::OpenFile: %s in %s cannot be read (%s, error %i)\n", name, archive->path,
-			err == UNZ_CRCERROR ? "CRC-32 mismatch" : "damaged entry", err);
+		if (buffer) {
+			zoxFree(buffer);
+		}
+		const zoxStr reason = zoxZipFile::Reason(err, &file->info);
+		if (!reason.IsEmpty()) {
+			zoxPlatform::Warn("zoxPakFileLocal::OpenFile: %s in %s cannot be read: %s\n", name, archive->path,
+				reason.c_str());
+		} else {
+			zoxPlatform::Warn("zoxPakFileLocal::OpenFile: %s in %s cannot be read (%s, error %i)\n", name,
+				archive->path, err == UNZ_CRCERROR ? "CRC-32 mismatch" : "damaged entry", err);
+		}
 		return nosize;
 	}
 	*out = buffer;

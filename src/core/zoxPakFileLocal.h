@@ -16,6 +16,13 @@
   part) and names of 512 bytes or more are not indexed (they still count in
   the archive key, which covers every entry of an archive).
 
+  What the zip reader refuses is reported for what it is: a refused archive
+  is fatal naming the reason (ZIP64, 32768 entries or more, not a zip), an
+  entry that is encrypted, uses ZIP64 or another compression than stored
+  and deflate is indexed but opening it warns with the entry, the archive
+  and the reason. An entry's size is checked against its own bytes (and the
+  largest tagged block) before its buffer is allocated.
+
   Threads: see zoxPakFile. OpenFile locks pMutex; mounting, LoadToRAM and
   Shutdown run on the main thread before (or after) other threads read files.
 */

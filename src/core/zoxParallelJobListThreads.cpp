@@ -43,6 +43,16 @@ zoxParallelJobListThreads::~zoxParallelJobListThreads() {
 	}
 }
 
+void zoxParallelJobListThreads::WakeWaiter() {
+	if (m_iWaiting.load() == 0) {
+		return;
+	}
+	// Taken so that the owner is either still before its look at the counter
+	// or already asleep, never in between.
+	std::lock_guard<std::mutex> lock(m_waitMutex);
+	m_waitCondition.notify_all();
+}
+
 uint64_t zoxParallelJobListThreads::Now() const {
 	return zoxPlatform::cTimer->GetMilliseconds();
 }
@@ -273,6 +283,7 @@ int32_t zoxParallelJobListThreads::RunJobsInternal(uint32_t threadNum, threadJob
 			if (m_bIsTimeMeasure) {
 				m_threadStats.endTime = Now();
 			}
+			WakeWaiter();
 			return result | RUN_PROGRESS | RUN_DONE;
 		}
 		result |= RUN_PROGRESS;
@@ -290,10 +301,19 @@ void zoxParallelJobListThreads::Wait() {
 		}
 		const uint64_t waitStart = m_bIsTimeMeasure ? Now() : 0;
 		bool yielded = false;
-		// The waiting thread runs no jobs itself.
-		while (Read(LastSignalCounter()) > 0) {
+		// The waiting thread runs no jobs itself; it sleeps until the thread
+		// that finishes the last group wakes it. The flag is raised before
+		// the counter is looked at, and the finishing thread lowers the
+		// counter before it looks at the flag, so one of the two always sees
+		// the other.
+		if (Read(LastSignalCounter()) > 0) {
 			yielded = true;
-			sched_yield();
+			std::unique_lock<std::mutex> lock(m_waitMutex);
+			m_iWaiting.store(1);
+			while (Read(LastSignalCounter()) > 0) {
+				m_waitCondition.wait(lock);
+			}
+			m_iWaiting.store(0);
 		}
 		// States of this run become stale, so no worker can start on the next one.
 		zoxAtomic::Increment(&m_version);

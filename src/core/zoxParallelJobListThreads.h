@@ -24,8 +24,11 @@
   - The version rises with every Wait; a state handed out for an earlier run
     finds the version changed and drops the list without touching it, so a
     finished run never leaks into the next.
-  - Wait spins (yielding) until the last group is done and no thread is
-    inside RunJobs any more, then empties the list.
+  - Wait sleeps on the list's condition variable until the last group is
+    done: the thread whose job brings the last group's counter to 0 wakes
+    it (that thread is still counted as executing, so the list is alive).
+    It then yields until no thread is inside RunJobs any more (threads only
+    leave the step by then), and empties the list.
   - A done guard of the current run is 1 until a thread passes JOB_LIST_DONE;
     another list told to wait for this one is passed over by the workers
     while that guard is above 0.
@@ -38,7 +41,10 @@
 */
 #include "framework/zoxStack.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 class zoxParallelJobListThreads;
 class zoxParallelJobManagerLocal;
@@ -155,6 +161,8 @@ private:
 	bool CatchUp(threadJobListState_t& state, int32_t limit, bool lowerDoneGuard);
 	volatile int32_t* LastSignalCounter();
 	uint64_t Now() const;
+	// The last group's counter has reached 0: wakes a Wait that sleeps.
+	void WakeWaiter();
 
 	bool m_bDone = true;
 	bool m_bHasSignal = false;
@@ -176,6 +184,11 @@ private:
 	parallelJobStats_t m_threadStats{};
 	parallelJobStats_t m_deferredThreadStats{};
 	bool m_bIsTimeMeasure = false;
+	// Wait's sleep: the flag says that the owner sleeps (or is about to), so
+	// only then does the finishing thread take the lock to wake it.
+	std::mutex m_waitMutex;
+	std::condition_variable m_waitCondition;
+	std::atomic<int32_t> m_iWaiting{0};
 	// Where Submit hands the list; null runs it inline.
 	zoxParallelJobManagerLocal* m_pManager;
 };

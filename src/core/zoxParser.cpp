@@ -3,6 +3,7 @@
 #include "core/zoxCvar.h"
 #include "core/zoxEngine.h"
 #include "core/zoxEngineCvars.h"
+#include "core/zoxException.h"
 #include "core/zoxMCPPOutput.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxParserPool.h"
@@ -92,8 +93,8 @@ zoxLexer* zoxParser::Open(const char* file, const char* defines) {
 	// Debian's preprocessor crashes on a run after one whose input it could
 	// not open, so a missing file never reaches it.
 	if (!zox::cPakFiles || !zox::cPakFiles->FileExists(file)) {
-		if (developer.GetBool() && zoxPlatform::cApp) {
-			zoxPlatform::cApp->Warning("mcpp_setopencallback: %s not found\n", file);
+		if (developer.GetBool()) {
+			zoxPlatform::Warn("mcpp_setopencallback: %s not found\n", file);
 		}
 		return nullptr;
 	}
@@ -258,6 +259,9 @@ void zoxParser::Error(const char* format, ...) const {
 	std::snprintf(text, sizeof(text), "%s : %s\n(line = %i, pos = %i)", name ? name : "(null)", message,
 		current ? current->line : 0, current ? current->column : 0);
 
+	if (m_bExceptionMode) {
+		throw zoxException(text);
+	}
 	if (zox::cEngine && zox::cEngine->InGameThread()) {
 		zox::cEngine->GameThreadError("%s", text);
 	}

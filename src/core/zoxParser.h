@@ -10,6 +10,8 @@
   (mcpp, zoxMCPPOutput) in memory, with the caller's definitions plus
   "ZOX_MACOSX"; every file the preprocessor opens, included ones too, comes
   from the virtual file system (zoxMCPPStream). Rules:
+  - A quoted include is looked for beside the including file, then from
+    the root of the virtual file system; never outside it.
   - A file the file system does not have answers null (with the warning
     "mcpp_setopencallback: %s not found\n" in developer mode); callers
     report missing files.
@@ -26,8 +28,11 @@
   Error reports a parse error with the innermost file name and the current
   lexer's line and column, and does not return: on the game thread it stops
   the game thread (zoxEngine::GameThreadError, which throws), elsewhere it
-  ends the program (zoxPlatformApp::Error). A class derived for a tool may
-  override it and return; the lexer then reads on as if at the end.
+  ends the program (zoxPlatformApp::Error). In exception mode
+  (SetExceptionMode) it throws a zoxException with the same text instead, on
+  any thread, for callers that can refuse bad text and go on. A class derived
+  for a tool may override it and return; the lexer then reads on as if at
+  the end.
 
   Names longer than 511 bytes are cut to fit their 512-byte slot.
 
@@ -76,6 +81,9 @@ public:
 	bool HasFile(const char* name) const;
 
 	void Error(const char* format, ...) const override __attribute__((format(printf, 2, 3)));
+	// Off for a parser fresh from the pool.
+	void SetExceptionMode(bool on) { m_bExceptionMode = on; }
+	bool IsExceptionMode() const { return m_bExceptionMode; }
 
 	// The module mutex, made on first use.
 	static void* GetMutex();
@@ -87,6 +95,7 @@ public:
 	int32_t numFileNames;
 
 private:
+	bool m_bExceptionMode = false;
 	// Pushes the lexer and the name and sets the lexer's parser.
 	zoxLexer* PushOpened(const char* name, char* text, size_t size);
 	void CloseAll();

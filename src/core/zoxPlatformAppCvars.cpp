@@ -110,7 +110,8 @@ int64_t zoxPlatformAppCvars::OpenDataFile(const char* name, uint8_t** buffer) {
 	const uint64_t size = zox::cPakFiles->OpenFile(name, buffer, hb_auto);
 	if (size == zoxPakFile::nosize) {
 		*buffer = nullptr;
-		return -1;
+		// The file system has said why it could not read a file it holds.
+		return zox::cPakFiles->FileExists(name) ? zoxPlatformApp::DATA_FILE_UNREADABLE : -1;
 	}
 	return static_cast<int64_t>(size);
 }

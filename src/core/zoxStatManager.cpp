@@ -226,29 +226,42 @@ zoxStatPerformanceTimer::zoxStatPerformanceTimer(const char* name, zoxStatBase& 
 void zoxStatPerformanceTimer::ResetAverage() {
 	m_dSumOfTimes = 0.0;
 	m_fSampleCount = 1.0f;
+	__atomic_store_n(&m_bAveraging, false, __ATOMIC_RELAXED);
 }
 
 void zoxStatPerformanceTimer::StartTimer() {
 	if (!IsEnabled()) {
+		m_bTiming = false;
 		ResetAverage();
 		return;
 	}
 	m_qwStartTick = zoxPlatform::cTimer ? zoxPlatform::cTimer->GetPerformanceCounter() : 0;
+	m_bTiming = true;
 }
 
 void zoxStatPerformanceTimer::EndTimer() {
+	// A section that began while the row was hidden has no start tick: its
+	// end would count every tick since the counter started.
+	const bool timing = m_bTiming;
+	m_bTiming = false;
 	if (!IsEnabled()) {
 		ResetAverage();
+		return;
+	}
+	if (!timing) {
 		return;
 	}
 	const uint64_t now = zoxPlatform::cTimer ? zoxPlatform::cTimer->GetPerformanceCounter() : 0;
 	// The drawing thread takes the total while the measuring thread adds to it.
 	__atomic_fetch_add(&m_qwAccumulatedTicks, now - m_qwStartTick, __ATOMIC_RELAXED);
+	__atomic_fetch_add(&m_iCompletedSections, 1, __ATOMIC_RELAXED);
 }
 
 double zoxStatPerformanceTimer::GetMeasuredTime() {
 	if (!IsEnabled()) {
 		ResetAverage();
+		__atomic_store_n(&m_qwAccumulatedTicks, 0, __ATOMIC_RELAXED);
+		__atomic_store_n(&m_iCompletedSections, 0, __ATOMIC_RELAXED);
 		return 0.0;
 	}
 	const uint64_t ticks = __atomic_exchange_n(&m_qwAccumulatedTicks, 0, __ATOMIC_RELAXED);
@@ -262,18 +275,28 @@ void zoxStatPerformanceTimer::DrawInfo(float y) {
 		return;
 	}
 	const double time = GetMeasuredTime();
-	m_dSumOfTimes += time;
-	if (m_fSampleCount <= 0.0f || m_fSampleCount >= 100.0f) {
-		m_fSampleCount = 1.0f;
-		m_dSumOfTimes = time;
+	// The average starts with the first frame in which a whole section was
+	// measured: the frames before it, since the row was shown, hold nothing.
+	const bool measured = __atomic_exchange_n(&m_iCompletedSections, 0, __ATOMIC_RELAXED) > 0;
+	const bool averaging = measured || __atomic_load_n(&m_bAveraging, __ATOMIC_RELAXED);
+	double average = 0.0;
+	if (averaging) {
+		__atomic_store_n(&m_bAveraging, true, __ATOMIC_RELAXED);
+		m_dSumOfTimes += time;
+		if (m_fSampleCount <= 0.0f || m_fSampleCount >= 100.0f) {
+			m_fSampleCount = 1.0f;
+			m_dSumOfTimes = time;
+		}
+		average = m_dSumOfTimes / static_cast<double>(m_fSampleCount);
 	}
-	const double average = m_dSumOfTimes / static_cast<double>(m_fSampleCount);
 	const float x0 = ValueColumn(*painter);
 	painter->DrawString("Frame: ", x0, y, zoxColor::green);
 	painter->DrawString(zoxStatManager::FormatText("%fms", time), x0 + 64.0f, y, TimeColour(time));
 	painter->DrawString("Avg: ", x0 + 176.0f, y, zoxColor::green);
 	painter->DrawString(zoxStatManager::FormatText("%fms", average), x0 + 240.0f, y, TimeColour(average));
-	m_fSampleCount += 1.0f;
+	if (averaging) {
+		m_fSampleCount += 1.0f;
+	}
 }
 
 // ---------------------------------------------------------------------------

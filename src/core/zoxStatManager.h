@@ -110,6 +110,14 @@ public:
 
 private:
 	void ResetAverage();
+
+	// Set by StartTimer while shown, so that EndTimer measures only sections
+	// it saw begin (measuring thread).
+	bool m_bTiming = false;
+	// Sections measured since the last draw, and whether the average has
+	// started since the row was shown.
+	int32_t m_iCompletedSections = 0;
+	bool m_bAveraging = false;
 };
 
 class zoxStatSimpleCounter : public zoxStatBase {

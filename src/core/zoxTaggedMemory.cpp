@@ -56,10 +56,10 @@ void* ReadPointer(void** address) {
 	return value;
 }
 
-// A size whose header would wrap around is as impossible to satisfy as one the
+// A size the heap's counter cannot hold is as impossible to satisfy as one the
 // system refuses.
 bool TotalSize(size_t size, size_t& total) {
-	if (size > SIZE_MAX - zoxTaggedMemory::header_size) {
+	if (size > zoxTaggedMemory::max_block_size) {
 		return false;
 	}
 	total = size + zoxTaggedMemory::header_size;
@@ -185,6 +185,7 @@ void zoxTaggedMemory::RemoveBlock(memBlock_s* header) {
 	if (!heap) {
 		return;
 	}
+	// Sizes never pass max_block_size, so the negation stays in range.
 	zoxAtomic::Add(&heap->m_iMemoryCounter, -static_cast<int32_t>(header->size));
 	if (header->prev) {
 		header->prev->next = header->next;
@@ -218,8 +219,8 @@ void* zoxTaggedMemory::Malloc(size_t size, zoxTaggedMemBlock& heap, const char* 
 	size_t total = 0;
 	memBlock_s* header = TotalSize(size, total) ? static_cast<memBlock_s*>(std::malloc(total)) : nullptr;
 	if (!header) {
-		zoxPlatform::Fatal("zoxTaggedMemory::Malloc: failed on allocation of %u bytes (%s:%d)", static_cast<unsigned>(size), file,
-			line);
+		zoxPlatform::Fatal("zoxTaggedMemory::Malloc: failed on allocation of %llu bytes (%s:%d)",
+			static_cast<unsigned long long>(size), file, line);
 	}
 	FillHeader(header, size, heap, ++heap.m_qwAllocCount);
 	AddBlock(header, heap);
@@ -251,8 +252,8 @@ void* zoxTaggedMemory::Realloc(void* memory, size_t size, zoxTaggedMemBlock& hea
 	size_t total = 0;
 	memBlock_s* moved = TotalSize(size, total) ? static_cast<memBlock_s*>(std::realloc(header, total)) : nullptr;
 	if (!moved) {
-		zoxPlatform::Fatal("zoxTaggedMemory::Realloc: failed on allocation of %u bytes (%s:%d)", static_cast<unsigned>(size), file,
-			line);
+		zoxPlatform::Fatal("zoxTaggedMemory::Realloc: failed on allocation of %llu bytes (%s:%d)",
+			static_cast<unsigned long long>(size), file, line);
 	}
 	FillHeader(moved, size, heap, ++heap.m_qwAllocCount);
 	AddBlock(moved, heap);

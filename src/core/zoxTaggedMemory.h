@@ -18,8 +18,9 @@
   "auto" is one-frame memory (Alloca): the main thread empties it at the end
   of every due frame, while the game thread is idle; never keep it longer.
 
-  Broken pointers, broken lists and exhausted memory end the program through
-  the application's fatal Error, naming the caller's file and line.
+  Broken pointers, broken lists, exhausted memory and sizes above
+  max_block_size end the program through the application's fatal Error,
+  naming the caller's file and line.
 
   Threads: any thread may call anything. One recursive mutex serialises every
   operation (so GarbageCollect may Purge while holding it); the heaps' byte
@@ -48,6 +49,10 @@ class zoxTaggedMemory {
 public:
 	static constexpr size_t header_size = 64;
 	static constexpr uint32_t HEAP_TAG = 0x3151983;
+	// The largest block: a heap counts its live bytes in 32 bits, so a bigger
+	// one could never be counted (or uncounted) right. Readers of outside
+	// data refuse sizes above it before they allocate.
+	static constexpr size_t max_block_size = 0x7fffffff;
 
 	static void* Malloc(size_t size, zoxTaggedMemBlock& heap, const char* file, int line);
 	static void* Calloc(size_t size, zoxTaggedMemBlock& heap, const char* file, int line);

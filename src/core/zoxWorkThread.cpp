@@ -75,6 +75,7 @@ bool zoxWorkThread::Start(const char* name, zoxPlatformThread::threadPriority_t 
 int zoxWorkThread::ThreadProc(void* thread) {
 	zoxWorkThread* self = static_cast<zoxWorkThread*>(thread);
 	int result = 0;
+	bool worked = false;
 	for (;;) {
 		self->Lock();
 		if (self->m_bWorkPending) {
@@ -86,11 +87,18 @@ int zoxWorkThread::ThreadProc(void* thread) {
 				break;
 			}
 			result = self->Run();
+			worked = true;
 			// Look for more work before reporting idle.
 			continue;
 		}
 		self->m_doneSignal.Raise();
 		self->Unlock();
+		// The object outlives this call: Stop(true) waits for the end of the
+		// loop, which lies past the next sleep.
+		if (worked) {
+			worked = false;
+			self->OnWorkDone();
+		}
 		self->m_workSignal.Wait(zoxSignal::WAIT_INFINITE);
 	}
 	self->Lock();

@@ -55,6 +55,12 @@ public:
 	// What the platform thread runs, given the work-thread object.
 	static int ThreadProc(void* thread);
 
+protected:
+	// On the work thread, each time it has raised done after its work and
+	// before it sleeps again (not when it leaves its loop): lets a derived
+	// thread wake whoever waits for it on something other than Wait.
+	virtual void OnWorkDone() {}
+
 private:
 	void Lock();
 	void Unlock();

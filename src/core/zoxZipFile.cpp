@@ -19,6 +19,11 @@ namespace {
 constexpr uint32_t END_RECORD_SIGNATURE = 0x06054b50;
 constexpr uint32_t CENTRAL_SIGNATURE = 0x02014b50;
 constexpr uint32_t LOCAL_SIGNATURE = 0x04034b50;
+constexpr uint32_t ZIP64_LOCATOR_SIGNATURE = 0x07064b50;
+constexpr uint64_t ZIP64_LOCATOR_SIZE = 20;
+// A 32-bit size or offset of all ones: the real value is in a ZIP64 field.
+constexpr int64_t ZIP64_MARKER = -1;
+constexpr int64_t METHOD_AES = 99;
 constexpr uint64_t END_RECORD_SIZE = 22;
 constexpr uint64_t CENTRAL_RECORD_SIZE = 46;
 constexpr uint64_t LOCAL_HEADER_SIZE = 30;
@@ -187,12 +192,28 @@ int64_t unzlocal_SearchCentralDir(filec_s* source) {
 	return found;
 }
 
-// Takes the source: on refusal it is closed.
-unzFile OpenSource(filec_s source) {
+// A ZIP64 end record leaves its locator right before the classic one, whose
+// fields may then look sound while the directory's position does not add up.
+bool HasZip64Locator(filec_s& source, int64_t endRecordPos) {
+	uint8_t locator[4];
+	return endRecordPos >= static_cast<int64_t>(ZIP64_LOCATOR_SIZE) &&
+		SourceSeek(source, static_cast<uint64_t>(endRecordPos) - ZIP64_LOCATOR_SIZE) &&
+		SourceRead(source, locator, sizeof(locator)) && U32(locator) == ZIP64_LOCATOR_SIGNATURE;
+}
+
+void SetError(int* error, int value) {
+	if (error) {
+		*error = value;
+	}
+}
+
+// Takes the source: on refusal it is closed, and error says why.
+unzFile OpenSource(filec_s source, int* error) {
 	const int64_t endRecordPos = unzlocal_SearchCentralDir(&source);
 	uint8_t record[END_RECORD_SIZE];
 	if (endRecordPos < 0 || !SourceSeek(source, static_cast<uint64_t>(endRecordPos)) ||
 		!SourceRead(source, record, sizeof(record))) {
+		SetError(error, UNZ_BADZIPFILE);
 		SourceClose(source);
 		return nullptr;
 	}
@@ -204,11 +225,22 @@ unzFile OpenSource(filec_s source) {
 	const int64_t dirOffset = S32(record + 16);
 	const uint64_t commentSize = U16(record + 20);
 	// 32768 entries or more, and sizes of 2^31 or more, read as negative.
-	if (diskNumber != 0 || dirDisk != 0 || entriesOnDisk != entriesTotal || entriesOnDisk < 0 || dirSize < 0 ||
-		dirOffset < 0 || endRecordPos < dirOffset + dirSize) {
+	int refusal = UNZ_OK;
+	if (HasZip64Locator(source, endRecordPos) || dirSize == ZIP64_MARKER || dirOffset == ZIP64_MARKER) {
+		refusal = UNZ_ZIP64;
+	} else if (diskNumber != 0 || dirDisk != 0 || entriesOnDisk != entriesTotal) {
+		refusal = UNZ_BADZIPFILE;
+	} else if (entriesOnDisk < 0) {
+		refusal = UNZ_TOOMANYENTRIES;
+	} else if (dirSize < 0 || dirOffset < 0 || endRecordPos < dirOffset + dirSize) {
+		refusal = UNZ_BADZIPFILE;
+	}
+	if (refusal != UNZ_OK) {
+		SetError(error, refusal);
 		SourceClose(source);
 		return nullptr;
 	}
+	SetError(error, UNZ_OK);
 	unzHandle_s* handle = static_cast<unzHandle_s*>(UNZ_CALLOC(sizeof(unzHandle_s)));
 	handle->source = source;
 	handle->globalInfo.entryCount = static_cast<uint64_t>(entriesOnDisk);
@@ -285,9 +317,12 @@ int unzlocal_GetCurrentFileInfoInternal(unzHandle_s* handle, unz_file_info_s* in
 	read.externalAttributes = S32(record + 38);
 	const int64_t localHeaderOffset = S32(record + 42);
 	// Fields that read as negative in the signed form would walk or size
-	// backwards: such entries are refused.
-	if (read.nameLength < 0 || read.extraLength < 0 || read.commentLength < 0 || read.compressedSize < 0 ||
-		read.uncompressedSize < 0 || localHeaderOffset < 0) {
+	// backwards: such entries are refused. All ones is ZIP64's marker: that
+	// record is listed under its own code and never opened.
+	const bool zip64 = read.compressedSize == ZIP64_MARKER || read.uncompressedSize == ZIP64_MARKER ||
+		localHeaderOffset == ZIP64_MARKER;
+	if (read.nameLength < 0 || read.extraLength < 0 || read.commentLength < 0 ||
+		(!zip64 && (read.compressedSize < 0 || read.uncompressedSize < 0 || localHeaderOffset < 0))) {
 		return UNZ_BADZIPFILE;
 	}
 	UnpackDate(read.dosDateTime, read.date);
@@ -312,15 +347,16 @@ int unzlocal_GetCurrentFileInfoInternal(unzHandle_s* handle, unz_file_info_s* in
 	if (internal) {
 		internal->localHeaderOffset = localHeaderOffset;
 	}
-	return UNZ_OK;
+	return zip64 ? UNZ_ZIP64 : UNZ_OK;
 }
 
+// A ZIP64 record is still current, so the walk can step over it.
 int ReadCurrentIntoHandle(unzHandle_s* handle) {
 	const int err =
 		unzlocal_GetCurrentFileInfoInternal(handle, &handle->entryInfo, &handle->entryInternal, nullptr, 0, nullptr,
 			0, nullptr, 0);
-	handle->entryValid = err == UNZ_OK;
-	return err;
+	handle->entryValid = err == UNZ_OK || err == UNZ_ZIP64;
+	return err == UNZ_ZIP64 ? UNZ_OK : err;
 }
 
 int CompareNames(const char* a, const char* b, int caseSensitivity) {
@@ -347,7 +383,8 @@ int CompareNames(const char* a, const char* b, int caseSensitivity) {
 // ---------------------------------------------------------------------------
 // Opening and closing
 
-unzFile unzOpen(const char* path, bool inMemory) {
+unzFile unzOpen(const char* path, bool inMemory, int* error) {
+	SetError(error, UNZ_ERRNO);
 	if (!path || !zoxPlatform::cFile) {
 		return nullptr;
 	}
@@ -358,10 +395,11 @@ unzFile unzOpen(const char* path, bool inMemory) {
 	filec_s source{};
 	if (!inMemory) {
 		source.stream = stream;
-		return OpenSource(source);
+		return OpenSource(source, error);
 	}
 	const int64_t size = stream->Size();
-	if (size < 0 || !stream->Seek(0)) {
+	// The image is one tagged block.
+	if (size < 0 || static_cast<uint64_t>(size) > zoxTaggedMemory::max_block_size || !stream->Seek(0)) {
 		delete stream;
 		return nullptr;
 	}
@@ -376,11 +414,12 @@ unzFile unzOpen(const char* path, bool inMemory) {
 	source.image = image;
 	source.imageSize = static_cast<uint64_t>(size);
 	source.ownsImage = true;
-	return OpenSource(source);
+	return OpenSource(source, error);
 }
 
-unzFile unzOpenImage(const uint8_t* image, uint64_t size) {
+unzFile unzOpenImage(const uint8_t* image, uint64_t size, int* error) {
 	if (!image && size > 0) {
+		SetError(error, UNZ_PARAMERROR);
 		return nullptr;
 	}
 	// A null image of size 0 still needs a non-null pointer to count as one.
@@ -389,7 +428,7 @@ unzFile unzOpenImage(const uint8_t* image, uint64_t size) {
 	source.image = image ? image : &empty;
 	source.imageSize = size;
 	source.ownsImage = false;
-	return OpenSource(source);
+	return OpenSource(source, error);
 }
 
 unzFile unzReOpen(const char* path, unzFile file) {
@@ -516,6 +555,7 @@ int unzGetCurrentFileInfo(unzFile file, unz_file_info_s* info, char* name, uint6
 	if (!file->entryValid) {
 		return UNZ_PARAMERROR;
 	}
+	// A ZIP64 record answers its code, with its name and fields filled.
 	return unzlocal_GetCurrentFileInfoInternal(file, info, nullptr, name, nameSize, extra, extraSize, comment,
 		commentSize);
 }
@@ -564,6 +604,10 @@ int unzOpenCurrentFile(unzFile file) {
 	}
 	const unz_file_info_s& central = file->entryInfo;
 	const int64_t localHeaderOffset = file->entryInternal.localHeaderOffset;
+	const int refusal = localHeaderOffset == ZIP64_MARKER ? UNZ_ZIP64 : zoxZipFile::EntryRefusal(central);
+	if (refusal != UNZ_OK) {
+		return refusal;
+	}
 	uint8_t header[LOCAL_HEADER_SIZE];
 	if (!SourceSeek(file->source, static_cast<uint64_t>(localHeaderOffset + file->prefixBytes)) ||
 		!SourceRead(file->source, header, sizeof(header))) {
@@ -576,18 +620,24 @@ int unzOpenCurrentFile(unzFile file) {
 	const int64_t uncompressedSize = S32(header + 22);
 	const int64_t nameLength = S16(header + 26);
 	const int64_t extraLength = S16(header + 28);
-	if (U32(header) != LOCAL_SIGNATURE || method != central.method || (method != 0 && method != 8) ||
-		nameLength != central.nameLength || extraLength < 0) {
+	if (U32(header) != LOCAL_SIGNATURE) {
+		return UNZ_BADZIPFILE;
+	}
+	// Encrypted data would only come out as noise.
+	if ((flags & FLAG_ENCRYPTED) != 0) {
+		return UNZ_ENCRYPTED;
+	}
+	if (method != central.method || (method != 0 && method != 8) || nameLength != central.nameLength ||
+		extraLength < 0) {
 		return UNZ_BADZIPFILE;
 	}
 	if ((flags & FLAG_DATA_DESCRIPTOR) == 0 &&
 		(crc != central.crc32 || compressedSize != central.compressedSize ||
 			uncompressedSize != central.uncompressedSize)) {
-		return UNZ_BADZIPFILE;
-	}
-	// Encrypted data would only come out as noise.
-	if ((central.flags & FLAG_ENCRYPTED) != 0 || (flags & FLAG_ENCRYPTED) != 0) {
-		return UNZ_BADZIPFILE;
+		// Writers that stream (or are told to) put ZIP64 sizes in the local
+		// header of even a small entry, whose central record is classic.
+		const bool zip64 = compressedSize == ZIP64_MARKER || uncompressedSize == ZIP64_MARKER;
+		return zip64 ? UNZ_ZIP64 : UNZ_BADZIPFILE;
 	}
 
 	unzEntryRead_s* entry = static_cast<unzEntryRead_s*>(UNZ_CALLOC(sizeof(unzEntryRead_s)));
@@ -763,9 +813,10 @@ int unzCloseCurrentFile(unzFile file) {
 // Whole-archive helpers
 
 int zoxZipFile::ReadDirectory(const uint8_t* image, uint64_t size, zoxArray<entry_s>& out) {
-	unzFile file = unzOpenImage(image, size);
+	int refusal = UNZ_BADZIPFILE;
+	unzFile file = unzOpenImage(image, size, &refusal);
 	if (!file) {
-		return UNZ_BADZIPFILE;
+		return refusal;
 	}
 	const uint64_t count = file->globalInfo.entryCount;
 	int err = UNZ_OK;
@@ -813,4 +864,65 @@ int zoxZipFile::ReadCurrentEntryWhole(unzFile file, uint8_t* buffer, uint64_t si
 		done += static_cast<uint64_t>(read);
 	}
 	return unzCloseCurrentFile(file);
+}
+
+int zoxZipFile::CheckCurrentEntry(unzFile file) {
+	constexpr int64_t DEFLATE_MAX_RATIO = 1032;
+	const int err = unzOpenCurrentFile(file);
+	if (err != UNZ_OK) {
+		return err;
+	}
+	const unzEntryRead_s* entry = file->openEntry;
+	const int64_t compressed = entry->compressedLeft;
+	const int64_t uncompressed = entry->uncompressedLeft;
+	const int64_t archiveSize = SourceSize(file->source);
+	const bool inside = archiveSize >= 0 && entry->inputPos + entry->prefixBytes <= archiveSize &&
+		compressed <= archiveSize - (entry->inputPos + entry->prefixBytes);
+	const bool producible = entry->method == 0 ? uncompressed == compressed
+											   : uncompressed <= compressed * DEFLATE_MAX_RATIO + 1024;
+	unzCloseCurrentFile(file);
+	return inside && producible ? UNZ_OK : UNZ_BADZIPFILE;
+}
+
+int zoxZipFile::EntryRefusal(const unz_file_info_s& info) {
+	if ((info.flags & FLAG_ENCRYPTED) != 0 || info.method == METHOD_AES) {
+		return UNZ_ENCRYPTED;
+	}
+	if (info.method != 0 && info.method != 8) {
+		return UNZ_BADMETHOD;
+	}
+	if (info.compressedSize == ZIP64_MARKER || info.uncompressedSize == ZIP64_MARKER) {
+		return UNZ_ZIP64;
+	}
+	return UNZ_OK;
+}
+
+zoxStr zoxZipFile::Reason(int error, const unz_file_info_s* info) {
+	switch (error) {
+	case UNZ_ZIP64:
+		return "it uses ZIP64";
+	case UNZ_ENCRYPTED:
+		return "it is encrypted";
+	case UNZ_TOOMANYENTRIES:
+		return "it has 32768 entries or more";
+	case UNZ_BADMETHOD:
+		break;
+	default:
+		return "";
+	}
+	// The methods everyday tools write, by their registered numbers.
+	static const struct {
+		int64_t method;
+		const char* name;
+	} names[] = {{1, "shrink"}, {2, "reduce"}, {3, "reduce"}, {4, "reduce"}, {5, "reduce"}, {6, "implode"},
+		{9, "Deflate64"}, {10, "PKWARE implode"}, {12, "bzip2"}, {14, "LZMA"}, {18, "IBM TERSE"}, {19, "IBM LZ77"},
+		{93, "Zstandard"}, {94, "MP3"}, {95, "XZ"}, {96, "JPEG"}, {97, "WavPack"}, {98, "PPMd"}};
+	const int64_t method = info ? info->method : -1;
+	for (const auto& known : names) {
+		if (known.method == method) {
+			return zoxStr::Format("compression method %lld (%s) is not supported", static_cast<long long>(method),
+				known.name);
+		}
+	}
+	return zoxStr::Format("compression method %lld is not supported", static_cast<long long>(method));
 }

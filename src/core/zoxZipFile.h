@@ -17,10 +17,13 @@
     assertion.
   - Fields are little-endian; each 16- and 32-bit field is held sign-extended
     to 64 bits (the archive key hashes the fields as held). An archive with
-    32768 or more entries, or an entry whose sizes, offset or name, extra or
-    comment length do not fit that signed form, is refused (-103) rather
-    than read with negative sizes.
-  - No encryption, no multi-disk archives, no ZIP64.
+    32768 or more entries (-109), or an entry whose sizes, offset or name,
+    extra or comment length do not fit that signed form, is refused (-103)
+    rather than read with negative sizes.
+  - No encryption (-108), no multi-disk archives, no ZIP64 (-106), no method
+    but stored and deflated (-107). A central record with ZIP64 sizes is
+    still listed (unzGetCurrentFileInfo answers -106 with its name and
+    fields, the walk goes on), but never opened.
   - Entry data IS checked against its CRC-32: unzCloseCurrentFile answers
     UNZ_CRCERROR when the whole entry was read and its CRC-32 differs, so a
     damaged archive never passes for good data.
@@ -47,6 +50,12 @@ constexpr int UNZ_PARAMERROR = -102;          // null handle, no open or current
 constexpr int UNZ_BADZIPFILE = -103;          // a signature or consistency check failed
 constexpr int UNZ_INTERNALERROR = -104;       // an allocation failed
 constexpr int UNZ_CRCERROR = -105;            // the entry's data does not match its CRC-32
+// Sound archives this reader does not read; kept apart from -103 so that the
+// user is told the real reason (zoxZipFile::Reason).
+constexpr int UNZ_ZIP64 = -106;               // ZIP64 fields or records
+constexpr int UNZ_BADMETHOD = -107;           // compressed other than stored or deflated
+constexpr int UNZ_ENCRYPTED = -108;           // the entry is encrypted
+constexpr int UNZ_TOOMANYENTRIES = -109;      // 32768 entries or more
 
 // The archive's bytes: a platform file or a memory image, exactly one set.
 struct filec_s {
@@ -107,11 +116,13 @@ struct unzHandle_s;
 using unzFile = unzHandle_s*;
 
 // Opens the archive at path; with inMemory the whole file is read into the
-// "static" heap and the file is closed. Null when it is missing or refused.
-unzFile unzOpen(const char* path, bool inMemory);
+// "static" heap and the file is closed. Null when it is missing or refused;
+// error (when given) then says why: -1 when it cannot be opened or read,
+// -106, -109, or -103 for anything else.
+unzFile unzOpen(const char* path, bool inMemory, int* error = nullptr);
 // Opens an archive held by the caller, who keeps the bytes alive and
-// unchanged until unzClose. Null when refused.
-unzFile unzOpenImage(const uint8_t* image, uint64_t size);
+// unchanged until unzClose. Null when refused, with error as unzOpen's.
+unzFile unzOpenImage(const uint8_t* image, uint64_t size, int* error = nullptr);
 // A new handle over a new file stream of path, with the same archive state
 // and no open entry; null when the path cannot be opened.
 unzFile unzReOpen(const char* path, unzFile file);
@@ -161,4 +172,18 @@ public:
 	// entry's uncompressed size: UNZ_OK only when every byte came out and the
 	// CRC-32 matched.
 	static int ReadCurrentEntryWhole(unzFile file, uint8_t* buffer, uint64_t size);
+	// Opens and closes the current entry of a handle without reading it:
+	// UNZ_OK when its headers agree, its compressed bytes lie inside the
+	// archive and its size is one its method can produce from them (stored:
+	// the same size; deflated: at most 1032 bytes per compressed byte, the
+	// format's limit). Lets a reader refuse a size the archive merely claims
+	// before it allocates the buffer.
+	static int CheckCurrentEntry(unzFile file);
+	// Why the central record alone rules the entry out: -108, -107, -106, or
+	// UNZ_OK when only opening it can tell.
+	static int EntryRefusal(const unz_file_info_s& info);
+	// The user's words for a refusal code: "it uses ZIP64", "compression
+	// method 12 (bzip2) is not supported", "it is encrypted" ...; info names
+	// the method. Empty for codes that mean damage rather than a refusal.
+	static zoxStr Reason(int error, const unz_file_info_s* info);
 };

@@ -46,14 +46,19 @@ void zoxBufferStreamDirect::Write8(uint8_t value) {
 }
 
 bool zoxBufferStreamDirect::WriteToFile(const char* path) {
-	const auto openWrite = zoxFoundation::Imports().openWrite;
-	zoxFileHandle* file = openWrite ? openWrite(path) : nullptr;
+	const auto openReplace = zoxFoundation::Imports().openReplace;
+	zoxFileHandle* file = openReplace ? openReplace(path) : nullptr;
 	if (file == nullptr) {
 		return false;
 	}
 	zoxAssert(m_dwSize != 0);
 	zoxAssert(m_pBuffer);
-	const bool written = m_pBuffer != nullptr && file->Write(m_pBuffer, static_cast<int64_t>(m_dwSize));
+	// Nothing to write leaves the old file alone; a failed write warns in Finish.
+	bool written = false;
+	if (m_pBuffer != nullptr) {
+		written = file->Write(m_pBuffer, static_cast<int64_t>(m_dwSize));
+		written = file->Finish() && written;
+	}
 	delete file;
 	return written;
 }
@@ -98,10 +103,20 @@ void zoxBufferStreamFileRead::Write8(uint8_t value) {
 // zoxBufferStreamFileWrite
 
 bool zoxBufferStreamFileWrite::OpenFile(const char* path) {
-	const auto openWrite = zoxFoundation::Imports().openWrite;
-	zoxFileHandle* file = openWrite ? openWrite(path) : nullptr;
+	CloseFile();
+	const auto openReplace = zoxFoundation::Imports().openReplace;
+	zoxFileHandle* file = openReplace ? openReplace(path) : nullptr;
 	m_pHandle = zoxSharedPtr<zoxFileHandle>(file);
 	return m_pHandle.IsValid();
+}
+
+bool zoxBufferStreamFileWrite::CloseFile() {
+	if (!m_pHandle.IsValid()) {
+		return false;
+	}
+	const bool written = m_pHandle->Finish();
+	m_pHandle = zoxSharedPtr<zoxFileHandle>();
+	return written;
 }
 
 uint8_t zoxBufferStreamFileWrite::Read8() {

@@ -104,11 +104,16 @@ protected:
 class zoxBufferStreamFileWrite : public zoxBufferStream {
 public:
 	zoxBufferStreamFileWrite() = default;
-	~zoxBufferStreamFileWrite() override = default;
+	// Finishes the file: what was written replaces the file on disk.
+	~zoxBufferStreamFileWrite() override { CloseFile(); }
 
-	// Creates or truncates path, replacing the held file whether or not the
-	// open succeeds.
+	// Starts a file that replaces path whole once finished (the old file
+	// stays until then, and stays when a write failed), finishing the held
+	// file first whether or not the open succeeds.
 	bool OpenFile(const char* path);
+	// Puts the written file in place; false (with a warning) when a write
+	// failed and the old file was kept, or when no file is open.
+	bool CloseFile();
 
 	// Asserted; answers 0.
 	uint8_t Read8() override;

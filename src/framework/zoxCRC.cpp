@@ -1,5 +1,9 @@
 #include "framework/zoxCRC.h"
 
+#include <zlib.h>
+
+#include <climits>
+
 namespace {
 
 using tables_t = std::array<std::array<uint32_t, 256>, 8>;
@@ -22,12 +26,6 @@ constexpr tables_t BuildTables() {
 	return tables;
 }
 
-// Little-endian whatever the host, so the tables' byte order always holds.
-inline uint32_t Load32(const uint8_t* p) {
-	return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16)
-		| (static_cast<uint32_t>(p[3]) << 24);
-}
-
 }
 
 namespace zoxCRC {
@@ -37,28 +35,21 @@ constinit const tables_t crc32_tab = BuildTables();
 static_assert(BuildTables()[0][1] == 0x77073096u, "the byte table is the reflected 0xEDB88320 one");
 
 uint32_t Mem32(const void* data, size_t size, uint32_t crc) {
-	const uint8_t* p = static_cast<const uint8_t*>(data);
-	const auto& t = crc32_tab;
-	crc = ~crc;
-
-	// Single bytes up to a 4-byte boundary keep the 8-byte loads aligned.
-	while (size > 0 && (reinterpret_cast<uintptr_t>(p) & 3u) != 0) {
-		crc = t[0][(crc ^ *p++) & 0xFFu] ^ (crc >> 8);
-		size--;
+	// zlib answers its own starting value for a null block; an empty block
+	// leaves the running CRC as it is.
+	if (size == 0) {
+		return crc;
 	}
-	while (size >= 8) {
-		const uint32_t one = Load32(p) ^ crc;
-		const uint32_t two = Load32(p + 4);
-		crc = t[7][one & 0xFFu] ^ t[6][(one >> 8) & 0xFFu] ^ t[5][(one >> 16) & 0xFFu] ^ t[4][one >> 24]
-			^ t[3][two & 0xFFu] ^ t[2][(two >> 8) & 0xFFu] ^ t[1][(two >> 16) & 0xFFu] ^ t[0][two >> 24];
-		p += 8;
-		size -= 8;
-	}
+	const Bytef* p = static_cast<const Bytef*>(data);
+	uLong result = crc;
+	// zlib counts in unsigned int: larger blocks go in pieces.
 	while (size > 0) {
-		crc = t[0][(crc ^ *p++) & 0xFFu] ^ (crc >> 8);
-		size--;
+		const uInt piece = size > UINT_MAX ? UINT_MAX : static_cast<uInt>(size);
+		result = crc32(result, p, piece);
+		p += piece;
+		size -= piece;
 	}
-	return ~crc;
+	return static_cast<uint32_t>(result);
 }
 
 }

@@ -3,12 +3,14 @@
   zoxCRC: the standard CRC-32 (reflected polynomial 0xEDB88320, register
   inverted on entry and exit: the CRC of zlib and PNG) over a memory block.
 
-  Mem32 runs on every network datagram, so it works eight bytes per step
-  with eight 1 KiB tables (slice-by-8); the result equals the byte-wise CRC.
-  Passing one block's result as crc for the next block gives the CRC of the
-  two blocks joined; start from 0.
+  Mem32 runs on every network datagram. zlib computes exactly this CRC,
+  with the processor's carry-less multiply where there is one, so Mem32 hands
+  the work to zlib's crc32; the tables below stay as the published byte
+  table, checked against zlib's. Passing one block's result as crc for the
+  next block gives the CRC of the two blocks joined; start from 0.
 
-  The tables are fixed data built at compile time: any thread may call.
+  The tables are fixed data built at compile time and zlib keeps no state:
+  any thread may call.
 */
 #include <array>
 #include <cstddef>

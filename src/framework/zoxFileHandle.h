@@ -10,6 +10,7 @@
 */
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 
 // An open file. Destruction closes it; using a closed handle is asserted.
 class zoxFileHandle {
@@ -45,6 +46,14 @@ public:
 		return size;
 	}
 	virtual bool IsValid() const = 0;
+	// The C stream under the handle, for libraries that write C streams
+	// (the image encoders); null when there is none.
+	virtual std::FILE* Stream() { return nullptr; }
+	// Ends writing; true when everything written reached the file. A
+	// replacing handle (zoxPlatformFile::OpenReplace) puts its file in place
+	// here, or keeps the old one; deleting it unfinished drops what was
+	// written (the writer gave up) and keeps the old file.
+	virtual bool Finish() { return true; }
 
 protected:
 	bool WriteFormattedVA(const char* fmt, va_list args);

@@ -25,10 +25,13 @@ struct zoxFoundationImports {
 	// no box could be shown.
 	int (*assertionBox)(const char* report);
 
-	// Binary read / binary write (created or truncated); null when the file
-	// cannot be opened. The caller deletes the handle.
+	// Binary read; null when the file cannot be opened. The caller deletes
+	// the handle.
 	zoxFileHandle* (*openRead)(const char* path);
-	zoxFileHandle* (*openWrite)(const char* path);
+	// Binary write of a file that replaces path whole once the handle's
+	// Finish succeeds (deleted unfinished, the old file stays); null when no
+	// file can be made there. The caller deletes the handle.
+	zoxFileHandle* (*openReplace)(const char* path);
 	// The file opens for reading (a folder is no file) / the folder exists.
 	bool (*fileExists)(const char* path);
 	bool (*directoryExists)(const char* path);

@@ -1,6 +1,11 @@
 #include "framework/zoxHashData.h"
 
 #include "framework/zoxAssert.h"
+#include "framework/zoxCRC.h"
+
+// The SHA1_* block interface is all this file needs of OpenSSL.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -27,12 +32,8 @@ inline uint32_t LoadLE(const uint8_t* p) {
 		| (static_cast<uint32_t>(p[3]) << 24);
 }
 
-inline uint32_t LoadBE(const uint8_t* p) {
-	return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) | (static_cast<uint32_t>(p[2]) << 8)
-		| static_cast<uint32_t>(p[3]);
-}
-
-using transform_t = void (*)(uint32_t* digest, const uint8_t* block);
+// Runs the compression over count consecutive 64-byte blocks.
+using transform_t = void (*)(uint32_t* digest, const uint8_t* blocks, uint32_t count);
 
 // MD5 compression of one 64-byte block, unrolled: the round functions and
 // shift amounts are constants per step.
@@ -132,55 +133,32 @@ void MD5Transform(uint32_t* digest, const uint8_t* block) {
 #undef ZOX_MD5_H
 #undef ZOX_MD5_I
 
-// SHA-1 compression of one 64-byte block. The message schedule is kept as a
-// ring of 16 words, and each group of 20 rounds runs without a branch.
-#define ZOX_SHA1_ROUND(f, k) \
-	do { \
-		const uint32_t temp = RotateLeft(a, 5) + (f) + e + (k) + w[i & 15]; \
-		e = d; \
-		d = c; \
-		c = RotateLeft(b, 30); \
-		b = a; \
-		a = temp; \
-	} while (0)
-
-void SHA1Transform(uint32_t* digest, const uint8_t* block) {
-	uint32_t w[16];
-	for (int i = 0; i < 16; i++) {
-		w[i] = LoadBE(block + i * 4);
-	}
-	auto schedule = [&w](int i) {
-		w[i & 15] = RotateLeft(w[(i - 3) & 15] ^ w[(i - 8) & 15] ^ w[(i - 14) & 15] ^ w[i & 15], 1);
-	};
-	uint32_t a = digest[0], b = digest[1], c = digest[2], d = digest[3], e = digest[4];
-	int i = 0;
-	for (; i < 16; i++) {
-		ZOX_SHA1_ROUND(d ^ (b & (c ^ d)), 0x5A827999u);
-	}
-	for (; i < 20; i++) {
-		schedule(i);
-		ZOX_SHA1_ROUND(d ^ (b & (c ^ d)), 0x5A827999u);
-	}
-	for (; i < 40; i++) {
-		schedule(i);
-		ZOX_SHA1_ROUND(b ^ c ^ d, 0x6ED9EBA1u);
-	}
-	for (; i < 60; i++) {
-		schedule(i);
-		ZOX_SHA1_ROUND((b & c) | (d & (b | c)), 0x8F1BBCDCu);
-	}
-	for (; i < 80; i++) {
-		schedule(i);
-		ZOX_SHA1_ROUND(b ^ c ^ d, 0xCA62C1D6u);
-	}
-	digest[0] += a;
-	digest[1] += b;
-	digest[2] += c;
-	digest[3] += d;
-	digest[4] += e;
+// SHA-1 over whole 64-byte blocks: OpenSSL's block function (SHA
+// instructions or vector code where the processor has them) continues the
+// chaining words. A context that holds no partial block hands every whole
+// block straight to it; its length fields are not used here, the padding
+// and length are this file's.
+void SHA1Transform(uint32_t* digest, const uint8_t* blocks, uint32_t count) {
+	SHA_CTX context;
+	SHA1_Init(&context);
+	context.h0 = digest[0];
+	context.h1 = digest[1];
+	context.h2 = digest[2];
+	context.h3 = digest[3];
+	context.h4 = digest[4];
+	SHA1_Update(&context, blocks, static_cast<size_t>(count) * 64);
+	digest[0] = context.h0;
+	digest[1] = context.h1;
+	digest[2] = context.h2;
+	digest[3] = context.h3;
+	digest[4] = context.h4;
 }
 
-#undef ZOX_SHA1_ROUND
+void MD5Blocks(uint32_t* digest, const uint8_t* blocks, uint32_t count) {
+	for (uint32_t i = 0; i < count; i++) {
+		MD5Transform(digest, blocks + i * 64);
+	}
+}
 
 // Block buffering shared by MD5 and SHA-1. The bit count is 32 bits wide, so
 // only bytes whose bits still fit are taken; the first byte beyond that sets
@@ -205,14 +183,15 @@ void FeedBlocks(zoxHashData& hash, const uint8_t* data, uint32_t length, transfo
 		data += take;
 		length -= take;
 		if (pos == 64) {
-			transform(hash.m_dwDigest, hash.m_byBlock);
+			transform(hash.m_dwDigest, hash.m_byBlock, 1);
 			pos = 0;
 		}
 	}
-	while (length >= 64) {
-		transform(hash.m_dwDigest, data);
-		data += 64;
-		length -= 64;
+	if (length >= 64) {
+		const uint32_t blocks = length / 64;
+		transform(hash.m_dwDigest, data, blocks);
+		data += blocks * 64;
+		length -= blocks * 64;
 	}
 	if (length > 0) {
 		std::memcpy(hash.m_byBlock, data, length);
@@ -228,7 +207,7 @@ void PadToLength(zoxHashData& hash, transform_t transform) {
 	hash.m_byBlock[pos++] = 0x80;
 	if (pos > 56) {
 		std::memset(hash.m_byBlock + pos, 0, 64 - pos);
-		transform(hash.m_dwDigest, hash.m_byBlock);
+		transform(hash.m_dwDigest, hash.m_byBlock, 1);
 		pos = 0;
 	}
 	std::memset(hash.m_byBlock + pos, 0, 56 - pos);
@@ -241,38 +220,12 @@ HashAlgorithm* const HashAlgorithms[kNumTypes] = {&s_crc32, &s_adler32, &s_md5, 
 
 // CRC-32 ----------------------------------------------------------------------
 
-uint32_t CRC32Hash::crc32_table[256];
-bool CRC32Hash::built = false;
-
-void CRC32Hash::buildTable() {
-	for (uint32_t i = 0; i < 256; i++) {
-		uint32_t c = i;
-		for (int bit = 0; bit < 8; bit++) {
-			c = (c & 1u) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-		}
-		crc32_table[i] = c;
-	}
-}
-
 void CRC32Hash::Initialize(zoxHashData& hash) {
-	if (!built) {
-		buildTable();
-		built = true;
-	}
 }
 
 void CRC32Hash::digestData(zoxHashData& hash, const uint8_t* data, uint32_t length) {
-	uint32_t crc = ~hash.m_dwDigest[0];
-	while (length >= 2) {
-		crc = crc32_table[(crc ^ data[0]) & 0xFFu] ^ (crc >> 8);
-		crc = crc32_table[(crc ^ data[1]) & 0xFFu] ^ (crc >> 8);
-		data += 2;
-		length -= 2;
-	}
-	if (length > 0) {
-		crc = crc32_table[(crc ^ data[0]) & 0xFFu] ^ (crc >> 8);
-	}
-	hash.m_dwDigest[0] = ~crc;
+	// The digest word holds the finished CRC between pieces, as Mem32 takes it.
+	hash.m_dwDigest[0] = zoxCRC::Mem32(data, length, hash.m_dwDigest[0]);
 }
 
 void CRC32Hash::WrapUp(zoxHashData& hash) {
@@ -308,11 +261,11 @@ void MD5Hash::Initialize(zoxHashData& hash) {
 }
 
 void MD5Hash::digestData(zoxHashData& hash, const uint8_t* data, uint32_t length) {
-	FeedBlocks(hash, data, length, MD5Transform);
+	FeedBlocks(hash, data, length, MD5Blocks);
 }
 
 void MD5Hash::WrapUp(zoxHashData& hash) {
-	PadToLength(hash, MD5Transform);
+	PadToLength(hash, MD5Blocks);
 	const uint32_t bits = hash.m_dwBitCount;
 	hash.m_byBlock[56] = static_cast<uint8_t>(bits);
 	hash.m_byBlock[57] = static_cast<uint8_t>(bits >> 8);
@@ -349,7 +302,7 @@ void SHA1Hash::WrapUp(zoxHashData& hash) {
 	hash.m_byBlock[61] = static_cast<uint8_t>(bits >> 16);
 	hash.m_byBlock[62] = static_cast<uint8_t>(bits >> 8);
 	hash.m_byBlock[63] = static_cast<uint8_t>(bits);
-	SHA1Transform(hash.m_dwDigest, hash.m_byBlock);
+	SHA1Transform(hash.m_dwDigest, hash.m_byBlock, 1);
 	hash.m_dwBlockPos = 0;
 }
 

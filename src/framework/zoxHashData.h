@@ -12,10 +12,10 @@
   further data is ignored without a report. WrapUp is called once per digest;
   Initialize starts a new one.
 
-  The algorithms live in the table HashAlgorithms, indexed by type. Objects
-  are independent, but the CRC-32 byte table is built by the first CRC-32
-  Initialize without a lock: make one CRC-32 digest on one thread before
-  using them on several at once.
+  The algorithms live in the table HashAlgorithms, indexed by type. CRC-32
+  is zoxCRC::Mem32 (zlib's), and SHA-1's whole blocks go through OpenSSL's
+  block function; both compute exactly the published algorithms. Objects are
+  independent and nothing is shared or built lazily: any thread may hash.
 */
 #include <cstdint>
 
@@ -80,11 +80,6 @@ public:
 	void digestData(zoxHashData& hash, const uint8_t* data, uint32_t length) override;
 	void WrapUp(zoxHashData& hash) override;
 	uint32_t getNumDigest() const override { return 1; }
-
-private:
-	static void buildTable();
-	static uint32_t crc32_table[256];
-	static bool built;
 };
 
 class Adler32Hash final : public HashAlgorithm {

@@ -882,30 +882,20 @@ void zoxStr::WriteToFile(const char* path) const {
 		return;
 	}
 	const zoxStr fullPath = FormatPath(path);
-	const auto openWrite = zoxFoundation::Imports().openWrite;
-	zoxFileHandle* file = openWrite ? openWrite(fullPath.c_str()) : nullptr;
+	const auto openReplace = zoxFoundation::Imports().openReplace;
+	zoxFileHandle* file = openReplace ? openReplace(fullPath.c_str()) : nullptr;
 	if (!file) {
 		zoxFoundation::Print("zoxStr::WriteToFile: Unable to open %s for writing\n", fullPath.c_str());
 		return;
 	}
+	// A failed write warns and keeps the file that was there.
 	file->Write(m_pBuffer, m_iLength);
+	file->Finish();
 	delete file;
 }
 
 // ---------------------------------------------------------------------------
 // Hashing
-
-uint32_t zoxStr::Hash() const {
-	return Hash(c_str());
-}
-
-uint32_t zoxStr::Hash(const char* text) {
-	uint32_t hash = 0;
-	for (const char* p = text; p && *p; ++p) {
-		hash = hash * 65599u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
-	}
-	return hash;
-}
 
 uint32_t zoxStr::HashNoCase() const {
 	return HashNoCase(c_str());

@@ -21,6 +21,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class zoxDict;
 
@@ -157,7 +158,8 @@ public:
 	void WriteToFile(const char* path) const;
 
 	// Key hashes of every engine hash table.
-	uint32_t Hash() const;
+	// Inline below: the engine's maps hash every key they look up.
+	uint32_t Hash() const { return Hash(c_str()); }
 	static uint32_t Hash(const char* text);
 	uint32_t HashNoCase() const;
 	static uint32_t HashNoCase(const char* text);
@@ -203,3 +205,58 @@ private:
 	uint32_t* m_pBuffer = nullptr;
 	size_t m_size = 0;
 };
+
+namespace zoxStrHashDetail {
+
+// A byte of text as the hash takes it: signed, widened to 32 bits.
+inline uint32_t Byte(const char* p) {
+	return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
+}
+
+constexpr uint32_t Power(int exponent) {
+	uint32_t power = 1;
+	for (int i = 0; i < exponent; ++i) {
+		power *= 65599u;
+	}
+	return power;
+}
+
+}
+
+inline uint32_t zoxStr::Hash(const char* text) {
+	using zoxStrHashDetail::Byte;
+	using zoxStrHashDetail::Power;
+	if (!text) {
+		return 0;
+	}
+	// h = h * 65599 + byte, eight bytes per step: h * 65599^8 plus each byte
+	// times its own power. All of it is arithmetic modulo 2^32, so the value
+	// is exactly the byte-at-a-time one, but the products no longer wait for
+	// each other.
+	constexpr uint32_t p1 = Power(1), p2 = Power(2), p3 = Power(3), p4 = Power(4);
+	constexpr uint32_t p5 = Power(5), p6 = Power(6), p7 = Power(7), p8 = Power(8);
+	size_t length = std::strlen(text);
+	const char* p = text;
+	uint32_t hash = 0;
+	while (length >= 8) {
+		hash = hash * p8 + Byte(p) * p7 + Byte(p + 1) * p6 + Byte(p + 2) * p5 + Byte(p + 3) * p4 + Byte(p + 4) * p3 +
+			Byte(p + 5) * p2 + Byte(p + 6) * p1 + Byte(p + 7);
+		p += 8;
+		length -= 8;
+	}
+	if (length >= 4) {
+		hash = hash * p4 + Byte(p) * p3 + Byte(p + 1) * p2 + Byte(p + 2) * p1 + Byte(p + 3);
+		p += 4;
+		length -= 4;
+	}
+	switch (length) {
+	case 3:
+		return hash * p3 + Byte(p) * p2 + Byte(p + 1) * p1 + Byte(p + 2);
+	case 2:
+		return hash * p2 + Byte(p) * p1 + Byte(p + 1);
+	case 1:
+		return hash * p1 + Byte(p);
+	default:
+		return hash;
+	}
+}

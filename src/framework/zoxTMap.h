@@ -50,8 +50,11 @@ public:
 	static constexpr uint64_t primeCount = sizeof(tmapPrimes) / sizeof(tmapPrimes[0]);
 	static constexpr float maxLoad = 0.75f;
 
-	zoxTMap() : m_qwSize(tmapPrimes[0]), m_qwCount(0), m_fLoad(0.0f), m_ppBuckets(new node_t*[tmapPrimes[0]]()) {}
-	zoxTMap(const zoxTMap& other) : m_qwSize(0), m_qwCount(0), m_fLoad(0.0f), m_ppBuckets(nullptr) { Copy(other); }
+	zoxTMap() : m_qwCount(0), m_fLoad(0.0f), m_ppBuckets(new node_t*[tmapPrimes[0]]()) { SetSize(tmapPrimes[0]); }
+	zoxTMap(const zoxTMap& other) : m_qwCount(0), m_fLoad(0.0f), m_ppBuckets(nullptr) {
+		SetSize(0);
+		Copy(other);
+	}
 	zoxTMap& operator=(const zoxTMap& other) {
 		Copy(other);
 		return *this;
@@ -68,8 +71,8 @@ public:
 	// The first node of the key's chain with an equal key, or null.
 	node_t* FindNode(const L& key) const {
 		const uint64_t hash = zoxKeyHash::Of(key);
-		for (node_t* node = m_ppBuckets[hash % m_qwSize]; node != nullptr; node = node->m_pNext) {
-			if (zoxKeyHash::Equal(node->m_key, key)) {
+		for (node_t* node = m_ppBuckets[BucketOf(hash)]; node != nullptr; node = node->m_pNext) {
+			if (SameHashOrUnknown(node->m_qwHash, hash) && zoxKeyHash::Equal(node->m_key, key)) {
 				return node;
 			}
 		}
@@ -116,7 +119,7 @@ public:
 		}
 		DestroyNodes();
 		delete[] m_ppBuckets;
-		m_qwSize = other.m_qwSize;
+		SetSize(other.m_qwSize);
 		m_qwCount = other.m_qwCount;
 		m_fLoad = other.m_fLoad;
 		m_ppBuckets = new node_t*[m_qwSize]();
@@ -149,11 +152,13 @@ public:
 		}
 		node_t** buckets = new node_t*[newSize]();
 		node_t** tails = new node_t*[newSize]();
-		for (uint64_t i = 0; i < m_qwSize; ++i) {
+		const uint64_t oldSize = m_qwSize;
+		SetSize(newSize);
+		for (uint64_t i = 0; i < oldSize; ++i) {
 			while (node_t* node = m_ppBuckets[i]) {
 				m_ppBuckets[i] = node->m_pNext;
 				node->m_pNext = nullptr;
-				const uint64_t index = node->m_qwHash % newSize;
+				const uint64_t index = BucketOf(node->m_qwHash);
 				node_t** slot = tails[index] ? &tails[index]->m_pNext : &buckets[index];
 				*slot = node;
 				node->m_ppLink = slot;
@@ -163,7 +168,6 @@ public:
 		delete[] m_ppBuckets;
 		delete[] tails;
 		m_ppBuckets = buckets;
-		m_qwSize = newSize;
 		CalcLoadFactor();
 	}
 
@@ -219,7 +223,7 @@ private:
 	node_t* Insert(node_t* node) {
 		node->m_qwHash = zoxKeyHash::Of(node->m_key);
 		Resize();
-		node_t** bucket = &m_ppBuckets[node->m_qwHash % m_qwSize];
+		node_t** bucket = &m_ppBuckets[BucketOf(node->m_qwHash)];
 		node->m_pNext = *bucket;
 		if (*bucket != nullptr) {
 			(*bucket)->m_ppLink = &node->m_pNext;
@@ -255,7 +259,37 @@ private:
 		}
 	}
 
+	// The bucket of a hash: hash % m_qwSize. Every size is below 2^32, and
+	// for hashes below 2^32 too (all but pointer hashes) the remainder comes
+	// from two multiplications by a constant kept with the size (Lemire's
+	// exact "fastmod"), which is far quicker than a 64-bit division.
+	uint64_t BucketOf(uint64_t hash) const {
+		if ((hash >> 32) == 0) {
+			const uint64_t fraction = m_qwModMultiplier * hash;
+			return static_cast<uint64_t>((static_cast<unsigned __int128>(fraction) * m_qwSize) >> 64);
+		}
+		return hash % m_qwSize;
+	}
+
+	// Nodes carry their hash. For text, equal keys always hash alike, so a
+	// different hash settles a comparison without reading the texts; a key
+	// record's equality is its own and may ignore its hash, so it is always
+	// asked.
+	static bool SameHashOrUnknown(uint64_t stored, uint64_t probe) {
+		if constexpr (zoxKeyHash::isText<K> && zoxKeyHash::isText<L>) {
+			return stored == probe;
+		} else {
+			return true;
+		}
+	}
+
+	void SetSize(uint64_t size) {
+		m_qwSize = size;
+		m_qwModMultiplier = size > 1 ? ~uint64_t{0} / size + 1 : 0;
+	}
+
 	uint64_t m_qwSize;
+	uint64_t m_qwModMultiplier;
 	uint64_t m_qwCount;
 	float m_fLoad;
 	node_t** m_ppBuckets;

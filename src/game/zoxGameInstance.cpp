@@ -1,53 +1,252 @@
 #include "game/zoxGameInstance.h"
 
+#include "audio/zoxAudio.h"
+#include "core/zoxArchive.h"
+#include "core/zoxCommand.h"
+#include "core/zoxConsole.h"
+#include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
+#include "core/zoxEngine.h"
+#include "core/zoxException.h"
 #include "core/zoxInputAction.h"
+#include "core/zoxInterpolantManager.h"
 #include "core/zoxPakFile.h"
+#include "core/zoxStatManager.h"
+#include "core/zoxTaggedMemory.h"
+#include "framework/zoxAssert.h"
+#include "framework/zoxCRC.h"
+#include "game/Trails/zoxTrailManager.h"
+#include "game/gameMode/zoxGameMode.h"
+#include "game/gameState/zoxGameState.h"
+#include "game/zoxActor.h"
+#include "game/zoxCheatManager.h"
+#include "game/zoxGameObject.h"
+#include "game/zoxHud.h"
+#include "game/zoxPuppet.h"
+#include "game/zoxSaveManager.h"
+#include "math/zoxRand.h"
+#include "network/zoxNetwork.h"
+#include "network/zoxNetworkMessages.h"
+#include "network/zoxNetworkObjectPool.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformInput.h"
+#include "platform/zoxPlatformTimer.h"
+#include "renderer/zoxFont.h"
+#include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRenderUtils.h"
+#include "renderer/zoxRenderView.h"
+#include "rhi/zoxRHI.h"
+#include "rhi/zoxRHIShaderManager.h"
 #include "script/zoxScriptManager.h"
+#include "social/zoxSocialAchievements.h"
+#include "social/zoxSocialLobby.h"
+#include "ui/zoxUI.h"
 
-const char* const zoxMorvaneGameInit::actionNames[ACTION_COUNT] = {
-	"fireprimary",
-	"firesecondary",
-	"forward",
-	"backward",
-	"strafeleft",
-	"straferight",
-	"moveup",
-	"movedown",
-	"nitro",
-	"rollleft",
-	"rollright",
-	"headlights",
-	"primaryselect",
-	"secondaryselect",
-	"rearview",
+#include <cstdio>
+#include <cstring>
+
+zoxCvar g_desiredlocalplayers("g_desiredlocalplayers", CVF_INT, "1", 1.0f, 8.0f,
+	"Set the desired splitscreen player count for the next game");
+
+const char* const zoxGameInstance::defaultNames[DEFAULT_NAME_COUNT] = {
+	"Kestrel", "Vanta", "Orrin", "Sable", "Tamsin", "Brann", "Ilsa", "Corvo", "Nyx",
+	"Halden", "Ryka", "Deverel", "Moth", "Quillon", "Ysolde", "Fenwick", "Atha", "Juno",
 };
 
 namespace {
 
-// Built in this order: the listener registers with the instance's events.
-zoxGameInstance s_gameInstance;
-zoxMorvaneGameInit s_gameInit;
+bool g_bFreezeObjects = false;
+
+void FreezeObjectsCommand() {
+	g_bFreezeObjects = !g_bFreezeObjects;
+}
+
+zoxCommandItem s_freezeObjects("freezeobjects", &FreezeObjectsCommand);
+
+// The statistics group "gamecore" and its counters, made together on first
+// use so their rows keep this order.
+struct gameCoreStats_s {
+	zoxStatGroup& group;
+	zoxStatSimpleCounter activeSounds;
+	zoxStatSimpleCounter processedObjects;
+	zoxStatSimpleCounter currentGameState;
+	zoxStatSimpleCounter activePlayers;
+	zoxStatSimpleCounter ticks;
+
+	explicit gameCoreStats_s(zoxStatGroup& owner)
+		: group(owner), activeSounds("Active Sounds", owner), processedObjects("Processed Objects", owner),
+		  currentGameState("Current Game State", owner), activePlayers("Active Players", owner), ticks("Ticks", owner) {}
+};
+
+gameCoreStats_s& Stats() {
+	static gameCoreStats_s* stats = new gameCoreStats_s(*zoxStatManager::GetProgramGroup("gamecore"));
+	return *stats;
+}
+
+// What the game asks of the sound device; nothing while there is none.
+void ClearGlobalEffect() {
+	if (zox::cAudio) {
+		zox::cAudio->SetGlobalEffect(nullptr);
+	}
+}
+void SetListenerAtOrigin() {
+	if (zox::cAudio) {
+		zox::cAudio->m_listenerTransform.SetIdentity();
+	}
+}
+int32_t SourceCount() {
+	return zox::cAudio ? zox::cAudio->NumSources() : 0;
+}
+void StopSource(int32_t source) {
+	zox::cAudio->Stop(source);
+}
+int32_t PlayingSourceCount() {
+	int32_t playing = 0;
+	for (int32_t source = 0; source < SourceCount(); ++source) {
+		playing += zox::cAudio->Playing(source) ? 1 : 0;
+	}
+	return playing;
+}
+
+// The game instance of the program.
+zoxGameInstance gameLocal;
 
 struct install_t {
 	install_t() {
-		s_gameInstance.m_events.Register("OnGameInit", &s_gameInit, &zoxMorvaneGameInit::OnGameInit);
-		zox::cGame = &s_gameInstance;
+		zox::cGame = &gameLocal;
+		zoxGame::cLocal = &gameLocal;
 	}
 } s_install;
 
+void DrawLines(const gameTextLine_t* lines, uint32_t count) {
+	if (count == 0) {
+		return;
+	}
+	zoxFont* font = zox::cConsole ? zox::cConsole->GetFont() : nullptr;
+	if (!font) {
+		return;
+	}
+	zoxRenderUtils::SetOrtho();
+	// Newest (the top of the stack) first, 16 pixels per line.
+	float y = 16.0f;
+	for (uint32_t i = count; i-- > 0; y += 16.0f) {
+		char text[gameTextLine_t::TEXT_SIZE];
+		std::memcpy(text, lines[i].text, sizeof(text));
+		text[sizeof(text) - 1] = '\0';
+		for (char* c = text; *c; ++c) {
+			if (*c == '\n') {
+				*c = ' ';
+			}
+		}
+		font->DrawString(text, 32.0f, y, 1.0f, false, lines[i].colour);
+	}
 }
 
-void zoxMorvaneGameInit::OnGameInit() {
-	for (int32_t action = 0; action < ACTION_COUNT; ++action) {
-		zox::cActions->AddAction(static_cast<unsigned char>(action), actionNames[action]);
+void AddNested(zoxArchive& archive, zoxArchive& nested) {
+	unsigned char* data = nullptr;
+	int size = 0;
+	nested.ToRawData(&data, &size);
+	archive.AddChunk(data, size);
+}
+
+// Reads the next object form when the class it names is base or derives
+// from it; otherwise skips the chunk. Saves come from outside: a wrong class
+// must never be made, since making a game object links and registers it.
+zoxObject* ReadSavedObject(zoxArchive& archive, const zoxRTTI& base) {
+	const int32_t cursor = archive.m_nCurrentBlock;
+	zoxArchive state;
+	const bool opened = archive.OpenNextChunk(state) == ARCHIVE_OK;
+	archive.m_nCurrentBlock = cursor;
+	const char* name = opened ? state.NextString() : nullptr;
+	const zoxRTTI* record = name ? zoxRTTI::Find(name) : nullptr;
+	if (!record || !record->InstanceOf(base.ClassName())) {
+		int size = 0;
+		archive.NextChunk(&size);
+		zoxPlatform::Warn("zoxGameInstance::Deserialize: skipped a saved object that is no %s\n", base.ClassName());
+		return nullptr;
+	}
+	zoxObject* object = nullptr;
+	object >>= archive;
+	return object;
+}
+
+template <typename T>
+void AddInt(zoxArchive& archive, T value) {
+	const int32_t number = static_cast<int32_t>(value);
+	archive.AddValue(number);
+}
+
+}
+
+zoxGameLocal* zoxGame::cLocal = nullptr;
+
+// Construction and life -----------------------------------------------------
+
+zoxGameInstance::zoxGameInstance() : m_infoLines(INFO_LINE_STEP) {
+	m_bLocalClientActive[0] = true;
+	for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
+		m_players[i].m_iPlayerNumber = i;
+	}
+}
+
+zoxGameInstance::~zoxGameInstance() {
+	// The instance lives as long as the process: by the time it is destroyed
+	// the tagged heaps, their locks included, may be gone, so the state and
+	// mode objects are left to the heap they came from.
+	m_detachedStates.Empty();
+	m_pGameStateObject.Release();
+	m_pGameModeObject.Release();
+}
+
+void zoxGameInstance::FreeGameState(zoxGameState* state) {
+	if (state && !zoxTaggedMemory::IsShuttingDown()) {
+		delete state;
+	}
+}
+
+void zoxGameInstance::NewGameStateObject() {
+	if (m_pendingGameState < 0 || m_pendingGameState >= GAMESTATE_COUNT) {
+		zoxAssert(m_pendingGameState >= 0 && m_pendingGameState < GAMESTATE_COUNT);
+		return;
+	}
+	zoxRTTI* record = gameStateObjects[m_pendingGameState];
+	zoxAssert(gameStateObjects[m_pendingGameState]);
+	if (!record) {
+		return;
+	}
+	auto* state = static_cast<zoxGameState*>(record->Factory()());
+	zoxGameState* previous = m_pGameStateObject.Release();
+	m_pGameStateObject.Reset(state);
+	FreeGameState(previous);
+	if (state) {
+		state->Init();
+	}
+}
+
+void zoxGameInstance::NewGameModeObject() {
+	if (m_gameMode < 0 || m_gameMode >= GAMEMODE_COUNT) {
+		zoxAssert(m_gameMode >= 0 && m_gameMode < GAMEMODE_COUNT);
+		return;
+	}
+	zoxRTTI* record = gameModeObjects[m_gameMode];
+	zoxAssert(gameModeObjects[m_gameMode]);
+	if (!record) {
+		return;
+	}
+	if (m_pGameModeObject.IsValid() && m_pGameModeObject->InstanceOf(record->ClassName())) {
+		return;
+	}
+	auto* mode = static_cast<zoxGameMode*>(record->Factory()());
+	m_pGameModeObject.Reset(mode);
+	if (mode) {
+		mode->Init();
 	}
 }
 
 void zoxGameInstance::Init() {
-	m_events.Exec("OnGameInit");
+	NewGameStateObject();
+	zoxSaveManager::InitSaveFolder();
+	Delegate().Exec("OnGameInit");
 	zoxPlatformApp* app = zoxPlatform::cApp;
 	const bool userConfig = app->UserConfigExists(zoxPlatformApp::USER_CONFIG);
 	app->ReadConfigFile(zoxPlatformApp::USER_CONFIG);
@@ -58,39 +257,324 @@ void zoxGameInstance::Init() {
 	}
 	zox::cCvars->InitParams();
 	app->ReadConfigFile("autoexec.cfg");
+	zoxSocial::cAchievements->Init();
+
+	m_bNewGame = false;
+	m_clientPlayerID[0] = 0;
+	m_pClientCmd[0] = &m_players[0].m_cmd;
+	m_viewPlayerID[0] = 0;
+	m_players[0].m_iState = zoxPlayer::STATE_LOCAL;
+	m_bPaused = false;
 }
 
 void zoxGameInstance::Start() {
 	// The key must be final before any listener reads a data file.
 	zox::cPakFiles->WrapUp();
-	m_events.Exec("OnGameStart");
+	NewGameModeObject();
+	Delegate().Exec("OnGameStart");
+	for (zoxPlayer& player : m_players) {
+		player.Init();
+	}
 	zox::cPakFiles->LoadToRAM();
 	zoxGame::cScriptManager->Init();
+	zoxGame::cHud->Init();
+
+	zoxPlatformApp::dateAndTime_s now;
+	const char* text = zoxPlatform::cApp->GetDateAndTime(&now);
+	const uint32_t crc = zoxCRC::Mem32(text, std::strlen(text));
+	zoxRand::SetSeed(static_cast<int32_t>(crc));
+	const int32_t first = zoxRand::Byte();
+	for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
+		m_players[i].m_name = defaultNames[(first + i) % DEFAULT_NAME_COUNT];
+		m_players[i].m_iPlayerNumber = i;
+	}
+	InitLocalPlayers();
 }
 
 void zoxGameInstance::Stop() {
+	StopSounds();
+	zoxNetwork::cNet->Shutdown(false);
+	zoxNetworkObjectPool::DrainPool();
+	zoxCheatManager::Shutdown();
 	zoxPlatform::cApp->WriteConfigFile(zoxPlatformApp::USER_CONFIG);
-	m_events.Exec("OnShutdown");
+	if (m_pGameStateObject.IsValid()) {
+		m_pGameStateObject->Stop();
+	}
+	Delegate().Exec("OnShutdown");
 	zoxGame::cScriptManager->Shutdown();
+	zoxGame::cTrailManager->Shutdown();
 }
 
-void zoxGameInstance::Draw() { zoxGame::cScriptManager->DrawGCStats(); }
+// Ticks ---------------------------------------------------------------------
 
 void zoxGameInstance::Tick() {
-	m_events.Exec("OnTick");
+	zoxNetwork::cNet->RunProtocolMessages();
+	Stats().currentGameState.Set(m_currentGameState);
+	Delegate().Exec("OnTick");
+	if (m_pendingGameState != GAMESTATE_NONE) {
+		ApplyStateChange();
+		return;
+	}
+	RunTick();
 }
 
-void zoxGameInstance::PrintInfo(std::FILE* file) {
-	if (file) {
-		std::fputs("Error: player has no body!\n", file);
+void zoxGameInstance::ApplyStateChange() {
+	Delegate().Exec("OnGameStateStop");
+	if (m_pGameStateObject.IsValid()) {
+		m_pGameStateObject->Stop();
+		// Render commands it recorded may still run on the main thread.
+		const int32_t frame = zox::cEngine ? zox::cEngine->m_iFrameCount : 0;
+		m_detachedStates.Add(detachedState_s{m_pGameStateObject.Release(), frame});
 	}
+	ClearGlobalEffect();
+	if (zox::cEngine) {
+		zox::cEngine->m_bOneTick = true;
+	}
+	NewGameModeObject();
+	NewGameStateObject();
+	m_currentGameState = m_pendingGameState;
+	m_pendingGameState = GAMESTATE_NONE;
+	m_bError = false;
+	const int32_t milliseconds = static_cast<int32_t>(zoxPlatform::cTimer->GetMilliseconds());
+	zoxRand::SetSeed(milliseconds >> 4);
+	try {
+		if (m_pGameStateObject.IsValid()) {
+			m_pGameStateObject->Start();
+		}
+		Delegate().Exec("OnStateChange");
+	} catch (const zoxException&) {
+		AbortGameState();
+	}
+}
+
+void zoxGameInstance::RunTick() {
+	gameCoreStats_s& stats = Stats();
+	stats.activePlayers.Set(0);
+	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
+		if (!m_bLocalClientActive[local]) {
+			continue;
+		}
+		zoxPlayerCmd& input = zoxPlayerCmd::client[local];
+		input.BuildCommands(local);
+		if (m_pClientCmd[local]) {
+			*m_pClientCmd[local] = input;
+		}
+		stats.activePlayers.Increment();
+	}
+
+	zoxNetwork* net = zoxNetwork::cNet;
+	if (net->IsClient()) {
+		zoxNetworkMessages::cMessages->PlayerInputClient();
+	} else if (net->IsServer()) {
+		zoxNetworkMessages::cMessages->PlayerInputServer();
+	}
+
+	if (!m_bPaused) {
+		if (zox::cInterpolantManager) {
+			zox::cInterpolantManager->SavePreviousValues();
+		}
+		zoxAssert(m_pGameStateObject.IsValid());
+		try {
+			if (m_pGameStateObject.IsValid()) {
+				m_pGameStateObject->Tick();
+			}
+		} catch (const zoxException&) {
+			AbortGameState();
+		}
+	}
+
+	for (zoxPlayer& player : m_players) {
+		player.m_prevCmd = player.m_cmd;
+	}
+	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
+		zoxPlayerCmd::client[local].Reset();
+		m_menuWords[local] = 0;
+	}
+	UpdateSounds();
+	m_iTickCount += 1;
+	stats.ticks.Set(m_iTickCount);
+
+	// Only the newest line ages; older ones wait until they are on top.
+	const uint32_t lines = m_infoLines.Length();
+	if (lines > 0) {
+		gameTextLine_t& newest = m_infoLines[lines - 1];
+		newest.life = static_cast<int16_t>(newest.life - 1);
+		if (newest.life <= 0) {
+			m_infoLines.SetLength(lines - 1);
+		}
+	}
+}
+
+void zoxGameInstance::AbortGameState() {
+	m_pendingGameState = GAMESTATE_TITLESCREEN;
+	if (m_pGameModeObject.IsValid()) {
+		for (int32_t player = 0; player < MAX_PLAYERS; ++player) {
+			m_pGameModeObject->AbortGame(player);
+		}
+	}
+}
+
+bool zoxGameInstance::GameFrozen() {
+	return g_bFreezeObjects;
+}
+
+int32_t& zoxGameInstance::MenuWord(int32_t local) {
+	zoxAssert(local >= 0 && local < MAX_LOCALPLAYERS);
+	return m_menuWords[(local >= 0 && local < MAX_LOCALPLAYERS) ? local : 0];
+}
+
+// Game objects --------------------------------------------------------------
+
+void zoxGameInstance::DisposeGameObject(zoxGameObject* object) {
+	const int32_t references = object->GetRefCount();
+	if (references != 0) {
+		zoxPlatform::Warn("zoxGameInstance::RemoveGameObject: Object %p (%s) still has %i references\n",
+			static_cast<void*>(object), object->ClassName(), references);
+	}
+	if (object->OnCleanup()) {
+		delete object;
+	}
+}
+
+void zoxGameInstance::UpdateGameObjects() {
+	int32_t processed = 0;
+	const bool frozen = g_bFreezeObjects;
+	zoxLinklist<zoxGameObject>* head = &m_gameObjects;
+	for (zoxLinklist<zoxGameObject>* node = head->NextNode(); node != head; node = node->NextNode()) {
+		zoxGameObject* object = node->Owner();
+		object->PreTick();
+		if (frozen && !object->InstanceOf(&zoxPuppet::info)) {
+			continue;
+		}
+		if (object->NetworkControlled()) {
+			continue;
+		}
+		object->Tick();
+		processed += 1;
+		if (object->Removing()) {
+			// Step back first: the object's node leaves the ring.
+			node = node->PrevNode();
+			object->OnRemove();
+			DisposeGameObject(object);
+		}
+	}
+	m_iProcessedObjects = processed;
+	Stats().processedObjects.Set(processed);
+}
+
+void zoxGameInstance::RemoveGameObject(zoxGameObject* object) {
+	if (object) {
+		DisposeGameObject(object);
+	}
+}
+
+void zoxGameInstance::RemoveAllGameObjects() {
+	zoxNetworkObjectPool::DrainPool();
+	for (zoxPlayer& player : m_players) {
+		player.DisconnectLevel();
+	}
+	zoxArray<zoxGameObject*> collected;
+	zoxLinklist<zoxGameObject>* head = &m_gameObjects;
+	for (zoxLinklist<zoxGameObject>* node = head->NextNode(); node != head; node = node->NextNode()) {
+		zoxGameObject* object = node->Owner();
+		object->SetTarget(nullptr);
+		object->Remove();
+		collected.Add(object);
+	}
+	for (zoxGameObject* object : collected) {
+		object->OnRemove();
+	}
+	for (zoxGameObject* object : collected) {
+		DisposeGameObject(object);
+	}
+	while (!m_gameObjects.IsListEmpty()) {
+		m_gameObjects.NextNode()->Remove();
+	}
+}
+
+// Drawing and input -----------------------------------------------------------
+
+void zoxGameInstance::ReleaseDetachedStates(bool all) {
+	const int32_t frame = zox::cEngine ? zox::cEngine->m_iFrameCount : 0;
+	for (uint32_t i = 0; i < m_detachedStates.Length();) {
+		const detachedState_s entry = m_detachedStates[i];
+		// Recorded in frame N, run during frame N + 1: free from N + 2 on.
+		if (all || frame - entry.frame >= 2) {
+			m_detachedStates.RemoveAt(i, 1);
+			FreeGameState(entry.state);
+		} else {
+			++i;
+		}
+	}
+}
+
+void zoxGameInstance::Draw() {
+	for (zoxPlayerCmd& input : zoxPlayerCmd::client) {
+		input.ResetJoystickState();
+	}
+	ReleaseDetachedStates(false);
+	if (m_pendingGameState != GAMESTATE_NONE) {
+		return;
+	}
+	if (zox::cInterpolantManager) {
+		zox::cInterpolantManager->Interpolate();
+	}
+	zoxAssert(m_pGameStateObject.IsValid());
+	if (m_pGameStateObject.IsValid()) {
+		m_pGameStateObject->Draw();
+	}
+	Delegate().Exec("OnDraw");
+
+	zoxRenderCommandList* commands = zoxRender::cCommands;
+	if (commands && commands->IsRecordingOnThisThread()) {
+		// The game thread goes on changing the lines while the main thread
+		// draws this frame: the command draws a copy from the frame's arena.
+		const uint32_t count = m_infoLines.Length();
+		gameTextLine_t* copy = nullptr;
+		if (count > 0) {
+			copy = static_cast<gameTextLine_t*>(commands->AllocateFromFrameData(count * sizeof(gameTextLine_t)));
+			for (uint32_t i = 0; i < count; ++i) {
+				std::memcpy(&copy[i], &m_infoLines[i], sizeof(gameTextLine_t));
+			}
+		}
+		commands->AddCommand([copy, count] {
+			if (zoxRHI::cShaders) {
+				zoxRHI::cShaders->SetDefaultShaders();
+			}
+			zoxGame::cScriptManager->DrawGCStats();
+			DrawLines(copy, count);
+		});
+		return;
+	}
+	if (zoxRHI::cShaders) {
+		zoxRHI::cShaders->SetDefaultShaders();
+	}
+	zoxGame::cScriptManager->DrawGCStats();
+	DrawInfoMessages();
+}
+
+void zoxGameInstance::DrawInfoMessages() {
+	if (m_infoLines.Length() == 0) {
+		return;
+	}
+	DrawLines(&m_infoLines[0], m_infoLines.Length());
 }
 
 bool zoxGameInstance::ProcessInput(inputEvent_s* event) {
 	if (!event) {
 		return false;
 	}
-	const int32_t slot = event->slot >= 0 && event->slot < MAX_LOCAL_PLAYERS ? event->slot : 0;
+	if (zoxUI::IsActive()) {
+		zox::cActions->ZeroActions();
+		return false;
+	}
+	if (zoxGame::cHud->ProcessInput(event)) {
+		return true;
+	}
+	if (event->slot < 0 || event->slot >= MAX_LOCALPLAYERS) {
+		event->slot = 0;
+	}
+	const int32_t slot = event->slot;
 	switch (event->type) {
 	case inputEvent_s::KEY_DOWN:
 	case inputEvent_s::MOUSE_DOWN:
@@ -103,14 +587,494 @@ bool zoxGameInstance::ProcessInput(inputEvent_s* event) {
 		zox::cActions->ExecuteCommand(event->data1, true, event->type, slot);
 		break;
 	case inputEvent_s::MOUSE_MOTION:
-		m_mouseMotion[slot] = {event->data1, event->data2};
+		zoxPlayerCmd::client[slot].m_iMouseDX = event->data1;
+		zoxPlayerCmd::client[slot].m_iMouseDY = event->data2;
 		break;
 	case inputEvent_s::STICK_AXES:
-		m_stickAxes[slot] = {event->data1, event->data2, event->data3, event->data4};
+		zoxPlayerCmd::client[slot].SetJoy(event);
 		break;
 	default:
 		break;
 	}
-	m_events.Exec("OnProcessInput", *event);
+	Delegate().Exec("OnProcessInput", event);
+	return m_pGameStateObject.IsValid() && m_pGameStateObject->ProcessInput(event);
+}
+
+void zoxGameInstance::PrintInfo(std::FILE* file) {
+	if (!file) {
+		return;
+	}
+	zoxPuppet* bike = m_players[m_clientPlayerID[0] % MAX_PLAYERS].m_pPuppet.Get();
+	if (!bike) {
+		std::fputs("Error: player has no body!\n", file);
+		return;
+	}
+	std::fprintf(file, "bugitgo %f %f %f %u %f %f %f\n", bike->m_vOrigin.x, bike->m_vOrigin.y, bike->m_vOrigin.z,
+		bike->m_dwGroup, bike->m_fYaw, bike->m_fPitch, bike->m_fRoll);
+}
+
+// Sounds ----------------------------------------------------------------------
+
+void zoxGameInstance::StopSounds() {
+	Delegate().Exec("OnStopSounds");
+	for (int32_t source = 0; source < SourceCount(); ++source) {
+		StopSource(source);
+	}
+}
+
+void zoxGameInstance::UpdateSounds() {
+	// The listener stays at the origin with identity orientation; the sound
+	// players hand the device positions relative to the nearest local view.
+	SetListenerAtOrigin();
+	Delegate().Exec("OnSoundUpdate");
+	PrintSoundStats();
+}
+
+void zoxGameInstance::PrintSoundStats() {
+	gameCoreStats_s& stats = Stats();
+	if (stats.group.m_bEnabled) {
+		stats.activeSounds.Set(PlayingSourceCount());
+	}
+}
+
+// Messages --------------------------------------------------------------------
+
+gameTextLine_t& zoxGameInstance::PushInfoLine(const zoxColor& colour, int16_t life, const char* format, va_list args) {
+	static gameTextLine_t s_unstored;
+	gameTextLine_t* line = m_infoLines.Get();
+	if (!line) {
+		line = &s_unstored;
+	}
+	std::vsnprintf(line->text, sizeof(line->text), format, args);
+	line->colour = colour;
+	line->life = life;
+	return *line;
+}
+
+void zoxGameInstance::Print(const char* format, ...) {
+	va_list args;
+	va_start(args, format);
+	gameTextLine_t& line = PushInfoLine(zoxColor::yellow, INFO_LINE_LIFE, format, args);
+	va_end(args);
+	zoxPlatform::Warn("%s", line.text);
+}
+
+void zoxGameInstance::Print(const zoxColor& colour, const char* format, ...) {
+	va_list args;
+	va_start(args, format);
+	gameTextLine_t& line = PushInfoLine(colour, INFO_LINE_LIFE, format, args);
+	va_end(args);
+	zoxPlatform::Warn("%s", line.text);
+}
+
+void zoxGameInstance::Error(const char* format, ...) {
+	va_list args;
+	va_start(args, format);
+	gameTextLine_t& line = PushInfoLine(zoxColor::red, ERROR_LINE_LIFE, format, args);
+	va_end(args);
+	// The line may move when the stack grows: the exception carries a copy.
+	const zoxException error(line.text);
+	if (m_currentGameState > GAMESTATE_TITLESCREEN) {
+		m_bError = true;
+		if (zoxPlatform::cApp) {
+			zoxPlatform::cApp->CPrintf(zoxColor::red, "%s", error.GetMessage());
+		}
+		throw error;
+	}
+	if (zox::cEngine) {
+		zox::cEngine->GameThreadError("%s", error.GetMessage());
+	}
+	throw error;
+}
+
+// Requests --------------------------------------------------------------------
+
+void zoxGameInstance::NewGame() {
+	m_gameMode = 0;
+	g_desiredlocalplayers.Set(1);
+	InitLocalPlayers();
+	m_bNewGame = true;
+}
+
+void zoxGameInstance::Restart() {
+	m_bNewGame = true;
+	m_gameMode = 0;
+	m_pendingGameState = GAMESTATE_TITLESCREEN;
+	if (zoxNetwork::cNet->IsNetgame()) {
+		zoxNetwork::cNet->Shutdown(false);
+	}
+}
+
+void zoxGameInstance::LoadGame(int32_t slot) {
+	m_iPendingSaveSlot = slot;
+	g_desiredlocalplayers.Set(1);
+	InitLocalPlayers();
+	m_pendingGameState = GAMESTATE_LOADGAME;
+}
+
+// Players and local clients ---------------------------------------------------
+
+void zoxGameInstance::SetClientPlayer(int32_t localnum, int32_t id) {
+	zoxAssert(id >= 0 && id < MAX_PLAYERS);
+	zoxAssert(localnum >= 0 && localnum < MAX_LOCALPLAYERS);
+	if (id < 0 || id >= MAX_PLAYERS || localnum < 0 || localnum >= MAX_LOCALPLAYERS) {
+		return;
+	}
+	m_clientPlayerID[localnum] = static_cast<uint8_t>(id);
+	m_pClientCmd[localnum] = &m_players[id].m_cmd;
+}
+
+void zoxGameInstance::SetViewPlayer(int32_t localnum, int32_t id) {
+	zoxAssert(id >= 0 && id < MAX_PLAYERS);
+	zoxAssert(localnum >= 0 && localnum < MAX_LOCALPLAYERS);
+	if (id < 0 || id >= MAX_PLAYERS || localnum < 0 || localnum >= MAX_LOCALPLAYERS) {
+		return;
+	}
+	m_viewPlayerID[localnum] = static_cast<uint8_t>(id);
+}
+
+void zoxGameInstance::SetLocalPlayerActive(int32_t localnum, bool active) {
+	zoxAssert(localnum >= 0 && localnum < MAX_LOCALPLAYERS);
+	if (localnum >= 0 && localnum < MAX_LOCALPLAYERS) {
+		m_bLocalClientActive[localnum] = active;
+	}
+}
+
+bool zoxGameInstance::GetLocalPlayerActive(int32_t localnum) {
+	zoxAssert(localnum >= 0 && localnum < MAX_LOCALPLAYERS);
+	return localnum >= 0 && localnum < MAX_LOCALPLAYERS && m_bLocalClientActive[localnum];
+}
+
+int32_t zoxGameInstance::GetNumActiveLocalClients() {
+	int32_t count = 0;
+	for (int32_t localnum = 0; localnum < MAX_LOCALPLAYERS; ++localnum) {
+		if (m_bLocalClientActive[localnum] && GetClientPlayer(localnum)->m_pPuppet.IsValid()) {
+			count += 1;
+		}
+	}
+	return count;
+}
+
+zoxPlayer* zoxGameInstance::GetPlayerFromView(zoxRenderView* view) {
+	for (zoxPlayer& player : m_players) {
+		if (player.m_pRenderView == view) {
+			return &player;
+		}
+	}
+	return nullptr;
+}
+
+int32_t zoxGameInstance::GetLocalClientIDFromPlayer(zoxPlayer* player) {
+	for (int32_t localnum = 0; localnum < MAX_LOCALPLAYERS; ++localnum) {
+		if (m_bLocalClientActive[localnum] && GetClientPlayer(localnum) == player) {
+			return localnum;
+		}
+	}
+	return -1;
+}
+
+void zoxGameInstance::InitLocalPlayers() {
+	for (zoxPlayer& player : m_players) {
+		player.m_bInUse = false;
+	}
+	int32_t count = g_desiredlocalplayers.GetInt();
+	if (count < 1) {
+		count = 1;
+	} else if (count > MAX_LOCALPLAYERS) {
+		count = MAX_LOCALPLAYERS;
+	}
+	g_desiredlocalplayers.Set(count);
+	for (int32_t i = 0; i < count; ++i) {
+		SetLocalPlayerActive(i, true);
+		SetClientPlayer(i, i);
+		SetViewPlayer(i, i);
+		zoxPlayer* player = GetClientPlayer(i);
+		player->m_iState = zoxPlayer::STATE_LOCAL;
+		player->m_bInUse = true;
+		player->UpdatePlayer(i);
+	}
+	for (int32_t i = count; i < MAX_LOCALPLAYERS; ++i) {
+		SetLocalPlayerActive(i, false);
+	}
+}
+
+zoxPlayer* zoxGameInstance::GetClientPlayer(int32_t localnum) {
+	return &m_players[GetClientPlayerID(localnum)];
+}
+
+int32_t zoxGameInstance::GetClientPlayerID(int32_t localnum) {
+	zoxAssert(localnum >= 0 && localnum < MAX_LOCALPLAYERS);
+	if (localnum < 0 || localnum >= MAX_LOCALPLAYERS) {
+		return 0;
+	}
+	zoxAssert(m_clientPlayerID[localnum] >= 0 && m_clientPlayerID[localnum] < MAX_PLAYERS);
+	return m_clientPlayerID[localnum] < MAX_PLAYERS ? m_clientPlayerID[localnum] : 0;
+}
+
+bool zoxGameInstance::IsClientPlayer(zoxPlayer* player) {
+	return GetLocalClientIDFromPlayer(player) >= 0;
+}
+
+bool zoxGameInstance::IsClientPlayerObject(zoxGameObject* object) {
+	for (int32_t localnum = 0; localnum < MAX_LOCALPLAYERS; ++localnum) {
+		if (m_bLocalClientActive[localnum] && GetClientPlayer(localnum)->m_pPuppet.Get() == object) {
+			return true;
+		}
+	}
 	return false;
+}
+
+bool zoxGameInstance::IsClientPlayerID(int32_t id) {
+	for (int32_t localnum = 0; localnum < MAX_LOCALPLAYERS; ++localnum) {
+		if (m_bLocalClientActive[localnum] && m_clientPlayerID[localnum] == id) {
+			return true;
+		}
+	}
+	return false;
+}
+
+bool zoxGameInstance::CheckFreePlayers(int32_t count) {
+	int32_t free = 0;
+	for (const zoxPlayer& player : m_players) {
+		if (!player.m_bInUse) {
+			free += 1;
+		}
+	}
+	return free >= count;
+}
+
+zoxPlayer* zoxGameInstance::GetPlayer(int32_t id) {
+	zoxAssert(id >= 0 && id < MAX_PLAYERS);
+	if (id < 0 || id >= MAX_PLAYERS) {
+		return nullptr;
+	}
+	return &m_players[id];
+}
+
+void zoxGameInstance::SetPlayerActiveInGame(int32_t id) {
+	zoxAssert(id >= 0 && id < MAX_PLAYERS);
+	if (id < 0 || id >= MAX_PLAYERS) {
+		return;
+	}
+	zoxPlayer& player = m_players[id];
+	if (!player.m_pPuppet.IsValid()) {
+		Error("zoxGameInstance::SetPlayerActiveInGame: No player present for (%i) in level\n", id);
+	}
+	player.Ready();
+	player.m_iState = zoxPlayer::STATE_ACTIVE;
+}
+
+zoxGameObject* zoxGameInstance::GetBestListener(const zoxVec3& position, zoxVec3& out) {
+	out = position;
+	float best = 1.0e30f;
+	zoxGameObject* result = nullptr;
+	for (int32_t localnum = 0; localnum < MAX_LOCALPLAYERS; ++localnum) {
+		if (!m_bLocalClientActive[localnum] || !m_pClientCmd[localnum]) {
+			continue;
+		}
+		zoxPlayer* player = GetClientPlayer(localnum);
+		if (!player->m_pPuppet.IsValid() || !player->m_pRenderView) {
+			continue;
+		}
+		const zoxVec3 origin = player->m_pRenderView->m_vOrigin;
+		const zoxVec3 delta = origin - position;
+		const float distanceSq = delta.Dot(delta);
+		if (distanceSq < best) {
+			best = distanceSq;
+			out = origin;
+			result = player->m_pPuppet.Get();
+		}
+	}
+	return result;
+}
+
+bool zoxGameInstance::ReadyToConnect(bool force) {
+	if (m_currentGameState == GAMESTATE_SIGNIN || m_pendingGameState != GAMESTATE_NONE) {
+		return false;
+	}
+	if (m_currentGameState == GAMESTATE_TITLESCREEN) {
+		return true;
+	}
+	if (!force) {
+		return false;
+	}
+	m_bPaused = false;
+	m_bNewGame = true;
+	m_gameMode = 0;
+	m_pendingGameState = GAMESTATE_TITLESCREEN;
+	if (zoxNetwork::cNet->IsNetgame()) {
+		zoxNetwork::cNet->Shutdown(false);
+	}
+	return false;
+}
+
+bool zoxGameInstance::CanAddPlayers() {
+	return (m_currentGameState == GAMESTATE_TITLESCREEN || m_currentGameState == GAMESTATE_PLAYLOOP) &&
+		m_pendingGameState == GAMESTATE_NONE;
+}
+
+int32_t zoxGameInstance::AddNewPlayer(uint64_t userId) {
+	int32_t id = -1;
+	for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
+		if (!m_players[i].m_bInUse) {
+			id = i;
+			break;
+		}
+	}
+	if (id < 0) {
+		return -1;
+	}
+	zoxPlayer& player = m_players[id];
+	player.m_bInUse = true;
+	player.m_qwUserId = userId;
+	zoxSocialLobby* lobby = zoxSocialLobby::cLobby;
+	if (userId != 0 && lobby && lobby->getState() == zoxSocialLobby::STATE_JOINED) {
+		player.m_name = lobby->GetPlayerName(userId);
+	} else {
+		player.m_name = "...";
+	}
+	if (m_currentGameState == GAMESTATE_PLAYLOOP && m_pGameModeObject.IsValid()) {
+		m_pGameModeObject->PlayerEnteredLevel(id, 0);
+	}
+	if (zoxNetwork::cNet->LocalSim()) {
+		zoxNetworkMessages::cMessages->AddPlayer(id);
+	}
+	return id;
+}
+
+void zoxGameInstance::RemovePlayer(int32_t id, const char* reason) {
+	zoxAssert(id >= 0 && id < MAX_PLAYERS);
+	if (id < 0 || id >= MAX_PLAYERS) {
+		return;
+	}
+	zoxPlayer& player = m_players[id];
+	if (player.m_bInUse) {
+		player.m_bInUse = false;
+		if (m_currentGameState == GAMESTATE_PLAYLOOP) {
+			player.HidePuppet();
+		}
+	}
+	if (zoxNetwork::cNet->LocalSim()) {
+		zoxNetworkMessages::cMessages->RemovePlayer(id, reason ? reason : "");
+	}
+}
+
+int32_t zoxGameInstance::PlayerCount() {
+	int32_t count = 0;
+	for (const zoxPlayer& player : m_players) {
+		if (player.m_bInUse) {
+			count += 1;
+		}
+	}
+	return count;
+}
+
+// Saving ----------------------------------------------------------------------
+
+void zoxGameInstance::Serialize(zoxArchive& archive) {
+	zoxArchive game;
+	game.Init();
+	AddInt(game, m_iTickCount);
+	AddInt(game, m_currentGameState);
+	AddInt(game, m_pendingGameState);
+	for (int32_t word : m_menuWords) {
+		AddInt(game, word);
+	}
+	AddInt(game, m_gameMode);
+	game.AddValue(m_dwCheatFlags);
+	AddInt(game, m_bNewGame ? 1 : 0);
+	AddInt(game, m_bError ? 1 : 0);
+	game.AddValue(m_clientPlayerID[0]);
+	game.AddValue(m_viewPlayerID[0]);
+	// A missing object is the instance's own fault; its chunk is left out.
+	if (m_pGameStateObject.IsValid()) {
+		game <<= static_cast<zoxObject*>(m_pGameStateObject.Get());
+	} else {
+		zoxAssert(0);
+	}
+	if (m_pGameModeObject.IsValid()) {
+		game <<= static_cast<zoxObject*>(m_pGameModeObject.Get());
+	} else {
+		zoxAssert(0);
+	}
+	AddInt(game, zoxGameObject::id);
+	zoxArchive objects;
+	objects.Init();
+	zoxLinklist<zoxGameObject>* head = &m_gameObjects;
+	for (zoxLinklist<zoxGameObject>* node = head->NextNode(); node != head; node = node->NextNode()) {
+		zoxGameObject* object = node->Owner();
+		if (object->RemoveRequested() || object->Removing()) {
+			continue;
+		}
+		objects <<= static_cast<zoxObject*>(object);
+	}
+	AddNested(game, objects);
+	AddNested(archive, game);
+}
+
+void zoxGameInstance::Deserialize(zoxArchive& archive) {
+	zoxArchive game;
+	if (archive.OpenNextChunk(game) != ARCHIVE_OK) {
+		zoxPlatform::Warn("zoxGameInstance::Deserialize: the game chunk is missing or broken\n");
+		return;
+	}
+	game.NextValue(m_iTickCount);
+	// States and modes index the class tables: a save naming none of them
+	// cannot be trusted with them, and the game goes back to the title screen.
+	int32_t current = m_currentGameState;
+	int32_t pending = m_pendingGameState;
+	game.NextValue(current);
+	game.NextValue(pending);
+	for (int32_t& word : m_menuWords) {
+		game.NextValue(word);
+	}
+	int32_t mode = m_gameMode;
+	game.NextValue(mode);
+	if (current < 0 || current >= GAMESTATE_COUNT || pending < 0 || pending >= GAMESTATE_COUNT || mode < 0 ||
+		mode >= GAMEMODE_COUNT) {
+		zoxPlatform::Warn("zoxGameInstance::Deserialize: state %i, pending %i, mode %i are out of range\n", current,
+			pending, mode);
+		current = GAMESTATE_TITLESCREEN;
+		pending = GAMESTATE_TITLESCREEN;
+		mode = 0;
+	}
+	m_currentGameState = current;
+	m_pendingGameState = pending;
+	m_gameMode = mode;
+	game.NextValue(m_dwCheatFlags);
+	int32_t flag = 0;
+	game.NextValue(flag);
+	m_bNewGame = flag == 1;
+	flag = 0;
+	game.NextValue(flag);
+	m_bError = flag == 1;
+	uint8_t playerId = 0;
+	if (game.NextValue(playerId) && playerId < MAX_PLAYERS) {
+		m_clientPlayerID[0] = playerId;
+		m_pClientCmd[0] = &m_players[playerId].m_cmd;
+	}
+	playerId = 0;
+	if (game.NextValue(playerId) && playerId < MAX_PLAYERS) {
+		m_viewPlayerID[0] = playerId;
+	}
+	// Saved data names the classes: anything that is not a state or a mode is refused.
+	if (zoxObject* state = ReadSavedObject(game, zoxGameState::info)) {
+		FreeGameState(m_pGameStateObject.Release());
+		m_pGameStateObject.Reset(static_cast<zoxGameState*>(state));
+	}
+	if (zoxObject* mode = ReadSavedObject(game, zoxGameMode::info)) {
+		m_pGameModeObject.Reset(static_cast<zoxGameMode*>(mode));
+	}
+	int32_t idCounter = zoxGameObject::id;
+	game.NextValue(idCounter);
+	zoxArchive objects;
+	if (game.OpenNextChunk(objects) == ARCHIVE_OK) {
+		// Each object links itself into the list and enters the loader's table.
+		const int32_t count = objects.GetBlockCount();
+		for (int32_t i = 0; i < count; ++i) {
+			ReadSavedObject(objects, zoxGameObject::info);
+		}
+	}
+	// Ids given out while reading do not count.
+	zoxGameObject::id = idCounter;
 }

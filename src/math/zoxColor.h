@@ -2,7 +2,8 @@
 /*
   zoxColor: an 8-bit colour, four bytes in order red, green, blue, alpha.
 
-  The named colours are those the console and the print family use. The HSV
+  The named colours are those the console, the print family and the drawing
+  code use. The HSV
   conversions work on the colour bytes only: hue is in turns (0 to 1),
   saturation and value 0 to 1; alpha is never read or written by them.
 
@@ -21,8 +22,11 @@ public:
 	static const zoxColor black;
 	static const zoxColor red;
 	static const zoxColor green;
+	static const zoxColor blue;
 	static const zoxColor yellow;
 	static const zoxColor cyan;
+	// Black with alpha 0: nothing shows where it is drawn.
+	static const zoxColor transparent;
 
 	// Opaque black.
 	constexpr zoxColor() : r(0), g(0), b(0), a(255) {}
@@ -47,7 +51,9 @@ inline constexpr zoxColor zoxColor::white{255, 255, 255, 255};
 inline constexpr zoxColor zoxColor::black{0, 0, 0, 255};
 inline constexpr zoxColor zoxColor::red{255, 0, 0, 255};
 inline constexpr zoxColor zoxColor::green{0, 255, 0, 255};
+inline constexpr zoxColor zoxColor::blue{0, 0, 255, 255};
 inline constexpr zoxColor zoxColor::yellow{255, 255, 0, 255};
 inline constexpr zoxColor zoxColor::cyan{0, 255, 255, 255};
+inline constexpr zoxColor zoxColor::transparent{0, 0, 0, 0};
 
 static_assert(sizeof(zoxColor) == 4, "zoxColor is stored as four packed bytes");

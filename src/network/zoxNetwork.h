@@ -11,9 +11,11 @@
   matching game message.
 
   Threads: Tick and EndTick run on the game thread, once per frame that has
-  game ticks, before the first and after the last tick. IsNetgame, LocalSim
-  and UpdateCvar are asked by console-variable stores on the main thread and
-  the game thread.
+  game ticks, before the first and after the last tick; RunProtocolMessages
+  at the start of every game tick. IsNetgame, LocalSim and UpdateCvar are
+  asked by console-variable stores on the main thread and the game thread.
+  Shutdown runs on the game thread (the game abandons a network game) and
+  on the main thread at the end of the program.
 */
 
 class zoxNetwork {
@@ -22,13 +24,19 @@ public:
 
 	virtual void Tick() = 0;
 	virtual void EndTick() = 0;
+	// Runs the protocol messages that arrived since the last tick.
+	virtual void RunProtocolMessages() = 0;
 	// This instance is the server or a client of a network game.
 	virtual bool IsNetgame() = 0;
+	virtual bool IsClient() = 0;
+	virtual bool IsServer() = 0;
 	// This instance runs the game simulation: no network game, or the server.
 	virtual bool LocalSim() = 0;
 	// While a network game runs, sends the variable's new value to every client
 	// (game message 0); otherwise nothing.
 	virtual void UpdateCvar(const char* name, const char* value) = 0;
+	// Leaves any network game; the flag asks for a message to the players.
+	virtual void Shutdown(bool notify) = 0;
 
 	inline static zoxNetwork* cNet = nullptr;
 };

@@ -10,9 +10,13 @@ public:
 
 	void Tick() override {}
 	void EndTick() override {}
+	void RunProtocolMessages() override {}
 	bool IsNetgame() override { return false; }
+	bool IsClient() override { return false; }
+	bool IsServer() override { return false; }
 	bool LocalSim() override { return true; }
 	void UpdateCvar(const char*, const char*) override {}
+	void Shutdown(bool) override {}
 };
 
 constinit zoxNetworkNull g_cNetNull;

@@ -14,9 +14,12 @@
 #include "platform/zoxPlatformSplash.h"
 
 #include <cstdlib>
+#include <atomic>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <mutex>
+#include <signal.h>
 #include <strings.h>
 #include <thread>
 
@@ -38,6 +41,49 @@ char s_errorBuffer[zoxPlatformApp::PRINT_BUFFER_SIZE];
 bool NativeConsole() {
 	return !zoxPlatform::cConsole || zoxPlatform::cConsole->IsNative();
 }
+}
+
+namespace {
+// Written by the signal handler: lock-free atomics only.
+std::atomic<int> s_terminationSignal{0};
+std::atomic<bool> s_displayLost{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+void OnTerminationSignal(int signal) {
+	s_terminationSignal.store(signal);
+}
+}
+
+void zoxPlatformApp::InstallTerminationHandler() {
+	struct sigaction action = {};
+	action.sa_handler = &OnTerminationSignal;
+	sigemptyset(&action.sa_mask);
+	// Interrupted waits are restarted; whoever waits on a box polls the flag.
+	action.sa_flags = SA_RESTART;
+	for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+		sigaction(signal, &action, nullptr);
+	}
+}
+
+void zoxPlatformApp::NoteTerminationSignal(int signal) {
+	s_terminationSignal.store(signal);
+}
+
+int zoxPlatformApp::TerminationSignal() {
+	return s_terminationSignal.load();
+}
+
+void zoxPlatformApp::SetDisplayLost() {
+	s_displayLost.store(true);
+}
+
+bool zoxPlatformApp::IsDisplayLost() {
+	return s_displayLost.load();
+}
+
+void zoxPlatformApp::ClearEndRequest() {
+	s_terminationSignal.store(0);
+	s_displayLost.store(false);
 }
 
 void zoxPlatformApp::LockPrint() {
@@ -212,6 +258,8 @@ void zoxPlatformApp::RunMain(int argc, const char* const* argv) {
 	m_iArgc = argc;
 	m_ppArgv = argv;
 	m_pStdOutFile = nullptr;
+	// From here on a termination signal ends the program in order.
+	InstallTerminationHandler();
 	try {
 		if (zoxPlatform::cConsole) {
 			zoxPlatform::cConsole->Init();
@@ -317,10 +365,49 @@ bool zoxPlatformApp::FindUserConfig(const char* name) {
 	return zoxPlatform::cFile->FileExists(zoxStr::FormatPath(name).c_str());
 }
 
+namespace {
+
+// Scripts running inside scripts on this thread (exec from a script).
+thread_local int t_configDepth = 0;
+
+// A NUL byte would end the script's text where it stands: the line holding
+// it is blanked instead, so that it costs that line only.
+void BlankLinesWithNul(char* text, int64_t size, const char* name) {
+	int64_t lineStart = 0;
+	int32_t line = 1;
+	bool holdsNul = false;
+	for (int64_t i = 0; i <= size; ++i) {
+		if (i == size || text[i] == '\n') {
+			if (holdsNul) {
+				std::memset(text + lineStart, ' ', static_cast<size_t>(i - lineStart));
+				zoxPlatform::Warn("%s: line %i holds a NUL byte and was skipped\n", name, line);
+			}
+			lineStart = i + 1;
+			++line;
+			holdsNul = false;
+		} else if (text[i] == '\0') {
+			holdsNul = true;
+		}
+	}
+}
+
+}
+
 bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
 	if (!name || !zoxPlatform::cFile) {
 		return false;
 	}
+	// A script that execs itself, directly or through others, would nest until
+	// the stack runs out.
+	if (t_configDepth >= MAX_CONFIG_NESTING) {
+		zoxPlatform::Warn("exec %s: scripts nested %i deep; not run (does a script exec itself?)\n", name,
+			MAX_CONFIG_NESTING);
+		return false;
+	}
+	struct depth_t {
+		depth_t() { ++t_configDepth; }
+		~depth_t() { --t_configDepth; }
+	} depth;
 	const zoxPlatformImports::configuration_s& imports = zoxPlatform::Imports().configuration;
 	const auto execute = imports.executeScript;
 	// The first copy on disk that opens decides, even when it is empty.
@@ -334,16 +421,20 @@ bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
 		}
 		const bool executed = size > 0 && text && execute;
 		if (executed) {
+			BlankLinesWithNul(reinterpret_cast<char*>(text), size, name);
 			execute(reinterpret_cast<const char*>(text));
 		}
 		std::free(text);
 		return executed;
 	}
+	bool unreadable = false;
 	if (const auto open = imports.openDataFile) {
 		uint8_t* text = nullptr;
 		const int64_t size = open(name, &text);
+		unreadable = size == DATA_FILE_UNREADABLE;
 		if (size > 0 && text) {
 			if (execute) {
+				BlankLinesWithNul(reinterpret_cast<char*>(text), size, name);
 				execute(reinterpret_cast<const char*>(text));
 			}
 			if (const auto release = imports.releaseDataFile) {
@@ -357,7 +448,11 @@ bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
 			}
 		}
 	}
-	Warning("Warning: %s not found\n", name);
+	if (unreadable) {
+		Warning("Warning: %s was found but cannot be read\n", name);
+	} else {
+		Warning("Warning: %s not found\n", name);
+	}
 	return false;
 }
 
@@ -365,11 +460,21 @@ void zoxPlatformApp::WriteUserConfig(const char* name) {
 	if (!name || !zoxPlatform::cFile) {
 		return;
 	}
-	zoxFileHandle* file = zoxPlatform::cFile->OpenWrite(UserFilePath(name).c_str(), false);
+	const zoxStr userPath = UserFilePath(name);
+	zoxFileHandle* file = zoxPlatform::cFile->OpenReplace(userPath.c_str());
 	if (!file) {
 		zoxStr path(zoxStr::Format("%s\\%s", zoxBaseFolder::Get(), name));
 		path.NormalizeSlashes();
-		file = zoxPlatform::cFile->OpenWrite(path.c_str(), false);
+		file = zoxPlatform::cFile->OpenReplace(path.c_str());
+		// The next start reads the user folder's copy first: say where the
+		// settings went instead, once, rather than lose them quietly.
+		if (file && !m_bWarnedConfigElsewhere) {
+			m_bWarnedConfigElsewhere = true;
+			const zoxStr userFolder = GetUserAppDirectory(USER_ORGANISATION, USER_APPLICATION);
+			zoxPlatform::Warn("zoxPlatformApp::WriteConfigFile - The user folder %s cannot be written; %s is written "
+							  "into the program's folder %s instead\n",
+				userFolder.c_str(), name, zoxBaseFolder::Get());
+		}
 	}
 	if (!file) {
 		Warning("zoxPlatformApp::WriteConfigFile - Unable to write configuration file\n");
@@ -378,6 +483,8 @@ void zoxPlatformApp::WriteUserConfig(const char* name) {
 	if (const auto write = zoxPlatform::Imports().configuration.writeConfiguration) {
 		write(file);
 	}
+	// A failed write warns and leaves the previous file as it was.
+	file->Finish();
 	delete file;
 }
 

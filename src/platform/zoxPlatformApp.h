@@ -38,8 +38,11 @@
   "Quorrin Studios" / "Morvaneth" (the base directory when there is none).
   Configuration files are scripts of console commands; ReadConfigFile runs the
   first of the user folder's copy, the base folder's copy and the virtual file
-  system's copy that opens, WriteConfigFile writes the key bindings and the
-  configured settings into the user folder (else the base folder).
+  system's copy that opens (scripts that exec one another nest at most
+  MAX_CONFIG_NESTING deep; a line holding a NUL byte is skipped),
+  WriteConfigFile writes the key bindings and the configured settings into
+  the user folder (else the base folder, said once), replacing the old file
+  whole or not at all (zoxPlatformFile::OpenReplace).
 
   The services above this layer are reached without linking them: the
   engine through its header-only interface (zox::cEngine), the settings,
@@ -283,6 +286,8 @@ public:
 	static constexpr const char* USER_ORGANISATION = "Quorrin Studios";
 	static constexpr const char* USER_APPLICATION = "Morvaneth";
 	static constexpr const char* USER_CONFIG = "zoxengine.cfg";
+	// How deep configuration scripts may exec one another.
+	static constexpr int MAX_CONFIG_NESTING = 16;
 
 	// The print family's lock (recursive), for the console's line store: lines
 	// added or read outside a print take it too, so every writer is serialised.
@@ -296,6 +301,25 @@ public:
 		printLock_t(const printLock_t&) = delete;
 		printLock_t& operator=(const printLock_t&) = delete;
 	};
+
+	// Ends asked for from outside the game: a termination signal (SIGTERM,
+	// SIGINT, SIGHUP) or the display going away. Main installs the signal
+	// handler; the back end reports a lost display. The input service hands
+	// either on as the window's close request at its next poll, so the program
+	// ends in order (during start-up the engine holds that until its first
+	// frame); a message box that is up is closed at once, and a fatal one ends
+	// the program there. Any thread may ask; the handler only stores.
+	static void InstallTerminationHandler();
+	// The signal that asked the program to end; 0 when none did.
+	static int TerminationSignal();
+	// For whoever takes a termination signal itself instead of the handler.
+	static void NoteTerminationSignal(int signal);
+	static void SetDisplayLost();
+	static bool IsDisplayLost();
+	// Either of the two.
+	static bool IsEndRequested() { return TerminationSignal() != 0 || IsDisplayLost(); }
+	// Forgets both (tests).
+	static void ClearEndRequest();
 
 	// The window's settings as the console variables hold them (the defaults
 	// are theirs); openGL: the graphics family asks for an OpenGL context.
@@ -311,6 +335,9 @@ public:
 		bool openGL = true;
 	};
 
+	// The imports' configuration.openDataFile answer for a file that is there
+	// but cannot be read.
+	static constexpr int64_t DATA_FILE_UNREADABLE = -2;
 	// The settings from the imports' video.readSettings, or the defaults.
 	static videoSettings_s ReadVideoSettings();
 	// Stores through the imports' video.storeSettings; nothing without it.
@@ -330,6 +357,10 @@ public:
 	const char* const* m_ppArgv = nullptr;
 
 protected:
+	// The user configuration has been written to the base folder instead of
+	// the user folder, and the user was told.
+	bool m_bWarnedConfigElsewhere = false;
+
 	static constexpr zoxColor DEVELOPER_COLOUR{224, 224, 224, 255};
 
 	// Formats into the shared print buffer and prints in colour, under the print lock.

@@ -12,7 +12,7 @@ bool zoxPlatformFile::CopyThroughHandles(const char* destination, const char* so
 	if (!from) {
 		return false;
 	}
-	std::unique_ptr<zoxFileHandle> to(OpenWrite(destination, false));
+	std::unique_ptr<zoxFileHandle> to(OpenReplace(destination));
 	if (!to) {
 		return false;
 	}
@@ -21,7 +21,7 @@ bool zoxPlatformFile::CopyThroughHandles(const char* destination, const char* so
 		return false;
 	}
 	if (size == 0) {
-		return true;
+		return to->Finish();
 	}
 	const int64_t chunk = size < COPY_CHUNK_SIZE ? size : COPY_CHUNK_SIZE;
 	void* pScratch = std::malloc(static_cast<size_t>(chunk));
@@ -37,7 +37,8 @@ bool zoxPlatformFile::CopyThroughHandles(const char* destination, const char* so
 		remaining -= piece;
 	}
 	std::free(pScratch);
-	return copied;
+	// A failed copy leaves the destination as it was.
+	return copied && to->Finish();
 }
 
 int64_t zoxPlatformFile::ReadWholeFile(const char* path, unsigned char** buffer) {

@@ -10,7 +10,12 @@
   - Paths are zero-terminated text; backslashes are read as slashes by every
     operation except RemoveAllFilesInDirectory.
   - Failures answer false, 0, -1, null or an all-zero record and print
-    nothing; only misuse of the directory walk is asserted.
+    nothing; only misuse of the directory walk is asserted. The one
+    exception is a replacement (OpenReplace) that could not be put in place:
+    it warns, naming the file, since the user's data is at stake.
+  - Every file written for the user goes through OpenReplace: the old file
+    stays whole until the new one is complete on disk, so a program killed
+    while writing, or a full disk, never leaves it empty or cut short.
   - OpenAndReadToBuffer hands back a buffer from the C heap, one byte longer
     than the file and zero-terminated; the caller frees it with free().
 
@@ -25,6 +30,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 
 // Every virtual operation is defined in the class (or left pure), so that
 // the class has no key function.
@@ -60,6 +66,12 @@ public:
 	// Binary write, creating or truncating the file; with append the file is
 	// kept and every write goes to its end.
 	virtual zoxFileHandle* OpenWrite(const char* path, bool append = false) = 0;
+	// Binary write of a file that replaces path whole: the writes go to a new
+	// temporary file in the same folder, which Finish flushes to disk and
+	// renames over path (a handle deleted unfinished changes nothing). When a write, the flush or the rename failed, the old
+	// file stays as it was, the temporary file is removed and a warning names
+	// path. Null when no file can be made in that folder.
+	virtual zoxFileHandle* OpenReplace(const char* path) = 0;
 	// One trailing slash or backslash is ignored; an empty path answers false.
 	virtual bool DirectoryExists(const char* path) = 0;
 	// One folder, permissions 0755.

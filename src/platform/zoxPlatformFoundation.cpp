@@ -30,8 +30,8 @@ zoxFileHandle* OpenRead(const char* path) {
 	return zoxPlatform::cFile ? zoxPlatform::cFile->OpenRead(path, false) : nullptr;
 }
 
-zoxFileHandle* OpenWrite(const char* path) {
-	return zoxPlatform::cFile ? zoxPlatform::cFile->OpenWrite(path, false) : nullptr;
+zoxFileHandle* OpenReplace(const char* path) {
+	return zoxPlatform::cFile ? zoxPlatform::cFile->OpenReplace(path) : nullptr;
 }
 
 bool FileExists(const char* path) {
@@ -43,7 +43,7 @@ bool DirectoryExists(const char* path) {
 }
 
 constinit const zoxFoundationImports s_imports = {
-	&Print, &AssertionBox, &OpenRead, &OpenWrite, &FileExists, &DirectoryExists,
+	&Print, &AssertionBox, &OpenRead, &OpenReplace, &FileExists, &DirectoryExists,
 };
 
 // Left installed at exit: an assertion in a late static destructor still gets

@@ -19,6 +19,8 @@ public:
 	virtual void Init() {}
 	// 0 yields the processor.
 	virtual void Sleep(unsigned milliseconds) {}
+	// A sleep finer than a millisecond, for the frame loop's pacing.
+	virtual void SleepMicroseconds(uint64_t microseconds) {}
 	// Whole milliseconds since the first call of this operation.
 	virtual uint64_t GetMilliseconds() { return SteadyMilliseconds(); }
 	// Whole microseconds since the first call of this operation, in seconds.

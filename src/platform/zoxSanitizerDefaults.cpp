@@ -15,11 +15,14 @@
 // reuse of its blocks with standalone fences, which ThreadSanitizer does not
 // model; only the queue's own enqueue and dequeue are excused, our blocks and
 // links stay checked. Mesa's software rasteriser is not instrumented: its
-// worker threads' locking is invisible to the checker.
+// worker threads' locking is invisible to the checker. Neither is OpenAL Soft,
+// which hands source and listener changes to its mixer thread through
+// lock-free property queues.
 extern "C" const char* __tsan_default_suppressions() {
 	return "race:moodycamel::ConcurrentQueue*ImplicitProducer::enqueue\n"
 	       "race:moodycamel::ConcurrentQueue*ImplicitProducer::dequeue\n"
-	       "race:swrast_dri.so\n";
+	       "race:swrast_dri.so\n"
+	       "race:libopenal.so\n";
 }
 #endif
 

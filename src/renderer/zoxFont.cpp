@@ -39,9 +39,6 @@ void Warn(const char* format, const char* argument) {
 	zoxPlatform::Warn(format, argument);
 }
 
-[[noreturn]] void Fatal(const char* format, int32_t code) {
-	zoxPlatform::Fatal(format, static_cast<unsigned>(code));
-}
 
 }
 
@@ -90,8 +87,19 @@ zoxFont* zoxFont::Alloc(const char* name, zoxTextureRenderResource* texture, flo
 	return font;
 }
 
+namespace {
+// Raised by every ClearFonts, so that callers holding a font can tell that
+// it is gone.
+uint32_t s_uClearCount = 0;
+}
+
 void zoxFont::ClearFonts() {
 	g_cFontResources.m_fonts.Empty();
+	++s_uClearCount;
+}
+
+uint32_t zoxFont::ClearCount() {
+	return s_uClearCount;
 }
 
 void zoxFontResources::OnRHIInit() {
@@ -192,9 +200,12 @@ void zoxFont::LoadTrueTypeFont(const char* path, const char* key, float size, bo
 	case FRR_OK:
 		break;
 	case FRR_LIBRARY_FAILED:
-		Fatal("zoxFont::AllocTrueType: FreeType error (0x%x)", freeTypeError);
+		zoxPlatform::Fatal("zoxFont::AllocTrueType: FreeType error (0x%x) loading %s", static_cast<unsigned>(freeTypeError),
+			path);
 	case FRR_FACE_FAILED:
-		Fatal("FreeType error (0x%x)", freeTypeError);
+		// The user needs the file: the code alone names nothing to replace.
+		zoxPlatform::Fatal("zoxFont::LoadTrueTypeFont: %s: FreeType error (0x%x)", path,
+			static_cast<unsigned>(freeTypeError));
 	case FRR_NO_PIXELS:
 		// Continued past: the font stays unloaded and draws nothing.
 		zoxAssertion::Assert("sum != 0", __FILE__, __LINE__);
@@ -412,14 +423,18 @@ bool zoxFont::PrepareDraw(const char* text, zoxTextureRenderResource*& atlasText
 	return textureWidth > 0.0f && textureHeight > 0.0f;
 }
 
-void zoxFont::DrawString(const char* text, float x, float y, float scaleArg, bool centre, const zoxColor& topColour,
-	const zoxColor& bottomColour) {
+bool zoxFont::AppendString(const char* text, float x, float y, float scaleArg, bool centre,
+	const zoxColor& topColour, const zoxColor& bottomColour) {
 	zoxTextureRenderResource* atlasTexture = nullptr;
 	float textureWidth = 0.0f;
 	float textureHeight = 0.0f;
 	if (!PrepareDraw(text, atlasTexture, textureWidth, textureHeight)) {
-		return;
+		return false;
 	}
+	zoxBatchedVertices& batch = *zoxRender::cVertexBatch;
+	// A new frame empties the batch on its first append; only then do the
+	// corners below count from the right place.
+	batch.CheckReset();
 	const float s = (scaleArg > 0.01f ? scaleArg : 1.0f) * scale;
 	float penX = x;
 	if (centre) {
@@ -427,8 +442,9 @@ void zoxFont::DrawString(const char* text, float x, float y, float scaleArg, boo
 		penX = std::floor(x - width / 2.0f);
 	}
 	float penY = y;
-	BindProgram();
-	uint32_t vertex = 0;
+	// Corners count from the first vertex since the batch's last draw, which
+	// may hold strings appended before this one.
+	uint32_t vertex = batch.VertexCount() - batch.VertexStart();
 	for (const char* p = text; *p != '\0'; ++p) {
 		const uint8_t c = static_cast<uint8_t>(*p);
 		if (c == CARRIAGE_RETURN) {
@@ -444,7 +460,23 @@ void zoxFont::DrawString(const char* text, float x, float y, float scaleArg, boo
 		vertex += 4;
 		penX += Advance(c) * s;
 	}
+	return true;
+}
+
+void zoxFont::DrawAppended() {
+	zoxTextureRenderResource* atlasTexture = texture.Get();
+	if (!loaded || atlasTexture == nullptr) {
+		return;
+	}
+	BindProgram();
 	Finish(*atlasTexture);
+}
+
+void zoxFont::DrawString(const char* text, float x, float y, float scaleArg, bool centre, const zoxColor& topColour,
+	const zoxColor& bottomColour) {
+	if (AppendString(text, x, y, scaleArg, centre, topColour, bottomColour)) {
+		DrawAppended();
+	}
 }
 
 void zoxFont::DrawShadowedString(const char* text, float x, float y, float scaleArg, bool centre, float shadowX,

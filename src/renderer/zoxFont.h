@@ -15,7 +15,8 @@
   - Text is single-byte Windows-1252. Only byte 13 (carriage return, never
     drawn nor measured) and byte 10 (line break) are special.
   - A string is one batch: its quads go into the batched-vertex buffer and
-    are drawn with one texture bind and one draw call.
+    are drawn with one texture bind and one draw call. Several strings of
+    one font can share that call (AppendString, then DrawAppended).
   - The measuring calls use the scale they are given as it is; drawing
     multiplies in the font's own scale and takes scales of 0.01 or less as 1.
   - Descriptions and font files are outside data: a ".zfont" mistake is the
@@ -65,6 +66,9 @@ public:
 	// An existing entry of name is returned unchanged.
 	static zoxFont* Alloc(const char* name, zoxTextureRenderResource* texture, float padWidth, float scale);
 	static void ClearFonts();
+	// Rises with every ClearFonts: a font pointer kept across frames is
+	// valid while the count is the one seen when it was taken.
+	static uint32_t ClearCount();
 
 	void MapChar(char c, const atlas_t& cell) { atlas[static_cast<uint8_t>(c)] = cell; }
 
@@ -74,6 +78,14 @@ public:
 	void DrawString(const char* text, float x, float y, float scale, bool centre, const zoxColor& colour) {
 		DrawString(text, x, y, scale, centre, colour, colour);
 	}
+	// Batched text: AppendString puts a string's quads into the batch
+	// without drawing (false when the font cannot draw it); DrawAppended
+	// draws everything appended since the batch's last draw with this font's
+	// atlas and program, in one call. Strings of one font drawn together
+	// this way cost one draw instead of one each. Main thread.
+	bool AppendString(const char* text, float x, float y, float scale, bool centre, const zoxColor& topColour,
+		const zoxColor& bottomColour);
+	void DrawAppended();
 	void DrawShadowedString(const char* text, float x, float y, float scale, bool centre, float shadowX,
 		float shadowY, const zoxColor& topColour, const zoxColor& bottomColour, const zoxColor& shadowTopColour,
 		const zoxColor& shadowBottomColour);

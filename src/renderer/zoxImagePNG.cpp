@@ -82,7 +82,7 @@ imageReadResult_e Decode(png_structp png, png_infop info, pngRead_s* read, image
 	const int bitDepth = png_get_bit_depth(png, info);
 	const int channels = png_get_channels(png, info);
 	if (colorType == PNG_COLOR_TYPE_PALETTE) {
-		std::snprintf(out->message, sizeof(out->message), "Paletted PNGs is not yet supported");
+		std::snprintf(out->message, sizeof(out->message), "png (%s): Paletted PNGs is not yet supported\n", name);
 		return IMAGE_READ_UNSUPPORTED;
 	}
 	if (width > static_cast<png_uint_32>(zoxImageReader::MAX_SIDE) ||

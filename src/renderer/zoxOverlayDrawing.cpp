@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -48,10 +49,15 @@ float ConsoleStringWidth(const zoxFont* font, const char* text, int32_t count) {
 	return font ? font->StringWidth(text, 1.0f, count) : 0.0f;
 }
 
+// The texts share one draw: they are all in the console's font.
 void DrawConsoleTexts(zoxFont* font, const zoxConsole::drawFrame_s& frame, uint32_t first, uint32_t end) {
+	bool appended = false;
 	for (uint32_t i = first; i < end && i < frame.texts.Length(); ++i) {
 		const zoxConsole::drawText_s& text = frame.texts[i];
-		font->DrawString(text.text.c_str(), text.x, text.y, 1.0f, false, text.colour);
+		appended |= font->AppendString(text.text.c_str(), text.x, text.y, 1.0f, false, text.colour, text.colour);
+	}
+	if (appended) {
+		font->DrawAppended();
 	}
 }
 
@@ -88,9 +94,20 @@ void ConsoleDrawFrame(zoxFont* font, const zoxConsole::drawFrame_s& frame) {
 // ---------------------------------------------------------------------------
 // Statistics overlay
 
+// The overlay asks for quads and strings in turn, row by row. Drawn as asked,
+// that is two draws a row; instead the quads (all untextured) gather in the
+// vertex batch and the strings in a text store of the painter, and EndStats
+// draws all quads, then all strings: one draw each. Quads sit under the text
+// either way. The stores keep their memory from frame to frame.
 class zoxRendererStatPainter final : public zoxStatPainter {
 public:
+	// Pending quads drawn early past this many, so that a heap of many blocks
+	// does not overflow the batch.
+	static constexpr uint32_t QUAD_FLUSH_VERTICES = 4000;
+
 	void BeginStats() override {
+		m_texts.clear();
+		m_textBytes.clear();
 		// For the overlay's drawing the view is the identity and the
 		// projection window pixels over the viewport, y downwards; both are
 		// put back at EndStats. Without a device there is no view block.
@@ -106,6 +123,8 @@ public:
 	}
 
 	void EndStats() override {
+		FlushQuads();
+		DrawTexts();
 		// The view first: overrides unwind in reverse order.
 		m_view.reset();
 		m_projection.reset();
@@ -113,21 +132,75 @@ public:
 
 	float ViewportWidth() override { return ViewportSide(true); }
 
-	void BindWhiteTexture() override { BindWhite(); }
+	// Quads are always drawn untextured, at EndStats or FlushQuads.
+	void BindWhiteTexture() override {}
 
 	void AddQuad(float x, float y, float width, float height, const zoxColor& colour) override {
 		zoxRender::cVertexBatch->AddQuad(x, y, width, height, colour);
+		m_bQuadsPending = true;
 	}
 
-	void DrawQuads() override { zoxRender::cVertexBatch->DrawElements(); }
-
-	void DrawString(const char* text, float x, float y, const zoxColor& colour) override {
-		if (zoxFont* font = zoxFont::AllocTrueType(CONSOLE_FONT, 16.0f, true, RTFM_FONT_NEAREST)) {
-			font->DrawString(text, x, y, 1.0f, false, colour);
+	void DrawQuads() override {
+		zoxBatchedVertices* batch = zoxRender::cVertexBatch;
+		if (batch->VertexCount() - batch->VertexStart() >= QUAD_FLUSH_VERTICES) {
+			FlushQuads();
 		}
 	}
 
+	void DrawString(const char* text, float x, float y, const zoxColor& colour) override {
+		if (text == nullptr || text[0] == '\0') {
+			return;
+		}
+		// Copied: the overlay formats its values into one shared buffer.
+		const size_t length = std::strlen(text);
+		m_texts.push_back(text_s{m_textBytes.size(), x, y, colour});
+		m_textBytes.insert(m_textBytes.end(), text, text + length + 1);
+	}
+
 private:
+	struct text_s {
+		size_t offset;
+		float x;
+		float y;
+		zoxColor colour;
+	};
+
+	void FlushQuads() {
+		if (!m_bQuadsPending) {
+			return;
+		}
+		m_bQuadsPending = false;
+		BindWhite();
+		zoxRender::cVertexBatch->DrawElements();
+	}
+
+	void DrawTexts() {
+		if (m_texts.empty()) {
+			return;
+		}
+		zoxFont* font = Font();
+		if (font == nullptr) {
+			return;
+		}
+		bool appended = false;
+		for (const text_s& text : m_texts) {
+			appended |= font->AppendString(m_textBytes.data() + text.offset, text.x, text.y, 1.0f, false, text.colour,
+				text.colour);
+		}
+		if (appended) {
+			font->DrawAppended();
+		}
+	}
+
+	// The console's font, looked up again only after the font table was cleared.
+	zoxFont* Font() {
+		if (m_pFont == nullptr || m_uFontClearCount != zoxFont::ClearCount()) {
+			m_pFont = zoxFont::AllocTrueType(CONSOLE_FONT, 16.0f, true, RTFM_FONT_NEAREST);
+			m_uFontClearCount = zoxFont::ClearCount();
+		}
+		return m_pFont;
+	}
+
 	// The viewport's width or height; the window's while none is set.
 	static float ViewportSide(bool width) {
 		if (zoxRHI::cState) {
@@ -145,6 +218,11 @@ private:
 
 	std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 0>> m_projection;
 	std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 64>> m_view;
+	std::vector<text_s> m_texts;
+	std::vector<char> m_textBytes;
+	bool m_bQuadsPending = false;
+	zoxFont* m_pFont = nullptr;
+	uint32_t m_uFontClearCount = 0;
 };
 
 zoxRendererStatPainter g_cStatPainter;

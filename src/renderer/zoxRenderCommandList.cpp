@@ -237,6 +237,7 @@ void zoxRenderCommandList::FlushCommands() {
 void zoxRenderCommandList::WaitForMainThread() {
 	// The exchange publishes this thread's appends to the main thread.
 	m_iFlushRequest.exchange(FLUSH_REQUESTED);
+	WakeMainThread();
 	const uint64_t start = zoxPlatform::cTimer->GetMilliseconds();
 	for (;;) {
 		const int32_t state = m_iFlushRequest.load(std::memory_order_acquire);
@@ -280,6 +281,11 @@ void zoxRenderCommandList::ProcessFlushedCommands() {
 	if (m_pCurrent) {
 		RunCommands(m_iCurrentIndex);
 	}
+}
+
+void zoxRenderCommandList::WakeMainThread() {
+	m_uWakeCount.fetch_add(1);
+	m_uWakeCount.notify_all();
 }
 
 void zoxRenderCommandList::DropList(frameList_s& list) {

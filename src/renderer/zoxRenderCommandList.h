@@ -31,6 +31,13 @@
   with a warning, but once the main thread has taken it the game thread waits
   for the end, so the main thread never runs a list that is being appended to.
 
+  Waiting for the game thread, the main thread sleeps on the wake count
+  (WaitForWake) instead of polling: the game thread raises the count when it
+  asks for a flush, and the game thread's owner raises it when the thread's
+  work is done or it is stopping (WakeMainThread). The main thread reads the
+  count before it looks at what it waits for, so a wake given in between
+  ends the sleep at once.
+
   The recording setting takes effect between passes: at Init, at every Swap,
   and at once when it is changed on the main thread outside command
   execution (where the game thread is idle). A change made on another thread
@@ -138,6 +145,12 @@ public:
 	void FlushCommands();
 	// Main thread, in its wait for the game thread: serves a flush request.
 	void ProcessFlushedCommands();
+	// Any thread: ends a main-thread sleep in WaitForWake.
+	void WakeMainThread();
+	// The wake count, read before the main thread looks at what it waits for.
+	uint32_t WakeCount() const { return m_uWakeCount.load(); }
+	// Main thread: sleeps until the wake count differs from seen.
+	void WaitForWake(uint32_t seen) const { m_uWakeCount.wait(seen); }
 	// Empties both lists without executing them; their captured values are
 	// released. Offsets stay: the arenas are reset by Swap.
 	void ClearCommands();
@@ -185,6 +198,7 @@ private:
 	int32_t m_iCurrentIndex = 0;
 	frameList_s* m_pCurrent = nullptr;
 	std::atomic<int32_t> m_iFlushRequest{FLUSH_NONE};
+	std::atomic<uint32_t> m_uWakeCount{0};
 	int32_t m_iRecordedMemory = 0;
 	// Nesting depth of command execution on the main thread.
 	int32_t m_iExecuting = 0;

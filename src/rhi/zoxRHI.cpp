@@ -41,7 +41,8 @@ void zoxRHIAdapterBase::StartDevice() {
 	zoxRHI::cShaders->Init();
 }
 
-void zoxRHIAdapterBase::ReportFailure(const zoxException& exception) const {
+void zoxRHIAdapterBase::ReportFailure(const zoxException& exception) {
+	m_lastFailure = exception.GetMessage();
 	zoxPlatform::cApp->CPrintf(zoxColor::red, "Failed to initialize %s - %s\n", m_name.c_str(),
 		exception.GetMessage());
 }
@@ -71,9 +72,14 @@ void zoxRHI::Initialize() {
 		current = fallbacks[0];
 	}
 
+	// Why each adapter failed: the cause (a mod's broken shader, say) is for
+	// the box, not only the log.
+	zoxStr failures;
 	while (!current->Execute()) {
+		failures += zoxStr::Format("\n%s - %s", current->GetName().c_str(), current->LastFailure().c_str());
 		if (fallbacks.IsEmpty()) {
-			zoxPlatform::cApp->Error("zoxRHI::Initialize: Unable to initialize a suitable graphics driver\n");
+			zoxPlatform::cApp->Error("zoxRHI::Initialize: Unable to initialize a suitable graphics driver\n%s",
+				failures.c_str());
 		}
 		current = fallbacks[0];
 		fallbacks.RemoveAt(0, 1);

@@ -9,7 +9,8 @@
   cState and cShaders at the device's objects), then starts the device:
   Init of the context, Reset of the state, Init of the shader manager. A
   zoxException on the way is reported in red and answered with false, so
-  Initialize can fall back to another adapter.
+  Initialize can fall back to another adapter; its text is kept
+  (LastFailure) for the fatal box when no adapter starts.
 
   Threads: main thread only (registration: static initialisation).
 */
@@ -31,6 +32,8 @@ public:
 	virtual bool Execute() = 0;
 
 	const zoxStr& GetName() const { return m_name; }
+	// The message of the last failed Execute; empty when none failed.
+	const zoxStr& LastFailure() const { return m_lastFailure; }
 
 protected:
 	~zoxRHIAdapterBase() = default;
@@ -38,9 +41,10 @@ protected:
 	// After the creation function: checks the globals and starts the device.
 	// Throws what the device's start-up throws.
 	static void StartDevice();
-	void ReportFailure(const zoxException& exception) const;
+	void ReportFailure(const zoxException& exception);
 
 	zoxStr m_name;
+	zoxStr m_lastFailure;
 };
 
 template <typename CreateFunction>

@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 using namespace AngelScript;
 
@@ -90,6 +91,24 @@ void SkipWhiteSpace(zoxLexer* lexer) {
 	}
 }
 
+// The report of a script exception (or of a runaway call stopped at that
+// point): what happened and where.
+zoxStr ExceptionReport(const char* what, const asIScriptFunction* function, int line, int column,
+	const char* section) {
+	zoxStr text("Script exception has occured:");
+	text += "\nException: ";
+	text += what ? what : "";
+	text += "\nFunction: ";
+	text += function && function->GetName() ? function->GetName() : "";
+	text += "\nLine: ";
+	text += zoxStr::ToString(line, 10);
+	text += "\nColumn: ";
+	text += zoxStr::ToString(column, 10);
+	text += "\nSection: ";
+	text += section ? section : "";
+	return text;
+}
+
 zoxStr MapScriptName(int number) { return zoxStr(zoxStr::Format("mapscript_%i_root", number)); }
 
 void CmdCall() {
@@ -154,12 +173,16 @@ void zoxScriptManagerLocal::Init() {
 		Fatal("zoxScriptManager::Init: Unable to register script engine\n");
 	}
 	zoxScriptBind::Check(m_pEngine->SetEngineProperty(asEP_COMPILER_WARNINGS, 2), "compiler warnings as errors");
+	// Runaway recursion ends as "Stack overflow" instead of growing the heap.
+	zoxScriptBind::Check(m_pEngine->SetEngineProperty(asEP_MAX_CALL_STACK_SIZE, MAX_CALL_DEPTH), "call depth limit");
+	zoxScriptBind::Check(m_pEngine->SetEngineProperty(asEP_MAX_STACK_SIZE, MAX_STACK_BYTES), "stack size limit");
 	zoxScriptBind::Check(m_pEngine->SetMessageCallback(asFUNCTION(MessageCallback), this, asCALL_CDECL),
 		"message callback");
 	m_pCtx = m_pEngine->CreateContext();
 	zoxAssert(m_pCtx);
 	zoxScriptBind::Check(m_pCtx->SetExceptionCallback(asFUNCTION(ExceptionCallback), this, asCALL_CDECL),
 		"exception callback");
+	WatchContext(m_pCtx);
 
 	zoxScriptBind::Check(m_pEngine->RegisterGlobalProperty("const float GAME_DELTA_TIME",
 		const_cast<float*>(&GAME_DELTA_TIME)), "const float GAME_DELTA_TIME");
@@ -175,6 +198,12 @@ void zoxScriptManagerLocal::Init() {
 	zoxAssert(m_pModule);
 	if (PrepareFunction("void main(void)")) {
 		Execute();
+	}
+	// Calls held from the configuration scripts, in the order they came.
+	const zoxArray<zoxStr> files(std::move(m_heldFiles));
+	const zoxArray<zoxStr> declarations(std::move(m_heldDeclarations));
+	for (uint32_t i = 0; i < files.Length(); ++i) {
+		CallExternalScript(files[i].c_str(), declarations[i].c_str());
 	}
 	zoxPlatform::cApp->Printf("Script System Initialized\n");
 }
@@ -310,19 +339,46 @@ void zoxScriptManagerLocal::ExceptionCallback(asIScriptContext* context, void*) 
 	int column = 0;
 	const char* section = nullptr;
 	const int line = context->GetExceptionLineNumber(&column, &section);
-	const asIScriptFunction* function = context->GetExceptionFunction();
-	zoxStr text("Script exception has occured:");
-	text += "\nException: ";
-	text += context->GetExceptionString() ? context->GetExceptionString() : "";
-	text += "\nFunction: ";
-	text += function && function->GetName() ? function->GetName() : "";
-	text += "\nLine: ";
-	text += zoxStr::ToString(line, 10);
-	text += "\nColumn: ";
-	text += zoxStr::ToString(column, 10);
-	text += "\nSection: ";
-	text += section ? section : "";
-	Fatal(text.c_str());
+	Fatal(ExceptionReport(context->GetExceptionString(), context->GetExceptionFunction(), line, column, section)
+			  .c_str());
+}
+
+void zoxScriptManagerLocal::LineCallback(asIScriptContext* context, void* param) {
+	zoxScriptManagerLocal* self = static_cast<zoxScriptManagerLocal*>(param);
+	// The clock is read every 256 statements: cheap enough for every line.
+	if (self->m_iCallDepth == 0 || (++self->m_iLinesSinceClockCheck & 255u) != 0 ||
+		std::chrono::steady_clock::now() < self->m_callDeadline) {
+		return;
+	}
+	int column = 0;
+	const char* section = nullptr;
+	const int line = context->GetLineNumber(0, &column, &section);
+	const zoxStr what(zoxStr::Format("Script call did not return within %g seconds", self->m_dCallTimeLimit));
+	self->m_runawayText = ExceptionReport(what.c_str(), context->GetFunction(0), line, column, section);
+	context->Abort();
+}
+
+zoxScriptManagerLocal::scopedCall_t::scopedCall_t(zoxScriptManagerLocal& manager) : m_manager(manager) {
+	if (m_manager.m_iCallDepth++ == 0) {
+		m_manager.m_callDeadline = std::chrono::steady_clock::now() +
+			std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+				std::chrono::duration<double>(m_manager.m_dCallTimeLimit));
+		m_manager.m_iLinesSinceClockCheck = 0;
+		m_manager.m_runawayText.Clear();
+	}
+}
+
+zoxScriptManagerLocal::scopedCall_t::~scopedCall_t() {
+	m_manager.m_iCallDepth -= 1;
+}
+
+int zoxScriptManagerLocal::ExecuteBounded(asIScriptContext* context) {
+	scopedCall_t call(*this);
+	return context->Execute();
+}
+
+void zoxScriptManagerLocal::WatchContext(asIScriptContext* context) {
+	zoxScriptBind::Check(context->SetLineCallback(asFUNCTION(LineCallback), this, asCALL_CDECL), "line callback");
 }
 
 void zoxScriptManagerLocal::PushState() {
@@ -355,10 +411,13 @@ bool zoxScriptManagerLocal::PrepareFunction(const char* declaration) {
 }
 
 bool zoxScriptManagerLocal::Execute() {
-	const int result = m_pCtx->Execute();
+	const int result = ExecuteBounded(m_pCtx);
 	PopState();
 	if (result == asEXECUTION_EXCEPTION) {
 		Fatal(m_pCtx->GetExceptionString() ? m_pCtx->GetExceptionString() : "");
+	}
+	if (result == asEXECUTION_ABORTED && !m_runawayText.IsEmpty()) {
+		Fatal(m_runawayText.c_str());
 	}
 	return true;
 }
@@ -372,8 +431,14 @@ void zoxScriptManagerLocal::CallCommand(const char* declaration) {
 	if (pushed) {
 		m_pCtx->PushState();
 	}
-	if (m_pCtx->Prepare(function) >= 0 && m_pCtx->Execute() == asEXECUTION_EXCEPTION) {
-		Fatal(m_pCtx->GetExceptionString() ? m_pCtx->GetExceptionString() : "");
+	if (m_pCtx->Prepare(function) >= 0) {
+		const int result = ExecuteBounded(m_pCtx);
+		if (result == asEXECUTION_EXCEPTION) {
+			Fatal(m_pCtx->GetExceptionString() ? m_pCtx->GetExceptionString() : "");
+		}
+		if (result == asEXECUTION_ABORTED && !m_runawayText.IsEmpty()) {
+			Fatal(m_runawayText.c_str());
+		}
 	}
 	if (pushed) {
 		m_pCtx->PopState();
@@ -381,6 +446,14 @@ void zoxScriptManagerLocal::CallCommand(const char* declaration) {
 }
 
 void zoxScriptManagerLocal::CallExternalScript(const char* file, const char* declaration) {
+	if (!m_pEngine) {
+		// A configuration script read during start-up: the engine is made
+		// when the game starts, and runs what was held right after main.
+		m_heldFiles.Add(zoxStr(file ? file : ""));
+		m_heldDeclarations.Add(zoxStr(declaration ? declaration : ""));
+		zoxPlatform::Print("callfile %s: held until the script system has started\n", file ? file : "");
+		return;
+	}
 	zoxStr name(file ? file : "");
 	name.NormalizeSlashes();
 	if (!IsInsideBaseFolder(name)) {
@@ -409,7 +482,11 @@ void zoxScriptManagerLocal::CallExternalScript(const char* file, const char* dec
 		return;
 	}
 	m_pCtx->Prepare(function);
-	if (m_pCtx->Execute() != asEXECUTION_FINISHED) {
+	const int result = ExecuteBounded(m_pCtx);
+	if (result != asEXECUTION_FINISHED) {
+		if (result == asEXECUTION_ABORTED && !m_runawayText.IsEmpty()) {
+			zoxPlatform::Warn("%s\n", m_runawayText.c_str());
+		}
 		zoxPlatform::cApp->Warning("Execution of %s did not finish\n", declaration);
 		return;
 	}
@@ -491,6 +568,7 @@ zoxScriptManagerLocal::mapScriptInfo_s* zoxScriptManagerLocal::QueueMapScript(co
 	record->context = m_pEngine->RequestContext();
 	if (record->context) {
 		record->context->SetUserData(record, 0);
+		WatchContext(record->context);
 	}
 	record->node.AddToList(m_mapScripts);
 	return record;
@@ -526,7 +604,7 @@ void zoxScriptManagerLocal::RunMapScript(mapScriptInfo_s* record) {
 	}
 	int result;
 	if (context->GetState() == asEXECUTION_SUSPENDED) {
-		result = context->Execute();
+		result = ExecuteBounded(context);
 	} else {
 		const bool pushed = context->GetState() == asEXECUTION_ACTIVE;
 		if (pushed) {
@@ -542,7 +620,7 @@ void zoxScriptManagerLocal::RunMapScript(mapScriptInfo_s* record) {
 			return;
 		}
 		context->SetArgAddress(0, record->instigator);
-		result = context->Execute();
+		result = ExecuteBounded(context);
 		if (pushed) {
 			context->PopState();
 		}
@@ -551,6 +629,9 @@ void zoxScriptManagerLocal::RunMapScript(mapScriptInfo_s* record) {
 		record->finished = true;
 	} else if (result == asEXECUTION_EXCEPTION) {
 		zoxPlatform::cApp->Warning("%s", context->GetExceptionString() ? context->GetExceptionString() : "");
+		record->finished = true;
+	} else if (result == asEXECUTION_ABORTED && !m_runawayText.IsEmpty()) {
+		zoxPlatform::Warn("%s\n", m_runawayText.c_str());
 		record->finished = true;
 	}
 }

@@ -16,6 +16,18 @@
   no ".." parts), and their compile errors are reported as warnings: a
   console command must not end the program over a typo.
 
+  Runaway scripts: a script call that has not returned after
+  CallTimeLimit() seconds (checked between statements) is aborted and
+  reported as a script exception of the function and line it had reached;
+  calls nested inside a call share the outermost call's limit. Recursion
+  deeper than MAX_CALL_DEPTH calls, or past MAX_STACK_BYTES of script stack,
+  is the script exception "Stack overflow". As with every script exception,
+  the core module's calls then end the program with the message, while a
+  map script or a `callfile` script is reported as a warning and stops.
+
+  A `callfile` given before the script engine exists (in a configuration
+  script read during start-up) is held and runs once Init has run main.
+
   Threads: as zoxScriptManager. The stats flag is flipped by a console command
   and read by the game's drawing; a torn read only delays the overlay a frame.
 */
@@ -26,6 +38,7 @@
 
 #include <angelscript.h>
 
+#include <chrono>
 #include <cstdint>
 
 class zoxCvar;
@@ -53,6 +66,10 @@ public:
 
 	// Step by which UpdateLevelScripts counts delays down: one game tick.
 	static const float GAME_DELTA_TIME;
+	// Bounds of a runaway script (see the header comment).
+	static constexpr double DEFAULT_CALL_TIME_LIMIT = 10.0;
+	static constexpr int MAX_CALL_DEPTH = 2048;
+	static constexpr int MAX_STACK_BYTES = 4 * 1024 * 1024;
 
 	zoxScriptManagerLocal();
 	zoxScriptManagerLocal(const zoxScriptManagerLocal&) = delete;
@@ -77,6 +94,12 @@ public:
 	void HaltMapScript(int number) override;
 	void UpdateLevelScripts() override;
 	void DestroyLevelScripts() override;
+
+	// Seconds a script call may run; tests shorten it.
+	void SetCallTimeLimit(double seconds) { m_dCallTimeLimit = seconds; }
+	double CallTimeLimit() const { return m_dCallTimeLimit; }
+	// `callfile` calls waiting for Init.
+	uint32_t HeldCallCount() const { return m_heldFiles.Length(); }
 
 	// Whether the script-file list holds the name (folder and extension removed).
 	bool HasScriptFile(const char* name) const;
@@ -114,9 +137,27 @@ public:
 	// Engine callbacks (plain functions; param is the manager).
 	static void MessageCallback(const AngelScript::asSMessageInfo* message, void* param);
 	static void ExceptionCallback(AngelScript::asIScriptContext* context, void* param);
+	static void LineCallback(AngelScript::asIScriptContext* context, void* param);
 	static void Delay(float seconds);
 
 private:
+	// Brackets one call into script code: the outermost one starts the clock.
+	class scopedCall_t {
+	public:
+		explicit scopedCall_t(zoxScriptManagerLocal& manager);
+		~scopedCall_t();
+		scopedCall_t(const scopedCall_t&) = delete;
+		scopedCall_t& operator=(const scopedCall_t&) = delete;
+
+	private:
+		zoxScriptManagerLocal& m_manager;
+	};
+
+	// Runs the context under the time limit. An aborted runaway answers
+	// asEXECUTION_ABORTED with its report in m_runawayText.
+	int ExecuteBounded(AngelScript::asIScriptContext* context);
+	// Makes a context of this manager watched by the line callback.
+	void WatchContext(AngelScript::asIScriptContext* context);
 	void Compile();
 	void RunMapScript(mapScriptInfo_s* record);
 	void RemoveMapScript(mapScriptInfo_s* record);
@@ -139,6 +180,14 @@ private:
 	zoxStr m_errorText;
 	// Set while a `callfile` script builds: its errors are warnings.
 	bool m_bExternalBuild;
+
+	double m_dCallTimeLimit = DEFAULT_CALL_TIME_LIMIT;
+	int32_t m_iCallDepth = 0;
+	std::chrono::steady_clock::time_point m_callDeadline;
+	uint32_t m_iLinesSinceClockCheck = 0;
+	zoxStr m_runawayText;
+	zoxArray<zoxStr> m_heldFiles;
+	zoxArray<zoxStr> m_heldDeclarations;
 };
 
 extern zoxScriptManagerLocal g_cScriptManagerLocal;

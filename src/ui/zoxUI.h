@@ -28,6 +28,9 @@ void Tick();
 void Draw();
 // True when the GUI consumed the event.
 bool ProcessInput(const inputEvent_s* event);
+// True while a GUI window has the input (a menu is open): the game then
+// leaves its input actions cleared.
+bool IsActive();
 
 }
 

@@ -11,3 +11,7 @@ void zoxUI::Draw() {}
 bool zoxUI::ProcessInput(const inputEvent_s*) {
 	return false;
 }
+
+bool zoxUI::IsActive() {
+	return false;
+}

@@ -830,4 +830,32 @@ TEST_F(ConsoleDrawTest, AScrollLeftBeyondTheLinesAfterClearingDrawsNoRows) {
 	EXPECT_EQ(frame.texts.Length(), 4u) << "versions, prompt and cursor only";
 }
 
+
+// A frame built again refills the texts it holds: after a frame with more
+// texts, with fewer, and with as many, it holds exactly what a fresh frame
+// would, and texts it reuses keep their buffers.
+TEST_F(ConsoleDrawTest, AFrameBuiltAgainHoldsWhatAFreshFrameWouldAndReusesItsTexts) {
+	console.Print(zoxColor::white, "one\ntwo\nthree");
+	Show();
+	zoxConsole::drawFrame_s reused;
+	console.BuildDrawFrame(640.0f, 480.0f, reused);
+	const char* firstBuffer = reused.texts[0].text.c_str();
+
+	console.ClearOutput();
+	console.Print(zoxColor::green, "four");
+	for (int pass = 0; pass < 2; ++pass) {
+		console.BuildDrawFrame(640.0f, 480.0f, reused);
+		zoxConsole::drawFrame_s fresh;
+		console.BuildDrawFrame(640.0f, 480.0f, fresh);
+		EXPECT_EQ(Texts(reused), Texts(fresh)) << "pass " << pass;
+		ASSERT_EQ(reused.texts.Length(), fresh.texts.Length());
+		for (uint32_t i = 0; i < fresh.texts.Length(); ++i) {
+			EXPECT_EQ(reused.texts[i].colour, fresh.texts[i].colour) << "text " << i;
+		}
+		EXPECT_EQ(reused.textsBeforePanel, fresh.textsBeforePanel);
+		EXPECT_EQ(reused.drawPanel, fresh.drawPanel);
+	}
+	EXPECT_EQ(reused.texts[0].text.c_str(), firstBuffer) << "the first text kept its buffer";
+}
+
 }

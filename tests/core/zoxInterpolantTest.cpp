@@ -208,6 +208,48 @@ TEST(InterpolantTest, RegistrationAppendsInOrderAndUnregisterOrDestructionRemove
 	EXPECT_EQ(manager.GetNumInterpolants(), 0u);
 }
 
+// An owner holding its interpolants as members, built over its live values.
+struct interpolatedOwner_s {
+	explicit interpolatedOwner_s(zoxInterpolantManagerLocal& manager)
+		: origin(1.0f, 2.0f, 3.0f), rotation(0.0f, 0.0f, 0.6f, 0.8f), originInterp(&origin, &manager),
+		  rotationInterp(&rotation, &manager), angleInterp(&angle, &manager), matrixInterp(&matrix, &manager),
+		  scaleInterp(&scale, &manager) {}
+
+	zoxVec3 origin;
+	zoxQuat rotation;
+	zoxAngle angle{0.5f};
+	zoxMatrix matrix;
+	float scale = 4.0f;
+	zoxInterpolant<zoxVec3> originInterp;
+	zoxInterpolant<zoxQuat> rotationInterp;
+	zoxInterpolant<zoxAngle> angleInterp;
+	zoxInterpolant<zoxMatrix> matrixInterp;
+	zoxInterpolant<float> scaleInterp;
+};
+
+TEST(InterpolantTest, InterpolantsBuiltOverAValueLinkThemselvesAndUnlinkWithTheirOwner) {
+	zoxInterpolantManagerLocal manager;
+	{
+		interpolatedOwner_s owner(manager);
+		EXPECT_EQ(manager.GetNumInterpolants(), 5u) << "linked by construction, in member order";
+		EXPECT_EQ(owner.originInterp.GetLink().NextNode(), &owner.rotationInterp.GetLink());
+		EXPECT_EQ(owner.originInterp.GetRefValue(), &owner.origin);
+		ExpectNear(owner.originInterp.GetValue(), owner.origin, 0.0f, "display starts at the live value");
+		ExpectNear(owner.originInterp.GetPreviousValue(), owner.origin, 0.0f, "previous starts at the live value");
+		EXPECT_EQ(owner.scaleInterp.GetValue(), 4.0f);
+
+		owner.origin = zoxVec3(3.0f, 2.0f, 1.0f);
+		manager.SavePreviousValues();
+		ExpectNear(owner.originInterp.GetPreviousValue(), owner.origin, 0.0f, "the service reaches it");
+		{
+			interpolatedOwner_s second(manager);
+			EXPECT_EQ(manager.GetNumInterpolants(), 10u);
+		}
+		EXPECT_EQ(manager.GetNumInterpolants(), 5u) << "a destroyed owner's interpolants leave the list";
+	}
+	EXPECT_EQ(manager.GetNumInterpolants(), 0u);
+}
+
 TEST(InterpolantTest, ServiceGoingAwayLeavesItsInterpolantsUnregistered) {
 	float live = 0.0f;
 	zoxInterpolant<float> interpolant;

@@ -1,6 +1,8 @@
 #include "core/zoxMemoryPool.h"
 
+#include "platform/zoxPlatformApp.h"
 #include "support/AssertRecorder.h"
+#include "support/FakePlatformApp.h"
 
 #include <gtest/gtest.h>
 
@@ -229,7 +231,13 @@ class MemoryPoolFatalTest : public testing::TestWithParam<fatalCase_s> {};
 
 TEST_P(MemoryPoolFatalTest, WrongUseEndsTheProgramNamingTheCaller) {
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
-	EXPECT_DEATH(GetParam().run(), GetParam().message);
+	// The fake application ends the program without a box to wait on.
+	EXPECT_EXIT(
+		{
+			ScopedFakePlatformApp fake;
+			GetParam().run();
+		},
+		testing::ExitedWithCode(zoxPlatformApp::ERROR_EXIT_STATUS), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MemoryPoolFatalTest, testing::ValuesIn(kFatalCases),

@@ -165,6 +165,7 @@ TEST(ObjectTest, InstanceOfFollowsTheParentChainOnly) {
 		const zoxRTTI* record = zoxObject::Get(c.className);
 		if (record) {
 			EXPECT_EQ(leaf->InstanceOf(record), c.expected) << "by record: " << c.className;
+			EXPECT_EQ(leaf->InstanceOf(*record), c.expected) << "by record reference: " << c.className;
 			EXPECT_EQ(leaf->GetInfo()->InstanceOf(record), record == &zoxTestLeaf::info)
 				<< "record to record compares the class only: " << c.className;
 		}

@@ -2,11 +2,13 @@
 
 #include "core/zoxCvar.h"
 #include "core/zoxEngineCvars.h"
+#include "core/zoxPlatformAppCvars.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxArray.h"
 #include "framework/zoxStr.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakePlatformApp.h"
+#include "support/ScopedPlatformImports.h"
 #include "support/ZipBuilder.h"
 
 #include <gtest/gtest.h>
@@ -381,6 +383,84 @@ TEST_F(zoxPakFileTest, MissingArchiveIsFatal) {
 		"zoxPakFileLocal::LoadZipFile: Unable to find .*/game/Morvaneth.zpf");
 }
 
+TEST_F(zoxPakFileTest, ARefusedArchiveIsFatalWithItsReason) {
+	struct refusal_s {
+		const char* file;
+		void (*build)(ZipBuilder&);
+		const char* message;
+	};
+	const refusal_s cases[] = {
+		{"many.zpf", [](ZipBuilder& zip) { zip.entryCountOverride = 0x8000; },
+			"zoxPakFileLocal::LoadZipFile: .*/game/many.zpf is refused: it has 32768 entries or more"},
+		{"zip64.zpf", [](ZipBuilder& zip) { zip.zip64EndRecord = true; },
+			"zoxPakFileLocal::LoadZipFile: .*/game/zip64.zpf is refused: it uses ZIP64"},
+	};
+	for (const refusal_s& test : cases) {
+		ZipBuilder zip;
+		zip.Add("a.txt", "a");
+		test.build(zip);
+		WriteArchive(test.file, zip);
+	}
+	WriteLoose(m_base / "text.zpf", "just some text, no archive at all");
+	Init();
+	for (const refusal_s& test : cases) {
+		EXPECT_EXIT(m_files.LoadZipFile(test.file, true), ::testing::ExitedWithCode(zoxPlatformApp::ERROR_EXIT_STATUS),
+			test.message)
+			<< test.file;
+	}
+	EXPECT_EXIT(m_files.LoadZipFile("text.zpf", true), ::testing::ExitedWithCode(zoxPlatformApp::ERROR_EXIT_STATUS),
+		"text.zpf is refused: it is damaged or not a zip archive");
+}
+
+TEST_F(zoxPakFileTest, AZip64RecordIsListedAndRefusedWhileTheRestIsRead) {
+	zipFixtureEntry_s big;
+	big.name = "big.bin";
+	big.data = "x";
+	big.compressedSizeOverride = 0xFFFFFFFF;
+	big.uncompressedSizeOverride = 0xFFFFFFFF;
+	ZipBuilder zip;
+	zip.Add("a.txt", "first").Add(big).Add("b.txt", "after it");
+	WriteArchive("mod.zpf", zip);
+	Init();
+	m_files.LoadZipFile("mod.zpf", true);
+	EXPECT_EQ(Read("a.txt"), "first");
+	EXPECT_EQ(Read("b.txt"), "after it") << "the walk goes on past the record";
+	EXPECT_TRUE(m_files.FileExists("big.bin"));
+	EXPECT_EQ(Read("big.bin"), kMissing);
+	EXPECT_NE(Warnings().find("big.bin in "), std::string::npos) << Warnings();
+	EXPECT_NE(Warnings().find("mod.zpf cannot be read: it uses ZIP64"), std::string::npos) << Warnings();
+	EXPECT_EQ(Warnings().find("damaged"), std::string::npos) << Warnings();
+}
+
+TEST_F(zoxPakFileTest, AConfigurationFileThatCannotBeReadIsNotCalledMissing) {
+	zipFixtureEntry_s locked;
+	locked.name = "locked.cfg";
+	locked.data = "bind a forward";
+	locked.flags = 1;
+	ZipBuilder zip;
+	zip.Add(locked);
+	WriteArchive("mod.zpf", zip);
+	Init();
+	m_files.LoadZipFile("mod.zpf", true);
+	zoxPakFile* const previous = zox::cPakFiles;
+	zox::cPakFiles = &m_files;
+	// The program's configuration imports: the data file is opened through the pack.
+	ScopedPlatformImports configuration;
+	configuration.imports.configuration = {&zoxPlatformAppCvars::ExecuteScript, &zoxPlatformAppCvars::OpenDataFile,
+		&zoxPlatformAppCvars::ReleaseDataFile, &zoxPlatformAppCvars::WriteConfiguration};
+	configuration.Install();
+	m_prints.clear();
+	EXPECT_FALSE(m_app.app.ReadConfigFile("locked.cfg"));
+	EXPECT_FALSE(m_app.app.ReadConfigFile("absent.cfg"));
+	zox::cPakFiles = previous;
+	const std::string printed = Printed();
+	EXPECT_NE(printed.find("locked.cfg in "), std::string::npos) << printed;
+	EXPECT_NE(printed.find("mod.zpf cannot be read: it is encrypted"), std::string::npos) << printed;
+	EXPECT_NE(printed.find("Warning: locked.cfg was found but cannot be read\n"), std::string::npos) << printed;
+	EXPECT_EQ(printed.find("locked.cfg not found"), std::string::npos) << printed;
+	EXPECT_NE(printed.find("Warning: absent.cfg not found\n"), std::string::npos) << printed;
+}
+
 // ---------------------------------------------------------------------------
 // Buffers
 
@@ -452,10 +532,13 @@ TEST_F(zoxPakFileTest, DamagedEntryIsAMissingFileWithAWarning) {
 		const char* label;
 		void (*bend)(zipFixtureEntry_s&);
 		const char* warning;
+		// Only an entry whose headers hold together is worth a buffer; the rest
+		// is refused before anything is allocated.
+		bool allocates = false;
 	};
 	const damage_s cases[] = {
-		{"WrongCrc", [](zipFixtureEntry_s& entry) { entry.crcXor = 0x80; }, "CRC-32 mismatch"},
-		{"CorruptDeflate", [](zipFixtureEntry_s& entry) { entry.corruptAt = 0; }, "damaged entry"},
+		{"WrongCrc", [](zipFixtureEntry_s& entry) { entry.crcXor = 0x80; }, "CRC-32 mismatch", true},
+		{"CorruptDeflate", [](zipFixtureEntry_s& entry) { entry.corruptAt = 0; }, "damaged entry", true},
 		{"Truncated",
 			[](zipFixtureEntry_s& entry) {
 				entry.method = 0;
@@ -463,7 +546,31 @@ TEST_F(zoxPakFileTest, DamagedEntryIsAMissingFileWithAWarning) {
 				entry.uncompressedSizeOverride = 1 << 20;
 			},
 			"damaged entry"},
-		{"BadMethod", [](zipFixtureEntry_s& entry) { entry.method = 14; }, "damaged entry"},
+		// Refused for what it is, not passed off as damage.
+		{"Lzma", [](zipFixtureEntry_s& entry) { entry.method = 14; },
+			"cannot be read: compression method 14 (LZMA) is not supported"},
+		{"Bzip2", [](zipFixtureEntry_s& entry) { entry.method = 12; },
+			"cannot be read: compression method 12 (bzip2) is not supported"},
+		{"Encrypted", [](zipFixtureEntry_s& entry) { entry.flags = 1; }, "cannot be read: it is encrypted"},
+		{"Zip64InTheLocalHeader", [](zipFixtureEntry_s& entry) { entry.localZip64 = true; },
+			"cannot be read: it uses ZIP64"},
+		{"Zip64InTheCentralRecord",
+			[](zipFixtureEntry_s& entry) {
+				entry.compressedSizeOverride = 0xFFFFFFFF;
+				entry.uncompressedSizeOverride = 0xFFFFFFFF;
+			},
+			"cannot be read: it uses ZIP64"},
+		{"Zip64OffsetInTheCentralRecord", [](zipFixtureEntry_s& entry) { entry.localOffsetOverride = 0xFFFFFFFF; },
+			"cannot be read: it uses ZIP64"},
+		// A size the archive merely claims never reaches the allocator.
+		{"SizeNearTwoGigabytes",
+			[](zipFixtureEntry_s& entry) {
+				entry.method = 0;
+				entry.uncompressedSizeOverride = 0x7FFFFFFF;
+			},
+			"it declares 2147483647 bytes"},
+		{"SizeItsBytesCannotProduce",
+			[](zipFixtureEntry_s& entry) { entry.uncompressedSizeOverride = 0x10000000; }, "damaged entry"},
 	};
 	for (const damage_s& test : cases) {
 		SCOPED_TRACE(test.label);
@@ -482,10 +589,13 @@ TEST_F(zoxPakFileTest, DamagedEntryIsAMissingFileWithAWarning) {
 		files.LoadZipFile(name.c_str(), true);
 		m_prints.clear();
 		uint8_t* buffer = reinterpret_cast<uint8_t*>(0x1);
+		const uint64_t allocationsBefore = hb_pakTest.AllocationCount();
 		// The newest archive's copy is the file; an older copy is never served in its place.
 		EXPECT_EQ(files.OpenFile("data.txt", &buffer, hb_pakTest), zoxPakFile::nosize);
 		EXPECT_EQ(buffer, nullptr);
+		EXPECT_EQ(hb_pakTest.AllocationCount() > allocationsBefore, test.allocates);
 		EXPECT_NE(Warnings().find("data.txt"), std::string::npos) << Warnings();
+		EXPECT_NE(Warnings().find(name), std::string::npos) << "names the archive: " << Warnings();
 		EXPECT_NE(Warnings().find(test.warning), std::string::npos) << Warnings();
 		files.Shutdown();
 	}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -536,4 +537,35 @@ TEST(ParallelJobListTest, TypeAndPriorityAreKeptForTheCaller) {
 	EXPECT_EQ(interpolation.GetPriority(), JOB_PRIORITY_LOW);
 }
 
+}
+
+namespace {
+
+double ThreadCpuSeconds() {
+	timespec now{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+}
+
+// Wait sleeps while the jobs run instead of spinning: through a job held for
+// a third of a second, the waiting thread uses next to no processor time,
+// and Wait returns once the job is let go.
+TEST(ParallelJobListTest, WaitSleepsWhileTheJobsRun) {
+	ListPtr list(Allocate());
+	JobGate gate;
+	list->AddJob(&JobGate::Job, &gate);
+	list->Submit(nullptr, 1);
+	gate.WaitUntilEntered();
+	std::thread opener([&gate] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		gate.Open();
+	});
+	const double cpuBefore = ThreadCpuSeconds();
+	list->Wait();
+	const double cpuUsed = ThreadCpuSeconds() - cpuBefore;
+	opener.join();
+	EXPECT_FALSE(list->IsSubmitted());
+	EXPECT_LT(cpuUsed, 0.05) << "the waiting thread spun for " << cpuUsed << " s of processor time";
 }

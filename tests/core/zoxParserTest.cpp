@@ -338,6 +338,33 @@ TEST_F(zoxParserOpen, IncludesFromSubfoldersComeFromTheArchiveOnly) {
 	EXPECT_EQ(Warnings(), "");
 }
 
+TEST_F(zoxParserOpen, QuotedIncludesLookBesideTheIncluderThenFromTheRoot) {
+	Mount("Morvaneth.zpf", {
+		{"scripts/main.txt", "#include \"scripts/inc.txt\"\n#include \"near.txt\"\nmain FROM_ROOT\n"},
+		{"scripts/inc.txt", "#define FROM_ROOT root\n#include \"sibling.txt\"\nrootinc\n"},
+		{"scripts/sibling.txt", "sibling\n"},
+		{"sibling.txt", "wrong\n"},
+		{"scripts/near.txt", "beside\n"},
+		{"near.txt", "top\n"},
+		{"scripts/deep/leaf.txt", "#include \"scripts/near.txt\"\n#include \"../inc.txt\"\nleaf\n"},
+	});
+	WriteOutside("outside.txt", "secretword\n");
+	Mount("mod.zpf", {{"scripts/escape.txt", "#include \"../../outside.txt\"\nx\n"}});
+	EXPECT_EQ(Preprocess("scripts/main.txt"), "sibling rootinc beside main root")
+		<< "the root's copy when none is beside; the one beside before the root's; and a file found from the "
+		   "root includes what is beside itself";
+	EXPECT_EQ(Preprocess("scripts/deep/leaf.txt"), "beside sibling rootinc leaf");
+	const std::string escape = Preprocess("scripts/escape.txt");
+	EXPECT_EQ(escape.rfind("<fatal>", 0), 0u) << escape;
+	EXPECT_NE(escape.find("Can't open include file"), std::string::npos) << escape;
+	EXPECT_EQ(escape.find("secretword"), std::string::npos) << "nothing outside the root is read: " << escape;
+}
+
+TEST_F(zoxParserOpen, OnlyTheIdentifierFileMacroItselfIsRefused) {
+	Mount("Morvaneth.zpf", {{"defs/near.txt", "a__FILE__ __FILE_ b\\\n__ c\n"}});
+	EXPECT_EQ(Preprocess("defs/near.txt"), "a__FILE__ __FILE_ b__ c");
+}
+
 TEST_F(zoxParserOpen, CallersDefinitionsReachThePreprocessorInOrder) {
 	Mount("Morvaneth.zpf", {{"defs/d.txt", "A B C ZOX_MACOSX\n#ifdef EMPTY\nempty\n#endif\n"}});
 	EXPECT_EQ(Preprocess("defs/d.txt", "A=10 B=x"), "10 x C 1");
@@ -467,6 +494,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, zoxParserDiagnostics, ::testing::Values(
 		"defs/bad.txt: line 1: byte 0x18 is reserved by the preprocessor"},
 	diagnosticCase_s{"reservedByteInAString", "a\nb \"x\x18\x01\"\n", "defs/bad.txt: line 2: byte 0x18 is reserved by the preprocessor"},
 	diagnosticCase_s{"reservedByteInAComment", "a\n\\\n// \x1f\n", "defs/bad.txt: line 3: byte 0x1F is reserved by the preprocessor"},
+	// Found by fuzzing: the library took the byte for a parameter marker and
+	// read past the macro's arguments.
+	// Found by fuzzing: the library read the macro's text after freeing it.
+	diagnosticCase_s{"fileMacroNamesAnInclude", "#include __FILE__\n",
+		"defs/bad.txt: line 1: __FILE__ is not supported in data files"},
+	diagnosticCase_s{"fileMacroJoinedAcrossLines", "#line 7 __FI\\\nLE__\nx\n",
+		"defs/bad.txt: line 2: __FILE__ is not supported in data files"},
+	diagnosticCase_s{"parameterMarkerInAMacroBody", "#define SKIN(m)\"\x7f\"\nSKIN()\n",
+		"defs/bad.txt: line 1: byte 0x7F is reserved by the preprocessor"},
 	diagnosticCase_s{"overLongLine", std::string(40000, 'a') + "\n", "a line is longer than 32767 bytes"},
 	diagnosticCase_s{"overLongJoinedLine", std::string(20000, 'a') + "\\\n" + std::string(20000, 'b') + "\n",
 		"a line is longer than 32767 bytes"}),
@@ -481,7 +517,7 @@ TEST(zoxMCPPReservedBytes, AreTheLibrarysMarkersOnly) {
 			reserved += text;
 		}
 	}
-	EXPECT_EQ(reserved, "18 19 1A 1C 1D 1E 1F ");
+	EXPECT_EQ(reserved, "18 19 1A 1C 1D 1E 1F 7F ");
 }
 
 // Each file of a chain includes the next: "defs/f0.txt" ... "defs/f<count-1>.txt".
@@ -695,16 +731,19 @@ TEST(zoxParserStacks, AFullStackRefusesTheLexerWhenTheErrorReturns) {
 struct errorCase_s {
 	const char* name;
 	bool gameThread;
+	bool exceptionMode;
+	const char* route;   // "thrown" (a zoxException) or "fatal"
 };
 
 class zoxParserErrors : public ParserFileSystemTest, public ::testing::WithParamInterface<errorCase_s> {};
 
-TEST_P(zoxParserErrors, NameTheFileLineAndColumnAndGoWhereTheThreadSays) {
+TEST_P(zoxParserErrors, NameTheFileLineAndColumnAndGoWhereTheThreadOrModeSays) {
 	std::unique_ptr<ScopedGameThreadEngine> engine;
 	if (GetParam().gameThread) {
 		engine = std::make_unique<ScopedGameThreadEngine>();
 	}
 	zoxParserAutoRelease parser;
+	parser->SetExceptionMode(GetParam().exceptionMode);
 	zoxLexer* lexer = parser->OpenBuffer("defs/e.txt", TaggedText("block\n  (\n"), 10);
 	ASSERT_NE(lexer, nullptr);
 	lexer->Find();
@@ -712,17 +751,30 @@ TEST_P(zoxParserErrors, NameTheFileLineAndColumnAndGoWhereTheThreadSays) {
 	try {
 		lexer->ExpectNextToken(TK_LBRACE);
 	} catch (const zoxException& error) {
-		message = std::string("game:") + error.GetMessage();
+		message = std::string("thrown:") + error.GetMessage();
 	} catch (const fatalError_s& error) {
 		message = "fatal:" + error.message;
 	}
-	EXPECT_EQ(message, std::string(GetParam().gameThread ? "game:" : "fatal:") +
-		"defs/e.txt : Expected {, but found: ( (13 : 11)\n(line = 2, pos = 4)");
+	EXPECT_EQ(message, std::string(GetParam().route) +
+		":defs/e.txt : Expected {, but found: ( (13 : 11)\n(line = 2, pos = 4)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, zoxParserErrors,
-	::testing::Values(errorCase_s{"gameThread", true}, errorCase_s{"otherThread", false}),
+	::testing::Values(errorCase_s{"gameThread", true, false, "thrown"},
+		errorCase_s{"otherThread", false, false, "fatal"},
+		errorCase_s{"exceptionModeOnAnyThread", false, true, "thrown"},
+		errorCase_s{"exceptionModeOnTheGameThread", true, true, "thrown"}),
 	[](const ::testing::TestParamInfo<errorCase_s>& info) { return std::string(info.param.name); });
+
+TEST(zoxParserStacks, AParserFromThePoolStartsOutsideExceptionMode) {
+	{
+		zoxParserAutoRelease parser;
+		parser->SetExceptionMode(true);
+		EXPECT_TRUE(parser->IsExceptionMode());
+	}
+	zoxParserAutoRelease reused;
+	EXPECT_FALSE(reused->IsExceptionMode()) << "an earlier holder's mode must not end up in another reader";
+}
 
 TEST(zoxParserStacks, AnErrorWithNothingOpenStillReports) {
 	ScopedGameThreadEngine engine;

@@ -12,6 +12,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -144,3 +146,128 @@ TEST_F(PlatformAppCvars, TestErrorEndsTheProgramWithItsText) {
 }
 
 }
+
+// Configuration scripts read from the user folder and run through the
+// command executor, as the program runs them at start-up.
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> s_ran;
+
+void RecordScriptLine() {
+	s_ran.emplace_back(zox::cCommands->GetArgv(1));
+}
+
+zoxCommandItem s_scriptLine("scriptline", &RecordScriptLine);
+
+class ScriptFolderApp : public FakePlatformApp {
+public:
+	zoxStr GetUserAppDirectory(const char*, const char*) override { return zoxStr(folder.c_str()); }
+	std::string folder;
+};
+
+class ConfigurationScripts : public ::testing::Test {
+protected:
+	void SetUp() override {
+		char pattern[] = "/tmp/zoxScriptsXXXXXX";
+		ASSERT_NE(mkdtemp(pattern), nullptr);
+		root = pattern;
+		app.folder = root.string() + "/";
+		m_previous = zoxPlatform::cApp;
+		zoxPlatform::cApp = &app;
+		// Scripts run as the program runs them: through the command executor.
+		m_imports.imports.configuration = {&zoxPlatformAppCvars::ExecuteScript, &zoxPlatformAppCvars::OpenDataFile,
+			&zoxPlatformAppCvars::ReleaseDataFile, &zoxPlatformAppCvars::WriteConfiguration};
+		m_imports.Install();
+	}
+	void TearDown() override {
+		zoxPlatform::cApp = m_previous;
+		std::error_code ignored;
+		fs::remove_all(root, ignored);
+	}
+	void Write(const std::string& name, const std::string& text) {
+		std::ofstream(root / name, std::ios::binary) << text;
+	}
+	size_t Count(const std::string& text) const {
+		size_t count = 0;
+		for (size_t at = app.printed.find(text); at != std::string::npos; at = app.printed.find(text, at + 1)) {
+			++count;
+		}
+		return count;
+	}
+
+	fs::path root;
+	ScriptFolderApp app;
+
+private:
+	zoxPlatformApp* m_previous = nullptr;
+	ScopedPlatformImports m_imports;
+};
+
+}
+
+TEST_F(ConfigurationScripts, ABadLineCostsThatLineOnly) {
+	struct case_s {
+		const char* what;
+		std::string script;
+		const char* warning;
+	};
+	const std::string overlong = "scriptline " + std::string(1100, 'x');
+	const case_s cases[] = {
+		{"an unclosed quote", "scriptline 1\nscriptline \"2\nscriptline 3\nscriptline 4\n",
+			"Command contains incomplete quote\n"},
+		{"a line past the length limit", "scriptline 1\n" + overlong + "\nscriptline 3\nscriptline 4",
+			"Command string is too long (1024 limit)\n"},
+		{"a NUL byte", std::string("scriptline 1\nscriptline 2") + '\0' + "junk\nscriptline 3\nscriptline 4\n",
+			"zoxengine.cfg: line 2 holds a NUL byte and was skipped\n"},
+	};
+	for (const case_s& c : cases) {
+		Write("zoxengine.cfg", c.script);
+		s_ran.clear();
+		app.printed.clear();
+		EXPECT_TRUE(app.ReadConfigFile("zoxengine.cfg")) << c.what;
+		EXPECT_EQ(s_ran, (std::vector<std::string>{"1", "3", "4"})) << c.what;
+		EXPECT_EQ(app.printed, c.warning) << c.what;
+	}
+}
+
+TEST_F(ConfigurationScripts, ScriptsThatExecThemselvesStopAtTheNestingBound) {
+	struct case_s {
+		const char* what;
+		std::vector<std::pair<std::string, std::string>> scripts;
+		size_t ran;
+	};
+	const int bound = zoxPlatformApp::MAX_CONFIG_NESTING;
+	const case_s cases[] = {
+		{"a script that execs itself", {{"a.cfg", "scriptline a\nexec a.cfg\n"}}, size_t(bound)},
+		{"two scripts that exec each other",
+			{{"a.cfg", "scriptline a\nexec b.cfg\n"}, {"b.cfg", "scriptline b\nexec a.cfg\n"}}, size_t(bound)},
+	};
+	for (const case_s& c : cases) {
+		for (const auto& [name, text] : c.scripts) {
+			Write(name, text);
+		}
+		s_ran.clear();
+		app.printed.clear();
+		EXPECT_TRUE(app.ReadConfigFile("a.cfg")) << c.what;
+		EXPECT_EQ(s_ran.size(), c.ran) << c.what;
+		EXPECT_EQ(Count("scripts nested " + std::to_string(bound) + " deep; not run (does a script exec itself?)\n"),
+			1u)
+			<< c.what << ": " << app.printed;
+	}
+
+	// Scripts nested as deep as the bound allows all run.
+	for (int i = 1; i < bound; ++i) {
+		Write("n" + std::to_string(i) + ".cfg", "scriptline " + std::to_string(i) + "\nexec n" + std::to_string(i + 1) +
+			".cfg\n");
+	}
+	Write("n" + std::to_string(bound) + ".cfg", "scriptline last\n");
+	s_ran.clear();
+	app.printed.clear();
+	EXPECT_TRUE(app.ReadConfigFile("n1.cfg"));
+	ASSERT_EQ(s_ran.size(), size_t(bound));
+	EXPECT_EQ(s_ran.back(), "last");
+	EXPECT_EQ(app.printed, "");
+}
+

@@ -325,6 +325,45 @@ TEST_F(StatManagerTest, TimerAverageRestartsAfterNinetyNineSamples) {
 	EXPECT_EQ(g_timer.m_dSumOfTimes, 0.0);
 }
 
+TEST_F(StatManagerTest, TheAverageStartsWithTheFirstSectionMeasuredWhileShown) {
+	// The counter has run for hours; the row is shown in the middle of a section.
+	timer.now = 7200000000ull;
+	g_timer.StartTimer();
+	timer.now += 4000;
+	zox::cCommands->Execute("stat unitvalues");
+	g_timer.EndTimer();
+	const float x0 = 0.35f * painter.width;
+	auto drawn = [&] {
+		DrawValues();
+		std::string frame = "<no frame>";
+		std::string average = "<no average>";
+		const float y = painter.TextAt("Timer")->y;
+		for (const auto& o : painter.Of(RecordingPainter::TEXT)) {
+			if (o.y != y) {
+				continue;
+			}
+			if (o.x == x0 + 64) {
+				frame = o.text;
+			} else if (o.x == x0 + 240) {
+				average = o.text;
+			}
+		}
+		return frame + " avg " + average;
+	};
+	auto section = [&](uint64_t microseconds) {
+		g_timer.StartTimer();
+		timer.now += microseconds;
+		g_timer.EndTimer();
+	};
+	EXPECT_EQ(drawn(), "0.000000ms avg 0.000000ms") << "a section begun while hidden is not measured";
+	EXPECT_EQ(drawn(), "0.000000ms avg 0.000000ms") << "frames without a section do not start the average";
+	section(12000);
+	EXPECT_EQ(drawn(), "12.000000ms avg 12.000000ms") << "the first real sample is the whole average";
+	section(6000);
+	EXPECT_EQ(drawn(), "6.000000ms avg 9.000000ms");
+	zox::cCommands->Execute("stat unitvalues");
+}
+
 TEST_F(StatManagerTest, RowsAreLaidOutUnderTheTitleWithAlternatingBackgrounds) {
 	struct case_s {
 		float rowHeight;

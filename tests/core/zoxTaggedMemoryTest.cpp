@@ -274,6 +274,17 @@ TEST_F(zoxTaggedMemoryDeathTest, BrokenPointersAndListsEndTheProgramNamingTheCal
 				zoxTaggedMemory::Realloc(block, SIZE_MAX - 8, hb_testA, kCaller, kLine);
 			},
 			"zoxTaggedMemory::Realloc: failed on allocation of [0-9]+ bytes \\(caller.cpp:77\\)"},
+		// A heap counts its live bytes in 32 bits: 2 GiB would wrap it (and its
+		// negation on free is out of range), so such a size is refused unasked.
+		{"size the heap's counter cannot hold",
+			[&] { zoxTaggedMemory::Malloc(size_t{0x80000000u}, hb_testA, kCaller, kLine); },
+			"zoxTaggedMemory::Malloc: failed on allocation of 2147483648 bytes \\(caller.cpp:77\\)"},
+		{"realloc to a size the heap's counter cannot hold",
+			[&] {
+				void* block = zoxTaggedMemory::Malloc(8, hb_testA, kCaller, kLine);
+				zoxTaggedMemory::Realloc(block, size_t{0x80000000u}, hb_testA, kCaller, kLine);
+			},
+			"zoxTaggedMemory::Realloc: failed on allocation of 2147483648 bytes \\(caller.cpp:77\\)"},
 		{"check of a block whose tag was overwritten",
 			[&] {
 				void* block = zoxTaggedMemory::Malloc(8, hb_testB, kCaller, kLine);

@@ -133,9 +133,13 @@ const entryCase_s kEntryCases[] = {
 			entry.extra = "central";
 		},
 		UNZ_OK},
-	{"UnknownMethod", [](ZipBuilder&, zipFixtureEntry_s& entry) { entry.method = 12; }, UNZ_BADZIPFILE},
+	// What everyday tools write but this reader does not read has codes of its own.
+	{"UnknownMethod", [](ZipBuilder&, zipFixtureEntry_s& entry) { entry.method = 12; }, UNZ_BADMETHOD},
+	{"AesMethodIsEncryption", [](ZipBuilder&, zipFixtureEntry_s& entry) { entry.method = 99; }, UNZ_ENCRYPTED},
+	{"Zip64SizesInTheLocalHeaderOnly", [](ZipBuilder&, zipFixtureEntry_s& entry) { entry.localZip64 = true; },
+		UNZ_ZIP64},
 	{"LocalMethodDiffers", [](ZipBuilder&, zipFixtureEntry_s& entry) { entry.localMethod = 0; }, UNZ_BADZIPFILE},
-	{"EncryptedFlag", [](ZipBuilder&, zipFixtureEntry_s& entry) { entry.flags = 1; }, UNZ_BADZIPFILE},
+	{"EncryptedFlag", [](ZipBuilder&, zipFixtureEntry_s& entry) { entry.flags = 1; }, UNZ_ENCRYPTED},
 	// A first byte of 0xFF is a deflate block of the reserved type.
 	{"CorruptDeflateData", [](ZipBuilder&, zipFixtureEntry_s& entry) { entry.corruptAt = 0; }, Z_DATA_ERROR},
 	{"CorruptStoredData",
@@ -540,7 +544,28 @@ const directoryCase_s kDirectoryCases[] = {
 			zip.entryCountOverride = 0x8000;
 			return ThreeEntries(zip);
 		},
-		UNZ_BADZIPFILE, {}},
+		UNZ_TOOMANYENTRIES, {}},
+	// The classic fields are sound, but the ZIP64 records between the
+	// directory and the end record would be taken for a prefix.
+	{"Zip64EndRecord",
+		[] {
+			ZipBuilder zip;
+			zip.zip64EndRecord = true;
+			return ThreeEntries(zip);
+		},
+		UNZ_ZIP64, {}},
+	{"Zip64SizesInTheCentralRecord",
+		[] {
+			ZipBuilder zip;
+			zipFixtureEntry_s entry;
+			entry.name = "big.bin";
+			entry.data = "x";
+			entry.compressedSizeOverride = 0xFFFFFFFF;
+			entry.uncompressedSizeOverride = 0xFFFFFFFF;
+			zip.Add("a.txt", "a").Add(entry);
+			return zip.Build();
+		},
+		UNZ_ZIP64, {"a.txt"}},
 	{"SizeOfTwoGigabytes",
 		[] {
 			ZipBuilder zip;

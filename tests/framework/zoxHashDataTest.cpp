@@ -10,7 +10,9 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -337,5 +339,33 @@ TEST(Overflow, DigestStopsChangingAfter512MiB) {
 		unsigned int length = 0;
 		EVP_DigestFinal_ex(reference.get(), digest, &length);
 		EXPECT_EQ(Text(atLimit), Hex(digest, length)) << "type " << type << ": digest of the largest input";
+	}
+}
+
+// Digests made on several threads at once, each thread's first digest among
+// them, all match the references: no algorithm keeps state of its own that a
+// first use sets up (under the thread sanitiser such a set-up is reported).
+TEST(Digests, ThreadsHashingAtOnceFromTheStartAgreeWithTheReferences) {
+	const std::vector<uint8_t> bytes = RandomBytes(4096, 7);
+	constexpr int kThreads = 4;
+	std::vector<std::string> seen[kThreads];
+	std::vector<std::thread> threads;
+	for (int t = 0; t < kThreads; ++t) {
+		threads.emplace_back([&, t] {
+			for (Type type : kAllTypes) {
+				zoxHashData hash(type, bytes.data(), static_cast<uint32_t>(bytes.size()), true);
+				seen[t].push_back(Text(hash));
+			}
+		});
+	}
+	for (std::thread& thread : threads) {
+		thread.join();
+	}
+	for (int t = 0; t < kThreads; ++t) {
+		ASSERT_EQ(seen[t].size(), std::size(kAllTypes));
+		for (size_t i = 0; i < std::size(kAllTypes); ++i) {
+			EXPECT_EQ(seen[t][i], ReferenceText(kAllTypes[i], bytes.data(), bytes.size()))
+				<< "thread " << t << ", type " << kAllTypes[i];
+		}
 	}
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -472,6 +474,56 @@ TEST(zoxStrFormat, SNPrintfAndStrncpyLimits) {
 	char dest[4];
 	zoxStr::Strncpy(dest, "abcdef", sizeof(dest));
 	EXPECT_STREQ(dest, "abc");
+}
+
+// The text hash is h = h * 65599 + byte (signed) over every byte; the value
+// is the same whatever the length, so lengths around each step of eight and
+// bytes of both signs are compared with that definition.
+TEST(zoxStrHash, EqualsTheBytewiseDefinitionAtEveryLength) {
+	uint32_t state = 99u;
+	char text[80];
+	for (size_t length = 0; length < sizeof(text); ++length) {
+		for (size_t i = 0; i < length; ++i) {
+			state = state * 1664525u + 1013904223u;
+			const char c = static_cast<char>(state >> 24);
+			text[i] = c != 0 ? c : 'x';
+		}
+		text[length] = '\0';
+		uint32_t expected = 0;
+		for (size_t i = 0; i < length; ++i) {
+			expected = expected * 65599u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(text[i])));
+		}
+		ASSERT_EQ(zoxStr::Hash(text), expected) << "length " << length;
+		ASSERT_EQ(zoxStr(text).Hash(), expected) << "length " << length << " through a zoxStr";
+	}
+	EXPECT_EQ(zoxStr::Hash(nullptr), 0u);
+}
+
+// A string's own hash stops at its first zero byte, like the hash of its
+// text, whatever its capacity (a whole number of words or not).
+TEST(zoxStrHash, AStringHashesAsItsTextUpToTheFirstZeroByte) {
+	struct Case {
+		const char* name;
+		zoxStr text;
+		const char* expectedText;
+	};
+	zoxStr oddCapacity(static_cast<size_t>(13));
+	oddCapacity.Copy("twelve chars");
+	zoxStr tightCapacity(static_cast<size_t>(5));
+	tightCapacity.Copy("abcd");
+	const Case cases[] = {
+		{"EmbeddedZero", zoxStr("ab\0cdefghij", 11), "ab"},
+		{"ZeroAfterAWord", zoxStr("abcdefgh\0ij", 11), "abcdefgh"},
+		{"OddCapacity", oddCapacity, "twelve chars"},
+		{"TightCapacity", tightCapacity, "abcd"},
+		{"Empty", zoxStr(""), ""},
+	};
+	for (const Case& c : cases) {
+		EXPECT_EQ(c.text.Hash(), zoxStr::Hash(c.expectedText)) << c.name;
+	}
+	zoxStr moved("moved away");
+	zoxStr target(std::move(moved));
+	EXPECT_EQ(moved.Hash(), 0u) << "a moved-from string hashes as empty text";
 }
 
 TEST(zoxStrHash, SignedBytesAndCaseFolding) {

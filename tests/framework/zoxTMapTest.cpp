@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -203,6 +204,54 @@ TEST(zoxTMapTest, PointerAndTextPointerKeys) {
 	char sameText[] = "OnShutdown";
 	ASSERT_NE(byName.Find(sameText), nullptr) << "text keys compare the text, not the pointer";
 	EXPECT_EQ(byName.FindNode(sameText)->m_key, name) << "only the pointer is stored";
+}
+
+// The bucket of a node is its hash modulo the bucket count at every size, for
+// 32-bit hashes (the edges of the range among them) and for the 64-bit hashes
+// of pointers, and every key is found again.
+TEST(zoxTMapTest, EveryNodeSitsInTheBucketOfItsHashAtEverySize) {
+	chosenMap_t chosen;
+	zoxTMap<int, const int*> byAddress;
+	static int objects[70000];
+	const uint32_t edges[] = {0u, 1u, 52u, 53u, 96u, 97u, 98316u, 98317u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu,
+		0xFFFFFFFFu};
+	uint32_t state = 12345u;
+	int id = 0;
+	for (uint32_t hash : edges) {
+		chosen.Add(chosenKey_s{hash, id}, id);
+		++id;
+	}
+	const auto check = [&](const char* when) {
+		for (uint64_t bucket = 0; bucket < chosen.Size(); ++bucket) {
+			for (const chosenMap_t::node_t* node = chosen.Bucket(bucket); node; node = node->m_pNext) {
+				ASSERT_EQ(node->m_qwHash % chosen.Size(), bucket) << when << ": hash " << node->m_qwHash;
+			}
+		}
+		for (uint64_t bucket = 0; bucket < byAddress.Size(); ++bucket) {
+			for (auto* node = byAddress.Bucket(bucket); node; node = node->m_pNext) {
+				ASSERT_EQ(node->m_qwHash % byAddress.Size(), bucket) << when << ": pointer hash " << node->m_qwHash;
+			}
+		}
+		for (int edge = 0; edge < int(std::size(edges)); ++edge) {
+			ASSERT_NE(chosen.Find(chosenKey_s{edges[edge], edge}), nullptr) << when << ": edge hash " << edges[edge];
+		}
+	};
+	uint64_t lastSize = 0;
+	for (int i = 0; i < 70000; ++i, ++id) {
+		state = state * 1664525u + 1013904223u;
+		chosen.Add(chosenKey_s{state, id}, id);
+		byAddress.Add(&objects[i], i);
+		if (chosen.Size() != lastSize) {
+			lastSize = chosen.Size();
+			check("after growing");
+		}
+	}
+	EXPECT_EQ(chosen.Size(), chosenMap_t::tmapPrimes[chosenMap_t::primeCount - 1]);
+	check("at the last size");
+	for (int i = 0; i < 70000; i += 997) {
+		ASSERT_NE(byAddress.Find(&objects[i]), nullptr) << "object " << i;
+		EXPECT_EQ(*byAddress.Find(&objects[i]), i);
+	}
 }
 
 TEST(zoxTMapTest, EmptyDestroysEveryNodeAndKeepsTheBuckets) {

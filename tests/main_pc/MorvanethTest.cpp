@@ -49,6 +49,7 @@ void WriteFile(const fs::path& path, const std::string& text) {
 // private virtual display when none is set.
 run_s RunProgram(const fs::path& folder, const std::vector<std::string>& arguments) {
 	const fs::path outputPath = folder / "stdout.capture";
+	fs::remove(folder / "stderr.txt");
 	std::vector<std::string> command;
 	if (!std::getenv("DISPLAY")) {
 		command = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"};
@@ -75,10 +76,19 @@ run_s RunProgram(const fs::path& folder, const std::vector<std::string>& argumen
 	run_s run;
 	int status = 0;
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	bool fatalSeen = false;
 	for (;;) {
 		const pid_t done = waitpid(child, &status, WNOHANG);
 		if (done == child) {
 			break;
+		}
+		// A fatal error waits on its box: nobody will click it here, so the
+		// run ends at once (the box gives way to SIGTERM) and says why.
+		const std::string errors = fatalSeen ? "" : ReadFile(folder / "stderr.txt");
+		if (!fatalSeen && errors.find("Error - ") != std::string::npos) {
+			fatalSeen = true;
+			ADD_FAILURE() << "the program ended with a fatal error:\n" << errors;
+			kill(child, SIGTERM);
 		}
 		if (std::chrono::steady_clock::now() > deadline) {
 			kill(child, SIGKILL);
@@ -278,4 +288,245 @@ TEST_F(MorvanethProgram, AScreenshotShowsTheStatisticsOverlayTurnedOnByAScript) 
 			EXPECT_EQ(PixelsUnlikeTheCorner(pixels, width, 600, 200), 0u) << "an empty frame is one colour there";
 		}
 	}
+}
+
+// Ends asked for from outside the game: a termination signal and the display
+// going away, during start-up, during play and while a fatal box is up. Each
+// run has a display of its own, so that it can be taken away.
+namespace {
+
+// A virtual display of its own; gone with the object.
+class privateDisplay_t {
+public:
+	privateDisplay_t() {
+		int numberPipe[2];
+		if (pipe(numberPipe) != 0) {
+			return;
+		}
+		m_server = fork();
+		if (m_server == 0) {
+			close(numberPipe[0]);
+			const int quiet = open("/dev/null", O_WRONLY);
+			dup2(quiet, STDERR_FILENO);
+			const std::string fd = std::to_string(numberPipe[1]);
+			execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+				static_cast<char*>(nullptr));
+			_exit(127);
+		}
+		close(numberPipe[1]);
+		// The server writes the number, then a line break: closing the pipe
+		// before the line break arrives makes that write fail and the server quit.
+		std::string number;
+		char c = 0;
+		while (read(numberPipe[0], &c, 1) == 1 && c != '\n') {
+			number += c;
+		}
+		close(numberPipe[0]);
+		if (c == '\n' && !number.empty()) {
+			name = ":" + number;
+		}
+	}
+	~privateDisplay_t() { Remove(); }
+	void Remove() {
+		if (m_server > 0) {
+			kill(m_server, SIGTERM);
+			waitpid(m_server, nullptr, 0);
+			m_server = -1;
+		}
+	}
+
+	std::string name; // empty when the server did not start
+
+private:
+	pid_t m_server = -1;
+};
+
+// The program started in folder on display, leading a process group of its
+// own so that anything it leaves behind can be found.
+pid_t StartProgram(const fs::path& folder, const std::vector<std::string>& arguments, const std::string& display) {
+	// A text waited for must come from this run.
+	fs::remove(folder / "stdout.capture");
+	fs::remove(folder / "stderr.txt");
+	const pid_t child = fork();
+	if (child == 0) {
+		setpgid(0, 0);
+		if (chdir(folder.c_str()) != 0) {
+			_exit(126);
+		}
+		setenv("XDG_DATA_HOME", (folder / "xdg").c_str(), 1);
+		setenv("DISPLAY", display.c_str(), 1);
+		// On that display or not at all: SDL must not fall back to drawing off screen.
+		setenv("SDL_VIDEODRIVER", "x11", 1);
+		const int output = open((folder / "stdout.capture").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		dup2(output, STDOUT_FILENO);
+		std::vector<std::string> command = {ZOX_PROGRAM};
+		command.insert(command.end(), arguments.begin(), arguments.end());
+		std::vector<char*> argv;
+		for (std::string& argument : command) {
+			argv.push_back(argument.data());
+		}
+		argv.push_back(nullptr);
+		execv(argv[0], argv.data());
+		_exit(127);
+	}
+	setpgid(child, child);
+	return child;
+}
+
+// Waits up to seconds for the file to hold text; false on time-out.
+bool WaitForText(const fs::path& path, const std::string& text, int seconds) {
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+	while (std::chrono::steady_clock::now() < deadline) {
+		if (ReadFile(path).find(text) != std::string::npos) {
+			return true;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	return false;
+}
+
+// The program's exit status, or -1 when it did not exit by itself within
+// seconds (it is then killed with its whole group).
+int WaitForExit(pid_t program, int seconds) {
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+	int status = 0;
+	while (waitpid(program, &status, WNOHANG) != program) {
+		if (std::chrono::steady_clock::now() > deadline) {
+			kill(-program, SIGKILL);
+			waitpid(program, &status, 0);
+			return -1;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Whether any process of the group is still there (a message box's, say).
+bool GroupLeftBehind(pid_t group) {
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	const bool left = kill(-group, 0) == 0;
+	if (left) {
+		kill(-group, SIGKILL);
+	}
+	return left;
+}
+
+// Whether a process of the group other than the program itself exists: the
+// box SDL shows in a process of its own.
+bool BoxProcessUp(pid_t program, int seconds) {
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+	while (std::chrono::steady_clock::now() < deadline) {
+		// A program that has ended (a zombie until it is waited for) shows no box.
+		const std::string own = ReadFile(fs::path("/proc") / std::to_string(program) / "stat");
+		const size_t ownNameEnd = own.rfind(')');
+		if (ownNameEnd == std::string::npos || ownNameEnd + 2 >= own.size() || own[ownNameEnd + 2] == 'Z') {
+			return false;
+		}
+		for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+			const std::string stat = ReadFile(entry.path() / "stat");
+			const size_t nameEnd = stat.rfind(')');
+			if (nameEnd == std::string::npos || nameEnd + 4 >= stat.size()) {
+				continue;
+			}
+			if (std::atoi(stat.c_str() + nameEnd + 4) == program) {
+				return true;
+			}
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	return false;
+}
+
+}
+
+TEST_F(MorvanethProgram, AnEndAskedFromOutsideSavesTheSettingsAndEndsInOrder) {
+	struct case_s {
+		const char* what;
+		const char* waitFor; // in the program's standard output
+		int laterMs;         // and this long after it
+		bool removeDisplay;  // else SIGTERM
+		const char* told;
+	};
+	const case_s cases[] = {
+		{"SIGTERM during start-up", "Cvar System Initialized\n", 0, false, "Termination signal 15 received"},
+		{"SIGTERM during play", "Archive key built", 500, false, "Termination signal 15 received"},
+		{"the display going away as play starts", "Archive key built", 0, true, "The display went away"},
+		{"the display going away during play", "Archive key built", 1000, true, "The display went away"},
+	};
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		fs::remove(userFolder / "zoxengine.cfg");
+		privateDisplay_t display;
+		ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+		const pid_t program = StartProgram(folder, Arguments({"+cl_maxlatetics", "7"}), display.name);
+		ASSERT_TRUE(WaitForText(folder / "stdout.capture", c.waitFor, 60)) << ReadFile(folder / "stdout.capture");
+		std::this_thread::sleep_for(std::chrono::milliseconds(c.laterMs));
+		if (c.removeDisplay) {
+			display.Remove();
+		} else {
+			kill(program, SIGTERM);
+		}
+		const int status = WaitForExit(program, 30);
+		const std::string output = ReadFile(folder / "stdout.capture");
+		EXPECT_EQ(status, 0) << output << "\nstderr.txt:\n" << ReadFile(folder / "stderr.txt");
+		EXPECT_NE(output.find(c.told), std::string::npos) << output;
+		ExpectInOrder(output, {"Running game session\n", "Shutting down renderer\n", "Shutting down SDL\n"}, c.what);
+		EXPECT_NE(ReadFile(userFolder / "zoxengine.cfg").find("seta cl_maxlatetics \"7\""), std::string::npos)
+			<< "the settings were saved";
+		EXPECT_FALSE(GroupLeftBehind(program));
+	}
+}
+
+TEST_F(MorvanethProgram, AFatalBoxGivesWayToSIGTERMAndToTheDisplayGoingAway) {
+	struct case_s {
+		const char* what;
+		bool removeDisplay; // else SIGTERM
+		int status;
+	};
+	const case_s cases[] = {
+		{"SIGTERM ends the program at once", false, 128 + SIGTERM},
+		{"a display that goes away takes the box with it", true, 128 + SIGABRT},
+	};
+	WriteFile(userFolder / "autoexec.cfg", "testerror \"it broke\"\n");
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		privateDisplay_t display;
+		ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+		const pid_t program = StartProgram(folder, Arguments({}), display.name);
+		ASSERT_TRUE(WaitForText(folder / "stderr.txt", "Error - it broke", 60)) << ReadFile(folder / "stdout.capture");
+		if (!BoxProcessUp(program, 10)) {
+			WaitForExit(program, 10);
+			GTEST_SKIP() << "no message box can be shown on this display (SDL needs the X core fonts, xfonts-base)";
+		}
+		const auto asked = std::chrono::steady_clock::now();
+		if (c.removeDisplay) {
+			display.Remove();
+		} else {
+			kill(program, SIGTERM);
+		}
+		EXPECT_EQ(WaitForExit(program, 30), c.status);
+		EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5)) << "the box was not waited on";
+		EXPECT_FALSE(GroupLeftBehind(program)) << "the box's process is gone with the program";
+	}
+}
+
+TEST_F(MorvanethProgram, StartUpScriptsMayCallScriptFilesAndFileProblemReports) {
+	// Both commands need what start-up has not made yet when the script runs:
+	// the script engine and a drawn frame.
+	const fs::path base = folder / "base";
+	fs::create_directories(base);
+	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+	WriteFile(base / "hello.txt", "void hello(void) { App.Print(\"hello from a start-up script\"); }\n");
+	WriteFile(userFolder / "autoexec.cfg", "callfile hello.txt hello\nbugit report\nquit\n");
+	const run_s run = RunProgram(folder, Arguments({"-basepath", base.string()}));
+
+	ASSERT_EQ(run.status, 0) << run.output;
+	ExpectInOrder(run.output, {"callfile hello.txt: held until the script system has started\n",
+		"hello from a start-up script", "Script System Initialized\n"}, "held call");
+	EXPECT_TRUE(fs::exists(base / "report.txt")) << run.output;
+	// A JPEG of the first frame: its start marker and more than a header.
+	const std::string picture = ReadFile(base / "report.jpg");
+	ASSERT_GT(picture.size(), 600u) << "the picture holds a frame";
+	EXPECT_EQ(static_cast<unsigned char>(picture[0]), 0xFFu);
+	EXPECT_EQ(static_cast<unsigned char>(picture[1]), 0xD8u);
 }

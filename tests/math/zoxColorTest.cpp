@@ -54,8 +54,10 @@ TEST(NamedColours, HaveTheirPrintValues) {
 		{"black", zoxColor::black, zoxColor(0, 0, 0, 255)},
 		{"red", zoxColor::red, zoxColor(255, 0, 0, 255)},
 		{"green", zoxColor::green, zoxColor(0, 255, 0, 255)},
+		{"blue", zoxColor::blue, zoxColor(0, 0, 255, 255)},
 		{"yellow", zoxColor::yellow, zoxColor(255, 255, 0, 255)},
 		{"cyan", zoxColor::cyan, zoxColor(0, 255, 255, 255)},
+		{"transparent", zoxColor::transparent, zoxColor(0, 0, 0, 0)},
 	};
 	for (const Case& c : cases) {
 		EXPECT_TRUE(SameColour(c.colour, c.expected)) << c.name;

@@ -8,6 +8,7 @@
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformFile.h"
 #include "support/FakePlatformApp.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScopedPlatformImports.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,70 @@ TEST_F(PlatformAppConfig, TheUserConfigurationGoesToTheUserFolderElseTheBaseFold
 	EXPECT_NE(app.printed.find("zoxPlatformApp::WriteConfigFile - Unable to write configuration file\n"),
 		std::string::npos)
 		<< app.printed;
+}
+
+// What the user configuration held on disk while the new one was written.
+std::string s_onDiskWhileWriting;
+fs::path s_userConfigPath;
+
+void WriteLongConfiguration(zoxFileHandle* file) {
+	s_onDiskWhileWriting = ReadFile(s_userConfigPath);
+	for (int i = 0; i < 200; ++i) {
+		file->Printf("seta setting%d \"%d\"\r\n", i, i);
+	}
+}
+
+TEST_F(PlatformAppConfig, TheUserConfigurationIsReplacedWholeOrNotAtAll) {
+	struct case_s {
+		const char* what;
+		size_t sizeLimit; // 0: the disk takes everything
+		bool replaced;
+	};
+	const case_s cases[] = {
+		{"a whole write replaces it", 0, true},
+		{"a full disk keeps the old settings", 100, false},
+	};
+	s_userConfigPath = root / "user" / "zoxengine.cfg";
+	ScopedPlatformImports longConfiguration;
+	longConfiguration.imports.configuration.writeConfiguration = &WriteLongConfiguration;
+	longConfiguration.Install();
+	for (const case_s& c : cases) {
+		const std::string old = "seta v_width \"1920\"\r\n";
+		WriteFile(s_userConfigPath, old);
+		app.printed.clear();
+		{
+			std::optional<ScopedFileSizeLimit> limit;
+			if (c.sizeLimit) {
+				limit.emplace(c.sizeLimit);
+			}
+			app.WriteConfigFile("zoxengine.cfg");
+		}
+		EXPECT_EQ(s_onDiskWhileWriting, old) << c.what << ": a program killed while writing leaves the old file";
+		const std::string now = ReadFile(s_userConfigPath);
+		if (c.replaced) {
+			EXPECT_NE(now.find("seta setting199 \"199\"\r\n"), std::string::npos) << c.what;
+			EXPECT_EQ(app.printed, "") << c.what;
+		} else {
+			EXPECT_EQ(now, old) << c.what;
+			EXPECT_NE(app.printed.find("Unable to write " + s_userConfigPath.string()), std::string::npos)
+				<< c.what << ": " << app.printed;
+		}
+		EXPECT_FALSE(fs::exists(root / "base" / "zoxengine.cfg")) << c.what << ": a failed write is not moved elsewhere";
+	}
+}
+
+TEST_F(PlatformAppConfig, AUserFolderThatCannotBeWrittenIsNamedOnce) {
+	const std::string unwritable = (root / "user" / "not-a-folder").string();
+	WriteFile(unwritable, "a file where the folder should be");
+	app.userFolder = unwritable + "/";
+	app.WriteConfigFile("zoxengine.cfg");
+	app.WriteConfigFile("zoxengine.cfg");
+	EXPECT_TRUE(fs::exists(root / "base" / "zoxengine.cfg"));
+	const std::string warning = "The user folder " + unwritable + "/ cannot be written; zoxengine.cfg is written into "
+		"the program's folder " + s_baseFolder + " instead\n";
+	const size_t first = app.printed.find(warning);
+	ASSERT_NE(first, std::string::npos) << app.printed;
+	EXPECT_EQ(app.printed.find(warning, first + 1), std::string::npos) << "warned once: " << app.printed;
 }
 
 // The display-mode list and the settings of the video options.

@@ -3,6 +3,7 @@
 #include "framework/zoxArray.h"
 #include "platform/generic/zoxPlatformFileGeneric.h"
 #include "support/FakePlatformApp.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -454,6 +455,7 @@ public:
 		return m_inner->Write(buffer, length);
 	}
 	bool IsValid() const override { return m_inner->IsValid(); }
+	bool Finish() override { return m_inner->Finish(); }
 
 	static inline int64_t m_largestRead = 0;
 
@@ -470,8 +472,9 @@ public:
 		zoxFileHandle* inner = zoxPlatformFileGeneric::OpenRead(path, allowWrite);
 		return inner ? new CountingHandle(inner, &reads, 0) : nullptr;
 	}
-	zoxFileHandle* OpenWrite(const char* path, bool append) override {
-		zoxFileHandle* inner = zoxPlatformFileGeneric::OpenWrite(path, append);
+	// The copy replaces its destination whole.
+	zoxFileHandle* OpenReplace(const char* path) override {
+		zoxFileHandle* inner = zoxPlatformFileGeneric::OpenReplace(path);
 		return inner ? new CountingHandle(inner, &writeReads, failWriteAt) : nullptr;
 	}
 
@@ -569,6 +572,55 @@ TEST_F(TempFolderTest, OpenWriteTruncatesAndAppendKeeps) {
 	}
 	EXPECT_EQ(ReadFile("f"), "new+more");
 	EXPECT_EQ(Files().OpenWrite(Path("nowhere/f").c_str()), nullptr);
+}
+
+// Files written for the user replace the old file whole or not at all.
+TEST_F(TempFolderTest, AReplacementTakesThePlaceOfTheOldFileOnlyWhenWhole) {
+	struct case_s {
+		const char* what;
+		bool finish;          // Finish is called (else the handle is deleted unfinished)
+		size_t sizeLimit;     // writes past this many bytes fail; 0: no limit
+		bool replaced;
+	};
+	const case_s cases[] = {
+		{"a finished file replaces the old one", true, 0, true},
+		{"a writer that gives up changes nothing", false, 0, false},
+		{"a failed write keeps the old file", true, 64, false},
+	};
+	const std::string written(4096, 'n');
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		ScopedFakePlatformApp fake;
+		WriteFile("settings.cfg", "old settings\n");
+		ASSERT_EQ(chmod(Path("settings.cfg").c_str(), 0640), 0);
+		std::unique_ptr<zoxFileHandle> file(Files().OpenReplace(Path("settings.cfg").c_str()));
+		ASSERT_NE(file, nullptr);
+		bool finished = false;
+		{
+			std::unique_ptr<ScopedFileSizeLimit> limit(c.sizeLimit ? new ScopedFileSizeLimit(c.sizeLimit) : nullptr);
+			file->Write(written.data(), static_cast<int64_t>(written.size()));
+			EXPECT_EQ(ReadFile("settings.cfg"), "old settings\n") << "the old file stays whole while writing";
+			if (c.finish) {
+				finished = file->Finish();
+			}
+		}
+		file.reset();
+		EXPECT_EQ(finished, c.replaced);
+		EXPECT_EQ(ReadFile("settings.cfg"), c.replaced ? written : "old settings\n");
+		EXPECT_EQ(fs::status(Path("settings.cfg")).permissions() & fs::perms::all,
+			fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+			<< "the file keeps its permissions";
+		std::vector<std::string> left;
+		for (const fs::directory_entry& entry : fs::directory_iterator(m_root)) {
+			left.push_back(entry.path().filename().string());
+		}
+		EXPECT_EQ(left, std::vector<std::string>{"settings.cfg"}) << "no temporary file is left behind";
+		const bool warned = fake.app.printed.find("Unable to write " + Path("settings.cfg")) != std::string::npos;
+		EXPECT_EQ(warned, c.finish && !c.replaced) << fake.app.printed;
+	}
+	EXPECT_EQ(Files().OpenReplace(Path("nowhere/f").c_str()), nullptr);
+	fs::create_directory(Path("folder"));
+	EXPECT_EQ(Files().OpenReplace(Path("folder").c_str()), nullptr) << "a folder in the way is refused at once";
 }
 
 TEST_F(TempFolderTest, ClosedHandleIsAsserted) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -502,6 +503,39 @@ TEST_F(PlatformInputSDLHooks, WindowEventsSuspendResumeAndQuit) {
 		EXPECT_EQ(g_told.resumed, c.resumed) << c.what;
 		EXPECT_EQ(g_told.quits, c.quits) << c.what;
 		EXPECT_TRUE(Drain(input).empty()) << c.what << " queues nothing";
+	}
+}
+
+TEST_F(PlatformInputSDLHooks, AnEndAskedFromOutsideArrivesAsTheCloseRequest) {
+	struct case_s {
+		const char* what;
+		int signal; // 0: the display goes away instead
+	};
+	const case_s cases[] = {
+		{"SIGTERM", SIGTERM},
+		{"SIGINT", SIGINT},
+		{"SIGHUP", SIGHUP},
+		{"the display going away", 0},
+	};
+	zoxPlatformApp::InstallTerminationHandler();
+	for (const case_s& c : cases) {
+		zoxPlatformApp::ClearEndRequest();
+		g_told = told_s();
+		ScriptedInput input;
+		input.PollInput();
+		EXPECT_EQ(g_told.quits, 0) << c.what << ": nothing asked yet";
+		if (c.signal) {
+			raise(c.signal); // noted, not the end of this process
+		} else {
+			zoxPlatformApp::SetDisplayLost();
+		}
+		EXPECT_EQ(zoxPlatformApp::TerminationSignal(), c.signal) << c.what;
+		input.PollInput();
+		EXPECT_EQ(g_told.quits, 1) << c.what;
+	}
+	zoxPlatformApp::ClearEndRequest();
+	for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+		std::signal(signal, SIG_DFL);
 	}
 }
 

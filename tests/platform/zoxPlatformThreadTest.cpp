@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -35,6 +37,32 @@ TEST(PlatformThreadTest, ThreadWithoutNameHasEmptyName) {
 	ASSERT_NE(thread, nullptr);
 	EXPECT_STREQ(Threads().GetThreadName(thread), "");
 	Threads().WaitThread(thread, nullptr);
+}
+
+// What the system calls the thread while it runs: the name, cut to the 15
+// bytes a system thread name holds; an unnamed thread keeps what it inherits.
+int ReportsItsSystemName(void* data) {
+	pthread_getname_np(pthread_self(), static_cast<char*>(data), 16);
+	return 0;
+}
+
+TEST(PlatformThreadTest, ThreadsCarryTheirNameAtSystemLevel) {
+	struct Case {
+		const char* name;
+		const char* seen;
+	};
+	const Case cases[] = {
+		{"game_thread", "game_thread"},
+		{"zthread_job_3", "zthread_job_3"},
+		{"a_very_long_thread_name", "a_very_long_thr"},
+	};
+	for (const Case& c : cases) {
+		char seen[16] = {};
+		auto* thread = Threads().CreateThread(c.name, seen, &ReportsItsSystemName);
+		ASSERT_NE(thread, nullptr);
+		Threads().WaitThread(thread, nullptr);
+		EXPECT_STREQ(seen, c.seen) << c.name;
+	}
 }
 
 TEST(PlatformThreadTest, DetachAfterTheFunctionReturnedFailsAndWaitStillWorks) {

@@ -589,7 +589,8 @@ TEST_F(FontTable, EmptyFontFileWarnsAndADamagedOneIsAFatalError) {
 	WriteFile("fonts/Broken.ttf", broken);
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	EXPECT_EXIT(zoxFont::AllocTrueType("fonts/Broken.ttf", 12.0f, false, RTFM_FONT_NEAREST),
-		::testing::ExitedWithCode(zoxPlatformApp::ERROR_EXIT_STATUS), "FreeType error \\(0x[0-9a-f]+\\)");
+		::testing::ExitedWithCode(zoxPlatformApp::ERROR_EXIT_STATUS),
+		"zoxFont::LoadTrueTypeFont: fonts/Broken.ttf: FreeType error \\(0x[0-9a-f]+\\)");
 }
 
 }

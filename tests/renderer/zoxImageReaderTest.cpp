@@ -312,7 +312,7 @@ std::vector<refusalCase_s> RefusalCases() {
 		// PNG.
 		{"png with a palette", zoxImageReader::ReadPNG,
 			PngFile({.width = 2, .height = 1, .colorType = PNG_COLOR_TYPE_PALETTE, .rows = {0, 1}}),
-			IMAGE_READ_UNSUPPORTED, "Paletted PNGs is not yet supported"},
+			IMAGE_READ_UNSUPPORTED, "png (x.png): Paletted PNGs is not yet supported\n"},
 		{"png cut in the middle of its data", zoxImageReader::ReadPNG, Cut(PngRgba4x4(), PngRgba4x4().size() / 2),
 			IMAGE_READ_DAMAGED, ""},
 		{"png without its end chunk", zoxImageReader::ReadPNG, Cut(PngRgba4x4(), PngRgba4x4().size() - 12),

@@ -260,7 +260,7 @@ TEST_F(ImageFilesDeathTest, UnsupportedVariantsEndTheProgramWithTheReadersReport
 	} cases[] = {
 		{"gfx/rle.tga", "Error - RLE images is not supported for gfx/rle.tga"},
 		{"gfx/rle.bmp", "Error - compression not supported for bitmap \\(gfx/rle.bmp\\)"},
-		{"gfx/palette.png", "Error - Paletted PNGs is not yet supported"},
+		{"gfx/palette.png", "Error - png \\(gfx/palette.png\\): Paletted PNGs is not yet supported"},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EXIT(

@@ -8,6 +8,7 @@
 #include "renderer/zoxFont.h"
 #include "renderer/zoxRenderUtils.h"
 #include "renderer/zoxRenderView.h"
+#include "rhi/opengl/zoxRHIStateGL.h"
 #include "zoxRendererGLFixture.h"
 
 #include <cstring>
@@ -135,6 +136,52 @@ TEST_F(OverlayDrawingGL, TheOverlaysPainterDrawsInWindowPixelsAndRestoresTheView
 	}
 	EXPECT_GT(greenRows, 8) << "the text is drawn at its place";
 	EXPECT_EQ(At(60, 90)[1], 0) << "and not above it";
+}
+
+
+// Draw calls the device made since the last present.
+int DrawCalls() {
+	return static_cast<zoxRHIStateGL*>(zoxRHI::cState)->DrawCallsThisFrame();
+}
+
+// The console's texts share one draw on each side of the panel, and the
+// overlay's quads and strings one draw each however many rows it has.
+TEST_F(OverlayDrawingGL, TextsAndQuadsBatchIntoOneDrawEach) {
+	const zoxConsole::drawHooks_s hooks = zoxConsole::DrawHooks();
+	zoxFont* font = hooks.allocateFont("fonts/FreeUniversal-Regular.ttf", 16.0f, true, RTFM_FONT_NEAREST);
+	ASSERT_NE(font, nullptr);
+	zoxConsole::drawFrame_s frame;
+	frame.width = WIDTH;
+	frame.height = HEIGHT;
+	frame.drawPanel = true;
+	frame.textsBeforePanel = 1;
+	for (int i = 0; i < 6; ++i) {
+		frame.texts.Add(zoxConsole::drawText_s{zoxStr("row"), 4.0f, 10.0f * i, zoxColor(255, 255, 255, 255)});
+	}
+	int before = DrawCalls();
+	hooks.drawFrame(font, frame);
+	EXPECT_EQ(DrawCalls() - before, 3) << "the text before the panel, the panel, the texts after it";
+
+	zoxStatPainter* painter = zoxStatManager::GetPainter();
+	before = DrawCalls();
+	painter->BeginStats();
+	for (int row = 0; row < 5; ++row) {
+		painter->BindWhiteTexture();
+		painter->AddQuad(10.0f, 10.0f + 20.0f * row, 100.0f, 20.0f, zoxColor(0, 0, 0, 192));
+		painter->DrawQuads();
+		painter->DrawString("Row", 12.0f, 10.0f + 20.0f * row, zoxColor(0, 255, 0, 255));
+		painter->DrawString("1.5ms", 60.0f, 10.0f + 20.0f * row, zoxColor(255, 255, 0, 255));
+	}
+	painter->EndStats();
+	EXPECT_EQ(DrawCalls() - before, 2) << "all quads, then all strings";
+	// The last row's string is drawn over its quad.
+	int lit = 0;
+	for (int y = 90; y < 110; ++y) {
+		for (int x = 12; x < 40; ++x) {
+			lit += At(x, y)[1] > 128 ? 1 : 0;
+		}
+	}
+	EXPECT_GT(lit, 5) << "the strings lie over the quads";
 }
 
 }

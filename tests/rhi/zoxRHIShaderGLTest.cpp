@@ -2,6 +2,7 @@
 // lexer, the definitions and headers the compiler sees, the bindings a link
 // makes, the fall-back on the default program, failed links, clip planes,
 // uniform blocks in both modes drawing the same pixels, and reloading.
+#include "core/zoxException.h"
 #include "core/zoxParser.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxRefCountPtr.h"
@@ -16,6 +17,9 @@
 #include "zoxGLTestFixture.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -265,6 +269,38 @@ void main() { outFragment0 = vec4(1.0); }
 	EXPECT_EQ(zoxRHI::cShaders->LoadShaderProgram("progs/test_broken"), program) << "not compiled again";
 }
 
+TEST_F(ShaderGL, ABrokenDefaultProgramNamesItselfItsFileAndTheCompilersWords) {
+	// A mod (or a damaged pack) can replace the default program; the device
+	// cannot start without it, and the reason must reach the fatal box.
+	const std::filesystem::path original = std::filesystem::path(ZOX_DATA_DIR) / "progs/default.shader";
+	std::ifstream file(original, std::ios::binary);
+	const std::string kept((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	ASSERT_FALSE(kept.empty());
+	WriteDataFile("progs/default.shader", R"(
+#ifdef SHADER_VERTEX
+in vec3 attrib0;
+void main() { gl_Position = vec4(attrib0, 1.0) + undefinedThing; }
+#endif
+#ifdef SHADER_PIXEL
+void main() { outFragment0 = vec4(1.0); }
+#endif
+)");
+	std::string message;
+	try {
+		Manager().Init();
+	} catch (const zoxException& exception) {
+		message = exception.GetMessage();
+	}
+	WriteDataFile("progs/default.shader", kept);
+	EXPECT_NE(message.find("Default shader contains errors: program progs/default (file progs/default.shader): "),
+		std::string::npos)
+		<< message;
+	EXPECT_NE(message.find("undefinedThing"), std::string::npos) << "the compiler's first words: " << message;
+	Manager().Init();
+	EXPECT_FALSE(Manager().DefaultShader()->LinkFailed());
+	EXPECT_TRUE(Manager().DefaultShader()->LinkError().IsEmpty());
+}
+
 TEST_F(ShaderGL, ClipPlanesFollowTheProgramThatIsBound) {
 	const char* clipping = R"(
 #ifdef SHADER_VERTEX
@@ -427,6 +463,26 @@ TEST_F(UniformBlockGL, BindingPointsFollowCreationOrderPerProgram) {
 	gl().BindBuffer(GL_UNIFORM_BUFFER, static_cast<zoxOpenGLBufferBase*>(d->Buffer().Get())->BufferId());
 	gl().GetBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(back), back);
 	EXPECT_EQ(std::memcmp(back, early, sizeof(early)), 0);
+}
+
+TEST_F(UniformBlockGL, ADeviceRestartForgetsTheBlocksOfTheDeviceBefore) {
+	Restart(true);
+	{
+		// The renderer's block, released by the renderer before the restart.
+		zoxSharedPtr<zoxRHIUniformBuffer> view =
+			state().AllocateUniformBuffer("RenderView", 944, RBOU_DYNAMIC, &ViewMembers);
+		ASSERT_TRUE(view.IsValid());
+		EXPECT_GE(state().UniformBufferList().Length(), 1u);
+	}
+	Restart(true);
+	EXPECT_EQ(state().UniformBufferList().Length(), 0u) << "no stale block is updated on every draw";
+	EXPECT_EQ(DebugFigure("Uniform Buffers"), 0) << "the old block's buffer went with it";
+
+	zoxSharedPtr<zoxRHIUniformBuffer> again =
+		state().AllocateUniformBuffer("RenderView", 944, RBOU_DYNAMIC, &ViewMembers);
+	EXPECT_EQ(state().UniformBufferList().Length(), 1u);
+	EXPECT_EQ(DebugFigure("Uniform Buffers"), 1);
+	EXPECT_EQ(gl().GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(UniformBlockGL, EmulationLocksTheLocalCopyAndSetsMembersByName) {

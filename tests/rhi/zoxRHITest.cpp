@@ -196,3 +196,14 @@ TEST_F(RHIInitialize, TheOpenGLAdapterFailsCleanlyWithoutAContext) {
 		<< app.printed;
 	EXPECT_EQ(zoxRHI::cCtx, &s_workingContext);
 }
+
+TEST_F(RHIInitialize, WhenNoAdapterStartsTheBoxSaysWhyEachFailed) {
+	// The cause (a broken shader in a mod, say) was only in the log; the box
+	// a player sees must carry it.
+	r_rhirenderfamily.Set("test_failing");
+	s_workingContext.failInit = true;
+	EXPECT_EXIT(zoxRHI::Initialize(), ::testing::ExitedWithCode(zoxPlatformApp::ERROR_EXIT_STATUS),
+		"zoxRHI::Initialize: Unable to initialize a suitable graphics driver\n"
+		"(.*\n)?test_failing - no device here\n(.*\n)?test_working - no device here");
+	s_workingContext.failInit = false;
+}

@@ -183,6 +183,65 @@ TEST_F(ScriptManager, AScriptExceptionEndsTheProgramWithTheComposedText) {
 		"Section: main");
 }
 
+TEST_F(ScriptManager, RunawayCoreScriptsEndTheProgramWithAScriptException) {
+	struct case_s {
+		const char* what;
+		const char* main;
+		const char* message;
+	};
+	const case_s cases[] = {
+		{"a loop that never ends", "void main(void)\n{\n\twhile (true) {}\n}\n",
+			"Script exception has occured:\nException: Script call did not return within 0.25 seconds\n"
+			"Function: main\nLine: 3\nColumn: [0-9]+\nSection: main"},
+		{"a loop through a second function", "void spin(void)\n{\n\tfor (;;) {}\n}\nvoid main(void)\n{\n\tspin();\n}\n",
+			"did not return within 0.25 seconds\nFunction: spin\nLine: 3"},
+		{"recursion without end", "int depth = 0;\nvoid main(void)\n{\n\tdepth++;\n\tmain();\n}\n",
+			"Script exception has occured:\nException: Stack overflow\nFunction: main"},
+	};
+	for (const case_s& c : cases) {
+		EXPECT_EXIT(
+			{
+				ScriptExitApp app;
+				zoxPlatform::cApp = &app;
+				g_cScriptManagerLocal.SetCallTimeLimit(0.25);
+				Boot(c.main);
+			},
+			::testing::ExitedWithCode(42), c.message)
+			<< c.what;
+	}
+}
+
+TEST_F(ScriptManager, CallsWithinTheLimitRunToTheirEnd) {
+	// Nested calls and deep but bounded recursion are ordinary scripts.
+	g_cScriptManagerLocal.SetCallTimeLimit(5.0);
+	Boot("int total = 0;\nint Down(int n) { return n == 0 ? 0 : 1 + Down(n - 1); }\n"
+		 "void main(void)\n{\n\tfor (int i = 0; i < 100000; i++) { total += 1; }\n\ttotal += Down(500);\n}\n");
+	ASSERT_NE(Global<int>("total"), nullptr);
+	EXPECT_EQ(*Global<int>("total"), 100500);
+}
+
+TEST_F(ScriptManager, CallFileDuringStartUpIsHeldUntilTheScriptSystemRuns) {
+	WriteOutside("game/extra.txt", "void hello(void) { App.Print(\"hello from file\"); }\n");
+	// As a start-up script would, before the game starts the script system.
+	ASSERT_EQ(g_cScriptManagerLocal.Engine(), nullptr);
+	zox::cCommands->Execute("callfile extra.txt hello");
+	EXPECT_NE(Printed().find("callfile extra.txt: held until the script system has started\n"), std::string::npos)
+		<< Printed();
+	EXPECT_EQ(Printed().find("hello from file"), std::string::npos);
+	EXPECT_EQ(g_cScriptManagerLocal.HeldCallCount(), 1u);
+
+	Boot("void main(void) { App.Print(\"main ran\"); }\n");
+	const std::string printed = Printed();
+	const size_t main = printed.find("main ran\n");
+	ASSERT_NE(main, std::string::npos) << printed;
+	EXPECT_NE(printed.find("hello from file\n", main), std::string::npos) << "held calls run after main";
+	EXPECT_EQ(g_cScriptManagerLocal.HeldCallCount(), 0u);
+
+	m_prints.clear();
+	zox::cCommands->Execute("callfile extra.txt hello");
+	EXPECT_EQ(Printed(), "hello from file\n") << "once running, callfile runs at once";
+}
+
 TEST_F(ScriptManager, CallRunsACoreFunctionAndIgnoresMissingOnes) {
 	Boot("int calls = 0;\nvoid bump(void) { calls++; }\n");
 	struct case_s {
@@ -209,6 +268,8 @@ TEST_F(ScriptManager, CallFileRunsFilesOfTheBaseFolderOnly) {
 	WriteOutside("game/extra.txt", "void hello(void) { App.Print(\"hello from file\"); }\n");
 	WriteOutside("game/broken.txt", "void hello(void) { nothing = 2; }\n");
 	WriteOutside("outside.txt", "void hello(void) { App.Print(\"outside ran\"); }\n");
+	WriteOutside("game/spin.txt", "void spin(void) { while (true) {} }\n");
+	g_cScriptManagerLocal.SetCallTimeLimit(0.25);
 	const std::string absolute = (m_base / "extra.txt").string();
 	struct case_s {
 		std::string command;
@@ -224,6 +285,8 @@ TEST_F(ScriptManager, CallFileRunsFilesOfTheBaseFolderOnly) {
 		// The compiler's information lines are printed as they come.
 		{"callfile broken.txt hello", nullptr, "nothing"},
 		{"callfile extra.txt", "Usage: callfile <\"file name\"> <\"function name\">\n", ""},
+		// A console command must not hang the program either.
+		{"callfile spin.txt spin", nullptr, "Script call did not return within 0.25 seconds\nFunction: spin"},
 	};
 	for (const case_s& c : cases) {
 		m_prints.clear();
@@ -308,7 +371,8 @@ protected:
 			"$script 1\n{\n\tstage = 1;\n\tdelay(1.0f);\n\tstage = 2;\n}\n"
 			"$script 11\n{\n\tdelay(5.0f);\n}\n"
 			"$script 2\n{\n\tstage++;\n\tif (stage < 3) {\n\t\t$restart;\n\t}\n}\n"
-			"$script 3\n{\n\tint zero = 0;\n\tstage = 10 / zero;\n}\n"}});
+			"$script 3\n{\n\tint zero = 0;\n\tstage = 10 / zero;\n}\n"
+			"$script 4\n{\n\tstage = 40;\n\twhile (true) {}\n}\n"}});
 		ASSERT_TRUE(g_cScriptManagerLocal.LoadLevelScript("levels/one.txt"));
 	}
 	void TearDown() override {
@@ -393,13 +457,27 @@ TEST_F(LevelScripts, LoadingWritesTheProcessedTextOnlyWhenAsked) {
 	EXPECT_FALSE(g_cScriptManagerLocal.LoadLevelScript(""));
 }
 
-TEST_F(LevelScripts, AnExceptionInAMapScriptIsAWarningAndFinishesIt) {
-	g_cScriptManagerLocal.CallMapScript(3, nullptr);
-	EXPECT_NE(Warnings().find("Divide by zero"), std::string::npos) << Warnings();
-	ASSERT_NE(g_cScriptManagerLocal.FirstMapScript(), nullptr);
-	EXPECT_TRUE(g_cScriptManagerLocal.FirstMapScript()->finished);
-	g_cScriptManagerLocal.UpdateLevelScripts();
-	EXPECT_EQ(Records(), 0);
+TEST_F(LevelScripts, AFailingMapScriptIsAWarningAndFinishesIt) {
+	g_cScriptManagerLocal.SetCallTimeLimit(0.25);
+	struct case_s {
+		int number;
+		const char* warning;
+	};
+	const case_s cases[] = {
+		{3, "Divide by zero"},
+		{4, "Script call did not return within 0.25 seconds\nFunction: mapscript_4_root\nLine: "},
+	};
+	for (const case_s& c : cases) {
+		g_cScriptManagerLocal.CallMapScript(c.number, nullptr);
+		EXPECT_NE(Warnings().find(c.warning), std::string::npos) << c.number << ": " << Warnings();
+		ASSERT_NE(g_cScriptManagerLocal.FirstMapScript(), nullptr);
+		EXPECT_TRUE(g_cScriptManagerLocal.FirstMapScript()->finished) << c.number;
+		g_cScriptManagerLocal.UpdateLevelScripts();
+		EXPECT_EQ(Records(), 0) << c.number;
+	}
+	EXPECT_EQ(Stage(), 40);
+	g_cScriptManagerLocal.CallMapScript(2, nullptr);
+	EXPECT_EQ(Stage(), 41) << "the level's other scripts still run";
 }
 
 TEST_F(LevelScripts, PukeDoesNothingOutsideThePlayLoop) {

@@ -31,6 +31,7 @@ protected:
 		if (g_cScriptManagerLocal.Engine()) {
 			g_cScriptManagerLocal.Shutdown();
 		}
+		g_cScriptManagerLocal.SetCallTimeLimit(zoxScriptManagerLocal::DEFAULT_CALL_TIME_LIMIT);
 		ParserFileSystemTest::TearDown();
 	}
 

@@ -49,6 +49,8 @@ private:
 				std::fwrite(buffer, 1, static_cast<size_t>(length), m_file) == static_cast<size_t>(length);
 		}
 		bool IsValid() const override { return true; }
+		std::FILE* Stream() override { return m_file; }
+		bool Finish() override { return std::fflush(m_file) == 0; }
 
 	private:
 		std::FILE* m_file;
@@ -68,7 +70,9 @@ private:
 		return s_current->nextAnswer;
 	}
 	static zoxFileHandle* OpenRead(const char* path) { return Open(path, "rb"); }
-	static zoxFileHandle* OpenWrite(const char* path) { return Open(path, "wb"); }
+	// Written in place: the foundation's tests check what it writes, not how
+	// the platform replaces a file.
+	static zoxFileHandle* OpenReplace(const char* path) { return Open(path, "wb"); }
 	static bool FileExists(const char* path) {
 		std::error_code ignored;
 		return std::filesystem::is_regular_file(path, ignored);
@@ -79,7 +83,7 @@ private:
 	}
 
 	static constexpr zoxFoundationImports kImports = {
-		&Print, &AssertionBox, &OpenRead, &OpenWrite, &FileExists, &DirectoryExists};
+		&Print, &AssertionBox, &OpenRead, &OpenReplace, &FileExists, &DirectoryExists};
 	static inline ScopedFakeFoundation* s_current = nullptr;
 
 	ScopedFakeFoundation* m_previousScope;

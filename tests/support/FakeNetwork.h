@@ -4,6 +4,7 @@
 // is kept (whether or not a game runs).
 #include "network/zoxNetwork.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,15 +13,23 @@ class FakeNetwork : public zoxNetwork {
 public:
 	bool netgame = false;
 	bool localSim = true;
+	bool client = false;
+	bool server = false;
+	int32_t protocolRuns = 0;
+	int32_t shutdowns = 0;
 	std::vector<std::pair<std::string, std::string>> forwarded;
 
 	void Tick() override {}
 	void EndTick() override {}
+	void RunProtocolMessages() override { ++protocolRuns; }
 	bool IsNetgame() override { return netgame; }
+	bool IsClient() override { return client; }
+	bool IsServer() override { return server; }
 	bool LocalSim() override { return localSim; }
 	void UpdateCvar(const char* name, const char* value) override {
 		forwarded.emplace_back(name ? name : "", value ? value : "");
 	}
+	void Shutdown(bool) override { ++shutdowns; }
 };
 
 // Installs a fake as zoxNetwork::cNet for the scope's lifetime.

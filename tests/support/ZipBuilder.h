@@ -36,6 +36,12 @@ struct zipFixtureEntry_s {
 	uint32_t externalAttributes = 0;
 	std::string extra;
 	std::string localExtra;
+	// Local header sizes of all ones and a ZIP64 extra field holding the true
+	// ones, as streaming writers put on even a small entry; the central
+	// record stays classic.
+	bool localZip64 = false;
+	// Local header offset written in the central record when it should lie (-1: the true one).
+	int64_t localOffsetOverride = -1;
 	std::string comment;
 	int deflateLevel = 6;
 };
@@ -53,6 +59,8 @@ public:
 	int entryCountOverride = -1;
 	// Central records written (-1: all); the end record still counts every entry.
 	int centralRecordsWritten = -1;
+	// A ZIP64 end record and its locator before the classic end record.
+	bool zip64EndRecord = false;
 
 	ZipBuilder& Add(const std::string& name, const std::string& data, uint16_t method = 8) {
 		zipFixtureEntry_s entry;
@@ -111,18 +119,27 @@ public:
 			const uint32_t compressed = CompressedSize(entry, data);
 			const uint32_t uncompressed = UncompressedSize(entry);
 			const uint16_t flags = static_cast<uint16_t>(entry.flags | (entry.dataDescriptor ? 0x8 : 0));
+			std::string localExtra = entry.localExtra;
+			if (entry.localZip64) {
+				std::vector<uint8_t> field;
+				Put16(field, 0x0001);
+				Put16(field, 16);
+				Put64(field, uncompressed);
+				Put64(field, compressed);
+				localExtra.insert(localExtra.begin(), field.begin(), field.end());
+			}
 			Put32(out, 0x04034b50);
 			Put16(out, entry.versionNeeded);
 			Put16(out, flags);
 			Put16(out, static_cast<uint16_t>(entry.localMethod >= 0 ? entry.localMethod : entry.method));
 			Put32(out, entry.dosDateTime);
 			Put32(out, entry.dataDescriptor ? 0 : crc);
-			Put32(out, entry.dataDescriptor ? 0 : compressed);
-			Put32(out, entry.dataDescriptor ? 0 : uncompressed);
+			Put32(out, entry.dataDescriptor ? 0 : entry.localZip64 ? 0xFFFFFFFFu : compressed);
+			Put32(out, entry.dataDescriptor ? 0 : entry.localZip64 ? 0xFFFFFFFFu : uncompressed);
 			Put16(out, static_cast<uint16_t>(entry.name.size()));
-			Put16(out, static_cast<uint16_t>(entry.localExtra.size()));
+			Put16(out, static_cast<uint16_t>(localExtra.size()));
 			PutBytes(out, entry.name);
-			PutBytes(out, entry.localExtra);
+			PutBytes(out, localExtra);
 			PutBytes(out, data);
 			if (entry.dataDescriptor) {
 				Put32(out, 0x08074b50);
@@ -153,7 +170,8 @@ public:
 			Put16(out, 0);
 			Put16(out, entry.internalAttributes);
 			Put32(out, entry.externalAttributes);
-			Put32(out, localOffsets[i]);
+			Put32(out, entry.localOffsetOverride >= 0 ? static_cast<uint32_t>(entry.localOffsetOverride)
+													  : localOffsets[i]);
 			PutBytes(out, entry.name);
 			PutBytes(out, entry.extra);
 			PutBytes(out, entry.comment);
@@ -161,6 +179,23 @@ public:
 		const size_t dirSize = out.size() - base - dirStart;
 		const uint16_t count =
 			static_cast<uint16_t>(entryCountOverride >= 0 ? entryCountOverride : static_cast<int>(entries.size()));
+		if (zip64EndRecord) {
+			const uint64_t recordStart = out.size() - base;
+			Put32(out, 0x06064b50);
+			Put64(out, 44);
+			Put16(out, 45);
+			Put16(out, 45);
+			Put32(out, 0);
+			Put32(out, 0);
+			Put64(out, count);
+			Put64(out, count);
+			Put64(out, dirSize);
+			Put64(out, dirStart);
+			Put32(out, 0x07064b50);
+			Put32(out, 0);
+			Put64(out, recordStart);
+			Put32(out, 1);
+		}
 		Put32(out, 0x06054b50);
 		Put16(out, 0);
 		Put16(out, 0);
@@ -193,6 +228,11 @@ public:
 	}
 	static void Put32(std::vector<uint8_t>& out, uint32_t value) {
 		for (int i = 0; i < 4; ++i) {
+			out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+		}
+	}
+	static void Put64(std::vector<uint8_t>& out, uint64_t value) {
+		for (int i = 0; i < 8; ++i) {
 			out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 		}
 	}

@@ -57,6 +57,8 @@ expect_rejected(EmptyScript gpu_safemode.cfg ""
   "data/gpu_safemode.cfg: error: empty script")
 expect_rejected(TabInScript defaultBinds.cfg "bind\tw forward\n"
   "data/defaultBinds.cfg:1: error: tabs, control bytes and non-ASCII bytes")
+expect_rejected(NotASample sounds/bad.wav "RIFXjunkWAVEfmt "
+  "data/sounds/bad.wav: error: zoxAudioWaveOAL::Allocate: RIFF header not found in sounds/bad.wav")
 expect_rejected(NoExtension README "notes"
   "data/README: error: the name has no extension")
 expect_rejected(HiddenName .hidden.cfg "exec defaultBinds.cfg\n"

@@ -17,6 +17,7 @@
 #include "core/zoxStatManager.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxAssert.h"
+#include "framework/zoxDict.h"
 #include "network/zoxNetwork.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformInput.h"
@@ -53,7 +54,7 @@ zoxStatTimerHook s_gameStallTime("engine", "Game Thread Stall Time");
 zoxStatTimerHook s_gameDrawTime("engine", "Game Draw Time");
 zoxStatTimerHook s_gameIdleTime("engine", "Game Idle Time");
 zoxStatTimerHook s_renderCommandTime("engine", "Render Command Time");
-zoxStatCounterHook s_renderCommandMemory("engine", "Render Command Memory");
+zoxStatCounterHook s_renderCommandMemory("engine", "Render Command Memory", zoxStatHook::KIND_MEMORY_COUNTER);
 
 // The render-command list asks the engine about the game thread and feeds the
 // engine group's two render-command rows.
@@ -201,6 +202,8 @@ void zoxGameThread::StopGameThread(bool wait) {
 		return;
 	}
 	m_bStopping.store(true);
+	// A main thread asleep waiting for this thread's work looks again.
+	zoxRender::cCommands->WakeMainThread();
 	Stop(wait);
 }
 
@@ -256,12 +259,24 @@ void zoxGameThread::TickAndDrawGame(int32_t ticks) {
 
 void zoxGameThread::WaitAndFlushCommands() {
 	StatTimerGameStall().StartTimer();
-	if (!IsStopping()) {
-		while (!WorkDone() && !IsStopping()) {
-			zoxRender::cCommands->ProcessFlushedCommands();
+	zoxRenderCommandList& commands = *zoxRender::cCommands;
+	while (!IsStopping()) {
+		// Read first: a wake given after this look ends the sleep below at once.
+		const uint32_t seen = commands.WakeCount();
+		if (WorkDone()) {
+			break;
 		}
+		commands.ProcessFlushedCommands();
+		if (WorkDone() || IsStopping()) {
+			break;
+		}
+		commands.WaitForWake(seen);
 	}
 	StatTimerGameStall().EndTimer();
+}
+
+void zoxGameThread::OnWorkDone() {
+	zoxRender::cCommands->WakeMainThread();
 }
 
 // ---------------------------------------------------------------------------
@@ -453,6 +468,15 @@ int32_t zoxEngineLocal::CountTicks(double& leftOver, double deltaSeconds, double
 	return ticks;
 }
 
+uint64_t zoxEngineLocal::PacingSleepMicroseconds(double secondsLeft) {
+	if (!(secondsLeft > FRAME_WAKE_MARGIN)) {
+		return 0;
+	}
+	// At most a second per sleep: a rate given as an argument skips the setting's range.
+	const double sleep = secondsLeft > 1.0 ? 1.0 - FRAME_WAKE_MARGIN : secondsLeft - FRAME_WAKE_MARGIN;
+	return static_cast<uint64_t>(sleep * 1.0e6);
+}
+
 int32_t zoxEngineLocal::GetNextTickCount() {
 	const double tickLength = 1000.0 / static_cast<double>(EngineHz());
 	return CountTicks(leftOverTime, m_dDeltaTime, tickLength, cl_maxlatetics.GetPositiveInt());
@@ -499,9 +523,15 @@ void zoxEngineLocal::RunFramePass() {
 	m_dAccumulatedTime += now - m_dLastTime;
 	m_dLastTime = now;
 
-	if (m_dAccumulatedTime < 1.0 / static_cast<double>(cl_engineFPS.GetPositiveInt())) {
+	const double frameSeconds = 1.0 / static_cast<double>(cl_engineFPS.GetPositiveInt());
+	if (m_dAccumulatedTime < frameSeconds) {
 		if (!cl_engineNoSleep.GetBool()) {
-			zoxPlatform::cTimer->Sleep(0);
+			const uint64_t sleep = PacingSleepMicroseconds(frameSeconds - m_dAccumulatedTime);
+			if (sleep > 0) {
+				zoxPlatform::cTimer->SleepMicroseconds(sleep);
+			} else {
+				zoxPlatform::cTimer->Sleep(0);
+			}
 		}
 		return;
 	}
@@ -580,6 +610,9 @@ void zoxEngineLocal::DrawFrame() {
 	});
 
 	zox::cGame->Draw();
+	// A problem report's picture is the game's scene alone, before the UI,
+	// the console and the overlay are drawn over it.
+	zoxRender::cCommands->AddCommand([this] { CaptureRequestedReportPicture(); });
 	zoxUI::Draw();
 
 	zoxRender::cCommands->AddCommand([this] {
@@ -590,6 +623,7 @@ void zoxEngineLocal::DrawFrame() {
 	});
 
 	zoxRender::cCommands->AddCommand([this] {
+		PrintRHIInfo();
 		zoxRenderUtils::ProcessStatsText();
 		CaptureRequestedScreenShot();
 		zoxRHI::cState->EndFrame();
@@ -597,6 +631,25 @@ void zoxEngineLocal::DrawFrame() {
 	});
 
 	m_iFrameCount += 1;
+}
+
+void zoxEngineLocal::PrintRHIInfo() {
+	if (!m_bShowRHIInfo) {
+		return;
+	}
+	if (zoxRHI::cState) {
+		for (const zoxHashKey& entry : zoxRHI::cState->GetDebugInfo()) {
+			zoxRenderUtils::PrintStatsText(entry.Key().c_str(), "%s", entry.Value().c_str());
+		}
+	}
+	zoxRenderUtils::AddDebugLineSpacing();
+	zoxRHIContext::rhiGPUInfo_t gpu{0, 0, 0};
+	if (zoxRHI::cCtx) {
+		zoxRHI::cCtx->GetGPUInfo(gpu);
+	}
+	zoxRenderUtils::PrintStatsText("Dedicated Memory", "%imb", static_cast<int>(gpu.dedicatedVideoMemory >> 20));
+	zoxRenderUtils::PrintStatsText("Available Memory", "%imb", static_cast<int>(gpu.currentAvailableMemory >> 20));
+	zoxRenderUtils::AddDebugLineSpacing();
 }
 
 void zoxEngineLocal::UpdateAudio() {

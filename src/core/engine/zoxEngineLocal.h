@@ -5,7 +5,9 @@
   Frame loop (main thread, RunGame = BeginRunGame, then RunFramePass
   forever). A pass that finds less than one frame (1 / cl_engineFPS) of
   accumulated time only updates the online services, checks for a video
-  restart and yields. A due pass:
+  restart and sleeps until 0.2 ms before the frame is due (the timer's
+  microsecond sleep), then only yields, so the frame is not late. A due
+  pass:
   - clamps the frame's time to 0..1 s (m_dDeltaTime) and counts the due game
     ticks in whole steps of 1000 / cl_engineHZ ms from a carried remainder
     (leftOverTime), at most cl_maxlatetics; the one-tick flag caps them at 1;
@@ -15,7 +17,8 @@
   - hands the tick count to the game thread and wakes it (or runs its work
     inline while render commands are not recorded), executes the commands
     recorded in the previous pass, and waits for the game thread, executing
-    meanwhile whatever it flushes for immediate execution;
+    meanwhile whatever it flushes for immediate execution (the wait sleeps
+    until the game thread is done or asks for a flush);
   - ends the program when the game thread caught a zoxException, and
     empties the one-frame heap "auto".
 
@@ -29,7 +32,9 @@
   music volume. A zoxException stops the work; the main thread reports it.
 
   Screenshots and problem reports are in zoxEngineScreenshot.cpp, the
-  engine-drawn cursor in zoxEngineCursor.cpp.
+  engine-drawn cursor in zoxEngineCursor.cpp. With `statrhi` on, the
+  frame-end pass queues the render state's figures and the GPU memory as
+  statistics text (PrintRHIInfo) before the queue is drawn.
 
   Start-up and shutdown run their steps through RunStartupStep and
   RunShutdownStep in the fixed orders of InitSubSystems and
@@ -53,6 +58,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 class zoxEngineLocal;
@@ -79,6 +85,11 @@ public:
 	bool IsStopping() const { return m_bStopping.load(); }
 	// True on the game thread itself while it runs its work.
 	bool IsCurrentThread() const;
+
+protected:
+	// Ends the main thread's sleep in WaitAndFlushCommands.
+	void OnWorkDone() override;
+public:
 
 	// Ticks to run in the next Run; 1 until the first hand-over.
 	int32_t m_iTicks = 1;
@@ -148,7 +159,12 @@ public:
 	void WriteScreenShot();
 	// Runs a requested capture; the end of every frame's drawing calls it.
 	void CaptureRequestedScreenShot();
+	// Writes the game's information now; the picture is the scene of the
+	// next frame the game draws, captured right after the game's drawing
+	// (a report asked for during start-up has no frame to read before that).
 	void DoBugReport(const zoxStr& title) override;
+	// Writes a requested report picture; each frame calls it after the game's drawing.
+	void CaptureRequestedReportPicture();
 	void SetCursor(zoxRHITexture* texture, int32_t x, int32_t y) override;
 	void RestoreCursor() override;
 	void Serialize(zoxArchive& archive) override;
@@ -177,6 +193,9 @@ public:
 	// Renderer-restart callbacks of the cursor.
 	void OnRestart();
 	void OnPostRestart();
+	// With `statrhi` on, queues the render state's debug figures and the GPU
+	// memory as statistics text; the frame-end pass calls it.
+	void PrintRHIInfo();
 	// The audio update and the music-volume rule that end the game thread's work.
 	void UpdateAudio();
 
@@ -184,6 +203,11 @@ public:
 	// whole ticks of tickLengthMs from it and clamps the count to 0 ...
 	// maxLateTics (ticks cut by the clamp are dropped, their time spent).
 	static int32_t CountTicks(double& leftOverTime, double deltaSeconds, double tickLengthMs, int32_t maxLateTics);
+	// What a pass with secondsLeft until its frame is due sleeps, in whole
+	// microseconds: all but FRAME_WAKE_MARGIN, since a thread woken from a
+	// sleep may get the processor late; 0 (only yield) within the margin.
+	static uint64_t PacingSleepMicroseconds(double secondsLeft);
+	static constexpr double FRAME_WAKE_MARGIN = 0.0002;
 	// The game rate within its setting's range (a "+" argument stores text
 	// without the range).
 	static int32_t EngineHz();
@@ -223,6 +247,11 @@ private:
 
 private:
 	std::atomic<bool> m_bScreenShotRequested{false};
+	// The picture path of a requested report; set on the command's thread,
+	// taken by the capture on the thread that runs the frame's commands.
+	std::mutex m_reportLock;
+	zoxStr m_reportPicturePath;
+	std::atomic<bool> m_bReportRequested{false};
 };
 
 // The statistics of the group "engine" (declared for the overlay to adopt).

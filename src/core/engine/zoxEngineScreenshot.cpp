@@ -1,20 +1,25 @@
 // The engine's screenshots and problem reports: the window's pixels written
-// as PNG or JPEG into the base folder. Both run from console commands on the
-// main thread while the game thread is idle, so they may read the frame
-// buffer and, for reports, draw directly.
+// as PNG or JPEG into the base folder. The commands only ask; the pixels are
+// read inside the next frame's drawing, on the thread that runs its commands.
 #include "core/engine/zoxEngineLocal.h"
 
 #include "core/zoxCvar.h"
 #include "core/zoxGameLoop.h"
 #include "core/zoxScreenshot.h"
 #include "platform/zoxPlatformApp.h"
+#include "platform/zoxPlatformFile.h"
 #include "renderer/zoxImage.h"
-#include "rhi/zoxRHI.h"
-#include "rhi/zoxRHIState.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace {
+
+// Pictures and reports replace an older file of the same name only once
+// they are whole; null when the folder cannot take a file.
+zoxFileHandle* OpenUserFile(const zoxStr& path) {
+	return zoxPlatform::cFile ? zoxPlatform::cFile->OpenReplace(path.c_str()) : nullptr;
+}
 
 // The window as it is now, opaque.
 void WriteScreen(std::FILE* file, bool jpeg) {
@@ -47,13 +52,14 @@ void zoxEngineLocal::WriteScreenShot() {
 	if (!zoxScreenshot::NextScreenshotPath(jpeg ? ".jpg" : ".png", path)) {
 		return;
 	}
-	std::FILE* file = std::fopen(path.c_str(), "wb");
+	std::unique_ptr<zoxFileHandle> file(OpenUserFile(path));
 	if (!file) {
 		return;
 	}
-	WriteScreen(file, jpeg);
-	std::fclose(file);
-	zoxPlatform::Print("Saved Screenshot %s\n", path.c_str());
+	WriteScreen(file->Stream(), jpeg);
+	if (file->Finish()) {
+		zoxPlatform::Print("Saved Screenshot %s\n", path.c_str());
+	}
 }
 
 void zoxEngineLocal::DoBugReport(const zoxStr& title) {
@@ -63,31 +69,39 @@ void zoxEngineLocal::DoBugReport(const zoxStr& title) {
 		return;
 	}
 	const zoxStr textPath = zoxScreenshot::ReportPath(title.c_str(), ".txt");
-	std::FILE* text = std::fopen(textPath.c_str(), "w");
+	std::unique_ptr<zoxFileHandle> text(OpenUserFile(textPath));
 	if (!text) {
 		zoxPlatform::Warn("Unable to open %s\n", textPath.c_str());
 		return;
 	}
 	if (zox::cGame) {
-		zox::cGame->PrintInfo(text);
+		zox::cGame->PrintInfo(text->Stream());
+	}
+	if (text->Finish()) {
+		zoxPlatform::Print("Wrote %s\n", textPath.c_str());
 	}
 
-	// The scene drawn once more, here; it is read back before the swap, while
-	// the back buffer still holds it.
-	const zoxStr picturePath = zoxScreenshot::ReportPath(title.c_str(), ".jpg");
-	if (zoxRHI::cState) {
-		zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_ALL);
+	// The back buffer holds a finished scene only inside a frame's drawing
+	// (and nothing at all before the first frame): the picture waits for the
+	// next one. A second report before then takes the place of the first.
+	{
+		std::lock_guard<std::mutex> guard(m_reportLock);
+		m_reportPicturePath = zoxScreenshot::ReportPath(title.c_str(), ".jpg");
 	}
-	if (zox::cGame) {
-		zox::cGame->Draw();
+	m_bReportRequested.store(true);
+}
+
+void zoxEngineLocal::CaptureRequestedReportPicture() {
+	if (!m_bReportRequested.exchange(false)) {
+		return;
 	}
-	if (std::FILE* picture = std::fopen(picturePath.c_str(), "wb")) {
-		WriteScreen(picture, true);
-		std::fclose(picture);
+	zoxStr picturePath;
+	{
+		std::lock_guard<std::mutex> guard(m_reportLock);
+		picturePath = m_reportPicturePath;
 	}
-	if (zoxRHI::cState) {
-		zoxRHI::cState->SwapBuffers();
+	if (std::unique_ptr<zoxFileHandle> picture{OpenUserFile(picturePath)}) {
+		WriteScreen(picture->Stream(), true);
+		picture->Finish();
 	}
-	std::fclose(text);
-	zoxPlatform::Print("Wrote %s\n", textPath.c_str());
 }

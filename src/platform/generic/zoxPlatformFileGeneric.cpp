@@ -3,8 +3,11 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxAssert.h"
 #include "framework/zoxStack.h"
+#include "platform/zoxPlatformApp.h"
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <set>
@@ -122,6 +125,66 @@ bool zoxFileHandleGeneric::Write(const void* buffer, int64_t length) {
 	return std::fwrite(buffer, 1, static_cast<size_t>(length), m_pStream) == static_cast<size_t>(length);
 }
 
+bool zoxFileHandleReplace::Write(const void* buffer, int64_t length) {
+	errno = 0;
+	const bool written = zoxFileHandleGeneric::Write(buffer, length);
+	if (!written && m_iError == 0) {
+		m_iError = errno != 0 ? errno : EIO;
+	}
+	return written;
+}
+
+void zoxFileHandleReplace::Abandon() {
+	if (m_bFinished) {
+		return;
+	}
+	m_bFinished = true;
+	Close();
+	std::remove(m_temporary.c_str());
+}
+
+bool zoxFileHandleReplace::Finish() {
+	if (m_bFinished) {
+		return m_bReplaced;
+	}
+	m_bFinished = true;
+	int error = m_iError;
+	// Everything must be on the disk before the name moves: a crash after
+	// the rename must not find an empty file under the old name.
+	if (error == 0 && std::fflush(m_pStream) != 0) {
+		error = errno;
+	}
+	if (error == 0 && std::ferror(m_pStream)) {
+		error = EIO;
+	}
+	if (error == 0 && fsync(fileno(m_pStream)) != 0) {
+		error = errno;
+	}
+	if (std::fclose(m_pStream) != 0 && error == 0) {
+		error = errno;
+	}
+	m_pStream = nullptr;
+	if (error == 0 && std::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+		error = errno;
+	}
+	if (error != 0) {
+		std::remove(m_temporary.c_str());
+		zoxPlatform::Warn("Unable to write %s (%s); the file was left as it was\n", m_target.c_str(),
+			std::strerror(error));
+		return false;
+	}
+	// The rename itself reaches the disk with its folder.
+	const int32_t slash = m_target.FindLastOf('/');
+	const zoxStr folder = slash > 0 ? m_target.Left(slash) : zoxStr(slash == 0 ? "/" : ".");
+	const int folderHandle = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+	if (folderHandle >= 0) {
+		fsync(folderHandle);
+		close(folderHandle);
+	}
+	m_bReplaced = true;
+	return true;
+}
+
 // ---------------------------------------------------------------------------
 // Files and folders
 
@@ -214,6 +277,40 @@ zoxFileHandle* zoxPlatformFileGeneric::OpenWrite(const char* path, bool append) 
 	zoxFileHandle* handle = new (std::nothrow) zoxFileHandleGeneric(stream);
 	if (!handle) {
 		std::fclose(stream);
+	}
+	return handle;
+}
+
+zoxFileHandle* zoxPlatformFileGeneric::OpenReplace(const char* path) {
+	const zoxStr target = Normalized(path);
+	if (target.IsEmpty()) {
+		return nullptr;
+	}
+	// A folder in the way can never be replaced: refuse before anything is written.
+	struct stat old;
+	const bool exists = stat(target.c_str(), &old) == 0;
+	if (exists && S_ISDIR(old.st_mode)) {
+		errno = EISDIR;
+		return nullptr;
+	}
+	zoxStr temporary = target + ".XXXXXX";
+	const int descriptor = mkstemp(temporary.Data());
+	if (descriptor < 0) {
+		return nullptr;
+	}
+	// The new file keeps the permissions of the one it replaces; a new one
+	// gets what fopen would have given it.
+	fchmod(descriptor, exists ? (old.st_mode & 07777) : 0644);
+	std::FILE* stream = fdopen(descriptor, "wb");
+	if (!stream) {
+		close(descriptor);
+		std::remove(temporary.c_str());
+		return nullptr;
+	}
+	zoxFileHandle* handle = new (std::nothrow) zoxFileHandleReplace(stream, temporary, target);
+	if (!handle) {
+		std::fclose(stream);
+		std::remove(temporary.c_str());
 	}
 	return handle;
 }

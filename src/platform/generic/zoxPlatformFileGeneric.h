@@ -27,11 +27,35 @@ public:
 	bool Read(void* buffer, int64_t length) override;
 	bool Write(const void* buffer, int64_t length) override;
 	bool IsValid() const override { return m_pStream != nullptr; }
+	std::FILE* Stream() override { return m_pStream; }
 
 	void Close();
 
-private:
+protected:
 	std::FILE* m_pStream;
+};
+
+// A new file beside its target that takes the target's place when finished
+// (see zoxPlatformFile::OpenReplace).
+class zoxFileHandleReplace final : public zoxFileHandleGeneric {
+public:
+	zoxFileHandleReplace(std::FILE* stream, const zoxStr& temporary, const zoxStr& target)
+		: zoxFileHandleGeneric(stream), m_temporary(temporary), m_target(target) {}
+	~zoxFileHandleReplace() override { Abandon(); }
+
+	bool Write(const void* buffer, int64_t length) override;
+	bool Finish() override;
+
+private:
+	// Drops the temporary file unless it was finished.
+	void Abandon();
+
+	zoxStr m_temporary;
+	zoxStr m_target;
+	// errno of the first failed write; 0 while every write succeeded.
+	int m_iError = 0;
+	bool m_bFinished = false;
+	bool m_bReplaced = false;
 };
 
 class zoxPlatformFileGeneric : public zoxPlatformFile {
@@ -47,6 +71,7 @@ public:
 	fileInfo_s GetInfo(const char* path) override;
 	zoxFileHandle* OpenRead(const char* path, bool allowWrite = false) override;
 	zoxFileHandle* OpenWrite(const char* path, bool append = false) override;
+	zoxFileHandle* OpenReplace(const char* path) override;
 	bool DirectoryExists(const char* path) override;
 	bool MakeDirectory(const char* path) override;
 	bool DeleteDirectory(const char* path) override;

@@ -2,7 +2,10 @@
 
 #include "framework/zoxAssert.h"
 
+#include <pthread.h>
+
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -28,6 +31,21 @@ std::atomic<std::thread::id> s_mainThread{std::this_thread::get_id()};
 }
 
 zoxPlatformThread* zoxPlatform::cThread = &g_cThreadGeneric;
+
+void zoxPlatformThreadGeneric::NameCurrentThread(const char* name) {
+#if defined(__linux__)
+	// Profilers and `top -H` show the system's name of a thread, which holds
+	// at most 15 bytes.
+	if (name == nullptr || name[0] == '\0') {
+		return;
+	}
+	char shortName[16];
+	std::snprintf(shortName, sizeof(shortName), "%s", name);
+	pthread_setname_np(pthread_self(), shortName);
+#else
+	(void)name;
+#endif
+}
 
 void zoxPlatformThreadGeneric::SetCurrentThreadAsMainThread() {
 	s_mainThread.store(std::this_thread::get_id());
@@ -67,6 +85,7 @@ zoxPlatformThread::threadHandle_t zoxPlatformThreadGeneric::CreateThread(const c
 }
 
 void zoxPlatformThreadGeneric::RunThread(localThread_s* record) {
+	NameCurrentThread(record->name.c_str());
 	record->result = record->function ? record->function(record->data) : 0;
 
 	int32_t expected = THREAD_RUNNING;

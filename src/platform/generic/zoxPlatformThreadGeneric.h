@@ -66,6 +66,10 @@ public:
 	int ConditionBroadcast(conditionHandle_t condition) override;
 	int ConditionWait(conditionHandle_t condition, mutexHandle_t mutex, unsigned milliseconds, bool infinite) override;
 
+	// Gives the calling thread the name at the system level (cut to what the
+	// system keeps); CreateThread's threads take their own name this way.
+	static void NameCurrentThread(const char* name);
+
 private:
 	static void RunThread(localThread_s* record);
 };

@@ -1,16 +1,31 @@
 #include "platform/sdl/zoxPlatformAppSDL.h"
 
+#include "core/zoxEngine.h"
 #include "framework/zoxArray.h"
 #include "platform/zoxPlatformImports.h"
 #include "platform/zoxPlatformInput.h"
+#include "platform/zoxPlatformThread.h"
 #include "platform/zoxPlatformVideo.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
+#include <atomic>
+#include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
 #include <memory>
 #include <new>
+#include <pthread.h>
+#include <set>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 zoxPlatformAppSDL g_cSDLApp;
@@ -19,6 +34,178 @@ namespace {
 // The back end becomes the application as soon as it is linked in; foundation
 // code running before this sees a null pointer and uses the C streams.
 const bool s_installed = (zoxPlatform::cApp = &g_cSDLApp, true);
+// Termination signals are the application's (Main installs its handler): SDL's
+// own would turn them into an event that nobody reads during start-up or
+// while a box is up.
+const bool s_noSignalHandlers = SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+
+// Xlib ends the process from inside whatever call found the display gone, with
+// the game thread still running. Noted instead: the input service then ends
+// the program in order, and the dead connection answers nothing meanwhile.
+std::atomic<Display*> s_watchedDisplay{nullptr};
+std::atomic<XErrorHandler> s_previousErrorHandler{nullptr};
+
+bool DisplayReachable();
+
+// The graphics library reports requests on a dead connection as protocol
+// errors, which Xlib's default answer turns into an exit: those mean the
+// display is gone, not that the program asked for something wrong.
+int OnDisplayError(Display* display, XErrorEvent* error) {
+	if (zoxPlatformApp::IsDisplayLost() || !DisplayReachable()) {
+		zoxPlatformApp::SetDisplayLost();
+		return 0;
+	}
+	const XErrorHandler previous = s_previousErrorHandler.load();
+	return previous ? previous(display, error) : 0;
+}
+
+int OnDisplayIOError(Display* display) {
+	zoxPlatformApp::SetDisplayLost();
+	if (display == s_watchedDisplay.load()) {
+		// Its exit handler lets the program carry on and end at the next poll.
+		return 0;
+	}
+	// SDL's other connections have no exit handler: returning would end the
+	// process here. Ending in order from here instead, on the main thread;
+	// any other thread waits for the main thread to end the program.
+	if (!zoxPlatform::cThread || !zoxPlatform::cThread->IsInMainThread()) {
+		for (;;) {
+			pause();
+		}
+	}
+	zoxPlatform::Warn("The display went away; ending the game\n");
+	if (zox::cEngine) {
+		// Does not return once the frame loop runs.
+		zox::cEngine->Shutdown();
+	}
+	// Still starting: nothing of the session to save yet.
+	g_cSDLApp.EndWithoutDisplay();
+}
+
+void OnDisplayIOErrorExit(Display*, void*) {
+	zoxPlatformApp::SetDisplayLost();
+}
+
+// Whether the local X display named by DISPLAY still takes connections; true
+// when that cannot be told (no DISPLAY, or a display on another machine).
+bool DisplayReachable() {
+	const char* name = std::getenv("DISPLAY");
+	const char* colon = name ? std::strrchr(name, ':') : nullptr;
+	if (!colon) {
+		return true;
+	}
+	const std::string host(name, colon);
+	if (!host.empty() && host != "unix") {
+		return true;
+	}
+	const std::string path = "/tmp/.X11-unix/X" + std::to_string(std::atoi(colon + 1));
+	// The server listens on the abstract name and on the file; either will do.
+	for (const size_t offset : {size_t(1), size_t(0)}) {
+		const int socketHandle = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		if (socketHandle < 0) {
+			return true;
+		}
+		sockaddr_un address = {};
+		address.sun_family = AF_UNIX;
+		std::memcpy(address.sun_path + offset, path.c_str(), path.size());
+		const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
+		const bool connected = connect(socketHandle, reinterpret_cast<sockaddr*>(&address), length) == 0;
+		close(socketHandle);
+		if (connected) {
+			return true;
+		}
+	}
+	return false;
+}
+
+// The process ids of this process's children (SDL shows a box in a child).
+std::set<pid_t> ChildProcesses() {
+	std::set<pid_t> children;
+	const pid_t self = getpid();
+	DIR* folder = opendir("/proc");
+	if (!folder) {
+		return children;
+	}
+	while (const dirent* entry = readdir(folder)) {
+		const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+		if (pid <= 0) {
+			continue;
+		}
+		std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+		std::string line;
+		std::getline(stat, line);
+		// "pid (name) state ppid ...": the name may hold anything but ends at the last ')'.
+		const size_t nameEnd = line.rfind(')');
+		if (nameEnd == std::string::npos || nameEnd + 4 >= line.size()) {
+			continue;
+		}
+		const pid_t parent = static_cast<pid_t>(std::atoi(line.c_str() + nameEnd + 4));
+		if (parent == self) {
+			children.insert(pid);
+		}
+	}
+	closedir(folder);
+	return children;
+}
+
+// Watches a box while it is up: a termination request or the display going
+// away ends the box's process, so that the waiting call returns (SDL's box
+// ignores both and, once its display is gone, never returns). The
+// termination signals are blocked in the waiting thread and in the watch,
+// which takes them itself: the waiting thread sits in SDL and may never get
+// to run a handler.
+class boxWatch_t {
+public:
+	boxWatch_t() : m_before(ChildProcesses()) {
+		sigemptyset(&m_ending);
+		for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+			sigaddset(&m_ending, signal);
+		}
+		pthread_sigmask(SIG_BLOCK, &m_ending, &m_previousMask);
+		// The watch starts with the same mask.
+		m_thread = std::thread([this] { Watch(); });
+	}
+	~boxWatch_t() {
+		m_bDone.store(true);
+		m_thread.join();
+		// A signal that came meanwhile reaches the handler now.
+		pthread_sigmask(SIG_SETMASK, &m_previousMask, nullptr);
+	}
+	bool Ended() const { return m_bEnded.load(); }
+
+private:
+	void Watch() {
+		while (!m_bDone.load()) {
+			const timespec pause = {0, 100 * 1000 * 1000};
+			const int signal = sigtimedwait(&m_ending, nullptr, &pause);
+			if (signal > 0) {
+				zoxPlatformApp::NoteTerminationSignal(signal);
+			}
+			const bool lost = !DisplayReachable();
+			if (lost) {
+				zoxPlatformApp::SetDisplayLost();
+			}
+			if (m_bDone.load() || (!lost && !zoxPlatformApp::IsEndRequested())) {
+				continue;
+			}
+			for (const pid_t child : ChildProcesses()) {
+				if (!m_before.count(child)) {
+					kill(child, SIGKILL);
+				}
+			}
+			m_bEnded.store(true);
+			return;
+		}
+	}
+
+	const std::set<pid_t> m_before;
+	sigset_t m_ending;
+	sigset_t m_previousMask;
+	std::atomic<bool> m_bDone{false};
+	std::atomic<bool> m_bEnded{false};
+	std::thread m_thread;
+};
+
 }
 
 void zoxPlatformAppSDL::Error(const char* fmt, ...) {
@@ -40,6 +227,12 @@ void zoxPlatformAppSDL::Error(const char* fmt, ...) {
 	const msgBoxButton_s ok = {MSGBOX_BUTTON_RETURNKEY_DEFAULT, 0, "OK"};
 	const msgBoxData_s box = {MSGBOX_ERROR, "Error", text, 1, &ok};
 	ShowNativeMessageBox(box, m_pWindow);
+	// Asked to end while the box was up: end now, as asked, without the
+	// abort's core.
+	if (const int signal = TerminationSignal()) {
+		CloseRedirectedStreams();
+		std::_Exit(128 + signal);
+	}
 	Terminate();
 	// An override of Terminate that returns must not let Error return.
 	std::abort();
@@ -82,8 +275,17 @@ int zoxPlatformAppSDL::ShowNativeMessageBox(const msgBoxData_s& box, SDL_Window*
 	data.buttons = buttons.get();
 	data.colorScheme = nullptr;
 
+	// A box nobody can see or answer any more is not waited on.
+	if (IsEndRequested()) {
+		return MSGBOX_ID_CLOSED;
+	}
 	int chosen = MSGBOX_ID_CLOSED;
-	if (SDL_ShowMessageBox(&data, &chosen) < 0) {
+	boxWatch_t watch;
+	const int shown = SDL_ShowMessageBox(&data, &chosen);
+	if (watch.Ended()) {
+		return MSGBOX_ID_CLOSED;
+	}
+	if (shown < 0) {
 		return MSGBOX_ID_NOT_SHOWN;
 	}
 	return chosen;
@@ -216,6 +418,7 @@ void zoxPlatformAppSDL::Init() {
 	}
 	SDL_ShowCursor(SDL_DISABLE);
 	Printf("SDL Initialized\n");
+	Printf("Video driver: %s\n", SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "");
 
 	const int displays = SDL_GetNumVideoDisplays();
 	m_iDisplayCount = displays > 0 ? displays : 0;
@@ -278,6 +481,7 @@ void zoxPlatformAppSDL::Init() {
 	if (!m_pWindow) {
 		Error("zoxPlatformApp::InitVideo: Failed to create window (%s)", SDL_GetError());
 	}
+	WatchDisplay();
 
 	CreateAppIcon();
 
@@ -318,12 +522,42 @@ void zoxPlatformAppSDL::Init() {
 	Printf("Video Initialized\n");
 }
 
+void zoxPlatformAppSDL::WatchDisplay() {
+	if (std::strcmp(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", "x11") != 0) {
+		return;
+	}
+	// Once: a video restart comes back here and must not wrap its own handler.
+	const XErrorHandler previous = XSetErrorHandler(&OnDisplayError);
+	if (previous != &OnDisplayError) {
+		s_previousErrorHandler.store(previous);
+	}
+	XSetIOErrorHandler(&OnDisplayIOError);
+	SDL_SysWMinfo info;
+	SDL_VERSION(&info.version);
+	if (SDL_GetWindowWMInfo(m_pWindow, &info) && info.subsystem == SDL_SYSWM_X11) {
+		s_watchedDisplay.store(info.info.x11.display);
+		XSetIOErrorExitHandler(info.info.x11.display, &OnDisplayIOErrorExit, nullptr);
+	} else {
+		Warning("zoxPlatformAppSDL: no handle of the window's display (%s)\n", SDL_GetError());
+	}
+}
+
+void zoxPlatformAppSDL::EndWithoutDisplay() {
+	CloseRedirectedStreams();
+	std::_Exit(1);
+}
+
 void zoxPlatformAppSDL::Shutdown() {
 	BeginShutdown();
 	SDL_QuitSubSystem(SDL_INIT_TIMER);
-	DestroyWindow();
+	// Without a display there is no window left to take down.
+	if (!IsDisplayLost()) {
+		DestroyWindow();
+	}
 	Printf("Shutting down SDL\n");
-	SDL_Quit();
+	if (!IsDisplayLost()) {
+		SDL_Quit();
+	}
 	CloseRedirectedStreams();
 	std::_Exit(0);
 }

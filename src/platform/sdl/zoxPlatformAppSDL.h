@@ -14,6 +14,13 @@
   directory is the folder holding the program). While no window exists
   m_pWindow is null and ShowMessageBox answers -2.
 
+  Ends from outside: SDL's own signal handlers are off (the application's
+  handler notes termination signals). A display that goes away is noted
+  (zoxPlatformApp::SetDisplayLost) instead of letting Xlib end the process
+  under the running game thread, so the program ends in order. A box that is
+  up gives way to a termination request or a lost display: its process is
+  ended and the box answers "closed" (a fatal box ends the program).
+
   Threads: the print family, Error, MessageYesNo and ShowMessageBox from any
   thread; everything touching the window, the context or SDL's video from
   the main thread.
@@ -60,6 +67,9 @@ public:
 	void CreateAppIcon() override;
 
 	bool IsRestartPending() const { return m_bRestartPending; }
+	// The display went away while the services were still starting: ends the
+	// process (status 1) with the standard streams flushed.
+	[[noreturn]] void EndWithoutDisplay();
 	void* GLContext() const { return m_pGLContext; }
 
 protected:
@@ -70,6 +80,9 @@ protected:
 	// The window takes the desktop mode of display 0 when there is no user
 	// configuration yet.
 	void SetupFirstTimeResolutionSetting();
+	// A display that goes away is reported (SetDisplayLost) instead of ending
+	// the process from inside Xlib.
+	void WatchDisplay();
 
 	// Null while no window exists.
 	SDL_Window* m_pWindow = nullptr;

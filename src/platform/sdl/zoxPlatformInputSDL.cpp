@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <strings.h>
@@ -310,6 +311,25 @@ void zoxPlatformInputSDL::Shutdown() {
 // Polling
 
 void zoxPlatformInputSDL::PollInput() {
+	// A termination signal or a lost display ends the program as the window's
+	// close request does; a lost display is not asked for events any more.
+	if (zoxPlatformApp::IsEndRequested()) {
+		// Said once: the engine may hold the request until its first frame.
+		static std::atomic<bool> s_told{false};
+		if (!s_told.exchange(true)) {
+			if (zoxPlatformApp::IsDisplayLost()) {
+				zoxPlatform::Warn("The display went away; ending the game\n");
+			} else {
+				zoxPlatform::Print("Termination signal %i received; ending the game\n", zoxPlatformApp::TerminationSignal());
+			}
+		}
+		if (const quitRequest_t quit = zoxPlatform::Imports().engine.quit) {
+			quit();
+		}
+		if (zoxPlatformApp::IsDisplayLost()) {
+			return;
+		}
+	}
 	SDL_PumpEvents();
 	TestFocus();
 	UpdateGrab();

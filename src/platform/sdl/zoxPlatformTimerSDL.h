@@ -11,6 +11,7 @@ public:
 
 	void Init() override;
 	void Sleep(unsigned milliseconds) override;
+	void SleepMicroseconds(uint64_t microseconds) override;
 	uint64_t GetPerformanceCounter() override;
 	uint64_t GetPerformanceFrequency() override;
 	double MeasurePerformance(uint64_t ticks) override;

@@ -186,9 +186,9 @@ zoxStr zoxRHIShaderGL::PreProcessShader(zoxLexer* lexer) {
 	return out;
 }
 
-void zoxRHIShaderGL::PrintLog(unsigned int object, const char* label) {
+zoxStr zoxRHIShaderGL::PrintLog(unsigned int object, const char* label) {
 	if (object == 0) {
-		return;
+		return zoxStr();
 	}
 	const bool program = gl.IsProgram(object) == GL_TRUE;
 	GLint length = 0;
@@ -198,7 +198,7 @@ void zoxRHIShaderGL::PrintLog(unsigned int object, const char* label) {
 		gl.GetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
 	}
 	if (length <= 0) {
-		return;
+		return zoxStr();
 	}
 	char* log = static_cast<char*>(zoxAlloca(static_cast<size_t>(length) + 1));
 	GLsizei written = 0;
@@ -212,17 +212,18 @@ void zoxRHIShaderGL::PrintLog(unsigned int object, const char* label) {
 	zoxRHIContext* ctx = zoxRHI::cCtx;
 	if (ctx && (ctx->IsAMD() || ctx->IsIntel()) &&
 		(std::strstr(log, "Vertex shader(s) linked, fragment shader(s) linked.") || std::strstr(log, "No errors."))) {
-		return;
+		return zoxStr();
 	}
 	zoxArray<zoxStr> lines;
 	zoxStr::Split(log, lines, '\n');
 	if (lines.IsEmpty()) {
-		return;
+		return zoxStr();
 	}
 	zoxPlatform::cApp->CPrintf(zoxColor::green, "Compile results for %s:\n", label);
 	for (const zoxStr& line : lines) {
 		zoxPlatform::cApp->Warning("%s\n", line.c_str());
 	}
+	return lines[0];
 }
 
 // ---------------------------------------------------------------------------
@@ -230,6 +231,7 @@ void zoxRHIShaderGL::PrintLog(unsigned int object, const char* label) {
 
 bool zoxRHIShaderGL::Link() {
 	m_bLinkFailed = false;
+	m_linkError.Clear();
 	for (int i = 0; i < MAX_ATTRIBUTES; ++i) {
 		char name[16];
 		std::snprintf(name, sizeof(name), "attrib%i", i);
@@ -246,9 +248,11 @@ bool zoxRHIShaderGL::Link() {
 	gl.GetProgramiv(m_dwProgram, GL_LINK_STATUS, &linked);
 	if (linked != GL_TRUE) {
 		m_bLinkFailed = true;
-		PrintLog(m_dwProgram, "program");
-		PrintLog(m_dwVertexShader, m_szVertexFile.c_str());
-		PrintLog(m_dwPixelShader, m_szPixelFile.c_str());
+		// The stages' own words say more than the linker's summary.
+		const zoxStr program = PrintLog(m_dwProgram, "program");
+		const zoxStr vertex = PrintLog(m_dwVertexShader, m_szVertexFile.c_str());
+		const zoxStr pixel = PrintLog(m_dwPixelShader, m_szPixelFile.c_str());
+		m_linkError = !vertex.IsEmpty() ? vertex : !pixel.IsEmpty() ? pixel : program;
 		zoxPlatform::cApp->Warning("zoxShaderObj::Link: see log for shader compiler error\n");
 		gl.UseProgram(0);
 		m_manager.SetCurrent(nullptr, 0);

@@ -63,8 +63,12 @@ public:
 	// list and sets the clip-plane-used flags.
 	zoxStr PreProcessShader(zoxLexer* lexer);
 	// The information log of a program or shader object, line by line as
-	// warnings under a green heading; nothing for an empty log.
-	static void PrintLog(unsigned int object, const char* label);
+	// warnings under a green heading; nothing for an empty log. Answers the
+	// log's first line (empty when nothing was printed).
+	static zoxStr PrintLog(unsigned int object, const char* label);
+	// The first line the compiler or linker had to say about the last failed
+	// link; empty after a link that worked.
+	const zoxStr& LinkError() const { return m_linkError; }
 
 	// The header every stage's text starts with.
 	static zoxStr StageHeader(rShaderType_t stage);
@@ -121,4 +125,5 @@ private:
 	bool m_bBorrowed = false;
 	zoxTMap<int, zoxStr, const char*> m_locations;
 	zoxArray<zoxStr> m_samplers;
+	zoxStr m_linkError;
 };

@@ -87,7 +87,12 @@ void zoxRHIShaderManagerGL::Init() {
 	}
 	InitDefaultShader();
 	if (!m_pDefaultShader || m_pDefaultShader->m_bLinkFailed) {
-		throw zoxException("Default shader contains errors");
+		// The box this ends in is all a player sees: it names what failed.
+		const zoxStr error = m_pDefaultShader ? m_pDefaultShader->LinkError() : zoxStr();
+		char message[zoxException::MESSAGE_SIZE];
+		std::snprintf(message, sizeof(message), "Default shader contains errors: program %s (file %s.shader): %s",
+			DEFAULT_PROGRAM, DEFAULT_PROGRAM, error.IsEmpty() ? "it did not link" : error.c_str());
+		throw zoxException(message);
 	}
 	if (zoxRHIStateGL* state = StateGL()) {
 		state->ResetVertexAttributeState();
@@ -116,7 +121,10 @@ void zoxRHIShaderManagerGL::CompileShader(const char* programName, zoxRHIShaderG
 		return;
 	}
 	if (program == m_pDefaultShader) {
-		throw zoxException("zoxRHIShaderManagerGL::CompileShader: Default shader not found\n");
+		char message[zoxException::MESSAGE_SIZE];
+		std::snprintf(message, sizeof(message), "zoxRHIShaderManagerGL::CompileShader: Default shader not found (%s)\n",
+			file.c_str());
+		throw zoxException(message);
 	}
 	zoxAssert(m_pDefaultShader != nullptr);
 	if (!m_pDefaultShader) {

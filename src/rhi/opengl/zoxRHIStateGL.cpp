@@ -170,6 +170,11 @@ zoxRHIStateGL::~zoxRHIStateGL() {
 }
 
 void zoxRHIStateGL::Reset() {
+	// Blocks of an earlier device are not this device's: the renderer makes
+	// its blocks again after a restart, and a stale one left in the list
+	// would be bound and updated on every draw. Released first, before this
+	// device makes any buffer whose name the old one's could share.
+	m_uniformBufferList.Empty();
 	m_qwFrameNumber = 0;
 	m_bBlend = false;
 	m_blendSource = RSB_SRC_ALPHA;

@@ -189,6 +189,8 @@ public:
 	unsigned int BoundSelection() const { return m_dwBoundSelection; }
 	void CountStateChange() { m_iStateChanges += 1; }
 	void CountTextureBind() { m_iTextureBinds += 1; }
+	// Draw calls since the last present.
+	int32_t DrawCallsThisFrame() const { return m_iDrawCalls; }
 	viewportRect_t GetViewPortRect() override { return m_viewport; }
 
 	// Switches user clip distance index (0-3) on or off.

@@ -6,6 +6,7 @@
 // process keeps its real services.
 #include "support/NullRenderState.h"
 #include "audio/zoxAudio.h"
+#include "support/NullAudioDevice.h"
 #include "core/zoxArchive.h"
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
@@ -14,17 +15,24 @@
 #include "core/zoxException.h"
 #include "core/zoxGameLoop.h"
 #include "core/zoxPlatformAppCvars.h"
+#include "core/zoxStatHooks.h"
+#include "framework/zoxDict.h"
 #include "platform/zoxPlatformImports.h"
+#include "platform/zoxPlatformInput.h"
 #include "platform/zoxPlatformThread.h"
 #include "platform/zoxPlatformTimer.h"
 #include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRenderUtils.h"
 #include "rhi/zoxRHI.h"
+#include "rhi/zoxRHIContext.h"
 #include "rhi/zoxRHIState.h"
 #include "support/FakePlatformApp.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
@@ -92,9 +100,11 @@ class FakeTimer : public zoxPlatformTimer {
 public:
 	double GetSeconds() override { return now; }
 	void Sleep(unsigned milliseconds) override { sleeps.push_back(milliseconds); }
+	void SleepMicroseconds(uint64_t microseconds) override { microsecondSleeps.push_back(microseconds); }
 
 	double now = 100.0;
 	std::vector<unsigned> sleeps;
+	std::vector<uint64_t> microsecondSleeps;
 };
 
 class FakeInput : public zoxPlatformInput {
@@ -109,7 +119,9 @@ public:
 	void ClearBuffer(unsigned char bits) override { clears.push_back(bits); }
 	void StartFrame() override { starts += 1; }
 	void EndFrame() override { ends += 1; }
+	const zoxDict& GetDebugInfo() override { return debugInfo; }
 
+	zoxDict debugInfo;
 	int swaps = 0;
 	int starts = 0;
 	int ends = 0;
@@ -305,16 +317,25 @@ TEST(EngineRates, ClockSpeedAndTargetedTimeFollowTheRatesWithinTheirRanges) {
 // ---------------------------------------------------------------------------
 // Frame loop
 
-TEST_F(EngineTest, APassShorterThanAFrameOnlyYieldsAndCarriesItsTime) {
+TEST_F(EngineTest, APassShorterThanAFrameSleepsTillJustBeforeItAndCarriesItsTime) {
 	BeginLoop();
 	Pass(0.010);
 	EXPECT_EQ(state.swaps, 0) << "no frame is due before 1/60 s";
-	EXPECT_EQ(timer.sleeps, std::vector<unsigned>{0u});
+	EXPECT_TRUE(timer.sleeps.empty());
+	EXPECT_EQ(timer.microsecondSleeps, std::vector<uint64_t>{6466u}) << "6.67 ms are left, less the 0.2 ms margin";
 	EXPECT_EQ(game.draws.load(), 0);
+
+	Pass(0.0065);
+	EXPECT_EQ(timer.sleeps, std::vector<unsigned>{0u}) << "within the margin the pass only yields";
+	EXPECT_EQ(timer.microsecondSleeps.size(), 1u);
+	// Back to the 10 ms carried before.
+	timer.now -= 0.0065;
+	timer.sleeps.clear();
 
 	cl_engineNoSleep.Set(1);
 	Pass(0.004);
-	EXPECT_EQ(timer.sleeps.size(), 1u) << "cl_engineNoSleep spins instead of sleeping";
+	EXPECT_TRUE(timer.sleeps.empty()) << "cl_engineNoSleep spins instead of sleeping";
+	EXPECT_EQ(timer.microsecondSleeps.size(), 1u);
 
 	Pass(0.004);
 	EXPECT_EQ(state.swaps, 1) << "the carried 10 + 4 + 4 ms make a frame";
@@ -417,6 +438,74 @@ TEST_F(EngineTest, WithoutRecordingTheGameRunsOnTheMainThreadAndDrawsAtOnce) {
 	EXPECT_EQ(state.ends, 1);
 }
 
+// A context that reports fixed memory figures.
+class MemoryContext final : public zoxRHIContext {
+public:
+	void Init() override {}
+	void Shutdown() override {}
+	void GetGPUInfo(rhiGPUInfo_t& info) override { info = gpu; }
+	rhiGPUInfo_t gpu{0, 0, 0};
+};
+
+TEST_F(EngineTest, StatRHIQueuesTheDevicesFiguresAndMemoryWithEveryFrame) {
+	MemoryContext context;
+	// Shifted to whole MiB: the bytes below one MiB are dropped.
+	context.gpu = {(3ull << 30) + 12345, 8ull << 30, (1536ull << 20) + (1 << 19)};
+	zoxRHIContext* previousContext = zoxRHI::cCtx;
+	zoxRHI::cCtx = &context;
+	state.debugInfo.SetAdd("Draw Calls", "12");
+	RecordCommands(false);
+	const auto queued = [] {
+		std::vector<std::string> lines;
+		for (uint32_t i = 0; i < zoxRenderUtils::QueuedStatsCount(); ++i) {
+			const queuedStatsText_t& line = zoxRenderUtils::QueuedStats(i);
+			lines.push_back(line.spacing ? "<spacing>" : std::string(line.label.c_str()) + "=" + line.value.c_str());
+		}
+		return lines;
+	};
+
+	engine.DrawFrame();
+	EXPECT_TRUE(queued().empty()) << "nothing while statrhi is off";
+
+	zox::cCommands->Execute("statrhi");
+	engine.DrawFrame();
+	EXPECT_EQ(queued(), (std::vector<std::string>{"Draw Calls=12", "<spacing>", "Dedicated Memory=3072mb",
+		"Available Memory=1536mb", "<spacing>"}));
+	engine.DrawFrame();
+	EXPECT_EQ(queued().size(), 5u) << "each frame queues the lines afresh";
+
+	zox::cCommands->Execute("statrhi");
+	engine.DrawFrame();
+	EXPECT_TRUE(queued().empty()) << "statrhi toggles the lines off again";
+	zoxRHI::cCtx = previousContext;
+}
+
+TEST(EngineStatistics, EachEngineRowHasTheKindItIsDrawnAs) {
+	struct case_s {
+		const char* name;
+		zoxStatHook::kind_e kind;
+	};
+	const case_s cases[] = {
+		{"Game Thread Time", zoxStatHook::KIND_PERFORMANCE_TIMER},
+		{"Game Thread Stall Time", zoxStatHook::KIND_PERFORMANCE_TIMER},
+		{"Game Draw Time", zoxStatHook::KIND_PERFORMANCE_TIMER},
+		{"Game Idle Time", zoxStatHook::KIND_PERFORMANCE_TIMER},
+		{"Render Command Time", zoxStatHook::KIND_PERFORMANCE_TIMER},
+		// Bytes of the recorded command arena: drawn as a size, not a bare number.
+		{"Render Command Memory", zoxStatHook::KIND_MEMORY_COUNTER},
+	};
+	for (const case_s& c : cases) {
+		const zoxStatHook* found = nullptr;
+		for (const zoxStatHook* hook = zoxStatHook::First(); hook; hook = hook->GetNext()) {
+			if (std::strcmp(hook->GetGroup(), "engine") == 0 && std::strcmp(hook->GetName(), c.name) == 0) {
+				found = hook;
+			}
+		}
+		ASSERT_NE(found, nullptr) << c.name;
+		EXPECT_EQ(found->GetKind(), c.kind) << c.name;
+	}
+}
+
 TEST_F(EngineTest, InputIsPolledAndDispatchedOnlyInFramesWithTicks) {
 	cl_engineFPS.Force("100");
 	BeginLoop();
@@ -436,6 +525,43 @@ TEST_F(EngineTest, InputIsPolledAndDispatchedOnlyInFramesWithTicks) {
 	EXPECT_EQ(game.events[1].slot, 5);
 	inputEvent_s left;
 	EXPECT_FALSE(input.FetchEvent(left)) << "dispatch empties the queue";
+}
+
+namespace {
+
+std::atomic<bool> s_flushedCommandRan{false};
+std::atomic<bool> s_ranBeforeFlushReturned{false};
+
+double ThreadCpuSeconds() {
+	timespec now{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+}
+
+// The main thread's wait for the game thread sleeps: through a tick that
+// takes a third of a second it uses next to no processor time, yet it wakes
+// to run a flush the game thread asks for in the middle, and wakes again
+// when the work is done.
+TEST_F(EngineTest, WhileTheGameThreadWorksTheMainThreadSleepsAndServesItsFlushes) {
+	s_flushedCommandRan.store(false);
+	s_ranBeforeFlushReturned.store(false);
+	game.onTick = [] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(150));
+		zoxRender::cCommands->AddCommand([] { s_flushedCommandRan.store(true); });
+		zoxRender::cCommands->FlushCommands();
+		s_ranBeforeFlushReturned.store(s_flushedCommandRan.load());
+		std::this_thread::sleep_for(std::chrono::milliseconds(150));
+	};
+	BeginLoop();
+	const double cpuBefore = ThreadCpuSeconds();
+	Pass(0.020);
+	const double cpuUsed = ThreadCpuSeconds() - cpuBefore;
+	EXPECT_EQ(game.ticks.load(), 1);
+	EXPECT_TRUE(engine.GameThread()->WorkDone()) << "the pass ends once the game thread is done";
+	EXPECT_TRUE(s_ranBeforeFlushReturned.load()) << "the flushed command ran while the game thread waited";
+	EXPECT_LT(cpuUsed, 0.1) << "the main thread spun for " << cpuUsed << " s of processor time";
 }
 
 TEST_F(EngineTest, AnExceptionOnTheGameThreadEndsTheProgramInTheSamePass) {
@@ -504,7 +630,7 @@ TEST_F(EngineTest, ShutdownStopsTheGameThreadThenTheGameThenHandsOverInItsOrder)
 		{"a desktop with a sound device", zoxPlatformApp::PLATFORM_TYPE_PC, true},
 		{"a console platform without a sound device", 8, false},
 	};
-	class FakeAudio : public zoxAudio {
+	class FakeAudio : public NullAudioDevice {
 	public:
 		void Update() override {}
 		void Shutdown() override {}

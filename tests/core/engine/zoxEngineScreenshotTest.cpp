@@ -213,17 +213,27 @@ TEST_F(EngineScreenshotTest, ScreenshotsHoldTheWindowsPixelsUnderTheNextFreeNumb
 	}
 }
 
-TEST_F(EngineScreenshotTest, ProblemReportWritesTheGamesInformationAndAPictureOfTheScene) {
+TEST_F(EngineScreenshotTest, ProblemReportWritesTheGamesInformationNowAndThePictureOfTheNextScene) {
+	// Asked for before any frame, as from a start-up script: the window holds
+	// nothing worth a picture yet.
 	Clear(1.0f, 0.0f, 0.0f);
 	zox::cCommands->Execute("bugit \"three word title\"");
-	EXPECT_EQ(game.draws, 1) << "the scene is drawn once for the picture";
 	const std::filesystem::path text = s_dataFolder / "three word title.txt";
 	const std::filesystem::path jpeg = s_dataFolder / "three word title.jpg";
 	EXPECT_EQ(ReadText(text), "bugitgo 1.000000 2.000000 3.000000 4 0.5 0.25 0\n");
+	EXPECT_NE(app().printed.find("Wrote " + text.string() + "\n"), std::string::npos) << app().printed;
+	EXPECT_FALSE(std::filesystem::exists(jpeg)) << "the picture waits for the next frame";
+	EXPECT_EQ(game.draws, 0);
+
+	engine.DrawFrame();
 	const picture_s picture = ReadJPEG(jpeg.string());
 	EXPECT_EQ(picture.width, WIDTH);
+	EXPECT_EQ(picture.height, HEIGHT);
 	EXPECT_EQ(PixelsOff(picture, {0, 255, 0}, 4), 0) << "the picture shows the game's frame";
-	EXPECT_NE(app().printed.find("Wrote " + text.string() + "\n"), std::string::npos) << app().printed;
+
+	std::filesystem::remove(jpeg);
+	engine.DrawFrame();
+	EXPECT_FALSE(std::filesystem::exists(jpeg)) << "one request, one picture";
 }
 
 TEST_F(EngineScreenshotTest, ProblemReportRefusesTitlesThatLeaveTheBaseFolder) {

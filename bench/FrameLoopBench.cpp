@@ -1,0 +1,119 @@
+// The engine's frame loop with nothing to do: the real engine object, its
+// game thread and render-command lists, a game that does nothing and a render
+// state without a device, run for two seconds at a frame-rate cap. Reports
+// the frames per second against the cap (1.0 is the cap met exactly) and the
+// processor time the process used, as a fraction of one core: the main
+// thread's pacing and the game thread's hand-over, with no device work.
+#include "core/zoxCvar.h"
+#include "core/engine/zoxEngineLocal.h"
+#include "core/zoxGameLoop.h"
+#include "platform/zoxPlatformApp.h"
+#include "platform/zoxPlatformInput.h"
+#include "renderer/zoxRenderCommandList.h"
+#include "rhi/zoxRHI.h"
+#include "support/NullRenderState.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+class quietApp_t : public zoxPlatformApp {
+public:
+	void LowLevelPrint(const char* text) override {}
+	bool UserConfigExists(const char* name) override { return true; }
+};
+
+class idleInput_t : public zoxPlatformInput {
+public:
+	void PollInput() override {}
+};
+
+class idleGame_t : public zoxGameLoop {
+public:
+	void Init() override {}
+	void Start() override {}
+	void Stop() override {}
+	void Draw() override {}
+	void Tick() override {}
+	void PrintInfo(std::FILE*) override {}
+	bool ProcessInput(inputEvent_s*) override { return false; }
+};
+
+// The engine with its services' start-up and shutdown left out.
+class idleEngine_t : public zoxEngineLocal {
+protected:
+	void RunStartupStep(startupStep_e) override {}
+	void RunShutdownStep(shutdownStep_e) override {}
+};
+
+double ProcessCpuSeconds() {
+	rusage usage{};
+	getrusage(RUSAGE_SELF, &usage);
+	return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+		static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Arg: the frame-rate cap (cl_engineFPS).
+void BM_IdleFrameLoop(benchmark::State& state) {
+	const int64_t cap = state.range(0);
+	quietApp_t app;
+	idleInput_t input;
+	idleGame_t game;
+	NullRenderState renderState;
+	zoxPlatformApp* previousApp = zoxPlatform::cApp;
+	zoxPlatformInput* previousInput = zoxPlatform::cInput;
+	zoxGameLoop* previousGame = zox::cGame;
+	zoxEngine* previousEngine = zox::cEngine;
+	zoxRHIState* previousState = zoxRHI::cState;
+	zoxPlatform::cApp = &app;
+	zoxPlatform::cInput = &input;
+	zox::cGame = &game;
+	zoxRHI::cState = &renderState;
+	zoxRender::cCommands->Init();
+	cl_engineFPS.Force(std::to_string(cap).c_str());
+	cl_engineNoSleep.Force("0");
+
+	double framesPerSecond = 0.0;
+	double coreFraction = 0.0;
+	{
+		idleEngine_t engine;
+		zox::cEngine = &engine;
+		engine.BeginRunGame();
+		// A few frames first, so that the loop runs in its steady state.
+		while (engine.m_iFrameCount < 5) {
+			engine.RunFramePass();
+		}
+		for (auto _ : state) {
+			const int32_t firstFrame = engine.m_iFrameCount;
+			const double cpuStart = ProcessCpuSeconds();
+			const auto start = std::chrono::steady_clock::now();
+			double wall = 0.0;
+			while (wall < 2.0) {
+				engine.RunFramePass();
+				wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+			}
+			framesPerSecond = static_cast<double>(engine.m_iFrameCount - firstFrame) / wall;
+			coreFraction = (ProcessCpuSeconds() - cpuStart) / wall;
+		}
+		engine.GameThread()->StopGameThread(true);
+		zoxRender::cCommands->ClearCommands();
+	}
+	state.counters["frames_per_second"] = framesPerSecond;
+	state.counters["fps_vs_cap"] = framesPerSecond / static_cast<double>(cap);
+	state.counters["cpu_of_one_core"] = coreFraction;
+
+	cl_engineFPS.Force(cl_engineFPS.GetDefault());
+	zoxPlatform::cApp = previousApp;
+	zoxPlatform::cInput = previousInput;
+	zox::cGame = previousGame;
+	zox::cEngine = previousEngine;
+	zoxRHI::cState = previousState;
+}
+BENCHMARK(BM_IdleFrameLoop)->Arg(60)->Arg(144)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}

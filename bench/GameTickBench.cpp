@@ -1,0 +1,161 @@
+// One game tick of the play loop with 1,000 and 10,000 live actors, against
+// a reference that only makes one virtual call per object over a packed
+// array (the least any object update can cost). The "allocs/tick" counter is
+// the number of C heap and operator new allocations per steady-state tick,
+// counted by wrapping the C library's allocator for this program; the goal
+// is none once the game has warmed up.
+#include "game/zoxActor.h"
+#include "game/zoxGameInstance.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+}
+
+namespace {
+
+std::atomic<bool> g_counting{false};
+std::atomic<int64_t> g_allocations{0};
+
+void Count() {
+	if (g_counting.load(std::memory_order_relaxed)) {
+		g_allocations.fetch_add(1, std::memory_order_relaxed);
+	}
+}
+
+}
+
+// Every allocation of this program, the engine's arrays and tagged heaps
+// (malloc, calloc, realloc) and operator new alike, passes through here.
+extern "C" void* malloc(size_t size) {
+	Count();
+	return __libc_malloc(size);
+}
+extern "C" void* calloc(size_t count, size_t size) {
+	Count();
+	return __libc_calloc(count, size);
+}
+extern "C" void* realloc(void* block, size_t size) {
+	Count();
+	return __libc_realloc(block, size);
+}
+extern "C" void* memalign(size_t alignment, size_t size) {
+	Count();
+	return __libc_memalign(alignment, size);
+}
+extern "C" int posix_memalign(void** out, size_t alignment, size_t size) {
+	Count();
+	*out = __libc_memalign(alignment, size);
+	return *out ? 0 : 12;
+}
+extern "C" void* aligned_alloc(size_t alignment, size_t size) {
+	Count();
+	return __libc_memalign(alignment, size);
+}
+
+namespace {
+
+// The game instance in the play loop with count actors spread inside the world.
+class PlayLoop {
+public:
+	explicit PlayLoop(int count) : m_game(*static_cast<zoxGameInstance*>(zoxGame::cLocal)) {
+		m_game.RemoveAllGameObjects();
+		if (!m_game.GameStateObject()) {
+			m_game.NewGameStateObject();
+			m_game.NewGameModeObject();
+			m_game.InitLocalPlayers();
+		}
+		for (int i = 0; i < count; ++i) {
+			zoxActor* actor = static_cast<zoxActor*>(zoxObject::Create("zoxActor"));
+			actor->m_vOrigin = zoxVec3(float(i % 100) * 300.0f - 15000.0f, float(i / 100) * 100.0f - 5000.0f, 0.0f);
+			actor->Spawn();
+		}
+		m_game.SetPendingGameState(GAMESTATE_PLAYLOOP);
+		m_game.Tick();
+		// Warm-up: statistics and first-use tables.
+		for (int i = 0; i < 300; ++i) {
+			m_game.Tick();
+		}
+	}
+	~PlayLoop() { m_game.RemoveAllGameObjects(); }
+
+	zoxGameInstance& m_game;
+};
+
+void BM_GameTick(benchmark::State& state) {
+	const int count = int(state.range(0));
+	PlayLoop loop(count);
+	int64_t ticks = 0;
+	// The wrapper must see allocations, or a 0 below would mean nothing.
+	g_allocations.store(0);
+	g_counting.store(true);
+	// Called through pointers the compiler cannot see through, so neither
+	// pair is folded away.
+	void* (*volatile allocate)(size_t) = &std::malloc;
+	void (*volatile release)(void*) = &std::free;
+	release(allocate(16));
+	::operator delete(::operator new(16));
+	if (g_allocations.load() != 2) {
+		state.SkipWithError("the allocation counter does not see this program's allocations");
+		return;
+	}
+	g_allocations.store(0);
+	for (auto _ : state) {
+		loop.m_game.Tick();
+		++ticks;
+	}
+	g_counting.store(false);
+	if (loop.m_game.ProcessedObjects() != count) {
+		state.SkipWithError("not every actor was ticked");
+	}
+	state.counters["allocs/tick"] = double(g_allocations.load()) / double(ticks);
+	state.SetItemsProcessed(state.iterations() * count);
+}
+
+struct referenceObject_s {
+	virtual ~referenceObject_s() = default;
+	virtual void Tick() = 0;
+	int32_t counter = 0;
+	float origin[3] = {};
+};
+// Two kinds, interleaved, so the call stays a real virtual call.
+struct referenceA_s final : referenceObject_s {
+	void Tick() override { counter += 1; }
+};
+struct referenceB_s final : referenceObject_s {
+	void Tick() override { counter += 2; }
+};
+
+void BM_ReferenceVirtualTick(benchmark::State& state) {
+	const int count = int(state.range(0));
+	std::vector<std::unique_ptr<referenceObject_s>> objects;
+	for (int i = 0; i < count; ++i) {
+		if (i % 2) {
+			objects.push_back(std::make_unique<referenceA_s>());
+		} else {
+			objects.push_back(std::make_unique<referenceB_s>());
+		}
+	}
+	for (auto _ : state) {
+		for (auto& object : objects) {
+			object->Tick();
+		}
+		benchmark::ClobberMemory();
+	}
+	state.counters["allocs/tick"] = 0.0;
+	state.SetItemsProcessed(state.iterations() * count);
+}
+
+}
+
+BENCHMARK(BM_GameTick)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_ReferenceVirtualTick)->Arg(1000)->Arg(10000);

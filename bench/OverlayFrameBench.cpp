@@ -1,0 +1,236 @@
+// A frame with the console open over a full page of output and the
+// statistics group "engine" shown, against a blank frame (start, clear, end,
+// present), both on a real OpenGL device in a 640 x 480 window. The blank
+// frame runs first; the console frame reports time_vs_blank, its time per
+// frame over the blank frame's in the same run, and both report their draw
+// calls and heap allocations per frame. Needs a display (make bench under
+// xvfb-run); without one the benchmarks are skipped.
+#include "core/zoxConsole.h"
+#include "core/zoxCvar.h"
+#include "core/zoxEngineCvars.h"
+#include "core/zoxPakFileLocal.h"
+#include "core/zoxStatManager.h"
+#include "platform/sdl/zoxPlatformAppSDL.h"
+#include "platform/zoxPlatformInput.h"
+#include "platform/zoxPlatformThread.h"
+#include "renderer/zoxRender.h"
+#include "renderer/zoxRenderUtils.h"
+#include "rhi/zoxRHI.h"
+#include "rhi/zoxRHIShaderManager.h"
+#include "rhi/zoxRHIState.h"
+#include "rhi/opengl/zoxRHIStateGL.h"
+#include "support/PinGraphicsLibraries.h"
+#include "support/ScopedPlatformImports.h"
+
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+#include <unistd.h>
+
+// Every heap allocation of the program through operator new is counted, so
+// that a frame's allocations show.
+namespace {
+std::atomic<uint64_t> s_allocations{0};
+}
+
+void* operator new(std::size_t size) {
+	s_allocations.fetch_add(1, std::memory_order_relaxed);
+	if (void* block = std::malloc(size != 0 ? size : 1)) {
+		return block;
+	}
+	throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept {
+	std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept {
+	std::free(block);
+}
+
+namespace {
+
+constexpr int WIDTH = 640;
+constexpr int HEIGHT = 480;
+
+class benchApp_t : public zoxPlatformAppSDL {
+public:
+	void LowLevelPrint(const char* text) override {}
+	int ShowMessageBox(const msgBoxData_s& box) override { return 1; }
+	bool UserConfigExists(const char* name) override { return true; }
+	bool ReadConfigFile(const char* name) override { return true; }
+	void Init() override {
+		zoxPlatformAppSDL::Init();
+		PinGraphicsLibraries();
+	}
+};
+
+void WindowSettings(zoxPlatformApp::videoSettings_s& settings) {
+	settings = {};
+	settings.width = WIDTH;
+	settings.height = HEIGHT;
+	settings.windowed = true;
+	settings.vsync = 0;
+}
+
+// The window, the device and the renderer over a data folder of the
+// temporary folder (the device's programs and the console's font), made once
+// and taken down when the program ends.
+class device_t {
+public:
+	device_t() {
+		zoxPlatform::cThread->SetCurrentThreadAsMainThread();
+		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+			return;
+		}
+		m_folder = std::filesystem::temp_directory_path() / ("zoxOverlayFrameBench_" + std::to_string(::getpid()));
+		std::error_code ignored;
+		std::filesystem::create_directories(m_folder / "fonts", ignored);
+		std::filesystem::copy(std::filesystem::path(ZOX_DATA_DIR) / "progs", m_folder / "progs",
+			std::filesystem::copy_options::recursive, ignored);
+		std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+			m_folder / "fonts" / "FreeUniversal-Regular.ttf", ignored);
+
+		m_imports.imports.video.readSettings = &WindowSettings;
+		m_imports.imports.video.storeSettings = nullptr;
+		m_imports.Install();
+		m_pPreviousApp = zoxPlatform::cApp;
+		m_pPreviousFiles = zox::cPakFiles;
+		zoxPlatform::cApp = &m_app;
+		m_app.Init();
+		if (!m_app.GLContext() || m_app.m_iWidth != WIDTH || m_app.m_iHeight != HEIGHT) {
+			return;
+		}
+		m_files.Init();
+		m_bFiles = true;
+		zf_basepath.Force(m_folder.string().c_str());
+		developer.Force("1");
+		zox::cPakFiles = &m_files;
+		zoxRHI::Initialize();
+		zoxRender::Init();
+
+		// The console open over a full page of output, and the engine's statistics.
+		zox::cConsole->Init();
+		inputEvent_s open{};
+		open.type = inputEvent_s::KEY_DOWN;
+		open.data1 = zoxConsole::KEY_BACKQUOTE;
+		zox::cConsole->ProcessInput(&open);
+		for (int line = 0; line < 64; ++line) {
+			char text[96];
+			std::snprintf(text, sizeof(text), "line %d: loaded defs/enemies%d.txt (%d definitions)", line, line,
+				line * 7 % 50);
+			zox::cConsole->Print(line % 3 == 0 ? zoxColor::yellow : zoxColor::white, text);
+		}
+		zoxStatManager::StatCommand(2, "engine");
+		m_bReady = zox::cConsole->IsShown();
+	}
+
+	~device_t() {
+		if (m_bReady) {
+			zoxRender::Shutdown();
+			if (zoxRHI::cShaders) {
+				zoxRHI::cShaders->Shutdown();
+			}
+		}
+		if (m_app.GLContext()) {
+			m_app.DestroyWindow();
+			SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		}
+		if (m_bFiles) {
+			zox::cPakFiles = m_pPreviousFiles;
+			m_files.Shutdown();
+		}
+		if (m_pPreviousApp) {
+			zoxPlatform::cApp = m_pPreviousApp;
+		}
+		std::error_code ignored;
+		std::filesystem::remove_all(m_folder, ignored);
+	}
+
+	bool Ready() const { return m_bReady; }
+
+private:
+	// The program's record with this window's settings; the program's comes back last.
+	ScopedPlatformImports m_imports;
+	benchApp_t m_app;
+	zoxPakFileLocal m_files;
+	std::filesystem::path m_folder;
+	bool m_bReady = false;
+	bool m_bFiles = false;
+	zoxPlatformApp* m_pPreviousApp = nullptr;
+	zoxPakFile* m_pPreviousFiles = nullptr;
+};
+
+device_t* Device() {
+	static std::unique_ptr<device_t> device = std::make_unique<device_t>();
+	return device.get();
+}
+
+uint64_t s_drawCalls = 0;
+
+// One frame as the engine's frame passes draw it, then presented.
+void Frame(bool consoleAndStats) {
+	zoxRHIState* state = zoxRHI::cState;
+	state->StartFrame();
+	state->ClearBuffer(zoxRHIState::BUFFER_ALL);
+	zoxRenderUtils::ClearStatTexts();
+	if (consoleAndStats) {
+		zox::cConsole->Draw();
+		zoxStatManager::DrawAllStats();
+	}
+	zoxRenderUtils::ProcessStatsText();
+	state->EndFrame();
+	s_drawCalls += static_cast<uint64_t>(static_cast<zoxRHIStateGL*>(state)->DrawCallsThisFrame());
+	zoxRender::FinishFrameAndSwapBuffers();
+}
+
+double s_blankSeconds = 0.0;
+
+void RunFrames(benchmark::State& state, bool consoleAndStats) {
+	if (!Device()->Ready()) {
+		state.SkipWithError("no display with an OpenGL 3.2 core context");
+		return;
+	}
+	// Warm: fonts rasterised, buffers and texts grown to what a frame needs.
+	for (int i = 0; i < 20; ++i) {
+		Frame(consoleAndStats);
+	}
+	const uint64_t drawsBefore = s_drawCalls;
+	const uint64_t allocationsBefore = s_allocations.load();
+	const auto start = std::chrono::steady_clock::now();
+	for (auto _ : state) {
+		Frame(consoleAndStats);
+	}
+	const double frames = static_cast<double>(state.iterations());
+	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
+	state.counters["draws_per_frame"] = static_cast<double>(s_drawCalls - drawsBefore) / frames;
+	state.counters["allocations_per_frame"] = static_cast<double>(s_allocations.load() - allocationsBefore) / frames;
+	state.counters["frames_per_second"] = 1.0 / seconds;
+	if (!consoleAndStats) {
+		s_blankSeconds = seconds;
+	} else if (s_blankSeconds > 0.0) {
+		state.counters["time_vs_blank"] = seconds / s_blankSeconds;
+	}
+}
+
+void BM_Frame_Blank(benchmark::State& state) {
+	RunFrames(state, false);
+}
+BENCHMARK(BM_Frame_Blank)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+
+void BM_Frame_ConsoleAndStats(benchmark::State& state) {
+	RunFrames(state, true);
+}
+BENCHMARK(BM_Frame_ConsoleAndStats)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+
+}

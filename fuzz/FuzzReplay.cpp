@@ -1,0 +1,49 @@
+// Replays files through a fuzz target's entry point in the ordinary build,
+// so that every seed (and every input a fuzzing run once crashed on, once
+// it is added to the seeds) is checked by the tests, under the sanitizers of
+// that build, without libFuzzer.
+//
+// usage: replay_<unit> PATH...   (a folder stands for every file in it)
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+int main(int argc, char** argv) {
+	std::vector<std::filesystem::path> files;
+	for (int i = 1; i < argc; ++i) {
+		const std::filesystem::path path(argv[i]);
+		if (std::filesystem::is_directory(path)) {
+			for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) {
+				if (entry.is_regular_file()) {
+					files.push_back(entry.path());
+				}
+			}
+		} else if (std::filesystem::is_regular_file(path)) {
+			files.push_back(path);
+		} else {
+			std::fprintf(stderr, "%s: no such file or folder\n", argv[i]);
+			return 1;
+		}
+	}
+	std::sort(files.begin(), files.end());
+	if (files.empty()) {
+		std::fprintf(stderr, "no input to replay\n");
+		return 1;
+	}
+	for (const std::filesystem::path& path : files) {
+		std::ifstream file(path, std::ios::binary);
+		const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+		std::fprintf(stderr, "replaying %s (%zu bytes)\n", path.string().c_str(), bytes.size());
+		LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+	}
+	std::fprintf(stderr, "%zu inputs replayed\n", files.size());
+	return 0;
+}

@@ -1,0 +1,122 @@
+// Feeds arbitrary bytes to the Wavefront OBJ reader (zoxModelObj) as a
+// model of a mod, read through the parser as the engine reads it.
+//
+// The bytes up to the first zero byte are "models/fuzz.obj"; the rest is
+// the text of every other name under "models/", so that "mtllib" finds a
+// material library. A lexer error is fatal in the engine; here the
+// application's Error throws so the run goes on. Every table the reader
+// fills is walked afterwards, so that a pointer left dangling by a table
+// that grew is read.
+#include "core/zoxModelObj.h"
+#include "core/zoxPakFile.h"
+#include "core/zoxTaggedMemory.h"
+#include "framework/zoxArray.h"
+#include "platform/zoxPlatformApp.h"
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct fuzzError_s {};
+
+class FuzzApp : public zoxPlatformApp {
+public:
+	void LowLevelPrint(const char*) override {}
+	[[noreturn]] void Error(const char* fmt, ...) override {
+		char text[1024];
+		va_list args;
+		va_start(args, fmt);
+		std::vsnprintf(text, sizeof(text), fmt, args);
+		va_end(args);
+		throw fuzzError_s{};
+	}
+};
+
+constexpr const char* MODEL = "models/fuzz.obj";
+
+// The model and its material library as the only files.
+class FuzzFiles : public zoxPakFile {
+public:
+	std::string model;
+	std::string library;
+
+	void Shutdown() override {}
+	void LoadUserFiles() override {}
+	void LoadZipFile(const char*, bool) override {}
+	void LoadToRAM() override {}
+	uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const override {
+		*out = nullptr;
+		if (!FileExists(name)) {
+			return nosize;
+		}
+		const std::string& text = std::strcmp(name, MODEL) == 0 ? model : library;
+		uint8_t* buffer = static_cast<uint8_t*>(zoxMalloc(text.size() + 1, heap));
+		std::memcpy(buffer, text.data(), text.size());
+		buffer[text.size()] = 0;
+		*out = buffer;
+		return text.size();
+	}
+	bool FileExists(const char* name) const override { return std::strncmp(name, "models/", 7) == 0; }
+	void GetMatchingFiles(zoxArray<zoxStr>&, const char*, filematch_e) override {}
+	void Init() override {}
+	void WrapUp() override {}
+	const char* GetDigest() override { return ""; }
+	void GetMods(zoxStr&, char) override {}
+	void GetFilesInDirectory(zoxArray<zoxStr>&, const char*) override {}
+};
+
+FuzzApp g_app;
+FuzzFiles g_files;
+volatile uint32_t g_sink;
+
+void Walk(const zoxModelObj& model) {
+	uint32_t sum = 0;
+	for (const zoxModelObj::section_s* section : model.m_sectionList) {
+		if (section->material) {
+			sum += static_cast<uint32_t>(section->material->name.Length() + section->material->diffuse.Length());
+		}
+		for (const auto& polygon : section->polygons) {
+			sum += polygon->NumPoints();
+		}
+	}
+	for (const zoxModelObj::material_s* material : model.m_materialList) {
+		if (material) {
+			sum += static_cast<uint32_t>(material->name.Length());
+		}
+	}
+	for (const zoxModelObj::object_s* object : model.m_objectList) {
+		sum += static_cast<uint32_t>(object->name.Length());
+		for (const zoxModelObj::section_s* section : object->sections) {
+			sum += static_cast<uint32_t>(section->polygons.Length());
+		}
+	}
+	if (model.IsValid() && (model.m_iPositionsRead <= 0 || model.m_iFacesRead <= 0)) {
+		__builtin_trap();
+	}
+	g_sink = g_sink + sum;
+}
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	const char* text = reinterpret_cast<const char*>(data);
+	const void* zero = std::memchr(data, 0, size);
+	const size_t modelLength = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - data) : size;
+	g_files.model.assign(text, modelLength);
+	g_files.library.assign(zero ? text + modelLength + 1 : "", zero ? size - modelLength - 1 : 0);
+
+	zoxPlatform::cApp = &g_app;
+	zox::cPakFiles = &g_files;
+	try {
+		zoxModelObj model(MODEL);
+		Walk(model);
+	} catch (const fuzzError_s&) {
+		// The game thread would stop here; the parser still closes what it holds.
+	}
+	return 0;
+}

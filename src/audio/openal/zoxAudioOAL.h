@@ -1,0 +1,109 @@
+#pragma once
+/*
+  zoxAudioOAL: the sound device on OpenAL Soft, the static object soundSystem.
+  It holds the OpenAL device and context, up to SND_MAX_SOURCES voices, a
+  cache of samples keyed by path (exact, case-sensitive text), a cache of
+  reverb effects keyed by the address of their parameter record, one shared
+  low-pass filter and one auxiliary effect slot (ALC_EXT_EFX) that every
+  voice shares.
+
+  Voices: Play takes the lowest free voice; none free answers -1 (nothing is
+  stolen: the sound player decides priorities). A voice sound (flag
+  SND_FLAG_VOICE) ducks every other playing sound to factor 0.333 until the
+  last voice sound ends; the check runs after every play, stop and update.
+
+  Without ALC_EXT_EFX the device still runs: reverb calls do nothing and no
+  filter is attached.
+
+  Threads: Init and Shutdown on the main thread; the rest on the game
+  thread (see zoxAudio).
+*/
+#include "audio/zoxAudio.h"
+#include "audio/openal/zoxAudioSourceOAL.h"
+#include "framework/zoxStr.h"
+#include "framework/zoxTMap.h"
+
+#include <cstdint>
+
+class zoxAudioWaveOAL;
+struct ALCdevice_struct;
+struct ALCcontext_struct;
+
+class zoxAudioOAL final : public zoxAudio {
+public:
+	static constexpr int SND_MAX_SOURCES = 64;
+	// The factor of other sounds while a voice sound plays (exactly this value).
+	static constexpr float duckedFactor = 0.333f;
+
+	zoxAudioOAL() = default;
+
+	zoxAudioWave* AllocateAudioWave() override;
+	void Init() override;
+	void Shutdown() override;
+	void Update() override;
+	void UpdateSource(int handle, float volume, const zoxVec3& origin) override;
+	int Play(const zoxStr& path, const zoxVec3& origin, float volume, float rollOff, float maxDistance,
+		float refDistance, unsigned flags) override;
+	int Play(zoxAudioWave* wave, const zoxVec3& origin, float volume, float rollOff, float maxDistance,
+		float refDistance, unsigned flags) override;
+	void Stop(int handle) override;
+	bool Playing(int handle) override;
+	bool Looping(int handle) override;
+	int NumSources() override { return m_iSourceCount; }
+	void SetVolume(int handle, float volume) override;
+	float GetVolume(int handle) override;
+	void SetPitch(int handle, float pitch) override;
+	void SetPosition(int handle, const zoxVec3& origin) override;
+	unsigned GetIDForHandle(int handle) override;
+	void UpdateLowPassFilter() override;
+	void SetGlobalEffect(const reverbEffectInfo_t* info) override;
+	void SetEffect(const reverbEffectInfo_t* info, int handle) override;
+
+	// The lowest free voice, already Reset; null when all are taken.
+	zoxAudioSourceOAL* GetAvailableSource();
+	void InitEffects();
+	uint32_t CreateLowPassFilter();
+	// 0 without EFX or when OpenAL refuses the parameters.
+	uint32_t CreateEffect(const reverbEffectInfo_t* info);
+	void SetFilter(zoxAudioSourceOAL* voice, int parameter, uint32_t filter);
+	bool UpdateVoicePlaying();
+	const char* GetDeviceName() const;
+
+	// For the sound-info command and tests.
+	bool EFXSupported() const { return m_bEFXSupported; }
+	bool VoicePlaying() const { return m_bVoicePlaying; }
+	uint32_t GlobalEffect() const { return m_globalEffect; }
+	uint32_t LowPassFilter() const { return m_lowPassFilter; }
+	zoxAudioSourceOAL& Voice(int handle) { return m_sources[handle]; }
+	// The cached wave of a path, or null.
+	zoxAudioWaveOAL* CachedWave(const char* path) const;
+
+private:
+	bool ValidHandle(int handle) const { return handle >= 0 && handle < m_iSourceCount; }
+	// 0 unless the record, the setting and EFX allow reverb; cached by address.
+	uint32_t EffectFor(const reverbEffectInfo_t* info);
+	void Bind(zoxAudioSourceOAL& voice, uint32_t effect);
+	// The wave cached under path, read and cached on first use; null when the file is missing.
+	zoxAudioWaveOAL* FindOrReadWave(const zoxStr& path);
+
+	ALCdevice_struct* m_pDevice = nullptr;
+	ALCcontext_struct* m_pContext = nullptr;
+	bool m_bEFXSupported = false;
+	int m_iAuxiliarySends = 0;
+	zoxAudioSourceOAL m_sources[SND_MAX_SOURCES];
+	int m_iSourceCount = 0;
+	zoxTMap<zoxAudioWaveOAL*, zoxStr, const char*> m_waves;
+	zoxTMap<uint32_t, const reverbEffectInfo_t*> m_effects;
+	uint32_t m_lowPassFilter = 0;
+	uint32_t m_effectSlot = 0;
+	uint32_t m_globalEffect = 0;
+	bool m_bVoicePlaying = false;
+	// Play's localised path, kept so that playing allocates nothing once warmed up.
+	zoxStr m_localizedPath;
+	double m_lastUpdateSeconds = -1.0;
+};
+
+// The device's one object.
+extern zoxAudioOAL soundSystem;
+// Points zox::cAudio at soundSystem.
+void SetAudioAPI_OAL();

@@ -1,0 +1,3 @@
+#include "game/gameMode/zoxGameMode.h"
+
+ZOX_IMPLEMENT_ABSTRACT_CLASS(zoxGameMode, zoxObject)

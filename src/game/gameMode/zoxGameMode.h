@@ -1,0 +1,33 @@
+#pragma once
+/*
+  zoxGameMode: the rule set of a game (0 single player, 1-6 the multiplayer
+  modes). The game instance creates it from the class record registered in
+  zoxGameLocal::gameModeObjects under the mode's number and keeps it across
+  state changes for as long as the mode's class stays the same. Init runs on
+  creation; NewGame when the play loop starts a new game; AbortGame for
+  every player when a state fails; PlayerEnteredLevel when a player joins
+  during play; PostLoad after a save was read.
+
+  Flag bit 1 (FLAG_CHEATS_ALLOWED): the rules allow cheats.
+
+  Threads: game thread.
+*/
+#include "core/zoxObject.h"
+
+#include <cstdint>
+
+class zoxGameMode : public zoxObject {
+	ZOX_DECLARE_CLASS(zoxGameMode)
+
+public:
+	static constexpr uint32_t FLAG_CHEATS_ALLOWED = 0x2;
+
+	virtual void Init() {}
+	virtual void AbortGame(int32_t player) {}
+	virtual void PlayerEnteredLevel(int32_t player, int32_t reason) {}
+	virtual void PostLoad() {}
+	virtual void NewGame() {}
+	virtual bool TeamGame() { return false; }
+
+	uint32_t m_dwFlags = 0;
+};

@@ -1,0 +1,13 @@
+#include "game/gameState/zoxGameState.h"
+
+#include "game/zoxGameLocal.h"
+
+ZOX_IMPLEMENT_CLASS(zoxGameState, zoxObject)
+
+namespace {
+
+struct registerBaseState_t {
+	registerBaseState_t() { zoxGameLocal::gameStateObjects[GAMESTATE_NONE] = &zoxGameState::info; }
+} s_registerBaseState;
+
+}

@@ -1,0 +1,115 @@
+#include "game/zoxActor.h"
+
+#include "core/zoxArchive.h"
+#include "framework/zoxDict.h"
+#include "game/zoxSaveManager.h"
+
+ZOX_IMPLEMENT_CLASS(zoxActor, zoxGameObject)
+
+void zoxActor::Tick() {
+	if (m_bRemove) {
+		return;
+	}
+	m_dwFlags &= ~FLAG_RESTORED;
+	if (m_vOrigin.Clamp(WORLD_RADIUS)) {
+		OnOutOfBounds();
+	}
+	m_iTickCounter += 1;
+}
+
+void zoxActor::Spawn() {
+	// A restored actor carries on where the save left it.
+	if (m_dwFlags & FLAG_RESTORED) {
+		return;
+	}
+	zoxGameObject::Spawn();
+	m_iTickCounter = 0;
+	bool hidden = false;
+	if (m_pSpawnDict && m_pSpawnDict->GetBool("flags.hidden", hidden, false)) {
+		m_dwFlags = hidden ? (m_dwFlags | FLAG_HIDDEN) : (m_dwFlags & ~FLAG_HIDDEN);
+	}
+	InitTransientData();
+}
+
+void zoxActor::Copy(const zoxActor* other) {
+	m_pSpawnDict = other->m_pSpawnDict;
+	m_vOrigin = other->m_vOrigin;
+	m_vScale = other->m_vScale;
+	m_fYaw = other->m_fYaw;
+	m_fPitch = other->m_fPitch;
+	m_fRoll = other->m_fRoll;
+	SetTarget(other->GetTarget());
+}
+
+void zoxActor::Serialize(zoxArchive& archive) {
+	zoxGameObject::Serialize(archive);
+	archive.AddValue(m_iTickCounter);
+	archive.AddValue(m_dwFlags);
+}
+
+void zoxActor::Deserialize(zoxArchive& archive) {
+	zoxGameObject::Deserialize(archive);
+	archive.NextValue(m_iTickCounter);
+	archive.NextValue(m_dwFlags);
+	m_dwFlags |= FLAG_RESTORED;
+}
+
+// References ---------------------------------------------------------------
+
+namespace {
+
+void AddNested(zoxArchive& archive, zoxArchive& nested) {
+	unsigned char* data = nullptr;
+	int size = 0;
+	nested.ToRawData(&data, &size);
+	archive.AddChunk(data, size);
+}
+
+bool ReadReference(zoxRefCountPtr<zoxActor>& reference, zoxArchive& archive) {
+	int32_t objectId = 0;
+	if (!archive.NextValue(objectId)) {
+		return false;
+	}
+	if (objectId != 0) {
+		zoxSaveManager::GetObjectRefLookup<zoxActor>().Add(&reference, objectId);
+	}
+	return true;
+}
+
+}
+
+zoxArchive& operator<<=(zoxArchive& archive, const zoxRefCountPtr<zoxActor>& reference) {
+	archive.AddValue(zoxSavedObjectId(reference.Get()));
+	return archive;
+}
+
+zoxArchive& operator<<=(zoxArchive& archive, const zoxArray<zoxRefCountPtr<zoxActor>>& references) {
+	zoxArchive nested;
+	nested.Init();
+	for (const zoxRefCountPtr<zoxActor>& reference : references) {
+		nested <<= reference;
+	}
+	AddNested(archive, nested);
+	return archive;
+}
+
+bool operator>>=(zoxRefCountPtr<zoxActor>& reference, zoxArchive& archive) {
+	return ReadReference(reference, archive);
+}
+
+bool operator>>=(zoxArray<zoxRefCountPtr<zoxActor>>& references, zoxArchive& archive) {
+	zoxArchive nested;
+	if (archive.OpenNextChunk(nested) != ARCHIVE_OK) {
+		return false;
+	}
+	references.Empty();
+	const int32_t count = nested.GetBlockCount();
+	for (int32_t i = 0; i < count; ++i) {
+		references.Add(zoxRefCountPtr<zoxActor>());
+	}
+	bool complete = true;
+	for (int32_t i = 0; i < count; ++i) {
+		complete = ReadReference(references[static_cast<uint32_t>(i)], nested) && complete;
+	}
+	return complete;
+}

@@ -1,0 +1,171 @@
+#pragma once
+/*
+  zoxGameLocal: the game's own interface over the loop the engine drives:
+  players and local clients, game objects, state changes, save and load,
+  info messages. Its one implementation is the static game instance
+  (zoxGameInstance), reached as zox::cGame (the loop) and zoxGame::cLocal
+  (this interface).
+
+  Game states and game modes register their run-time class records in the
+  two tables below from their static constructors: gameStateObjects by
+  gameState_t, gameModeObjects by game-mode number (0 single player, 1-6 the
+  multiplayer rule sets). The instance creates its state and mode objects
+  through them.
+
+  Named events (Delegate(), created on first use; callbacks run in
+  registration order): "OnGameInit", "OnGameStart", "OnTick",
+  "OnGameStateStop", "OnStateChange", "OnDraw", "OnProcessInput" (argument:
+  the inputEvent_s), "OnSoundUpdate", "OnStopSounds", "OnShutdown",
+  "OnHudStyleChange". When each is raised is told in zoxGameInstance.h.
+
+  Players: sixteen records (MAX_PLAYERS), a player's number is its index.
+  Local clients: eight (MAX_LOCALPLAYERS), each controls one player and
+  watches one; client 0 is active from construction. Ids outside their range
+  are assertion failures, never clamped.
+
+  Threads: everything on the game thread, except ProcessInput (main thread,
+  while the game thread is idle) and the start-up and shutdown calls the
+  engine makes on the main thread before and after the game thread runs.
+*/
+#include "core/zoxGameLoop.h"
+#include "framework/zoxLinklist.h"
+#include "math/zoxColor.h"
+#include "math/zoxVec3.h"
+
+#include <cstdint>
+
+class zoxArchive;
+class zoxDelegate;
+class zoxGameMode;
+class zoxGameObject;
+class zoxPlayer;
+class zoxRenderView;
+class zoxRTTI;
+
+enum gameState_t : int32_t {
+	GAMESTATE_NONE = 0,
+	GAMESTATE_TITLESCREEN = 1,
+	GAMESTATE_PLAYLOOP = 2,
+	GAMESTATE_CHANGELEVEL = 3,
+	GAMESTATE_LOADGAME = 4,
+	GAMESTATE_UNUSED = 5,
+	GAMESTATE_SIGNIN = 6,
+	GAMESTATE_CREDITS = 7,
+	GAMESTATE_COUNT = 8,
+};
+
+constexpr int32_t MAX_PLAYERS = 16;
+constexpr int32_t MAX_LOCALPLAYERS = 8;
+constexpr int32_t GAMEMODE_COUNT = 7;
+
+// One info message of the top-left corner.
+struct gameTextLine_t {
+	static constexpr int32_t TEXT_SIZE = 1024;
+	char text[TEXT_SIZE] = {};
+	zoxColor colour;
+	// Remaining life in ticks while the line is on top.
+	int16_t life = 0;
+};
+
+class zoxGameLocal : public zoxGameLoop {
+public:
+	// zoxGameLoop's operations, with the base's defaults.
+	void Init() override {}
+	void Start() override {}
+	void Stop() override {}
+	void Draw() override {}
+	void Tick() override {}
+	void PausedTick() override {}
+	void PrintInfo(std::FILE* file) override {}
+	bool ProcessInput(inputEvent_s* event) override { return false; }
+
+	// Virtual slots after the loop's, in this order.
+	// The game chunk of a save: one chunk holding a nested archive.
+	virtual void Serialize(zoxArchive& archive) = 0;
+	virtual void Deserialize(zoxArchive& archive) = 0;
+	// An info line in yellow, also printed to the console as a warning.
+	virtual void Print(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
+	virtual void Print(const zoxColor& colour, const char* format, ...) __attribute__((format(printf, 3, 4))) = 0;
+	// A game error: during a game it is shown and the state is abandoned at
+	// the next tick; before one the engine ends the program. Never returns.
+	[[noreturn]] virtual void Error(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
+	virtual void StopSounds() = 0;
+	virtual void UpdateGameObjects() = 0;
+	// Final disposal of an object already taken out of the list.
+	virtual void RemoveGameObject(zoxGameObject* object) = 0;
+	// Level teardown: every object goes, whatever its references.
+	virtual void RemoveAllGameObjects() = 0;
+	// Requests, taken up at the next tick.
+	virtual void LoadGame(int32_t slot) = 0;
+	virtual void NewGame() = 0;
+	virtual void QuickNetgame() {}
+	virtual void Restart() = 0;
+	virtual bool HasError() = 0;
+	virtual bool GameFrozen() = 0;
+	virtual int32_t PendingSaveSlot() { return -1; }
+
+	// Players and local clients.
+	virtual void SetClientPlayer(int32_t local, int32_t id) = 0;
+	virtual void SetViewPlayer(int32_t local, int32_t id) = 0;
+	virtual void SetLocalPlayerActive(int32_t local, bool active) = 0;
+	virtual bool GetLocalPlayerActive(int32_t local) = 0;
+	// Active local clients whose player has a bike.
+	virtual int32_t GetNumActiveLocalClients() = 0;
+	virtual zoxPlayer* GetPlayerFromView(zoxRenderView* view) = 0;
+	// The first active local client controlling the player; -1 when none.
+	virtual int32_t GetLocalClientIDFromPlayer(zoxPlayer* player) = 0;
+	// Local client i controls and watches player i, for g_desiredlocalplayers clients.
+	virtual void InitLocalPlayers() = 0;
+	virtual zoxPlayer* GetClientPlayer(int32_t local) = 0;
+	virtual int32_t GetClientPlayerID(int32_t local) = 0;
+	virtual bool IsClientPlayer(zoxPlayer* player) = 0;
+	virtual bool IsClientPlayerObject(zoxGameObject* object) = 0;
+	virtual bool IsClientPlayerID(int32_t id) = 0;
+	// At least count players are free.
+	virtual bool CheckFreePlayers(int32_t count) = 0;
+	virtual zoxPlayer* GetPlayer(int32_t id) = 0;
+	virtual void SetPlayerActiveInGame(int32_t id) = 0;
+	// The local bike whose view is nearest the position; out: that view's origin.
+	virtual zoxGameObject* GetBestListener(const zoxVec3& position, zoxVec3& out) = 0;
+	virtual bool ReadyToConnect(bool force) { return false; }
+	virtual bool CanAddPlayers() { return false; }
+	// The first free player's number, -1 when all sixteen are in use.
+	virtual int32_t AddNewPlayer(uint64_t userId) = 0;
+	virtual void RemovePlayer(int32_t id, const char* reason) = 0;
+	virtual int32_t PlayerCount() = 0;
+
+	// What the game states, modes, menus and prompts read and set.
+	virtual int32_t GetCurrentGameState() = 0;
+	virtual int32_t GetPendingGameState() = 0;
+	virtual void SetPendingGameState(int32_t state) = 0;
+	virtual bool IsPaused() = 0;
+	virtual void SetPaused(bool paused) = 0;
+	virtual bool IsNewGame() = 0;
+	virtual void SetNewGame(bool newGame) = 0;
+	virtual int32_t GetGameMode() = 0;
+	// The rule-set object; null before the game starts.
+	virtual zoxGameMode* GetGameModeObject() = 0;
+	virtual void SetGameMode(int32_t mode) = 0;
+	virtual int32_t GetTickCount() = 0;
+	virtual uint32_t GetCheatFlags() = 0;
+	virtual void SetCheatFlags(uint32_t flags) = 0;
+	// The menu word of a local client (bits set by the menu input commands).
+	virtual int32_t& MenuWord(int32_t local) = 0;
+	// Every game object, in construction order.
+	virtual zoxLinklist<zoxGameObject>& GameObjectList() = 0;
+
+	// Only clears every input action: the input handler while nothing plays.
+	static bool NullGameInput(inputEvent_s* event);
+
+	static zoxDelegate& Delegate();
+	static zoxRTTI* gameStateObjects[GAMESTATE_COUNT];
+	static zoxRTTI* gameModeObjects[GAMEMODE_COUNT];
+
+protected:
+	~zoxGameLocal() override = default;
+};
+
+namespace zoxGame {
+// The game instance; installed before main.
+extern zoxGameLocal* cLocal;
+}

@@ -1,0 +1,19 @@
+#pragma once
+/*
+  zoxMorvaneGameInit: the game module's part of the game's initialisation.
+  On "OnGameInit" (before any configuration is read) it declares the game's
+  fifteen input actions, in action-number order, so that bindings in the
+  configuration files find them.
+
+  Threads: main thread (the engine's start-up).
+*/
+#include <cstdint>
+
+class zoxMorvaneGameInit {
+public:
+	static constexpr int32_t ACTION_COUNT = 15;
+	// In action-number order.
+	static const char* const actionNames[ACTION_COUNT];
+
+	void OnGameInit();
+};

@@ -1,0 +1,65 @@
+#pragma once
+/*
+  zoxPlayer: one participant of the game: a local split-screen player, a
+  remote network player or a free entry. The game instance holds sixteen
+  inline; a player's number is its index.
+
+  The current and previous commands are the first two members: a local
+  client's command pointer points at the first. State: 0 free, 1 made a
+  local client, 3 active in the game (ready for HUD messages). The bike is a
+  counted reference to the player's zoxPuppet, empty when the player has no
+  bike in the level.
+
+  The operations here are the least the game framework needs until the
+  player and bike exist in full (zoxPlayerLeast.cpp): they keep the fields
+  the framework reads consistent and nothing more.
+
+  Threads: game thread.
+*/
+#include "framework/zoxRefCountPtr.h"
+#include "framework/zoxStr.h"
+#include "game/zoxPlayerCmd.h"
+
+#include <cstdint>
+
+class zoxPuppet;
+class zoxRenderView;
+
+class zoxPlayer {
+public:
+	static constexpr int32_t STATE_FREE = 0;
+	static constexpr int32_t STATE_LOCAL = 1;
+	static constexpr int32_t STATE_ACTIVE = 3;
+
+	zoxPlayer();
+	~zoxPlayer();
+	zoxPlayer(const zoxPlayer&) = delete;
+	zoxPlayer& operator=(const zoxPlayer&) = delete;
+
+	// Back to a free entry at game start: no bike, state 0, not in the game.
+	void Init();
+	// Enters the game: in-game flag set, pickup counters cleared.
+	void Ready();
+	void Tick() {}
+	// Made local client local's player.
+	void UpdatePlayer(int32_t local);
+	// Takes the bike out of play without giving it up.
+	void HidePuppet();
+	// Leaves the level: the bike reference goes.
+	void DisconnectLevel();
+
+	zoxPlayerCmd m_cmd;
+	zoxPlayerCmd m_prevCmd;
+	int32_t m_iState = STATE_FREE;
+	bool m_bInGame = false;
+	zoxRefCountPtr<zoxPuppet> m_pPuppet;
+	int32_t m_iPlayerNumber = 0;
+	zoxStr m_name;
+	zoxStr m_skinName;
+	zoxRenderView* m_pRenderView = nullptr;
+	int32_t m_iTeam = -1;
+	bool m_bInUse = false;
+	uint64_t m_qwUserId = 0;
+	// The local client this player was last made, -1 for none.
+	int32_t m_iLocalClient = -1;
+};

@@ -1,0 +1,33 @@
+#pragma once
+/*
+  zoxPuppet: a player's bike. Its run-time class record tells bikes apart
+  from every other game object (the freeze command leaves bikes ticking).
+  The least form until the flight model exists: its player, the in-play flag,
+  its flag word, its level group and velocity; its position and angles are
+  the object's own. During a network game the messages drive it.
+
+  Threads: game thread.
+*/
+#include "game/zoxActor.h"
+
+#include <cstdint>
+
+class zoxPlayer;
+
+class zoxPuppet : public zoxActor {
+	ZOX_DECLARE_CLASS(zoxPuppet)
+
+public:
+	static constexpr uint32_t FLAG_NOCLIP = 0x1;
+	static constexpr uint32_t FLAG_GOD = 0x8;
+	static constexpr uint32_t FLAG_DEMIGOD = 0x200;
+
+	bool NetworkControlled() override;
+
+	zoxPlayer* m_pPlayer = nullptr;
+	bool m_bInPlay = false;
+	uint32_t m_dwPuppetFlags = 0;
+	uint32_t m_dwGroup = 0;
+	zoxVec3 m_vVelocity;
+	int32_t m_iDeathState = 0;
+};

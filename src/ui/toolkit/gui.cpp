@@ -1,0 +1,41 @@
+#include "ui/toolkit/gui.h"
+
+#include "ui/toolkit/style.h"
+#include "ui/toolkit/text.h"
+
+int agRenderingContext = 0;
+
+int AG_InitGUIGlobals() {
+	if (!AG_CoreInited()) {
+		AG_SetError("AG_InitGUIGlobals: the core is not started");
+		return -1;
+	}
+	return AG_InitTextSystem();
+}
+
+int AG_InitGUI() {
+	if (!agFreetypeInited) {
+		AG_SetError("AG_InitGUI: the GUI globals are not set up");
+		return -1;
+	}
+	if (AG_LoadStyleSheet(&agDefaultStyleSheet, "_agStyleDefault") == -1) {
+		return -1;
+	}
+	ag_font* font = AG_FetchFont(nullptr, -1, -1);
+	if (!font) {
+		char reason[512];
+		AG_Strlcpy(reason, AG_GetError(), sizeof(reason));
+		AG_DestroyStyleSheet(&agDefaultStyleSheet);
+		AG_SetError("Default font: %s", reason);
+		return -1;
+	}
+	agDefaultFont = font;
+	AG_TextFont(font);
+	return 0;
+}
+
+void AG_DestroyGUIGlobals() {
+	AG_DestroyTextSystem();
+	AG_DestroyStyleSystem();
+	agRenderingContext = 0;
+}

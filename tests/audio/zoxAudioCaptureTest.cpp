@@ -1,0 +1,112 @@
+// The sound device heard through OpenAL Soft's wave-file back end: each case
+// opens the real device with the output going to a WAV file, plays a tone,
+// closes the device and measures what was written. The back end is chosen
+// when OpenAL starts, so every case sets it up before the first device of
+// its process (ctest runs each case in a process of its own).
+#include "audio/openal/zoxAudioOAL.h"
+#include "audio/zoxAudioTestFixture.h"
+#include "audio/zoxAudioWave.h"
+#include "zoxAudioEncode.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const zoxVec3 origin(0.0f, 0.0f, 0.0f);
+constexpr double tonePeak = 0.5;
+
+class AudioCapture : public AudioFixture {
+protected:
+	void SetUp() override {
+		const std::string folder = std::filesystem::temp_directory_path() /
+			("zoxAudioCapture_" + std::to_string(::getpid()));
+		std::filesystem::create_directories(folder);
+		m_capture = folder + "/out.wav";
+		m_config = folder + "/alsoft.conf";
+		std::ofstream(m_config) << "[general]\nsample-type = int16\nchannels = stereo\nfrequency = 44100\n"
+								<< "[wave]\nfile = " << m_capture << "\n";
+		setenv("ALSOFT_DRIVERS", "wave", 1);
+		setenv("ALSOFT_CONF", m_config.c_str(), 1);
+		AudioFixture::SetUp();
+		WriteFile("sounds/tone.wav", zoxAudioEncode::Wav(ToneSamples(22050, 1, 22050, 440.0, tonePeak), 1, 22050));
+		WriteFile("sounds/silence.wav", zoxAudioEncode::Wav(std::vector<int16_t>(22050, 0), 1, 22050));
+	}
+	void TearDown() override {
+		AudioFixture::TearDown();
+		std::error_code ignored;
+		std::filesystem::remove_all(std::filesystem::path(m_capture).parent_path(), ignored);
+	}
+
+	// Plays the tone (and, with duck, a silent voice sound beside it), closes
+	// the device and answers the peak level of the captured output, 0..1.
+	double CapturePeak(float volume, bool duck) {
+		if (duck) {
+			EXPECT_GE(soundSystem.Play(zoxStr("sounds/silence.wav"), origin, 1.0f, 0.0f, 4000.0f, 400.0f,
+						  zoxAudio::SND_FLAG_VOICE | zoxAudio::SND_FLAG_RELATIVE | zoxAudio::SND_FLAG_LOOPING),
+				0);
+		}
+		EXPECT_GE(soundSystem.Play(zoxStr("sounds/tone.wav"), origin, volume, 0.0f, 4000.0f, 400.0f,
+					  zoxAudio::SND_FLAG_RELATIVE | zoxAudio::SND_FLAG_LOOPING),
+			0);
+		std::this_thread::sleep_for(std::chrono::milliseconds(400));
+		soundSystem.Shutdown();
+
+		std::ifstream file(m_capture, std::ios::binary);
+		EXPECT_TRUE(file.good()) << "the wave back end wrote nothing";
+		const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+		waveParsed_s parsed;
+		if (!zoxAudioWave::ParseWave(bytes.data(), bytes.size(), m_capture.c_str(), parsed)) {
+			ADD_FAILURE() << parsed.message;
+			return 0.0;
+		}
+		EXPECT_EQ(parsed.format.bitsPerSample, 16);
+		EXPECT_EQ(parsed.format.channels, 2);
+		const int16_t* samples = reinterpret_cast<const int16_t*>(bytes.data() + parsed.dataOffset);
+		const size_t count = parsed.dataSize / 2;
+		EXPECT_GT(count, 44100u / 10) << "less than a tenth of a second was captured";
+		int peak = 0;
+		for (size_t i = 0; i < count; ++i) {
+			peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+		}
+		return peak / 32768.0;
+	}
+
+	std::string m_capture;
+	std::string m_config;
+};
+
+// OpenAL Soft pans a centred mono sound into both stereo channels at a fixed
+// gain below 1; measured once against the tone's own peak, it lets the other
+// cases check levels exactly.
+TEST_F(AudioCapture, ASampleIsHeardAtItsVolumeTimesTheSoundVolume) {
+	snd_volume.Force("1");
+	const double full = CapturePeak(1.0f, false);
+	EXPECT_GT(full, tonePeak * 0.4) << "the tone was not heard";
+	EXPECT_LT(full, tonePeak * 1.05) << "louder than the sample itself";
+
+	// A second device with the same output, at a quarter of the level.
+	soundSystem.Init();
+	snd_volume.Force("0.5");
+	const double quarter = CapturePeak(0.5f, false);
+	EXPECT_NEAR(quarter / full, 0.25, 0.02) << "full " << full << ", quarter " << quarter;
+}
+
+TEST_F(AudioCapture, AVoiceSoundDucksOtherSoundsToAThird) {
+	snd_volume.Force("1");
+	const double alone = CapturePeak(1.0f, false);
+	soundSystem.Init();
+	const double ducked = CapturePeak(1.0f, true);
+	ASSERT_GT(alone, 0.1) << "the tone was not heard";
+	EXPECT_NEAR(ducked / alone, zoxAudioOAL::duckedFactor, 0.02) << "alone " << alone << ", ducked " << ducked;
+}
+
+}
