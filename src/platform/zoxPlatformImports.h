@@ -50,7 +50,8 @@ struct zoxPlatformImports {
 		// Runs a configuration script's text as console commands.
 		void (*executeScript)(const char* text);
 		// A file of the virtual file system: its size and a buffer (null and
-		// -1 when missing), handed back through releaseDataFile.
+		// -1 when missing, zoxPlatformApp::DATA_FILE_UNREADABLE when it exists
+		// but cannot be read), handed back through releaseDataFile.
 		int64_t (*openDataFile)(const char* name, uint8_t** buffer);
 		void (*releaseDataFile)(uint8_t* buffer);
 		// Writes the user configuration's lines: key bindings, then settings.
@@ -74,7 +75,8 @@ struct zoxPlatformImports {
 
 	// The engine object (empty: the close request is ignored, no cursor).
 	struct engine_s {
-		// The window's close button or the system asked the program to end.
+		// The window's close button or the system asked the program to end
+		// (also a termination signal or a lost display, at the next poll).
 		zoxPlatformInput::quitRequest_t quit;
 		// Whether the engine draws its cursor now.
 		zoxPlatformInput::cursorQuery_t cursorShown;
