@@ -13,8 +13,8 @@
 #include "platform/zoxPlatformImports.h"
 #include "platform/zoxPlatformSplash.h"
 
-#include <cstdlib>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
