@@ -5,7 +5,7 @@
 // processor time the process used, as a fraction of one core: the main
 // thread's pacing and the game thread's hand-over, with no device work.
 #include "core/zoxCvar.h"
-#include "core/zoxEngineLocal.h"
+#include "core/engine/zoxEngineLocal.h"
 #include "core/zoxGameLoop.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformInput.h"

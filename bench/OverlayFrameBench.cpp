@@ -20,6 +20,7 @@
 #include "rhi/zoxRHIState.h"
 #include "rhi/opengl/zoxRHIStateGL.h"
 #include "support/PinGraphicsLibraries.h"
+#include "support/ScopedPlatformImports.h"
 
 #include <benchmark/benchmark.h>
 
@@ -100,7 +101,9 @@ public:
 		std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
 			m_folder / "fonts" / "FreeUniversal-Regular.ttf", ignored);
 
-		zoxPlatformApp::SetVideoSettingsHooks(&WindowSettings, nullptr);
+		m_imports.imports.video.readSettings = &WindowSettings;
+		m_imports.imports.video.storeSettings = nullptr;
+		m_imports.Install();
 		m_pPreviousApp = zoxPlatform::cApp;
 		m_pPreviousFiles = zox::cPakFiles;
 		zoxPlatform::cApp = &m_app;
@@ -157,6 +160,8 @@ public:
 	bool Ready() const { return m_bReady; }
 
 private:
+	// The program's record with this window's settings; the program's comes back last.
+	ScopedPlatformImports m_imports;
 	benchApp_t m_app;
 	zoxPakFileLocal m_files;
 	std::filesystem::path m_folder;

@@ -29,6 +29,10 @@ endif()
 # engine library whole: a static archive would otherwise drop those objects
 # silently. Libraries therefore record their engine dependencies instead of
 # linking them, and each program links the closure once, each library whole.
+# (CMake's WHOLE_ARCHIVE link feature, carried through the libraries, would
+# do this itself, but CMake before 3.29 repeats a library on the link line to
+# order static archives, and a whole archive named twice defines everything
+# twice.)
 
 function(zox_split_deps engine_out other_out)
   set(engine)
@@ -99,11 +103,6 @@ function(zox_add_library name)
   target_link_libraries(${name} PUBLIC zox_options ${other})
 endfunction()
 
-# zox_add_engine_deps(name dep...): engine dependencies found after the library was declared.
-function(zox_add_engine_deps name)
-  set_property(GLOBAL APPEND PROPERTY ZOX_ENGINE_DEPS_${name} ${ARGN})
-endfunction()
-
 # zox_add_tests(LABEL label DIRS folder... LIBS target...)
 # One test program per *Test.cpp under tests/<folder>, labelled with its subsystem.
 function(zox_add_tests)
@@ -118,8 +117,21 @@ function(zox_add_tests)
       target_link_libraries(${target} PRIVATE zox_test_support GTest::gmock GTest::gtest_main)
       target_compile_definitions(${target} PRIVATE ZOX_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
       zox_link_engine(${target} ${ARG_LIBS} ${ZOX_TEST_SUPPORT_LIBS})
+      # Tests are named <unit>.<suite>.<case>, unless every suite of the file
+      # already begins with the unit's name ("zoxCvarTest.Set", not
+      # "zoxCvar.zoxCvarTest.Set"; an instantiated suite counts by its own
+      # name, "Cases/zoxDefManagerBlocks...").
+      set(prefix "")
+      file(STRINGS ${source} declarations REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST|INSTANTIATE_TEST_SUITE_P)\\(")
+      foreach(line IN LISTS declarations)
+        string(REGEX REPLACE "^INSTANTIATE_TEST_SUITE_P\\([A-Za-z0-9_]+, *" "X(" line "${line}")
+        string(REGEX REPLACE "^[A-Z_]+\\(([A-Za-z0-9_]+).*" "\\1" suite "${line}")
+        if(NOT suite MATCHES "^${unit}")
+          set(prefix "${unit}.")
+        endif()
+      endforeach()
       gtest_discover_tests(${target}
-        TEST_PREFIX "${unit}."
+        TEST_PREFIX "${prefix}"
         DISCOVERY_MODE PRE_TEST
         PROPERTIES LABELS ${ARG_LABEL})
     endforeach()

@@ -93,18 +93,14 @@ bool zoxCommand::Verify(const char* name) {
 		return false;
 	}
 	if (zox::cCvars->Get(name)) {
-		if (zoxPlatform::cApp) {
-			zoxPlatform::cApp->Warning("Cmd_AddCommand: %s already defined as a var\n", name);
-		}
+		zoxPlatform::Warn("Cmd_AddCommand: %s already defined as a var\n", name);
 		return false;
 	}
 	// Exact spelling only: a name differing in capitals is accepted, though
 	// Execute always reaches the earlier item.
 	for (zoxCommandItem* item = m_pFirst; item; item = item->m_pNext) {
 		if (!zoxStr::CompareCase(item->m_pName, name)) {
-			if (zoxPlatform::cApp) {
-				zoxPlatform::cApp->Warning("Cmd_AddCommand: %s already defined\n", name);
-			}
+			zoxPlatform::Warn("Cmd_AddCommand: %s already defined\n", name);
 			return false;
 		}
 	}
@@ -117,9 +113,7 @@ bool zoxCommand::Add(const char* name, handler_t handler) {
 	}
 	const actionQuery_t actionExists = s_actionQuery.load();
 	if (actionExists && actionExists(name)) {
-		if (zoxPlatform::cApp) {
-			zoxPlatform::cApp->Warning("%s is already added as an action\n", name);
-		}
+		zoxPlatform::Warn("%s is already added as an action\n", name);
 		return false;
 	}
 	zoxCommandItem* item = new zoxCommandItem();
@@ -204,8 +198,8 @@ void zoxCommand::EndCommand() {
 				} else {
 					zox::cCvars->Set(m_argv[0], m_argv[1]);
 				}
-			} else if (m_argv[0][0] != '\0' && zoxPlatform::cApp) {
-				zoxPlatform::cApp->Warning("Unknown command: %s\n", m_argv[0]);
+			} else if (m_argv[0][0] != '\0') {
+				zoxPlatform::Warn("Unknown command: %s\n", m_argv[0]);
 			}
 		}
 		m_iOwner = owner;
@@ -254,9 +248,7 @@ void zoxCommand::Execute(const char* text, int32_t owner, int32_t length) {
 	for (int32_t i = 0;; ++i) {
 		if (i >= length || text[i] == '\0') {
 			if (quoteOpen) {
-				if (zoxPlatform::cApp) {
-					zoxPlatform::cApp->Warning("Command contains incomplete quote\n");
-				}
+				zoxPlatform::Warn("Command contains incomplete quote\n");
 				EndCommandWithoutRunning();
 				return;
 			}

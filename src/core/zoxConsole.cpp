@@ -56,19 +56,14 @@ void BuildShiftTable(char (&table)[256]) {
 
 zoxConsole consoleLocal;
 
-// Every print of the platform application lands in the console's ring.
-void PrintToConsole(const zoxColor& colour, const char* text) {
-	if (zox::cConsole) {
-		zox::cConsole->Print(colour, text);
-	}
-}
-
-// Installed after consoleLocal exists and removed before it goes, so a print
-// from another static destructor never reaches a destroyed console.
-struct printHookInstaller_s {
-	printHookInstaller_s() { zoxPlatformApp::SetConsolePrint(&PrintToConsole); }
-	~printHookInstaller_s() { zoxPlatformApp::SetConsolePrint(nullptr); }
-} s_printHookInstaller;
+// Prints reach the console only while consoleLocal exists: a print from
+// another file's static constructor or destructor may come before it is made
+// or after it is gone.
+std::atomic<bool> s_consoleAlive{false};
+struct consoleLifetime_s {
+	consoleLifetime_s() { s_consoleAlive.store(true); }
+	~consoleLifetime_s() { s_consoleAlive.store(false); }
+} s_consoleLifetime;
 
 void ClearCommand() {
 	if (zox::cConsole) {
@@ -78,9 +73,7 @@ void ClearCommand() {
 
 void HelpCommand() {
 	zox::cCommands->Execute("listcmds");
-	if (zoxPlatform::cApp) {
-		zoxPlatform::cApp->Printf("\n");
-	}
+	zoxPlatform::Print("\n");
 	zox::cCommands->Execute("listvars");
 }
 
@@ -112,6 +105,12 @@ zoxConsole::zoxConsole()
 	std::memset(m_historyLines, 0, sizeof(m_historyLines));
 	// Keys typed before Init still shift sensibly.
 	BuildShiftTable(m_shiftTable);
+}
+
+void zoxConsole::PrintFromPlatform(const zoxColor& colour, const char* text) {
+	if (s_consoleAlive.load() && zox::cConsole) {
+		zox::cConsole->Print(colour, text);
+	}
 }
 
 void zoxConsole::SetDrawHooks(const drawHooks_s& hooks) {

@@ -4,8 +4,8 @@
   static object (consoleLocal) reached through zox::cConsole.
 
   - Output: a ring of 1024 coloured lines of at most 511 characters. Every
-    print of the platform application lands here (the console installs the
-    print hook at static construction); Print splits a text at line breaks,
+    print of the platform application lands here (PrintFromPlatform, the
+    platform's console.print import); Print splits a text at line breaks,
     OutputTextLine stores one line at the head and echoes it, stamped with the
     local date and time, to the standard-output console.
   - Input: while shown the console takes the keyboard: an input line with
@@ -126,6 +126,10 @@ public:
 	};
 	static void SetDrawHooks(const drawHooks_s& hooks);
 	static drawHooks_s DrawHooks();
+
+	// Any thread. A print of the platform application into zox::cConsole;
+	// nothing while the console object is not yet made or already gone.
+	static void PrintFromPlatform(const zoxColor& colour, const char* text);
 
 	// Top of the panel's lower edge: 11/16 of the window height.
 	static float PanelHeight(float height) { return 0.6875f * height; }

@@ -68,9 +68,7 @@ float ClampFloat(float value, float minimum, float maximum) {
 }
 
 void PrintRefusal(const char* fmt, const char* name) {
-	if (zoxPlatform::cApp) {
-		zoxPlatform::cApp->Printf(fmt, name);
-	}
+	zoxPlatform::Print(fmt, name);
 }
 
 }

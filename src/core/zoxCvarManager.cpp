@@ -172,9 +172,7 @@ void zoxCvarManager::Unlink(zoxCvar* variable) {
 void zoxCvarManager::Set(const char* name, const char* text) {
 	zoxCvar* variable = Get(name);
 	if (!variable) {
-		if (zoxPlatform::cApp) {
-			zoxPlatform::cApp->Warning("Cvar_Set: variable %s not found\n", name ? name : "");
-		}
+		zoxPlatform::Warn("Cvar_Set: variable %s not found\n", name ? name : "");
 		return;
 	}
 	char converted[zoxCvar::CONVERT_BUFFER_SIZE];
@@ -293,9 +291,7 @@ void zoxCvarManager::InitParams() {
 }
 
 void zoxCvarManager::Shutdown() {
-	if (zoxPlatform::cApp) {
-		zoxPlatform::cApp->Printf("Shutting down cvar system\n");
-	}
+	zoxPlatform::Print("Shutting down cvar system\n");
 	zoxCvar* variable = m_pFirst;
 	while (variable) {
 		zoxCvar* next = variable->m_pNext;

@@ -5,6 +5,8 @@
 #include "framework/zoxStr.h"
 #include "platform/zoxPlatformApp.h"
 
+#include <atomic>
+
 zoxCvar developer("developer", CVF_BOOL | CVF_CONFIG, "0", "Developer mode");
 zoxCvar zf_basepath("zf_basepath", CVF_STRING, "", "Base file path to look for files");
 
@@ -16,8 +18,14 @@ const char* zoxEngineCvars::BaseFolder() {
 	return t_folder.IsEmpty() ? nullptr : t_folder.c_str();
 }
 
+namespace {
+// Set once developer exists: the platform's imports may ask before this
+// file's static constructors have run.
+std::atomic<bool> s_developerReady{false};
+}
+
 bool zoxEngineCvars::DeveloperMode() {
-	return developer.GetBool();
+	return s_developerReady.load() && developer.GetBool();
 }
 
 namespace {
@@ -26,7 +34,7 @@ namespace {
 struct installQueries_t {
 	installQueries_t() {
 		zoxBaseFolder::SetProvider(&zoxEngineCvars::BaseFolder);
-		zoxPlatformApp::SetDeveloperQuery(&zoxEngineCvars::DeveloperMode);
+		s_developerReady.store(true);
 	}
 } s_installQueries;
 

@@ -8,8 +8,9 @@
     every path built by zoxStr::FormatPath; set at start from "-basepath" or
     the platform's base directory.
 
-  Defining them also installs the two queries the layers below ask: the
-  platform's DPrintf asks developer, zoxBaseFolder asks zf_basepath. An empty
+  The layers below ask them without linking the core: the platform's DPrintf
+  asks developer through the program's imports (DeveloperMode), and defining
+  the variables installs zoxBaseFolder's provider of zf_basepath. An empty
   zf_basepath (before the file system has set it) leaves the base folder at
   the working folder "." rather than making paths absolute from the root.
 

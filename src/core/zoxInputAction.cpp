@@ -192,20 +192,15 @@ bool SlotInRange(int32_t slot) {
 
 void BindCmd() {
 	zoxCommand* commands = zox::cCommands;
-	zoxPlatformApp* app = zoxPlatform::cApp;
 	const int32_t argc = commands->GetArgc();
 	if (argc < 3) {
-		if (app) {
-			app->Printf("bind <key> <command>\n");
-		}
+		zoxPlatform::Print("bind <key> <command>\n");
 		return;
 	}
 	const char* keyName = commands->GetArgv(1);
 	const int32_t slot = zoxInputAction::GetKeyCode(keyName);
 	if (slot < 0) {
-		if (app) {
-			app->Warning("\"%s\" isn't a valid key\n", keyName);
-		}
+		zoxPlatform::Warn("\"%s\" isn't a valid key\n", keyName);
 		return;
 	}
 	zoxStr text;
@@ -219,9 +214,7 @@ void BindCmd() {
 		text.Truncate(zoxInputAction::MAX_BIND_TEXT);
 	}
 	if (zox::cActions->IsKeyBoundToAction(slot, text.c_str())) {
-		if (app) {
-			app->Warning("\"%s\" is already binded to %s\n", keyName, text.c_str());
-		}
+		zoxPlatform::Warn("\"%s\" is already binded to %s\n", keyName, text.c_str());
 		return;
 	}
 	zox::cActions->BindCommand(slot, text.c_str());
@@ -229,19 +222,14 @@ void BindCmd() {
 
 void UnbindCmd() {
 	zoxCommand* commands = zox::cCommands;
-	zoxPlatformApp* app = zoxPlatform::cApp;
 	if (commands->GetArgc() != 3) {
-		if (app) {
-			app->Printf("unbind <key> <command>\n");
-		}
+		zoxPlatform::Print("unbind <key> <command>\n");
 		return;
 	}
 	const char* keyName = commands->GetArgv(1);
 	const int32_t slot = zoxInputAction::GetKeyCode(keyName);
 	if (slot < 0) {
-		if (app) {
-			app->Warning("\"%s\" isn't a valid key\n", keyName);
-		}
+		zoxPlatform::Warn("\"%s\" isn't a valid key\n", keyName);
 		return;
 	}
 	zox::cActions->UnBindCommand(slot, commands->GetArgv(2));

@@ -98,13 +98,4 @@ namespace {
 
 zoxCommandItem listjoysticks("listjoysticks", &zoxInputCvars::ListJoysticks);
 
-// Built after the variables above (same file, later definition).
-struct installHooks_t {
-	installHooks_t() {
-		zoxPlatformInput::SetSettingsQuery(&zoxInputCvars::ReadSettings);
-		zoxPlatformInput::SetGamepadSetting(&zoxInputCvars::GamepadName, &zoxInputCvars::StoreGamepadName);
-		zoxPlatformInput::SetFileReader(&zoxInputCvars::OpenFile, &zoxInputCvars::ReleaseFile);
-	}
-} s_installHooks;
-
 }

@@ -10,7 +10,8 @@
     name of the one it opened;
   - "gameControllerDB.txt", read through the virtual file system into the
     "static" heap.
-  Defining them installs those hooks before main runs.
+  These answer the platform's input imports (core/engine/zoxEngineImports.cpp
+  hands them over).
 
   Threads: the hooks run on the main thread while the input service polls or
   starts; the variables may be read from any thread (see zoxCvar).
@@ -37,7 +38,7 @@ extern zoxCvar in_gamepad;
 
 namespace zoxInputCvars {
 
-// The installed hooks.
+// The platform's input imports.
 void ReadSettings(zoxPlatformInput::settings_s& settings);
 // This thread's copy of in_gamepad, valid until its next call.
 const char* GamepadName();

@@ -669,8 +669,8 @@ extern "C" int zox_mcpp_stat(const char* path, struct stat* out) {
 		out->st_nlink = 1;
 		return 0;
 	}
-	if (developer.GetBool() && zoxPlatform::cApp) {
-		zoxPlatform::cApp->Warning("mcpp_setopencallback: %s not found\n", name.c_str());
+	if (developer.GetBool()) {
+		zoxPlatform::Warn("mcpp_setopencallback: %s not found\n", name.c_str());
 	}
 	errno = ENOENT;
 	return -1;

@@ -134,9 +134,7 @@ void zoxModelObj::LoadFile(const char* file) {
 			path += lexer->GetRemainingLine();
 			zoxLexer* library = parser->OpenNoPreprocessor(path.c_str());
 			if (!library) {
-				if (zoxPlatform::cApp) {
-					zoxPlatform::cApp->Warning("%s not found\n", path.c_str());
-				}
+				zoxPlatform::Warn("%s not found\n", path.c_str());
 				continue;
 			}
 			ReadMaterialLibrary(library, currentMaterial);
@@ -188,10 +186,8 @@ void zoxModelObj::LoadFile(const char* file) {
 				vertices.Add(zoxVec5(position[0], position[1], position[2], texCoord[0], texCoord[1]));
 			}
 			if (!inside) {
-				if (zoxPlatform::cApp) {
-					zoxPlatform::cApp->Warning("zoxModelObj::LoadFile: %s: face %i names a vertex the file does not have\n",
-						file, m_iFacesRead);
-				}
+				zoxPlatform::Warn("zoxModelObj::LoadFile: %s: face %i names a vertex the file does not have\n",
+					file, m_iFacesRead);
 				continue;
 			}
 			if (!currentObject) {

@@ -51,9 +51,7 @@ void zoxObject::Init() {
 	if (!s_bCommandAdded && zox::cCommands != nullptr) {
 		s_bCommandAdded = zox::cCommands->Add("listRuntimeClasses", &zoxObject::ListClasses);
 	}
-	if (zoxPlatform::cApp) {
-		zoxPlatform::cApp->Printf("Runtime Object Initialized\n");
-	}
+	zoxPlatform::Print("Runtime Object Initialized\n");
 }
 
 void zoxObject::Shutdown() {

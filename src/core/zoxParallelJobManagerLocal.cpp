@@ -92,11 +92,9 @@ void zoxParallelJobManagerLocal::Init() {
 	m_numLogicalCpuCores = app ? app->GetLogicalCPUCores() : static_cast<int32_t>(hardwareThreads);
 	m_bIsInit = true;
 
-	if (app) {
-		app->Printf("Max Worker Threads: %i\n", static_cast<int>(m_maxThreadCount));
-		app->Printf("Max Logical CPU Cores: %i\n", static_cast<int>(m_numLogicalCpuCores));
-		app->Printf("Parallel Job Manager Initialized\n");
-	}
+	zoxPlatform::Print("Max Worker Threads: %i\n", static_cast<int>(m_maxThreadCount));
+	zoxPlatform::Print("Max Logical CPU Cores: %i\n", static_cast<int>(m_numLogicalCpuCores));
+	zoxPlatform::Print("Parallel Job Manager Initialized\n");
 }
 
 void zoxParallelJobManagerLocal::StopThreads() {

@@ -41,12 +41,7 @@ private:
 
 // Ends the program with text as the whole message.
 [[noreturn]] void Fatal(const char* text) {
-	if (zoxPlatform::cApp) {
-		zoxPlatform::cApp->Error("%s", text);
-	}
-	std::fputs(text, stderr);
-	std::fputs("\n", stderr);
-	std::abort();
+	zoxPlatform::Fatal("%s", text);
 }
 
 }
@@ -98,8 +93,8 @@ zoxLexer* zoxParser::Open(const char* file, const char* defines) {
 	// Debian's preprocessor crashes on a run after one whose input it could
 	// not open, so a missing file never reaches it.
 	if (!zox::cPakFiles || !zox::cPakFiles->FileExists(file)) {
-		if (developer.GetBool() && zoxPlatform::cApp) {
-			zoxPlatform::cApp->Warning("mcpp_setopencallback: %s not found\n", file);
+		if (developer.GetBool()) {
+			zoxPlatform::Warn("mcpp_setopencallback: %s not found\n", file);
 		}
 		return nullptr;
 	}
@@ -131,9 +126,7 @@ zoxLexer* zoxParser::OpenNoPreprocessor(const char* file) {
 	uint8_t* buffer = nullptr;
 	const uint64_t size = (file && zox::cPakFiles) ? zox::cPakFiles->OpenFile(file, &buffer, hb_static) : zoxPakFile::nosize;
 	if (size == zoxPakFile::nosize) {
-		if (zoxPlatform::cApp) {
-			zoxPlatform::cApp->Warning("zoxParser::Open: %s not found\n", file ? file : "");
-		}
+		zoxPlatform::Warn("zoxParser::Open: %s not found\n", file ? file : "");
 		return nullptr;
 	}
 	return PushOpened(file, reinterpret_cast<char*>(buffer), static_cast<size_t>(size));

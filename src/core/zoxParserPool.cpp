@@ -26,8 +26,8 @@ mcpp_stream* OpenCallback(const char* name, const char*) {
 	uint8_t* buffer = nullptr;
 	const uint64_t size = zox::cPakFiles ? zox::cPakFiles->OpenFile(name, &buffer, hb_static) : zoxPakFile::nosize;
 	if (size == zoxPakFile::nosize) {
-		if (developer.GetBool() && zoxPlatform::cApp) {
-			zoxPlatform::cApp->Warning("mcpp_setopencallback: %s not found\n", name);
+		if (developer.GetBool()) {
+			zoxPlatform::Warn("mcpp_setopencallback: %s not found\n", name);
 		}
 		return nullptr;
 	}

@@ -96,11 +96,13 @@ zoxCommandItem s_listResolutions("listresolutions", &ListResolutionsCommand);
 zoxCommandItem s_exec("exec", &ExecCommand);
 zoxCommandItem s_writeUserConfig("writeuserconfig", &WriteUserConfigCommand);
 
-void ExecuteScript(const char* text) {
+}
+
+void zoxPlatformAppCvars::ExecuteScript(const char* text) {
 	zox::cCommands->Execute(text, 0, 0);
 }
 
-int64_t OpenDataFile(const char* name, uint8_t** buffer) {
+int64_t zoxPlatformAppCvars::OpenDataFile(const char* name, uint8_t** buffer) {
 	*buffer = nullptr;
 	if (!zox::cPakFiles) {
 		return -1;
@@ -114,21 +116,11 @@ int64_t OpenDataFile(const char* name, uint8_t** buffer) {
 	return static_cast<int64_t>(size);
 }
 
-void ReleaseDataFile(uint8_t* buffer) {
+void zoxPlatformAppCvars::ReleaseDataFile(uint8_t* buffer) {
 	zoxFree(buffer);
 }
 
-void WriteConfiguration(zoxFileHandle* file) {
+void zoxPlatformAppCvars::WriteConfiguration(zoxFileHandle* file) {
 	zox::cActions->WriteBindings(file);
 	zox::cCvars->WriteToFile(file);
-}
-
-struct installHooks_t {
-	installHooks_t() {
-		zoxPlatformApp::SetVideoSettingsHooks(&zoxPlatformAppCvars::ReadVideoSettings,
-			&zoxPlatformAppCvars::StoreVideoSettings);
-		zoxPlatformApp::SetConfigurationHooks(&ExecuteScript, &OpenDataFile, &ReleaseDataFile, &WriteConfiguration);
-	}
-} s_installHooks;
-
 }

@@ -11,9 +11,10 @@
   video options chose). Commands: restart, testerror, listresolutions, exec,
   writeuserconfig.
 
-  Installed before main: the video-settings hooks (the variables above and
-  r_rhirenderfamily read as one record, and stored field by field when they
-  differ) and the configuration hooks (scripts run through the command
+  The platform's video and configuration imports (core/engine/
+  zoxEngineImports.cpp hands them over): the video settings (the variables
+  above and r_rhirenderfamily read as one record, and stored field by field
+  when they differ) and the configuration files (scripts run through the command
   executor, data files from the virtual file system in the heap "auto", the
   user configuration written as the key bindings' "bind" lines, then the
   configured variables' "seta" lines).
@@ -37,5 +38,13 @@ namespace zoxPlatformAppCvars {
 
 void ReadVideoSettings(zoxPlatformApp::videoSettings_s& settings);
 void StoreVideoSettings(const zoxPlatformApp::videoSettings_s& settings);
+
+// The configuration files' side of the platform's imports: scripts run as
+// console commands, data files from the virtual file system (heap "auto"),
+// and the user configuration's bindings and settings.
+void ExecuteScript(const char* text);
+int64_t OpenDataFile(const char* name, uint8_t** buffer);
+void ReleaseDataFile(uint8_t* buffer);
+void WriteConfiguration(zoxFileHandle* file);
 
 }

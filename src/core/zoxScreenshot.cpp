@@ -41,9 +41,7 @@ void ScreenshotCommand() {
 
 void BugItCommand() {
 	if (zox::cCommands->GetArgc() != 2) {
-		if (zoxPlatform::cApp) {
-			zoxPlatform::cApp->Printf("bugit <title for the bug to report>\n");
-		}
+		zoxPlatform::Print("bugit <title for the bug to report>\n");
 		return;
 	}
 	// Copied before the engine runs anything that could reuse the argument slots.

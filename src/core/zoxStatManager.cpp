@@ -486,9 +486,7 @@ void zoxStatManager::StatCommand(int32_t argc, const char* name) {
 	}
 	zoxStatGroup* group = FindStatGroup(name);
 	if (!group) {
-		if (app) {
-			app->Warning("%s is not a registered stat group\n", name);
-		}
+		zoxPlatform::Warn("%s is not a registered stat group\n", name);
 		return;
 	}
 	group->Toggle(!group->m_bEnabled);

@@ -2,7 +2,8 @@
 
 #include "framework/zoxAssert.h"
 #include "framework/zoxStr.h"
-#include "platform/zoxPlatformFile.h"
+#include "framework/zoxFileHandle.h"
+#include "framework/zoxFoundationImports.h"
 
 #include <cstring>
 
@@ -45,10 +46,8 @@ void zoxBufferStreamDirect::Write8(uint8_t value) {
 }
 
 bool zoxBufferStreamDirect::WriteToFile(const char* path) {
-	if (zoxPlatform::cFile == nullptr) {
-		return false;
-	}
-	zoxFileHandle* file = zoxPlatform::cFile->OpenReplace(path);
+	const auto openReplace = zoxFoundation::Imports().openReplace;
+	zoxFileHandle* file = openReplace ? openReplace(path) : nullptr;
 	if (file == nullptr) {
 		return false;
 	}
@@ -68,7 +67,8 @@ bool zoxBufferStreamDirect::WriteToFile(const char* path) {
 // zoxBufferStreamFileRead
 
 bool zoxBufferStreamFileRead::OpenFile(const char* path) {
-	zoxFileHandle* file = zoxPlatform::cFile ? zoxPlatform::cFile->OpenRead(path, false) : nullptr;
+	const auto openRead = zoxFoundation::Imports().openRead;
+	zoxFileHandle* file = openRead ? openRead(path) : nullptr;
 	// The file held before closes when its last reference goes.
 	m_pHandle = zoxSharedPtr<zoxFileHandle>(file);
 	if (!m_pHandle.IsValid()) {
@@ -104,7 +104,8 @@ void zoxBufferStreamFileRead::Write8(uint8_t value) {
 
 bool zoxBufferStreamFileWrite::OpenFile(const char* path) {
 	CloseFile();
-	zoxFileHandle* file = zoxPlatform::cFile ? zoxPlatform::cFile->OpenReplace(path) : nullptr;
+	const auto openReplace = zoxFoundation::Imports().openReplace;
+	zoxFileHandle* file = openReplace ? openReplace(path) : nullptr;
 	m_pHandle = zoxSharedPtr<zoxFileHandle>(file);
 	return m_pHandle.IsValid();
 }

@@ -4,7 +4,7 @@
 #include "math/zoxColor.h"
 #include "math/zoxQuat.h"
 #include "math/zoxVec3.h"
-#include "platform/zoxPlatformFile.h"
+#include "framework/zoxFileHandle.h"
 
 #include <cstdio>
 #include <cstdlib>

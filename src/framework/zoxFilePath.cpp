@@ -1,7 +1,7 @@
 #include "framework/zoxFilePath.h"
 
 #include "framework/zoxAssert.h"
-#include "platform/zoxPlatformFile.h"
+#include "framework/zoxFoundationImports.h"
 
 #include <utility>
 
@@ -416,17 +416,13 @@ bool zoxFilePath::IsAbsolute() const {
 }
 
 bool zoxFilePath::FileExists() const {
-	if (zoxPlatform::cFile == nullptr) {
-		return false;
-	}
-	return zoxPlatform::cFile->FileExists(GetFullPath().c_str());
+	const auto fileExists = zoxFoundation::Imports().fileExists;
+	return fileExists && fileExists(GetFullPath().c_str());
 }
 
 bool zoxFilePath::DirectoryExists() const {
-	if (zoxPlatform::cFile == nullptr) {
-		return false;
-	}
-	return zoxPlatform::cFile->DirectoryExists(GetFullPath().c_str());
+	const auto directoryExists = zoxFoundation::Imports().directoryExists;
+	return directoryExists && directoryExists(GetFullPath().c_str());
 }
 
 bool zoxFilePath::Normalize(unsigned flags, const zoxStr& base) {

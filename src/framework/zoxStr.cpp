@@ -3,8 +3,8 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxAssert.h"
 #include "framework/zoxBaseFolder.h"
-#include "platform/zoxPlatformApp.h"
-#include "platform/zoxPlatformFile.h"
+#include "framework/zoxFileHandle.h"
+#include "framework/zoxFoundationImports.h"
 
 #include <algorithm>
 #include <cctype>
@@ -882,9 +882,10 @@ void zoxStr::WriteToFile(const char* path) const {
 		return;
 	}
 	const zoxStr fullPath = FormatPath(path);
-	zoxFileHandle* file = zoxPlatform::cFile ? zoxPlatform::cFile->OpenReplace(fullPath.c_str()) : nullptr;
+	const auto openReplace = zoxFoundation::Imports().openReplace;
+	zoxFileHandle* file = openReplace ? openReplace(fullPath.c_str()) : nullptr;
 	if (!file) {
-		zoxPlatform::Print("zoxStr::WriteToFile: Unable to open %s for writing\n", fullPath.c_str());
+		zoxFoundation::Print("zoxStr::WriteToFile: Unable to open %s for writing\n", fullPath.c_str());
 		return;
 	}
 	// A failed write warns and keeps the file that was there.

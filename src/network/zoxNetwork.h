@@ -1,8 +1,10 @@
 #pragma once
 /*
   zoxNetwork: the network game as the engine core sees it, reached through
-  zoxNetwork::cNet, which is never null: until the network game exists the
-  pointer holds a stand-in for a game without network (zoxNetworkNull).
+  zoxNetwork::cNet. The pointer lives in this header, so the core asks it
+  without linking the network library; null means no network game, and a
+  program that links the network library finds the stand-in for a game
+  without network (zoxNetworkNull) there from static start-up on.
 
   Code that changes shared game state first asks LocalSim (no network game,
   or this instance is the server) and, on the simulating side, sends the
@@ -36,5 +38,5 @@ public:
 	// Leaves any network game; the flag asks for a message to the players.
 	virtual void Shutdown(bool notify) = 0;
 
-	static zoxNetwork* cNet;
+	inline static zoxNetwork* cNet = nullptr;
 };

@@ -21,7 +21,14 @@ public:
 
 constinit zoxNetworkNull g_cNetNull;
 
-}
+// Stores made by static constructors before this one find no network game,
+// which is what the stand-in answers too.
+struct installNull_s {
+	installNull_s() {
+		if (!zoxNetwork::cNet) {
+			zoxNetwork::cNet = &g_cNetNull;
+		}
+	}
+} s_installNull;
 
-// Constant-initialised, so stores made by static constructors already see it.
-zoxNetwork* zoxNetwork::cNet = &g_cNetNull;
+}

@@ -10,8 +10,10 @@
 #include "math/zoxColor.h"
 #include "platform/zoxPlatformConsole.h"
 #include "platform/zoxPlatformFile.h"
+#include "platform/zoxPlatformImports.h"
 #include "platform/zoxPlatformSplash.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -35,9 +37,6 @@ thread_local int t_printDepth = 0;
 // Error and MessageYesNo share the second buffer.
 std::recursive_mutex s_errorLock;
 char s_errorBuffer[zoxPlatformApp::PRINT_BUFFER_SIZE];
-
-std::atomic<zoxPlatformApp::consolePrint_t> s_consolePrint{nullptr};
-std::atomic<zoxPlatformApp::developerQuery_t> s_developerQuery{nullptr};
 
 bool NativeConsole() {
 	return !zoxPlatform::cConsole || zoxPlatform::cConsole->IsNative();
@@ -87,10 +86,6 @@ void zoxPlatformApp::ClearEndRequest() {
 	s_displayLost.store(false);
 }
 
-void zoxPlatformApp::SetConsolePrint(consolePrint_t print) {
-	s_consolePrint.store(print);
-}
-
 void zoxPlatformApp::LockPrint() {
 	s_printLock.lock();
 }
@@ -99,12 +94,8 @@ void zoxPlatformApp::UnlockPrint() {
 	s_printLock.unlock();
 }
 
-void zoxPlatformApp::SetDeveloperQuery(developerQuery_t query) {
-	s_developerQuery.store(query);
-}
-
 bool zoxPlatformApp::DeveloperEnabled() {
-	const developerQuery_t developer = s_developerQuery.load();
+	const developerQuery_t developer = zoxPlatform::Imports().console.developer;
 	return developer && developer();
 }
 
@@ -163,7 +154,7 @@ void zoxPlatformApp::PrintVA(const zoxColor& colour, const char* fmt, va_list ar
 	char* buffer = t_printDepth == 0 ? s_printBuffer : nested;
 	++t_printDepth;
 	zoxStr::VSNPrintf(buffer, PRINT_BUFFER_SIZE, fmt ? fmt : "", args);
-	if (const consolePrint_t print = s_consolePrint.load()) {
+	if (const consolePrint_t print = zoxPlatform::Imports().console.print) {
 		print(colour, buffer);
 	}
 	LogText(buffer);
@@ -206,7 +197,7 @@ int zoxPlatformApp::AskYesNoVA(const char* fmt, va_list args) {
 		{MSGBOX_BUTTON_RETURNKEY_DEFAULT, MSGBOX_ID_YES, "Yes"},
 	};
 	const msgBoxData_s box = {MSGBOX_INFORMATION, "Info", text, 2, buttons};
-	return ShowMessageBox(box);
+	return ShowYesNoBox(box);
 }
 
 // ---------------------------------------------------------------------------
@@ -244,55 +235,18 @@ bool zoxPlatformApp::ReopenStream(std::FILE* stream, const char* fileName, std::
 }
 
 // ---------------------------------------------------------------------------
-// Hooks of the services above
-
-namespace {
-
-std::atomic<void (*)(zoxPlatformApp::videoSettings_s&)> s_readVideoSettings{nullptr};
-std::atomic<void (*)(const zoxPlatformApp::videoSettings_s&)> s_storeVideoSettings{nullptr};
-std::atomic<void (*)(const char*)> s_executeScript{nullptr};
-std::atomic<int64_t (*)(const char*, uint8_t**)> s_openDataFile{nullptr};
-std::atomic<void (*)(uint8_t*)> s_releaseDataFile{nullptr};
-std::atomic<void (*)(zoxFileHandle*)> s_writeConfiguration{nullptr};
-std::atomic<void (*)()> s_releaseGraphics{nullptr};
-std::atomic<void (*)()> s_restartGraphics{nullptr};
-
-}
-
-void zoxPlatformApp::SetVideoSettingsHooks(void (*read)(videoSettings_s&), void (*store)(const videoSettings_s&)) {
-	s_readVideoSettings.store(read);
-	s_storeVideoSettings.store(store);
-}
-
-void zoxPlatformApp::SetConfigurationHooks(void (*executeScript)(const char*),
-	int64_t (*openDataFile)(const char*, uint8_t**), void (*releaseDataFile)(uint8_t*),
-	void (*writeConfiguration)(zoxFileHandle*)) {
-	s_executeScript.store(executeScript);
-	s_openDataFile.store(openDataFile);
-	s_releaseDataFile.store(releaseDataFile);
-	s_writeConfiguration.store(writeConfiguration);
-}
-
-void zoxPlatformApp::SetVideoRestartHooks(void (*releaseGraphics)(), void (*restartGraphics)()) {
-	s_releaseGraphics.store(releaseGraphics);
-	s_restartGraphics.store(restartGraphics);
-}
-
-zoxPlatformApp::hooks_s zoxPlatformApp::Hooks() {
-	return {s_readVideoSettings.load(), s_storeVideoSettings.load(), s_executeScript.load(), s_openDataFile.load(),
-		s_releaseDataFile.load(), s_writeConfiguration.load(), s_releaseGraphics.load(), s_restartGraphics.load()};
-}
+// The window's settings, through the imports
 
 zoxPlatformApp::videoSettings_s zoxPlatformApp::ReadVideoSettings() {
 	videoSettings_s settings;
-	if (const auto read = s_readVideoSettings.load()) {
+	if (const auto read = zoxPlatform::Imports().video.readSettings) {
 		read(settings);
 	}
 	return settings;
 }
 
 void zoxPlatformApp::StoreVideoSettings(const videoSettings_s& settings) {
-	if (const auto store = s_storeVideoSettings.load()) {
+	if (const auto store = zoxPlatform::Imports().video.storeSettings) {
 		store(settings);
 	}
 }
@@ -454,7 +408,8 @@ bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
 		depth_t() { ++t_configDepth; }
 		~depth_t() { --t_configDepth; }
 	} depth;
-	const auto execute = s_executeScript.load();
+	const zoxPlatformImports::configuration_s& imports = zoxPlatform::Imports().configuration;
+	const auto execute = imports.executeScript;
 	// The first copy on disk that opens decides, even when it is empty.
 	const zoxStr candidates[] = {UserFilePath(name), zoxStr::FormatPath(name)};
 	for (const zoxStr& path : candidates) {
@@ -473,7 +428,7 @@ bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
 		return executed;
 	}
 	bool unreadable = false;
-	if (const auto open = s_openDataFile.load()) {
+	if (const auto open = imports.openDataFile) {
 		uint8_t* text = nullptr;
 		const int64_t size = open(name, &text);
 		unreadable = size == DATA_FILE_UNREADABLE;
@@ -482,13 +437,13 @@ bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
 				BlankLinesWithNul(reinterpret_cast<char*>(text), size, name);
 				execute(reinterpret_cast<const char*>(text));
 			}
-			if (const auto release = s_releaseDataFile.load()) {
+			if (const auto release = imports.releaseDataFile) {
 				release(text);
 			}
 			return execute != nullptr;
 		}
 		if (text) {
-			if (const auto release = s_releaseDataFile.load()) {
+			if (const auto release = imports.releaseDataFile) {
 				release(text);
 			}
 		}
@@ -525,7 +480,7 @@ void zoxPlatformApp::WriteUserConfig(const char* name) {
 		Warning("zoxPlatformApp::WriteConfigFile - Unable to write configuration file\n");
 		return;
 	}
-	if (const auto write = s_writeConfiguration.load()) {
+	if (const auto write = zoxPlatform::Imports().configuration.writeConfiguration) {
 		write(file);
 	}
 	// A failed write warns and leaves the previous file as it was.
@@ -534,7 +489,7 @@ void zoxPlatformApp::WriteUserConfig(const char* name) {
 }
 
 void zoxPlatform::Print(const char* fmt, ...) {
-	char text[1024];
+	char text[zoxPlatformApp::PRINT_BUFFER_SIZE];
 	va_list args;
 	va_start(args, fmt);
 	zoxStr::VSNPrintf(text, sizeof(text), fmt, args);
@@ -542,12 +497,12 @@ void zoxPlatform::Print(const char* fmt, ...) {
 	if (cApp) {
 		cApp->Printf("%s", text);
 	} else {
-		std::fputs(text, stdout);
+		std::fputs(text, stderr);
 	}
 }
 
 void zoxPlatform::Warn(const char* fmt, ...) {
-	char text[1024];
+	char text[zoxPlatformApp::PRINT_BUFFER_SIZE];
 	va_list args;
 	va_start(args, fmt);
 	zoxStr::VSNPrintf(text, sizeof(text), fmt, args);
@@ -560,7 +515,7 @@ void zoxPlatform::Warn(const char* fmt, ...) {
 }
 
 void zoxPlatform::Fatal(const char* fmt, ...) {
-	char text[1024];
+	char text[zoxPlatformApp::PRINT_BUFFER_SIZE];
 	va_list args;
 	va_start(args, fmt);
 	zoxStr::VSNPrintf(text, sizeof(text), fmt, args);

@@ -6,19 +6,21 @@
   redirection of the standard streams. One static object implements it per
   back end and is reached through zoxPlatform::cApp.
 
-  Until the back end is installed the pointer is null; foundation code that may
-  run that early (assertions, string file helpers) checks it and falls back to
-  the C library's streams.
+  Until the back end is installed the pointer is null. Code that may report
+  that early (static start-up, tools, tests) reports through zoxPlatform::Print,
+  Warn and Fatal below, which reach standard error until the application
+  exists; the foundation reaches this layer only through its own imports
+  (zoxFoundationImports).
 
   Printing: Printf, CPrintf, Warning, WarningVA and DPrintf format into one
   shared 4096-byte buffer (longer texts are cut to 4095 characters), hand it
   to the in-game console with a colour and log it to standard output. The
   formatting, the hand-over and the log form one critical section, so texts of
   different threads never mix. The in-game console sits above this layer: it
-  plugs in through SetConsolePrint, and DPrintf asks SetDeveloperQuery's
-  function whether the developer setting is on; until they are installed
-  nothing reaches a console and DPrintf prints nothing. Error and MessageYesNo
-  share a second buffer under their own lock.
+  is reached through the imports' console.print, and DPrintf asks their
+  console.developer whether the developer setting is on; until they are
+  installed nothing reaches a console and DPrintf prints nothing. Error and
+  MessageYesNo share a second buffer under their own lock.
 
   Threads: the print family, Error, MessageYesNo and ShowMessageBox may be
   called from any thread; window operations belong to the main thread.
@@ -45,7 +47,7 @@
   The services above this layer are reached without linking them: the
   engine through its header-only interface (zox::cEngine), the settings,
   script execution, data files and the video restart's graphics work through
-  the hooks those services install at start-up (hooks_s).
+  the program's imports (zoxPlatformImports).
 */
 #include "framework/zoxArrayFwd.h"
 #include "framework/zoxStr.h"
@@ -119,9 +121,9 @@ public:
 		zoxStr text;            // asctime's form, with its line break
 	};
 
-	// The in-game console's line store, installed when the console starts.
+	// The in-game console's line store (zoxPlatformImports::console).
 	using consolePrint_t = void (*)(const zoxColor& colour, const char* text);
-	// Answers whether the developer setting is on, installed with the settings.
+	// Answers whether the developer setting is on.
 	using developerQuery_t = bool (*)();
 
 	virtual ~zoxPlatformApp() = default;
@@ -185,7 +187,8 @@ public:
 		ExitWithErrorVA(fmt, args);
 	}
 	// MSGBOX_ID_YES, MSGBOX_ID_NO or MSGBOX_ID_CLOSED (-2 when no box could be
-	// shown). The base form asks through ShowMessageBox.
+	// shown): the question goes to standard error and the log, then to the box
+	// of ShowYesNoBox.
 	virtual int MessageYesNo(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
 		va_list args;
 		va_start(args, fmt);
@@ -195,6 +198,8 @@ public:
 	}
 	// Chosen button id; -1 when closed without a choice, -2 when no box can be shown.
 	virtual int ShowMessageBox(const msgBoxData_s& box) { return MSGBOX_ID_NOT_SHOWN; }
+	// The box of MessageYesNo; the base form is ShowMessageBox.
+	virtual int ShowYesNoBox(const msgBoxData_s& box) { return ShowMessageBox(box); }
 
 	// Fills the record from the local time and returns its text.
 	virtual const char* GetDateAndTime(dateAndTime_s* now) { return ReadLocalTime(now); }
@@ -284,9 +289,6 @@ public:
 	// How deep configuration scripts may exec one another.
 	static constexpr int MAX_CONFIG_NESTING = 16;
 
-	// Installed once at start-up by the services above this layer; any thread
-	// may print meanwhile. Null uninstalls.
-	static void SetConsolePrint(consolePrint_t print);
 	// The print family's lock (recursive), for the console's line store: lines
 	// added or read outside a print take it too, so every writer is serialised.
 	static void LockPrint();
@@ -299,7 +301,6 @@ public:
 		printLock_t(const printLock_t&) = delete;
 		printLock_t& operator=(const printLock_t&) = delete;
 	};
-	static void SetDeveloperQuery(developerQuery_t query);
 
 	// Ends asked for from outside the game: a termination signal (SIGTERM,
 	// SIGINT, SIGHUP) or the display going away. Main installs the signal
@@ -334,40 +335,12 @@ public:
 		bool openGL = true;
 	};
 
-	// openDataFile's answer for a file that is there but cannot be read.
+	// The imports' configuration.openDataFile answer for a file that is there
+	// but cannot be read.
 	static constexpr int64_t DATA_FILE_UNREADABLE = -2;
-	// What the window side and the configuration files ask of the services
-	// above this layer, which install these hooks once at start-up (static
-	// construction). Until a hook is installed: default settings that are
-	// not stored, no script is run, no data file exists, nothing is written
-	// into a configuration file and a video restart re-creates only the window.
-	struct hooks_s {
-		// Fills the settings / stores the fields that differ from the settings.
-		void (*readVideoSettings)(videoSettings_s& settings);
-		void (*storeVideoSettings)(const videoSettings_s& settings);
-		// Runs a configuration script's text as console commands.
-		void (*executeScript)(const char* text);
-		// A file of the virtual file system: its size and a buffer (null and
-		// -1 when missing, DATA_FILE_UNREADABLE when it exists but cannot be
-		// read), handed back through releaseDataFile.
-		int64_t (*openDataFile)(const char* name, uint8_t** buffer);
-		void (*releaseDataFile)(uint8_t* buffer);
-		// Writes the user configuration's lines: key bindings, then settings.
-		void (*writeConfiguration)(zoxFileHandle* file);
-		// A video restart: the graphics work before the window goes, and the
-		// device and renderer made again after the new window exists.
-		void (*releaseGraphics)();
-		void (*restartGraphics)();
-	};
-	static void SetVideoSettingsHooks(void (*read)(videoSettings_s&), void (*store)(const videoSettings_s&));
-	static void SetConfigurationHooks(void (*executeScript)(const char*),
-		int64_t (*openDataFile)(const char*, uint8_t**), void (*releaseDataFile)(uint8_t*),
-		void (*writeConfiguration)(zoxFileHandle*));
-	static void SetVideoRestartHooks(void (*releaseGraphics)(), void (*restartGraphics)());
-	static hooks_s Hooks();
-	// The settings from the installed query, or the defaults.
+	// The settings from the imports' video.readSettings, or the defaults.
 	static videoSettings_s ReadVideoSettings();
-	// Stores through the installed hook; nothing without one.
+	// Stores through the imports' video.storeSettings; nothing without it.
 	static void StoreVideoSettings(const videoSettings_s& settings);
 
 	int32_t m_iWidth = 0;
@@ -432,8 +405,9 @@ protected:
 namespace zoxPlatform {
 inline zoxPlatformApp* cApp = nullptr;
 
-// Reports for services that may run before the application exists (static
-// start-up, tools, tests): through cApp when it is set, else the C streams.
+// The one way to report from code that may run before the application exists
+// (static start-up, tools, tests): through cApp's Printf and Warning when it
+// is set, else to standard error. Texts are cut as the print family cuts them.
 void Print(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void Warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Never returns: the application's Error when there is one, else stderr and abort.

@@ -25,62 +25,15 @@
   usable on any thread, one thread per handle.
 */
 #include "framework/zoxArrayFwd.h"
+#include "framework/zoxFileHandle.h"
 #include "framework/zoxStr.h"
 
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
-// Both classes define every virtual operation in the class (or leave it pure),
-// so that they have no key function: foundation code that only calls through
-// them links without this layer's library.
-
-// An open file. Destruction closes it; using a closed handle is asserted.
-class zoxFileHandle {
-public:
-	virtual ~zoxFileHandle() = default;
-
-	// -1 when the position is unknown.
-	virtual int64_t Tell() = 0;
-	// From the start of the file.
-	virtual bool Seek(int64_t offset) = 0;
-	virtual bool SeekFromEnd(int64_t offset) = 0;
-	// True only when the whole length was read.
-	virtual bool Read(void* buffer, int64_t length) = 0;
-	// True only when the whole length was written.
-	virtual bool Write(const void* buffer, int64_t length) = 0;
-	// Writes the formatted text whole, whatever its length; true when all of it
-	// was written. Safe on any thread (each call formats into its own storage).
-	virtual bool Printf(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
-		va_list args;
-		va_start(args, fmt);
-		const bool written = WriteFormattedVA(fmt, args);
-		va_end(args);
-		return written;
-	}
-	// Size in bytes, the position left unchanged; -1 when unknown.
-	virtual int64_t Size() {
-		const int64_t position = Tell();
-		if (position < 0 || !SeekFromEnd(0)) {
-			return -1;
-		}
-		const int64_t size = Tell();
-		Seek(position);
-		return size;
-	}
-	virtual bool IsValid() const = 0;
-	// The C stream under the handle, for libraries that write C streams
-	// (the image encoders); null when there is none.
-	virtual std::FILE* Stream() { return nullptr; }
-	// Ends writing; true when everything written reached the file. A
-	// replacing handle (OpenReplace) puts its file in place here, or keeps the
-	// old one; deleting it unfinished drops what was written (the writer gave
-	// up) and keeps the old file.
-	virtual bool Finish() { return true; }
-
-protected:
-	bool WriteFormattedVA(const char* fmt, va_list args);
-};
+// Every virtual operation is defined in the class (or left pure), so that
+// the class has no key function.
 
 class zoxPlatformFile {
 public:

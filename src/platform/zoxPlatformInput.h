@@ -16,9 +16,9 @@
   The layers above: this layer may not include the console variables, the
   virtual file system, the engine object or the graphics device, yet the
   service reads its settings, a mapping file and the engine's cursor flag and
-  tells the graphics side about focus changes. Each of those services installs
-  its hook once at start-up (static construction or its own Init); until a
-  hook is installed the defaults below apply (default settings, no mapping
+  tells the graphics side about focus changes. It reaches them through the
+  program's imports (zoxPlatformImports: input, engine and display); until
+  they are installed the defaults below apply (default settings, no mapping
   file, no cursor, nothing told).
 
   Threads: everything runs on the main thread (SDL's event and controller
@@ -82,7 +82,7 @@ public:
 		bool noJoystick = false;
 	};
 
-	// Hooks installed by the services above (see the header comment).
+	// What the service asks of the layers above, through zoxPlatformImports.
 	// Fills the settings; asked at Init and before every stick read.
 	using settingsQuery_t = void (*)(settings_s& settings);
 	// The controller name setting of local player 1 ("-" keeps slot 0 empty);
@@ -102,19 +102,6 @@ public:
 	using windowedNotify_t = void (*)(bool windowed);
 	// The render state: the window was minimised (suspend) or restored.
 	using renderNotify_t = void (*)();
-
-	struct hooks_s {
-		settingsQuery_t settings;
-		gamepadQuery_t gamepad;
-		gamepadStore_t storeGamepad;
-		fileOpen_t openFile;
-		fileRelease_t releaseFile;
-		quitRequest_t quit;
-		cursorQuery_t cursorShown;
-		windowedNotify_t setWindowed;
-		renderNotify_t suspend;
-		renderNotify_t resume;
-	};
 
 	zoxPlatformInput() = default;
 	zoxPlatformInput(const zoxPlatformInput&) = delete;
@@ -174,16 +161,7 @@ public:
 	// queue is empty. Its node goes back to the queue's pool.
 	bool FetchEvent(inputEvent_s& event) { return m_events.Release(event); }
 
-	// Main thread, once at start-up, by the service that owns the hook; null
-	// uninstalls.
-	static void SetSettingsQuery(settingsQuery_t query);
-	static void SetGamepadSetting(gamepadQuery_t query, gamepadStore_t store);
-	static void SetFileReader(fileOpen_t open, fileRelease_t release);
-	static void SetEngineHooks(quitRequest_t quit, cursorQuery_t cursorShown);
-	static void SetDisplayHooks(windowedNotify_t setWindowed, renderNotify_t suspend, renderNotify_t resume);
-	// The hooks as installed now.
-	static hooks_s Hooks();
-	// The settings from the installed query, or the defaults.
+	// The settings from the imports' input.settings, or the defaults.
 	static settings_s ReadSettings();
 
 	// Set at construction; nothing reads it.

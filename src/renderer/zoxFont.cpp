@@ -36,9 +36,7 @@ int32_t MeasuredLength(const char* text, int32_t count) {
 }
 
 void Warn(const char* format, const char* argument) {
-	if (zoxPlatform::cApp) {
-		zoxPlatform::cApp->Warning(format, argument);
-	}
+	zoxPlatform::Warn(format, argument);
 }
 
 
@@ -168,16 +166,7 @@ void zoxFont::LoadZFont(const char* path) {
 void zoxFont::ApplyRaster(const fontRaster_s& raster) {
 	std::memcpy(atlas, raster.atlas, sizeof(atlas));
 	std::memcpy(glyphs, raster.glyphs, sizeof(glyphs));
-	height = raster.height;
-	ascent = raster.ascent;
-	descent = raster.descent;
-	lineSkip = raster.lineSkip;
-	overhang = raster.overhang;
-	italics = raster.italics;
-	underlineOffset = raster.underlineOffset;
-	underlineHeight = raster.underlineHeight;
-	pointSize = raster.pointSize;
-	strikeIndex = raster.strikeIndex;
+	static_cast<fontMetrics_s&>(*this) = raster;
 	trueType = true;
 }
 

@@ -48,7 +48,7 @@
 
 #include <cstdint>
 
-class zoxFont {
+class zoxFont : public fontMetrics_s {
 public:
 	static constexpr int32_t NUM_CHARS = 256;
 
@@ -130,16 +130,6 @@ public:
 	float lineHeight = 0.0f;
 	zoxTexturePtr texture;
 	rhiTexFilterMode_t filter = RTFM_FONT_NEAREST;
-	int32_t height = 0;
-	int32_t ascent = 0;
-	int32_t descent = 0;
-	int32_t lineSkip = 0;
-	int32_t overhang = 0;
-	float italics = 0.0f;
-	int32_t underlineOffset = 0;
-	int32_t underlineHeight = 0;
-	double pointSize = 0.0;
-	int32_t strikeIndex = 0;
 	fontGlyph_s glyphs[NUM_CHARS] = {};
 	zoxStr fileName;
 	zoxStr name;

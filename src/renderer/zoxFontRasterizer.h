@@ -47,10 +47,9 @@ enum fontRasterResult_e : int32_t {
 	FRR_TOO_LARGE = 4,      // the glyphs would need an atlas above 8192 x 8192
 };
 
-struct fontRaster_s {
-	static constexpr int32_t NUM_CHARS = 256;
-	static constexpr uint64_t MAX_PIXEL_SUM = 16777216;
-
+// Metrics of a face at its size, in whole pixels; the font keeps those of
+// the face it was rasterised from.
+struct fontMetrics_s {
 	int32_t height = 0;
 	int32_t ascent = 0;
 	int32_t descent = 0;
@@ -62,6 +61,12 @@ struct fontRaster_s {
 	// The requested size, or for a face without outlines the strike used.
 	double pointSize = 0.0;
 	int32_t strikeIndex = 0;
+};
+
+struct fontRaster_s : fontMetrics_s {
+	static constexpr int32_t NUM_CHARS = 256;
+	static constexpr uint64_t MAX_PIXEL_SUM = 16777216;
+
 	atlas_t atlas[NUM_CHARS] = {};
 	fontGlyph_s glyphs[NUM_CHARS] = {};
 	uint64_t pixelSum = 0;

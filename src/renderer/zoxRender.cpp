@@ -27,9 +27,7 @@ zoxGlobalTexturePtr<zoxColorTexture<0, 255, 255>> zoxRender::g_cWireframeSelectT
 namespace {
 
 void Print(const char* text) {
-	if (zoxPlatform::cApp) {
-		zoxPlatform::cApp->Printf("%s", text);
-	}
+	zoxPlatform::Print("%s", text);
 }
 
 // The full-window quad of one brightness pass, opaque grey.

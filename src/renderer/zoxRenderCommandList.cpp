@@ -14,19 +14,11 @@ const char* const kExceededText = "zoxRenderCommandList::AllocateFromFrameData: 
 const char* const kHangText = "zoxRenderCommandList::FlushCommands: Hanged for 5 seconds waiting on the main thread\n";
 
 [[noreturn]] void Fatal(const char* text) {
-	if (zoxPlatform::cApp) {
-		zoxPlatform::cApp->Error("%s", text);
-	}
-	std::fputs(text, stderr);
-	std::abort();
+	zoxPlatform::Fatal("%s", text);
 }
 
 void Warn(const char* text) {
-	if (zoxPlatform::cApp) {
-		zoxPlatform::cApp->Warning("%s", text);
-	} else {
-		std::fputs(text, stderr);
-	}
+	zoxPlatform::Warn("%s", text);
 }
 
 void OnRecordingSettingChanged(zoxCvar& variable) {

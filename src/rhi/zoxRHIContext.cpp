@@ -45,21 +45,29 @@ bool zoxRHIContext::ExtensionListed(const char* list, const char* name) {
 		return false;
 	}
 	const size_t nameLength = std::strlen(name);
-	const char* entry = list;
-	while (*entry) {
-		while (*entry == ' ') {
-			entry += 1;
-		}
-		const char* end = entry;
-		while (*end && *end != ' ') {
-			end += 1;
-		}
-		if (static_cast<size_t>(end - entry) == nameLength && std::strncmp(entry, name, nameLength) == 0) {
+	const char* cursor = list;
+	size_t length = 0;
+	while (const char* entry = NextExtension(cursor, length)) {
+		if (length == nameLength && std::strncmp(entry, name, nameLength) == 0) {
 			return true;
 		}
-		entry = end;
 	}
 	return false;
+}
+
+const char* zoxRHIContext::NextExtension(const char*& cursor, size_t& length) {
+	while (*cursor == ' ') {
+		cursor += 1;
+	}
+	if (!*cursor) {
+		return nullptr;
+	}
+	const char* entry = cursor;
+	while (*cursor && *cursor != ' ') {
+		cursor += 1;
+	}
+	length = static_cast<size_t>(cursor - entry);
+	return entry;
 }
 
 const char* zoxRHIContext::ConfigForVendor(bool nvidia, bool amd, bool intel) {

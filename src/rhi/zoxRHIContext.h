@@ -18,6 +18,7 @@
   Threads: Init, Shutdown and DetermineAppropriateConfigs on the main thread;
   the flags may be read by any thread after start-up.
 */
+#include <cstddef>
 #include <cstdint>
 
 class zoxRHIContext {
@@ -63,6 +64,9 @@ public:
 
 	// Whether a space-separated extension list holds an entry equal to name.
 	static bool ExtensionListed(const char* list, const char* name);
+	// Steps through a space-separated extension list: the next entry and its
+	// length, the cursor moved past it; null at the end of the list.
+	static const char* NextExtension(const char*& cursor, size_t& length);
 
 	// The script a first start runs for these vendor answers.
 	static const char* ConfigForVendor(bool nvidia, bool amd, bool intel);

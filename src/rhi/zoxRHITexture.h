@@ -109,6 +109,16 @@ public:
 	int Width() const { return m_iWidth; }
 
 protected:
+	// What every kind keeps of its creation (the back ends' constructors).
+	void KeepCreation(rhiTexClampMode_t clamp, rhiTexFilterMode_t filter, rhiPixelFormat_t format, uint32_t reserved,
+		int width) {
+		m_clampMode = clamp;
+		m_filterMode = filter;
+		m_pixelFormat = format;
+		m_dwReserved = reserved;
+		m_iWidth = width;
+	}
+
 	rhiTexClampMode_t m_clampMode = RTCM_REPEAT;
 	rhiTexFilterMode_t m_filterMode = RTFM_LINEAR;
 	rhiPixelFormat_t m_pixelFormat = RPF_RGBA8;

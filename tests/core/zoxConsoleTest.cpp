@@ -186,7 +186,7 @@ TEST_F(ConsoleTest, StoredLinesAreEchoedWithADateStampOnlyWhenTheStdoutConsoleIs
 }
 
 TEST_F(ConsoleTest, PlatformPrintsReachTheProgramsConsole) {
-	// The program's console installs itself as the print family's console.
+	// The print family's console import is the program's console.
 	const uint32_t before = zox::cConsole->GetHead();
 	env.app.Printf("through %s\n", "printf");
 	const uint32_t head = zox::cConsole->GetHead();

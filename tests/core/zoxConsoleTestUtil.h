@@ -9,6 +9,7 @@
 #include "platform/zoxPlatformInput.h"
 #include "platform/zoxPlatformTimer.h"
 #include "support/FakePlatformApp.h"
+#include "support/ScopedPlatformImports.h"
 
 #include <unistd.h>
 
@@ -86,6 +87,9 @@ public:
 		std::filesystem::remove_all(folder);
 		std::filesystem::create_directories(folder);
 		app.userFolder = folder.string() + "/";
+		// The print family hands its texts to zox::cConsole, as in the program.
+		m_imports.imports.console.print = &zoxConsole::PrintFromPlatform;
+		m_imports.Install();
 	}
 	~ConsoleEnvironment() {
 		zoxPlatform::cApp = m_previousApp;
@@ -110,6 +114,7 @@ private:
 	zoxPlatformTimer* m_previousTimer;
 	zoxPlatformConsole* m_previousStdout;
 	zoxEngine* m_previousEngine;
+	ScopedPlatformImports m_imports;
 	static inline int s_counter = 0;
 
 public:

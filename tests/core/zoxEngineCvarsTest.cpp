@@ -4,6 +4,7 @@
 #include "core/zoxCvarManager.h"
 #include "framework/zoxStr.h"
 #include "support/FakePlatformApp.h"
+#include "support/ScopedPlatformImports.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,9 @@ TEST_F(zoxEngineCvarsTest, BaseFolderMayBeReadWhileItIsStored) {
 }
 
 TEST_F(zoxEngineCvarsTest, DeveloperPrintsFollowTheSetting) {
+	ScopedPlatformImports imports;
+	imports.imports.console.developer = &zoxEngineCvars::DeveloperMode;
+	imports.Install();
 	m_scope.app.DPrintf("hidden %i\n", 1);
 	EXPECT_EQ(m_scope.app.printed, "");
 	zox::cCvars->Set("developer", "1");

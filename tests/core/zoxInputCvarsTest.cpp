@@ -7,6 +7,7 @@
 #include "core/zoxPakFile.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakePlatformApp.h"
+#include "support/ScopedPlatformImports.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,19 @@
 #include <vector>
 
 namespace {
+
+// The input service's side of the platform's imports, as the program fills it.
+class InputImports {
+public:
+	InputImports() {
+		m_scope.imports.input = {&zoxInputCvars::ReadSettings, &zoxInputCvars::GamepadName,
+			&zoxInputCvars::StoreGamepadName, &zoxInputCvars::OpenFile, &zoxInputCvars::ReleaseFile};
+		m_scope.Install();
+	}
+
+private:
+	ScopedPlatformImports m_scope;
+};
 
 TEST(InputCvars, VariablesAsConfigurationsNameThem) {
 	struct case_s {
@@ -56,6 +70,7 @@ TEST(InputCvars, VariablesAsConfigurationsNameThem) {
 class InputCvarsSettings : public testing::Test {
 protected:
 	void TearDown() override { Reset(); }
+	InputImports m_imports;
 	static void Reset() {
 		for (zoxCvar* variable : {&in_joystick_xaxis, &in_joystick_xinvert, &in_joystick_yaxis, &in_joystick_yinvert,
 				 &in_joystick_strafeaxis, &in_joystick_strafeinvert, &in_joystick_lookaxis, &in_joystick_lookinvert,
@@ -110,9 +125,7 @@ TEST_F(InputCvarsSettings, InputServiceReadsTheVariables) {
 }
 
 TEST_F(InputCvarsSettings, GamepadNameIsReadAndWrittenThroughTheHooks) {
-	const zoxPlatformInput::hooks_s hooks = zoxPlatformInput::Hooks();
-	ASSERT_NE(hooks.gamepad, nullptr);
-	ASSERT_NE(hooks.storeGamepad, nullptr);
+	const zoxPlatformImports::input_s& hooks = zoxPlatform::Imports().input;
 	EXPECT_STREQ(hooks.gamepad(), "");
 	zox::cCommands->Execute("in_gamepad -");
 	EXPECT_STREQ(hooks.gamepad(), "-");
@@ -185,9 +198,8 @@ TEST(InputCvarsMappingFile, ReadThroughTheFileSystem) {
 	developer.Force("1");
 	zox::cPakFiles->Init();
 
-	const zoxPlatformInput::hooks_s hooks = zoxPlatformInput::Hooks();
-	ASSERT_NE(hooks.openFile, nullptr);
-	ASSERT_NE(hooks.releaseFile, nullptr);
+	InputImports imports;
+	const zoxPlatformImports::input_s& hooks = zoxPlatform::Imports().input;
 	uint8_t* buffer = nullptr;
 	const int64_t size = hooks.openFile("gameControllerDB.txt", &buffer);
 	ASSERT_NE(buffer, nullptr);

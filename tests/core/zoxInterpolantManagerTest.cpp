@@ -5,6 +5,7 @@
 #include "core/zoxParallelJobManager.h"
 #include "core/zoxStatHooks.h"
 #include "platform/zoxPlatformTimer.h"
+#include "support/CountingTimerSink.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +27,6 @@ public:
 
 private:
 	zoxPlatformTimer* m_previous;
-};
-
-class JobSystemEnvironment : public ::testing::Environment {
-public:
-	void SetUp() override { zox::cJobManager->Init(); }
-	void TearDown() override { zox::cJobManager->Shutdown(); }
 };
 
 const ::testing::Environment* const g_environment =
@@ -253,14 +248,6 @@ TEST(InterpolantManagerTest, InterpolantRegisteredDuringATickDoesNotBlendFromASt
 }
 
 // --- statistics --------------------------------------------------------------------
-
-class CountingTimer : public zoxStatTimerSink {
-public:
-	void StartTimer() override { starts++; }
-	void EndTimer() override { ends++; }
-	int starts = 0;
-	int ends = 0;
-};
 
 TEST(InterpolantManagerTest, InterpolateIsMeasuredByTheEngineGroupsTimer) {
 	zoxStatHook* hook = FindStat("engine", "Interpolate Time");

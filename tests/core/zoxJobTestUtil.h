@@ -1,16 +1,27 @@
 #pragma once
-// Helpers shared by the job system's tests: a job manager that believes the
+// Helpers shared by the job system's tests: the machine's job system for a
+// whole test program, a job manager that believes the
 // machine has a given number of hardware threads, a gate that holds a job
 // until the test opens it, a log of the order jobs ran in, and a console
 // variable set for one scope.
 #include "core/zoxCvar.h"
 #include "core/zoxParallelJobManagerLocal.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
+
+// The job system of the machine the tests run on, started once for the
+// program that registers it as a global test environment.
+class JobSystemEnvironment : public ::testing::Environment {
+public:
+	void SetUp() override { zox::cJobManager->Init(); }
+	void TearDown() override { zox::cJobManager->Shutdown(); }
+};
 
 class TestJobManager : public zoxParallelJobManagerLocal {
 public:

@@ -1,6 +1,8 @@
 #include "core/zoxMemoryPool.h"
 
+#include "platform/zoxPlatformApp.h"
 #include "support/AssertRecorder.h"
+#include "support/FakePlatformApp.h"
 
 #include <gtest/gtest.h>
 

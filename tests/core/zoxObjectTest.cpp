@@ -7,6 +7,7 @@
 #include "math/zoxColor.h"
 #include "support/AssertRecorder.h"
 #include "support/FakePlatformApp.h"
+#include "support/ScopedPlatformImports.h"
 
 #include <gtest/gtest.h>
 
@@ -191,9 +192,11 @@ class ObjectPrintTest : public testing::Test {
 protected:
 	void SetUp() override {
 		g_printed.clear();
-		zoxPlatformApp::SetConsolePrint(&CapturePrint);
+		m_imports.imports.console.print = &CapturePrint;
+		m_imports.Install();
 	}
-	void TearDown() override { zoxPlatformApp::SetConsolePrint(nullptr); }
+
+	ScopedPlatformImports m_imports;
 
 	static void ExpectListing(size_t first) {
 		const std::vector<std::string> lines = {

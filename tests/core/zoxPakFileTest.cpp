@@ -2,11 +2,13 @@
 
 #include "core/zoxCvar.h"
 #include "core/zoxEngineCvars.h"
+#include "core/zoxPlatformAppCvars.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxArray.h"
 #include "framework/zoxStr.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakePlatformApp.h"
+#include "support/ScopedPlatformImports.h"
 #include "support/ZipBuilder.h"
 
 #include <gtest/gtest.h>
@@ -442,6 +444,11 @@ TEST_F(zoxPakFileTest, AConfigurationFileThatCannotBeReadIsNotCalledMissing) {
 	m_files.LoadZipFile("mod.zpf", true);
 	zoxPakFile* const previous = zox::cPakFiles;
 	zox::cPakFiles = &m_files;
+	// The program's configuration imports: the data file is opened through the pack.
+	ScopedPlatformImports configuration;
+	configuration.imports.configuration = {&zoxPlatformAppCvars::ExecuteScript, &zoxPlatformAppCvars::OpenDataFile,
+		&zoxPlatformAppCvars::ReleaseDataFile, &zoxPlatformAppCvars::WriteConfiguration};
+	configuration.Install();
 	m_prints.clear();
 	EXPECT_FALSE(m_app.app.ReadConfigFile("locked.cfg"));
 	EXPECT_FALSE(m_app.app.ReadConfigFile("absent.cfg"));

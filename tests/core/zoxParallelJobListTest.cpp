@@ -20,13 +20,6 @@ void CountJob(void* data) {
 	static_cast<std::atomic<int>*>(data)->fetch_add(1);
 }
 
-// The job system of the machine the tests run on, started once for the program.
-class JobSystemEnvironment : public ::testing::Environment {
-public:
-	void SetUp() override { zox::cJobManager->Init(); }
-	void TearDown() override { zox::cJobManager->Shutdown(); }
-};
-
 const ::testing::Environment* const g_environment =
 	::testing::AddGlobalTestEnvironment(new JobSystemEnvironment());
 

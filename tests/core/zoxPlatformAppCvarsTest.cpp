@@ -6,6 +6,7 @@
 #include "core/zoxPlatformAppCvars.h"
 #include "framework/zoxArray.h"
 #include "support/FakePlatformApp.h"
+#include "support/ScopedPlatformImports.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,10 @@ protected:
 	void SetUp() override {
 		m_previous = zoxPlatform::cApp;
 		zoxPlatform::cApp = &app;
+		// The window's settings as the program's imports hand them to the platform.
+		m_imports.imports.video.readSettings = &zoxPlatformAppCvars::ReadVideoSettings;
+		m_imports.imports.video.storeSettings = &zoxPlatformAppCvars::StoreVideoSettings;
+		m_imports.Install();
 	}
 	void TearDown() override {
 		for (zoxCvar* variable : {&v_width, &v_height, &v_windowed, &v_borderless, &v_refresh, &v_vsync,
@@ -66,6 +71,7 @@ protected:
 
 private:
 	zoxPlatformApp* m_previous = nullptr;
+	ScopedPlatformImports m_imports;
 };
 
 TEST_F(PlatformAppCvars, TheSettingsRecordReadsTheVariables) {
@@ -170,6 +176,10 @@ protected:
 		app.folder = root.string() + "/";
 		m_previous = zoxPlatform::cApp;
 		zoxPlatform::cApp = &app;
+		// Scripts run as the program runs them: through the command executor.
+		m_imports.imports.configuration = {&zoxPlatformAppCvars::ExecuteScript, &zoxPlatformAppCvars::OpenDataFile,
+			&zoxPlatformAppCvars::ReleaseDataFile, &zoxPlatformAppCvars::WriteConfiguration};
+		m_imports.Install();
 	}
 	void TearDown() override {
 		zoxPlatform::cApp = m_previous;
@@ -192,6 +202,7 @@ protected:
 
 private:
 	zoxPlatformApp* m_previous = nullptr;
+	ScopedPlatformImports m_imports;
 };
 
 }

@@ -1,5 +1,7 @@
 #include "core/zoxStatHooks.h"
 
+#include "support/CountingTimerSink.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,14 +61,6 @@ TEST(StatHooksTest, CounterChangesAtomicallyFromManyThreads) {
 	}
 	EXPECT_EQ(counter.Get(), 40000);
 }
-
-class CountingTimer : public zoxStatTimerSink {
-public:
-	void StartTimer() override { starts++; }
-	void EndTimer() override { ends++; }
-	int starts = 0;
-	int ends = 0;
-};
 
 TEST(StatHooksTest, TimerMeasuresOnlyWhileATimerIsAttached) {
 	zoxStatTimerHook hook("testgroup", "Measured");

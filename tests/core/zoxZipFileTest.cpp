@@ -105,7 +105,9 @@ protected:
 
 struct entryCase_s {
 	const char* label;
-	std::function<void(ZipBuilder&)> build;
+	// What differs from the base entry ("a.txt", kText, deflated) and its
+	// archive; the entry is added after.
+	void (*change)(ZipBuilder& zip, zipFixtureEntry_s& entry);
 	// The result of reading the first entry whole; on UNZ_OK its bytes must equal the data.
 	int expected;
 };
@@ -113,128 +115,51 @@ struct entryCase_s {
 const std::string kText = SampleText(200000, 7);
 
 const entryCase_s kEntryCases[] = {
-	{"Stored", [](ZipBuilder& zip) { zip.Add("data/stored.txt", kText, 0); }, UNZ_OK},
-	{"Deflated", [](ZipBuilder& zip) { zip.Add("data/deflated.txt", kText, 8); }, UNZ_OK},
-	{"EmptyDeflated", [](ZipBuilder& zip) { zip.Add("empty.txt", "", 8); }, UNZ_OK},
-	{"ArchiveComment",
-		[](ZipBuilder& zip) {
-			zip.Add("a.txt", kText, 8);
-			zip.comment = "built by the test";
-		},
-		UNZ_OK},
-	{"PrependedBytes",
-		[](ZipBuilder& zip) {
-			zip.prefix = std::string(70000, 'M');
-			zip.Add("a.txt", kText, 8);
-		},
-		UNZ_OK},
-	{"DataDescriptorDeflated",
-		[](ZipBuilder& zip) {
-			zipFixtureEntry_s entry;
-			entry.name = "a.txt";
-			entry.data = kText;
-			entry.dataDescriptor = true;
-			zip.Add(entry);
-		},
-		UNZ_OK},
+	{"Stored", [](ZipBuilder&, zipFixtureEntry_s& entry) { entry.method = 0; }, UNZ_OK},
+	{"Deflated", [](ZipBuilder&, zipFixtureEntry_s&) {}, UNZ_OK},
+	{"EmptyDeflated", [](ZipBuilder&, zipFixtureEntry_s& entry) { entry.data = ""; }, UNZ_OK},
+	{"ArchiveComment", [](ZipBuilder& zip, zipFixtureEntry_s&) { zip.comment = "built by the test"; }, UNZ_OK},
+	{"PrependedBytes", [](ZipBuilder& zip, zipFixtureEntry_s&) { zip.prefix = std::string(70000, 'M'); }, UNZ_OK},
+	{"DataDescriptorDeflated", [](ZipBuilder&, zipFixtureEntry_s& entry) { entry.dataDescriptor = true; }, UNZ_OK},
 	{"DataDescriptorStored",
-		[](ZipBuilder& zip) {
-			zipFixtureEntry_s entry;
-			entry.name = "a.txt";
-			entry.data = kText;
+		[](ZipBuilder&, zipFixtureEntry_s& entry) {
 			entry.method = 0;
 			entry.dataDescriptor = true;
-			zip.Add(entry);
 		},
 		UNZ_OK},
 	{"LocalExtraField",
-		[](ZipBuilder& zip) {
-			zipFixtureEntry_s entry;
-			entry.name = "a.txt";
-			entry.data = kText;
+		[](ZipBuilder&, zipFixtureEntry_s& entry) {
 			entry.localExtra = std::string(300, 'x');
 			entry.extra = "central";
-			zip.Add(entry);
 		},
 		UNZ_OK},
 	// What everyday tools write but this reader does not read has codes of its own.
-	{"UnknownMethod", [](ZipBuilder& zip) { zip.Add("a.txt", kText, 12); }, UNZ_BADMETHOD},
-	{"AesMethodIsEncryption", [](ZipBuilder& zip) { zip.Add("a.txt", kText, 99); }, UNZ_ENCRYPTED},
-	{"Zip64SizesInTheLocalHeaderOnly",
-		[](ZipBuilder& zip) {
-			zipFixtureEntry_s entry;
-			entry.name = "a.txt";
-			entry.data = kText;
-			entry.localZip64 = true;
-			zip.Add(entry);
-		},
+	{"UnknownMethod", [](ZipBuilder&, zipFixtureEntry_s& entry) { entry.method = 12; }, UNZ_BADMETHOD},
+	{"AesMethodIsEncryption", [](ZipBuilder&, zipFixtureEntry_s& entry) { entry.method = 99; }, UNZ_ENCRYPTED},
+	{"Zip64SizesInTheLocalHeaderOnly", [](ZipBuilder&, zipFixtureEntry_s& entry) { entry.localZip64 = true; },
 		UNZ_ZIP64},
-	{"LocalMethodDiffers",
-		[](ZipBuilder& zip) {
-			zipFixtureEntry_s entry;
-			entry.name = "a.txt";
-			entry.data = kText;
-			entry.localMethod = 0;
-			zip.Add(entry);
-		},
-		UNZ_BADZIPFILE},
-	{"EncryptedFlag",
-		[](ZipBuilder& zip) {
-			zipFixtureEntry_s entry;
-			entry.name = "a.txt";
-			entry.data = kText;
-			entry.flags = 1;
-			zip.Add(entry);
-		},
-		UNZ_ENCRYPTED},
+	{"LocalMethodDiffers", [](ZipBuilder&, zipFixtureEntry_s& entry) { entry.localMethod = 0; }, UNZ_BADZIPFILE},
+	{"EncryptedFlag", [](ZipBuilder&, zipFixtureEntry_s& entry) { entry.flags = 1; }, UNZ_ENCRYPTED},
 	// A first byte of 0xFF is a deflate block of the reserved type.
-	{"CorruptDeflateData",
-		[](ZipBuilder& zip) {
-			zipFixtureEntry_s entry;
-			entry.name = "a.txt";
-			entry.data = kText;
-			entry.corruptAt = 0;
-			zip.Add(entry);
-		},
-		Z_DATA_ERROR},
+	{"CorruptDeflateData", [](ZipBuilder&, zipFixtureEntry_s& entry) { entry.corruptAt = 0; }, Z_DATA_ERROR},
 	{"CorruptStoredData",
-		[](ZipBuilder& zip) {
-			zipFixtureEntry_s entry;
-			entry.name = "a.txt";
-			entry.data = kText;
+		[](ZipBuilder&, zipFixtureEntry_s& entry) {
 			entry.method = 0;
 			entry.corruptAt = 1000;
 			entry.corruptValue = '#';
-			zip.Add(entry);
 		},
 		UNZ_CRCERROR},
-	{"WrongCrc",
-		[](ZipBuilder& zip) {
-			zipFixtureEntry_s entry;
-			entry.name = "a.txt";
-			entry.data = kText;
-			entry.crcXor = 0x10;
-			zip.Add(entry);
-		},
-		UNZ_CRCERROR},
+	{"WrongCrc", [](ZipBuilder&, zipFixtureEntry_s& entry) { entry.crcXor = 0x10; }, UNZ_CRCERROR},
 	{"StoredDataRunsPastTheArchive",
-		[](ZipBuilder& zip) {
-			zipFixtureEntry_s entry;
-			entry.name = "a.txt";
-			entry.data = kText;
+		[](ZipBuilder&, zipFixtureEntry_s& entry) {
 			entry.method = 0;
 			entry.compressedSizeOverride = 5000000;
 			entry.uncompressedSizeOverride = 5000000;
-			zip.Add(entry);
 		},
 		UNZ_ERRNO},
 	{"DeflateStreamEndsBeforeItsSize",
-		[](ZipBuilder& zip) {
-			zipFixtureEntry_s entry;
-			entry.name = "a.txt";
-			entry.data = kText;
+		[](ZipBuilder&, zipFixtureEntry_s& entry) {
 			entry.uncompressedSizeOverride = static_cast<int64_t>(kText.size()) + 100;
-			zip.Add(entry);
 		},
 		UNZ_BADZIPFILE},
 };
@@ -243,7 +168,11 @@ TEST_P(zoxZipFileTest, ReadsEntriesWholeAndReportsEveryDamage) {
 	for (const entryCase_s& test : kEntryCases) {
 		SCOPED_TRACE(test.label);
 		ZipBuilder zip;
-		test.build(zip);
+		zipFixtureEntry_s entry;
+		entry.name = "a.txt";
+		entry.data = kText;
+		test.change(zip, entry);
+		zip.Add(entry);
 		archiveSource_t source(GetParam(), zip.Build(), PathFor("archive.zpf"));
 		unzFile file = source.Open();
 		ASSERT_NE(file, nullptr) << "the archive itself is sound and must open";

@@ -1,7 +1,7 @@
 #include "framework/zoxBufferStream.h"
 
+#include "framework/zoxFileHandle.h"
 #include "framework/zoxStr.h"
-#include "platform/zoxPlatformFile.h"
 #include "support/AssertRecorder.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +41,7 @@ protected:
 	std::string PathOf(const char* name) const { return (m_folder / name).string(); }
 
 	std::filesystem::path m_folder;
+	ScopedFakeFoundation m_files;
 };
 
 }

@@ -1,6 +1,6 @@
 #include "framework/zoxDelegate.h"
 
-#include "support/FakePlatformApp.h"
+#include "support/FakeFoundation.h"
 
 #include <gtest/gtest.h>
 
@@ -38,14 +38,14 @@ struct Listener {
 class DelegateTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		fake.app.nextAnswer = 1;
+		fake.nextAnswer = 1;
 		for (int i = 0; i < 5; ++i) {
 			listeners[i].id = static_cast<char>('A' + i);
 			listeners[i].log = &log;
 		}
 	}
 	void TearDown() override {
-		for (const auto& box : fake.app.boxes) {
+		for (const auto& box : fake.boxes) {
 			ADD_FAILURE() << "unexpected assertion: " << box.message;
 		}
 	}
@@ -56,7 +56,7 @@ protected:
 		return log;
 	}
 
-	ScopedFakePlatformApp fake;
+	ScopedFakeFoundation fake;
 	std::string log;
 	Listener listeners[5];
 	zoxDelegate registry;

@@ -1,10 +1,10 @@
 #include "framework/zoxDict.h"
 
 #include "framework/zoxArray.h"
+#include "framework/zoxFileHandle.h"
 #include "math/zoxColor.h"
 #include "math/zoxQuat.h"
 #include "math/zoxVec3.h"
-#include "platform/zoxPlatformFile.h"
 
 #include <gtest/gtest.h>
 

@@ -264,12 +264,13 @@ TEST(zoxFilePathQueries, ValidityAndAbsoluteness) {
 	}
 }
 
-TEST(zoxFilePathQueries, ExistenceAsksThePlatform) {
+TEST(zoxFilePathQueries, ExistenceAsksTheFileService) {
 	const std::filesystem::path folder =
 		std::filesystem::temp_directory_path() / ("zoxFilePath_" + std::to_string(::getpid()));
 	std::filesystem::create_directories(folder / "sub");
 	std::ofstream(folder / "sub" / "f.txt") << "x";
 	const zoxStr base(folder.string().c_str());
+	ScopedFakeFoundation files;
 
 	const zoxFilePath file(base + "/sub", zoxStr("f.txt"));
 	EXPECT_TRUE(file.FileExists());

@@ -1,6 +1,6 @@
 #include "framework/zoxLockFreeAllocator.h"
 
-#include "support/FakePlatformApp.h"
+#include "support/FakeFoundation.h"
 
 #include <gtest/gtest.h>
 
@@ -48,22 +48,22 @@ TEST(LockFreeAllocator, FreeingNullChangesNothing) {
 }
 
 TEST(LockFreeAllocator, ClearGivesWaitingBlocksBackAndReportsBlocksStillOut) {
-	ScopedFakePlatformApp fake;
-	fake.app.nextAnswer = 1;  // Continue
+	ScopedFakeFoundation fake;
+	fake.nextAnswer = 1;  // Continue
 	zoxLockFreeFixedSizeAllocator<16> allocator;
 	void* kept = allocator.Allocate();
 	allocator.Free(allocator.Allocate());
 	allocator.Free(allocator.Allocate());
 
 	allocator.Clear();
-	ASSERT_EQ(fake.app.boxes.size(), 1u) << "a block still handed out was not reported";
-	EXPECT_NE(fake.app.boxes[0].message.find("Condition: m_nUsed.Get() == 0"), std::string::npos)
-		<< fake.app.boxes[0].message;
+	ASSERT_EQ(fake.boxes.size(), 1u) << "a block still handed out was not reported";
+	EXPECT_NE(fake.boxes[0].message.find("Condition: m_nUsed.Get() == 0"), std::string::npos)
+		<< fake.boxes[0].message;
 	EXPECT_EQ(allocator.GetFreeCount(), 0) << "Clear left blocks waiting";
 
 	allocator.Free(kept);
 	allocator.Clear();
-	EXPECT_EQ(fake.app.boxes.size(), 1u) << "Clear of an idle allocator reported something";
+	EXPECT_EQ(fake.boxes.size(), 1u) << "Clear of an idle allocator reported something";
 }
 
 struct Constructed {

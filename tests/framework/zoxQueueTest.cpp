@@ -1,7 +1,7 @@
 #include "framework/zoxQueue.h"
 
 #include "framework/zoxSharedPtr.h"
-#include "support/FakePlatformApp.h"
+#include "support/FakeFoundation.h"
 
 #include <gtest/gtest.h>
 
@@ -80,8 +80,8 @@ struct Live {
 };
 
 TEST(Queue, DestroyingWithUnreadElementsFreesThemAll) {
-	ScopedFakePlatformApp fake;
-	fake.app.nextAnswer = 1;  // Continue, so that an assertion is recorded instead of ending the run
+	ScopedFakeFoundation fake;
+	fake.nextAnswer = 1;  // Continue, so that an assertion is recorded instead of ending the run
 	Live::count = 0;
 	{
 		zoxQueue<Live> queue;
@@ -92,7 +92,7 @@ TEST(Queue, DestroyingWithUnreadElementsFreesThemAll) {
 		ASSERT_TRUE(queue.Release(out));
 	}
 	EXPECT_EQ(Live::count.load(), 0) << "unread elements outlived their queue";
-	EXPECT_TRUE(fake.app.boxes.empty()) << "allocator still had nodes handed out: " << fake.app.boxes[0].message;
+	EXPECT_TRUE(fake.boxes.empty()) << "allocator still had nodes handed out: " << fake.boxes[0].message;
 }
 
 struct item_s {

@@ -1,6 +1,6 @@
 #include "framework/zoxRefCountPtr.h"
 
-#include "support/FakePlatformApp.h"
+#include "support/FakeFoundation.h"
 
 #include <gtest/gtest.h>
 
@@ -146,12 +146,12 @@ TEST(RefCountPtr, ConvertsFromADerivedPointerWithItsOwnReference) {
 }
 
 TEST(RefCountPtr, AccessThroughANullPointerAsserts) {
-	ScopedFakePlatformApp fake;
-	fake.app.nextAnswer = 1;  // Continue
+	ScopedFakeFoundation fake;
+	fake.nextAnswer = 1;  // Continue
 	zoxRefCountPtr<Counted> empty;
 	EXPECT_EQ(empty.operator->(), nullptr);
-	ASSERT_EQ(fake.app.boxes.size(), 1u) << "no assertion for a null pointer";
-	EXPECT_NE(fake.app.boxes[0].message.find("Condition: IsValid()"), std::string::npos) << fake.app.boxes[0].message;
+	ASSERT_EQ(fake.boxes.size(), 1u) << "no assertion for a null pointer";
+	EXPECT_NE(fake.boxes[0].message.find("Condition: IsValid()"), std::string::npos) << fake.boxes[0].message;
 }
 
 }

@@ -1,6 +1,6 @@
 #include "framework/zoxSharedPtr.h"
 
-#include "support/FakePlatformApp.h"
+#include "support/FakeFoundation.h"
 
 #include <gtest/gtest.h>
 
@@ -194,12 +194,12 @@ TEST_F(TrackedTest, AssignmentFromInsideTheOldObjectIsSafe) {
 }
 
 TEST(SharedPtr, AccessThroughAnEmptyPointerAsserts) {
-	ScopedFakePlatformApp fake;
-	fake.app.nextAnswer = 1;  // Continue
+	ScopedFakeFoundation fake;
+	fake.nextAnswer = 1;  // Continue
 	zoxSharedPtr<int> empty;
 	EXPECT_EQ(empty.operator->(), nullptr);
-	ASSERT_EQ(fake.app.boxes.size(), 1u) << "no assertion for an empty pointer";
-	EXPECT_NE(fake.app.boxes[0].message.find("Condition: IsValid()"), std::string::npos) << fake.app.boxes[0].message;
+	ASSERT_EQ(fake.boxes.size(), 1u) << "no assertion for an empty pointer";
+	EXPECT_NE(fake.boxes[0].message.find("Condition: IsValid()"), std::string::npos) << fake.boxes[0].message;
 }
 
 TEST_F(TrackedTest, CopiesOnManyThreadsDestroyTheObjectOnce) {

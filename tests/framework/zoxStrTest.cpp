@@ -2,7 +2,7 @@
 
 #include "framework/zoxArray.h"
 #include "framework/zoxBaseFolder.h"
-#include "support/FakePlatformApp.h"
+#include "support/FakeFoundation.h"
 
 #include <gtest/gtest.h>
 
@@ -624,15 +624,15 @@ TEST(zoxStrUTF8, Windows1252Table) {
 }
 
 TEST(zoxStrIndex, OutOfRangeAssertsAndContinuesSafely) {
-	ScopedFakePlatformApp fake;
-	fake.app.nextAnswer = 1;
+	ScopedFakeFoundation fake;
+	fake.nextAnswer = 1;
 	zoxStr s("ab");
 	EXPECT_EQ(s[1], 'b');
-	EXPECT_TRUE(fake.app.boxes.empty());
+	EXPECT_TRUE(fake.boxes.empty());
 	const char c = s[5];
 	EXPECT_EQ(c, '\0');
-	ASSERT_EQ(fake.app.boxes.size(), 1u);
-	EXPECT_NE(fake.app.boxes[0].message.find("Condition: index >= 0 && index < length"), std::string::npos);
+	ASSERT_EQ(fake.boxes.size(), 1u);
+	EXPECT_NE(fake.boxes[0].message.find("Condition: index >= 0 && index < length"), std::string::npos);
 	EXPECT_STREQ(s.c_str(), "ab");
 }
 
@@ -642,6 +642,7 @@ TEST(zoxStrFile, WriteToFileWritesWholeTextUnderBaseFolder) {
 	static std::string folderText;
 	folderText = folder.string();
 	zoxBaseFolder::SetProvider([] { return folderText.c_str(); });
+	ScopedFakeFoundation fake;
 
 	EXPECT_EQ(std::string(zoxStr::FormatPath("sub\\name.txt").c_str()), folderText + "/sub/name.txt");
 
@@ -654,10 +655,9 @@ TEST(zoxStrFile, WriteToFileWritesWholeTextUnderBaseFolder) {
 	zoxStr().WriteToFile("empty.txt");
 	EXPECT_FALSE(std::filesystem::exists(folder / "empty.txt"));
 
-	ScopedFakePlatformApp fake;
 	zoxStr("x").WriteToFile("missing/dir/out.txt");
-	EXPECT_NE(fake.app.printed.find("zoxStr::WriteToFile: Unable to open"), std::string::npos);
-	EXPECT_NE(fake.app.printed.find("missing/dir/out.txt for writing\n"), std::string::npos);
+	EXPECT_NE(fake.printed.find("zoxStr::WriteToFile: Unable to open"), std::string::npos);
+	EXPECT_NE(fake.printed.find("missing/dir/out.txt for writing\n"), std::string::npos);
 
 	zoxBaseFolder::SetProvider(nullptr);
 	std::filesystem::remove_all(folder);

@@ -1,7 +1,7 @@
 #include "math/zoxMatrix.h"
 
 #include "math/zoxVecTestUtil.h"
-#include "support/FakePlatformApp.h"
+#include "support/FakeFoundation.h"
 
 #include <gtest/gtest.h>
 
@@ -52,11 +52,11 @@ TEST(zoxMatrix, SingleAxisRotationsTurnCounterClockwise) {
 }
 
 TEST(zoxMatrix, BadAxisIndexFailsTheCheckAndLeavesTheIdentity) {
-	ScopedFakePlatformApp fake;
-	fake.app.nextAnswer = 1;  // Continue
+	ScopedFakeFoundation fake;
+	fake.nextAnswer = 1;  // Continue
 	EXPECT_EQ(zoxMatrix(1.0f, 3), zoxMatrix());
-	ASSERT_EQ(fake.app.boxes.size(), 1u);
-	EXPECT_NE(fake.app.boxes[0].message.find("Condition: axis >= 0 && axis <= 2"), std::string::npos);
+	ASSERT_EQ(fake.boxes.size(), 1u);
+	EXPECT_NE(fake.boxes[0].message.find("Condition: axis >= 0 && axis <= 2"), std::string::npos);
 }
 
 TEST(zoxMatrix, AxisVectorRotationMatchesTheQuaternion) {

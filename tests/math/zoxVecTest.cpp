@@ -5,7 +5,7 @@
 
 #include "math/zoxRand.h"
 #include "math/zoxVecTestUtil.h"
-#include "support/FakePlatformApp.h"
+#include "support/FakeFoundation.h"
 
 #include <gtest/gtest.h>
 
@@ -53,15 +53,15 @@ TEST(zoxVec3, IndexReadsAndWritesComponents) {
 }
 
 TEST(zoxVec3, IndexOutsideTheVectorFailsTheCheckAndStaysInside) {
-	ScopedFakePlatformApp fake;
-	fake.app.nextAnswer = 1;  // Continue
+	ScopedFakeFoundation fake;
+	fake.nextAnswer = 1;  // Continue
 	zoxVec3 v(1, 2, 3);
 	const zoxVec3& constant = v;
 	EXPECT_EQ(constant[3], 3.0f) << "after Continue the index is clamped to the last component";
 	EXPECT_EQ(v[-1], 1.0f);
-	ASSERT_EQ(fake.app.boxes.size(), 2u);
-	EXPECT_NE(fake.app.boxes[0].message.find("Condition: index >= 0 && index < 3"), std::string::npos)
-		<< fake.app.boxes[0].message;
+	ASSERT_EQ(fake.boxes.size(), 2u);
+	EXPECT_NE(fake.boxes[0].message.find("Condition: index >= 0 && index < 3"), std::string::npos)
+		<< fake.boxes[0].message;
 }
 
 // Unit, Distance and Normalize use the fast square root: close to the exact value, not equal.

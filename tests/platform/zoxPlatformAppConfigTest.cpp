@@ -9,6 +9,7 @@
 #include "platform/zoxPlatformFile.h"
 #include "support/FakePlatformApp.h"
 #include "support/FileSizeLimit.h"
+#include "support/ScopedPlatformImports.h"
 
 #include <gtest/gtest.h>
 
@@ -93,10 +94,10 @@ protected:
 		m_previousApp = zoxPlatform::cApp;
 		zoxPlatform::cApp = &app;
 		zoxBaseFolder::SetProvider(&BaseFolder);
-		zoxPlatformApp::SetConfigurationHooks(&ExecuteScript, &OpenDataFile, &ReleaseDataFile, &WriteConfiguration);
+		m_imports.imports.configuration = {&ExecuteScript, &OpenDataFile, &ReleaseDataFile, &WriteConfiguration};
+		m_imports.Install();
 	}
 	void TearDown() override {
-		zoxPlatformApp::SetConfigurationHooks(nullptr, nullptr, nullptr, nullptr);
 		zoxBaseFolder::SetProvider(nullptr);
 		zoxPlatform::cApp = m_previousApp;
 		std::error_code ignored;
@@ -108,6 +109,7 @@ protected:
 
 private:
 	zoxPlatformApp* m_previousApp = nullptr;
+	ScopedPlatformImports m_imports;
 };
 
 TEST_F(PlatformAppConfig, TheFirstCopyThatOpensIsTheOneThatRuns) {
@@ -204,7 +206,9 @@ TEST_F(PlatformAppConfig, TheUserConfigurationIsReplacedWholeOrNotAtAll) {
 		{"a full disk keeps the old settings", 100, false},
 	};
 	s_userConfigPath = root / "user" / "zoxengine.cfg";
-	zoxPlatformApp::SetConfigurationHooks(&ExecuteScript, &OpenDataFile, &ReleaseDataFile, &WriteLongConfiguration);
+	ScopedPlatformImports longConfiguration;
+	longConfiguration.imports.configuration.writeConfiguration = &WriteLongConfiguration;
+	longConfiguration.Install();
 	for (const case_s& c : cases) {
 		const std::string old = "seta v_width \"1920\"\r\n";
 		WriteFile(s_userConfigPath, old);
@@ -283,7 +287,10 @@ TEST(PlatformAppDisplay, TheChosenModeIsCopiedIntoTheSettingsAtShutdown) {
 	};
 	DisplayApp app;
 	app.listed = {{800, 600, 60, 0}, {1280, 720, 75, 0}, {1280, 1024, 0, 0}};
-	zoxPlatformApp::SetVideoSettingsHooks(&ReadSettings, &StoreSettings);
+	ScopedPlatformImports imports;
+	imports.imports.video.readSettings = &ReadSettings;
+	imports.imports.video.storeSettings = &StoreSettings;
+	imports.Install();
 	for (const case_s& c : cases) {
 		s_settings = {};
 		s_settings.displayRestart = c.chosen;
@@ -292,7 +299,9 @@ TEST(PlatformAppDisplay, TheChosenModeIsCopiedIntoTheSettingsAtShutdown) {
 		EXPECT_EQ(s_settings.height, c.height) << c.what;
 		EXPECT_EQ(s_settings.refresh, c.refresh) << c.what;
 	}
-	zoxPlatformApp::SetVideoSettingsHooks(nullptr, nullptr);
+	imports.imports.video.readSettings = nullptr;
+	imports.imports.video.storeSettings = nullptr;
+	imports.Install();
 	s_stores = 0;
 	app.SaveUpdatedVideoDisplay();
 	EXPECT_EQ(s_stores, 0) << "without the settings nothing is stored";

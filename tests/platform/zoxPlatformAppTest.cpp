@@ -4,6 +4,7 @@
 #include "platform/sdl/zoxPlatformAppSDL.h"
 #include "platform/zoxPlatformConsole.h"
 #include "support/FakePlatformApp.h"
+#include "support/ScopedPlatformImports.h"
 
 #include <gtest/gtest.h>
 
@@ -52,14 +53,11 @@ protected:
 	void SetUp() override {
 		g_consoleLines.clear();
 		g_developer = false;
-		zoxPlatformApp::SetConsolePrint(&RecordConsole);
-		zoxPlatformApp::SetDeveloperQuery(&DeveloperSetting);
-	}
-	void TearDown() override {
-		zoxPlatformApp::SetConsolePrint(nullptr);
-		zoxPlatformApp::SetDeveloperQuery(nullptr);
+		m_imports.imports.console = {&RecordConsole, &DeveloperSetting};
+		m_imports.Install();
 	}
 
+	ScopedPlatformImports m_imports;
 	RecordingApp m_app;
 };
 
@@ -123,14 +121,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, PrintFamilyTest, testing::ValuesIn(kPrintCases),
 	[](const testing::TestParamInfo<printCase_s>& info) { return std::string(info.param.name); });
 
 TEST_F(PrintTest, DPrintfWithoutDeveloperQueryPrintsNothing) {
-	zoxPlatformApp::SetDeveloperQuery(nullptr);
+	m_imports.imports.console.developer = nullptr;
+	m_imports.Install();
 	m_app.DPrintf("hidden");
 	EXPECT_TRUE(m_app.logged.empty());
 	EXPECT_TRUE(g_consoleLines.empty());
 }
 
 TEST_F(PrintTest, WithoutConsoleTheTextIsStillLogged) {
-	zoxPlatformApp::SetConsolePrint(nullptr);
+	m_imports.imports.console.print = nullptr;
+	m_imports.Install();
 	m_app.Printf("plain %d\n", 3);
 	EXPECT_EQ(m_app.logged, std::vector<std::string>{"plain 3\n"});
 }
@@ -336,6 +336,39 @@ TEST_P(MessageYesNoTest, AsksWithNoThenYesAndAnswersTheChosenId) {
 INSTANTIATE_TEST_SUITE_P(Cases, MessageYesNoTest,
 	testing::Values(yesNoCase_s{"Yes", 0}, yesNoCase_s{"No", 1}, yesNoCase_s{"Closed", -1}),
 	[](const testing::TestParamInfo<yesNoCase_s>& info) { return std::string(info.param.name); });
+
+// Reports from code that may run before the application exists: standard
+// error until then, the print family (with the warning colour) after, whole up
+// to the print family's own length.
+TEST_F(PrintTest, ReportsReachStandardErrorBeforeTheApplicationAndItsConsoleAfter) {
+	struct case_s {
+		const char* name;
+		void (*report)(const char* text);
+		zoxColor colour;
+	};
+	const case_s cases[] = {
+		{"Print", [](const char* text) { zoxPlatform::Print("%s", text); }, zoxColor::white},
+		{"Warn", [](const char* text) { zoxPlatform::Warn("%s", text); }, zoxColor::yellow},
+	};
+	const std::string longText(3000, 'x');
+	zoxPlatformApp* previous = zoxPlatform::cApp;
+	for (const case_s& c : cases) {
+		zoxPlatform::cApp = nullptr;
+		testing::internal::CaptureStderr();
+		c.report("early\n");
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "early\n") << c.name;
+		EXPECT_TRUE(g_consoleLines.empty()) << c.name;
+
+		zoxPlatform::cApp = &m_app;
+		c.report(longText.c_str());
+		zoxPlatform::cApp = previous;
+		ASSERT_EQ(g_consoleLines.size(), 1u) << c.name;
+		EXPECT_EQ(g_consoleLines[0].text, longText) << c.name << ": cut shorter than the print family cuts";
+		EXPECT_TRUE(g_consoleLines[0].colour == c.colour) << c.name;
+		g_consoleLines.clear();
+		m_app.logged.clear();
+	}
+}
 
 TEST(PlatformAppTest, ShowMessageBoxWithoutWindowShowsNothing) {
 	ScriptedSDLApp app;

@@ -4,6 +4,7 @@
 // without any display the tests are skipped.
 #include "framework/zoxArray.h"
 #include "platform/sdl/zoxPlatformAppSDL.h"
+#include "support/ScopedPlatformImports.h"
 
 #include <gtest/gtest.h>
 
@@ -76,8 +77,8 @@ protected:
 		s_settings.height = 480;
 		s_settings.windowed = true;
 		s_restartSteps.clear();
-		zoxPlatformApp::SetVideoSettingsHooks(&ReadSettings, &StoreSettings);
-		zoxPlatformApp::SetVideoRestartHooks(&ReleaseGraphics, &RestartGraphics);
+		m_imports.imports.video = {&ReadSettings, &StoreSettings, &ReleaseGraphics, &RestartGraphics};
+		m_imports.Install();
 		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
 			GTEST_SKIP() << "no display: " << SDL_GetError();
 		}
@@ -85,8 +86,6 @@ protected:
 
 	void TearDown() override {
 		g_cSDLApp.DestroyWindow();
-		zoxPlatformApp::SetVideoSettingsHooks(nullptr, nullptr);
-		zoxPlatformApp::SetVideoRestartHooks(nullptr, nullptr);
 		SDL_QuitSubSystem(SDL_INIT_VIDEO);
 		std::error_code ignored;
 		fs::remove_all(root, ignored);
@@ -94,6 +93,7 @@ protected:
 
 	fs::path root;
 	fs::path userFolder;
+	ScopedPlatformImports m_imports;
 };
 
 TEST_F(PlatformAppWindow, Opens640x480WindowWithACoreContextAndPresents) {

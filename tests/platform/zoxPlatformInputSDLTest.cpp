@@ -1,6 +1,7 @@
 #include "platform/sdl/zoxPlatformInputSDL.h"
 
 #include "support/FakePlatformApp.h"
+#include "support/ScopedPlatformImports.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -452,14 +453,12 @@ class PlatformInputSDLHooks : public testing::Test {
 protected:
 	void SetUp() override {
 		g_told = told_s();
-		zoxPlatformInput::SetDisplayHooks(&TellWindowed, &TellSuspend, &TellResume);
-		zoxPlatformInput::SetEngineHooks(&TellQuit, nullptr);
-	}
-	void TearDown() override {
-		zoxPlatformInput::SetDisplayHooks(nullptr, nullptr, nullptr);
-		zoxPlatformInput::SetEngineHooks(nullptr, nullptr);
+		m_imports.imports.display = {&TellWindowed, &TellSuspend, &TellResume};
+		m_imports.imports.engine = {&TellQuit, nullptr};
+		m_imports.Install();
 	}
 	ScopedFakePlatformApp m_app;
+	ScopedPlatformImports m_imports;
 };
 
 TEST_F(PlatformInputSDLHooks, FullscreenContextHearsOfEveryFocusTest) {
@@ -672,11 +671,10 @@ protected:
 		ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
 		const int32_t initial[zoxPlatformInputSDL::AXIS_COUNT] = {32768, 32768, 32768, 32768, 30, 30};
 		std::memcpy(zoxPlatformInputSDL::deadzones, initial, sizeof(initial));
-		zoxPlatformInput::SetGamepadSetting(&GamepadQuery, &GamepadStore);
-		zoxPlatformInput::SetEngineHooks(nullptr, &CursorShown);
 		// Defaults, not the engine's settings, and no mapping file.
-		zoxPlatformInput::SetSettingsQuery(nullptr);
-		zoxPlatformInput::SetFileReader(nullptr, nullptr);
+		m_imports.imports.input = {nullptr, &GamepadQuery, &GamepadStore, nullptr, nullptr};
+		m_imports.imports.engine = {nullptr, &CursorShown};
+		m_imports.Install();
 		m_app.app.m_iWidth = 1280;
 		m_app.app.m_iHeight = 960;
 		m_app.app.m_bWindowed = true;
@@ -690,8 +688,6 @@ protected:
 		SDL_Event event;
 		while (SDL_PollEvent(&event)) {
 		}
-		zoxPlatformInput::SetGamepadSetting(nullptr, nullptr);
-		zoxPlatformInput::SetEngineHooks(nullptr, nullptr);
 		SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
 	}
 
@@ -752,6 +748,7 @@ protected:
 	void Poll() { m_input.PollInput(); }
 
 	ScopedFakePlatformApp m_app;
+	ScopedPlatformImports m_imports;
 	ScriptedInput m_input;
 	std::vector<pad_s> m_pads;
 };
@@ -974,9 +971,9 @@ TEST_F(PlatformInputSDLControllers, StickDrivenCursorAcceleratesAndStopsAtTheEdg
 
 TEST_F(PlatformInputSDLControllers, NoJoystickSettingKeepsControllersClosed) {
 	Attach("Pad A");
-	zoxPlatformInput::SetSettingsQuery([](zoxPlatformInput::settings_s& settings) { settings.noJoystick = true; });
+	m_imports.imports.input.settings = [](zoxPlatformInput::settings_s& settings) { settings.noJoystick = true; };
+	m_imports.Install();
 	m_input.Init();
-	zoxPlatformInput::SetSettingsQuery(nullptr);
 	Poll();
 	EXPECT_FALSE(m_input.m_bJoystickReady);
 	EXPECT_EQ(SlotNames(), (names_t{"", "", "", "", "", "", "", ""}));
@@ -1017,11 +1014,12 @@ TEST_F(PlatformInputSDLControllers, MappingFileIsAddedWhenTheHintIsEmpty) {
 	Attach("Pad A");
 	g_mapping = mappingFile_s();
 	g_mapping.text = std::string("# comment\n") + kMappedGuid + ",Mapped Pad,a:b0,b:b1,leftx:a0,lefty:a1,platform:Linux,\n";
-	zoxPlatformInput::SetFileReader(&OpenMapping, &ReleaseMapping);
+	m_imports.imports.input.openFile = &OpenMapping;
+	m_imports.imports.input.releaseFile = &ReleaseMapping;
+	m_imports.Install();
 	SDL_SetHint(SDL_HINT_GAMECONTROLLERCONFIG, "");
 	ASSERT_EQ(MappingName(), "") << "the mapping must come from the file";
 	m_input.Init();
-	zoxPlatformInput::SetFileReader(nullptr, nullptr);
 	EXPECT_EQ(g_mapping.opened, (names_t{"gameControllerDB.txt"}));
 	EXPECT_EQ(g_mapping.released, 1);
 	EXPECT_NE(MappingName().find(",Mapped Pad,"), std::string::npos) << MappingName();
@@ -1031,11 +1029,12 @@ TEST_F(PlatformInputSDLControllers, MappingFileIsAddedWhenTheHintIsEmpty) {
 TEST_F(PlatformInputSDLControllers, MappingHintSkipsTheFile) {
 	Attach("Pad A");
 	g_mapping = mappingFile_s();
-	zoxPlatformInput::SetFileReader(&OpenMapping, &ReleaseMapping);
+	m_imports.imports.input.openFile = &OpenMapping;
+	m_imports.imports.input.releaseFile = &ReleaseMapping;
+	m_imports.Install();
 	SDL_SetHint(SDL_HINT_GAMECONTROLLERCONFIG, "# set by the environment");
 	m_input.Init();
 	SDL_SetHint(SDL_HINT_GAMECONTROLLERCONFIG, "");
-	zoxPlatformInput::SetFileReader(nullptr, nullptr);
 	EXPECT_TRUE(g_mapping.opened.empty());
 	EXPECT_EQ(g_mapping.released, 0);
 	EXPECT_EQ(SlotNames()[0], "Pad A");

@@ -1,5 +1,6 @@
 #include "platform/zoxPlatformInput.h"
 
+#include "support/ScopedPlatformImports.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +139,9 @@ void FillSettings(zoxPlatformInput::settings_s& settings) {
 }
 
 TEST(PlatformInputHooks, SettingsComeFromTheInstalledQueryElseTheDefaults) {
-	zoxPlatformInput::SetSettingsQuery(nullptr);
+	ScopedPlatformImports imports;
+	imports.imports.input.settings = nullptr;
+	imports.Install();
 	const zoxPlatformInput::settings_s defaults = zoxPlatformInput::ReadSettings();
 	EXPECT_EQ(defaults.xAxis, 2);
 	EXPECT_EQ(defaults.xInvert, 0);
@@ -153,9 +156,9 @@ TEST(PlatformInputHooks, SettingsComeFromTheInstalledQueryElseTheDefaults) {
 	EXPECT_FALSE(defaults.noJoystick);
 
 	g_hookLog = {};
-	zoxPlatformInput::SetSettingsQuery(&FillSettings);
+	imports.imports.input.settings = &FillSettings;
+	imports.Install();
 	const zoxPlatformInput::settings_s settings = zoxPlatformInput::ReadSettings();
-	zoxPlatformInput::SetSettingsQuery(nullptr);
 	EXPECT_EQ(g_hookLog.settingsAsked, 1);
 	EXPECT_EQ(settings.yInvert, 0);
 	EXPECT_FLOAT_EQ(settings.leftDeadZone, 0.5f);

@@ -45,7 +45,9 @@ public:
 			return;
 		}
 		app = new GLTestApp();
-		zoxPlatformApp::SetVideoSettingsHooks(m_settings, nullptr);
+		m_imports.imports.video.readSettings = m_settings;
+		m_imports.imports.video.storeSettings = nullptr;
+		m_imports.Install();
 		zoxPlatform::cApp = app;
 		app->Init();
 		zoxPlatformApp::videoSettings_s wanted;
@@ -96,6 +98,7 @@ public:
 
 private:
 	windowSettings_t m_settings;
+	ScopedPlatformImports m_imports;
 
 public:
 	static inline std::filesystem::path base;

@@ -14,6 +14,7 @@
 #include "rhi/zoxRHIShader.h"
 #include "rhi/zoxRHIShaderManager.h"
 #include "support/PinGraphicsLibraries.h"
+#include "support/ScopedPlatformImports.h"
 #include "rhi/opengl/zoxGLFunctions.h"
 #include "rhi/opengl/zoxRHIContextGL.h"
 #include "rhi/opengl/zoxRHIStateGL.h"
@@ -80,7 +81,10 @@ protected:
 		}
 		SetUpDataFolder();
 		s_pApp = new GLTestApp();
-		zoxPlatformApp::SetVideoSettingsHooks(&GLTestWindowSettings, nullptr);
+		s_pImports = new ScopedPlatformImports();
+		s_pImports->imports.video.readSettings = &GLTestWindowSettings;
+		s_pImports->imports.video.storeSettings = nullptr;
+		s_pImports->Install();
 		s_pPrevious = zoxPlatform::cApp;
 		zoxPlatform::cApp = s_pApp;
 		s_pApp->Init();
@@ -97,7 +101,8 @@ protected:
 		}
 		s_pApp->DestroyWindow();
 		zoxPlatform::cApp = s_pPrevious;
-		zoxPlatformApp::SetVideoSettingsHooks(nullptr, nullptr);
+		delete s_pImports;
+		s_pImports = nullptr;
 		delete s_pApp;
 		s_pApp = nullptr;
 		SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -193,4 +198,5 @@ protected:
 	static inline zoxPakFile* s_pPreviousFiles = nullptr;
 	static inline std::filesystem::path s_dataFolder;
 	static inline zoxPlatformApp* s_pPrevious = nullptr;
+	static inline ScopedPlatformImports* s_pImports = nullptr;
 };

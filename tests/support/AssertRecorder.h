@@ -1,20 +1,20 @@
 #pragma once
 // Answers every assertion box with "Continue" and keeps the condition texts,
 // so a test can check which engine checks fired and that the caller went on.
-#include "support/FakePlatformApp.h"
+#include "support/FakeFoundation.h"
 
 #include <string>
 #include <vector>
 
 class AssertRecorder {
 public:
-	AssertRecorder() { m_scope.app.nextAnswer = 1; }
+	AssertRecorder() { m_scope.nextAnswer = 1; }
 
 	// The condition of each failed check, in order.
 	std::vector<std::string> Conditions() const {
 		std::vector<std::string> conditions;
 		const std::string marker = "Condition: ";
-		for (const FakePlatformApp::shownBox_s& box : m_scope.app.boxes) {
+		for (const ScopedFakeFoundation::shownBox_s& box : m_scope.boxes) {
 			const size_t start = box.message.find(marker);
 			if (start == std::string::npos) {
 				continue;
@@ -27,5 +27,5 @@ public:
 	}
 
 private:
-	ScopedFakePlatformApp m_scope;
+	ScopedFakeFoundation m_scope;
 };

@@ -2,7 +2,7 @@
 // Keeps what the print family hands to the in-game console, with its colour,
 // for the scope's lifetime (one recorder at a time).
 #include "math/zoxColor.h"
-#include "platform/zoxPlatformApp.h"
+#include "support/ScopedPlatformImports.h"
 
 #include <string>
 #include <vector>
@@ -16,14 +16,16 @@ public:
 
 	ConsolePrintRecorder() {
 		Lines().clear();
-		zoxPlatformApp::SetConsolePrint(&Record);
+		m_imports.imports.console.print = &Record;
+		m_imports.Install();
 	}
-	~ConsolePrintRecorder() { zoxPlatformApp::SetConsolePrint(nullptr); }
 
 	const std::vector<line_s>& lines() const { return Lines(); }
 	void clear() { Lines().clear(); }
 
 private:
+	ScopedPlatformImports m_imports;
+
 	static std::vector<line_s>& Lines() {
 		static std::vector<line_s> lines;
 		return lines;

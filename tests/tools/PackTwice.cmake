@@ -3,7 +3,7 @@
 # packs (and the build's own pack to match them): the archive key that saves
 # and network peers compare is made from the pack's headers.
 #
-# cmake -DZPFPACK=... -DDATA=... -DBUILDINFO=... -DPACK=... -DWORK=... [-DADDS=...] -P PackTwice.cmake
+# cmake -DZPFPACK=... -DDATA=... -DBUILDINFO=... -DPACK=... -DWORK=... [-DADDS=...] [-DEXCLUDES=...] -P PackTwice.cmake
 foreach(variable ZPFPACK DATA BUILDINFO PACK WORK)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "PackTwice.cmake needs -D${variable}=...")
@@ -37,9 +37,16 @@ if(DEFINED ADDS AND NOT ADDS STREQUAL "")
   endforeach()
 endif()
 
+# Files of the data folder that are not packed (names separated by "|").
+set(excluded)
+string(REPLACE "|" ";" names "${EXCLUDES}")
+foreach(name ${names})
+  list(APPEND excluded --exclude ${name})
+endforeach()
+
 function(pack root output buildinfo)
   execute_process(
-    COMMAND ${ZPFPACK} --output ${output} --root ${root} --exclude README.md --add buildinfo.txt=${buildinfo} ${extra}
+    COMMAND ${ZPFPACK} --output ${output} --root ${root} ${excluded} --add buildinfo.txt=${buildinfo} ${extra}
     RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE errors)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "zpfpack failed on ${root}: ${errors}")

@@ -54,20 +54,20 @@ void zoxAudioOAL::Init() {
 	m_globalEffect = 0;
 	m_pDevice = alcOpenDevice(nullptr);
 	if (!m_pDevice) {
-		zoxPlatform::cApp->Error("zoxAudioOAL::Init: Failed to create OpenAL device");
+		zoxPlatform::Fatal("zoxAudioOAL::Init: Failed to create OpenAL device");
 	}
 	m_pContext = alcCreateContext(m_pDevice, nullptr);
 	if (!m_pContext) {
 		alcCloseDevice(m_pDevice);
 		m_pDevice = nullptr;
-		zoxPlatform::cApp->Error("zoxAudioOAL::Init: Failed to create OpenAL context");
+		zoxPlatform::Fatal("zoxAudioOAL::Init: Failed to create OpenAL context");
 	}
 	if (!alcMakeContextCurrent(m_pContext)) {
 		alcDestroyContext(m_pContext);
 		alcCloseDevice(m_pDevice);
 		m_pContext = nullptr;
 		m_pDevice = nullptr;
-		zoxPlatform::cApp->Error("zoxAudioOAL::Init: Failed to set current context");
+		zoxPlatform::Fatal("zoxAudioOAL::Init: Failed to set current context");
 	}
 
 	m_bEFXSupported = alcIsExtensionPresent(m_pDevice, "ALC_EXT_EFX") == ALC_TRUE;
@@ -81,7 +81,7 @@ void zoxAudioOAL::Init() {
 		++m_iSourceCount;
 	}
 	if (m_iSourceCount == 0) {
-		zoxPlatform::cApp->Warning("No sources available for sound system\n");
+		zoxPlatform::Warn("No sources available for sound system\n");
 		return;
 	}
 
@@ -89,7 +89,7 @@ void zoxAudioOAL::Init() {
 	m_bVoicePlaying = false;
 	m_bInitialised = true;
 	m_lastUpdateSeconds = -1.0;
-	zoxPlatform::cApp->Printf("Sound System Initialized (%s)\n", GetDeviceName());
+	zoxPlatform::Print("Sound System Initialized (%s)\n", GetDeviceName());
 
 	if (!m_bEFXSupported) {
 		return;
@@ -106,8 +106,8 @@ void zoxAudioOAL::Init() {
 		m_bEFXSupported = false;
 		return;
 	}
-	zoxPlatform::cApp->Printf("EFX is supported (%i max auxilary effects)\n", m_iAuxiliarySends);
-	zoxPlatform::cApp->Printf("EFX version: %i.%i\n", major, minor);
+	zoxPlatform::Print("EFX is supported (%i max auxilary effects)\n", m_iAuxiliarySends);
+	zoxPlatform::Print("EFX version: %i.%i\n", major, minor);
 	InitEffects();
 }
 
@@ -416,7 +416,7 @@ void zoxAudioOAL::Shutdown() {
 	if (!m_bInitialised) {
 		return;
 	}
-	zoxPlatform::cApp->Printf("Shutting down audio\n");
+	zoxPlatform::Print("Shutting down audio\n");
 	if (m_bEFXSupported) {
 		for (auto& node : m_effects) {
 			ALuint effect = node.m_value;

@@ -9,7 +9,7 @@ void zoxAudioWaveOAL::Allocate(const char* name, unsigned char* fileData) {
 	m_pFileData = fileData;
 	waveParsed_s parsed;
 	if (!ParseWave(fileData, fileData ? static_cast<size_t>(m_fileLength) : 0, name, parsed)) {
-		zoxPlatform::cApp->Warning("%s", parsed.message);
+		zoxPlatform::Warn("%s", parsed.message);
 		return;
 	}
 	m_format = parsed.format;
@@ -28,7 +28,7 @@ void zoxAudioWaveOAL::AllocateRaw(unsigned char* pcm, int sampleRate, int channe
 	m_size = size > 0 ? static_cast<uint32_t>(size) : 0;
 	m_pData = pcm;
 	if (GetFormat() == 0) {
-		zoxPlatform::cApp->Warning("zoxAudioWaveOAL::AllocateRaw: unsupported format (%i channels, %i bits)\n",
+		zoxPlatform::Warn("zoxAudioWaveOAL::AllocateRaw: unsupported format (%i channels, %i bits)\n",
 			channels, bitsPerSample);
 		return;
 	}
@@ -42,14 +42,14 @@ bool zoxAudioWaveOAL::Upload(const char* name) {
 	alGenBuffers(1, &buffer);
 	if (alGetError() != AL_NO_ERROR) {
 		if (!name) {
-			zoxPlatform::cApp->Error("zoxAudioWaveOAL::AllocateRaw: failed to create buffer");
+			zoxPlatform::Fatal("zoxAudioWaveOAL::AllocateRaw: failed to create buffer");
 		}
-		zoxPlatform::cApp->Error("zoxAudioWaveOAL::Allocate: failed to create buffer for %s", name);
+		zoxPlatform::Fatal("zoxAudioWaveOAL::Allocate: failed to create buffer for %s", name);
 	}
 	alBufferData(buffer, GetFormat(), m_pData, static_cast<ALsizei>(m_size), static_cast<ALsizei>(m_format.sampleRate));
 	if (alGetError() != AL_NO_ERROR) {
 		alDeleteBuffers(1, &buffer);
-		zoxPlatform::cApp->Warning("zoxAudioWaveOAL::Allocate: the device refused the samples of %s\n", name ? name : "raw samples");
+		zoxPlatform::Warn("zoxAudioWaveOAL::Allocate: the device refused the samples of %s\n", name ? name : "raw samples");
 		return false;
 	}
 	m_buffer = buffer;

@@ -77,7 +77,7 @@ const ov_callbacks MemoryVorbisCallbacks = {MemoryRead, MemorySeek, MemoryClose,
 
 void TestMusic() {
 	if (zox::cCommands->GetArgc() != 2) {
-		zoxPlatform::cApp->Printf("testmusic <file>\n");
+		zoxPlatform::Print("testmusic <file>\n");
 		return;
 	}
 	zox::cMusic->Play(zoxStr(zox::cCommands->GetArgv(1)), true);
@@ -145,7 +145,7 @@ int zoxMusicOAL::OpenStream(const char* path) {
 	if (zoxStr::StrCaseCmp(extension, ".ogg") == 0) {
 		m_bVorbis = true;
 		if (ov_fopen(path, &m_vorbis) != 0) {
-			zoxPlatform::cApp->Warning("File '%s' isn't ogg vorbis or is corrupt\n", path);
+			zoxPlatform::Warn("File '%s' isn't ogg vorbis or is corrupt\n", path);
 			return 0;
 		}
 		m_bVorbisOpen = true;
@@ -153,11 +153,11 @@ int zoxMusicOAL::OpenStream(const char* path) {
 		m_bVorbis = false;
 		m_pFlac = zoxFlacDecoder::Open(std::fopen(path, "rb"));
 		if (!m_pFlac) {
-			zoxPlatform::cApp->Warning("File '%s' failed to init decoder\n", path);
+			zoxPlatform::Warn("File '%s' failed to init decoder\n", path);
 			return 0;
 		}
 	} else {
-		zoxPlatform::cApp->Warning("File '%s' needs .ogg or .flac extension.\n", path);
+		zoxPlatform::Warn("File '%s' needs .ogg or .flac extension.\n", path);
 		return 0;
 	}
 	m_bRewoundEmpty = false;
@@ -187,7 +187,7 @@ int zoxMusicOAL::Play(const zoxStr& name, bool loop) {
 	// A stream left open by a failed start is closed here.
 	CloseStream();
 	if (!StaysInBaseFolder(name)) {
-		zoxPlatform::cApp->Warning("File '%s' is outside the base folder\n", name.c_str());
+		zoxPlatform::Warn("File '%s' is outside the base folder\n", name.c_str());
 		return 0;
 	}
 	// The base folder may come with or without its closing slash.
@@ -224,7 +224,7 @@ int zoxMusicOAL::OpenMemory(void* data, int size) {
 	if (ov_open_callbacks(record, &m_vorbis, nullptr, 0, MemoryVorbisCallbacks) != 0) {
 		// vorbisfile has not called close: the caller keeps the data.
 		delete record;
-		zoxPlatform::cApp->Warning("Data isn't ogg vorbis or is corrupt\n");
+		zoxPlatform::Warn("Data isn't ogg vorbis or is corrupt\n");
 		return 0;
 	}
 	m_bVorbis = true;
@@ -242,7 +242,7 @@ int zoxMusicOAL::PrepPlayback(bool loop) {
 	m_bStopRequest.store(false);
 	m_thread = zoxPlatform::cThread->CreateThread("music_thread", this, &zoxMusicOAL::ThreadEntry);
 	if (!m_thread) {
-		zoxPlatform::cApp->Warning("zoxMusicOAL::Play - Unable to create thread\n");
+		zoxPlatform::Warn("zoxMusicOAL::Play - Unable to create thread\n");
 		return 0;
 	}
 	m_bPlaying = true;

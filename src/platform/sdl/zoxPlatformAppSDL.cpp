@@ -2,6 +2,7 @@
 
 #include "core/zoxEngine.h"
 #include "framework/zoxArray.h"
+#include "platform/zoxPlatformImports.h"
 #include "platform/zoxPlatformInput.h"
 #include "platform/zoxPlatformThread.h"
 #include "platform/zoxPlatformVideo.h"
@@ -237,25 +238,8 @@ void zoxPlatformAppSDL::Error(const char* fmt, ...) {
 	std::abort();
 }
 
-int zoxPlatformAppSDL::MessageYesNo(const char* fmt, ...) {
-	LockError();
-	va_list args;
-	va_start(args, fmt);
-	const char* text = FormatErrorVA(fmt, args);
-	va_end(args);
-
-	std::fprintf(stderr, "Info - %s\n", text);
-	std::fflush(stderr);
-	LogText(text);
-
-	const msgBoxButton_s buttons[] = {
-		{0, MSGBOX_ID_NO, "No"},
-		{MSGBOX_BUTTON_RETURNKEY_DEFAULT, MSGBOX_ID_YES, "Yes"},
-	};
-	const msgBoxData_s box = {MSGBOX_INFORMATION, "Info", text, 2, buttons};
-	const int answer = ShowNativeMessageBox(box, nullptr);
-	UnlockError();
-	return answer;
+int zoxPlatformAppSDL::ShowYesNoBox(const msgBoxData_s& box) {
+	return ShowNativeMessageBox(box, nullptr);
 }
 
 int zoxPlatformAppSDL::ShowMessageBox(const msgBoxData_s& box) {
@@ -345,7 +329,7 @@ void zoxPlatformAppSDL::CheckVideoRestart() {
 	if (!m_bRestartPending) {
 		return;
 	}
-	const hooks_s hooks = Hooks();
+	const zoxPlatformImports::video_s& hooks = zoxPlatform::Imports().video;
 	// Commands flushed and dropped, the device synchronised and presented,
 	// every render resource released.
 	if (hooks.releaseGraphics) {

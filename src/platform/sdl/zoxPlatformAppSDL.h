@@ -36,8 +36,9 @@ public:
 	zoxPlatformAppSDL() = default;
 
 	[[noreturn]] void Error(const char* fmt, ...) override __attribute__((format(printf, 2, 3)));
-	int MessageYesNo(const char* fmt, ...) override __attribute__((format(printf, 2, 3)));
 	int ShowMessageBox(const msgBoxData_s& box) override;
+	// Shown whether or not a window exists.
+	int ShowYesNoBox(const msgBoxData_s& box) override;
 	int GetLogicalCPUCores() override;
 	[[noreturn]] void Terminate() override;
 	void* Window() override { return m_pWindow; }

@@ -2,6 +2,7 @@
 
 #include "framework/zoxStr.h"
 #include "platform/zoxPlatformApp.h"
+#include "platform/zoxPlatformImports.h"
 
 #include <SDL2/SDL.h>
 
@@ -43,9 +44,7 @@ SDL_Window* AppWindow() {
 }
 
 void Print(const char* text) {
-	if (zoxPlatform::cApp) {
-		zoxPlatform::cApp->Printf("%s", text);
-	}
+	zoxPlatform::Print("%s", text);
 }
 
 bool SlotInRange(int32_t slot) {
@@ -193,7 +192,7 @@ void zoxPlatformInputSDL::TestFocus() {
 	const uint32_t flags = ReadWindowFlags();
 	m_bHasFocus = (flags & (SDL_WINDOW_INPUT_FOCUS | SDL_WINDOW_MOUSE_FOCUS)) != 0 &&
 		(flags & SDL_WINDOW_SHOWN) != 0 && (flags & SDL_WINDOW_MINIMIZED) == 0;
-	const windowedNotify_t setWindowed = Hooks().setWindowed;
+	const windowedNotify_t setWindowed = zoxPlatform::Imports().display.setWindowed;
 	if (zoxPlatform::cApp && !zoxPlatform::cApp->m_bWindowed && setWindowed) {
 		setWindowed(!m_bHasFocus);
 	}
@@ -275,14 +274,12 @@ void zoxPlatformInputSDL::Init() {
 	const settings_s settings = ReadSettings();
 	if (!settings.noJoystick) {
 		if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
-			if (zoxPlatform::cApp) {
-				zoxPlatform::cApp->Warning("Joystick not supported on this machine\n");
-			}
+			zoxPlatform::Warn("Joystick not supported on this machine\n");
 		} else {
 			m_bJoystickReady = true;
 			// A mapping given through the environment wins over the shipped file.
 			const char* hint = SDL_GetHint(SDL_HINT_GAMECONTROLLERCONFIG);
-			const hooks_s hooks = Hooks();
+			const zoxPlatformImports::input_s& hooks = zoxPlatform::Imports().input;
 			if ((!hint || !*hint) && hooks.openFile) {
 				uint8_t* buffer = nullptr;
 				const int64_t size = hooks.openFile("gameControllerDB.txt", &buffer);
@@ -326,7 +323,7 @@ void zoxPlatformInputSDL::PollInput() {
 				zoxPlatform::Print("Termination signal %i received; ending the game\n", zoxPlatformApp::TerminationSignal());
 			}
 		}
-		if (const quitRequest_t quit = Hooks().quit) {
+		if (const quitRequest_t quit = zoxPlatform::Imports().engine.quit) {
 			quit();
 		}
 		if (zoxPlatformApp::IsDisplayLost()) {
@@ -357,7 +354,7 @@ void zoxPlatformInputSDL::GetEvent(const SDL_Event& event) {
 	inputEvent_s out;
 	switch (event.type) {
 	case SDL_QUIT: {
-		const quitRequest_t quit = Hooks().quit;
+		const quitRequest_t quit = zoxPlatform::Imports().engine.quit;
 		if (quit) {
 			quit();
 		}
@@ -371,7 +368,7 @@ void zoxPlatformInputSDL::GetEvent(const SDL_Event& event) {
 		SDL_PumpEvents();
 		TestFocus();
 		UpdateGrab();
-		const hooks_s hooks = Hooks();
+		const zoxPlatformImports::display_s& hooks = zoxPlatform::Imports().display;
 		if (event.window.event == SDL_WINDOWEVENT_MINIMIZED && hooks.suspend) {
 			hooks.suspend();
 		} else if (event.window.event == SDL_WINDOWEVENT_RESTORED && hooks.resume) {
@@ -605,7 +602,7 @@ void zoxPlatformInputSDL::ReadJoystick(int32_t slot) {
 		out.data4 = strafe;
 		out.slot = slot;
 		m_bControllerInput[slot] = true;
-		const cursorQuery_t cursorShown = Hooks().cursorShown;
+		const cursorQuery_t cursorShown = zoxPlatform::Imports().engine.cursorShown;
 		if (cursorShown && cursorShown() && m_bStickMovesCursor) {
 			MoveVirtualCursor(turn, y, strafe, look);
 		}
@@ -658,7 +655,7 @@ void zoxPlatformInputSDL::ActivateJoystickDevice(int32_t slot) {
 	const int32_t devices = GetNumberOfJoysticks();
 
 	if (slot == 0) {
-		const gamepadQuery_t query = Hooks().gamepad;
+		const gamepadQuery_t query = zoxPlatform::Imports().input.gamepad;
 		const zoxStr wanted(query ? query() : nullptr);
 		if (strcasecmp(wanted.c_str(), "-") == 0) {
 			return;
@@ -688,7 +685,7 @@ void zoxPlatformInputSDL::ActivateJoystickDevice(int32_t slot) {
 	record.joystick = SDL_GameControllerGetJoystick(record.controller);
 	record.instanceId = record.joystick ? SDL_JoystickInstanceID(record.joystick) : -1;
 	if (slot == 0) {
-		const gamepadStore_t store = Hooks().storeGamepad;
+		const gamepadStore_t store = zoxPlatform::Imports().input.storeGamepad;
 		const char* name = SDL_GameControllerName(record.controller);
 		if (store && name) {
 			store(name);

@@ -36,19 +36,10 @@ void ListOpenGLExtensions() {
 	if (!s_pInitialisedContext) {
 		return;
 	}
-	const char* entry = s_pInitialisedContext->Extensions().c_str();
-	while (*entry) {
-		while (*entry == ' ') {
-			entry += 1;
-		}
-		const char* end = entry;
-		while (*end && *end != ' ') {
-			end += 1;
-		}
-		if (end > entry) {
-			zoxPlatform::cApp->CPrintf(zoxColor::cyan, "%.*s\n", static_cast<int>(end - entry), entry);
-		}
-		entry = end;
+	const char* cursor = s_pInitialisedContext->Extensions().c_str();
+	size_t length = 0;
+	while (const char* entry = zoxRHIContext::NextExtension(cursor, length)) {
+		zoxPlatform::cApp->CPrintf(zoxColor::cyan, "%.*s\n", static_cast<int>(length), entry);
 	}
 }
 

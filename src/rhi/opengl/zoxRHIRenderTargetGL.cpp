@@ -142,8 +142,8 @@ void zoxRHIRenderTargetGL::CheckStatus() {
 	const GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
 	const char* message = StatusMessage(status);
 	m_bComplete = message == nullptr;
-	if (message && zoxPlatform::cApp) {
-		zoxPlatform::cApp->Warning("%s", message);
+	if (message) {
+		zoxPlatform::Warn("%s", message);
 	}
 }
 

@@ -155,11 +155,7 @@ zoxRHI1DTextureGL::zoxRHI1DTextureGL(zoxRHIStateGL& state, const unsigned char* 
 	rhiTexFilterMode_t filter, rhiPixelFormat_t format, unsigned int reserved, int width)
 	: m_state(state) {
 	LinkInto(state.m_textures);
-	m_clampMode = clamp;
-	m_filterMode = filter;
-	m_pixelFormat = format;
-	m_dwReserved = reserved;
-	m_iWidth = width;
+	KeepCreation(clamp, filter, format, reserved, width);
 	m_texid = MakeTexture(GL_TEXTURE_1D);
 	zoxAssert(m_texid != 0);
 	FormatInfo(format);
@@ -217,11 +213,7 @@ zoxRHI2DTextureGL::zoxRHI2DTextureGL(zoxRHIStateGL& state, const unsigned char* 
 	int levels)
 	: m_state(state) {
 	LinkInto(state.m_textures);
-	m_clampMode = clamp;
-	m_filterMode = filter;
-	m_pixelFormat = format;
-	m_dwReserved = reserved;
-	m_iWidth = width;
+	KeepCreation(clamp, filter, format, reserved, width);
 	m_iHeight = height;
 	m_iSamples = std::max(samples, 1);
 	m_iLevels = std::max(levels, 1);
@@ -354,13 +346,8 @@ zoxRHI3DTextureGL::zoxRHI3DTextureGL(zoxRHIStateGL& state, const unsigned char* 
 	rhiTexFilterMode_t filter, rhiPixelFormat_t format, unsigned int reserved, int width, int height, int depth)
 	: m_state(state) {
 	LinkInto(state.m_textures);
-	m_clampMode = clamp;
-	m_filterMode = filter;
-	m_pixelFormat = format;
 	// The reserved word is kept by the one- and two-dimensional kinds only.
-	(void)reserved;
-	m_dwReserved = 0;
-	m_iWidth = width;
+	KeepCreation(clamp, filter, format, 0, width);
 	m_iHeight = height;
 	m_iDepth = depth;
 	m_texid = MakeTexture(GL_TEXTURE_3D);
@@ -409,12 +396,7 @@ zoxRHICubeMapTextureGL::zoxRHICubeMapTextureGL(zoxRHIStateGL& state, const unsig
 	int height)
 	: m_state(state) {
 	LinkInto(state.m_textures);
-	m_clampMode = clamp;
-	m_filterMode = filter;
-	m_pixelFormat = format;
-	(void)reserved;
-	m_dwReserved = 0;
-	m_iWidth = width;
+	KeepCreation(clamp, filter, format, 0, width);
 	m_iHeight = height;
 	m_texid = MakeTexture(GL_TEXTURE_CUBE_MAP);
 	zoxAssert(m_texid != 0);

@@ -1,7 +1,7 @@
 // The engine's screenshots and problem reports: the window's pixels written
 // as PNG or JPEG into the base folder. The commands only ask; the pixels are
 // read inside the next frame's drawing, on the thread that runs its commands.
-#include "core/zoxEngineLocal.h"
+#include "core/engine/zoxEngineLocal.h"
 
 #include "core/zoxCvar.h"
 #include "core/zoxGameLoop.h"
@@ -57,32 +57,28 @@ void zoxEngineLocal::WriteScreenShot() {
 		return;
 	}
 	WriteScreen(file->Stream(), jpeg);
-	if (file->Finish() && zoxPlatform::cApp) {
-		zoxPlatform::cApp->Printf("Saved Screenshot %s\n", path.c_str());
+	if (file->Finish()) {
+		zoxPlatform::Print("Saved Screenshot %s\n", path.c_str());
 	}
 }
 
 void zoxEngineLocal::DoBugReport(const zoxStr& title) {
 	// The title names files in the base folder: it must not lead anywhere else.
 	if (!zoxScreenshot::IsPlainReportTitle(title.c_str())) {
-		if (zoxPlatform::cApp) {
-			zoxPlatform::cApp->Warning("zoxEngineLocal::DoBugReport: \"%s\" is not a plain file name\n", title.c_str());
-		}
+		zoxPlatform::Warn("zoxEngineLocal::DoBugReport: \"%s\" is not a plain file name\n", title.c_str());
 		return;
 	}
 	const zoxStr textPath = zoxScreenshot::ReportPath(title.c_str(), ".txt");
 	std::unique_ptr<zoxFileHandle> text(OpenUserFile(textPath));
 	if (!text) {
-		if (zoxPlatform::cApp) {
-			zoxPlatform::cApp->Warning("Unable to open %s\n", textPath.c_str());
-		}
+		zoxPlatform::Warn("Unable to open %s\n", textPath.c_str());
 		return;
 	}
 	if (zox::cGame) {
 		zox::cGame->PrintInfo(text->Stream());
 	}
-	if (text->Finish() && zoxPlatform::cApp) {
-		zoxPlatform::cApp->Printf("Wrote %s\n", textPath.c_str());
+	if (text->Finish()) {
+		zoxPlatform::Print("Wrote %s\n", textPath.c_str());
 	}
 
 	// The back buffer holds a finished scene only inside a frame's drawing

@@ -212,6 +212,14 @@ public:
 	// without the range).
 	static int32_t EngineHz();
 
+	// The engine's side of the platform's imports (main thread): the window's
+	// close request, whether the engine draws its cursor, and the video
+	// restart's graphics work around the new window.
+	static void QuitRequested();
+	static bool CursorShown();
+	static void ReleaseGraphics();
+	static void RestartGraphics();
+
 	// Milliseconds of game time not yet consumed by whole ticks.
 	double leftOverTime = 0.0;
 	// The cursor's texture, a counted reference (null draws no cursor).

@@ -1,4 +1,4 @@
-#include "core/zoxEngineLocal.h"
+#include "core/engine/zoxEngineLocal.h"
 
 #include "audio/zoxAudio.h"
 #include "audio/zoxMusic.h"
@@ -72,15 +72,19 @@ public:
 
 renderCommandHooks_t s_renderCommandHooks;
 
+}
+
 // What the input service asks of the engine: the window's close request and
 // whether the engine draws its cursor.
-void QuitRequested() {
+void zoxEngineLocal::QuitRequested() {
 	zox::cEngine->Shutdown();
 }
 
-bool CursorShown() {
+bool zoxEngineLocal::CursorShown() {
 	return zox::cEngine->m_bShowCursor;
 }
+
+namespace {
 
 void QuitCommand() {
 	zox::cEngine->Shutdown();
@@ -93,10 +97,12 @@ void StatRHICommand() {
 zoxCommandItem s_quit("quit", &QuitCommand);
 zoxCommandItem s_statrhi("statrhi", &StatRHICommand);
 
+}
+
 // The video restart's graphics work around the new window: everything the
 // old device holds is released first, then the device and the renderer are
 // made again on the new context.
-void ReleaseGraphics() {
+void zoxEngineLocal::ReleaseGraphics() {
 	zoxRender::cCommands->FlushCommands();
 	zoxRender::cCommands->ClearCommands();
 	if (zoxRHI::cState) {
@@ -107,7 +113,7 @@ void ReleaseGraphics() {
 	zoxRenderResource::ReleaseAll();
 }
 
-void RestartGraphics() {
+void zoxEngineLocal::RestartGraphics() {
 	if (zoxRHI::cShaders) {
 		zoxRHI::cShaders->Shutdown();
 	}
@@ -118,6 +124,8 @@ void RestartGraphics() {
 	zoxRender::Restart();
 }
 
+namespace {
+
 zoxEngineLocal s_engineLocal;
 
 // Installed once the engine object exists, before main.
@@ -126,8 +134,6 @@ struct installHooks_t {
 		zox::cEngine = &s_engineLocal;
 		zoxRender::cCommands->SetGameThreadQuery(&s_renderCommandHooks);
 		zoxRender::cCommands->SetStats(&s_renderCommandHooks);
-		zoxPlatformInput::SetEngineHooks(&QuitRequested, &CursorShown);
-		zoxPlatformApp::SetVideoRestartHooks(&ReleaseGraphics, &RestartGraphics);
 	}
 } s_installHooks;
 

@@ -11,12 +11,13 @@
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
-#include "core/zoxEngineLocal.h"
+#include "core/engine/zoxEngineLocal.h"
 #include "core/zoxException.h"
 #include "core/zoxGameLoop.h"
 #include "core/zoxPlatformAppCvars.h"
 #include "core/zoxStatHooks.h"
 #include "framework/zoxDict.h"
+#include "platform/zoxPlatformImports.h"
 #include "platform/zoxPlatformInput.h"
 #include "platform/zoxPlatformThread.h"
 #include "platform/zoxPlatformTimer.h"
@@ -687,7 +688,7 @@ TEST_F(EngineTest, AQuitDuringStartUpWaitsForTheFirstFrame) {
 
 TEST_F(EngineTest, TheWindowsCloseRequestShutsDown) {
 	BeginLoop();
-	zoxPlatformInput::Hooks().quit();
+	zoxPlatform::Imports().engine.quit();
 	const std::vector<std::string> entries = log.Entries();
 	ASSERT_GE(entries.size(), 2u);
 	EXPECT_EQ(entries[0], "game Stop after the game thread");

@@ -1,0 +1,56 @@
+// The program's record of what the platform layer asks of the layers above it
+// (platform/zoxPlatformImports.h), filled from the services that answer and
+// installed once, at static start-up, before any thread but the main one runs.
+// Every field is set: the program has no hook left to a default.
+#include "core/engine/zoxEngineLocal.h"
+#include "core/zoxConsole.h"
+#include "core/zoxEngineCvars.h"
+#include "core/zoxInputCvars.h"
+#include "core/zoxPlatformAppCvars.h"
+#include "platform/zoxPlatformImports.h"
+#include "rhi/zoxRHI.h"
+#include "rhi/zoxRHIContext.h"
+#include "rhi/zoxRHIState.h"
+
+namespace {
+
+// The graphics side told about the window, when a device exists.
+void SetWindowed(bool windowed) {
+	if (zoxRHI::cCtx) {
+		zoxRHI::cCtx->SetWindowed(windowed);
+	}
+}
+
+void SuspendRenderState() {
+	if (zoxRHI::cState) {
+		zoxRHI::cState->Suspend();
+	}
+}
+
+void ResumeRenderState() {
+	if (zoxRHI::cState) {
+		zoxRHI::cState->Resume();
+	}
+}
+
+// Addresses only, so the record is constant-initialised.
+constinit const zoxPlatformImports s_imports = {
+	.console = {&zoxConsole::PrintFromPlatform, &zoxEngineCvars::DeveloperMode},
+	.video = {&zoxPlatformAppCvars::ReadVideoSettings, &zoxPlatformAppCvars::StoreVideoSettings,
+		&zoxEngineLocal::ReleaseGraphics, &zoxEngineLocal::RestartGraphics},
+	.configuration = {&zoxPlatformAppCvars::ExecuteScript, &zoxPlatformAppCvars::OpenDataFile,
+		&zoxPlatformAppCvars::ReleaseDataFile, &zoxPlatformAppCvars::WriteConfiguration},
+	.input = {&zoxInputCvars::ReadSettings, &zoxInputCvars::GamepadName, &zoxInputCvars::StoreGamepadName,
+		&zoxInputCvars::OpenFile, &zoxInputCvars::ReleaseFile},
+	.engine = {&zoxEngineLocal::QuitRequested, &zoxEngineLocal::CursorShown},
+	.display = {&SetWindowed, &SuspendRenderState, &ResumeRenderState},
+};
+
+// Taken away again at exit, so a print from a later static destructor goes
+// only to standard output.
+struct installImports_s {
+	installImports_s() { zoxPlatform::SetImports(&s_imports); }
+	~installImports_s() { zoxPlatform::SetImports(nullptr); }
+} s_installImports;
+
+}
