@@ -19,6 +19,7 @@
 #include <ctime>
 #include <exception>
 #include <mutex>
+#include <csignal>
 #include <signal.h>
 #include <strings.h>
 #include <thread>
@@ -63,6 +64,9 @@ void zoxPlatformApp::InstallTerminationHandler() {
 	for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
 		sigaction(signal, &action, nullptr);
 	}
+	// A write to a display (or socket) whose other end has gone must come
+	// back as an error the program handles, not end it before it saves.
+	std::signal(SIGPIPE, SIG_IGN);
 }
 
 void zoxPlatformApp::NoteTerminationSignal(int signal) {

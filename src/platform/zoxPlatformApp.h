@@ -308,7 +308,9 @@ public:
 	// either on as the window's close request at its next poll, so the program
 	// ends in order (during start-up the engine holds that until its first
 	// frame); a message box that is up is closed at once, and a fatal one ends
-	// the program there. Any thread may ask; the handler only stores.
+	// the program there. Any thread may ask; the handler only stores. SIGPIPE
+	// is ignored, so a write to a display that has gone fails instead of
+	// ending the program before it saves.
 	static void InstallTerminationHandler();
 	// The signal that asked the program to end; 0 when none did.
 	static int TerminationSignal();

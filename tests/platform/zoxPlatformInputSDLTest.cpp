@@ -518,6 +518,9 @@ TEST_F(PlatformInputSDLHooks, AnEndAskedFromOutsideArrivesAsTheCloseRequest) {
 		{"the display going away", 0},
 	};
 	zoxPlatformApp::InstallTerminationHandler();
+	struct sigaction pipe = {};
+	sigaction(SIGPIPE, nullptr, &pipe);
+	EXPECT_EQ(pipe.sa_handler, SIG_IGN) << "a write to a display that has gone must not end the program";
 	for (const case_s& c : cases) {
 		zoxPlatformApp::ClearEndRequest();
 		g_told = told_s();
@@ -534,7 +537,7 @@ TEST_F(PlatformInputSDLHooks, AnEndAskedFromOutsideArrivesAsTheCloseRequest) {
 		EXPECT_EQ(g_told.quits, 1) << c.what;
 	}
 	zoxPlatformApp::ClearEndRequest();
-	for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+	for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
 		std::signal(signal, SIG_DFL);
 	}
 }
