@@ -17,6 +17,7 @@
 #include "core/zoxParser.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxArray.h"
+#include "FuzzApp.h"
 #include "platform/zoxPlatformApp.h"
 
 #include <cstdarg>
@@ -27,21 +28,6 @@
 #include <string>
 
 namespace {
-
-struct fuzzError_s {};
-
-class FuzzApp : public zoxPlatformApp {
-public:
-	void LowLevelPrint(const char*) override {}
-	[[noreturn]] void Error(const char* fmt, ...) override {
-		char text[1024];
-		va_list args;
-		va_start(args, fmt);
-		std::vsnprintf(text, sizeof(text), fmt, args);
-		va_end(args);
-		throw fuzzError_s{};
-	}
-};
 
 // A file system of two names over the fuzzer's text.
 class FuzzFiles : public zoxPakFile {

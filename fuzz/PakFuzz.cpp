@@ -14,6 +14,7 @@
 #include "core/zoxTaggedMemory.h"
 #include "core/zoxZipFile.h"
 #include "framework/zoxArray.h"
+#include "FuzzApp.h"
 #include "platform/zoxPlatformApp.h"
 
 #include <cstdarg>
@@ -29,21 +30,6 @@
 zoxTaggedMemBlock hb_fuzz("fuzz");
 
 namespace {
-
-struct fuzzError_s {};
-
-class FuzzApp : public zoxPlatformApp {
-public:
-	void LowLevelPrint(const char*) override {}
-	[[noreturn]] void Error(const char* fmt, ...) override {
-		char text[1024];
-		va_list args;
-		va_start(args, fmt);
-		std::vsnprintf(text, sizeof(text), fmt, args);
-		va_end(args);
-		throw fuzzError_s{};
-	}
-};
 
 constexpr const char SECRET[] = "FUZZ-SECRET-OUTSIDE-THE-ROOT";
 
