@@ -11,6 +11,7 @@
 #include "audio/openal/zoxMusicOAL.h"
 #include "platform/zoxPlatformApp.h"
 #include "zoxAudioEncode.h"
+#include "ScopedFolder.h"
 
 #include <AL/al.h>
 #include <FLAC/stream_decoder.h>
@@ -47,7 +48,10 @@ const std::string& TrackPath(const char* extension) {
 		}
 		return pcm;
 	}();
-	static const std::string folder = std::filesystem::temp_directory_path() / ("zoxAudioBench_" + std::to_string(getpid()));
+	// Removed when the program ends.
+	static const scopedFolder_t fixture(std::filesystem::temp_directory_path() /
+		("zoxAudioBench_" + std::to_string(getpid())));
+	static const std::string folder = fixture.Path().string();
 	static const std::string ogg = [] {
 		const std::string path = folder + "/track.ogg";
 		zoxAudioEncode::WriteFile(path, zoxAudioEncode::Vorbis(samples, 2, kRate, 5, 0.4f));

@@ -9,6 +9,7 @@
 #include "core/zoxTaggedMemory.h"
 #include "platform/zoxPlatformApp.h"
 #include "support/ZipBuilder.h"
+#include "ScopedFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -32,24 +33,6 @@ constexpr size_t kEntryCount = 200; // 50 MiB
 class quietApp_t : public zoxPlatformApp {
 public:
 	void LowLevelPrint(const char* text) override {}
-};
-
-// A folder of the temporary folder that goes with its owner.
-class scopedFolder_t {
-public:
-	explicit scopedFolder_t(std::filesystem::path folder) : m_folder(std::move(folder)) {
-		std::filesystem::create_directories(m_folder);
-	}
-	~scopedFolder_t() {
-		std::error_code ignored;
-		std::filesystem::remove_all(m_folder, ignored);
-	}
-	scopedFolder_t(const scopedFolder_t&) = delete;
-	scopedFolder_t& operator=(const scopedFolder_t&) = delete;
-	const std::filesystem::path& Path() const { return m_folder; }
-
-private:
-	std::filesystem::path m_folder;
 };
 
 struct fixture_s {

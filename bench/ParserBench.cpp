@@ -8,6 +8,7 @@
 #include "core/zoxParser.h"
 #include "platform/zoxPlatformApp.h"
 #include "support/ZipBuilder.h"
+#include "ScopedFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,25 +45,6 @@ std::string DefinitionFile(int index) {
 	}
 	return text;
 }
-
-// A folder of the temporary folder that goes with its owner, when the
-// program ends.
-class scopedFolder_t {
-public:
-	explicit scopedFolder_t(std::filesystem::path folder) : m_folder(std::move(folder)) {
-		std::filesystem::create_directories(m_folder);
-	}
-	~scopedFolder_t() {
-		std::error_code ignored;
-		std::filesystem::remove_all(m_folder, ignored);
-	}
-	scopedFolder_t(const scopedFolder_t&) = delete;
-	scopedFolder_t& operator=(const scopedFolder_t&) = delete;
-	const std::filesystem::path& Path() const { return m_folder; }
-
-private:
-	std::filesystem::path m_folder;
-};
 
 struct fixture_s {
 	std::unique_ptr<scopedFolder_t> folder;
