@@ -170,6 +170,7 @@ void Expected(const char* text, size_t length, int32_t owner, int nesting, std::
 			if (i >= length || text[i] == '\0') {
 				return;
 			}
+			quote = false;
 			open = false;
 			dropping = false;
 			stored = 0;
