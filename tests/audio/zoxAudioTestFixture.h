@@ -22,21 +22,7 @@
 #include <string>
 #include <vector>
 
-struct audioFatal_t : std::runtime_error {
-	using std::runtime_error::runtime_error;
-};
-
-class AudioTestApp : public FakePlatformApp {
-public:
-	[[noreturn]] void Error(const char* fmt, ...) override {
-		char text[1024];
-		va_list args;
-		va_start(args, fmt);
-		std::vsnprintf(text, sizeof(text), fmt, args);
-		va_end(args);
-		throw audioFatal_t(text);
-	}
-};
+using AudioTestApp = ThrowingFakeApp;
 
 // count frames of a sine at frequency Hz and the given peak (0..1), interleaved over channels.
 inline std::vector<int16_t> ToneSamples(size_t frames, int channels, int rate, double frequency, double peak) {

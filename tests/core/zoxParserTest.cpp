@@ -319,8 +319,8 @@ protected:
 			std::string words = Words(lexer);
 			parser->Close();
 			return words;
-		} catch (const fatalError_s& error) {
-			return "<fatal>" + error.message;
+		} catch (const fakeFatal_t& error) {
+			return "<fatal>" + std::string(error.what());
 		}
 	}
 };
@@ -752,8 +752,8 @@ TEST_P(zoxParserErrors, NameTheFileLineAndColumnAndGoWhereTheThreadOrModeSays) {
 		lexer->ExpectNextToken(TK_LBRACE);
 	} catch (const zoxException& error) {
 		message = std::string("thrown:") + error.GetMessage();
-	} catch (const fatalError_s& error) {
-		message = "fatal:" + error.message;
+	} catch (const fakeFatal_t& error) {
+		message = "fatal:" + std::string(error.what());
 	}
 	EXPECT_EQ(message, std::string(GetParam().route) +
 		":defs/e.txt : Expected {, but found: ( (13 : 11)\n(line = 2, pos = 4)");

@@ -25,22 +25,6 @@
 #include <utility>
 #include <vector>
 
-// The text of a fatal report.
-struct fatalError_s {
-	std::string message;
-};
-
-class ThrowingPlatformApp : public FakePlatformApp {
-public:
-	[[noreturn]] void Error(const char* fmt, ...) override {
-		char text[8192];
-		va_list args;
-		va_start(args, fmt);
-		std::vsnprintf(text, sizeof(text), fmt, args);
-		va_end(args);
-		throw fatalError_s{text};
-	}
-};
 
 // Claims every thread as the game thread; GameThreadError throws as the
 // engine's does.
@@ -138,7 +122,7 @@ protected:
 		return text;
 	}
 
-	ThrowingPlatformApp m_app;
+	ThrowingFakeApp m_app;
 	ConsolePrintRecorder m_prints;
 	zoxPakFileLocal m_files;
 	std::filesystem::path m_root;

@@ -20,20 +20,8 @@
 
 namespace {
 
-struct fatalError_t : std::runtime_error {
-	using std::runtime_error::runtime_error;
-};
-
-class CommandApp : public FakePlatformApp {
+class CommandApp : public ThrowingFakeApp {
 public:
-	[[noreturn]] void Error(const char* fmt, ...) override {
-		char text[1024];
-		va_list args;
-		va_start(args, fmt);
-		std::vsnprintf(text, sizeof(text), fmt, args);
-		va_end(args);
-		throw fatalError_t(text);
-	}
 	void Restart() override { calls.push_back("Restart"); }
 	void SetVSync(int interval) override { calls.push_back("SetVSync " + std::to_string(interval)); }
 	bool ReadConfigFile(const char* name) override {
@@ -139,7 +127,7 @@ TEST_F(PlatformAppCvars, TestErrorEndsTheProgramWithItsText) {
 		try {
 			zox::cCommands->Execute(c.command);
 			ADD_FAILURE() << c.command << " did not end the program";
-		} catch (const fatalError_t& error) {
+		} catch (const fakeFatal_t& error) {
 			EXPECT_STREQ(error.what(), c.message) << c.command;
 		}
 	}

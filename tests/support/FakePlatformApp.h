@@ -3,6 +3,9 @@
 // everything printed is recorded instead of reaching a real window or stdout.
 #include "platform/zoxPlatformApp.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,25 @@ public:
 
 	void LowLevelPrint(const char* text) override { printed += text; }
 	int ShowMessageBox(const msgBoxData_s& box) override;
+};
+
+// The text of a fatal report, thrown by ThrowingFakeApp.
+struct fakeFatal_t : std::runtime_error {
+	using std::runtime_error::runtime_error;
+};
+
+// A fake whose fatal error throws instead of ending the program, so a test
+// can catch it and read the message.
+class ThrowingFakeApp : public FakePlatformApp {
+public:
+	[[noreturn]] void Error(const char* fmt, ...) override {
+		char text[8192];
+		va_list args;
+		va_start(args, fmt);
+		std::vsnprintf(text, sizeof(text), fmt, args);
+		va_end(args);
+		throw fakeFatal_t(text);
+	}
 };
 
 // Installs a fake as zoxPlatform::cApp for the scope's lifetime.

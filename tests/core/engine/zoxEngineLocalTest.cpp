@@ -64,23 +64,11 @@ private:
 	std::vector<std::string> m_entries;
 };
 
-struct fatalError_t : std::runtime_error {
-	using std::runtime_error::runtime_error;
-};
-
-class EngineTestApp : public FakePlatformApp {
+class EngineTestApp : public ThrowingFakeApp {
 public:
 	explicit EngineTestApp(callLog_t& log) : m_log(log) {}
 
 	void LowLevelPrint(const char* text) override { m_log.Add(std::string("print ") + text); }
-	[[noreturn]] void Error(const char* fmt, ...) override {
-		char text[4096];
-		va_list args;
-		va_start(args, fmt);
-		std::vsnprintf(text, sizeof(text), fmt, args);
-		va_end(args);
-		throw fatalError_t(text);
-	}
 	void Shutdown() override {
 		m_log.Add("app Shutdown");
 		BeginShutdown();
@@ -570,7 +558,7 @@ TEST_F(EngineTest, AnExceptionOnTheGameThreadEndsTheProgramInTheSamePass) {
 	try {
 		Pass(0.020);
 		FAIL() << "the pass went on after the game thread failed";
-	} catch (const fatalError_t& error) {
+	} catch (const fakeFatal_t& error) {
 		EXPECT_STREQ(error.what(), "Game thread exception - bad thing 7\n");
 	}
 	EXPECT_TRUE(engine.GameThread()->IsStopping());
