@@ -302,7 +302,14 @@ bool zoxSaveManagerLocal::SaveArchive(const zoxStr& path) {
 	const uint64_t seed = zoxRand::seed;
 	file.AddValue(seed);
 
-	zox::cEngine->Serialize(file);
+	if (zox::cEngine) {
+		zox::cEngine->Serialize(file);
+	} else {
+		// Tools save without an engine: its chunk stays in place, empty.
+		zoxArchive clock;
+		clock.Init();
+		AddNested(file, clock);
+	}
 	zoxGame::cLocal->Serialize(file);
 	zoxGame::cTrailManager->Serialize(file);
 	if (zoxPlayer* local = zoxGame::cLocal->GetClientPlayer(0)) {
