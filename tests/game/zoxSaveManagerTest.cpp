@@ -2,6 +2,7 @@
 // saved and loaded back, every validation code, the older-version paths,
 // slots and names, and a save cut short leaving the old one loadable.
 #include "core/zoxArchive.h"
+#include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
 #include "core/zoxEngineCvars.h"
 #include "framework/zoxDelegate.h"
@@ -502,6 +503,40 @@ TEST_F(SaveManagerTest, UnresolvableReferencesWarnAndStayAsTheyWere) {
 	EXPECT_NE(app.printed.find("object referenced as 9 is null"), std::string::npos) << app.printed;
 	EXPECT_EQ(zoxSaveManager::GetObjectRefLookup<zoxActor>().Count(), 0u) << "the list is discarded";
 	found = nullptr;
+}
+
+TEST_F(SaveManagerTest, TheTestCommandsSaveAndLoadSlotZeroThroughTheGame) {
+	zoxPuppet* bike = GiveBike();
+	bike->m_vOrigin = zoxVec3(0.0f, 9.0f, 0.0f);
+	zox::cCommands->Execute("testsave");
+	ASSERT_EQ(manager.ValidateSaveFile(0), -1) << "testsave wrote slot 0";
+
+	bike->m_vOrigin = zoxVec3();
+	zoxGameState* running = game.GetGameStateObject();
+	zox::cCommands->Execute("testload");
+	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_LOADGAME) << "a request, taken up at the next tick";
+	EXPECT_EQ(game.GetGameStateObject(), running);
+	// The load state's start reads the save, which replaces that very state.
+	game.Tick();
+	EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP) << "the saved state took over";
+	ASSERT_NE(game.GetGameStateObject(), nullptr);
+	EXPECT_STREQ(game.GetGameStateObject()->GetInfo()->ClassName(), "zoxGameStatePlayLoop");
+	zoxPuppet* restored = game.GetClientPlayer(0)->m_pPuppet.Get();
+	ASSERT_NE(restored, nullptr);
+	int32_t objects = 0;
+	zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+	for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+		objects += 1;
+	}
+	EXPECT_EQ(objects, 1) << "the level's objects were replaced by the saved ones, not added to";
+	EXPECT_EQ(restored->m_vOrigin, zoxVec3(0.0f, 9.0f, 0.0f));
+	game.Tick();
+	EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP) << "and the game plays on";
+
+	std::filesystem::remove(SlotPath(0));
+	zox::cCommands->Execute("testload");
+	game.Tick();
+	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_TITLESCREEN) << "no save: back to the title screen";
 }
 
 }

@@ -81,7 +81,9 @@ public:
 		if (game->GetGameStateObject() == this) {
 			game->Print("The saved game in slot %i could not be read\n", slot);
 			game->SetPendingGameState(GAMESTATE_TITLESCREEN);
+			return;
 		}
+		game->Print("Loaded the saved game of slot %i\n", slot);
 	}
 };
 
