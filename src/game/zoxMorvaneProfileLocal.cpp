@@ -115,7 +115,10 @@ zoxMorvaneProfileLocal::zoxMorvaneProfileLocal() {
 	zoxGameLocal::Delegate().Register("OnShutdown", this, &zoxMorvaneProfileLocal::OnShutdown);
 }
 
-zoxMorvaneProfileLocal::~zoxMorvaneProfileLocal() = default;
+zoxMorvaneProfileLocal::~zoxMorvaneProfileLocal() {
+	// The game's registry outlives every profile; a gone profile must not be called.
+	zoxGameLocal::Delegate().UnregisterDelegate("OnShutdown", this);
+}
 
 void zoxMorvaneProfileLocal::OnShutdown() {
 	Save();

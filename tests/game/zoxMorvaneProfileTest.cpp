@@ -5,7 +5,9 @@
 #include "core/zoxEngineCvars.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
+#include "framework/zoxDelegate.h"
 #include "game/gameMode/zoxGameModeSP.h"
+#include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneLevelData.h"
 #include "game/zoxMorvaneProfileLocal.h"
 #include "social/zoxSocialAchievements.h"
@@ -324,6 +326,18 @@ TEST_F(ProfileTest, TheProfileIsWrittenAndReadBack) {
 	EXPECT_EQ(seconds, 5);
 	EXPECT_EQ(reader.GetIStat("stat.player.totallives"), 5);
 	EXPECT_EQ(reader.GetIStat("stat.tunnels.totalSecrets"), 2) << "totals are recounted after reading";
+}
+
+TEST_F(ProfileTest, TheGamesShutdownSavesEveryLiveProfile) {
+	{
+		zoxMorvaneProfileLocal gone;
+		gone.m_bStatus = true;
+	}
+	profile.m_bStatus = true;
+	profile.SetStat("stat.bounty_3", 1);
+	zoxGameLocal::Delegate().Exec("OnShutdown");
+	EXPECT_NE(ReadText(ProfilePath()).find("stat.bounty_3 \"1\""), std::string::npos)
+		<< "written on the way out; a profile already gone is not called";
 }
 
 TEST_F(ProfileTest, AFileWithoutAProfileIsNeverOverwritten) {
