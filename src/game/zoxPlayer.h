@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+class zoxArchive;
 class zoxPuppet;
 class zoxRenderView;
 
@@ -47,6 +48,10 @@ public:
 	void HidePuppet();
 	// Leaves the level: the bike reference goes.
 	void DisconnectLevel();
+	// The player's state as chunks of the archive; the bike is a saved
+	// reference, restored once every object of the save exists.
+	void Serialize(zoxArchive& archive);
+	void Deserialize(zoxArchive& archive);
 
 	zoxPlayerCmd m_cmd;
 	zoxPlayerCmd m_prevCmd;

@@ -1,7 +1,9 @@
 // The least form of the player until the player and bike exist in full.
 #include "game/zoxPlayer.h"
 
+#include "core/zoxArchive.h"
 #include "game/zoxPuppet.h"
+#include "game/zoxSaveManager.h"
 
 zoxPlayer::zoxPlayer() = default;
 
@@ -34,4 +36,32 @@ void zoxPlayer::HidePuppet() {
 void zoxPlayer::DisconnectLevel() {
 	m_bInGame = false;
 	m_pPuppet = nullptr;
+}
+
+void zoxPlayer::Serialize(zoxArchive& archive) {
+	archive.AddValue(m_iState);
+	archive.AddValue(static_cast<int32_t>(m_bInGame ? 1 : 0));
+	archive.AddValue(m_iTeam);
+	archive.AddString(m_name.c_str());
+	archive.AddString(m_skinName.c_str());
+	archive.AddValue(zoxSavedObjectId(m_pPuppet.Get()));
+}
+
+void zoxPlayer::Deserialize(zoxArchive& archive) {
+	archive.NextValue(m_iState);
+	int32_t inGame = 0;
+	if (archive.NextValue(inGame)) {
+		m_bInGame = inGame == 1;
+	}
+	archive.NextValue(m_iTeam);
+	if (const char* name = archive.NextString()) {
+		m_name = name;
+	}
+	if (const char* skin = archive.NextString()) {
+		m_skinName = skin;
+	}
+	int32_t bike = 0;
+	if (archive.NextValue(bike) && bike != 0) {
+		zoxSaveManager::GetObjectRefLookup<zoxPuppet>().Add(&m_pPuppet, static_cast<uint32_t>(bike));
+	}
 }

@@ -4,12 +4,13 @@
 //   hand over to the title screen.
 // - Play loop: starts the level's actors and runs every game object.
 // - Change level: a new game in the play loop.
-// - Load game: there are no save files yet; it says so and returns to the
-//   title screen.
+// - Load game: reads the requested save into the game, whose saved state
+//   takes over; without a save it says so and returns to the title screen.
 #include "game/gameMode/zoxGameMode.h"
 #include "game/gameState/zoxGameState.h"
 #include "game/zoxActor.h"
 #include "game/zoxGameLocal.h"
+#include "game/zoxSaveManager.h"
 
 namespace {
 
@@ -66,8 +67,23 @@ class zoxGameStateLoadGame : public zoxGameState {
 
 public:
 	void Start() override {
-		zoxGame::cLocal->Print("No saved game in slot %i\n", zoxGame::cLocal->PendingSaveSlot());
-		zoxGame::cLocal->SetPendingGameState(GAMESTATE_TITLESCREEN);
+		zoxGameLocal* game = zoxGame::cLocal;
+		const int32_t slot = game->PendingSaveSlot();
+		if (zoxGame::cSaveManager->SaveSlotExists(slot) != 1) {
+			game->Print("No saved game in slot %i\n", slot);
+			game->SetPendingGameState(GAMESTATE_TITLESCREEN);
+			return;
+		}
+		// The saved game replaces the level's objects, and this state with
+		// its own (detached, so this object outlives the call).
+		game->RemoveAllGameObjects();
+		zoxGame::cSaveManager->Load(slot);
+		if (game->GetGameStateObject() == this) {
+			game->Print("The saved game in slot %i could not be read\n", slot);
+			game->SetPendingGameState(GAMESTATE_TITLESCREEN);
+			return;
+		}
+		game->Print("Loaded the saved game of slot %i\n", slot);
 	}
 };
 
