@@ -47,6 +47,13 @@ public:
 	void HidePuppet();
 	// Leaves the level: the bike reference goes.
 	void DisconnectLevel();
+	// The team a player joining a team game should take: the emptiest of
+	// the teams 0-3 that have players (one at random among equals), 0 when
+	// none has, the other side (2, or 0 from 2) when only one has; -1 for a
+	// player not in use.
+	int32_t FindBestTeam();
+	// The flag asks for the change to be sent to the peers (nothing to send yet).
+	void SetTeam(int32_t team, bool send);
 
 	zoxPlayerCmd m_cmd;
 	zoxPlayerCmd m_prevCmd;

@@ -1,7 +1,11 @@
 // The least form of the player until the player and bike exist in full.
 #include "game/zoxPlayer.h"
 
+#include "game/zoxGameLocal.h"
 #include "game/zoxPuppet.h"
+#include "math/zoxRand.h"
+
+#include <algorithm>
 
 zoxPlayer::zoxPlayer() = default;
 
@@ -34,4 +38,41 @@ void zoxPlayer::HidePuppet() {
 void zoxPlayer::DisconnectLevel() {
 	m_bInGame = false;
 	m_pPuppet = nullptr;
+}
+
+int32_t zoxPlayer::FindBestTeam() {
+	if (!m_bInUse) {
+		return -1;
+	}
+	struct quickTeam_t {
+		int32_t team;
+		int32_t players;
+	};
+	quickTeam_t teams[4] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}};
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		const zoxPlayer* player = zoxGame::cLocal->GetPlayer(id);
+		if (player && player->m_bInUse && player->m_iTeam >= 0 && player->m_iTeam <= 3) {
+			++teams[player->m_iTeam].players;
+		}
+	}
+	quickTeam_t* end = std::remove_if(teams, teams + 4, [](const quickTeam_t& team) { return team.players == 0; });
+	const int32_t count = static_cast<int32_t>(end - teams);
+	if (count == 0) {
+		return 0;
+	}
+	if (count == 1) {
+		return teams[0].team == 2 ? 0 : 2;
+	}
+	const bool even = std::all_of(teams, end, [&](const quickTeam_t& team) { return team.players == teams[0].players; });
+	if (even) {
+		return teams[zoxRand::Uint() % static_cast<uint32_t>(count)].team;
+	}
+	// A team with the fewest players (any of several is as good).
+	const quickTeam_t* fewest = std::min_element(teams, end,
+		[](const quickTeam_t& a, const quickTeam_t& b) { return a.players < b.players; });
+	return fewest->team;
+}
+
+void zoxPlayer::SetTeam(int32_t team, bool) {
+	m_iTeam = team;
 }

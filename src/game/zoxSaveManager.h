@@ -10,8 +10,12 @@
     holds for its id when that object is of the list's type; unresolved ones
     are reported and stay empty. Every list is emptied afterwards.
 
+  - Delegate(): the save's named events: "OnSave" and "OnLoad", each with the
+    save archive (void*, a zoxArchive) whose next chunk the listener writes
+    or reads.
+
   The least form (zoxSaveManagerLeast.cpp) has no slots, files or versions
-  yet; the table and the fix-up lists are whole.
+  yet; the table, the fix-up lists and the events are whole.
 
   Threads: game thread (the loader runs there).
 */
@@ -21,6 +25,8 @@
 #include "game/zoxGameObject.h"
 
 #include <cstdint>
+
+class zoxDelegate;
 
 class zoxSaveManager {
 public:
@@ -62,6 +68,8 @@ public:
 	};
 
 	static void InitSaveFolder();
+	// Made on first use: listeners register from static constructors.
+	static zoxDelegate& Delegate();
 
 	// The object read back under a saved id; null when none.
 	static zoxGameObject* FindObject(int32_t id);

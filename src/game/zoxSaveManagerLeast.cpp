@@ -2,6 +2,7 @@
 // object table and the reference fix-up lists, no slots or files yet.
 #include "game/zoxSaveManager.h"
 
+#include "framework/zoxDelegate.h"
 #include "game/zoxGameObject.h"
 #include "platform/zoxPlatformApp.h"
 
@@ -37,6 +38,11 @@ int32_t zoxSaveManager::zoxRefLookupBase::Resolve() {
 }
 
 void zoxSaveManager::InitSaveFolder() {}
+
+zoxDelegate& zoxSaveManager::Delegate() {
+	static zoxDelegate* events = new zoxDelegate();
+	return *events;
+}
 
 zoxGameObject* zoxSaveManager::FindObject(int32_t id) {
 	auto found = Objects().find(id);
