@@ -534,13 +534,13 @@ void CheckLocalization(bool englishInPack) {
 		std::set<std::string> reported;
 		for (const auto& node : english.names) {
 			const std::string key = node.m_key.c_str();
-			const int32_t* number = tables[language].names.Find(key.c_str());
+			const localizedName_s* found = tables[language].names.Find(key.c_str());
 			if (!reported.insert(key).second) {
 				continue;
 			}
-			if (!number) {
+			if (!found) {
 				Report(names[language], 0, "the key \"" + key + "\" of the English file has no text here");
-			} else if (*number != *english.names.Find(key.c_str())) {
+			} else if (found->number != english.names.Find(key.c_str())->number) {
 				Report(names[language], 0, "the key \"" + key + "\" has another number than in the English file (\"$str_\" looks strings up by number)");
 			}
 		}

@@ -43,8 +43,8 @@ const char* localizationTable_s::String(int32_t number) const {
 }
 
 const char* localizationTable_s::Named(const char* name) const {
-	const int32_t* number = names.Find(name);
-	return number ? String(*number) : nullptr;
+	const localizedName_s* found = names.Find(name);
+	return found ? found->text : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -87,9 +87,9 @@ void zoxTranslation::ParseEntries(zoxLexer* lexer, localizationTable_s& table) {
 			return;
 		}
 		const int32_t number = static_cast<int32_t>(table.strings.Length());
-		table.strings.Add(lexer->EscapedStringToken());
+		const zoxStr& text = table.strings.Add(lexer->EscapedStringToken());
 		if (named) {
-			table.names.Add(name, number);
+			table.names.Add(name, localizedName_s{number, text.c_str()});
 		}
 	}
 }

@@ -52,12 +52,20 @@ enum languages_t : int32_t {
 // File names of the languages, in language order.
 extern const char* const g_pLocalizationFiles[LANGUAGE_COUNT];
 
+// What a key name maps to: its string's number, and that string's text,
+// kept beside the number so that a lookup by name touches one record (the
+// strings never change once read, so the text stays where it is).
+struct localizedName_s {
+	int32_t number;
+	const char* text;
+};
+
 // The strings of one language and the names that point into them.
 struct localizationTable_s {
 	// A string's number is its index.
 	zoxArray<zoxStr> strings{64};
-	// Key name (without "$") -> string number; searched by plain text.
-	zoxTMap<int32_t, zoxStr, const char*> names;
+	// Key name (without "$") -> its string; searched by plain text.
+	zoxTMap<localizedName_s, zoxStr, const char*> names;
 
 	void Empty();
 	// The string of that number, or null.

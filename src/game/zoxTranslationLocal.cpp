@@ -9,10 +9,23 @@
 #include "math/zoxColor.h"
 #include "platform/zoxPlatformApp.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
-zoxCvar g_language("g_language", CVF_INT | CVF_CONFIG, "-1", -1.0f, 4.0f, "Language Localization");
+namespace {
+
+// The setting's value as every lookup reads it: kept in step by the change
+// callback, so a lookup costs no setting read (which takes the settings' lock).
+std::atomic<int32_t> s_language{-1};
+
+void LanguageChanged(zoxCvar& variable) {
+	s_language.store(variable.GetInt(), std::memory_order_relaxed);
+}
+
+}
+
+zoxCvar g_language("g_language", CVF_INT | CVF_CONFIG, "-1", -1.0f, 4.0f, "Language Localization", &LanguageChanged);
 
 namespace {
 
@@ -48,13 +61,18 @@ zoxTranslation* zoxGame::cTranslation = &translationLocal;
 // Language
 
 int32_t zoxTranslation::GetLanguage() {
-	int32_t language = g_language.GetInt();
+	int32_t language = s_language.load(std::memory_order_relaxed);
+	if (language < 0 || language >= LANGUAGE_COUNT) {
+		// Unset here: the setting itself decides, then the system's language.
+		language = g_language.GetInt();
+	}
 	if (language < 0 || language >= LANGUAGE_COUNT) {
 		const char* code = zoxPlatform::cApp ? zoxPlatform::cApp->GetSystemLanguage() : nullptr;
 		language = LanguageFromCode(code);
 		// Stored so that the detection happens once.
 		g_language.Set(language);
 	}
+	s_language.store(language, std::memory_order_relaxed);
 	return language >= 0 && language < LANGUAGE_COUNT ? language : LANGUAGE_ENGLISH;
 }
 

@@ -69,7 +69,7 @@ TEST(GameStart, ThePackGivesEveryEnemyANameInEveryLanguage) {
 	g_language.Set(LANGUAGE_FRENCH);
 	EXPECT_STREQ(zoxGame::cTranslation->TranslateStringFromUTF8("$enemy_wasp").c_str(), "Gu\xEApe");
 
-	g_language.Force("-1");
+	g_language.Set(-1);
 	g_showintromovie.Force("1");
 	game.m_pendingGameState = GAMESTATE_NONE;
 	g_cEnemyInfos.Clear();

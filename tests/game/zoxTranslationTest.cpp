@@ -31,12 +31,12 @@ protected:
 	void SetUp() override {
 		m_previousApp = zoxPlatform::cApp;
 		zoxPlatform::cApp = &app;
-		g_language.Force("-1");
+		g_language.Set(-1);
 		local().Clear();
 	}
 	void TearDown() override {
 		local().Clear();
-		g_language.Force("-1");
+		g_language.Set(-1);
 		zoxPlatform::cApp = m_previousApp;
 	}
 
@@ -98,7 +98,7 @@ TEST_F(TranslationTest, TheSystemLanguageIsDetectedOnceAndStored) {
 	g_language.Set(9);
 	EXPECT_EQ(g_language.GetInt(), 4) << "the setting is clamped to -1..4";
 	app.systemLanguage = nullptr;
-	g_language.Force("-1");
+	g_language.Set(-1);
 	EXPECT_EQ(zoxTranslation::GetLanguage(), LANGUAGE_ENGLISH) << "no system language is English";
 }
 
@@ -222,12 +222,13 @@ TEST_P(TranslationGrammar, ReadsStringsNamesAndErrors) {
 	}
 	EXPECT_EQ(strings, c.strings);
 	for (const auto& [key, number] : c.names) {
-		const int32_t* found = table.names.Find(key);
+		const localizedName_s* found = table.names.Find(key);
 		if (number < 0) {
 			EXPECT_EQ(found, nullptr) << key;
 		} else {
 			ASSERT_NE(found, nullptr) << key;
-			EXPECT_EQ(*found, number) << key;
+			EXPECT_EQ(found->number, number) << key;
+			EXPECT_STREQ(table.Named(key), table.String(number)) << key;
 		}
 	}
 }
