@@ -54,6 +54,11 @@ public:
 	int32_t FindBestTeam();
 	// The flag asks for the change to be sent to the peers (nothing to send yet).
 	void SetTeam(int32_t team, bool send);
+	// Replaces the pickup counters with count zeroed ones (the pickup table
+	// sizes them when it loads: highest pickup number + 1).
+	void ResizePickupCounters(int32_t count);
+	// A pickup of that number was taken; numbers outside the counters are not counted.
+	void CountPickup(int32_t number);
 
 	zoxPlayerCmd m_cmd;
 	zoxPlayerCmd m_prevCmd;
@@ -69,4 +74,7 @@ public:
 	uint64_t m_qwUserId = 0;
 	// The local client this player was last made, -1 for none.
 	int32_t m_iLocalClient = -1;
+	// Pickups taken, one counter per pickup number (malloc'ed).
+	uint32_t* m_pPickupCounters = nullptr;
+	int32_t m_iPickupCounterCount = 0;
 };

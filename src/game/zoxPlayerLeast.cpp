@@ -6,10 +6,14 @@
 #include "math/zoxRand.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 zoxPlayer::zoxPlayer() = default;
 
-zoxPlayer::~zoxPlayer() = default;
+zoxPlayer::~zoxPlayer() {
+	std::free(m_pPickupCounters);
+}
 
 void zoxPlayer::Init() {
 	m_cmd = zoxPlayerCmd();
@@ -23,6 +27,25 @@ void zoxPlayer::Init() {
 
 void zoxPlayer::Ready() {
 	m_bInGame = true;
+	if (m_pPickupCounters) {
+		std::memset(m_pPickupCounters, 0, sizeof(uint32_t) * static_cast<size_t>(m_iPickupCounterCount));
+	}
+}
+
+void zoxPlayer::ResizePickupCounters(int32_t count) {
+	std::free(m_pPickupCounters);
+	m_pPickupCounters = nullptr;
+	m_iPickupCounterCount = 0;
+	if (count > 0) {
+		m_pPickupCounters = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(count), sizeof(uint32_t)));
+		m_iPickupCounterCount = m_pPickupCounters ? count : 0;
+	}
+}
+
+void zoxPlayer::CountPickup(int32_t number) {
+	if (number >= 0 && number < m_iPickupCounterCount) {
+		++m_pPickupCounters[number];
+	}
 }
 
 void zoxPlayer::UpdatePlayer(int32_t local) {
