@@ -31,6 +31,11 @@
 //   pack, all five language files must be there and parse, and each must
 //   hold every English key under the same number ("$str_<n>" looks strings
 //   up by number);
+// - cross-references: every weapon, ammunition pool, enemy gun, fire-position
+//   set, animation set, handling model and splash demo a definition names is
+//   defined; every file one names (sound shader, skin picture, level, demo,
+//   announcer sample) is in the pack or on the one arriving-later list; no
+//   numbered block is defined twice;
 // - text keys: every "$key" value of a definition file, and with
 //   --source-keys every string literal "$key" in the C++ sources under that
 //   folder, must have an English text; otherwise the player would see the key.
@@ -403,6 +408,18 @@ void GatherKeys(const std::string& name, const zoxDict& block) {
 	}
 }
 
+// A block of a definition file kept for the cross-reference checks.
+struct definitionBlock_s {
+	std::string file;
+	std::string name;   // named blocks
+	int32_t number;     // numbered blocks
+	zoxSharedPtr<zoxDict> dict;
+};
+
+// Named blocks by file, numbered blocks by keyword, in reading order.
+std::map<std::string, std::vector<definitionBlock_s>> g_namedBlocks;
+std::map<std::string, std::vector<definitionBlock_s>> g_numberedBlocks;
+
 // Reads one definition file the way the game does and gathers its "$" values.
 void CheckDefinitionFile(const std::string& name) {
 	for (const char* named : namedDefinitionFiles) {
@@ -410,6 +427,9 @@ void CheckDefinitionFile(const std::string& name) {
 			const bool read = ReadDefinitionText(name, [&](zoxLexer* lexer) {
 				zoxDefManager manager;
 				manager.Parse(lexer);
+				for (const zoxStr& block : manager.names) {
+					g_namedBlocks[name].push_back({name, block.c_str(), 0, *manager.entries.Find(block)});
+				}
 				for (const auto& node : manager.entries) {
 					GatherKeys(name, *node.m_value);
 				}
@@ -426,6 +446,7 @@ void CheckDefinitionFile(const std::string& name) {
 			for (const auto& node : manager.definitions) {
 				for (const indexedDefEntry_s& entry : node.m_value) {
 					GatherKeys(name, *entry.dict);
+					g_numberedBlocks[keyword].push_back({name, "", node.m_key, entry.dict});
 				}
 			}
 		});
@@ -559,6 +580,204 @@ void CheckLocalization(bool englishInPack) {
 	}
 }
 
+
+// ---------------------------------------------------------------------------
+// Cross-references of the definitions
+
+// Files the definitions name that later work brings into the pack: the
+// door sound shaders (sound shaders), the skin pictures (menus), the levels
+// (level loading), the attract-mode demos (demos) and the announcer's
+// preview samples (announcer). A name listed here that the pack holds is
+// reported, so the list shrinks as the files arrive.
+const char* const arrivingLater[] = {
+	"sounds/shaders/doors/blast_unlock.zsnd",
+	"sounds/shaders/doors/blast_grind.zsnd",
+	"sounds/shaders/doors/blast_slam.zsnd",
+	"sounds/shaders/doors/blast_idle.zsnd",
+	"sounds/shaders/doors/hatch_slide.zsnd",
+	"sounds/shaders/doors/hatch_clunk.zsnd",
+	"gfx/skins/kestrel.png",
+	"gfx/skins/brann.png",
+	"gfx/skins/ilsa.png",
+	"gfx/skins/warden.png",
+	"levels/deepshaft/deepshaft.mxv",
+	"levels/ironworks/ironworks.mxv",
+	"levels/floodgate/floodgate.mxv",
+	"levels/cinderhold/cinderhold.mxv",
+	"levels/reactor/reactor.mxv",
+	"levels/crystalvault/crystalvault.mxv",
+	"levels/alpha/alpha.mxv",
+	"levels/crossfire/crossfire.mxv",
+	"levels/undertow/undertow.mxv",
+	"levels/spire/spire.mxv",
+	"demos/attract_mines.demo",
+	"demos/attract_reactor.demo",
+	"sounds/bikecomp/comp_welcome.wav",
+	"sounds/bikecomp/vet_welcome.wav",
+};
+
+// The names of one named-block file's blocks.
+std::set<std::string> NamesIn(const char* file) {
+	std::set<std::string> names;
+	for (const definitionBlock_s& block : g_namedBlocks[file]) {
+		names.insert(block.name);
+	}
+	return names;
+}
+
+std::string Value(const definitionBlock_s& block, const char* key) {
+	zoxStr value;
+	block.dict->GetString(key, value);
+	return value.c_str();
+}
+
+std::string Where(const definitionBlock_s& block) {
+	return block.name.empty() ? std::to_string(block.number) : "\"" + block.name + "\"";
+}
+
+// The key's value, when given, must be one of names.
+void CheckName(const definitionBlock_s& block, const char* key, const std::set<std::string>& names, const char* what) {
+	const std::string value = Value(block, key);
+	if (!value.empty() && names.count(value) == 0) {
+		Report(block.file, 0, "block " + Where(block) + ": " + key + " \"" + value + "\" names no " + what);
+	}
+}
+
+// Every element of a numbered list must be one of names.
+void CheckNameList(const definitionBlock_s& block, const char* base, const std::set<std::string>& names,
+	const char* what) {
+	zoxArray<zoxStr> values;
+	block.dict->GetStringList(base, values);
+	for (const zoxStr& value : values) {
+		if (names.count(value.c_str()) == 0) {
+			Report(block.file, 0,
+				"block " + Where(block) + ": " + base + " \"" + value.c_str() + "\" names no " + what);
+		}
+	}
+}
+
+// A file the block names must be in the pack or listed as arriving later.
+void CheckFile(const definitionBlock_s& block, const std::string& path, const std::set<std::string>& packed,
+	std::set<std::string>& laterUsed) {
+	if (packed.count(path)) {
+		return;
+	}
+	for (const char* later : arrivingLater) {
+		if (path == later) {
+			laterUsed.insert(path);
+			return;
+		}
+	}
+	Report(block.file, 0, "block " + Where(block) + " names \"" + path +
+		"\", which is neither in the pack nor listed as arriving later in zoxdatalint");
+}
+
+void CheckReferences(const std::set<std::string>& packed) {
+	const std::set<std::string> primary = NamesIn("defs/primaryWeaponInfo.txt");
+	const std::set<std::string> ammo = NamesIn("defs/primaryAmmoInfo.txt");
+	const std::set<std::string> secondary = NamesIn("defs/secondaryWeaponInfo.txt");
+	const std::set<std::string> guns = NamesIn("defs/enemyGuns.txt");
+	const std::set<std::string> firePositions = NamesIn("defs/firePos.txt");
+	const std::set<std::string> sequences = NamesIn("defs/animSeq.txt");
+	const std::set<std::string> handling = NamesIn("defs/bikeMods.txt");
+	const std::set<std::string> splashes = NamesIn("defs/splashInfo.txt");
+	std::set<std::string> laterUsed;
+
+	for (const definitionBlock_s& block : g_namedBlocks["defs/primaryWeaponInfo.txt"]) {
+		CheckName(block, "ammoDefinition", ammo, "ammunition pool");
+		CheckName(block, "cheatWeapon1", primary, "primary weapon");
+		CheckName(block, "cheatWeapon2", primary, "primary weapon");
+	}
+	for (const definitionBlock_s& block : g_namedBlocks["defs/secondaryWeaponInfo.txt"]) {
+		CheckName(block, "cheatWeapon1", secondary, "secondary weapon");
+		CheckName(block, "cheatWeapon2", secondary, "secondary weapon");
+	}
+	for (const definitionBlock_s& block : g_namedBlocks["defs/enemyGuns.txt"]) {
+		CheckName(block, "primaryWeaponDef", primary, "primary weapon");
+		CheckName(block, "secondaryWeaponDef", secondary, "secondary weapon");
+	}
+	for (const definitionBlock_s& block : g_namedBlocks["defs/playerSkins.txt"]) {
+		CheckName(block, "bikeMod", handling, "bike handling model");
+		CheckName(block, "bikeModInWater", handling, "bike handling model");
+		const std::string picture = Value(block, "picture");
+		if (!picture.empty()) {
+			CheckFile(block, picture, packed, laterUsed);
+		}
+	}
+	for (const definitionBlock_s& block : g_namedBlocks["defs/splashInfo.txt"]) {
+		CheckName(block, "nextSplashDemo", splashes, "splash demo");
+		const std::string demo = Value(block, "demoFile");
+		if (!demo.empty()) {
+			CheckFile(block, demo, packed, laterUsed);
+		}
+	}
+	for (const definitionBlock_s& block : g_namedBlocks["defs/bikeComputerVoices.txt"]) {
+		for (const char* key : {"previewEn", "previewFr", "previewDe"}) {
+			const std::string preview = Value(block, key);
+			if (!preview.empty()) {
+				CheckFile(block, "sounds/bikecomp/" + preview + ".wav", packed, laterUsed);
+			}
+		}
+	}
+	for (const definitionBlock_s& block : g_numberedBlocks["Enemy"]) {
+		CheckNameList(block, "gun", guns, "enemy gun");
+		CheckNameList(block, "gunPositionDef", firePositions, "fire-position set");
+		CheckName(block, "firePositionDef", firePositions, "fire-position set");
+		CheckName(block, "altFirePositionDefLeft", firePositions, "fire-position set");
+		CheckName(block, "altFirePositionDefRight", firePositions, "fire-position set");
+		CheckName(block, "animSeqDefinition", sequences, "animation-sequence set");
+		CheckName(block, "primaryWeaponDef", primary, "primary weapon");
+		CheckName(block, "secondaryWeaponDef", secondary, "secondary weapon");
+		CheckName(block, "altSecondaryWeaponDef", secondary, "secondary weapon");
+	}
+	for (const definitionBlock_s& block : g_numberedBlocks["Pickup"]) {
+		const std::string kind = Value(block, "class");
+		if (kind == "zoxMorvanePrimaryWeaponPickup") {
+			CheckName(block, "weaponDef", primary, "primary weapon");
+		} else if (kind == "zoxMorvaneSecondaryWeaponPickup") {
+			CheckName(block, "weaponDef", secondary, "secondary weapon");
+		}
+		CheckName(block, "ammoDef", ammo, "ammunition pool");
+	}
+	for (const definitionBlock_s& block : g_numberedBlocks["DoorSfx"]) {
+		for (const char* phase : {"startOpening", "opening", "startOpen", "open", "startClosing", "closing",
+				 "startClosed", "closed"}) {
+			const std::string shader = Value(block, phase);
+			if (!shader.empty()) {
+				CheckFile(block, "sounds/shaders/" + shader + ".zsnd", packed, laterUsed);
+			}
+		}
+	}
+	for (const char* keyword : {"SP_Level", "MP_Level"}) {
+		for (const definitionBlock_s& block : g_numberedBlocks[keyword]) {
+			const std::string level = Value(block, "filename");
+			if (!level.empty()) {
+				CheckFile(block, "levels/" + level + "/" + level + ".mxv", packed, laterUsed);
+			}
+			CheckName(block, "endSplashDemo", splashes, "splash demo");
+		}
+	}
+	// A number given twice merges its blocks, which the game allows for mods;
+	// in one pack it is a mistake.
+	for (const auto& [keyword, blocks] : g_numberedBlocks) {
+		std::map<int32_t, std::string> seen;
+		for (const definitionBlock_s& block : blocks) {
+			const auto [first, added] = seen.emplace(block.number, block.file);
+			if (!added) {
+				Report(block.file, 0, keyword + " " + std::to_string(block.number) + " is defined again (first in " +
+					first->second + ")");
+			}
+		}
+	}
+	for (const char* later : arrivingLater) {
+		if (packed.count(later)) {
+			std::fprintf(stderr, "zoxdatalint: error: \"%s\" is in the pack now: take it off the arriving-later list\n",
+				later);
+			++g_errors;
+		}
+	}
+}
+
 }
 
 int main(int argc, char** argv) {
@@ -606,10 +825,12 @@ int main(int argc, char** argv) {
 	zox::cPakFiles->LoadZipFile(fileName.c_str(), true);
 
 	std::map<std::string, std::string> byLowerName;
+	std::set<std::string> packed;
 	bool englishInPack = false;
 	for (const zoxZipFile::entry_s& entry : entries) {
 		const std::string name = entry.name.c_str();
 		CheckName(name, byLowerName);
+		packed.insert(name);
 		uint8_t* buffer = nullptr;
 		g_app.warnings.clear();
 		const uint64_t size = zox::cPakFiles->OpenFile(name.c_str(), &buffer, hb_static);
@@ -658,6 +879,7 @@ int main(int argc, char** argv) {
 		GatherSourceKeys(g_sourceKeys);
 	}
 	CheckLocalization(englishInPack);
+	CheckReferences(packed);
 	zox::cPakFiles->Shutdown();
 	zoxPlatform::cApp = nullptr;
 

@@ -122,6 +122,15 @@ expect_text_rejected(SourceKeyWithoutText "${twoKeys}" "${twoKeys}" ""
   "// \"$in_a_comment\"\nconst char* quit = \"$quit\";\nconst char* help = \"$help\";\n"
   "src/menu.cpp:3: error: the text key \"\\$help\" has no entry")
 
+expect_rejected(GunWithoutWeapon defs/enemyGuns.txt "turret { primaryWeaponDef laserOfOld }\n"
+  "data/defs/enemyGuns.txt: error: block \"turret\": primaryWeaponDef \"laserOfOld\" names no primary weapon")
+expect_rejected(EnemyWithoutGun defs/enemies.txt "Enemy 4 { gun_1 nowhere }\n"
+  "data/defs/enemies.txt: error: block 4: gun \"nowhere\" names no enemy gun")
+expect_rejected(LevelNotInThePack defs/levels.txt "SP_Level 0 { filename atlantis }\n"
+  "data/defs/levels.txt: error: block 0 names \"levels/atlantis/atlantis.mxv\", which is neither in the pack nor listed")
+expect_rejected(NumberGivenTwice defs/enemies.txt "Enemy 4 { radius 1 }\nEnemy 4 { radius 2 }\n"
+  "data/defs/enemies.txt: error: Enemy 4 is defined again")
+
 # Clean data passes.
 set(clean ${WORK}/Clean)
 file(MAKE_DIRECTORY ${clean}/data/sub)
