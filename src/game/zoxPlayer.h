@@ -52,6 +52,18 @@ public:
 	// reference, restored once every object of the save exists.
 	void Serialize(zoxArchive& archive);
 	void Deserialize(zoxArchive& archive);
+	// The team a player joining a team game should take: the emptiest of
+	// the teams 0-3 that have players (one at random among equals), 0 when
+	// none has, the other side (2, or 0 from 2) when only one has; -1 for a
+	// player not in use.
+	int32_t FindBestTeam();
+	// The flag asks for the change to be sent to the peers (nothing to send yet).
+	void SetTeam(int32_t team, bool send);
+	// Replaces the pickup counters with count zeroed ones (the pickup table
+	// sizes them when it loads: highest pickup number + 1).
+	void ResizePickupCounters(int32_t count);
+	// A pickup of that number was taken; numbers outside the counters are not counted.
+	void CountPickup(int32_t number);
 
 	zoxPlayerCmd m_cmd;
 	zoxPlayerCmd m_prevCmd;
@@ -67,4 +79,7 @@ public:
 	uint64_t m_qwUserId = 0;
 	// The local client this player was last made, -1 for none.
 	int32_t m_iLocalClient = -1;
+	// Pickups taken, one counter per pickup number (malloc'ed).
+	uint32_t* m_pPickupCounters = nullptr;
+	int32_t m_iPickupCounterCount = 0;
 };

@@ -37,6 +37,11 @@ public:
 	virtual void UpdateCvar(const char* name, const char* value) = 0;
 	// Leaves any network game; the flag asks for a message to the players.
 	virtual void Shutdown(bool notify) = 0;
+	// Starts the network layer at game start; answers whether a connection
+	// was asked for then ("+connect_lobby", "-connect", a pending join).
+	virtual bool Init() = 0;
+	// A connection attempt is under way.
+	virtual bool CheckConnects() = 0;
 
 	inline static zoxNetwork* cNet = nullptr;
 };
