@@ -91,6 +91,8 @@ void zoxPlayer::Deserialize(zoxArchive& archive) {
 	if (archive.NextValue(bike) && bike != 0) {
 		zoxSaveManager::GetObjectRefLookup<zoxPuppet>().Add(&m_pPuppet, static_cast<uint32_t>(bike));
 	}
+}
+
 int32_t zoxPlayer::FindBestTeam() {
 	if (!m_bInUse) {
 		return -1;
