@@ -23,16 +23,24 @@
 //   checkerboard or end the program;
 // - sound samples (.wav): read by the sound device's own reader, which finds
 //   chunks only at four-byte offsets and takes 1-2 channels of 8 or 16 bits;
-//   a refused sample would never play.
+//   a refused sample would never play;
+// - sound shaders (.zsnd): UTF-8, preprocessed and read by the game's own
+//   shader reader; a file with entries has a type of 0 or more; every entry
+//   names a wave file the pack holds. With --require-sound-refs, the pack
+//   holds a shader of every type the game plays by number.
 //
-// usage: zoxdatalint PACK [--source-root FOLDER]
+// usage: zoxdatalint PACK [--source-root FOLDER] [--require-sound-refs]
 //   With a source root, messages name the source file (FOLDER/entry) when it exists.
 #include "audio/zoxAudioWave.h"
+#include "audio/zoxSoundShaderFile.h"
 #include "core/zoxCommand.h"
+#include "core/zoxException.h"
 #include "core/zoxPakFileLocal.h"
+#include "core/zoxParser.h"
 #include "core/zoxTaggedMemory.h"
 #include "core/zoxZipFile.h"
 #include "framework/zoxArray.h"
+#include "game/zoxMorvaneSoundRefs.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxImageReader.h"
 
@@ -44,6 +52,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -297,21 +306,73 @@ void CheckControllerDatabase(const std::string& name, const std::string& text) {
 	}
 }
 
+// The line a parser message names ("... (line = N, pos = M)"), 0 when none.
+int MessageLine(const std::string& message) {
+	const size_t at = message.rfind("(line = ");
+	return at == std::string::npos ? 0 : std::atoi(message.c_str() + at + 8);
+}
+
+// Types of every shader read, for the check of the numbers the game plays.
+std::set<int32_t> g_shaderTypes;
+
+void CheckSoundShader(const std::string& name) {
+	soundShaderBlock_s block;
+	zoxParser parser;
+	parser.SetExceptionMode(true);
+	try {
+		zoxLexer* lexer = parser.Open(name.c_str(), nullptr);
+		if (!lexer) {
+			Report(name, 0, "cannot be opened through the parser");
+			return;
+		}
+		zoxSoundShaderFile::ParseShader(lexer, block);
+		parser.Close();
+	} catch (const zoxException& error) {
+		std::string message = error.GetMessage();
+		const int line = MessageLine(message);
+		const size_t cut = message.find("\n(line = ");
+		if (cut != std::string::npos) {
+			message.erase(cut);
+		}
+		Report(name, line, message);
+		return;
+	}
+	if (block.entries.Length() == 0) {
+		return;
+	}
+	if (block.type < 0) {
+		Report(name, 0, "a shader with entries needs a type of 0 or more (\"type = N\" in its header)");
+		return;
+	}
+	g_shaderTypes.insert(block.type);
+	for (uint64_t i = 0; i < block.entries.Length(); ++i) {
+		const zoxStr& wave = block.entries[i].wavefile;
+		if (wave.Length() == 0) {
+			Report(name, 0, "entry " + std::to_string(i + 1) + " names no wavefile");
+		} else if (!zox::cPakFiles->FileExists(wave.c_str())) {
+			Report(name, 0, "entry " + std::to_string(i + 1) + ": wave file \"" + wave.c_str() + "\" is not in the pack");
+		}
+	}
+}
+
 }
 
 int main(int argc, char** argv) {
+	bool requireSoundRefs = false;
 	for (int i = 1; i < argc; ++i) {
 		if (std::strcmp(argv[i], "--source-root") == 0 && i + 1 < argc) {
 			g_sourceRoot = argv[++i];
+		} else if (std::strcmp(argv[i], "--require-sound-refs") == 0) {
+			requireSoundRefs = true;
 		} else if (g_pack.empty()) {
 			g_pack = argv[i];
 		} else {
-			std::fprintf(stderr, "usage: zoxdatalint PACK [--source-root FOLDER]\n");
+			std::fprintf(stderr, "usage: zoxdatalint PACK [--source-root FOLDER] [--require-sound-refs]\n");
 			return 2;
 		}
 	}
 	if (g_pack.empty()) {
-		std::fprintf(stderr, "usage: zoxdatalint PACK [--source-root FOLDER]\n");
+		std::fprintf(stderr, "usage: zoxdatalint PACK [--source-root FOLDER] [--require-sound-refs]\n");
 		return 2;
 	}
 
@@ -375,14 +436,26 @@ int main(int argc, char** argv) {
 				Report(name, 0, message);
 			}
 		}
-		if (EndsWith(lower, ".cfg") || EndsWith(lower, ".txt")) {
+		if (EndsWith(lower, ".cfg") || EndsWith(lower, ".txt") || EndsWith(lower, ".zsnd")) {
 			CheckUtf8(name, text);
+		}
+		if (EndsWith(lower, ".zsnd")) {
+			CheckSoundShader(name);
 		}
 		if (EndsWith(lower, ".cfg")) {
 			CheckConsoleScript(name, text);
 		}
 		if (lower == "gamecontrollerdb.txt") {
 			CheckControllerDatabase(name, text);
+		}
+	}
+	if (requireSoundRefs) {
+		for (const zoxMorvaneSoundRefs::soundRef_s& ref : zoxMorvaneSoundRefs::soundRefs) {
+			if (g_shaderTypes.count(ref.type) == 0) {
+				Report(zoxSoundShaderFile::FOLDER, 0,
+					"no sound shader of type " + std::to_string(ref.type) + " (" + ref.name +
+						"), which the game plays by number");
+			}
 		}
 	}
 	zox::cPakFiles->Shutdown();
