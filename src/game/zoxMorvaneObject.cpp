@@ -349,8 +349,13 @@ void zoxMorvaneObject::Rotate(float yaw, float pitch, float roll) {
 	const float sy = std::sin(yaw * 0.5f), cy = std::cos(yaw * 0.5f);
 	zoxQuat delta(cy * cr * sp - sy * sr * cp, cy * sr * cp - sy * cr * sp, cp * cr * sy - sp * sr * cy,
 		sp * sr * sy + cp * cr * cy);
-	if (delta.Dot(delta) != 0.0f) {
-		delta.Normalize();
+	// Normalised exactly: the fast reciprocal square root leaves a unit
+	// quaternion about 0.998 long, and since every turn multiplies the
+	// orientation by it, a bike turning each tick would shrink its rotation
+	// matrix (and with it its bounds and movement) within seconds.
+	const float length = std::sqrt(delta.Dot(delta));
+	if (length != 0.0f) {
+		delta = delta * (1.0f / length);
 	}
 	SetRotation(Product(delta, m_orientation));
 }
@@ -584,6 +589,7 @@ void zoxMorvaneObject::Deserialize(zoxArchive& archive) {
 
 zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneObject::LoopingSound& sound) {
 	zoxArchive nested;
+	nested.Init();
 	nested.AddValue(sound.handle);
 	nested.AddString(sound.shaderName.c_str());
 	nested.AddValue(sound.shaderId);
