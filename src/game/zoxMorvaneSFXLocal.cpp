@@ -15,6 +15,7 @@
 #include "math/zoxMath.h"
 #include "math/zoxMatrix.h"
 #include "math/zoxRand.h"
+#include "platform/zoxPlatformApp.h"
 
 #include <cmath>
 
@@ -388,8 +389,8 @@ void zoxMorvaneSFXLocal::ListShaders() {
 	}
 	for (const zoxStr& file : files) {
 		const soundShaderBlock_s* shader = Load(file);
-		if (shader->type >= 0 && zoxGame::cLocal) {
-			zoxGame::cLocal->Print(zoxColor::green, "%s : %i\n", file.c_str(), shader->type);
+		if (shader->type >= 0 && zoxPlatform::cApp) {
+			zoxPlatform::cApp->CPrintf(zoxColor::green, "%s : %i\n", file.c_str(), shader->type);
 		}
 	}
 }

@@ -12,6 +12,8 @@
 #include "math/zoxQuat.h"
 #include "renderer/zoxRenderView.h"
 #include "support/AssertRecorder.h"
+#include "support/ConsolePrintRecorder.h"
+#include "support/FakePlatformApp.h"
 #include "support/FakeNetwork.h"
 #include "support/MemoryPakFile.h"
 #include "support/NullEngine.h"
@@ -276,6 +278,23 @@ TEST_F(SoundShaderPlayerTest, FilesAreLoadedOnceAndGroupedByType) {
 	pak.files["sounds/shaders/later.zsnd"] = Shader(2, 1, "{ }");
 	EXPECT_EQ(sfx.GetTypeIDForSfxFile("sounds/shaders/later.zsnd"), -1) << "a missing file is not looked for again";
 	EXPECT_EQ(sfx.Load(zoxStr("sounds/shaders/later.zsnd"))->id, id);
+}
+
+TEST_F(SoundShaderPlayerTest, TheListCommandNamesEveryTypedShaderInGreen) {
+	FakePlatformApp app;
+	zoxPlatformApp* previous = zoxPlatform::cApp;
+	zoxPlatform::cApp = &app;
+	ConsolePrintRecorder console;
+	sfx.ListShaders();
+	zoxPlatform::cApp = previous;
+	ASSERT_EQ(console.lines().size(), pak.files.size() - 1) << "the empty file has no type";
+	bool foundHigh = false;
+	for (const ConsolePrintRecorder::line_s& line : console.lines()) {
+		EXPECT_EQ(line.colour, zoxColor::green);
+		EXPECT_EQ(line.text.find("empty.zsnd"), std::string::npos);
+		foundHigh = foundHigh || line.text == "sounds/shaders/w3.zsnd : 3\n";
+	}
+	EXPECT_TRUE(foundHigh);
 }
 
 TEST_F(SoundShaderPlayerTest, AShaderWithEntriesButNoTypeJoinsNoGroup) {
