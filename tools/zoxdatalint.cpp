@@ -38,22 +38,29 @@
 //   numbered block is defined twice;
 // - text keys: every "$key" value of a definition file, and with
 //   --source-keys every string literal "$key" in the C++ sources under that
-//   folder, must have an English text; otherwise the player would see the key.
+//   folder, must have an English text; otherwise the player would see the key;
+// - sound shaders (.zsnd): UTF-8, preprocessed and read by the game's own
+//   shader reader; a file with entries has a type of 0 or more; every entry
+//   names a wave file the pack holds. With --require-sound-refs, the pack
+//   holds a shader of every type the game plays by number.
 //
-// usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER]
+// usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER] [--require-sound-refs]
 //   With a source root, messages name the source file (FOLDER/entry) when it exists.
 #include "audio/zoxAudioWave.h"
+#include "audio/zoxSoundShaderFile.h"
 #include "core/zoxCommand.h"
 #include "core/zoxDefManager.h"
 #include "core/zoxException.h"
 #include "core/zoxIndexedDefManager.h"
 #include "core/zoxParser.h"
 #include "core/zoxPakFileLocal.h"
+#include "core/zoxParser.h"
 #include "core/zoxTaggedMemory.h"
 #include "core/zoxZipFile.h"
 #include "framework/zoxArray.h"
 #include "framework/zoxDict.h"
 #include "game/zoxTranslation.h"
+#include "game/zoxMorvaneSoundRefs.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxImageReader.h"
 
@@ -778,23 +785,72 @@ void CheckReferences(const std::set<std::string>& packed) {
 	}
 }
 
+// Types of every shader read, for the check of the numbers the game plays.
+std::set<int32_t> g_shaderTypes;
+
+void CheckSoundShader(const std::string& name) {
+	soundShaderBlock_s block;
+	zoxParser parser;
+	parser.SetExceptionMode(true);
+	try {
+		zoxLexer* lexer = parser.Open(name.c_str(), nullptr);
+		if (!lexer) {
+			Report(name, 0, "cannot be opened through the parser");
+			return;
+		}
+		zoxSoundShaderFile::ParseShader(lexer, block);
+		parser.Close();
+	} catch (const zoxException& error) {
+		std::string message = error.GetMessage();
+		const int line = ErrorLine(message);
+		const size_t cut = message.find("\n(line = ");
+		if (cut != std::string::npos) {
+			message.erase(cut);
+		}
+		Report(name, line, message);
+		return;
+	}
+	if (block.entries.Length() == 0) {
+		return;
+	}
+	if (block.type < 0) {
+		Report(name, 0, "a shader with entries needs a type of 0 or more (\"type = N\" in its header)");
+		return;
+	}
+	g_shaderTypes.insert(block.type);
+	for (uint64_t i = 0; i < block.entries.Length(); ++i) {
+		const zoxStr& wave = block.entries[i].wavefile;
+		if (wave.Length() == 0) {
+			Report(name, 0, "entry " + std::to_string(i + 1) + " names no wavefile");
+		} else if (!zox::cPakFiles->FileExists(wave.c_str())) {
+			Report(name, 0, "entry " + std::to_string(i + 1) + ": wave file \"" + wave.c_str() + "\" is not in the pack");
+		}
+	}
 }
 
+}
+
+constexpr const char* USAGE =
+	"usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER] [--require-sound-refs]\n";
+
 int main(int argc, char** argv) {
+	bool requireSoundRefs = false;
 	for (int i = 1; i < argc; ++i) {
 		if (std::strcmp(argv[i], "--source-root") == 0 && i + 1 < argc) {
 			g_sourceRoot = argv[++i];
 		} else if (std::strcmp(argv[i], "--source-keys") == 0 && i + 1 < argc) {
 			g_sourceKeys = argv[++i];
+		} else if (std::strcmp(argv[i], "--require-sound-refs") == 0) {
+			requireSoundRefs = true;
 		} else if (g_pack.empty()) {
 			g_pack = argv[i];
 		} else {
-			std::fprintf(stderr, "usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER]\n");
+			std::fprintf(stderr, "%s", USAGE);
 			return 2;
 		}
 	}
 	if (g_pack.empty()) {
-		std::fprintf(stderr, "usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER]\n");
+		std::fprintf(stderr, "%s", USAGE);
 		return 2;
 	}
 
@@ -861,8 +917,11 @@ int main(int argc, char** argv) {
 				Report(name, 0, message);
 			}
 		}
-		if (EndsWith(lower, ".cfg") || EndsWith(lower, ".txt")) {
+		if (EndsWith(lower, ".cfg") || EndsWith(lower, ".txt") || EndsWith(lower, ".zsnd")) {
 			CheckUtf8(name, text);
+		}
+		if (EndsWith(lower, ".zsnd")) {
+			CheckSoundShader(name);
 		}
 		if (EndsWith(lower, ".cfg")) {
 			CheckConsoleScript(name, text);
@@ -880,6 +939,15 @@ int main(int argc, char** argv) {
 	}
 	CheckLocalization(englishInPack);
 	CheckReferences(packed);
+	if (requireSoundRefs) {
+		for (const zoxMorvaneSoundRefs::soundRef_s& ref : zoxMorvaneSoundRefs::soundRefs) {
+			if (g_shaderTypes.count(ref.type) == 0) {
+				Report(zoxSoundShaderFile::FOLDER, 0,
+					"no sound shader of type " + std::to_string(ref.type) + " (" + ref.name +
+						"), which the game plays by number");
+			}
+		}
+	}
 	zox::cPakFiles->Shutdown();
 	zoxPlatform::cApp = nullptr;
 

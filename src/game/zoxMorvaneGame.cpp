@@ -1,6 +1,6 @@
 #include "game/zoxMorvaneGame.h"
 
-#include "game/level/zoxMorvaneLevel.h"
+#include "game/zoxMorvaneLevel.h"
 
 zoxUniquePtr<zoxMorvaneLevel>& zoxMorvaneGame::GetLevel() {
 	// Made on first use and kept to the end: level objects may still be

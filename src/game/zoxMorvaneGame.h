@@ -5,6 +5,7 @@
   - NearestFiltering: the module's copy of `r_nearestFiltering`, as the
     listeners of "OnFilterChange" left it;
   - GetLevel: the pointer of the loaded level (empty when none);
+  - SFX: the sound shaders and their player;
   - the definition lookups: each answers a record that stays at its address
     for the whole run, or null when the table has no such entry. They print
     nothing; the caller decides what a missing entry means.
@@ -23,6 +24,7 @@ class zoxEnemyInfoDefinition;
 class zoxIndexedDefManager;
 class zoxMapInfoDefinition;
 class zoxMorvaneLevel;
+class zoxMorvaneSFX;
 class zoxPickupInfoDefinition;
 class zoxStr;
 struct animSeq_s;
@@ -45,6 +47,7 @@ class zoxMorvaneGame {
 public:
 	static bool NearestFiltering();
 	static zoxUniquePtr<zoxMorvaneLevel>& GetLevel();
+	static zoxMorvaneSFX& SFX();
 
 	// The enemy kind of that number (the level's enemy type), or null.
 	static const enemyInfo_s* GetEnemyInfo(int32_t type);

@@ -3,18 +3,18 @@
   zoxPuppet: a player's bike. Its run-time class record tells bikes apart
   from every other game object (the freeze command leaves bikes ticking).
   The least form until the flight model exists: its player, the in-play flag,
-  its flag word, its level group and velocity; its position and angles are
-  the object's own. During a network game the messages drive it.
+  its flag word and velocity; its position, angles and level group are the
+  level-linked object's own. During a network game the messages drive it.
 
   Threads: game thread.
 */
-#include "game/zoxActor.h"
+#include "game/zoxMorvaneObject.h"
 
 #include <cstdint>
 
 class zoxPlayer;
 
-class zoxPuppet : public zoxActor {
+class zoxPuppet : public zoxMorvaneObject {
 	ZOX_DECLARE_CLASS(zoxPuppet)
 
 public:
@@ -27,7 +27,6 @@ public:
 	zoxPlayer* m_pPlayer = nullptr;
 	bool m_bInPlay = false;
 	uint32_t m_dwPuppetFlags = 0;
-	uint32_t m_dwGroup = 0;
 	zoxVec3 m_vVelocity;
 	int32_t m_iDeathState = 0;
 };

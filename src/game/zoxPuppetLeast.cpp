@@ -3,7 +3,7 @@
 
 #include "network/zoxNetwork.h"
 
-ZOX_IMPLEMENT_CLASS(zoxPuppet, zoxActor)
+ZOX_IMPLEMENT_CLASS(zoxPuppet, zoxMorvaneObject)
 
 bool zoxPuppet::NetworkControlled() {
 	return zoxNetwork::cNet->IsNetgame();

@@ -7,7 +7,7 @@
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
 #include "framework/zoxDelegate.h"
-#include "game/level/zoxMorvaneLevel.h"
+#include "game/zoxMorvaneLevel.h"
 #include "game/menu/zoxUIMenuManager.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneGame.h"

@@ -76,6 +76,29 @@ expect_rejected(ControllerField gameControllerDB.txt "030000005e0400008e02000014
   "data/gameControllerDB.txt:1: error: field \"a\" is not key:value")
 expect_rejected(DamagedPicture gfx/broken.png "not a picture at all"
   "data/gfx/broken.png: error: ")
+expect_rejected(ShaderBadCount sounds/shaders/bad.zsnd "sounds [ -3 ] = { }\n"
+  "data/sounds/shaders/bad.zsnd(:[0-9]+)?: error: .*ParseShader: bad entry count -3")
+expect_rejected(ShaderNotSounds sounds/shaders/bad.zsnd "sound [ 1 ] = { }\n"
+  "data/sounds/shaders/bad.zsnd(:[0-9]+)?: error: .*ParseShader: Expected 'sound', found sound")
+expect_rejected(ShaderOpenEntry sounds/shaders/bad.zsnd "sounds [1] = {\n type = 4\n { priority = 60\n"
+  "data/sounds/shaders/bad.zsnd(:[0-9]+)?: error: .*Expected")
+expect_rejected(ShaderMissingWave sounds/shaders/bad.zsnd
+  "sounds [1] = { type = 2 { wavefile = \"sounds/waves/none.wav\" } }\n"
+  "data/sounds/shaders/bad.zsnd: error: entry 1: wave file \"sounds/waves/none.wav\" is not in the pack")
+expect_rejected(ShaderWithoutType sounds/shaders/bad.zsnd "sounds [1] = { type = -2 { priority = 1 } }\n"
+  "data/sounds/shaders/bad.zsnd: error: a shader with entries needs a type of 0 or more")
+
+# The game's pack must hold a shader of every number the game plays.
+set(refs ${WORK}/SoundRefs)
+file(MAKE_DIRECTORY ${refs}/data/sounds/shaders)
+file(WRITE ${refs}/data/default.cfg "exec defaultBinds.cfg\n")
+file(WRITE ${refs}/data/sounds/shaders/one.zsnd "sounds [0] = { }\n")
+execute_process(COMMAND ${ZPFPACK} --output ${refs}/pack.zpf --root ${refs}/data OUTPUT_QUIET ERROR_QUIET)
+execute_process(COMMAND ${LINT} ${refs}/pack.zpf --source-root ${refs}/data --require-sound-refs
+  RESULT_VARIABLE linted OUTPUT_QUIET ERROR_VARIABLE lintErrors)
+if(linted EQUAL 0 OR NOT lintErrors MATCHES "no sound shader of type 61 \\(SOUND_CHECKPOINT\\)")
+  set(failures "${failures}\nSoundRefs: expected the missing type 61 in:\n${lintErrors}")
+endif()
 
 # The five language files, each holding the English text given, or other
 # text for the languages after English.
@@ -142,6 +165,8 @@ file(WRITE ${clean}/data/defs/enemies.txt "// kinds\nEnemy 1 { displayName \"$ti
 file(MAKE_DIRECTORY ${clean}/src)
 file(WRITE ${clean}/src/menu.cpp "const char* title = \"$title\"; // \"$not_a_key\"\n")
 pack_and_lint(${clean} --source-keys ${clean}/src)
+file(WRITE ${clean}/data/sounds/shaders/empty.zsnd "// nothing yet\nsounds [0] = { }\n")
+pack_and_lint(${clean})
 if(NOT result EQUAL 0)
   set(failures "${failures}\nClean: the lint rejected clean data:\n${errors}")
 endif()

@@ -1,6 +1,6 @@
 // The least form of the level until level loading exists: its saved state is
 // its name and file, so a save taken in a level names that level again.
-#include "game/level/zoxMorvaneLevel.h"
+#include "game/zoxMorvaneLevel.h"
 
 #include "core/zoxArchive.h"
 #include "game/zoxGameLocal.h"
