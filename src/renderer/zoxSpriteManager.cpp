@@ -3,6 +3,7 @@
 #include "core/zoxLexer.h"
 #include "core/zoxParser.h"
 #include "framework/zoxAssert.h"
+#include "renderer/zoxRender.h"
 #include "renderer/zoxSpriteSheetText.h"
 #include "renderer/zoxTextureManager.h"
 
@@ -17,6 +18,10 @@ constexpr const char* SPRITE_FOLDER = "sprites/";
 }
 
 zoxSpriteManager* zoxRender::cSpriteManager = &spriteManagerLocal;
+
+zoxSpriteManager::zoxSpriteManager() { zoxRender::Delegate().Register("OnShutdown", this, &zoxSpriteManager::Shutdown); }
+
+zoxSpriteManager::~zoxSpriteManager() { zoxRender::Delegate().UnregisterDelegate("OnShutdown", this); }
 
 zoxStr zoxSpriteManager::FileNameFor(const zoxStr& name) {
 	const char* text = name.c_str();

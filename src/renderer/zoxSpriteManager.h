@@ -20,7 +20,9 @@
     the texture's device size.
   - A mistake in a description is fatal through the parser, as for every
     data file the engine reads.
-  - Sheets live until Shutdown or program exit; their textures follow the
+  - Sheets live until Shutdown, which the renderer's "OnShutdown" runs, so
+    their textures are let go while the device and the command list are
+    still there (never from a static destructor); their textures follow the
     texture manager's life cycle, so rectangles stay valid across renderer
     restarts.
 
@@ -63,6 +65,12 @@ struct sprite_s {
 class zoxSpriteManager {
 public:
 	using spriteMap_t = zoxTMap<zoxSharedPtr<sprite_s>, zoxStr>;
+
+	// Registers Shutdown for the renderer's "OnShutdown".
+	zoxSpriteManager();
+	~zoxSpriteManager();
+	zoxSpriteManager(const zoxSpriteManager&) = delete;
+	zoxSpriteManager& operator=(const zoxSpriteManager&) = delete;
 
 	// The sheet of that name, loaded on the first request; nothing when its
 	// file was missing on the first request.

@@ -244,7 +244,8 @@ TEST_F(SpriteManagerGL, LoadsASheetOnceByNameWithItsRectangles) {
 	EXPECT_TRUE(byFile->texture.IsValid());
 	EXPECT_EQ(zoxRender::cSpriteManager->Count(), 2u);
 
-	zoxRender::cSpriteManager->Shutdown();
+	// The renderer's shutdown lets every sheet go, textures included.
+	zoxRender::Delegate.Exec("OnShutdown");
 	EXPECT_EQ(zoxRender::cSpriteManager->Count(), 0u);
 	EXPECT_EQ(zoxRender::cSpriteManager->Load(), 0.0f);
 }
