@@ -76,6 +76,10 @@ expect_rejected(ControllerField gameControllerDB.txt "030000005e0400008e02000014
 expect_rejected(DamagedPicture gfx/broken.png "not a picture at all"
   "data/gfx/broken.png: error: ")
 
+expect_rejected(SpriteValue sprites/clock_sprite.txt "texture \"gfx/a.png\"\nsprite 0 1 wide 3 4\n"
+  "data/sprites/clock_sprite.txt:2: error: wide is not a number")
+expect_rejected(SpriteTexture sprites/clock_sprite.txt "texture \"gfx/missing.png\"\nsprite 0 0 0 4 4\n"
+  "data/sprites/clock_sprite.txt: error: its texture \"gfx/missing.png\" is not in the pack")
 # Clean data passes.
 set(clean ${WORK}/Clean)
 file(MAKE_DIRECTORY ${clean}/data/sub)
