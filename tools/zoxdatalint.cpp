@@ -21,6 +21,9 @@
 // - images (.tga, .bmp, .png): decoded by the engine's own readers, which the
 //   texture loader uses; a damaged or unsupported picture would draw as the
 //   checkerboard or end the program;
+// - sprite-sheet descriptions ("*_sprite.txt"): read by the sprite manager's
+//   own reader; every texture they name is in the pack (a missing one would
+//   draw as the checkerboard and drop the sheet's rectangles);
 // - sound samples (.wav): read by the sound device's own reader, which finds
 //   chunks only at four-byte offsets and takes 1-2 channels of 8 or 16 bits;
 //   a refused sample would never play;
@@ -63,6 +66,7 @@
 #include "game/zoxMorvaneSoundRefs.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxImageReader.h"
+#include "renderer/zoxSpriteSheetText.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -286,6 +290,20 @@ bool IsHex(const std::string& text) {
 		}
 	}
 	return true;
+}
+
+void CheckSpriteSheet(const std::string& name, const std::string& text) {
+	zoxArray<spriteSheetStatement_s> statements;
+	spriteSheetParseError_s error;
+	if (!zoxSpriteSheetText::Parse(name.c_str(), text.data(), text.size(), statements, error)) {
+		Report(name, error.line, error.message.c_str());
+		return;
+	}
+	for (const spriteSheetStatement_s& statement : statements) {
+		if (statement.kind == spriteSheetStatement_s::TEXTURE && !zox::cPakFiles->FileExists(statement.texture.c_str())) {
+			Report(name, 0, std::string("its texture \"") + statement.texture.c_str() + "\" is not in the pack");
+		}
+	}
 }
 
 void CheckControllerDatabase(const std::string& name, const std::string& text) {
@@ -925,6 +943,9 @@ int main(int argc, char** argv) {
 		}
 		if (EndsWith(lower, ".cfg")) {
 			CheckConsoleScript(name, text);
+		}
+		if (EndsWith(lower, "_sprite.txt")) {
+			CheckSpriteSheet(name, text);
 		}
 		if (lower == "gamecontrollerdb.txt") {
 			CheckControllerDatabase(name, text);

@@ -154,6 +154,10 @@ expect_rejected(LevelNotInThePack defs/levels.txt "SP_Level 0 { filename atlanti
 expect_rejected(NumberGivenTwice defs/enemies.txt "Enemy 4 { radius 1 }\nEnemy 4 { radius 2 }\n"
   "data/defs/enemies.txt: error: Enemy 4 is defined again")
 
+expect_rejected(SpriteValue sprites/clock_sprite.txt "texture \"gfx/a.png\"\nsprite 0 1 wide 3 4\n"
+  "data/sprites/clock_sprite.txt:2: error: wide is not a number")
+expect_rejected(SpriteTexture sprites/clock_sprite.txt "texture \"gfx/missing.png\"\nsprite 0 0 0 4 4\n"
+  "data/sprites/clock_sprite.txt: error: its texture \"gfx/missing.png\" is not in the pack")
 # Clean data passes.
 set(clean ${WORK}/Clean)
 file(MAKE_DIRECTORY ${clean}/data/sub)
