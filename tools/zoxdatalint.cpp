@@ -62,6 +62,8 @@
 #include "core/zoxZipFile.h"
 #include "framework/zoxArray.h"
 #include "framework/zoxDict.h"
+#include "game/zoxMorvaneBikeCompLocal.h"
+#include "game/zoxMorvaneBikerVoice.h"
 #include "game/zoxTranslation.h"
 #include "game/zoxMorvaneSoundRefs.h"
 #include "platform/zoxPlatformApp.h"
@@ -637,8 +639,6 @@ const char* const arrivingLater[] = {
 	"levels/spire/spire.mxv",
 	"demos/attract_mines.demo",
 	"demos/attract_reactor.demo",
-	"sounds/bikecomp/comp_welcome.wav",
-	"sounds/bikecomp/vet_welcome.wav",
 };
 
 // The names of one named-block file's blocks.
@@ -697,6 +697,48 @@ void CheckFile(const definitionBlock_s& block, const std::string& path, const st
 		"\", which is neither in the pack nor listed as arriving later in zoxdatalint");
 }
 
+// A spoken line the game may ask for: the file itself or its first numbered take.
+bool HasLine(const std::set<std::string>& packed, const std::string& stem) {
+	return packed.count(stem + ".wav") != 0 || packed.count(stem + "01.wav") != 0;
+}
+
+// Every line code of the announcer, in each language the voice says it was
+// recorded in: a missing line is silently skipped in the game.
+void CheckAnnouncerLines(const definitionBlock_s& block, const std::set<std::string>& packed) {
+	const std::string prefix = Value(block, "prefix");
+	if (prefix.empty()) {
+		return;
+	}
+	const struct {
+		const char* flag;
+		const char* folder;
+	} languages[] = {{"bEnglish", ""}, {"bFrench", "localized/fr/"}, {"bGerman", "localized/de/"}};
+	for (const auto& language : languages) {
+		if (Value(block, language.flag) != "1") {
+			continue;
+		}
+		for (const char* code : zoxMorvaneBikeCompLocal::speechCodes) {
+			const std::string stem = std::string(language.folder) + "sounds/bikecomp/" + prefix + "_" + code;
+			if (!HasLine(packed, stem)) {
+				Report(block.file, 0, "block " + Where(block) + ": announcer line \"" + stem + ".wav\" is not in the pack");
+			}
+		}
+	}
+}
+
+// The nine speech lines of a rider's voice, unlocalised (the localised ones fall back to them).
+void CheckRiderLines(const definitionBlock_s& block, const std::string& voice, const std::set<std::string>& packed) {
+	if (voice.empty()) {
+		return;
+	}
+	for (const char* code : zoxMorvaneBikerVoice::speechCodes) {
+		const std::string stem = "sounds/biker/" + voice + "_" + code;
+		if (!HasLine(packed, stem)) {
+			Report(block.file, 0, "block " + Where(block) + ": rider line \"" + stem + ".wav\" is not in the pack");
+		}
+	}
+}
+
 void CheckReferences(const std::set<std::string>& packed) {
 	const std::set<std::string> primary = NamesIn("defs/primaryWeaponInfo.txt");
 	const std::set<std::string> ammo = NamesIn("defs/primaryAmmoInfo.txt");
@@ -743,6 +785,13 @@ void CheckReferences(const std::set<std::string>& packed) {
 				CheckFile(block, "sounds/bikecomp/" + preview + ".wav", packed, laterUsed);
 			}
 		}
+		CheckAnnouncerLines(block, packed);
+	}
+	for (const definitionBlock_s& block : g_namedBlocks["defs/playerSkins.txt"]) {
+		CheckRiderLines(block, Value(block, "voicePrefix"), packed);
+	}
+	for (const definitionBlock_s& block : g_numberedBlocks["Enemy"]) {
+		CheckRiderLines(block, Value(block, "voicePrefix"), packed);
 	}
 	for (const definitionBlock_s& block : g_numberedBlocks["Enemy"]) {
 		CheckNameList(block, "gun", guns, "enemy gun");

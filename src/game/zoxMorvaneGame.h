@@ -23,6 +23,7 @@ class zoxBikeComputerDefinition;
 class zoxEnemyInfoDefinition;
 class zoxIndexedDefManager;
 class zoxMapInfoDefinition;
+class zoxMorvaneBikeComp;
 class zoxMorvaneLevel;
 class zoxMorvaneSFX;
 class zoxPickupInfoDefinition;
@@ -45,9 +46,25 @@ struct spotFXInfo_s;
 
 class zoxMorvaneGame {
 public:
+	// What a rider says; the game's sound ids 149..157 stand for these.
+	enum bikerSpeechFX_e {
+		BIKER_SPEECH_GP = 0,
+		BIKER_SPEECH_VP,
+		BIKER_SPEECH_LP,
+		BIKER_SPEECH_BW,
+		BIKER_SPEECH_LE,
+		BIKER_SPEECH_TAUNT,
+		BIKER_SPEECH_PN,
+		BIKER_SPEECH_DEATH,  // cuts in over any line
+		BIKER_SPEECH_EX,
+		BIKER_SPEECH_COUNT
+	};
+
 	static bool NearestFiltering();
 	static zoxUniquePtr<zoxMorvaneLevel>& GetLevel();
 	static zoxMorvaneSFX& SFX();
+	// The bike computer's announcer (zoxMorvaneBikeComp.h).
+	static zoxMorvaneBikeComp& BikeComp();
 
 	// The enemy kind of that number (the level's enemy type), or null.
 	static const enemyInfo_s* GetEnemyInfo(int32_t type);

@@ -18,6 +18,7 @@
 */
 #include "framework/zoxRefCountPtr.h"
 #include "framework/zoxStr.h"
+#include "game/zoxMorvaneBikerVoice.h"
 #include "game/zoxPlayerCmd.h"
 
 #include <cstdint>
@@ -82,4 +83,6 @@ public:
 	// Pickups taken, one counter per pickup number (malloc'ed).
 	uint32_t* m_pPickupCounters = nullptr;
 	int32_t m_iPickupCounterCount = 0;
+	// The rider's own voice (the bike computer hands over to it).
+	zoxMorvaneBikerVoice m_bikerVoice;
 };
