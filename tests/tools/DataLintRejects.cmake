@@ -154,6 +154,17 @@ expect_rejected(LevelNotInThePack defs/levels.txt "SP_Level 0 { filename atlanti
 expect_rejected(NumberGivenTwice defs/enemies.txt "Enemy 4 { radius 1 }\nEnemy 4 { radius 2 }\n"
   "data/defs/enemies.txt: error: Enemy 4 is defined again")
 
+# Every line a voice definition implies: the announcer's codes in each language
+# it was recorded in, a rider's nine speech lines.
+expect_rejected(AnnouncerLineMissing defs/bikeComputerVoices.txt "onboard { prefix BRE bEnglish 1 }\n"
+  "data/defs/bikeComputerVoices.txt: error: block \"onboard\": announcer line \"sounds/bikecomp/BRE_AM.wav\" is not in the pack")
+expect_rejected(AnnouncerFrenchLineMissing defs/bikeComputerVoices.txt "onboard { prefix BRE bFrench 1 }\n"
+  "announcer line \"localized/fr/sounds/bikecomp/BRE_TX.wav\" is not in the pack")
+expect_rejected(SkinLineMissing defs/playerSkins.txt "kestrel { voicePrefix kestrel }\n"
+  "data/defs/playerSkins.txt: error: block \"kestrel\": rider line \"sounds/biker/kestrel_DT.wav\" is not in the pack")
+expect_rejected(EnemyLineMissing defs/enemies.txt "Enemy 4 { voicePrefix warden }\n"
+  "data/defs/enemies.txt: error: block 4: rider line \"sounds/biker/warden_EX.wav\" is not in the pack")
+
 expect_rejected(SpriteValue sprites/clock_sprite.txt "texture \"gfx/a.png\"\nsprite 0 1 wide 3 4\n"
   "data/sprites/clock_sprite.txt:2: error: wide is not a number")
 expect_rejected(SpriteTexture sprites/clock_sprite.txt "texture \"gfx/missing.png\"\nsprite 0 0 0 4 4\n"
