@@ -76,7 +76,7 @@ void main() {
 		float angle = alpha * (SPIRAL_TURNS * 6.28318530718) + spin;
 		float distance = discRadius * alpha;
 		ivec2 offset = ivec2(distance * vec2(cos(angle), sin(angle)));
-		int level = clamp(findMSB(int(distance)) - LOG_MAX_OFFSET, 0, MAX_LEVEL);
+		int level = clamp(int(floor(log2(max(distance, 1.0)))) - LOG_MAX_OFFSET, 0, MAX_LEVEL);
 		vec3 v = PositionAt(pixel + offset, level) - centre;
 		float vv = dot(v, v);
 		float vn = dot(v, normal);

@@ -30,8 +30,8 @@ vec2 Edges(vec2 uv) {
 
 // How much further the line goes than the last fetch: the table's
 // column is the left-edge fetch, its row the top-edge fetch.
-float SearchLength(vec2 e, float half) {
-	vec2 texelCoord = vec2(32.0 * e.r + 0.5 + SEARCH_SIZE.x * half, 32.5 - 32.0 * e.g);
+float SearchLength(vec2 e, float side) {
+	vec2 texelCoord = vec2(32.0 * e.r + 0.5 + SEARCH_SIZE.x * side, 32.5 - 32.0 * e.g);
 	return textureLod(uSearchTex, texelCoord / SEARCH_PACKED_SIZE, 0.0).r;
 }
 
