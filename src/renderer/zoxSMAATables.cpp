@@ -253,10 +253,10 @@ zoxSMAATables::areaPair_s zoxSMAATables::DiagonalArea(int32_t pattern, double le
 		}
 	}
 	const double count = static_cast<double>(startCount * endCount);
-	// Only the part of the pixel cut off from its usual side blends.
-	const double below = sum.first / count;
-	const double above = sum.second / count;
-	return {below < 0.5 ? below : 0.0, above < 0.5 ? above : 0.0};
+	// What blends is the part of the pixel that the bent line moves to the
+	// other side of the plain diagonal, which halves every pixel it crosses.
+	const areaPair_s straight = SampledSides(0.0, 0.0, d, d, pixel, pixel);
+	return {std::fmax(sum.first / count - straight.first, 0.0), std::fmax(sum.second / count - straight.second, 0.0)};
 }
 
 int32_t zoxSMAATables::SearchFetch(const int32_t flags[4]) {
