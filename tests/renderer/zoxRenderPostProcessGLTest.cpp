@@ -12,6 +12,7 @@
 #include "renderer/zoxRenderPostProcessMotionBlur.h"
 #include "renderer/zoxRenderTargetCache.h"
 #include "renderer/zoxRenderView.h"
+#include "rhi/opengl/zoxRHIContextGL.h"
 #include "rhi/zoxRHIShader.h"
 #include "rhi/zoxRHIShaderManager.h"
 #include "rhi/zoxRHIState.h"
@@ -654,6 +655,70 @@ TEST_F(DeinterleaveGL, WithoutItsProgramNothingIsRebuilt) {
 		EXPECT_FALSE(Frame(FullPicture(), picture));
 		EXPECT_EQ(picture->Get2DTexture()->Height(), kFullHeight / 2);
 	}
+}
+
+}
+
+// ---------------------------------------------------------------------------
+// The same pictures whether the device has uniform buffers or the blocks are
+// emulated as plain uniforms (the programs are written for both).
+
+namespace {
+
+struct blockPictures_s {
+	picture_s occlusion;
+	picture_s motion;
+	picture_s rebuilt;
+};
+
+blockPictures_s DrawBlockPasses() {
+	blockPictures_s out;
+	{
+		ScopedSetting on(r_ambientOcclusion, "1");
+		SetCornerView();
+		zoxRefCountPtr<zoxRHITexture> depth = CornerDepth();
+		zoxRefCountPtr<zoxRHITexture> target = MakeTexture(picture_s(kOcclusionSize, kOcclusionSize));
+		zoxRenderPostProcess::AO()->Process(target->Get2DTexture(), depth->Get2DTexture());
+		out.occlusion = Read(target.Get());
+	}
+	{
+		ScopedSetting on(r_motionBlur, "1");
+		ScopedSetting limit(r_motionBlurMaxVelocity, "0.5");
+		const double saved = RendererGLEnvironment::engine.m_dDeltaTime;
+		RendererGLEnvironment::engine.m_dDeltaTime = 1.0 / 60.0;
+		out.motion = RunMotionBlur(MotionScene(0.1f));
+		RendererGLEnvironment::engine.m_dDeltaTime = saved;
+	}
+	{
+		zoxRenderPostProcessDeinterleave* pass = zoxRenderPostProcess::Deinterleave();
+		pass->Clear();
+		zoxRefCountPtr<zoxRHITexture> picture;
+		for (int frame = 0; frame < 4; ++frame) {
+			pass->StartFrame();
+			picture = MakeTexture(Field(FullPicture(), static_cast<int>(g_sInterlacedStat.currentField)));
+			pass->Process(picture, kFullWidth, kFullHeight);
+		}
+		out.rebuilt = Read(picture.Get());
+		pass->Clear();
+	}
+	return out;
+}
+
+TEST_F(PostProcessGL, BlockPassesDrawTheSameWithEmulatedUniformBlocks) {
+	ASSERT_TRUE(zoxRHI::cCtx->HasUniformBuffers()) << "the tests start on real uniform buffers";
+	const blockPictures_s real = DrawBlockPasses();
+	r_gl_useUniformBuffers.Set("0");
+	VideoRestart();
+	ASSERT_FALSE(zoxRHI::cCtx->HasUniformBuffers());
+	const blockPictures_s emulated = DrawBlockPasses();
+	r_gl_useUniformBuffers.Set("1");
+	VideoRestart();
+	ASSERT_TRUE(zoxRHI::cCtx->HasUniformBuffers());
+	EXPECT_EQ(emulated.occlusion.pixels, real.occlusion.pixels) << "occlusion";
+	EXPECT_EQ(emulated.motion.pixels, real.motion.pixels) << "motion blur";
+	EXPECT_EQ(emulated.rebuilt.pixels, real.rebuilt.pixels) << "interlaced reconstruction";
+	EXPECT_NE(real.motion.pixels, TwoEdges().pixels) << "the passes ran";
+	EXPECT_EQ(real.rebuilt.height, kFullHeight);
 }
 
 }
