@@ -16,6 +16,7 @@
 #include "renderer/zoxMoviePlayer.h"
 #include "renderer/zoxRender.h"
 #include "social/zoxSocialSignIn.h"
+#include "support/FakeSignIn.h"
 #include "support/FakeNetwork.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ public:
 	void Clear() override { ++clears; }
 };
 
-class ScriptedSignIn : public zoxSocialSignIn {
+class ScriptedSignIn : public FakeSignIn {
 public:
 	bool staticUsers = true;
 	bool needReset = false;
@@ -58,17 +59,6 @@ public:
 	bool StaticUsers() override { return staticUsers; }
 	bool NeedUserReset() override { return needReset; }
 	void ResetUsers() override { ++resets; }
-	// No users to look at and no cloud storage: only the reset matters here.
-	bool IsUserValid(int32_t) override { return false; }
-	bool RequestProfileImage(int32_t, zoxSharedPtr<unsigned char>&) override { return false; }
-	bool CloudStorageAvailable(int32_t) override { return false; }
-	bool ReadUserCloudData(int32_t, const zoxStr&, unsigned char** data, unsigned long& length) override {
-		*data = nullptr;
-		length = 0;
-		return false;
-	}
-	bool WriteUserCloudData(int32_t, const zoxStr&, unsigned char*, unsigned long) override { return false; }
-	bool RemoveUserCloudData(int32_t, const zoxStr&) override { return false; }
 };
 
 class GameInitTest : public ::testing::Test {
