@@ -485,6 +485,16 @@ inline ag_widget_class& BlockClass() {
 			r->w = static_cast<test_block*>(obj)->reqW;
 			r->h = static_cast<test_block*>(obj)->reqH;
 		};
+		// Children sit at the top left at their request.
+		c.SizeAllocate = [](void* obj, const ag_size_alloc*) {
+			for (ag_object* child = static_cast<ag_object*>(obj)->firstChild; child; child = child->next) {
+				ag_size_req r;
+				AG_WidgetSizeReq(child, &r);
+				ag_size_alloc a = {r.w, r.h, 0, 0};
+				AG_WidgetSizeAlloc(child, &a);
+			}
+			return 0;
+		};
 		c.Draw = [](void* obj) {
 			test_block* b = static_cast<test_block*>(obj);
 			if (b->fill.a) {
