@@ -197,9 +197,7 @@ void AG_ProcessMouseMotion(ag_window* win, int x, int y, int xRel, int yRel, uns
 
 void AG_ProcessMouseButtonDown(ag_window* win, int x, int y, int button) {
 	AG_ObjectDeliveryBegin();
-	if (agWindowPressHook) {
-		agWindowPressHook(win);
-	}
+	AG_WindowClosePopups(win);
 	const int yIn = y - win->wid.rView.y1;
 	if (win->titleHeight > 0 && button == AG_MOUSE_LEFT && yIn >= win->borderSide &&
 		yIn < win->borderSide + win->titleHeight && !win->detached) {

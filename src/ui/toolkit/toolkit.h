@@ -5,6 +5,8 @@
   this; nothing in the toolkit includes anything above the foundation.
 */
 #include "ui/toolkit/box.h"
+#include "ui/toolkit/checkbox.h"
+#include "ui/toolkit/combo.h"
 #include "ui/toolkit/core.h"
 #include "ui/toolkit/driver.h"
 #include "ui/toolkit/event.h"

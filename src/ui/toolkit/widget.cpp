@@ -1,6 +1,8 @@
 #include "ui/toolkit/widget.h"
 
 #include "ui/toolkit/box.h"
+#include "ui/toolkit/checkbox.h"
+#include "ui/toolkit/combo.h"
 #include "ui/toolkit/input.h"
 #include "ui/toolkit/label.h"
 #include "ui/toolkit/separator.h"
@@ -102,7 +104,8 @@ ag_widget_class agWidgetClass = {
 	nullptr, WidgetSizeRequest, WidgetSizeAllocate};
 
 int AG_InitWidgetClasses() {
-	void* classes[] = {&agWidgetClass, &agBoxClass, &agLabelClass, &agSeparatorClass, &agWindowClass};
+	void* classes[] = {&agWidgetClass, &agBoxClass, &agLabelClass, &agSeparatorClass, &agWindowClass, &agCheckboxClass, &agEditableClass,
+		&agTextboxClass, &agTlistClass, &agComboClass};
 	for (void* cls : classes) {
 		if (!static_cast<ag_object_class*>(cls)->pvt.registered && AG_RegisterClass(cls) == -1) {
 			return -1;
@@ -459,6 +462,26 @@ void AG_WidgetBlit(void* widget, AG_Surface* surface, int x, int y) {
 	if (ag_driver_class* ops = OpsOf(w)) {
 		ops->BlitSurface(DriverOf(w), w, surface, w->rView.x1 + x, w->rView.y1 + y);
 	}
+}
+
+namespace {
+
+int ZeroTextures(ag_widget* w, void*) {
+	for (int i = 0; i < w->nSurfaces; ++i) {
+		w->surfaces[i].texture = 0;
+	}
+	return 0;
+}
+
+}
+
+void AG_ForgetTextures() {
+	if (agDriverSw) {
+		for (ag_object* win = agDriverSw->drv.obj.firstChild; win; win = win->next) {
+			AG_WidgetWalk(win, ZeroTextures, nullptr);
+		}
+	}
+	AG_ForgetGlyphTextures();
 }
 
 // ---- drawing helpers ----

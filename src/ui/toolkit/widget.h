@@ -144,6 +144,11 @@ void AG_WidgetBlitSurface(void* widget, int index, int x, int y);
 // Draws an unmapped surface at widget-relative (x, y) through a temporary texture.
 void AG_WidgetBlit(void* widget, AG_Surface* surface, int x, int y);
 
+// After the driver lost every texture (a graphics restart): zeroes the
+// texture numbers of every widget of the driver's windows and of the
+// cached glyphs, without deleting, so the next draw uploads afresh.
+void AG_ForgetTextures();
+
 // ---- drawing helpers (widget-relative) ----
 void AG_PushClipRect(void* widget, const AG_Rect* rect);
 void AG_PopClipRect(void* widget);

@@ -8,7 +8,7 @@
 ag_window* agWindowToFocus = nullptr;
 ag_window* agWindowFocused = nullptr;
 ag_window_stack agModalWindows = {};
-void (*agWindowPressHook)(ag_window* win) = nullptr;
+unsigned agPressSerial = 0;
 void (*agBackgroundPopupHook)(ag_driver_sw* drv) = nullptr;
 
 namespace {
@@ -621,6 +621,31 @@ void AG_WindowForget(ag_window* win) {
 		}
 		if (sw->winLastKeydown == win) {
 			sw->winLastKeydown = nullptr;
+		}
+	}
+}
+
+void AG_WindowClosePopups(ag_window* win) {
+	++agPressSerial;
+	enum { MAX_CLOSING = 32 };
+	ag_window* closing[MAX_CLOSING];
+	int n = 0;
+	for (ag_window* sub = win->subFirst; sub && n < MAX_CLOSING; sub = sub->subNext) {
+		if ((sub->flags & AG_WINDOW_POPUP) && !sub->detached) {
+			closing[n++] = sub;
+		}
+	}
+	if (ag_object* parent = win->wid.obj.parent; parent && !AG_ObjectIsWidget(parent)) {
+		for (ag_object* o = parent->firstChild; o && n < MAX_CLOSING; o = o->next) {
+			ag_window* other = reinterpret_cast<ag_window*>(o);
+			if (other != win && !other->parentWin && (other->flags & AG_WINDOW_POPUP) && !other->detached) {
+				closing[n++] = other;
+			}
+		}
+	}
+	for (int i = 0; i < n; ++i) {
+		if (!AG_ObjectIsDestroyed(closing[i]) && !closing[i]->detached) {
+			AG_PostEvent(nullptr, closing[i], "window-close", nullptr);
 		}
 	}
 }

@@ -130,8 +130,12 @@ bool AG_WindowQueuesPending();
 void AG_WM_MouseMotion(ag_driver_sw* drv, ag_window* win, int xRel, int yRel);
 // Opens (or reopens) the list of windows at the mouse.
 void AG_WM_BackgroundPopupMenu(ag_driver_sw* drv);
-// Hook for the popup menus: called with the window a press reached.
-extern void (*agWindowPressHook)(ag_window* win);
+// A press that reached `win` closes (posts "window-close" to) the popups
+// of `win` and every top-level popup but `win` itself. agPressSerial
+// counts presses, so a widget can tell that its popup closed for the press
+// it is handling.
+void AG_WindowClosePopups(ag_window* win);
+extern unsigned agPressSerial;
 extern void (*agBackgroundPopupHook)(ag_driver_sw* drv);
 
 // Moves focus to the next (or previous) focusable widget of the window.

@@ -206,7 +206,7 @@ TEST_F(agInput, BorderAndTitleDragsMoveAndResize) {
 }
 
 TEST_F(agInput, ResizeFlagsKeepTheBottomStripForWidgets) {
-	ag_window* win = Shown(AG_Rect{100, 100, 200, 150}, AG_WINDOW_NORESIZE);
+	Shown(AG_Rect{100, 100, 200, 150}, AG_WINDOW_NORESIZE);
 	Press(105, 247);
 	EXPECT_EQ(drv->winop, AG_WINOP_NONE);
 }

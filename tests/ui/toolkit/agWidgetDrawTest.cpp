@@ -164,4 +164,22 @@ TEST_F(agWidgetDraw, CanvasShowsWindowsClippedToTheirClientArea) {
 	}
 }
 
+TEST_F(agWidgetDraw, ForgottenTexturesAreUploadedAgainWithoutDeleting) {
+	ag_window* win = Shown(AG_Rect{10, 10, 200, 100});
+	AG_LabelNewS(win, 0, "Hi");
+	AG_WindowUpdate(win);
+	EXPECT_EQ(Matching(Frame(), "UploadTexture 1 ").size(), 1u);
+	ag_glyph* glyph = AG_TextRenderGlyph('A');
+	ASSERT_NE(glyph, nullptr);
+	glyph->texture = 7;
+	// A graphics restart: the driver's textures are gone.
+	Recorder().textures.clear();
+	AG_ForgetTextures();
+	EXPECT_EQ(glyph->texture, 0u) << "glyph textures are forgotten too";
+	const auto log = Frame();
+	EXPECT_EQ(Matching(log, "UploadTexture 2 ").size(), 1u);
+	EXPECT_TRUE(Matching(log, "DeleteTexture").empty()) << "forgotten textures are not deleted";
+	EXPECT_EQ(Matching(log, "BlitSurfaceFrom 2 ").size(), 1u);
+}
+
 }
