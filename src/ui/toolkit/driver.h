@@ -96,7 +96,7 @@ struct ag_driver_class : ag_object_class {
 	ag_wm_type wm;
 	unsigned flags;
 	// Start, stop and events.
-	int (*Open)(ag_driver* drv, const char* spec);
+	int (*Open)(ag_driver* drv, const char* options);
 	void (*Close)(ag_driver* drv);
 	int (*GetDisplaySize)(unsigned* w, unsigned* h);
 	void (*BeginEventProcessing)(ag_driver* drv);
