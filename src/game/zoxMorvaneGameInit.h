@@ -9,11 +9,19 @@
 */
 #include <cstdint>
 
+class zoxCvar;
+extern zoxCvar g_showintromovie;
+
 class zoxMorvaneGameInit {
 public:
 	static constexpr int32_t ACTION_COUNT = 15;
 	// In action-number order.
 	static const char* const actionNames[ACTION_COUNT];
 
+	static constexpr int32_t INTRO_MOVIE_COUNT = 2;
+	// In playing order; the player plays them as ".ogv" files.
+	static const char* const introMovies[INTRO_MOVIE_COUNT];
+
 	void OnGameInit();
+	void OnGameStart();
 };
