@@ -361,6 +361,11 @@ bool decoder_s::StreamInVideo() {
 }
 
 bool decoder_s::ReadMoreDataUntilEOS(zoxTheoraMovieFile& file) {
+	// Pages the header reading left in the sync layer come first: the last
+	// chunk of a short file may hold the whole movie.
+	if (FeedBufferedPages()) {
+		return false;
+	}
 	const int read = file.ReadOggData(&sync);
 	if (read == 0) {
 		return true;
@@ -368,6 +373,12 @@ bool decoder_s::ReadMoreDataUntilEOS(zoxTheoraMovieFile& file) {
 	if (read < 0) {
 		Fail("the movie file could not be read");
 	}
+	FeedBufferedPages();
+	return false;
+}
+
+bool decoder_s::FeedBufferedPages() {
+	bool fed = false;
 	while (!StopRequested()) {
 		const int got = ogg_sync_pageout(&sync, &page);
 		if (got == 0) {
@@ -375,9 +386,10 @@ bool decoder_s::ReadMoreDataUntilEOS(zoxTheoraMovieFile& file) {
 		}
 		if (got > 0) {
 			FeedPage();
+			fed = true;
 		}
 	}
-	return false;
+	return fed;
 }
 
 void decoder_s::Cleanup() {

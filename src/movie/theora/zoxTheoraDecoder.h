@@ -193,5 +193,7 @@ private:
 	// One pass of the stream loop; true when the end of the file was read.
 	bool StreamPass(zoxTheoraMovieFile& file);
 	void FeedPage();
+	// Feeds every whole page waiting in the sync layer; whether there was one.
+	bool FeedBufferedPages();
 	void DrainQueues();
 };
