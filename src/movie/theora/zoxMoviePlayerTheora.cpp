@@ -218,8 +218,9 @@ void zoxMoviePlayerTheora::MainStreamLoop() {
 				zoxRHI::cState->SwapBuffers();
 			}
 		} else {
-			// The headers are still being read: nothing to show yet.
-			zoxPlatform::cTimer->Sleep(1);
+			// The headers are still being read (a few milliseconds): give the
+			// processor away without letting the movie's clock run on a nap.
+			zoxPlatform::cTimer->Sleep(0);
 		}
 		if (m_decoder.StopRequested()) {
 			break;
