@@ -4,6 +4,7 @@
 // movie and other input does not, damaged movies are reported and the
 // caller goes on, and sound is packed only once the picture shows.
 #include "movie/theora/zoxMoviePlayerTheora.h"
+#include "audio/zoxAudioTestFixture.h"
 #include "core/zoxCvar.h"
 #include "core/zoxEngineCvars.h"
 #include "core/zoxParallelJobManager.h"
@@ -341,6 +342,109 @@ TEST_F(MoviePlayerTest, SoundIsHandedOutOnlyOnceThePictureShows) {
 	player.GetAudioBufferInQueue(finished);
 	EXPECT_TRUE(finished) << "then the sound is over";
 	decoder.Reset();
+}
+
+// A clock that runs three times too fast: on it the pictures alone would
+// race ahead, so only the sound can hold them to their pace.
+class RacingClock final : public zoxPlatformTimer {
+public:
+	void Sleep(unsigned milliseconds) override {
+		if (milliseconds == 0) {
+			std::this_thread::yield();
+		} else {
+			std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+		}
+	}
+	uint64_t GetMilliseconds() override {
+		return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+			std::chrono::steady_clock::now() - m_start).count()) * 3;
+	}
+
+private:
+	std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
+
+// The player with the real sound device (OpenAL's null output under make
+// test plays in real time).
+class MovieSoundTest : public AudioFixture {
+protected:
+	void SetUp() override {
+		AudioFixture::SetUp();
+		m_state = zoxRHI::cState;
+		m_input = zoxPlatform::cInput;
+		m_jobs = zox::cJobManager;
+		m_player = zox::cMoviePlayer;
+		m_timer = zoxPlatform::cTimer;
+		zoxPlatform::cTimer = &clock;
+		zoxRHI::cState = &state;
+		zoxPlatform::cInput = &input;
+		zox::cJobManager = nullptr;
+		zox::cMoviePlayer = &player;
+	}
+	void TearDown() override {
+		zoxRHI::cState = m_state;
+		zoxPlatform::cInput = m_input;
+		zox::cJobManager = m_jobs;
+		zox::cMoviePlayer = m_player;
+		zoxPlatform::cTimer = m_timer;
+		AudioFixture::TearDown();
+	}
+
+	PictureRecorder state;
+	ScriptedInput input;
+	zoxMoviePlayerTheora player;
+
+private:
+	RacingClock clock;
+	zoxRHIState* m_state = nullptr;
+	zoxPlatformInput* m_input = nullptr;
+	zoxParallelJobManager* m_jobs = nullptr;
+	zoxMoviePlayer* m_player = nullptr;
+	zoxPlatformTimer* m_timer = nullptr;
+};
+
+TEST_F(MovieSoundTest, ThePictureNeverRunsAheadOfTheSound) {
+	if (soundSystem.NumSources() == 0) {
+		GTEST_SKIP() << "no sound device";
+	}
+	testMovie_s spec;
+	spec.frames = 12;
+	spec.fps = 6;
+	WriteFile("movies/sync.ogv", MakeMovie(spec));
+	struct seen_s {
+		int frame;
+		uint32_t soundClock;
+		bool hooked;
+	};
+	std::vector<seen_s> seen;
+	state.onLuma = [&](const unsigned char* pixels, int width, int height) {
+		double sum = 0.0;
+		for (int i = 0; i < width * height; ++i) {
+			sum += pixels[i];
+		}
+		seen.push_back({FrameFromLuma(sum / (width * height)), player.Decoder().audioClock.load(), player.SoundHooked()});
+	};
+	const auto started = std::chrono::steady_clock::now();
+	player.StartVideoStream("movies/sync.ogv");
+	const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+
+	ASSERT_GE(seen.size(), 8u);
+	EXPECT_EQ(seen.back().frame, 11) << "the movie plays to its last picture";
+	for (const seen_s& s : seen) {
+		// Frame k is due once frame k - 1 has had its sixth of a second.
+		const uint32_t due = static_cast<uint32_t>(s.frame * 1000 / 6);
+		if (s.frame >= 2) {
+			EXPECT_TRUE(s.hooked) << "the sound plays from the first pictures on";
+		}
+		if (s.frame >= 1 && s.frame <= 10) {
+			EXPECT_GE(s.soundClock, due) << "frame " << s.frame << " (due at " << due
+										 << " ms) shown before its sound was played";
+		}
+	}
+	EXPECT_GE(took.count(), 1500) << "the pictures kept to the sound's pace, not to the racing clock";
+	EXPECT_LT(took.count(), 6000);
+	EXPECT_FALSE(soundSystem.MovieAudioHooked()) << "the sound is unhooked when the movie ends";
+	EXPECT_FALSE(soundSystem.Voice(0).InUse());
 }
 
 TEST(zoxMoviePlayerTheoraTest, AMovieIsPlayedFromItsOgvFile) {
