@@ -28,8 +28,9 @@ var_in vec2 vTexCoord;
 var_in vec4 vColor;
 
 void main() {
-	// Rows are uploaded top first, so the picture's top sits at v = 0.
-	vec2 uv = vec2(vTexCoord.x, 1.0 - vTexCoord.y);
+	// Rows are uploaded top first: v = 0 is the picture's top row, where
+	// the screen quad puts it.
+	vec2 uv = vTexCoord;
 	float y = 1.164383 * (texture(uPlaneY, uv).r - 0.0627451);
 	float cb = texture(uPlaneCb, uv).r - 0.5019608;
 	float cr = texture(uPlaneCr, uv).r - 0.5019608;
