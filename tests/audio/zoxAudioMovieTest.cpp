@@ -148,6 +148,18 @@ TEST_F(zoxAudioMovieTest, HookingStopsTheGameSoundOnVoiceZero) {
 	EXPECT_EQ(soundSystem.Play(zoxStr("sounds/loop.wav"), zoxVec3(0.0f, 0.0f, 0.0f), 1.0f, 1.0f, 100.0f, 1.0f, 0), 0);
 }
 
+TEST_F(zoxAudioMovieTest, SoundOfMoreThanTwoChannelsIsNotHooked) {
+	if (soundSystem.NumSources() == 0) {
+		GTEST_SKIP() << "no sound device";
+	}
+	for (int channels : {0, 3, 6}) {
+		EXPECT_FALSE(soundSystem.HookToMovieAudioStream(22050, channels)) << channels;
+		EXPECT_FALSE(soundSystem.MovieAudioHooked()) << channels;
+	}
+	EXPECT_FALSE(soundSystem.HookToMovieAudioStream(0, 2)) << "no sample rate";
+	EXPECT_EQ(movie.Served(), 0);
+}
+
 TEST_F(zoxAudioMovieTest, NothingIsHookedWithoutADevice) {
 	StopDevice();
 	EXPECT_FALSE(soundSystem.HookToMovieAudioStream(22050, 2));

@@ -26,7 +26,10 @@ zoxPlatformThread::mutexHandle_t zoxAudioOAL::m_movieAudioMutex = nullptr;
 zoxAudioSourceOAL* zoxAudioOAL::m_pMovieAudioSource = nullptr;
 
 bool zoxAudioOAL::HookToMovieAudioStream(int sampleRate, int channels) {
-	if (!m_bInitialised || m_iSourceCount == 0 || !zox::cMoviePlayer || sampleRate <= 0) {
+	// Blocks of more than two interleaved channels would play as noise in
+	// either format: such a movie plays silent instead.
+	if (!m_bInitialised || m_iSourceCount == 0 || !zox::cMoviePlayer || sampleRate <= 0 || channels < 1 ||
+		channels > 2) {
 		return false;
 	}
 	if (m_pMovieAudioThread) {

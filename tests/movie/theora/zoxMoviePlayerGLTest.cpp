@@ -105,44 +105,41 @@ TEST_F(MoviePlayerGL, AFlatColourMovieFillsTheWindowInItsColours) {
 		std::ofstream(MovieGLEnvironment::base / "movies" / "colours.ogv", std::ios::binary)
 			.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 	}
-	// Frames 1, 2 and 3: red over blue, green over yellow, blue over cyan;
-	// each is captured while it is the newest picture (the video clock is
-	// then its end time).
-	const struct {
+	// Each new picture is captured at the next pass: the video clock is then
+	// the picture's end time, which names the frame (a loaded machine may
+	// skip some; whichever are shown must be right).
+	struct capture_s {
 		int frame;
-		rgba_t top;
-		rgba_t bottom;
-	} wanted[] = {{1, {255, 0, 0, 255}, {0, 0, 255, 255}}, {2, {0, 255, 0, 255}, {255, 255, 0, 255}},
-		{3, {0, 0, 255, 255}, {0, 255, 255, 255}}};
-	std::vector<std::vector<rgba_t>> captured;
-	size_t next = 0;
+		std::vector<rgba_t> pixels;
+	};
+	std::vector<capture_s> captured;
+	uint32_t lastClock = 0;
+	bool written = false;
 	const std::string png = (std::filesystem::temp_directory_path() / "moviePlayerGL.png").string();
 	input.beforePoll = [&](ScriptedInput& in) {
-		if (next >= std::size(wanted)) {
-			return;
-		}
 		const uint32_t clock = player.Decoder().videoClock.load();
-		if (clock != static_cast<uint32_t>((wanted[next].frame + 1) * 250)) {
+		if (clock == 0 || clock == lastClock || captured.size() >= 3) {
 			return;
 		}
+		lastClock = clock;
 		player.DrawVideoStream();
-		std::vector<rgba_t> pixels;
+		capture_s capture{static_cast<int>(clock / 250) - 1, {}};
 		for (const auto& [x, y] : {std::pair{W / 2, H / 4}, std::pair{4, 4}, std::pair{W / 2, 3 * H / 4}, std::pair{W - 5, H - 5}}) {
 			rgba_t pixel = {0, 0, 0, 0};
 			zoxGL::gl.ReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-			pixels.push_back(pixel);
+			capture.pixels.push_back(pixel);
 		}
-		captured.push_back(pixels);
-		if (wanted[next].frame == 1) {
+		if (!written && capture.frame >= 1) {
 			zoxImage image;
 			image.LoadFromScreenBuffer();
 			if (FILE* file = std::fopen(png.c_str(), "wb")) {
 				image.WritePNG(file);
 				std::fclose(file);
 			}
+			written = true;
 		}
-		++next;
-		if (next == std::size(wanted)) {
+		captured.push_back(capture);
+		if (captured.size() == 3) {
 			inputEvent_s escape;
 			escape.type = inputEvent_s::KEY_DOWN;
 			escape.data1 = 27;
@@ -151,15 +148,17 @@ TEST_F(MoviePlayerGL, AFlatColourMovieFillsTheWindowInItsColours) {
 	};
 	player.StartVideoStream("movies/colours.avi");
 	EXPECT_FALSE(player.Playing());
-	ASSERT_EQ(captured.size(), std::size(wanted)) << MovieGLEnvironment::app->printed;
-	for (size_t i = 0; i < captured.size(); ++i) {
-		for (size_t p = 0; p < captured[i].size(); ++p) {
-			const rgba_t& pixel = captured[i][p];
-			const rgba_t& colour = p < 2 ? wanted[i].top : wanted[i].bottom;
+	ASSERT_EQ(captured.size(), 3u) << MovieGLEnvironment::app->printed;
+	EXPECT_LT(captured.back().frame, 7) << "the skip key ended the movie before its end";
+	for (const capture_s& capture : captured) {
+		for (size_t p = 0; p < capture.pixels.size(); ++p) {
+			const rgba_t& pixel = capture.pixels[p];
+			const movieColour_s& colour = kMovieColours[(capture.frame + (p < 2 ? 0 : 2)) % kMovieColourCount];
+			const int wanted[3] = {colour.red, colour.green, colour.blue};
 			for (int c = 0; c < 3; ++c) {
-				EXPECT_NEAR(pixel[c], colour[c], 24) << (p < 2 ? "top half, " : "bottom half, ")
-					<< "frame " << wanted[i].frame << " channel " << c << ": " << int(pixel[0]) << ","
-					<< int(pixel[1]) << "," << int(pixel[2]);
+				EXPECT_NEAR(pixel[c], wanted[c], 24) << (p < 2 ? "top half, " : "bottom half, ") << "frame "
+													 << capture.frame << " channel " << c << ": " << int(pixel[0])
+													 << "," << int(pixel[1]) << "," << int(pixel[2]);
 			}
 		}
 	}
