@@ -247,8 +247,19 @@ void zoxMoviePlayerTheora::ProcessNextVideoFrame() {
 		bool decoded = false;
 		videoFrame_s frame;
 		while (d.videoPacketCount.load() > 0 && !d.StopRequested()) {
-			const bool soundWaiting = d.audioFrameCount.load() > 0 || d.playbackBlockCount.load() > 0;
-			if (soundSync && d.videoClock.load() > d.audioClock.load() && soundWaiting) {
+			const bool ahead = d.videoClock.load() > d.audioClock.load();
+			// Sound still to be heard: queued, or not decoded yet.
+			const bool soundWaiting =
+				d.audioFrameCount.load() > 0 || d.playbackBlockCount.load() > 0 || !d.endReached.load();
+			if (soundSync && ahead && soundWaiting) {
+				break;
+			}
+			// A movie with sound that is not hooked yet (its first sound is
+			// still being decoded, or the hook comes at the next pass): the
+			// picture waits for it rather than start on its own clock.
+			const bool soundQueued = d.audioFrameCount.load() > 0 || !d.endReached.load();
+			const bool soundToCome = d.hasAudio.load() && !m_bHooked && !m_bHookFailed && soundQueued;
+			if (soundToCome && ahead) {
 				break;
 			}
 			const uint64_t now = zoxPlatform::cTimer->GetMilliseconds() - m_startTime;
