@@ -127,6 +127,9 @@ uint64_t DecodeDirectly(const std::vector<uint8_t>& bytes) {
 	}
 	th_dec_ctx* decoder = th_decode_alloc(&info, setup);
 	th_setup_free(setup);
+	// No post-processing, as the player asks.
+	int level = 0;
+	th_decode_ctl(decoder, TH_DECCTL_SET_PPLEVEL, &level, sizeof(level));
 	vorbis_dsp_state dsp;
 	vorbis_block block;
 	vorbis_synthesis_init(&dsp, &vinfo);
