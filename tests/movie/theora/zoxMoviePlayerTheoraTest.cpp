@@ -177,9 +177,9 @@ const std::vector<int> kAllTwelve = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
 TEST_F(MoviePlayerTest, EachPictureIsShownWhenThePictureBeforeItHasHadItsTime) {
 	UseFakeClock();
-	testMovie_s spec;
-	spec.channels = 0;
-	Write("movies/clock.ogv", MakeMovie(spec));
+	testMovie_s shape;
+	shape.channels = 0;
+	Write("movies/clock.ogv", MakeMovie(shape));
 	player.StartVideoStream("movies/clock.avi");
 	ASSERT_EQ(Frames(), kAllTwelve);
 	// The clock starts with the loop; a picture of 10 per second is due when
@@ -194,9 +194,9 @@ TEST_F(MoviePlayerTest, EachPictureIsShownWhenThePictureBeforeItHasHadItsTime) {
 
 TEST_F(MoviePlayerTest, PicturesWhoseTimeHasPassedAreDecodedButNotShown) {
 	UseFakeClock();
-	testMovie_s spec;
-	spec.channels = 0;
-	Write("movies/late.ogv", MakeMovie(spec));
+	testMovie_s shape;
+	shape.channels = 0;
+	Write("movies/late.ogv", MakeMovie(shape));
 	// Showing frame 3 takes 350 ms on this slow machine: by then frames 4
 	// and 5 are past, and 6 (due at 600 ms) is the newest due picture.
 	afterShow = [this](const shown_s& s) {
@@ -217,9 +217,9 @@ struct skip_s {
 
 TEST_F(MoviePlayerTest, TheSkipKeysAndControllerButtonsEndTheMovieAndNothingElseDoes) {
 	UseFakeClock();
-	testMovie_s spec;
-	spec.channels = 0;
-	Write("movies/skip.ogv", MakeMovie(spec));
+	testMovie_s shape;
+	shape.channels = 0;
+	Write("movies/skip.ogv", MakeMovie(shape));
 	const skip_s cases[] = {
 		{"Escape", inputEvent_s::KEY_DOWN, 27, true},
 		{"Enter", inputEvent_s::KEY_DOWN, 13, true},
@@ -257,9 +257,9 @@ TEST_F(MoviePlayerTest, TheSkipKeysAndControllerButtonsEndTheMovieAndNothingElse
 }
 
 TEST_F(MoviePlayerTest, AMovieThatCannotBePlayedIsReportedAndTheCallerGoesOn) {
-	testMovie_s spec;
-	spec.format = zoxMovieEncode::PIXELS_444;
-	Write("movies/wide.ogv", MakeMovie(spec));
+	testMovie_s shape;
+	shape.format = zoxMovieEncode::PIXELS_444;
+	Write("movies/wide.ogv", MakeMovie(shape));
 	Write("movies/empty.ogv", {});
 	Write("movies/noise.ogv", std::vector<uint8_t>(20000, 0x5a));
 	std::vector<uint8_t> cut = MakeMovie(testMovie_s{});
@@ -292,10 +292,10 @@ TEST_F(MoviePlayerTest, AMovieThatCannotBePlayedIsReportedAndTheCallerGoesOn) {
 }
 
 TEST_F(MoviePlayerTest, SoundWithNoDeviceToHearItEndsWithTheFile) {
-	testMovie_s spec;
-	spec.frames = 0;
-	spec.toneSeconds = 0.5;
-	Write("movies/tone.ogv", MakeMovie(spec));
+	testMovie_s shape;
+	shape.frames = 0;
+	shape.toneSeconds = 0.5;
+	Write("movies/tone.ogv", MakeMovie(shape));
 	const auto started = std::chrono::steady_clock::now();
 	player.StartVideoStream("movies/tone.ogv");
 	EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
@@ -407,10 +407,10 @@ TEST_F(MovieSoundTest, ThePictureNeverRunsAheadOfTheSound) {
 	if (soundSystem.NumSources() == 0) {
 		GTEST_SKIP() << "no sound device";
 	}
-	testMovie_s spec;
-	spec.frames = 12;
-	spec.fps = 6;
-	WriteFile("movies/sync.ogv", MakeMovie(spec));
+	testMovie_s shape;
+	shape.frames = 12;
+	shape.fps = 6;
+	WriteFile("movies/sync.ogv", MakeMovie(shape));
 	struct seen_s {
 		int frame;
 		uint32_t soundClock;

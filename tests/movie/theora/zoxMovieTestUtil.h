@@ -41,16 +41,16 @@ struct testMovie_s {
 	bool detail = false;  // a fine pattern over the luma (mean kept), so packets are large
 };
 
-inline std::vector<uint8_t> MakeMovie(const testMovie_s& spec) {
+inline std::vector<uint8_t> MakeMovie(const testMovie_s& shape) {
 	zoxMovieEncode::movie_s movie;
-	movie.width = spec.width;
-	movie.height = spec.height;
-	movie.fpsNumerator = spec.fps;
-	movie.frameCount = spec.frames;
-	movie.pixelFormat = spec.format;
+	movie.width = shape.width;
+	movie.height = shape.height;
+	movie.fpsNumerator = shape.fps;
+	movie.frameCount = shape.frames;
+	movie.pixelFormat = shape.format;
 	movie.quality = 56;
-	const bool colours = spec.colours;
-	const bool detail = spec.detail;
+	const bool colours = shape.colours;
+	const bool detail = shape.detail;
 	movie.drawFrame = [colours, detail](int frame, zoxMovieEncode::picture_s& picture) {
 		uint8_t y = FrameLuma(frame);
 		uint8_t cb = 128;
@@ -70,16 +70,16 @@ inline std::vector<uint8_t> MakeMovie(const testMovie_s& spec) {
 		std::fill(picture.cb.begin(), picture.cb.end(), cb);
 		std::fill(picture.cr.begin(), picture.cr.end(), cr);
 	};
-	if (spec.channels > 0) {
-		const double seconds = spec.toneSeconds >= 0.0 ? spec.toneSeconds : static_cast<double>(spec.frames) / spec.fps;
-		const size_t count = static_cast<size_t>(seconds * spec.rate);
-		movie.channels = spec.channels;
-		movie.rate = spec.rate;
-		movie.samples.resize(count * static_cast<size_t>(spec.channels));
+	if (shape.channels > 0) {
+		const double seconds = shape.toneSeconds >= 0.0 ? shape.toneSeconds : static_cast<double>(shape.frames) / shape.fps;
+		const size_t count = static_cast<size_t>(seconds * shape.rate);
+		movie.channels = shape.channels;
+		movie.rate = shape.rate;
+		movie.samples.resize(count * static_cast<size_t>(shape.channels));
 		for (size_t i = 0; i < count; ++i) {
-			const double value = 0.4 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / spec.rate);
-			for (int c = 0; c < spec.channels; ++c) {
-				movie.samples[i * static_cast<size_t>(spec.channels) + static_cast<size_t>(c)] =
+			const double value = 0.4 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / shape.rate);
+			for (int c = 0; c < shape.channels; ++c) {
+				movie.samples[i * static_cast<size_t>(shape.channels) + static_cast<size_t>(c)] =
 					static_cast<int16_t>(std::lround(value * 32767.0));
 			}
 		}

@@ -34,9 +34,9 @@ class zoxTheoraDecoderDecodes : public ::testing::TestWithParam<decodeCase_s> {}
 
 TEST_P(zoxTheoraDecoderDecodes, EveryFrameWithItsSizeColourAndSound) {
 	const decodeCase_s& c = GetParam();
-	testMovie_s spec = c.movie;
-	spec.colours = c.colours;
-	const std::vector<uint8_t> bytes = MakeMovie(spec);
+	testMovie_s shape = c.movie;
+	shape.colours = c.colours;
+	const std::vector<uint8_t> bytes = MakeMovie(shape);
 	ASSERT_FALSE(bytes.empty());
 
 	std::vector<int> seen;
@@ -52,19 +52,19 @@ TEST_P(zoxTheoraDecoderDecodes, EveryFrameWithItsSizeColourAndSound) {
 		});
 	EXPECT_EQ(summary.error, "");
 	EXPECT_TRUE(summary.hasVideo);
-	EXPECT_EQ(summary.hasAudio, spec.channels > 0);
-	EXPECT_EQ(summary.width, static_cast<uint32_t>(spec.width));
-	EXPECT_EQ(summary.height, static_cast<uint32_t>(spec.height));
-	EXPECT_DOUBLE_EQ(summary.framesPerSecond, spec.fps);
-	EXPECT_EQ(summary.frames, static_cast<uint32_t>(spec.frames)) << "every picture packet decodes";
-	EXPECT_NEAR(summary.lastPictureTime, static_cast<double>(spec.frames) / spec.fps, 1e-6)
+	EXPECT_EQ(summary.hasAudio, shape.channels > 0);
+	EXPECT_EQ(summary.width, static_cast<uint32_t>(shape.width));
+	EXPECT_EQ(summary.height, static_cast<uint32_t>(shape.height));
+	EXPECT_DOUBLE_EQ(summary.framesPerSecond, shape.fps);
+	EXPECT_EQ(summary.frames, static_cast<uint32_t>(shape.frames)) << "every picture packet decodes";
+	EXPECT_NEAR(summary.lastPictureTime, static_cast<double>(shape.frames) / shape.fps, 1e-6)
 		<< "the last picture ends when the movie does";
-	ASSERT_EQ(means.size(), static_cast<size_t>(spec.frames)) << "each frame differs from the one before";
-	for (int frame = 0; frame < spec.frames; ++frame) {
+	ASSERT_EQ(means.size(), static_cast<size_t>(shape.frames)) << "each frame differs from the one before";
+	for (int frame = 0; frame < shape.frames; ++frame) {
 		uint8_t y = FrameLuma(frame);
 		uint8_t cb = 128;
 		uint8_t cr = 128;
-		if (spec.colours) {
+		if (shape.colours) {
 			const movieColour_s& colour = kMovieColours[frame % kMovieColourCount];
 			zoxMovieEncode::RgbToYCbCr(colour.red, colour.green, colour.blue, y, cb, cr);
 		}
@@ -72,11 +72,11 @@ TEST_P(zoxTheoraDecoderDecodes, EveryFrameWithItsSizeColourAndSound) {
 		EXPECT_NEAR(means[frame][1], cb, 3.0) << "Cb of frame " << frame;
 		EXPECT_NEAR(means[frame][2], cr, 3.0) << "Cr of frame " << frame;
 	}
-	if (spec.channels > 0) {
-		EXPECT_EQ(summary.channels, spec.channels);
-		EXPECT_EQ(summary.sampleRate, spec.rate);
-		const double seconds = static_cast<double>(spec.frames) / spec.fps;
-		const double expected = seconds * spec.rate * spec.channels * 2;
+	if (shape.channels > 0) {
+		EXPECT_EQ(summary.channels, shape.channels);
+		EXPECT_EQ(summary.sampleRate, shape.rate);
+		const double seconds = static_cast<double>(shape.frames) / shape.fps;
+		const double expected = seconds * shape.rate * shape.channels * 2;
 		EXPECT_NEAR(static_cast<double>(summary.audioBytes), expected, expected * 0.01)
 			<< "all the sound comes out as 16-bit PCM";
 	} else {
@@ -92,11 +92,11 @@ INSTANTIATE_TEST_SUITE_P(Movies, zoxTheoraDecoderDecodes,
 	[](const ::testing::TestParamInfo<decodeCase_s>& info) { return std::string(info.param.name); });
 
 TEST(zoxTheoraDecoderTest, SoundWithoutPicturesDecodesAllItsSound) {
-	testMovie_s spec;
-	spec.frames = 0;
-	spec.channels = 2;
-	spec.toneSeconds = 1.0;
-	const std::vector<uint8_t> bytes = MakeMovie(spec);
+	testMovie_s shape;
+	shape.frames = 0;
+	shape.channels = 2;
+	shape.toneSeconds = 1.0;
+	const std::vector<uint8_t> bytes = MakeMovie(shape);
 	const movieSummary_s summary = decoder_s::DecodeAll(bytes.data(), bytes.size());
 	EXPECT_EQ(summary.error, "");
 	EXPECT_FALSE(summary.hasVideo);
@@ -180,12 +180,12 @@ TEST(zoxTheoraDecoderTest, DamagedAndUnsupportedMoviesEndWithAnError) {
 }
 
 TEST(zoxTheoraDecoderTest, AMovieCutShortPlaysWhatItHasAndEnds) {
-	testMovie_s spec;
-	spec.width = 160;
-	spec.height = 128;
-	spec.frames = 40;
-	spec.detail = true;
-	const std::vector<uint8_t> good = MakeMovie(spec);
+	testMovie_s shape;
+	shape.width = 160;
+	shape.height = 128;
+	shape.frames = 40;
+	shape.detail = true;
+	const std::vector<uint8_t> good = MakeMovie(shape);
 	const size_t data = DataStart(good);
 	const std::vector<uint8_t> cut = Truncated(good, data + (good.size() - data) / 2);
 	const movieSummary_s summary = decoder_s::DecodeAll(cut.data(), cut.size());
@@ -195,12 +195,12 @@ TEST(zoxTheoraDecoderTest, AMovieCutShortPlaysWhatItHasAndEnds) {
 }
 
 TEST(zoxTheoraDecoderTest, BytesFlippedInTheDataNeverStopTheDecoder) {
-	testMovie_s spec;
-	spec.width = 160;
-	spec.height = 128;
-	spec.frames = 20;
-	spec.detail = true;
-	std::vector<uint8_t> bytes = MakeMovie(spec);
+	testMovie_s shape;
+	shape.width = 160;
+	shape.height = 128;
+	shape.frames = 20;
+	shape.detail = true;
+	std::vector<uint8_t> bytes = MakeMovie(shape);
 	// Damaged pages late in the file (their checksums fail and they are
 	// skipped): what comes before them still decodes, and the rest is read
 	// through to the end.
@@ -325,9 +325,9 @@ protected:
 };
 
 TEST_F(zoxTheoraDecoderFile, AFileIsReadToItsLastByteAndTheThreadEnds) {
-	testMovie_s spec;
-	spec.frames = 24;
-	const std::vector<uint8_t> bytes = MakeMovie(spec);
+	testMovie_s shape;
+	shape.frames = 24;
+	const std::vector<uint8_t> bytes = MakeMovie(shape);
 	ASSERT_NE(bytes.size() % 4096, 0u) << "the last chunk is a partial one";
 	Write("movies/whole.ogv", bytes);
 	const movieSummary_s reference = decoder_s::DecodeAll(bytes.data(), bytes.size());
@@ -362,9 +362,9 @@ TEST_F(zoxTheoraDecoderFile, AMissingOrEmptyFileTakesTheErrorPathWithItsWarning)
 }
 
 TEST_F(zoxTheoraDecoderFile, AStopWhileStreamingEndsTheThreadWithoutAnError) {
-	testMovie_s spec;
-	spec.frames = 200;
-	Write("movies/long.ogv", MakeMovie(spec));
+	testMovie_s shape;
+	shape.frames = 200;
+	Write("movies/long.ogv", MakeMovie(shape));
 	decoder_s decoder;
 	std::atomic<bool> done{false};
 	bool failed = true;
@@ -385,8 +385,8 @@ TEST_F(zoxTheoraDecoderFile, AStopWhileStreamingEndsTheThreadWithoutAnError) {
 }
 
 TEST_F(zoxTheoraDecoderFile, AStopInsideTheHeadersTakesTheErrorPath) {
-	testMovie_s spec;
-	Write("movies/stop.ogv", MakeMovie(spec));
+	testMovie_s shape;
+	Write("movies/stop.ogv", MakeMovie(shape));
 	decoder_s decoder;
 	decoder.RequestStop();
 	EXPECT_TRUE(Stream(decoder, "movies/stop.ogv"));
