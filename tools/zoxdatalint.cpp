@@ -49,6 +49,10 @@
 //
 // usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER] [--require-sound-refs]
 //   With a source root, messages name the source file (FOLDER/entry) when it exists.
+// usage: zoxdatalint --movie FILE.ogv
+//   A movie, read as loose file beside the program: decoded whole by the
+//   movie player's own stream decoder; a movie it refuses, or one without
+//   pictures, would only be reported and skipped at run time.
 #include "audio/zoxAudioWave.h"
 #include "audio/zoxSoundShaderFile.h"
 #include "core/zoxCommand.h"
@@ -64,6 +68,7 @@
 #include "framework/zoxDict.h"
 #include "game/zoxTranslation.h"
 #include "game/zoxMorvaneSoundRefs.h"
+#include "movie/theora/zoxTheoraDecoder.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxImageReader.h"
 #include "renderer/zoxSpriteSheetText.h"
@@ -848,10 +853,37 @@ void CheckSoundShader(const std::string& name) {
 
 }
 
+namespace {
+
+int LintMovie(const char* path) {
+	std::ifstream in(path, std::ios::binary);
+	const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	if (!in.good() && !in.eof()) {
+		std::fprintf(stderr, "zoxdatalint: error: cannot read %s\n", path);
+		return 1;
+	}
+	const movieSummary_s summary = decoder_s::DecodeAll(bytes.data(), bytes.size());
+	if (!summary.error.empty()) {
+		std::fprintf(stderr, "%s: error: the movie player refuses it: %s\n", path, summary.error.c_str());
+		return 1;
+	}
+	if (summary.pictures == 0) {
+		std::fprintf(stderr, "%s: error: the movie has no picture\n", path);
+		return 1;
+	}
+	return 0;
+}
+
+}
+
 constexpr const char* USAGE =
-	"usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER] [--require-sound-refs]\n";
+	"usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER] [--require-sound-refs]\n"
+	"       zoxdatalint --movie FILE.ogv\n";
 
 int main(int argc, char** argv) {
+	if (argc == 3 && std::strcmp(argv[1], "--movie") == 0) {
+		return LintMovie(argv[2]);
+	}
 	bool requireSoundRefs = false;
 	for (int i = 1; i < argc; ++i) {
 		if (std::strcmp(argv[i], "--source-root") == 0 && i + 1 < argc) {

@@ -92,7 +92,7 @@ void zoxMorvaneGameInit::OnGameInit() {
 
 void zoxMorvaneGameInit::OnGameStart() {
 	const bool connecting = zoxNetwork::cNet->Init();
-	if (!connecting && g_showintromovie.GetBool()) {
+	if (!connecting && g_showintromovie.GetBool() && zox::cMoviePlayer) {
 		zox::cMoviePlayer->StartVideoStream(STUDIO_MOVIE);
 		zox::cMoviePlayer->StartVideoStream(INTRO_MOVIE);
 	}

@@ -35,6 +35,12 @@ public:
 	std::vector<std::string> played;
 	void Abort() override {}
 	void StartVideoStream(const char* path) override { played.emplace_back(path); }
+	// Silence that has already ended: these movies have no sound.
+	const unsigned char* GetAudioBufferInQueue(bool& finished) override {
+		finished = true;
+		return silence;
+	}
+	unsigned char silence[AUDIO_BLOCK_SIZE] = {};
 };
 
 class RecordingMenus : public zoxUIMenuManager {

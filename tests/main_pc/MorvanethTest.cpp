@@ -153,9 +153,10 @@ protected:
 	}
 
 	// The program runs from another folder: its data pack must still be found
-	// beside the program without "-basepath".
+	// beside the program without "-basepath". The intro movies are left out
+	// except where a test is about them.
 	std::vector<std::string> Arguments(std::initializer_list<std::string> extra) {
-		std::vector<std::string> arguments = {"-window"};
+		std::vector<std::string> arguments = {"-window", "+g_showintromovie", "0"};
 		arguments.insert(arguments.end(), extra);
 		return arguments;
 	}
@@ -529,4 +530,33 @@ TEST_F(MorvanethProgram, StartUpScriptsMayCallScriptFilesAndFileProblemReports) 
 	ASSERT_GT(picture.size(), 600u) << "the picture holds a frame";
 	EXPECT_EQ(static_cast<unsigned char>(picture[0]), 0xFFu);
 	EXPECT_EQ(static_cast<unsigned char>(picture[1]), 0xD8u);
+}
+
+TEST_F(MorvanethProgram, TheIntroMoviesPlayAtStartAndDamagedOnesAreSkippedWithAWarning) {
+	const char* const failed = "zoxMoviePlayerTheora::StartVideoStream: An error occured while playing";
+	WriteFile(userFolder / "autoexec.cfg", "quit\n");
+	// Beside the program: the project's own cards, the studio's and the game's.
+	const auto started = std::chrono::steady_clock::now();
+	const run_s played = RunProgram(folder, {"-window"});
+	const auto took = std::chrono::steady_clock::now() - started;
+	ASSERT_EQ(played.status, 0) << played.output;
+	EXPECT_EQ(played.output.find(failed), std::string::npos) << played.output;
+	EXPECT_GE(took, std::chrono::milliseconds(4000)) << "both cards (2 s and 2.5 s) were played through";
+	ExpectInOrder(played.output, kShutdown, "after the movies");
+
+	// A base folder whose studio card is damaged and whose title card is missing.
+	const fs::path base = folder / "base";
+	fs::create_directories(base / "movies");
+	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+	std::string damaged = ReadFile(fs::path(ZOX_PROGRAM_DIR) / "movies" / "Quorrin.ogv");
+	ASSERT_GT(damaged.size(), 2000u);
+	damaged.resize(1000);
+	WriteFile(base / "movies" / "Quorrin.ogv", damaged);
+	const run_s damagedRun = RunProgram(folder, {"-window", "-basepath", base.string()});
+	ASSERT_EQ(damagedRun.status, 0) << damagedRun.output;
+	ExpectInOrder(damagedRun.output,
+		{std::string(failed) + " movies/Quorrin.ogv.\n",
+			"zoxTheoraMovieFile::OpenTheoraFile: Could not open file 'movies/intro.ogv'\n",
+			std::string(failed) + " movies/intro.ogv.\n", "Shutting down renderer\n"},
+		"the program goes on past both");
 }
