@@ -51,6 +51,10 @@ void GiveLocalPlayersBikes() {
 	}
 }
 
+// The splash demo that follows the one whose level ended. It starts once the
+// play loop has stopped, since stopping the play loop stops any demo.
+zoxStr s_nextSplashDemo;
+
 // Where the game goes once the level has ended.
 void LeaveEndedLevel() {
 	zoxGameLocal* game = zoxGame::cLocal;
@@ -61,11 +65,9 @@ void LeaveEndedLevel() {
 		return;
 	}
 	if (splash && !splash->nextSplashDemo.IsEmpty()) {
-		const zoxStr next = splash->nextSplashDemo;
-		demo->StartSplashDemo(next.c_str());
-		if (demo->SplashDemoActive()) {
-			return;
-		}
+		s_nextSplashDemo = splash->nextSplashDemo;
+		game->SetPendingGameState(GAMESTATE_CHANGELEVEL);
+		return;
 	}
 	game->SetPendingGameState(GAMESTATE_TITLESCREEN);
 }
@@ -113,7 +115,18 @@ public:
 		});
 		zoxMorvaneGame::Demo()->ProcessRandomSeed();
 	}
-	void Stop() override { zoxMorvaneGame::Demo()->StopDemo(); }
+	void Stop() override {
+		zoxMorvaneDemo* demo = zoxMorvaneGame::Demo();
+		demo->StopDemo();
+		if (!s_nextSplashDemo.IsEmpty()) {
+			const zoxStr next = s_nextSplashDemo;
+			s_nextSplashDemo = zoxStr();
+			demo->StartSplashDemo(next.c_str());
+			if (!demo->SplashDemoActive()) {
+				zoxGame::cLocal->SetPendingGameState(GAMESTATE_TITLESCREEN);
+			}
+		}
+	}
 	void Tick() override {
 		zoxGame::cLocal->UpdateGameObjects();
 		const zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel();
