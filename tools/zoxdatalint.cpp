@@ -23,7 +23,9 @@
 //   checkerboard or end the program;
 // - sound samples (.wav): read by the sound device's own reader, which finds
 //   chunks only at four-byte offsets and takes 1-2 channels of 8 or 16 bits;
-//   a refused sample would never play.
+//   a refused sample would never play;
+// - demo recordings (.demo): walked whole by the demo reader; a damaged one
+//   would end its playback early.
 //
 // usage: zoxdatalint PACK [--source-root FOLDER]
 //   With a source root, messages name the source file (FOLDER/entry) when it exists.
@@ -33,6 +35,7 @@
 #include "core/zoxTaggedMemory.h"
 #include "core/zoxZipFile.h"
 #include "framework/zoxArray.h"
+#include "game/zoxMorvaneDemoFile.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxImageReader.h"
 
@@ -373,6 +376,13 @@ int main(int argc, char** argv) {
 					message.pop_back();
 				}
 				Report(name, 0, message);
+			}
+		}
+		if (EndsWith(lower, ".demo")) {
+			const zoxMorvaneDemoFile::error_e error = zoxMorvaneDemoFile::Validate(
+				reinterpret_cast<const uint8_t*>(text.data()), text.size());
+			if (error != zoxMorvaneDemoFile::DEMO_OK) {
+				Report(name, 0, zoxMorvaneDemoFile::ErrorText(error));
 			}
 		}
 		if (EndsWith(lower, ".cfg") || EndsWith(lower, ".txt")) {

@@ -530,3 +530,40 @@ TEST_F(MorvanethProgram, StartUpScriptsMayCallScriptFilesAndFileProblemReports) 
 	EXPECT_EQ(static_cast<unsigned char>(picture[0]), 0xFFu);
 	EXPECT_EQ(static_cast<unsigned char>(picture[1]), 0xD8u);
 }
+
+TEST_F(MorvanethProgram, ADemoRecordedInOneRunPlaysBackInTheNext) {
+	// A base folder of its own, so the recording lands there: the data pack
+	// beside a level's geometry file for the playback to find.
+	const fs::path base = folder / "base";
+	fs::create_directories(base);
+	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+	const auto run = [&](const char* script) {
+		WriteFile(userFolder / "autoexec.cfg", script);
+		privateDisplay_t display;
+		EXPECT_FALSE(display.name.empty()) << "Xvfb did not start";
+		const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
+		EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
+		// Long enough for the level to start and run some ticks.
+		std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+		kill(program, SIGTERM);
+		EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+		return ReadFile(folder / "stdout.capture");
+	};
+
+	const std::string recorded = run("recordsplashdemo alpha\n");
+	EXPECT_NE(recorded.find("zoxMorvaneDemoLocal::StopDemo: Wrote output.demo"), std::string::npos) << recorded;
+	const std::string demo = ReadFile(base / "output.demo");
+	const std::string header("ZDMO\x02\x00\x00\x00" "alpha\x00", 14);
+	ASSERT_GE(demo.size(), header.size() + 8 + 84) << "the header, the seed and at least one tick";
+	EXPECT_EQ(demo.substr(0, header.size()), header);
+	EXPECT_EQ((demo.size() - header.size() - 8) % 84, 0u) << "whole tick records";
+
+	WriteFile(base / "levels" / "alpha" / "alpha.mxv", "geometry");
+	const std::string played = run("developer 1\nplaybackdemo output.demo\n");
+	EXPECT_NE(played.find("Cheats have been enabled. All achievements will be disabled."), std::string::npos)
+		<< "the playback started its level:\n" << played;
+	for (const char* refusal : {"not found", "invalid or out of date", "does not exist", "playback ends"}) {
+		EXPECT_EQ(played.find(refusal), std::string::npos) << refusal << " in:\n" << played;
+	}
+	EXPECT_EQ(ReadFile(base / "output.demo"), demo) << "a playback leaves the recording alone";
+}

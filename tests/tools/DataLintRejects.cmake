@@ -75,6 +75,8 @@ expect_rejected(ControllerField gameControllerDB.txt "030000005e0400008e02000014
   "data/gameControllerDB.txt:1: error: field \"a\" is not key:value")
 expect_rejected(DamagedPicture gfx/broken.png "not a picture at all"
   "data/gfx/broken.png: error: ")
+expect_rejected(NotADemo demos/attract.demo "ZDMOv2 of something else"
+  "data/demos/attract.demo: error: not a demo file of version 1 or 2")
 
 # Clean data passes.
 set(clean ${WORK}/Clean)
