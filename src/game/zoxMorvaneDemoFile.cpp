@@ -62,7 +62,7 @@ const char* ErrorText(error_e error) {
 	case DEMO_BAD_HEADER:
 		return "not a demo file of version 1 or 2";
 	case DEMO_BAD_LEVEL_NAME:
-		return "the level name is empty or not ended";
+		return "the level name is empty, not ended, or leads outside the levels folder";
 	case DEMO_SHORT_SEED:
 		return "the random seed is cut short";
 	case DEMO_SHORT_RECORD:
@@ -87,6 +87,16 @@ error_e ReadHeader(const uint8_t* data, size_t size, header_s& out) {
 		return DEMO_BAD_LEVEL_NAME;
 	}
 	const size_t nameLength = static_cast<const uint8_t*>(end) - (data + nameStart);
+	// The name becomes a path under "levels/": a file must not lead it elsewhere.
+	const char* name = reinterpret_cast<const char*>(data + nameStart);
+	if (name[0] == '/' || std::memchr(name, ':', nameLength) || std::memchr(name, '\\', nameLength)) {
+		return DEMO_BAD_LEVEL_NAME;
+	}
+	for (size_t i = 0; i + 1 < nameLength; ++i) {
+		if (name[i] == '.' && name[i + 1] == '.') {
+			return DEMO_BAD_LEVEL_NAME;
+		}
+	}
 	out.version = version;
 	out.levelName = zoxStr(reinterpret_cast<const char*>(data + nameStart), nameLength);
 	out.bodyOffset = nameStart + nameLength + 1;

@@ -44,7 +44,7 @@ extern const char magic[MAGIC_SIZE];
 enum error_e : int32_t {
 	DEMO_OK = 0,
 	DEMO_BAD_HEADER,      // not "ZDMO" with version 1 or 2, or shorter than that
-	DEMO_BAD_LEVEL_NAME,  // the level name has no zero byte or is empty
+	DEMO_BAD_LEVEL_NAME,  // the level name has no zero byte, is empty, or is no plain relative name
 	DEMO_SHORT_SEED,      // fewer than 8 bytes where the seed belongs
 	DEMO_SHORT_RECORD,    // a tick record cut short by the end of the file
 	DEMO_TOO_MANY_COUNTERS, // a counter count above the command's 15

@@ -155,6 +155,11 @@ TEST(DemoFile, ShortOrDamagedFilesAreRefusedWithTheirReason) {
 	badMagic[0] = 'X';
 	std::vector<uint8_t> noNameEnd(good.begin(), good.begin() + 12);
 	std::vector<uint8_t> emptyName = {'Z', 'D', 'M', 'O', 2, 0, 0, 0, 0};
+	const auto named = [](const char* name) {
+		std::vector<uint8_t> bytes = {'Z', 'D', 'M', 'O', 2, 0, 0, 0};
+		bytes.insert(bytes.end(), name, name + std::strlen(name) + 1);
+		return bytes;
+	};
 	std::vector<uint8_t> shortSeed(good.begin(), good.begin() + body + 5);
 	std::vector<uint8_t> cutRecord(good.begin(), good.end() - 1);
 	std::vector<uint8_t> cutCount(good.begin(), good.begin() + body + 8 + 84 + 4);
@@ -167,6 +172,12 @@ TEST(DemoFile, ShortOrDamagedFilesAreRefusedWithTheirReason) {
 		{"no bytes", {}, demo::DEMO_BAD_HEADER},
 		{"level name never ends", noNameEnd, demo::DEMO_BAD_LEVEL_NAME},
 		{"empty level name", emptyName, demo::DEMO_BAD_LEVEL_NAME},
+		{"level name climbing out", named("../../secret"), demo::DEMO_BAD_LEVEL_NAME},
+		{"level name climbing out halfway", named("a/../../b"), demo::DEMO_BAD_LEVEL_NAME},
+		{"absolute level name", named("/etc/passwd"), demo::DEMO_BAD_LEVEL_NAME},
+		{"level name with a drive", named("c:level"), demo::DEMO_BAD_LEVEL_NAME},
+		{"level name with backslashes", named("a\\b"), demo::DEMO_BAD_LEVEL_NAME},
+		{"header and name only", named("a/b.c"), demo::DEMO_OK},
 		{"seed cut short", shortSeed, demo::DEMO_SHORT_SEED},
 		{"last record cut by a byte", cutRecord, demo::DEMO_SHORT_RECORD},
 		{"record cut inside its counter count", cutCount, demo::DEMO_SHORT_RECORD},
