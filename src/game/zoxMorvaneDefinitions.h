@@ -4,7 +4,7 @@
   reached through the static lookups of zoxMorvaneGame. Until the definition
   tables are read from "defs/" the lookups run over stand-in tables that start
   empty (zoxMorvaneDefinitionsLeast.cpp); zoxMorvaneDefinitionsLeast fills them
-  for tests and tools. Records stay at one address once added.
+  for tests and tools. Records stay at one address until the tables are cleared.
 
   Threads: filled at game start (main thread), read on the game thread.
 */
@@ -46,6 +46,6 @@ void AddPlayerSkin(const playerSkinInfo_s& skin);
 void AddPrimaryWeapon(const char* name);
 void AddSecondaryWeapon(const char* name);
 void AddMultiPlayerLevel(const mapInfo_t& level);
-// Empties every stand-in table (records already handed out are not freed).
+// Empties every stand-in table; the records handed out go with it.
 void Clear();
 }

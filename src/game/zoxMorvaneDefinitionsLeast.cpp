@@ -1,6 +1,6 @@
 // Stand-in definition tables until "defs/" is read: empty unless filled
-// through zoxMorvaneDefinitionsLeast. Records are allocated one by one and
-// never freed, so pointers handed out stay valid.
+// through zoxMorvaneDefinitionsLeast. Records are allocated one by one, so
+// pointers handed out stay valid until Clear.
 #include "framework/zoxArray.h"
 #include "game/zoxMorvaneDefinitions.h"
 #include "game/zoxMorvaneGame.h"
@@ -35,12 +35,24 @@ void zoxMorvaneDefinitionsLeast::AddMultiPlayerLevel(const mapInfo_t& level) {
 	s_multiPlayerLevels.Add(new mapInfo_t(level));
 }
 
+namespace {
+
+template <typename T>
+void DeleteAll(zoxArray<T*>& records) {
+	for (T* record : records) {
+		delete record;
+	}
+	records.Empty();
+}
+
+}
+
 void zoxMorvaneDefinitionsLeast::Clear() {
-	s_splashInfos.Empty();
-	s_skins.Empty();
+	DeleteAll(s_splashInfos);
+	DeleteAll(s_skins);
 	s_primaryWeapons.Empty();
 	s_secondaryWeapons.Empty();
-	s_multiPlayerLevels.Empty();
+	DeleteAll(s_multiPlayerLevels);
 }
 
 splashInfo_s* zoxMorvaneGame::GetSplashInfo(const char* name) {
