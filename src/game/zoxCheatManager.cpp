@@ -106,9 +106,6 @@ void OnPasswordChanged(zoxCvar& variable) {
 	cCheatManagerLocal.UnpackSetting(variable.GetValue());
 }
 
-zoxCvar cm_password("cm_password", CVF_STRING | CVF_CONFIG, DefaultPasswordText(), "It's a secret to everybody.",
-	&OnPasswordChanged);
-
 const zoxCheatManager::cheatProxy_s* FindProxy(const zoxCvar& variable) {
 	const char* name = variable.GetName();
 	for (const zoxCheatManager::cheatProxy_s& proxy : zoxCheatManager::cheatProxies) {
@@ -131,6 +128,10 @@ struct proxySettings_s {
 #undef ZOX_CHEAT_PROXY
 	};
 } s_proxySettings;
+
+// After the proxies, as the settings are listed.
+zoxCvar cm_password("cm_password", CVF_STRING | CVF_CONFIG, DefaultPasswordText(), "It's a secret to everybody.",
+	&OnPasswordChanged);
 
 }
 
