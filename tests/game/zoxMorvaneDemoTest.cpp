@@ -310,6 +310,18 @@ TEST_F(DemoTest, ADamagedRecordEndsThePlaybackWithAWarning) {
 		EXPECT_TRUE(Printed("zoxMorvaneDemoLocal::ProcessPlayerCmd: playback ends")) << c.what;
 		LeaveLevel();
 	}
+
+	// Cut inside the seed: the level keeps its own seed and ends at once.
+	WriteFile("damaged.demo", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 14 + 5));
+	printed.clear();
+	Run("playbackdemo damaged.demo");
+	EnterLevel();
+	EXPECT_TRUE(Printed("zoxMorvaneDemoLocal::ProcessRandomSeed: playback ends")) << "a seed cut short";
+	zoxPlayerCmd command;
+	command.m_iMouseDX = 5;
+	Demo().ProcessPlayerCmd(command);
+	EXPECT_TRUE(Demo().EndReached());
+	EXPECT_EQ(command.m_iMouseDX, 0);
 }
 
 TEST_F(DemoTest, CommandsCheckTheirArgumentsAndTheNetworkFirst) {
