@@ -159,3 +159,22 @@ void BM_ReferenceVirtualTick(benchmark::State& state) {
 
 BENCHMARK(BM_GameTick)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_ReferenceVirtualTick)->Arg(1000)->Arg(10000);
+
+// The same counter for the other benchmarks of this program: Begin checks
+// that the wrapper sees allocations and starts counting; End stops and
+// answers the count since Begin (-1 when the wrapper saw nothing).
+int64_t zoxBenchAllocationsBegin() {
+	g_allocations.store(0);
+	g_counting.store(true);
+	void* (*volatile allocate)(size_t) = &std::malloc;
+	void (*volatile release)(void*) = &std::free;
+	release(allocate(16));
+	const bool seen = g_allocations.load() == 1;
+	g_allocations.store(0);
+	return seen ? 0 : -1;
+}
+
+int64_t zoxBenchAllocationsEnd() {
+	g_counting.store(false);
+	return g_allocations.load();
+}

@@ -34,6 +34,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 // Every heap allocation of the program through operator new is counted, so
@@ -178,6 +179,14 @@ device_t* Device() {
 
 uint64_t s_drawCalls = 0;
 
+// Times the main thread gave up the processor of its own accord: each is a
+// wait, mostly on the driver's rasterising threads.
+uint64_t MainThreadWaits() {
+	rusage usage{};
+	getrusage(RUSAGE_THREAD, &usage);
+	return static_cast<uint64_t>(usage.ru_nvcsw);
+}
+
 // One frame as the engine's frame passes draw it, then presented.
 void Frame(bool consoleAndStats) {
 	zoxRHIState* state = zoxRHI::cState;
@@ -207,6 +216,7 @@ void RunFrames(benchmark::State& state, bool consoleAndStats) {
 	}
 	const uint64_t drawsBefore = s_drawCalls;
 	const uint64_t allocationsBefore = s_allocations.load();
+	const uint64_t waitsBefore = MainThreadWaits();
 	const auto start = std::chrono::steady_clock::now();
 	for (auto _ : state) {
 		Frame(consoleAndStats);
@@ -214,6 +224,7 @@ void RunFrames(benchmark::State& state, bool consoleAndStats) {
 	const double frames = static_cast<double>(state.iterations());
 	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
 	state.counters["draws_per_frame"] = static_cast<double>(s_drawCalls - drawsBefore) / frames;
+	state.counters["waits_per_frame"] = static_cast<double>(MainThreadWaits() - waitsBefore) / frames;
 	state.counters["allocations_per_frame"] = static_cast<double>(s_allocations.load() - allocationsBefore) / frames;
 	state.counters["frames_per_second"] = 1.0 / seconds;
 	if (!consoleAndStats) {

@@ -3,7 +3,8 @@
 //
 // The first byte chooses how:
 // - bit 0: numbered blocks (zoxIndexedDefManager, kind "Enemy") instead of
-//   named blocks (zoxDefManager);
+//   named blocks (zoxDefManager); numbered blocks are then read into the
+//   enemy table as the game reads them;
 // - bit 1: the text goes through the preprocessor first (zoxParser::Open over
 //   a one-file virtual file system, which also serves "inc.txt" for
 //   includes); otherwise it is opened as a buffer;
@@ -16,6 +17,7 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxParser.h"
 #include "core/zoxTaggedMemory.h"
+#include "game/zoxEnemyInfoDefinition.h"
 #include "framework/zoxArray.h"
 #include "FuzzApp.h"
 #include "platform/zoxPlatformApp.h"
@@ -89,6 +91,15 @@ void Read(zoxLexer* lexer, bool numbered) {
 				}
 			}
 		}
+		// Every value of every block through the enemy reader's conversions.
+		g_cEnemyInfos.Clear();
+		g_cEnemyInfos.Load(manager);
+		for (const auto& node : manager.definitions) {
+			if (!g_cEnemyInfos.Find(node.m_key)) {
+				__builtin_trap();
+			}
+		}
+		g_cEnemyInfos.Clear();
 	} else {
 		zoxDefManager manager;
 		manager.Parse(lexer);

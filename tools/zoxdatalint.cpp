@@ -21,23 +21,55 @@
 // - images (.tga, .bmp, .png): decoded by the engine's own readers, which the
 //   texture loader uses; a damaged or unsupported picture would draw as the
 //   checkerboard or end the program;
+// - sprite-sheet descriptions ("*_sprite.txt"): read by the sprite manager's
+//   own reader; every texture they name is in the pack (a missing one would
+//   draw as the checkerboard and drop the sheet's rectangles);
 // - sound samples (.wav): read by the sound device's own reader, which finds
 //   chunks only at four-byte offsets and takes 1-2 channels of 8 or 16 bits;
 //   a refused sample would never play;
+// - definition files ("defs/*.txt"): read as the game reads them, named and
+//   numbered blocks alike, preprocessed; a syntax error is reported with its
+//   line instead of ending the game at start;
+// - localisation ("localization/loc_*.txt"): once the English file is in the
+//   pack, all five language files must be there and parse, and each must
+//   hold every English key under the same number ("$str_<n>" looks strings
+//   up by number);
+// - cross-references: every weapon, ammunition pool, enemy gun, fire-position
+//   set, animation set, handling model and splash demo a definition names is
+//   defined; every file one names (sound shader, skin picture, level, demo,
+//   announcer sample) is in the pack or on the one arriving-later list; no
+//   numbered block is defined twice;
+// - text keys: every "$key" value of a definition file, and with
+//   --source-keys every string literal "$key" in the C++ sources under that
+//   folder, must have an English text; otherwise the player would see the key;
+// - sound shaders (.zsnd): UTF-8, preprocessed and read by the game's own
+//   shader reader; a file with entries has a type of 0 or more; every entry
+//   names a wave file the pack holds. With --require-sound-refs, the pack
+//   holds a shader of every type the game plays by number.
 // - demo recordings (.demo): walked whole by the demo reader; a damaged one
 //   would end its playback early.
 //
-// usage: zoxdatalint PACK [--source-root FOLDER]
+// usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER] [--require-sound-refs]
 //   With a source root, messages name the source file (FOLDER/entry) when it exists.
 #include "audio/zoxAudioWave.h"
+#include "audio/zoxSoundShaderFile.h"
 #include "core/zoxCommand.h"
+#include "core/zoxDefManager.h"
+#include "core/zoxException.h"
+#include "core/zoxIndexedDefManager.h"
+#include "core/zoxParser.h"
 #include "core/zoxPakFileLocal.h"
+#include "core/zoxParser.h"
 #include "core/zoxTaggedMemory.h"
 #include "core/zoxZipFile.h"
 #include "framework/zoxArray.h"
 #include "game/zoxMorvaneDemoFile.h"
+#include "framework/zoxDict.h"
+#include "game/zoxTranslation.h"
+#include "game/zoxMorvaneSoundRefs.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxImageReader.h"
+#include "renderer/zoxSpriteSheetText.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -47,6 +79,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,6 +124,7 @@ void DisarmCommands() {
 int g_errors = 0;
 std::string g_pack;
 std::string g_sourceRoot;
+std::string g_sourceKeys;
 
 std::string Where(const std::string& entry) {
 	if (!g_sourceRoot.empty()) {
@@ -261,6 +295,20 @@ bool IsHex(const std::string& text) {
 	return true;
 }
 
+void CheckSpriteSheet(const std::string& name, const std::string& text) {
+	zoxArray<spriteSheetStatement_s> statements;
+	spriteSheetParseError_s error;
+	if (!zoxSpriteSheetText::Parse(name.c_str(), text.data(), text.size(), statements, error)) {
+		Report(name, error.line, error.message.c_str());
+		return;
+	}
+	for (const spriteSheetStatement_s& statement : statements) {
+		if (statement.kind == spriteSheetStatement_s::TEXTURE && !zox::cPakFiles->FileExists(statement.texture.c_str())) {
+			Report(name, 0, std::string("its texture \"") + statement.texture.c_str() + "\" is not in the pack");
+		}
+	}
+}
+
 void CheckControllerDatabase(const std::string& name, const std::string& text) {
 	const std::vector<std::string> lines = Lines(text);
 	for (size_t i = 0; i < lines.size(); ++i) {
@@ -300,21 +348,530 @@ void CheckControllerDatabase(const std::string& name, const std::string& text) {
 	}
 }
 
+
+// ---------------------------------------------------------------------------
+// Definitions and text
+
+// A parser error's line, from the engine's "(line = %i, pos = %i)" ending.
+int ErrorLine(const std::string& message) {
+	const size_t at = message.rfind("(line = ");
+	return at == std::string::npos ? 0 : std::atoi(message.c_str() + at + 8);
 }
 
+std::string FirstLine(const std::string& message) {
+	return message.substr(0, message.find('\n'));
+}
+
+// A value that is a whole text key: "$", then a name.
+bool IsTextKey(const std::string& text) {
+	if (text.size() < 2 || text[0] != '$' || !(std::isalpha(static_cast<unsigned char>(text[1])) || text[1] == '_')) {
+		return false;
+	}
+	for (size_t i = 2; i < text.size(); ++i) {
+		const unsigned char c = static_cast<unsigned char>(text[i]);
+		if (!std::isalnum(c) && c != '_') {
+			return false;
+		}
+	}
+	// "$str_<n>" is looked up by number, not by name.
+	return text.compare(0, 5, "$str_") != 0;
+}
+
+// A text key and where it was written.
+struct keyUse_s {
+	std::string key;
+	std::string where;
+	int line;
+	bool sourceFile;
+};
+
+std::vector<keyUse_s> g_keyUses;
+
+// The files of named blocks, each read whole by its table; every other file
+// of "defs/" holds numbered blocks only.
+const char* const namedDefinitionFiles[] = {
+	"defs/animSeq.txt",
+	"defs/bikeComputerVoices.txt",
+	"defs/bikeMods.txt",
+	"defs/enemyGuns.txt",
+	"defs/firePos.txt",
+	"defs/playerSkins.txt",
+	"defs/primaryAmmoInfo.txt",
+	"defs/primaryWeaponInfo.txt",
+	"defs/secondaryWeaponInfo.txt",
+	"defs/splashInfo.txt",
+};
+
+// The keywords of numbered blocks; the game scans every file for each.
+const char* const numberedKeywords[] = {"Enemy", "Pickup", "DoorSfx", "SpotFX", "SP_Level", "MP_Level"};
+
+// Opens the file preprocessed and hands the lexer to parse; a parser error
+// is reported with its line. False when the file could not be read whole.
+template <typename F>
+bool ReadDefinitionText(const std::string& name, F&& parse) {
+	zoxParserAutoRelease parser;
+	parser->SetExceptionMode(true);
+	try {
+		zoxLexer* lexer = parser->Open(name.c_str(), nullptr);
+		if (!lexer) {
+			Report(name, 0, "cannot be opened through the parser");
+			return false;
+		}
+		parse(lexer);
+		parser->Close();
+	} catch (const zoxException& error) {
+		const std::string message = error.GetMessage();
+		Report(name, ErrorLine(message), FirstLine(message));
+		return false;
+	}
+	return true;
+}
+
+void GatherKeys(const std::string& name, const zoxDict& block) {
+	for (const zoxHashKey& entry : block) {
+		const std::string value = entry.Value().c_str();
+		if (IsTextKey(value)) {
+			g_keyUses.push_back({value, name, 0, false});
+		}
+	}
+}
+
+// A block of a definition file kept for the cross-reference checks.
+struct definitionBlock_s {
+	std::string file;
+	std::string name;   // named blocks
+	int32_t number;     // numbered blocks
+	zoxSharedPtr<zoxDict> dict;
+};
+
+// Named blocks by file, numbered blocks by keyword, in reading order.
+std::map<std::string, std::vector<definitionBlock_s>> g_namedBlocks;
+std::map<std::string, std::vector<definitionBlock_s>> g_numberedBlocks;
+
+// Reads one definition file the way the game does and gathers its "$" values.
+void CheckDefinitionFile(const std::string& name) {
+	for (const char* named : namedDefinitionFiles) {
+		if (name == named) {
+			const bool read = ReadDefinitionText(name, [&](zoxLexer* lexer) {
+				zoxDefManager manager;
+				manager.Parse(lexer);
+				for (const zoxStr& block : manager.names) {
+					g_namedBlocks[name].push_back({name, block.c_str(), 0, *manager.entries.Find(block)});
+				}
+				for (const auto& node : manager.entries) {
+					GatherKeys(name, *node.m_value);
+				}
+			});
+			if (!read) {
+				return;
+			}
+		}
+	}
+	for (const char* keyword : numberedKeywords) {
+		const bool read = ReadDefinitionText(name, [&](zoxLexer* lexer) {
+			zoxIndexedDefManager manager;
+			manager.ParseDefinitions(lexer, keyword, name.c_str());
+			for (const auto& node : manager.definitions) {
+				for (const indexedDefEntry_s& entry : node.m_value) {
+					GatherKeys(name, *entry.dict);
+					g_numberedBlocks[keyword].push_back({name, "", node.m_key, entry.dict});
+				}
+			}
+		});
+		if (!read) {
+			return;
+		}
+	}
+}
+
+// Reads one language file with the game's reader; false when it is missing.
+bool ReadLanguage(const std::string& name, localizationTable_s& table) {
+	zoxParserAutoRelease parser;
+	parser->SetExceptionMode(true);
+	try {
+		zoxLexer* lexer = parser->Open(name.c_str(), nullptr);
+		if (!lexer) {
+			return false;
+		}
+		zoxTranslation::ParseEntries(lexer, table);
+		parser->Close();
+	} catch (const zoxException& error) {
+		const std::string message = error.GetMessage();
+		Report(name, ErrorLine(message), FirstLine(message));
+	}
+	return true;
+}
+
+// The string literals of C++ sources that are whole text keys.
+void GatherSourceKeys(const std::string& folder) {
+	std::error_code failed;
+	for (fs::recursive_directory_iterator it(folder, failed), end; !failed && it != end; it.increment(failed)) {
+		const std::string path = it->path().string();
+		if (!it->is_regular_file() || !(EndsWith(path, ".cpp") || EndsWith(path, ".h"))) {
+			continue;
+		}
+		std::ifstream in(path, std::ios::binary);
+		const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		int line = 1;
+		for (size_t i = 0; i < text.size(); ++i) {
+			const char c = text[i];
+			if (c == '\n') {
+				++line;
+			} else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+				while (i + 1 < text.size() && text[i + 1] != '\n') {
+					++i;
+				}
+			} else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+				i += 2;
+				while (i + 1 < text.size() && !(text[i] == '*' && text[i + 1] == '/')) {
+					line += text[i] == '\n';
+					++i;
+				}
+				++i;
+			} else if (c == '\'') {
+				// A character literal, so that '"' opens no string.
+				++i;
+				while (i < text.size() && text[i] != '\'' && text[i] != '\n') {
+					i += text[i] == '\\' ? 2 : 1;
+				}
+			} else if (c == '"') {
+				std::string literal;
+				++i;
+				while (i < text.size() && text[i] != '"' && text[i] != '\n') {
+					if (text[i] == '\\' && i + 1 < text.size()) {
+						literal += text[i];
+						++i;
+					}
+					literal += text[i];
+					++i;
+				}
+				if (IsTextKey(literal)) {
+					g_keyUses.push_back({literal, path, line, true});
+				}
+			}
+		}
+	}
+	if (failed) {
+		std::fprintf(stderr, "%s: error: cannot list the sources (%s)\n", folder.c_str(), failed.message().c_str());
+		++g_errors;
+	}
+}
+
+void CheckLocalization(bool englishInPack) {
+	if (!englishInPack) {
+		if (!g_sourceKeys.empty() || !g_keyUses.empty()) {
+			Report(std::string("localization/") + g_pLocalizationFiles[LANGUAGE_ENGLISH], 0,
+				"text keys are used but the English text file is missing");
+		}
+		return;
+	}
+	localizationTable_s tables[LANGUAGE_COUNT];
+	std::string names[LANGUAGE_COUNT];
+	bool present[LANGUAGE_COUNT] = {};
+	for (int32_t language = 0; language < LANGUAGE_COUNT; ++language) {
+		names[language] = std::string("localization/") + g_pLocalizationFiles[language];
+		present[language] = ReadLanguage(names[language], tables[language]);
+		if (!present[language]) {
+			Report(names[language], 0, "the language file is missing: every key of that language would show as written");
+		}
+	}
+	const localizationTable_s& english = tables[LANGUAGE_ENGLISH];
+	for (int32_t language = 1; language < LANGUAGE_COUNT; ++language) {
+		if (!present[language]) {
+			continue;
+		}
+		std::set<std::string> reported;
+		for (const auto& node : english.names) {
+			const std::string key = node.m_key.c_str();
+			const localizedName_s* found = tables[language].names.Find(key.c_str());
+			if (!reported.insert(key).second) {
+				continue;
+			}
+			if (!found) {
+				Report(names[language], 0, "the key \"" + key + "\" of the English file has no text here");
+			} else if (found->number != english.names.Find(key.c_str())->number) {
+				Report(names[language], 0, "the key \"" + key + "\" has another number than in the English file (\"$str_\" looks strings up by number)");
+			}
+		}
+	}
+	for (const keyUse_s& use : g_keyUses) {
+		if (english.Named(use.key.c_str() + 1)) {
+			continue;
+		}
+		const std::string message = "the text key \"" + use.key + "\" has no entry in " + names[LANGUAGE_ENGLISH];
+		if (use.sourceFile) {
+			std::fprintf(stderr, "%s:%d: error: %s\n", use.where.c_str(), use.line, message.c_str());
+			++g_errors;
+		} else {
+			Report(use.where, use.line, message);
+		}
+	}
+}
+
+
+// ---------------------------------------------------------------------------
+// Cross-references of the definitions
+
+// Files the definitions name that later work brings into the pack: the
+// door sound shaders (sound shaders), the skin pictures (menus), the levels
+// (level loading), the attract-mode demos (demos) and the announcer's
+// preview samples (announcer). A name listed here that the pack holds is
+// reported, so the list shrinks as the files arrive.
+const char* const arrivingLater[] = {
+	"sounds/shaders/doors/blast_unlock.zsnd",
+	"sounds/shaders/doors/blast_grind.zsnd",
+	"sounds/shaders/doors/blast_slam.zsnd",
+	"sounds/shaders/doors/blast_idle.zsnd",
+	"sounds/shaders/doors/hatch_slide.zsnd",
+	"sounds/shaders/doors/hatch_clunk.zsnd",
+	"gfx/skins/kestrel.png",
+	"gfx/skins/brann.png",
+	"gfx/skins/ilsa.png",
+	"gfx/skins/warden.png",
+	"levels/deepshaft/deepshaft.mxv",
+	"levels/ironworks/ironworks.mxv",
+	"levels/floodgate/floodgate.mxv",
+	"levels/cinderhold/cinderhold.mxv",
+	"levels/reactor/reactor.mxv",
+	"levels/crystalvault/crystalvault.mxv",
+	"levels/alpha/alpha.mxv",
+	"levels/crossfire/crossfire.mxv",
+	"levels/undertow/undertow.mxv",
+	"levels/spire/spire.mxv",
+	"demos/attract_mines.demo",
+	"demos/attract_reactor.demo",
+	"sounds/bikecomp/comp_welcome.wav",
+	"sounds/bikecomp/vet_welcome.wav",
+};
+
+// The names of one named-block file's blocks.
+std::set<std::string> NamesIn(const char* file) {
+	std::set<std::string> names;
+	for (const definitionBlock_s& block : g_namedBlocks[file]) {
+		names.insert(block.name);
+	}
+	return names;
+}
+
+std::string Value(const definitionBlock_s& block, const char* key) {
+	zoxStr value;
+	block.dict->GetString(key, value);
+	return value.c_str();
+}
+
+std::string Where(const definitionBlock_s& block) {
+	return block.name.empty() ? std::to_string(block.number) : "\"" + block.name + "\"";
+}
+
+// The key's value, when given, must be one of names.
+void CheckName(const definitionBlock_s& block, const char* key, const std::set<std::string>& names, const char* what) {
+	const std::string value = Value(block, key);
+	if (!value.empty() && names.count(value) == 0) {
+		Report(block.file, 0, "block " + Where(block) + ": " + key + " \"" + value + "\" names no " + what);
+	}
+}
+
+// Every element of a numbered list must be one of names.
+void CheckNameList(const definitionBlock_s& block, const char* base, const std::set<std::string>& names,
+	const char* what) {
+	zoxArray<zoxStr> values;
+	block.dict->GetStringList(base, values);
+	for (const zoxStr& value : values) {
+		if (names.count(value.c_str()) == 0) {
+			Report(block.file, 0,
+				"block " + Where(block) + ": " + base + " \"" + value.c_str() + "\" names no " + what);
+		}
+	}
+}
+
+// A file the block names must be in the pack or listed as arriving later.
+void CheckFile(const definitionBlock_s& block, const std::string& path, const std::set<std::string>& packed,
+	std::set<std::string>& laterUsed) {
+	if (packed.count(path)) {
+		return;
+	}
+	for (const char* later : arrivingLater) {
+		if (path == later) {
+			laterUsed.insert(path);
+			return;
+		}
+	}
+	Report(block.file, 0, "block " + Where(block) + " names \"" + path +
+		"\", which is neither in the pack nor listed as arriving later in zoxdatalint");
+}
+
+void CheckReferences(const std::set<std::string>& packed) {
+	const std::set<std::string> primary = NamesIn("defs/primaryWeaponInfo.txt");
+	const std::set<std::string> ammo = NamesIn("defs/primaryAmmoInfo.txt");
+	const std::set<std::string> secondary = NamesIn("defs/secondaryWeaponInfo.txt");
+	const std::set<std::string> guns = NamesIn("defs/enemyGuns.txt");
+	const std::set<std::string> firePositions = NamesIn("defs/firePos.txt");
+	const std::set<std::string> sequences = NamesIn("defs/animSeq.txt");
+	const std::set<std::string> handling = NamesIn("defs/bikeMods.txt");
+	const std::set<std::string> splashes = NamesIn("defs/splashInfo.txt");
+	std::set<std::string> laterUsed;
+
+	for (const definitionBlock_s& block : g_namedBlocks["defs/primaryWeaponInfo.txt"]) {
+		CheckName(block, "ammoDefinition", ammo, "ammunition pool");
+		CheckName(block, "cheatWeapon1", primary, "primary weapon");
+		CheckName(block, "cheatWeapon2", primary, "primary weapon");
+	}
+	for (const definitionBlock_s& block : g_namedBlocks["defs/secondaryWeaponInfo.txt"]) {
+		CheckName(block, "cheatWeapon1", secondary, "secondary weapon");
+		CheckName(block, "cheatWeapon2", secondary, "secondary weapon");
+	}
+	for (const definitionBlock_s& block : g_namedBlocks["defs/enemyGuns.txt"]) {
+		CheckName(block, "primaryWeaponDef", primary, "primary weapon");
+		CheckName(block, "secondaryWeaponDef", secondary, "secondary weapon");
+	}
+	for (const definitionBlock_s& block : g_namedBlocks["defs/playerSkins.txt"]) {
+		CheckName(block, "bikeMod", handling, "bike handling model");
+		CheckName(block, "bikeModInWater", handling, "bike handling model");
+		const std::string picture = Value(block, "picture");
+		if (!picture.empty()) {
+			CheckFile(block, picture, packed, laterUsed);
+		}
+	}
+	for (const definitionBlock_s& block : g_namedBlocks["defs/splashInfo.txt"]) {
+		CheckName(block, "nextSplashDemo", splashes, "splash demo");
+		const std::string demo = Value(block, "demoFile");
+		if (!demo.empty()) {
+			CheckFile(block, demo, packed, laterUsed);
+		}
+	}
+	for (const definitionBlock_s& block : g_namedBlocks["defs/bikeComputerVoices.txt"]) {
+		for (const char* key : {"previewEn", "previewFr", "previewDe"}) {
+			const std::string preview = Value(block, key);
+			if (!preview.empty()) {
+				CheckFile(block, "sounds/bikecomp/" + preview + ".wav", packed, laterUsed);
+			}
+		}
+	}
+	for (const definitionBlock_s& block : g_numberedBlocks["Enemy"]) {
+		CheckNameList(block, "gun", guns, "enemy gun");
+		CheckNameList(block, "gunPositionDef", firePositions, "fire-position set");
+		CheckName(block, "firePositionDef", firePositions, "fire-position set");
+		CheckName(block, "altFirePositionDefLeft", firePositions, "fire-position set");
+		CheckName(block, "altFirePositionDefRight", firePositions, "fire-position set");
+		CheckName(block, "animSeqDefinition", sequences, "animation-sequence set");
+		CheckName(block, "primaryWeaponDef", primary, "primary weapon");
+		CheckName(block, "secondaryWeaponDef", secondary, "secondary weapon");
+		CheckName(block, "altSecondaryWeaponDef", secondary, "secondary weapon");
+	}
+	for (const definitionBlock_s& block : g_numberedBlocks["Pickup"]) {
+		const std::string kind = Value(block, "class");
+		if (kind == "zoxMorvanePrimaryWeaponPickup") {
+			CheckName(block, "weaponDef", primary, "primary weapon");
+		} else if (kind == "zoxMorvaneSecondaryWeaponPickup") {
+			CheckName(block, "weaponDef", secondary, "secondary weapon");
+		}
+		CheckName(block, "ammoDef", ammo, "ammunition pool");
+	}
+	for (const definitionBlock_s& block : g_numberedBlocks["DoorSfx"]) {
+		for (const char* phase : {"startOpening", "opening", "startOpen", "open", "startClosing", "closing",
+				 "startClosed", "closed"}) {
+			const std::string shader = Value(block, phase);
+			if (!shader.empty()) {
+				CheckFile(block, "sounds/shaders/" + shader + ".zsnd", packed, laterUsed);
+			}
+		}
+	}
+	for (const char* keyword : {"SP_Level", "MP_Level"}) {
+		for (const definitionBlock_s& block : g_numberedBlocks[keyword]) {
+			const std::string level = Value(block, "filename");
+			if (!level.empty()) {
+				CheckFile(block, "levels/" + level + "/" + level + ".mxv", packed, laterUsed);
+			}
+			CheckName(block, "endSplashDemo", splashes, "splash demo");
+		}
+	}
+	// A number given twice merges its blocks, which the game allows for mods;
+	// in one pack it is a mistake.
+	for (const auto& [keyword, blocks] : g_numberedBlocks) {
+		std::map<int32_t, std::string> seen;
+		for (const definitionBlock_s& block : blocks) {
+			const auto [first, added] = seen.emplace(block.number, block.file);
+			if (!added) {
+				Report(block.file, 0, keyword + " " + std::to_string(block.number) + " is defined again (first in " +
+					first->second + ")");
+			}
+		}
+	}
+	for (const char* later : arrivingLater) {
+		if (packed.count(later)) {
+			std::fprintf(stderr, "zoxdatalint: error: \"%s\" is in the pack now: take it off the arriving-later list\n",
+				later);
+			++g_errors;
+		}
+	}
+}
+
+// Types of every shader read, for the check of the numbers the game plays.
+std::set<int32_t> g_shaderTypes;
+
+void CheckSoundShader(const std::string& name) {
+	soundShaderBlock_s block;
+	zoxParser parser;
+	parser.SetExceptionMode(true);
+	try {
+		zoxLexer* lexer = parser.Open(name.c_str(), nullptr);
+		if (!lexer) {
+			Report(name, 0, "cannot be opened through the parser");
+			return;
+		}
+		zoxSoundShaderFile::ParseShader(lexer, block);
+		parser.Close();
+	} catch (const zoxException& error) {
+		std::string message = error.GetMessage();
+		const int line = ErrorLine(message);
+		const size_t cut = message.find("\n(line = ");
+		if (cut != std::string::npos) {
+			message.erase(cut);
+		}
+		Report(name, line, message);
+		return;
+	}
+	if (block.entries.Length() == 0) {
+		return;
+	}
+	if (block.type < 0) {
+		Report(name, 0, "a shader with entries needs a type of 0 or more (\"type = N\" in its header)");
+		return;
+	}
+	g_shaderTypes.insert(block.type);
+	for (uint64_t i = 0; i < block.entries.Length(); ++i) {
+		const zoxStr& wave = block.entries[i].wavefile;
+		if (wave.Length() == 0) {
+			Report(name, 0, "entry " + std::to_string(i + 1) + " names no wavefile");
+		} else if (!zox::cPakFiles->FileExists(wave.c_str())) {
+			Report(name, 0, "entry " + std::to_string(i + 1) + ": wave file \"" + wave.c_str() + "\" is not in the pack");
+		}
+	}
+}
+
+}
+
+constexpr const char* USAGE =
+	"usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER] [--require-sound-refs]\n";
+
 int main(int argc, char** argv) {
+	bool requireSoundRefs = false;
 	for (int i = 1; i < argc; ++i) {
 		if (std::strcmp(argv[i], "--source-root") == 0 && i + 1 < argc) {
 			g_sourceRoot = argv[++i];
+		} else if (std::strcmp(argv[i], "--source-keys") == 0 && i + 1 < argc) {
+			g_sourceKeys = argv[++i];
+		} else if (std::strcmp(argv[i], "--require-sound-refs") == 0) {
+			requireSoundRefs = true;
 		} else if (g_pack.empty()) {
 			g_pack = argv[i];
 		} else {
-			std::fprintf(stderr, "usage: zoxdatalint PACK [--source-root FOLDER]\n");
+			std::fprintf(stderr, "%s", USAGE);
 			return 2;
 		}
 	}
 	if (g_pack.empty()) {
-		std::fprintf(stderr, "usage: zoxdatalint PACK [--source-root FOLDER]\n");
+		std::fprintf(stderr, "%s", USAGE);
 		return 2;
 	}
 
@@ -345,9 +902,12 @@ int main(int argc, char** argv) {
 	zox::cPakFiles->LoadZipFile(fileName.c_str(), true);
 
 	std::map<std::string, std::string> byLowerName;
+	std::set<std::string> packed;
+	bool englishInPack = false;
 	for (const zoxZipFile::entry_s& entry : entries) {
 		const std::string name = entry.name.c_str();
 		CheckName(name, byLowerName);
+		packed.insert(name);
 		uint8_t* buffer = nullptr;
 		g_app.warnings.clear();
 		const uint64_t size = zox::cPakFiles->OpenFile(name.c_str(), &buffer, hb_static);
@@ -385,14 +945,38 @@ int main(int argc, char** argv) {
 				Report(name, 0, zoxMorvaneDemoFile::ErrorText(error));
 			}
 		}
-		if (EndsWith(lower, ".cfg") || EndsWith(lower, ".txt")) {
+		if (EndsWith(lower, ".cfg") || EndsWith(lower, ".txt") || EndsWith(lower, ".zsnd")) {
 			CheckUtf8(name, text);
+		}
+		if (EndsWith(lower, ".zsnd")) {
+			CheckSoundShader(name);
 		}
 		if (EndsWith(lower, ".cfg")) {
 			CheckConsoleScript(name, text);
 		}
+		if (EndsWith(lower, "_sprite.txt")) {
+			CheckSpriteSheet(name, text);
+		}
 		if (lower == "gamecontrollerdb.txt") {
 			CheckControllerDatabase(name, text);
+		}
+		if (name.compare(0, 5, "defs/") == 0 && name.find(".txt") != std::string::npos) {
+			CheckDefinitionFile(name);
+		}
+		englishInPack = englishInPack || name == std::string("localization/") + g_pLocalizationFiles[LANGUAGE_ENGLISH];
+	}
+	if (!g_sourceKeys.empty()) {
+		GatherSourceKeys(g_sourceKeys);
+	}
+	CheckLocalization(englishInPack);
+	CheckReferences(packed);
+	if (requireSoundRefs) {
+		for (const zoxMorvaneSoundRefs::soundRef_s& ref : zoxMorvaneSoundRefs::soundRefs) {
+			if (g_shaderTypes.count(ref.type) == 0) {
+				Report(zoxSoundShaderFile::FOLDER, 0,
+					"no sound shader of type " + std::to_string(ref.type) + " (" + ref.name +
+						"), which the game plays by number");
+			}
 		}
 	}
 	zox::cPakFiles->Shutdown();

@@ -133,6 +133,7 @@ void zoxArchive::Release() {
 	}
 	m_pData = nullptr;
 	m_bAllocated = false;
+	m_iCapacity = 0;
 }
 
 // The new blob is made before the old one goes: data may point into it.
@@ -142,6 +143,7 @@ void zoxArchive::TakeCopy(const unsigned char* data, int32_t size, int32_t curre
 	Release();
 	m_pData = copy;
 	m_bAllocated = true;
+	m_iCapacity = size;
 	m_nCurrentBlock = currentBlock;
 }
 
@@ -151,6 +153,7 @@ void zoxArchive::Init() {
 	StoreInt32(m_pData, 0);
 	StoreInt32(m_pData + 4, EMPTY_SIZE);
 	m_bAllocated = true;
+	m_iCapacity = EMPTY_SIZE;
 	m_nCurrentBlock = -1;
 }
 
@@ -383,18 +386,46 @@ int32_t zoxArchive::AddChunk(const unsigned char* chunk, int size) {
 		return -1;
 	}
 
-	unsigned char* blob = new unsigned char[total]();
-	StoreInt32(blob, count + 1);
-	const int32_t shift = static_cast<int32_t>(newHeader - oldHeader);
+	// The blob keeps spare room, grown by doubling, so that a record of many
+	// chunks is built in linear time: each chunk then only moves the chunks
+	// before it up by the header's growth (0 or 8 bytes) instead of copying
+	// the whole blob into a new one.
+	unsigned char* blob = m_pData;
+	unsigned char* grown = nullptr;
+	int64_t capacity = m_iCapacity;
+	// chunk may point into the blob: then it is read from the old blob,
+	// which stays untouched until the new one is complete.
+	const uintptr_t start = reinterpret_cast<uintptr_t>(m_pData);
+	const uintptr_t from = reinterpret_cast<uintptr_t>(chunk);
+	const bool aliases = from < start + static_cast<uintptr_t>(m_iCapacity) && from + static_cast<uintptr_t>(size) > start;
+	if (total > m_iCapacity || aliases) {
+		// A copy for aliasing alone keeps the size: growing it each time
+		// would double the blob on every self-copied chunk.
+		capacity = total > m_iCapacity ? std::max<int64_t>(total, std::min<int64_t>(2 * m_iCapacity, INT32_MAX))
+									   : m_iCapacity;
+		grown = new unsigned char[capacity]();
+		std::memcpy(grown, m_pData, oldHeader + payload);
+		blob = grown;
+	}
+	const int64_t shift = newHeader - oldHeader;
+	if (shift != 0) {
+		std::memmove(blob + newHeader, blob + oldHeader, payload);
+	}
 	for (int32_t i = 0; i <= count; ++i) {
-		StoreInt32(blob + 4 + 4 * i, OffsetAt(m_pData, i) + shift);
+		StoreInt32(blob + 4 + 4 * i, OffsetAt(blob, i) + static_cast<int32_t>(shift));
 	}
 	StoreInt32(blob + 4 + 4 * (int64_t(count) + 1), static_cast<int32_t>(total));
-	std::memcpy(blob + newHeader, m_pData + oldHeader, payload);
-	// chunk may point into the old blob, which is still alive here.
-	std::memcpy(blob + newHeader + payload, chunk, size);
-	delete[] m_pData;
-	m_pData = blob;
+	const int64_t offsetsEnd = 4 * (int64_t(count) + 3);
+	std::memset(blob + offsetsEnd, 0, newHeader - offsetsEnd);
+	const int64_t chunkStart = newHeader + payload;
+	std::memcpy(blob + chunkStart, chunk, size);
+	std::memset(blob + chunkStart + size, 0, total - chunkStart - size);
+	StoreInt32(blob, count + 1);
+	if (grown != nullptr) {
+		delete[] m_pData;
+		m_pData = grown;
+		m_iCapacity = capacity;
+	}
 	return count;
 }
 

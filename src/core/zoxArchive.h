@@ -174,6 +174,8 @@ public:
 	int32_t m_nCurrentBlock;
 
 private:
+	// Bytes allocated for an owned blob (its total size and spare room).
+	int64_t m_iCapacity = 0;
 	void Release();
 	void TakeCopy(const unsigned char* data, int32_t size, int32_t currentBlock);
 	bool CheckLookup(int block) const;

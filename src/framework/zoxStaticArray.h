@@ -26,6 +26,12 @@ public:
 
 	zoxStaticArray(const zoxStaticArray&) = delete;
 	zoxStaticArray& operator=(const zoxStaticArray&) = delete;
+	// Takes the block over; the source is left empty. Lets tables keep sets
+	// by value in nodes of their own.
+	zoxStaticArray(zoxStaticArray&& other) noexcept : m_pData(other.m_pData), m_dwLength(other.m_dwLength) {
+		other.m_pData = nullptr;
+		other.m_dwLength = 0;
+	}
 
 	// Drops the old contents, then holds count default-constructed elements.
 	void Init(uint64_t count) {

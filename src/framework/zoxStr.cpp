@@ -1082,12 +1082,51 @@ zoxStr zoxStr::UTF8CharToString(const char* text) {
 		{0x203A, 0x9B}, {0x20AC, 0x80}, {0x2122, 0x99},
 	};
 	zoxStr result;
-	const zoxUCS4Str decoded = zoxUCS4Str::FromCString(text, 0);
-	if (decoded.Size() == 0) {
+	if (!text) {
 		return result;
 	}
-	for (size_t i = 0; i + 1 < decoded.Size(); ++i) {
-		const uint32_t codePoint = decoded[i];
+	// Decoded here rather than through zoxUCS4Str, which gives up on the
+	// whole text at the first bad byte: translations and player names come
+	// from files and peers, and one damaged character must not blank a line.
+	// A byte that cannot start a character, a sequence cut short (never read
+	// past its zero), an overlong form or a surrogate each become one '?'.
+	const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+	while (*p) {
+		const unsigned char lead = *p;
+		int32_t length = 0;
+		uint32_t codePoint = 0;
+		uint32_t smallest = 0;
+		if (lead < 0x80) {
+			length = 1;
+			codePoint = lead;
+		} else if (lead >= 0xC2 && lead <= 0xDF) {
+			length = 2;
+			codePoint = lead & 0x1Fu;
+			smallest = 0x80;
+		} else if (lead >= 0xE0 && lead <= 0xEF) {
+			length = 3;
+			codePoint = lead & 0x0Fu;
+			smallest = 0x800;
+		} else if (lead >= 0xF0 && lead <= 0xF4) {
+			length = 4;
+			codePoint = lead & 0x07u;
+			smallest = 0x10000;
+		} else {
+			result.Concat('?');
+			++p;
+			continue;
+		}
+		int32_t read = 1;
+		while (read < length && (p[read] & 0xC0u) == 0x80u) {
+			codePoint = (codePoint << 6) | (p[read] & 0x3Fu);
+			++read;
+		}
+		p += read;
+		if (read < length || codePoint < smallest || codePoint > 0x10FFFF ||
+			(codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+			result.Concat('?');
+			continue;
+		}
 		if (codePoint == 0xFEFF) {
 			continue;
 		}

@@ -72,7 +72,7 @@ bool operator>>=(zoxRefCountPtr<zoxActor>& reference, zoxArchive& archive) {
 		return false;
 	}
 	if (objectId != 0) {
-		zoxSaveManager::GetObjectRefLookup<zoxActor>().Add(&reference, objectId);
+		zoxSaveManager::GetObjectRefLookup<zoxActor>().Add(&reference, static_cast<uint32_t>(objectId));
 	}
 	return true;
 }

@@ -6,7 +6,7 @@
 #include "framework/zoxStr.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneBikerVoice.h"
-#include "game/zoxMorvaneDefinitions.h"
+#include "game/zoxBikeDefinitions.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxTranslation.h"
 #include "platform/zoxPlatformApp.h"
@@ -225,7 +225,7 @@ bool zoxCheatManager::EnableCheats(const char* code, zoxStr* message) {
 		zoxMorvaneBikerVoice::PlayStaticVoice(skin->voicePrefix.c_str(), row->voiceClip);
 	}
 	if (message) {
-		*message = zoxTranslation::TranslateStringFromUTF8(row->messageKey);
+		*message = zoxGame::cTranslation->TranslateStringFromUTF8(row->messageKey);
 	}
 	return true;
 }
@@ -299,10 +299,10 @@ zoxStr zoxCheatManager::GetCheatDescription(cheat_e cheat, descstate_e state) co
 	if (cheat < 0 || cheat >= CHEAT_COUNT) {
 		return zoxStr();
 	}
-	const char* description = zoxTranslation::TranslateString(descriptionKeys[cheat]);
+	const char* description = zoxGame::cTranslation->TranslateString(descriptionKeys[cheat]);
 	if (state == DESC_OFF || state == DESC_ON) {
 		const zoxStr description_copy(description);
-		const char* status = zoxTranslation::TranslateString(state == DESC_ON ? "$LT_ToggleStatusOn" : "$LT_ToggleStatusOff");
+		const char* status = zoxGame::cTranslation->TranslateString(state == DESC_ON ? "$LT_ToggleStatusOn" : "$LT_ToggleStatusOff");
 		return zoxStr(zoxStr::Format("%s %s\n", description_copy.c_str(), status));
 	}
 	return zoxStr(description);

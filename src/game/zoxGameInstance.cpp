@@ -245,7 +245,7 @@ void zoxGameInstance::NewGameModeObject() {
 
 void zoxGameInstance::Init() {
 	NewGameStateObject();
-	zoxSaveManager::InitSaveFolder();
+	zoxGame::cSaveManager->InitSaveFolder();
 	Delegate().Exec("OnGameInit");
 	zoxPlatformApp* app = zoxPlatform::cApp;
 	const bool userConfig = app->UserConfigExists(zoxPlatformApp::USER_CONFIG);
@@ -1059,7 +1059,12 @@ void zoxGameInstance::Deserialize(zoxArchive& archive) {
 	}
 	// Saved data names the classes: anything that is not a state or a mode is refused.
 	if (zoxObject* state = ReadSavedObject(game, zoxGameState::info)) {
-		FreeGameState(m_pGameStateObject.Release());
+		// The state being replaced may be the one running this load, and render
+		// commands it recorded may still run: it is detached, not freed.
+		if (zoxGameState* previous = m_pGameStateObject.Release()) {
+			const int32_t frame = zox::cEngine ? zox::cEngine->m_iFrameCount : 0;
+			m_detachedStates.Add(detachedState_s{previous, frame});
+		}
 		m_pGameStateObject.Reset(static_cast<zoxGameState*>(state));
 	}
 	if (zoxObject* mode = ReadSavedObject(game, zoxGameMode::info)) {

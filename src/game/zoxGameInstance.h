@@ -144,6 +144,7 @@ public:
 
 	zoxGameState* GameStateObject() const { return m_pGameStateObject.Get(); }
 	zoxGameMode* GetGameModeObject() override { return m_pGameModeObject.Get(); }
+	zoxGameState* GetGameStateObject() override { return m_pGameStateObject.Get(); }
 	int32_t ProcessedObjects() const { return m_iProcessedObjects; }
 	const zoxStack<gameTextLine_t>& InfoLines() const { return m_infoLines; }
 	// Frees detached game states whose last frame has been drawn.

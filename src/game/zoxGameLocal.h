@@ -37,6 +37,7 @@
 class zoxArchive;
 class zoxDelegate;
 class zoxGameMode;
+class zoxGameState;
 class zoxGameObject;
 class zoxPlayer;
 class zoxRenderView;
@@ -145,6 +146,8 @@ public:
 	virtual int32_t GetGameMode() = 0;
 	// The rule-set object; null before the game starts.
 	virtual zoxGameMode* GetGameModeObject() = 0;
+	// The running state object; null before the first state starts.
+	virtual zoxGameState* GetGameStateObject() = 0;
 	virtual void SetGameMode(int32_t mode) = 0;
 	virtual int32_t GetTickCount() = 0;
 	virtual uint32_t GetCheatFlags() = 0;

@@ -171,7 +171,7 @@ bool operator>>=(zoxRefCountPtr<zoxGameObject>& reference, zoxArchive& archive) 
 		return false;
 	}
 	if (objectId != 0) {
-		zoxGameObjectHelper::Get()->RefInfoList().Add(&reference, objectId);
+		zoxGameObjectHelper::Get()->RefInfoList().Add(&reference, static_cast<uint32_t>(objectId));
 	}
 	return true;
 }

@@ -10,7 +10,7 @@ public:
 	zoxLinklist<zoxGameObject>& GameObjects() override { return zoxGame::cLocal->GameObjectList(); }
 	zoxGameObject* HashedGameObject(int32_t id) override { return zoxSaveManager::FindObject(id); }
 	void AddHashedGameObject(int32_t id, zoxGameObject* object) override { zoxSaveManager::AddObject(id, object); }
-	zoxSaveManager::zoxRefLookupBase& RefInfoList() override {
+	zoxSaveManager::zoxRefCountLookupBase& RefInfoList() override {
 		return zoxSaveManager::GetObjectRefLookup<zoxGameObject>();
 	}
 };

@@ -22,7 +22,7 @@ public:
 	// The loader's table: the object read back under a saved id, or null.
 	virtual zoxGameObject* HashedGameObject(int32_t id) = 0;
 	virtual void AddHashedGameObject(int32_t id, zoxGameObject* object) = 0;
-	virtual zoxSaveManager::zoxRefLookupBase& RefInfoList() = 0;
+	virtual zoxSaveManager::zoxRefCountLookupBase& RefInfoList() = 0;
 
 	static zoxGameObjectHelper* Get();
 

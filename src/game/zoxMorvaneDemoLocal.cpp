@@ -3,8 +3,8 @@
 #include "core/zoxCommand.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
-#include "game/level/zoxMorvaneLevel.h"
-#include "game/zoxMorvaneDefinitions.h"
+#include "game/zoxMorvaneLevel.h"
+#include "game/zoxPickupDefinitions.h"
 #include "game/zoxMorvaneDemoFile.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxPlayerCmd.h"
@@ -144,7 +144,7 @@ void zoxMorvaneDemoLocal::StartSplashDemo(const char* splashName) {
 
 void zoxMorvaneDemoLocal::EndPlayback(zoxPlayerCmd& command) {
 	if (!m_bEndReached) {
-		zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel();
+		zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 		if (level && level->HasLevelEndVariable()) {
 			level->SetLevelEndVariable(1);
 		}

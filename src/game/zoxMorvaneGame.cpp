@@ -9,10 +9,10 @@
 #include "framework/zoxDict.h"
 #include "game/gameMode/zoxGameMode.h"
 #include "game/hudWidgets/zoxMorvaneHudTopMsg.h"
-#include "game/level/zoxMorvaneLevel.h"
-#include "game/level/zoxMorvaneRayCast.h"
 #include "game/zoxGameLocal.h"
-#include "game/zoxMorvaneDefinitions.h"
+#include "game/zoxBikeDefinitions.h"
+#include "game/zoxMapInfoDefinition.h"
+#include "game/zoxMorvaneLevel.h"
 #include "game/zoxMorvaneObject.h"
 #include "game/zoxMorvaneProfile.h"
 #include "game/zoxPlayer.h"
@@ -118,7 +118,7 @@ bool SameTeam(const zoxPlayer* a, const zoxPlayer* b) {
 
 bool HoldsBounty(const zoxPlayer* player) {
 	const zoxPuppet* bike = player->m_pPuppet.Get();
-	return bike && (bike->m_dwObjectFlags & zoxMorvaneObject::OBJFLAG_BOUNTY) != 0;
+	return bike && (bike->m_dwShipFlags & zoxMorvaneObject::OBJFLAG_BOUNTY) != 0;
 }
 
 // Another player in the game whose bike is in play, and that bike.
@@ -141,9 +141,11 @@ bool AnyOtherBike(zoxPlayer* player, Test test) {
 
 // Level, conversion and tables -----------------------------------------------
 
-zoxMorvaneLevel*& zoxMorvaneGame::GetLevel() {
-	static zoxMorvaneLevel* level = nullptr;
-	return level;
+zoxUniquePtr<zoxMorvaneLevel>& zoxMorvaneGame::GetLevel() {
+	// Made on first use and kept to the end: level objects may still be
+	// released by exit handlers of other game services.
+	static auto* level = new zoxUniquePtr<zoxMorvaneLevel>();
+	return *level;
 }
 
 const zoxMatrix& zoxMorvaneGame::ConvertToZoxMatrix() {
@@ -230,7 +232,7 @@ zoxMorvaneGame::shockwaveHit_s zoxMorvaneGame::ShockwaveAt(float distance, float
 
 void zoxMorvaneGame::ShockwaveDamage(const zoxVec3& point, float radius, zoxGameObject* source, float damage,
 	unsigned group, unsigned char, bool ignoreSource, bool flatPush) {
-	zoxMorvaneLevel* level = GetLevel();
+	zoxMorvaneLevel* level = GetLevel().Get();
 	if (damage <= 0.0f || !level || group >= level->GroupCount()) {
 		return;
 	}
@@ -240,7 +242,7 @@ void zoxMorvaneGame::ShockwaveDamage(const zoxVec3& point, float radius, zoxGame
 	const float reach = radius + SHOCKWAVE_REACH;
 	zoxMorvaneRayCast ray;
 	// The list is copied: damage may relink objects between groups.
-	const zoxArray<uint32_t> reached = level->Group(group).reachedGroups;
+	const zoxArray<uint32_t> reached = level->Group(group).targetGroups;
 	zoxArray<zoxMorvaneObject*> hits;
 	for (uint32_t reachedGroup : reached) {
 		if (reachedGroup >= level->GroupCount() || level->GetSoundDistance(group, reachedGroup) != 0.0f) {
@@ -252,7 +254,7 @@ void zoxMorvaneGame::ShockwaveDamage(const zoxVec3& point, float radius, zoxGame
 			if (!object || !object->InstanceOf(&zoxMorvaneObject::info)) {
 				continue;
 			}
-			if (object->m_dwObjectFlags & (zoxMorvaneObject::OBJFLAG_NOSHOCKWAVE_A | zoxMorvaneObject::OBJFLAG_NOSHOCKWAVE_B)) {
+			if (object->m_dwShipFlags & (zoxMorvaneObject::OBJFLAG_NOSHOCKWAVE_A | zoxMorvaneObject::OBJFLAG_NOSHOCKWAVE_B)) {
 				continue;
 			}
 			if ((object->m_dwFlags & zoxActor::FLAG_HIDDEN) || (ignoreSource && object == source)) {
@@ -326,19 +328,19 @@ void zoxMorvaneGame::AddObituary(zoxPlayer* killer, zoxPlayer* victim) {
 	const bool bountyMode = mode == GAMEMODE_BOUNTY || mode == GAMEMODE_TEAMBOUNTY;
 	const bool bountyKill = bountyMode && HoldsBounty(v);
 	const bool scores = !bountyMode || HoldsBounty(v);
-	const zoxStr method = zoxTranslation::TranslateString("$LT_DEATHMETHOD_KILLED");
-	const zoxStr you = zoxTranslation::TranslateString("$YOU");
-	const zoxStr bountyText = bountyKill ? zoxStr(zoxTranslation::TranslateString("$WITH_THE_BOUNTY")) : zoxStr();
+	const zoxStr method = zoxGame::cTranslation->TranslateString("$LT_DEATHMETHOD_KILLED");
+	const zoxStr you = zoxGame::cTranslation->TranslateString("$YOU");
+	const zoxStr bountyText = bountyKill ? zoxStr(zoxGame::cTranslation->TranslateString("$WITH_THE_BOUNTY")) : zoxStr();
 	auto relation = [&](const char* sameTeamKey) {
 		if (teamGame) {
-			return SameTeam(k, v) ? zoxStr(zoxTranslation::TranslateString(sameTeamKey)) : zoxStr();
+			return SameTeam(k, v) ? zoxStr(zoxGame::cTranslation->TranslateString(sameTeamKey)) : zoxStr();
 		}
 		return bountyText;
 	};
 	auto suicide = [&] {
 		zoxDict arguments;
 		arguments.SetAdd("$method$", method.c_str());
-		return zoxTranslation::TranslateStringWithArgs("$YOU_KILLED_YOURSELF_HOW", arguments);
+		return zoxGame::cTranslation->TranslateStringWithArgs("$YOU_KILLED_YOURSELF_HOW", arguments);
 	};
 
 	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
@@ -356,7 +358,7 @@ void zoxMorvaneGame::AddObituary(zoxPlayer* killer, zoxPlayer* victim) {
 			} else {
 				zoxDict arguments;
 				arguments.SetAdd("$name$", v->m_name.c_str());
-				line = zoxTranslation::TranslateStringWithArgs("$NO_POINTS_FOR_KILLING_PLAYER_WITHOUT_THE_BOUNTY", arguments);
+				line = zoxGame::cTranslation->TranslateStringWithArgs("$NO_POINTS_FOR_KILLING_PLAYER_WITHOUT_THE_BOUNTY", arguments);
 			}
 		} else if (viewer == v) {
 			const zoxStr rel = relation("$FROM_YOUR_OWN_TEAM");
@@ -364,12 +366,12 @@ void zoxMorvaneGame::AddObituary(zoxPlayer* killer, zoxPlayer* victim) {
 			arguments.SetAdd("$name$", k->m_name.c_str());
 			arguments.SetAdd("$method$", method.c_str());
 			arguments.SetAdd("$rel$", rel.c_str());
-			line = zoxTranslation::TranslateStringWithArgs("$SOMEONE_KILLED_YOU", arguments);
+			line = zoxGame::cTranslation->TranslateStringWithArgs("$SOMEONE_KILLED_YOU", arguments);
 		} else {
 			const zoxStr rel = relation("$ON_HIS_OWN_TEAM");
 			if (k == v) {
 				line = zoxStr::Format("%s %s %s", k->m_name.c_str(), method.c_str(),
-					zoxTranslation::TranslateString("$HIMSELF"));
+					zoxGame::cTranslation->TranslateString("$HIMSELF"));
 			} else {
 				line = zoxStr::Format("%s %s %s %s", k->m_name.c_str(), method.c_str(), v->m_name.c_str(), rel.c_str());
 			}
@@ -381,7 +383,7 @@ void zoxMorvaneGame::AddObituary(zoxPlayer* killer, zoxPlayer* victim) {
 // Start checks ----------------------------------------------------------------------
 
 bool zoxMorvaneGame::IsStartPosVacantVisibleGroup(zoxPlayer* player, size_t start) {
-	zoxMorvaneLevel* level = GetLevel();
+	zoxMorvaneLevel* level = GetLevel().Get();
 	if (!level || start >= level->m_playerStarts.Length()) {
 		return false;
 	}
@@ -390,7 +392,7 @@ bool zoxMorvaneGame::IsStartPosVacantVisibleGroup(zoxPlayer* player, size_t star
 }
 
 bool zoxMorvaneGame::IsStartPosVacant(zoxPlayer* player, size_t start) {
-	zoxMorvaneLevel* level = GetLevel();
+	zoxMorvaneLevel* level = GetLevel().Get();
 	if (!level || start >= level->m_playerStarts.Length()) {
 		return false;
 	}
@@ -470,7 +472,7 @@ void zoxMorvaneGame::CheckAllSkinsUnlocked() {
 	GetPlayerSkinList(names);
 	for (const zoxStr& name : names) {
 		const playerSkinInfo_s* skin = GetPlayerSkin(name.c_str());
-		if (skin && skin->statID >= 0 && Profile()->GetIStat(zoxStr::Format("stat.skin_%d", skin->statID)) == 0) {
+		if (skin && skin->statID >= 0 && zoxGame::cProfile->GetIStat(zoxStr::Format("stat.skin_%d", skin->statID)) == 0) {
 			return;
 		}
 	}
@@ -479,7 +481,7 @@ void zoxMorvaneGame::CheckAllSkinsUnlocked() {
 
 void zoxMorvaneGame::BuildPresence(zoxDict& presence) {
 	zoxGameLocal* game = zoxGame::cLocal;
-	const zoxMorvaneLevel* level = GetLevel();
+	const zoxMorvaneLevel* level = GetLevel().Get();
 	const bool singlePlayer = game->GetGameMode() == 0;
 	const zoxStr players = zoxStr::ToString(game->PlayerCount(), 10);
 	if (level) {
@@ -512,7 +514,7 @@ void zoxMorvaneGame::SetPresence() {
 		return;
 	}
 	zoxGameLocal* game = zoxGame::cLocal;
-	const zoxMorvaneLevel* level = GetLevel();
+	const zoxMorvaneLevel* level = GetLevel().Get();
 	net->UpdateGameInfo("zPlayers", game->PlayerCount());
 	net->UpdateGameInfo("zMaxPlayers", MAX_PLAYERS);
 	const zoxStr map = level ? FileNameOf(level->m_file) : SettingText("sv_map");
@@ -528,10 +530,6 @@ void zoxMorvaneGame::SetPresence() {
 	}
 	net->UpdateGameInfo("zMapIndex", mapIndex);
 	net->UpdateGameInfo("zGamemode", level ? game->GetGameMode() : SettingInt("sv_gamemode", 0));
-}
-
-bool zoxMorvaneGame::NearestFiltering() {
-	return SettingInt("r_nearestFiltering", 0) != 0;
 }
 
 // Shared steps of the commands ---------------------------------------------------

@@ -9,7 +9,7 @@
 #include "framework/zoxArray.h"
 #include "game/gameMode/zoxGameMode.h"
 #include "game/hudWidgets/zoxMorvaneHudScoreboard.h"
-#include "game/level/zoxMorvaneLevel.h"
+#include "game/zoxMorvaneLevel.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxPlayer.h"
@@ -203,7 +203,7 @@ void BugItGoCommand() {
 // Back into a group whose collision tree holds the bike, when the current one
 // does not; left where it is when none does.
 void RelinkAfterNoClip(zoxPuppet* bike) {
-	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel();
+	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 	if (!level || level->InsideBSP(bike->m_vOrigin, static_cast<int32_t>(bike->m_dwGroup))) {
 		return;
 	}

@@ -1,8 +1,45 @@
 #include "game/zoxMorvaneGameInit.h"
 
+#include "core/zoxArchive.h"
+#include "core/zoxCvar.h"
 #include "core/zoxInputAction.h"
+#include "framework/zoxAssert.h"
 #include "framework/zoxDelegate.h"
+#include "game/zoxMorvaneLevel.h"
+#include "game/menu/zoxUIMenuManager.h"
 #include "game/zoxGameLocal.h"
+#include "game/zoxMorvaneGame.h"
+#include "game/zoxPlayer.h"
+#include "game/zoxSaveManager.h"
+#include "network/zoxNetwork.h"
+#include "renderer/zoxMoviePlayer.h"
+#include "renderer/zoxRender.h"
+#include "social/zoxSocialSignIn.h"
+
+// The module's settings, in registration order; the module object comes
+// after the first twelve and before the filter setting, whose callback
+// writes into it.
+zoxCvar g_showintromovie("g_showintromovie", CVF_BOOL | CVF_CONFIG, "1", "Play intro movies on startup");
+zoxCvar g_difficulty("g_difficulty", CVF_INT | CVF_CONFIG, "1", 0.0f, 3.0f, "Game difficulty");
+zoxCvar g_voicevolume("g_voicevolume", CVF_FLOAT | CVF_CONFIG, "1", 0.0f, 1.0f, "Biker voice volume");
+zoxCvar g_alwaysShowItemText("g_alwaysShowItemText", CVF_BOOL | CVF_CONFIG, "1",
+	"Always display item pickup messages");
+zoxCvar sv_gamemode("sv_gamemode", CVF_INT | CVF_SERVER, "1", 0.0f, 6.0f, "Multiplayer game mode");
+zoxCvar sv_keepPowerupDropTimers("sv_keepPowerupDropTimers", CVF_BOOL | CVF_SERVER, "1",
+	"Dropped powerups are worth the amount of time remaining when dropped");
+zoxCvar sv_randomizePickups("sv_randomizePickups", CVF_BOOL | CVF_SERVER, "0",
+	"Pickups positions are randomized in multiplayer games");
+zoxCvar sv_canDropGoldenPowerCells("sv_canDropGoldenPowerCells", CVF_BOOL | CVF_SERVER, "1",
+	"Players can drop golden power cells in multiplayer games");
+zoxCvar sv_map("sv_map", CVF_STRING | CVF_SERVER, "levels/alpha/alpha", "Map used when starting a multiplayer game");
+zoxCvar sv_pointlimit("sv_pointlimit", CVF_INT | CVF_SERVER, "20", "Multiplayer point limit");
+zoxCvar sv_timelimit("sv_timelimit", CVF_INT | CVF_SERVER, "600", "Multiplayer time limit");
+zoxCvar sv_needflagathome("sv_needflagathome", CVF_BOOL | CVF_SERVER, "1", "CTF needs team flag at home to score");
+
+zoxMorvaneGameInit g_cMorvaneGameLocal;
+
+zoxCvar r_nearestFiltering("r_nearestFiltering", CVF_BOOL | CVF_CONFIG, "0", "Sets texture filtering to nearest",
+	&zoxMorvaneGameInit::NearestFilteringChanged);
 
 const char* const zoxMorvaneGameInit::actionNames[ACTION_COUNT] = {
 	"fireprimary",
@@ -24,16 +61,103 @@ const char* const zoxMorvaneGameInit::actionNames[ACTION_COUNT] = {
 
 namespace {
 
-zoxMorvaneGameInit s_gameInit;
+// The rule sets played in teams: flag chase, team bounty, team deathmatch,
+// capture the flag.
+bool TeamGameMode(int32_t mode) {
+	return mode == 2 || mode == 4 || mode == 5 || mode == 6;
+}
 
-struct install_t {
-	install_t() { zoxGameLocal::Delegate().Register("OnGameInit", &s_gameInit, &zoxMorvaneGameInit::OnGameInit); }
-} s_install;
+void CancelConnection() {
+	zoxNetwork::cNet->Shutdown(false);
+}
 
+}
+
+zoxMorvaneGameInit::zoxMorvaneGameInit() {
+	zoxDelegate& game = zoxGameLocal::Delegate();
+	game.Register("OnGameStart", this, &zoxMorvaneGameInit::OnGameStart);
+	game.Register("OnGameInit", this, &zoxMorvaneGameInit::OnGameInit);
+	game.Register("OnShutdown", this, &zoxMorvaneGameInit::OnShutdown);
+	game.Register("OnTick", this, &zoxMorvaneGameInit::OnTick);
+	zoxDelegate& saves = zoxSaveManager::Delegate();
+	saves.Register("OnSave", this, &zoxMorvaneGameInit::OnSave);
+	saves.Register("OnLoad", this, &zoxMorvaneGameInit::OnLoad);
 }
 
 void zoxMorvaneGameInit::OnGameInit() {
 	for (int32_t action = 0; action < ACTION_COUNT; ++action) {
 		zox::cActions->AddAction(static_cast<unsigned char>(action), actionNames[action]);
 	}
+}
+
+void zoxMorvaneGameInit::OnGameStart() {
+	const bool connecting = zoxNetwork::cNet->Init();
+	if (!connecting && g_showintromovie.GetBool()) {
+		zox::cMoviePlayer->StartVideoStream(STUDIO_MOVIE);
+		zox::cMoviePlayer->StartVideoStream(INTRO_MOVIE);
+	}
+	// A level the start-up scripts already asked for (a demo recording or
+	// playback) is not overridden by the sign-in.
+	if (zoxGame::cLocal->GetPendingGameState() == GAMESTATE_NONE) {
+		zoxGame::cLocal->SetPendingGameState(GAMESTATE_SIGNIN);
+	}
+}
+
+void zoxMorvaneGameInit::OnTick() {
+	zoxGameLocal* game = zoxGame::cLocal;
+	if (game->GetPendingGameState() != GAMESTATE_NONE) {
+		return;
+	}
+	const int32_t state = game->GetCurrentGameState();
+	if (state == GAMESTATE_TITLESCREEN && !zoxNetwork::cNet->IsClient() && TeamGameMode(sv_gamemode.GetInt())) {
+		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+			zoxPlayer* player = game->GetPlayer(id);
+			if (!player->m_bInUse || (player->m_iTeam >= 0 && player->m_iTeam <= 3)) {
+				continue;
+			}
+			const int32_t team = player->FindBestTeam();
+			if (team >= 0) {
+				player->SetTeam(team, false);
+			}
+		}
+	}
+	if ((state == GAMESTATE_TITLESCREEN || state == GAMESTATE_PLAYLOOP) && zoxNetwork::cNet->CheckConnects()) {
+		zoxGame::cMenuManager->Notify(CONNECTING_NOTICE, UI_MENU_NOTIFY_CANCEL, &CancelConnection);
+	}
+	zoxSocialSignIn* signIn = zoxSocial::cSignIn;
+	if (state != GAMESTATE_SIGNIN && !signIn->StaticUsers() && signIn->NeedUserReset()) {
+		zoxGame::cMenuManager->Clear();
+		zoxNetwork::cNet->Shutdown(false);
+		signIn->ResetUsers();
+		game->SetPendingGameState(GAMESTATE_SIGNIN);
+	}
+}
+
+void zoxMorvaneGameInit::OnSave(void* archive) {
+	zoxUniquePtr<zoxMorvaneLevel>& level = zoxMorvaneGame::GetLevel();
+	if (!level.IsValid()) {
+		// A save outside a level keeps the chunk count: an empty level.
+		zoxMorvaneLevel none;
+		*static_cast<zoxArchive*>(archive) <<= none;
+		return;
+	}
+	*static_cast<zoxArchive*>(archive) <<= *level;
+}
+
+void zoxMorvaneGameInit::OnLoad(void* archive) {
+	zoxUniquePtr<zoxMorvaneLevel>& level = zoxMorvaneGame::GetLevel();
+	level.Reset();
+	level.Reset(new zoxMorvaneLevel());
+	*level >>= *static_cast<zoxArchive*>(archive);
+	zoxAssert(zoxMorvaneGame::GetLevel().IsValid());
+}
+
+void zoxMorvaneGameInit::NearestFilteringChanged(zoxCvar& variable) {
+	bool nearest = variable.GetBool();
+	zoxRender::Delegate().Exec("OnFilterChange", nearest);
+	g_cMorvaneGameLocal.m_bNearestFiltering = nearest;
+}
+
+bool zoxMorvaneGame::NearestFiltering() {
+	return g_cMorvaneGameLocal.m_bNearestFiltering;
 }

@@ -1,19 +1,58 @@
 #pragma once
 /*
-  zoxMorvaneGameInit: the game module's part of the game's initialisation.
-  On "OnGameInit" (before any configuration is read) it declares the game's
-  fifteen input actions, in action-number order, so that bindings in the
-  configuration files find them.
+  zoxMorvaneGameInit: the game module's start-up object, the static
+  g_cMorvaneGameLocal. It plugs the game's own behaviour into the game's
+  named events:
+  - "OnGameInit" (before any configuration is read): declares the fifteen
+    input actions in action-number order, so that bindings find them;
+  - "OnGameStart": starts the network layer and, unless a connection was
+    asked for at start or `g_showintromovie` is off, plays the studio movie
+    and the intro (each call returns when its movie ends); the first state is
+    sign-in in every case;
+  - "OnTick" (before the instance applies a state change): automatic teams
+    on the title screen in team rule sets, the connection notice, and the
+    return to sign-in when the online service lost its users;
+  - "OnShutdown": nothing of its own;
+  - the save's "OnSave" / "OnLoad": the level as chunk 10 of a save.
+  Its source file also registers the game's g_ and sv_ settings and
+  `r_nearestFiltering`, whose value (after the listeners of the renderer's
+  "OnFilterChange" had their say) the object keeps for
+  zoxMorvaneGame::NearestFiltering.
 
-  Threads: main thread (the engine's start-up).
+  Threads: "OnGameInit" and "OnGameStart" on the main thread during start-up;
+  the others on the game thread; the filter setting's callback wherever the
+  setting is changed.
 */
 #include <cstdint>
+
+class zoxCvar;
 
 class zoxMorvaneGameInit {
 public:
 	static constexpr int32_t ACTION_COUNT = 15;
 	// In action-number order.
 	static const char* const actionNames[ACTION_COUNT];
+	// The studio movie, then the intro.
+	static constexpr const char* STUDIO_MOVIE = "movies/Quorrin.avi";
+	static constexpr const char* INTRO_MOVIE = "movies/intro.avi";
+	// Notice shown while a connection is under way.
+	static constexpr const char* CONNECTING_NOTICE = "$mp_lobby_connectingelps";
 
+	zoxMorvaneGameInit();
+	zoxMorvaneGameInit(const zoxMorvaneGameInit&) = delete;
+	zoxMorvaneGameInit& operator=(const zoxMorvaneGameInit&) = delete;
+
+	void OnGameStart();
 	void OnGameInit();
+	void OnShutdown() {}
+	void OnTick();
+	void OnSave(void* archive);
+	void OnLoad(void* archive);
+
+	// Change callback of r_nearestFiltering.
+	static void NearestFilteringChanged(zoxCvar& variable);
+
+	bool m_bNearestFiltering = false;
 };
+
+extern zoxMorvaneGameInit g_cMorvaneGameLocal;

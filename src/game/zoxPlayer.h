@@ -30,6 +30,7 @@
 
 class zoxMorvaneHudScoreboard;
 class zoxMorvaneHudTopMsg;
+class zoxArchive;
 class zoxPuppet;
 class zoxRenderView;
 
@@ -72,6 +73,22 @@ public:
 	void HidePuppet();
 	// Leaves the level: the bike reference goes.
 	void DisconnectLevel();
+	// The player's state as chunks of the archive; the bike is a saved
+	// reference, restored once every object of the save exists.
+	void Serialize(zoxArchive& archive);
+	void Deserialize(zoxArchive& archive);
+	// The team a player joining a team game should take: the emptiest of
+	// the teams 0-3 that have players (one at random among equals), 0 when
+	// none has, the other side (2, or 0 from 2) when only one has; -1 for a
+	// player not in use.
+	int32_t FindBestTeam();
+	// The flag asks for the change to be sent to the peers (nothing to send yet).
+	void SetTeam(int32_t team, bool send);
+	// Replaces the pickup counters with count zeroed ones (the pickup table
+	// sizes them when it loads: highest pickup number + 1).
+	void ResizePickupCounters(int32_t count);
+	// A pickup of that number was taken; numbers outside the counters are not counted.
+	void CountPickup(int32_t number);
 
 	static constexpr int32_t MAX_POWER_LEVEL = 2;
 	static constexpr int32_t MAX_ORBITALS = 4;
@@ -116,4 +133,7 @@ public:
 	int32_t m_iPowerLevel = 0;
 	// Ticks run (the least Tick counts them).
 	int32_t m_iTicks = 0;
+	// Pickups taken, one counter per pickup number (malloc'ed).
+	uint32_t* m_pPickupCounters = nullptr;
+	int32_t m_iPickupCounterCount = 0;
 };

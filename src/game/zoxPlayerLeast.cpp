@@ -1,11 +1,21 @@
 // The least form of the player until the player and bike exist in full.
 #include "game/zoxPlayer.h"
 
+#include "core/zoxArchive.h"
 #include "game/zoxPuppet.h"
+#include "game/zoxSaveManager.h"
+#include "game/zoxGameLocal.h"
+#include "math/zoxRand.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 zoxPlayer::zoxPlayer() = default;
 
-zoxPlayer::~zoxPlayer() = default;
+zoxPlayer::~zoxPlayer() {
+	std::free(m_pPickupCounters);
+}
 
 void zoxPlayer::Init() {
 	m_cmd = zoxPlayerCmd();
@@ -19,6 +29,25 @@ void zoxPlayer::Init() {
 
 void zoxPlayer::Ready() {
 	m_bInGame = true;
+	if (m_pPickupCounters) {
+		std::memset(m_pPickupCounters, 0, sizeof(uint32_t) * static_cast<size_t>(m_iPickupCounterCount));
+	}
+}
+
+void zoxPlayer::ResizePickupCounters(int32_t count) {
+	std::free(m_pPickupCounters);
+	m_pPickupCounters = nullptr;
+	m_iPickupCounterCount = 0;
+	if (count > 0) {
+		m_pPickupCounters = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(count), sizeof(uint32_t)));
+		m_iPickupCounterCount = m_pPickupCounters ? count : 0;
+	}
+}
+
+void zoxPlayer::CountPickup(int32_t number) {
+	if (number >= 0 && number < m_iPickupCounterCount) {
+		++m_pPickupCounters[number];
+	}
 }
 
 void zoxPlayer::UpdatePlayer(int32_t local) {
@@ -109,4 +138,69 @@ void zoxPlayer::CycleNextSecondary(bool) {
 
 void zoxPlayer::CyclePrevSecondary(bool) {
 	m_iCurrentSecondary = Cycle(m_iCurrentSecondary, -1, m_secondaryWeapons.Length());
+}
+
+void zoxPlayer::Serialize(zoxArchive& archive) {
+	archive.AddValue(m_iState);
+	archive.AddValue(static_cast<int32_t>(m_bInGame ? 1 : 0));
+	archive.AddValue(m_iTeam);
+	archive.AddString(m_name.c_str());
+	archive.AddString(m_skinName.c_str());
+	archive.AddValue(zoxSavedObjectId(m_pPuppet.Get()));
+}
+
+void zoxPlayer::Deserialize(zoxArchive& archive) {
+	archive.NextValue(m_iState);
+	int32_t inGame = 0;
+	if (archive.NextValue(inGame)) {
+		m_bInGame = inGame == 1;
+	}
+	archive.NextValue(m_iTeam);
+	if (const char* name = archive.NextString()) {
+		m_name = name;
+	}
+	if (const char* skin = archive.NextString()) {
+		m_skinName = skin;
+	}
+	int32_t bike = 0;
+	if (archive.NextValue(bike) && bike != 0) {
+		zoxSaveManager::GetObjectRefLookup<zoxPuppet>().Add(&m_pPuppet, static_cast<uint32_t>(bike));
+	}
+}
+
+int32_t zoxPlayer::FindBestTeam() {
+	if (!m_bInUse) {
+		return -1;
+	}
+	struct quickTeam_t {
+		int32_t team;
+		int32_t players;
+	};
+	quickTeam_t teams[4] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}};
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		const zoxPlayer* player = zoxGame::cLocal->GetPlayer(id);
+		if (player && player->m_bInUse && player->m_iTeam >= 0 && player->m_iTeam <= 3) {
+			++teams[player->m_iTeam].players;
+		}
+	}
+	quickTeam_t* end = std::remove_if(teams, teams + 4, [](const quickTeam_t& team) { return team.players == 0; });
+	const int32_t count = static_cast<int32_t>(end - teams);
+	if (count == 0) {
+		return 0;
+	}
+	if (count == 1) {
+		return teams[0].team == 2 ? 0 : 2;
+	}
+	const bool even = std::all_of(teams, end, [&](const quickTeam_t& team) { return team.players == teams[0].players; });
+	if (even) {
+		return teams[zoxRand::Uint() % static_cast<uint32_t>(count)].team;
+	}
+	// A team with the fewest players (any of several is as good).
+	const quickTeam_t* fewest = std::min_element(teams, end,
+		[](const quickTeam_t& a, const quickTeam_t& b) { return a.players < b.players; });
+	return fewest->team;
+}
+
+void zoxPlayer::SetTeam(int32_t team, bool) {
+	m_iTeam = team;
 }

@@ -3,9 +3,9 @@
   zoxPuppet: a player's bike. Its run-time class record tells bikes apart
   from every other game object (the freeze command leaves bikes ticking).
   The least form until the flight model exists: its player, its skin, the
-  in-play flag, its flag word, its death state, and (as a level-linked
-  object) its group, velocity and damage; its position and angles are the
-  object's own. During a network game the messages drive it.
+  in-play flag, its flag word and its death state; its position, angles,
+  velocity, damage and level group are the level-linked object's own.
+  During a network game the messages drive it.
 
   Tick hands the owner's command to the demo service first (recorded, or
   replaced by the recorded one), before anything uses it.

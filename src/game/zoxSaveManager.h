@@ -1,90 +1,162 @@
 #pragma once
 /*
-  zoxSaveManager: save games. What the game framework relies on so far:
-  - InitSaveFolder: makes sure the save folder exists (game start-up).
-  - The loader's object table: saved object id -> the object read back under
-    it, filled by each object's Deserialize.
-  - Reference fix-up lists, one per referenced type: a reference read from a
-    save is queued as {address of the reference, saved id}, and
-    ResolveReferences points every queued reference at the object the table
-    holds for its id when that object is of the list's type; unresolved ones
-    are reported and stay empty. Every list is emptied afterwards.
+  zoxSaveManager: save games. The whole single-player game goes to one
+  chunked archive per slot: slots 0 to 15 and the quick-save slot (any
+  negative number where an operation takes one), kept as
+  "saves/save_%02d.sav" and "saves/quicksave.sav" in the user folder, or under
+  the bare file name in the user's cloud storage when the sign-in service
+  offers it. The service is reached through zoxGame::cSaveManager; its one
+  implementation is zoxSaveManagerLocal (zoxSaveManagerLocal.h).
 
-  The least form (zoxSaveManagerLeast.cpp) has no slots, files or versions
-  yet; the table and the fix-up lists are whole.
+  Two tools every saved class relies on live here as well:
+  - The save version: readers of fields added later test it
+    (zoxSaveManagerLocal::GetSaveVersion) before reading them. Writers always
+    see the newest version, so they always write the newest layout.
+  - The reference fix-up lists, one per referenced type: a reference read
+    from a save is queued as {address of the reference, saved object id};
+    once every object exists, RestoreRefCountPointers of each registered list
+    points every queued reference at the object the loader's table holds for
+    its id, when that object is of the list's type. A list registers itself
+    the first time a reader asks for it and stays registered, so every later
+    load restores it. Unresolvable references warn and stay as they were.
 
-  Threads: game thread (the loader runs there).
+  Named events (Delegate()): "OnSave" and "OnLoad", each with a pointer to the
+  whole save archive; the level's hook appends and reads the last chunk.
+
+  Threads: game thread, or menu handlers and console commands while the game
+  thread is idle. Nothing is locked.
 */
-#include "core/zoxObject.h"
 #include "framework/zoxArray.h"
 #include "framework/zoxRefCountPtr.h"
+#include "framework/zoxStr.h"
+#include "framework/zoxTMap.h"
 #include "game/zoxGameObject.h"
 
 #include <cstdint>
 
+class zoxDelegate;
+
 class zoxSaveManager {
 public:
+	static constexpr int32_t SLOT_COUNT = 16;
+	static constexpr int32_t QUICKSAVE_SLOT = -1;
+
+	// Saved object id -> the object read back under it.
+	using objectTable_t = zoxTMap<zoxGameObject*, unsigned long, unsigned long>;
+
 	// One queued reference.
-	struct refInfo_s {
+	struct objectRefInfo_s {
 		void* reference;
-		int32_t id;
+		uint32_t id;
 	};
 
-	// A fix-up list of one referenced type.
-	class zoxRefLookupBase {
+	// The fix-up list of one referenced type.
+	class zoxRefCountLookupBase {
 	public:
-		zoxRefLookupBase();
-		virtual ~zoxRefLookupBase() = default;
-		zoxRefLookupBase(const zoxRefLookupBase&) = delete;
-		zoxRefLookupBase& operator=(const zoxRefLookupBase&) = delete;
+		zoxRefCountLookupBase() : m_entries(64) {}
+		virtual ~zoxRefCountLookupBase() = default;
+		zoxRefCountLookupBase(const zoxRefCountLookupBase&) = delete;
+		zoxRefCountLookupBase& operator=(const zoxRefCountLookupBase&) = delete;
 
-		void Add(void* reference, int32_t id) { m_entries.Add(refInfo_s{reference, id}); }
+		// Resolves and discards every queued reference; answers how many
+		// could not be resolved.
+		virtual int32_t RestoreRefCountPointers(objectTable_t& table) = 0;
+		// Joins the registered lists once.
+		void DoRegistration();
+
+		void Add(void* reference, uint32_t id) { m_entries.Add(objectRefInfo_s{reference, id}); }
 		uint32_t Count() const { return m_entries.Length(); }
-		// Points every queued reference at its object; answers how many stayed empty.
-		int32_t Resolve();
 
 	protected:
-		// Sets the reference when the object is of the list's type.
-		virtual bool Assign(void* reference, zoxGameObject* object) = 0;
-		virtual const char* TypeName() const = 0;
-
-	private:
-		zoxArray<refInfo_s> m_entries;
-		zoxRefLookupBase* m_pNext;
-		friend class zoxSaveManager;
+		zoxArray<objectRefInfo_s> m_entries;
+		bool m_bRegistered = false;
 	};
 
 	template <typename T>
-	class zoxRefCountLookup final : public zoxRefLookupBase {
-	protected:
-		bool Assign(void* reference, zoxGameObject* object) override;
-		const char* TypeName() const override { return T::info.ClassName(); }
+	class zoxRefCountLookup final : public zoxRefCountLookupBase {
+	public:
+		int32_t RestoreRefCountPointers(objectTable_t& table) override;
 	};
 
-	static void InitSaveFolder();
+	// The one list of references to T, made and registered on first use.
+	template <typename T>
+	static zoxRefCountLookupBase& GetObjectRefLookup() {
+		static zoxRefCountLookup<T>* list = [] {
+			auto* made = new zoxRefCountLookup<T>();
+			made->DoRegistration();
+			return made;
+		}();
+		return *list;
+	}
 
-	// The object read back under a saved id; null when none.
+	static zoxDelegate& Delegate();
+
+	// The loader's table of the one save manager.
 	static zoxGameObject* FindObject(int32_t id);
 	static void AddObject(int32_t id, zoxGameObject* object);
 	static void ClearObjects();
-	// The fix-up list of references to T, made and registered on first use.
-	template <typename T>
-	static zoxRefLookupBase& GetObjectRefLookup() {
-		static zoxRefCountLookup<T>* list = new zoxRefCountLookup<T>();
-		return *list;
-	}
-	// Runs every fix-up list; answers the number of references left empty.
+	// Runs every registered list over the table, in registration order;
+	// answers the number of references left unresolved.
 	static int32_t ResolveReferences();
 
-private:
-	static zoxRefLookupBase* s_pFirstLookup;
+	// Virtual slots in this order.
+	// Creates "saves" in the user folder; warns when it cannot.
+	virtual void InitSaveFolder() = 0;
+	// 1 present, 0 absent, -1 above slot 15 or the folder cannot be opened.
+	virtual int32_t SaveSlotExists(int32_t slot) = 0;
+	// Slots 0 to 15 only, and only while saving is allowed.
+	virtual bool Save(int32_t slot) = 0;
+	virtual bool QuickSave() = 0;
+	// Reads the slot into the running game; negative: the quick save.
+	virtual void Load(int32_t slot) = 0;
+	virtual void QuickLoad() = 0;
+	virtual void RequestLoad(int32_t slot) = 0;
+	// -1 valid; 0 bad slot; 1 empty or unreadable; 3 not a save; 4 format
+	// not readable; 5 slightly older version; 6 incompatible version; 7 made
+	// with other data archives.
+	virtual int32_t ValidateSaveFile(int32_t slot) = 0;
+	virtual bool RemoveSaveFile(int32_t slot) = 0;
+	// "Empty Slot", or the date of the save ("Quicksave - " in front for the
+	// quick save), its line feed included.
+	virtual zoxStr GetSaveName(int32_t slot) = 0;
+	virtual zoxStr GetSavePath() = 0;
+
+protected:
+	~zoxSaveManager() = default;
+
+	static zoxArray<zoxRefCountLookupBase*>& RegisteredLookups();
+	static objectTable_t& ObjectTable();
+	// The two warnings of an unresolvable reference.
+	static void WarnWrongClass(uint32_t id, const char* expected, const char* found);
+	static void WarnMissing(uint32_t id);
 };
 
 template <typename T>
-bool zoxSaveManager::zoxRefCountLookup<T>::Assign(void* reference, zoxGameObject* object) {
-	if (!object->InstanceOf(&T::info)) {
-		return false;
+int32_t zoxSaveManager::zoxRefCountLookup<T>::RestoreRefCountPointers(objectTable_t& table) {
+	int32_t unresolved = 0;
+	for (const objectRefInfo_s& entry : m_entries) {
+		zoxGameObject** found = table.Find(entry.id);
+		zoxGameObject* object = found ? *found : nullptr;
+		if (object == nullptr) {
+			WarnMissing(entry.id);
+			++unresolved;
+			continue;
+		}
+		if (!object->InstanceOf(&T::info)) {
+			WarnWrongClass(entry.id, T::info.ClassName(), object->GetInfo()->ClassName());
+			++unresolved;
+			continue;
+		}
+		auto* slot = static_cast<zoxRefCountPtr<T>*>(entry.reference);
+		if (slot->Get() != object) {
+			*slot = static_cast<T*>(object);
+		}
 	}
-	*static_cast<zoxRefCountPtr<T>*>(reference) = static_cast<T*>(object);
-	return true;
+	m_entries.Empty();
+	return unresolved;
+}
+
+namespace zoxGame {
+// The save manager; installed before main.
+extern zoxSaveManager* cSaveManager;
 }

@@ -1,21 +1,119 @@
 #pragma once
 /*
-  zoxTranslation: "$"-prefixed text keys turned into the current language.
-  Until the translation tables are read every key reads as written
-  (zoxTranslationLeast.cpp), which is also what the tables give for a key
-  they do not hold.
+  zoxTranslation: text shown to the player. Code and data write such text as
+  a key beginning with "$" ("$mp_lobby_connectingelps"); it is translated
+  when shown, into the language of `g_language` (0 English, 1 French,
+  2 German, 3 Italian, 4 Spanish), or the system language when the setting is
+  outside 0-4: detected once and stored in the setting.
 
-  Threads: game thread and main thread, reading only.
+  Each language has one file, "localization/" + its name from
+  g_pLocalizationFiles, read once at "OnGameStart" through the parser
+  (preprocessed). Its grammar:
+  - name = "text": the name maps to the string's number, which is the count
+    of strings read before it;
+  - a string after no name (alone, or after a bare "=") is stored as well and
+    is reachable by number only;
+  - inside strings \\, \n, \r and \t are a backslash, a line feed, a carriage
+    return and a tab; any other escaped character loses its backslash;
+  - other tokens between entries are skipped; a name not followed by "=",
+    or "=" not followed by a string, is the parser's error "Malformed string
+    identifier assignment" (fatal at start-up, like every definition file).
+  A name defined twice keeps both entries; lookups find the later one.
+
+  Lookups never fail loudly: a missing key or number shows the text as it
+  was written, "$" included; "$str_<n>" is looked up by number n. Names are
+  case-sensitive. A missing language file leaves that language empty.
+
+  The tables are owned here and filled once; no virtual destructor (the one
+  implementation is a static object that lives for the whole process).
+
+  Threads: loading on the main thread at game start; lookups from the game
+  thread and from menu code on the main thread, never at once.
 */
+#include "framework/zoxArray.h"
 #include "framework/zoxStr.h"
+#include "framework/zoxTMap.h"
+
+#include <cstddef>
+#include <cstdint>
 
 class zoxDict;
+class zoxLexer;
+
+enum languages_t : int32_t {
+	LANGUAGE_ENGLISH = 0,
+	LANGUAGE_FRENCH = 1,
+	LANGUAGE_GERMAN = 2,
+	LANGUAGE_ITALIAN = 3,
+	LANGUAGE_SPANISH = 4,
+	LANGUAGE_COUNT = 5,
+};
+
+// File names of the languages, in language order.
+extern const char* const g_pLocalizationFiles[LANGUAGE_COUNT];
+
+// What a key name maps to: its string's number, and that string's text,
+// kept beside the number so that a lookup by name touches one record (the
+// strings never change once read, so the text stays where it is).
+struct localizedName_s {
+	int32_t number;
+	const char* text;
+};
+
+// The strings of one language and the names that point into them.
+struct localizationTable_s {
+	// A string's number is its index.
+	zoxArray<zoxStr> strings{64};
+	// Key name (without "$") -> its string; searched by plain text.
+	zoxTMap<localizedName_s, zoxStr, const char*> names;
+
+	void Empty();
+	// The string of that number, or null.
+	const char* String(int32_t number) const;
+	// The string the name maps to, or null.
+	const char* Named(const char* name) const;
+};
 
 class zoxTranslation {
 public:
-	static const char* TranslateString(const char* text);
-	// TranslateString, then from UTF-8 to the engine's 8-bit text.
-	static zoxStr TranslateStringFromUTF8(const char* text);
-	// TranslateString, then every argument key replaced by its value.
-	static zoxStr TranslateStringWithArgs(const char* text, const zoxDict& arguments);
+	// The string of that number in the current language; null when out of range.
+	virtual const char* GetString(int32_t number) = 0;
+	// The string of that name in the current language; null when unknown.
+	virtual const char* GetString(const char* name) = 0;
+	// "$str_<n>" by number, "$<name>" by name, anything else unchanged; a
+	// failed lookup answers text itself. Null reads as "".
+	virtual const char* TranslateString(const char* text) = 0;
+	// TranslateString, converted to the fonts' Windows-1252 bytes.
+	virtual zoxStr TranslateStringFromUTF8(const char* text) = 0;
+	// TranslateString, then each argument's key replaced by its value
+	// everywhere, keys in the dictionary's order.
+	virtual zoxStr TranslateStringWithArgs(const char* text, const zoxDict& arguments) = 0;
+
+	// The current language number (see above); detects the system language
+	// the first time the setting is out of range.
+	static int32_t GetLanguage();
+	// The language of a system language code ("fr-FR" in any case; a code
+	// must match whole); English for null or any other code.
+	static int32_t LanguageFromCode(const char* code);
+
+	// Reads entries from the lexer to the end of its text into table; a
+	// malformed entry is reported through the lexer's parser and ends the
+	// reading.
+	static void ParseEntries(zoxLexer* lexer, localizationTable_s& table);
+	// The pure reader: the bytes of one file (not preprocessed) into table.
+	// False with the parser's message in error when an entry is malformed.
+	static bool ParseText(const char* name, const uint8_t* bytes, size_t size, localizationTable_s& table,
+		zoxStr& error);
+
+	const localizationTable_s& Table(int32_t language) const { return m_tables[language]; }
+
+protected:
+	zoxTranslation() = default;
+	~zoxTranslation() = default;
+
+	localizationTable_s m_tables[LANGUAGE_COUNT];
 };
+
+namespace zoxGame {
+extern zoxTranslation* cTranslation;
+}

@@ -40,6 +40,11 @@ public:
 	// Sets a data key of the lobby this server runs; nothing without one.
 	virtual void UpdateGameInfo(const char* key, int value) {}
 	virtual void UpdateGameInfo(const char* key, const char* value) {}
+	// Starts the network layer at game start; answers whether a connection
+	// was asked for then ("+connect_lobby", "-connect", a pending join).
+	virtual bool Init() = 0;
+	// A connection attempt is under way.
+	virtual bool CheckConnects() = 0;
 
 	inline static zoxNetwork* cNet = nullptr;
 };

@@ -17,6 +17,8 @@ public:
 	bool LocalSim() override { return true; }
 	void UpdateCvar(const char*, const char*) override {}
 	void Shutdown(bool) override {}
+	bool Init() override { return false; }
+	bool CheckConnects() override { return false; }
 };
 
 constinit zoxNetworkNull g_cNetNull;

@@ -14,6 +14,9 @@ public:
 	virtual ~zoxMoviePlayer() = default;
 	// Stops a playing movie and its sound.
 	virtual void Abort() = 0;
+	// Plays a movie full-screen and returns when it has ended, was skipped or
+	// could not be played.
+	virtual void StartVideoStream(const char* path) = 0;
 };
 
 namespace zox {

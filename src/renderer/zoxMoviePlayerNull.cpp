@@ -1,5 +1,5 @@
-// Stands in for the movie player until it exists: nothing ever plays, so
-// there is nothing to abort.
+// Stands in for the movie player until it exists: nothing ever plays, so a
+// movie ends at once and there is nothing to abort.
 #include "renderer/zoxMoviePlayer.h"
 
 namespace {
@@ -7,6 +7,7 @@ namespace {
 class zoxMoviePlayerNull final : public zoxMoviePlayer {
 public:
 	void Abort() override {}
+	void StartVideoStream(const char*) override {}
 };
 
 zoxMoviePlayerNull s_moviePlayer;

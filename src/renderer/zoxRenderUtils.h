@@ -47,6 +47,8 @@
 #include <cstdint>
 #include <vector>
 
+class zoxBound;
+class zoxBox;
 class zoxRHIRenderTarget;
 class zoxRHI2DTexture;
 
@@ -160,6 +162,35 @@ public:
 	// Full-window quad whose vertices carry their corner number (attribute 3):
 	// 0 top left, 1 top right, 2 bottom left, 3 bottom right.
 	static void DrawScreenQuadWithFrustumCorners(const zoxColor& colour);
+
+	// Debug shapes in the world, in the white texture unless stated (see
+	// zoxDebugShapes.h). Shapes with many vertices draw a cached unit shape
+	// of their colour through a model matrix over the current model-view;
+	// lines and DrawBox go through the batched vertices.
+	static void DrawBoundingBox(const zoxBound& bound, const zoxColor& colour);
+	static void DrawBoundingBoxQuads(const zoxBound& bound, const zoxColor& colour);
+	static void DrawFilledBoundingBox(const zoxBound& bound, const zoxColor& colour);
+	// An open circle of radius at (x, y, z) and another height above it.
+	static void DrawRadius(float x, float y, float z, float radius, float height, const zoxColor& colour);
+	static void DrawSphere(float x, float y, float z, float radius, const zoxColor& colour);
+	// Apex at origin + height along +z before pitch (about x), then yaw
+	// (about z); wireframe draws the triangles as lines.
+	static void DrawCone(const zoxVec3& origin, float yaw, float pitch, float radius, float height,
+		const zoxColor& colour, bool wireframe);
+	static void DrawCylinder(const zoxVec3& origin, float yaw, float pitch, float radius, float height,
+		const zoxColor& colour, bool wireframe);
+	// A line from start to end with a head of size units whose apex is end.
+	static void DrawArrow(const zoxVec3& start, const zoxVec3& end, int32_t size, const zoxColor& colour);
+	// Red x, green y and blue z axes of size, never hidden by depth.
+	static void DrawOrigin(float x, float y, float z, float size);
+	static void DrawLine(const zoxVec3& a, const zoxVec3& b, const zoxColor& colour);
+	// Six quads over the box's corners with the texture that is bound.
+	static void DrawBox(const zoxBox& box, const zoxColor& colour, bool wireframe);
+
+	// The model matrices of the shapes above, before the model-view.
+	static zoxMatrix BoundingBoxMatrix(const zoxBound& bound);
+	static zoxMatrix OrientedShapeMatrix(const zoxVec3& origin, float yaw, float pitch, float radius, float height);
+	static zoxMatrix ArrowHeadMatrix(const zoxVec3& start, const zoxVec3& end, int32_t size);
 
 	// Pure parts of the operations above, for their callers and tests.
 	// The rectangle DrawScreenFixedRatioQuad fills in a window of that size.

@@ -159,6 +159,22 @@ TEST(ArchiveTest, AddingTheThirdChunkShiftsEveryOffsetByEight) {
 	EXPECT_EQ(WordAt(after, 4), 48);
 }
 
+// Records are built chunk by chunk in spare room; a chunk taken from the
+// archive's own blob must still arrive whole, whether the blob moves or not,
+// and the result must be the blob built from independent copies.
+TEST(ArchiveTest, ChunksCopiedFromTheArchiveItselfArriveWhole) {
+	zoxArchive archive = Build({Literal("first chunk"), Literal("2")});
+	std::vector<bytes_t> expected = {Literal("first chunk"), Literal("2")};
+	for (int i = 0; i < 200; ++i) {
+		const int source = i % archive.GetBlockCount();
+		int size = 0;
+		const unsigned char* chunk = archive.GetChunk(source, &size);
+		expected.push_back(bytes_t(chunk, chunk + size));
+		ASSERT_EQ(archive.AddChunk(chunk, size), i + 2);
+	}
+	EXPECT_EQ(BlobOf(archive), BlobOf(Build(expected))) << "self-copied chunks differ from independent ones";
+}
+
 TEST(ArchiveTest, SequentialReadingFollowsTheCursor) {
 	zoxArchive archive = Build({Literal("0"), Literal("1"), Literal("2"), Literal("3"), Literal("4")});
 	EXPECT_EQ(archive.m_nCurrentBlock, -1);

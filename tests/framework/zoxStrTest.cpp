@@ -615,7 +615,15 @@ TEST(zoxStrUTF8, Windows1252Table) {
 		{"\xC2\x85", "?"},
 		{"\xE2\x80\xA3", "?"},
 		{"\xF0\x9F\x98\x80", "?"},
-		{"\x80oops", ""},
+		{"\x80oops", "?oops"},
+		{"a\xC3", "a?"},
+		{"\xC3(b", "?(b"},
+		{"\xE2\x82", "?"},
+		{"\xC0\xAFx", "??x"},
+		{"\xE0\x80\xAF", "?"},
+		{"\xED\xA0\x80", "?"},
+		{"\xF8\x88\x80\x80\x80", "?????"},
+		{"caf\xC3\xA9 \xFF ok", "caf\xE9 ? ok"},
 		{"", ""},
 	};
 	for (const auto& c : cases) {

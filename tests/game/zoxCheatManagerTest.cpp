@@ -7,7 +7,7 @@
 #include "game/zoxCheatManager.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneBikerVoice.h"
-#include "game/zoxMorvaneDefinitions.h"
+#include "support/DefinitionTexts.h"
 #include "social/zoxSocialManager.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
@@ -32,7 +32,7 @@ protected:
 		Reset();
 		game.SetCheatFlags(0);
 		zoxSocial::cManager->SetAchievementsDisabled(false);
-		zoxMorvaneDefinitionsLeast::Clear();
+		DefinitionTexts::Clear();
 		// The rules of single player allow cheats.
 		game.SetGameMode(0);
 		game.NewGameModeObject();
@@ -40,7 +40,7 @@ protected:
 	void TearDown() override {
 		Reset();
 		game.SetCheatFlags(0);
-		zoxMorvaneDefinitionsLeast::Clear();
+		DefinitionTexts::Clear();
 		if (zoxCvar* skin = zox::cCvars->Get("g_playerSkin")) {
 			skin->Set("");
 		}
@@ -92,10 +92,7 @@ TEST_F(CheatManagerTest, EveryCodeUnlocksItsOwnCheatInAnyCase) {
 }
 
 TEST_F(CheatManagerTest, AnEnteredCodeIsSpokenInTheCurrentSkinsVoice) {
-	playerSkinInfo_s skin;
-	skin.name = "razor";
-	skin.voicePrefix = "rz";
-	zoxMorvaneDefinitionsLeast::AddPlayerSkin(skin);
+	DefinitionTexts::Load({{"defs/playerSkins.txt", "razor { voicePrefix rz }\n"}});
 	zoxCvar* setting = zox::cCvars->Get("g_playerSkin");
 	ASSERT_NE(setting, nullptr);
 	setting->Set("nobody");

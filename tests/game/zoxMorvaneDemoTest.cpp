@@ -7,10 +7,10 @@
 #include "core/zoxEngineCvars.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxBufferStream.h"
-#include "game/level/zoxMorvaneLevel.h"
+#include "game/zoxMorvaneLevel.h"
 #include "game/zoxActor.h"
 #include "game/zoxGameInstance.h"
-#include "game/zoxMorvaneDefinitions.h"
+#include "support/DefinitionTexts.h"
 #include "game/zoxMorvaneDemoFile.h"
 #include "game/zoxMorvaneDemoLocal.h"
 #include "game/zoxMorvaneGame.h"
@@ -76,7 +76,7 @@ protected:
 		m_previousTimer = zoxPlatform::cTimer;
 		zoxPlatform::cTimer = &timer;
 		zoxSocial::cManager->SetAchievementsDisabled(false);
-		zoxMorvaneDefinitionsLeast::Clear();
+		DefinitionTexts::Clear();
 		WatchingActor::seen.clear();
 		g_desiredlocalplayers.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
@@ -90,7 +90,7 @@ protected:
 		game.Tick();
 		zoxPlatform::cTimer = m_previousTimer;
 		zf_basepath.Force(m_savedBase.c_str());
-		zoxMorvaneDefinitionsLeast::Clear();
+		DefinitionTexts::Clear();
 		m_pak.reset();
 		std::error_code ignored;
 		fs::remove_all(m_root, ignored);
@@ -220,7 +220,7 @@ TEST_F(DemoTest, AfterTheLastRecordEveryCommandIsClearedAndTheLevelEndsOnce) {
 	Record({4});
 	Run("playbackdemo output.demo");
 	EnterLevel();
-	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel();
+	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 	ASSERT_NE(level, nullptr);
 	zoxPlayerCmd command;
 	Demo().ProcessPlayerCmd(command);
@@ -402,20 +402,10 @@ TEST_F(DemoTest, ARecordingThatCannotBeCreatedWarnsAndKeepsTheOldFile) {
 
 TEST_F(DemoTest, SplashDemosFollowTheirDefinitions) {
 	Record({1});
-	splashInfo_s intro;
-	intro.name = "intro";
-	intro.demoFile = "output.demo";
-	intro.nextSplashDemo = "credits";
-	zoxMorvaneDefinitionsLeast::AddSplashInfo(intro);
-	splashInfo_s credits;
-	credits.name = "credits";
-	credits.demoFile = "output.demo";
-	credits.bJumpToCredits = true;
-	zoxMorvaneDefinitionsLeast::AddSplashInfo(credits);
-	splashInfo_s broken;
-	broken.name = "broken";
-	broken.demoFile = "missing.demo";
-	zoxMorvaneDefinitionsLeast::AddSplashInfo(broken);
+	DefinitionTexts::Load({{"defs/splashInfo.txt",
+		"intro { demoFile \"output.demo\" nextSplashDemo credits }\n"
+		"credits { demoFile \"output.demo\" bJumpToCredits 1 }\n"
+		"broken { demoFile \"missing.demo\" }\n"}});
 
 	Run("playbacksplashdemo broken");
 	EXPECT_FALSE(Demo().SplashDemoActive()) << "a definition whose demo is missing runs nothing";

@@ -7,9 +7,9 @@
 #include "game/gameMode/zoxGameMode.h"
 #include "game/hudWidgets/zoxMorvaneHudScoreboard.h"
 #include "game/hudWidgets/zoxMorvaneHudTopMsg.h"
-#include "game/level/zoxMorvaneLevel.h"
+#include "game/zoxMorvaneLevel.h"
 #include "game/zoxGameInstance.h"
-#include "game/zoxMorvaneDefinitions.h"
+#include "support/DefinitionTexts.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
@@ -36,7 +36,7 @@ class GameCommandsTest : public ::testing::Test {
 protected:
 	void SetUp() override {
 		zoxSocial::cManager->SetAchievementsDisabled(false);
-		zoxMorvaneDefinitionsLeast::Clear();
+		DefinitionTexts::Clear();
 		g_desiredlocalplayers.Force("1");
 		game.SetGameMode(0);
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
@@ -54,7 +54,7 @@ protected:
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 		game.SetCheatFlags(0);
-		zoxMorvaneDefinitionsLeast::Clear();
+		DefinitionTexts::Clear();
 	}
 
 	// The play loop of level "alpha" with player 0 on a bike, its HUD messages watched.
@@ -220,9 +220,8 @@ TEST_F(GameCommandsTest, BikeCheatsChangeTheBikeAndThePlayer) {
 	Run("infinitenitro");
 	EXPECT_EQ(player->m_fNitro, nitro + 200.0f) << "switching it on fills the tank too";
 
-	zoxMorvaneDefinitionsLeast::AddPrimaryWeapon("laser");
-	zoxMorvaneDefinitionsLeast::AddPrimaryWeapon("pulse");
-	zoxMorvaneDefinitionsLeast::AddSecondaryWeapon("seeker");
+	DefinitionTexts::Load({{"defs/primaryWeaponInfo.txt", "laser { }\npulse { }\n"},
+		{"defs/secondaryWeaponInfo.txt", "seeker { }\n"}});
 	printed.clear();
 	Run("giveweapons");
 	EXPECT_EQ(player->m_primaryWeapons.Length(), 2u);
@@ -252,13 +251,13 @@ TEST_F(GameCommandsTest, BikeCheatsChangeTheBikeAndThePlayer) {
 
 TEST_F(GameCommandsTest, LeavingNoClipFindsAGroupThatHoldsTheBike) {
 	zoxPuppet* bike = EnterLevel();
-	zoxMorvaneLevel*& level = zoxMorvaneGame::GetLevel();
+	zoxUniquePtr<zoxMorvaneLevel>& level = zoxMorvaneGame::GetLevel();
 	bike->UnlinkGroup();
-	delete level;
-	level = new zoxMorvaneLevel(3);
-	level->Group(0).bounds = zoxBound(0, 0, 0, 10, 10, 10);
-	level->Group(1).bounds = zoxBound(20, 0, 0, 30, 10, 10);
-	level->Group(2).bounds = zoxBound(20, -5, 0, 40, 10, 10);
+	level.Reset(new zoxMorvaneLevel());
+	level->InitGroups(3);
+	level->Group(0).space = zoxBound(0, 0, 0, 10, 10, 10);
+	level->Group(1).space = zoxBound(20, 0, 0, 30, 10, 10);
+	level->Group(2).space = zoxBound(20, -5, 0, 40, 10, 10);
 	bike->SetAndLinkGroup(0);
 
 	struct move_s {

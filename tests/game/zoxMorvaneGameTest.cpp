@@ -10,9 +10,9 @@
 #include "framework/zoxDict.h"
 #include "game/gameMode/zoxGameMode.h"
 #include "game/hudWidgets/zoxMorvaneHudTopMsg.h"
-#include "game/level/zoxMorvaneLevel.h"
+#include "game/zoxMorvaneLevel.h"
 #include "game/zoxGameInstance.h"
-#include "game/zoxMorvaneDefinitions.h"
+#include "support/DefinitionTexts.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneObject.h"
 #include "game/zoxMorvaneProfile.h"
@@ -109,7 +109,7 @@ protected:
 		zox::cMusic = &music;
 		m_previousAchievements = zoxSocial::cAchievements;
 		zoxSocial::cAchievements = &achievements;
-		zoxMorvaneDefinitionsLeast::Clear();
+		DefinitionTexts::Clear();
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 		game.SetGameMode(0);
@@ -130,12 +130,10 @@ protected:
 			game.GetPlayer(id)->m_pPuppet = nullptr;
 		}
 		game.RemoveAllGameObjects();
-		zoxMorvaneLevel*& level = zoxMorvaneGame::GetLevel();
-		delete level;
-		level = nullptr;
+		zoxMorvaneGame::GetLevel().Reset();
 		zox::cMusic = m_previousMusic;
 		zoxSocial::cAchievements = m_previousAchievements;
-		zoxMorvaneDefinitionsLeast::Clear();
+		DefinitionTexts::Clear();
 		g_desiredlocalplayers().Force("1");
 		game.InitLocalPlayers();
 		game.SetGameMode(0);
@@ -161,10 +159,13 @@ protected:
 	}
 
 	zoxMorvaneLevel* MakeLevel(uint32_t groups) {
-		zoxMorvaneLevel*& level = zoxMorvaneGame::GetLevel();
-		delete level;
-		level = new zoxMorvaneLevel(groups);
-		return level;
+		zoxUniquePtr<zoxMorvaneLevel>& level = zoxMorvaneGame::GetLevel();
+		level.Reset(new zoxMorvaneLevel());
+		level->InitGroups(groups);
+		for (uint32_t group = 0; group < groups; ++group) {
+			level->Group(group).targetGroups.Add(group);
+		}
+		return level.Get();
 	}
 
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
@@ -272,13 +273,13 @@ TEST_F(MorvaneGameTest, AShockwaveFallsOffWithDistanceAndPushesBikesLess) {
 
 TEST_F(MorvaneGameTest, AShockwaveReachesOnlyWhatItCanSee) {
 	zoxMorvaneLevel* level = MakeLevel(3);
-	level->Group(0).reachedGroups.Add(1);
-	level->Group(0).reachedGroups.Add(2);
-	level->Group(0).soundDistances.Add(0.0f);
-	level->Group(0).soundDistances.Add(0.0f);
-	level->Group(0).soundDistances.Add(500.0f);
+	level->Group(0).targetGroups.Add(1);
+	level->Group(0).targetGroups.Add(2);
+	// Group 1 is in sight; group 2 is out of sight, 500 away.
+	level->SetGroupsVisible(0, 1, true);
+	level->Group(2).space = zoxBound(490, -10, -10, 510, 10, 10);
 	// A wall across x = -31..-30.
-	level->m_solids.Add(zoxBound(-31, -100, -10, -30, 100, 10));
+	level->Group(0).solids.Add(zoxBound(-31, -100, -10, -30, 100, 10));
 
 	struct object_s {
 		const char* what;
@@ -303,7 +304,7 @@ TEST_F(MorvaneGameTest, AShockwaveReachesOnlyWhatItCanSee) {
 	for (const object_s& o : objects) {
 		zoxMorvaneObject* object = o.bike ? new zoxPuppet : new zoxMorvaneObject;
 		object->m_vOrigin = o.position;
-		object->m_dwObjectFlags = o.objectFlags;
+		object->m_dwShipFlags |= o.objectFlags;
 		object->m_dwFlags = o.actorFlags;
 		object->SetAndLinkGroup(o.group);
 		made.push_back(object);
@@ -405,7 +406,7 @@ TEST_F(MorvaneGameTest, KillMessagesDependOnWhoIsWatching) {
 		game.NewGameModeObject();
 		zoxPlayer* victim = game.GetPlayer(c.victim);
 		zoxPlayer* killer = c.killer >= 0 ? game.GetPlayer(c.killer) : nullptr;
-		victim->m_pPuppet->m_dwObjectFlags = c.bounty ? zoxMorvaneObject::OBJFLAG_BOUNTY : 0;
+		victim->m_pPuppet->m_dwShipFlags = c.bounty ? (zoxMorvaneObject::DEFAULT_FLAGS | zoxMorvaneObject::OBJFLAG_BOUNTY) : zoxMorvaneObject::DEFAULT_FLAGS;
 		game.GetPlayer(0)->m_iTeam = 0;
 		victim->m_iTeam = c.sameTeam ? 0 : 1;
 		game.GetPlayer(2)->m_iTeam = 2;
@@ -432,7 +433,7 @@ TEST_F(MorvaneGameTest, KillMessagesDependOnWhoIsWatching) {
 
 TEST_F(MorvaneGameTest, StartChecksLookForOtherBikesNearOrInSight) {
 	zoxMorvaneLevel* level = MakeLevel(3);
-	level->Group(1).visibleGroups.Add(2);
+	level->SetGroupsVisible(1, 2, true);
 	level->m_playerStarts.Add(playerStart_s{zoxVec3(0, 0, 0), 2});
 	zoxPlayer* me = game.GetPlayer(0);
 	Join(0, zoxVec3(0, 0, 0), "me", 2);
@@ -521,14 +522,8 @@ TEST_F(MorvaneGameTest, BountiesUnlockTheirAchievement) {
 }
 
 TEST_F(MorvaneGameTest, AllSkinsCountOnlyTheSkinsThatNeedUnlocking) {
-	playerSkinInfo_s open;
-	open.name = "open";
-	zoxMorvaneDefinitionsLeast::AddPlayerSkin(open);
-	playerSkinInfo_s locked;
-	locked.name = "locked";
-	locked.statID = 4;
-	zoxMorvaneDefinitionsLeast::AddPlayerSkin(locked);
-	zoxMorvaneProfile* profile = zoxMorvaneGame::Profile();
+	DefinitionTexts::Load({{"defs/playerSkins.txt", "open { }\nlocked { statID 4 }\n"}});
+	zoxMorvaneProfile* profile = zoxGame::cProfile;
 	profile->Reset();
 	zoxMorvaneGame::CheckAllSkinsUnlocked();
 	EXPECT_TRUE(achievements.unlocked.empty()) << "skin 4 is not unlocked";
@@ -557,14 +552,8 @@ TEST_F(MorvaneGameTest, PresenceTellsWhatThePlayerIsDoing) {
 	}
 	EXPECT_TRUE(network.net.gameInfo.empty()) << "only a server has a lobby to update";
 
-	playerSkinInfo_s skin;
-	skin.name = "razor";
-	skin.prettyName = "Razor Vance";
-	zoxMorvaneDefinitionsLeast::AddPlayerSkin(skin);
-	mapInfo_t arena;
-	arena.number = 203;
-	arena.filename = "arena/arena";
-	zoxMorvaneDefinitionsLeast::AddMultiPlayerLevel(arena);
+	DefinitionTexts::Load({{"defs/playerSkins.txt", "razor { prettyName \"Razor Vance\" }\n"},
+		{"defs/levels.txt", "MP_Level 200 { filename \"arena/arena\" }\n"}});
 	zoxMorvaneLevel* level = MakeLevel(1);
 	level->m_name = "The Arena";
 	level->m_file = "arena/arena";
@@ -584,7 +573,7 @@ TEST_F(MorvaneGameTest, PresenceTellsWhatThePlayerIsDoing) {
 		EXPECT_EQ(Value(watch.last, row.key), row.value) << row.key;
 	}
 	EXPECT_EQ(network.net.gameInfo, (std::vector<std::string>{"zPlayers=3", "zMaxPlayers=16", "zMap=arena",
-										"zMapIndex=203", "zGamemode=1"}));
+										"zMapIndex=200", "zGamemode=1"}));
 
 	game.SetGameMode(0);
 	zoxMorvaneGame::SetPresence();

@@ -188,22 +188,26 @@ TEST_F(ScriptManager, RunawayCoreScriptsEndTheProgramWithAScriptException) {
 		const char* what;
 		const char* main;
 		const char* message;
+		// The recursion must end on the stack bound, however slow a loaded
+		// machine makes it, so its time limit is out of reach.
+		double timeLimit;
 	};
 	const case_s cases[] = {
 		{"a loop that never ends", "void main(void)\n{\n\twhile (true) {}\n}\n",
 			"Script exception has occured:\nException: Script call did not return within 0.25 seconds\n"
-			"Function: main\nLine: 3\nColumn: [0-9]+\nSection: main"},
+			"Function: main\nLine: 3\nColumn: [0-9]+\nSection: main",
+			0.25},
 		{"a loop through a second function", "void spin(void)\n{\n\tfor (;;) {}\n}\nvoid main(void)\n{\n\tspin();\n}\n",
-			"did not return within 0.25 seconds\nFunction: spin\nLine: 3"},
+			"did not return within 0.25 seconds\nFunction: spin\nLine: 3", 0.25},
 		{"recursion without end", "int depth = 0;\nvoid main(void)\n{\n\tdepth++;\n\tmain();\n}\n",
-			"Script exception has occured:\nException: Stack overflow\nFunction: main"},
+			"Script exception has occured:\nException: Stack overflow\nFunction: main", 60.0},
 	};
 	for (const case_s& c : cases) {
 		EXPECT_EXIT(
 			{
 				ScriptExitApp app;
 				zoxPlatform::cApp = &app;
-				g_cScriptManagerLocal.SetCallTimeLimit(0.25);
+				g_cScriptManagerLocal.SetCallTimeLimit(c.timeLimit);
 				Boot(c.main);
 			},
 			::testing::ExitedWithCode(42), c.message)

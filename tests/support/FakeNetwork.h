@@ -17,6 +17,10 @@ public:
 	bool server = false;
 	int32_t protocolRuns = 0;
 	int32_t shutdowns = 0;
+	// What Init answers (a connection asked for at start), and whether one is under way.
+	bool connectAtStart = false;
+	bool connecting = false;
+	int32_t inits = 0;
 	std::vector<std::pair<std::string, std::string>> forwarded;
 
 	void Tick() override {}
@@ -36,6 +40,11 @@ public:
 	void UpdateGameInfo(const char* key, const char* value) override {
 		gameInfo.push_back(std::string(key) + "=" + (value ? value : ""));
 	}
+	bool Init() override {
+		++inits;
+		return connectAtStart;
+	}
+	bool CheckConnects() override { return connecting; }
 };
 
 // Installs a fake as zoxNetwork::cNet for the scope's lifetime.

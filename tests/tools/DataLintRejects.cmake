@@ -12,6 +12,7 @@ file(REMOVE_RECURSE ${WORK})
 set(failures "")
 
 # Packs ${dir}/data into ${dir}/pack.zpf and lints it; sets result and errors in the caller.
+# Further arguments go to the lint.
 function(pack_and_lint dir)
   execute_process(COMMAND ${ZPFPACK} --output ${dir}/pack.zpf --root ${dir}/data
     RESULT_VARIABLE packed OUTPUT_QUIET ERROR_VARIABLE packErrors)
@@ -20,7 +21,7 @@ function(pack_and_lint dir)
     set(errors "${packErrors}" PARENT_SCOPE)
     return()
   endif()
-  execute_process(COMMAND ${LINT} ${dir}/pack.zpf --source-root ${dir}/data
+  execute_process(COMMAND ${LINT} ${dir}/pack.zpf --source-root ${dir}/data ${ARGN}
     RESULT_VARIABLE linted OUTPUT_QUIET ERROR_VARIABLE lintErrors)
   set(result "${linted}" PARENT_SCOPE)
   set(errors "${lintErrors}" PARENT_SCOPE)
@@ -77,13 +78,100 @@ expect_rejected(DamagedPicture gfx/broken.png "not a picture at all"
   "data/gfx/broken.png: error: ")
 expect_rejected(NotADemo demos/attract.demo "ZDMOv2 of something else"
   "data/demos/attract.demo: error: not a demo file of version 1 or 2")
+expect_rejected(ShaderBadCount sounds/shaders/bad.zsnd "sounds [ -3 ] = { }\n"
+  "data/sounds/shaders/bad.zsnd(:[0-9]+)?: error: .*ParseShader: bad entry count -3")
+expect_rejected(ShaderNotSounds sounds/shaders/bad.zsnd "sound [ 1 ] = { }\n"
+  "data/sounds/shaders/bad.zsnd(:[0-9]+)?: error: .*ParseShader: Expected 'sound', found sound")
+expect_rejected(ShaderOpenEntry sounds/shaders/bad.zsnd "sounds [1] = {\n type = 4\n { priority = 60\n"
+  "data/sounds/shaders/bad.zsnd(:[0-9]+)?: error: .*Expected")
+expect_rejected(ShaderMissingWave sounds/shaders/bad.zsnd
+  "sounds [1] = { type = 2 { wavefile = \"sounds/waves/none.wav\" } }\n"
+  "data/sounds/shaders/bad.zsnd: error: entry 1: wave file \"sounds/waves/none.wav\" is not in the pack")
+expect_rejected(ShaderWithoutType sounds/shaders/bad.zsnd "sounds [1] = { type = -2 { priority = 1 } }\n"
+  "data/sounds/shaders/bad.zsnd: error: a shader with entries needs a type of 0 or more")
 
+# The game's pack must hold a shader of every number the game plays.
+set(refs ${WORK}/SoundRefs)
+file(MAKE_DIRECTORY ${refs}/data/sounds/shaders)
+file(WRITE ${refs}/data/default.cfg "exec defaultBinds.cfg\n")
+file(WRITE ${refs}/data/sounds/shaders/one.zsnd "sounds [0] = { }\n")
+execute_process(COMMAND ${ZPFPACK} --output ${refs}/pack.zpf --root ${refs}/data OUTPUT_QUIET ERROR_QUIET)
+execute_process(COMMAND ${LINT} ${refs}/pack.zpf --source-root ${refs}/data --require-sound-refs
+  RESULT_VARIABLE linted OUTPUT_QUIET ERROR_VARIABLE lintErrors)
+if(linted EQUAL 0 OR NOT lintErrors MATCHES "no sound shader of type 61 \\(SOUND_CHECKPOINT\\)")
+  set(failures "${failures}\nSoundRefs: expected the missing type 61 in:\n${lintErrors}")
+endif()
+
+# The five language files, each holding the English text given, or other
+# text for the languages after English.
+function(write_languages dir englishText otherText)
+  foreach(language english french german italian spanish)
+    if(language STREQUAL "english")
+      file(WRITE ${dir}/data/localization/loc_${language}.txt "${englishText}")
+    else()
+      file(WRITE ${dir}/data/localization/loc_${language}.txt "${otherText}")
+    endif()
+  endforeach()
+endfunction()
+
+# Text and definitions: the mistake sits in a pack whose other text is whole.
+function(expect_text_rejected label englishText otherText defs sources expected)
+  set(dir ${WORK}/${label})
+  file(MAKE_DIRECTORY ${dir}/data ${dir}/src)
+  file(WRITE ${dir}/data/default.cfg "exec defaultBinds.cfg\n")
+  write_languages(${dir} "${englishText}" "${otherText}")
+  if(defs)
+    file(WRITE ${dir}/data/defs/enemies.txt "${defs}")
+  endif()
+  file(WRITE ${dir}/src/menu.cpp "${sources}")
+  pack_and_lint(${dir} --source-keys ${dir}/src)
+  if(result EQUAL 0)
+    set(failures "${failures}\n${label}: the lint accepted it" PARENT_SCOPE)
+  elseif(NOT errors MATCHES "${expected}")
+    set(failures "${failures}\n${label}: expected /${expected}/ in:\n${errors}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(twoKeys "title = \"Morvaneth\"\nquit = \"Quit\"\n")
+expect_text_rejected(MalformedLanguage "title = \"Morvaneth\"\nquit \"Quit\"\n" "${twoKeys}" "" ""
+  "data/localization/loc_english.txt:2: error: localization/loc_english.txt : Malformed string identifier assignment")
+expect_text_rejected(LanguageLacksAKey "${twoKeys}" "title = \"Morvaneth\"\n" "" ""
+  "data/localization/loc_french.txt: error: the key \"quit\" of the English file has no text here")
+expect_text_rejected(LanguageRenumbers "${twoKeys}" "\"extra\"\ntitle = \"Morvaneth\"\nquit = \"Quitter\"\n" "" ""
+  "data/localization/loc_german.txt: error: the key \"title\" has another number")
+expect_text_rejected(EnemyNumberMissing "${twoKeys}" "${twoKeys}" "Enemy wasp { radius 4 }\n" ""
+  "data/defs/enemies.txt:1: error: defs/enemies.txt : wasp is not a number")
+expect_text_rejected(DefinitionKeyWithoutText "${twoKeys}" "${twoKeys}" "Enemy 1 { displayName \"$enemy_nobody\" }\n" ""
+  "data/defs/enemies.txt: error: the text key \"\\$enemy_nobody\" has no entry in localization/loc_english.txt")
+expect_text_rejected(SourceKeyWithoutText "${twoKeys}" "${twoKeys}" ""
+  "// \"$in_a_comment\"\nconst char* quit = \"$quit\";\nconst char* help = \"$help\";\n"
+  "src/menu.cpp:3: error: the text key \"\\$help\" has no entry")
+
+expect_rejected(GunWithoutWeapon defs/enemyGuns.txt "turret { primaryWeaponDef laserOfOld }\n"
+  "data/defs/enemyGuns.txt: error: block \"turret\": primaryWeaponDef \"laserOfOld\" names no primary weapon")
+expect_rejected(EnemyWithoutGun defs/enemies.txt "Enemy 4 { gun_1 nowhere }\n"
+  "data/defs/enemies.txt: error: block 4: gun \"nowhere\" names no enemy gun")
+expect_rejected(LevelNotInThePack defs/levels.txt "SP_Level 0 { filename atlantis }\n"
+  "data/defs/levels.txt: error: block 0 names \"levels/atlantis/atlantis.mxv\", which is neither in the pack nor listed")
+expect_rejected(NumberGivenTwice defs/enemies.txt "Enemy 4 { radius 1 }\nEnemy 4 { radius 2 }\n"
+  "data/defs/enemies.txt: error: Enemy 4 is defined again")
+
+expect_rejected(SpriteValue sprites/clock_sprite.txt "texture \"gfx/a.png\"\nsprite 0 1 wide 3 4\n"
+  "data/sprites/clock_sprite.txt:2: error: wide is not a number")
+expect_rejected(SpriteTexture sprites/clock_sprite.txt "texture \"gfx/missing.png\"\nsprite 0 0 0 4 4\n"
+  "data/sprites/clock_sprite.txt: error: its texture \"gfx/missing.png\" is not in the pack")
 # Clean data passes.
 set(clean ${WORK}/Clean)
 file(MAKE_DIRECTORY ${clean}/data/sub)
 file(WRITE ${clean}/data/default.cfg "exec defaultBinds.cfg\nbind enter \"*menu_select\"; bind w forward\n")
 file(WRITE ${clean}/data/autoexec.cfg "\n")
 file(WRITE ${clean}/data/sub/notes.txt "any text, café\n")
+write_languages(${clean} "${twoKeys}" "title = \"Morvaneth\"\nquit = \"Quitter\"\n")
+file(WRITE ${clean}/data/defs/enemies.txt "// kinds\nEnemy 1 { displayName \"$title\" radius 4 }\n")
+file(MAKE_DIRECTORY ${clean}/src)
+file(WRITE ${clean}/src/menu.cpp "const char* title = \"$title\"; // \"$not_a_key\"\n")
+pack_and_lint(${clean} --source-keys ${clean}/src)
+file(WRITE ${clean}/data/sounds/shaders/empty.zsnd "// nothing yet\nsounds [0] = { }\n")
 pack_and_lint(${clean})
 if(NOT result EQUAL 0)
   set(failures "${failures}\nClean: the lint rejected clean data:\n${errors}")

@@ -1,6 +1,8 @@
 // Stands in for the trail manager until trails exist: none is ever made, so
-// there is nothing to release.
+// there is nothing to release, and a save holds an empty list of them.
 #include "game/Trails/zoxTrailManager.h"
+
+#include "core/zoxArchive.h"
 
 namespace {
 
@@ -8,6 +10,18 @@ class zoxTrailManagerLeast final : public zoxTrailManager {
 public:
 	constexpr zoxTrailManagerLeast() = default;
 	void Shutdown() override {}
+	void Serialize(zoxArchive& archive) override {
+		zoxArchive trails;
+		trails.Init();
+		unsigned char* data = nullptr;
+		int size = 0;
+		trails.ToRawData(&data, &size);
+		archive.AddChunk(data, size);
+	}
+	void Deserialize(zoxArchive& archive) override {
+		zoxArchive trails;
+		archive.OpenNextChunk(trails);
+	}
 };
 
 constinit zoxTrailManagerLeast s_trailManager;

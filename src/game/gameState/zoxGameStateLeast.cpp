@@ -10,25 +10,24 @@
 // - Change level: drops the objects of the old level, makes the least level
 //   named by the pending level path, and starts a new game in the play loop.
 // - Title screen: drops the level.
-// - Load game: there are no save files yet; it says so and returns to the
-//   title screen.
+// - Load game: reads the requested save into the game, whose saved state
+//   takes over; without a save it says so and returns to the title screen.
 #include "game/gameMode/zoxGameMode.h"
 #include "game/gameState/zoxGameState.h"
 #include "game/zoxActor.h"
-#include "game/level/zoxMorvaneLevel.h"
+#include "game/zoxMorvaneLevel.h"
 #include "game/zoxGameLocal.h"
-#include "game/zoxMorvaneDefinitions.h"
 #include "game/zoxMorvaneDemo.h"
 #include "game/zoxMorvaneGame.h"
+#include "game/zoxPickupDefinitions.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
+#include "game/zoxSaveManager.h"
 
 namespace {
 
 void DropLevel() {
-	zoxMorvaneLevel*& level = zoxMorvaneGame::GetLevel();
-	delete level;
-	level = nullptr;
+	zoxMorvaneGame::GetLevel().Reset();
 }
 
 // Every active local client's player flies a bike of its own.
@@ -129,7 +128,7 @@ public:
 	}
 	void Tick() override {
 		zoxGame::cLocal->UpdateGameObjects();
-		const zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel();
+		const zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 		if (level && level->HasLevelEnded() && zoxGame::cLocal->GetPendingGameState() == GAMESTATE_NONE) {
 			LeaveEndedLevel();
 		}
@@ -144,12 +143,14 @@ public:
 		zoxGame::cLocal->RemoveAllGameObjects();
 		DropLevel();
 		// "levels/<folder>/<name>": the level is named after its last part.
-		zoxMorvaneLevel* level = new zoxMorvaneLevel(1);
+		zoxMorvaneLevel* level = new zoxMorvaneLevel();
+		level->InitGroups(1);
+		level->Group(0).targetGroups.Add(0);
 		const zoxStr& path = g_strPendingLevel;
 		const int32_t slash = path.FindLastOf('/');
 		level->m_name = slash >= 0 ? zoxStr(path, static_cast<size_t>(slash + 1)) : path;
 		level->m_file = path.IndexOf("levels/") == 0 ? zoxStr(path, 7) : path;
-		zoxMorvaneGame::GetLevel() = level;
+		zoxMorvaneGame::GetLevel().Reset(level);
 		zoxGame::cLocal->SetNewGame(true);
 		zoxGame::cLocal->SetPendingGameState(GAMESTATE_PLAYLOOP);
 	}
@@ -160,8 +161,23 @@ class zoxGameStateLoadGame : public zoxGameState {
 
 public:
 	void Start() override {
-		zoxGame::cLocal->Print("No saved game in slot %i\n", zoxGame::cLocal->PendingSaveSlot());
-		zoxGame::cLocal->SetPendingGameState(GAMESTATE_TITLESCREEN);
+		zoxGameLocal* game = zoxGame::cLocal;
+		const int32_t slot = game->PendingSaveSlot();
+		if (zoxGame::cSaveManager->SaveSlotExists(slot) != 1) {
+			game->Print("No saved game in slot %i\n", slot);
+			game->SetPendingGameState(GAMESTATE_TITLESCREEN);
+			return;
+		}
+		// The saved game replaces the level's objects, and this state with
+		// its own (detached, so this object outlives the call).
+		game->RemoveAllGameObjects();
+		zoxGame::cSaveManager->Load(slot);
+		if (game->GetGameStateObject() == this) {
+			game->Print("The saved game in slot %i could not be read\n", slot);
+			game->SetPendingGameState(GAMESTATE_TITLESCREEN);
+			return;
+		}
+		game->Print("Loaded the saved game of slot %i\n", slot);
 	}
 };
 

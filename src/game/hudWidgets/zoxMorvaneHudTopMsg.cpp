@@ -7,7 +7,7 @@
 
 void zoxMorvaneHudTopMsg::AddMessage(const char* key, const zoxColor& colour, int32_t time) {
 	line_s& line = m_lines[m_iCount % LINE_COUNT];
-	line.text = zoxTranslation::TranslateStringFromUTF8(key);
+	line.text = zoxGame::cTranslation->TranslateStringFromUTF8(key);
 	line.colour = colour;
 	line.time = time;
 	m_iCount += 1;

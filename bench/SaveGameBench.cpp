@@ -1,0 +1,135 @@
+// Saving and loading a game of 1,000 game objects (actors, each targeting the
+// next, so every load resolves 1,000 references), against references that
+// move the same bytes without the game: the save against writing the file's
+// bytes the same safe way (temporary file, flushed, renamed), the load
+// against reading the file and validating its archive.
+#include "core/zoxArchive.h"
+#include "game/gameState/zoxGameState.h"
+#include "game/zoxActor.h"
+#include "game/zoxGameInstance.h"
+#include "game/zoxPlayer.h"
+#include "game/zoxPuppet.h"
+#include "game/zoxSaveManagerLocal.h"
+#include "platform/zoxPlatformFile.h"
+#include "ScopedFolder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int32_t OBJECT_COUNT = 1000;
+
+zoxGameInstance& Game() {
+	return *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+}
+
+// A single-player game in the play loop: a bike and 999 actors in a chain.
+void BuildGame() {
+	zoxGameInstance& game = Game();
+	game.GetClientPlayer(0)->m_pPuppet = nullptr;
+	game.RemoveAllGameObjects();
+	game.m_pendingGameState = GAMESTATE_PLAYLOOP;
+	game.NewGameStateObject();
+	game.m_pendingGameState = GAMESTATE_NONE;
+	game.m_currentGameState = GAMESTATE_PLAYLOOP;
+	game.NewGameModeObject();
+	game.InitLocalPlayers();
+	auto* bike = new zoxPuppet();
+	game.GetClientPlayer(0)->m_pPuppet = bike;
+	zoxGameObject* previous = bike;
+	for (int32_t i = 1; i < OBJECT_COUNT; ++i) {
+		auto* actor = new zoxActor();
+		actor->m_vOrigin = zoxVec3(float(i), 0.0f, 0.0f);
+		actor->SetTarget(previous);
+		previous = actor;
+	}
+}
+
+void TearDownGame() {
+	zoxGameInstance& game = Game();
+	game.GetClientPlayer(0)->m_pPuppet = nullptr;
+	game.RemoveAllGameObjects();
+	game.ReleaseDetachedStates(true);
+}
+
+std::vector<unsigned char> ReadAll(const std::string& path) {
+	unsigned char* data = nullptr;
+	const int64_t size = zoxPlatform::cFile->OpenAndReadToBuffer(path.c_str(), &data);
+	std::vector<unsigned char> bytes(data, data + (size > 0 ? size : 0));
+	std::free(data);
+	return bytes;
+}
+
+void BM_SaveGame1000Objects(benchmark::State& state) {
+	scopedFolder_t folder(std::filesystem::temp_directory_path() / ("zoxsavebench-" + std::to_string(getpid())));
+	const std::string path = (folder.Path() / "save_00.sav").string();
+	BuildGame();
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(zoxSaveManagerLocal::Get().SaveArchive(zoxStr(path.c_str())));
+	}
+	state.counters["bytes"] = static_cast<double>(ReadAll(path).size());
+	TearDownGame();
+}
+BENCHMARK(BM_SaveGame1000Objects)->Unit(benchmark::kMillisecond);
+
+void BM_SaveReferenceWriteSameBytes(benchmark::State& state) {
+	scopedFolder_t folder(std::filesystem::temp_directory_path() / ("zoxsavebench-" + std::to_string(getpid())));
+	const std::string path = (folder.Path() / "save_00.sav").string();
+	BuildGame();
+	zoxSaveManagerLocal::Get().SaveArchive(zoxStr(path.c_str()));
+	TearDownGame();
+	const std::vector<unsigned char> bytes = ReadAll(path);
+	for (auto _ : state) {
+		zoxFileHandle* file = zoxPlatform::cFile->OpenReplace(path.c_str());
+		file->Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+		benchmark::DoNotOptimize(file->Finish());
+		delete file;
+	}
+}
+BENCHMARK(BM_SaveReferenceWriteSameBytes)->Unit(benchmark::kMillisecond);
+
+void BM_LoadGame1000Objects(benchmark::State& state) {
+	scopedFolder_t folder(std::filesystem::temp_directory_path() / ("zoxsavebench-" + std::to_string(getpid())));
+	const std::string path = (folder.Path() / "save_00.sav").string();
+	BuildGame();
+	zoxSaveManagerLocal::Get().SaveArchive(zoxStr(path.c_str()));
+	for (auto _ : state) {
+		state.PauseTiming();
+		Game().GetClientPlayer(0)->m_pPuppet = nullptr;
+		Game().RemoveAllGameObjects();
+		Game().ReleaseDetachedStates(true);
+		state.ResumeTiming();
+		// What Load does for a slot: the whole file, then the game from it.
+		std::vector<unsigned char> bytes = ReadAll(path);
+		benchmark::DoNotOptimize(zoxSaveManagerLocal::Get().LoadData(bytes.data(), bytes.size(), "bench"));
+	}
+	int32_t objects = 0;
+	zoxLinklist<zoxGameObject>& head = Game().GameObjectList();
+	for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+		objects += 1;
+	}
+	state.counters["objects"] = objects;
+	TearDownGame();
+}
+BENCHMARK(BM_LoadGame1000Objects)->Unit(benchmark::kMillisecond);
+
+void BM_LoadReferenceReadAndValidate(benchmark::State& state) {
+	scopedFolder_t folder(std::filesystem::temp_directory_path() / ("zoxsavebench-" + std::to_string(getpid())));
+	const std::string path = (folder.Path() / "save_00.sav").string();
+	BuildGame();
+	zoxSaveManagerLocal::Get().SaveArchive(zoxStr(path.c_str()));
+	TearDownGame();
+	for (auto _ : state) {
+		std::vector<unsigned char> bytes = ReadAll(path);
+		zoxArchive archive;
+		benchmark::DoNotOptimize(zoxArchive::Open(bytes.data(), bytes.size(), archive));
+	}
+}
+BENCHMARK(BM_LoadReferenceReadAndValidate)->Unit(benchmark::kMillisecond);
+
+}

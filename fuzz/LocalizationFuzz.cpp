@@ -1,0 +1,38 @@
+// Feeds arbitrary bytes to the localisation file reader as the text of a
+// language file from a mod, then reads every string back by name and by
+// number and converts it for the fonts, as the game shows it.
+#include "FuzzApp.h"
+#include "game/zoxTranslation.h"
+#include "platform/zoxPlatformApp.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+FuzzApp g_app;
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	zoxPlatform::cApp = &g_app;
+	localizationTable_s table;
+	zoxStr error;
+	zoxTranslation::ParseText("localization/loc_fuzz.txt", data, size, table, error);
+	for (const auto& node : table.names) {
+		// Every name points at a string read before it.
+		const localizedName_s& entry = node.m_value;
+		if (entry.number < 0 || static_cast<uint32_t>(entry.number) >= table.strings.Length() ||
+			entry.text != table.String(entry.number)) {
+			__builtin_trap();
+		}
+	}
+	for (uint32_t number = 0; number < table.strings.Length(); ++number) {
+		const zoxStr shown = zoxStr::UTF8CharToString(table.String(static_cast<int32_t>(number)));
+		if (shown.Length() > table.strings[number].Length()) {
+			// One byte at most per character: the conversion never grows text.
+			__builtin_trap();
+		}
+	}
+	return 0;
+}

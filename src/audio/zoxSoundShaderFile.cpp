@@ -1,0 +1,267 @@
+#include "audio/zoxSoundShaderFile.h"
+
+#include "core/zoxException.h"
+#include "core/zoxLexer.h"
+#include "core/zoxParser.h"
+#include "core/zoxTaggedMemory.h"
+
+#include <cstring>
+
+namespace zoxSoundShaderFile {
+
+const flagKey_s flagKeys[FLAG_KEY_COUNT] = {
+	{"bEnablePitchEnvelope", soundShader_s::bEnablePitchEnvelope},
+	{"bEnableVolumeEnvelope", soundShader_s::bEnableVolumeEnvelope},
+	{"bUpdateNoEnvelope", soundShader_s::bUpdateNoEnvelope},
+	{"bFullVolume", soundShader_s::bFullVolume},
+	{"bVoice", soundShader_s::bVoice},
+	{"bOneInstancePerSource", soundShader_s::bOneInstancePerSource},
+	{"bLimitToSource", soundShader_s::bLimitToSource},
+	{"bLooping", soundShader_s::bLooping},
+	{"bNeverFullVolume", soundShader_s::bNeverFullVolume},
+	{"bLimitOverlapTime", soundShader_s::bLimitOverlapTime},
+};
+
+namespace {
+
+// Every error of a shader file goes to the lexer's owner; should that return,
+// the caller stops reading.
+template <typename... Args>
+bool Fail(zoxLexer* lexer, const char* format, Args... args) {
+	if (lexer->parser) {
+		lexer->parser->Error(format, args...);
+	}
+	return false;
+}
+
+// The next token must be of this kind; the lexer's own check reports it.
+bool Expect(zoxLexer* lexer, int kind) {
+	lexer->FindNextValidToken();
+	if (lexer->tokenType != kind) {
+		lexer->MustMatchToken(kind);
+		return false;
+	}
+	return true;
+}
+
+bool Is(const zoxLexer* lexer, const char* key) {
+	return lexer->tokenType == TK_IDENTIFIER && std::strcmp(lexer->token, key) == 0;
+}
+
+// "= number"; the typed readers report a value that is not a number.
+bool ReadInt(zoxLexer* lexer, int32_t& out) {
+	if (!Expect(lexer, TK_EQUAL)) {
+		return false;
+	}
+	out = lexer->GetNumber();
+	return lexer->tokenType == TK_NUMBER;
+}
+
+bool ReadFloat(zoxLexer* lexer, float& out) {
+	if (!Expect(lexer, TK_EQUAL)) {
+		return false;
+	}
+	out = lexer->GetFloat();
+	return lexer->tokenType == TK_NUMBER;
+}
+
+// Reads the next token; at the end of the text the lexer's check reports the
+// closing brace that never came.
+bool NextInBlock(zoxLexer* lexer) {
+	if (!lexer->FindNextValidToken() || lexer->tokenType == TK_EOF) {
+		lexer->MustMatchToken(TK_RBRACE);
+		return false;
+	}
+	return true;
+}
+
+bool ParseEnvelope(zoxLexer* lexer, soundEnvelope_s& envelope) {
+	if (!Expect(lexer, TK_EQUAL) || !Expect(lexer, TK_LBRACE)) {
+		return false;
+	}
+	for (;;) {
+		if (!NextInBlock(lexer)) {
+			return false;
+		}
+		if (lexer->tokenType == TK_RBRACE) {
+			return true;
+		}
+		bool read = true;
+		if (Is(lexer, "max")) {
+			read = ReadFloat(lexer, envelope.max);
+		} else if (Is(lexer, "start")) {
+			read = ReadFloat(lexer, envelope.start);
+		} else if (Is(lexer, "end")) {
+			read = ReadFloat(lexer, envelope.end);
+		} else if (Is(lexer, "duration")) {
+			read = ReadInt(lexer, envelope.duration);
+		} else if (Is(lexer, "envStartTime")) {
+			read = ReadInt(lexer, envelope.envStartTime);
+		}
+		if (!read) {
+			return false;
+		}
+	}
+}
+
+// One entry, its opening brace already read.
+bool ParseEntry(zoxLexer* lexer, soundShader_s& entry) {
+	for (;;) {
+		if (!NextInBlock(lexer)) {
+			return false;
+		}
+		if (lexer->tokenType == TK_RBRACE) {
+			return true;
+		}
+		if (lexer->tokenType != TK_IDENTIFIER) {
+			continue;
+		}
+		bool read = true;
+		if (Is(lexer, "wavefile")) {
+			read = Expect(lexer, TK_EQUAL);
+			if (read) {
+				const char* text = lexer->GetString();
+				read = lexer->tokenType == TK_STRING;
+				if (read) {
+					entry.wavefile = text;
+				}
+			}
+		} else if (Is(lexer, "delay")) {
+			read = ReadInt(lexer, entry.delay);
+		} else if (Is(lexer, "priority")) {
+			read = ReadInt(lexer, entry.priority);
+		} else if (Is(lexer, "random")) {
+			read = ReadFloat(lexer, entry.random);
+		} else if (Is(lexer, "minimumOverlapTime")) {
+			read = ReadFloat(lexer, entry.minimumOverlapTime);
+		} else if (Is(lexer, "latentVolume")) {
+			read = ReadFloat(lexer, entry.latentVolume);
+		} else if (Is(lexer, "latentPitch")) {
+			read = ReadFloat(lexer, entry.latentPitch);
+		} else if (Is(lexer, "pitch_min")) {
+			read = ReadFloat(lexer, entry.pitch_min);
+		} else if (Is(lexer, "pitch_max")) {
+			read = ReadFloat(lexer, entry.pitch_max);
+		} else if (Is(lexer, "volume_envelope")) {
+			read = ParseEnvelope(lexer, entry.volume_envelope);
+		} else if (Is(lexer, "pitch_envelope")) {
+			read = ParseEnvelope(lexer, entry.pitch_envelope);
+		} else if (Is(lexer, "pan_envelope")) {
+			read = ParseEnvelope(lexer, entry.pan_envelope);
+		} else {
+			for (const flagKey_s& flag : flagKeys) {
+				if (Is(lexer, flag.key)) {
+					int32_t value = 0;
+					read = ReadInt(lexer, value);
+					if (read && value > 0) {
+						entry.flags |= flag.bit;
+					}
+					break;
+				}
+			}
+		}
+		if (!read) {
+			return false;
+		}
+	}
+}
+
+}
+
+bool ParseShader(zoxLexer* lexer, soundShaderBlock_s& block) {
+	block.entries.Empty();
+	if (!lexer->FindNextValidToken() || !Is(lexer, "sounds")) {
+		return Fail(lexer, "ParseShader: Expected 'sound', found %s", lexer->token);
+	}
+	if (!Expect(lexer, TK_LBRACKET)) {
+		return false;
+	}
+	const int32_t count = lexer->GetNumber();
+	if (lexer->tokenType != TK_NUMBER) {
+		return false;
+	}
+	// Every entry takes at least its two braces, so a count the rest of the
+	// text cannot hold is a damaged file, not a request for that many records.
+	const uint64_t remaining = lexer->bufferSize > lexer->position ? lexer->bufferSize - lexer->position : 0;
+	if (count < 0 || static_cast<uint64_t>(count) > remaining / 2) {
+		return Fail(lexer, "ParseShader: bad entry count %i", count);
+	}
+	if (!Expect(lexer, TK_RBRACKET) || !Expect(lexer, TK_EQUAL) || !Expect(lexer, TK_LBRACE)) {
+		return false;
+	}
+	if (count == 0) {
+		return Expect(lexer, TK_RBRACE);
+	}
+
+	// The header, up to the first entry's brace.
+	for (;;) {
+		if (!lexer->FindNextValidToken() || lexer->tokenType == TK_EOF) {
+			lexer->MustMatchToken(TK_LBRACE);
+			return false;
+		}
+		if (lexer->tokenType == TK_LBRACE) {
+			break;
+		}
+		bool read = true;
+		if (Is(lexer, "volume_min")) {
+			read = ReadInt(lexer, block.volume_min);
+		} else if (Is(lexer, "volume_max")) {
+			read = ReadInt(lexer, block.volume_max);
+		} else if (Is(lexer, "type")) {
+			read = ReadInt(lexer, block.type);
+		} else if (Is(lexer, "weight")) {
+			read = ReadInt(lexer, block.weight);
+		}
+		if (!read) {
+			return false;
+		}
+	}
+
+	block.entries.Init(static_cast<uint64_t>(count));
+	for (int32_t i = 0; i < count; ++i) {
+		if (i > 0) {
+			// Whatever stands between entries is skipped.
+			for (;;) {
+				if (!lexer->FindNextValidToken() || lexer->tokenType == TK_EOF) {
+					lexer->MustMatchToken(TK_LBRACE);
+					return false;
+				}
+				if (lexer->tokenType == TK_LBRACE) {
+					break;
+				}
+			}
+		}
+		soundShader_s& entry = block.entries[i];
+		entry.type = block.type;
+		if (!ParseEntry(lexer, entry)) {
+			return false;
+		}
+	}
+	return Expect(lexer, TK_RBRACE);
+}
+
+bool ParseText(const char* name, const uint8_t* bytes, size_t size, soundShaderBlock_s& block, zoxStr& message) {
+	message = "";
+	zoxParser parser;
+	parser.SetExceptionMode(true);
+	uint8_t* text = static_cast<uint8_t*>(zoxMalloc(size + 1, hb_static));
+	if (size > 0) {
+		std::memcpy(text, bytes, size);
+	}
+	text[size] = 0;
+	try {
+		zoxLexer* lexer = parser.OpenBuffer(name, text, size);
+		if (!lexer) {
+			message = "cannot open the text";
+			return false;
+		}
+		const bool parsed = ParseShader(lexer, block);
+		parser.Close();
+		return parsed;
+	} catch (const zoxException& error) {
+		message = error.GetMessage();
+		return false;
+	}
+}
+
+}

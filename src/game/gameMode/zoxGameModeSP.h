@@ -1,0 +1,28 @@
+#pragma once
+/*
+  zoxGameModeSP: the single-player rule set. Until its rules exist it is a
+  mode that allows cheats and keeps the record the intermission screen shows
+  between levels: the level just completed and the names of the levels that
+  completion opened.
+
+  Threads: game thread.
+*/
+#include "framework/zoxArray.h"
+#include "framework/zoxStr.h"
+#include "game/gameMode/zoxGameMode.h"
+
+#include <cstdint>
+
+struct intermissionInfo_s {
+	int32_t level = -1;
+	zoxArray<zoxStr> unlockedLevels;
+};
+
+class zoxGameModeSP : public zoxGameMode {
+	ZOX_DECLARE_CLASS(zoxGameModeSP)
+
+public:
+	void Init() override { m_dwFlags |= FLAG_CHEATS_ALLOWED; }
+
+	static intermissionInfo_s g_cIntermissionInfo;
+};

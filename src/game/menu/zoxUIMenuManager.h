@@ -1,0 +1,37 @@
+#pragma once
+/*
+  zoxUIMenuManager: the menu stack, reached through zoxGame::cMenuManager
+  (never null). What the game framework relies on so far:
+  - Notify: a notice over the menus (a "$" key, translated when shown) of one
+    of the uiMenuNotifyMenuType_t kinds, whose cancel action calls the given
+    function once;
+  - Clear: empties the menu stack, notices included, without calling their
+    cancel actions.
+  Until the menus exist the pointer holds the least form
+  (zoxUIMenuManagerLeast.cpp): one notice at a time, printed to the console.
+
+  Threads: game thread, and the main thread's input dispatch while the game
+  thread is idle.
+*/
+#include <cstdint>
+
+enum uiMenuNotifyMenuType_t : int32_t {
+	UI_MENU_NOTIFY_INFO = 0,
+	UI_MENU_NOTIFY_CONFIRM = 1,
+	UI_MENU_NOTIFY_CANCEL = 2,
+};
+
+class zoxUIMenuManager {
+public:
+	using cancelCallback_t = void (*)();
+
+	virtual void Notify(const char* text, uiMenuNotifyMenuType_t kind, cancelCallback_t cancel) = 0;
+	virtual void Clear() = 0;
+
+protected:
+	~zoxUIMenuManager() = default;
+};
+
+namespace zoxGame {
+extern zoxUIMenuManager* cMenuManager;
+}

@@ -1,0 +1,67 @@
+#pragma once
+/*
+  zoxMorvaneScene: what the game framework uses of the game scene until the
+  scene renderer exists (least form): the per-view group visibility, the
+  sub-view record handed to objects that ask for scene processing, and the
+  pool of real-time light records.
+
+  Light records: an object that owns one gives it back through the pool,
+  which unlinks it from the frame's light list and queues the block for
+  reuse. The pool is lock-free because records are also given back on other
+  paths than the game thread's.
+
+  Threads: visibility and sub-views on the game thread; the light pool from
+  any thread.
+*/
+#include "framework/zoxArray.h"
+#include "framework/zoxLinklist.h"
+#include "framework/zoxLockFreeAllocator.h"
+
+#include <cstdint>
+
+// Which groups one view sees.
+class zoxMorvaneVisibility {
+public:
+	bool GroupIsVisible(unsigned group) const { return group < m_visible.Length() && m_visible[group] != 0; }
+	void SetGroupVisible(unsigned group, bool visible) {
+		while (m_visible.Length() <= group) {
+			m_visible.Add(0);
+		}
+		m_visible[group] = visible ? 1 : 0;
+	}
+
+private:
+	zoxArray<uint8_t> m_visible;
+};
+
+// One real-time light of the scene.
+struct sceneLight_s {
+	static constexpr uint8_t FLAG_TICK_MARK = 0x1;  // set by the scene, cleared by the owner's tick
+
+	zoxLinklist<sceneLight_s> frameLink{this};
+	uint8_t flags = 0;
+};
+
+class zoxMorvaneLightPool {
+public:
+	sceneLight_s* Allocate();
+	// Unlinks the record from the frame's list and queues it for reuse.
+	void Release(sceneLight_s* light);
+	int32_t UsedCount() const { return m_allocator.GetUsedCount(); }
+	// The frame's lights.
+	zoxLinklist<sceneLight_s>& FrameList() { return m_frameList; }
+
+private:
+	zoxLockFreeTypeAllocator<sceneLight_s> m_allocator;
+	zoxLinklist<sceneLight_s> m_frameList;
+};
+
+class zoxMorvaneScene {
+public:
+	// A view being gathered, as objects' scene processing sees it.
+	struct subView_s {
+		zoxMorvaneVisibility* visibility = nullptr;
+	};
+
+	static zoxMorvaneLightPool& LightObjPool();
+};

@@ -1,0 +1,35 @@
+#pragma once
+/*
+  The sound shader types game code plays by number, in one table: game code
+  names them through these constants only, and the data lint checks that the
+  default data pack holds a shader of every type listed here, so a number
+  used in code can never be silently without a sound.
+
+  Header only (the data lint reads it without linking the game).
+*/
+#include <cstdint>
+
+namespace zoxMorvaneSoundRefs {
+
+enum soundRef_e : int32_t {
+	SOUND_PICKUP_MESSAGE = 52,       // a pickup's message shown without its speech
+	SOUND_CHECKPOINT = 61,           // a restart point became the current one
+	SOUND_TELEPORT = 81,             // an object leaves through a teleporter
+	SOUND_EXTRA_LIFE = 97,           // a life was earned
+	SOUND_WEAPON_KNOCKED_OUT = 161,  // an enemy's guns were knocked out
+};
+
+struct soundRef_s {
+	int32_t type;
+	const char* name;
+};
+
+inline constexpr soundRef_s soundRefs[] = {
+	{SOUND_PICKUP_MESSAGE, "SOUND_PICKUP_MESSAGE"},
+	{SOUND_CHECKPOINT, "SOUND_CHECKPOINT"},
+	{SOUND_TELEPORT, "SOUND_TELEPORT"},
+	{SOUND_EXTRA_LIFE, "SOUND_EXTRA_LIFE"},
+	{SOUND_WEAPON_KNOCKED_OUT, "SOUND_WEAPON_KNOCKED_OUT"},
+};
+
+}

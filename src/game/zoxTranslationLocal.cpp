@@ -1,0 +1,139 @@
+#include "game/zoxTranslationLocal.h"
+
+#include "core/zoxCommand.h"
+#include "core/zoxCvar.h"
+#include "core/zoxParser.h"
+#include "framework/zoxDelegate.h"
+#include "framework/zoxDict.h"
+#include "game/zoxGameLocal.h"
+#include "math/zoxColor.h"
+#include "platform/zoxPlatformApp.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The setting's value as every lookup reads it: kept in step by the change
+// callback, so a lookup costs no setting read (which takes the settings' lock).
+std::atomic<int32_t> s_language{-1};
+
+void LanguageChanged(zoxCvar& variable) {
+	s_language.store(variable.GetInt(), std::memory_order_relaxed);
+}
+
+}
+
+zoxCvar g_language("g_language", CVF_INT | CVF_CONFIG, "-1", -1.0f, 4.0f, "Language Localization", &LanguageChanged);
+
+namespace {
+
+zoxTranslationLocal translationLocal;
+
+void DumpLocalizedTextCommand() {
+	zoxPlatformApp* app = zoxPlatform::cApp;
+	if (zox::cCommands->GetArgc() < 2) {
+		app->CPrintf(zoxColor::white, "dumplocalizedtext <language>\n");
+		return;
+	}
+	const int32_t language = std::atoi(zox::cCommands->GetArgv(1));
+	if (language < 0 || language >= LANGUAGE_COUNT) {
+		app->CPrintf(zoxColor::red, "Invalid language number\n");
+		return;
+	}
+	app->CPrintf(zoxColor::green, "--- %s ---\n", g_pLocalizationFiles[language]);
+	const localizationTable_s& table = zoxGame::cTranslation->Table(language);
+	for (uint32_t number = 0; number < table.strings.Length(); ++number) {
+		const zoxStr text = zoxStr::UTF8CharToString(table.strings[number].c_str());
+		app->CPrintf(zoxColor::cyan, "%i: %s\n", static_cast<int32_t>(number), text.c_str());
+	}
+	app->CPrintf(zoxColor::white, "\n");
+}
+
+zoxCommandItem s_dumpLocalizedText("dumplocalizedtext", &DumpLocalizedTextCommand);
+
+}
+
+zoxTranslation* zoxGame::cTranslation = &translationLocal;
+
+// ---------------------------------------------------------------------------
+// Language
+
+int32_t zoxTranslation::GetLanguage() {
+	int32_t language = s_language.load(std::memory_order_relaxed);
+	if (language < 0 || language >= LANGUAGE_COUNT) {
+		// Unset here: the setting itself decides, then the system's language.
+		language = g_language.GetInt();
+	}
+	if (language < 0 || language >= LANGUAGE_COUNT) {
+		const char* code = zoxPlatform::cApp ? zoxPlatform::cApp->GetSystemLanguage() : nullptr;
+		language = LanguageFromCode(code);
+		// Stored so that the detection happens once.
+		g_language.Set(language);
+	}
+	s_language.store(language, std::memory_order_relaxed);
+	return language >= 0 && language < LANGUAGE_COUNT ? language : LANGUAGE_ENGLISH;
+}
+
+// ---------------------------------------------------------------------------
+// The service
+
+zoxTranslationLocal::zoxTranslationLocal() {
+	zoxGameLocal::Delegate().Register("OnGameStart", this, &zoxTranslationLocal::OnGameStart);
+}
+
+const char* zoxTranslationLocal::GetString(int32_t number) {
+	return m_tables[GetLanguage()].String(number);
+}
+
+const char* zoxTranslationLocal::GetString(const char* name) {
+	if (!name) {
+		return nullptr;
+	}
+	return m_tables[GetLanguage()].Named(name);
+}
+
+const char* zoxTranslationLocal::TranslateString(const char* text) {
+	if (!text) {
+		text = "";
+	}
+	if (text[0] != '$') {
+		return text;
+	}
+	const char* found = std::strncmp(text, "$str_", 5) == 0 ? GetString(std::atoi(text + 5)) : GetString(text + 1);
+	return found ? found : text;
+}
+
+zoxStr zoxTranslationLocal::TranslateStringFromUTF8(const char* text) {
+	return zoxStr::UTF8CharToString(TranslateString(text));
+}
+
+zoxStr zoxTranslationLocal::TranslateStringWithArgs(const char* text, const zoxDict& arguments) {
+	return zoxStr(TranslateString(text)).ReplaceAll(arguments);
+}
+
+void zoxTranslationLocal::ParseLocalizationFile(const char* file, languages_t language) {
+	if (!file || language < 0 || language >= LANGUAGE_COUNT) {
+		return;
+	}
+	zoxParserAutoRelease parser;
+	zoxLexer* lexer = parser->Open(zoxStr::Format("localization/%s", file), nullptr);
+	if (!lexer) {
+		return;
+	}
+	ParseEntries(lexer, m_tables[language]);
+	parser->Close();
+}
+
+void zoxTranslationLocal::OnGameStart() {
+	for (int32_t language = 0; language < LANGUAGE_COUNT; ++language) {
+		ParseLocalizationFile(g_pLocalizationFiles[language], static_cast<languages_t>(language));
+	}
+}
+
+void zoxTranslationLocal::Clear() {
+	for (localizationTable_s& table : m_tables) {
+		table.Empty();
+	}
+}

@@ -1,0 +1,31 @@
+#pragma once
+/*
+  zoxTranslationLocal: the translation service's one implementation, the
+  static object reached through zoxGame::cTranslation. It hooks
+  "OnGameStart" from its constructor and loads the five language files there.
+
+  Threads: see zoxTranslation.h.
+*/
+#include "game/zoxTranslation.h"
+
+class zoxTranslationLocal final : public zoxTranslation {
+public:
+	zoxTranslationLocal();
+	~zoxTranslationLocal() = default;
+	zoxTranslationLocal(const zoxTranslationLocal&) = delete;
+	zoxTranslationLocal& operator=(const zoxTranslationLocal&) = delete;
+
+	const char* GetString(int32_t number) override;
+	const char* GetString(const char* name) override;
+	const char* TranslateString(const char* text) override;
+	zoxStr TranslateStringFromUTF8(const char* text) override;
+	zoxStr TranslateStringWithArgs(const char* text, const zoxDict& arguments) override;
+
+	// Reads "localization/<file>" into the language's table; a file that
+	// cannot be opened leaves the table as it is.
+	void ParseLocalizationFile(const char* file, languages_t language);
+	// Loads every language, in language order.
+	void OnGameStart();
+	// Empties every table (tests that load their own files).
+	void Clear();
+};

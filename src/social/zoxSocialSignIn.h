@@ -1,0 +1,40 @@
+#pragma once
+/*
+  zoxSocialSignIn: the signed-in users of the online service and their cloud
+  storage, reached through zoxSocial::cSignIn, which is never null: until an
+  online service exists it holds a stand-in (zoxSocialSignInNull) with
+  static users, no avatars and no cloud storage, so saves and the profile
+  stay in local files.
+
+  Cloud files are whole files named by a bare file name per local user.
+  ReadUserCloudData hands over a buffer from the C heap that the caller
+  frees with free(); on failure it answers false, the buffer null and the
+  length 0.
+
+  Threads: game thread (menus call while the game thread is idle).
+*/
+#include "framework/zoxSharedPtr.h"
+#include "framework/zoxStr.h"
+
+#include <cstdint>
+
+class zoxSocialSignIn {
+public:
+	virtual ~zoxSocialSignIn() = default;
+
+	virtual bool StaticUsers() = 0;
+	virtual bool NeedUserReset() = 0;
+	virtual void ResetUsers() = 0;
+	virtual bool IsUserValid(int32_t user) = 0;
+	// Width byte, height byte, then RGBA pixels.
+	virtual bool RequestProfileImage(int32_t user, zoxSharedPtr<unsigned char>& bytes) = 0;
+
+	virtual bool CloudStorageAvailable(int32_t user) = 0;
+	virtual bool ReadUserCloudData(int32_t user, const zoxStr& name, unsigned char** data, unsigned long& length) = 0;
+	virtual bool WriteUserCloudData(int32_t user, const zoxStr& name, unsigned char* data, unsigned long length) = 0;
+	virtual bool RemoveUserCloudData(int32_t user, const zoxStr& name) = 0;
+};
+
+namespace zoxSocial {
+extern zoxSocialSignIn* cSignIn;
+}

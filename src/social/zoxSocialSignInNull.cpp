@@ -1,0 +1,32 @@
+// Stands in for the sign-in service until an online service exists: one
+// static local user, no avatar and no cloud storage.
+#include "social/zoxSocialSignIn.h"
+
+namespace {
+
+class zoxSocialSignInNull final : public zoxSocialSignIn {
+public:
+	constexpr zoxSocialSignInNull() = default;
+
+	bool StaticUsers() override { return true; }
+	bool NeedUserReset() override { return false; }
+	void ResetUsers() override {}
+	bool IsUserValid(int32_t) override { return false; }
+	bool RequestProfileImage(int32_t, zoxSharedPtr<unsigned char>&) override { return false; }
+	bool CloudStorageAvailable(int32_t) override { return false; }
+	bool ReadUserCloudData(int32_t, const zoxStr&, unsigned char** data, unsigned long& length) override {
+		if (data) {
+			*data = nullptr;
+		}
+		length = 0;
+		return false;
+	}
+	bool WriteUserCloudData(int32_t, const zoxStr&, unsigned char*, unsigned long) override { return false; }
+	bool RemoveUserCloudData(int32_t, const zoxStr&) override { return false; }
+};
+
+constinit zoxSocialSignInNull g_cSignInNull;
+
+}
+
+zoxSocialSignIn* zoxSocial::cSignIn = &g_cSignInNull;

@@ -1,0 +1,157 @@
+// The game's start over the data pack the build made: the definition tables
+// subscribe first, every table and text the pack holds loads, each enemy's
+// name reads in all five languages, and the names the definitions point at
+// are found.
+#include "core/zoxCvar.h"
+#include "core/zoxEngineCvars.h"
+#include "core/zoxPakFileLocal.h"
+#include "framework/zoxDelegate.h"
+#include "game/zoxBikeDefinitions.h"
+#include "game/zoxEnemyInfoDefinition.h"
+#include "game/zoxMapInfoDefinition.h"
+#include "game/zoxPickupDefinitions.h"
+#include "game/zoxPlayer.h"
+#include "game/zoxWeaponDefinitions.h"
+#include "game/zoxGameInstance.h"
+#include "game/zoxMorvaneGame.h"
+#include "game/zoxTranslationLocal.h"
+#include "support/FakePlatformApp.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern zoxCvar g_language;
+extern zoxCvar g_showintromovie;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(GameStart, TheDefinitionTablesAreTheFirstListenersOfTheStart) {
+	const void* const tables[] = {&g_cAnimSeqs, &g_cBikeCompDefs, &g_cBikeMods, &g_cDoorSfxInfo, &g_cEnemyGuns,
+		&g_cEnemyInfos, &g_cFirePosDefs, &g_cMapInfo, &g_cPickupInfo, &g_cSkins, &g_cPrimWeaponInfo,
+		&g_cSecondaryWeaponInfo, &g_cSplashDefs, &g_cSpotFXInfos};
+	zoxDelegatePtr listener = zoxGameLocal::Delegate().First("OnGameStart");
+	for (const void* table : tables) {
+		ASSERT_TRUE(listener.IsValid());
+		EXPECT_EQ(listener->GetObject(), table);
+		listener = listener->GetNext();
+	}
+	EXPECT_TRUE(listener.IsValid()) << "the game's other listeners come after the tables";
+}
+
+// Empties every table the start fills.
+void ClearTables() {
+	g_cAnimSeqs.Clear();
+	g_cBikeCompDefs.Clear();
+	g_cBikeMods.Clear();
+	g_cDoorSfxInfo.Clear();
+	g_cEnemyGuns.Clear();
+	g_cEnemyInfos.Clear();
+	g_cFirePosDefs.Clear();
+	g_cMapInfo.Clear();
+	g_cPickupInfo.Clear();
+	g_cSkins.Clear();
+	g_cPrimWeaponInfo.Clear();
+	g_cSecondaryWeaponInfo.Clear();
+	g_cSplashDefs.Clear();
+	g_cSpotFXInfos.Clear();
+	static_cast<zoxTranslationLocal*>(zoxGame::cTranslation)->Clear();
+}
+
+TEST(GameStart, ThePackGivesEveryEnemyANameInEveryLanguage) {
+	ScopedFakePlatformApp app;
+	const fs::path pack(ZOX_PACK_FILE);
+	const std::string folder = pack.parent_path().string();
+	const char* arguments[] = {"morvaneth", "-basepath", folder.c_str()};
+	app.app.m_iArgc = 3;
+	app.app.m_ppArgv = arguments;
+	developer.Force("0");
+	zoxPakFileLocal files;
+	zoxPakFile* previous = zox::cPakFiles;
+	zox::cPakFiles = &files;
+	files.Init();
+	files.LoadZipFile(pack.filename().string().c_str(), true);
+
+	auto& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	game.m_pendingGameState = GAMESTATE_NONE;
+	g_showintromovie.Force("0");
+	ClearTables();
+	zoxGameLocal::Delegate().Exec("OnGameStart");
+	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_SIGNIN);
+
+	int32_t kinds = 0;
+	for (const auto& node : g_cEnemyInfos.m_enemies) {
+		++kinds;
+		const enemyInfo_s& info = node.m_value;
+		EXPECT_EQ(info.displayName.c_str()[0], '$') << "enemy " << node.m_key << " names a text key";
+		EXPECT_FALSE(info.model.Length() == 0) << "enemy " << node.m_key;
+		EXPECT_FALSE(info.brainClass.Length() == 0) << "enemy " << node.m_key;
+		for (int32_t language = 0; language < LANGUAGE_COUNT; ++language) {
+			g_language.Set(language);
+			EXPECT_STRNE(zoxGame::cTranslation->TranslateString(info.displayName.c_str()), info.displayName.c_str())
+				<< info.displayName.c_str() << " in language " << language;
+		}
+	}
+	EXPECT_GE(kinds, 5);
+	g_language.Set(LANGUAGE_FRENCH);
+	EXPECT_STREQ(zoxGame::cTranslation->TranslateStringFromUTF8("$enemy_wasp").c_str(), "Gu\xEApe");
+
+	// Every name the pack's definitions point at is in the pack's tables.
+	for (const auto& node : g_cEnemyInfos.m_enemies) {
+		const enemyInfo_s& info = node.m_value;
+		for (const zoxStr& gun : info.gun) {
+			EXPECT_NE(zoxMorvaneGame::GetEnemyGun(gun.c_str()), nullptr) << gun.c_str();
+		}
+		for (const zoxStr& set : info.gunPositionDef) {
+			EXPECT_NE(zoxMorvaneGame::GetFirePosition(set.c_str()), nullptr) << set.c_str();
+		}
+		if (info.animSeqDefinition.Length() > 0) {
+			EXPECT_NE(zoxMorvaneGame::GetAnimSeqs(info.animSeqDefinition.c_str()), nullptr);
+		}
+		if (info.primaryWeaponDef.Length() > 0) {
+			EXPECT_NE(zoxMorvaneGame::GetPrimaryWeapon(info.primaryWeaponDef.c_str()), nullptr);
+		}
+	}
+	const primaryWeaponInfo_s* rider = zoxMorvaneGame::GetDefaultPrimaryWeapon();
+	ASSERT_NE(rider, nullptr);
+	EXPECT_NE(rider->ammo, nullptr);
+	EXPECT_NE(zoxMorvaneGame::GetPrimaryWeapon(rider->cheatWeapon1.c_str()), nullptr);
+	EXPECT_NE(zoxMorvaneGame::GetDefaultSecondaryWeapon(), nullptr);
+	EXPECT_GE(zoxMorvaneGame::GetTotalPrimaryWeaponSlots(), 3);
+	EXPECT_NE(zoxMorvaneGame::GetPickupInfoFromPrimaryDef("vulcanCannon"), nullptr);
+	EXPECT_NE(zoxMorvaneGame::GetPickupInfoFromSecondaryDef("homingMissile"), nullptr);
+	EXPECT_EQ(game.GetPlayer(0)->m_iPickupCounterCount, g_cPickupInfo.m_highestNumber + 1);
+	zoxArray<mapInfo_t*> single;
+	zoxArray<mapInfo_t*> multi;
+	zoxMorvaneGame::GetSinglePlayerLevelList(single);
+	zoxMorvaneGame::GetMultiPlayerLevelList(multi);
+	EXPECT_GE(single.Length(), 5u);
+	EXPECT_GE(multi.Length(), 4u);
+	EXPECT_NE(zoxMorvaneGame::GetMultiPlayerLevelInfo("alpha"), nullptr) << "the default multiplayer map";
+	zoxArray<zoxStr> skins;
+	zoxMorvaneGame::GetPlayerSkinList(skins);
+	ASSERT_GE(skins.Length(), 3u);
+	for (const zoxStr& name : skins) {
+		const playerSkinInfo_s* skin = zoxMorvaneGame::GetPlayerSkin(name.c_str());
+		EXPECT_NE(skin->bikeModPtr, nullptr) << name.c_str();
+		EXPECT_NE(skin->bikeModInWaterPtr, nullptr) << name.c_str();
+		EXPECT_STRNE(zoxGame::cTranslation->TranslateString(skin->prettyName.c_str()), skin->prettyName.c_str());
+	}
+	EXPECT_NE(zoxMorvaneGame::GetBikeComputerInfoForPrefix("comp"), nullptr);
+
+	g_language.Set(-1);
+	g_showintromovie.Force("1");
+	game.m_pendingGameState = GAMESTATE_NONE;
+	ClearTables();
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		game.GetPlayer(id)->ResizePickupCounters(0);
+	}
+	files.Shutdown();
+	zox::cPakFiles = previous;
+}
+
+}

@@ -1,0 +1,542 @@
+// Save games: the file's layout, a game of objects referring to each other
+// saved and loaded back, every validation code, the older-version paths,
+// slots and names, and a save cut short leaving the old one loadable.
+#include "core/zoxArchive.h"
+#include "core/zoxCommand.h"
+#include "core/zoxCvar.h"
+#include "core/zoxEngineCvars.h"
+#include "framework/zoxDelegate.h"
+#include "game/gameState/zoxGameState.h"
+#include "game/zoxActor.h"
+#include "game/zoxGameInstance.h"
+#include "game/zoxPlayer.h"
+#include "game/zoxPuppet.h"
+#include "game/zoxSaveManagerLocal.h"
+#include "math/zoxRand.h"
+#include "platform/zoxPlatformFile.h"
+#include "support/FakeNetwork.h"
+#include "support/FakePlatformApp.h"
+#include "support/NullEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* SAVE_DATE = "Mon Dec 14 16:00:00 2026\n";
+
+// A user folder of its own, and a fixed clock.
+class SaveTestApp final : public FakePlatformApp {
+public:
+	std::string folder;
+	zoxStr GetUserAppDirectory(const char*, const char*) override { return zoxStr(folder.c_str()); }
+	const char* GetDateAndTime(dateAndTime_s* now) override {
+		now->text = SAVE_DATE;
+		return now->text.c_str();
+	}
+};
+
+// An engine whose saved clock is one value.
+class ClockEngine final : public NullEngine {
+public:
+	int32_t clock = 0;
+	void Serialize(zoxArchive& archive) override {
+		zoxArchive nested;
+		nested.Init();
+		nested.AddValue(clock);
+		unsigned char* data = nullptr;
+		int size = 0;
+		nested.ToRawData(&data, &size);
+		archive.AddChunk(data, size);
+	}
+	bool Deserialize(zoxArchive& archive) override { return archive.NextValue(clock); }
+};
+
+// The level's part: appends the last chunk and reads it back.
+class LevelHook {
+public:
+	std::string saved = "level-one";
+	std::string loaded;
+	void OnSave(zoxArchive* archive) {
+		zoxArchive level;
+		level.Init();
+		level.AddString(saved.c_str());
+		unsigned char* data = nullptr;
+		int size = 0;
+		level.ToRawData(&data, &size);
+		archive->AddChunk(data, size);
+	}
+	void OnLoad(zoxArchive* archive) {
+		zoxArchive level;
+		if (archive->OpenNextChunk(level) == ARCHIVE_OK) {
+			const char* name = level.NextString();
+			loaded = name ? name : "(broken)";
+		}
+	}
+};
+
+// A game object that is no actor.
+class LooseObject : public zoxGameObject {
+	ZOX_DECLARE_CLASS(LooseObject)
+
+public:
+	void Tick() override {}
+};
+ZOX_IMPLEMENT_CLASS(LooseObject, zoxGameObject)
+
+// An actor holding a reference to another actor, and counting rebuilds.
+class LinkedActor : public zoxActor {
+	ZOX_DECLARE_CLASS(LinkedActor)
+
+public:
+	void Serialize(zoxArchive& archive) override {
+		zoxActor::Serialize(archive);
+		archive <<= partner;
+	}
+	void Deserialize(zoxArchive& archive) override {
+		zoxActor::Deserialize(archive);
+		partner >>= archive;
+	}
+	void InitTransientData() override { rebuilt += 1; }
+	zoxRefCountPtr<zoxActor> partner;
+	int32_t rebuilt = 0;
+};
+ZOX_IMPLEMENT_CLASS(LinkedActor, zoxActor)
+
+std::vector<unsigned char> ReadBytes(const std::string& path) {
+	std::ifstream file(path, std::ios::binary);
+	return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+	std::ofstream file(path, std::ios::binary | std::ios::trunc);
+	file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void AddNested(zoxArchive& archive, zoxArchive& nested) {
+	unsigned char* data = nullptr;
+	int size = 0;
+	nested.ToRawData(&data, &size);
+	archive.AddChunk(data, size);
+}
+
+// The leading chunks of a save, with the parts a test varies.
+struct saveHead_s {
+	const char* magic = "ZSAV";
+	int32_t format = 8;
+	const char* digest = "";
+	int32_t major = 1;
+	int32_t minor = 4;
+	int32_t build = 1;
+};
+
+std::vector<unsigned char> BuildHead(const saveHead_s& head) {
+	zoxArchive file;
+	file.Init();
+	file.AddString(head.magic);
+	file.AddValue(head.format);
+	file.AddString(SAVE_DATE);
+	file.AddString(head.digest);
+	zoxArchive version;
+	version.Init();
+	version.AddString("Zox Engine");
+	version.AddString("Ombra");
+	version.AddValue(int32_t(3));
+	version.AddValue(int32_t(6));
+	version.AddString("Morvaneth");
+	version.AddValue(head.major);
+	version.AddValue(head.minor);
+	version.AddValue(head.build);
+	AddNested(file, version);
+	file.AddValue(uint64_t(77));
+	unsigned char* data = nullptr;
+	int size = 0;
+	file.ToRawData(&data, &size);
+	return std::vector<unsigned char>(data, data + size);
+}
+
+class SaveManagerTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		namespace fs = std::filesystem;
+		m_root = fs::temp_directory_path() /
+			("zoxsave-" + std::to_string(::getpid()) + "-" +
+				::testing::UnitTest::GetInstance()->current_test_info()->name());
+		fs::remove_all(m_root);
+		fs::create_directories(m_root);
+		app.folder = m_root.string() + "/";
+		m_previousApp = zoxPlatform::cApp;
+		zoxPlatform::cApp = &app;
+		m_previousEngine = zox::cEngine;
+		zox::cEngine = &engine;
+		developer.Force("0");
+		zoxSaveManager::Delegate().Register("OnSave", &level, &LevelHook::OnSave);
+		zoxSaveManager::Delegate().Register("OnLoad", &level, &LevelHook::OnLoad);
+		manager.InitSaveFolder();
+
+		game.RemoveAllGameObjects();
+		game.ReleaseDetachedStates(true);
+		game.m_pendingGameState = GAMESTATE_PLAYLOOP;
+		game.NewGameStateObject();
+		game.m_pendingGameState = GAMESTATE_NONE;
+		game.m_currentGameState = GAMESTATE_PLAYLOOP;
+		game.m_gameMode = 0;
+		game.NewGameModeObject();
+		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+			game.GetPlayer(id)->Init();
+		}
+		game.InitLocalPlayers();
+	}
+
+	void TearDown() override {
+		game.GetClientPlayer(0)->m_pPuppet = nullptr;
+		game.RemoveAllGameObjects();
+		game.ReleaseDetachedStates(true);
+		zoxSaveManager::ClearObjects();
+		zoxSaveManager::Delegate().UnregisterDelegate("OnSave", &level);
+		zoxSaveManager::Delegate().UnregisterDelegate("OnLoad", &level);
+		zox::cEngine = m_previousEngine;
+		zoxPlatform::cApp = m_previousApp;
+		developer.Force("0");
+		std::filesystem::remove_all(m_root);
+	}
+
+	// A bike for local client 0, so saving is allowed.
+	zoxPuppet* GiveBike() {
+		auto* bike = new zoxPuppet();
+		game.GetClientPlayer(0)->m_pPuppet = bike;
+		return bike;
+	}
+
+	std::string SlotPath(int32_t slot) const {
+		return app.folder + zoxSaveManagerLocal::SlotRelativePath(slot).c_str();
+	}
+
+	SaveTestApp app;
+	ClockEngine engine;
+	LevelHook level;
+	ScopedFakeNetwork network;
+	zoxSaveManagerLocal& manager = zoxSaveManagerLocal::Get();
+	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+
+private:
+	std::filesystem::path m_root;
+	zoxPlatformApp* m_previousApp = nullptr;
+	zoxEngine* m_previousEngine = nullptr;
+};
+
+TEST_F(SaveManagerTest, AFreshFileHoldsElevenChunksInTheirLayout) {
+	GiveBike();
+	ASSERT_TRUE(manager.Save(3));
+	EXPECT_EQ(manager.GetSaveVersion(), 0x10401u) << "writers always see the newest version";
+	const std::vector<unsigned char> bytes = ReadBytes(app.folder + "saves/save_03.sav");
+	ASSERT_FALSE(bytes.empty()) << "slot 3 is the file save_03.sav";
+	std::vector<unsigned char> copy = bytes;
+	zoxArchive file;
+	ASSERT_EQ(zoxArchive::Open(copy.data(), copy.size(), file), ARCHIVE_OK);
+	ASSERT_EQ(file.GetBlockCount(), 11);
+
+	int size = 0;
+	const unsigned char* magic = file.GetChunk(0, &size);
+	EXPECT_EQ(std::memcmp(magic, "ZSAV\0", 5), 0);
+	const unsigned char* format = file.GetChunk(1, &size);
+	const unsigned char eight[4] = {8, 0, 0, 0};
+	EXPECT_EQ(std::memcmp(format, eight, 4), 0);
+	EXPECT_STREQ(reinterpret_cast<const char*>(file.GetChunk(2, &size)), SAVE_DATE);
+
+	zoxArchive version;
+	ASSERT_EQ(file.OpenChunk(4, version), ARCHIVE_OK);
+	ASSERT_EQ(version.GetBlockCount(), 8);
+	EXPECT_STREQ(version.NextString(), "Zox Engine");
+	EXPECT_STREQ(version.NextString(), "Ombra");
+	int32_t values[2] = {};
+	version.NextValue(values[0]);
+	version.NextValue(values[1]);
+	EXPECT_EQ(values[0], 3);
+	EXPECT_EQ(values[1], 6);
+	EXPECT_STREQ(version.NextString(), "Morvaneth");
+	int32_t game[3] = {};
+	for (int32_t& part : game) {
+		version.NextValue(part);
+	}
+	EXPECT_EQ(game[0], 1);
+	EXPECT_EQ(game[1], 4);
+	EXPECT_EQ(game[2], 1);
+
+	zoxArchive levelChunk;
+	ASSERT_EQ(file.OpenChunk(10, levelChunk), ARCHIVE_OK);
+	EXPECT_STREQ(levelChunk.NextString(), "level-one") << "the level's hook wrote the last chunk";
+}
+
+TEST_F(SaveManagerTest, AGameOfObjectsReferringToEachOtherLoadsBackWithItsReferences) {
+	zoxPuppet* bike = GiveBike();
+	bike->m_vOrigin = zoxVec3(1.0f, 2.0f, 3.0f);
+	auto* first = new LinkedActor();
+	auto* second = new LinkedActor();
+	auto* loose = new LooseObject();
+	first->partner = second;
+	second->partner = first;
+	first->SetTarget(loose);
+	loose->SetTarget(bike);
+	const int32_t ids[4] = {bike->ObjectId(), first->ObjectId(), second->ObjectId(), loose->ObjectId()};
+	engine.clock = 4242;
+	zoxRand::seed = 0x123456789abcdefull;
+	ASSERT_TRUE(manager.Save(0));
+
+	// Everything the save holds goes, and the world moves on.
+	first->partner = nullptr;
+	second->partner = nullptr;
+	first->SetTarget(nullptr);
+	loose->SetTarget(nullptr);
+	game.GetClientPlayer(0)->m_pPuppet = nullptr;
+	game.RemoveAllGameObjects();
+	engine.clock = 0;
+	zoxRand::seed = 1;
+	level.saved = "";
+
+	manager.Load(0);
+	EXPECT_EQ(engine.clock, 4242);
+	EXPECT_EQ(zoxRand::seed, 0x123456789abcdefull) << "the seed comes back before any object is read";
+	EXPECT_EQ(level.loaded, "level-one") << "the level's hook read chunk 10";
+
+	zoxGameObject* restored[4] = {};
+	zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+	for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+		for (int32_t i = 0; i < 4; ++i) {
+			if (node->Owner()->ObjectId() == ids[i]) {
+				restored[i] = node->Owner();
+			}
+		}
+	}
+	for (int32_t i = 0; i < 4; ++i) {
+		ASSERT_NE(restored[i], nullptr) << "object " << ids[i] << " was read back under its id";
+	}
+	auto* newBike = static_cast<zoxPuppet*>(restored[0]);
+	auto* newFirst = static_cast<LinkedActor*>(restored[1]);
+	auto* newSecond = static_cast<LinkedActor*>(restored[2]);
+	EXPECT_EQ(game.GetClientPlayer(0)->m_pPuppet.Get(), newBike) << "the player's bike";
+	EXPECT_EQ(newBike->m_vOrigin, zoxVec3(1.0f, 2.0f, 3.0f));
+	EXPECT_EQ(newFirst->partner.Get(), newSecond) << "actor references in both directions";
+	EXPECT_EQ(newSecond->partner.Get(), newFirst);
+	EXPECT_EQ(newFirst->GetTarget(), restored[3]) << "a target that is no actor";
+	EXPECT_EQ(restored[3]->GetTarget(), newBike);
+	EXPECT_EQ(newFirst->rebuilt, 1) << "every actor rebuilds what is not saved, once";
+	EXPECT_EQ(newSecond->rebuilt, 1);
+	EXPECT_EQ(newBike->GetRefCount(), 2) << "held by the player and by the loose object's target";
+	EXPECT_EQ(zoxSaveManager::FindObject(ids[1]), nullptr) << "the loader's table is emptied at the end";
+	EXPECT_EQ(manager.GetSaveVersion(), 0x10401u);
+	newFirst->partner = nullptr;
+	newSecond->partner = nullptr;
+}
+
+TEST_F(SaveManagerTest, ValidationCodesFollowTheirOrderOfTests) {
+	struct case_s {
+		const char* name;
+		saveHead_s head;
+		bool developerOn;
+		// Bytes kept of the file; 0 keeps them all.
+		size_t keep;
+		int32_t expected;
+	};
+	const case_s cases[] = {
+		{"sound", {}, false, 0, -1},
+		{"magic in lower case", {.magic = "zsav"}, false, 0, 3},
+		{"magic with more text", {.magic = "ZSAVE"}, false, 0, 3},
+		{"format 9", {.format = 9}, false, 0, 4},
+		{"version 1.4.0", {.build = 0}, false, 0, 5},
+		{"version 1.4.2", {.build = 2}, false, 0, 5},
+		{"version 1.3.6", {.minor = 3, .build = 6}, false, 0, 6},
+		{"version 2.4.1", {.major = 2}, false, 0, 6},
+		{"other archives", {.digest = "other"}, false, 0, 7},
+		{"other archives in developer mode", {.digest = "other"}, true, 0, -1},
+		{"other archives and a damaged magic", {.magic = "JUNK", .digest = "other"}, false, 0, 7},
+		{"cut inside the chunk table", {}, true, 20, 3},
+		{"cut inside the chunks", {}, true, 90, 3},
+	};
+	for (const case_s& c : cases) {
+		std::vector<unsigned char> bytes = BuildHead(c.head);
+		if (c.keep != 0) {
+			bytes.resize(c.keep);
+		}
+		WriteBytes(SlotPath(2), bytes);
+		developer.Force(c.developerOn ? "1" : "0");
+		EXPECT_EQ(manager.ValidateSaveFile(2), c.expected) << c.name;
+	}
+	developer.Force("0");
+	EXPECT_EQ(manager.ValidateSaveFile(16), 0) << "slot above 15";
+	EXPECT_EQ(manager.ValidateSaveFile(5), 1) << "no file";
+	WriteBytes(SlotPath(5), {});
+	EXPECT_EQ(manager.ValidateSaveFile(5), 1) << "an empty file cannot be read";
+	std::filesystem::remove_all(app.folder + "saves");
+	EXPECT_EQ(manager.ValidateSaveFile(2), 1) << "no save folder";
+	EXPECT_EQ(manager.GetSaveName(2), zoxStr("Empty Slot"));
+}
+
+TEST_F(SaveManagerTest, SlotsNamesAndRemovalKeepToTheirRange) {
+	GiveBike();
+	EXPECT_FALSE(manager.Save(-1)) << "the quick save is not a numbered slot";
+	EXPECT_FALSE(manager.Save(16));
+	EXPECT_EQ(manager.SaveSlotExists(16), -1);
+	EXPECT_FALSE(manager.RemoveSaveFile(16));
+	EXPECT_EQ(manager.GetSaveName(4), zoxStr("Empty Slot"));
+
+	ASSERT_TRUE(manager.QuickSave());
+	EXPECT_EQ(manager.SaveSlotExists(-1), 1);
+	EXPECT_EQ(manager.GetSaveName(-1), zoxStr("Quicksave - Mon Dec 14 16:00:00 2026\n"))
+		<< "the date keeps its line feed";
+	ASSERT_TRUE(manager.Save(4));
+	EXPECT_EQ(manager.GetSaveName(4), zoxStr(SAVE_DATE));
+	EXPECT_EQ(manager.ValidateSaveFile(4), -1);
+
+	// Names are matched exactly: another case is another file.
+	WriteBytes(app.folder + "saves/SAVE_07.SAV", BuildHead({}));
+	EXPECT_EQ(manager.SaveSlotExists(7), 0);
+
+	EXPECT_TRUE(manager.RemoveSaveFile(-1)) << "any negative slot is the quick save";
+	EXPECT_EQ(manager.SaveSlotExists(-1), 0);
+	EXPECT_EQ(manager.GetSavePath(), zoxStr((app.folder + "saves").c_str()));
+}
+
+TEST_F(SaveManagerTest, SavingNeedsASinglePlayerGameInPlayWithALivingBike) {
+	struct case_s {
+		const char* name;
+		int32_t mode;
+		int32_t state;
+		bool bike;
+		int32_t deathState;
+		bool allowed;
+	};
+	const case_s cases[] = {
+		{"playing", 0, GAMESTATE_PLAYLOOP, true, 0, true},
+		{"multiplayer", 1, GAMESTATE_PLAYLOOP, true, 0, false},
+		{"title screen", 0, GAMESTATE_TITLESCREEN, true, 0, false},
+		{"no bike", 0, GAMESTATE_PLAYLOOP, false, 0, false},
+		{"dying", 0, GAMESTATE_PLAYLOOP, true, 2, false},
+	};
+	for (const case_s& c : cases) {
+		std::filesystem::remove(SlotPath(1));
+		game.m_gameMode = c.mode;
+		game.m_currentGameState = c.state;
+		game.GetClientPlayer(0)->m_pPuppet = nullptr;
+		if (c.bike) {
+			GiveBike()->m_iDeathState = c.deathState;
+		}
+		EXPECT_EQ(manager.CanSave(), c.allowed) << c.name;
+		EXPECT_EQ(manager.Save(1), c.allowed) << c.name;
+		EXPECT_EQ(manager.QuickSave(), c.allowed) << c.name;
+		EXPECT_EQ(manager.SaveSlotExists(1), c.allowed ? 1 : 0) << c.name << ": nothing is written when refused";
+	}
+	game.m_gameMode = 0;
+}
+
+TEST_F(SaveManagerTest, ASaveCutShortLeavesThePreviousSaveLoadable) {
+	zoxPuppet* bike = GiveBike();
+	bike->m_vOrigin = zoxVec3(5.0f, 0.0f, 0.0f);
+	ASSERT_TRUE(manager.Save(0));
+	const std::vector<unsigned char> before = ReadBytes(SlotPath(0));
+
+	// The program dies after the temporary file was written, before the rename.
+	zoxFileHandle* replacement = zoxPlatform::cFile->OpenReplace(SlotPath(0).c_str());
+	ASSERT_NE(replacement, nullptr);
+	ASSERT_TRUE(replacement->Write(before.data(), static_cast<int64_t>(before.size() / 3)));
+	delete replacement;
+
+	EXPECT_EQ(ReadBytes(SlotPath(0)), before) << "the old save is untouched";
+	EXPECT_EQ(manager.ValidateSaveFile(0), -1);
+	game.GetClientPlayer(0)->m_pPuppet = nullptr;
+	game.RemoveAllGameObjects();
+	manager.Load(0);
+	zoxPuppet* restored = game.GetClientPlayer(0)->m_pPuppet.Get();
+	ASSERT_NE(restored, nullptr) << "the old save loads";
+	EXPECT_EQ(restored->m_vOrigin, zoxVec3(5.0f, 0.0f, 0.0f));
+}
+
+TEST_F(SaveManagerTest, OlderVersionsAreReportedToReadersAndUnknownOnesRefused) {
+	struct case_s {
+		saveHead_s head;
+		bool loads;
+		uint32_t version;
+	};
+	const case_s cases[] = {
+		{{.minor = 3, .build = 6}, true, 0x10306u},
+		{{.minor = 3, .build = 7}, true, 0x10307u},
+		{{.minor = 4, .build = 0}, true, 0x10400u},
+		{{.build = 300}, false, 0x10401u},
+		{{.major = -1}, false, 0x10401u},
+	};
+	for (const case_s& c : cases) {
+		manager.SetSaveVersion(1, 4, 1);
+		std::vector<unsigned char> bytes = BuildHead(c.head);
+		EXPECT_EQ(manager.LoadData(bytes.data(), bytes.size(), "test"), c.loads) << c.version;
+		EXPECT_EQ(manager.GetSaveVersion(), c.version);
+	}
+	std::vector<unsigned char> garbage(64, 0xee);
+	EXPECT_FALSE(manager.LoadData(garbage.data(), garbage.size(), "garbage")) << "no archive at all";
+}
+
+TEST_F(SaveManagerTest, UnresolvableReferencesWarnAndStayAsTheyWere) {
+	auto* loose = new LooseObject();
+	auto* actor = new LinkedActor();
+	zoxSaveManager::AddObject(5, loose);
+	zoxSaveManager::AddObject(6, actor);
+	zoxRefCountPtr<zoxActor> wrongClass;
+	zoxRefCountPtr<zoxActor> missing;
+	zoxRefCountPtr<zoxActor> found;
+	zoxSaveManager::GetObjectRefLookup<zoxActor>().Add(&wrongClass, 5);
+	zoxSaveManager::GetObjectRefLookup<zoxActor>().Add(&missing, 9);
+	zoxSaveManager::GetObjectRefLookup<zoxActor>().Add(&found, 6);
+	app.printed.clear();
+	EXPECT_EQ(zoxSaveManager::ResolveReferences(), 2);
+	EXPECT_EQ(wrongClass.Get(), nullptr);
+	EXPECT_EQ(missing.Get(), nullptr);
+	EXPECT_EQ(found.Get(), actor);
+	EXPECT_NE(app.printed.find("zoxRefCountLookup::RestoreRefCountPointers: object referenced as 5 is of wrong class "
+							   "(suppose to be zoxActor but its LooseObject)"),
+		std::string::npos)
+		<< app.printed;
+	EXPECT_NE(app.printed.find("object referenced as 9 is null"), std::string::npos) << app.printed;
+	EXPECT_EQ(zoxSaveManager::GetObjectRefLookup<zoxActor>().Count(), 0u) << "the list is discarded";
+	found = nullptr;
+}
+
+TEST_F(SaveManagerTest, TheTestCommandsSaveAndLoadSlotZeroThroughTheGame) {
+	zoxPuppet* bike = GiveBike();
+	bike->m_vOrigin = zoxVec3(0.0f, 9.0f, 0.0f);
+	zox::cCommands->Execute("testsave");
+	ASSERT_EQ(manager.ValidateSaveFile(0), -1) << "testsave wrote slot 0";
+
+	bike->m_vOrigin = zoxVec3();
+	zoxGameState* running = game.GetGameStateObject();
+	zox::cCommands->Execute("testload");
+	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_LOADGAME) << "a request, taken up at the next tick";
+	EXPECT_EQ(game.GetGameStateObject(), running);
+	// The load state's start reads the save, which replaces that very state.
+	game.Tick();
+	EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP) << "the saved state took over";
+	ASSERT_NE(game.GetGameStateObject(), nullptr);
+	EXPECT_STREQ(game.GetGameStateObject()->GetInfo()->ClassName(), "zoxGameStatePlayLoop");
+	zoxPuppet* restored = game.GetClientPlayer(0)->m_pPuppet.Get();
+	ASSERT_NE(restored, nullptr);
+	int32_t objects = 0;
+	zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+	for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+		objects += 1;
+	}
+	EXPECT_EQ(objects, 1) << "the level's objects were replaced by the saved ones, not added to";
+	EXPECT_EQ(restored->m_vOrigin, zoxVec3(0.0f, 9.0f, 0.0f));
+	game.Tick();
+	EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP) << "and the game plays on";
+
+	std::filesystem::remove(SlotPath(0));
+	zox::cCommands->Execute("testload");
+	game.Tick();
+	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_TITLESCREEN) << "no save: back to the title screen";
+}
+
+}

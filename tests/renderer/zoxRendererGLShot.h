@@ -1,0 +1,23 @@
+#pragma once
+// Keeps what a device test drew for a person to look at: with ZOX_TEST_SHOTS
+// set to a folder, the window's picture is written there as <name>.png.
+// Nothing happens otherwise, so test runs leave no files behind.
+#include "renderer/zoxImage.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+inline void SaveTestShot(const char* name) {
+	const char* folder = std::getenv("ZOX_TEST_SHOTS");
+	if (folder == nullptr || *folder == '\0') {
+		return;
+	}
+	zoxImage image;
+	image.LoadFromScreenBuffer();
+	const std::string path = std::string(folder) + "/" + name + ".png";
+	if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+		image.WritePNG(file);
+		std::fclose(file);
+	}
+}

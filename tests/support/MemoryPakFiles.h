@@ -1,0 +1,77 @@
+#pragma once
+// A virtual file system of texts held in memory, for tests of readers that
+// open files through zox::cPakFiles (the parser, the definition managers).
+// Files are listed in the order they were added; installed as
+// zox::cPakFiles for the scope's lifetime.
+#include "core/zoxPakFile.h"
+#include "core/zoxTaggedMemory.h"
+#include "framework/zoxArray.h"
+#include "framework/zoxStr.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+class MemoryPakFiles : public zoxPakFile {
+public:
+	MemoryPakFiles() : m_previous(zox::cPakFiles) { zox::cPakFiles = this; }
+	~MemoryPakFiles() { zox::cPakFiles = m_previous; }
+	MemoryPakFiles(const MemoryPakFiles&) = delete;
+	MemoryPakFiles& operator=(const MemoryPakFiles&) = delete;
+
+	// Adds a file, or replaces the text of one already there.
+	void Set(const std::string& name, const std::string& text) {
+		for (auto& file : files) {
+			if (file.first == name) {
+				file.second = text;
+				return;
+			}
+		}
+		files.emplace_back(name, text);
+	}
+
+	std::vector<std::pair<std::string, std::string>> files;
+
+	void Shutdown() override {}
+	void LoadUserFiles() override {}
+	void LoadZipFile(const char*, bool) override {}
+	void LoadToRAM() override {}
+	uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const override {
+		*out = nullptr;
+		const std::string* text = Find(name);
+		if (!text) {
+			return nosize;
+		}
+		uint8_t* buffer = static_cast<uint8_t*>(zoxMalloc(text->size() + 1, heap));
+		std::memcpy(buffer, text->data(), text->size());
+		buffer[text->size()] = 0;
+		*out = buffer;
+		return text->size();
+	}
+	bool FileExists(const char* name) const override { return Find(name) != nullptr; }
+	void GetMatchingFiles(zoxArray<zoxStr>&, const char*, filematch_e) override {}
+	void Init() override {}
+	void WrapUp() override {}
+	const char* GetDigest() override { return ""; }
+	void GetMods(zoxStr&, char) override {}
+	void GetFilesInDirectory(zoxArray<zoxStr>& out, const char* folder) override {
+		for (const auto& file : files) {
+			if (file.first.compare(0, std::strlen(folder), folder) == 0) {
+				out.Add(zoxStr(file.first.c_str()));
+			}
+		}
+	}
+
+private:
+	const std::string* Find(const char* name) const {
+		for (const auto& file : files) {
+			if (name && file.first == name) {
+				return &file.second;
+			}
+		}
+		return nullptr;
+	}
+
+	zoxPakFile* m_previous;
+};

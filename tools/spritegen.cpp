@@ -1,0 +1,142 @@
+// spritegen: draws the pictures of the game's sprite sheets, so that no
+// picture is committed. Each sheet is drawn by code below from its frame
+// rectangles, which match the sheet's description under data/sprites/;
+// the output is the same PNG for the same sheet on every build.
+//
+// usage: spritegen SHEET OUTPUT.png
+//   SHEET: NUM2 (the seven-segment pieces of the HUD clock) or thermo (the
+//   quarter frames of the temperature gauge, emptiest first).
+#include <png.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct picture_s {
+	int width;
+	int height;
+	std::vector<uint8_t> rgba;
+
+	picture_s(int w, int h) : width(w), height(h), rgba(static_cast<size_t>(w) * h * 4, 0) {}
+
+	void Set(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+		if (x < 0 || y < 0 || x >= width || y >= height) {
+			return;
+		}
+		uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+		p[0] = r;
+		p[1] = g;
+		p[2] = b;
+		p[3] = a;
+	}
+
+	void Fill(int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+		for (int row = y; row < y + h; ++row) {
+			for (int column = x; column < x + w; ++column) {
+				Set(column, row, r, g, b, a);
+			}
+		}
+	}
+};
+
+// A segment bar: white, its two ends drawn at half strength so that the
+// pieces of a digit meet without a hard corner.
+void Bar(picture_s& picture, int x, int y, int w, int h) {
+	picture.Fill(x, y, w, h, 255, 255, 255, 255);
+	if (w > h) {
+		picture.Fill(x, y, 1, h, 255, 255, 255, 128);
+		picture.Fill(x + w - 1, y, 1, h, 255, 255, 255, 128);
+	} else {
+		picture.Fill(x, y, w, 1, 255, 255, 255, 128);
+		picture.Fill(x, y + h - 1, w, 1, 255, 255, 255, 128);
+	}
+}
+
+// Frames (see data/sprites/NUM2_sprite.txt): 0 top, 3 bottom and 6 middle
+// bars 16 x 3; 1 upper right, 2 lower right, 4 upper left and 5 lower left
+// bars 3 x 17; 7 the colon's dot, 4 x 4.
+picture_s DrawDigitSegments() {
+	picture_s picture(64, 32);
+	Bar(picture, 0, 0, 16, 3);
+	Bar(picture, 20, 0, 3, 17);
+	Bar(picture, 24, 0, 3, 17);
+	Bar(picture, 0, 4, 16, 3);
+	Bar(picture, 28, 0, 3, 17);
+	Bar(picture, 32, 0, 3, 17);
+	Bar(picture, 0, 8, 16, 3);
+	picture.Fill(40, 0, 4, 4, 255, 255, 255, 255);
+	return picture;
+}
+
+// Eight frames of 32 x 64 side by side: the upper right quarter of a round
+// gauge whose red column rises with the frame number. The gauge draws each
+// frame four times, mirrored, around its centre top.
+picture_s DrawThermometer() {
+	constexpr int FRAMES = 8;
+	constexpr int W = 32;
+	constexpr int H = 64;
+	picture_s picture(W * FRAMES, H);
+	for (int frame = 0; frame < FRAMES; ++frame) {
+		const int left = frame * W;
+		// The tube: a grey wall at x 6 round a column 6 wide from the
+		// quarter's inner edge.
+		picture.Fill(left + 6, 0, 2, H, 160, 160, 160, 255);
+		picture.Fill(left, 0, 6, 1, 160, 160, 160, 255);
+		const int level = (frame + 1) * H / FRAMES;
+		picture.Fill(left, H - level, 6, level, 230, 40, 30, 255);
+		// Tick marks on the outside of the wall every eighth.
+		for (int tick = 1; tick < FRAMES; ++tick) {
+			picture.Fill(left + 8, tick * H / FRAMES, 6, 1, 200, 200, 200, 255);
+		}
+	}
+	return picture;
+}
+
+bool WritePNG(const picture_s& picture, const char* path) {
+	std::FILE* file = std::fopen(path, "wb");
+	if (file == nullptr) {
+		std::fprintf(stderr, "spritegen: cannot write %s\n", path);
+		return false;
+	}
+	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+	png_infop info = png ? png_create_info_struct(png) : nullptr;
+	if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+		png_destroy_write_struct(&png, &info);
+		std::fclose(file);
+		std::fprintf(stderr, "spritegen: libpng failed on %s\n", path);
+		return false;
+	}
+	png_init_io(png, file);
+	png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
+		PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+	png_write_info(png, info);
+	for (int row = 0; row < picture.height; ++row) {
+		png_write_row(png, &picture.rgba[static_cast<size_t>(row) * picture.width * 4]);
+	}
+	png_write_end(png, nullptr);
+	png_destroy_write_struct(&png, &info);
+	return std::fclose(file) == 0;
+}
+
+}
+
+int main(int argc, char** argv) {
+	if (argc != 3) {
+		std::fprintf(stderr, "usage: spritegen NUM2|thermo OUTPUT.png\n");
+		return 2;
+	}
+	const std::string sheet = argv[1];
+	if (sheet == "NUM2") {
+		return WritePNG(DrawDigitSegments(), argv[2]) ? 0 : 1;
+	}
+	if (sheet == "thermo") {
+		return WritePNG(DrawThermometer(), argv[2]) ? 0 : 1;
+	}
+	std::fprintf(stderr, "spritegen: no sheet named %s\n", argv[1]);
+	return 2;
+}
