@@ -46,6 +46,8 @@
 //   shader reader; a file with entries has a type of 0 or more; every entry
 //   names a wave file the pack holds. With --require-sound-refs, the pack
 //   holds a shader of every type the game plays by number.
+// - demo recordings (.demo): walked whole by the demo reader; a damaged one
+//   would end its playback early.
 //
 // usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER] [--require-sound-refs]
 //   With a source root, messages name the source file (FOLDER/entry) when it exists.
@@ -65,6 +67,7 @@
 #include "core/zoxTaggedMemory.h"
 #include "core/zoxZipFile.h"
 #include "framework/zoxArray.h"
+#include "game/zoxMorvaneDemoFile.h"
 #include "framework/zoxDict.h"
 #include "game/zoxTranslation.h"
 #include "game/zoxMorvaneSoundRefs.h"
@@ -965,6 +968,13 @@ int main(int argc, char** argv) {
 					message.pop_back();
 				}
 				Report(name, 0, message);
+			}
+		}
+		if (EndsWith(lower, ".demo")) {
+			const zoxMorvaneDemoFile::error_e error = zoxMorvaneDemoFile::Validate(
+				reinterpret_cast<const uint8_t*>(text.data()), text.size());
+			if (error != zoxMorvaneDemoFile::DEMO_OK) {
+				Report(name, 0, zoxMorvaneDemoFile::ErrorText(error));
 			}
 		}
 		if (EndsWith(lower, ".cfg") || EndsWith(lower, ".txt") || EndsWith(lower, ".zsnd")) {

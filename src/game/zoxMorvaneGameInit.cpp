@@ -96,7 +96,11 @@ void zoxMorvaneGameInit::OnGameStart() {
 		zox::cMoviePlayer->StartVideoStream(STUDIO_MOVIE);
 		zox::cMoviePlayer->StartVideoStream(INTRO_MOVIE);
 	}
-	zoxGame::cLocal->SetPendingGameState(GAMESTATE_SIGNIN);
+	// A level the start-up scripts already asked for (a demo recording or
+	// playback) is not overridden by the sign-in.
+	if (zoxGame::cLocal->GetPendingGameState() == GAMESTATE_NONE) {
+		zoxGame::cLocal->SetPendingGameState(GAMESTATE_SIGNIN);
+	}
 }
 
 void zoxMorvaneGameInit::OnTick() {

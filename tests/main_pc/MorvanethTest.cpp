@@ -8,6 +8,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -559,4 +560,58 @@ TEST_F(MorvanethProgram, TheIntroMoviesPlayAtStartAndDamagedOnesAreSkippedWithAW
 			"zoxTheoraMovieFile::OpenTheoraFile: Could not open file 'movies/intro.ogv'\n",
 			std::string(failed) + " movies/intro.ogv.\n", "Shutting down renderer\n"},
 		"the program goes on past both");
+}
+
+TEST_F(MorvanethProgram, ADemoRecordedInOneRunPlaysBackInTheNext) {
+	// A base folder of its own, so the recording lands there: the data pack
+	// beside a level's geometry file for the playback to find.
+	const fs::path base = folder / "base";
+	fs::create_directories(base);
+	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+	// The recording being written: a file beside its final name until it is finished.
+	const auto recordingSize = [&] {
+		uintmax_t size = 0;
+		for (const fs::directory_entry& entry : fs::directory_iterator(base)) {
+			if (entry.path().filename().string().rfind("output.demo.", 0) == 0) {
+				size = std::max(size, entry.file_size());
+			}
+		}
+		return size;
+	};
+	const auto run = [&](const char* script, bool recording) {
+		WriteFile(userFolder / "autoexec.cfg", script);
+		privateDisplay_t display;
+		EXPECT_FALSE(display.name.empty()) << "Xvfb did not start";
+		const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
+		EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
+		if (recording) {
+			// Some fifty ticks reach the disk (the writes are buffered).
+			const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+			while (recordingSize() < 22 + 50 * 84 && std::chrono::steady_clock::now() < deadline) {
+				std::this_thread::sleep_for(std::chrono::milliseconds(50));
+			}
+		} else {
+			std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+		}
+		kill(program, SIGTERM);
+		EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+		return ReadFile(folder / "stdout.capture");
+	};
+
+	const std::string recorded = run("recordsplashdemo alpha\n", true);
+	EXPECT_NE(recorded.find("zoxMorvaneDemoLocal::StopDemo: Wrote output.demo"), std::string::npos) << recorded;
+	const std::string demo = ReadFile(base / "output.demo");
+	const std::string header("ZDMO\x02\x00\x00\x00" "alpha\x00", 14);
+	ASSERT_GE(demo.size(), header.size() + 8 + 50 * 84) << "the header, the seed and the ticks seen being written";
+	EXPECT_EQ(demo.substr(0, header.size()), header);
+	EXPECT_EQ((demo.size() - header.size() - 8) % 84, 0u) << "whole tick records";
+
+	WriteFile(base / "levels" / "alpha" / "alpha.mxv", "geometry");
+	const std::string played = run("developer 1\nplaybackdemo output.demo\n", false);
+	EXPECT_NE(played.find("Cheats have been enabled. All achievements will be disabled."), std::string::npos)
+		<< "the playback started its level:\n" << played;
+	for (const char* refusal : {"not found", "invalid or out of date", "does not exist", "playback ends"}) {
+		EXPECT_EQ(played.find(refusal), std::string::npos) << refusal << " in:\n" << played;
+	}
+	EXPECT_EQ(ReadFile(base / "output.demo"), demo) << "a playback leaves the recording alone";
 }
