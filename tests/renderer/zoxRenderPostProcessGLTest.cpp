@@ -17,6 +17,7 @@
 #include "rhi/zoxRHIShaderManager.h"
 #include "rhi/zoxRHIState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -659,6 +660,136 @@ TEST_F(DeinterleaveGL, WithoutItsProgramNothingIsRebuilt) {
 
 }
 
+// SMAA over a picture; the frame as it comes back.
+picture_s RunSMAA(const picture_s& before) {
+	ScopedSetting mode(r_antialiasing, "7");
+	zoxRenderPostProcess::AA()->GetMSAASamples();
+	zoxRefCountPtr<zoxRHITexture> frame = MakeTexture(before);
+	zoxRHI::cState->SetViewport(0, 0, before.width, before.height);
+	zoxRenderPostProcess::AA()->ProcessAntialiasing(frame->Get2DTexture());
+	return Read(frame.Get());
+}
+
+int Change(const picture_s& before, const picture_s& after, int x, int y) {
+	return std::abs(int(after.At(x, y)[0]) - int(before.At(x, y)[0]));
+}
+
+// White left of a line a little off 45 degrees, sampled at the pixel
+// centres: runs of one-pixel steps broken by a two-pixel step every eight
+// rows, the pattern the diagonal search exists for. Mirrored, the same line
+// rises the other way.
+constexpr double kLineStart = 8.0;
+constexpr double kLineSlope = 1.125;
+
+bool WhiteAt(double x, double y, bool mirrored) {
+	if (mirrored) {
+		x = kFrame - x;
+	}
+	return x < kLineStart + kLineSlope * y;
+}
+
+picture_s SlantedLine(bool mirrored) {
+	picture_s picture(kFrame, kFrame);
+	for (int y = 0; y < kFrame; ++y) {
+		for (int x = 0; x < kFrame; ++x) {
+			if (WhiteAt(x + 0.5, y + 0.5, mirrored)) {
+				picture.At(x, y) = {255, 255, 255, 255};
+			}
+		}
+	}
+	return picture;
+}
+
+// How much of the pixel the white side of the line really covers.
+double Coverage(int x, int y, bool mirrored) {
+	constexpr int kSamples = 16;
+	int white = 0;
+	for (int i = 0; i < kSamples; ++i) {
+		for (int j = 0; j < kSamples; ++j) {
+			white += WhiteAt(x + (i + 0.5) / kSamples, y + (j + 0.5) / kSamples, mirrored) ? 1 : 0;
+		}
+	}
+	return white / double(kSamples * kSamples);
+}
+
+TEST_F(PostProcessGL, SMAAFollowsADiagonalLineAndBlendsItsSteps) {
+	ExpectLinked("progs/SMAA/SMAA_blendWeights");
+	for (const bool mirrored : {false, true}) {
+		const char* name = mirrored ? "rising line" : "falling line";
+		const picture_s before = SlantedLine(mirrored);
+		const picture_s after = RunSMAA(before);
+		// How far the pixels near the line are from its true coverage. The
+		// straight searches alone take a line of single steps for many short
+		// lines and only get about a third closer; following the diagonal
+		// gets well over half.
+		double errorBefore = 0.0;
+		double errorAfter = 0.0;
+		int changedElsewhere = 0;
+		// Rows away from the frame's borders, where the line runs on both ways.
+		for (int y = 8; y < 48; ++y) {
+			int edge = static_cast<int>(kLineStart + kLineSlope * (y + 0.5) - 0.5);
+			if (mirrored) {
+				edge = kFrame - 1 - edge;
+			}
+			for (int x = 0; x < kFrame; ++x) {
+				if (std::abs(x - edge) <= 2) {
+					errorBefore += std::fabs(before.At(x, y)[0] / 255.0 - Coverage(x, y, mirrored));
+					errorAfter += std::fabs(after.At(x, y)[0] / 255.0 - Coverage(x, y, mirrored));
+				} else if (after.At(x, y) != before.At(x, y) && changedElsewhere++ < 3) {
+					ADD_FAILURE() << name << ": (" << x << ", " << y << ") far from the line became "
+								  << Text(after.At(x, y));
+				}
+			}
+		}
+		EXPECT_LT(errorAfter, errorBefore * 0.5) << name;
+		EXPECT_EQ(changedElsewhere, 0) << name;
+	}
+}
+
+// A white square and, beside it, a white bar one pixel tall, both 16 wide.
+// The square's top-left corner is a shape's corner (its side goes on past
+// the line's row), the bar's end is not.
+constexpr int kSquareX = 8;
+constexpr int kSquareY = 8;
+constexpr int kBarX = 36;
+constexpr int kBarY = 20;
+constexpr int kShapeSize = 16;
+
+picture_s SquareAndBar() {
+	picture_s picture(kFrame, kFrame);
+	for (int i = 0; i < kShapeSize; ++i) {
+		for (int j = 0; j < kShapeSize; ++j) {
+			picture.At(kSquareX + i, kSquareY + j) = {255, 255, 255, 255};
+		}
+		picture.At(kBarX + i, kBarY) = {255, 255, 255, 255};
+	}
+	return picture;
+}
+
+TEST_F(PostProcessGL, SMAAKeepsMostOfAShapesCornerSharp) {
+	ExpectLinked("progs/SMAA/SMAA_blendWeights");
+	const picture_s before = SquareAndBar();
+	const picture_s after = RunSMAA(before);
+	const int last = kShapeSize - 1;
+	struct cornerCase_s {
+		const char* name;
+		int cornerX, cornerY;
+		int barX;
+	};
+	const cornerCase_s cases[] = {
+		{"left ends", kSquareX, kSquareY, kBarX},
+		{"right ends", kSquareX + last, kSquareY, kBarX + last},
+	};
+	for (const cornerCase_s& c : cases) {
+		const int corner = Change(before, after, c.cornerX, c.cornerY);
+		const int barEnd = Change(before, after, c.barX, kBarY);
+		// A quarter of the rounding stays at the corner; the bar's end,
+		// a step, is blended in full.
+		EXPECT_GT(corner, 0) << c.name;
+		EXPECT_LT(corner * 2, barEnd) << c.name;
+	}
+}
+
 // ---------------------------------------------------------------------------
 // The same pictures whether the device has uniform buffers or the blocks are
 // emulated as plain uniforms (the programs are written for both).
@@ -669,6 +800,7 @@ struct blockPictures_s {
 	picture_s occlusion;
 	picture_s motion;
 	picture_s rebuilt;
+	picture_s smoothed;
 };
 
 blockPictures_s DrawBlockPasses() {
@@ -701,6 +833,7 @@ blockPictures_s DrawBlockPasses() {
 		out.rebuilt = Read(picture.Get());
 		pass->Clear();
 	}
+	out.smoothed = RunSMAA(SlantedLine(false));
 	return out;
 }
 
@@ -717,6 +850,8 @@ TEST_F(PostProcessGL, BlockPassesDrawTheSameWithEmulatedUniformBlocks) {
 	EXPECT_EQ(emulated.occlusion.pixels, real.occlusion.pixels) << "occlusion";
 	EXPECT_EQ(emulated.motion.pixels, real.motion.pixels) << "motion blur";
 	EXPECT_EQ(emulated.rebuilt.pixels, real.rebuilt.pixels) << "interlaced reconstruction";
+	EXPECT_EQ(emulated.smoothed.pixels, real.smoothed.pixels) << "SMAA";
+	EXPECT_NE(real.smoothed.pixels, SlantedLine(false).pixels) << "SMAA ran";
 	EXPECT_NE(real.motion.pixels, TwoEdges().pixels) << "the passes ran";
 	EXPECT_EQ(real.rebuilt.height, kFullHeight);
 }
