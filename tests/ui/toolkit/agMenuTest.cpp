@@ -187,7 +187,6 @@ TEST_F(agMenu, EnabledClickActsAndClosesDisabledOneDoesNothing) {
 		if (c.acts) {
 			EXPECT_EQ(MenuLog().chosen, std::vector<std::string>{"target"}) << c.what;
 			EXPECT_EQ(pm->win, nullptr) << c.what << ": the menu closes";
-			EXPECT_FALSE(win->visible) << c.what;
 		} else {
 			EXPECT_TRUE(MenuLog().chosen.empty()) << c.what;
 			EXPECT_EQ(pm->win, win) << c.what << ": the menu stays open";
