@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/driver.h"
 #include "ui/toolkit/input.h"
+#include "ui/toolkit/menu.h"
 #include "ui/toolkit/style.h"
 #include "ui/toolkit/widget.h"
 #include "ui/toolkit/window.h"
@@ -45,6 +46,7 @@ int AG_InitGUI() {
 }
 
 void AG_DestroyGUIGlobals() {
+	AG_DestroyBackgroundPopup();
 	if (agDriverSw) {
 		AG_DriverClose(&agDriverSw->drv);
 	}

@@ -1,7 +1,7 @@
 #pragma once
 /*
   The GUI toolkit in one include: core hooks, objects, events, variables,
-  timers, surfaces, text, styles, drivers, input, widgets and windows. The UI layer and the widgets include
+  timers, surfaces, text, styles, drivers, input, widgets, windows and popup menus. The UI layer and the widgets include
   this; nothing in the toolkit includes anything above the foundation.
 */
 #include "ui/toolkit/box.h"
@@ -14,6 +14,7 @@
 #include "ui/toolkit/input.h"
 #include "ui/toolkit/keysym.h"
 #include "ui/toolkit/label.h"
+#include "ui/toolkit/menu.h"
 #include "ui/toolkit/object.h"
 #include "ui/toolkit/separator.h"
 #include "ui/toolkit/style.h"

@@ -5,6 +5,7 @@
 #include "ui/toolkit/combo.h"
 #include "ui/toolkit/input.h"
 #include "ui/toolkit/label.h"
+#include "ui/toolkit/menu.h"
 #include "ui/toolkit/separator.h"
 #include "ui/toolkit/window.h"
 
@@ -105,7 +106,7 @@ ag_widget_class agWidgetClass = {
 
 int AG_InitWidgetClasses() {
 	void* classes[] = {&agWidgetClass, &agBoxClass, &agLabelClass, &agSeparatorClass, &agWindowClass, &agCheckboxClass, &agEditableClass,
-		&agTextboxClass, &agTlistClass, &agComboClass};
+		&agTextboxClass, &agTlistClass, &agComboClass, &agMenuItemClass, &agMenuViewClass};
 	for (void* cls : classes) {
 		if (!static_cast<ag_object_class*>(cls)->pvt.registered && AG_RegisterClass(cls) == -1) {
 			return -1;

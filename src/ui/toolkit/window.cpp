@@ -538,12 +538,6 @@ void AG_WM_MouseMotion(ag_driver_sw* drv, ag_window* win, int xRel, int yRel) {
 	AG_WindowSetGeometryRect(win, r, 0);
 }
 
-void AG_WM_BackgroundPopupMenu(ag_driver_sw* drv) {
-	if (agBackgroundPopupHook) {
-		agBackgroundPopupHook(drv);
-	}
-}
-
 namespace {
 
 struct cycle_state {

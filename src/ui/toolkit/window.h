@@ -128,7 +128,8 @@ bool AG_WindowQueuesPending();
 
 // Window-manager operations of the single-window driver.
 void AG_WM_MouseMotion(ag_driver_sw* drv, ag_window* win, int xRel, int yRel);
-// Opens (or reopens) the list of windows at the mouse.
+// Opens (or reopens) the list of windows at the mouse (ui/toolkit/menu.h);
+// a set agBackgroundPopupHook is called instead.
 void AG_WM_BackgroundPopupMenu(ag_driver_sw* drv);
 // A press that reached `win` closes (posts "window-close" to) the popups
 // of `win` and every top-level popup but `win` itself. agPressSerial
