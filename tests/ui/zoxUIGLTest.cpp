@@ -54,6 +54,23 @@ public:
 
 ::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new UIGLEnvironment());
 
+// As SaveTestShot, opaque: the GUI's blending leaves the alpha channel
+// of the window picture meaningless.
+void SaveOpaqueShot(const char* name) {
+	const char* folder = std::getenv("ZOX_TEST_SHOTS");
+	if (folder == nullptr || *folder == '\0') {
+		return;
+	}
+	zoxImage image;
+	image.LoadFromScreenBuffer();
+	image.FillAlpha(255);
+	const std::string path = std::string(folder) + "/" + name + ".png";
+	if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+		image.WritePNG(file);
+		std::fclose(file);
+	}
+}
+
 std::string Text(const rgba_t& p) {
 	return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
 }
@@ -154,7 +171,7 @@ TEST_F(UIGL, PrimitivesRecordedOnTheGameThreadDrawOneFrameLater) {
 	// Nothing has run yet: what shows is the previous frame's clear or less.
 	EXPECT_NE(Text(At(12, 21)), "255,0,0");
 	NextFrame();
-	SaveTestShot("ui_primitives");
+	SaveOpaqueShot("ui_primitives");
 	struct probe_s {
 		int x, y;
 		rgba_t colour;
@@ -205,7 +222,7 @@ TEST_F(UIGL, AWindowOfBoxesAndLabelsDrawsThroughTheDriverOneFrameAfterItOpens) {
 	EXPECT_EQ(Text(At(150, 100)), Text(kGrey)) << "the first frame with a window draws none";
 	UIFrame();
 	UIFrame();
-	SaveTestShot("ui_window");
+	SaveOpaqueShot("ui_window");
 	const AG_Color background = o.win->wid.style.backgroundColor;
 	(void)background;
 	EXPECT_NE(Text(At(250, 160)), Text(kGrey)) << "the window's client area";
@@ -231,7 +248,7 @@ TEST_F(UIGL, ADeviceRestartUnderAnOpenWindowDrawsTheSamePicture) {
 	EXPECT_EQ(zoxUIDriver::TextureCount(), 0u) << "the release emptied the texture map";
 	UIFrame();
 	UIFrame();
-	SaveTestShot("ui_window_restarted");
+	SaveOpaqueShot("ui_window_restarted");
 	const std::vector<rgba_t> after = Area(40, 30, 220, 140);
 	int differing = 0;
 	for (size_t i = 0; i < before.size(); ++i) {
