@@ -245,3 +245,100 @@ void BM_Frame_ConsoleAndStats(benchmark::State& state) {
 BENCHMARK(BM_Frame_ConsoleAndStats)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 
 }
+
+// The GUI: a window of 50 checkboxes drawn by the UI layer through its
+// driver, against the same number of filled rectangles appended to the
+// batched vertices and drawn at once. Both report draw calls per frame; the
+// GUI frame reports time_vs_direct.
+#include "renderer/zoxBatchedVertices.h"
+#include "ui/toolkit/box.h"
+#include "ui/toolkit/checkbox.h"
+#include "ui/toolkit/window.h"
+#include "ui/zoxUI.h"
+
+namespace {
+
+constexpr int GUI_WIDGETS = 50;
+
+bool GuiReady() {
+	static bool ready = [] {
+		if (!Device()->Ready()) {
+			return false;
+		}
+		std::error_code ignored;
+		const std::filesystem::path base(zf_basepath.GetString().c_str());
+		std::filesystem::copy_file("/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf", base / "fonts" / "Vera.ttf",
+			ignored);
+		if (!zoxUI::Init()) {
+			return false;
+		}
+		ag_window* win = AG_WindowNew(0);
+		ag_box* box = AG_BoxNewVert(win, AG_BOX_EXPAND);
+		for (int i = 0; i < GUI_WIDGETS; ++i) {
+			AG_CheckboxNewS(box, 0, "Option");
+		}
+		AG_WindowSetGeometryRect(win, AG_Rect{0, 0, WIDTH, HEIGHT}, 1);
+		AG_WindowShow(win);
+		zoxUI::Tick();
+		return true;
+	}();
+	return ready;
+}
+
+double s_directSeconds = 0.0;
+
+void GuiFrame(bool throughGui) {
+	zoxRHIState* state = zoxRHI::cState;
+	state->StartFrame();
+	state->ClearBuffer(zoxRHIState::BUFFER_ALL);
+	if (throughGui) {
+		zoxUI::Tick();
+		zoxUI::Draw();
+	} else {
+		zoxRHI::cShaders->SetDefaultShaders();
+		zoxRenderUtils::SetOrtho();
+		zoxRender::g_cWhiteTexture.Get()->Bind();
+		for (int i = 0; i < GUI_WIDGETS; ++i) {
+			zoxRender::cVertexBatch->AddQuad(4.0f, 4.0f + i * 9.0f, 12.0f, 8.0f, zoxColor(200, 200, 200, 255));
+		}
+		zoxRender::cVertexBatch->DrawElements();
+	}
+	state->EndFrame();
+	s_drawCalls += static_cast<uint64_t>(static_cast<zoxRHIStateGL*>(state)->DrawCallsThisFrame());
+	zoxRender::FinishFrameAndSwapBuffers();
+}
+
+void RunGuiFrames(benchmark::State& state, bool throughGui) {
+	if (!GuiReady()) {
+		state.SkipWithError("no display with an OpenGL 3.2 core context, or the GUI did not start");
+		return;
+	}
+	for (int i = 0; i < 20; ++i) {
+		GuiFrame(throughGui);
+	}
+	const uint64_t drawsBefore = s_drawCalls;
+	const auto start = std::chrono::steady_clock::now();
+	for (auto _ : state) {
+		GuiFrame(throughGui);
+	}
+	const double frames = static_cast<double>(state.iterations());
+	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
+	state.counters["draws_per_frame"] = static_cast<double>(s_drawCalls - drawsBefore) / frames;
+	if (!throughGui) {
+		s_directSeconds = seconds;
+	} else if (s_directSeconds > 0.0) {
+		state.counters["time_vs_direct"] = seconds / s_directSeconds;
+	}
+}
+
+void BM_Gui_DirectRectangles(benchmark::State& state) {
+	RunGuiFrames(state, false);
+}
+BENCHMARK(BM_Gui_DirectRectangles)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+
+void BM_Gui_Window50Widgets(benchmark::State& state) {
+	RunGuiFrames(state, true);
+}
+BENCHMARK(BM_Gui_Window50Widgets)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+
+}

@@ -46,9 +46,15 @@
 //   shader reader; a file with entries has a type of 0 or more; every entry
 //   names a wave file the pack holds. With --require-sound-refs, the pack
 //   holds a shader of every type the game plays by number.
+// - demo recordings (.demo): walked whole by the demo reader; a damaged one
+//   would end its playback early.
 //
 // usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER] [--require-sound-refs]
 //   With a source root, messages name the source file (FOLDER/entry) when it exists.
+// usage: zoxdatalint --movie FILE.ogv
+//   A movie, read as loose file beside the program: decoded whole by the
+//   movie player's own stream decoder; a movie it refuses, or one without
+//   pictures, would only be reported and skipped at run time.
 #include "audio/zoxAudioWave.h"
 #include "audio/zoxSoundShaderFile.h"
 #include "core/zoxCommand.h"
@@ -61,11 +67,13 @@
 #include "core/zoxTaggedMemory.h"
 #include "core/zoxZipFile.h"
 #include "framework/zoxArray.h"
+#include "game/zoxMorvaneDemoFile.h"
 #include "framework/zoxDict.h"
 #include "game/zoxMorvaneBikeCompLocal.h"
 #include "game/zoxMorvaneBikerVoice.h"
 #include "game/zoxTranslation.h"
 #include "game/zoxMorvaneSoundRefs.h"
+#include "movie/theora/zoxTheoraDecoder.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxImageReader.h"
 #include "renderer/zoxSpriteSheetText.h"
@@ -897,10 +905,37 @@ void CheckSoundShader(const std::string& name) {
 
 }
 
+namespace {
+
+int LintMovie(const char* path) {
+	std::ifstream in(path, std::ios::binary);
+	const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	if (!in.good() && !in.eof()) {
+		std::fprintf(stderr, "zoxdatalint: error: cannot read %s\n", path);
+		return 1;
+	}
+	const movieSummary_s summary = decoder_s::DecodeAll(bytes.data(), bytes.size());
+	if (!summary.error.empty()) {
+		std::fprintf(stderr, "%s: error: the movie player refuses it: %s\n", path, summary.error.c_str());
+		return 1;
+	}
+	if (summary.pictures == 0) {
+		std::fprintf(stderr, "%s: error: the movie has no picture\n", path);
+		return 1;
+	}
+	return 0;
+}
+
+}
+
 constexpr const char* USAGE =
-	"usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER] [--require-sound-refs]\n";
+	"usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER] [--require-sound-refs]\n"
+	"       zoxdatalint --movie FILE.ogv\n";
 
 int main(int argc, char** argv) {
+	if (argc == 3 && std::strcmp(argv[1], "--movie") == 0) {
+		return LintMovie(argv[2]);
+	}
 	bool requireSoundRefs = false;
 	for (int i = 1; i < argc; ++i) {
 		if (std::strcmp(argv[i], "--source-root") == 0 && i + 1 < argc) {
@@ -982,6 +1017,13 @@ int main(int argc, char** argv) {
 					message.pop_back();
 				}
 				Report(name, 0, message);
+			}
+		}
+		if (EndsWith(lower, ".demo")) {
+			const zoxMorvaneDemoFile::error_e error = zoxMorvaneDemoFile::Validate(
+				reinterpret_cast<const uint8_t*>(text.data()), text.size());
+			if (error != zoxMorvaneDemoFile::DEMO_OK) {
+				Report(name, 0, zoxMorvaneDemoFile::ErrorText(error));
 			}
 		}
 		if (EndsWith(lower, ".cfg") || EndsWith(lower, ".txt") || EndsWith(lower, ".zsnd")) {

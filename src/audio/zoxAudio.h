@@ -101,6 +101,16 @@ public:
 	// Also replaces the global effect, then rebinds the one voice.
 	virtual void SetEffect(const reverbEffectInfo_t* info, int handle) = 0;
 
+	// Movie sound: the device lends voice 0 to the playing movie and feeds it
+	// from a thread of its own ("zthread_movie_audio") that pulls 4096-byte
+	// blocks of 16-bit PCM from zox::cMoviePlayer. Hooking stops whatever
+	// voice 0 played. Answers whether the movie's sound now plays (false when
+	// the device is not initialised or the thread could not start). Main
+	// thread, while the game thread does not run.
+	virtual bool HookToMovieAudioStream(int sampleRate, int channels) { return false; }
+	// Stops movie sound and waits for its thread; nothing when not hooked.
+	virtual void UnHookMovieAudioStream() {}
+
 	// Points zox::cAudio at the device and initialises it (engine start-up).
 	static void InitAPI();
 	// Puts the voice language's folder in front of path, unless it already

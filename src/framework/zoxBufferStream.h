@@ -114,6 +114,8 @@ public:
 	// Puts the written file in place; false (with a warning) when a write
 	// failed and the old file was kept, or when no file is open.
 	bool CloseFile();
+	// A file is held (opened and not yet finished).
+	bool IsOpen() const { return m_pHandle.IsValid(); }
 
 	// Asserted; answers 0.
 	uint8_t Read8() override;

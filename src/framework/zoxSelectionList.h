@@ -58,14 +58,16 @@ public:
 	}
 
 	// The walk of Select for a drawn x: the first item whose running total of
-	// weights reaches x truncated to an integer. When none does (negative
-	// weights), the last item.
+	// weights passes x truncated to an integer, so that each item takes a share
+	// of the draws in proportion to its weight (an item of weight 0 is never
+	// chosen while a later one can be). When none does (a draw of the whole
+	// sum, or negative weights), the last item.
 	uint32_t IndexFor(float x) const {
 		const int32_t threshold = static_cast<int32_t>(x);
 		int64_t total = 0;
 		for (uint32_t i = 0; i < m_items.Length(); ++i) {
 			total += m_items[i].weight;
-			if (total >= threshold) {
+			if (total > threshold) {
 				return i;
 			}
 		}

@@ -295,7 +295,7 @@ void zoxGameInstance::Stop() {
 	StopSounds();
 	zoxNetwork::cNet->Shutdown(false);
 	zoxNetworkObjectPool::DrainPool();
-	zoxCheatManager::Shutdown();
+	zoxGame::cCheatManager->Shutdown();
 	zoxPlatform::cApp->WriteConfigFile(zoxPlatformApp::USER_CONFIG);
 	if (m_pGameStateObject.IsValid()) {
 		m_pGameStateObject->Stop();

@@ -8,26 +8,44 @@
   - SFX: the sound shaders and their player;
   - the definition lookups: each answers a record that stays at its address
     for the whole run, or null when the table has no such entry. They print
-    nothing; the caller decides what a missing entry means.
+    nothing; the caller decides what a missing entry means;
+  - the helpers many parts call: axis conversion of the data files, the
+    difficulty tables, music tracks, shockwave damage, messages at the top
+    of a player's HUD, kill messages, the checks that pick a player start,
+    the players' simulation in network games, team names and colours, the
+    bounty and skin achievements and rich presence, and the demo service.
+    Only constant tables, no state of their own.
+
+  Start checks: a multiplayer start is taken only when IsStartPosVacant,
+  IsStartPosVacantVisibleGroup, CheckForMines and CheckForGravwells are all
+  false (each answers true when something is in the way).
 
   Threads: game thread, and menu code on the main thread while the game
   thread is idle.
 */
 #include "framework/zoxArrayFwd.h"
 #include "framework/zoxStaticArray.h"
+#include "framework/zoxStr.h"
 #include "framework/zoxUniquePtr.h"
+#include "math/zoxColor.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class zoxBikeComputerDefinition;
 class zoxEnemyInfoDefinition;
 class zoxIndexedDefManager;
+class zoxDict;
+class zoxGameObject;
 class zoxMapInfoDefinition;
+class zoxMatrix;
 class zoxMorvaneBikeComp;
+class zoxMorvaneDemo;
 class zoxMorvaneLevel;
 class zoxMorvaneSFX;
 class zoxPickupInfoDefinition;
-class zoxStr;
+class zoxPlayer;
+class zoxVec3;
 struct animSeq_s;
 struct bikeCompInfo_s;
 struct bikeMod_t;
@@ -59,6 +77,20 @@ public:
 		BIKER_SPEECH_EX,
 		BIKER_SPEECH_COUNT
 	};
+
+	static constexpr int32_t MAX_TEAMS = 4;
+	static constexpr float START_CLEARANCE = 1536.0f;
+	// Shockwaves reach this much beyond their radius.
+	static constexpr float SHOCKWAVE_REACH = 75.0f;
+	// Damage in data units to the game's damage units (71/60 in single precision).
+	static constexpr float DAMAGE_SCALE = 1.1833333f;
+	static constexpr int32_t TOP_MESSAGE_TIME = 300;
+
+	static const float fDifficultyTab[4];
+	static const float fDamageModifierTab[4];
+	static const float fHealthModifierTab[4];
+	static const char* const teamNames[MAX_TEAMS];
+	static const zoxColor g_cTeamColors[MAX_TEAMS];
 
 	static bool NearestFiltering();
 	static zoxUniquePtr<zoxMorvaneLevel>& GetLevel();
@@ -125,4 +157,66 @@ public:
 	static bikeCompInfo_s* GetBikeComputerInfoForPrefix(const char* prefix);
 	static zoxBikeComputerDefinition* GetBikeComputerDefs();
 	static zoxStaticArray<animSeq_s, 16>* GetAnimSeqs(const char* name);
+
+	static zoxMorvaneDemo* Demo();
+
+	static const zoxMatrix& ConvertToZoxMatrix();
+	static void ConvertHalfSizeToZox(zoxVec3& halfSize);
+
+	static int GetDifficulty();
+	static float GetDifficultyScale();
+	static float GetEnemyDamageModifier();
+	static float GetEnemyHealthScaleModifier();
+
+	static void PlayMusicTrack(unsigned track);
+	static void PlayMusicTrackHash(const zoxStr& name);
+	// The file of the listing that each picks; empty when none.
+	static zoxStr FindMusicTrack(const zoxArray<zoxStr>& files, unsigned track);
+	static zoxStr FindMusicTrackHash(const zoxArray<zoxStr>& files, const zoxStr& name);
+
+	struct shockwaveHit_s {
+		float damage;
+		// Added to the object's speed along the direction from the point.
+		float push;
+	};
+	// What a shockwave does at a distance from its centre; reach is
+	// radius + SHOCKWAVE_REACH. The damage is in data units (not yet scaled).
+	static shockwaveHit_s ShockwaveAt(float distance, float reach, float damage, bool bike, bool flatPush);
+	static void ShockwaveDamage(const zoxVec3& point, float radius, zoxGameObject* source, float damage, unsigned group,
+		unsigned char unused, bool ignoreSource, bool flatPush);
+
+	static void AddTopMessage(zoxPlayer* player, const char* key, const zoxColor& colour, int time);
+	static void AddTopMessage(zoxPlayer* player, int message, const zoxColor& colour, int time);
+	static void AddTopMessage(int player, const char* key, const zoxColor& colour, int time);
+	static void AddTopMessage(int player, int message, const zoxColor& colour, int time);
+	static void AddTopMessage(const char* key, const zoxColor& colour, int time);
+	static void AddTopMessage(int message, const zoxColor& colour, int time);
+	static void AddObituary(zoxPlayer* killer, zoxPlayer* victim);
+
+	static bool IsStartPosVacantVisibleGroup(zoxPlayer* player, size_t start);
+	static bool IsStartPosVacant(zoxPlayer* player, size_t start);
+	static bool CheckForMines(zoxVec3& point);
+	static bool CheckForGravwells(zoxVec3& point);
+	static void RunNetworkPlayers();
+
+	static const char* GetTeamName(int team);
+	static const zoxColor& GetTeamColor(int team);
+
+	static void UnlockBountyAchievement(unsigned enemyType);
+	// The achievement of the enemy type, null for a type without one.
+	static const char* BountyAchievement(unsigned enemyType);
+	static void CheckAllSkinsUnlocked();
+	// Fills presence as published; SetPresence raises it.
+	static void BuildPresence(zoxDict& presence);
+	static void SetPresence();
+
+	// Warns and sets the social manager's achievements-disabled flag, once.
+	static void DisableAchievements();
+	// Game mode 0, one local player, the level "levels/<name>/<name>" pending
+	// and a level change requested.
+	static void StartSinglePlayerLevel(const char* levelName);
+	static void StartLevel(const char* levelName, int32_t gameMode, int32_t localPlayers);
 };
+
+// The path of the level that the change-level state loads ("levels/%s/%s").
+extern zoxStr g_strPendingLevel;

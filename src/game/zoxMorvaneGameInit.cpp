@@ -92,11 +92,15 @@ void zoxMorvaneGameInit::OnGameInit() {
 
 void zoxMorvaneGameInit::OnGameStart() {
 	const bool connecting = zoxNetwork::cNet->Init();
-	if (!connecting && g_showintromovie.GetBool()) {
+	if (!connecting && g_showintromovie.GetBool() && zox::cMoviePlayer) {
 		zox::cMoviePlayer->StartVideoStream(STUDIO_MOVIE);
 		zox::cMoviePlayer->StartVideoStream(INTRO_MOVIE);
 	}
-	zoxGame::cLocal->SetPendingGameState(GAMESTATE_SIGNIN);
+	// A level the start-up scripts already asked for (a demo recording or
+	// playback) is not overridden by the sign-in.
+	if (zoxGame::cLocal->GetPendingGameState() == GAMESTATE_NONE) {
+		zoxGame::cLocal->SetPendingGameState(GAMESTATE_SIGNIN);
+	}
 }
 
 void zoxMorvaneGameInit::OnTick() {

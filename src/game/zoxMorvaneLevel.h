@@ -3,7 +3,8 @@
   zoxMorvaneLevel: the loaded level as the game framework sees it: its groups
   (rooms and tunnels) with their up vectors, object lists, portals and the
   groups each one searches for targets; which groups see each other; its
-  path nodes; and whether a point is inside a group's collision tree.
+  path nodes; its player starts; its level-end trigger variable; and
+  whether a point is inside a group's collision tree.
   zoxMorvaneRayCast traces a segment through the level's geometry.
 
   This is the least form until the level loader and the collision tree
@@ -61,6 +62,11 @@ struct zoxMorvaneNode {
 	zoxArray<zoxMorvaneNode*> links;
 };
 
+struct playerStart_s {
+	zoxVec3 position;
+	uint32_t group = 0;
+};
+
 class zoxMorvaneLevel {
 public:
 	zoxMorvaneLevel() = default;
@@ -88,10 +94,18 @@ public:
 	virtual float GetSoundDistance(unsigned a, unsigned b) const;
 	virtual bool InsideBSP(const zoxVec3& point, int group) const;
 
+	// The level-end trigger variable; a level without one never ends by it.
+	bool HasLevelEndVariable() const { return m_bHasLevelEnd; }
+	void SetLevelEndVariable(int32_t value) { m_iLevelEnd = value; }
+	bool HasLevelEnded() const { return m_bHasLevelEnd && m_iLevelEnd != 0; }
+
 	zoxStr m_name;
 	zoxStr m_file;
+	zoxArray<playerStart_s> m_playerStarts;
+	bool m_bHasLevelEnd = true;
 
 private:
+	int32_t m_iLevelEnd = 0;
 	zoxStaticArray<levelGroup_s> m_groups;
 	zoxArray<uint8_t> m_visible;  // GroupCount() squared
 	zoxStaticArray<zoxMorvaneNode> m_nodes;

@@ -649,3 +649,9 @@ bool operator>>=(zoxRefCountPtr<zoxMorvaneObject>& reference, zoxArchive& archiv
 bool operator>>=(zoxArray<zoxRefCountPtr<zoxMorvaneObject>>& references, zoxArchive& archive) {
 	return zoxReadSavedReferences(references, archive);
 }
+
+void zoxMorvaneObject::OnDamage(zoxMorvaneObject* source, float amount, const zoxVec3&, const zoxVec3&, float) {
+	m_fLastDamage = amount;
+	m_pLastDamageSource = source;
+	++m_iDamageCount;
+}

@@ -50,6 +50,11 @@ public:
 
 	enum shipFlags_e : uint32_t {
 		SHIP_INTERPOLANTS_REGISTERED = 0x8000,
+		// Shockwaves pass an object with either of these by.
+		OBJFLAG_NOSHOCKWAVE_A = 1u << 8,
+		OBJFLAG_NOSHOCKWAVE_B = 1u << 17,
+		// The bike holds the bounty.
+		OBJFLAG_BOUNTY = 1u << 18,
 	};
 
 	// The object's one looping sound, restarted by its tick while wanted.
@@ -92,8 +97,9 @@ public:
 	virtual uint32_t PlaySFX(int32_t id, bool loop, float pitch);
 	virtual void StopSFX(uint32_t handle);
 	virtual void StopLoopingSFX();
+	// The least form only keeps the last damage taken and from whom.
 	virtual void OnDamage(zoxMorvaneObject* source, float amount, const zoxVec3& point, const zoxVec3& direction,
-		float force) {}
+		float force);
 	virtual bool CanDetonateMines() { return false; }
 	virtual void OnScatter() {}
 	virtual float MaxShield() { return 0.0f; }
@@ -140,6 +146,7 @@ public:
 	zoxQuat m_orientation;
 	uint32_t m_dwGroup = 0;  // the primary group
 	zoxVec3 m_vMovement;
+	zoxVec3 m_vVelocity;
 	zoxVec3 m_vAxisSpeeds;   // along right, forward, up
 	float m_fShield = 128.0f;
 	float m_fHull = 128.0f;
@@ -162,6 +169,10 @@ public:
 	sceneLight_s* m_pLight = nullptr;
 	zoxLinklist<zoxMorvaneObject> m_groupLinks[MAX_GROUPS];
 	int32_t m_iGroupNumbers[MAX_GROUPS] = {-1, -1, -1, -1, -1, -1, -1, -1};
+	// The last damage taken and from whom (the least OnDamage).
+	float m_fLastDamage = 0.0f;
+	zoxMorvaneObject* m_pLastDamageSource = nullptr;
+	int32_t m_iDamageCount = 0;
 
 private:
 	void RecursiveLinkGroup(unsigned group, int32_t& count, unsigned primary);

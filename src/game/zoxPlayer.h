@@ -12,10 +12,16 @@
 
   The operations here are the least the game framework needs until the
   player and bike exist in full (zoxPlayerLeast.cpp): they keep the fields
-  the framework reads consistent and nothing more.
+  the framework reads consistent, and the weapons, nitro, golden power cell,
+  orbitals and power level that cheats hand out are counted, not yet used.
+
+  HUD: the player points at its top-message widget and its scoreboard (null
+  while it has none). Remote players on a server queue their commands in the
+  command buffer.
 
   Threads: game thread.
 */
+#include "framework/zoxArray.h"
 #include "framework/zoxRefCountPtr.h"
 #include "framework/zoxStr.h"
 #include "game/zoxMorvaneBikerVoice.h"
@@ -23,9 +29,28 @@
 
 #include <cstdint>
 
+class zoxMorvaneHudScoreboard;
+class zoxMorvaneHudTopMsg;
 class zoxArchive;
 class zoxPuppet;
 class zoxRenderView;
+
+// Commands of a remote player waiting on the server, oldest first.
+class zoxPlayerCommandBuffer {
+public:
+	void AddInput(const zoxPlayerCmd& command) { m_commands.Add(command); }
+	int32_t GetInputCount() const { return static_cast<int32_t>(m_commands.Length()); }
+	// The oldest command; an empty one when none waits.
+	zoxPlayerCmd GrabNextInput() const { return m_commands.IsEmpty() ? zoxPlayerCmd() : m_commands[0]; }
+	void PopInput() {
+		if (!m_commands.IsEmpty()) {
+			m_commands.RemoveAt(0, 1);
+		}
+	}
+
+private:
+	zoxArray<zoxPlayerCmd> m_commands;
+};
 
 class zoxPlayer {
 public:
@@ -42,7 +67,7 @@ public:
 	void Init();
 	// Enters the game: in-game flag set, pickup counters cleared.
 	void Ready();
-	void Tick() {}
+	void Tick() { m_iTicks += 1; }
 	// Made local client local's player.
 	void UpdatePlayer(int32_t local);
 	// Takes the bike out of play without giving it up.
@@ -66,6 +91,20 @@ public:
 	// A pickup of that number was taken; numbers outside the counters are not counted.
 	void CountPickup(int32_t number);
 
+	static constexpr int32_t MAX_POWER_LEVEL = 2;
+	static constexpr int32_t MAX_ORBITALS = 4;
+	void GivePrimary(const zoxStr& name);
+	void GiveSecondary(const zoxStr& name, int32_t count);
+	void GiveNitro(float amount);
+	void GiveGoldenPowerCell(float ticks);
+	// False when the player already has every orbital it can hold.
+	bool GiveOrbital();
+	void UpdatePowerLevel();
+	void CycleNextPrimary(bool silent);
+	void CyclePrevPrimary(bool silent);
+	void CycleNextSecondary(bool silent);
+	void CyclePrevSecondary(bool silent);
+
 	zoxPlayerCmd m_cmd;
 	zoxPlayerCmd m_prevCmd;
 	int32_t m_iState = STATE_FREE;
@@ -80,6 +119,21 @@ public:
 	uint64_t m_qwUserId = 0;
 	// The local client this player was last made, -1 for none.
 	int32_t m_iLocalClient = -1;
+
+	zoxMorvaneHudTopMsg* m_pTopMsg = nullptr;
+	zoxMorvaneHudScoreboard* m_pScoreboard = nullptr;
+	zoxPlayerCommandBuffer m_commandBuffer;
+	zoxArray<zoxStr> m_primaryWeapons;
+	zoxArray<zoxStr> m_secondaryWeapons;
+	zoxArray<int32_t> m_secondaryCounts;
+	int32_t m_iCurrentPrimary = 0;
+	int32_t m_iCurrentSecondary = 0;
+	float m_fNitro = 0.0f;
+	float m_fGoldenPodTime = 0.0f;
+	int32_t m_iOrbitals = 0;
+	int32_t m_iPowerLevel = 0;
+	// Ticks run (the least Tick counts them).
+	int32_t m_iTicks = 0;
 	// Pickups taken, one counter per pickup number (malloc'ed).
 	uint32_t* m_pPickupCounters = nullptr;
 	int32_t m_iPickupCounterCount = 0;

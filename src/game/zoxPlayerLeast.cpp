@@ -65,6 +65,81 @@ void zoxPlayer::DisconnectLevel() {
 	m_pPuppet = nullptr;
 }
 
+namespace {
+
+int32_t FindName(const zoxArray<zoxStr>& names, const zoxStr& name) {
+	for (uint32_t i = 0; i < names.Length(); ++i) {
+		if (names[i] == name) {
+			return static_cast<int32_t>(i);
+		}
+	}
+	return -1;
+}
+
+int32_t Cycle(int32_t current, int32_t step, uint32_t count) {
+	if (count == 0) {
+		return 0;
+	}
+	const int32_t size = static_cast<int32_t>(count);
+	return ((current + step) % size + size) % size;
+}
+
+}
+
+void zoxPlayer::GivePrimary(const zoxStr& name) {
+	if (FindName(m_primaryWeapons, name) < 0) {
+		m_primaryWeapons.Add(name);
+	}
+}
+
+void zoxPlayer::GiveSecondary(const zoxStr& name, int32_t count) {
+	const int32_t index = FindName(m_secondaryWeapons, name);
+	if (index < 0) {
+		m_secondaryWeapons.Add(name);
+		m_secondaryCounts.Add(count);
+	} else {
+		m_secondaryCounts[index] += count;
+	}
+}
+
+void zoxPlayer::GiveNitro(float amount) {
+	m_fNitro += amount;
+}
+
+void zoxPlayer::GiveGoldenPowerCell(float ticks) {
+	m_fGoldenPodTime = ticks;
+}
+
+bool zoxPlayer::GiveOrbital() {
+	if (m_iOrbitals >= MAX_ORBITALS) {
+		return false;
+	}
+	m_iOrbitals += 1;
+	return true;
+}
+
+void zoxPlayer::UpdatePowerLevel() {
+	if (m_iPowerLevel < MAX_POWER_LEVEL) {
+		m_iPowerLevel += 1;
+	}
+}
+
+void zoxPlayer::CycleNextPrimary(bool) {
+	m_iCurrentPrimary = Cycle(m_iCurrentPrimary, 1, m_primaryWeapons.Length());
+}
+
+void zoxPlayer::CyclePrevPrimary(bool) {
+	m_iCurrentPrimary = Cycle(m_iCurrentPrimary, -1, m_primaryWeapons.Length());
+}
+
+void zoxPlayer::CycleNextSecondary(bool) {
+	m_iCurrentSecondary = Cycle(m_iCurrentSecondary, 1, m_secondaryWeapons.Length());
+}
+
+void zoxPlayer::CyclePrevSecondary(bool) {
+	m_iCurrentSecondary = Cycle(m_iCurrentSecondary, -1, m_secondaryWeapons.Length());
+}
+
 void zoxPlayer::Serialize(zoxArchive& archive) {
 	archive.AddValue(m_iState);
 	archive.AddValue(static_cast<int32_t>(m_bInGame ? 1 : 0));

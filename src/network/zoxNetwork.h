@@ -37,6 +37,9 @@ public:
 	virtual void UpdateCvar(const char* name, const char* value) = 0;
 	// Leaves any network game; the flag asks for a message to the players.
 	virtual void Shutdown(bool notify) = 0;
+	// Sets a data key of the lobby this server runs; nothing without one.
+	virtual void UpdateGameInfo(const char* key, int value) {}
+	virtual void UpdateGameInfo(const char* key, const char* value) {}
 	// Starts the network layer at game start; answers whether a connection
 	// was asked for then ("+connect_lobby", "-connect", a pending join).
 	virtual bool Init() = 0;

@@ -9,7 +9,16 @@
   starts; Update at the start of every pass of the frame loop (every
   online-service callback is delivered from there); Shutdown in the engine's
   shutdown after the heaps "static" and "object" were purged.
+
+  Achievements-disabled flag (bit 0 of the flag byte): set for the rest of the
+  run once a cheat is used or a demo is recorded or played; achievements are
+  not unlocked while it is set. Read and set on the game thread.
+
+  Named events (Delegate()): "SetPresence" with the presence zoxDict.
 */
+#include <cstdint>
+
+class zoxDelegate;
 
 class zoxSocialManager {
 public:
@@ -18,6 +27,18 @@ public:
 	virtual void Init() = 0;
 	virtual void Update() = 0;
 	virtual void Shutdown() = 0;
+
+	static constexpr uint8_t FLAG_ACHIEVEMENTS_DISABLED = 0x1;
+	bool AchievementsDisabled() const { return (m_byFlags & FLAG_ACHIEVEMENTS_DISABLED) != 0; }
+	void SetAchievementsDisabled(bool disabled) {
+		m_byFlags = static_cast<uint8_t>(disabled ? (m_byFlags | FLAG_ACHIEVEMENTS_DISABLED)
+												  : (m_byFlags & ~FLAG_ACHIEVEMENTS_DISABLED));
+	}
+
+	static zoxDelegate& Delegate();
+
+protected:
+	uint8_t m_byFlags = 0;
 };
 
 namespace zoxSocial {

@@ -26,8 +26,10 @@ public:
 	virtual bool NeedUserReset() = 0;
 	virtual void ResetUsers() = 0;
 	virtual bool IsUserValid(int32_t user) = 0;
-	// Width byte, height byte, then RGBA pixels.
-	virtual bool RequestProfileImage(int32_t user, zoxSharedPtr<unsigned char>& bytes) = 0;
+	// The user's avatar: byte 0 the width, byte 1 the height, then width x
+	// height RGBA pixels; length is the number of bytes handed over, so a
+	// reader never trusts the header alone. False when there is no picture.
+	virtual bool RequestProfileImage(int32_t user, zoxSharedPtr<unsigned char>& bytes, uint32_t& length) = 0;
 
 	virtual bool CloudStorageAvailable(int32_t user) = 0;
 	virtual bool ReadUserCloudData(int32_t user, const zoxStr& name, unsigned char** data, unsigned long& length) = 0;

@@ -12,7 +12,10 @@ public:
 	bool NeedUserReset() override { return false; }
 	void ResetUsers() override {}
 	bool IsUserValid(int32_t) override { return false; }
-	bool RequestProfileImage(int32_t, zoxSharedPtr<unsigned char>&) override { return false; }
+	bool RequestProfileImage(int32_t, zoxSharedPtr<unsigned char>&, uint32_t& length) override {
+		length = 0;
+		return false;
+	}
 	bool CloudStorageAvailable(int32_t) override { return false; }
 	bool ReadUserCloudData(int32_t, const zoxStr&, unsigned char** data, unsigned long& length) override {
 		if (data) {

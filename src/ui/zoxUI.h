@@ -1,37 +1,92 @@
 #pragma once
 /*
-  zoxUI: the two-dimensional GUI layer as the engine sees it. Input events
-  are offered to it after the in-game console and before the game; a consumed
-  event goes no further. Until the GUI exists its functions are those of a
-  layer without windows (zoxUINull.cpp): it takes no input, ticks and draws
-  nothing, never shows a cursor.
+  zoxUI: the two-dimensional GUI layer. It runs the GUI toolkit
+  (ui/toolkit) on the engine: the toolkit's memory lives in the tagged heap
+  "ui" (hb_ui), its clock is the platform timer, its files come from the
+  archives, it draws through the driver AG_DriverZoxRHI (zoxUIDriver.h) and
+  its input is the engine's events, translated here.
 
-  When the GUI sets a cursor it calls the engine's SetCursor, when it unsets
-  or frees one RestoreCursor, and it sets or clears the engine's
-  m_bShowCursor while it needs a mouse cursor.
+  Input events are offered to it after the in-game console and before the
+  game; a consumed event goes no further. Mouse presses inside a window are
+  consumed; keys never are (the game sees every key). While binding mode is
+  on every event is consumed and raised as "OnBind" on Delegate().
 
-  The tagged heap "ui" (hb_ui) holds the GUI toolkit's memory.
+  When the GUI has a window it shows the engine's cursor and reports
+  absolute motion without a grab; without one it asks for the grab again.
+  Cursors go to the engine through SetCursor / RestoreCursor.
+
+  The first Draw that finds windows after one that found none draws
+  nothing, so a new GUI shows one frame late, with its first layout done.
 
   Threads: Init on the main thread (last step of the engine's start-up);
-  ProcessInput on the main thread during event dispatch; Tick (once per game
-  tick, after the game's) and Draw (after the game's drawing) on the game
-  thread.
+  ProcessInput on the main thread during event dispatch, while the game
+  thread waits; Tick (once per game tick, after the game's) and Draw (after
+  the game's drawing) on the game thread, recording device work as render
+  commands. The two never run the toolkit at once, so no lock is taken.
 */
 #include "core/zoxTaggedMemory.h"
 
+#include <cstdint>
+
 struct inputEvent_s;
+struct ag_driver;
+struct ag_driver_event;
+struct ag_widget_class;
+class zoxDelegate;
 
 namespace zoxUI {
 
-void Init();
+// Starts the toolkit and opens the driver; false leaves the GUI inert.
+bool Init();
+bool IsInit();
 void Tick();
 void Draw();
 // True when the GUI consumed the event.
 bool ProcessInput(const inputEvent_s* event);
-// True while a GUI window has the input (a menu is open): the game then
-// leaves its input actions cleared.
-bool IsActive();
+// True while the driver has at least one window (visible or not): the game
+// then leaves its input actions cleared.
+bool Active();
+inline bool IsActive() {
+	return Active();
+}
+void ToggleVirtualMouse(bool on);
+// Posts the named event (no arguments) from sender to every visible window
+// but the sender itself.
+void EventMulticast(void* sender, const char* name);
+// "OnBind" (argument: const inputEvent_s*) and "OnTick".
+zoxDelegate& Delegate();
+// Queued by the engine's widget files from their static initialisers;
+// registered by Init. Returns the queue's new length.
+int RegisterAGWidget(ag_widget_class* cls);
+// Engine key for a toolkit key; 0 for none.
+int ZoxKeyForAgarKey(int agarKey);
+// Makes the toolkit forget its texture numbers after the device released
+// them (the renderer's "OnRestart").
+void ForgetTextures();
+
+extern ag_driver* m_pDriver;
+extern bool m_bDoBinding;
+extern bool m_bUseVirtualMouse;
 
 }
+
+// The translation half, public for the tests.
+namespace zoxUIPimpl {
+
+extern bool m_bInDelay;
+extern uint32_t m_uiDelayTime;
+
+void AGKeySymForZoxKey(int zoxKey, int& sym, unsigned& unicode);
+// Type 0 (unknown) when the event means nothing to the GUI.
+void TranslateEvent(const inputEvent_s* event, ag_driver_event& out);
+uint32_t GetTicks();
+void Delay(uint32_t ms);
+
+}
+
+void* UI_MemAlloc(size_t size, const char* file, int line);
+void* UI_MemRealloc(void* block, size_t size, const char* file, int line);
+char* UI_Strdup(const char* text, const char* file, int line);
+void UI_MemFree(void* block, const char* file, int line);
 
 extern zoxTaggedMemBlock hb_ui;

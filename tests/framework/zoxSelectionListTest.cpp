@@ -16,30 +16,71 @@ zoxSelectionList<int> ListOf(const std::vector<int32_t>& weights) {
 	return list;
 }
 
-TEST(zoxSelectionListTest, WalkChoosesFirstItemWhoseRunningTotalReachesTheDraw) {
+TEST(zoxSelectionListTest, WalkChoosesFirstItemWhoseRunningTotalPassesTheDraw) {
 	struct walk_s {
 		std::vector<int32_t> weights;
 		float x;
 		uint32_t chosen;
 	};
 	const walk_s cases[] = {
-		{{0, 10}, 0.5f, 0},   // below 1: the first item even with weight 0
-		{{0, 10}, 0.99f, 0},
-		{{0, 10}, 1.0f, 1},
-		{{0, 10}, 10.0f, 1},
-		{{5, 5}, 5.0f, 0},
-		{{5, 5}, 5.9f, 0},   // truncated, not rounded
-		{{5, 5}, 6.0f, 1},
-		{{3, 0, 7}, 3.5f, 0},
-		{{3, 0, 7}, 4.0f, 2},
-		{{3, 0, 7}, 10.0f, 2},
-		{{1, 1, 1, 1}, 2.0f, 1},
-		{{4, -2}, 4.0f, 0},
-		{{-1, -1}, 0.0f, 1},   // no running total reaches it: the last item
+		{{0, 10}, 0.5f, 1},   // a weight of 0 takes no share, even of the lowest draws
+		{{0, 10}, 0.99f, 1},
+		{{0, 10}, 10.0f, 1},  // a draw of the whole sum: the last item
+		{{5, 5}, 4.9f, 0},
+		{{5, 5}, 5.0f, 1},
+		{{5, 5}, 5.9f, 1},    // truncated, not rounded
+		{{3, 0, 7}, 2.9f, 0},
+		{{3, 0, 7}, 3.0f, 2},
+		{{3, 0, 7}, 9.5f, 2},
+		{{1, 1, 1, 1}, 2.0f, 2},
+		{{4, -2}, 3.0f, 0},
+		{{4, -2}, 4.0f, 1},
+		{{-1, -1}, 0.0f, 1},  // no running total passes it: the last item
 	};
 	for (const walk_s& c : cases) {
 		const zoxSelectionList<int> list = ListOf(c.weights);
 		EXPECT_EQ(list.IndexFor(c.x), c.chosen) << "x " << c.x << " over " << c.weights.size() << " weights";
+	}
+}
+
+// Weights are shares: over many system draws (uniform) each item comes up in
+// proportion to its weight, whichever order the weights are in. The game
+// generator's range leans towards its top end by design, but the heavier
+// item must still win clearly.
+TEST(zoxSelectionListTest, DrawsFollowTheWeights) {
+	struct share_s {
+		std::vector<int32_t> weights;
+		std::vector<double> shares;
+	};
+	const share_s cases[] = {
+		{{3, 1}, {0.75, 0.25}},
+		{{1, 3}, {0.25, 0.75}},
+		{{1, 1}, {0.5, 0.5}},
+		{{2, 0, 2}, {0.5, 0.0, 0.5}},
+	};
+	constexpr int DRAWS = 8000;
+	const auto countDraws = [](const std::vector<int32_t>& weights, bool system) {
+		zoxSelectionList<int> list = ListOf(weights);
+		zoxRand::SetSeed(5);
+		std::vector<int> counts(weights.size(), 0);
+		for (int i = 0; i < DRAWS; ++i) {
+			counts[list.Select(system)] += 1;
+		}
+		return counts;
+	};
+	for (const share_s& c : cases) {
+		const std::vector<int> counts = countDraws(c.weights, true);
+		for (size_t item = 0; item < counts.size(); ++item) {
+			EXPECT_NEAR(double(counts[item]) / DRAWS, c.shares[item], 0.03)
+				<< "item " << item << " of " << c.weights.size();
+		}
+	}
+	for (const bool heavyFirst : {true, false}) {
+		const std::vector<int> counts = countDraws(heavyFirst ? std::vector<int32_t>{3, 1} : std::vector<int32_t>{1, 3}, false);
+		const int heavy = counts[heavyFirst ? 0 : 1];
+		const int light = counts[heavyFirst ? 1 : 0];
+		EXPECT_GT(heavy, 2 * light) << "game draws, heavy item " << (heavyFirst ? "first" : "second");
+		EXPECT_GT(light, 0);
 	}
 }
 

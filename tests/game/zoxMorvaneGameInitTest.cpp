@@ -16,6 +16,7 @@
 #include "renderer/zoxMoviePlayer.h"
 #include "renderer/zoxRender.h"
 #include "social/zoxSocialSignIn.h"
+#include "support/FakeSignIn.h"
 #include "support/FakeNetwork.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,12 @@ public:
 	std::vector<std::string> played;
 	void Abort() override {}
 	void StartVideoStream(const char* path) override { played.emplace_back(path); }
+	// Silence that has already ended: these movies have no sound.
+	const unsigned char* GetAudioBufferInQueue(bool& finished) override {
+		finished = true;
+		return silence;
+	}
+	unsigned char silence[AUDIO_BLOCK_SIZE] = {};
 };
 
 class RecordingMenus : public zoxUIMenuManager {
@@ -50,7 +57,7 @@ public:
 	void Clear() override { ++clears; }
 };
 
-class ScriptedSignIn : public zoxSocialSignIn {
+class ScriptedSignIn : public FakeSignIn {
 public:
 	bool staticUsers = true;
 	bool needReset = false;
@@ -58,17 +65,6 @@ public:
 	bool StaticUsers() override { return staticUsers; }
 	bool NeedUserReset() override { return needReset; }
 	void ResetUsers() override { ++resets; }
-	// No users to look at and no cloud storage: only the reset matters here.
-	bool IsUserValid(int32_t) override { return false; }
-	bool RequestProfileImage(int32_t, zoxSharedPtr<unsigned char>&) override { return false; }
-	bool CloudStorageAvailable(int32_t) override { return false; }
-	bool ReadUserCloudData(int32_t, const zoxStr&, unsigned char** data, unsigned long& length) override {
-		*data = nullptr;
-		length = 0;
-		return false;
-	}
-	bool WriteUserCloudData(int32_t, const zoxStr&, unsigned char*, unsigned long) override { return false; }
-	bool RemoveUserCloudData(int32_t, const zoxStr&) override { return false; }
 };
 
 class GameInitTest : public ::testing::Test {

@@ -8,6 +8,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -153,9 +154,10 @@ protected:
 	}
 
 	// The program runs from another folder: its data pack must still be found
-	// beside the program without "-basepath".
+	// beside the program without "-basepath". The intro movies are left out
+	// except where a test is about them.
 	std::vector<std::string> Arguments(std::initializer_list<std::string> extra) {
-		std::vector<std::string> arguments = {"-window"};
+		std::vector<std::string> arguments = {"-window", "+g_showintromovie", "0"};
 		arguments.insert(arguments.end(), extra);
 		return arguments;
 	}
@@ -529,4 +531,87 @@ TEST_F(MorvanethProgram, StartUpScriptsMayCallScriptFilesAndFileProblemReports) 
 	ASSERT_GT(picture.size(), 600u) << "the picture holds a frame";
 	EXPECT_EQ(static_cast<unsigned char>(picture[0]), 0xFFu);
 	EXPECT_EQ(static_cast<unsigned char>(picture[1]), 0xD8u);
+}
+
+TEST_F(MorvanethProgram, TheIntroMoviesPlayAtStartAndDamagedOnesAreSkippedWithAWarning) {
+	const char* const failed = "zoxMoviePlayerTheora::StartVideoStream: An error occured while playing";
+	WriteFile(userFolder / "autoexec.cfg", "quit\n");
+	// Beside the program: the project's own cards, the studio's and the game's.
+	const auto started = std::chrono::steady_clock::now();
+	const run_s played = RunProgram(folder, {"-window"});
+	const auto took = std::chrono::steady_clock::now() - started;
+	ASSERT_EQ(played.status, 0) << played.output;
+	EXPECT_EQ(played.output.find(failed), std::string::npos) << played.output;
+	EXPECT_GE(took, std::chrono::milliseconds(4000)) << "both cards (2 s and 2.5 s) were played through";
+	ExpectInOrder(played.output, kShutdown, "after the movies");
+
+	// A base folder whose studio card is damaged and whose title card is missing.
+	const fs::path base = folder / "base";
+	fs::create_directories(base / "movies");
+	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+	std::string damaged = ReadFile(fs::path(ZOX_PROGRAM_DIR) / "movies" / "Quorrin.ogv");
+	ASSERT_GT(damaged.size(), 2000u);
+	damaged.resize(1000);
+	WriteFile(base / "movies" / "Quorrin.ogv", damaged);
+	const run_s damagedRun = RunProgram(folder, {"-window", "-basepath", base.string()});
+	ASSERT_EQ(damagedRun.status, 0) << damagedRun.output;
+	ExpectInOrder(damagedRun.output,
+		{std::string(failed) + " movies/Quorrin.ogv.\n",
+			"zoxTheoraMovieFile::OpenTheoraFile: Could not open file 'movies/intro.ogv'\n",
+			std::string(failed) + " movies/intro.ogv.\n", "Shutting down renderer\n"},
+		"the program goes on past both");
+}
+
+TEST_F(MorvanethProgram, ADemoRecordedInOneRunPlaysBackInTheNext) {
+	// A base folder of its own, so the recording lands there: the data pack
+	// beside a level's geometry file for the playback to find.
+	const fs::path base = folder / "base";
+	fs::create_directories(base);
+	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+	// The recording being written: a file beside its final name until it is finished.
+	const auto recordingSize = [&] {
+		uintmax_t size = 0;
+		for (const fs::directory_entry& entry : fs::directory_iterator(base)) {
+			if (entry.path().filename().string().rfind("output.demo.", 0) == 0) {
+				size = std::max(size, entry.file_size());
+			}
+		}
+		return size;
+	};
+	const auto run = [&](const char* script, bool recording) {
+		WriteFile(userFolder / "autoexec.cfg", script);
+		privateDisplay_t display;
+		EXPECT_FALSE(display.name.empty()) << "Xvfb did not start";
+		const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
+		EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
+		if (recording) {
+			// Some fifty ticks reach the disk (the writes are buffered).
+			const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+			while (recordingSize() < 22 + 50 * 84 && std::chrono::steady_clock::now() < deadline) {
+				std::this_thread::sleep_for(std::chrono::milliseconds(50));
+			}
+		} else {
+			std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+		}
+		kill(program, SIGTERM);
+		EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+		return ReadFile(folder / "stdout.capture");
+	};
+
+	const std::string recorded = run("recordsplashdemo alpha\n", true);
+	EXPECT_NE(recorded.find("zoxMorvaneDemoLocal::StopDemo: Wrote output.demo"), std::string::npos) << recorded;
+	const std::string demo = ReadFile(base / "output.demo");
+	const std::string header("ZDMO\x02\x00\x00\x00" "alpha\x00", 14);
+	ASSERT_GE(demo.size(), header.size() + 8 + 50 * 84) << "the header, the seed and the ticks seen being written";
+	EXPECT_EQ(demo.substr(0, header.size()), header);
+	EXPECT_EQ((demo.size() - header.size() - 8) % 84, 0u) << "whole tick records";
+
+	WriteFile(base / "levels" / "alpha" / "alpha.mxv", "geometry");
+	const std::string played = run("developer 1\nplaybackdemo output.demo\n", false);
+	EXPECT_NE(played.find("Cheats have been enabled. All achievements will be disabled."), std::string::npos)
+		<< "the playback started its level:\n" << played;
+	for (const char* refusal : {"not found", "invalid or out of date", "does not exist", "playback ends"}) {
+		EXPECT_EQ(played.find(refusal), std::string::npos) << refusal << " in:\n" << played;
+	}
+	EXPECT_EQ(ReadFile(base / "output.demo"), demo) << "a playback leaves the recording alone";
 }

@@ -4,6 +4,7 @@
 // a window, and a resource that logs its device work and its death.
 #include "support/NullEngine.h"
 #include "core/zoxEngine.h"
+#include "core/zoxPakFile.h"
 #include "framework/zoxRefCountPtr.h"
 #include "renderer/zoxRenderResource.h"
 #include "rhi/zoxRHI.h"
@@ -40,9 +41,14 @@ protected:
 		zox::cEngine = &engine;
 		zoxRHI::cCtx = &context;
 		context.Init();
+		// No file system: the renderer's file textures find nothing to load
+		// when every static resource is set up.
+		m_pPreviousFiles = zox::cPakFiles;
+		zox::cPakFiles = nullptr;
 	}
 
 	void TearDown() override {
+		zox::cPakFiles = m_pPreviousFiles;
 		zoxRHI::cCtx = m_pPreviousContext;
 		zox::cEngine = m_pPreviousEngine;
 		RenderCommandListFixture::TearDown();
@@ -61,6 +67,7 @@ protected:
 private:
 	zoxEngine* m_pPreviousEngine = nullptr;
 	zoxRHIContext* m_pPreviousContext = nullptr;
+	zoxPakFile* m_pPreviousFiles = nullptr;
 };
 
 // Logs "init <label>", "release <label>" and, for the counted kind,

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -41,6 +42,11 @@ public:
 
 	void SetUp() override {
 		zoxPlatform::cThread->SetCurrentThreadAsMainThread();
+		// Mesa writes newly built programs to its disk cache on a thread of
+		// its own; a short test program can end while that thread still
+		// runs, and the leak checker then crashes stopping it. The renderer
+		// builds every program at start-up, so the cache gains nothing here.
+		::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
 		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
 			return;
 		}

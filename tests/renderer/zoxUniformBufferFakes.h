@@ -5,6 +5,7 @@
 // one reference to each buffer, so a block's own reference shows in the count. Installed (with a
 // context, so the device counts as up) for a scope by ScopedFakeRHI.
 #include "support/NullRenderState.h"
+#include "core/zoxPakFile.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIContext.h"
 #include "rhi/zoxRHIState.h"
@@ -84,13 +85,17 @@ public:
 
 class ScopedFakeRHI {
 public:
-	ScopedFakeRHI() : m_pContext(zoxRHI::cCtx), m_pState(zoxRHI::cState) {
+	// No file system either: a device set-up of every static resource also
+	// reaches the renderer's file textures, which then find nothing to load.
+	ScopedFakeRHI() : m_pContext(zoxRHI::cCtx), m_pState(zoxRHI::cState), m_pFiles(zox::cPakFiles) {
 		zoxRHI::cCtx = &context;
 		zoxRHI::cState = &state;
+		zox::cPakFiles = nullptr;
 	}
 	~ScopedFakeRHI() {
 		zoxRHI::cCtx = m_pContext;
 		zoxRHI::cState = m_pState;
+		zox::cPakFiles = m_pFiles;
 	}
 	ScopedFakeRHI(const ScopedFakeRHI&) = delete;
 	ScopedFakeRHI& operator=(const ScopedFakeRHI&) = delete;
@@ -101,4 +106,5 @@ public:
 private:
 	zoxRHIContext* m_pContext;
 	zoxRHIState* m_pState;
+	zoxPakFile* m_pFiles;
 };

@@ -34,6 +34,12 @@ public:
 		forwarded.emplace_back(name ? name : "", value ? value : "");
 	}
 	void Shutdown(bool) override { ++shutdowns; }
+	// Lobby data, as "key=value".
+	std::vector<std::string> gameInfo;
+	void UpdateGameInfo(const char* key, int value) override { gameInfo.push_back(std::string(key) + "=" + std::to_string(value)); }
+	void UpdateGameInfo(const char* key, const char* value) override {
+		gameInfo.push_back(std::string(key) + "=" + (value ? value : ""));
+	}
 	bool Init() override {
 		++inits;
 		return connectAtStart;

@@ -76,6 +76,8 @@ expect_rejected(ControllerField gameControllerDB.txt "030000005e0400008e02000014
   "data/gameControllerDB.txt:1: error: field \"a\" is not key:value")
 expect_rejected(DamagedPicture gfx/broken.png "not a picture at all"
   "data/gfx/broken.png: error: ")
+expect_rejected(NotADemo demos/attract.demo "ZDMOv2 of something else"
+  "data/demos/attract.demo: error: not a demo file of version 1 or 2")
 expect_rejected(ShaderBadCount sounds/shaders/bad.zsnd "sounds [ -3 ] = { }\n"
   "data/sounds/shaders/bad.zsnd(:[0-9]+)?: error: .*ParseShader: bad entry count -3")
 expect_rejected(ShaderNotSounds sounds/shaders/bad.zsnd "sound [ 1 ] = { }\n"

@@ -417,6 +417,7 @@ void zoxAudioOAL::Shutdown() {
 		return;
 	}
 	zoxPlatform::Print("Shutting down audio\n");
+	UnHookMovieAudioStream();
 	if (m_bEFXSupported) {
 		for (auto& node : m_effects) {
 			ALuint effect = node.m_value;

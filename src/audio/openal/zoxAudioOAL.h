@@ -23,6 +23,7 @@
 #include "framework/zoxStr.h"
 #include "framework/zoxTMap.h"
 
+#include <atomic>
 #include <cstdint>
 
 class zoxAudioWaveOAL;
@@ -58,6 +59,11 @@ public:
 	void UpdateLowPassFilter() override;
 	void SetGlobalEffect(const reverbEffectInfo_t* info) override;
 	void SetEffect(const reverbEffectInfo_t* info, int handle) override;
+	bool HookToMovieAudioStream(int sampleRate, int channels) override;
+	void UnHookMovieAudioStream() override;
+	// The movie sound thread's body; returns 0.
+	static int MovieAudioThread(void* data);
+	bool MovieAudioHooked() const { return m_pMovieAudioThread != nullptr; }
 
 	// The lowest free voice, already Reset; null when all are taken.
 	zoxAudioSourceOAL* GetAvailableSource();
@@ -78,7 +84,20 @@ public:
 	// The cached wave of a path, or null.
 	zoxAudioWaveOAL* CachedWave(const char* path) const;
 
+	// Movie sound (zoxAudioMovieOAL.cpp).
+	static constexpr int MOVIE_AUDIO_BUFFERS = 4;
+	static uint32_t m_movieAudioBuffers[MOVIE_AUDIO_BUFFERS];
+	static int m_movieAudioSampleRate;
+	static int m_movieAudioChannels; // the OpenAL format
+	static std::atomic<bool> m_bShutdownThread;
+	static zoxPlatformThread::threadHandle_t m_pMovieAudioThread;
+	static zoxPlatformThread::mutexHandle_t m_movieAudioMutex;
+	static zoxAudioSourceOAL* m_pMovieAudioSource;
+
 private:
+	// Uploads one block from the movie player into buffer and queues it;
+	// false (nothing queued) once the movie's sound has finished.
+	static bool QueueMovieBlock(uint32_t buffer, bool stopAtEnd);
 	bool ValidHandle(int handle) const { return handle >= 0 && handle < m_iSourceCount; }
 	// 0 unless the record, the setting and EFX allow reverb; cached by address.
 	uint32_t EffectFor(const reverbEffectInfo_t* info);

@@ -364,7 +364,9 @@ void zoxEngineLocal::InitSubSystems() {
 void zoxEngineLocal::RunShutdownStep(shutdownStep_e step) {
 	switch (step) {
 	case SHUTDOWN_MOVIE:
-		zox::cMoviePlayer->Abort();
+		if (zox::cMoviePlayer) {
+			zox::cMoviePlayer->Abort();
+		}
 		break;
 	case SHUTDOWN_CONSOLE_HISTORY:
 		zox::cConsole->SaveHistoryBufferToFile();

@@ -2,17 +2,74 @@
 // number and does the least the framework relies on.
 // - Title screen, sign-in and credits: nothing runs; sign-in and credits
 //   hand over to the title screen.
-// - Play loop: starts the level's actors and runs every game object.
-// - Change level: a new game in the play loop.
+// - Play loop: gives every local player a bike, starts the level's actors,
+//   hands the random seed to the demo service, runs every game object, and
+//   leaves the level once its level-end variable is set (for a splash demo:
+//   to the credits, the next splash demo or the title screen; otherwise to
+//   the title screen). Stopping it stops any demo.
+// - Change level: drops the objects of the old level, makes the least level
+//   named by the pending level path, and starts a new game in the play loop.
+// - Title screen: drops the level.
 // - Load game: reads the requested save into the game, whose saved state
 //   takes over; without a save it says so and returns to the title screen.
 #include "game/gameMode/zoxGameMode.h"
 #include "game/gameState/zoxGameState.h"
 #include "game/zoxActor.h"
+#include "game/zoxMorvaneLevel.h"
 #include "game/zoxGameLocal.h"
+#include "game/zoxMorvaneDemo.h"
+#include "game/zoxMorvaneGame.h"
+#include "game/zoxPickupDefinitions.h"
+#include "game/zoxPlayer.h"
+#include "game/zoxPuppet.h"
 #include "game/zoxSaveManager.h"
 
 namespace {
+
+void DropLevel() {
+	zoxMorvaneGame::GetLevel().Reset();
+}
+
+// Every active local client's player flies a bike of its own.
+void GiveLocalPlayersBikes() {
+	zoxGameLocal* game = zoxGame::cLocal;
+	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
+		if (!game->GetLocalPlayerActive(local)) {
+			continue;
+		}
+		zoxPlayer* player = game->GetClientPlayer(local);
+		if (player->m_pPuppet.IsValid()) {
+			continue;
+		}
+		zoxPuppet* bike = new zoxPuppet;
+		bike->m_pPlayer = player;
+		bike->m_bInPlay = true;
+		bike->SetAndLinkGroup(0);
+		player->m_pPuppet = bike;
+		game->SetPlayerActiveInGame(player->m_iPlayerNumber);
+	}
+}
+
+// The splash demo that follows the one whose level ended. It starts once the
+// play loop has stopped, since stopping the play loop stops any demo.
+zoxStr s_nextSplashDemo;
+
+// Where the game goes once the level has ended.
+void LeaveEndedLevel() {
+	zoxGameLocal* game = zoxGame::cLocal;
+	zoxMorvaneDemo* demo = zoxMorvaneGame::Demo();
+	const splashInfo_s* splash = demo->SplashDemoActive() ? demo->GetActiveSplashDemoInfo() : nullptr;
+	if (splash && splash->bJumpToCredits) {
+		game->SetPendingGameState(GAMESTATE_CREDITS);
+		return;
+	}
+	if (splash && !splash->nextSplashDemo.IsEmpty()) {
+		s_nextSplashDemo = splash->nextSplashDemo;
+		game->SetPendingGameState(GAMESTATE_CHANGELEVEL);
+		return;
+	}
+	game->SetPendingGameState(GAMESTATE_TITLESCREEN);
+}
 
 template <typename Visit>
 void ForEachActor(Visit visit) {
@@ -29,6 +86,12 @@ void ForEachActor(Visit visit) {
 
 class zoxGameStateTitleScreen : public zoxGameState {
 	ZOX_DECLARE_CLASS(zoxGameStateTitleScreen)
+
+public:
+	void Start() override {
+		zoxGame::cLocal->RemoveAllGameObjects();
+		DropLevel();
+	}
 };
 
 class zoxGameStatePlayLoop : public zoxGameState {
@@ -36,6 +99,7 @@ class zoxGameStatePlayLoop : public zoxGameState {
 
 public:
 	void Start() override {
+		GiveLocalPlayersBikes();
 		ForEachActor([](zoxActor& actor) { actor.OnBeginLevel(); });
 		zoxGameLocal* game = zoxGame::cLocal;
 		if (game->IsNewGame()) {
@@ -48,8 +112,27 @@ public:
 			actor.OnPostBeginLevel();
 			actor.m_events.Exec("OnPostBeginLevel");
 		});
+		zoxMorvaneGame::Demo()->ProcessRandomSeed();
 	}
-	void Tick() override { zoxGame::cLocal->UpdateGameObjects(); }
+	void Stop() override {
+		zoxMorvaneDemo* demo = zoxMorvaneGame::Demo();
+		demo->StopDemo();
+		if (!s_nextSplashDemo.IsEmpty()) {
+			const zoxStr next = s_nextSplashDemo;
+			s_nextSplashDemo = zoxStr();
+			demo->StartSplashDemo(next.c_str());
+			if (!demo->SplashDemoActive()) {
+				zoxGame::cLocal->SetPendingGameState(GAMESTATE_TITLESCREEN);
+			}
+		}
+	}
+	void Tick() override {
+		zoxGame::cLocal->UpdateGameObjects();
+		const zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+		if (level && level->HasLevelEnded() && zoxGame::cLocal->GetPendingGameState() == GAMESTATE_NONE) {
+			LeaveEndedLevel();
+		}
+	}
 };
 
 class zoxGameStateChangeLevel : public zoxGameState {
@@ -57,6 +140,17 @@ class zoxGameStateChangeLevel : public zoxGameState {
 
 public:
 	void Start() override {
+		zoxGame::cLocal->RemoveAllGameObjects();
+		DropLevel();
+		// "levels/<folder>/<name>": the level is named after its last part.
+		zoxMorvaneLevel* level = new zoxMorvaneLevel();
+		level->InitGroups(1);
+		level->Group(0).targetGroups.Add(0);
+		const zoxStr& path = g_strPendingLevel;
+		const int32_t slash = path.FindLastOf('/');
+		level->m_name = slash >= 0 ? zoxStr(path, static_cast<size_t>(slash + 1)) : path;
+		level->m_file = path.IndexOf("levels/") == 0 ? zoxStr(path, 7) : path;
+		zoxMorvaneGame::GetLevel().Reset(level);
 		zoxGame::cLocal->SetNewGame(true);
 		zoxGame::cLocal->SetPendingGameState(GAMESTATE_PLAYLOOP);
 	}

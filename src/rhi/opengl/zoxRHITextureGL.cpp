@@ -194,6 +194,8 @@ void zoxRHI1DTextureGL::GetImageData(void*& pixels) {
 	GLenum glType = 0;
 	TransferFormat(m_pixelFormat, glFormat, glType);
 	packAlignment_c packing;
+	// The read takes whatever is bound: bind this one first.
+	m_state.BindTexture(this);
 	gl.GetTexImage(GL_TEXTURE_1D, 0, glFormat, glType, pixels);
 }
 
@@ -296,6 +298,8 @@ void zoxRHI2DTextureGL::GetImageData(void*& pixels) {
 	GLenum glType = 0;
 	TransferFormat(m_pixelFormat, glFormat, glType);
 	packAlignment_c packing;
+	// The read takes whatever is bound: bind this one first.
+	m_state.BindTexture(this);
 	gl.GetTexImage(GL_TEXTURE_2D, 0, glFormat, glType, pixels);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/toolkit/core.h"
 
+#include "ui/toolkit/gui.h"
 #include "ui/toolkit/object.h"
 #include "ui/toolkit/style.h"
 #include "ui/toolkit/text.h"
@@ -153,8 +154,7 @@ void AG_Destroy() {
 	if (!g_coreInited) {
 		return;
 	}
-	AG_DestroyTextSystem();
-	AG_DestroyStyleSystem();
+	AG_DestroyGUIGlobals();
 	if (agConfig) {
 		AG_ObjectDestroy(agConfig);
 		agConfig = nullptr;

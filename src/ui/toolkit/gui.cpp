@@ -1,6 +1,11 @@
 #include "ui/toolkit/gui.h"
 
+#include "ui/toolkit/driver.h"
+#include "ui/toolkit/input.h"
+#include "ui/toolkit/menu.h"
 #include "ui/toolkit/style.h"
+#include "ui/toolkit/widget.h"
+#include "ui/toolkit/window.h"
 #include "ui/toolkit/text.h"
 
 int agRenderingContext = 0;
@@ -10,12 +15,18 @@ int AG_InitGUIGlobals() {
 		AG_SetError("AG_InitGUIGlobals: the core is not started");
 		return -1;
 	}
-	return AG_InitTextSystem();
+	if (AG_InitTextSystem() == -1) {
+		return -1;
+	}
+	return AG_InitDriverClasses();
 }
 
 int AG_InitGUI() {
 	if (!agFreetypeInited) {
 		AG_SetError("AG_InitGUI: the GUI globals are not set up");
+		return -1;
+	}
+	if (AG_InitWidgetClasses() == -1) {
 		return -1;
 	}
 	if (AG_LoadStyleSheet(&agDefaultStyleSheet, "_agStyleDefault") == -1) {
@@ -35,6 +46,19 @@ int AG_InitGUI() {
 }
 
 void AG_DestroyGUIGlobals() {
+	AG_DestroyBackgroundPopup();
+	if (agDriverSw) {
+		AG_DriverClose(&agDriverSw->drv);
+	}
+	agDriverSw = nullptr;
+	agDriverOps = nullptr;
+	AG_WindowProcessDetachQueue();
+	agWindowFocused = nullptr;
+	agWindowToFocus = nullptr;
+	agModalWindows = ag_window_stack{};
+	AG_UnbindGlobalKeys();
+	agObjectUnlinkHook = nullptr;
+	AG_SetRedrawFunc(nullptr);
 	AG_DestroyTextSystem();
 	AG_DestroyStyleSystem();
 	agRenderingContext = 0;

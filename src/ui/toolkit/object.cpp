@@ -9,6 +9,8 @@
 ag_object_class agObjectClass = {"AG_Object", sizeof(ag_object), {1, 0}, nullptr, nullptr, nullptr, nullptr, nullptr,
 	nullptr, {}};
 
+void (*agObjectUnlinkHook)(ag_object* obj) = nullptr;
+
 namespace {
 
 enum { MAX_CLASS_DEPTH = 32 };
@@ -44,6 +46,9 @@ void Unlink(ag_object* obj) {
 	ag_object* parent = obj->parent;
 	if (!parent) {
 		return;
+	}
+	if (agObjectUnlinkHook) {
+		agObjectUnlinkHook(obj);
 	}
 	if (obj->prev) {
 		obj->prev->next = obj->next;

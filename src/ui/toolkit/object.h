@@ -131,6 +131,10 @@ ag_object* AG_ObjectFindChild(void* parent, const char* name);
 ag_object* AG_ObjectRoot(void* obj);
 bool AG_ObjectIsDestroyed(const void* obj);
 
+// Called with an object about to leave its parent (detach, destroy), while
+// it is still linked, so upper layers can drop their references to it.
+extern void (*agObjectUnlinkHook)(ag_object* obj);
+
 // Delivery brackets (event module): destruction inside them is deferred.
 void AG_ObjectDeliveryBegin();
 void AG_ObjectDeliveryEnd();

@@ -726,3 +726,13 @@ const char* AG_LookupKeyName(int key) {
 	if (key >= 369 && key <= 400) return buttons[key - 369];
 	return "";
 }
+
+void AG_ForgetGlyphTextures() {
+	for (ag_font* font = g_fonts; font; font = font->nextCached) {
+		for (ag_glyph* bucket : font->glyphs) {
+			for (ag_glyph* glyph = bucket; glyph; glyph = glyph->next) {
+				glyph->texture = 0;
+			}
+		}
+	}
+}

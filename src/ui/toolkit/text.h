@@ -129,6 +129,9 @@ AG_Surface* AG_TextRenderUCS4(const AG_Char* text);
 // The cached glyph of the current font, or null when it cannot be made.
 ag_glyph* AG_TextRenderGlyph(AG_Char ch);
 
+// Zeroes every cached glyph's texture number (the driver lost its textures).
+void AG_ForgetGlyphTextures();
+
 // "A", "Return", "Keypad 5", "Page Up", "F1", "Left Shift", "Button 0" ...;
 // "" for a key without a name.
 const char* AG_LookupKeyName(int key);

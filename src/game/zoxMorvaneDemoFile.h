@@ -1,0 +1,80 @@
+#pragma once
+/*
+  zoxMorvaneDemoFile: the bytes of a demo recording, read and written by pure
+  functions so that playback, tests, the fuzzer and the data lint share one
+  reader. All integers are little-endian.
+
+    "ZDMO", version (u32: 2 written, 1 still read), the level name and a zero
+    byte, the random seed of the level's start (u64), then one tick record per
+    tick of the player's bike until the end of the file.
+
+  Tick record, version 2: action mask (u16), counter count (u32, 15 written),
+  that many held-time counters (u16 each), then the twelve 32-bit words of the
+  command after its counters, bit for bit (84 bytes as written). Version 1:
+  mask, 14 counters, the twelve words (78 bytes); the fifteenth counter of
+  the command is left as it was.
+
+  Every reader checks the length first: a short or damaged file gives an
+  error and leaves the cursor where it was, never a read past the bytes.
+
+  Threads: any (no state).
+*/
+#include "framework/zoxStr.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class zoxBufferStream;
+class zoxPlayerCmd;
+
+namespace zoxMorvaneDemoFile {
+
+constexpr uint32_t VERSION = 2;
+constexpr uint32_t VERSION_1 = 1;
+constexpr size_t MAGIC_SIZE = 4;
+constexpr size_t SEED_SIZE = 8;
+constexpr uint32_t COUNTER_COUNT = 15;
+constexpr uint32_t COUNTER_COUNT_V1 = 14;
+constexpr size_t WORD_COUNT = 12;
+constexpr size_t RECORD_SIZE = 2 + 4 + 2 * COUNTER_COUNT + 4 * WORD_COUNT;
+constexpr size_t RECORD_SIZE_V1 = 2 + 2 * COUNTER_COUNT_V1 + 4 * WORD_COUNT;
+
+extern const char magic[MAGIC_SIZE];
+
+enum error_e : int32_t {
+	DEMO_OK = 0,
+	DEMO_BAD_HEADER,      // not "ZDMO" with version 1 or 2, or shorter than that
+	DEMO_BAD_LEVEL_NAME,  // the level name has no zero byte, is empty, or is no plain relative name
+	DEMO_SHORT_SEED,      // fewer than 8 bytes where the seed belongs
+	DEMO_SHORT_RECORD,    // a tick record cut short by the end of the file
+	DEMO_TOO_MANY_COUNTERS, // a counter count above the command's 15
+};
+
+// What each error means, for the warning that ends a playback.
+const char* ErrorText(error_e error);
+
+struct header_s {
+	uint32_t version = 0;
+	zoxStr levelName;
+	// Where the seed begins.
+	size_t bodyOffset = 0;
+};
+
+error_e ReadHeader(const uint8_t* data, size_t size, header_s& out);
+// At offset; advances it by 8 on success.
+error_e ReadSeed(const uint8_t* data, size_t size, size_t& offset, uint64_t& seed);
+// One record of the given version at offset into the command; advances the
+// offset on success and leaves the command untouched on failure.
+error_e ReadRecord(const uint8_t* data, size_t size, size_t& offset, uint32_t version, zoxPlayerCmd& command);
+
+// The header up to and with the level name's zero byte.
+void WriteHeader(zoxBufferStream& stream, const char* levelName);
+void WriteSeed(zoxBufferStream& stream, uint64_t seed);
+// A version-2 record with all fifteen counters.
+void WriteRecord(zoxBufferStream& stream, const zoxPlayerCmd& command);
+
+// Walks a whole file: header, seed when present, and every record. The data
+// lint and the fuzzer use it; records counts the whole records read.
+error_e Validate(const uint8_t* data, size_t size, size_t* records = nullptr);
+
+}

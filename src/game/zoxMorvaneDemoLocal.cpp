@@ -1,0 +1,223 @@
+#include "game/zoxMorvaneDemoLocal.h"
+
+#include "core/zoxCommand.h"
+#include "core/zoxPakFile.h"
+#include "core/zoxTaggedMemory.h"
+#include "game/zoxMorvaneLevel.h"
+#include "game/zoxPickupDefinitions.h"
+#include "game/zoxMorvaneDemoFile.h"
+#include "game/zoxMorvaneGame.h"
+#include "game/zoxPlayerCmd.h"
+#include "math/zoxRand.h"
+#include "network/zoxNetwork.h"
+#include "platform/zoxPlatformApp.h"
+
+namespace {
+
+zoxMorvaneDemoLocal g_cDemo;
+
+void PrintText(const char* text) {
+	if (zoxPlatform::cApp) {
+		zoxPlatform::cApp->Printf("%s", text);
+	} else {
+		zoxPlatform::Print("%s", text);
+	}
+}
+
+void RecordSplashDemoCommand() {
+	if (zox::cCommands->GetArgc() != 2) {
+		PrintText("recordsplashdemo <levelname>\n");
+		return;
+	}
+	if (zoxNetwork::cNet->IsNetgame()) {
+		PrintText("Shutdown the network first before recording demo\n");
+		return;
+	}
+	g_cDemo.StartRecording(zox::cCommands->GetArgv(1));
+}
+
+void PlaybackDemoCommand() {
+	if (zox::cCommands->GetArgc() != 2) {
+		PrintText("playbackdemo <demofile>\n");
+		return;
+	}
+	if (zoxNetwork::cNet->IsNetgame()) {
+		PrintText("Shutdown the network first before playing demo\n");
+		return;
+	}
+	g_cDemo.StartPlayback(zox::cCommands->GetArgv(1));
+}
+
+void PlaybackSplashDemoCommand() {
+	if (zox::cCommands->GetArgc() != 2) {
+		PrintText("playbacksplashdemo <splash info definition name>\n");
+		return;
+	}
+	if (zoxNetwork::cNet->IsNetgame()) {
+		PrintText("Shutdown the network first before playing demo\n");
+		return;
+	}
+	g_cDemo.StartSplashDemo(zox::cCommands->GetArgv(1));
+}
+
+zoxCommandItem s_recordSplashDemo("recordsplashdemo", &RecordSplashDemoCommand);
+zoxCommandItem s_playbackDemo("playbackdemo", &PlaybackDemoCommand);
+zoxCommandItem s_playbackSplashDemo("playbacksplashdemo", &PlaybackSplashDemoCommand);
+
+}
+
+zoxMorvaneDemo* zoxMorvaneGame::Demo() {
+	return &g_cDemo;
+}
+
+zoxMorvaneDemoLocal::~zoxMorvaneDemoLocal() {
+	m_writer.CloseFile();
+}
+
+void zoxMorvaneDemoLocal::StartRecording(const char* levelName) {
+	StopDemo();
+	const zoxStr path = zoxStr::FormatPath(RECORDING_FILE);
+	if (!levelName || !m_writer.OpenFile(path.c_str())) {
+		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartRecording: Unable to create demo file\n");
+		return;
+	}
+	zoxMorvaneGame::DisableAchievements();
+	zoxMorvaneGame::StartSinglePlayerLevel(levelName);
+	zoxMorvaneDemoFile::WriteHeader(m_writer, levelName);
+	m_bRecording = true;
+}
+
+void zoxMorvaneDemoLocal::StartPlayback(const char* fileName) {
+	StopDemo();
+	uint8_t* data = nullptr;
+	const uint64_t size = (fileName && zox::cPakFiles) ? zox::cPakFiles->OpenFile(fileName, &data, hb_static)
+														: zoxPakFile::nosize;
+	if (size == zoxPakFile::nosize || !data) {
+		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartPlayback: %s not found\n", fileName ? fileName : "");
+		return;
+	}
+	m_pData = data;
+	m_dwSize = static_cast<size_t>(size);
+	m_dwReadOffset = 0;
+	m_bPlayingBack = true;
+	m_bEndReached = false;
+	m_bVersion1 = false;
+
+	zoxMorvaneDemoFile::header_s header;
+	const zoxMorvaneDemoFile::error_e error = zoxMorvaneDemoFile::ReadHeader(m_pData, m_dwSize, header);
+	if (error == zoxMorvaneDemoFile::DEMO_BAD_HEADER) {
+		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartPlayback: Demo file is either invalid or out of date\n");
+		StopDemo();
+		return;
+	}
+	if (error != zoxMorvaneDemoFile::DEMO_OK) {
+		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartPlayback: %s: %s\n", fileName, zoxMorvaneDemoFile::ErrorText(error));
+		StopDemo();
+		return;
+	}
+	m_bVersion1 = header.version == zoxMorvaneDemoFile::VERSION_1;
+	m_dwReadOffset = header.bodyOffset;
+
+	const zoxStr name = header.levelName;
+	const char* geometry = zoxStr::Format("levels/%s/%s.mxv", name.c_str(), name.c_str());
+	if (!zox::cPakFiles->FileExists(geometry)) {
+		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartPlayback: Level '%s' does not exist\n", name.c_str());
+		StopDemo();
+		return;
+	}
+	zoxMorvaneGame::DisableAchievements();
+	zoxMorvaneGame::StartSinglePlayerLevel(name.c_str());
+}
+
+void zoxMorvaneDemoLocal::StartSplashDemo(const char* splashName) {
+	StopDemo();
+	splashInfo_s* info = zoxMorvaneGame::GetSplashInfo(splashName);
+	if (!info) {
+		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartSplashDemo: No splash info named '%s' exists\n",
+			splashName ? splashName : "");
+		return;
+	}
+	StartPlayback(info->demoFile.c_str());
+	// Only a playback that started is a splash demo.
+	m_pActiveSplash = m_bPlayingBack ? info : nullptr;
+}
+
+void zoxMorvaneDemoLocal::EndPlayback(zoxPlayerCmd& command) {
+	if (!m_bEndReached) {
+		zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+		if (level && level->HasLevelEndVariable()) {
+			level->SetLevelEndVariable(1);
+		}
+		m_bEndReached = true;
+	}
+	command.Reset();
+}
+
+void zoxMorvaneDemoLocal::ProcessPlayerCmd(zoxPlayerCmd& command) {
+	if (m_bRecording) {
+		if (m_writer.IsOpen()) {
+			zoxMorvaneDemoFile::WriteRecord(m_writer, command);
+		} else {
+			m_bRecording = false;
+		}
+		return;
+	}
+	if (!m_bPlayingBack) {
+		return;
+	}
+	if (!m_pData || m_dwReadOffset >= m_dwSize) {
+		EndPlayback(command);
+		return;
+	}
+	const uint32_t version = m_bVersion1 ? zoxMorvaneDemoFile::VERSION_1 : zoxMorvaneDemoFile::VERSION;
+	const zoxMorvaneDemoFile::error_e error =
+		zoxMorvaneDemoFile::ReadRecord(m_pData, m_dwSize, m_dwReadOffset, version, command);
+	if (error != zoxMorvaneDemoFile::DEMO_OK) {
+		zoxPlatform::Warn("zoxMorvaneDemoLocal::ProcessPlayerCmd: playback ends: %s\n",
+			zoxMorvaneDemoFile::ErrorText(error));
+		// Nothing after a damaged record can be trusted.
+		m_dwReadOffset = m_dwSize;
+		EndPlayback(command);
+	}
+}
+
+void zoxMorvaneDemoLocal::ProcessRandomSeed() {
+	if (m_bRecording) {
+		if (m_writer.IsOpen()) {
+			zoxMorvaneDemoFile::WriteSeed(m_writer, zoxRand::seed);
+		}
+		return;
+	}
+	if (!m_bPlayingBack || !m_pData || m_dwReadOffset >= m_dwSize) {
+		return;
+	}
+	uint64_t seed = 0;
+	const zoxMorvaneDemoFile::error_e error = zoxMorvaneDemoFile::ReadSeed(m_pData, m_dwSize, m_dwReadOffset, seed);
+	if (error != zoxMorvaneDemoFile::DEMO_OK) {
+		zoxPlatform::Warn("zoxMorvaneDemoLocal::ProcessRandomSeed: playback ends: %s\n",
+			zoxMorvaneDemoFile::ErrorText(error));
+		m_dwReadOffset = m_dwSize;
+		return;
+	}
+	zoxRand::seed = seed;
+}
+
+void zoxMorvaneDemoLocal::StopDemo() {
+	if (m_bRecording) {
+		m_bRecording = false;
+		if (m_writer.CloseFile()) {
+			zoxPlatform::Print("zoxMorvaneDemoLocal::StopDemo: Wrote output.demo\n");
+		}
+	}
+	if (m_bPlayingBack || m_pData) {
+		if (m_pData) {
+			zoxFree(m_pData);
+		}
+		m_pData = nullptr;
+		m_dwSize = 0;
+		m_dwReadOffset = 0;
+		m_bPlayingBack = false;
+		m_bEndReached = false;
+		m_pActiveSplash = nullptr;
+	}
+}

@@ -1,0 +1,53 @@
+#pragma once
+/*
+  zoxMorvaneDemoLocal: the demo service (the static object g_cDemo behind
+  zoxMorvaneGame::Demo()). Recording writes "output.demo" in the base folder
+  through a replacing file stream: the previous file of that name stays
+  whole until the recording is finished. Playback reads the whole file into
+  the "static" heap and walks it with the pure readers of
+  zoxMorvaneDemoFile.
+
+  Threads: game thread only.
+*/
+#include "framework/zoxBufferStream.h"
+#include "game/zoxMorvaneDemo.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class zoxMorvaneDemoLocal final : public zoxMorvaneDemo {
+public:
+	static constexpr const char* RECORDING_FILE = "output.demo";
+
+	zoxMorvaneDemoLocal() = default;
+	~zoxMorvaneDemoLocal();
+
+	void StartRecording(const char* levelName) override;
+	void StartPlayback(const char* fileName) override;
+	void StartSplashDemo(const char* splashName) override;
+	bool IsPlayingBack() override { return m_bPlayingBack; }
+	bool IsRecording() override { return m_bRecording; }
+	void ProcessPlayerCmd(zoxPlayerCmd& command) override;
+	void ProcessRandomSeed() override;
+	void StopDemo() override;
+	bool SplashDemoActive() override { return m_bPlayingBack && m_pActiveSplash != nullptr; }
+	splashInfo_s* GetActiveSplashDemoInfo() override { return m_pActiveSplash; }
+
+	bool EndReached() const { return m_bEndReached; }
+	bool VersionOne() const { return m_bVersion1; }
+	size_t ReadOffset() const { return m_dwReadOffset; }
+
+private:
+	// The level ends once; every later command is empty.
+	void EndPlayback(zoxPlayerCmd& command);
+
+	zoxBufferStreamFileWrite m_writer;
+	size_t m_dwReadOffset = 0;
+	size_t m_dwSize = 0;
+	uint8_t* m_pData = nullptr;
+	bool m_bRecording = false;
+	bool m_bPlayingBack = false;
+	bool m_bEndReached = false;
+	bool m_bVersion1 = false;
+	splashInfo_s* m_pActiveSplash = nullptr;
+};

@@ -1,0 +1,35 @@
+#pragma once
+/*
+  zoxUIUtils: what the menus use to size and place their windows against the
+  application window (W x H, aspect A = W / H), scale fonts, read GUI
+  resources from the archives and shade widget surfaces. Integer divisions
+  truncate toward zero. Geometry changes are bounded to the display.
+  Threads: the menus' thread of the moment (see zoxUI.h).
+*/
+#include "ui/toolkit/core.h"
+
+struct ag_window;
+struct ag_style_sheet;
+struct AG_Surface;
+
+class zoxUIUtils {
+public:
+	static AG_Rect GetCenteredRect(int w, int h);
+	static AG_Rect GetCenteredRectPercent(float fw, float fh);
+	// A fraction of the screen wide (at least `minimumWidth` when above 0),
+	// 8 pixels taller than the lowest widget under the window's first
+	// child, centred.
+	static void SetCenteredWindowPercentAndFitHeight(ag_window* window, float fw, int minimumWidth);
+	static void ResizeWindowToMaxOf(ag_window* window, float percent, float aspect, const char* text, int padding);
+	// Keeps the window inside the display minus the driver's margins; the
+	// left and top margins win when it is larger than the area.
+	static void RepositionWithinScreenLimits(ag_window* window);
+	static int GetFontScale(int size);
+	// Null when the file cannot be read or is not a BMP picture.
+	static AG_Surface* SurfaceFromBMPResource(const char* path);
+	// `stylesheet` null means the toolkit's default sheet; `path` null
+	// reloads the built-in default into it.
+	static void LoadStyleSheet(ag_style_sheet* stylesheet, const char* path);
+	static bool SetSurfaceShadowing(void* widget, bool on);
+	static bool SetSurfaceShading(void* widget, AG_Color colour);
+};

@@ -1,0 +1,472 @@
+// The movie player's loop over generated movies, with a fake clock and a
+// render state without a device: pictures are shown when their time comes,
+// late ones are decoded but only the newest is shown, the skip keys end a
+// movie and other input does not, damaged movies are reported and the
+// caller goes on, and sound is packed only once the picture shows.
+#include "movie/theora/zoxMoviePlayerTheora.h"
+#include "audio/zoxAudioTestFixture.h"
+#include "core/zoxCvar.h"
+#include "core/zoxEngineCvars.h"
+#include "core/zoxParallelJobManager.h"
+#include "platform/zoxPlatformInput.h"
+#include "platform/zoxPlatformTimer.h"
+#include "rhi/zoxRHI.h"
+#include "rhi/zoxRHITexture.h"
+#include "support/FakePlatformApp.h"
+#include "support/NullRenderState.h"
+#include "zoxMovieTestUtil.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Time moves only when the player's own thread sleeps; other threads (the
+// stream thread's naps) sleep for real.
+class FakeClock final : public zoxPlatformTimer {
+public:
+	void Sleep(unsigned milliseconds) override {
+		if (milliseconds == 0) {
+			std::this_thread::yield();
+		} else if (std::this_thread::get_id() == owner) {
+			now += milliseconds;
+		} else {
+			std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+		}
+	}
+	uint64_t GetMilliseconds() override { return now.load(); }
+	double GetSeconds() override { return static_cast<double>(now.load()) / 1000.0; }
+
+	std::atomic<uint64_t> now{5000};
+	std::thread::id owner = std::this_thread::get_id();
+};
+
+// A plane texture that tells its test every picture uploaded into it.
+class PlaneTexture final : public zoxRHI2DTexture {
+public:
+	PlaneTexture(int width, int height, std::function<void(const unsigned char*, int, int)>* onUpdate)
+		: m_onUpdate(onUpdate) {
+		KeepCreation(RTCM_CLAMP_TO_EDGE, RTFM_LINEAR, RPF_R8, 0, width);
+		m_iHeight = height;
+	}
+	void UpdateRect(const unsigned char* pixels, int, int, int width, int height) override {
+		if (m_onUpdate && *m_onUpdate) {
+			(*m_onUpdate)(pixels, width, height);
+		}
+	}
+	void CopyRenderTarget(zoxRHIRenderTarget*, int, int, int) override {}
+
+private:
+	std::function<void(const unsigned char*, int, int)>* m_onUpdate;
+};
+
+class PictureRecorder final : public NullRenderState {
+public:
+	zoxRHITexture* Allocate2DTexture(const unsigned char*, rhiTexClampMode_t, rhiTexFilterMode_t, rhiPixelFormat_t,
+		unsigned int, int width, int height, int, int) override {
+		// The first texture of a movie is the Y plane.
+		const bool luma = ++m_made % 3 == 1;
+		return new PlaneTexture(width, height, luma ? &onLuma : nullptr);
+	}
+	void SwapBuffers() override { ++swaps; }
+
+	std::function<void(const unsigned char*, int, int)> onLuma;
+	int swaps = 0;
+
+private:
+	int m_made = 0;
+};
+
+// Input that the test scripts: before each poll it may post events.
+class ScriptedInput final : public zoxPlatformInput {
+public:
+	void PollInput() override {
+		if (beforePoll) {
+			beforePoll(*this);
+		}
+	}
+	std::function<void(ScriptedInput&)> beforePoll;
+};
+
+struct shown_s {
+	int frame;
+	uint64_t at; // ms since the movie began
+};
+
+class MoviePlayerTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		m_base = std::filesystem::temp_directory_path() /
+			("zoxMoviePlayer_" + std::to_string(::getpid()) + "_" +
+				::testing::UnitTest::GetInstance()->current_test_info()->name());
+		std::filesystem::create_directories(m_base / "movies");
+		zf_basepath.Force(m_base.string().c_str());
+		m_previous = {zoxPlatform::cApp, zoxPlatform::cTimer, zoxPlatform::cInput, zoxRHI::cState, zox::cJobManager};
+		// Without a running job system the rows are copied on the player's thread.
+		zox::cJobManager = nullptr;
+		zoxPlatform::cApp = &app;
+		zoxPlatform::cInput = &input;
+		zoxRHI::cState = &state;
+		m_start = clock.now.load();
+		state.onLuma = [this](const unsigned char* pixels, int width, int height) {
+			double sum = 0.0;
+			for (int i = 0; i < width * height; ++i) {
+				sum += pixels[i];
+			}
+			shown.push_back({FrameFromLuma(sum / (width * height)), clock.now.load() - m_start});
+			if (afterShow) {
+				afterShow(shown.back());
+			}
+		};
+	}
+	void TearDown() override {
+		zoxPlatform::cApp = m_previous.app;
+		zoxPlatform::cTimer = m_previous.timer;
+		zoxPlatform::cInput = m_previous.input;
+		zoxRHI::cState = m_previous.state;
+		zox::cJobManager = m_previous.jobs;
+		std::error_code ignored;
+		std::filesystem::remove_all(m_base, ignored);
+	}
+	void Write(const char* name, const std::vector<uint8_t>& bytes) {
+		std::ofstream file(m_base / name, std::ios::binary);
+		file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+	}
+	void UseFakeClock() {
+		zoxPlatform::cTimer = &clock;
+		m_start = clock.now.load();
+	}
+	std::vector<int> Frames() const {
+		std::vector<int> frames;
+		for (const shown_s& s : shown) {
+			frames.push_back(s.frame);
+		}
+		return frames;
+	}
+
+	FakePlatformApp app;
+	FakeClock clock;
+	ScriptedInput input;
+	PictureRecorder state;
+	std::vector<shown_s> shown;
+	std::function<void(const shown_s&)> afterShow;
+	zoxMoviePlayerTheora player;
+
+private:
+	struct previous_s {
+		zoxPlatformApp* app;
+		zoxPlatformTimer* timer;
+		zoxPlatformInput* input;
+		zoxRHIState* state;
+		zoxParallelJobManager* jobs;
+	} m_previous{};
+	std::filesystem::path m_base;
+	uint64_t m_start = 0;
+};
+
+const std::vector<int> kAllTwelve = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+
+TEST_F(MoviePlayerTest, EachPictureIsShownWhenThePictureBeforeItHasHadItsTime) {
+	UseFakeClock();
+	testMovie_s shape;
+	shape.channels = 0;
+	Write("movies/clock.ogv", MakeMovie(shape));
+	player.StartVideoStream("movies/clock.avi");
+	ASSERT_EQ(Frames(), kAllTwelve);
+	// The clock starts with the loop; a picture of 10 per second is due when
+	// the previous one's tenth of a second is over.
+	for (const shown_s& s : shown) {
+		EXPECT_GE(s.at, static_cast<uint64_t>(s.frame) * 100) << "frame " << s.frame << " shown early";
+		EXPECT_LE(s.at, static_cast<uint64_t>(s.frame) * 100 + 20) << "frame " << s.frame << " shown late";
+	}
+	EXPECT_FALSE(player.Playing());
+	EXPECT_EQ(app.printed, "") << "a movie that plays to its end reports nothing";
+}
+
+TEST_F(MoviePlayerTest, PicturesWhoseTimeHasPassedAreDecodedButNotShown) {
+	UseFakeClock();
+	testMovie_s shape;
+	shape.channels = 0;
+	Write("movies/late.ogv", MakeMovie(shape));
+	// Showing frame 3 takes 350 ms on this slow machine: by then frames 4
+	// and 5 are past, and 6 (due at 600 ms) is the newest due picture.
+	afterShow = [this](const shown_s& s) {
+		if (s.frame == 3) {
+			clock.now += 350;
+		}
+	};
+	player.StartVideoStream("movies/late.avi");
+	EXPECT_EQ(Frames(), (std::vector<int>{0, 1, 2, 3, 6, 7, 8, 9, 10, 11}));
+}
+
+struct skip_s {
+	const char* name;
+	int32_t type;
+	int32_t key;
+	bool skips;
+};
+
+TEST_F(MoviePlayerTest, TheSkipKeysAndControllerButtonsEndTheMovieAndNothingElseDoes) {
+	UseFakeClock();
+	testMovie_s shape;
+	shape.channels = 0;
+	Write("movies/skip.ogv", MakeMovie(shape));
+	const skip_s cases[] = {
+		{"Escape", inputEvent_s::KEY_DOWN, 27, true},
+		{"Enter", inputEvent_s::KEY_DOWN, 13, true},
+		{"Space", inputEvent_s::KEY_DOWN, 32, true},
+		{"controller button", inputEvent_s::CONTROLLER_DOWN, 4, true},
+		{"letter key", inputEvent_s::KEY_DOWN, 'a', false},
+		{"Escape released", inputEvent_s::KEY_UP, 27, false},
+		{"mouse button", inputEvent_s::MOUSE_DOWN, 1, false},
+		{"controller button released", inputEvent_s::CONTROLLER_UP, 4, false},
+	};
+	for (const skip_s& c : cases) {
+		shown.clear();
+		bool posted = false;
+		input.beforePoll = [&](ScriptedInput& in) {
+			if (!posted && shown.size() == 3) {
+				inputEvent_s event;
+				event.type = c.type;
+				event.data1 = c.key;
+				in.PostEvent(event);
+				posted = true;
+			}
+		};
+		const uint64_t before = clock.now.load();
+		player.StartVideoStream("movies/skip.avi");
+		EXPECT_TRUE(posted) << c.name;
+		if (c.skips) {
+			EXPECT_EQ(shown.size(), 3u) << c.name << " ends the movie at the next pass";
+			EXPECT_LT(clock.now.load() - before, 400u) << c.name;
+		} else {
+			EXPECT_EQ(Frames(), kAllTwelve) << c.name << " does not end the movie";
+		}
+		EXPECT_FALSE(player.Playing()) << c.name;
+		input.beforePoll = nullptr;
+	}
+}
+
+TEST_F(MoviePlayerTest, AMovieThatCannotBePlayedIsReportedAndTheCallerGoesOn) {
+	testMovie_s shape;
+	shape.format = zoxMovieEncode::PIXELS_444;
+	Write("movies/wide.ogv", MakeMovie(shape));
+	Write("movies/empty.ogv", {});
+	Write("movies/noise.ogv", std::vector<uint8_t>(20000, 0x5a));
+	std::vector<uint8_t> cut = MakeMovie(testMovie_s{});
+	cut.resize(100);
+	Write("movies/cut.ogv", cut);
+	const struct {
+		const char* request;
+		const char* played;
+	} cases[] = {
+		{"movies/absent.avi", "movies/absent.ogv"},
+		{"movies/empty.avi", "movies/empty.ogv"},
+		{"movies/noise.avi", "movies/noise.ogv"},
+		{"movies/cut.avi", "movies/cut.ogv"},
+		{"movies/wide.avi", "movies/wide.ogv"},
+	};
+	for (const auto& c : cases) {
+		app.printed.clear();
+		shown.clear();
+		player.StartVideoStream(c.request);
+		const std::string first =
+			std::string("zoxMoviePlayerTheora::StartVideoStream: An error occured while playing ") + c.played + ".\n";
+		EXPECT_NE(app.printed.find(first), std::string::npos) << app.printed;
+		EXPECT_NE(app.printed.find(
+					  "Either file couldn't be found or there was an internal error during video streaming\n"),
+			std::string::npos)
+			<< c.request;
+		EXPECT_TRUE(shown.empty()) << c.request;
+		EXPECT_FALSE(player.Playing()) << c.request;
+	}
+}
+
+TEST_F(MoviePlayerTest, SoundWithNoDeviceToHearItEndsWithTheFile) {
+	testMovie_s shape;
+	shape.frames = 0;
+	shape.toneSeconds = 0.5;
+	Write("movies/tone.ogv", MakeMovie(shape));
+	const auto started = std::chrono::steady_clock::now();
+	player.StartVideoStream("movies/tone.ogv");
+	EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+	EXPECT_FALSE(player.SoundHooked());
+	EXPECT_EQ(app.printed, "");
+}
+
+TEST_F(MoviePlayerTest, SoundIsHandedOutOnlyOnceThePictureShows) {
+	decoder_s& decoder = player.Decoder();
+	const auto queueSound = [&decoder](int32_t bytes, uint8_t value) {
+		audioFrame_s frame;
+		frame.time = 250.7;
+		frame.length = bytes;
+		uint8_t* data = new uint8_t[static_cast<size_t>(bytes)];
+		std::memset(data, value, static_cast<size_t>(bytes));
+		frame.bytes = zoxSharedPtr<uint8_t>::FromArray(data);
+		decoder.audioFrames.Insert(std::move(frame));
+		decoder.audioFrameCount.fetch_add(1);
+	};
+	decoder.Reset();
+	decoder.hasVideo.store(true);
+	queueSound(6000, 7);
+	bool finished = true;
+	const unsigned char* block = player.GetAudioBufferInQueue(finished);
+	ASSERT_NE(block, nullptr);
+	EXPECT_FALSE(finished);
+	EXPECT_EQ(block[0], 0) << "silence while the picture is not shown";
+	EXPECT_EQ(decoder.audioFrameCount.load(), 1) << "and no sound is taken";
+
+	decoder.hasVideo.store(false);
+	block = player.GetAudioBufferInQueue(finished);
+	EXPECT_EQ(block[0], 7);
+	EXPECT_EQ(block[4095], 7);
+	EXPECT_EQ(decoder.audioClock.load(), 250u) << "the sound clock is the packed frame's time";
+	EXPECT_FALSE(finished);
+	// The rest, 1904 bytes, is heard once the file has ended, padded with silence.
+	block = player.GetAudioBufferInQueue(finished);
+	EXPECT_EQ(block[0], 0) << "a partial block waits while more sound may come";
+	decoder.endReached.store(true);
+	block = player.GetAudioBufferInQueue(finished);
+	EXPECT_EQ(block[0], 7);
+	EXPECT_EQ(block[1903], 7);
+	EXPECT_EQ(block[1904], 0);
+	player.GetAudioBufferInQueue(finished);
+	EXPECT_TRUE(finished) << "then the sound is over";
+	decoder.Reset();
+}
+
+// A clock that runs three times too fast: on it the pictures alone would
+// race ahead, so only the sound can hold them to their pace.
+class RacingClock final : public zoxPlatformTimer {
+public:
+	void Sleep(unsigned milliseconds) override {
+		if (milliseconds == 0) {
+			std::this_thread::yield();
+		} else {
+			std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+		}
+	}
+	uint64_t GetMilliseconds() override {
+		return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+			std::chrono::steady_clock::now() - m_start).count()) * 3;
+	}
+
+private:
+	std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
+
+// The player with the real sound device (OpenAL's null output under make
+// test plays in real time).
+class MovieSoundTest : public AudioFixture {
+protected:
+	void SetUp() override {
+		AudioFixture::SetUp();
+		m_state = zoxRHI::cState;
+		m_input = zoxPlatform::cInput;
+		m_jobs = zox::cJobManager;
+		m_player = zox::cMoviePlayer;
+		m_timer = zoxPlatform::cTimer;
+		zoxPlatform::cTimer = &clock;
+		zoxRHI::cState = &state;
+		zoxPlatform::cInput = &input;
+		zox::cJobManager = nullptr;
+		zox::cMoviePlayer = &player;
+	}
+	void TearDown() override {
+		zoxRHI::cState = m_state;
+		zoxPlatform::cInput = m_input;
+		zox::cJobManager = m_jobs;
+		zox::cMoviePlayer = m_player;
+		zoxPlatform::cTimer = m_timer;
+		AudioFixture::TearDown();
+	}
+
+	PictureRecorder state;
+	ScriptedInput input;
+	zoxMoviePlayerTheora player;
+
+private:
+	RacingClock clock;
+	zoxRHIState* m_state = nullptr;
+	zoxPlatformInput* m_input = nullptr;
+	zoxParallelJobManager* m_jobs = nullptr;
+	zoxMoviePlayer* m_player = nullptr;
+	zoxPlatformTimer* m_timer = nullptr;
+};
+
+TEST_F(MovieSoundTest, ThePictureNeverRunsAheadOfTheSound) {
+	if (soundSystem.NumSources() == 0) {
+		GTEST_SKIP() << "no sound device";
+	}
+	testMovie_s shape;
+	shape.frames = 12;
+	shape.fps = 6;
+	WriteFile("movies/sync.ogv", MakeMovie(shape));
+	struct seen_s {
+		int frame;
+		uint32_t soundClock;
+		bool hooked;
+	};
+	std::vector<seen_s> seen;
+	state.onLuma = [&](const unsigned char* pixels, int width, int height) {
+		double sum = 0.0;
+		for (int i = 0; i < width * height; ++i) {
+			sum += pixels[i];
+		}
+		seen.push_back({FrameFromLuma(sum / (width * height)), player.Decoder().audioClock.load(), player.SoundHooked()});
+	};
+	const auto started = std::chrono::steady_clock::now();
+	player.StartVideoStream("movies/sync.ogv");
+	const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+
+	ASSERT_GE(seen.size(), 8u);
+	EXPECT_EQ(seen.back().frame, 11) << "the movie plays to its last picture";
+	for (const seen_s& s : seen) {
+		// Frame k is due once frame k - 1 has had its sixth of a second.
+		const uint32_t due = static_cast<uint32_t>(s.frame * 1000 / 6);
+		if (s.frame >= 2) {
+			EXPECT_TRUE(s.hooked) << "the sound plays from the first pictures on";
+		}
+		if (s.frame >= 1 && s.frame <= 10) {
+			EXPECT_GE(s.soundClock, due) << "frame " << s.frame << " (due at " << due
+										 << " ms) shown before its sound was played";
+		}
+	}
+	EXPECT_GE(took.count(), 1500) << "the pictures kept to the sound's pace, not to the racing clock";
+	EXPECT_LT(took.count(), 6000);
+	EXPECT_FALSE(soundSystem.MovieAudioHooked()) << "the sound is unhooked when the movie ends";
+	EXPECT_FALSE(soundSystem.Voice(0).InUse());
+}
+
+TEST(zoxMoviePlayerTheoraTest, AMovieIsPlayedFromItsOgvFile) {
+	const struct {
+		const char* request;
+		const char* file;
+	} cases[] = {
+		{"movies/intro.avi", "movies/intro.ogv"},
+		{"movies/Quorrin.avi", "movies/Quorrin.ogv"},
+		{"movies/plain", "movies/plain.ogv"},
+		{"movies.v2/plain", "movies.v2/plain.ogv"},
+		{"a.b.c", "a.b.ogv"},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(std::string(zoxMoviePlayerTheora::MovieFileName(c.request).c_str()), c.file) << c.request;
+	}
+}
+
+TEST(zoxMoviePlayerTheoraTest, AbortWithNoMoviePlayingDoesNothing) {
+	zoxMoviePlayerTheora player;
+	player.Abort();
+	EXPECT_FALSE(player.Playing());
+}
+
+}

@@ -1,0 +1,283 @@
+// Asynchronous images on the real OpenGL device (under Xvfb): what reaches
+// the window while a picture loads, once it has loaded, when it cannot be
+// read, and for the online service's profile pictures.
+#include "zoxRendererGLFixture.h"
+
+#include "core/zoxEngine.h"
+#include "math/zoxColor.h"
+#include "renderer/zoxAsyncImage.h"
+#include "renderer/zoxImage.h"
+#include "renderer/zoxRenderUtils.h"
+#include "rhi/zoxRHIState.h"
+#include "social/zoxSocialSignIn.h"
+#include "support/FakeSignIn.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+
+namespace {
+
+::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new RendererGLEnvironment());
+
+constexpr int kWindow = 128;
+const rgba_t kIconColour = {255, 0, 255, 255};
+const rgba_t kPictureColour = {0, 200, 0, 255};
+
+// Counts the threads started through the platform layer; everything else
+// goes to the real one.
+class CountingThreads final : public zoxPlatformThread {
+public:
+	explicit CountingThreads(zoxPlatformThread& real) : m_real(real) {}
+
+	void SetCurrentThreadAsMainThread() override { m_real.SetCurrentThreadAsMainThread(); }
+	bool IsInMainThread() override { return m_real.IsInMainThread(); }
+	bool IsCurrentThread(threadHandle_t thread) override { return m_real.IsCurrentThread(thread); }
+	threadHandle_t CreateThread(const char* name, void* data, threadFunction_t function) override {
+		if (std::strcmp(name, "async_anonymous") == 0) {
+			loads.fetch_add(1);
+		}
+		return m_real.CreateThread(name, data, function);
+	}
+	const char* GetThreadName(threadHandle_t thread) override { return m_real.GetThreadName(thread); }
+	void SetThreadPriority(threadHandle_t thread, threadPriority_t priority) override {
+		m_real.SetThreadPriority(thread, priority);
+	}
+	void WaitThread(threadHandle_t thread, int* result) override { m_real.WaitThread(thread, result); }
+	bool DetatchThread(threadHandle_t thread) override { return m_real.DetatchThread(thread); }
+	mutexHandle_t AllocMutex() override { return m_real.AllocMutex(); }
+	int LockMutex(mutexHandle_t mutex, bool tryOnly) override { return m_real.LockMutex(mutex, tryOnly); }
+	int UnlockMutex(mutexHandle_t mutex) override { return m_real.UnlockMutex(mutex); }
+	void DestroyMutex(mutexHandle_t mutex) override { m_real.DestroyMutex(mutex); }
+	conditionHandle_t AllocCondition() override { return m_real.AllocCondition(); }
+	void ConditionDestroy(conditionHandle_t condition) override { m_real.ConditionDestroy(condition); }
+	int ConditionSignal(conditionHandle_t condition) override { return m_real.ConditionSignal(condition); }
+	int ConditionBroadcast(conditionHandle_t condition) override { return m_real.ConditionBroadcast(condition); }
+	int ConditionWait(conditionHandle_t condition, mutexHandle_t mutex, unsigned milliseconds, bool infinite) override {
+		return m_real.ConditionWait(condition, mutex, milliseconds, infinite);
+	}
+
+	std::atomic<int> loads{0};
+
+private:
+	zoxPlatformThread& m_real;
+};
+
+// An online service with one picture per user, or none.
+class PictureSignIn final : public FakeSignIn {
+public:
+	bool IsUserValid(int32_t) override { return true; }
+	bool RequestProfileImage(int32_t, zoxSharedPtr<unsigned char>& bytes, uint32_t& length) override {
+		requests += 1;
+		if (picture.empty()) {
+			return false;
+		}
+		unsigned char* copy = new unsigned char[picture.size()];
+		std::memcpy(copy, picture.data(), picture.size());
+		bytes = zoxSharedPtr<unsigned char>::FromArray(copy);
+		length = static_cast<uint32_t>(picture.size());
+		return true;
+	}
+
+	std::vector<unsigned char> picture;
+	int requests = 0;
+};
+
+void WritePNG(const std::filesystem::path& path, int size, rgba_t colour) {
+	zoxImage image(size, size, TCM_RGBA);
+	for (int i = 0; i < size * size; ++i) {
+		std::memcpy(image.Data() + i * 4, colour.data(), 4);
+	}
+	std::filesystem::create_directories(path.parent_path());
+	std::FILE* file = std::fopen(path.string().c_str(), "wb");
+	ASSERT_NE(file, nullptr);
+	image.WritePNG(file);
+	std::fclose(file);
+}
+
+class AsyncImageGL : public RendererGLTest {
+protected:
+	void SetUp() override {
+		RendererGLTest::SetUp();
+		if (IsSkipped()) {
+			return;
+		}
+		WritePNG(RendererGLEnvironment::base / "gfx" / "loading.png", 64, kIconColour);
+		WritePNG(RendererGLEnvironment::base / "gfx" / "picture.png", 8, kPictureColour);
+		g_pLoadingPic.OnRHIInit();
+		m_pRealThreads = zoxPlatform::cThread;
+		m_pThreads = std::make_unique<CountingThreads>(*m_pRealThreads);
+		zoxPlatform::cThread = m_pThreads.get();
+		m_pRealSignIn = zoxSocial::cSignIn;
+		zoxSocial::cSignIn = &signIn;
+		RendererGLEnvironment::engine.m_iGameTick = 0;
+	}
+	void TearDown() override {
+		if (!IsSkipped()) {
+			zoxPlatform::cThread = m_pRealThreads;
+			zoxSocial::cSignIn = m_pRealSignIn;
+			zoxRHI::cState->SetBlend(false);
+		}
+		RendererGLTest::TearDown();
+	}
+
+	// Clears the window, draws the image over (32, 32)-(96, 96) and answers
+	// the window's centre.
+	static rgba_t DrawAndLook(zoxAsyncImage& image) {
+		zoxRHI::cState->ResetViewPort();
+		zoxRHI::cState->SetClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+		zoxRHI::cState->ClearBuffer(7);
+		zoxRenderUtils::SetOrtho(0.0f, 0.0f, static_cast<float>(kWindow), static_cast<float>(kWindow));
+		image.DrawToScreen(32.0f, 32.0f, 64.0f, 64.0f, zoxColor::white);
+		std::vector<unsigned char> pixels(size_t(kWindow) * kWindow * 4);
+		void* data = pixels.data();
+		zoxRHI::cState->ReadPixelsFromFrameBuffer(&data);
+		const unsigned char* centre = &pixels[(size_t(kWindow / 2) * kWindow + kWindow / 2) * 4];
+		// The window's own alpha is not the picture's concern.
+		return {centre[0], centre[1], centre[2], 255};
+	}
+
+	// Draws until the texture is made (the load thread has finished).
+	static rgba_t DrawUntilTextureMade(zoxAsyncImage& image) {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+		rgba_t seen{};
+		while (!image.TextureAvailable() && std::chrono::steady_clock::now() < deadline) {
+			seen = DrawAndLook(image);
+		}
+		return seen;
+	}
+
+	static std::string Text(const rgba_t& p) {
+		return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
+	}
+
+	PictureSignIn signIn;
+	std::unique_ptr<CountingThreads> m_pThreads;
+	zoxPlatformThread* m_pRealThreads = nullptr;
+	zoxSocialSignIn* m_pRealSignIn = nullptr;
+};
+
+TEST_F(AsyncImageGL, FileImageShowsTheIconWhileLoadingThenThePicture) {
+	zoxSharedPtr<zoxAsyncImage> image;
+	zoxAsyncImage::CreateFileImage("gfx/picture.png", image);
+	ASSERT_TRUE(image.IsValid());
+	EXPECT_FALSE(image->TextureAvailable());
+	EXPECT_EQ(DrawAndLook(*image), kIconColour) << "the first call draws the loading icon";
+	EXPECT_EQ(m_pThreads->loads.load(), 1) << "and starts one load";
+	const rgba_t creating = DrawUntilTextureMade(*image);
+	ASSERT_TRUE(image->TextureAvailable()) << "the load never finished";
+	EXPECT_EQ(creating, kIconColour) << "the call that makes the texture still draws the icon";
+	EXPECT_TRUE(image->IsValid());
+	EXPECT_EQ(DrawAndLook(*image), kPictureColour) << "the next call draws the picture";
+	EXPECT_EQ(DrawAndLook(*image), kPictureColour);
+	EXPECT_EQ(m_pThreads->loads.load(), 1) << "later calls never load again";
+}
+
+TEST_F(AsyncImageGL, FileThatCannotBeReadShowsTheFallbackChequerboard) {
+	zoxSharedPtr<zoxAsyncImage> image;
+	zoxAsyncImage::CreateFileImage("gfx/missing.png", image);
+	DrawUntilTextureMade(*image);
+	ASSERT_TRUE(image->TextureAvailable());
+	const rgba_t shown = DrawAndLook(*image);
+	uint8_t cyan[4];
+	uint8_t white[4];
+	zoxDefaultTexture::Texel(0, 0, cyan);
+	zoxDefaultTexture::Texel(zoxDefaultTexture::QUADRANT, 0, white);
+	const bool chequer = (shown[0] == cyan[0] && shown[1] == cyan[1] && shown[2] == cyan[2]) ||
+		(shown[0] == white[0] && shown[1] == white[1] && shown[2] == white[2]);
+	EXPECT_TRUE(chequer) << "shows " << Text(shown);
+	EXPECT_NE(shown, kIconColour);
+}
+
+TEST_F(AsyncImageGL, DestroyingAnImageWhileItLoadsWaitsForTheLoad) {
+	for (int i = 0; i < 8; ++i) {
+		zoxSharedPtr<zoxAsyncImage> image;
+		zoxAsyncImage::CreateFileImage("gfx/picture.png", image);
+		DrawAndLook(*image);
+		// Replacing the image releases the old one with its load under way.
+		zoxAsyncImage::CreateFileImage("gfx/picture.png", image);
+		EXPECT_FALSE(image->TextureAvailable());
+	}
+	EXPECT_EQ(m_pThreads->loads.load(), 8);
+}
+
+TEST_F(AsyncImageGL, LoadingIconTurnsAQuarterRadianPerGameTick) {
+	struct tickCase_s {
+		int32_t tick;
+		float angle;
+	};
+	const tickCase_s cases[] = {{0, 0.0f}, {1, 0.25f}, {4, 1.0f}, {-2, -0.5f}};
+	for (const tickCase_s& c : cases) {
+		float corners[4][2];
+		zoxAsyncImage::LoadingIconCorners(10.0f, 20.0f, 100.0f, 60.0f, c.tick, corners);
+		// Corner 1 starts at (32, -32) from the centre (60, 50).
+		const float x = 32.0f * std::cos(c.angle) + 32.0f * std::sin(c.angle);
+		const float y = 32.0f * std::sin(c.angle) - 32.0f * std::cos(c.angle);
+		EXPECT_NEAR(corners[1][0], 60.0f + x, 1e-4f) << "tick " << c.tick;
+		EXPECT_NEAR(corners[1][1], 50.0f + y, 1e-4f) << "tick " << c.tick;
+		EXPECT_NEAR(corners[0][0] + corners[3][0], 120.0f, 1e-4f) << "opposite corners about the centre";
+	}
+	// Drawn: the icon's corner region changes with the tick, and not without it.
+	zoxSharedPtr<zoxAsyncImage> image;
+	zoxAsyncImage::CreateSocialProfileImage(0, image);
+	signIn.picture = {2, 2, 0, 0, 0, 255};
+	auto cornerPixel = [&] {
+		zoxRHI::cState->ResetViewPort();
+		zoxRHI::cState->ClearBuffer(7);
+		zoxRenderUtils::SetOrtho(0.0f, 0.0f, static_cast<float>(kWindow), static_cast<float>(kWindow));
+		image->DrawToScreen(32.0f, 32.0f, 64.0f, 64.0f, zoxColor::white);
+		std::vector<unsigned char> pixels(size_t(kWindow) * kWindow * 4);
+		void* data = pixels.data();
+		zoxRHI::cState->ReadPixelsFromFrameBuffer(&data);
+		// Near the unturned icon's corner, outside the turned one.
+		return pixels[(size_t(kWindow / 2 + 30) * kWindow + kWindow / 2 + 30) * 4];
+	};
+	RendererGLEnvironment::engine.m_iGameTick = 0;
+	const unsigned char still = cornerPixel();
+	EXPECT_EQ(cornerPixel(), still) << "no tick, no turn";
+	RendererGLEnvironment::engine.m_iGameTick = 3;
+	EXPECT_NE(cornerPixel(), still) << "three ticks turn the corner away";
+	RendererGLEnvironment::engine.m_iGameTick = 0;
+}
+
+TEST_F(AsyncImageGL, ProfileImagesFollowWhatTheServiceHandsOver) {
+	struct profileCase_s {
+		const char* name;
+		std::vector<unsigned char> bytes;
+		bool declines;
+		rgba_t shown;
+		bool valid;
+		bool texture;
+	};
+	std::vector<unsigned char> good = {2, 2};
+	for (int i = 0; i < 4; ++i) {
+		good.insert(good.end(), {0, 200, 0, 255});
+	}
+	std::vector<unsigned char> truncated(good.begin(), good.end() - 1);
+	const rgba_t black = {0, 0, 0, 255};
+	const profileCase_s cases[] = {
+		{"no picture", {}, true, black, false, false},
+		{"a 2 x 2 picture", good, false, kPictureColour, true, true},
+		{"width 0", {0, 2, 1, 2, 3, 4}, false, kIconColour, true, false},
+		{"height 255", {1, 255, 1, 2, 3, 4}, false, kIconColour, true, false},
+		{"pixels missing", truncated, false, kIconColour, true, false},
+	};
+	for (const profileCase_s& c : cases) {
+		signIn.picture = c.bytes;
+		signIn.requests = 0;
+		zoxSharedPtr<zoxAsyncImage> image;
+		zoxAsyncImage::CreateSocialProfileImage(3, image);
+		EXPECT_EQ(DrawAndLook(*image), c.shown) << c.name;
+		EXPECT_EQ(DrawAndLook(*image), c.shown) << c.name << ", second call";
+		// A service that declined is asked again on the next call.
+		EXPECT_EQ(signIn.requests, c.declines ? 2 : 1) << c.name;
+		EXPECT_EQ(image->IsValid(), c.valid) << c.name;
+		EXPECT_EQ(image->TextureAvailable(), c.texture) << c.name;
+		if (c.texture) {
+			EXPECT_STREQ(image->Texture()->GetName().c_str(), "_USERPROFILEIMAGE_03") << c.name;
+		}
+	}
+}
+
+}

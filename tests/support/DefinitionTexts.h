@@ -1,0 +1,38 @@
+#pragma once
+// The game's definition tables (skins, splash demos, weapons, level lists)
+// filled from texts for a test, read as at game start through an in-memory
+// pack that is installed only while they are read.
+#include "game/zoxBikeDefinitions.h"
+#include "game/zoxMapInfoDefinition.h"
+#include "game/zoxPickupDefinitions.h"
+#include "game/zoxWeaponDefinitions.h"
+#include "support/MemoryPakFiles.h"
+
+#include <initializer_list>
+#include <utility>
+
+namespace DefinitionTexts {
+
+inline void Clear() {
+	g_cSkins.Clear();
+	g_cSplashDefs.Clear();
+	g_cPrimWeaponInfo.Clear();
+	g_cSecondaryWeaponInfo.Clear();
+	g_cMapInfo.Clear();
+}
+
+// Replaces every table above with what the files hold (path, text).
+inline void Load(std::initializer_list<std::pair<const char*, const char*>> texts) {
+	Clear();
+	MemoryPakFiles files;
+	for (const auto& text : texts) {
+		files.Set(text.first, text.second);
+	}
+	g_cSkins.OnGameStart();
+	g_cSplashDefs.OnGameStart();
+	g_cPrimWeaponInfo.OnGameStart();
+	g_cSecondaryWeaponInfo.OnGameStart();
+	g_cMapInfo.OnGameStart();
+}
+
+}

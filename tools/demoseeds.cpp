@@ -1,0 +1,103 @@
+// Writes the demo reader's fuzz seeds into a folder: files of both versions
+// with a few tick records, a header alone, and files cut or damaged at the
+// places the reader checks. Made at build time (never committed) with the
+// demo writer itself.
+//
+// usage: demoseeds FOLDER
+#include "framework/zoxBufferStream.h"
+#include "game/zoxMorvaneDemoFile.h"
+#include "game/zoxPlayerCmd.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A memory stream that grows: the demo writer only needs Write8.
+class growingStream final : public zoxBufferStream {
+public:
+	uint8_t Read8() override { return 0; }
+	void Write8(uint8_t value) override { bytes.push_back(value); }
+	std::vector<uint8_t> bytes;
+};
+
+zoxPlayerCmd Command(int32_t tick) {
+	zoxPlayerCmd command;
+	command.m_wActions = static_cast<uint16_t>(0x5 << (tick % 3));
+	for (int32_t i = 0; i < zoxPlayerCmd::ACTION_COUNT; ++i) {
+		command.m_wHeldTime[i] = static_cast<uint16_t>(tick * i);
+	}
+	command.m_fForward = 0.5f * static_cast<float>(tick % 2);
+	command.m_iMouseDX = -tick;
+	command.m_iStickLook = 32767;
+	return command;
+}
+
+bool Save(const std::string& path, const std::vector<uint8_t>& bytes) {
+	std::FILE* file = std::fopen(path.c_str(), "wb");
+	if (!file) {
+		return false;
+	}
+	const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+	return std::fclose(file) == 0 && written;
+}
+
+std::vector<uint8_t> VersionTwo(int32_t ticks) {
+	growingStream stream;
+	zoxMorvaneDemoFile::WriteHeader(stream, "alpha");
+	zoxMorvaneDemoFile::WriteSeed(stream, 0x0123456789abcdefull);
+	for (int32_t tick = 0; tick < ticks; ++tick) {
+		zoxMorvaneDemoFile::WriteRecord(stream, Command(tick));
+	}
+	return stream.bytes;
+}
+
+// Version 1: the counter count goes and the fifteenth counter with it.
+std::vector<uint8_t> VersionOne(int32_t ticks) {
+	std::vector<uint8_t> bytes = VersionTwo(0);
+	bytes[4] = 1;
+	for (int32_t tick = 0; tick < ticks; ++tick) {
+		growingStream record;
+		zoxMorvaneDemoFile::WriteRecord(record, Command(tick));
+		bytes.insert(bytes.end(), record.bytes.begin(), record.bytes.begin() + 2);
+		bytes.insert(bytes.end(), record.bytes.begin() + 6, record.bytes.begin() + 6 + 28);
+		bytes.insert(bytes.end(), record.bytes.end() - 48, record.bytes.end());
+	}
+	return bytes;
+}
+
+}
+
+int main(int argc, char** argv) {
+	if (argc != 2) {
+		std::fprintf(stderr, "usage: demoseeds FOLDER\n");
+		return 2;
+	}
+	const std::string folder = argv[1];
+	std::vector<uint8_t> tooManyCounters = VersionTwo(2);
+	// The second record's counter count.
+	tooManyCounters[tooManyCounters.size() - zoxMorvaneDemoFile::RECORD_SIZE + 2] = 16;
+	std::vector<uint8_t> cut = VersionTwo(3);
+	cut.resize(cut.size() - 10);
+	std::vector<uint8_t> headerOnly = VersionTwo(0);
+	headerOnly.resize(headerOnly.size() - zoxMorvaneDemoFile::SEED_SIZE);
+	const struct {
+		const char* name;
+		std::vector<uint8_t> bytes;
+	} seeds[] = {
+		{"version2.demo", VersionTwo(4)},
+		{"version1.demo", VersionOne(4)},
+		{"header-only.demo", headerOnly},
+		{"cut-record.demo", cut},
+		{"too-many-counters.demo", tooManyCounters},
+	};
+	for (const auto& seed : seeds) {
+		if (!Save(folder + "/" + seed.name, seed.bytes)) {
+			std::fprintf(stderr, "demoseeds: cannot write %s/%s\n", folder.c_str(), seed.name);
+			return 1;
+		}
+	}
+	return 0;
+}
