@@ -4,8 +4,9 @@
   that announces pickups, weapons, warnings and game events. One channel per
   local client (0..7; the channel is the client number of the player
   concerned). The line already being spoken, on any channel, is never started
-  again until it ends. A line may hand over to the rider's own voice
-  (zoxMorvaneBikerVoice) a moment after it ends.
+  again until it ends; nothing is said while a splash demo plays. A line may
+  hand over to the rider's own voice (zoxMorvaneBikerVoice) a moment after it
+  ends.
 
   Lines are "sounds/bikecomp/<voice>_<code>.wav" (or numbered takes) in the
   voice chosen with g_bikecompname, localised when that voice's definition
@@ -27,8 +28,8 @@ public:
 
 	virtual ~zoxMorvaneBikeComp() = default;
 
-	// False when nothing was started (bad channel, the same line already
-	// spoken, no recording, no free voice).
+	// False when nothing was started (bad channel, a splash demo playing,
+	// the same line already spoken, no recording, no free voice).
 	virtual bool PlayVoice(int channel, const char* prefix) = 0;
 	// The rider speaks trigger a moment after the line ends.
 	virtual bool PlayVoiceWithTrigger(int channel, const char* prefix, zoxMorvaneGame::bikerSpeechFX_e trigger) = 0;

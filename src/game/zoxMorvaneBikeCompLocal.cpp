@@ -5,6 +5,7 @@
 #include "framework/zoxAssert.h"
 #include "game/zoxBikeDefinitions.h"
 #include "game/zoxGameLocal.h"
+#include "game/zoxMorvaneDemo.h"
 #include "game/zoxMorvaneBikerVoice.h"
 #include "game/zoxMorvaneVoiceLine.h"
 #include "game/zoxPlayer.h"
@@ -76,6 +77,10 @@ const zoxStr& zoxMorvaneBikeCompLocal::GetBikeCompSfxPath(const char* prefix) {
 bool zoxMorvaneBikeCompLocal::PlayVoice(int channel, const char* prefix) {
 	zoxAssert(prefix != nullptr);
 	if (prefix == nullptr || !ValidChannel(channel) || m_lastPrefix == prefix || zox::cAudio == nullptr) {
+		return false;
+	}
+	// A splash demo is a show, not the player's ride: its bike stays quiet.
+	if (zoxMorvaneDemo* demo = zoxMorvaneGame::Demo(); demo != nullptr && demo->SplashDemoActive()) {
 		return false;
 	}
 	channel_s& state = m_channels[channel];

@@ -1,12 +1,16 @@
 // The bike computer against a recording sound device: which line each sound
 // id speaks, the one last line shared by all channels, numbered takes, the
-// localised fall-back and the rider's answer after the line.
+// localised fall-back, the rider's answer after the line and the silence of
+// splash demos.
 #include "core/zoxCvar.h"
 #include "game/zoxBikeDefinitions.h"
 #include "game/zoxGameInstance.h"
+#include "game/zoxMorvaneDemo.h"
 #include "game/zoxMorvaneBikeCompLocal.h"
 #include "game/zoxPlayer.h"
+#include "game/zoxPickupDefinitions.h"
 #include "game/zoxPuppet.h"
+#include "social/zoxSocialManager.h"
 #include "support/FakeNetwork.h"
 #include "support/MemoryPakFile.h"
 #include "support/RecordingAudioDevice.h"
@@ -47,6 +51,10 @@ protected:
 	}
 
 	void TearDown() override {
+		zoxMorvaneGame::Demo()->StopDemo();
+		game.SetPendingGameState(GAMESTATE_NONE);
+		g_cSplashDefs.Clear();
+		zoxSocial::cManager->SetAchievementsDisabled(false);
 		comp.OnStopSounds();
 		zoxPlayer* player = game.GetClientPlayer(0);
 		player->m_bikerVoice.Stop();
@@ -243,6 +251,39 @@ TEST_F(BikeCompTest, VolumeSettingsDecideWhetherItSpeaks) {
 	EXPECT_TRUE(comp.AnnouncesSelectedWeapon());
 	g_bikeCompWeaponSelect.Force("0");
 	EXPECT_FALSE(comp.AnnouncesSelectedWeapon());
+}
+
+TEST_F(BikeCompTest, ASplashDemoRidesInSilenceWhileOtherPlaybacksSpeak) {
+	// A one-tick recording of a level that exists, and a splash demo showing it.
+	std::string demo("ZDMO\x02\0\0\0alpha\0", 14);
+	demo.append(8, '\0');
+	pak.files["demos/attract.demo"] = demo;
+	pak.files["levels/alpha/alpha.mxv"] = "geometry";
+	pak.files["defs/splashInfo.txt"] = "attract { demoFile \"demos/attract.demo\" }\n";
+	g_cSplashDefs.Clear();
+	g_cSplashDefs.OnGameStart();
+	const struct {
+		const char* name;
+		void (*start)(zoxMorvaneDemo& demo);
+		bool speaks;
+	} cases[] = {
+		{"no demo", [](zoxMorvaneDemo&) {}, true},
+		{"splash demo", [](zoxMorvaneDemo& demo) { demo.StartSplashDemo("attract"); }, false},
+		{"recorded run", [](zoxMorvaneDemo& demo) { demo.StartPlayback("demos/attract.demo"); }, true},
+	};
+	zoxMorvaneDemo& demos = *zoxMorvaneGame::Demo();
+	for (const auto& c : cases) {
+		comp.OnStopSounds();
+		device.plays.clear();
+		c.start(demos);
+		EXPECT_EQ(demos.SplashDemoActive(), !c.speaks) << c.name;
+		EXPECT_EQ(comp.PlayVoice(0, "AM"), c.speaks) << c.name;
+		EXPECT_EQ(comp.PlayVoiceWithTrigger(1, "SH", zoxMorvaneGame::BIKER_SPEECH_GP), c.speaks) << c.name;
+		EXPECT_EQ(device.plays.size(), c.speaks ? 2u : 0u) << c.name;
+		EXPECT_EQ(comp.GetChannel(1).trigger, c.speaks ? zoxMorvaneGame::BIKER_SPEECH_GP : -1) << c.name;
+		demos.StopDemo();
+	}
+	EXPECT_TRUE(comp.PlayVoice(2, "TX")) << "the announcer speaks again once the splash demo ends";
 }
 
 }
