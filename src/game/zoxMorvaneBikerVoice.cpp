@@ -191,6 +191,8 @@ zoxMorvaneBikerVoice& operator>>=(zoxMorvaneBikerVoice& voice, zoxArchive& archi
 	int32_t handle = -1;
 	if (nested.NextValue(handle)) {
 		voice.m_iHandle = handle;
+		// A save without a speaker must not leave the one followed before loading.
+		voice.m_pObject = nullptr;
 		voice.m_pObject >>= nested;
 	}
 	return voice;

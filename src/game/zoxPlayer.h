@@ -74,8 +74,9 @@ public:
 	void HidePuppet();
 	// Leaves the level: the bike reference goes.
 	void DisconnectLevel();
-	// The player's state as chunks of the archive; the bike is a saved
-	// reference, restored once every object of the save exists.
+	// The player's state as chunks of the archive; the bike and the object
+	// the rider's voice follows are saved references, restored once every
+	// object of the save exists.
 	void Serialize(zoxArchive& archive);
 	void Deserialize(zoxArchive& archive);
 	// The team a player joining a team game should take: the emptiest of

@@ -147,6 +147,7 @@ void zoxPlayer::Serialize(zoxArchive& archive) {
 	archive.AddString(m_name.c_str());
 	archive.AddString(m_skinName.c_str());
 	archive.AddValue(zoxSavedObjectId(m_pPuppet.Get()));
+	archive <<= m_bikerVoice;
 }
 
 void zoxPlayer::Deserialize(zoxArchive& archive) {
@@ -166,6 +167,8 @@ void zoxPlayer::Deserialize(zoxArchive& archive) {
 	if (archive.NextValue(bike) && bike != 0) {
 		zoxSaveManager::GetObjectRefLookup<zoxPuppet>().Add(&m_pPuppet, static_cast<uint32_t>(bike));
 	}
+	// Saves from before the voice was kept end here; the voice stays idle.
+	m_bikerVoice >>= archive;
 }
 
 int32_t zoxPlayer::FindBestTeam() {

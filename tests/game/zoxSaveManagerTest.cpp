@@ -1,6 +1,7 @@
 // Save games: the file's layout, a game of objects referring to each other
 // saved and loaded back, every validation code, the older-version paths,
-// slots and names, and a save cut short leaving the old one loadable.
+// slots and names, a save cut short leaving the old one loadable, and the
+// rider's voice kept in the player's record.
 #include "core/zoxArchive.h"
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
@@ -16,7 +17,9 @@
 #include "platform/zoxPlatformFile.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/MemoryPakFile.h"
 #include "support/NullEngine.h"
+#include "support/RecordingAudioDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -333,6 +336,61 @@ TEST_F(SaveManagerTest, AGameOfObjectsReferringToEachOtherLoadsBackWithItsRefere
 	EXPECT_EQ(manager.GetSaveVersion(), 0x10401u);
 	newFirst->partner = nullptr;
 	newSecond->partner = nullptr;
+}
+
+TEST_F(SaveManagerTest, TheRidersVoiceComesBackWithItsSpeakerButNoSound) {
+	MemoryPakFile pak;
+	pak.files["sounds/biker/kestrel_TN.wav"] = "RIFF";
+	RecordingAudioDevice device;
+	GiveBike();
+	auto* speaker = new LooseObject();
+	const int32_t speakerId = speaker->ObjectId();
+	zoxMorvaneBikerVoice& voice = game.GetClientPlayer(0)->m_bikerVoice;
+	voice.PlayTaunt(speaker, "kestrel");
+	const int handle = voice.GetHandle();
+	ASSERT_GE(handle, 0);
+	ASSERT_TRUE(manager.Save(0));
+
+	voice.Stop();
+	game.GetClientPlayer(0)->m_pPuppet = nullptr;
+	game.RemoveAllGameObjects();
+	manager.Load(0);
+	EXPECT_EQ(voice.GetHandle(), handle) << "the handle as saved";
+	ASSERT_NE(voice.GetFollowedObject(), nullptr) << "the speaker's reference is restored after loading";
+	EXPECT_EQ(voice.GetFollowedObject()->ObjectId(), speakerId);
+	EXPECT_EQ(device.plays.size(), 1u) << "loading starts no sound";
+	voice.OnSoundUpdate();
+	EXPECT_EQ(voice.GetHandle(), -1) << "a line no longer playing is let go on the next tick";
+	EXPECT_EQ(voice.GetFollowedObject(), nullptr);
+
+	// A record written before the voice was kept reads whole and leaves the
+	// voice alone; one saved silent leaves it idle.
+	voice.PlayTaunt(new LooseObject(), "kestrel");
+	ASSERT_NE(voice.GetFollowedObject(), nullptr);
+	zoxArchive older;
+	older.Init();
+	older.AddValue(int32_t(zoxPlayer::STATE_ACTIVE));
+	older.AddValue(int32_t(1));
+	older.AddValue(int32_t(2));
+	older.AddString("Rider");
+	older.AddString("kestrel");
+	older.AddValue(int32_t(0));
+	zoxPlayer& player = *game.GetClientPlayer(0);
+	player.Deserialize(older);
+	EXPECT_EQ(player.m_iTeam, 2);
+	EXPECT_GE(voice.GetHandle(), 0) << "nothing to read: the voice is left as it was";
+	voice.Stop();
+
+	zoxPlayer silent;
+	zoxArchive record;
+	record.Init();
+	silent.Serialize(record);
+	voice.PlayTaunt(new LooseObject(), "kestrel");
+	ASSERT_NE(voice.GetFollowedObject(), nullptr);
+	record.m_nCurrentBlock = -1;
+	player.Deserialize(record);
+	EXPECT_EQ(voice.GetHandle(), -1);
+	EXPECT_EQ(voice.GetFollowedObject(), nullptr) << "a silent record drops the speaker followed before";
 }
 
 TEST_F(SaveManagerTest, ValidationCodesFollowTheirOrderOfTests) {
