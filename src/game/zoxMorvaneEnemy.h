@@ -1,20 +1,41 @@
 #pragma once
 /*
   zoxMorvaneEnemy: an enemy craft. The least form until the enemies and their
-  AI exist: its class record (instance tests) and its state word, of which
-  bit 0 marks an enemy that bikes may target.
+  AI exist: its class record (instance tests), its state word, of which
+  bit 0 marks an enemy that bikes may target (1 active, 3 dying), and its
+  pilot's voice.
+
+  A speaking enemy (a definition with a voice prefix) taunts from its tick
+  while active or dying: the first taunt 300 ticks after it appears, then
+  one every 600, each placed at the enemy and following it (its line stops
+  when the enemy is removed).
 
   Threads: game thread.
 */
+#include "game/zoxMorvaneBikerVoice.h"
 #include "game/zoxMorvaneObject.h"
 
 #include <cstdint>
+
+struct enemyInfo_s;
 
 class zoxMorvaneEnemy : public zoxMorvaneObject {
 	ZOX_DECLARE_CLASS(zoxMorvaneEnemy)
 
 public:
 	static constexpr int32_t STATE_TARGETABLE = 0x1;
+	static constexpr float FIRST_TAUNT_TIME = 300.0f;
+	static constexpr float TAUNT_INTERVAL = 600.0f;
+
+	void Tick() override;
+	// The definition gives the enemy a voice.
+	bool CanTaunt() const;
+	// One tick of the taunt countdown; below 0 the enemy taunts.
+	void UpdateTaunt();
 
 	int32_t m_iState = 0;
+	// The enemy's definition, null until one is given.
+	const enemyInfo_s* m_pEnemyInfo = nullptr;
+	zoxMorvaneBikerVoice m_voice;
+	float m_fTauntTime = FIRST_TAUNT_TIME;
 };

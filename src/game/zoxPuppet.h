@@ -3,8 +3,9 @@
   zoxPuppet: a player's bike. Its run-time class record tells bikes apart
   from every other game object (the freeze command leaves bikes ticking).
   The least form until the flight model exists: its player, its skin, the
-  in-play flag, its flag word and its death state; its position, angles,
-  velocity, damage and level group are the level-linked object's own.
+  in-play flag, its flag word, its death state and its own voice channel;
+  its position, angles, velocity, damage and level group are the
+  level-linked object's own.
   During a network game the messages drive it.
 
   Tick hands the owner's command to the demo service first (recorded, or
@@ -12,6 +13,7 @@
 
   Threads: game thread.
 */
+#include "game/zoxMorvaneBikerVoice.h"
 #include "game/zoxMorvaneObject.h"
 
 #include <cstdint>
@@ -41,4 +43,6 @@ public:
 	// Model reloads so far and whether the last one took the alternative model.
 	int32_t m_iSkinLoads = 0;
 	bool m_bAltModel = false;
+	// The bike's own voice channel, beside its rider's (the player's).
+	zoxMorvaneBikerVoice m_voice;
 };

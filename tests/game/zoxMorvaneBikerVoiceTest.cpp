@@ -1,10 +1,13 @@
 // Riders' voices against a recording sound device: the line of each speech
 // effect, the death line cutting in, the hearing distance of a placed line,
-// following and losing the speaker, the localised fly voice and the saved state.
+// following and losing the speaker, the localised fly voice, the saved state,
+// enemies' taunts and the voices bikes and enemies carry.
 #include "core/zoxArchive.h"
 #include "game/zoxBikeDefinitions.h"
+#include "game/zoxEnemyInfoDefinition.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneBikerVoice.h"
+#include "game/zoxMorvaneEnemy.h"
 #include "game/zoxMorvaneObject.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
@@ -17,6 +20,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 extern zoxCvar g_desiredlocalplayers;
 extern zoxCvar g_voicevolume;
@@ -235,6 +239,101 @@ TEST_F(BikerVoiceTest, ASaveKeepsTheHandleAndTheSpeakerNotTheSound) {
 	loaded >>= archive;
 	EXPECT_EQ(loaded.GetHandle(), voice.GetHandle());
 	EXPECT_EQ(device.plays.size(), 1u) << "loading starts no sound";
+}
+
+TEST_F(BikerVoiceTest, ASpeakingEnemyTauntsAfterThreeHundredTicksThenEverySixHundred) {
+	enemyInfo_s speaking;
+	speaking.voicePrefix = "kestrel";
+	enemyInfo_s mute;
+	const struct {
+		const char* name;
+		const enemyInfo_s* info;
+		int32_t state;
+		std::vector<int> taunts;  // the ticks, counted from 1, that start a taunt
+	} cases[] = {
+		{"active", &speaking, 1, {301, 902}},
+		{"dying", &speaking, 3, {301, 902}},
+		{"waiting", &speaking, 0, {}},
+		{"no voice", &mute, 1, {}},
+		{"no definition", nullptr, 1, {}},
+	};
+	for (const auto& c : cases) {
+		device.plays.clear();
+		zoxRefCountPtr<zoxMorvaneEnemy> enemy(new zoxMorvaneEnemy());
+		enemy->m_vOrigin = zoxVec3(0.0f, 400.0f, 0.0f);
+		enemy->m_iState = c.state;
+		enemy->m_pEnemyInfo = c.info;
+		std::vector<int> taunts;
+		for (int tick = 1; tick <= 1000; ++tick) {
+			const size_t before = device.plays.size();
+			enemy->Tick();
+			if (device.plays.size() != before) {
+				taunts.push_back(tick);
+				const RecordingAudioDevice::play_s& play = device.plays.back();
+				EXPECT_EQ(play.path, "sounds/biker/kestrel_TN.wav") << c.name;
+				EXPECT_EQ(play.flags, 0u) << c.name << ": placed at the enemy";
+				EXPECT_EQ(enemy->m_voice.GetFollowedObject(), enemy.Get()) << c.name;
+				// The taunt ends at once, so the next one is not refused.
+				device.EndVoice(play.handle);
+			}
+			game.UpdateSounds();
+		}
+		EXPECT_EQ(taunts, c.taunts) << c.name;
+		enemy->Remove();
+		enemy = nullptr;
+	}
+}
+
+TEST_F(BikerVoiceTest, TheVoicesBikesAndEnemiesCarryAnswerTheGamesSoundEvents) {
+	zoxPlayer* remote = game.GetPlayer(5);
+	remote->m_skinName = "kestrel";
+	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
+	bike->m_pPlayer = remote;
+	bike->m_vOrigin = zoxVec3(0.0f, 300.0f, 0.0f);
+	enemyInfo_s info;
+	info.voicePrefix = "kestrel";
+	zoxRefCountPtr<zoxMorvaneEnemy> enemy(new zoxMorvaneEnemy());
+	enemy->m_vOrigin = zoxVec3(0.0f, 600.0f, 0.0f);
+	enemy->m_iState = 1;
+	enemy->m_pEnemyInfo = &info;
+
+	zoxMorvaneBikerVoice& rider = game.GetPlayer(0)->m_bikerVoice;
+	rider.PlayVoice("kestrel", zoxMorvaneGame::BIKER_SPEECH_GP);
+	bike->m_voice.PlayVoice(bike.Get(), zoxMorvaneGame::BIKER_SPEECH_LP);
+	enemy->m_fTauntTime = 0.0f;
+	enemy->Tick();
+	const int handles[] = {rider.GetHandle(), bike->m_voice.GetHandle(), enemy->m_voice.GetHandle()};
+	for (int handle : handles) {
+		ASSERT_GE(handle, 0) << "every voice speaks";
+	}
+
+	// Each tick moves the placed lines after their speakers.
+	bike->m_vOrigin = zoxVec3(0.0f, 700.0f, 0.0f);
+	enemy->m_vOrigin = zoxVec3(0.0f, 900.0f, 0.0f);
+	game.UpdateSounds();
+	EXPECT_NEAR(std::sqrt(device.voices[handles[1]].position.UnitSq()), 700.0f, 2.0f);
+	EXPECT_NEAR(std::sqrt(device.voices[handles[2]].position.UnitSq()), 900.0f, 2.0f);
+
+	game.StopSounds();
+	for (int handle : handles) {
+		EXPECT_FALSE(device.Playing(handle)) << "voice " << handle << " stops with the game's sounds";
+	}
+	EXPECT_EQ(rider.GetHandle(), -1);
+	EXPECT_EQ(bike->m_voice.GetFollowedObject(), nullptr) << "the bike no longer holds itself";
+	EXPECT_EQ(enemy->m_voice.GetFollowedObject(), nullptr);
+
+	// A removed enemy's taunt stops on the next tick and lets the enemy go.
+	enemy->m_fTauntTime = 0.0f;
+	enemy->Tick();
+	ASSERT_GE(enemy->m_voice.GetHandle(), 0);
+	const int taunt = enemy->m_voice.GetHandle();
+	enemy->Remove();
+	game.UpdateSounds();
+	EXPECT_FALSE(device.Playing(taunt));
+	EXPECT_EQ(enemy->GetRefCount(), 1) << "only the test still holds the enemy";
+	enemy = nullptr;
+	bike->Remove();
+	bike = nullptr;
 }
 
 }
