@@ -74,9 +74,9 @@ const zoxStr& zoxMorvaneBikeCompLocal::GetBikeCompSfxPath(const char* prefix) {
 	return m_path;
 }
 
-bool zoxMorvaneBikeCompLocal::PlayVoice(int channel, const char* prefix) {
-	zoxAssert(prefix != nullptr);
-	if (prefix == nullptr || !ValidChannel(channel) || m_lastPrefix == prefix || zox::cAudio == nullptr) {
+bool zoxMorvaneBikeCompLocal::PlayVoice(int channel, const char* szPrefix) {
+	zoxAssert(szPrefix != nullptr);
+	if (szPrefix == nullptr || !ValidChannel(channel) || m_lastPrefix == szPrefix || zox::cAudio == nullptr) {
 		return false;
 	}
 	// A splash demo is a show, not the player's ride: its bike stays quiet.
@@ -85,7 +85,7 @@ bool zoxMorvaneBikeCompLocal::PlayVoice(int channel, const char* prefix) {
 	}
 	channel_s& state = m_channels[channel];
 	const int previous = state.handle;
-	const zoxStr& path = GetBikeCompSfxPath(prefix);
+	const zoxStr& path = GetBikeCompSfxPath(szPrefix);
 	if (path.IsEmpty()) {
 		return false;
 	}
@@ -98,7 +98,7 @@ bool zoxMorvaneBikeCompLocal::PlayVoice(int channel, const char* prefix) {
 		state.trigger = -1;
 		state.delay = 0.0f;
 	}
-	m_lastPrefix = prefix;
+	m_lastPrefix = szPrefix;
 	return state.handle >= 0;
 }
 

@@ -11,6 +11,7 @@
 #include "game/zoxPickupDefinitions.h"
 #include "game/zoxPuppet.h"
 #include "social/zoxSocialManager.h"
+#include "support/AssertRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/MemoryPakFile.h"
 #include "support/RecordingAudioDevice.h"
@@ -19,6 +20,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 extern zoxCvar g_desiredlocalplayers;
 
@@ -131,6 +133,11 @@ TEST_F(BikeCompTest, TheLineBeingSpokenIsNotRepeatedOnAnyChannel) {
 	EXPECT_FALSE(comp.PlayVoice(8, "SH"));
 	EXPECT_FALSE(comp.PlayVoice(-1, "SH"));
 	EXPECT_FALSE(comp.PlayVoice(0, "NL")) << "a line without a recording";
+	{
+		AssertRecorder asserts;
+		EXPECT_FALSE(comp.PlayVoice(0, nullptr));
+		EXPECT_EQ(asserts.Conditions(), std::vector<std::string>{"szPrefix != nullptr"});
+	}
 
 	device.EndVoice(comp.GetChannel(1).handle);
 	EXPECT_FALSE(comp.PlayVoice(0, "AM")) << "the end is noticed on a tick";
