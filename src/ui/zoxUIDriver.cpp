@@ -336,6 +336,9 @@ void OpenRun(const runKey_s& key, run_s* run, const area_s& area) {
 // (null: white) under the current blend mode and clip.
 void AddPrimitive(runKind_e kind, const zoxTexturePtr& texture, const batchedVertex_s* vertices, uint32_t count,
 	bool placedByOthers = false) {
+	if (count == 0) {
+		return;
+	}
 	if (!Recording()) {
 		const runChunk_s now{nullptr, count, count, const_cast<batchedVertex_s*>(vertices)};
 		BindNow(texture);
