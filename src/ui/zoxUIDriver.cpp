@@ -114,10 +114,11 @@ struct runKey_s {
 	const zoxTextureRenderResource* texture; // null: white
 	runKind_e kind;
 	int blendSrc, blendDst; // -1 -1: blending off
-	AG_Rect clip;           // w -1: no clip
+	bool clipped;
+	AG_Rect clip;
 	bool operator==(const runKey_s& o) const {
 		return texture == o.texture && kind == o.kind && blendSrc == o.blendSrc && blendDst == o.blendDst &&
-			clip.x == o.clip.x && clip.y == o.clip.y && clip.w == o.clip.w && clip.h == o.clip.h;
+			clipped == o.clipped && clip.x == o.clip.x && clip.y == o.clip.y && clip.w == o.clip.w && clip.h == o.clip.h;
 	}
 };
 
@@ -278,13 +279,14 @@ void AppendToRun(run_s& run, const batchedVertex_s* vertices, uint32_t count) {
 }
 
 runKey_s CurrentKey(const zoxTexturePtr& texture, runKind_e kind) {
-	runKey_s key{texture.Get(), kind, -1, -1, AG_Rect{0, 0, -1, -1}};
+	runKey_s key{texture.Get(), kind, -1, -1, false, AG_Rect{0, 0, 0, 0}};
 	if (g_blendStates.Length() > 0) {
 		const AG_DriverBlendState& mode = g_blendStates[g_blendStates.Length() - 1];
 		key.blendSrc = zoxUIDriver::BlendFactorForAgar(mode.srcFn);
 		key.blendDst = zoxUIDriver::BlendFactorForAgar(mode.dstFn);
 	}
 	if (g_clipRectStates.Length() > 0) {
+		key.clipped = true;
 		key.clip = g_clipRectStates[g_clipRectStates.Length() - 1];
 	}
 	return key;
