@@ -248,13 +248,21 @@ BENCHMARK(BM_Frame_ConsoleAndStats)->Unit(benchmark::kMicrosecond)->UseRealTime(
 
 // The GUI: a window of 50 checkboxes drawn by the UI layer through its
 // driver, against the same number of filled rectangles appended to the
-// batched vertices and drawn at once. Both report draw calls per frame; the
-// GUI frame reports time_vs_direct.
+// batched vertices and drawn at once. The GUI frame runs three ways: drawn
+// at once on the main thread, and the engine's way (recorded on a game
+// thread, run by the main thread) with the driver's batching off and on.
+// Each reports its draw calls per frame and time_vs_direct.
 #include "renderer/zoxBatchedVertices.h"
+#include "renderer/zoxRenderCommandList.h"
 #include "ui/toolkit/box.h"
 #include "ui/toolkit/checkbox.h"
 #include "ui/toolkit/window.h"
 #include "ui/zoxUI.h"
+#include "ui/zoxUIDriver.h"
+
+#include <functional>
+#include <semaphore>
+#include <thread>
 
 namespace {
 
@@ -285,13 +293,69 @@ bool GuiReady() {
 	return ready;
 }
 
+// The game thread of the engine's frame: runs one piece of recording at a
+// time while the main thread waits.
+class recordingThread_t {
+public:
+	recordingThread_t() : m_thread([this] { Loop(); }) {}
+	~recordingThread_t() {
+		m_work = nullptr;
+		m_go.release();
+		m_thread.join();
+	}
+	void Run(const std::function<void()>& work) {
+		m_work = &work;
+		m_go.release();
+		m_done.acquire();
+	}
+
+private:
+	void Loop() {
+		for (;;) {
+			m_go.acquire();
+			if (m_work == nullptr) {
+				return;
+			}
+			(*m_work)();
+			m_done.release();
+		}
+	}
+	const std::function<void()>* m_work = nullptr;
+	std::binary_semaphore m_go{0};
+	std::binary_semaphore m_done{0};
+	std::thread m_thread;
+};
+
+recordingThread_t& GameThread() {
+	static recordingThread_t thread;
+	return thread;
+}
+
+enum guiWay_e { GUI_DIRECT, GUI_AT_ONCE, GUI_RECORDED_UNBATCHED, GUI_RECORDED };
+
 double s_directSeconds = 0.0;
 
-void GuiFrame(bool throughGui) {
+void GuiFrame(guiWay_e way) {
 	zoxRHIState* state = zoxRHI::cState;
+	if (way == GUI_RECORDED || way == GUI_RECORDED_UNBATCHED) {
+		// Recorded in this pass, run by the main thread in the next, as the
+		// engine's frame loop does.
+		static const std::function<void()> record = [] {
+			zoxUI::Tick();
+			zoxUI::Draw();
+		};
+		GameThread().Run(record);
+		zoxRender::FinishFrameAndSwapBuffers();
+		state->StartFrame();
+		state->ClearBuffer(zoxRHIState::BUFFER_ALL);
+		zoxRender::cCommands->Process();
+		state->EndFrame();
+		s_drawCalls += static_cast<uint64_t>(static_cast<zoxRHIStateGL*>(state)->DrawCallsThisFrame());
+		return;
+	}
 	state->StartFrame();
 	state->ClearBuffer(zoxRHIState::BUFFER_ALL);
-	if (throughGui) {
+	if (way == GUI_AT_ONCE) {
 		zoxUI::Tick();
 		zoxUI::Draw();
 	} else {
@@ -308,36 +372,48 @@ void GuiFrame(bool throughGui) {
 	zoxRender::FinishFrameAndSwapBuffers();
 }
 
-void RunGuiFrames(benchmark::State& state, bool throughGui) {
+void RunGuiFrames(benchmark::State& state, guiWay_e way) {
 	if (!GuiReady()) {
 		state.SkipWithError("no display with an OpenGL 3.2 core context, or the GUI did not start");
 		return;
 	}
+	zoxUIDriver::SetBatching(way != GUI_RECORDED_UNBATCHED);
 	for (int i = 0; i < 20; ++i) {
-		GuiFrame(throughGui);
+		GuiFrame(way);
 	}
 	const uint64_t drawsBefore = s_drawCalls;
 	const auto start = std::chrono::steady_clock::now();
 	for (auto _ : state) {
-		GuiFrame(throughGui);
+		GuiFrame(way);
 	}
 	const double frames = static_cast<double>(state.iterations());
 	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
 	state.counters["draws_per_frame"] = static_cast<double>(s_drawCalls - drawsBefore) / frames;
-	if (!throughGui) {
+	if (way == GUI_DIRECT) {
 		s_directSeconds = seconds;
 	} else if (s_directSeconds > 0.0) {
 		state.counters["time_vs_direct"] = seconds / s_directSeconds;
 	}
+	zoxUIDriver::SetBatching(true);
 }
 
 void BM_Gui_DirectRectangles(benchmark::State& state) {
-	RunGuiFrames(state, false);
+	RunGuiFrames(state, GUI_DIRECT);
 }
 BENCHMARK(BM_Gui_DirectRectangles)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 
+void BM_Gui_Window50Widgets_AtOnce(benchmark::State& state) {
+	RunGuiFrames(state, GUI_AT_ONCE);
+}
+BENCHMARK(BM_Gui_Window50Widgets_AtOnce)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+
+void BM_Gui_Window50Widgets_RecordedUnbatched(benchmark::State& state) {
+	RunGuiFrames(state, GUI_RECORDED_UNBATCHED);
+}
+BENCHMARK(BM_Gui_Window50Widgets_RecordedUnbatched)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+
 void BM_Gui_Window50Widgets(benchmark::State& state) {
-	RunGuiFrames(state, true);
+	RunGuiFrames(state, GUI_RECORDED);
 }
 BENCHMARK(BM_Gui_Window50Widgets)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 

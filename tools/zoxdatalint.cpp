@@ -48,8 +48,15 @@
 //   holds a shader of every type the game plays by number.
 // - demo recordings (.demo): walked whole by the demo reader; a damaged one
 //   would end its playback early.
+// - GUI files: BMP pictures are also read by the GUI toolkit's own reader,
+//   through which the menus load them as surfaces (a refused one gives no
+//   surface); stylesheets (.css) by the toolkit's parser, whose errors name
+//   their line (a sheet that fails is ignored with a warning). With
+//   --require-gui-files the pack holds what the GUI asks for by name: the
+//   cursor picture "gfx/cursor.png" and the widgets' font "fonts/Vera.ttf".
 //
 // usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER] [--require-sound-refs]
+//                     [--require-gui-files]
 //   With a source root, messages name the source file (FOLDER/entry) when it exists.
 // usage: zoxdatalint --movie FILE.ogv
 //   A movie, read as loose file beside the program: decoded whole by the
@@ -76,6 +83,8 @@
 #include "movie/theora/zoxTheoraDecoder.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxImageReader.h"
+#include "ui/toolkit/style.h"
+#include "ui/toolkit/surface.h"
 #include "renderer/zoxSpriteSheetText.h"
 
 #include <cstdarg>
@@ -907,6 +916,43 @@ void CheckSoundShader(const std::string& name) {
 
 namespace {
 
+// ---------------------------------------------------------------------------
+// GUI files
+
+// Files the GUI opens by name.
+const char* const guiFiles[] = {
+	"gfx/cursor.png",
+	"fonts/Vera.ttf",
+};
+
+void CheckGuiPicture(const std::string& name, const std::string& bytes) {
+	AG_Surface* surface = AG_ReadBMPFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+	if (surface == nullptr) {
+		Report(name, 0, std::string("the GUI's picture reader refuses it: ") + AG_GetError());
+		return;
+	}
+	AG_SurfaceFree(surface);
+}
+
+void CheckStyleSheet(const std::string& name, const std::string& text) {
+	ag_style_sheet sheet;
+	AG_InitStyleSheet(&sheet, "lint");
+	if (AG_ParseStyleSheet(text.data(), text.size(), &sheet) == -1) {
+		// The parser's errors read "line N: ...".
+		const std::string error = AG_GetError();
+		int line = 0;
+		std::string message = error;
+		if (std::sscanf(error.c_str(), "line %d:", &line) == 1) {
+			message = error.substr(error.find(':') + 1);
+			while (!message.empty() && message.front() == ' ') {
+				message.erase(0, 1);
+			}
+		}
+		Report(name, line, "stylesheet: " + message);
+	}
+	AG_DestroyStyleSheet(&sheet);
+}
+
 int LintMovie(const char* path) {
 	std::ifstream in(path, std::ios::binary);
 	const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -930,6 +976,7 @@ int LintMovie(const char* path) {
 
 constexpr const char* USAGE =
 	"usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER] [--require-sound-refs]\n"
+	"                        [--require-gui-files]\n"
 	"       zoxdatalint --movie FILE.ogv\n";
 
 int main(int argc, char** argv) {
@@ -937,6 +984,7 @@ int main(int argc, char** argv) {
 		return LintMovie(argv[2]);
 	}
 	bool requireSoundRefs = false;
+	bool requireGuiFiles = false;
 	for (int i = 1; i < argc; ++i) {
 		if (std::strcmp(argv[i], "--source-root") == 0 && i + 1 < argc) {
 			g_sourceRoot = argv[++i];
@@ -944,6 +992,8 @@ int main(int argc, char** argv) {
 			g_sourceKeys = argv[++i];
 		} else if (std::strcmp(argv[i], "--require-sound-refs") == 0) {
 			requireSoundRefs = true;
+		} else if (std::strcmp(argv[i], "--require-gui-files") == 0) {
+			requireGuiFiles = true;
 		} else if (g_pack.empty()) {
 			g_pack = argv[i];
 		} else {
@@ -1009,6 +1059,12 @@ int main(int argc, char** argv) {
 				Report(name, 0, "an image extension in mixed case is not recognised by the texture loader");
 			}
 		}
+		if (EndsWith(lower, ".bmp")) {
+			CheckGuiPicture(name, text);
+		}
+		if (EndsWith(lower, ".css")) {
+			CheckStyleSheet(name, text);
+		}
 		if (EndsWith(lower, ".wav")) {
 			waveParsed_s wave;
 			if (!zoxAudioWave::ParseWave(reinterpret_cast<const uint8_t*>(text.data()), text.size(), name.c_str(), wave)) {
@@ -1057,6 +1113,13 @@ int main(int argc, char** argv) {
 				Report(zoxSoundShaderFile::FOLDER, 0,
 					"no sound shader of type " + std::to_string(ref.type) + " (" + ref.name +
 						"), which the game plays by number");
+			}
+		}
+	}
+	if (requireGuiFiles) {
+		for (const char* name : guiFiles) {
+			if (packed.count(name) == 0) {
+				Report(name, 0, "missing: the GUI asks for it by name");
 			}
 		}
 	}

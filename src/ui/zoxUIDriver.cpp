@@ -24,8 +24,10 @@
 #include "ui/toolkit/window.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -68,62 +70,342 @@ struct quad_s {
 	zoxColor colour;
 };
 
-void DrawQuadNow(const quad_s& q) {
-	for (int i = 0; i < 4; ++i) {
-		zoxRender::cVertexBatch->AddVertex(q.x[i], q.y[i], 0.0f, q.u[i], q.v[i], q.colour);
-	}
-	zoxRender::cVertexBatch->AddTriangle(0, 1, 2);
-	zoxRender::cVertexBatch->AddTriangle(0, 2, 3);
-	zoxRender::cVertexBatch->DrawElements();
-}
-
 quad_s Quad(float x1, float y1, float x2, float y2, float u1, float v1, float u2, float v2, const zoxColor& c) {
 	return quad_s{{x1, x2, x2, x1}, {y1, y1, y2, y2}, {u1, u2, u2, u1}, {v1, v1, v2, v2}, c};
-}
-
-void RecordUntexturedQuad(const quad_s& q) {
-	zoxRender::cCommands->AddCommand([q] {
-		BindWhiteNow();
-		DrawQuadNow(q);
-	});
-}
-
-void RecordTexturedQuads(const zoxTexturePtr& texture, const quad_s* quads, int count) {
-	const quad_s first = quads[0];
-	const quad_s second = count > 1 ? quads[1] : quads[0];
-	// The bind is its own command. A command is destroyed as soon as it has
-	// run, so the draw holds a reference as well: the texture must outlive
-	// the quad that samples it, even when its map entry went while recording.
-	zoxRender::cCommands->AddCommand([texture] { texture->Bind(); });
-	zoxRender::cCommands->AddCommand([texture, first, second, count] {
-		(void)texture;
-		DrawQuadNow(first);
-		if (count > 1) {
-			DrawQuadNow(second);
-		}
-	});
 }
 
 struct segment_s {
 	float x1, y1, x2, y2;
 };
 
+// ---- batching ----
+//
+// Primitives are recorded as runs: one render command that binds one
+// texture (white for untextured ones) and draws all of its quads, or all of
+// its lines, with one draw call. A new primitive joins a run of this frame's
+// drawing when the run has the same texture, kind, blend mode and clip, and
+// nothing recorded after that run covers the primitive's pixels: the run
+// draws earlier than the primitive was asked for, which changes nothing
+// where nothing else was drawn in between. Runs are joined only while every
+// command since them is the driver's own (recorded through here); anything
+// else recorded, a texture upload included, closes them all, so device work
+// of others keeps its place between the GUI's primitives. Runs and their
+// vertices live in the frame arena of the command list.
+//
+// Runs only form while recording (the game thread). At once, on the main
+// thread, every primitive is drawn by itself: nothing can tell when others
+// draw in between.
+
+enum runKind_e { RUN_QUADS, RUN_LINES };
+
+struct runChunk_s {
+	runChunk_s* next;
+	uint32_t count;
+	uint32_t capacity;
+	batchedVertex_s* vertices; // right after the chunk in the arena
+};
+
+struct run_s {
+	runChunk_s* first;
+	runChunk_s* last;
+};
+
+struct runKey_s {
+	const zoxTextureRenderResource* texture; // null: white
+	runKind_e kind;
+	int blendSrc, blendDst; // -1 -1: blending off
+	bool clipped;
+	AG_Rect clip;
+	bool operator==(const runKey_s& o) const {
+		return texture == o.texture && kind == o.kind && blendSrc == o.blendSrc && blendDst == o.blendDst &&
+			clipped == o.clipped && clip.x == o.clip.x && clip.y == o.clip.y && clip.w == o.clip.w && clip.h == o.clip.h;
+	}
+};
+
+// Screen area a run may touch; `everywhere` for geometry placed by a
+// transform set by others.
+struct area_s {
+	float x1, y1, x2, y2;
+	bool everywhere;
+	bool empty;
+	void Add(const area_s& o) {
+		if (o.empty) {
+			return;
+		}
+		if (empty) {
+			*this = o;
+			return;
+		}
+		everywhere = everywhere || o.everywhere;
+		x1 = o.x1 < x1 ? o.x1 : x1;
+		y1 = o.y1 < y1 ? o.y1 : y1;
+		x2 = o.x2 > x2 ? o.x2 : x2;
+		y2 = o.y2 > y2 ? o.y2 : y2;
+	}
+	bool Meets(const area_s& o) const {
+		if (empty || o.empty) {
+			return false;
+		}
+		if (everywhere || o.everywhere) {
+			return true;
+		}
+		return x1 < o.x2 && o.x1 < x2 && y1 < o.y2 && o.y1 < y2;
+	}
+};
+
+struct openRun_s {
+	runKey_s key;
+	run_s* run;
+	area_s area;
+};
+
+// How far back a primitive may look for a run to join.
+constexpr int OPEN_RUNS = 16;
+constexpr uint32_t FIRST_CHUNK_VERTICES = 64;
+constexpr uint32_t LAST_CHUNK_VERTICES = 4096;
+
+struct batchState_s {
+	openRun_s open[OPEN_RUNS];
+	int openCount = 0;
+	// The command list as the driver's last own record left it.
+	int32_t listIndex = -1;
+	int32_t commandCount = -1;
+	int32_t offset = -1;
+	bool enabled = true;
+	uint32_t runsRecorded = 0;
+	uint32_t primitivesRecorded = 0;
+};
+batchState_s g_batch;
+
+bool Recording() {
+	return zoxRender::cCommands != nullptr && zoxRender::cCommands->IsRecordingOnThisThread();
+}
+
+// Whether anything was recorded since the driver's last own record.
+bool OnlyOwnSinceLast() {
+	const zoxRenderCommandList* list = zoxRender::cCommands;
+	const int32_t index = list->GetCurrentIndex();
+	return index == g_batch.listIndex && list->GetCommandCount(index) == g_batch.commandCount &&
+		list->GetOffset(index) == g_batch.offset;
+}
+
+void MarkOwnRecord() {
+	const zoxRenderCommandList* list = zoxRender::cCommands;
+	g_batch.listIndex = list->GetCurrentIndex();
+	g_batch.commandCount = list->GetCommandCount(g_batch.listIndex);
+	g_batch.offset = list->GetOffset(g_batch.listIndex);
+}
+
+void CloseRuns() {
+	g_batch.openCount = 0;
+}
+
+// Records one of the driver's own state commands; open runs stay open, their
+// keys hold the state they draw with.
+template <typename Closure>
+void RecordOwnCommand(Closure&& closure) {
+	if (!Recording()) {
+		closure();
+		return;
+	}
+	if (!OnlyOwnSinceLast()) {
+		CloseRuns();
+	}
+	zoxRender::cCommands->AddCommand(std::forward<Closure>(closure));
+	MarkOwnRecord();
+}
+
+// Main thread: one run's vertices, one draw.
+void DrawVerticesNow(runKind_e kind, const runChunk_s* chunks) {
+	zoxBatchedVertices* batch = zoxRender::cVertexBatch;
+	uint32_t base = 0;
+	for (const runChunk_s* c = chunks; c != nullptr; c = c->next) {
+		const batchedVertex_s* v = c->vertices;
+		if (kind == RUN_QUADS) {
+			for (uint32_t i = 0; i + 4 <= c->count; i += 4, base += 4) {
+				for (int k = 0; k < 4; ++k) {
+					batch->AddVertex(v[i + k].x, v[i + k].y, v[i + k].z, v[i + k].u, v[i + k].v, v[i + k].r, v[i + k].g,
+						v[i + k].b, v[i + k].a);
+				}
+				batch->AddTriangle(base + 0, base + 1, base + 2);
+				batch->AddTriangle(base + 0, base + 2, base + 3);
+			}
+		} else {
+			for (uint32_t i = 0; i + 2 <= c->count; i += 2) {
+				batch->AddLine(v[i].x, v[i].y, v[i].z, v[i + 1].x, v[i + 1].y, v[i + 1].z,
+					zoxColor(v[i].r, v[i].g, v[i].b, v[i].a));
+			}
+		}
+	}
+	if (kind == RUN_QUADS) {
+		batch->DrawElements();
+	} else {
+		batch->DrawLineElements();
+	}
+}
+
+void BindNow(const zoxTexturePtr& texture) {
+	if (texture) {
+		texture->Bind();
+	} else {
+		BindWhiteNow();
+	}
+}
+
+runChunk_s* NewChunk(uint32_t capacity) {
+	const size_t bytes = sizeof(runChunk_s) + sizeof(batchedVertex_s) * capacity;
+	uint8_t* memory = static_cast<uint8_t*>(zoxRender::cCommands->AllocateFromFrameData(bytes));
+	runChunk_s* chunk = reinterpret_cast<runChunk_s*>(memory);
+	chunk->next = nullptr;
+	chunk->count = 0;
+	chunk->capacity = capacity;
+	chunk->vertices = reinterpret_cast<batchedVertex_s*>(memory + sizeof(runChunk_s));
+	return chunk;
+}
+
+void AppendToRun(run_s& run, const batchedVertex_s* vertices, uint32_t count) {
+	runChunk_s* chunk = run.last;
+	if (chunk->count + count > chunk->capacity) {
+		uint32_t capacity = chunk->capacity * 2;
+		capacity = capacity > LAST_CHUNK_VERTICES ? LAST_CHUNK_VERTICES : capacity;
+		capacity = capacity < count ? count : capacity;
+		runChunk_s* next = NewChunk(capacity);
+		chunk->next = next;
+		run.last = next;
+		chunk = next;
+	}
+	std::memcpy(chunk->vertices + chunk->count, vertices, sizeof(batchedVertex_s) * count);
+	chunk->count += count;
+}
+
+runKey_s CurrentKey(const zoxTexturePtr& texture, runKind_e kind) {
+	runKey_s key{texture.Get(), kind, -1, -1, false, AG_Rect{0, 0, 0, 0}};
+	if (g_blendStates.Length() > 0) {
+		const AG_DriverBlendState& mode = g_blendStates[g_blendStates.Length() - 1];
+		key.blendSrc = zoxUIDriver::BlendFactorForAgar(mode.srcFn);
+		key.blendDst = zoxUIDriver::BlendFactorForAgar(mode.dstFn);
+	}
+	if (g_clipRectStates.Length() > 0) {
+		key.clipped = true;
+		key.clip = g_clipRectStates[g_clipRectStates.Length() - 1];
+	}
+	return key;
+}
+
+area_s AreaOf(const batchedVertex_s* vertices, uint32_t count, bool placedByOthers) {
+	area_s area{0, 0, 0, 0, placedByOthers, false};
+	area.x1 = area.x2 = vertices[0].x;
+	area.y1 = area.y2 = vertices[0].y;
+	for (uint32_t i = 1; i < count; ++i) {
+		area.x1 = vertices[i].x < area.x1 ? vertices[i].x : area.x1;
+		area.y1 = vertices[i].y < area.y1 ? vertices[i].y : area.y1;
+		area.x2 = vertices[i].x > area.x2 ? vertices[i].x : area.x2;
+		area.y2 = vertices[i].y > area.y2 ? vertices[i].y : area.y2;
+	}
+	// A pixel of margin: lines and edges may light the pixel beside them.
+	area.x1 -= 1;
+	area.y1 -= 1;
+	area.x2 += 1;
+	area.y2 += 1;
+	return area;
+}
+
+// The open run this primitive may join, or -1.
+int RunToJoin(const runKey_s& key, const area_s& area) {
+	area_s later{0, 0, 0, 0, false, true};
+	for (int i = g_batch.openCount - 1; i >= 0; --i) {
+		const openRun_s& open = g_batch.open[i];
+		if (open.key == key && !area.Meets(later)) {
+			return i;
+		}
+		later.Add(open.area);
+		if (area.Meets(later)) {
+			return -1;
+		}
+	}
+	return -1;
+}
+
+void OpenRun(const runKey_s& key, run_s* run, const area_s& area) {
+	if (g_batch.openCount == OPEN_RUNS) {
+		std::memmove(g_batch.open, g_batch.open + 1, sizeof(openRun_s) * (OPEN_RUNS - 1));
+		--g_batch.openCount;
+	}
+	g_batch.open[g_batch.openCount++] = openRun_s{key, run, area};
+}
+
+// One primitive: `count` vertices (4 per quad, 2 per line) with `texture`
+// (null: white) under the current blend mode and clip.
+void AddPrimitive(runKind_e kind, const zoxTexturePtr& texture, const batchedVertex_s* vertices, uint32_t count,
+	bool placedByOthers = false) {
+	if (count == 0) {
+		return;
+	}
+	if (!Recording()) {
+		const runChunk_s now{nullptr, count, count, const_cast<batchedVertex_s*>(vertices)};
+		BindNow(texture);
+		DrawVerticesNow(kind, &now);
+		return;
+	}
+	if (!OnlyOwnSinceLast()) {
+		CloseRuns();
+	}
+	++g_batch.primitivesRecorded;
+	const runKey_s key = CurrentKey(texture, kind);
+	const area_s area = AreaOf(vertices, count, placedByOthers);
+	const int join = g_batch.enabled ? RunToJoin(key, area) : -1;
+	if (join >= 0) {
+		openRun_s& open = g_batch.open[join];
+		AppendToRun(*open.run, vertices, count);
+		open.area.Add(area);
+		MarkOwnRecord();
+		return;
+	}
+	run_s* run = static_cast<run_s*>(zoxRender::cCommands->AllocateFromFrameData(sizeof(run_s)));
+	run->first = run->last = NewChunk(count > FIRST_CHUNK_VERTICES ? count : FIRST_CHUNK_VERTICES);
+	AppendToRun(*run, vertices, count);
+	// The command holds its own reference: the texture outlives the draw even
+	// when its map entry went while recording.
+	zoxRender::cCommands->AddCommand([run, texture, kind] {
+		BindNow(texture);
+		DrawVerticesNow(kind, run->first);
+	});
+	++g_batch.runsRecorded;
+	OpenRun(key, run, area);
+	MarkOwnRecord();
+}
+
+void QuadVertices(const quad_s& q, batchedVertex_s* out) {
+	for (int i = 0; i < 4; ++i) {
+		out[i] = batchedVertex_s{q.x[i], q.y[i], 0.0f, q.u[i], q.v[i], q.colour.r, q.colour.g, q.colour.b, q.colour.a};
+	}
+}
+
+void RecordUntexturedQuad(const quad_s& q) {
+	batchedVertex_s v[4];
+	QuadVertices(q, v);
+	AddPrimitive(RUN_QUADS, zoxTexturePtr(), v, 4);
+}
+
+void RecordTexturedQuads(const zoxTexturePtr& texture, const quad_s* quads, int count, bool placedByOthers = false) {
+	batchedVertex_s v[8];
+	for (int i = 0; i < count && i < 2; ++i) {
+		QuadVertices(quads[i], v + 4 * i);
+	}
+	AddPrimitive(RUN_QUADS, texture, v, static_cast<uint32_t>(count < 2 ? count : 2) * 4, placedByOthers);
+}
+
 void RecordLines(const segment_s* segments, int count, const zoxColor& colour) {
 	enum { MAX_SEGMENTS = 32 };
-	struct lines_s {
-		segment_s s[MAX_SEGMENTS];
-		int n;
-	} lines{};
-	lines.n = count < MAX_SEGMENTS ? count : MAX_SEGMENTS;
-	std::memcpy(lines.s, segments, sizeof(segment_s) * lines.n);
-	zoxRender::cCommands->AddCommand([lines, colour] {
-		BindWhiteNow();
-		for (int i = 0; i < lines.n; ++i) {
-			zoxRender::cVertexBatch->AddLine(lines.s[i].x1, lines.s[i].y1, 0.0f, lines.s[i].x2, lines.s[i].y2, 0.0f,
-				colour);
-		}
-		zoxRender::cVertexBatch->DrawLineElements();
-	});
+	batchedVertex_s v[MAX_SEGMENTS * 2];
+	const int n = count < MAX_SEGMENTS ? count : MAX_SEGMENTS;
+	for (int i = 0; i < n; ++i) {
+		v[2 * i] = batchedVertex_s{segments[i].x1, segments[i].y1, 0.0f, 0.0f, 0.0f, colour.r, colour.g, colour.b,
+			colour.a};
+		v[2 * i + 1] = batchedVertex_s{segments[i].x2, segments[i].y2, 0.0f, 0.0f, 0.0f, colour.r, colour.g, colour.b,
+			colour.a};
+	}
+	AddPrimitive(RUN_LINES, zoxTexturePtr(), v, static_cast<uint32_t>(n) * 2);
 }
 
 void RecordLine(float x1, float y1, float x2, float y2, AG_Color color) {
@@ -132,13 +414,13 @@ void RecordLine(float x1, float y1, float x2, float y2, AG_Color color) {
 }
 
 void SetScissorTo(const AG_Rect& r) {
-	zoxRender::cCommands->AddCommand([r] { zoxRenderUtils::SetScissorScreenRect(r.x, r.y, r.x + r.w, r.y + r.h); });
+	RecordOwnCommand([r] { zoxRenderUtils::SetScissorScreenRect(r.x, r.y, r.x + r.w, r.y + r.h); });
 }
 
 void SetBlendTo(const AG_DriverBlendState& mode) {
 	const int src = zoxUIDriver::BlendFactorForAgar(mode.srcFn);
 	const int dst = zoxUIDriver::BlendFactorForAgar(mode.dstFn);
-	zoxRender::cCommands->AddCommand([src, dst] {
+	RecordOwnCommand([src, dst] {
 		zoxRHI::cState->SetBlend(true);
 		zoxRHI::cState->SetBlendFormula(static_cast<rhiSrcBlend_t>(src), static_cast<rhiDstBlend_t>(dst), RSB_ZERO,
 			RDB_ZERO);
@@ -227,6 +509,19 @@ unsigned zoxUIDriver::TextureCount() {
 		count += g_cTextureRefs.m_map.Find(n) != nullptr ? 1 : 0;
 	}
 	return count;
+}
+
+void zoxUIDriver::SetBatching(bool on) {
+	g_batch.enabled = on;
+	CloseRuns();
+}
+
+bool zoxUIDriver::Batching() {
+	return g_batch.enabled;
+}
+
+zoxUIDriver::batchCounts_s zoxUIDriver::BatchCounts() {
+	return batchCounts_s{g_batch.primitivesRecorded, g_batch.runsRecorded};
 }
 
 bool zoxUIDriver::HasTexture(unsigned number) {
@@ -365,7 +660,7 @@ static void UI_Driver_PopClipRect(ag_driver*) {
 	if (g_clipRectStates.Length() > 0) {
 		SetScissorTo(g_clipRectStates[g_clipRectStates.Length() - 1]);
 	} else {
-		zoxRender::cCommands->AddCommand([] { zoxRHI::cState->ClearScissorRect(); });
+		RecordOwnCommand([] { zoxRHI::cState->ClearScissorRect(); });
 	}
 }
 
@@ -382,7 +677,7 @@ static void UI_Driver_PopBlendingMode(ag_driver*) {
 	if (g_blendStates.Length() > 0) {
 		SetBlendTo(g_blendStates[g_blendStates.Length() - 1]);
 	} else {
-		zoxRender::cCommands->AddCommand([] { zoxRHI::cState->SetBlend(false); });
+		RecordOwnCommand([] { zoxRHI::cState->SetBlend(false); });
 	}
 }
 
@@ -604,7 +899,8 @@ static void UI_Driver_BlitSurfaceRHI(ag_driver* drv, ag_widget*, AG_Surface* sur
 	}
 	const quad_s q = CentredQuad(w, h, tc);
 	PushStandardBlend(drv);
-	RecordTexturedQuads(texture, &q, 1);
+	// Placed by the caller's transform: where it lands is not known here.
+	RecordTexturedQuads(texture, &q, 1, true);
 	agDriverZoxRHI.PopBlendingMode(drv);
 	RemoveTexture(number);
 }
@@ -619,7 +915,7 @@ static void UI_Driver_BlitSurfaceFromRHI(ag_driver* drv, ag_widget* widget, int 
 	}
 	const quad_s q = CentredQuad(w, h, SurfaceTexCoord(widget, index));
 	PushStandardBlend(drv);
-	RecordTexturedQuads(texture, &q, 1);
+	RecordTexturedQuads(texture, &q, 1, true);
 	agDriverZoxRHI.PopBlendingMode(drv);
 }
 
@@ -634,7 +930,7 @@ static void UI_Driver_BlitSurfaceFlipped(ag_driver* drv, ag_widget* widget, int 
 	const AG_TexCoord tc = SurfaceTexCoord(widget, index);
 	const quad_s q{{0, w, w, 0}, {0, 0, h, h}, {tc.w, tc.x, tc.x, tc.w}, {tc.y, tc.y, tc.h, tc.h}, zoxColor::white};
 	PushStandardBlend(drv);
-	RecordTexturedQuads(texture, &q, 1);
+	RecordTexturedQuads(texture, &q, 1, true);
 	agDriverZoxRHI.PopBlendingMode(drv);
 }
 
@@ -779,7 +1075,7 @@ void UI_Driver_DrawCircle2(ag_driver* drv, int x, int y, int r, AG_Color color) 
 }
 
 static void UI_Driver_DrawCircle(ag_driver*, int x, int y, int r, AG_Color color) {
-	enum { SEGMENTS = 24 };
+	constexpr int SEGMENTS = 24;
 	segment_s segments[SEGMENTS];
 	for (int i = 0; i < SEGMENTS; ++i) {
 		const float a0 = 6.2831853f * i / SEGMENTS;

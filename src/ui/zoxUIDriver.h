@@ -17,6 +17,14 @@
   one counter, so the two kinds can never collide. A device release empties
   the map; the UI layer then makes the toolkit forget its numbers.
 
+  Batching: while recording, consecutive primitives with the same texture,
+  kind (quads or lines), blend mode and clip are recorded as one command
+  and drawn with one draw call; a primitive may also join an earlier run of
+  the same state when nothing recorded after that run covers its pixels, so
+  the picture is the same as drawing each on its own. Any command recorded
+  by others in between ends the runs before it. Drawn at once (main thread),
+  every primitive is its own draw.
+
   Threads: input operations on the main thread, the rest on the toolkit's
   drawing thread of the moment (the game thread); never both at once.
 */
@@ -30,6 +38,18 @@ namespace zoxUIDriver {
 
 // Agar blend function to the device's factor number.
 int BlendFactorForAgar(int agarFn);
+
+// Batching on (the default) or off: off, every primitive is its own draw
+// call, as a reference for the same picture.
+void SetBatching(bool on);
+bool Batching();
+
+// Primitives and runs (draw calls) recorded since start.
+struct batchCounts_s {
+	uint32_t primitives;
+	uint32_t runs;
+};
+batchCounts_s BatchCounts();
 
 // Inspection for tests and statistics.
 unsigned TextureCount();

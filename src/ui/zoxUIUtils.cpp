@@ -4,6 +4,9 @@
 #include "core/zoxTaggedMemory.h"
 #include "platform/zoxPlatformApp.h"
 #include "ui/toolkit/driver.h"
+#include "ui/toolkit/gui.h"
+#include "ui/toolkit/keysym.h"
+#include "ui/toolkit/menu.h"
 #include "ui/toolkit/style.h"
 #include "ui/toolkit/surface.h"
 #include "ui/toolkit/text.h"
@@ -11,6 +14,8 @@
 #include "ui/toolkit/widget.h"
 #include "ui/toolkit/window.h"
 
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -178,6 +183,131 @@ void zoxUIUtils::LoadStyleSheet(ag_style_sheet* stylesheet, const char* path) {
 	} else if (stylesheet == nullptr) {
 		s_bCustomDefaultStyle = false;
 	}
+}
+
+ag_font* zoxUIUtils::LoadTTFResource(const char* face, const char* path, int size, int flags) {
+	if (!agFreetypeInited) {
+		return nullptr;
+	}
+	if (size < 0) {
+		size = agConfig ? AG_GetInt(agConfig, "font.size") : 0;
+	}
+	if (flags < 0) {
+		flags = agConfig ? AG_GetInt(agConfig, "font.flags") : 0;
+	}
+	char name[AG_FONT_FACE_MAX] = "";
+	const char* configured = face != nullptr ? face : (agConfig ? AG_GetStringP(agConfig, "font.face") : nullptr);
+	if (configured == nullptr) {
+		return nullptr;
+	}
+	AG_Strlcpy(name, configured, sizeof name);
+	if (ag_font* cached = AG_FindFont(name, size, static_cast<unsigned>(flags))) {
+		AG_FontRef(cached);
+		return cached;
+	}
+	if (zox::cPakFiles == nullptr || path == nullptr) {
+		return nullptr;
+	}
+	ag_font* font = static_cast<ag_font*>(AG_ObjectNew(nullptr, name, &agFontClass));
+	if (font == nullptr) {
+		return nullptr;
+	}
+	uint8_t* bytes = nullptr;
+	const uint64_t length = zox::cPakFiles->OpenFile(path, &bytes, hb_static);
+	if (length == zoxPakFile::nosize || bytes == nullptr) {
+		AG_ObjectDestroy(font);
+		return nullptr;
+	}
+	AG_Strlcpy(font->face, name, sizeof font->face);
+	font->flags = static_cast<unsigned>(flags);
+	font->size = size;
+	font->source = bytes;
+	font->sourceSize = static_cast<size_t>(length);
+	if (AG_TTFOpenFont(font) == -1) {
+		AG_ObjectDestroy(font);
+		// The font only borrowed the bytes; nothing else will free them.
+		zoxTaggedMemory::Free(bytes, __FILE__, __LINE__);
+		return nullptr;
+	}
+	AG_InsertFont(font);
+	AG_FontRef(font);
+	return font;
+}
+
+void zoxUIUtils::ProcessMenuHotKeys(ag_popup_menu* menu) {
+	if (menu == nullptr || menu->root == nullptr) {
+		return;
+	}
+	int index = 0;
+	for (ag_object* o = menu->root->obj.firstChild; o != nullptr; o = o->next, ++index) {
+		ag_menu_item* item = reinterpret_cast<ag_menu_item*>(o);
+		if ((item->key_equiv == 0 && item->key_mod == 0) || AG_Defined(item, "state")) {
+			continue;
+		}
+		AG_SetIntFn(item, "state", MenuDrawHotKeyText, "%p,%i", item, index);
+	}
+}
+
+int zoxUIUtils::MenuDrawHotKeyText(ag_event* event) {
+	ag_menu_item* item = static_cast<ag_menu_item*>(AG_PTR(1));
+	if (item == nullptr) {
+		return 1;
+	}
+	const int index = AG_INT(2);
+	ag_menu_view* view = item->pmenu != nullptr ? item->pmenu->view : nullptr;
+	if (view == nullptr || view->wid.drv == nullptr || view->wid.drvOps == nullptr) {
+		return item->state;
+	}
+	// Only a draw may draw: a state read at any other time just answers.
+	if (!agRenderingContext) {
+		return item->state;
+	}
+	ag_widget& wid = view->wid;
+	char cacheName[AG_VARIABLE_NAME_MAX];
+	std::snprintf(cacheName, sizeof cacheName, "zoxMenuItemHK_%p", static_cast<void*>(item));
+	int slot = AG_GetInt(view, cacheName) - 1;
+	if (slot < 0 || slot >= wid.nSurfaces) {
+		char text[AG_MENU_ITEM_TEXT_MAX] = "";
+		if (item->key_mod & AG_KEYMOD_CTRL) {
+			AG_Strlcat(text, "Ctrl+", sizeof text);
+		}
+		if (item->key_mod & AG_KEYMOD_SHIFT) {
+			AG_Strlcat(text, "Shift+", sizeof text);
+		}
+		if (item->key_mod & AG_KEYMOD_ALT) {
+			AG_Strlcat(text, "Alt+", sizeof text);
+		}
+		AG_Strlcat(text, AG_LookupKeyName(item->key_equiv), sizeof text);
+		AG_Char* ucs4 = AG_ImportUnicode(text);
+		if (ucs4 == nullptr) {
+			return item->state;
+		}
+		AG_PushTextState();
+		AG_TextFont(wid.font);
+		AG_TextColor(wid.style.color);
+		AG_Surface* surface = AG_TextRenderUCS4(ucs4);
+		AG_PopTextState();
+		AG_Free(ucs4);
+		if (surface == nullptr) {
+			return item->state;
+		}
+		slot = AG_WidgetMapSurface(view, surface);
+		AG_SetInt(view, cacheName, slot + 1);
+	}
+	ag_widget_surface& mapped = wid.surfaces[slot];
+	if (mapped.surface == nullptr) {
+		return item->state;
+	}
+	// The blit draws an uploaded texture only; the first draw after a map or
+	// a device restart uploads it.
+	if (mapped.texture == 0) {
+		wid.drvOps->UploadTexture(wid.drv, &mapped.texture, mapped.surface, &mapped.texcoord);
+	}
+	const int fontHeight = wid.font != nullptr ? wid.font->height : 0;
+	const int x = wid.rView.x1 + wid.w - view->rPad - mapped.surface->w;
+	const int y = wid.rView.y1 + view->tPad + index * view->itemh + view->itemh / 2 - fontHeight / 2 + 1;
+	wid.drvOps->BlitSurfaceFrom(wid.drv, &wid, &wid, slot, nullptr, x, y);
+	return item->state;
 }
 
 bool zoxUIUtils::SetSurfaceShadowing(void* widget, bool on) {

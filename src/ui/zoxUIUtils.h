@@ -11,6 +11,9 @@
 struct ag_window;
 struct ag_style_sheet;
 struct AG_Surface;
+struct ag_font;
+struct ag_popup_menu;
+struct ag_event;
 
 class zoxUIUtils {
 public:
@@ -30,6 +33,20 @@ public:
 	// `stylesheet` null means the toolkit's default sheet; `path` null
 	// reloads the built-in default into it.
 	static void LoadStyleSheet(ag_style_sheet* stylesheet, const char* path);
+	// A TrueType font of the archives, cached by face, size and flags (a
+	// cached one gains a reference). Null face, negative size or flags take
+	// the toolkit's "font.*" settings. The file's bytes stay in the heap
+	// "static" for the font's life. Null when FreeType is not started or the
+	// file is missing or unreadable.
+	static ag_font* LoadTTFResource(const char* face, const char* path, int size, int flags);
+	// Gives every root item with a hot key the hot-key drawer as its state
+	// function. Items whose "state" is already a variable (a function, a
+	// value or a binding) keep it: replacing it would lose what enables them.
+	static void ProcessMenuHotKeys(ag_popup_menu* menu);
+	// State function of a hot-key item (arguments: the item, its row): draws
+	// the key's name right-aligned in the row, on the menu view being drawn,
+	// and answers the item's state field. 1 without an item.
+	static int MenuDrawHotKeyText(ag_event* event);
 	static bool SetSurfaceShadowing(void* widget, bool on);
 	static bool SetSurfaceShading(void* widget, AG_Color colour);
 };

@@ -76,6 +76,10 @@ expect_rejected(ControllerField gameControllerDB.txt "030000005e0400008e02000014
   "data/gameControllerDB.txt:1: error: field \"a\" is not key:value")
 expect_rejected(DamagedPicture gfx/broken.png "not a picture at all"
   "data/gfx/broken.png: error: ")
+expect_rejected(BrokenStyleSheet gui/menus.css "AG_Window {\n  color: #102030;\n  background-color: nonsense;\n}\n"
+  "data/gui/menus.css:3: error: stylesheet: ")
+expect_rejected(GuiRefusesPicture gfx/ui/panel.bmp "BMnot a picture either"
+  "data/gfx/ui/panel.bmp: error: the GUI's picture reader refuses it")
 expect_rejected(NotADemo demos/attract.demo "ZDMOv2 of something else"
   "data/demos/attract.demo: error: not a demo file of version 1 or 2")
 expect_rejected(ShaderBadCount sounds/shaders/bad.zsnd "sounds [ -3 ] = { }\n"
@@ -100,6 +104,19 @@ execute_process(COMMAND ${LINT} ${refs}/pack.zpf --source-root ${refs}/data --re
   RESULT_VARIABLE linted OUTPUT_QUIET ERROR_VARIABLE lintErrors)
 if(linted EQUAL 0 OR NOT lintErrors MATCHES "no sound shader of type 61 \\(SOUND_CHECKPOINT\\)")
   set(failures "${failures}\nSoundRefs: expected the missing type 61 in:\n${lintErrors}")
+endif()
+
+# The game's pack must hold what the GUI opens by name.
+set(gui ${WORK}/GuiFiles)
+file(MAKE_DIRECTORY ${gui}/data/fonts)
+file(WRITE ${gui}/data/default.cfg "exec defaultBinds.cfg\n")
+file(WRITE ${gui}/data/fonts/Vera.ttf "not read here")
+execute_process(COMMAND ${ZPFPACK} --output ${gui}/pack.zpf --root ${gui}/data OUTPUT_QUIET ERROR_QUIET)
+execute_process(COMMAND ${LINT} ${gui}/pack.zpf --source-root ${gui}/data --require-gui-files
+  RESULT_VARIABLE linted OUTPUT_QUIET ERROR_VARIABLE lintErrors)
+if(linted EQUAL 0 OR NOT lintErrors MATCHES "gfx/cursor.png: error: missing: the GUI asks for it by name"
+    OR lintErrors MATCHES "Vera")
+  set(failures "${failures}\nGuiFiles: expected only the missing cursor in:\n${lintErrors}")
 endif()
 
 # The five language files, each holding the English text given, or other

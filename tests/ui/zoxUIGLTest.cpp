@@ -13,15 +13,18 @@
 #include "rhi/zoxRHIState.h"
 #include "ui/toolkit/box.h"
 #include "ui/toolkit/checkbox.h"
+#include "ui/toolkit/input.h"
 #include "ui/toolkit/label.h"
 #include "ui/toolkit/style.h"
 #include "ui/toolkit/surface.h"
 #include "ui/toolkit/window.h"
 #include "ui/zoxUIDriver.h"
+#include "ui/zoxUIUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,6 +117,12 @@ protected:
 			}
 		}
 		return pixels;
+	}
+	// The whole window in one read, rows from the top.
+	static std::vector<rgba_t> Picture() {
+		std::vector<rgba_t> rows(static_cast<size_t>(WIDTH) * HEIGHT);
+		zoxGL::gl.ReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+		return rows;
 	}
 	// Records the frame's clear to grey on the game thread, then body.
 	template <typename Body>
@@ -307,6 +316,222 @@ TEST_F(UIGL, BindingModeTakesEveryEventAndWithoutWindowsNothingIsTaken) {
 	EXPECT_EQ(sink.count, 1);
 	EXPECT_FALSE(zoxUI::ProcessInput(&motion));
 	(void)o;
+}
+
+
+// The engine as the GUI's cursors reach it.
+class CursorEngine : public FakeEngine {
+public:
+	CursorEngine() : FakeEngine(RendererGLEnvironment::game) {}
+	void SetCursor(zoxRHITexture* texture, int32_t x, int32_t y) override {
+		calls.push_back("set " + std::to_string(x) + "," + std::to_string(y));
+		last = texture;
+	}
+	void RestoreCursor() override { calls.emplace_back("restore"); }
+	std::vector<std::string> calls;
+	zoxRHITexture* last = nullptr;
+};
+
+TEST_F(UIGL, CursorsShowTheirPictureAndGiveTheEngineCursorBack) {
+	CursorEngine engine;
+	zoxEngine* previous = zox::cEngine;
+	zox::cEngine = &engine;
+	ag_driver* drv = zoxUI::m_pDriver;
+	ASSERT_GT(drv->nCursors, 0);
+	ag_cursor* placeholder = drv->cursors[0];
+	// Row 0: black, white, clear, black in runs of four pixels; the rest clear.
+	uint8_t data[16 * 16 / 8] = {};
+	uint8_t mask[16 * 16 / 8] = {};
+	data[0] = 0xf0;
+	data[1] = 0x0f;
+	mask[0] = 0xff;
+	mask[1] = 0x0f;
+	ag_cursor* arrow = agDriverZoxRHI.CreateCursor(drv, 16, 16, data, mask, 3, 5);
+	ASSERT_NE(arrow, nullptr);
+	const unsigned number = *static_cast<const unsigned*>(arrow->p);
+	EXPECT_TRUE(zoxUIDriver::HasTexture(number)) << "the cursor's texture is in the map";
+	drv->activeCursor = placeholder;
+	struct step_s {
+		const char* what;
+		std::function<void()> act;
+		std::vector<std::string> calls;
+		ag_cursor* active;
+	};
+	const step_s steps[] = {
+		{"selecting a cursor hands its picture and hot spot over",
+			[&] { agDriverZoxRHI.SetCursor(drv, arrow); }, {"set 3,5"}, arrow},
+		{"selecting it again changes nothing", [&] { agDriverZoxRHI.SetCursor(drv, arrow); }, {}, arrow},
+		{"unsetting gives the engine's cursor back", [&] { agDriverZoxRHI.UnsetCursor(drv); }, {"restore"},
+			placeholder},
+		{"unsetting again changes nothing", [&] { agDriverZoxRHI.UnsetCursor(drv); }, {}, placeholder},
+		{"selecting again", [&] { agDriverZoxRHI.SetCursor(drv, arrow); }, {"set 3,5"}, arrow},
+		{"selecting the placeholder shows the engine's cursor",
+			[&] { agDriverZoxRHI.SetCursor(drv, placeholder); }, {"restore"}, placeholder},
+		{"and once more the arrow", [&] { agDriverZoxRHI.SetCursor(drv, arrow); }, {"set 3,5"}, arrow},
+	};
+	for (const step_s& step : steps) {
+		engine.calls.clear();
+		step.act();
+		EXPECT_EQ(engine.calls, step.calls) << step.what;
+		EXPECT_EQ(drv->activeCursor, step.active) << step.what;
+	}
+	ASSERT_NE(engine.last, nullptr);
+	std::vector<uint8_t> pixels(static_cast<size_t>(16) * 16 * 4, 7);
+	zoxRHI::cState->BindTexture(engine.last);
+	void* into = pixels.data();
+	engine.last->GetImageData(into);
+	ASSERT_NE(into, nullptr);
+	struct texel_s {
+		int x, y;
+		std::vector<int> rgba;
+	};
+	const texel_s texels[] = {
+		{0, 0, {0, 0, 0, 255}}, {3, 0, {0, 0, 0, 255}}, {4, 0, {255, 255, 255, 255}}, {7, 0, {255, 255, 255, 255}},
+		{8, 0, {0, 0, 0, 0}}, {11, 0, {0, 0, 0, 0}}, {12, 0, {0, 0, 0, 255}}, {15, 0, {0, 0, 0, 255}},
+		{5, 1, {0, 0, 0, 0}}, {15, 15, {0, 0, 0, 0}},
+	};
+	for (const texel_s& t : texels) {
+		const uint8_t* p = &pixels[(static_cast<size_t>(t.y) * 16 + t.x) * 4];
+		EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), t.rgba) << "cursor texel " << t.x << "," << t.y;
+	}
+	// Freeing the active cursor gives the engine's cursor back and drops the texture.
+	engine.calls.clear();
+	agDriverZoxRHI.FreeCursor(drv, arrow);
+	EXPECT_EQ(engine.calls, std::vector<std::string>{"restore"});
+	EXPECT_EQ(drv->activeCursor, nullptr);
+	EXPECT_FALSE(zoxUIDriver::HasTexture(number));
+	drv->activeCursor = placeholder;
+	// Visibility is the engine's own flag.
+	for (const int on : {0, 1, 0}) {
+		agDriverZoxRHI.SetCursorVisibility(drv, on);
+		EXPECT_EQ(engine.m_bShowCursor, on != 0);
+		EXPECT_EQ(agDriverZoxRHI.GetCursorVisibility(drv), on);
+	}
+	zox::cEngine = previous;
+}
+
+TEST_F(UIGL, SurfaceBlitsTakeTheDestinationWidgetsShadeAndShadow) {
+	ag_driver* drv = zoxUI::m_pDriver;
+	ag_window* holderWindow = AG_WindowNew(0);
+	ag_label* holder = AG_LabelNewS(holderWindow, 0, "x");
+	ag_widget* w = &holder->wid;
+	AG_Surface* white = AG_SurfaceStdGL(8, 8);
+	for (int y = 0; y < 8; ++y) {
+		for (int x = 0; x < 8; ++x) {
+			AG_SurfacePutPixel(white, x, y, AG_MapPixelRGBA(white->format, 255, 255, 255, 255));
+		}
+	}
+	const int index = AG_WidgetMapSurface(holder, white);
+	agDriverZoxRHI.UploadTexture(drv, &w->surfaces[index].texture, white, &w->surfaces[index].texcoord);
+	const rgba_t kWhite = {255, 255, 255, 255};
+	const rgba_t kBlack = {0, 0, 0, 255};
+	const rgba_t kRed = {255, 0, 0, 255};
+	struct shadeCase_s {
+		const char* what;
+		int shadowed;   // -1: no variable
+		int64_t shade;  // -1: no variable
+		rgba_t picture; // where only the picture lies
+		rgba_t below;   // where only its shadow would lie
+	};
+	const shadeCase_s cases[] = {
+		{"no variables: white, no shadow", -1, -1, kWhite, kGrey},
+		{"a shade tints the picture", -1, AG_ColorPack(AG_Color{255, 0, 0, 255}), kRed, kGrey},
+		{"a shade of 0 reads as white", -1, 0, kWhite, kGrey},
+		{"a shadow lies below and to the right", 1, -1, kWhite, kBlack},
+		{"a shadow of 0 is none", 0, -1, kWhite, kGrey},
+		{"shadow and shade together", 1, AG_ColorPack(AG_Color{255, 0, 0, 255}), kRed, kBlack},
+	};
+	for (const shadeCase_s& c : cases) {
+		AG_Unset(holder, "zoxRHISurfaceShadowed");
+		AG_Unset(holder, "zoxRHISurfaceShade");
+		if (c.shadowed >= 0) {
+			ASSERT_TRUE(zoxUIUtils::SetSurfaceShadowing(holder, c.shadowed != 0));
+		}
+		if (c.shade >= 0) {
+			ASSERT_TRUE(zoxUIUtils::SetSurfaceShading(holder, AG_ColorUnpack(static_cast<uint32_t>(c.shade))));
+		}
+		RecordFrame([&] {
+			agDriverZoxRHI.BeginRendering(drv);
+			agDriverZoxRHI.BlitSurfaceFrom(drv, w, w, index, nullptr, 100, 100);
+			agDriverZoxRHI.EndRendering(drv);
+		});
+		NextFrame();
+		// The picture covers 100-107, its shadow 102-109; where both lie the
+		// picture is on top.
+		EXPECT_EQ(Text(At(101, 101)), Text(c.picture)) << c.what;
+		EXPECT_EQ(Text(At(105, 105)), Text(c.picture)) << c.what << ": the picture is drawn over its shadow";
+		EXPECT_EQ(Text(At(108, 108)), Text(c.below)) << c.what;
+		EXPECT_EQ(Text(At(99, 99)), Text(kGrey)) << c.what;
+	}
+	AG_ObjectDestroy(holderWindow);
+}
+
+TEST_F(UIGL, BatchingDrawsTheSamePictureWithFewerDraws) {
+	OpenOptions();
+	UIFrame();
+	UIFrame();
+	ag_driver* drv = zoxUI::m_pDriver;
+	AG_Surface* green = AG_SurfaceStdGL(6, 6);
+	for (int y = 0; y < 6; ++y) {
+		for (int x = 0; x < 6; ++x) {
+			AG_SurfacePutPixel(green, x, y, AG_MapPixelRGBA(green->format, 0, 255, 0, 160));
+		}
+	}
+	// The window, then loose primitives whose order matters where they
+	// overlap: a red square, a blue line through it, a red square on the
+	// line (it must stay above the line), a red square far away (free to
+	// join), a translucent blit over both squares' corner and lines again.
+	const auto scene = [&] {
+		zoxUI::Tick();
+		zoxUI::Draw();
+		agDriverZoxRHI.BeginRendering(drv);
+		const AG_Color red{255, 0, 0, 255};
+		const AG_Color blue{0, 0, 255, 255};
+		const AG_Rect first = {10, 180, 20, 20};
+		agDriverZoxRHI.FillRect(drv, &first, red);
+		agDriverZoxRHI.DrawLineH(drv, 0, 60, 190, blue);
+		const AG_Rect onLine = {40, 185, 10, 10};
+		agDriverZoxRHI.FillRect(drv, &onLine, red);
+		const AG_Rect far = {280, 10, 10, 10};
+		agDriverZoxRHI.FillRect(drv, &far, red);
+		agDriverZoxRHI.BlitSurface(drv, nullptr, green, 26, 196);
+		agDriverZoxRHI.DrawLineV(drv, 5, 170, 230, blue);
+		for (int i = 0; i < 8; ++i) {
+			const AG_Rect cell = {70 + i * 8, 200, 6, 6};
+			agDriverZoxRHI.FillRect(drv, &cell, AG_Color{static_cast<uint8_t>(30 * i), 200, 0, 255});
+		}
+		agDriverZoxRHI.EndRendering(drv);
+	};
+	struct mode_s {
+		bool batching;
+		std::vector<rgba_t> picture;
+		zoxUIDriver::batchCounts_s counts;
+	};
+	mode_s modes[] = {{false, {}, {}}, {true, {}, {}}};
+	for (mode_s& mode : modes) {
+		zoxUIDriver::SetBatching(mode.batching);
+		const zoxUIDriver::batchCounts_s before = zoxUIDriver::BatchCounts();
+		RecordFrame(scene);
+		const zoxUIDriver::batchCounts_s after = zoxUIDriver::BatchCounts();
+		NextFrame();
+		mode.picture = Picture();
+		mode.counts = {after.primitives - before.primitives, after.runs - before.runs};
+	}
+	zoxUIDriver::SetBatching(true);
+	AG_SurfaceFree(green);
+	SaveOpaqueShot("ui_batched");
+	EXPECT_EQ(modes[0].counts.runs, modes[0].counts.primitives) << "unbatched, every primitive is a draw";
+	EXPECT_EQ(modes[0].counts.primitives, modes[1].counts.primitives);
+	EXPECT_LT(modes[1].counts.runs * 2, modes[1].counts.primitives)
+		<< modes[1].counts.runs << " draws for " << modes[1].counts.primitives << " primitives";
+	int differing = 0;
+	for (size_t i = 0; i < modes[0].picture.size(); ++i) {
+		differing += modes[0].picture[i] != modes[1].picture[i] ? 1 : 0;
+	}
+	EXPECT_EQ(differing, 0) << "pixels that differ between batched and unbatched drawing";
+	// The order kept where it matters: the square on the line covers it.
+	EXPECT_EQ(Text(At(45, 190)), "255,0,0");
+	EXPECT_EQ(Text(At(35, 190)), "0,0,255");
 }
 
 }
