@@ -69,6 +69,8 @@ public:
 	uint32_t Redraws() const { return m_uRedraws; }
 	uint32_t LiveTexts() const { return m_uLiveTexts; }
 	bool HasTarget() const { return m_pTarget.Get() != nullptr; }
+	// Whether the frame's picture has anything in it so far.
+	bool HasItems() const { return !m_frame.items.empty(); }
 
 private:
 	struct item_s {

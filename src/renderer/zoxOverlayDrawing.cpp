@@ -119,8 +119,10 @@ public:
 		for (const text_s& text : m_texts) {
 			g_cStatsCache.AddText(m_textBytes.data() + text.offset, text.x, text.y, text.colour);
 		}
-		if (zoxRHI::cState) {
-			g_cStatsCache.Draw(Font());
+		// The font is looked up only when there is a string to draw: with
+		// nothing enabled the overlay asks for no file.
+		if (zoxRHI::cState && g_cStatsCache.HasItems()) {
+			g_cStatsCache.Draw(m_texts.empty() ? nullptr : Font());
 		}
 		// The view first: overrides unwind in reverse order.
 		m_view.reset();

@@ -139,6 +139,21 @@ TEST_F(OverlayDrawingGL, TheOverlaysPainterDrawsInWindowPixelsAndRestoresTheView
 }
 
 
+// With no statistics group enabled the overlay asks for nothing and draws
+// nothing: the frame loop runs it every frame, also with no font to load.
+TEST_F(OverlayDrawingGL, AnOverlayWithNothingInItDrawsNothingAndLoadsNoFont) {
+	zoxStatPainter* painter = zoxStatManager::GetPainter();
+	const std::filesystem::path font = RendererGLEnvironment::base / "fonts" / "FreeUniversal-Regular.ttf";
+	std::filesystem::remove(font);
+	zoxFont::ClearFonts();
+	app().printed.clear();
+	const int before = static_cast<zoxRHIStateGL*>(zoxRHI::cState)->DrawCallsThisFrame();
+	painter->BeginStats();
+	painter->EndStats();
+	EXPECT_EQ(static_cast<zoxRHIStateGL*>(zoxRHI::cState)->DrawCallsThisFrame(), before);
+	EXPECT_EQ(app().printed.find("Unable to load"), std::string::npos) << app().printed;
+}
+
 // Draw calls the device made since the last present.
 int DrawCalls() {
 	return static_cast<zoxRHIStateGL*>(zoxRHI::cState)->DrawCallsThisFrame();
