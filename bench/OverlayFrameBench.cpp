@@ -1,41 +1,36 @@
 // A frame with the console open over a full page of output and the
 // statistics group "engine" shown, against a blank frame (start, clear, end,
 // present), both on a real OpenGL device in a 640 x 480 window. The blank
-// frame runs first; the console frame reports time_vs_blank, its time per
-// frame over the blank frame's in the same run, and both report their draw
-// calls and heap allocations per frame. Needs a display (make bench under
-// xvfb-run); without one the benchmarks are skipped.
+// frame runs first; every other frame reports time_vs_blank, its time per
+// frame over the blank frame's in the same run, and all report their draw
+// calls, heap allocations and main-thread waits per frame. Beside the
+// console frame: the same with the engine's timers running (their values
+// change every frame, as in the program), and the console's bare panel drawn
+// straight, the least a frame with the console open can cost. Needs a
+// display (make bench under xvfb-run); without one the benchmarks are
+// skipped.
+#include "BenchDevice.h"
 #include "core/zoxConsole.h"
-#include "core/zoxCvar.h"
-#include "core/zoxEngineCvars.h"
-#include "core/zoxPakFileLocal.h"
 #include "core/zoxStatManager.h"
-#include "platform/sdl/zoxPlatformAppSDL.h"
 #include "platform/zoxPlatformInput.h"
-#include "platform/zoxPlatformThread.h"
+#include "renderer/zoxBatchedVertices.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderUtils.h"
+#include "renderer/zoxTextureRenderResource.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIShaderManager.h"
 #include "rhi/zoxRHIState.h"
 #include "rhi/opengl/zoxRHIStateGL.h"
-#include "support/PinGraphicsLibraries.h"
-#include "support/ScopedPlatformImports.h"
 
 #include <benchmark/benchmark.h>
-
-#include <SDL.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <new>
-#include <string>
 #include <sys/resource.h>
-#include <unistd.h>
 
 // Every heap allocation of the program through operator new is counted, so
 // that a frame's allocations show.
@@ -64,63 +59,15 @@ namespace {
 constexpr int WIDTH = 640;
 constexpr int HEIGHT = 480;
 
-class benchApp_t : public zoxPlatformAppSDL {
-public:
-	void LowLevelPrint(const char* text) override {}
-	int ShowMessageBox(const msgBoxData_s& box) override { return 1; }
-	bool UserConfigExists(const char* name) override { return true; }
-	bool ReadConfigFile(const char* name) override { return true; }
-	void Init() override {
-		zoxPlatformAppSDL::Init();
-		PinGraphicsLibraries();
-	}
-};
-
-void WindowSettings(zoxPlatformApp::videoSettings_s& settings) {
-	settings = {};
-	settings.width = WIDTH;
-	settings.height = HEIGHT;
-	settings.windowed = true;
-	settings.vsync = 0;
-}
-
-// The window, the device and the renderer over a data folder of the
-// temporary folder (the device's programs and the console's font), made once
-// and taken down when the program ends.
-class device_t {
-public:
-	device_t() {
-		zoxPlatform::cThread->SetCurrentThreadAsMainThread();
-		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-			return;
+// The console open over a full page of output and the engine's statistics
+// shown, on the shared device; set up once.
+bool ConsoleReady() {
+	static const bool ready = [] {
+		benchDevice_t& device = benchDevice_t::Open(WIDTH, HEIGHT);
+		if (!device.ReadyAt(WIDTH, HEIGHT)) {
+			return false;
 		}
-		m_folder = std::filesystem::temp_directory_path() / ("zoxOverlayFrameBench_" + std::to_string(::getpid()));
-		std::error_code ignored;
-		std::filesystem::create_directories(m_folder / "fonts", ignored);
-		std::filesystem::copy(std::filesystem::path(ZOX_DATA_DIR) / "progs", m_folder / "progs",
-			std::filesystem::copy_options::recursive, ignored);
-		std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-			m_folder / "fonts" / "FreeUniversal-Regular.ttf", ignored);
-
-		m_imports.imports.video.readSettings = &WindowSettings;
-		m_imports.imports.video.storeSettings = nullptr;
-		m_imports.Install();
-		m_pPreviousApp = zoxPlatform::cApp;
-		m_pPreviousFiles = zox::cPakFiles;
-		zoxPlatform::cApp = &m_app;
-		m_app.Init();
-		if (!m_app.GLContext() || m_app.m_iWidth != WIDTH || m_app.m_iHeight != HEIGHT) {
-			return;
-		}
-		m_files.Init();
-		m_bFiles = true;
-		zf_basepath.Force(m_folder.string().c_str());
-		developer.Force("1");
-		zox::cPakFiles = &m_files;
-		zoxRHI::Initialize();
-		zoxRender::Init();
-
-		// The console open over a full page of output, and the engine's statistics.
+		device.AddFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "fonts/FreeUniversal-Regular.ttf");
 		zox::cConsole->Init();
 		inputEvent_s open{};
 		open.type = inputEvent_s::KEY_DOWN;
@@ -133,48 +80,9 @@ public:
 			zox::cConsole->Print(line % 3 == 0 ? zoxColor::yellow : zoxColor::white, text);
 		}
 		zoxStatManager::StatCommand(2, "engine");
-		m_bReady = zox::cConsole->IsShown();
-	}
-
-	~device_t() {
-		if (m_bReady) {
-			zoxRender::Shutdown();
-			if (zoxRHI::cShaders) {
-				zoxRHI::cShaders->Shutdown();
-			}
-		}
-		if (m_app.GLContext()) {
-			m_app.DestroyWindow();
-			SDL_QuitSubSystem(SDL_INIT_VIDEO);
-		}
-		if (m_bFiles) {
-			zox::cPakFiles = m_pPreviousFiles;
-			m_files.Shutdown();
-		}
-		if (m_pPreviousApp) {
-			zoxPlatform::cApp = m_pPreviousApp;
-		}
-		std::error_code ignored;
-		std::filesystem::remove_all(m_folder, ignored);
-	}
-
-	bool Ready() const { return m_bReady; }
-
-private:
-	// The program's record with this window's settings; the program's comes back last.
-	ScopedPlatformImports m_imports;
-	benchApp_t m_app;
-	zoxPakFileLocal m_files;
-	std::filesystem::path m_folder;
-	bool m_bReady = false;
-	bool m_bFiles = false;
-	zoxPlatformApp* m_pPreviousApp = nullptr;
-	zoxPakFile* m_pPreviousFiles = nullptr;
-};
-
-device_t* Device() {
-	static std::unique_ptr<device_t> device = std::make_unique<device_t>();
-	return device.get();
+		return zox::cConsole->IsShown();
+	}();
+	return ready;
 }
 
 uint64_t s_drawCalls = 0;
@@ -187,13 +95,73 @@ uint64_t MainThreadWaits() {
 	return static_cast<uint64_t>(usage.ru_nvcsw);
 }
 
+enum class frame_t {
+	// Start, clear, end, present.
+	BLANK,
+	// The console's bare panel (its three quads) drawn straight, without a
+	// text: what one blended draw of the panel's size costs on the device,
+	// the least any console frame can cost.
+	PANEL,
+	// The console and the statistics as the engine draws them.
+	CONSOLE_AND_STATS,
+	// The same with the engine's timers measuring every frame, so that their
+	// values change from frame to frame as in the running program.
+	CONSOLE_AND_LIVE_STATS,
+};
+
+// The engine group's timers measure a short section, a little longer each
+// frame, so each shows a new value every frame.
+void RunEngineTimers() {
+	static uint32_t spin = 0;
+	zoxStatGroup* group = zoxStatManager::FindStatGroup("engine");
+	if (group == nullptr) {
+		return;
+	}
+	spin = (spin + 1) % 64;
+	for (uint32_t i = 0; i < group->m_items.Length(); ++i) {
+		if (auto* timer = dynamic_cast<zoxStatPerformanceTimer*>(group->m_items[i])) {
+			timer->StartTimer();
+			volatile uint32_t sink = 0;
+			for (uint32_t step = 0; step < 100 + spin; ++step) {
+				sink = sink + step;
+			}
+			timer->EndTimer();
+		}
+	}
+}
+
+void DrawPanel() {
+	zoxRHIState* state = zoxRHI::cState;
+	zoxRenderUtils::SetOrtho();
+	state->SetDepth(false);
+	state->SetBlend(true);
+	state->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_ZERO, RDB_ZERO);
+	zoxRHI::cShaders->SetDefaultShaders();
+	state->SetActiveTexture(0);
+	zoxRender::g_cWhiteTexture.Get()->Bind();
+	zoxConsole::panelVertex_s vertices[zoxConsole::PANEL_VERTEX_COUNT];
+	uint16_t indices[zoxConsole::PANEL_INDEX_COUNT];
+	zoxConsole::BuildPanel(WIDTH, HEIGHT, vertices, indices);
+	for (int quad = 0; quad < zoxConsole::PANEL_VERTEX_COUNT / 4; ++quad) {
+		const zoxConsole::panelVertex_s& topRight = vertices[quad * 4];
+		const zoxConsole::panelVertex_s& bottomLeft = vertices[quad * 4 + 3];
+		zoxRender::cVertexBatch->AddQuad(0.0f, topRight.y, WIDTH, bottomLeft.y - topRight.y, topRight.colour);
+	}
+	zoxRender::cVertexBatch->DrawElements();
+}
+
 // One frame as the engine's frame passes draw it, then presented.
-void Frame(bool consoleAndStats) {
+void Frame(frame_t kind) {
 	zoxRHIState* state = zoxRHI::cState;
 	state->StartFrame();
 	state->ClearBuffer(zoxRHIState::BUFFER_ALL);
 	zoxRenderUtils::ClearStatTexts();
-	if (consoleAndStats) {
+	if (kind == frame_t::PANEL) {
+		DrawPanel();
+	} else if (kind != frame_t::BLANK) {
+		if (kind == frame_t::CONSOLE_AND_LIVE_STATS) {
+			RunEngineTimers();
+		}
 		zox::cConsole->Draw();
 		zoxStatManager::DrawAllStats();
 	}
@@ -205,21 +173,22 @@ void Frame(bool consoleAndStats) {
 
 double s_blankSeconds = 0.0;
 
-void RunFrames(benchmark::State& state, bool consoleAndStats) {
-	if (!Device()->Ready()) {
-		state.SkipWithError("no display with an OpenGL 3.2 core context");
+void RunFrames(benchmark::State& state, frame_t kind) {
+	if (!ConsoleReady()) {
+		state.SkipWithError("no display with an OpenGL 3.2 core context at 640 x 480");
 		return;
 	}
-	// Warm: fonts rasterised, buffers and texts grown to what a frame needs.
-	for (int i = 0; i < 20; ++i) {
-		Frame(consoleAndStats);
+	// Warm: fonts rasterised, buffers and texts grown to what a frame needs,
+	// the cached pictures drawn and the changing values settled.
+	for (int i = 0; i < 60; ++i) {
+		Frame(kind);
 	}
 	const uint64_t drawsBefore = s_drawCalls;
 	const uint64_t allocationsBefore = s_allocations.load();
 	const uint64_t waitsBefore = MainThreadWaits();
 	const auto start = std::chrono::steady_clock::now();
 	for (auto _ : state) {
-		Frame(consoleAndStats);
+		Frame(kind);
 	}
 	const double frames = static_cast<double>(state.iterations());
 	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
@@ -227,7 +196,7 @@ void RunFrames(benchmark::State& state, bool consoleAndStats) {
 	state.counters["waits_per_frame"] = static_cast<double>(MainThreadWaits() - waitsBefore) / frames;
 	state.counters["allocations_per_frame"] = static_cast<double>(s_allocations.load() - allocationsBefore) / frames;
 	state.counters["frames_per_second"] = 1.0 / seconds;
-	if (!consoleAndStats) {
+	if (kind == frame_t::BLANK) {
 		s_blankSeconds = seconds;
 	} else if (s_blankSeconds > 0.0) {
 		state.counters["time_vs_blank"] = seconds / s_blankSeconds;
@@ -235,14 +204,24 @@ void RunFrames(benchmark::State& state, bool consoleAndStats) {
 }
 
 void BM_Frame_Blank(benchmark::State& state) {
-	RunFrames(state, false);
+	RunFrames(state, frame_t::BLANK);
 }
 BENCHMARK(BM_Frame_Blank)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 
+void BM_Frame_PanelOnly(benchmark::State& state) {
+	RunFrames(state, frame_t::PANEL);
+}
+BENCHMARK(BM_Frame_PanelOnly)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+
 void BM_Frame_ConsoleAndStats(benchmark::State& state) {
-	RunFrames(state, true);
+	RunFrames(state, frame_t::CONSOLE_AND_STATS);
 }
 BENCHMARK(BM_Frame_ConsoleAndStats)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+
+void BM_Frame_ConsoleAndLiveStats(benchmark::State& state) {
+	RunFrames(state, frame_t::CONSOLE_AND_LIVE_STATS);
+}
+BENCHMARK(BM_Frame_ConsoleAndLiveStats)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 
 }
 
@@ -270,13 +249,11 @@ constexpr int GUI_WIDGETS = 50;
 
 bool GuiReady() {
 	static bool ready = [] {
-		if (!Device()->Ready()) {
+		benchDevice_t& device = benchDevice_t::Open(WIDTH, HEIGHT);
+		if (!device.ReadyAt(WIDTH, HEIGHT)) {
 			return false;
 		}
-		std::error_code ignored;
-		const std::filesystem::path base(zf_basepath.GetString().c_str());
-		std::filesystem::copy_file("/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf", base / "fonts" / "Vera.ttf",
-			ignored);
+		device.AddFile("/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf", "fonts/Vera.ttf");
 		if (!zoxUI::Init()) {
 			return false;
 		}

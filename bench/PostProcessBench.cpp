@@ -9,15 +9,13 @@
 // without one the benchmarks are skipped.
 //
 // The device is the one an earlier benchmark of this program opened, when
-// there is one: a process has one window and one device.
+// there is one (BenchDevice.h).
+#include "BenchDevice.h"
 #include "core/zoxCvar.h"
 #include "core/zoxEngine.h"
 #include "core/zoxEngineCvars.h"
-#include "core/zoxPakFileLocal.h"
 #include "math/zoxColor.h"
 #include "math/zoxVec4.h"
-#include "platform/sdl/zoxPlatformAppSDL.h"
-#include "platform/zoxPlatformThread.h"
 #include "renderer/zoxPostProcessTarget.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderPostProcess.h"
@@ -32,19 +30,11 @@
 #include "rhi/zoxRHIShaderManager.h"
 #include "rhi/zoxRHIState.h"
 #include "support/NullEngine.h"
-#include "support/PinGraphicsLibraries.h"
-#include "support/ScopedPlatformImports.h"
 
 #include <benchmark/benchmark.h>
 
-#include <SDL.h>
-
 #include <chrono>
-#include <filesystem>
 #include <functional>
-#include <memory>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -52,106 +42,12 @@ namespace {
 constexpr int WIDTH = 1280;
 constexpr int HEIGHT = 720;
 
-class benchApp_t : public zoxPlatformAppSDL {
-public:
-	void LowLevelPrint(const char*) override {}
-	int ShowMessageBox(const msgBoxData_s&) override { return 1; }
-	bool UserConfigExists(const char*) override { return true; }
-	bool ReadConfigFile(const char*) override { return true; }
-	void Init() override {
-		zoxPlatformAppSDL::Init();
-		PinGraphicsLibraries();
-	}
-};
-
-void WindowSettings(zoxPlatformApp::videoSettings_s& settings) {
-	settings = {};
-	settings.width = WIDTH;
-	settings.height = HEIGHT;
-	settings.windowed = true;
-	settings.vsync = 0;
-}
-
 class benchEngine_t : public NullEngine {};
 
-// A window and the renderer of its own, made only when no benchmark before
-// opened one.
-class device_t {
-public:
-	device_t() {
-		if (zoxRHI::cState != nullptr) {
-			m_bReady = true;
-			return;
-		}
-		zoxPlatform::cThread->SetCurrentThreadAsMainThread();
-		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-			return;
-		}
-		m_folder = std::filesystem::temp_directory_path() / ("zoxPostProcessBench_" + std::to_string(::getpid()));
-		std::error_code ignored;
-		std::filesystem::create_directories(m_folder, ignored);
-		std::filesystem::copy(std::filesystem::path(ZOX_DATA_DIR) / "progs", m_folder / "progs",
-			std::filesystem::copy_options::recursive, ignored);
-		m_imports.imports.video.readSettings = &WindowSettings;
-		m_imports.imports.video.storeSettings = nullptr;
-		m_imports.Install();
-		m_pPreviousApp = zoxPlatform::cApp;
-		m_pPreviousFiles = zox::cPakFiles;
-		zoxPlatform::cApp = &m_app;
-		m_app.Init();
-		if (!m_app.GLContext()) {
-			return;
-		}
-		m_files.Init();
-		m_bFiles = true;
-		zf_basepath.Force(m_folder.string().c_str());
-		developer.Force("1");
-		zox::cPakFiles = &m_files;
-		zoxRHI::Initialize();
-		zoxRender::Init();
-		m_bOwn = true;
-		m_bReady = true;
-	}
-
-	~device_t() {
-		if (m_bOwn) {
-			zoxRender::Shutdown();
-			if (zoxRHI::cShaders) {
-				zoxRHI::cShaders->Shutdown();
-			}
-		}
-		if (m_app.GLContext()) {
-			m_app.DestroyWindow();
-			SDL_QuitSubSystem(SDL_INIT_VIDEO);
-		}
-		if (m_bFiles) {
-			zox::cPakFiles = m_pPreviousFiles;
-			m_files.Shutdown();
-		}
-		if (m_pPreviousApp) {
-			zoxPlatform::cApp = m_pPreviousApp;
-		}
-		std::error_code ignored;
-		std::filesystem::remove_all(m_folder, ignored);
-	}
-
-	bool Ready() const { return m_bReady; }
-
-private:
-	ScopedPlatformImports m_imports;
-	benchApp_t m_app;
-	zoxPakFileLocal m_files;
-	std::filesystem::path m_folder;
-	bool m_bReady = false;
-	bool m_bOwn = false;
-	bool m_bFiles = false;
-	zoxPlatformApp* m_pPreviousApp = nullptr;
-	zoxPakFile* m_pPreviousFiles = nullptr;
-};
-
-device_t* Device() {
-	static std::unique_ptr<device_t> device = std::make_unique<device_t>();
-	return device.get();
+// The passes draw into targets of their own size, so the shared device
+// serves at whatever size an earlier benchmark opened it.
+bool DeviceReady() {
+	return benchDevice_t::Open(WIDTH, HEIGHT).Ready();
 }
 
 zoxRefCountPtr<zoxRHITexture> Texture(int width, int height, rhiPixelFormat_t format, const void* pixels,
@@ -256,7 +152,7 @@ void CopyPass(zoxRHI2DTexture* frame) {
 double s_copySeconds = 0.0;
 
 void RunPass(benchmark::State& state, const std::function<void()>& pass, bool reference) {
-	if (!Device()->Ready()) {
+	if (!DeviceReady()) {
 		state.SkipWithError("no display with an OpenGL 3.2 core context");
 		return;
 	}

@@ -6,12 +6,11 @@
 #include "core/zoxStatManager.h"
 #include "math/zoxMatrix.h"
 #include "platform/zoxPlatformApp.h"
-#include "renderer/zoxBatchedVertices.h"
 #include "renderer/zoxFont.h"
+#include "renderer/zoxOverlayCache.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderUtils.h"
 #include "renderer/zoxRenderView.h"
-#include "renderer/zoxTextureRenderResource.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIState.h"
 
@@ -31,13 +30,6 @@ void SetOverlayState() {
 	state->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_ZERO, RDB_ZERO);
 }
 
-void BindWhite() {
-	if (zoxTextureRenderResource* white = zoxRender::g_cWhiteTexture.Get()) {
-		zoxRHI::cState->SetActiveTexture(0);
-		white->Bind();
-	}
-}
-
 // ---------------------------------------------------------------------------
 // Console
 
@@ -49,33 +41,29 @@ float ConsoleStringWidth(const zoxFont* font, const char* text, int32_t count) {
 	return font ? font->StringWidth(text, 1.0f, count) : 0.0f;
 }
 
-// The texts share one draw: they are all in the console's font.
-void DrawConsoleTexts(zoxFont* font, const zoxConsole::drawFrame_s& frame, uint32_t first, uint32_t end) {
-	bool appended = false;
+// The console's picture changes only when a line is printed, a key typed,
+// the cursor blinks or the frame rate moves, so it is kept in a cache and
+// drawn anew only then.
+zoxGlobalRenderResource<zoxOverlayCache> g_cConsoleCache(0u);
+
+void AddConsoleTexts(zoxOverlayCache& cache, const zoxConsole::drawFrame_s& frame, uint32_t first, uint32_t end) {
 	for (uint32_t i = first; i < end && i < frame.texts.Length(); ++i) {
 		const zoxConsole::drawText_s& text = frame.texts[i];
-		appended |= font->AppendString(text.text.c_str(), text.x, text.y, 1.0f, false, text.colour, text.colour);
-	}
-	if (appended) {
-		font->DrawAppended();
+		cache.AddText(text.text.c_str(), text.x, text.y, text.colour);
 	}
 }
 
-// The panel goes through the frame's vertex batch: its size follows the
-// window, so there is nothing to keep in a buffer of its own.
-void DrawConsolePanel(const zoxConsole::drawFrame_s& frame) {
+// The panel's three quads (the panel, the separator, the bottom edge) as
+// the console builds them; its size follows the window.
+void AddConsolePanel(zoxOverlayCache& cache, const zoxConsole::drawFrame_s& frame) {
 	zoxConsole::panelVertex_s vertices[zoxConsole::PANEL_VERTEX_COUNT];
 	uint16_t indices[zoxConsole::PANEL_INDEX_COUNT];
 	zoxConsole::BuildPanel(frame.width, frame.height, vertices, indices);
-	zoxBatchedVertices* batch = zoxRender::cVertexBatch;
-	for (const zoxConsole::panelVertex_s& v : vertices) {
-		batch->AddVertex(v.x, v.y, v.z, v.u, v.v, v.colour);
+	for (int32_t quad = 0; quad < zoxConsole::PANEL_VERTEX_COUNT / 4; ++quad) {
+		const zoxConsole::panelVertex_s& topRight = vertices[quad * 4];
+		const zoxConsole::panelVertex_s& bottomLeft = vertices[quad * 4 + 3];
+		cache.AddQuad(bottomLeft.x, topRight.y, topRight.x - bottomLeft.x, bottomLeft.y - topRight.y, topRight.colour);
 	}
-	for (int32_t i = 0; i < zoxConsole::PANEL_INDEX_COUNT; i += 3) {
-		batch->AddTriangle(indices[i], indices[i + 1], indices[i + 2]);
-	}
-	BindWhite();
-	batch->DrawElements();
 }
 
 void ConsoleDrawFrame(zoxFont* font, const zoxConsole::drawFrame_s& frame) {
@@ -84,30 +72,32 @@ void ConsoleDrawFrame(zoxFont* font, const zoxConsole::drawFrame_s& frame) {
 	}
 	zoxRenderUtils::SetOrtho();
 	SetOverlayState();
-	DrawConsoleTexts(font, frame, 0, frame.textsBeforePanel);
+	zoxOverlayCache& cache = g_cConsoleCache;
+	cache.Begin();
+	AddConsoleTexts(cache, frame, 0, frame.textsBeforePanel);
 	if (frame.drawPanel) {
-		DrawConsolePanel(frame);
+		AddConsolePanel(cache, frame);
 	}
-	DrawConsoleTexts(font, frame, frame.textsBeforePanel, frame.texts.Length());
+	AddConsoleTexts(cache, frame, frame.textsBeforePanel, frame.texts.Length());
+	cache.Draw(font);
 }
 
 // ---------------------------------------------------------------------------
 // Statistics overlay
 
 // The overlay asks for quads and strings in turn, row by row. Drawn as asked,
-// that is two draws a row; instead the quads (all untextured) gather in the
-// vertex batch and the strings in a text store of the painter, and EndStats
-// draws all quads, then all strings: one draw each. Quads sit under the text
-// either way. The stores keep their memory from frame to frame.
+// that is two draws a row; instead the quads gather in a cache at once and
+// the strings in a store of the painter that follows them into the cache at
+// EndStats, so all quads lie under all strings and each kind is one draw.
+// The cache is drawn anew only when a row changes. A value that changes from frame to
+// frame (a timer's) is drawn over the cached picture instead, once it has
+// changed within the last STATS_SETTLE_FRAMES frames.
+constexpr uint32_t STATS_SETTLE_FRAMES = 16;
+zoxGlobalRenderResource<zoxOverlayCache> g_cStatsCache(STATS_SETTLE_FRAMES);
+
 class zoxRendererStatPainter final : public zoxStatPainter {
 public:
-	// Pending quads drawn early past this many, so that a heap of many blocks
-	// does not overflow the batch.
-	static constexpr uint32_t QUAD_FLUSH_VERTICES = 4000;
-
 	void BeginStats() override {
-		m_texts.clear();
-		m_textBytes.clear();
 		// For the overlay's drawing the view is the identity and the
 		// projection window pixels over the viewport, y downwards; both are
 		// put back at EndStats. Without a device there is no view block.
@@ -120,11 +110,20 @@ public:
 		if (zoxRHI::cState) {
 			SetOverlayState();
 		}
+		g_cStatsCache.Begin();
+		m_texts.clear();
+		m_textBytes.clear();
 	}
 
 	void EndStats() override {
-		FlushQuads();
-		DrawTexts();
+		for (const text_s& text : m_texts) {
+			g_cStatsCache.AddText(m_textBytes.data() + text.offset, text.x, text.y, text.colour);
+		}
+		// The font is looked up only when there is a string to draw: with
+		// nothing enabled the overlay asks for no file.
+		if (zoxRHI::cState && g_cStatsCache.HasItems()) {
+			g_cStatsCache.Draw(m_texts.empty() ? nullptr : Font());
+		}
 		// The view first: overrides unwind in reverse order.
 		m_view.reset();
 		m_projection.reset();
@@ -132,20 +131,15 @@ public:
 
 	float ViewportWidth() override { return ViewportSide(true); }
 
-	// Quads are always drawn untextured, at EndStats or FlushQuads.
+	// Quads are always drawn untextured, by the cache.
 	void BindWhiteTexture() override {}
 
 	void AddQuad(float x, float y, float width, float height, const zoxColor& colour) override {
-		zoxRender::cVertexBatch->AddQuad(x, y, width, height, colour);
-		m_bQuadsPending = true;
+		g_cStatsCache.AddQuad(x, y, width, height, colour);
 	}
 
-	void DrawQuads() override {
-		zoxBatchedVertices* batch = zoxRender::cVertexBatch;
-		if (batch->VertexCount() - batch->VertexStart() >= QUAD_FLUSH_VERTICES) {
-			FlushQuads();
-		}
-	}
+	// The cache draws long runs of quads early itself.
+	void DrawQuads() override {}
 
 	void DrawString(const char* text, float x, float y, const zoxColor& colour) override {
 		if (text == nullptr || text[0] == '\0') {
@@ -164,33 +158,6 @@ private:
 		float y;
 		zoxColor colour;
 	};
-
-	void FlushQuads() {
-		if (!m_bQuadsPending) {
-			return;
-		}
-		m_bQuadsPending = false;
-		BindWhite();
-		zoxRender::cVertexBatch->DrawElements();
-	}
-
-	void DrawTexts() {
-		if (m_texts.empty()) {
-			return;
-		}
-		zoxFont* font = Font();
-		if (font == nullptr) {
-			return;
-		}
-		bool appended = false;
-		for (const text_s& text : m_texts) {
-			appended |= font->AppendString(m_textBytes.data() + text.offset, text.x, text.y, 1.0f, false, text.colour,
-				text.colour);
-		}
-		if (appended) {
-			font->DrawAppended();
-		}
-	}
 
 	// The console's font, looked up again only after the font table was cleared.
 	zoxFont* Font() {
@@ -220,7 +187,6 @@ private:
 	std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 64>> m_view;
 	std::vector<text_s> m_texts;
 	std::vector<char> m_textBytes;
-	bool m_bQuadsPending = false;
 	zoxFont* m_pFont = nullptr;
 	uint32_t m_uFontClearCount = 0;
 };

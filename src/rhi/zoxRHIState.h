@@ -124,6 +124,12 @@ public:
 	// Waits for the GPU to finish when r_gl_forcePipelineSync is set.
 	virtual void ForcePipelineSync() = 0;
 	virtual void SetClearColor(float red, float green, float blue, float alpha) = 0;
+	// The colour of the last SetClearColor (opaque black before the first),
+	// so that a pass clearing a target of its own can put it back.
+	virtual void GetClearColor(float (&rgba)[4]) const {
+		rgba[0] = rgba[1] = rgba[2] = 0.0f;
+		rgba[3] = 1.0f;
+	}
 	// Unit 0 active, nothing bound on any unit.
 	virtual void ClearTextureState() {}
 	virtual void SetBlend(bool on) {}

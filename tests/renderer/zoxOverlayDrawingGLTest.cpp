@@ -139,14 +139,31 @@ TEST_F(OverlayDrawingGL, TheOverlaysPainterDrawsInWindowPixelsAndRestoresTheView
 }
 
 
+// With no statistics group enabled the overlay asks for nothing and draws
+// nothing: the frame loop runs it every frame, also with no font to load.
+TEST_F(OverlayDrawingGL, AnOverlayWithNothingInItDrawsNothingAndLoadsNoFont) {
+	zoxStatPainter* painter = zoxStatManager::GetPainter();
+	const std::filesystem::path font = RendererGLEnvironment::base / "fonts" / "FreeUniversal-Regular.ttf";
+	std::filesystem::remove(font);
+	zoxFont::ClearFonts();
+	app().printed.clear();
+	const int before = static_cast<zoxRHIStateGL*>(zoxRHI::cState)->DrawCallsThisFrame();
+	painter->BeginStats();
+	painter->EndStats();
+	EXPECT_EQ(static_cast<zoxRHIStateGL*>(zoxRHI::cState)->DrawCallsThisFrame(), before);
+	EXPECT_EQ(app().printed.find("Unable to load"), std::string::npos) << app().printed;
+}
+
 // Draw calls the device made since the last present.
 int DrawCalls() {
 	return static_cast<zoxRHIStateGL*>(zoxRHI::cState)->DrawCallsThisFrame();
 }
 
-// The console's texts share one draw on each side of the panel, and the
-// overlay's quads and strings one draw each however many rows it has.
-TEST_F(OverlayDrawingGL, TextsAndQuadsBatchIntoOneDrawEach) {
+// Drawn anew, the console's texts share one draw on each side of the panel,
+// and the overlay's quads and strings one draw each however many rows it
+// has, then the cached picture goes over the frame in one more; an unchanged
+// frame after that is that one draw alone.
+TEST_F(OverlayDrawingGL, TextsAndQuadsBatchIntoOneDrawEachAndAnUnchangedFrameIsOneDraw) {
 	const zoxConsole::drawHooks_s hooks = zoxConsole::DrawHooks();
 	zoxFont* font = hooks.allocateFont("fonts/FreeUniversal-Regular.ttf", 16.0f, true, RTFM_FONT_NEAREST);
 	ASSERT_NE(font, nullptr);
@@ -158,22 +175,33 @@ TEST_F(OverlayDrawingGL, TextsAndQuadsBatchIntoOneDrawEach) {
 	for (int i = 0; i < 6; ++i) {
 		frame.texts.Add(zoxConsole::drawText_s{zoxStr("row"), 4.0f, 10.0f * i, zoxColor(255, 255, 255, 255)});
 	}
+	// A text of its own, so that no earlier test's picture is still cached.
+	frame.texts.Add(zoxConsole::drawText_s{zoxStr("batching"), 4.0f, 70.0f, zoxColor(255, 255, 255, 255)});
 	int before = DrawCalls();
 	hooks.drawFrame(font, frame);
-	EXPECT_EQ(DrawCalls() - before, 3) << "the text before the panel, the panel, the texts after it";
+	EXPECT_EQ(DrawCalls() - before, 4) << "the text before the panel, the panel, the texts after it, the picture";
+	before = DrawCalls();
+	hooks.drawFrame(font, frame);
+	EXPECT_EQ(DrawCalls() - before, 1) << "the cached picture alone";
 
 	zoxStatPainter* painter = zoxStatManager::GetPainter();
+	const auto rows = [painter] {
+		painter->BeginStats();
+		for (int row = 0; row < 5; ++row) {
+			painter->BindWhiteTexture();
+			painter->AddQuad(10.0f, 10.0f + 20.0f * row, 100.0f, 20.0f, zoxColor(0, 0, 0, 192));
+			painter->DrawQuads();
+			painter->DrawString("Row", 12.0f, 10.0f + 20.0f * row, zoxColor(0, 255, 0, 255));
+			painter->DrawString("1.5ms", 60.0f, 10.0f + 20.0f * row, zoxColor(255, 255, 0, 255));
+		}
+		painter->EndStats();
+	};
 	before = DrawCalls();
-	painter->BeginStats();
-	for (int row = 0; row < 5; ++row) {
-		painter->BindWhiteTexture();
-		painter->AddQuad(10.0f, 10.0f + 20.0f * row, 100.0f, 20.0f, zoxColor(0, 0, 0, 192));
-		painter->DrawQuads();
-		painter->DrawString("Row", 12.0f, 10.0f + 20.0f * row, zoxColor(0, 255, 0, 255));
-		painter->DrawString("1.5ms", 60.0f, 10.0f + 20.0f * row, zoxColor(255, 255, 0, 255));
-	}
-	painter->EndStats();
-	EXPECT_EQ(DrawCalls() - before, 2) << "all quads, then all strings";
+	rows();
+	EXPECT_EQ(DrawCalls() - before, 3) << "all quads, then all strings, then the picture";
+	before = DrawCalls();
+	rows();
+	EXPECT_EQ(DrawCalls() - before, 1) << "the cached picture alone";
 	// The last row's string is drawn over its quad.
 	int lit = 0;
 	for (int y = 90; y < 110; ++y) {

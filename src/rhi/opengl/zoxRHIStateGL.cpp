@@ -331,6 +331,16 @@ void zoxRHIStateGL::Flush() {
 
 void zoxRHIStateGL::SetClearColor(float red, float green, float blue, float alpha) {
 	gl.ClearColor(red, green, blue, alpha);
+	m_clearColour[0] = red;
+	m_clearColour[1] = green;
+	m_clearColour[2] = blue;
+	m_clearColour[3] = alpha;
+}
+
+void zoxRHIStateGL::GetClearColor(float (&rgba)[4]) const {
+	for (int i = 0; i < 4; ++i) {
+		rgba[i] = m_clearColour[i];
+	}
 }
 
 void zoxRHIStateGL::SetBlend(bool on) {

@@ -95,6 +95,7 @@ public:
 	void ClearBuffer(unsigned char bits) override;
 	void ForcePipelineSync() override;
 	void SetClearColor(float red, float green, float blue, float alpha) override;
+	void GetClearColor(float (&rgba)[4]) const override;
 	void ClearTextureState() override;
 	void SetBlend(bool on) override;
 	void SetDepth(bool on) override;
@@ -263,6 +264,7 @@ private:
 	int32_t m_blendAlphaDestination = RDB_ZERO;
 	bool m_bDepth = false;
 	float m_fClearDepth = 1.0f;
+	float m_clearColour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 	int32_t m_depthFunction = RCF_LEQUAL;
 	int32_t m_polyMode = RPM_FILL;
 	int32_t m_iDepthMask = 1;
