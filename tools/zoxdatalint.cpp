@@ -48,8 +48,12 @@
 //   holds a shader of every type the game plays by number.
 // - demo recordings (.demo): walked whole by the demo reader; a damaged one
 //   would end its playback early.
+// - with --require-gui-files, the files the GUI's widgets open by name are
+//   in the pack (the widgets' font, the check mark, the colour picker's
+//   program); a missing one would draw nothing or the checkerboard.
 //
 // usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER] [--require-sound-refs]
+//   [--require-gui-files]
 //   With a source root, messages name the source file (FOLDER/entry) when it exists.
 // usage: zoxdatalint --movie FILE.ogv
 //   A movie, read as loose file beside the program: decoded whole by the
@@ -881,13 +885,22 @@ int LintMovie(const char* path) {
 
 constexpr const char* USAGE =
 	"usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER] [--require-sound-refs]\n"
+	"       [--require-gui-files]\n"
 	"       zoxdatalint --movie FILE.ogv\n";
+
+// Files the GUI's widgets open by name.
+const char* const g_guiFiles[] = {
+	"fonts/Vera.ttf",           // the engine widgets' default face
+	"gfx/check.png",            // the checkbox's check mark
+	"progs/colorPicker.shader", // the colour picker's field
+};
 
 int main(int argc, char** argv) {
 	if (argc == 3 && std::strcmp(argv[1], "--movie") == 0) {
 		return LintMovie(argv[2]);
 	}
 	bool requireSoundRefs = false;
+	bool requireGuiFiles = false;
 	for (int i = 1; i < argc; ++i) {
 		if (std::strcmp(argv[i], "--source-root") == 0 && i + 1 < argc) {
 			g_sourceRoot = argv[++i];
@@ -895,6 +908,8 @@ int main(int argc, char** argv) {
 			g_sourceKeys = argv[++i];
 		} else if (std::strcmp(argv[i], "--require-sound-refs") == 0) {
 			requireSoundRefs = true;
+		} else if (std::strcmp(argv[i], "--require-gui-files") == 0) {
+			requireGuiFiles = true;
 		} else if (g_pack.empty()) {
 			g_pack = argv[i];
 		} else {
@@ -1008,6 +1023,13 @@ int main(int argc, char** argv) {
 				Report(zoxSoundShaderFile::FOLDER, 0,
 					"no sound shader of type " + std::to_string(ref.type) + " (" + ref.name +
 						"), which the game plays by number");
+			}
+		}
+	}
+	if (requireGuiFiles) {
+		for (const char* file : g_guiFiles) {
+			if (packed.count(file) == 0) {
+				Report(file, 0, "missing: the GUI's widgets open it by name");
 			}
 		}
 	}

@@ -102,6 +102,19 @@ if(linted EQUAL 0 OR NOT lintErrors MATCHES "no sound shader of type 61 \\(SOUND
   set(failures "${failures}\nSoundRefs: expected the missing type 61 in:\n${lintErrors}")
 endif()
 
+# The game's pack must hold the files the GUI's widgets open by name.
+set(gui ${WORK}/GuiFiles)
+file(MAKE_DIRECTORY ${gui}/data/progs)
+file(WRITE ${gui}/data/default.cfg "exec defaultBinds.cfg\n")
+file(WRITE ${gui}/data/progs/colorPicker.shader "// field\n")
+execute_process(COMMAND ${ZPFPACK} --output ${gui}/pack.zpf --root ${gui}/data OUTPUT_QUIET ERROR_QUIET)
+execute_process(COMMAND ${LINT} ${gui}/pack.zpf --source-root ${gui}/data --require-gui-files
+  RESULT_VARIABLE linted OUTPUT_QUIET ERROR_VARIABLE lintErrors)
+if(linted EQUAL 0 OR NOT lintErrors MATCHES "gfx/check.png: error: missing"
+    OR lintErrors MATCHES "colorPicker.shader: error")
+  set(failures "${failures}\nGuiFiles: expected only the missing check mark in:\n${lintErrors}")
+endif()
+
 # The five language files, each holding the English text given, or other
 # text for the languages after English.
 function(write_languages dir englishText otherText)
