@@ -199,6 +199,7 @@ void AllocateHomogenous(AG_ZoxScrollBox* box, int w, int h) {
 	const int share = (main - 2 * p - n - 1) / n;
 	const int across = (Vertical(box) ? w : h) - 2 * p;
 	int position = p;
+	int used = 0;
 	ag_widget* last = nullptr;
 	for (ag_object* child = box->wid.obj.firstChild; child; child = child->next) {
 		if (!AG_ObjectIsWidget(child)) {
@@ -209,12 +210,12 @@ void AllocateHomogenous(AG_ZoxScrollBox* box, int w, int h) {
 										: ag_size_alloc{share, across, position, p};
 		AG_WidgetSizeAlloc(cw, &a);
 		if (!(cw->flags & AG_WIDGET_UNDERSIZE)) {
+			used += (last != nullptr ? 1 : 0) + share;
 			position += share + 1;
 			last = cw;
 		}
 	}
 	// What the integer shares left over goes to the last child.
-	const int used = position - p;
 	const int room = main - 2 * p;
 	if (last != nullptr && used < room) {
 		ag_size_alloc a = {last->w, last->h, last->x, last->y};
