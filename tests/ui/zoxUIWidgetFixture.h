@@ -19,6 +19,9 @@
 #include "ui/toolkit/box.h"
 #include "ui/toolkit/window.h"
 #include "ui/zoxUI.h"
+#include "ui/zoxUIButton.h"
+#include "ui/zoxUICollapseBox.h"
+#include "ui/zoxUICycleBox.h"
 #include "ui/zoxUILabel.h"
 
 #include <cstring>
@@ -28,7 +31,8 @@
 
 namespace zoxuitest {
 
-inline ag_widget_class* const kEngineWidgetClasses[] = {&agZoxLabelClass};
+inline ag_widget_class* const kEngineWidgetClasses[] = {
+	&agZoxLabelClass, &agZoxButtonClass, &agZoxCollapseBoxClass, &agZoxCycleBoxClass};
 
 class WidgetTest : public agtest::RecorderTest {
 protected:
