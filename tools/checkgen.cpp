@@ -1,4 +1,4 @@
-// checkgen: makes the checkbox's check mark, "gfx/check.png": 64 x 16,
+// checkgen: makes the checkbox's check mark, "gfx/check.png": 128 x 16,
 // transparent, a green tick with a white edge in the left 16 x 16 cell and
 // a faint green underline along the rest, so that the mark still reads when
 // the checkbox stretches it over its whole width, label included.
@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kWidth = 64;
+constexpr int kWidth = 128;
 constexpr int kHeight = 16;
 
 // Distance from (px, py) to the segment (ax, ay)-(bx, by).

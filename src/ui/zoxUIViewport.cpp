@@ -7,6 +7,7 @@
 #include "rhi/zoxRHIState.h"
 #include "ui/toolkit/gui.h"
 #include "ui/zoxUI.h"
+#include "ui/zoxUIDriver.h"
 #include "ui/zoxUIWidgetFrame.h"
 
 #include <cmath>
@@ -91,19 +92,37 @@ void ViewportDraw(void* obj) {
 	const int sy = WindowHeight(viewport) - r.y2;
 	const int sw = r.w;
 	const int sh = r.h;
-	zoxUIWidgetFrame::Run([projection, modelView, sx, sy, sw, sh] {
+	const int vy = DriverHeight(viewport) - r.y2;
+	const bool cleared = viewport->background.a != 0;
+	zoxUIWidgetFrame::Run([projection, modelView, sx, sy, sw, sh, vy, cleared] {
 		zoxRenderUtils::SetProjectionMatrix(projection);
 		zoxRenderUtils::SetModelViewMatrix(modelView);
 		if (zoxRHI::cState != nullptr) {
+			// The clear's screen quad reset the device viewport; the owner
+			// draws into the widget's rectangle.
+			if (cleared) {
+				zoxRHI::cState->SetViewport(sx, vy, sw, sh);
+			}
 			zoxRHI::cState->SetScissorRectState(true);
 			zoxRHI::cState->SetScissorRect(sx, sy, sw, sh);
 		}
 	});
 	AG_PostEvent(nullptr, viewport, "zox-viewport-draw", nullptr);
-	zoxUIWidgetFrame::Run([] {
+	// The GUI's clip of the moment comes back as the scissor rectangle, so
+	// the widgets after this one are not cut to the view.
+	AG_Rect clip{};
+	const bool clipped = zoxUIDriver::ActiveClip(clip);
+	zoxUIWidgetFrame::Run([clip, clipped] {
 		if (zoxRHI::cState != nullptr) {
-			zoxRHI::cState->SetScissorRectState(false);
+			// While the test is still on: the device keeps no rectangle set
+			// with the test off.
 			zoxRHI::cState->ResetViewPort();
+			if (clipped) {
+				zoxRenderUtils::SetScissorScreenRect(clip.x, clip.y, clip.x + clip.w, clip.y + clip.h);
+			} else {
+				zoxRHI::cState->ClearScissorRect();
+			}
+			zoxRHI::cState->SetScissorRectState(false);
 		}
 	});
 	// The widgets after this one draw in the GUI's 2D state again.

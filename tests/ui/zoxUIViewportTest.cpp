@@ -80,8 +80,8 @@ TEST_F(zoxUIViewportTest, DeviceViewportAndScissorAreTheRectangleFromTheBottom) 
 		EXPECT_LT(scissorAt, ownerAt) << "the owner draws inside the scissor";
 		EXPECT_EQ(std::count(state.log.begin(), state.log.end(), "owner draws"), 1);
 		ASSERT_GT(static_cast<int>(state.log.size()), ownerAt + 2);
-		EXPECT_EQ(state.log[ownerAt + 1], "ScissorOff");
-		EXPECT_EQ(state.log[ownerAt + 2], "ResetViewport");
+		EXPECT_EQ(state.log[ownerAt + 1], "ResetViewport");
+		EXPECT_EQ(state.log[ownerAt + 2], "ScissorOff");
 		EXPECT_FLOAT_EQ(viewport->view.m_fWidth, static_cast<float>(c.w));
 		EXPECT_FLOAT_EQ(viewport->view.m_fHeight, static_cast<float>(c.h));
 		EXPECT_FLOAT_EQ(viewport->view.m_fAspect, static_cast<float>(c.w) / c.h);
