@@ -297,6 +297,24 @@ TEST_F(zoxUISliderTest, FrameDrawsTheSunkenBoxTheFillAndTheText) {
 	}
 }
 
+TEST_F(zoxUISliderTest, VerticalFillRunsFromTheValuesPlaceToTheBottomInset) {
+	static int value;
+	value = 25;
+	ag_box* client = OpenWindow(0, 0, 100, 300);
+	ag_zox_sliderbar* bar =
+		AG_ZoxSliderBarNewInt(client, ZOX_SLIDERBAR_VERT, 0, &value, nullptr, nullptr, nullptr, kFont);
+	AG_ZoxSliderBarSetLength(bar, 204);
+	ShowWindow();
+	const AG_Rect2 v = bar->wid.rView;
+	ASSERT_EQ(v.h, 204);
+	// (204 - 4) / 4 = 50 below the inset, down to the inset above the bottom.
+	const std::string fill = "DrawRectFilled 2,52," + std::to_string(v.w - 4) + ",150 #323278FF";
+	EXPECT_EQ(Count(Draw(), fill), 1) << fill;
+	Press(v.x1 + 3, v.y1 + 102);
+	EXPECT_EQ(value, 50) << "a vertical slider takes the pointer's y";
+	Release(v.x1 + 3, v.y1 + 102);
+}
+
 TEST_F(zoxUISliderTest, ShownSliderPollsItsBindingsUnlessToldNot) {
 	static int value;
 	value = 1;

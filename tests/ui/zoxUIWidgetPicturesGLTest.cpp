@@ -391,6 +391,33 @@ TEST_F(WidgetPicturesGL, PictureIsDrawnAtTheAllocatedWidthWithItsProportionsAndT
 	(void)tinted;
 }
 
+TEST_F(WidgetPicturesGL, PictureStillLoadingDrawsNothingUntilItsDeviceTextureExists) {
+	zoxImage picture(64, 32, TCM_RGBA);
+	for (size_t i = 0; i < static_cast<size_t>(picture.TexWidth()) * picture.TexHeight(); ++i) {
+		uint8_t* p = picture.Data() + i * 4;
+		p[0] = 255;
+		p[1] = 160;
+		p[2] = 0;
+		p[3] = 255;
+	}
+	// Its sizes are known, its device texture not made yet.
+	zoxTexturePtr loading(new zoxTextureRenderResource());
+	loading->SetLayout(64, 32, 64, 32, RPF_RGBA8);
+	ag_box* box = OpenWindow(AG_Rect{20, 20, 204, 150});
+	AG_ZoxImage* image = AG_ZoxImageNew(box, loading, 1.0f, zoxColor::white);
+	image->wid.flags |= AG_WIDGET_HFILL;
+	Settle();
+	screen.Read();
+	const AG_Rect2& v = image->wid.rView;
+	EXPECT_EQ(screen.Count(v.x1, v.y1, v.w, 100, [](const rgba_t& p) { return !Near(p, 64, 64, 64, 2); }), 0)
+		<< "neither the picture nor the checkerboard while it loads";
+	loading->InitFromImage(picture, RTCM_CLAMP_TO_EDGE, RTFM_LINEAR);
+	Settle();
+	screen.Read();
+	EXPECT_TRUE(Near(screen.At(v.x1 + 50, v.y1 + 40), 255, 160, 0, 2)) << "drawn once it exists";
+	image->texture = zoxTexturePtr();
+}
+
 TEST_F(WidgetPicturesGL, AnOptionsScreenOfEveryEngineWidget) {
 	ag_window* win = AG_WindowNew(0);
 	AG_WindowSetCaptionS(win, "Options");
