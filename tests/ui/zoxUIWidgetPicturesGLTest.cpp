@@ -402,6 +402,7 @@ TEST_F(WidgetPicturesGL, PictureStillLoadingDrawsNothingUntilItsDeviceTextureExi
 	}
 	// Its sizes are known, its device texture not made yet.
 	zoxTexturePtr loading(new zoxTextureRenderResource());
+	loading->OnInit(); // listed, so the last reference deletes it
 	loading->SetLayout(64, 32, 64, 32, RPF_RGBA8);
 	ag_box* box = OpenWindow(AG_Rect{20, 20, 204, 150});
 	AG_ZoxImage* image = AG_ZoxImageNew(box, loading, 1.0f, zoxColor::white);
