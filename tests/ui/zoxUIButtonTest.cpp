@@ -214,8 +214,10 @@ TEST_F(zoxUIButtonTest, RepeatButtonsFireOnTheMouseAndKeyboardTimelines) {
 		std::vector<uint32_t> times;
 		int releases = 0;
 	};
+	// Outlives the loop: the handler stays bound to it for the last check.
+	seen_s seen;
 	for (const repeatCase_s& c : cases) {
-		seen_s seen;
+		seen = seen_s{};
 		seen.start = agtest::Counters().now;
 		AG_SetEvent(bu, "button-pushed", [](AG_Event* event) {
 			auto* s = static_cast<seen_s*>(AG_PTR(1));
