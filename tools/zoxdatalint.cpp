@@ -53,7 +53,8 @@
 //   surface); stylesheets (.css) by the toolkit's parser, whose errors name
 //   their line (a sheet that fails is ignored with a warning). With
 //   --require-gui-files the pack holds what the GUI asks for by name: the
-//   cursor picture "gfx/cursor.png" and the widgets' font "fonts/Vera.ttf".
+//   cursor picture "gfx/cursor.png", the widgets' font "fonts/Vera.ttf", the
+//   checkbox's check mark "gfx/check.png" and the colour picker's program.
 //
 // usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER] [--require-sound-refs]
 //                     [--require-gui-files]
@@ -921,8 +922,10 @@ namespace {
 
 // Files the GUI opens by name.
 const char* const guiFiles[] = {
-	"gfx/cursor.png",
-	"fonts/Vera.ttf",
+	"gfx/cursor.png",           // the mouse cursor
+	"fonts/Vera.ttf",           // the engine widgets' default face
+	"gfx/check.png",            // the checkbox's check mark
+	"progs/colorPicker.shader", // the colour picker's field
 };
 
 void CheckGuiPicture(const std::string& name, const std::string& bytes) {

@@ -108,15 +108,17 @@ endif()
 
 # The game's pack must hold what the GUI opens by name.
 set(gui ${WORK}/GuiFiles)
-file(MAKE_DIRECTORY ${gui}/data/fonts)
+file(MAKE_DIRECTORY ${gui}/data/fonts ${gui}/data/progs)
 file(WRITE ${gui}/data/default.cfg "exec defaultBinds.cfg\n")
 file(WRITE ${gui}/data/fonts/Vera.ttf "not read here")
+file(WRITE ${gui}/data/progs/colorPicker.shader "// field\n")
 execute_process(COMMAND ${ZPFPACK} --output ${gui}/pack.zpf --root ${gui}/data OUTPUT_QUIET ERROR_QUIET)
 execute_process(COMMAND ${LINT} ${gui}/pack.zpf --source-root ${gui}/data --require-gui-files
   RESULT_VARIABLE linted OUTPUT_QUIET ERROR_VARIABLE lintErrors)
 if(linted EQUAL 0 OR NOT lintErrors MATCHES "gfx/cursor.png: error: missing: the GUI asks for it by name"
-    OR lintErrors MATCHES "Vera")
-  set(failures "${failures}\nGuiFiles: expected only the missing cursor in:\n${lintErrors}")
+    OR NOT lintErrors MATCHES "gfx/check.png: error: missing"
+    OR lintErrors MATCHES "Vera" OR lintErrors MATCHES "colorPicker.shader: error")
+  set(failures "${failures}\nGuiFiles: expected only the missing cursor and check mark in:\n${lintErrors}")
 endif()
 
 # The five language files, each holding the English text given, or other

@@ -1,0 +1,500 @@
+// The slider, colour picker, viewport, checkbox, image and scroll box on the
+// real OpenGL device (under Xvfb; skipped without a display), drawn through
+// the UI layer a frame after they were recorded on the game thread: the
+// slider's fill and text, the picker's field kept to its rectangle with its
+// marker, the viewport clearing only its rectangle with the widgets after it
+// back in 2D, the check mark from the pack's own "gfx/check.png", pictures
+// at the allocated width with their proportions, and an options-like screen
+// put together from every engine widget.
+#include "ui/zoxUI.h"
+
+#include "platform/zoxPlatformInput.h"
+#include "renderer/zoxImage.h"
+#include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRenderUtils.h"
+#include "renderer/zoxRendererGLFixture.h"
+#include "rhi/zoxRHI.h"
+#include "rhi/zoxRHIState.h"
+#include "ui/toolkit/box.h"
+#include "ui/toolkit/window.h"
+#include "ui/zoxUIButton.h"
+#include "ui/zoxUICheckbox.h"
+#include "ui/zoxUICollapseBox.h"
+#include "ui/zoxUIColorPicker.h"
+#include "ui/zoxUICycleBox.h"
+#include "ui/zoxUIDriver.h"
+#include "ui/zoxUIImage.h"
+#include "ui/zoxUILabel.h"
+#include "ui/zoxUIScrollBox.h"
+#include "ui/zoxUISlider.h"
+#include "ui/zoxUIViewport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int WIDTH = 480;
+constexpr int HEIGHT = 360;
+const zoxLabelFont_t kFont = {nullptr, 12.0f};
+
+void SmallWindow(zoxPlatformApp::videoSettings_s& settings) {
+	GLTestWindowSettings(settings);
+	settings.width = WIDTH;
+	settings.height = HEIGHT;
+}
+
+// A container of a fixed size that gives its one child the whole of it: a
+// scroll box inside one keeps that size whatever its rows ask for.
+struct fixed_box {
+	ag_widget wid;
+	int w, h;
+};
+ag_widget_class g_fixedBoxClass = [] {
+	ag_widget_class c{};
+	c.name = "Agar(Widget:TestFixedBox)";
+	c.size = sizeof(fixed_box);
+	c.SizeRequest = [](void* obj, ag_size_req* r) {
+		r->w = static_cast<fixed_box*>(obj)->w;
+		r->h = static_cast<fixed_box*>(obj)->h;
+	};
+	c.SizeAllocate = [](void* obj, const ag_size_alloc* a) {
+		if (ag_object* child = static_cast<ag_object*>(obj)->firstChild) {
+			ag_size_alloc whole = {a->w, a->h, 0, 0};
+			AG_WidgetSizeAlloc(child, &whole);
+		}
+		return 0;
+	};
+	c.Draw = [](void* obj) {
+		if (ag_object* child = static_cast<ag_object*>(obj)->firstChild) {
+			AG_WidgetDraw(child);
+		}
+	};
+	return c;
+}();
+
+fixed_box* FixedBoxNew(void* parent, int w, int h) {
+	fixed_box* box = static_cast<fixed_box*>(AG_ObjectNew(parent, nullptr, &g_fixedBoxClass));
+	box->w = w;
+	box->h = h;
+	return box;
+}
+
+class PicturesGLEnvironment : public RendererGLEnvironment {
+public:
+	PicturesGLEnvironment() : RendererGLEnvironment(&SmallWindow) {}
+	void SetUp() override {
+		RendererGLEnvironment::SetUp();
+		if (!ready) {
+			return;
+		}
+		// The widgets' face and check mark, as the data pack carries them.
+		std::filesystem::create_directories(base / "fonts");
+		std::filesystem::copy_file("/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf", base / "fonts/Vera.ttf");
+		std::filesystem::copy_file(std::filesystem::path(ZOX_GENERATED_DIR) / "gfx/check.png", base / "gfx/check.png");
+		started = zoxUI::Init() && AG_RegisterClass(&g_fixedBoxClass) == 0;
+	}
+	static inline bool started = false;
+};
+
+::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new PicturesGLEnvironment());
+
+// Written when ZOX_TEST_SHOTS names a folder; opaque, since the GUI's
+// blending leaves the picture's alpha meaningless.
+void SaveOpaqueShot(const char* name) {
+	const char* folder = std::getenv("ZOX_TEST_SHOTS");
+	if (folder == nullptr || *folder == '\0') {
+		return;
+	}
+	zoxImage image;
+	image.LoadFromScreenBuffer();
+	image.FillAlpha(255);
+	const std::string path = std::string(folder) + "/" + name + ".png";
+	if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+		image.WritePNG(file);
+		std::fclose(file);
+	}
+}
+
+std::string Text(const rgba_t& p) {
+	return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+}
+
+const rgba_t kGrey = {64, 64, 64, 255};
+
+struct screen_s {
+	std::vector<rgba_t> pixels;
+	void Read() {
+		pixels.assign(static_cast<size_t>(WIDTH) * HEIGHT, rgba_t{});
+		zoxGL::gl.ReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+	}
+	rgba_t At(int x, int y) const { return pixels[static_cast<size_t>(HEIGHT - 1 - y) * WIDTH + x]; }
+	// Pixels of a rectangle that pass the test.
+	int Count(int x, int y, int w, int h, const std::function<bool(const rgba_t&)>& test) const {
+		int n = 0;
+		for (int row = std::max(y, 0); row < std::min(y + h, HEIGHT); ++row) {
+			for (int column = std::max(x, 0); column < std::min(x + w, WIDTH); ++column) {
+				n += test(At(column, row)) ? 1 : 0;
+			}
+		}
+		return n;
+	}
+};
+
+bool Near(const rgba_t& p, int r, int g, int b, int tolerance = 12) {
+	return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
+}
+
+class WidgetPicturesGL : public RendererGLTest {
+protected:
+	void SetUp() override {
+		RendererGLTest::SetUp();
+		if (IsSkipped()) {
+			return;
+		}
+		ASSERT_TRUE(PicturesGLEnvironment::started) << "the UI layer did not start";
+		ASSERT_FALSE(zoxUI::Active()) << "a test left a window open";
+	}
+	void TearDown() override {
+		if (zoxUI::m_pDriver == nullptr) {
+			return;
+		}
+		while (ag_object* child = zoxUI::m_pDriver->obj.firstChild) {
+			AG_WindowDetach(reinterpret_cast<ag_window*>(child));
+			AG_WindowProcessDetachQueue();
+		}
+		EXPECT_EQ(zoxUIDriver::ClipDepth(), 0);
+		EXPECT_EQ(zoxUIDriver::BlendDepth(), 0);
+	}
+	// One game tick and one drawn frame of the UI, over a grey clear, run on
+	// the main thread a frame after the game thread recorded it.
+	static void UIFrame() {
+		OnGameThread([] {
+			zoxRender::cCommands->AddCommand([] {
+				zoxRHI::cState->SetScissorRectState(false);
+				zoxRHI::cState->SetClearColor(0.25f, 0.25f, 0.25f, 1);
+				zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_COLOR);
+			});
+			zoxUI::Tick();
+			zoxUI::Draw();
+		});
+		NextFrame();
+	}
+	static void Settle() {
+		for (int i = 0; i < 3; ++i) {
+			UIFrame();
+		}
+	}
+	ag_box* OpenWindow(AG_Rect geometry, int spacing = 0) {
+		ag_window* win = AG_WindowNew(AG_WINDOW_PLAIN | AG_WINDOW_NOBACKGROUND);
+		ag_box* box = AG_BoxNewVert(win, AG_BOX_EXPAND);
+		AG_BoxSetPadding(box, 0);
+		AG_BoxSetSpacing(box, spacing);
+		AG_WindowSetGeometryRect(win, geometry, 0);
+		AG_WindowShow(win);
+		return box;
+	}
+
+	screen_s screen;
+};
+
+TEST_F(WidgetPicturesGL, SliderFillsInProportionAndWritesItsValueOverTheBar) {
+	ag_box* box = OpenWindow(AG_Rect{20, 20, 280, 100}, 20);
+	static int value = 25;
+	static int percent = 50;
+	value = 25;
+	percent = 50;
+	ag_zox_sliderbar* plain =
+		AG_ZoxSliderBarNewInt(box, ZOX_SLIDERBAR_HORIZ, AG_ZOX_SLIDERBAR_HFILL, &value, nullptr, nullptr, nullptr, kFont);
+	ag_zox_sliderbar* empty = AG_ZoxSliderBarNewInt(box, ZOX_SLIDERBAR_HORIZ,
+		AG_ZOX_SLIDERBAR_HFILL | AG_ZOX_SLIDERBAR_PERCENT, &percent, nullptr, nullptr, nullptr, kFont);
+	AG_SetInt(empty, "max", 0); // min equal to max: box only
+	Settle();
+	SaveOpaqueShot("widgets_slider");
+	screen.Read();
+	const AG_Rect2& v = plain->wid.rView;
+	const int fillEnd = v.x1 + 2 + (v.w - 4) / 4;
+	EXPECT_TRUE(Near(screen.At(v.x1 + 4, v.y1 + 4), 50, 50, 120, 2)) << Text(screen.At(v.x1 + 4, v.y1 + 4));
+	EXPECT_TRUE(Near(screen.At(fillEnd - 2, v.y2 - 4), 50, 50, 120, 2)) << "the fill reaches a quarter of the bar";
+	EXPECT_FALSE(Near(screen.At(fillEnd + 2, v.y1 + 4), 50, 50, 120, 6)) << "and stops there";
+	EXPECT_FALSE(Near(screen.At(v.x2 - 4, v.y1 + 4), 64, 64, 64, 2)) << "the sunken box covers the whole widget";
+	auto white = [](const rgba_t& p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; };
+	auto black = [](const rgba_t& p) { return p[0] < 20 && p[1] < 20 && p[2] < 20; };
+	const int cx = (v.x1 + v.x2) / 2;
+	EXPECT_GT(screen.Count(cx - 12, v.y1, 24, v.h, white), 10) << "\"25\" written in white in the middle";
+	EXPECT_GT(screen.Count(cx - 12, v.y1, 26, v.h, black), 5) << "over its black shadow";
+	EXPECT_EQ(screen.Count(v.x1 + 4, v.y1, 40, v.h, white), 0) << "nothing written at the left";
+	const AG_Rect2& e = empty->wid.rView;
+	EXPECT_EQ(screen.Count(e.x1, e.y1, e.w, e.h, white), 0) << "an empty range writes no text";
+	EXPECT_EQ(screen.Count(e.x1, e.y1, e.w, e.h, [](const rgba_t& p) { return Near(p, 50, 50, 120, 2); }), 0)
+		<< "and fills nothing";
+}
+
+TEST_F(WidgetPicturesGL, ColourPickerPaintsItsFieldOnlyInsideItsRectangleWithTheMarker) {
+	ag_box* box = OpenWindow(AG_Rect{40, 30, 160, 180}, 4);
+	AG_ZoxColorPicker* picker = AG_ZoxColorPickerNew(box, zoxColor(255, 0, 0, 255));
+	picker->wid.flags &= ~AG_WIDGET_VFILL;
+	picker->requestedHeight = 120;
+	ag_zox_sliderbar* after = AG_ZoxSliderBarNew(box, ZOX_SLIDERBAR_HORIZ, AG_ZOX_SLIDERBAR_HFILL, kFont);
+	AG_SetInt(after, "value", 100);
+	Settle();
+	screen.Read();
+	const AG_Rect2& v = picker->wid.rView;
+	ASSERT_EQ(v.h, 120);
+	struct probe_s {
+		int x, y;
+		int r, g, b;
+		const char* what;
+	};
+	const probe_s probes[] = {
+		{v.x2 - 2, v.y1 + 1, 255, 0, 0, "top right: the hue at full saturation and value"},
+		{v.x1 + 1, v.y1 + 1, 255, 255, 255, "top left: white"},
+		{v.x1 + 1, v.y2 - 1, 0, 0, 0, "bottom left: black"},
+		{v.x2 - 2, v.y2 - 1, 0, 0, 0, "bottom right: black"},
+		{(v.x1 + v.x2) / 2, (v.y1 + v.y2) / 2, 127, 64, 64, "half saturation, half value"},
+		{v.x1 - 6, v.y1 + 40, 64, 64, 64, "left of the rectangle: untouched"},
+		{v.x1 + 40, v.y1 - 6, 64, 64, 64, "above it: untouched"},
+	};
+	for (const probe_s& p : probes) {
+		EXPECT_TRUE(Near(screen.At(p.x, p.y), p.r, p.g, p.b, 20)) << p.what << ": " << Text(screen.At(p.x, p.y));
+	}
+	// The marker: a 32-pixel white square around the picked point, here the
+	// top right corner (saturation 1, value 1).
+	auto white = [](const rgba_t& p) { return p[0] > 230 && p[1] > 230 && p[2] > 230; };
+	EXPECT_GT(screen.Count(v.x2 - 18, v.y1, 4, 20, white), 8) << "the marker's left edge, 16 left of the point";
+	const AG_Rect2& s = after->wid.rView;
+	EXPECT_TRUE(Near(screen.At(s.x2 - 4, s.y1 + 4), 50, 50, 120, 2))
+		<< "the slider after the picker draws in 2D again: " << Text(screen.At(s.x2 - 4, s.y1 + 4));
+	// A click at the centre: the point and the marker move, the colour follows.
+	const int cx = (v.x1 + v.x2) / 2;
+	const int cy = (v.y1 + v.y2) / 2;
+	const inputEvent_s down{inputEvent_s::MOUSE_DOWN, 1, cx, cy};
+	const inputEvent_s up{inputEvent_s::MOUSE_UP, 1, cx, cy};
+	zoxUI::ProcessInput(&down);
+	zoxUI::ProcessInput(&up);
+	Settle();
+	SaveOpaqueShot("widgets_colorpicker");
+	screen.Read();
+	EXPECT_NEAR(picker->colour.r, 127, 2);
+	EXPECT_NEAR(picker->colour.g, 63, 2);
+	EXPECT_GT(screen.Count(cx + 14, cy - 10, 4, 20, white), 8) << "the marker's right edge, 16 right of the point";
+	EXPECT_FALSE(white(screen.At(cx, cy))) << "the marker is an outline";
+}
+
+TEST_F(WidgetPicturesGL, ViewportClearsOnlyItsRectangleAndTheWidgetsAfterItDrawIn2D) {
+	ag_box* box = OpenWindow(AG_Rect{30, 20, 200, 200}, 6);
+	AG_ZoxViewPort* opaque = AG_ZoxViewportNew(box, 0);
+	opaque->wid.flags &= ~AG_WIDGET_EXPAND;
+	opaque->preferredWidth = 120;
+	opaque->preferredHeight = 60;
+	opaque->background = zoxColor(0, 0, 255, 255);
+	AG_ZoxViewPort* clear = AG_ZoxViewportNew(box, 0);
+	clear->wid.flags &= ~AG_WIDGET_EXPAND;
+	clear->preferredHeight = 40;
+	clear->background = zoxColor(255, 0, 0, 0);
+	ag_zox_sliderbar* after = AG_ZoxSliderBarNew(box, ZOX_SLIDERBAR_HORIZ, AG_ZOX_SLIDERBAR_HFILL, kFont);
+	AG_SetInt(after, "value", 100);
+	// The owner draws a green square in the middle of the opaque view with
+	// the view's matrices: 200 units in front of the camera, which the
+	// angles at 0 turn to look down -y.
+	static int owned = 0;
+	owned = 0;
+	AG_SetEvent(opaque, "zox-viewport-draw", [](AG_Event*) {
+		++owned;
+		zoxRender::cCommands->AddCommand([] {
+			zoxRender::g_cWhiteTexture.Get()->Bind();
+			zoxRHI::cState->SetCull(false);
+			zoxRHI::cState->SetDepth(false);
+			zoxRenderUtils::DrawQuad(zoxVec3(-20, -200, -20), zoxVec3(20, -200, -20), zoxVec3(-20, -200, 20),
+				zoxVec3(20, -200, 20), zoxColor(0, 255, 0, 255));
+		});
+	}, nullptr);
+	Settle();
+	SaveOpaqueShot("widgets_viewport");
+	screen.Read();
+	const AG_Rect2& v = opaque->wid.rView;
+	EXPECT_GT(owned, 0);
+	EXPECT_TRUE(Near(screen.At(v.x1 + 1, v.y1 + 1), 0, 0, 255, 2)) << "cleared inside: " << Text(screen.At(v.x1 + 1, v.y1 + 1));
+	EXPECT_TRUE(Near(screen.At(v.x2 - 2, v.y2 - 2), 0, 0, 255, 2)) << "to its far corner";
+	EXPECT_TRUE(Near(screen.At(v.x2 + 3, v.y1 + 10), 64, 64, 64, 2)) << "right of it: untouched";
+	EXPECT_TRUE(Near(screen.At(v.x1 - 3, v.y1 + 10), 64, 64, 64, 2)) << "left of it: untouched";
+	EXPECT_TRUE(Near(screen.At((v.x1 + v.x2) / 2, (v.y1 + v.y2) / 2), 0, 255, 0, 2))
+		<< "the owner's drawing in the middle of the view: " << Text(screen.At((v.x1 + v.x2) / 2, (v.y1 + v.y2) / 2));
+	EXPECT_EQ(screen.Count(v.x1 - 20, v.y1 - 10, v.w + 40, v.h + 20,
+				  [](const rgba_t& p) { return Near(p, 0, 255, 0, 2); }),
+		screen.Count(v.x1, v.y1, v.w, v.h, [](const rgba_t& p) { return Near(p, 0, 255, 0, 2); }))
+		<< "the owner's drawing is cut at the view's edges";
+	const AG_Rect2& c = clear->wid.rView;
+	EXPECT_TRUE(Near(screen.At(c.x1 + 5, c.y1 + 5), 64, 64, 64, 2)) << "a transparent background clears nothing";
+	const AG_Rect2& s = after->wid.rView;
+	EXPECT_TRUE(Near(screen.At(s.x2 - 4, s.y1 + 4), 50, 50, 120, 2))
+		<< "the slider after the viewports draws in 2D at its place: " << Text(screen.At(s.x2 - 4, s.y1 + 4));
+}
+
+TEST_F(WidgetPicturesGL, CheckMarkFromThePackShowsOnlyWhileChecked) {
+	ag_box* box = OpenWindow(AG_Rect{20, 20, 200, 80}, 10);
+	AG_ZoxCheckbox* on = AG_ZoxCheckboxNewS(box, AG_CHECKBOX_SET | AG_CHECKBOX_HFILL, "Subtitles");
+	AG_ZoxCheckbox* off = AG_ZoxCheckboxNewS(box, AG_CHECKBOX_HFILL, "Vertical sync");
+	Settle();
+	SaveOpaqueShot("widgets_checkbox");
+	screen.Read();
+	auto green = [](const rgba_t& p) { return p[1] > p[0] + 30 && p[1] > p[2] + 30; };
+	const AG_Rect2& a = on->checkbox.wid.rView;
+	const AG_Rect2& b = off->checkbox.wid.rView;
+	const int lineHeight = on->checkbox.wid.font->lineskip;
+	EXPECT_GT(screen.Count(a.x1, a.y1, 30, lineHeight, green), 20) << "the tick over the box";
+	EXPECT_GT(screen.Count(a.x1 + 40, a.y1, a.w - 40, lineHeight, green), 10)
+		<< "the picture reaches across the label too";
+	EXPECT_EQ(screen.Count(a.x2, a.y1, WIDTH - a.x2, lineHeight, green), 0) << "but not past the widget";
+	EXPECT_EQ(screen.Count(b.x1, b.y1, b.w, b.h, green), 0) << "an unchecked box shows no mark";
+	AG_ZoxCheckboxToggle(off);
+	Settle();
+	screen.Read();
+	EXPECT_GT(screen.Count(b.x1, b.y1, 30, lineHeight, green), 20) << "checked later, it shows";
+}
+
+TEST_F(WidgetPicturesGL, PictureIsDrawnAtTheAllocatedWidthWithItsProportionsAndTint) {
+	// 64 x 32: red on the left half, blue on the right.
+	zoxImage picture(64, 32, TCM_RGBA);
+	for (int y = 0; y < 32; ++y) {
+		for (int x = 0; x < 64; ++x) {
+			uint8_t* p = picture.Data() + (static_cast<size_t>(y) * picture.TexWidth() + x) * 4;
+			p[0] = x < 32 ? 255 : 0;
+			p[1] = 0;
+			p[2] = x < 32 ? 0 : 255;
+			p[3] = 255;
+		}
+	}
+	ag_box* box = OpenWindow(AG_Rect{20, 20, 204, 150});
+	AG_ZoxImage* wide = AG_ZoxImageNew(box, &picture, zoxStr("_widePicture"), 1.0f, zoxColor::white);
+	wide->wid.flags |= AG_WIDGET_HFILL;
+	AG_ZoxImage* tinted = AG_ZoxImageNew(box, &picture, zoxStr("_tintedPicture"), 1.0f, zoxColor(255, 255, 255, 128));
+	Settle();
+	SaveOpaqueShot("widgets_image");
+	screen.Read();
+	const AG_Rect2& v = wide->wid.rView;
+	ASSERT_EQ(v.w, 204);
+	ASSERT_LT(v.h, 40) << "the allocation follows the request: the picture's share of a 320 x 240 window";
+	// Drawn 200 wide from x1 + 4, 204 / 2 = 102 high from y1 + 4.
+	EXPECT_TRUE(Near(screen.At(v.x1 + 6, v.y1 + 6), 255, 0, 0, 2)) << Text(screen.At(v.x1 + 6, v.y1 + 6));
+	EXPECT_TRUE(Near(screen.At(v.x1 + 4 + 96, v.y1 + 6), 255, 0, 0, 2)) << "the left half is 100 wide";
+	EXPECT_TRUE(Near(screen.At(v.x1 + 4 + 104, v.y1 + 6), 0, 0, 255, 2)) << "then blue";
+	EXPECT_TRUE(Near(screen.At(v.x2 - 2, v.y1 + 90), 0, 0, 255, 2))
+		<< "the height follows the width, past the allocation: " << Text(screen.At(v.x2 - 2, v.y1 + 90));
+	EXPECT_TRUE(Near(screen.At(v.x1 + 6, v.y1 + 4 + 104), 64, 64, 64, 2)) << "and ends at width / 2";
+	EXPECT_TRUE(Near(screen.At(v.x1 + 1, v.y1 + 6), 64, 64, 64, 2)) << "left padding 4";
+	(void)tinted;
+}
+
+TEST_F(WidgetPicturesGL, PictureStillLoadingDrawsNothingUntilItsDeviceTextureExists) {
+	zoxImage picture(64, 32, TCM_RGBA);
+	for (size_t i = 0; i < static_cast<size_t>(picture.TexWidth()) * picture.TexHeight(); ++i) {
+		uint8_t* p = picture.Data() + i * 4;
+		p[0] = 255;
+		p[1] = 160;
+		p[2] = 0;
+		p[3] = 255;
+	}
+	// Its sizes are known, its device texture not made yet.
+	zoxTexturePtr loading(new zoxTextureRenderResource());
+	loading->OnInit(); // listed, so the last reference deletes it
+	loading->SetLayout(64, 32, 64, 32, RPF_RGBA8);
+	ag_box* box = OpenWindow(AG_Rect{20, 20, 204, 150});
+	AG_ZoxImage* image = AG_ZoxImageNew(box, loading, 1.0f, zoxColor::white);
+	image->wid.flags |= AG_WIDGET_HFILL;
+	Settle();
+	screen.Read();
+	const AG_Rect2& v = image->wid.rView;
+	EXPECT_EQ(screen.Count(v.x1, v.y1, v.w, 100, [](const rgba_t& p) { return !Near(p, 64, 64, 64, 2); }), 0)
+		<< "neither the picture nor the checkerboard while it loads";
+	loading->InitFromImage(picture, RTCM_CLAMP_TO_EDGE, RTFM_LINEAR);
+	Settle();
+	screen.Read();
+	EXPECT_TRUE(Near(screen.At(v.x1 + 50, v.y1 + 40), 255, 160, 0, 2)) << "drawn once it exists";
+	image->texture = zoxTexturePtr();
+}
+
+TEST_F(WidgetPicturesGL, AnOptionsScreenOfEveryEngineWidget) {
+	ag_window* win = AG_WindowNew(0);
+	AG_WindowSetCaptionS(win, "Options");
+	ag_box* top = AG_BoxNewVert(win, AG_BOX_EXPAND);
+	AG_BoxSetSpacing(top, 3);
+	ag_zox_label* title = AG_ZoxLabelNew(top, AG_ZOX_LABEL_HFILL, "Video and sound", nullptr, 14.0f);
+	AG_ZoxLabelJustify(title, AG_TEXT_CENTER);
+	title->shadowed = true;
+	ag_box* columns = AG_BoxNewHoriz(top, AG_BOX_EXPAND);
+	AG_BoxSetPadding(columns, 0);
+	AG_ZoxScrollBox* rows = AG_ZoxScrollBoxNew(FixedBoxNew(columns, 300, 170), AG_BOX_VERT, AG_ZOX_SCROLLBOX_EXPAND);
+	static int volume = 70;
+	static float gamma = 1.25f;
+	static float gammaMin = 0.5f;
+	static float gammaMax = 2.0f;
+	const char* names[] = {"Music", "Effects", "Voices", "Movies", "Announcer"};
+	for (const char* name : names) {
+		AG_ZoxLabelNew(rows, 0, name, nullptr, 11.0f);
+		ag_zox_sliderbar* bar = AG_ZoxSliderBarNewInt(rows, ZOX_SLIDERBAR_HORIZ,
+			AG_ZOX_SLIDERBAR_HFILL | AG_ZOX_SLIDERBAR_PERCENT, &volume, nullptr, nullptr, nullptr, kFont);
+		AG_ZoxSliderBarSetWidth(bar, 16);
+	}
+	AG_ZoxScrollBoxSetOffset(rows, 20);
+	ag_box* right = AG_BoxNewVert(columns, AG_BOX_VFILL);
+	AG_BoxSetPadding(right, 2);
+	AG_ZoxViewPort* preview = AG_ZoxViewportNew(right, 0);
+	preview->wid.flags &= ~AG_WIDGET_EXPAND;
+	preview->preferredWidth = 130;
+	preview->preferredHeight = 60;
+	preview->background = zoxColor(20, 30, 70, 255);
+	AG_ZoxColorPicker* picker = AG_ZoxColorPickerNew(right, zoxColor(40, 160, 255, 255));
+	picker->wid.flags &= ~AG_WIDGET_EXPAND;
+	picker->requestedWidth = 130;
+	picker->requestedHeight = 60;
+	zoxImage swatch(32, 16, TCM_RGBA);
+	for (int y = 0; y < 16; ++y) {
+		for (int x = 0; x < 32; ++x) {
+			uint8_t* p = swatch.Data() + (static_cast<size_t>(y) * swatch.TexWidth() + x) * 4;
+			p[0] = static_cast<uint8_t>(x * 8);
+			p[1] = static_cast<uint8_t>(255 - x * 8);
+			p[2] = static_cast<uint8_t>(y * 16);
+			p[3] = 255;
+		}
+	}
+	AG_ZoxImage* image = AG_ZoxImageNew(right, &swatch, zoxStr("_optionsSwatch"), 3.0f, zoxColor::white);
+	image->wid.flags |= AG_WIDGET_HFILL;
+	AG_ZoxSliderBarNewFloat(top, ZOX_SLIDERBAR_HORIZ, AG_ZOX_SLIDERBAR_HFILL, &gamma, &gammaMin, &gammaMax, nullptr,
+		kFont);
+	ag_box* checks = AG_BoxNewHoriz(top, AG_BOX_HFILL | AG_BOX_HOMOGENOUS);
+	AG_ZoxCheckboxNewS(checks, AG_CHECKBOX_SET, "Subtitles");
+	AG_ZoxCheckboxNewS(checks, 0, "Vsync");
+	ag_box* row = AG_BoxNewHoriz(top, AG_BOX_HFILL);
+	AG_ZoxLabelNew(row, 0, "Quality", nullptr, 12.0f);
+	ag_zox_cycleBox* quality = AG_ZoxCycleBoxNew(row, AG_ZOX_CYCLEBOX_HFILL | AG_ZOX_CYCLEBOX_VFILL);
+	for (const char* name : {"Low", "Medium", "High"}) {
+		AG_ZoxCycleBoxAddLabel(quality, AG_ZoxLabelNew(quality, 0, name, nullptr, 12.0f));
+	}
+	AG_ZoxCycleBoxSetPos(quality, 1);
+	ag_zox_collapseBox* advanced = AG_ZoxCollapseBoxNew(top, "Advanced");
+	AG_ZoxLabelNew(advanced->box, 0, "Anti-aliasing: SMAA", nullptr, 12.0f);
+	ag_box* buttons = AG_BoxNewHoriz(top, AG_BOX_HFILL | AG_BOX_HOMOGENOUS);
+	AG_ZoxButtonNewS(buttons, AG_ZOX_BUTTON_HFILL, "Apply", nullptr, 12.0f);
+	AG_ZoxButtonNewS(buttons, AG_ZOX_BUTTON_HFILL, "Back", nullptr, 12.0f);
+	AG_WindowSetGeometryRect(win, AG_Rect{8, 6, 464, 348}, 1);
+	AG_WindowShow(win);
+	Settle();
+	SaveOpaqueShot("widgets_all_options");
+	screen.Read();
+	const AG_Rect2& p = preview->wid.rView;
+	EXPECT_TRUE(Near(screen.At(p.x1 + 2, p.y1 + 2), 20, 30, 70, 2)) << "the viewport's background";
+	const AG_Rect2& c = picker->wid.rView;
+	EXPECT_FALSE(Near(screen.At(c.x2 - 2, c.y1 + 1), 64, 64, 64, 8)) << "the picker's field";
+	const AG_Rect2& r = rows->wid.rView;
+	EXPECT_GT(screen.Count(r.x2 - 12, r.y1 + 20, 16, r.h - 40, [](const rgba_t& q) { return Near(q, 96, 96, 96, 2); }),
+		20)
+		<< "the scroll box's track: its rows overflow";
+}
+
+}

@@ -1,0 +1,94 @@
+// checkgen: makes the checkbox's check mark, "gfx/check.png": 128 x 16,
+// transparent, a green tick with a white edge in the left 16 x 16 cell and
+// a faint green underline along the rest, so that the mark still reads when
+// the checkbox stretches it over its whole width, label included.
+// Deterministic: the same bytes on every build.
+//
+// usage: checkgen OUTPUT.png
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 128;
+constexpr int kHeight = 16;
+
+// Distance from (px, py) to the segment (ax, ay)-(bx, by).
+double SegmentDistance(double px, double py, double ax, double ay, double bx, double by) {
+	const double dx = bx - ax;
+	const double dy = by - ay;
+	double t = ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy);
+	t = std::clamp(t, 0.0, 1.0);
+	return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+// Coverage of a stroke of half-width r at distance d, one pixel of soft edge.
+double Coverage(double d, double r) {
+	return std::clamp(r + 0.5 - d, 0.0, 1.0);
+}
+
+}
+
+int main(int argc, char** argv) {
+	if (argc != 2) {
+		std::fprintf(stderr, "usage: checkgen OUTPUT.png\n");
+		return 2;
+	}
+	std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4, 0);
+	for (int y = 0; y < kHeight; ++y) {
+		for (int x = 0; x < kWidth; ++x) {
+			const double px = x + 0.5;
+			const double py = y + 0.5;
+			const double d = std::min(SegmentDistance(px, py, 3.0, 8.5, 6.5, 12.5),
+				SegmentDistance(px, py, 6.5, 12.5, 13.0, 3.0));
+			const double edge = Coverage(d, 2.6);
+			const double core = Coverage(d, 1.4);
+			double r = 0.0, g = 0.0, b = 0.0, a = 0.0;
+			if (edge > 0.0) {
+				// White edge, green core.
+				r = 255.0 * (1.0 - core) + 64.0 * core;
+				g = 255.0 * (1.0 - core) + 224.0 * core;
+				b = 255.0 * (1.0 - core) + 64.0 * core;
+				a = 255.0 * edge;
+			} else if (x >= 18 && y >= 13 && y <= 14) {
+				r = 64.0;
+				g = 224.0;
+				b = 64.0;
+				a = 96.0;
+			}
+			uint8_t* p = &pixels[(static_cast<size_t>(y) * kWidth + x) * 4];
+			p[0] = static_cast<uint8_t>(std::lround(r));
+			p[1] = static_cast<uint8_t>(std::lround(g));
+			p[2] = static_cast<uint8_t>(std::lround(b));
+			p[3] = static_cast<uint8_t>(std::lround(a));
+		}
+	}
+	std::FILE* file = std::fopen(argv[1], "wb");
+	if (file == nullptr) {
+		std::perror(argv[1]);
+		return 1;
+	}
+	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+	png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+	if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+		png_destroy_write_struct(&png, &info);
+		std::fclose(file);
+		std::fprintf(stderr, "checkgen: cannot write %s\n", argv[1]);
+		return 1;
+	}
+	png_init_io(png, file);
+	png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+		PNG_FILTER_TYPE_DEFAULT);
+	png_write_info(png, info);
+	for (int y = 0; y < kHeight; ++y) {
+		png_write_row(png, &pixels[static_cast<size_t>(y) * kWidth * 4]);
+	}
+	png_write_end(png, nullptr);
+	png_destroy_write_struct(&png, &info);
+	return std::fclose(file) == 0 ? 0 : 1;
+}
