@@ -429,7 +429,7 @@ TEST_F(WidgetPicturesGL, AnOptionsScreenOfEveryEngineWidget) {
 	title->shadowed = true;
 	ag_box* columns = AG_BoxNewHoriz(top, AG_BOX_EXPAND);
 	AG_BoxSetPadding(columns, 0);
-	AG_ZoxScrollBox* rows = AG_ZoxScrollBoxNew(FixedBoxNew(columns, 300, 170), AG_BOX_VERT, AG_ZOX_SCROLLBOX_EXPAND);
+	AG_ZoxScrollBox* rows = AG_ZoxScrollBoxNew(FixedBoxNew(columns, 300, 112), AG_BOX_VERT, AG_ZOX_SCROLLBOX_EXPAND);
 	static int volume = 70;
 	static float gamma = 1.25f;
 	static float gammaMin = 0.5f;
@@ -447,12 +447,12 @@ TEST_F(WidgetPicturesGL, AnOptionsScreenOfEveryEngineWidget) {
 	AG_ZoxViewPort* preview = AG_ZoxViewportNew(right, 0);
 	preview->wid.flags &= ~AG_WIDGET_EXPAND;
 	preview->preferredWidth = 130;
-	preview->preferredHeight = 60;
+	preview->preferredHeight = 36;
 	preview->background = zoxColor(20, 30, 70, 255);
 	AG_ZoxColorPicker* picker = AG_ZoxColorPickerNew(right, zoxColor(40, 160, 255, 255));
 	picker->wid.flags &= ~AG_WIDGET_EXPAND;
 	picker->requestedWidth = 130;
-	picker->requestedHeight = 60;
+	picker->requestedHeight = 44;
 	zoxImage swatch(32, 16, TCM_RGBA);
 	for (int y = 0; y < 16; ++y) {
 		for (int x = 0; x < 32; ++x) {
