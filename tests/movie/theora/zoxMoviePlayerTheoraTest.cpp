@@ -29,26 +29,6 @@
 
 namespace {
 
-// Time moves only when the player's own thread sleeps; other threads (the
-// stream thread's naps) sleep for real.
-class FakeClock final : public zoxPlatformTimer {
-public:
-	void Sleep(unsigned milliseconds) override {
-		if (milliseconds == 0) {
-			std::this_thread::yield();
-		} else if (std::this_thread::get_id() == owner) {
-			now += milliseconds;
-		} else {
-			std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-		}
-	}
-	uint64_t GetMilliseconds() override { return now.load(); }
-	double GetSeconds() override { return static_cast<double>(now.load()) / 1000.0; }
-
-	std::atomic<uint64_t> now{5000};
-	std::thread::id owner = std::this_thread::get_id();
-};
-
 // A plane texture that tells its test every picture uploaded into it.
 class PlaneTexture final : public zoxRHI2DTexture {
 public:
