@@ -4,12 +4,12 @@
 // the same run (1.0 is the reference's speed).
 #include "framework/zoxCRC.h"
 #include "framework/zoxHashData.h"
+#include "BenchHelpers.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <zlib.h>
 
-#include <ctime>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -28,24 +28,12 @@ std::map<std::string, double>& ReferenceSeconds() {
 	return seconds;
 }
 
-// The thread's processor time: other programs taking the processor meanwhile
-// do not count, so the ratio holds on a busy machine.
-double ThreadSeconds() {
-	timespec now{};
-	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-	return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // Runs body once per iteration, timed by the thread's processor time. A
 // reference stores its time per pass; an engine run reports its speed
 // against it.
 template <typename Body>
 void Measure(benchmark::State& state, const char* reference, bool isReference, Body body) {
-	const double start = ThreadSeconds();
-	for (auto _ : state) {
-		body();
-	}
-	const double seconds = (ThreadSeconds() - start) / static_cast<double>(state.iterations());
+	const double seconds = TimePasses(state, body);
 	if (isReference) {
 		ReferenceSeconds()[reference] = seconds;
 	} else if (ReferenceSeconds().count(reference) != 0) {

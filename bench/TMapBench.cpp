@@ -6,29 +6,21 @@
 // time per probe over the standard map's at the same size in the same run.
 #include "framework/zoxStr.h"
 #include "framework/zoxTMap.h"
+#include "BenchHelpers.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <ctime>
 #include <map>
-#include <cstdio>
-#include <random>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> MakeKeys(int count, const char* prefix) {
-	std::vector<std::string> keys;
-	keys.reserve(count);
-	char text[64];
-	for (int i = 0; i < count; i++) {
-		std::snprintf(text, sizeof(text), "%s/entity_%d_def", prefix, i * 7919);
-		keys.emplace_back(text);
-	}
-	return keys;
+// "<prefix>/entity_<n>_def"
+std::vector<std::string> MakeKeys(int count, const std::string& prefix) {
+	return NumberedKeys(count, {(prefix + "/entity_").c_str()}, "_def");
 }
 
 // The probes: every stored key and as many absent ones, shuffled.
@@ -36,29 +28,11 @@ std::vector<std::string> MakeProbes(int count) {
 	std::vector<std::string> probes = MakeKeys(count, "defs");
 	const std::vector<std::string> missing = MakeKeys(count, "misc");
 	probes.insert(probes.end(), missing.begin(), missing.end());
-	std::shuffle(probes.begin(), probes.end(), std::mt19937(1234));
-	return probes;
+	return Shuffled(std::move(probes));
 }
 
 // Seconds per pass of the standard map's lookups, by key count.
 std::map<int64_t, double> s_standardLookupSeconds;
-
-// The thread's processor time: other programs taking the processor meanwhile
-// do not count, so the ratio holds on a busy machine.
-double ThreadSeconds() {
-	timespec now{};
-	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-	return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-template <typename Body>
-double TimePasses(benchmark::State& state, Body body) {
-	const double start = ThreadSeconds();
-	for (auto _ : state) {
-		body();
-	}
-	return (ThreadSeconds() - start) / static_cast<double>(state.iterations());
-}
 
 void BM_TMapInsert(benchmark::State& state) {
 	const int count = int(state.range(0));

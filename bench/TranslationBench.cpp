@@ -8,14 +8,11 @@
 #include "core/zoxCvarManager.h"
 #include "game/zoxTranslationLocal.h"
 #include "support/MemoryPakFiles.h"
+#include "BenchHelpers.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <ctime>
 #include <map>
-#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,37 +21,10 @@ namespace {
 
 // Key names shaped like the game's own ("mp_lobby_connectingelps").
 std::vector<std::string> MakeKeys(int count) {
-	static const char* const prefixes[] = {"mp_lobby", "menu_options_video", "hud_pickup", "enemy", "sp_level_desc"};
-	std::vector<std::string> keys;
-	char text[96];
-	for (int i = 0; i < count; i++) {
-		std::snprintf(text, sizeof(text), "%s_%d_text", prefixes[i % 5], i * 7919);
-		keys.emplace_back(text);
-	}
-	return keys;
-}
-
-std::vector<std::string> Shuffled(std::vector<std::string> keys) {
-	std::shuffle(keys.begin(), keys.end(), std::mt19937(1234));
-	return keys;
+	return NumberedKeys(count, {"mp_lobby_", "menu_options_video_", "hud_pickup_", "enemy_", "sp_level_desc_"}, "_text");
 }
 
 std::map<int64_t, double> s_standardSeconds;
-
-double ThreadSeconds() {
-	timespec now{};
-	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-	return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-template <typename Body>
-double TimePasses(benchmark::State& state, Body body) {
-	const double start = ThreadSeconds();
-	for (auto _ : state) {
-		body();
-	}
-	return (ThreadSeconds() - start) / static_cast<double>(state.iterations());
-}
 
 void BM_UnorderedMapTextLookup(benchmark::State& state) {
 	const int count = int(state.range(0));

@@ -65,12 +65,77 @@ bool ReadFloat(zoxLexer* lexer, float& out) {
 	return lexer->tokenType == TK_NUMBER;
 }
 
+// A key whose "= number" goes to one field of Record: a whole number or a
+// real one.
+template <typename Record>
+struct numberKey_s {
+	const char* key;
+	int32_t Record::*whole;
+	float Record::*real;
+};
+
+const numberKey_s<soundEnvelope_s> envelopeKeys[] = {
+	{"max", nullptr, &soundEnvelope_s::max},
+	{"start", nullptr, &soundEnvelope_s::start},
+	{"end", nullptr, &soundEnvelope_s::end},
+	{"duration", &soundEnvelope_s::duration, nullptr},
+	{"envStartTime", &soundEnvelope_s::envStartTime, nullptr},
+};
+
+const numberKey_s<soundShader_s> entryKeys[] = {
+	{"delay", &soundShader_s::delay, nullptr},
+	{"priority", &soundShader_s::priority, nullptr},
+	{"random", nullptr, &soundShader_s::random},
+	{"minimumOverlapTime", nullptr, &soundShader_s::minimumOverlapTime},
+	{"latentVolume", nullptr, &soundShader_s::latentVolume},
+	{"latentPitch", nullptr, &soundShader_s::latentPitch},
+	{"pitch_min", nullptr, &soundShader_s::pitch_min},
+	{"pitch_max", nullptr, &soundShader_s::pitch_max},
+};
+
+const numberKey_s<soundShaderBlock_s> headerKeys[] = {
+	{"volume_min", &soundShaderBlock_s::volume_min, nullptr},
+	{"volume_max", &soundShaderBlock_s::volume_max, nullptr},
+	{"type", &soundShaderBlock_s::type, nullptr},
+	{"weight", &soundShaderBlock_s::weight, nullptr},
+};
+
+// When the lexer stands on a key of the table, reads its value into record
+// and sets matched. False only for a malformed value; other keys are skipped.
+template <typename Record, size_t N>
+bool ReadNumberKey(zoxLexer* lexer, const numberKey_s<Record> (&keys)[N], Record& record, bool* matched = nullptr) {
+	for (const numberKey_s<Record>& number : keys) {
+		if (Is(lexer, number.key)) {
+			if (matched) {
+				*matched = true;
+			}
+			return number.whole ? ReadInt(lexer, record.*number.whole) : ReadFloat(lexer, record.*number.real);
+		}
+	}
+	return true;
+}
+
 // Reads the next token; at the end of the text the lexer's check reports the
-// closing brace that never came.
-bool NextInBlock(zoxLexer* lexer) {
+// brace of that kind that never came.
+bool NextBefore(zoxLexer* lexer, int brace) {
 	if (!lexer->FindNextValidToken() || lexer->tokenType == TK_EOF) {
-		lexer->MustMatchToken(TK_RBRACE);
+		lexer->MustMatchToken(brace);
 		return false;
+	}
+	return true;
+}
+
+// A flag key's "= number" sets its bit when the number is above 0.
+bool ReadFlagKey(zoxLexer* lexer, uint32_t& flags) {
+	for (const flagKey_s& flag : flagKeys) {
+		if (Is(lexer, flag.key)) {
+			int32_t value = 0;
+			const bool read = ReadInt(lexer, value);
+			if (read && value > 0) {
+				flags |= flag.bit;
+			}
+			return read;
+		}
 	}
 	return true;
 }
@@ -80,25 +145,13 @@ bool ParseEnvelope(zoxLexer* lexer, soundEnvelope_s& envelope) {
 		return false;
 	}
 	for (;;) {
-		if (!NextInBlock(lexer)) {
+		if (!NextBefore(lexer, TK_RBRACE)) {
 			return false;
 		}
 		if (lexer->tokenType == TK_RBRACE) {
 			return true;
 		}
-		bool read = true;
-		if (Is(lexer, "max")) {
-			read = ReadFloat(lexer, envelope.max);
-		} else if (Is(lexer, "start")) {
-			read = ReadFloat(lexer, envelope.start);
-		} else if (Is(lexer, "end")) {
-			read = ReadFloat(lexer, envelope.end);
-		} else if (Is(lexer, "duration")) {
-			read = ReadInt(lexer, envelope.duration);
-		} else if (Is(lexer, "envStartTime")) {
-			read = ReadInt(lexer, envelope.envStartTime);
-		}
-		if (!read) {
+		if (!ReadNumberKey(lexer, envelopeKeys, envelope)) {
 			return false;
 		}
 	}
@@ -107,7 +160,7 @@ bool ParseEnvelope(zoxLexer* lexer, soundEnvelope_s& envelope) {
 // One entry, its opening brace already read.
 bool ParseEntry(zoxLexer* lexer, soundShader_s& entry) {
 	for (;;) {
-		if (!NextInBlock(lexer)) {
+		if (!NextBefore(lexer, TK_RBRACE)) {
 			return false;
 		}
 		if (lexer->tokenType == TK_RBRACE) {
@@ -126,22 +179,6 @@ bool ParseEntry(zoxLexer* lexer, soundShader_s& entry) {
 					entry.wavefile = text;
 				}
 			}
-		} else if (Is(lexer, "delay")) {
-			read = ReadInt(lexer, entry.delay);
-		} else if (Is(lexer, "priority")) {
-			read = ReadInt(lexer, entry.priority);
-		} else if (Is(lexer, "random")) {
-			read = ReadFloat(lexer, entry.random);
-		} else if (Is(lexer, "minimumOverlapTime")) {
-			read = ReadFloat(lexer, entry.minimumOverlapTime);
-		} else if (Is(lexer, "latentVolume")) {
-			read = ReadFloat(lexer, entry.latentVolume);
-		} else if (Is(lexer, "latentPitch")) {
-			read = ReadFloat(lexer, entry.latentPitch);
-		} else if (Is(lexer, "pitch_min")) {
-			read = ReadFloat(lexer, entry.pitch_min);
-		} else if (Is(lexer, "pitch_max")) {
-			read = ReadFloat(lexer, entry.pitch_max);
 		} else if (Is(lexer, "volume_envelope")) {
 			read = ParseEnvelope(lexer, entry.volume_envelope);
 		} else if (Is(lexer, "pitch_envelope")) {
@@ -149,15 +186,10 @@ bool ParseEntry(zoxLexer* lexer, soundShader_s& entry) {
 		} else if (Is(lexer, "pan_envelope")) {
 			read = ParseEnvelope(lexer, entry.pan_envelope);
 		} else {
-			for (const flagKey_s& flag : flagKeys) {
-				if (Is(lexer, flag.key)) {
-					int32_t value = 0;
-					read = ReadInt(lexer, value);
-					if (read && value > 0) {
-						entry.flags |= flag.bit;
-					}
-					break;
-				}
+			bool matched = false;
+			read = ReadNumberKey(lexer, entryKeys, entry, &matched);
+			if (!matched) {
+				read = ReadFlagKey(lexer, entry.flags);
 			}
 		}
 		if (!read) {
@@ -195,24 +227,13 @@ bool ParseShader(zoxLexer* lexer, soundShaderBlock_s& block) {
 
 	// The header, up to the first entry's brace.
 	for (;;) {
-		if (!lexer->FindNextValidToken() || lexer->tokenType == TK_EOF) {
-			lexer->MustMatchToken(TK_LBRACE);
+		if (!NextBefore(lexer, TK_LBRACE)) {
 			return false;
 		}
 		if (lexer->tokenType == TK_LBRACE) {
 			break;
 		}
-		bool read = true;
-		if (Is(lexer, "volume_min")) {
-			read = ReadInt(lexer, block.volume_min);
-		} else if (Is(lexer, "volume_max")) {
-			read = ReadInt(lexer, block.volume_max);
-		} else if (Is(lexer, "type")) {
-			read = ReadInt(lexer, block.type);
-		} else if (Is(lexer, "weight")) {
-			read = ReadInt(lexer, block.weight);
-		}
-		if (!read) {
+		if (!ReadNumberKey(lexer, headerKeys, block)) {
 			return false;
 		}
 	}
@@ -221,15 +242,11 @@ bool ParseShader(zoxLexer* lexer, soundShaderBlock_s& block) {
 	for (int32_t i = 0; i < count; ++i) {
 		if (i > 0) {
 			// Whatever stands between entries is skipped.
-			for (;;) {
-				if (!lexer->FindNextValidToken() || lexer->tokenType == TK_EOF) {
-					lexer->MustMatchToken(TK_LBRACE);
+			do {
+				if (!NextBefore(lexer, TK_LBRACE)) {
 					return false;
 				}
-				if (lexer->tokenType == TK_LBRACE) {
-					break;
-				}
-			}
+			} while (lexer->tokenType != TK_LBRACE);
 		}
 		soundShader_s& entry = block.entries[i];
 		entry.type = block.type;

@@ -87,6 +87,12 @@ zoxPuppet* LevelBike() {
 	return Game()->GetClientPlayer(0)->m_pPuppet.Get();
 }
 
+// The bike a cheat acts on: local client 0's in the play loop, when the rules
+// allow cheats (they are warned about otherwise).
+zoxPuppet* CheatBike() {
+	return CheatsAllowed() ? LevelBike() : nullptr;
+}
+
 // The player of the client whose binding issued the command, when it has a
 // bike in the play loop.
 zoxPlayer* IssuingPlayerWithBike() {
@@ -142,14 +148,23 @@ void NewGameCommand() {
 	}
 }
 
-void MapCommand() {
+// A level name and one optional argument, and no network game running; the
+// usage is said otherwise.
+bool MapChangeAllowed(const char* usage) {
 	const int32_t argc = Commands()->GetArgc();
 	if (argc < 2 || argc > 3) {
-		Say("map <filename> <difficulty (optional)>\n");
-		return;
+		Say(usage);
+		return false;
 	}
 	if (NetworkGame()) {
 		Say("Shutdown the network first before changing map\n");
+		return false;
+	}
+	return true;
+}
+
+void MapCommand() {
+	if (!MapChangeAllowed("map <filename> <difficulty (optional)>\n")) {
 		return;
 	}
 	zoxMorvaneGame::DisableAchievements();
@@ -157,15 +172,10 @@ void MapCommand() {
 }
 
 void NetMapCommand() {
+	if (!MapChangeAllowed("netmap <filename> <players (optional)>\n")) {
+		return;
+	}
 	const int32_t argc = Commands()->GetArgc();
-	if (argc < 2 || argc > 3) {
-		Say("netmap <filename> <players (optional)>\n");
-		return;
-	}
-	if (NetworkGame()) {
-		Say("Shutdown the network first before changing map\n");
-		return;
-	}
 	int32_t players = argc == 3 ? std::atoi(Commands()->GetArgv(2)) : 1;
 	players = players < 1 ? 1 : (players > MAX_LOCALPLAYERS ? MAX_LOCALPLAYERS : players);
 	const zoxCvar* mode = zox::cCvars->Get("sv_gamemode");
@@ -216,10 +226,7 @@ void RelinkAfterNoClip(zoxPuppet* bike) {
 }
 
 void NoClipCommand() {
-	if (!CheatsAllowed()) {
-		return;
-	}
-	zoxPuppet* bike = LevelBike();
+	zoxPuppet* bike = CheatBike();
 	if (!bike) {
 		return;
 	}
@@ -230,43 +237,32 @@ void NoClipCommand() {
 	}
 }
 
-void GodCommand() {
-	if (!CheatsAllowed()) {
-		return;
-	}
-	zoxPuppet* bike = LevelBike();
+// A counted cheat that switches an active-cheat flag and the same flag of the
+// bike together, and says which way; answers whether it is now on.
+bool BikeFlagCheat(uint32_t cheat, uint32_t bikeFlag, const char* onText, const char* offText) {
+	zoxPuppet* bike = CheatBike();
 	if (!bike) {
-		return;
+		return false;
 	}
 	CountCheat();
-	const bool on = SwitchFlag(CHEAT_GOD);
-	bike->m_dwPuppetFlags = on ? (bike->m_dwPuppetFlags | zoxPuppet::FLAG_GOD) : (bike->m_dwPuppetFlags & ~zoxPuppet::FLAG_GOD);
-	Say(on ? "God mode enabled\n" : "God mode disabled\n");
-	if (on) {
+	const bool on = SwitchFlag(cheat);
+	bike->m_dwPuppetFlags = on ? (bike->m_dwPuppetFlags | bikeFlag) : (bike->m_dwPuppetFlags & ~bikeFlag);
+	Say(on ? onText : offText);
+	return on;
+}
+
+void GodCommand() {
+	if (BikeFlagCheat(CHEAT_GOD, zoxPuppet::FLAG_GOD, "God mode enabled\n", "God mode disabled\n")) {
 		TopMessage("$cheat_used_1");
 	}
 }
 
 void DemigodCommand() {
-	if (!CheatsAllowed()) {
-		return;
-	}
-	zoxPuppet* bike = LevelBike();
-	if (!bike) {
-		return;
-	}
-	CountCheat();
-	const bool on = SwitchFlag(CHEAT_DEMIGOD);
-	bike->m_dwPuppetFlags =
-		on ? (bike->m_dwPuppetFlags | zoxPuppet::FLAG_DEMIGOD) : (bike->m_dwPuppetFlags & ~zoxPuppet::FLAG_DEMIGOD);
-	Say(on ? "Demigod mode enabled\n" : "Demigod mode disabled\n");
+	BikeFlagCheat(CHEAT_DEMIGOD, zoxPuppet::FLAG_DEMIGOD, "Demigod mode enabled\n", "Demigod mode disabled\n");
 }
 
 void SuicideCommand() {
-	if (!CheatsAllowed()) {
-		return;
-	}
-	zoxPuppet* bike = LevelBike();
+	zoxPuppet* bike = CheatBike();
 	if (!bike) {
 		return;
 	}
@@ -274,7 +270,7 @@ void SuicideCommand() {
 }
 
 void GiveWeaponsCommand() {
-	if (!CheatsAllowed() || !LevelBike()) {
+	if (!CheatBike()) {
 		return;
 	}
 	CountCheat();
@@ -293,14 +289,6 @@ void GiveWeaponsCommand() {
 	TopMessage("$cheat_used_2");
 }
 
-void InfiniteAmmoCommand() {
-	FlagCheat(CHEAT_INFINITEAMMO, true, "Infinite ammo enabled\n", "Infinite ammo disabled\n", "$cheat_used_3");
-}
-
-void InfiniteLivesCommand() {
-	FlagCheat(CHEAT_INFINITELIVES, true, "Infinite lives enabled\n", "Infinite lives disabled\n", "$cheat_used_4");
-}
-
 void GouraudModeCommand() {
 	if (!CheatsAllowed()) {
 		return;
@@ -314,18 +302,6 @@ void GouraudModeCommand() {
 	if (on) {
 		TopMessage("$cheat_used_5");
 	}
-}
-
-void Cheat5Command() {
-	FlagCheat(CHEAT_CHEAT5, true, nullptr, nullptr, "$cheat_used_6");
-}
-
-void Cheat6Command() {
-	FlagCheat(CHEAT_CHEAT6, true, nullptr, nullptr, "$cheat_used_7");
-}
-
-void Cheat7Command() {
-	FlagCheat(CHEAT_CHEAT7, true, nullptr, nullptr, "$cheat_used_8");
 }
 
 // Not a cheat the rules can forbid: the alternative models are a look.
@@ -352,34 +328,6 @@ void InfiniteNitroCommand() {
 	}
 }
 
-void AllMapCommand() {
-	FlagCheat(CHEAT_ALLMAP, true, nullptr, nullptr, "$cheat_used_11");
-}
-
-void PsychedelicModeCommand() {
-	FlagCheat(CHEAT_PSYCHEDELIC, false, nullptr, nullptr, "$cheat_used_12");
-}
-
-void GoreModeCommand() {
-	FlagCheat(CHEAT_GORE, false, nullptr, nullptr, "$cheat_used_13");
-}
-
-void UltraDamageCommand() {
-	FlagCheat(CHEAT_ULTRADAMAGE, true, nullptr, nullptr, "$cheat_used_14");
-}
-
-void WireframeCommand() {
-	FlagCheat(CHEAT_WIREFRAME, false, nullptr, nullptr, "$cheat_used_15");
-}
-
-void FreezeEnemiesCommand() {
-	FlagCheat(CHEAT_FREEZEENEMIES, true, nullptr, nullptr, "$cheat_used_16");
-}
-
-void GiveStealthCommand() {
-	FlagCheat(CHEAT_STEALTH, true, nullptr, nullptr, "$cheat_used_17");
-}
-
 void GiveGoldenPowerCellCommand() {
 	if (!CheatsAllowed() || Game()->GetCurrentGameState() != GAMESTATE_PLAYLOOP) {
 		return;
@@ -396,7 +344,7 @@ void GiveGoldenPowerCellCommand() {
 }
 
 void GiveOrbitalCommand() {
-	if (!CheatsAllowed() || !LevelBike()) {
+	if (!CheatBike()) {
 		return;
 	}
 	CountCheat();
@@ -406,7 +354,7 @@ void GiveOrbitalCommand() {
 }
 
 void GiveNitroCommand() {
-	if (!CheatsAllowed() || !LevelBike()) {
+	if (!CheatBike()) {
 		return;
 	}
 	CountCheat();
@@ -415,7 +363,7 @@ void GiveNitroCommand() {
 }
 
 void GivePowerCommand() {
-	if (!CheatsAllowed() || !LevelBike()) {
+	if (!CheatBike()) {
 		return;
 	}
 	CountCheat();
@@ -424,27 +372,10 @@ void GivePowerCommand() {
 	zoxPlatform::cApp->Printf("Now at powerlevel %i\n", player->m_iPowerLevel);
 }
 
-void NextPrimaryCommand() {
+// Weapon cycling for the issuing client's bike.
+void CycleWeapon(void (zoxPlayer::*cycle)(bool silent)) {
 	if (zoxPlayer* player = IssuingPlayerWithBike()) {
-		player->CycleNextPrimary(false);
-	}
-}
-
-void PrevPrimaryCommand() {
-	if (zoxPlayer* player = IssuingPlayerWithBike()) {
-		player->CyclePrevPrimary(false);
-	}
-}
-
-void NextSecondaryCommand() {
-	if (zoxPlayer* player = IssuingPlayerWithBike()) {
-		player->CycleNextSecondary(false);
-	}
-}
-
-void PrevSecondaryCommand() {
-	if (zoxPlayer* player = IssuingPlayerWithBike()) {
-		player->CyclePrevSecondary(false);
+		(player->*cycle)(false);
 	}
 }
 
@@ -464,23 +395,13 @@ void SetMenuBit(int32_t bit) {
 	Game()->MenuWord(owner) |= 1 << bit;
 }
 
-void MenuUpCommand() { SetMenuBit(0); }
-void MenuRightCommand() { SetMenuBit(1); }
-void MenuDownCommand() { SetMenuBit(2); }
-void MenuLeftCommand() { SetMenuBit(3); }
-void MenuCancelCommand() { SetMenuBit(5); }
-void MenuBackCommand() { SetMenuBit(6); }
-void MenuActivateCommand() { SetMenuBit(7); }
-void MenuQuickSaveCommand() { SetMenuBit(9); }
-void MenuQuickLoadCommand() { SetMenuBit(10); }
-void MenuDeleteCommand() { SetMenuBit(11); }
-
 void MenuSelectCommand() {
 	const bool alternative = Commands()->GetArgc() == 2 && std::strcmp(Commands()->GetArgv(1), "1") == 0;
 	SetMenuBit(alternative ? 8 : 4);
 }
 
-// Registered in this order by the array's construction.
+// Registered in this order by the array's construction. A command that is one
+// call (a flag cheat, a weapon cycle, a menu bit) is written in place.
 zoxCommandItem s_gameCommands[] = {
 	{"newGame", &NewGameCommand},
 	{"map", &MapCommand},
@@ -491,40 +412,44 @@ zoxCommandItem s_gameCommands[] = {
 	{"demigod", &DemigodCommand},
 	{"suicide", &SuicideCommand},
 	{"giveweapons", &GiveWeaponsCommand},
-	{"infiniteammo", &InfiniteAmmoCommand},
-	{"infinitelives", &InfiniteLivesCommand},
+	{"infiniteammo",
+		[] { FlagCheat(CHEAT_INFINITEAMMO, true, "Infinite ammo enabled\n", "Infinite ammo disabled\n", "$cheat_used_3"); }},
+	{"infinitelives",
+		[] {
+			FlagCheat(CHEAT_INFINITELIVES, true, "Infinite lives enabled\n", "Infinite lives disabled\n", "$cheat_used_4");
+		}},
 	{"gouraudmode", &GouraudModeCommand},
-	{"cheat5", &Cheat5Command},
-	{"cheat6", &Cheat6Command},
-	{"cheat7", &Cheat7Command},
+	{"cheat5", [] { FlagCheat(CHEAT_CHEAT5, true, nullptr, nullptr, "$cheat_used_6"); }},
+	{"cheat6", [] { FlagCheat(CHEAT_CHEAT6, true, nullptr, nullptr, "$cheat_used_7"); }},
+	{"cheat7", [] { FlagCheat(CHEAT_CHEAT7, true, nullptr, nullptr, "$cheat_used_8"); }},
 	{"cheatmodels", &CheatModelsCommand},
 	{"infinitenitro", &InfiniteNitroCommand},
-	{"allmap", &AllMapCommand},
-	{"psychedelicmode", &PsychedelicModeCommand},
-	{"goremode", &GoreModeCommand},
-	{"ultradamage", &UltraDamageCommand},
-	{"wireframe", &WireframeCommand},
-	{"freezeEnemies", &FreezeEnemiesCommand},
-	{"givestealth", &GiveStealthCommand},
+	{"allmap", [] { FlagCheat(CHEAT_ALLMAP, true, nullptr, nullptr, "$cheat_used_11"); }},
+	{"psychedelicmode", [] { FlagCheat(CHEAT_PSYCHEDELIC, false, nullptr, nullptr, "$cheat_used_12"); }},
+	{"goremode", [] { FlagCheat(CHEAT_GORE, false, nullptr, nullptr, "$cheat_used_13"); }},
+	{"ultradamage", [] { FlagCheat(CHEAT_ULTRADAMAGE, true, nullptr, nullptr, "$cheat_used_14"); }},
+	{"wireframe", [] { FlagCheat(CHEAT_WIREFRAME, false, nullptr, nullptr, "$cheat_used_15"); }},
+	{"freezeEnemies", [] { FlagCheat(CHEAT_FREEZEENEMIES, true, nullptr, nullptr, "$cheat_used_16"); }},
+	{"givestealth", [] { FlagCheat(CHEAT_STEALTH, true, nullptr, nullptr, "$cheat_used_17"); }},
 	{"givegoldenpowercell", &GiveGoldenPowerCellCommand},
 	{"giveorbital", &GiveOrbitalCommand},
 	{"givenitro", &GiveNitroCommand},
 	{"givepower", &GivePowerCommand},
-	{"nextprimary", &NextPrimaryCommand},
-	{"prevprimary", &PrevPrimaryCommand},
-	{"nextsecondary", &NextSecondaryCommand},
-	{"prevsecondary", &PrevSecondaryCommand},
+	{"nextprimary", [] { CycleWeapon(&zoxPlayer::CycleNextPrimary); }},
+	{"prevprimary", [] { CycleWeapon(&zoxPlayer::CyclePrevPrimary); }},
+	{"nextsecondary", [] { CycleWeapon(&zoxPlayer::CycleNextSecondary); }},
+	{"prevsecondary", [] { CycleWeapon(&zoxPlayer::CyclePrevSecondary); }},
 	{"scoreboard", &ScoreboardCommand},
-	{"menu_up", &MenuUpCommand},
-	{"menu_right", &MenuRightCommand},
-	{"menu_down", &MenuDownCommand},
-	{"menu_left", &MenuLeftCommand},
-	{"menu_cancel", &MenuCancelCommand},
-	{"menu_back", &MenuBackCommand},
-	{"menu_activate", &MenuActivateCommand},
-	{"menu_quicksave", &MenuQuickSaveCommand},
-	{"menu_quickload", &MenuQuickLoadCommand},
-	{"menu_delete", &MenuDeleteCommand},
+	{"menu_up", [] { SetMenuBit(0); }},
+	{"menu_right", [] { SetMenuBit(1); }},
+	{"menu_down", [] { SetMenuBit(2); }},
+	{"menu_left", [] { SetMenuBit(3); }},
+	{"menu_cancel", [] { SetMenuBit(5); }},
+	{"menu_back", [] { SetMenuBit(6); }},
+	{"menu_activate", [] { SetMenuBit(7); }},
+	{"menu_quicksave", [] { SetMenuBit(9); }},
+	{"menu_quickload", [] { SetMenuBit(10); }},
+	{"menu_delete", [] { SetMenuBit(11); }},
 	{"menu_select", &MenuSelectCommand},
 };
 static_assert(sizeof(s_gameCommands) / sizeof(s_gameCommands[0]) == 44, "the game registers 44 commands");

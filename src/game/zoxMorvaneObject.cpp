@@ -38,6 +38,20 @@ zoxMorvaneLevel* Level() {
 	return zoxMorvaneGame::GetLevel().Get();
 }
 
+// A rotation is saved as its four floats.
+void AddQuat(zoxArchive& archive, const zoxQuat& rotation) {
+	const float values[4] = {rotation.x, rotation.y, rotation.z, rotation.w};
+	archive.AddValue(values);
+}
+
+// Left as it was when the archive holds no four floats there.
+void NextQuat(zoxArchive& archive, zoxQuat& rotation) {
+	float values[4] = {};
+	if (archive.NextValue(values)) {
+		rotation = zoxQuat(values[0], values[1], values[2], values[3]);
+	}
+}
+
 }
 
 zoxMorvaneObject::zoxMorvaneObject() {
@@ -234,48 +248,52 @@ void zoxMorvaneObject::StopLoopingSFX() {
 	zoxMorvaneGame::SFX().StopLoopingSounds(this);
 }
 
-uint32_t zoxMorvaneObject::LoopingSound::Play(const zoxStr& name, float playPitch, float playVolume,
+namespace {
+
+// What a looping sound keeps of its shader to start it again: the name, or
+// the number with no name.
+void RememberShader(zoxMorvaneObject::LoopingSound& sound, const zoxStr& name) {
+	sound.shaderName = name;
+}
+
+void RememberShader(zoxMorvaneObject::LoopingSound& sound, int32_t id) {
+	sound.shaderName = "";
+	sound.shaderId = id;
+}
+
+// Both Play overloads, for a shader by name or by number.
+template <typename Shader>
+uint32_t PlayLooping(zoxMorvaneObject::LoopingSound& sound, const Shader& shader, float pitch, float volume,
 	unsigned flags) {
 	zoxMorvaneSFX& sfx = zoxMorvaneGame::SFX();
-	unsigned play = PFlagsForParams(flags);
-	const zoxVec3 origin = owner ? owner->m_vOrigin : zoxVec3();
-	if (!sfx.IsLoopingShader(name)) {
-		return static_cast<uint32_t>(sfx.PlaySound(name, playVolume, owner, origin, play, playPitch));
+	unsigned play = zoxMorvaneObject::LoopingSound::PFlagsForParams(flags);
+	const zoxVec3 origin = sound.owner ? sound.owner->m_vOrigin : zoxVec3();
+	if (!sfx.IsLoopingShader(shader)) {
+		return static_cast<uint32_t>(sfx.PlaySound(shader, volume, sound.owner, origin, play, pitch));
 	}
-	if (sfx.Playing(handle)) {
-		sfx.StopSound(handle);
+	if (sfx.Playing(sound.handle)) {
+		sfx.StopSound(sound.handle);
 	}
-	shaderName = name;
-	volume = playVolume;
-	pitch = playPitch;
-	parameterFlags = flags;
-	shouldPlay = true;
+	RememberShader(sound, shader);
+	sound.volume = volume;
+	sound.pitch = pitch;
+	sound.parameterFlags = flags;
+	sound.shouldPlay = true;
 	play |= zoxMorvaneSFX::PLAY_LOOP;
-	playFlags = play;
-	handle = static_cast<uint32_t>(sfx.PlaySound(name, playVolume, owner, origin, play, playPitch));
-	return handle;
+	sound.playFlags = play;
+	sound.handle = static_cast<uint32_t>(sfx.PlaySound(shader, volume, sound.owner, origin, play, pitch));
+	return sound.handle;
+}
+
+}
+
+uint32_t zoxMorvaneObject::LoopingSound::Play(const zoxStr& name, float playPitch, float playVolume,
+	unsigned flags) {
+	return PlayLooping(*this, name, playPitch, playVolume, flags);
 }
 
 uint32_t zoxMorvaneObject::LoopingSound::Play(int32_t id, float playPitch, float playVolume, unsigned flags) {
-	zoxMorvaneSFX& sfx = zoxMorvaneGame::SFX();
-	unsigned play = PFlagsForParams(flags);
-	const zoxVec3 origin = owner ? owner->m_vOrigin : zoxVec3();
-	if (!sfx.IsLoopingShader(id)) {
-		return static_cast<uint32_t>(sfx.PlaySound(id, playVolume, owner, origin, play, playPitch));
-	}
-	if (sfx.Playing(handle)) {
-		sfx.StopSound(handle);
-	}
-	shaderName = "";
-	shaderId = id;
-	volume = playVolume;
-	pitch = playPitch;
-	parameterFlags = flags;
-	shouldPlay = true;
-	play |= zoxMorvaneSFX::PLAY_LOOP;
-	playFlags = play;
-	handle = static_cast<uint32_t>(sfx.PlaySound(id, playVolume, owner, origin, play, playPitch));
-	return handle;
+	return PlayLooping(*this, id, playPitch, playVolume, flags);
 }
 
 void zoxMorvaneObject::LoopingSound::Stop() {
@@ -520,8 +538,7 @@ void zoxMorvaneObject::Serialize(zoxArchive& archive) {
 	const float bounds[6] = {m_bounds.m_vMin.x, m_bounds.m_vMin.y, m_bounds.m_vMin.z, m_bounds.m_vMax.x,
 		m_bounds.m_vMax.y, m_bounds.m_vMax.z};
 	archive.AddValue(bounds);
-	const float orientation[4] = {m_orientation.x, m_orientation.y, m_orientation.z, m_orientation.w};
-	archive.AddValue(orientation);
+	AddQuat(archive, m_orientation);
 	archive.AddValue(m_dwGroup);
 	archive.AddValue(m_vMovement);
 	archive.AddValue(m_vAxisSpeeds);
@@ -530,8 +547,7 @@ void zoxMorvaneObject::Serialize(zoxArchive& archive) {
 	archive.AddValue(m_fAutoLevelCorrection);
 	archive.AddValue(m_fAutoLevelRate);
 	archive.AddValue(m_vPush);
-	const float pending[4] = {m_pendingRotation.x, m_pendingRotation.y, m_pendingRotation.z, m_pendingRotation.w};
-	archive.AddValue(pending);
+	AddQuat(archive, m_pendingRotation);
 	archive.AddValue(m_vExtra);
 	archive.AddValue(m_rotation);
 	archive.AddValue(m_inverse);
@@ -554,10 +570,7 @@ void zoxMorvaneObject::Deserialize(zoxArchive& archive) {
 	if (archive.NextValue(bounds)) {
 		m_bounds = zoxBound(bounds[0], bounds[1], bounds[2], bounds[3], bounds[4], bounds[5]);
 	}
-	float orientation[4] = {};
-	if (archive.NextValue(orientation)) {
-		m_orientation = zoxQuat(orientation[0], orientation[1], orientation[2], orientation[3]);
-	}
+	NextQuat(archive, m_orientation);
 	archive.NextValue(m_dwGroup);
 	archive.NextValue(m_vMovement);
 	archive.NextValue(m_vAxisSpeeds);
@@ -566,10 +579,7 @@ void zoxMorvaneObject::Deserialize(zoxArchive& archive) {
 	archive.NextValue(m_fAutoLevelCorrection);
 	archive.NextValue(m_fAutoLevelRate);
 	archive.NextValue(m_vPush);
-	float pending[4] = {};
-	if (archive.NextValue(pending)) {
-		m_pendingRotation = zoxQuat(pending[0], pending[1], pending[2], pending[3]);
-	}
+	NextQuat(archive, m_pendingRotation);
 	archive.NextValue(m_vExtra);
 	archive.NextValue(m_rotation);
 	archive.NextValue(m_inverse);

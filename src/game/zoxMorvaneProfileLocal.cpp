@@ -2,6 +2,7 @@
 
 #include "core/zoxDefManager.h"
 #include "core/zoxLexer.h"
+#include "core/zoxLexerCollectingOwner.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxDelegate.h"
@@ -25,24 +26,6 @@ constexpr const char LEVEL_MAGIC[4] = {'Q', 'M', 'L', 'D'};
 constexpr int32_t PICKUP_FILE_VERSION = 1;
 constexpr int32_t ENEMY_FILE_VERSION = 3;
 constexpr const char* CRYSTAL_PICKUP_CLASS = "zoxMorvaneCrystalPickup";
-
-// Collects the first diagnostic instead of ending the program: the profile
-// is the user's file, and a damaged one must not stop the game.
-class RecordingOwner final : public zoxLexerOwner {
-public:
-	void Error(const char* format, ...) const override {
-		if (!error.IsEmpty()) {
-			return;
-		}
-		char text[512];
-		va_list args;
-		va_start(args, format);
-		std::vsnprintf(text, sizeof(text), format, args);
-		va_end(args);
-		error = text;
-	}
-	mutable zoxStr error;
-};
 
 void DPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DPrint(const char* format, ...) {
@@ -261,23 +244,22 @@ zoxStr zoxMorvaneProfileLocal::FilePath() {
 
 zoxMorvaneProfileLocal::profileRead_e zoxMorvaneProfileLocal::ParseProfileText(const char* name,
 	const unsigned char* text, size_t length, zoxDict& out, zoxStr* error) {
-	// The lexer owns its text, from a tagged heap, zero-terminated.
-	auto* copy = static_cast<char*>(zoxMalloc(length + 1, hb_static));
-	if (length) {
-		std::memcpy(copy, text, length);
-	}
-	copy[length] = 0;
-	RecordingOwner owner;
+	// The profile is the user's file: a damaged one is reported, it must not
+	// stop the game.
+	zoxStr message;
+	int32_t line = 0;
+	int32_t column = 0;
+	zoxLexerCollectingOwner owner(message, line, column);
 	zoxDefManager definitions;
 	{
-		zoxLexer lexer(name, copy, length);
+		zoxLexer lexer(name, zoxLexerCollectingOwner::CopyText(text, length), length);
 		lexer.parser = &owner;
 		definitions.Parse(&lexer);
 	}
 	if (error) {
-		*error = owner.error;
+		*error = message;
 	}
-	if (!owner.error.IsEmpty()) {
+	if (owner.Failed()) {
 		return PROFILE_DAMAGED;
 	}
 	if (definitions.EntryCount() == 0) {

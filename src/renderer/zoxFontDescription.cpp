@@ -1,46 +1,13 @@
 #include "renderer/zoxFontDescription.h"
 
 #include "core/zoxLexer.h"
-#include "core/zoxTaggedMemory.h"
+#include "core/zoxLexerCollectingOwner.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
-
-// Keeps the first message and where the lexer stood; returning from Error
-// makes the lexer read the rest as the end.
-class CollectingOwner : public zoxLexerOwner {
-public:
-	explicit CollectingOwner(zfontParseError_s& error) : m_error(error) {}
-
-	void Error(const char* format, ...) const override {
-		if (m_bFailed) {
-			return;
-		}
-		char text[1024];
-		va_list args;
-		va_start(args, format);
-		std::vsnprintf(text, sizeof(text), format, args);
-		va_end(args);
-		m_error.message = text;
-		m_error.line = m_pLexer ? m_pLexer->line : 0;
-		m_error.column = m_pLexer ? m_pLexer->column : 0;
-		m_bFailed = true;
-	}
-
-	bool Failed() const { return m_bFailed; }
-	void Watch(const zoxLexer* lexer) { m_pLexer = lexer; }
-
-private:
-	zfontParseError_s& m_error;
-	const zoxLexer* m_pLexer = nullptr;
-	mutable bool m_bFailed = false;
-};
 
 // A number token as an int, clamped to the int range (atoi leaves an
 // over-long number to chance).
@@ -54,7 +21,7 @@ int32_t ClampToInt(int64_t value) {
 
 class Reader {
 public:
-	Reader(zoxLexer& lexer, const CollectingOwner& owner, zfontDescription_s& out)
+	Reader(zoxLexer& lexer, const zoxLexerCollectingOwner& owner, zfontDescription_s& out)
 		: m_lexer(lexer), m_owner(owner), m_out(out) {}
 
 	bool Run() {
@@ -170,7 +137,7 @@ private:
 	}
 
 	zoxLexer& m_lexer;
-	const CollectingOwner& m_owner;
+	const zoxLexerCollectingOwner& m_owner;
 	zfontDescription_s& m_out;
 };
 
@@ -180,18 +147,6 @@ bool zoxFontDescription::Parse(const char* name, const char* text, size_t size, 
 	zfontParseError_s& error) {
 	out = zfontDescription_s();
 	error = zfontParseError_s();
-	if (text == nullptr) {
-		size = 0;
-	}
-	// The lexer owns a zero-terminated copy from a tagged heap.
-	char* buffer = static_cast<char*>(zoxMalloc(size + 1, hb_static));
-	if (size != 0) {
-		std::memcpy(buffer, text, size);
-	}
-	buffer[size] = '\0';
-	CollectingOwner owner(error);
-	zoxLexer lexer(name ? name : "", buffer, size + 1);
-	lexer.parser = &owner;
-	owner.Watch(&lexer);
-	return Reader(lexer, owner, out).Run();
+	zoxCollectingLexer reading(name, text, size, error.message, error.line, error.column);
+	return Reader(reading.lexer, reading.owner, out).Run();
 }

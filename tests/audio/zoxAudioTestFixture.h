@@ -9,6 +9,7 @@
 #include "core/zoxEngineCvars.h"
 #include "core/zoxPakFileLocal.h"
 #include "support/FakePlatformApp.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -40,10 +41,7 @@ inline std::vector<int16_t> ToneSamples(size_t frames, int channels, int rate, d
 class AudioFixture : public ::testing::Test {
 protected:
 	void SetUp() override {
-		const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-		m_base = std::filesystem::temp_directory_path() /
-			("zoxAudio_" + std::to_string(::getpid()) + "_" + info->name());
-		std::filesystem::create_directories(m_base);
+		m_base = NewTestFolder("zoxAudio");
 		m_previousApp = zoxPlatform::cApp;
 		zoxPlatform::cApp = &app;
 		m_previousFiles = zox::cPakFiles;
@@ -64,17 +62,11 @@ protected:
 			setting->Force(setting->GetDefault());
 		}
 		zoxPlatform::cApp = m_previousApp;
-		std::error_code ignored;
-		std::filesystem::remove_all(m_base, ignored);
+		RemoveTestFolder(m_base);
 	}
 	virtual void StopDevice() { soundSystem.Shutdown(); }
 
-	void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-		const std::filesystem::path path = m_base / name;
-		std::filesystem::create_directories(path.parent_path());
-		std::ofstream(path, std::ios::binary)
-			.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-	}
+	void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) { WriteFileBytes(m_base / name, bytes); }
 	size_t Count(const std::string& text) const {
 		size_t count = 0;
 		for (size_t at = app.printed.find(text); at != std::string::npos; at = app.printed.find(text, at + 1)) {

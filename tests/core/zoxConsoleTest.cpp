@@ -2,6 +2,7 @@
 
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
+#include "support/TestFiles.h"
 #include "zoxConsoleTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,12 +54,6 @@ std::string Repeat(char c, size_t count) {
 	return std::string(count, c);
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream text;
-	text << in.rdbuf();
-	return text.str();
-}
 
 // Restores a setting changed by a test.
 class ScopedSetting {
@@ -586,7 +580,7 @@ TEST_F(ConsoleTest, HistorySavesTheLast16LinesWithCrLfAndLoadsThemBack) {
 	for (int i = 2; i <= 17; ++i) {
 		expected += "cmd" + std::to_string(i) + "\r\n";
 	}
-	EXPECT_EQ(ReadFile(env.folder / "consoleHistory.txt"), expected);
+	EXPECT_EQ(ReadFileText(env.folder / "consoleHistory.txt"), expected);
 
 	const auto loaded = std::make_unique<zoxConsole>();
 	loaded->LoadConsoleHistoryFile();

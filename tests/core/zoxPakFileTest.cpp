@@ -9,6 +9,7 @@
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakePlatformApp.h"
 #include "support/ScopedPlatformImports.h"
+#include "support/TestFiles.h"
 #include "support/ZipBuilder.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,6 @@
 #include <fstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 zoxTaggedMemBlock hb_pakTest("pakTest");
@@ -36,9 +36,7 @@ const char* const kMissing = "<missing>";
 class zoxPakFileTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		m_root = fs::temp_directory_path() /
-			("zoxPakFileTest_" + std::to_string(::getpid()) + "_" +
-				::testing::UnitTest::GetInstance()->current_test_info()->name());
+		m_root = NewTestFolder("zoxPakFileTest");
 		m_base = m_root / "game";
 		fs::create_directories(m_base);
 		SetArgs({});
@@ -55,8 +53,7 @@ protected:
 		sys_zpfram.Force("0");
 		zoxPakFile::m_bModded = false;
 		zoxTaggedMemory::Purge(hb_pakTest, __FILE__, __LINE__);
-		std::error_code ignored;
-		fs::remove_all(m_root, ignored);
+		RemoveTestFolder(m_root);
 	}
 
 	// The program name and "-basepath <base>" come first.
@@ -93,10 +90,7 @@ protected:
 		return WriteArchive(relative, zip);
 	}
 
-	void WriteLoose(const fs::path& path, const std::string& text) {
-		fs::create_directories(path.parent_path());
-		std::ofstream(path, std::ios::binary) << text;
-	}
+	void WriteLoose(const fs::path& path, const std::string& text) { WriteFileText(path, text); }
 
 	// The text OpenFile answers, or kMissing.
 	std::string Read(const char* name) {

@@ -12,6 +12,7 @@
 #include "core/zoxPakFileLocal.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakePlatformApp.h"
+#include "support/TestFiles.h"
 #include "support/ZipBuilder.h"
 
 #include <gtest/gtest.h>
@@ -62,9 +63,7 @@ protected:
 	void SetUp() override {
 		m_pPreviousApp = zoxPlatform::cApp;
 		zoxPlatform::cApp = &m_app;
-		m_root = std::filesystem::temp_directory_path() /
-			("zoxParserTest_" + std::to_string(::getpid()) + "_" +
-				::testing::UnitTest::GetInstance()->current_test_info()->name());
+		m_root = NewTestFolder("zoxParserTest");
 		m_base = m_root / "game";
 		std::filesystem::create_directories(m_base);
 		m_args = {"morvaneth", "-basepath", m_base.string()};
@@ -84,8 +83,7 @@ protected:
 		m_files.Shutdown();
 		developer.Force("0");
 		zoxPlatform::cApp = m_pPreviousApp;
-		std::error_code ignored;
-		std::filesystem::remove_all(m_root, ignored);
+		RemoveTestFolder(m_root);
 	}
 
 	// Writes an archive of stored entries under the base folder and mounts it
@@ -103,12 +101,7 @@ protected:
 	// A file outside the virtual file system, under the test's folder.
 	std::string WriteOutside(const std::string& relative, const std::string& text) {
 		const std::filesystem::path path = m_root / relative;
-		std::filesystem::create_directories(path.parent_path());
-		std::FILE* file = std::fopen(path.string().c_str(), "wb");
-		if (file) {
-			std::fwrite(text.data(), 1, text.size(), file);
-			std::fclose(file);
-		}
+		WriteFileText(path, text);
 		return path.string();
 	}
 

@@ -3,6 +3,7 @@
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxArray.h"
 #include "support/FakePlatformApp.h"
+#include "support/TestFiles.h"
 #include "support/ZipBuilder.h"
 
 #include <gtest/gtest.h>
@@ -85,15 +86,9 @@ private:
 class zoxZipFileTest : public ::testing::TestWithParam<sourceKind_e> {
 protected:
 	void SetUp() override {
-		m_folder = std::filesystem::temp_directory_path() /
-			("zoxZipFileTest_" + std::to_string(::getpid()) + "_" +
-				::testing::UnitTest::GetInstance()->current_test_info()->name());
-		std::filesystem::create_directories(m_folder);
+		m_folder = NewTestFolder("zoxZipFileTest");
 	}
-	void TearDown() override {
-		std::error_code ignored;
-		std::filesystem::remove_all(m_folder, ignored);
-	}
+	void TearDown() override { RemoveTestFolder(m_folder); }
 	std::string PathFor(const std::string& name) const { return (m_folder / name).string(); }
 
 	ScopedFakePlatformApp m_app;

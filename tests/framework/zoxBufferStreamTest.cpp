@@ -3,10 +3,10 @@
 #include "framework/zoxFileHandle.h"
 #include "framework/zoxStr.h"
 #include "support/AssertRecorder.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -20,24 +20,13 @@ namespace {
 
 const char* const rangeCondition = "m_dwReadOffset >= 0 && m_dwReadOffset < m_dwSize";
 
-std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
-	std::ifstream in(path, std::ios::binary);
-	return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A folder of its own under the system's temporary folder, removed afterwards.
 class zoxBufferStreamOnDisk : public ::testing::Test {
 protected:
 	void SetUp() override {
-		static std::atomic<int> counter{0};
-		m_folder = std::filesystem::temp_directory_path() /
-			("zoxBufferStream_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-		std::filesystem::create_directories(m_folder);
+		m_folder = NewTestFolder("zoxBufferStream");
 	}
-	void TearDown() override {
-		std::error_code ignored;
-		std::filesystem::remove_all(m_folder, ignored);
-	}
+	void TearDown() override { RemoveTestFolder(m_folder); }
 	std::string PathOf(const char* name) const { return (m_folder / name).string(); }
 
 	std::filesystem::path m_folder;
@@ -199,7 +188,7 @@ TEST_F(zoxBufferStreamOnDisk, DirectStreamWritesItsWholeBufferToAFile) {
 	zoxBufferStreamDirect stream(memory, sizeof(memory));
 	stream.SetReadOffset(2); // the cursor does not limit what is written
 	EXPECT_TRUE(stream.WriteToFile(PathOf("whole.bin").c_str()));
-	EXPECT_EQ(ReadAll(m_folder / "whole.bin"), std::vector<uint8_t>(std::begin(memory), std::end(memory)));
+	EXPECT_EQ(ReadFileBytes(m_folder / "whole.bin"), std::vector<uint8_t>(std::begin(memory), std::end(memory)));
 
 	const std::string unopenable = PathOf("missing-folder/file.bin");
 	EXPECT_FALSE(stream.WriteToFile(unopenable.c_str()));
@@ -227,7 +216,7 @@ TEST_F(zoxBufferStreamOnDisk, FileStreamsRoundTripValuesThroughATempFile) {
 	} // the last reference closes the file
 
 	const std::vector<uint8_t> expected{0xEF, 0xBE, 0x04, 0x03, 0x02, 0x01, 0x00, 0x00, 0x20, 0xC0, 'd', 'e', 'm', 'o', 0};
-	EXPECT_EQ(ReadAll(path), expected);
+	EXPECT_EQ(ReadFileBytes(path), expected);
 
 	zoxBufferStreamFileRead reader;
 	ASSERT_TRUE(reader.OpenFile(path.c_str()));

@@ -12,6 +12,7 @@
 #include "game/zoxMorvaneGame.h"
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
+#include "support/TestFiles.h"
 #include "support/ZipBuilder.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -251,7 +251,7 @@ TEST_F(EnemyInfoTest, RecordsKeepTheirAddressAsTheTableGrows) {
 class EnemyInfoArchiveTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		m_root = fs::temp_directory_path() / ("zoxEnemyInfoTest_" + std::to_string(::getpid()));
+		m_root = NewTestFolder("zoxEnemyInfoTest");
 		m_base = m_root / "game";
 		fs::create_directories(m_base / "mods");
 		m_args = {"morvaneth", "-basepath", m_base.string()};
@@ -269,8 +269,7 @@ protected:
 		g_cEnemyInfos.Clear();
 		m_files.Shutdown();
 		zox::cPakFiles = m_previous;
-		std::error_code ignored;
-		fs::remove_all(m_root, ignored);
+		RemoveTestFolder(m_root);
 	}
 
 	void Write(const std::string& relative, const std::vector<std::pair<std::string, std::string>>& entries) {

@@ -23,15 +23,13 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePakFiles.h"
 #include "support/FakePlatformApp.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 extern zoxCvar g_desiredlocalplayers;
@@ -66,10 +64,8 @@ public:
 class DemoTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		m_root = fs::temp_directory_path() / ("zoxDemoTest_" + std::to_string(::getpid()) + "_" +
-												 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-		fs::create_directories(m_root / "levels" / "alpha");
-		std::ofstream(m_root / "levels" / "alpha" / "alpha.mxv") << "geometry";
+		m_root = NewTestFolder("zoxDemoTest");
+		WriteFileText(m_root / "levels" / "alpha" / "alpha.mxv", "geometry");
 		m_savedBase = zf_basepath.GetString().c_str();
 		zf_basepath.Force(m_root.string().c_str());
 		m_pak = std::make_unique<ScopedFakePakFiles>(m_root);
@@ -92,8 +88,7 @@ protected:
 		zf_basepath.Force(m_savedBase.c_str());
 		DefinitionTexts::Clear();
 		m_pak.reset();
-		std::error_code ignored;
-		fs::remove_all(m_root, ignored);
+		RemoveTestFolder(m_root);
 	}
 
 	static zoxMorvaneDemoLocal& Demo() { return *static_cast<zoxMorvaneDemoLocal*>(zoxMorvaneGame::Demo()); }
@@ -127,15 +122,8 @@ protected:
 		game.Tick();
 	}
 
-	std::vector<uint8_t> ReadFile(const char* name) {
-		std::ifstream file(m_root / name, std::ios::binary);
-		return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-	}
-
-	void WriteFile(const char* name, const std::vector<uint8_t>& bytes) {
-		std::ofstream file(m_root / name, std::ios::binary);
-		file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-	}
+	std::vector<uint8_t> ReadFile(const char* name) { return ReadFileBytes(m_root / name); }
+	void WriteFile(const char* name, const std::vector<uint8_t>& bytes) { WriteFileBytes(m_root / name, bytes); }
 
 	bool Printed(const std::string& text) const {
 		for (const ConsolePrintRecorder::line_s& line : printed.lines()) {

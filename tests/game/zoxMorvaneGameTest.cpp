@@ -23,6 +23,7 @@
 #include "social/zoxSocialManager.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/RecordingAchievements.h"
 
 #include <gtest/gtest.h>
 
@@ -71,22 +72,6 @@ public:
 	void FadingTick(float) override {}
 	std::vector<std::string> played;
 	bool looped = false;
-};
-
-class RecordingAchievements final : public zoxSocialAchievements {
-public:
-	void Init() override {}
-	void Unlock(const char* name) override { unlocked.push_back(name); }
-	bool IsUnlocked(const char* name) override {
-		for (const std::string& done : unlocked) {
-			if (done == name) {
-				return true;
-			}
-		}
-		return false;
-	}
-	void SetStat(int32_t, const char*, int64_t, bool) override {}
-	std::vector<std::string> unlocked;
 };
 
 // Keeps the presence each "SetPresence" carries.

@@ -12,13 +12,14 @@
 #include "game/zoxMorvaneProfileLocal.h"
 #include "social/zoxSocialAchievements.h"
 #include "support/FakePlatformApp.h"
+#include "support/RecordingAchievements.h"
+#include "support/MemoryPakFiles.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,68 +46,11 @@ public:
 	std::map<int32_t, mapInfo_t> levels;
 };
 
-// Data archives holding the given files only.
-class FakePak final : public zoxPakFile {
-public:
-	std::map<std::string, std::vector<unsigned char>> files;
-
-	void Shutdown() override {}
-	void LoadUserFiles() override {}
-	void LoadZipFile(const char*, bool) override {}
-	void LoadToRAM() override {}
-	uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const override {
-		*out = nullptr;
-		auto found = files.find(name);
-		if (found == files.end()) {
-			return nosize;
-		}
-		auto* buffer = static_cast<uint8_t*>(zoxMalloc(found->second.size() + 1, heap));
-		std::memcpy(buffer, found->second.data(), found->second.size());
-		*out = buffer;
-		return found->second.size();
-	}
-	bool FileExists(const char* name) const override { return files.count(name) != 0; }
-	void GetMatchingFiles(zoxArray<zoxStr>&, const char*, filematch_e) override {}
-	void Init() override {}
-	void WrapUp() override {}
-	const char* GetDigest() override { return ""; }
-	void GetMods(zoxStr&, char) override {}
-	void GetFilesInDirectory(zoxArray<zoxStr>&, const char*) override {}
-};
-
-class RecordingAchievements final : public zoxSocialAchievements {
-public:
-	void Init() override {}
-	void Unlock(const char* name) override { unlocked.push_back(name); }
-	bool IsUnlocked(const char* name) override {
-		for (const std::string& done : unlocked) {
-			if (done == name) {
-				return true;
-			}
-		}
-		return false;
-	}
-	void SetStat(int32_t user, const char* name, int64_t value, bool add) override {
-		stats.push_back(std::string(name) + "=" + std::to_string(value) + (add ? " added" : ""));
-	}
-	std::vector<std::string> unlocked;
-	std::vector<std::string> stats;
-};
-
 class FolderApp final : public FakePlatformApp {
 public:
 	std::string folder;
 	zoxStr GetUserAppDirectory(const char*, const char*) override { return zoxStr(folder.c_str()); }
 };
-
-std::string ReadText(const std::string& path) {
-	std::ifstream file(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-	std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
 
 // One level file: magic, version, count, then records of the given size with
 // a 16-bit type at typeOffset and, for pickups, the trigger modifier at 29.
@@ -133,12 +77,7 @@ std::vector<unsigned char> LevelFile(const char* magic, int32_t version, int16_t
 class ProfileTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		namespace fs = std::filesystem;
-		m_root = fs::temp_directory_path() /
-			("zoxprofile-" + std::to_string(::getpid()) + "-" +
-				::testing::UnitTest::GetInstance()->current_test_info()->name());
-		fs::remove_all(m_root);
-		fs::create_directories(m_root);
+		m_root = NewTestFolder("zoxprofile");
 		app.folder = m_root.string() + "/";
 		m_previousApp = zoxPlatform::cApp;
 		zoxPlatform::cApp = &app;
@@ -146,11 +85,9 @@ protected:
 		zoxGame::cLevelData = &levels;
 		m_previousAchievements = zoxSocial::cAchievements;
 		zoxSocial::cAchievements = &achievements;
-		m_previousPak = zox::cPakFiles;
-		zox::cPakFiles = &pak;
 		// Tunnels: two crystal pickups and one enemy dropping a crystal.
-		pak.files["levels/Tunnels/Tunnels.pic"] = LevelFile("QMLD", 1, 3, 30, 26, {{7, -1}, {2, -1}, {7, -1}});
-		pak.files["levels/Tunnels/Tunnels.nme"] = LevelFile("QMLD", 3, 1, 56, 48, {{7, 0}});
+		pak.Set("levels/Tunnels/Tunnels.pic", LevelFile("QMLD", 1, 3, 30, 26, {{7, -1}, {2, -1}, {7, -1}}));
+		pak.Set("levels/Tunnels/Tunnels.nme", LevelFile("QMLD", 3, 1, 56, 48, {{7, 0}}));
 		zoxGameModeSP::g_cIntermissionInfo = intermissionInfo_s();
 		profile.m_bStatus = false;
 		profile.Reset();
@@ -159,8 +96,7 @@ protected:
 		zoxPlatform::cApp = m_previousApp;
 		zoxGame::cLevelData = m_previousLevels;
 		zoxSocial::cAchievements = m_previousAchievements;
-		zox::cPakFiles = m_previousPak;
-		std::filesystem::remove_all(m_root);
+		RemoveTestFolder(m_root);
 	}
 
 	std::string Value(const char* key) const {
@@ -170,7 +106,7 @@ protected:
 	std::string ProfilePath() const { return app.folder + "profile.zdict"; }
 
 	FolderApp app;
-	FakePak pak;
+	MemoryPakFiles pak;
 	FakeLevels levels;
 	RecordingAchievements achievements;
 	zoxMorvaneProfileLocal profile;
@@ -180,7 +116,6 @@ private:
 	zoxPlatformApp* m_previousApp = nullptr;
 	zoxMorvaneLevelData* m_previousLevels = nullptr;
 	zoxSocialAchievements* m_previousAchievements = nullptr;
-	zoxPakFile* m_previousPak = nullptr;
 };
 
 TEST_F(ProfileTest, AFreshProfileHoldsTheDefaultsAndTheLevelsTotals) {
@@ -310,7 +245,7 @@ TEST_F(ProfileTest, TheProfileIsWrittenAndReadBack) {
 	profile.m_dict.SetAdd("stat.empty", "");
 	ASSERT_TRUE(profile.Save());
 
-	const std::string text = ReadText(ProfilePath());
+	const std::string text = ReadFileText(ProfilePath());
 	EXPECT_EQ(text.rfind("profile\n{\n", 0), 0u) << text;
 	EXPECT_EQ(text.substr(text.size() - 3), "}\n\n");
 	EXPECT_NE(text.find("\n    stat.hangar.gold \"3\"\n"), std::string::npos) << text;
@@ -336,7 +271,7 @@ TEST_F(ProfileTest, TheGamesShutdownSavesEveryLiveProfile) {
 	profile.m_bStatus = true;
 	profile.SetStat("stat.bounty_3", 1);
 	zoxGameLocal::Delegate().Exec("OnShutdown");
-	EXPECT_NE(ReadText(ProfilePath()).find("stat.bounty_3 \"1\""), std::string::npos)
+	EXPECT_NE(ReadFileText(ProfilePath()).find("stat.bounty_3 \"1\""), std::string::npos)
 		<< "written on the way out; a profile already gone is not called";
 }
 
@@ -353,13 +288,13 @@ TEST_F(ProfileTest, AFileWithoutAProfileIsNeverOverwritten) {
 		{"binary bytes", "\x01\x7f\xff{{}}\"\""},
 	};
 	for (const case_s& c : cases) {
-		WriteText(ProfilePath(), c.text);
+		WriteFileText(ProfilePath(), c.text);
 		profile.m_bStatus = true;
 		EXPECT_FALSE(profile.Load()) << c.name;
 		EXPECT_FALSE(profile.Status()) << c.name;
 		EXPECT_EQ(Value("stat.skin_1"), "1") << c.name << ": the defaults stay";
 		EXPECT_FALSE(profile.Save()) << c.name;
-		EXPECT_EQ(ReadText(ProfilePath()), c.text) << c.name << ": the file survives";
+		EXPECT_EQ(ReadFileText(ProfilePath()), c.text) << c.name << ": the file survives";
 	}
 }
 

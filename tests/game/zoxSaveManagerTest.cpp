@@ -20,13 +20,12 @@
 #include "support/MemoryPakFile.h"
 #include "support/NullEngine.h"
 #include "support/RecordingAudioDevice.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -112,16 +111,6 @@ public:
 };
 ZOX_IMPLEMENT_CLASS(LinkedActor, zoxActor)
 
-std::vector<unsigned char> ReadBytes(const std::string& path) {
-	std::ifstream file(path, std::ios::binary);
-	return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-	std::ofstream file(path, std::ios::binary | std::ios::trunc);
-	file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 void AddNested(zoxArchive& archive, zoxArchive& nested) {
 	unsigned char* data = nullptr;
 	int size = 0;
@@ -167,12 +156,7 @@ std::vector<unsigned char> BuildHead(const saveHead_s& head) {
 class SaveManagerTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		namespace fs = std::filesystem;
-		m_root = fs::temp_directory_path() /
-			("zoxsave-" + std::to_string(::getpid()) + "-" +
-				::testing::UnitTest::GetInstance()->current_test_info()->name());
-		fs::remove_all(m_root);
-		fs::create_directories(m_root);
+		m_root = NewTestFolder("zoxsave");
 		app.folder = m_root.string() + "/";
 		m_previousApp = zoxPlatform::cApp;
 		zoxPlatform::cApp = &app;
@@ -207,7 +191,7 @@ protected:
 		zox::cEngine = m_previousEngine;
 		zoxPlatform::cApp = m_previousApp;
 		developer.Force("0");
-		std::filesystem::remove_all(m_root);
+		RemoveTestFolder(m_root);
 	}
 
 	// A bike for local client 0, so saving is allowed.
@@ -238,7 +222,7 @@ TEST_F(SaveManagerTest, AFreshFileHoldsElevenChunksInTheirLayout) {
 	GiveBike();
 	ASSERT_TRUE(manager.Save(3));
 	EXPECT_EQ(manager.GetSaveVersion(), 0x10401u) << "writers always see the newest version";
-	const std::vector<unsigned char> bytes = ReadBytes(app.folder + "saves/save_03.sav");
+	const std::vector<unsigned char> bytes = ReadFileBytes(app.folder + "saves/save_03.sav");
 	ASSERT_FALSE(bytes.empty()) << "slot 3 is the file save_03.sav";
 	std::vector<unsigned char> copy = bytes;
 	zoxArchive file;
@@ -422,14 +406,14 @@ TEST_F(SaveManagerTest, ValidationCodesFollowTheirOrderOfTests) {
 		if (c.keep != 0) {
 			bytes.resize(c.keep);
 		}
-		WriteBytes(SlotPath(2), bytes);
+		WriteFileBytes(SlotPath(2), bytes);
 		developer.Force(c.developerOn ? "1" : "0");
 		EXPECT_EQ(manager.ValidateSaveFile(2), c.expected) << c.name;
 	}
 	developer.Force("0");
 	EXPECT_EQ(manager.ValidateSaveFile(16), 0) << "slot above 15";
 	EXPECT_EQ(manager.ValidateSaveFile(5), 1) << "no file";
-	WriteBytes(SlotPath(5), {});
+	WriteFileBytes(SlotPath(5), {});
 	EXPECT_EQ(manager.ValidateSaveFile(5), 1) << "an empty file cannot be read";
 	std::filesystem::remove_all(app.folder + "saves");
 	EXPECT_EQ(manager.ValidateSaveFile(2), 1) << "no save folder";
@@ -453,7 +437,7 @@ TEST_F(SaveManagerTest, SlotsNamesAndRemovalKeepToTheirRange) {
 	EXPECT_EQ(manager.ValidateSaveFile(4), -1);
 
 	// Names are matched exactly: another case is another file.
-	WriteBytes(app.folder + "saves/SAVE_07.SAV", BuildHead({}));
+	WriteFileBytes(app.folder + "saves/SAVE_07.SAV", BuildHead({}));
 	EXPECT_EQ(manager.SaveSlotExists(7), 0);
 
 	EXPECT_TRUE(manager.RemoveSaveFile(-1)) << "any negative slot is the quick save";
@@ -497,7 +481,7 @@ TEST_F(SaveManagerTest, ASaveCutShortLeavesThePreviousSaveLoadable) {
 	zoxPuppet* bike = GiveBike();
 	bike->m_vOrigin = zoxVec3(5.0f, 0.0f, 0.0f);
 	ASSERT_TRUE(manager.Save(0));
-	const std::vector<unsigned char> before = ReadBytes(SlotPath(0));
+	const std::vector<unsigned char> before = ReadFileBytes(SlotPath(0));
 
 	// The program dies after the temporary file was written, before the rename.
 	zoxFileHandle* replacement = zoxPlatform::cFile->OpenReplace(SlotPath(0).c_str());
@@ -505,7 +489,7 @@ TEST_F(SaveManagerTest, ASaveCutShortLeavesThePreviousSaveLoadable) {
 	ASSERT_TRUE(replacement->Write(before.data(), static_cast<int64_t>(before.size() / 3)));
 	delete replacement;
 
-	EXPECT_EQ(ReadBytes(SlotPath(0)), before) << "the old save is untouched";
+	EXPECT_EQ(ReadFileBytes(SlotPath(0)), before) << "the old save is untouched";
 	EXPECT_EQ(manager.ValidateSaveFile(0), -1);
 	game.GetClientPlayer(0)->m_pPuppet = nullptr;
 	game.RemoveAllGameObjects();

@@ -24,38 +24,12 @@ namespace {
 
 constexpr int WINDOW_SIZE = 256;
 
-void SquareWindow(zoxPlatformApp::videoSettings_s& settings) {
-	GLTestWindowSettings(settings);
-	settings.width = WINDOW_SIZE;
-	settings.height = WINDOW_SIZE;
-}
+::testing::Environment* const s_environment =
+	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<WINDOW_SIZE, WINDOW_SIZE>));
 
-class ClipGLEnvironment : public RendererGLEnvironment {
-public:
-	ClipGLEnvironment() : RendererGLEnvironment(&SquareWindow) {}
-};
-
-::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new ClipGLEnvironment());
-
-class ClipScreenRectGL : public RendererGLTest {
+class ClipScreenRectGL : public RendererGLDrawingTest {
 protected:
-	void SetUp() override {
-		RendererGLTest::SetUp();
-		if (IsSkipped()) {
-			return;
-		}
-		zoxRHIState* state = zoxRHI::cState;
-		state->UnBindRenderTarget();
-		state->ResetViewPort();
-		state->SetScissorRectState(false);
-		state->SetBlend(false);
-		state->SetDepth(false);
-		state->SetCull(false);
-		zoxRHI::cShaders->SetDefaultShaders();
-		state->SetActiveTexture(0);
-		state->SetClearColor(0, 0, 0, 1);
-		state->ClearBuffer(zoxRHIState::BUFFER_COLOR);
-	}
+	void PrepareDrawing() override { ClearToBlack(); }
 
 	void TearDown() override {
 		if (zoxRHI::cState) {
@@ -74,11 +48,7 @@ protected:
 		return view;
 	}
 
-	static rgba_t At(int x, int y) {
-		rgba_t pixel = {0, 0, 0, 0};
-		zoxGL::gl.ReadPixels(x, WINDOW_SIZE - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-		return pixel;
-	}
+	static rgba_t At(int x, int y) { return ReadPixelTopDown(x, y, WINDOW_SIZE); }
 
 	struct extent_s {
 		int x1 = WINDOW_SIZE, y1 = WINDOW_SIZE, x2 = -1, y2 = -1;

@@ -29,18 +29,8 @@ namespace {
 constexpr int WINDOW_SIZE = 256;
 constexpr float HALF_PI = std::numbers::pi_v<float> * 0.5f;
 
-void SquareWindow(zoxPlatformApp::videoSettings_s& settings) {
-	GLTestWindowSettings(settings);
-	settings.width = WINDOW_SIZE;
-	settings.height = WINDOW_SIZE;
-}
-
-class DebugShapesGLEnvironment : public RendererGLEnvironment {
-public:
-	DebugShapesGLEnvironment() : RendererGLEnvironment(&SquareWindow) {}
-};
-
-::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new DebugShapesGLEnvironment());
+::testing::Environment* const s_environment =
+	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<WINDOW_SIZE, WINDOW_SIZE>));
 
 void ExpectNear(const zoxVec3& got, const zoxVec3& expected, const std::string& what) {
 	EXPECT_NEAR(got.x, expected.x, 1e-4f) << what;
@@ -136,22 +126,9 @@ TEST(DebugShapes, ModelMatricesPlaceTheUnitShapes) {
 
 const rgba_t kBlack = {0, 0, 0, 255};
 
-class DebugShapesGL : public RendererGLTest {
+class DebugShapesGL : public RendererGLDrawingTest {
 protected:
-	void SetUp() override {
-		RendererGLTest::SetUp();
-		if (IsSkipped()) {
-			return;
-		}
-		zoxRHIState* state = zoxRHI::cState;
-		state->UnBindRenderTarget();
-		state->ResetViewPort();
-		state->SetScissorRectState(false);
-		state->SetBlend(false);
-		state->SetDepth(false);
-		state->SetCull(false);
-		zoxRHI::cShaders->SetDefaultShaders();
-		state->SetActiveTexture(0);
+	void PrepareDrawing() override {
 		LookDown();
 		Clear();
 	}
@@ -169,11 +146,7 @@ protected:
 		zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_COLOR);
 	}
 
-	static rgba_t At(int x, int y) {
-		rgba_t pixel = {0, 0, 0, 0};
-		zoxGL::gl.ReadPixels(x, WINDOW_SIZE - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-		return pixel;
-	}
+	static rgba_t At(int x, int y) { return ReadPixelTopDown(x, y, WINDOW_SIZE); }
 
 	static bool Is(const rgba_t& pixel, const zoxColor& colour) {
 		return pixel[0] == colour.r && pixel[1] == colour.g && pixel[2] == colour.b;

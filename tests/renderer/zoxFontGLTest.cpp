@@ -7,6 +7,7 @@
 #include "renderer/zoxBatchedVertices.h"
 #include "renderer/zoxRenderView.h"
 #include "rhi/zoxRHIState.h"
+#include "support/TestFiles.h"
 #include "zoxRendererGLFixture.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -48,9 +48,7 @@ protected:
 		if (IsSkipped()) {
 			return;
 		}
-		const std::filesystem::path fonts = RendererGLEnvironment::base / "fonts";
-		std::filesystem::create_directories(fonts);
-		std::filesystem::copy_file(kVeraPath, fonts / "Vera.ttf", std::filesystem::copy_options::overwrite_existing);
+		InstallFont(kVeraPath, "Vera.ttf");
 		PrepareScreen();
 	}
 
@@ -115,9 +113,7 @@ protected:
 	}
 
 	static void WriteFile(const std::string& name, const std::string& text) {
-		const std::filesystem::path path = RendererGLEnvironment::base / name;
-		std::filesystem::create_directories(path.parent_path());
-		std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+		WriteFileText(RendererGLEnvironment::base / name, text);
 	}
 };
 

@@ -7,6 +7,7 @@
 #include "core/zoxEngineCvars.h"
 #include "core/zoxPakFileLocal.h"
 #include "support/FakePlatformApp.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,11 +24,6 @@ namespace {
 
 // Installed by the build's fonts-dejavu-core / ttf-bitstream-vera packages.
 const char* const kVeraPath = "/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf";
-
-std::vector<uint8_t> ReadFile(const char* path) {
-	std::ifstream file(path, std::ios::binary);
-	return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // A bitmap font whose cell widths are the arguments' (all others 0).
 zoxFont BitmapFont(float padWidth, float lineHeight) {
@@ -334,7 +327,7 @@ TEST(FontRasterizer, AtlasSideIsTheDoubledSquareRootPowerOfTwo) {
 class VeraRaster : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		s_file = ReadFile(kVeraPath);
+		s_file = ReadFileBytes(kVeraPath);
 		s_raster = new fontRaster_s();
 		s_result = zoxFontRasterizer::Rasterize(s_file.data(), s_file.size(), 16.0f, *s_raster, s_error);
 	}
@@ -435,7 +428,7 @@ TEST_F(VeraRaster, TheTopRowOfACellIsTheGlyphsTop) {
 }
 
 TEST(FontRasterizer, DamagedFilesAreErrorsNotCrashes) {
-	const std::vector<uint8_t> vera = ReadFile(kVeraPath);
+	const std::vector<uint8_t> vera = ReadFileBytes(kVeraPath);
 	ASSERT_FALSE(vera.empty()) << kVeraPath;
 	std::vector<uint8_t> wrongTables = vera;
 	// The table directory: offsets and lengths pointing far outside the file.
@@ -509,7 +502,7 @@ TEST(FontRasterizer, CodePageIsWindows1252) {
 class FontTable : public ::testing::Test {
 protected:
 	void SetUp() override {
-		m_base = std::filesystem::temp_directory_path() / ("zoxFontTest_" + std::to_string(::getpid()));
+		m_base = NewTestFolder("zoxFontTest");
 		std::filesystem::create_directories(m_base / "fonts");
 		m_previousFiles = zox::cPakFiles;
 		m_files.Init();
@@ -522,13 +515,9 @@ protected:
 		zox::cPakFiles = m_previousFiles;
 		m_files.Shutdown();
 		developer.Force("0");
-		std::error_code ignored;
-		std::filesystem::remove_all(m_base, ignored);
+		RemoveTestFolder(m_base);
 	}
-	void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-		std::ofstream(m_base / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-			static_cast<std::streamsize>(bytes.size()));
-	}
+	void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) { WriteFileBytes(m_base / name, bytes); }
 
 	ScopedFakePlatformApp m_app;
 	std::filesystem::path m_base;
@@ -583,7 +572,7 @@ TEST_F(FontTable, EmptyFontFileWarnsAndADamagedOneIsAFatalError) {
 	EXPECT_NE(m_app.app.printed.find("zoxFont::LoadTrueTypeFont: Unable to load fonts/Empty.ttf"), std::string::npos)
 		<< m_app.app.printed;
 
-	std::vector<uint8_t> broken = ReadFile(kVeraPath);
+	std::vector<uint8_t> broken = ReadFileBytes(kVeraPath);
 	ASSERT_GT(broken.size(), 100u);
 	broken.resize(100);
 	WriteFile("fonts/Broken.ttf", broken);

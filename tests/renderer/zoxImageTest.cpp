@@ -15,6 +15,7 @@
 #include "support/AssertRecorder.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakePlatformApp.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
@@ -23,8 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -356,11 +355,6 @@ std::string TempPath(const char* name) {
 		.string();
 }
 
-imageBytes_t ReadWhole(const std::string& path) {
-	std::ifstream in(path, std::ios::binary);
-	return imageBytes_t(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A picture whose pixels say where they are.
 zoxImage Pattern(int32_t width, int32_t height, texColorMode_t mode) {
 	const int32_t pixel = mode == TCM_RGBA ? 4 : 3;
@@ -389,7 +383,7 @@ TEST(ImageWriter, TgaHeaderAndRowsReadBackFlipped) {
 			ASSERT_TRUE(stream.OpenFile(path.c_str()));
 			image.WriteTGA(stream);
 		}
-		const imageBytes_t file = ReadWhole(path);
+		const imageBytes_t file = ReadFileBytes(path);
 		std::remove(path.c_str());
 		const int pixel = mode == TCM_RGBA ? 4 : 3;
 		ASSERT_EQ(file.size(), 18u + 3u * 2u * pixel);
@@ -418,7 +412,7 @@ TEST(ImageWriter, PngWritesTheWholeBufferLastRowFirst) {
 		ASSERT_NE(file, nullptr);
 		image.WritePNG(file);
 		std::fclose(file);
-		const imageBytes_t bytes = ReadWhole(path);
+		const imageBytes_t bytes = ReadFileBytes(path);
 		std::remove(path.c_str());
 
 		imageDecoded_s read;
@@ -481,7 +475,7 @@ TEST(ImageWriter, JpegDecodesCloseToThePictureLastRowFirst) {
 	ASSERT_NE(file, nullptr);
 	image.WriteJPG(file);
 	std::fclose(file);
-	const imageBytes_t jpeg = ReadWhole(path);
+	const imageBytes_t jpeg = ReadFileBytes(path);
 	std::remove(path.c_str());
 
 	int width = 0, height = 0;

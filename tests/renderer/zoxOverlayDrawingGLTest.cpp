@@ -25,21 +25,14 @@ protected:
 		if (IsSkipped()) {
 			return;
 		}
-		const std::filesystem::path fonts = RendererGLEnvironment::base / "fonts";
-		std::filesystem::create_directories(fonts);
-		std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-			fonts / "FreeUniversal-Regular.ttf", std::filesystem::copy_options::overwrite_existing);
+		InstallFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "FreeUniversal-Regular.ttf");
 		zoxRHI::cState->SetViewport(0, 0, WIDTH, HEIGHT);
 		zoxRHI::cState->SetClearColor(0.0f, 0.0f, 0.0f, 1.0f);
 		zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_ALL);
 	}
 
 	// The pixel at (x, y) window pixels, y growing downwards.
-	static rgba_t At(int x, int y) {
-		rgba_t pixel{};
-		zoxGL::gl.ReadPixels(x, HEIGHT - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-		return pixel;
-	}
+	static rgba_t At(int x, int y) { return ReadPixelTopDown(x, y, HEIGHT); }
 
 	// Lit pixels inside and outside a window-pixel box.
 	static void CountLit(float left, float top, float right, float bottom, int& inside, int& outside) {

@@ -28,18 +28,8 @@ namespace {
 constexpr int WINDOW_WIDTH = 1280;
 constexpr int WINDOW_HEIGHT = 1024;
 
-void LargeWindow(zoxPlatformApp::videoSettings_s& settings) {
-	GLTestWindowSettings(settings);
-	settings.width = WINDOW_WIDTH;
-	settings.height = WINDOW_HEIGHT;
-}
-
-class RenderScreenGLEnvironment : public RendererGLEnvironment {
-public:
-	RenderScreenGLEnvironment() : RendererGLEnvironment(&LargeWindow) {}
-};
-
-::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new RenderScreenGLEnvironment());
+::testing::Environment* const s_environment =
+	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<WINDOW_WIDTH, WINDOW_HEIGHT>));
 
 const rgba_t kBlack = {0, 0, 0, 255};
 const rgba_t kRed = {255, 0, 0, 255};
@@ -47,42 +37,20 @@ const rgba_t kGreen = {0, 255, 0, 255};
 const rgba_t kBlue = {0, 0, 255, 255};
 const rgba_t kWhite = {255, 255, 255, 255};
 
-class RenderScreenGL : public RendererGLTest {
+class RenderScreenGL : public RendererGLDrawingTest {
 protected:
-	void SetUp() override {
-		RendererGLTest::SetUp();
-		if (IsSkipped()) {
-			return;
-		}
-		zoxRHIState* state = zoxRHI::cState;
-		state->UnBindRenderTarget();
-		state->SetScissorRectState(false);
-		state->SetBlend(false);
-		state->SetDepth(false);
-		state->SetCull(false);
-		zoxRHI::cShaders->SetDefaultShaders();
-		state->SetActiveTexture(0);
-	}
-
 	// A viewport of that size at the window's bottom-left corner, cleared.
 	static void UseViewport(int width, int height) {
 		zoxRHI::cState->ResetViewPort();
-		zoxRHI::cState->SetClearColor(0, 0, 0, 1);
-		zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_COLOR);
+		ClearToBlack();
 		zoxRHI::cState->SetViewport(0, 0, width, height);
 		s_viewportHeight = height;
 	}
 
 	// The pixel at (x, y) of the viewport, counted from its top-left corner.
-	static rgba_t At(int x, int y) {
-		rgba_t pixel = {0, 0, 0, 0};
-		zoxGL::gl.ReadPixels(x, s_viewportHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-		return pixel;
-	}
+	static rgba_t At(int x, int y) { return ReadPixelTopDown(x, y, s_viewportHeight); }
 
-	static std::string Text(const rgba_t& p) {
-		return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
-	}
+	static std::string Text(const rgba_t& p) { return PixelText(p); }
 
 	// 32 x 32 quadrants: red top left, green top right, blue bottom left,
 	// white bottom right, so a picture shows which way up it landed.

@@ -36,33 +36,13 @@ namespace {
 constexpr int W = 640;
 constexpr int H = 256;
 
-void WideWindow(zoxPlatformApp::videoSettings_s& settings) {
-	GLTestWindowSettings(settings);
-	settings.width = W;
-	settings.height = H;
-}
-
 // The renderer started on a window wide enough for the statistics columns.
-class RenderUtilsGLEnvironment : public RendererGLEnvironment {
-public:
-	RenderUtilsGLEnvironment() : RendererGLEnvironment(&WideWindow) {}
-};
+::testing::Environment* const s_environment =
+	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<W, H>));
 
-::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new RenderUtilsGLEnvironment());
-
-class RenderUtilsGL : public ::testing::Test {
+class RenderUtilsGL : public RendererGLDrawingTest {
 protected:
-	void SetUp() override {
-		if (!RenderUtilsGLEnvironment::ready) {
-			GTEST_SKIP() << "no display with an OpenGL 3.2 core context";
-		}
-		zoxRHIState* state = zoxRHI::cState;
-		state->UnBindRenderTarget();
-		state->ResetViewPort();
-		state->SetScissorRectState(false);
-		state->SetBlend(false);
-		state->SetDepth(false);
-		zoxRHI::cShaders->SetDefaultShaders();
+	void PrepareDrawing() override {
 		zoxRenderUtils::SetOrtho(0, 0, W, H);
 		Clear(0, 0, 0);
 		BindWhite();
@@ -79,15 +59,9 @@ protected:
 	}
 
 	// The window's pixel at (x, y) counted from its top-left corner.
-	static rgba_t At(int x, int y) {
-		rgba_t pixel = {0, 0, 0, 0};
-		zoxGL::gl.ReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-		return pixel;
-	}
+	static rgba_t At(int x, int y) { return ReadPixelTopDown(x, y, H); }
 
-	static std::string Text(const rgba_t& p) {
-		return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
-	}
+	static std::string Text(const rgba_t& p) { return PixelText(p); }
 
 	struct probe_s {
 		int x, y;
@@ -242,7 +216,7 @@ TEST_F(RenderUtilsGL, ResolveCopiesAnAttachmentRowForRow) {
 	zoxRefCountPtr<zoxRHITexture> destination(
 		zoxRHI::cState->Allocate2DTexture(nullptr, RTCM_CLAMP_TO_EDGE, RTFM_NEAREST, RPF_RGBA8, 0, 4, 4, 1, 1));
 	zoxRenderUtils::ResolveRenderTargetToTexture(source.Get(), destination->Get2DTexture(), 1);
-	EXPECT_TRUE(RenderUtilsGLEnvironment::app->assertions.empty());
+	EXPECT_TRUE(RendererGLEnvironment::app->assertions.empty());
 
 	// Read the destination back through a target of its own.
 	zoxRefCountPtr<zoxRHIRenderTarget> reader(zoxRHI::cState->AllocateRenderTarget(4, 4, 1, 1));
@@ -287,10 +261,10 @@ void main() {
 )";
 
 TEST_F(RenderUtilsGL, FrustumCornerNumbersReachTheShaderAndANewColourIsDrawn) {
-	std::ofstream(RenderUtilsGLEnvironment::base / "progs" / "test_corners.shader") << kCornerProgram;
+	std::ofstream(RendererGLEnvironment::base / "progs" / "test_corners.shader") << kCornerProgram;
 	zoxRHIShader* program = zoxRHI::cShaders->LoadShaderProgram("progs/test_corners");
 	ASSERT_NE(program, nullptr);
-	ASSERT_FALSE(program->LinkFailed()) << RenderUtilsGLEnvironment::app->printed;
+	ASSERT_FALSE(program->LinkFailed()) << RendererGLEnvironment::app->printed;
 	struct frameCase_s {
 		uint8_t green;
 	};

@@ -17,6 +17,7 @@
 #include "rhi/zoxGLTestFixture.h"
 #include "rhi/zoxRHIContext.h"
 #include "rhi/zoxRHIShaderManager.h"
+#include "rhi/zoxRHIState.h"
 #include "zoxRenderResourceTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,48 @@
 #include <vector>
 
 using rgba_t = std::array<unsigned char, 4>;
+
+// The test window at width x height, the rest as GLTestWindowSettings has it.
+template <int Width, int Height>
+void GLTestWindowOfSize(zoxPlatformApp::videoSettings_s& settings) {
+	GLTestWindowSettings(settings);
+	settings.width = Width;
+	settings.height = Height;
+}
+
+// The pixel at (x, y) counted from the top-left corner of an area of that
+// height at the window's bottom-left corner (the window itself, or a viewport).
+inline rgba_t ReadPixelTopDown(int x, int y, int height) {
+	rgba_t pixel = {0, 0, 0, 0};
+	zoxGL::gl.ReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+	return pixel;
+}
+
+// "r,g,b", so that a wrong pixel reads plainly in a failure.
+inline std::string PixelText(const rgba_t& p) {
+	return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+}
+
+// What the drawing tests start from, whatever the test before left: drawing
+// to the window, no scissor, blending, depth test or culling, the default
+// program and texture unit 0.
+inline void ResetRendererGLState() {
+	zoxRHIState* state = zoxRHI::cState;
+	state->UnBindRenderTarget();
+	state->ResetViewPort();
+	state->SetScissorRectState(false);
+	state->SetBlend(false);
+	state->SetDepth(false);
+	state->SetCull(false);
+	zoxRHI::cShaders->SetDefaultShaders();
+	state->SetActiveTexture(0);
+}
+
+// The colour buffer cleared to opaque black.
+inline void ClearToBlack() {
+	zoxRHI::cState->SetClearColor(0, 0, 0, 1);
+	zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_COLOR);
+}
 
 class RendererGLEnvironment : public ::testing::Environment {
 public:
@@ -149,6 +192,14 @@ protected:
 		std::fclose(file);
 	}
 
+	// A font file of the system copied into the base folder's "fonts/" under
+	// the name the engine looks for.
+	static void InstallFont(const char* systemPath, const char* name) {
+		const std::filesystem::path fonts = RendererGLEnvironment::base / "fonts";
+		std::filesystem::create_directories(fonts);
+		std::filesystem::copy_file(systemPath, fonts / name, std::filesystem::copy_options::overwrite_existing);
+	}
+
 	static std::vector<rgba_t> Solid(int count, rgba_t colour) { return std::vector<rgba_t>(count, colour); }
 
 	// What the device holds for the texture Bind chooses, row 0 first, at
@@ -217,4 +268,20 @@ protected:
 		zoxRHI::Initialize();
 		zoxRender::Restart();
 	}
+};
+
+// The drawing tests' fixture: each test starts from the reset device state
+// (ResetRendererGLState); PrepareDrawing adds what a program's tests share.
+class RendererGLDrawingTest : public RendererGLTest {
+protected:
+	void SetUp() override {
+		RendererGLTest::SetUp();
+		if (IsSkipped()) {
+			return;
+		}
+		ResetRendererGLState();
+		PrepareDrawing();
+	}
+
+	virtual void PrepareDrawing() {}
 };

@@ -14,6 +14,7 @@
 #include "rhi/zoxRHIShaderManager.h"
 #include "rhi/zoxRHIState.h"
 #include "zoxRendererGLFixture.h"
+#include "support/TestFiles.h"
 #include "zoxRendererGLShot.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,6 @@
 #include <cstring>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,18 +29,8 @@ namespace {
 
 constexpr int WINDOW_SIZE = 256;
 
-void SquareWindow(zoxPlatformApp::videoSettings_s& settings) {
-	GLTestWindowSettings(settings);
-	settings.width = WINDOW_SIZE;
-	settings.height = WINDOW_SIZE;
-}
-
-class SpriteGLEnvironment : public RendererGLEnvironment {
-public:
-	SpriteGLEnvironment() : RendererGLEnvironment(&SquareWindow) {}
-};
-
-::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new SpriteGLEnvironment());
+::testing::Environment* const s_environment =
+	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<WINDOW_SIZE, WINDOW_SIZE>));
 
 const rgba_t kBlack = {0, 0, 0, 255};
 const rgba_t kRed = {255, 0, 0, 255};
@@ -157,44 +147,25 @@ TEST(SpriteManager, RectanglesAreMeasuredOverTheTexture) {
 // ---------------------------------------------------------------------------
 // On the device
 
-class SpriteManagerGL : public RendererGLTest {
+class SpriteManagerGL : public RendererGLDrawingTest {
 protected:
-	void SetUp() override {
-		RendererGLTest::SetUp();
-		if (IsSkipped()) {
-			return;
-		}
+	// Every test loads its sheets afresh; the state is reset again behind
+	// the sheets' textures going.
+	void PrepareDrawing() override {
 		zoxRender::cSpriteManager->Shutdown();
-		zoxRHIState* state = zoxRHI::cState;
-		state->UnBindRenderTarget();
-		state->ResetViewPort();
-		state->SetScissorRectState(false);
-		state->SetBlend(false);
-		state->SetDepth(false);
-		state->SetCull(false);
-		zoxRHI::cShaders->SetDefaultShaders();
-		state->SetActiveTexture(0);
-		state->SetClearColor(0, 0, 0, 1);
-		state->ClearBuffer(zoxRHIState::BUFFER_COLOR);
+		ResetRendererGLState();
+		ClearToBlack();
 	}
 
 	void TearDown() override { zoxRender::cSpriteManager->Shutdown(); }
 
 	static void WriteText(const std::string& name, const std::string& text) {
-		const std::filesystem::path path = RendererGLEnvironment::base / name;
-		std::filesystem::create_directories(path.parent_path());
-		std::ofstream(path, std::ios::binary) << text;
+		WriteFileText(RendererGLEnvironment::base / name, text);
 	}
 
-	static rgba_t At(int x, int y) {
-		rgba_t pixel = {0, 0, 0, 0};
-		zoxGL::gl.ReadPixels(x, WINDOW_SIZE - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-		return pixel;
-	}
+	static rgba_t At(int x, int y) { return ReadPixelTopDown(x, y, WINDOW_SIZE); }
 
-	static std::string Text(const rgba_t& p) {
-		return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
-	}
+	static std::string Text(const rgba_t& p) { return PixelText(p); }
 
 	// A frame of a sheet as the HUD draws one: the sheet's texture bound, the
 	// frame's rectangle at its own size with its texture coordinates.

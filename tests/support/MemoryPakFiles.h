@@ -8,6 +8,7 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxStr.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -29,6 +30,9 @@ public:
 			}
 		}
 		files.emplace_back(name, text);
+	}
+	void Set(const std::string& name, const std::vector<uint8_t>& bytes) {
+		Set(name, std::string(bytes.begin(), bytes.end()));
 	}
 
 	std::vector<std::pair<std::string, std::string>> files;

@@ -11,6 +11,7 @@
 #include "platform/zoxPlatformInput.h"
 #include "rhi/zoxGLTestFixture.h"
 #include "support/FakePlatformApp.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -115,12 +114,6 @@ public:
 	float colour[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 };
 
-std::string ReadText(const std::filesystem::path& path) {
-	std::ifstream file(path, std::ios::binary);
-	std::stringstream text;
-	text << file.rdbuf();
-	return text.str();
-}
 
 class EngineScreenshotTest : public GLTest {
 protected:
@@ -220,7 +213,7 @@ TEST_F(EngineScreenshotTest, ProblemReportWritesTheGamesInformationNowAndThePict
 	zox::cCommands->Execute("bugit \"three word title\"");
 	const std::filesystem::path text = s_dataFolder / "three word title.txt";
 	const std::filesystem::path jpeg = s_dataFolder / "three word title.jpg";
-	EXPECT_EQ(ReadText(text), "bugitgo 1.000000 2.000000 3.000000 4 0.5 0.25 0\n");
+	EXPECT_EQ(ReadFileText(text), "bugitgo 1.000000 2.000000 3.000000 4 0.5 0.25 0\n");
 	EXPECT_NE(app().printed.find("Wrote " + text.string() + "\n"), std::string::npos) << app().printed;
 	EXPECT_FALSE(std::filesystem::exists(jpeg)) << "the picture waits for the next frame";
 	EXPECT_EQ(game.draws, 0);

@@ -8,6 +8,7 @@
 #include "platform/zoxPlatformInput.h"
 #include "renderer/zoxImage.h"
 #include "renderer/zoxRendererGLFixture.h"
+#include "support/TestFiles.h"
 #include "zoxMovieTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 
 namespace {
@@ -23,18 +23,10 @@ namespace {
 constexpr int W = 320;
 constexpr int H = 240;
 
-void MovieWindow(zoxPlatformApp::videoSettings_s& settings) {
-	GLTestWindowSettings(settings);
-	settings.width = W;
-	settings.height = H;
-}
+using MovieGLEnvironment = RendererGLEnvironment;
 
-class MovieGLEnvironment : public RendererGLEnvironment {
-public:
-	MovieGLEnvironment() : RendererGLEnvironment(&MovieWindow) {}
-};
-
-::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new MovieGLEnvironment());
+::testing::Environment* const s_environment =
+	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<W, H>));
 
 class ScriptedInput final : public zoxPlatformInput {
 public:
@@ -54,6 +46,7 @@ protected:
 		}
 		m_input = zoxPlatform::cInput;
 		m_jobs = zox::cJobManager;
+		m_timer = zoxPlatform::cTimer;
 		zoxPlatform::cInput = &input;
 		zox::cJobManager = nullptr;
 	}
@@ -61,15 +54,22 @@ protected:
 		if (MovieGLEnvironment::ready) {
 			zoxPlatform::cInput = m_input;
 			zox::cJobManager = m_jobs;
+			zoxPlatform::cTimer = m_timer;
 		}
 	}
 
+	// The movie's time then moves only while the player waits for its next
+	// picture, so every picture is shown, however slow the machine.
+	void UseFakeClock() { zoxPlatform::cTimer = &clock; }
+
 	ScriptedInput input;
+	FakeClock clock;
 	zoxMoviePlayerTheora player;
 
 private:
 	zoxPlatformInput* m_input = nullptr;
 	zoxParallelJobManager* m_jobs = nullptr;
+	zoxPlatformTimer* m_timer = nullptr;
 };
 
 TEST_F(MoviePlayerGL, AFlatColourMovieFillsTheWindowInItsColours) {
@@ -99,15 +99,11 @@ TEST_F(MoviePlayerGL, AFlatColourMovieFillsTheWindowInItsColours) {
 			}
 		}
 	};
-	{
-		const std::vector<uint8_t> bytes = zoxMovieEncode::Encode(movie);
-		std::filesystem::create_directories(MovieGLEnvironment::base / "movies");
-		std::ofstream(MovieGLEnvironment::base / "movies" / "colours.ogv", std::ios::binary)
-			.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-	}
+	WriteFileBytes(MovieGLEnvironment::base / "movies" / "colours.ogv", zoxMovieEncode::Encode(movie));
 	// Each new picture is captured at the next pass: the video clock is then
-	// the picture's end time, which names the frame (a loaded machine may
-	// skip some; whichever are shown must be right).
+	// the picture's end time, which names the frame. On the fake clock no
+	// picture is ever late, so the first three are the ones captured.
+	UseFakeClock();
 	struct capture_s {
 		int frame;
 		std::vector<rgba_t> pixels;
@@ -117,17 +113,15 @@ TEST_F(MoviePlayerGL, AFlatColourMovieFillsTheWindowInItsColours) {
 	bool written = false;
 	const std::string png = (std::filesystem::temp_directory_path() / "moviePlayerGL.png").string();
 	input.beforePoll = [&](ScriptedInput& in) {
-		const uint32_t clock = player.Decoder().videoClock.load();
-		if (clock == 0 || clock == lastClock || captured.size() >= 3) {
+		const uint32_t videoClock = player.Decoder().videoClock.load();
+		if (videoClock == 0 || videoClock == lastClock || captured.size() >= 3) {
 			return;
 		}
-		lastClock = clock;
+		lastClock = videoClock;
 		player.DrawVideoStream();
-		capture_s capture{static_cast<int>(clock / 250) - 1, {}};
+		capture_s capture{static_cast<int>(videoClock / 250) - 1, {}};
 		for (const auto& [x, y] : {std::pair{W / 2, H / 4}, std::pair{4, 4}, std::pair{W / 2, 3 * H / 4}, std::pair{W - 5, H - 5}}) {
-			rgba_t pixel = {0, 0, 0, 0};
-			zoxGL::gl.ReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-			capture.pixels.push_back(pixel);
+			capture.pixels.push_back(ReadPixelTopDown(x, y, H));
 		}
 		if (!written && capture.frame >= 1) {
 			zoxImage image;
@@ -146,10 +140,14 @@ TEST_F(MoviePlayerGL, AFlatColourMovieFillsTheWindowInItsColours) {
 			in.PostEvent(escape);
 		}
 	};
+	const uint64_t start = clock.now.load();
 	player.StartVideoStream("movies/colours.avi");
 	EXPECT_FALSE(player.Playing());
 	ASSERT_EQ(captured.size(), 3u) << MovieGLEnvironment::app->printed;
-	EXPECT_LT(captured.back().frame, 7) << "the skip key ended the movie before its end";
+	for (size_t i = 0; i < captured.size(); ++i) {
+		EXPECT_EQ(captured[i].frame, static_cast<int>(i)) << "every picture is shown, in order";
+	}
+	EXPECT_LT(clock.now.load() - start, 2000u) << "the skip key ended the movie before its two seconds were over";
 	for (const capture_s& capture : captured) {
 		for (size_t p = 0; p < capture.pixels.size(); ++p) {
 			const rgba_t& pixel = capture.pixels[p];

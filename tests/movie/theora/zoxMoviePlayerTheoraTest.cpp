@@ -13,42 +13,21 @@
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHITexture.h"
 #include "support/FakePlatformApp.h"
+#include "support/TestFiles.h"
 #include "support/NullRenderState.h"
 #include "zoxMovieTestUtil.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
-
-// Time moves only when the player's own thread sleeps; other threads (the
-// stream thread's naps) sleep for real.
-class FakeClock final : public zoxPlatformTimer {
-public:
-	void Sleep(unsigned milliseconds) override {
-		if (milliseconds == 0) {
-			std::this_thread::yield();
-		} else if (std::this_thread::get_id() == owner) {
-			now += milliseconds;
-		} else {
-			std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-		}
-	}
-	uint64_t GetMilliseconds() override { return now.load(); }
-	double GetSeconds() override { return static_cast<double>(now.load()) / 1000.0; }
-
-	std::atomic<uint64_t> now{5000};
-	std::thread::id owner = std::this_thread::get_id();
-};
 
 // A plane texture that tells its test every picture uploaded into it.
 class PlaneTexture final : public zoxRHI2DTexture {
@@ -105,9 +84,7 @@ struct shown_s {
 class MoviePlayerTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		m_base = std::filesystem::temp_directory_path() /
-			("zoxMoviePlayer_" + std::to_string(::getpid()) + "_" +
-				::testing::UnitTest::GetInstance()->current_test_info()->name());
+		m_base = NewTestFolder("zoxMoviePlayer");
 		std::filesystem::create_directories(m_base / "movies");
 		zf_basepath.Force(m_base.string().c_str());
 		m_previous = {zoxPlatform::cApp, zoxPlatform::cTimer, zoxPlatform::cInput, zoxRHI::cState, zox::cJobManager};
@@ -134,13 +111,9 @@ protected:
 		zoxPlatform::cInput = m_previous.input;
 		zoxRHI::cState = m_previous.state;
 		zox::cJobManager = m_previous.jobs;
-		std::error_code ignored;
-		std::filesystem::remove_all(m_base, ignored);
+		RemoveTestFolder(m_base);
 	}
-	void Write(const char* name, const std::vector<uint8_t>& bytes) {
-		std::ofstream file(m_base / name, std::ios::binary);
-		file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-	}
+	void Write(const char* name, const std::vector<uint8_t>& bytes) { WriteFileBytes(m_base / name, bytes); }
 	void UseFakeClock() {
 		zoxPlatform::cTimer = &clock;
 		m_start = clock.now.load();

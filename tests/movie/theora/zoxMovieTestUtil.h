@@ -1,13 +1,38 @@
 #pragma once
 // Movies for the movie tests, made in the test by the movie generator's own
 // encoder: each picture a flat colour of a fixed table (so a decoded
-// picture tells which frame it was), with an optional tone.
+// picture tells which frame it was), with an optional tone; and the clock the
+// player's timing runs on in the tests.
 #include "movie/theora/zoxTheoraDecoder.h"
+#include "platform/zoxPlatformTimer.h"
 #include "zoxMovieEncode.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
+
+// Time moves only when the player's own thread sleeps; other threads (the
+// stream thread's naps) sleep for real.
+class FakeClock final : public zoxPlatformTimer {
+public:
+	void Sleep(unsigned milliseconds) override {
+		if (milliseconds == 0) {
+			std::this_thread::yield();
+		} else if (std::this_thread::get_id() == owner) {
+			now += milliseconds;
+		} else {
+			std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+		}
+	}
+	uint64_t GetMilliseconds() override { return now.load(); }
+	double GetSeconds() override { return static_cast<double>(now.load()) / 1000.0; }
+
+	std::atomic<uint64_t> now{5000};
+	std::thread::id owner = std::this_thread::get_id();
+};
 
 struct movieColour_s {
 	int red;

@@ -6,15 +6,14 @@
 #include "core/zoxEngineCvars.h"
 #include "core/zoxCvar.h"
 #include "support/FakePlatformApp.h"
+#include "support/TestFiles.h"
 #include "zoxMovieTestUtil.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -267,9 +266,7 @@ TEST(zoxTheoraDecoderTest, SoundIsQueuedInWholeBlocks) {
 class zoxTheoraDecoderFile : public ::testing::Test {
 protected:
 	void SetUp() override {
-		m_base = std::filesystem::temp_directory_path() /
-			("zoxTheoraDecoder_" + std::to_string(::getpid()) + "_" +
-				::testing::UnitTest::GetInstance()->current_test_info()->name());
+		m_base = NewTestFolder("zoxTheoraDecoder");
 		std::filesystem::create_directories(m_base / "movies");
 		m_previousApp = zoxPlatform::cApp;
 		zoxPlatform::cApp = &m_app;
@@ -277,13 +274,9 @@ protected:
 	}
 	void TearDown() override {
 		zoxPlatform::cApp = m_previousApp;
-		std::error_code ignored;
-		std::filesystem::remove_all(m_base, ignored);
+		RemoveTestFolder(m_base);
 	}
-	void Write(const char* name, const std::vector<uint8_t>& bytes) {
-		std::ofstream file(m_base / name, std::ios::binary);
-		file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-	}
+	void Write(const char* name, const std::vector<uint8_t>& bytes) { WriteFileBytes(m_base / name, bytes); }
 
 	// Runs the stream thread and takes what it queues as the player and the
 	// sound device would, until it ends; returns its error flag.

@@ -1,0 +1,49 @@
+#pragma once
+// What the benchmarks share: passes timed by the thread's processor time, so
+// that a busy machine does not skew the ratio of the engine's time to its
+// reference's; and, for the lookups, key texts made by number and one fixed
+// shuffled order, so that both sides probe the same keys in the same order.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <initializer_list>
+#include <random>
+#include <string>
+#include <vector>
+
+// count texts "<prefix><i * 7919><suffix>", the prefixes taken in turn.
+inline std::vector<std::string> NumberedKeys(int count, std::initializer_list<const char*> prefixes,
+	const char* suffix) {
+	const std::vector<const char*> heads(prefixes);
+	std::vector<std::string> keys;
+	keys.reserve(count);
+	for (int i = 0; i < count; i++) {
+		keys.push_back(heads[i % heads.size()] + std::to_string(i * 7919) + suffix);
+	}
+	return keys;
+}
+
+// The same order in every run and for both sides of a comparison.
+inline std::vector<std::string> Shuffled(std::vector<std::string> keys) {
+	std::shuffle(keys.begin(), keys.end(), std::mt19937(1234));
+	return keys;
+}
+
+// The thread's processor time: other programs taking the processor meanwhile
+// do not count.
+inline double ThreadSeconds() {
+	timespec now{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Runs body once per iteration; the processor seconds per pass.
+template <typename Body>
+double TimePasses(benchmark::State& state, Body body) {
+	const double start = ThreadSeconds();
+	for (auto _ : state) {
+		body();
+	}
+	return (ThreadSeconds() - start) / static_cast<double>(state.iterations());
+}
