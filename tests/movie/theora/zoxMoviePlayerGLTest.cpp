@@ -172,6 +172,9 @@ TEST_F(MoviePlayerGL, TheStudioCardShowsItsTextOnItsBackground) {
 	int inked = 0;
 	rgba_t corner = {0, 0, 0, 0};
 	bool captured = false;
+	// On the fake clock the picture caught is the one at one second, not
+	// whatever a slow machine reached by then (the fade out, once).
+	UseFakeClock();
 	input.beforePoll = [&](ScriptedInput& in) {
 		// Halfway through the two-second card the text is fully faded in.
 		if (captured || player.Decoder().videoClock.load() < 1000) {
