@@ -5,7 +5,7 @@
 // Deterministic: the same bytes on every build.
 //
 // usage: checkgen OUTPUT.png
-#include <png.h>
+#include "zoxPictureWrite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,11 +27,6 @@ double SegmentDistance(double px, double py, double ax, double ay, double bx, do
 	return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
 }
 
-// Coverage of a stroke of half-width r at distance d, one pixel of soft edge.
-double Coverage(double d, double r) {
-	return std::clamp(r + 0.5 - d, 0.0, 1.0);
-}
-
 }
 
 int main(int argc, char** argv) {
@@ -46,8 +41,8 @@ int main(int argc, char** argv) {
 			const double py = y + 0.5;
 			const double d = std::min(SegmentDistance(px, py, 3.0, 8.5, 6.5, 12.5),
 				SegmentDistance(px, py, 6.5, 12.5, 13.0, 3.0));
-			const double edge = Coverage(d, 2.6);
-			const double core = Coverage(d, 1.4);
+			const double edge = zoxPictureWrite::Coverage(d, 2.6);
+			const double core = zoxPictureWrite::Coverage(d, 1.4);
 			double r = 0.0, g = 0.0, b = 0.0, a = 0.0;
 			if (edge > 0.0) {
 				// White edge, green core.
@@ -68,27 +63,5 @@ int main(int argc, char** argv) {
 			p[3] = static_cast<uint8_t>(std::lround(a));
 		}
 	}
-	std::FILE* file = std::fopen(argv[1], "wb");
-	if (file == nullptr) {
-		std::perror(argv[1]);
-		return 1;
-	}
-	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-	png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-	if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-		png_destroy_write_struct(&png, &info);
-		std::fclose(file);
-		std::fprintf(stderr, "checkgen: cannot write %s\n", argv[1]);
-		return 1;
-	}
-	png_init_io(png, file);
-	png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-		PNG_FILTER_TYPE_DEFAULT);
-	png_write_info(png, info);
-	for (int y = 0; y < kHeight; ++y) {
-		png_write_row(png, &pixels[static_cast<size_t>(y) * kWidth * 4]);
-	}
-	png_write_end(png, nullptr);
-	png_destroy_write_struct(&png, &info);
-	return std::fclose(file) == 0 ? 0 : 1;
+	return zoxPictureWrite::WriteRGBA("checkgen", argv[1], pixels.data(), kWidth, kHeight) ? 0 : 1;
 }

@@ -6,7 +6,7 @@
 // usage: spritegen SHEET OUTPUT.png
 //   SHEET: NUM2 (the seven-segment pieces of the HUD clock) or thermo (the
 //   quarter frames of the temperature gauge, emptiest first).
-#include <png.h>
+#include "zoxPictureWrite.h"
 
 #include <cmath>
 #include <cstdint>
@@ -98,29 +98,7 @@ picture_s DrawThermometer() {
 }
 
 bool WritePNG(const picture_s& picture, const char* path) {
-	std::FILE* file = std::fopen(path, "wb");
-	if (file == nullptr) {
-		std::fprintf(stderr, "spritegen: cannot write %s\n", path);
-		return false;
-	}
-	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-	png_infop info = png ? png_create_info_struct(png) : nullptr;
-	if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-		png_destroy_write_struct(&png, &info);
-		std::fclose(file);
-		std::fprintf(stderr, "spritegen: libpng failed on %s\n", path);
-		return false;
-	}
-	png_init_io(png, file);
-	png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
-		PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-	png_write_info(png, info);
-	for (int row = 0; row < picture.height; ++row) {
-		png_write_row(png, &picture.rgba[static_cast<size_t>(row) * picture.width * 4]);
-	}
-	png_write_end(png, nullptr);
-	png_destroy_write_struct(&png, &info);
-	return std::fclose(file) == 0;
+	return zoxPictureWrite::WriteRGBA("spritegen", path, picture.rgba.data(), picture.width, picture.height);
 }
 
 }

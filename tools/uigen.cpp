@@ -6,7 +6,7 @@
 //                             a black outline, its tip on the hot spot (0, 0)
 //
 // Deterministic: the same bytes on every build.
-#include <png.h>
+#include "zoxPictureWrite.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -62,32 +62,6 @@ std::vector<uint8_t> Cursor() {
 	return pixels;
 }
 
-bool WritePNG(const char* path, const std::vector<uint8_t>& pixels, int w, int h) {
-	std::FILE* file = std::fopen(path, "wb");
-	if (file == nullptr) {
-		std::perror(path);
-		return false;
-	}
-	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-	png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-	if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-		png_destroy_write_struct(&png, &info);
-		std::fclose(file);
-		std::fprintf(stderr, "uigen: cannot write %s\n", path);
-		return false;
-	}
-	png_init_io(png, file);
-	png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGBA,
-		PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-	png_write_info(png, info);
-	for (int y = 0; y < h; ++y) {
-		png_write_row(png, &pixels[static_cast<size_t>(y) * w * 4]);
-	}
-	png_write_end(png, nullptr);
-	png_destroy_write_struct(&png, &info);
-	return std::fclose(file) == 0;
-}
-
 }
 
 int main(int argc, char** argv) {
@@ -95,5 +69,5 @@ int main(int argc, char** argv) {
 		std::fprintf(stderr, "usage: uigen cursor OUTPUT.png\n");
 		return 2;
 	}
-	return WritePNG(argv[2], Cursor(), kCursorSize, kCursorSize) ? 0 : 1;
+	return zoxPictureWrite::WriteRGBA("uigen", argv[2], Cursor().data(), kCursorSize, kCursorSize) ? 0 : 1;
 }
