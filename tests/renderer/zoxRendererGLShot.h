@@ -8,16 +8,25 @@
 #include <cstdlib>
 #include <string>
 
-inline void SaveTestShot(const char* name) {
+inline void SaveTestShot(const char* name, bool opaque = false) {
 	const char* folder = std::getenv("ZOX_TEST_SHOTS");
 	if (folder == nullptr || *folder == '\0') {
 		return;
 	}
 	zoxImage image;
 	image.LoadFromScreenBuffer();
+	if (opaque) {
+		image.FillAlpha(255);
+	}
 	const std::string path = std::string(folder) + "/" + name + ".png";
 	if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
 		image.WritePNG(file);
 		std::fclose(file);
 	}
+}
+
+// As SaveTestShot, opaque: the GUI's blending leaves the alpha channel of the
+// window picture meaningless.
+inline void SaveOpaqueShot(const char* name) {
+	SaveTestShot(name, true);
 }

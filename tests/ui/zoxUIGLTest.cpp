@@ -7,8 +7,6 @@
 
 #include "platform/zoxPlatformInput.h"
 #include "renderer/zoxRenderCommandList.h"
-#include "renderer/zoxRendererGLFixture.h"
-#include "renderer/zoxRendererGLShot.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIState.h"
 #include "ui/toolkit/box.h"
@@ -19,6 +17,7 @@
 #include "ui/toolkit/surface.h"
 #include "ui/toolkit/window.h"
 #include "ui/zoxUIDriver.h"
+#include "ui/zoxUIGLFixture.h"
 #include "ui/zoxUIUtils.h"
 
 #include <gtest/gtest.h>
@@ -33,82 +32,20 @@ namespace {
 constexpr int WIDTH = 320;
 constexpr int HEIGHT = 240;
 
-void SmallWindow(zoxPlatformApp::videoSettings_s& settings) {
-	GLTestWindowSettings(settings);
-	settings.width = WIDTH;
-	settings.height = HEIGHT;
-}
-
-class UIGLEnvironment : public RendererGLEnvironment {
-public:
-	UIGLEnvironment() : RendererGLEnvironment(&SmallWindow) {}
-	void SetUp() override {
-		RendererGLEnvironment::SetUp();
-		if (!ready) {
-			return;
-		}
-		// The toolkit's default face, as the data pack carries it.
-		std::filesystem::create_directories(base / "fonts");
-		std::filesystem::copy_file("/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf", base / "fonts/Vera.ttf");
-		started = zoxUI::Init();
-	}
-	static inline bool started = false;
-};
-
-::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new UIGLEnvironment());
-
-// As SaveTestShot, opaque: the GUI's blending leaves the alpha channel
-// of the window picture meaningless.
-void SaveOpaqueShot(const char* name) {
-	const char* folder = std::getenv("ZOX_TEST_SHOTS");
-	if (folder == nullptr || *folder == '\0') {
-		return;
-	}
-	zoxImage image;
-	image.LoadFromScreenBuffer();
-	image.FillAlpha(255);
-	const std::string path = std::string(folder) + "/" + name + ".png";
-	if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-		image.WritePNG(file);
-		std::fclose(file);
-	}
-}
+::testing::Environment* const s_environment =
+	::testing::AddGlobalTestEnvironment(new UIGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
 
 std::string Text(const rgba_t& p) {
-	return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+	return PixelText(p);
 }
 
 std::string Text(const AG_Color& c) {
 	return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
 }
 
-class UIGL : public RendererGLTest {
+class UIGL : public UIGLTest {
 protected:
-	void SetUp() override {
-		RendererGLTest::SetUp();
-		if (IsSkipped()) {
-			return;
-		}
-		ASSERT_TRUE(UIGLEnvironment::started) << "the UI layer did not start";
-		ASSERT_FALSE(zoxUI::Active()) << "a test left a window open";
-	}
-	void TearDown() override {
-		if (zoxUI::m_pDriver == nullptr) {
-			return;
-		}
-		while (ag_object* child = zoxUI::m_pDriver->obj.firstChild) {
-			AG_WindowDetach(reinterpret_cast<ag_window*>(child));
-			AG_WindowProcessDetachQueue();
-		}
-		EXPECT_EQ(zoxUIDriver::ClipDepth(), 0);
-		EXPECT_EQ(zoxUIDriver::BlendDepth(), 0);
-	}
-
-	static rgba_t At(int x, int y) {
-		rgba_t pixel = {0, 0, 0, 0};
-		zoxGL::gl.ReadPixels(x, HEIGHT - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-		return pixel;
-	}
+	static rgba_t At(int x, int y) { return ReadPixelTopDown(x, y, HEIGHT); }
 	static std::vector<rgba_t> Area(int x, int y, int w, int h) {
 		std::vector<rgba_t> pixels;
 		for (int row = y; row < y + h; ++row) {
@@ -124,32 +61,10 @@ protected:
 		zoxGL::gl.ReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
 		return rows;
 	}
-	// Records the frame's clear to grey on the game thread, then body.
-	template <typename Body>
-	static void RecordFrame(Body&& body) {
-		OnGameThread([&] {
-			zoxRender::cCommands->AddCommand([] {
-				zoxRHI::cState->SetScissorRectState(false);
-				zoxRHI::cState->SetClearColor(0.25f, 0.25f, 0.25f, 1);
-				zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_COLOR);
-			});
-			body();
-		});
-	}
-	// One game tick and one drawn frame of the UI, run a frame later.
-	static void UIFrame() {
-		RecordFrame([] {
-			zoxUI::Tick();
-			zoxUI::Draw();
-		});
-		NextFrame();
-	}
 	static bool Inside(const ag_widget* w, int x, int y) {
 		return x > w->rView.x1 && x < w->rView.x2 && y > w->rView.y1 && y < w->rView.y2;
 	}
 };
-
-const rgba_t kGrey = {64, 64, 64, 255};
 
 TEST_F(UIGL, PrimitivesRecordedOnTheGameThreadDrawOneFrameLater) {
 	ag_driver* drv = zoxUI::m_pDriver;

@@ -12,7 +12,6 @@
 #include "renderer/zoxImage.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "renderer/zoxRenderUtils.h"
-#include "renderer/zoxRendererGLFixture.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIState.h"
 #include "ui/toolkit/box.h"
@@ -23,6 +22,7 @@
 #include "ui/zoxUIColorPicker.h"
 #include "ui/zoxUICycleBox.h"
 #include "ui/zoxUIDriver.h"
+#include "ui/zoxUIGLFixture.h"
 #include "ui/zoxUIImage.h"
 #include "ui/zoxUILabel.h"
 #include "ui/zoxUIScrollBox.h"
@@ -42,12 +42,6 @@ namespace {
 constexpr int WIDTH = 480;
 constexpr int HEIGHT = 360;
 const zoxLabelFont_t kFont = {nullptr, 12.0f};
-
-void SmallWindow(zoxPlatformApp::videoSettings_s& settings) {
-	GLTestWindowSettings(settings);
-	settings.width = WIDTH;
-	settings.height = HEIGHT;
-}
 
 // A container of a fixed size that gives its one child the whole of it: a
 // scroll box inside one keeps that size whatever its rows ask for.
@@ -85,122 +79,27 @@ fixed_box* FixedBoxNew(void* parent, int w, int h) {
 	return box;
 }
 
-class PicturesGLEnvironment : public RendererGLEnvironment {
+class PicturesGLEnvironment : public UIGLEnvironment {
 public:
-	PicturesGLEnvironment() : RendererGLEnvironment(&SmallWindow) {}
-	void SetUp() override {
-		RendererGLEnvironment::SetUp();
-		if (!ready) {
-			return;
-		}
-		// The widgets' face and check mark, as the data pack carries them.
-		std::filesystem::create_directories(base / "fonts");
-		std::filesystem::copy_file("/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf", base / "fonts/Vera.ttf");
+	PicturesGLEnvironment() : UIGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>) {}
+
+protected:
+	// The check box's mark, as the data pack carries it.
+	void InstallPackFiles() override {
 		std::filesystem::copy_file(std::filesystem::path(ZOX_GENERATED_DIR) / "gfx/check.png", base / "gfx/check.png");
-		started = zoxUI::Init() && AG_RegisterClass(&g_fixedBoxClass) == 0;
 	}
-	static inline bool started = false;
+	bool AfterStart() override { return AG_RegisterClass(&g_fixedBoxClass) == 0; }
 };
 
 ::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new PicturesGLEnvironment());
-
-// Written when ZOX_TEST_SHOTS names a folder; opaque, since the GUI's
-// blending leaves the picture's alpha meaningless.
-void SaveOpaqueShot(const char* name) {
-	const char* folder = std::getenv("ZOX_TEST_SHOTS");
-	if (folder == nullptr || *folder == '\0') {
-		return;
-	}
-	zoxImage image;
-	image.LoadFromScreenBuffer();
-	image.FillAlpha(255);
-	const std::string path = std::string(folder) + "/" + name + ".png";
-	if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-		image.WritePNG(file);
-		std::fclose(file);
-	}
-}
-
-std::string Text(const rgba_t& p) {
-	return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
-}
-
-const rgba_t kGrey = {64, 64, 64, 255};
-
-struct screen_s {
-	std::vector<rgba_t> pixels;
-	void Read() {
-		pixels.assign(static_cast<size_t>(WIDTH) * HEIGHT, rgba_t{});
-		zoxGL::gl.ReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-	}
-	rgba_t At(int x, int y) const { return pixels[static_cast<size_t>(HEIGHT - 1 - y) * WIDTH + x]; }
-	// Pixels of a rectangle that pass the test.
-	int Count(int x, int y, int w, int h, const std::function<bool(const rgba_t&)>& test) const {
-		int n = 0;
-		for (int row = std::max(y, 0); row < std::min(y + h, HEIGHT); ++row) {
-			for (int column = std::max(x, 0); column < std::min(x + w, WIDTH); ++column) {
-				n += test(At(column, row)) ? 1 : 0;
-			}
-		}
-		return n;
-	}
-};
 
 bool Near(const rgba_t& p, int r, int g, int b, int tolerance = 12) {
 	return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
 }
 
-class WidgetPicturesGL : public RendererGLTest {
+class WidgetPicturesGL : public UIGLTest {
 protected:
-	void SetUp() override {
-		RendererGLTest::SetUp();
-		if (IsSkipped()) {
-			return;
-		}
-		ASSERT_TRUE(PicturesGLEnvironment::started) << "the UI layer did not start";
-		ASSERT_FALSE(zoxUI::Active()) << "a test left a window open";
-	}
-	void TearDown() override {
-		if (zoxUI::m_pDriver == nullptr) {
-			return;
-		}
-		while (ag_object* child = zoxUI::m_pDriver->obj.firstChild) {
-			AG_WindowDetach(reinterpret_cast<ag_window*>(child));
-			AG_WindowProcessDetachQueue();
-		}
-		EXPECT_EQ(zoxUIDriver::ClipDepth(), 0);
-		EXPECT_EQ(zoxUIDriver::BlendDepth(), 0);
-	}
-	// One game tick and one drawn frame of the UI, over a grey clear, run on
-	// the main thread a frame after the game thread recorded it.
-	static void UIFrame() {
-		OnGameThread([] {
-			zoxRender::cCommands->AddCommand([] {
-				zoxRHI::cState->SetScissorRectState(false);
-				zoxRHI::cState->SetClearColor(0.25f, 0.25f, 0.25f, 1);
-				zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_COLOR);
-			});
-			zoxUI::Tick();
-			zoxUI::Draw();
-		});
-		NextFrame();
-	}
-	static void Settle() {
-		for (int i = 0; i < 3; ++i) {
-			UIFrame();
-		}
-	}
-	ag_box* OpenWindow(AG_Rect geometry, int spacing = 0) {
-		ag_window* win = AG_WindowNew(AG_WINDOW_PLAIN | AG_WINDOW_NOBACKGROUND);
-		ag_box* box = AG_BoxNewVert(win, AG_BOX_EXPAND);
-		AG_BoxSetPadding(box, 0);
-		AG_BoxSetSpacing(box, spacing);
-		AG_WindowSetGeometryRect(win, geometry, 0);
-		AG_WindowShow(win);
-		return box;
-	}
-
-	screen_s screen;
+	screen_s screen{WIDTH, HEIGHT};
 };
 
 TEST_F(WidgetPicturesGL, SliderFillsInProportionAndWritesItsValueOverTheBar) {
@@ -219,7 +118,7 @@ TEST_F(WidgetPicturesGL, SliderFillsInProportionAndWritesItsValueOverTheBar) {
 	screen.Read();
 	const AG_Rect2& v = plain->wid.rView;
 	const int fillEnd = v.x1 + 2 + (v.w - 4) / 4;
-	EXPECT_TRUE(Near(screen.At(v.x1 + 4, v.y1 + 4), 50, 50, 120, 2)) << Text(screen.At(v.x1 + 4, v.y1 + 4));
+	EXPECT_TRUE(Near(screen.At(v.x1 + 4, v.y1 + 4), 50, 50, 120, 2)) << PixelText(screen.At(v.x1 + 4, v.y1 + 4));
 	EXPECT_TRUE(Near(screen.At(fillEnd - 2, v.y2 - 4), 50, 50, 120, 2)) << "the fill reaches a quarter of the bar";
 	EXPECT_FALSE(Near(screen.At(fillEnd + 2, v.y1 + 4), 50, 50, 120, 6)) << "and stops there";
 	EXPECT_FALSE(Near(screen.At(v.x2 - 4, v.y1 + 4), 64, 64, 64, 2)) << "the sunken box covers the whole widget";
@@ -261,7 +160,7 @@ TEST_F(WidgetPicturesGL, ColourPickerPaintsItsFieldOnlyInsideItsRectangleWithThe
 		{v.x1 + 40, v.y1 - 6, 64, 64, 64, "above it: untouched"},
 	};
 	for (const probe_s& p : probes) {
-		EXPECT_TRUE(Near(screen.At(p.x, p.y), p.r, p.g, p.b, 20)) << p.what << ": " << Text(screen.At(p.x, p.y));
+		EXPECT_TRUE(Near(screen.At(p.x, p.y), p.r, p.g, p.b, 20)) << p.what << ": " << PixelText(screen.At(p.x, p.y));
 	}
 	// The marker: a 32-pixel white square around the picked point, here the
 	// top right corner (saturation 1, value 1).
@@ -269,7 +168,7 @@ TEST_F(WidgetPicturesGL, ColourPickerPaintsItsFieldOnlyInsideItsRectangleWithThe
 	EXPECT_GT(screen.Count(v.x2 - 18, v.y1, 4, 20, white), 8) << "the marker's left edge, 16 left of the point";
 	const AG_Rect2& s = after->wid.rView;
 	EXPECT_TRUE(Near(screen.At(s.x2 - 4, s.y1 + 4), 50, 50, 120, 2))
-		<< "the slider after the picker draws in 2D again: " << Text(screen.At(s.x2 - 4, s.y1 + 4));
+		<< "the slider after the picker draws in 2D again: " << PixelText(screen.At(s.x2 - 4, s.y1 + 4));
 	// A click at the centre: the point and the marker move, the colour follows.
 	const int cx = (v.x1 + v.x2) / 2;
 	const int cy = (v.y1 + v.y2) / 2;
@@ -319,12 +218,12 @@ TEST_F(WidgetPicturesGL, ViewportClearsOnlyItsRectangleAndTheWidgetsAfterItDrawI
 	screen.Read();
 	const AG_Rect2& v = opaque->wid.rView;
 	EXPECT_GT(owned, 0);
-	EXPECT_TRUE(Near(screen.At(v.x1 + 1, v.y1 + 1), 0, 0, 255, 2)) << "cleared inside: " << Text(screen.At(v.x1 + 1, v.y1 + 1));
+	EXPECT_TRUE(Near(screen.At(v.x1 + 1, v.y1 + 1), 0, 0, 255, 2)) << "cleared inside: " << PixelText(screen.At(v.x1 + 1, v.y1 + 1));
 	EXPECT_TRUE(Near(screen.At(v.x2 - 2, v.y2 - 2), 0, 0, 255, 2)) << "to its far corner";
 	EXPECT_TRUE(Near(screen.At(v.x2 + 3, v.y1 + 10), 64, 64, 64, 2)) << "right of it: untouched";
 	EXPECT_TRUE(Near(screen.At(v.x1 - 3, v.y1 + 10), 64, 64, 64, 2)) << "left of it: untouched";
 	EXPECT_TRUE(Near(screen.At((v.x1 + v.x2) / 2, (v.y1 + v.y2) / 2), 0, 255, 0, 2))
-		<< "the owner's drawing in the middle of the view: " << Text(screen.At((v.x1 + v.x2) / 2, (v.y1 + v.y2) / 2));
+		<< "the owner's drawing in the middle of the view: " << PixelText(screen.At((v.x1 + v.x2) / 2, (v.y1 + v.y2) / 2));
 	EXPECT_EQ(screen.Count(v.x1 - 20, v.y1 - 10, v.w + 40, v.h + 20,
 				  [](const rgba_t& p) { return Near(p, 0, 255, 0, 2); }),
 		screen.Count(v.x1, v.y1, v.w, v.h, [](const rgba_t& p) { return Near(p, 0, 255, 0, 2); }))
@@ -333,7 +232,7 @@ TEST_F(WidgetPicturesGL, ViewportClearsOnlyItsRectangleAndTheWidgetsAfterItDrawI
 	EXPECT_TRUE(Near(screen.At(c.x1 + 5, c.y1 + 5), 64, 64, 64, 2)) << "a transparent background clears nothing";
 	const AG_Rect2& s = after->wid.rView;
 	EXPECT_TRUE(Near(screen.At(s.x2 - 4, s.y1 + 4), 50, 50, 120, 2))
-		<< "the slider after the viewports draws in 2D at its place: " << Text(screen.At(s.x2 - 4, s.y1 + 4));
+		<< "the slider after the viewports draws in 2D at its place: " << PixelText(screen.At(s.x2 - 4, s.y1 + 4));
 }
 
 TEST_F(WidgetPicturesGL, CheckMarkFromThePackShowsOnlyWhileChecked) {
@@ -381,11 +280,11 @@ TEST_F(WidgetPicturesGL, PictureIsDrawnAtTheAllocatedWidthWithItsProportionsAndT
 	ASSERT_EQ(v.w, 204);
 	ASSERT_LT(v.h, 40) << "the allocation follows the request: the picture's share of a 320 x 240 window";
 	// Drawn 200 wide from x1 + 4, 204 / 2 = 102 high from y1 + 4.
-	EXPECT_TRUE(Near(screen.At(v.x1 + 6, v.y1 + 6), 255, 0, 0, 2)) << Text(screen.At(v.x1 + 6, v.y1 + 6));
+	EXPECT_TRUE(Near(screen.At(v.x1 + 6, v.y1 + 6), 255, 0, 0, 2)) << PixelText(screen.At(v.x1 + 6, v.y1 + 6));
 	EXPECT_TRUE(Near(screen.At(v.x1 + 4 + 96, v.y1 + 6), 255, 0, 0, 2)) << "the left half is 100 wide";
 	EXPECT_TRUE(Near(screen.At(v.x1 + 4 + 104, v.y1 + 6), 0, 0, 255, 2)) << "then blue";
 	EXPECT_TRUE(Near(screen.At(v.x2 - 2, v.y1 + 90), 0, 0, 255, 2))
-		<< "the height follows the width, past the allocation: " << Text(screen.At(v.x2 - 2, v.y1 + 90));
+		<< "the height follows the width, past the allocation: " << PixelText(screen.At(v.x2 - 2, v.y1 + 90));
 	EXPECT_TRUE(Near(screen.At(v.x1 + 6, v.y1 + 4 + 104), 64, 64, 64, 2)) << "and ends at width / 2";
 	EXPECT_TRUE(Near(screen.At(v.x1 + 1, v.y1 + 6), 64, 64, 64, 2)) << "left padding 4";
 	(void)tinted;

@@ -9,8 +9,6 @@
 #include "platform/zoxPlatformInput.h"
 #include "renderer/zoxFont.h"
 #include "renderer/zoxRenderCommandList.h"
-#include "renderer/zoxRendererGLFixture.h"
-#include "renderer/zoxRendererGLShot.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIState.h"
 #include "ui/toolkit/box.h"
@@ -21,6 +19,7 @@
 #include "ui/zoxUICollapseBox.h"
 #include "ui/zoxUICycleBox.h"
 #include "ui/zoxUIDriver.h"
+#include "ui/zoxUIGLFixture.h"
 #include "ui/zoxUILabel.h"
 
 #include <gtest/gtest.h>
@@ -37,62 +36,8 @@ namespace {
 constexpr int WIDTH = 320;
 constexpr int HEIGHT = 240;
 
-void SmallWindow(zoxPlatformApp::videoSettings_s& settings) {
-	GLTestWindowSettings(settings);
-	settings.width = WIDTH;
-	settings.height = HEIGHT;
-}
-
-class WidgetsGLEnvironment : public RendererGLEnvironment {
-public:
-	WidgetsGLEnvironment() : RendererGLEnvironment(&SmallWindow) {}
-	void SetUp() override {
-		RendererGLEnvironment::SetUp();
-		if (!ready) {
-			return;
-		}
-		// The widgets' default face, as the data pack carries it.
-		std::filesystem::create_directories(base / "fonts");
-		std::filesystem::copy_file("/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf", base / "fonts/Vera.ttf");
-		started = zoxUI::Init();
-	}
-	static inline bool started = false;
-};
-
-::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new WidgetsGLEnvironment());
-
-// Written when ZOX_TEST_SHOTS names a folder; opaque, since the GUI's
-// blending leaves the picture's alpha meaningless.
-void SaveOpaqueShot(const char* name) {
-	const char* folder = std::getenv("ZOX_TEST_SHOTS");
-	if (folder == nullptr || *folder == '\0') {
-		return;
-	}
-	zoxImage image;
-	image.LoadFromScreenBuffer();
-	image.FillAlpha(255);
-	const std::string path = std::string(folder) + "/" + name + ".png";
-	if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-		image.WritePNG(file);
-		std::fclose(file);
-	}
-}
-
-std::string Text(const rgba_t& p) {
-	return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
-}
-
-const rgba_t kGrey = {64, 64, 64, 255};
-
-// The whole frame, read back once.
-struct screen_s {
-	std::vector<rgba_t> pixels;
-	void Read() {
-		pixels.assign(static_cast<size_t>(WIDTH) * HEIGHT, rgba_t{});
-		zoxGL::gl.ReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-	}
-	rgba_t At(int x, int y) const { return pixels[static_cast<size_t>(HEIGHT - 1 - y) * WIDTH + x]; }
-};
+::testing::Environment* const s_environment =
+	::testing::AddGlobalTestEnvironment(new UIGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
 
 // The bounding box of the pixels that pass `test` in a rectangle.
 struct ink_s {
@@ -102,8 +47,8 @@ struct ink_s {
 
 ink_s Ink(const screen_s& s, int x, int y, int w, int h, const std::function<bool(const rgba_t&)>& test) {
 	ink_s ink;
-	for (int row = std::max(y, 0); row < std::min(y + h, HEIGHT); ++row) {
-		for (int column = std::max(x, 0); column < std::min(x + w, WIDTH); ++column) {
+	for (int row = std::max(y, 0); row < std::min(y + h, s.height); ++row) {
+		for (int column = std::max(x, 0); column < std::min(x + w, s.width); ++column) {
 			if (test(s.At(column, row))) {
 				ink.x1 = std::min(ink.x1, column);
 				ink.y1 = std::min(ink.y1, row);
@@ -123,64 +68,8 @@ bool Dark(const rgba_t& p) {
 	return p[0] < 30 && p[1] < 30 && p[2] < 30;
 }
 
-class WidgetsGL : public RendererGLTest {
+class WidgetsGL : public UIGLTest {
 protected:
-	void SetUp() override {
-		RendererGLTest::SetUp();
-		if (IsSkipped()) {
-			return;
-		}
-		ASSERT_TRUE(WidgetsGLEnvironment::started) << "the UI layer did not start";
-		ASSERT_FALSE(zoxUI::Active()) << "a test left a window open";
-	}
-	void TearDown() override {
-		if (zoxUI::m_pDriver == nullptr) {
-			return;
-		}
-		while (ag_object* child = zoxUI::m_pDriver->obj.firstChild) {
-			AG_WindowDetach(reinterpret_cast<ag_window*>(child));
-			AG_WindowProcessDetachQueue();
-		}
-		EXPECT_EQ(zoxUIDriver::ClipDepth(), 0);
-		EXPECT_EQ(zoxUIDriver::BlendDepth(), 0);
-	}
-
-	// Records the frame's clear to grey on the game thread, then body.
-	template <typename Body>
-	static void RecordFrame(Body&& body) {
-		OnGameThread([&] {
-			zoxRender::cCommands->AddCommand([] {
-				zoxRHI::cState->SetScissorRectState(false);
-				zoxRHI::cState->SetClearColor(0.25f, 0.25f, 0.25f, 1);
-				zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_COLOR);
-			});
-			body();
-		});
-	}
-	// One game tick and one drawn frame of the UI, run a frame later.
-	static void UIFrame() {
-		RecordFrame([] {
-			zoxUI::Tick();
-			zoxUI::Draw();
-		});
-		NextFrame();
-	}
-	// Shown, laid out and drawn (the first frame with a window draws none).
-	static void Settle() {
-		for (int i = 0; i < 3; ++i) {
-			UIFrame();
-		}
-	}
-	// A bare, transparent window whose client area is one vertical box.
-	ag_box* OpenWindow(AG_Rect geometry, int spacing = 0) {
-		ag_window* win = AG_WindowNew(AG_WINDOW_PLAIN | AG_WINDOW_NOBACKGROUND);
-		ag_box* box = AG_BoxNewVert(win, AG_BOX_EXPAND);
-		AG_BoxSetPadding(box, 0);
-		AG_BoxSetSpacing(box, spacing);
-		AG_WindowSetGeometryRect(win, geometry, 0);
-		AG_WindowShow(win);
-		return box;
-	}
 	static void Click(int x, int y) {
 		const inputEvent_s motion{inputEvent_s::MOUSE_MOTION, 0, 0, x, y};
 		const inputEvent_s down{inputEvent_s::MOUSE_DOWN, 1, x, y};
@@ -190,7 +79,7 @@ protected:
 		zoxUI::ProcessInput(&up);
 	}
 
-	screen_s screen;
+	screen_s screen{WIDTH, HEIGHT};
 };
 
 ink_s LabelInk(const screen_s& s, const ag_zox_label* label, bool (*test)(const rgba_t&)) {
@@ -307,7 +196,7 @@ TEST_F(WidgetsGL, ButtonDrawsARaisedOrSunkBoxUnderItsCaption) {
 		SaveOpaqueShot("widgets_button");
 		screen.Read();
 		const AG_Rect2& v = bu->wid.rView;
-		EXPECT_EQ(Text(screen.At(v.x1 + 6, v.y1 + v.h / 2)), Text(c.fill)) << c.what;
+		EXPECT_EQ(PixelText(screen.At(v.x1 + 6, v.y1 + v.h / 2)), PixelText(c.fill)) << c.what;
 		const ink_s caption = Ink(screen, v.x1, v.y1, v.w, v.h, Bright);
 		EXPECT_GT(caption.count, 10) << c.what << ": the caption";
 		EXPECT_NEAR((caption.x1 + caption.x2) / 2, (v.x1 + v.x2) / 2, 3) << c.what << ": centred";
@@ -338,9 +227,9 @@ TEST_F(WidgetsGL, CycleBoxArrowsShowOnlyWhereItCanStep) {
 		AG_ZoxCycleBoxSetPos(cb, c.pos);
 		UIFrame();
 		screen.Read();
-		EXPECT_EQ(Text(screen.At(rightX, cy)) != Text(kGrey), c.right) << "right arrow at position " << c.pos;
-		EXPECT_EQ(Text(screen.At(leftX, cy)) != Text(kGrey), c.left) << "left arrow at position " << c.pos;
-		EXPECT_EQ(Text(screen.At(rightX, cy - 9)), Text(kGrey)) << "outside the right arrow";
+		EXPECT_EQ(PixelText(screen.At(rightX, cy)) != PixelText(kGrey), c.right) << "right arrow at position " << c.pos;
+		EXPECT_EQ(PixelText(screen.At(leftX, cy)) != PixelText(kGrey), c.left) << "left arrow at position " << c.pos;
+		EXPECT_EQ(PixelText(screen.At(rightX, cy - 9)), PixelText(kGrey)) << "outside the right arrow";
 		const ink_s text = Ink(screen, cb->wid.rView.x1 + 12, cb->wid.rView.y1 - 4, 160, 28, Bright);
 		EXPECT_GT(text.count, 10) << "the current label at position " << c.pos;
 	}
@@ -369,9 +258,9 @@ TEST_F(WidgetsGL, CollapseBoxHeaderArrowPointsDownOrLeft) {
 		}
 		screen.Read();
 		SaveOpaqueShot(c.expanded ? "widgets_collapse_open" : "widgets_collapse_shut");
-		EXPECT_EQ(Text(screen.At(v.x2 - 3, v.y1 + 2)), Text(header)) << "the header bar";
-		EXPECT_EQ(Text(screen.At(cx - 3, cy - 3)) != Text(header), c.topLeftLit) << "expanded " << c.expanded;
-		EXPECT_EQ(Text(screen.At(cx + 3, cy + 3)) != Text(header), c.bottomRightLit) << "expanded " << c.expanded;
+		EXPECT_EQ(PixelText(screen.At(v.x2 - 3, v.y1 + 2)), PixelText(header)) << "the header bar";
+		EXPECT_EQ(PixelText(screen.At(cx - 3, cy - 3)) != PixelText(header), c.topLeftLit) << "expanded " << c.expanded;
+		EXPECT_EQ(PixelText(screen.At(cx + 3, cy + 3)) != PixelText(header), c.bottomRightLit) << "expanded " << c.expanded;
 		const ink_s inside = Ink(screen, v.x1, v.y1 + 26, v.w, 30, Bright);
 		EXPECT_EQ(inside.count > 10, c.expanded) << "the contents show only when expanded";
 	}
@@ -413,7 +302,7 @@ TEST_F(WidgetsGL, AnOptionsScreenOfEngineWidgets) {
 		20)
 		<< "the title in its own colour";
 	const AG_Rect2& a = advanced->wid.rView;
-	EXPECT_EQ(Text(screen.At(a.x2 - 3, a.y1 + 2)), "32,32,32") << "the collapse box's header";
+	EXPECT_EQ(PixelText(screen.At(a.x2 - 3, a.y1 + 2)), "32,32,32") << "the collapse box's header";
 }
 
 }
