@@ -21,6 +21,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -31,9 +33,13 @@ class benchDevice_t {
 public:
 	// The device, opened at width x height when none is open yet.
 	static benchDevice_t& Open(int width, int height) {
-		static std::unique_ptr<benchDevice_t> device;
+		std::unique_ptr<benchDevice_t>& device = Held();
 		if (!device) {
 			device.reset(new benchDevice_t(width, height));
+			// Taken down before the statics the device made on the way (the
+			// OpenGL state among them): exit runs this before their
+			// destructors, as it was registered after they were built.
+			std::atexit([] { Held().reset(); });
 		}
 		return *device;
 	}
@@ -77,6 +83,11 @@ public:
 	}
 
 private:
+	static std::unique_ptr<benchDevice_t>& Held() {
+		static std::unique_ptr<benchDevice_t> device;
+		return device;
+	}
+
 	class app_t : public zoxPlatformAppSDL {
 	public:
 		void LowLevelPrint(const char*) override {}

@@ -162,8 +162,7 @@ void Frame(frame_t kind) {
 		if (kind == frame_t::CONSOLE_AND_LIVE_STATS) {
 			RunEngineTimers();
 		}
-		zox::cConsole->Draw();
-		zoxStatManager::DrawAllStats();
+		zoxRenderUtils::DrawConsoleAndStats();
 	}
 	zoxRenderUtils::ProcessStatsText();
 	state->EndFrame();

@@ -64,6 +64,7 @@ zoxOverlayCache::zoxOverlayCache(uint32_t settleFrames) : m_uSettleFrames(settle
 zoxOverlayCache::~zoxOverlayCache() {
 	m_pTarget = nullptr;
 	m_pTexture = nullptr;
+	m_pPicture = nullptr;
 }
 
 void zoxOverlayCache::Begin() {
@@ -72,21 +73,21 @@ void zoxOverlayCache::Begin() {
 }
 
 void zoxOverlayCache::AddQuad(float x, float y, float width, float height, const zoxColor& colour) {
-	m_frame.items.push_back(item_s{false, x, y, width, height, colour, 0, 0});
+	m_frame.items.push_back(item_s{false, false, x, y, width, height, colour, 0, 0});
 }
 
-void zoxOverlayCache::AddText(const char* text, float x, float y, const zoxColor& colour) {
+void zoxOverlayCache::AddText(const char* text, float x, float y, const zoxColor& colour, bool steady) {
 	if (text == nullptr || text[0] == '\0') {
 		return;
 	}
 	const size_t length = std::strlen(text);
 	const uint32_t offset = static_cast<uint32_t>(m_frame.bytes.size());
 	m_frame.bytes.insert(m_frame.bytes.end(), text, text + length + 1);
-	m_frame.items.push_back(item_s{true, x, y, 0.0f, 0.0f, colour, offset, static_cast<uint32_t>(length)});
+	m_frame.items.push_back(item_s{true, steady, x, y, 0.0f, 0.0f, colour, offset, static_cast<uint32_t>(length)});
 }
 
 bool zoxOverlayCache::SameItem(const picture_s& a, const item_s& x, const picture_s& b, const item_s& y) {
-	if (x.text != y.text || x.x != y.x || x.y != y.y || x.colour != y.colour) {
+	if (x.text != y.text || x.steady != y.steady || x.x != y.x || x.y != y.y || x.colour != y.colour) {
 		return false;
 	}
 	if (!x.text) {
@@ -117,7 +118,8 @@ void zoxOverlayCache::TrackChanges() {
 }
 
 bool zoxOverlayCache::IsLive(uint32_t index) const {
-	return m_uSettleFrames > 0 && index >= m_uLastQuadEnd && m_frame.items[index].text &&
+	const item_s& item = m_frame.items[index];
+	return m_uSettleFrames > 0 && index >= m_uLastQuadEnd && item.text && !item.steady &&
 		m_frame.unchanged[index] < m_uSettleFrames;
 }
 
@@ -146,6 +148,7 @@ bool zoxOverlayCache::MakeTarget(int32_t width, int32_t height) {
 	m_bHeldValid = false;
 	m_pTarget = nullptr;
 	m_pTexture = nullptr;
+	m_pPicture = nullptr;
 	zoxRHIState* state = zoxRHI::cState;
 	zoxRefCountPtr<zoxRHITexture> texture =
 		state->Allocate2DTexture(nullptr, RTCM_CLAMP_TO_EDGE, RTFM_NEAREST, RPF_RGBA8, 0, width, height, 1, 1);
@@ -163,6 +166,8 @@ bool zoxOverlayCache::MakeTarget(int32_t width, int32_t height) {
 	}
 	m_pTexture = texture;
 	m_pTarget = target;
+	m_pPicture =
+		state->Allocate2DTexture(nullptr, RTCM_CLAMP_TO_EDGE, RTFM_NEAREST, RPF_RGBA8, 0, width, height, 1, 1);
 	return true;
 }
 
@@ -228,6 +233,14 @@ void zoxOverlayCache::Redraw(zoxFont* font, int32_t width, int32_t height) {
 	m_bounds[2] = m_bounds[3] = 0.0f;
 	DrawItems(font, [this](uint32_t i) { return !IsLive(i); }, m_bounds);
 
+	// Copied while the target is still bound: CopyRenderTarget puts the
+	// window's frame buffer back.
+	m_bPictureCopied = false;
+	if (zoxRHI2DTexture* picture = m_pPicture ? m_pPicture->Get2DTexture() : nullptr) {
+		state->SetActiveTexture(0);
+		picture->CopyRenderTarget(m_pTarget.Get(), 0, 0, 0);
+		m_bPictureCopied = true;
+	}
 	state->UnBindRenderTarget();
 	state->SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
 
@@ -297,7 +310,7 @@ void zoxOverlayCache::Draw(zoxFont* font) {
 		CompositeBlend(state);
 		zoxRHI::cShaders->SetDefaultShaders();
 		state->SetActiveTexture(0);
-		state->BindTexture(m_pTexture.Get());
+		state->BindTexture(m_bPictureCopied ? m_pPicture.Get() : m_pTexture.Get());
 		// The target's rows run upwards from the bottom of the viewport.
 		const float w = static_cast<float>(width);
 		const float h = static_cast<float>(height);
@@ -320,5 +333,7 @@ void zoxOverlayCache::DrawDirect(zoxFont* font) {
 void zoxOverlayCache::OnRHIRelease() {
 	m_pTarget = nullptr;
 	m_pTexture = nullptr;
+	m_pPicture = nullptr;
+	m_bPictureCopied = false;
 	m_bHeldValid = false;
 }

@@ -20,7 +20,13 @@
     last settleFrames frames (a timer's value) stays out of the target and is
     drawn straight over the quad, so a value that changes every frame does
     not redraw the target every frame. A change of the number of items
-    starts every text settled. With settleFrames 0 every change redraws.
+    starts every text settled. With settleFrames 0 every change redraws, and
+    a steady text (the console's) redraws on every change whatever the
+    setting.
+  - The quad samples a copy of the target, made once per redraw: a software
+    rasteriser that keeps the target's drawing on record (llvmpipe) flushes
+    and waits on every draw that samples a texture it once drew into, which
+    costs more than the quad itself.
   - Without a target (the device makes none) the picture is drawn straight.
   - The caller sets the window-pixel projection and the overlay's blend
     state first; Draw leaves blending on with source alpha and one minus
@@ -55,8 +61,9 @@ public:
 	// Starts the frame's picture.
 	void Begin();
 	void AddQuad(float x, float y, float width, float height, const zoxColor& colour);
-	// The string is copied; empty strings are skipped.
-	void AddText(const char* text, float x, float y, const zoxColor& colour);
+	// The string is copied; empty strings are skipped. A steady text is
+	// never drawn live.
+	void AddText(const char* text, float x, float y, const zoxColor& colour, bool steady = false);
 	// Puts the picture over the window's frame buffer in the current viewport.
 	void Draw(zoxFont* font);
 	// The picture drawn straight, as the cache's fallback.
@@ -75,6 +82,7 @@ public:
 private:
 	struct item_s {
 		bool text;
+		bool steady;
 		float x;
 		float y;
 		float width;
@@ -129,4 +137,8 @@ private:
 	uint32_t m_uLiveTexts = 0;
 	zoxRefCountPtr<zoxRHIRenderTarget> m_pTarget;
 	zoxRefCountPtr<zoxRHITexture> m_pTexture;
+	// What the quad samples: the target's picture copied after each redraw
+	// (the target's own texture where no copy could be made).
+	zoxRefCountPtr<zoxRHITexture> m_pPicture;
+	bool m_bPictureCopied = false;
 };

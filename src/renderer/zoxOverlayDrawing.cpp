@@ -41,15 +41,26 @@ float ConsoleStringWidth(const zoxFont* font, const char* text, int32_t count) {
 	return font ? font->StringWidth(text, 1.0f, count) : 0.0f;
 }
 
-// The console's picture changes only when a line is printed, a key typed,
-// the cursor blinks or the frame rate moves, so it is kept in a cache and
-// drawn anew only then.
-zoxGlobalRenderResource<zoxOverlayCache> g_cConsoleCache(0u);
+// The console and the statistics overlay share one cached picture. The
+// console's changes only when a line is printed, a key typed, the cursor
+// blinks or the frame rate moves, so it is drawn anew only then; a value of
+// the overlay that changes from frame to frame (a timer's) is drawn over the
+// cached picture instead, once it has changed within the last
+// STATS_SETTLE_FRAMES frames. Drawn in one frame, both go over it as one
+// quad: on a software rasteriser the blended pixels are the cost.
+constexpr uint32_t STATS_SETTLE_FRAMES = 16;
+zoxGlobalRenderResource<zoxOverlayCache> g_cOverlayCache(STATS_SETTLE_FRAMES);
+
+// While DrawConsoleAndStats runs, the console's picture waits in the cache
+// for the overlay's, and its font with it (the overlay draws in the
+// console's font). Main thread.
+bool g_bOnePicture = false;
+zoxFont* g_pPendingConsoleFont = nullptr;
 
 void AddConsoleTexts(zoxOverlayCache& cache, const zoxConsole::drawFrame_s& frame, uint32_t first, uint32_t end) {
 	for (uint32_t i = first; i < end && i < frame.texts.Length(); ++i) {
 		const zoxConsole::drawText_s& text = frame.texts[i];
-		cache.AddText(text.text.c_str(), text.x, text.y, text.colour);
+		cache.AddText(text.text.c_str(), text.x, text.y, text.colour, true);
 	}
 }
 
@@ -72,13 +83,17 @@ void ConsoleDrawFrame(zoxFont* font, const zoxConsole::drawFrame_s& frame) {
 	}
 	zoxRenderUtils::SetOrtho();
 	SetOverlayState();
-	zoxOverlayCache& cache = g_cConsoleCache;
+	zoxOverlayCache& cache = g_cOverlayCache;
 	cache.Begin();
 	AddConsoleTexts(cache, frame, 0, frame.textsBeforePanel);
 	if (frame.drawPanel) {
 		AddConsolePanel(cache, frame);
 	}
 	AddConsoleTexts(cache, frame, frame.textsBeforePanel, frame.texts.Length());
+	if (g_bOnePicture) {
+		g_pPendingConsoleFont = font;
+		return;
+	}
 	cache.Draw(font);
 }
 
@@ -86,14 +101,9 @@ void ConsoleDrawFrame(zoxFont* font, const zoxConsole::drawFrame_s& frame) {
 // Statistics overlay
 
 // The overlay asks for quads and strings in turn, row by row. Drawn as asked,
-// that is two draws a row; instead the quads gather in a cache at once and
+// that is two draws a row; instead the quads gather in the cache at once and
 // the strings in a store of the painter that follows them into the cache at
 // EndStats, so all quads lie under all strings and each kind is one draw.
-// The cache is drawn anew only when a row changes. A value that changes from frame to
-// frame (a timer's) is drawn over the cached picture instead, once it has
-// changed within the last STATS_SETTLE_FRAMES frames.
-constexpr uint32_t STATS_SETTLE_FRAMES = 16;
-zoxGlobalRenderResource<zoxOverlayCache> g_cStatsCache(STATS_SETTLE_FRAMES);
 
 class zoxRendererStatPainter final : public zoxStatPainter {
 public:
@@ -110,19 +120,27 @@ public:
 		if (zoxRHI::cState) {
 			SetOverlayState();
 		}
-		g_cStatsCache.Begin();
+		// A console picture waiting for this one is kept under it.
+		if (g_pPendingConsoleFont == nullptr) {
+			g_cOverlayCache.Begin();
+		}
 		m_texts.clear();
 		m_textBytes.clear();
 	}
 
 	void EndStats() override {
 		for (const text_s& text : m_texts) {
-			g_cStatsCache.AddText(m_textBytes.data() + text.offset, text.x, text.y, text.colour);
+			g_cOverlayCache.AddText(m_textBytes.data() + text.offset, text.x, text.y, text.colour);
 		}
 		// The font is looked up only when there is a string to draw: with
 		// nothing enabled the overlay asks for no file.
-		if (zoxRHI::cState && g_cStatsCache.HasItems()) {
-			g_cStatsCache.Draw(m_texts.empty() ? nullptr : Font());
+		zoxFont* font = g_pPendingConsoleFont;
+		g_pPendingConsoleFont = nullptr;
+		if (font == nullptr && !m_texts.empty()) {
+			font = Font();
+		}
+		if (zoxRHI::cState && g_cOverlayCache.HasItems()) {
+			g_cOverlayCache.Draw(font);
 		}
 		// The view first: overrides unwind in reverse order.
 		m_view.reset();
@@ -135,7 +153,7 @@ public:
 	void BindWhiteTexture() override {}
 
 	void AddQuad(float x, float y, float width, float height, const zoxColor& colour) override {
-		g_cStatsCache.AddQuad(x, y, width, height, colour);
+		g_cOverlayCache.AddQuad(x, y, width, height, colour);
 	}
 
 	// The cache draws long runs of quads early itself.
@@ -192,6 +210,24 @@ private:
 };
 
 zoxRendererStatPainter g_cStatPainter;
+
+}
+
+void zoxRenderUtils::DrawConsoleAndStats() {
+	g_bOnePicture = true;
+	if (zox::cConsole) {
+		zox::cConsole->Draw();
+	}
+	g_bOnePicture = false;
+	zoxStatManager::DrawAllStats();
+	// No painter of ours took the console's picture over.
+	if (zoxFont* font = g_pPendingConsoleFont) {
+		g_pPendingConsoleFont = nullptr;
+		g_cOverlayCache.Draw(font);
+	}
+}
+
+namespace {
 
 struct installOverlayDrawing_s {
 	installOverlayDrawing_s() {

@@ -158,6 +158,9 @@ public:
 	static void ClearStatTexts();
 	// Draws the queue in the console's font; leaves it as it is.
 	static void ProcessStatsText();
+	// The console, then the statistics overlay over it, as the frame draws
+	// them: one picture, put over the frame as one quad.
+	static void DrawConsoleAndStats();
 
 	// Full-window quad whose vertices carry their corner number (attribute 3):
 	// 0 top left, 1 top right, 2 bottom left, 3 bottom right.

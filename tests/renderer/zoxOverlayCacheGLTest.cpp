@@ -232,4 +232,24 @@ TEST_F(OverlayCacheGL, ValuesThatKeepChangingAreDrawnOverTheCachedPicture) {
 	EXPECT_EQ(cache.Redraws(), 4u);
 }
 
+// A steady text (the console's input line) is part of the picture whatever
+// the settling: each change draws the picture anew, none is drawn live.
+TEST_F(OverlayCacheGL, ASteadyTextRedrawsOnEveryChangeAndIsNeverLive) {
+	zoxOverlayCache cache(3u);
+	cache.OnInit();
+	const char* lines[] = {"> h_", "> he_", "> hel_", "> hell_", "> hello_"};
+	uint32_t redraws = 0;
+	for (const char* line : lines) {
+		SCOPED_TRACE(line);
+		Background();
+		cache.Begin();
+		cache.AddQuad(0.0f, 0.0f, SIZE, 80.0f, zoxColor(4, 16, 16, 192));
+		cache.AddText(line, 0.0f, 62.0f, zoxColor::white, true);
+		cache.Draw(m_font);
+		EXPECT_EQ(cache.LiveTexts(), 0u);
+		EXPECT_EQ(cache.Redraws(), ++redraws);
+	}
 }
+
+}
+

@@ -5,12 +5,15 @@
 #include "core/zoxConsole.h"
 #include "core/zoxStatManager.h"
 #include "math/zoxMatrix.h"
+#include "platform/zoxPlatformInput.h"
 #include "renderer/zoxFont.h"
 #include "renderer/zoxRenderUtils.h"
 #include "renderer/zoxRenderView.h"
 #include "rhi/opengl/zoxRHIStateGL.h"
 #include "zoxRendererGLFixture.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -147,6 +150,10 @@ TEST_F(OverlayDrawingGL, AnOverlayWithNothingInItDrawsNothingAndLoadsNoFont) {
 	EXPECT_EQ(app().printed.find("Unable to load"), std::string::npos) << app().printed;
 }
 
+// Rows of the overlay that keep their values, static like the program's.
+zoxStatGroup g_pictureGroup("unitpicture", "Unit Picture");
+zoxStatSimpleCounter g_pictureRow("Frames", g_pictureGroup);
+
 // Draw calls the device made since the last present.
 int DrawCalls() {
 	return static_cast<zoxRHIStateGL*>(zoxRHI::cState)->DrawCallsThisFrame();
@@ -203,6 +210,58 @@ TEST_F(OverlayDrawingGL, TextsAndQuadsBatchIntoOneDrawEachAndAnUnchangedFrameIsO
 		}
 	}
 	EXPECT_GT(lit, 5) << "the strings lie over the quads";
+}
+
+// The frame draws the console and the overlay over it as one picture: the
+// first frame draws the picture, the next puts it over the frame in one
+// draw, and it looks as the console drawn first and the overlay after it.
+TEST_F(OverlayDrawingGL, TheConsoleAndTheOverlayOfAFrameGoOverItAsOnePicture) {
+	zox::cConsole->Init();
+	inputEvent_s toggle{};
+	toggle.type = inputEvent_s::KEY_DOWN;
+	toggle.data1 = zoxConsole::KEY_BACKQUOTE;
+	zox::cConsole->ProcessInput(&toggle);
+	ASSERT_TRUE(zox::cConsole->IsShown());
+	zox::cConsole->Print(zoxColor::yellow, "one picture");
+	g_pictureRow.Set(42);
+	g_pictureGroup.Toggle(true);
+	const auto clear = [] {
+		zoxRHI::cState->SetViewport(0, 0, WIDTH, HEIGHT);
+		zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_ALL);
+	};
+	const auto pixels = [] {
+		std::vector<rgba_t> read(WIDTH * HEIGHT);
+		zoxGL::gl.ReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
+		return read;
+	};
+
+	clear();
+	zox::cConsole->Draw();
+	zoxStatManager::DrawAllStats();
+	const std::vector<rgba_t> apart = pixels();
+
+	clear();
+	zoxRenderUtils::DrawConsoleAndStats();
+	clear();
+	int before = DrawCalls();
+	zoxRenderUtils::DrawConsoleAndStats();
+	EXPECT_EQ(DrawCalls() - before, 1) << "the cached picture of both in one draw";
+	const std::vector<rgba_t> together = pixels();
+
+	int largest = 0;
+	int lit = 0;
+	for (size_t i = 0; i < apart.size(); ++i) {
+		for (int c = 0; c < 3; ++c) {
+			largest = std::max(largest, std::abs(static_cast<int>(apart[i][c]) - static_cast<int>(together[i][c])));
+		}
+		lit += together[i][1] > 100 ? 1 : 0;
+	}
+	// Rounding of the premultiplied picture may move a channel by a step or two.
+	EXPECT_LE(largest, 2);
+	EXPECT_GT(lit, 20) << "the overlay's green rows and the console's lines are there";
+
+	g_pictureGroup.Toggle(false);
+	zox::cConsole->ProcessInput(&toggle);
 }
 
 }

@@ -618,8 +618,7 @@ void zoxEngineLocal::DrawFrame() {
 	zoxUI::Draw();
 
 	zoxRender::cCommands->AddCommand([this] {
-		zox::cConsole->Draw();
-		zoxStatManager::DrawAllStats();
+		zoxRenderUtils::DrawConsoleAndStats();
 		zoxRender::ApplyDisplayBrightness();
 		DrawCursor();
 	});
