@@ -1,6 +1,6 @@
 // The engine's frame loop with nothing to do: the real engine object, its
 // game thread and render-command lists, a game that does nothing and a render
-// state without a device, run for two seconds at a frame-rate cap. Reports
+// state without a device, run for two seconds' worth of frames at a frame-rate cap. Reports
 // the frames per second against the cap (1.0 is the cap met exactly) and the
 // processor time the process used, as a fraction of one core: the main
 // thread's pacing and the game thread's hand-over, with no device work.
@@ -89,15 +89,17 @@ void BM_IdleFrameLoop(benchmark::State& state) {
 			engine.RunFramePass();
 		}
 		for (auto _ : state) {
+			// From one frame to the frame two seconds' worth later: a window of
+			// fixed length would count up to a frame short at its end.
+			const int32_t frames = static_cast<int32_t>(cap * 2);
 			const int32_t firstFrame = engine.m_iFrameCount;
 			const double cpuStart = ProcessCpuSeconds();
 			const auto start = std::chrono::steady_clock::now();
-			double wall = 0.0;
-			while (wall < 2.0) {
+			while (engine.m_iFrameCount - firstFrame < frames) {
 				engine.RunFramePass();
-				wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 			}
-			framesPerSecond = static_cast<double>(engine.m_iFrameCount - firstFrame) / wall;
+			const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+			framesPerSecond = static_cast<double>(frames) / wall;
 			coreFraction = (ProcessCpuSeconds() - cpuStart) / wall;
 		}
 		engine.GameThread()->StopGameThread(true);
