@@ -81,8 +81,11 @@ void BM_SoundShaderTick(benchmark::State& state) {
 	}
 	int64_t ticks = 0;
 	for (auto _ : state) {
+		// Moving to and fro: a steady drift would carry the emitters out of
+		// hearing on a machine fast enough to run many ticks.
+		const float y = 300.0f + static_cast<float>(ticks % 64) * 0.01f;
 		for (zoxRefCountPtr<zoxMorvaneObject>& emitter : emitters) {
-			emitter->m_vOrigin.y += 0.01f;
+			emitter->m_vOrigin.y = y;
 		}
 		sfx.OnSoundUpdate();
 		++ticks;
