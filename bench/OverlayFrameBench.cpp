@@ -189,11 +189,13 @@ void RunFrames(benchmark::State& state, frame_t kind) {
 	for (auto _ : state) {
 		Frame(kind);
 	}
+	// Read before the counters are set: each new counter is an allocation.
+	const uint64_t allocations = s_allocations.load() - allocationsBefore;
 	const double frames = static_cast<double>(state.iterations());
 	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
 	state.counters["draws_per_frame"] = static_cast<double>(s_drawCalls - drawsBefore) / frames;
 	state.counters["waits_per_frame"] = static_cast<double>(MainThreadWaits() - waitsBefore) / frames;
-	state.counters["allocations_per_frame"] = static_cast<double>(s_allocations.load() - allocationsBefore) / frames;
+	state.counters["allocations_per_frame"] = static_cast<double>(allocations) / frames;
 	state.counters["frames_per_second"] = 1.0 / seconds;
 	if (kind == frame_t::BLANK) {
 		s_blankSeconds = seconds;
