@@ -151,6 +151,7 @@ public:
 	void ShutdownSubSystems() override;
 	[[noreturn]] void RunGame() override;
 	void Shutdown() override;
+	bool ShutdownPending() override { return m_bShutdownPending; }
 	// Asks for a screenshot of the next finished frame: the capture runs at
 	// the end of that frame's drawing, before it is presented, since the back
 	// buffer holds nothing defined between frames.

@@ -3,6 +3,7 @@
 #include "audio/zoxAudio.h"
 #include "core/zoxConsole.h"
 #include "core/zoxCvar.h"
+#include "core/zoxEngine.h"
 #include "core/zoxEngineCvars.h"
 #include "core/zoxParallelJobManager.h"
 #include "math/zoxColor.h"
@@ -78,6 +79,12 @@ zoxStr zoxMoviePlayerTheora::MovieFileName(const char* path) {
 	return name;
 }
 
+// The window closed while a start-up movie plays: the player asked to quit,
+// so neither this movie nor the next holds the program up.
+bool zoxMoviePlayerTheora::QuitAskedFor() {
+	return zox::cEngine != nullptr && zox::cEngine->ShutdownPending();
+}
+
 bool zoxMoviePlayerTheora::SkipsMovie(int32_t type, int32_t key) {
 	if (type == inputEvent_s::CONTROLLER_DOWN) {
 		return true;
@@ -86,7 +93,7 @@ bool zoxMoviePlayerTheora::SkipsMovie(int32_t type, int32_t key) {
 }
 
 void zoxMoviePlayerTheora::StartVideoStream(const char* path) {
-	if (m_bPlaying) {
+	if (m_bPlaying || QuitAskedFor()) {
 		return;
 	}
 	m_name = MovieFileName(path);
@@ -200,6 +207,9 @@ void zoxMoviePlayerTheora::MainStreamLoop() {
 					m_decoder.RequestStop();
 				}
 			}
+		}
+		if (QuitAskedFor()) {
+			m_decoder.RequestStop();
 		}
 		if (!m_bHooked && !m_bHookFailed && m_decoder.hasAudio.load() && m_decoder.audioFrameCount.load() > 0) {
 			Hook();

@@ -67,6 +67,7 @@ public:
 	static zoxStr MovieFileName(const char* path);
 	// Whether an input event skips the movie.
 	static bool SkipsMovie(int32_t type, int32_t key);
+	static bool QuitAskedFor();
 
 	decoder_s& Decoder() { return m_decoder; }
 	bool Playing() const { return m_bPlaying; }

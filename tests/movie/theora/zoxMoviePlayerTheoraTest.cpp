@@ -12,6 +12,7 @@
 #include "platform/zoxPlatformTimer.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHITexture.h"
+#include "support/NullEngine.h"
 #include "support/FakePlatformApp.h"
 #include "support/TestFiles.h"
 #include "support/NullRenderState.h"
@@ -227,6 +228,36 @@ TEST_F(MoviePlayerTest, TheSkipKeysAndControllerButtonsEndTheMovieAndNothingElse
 		EXPECT_FALSE(player.Playing()) << c.name;
 		input.beforePoll = nullptr;
 	}
+}
+
+// Closing the window during the start-up movies asks the engine to quit
+// before its frame loop runs: the movie ends at the next pass and the next
+// one does not start.
+TEST_F(MoviePlayerTest, AQuitAskedForDuringAMovieEndsItAndTheNextDoesNotStart) {
+	UseFakeClock();
+	testMovie_s shape;
+	shape.channels = 0;
+	Write("movies/quit.ogv", MakeMovie(shape));
+	class quittingEngine_t : public NullEngine {
+	public:
+		bool ShutdownPending() override { return pending; }
+		bool pending = false;
+	} engine;
+	zoxEngine* previous = zox::cEngine;
+	zox::cEngine = &engine;
+	input.beforePoll = [&](ScriptedInput&) {
+		if (shown.size() == 3) {
+			engine.pending = true;
+		}
+	};
+	player.StartVideoStream("movies/quit.avi");
+	EXPECT_EQ(shown.size(), 3u) << "ends at the next pass";
+	EXPECT_FALSE(player.Playing());
+	player.StartVideoStream("movies/quit.avi");
+	EXPECT_EQ(shown.size(), 3u) << "the next movie shows nothing";
+	EXPECT_FALSE(player.Playing());
+	input.beforePoll = nullptr;
+	zox::cEngine = previous;
 }
 
 TEST_F(MoviePlayerTest, AMovieThatCannotBePlayedIsReportedAndTheCallerGoesOn) {
