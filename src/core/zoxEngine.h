@@ -41,10 +41,10 @@ public:
 	[[noreturn]] virtual void RunGame() = 0;
 	// Orderly end: game thread, game, then the application's shutdown.
 	virtual void Shutdown() = 0;
-	// A shutdown asked for before the frame loop ran (the window closed
-	// during the start-up movies); the first frame carries it out. What runs
-	// before that frame (a movie) can end early.
-	virtual bool ShutdownPending() { return false; }
+	// The player closed the window before the frame loop ran (during the
+	// start-up movies); the first frame quits, and what runs before it (a
+	// movie) can end early.
+	virtual bool CloseRequested() { return false; }
 	virtual void ScreenShot() = 0;
 	virtual void DoBugReport(const zoxStr& title) = 0;
 	// The cursor picture and its hot spot, set by the UI layer.

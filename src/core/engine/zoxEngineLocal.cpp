@@ -77,6 +77,9 @@ renderCommandHooks_t s_renderCommandHooks;
 // What the input service asks of the engine: the window's close request and
 // whether the engine draws its cursor.
 void zoxEngineLocal::QuitRequested() {
+	if (auto* engine = dynamic_cast<zoxEngineLocal*>(zox::cEngine)) {
+		engine->m_bCloseRequested = true;
+	}
 	zox::cEngine->Shutdown();
 }
 

@@ -151,7 +151,7 @@ public:
 	void ShutdownSubSystems() override;
 	[[noreturn]] void RunGame() override;
 	void Shutdown() override;
-	bool ShutdownPending() override { return m_bShutdownPending; }
+	bool CloseRequested() override { return m_bCloseRequested && m_bShutdownPending; }
 	// Asks for a screenshot of the next finished frame: the capture runs at
 	// the end of that frame's drawing, before it is presented, since the back
 	// buffer holds nothing defined between frames.
@@ -241,6 +241,8 @@ private:
 	// A Shutdown asked for before the frame loop ran; it is carried out once
 	// a frame has been drawn through (or after a few passes without one).
 	bool m_bShutdownPending = false;
+	// The pending shutdown came from the window being closed (not a script).
+	bool m_bCloseRequested = false;
 	int32_t m_iPendingShutdownPasses = 0;
 	// Frames whose drawing commands have all run (main thread).
 	std::atomic<int32_t> m_iFramesFinished{0};

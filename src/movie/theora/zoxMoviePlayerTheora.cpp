@@ -82,7 +82,7 @@ zoxStr zoxMoviePlayerTheora::MovieFileName(const char* path) {
 // The window closed while a start-up movie plays: the player asked to quit,
 // so neither this movie nor the next holds the program up.
 bool zoxMoviePlayerTheora::QuitAskedFor() {
-	return zox::cEngine != nullptr && zox::cEngine->ShutdownPending();
+	return zox::cEngine != nullptr && zox::cEngine->CloseRequested();
 }
 
 bool zoxMoviePlayerTheora::SkipsMovie(int32_t type, int32_t key) {

@@ -656,6 +656,7 @@ TEST_F(EngineTest, AQuitDuringStartUpWaitsForTheFirstFrame) {
 	// As a configuration script run by the game's Init would.
 	zox::cCommands->Execute("quit");
 	EXPECT_TRUE(log.Entries().empty()) << "nothing shuts down while the services start";
+	EXPECT_FALSE(engine.CloseRequested()) << "a script's quit lets the start-up movies play";
 	engine.BeginRunGame();
 	Pass(0.005);
 	EXPECT_EQ(log.Entries(), std::vector<std::string>{"game Start"}) << "a pass without a frame changes nothing";
@@ -672,6 +673,23 @@ TEST_F(EngineTest, AQuitDuringStartUpWaitsForTheFirstFrame) {
 	EXPECT_EQ(entries[1], "game Stop after the game thread");
 	EXPECT_EQ(entries[2], "app Shutdown");
 	EXPECT_EQ(entries[3], Stop(zoxEngineLocal::SHUTDOWN_MOVIE));
+}
+
+// Closed during the start-up movies (the game's Start), the window's request
+// is kept for the first frame and tells the movies to end.
+TEST_F(EngineTest, TheWindowClosedDuringStartUpEndsTheMoviesThenQuitsAtTheFirstFrame) {
+	zoxPlatform::Imports().engine.quit();
+	EXPECT_TRUE(log.Entries().empty());
+	EXPECT_TRUE(engine.CloseRequested());
+	engine.BeginRunGame();
+	for (int pass = 0; pass < 4 && log.Entries().size() < 3; ++pass) {
+		Pass(0.020);
+	}
+	const std::vector<std::string> entries = log.Entries();
+	ASSERT_GE(entries.size(), 3u);
+	EXPECT_EQ(entries[1], "game Stop after the game thread");
+	EXPECT_EQ(entries[2], "app Shutdown");
+	EXPECT_FALSE(engine.CloseRequested()) << "carried out";
 }
 
 TEST_F(EngineTest, TheWindowsCloseRequestShutsDown) {

@@ -240,7 +240,7 @@ TEST_F(MoviePlayerTest, AQuitAskedForDuringAMovieEndsItAndTheNextDoesNotStart) {
 	Write("movies/quit.ogv", MakeMovie(shape));
 	class quittingEngine_t : public NullEngine {
 	public:
-		bool ShutdownPending() override { return pending; }
+		bool CloseRequested() override { return pending; }
 		bool pending = false;
 	} engine;
 	zoxEngine* previous = zox::cEngine;
