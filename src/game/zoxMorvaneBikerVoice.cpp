@@ -147,6 +147,14 @@ void zoxMorvaneBikerVoice::Stop() {
 	}
 }
 
+void zoxMorvaneBikerVoice::LetGoOfSpeaker() {
+	if (m_pObject.Get() == nullptr) {
+		return;
+	}
+	Stop();
+	m_pObject = nullptr;
+}
+
 void zoxMorvaneBikerVoice::Reset() {
 	m_iHandle = -1;
 	m_pObject = nullptr;

@@ -61,6 +61,10 @@ public:
 
 	bool IsPlaying() const;
 	void Stop();
+	// The level's objects are going away: a line placed at one of them stops,
+	// as it does when its speaker is removed, and the speaker is let go. A
+	// line at the listener plays on.
+	void LetGoOfSpeaker();
 
 	// "OnSoundUpdate": follows the speaker, notices the end of the line.
 	void OnSoundUpdate();

@@ -63,6 +63,8 @@ void zoxPlayer::HidePuppet() {
 void zoxPlayer::DisconnectLevel() {
 	m_bInGame = false;
 	m_pPuppet = nullptr;
+	// The level's objects are disposed of next; nothing may point at them.
+	m_bikerVoice.LetGoOfSpeaker();
 }
 
 namespace {

@@ -164,6 +164,25 @@ TEST_F(BikerVoiceTest, ThePlacedLineFollowsItsSpeakerUntilItIsRemoved) {
 	EXPECT_EQ(voice.GetFollowedObject(), nullptr);
 }
 
+// A level torn down takes its objects with it: a rider's line placed at one
+// stops and nothing keeps pointing at them (a later tick or save load would
+// touch freed memory).
+TEST_F(BikerVoiceTest, ALevelTornDownTakesTheRidersSpeakerWithIt) {
+	zoxMorvaneBikerVoice& riders = game.GetPlayer(1)->m_bikerVoice;
+	riders.PlayTaunt(Speaker(zoxVec3(0.0f, 500.0f, 0.0f)), "kestrel");
+	const int handle = riders.GetHandle();
+	ASSERT_GE(handle, 0);
+	ASSERT_NE(riders.GetFollowedObject(), nullptr);
+	listener = nullptr;
+	speaker = nullptr;
+	game.RemoveAllGameObjects();
+	EXPECT_EQ(riders.GetFollowedObject(), nullptr);
+	EXPECT_EQ(riders.GetHandle(), -1);
+	EXPECT_FALSE(device.Playing(handle));
+	riders.OnSoundUpdate();
+	EXPECT_EQ(riders.GetHandle(), -1);
+}
+
 TEST_F(BikerVoiceTest, TheBelVoiceSpeaksTheFlyLinesInOtherLanguages) {
 	pak.files["sounds/biker/bel_GP.wav"] = "RIFF";
 	pak.files["localized/fr/sounds/biker/fly_GP.wav"] = "RIFF";
