@@ -363,6 +363,13 @@ ssize_t CookieRead(void* cookie, char* buffer, size_t size) {
 				Cut(entry, what);
 				break;
 			}
+			if (zoxMCPPHook::IsRefusedControlByte(static_cast<unsigned char>(c))) {
+				char what[96];
+				std::snprintf(what, sizeof(what), "line %i: control byte 0x%02X is not allowed in data files",
+					static_cast<int>(entry->line), static_cast<unsigned>(static_cast<unsigned char>(c)));
+				Cut(entry, what);
+				break;
+			}
 			// Cut before its last byte, so the library never sees the name.
 			if (CompletesFileMacro(entry, c)) {
 				char what[96];
@@ -446,6 +453,11 @@ bool zoxMCPPHook::IsReservedByte(unsigned char c) {
 	// text made the next byte a parameter number and the expansion read far
 	// past the macro's arguments.
 	return (c >= 0x18 && c <= 0x1F && c != 0x1B) || c == 0x7F;
+}
+
+bool zoxMCPPHook::IsRefusedControlByte(unsigned char c) {
+	const bool whiteSpace = c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+	return c != 0 && c < 0x20 && !whiteSpace && !IsReservedByte(c);
 }
 
 bool zoxMCPPHook::ToVirtualName(const char* path, zoxStr& out) {

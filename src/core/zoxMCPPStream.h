@@ -41,6 +41,10 @@
     taken for a parameter, numbered by the byte after it, and the expansion
     reads past the macro's arguments. Outside comments the library rejects
     the others anyway;
+  - the other control bytes but white space (tab, line feed, vertical tab,
+    form feed, carriage return) end the input with a diagnostic of ours: the
+    library drops them silently and joins the words either side, so
+    "_\x01_FILE__" would reach it as __FILE__;
   - the identifier __FILE__ ends the input with a diagnostic of ours, before
     the library sees it: as the operand of a directive (#include __FILE__,
     #line 1 __FILE__) the library reads the macro's text after freeing it;
@@ -144,6 +148,10 @@ inline constexpr int32_t maxIncludeDepth = 32;
 
 // True for the bytes the preprocessor keeps for its own markers.
 bool IsReservedByte(unsigned char c);
+// True for the other control bytes but white space (and zero, which ends a
+// text): the library drops them without a word, so the words either side
+// join ("_\x01_FILE__" reads as __FILE__, past the check for that name).
+bool IsRefusedControlByte(unsigned char c);
 
 // The name of the virtual file system that a path of the preprocessor
 // stands for: under (or relative to) the virtual root, with "." parts

@@ -501,6 +501,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, zoxParserDiagnostics, ::testing::Values(
 		"defs/bad.txt: line 1: __FILE__ is not supported in data files"},
 	diagnosticCase_s{"fileMacroJoinedAcrossLines", "#line 7 __FI\\\nLE__\nx\n",
 		"defs/bad.txt: line 2: __FILE__ is not supported in data files"},
+	// Found by fuzzing: the library dropped the control byte and read the
+	// two words as __FILE__.
+	diagnosticCase_s{"controlByteJoinsTheFileMacro", "#include _\x01_FILE__\n",
+		"defs/bad.txt: line 1: control byte 0x01 is not allowed in data files"},
+	diagnosticCase_s{"escapeJoinsTheFileMacro", "a\n#include _\x1b_FILE__\n",
+		"defs/bad.txt: line 2: control byte 0x1B is not allowed in data files"},
 	diagnosticCase_s{"parameterMarkerInAMacroBody", "#define SKIN(m)\"\x7f\"\nSKIN()\n",
 		"defs/bad.txt: line 1: byte 0x7F is reserved by the preprocessor"},
 	diagnosticCase_s{"overLongLine", std::string(40000, 'a') + "\n", "a line is longer than 32767 bytes"},
@@ -518,6 +524,18 @@ TEST(zoxMCPPReservedBytes, AreTheLibrarysMarkersOnly) {
 		}
 	}
 	EXPECT_EQ(reserved, "18 19 1A 1C 1D 1E 1F 7F ");
+}
+
+TEST(zoxMCPPReservedBytes, OtherControlBytesButWhiteSpaceAreRefused) {
+	std::string refused;
+	for (int c = 0; c < 256; ++c) {
+		if (zoxMCPPHook::IsRefusedControlByte(static_cast<unsigned char>(c))) {
+			char text[8];
+			std::snprintf(text, sizeof(text), "%02X ", c);
+			refused += text;
+		}
+	}
+	EXPECT_EQ(refused, "01 02 03 04 05 06 07 08 0E 0F 10 11 12 13 14 15 16 17 1B ");
 }
 
 // Each file of a chain includes the next: "defs/f0.txt" ... "defs/f<count-1>.txt".
@@ -569,6 +587,15 @@ TEST_P(zoxParserIncludeLoops, FailFastNamingTheFileNestedTooDeep) {
 	EXPECT_LT(seconds, 5.0) << c.name;
 }
 
+// A macro defined anew count times: a warning each time.
+std::string MacroRedefinitions(int count) {
+	std::string text;
+	for (int i = 0; i <= count; ++i) {
+		text += "#define REDEFINED " + std::to_string(i) + "\n";
+	}
+	return text;
+}
+
 std::string SelfIncludes(int count) {
 	std::string text;
 	for (int i = 0; i < count; ++i) {
@@ -579,10 +606,10 @@ std::string SelfIncludes(int count) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, zoxParserIncludeLoops, ::testing::Values(
 	// Found by fuzzing: a control byte warned about, and a last line of "#", at every level.
-	includeLoopCase_s{"selfIncludeEndingInHash", {{"defs/a.txt", "\x02#include \"a.txt\"\n#"}}},
+	includeLoopCase_s{"selfIncludeEndingInHash", {{"defs/a.txt", "#include \"a.txt\"\n#"}}},
 	includeLoopCase_s{"selfIncludedTwice", {{"defs/a.txt", SelfIncludes(2)}}},
 	// Found by fuzzing: twenty warnings at every level, each with the include stack.
-	includeLoopCase_s{"warningsAtEveryLevel", {{"defs/a.txt", std::string(20, '\x05') + SelfIncludes(1)}}},
+	includeLoopCase_s{"warningsAtEveryLevel", {{"defs/a.txt", MacroRedefinitions(20) + SelfIncludes(1)}}},
 	// Every level would otherwise branch 200 ways.
 	includeLoopCase_s{"selfIncludedManyTimes", {{"defs/a.txt", SelfIncludes(200)}}},
 	includeLoopCase_s{"twoFilesIncludeEachOther",
