@@ -514,28 +514,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, zoxParserDiagnostics, ::testing::Values(
 		"a line is longer than 32767 bytes"}),
 	[](const ::testing::TestParamInfo<diagnosticCase_s>& info) { return std::string(info.param.name); });
 
-TEST(zoxMCPPReservedBytes, AreTheLibrarysMarkersOnly) {
-	std::string reserved;
-	for (int c = 1; c < 256; ++c) {
-		if (zoxMCPPHook::IsReservedByte(static_cast<unsigned char>(c))) {
+// The bytes a test answers true for, in hexadecimal, each followed by a space.
+std::string BytesWhere(bool (*test)(unsigned char)) {
+	std::string bytes;
+	for (int c = 0; c < 256; ++c) {
+		if (test(static_cast<unsigned char>(c))) {
 			char text[8];
 			std::snprintf(text, sizeof(text), "%02X ", c);
-			reserved += text;
+			bytes += text;
 		}
 	}
-	EXPECT_EQ(reserved, "18 19 1A 1C 1D 1E 1F 7F ");
+	return bytes;
+}
+
+TEST(zoxMCPPReservedBytes, AreTheLibrarysMarkersOnly) {
+	EXPECT_EQ(BytesWhere(&zoxMCPPHook::IsReservedByte), "18 19 1A 1C 1D 1E 1F 7F ");
 }
 
 TEST(zoxMCPPReservedBytes, OtherControlBytesButWhiteSpaceAreRefused) {
-	std::string refused;
-	for (int c = 0; c < 256; ++c) {
-		if (zoxMCPPHook::IsRefusedControlByte(static_cast<unsigned char>(c))) {
-			char text[8];
-			std::snprintf(text, sizeof(text), "%02X ", c);
-			refused += text;
-		}
-	}
-	EXPECT_EQ(refused, "01 02 03 04 05 06 07 08 0E 0F 10 11 12 13 14 15 16 17 1B ");
+	EXPECT_EQ(BytesWhere(&zoxMCPPHook::IsRefusedControlByte), "01 02 03 04 05 06 07 08 0E 0F 10 11 12 13 14 15 16 17 1B ");
 }
 
 // Each file of a chain includes the next: "defs/f0.txt" ... "defs/f<count-1>.txt".
