@@ -32,9 +32,14 @@ void* LoadFont(const char*, size_t* size) {
 	return copy;
 }
 
-// Starts the toolkit once for the whole run.
+// Starts the toolkit once for the whole run. The GUI frame benchmarks of
+// this program may have started it already through the engine's UI layer:
+// then it is used as they left it.
 bool StartToolkit() {
 	static const bool started = [] {
+		if (AG_CoreInited()) {
+			return true;
+		}
 		AG_SetLoadFileFunc(LoadFont);
 		return AG_InitCore(nullptr, AG_SOFT_TIMERS) == 0 && AG_InitGUIGlobals() == 0 && AG_InitGUI() == 0;
 	}();
