@@ -360,6 +360,13 @@ archiveError_e zoxArchive::OpenNextChunk(zoxArchive& out) {
 // ---------------------------------------------------------------------------
 // Writing
 
+int32_t zoxArchive::AddArchive(zoxArchive& nested) {
+	unsigned char* data = nullptr;
+	int size = 0;
+	nested.ToRawData(&data, &size);
+	return AddChunk(data, size);
+}
+
 int32_t zoxArchive::AddChunk(const unsigned char* chunk, int size) {
 	bool usable = true;
 	zoxAssert(m_pData);

@@ -116,6 +116,9 @@ public:
 	// Appends a chunk; answers its index. Only on an owned blob (after Init).
 	// -1 when the blob would outgrow the format's 32-bit sizes.
 	int32_t AddChunk(const unsigned char* chunk, int size);
+	// Appends nested's whole blob as one chunk, the form OpenNextChunk reads
+	// back as a nested archive; answers its index as AddChunk does.
+	int32_t AddArchive(zoxArchive& nested);
 	// Appends other's chunk block at its padded size; other's cursor moves there.
 	void CopyChunk(zoxArchive& other, int block);
 

@@ -143,10 +143,7 @@ void DrawLines(const gameTextLine_t* lines, uint32_t count) {
 }
 
 void AddNested(zoxArchive& archive, zoxArchive& nested) {
-	unsigned char* data = nullptr;
-	int size = 0;
-	nested.ToRawData(&data, &size);
-	archive.AddChunk(data, size);
+	archive.AddArchive(nested);
 }
 
 // Reads the next object form when the class it names is base or derives

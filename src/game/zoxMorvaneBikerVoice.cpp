@@ -184,10 +184,7 @@ zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneBikerVoice& voice) {
 	const int32_t handle = voice.m_iHandle;
 	nested.AddValue(handle);
 	nested <<= voice.m_pObject;
-	unsigned char* data = nullptr;
-	int size = 0;
-	nested.ToRawData(&data, &size);
-	archive.AddChunk(data, size);
+	archive.AddArchive(nested);
 	return archive;
 }
 

@@ -10,10 +10,7 @@ zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneLevel& level) {
 	nested.Init();
 	nested.AddString(level.m_name.c_str());
 	nested.AddString(level.m_file.c_str());
-	unsigned char* data = nullptr;
-	int size = 0;
-	nested.ToRawData(&data, &size);
-	archive.AddChunk(data, size);
+	archive.AddArchive(nested);
 	return archive;
 }
 

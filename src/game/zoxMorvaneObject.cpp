@@ -608,10 +608,7 @@ zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneObject::LoopingSound& sou
 	nested.AddValue(static_cast<int32_t>(sound.shouldPlay ? 1 : 0));
 	nested.AddValue(sound.parameterFlags);
 	nested.AddValue(sound.playFlags);
-	unsigned char* data = nullptr;
-	int size = 0;
-	nested.ToRawData(&data, &size);
-	archive.AddChunk(data, size);
+	archive.AddArchive(nested);
 	return archive;
 }
 

@@ -39,10 +39,7 @@ bool UseCloud() {
 }
 
 void AddNested(zoxArchive& archive, zoxArchive& nested) {
-	unsigned char* data = nullptr;
-	int size = 0;
-	nested.ToRawData(&data, &size);
-	archive.AddChunk(data, size);
+	archive.AddArchive(nested);
 }
 
 // The chunk's text when it holds a terminated one; null otherwise.

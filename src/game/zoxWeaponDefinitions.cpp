@@ -59,10 +59,7 @@ void WriteWeaponName(zoxArchive& archive, const zoxStr* name) {
 	zoxArchive nested;
 	nested.Init();
 	nested.AddString(name ? name->c_str() : "");
-	unsigned char* data = nullptr;
-	int size = 0;
-	nested.ToRawData(&data, &size);
-	archive.AddChunk(data, size);
+	archive.AddArchive(nested);
 }
 
 // The saved name; null when the chunk is missing or damaged.

@@ -393,7 +393,7 @@ TEST(ArchiveTest, NestedRecordsRoundTripThroughEveryReader) {
 	middle.AddValue(1.5f);
 	zoxArchive outer;
 	outer.Init();
-	outer.AddChunk(middle.m_pData, middle.GetTotalSize());
+	EXPECT_EQ(outer.AddArchive(middle), 0);
 	outer.CopyChunk(middle, 1);
 	EXPECT_EQ(middle.m_nCurrentBlock, 1) << "CopyChunk moves the source's cursor";
 

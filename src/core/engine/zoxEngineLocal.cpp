@@ -730,10 +730,7 @@ void zoxEngineLocal::Serialize(zoxArchive& archive) {
 	AddLittleEndian(clock, static_cast<uint32_t>(m_iFrameCount), 4);
 	AddLittleEndian(clock, static_cast<uint32_t>(m_iReserved2), 4);
 	AddLittleEndian(clock, static_cast<uint32_t>(m_iReserved3), 4);
-	unsigned char* data = nullptr;
-	int size = 0;
-	clock.ToRawData(&data, &size);
-	archive.AddChunk(data, size);
+	archive.AddArchive(clock);
 }
 
 bool zoxEngineLocal::Deserialize(zoxArchive& archive) {

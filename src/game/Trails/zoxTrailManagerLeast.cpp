@@ -13,10 +13,7 @@ public:
 	void Serialize(zoxArchive& archive) override {
 		zoxArchive trails;
 		trails.Init();
-		unsigned char* data = nullptr;
-		int size = 0;
-		trails.ToRawData(&data, &size);
-		archive.AddChunk(data, size);
+		archive.AddArchive(trails);
 	}
 	void Deserialize(zoxArchive& archive) override {
 		zoxArchive trails;
