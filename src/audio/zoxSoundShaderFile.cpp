@@ -1,9 +1,9 @@
 #include "audio/zoxSoundShaderFile.h"
 
-#include "core/zoxException.h"
 #include "core/zoxLexer.h"
 #include "core/zoxParser.h"
 #include "core/zoxTaggedMemory.h"
+#include "framework/zoxException.h"
 
 #include <cstring>
 

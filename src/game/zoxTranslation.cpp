@@ -2,10 +2,10 @@
 // text, shared by the game, the data lint and the fuzzer.
 #include "game/zoxTranslation.h"
 
-#include "core/zoxException.h"
 #include "core/zoxLexer.h"
 #include "core/zoxParser.h"
 #include "core/zoxTaggedMemory.h"
+#include "framework/zoxException.h"
 
 #include <cstring>
 #include <strings.h>

@@ -14,7 +14,7 @@
 
   Threads: main thread only (registration: static initialisation).
 */
-#include "core/zoxException.h"
+#include "framework/zoxException.h"
 #include "framework/zoxStr.h"
 #include "framework/zoxTMap.h"
 

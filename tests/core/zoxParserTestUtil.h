@@ -4,11 +4,11 @@
 // application whose fatal Error throws (so a fatal report can be checked
 // without ending the test program), and an engine that claims the game
 // thread (so parse errors travel as zoxException, as they do in the game).
+#include "framework/zoxException.h"
 #include "support/NullEngine.h"
 #include "core/zoxEngine.h"
 #include "core/zoxEngineCvars.h"
 #include "core/zoxCvar.h"
-#include "core/zoxException.h"
 #include "core/zoxPakFileLocal.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakePlatformApp.h"

@@ -2,9 +2,9 @@
 // lexer, the definitions and headers the compiler sees, the bindings a link
 // makes, the fall-back on the default program, failed links, clip planes,
 // uniform blocks in both modes drawing the same pixels, and reloading.
-#include "core/zoxException.h"
 #include "core/zoxParser.h"
 #include "core/zoxTaggedMemory.h"
+#include "framework/zoxException.h"
 #include "framework/zoxRefCountPtr.h"
 #include "math/zoxMatrix.h"
 #include "math/zoxVec4.h"

@@ -3,9 +3,9 @@
 // of an adapter that fails, and the fallback that rewrites the setting and
 // re-creates the window. Runs without a display: the "opengl" adapter fails
 // here (no GL entry points), which the fallback cases rely on.
+#include "framework/zoxException.h"
 #include "support/NullRenderState.h"
 #include "core/zoxCvar.h"
-#include "core/zoxException.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIAdapter.h"
 #include "rhi/zoxRHIContext.h"

@@ -1,6 +1,6 @@
 #include "movie/theora/zoxTheoraDecoder.h"
 
-#include "core/zoxException.h"
+#include "framework/zoxException.h"
 #include "framework/zoxFileHandle.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformTimer.h"

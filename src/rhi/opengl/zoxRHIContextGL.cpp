@@ -2,7 +2,7 @@
 
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
-#include "core/zoxException.h"
+#include "framework/zoxException.h"
 #include "platform/zoxPlatformApp.h"
 #include "rhi/opengl/zoxGLFunctions.h"
 #include "rhi/zoxRHI.h"

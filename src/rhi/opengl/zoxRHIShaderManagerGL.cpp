@@ -1,7 +1,7 @@
 #include "rhi/opengl/zoxRHIShaderManagerGL.h"
 
-#include "core/zoxException.h"
 #include "framework/zoxAssert.h"
+#include "framework/zoxException.h"
 #include "platform/zoxPlatformApp.h"
 #include "rhi/opengl/zoxGLFunctions.h"
 #include "rhi/opengl/zoxRHIStateGL.h"
