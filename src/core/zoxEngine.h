@@ -88,7 +88,7 @@ protected:
 namespace zox {
 // Points at the program's engine object from before main (null in programs
 // without the engine); tests point it at their own engine while they run
-// one. Defined here, so that the layers that call the engine through it do
-// not link the engine.
-inline zoxEngine* cEngine = nullptr;
+// one. The core defines it, so the core's own callers do not link the engine;
+// the layers below reach the engine through their imports only.
+extern zoxEngine* cEngine;
 }

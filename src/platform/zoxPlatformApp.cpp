@@ -1,11 +1,8 @@
 #include "platform/zoxPlatformApp.h"
 
-// The engine's interface and exception are header-only: this layer calls
-// through them without linking the engine.
-#include "core/zoxEngine.h"
-#include "core/zoxException.h"
 #include "framework/zoxArray.h"
 #include "framework/zoxBaseFolder.h"
+#include "framework/zoxException.h"
 #include "framework/zoxFilePath.h"
 #include "math/zoxColor.h"
 #include "platform/zoxPlatformConsole.h"
@@ -275,15 +272,16 @@ void zoxPlatformApp::RunMain(int argc, const char* const* argv) {
 		if (zoxPlatform::cSplash) {
 			zoxPlatform::cSplash->Show();
 		}
-		if (!zox::cEngine) {
+		const zoxPlatformImports::engine_s& engine = zoxPlatform::Imports().engine;
+		if (!engine.initSubSystems || !engine.runGame) {
 			Error("zoxPlatformApp::Main: No engine is linked into the program\n");
 		}
-		zox::cEngine->InitSubSystems();
+		engine.initSubSystems();
 		if (zoxPlatform::cSplash) {
 			zoxPlatform::cSplash->Hide();
 		}
 		Printf("Running game session\n");
-		zox::cEngine->RunGame();
+		engine.runGame();
 	} catch (const zoxException& exception) {
 		Error("Game-specific exception caught in zoxPlatformApp::Main: %s\n", exception.GetMessage());
 	} catch (const std::exception& exception) {
@@ -295,8 +293,8 @@ void zoxPlatformApp::RunMain(int argc, const char* const* argv) {
 
 void zoxPlatformApp::BeginShutdown() {
 	m_bShuttingDown.store(true);
-	if (zox::cEngine) {
-		zox::cEngine->ShutdownSubSystems();
+	if (const auto shutdown = zoxPlatform::Imports().engine.shutdownSubSystems) {
+		shutdown();
 	}
 }
 

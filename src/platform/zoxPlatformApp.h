@@ -44,10 +44,10 @@
   the user folder (else the base folder, said once), replacing the old file
   whole or not at all (zoxPlatformFile::OpenReplace).
 
-  The services above this layer are reached without linking them: the
-  engine through its header-only interface (zox::cEngine), the settings,
-  script execution, data files and the video restart's graphics work through
-  the program's imports (zoxPlatformImports).
+  The services above this layer are reached without linking them, through
+  the program's imports (zoxPlatformImports): the engine's start-up, frame
+  loop and shutdown, the settings, script execution, data files and the
+  video restart's graphics work.
 */
 #include "framework/zoxArrayFwd.h"
 #include "framework/zoxStr.h"

@@ -73,13 +73,23 @@ struct zoxPlatformImports {
 		zoxPlatformInput::fileRelease_t releaseFile;
 	} input;
 
-	// The engine object (empty: the close request is ignored, no cursor).
+	// The engine object (empty: the close request is ignored, no cursor; Main
+	// without start-up or run ends with an error, nothing is shut down).
 	struct engine_s {
 		// The window's close button or the system asked the program to end
 		// (also a termination signal or a lost display, at the next poll).
 		zoxPlatformInput::quitRequest_t quit;
 		// Whether the engine draws its cursor now.
 		zoxPlatformInput::cursorQuery_t cursorShown;
+		// Main's steps: every service started in order, then the frame loop,
+		// which does not return.
+		void (*initSubSystems)();
+		void (*runGame)();
+		// The application's shutdown: every service stopped in order.
+		void (*shutdownSubSystems)();
+		// The orderly end (game thread, game, then the application's
+		// shutdown); does not return once the frame loop runs.
+		void (*shutdown)();
 	} engine;
 
 	// The graphics side told about the window (empty: nothing is told).

@@ -33,6 +33,24 @@ void ResumeRenderState() {
 	}
 }
 
+// The application's calls into the engine object: start-up, the frame loop
+// and the two ends.
+void InitSubSystems() {
+	zox::cEngine->InitSubSystems();
+}
+
+void RunGame() {
+	zox::cEngine->RunGame();
+}
+
+void ShutdownSubSystems() {
+	zox::cEngine->ShutdownSubSystems();
+}
+
+void Shutdown() {
+	zox::cEngine->Shutdown();
+}
+
 // Addresses only, so the record is constant-initialised.
 constinit const zoxPlatformImports s_imports = {
 	.console = {&zoxConsole::PrintFromPlatform, &zoxEngineCvars::DeveloperMode},
@@ -42,7 +60,8 @@ constinit const zoxPlatformImports s_imports = {
 		&zoxPlatformAppCvars::ReleaseDataFile, &zoxPlatformAppCvars::WriteConfiguration},
 	.input = {&zoxInputCvars::ReadSettings, &zoxInputCvars::GamepadName, &zoxInputCvars::StoreGamepadName,
 		&zoxInputCvars::OpenFile, &zoxInputCvars::ReleaseFile},
-	.engine = {&zoxEngineLocal::QuitRequested, &zoxEngineLocal::CursorShown},
+	.engine = {&zoxEngineLocal::QuitRequested, &zoxEngineLocal::CursorShown, &InitSubSystems, &RunGame,
+		&ShutdownSubSystems, &Shutdown},
 	.display = {&SetWindowed, &SuspendRenderState, &ResumeRenderState},
 };
 

@@ -1,6 +1,5 @@
 #include "platform/sdl/zoxPlatformAppSDL.h"
 
-#include "core/zoxEngine.h"
 #include "framework/zoxArray.h"
 #include "platform/zoxPlatformImports.h"
 #include "platform/zoxPlatformInput.h"
@@ -74,9 +73,9 @@ int OnDisplayIOError(Display* display) {
 		}
 	}
 	zoxPlatform::Warn("The display went away; ending the game\n");
-	if (zox::cEngine) {
+	if (const auto shutdown = zoxPlatform::Imports().engine.shutdown) {
 		// Does not return once the frame loop runs.
-		zox::cEngine->Shutdown();
+		shutdown();
 	}
 	// Still starting: nothing of the session to save yet.
 	g_cSDLApp.EndWithoutDisplay();
