@@ -3,10 +3,10 @@
 #include "core/zoxCvarManager.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxAssert.h"
-#include "network/zoxNetwork.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformThread.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -343,22 +343,31 @@ void zoxCvar::Force(int32_t value) {
 	SetNewStringValue(text, true, false);
 }
 
+namespace {
+// Constant-initialised, so a store from any static constructor reads it.
+constinit std::atomic<const zoxCvar::networkQuery_s*> s_networkQuery{nullptr};
+}
+
+const zoxCvar::networkQuery_s* zoxCvar::SetNetworkQuery(const networkQuery_s* query) {
+	return s_networkQuery.exchange(query, std::memory_order_acq_rel);
+}
+
 void zoxCvar::SetNewStringValue(const char* text, bool noCallback, bool fromServer) {
 	if (!text) {
 		text = "";
 	}
-	zoxNetwork* const net = zoxNetwork::cNet;
-	if ((m_dwFlags & CVF_NETLOCKED) && net && net->IsNetgame()) {
+	const networkQuery_s* const net = s_networkQuery.load(std::memory_order_acquire);
+	if ((m_dwFlags & CVF_NETLOCKED) && net && net->isNetgame()) {
 		PrintRefusal("Cannot change cvar %s, locked in network games", m_pName);
 		return;
 	}
 	if ((m_dwFlags & CVF_SERVER) && !fromServer) {
-		if (net && !net->LocalSim()) {
+		if (net && !net->localSim()) {
 			PrintRefusal("Cannot change cvar %s, locked by server", m_pName);
 			return;
 		}
 		if (net) {
-			net->UpdateCvar(m_pName, text);
+			net->updateCvar(m_pName, text);
 		}
 	}
 	if (m_dwFlags & CVF_VIRTUAL) {

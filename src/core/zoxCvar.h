@@ -22,6 +22,8 @@
   runs; CVF_SERVER variables belong to the server: a client refuses local
   changes and takes the server's (Set with fromServer, which converts and
   clamps like any other set), the server forwards its changes to the clients.
+  What a network game answers comes through the query the network layer
+  installs (SetNetworkQuery); without one there is no network game.
 
   Threads: typed reads, GetString and stores take one mutex shared by all
   variables, so any thread may read while the main or game thread stores.
@@ -112,6 +114,21 @@ public:
 
 	// The common store; see the network rules above.
 	void SetNewStringValue(const char* text, bool noCallback, bool fromServer);
+
+	// What the network rules ask of the network game, installed by the layer
+	// that runs it (the core cannot reach that layer). Installed at static
+	// start-up or by a test before the threads that store start; never changed
+	// while installed.
+	struct networkQuery_s {
+		// A network game runs (this instance is its server or a client).
+		bool (*isNetgame)();
+		// This instance runs the simulation: no network game, or the server.
+		bool (*localSim)();
+		// Hands a server variable's new value to the clients.
+		void (*updateCvar)(const char* name, const char* value);
+	};
+	// Installs the query (null: no network game) and answers the one it replaces.
+	static const networkQuery_s* SetNetworkQuery(const networkQuery_s* query);
 	// Returns an owned value text to the heap; the variable reads its default
 	// text again. Nothing for a virtual variable.
 	void FreeStringValue();

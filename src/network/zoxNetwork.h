@@ -1,10 +1,10 @@
 #pragma once
 /*
-  zoxNetwork: the network game as the engine core sees it, reached through
-  zoxNetwork::cNet. The pointer lives in this header, so the core asks it
-  without linking the network library; null means no network game, and a
-  program that links the network library finds the stand-in for a game
-  without network (zoxNetworkNull) there from static start-up on.
+  zoxNetwork: the network game, reached through zoxNetwork::cNet; null means
+  no network game, and a program that links the network library finds the
+  stand-in for a game without network (zoxNetworkNull) there from static
+  start-up on. The console variables below ask it through the query this
+  library installs (zoxCvar::SetNetworkQuery), which forwards to cNet.
 
   Code that changes shared game state first asks LocalSim (no network game,
   or this instance is the server) and, on the simulating side, sends the
@@ -46,5 +46,5 @@ public:
 	// A connection attempt is under way.
 	virtual bool CheckConnects() = 0;
 
-	inline static zoxNetwork* cNet = nullptr;
+	static zoxNetwork* cNet;
 };

@@ -7,7 +7,6 @@
 #include "platform/zoxPlatformFile.h"
 #include "support/AssertRecorder.h"
 #include "support/ConsolePrintRecorder.h"
-#include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +99,38 @@ std::vector<std::string> Names(const zoxArray<zoxStr>& names) {
 	return out;
 }
 
+// The network game as the console variables ask it, for one scope: whether a
+// game runs and whether this instance simulates are set by the test, and
+// every value handed over for the clients is kept.
+class ScopedCvarNetwork {
+public:
+	struct net_s {
+		bool netgame = false;
+		bool localSim = true;
+		std::vector<std::pair<std::string, std::string>> forwarded;
+	} net;
+
+	ScopedCvarNetwork() {
+		s_current = &net;
+		m_previous = zoxCvar::SetNetworkQuery(&kQuery);
+	}
+	~ScopedCvarNetwork() {
+		zoxCvar::SetNetworkQuery(m_previous);
+		s_current = nullptr;
+	}
+	ScopedCvarNetwork(const ScopedCvarNetwork&) = delete;
+	ScopedCvarNetwork& operator=(const ScopedCvarNetwork&) = delete;
+
+private:
+	static inline net_s* s_current = nullptr;
+	static constexpr zoxCvar::networkQuery_s kQuery = {
+		[] { return s_current->netgame; },
+		[] { return s_current->localSim; },
+		[](const char* name, const char* value) { s_current->forwarded.emplace_back(name, value); },
+	};
+	const zoxCvar::networkQuery_s* m_previous = nullptr;
+};
+
 class zoxCvarTest : public ::testing::Test {
 protected:
 	void SetUp() override {
@@ -119,7 +150,7 @@ protected:
 	}
 
 	ScopedFakePlatformApp m_scope;
-	ScopedFakeNetwork m_network;
+	ScopedCvarNetwork m_network;
 	std::vector<const char*> m_args;
 };
 
@@ -380,8 +411,8 @@ TEST_F(zoxCvarTest, NetworkGamesLockAndServersOwnTheirVariables) {
 	}
 }
 
-TEST(zoxCvarWithoutNetwork, TheStandInNetworkLetsEveryVariableChange) {
-	// The network game stand-in: no game runs and this instance simulates.
+TEST(zoxCvarWithoutNetwork, WithoutANetworkQueryEveryVariableChanges) {
+	// No network layer in this program: no game runs and this instance simulates.
 	ScopedFakePlatformApp scope;
 	zox::cCvars->Set("test_engineHZ", "30");
 	zox::cCvars->Set("test_server", "7");

@@ -1,0 +1,32 @@
+// The network game's pointer, and what the console variables ask of it.
+#include "network/zoxNetwork.h"
+
+#include "core/zoxCvar.h"
+
+constinit zoxNetwork* zoxNetwork::cNet = nullptr;
+
+namespace {
+
+bool IsNetgame() {
+	return zoxNetwork::cNet && zoxNetwork::cNet->IsNetgame();
+}
+
+bool LocalSim() {
+	return !zoxNetwork::cNet || zoxNetwork::cNet->LocalSim();
+}
+
+void UpdateCvar(const char* name, const char* value) {
+	if (zoxNetwork::cNet) {
+		zoxNetwork::cNet->UpdateCvar(name, value);
+	}
+}
+
+constinit const zoxCvar::networkQuery_s s_cvarQuery = {&IsNetgame, &LocalSim, &UpdateCvar};
+
+// Taken away again at exit, with the network game the query forwards to.
+struct installCvarQuery_s {
+	installCvarQuery_s() { zoxCvar::SetNetworkQuery(&s_cvarQuery); }
+	~installCvarQuery_s() { zoxCvar::SetNetworkQuery(nullptr); }
+} s_installCvarQuery;
+
+}
