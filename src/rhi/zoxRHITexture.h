@@ -123,7 +123,7 @@ protected:
 	rhiTexFilterMode_t m_filterMode = RTFM_LINEAR;
 	rhiPixelFormat_t m_pixelFormat = RPF_RGBA8;
 	uint32_t m_texid = 0;
-	uint32_t m_dwReserved = 0; // kept as given; nothing reads it
+	uint32_t m_dwReserved = 0; // the caller's word (1 marks a render-target cache texture); the device ignores it
 	int m_iWidth = 0;
 };
 
