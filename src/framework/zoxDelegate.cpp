@@ -1,6 +1,7 @@
 #include "framework/zoxDelegate.h"
 
 #include "framework/zoxAssert.h"
+#include "framework/zoxFoundationImports.h"
 
 #include <utility>
 
@@ -99,5 +100,44 @@ void zoxDelegate::UnregisterDelegate(const char* name, const void* object) {
 		}
 		previous = current;
 		current = current->m_pNext;
+	}
+}
+
+void zoxDelegate::WarnOnce(const char* name, signature_s& signature) const {
+	if (signature.warned) {
+		return;
+	}
+	signature.warned = true;
+	zoxFoundation::Print("Warning: zoxDelegate: a callback of \"%s\" takes other argument types than the event; it "
+						 "is never called\n",
+		name);
+}
+
+void zoxDelegate::Declare(const char* name, const std::type_info& type) const {
+	signature_s* signature = m_signatures.Find(name);
+	if (!signature) {
+		m_signatures.Add(zoxStr(name), signature_s{&type, true, false});
+		return;
+	}
+	if (signature->declared && *signature->type == type) {
+		return;
+	}
+	if (*signature->type != type) {
+		// A registration by name came first with other types, or two
+		// constants name one event with different types.
+		WarnOnce(name, *signature);
+	}
+	signature->type = &type;
+	signature->declared = true;
+}
+
+void zoxDelegate::CheckRegistration(const char* name, const std::type_info& type) {
+	signature_s* signature = m_signatures.Find(name);
+	if (!signature) {
+		m_signatures.Add(zoxStr(name), signature_s{&type, false, false});
+		return;
+	}
+	if (*signature->type != type) {
+		WarnOnce(name, *signature);
 	}
 }

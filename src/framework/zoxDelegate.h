@@ -10,10 +10,17 @@
   - Callbacks of one event form a chain in registration order; the map holds
     the first, the first also knows the last (while there is more than one)
     so that registering appends without a walk.
-  - Callbacks carry their argument types. Exec runs only the callbacks whose
-    argument types are exactly those it is given (references and const
-    stripped: arguments always travel by reference, so a callback may change
-    them for the callbacks after it and for the caller). Others are skipped.
+  - Events are declared once, as constants naming the event and its argument
+    types (zoxEvent<int32_t>{"OnX"}), beside the registry that raises them.
+    Register, Exec and UnregisterDelegate take the constant, so a misspelt
+    event or a callback or call with other argument types does not compile.
+    Arguments always travel by reference (references and const stripped), so
+    a callback may change them for the callbacks after it and for the caller.
+  - The registry stays keyed by the event's name: registrations made at run
+    time (scripts, data) name it with RegisterByName. A callback whose
+    argument types differ from the event's is never called, and the first
+    such registration of each event warns, naming it (also when the event's
+    constant is first used after the registration).
   - UnregisterDelegate removes ONE callback of the object per call; an object
     registered twice needs two calls. A callback holds a plain pointer to its
     object, so the object must unregister before it dies
@@ -27,11 +34,13 @@
   Threads: not synchronised; one thread at a time per registry (the game's is
   raised on the main thread and on the game thread, never at once).
 */
+#include "framework/zoxEvent.h"
 #include "framework/zoxSharedPtr.h"
 #include "framework/zoxStr.h"
 #include "framework/zoxTMap.h"
 
 #include <type_traits>
+#include <typeinfo>
 
 class zoxDelegateCallbackBase;
 using zoxDelegatePtr = zoxSharedPtr<zoxDelegateCallbackBase>;
@@ -102,22 +111,37 @@ public:
 
 	// Appends a callback of object to the event's chain. The same object may
 	// register an event several times; each is a separate callback.
+	template <typename T, typename... Params, typename... Args>
+	void Register(const zoxEvent<Args...>& event, T* object, void (T::*function)(Params...)) {
+		static_assert(std::is_same_v<zoxDelegateCallableWith<std::remove_cvref_t<Params>...>,
+						  typename zoxEvent<Args...>::callable_t>,
+			"the callback's parameters are not the event's argument types");
+		Declare(event.Name(), typeid(typename zoxEvent<Args...>::callable_t));
+		Link(zoxDelegatePtr(new zoxDelegateCallback<T, Params...>(event.Name(), object, function)));
+	}
+
+	// A registration whose event is named at run time (scripts, data): the
+	// callback is called when its argument types are the event's; when they
+	// differ, the first such registration of the event warns.
 	template <typename T, typename... Params>
-	void Register(const char* name, T* object, void (T::*function)(Params...)) {
+	void RegisterByName(const char* name, T* object, void (T::*function)(Params...)) {
+		CheckRegistration(name, typeid(zoxDelegateCallableWith<std::remove_cvref_t<Params>...>));
 		Link(zoxDelegatePtr(new zoxDelegateCallback<T, Params...>(name, object, function)));
 	}
 
 	// Raises the event: runs, in registration order, every callback registered
-	// under name with exactly these argument types.
-	template <typename... Args>
-	void Exec(const char* name, Args&&... args) const {
-		static_assert(((!std::is_const_v<std::remove_reference_t<Args>>) && ...),
-			"callbacks may change their arguments; pass modifiable values");
-		using callable_t = zoxDelegateCallableWith<std::remove_cvref_t<Args>...>;
+	// under its name with its argument types.
+	template <typename... Args, typename... Given>
+	void Exec(const zoxEvent<Args...>& event, Given&&... args) const {
+		static_assert(sizeof...(Args) == sizeof...(Given) &&
+				((std::is_same_v<std::remove_reference_t<Given>, Args>) && ...),
+			"the arguments are not the event's types (callbacks may change them: pass modifiable values)");
+		using callable_t = typename zoxEvent<Args...>::callable_t;
+		Declare(event.Name(), typeid(callable_t));
 
 		// From here on only callbacks are touched, never the map: a callback
 		// may unregister anything, even destroy the registry.
-		zoxDelegatePtr current = First(name);
+		zoxDelegatePtr current = First(event.Name());
 		while (current.IsValid()) {
 			if (!current->IsUnlinked()) {
 				if (callable_t* callable = dynamic_cast<callable_t*>(current.Get())) {
@@ -131,24 +155,43 @@ public:
 
 	// Removes one callback of object from the event; an unknown name or object
 	// changes nothing.
+	template <typename... Args>
+	void UnregisterDelegate(const zoxEvent<Args...>& event, const void* object) {
+		UnregisterDelegate(event.Name(), object);
+	}
 	void UnregisterDelegate(const char* name, const void* object);
 
 	// The event's first callback, or an empty pointer.
 	zoxDelegatePtr First(const char* name) const;
 
 private:
+	// What the registry knows of an event's argument types: from its constant
+	// (declared), else from the first registration by name.
+	struct signature_s {
+		const std::type_info* type = nullptr;
+		bool declared = false;
+		bool warned = false;
+	};
+
 	void Link(const zoxDelegatePtr& callback);
+	void Declare(const char* name, const std::type_info& type) const;
+	void CheckRegistration(const char* name, const std::type_info& type);
+	void WarnOnce(const char* name, signature_s& signature) const;
 
 	zoxTMap<zoxDelegatePtr, zoxStr, const char*> m_map;
+	// Filled by the const Exec too: noting an event's types changes no callback.
+	mutable zoxTMap<signature_s, zoxStr, const char*> m_signatures;
 };
 
 // Registers a member function for as long as this object lives.
 template <typename T, typename... Params>
 class zoxSelfRegisteringDelegate {
 public:
-	zoxSelfRegisteringDelegate(zoxDelegate* registry, const char* name, T* object, void (T::*function)(Params...))
-		: m_pRegistry(registry), m_name(name), m_pObject(object) {
-		m_pRegistry->Register(m_name.c_str(), m_pObject, function);
+	template <typename... Args>
+	zoxSelfRegisteringDelegate(zoxDelegate* registry, const zoxEvent<Args...>& event, T* object,
+		void (T::*function)(Params...))
+		: m_pRegistry(registry), m_name(event.Name()), m_pObject(object) {
+		m_pRegistry->Register(event, m_pObject, function);
 	}
 	~zoxSelfRegisteringDelegate() { m_pRegistry->UnregisterDelegate(m_name.c_str(), m_pObject); }
 

@@ -25,6 +25,12 @@
 #include <cstdint>
 
 class zoxDict;
+
+// The events of an actor's own registry (m_events).
+namespace zoxActorEvents {
+inline constexpr zoxEvent<> OnPostBeginLevel{"OnPostBeginLevel"};
+inline constexpr zoxEvent<> OnRespawn{"OnRespawn"};
+}
 class zoxRenderView;
 
 class zoxActor : public zoxGameObject {

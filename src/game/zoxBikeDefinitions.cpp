@@ -34,9 +34,7 @@ const bikeMod_t::factor_s bikeMod_t::factors[FACTORS] = {
 // ---------------------------------------------------------------------------
 // Bike handling
 
-zoxBikeModDefinition::zoxBikeModDefinition() {
-	zoxGameLocal::Delegate().Register("OnGameStart", this, &zoxBikeModDefinition::OnGameStart);
-}
+zoxBikeModDefinition::zoxBikeModDefinition() = default;
 
 void zoxBikeModDefinition::OnGameStart() {
 	zoxDefinitions::ReadNamedBlocks("defs/bikeMods.txt", [&](const zoxStr& name, const zoxDict& block) {
@@ -55,9 +53,7 @@ void zoxBikeModDefinition::OnGameStart() {
 // ---------------------------------------------------------------------------
 // Skins
 
-zoxMorvanePlayerSkinDefinition::zoxMorvanePlayerSkinDefinition() {
-	zoxGameLocal::Delegate().Register("OnGameStart", this, &zoxMorvanePlayerSkinDefinition::OnGameStart);
-}
+zoxMorvanePlayerSkinDefinition::zoxMorvanePlayerSkinDefinition() = default;
 
 void zoxMorvanePlayerSkinDefinition::RewriteStory(zoxStr& story) {
 	for (;;) {
@@ -98,9 +94,7 @@ void zoxMorvanePlayerSkinDefinition::OnGameStart() {
 // ---------------------------------------------------------------------------
 // Announcer voices
 
-zoxBikeComputerDefinition::zoxBikeComputerDefinition() {
-	zoxGameLocal::Delegate().Register("OnGameStart", this, &zoxBikeComputerDefinition::OnGameStart);
-}
+zoxBikeComputerDefinition::zoxBikeComputerDefinition() = default;
 
 void zoxBikeComputerDefinition::Clear() {
 	m_voices.Empty();
@@ -126,9 +120,7 @@ void zoxBikeComputerDefinition::OnGameStart() {
 // ---------------------------------------------------------------------------
 // Animation sequences
 
-zoxAnimSeqDefinition::zoxAnimSeqDefinition() {
-	zoxGameLocal::Delegate().Register("OnGameStart", this, &zoxAnimSeqDefinition::OnGameStart);
-}
+zoxAnimSeqDefinition::zoxAnimSeqDefinition() = default;
 
 void zoxAnimSeqDefinition::OnGameStart() {
 	zoxDefinitions::ReadNamedBlocks("defs/animSeq.txt", [&](const zoxStr& name, const zoxDict& block) {

@@ -18,9 +18,10 @@
     do not name and append to lists.
 
   Registration order is load order: the table instances are defined together
-  in zoxDefinitionTables.cpp, constructed before every other subscriber of
-  "OnGameStart" (translations, menus, the module's own start), so all tables
-  are filled before anything that reads them runs.
+  in zoxDefinitionTables.cpp, whose RegisterTables subscribes them all; the
+  game's registry calls it when it is made, so they come before every other
+  subscriber of "OnGameStart" (translations, menus, the module's own start)
+  and all tables are filled before anything that reads them runs.
 
   Threads: loading on the main thread during the game's Start; lookups later
   from the game thread and from menus while the game thread is idle.
@@ -29,7 +30,13 @@
 #include "framework/zoxDict.h"
 #include "framework/zoxStr.h"
 
+class zoxDelegate;
+
 namespace zoxDefinitions {
+
+// Subscribes every table to "OnGameStart" on the game's registry, in load
+// order; called once, by the registry's creation.
+void RegisterTables(zoxDelegate& game);
 
 // Where every definition file lives.
 inline constexpr const char* FOLDER = "defs/";

@@ -1,28 +1,46 @@
-// The definition tables' global instances, in load order. They are built
-// before every other static object of the game (init_priority, after the
-// tagged heaps), so their "OnGameStart" callbacks come first in the chain
-// and every table is filled before the translations, menus or the module's
-// own start read them. Within the primary weapons the ammunition loads
-// before the weapons that point at it.
+// The definition tables' global instances, and the one call that subscribes
+// them to "OnGameStart" in load order. The game's registry makes that call
+// when it is created, before any other subscriber can register, so every
+// table is filled before the translations, menus or the module's own start
+// read them. Within the primary weapons the ammunition loads before the
+// weapons that point at it.
+#include "framework/zoxDelegate.h"
 #include "game/zoxBikeDefinitions.h"
+#include "game/zoxDefinitionTable.h"
 #include "game/zoxEnemyInfoDefinition.h"
 #include "game/zoxMapInfoDefinition.h"
 #include "game/zoxPickupDefinitions.h"
+#include "game/zoxGameLocal.h"
 #include "game/zoxWeaponDefinitions.h"
 
-#define ZOX_DEFINITION_TABLE __attribute__((init_priority(2000)))
+zoxAnimSeqDefinition g_cAnimSeqs;
+zoxBikeComputerDefinition g_cBikeCompDefs;
+zoxBikeModDefinition g_cBikeMods;
+zoxDoorSfxInfoDefinition g_cDoorSfxInfo;
+zoxEnemyGunDefinition g_cEnemyGuns;
+zoxEnemyInfoDefinition g_cEnemyInfos;
+zoxFirePositionDefinition g_cFirePosDefs;
+zoxMapInfoDefinition g_cMapInfo;
+zoxPickupInfoDefinition g_cPickupInfo;
+zoxMorvanePlayerSkinDefinition g_cSkins;
+zoxPrimaryWeaponDefinition g_cPrimWeaponInfo;
+zoxSecondaryWeaponDefinition g_cSecondaryWeaponInfo;
+zoxSplashInfoDefinition g_cSplashDefs;
+zoxMorvaneSpotFXInfoDefinition g_cSpotFXInfos;
 
-ZOX_DEFINITION_TABLE zoxAnimSeqDefinition g_cAnimSeqs;
-ZOX_DEFINITION_TABLE zoxBikeComputerDefinition g_cBikeCompDefs;
-ZOX_DEFINITION_TABLE zoxBikeModDefinition g_cBikeMods;
-ZOX_DEFINITION_TABLE zoxDoorSfxInfoDefinition g_cDoorSfxInfo;
-ZOX_DEFINITION_TABLE zoxEnemyGunDefinition g_cEnemyGuns;
-ZOX_DEFINITION_TABLE zoxEnemyInfoDefinition g_cEnemyInfos;
-ZOX_DEFINITION_TABLE zoxFirePositionDefinition g_cFirePosDefs;
-ZOX_DEFINITION_TABLE zoxMapInfoDefinition g_cMapInfo;
-ZOX_DEFINITION_TABLE zoxPickupInfoDefinition g_cPickupInfo;
-ZOX_DEFINITION_TABLE zoxMorvanePlayerSkinDefinition g_cSkins;
-ZOX_DEFINITION_TABLE zoxPrimaryWeaponDefinition g_cPrimWeaponInfo;
-ZOX_DEFINITION_TABLE zoxSecondaryWeaponDefinition g_cSecondaryWeaponInfo;
-ZOX_DEFINITION_TABLE zoxSplashInfoDefinition g_cSplashDefs;
-ZOX_DEFINITION_TABLE zoxMorvaneSpotFXInfoDefinition g_cSpotFXInfos;
+void zoxDefinitions::RegisterTables(zoxDelegate& game) {
+	game.Register(zoxGameEvents::OnGameStart, &g_cAnimSeqs, &zoxAnimSeqDefinition::OnGameStart);
+	game.Register(zoxGameEvents::OnGameStart, &g_cBikeCompDefs, &zoxBikeComputerDefinition::OnGameStart);
+	game.Register(zoxGameEvents::OnGameStart, &g_cBikeMods, &zoxBikeModDefinition::OnGameStart);
+	game.Register(zoxGameEvents::OnGameStart, &g_cDoorSfxInfo, &zoxDoorSfxInfoDefinition::OnGameStart);
+	game.Register(zoxGameEvents::OnGameStart, &g_cEnemyGuns, &zoxEnemyGunDefinition::OnGameStart);
+	game.Register(zoxGameEvents::OnGameStart, &g_cEnemyInfos, &zoxEnemyInfoDefinition::OnGameStart);
+	game.Register(zoxGameEvents::OnGameStart, &g_cFirePosDefs, &zoxFirePositionDefinition::OnGameStart);
+	game.Register(zoxGameEvents::OnGameStart, &g_cMapInfo, &zoxMapInfoDefinition::OnGameStart);
+	game.Register(zoxGameEvents::OnGameStart, &g_cPickupInfo, &zoxPickupInfoDefinition::OnGameStart);
+	game.Register(zoxGameEvents::OnGameStart, &g_cSkins, &zoxMorvanePlayerSkinDefinition::OnGameStart);
+	game.Register(zoxGameEvents::OnGameStart, &g_cPrimWeaponInfo, &zoxPrimaryWeaponDefinition::OnGameStart);
+	game.Register(zoxGameEvents::OnGameStart, &g_cSecondaryWeaponInfo, &zoxSecondaryWeaponDefinition::OnGameStart);
+	game.Register(zoxGameEvents::OnGameStart, &g_cSplashDefs, &zoxSplashInfoDefinition::OnGameStart);
+	game.Register(zoxGameEvents::OnGameStart, &g_cSpotFXInfos, &zoxMorvaneSpotFXInfoDefinition::OnGameStart);
+}

@@ -38,9 +38,7 @@ const zoxEnemyInfoDefinition::aiFlagKey_s zoxEnemyInfoDefinition::aiFlagKeys[AI_
 	{"ai.bCrawlFollowTarget", ENEMY_AI_CRAWL_FOLLOW_TARGET},
 };
 
-zoxEnemyInfoDefinition::zoxEnemyInfoDefinition() {
-	zoxGameLocal::Delegate().Register("OnGameStart", this, &zoxEnemyInfoDefinition::OnGameStart);
-}
+zoxEnemyInfoDefinition::zoxEnemyInfoDefinition() = default;
 
 void zoxEnemyInfoDefinition::OnGameStart() {
 	zoxIndexedDefManager manager;

@@ -130,7 +130,6 @@ public:
 	static constexpr int32_t AI_FLAG_COUNT = 28;
 	static const aiFlagKey_s aiFlagKeys[AI_FLAG_COUNT];
 
-	// Registers OnGameStart with the game's events.
 	zoxEnemyInfoDefinition();
 	~zoxEnemyInfoDefinition() = default;
 	zoxEnemyInfoDefinition(const zoxEnemyInfoDefinition&) = delete;

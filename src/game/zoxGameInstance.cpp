@@ -243,7 +243,7 @@ void zoxGameInstance::NewGameModeObject() {
 void zoxGameInstance::Init() {
 	NewGameStateObject();
 	zoxGame::cSaveManager->InitSaveFolder();
-	Delegate().Exec("OnGameInit");
+	Delegate().Exec(zoxGameEvents::OnGameInit);
 	zoxPlatformApp* app = zoxPlatform::cApp;
 	const bool userConfig = app->UserConfigExists(zoxPlatformApp::USER_CONFIG);
 	app->ReadConfigFile(zoxPlatformApp::USER_CONFIG);
@@ -268,7 +268,7 @@ void zoxGameInstance::Start() {
 	// The key must be final before any listener reads a data file.
 	zox::cPakFiles->WrapUp();
 	NewGameModeObject();
-	Delegate().Exec("OnGameStart");
+	Delegate().Exec(zoxGameEvents::OnGameStart);
 	for (zoxPlayer& player : m_players) {
 		player.Init();
 	}
@@ -297,7 +297,7 @@ void zoxGameInstance::Stop() {
 	if (m_pGameStateObject.IsValid()) {
 		m_pGameStateObject->Stop();
 	}
-	Delegate().Exec("OnShutdown");
+	Delegate().Exec(zoxGameEvents::OnShutdown);
 	zoxGame::cScriptManager->Shutdown();
 	zoxGame::cTrailManager->Shutdown();
 }
@@ -307,7 +307,7 @@ void zoxGameInstance::Stop() {
 void zoxGameInstance::Tick() {
 	zoxNetwork::cNet->RunProtocolMessages();
 	Stats().currentGameState.Set(m_currentGameState);
-	Delegate().Exec("OnTick");
+	Delegate().Exec(zoxGameEvents::OnTick);
 	if (m_pendingGameState != GAMESTATE_NONE) {
 		ApplyStateChange();
 		return;
@@ -316,7 +316,7 @@ void zoxGameInstance::Tick() {
 }
 
 void zoxGameInstance::ApplyStateChange() {
-	Delegate().Exec("OnGameStateStop");
+	Delegate().Exec(zoxGameEvents::OnGameStateStop);
 	if (m_pGameStateObject.IsValid()) {
 		m_pGameStateObject->Stop();
 		// Render commands it recorded may still run on the main thread.
@@ -338,7 +338,7 @@ void zoxGameInstance::ApplyStateChange() {
 		if (m_pGameStateObject.IsValid()) {
 			m_pGameStateObject->Start();
 		}
-		Delegate().Exec("OnStateChange");
+		Delegate().Exec(zoxGameEvents::OnStateChange);
 	} catch (const zoxException&) {
 		AbortGameState();
 	}
@@ -520,7 +520,7 @@ void zoxGameInstance::Draw() {
 	if (m_pGameStateObject.IsValid()) {
 		m_pGameStateObject->Draw();
 	}
-	Delegate().Exec("OnDraw");
+	Delegate().Exec(zoxGameEvents::OnDraw);
 
 	zoxRenderCommandList* commands = zoxRender::cCommands;
 	if (commands && commands->IsRecordingOnThisThread()) {
@@ -593,7 +593,7 @@ bool zoxGameInstance::ProcessInput(inputEvent_s* event) {
 	default:
 		break;
 	}
-	Delegate().Exec("OnProcessInput", event);
+	Delegate().Exec(zoxGameEvents::OnProcessInput, event);
 	return m_pGameStateObject.IsValid() && m_pGameStateObject->ProcessInput(event);
 }
 
@@ -613,7 +613,7 @@ void zoxGameInstance::PrintInfo(std::FILE* file) {
 // Sounds ----------------------------------------------------------------------
 
 void zoxGameInstance::StopSounds() {
-	Delegate().Exec("OnStopSounds");
+	Delegate().Exec(zoxGameEvents::OnStopSounds);
 	for (int32_t source = 0; source < SourceCount(); ++source) {
 		StopSource(source);
 	}
@@ -623,7 +623,7 @@ void zoxGameInstance::UpdateSounds() {
 	// The listener stays at the origin with identity orientation; the sound
 	// players hand the device positions relative to the nearest local view.
 	SetListenerAtOrigin();
-	Delegate().Exec("OnSoundUpdate");
+	Delegate().Exec(zoxGameEvents::OnSoundUpdate);
 	PrintSoundStats();
 }
 

@@ -2,13 +2,19 @@
 
 #include "core/zoxInputAction.h"
 #include "framework/zoxDelegate.h"
+#include "game/zoxDefinitionTable.h"
 
 zoxRTTI* zoxGameLocal::gameStateObjects[GAMESTATE_COUNT] = {};
 zoxRTTI* zoxGameLocal::gameModeObjects[GAMEMODE_COUNT] = {};
 
 zoxDelegate& zoxGameLocal::Delegate() {
 	// Made on first use: game services register from static constructors.
-	static zoxDelegate* events = new zoxDelegate();
+	// The definition tables subscribe as it is made, so they come first.
+	static zoxDelegate* events = [] {
+		zoxDelegate* made = new zoxDelegate();
+		zoxDefinitions::RegisterTables(*made);
+		return made;
+	}();
 	return *events;
 }
 

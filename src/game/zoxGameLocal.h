@@ -28,6 +28,7 @@
   engine makes on the main thread before and after the game thread runs.
 */
 #include "core/zoxGameLoop.h"
+#include "framework/zoxEvent.h"
 #include "framework/zoxLinklist.h"
 #include "math/zoxColor.h"
 #include "math/zoxVec3.h"
@@ -42,6 +43,21 @@ class zoxGameObject;
 class zoxPlayer;
 class zoxRenderView;
 class zoxRTTI;
+struct inputEvent_s;
+
+// The game's events on zoxGameLocal::Delegate(), with their argument types.
+namespace zoxGameEvents {
+inline constexpr zoxEvent<> OnGameInit{"OnGameInit"};
+inline constexpr zoxEvent<> OnGameStart{"OnGameStart"};
+inline constexpr zoxEvent<> OnTick{"OnTick"};
+inline constexpr zoxEvent<> OnGameStateStop{"OnGameStateStop"};
+inline constexpr zoxEvent<> OnStateChange{"OnStateChange"};
+inline constexpr zoxEvent<> OnDraw{"OnDraw"};
+inline constexpr zoxEvent<inputEvent_s*> OnProcessInput{"OnProcessInput"};
+inline constexpr zoxEvent<> OnSoundUpdate{"OnSoundUpdate"};
+inline constexpr zoxEvent<> OnStopSounds{"OnStopSounds"};
+inline constexpr zoxEvent<> OnShutdown{"OnShutdown"};
+}
 
 enum gameState_t : int32_t {
 	GAMESTATE_NONE = 0,

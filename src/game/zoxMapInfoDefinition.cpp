@@ -8,9 +8,7 @@
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneGame.h"
 
-zoxMapInfoDefinition::zoxMapInfoDefinition() {
-	zoxGameLocal::Delegate().Register("OnGameStart", this, &zoxMapInfoDefinition::OnGameStart);
-}
+zoxMapInfoDefinition::zoxMapInfoDefinition() = default;
 
 void zoxMapInfoDefinition::Clear() {
 	m_levels.Empty();

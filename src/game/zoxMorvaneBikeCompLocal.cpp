@@ -51,8 +51,8 @@ zoxMorvaneBikeCompLocal& zoxMorvaneBikeCompLocal::Instance() {
 }
 
 zoxMorvaneBikeCompLocal::zoxMorvaneBikeCompLocal() {
-	zoxGameLocal::Delegate().Register("OnSoundUpdate", this, &zoxMorvaneBikeCompLocal::OnSoundUpdate);
-	zoxGameLocal::Delegate().Register("OnStopSounds", this, &zoxMorvaneBikeCompLocal::OnStopSounds);
+	zoxGameLocal::Delegate().Register(zoxGameEvents::OnSoundUpdate, this, &zoxMorvaneBikeCompLocal::OnSoundUpdate);
+	zoxGameLocal::Delegate().Register(zoxGameEvents::OnStopSounds, this, &zoxMorvaneBikeCompLocal::OnStopSounds);
 }
 
 namespace {

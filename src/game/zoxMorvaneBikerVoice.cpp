@@ -37,13 +37,13 @@ int PlayAtListener(const zoxStr& path) {
 }
 
 zoxMorvaneBikerVoice::zoxMorvaneBikerVoice() {
-	zoxGameLocal::Delegate().Register("OnSoundUpdate", this, &zoxMorvaneBikerVoice::OnSoundUpdate);
-	zoxGameLocal::Delegate().Register("OnStopSounds", this, &zoxMorvaneBikerVoice::OnStopSounds);
+	zoxGameLocal::Delegate().Register(zoxGameEvents::OnSoundUpdate, this, &zoxMorvaneBikerVoice::OnSoundUpdate);
+	zoxGameLocal::Delegate().Register(zoxGameEvents::OnStopSounds, this, &zoxMorvaneBikerVoice::OnStopSounds);
 }
 
 zoxMorvaneBikerVoice::~zoxMorvaneBikerVoice() {
-	zoxGameLocal::Delegate().UnregisterDelegate("OnSoundUpdate", this);
-	zoxGameLocal::Delegate().UnregisterDelegate("OnStopSounds", this);
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnSoundUpdate, this);
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnStopSounds, this);
 	m_pObject = nullptr;
 }
 

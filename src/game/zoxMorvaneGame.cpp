@@ -507,7 +507,7 @@ void zoxMorvaneGame::BuildPresence(zoxDict& presence) {
 void zoxMorvaneGame::SetPresence() {
 	zoxDict presence;
 	BuildPresence(presence);
-	zoxSocialManager::Delegate().Exec("SetPresence", presence);
+	zoxSocialManager::Delegate().Exec(zoxSocialEvents::SetPresence, presence);
 
 	zoxNetwork* net = zoxNetwork::cNet;
 	if (!net->IsServer()) {

@@ -75,13 +75,13 @@ void CancelConnection() {
 
 zoxMorvaneGameInit::zoxMorvaneGameInit() {
 	zoxDelegate& game = zoxGameLocal::Delegate();
-	game.Register("OnGameStart", this, &zoxMorvaneGameInit::OnGameStart);
-	game.Register("OnGameInit", this, &zoxMorvaneGameInit::OnGameInit);
-	game.Register("OnShutdown", this, &zoxMorvaneGameInit::OnShutdown);
-	game.Register("OnTick", this, &zoxMorvaneGameInit::OnTick);
+	game.Register(zoxGameEvents::OnGameStart, this, &zoxMorvaneGameInit::OnGameStart);
+	game.Register(zoxGameEvents::OnGameInit, this, &zoxMorvaneGameInit::OnGameInit);
+	game.Register(zoxGameEvents::OnShutdown, this, &zoxMorvaneGameInit::OnShutdown);
+	game.Register(zoxGameEvents::OnTick, this, &zoxMorvaneGameInit::OnTick);
 	zoxDelegate& saves = zoxSaveManager::Delegate();
-	saves.Register("OnSave", this, &zoxMorvaneGameInit::OnSave);
-	saves.Register("OnLoad", this, &zoxMorvaneGameInit::OnLoad);
+	saves.Register(zoxSaveEvents::OnSave, this, &zoxMorvaneGameInit::OnSave);
+	saves.Register(zoxSaveEvents::OnLoad, this, &zoxMorvaneGameInit::OnLoad);
 }
 
 void zoxMorvaneGameInit::OnGameInit() {
@@ -133,28 +133,28 @@ void zoxMorvaneGameInit::OnTick() {
 	}
 }
 
-void zoxMorvaneGameInit::OnSave(void* archive) {
+void zoxMorvaneGameInit::OnSave(zoxArchive* archive) {
 	zoxUniquePtr<zoxMorvaneLevel>& level = zoxMorvaneGame::GetLevel();
 	if (!level.IsValid()) {
 		// A save outside a level keeps the chunk count: an empty level.
 		zoxMorvaneLevel none;
-		*static_cast<zoxArchive*>(archive) <<= none;
+		*archive <<= none;
 		return;
 	}
-	*static_cast<zoxArchive*>(archive) <<= *level;
+	*archive <<= *level;
 }
 
-void zoxMorvaneGameInit::OnLoad(void* archive) {
+void zoxMorvaneGameInit::OnLoad(zoxArchive* archive) {
 	zoxUniquePtr<zoxMorvaneLevel>& level = zoxMorvaneGame::GetLevel();
 	level.Reset();
 	level.Reset(new zoxMorvaneLevel());
-	*level >>= *static_cast<zoxArchive*>(archive);
+	*level >>= *archive;
 	zoxAssert(zoxMorvaneGame::GetLevel().IsValid());
 }
 
 void zoxMorvaneGameInit::NearestFilteringChanged(zoxCvar& variable) {
 	bool nearest = variable.GetBool();
-	zoxRender::Delegate().Exec("OnFilterChange", nearest);
+	zoxRender::Delegate().Exec(zoxRenderEvents::OnFilterChange, nearest);
 	g_cMorvaneGameLocal.m_bNearestFiltering = nearest;
 }
 

@@ -25,6 +25,7 @@
 */
 #include <cstdint>
 
+class zoxArchive;
 class zoxCvar;
 
 class zoxMorvaneGameInit {
@@ -46,8 +47,8 @@ public:
 	void OnGameInit();
 	void OnShutdown() {}
 	void OnTick();
-	void OnSave(void* archive);
-	void OnLoad(void* archive);
+	void OnSave(zoxArchive* archive);
+	void OnLoad(zoxArchive* archive);
 
 	// Change callback of r_nearestFiltering.
 	static void NearestFilteringChanged(zoxCvar& variable);

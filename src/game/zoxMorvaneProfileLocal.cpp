@@ -95,12 +95,12 @@ zoxMorvaneProfileLocal g_cProfile;
 zoxMorvaneProfile* zoxGame::cProfile = &g_cProfile;
 
 zoxMorvaneProfileLocal::zoxMorvaneProfileLocal() {
-	zoxGameLocal::Delegate().Register("OnShutdown", this, &zoxMorvaneProfileLocal::OnShutdown);
+	zoxGameLocal::Delegate().Register(zoxGameEvents::OnShutdown, this, &zoxMorvaneProfileLocal::OnShutdown);
 }
 
 zoxMorvaneProfileLocal::~zoxMorvaneProfileLocal() {
 	// The game's registry outlives every profile; a gone profile must not be called.
-	zoxGameLocal::Delegate().UnregisterDelegate("OnShutdown", this);
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnShutdown, this);
 }
 
 void zoxMorvaneProfileLocal::OnShutdown() {

@@ -53,9 +53,9 @@ zoxCommandItem s_listShaders("listsfxshaders", &ListShadersCommand);
 struct install_t {
 	install_t() {
 		zoxMorvaneSFXLocal& sfx = zoxMorvaneSFXLocal::Instance();
-		zoxGameLocal::Delegate().Register("OnGameStart", &sfx, &zoxMorvaneSFXLocal::OnGameStart);
-		zoxGameLocal::Delegate().Register("OnSoundUpdate", &sfx, &zoxMorvaneSFXLocal::OnSoundUpdate);
-		zoxGameLocal::Delegate().Register("OnStopSounds", &sfx, &zoxMorvaneSFXLocal::OnStopSounds);
+		zoxGameLocal::Delegate().Register(zoxGameEvents::OnGameStart, &sfx, &zoxMorvaneSFXLocal::OnGameStart);
+		zoxGameLocal::Delegate().Register(zoxGameEvents::OnSoundUpdate, &sfx, &zoxMorvaneSFXLocal::OnSoundUpdate);
+		zoxGameLocal::Delegate().Register(zoxGameEvents::OnStopSounds, &sfx, &zoxMorvaneSFXLocal::OnStopSounds);
 	}
 } s_install;
 

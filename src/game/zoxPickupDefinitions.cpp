@@ -65,9 +65,7 @@ pickupInfo_s* FindWeaponPickup(const char* className, const zoxStr& weapon) {
 // ---------------------------------------------------------------------------
 // Pickups
 
-zoxPickupInfoDefinition::zoxPickupInfoDefinition() {
-	zoxGameLocal::Delegate().Register("OnGameStart", this, &zoxPickupInfoDefinition::OnGameStart);
-}
+zoxPickupInfoDefinition::zoxPickupInfoDefinition() = default;
 
 void zoxPickupInfoDefinition::Clear() {
 	m_pickups.Empty();
@@ -107,9 +105,7 @@ void zoxPickupInfoDefinition::OnGameStart() {
 // ---------------------------------------------------------------------------
 // Spot effects
 
-zoxMorvaneSpotFXInfoDefinition::zoxMorvaneSpotFXInfoDefinition() {
-	zoxGameLocal::Delegate().Register("OnGameStart", this, &zoxMorvaneSpotFXInfoDefinition::OnGameStart);
-}
+zoxMorvaneSpotFXInfoDefinition::zoxMorvaneSpotFXInfoDefinition() = default;
 
 void zoxMorvaneSpotFXInfoDefinition::OnGameStart() {
 	zoxIndexedDefManager manager;
@@ -140,9 +136,7 @@ void zoxMorvaneSpotFXInfoDefinition::OnGameStart() {
 // ---------------------------------------------------------------------------
 // Door sounds
 
-zoxDoorSfxInfoDefinition::zoxDoorSfxInfoDefinition() {
-	zoxGameLocal::Delegate().Register("OnGameStart", this, &zoxDoorSfxInfoDefinition::OnGameStart);
-}
+zoxDoorSfxInfoDefinition::zoxDoorSfxInfoDefinition() = default;
 
 void zoxDoorSfxInfoDefinition::Clear() {
 	m_doors.Empty();
@@ -171,9 +165,7 @@ void zoxDoorSfxInfoDefinition::OnGameStart() {
 // ---------------------------------------------------------------------------
 // Splash demos
 
-zoxSplashInfoDefinition::zoxSplashInfoDefinition() {
-	zoxGameLocal::Delegate().Register("OnGameStart", this, &zoxSplashInfoDefinition::OnGameStart);
-}
+zoxSplashInfoDefinition::zoxSplashInfoDefinition() = default;
 
 void zoxSplashInfoDefinition::OnGameStart() {
 	zoxDefinitions::ReadNamedBlocks("defs/splashInfo.txt", [&](const zoxStr& name, const zoxDict& block) {

@@ -27,6 +27,7 @@
   thread is idle. Nothing is locked.
 */
 #include "framework/zoxArray.h"
+#include "framework/zoxEvent.h"
 #include "framework/zoxRefCountPtr.h"
 #include "framework/zoxStr.h"
 #include "framework/zoxTMap.h"
@@ -34,7 +35,14 @@
 
 #include <cstdint>
 
+class zoxArchive;
 class zoxDelegate;
+
+// The save manager's events on zoxSaveManager::Delegate(): the whole save archive.
+namespace zoxSaveEvents {
+inline constexpr zoxEvent<zoxArchive*> OnSave{"OnSave"};
+inline constexpr zoxEvent<zoxArchive*> OnLoad{"OnLoad"};
+}
 
 class zoxSaveManager {
 public:

@@ -315,7 +315,7 @@ bool zoxSaveManagerLocal::SaveArchive(const zoxStr& path) {
 	AddNested(file, player);
 
 	zoxArchive* whole = &file;
-	Delegate().Exec("OnSave", whole);
+	Delegate().Exec(zoxSaveEvents::OnSave, whole);
 
 	unsigned char* data = nullptr;
 	int size = 0;
@@ -524,7 +524,7 @@ void zoxSaveManagerLocal::LoadArchive(zoxArchive& file, const saveFileInfo_s& in
 	// The level's hook reads the chunk after the player's.
 	file.m_nCurrentBlock = CHUNK_PLAYER;
 	zoxArchive* whole = &file;
-	Delegate().Exec("OnLoad", whole);
+	Delegate().Exec(zoxSaveEvents::OnLoad, whole);
 	ResolveReferences();
 	file.m_nCurrentBlock = CHUNK_TRAILS - 1;
 	zoxGame::cTrailManager->Deserialize(file);

@@ -80,7 +80,7 @@ int32_t zoxTranslation::GetLanguage() {
 // The service
 
 zoxTranslationLocal::zoxTranslationLocal() {
-	zoxGameLocal::Delegate().Register("OnGameStart", this, &zoxTranslationLocal::OnGameStart);
+	zoxGameLocal::Delegate().Register(zoxGameEvents::OnGameStart, this, &zoxTranslationLocal::OnGameStart);
 }
 
 const char* zoxTranslationLocal::GetString(int32_t number) {

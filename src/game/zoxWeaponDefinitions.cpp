@@ -75,9 +75,7 @@ const char* ReadWeaponName(zoxArchive& archive, zoxArchive& nested) {
 // ---------------------------------------------------------------------------
 // Primary weapons
 
-zoxPrimaryWeaponDefinition::zoxPrimaryWeaponDefinition() {
-	zoxGameLocal::Delegate().Register("OnGameStart", this, &zoxPrimaryWeaponDefinition::OnGameStart);
-}
+zoxPrimaryWeaponDefinition::zoxPrimaryWeaponDefinition() = default;
 
 void zoxPrimaryWeaponDefinition::OnGameStart() {
 	InitPrimaryAmmoInfo();
@@ -150,9 +148,7 @@ void zoxPrimaryWeaponDefinition::InitPrimaryWeaponInfo() {
 // ---------------------------------------------------------------------------
 // Secondary weapons
 
-zoxSecondaryWeaponDefinition::zoxSecondaryWeaponDefinition() {
-	zoxGameLocal::Delegate().Register("OnGameStart", this, &zoxSecondaryWeaponDefinition::OnGameStart);
-}
+zoxSecondaryWeaponDefinition::zoxSecondaryWeaponDefinition() = default;
 
 void zoxSecondaryWeaponDefinition::OnGameStart() {
 	InitSecondaryWeaponInfo();
@@ -215,9 +211,7 @@ void zoxSecondaryWeaponDefinition::InitSecondaryWeaponInfo() {
 // ---------------------------------------------------------------------------
 // Enemy guns and fire positions
 
-zoxEnemyGunDefinition::zoxEnemyGunDefinition() {
-	zoxGameLocal::Delegate().Register("OnGameStart", this, &zoxEnemyGunDefinition::OnGameStart);
-}
+zoxEnemyGunDefinition::zoxEnemyGunDefinition() = default;
 
 void zoxEnemyGunDefinition::OnGameStart() {
 	zoxDefinitions::ReadNamedBlocks("defs/enemyGuns.txt", [&](const zoxStr& name, const zoxDict& block) {
@@ -252,9 +246,7 @@ void zoxEnemyGunDefinition::OnGameStart() {
 	});
 }
 
-zoxFirePositionDefinition::zoxFirePositionDefinition() {
-	zoxGameLocal::Delegate().Register("OnGameStart", this, &zoxFirePositionDefinition::OnGameStart);
-}
+zoxFirePositionDefinition::zoxFirePositionDefinition() = default;
 
 void zoxFirePositionDefinition::OnGameStart() {
 	zoxDefinitions::ReadNamedBlocks("defs/firePos.txt", [&](const zoxStr& name, const zoxDict& block) {

@@ -34,11 +34,11 @@ const rhiVertexLayoutInfo_t zoxRender::vtxLayout[3] = {
 
 zoxBatchedVertices::zoxBatchedVertices() {
 	AllocateArrays(INITIAL_VERTEX_CAPACITY);
-	zoxRender::Delegate().Register("OnRestart", this, &zoxBatchedVertices::OnRestart);
+	zoxRender::Delegate().Register(zoxRenderEvents::OnRestart, this, &zoxBatchedVertices::OnRestart);
 }
 
 zoxBatchedVertices::~zoxBatchedVertices() {
-	zoxRender::Delegate().UnregisterDelegate("OnRestart", this);
+	zoxRender::Delegate().UnregisterDelegate(zoxRenderEvents::OnRestart, this);
 	FreeArrays();
 }
 

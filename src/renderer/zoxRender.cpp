@@ -87,7 +87,7 @@ void zoxColorTextureFill::Fill(uint8_t* pixels, int32_t texels, uint8_t r, uint8
 
 void zoxRender::Init() {
 	cCommands->Init();
-	Delegate.Exec("OnInit");
+	Delegate.Exec(zoxRenderEvents::OnInit);
 	for (zoxGlobalTexturePtrBase* pointer = zoxGlobalTexturePtrBase::g_textureList; pointer;
 		pointer = pointer->GetNext()) {
 		pointer->Init(pointer->GetName().c_str());
@@ -102,7 +102,7 @@ void zoxRender::Init() {
 
 void zoxRender::Shutdown() {
 	Print("Shutting down renderer\n");
-	Delegate.Exec("OnShutdown");
+	Delegate.Exec(zoxRenderEvents::OnShutdown);
 	zoxRenderResource::ReleaseAll();
 	for (zoxGlobalTexturePtrBase* pointer = zoxGlobalTexturePtrBase::g_textureList; pointer;
 		pointer = pointer->GetNext()) {
@@ -113,13 +113,13 @@ void zoxRender::Shutdown() {
 
 void zoxRender::Restart() {
 	Print("Restarting renderer\n");
-	Delegate.Exec("OnRestart");
+	Delegate.Exec(zoxRenderEvents::OnRestart);
 	cCommands->ClearCommands();
 	cTextureManager->ReloadFileTextures();
 	zoxRenderResource::ReloadAll();
 	ResetMatrices();
 	cCommands->FlushCommands();
-	Delegate.Exec("OnPostRestart");
+	Delegate.Exec(zoxRenderEvents::OnPostRestart);
 }
 
 void zoxRender::Suspend() {
@@ -149,7 +149,7 @@ void zoxRender::FinishFrameAndSwapBuffers() {
 
 void zoxRender::PostFrame() {
 	zoxRenderTargetCache::UpdateCache();
-	Delegate.Exec("OnPostFrame");
+	Delegate.Exec(zoxRenderEvents::OnPostFrame);
 }
 
 // ---------------------------------------------------------------------------

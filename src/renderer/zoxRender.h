@@ -54,18 +54,30 @@ public:
 
 	zoxDelegate& operator()() const;
 
-	template <typename T, typename... Params>
-	void Register(const char* name, T* object, void (T::*function)(Params...)) const {
-		(*this)().Register(name, object, function);
+	template <typename T, typename... Params, typename... Args>
+	void Register(const zoxEvent<Args...>& event, T* object, void (T::*function)(Params...)) const {
+		(*this)().Register(event, object, function);
+	}
+	template <typename... Args, typename... Given>
+	void Exec(const zoxEvent<Args...>& event, Given&&... args) const {
+		(*this)().Exec(event, static_cast<Given&&>(args)...);
 	}
 	template <typename... Args>
-	void Exec(const char* name, Args&&... args) const {
-		(*this)().Exec(name, static_cast<Args&&>(args)...);
-	}
-	void UnregisterDelegate(const char* name, const void* object) const {
-		(*this)().UnregisterDelegate(name, object);
+	void UnregisterDelegate(const zoxEvent<Args...>& event, const void* object) const {
+		(*this)().UnregisterDelegate(event, object);
 	}
 };
+
+// The renderer's events (see above), with their argument types.
+namespace zoxRenderEvents {
+inline constexpr zoxEvent<> OnInit{"OnInit"};
+inline constexpr zoxEvent<> OnShutdown{"OnShutdown"};
+inline constexpr zoxEvent<> OnRestart{"OnRestart"};
+inline constexpr zoxEvent<> OnPostRestart{"OnPostRestart"};
+inline constexpr zoxEvent<> OnPostFrame{"OnPostFrame"};
+// The new r_nearestFiltering value.
+inline constexpr zoxEvent<bool> OnFilterChange{"OnFilterChange"};
+}
 
 namespace zoxRender {
 

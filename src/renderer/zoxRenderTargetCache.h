@@ -146,10 +146,10 @@ public:
 	using map_t = zoxTMap<I, K>;
 
 	explicit zoxRTCache(int32_t maxAge) : m_iMaxAge(maxAge), m_deviceHook(this, &ReleaseHook) {
-		zoxRender::Delegate.Register("OnRestart", this, &zoxRTCache::OnRestart);
+		zoxRender::Delegate.Register(zoxRenderEvents::OnRestart, this, &zoxRTCache::OnRestart);
 		m_deviceHook.OnStaticInit();
 	}
-	~zoxRTCache() { zoxRender::Delegate.UnregisterDelegate("OnRestart", this); }
+	~zoxRTCache() { zoxRender::Delegate.UnregisterDelegate(zoxRenderEvents::OnRestart, this); }
 
 	zoxRTCache(const zoxRTCache&) = delete;
 	zoxRTCache& operator=(const zoxRTCache&) = delete;

@@ -19,9 +19,9 @@ constexpr const char* SPRITE_FOLDER = "sprites/";
 
 zoxSpriteManager* zoxRender::cSpriteManager = &spriteManagerLocal;
 
-zoxSpriteManager::zoxSpriteManager() { zoxRender::Delegate().Register("OnShutdown", this, &zoxSpriteManager::Shutdown); }
+zoxSpriteManager::zoxSpriteManager() { zoxRender::Delegate().Register(zoxRenderEvents::OnShutdown, this, &zoxSpriteManager::Shutdown); }
 
-zoxSpriteManager::~zoxSpriteManager() { zoxRender::Delegate().UnregisterDelegate("OnShutdown", this); }
+zoxSpriteManager::~zoxSpriteManager() { zoxRender::Delegate().UnregisterDelegate(zoxRenderEvents::OnShutdown, this); }
 
 zoxStr zoxSpriteManager::FileNameFor(const zoxStr& name) {
 	const char* text = name.c_str();

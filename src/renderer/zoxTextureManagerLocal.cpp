@@ -72,8 +72,8 @@ namespace {
 // References lookups took on dying textures last one frame.
 struct releaseHeldTextures_s {
 	releaseHeldTextures_s() {
-		zoxRender::Delegate().Register("OnPostFrame", s_pManager, &zoxTextureManagerLocal::ReleaseHeldTextures);
-		zoxRender::Delegate().Register("OnShutdown", s_pManager, &zoxTextureManagerLocal::ReleaseHeldTextures);
+		zoxRender::Delegate().Register(zoxRenderEvents::OnPostFrame, s_pManager, &zoxTextureManagerLocal::ReleaseHeldTextures);
+		zoxRender::Delegate().Register(zoxRenderEvents::OnShutdown, s_pManager, &zoxTextureManagerLocal::ReleaseHeldTextures);
 	}
 } s_releaseHeldTextures;
 

@@ -19,6 +19,8 @@
   Threads: one thread at a time uses the script engine; Init and Shutdown run
   on the main thread while the game thread does not run.
 */
+#include "framework/zoxEvent.h"
+
 #include <cstdint>
 
 namespace AngelScript {
@@ -28,6 +30,11 @@ struct asSFuncPtr;
 
 class zoxActor;
 class zoxDelegate;
+
+// The script manager's event on zoxScriptManager::Delegate().
+namespace zoxScriptEvents {
+inline constexpr zoxEvent<> OnScriptObjectInit{"OnScriptObjectInit"};
+}
 
 class zoxScriptManager {
 public:

@@ -192,7 +192,7 @@ void zoxScriptManagerLocal::Init() {
 	RegisterScriptArray(m_pEngine, true);
 	zoxScriptObjHandle::Init(m_pEngine);
 	InitCommonScriptObjects(m_pEngine);
-	Delegate().Exec("OnScriptObjectInit");
+	Delegate().Exec(zoxScriptEvents::OnScriptObjectInit);
 
 	Compile();
 	zoxAssert(m_pModule);

@@ -16,9 +16,17 @@
 
   Named events (Delegate()): "SetPresence" with the presence zoxDict.
 */
+#include "framework/zoxEvent.h"
+
 #include <cstdint>
 
 class zoxDelegate;
+class zoxDict;
+
+// The online services' events on zoxSocialManager::Delegate().
+namespace zoxSocialEvents {
+inline constexpr zoxEvent<zoxDict> SetPresence{"SetPresence"};
+}
 
 class zoxSocialManager {
 public:

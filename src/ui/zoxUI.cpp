@@ -332,7 +332,7 @@ bool zoxUI::Init() {
 	agDriverZoxRHI.GetDisplaySize(&DriverSw()->w, &DriverSw()->h);
 	static bool s_bRestartHooked = false;
 	if (!s_bRestartHooked) {
-		zoxRender::Delegate().Register("OnRestart", &g_restartHook, &restartHook_s::OnRestart);
+		zoxRender::Delegate().Register(zoxRenderEvents::OnRestart, &g_restartHook, &restartHook_s::OnRestart);
 		s_bRestartHooked = true;
 	}
 	return true;
@@ -409,7 +409,7 @@ bool zoxUI::ProcessInput(const inputEvent_s* event) {
 		}
 	}
 	if (m_bDoBinding) {
-		Delegate().Exec("OnBind", event);
+		Delegate().Exec(zoxUIEvents::OnBind, event);
 		return true;
 	}
 	ag_driver_event translated;
@@ -432,7 +432,7 @@ void zoxUI::Tick() {
 		}
 		zoxUIPimpl::m_bInDelay = false;
 	}
-	Delegate().Exec("OnTick");
+	Delegate().Exec(zoxUIEvents::OnTick);
 	if (AG_TimersRunning()) {
 		AG_ProcessTimeouts(now);
 	}

@@ -25,6 +25,7 @@
   commands. The two never run the toolkit at once, so no lock is taken.
 */
 #include "core/zoxTaggedMemory.h"
+#include "framework/zoxEvent.h"
 
 #include <cstdint>
 
@@ -33,6 +34,13 @@ struct ag_driver;
 struct ag_driver_event;
 struct ag_widget_class;
 class zoxDelegate;
+
+// The UI layer's events on zoxUI::Delegate().
+namespace zoxUIEvents {
+// A key binding is being made: every input event, consumed.
+inline constexpr zoxEvent<const inputEvent_s*> OnBind{"OnBind"};
+inline constexpr zoxEvent<> OnTick{"OnTick"};
+}
 
 namespace zoxUI {
 

@@ -12,6 +12,13 @@
 
 namespace {
 
+constexpr zoxEvent<> kTick{"OnTick"};
+constexpr zoxEvent<> kDraw{"OnDraw"};
+constexpr zoxEvent<> kNothing{"OnNothing"};
+constexpr zoxEvent<void*> kSave{"OnSave"};
+constexpr zoxEvent<int> kCount{"OnCount"};
+constexpr zoxEvent<uint64_t, zoxStr> kUser{"OnUser"};
+
 // Appends its letter to a shared log whenever one of its callbacks runs.
 struct Listener {
 	char id = '?';
@@ -50,9 +57,9 @@ protected:
 		}
 	}
 	Listener& L(char id) { return listeners[id - 'A']; }
-	std::string Run(const char* name = "OnTick") {
+	std::string Run(const zoxEvent<>& event = kTick) {
 		log.clear();
-		registry.Exec(name);
+		registry.Exec(event);
 		return log;
 	}
 
@@ -95,71 +102,95 @@ TEST_F(DelegateTest, CallbacksRunInRegistrationOrderAfterUnregistering) {
 		for (const char* op : c.operations) {
 			Listener& listener = L(op[1]);
 			if (op[0] == '+') {
-				local.Register("OnTick", &listener, &Listener::OnTick);
+				local.Register(kTick, &listener, &Listener::OnTick);
 			} else {
-				local.UnregisterDelegate("OnTick", &listener);
+				local.UnregisterDelegate(kTick, &listener);
 			}
 		}
 		log.clear();
-		local.Exec("OnTick");
+		local.Exec(kTick);
 		EXPECT_EQ(log, c.expected);
 	}
 }
 
 TEST_F(DelegateTest, EventsAreSeparateByName) {
-	registry.Register("OnTick", &L('A'), &Listener::OnTick);
-	registry.Register("OnDraw", &L('B'), &Listener::OnTick);
-	registry.Register("OnTick", &L('C'), &Listener::OnTick);
-	EXPECT_EQ(Run("OnTick"), "AC");
-	EXPECT_EQ(Run("OnDraw"), "B");
-	EXPECT_EQ(Run("OnNothing"), "") << "an event nobody registered ran something";
-	registry.UnregisterDelegate("OnNothing", &L('A'));
-	registry.UnregisterDelegate("OnDraw", &L('A'));
-	EXPECT_EQ(Run("OnTick"), "AC") << "unregistering from another event removed a callback";
+	registry.Register(kTick, &L('A'), &Listener::OnTick);
+	registry.Register(kDraw, &L('B'), &Listener::OnTick);
+	registry.Register(kTick, &L('C'), &Listener::OnTick);
+	EXPECT_EQ(Run(kTick), "AC");
+	EXPECT_EQ(Run(kDraw), "B");
+	EXPECT_EQ(Run(kNothing), "") << "an event nobody registered ran something";
+	registry.UnregisterDelegate(kNothing, &L('A'));
+	registry.UnregisterDelegate(kDraw, &L('A'));
+	EXPECT_EQ(Run(kTick), "AC") << "unregistering from another event removed a callback";
 }
 
-TEST_F(DelegateTest, ExecRunsOnlyCallbacksWithTheSameArgumentTypes) {
-	registry.Register("OnEvent", &L('A'), &Listener::OnTick);
-	registry.Register("OnEvent", &L('B'), &Listener::OnInt);
-	registry.Register("OnEvent", &L('C'), &Listener::OnBool);
-	registry.Register("OnEvent", &L('D'), &Listener::OnInt);
-	registry.Register("OnEvent", &L('E'), &Listener::OnUser);
-
-	EXPECT_EQ(Run("OnEvent"), "A") << "Exec without arguments";
-
+TEST_F(DelegateTest, ArgumentsTravelByReferenceThroughTheChain) {
+	registry.Register(kCount, &L('B'), &Listener::OnInt);
+	registry.Register(kCount, &L('D'), &Listener::OnInt);
 	log.clear();
 	int number = 0;
-	registry.Exec("OnEvent", number);
-	EXPECT_EQ(log, "BD") << "Exec with int&";
+	registry.Exec(kCount, number);
+	EXPECT_EQ(log, "BD");
 	EXPECT_EQ(number, 24) << "later callbacks and the caller see the changes, in order";
 
-	log.clear();
-	bool flag = false;
-	registry.Exec("OnEvent", flag);
-	EXPECT_EQ(log, "C") << "Exec with bool&";
-	EXPECT_TRUE(flag);
-
+	registry.Register(kUser, &L('E'), &Listener::OnUser);
 	log.clear();
 	uint64_t user = 41;
 	zoxStr name("id");
-	registry.Exec("OnEvent", user, name);
-	EXPECT_EQ(log, "E") << "Exec with (uint64&, zoxStr&)";
+	registry.Exec(kUser, user, name);
+	EXPECT_EQ(log, "E");
 	EXPECT_EQ(user, 42u);
 	EXPECT_STREQ(name.c_str(), "id41");
+	EXPECT_EQ(fake.printed, "") << "registrations through the event's constant never warn";
+}
 
-	log.clear();
-	int64_t wide = 0;
-	registry.Exec("OnEvent", wide);
-	EXPECT_EQ(log, "") << "a 64-bit argument ran 32-bit callbacks";
+// Registrations made at run time (scripts, data) name the event; one whose
+// types are not the event's is never called, and the first of each event
+// warns, whichever came first, the registration or the event's constant.
+TEST_F(DelegateTest, RunTimeRegistrationsWithOtherTypesWarnOnceAndAreNeverCalled) {
+	const std::string warning = "Warning: zoxDelegate: a callback of \"OnCount\" takes other argument types than the "
+								"event; it is never called\n";
+	struct {
+		const char* name;
+		bool constantFirst;
+	} const cases[] = {{"the event's constant first", true}, {"the registrations first", false}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		zoxDelegate local;
+		fake.printed.clear();
+		if (c.constantFirst) {
+			local.Register(kCount, &L('B'), &Listener::OnInt);
+		}
+		local.RegisterByName("OnCount", &L('D'), &Listener::OnInt);
+		local.RegisterByName("OnCount", &L('A'), &Listener::OnTick);
+		local.RegisterByName("OnCount", &L('C'), &Listener::OnBool);
+		if (!c.constantFirst) {
+			local.Register(kCount, &L('B'), &Listener::OnInt);
+		}
+		log.clear();
+		int number = 0;
+		local.Exec(kCount, number);
+		local.Exec(kCount, number);
+		EXPECT_EQ(log, c.constantFirst ? "BDBD" : "DBDB") << "only the callbacks of the event's types run";
+		EXPECT_EQ(fake.printed, warning);
+	}
+
+	// Matching types at run time are quiet.
+	zoxDelegate quiet;
+	fake.printed.clear();
+	quiet.RegisterByName("OnCount", &L('A'), &Listener::OnInt);
+	quiet.Register(kCount, &L('B'), &Listener::OnInt);
+	EXPECT_EQ(fake.printed, "");
 }
 
 TEST_F(DelegateTest, PointerArgumentsReachTheirCallbacks) {
-	registry.Register("OnSave", &L('A'), &Listener::OnPointer);
+	registry.Register(kSave, &L('A'), &Listener::OnPointer);
 	char text[] = "saved";
 	void* pointer = text;
 	log.clear();
-	registry.Exec("OnSave", pointer);
-	registry.Exec("OnSave", static_cast<void*>(text));
+	registry.Exec(kSave, pointer);
+	registry.Exec(kSave, static_cast<void*>(text));
 	EXPECT_EQ(log, "savedsaved");
 }
 
@@ -174,7 +205,7 @@ struct Unhooker {
 	void OnTick() {
 		*log += id;
 		for (const void* object : removeOnCall) {
-			registry->UnregisterDelegate("OnTick", object);
+			registry->UnregisterDelegate(kTick, object);
 		}
 		if (owned) {
 			owned->clear();  // the objects whose callbacks were removed die now
@@ -217,13 +248,13 @@ TEST_F(DelegateTest, CallbacksMayUnregisterDuringExec) {
 		unhooker.id = 'X';
 		for (const char* letter = c.chain; *letter; ++letter) {
 			if (*letter == 'X') {
-				local->Register("OnTick", &unhooker, &Unhooker::OnTick);
+				local->Register(kTick, &unhooker, &Unhooker::OnTick);
 				continue;
 			}
 			owned.push_back(std::make_unique<Listener>());
 			owned.back()->id = *letter;
 			owned.back()->log = &log;
-			local->Register("OnTick", owned.back().get(), &Listener::OnTick);
+			local->Register(kTick, owned.back().get(), &Listener::OnTick);
 		}
 		std::vector<std::unique_ptr<Listener>> doomed;
 		for (const char* letter = c.removes; *letter; ++letter) {
@@ -241,10 +272,10 @@ TEST_F(DelegateTest, CallbacksMayUnregisterDuringExec) {
 		unhooker.owned = &doomed;
 
 		log.clear();
-		local->Exec("OnTick");
+		local->Exec(kTick);
 		EXPECT_EQ(log, c.firstRun) << "during the run that unregistered";
 		log.clear();
-		local->Exec("OnTick");
+		local->Exec(kTick);
 		EXPECT_EQ(log, c.secondRun) << "the run after";
 	}
 }
@@ -265,58 +296,56 @@ TEST_F(DelegateTest, ACallbackMayDestroyItsRegistryDuringExec) {
 	owner.registry = std::make_unique<zoxDelegate>();
 	owner.log = &log;
 	zoxDelegate* raw = owner.registry.get();
-	raw->Register("OnTick", &owner, &RegistryOwner::OnTick);
-	raw->Register("OnTick", &L('B'), &Listener::OnTick);
+	raw->Register(kTick, &owner, &RegistryOwner::OnTick);
+	raw->Register(kTick, &L('B'), &Listener::OnTick);
 	log.clear();
-	raw->Exec("OnTick");
+	raw->Exec(kTick);
 	EXPECT_EQ(owner.registry, nullptr);
 	EXPECT_EQ(log, "RB") << "the rest of the chain that was running";
 }
 
 TEST_F(DelegateTest, TheRegistryOwnsItsEventNames) {
-	// Names handed in come from buffers that die right after the call.
+	// Names handed in at run time come from buffers that die right after the call.
 	auto name = std::make_unique<std::string>("OnTick");
-	registry.Register(name->c_str(), &L('A'), &Listener::OnTick);
+	registry.RegisterByName(name->c_str(), &L('A'), &Listener::OnTick);
 	name = std::make_unique<std::string>("OnTick");
-	registry.Register(name->c_str(), &L('B'), &Listener::OnTick);
+	registry.RegisterByName(name->c_str(), &L('B'), &Listener::OnTick);
 	name = std::make_unique<std::string>("OnTick");
 	registry.UnregisterDelegate(name->c_str(), &L('A'));  // B becomes first
 	name.reset();
-	EXPECT_EQ(Run("OnTick"), "B");
+	EXPECT_EQ(Run(kTick), "B");
 
 	char buffer[16];
 	std::strcpy(buffer, "OnTick");
-	registry.Register(buffer, &L('C'), &Listener::OnTick);
+	registry.RegisterByName(buffer, &L('C'), &Listener::OnTick);
 	std::strcpy(buffer, "Garbage");
-	EXPECT_EQ(Run("OnTick"), "BC") << "a later key lookup went through a caller's buffer";
-	EXPECT_EQ(Run("Garbage"), "");
+	EXPECT_EQ(Run(kTick), "BC") << "a later key lookup went through a caller's buffer";
+	EXPECT_EQ(Run(zoxEvent<>{"Garbage"}), "");
 }
 
 TEST_F(DelegateTest, SelfRegisteringDelegateLivesAsLongAsItsObject) {
-	registry.Register("OnTick", &L('A'), &Listener::OnTick);
+	registry.Register(kTick, &L('A'), &Listener::OnTick);
 	{
-		std::string name = "OnTick";
-		zoxSelfRegisteringDelegate<Listener> hook(&registry, name.c_str(), &L('B'), &Listener::OnTick);
-		name = "Overwritten, and longer than any small-string buffer";
-		EXPECT_EQ(Run("OnTick"), "AB");
+		zoxSelfRegisteringDelegate<Listener> hook(&registry, kTick, &L('B'), &Listener::OnTick);
+		EXPECT_EQ(Run(kTick), "AB");
 	}
-	EXPECT_EQ(Run("OnTick"), "A") << "destruction did not unregister";
+	EXPECT_EQ(Run(kTick), "A") << "destruction did not unregister";
 	{
-		zoxSelfRegisteringDelegate<Listener> first(&registry, "OnDraw", &L('C'), &Listener::OnTick);
-		zoxSelfRegisteringDelegate<Listener> second(&registry, "OnDraw", &L('D'), &Listener::OnTick);
-		EXPECT_EQ(Run("OnDraw"), "CD");
+		zoxSelfRegisteringDelegate<Listener> first(&registry, kDraw, &L('C'), &Listener::OnTick);
+		zoxSelfRegisteringDelegate<Listener> second(&registry, kDraw, &L('D'), &Listener::OnTick);
+		EXPECT_EQ(Run(kDraw), "CD");
 	}
-	EXPECT_EQ(Run("OnDraw"), "");
+	EXPECT_EQ(Run(kDraw), "");
 }
 
 TEST_F(DelegateTest, ALongChainIsDestroyedWithoutDeepRecursion) {
 	constexpr int kCallbacks = 200000;
 	auto local = std::make_unique<zoxDelegate>();
 	for (int i = 0; i < kCallbacks; ++i) {
-		local->Register("OnTick", &L('A'), &Listener::OnTick);
+		local->Register(kTick, &L('A'), &Listener::OnTick);
 	}
 	log.clear();
-	local->Exec("OnTick");
+	local->Exec(kTick);
 	EXPECT_EQ(log.size(), static_cast<size_t>(kCallbacks));
 	// One nested destructor per callback would overflow the stack here.
 	local.reset();

@@ -156,11 +156,11 @@ TEST_F(ActorTest, TheirOwnEventsReachOnlyTheirListeners) {
 	} listener;
 	zoxActor* first = Make();
 	zoxActor* second = Make();
-	first->m_events.Register("OnRespawn", &listener, &listener_s::OnRespawn);
-	first->m_events.Exec("OnRespawn");
-	second->m_events.Exec("OnRespawn");
+	first->m_events.Register(zoxActorEvents::OnRespawn, &listener, &listener_s::OnRespawn);
+	first->m_events.Exec(zoxActorEvents::OnRespawn);
+	second->m_events.Exec(zoxActorEvents::OnRespawn);
 	EXPECT_EQ(listener.calls, 1);
-	first->m_events.UnregisterDelegate("OnRespawn", &listener);
+	first->m_events.UnregisterDelegate(zoxActorEvents::OnRespawn, &listener);
 }
 
 }

@@ -109,7 +109,7 @@ public:
 // Declares the game's actions once per process.
 void DeclareActions() {
 	if (zox::cActions->FindAction("forward") < 0) {
-		zoxGameLocal::Delegate().Exec("OnGameInit");
+		zoxGameLocal::Delegate().Exec(zoxGameEvents::OnGameInit);
 	}
 }
 
@@ -183,7 +183,7 @@ TEST(GameInstance, GameInitDeclaresTheFifteenActionsInTheirNumberOrder) {
 	ASSERT_NE(zox::cGame, nullptr) << "the instance installs itself";
 	ASSERT_EQ(zox::cGame, static_cast<zoxGameLoop*>(zoxGame::cLocal)) << "one instance behind both pointers";
 	const int32_t before = zox::cActions->ActionCount();
-	zoxGameLocal::Delegate().Exec("OnGameInit");
+	zoxGameLocal::Delegate().Exec(zoxGameEvents::OnGameInit);
 	ASSERT_EQ(zox::cActions->ActionCount(), before + zoxMorvaneGameInit::ACTION_COUNT);
 	const char* const expected[] = {"fireprimary", "firesecondary", "forward", "backward", "strafeleft",
 		"straferight", "moveup", "movedown", "nitro", "rollleft", "rollright", "headlights", "primaryselect",
@@ -434,7 +434,7 @@ public:
 
 TEST_F(GameInstanceTest, EveryEventIsRaisedToTheGamesListenersUnlessTheHudTookIt) {
 	eventListener_t listener;
-	zoxGameLocal::Delegate().Register("OnProcessInput", &listener, &eventListener_t::OnProcessInput);
+	zoxGameLocal::Delegate().Register(zoxGameEvents::OnProcessInput, &listener, &eventListener_t::OnProcessInput);
 	inputEvent_s event = {inputEvent_s::TEXT_CHARACTER, 65, 0, 0, 0, -1};
 	EXPECT_FALSE(game.ProcessInput(&event));
 	EXPECT_EQ(listener.seen, 65);
@@ -446,7 +446,7 @@ TEST_F(GameInstanceTest, EveryEventIsRaisedToTheGamesListenersUnlessTheHudTookIt
 	EXPECT_TRUE(game.ProcessInput(&event)) << "the HUD took it";
 	EXPECT_EQ(listener.seen, 65) << "a taken event goes no further";
 	zoxGame::cHud = previous;
-	zoxGameLocal::Delegate().UnregisterDelegate("OnProcessInput", &listener);
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnProcessInput, &listener);
 }
 
 TEST_F(GameInstanceTest, AProblemReportNamesTheBikeOrItsAbsence) {

@@ -80,7 +80,7 @@ TEST(GameStart, ThePackGivesEveryEnemyANameInEveryLanguage) {
 	game.m_pendingGameState = GAMESTATE_NONE;
 	g_showintromovie.Force("0");
 	ClearTables();
-	zoxGameLocal::Delegate().Exec("OnGameStart");
+	zoxGameLocal::Delegate().Exec(zoxGameEvents::OnGameStart);
 	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_SIGNIN);
 
 	int32_t kinds = 0;

@@ -306,12 +306,12 @@ TEST_F(GameInitTest, TheFilterSettingKeepsWhatItsListenersLeft) {
 	EXPECT_TRUE(zoxMorvaneGame::NearestFiltering());
 	FilterListener listener;
 	listener.force = true;
-	zoxRender::Delegate().Register("OnFilterChange", &listener, &FilterListener::OnFilterChange);
+	zoxRender::Delegate().Register(zoxRenderEvents::OnFilterChange, &listener, &FilterListener::OnFilterChange);
 	r_nearestFiltering.Set("0");
 	r_nearestFiltering.Set("1");
 	EXPECT_TRUE(listener.seen) << "the listener sees the new value";
 	EXPECT_FALSE(zoxMorvaneGame::NearestFiltering()) << "and may overrule it";
-	zoxRender::Delegate().UnregisterDelegate("OnFilterChange", &listener);
+	zoxRender::Delegate().UnregisterDelegate(zoxRenderEvents::OnFilterChange, &listener);
 	r_nearestFiltering.Set("0");
 	EXPECT_FALSE(zoxMorvaneGame::NearestFiltering());
 }
@@ -323,8 +323,8 @@ TEST_F(GameInitTest, TheLevelTravelsInTheSaveAsOneChunk) {
 	zoxArchive written;
 	written.Init();
 	written.AddValue(int32_t{42});
-	void* target = &written;
-	zoxSaveManager::Delegate().Exec("OnSave", target);
+	zoxArchive* target = &written;
+	zoxSaveManager::Delegate().Exec(zoxSaveEvents::OnSave, target);
 	ASSERT_EQ(written.GetBlockCount(), 2) << "exactly one chunk for the level";
 
 	unsigned char* raw = nullptr;
@@ -335,8 +335,8 @@ TEST_F(GameInitTest, TheLevelTravelsInTheSaveAsOneChunk) {
 	int32_t first = 0;
 	ASSERT_TRUE(read.NextValue(first));
 	zoxMorvaneGame::GetLevel()->m_name = "changed";
-	void* source = &read;
-	zoxSaveManager::Delegate().Exec("OnLoad", source);
+	zoxArchive* source = &read;
+	zoxSaveManager::Delegate().Exec(zoxSaveEvents::OnLoad, source);
 	ASSERT_TRUE(zoxMorvaneGame::GetLevel().IsValid());
 	EXPECT_STREQ(zoxMorvaneGame::GetLevel()->m_name.c_str(), "alpha");
 	EXPECT_STREQ(zoxMorvaneGame::GetLevel()->m_file.c_str(), "levels/alpha/alpha");

@@ -522,7 +522,7 @@ TEST_F(MorvaneGameTest, AllSkinsCountOnlyTheSkinsThatNeedUnlocking) {
 
 TEST_F(MorvaneGameTest, PresenceTellsWhatThePlayerIsDoing) {
 	presenceWatch_s watch;
-	zoxSocialManager::Delegate().Register("SetPresence", &watch, &presenceWatch_s::OnPresence);
+	zoxSocialManager::Delegate().Register(zoxSocialEvents::SetPresence, &watch, &presenceWatch_s::OnPresence);
 	game.GetPlayer(0)->m_skinName = "razor";
 
 	zoxMorvaneGame::SetPresence();
@@ -566,7 +566,7 @@ TEST_F(MorvaneGameTest, PresenceTellsWhatThePlayerIsDoing) {
 	EXPECT_EQ(Value(watch.last, "state"), "Solo");
 	EXPECT_EQ(Value(watch.last, "partySize"), "1");
 	network.net.server = false;
-	zoxSocialManager::Delegate().UnregisterDelegate("SetPresence", &watch);
+	zoxSocialManager::Delegate().UnregisterDelegate(zoxSocialEvents::SetPresence, &watch);
 }
 
 TEST_F(MorvaneGameTest, DataAxesTurnIntoTheEnginesByExchangingYAndZ) {

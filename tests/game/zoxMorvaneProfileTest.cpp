@@ -270,7 +270,7 @@ TEST_F(ProfileTest, TheGamesShutdownSavesEveryLiveProfile) {
 	}
 	profile.m_bStatus = true;
 	profile.SetStat("stat.bounty_3", 1);
-	zoxGameLocal::Delegate().Exec("OnShutdown");
+	zoxGameLocal::Delegate().Exec(zoxGameEvents::OnShutdown);
 	EXPECT_NE(ReadFileText(ProfilePath()).find("stat.bounty_3 \"1\""), std::string::npos)
 		<< "written on the way out; a profile already gone is not called";
 }

@@ -163,8 +163,8 @@ protected:
 		m_previousEngine = zox::cEngine;
 		zox::cEngine = &engine;
 		developer.Force("0");
-		zoxSaveManager::Delegate().Register("OnSave", &level, &LevelHook::OnSave);
-		zoxSaveManager::Delegate().Register("OnLoad", &level, &LevelHook::OnLoad);
+		zoxSaveManager::Delegate().Register(zoxSaveEvents::OnSave, &level, &LevelHook::OnSave);
+		zoxSaveManager::Delegate().Register(zoxSaveEvents::OnLoad, &level, &LevelHook::OnLoad);
 		manager.InitSaveFolder();
 
 		game.RemoveAllGameObjects();
@@ -186,8 +186,8 @@ protected:
 		game.RemoveAllGameObjects();
 		game.ReleaseDetachedStates(true);
 		zoxSaveManager::ClearObjects();
-		zoxSaveManager::Delegate().UnregisterDelegate("OnSave", &level);
-		zoxSaveManager::Delegate().UnregisterDelegate("OnLoad", &level);
+		zoxSaveManager::Delegate().UnregisterDelegate(zoxSaveEvents::OnSave, &level);
+		zoxSaveManager::Delegate().UnregisterDelegate(zoxSaveEvents::OnLoad, &level);
 		zox::cEngine = m_previousEngine;
 		zoxPlatform::cApp = m_previousApp;
 		developer.Force("0");

@@ -696,7 +696,7 @@ TEST_F(BatchedVerticesTest, RestartDropsTheDeviceBuffersAndTheNextDrawMakesThemA
 		batch.DrawElements();
 		ASSERT_NE(batch.VertexBuffer(), nullptr);
 
-		zoxRender::Delegate().Exec("OnRestart");
+		zoxRender::Delegate().Exec(zoxRenderEvents::OnRestart);
 		EXPECT_EQ(batch.VertexBuffer(), nullptr);
 		EXPECT_EQ(batch.IndexBuffer(), nullptr);
 		EXPECT_TRUE(state.live.empty()) << "the device buffers were released";

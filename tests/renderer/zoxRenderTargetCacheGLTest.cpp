@@ -103,7 +103,7 @@ TEST_F(RenderTargetCacheGL, RestartDeletesCachedObjectsAndNextFetchMakesNewOnes)
 	const GLuint frameBuffer = target->FrameBufferId();
 	ASSERT_TRUE(gl().IsFramebuffer(frameBuffer));
 
-	zoxRender::Delegate.Exec("OnRestart");
+	zoxRender::Delegate.Exec(zoxRenderEvents::OnRestart);
 
 	EXPECT_FALSE(gl().IsFramebuffer(frameBuffer));
 	EXPECT_EQ(g_renderTargetCache.Count(), 0u);

@@ -404,7 +404,7 @@ TEST_P(Restart, EmptiesBothPoolsAndNextFetchMakesNewObjects) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, Restart,
-	::testing::Values(restartCase_s{"renderer_restart", [] { zoxRender::Delegate.Exec("OnRestart"); }},
+	::testing::Values(restartCase_s{"renderer_restart", [] { zoxRender::Delegate.Exec(zoxRenderEvents::OnRestart); }},
 		restartCase_s{"device_objects_released", [] { zoxRenderResource::ReleaseAll(); }}),
 	[](const ::testing::TestParamInfo<restartCase_s>& info) { return std::string(info.param.name); });
 

@@ -171,7 +171,7 @@ TEST_F(RenderFrameTest, RestartDropsCommandsRecordedBeforeIt) {
 
 TEST_F(RenderFrameTest, EngineSpellingOfTheRegistryReachesTheSameCallbacks) {
 	MomentRecorder recorder;
-	zoxRender::Delegate.Exec("OnPostFrame");
+	zoxRender::Delegate.Exec(zoxRenderEvents::OnPostFrame);
 	EXPECT_EQ(recorder.moments.size(), 1u);
 }
 

@@ -216,7 +216,7 @@ TEST_F(SpriteManagerGL, LoadsASheetOnceByNameWithItsRectangles) {
 	EXPECT_EQ(zoxRender::cSpriteManager->Count(), 2u);
 
 	// The renderer's shutdown lets every sheet go, textures included.
-	zoxRender::Delegate.Exec("OnShutdown");
+	zoxRender::Delegate.Exec(zoxRenderEvents::OnShutdown);
 	EXPECT_EQ(zoxRender::cSpriteManager->Count(), 0u);
 	EXPECT_EQ(zoxRender::cSpriteManager->Load(), 0.0f);
 }

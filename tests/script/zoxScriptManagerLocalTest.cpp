@@ -368,7 +368,7 @@ class LevelScripts : public ScriptTest {
 protected:
 	void SetUp() override {
 		ScriptTest::SetUp();
-		zoxScriptManager::Delegate().Register("OnScriptObjectInit", &m_game, &levelGame_t::OnScriptObjectInit);
+		zoxScriptManager::Delegate().Register(zoxScriptEvents::OnScriptObjectInit, &m_game, &levelGame_t::OnScriptObjectInit);
 		Boot("void main(void) {}\n");
 		Mount("level.zpf", {{"levels/one.txt",
 			"int stage = 0;\n"
@@ -381,7 +381,7 @@ protected:
 	}
 	void TearDown() override {
 		g_cScriptManagerLocal.DestroyLevelScripts();
-		zoxScriptManager::Delegate().UnregisterDelegate("OnScriptObjectInit", &m_game);
+		zoxScriptManager::Delegate().UnregisterDelegate(zoxScriptEvents::OnScriptObjectInit, &m_game);
 		ScriptTest::TearDown();
 	}
 	int Stage() {

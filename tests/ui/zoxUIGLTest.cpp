@@ -223,11 +223,11 @@ TEST_F(UIGL, BindingModeTakesEveryEventAndWithoutWindowsNothingIsTaken) {
 		int count = 0;
 		void OnBind(const inputEvent_s*) { ++count; }
 	} sink;
-	zoxUI::Delegate().Register("OnBind", &sink, &bindSink_s::OnBind);
+	zoxUI::Delegate().Register(zoxUIEvents::OnBind, &sink, &bindSink_s::OnBind);
 	zoxUI::m_bDoBinding = true;
 	EXPECT_TRUE(zoxUI::ProcessInput(&motion)) << "in binding mode motion is consumed";
 	zoxUI::m_bDoBinding = false;
-	zoxUI::Delegate().UnregisterDelegate("OnBind", &sink);
+	zoxUI::Delegate().UnregisterDelegate(zoxUIEvents::OnBind, &sink);
 	EXPECT_EQ(sink.count, 1);
 	EXPECT_FALSE(zoxUI::ProcessInput(&motion));
 	(void)o;

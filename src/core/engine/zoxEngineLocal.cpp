@@ -331,8 +331,8 @@ void zoxEngineLocal::RunStartupStep(startupStep_e step) {
 		// here rather than by the constructor: the renderer's registry is
 		// another file's static and may not exist yet when this object is built.
 		if (!m_bRestartCallbacksRegistered) {
-			zoxRender::Delegate.Register("OnRestart", this, &zoxEngineLocal::OnRestart);
-			zoxRender::Delegate.Register("OnPostRestart", this, &zoxEngineLocal::OnPostRestart);
+			zoxRender::Delegate.Register(zoxRenderEvents::OnRestart, this, &zoxEngineLocal::OnRestart);
+			zoxRender::Delegate.Register(zoxRenderEvents::OnPostRestart, this, &zoxEngineLocal::OnPostRestart);
 			m_bRestartCallbacksRegistered = true;
 		}
 		zoxRender::Init();

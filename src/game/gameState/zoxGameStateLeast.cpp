@@ -110,7 +110,7 @@ public:
 		}
 		ForEachActor([](zoxActor& actor) {
 			actor.OnPostBeginLevel();
-			actor.m_events.Exec("OnPostBeginLevel");
+			actor.m_events.Exec(zoxActorEvents::OnPostBeginLevel);
 		});
 		zoxMorvaneGame::Demo()->ProcessRandomSeed();
 	}
