@@ -17,7 +17,7 @@
   Threads: the pointer variable is not synchronised; whether the count is
   atomic is the object's business.
 */
-#include "framework/zoxAssert.h"
+#include "framework/zoxPtrBase.h"
 
 #include <cstddef>
 #include <type_traits>
@@ -34,12 +34,14 @@ struct zoxRefCountAdaptor {
 };
 
 template <typename T, typename Adaptor = zoxRefCountAdaptor>
-class zoxRefCountPtr {
-public:
-	zoxRefCountPtr() : m_pObject(nullptr) {}
-	zoxRefCountPtr(std::nullptr_t) : m_pObject(nullptr) {}
+class zoxRefCountPtr : public zoxPtrBase<T> {
+	using zoxPtrBase<T>::m_pObject;
 
-	zoxRefCountPtr(T* object) : m_pObject(object) {
+public:
+	zoxRefCountPtr() = default;
+	zoxRefCountPtr(std::nullptr_t) {}
+
+	zoxRefCountPtr(T* object) : zoxPtrBase<T>(object) {
 		if (m_pObject) {
 			Adaptor::AddRef(m_pObject);
 		}
@@ -51,7 +53,7 @@ public:
 	zoxRefCountPtr(const zoxRefCountPtr<U, Adaptor>& other) : zoxRefCountPtr(static_cast<T*>(other.Get())) {}
 
 	// Hands the reference over; the source is left null.
-	zoxRefCountPtr(zoxRefCountPtr&& other) noexcept : m_pObject(other.m_pObject) { other.m_pObject = nullptr; }
+	zoxRefCountPtr(zoxRefCountPtr&& other) noexcept : zoxPtrBase<T>(other.TakeObject()) {}
 
 	~zoxRefCountPtr() {
 		if (m_pObject) {
@@ -80,8 +82,7 @@ public:
 	zoxRefCountPtr& operator=(zoxRefCountPtr&& other) noexcept {
 		if (this != &other) {
 			T* old = m_pObject;
-			m_pObject = other.m_pObject;
-			other.m_pObject = nullptr;
+			m_pObject = other.TakeObject();
 			if (old) {
 				Adaptor::RemoveRef(old);
 			}
@@ -94,20 +95,8 @@ public:
 		return *this;
 	}
 
-	T* Get() const { return m_pObject; }
-	// The same; assertions name the held object this way.
+	// The same as Get; assertions name the held object this way.
 	T* RefType() const { return m_pObject; }
-	bool IsValid() const { return m_pObject != nullptr; }
-	explicit operator bool() const { return IsValid(); }
-
-	T* operator->() const {
-		zoxAssert(IsValid());
-		return m_pObject;
-	}
-	T& operator*() const {
-		zoxAssert(IsValid());
-		return *m_pObject;
-	}
 
 	template <typename U>
 	bool operator==(const zoxRefCountPtr<U, Adaptor>& other) const { return m_pObject == other.Get(); }
@@ -126,6 +115,4 @@ private:
 			Adaptor::RemoveRef(old);
 		}
 	}
-
-	T* m_pObject;
 };

@@ -24,6 +24,7 @@
 */
 #include "framework/zoxAssert.h"
 #include "framework/zoxAtomic.h"
+#include "framework/zoxPtrBase.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -172,22 +173,121 @@ private:
 
 }
 
+namespace zoxSharedPtrInternals {
+
+// What a shared and a weak pointer share: the object and its controller, and
+// the copy, move and release of one reference of their kind (Strong: a
+// shared pointer's, else a weak one's).
+template <typename T, sharedPtrMode_e Mode, bool Strong>
+class zoxControlledRef : public zoxPtrBase<T> {
+public:
+	// Drops this reference and leaves the pointer empty.
+	void Reset() {
+		controller_t* old = m_pController;
+		this->m_pObject = nullptr;
+		m_pController = nullptr;
+		if (old) {
+			Release(old);
+		}
+	}
+
+	// Diagnostics; 0 for an empty pointer. Other threads may change them at once.
+	int32_t GetStrongCount() const { return m_pController ? m_pController->GetStrongCount() : 0; }
+	int32_t GetWeakCount() const { return m_pController ? m_pController->GetWeakCount() : 0; }
+
+protected:
+	using controller_t = zoxReferenceController<Mode>;
+
+	zoxControlledRef() = default;
+	// A copy adds a reference of this kind; an adoption takes one the caller
+	// already added.
+	enum reference_e { COPY, ADOPT };
+	zoxControlledRef(T* object, controller_t* controller, reference_e reference)
+		: zoxPtrBase<T>(object), m_pController(controller) {
+		if (reference == COPY && controller) {
+			Add(controller);
+		}
+	}
+	zoxControlledRef(const zoxControlledRef& other) : zoxControlledRef(other.m_pObject, other.m_pController, COPY) {}
+	zoxControlledRef(zoxControlledRef&& other) noexcept
+		: zoxPtrBase<T>(other.TakeObject()), m_pController(other.m_pController) {
+		other.m_pController = nullptr;
+	}
+	~zoxControlledRef() { Reset(); }
+
+	zoxControlledRef& operator=(const zoxControlledRef& other) {
+		Assign(other.m_pObject, other.m_pController);
+		return *this;
+	}
+	zoxControlledRef& operator=(zoxControlledRef&& other) noexcept {
+		if (this != &other) {
+			// Take other's reference first: other may live inside the object
+			// that the old reference keeps alive.
+			T* object = other.TakeObject();
+			controller_t* controller = other.m_pController;
+			other.m_pController = nullptr;
+			controller_t* old = m_pController;
+			this->m_pObject = object;
+			m_pController = controller;
+			if (old) {
+				Release(old);
+			}
+		}
+		return *this;
+	}
+
+	void Assign(T* object, controller_t* controller) {
+		// Raise before dropping: the source may be this pointer, or be owned by
+		// the object the old reference keeps alive.
+		if (controller) {
+			Add(controller);
+		}
+		controller_t* old = m_pController;
+		this->m_pObject = object;
+		m_pController = controller;
+		if (old) {
+			Release(old);
+		}
+	}
+
+	controller_t* m_pController = nullptr;
+
+private:
+	static void Add(controller_t* controller) {
+		if constexpr (Strong) {
+			controller->AddStrong();
+		} else {
+			controller->AddWeak();
+		}
+	}
+	static void Release(controller_t* controller) {
+		if constexpr (Strong) {
+			controller->ReleaseStrong();
+		} else {
+			controller->ReleaseWeak();
+		}
+	}
+};
+
+}
+
 template <typename T, sharedPtrMode_e Mode>
-class zoxSharedPtr {
-	using controller_t = zoxSharedPtrInternals::zoxReferenceController<Mode>;
+class zoxSharedPtr : public zoxSharedPtrInternals::zoxControlledRef<T, Mode, true> {
+	using base_t = zoxSharedPtrInternals::zoxControlledRef<T, Mode, true>;
+	using typename base_t::controller_t;
+	using base_t::m_pController;
+	using base_t::m_pObject;
 
 public:
-	zoxSharedPtr() : m_pObject(nullptr), m_pController(nullptr) {}
-	zoxSharedPtr(std::nullptr_t) : zoxSharedPtr() {}
+	zoxSharedPtr() = default;
+	zoxSharedPtr(std::nullptr_t) {}
 
 	// Takes ownership of a new object; a null object gives an empty pointer.
 	// U may be a class derived from T: the controller deletes it as a U.
 	template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-	explicit zoxSharedPtr(U* object) : m_pObject(object), m_pController(nullptr) {
-		if (object) {
-			m_pController = new zoxSharedPtrInternals::zoxReferenceControllerImpl<U, Mode>(object);
-		}
-	}
+	explicit zoxSharedPtr(U* object)
+		: base_t(object, object ? new zoxSharedPtrInternals::zoxReferenceControllerImpl<U, Mode>(object) : nullptr,
+			  base_t::ADOPT) {}
 
 	// Owns a block made with new[] (pixel bytes and the like): the last owner
 	// frees it with delete[].
@@ -196,92 +296,32 @@ public:
 					 : zoxSharedPtr();
 	}
 
-	zoxSharedPtr(const zoxSharedPtr& other) : m_pObject(other.m_pObject), m_pController(other.m_pController) {
-		if (m_pController) {
-			m_pController->AddStrong();
-		}
-	}
+	zoxSharedPtr(const zoxSharedPtr&) = default;
+	zoxSharedPtr(zoxSharedPtr&&) noexcept = default;
+	zoxSharedPtr& operator=(const zoxSharedPtr&) = default;
+	zoxSharedPtr& operator=(zoxSharedPtr&&) noexcept = default;
+	~zoxSharedPtr() = default;
 
 	template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-	zoxSharedPtr(const zoxSharedPtr<U, Mode>& other) : m_pObject(other.m_pObject), m_pController(other.m_pController) {
-		if (m_pController) {
-			m_pController->AddStrong();
-		}
-	}
-
-	zoxSharedPtr(zoxSharedPtr&& other) noexcept : m_pObject(other.m_pObject), m_pController(other.m_pController) {
-		other.m_pObject = nullptr;
-		other.m_pController = nullptr;
-	}
+	zoxSharedPtr(const zoxSharedPtr<U, Mode>& other) : base_t(other.m_pObject, other.m_pController, base_t::COPY) {}
 
 	template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-	zoxSharedPtr(zoxSharedPtr<U, Mode>&& other) noexcept : m_pObject(other.m_pObject), m_pController(other.m_pController) {
+	zoxSharedPtr(zoxSharedPtr<U, Mode>&& other) noexcept
+		: base_t(other.m_pObject, other.m_pController, base_t::ADOPT) {
 		other.m_pObject = nullptr;
 		other.m_pController = nullptr;
-	}
-
-	~zoxSharedPtr() { Reset(); }
-
-	zoxSharedPtr& operator=(const zoxSharedPtr& other) {
-		Assign(other.m_pObject, other.m_pController);
-		return *this;
 	}
 
 	template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
 	zoxSharedPtr& operator=(const zoxSharedPtr<U, Mode>& other) {
-		Assign(other.m_pObject, other.m_pController);
-		return *this;
-	}
-
-	zoxSharedPtr& operator=(zoxSharedPtr&& other) noexcept {
-		if (this != &other) {
-			// Take other's reference first: other may live inside the object
-			// that the old reference keeps alive.
-			T* object = other.m_pObject;
-			controller_t* controller = other.m_pController;
-			other.m_pObject = nullptr;
-			other.m_pController = nullptr;
-			controller_t* old = m_pController;
-			m_pObject = object;
-			m_pController = controller;
-			if (old) {
-				old->ReleaseStrong();
-			}
-		}
+		this->Assign(other.m_pObject, other.m_pController);
 		return *this;
 	}
 
 	zoxSharedPtr& operator=(std::nullptr_t) {
-		Reset();
+		this->Reset();
 		return *this;
 	}
-
-	// Drops this reference and leaves the pointer empty.
-	void Reset() {
-		controller_t* old = m_pController;
-		m_pObject = nullptr;
-		m_pController = nullptr;
-		if (old) {
-			old->ReleaseStrong();
-		}
-	}
-
-	T* Get() const { return m_pObject; }
-	bool IsValid() const { return m_pObject != nullptr; }
-	explicit operator bool() const { return IsValid(); }
-
-	T* operator->() const {
-		zoxAssert(IsValid());
-		return m_pObject;
-	}
-	T& operator*() const {
-		zoxAssert(IsValid());
-		return *m_pObject;
-	}
-
-	// Diagnostics; 0 for an empty pointer. Other threads may change them at once.
-	int32_t GetStrongCount() const { return m_pController ? m_pController->GetStrongCount() : 0; }
-	int32_t GetWeakCount() const { return m_pController ? m_pController->GetWeakCount() : 0; }
 
 	template <typename U>
 	bool operator==(const zoxSharedPtr<U, Mode>& other) const { return m_pObject == other.Get(); }
@@ -294,88 +334,37 @@ private:
 	friend class zoxWeakPtr;
 
 	// Adopts a strong reference that the caller already added.
-	zoxSharedPtr(T* object, controller_t* controller) : m_pObject(object), m_pController(controller) {}
-
-	void Assign(T* object, controller_t* controller) {
-		// Raise before dropping: the source may be this pointer, or be owned by
-		// the object the old reference keeps alive.
-		if (controller) {
-			controller->AddStrong();
-		}
-		controller_t* old = m_pController;
-		m_pObject = object;
-		m_pController = controller;
-		if (old) {
-			old->ReleaseStrong();
-		}
-	}
-
-	T* m_pObject;
-	controller_t* m_pController;
+	zoxSharedPtr(T* object, controller_t* controller) : base_t(object, controller, base_t::ADOPT) {}
 };
 
+// Privately on the shared base: a weak pointer does not reach its object.
 template <typename T, sharedPtrMode_e Mode>
-class zoxWeakPtr {
-	using controller_t = zoxSharedPtrInternals::zoxReferenceController<Mode>;
+class zoxWeakPtr : private zoxSharedPtrInternals::zoxControlledRef<T, Mode, false> {
+	using base_t = zoxSharedPtrInternals::zoxControlledRef<T, Mode, false>;
+	using base_t::m_pController;
+	using base_t::m_pObject;
 
 public:
-	zoxWeakPtr() : m_pObject(nullptr), m_pController(nullptr) {}
+	zoxWeakPtr() = default;
 
 	template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-	zoxWeakPtr(const zoxSharedPtr<U, Mode>& shared) : m_pObject(shared.m_pObject), m_pController(shared.m_pController) {
-		if (m_pController) {
-			m_pController->AddWeak();
-		}
-	}
+	zoxWeakPtr(const zoxSharedPtr<U, Mode>& shared) : base_t(shared.m_pObject, shared.m_pController, base_t::COPY) {}
 
-	zoxWeakPtr(const zoxWeakPtr& other) : m_pObject(other.m_pObject), m_pController(other.m_pController) {
-		if (m_pController) {
-			m_pController->AddWeak();
-		}
-	}
-
-	zoxWeakPtr(zoxWeakPtr&& other) noexcept : m_pObject(other.m_pObject), m_pController(other.m_pController) {
-		other.m_pObject = nullptr;
-		other.m_pController = nullptr;
-	}
-
-	~zoxWeakPtr() { Reset(); }
-
-	zoxWeakPtr& operator=(const zoxWeakPtr& other) {
-		Assign(other.m_pObject, other.m_pController);
-		return *this;
-	}
+	zoxWeakPtr(const zoxWeakPtr&) = default;
+	zoxWeakPtr(zoxWeakPtr&&) noexcept = default;
+	zoxWeakPtr& operator=(const zoxWeakPtr&) = default;
+	zoxWeakPtr& operator=(zoxWeakPtr&&) noexcept = default;
+	~zoxWeakPtr() = default;
 
 	template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
 	zoxWeakPtr& operator=(const zoxSharedPtr<U, Mode>& shared) {
-		Assign(shared.m_pObject, shared.m_pController);
+		this->Assign(shared.m_pObject, shared.m_pController);
 		return *this;
 	}
 
-	zoxWeakPtr& operator=(zoxWeakPtr&& other) noexcept {
-		if (this != &other) {
-			T* object = other.m_pObject;
-			controller_t* controller = other.m_pController;
-			other.m_pObject = nullptr;
-			other.m_pController = nullptr;
-			controller_t* old = m_pController;
-			m_pObject = object;
-			m_pController = controller;
-			if (old) {
-				old->ReleaseWeak();
-			}
-		}
-		return *this;
-	}
-
-	void Reset() {
-		controller_t* old = m_pController;
-		m_pObject = nullptr;
-		m_pController = nullptr;
-		if (old) {
-			old->ReleaseWeak();
-		}
-	}
+	using base_t::GetStrongCount;
+	using base_t::GetWeakCount;
+	using base_t::Reset;
 
 	// A strong reference to the object while it lives, else an empty pointer.
 	// The count is only raised from a value above 0, so a dying object is never
@@ -389,23 +378,4 @@ public:
 
 	// True when there never was an object or it has died.
 	bool IsExpired() const { return !m_pController || m_pController->GetStrongCount() == 0; }
-
-	int32_t GetStrongCount() const { return m_pController ? m_pController->GetStrongCount() : 0; }
-	int32_t GetWeakCount() const { return m_pController ? m_pController->GetWeakCount() : 0; }
-
-private:
-	void Assign(T* object, controller_t* controller) {
-		if (controller) {
-			controller->AddWeak();
-		}
-		controller_t* old = m_pController;
-		m_pObject = object;
-		m_pController = controller;
-		if (old) {
-			old->ReleaseWeak();
-		}
-	}
-
-	T* m_pObject;
-	controller_t* m_pController;
 };

@@ -6,7 +6,7 @@
 
   Threads: none of its own; it is a plain pointer with a destructor.
 */
-#include "framework/zoxAssert.h"
+#include "framework/zoxPtrBase.h"
 
 #include <cstddef>
 #include <type_traits>
@@ -20,19 +20,21 @@ struct zoxDeleterDefault {
 };
 
 template <typename T, typename Deleter = zoxDeleterDefault>
-class zoxUniquePtr {
+class zoxUniquePtr : public zoxPtrBase<T> {
+	using zoxPtrBase<T>::m_pObject;
+
 public:
-	zoxUniquePtr() : m_pObject(nullptr) {}
-	zoxUniquePtr(std::nullptr_t) : m_pObject(nullptr) {}
-	explicit zoxUniquePtr(T* object) : m_pObject(object) {}
+	zoxUniquePtr() = default;
+	zoxUniquePtr(std::nullptr_t) {}
+	explicit zoxUniquePtr(T* object) : zoxPtrBase<T>(object) {}
 
 	zoxUniquePtr(const zoxUniquePtr&) = delete;
 	zoxUniquePtr& operator=(const zoxUniquePtr&) = delete;
 
-	zoxUniquePtr(zoxUniquePtr&& other) noexcept : m_pObject(other.Release()) {}
+	zoxUniquePtr(zoxUniquePtr&& other) noexcept : zoxPtrBase<T>(other.Release()) {}
 
 	template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-	zoxUniquePtr(zoxUniquePtr<U, Deleter>&& other) noexcept : m_pObject(other.Release()) {}
+	zoxUniquePtr(zoxUniquePtr<U, Deleter>&& other) noexcept : zoxPtrBase<T>(other.Release()) {}
 
 	~zoxUniquePtr() { Reset(); }
 
@@ -64,25 +66,5 @@ public:
 	}
 
 	// Gives the object up without deleting it.
-	T* Release() {
-		T* object = m_pObject;
-		m_pObject = nullptr;
-		return object;
-	}
-
-	T* Get() const { return m_pObject; }
-	bool IsValid() const { return m_pObject != nullptr; }
-	explicit operator bool() const { return IsValid(); }
-
-	T* operator->() const {
-		zoxAssert(IsValid());
-		return m_pObject;
-	}
-	T& operator*() const {
-		zoxAssert(IsValid());
-		return *m_pObject;
-	}
-
-private:
-	T* m_pObject;
+	T* Release() { return this->TakeObject(); }
 };
