@@ -490,43 +490,57 @@ void zoxPlatformApp::WriteUserConfig(const char* name) {
 	delete file;
 }
 
-void zoxPlatform::Print(const char* fmt, ...) {
+namespace {
+
+enum class report_e { PRINT, WARNING, FATAL };
+
+// The one formatter of the free reports: the text is formatted once, then
+// handed to the application's family, or to standard error before the
+// application exists. A fatal report does not return.
+void Report(report_e kind, const char* fmt, va_list args) {
 	char text[zoxPlatformApp::PRINT_BUFFER_SIZE];
+	zoxStr::VSNPrintf(text, sizeof(text), fmt, args);
+	if (zoxPlatformApp* const app = zoxPlatform::cApp) {
+		switch (kind) {
+		case report_e::PRINT:
+			app->Printf("%s", text);
+			return;
+		case report_e::WARNING:
+			app->Warning("%s", text);
+			return;
+		case report_e::FATAL:
+			app->Error("%s", text);
+		}
+	}
+	if (kind != report_e::FATAL) {
+		std::fputs(text, stderr);
+		return;
+	}
+	std::fprintf(stderr, "Error - %s\n", text);
+	std::fflush(stderr);
+	std::abort();
+}
+
+}
+
+void zoxPlatform::Print(const char* fmt, ...) {
 	va_list args;
 	va_start(args, fmt);
-	zoxStr::VSNPrintf(text, sizeof(text), fmt, args);
+	Report(report_e::PRINT, fmt, args);
 	va_end(args);
-	if (cApp) {
-		cApp->Printf("%s", text);
-	} else {
-		std::fputs(text, stderr);
-	}
 }
 
 void zoxPlatform::Warn(const char* fmt, ...) {
-	char text[zoxPlatformApp::PRINT_BUFFER_SIZE];
 	va_list args;
 	va_start(args, fmt);
-	zoxStr::VSNPrintf(text, sizeof(text), fmt, args);
+	Report(report_e::WARNING, fmt, args);
 	va_end(args);
-	if (cApp) {
-		cApp->Warning("%s", text);
-	} else {
-		std::fputs(text, stderr);
-	}
 }
 
 void zoxPlatform::Fatal(const char* fmt, ...) {
-	char text[zoxPlatformApp::PRINT_BUFFER_SIZE];
 	va_list args;
 	va_start(args, fmt);
-	zoxStr::VSNPrintf(text, sizeof(text), fmt, args);
+	Report(report_e::FATAL, fmt, args);
 	va_end(args);
-	if (cApp) {
-		cApp->Error("%s", text);
-	}
-	// Error does not return; this is for the time before the application exists.
-	std::fprintf(stderr, "Error - %s\n", text);
-	std::fflush(stderr);
 	std::abort();
 }
