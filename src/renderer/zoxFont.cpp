@@ -35,6 +35,26 @@ int32_t MeasuredLength(const char* text, int32_t count) {
 	return count;
 }
 
+// The one walk of the drawing calls over a string's glyphs: carriage returns
+// are skipped, a line break moves the pen one line down and to where the
+// next line starts (lineStart of the text after it), and every other glyph
+// is drawn at the pen (glyph answers how far the pen moves on).
+template <typename LineStart, typename Glyph>
+void WalkGlyphs(const char* text, float penX, float penY, float lineStep, LineStart lineStart, Glyph glyph) {
+	for (const char* p = text; *p != '\0'; ++p) {
+		const uint8_t c = static_cast<uint8_t>(*p);
+		if (c == CARRIAGE_RETURN) {
+			continue;
+		}
+		if (c == LINE_BREAK) {
+			penY += lineStep;
+			penX = lineStart(p + 1);
+			continue;
+		}
+		penX += glyph(c, penX, penY);
+	}
+}
+
 void Warn(const char* format, const char* argument) {
 	zoxPlatform::Warn(format, argument);
 }
@@ -441,25 +461,18 @@ bool zoxFont::AppendString(const char* text, float x, float y, float scaleArg, b
 		const float width = trueType ? FirstLineWidth(text, s) : StringWidth(text, s, 0);
 		penX = std::floor(x - width / 2.0f);
 	}
-	float penY = y;
 	// Corners count from the first vertex since the batch's last draw, which
 	// may hold strings appended before this one.
 	uint32_t vertex = batch.VertexCount() - batch.VertexStart();
-	for (const char* p = text; *p != '\0'; ++p) {
-		const uint8_t c = static_cast<uint8_t>(*p);
-		if (c == CARRIAGE_RETURN) {
-			continue;
-		}
-		if (c == LINE_BREAK) {
-			penY += LineStep() * s;
-			penX = centre ? std::floor(x - FirstLineWidth(p + 1, s) / 2.0f) : x;
-			continue;
-		}
-		AddGlyphQuad(c, penX, penY, s, 0.0f, 0.0f, topColour, bottomColour, textureWidth, textureHeight);
-		AddQuadTriangles(vertex);
-		vertex += 4;
-		penX += Advance(c) * s;
-	}
+	WalkGlyphs(
+		text, penX, y, LineStep() * s,
+		[&](const char* line) { return centre ? std::floor(x - FirstLineWidth(line, s) / 2.0f) : x; },
+		[&](uint8_t c, float atX, float atY) {
+			AddGlyphQuad(c, atX, atY, s, 0.0f, 0.0f, topColour, bottomColour, textureWidth, textureHeight);
+			AddQuadTriangles(vertex);
+			vertex += 4;
+			return Advance(c) * s;
+		});
 	return true;
 }
 
@@ -496,26 +509,17 @@ void zoxFont::DrawShadowedString(const char* text, float x, float y, float scale
 		const float shadowRun = std::clamp(length * shadowX, -2.0e9f, 2.0e9f);
 		lineStart = std::floor(x - (static_cast<float>(static_cast<int>(shadowRun)) * 0.5f + width) * 0.5f);
 	}
-	float penX = lineStart;
-	float penY = y;
 	BindProgram();
 	uint32_t vertex = 0;
-	for (const char* p = text; *p != '\0'; ++p) {
-		const uint8_t c = static_cast<uint8_t>(*p);
-		if (c == CARRIAGE_RETURN) {
-			continue;
-		}
-		if (c == LINE_BREAK) {
-			penY += LineStep() * s;
-			penX = lineStart;
-			continue;
-		}
-		AddGlyphQuad(c, penX, penY, s, shadowX, shadowY, shadowTopColour, shadowBottomColour, textureWidth, textureHeight);
-		AddGlyphQuad(c, penX, penY, s, 0.0f, 0.0f, topColour, bottomColour, textureWidth, textureHeight);
-		AddQuadTriangles(vertex);
-		AddQuadTriangles(vertex + 4);
-		vertex += 8;
-		penX += (Advance(c) + shadowX) * s;
-	}
+	WalkGlyphs(
+		text, lineStart, y, LineStep() * s, [&](const char*) { return lineStart; },
+		[&](uint8_t c, float atX, float atY) {
+			AddGlyphQuad(c, atX, atY, s, shadowX, shadowY, shadowTopColour, shadowBottomColour, textureWidth, textureHeight);
+			AddGlyphQuad(c, atX, atY, s, 0.0f, 0.0f, topColour, bottomColour, textureWidth, textureHeight);
+			AddQuadTriangles(vertex);
+			AddQuadTriangles(vertex + 4);
+			vertex += 8;
+			return (Advance(c) + shadowX) * s;
+		});
 	Finish(*atlasTexture);
 }
