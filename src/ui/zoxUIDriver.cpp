@@ -41,8 +41,31 @@ public:
 };
 
 zoxGlobalRenderResource<zoxUITextureMap> g_cTextureRefs;
-zoxArray<AG_Rect> g_clipRectStates(64);
-zoxArray<AG_DriverBlendState> g_blendStates(64);
+
+// One of the driver's state stacks (clip rectangles, blend modes): the top is
+// the state in force; below it what a pop brings back.
+template <typename T>
+class stateStack_t {
+public:
+	explicit stateStack_t(uint32_t granularity) : m_entries(granularity) {}
+
+	void Push(const T& state) { m_entries.Add(state); }
+	// An empty stack stays empty.
+	void Pop() {
+		if (m_entries.Length() > 0) {
+			m_entries.RemoveAt(m_entries.Length() - 1, 1);
+		}
+	}
+	// Null when empty.
+	const T* Top() const { return m_entries.Length() > 0 ? &m_entries[m_entries.Length() - 1] : nullptr; }
+	uint32_t Depth() const { return m_entries.Length(); }
+
+private:
+	zoxArray<T> m_entries;
+};
+
+stateStack_t<AG_Rect> g_clipRectStates(64);
+stateStack_t<AG_DriverBlendState> g_blendStates(64);
 unsigned g_uiTextureCounter = 0;
 
 zoxColor ToColor(AG_Color c) {
@@ -280,14 +303,13 @@ void AppendToRun(run_s& run, const batchedVertex_s* vertices, uint32_t count) {
 
 runKey_s CurrentKey(const zoxTexturePtr& texture, runKind_e kind) {
 	runKey_s key{texture.Get(), kind, -1, -1, false, AG_Rect{0, 0, 0, 0}};
-	if (g_blendStates.Length() > 0) {
-		const AG_DriverBlendState& mode = g_blendStates[g_blendStates.Length() - 1];
-		key.blendSrc = zoxUIDriver::BlendFactorForAgar(mode.srcFn);
-		key.blendDst = zoxUIDriver::BlendFactorForAgar(mode.dstFn);
+	if (const AG_DriverBlendState* mode = g_blendStates.Top()) {
+		key.blendSrc = zoxUIDriver::BlendFactorForAgar(mode->srcFn);
+		key.blendDst = zoxUIDriver::BlendFactorForAgar(mode->dstFn);
 	}
-	if (g_clipRectStates.Length() > 0) {
+	if (const AG_Rect* clip = g_clipRectStates.Top()) {
 		key.clipped = true;
-		key.clip = g_clipRectStates[g_clipRectStates.Length() - 1];
+		key.clip = *clip;
 	}
 	return key;
 }
@@ -529,18 +551,19 @@ bool zoxUIDriver::HasTexture(unsigned number) {
 }
 
 int zoxUIDriver::ClipDepth() {
-	return static_cast<int>(g_clipRectStates.Length());
+	return static_cast<int>(g_clipRectStates.Depth());
 }
 
 int zoxUIDriver::BlendDepth() {
-	return static_cast<int>(g_blendStates.Length());
+	return static_cast<int>(g_blendStates.Depth());
 }
 
 bool zoxUIDriver::ActiveClip(AG_Rect& out) {
-	if (g_clipRectStates.Length() == 0) {
+	const AG_Rect* clip = g_clipRectStates.Top();
+	if (!clip) {
 		return false;
 	}
-	out = g_clipRectStates[g_clipRectStates.Length() - 1];
+	out = *clip;
 	return true;
 }
 
@@ -649,16 +672,14 @@ void UI_Driver_SetViewport(const AG_Rect* rect) {
 }
 
 static void UI_Driver_PushClipRect(ag_driver*, const AG_Rect* rect) {
-	g_clipRectStates.Add(*rect);
+	g_clipRectStates.Push(*rect);
 	SetScissorTo(*rect);
 }
 
 static void UI_Driver_PopClipRect(ag_driver*) {
-	if (g_clipRectStates.Length() > 0) {
-		g_clipRectStates.RemoveAt(g_clipRectStates.Length() - 1, 1);
-	}
-	if (g_clipRectStates.Length() > 0) {
-		SetScissorTo(g_clipRectStates[g_clipRectStates.Length() - 1]);
+	g_clipRectStates.Pop();
+	if (const AG_Rect* clip = g_clipRectStates.Top()) {
+		SetScissorTo(*clip);
 	} else {
 		RecordOwnCommand([] { zoxRHI::cState->ClearScissorRect(); });
 	}
@@ -667,15 +688,13 @@ static void UI_Driver_PopClipRect(ag_driver*) {
 static void UI_Driver_PushBlendingMode(ag_driver*, AG_BlendFn src, AG_BlendFn dst) {
 	const AG_DriverBlendState mode{src, dst};
 	SetBlendTo(mode);
-	g_blendStates.Add(mode);
+	g_blendStates.Push(mode);
 }
 
 static void UI_Driver_PopBlendingMode(ag_driver*) {
-	if (g_blendStates.Length() > 0) {
-		g_blendStates.RemoveAt(g_blendStates.Length() - 1, 1);
-	}
-	if (g_blendStates.Length() > 0) {
-		SetBlendTo(g_blendStates[g_blendStates.Length() - 1]);
+	g_blendStates.Pop();
+	if (const AG_DriverBlendState* mode = g_blendStates.Top()) {
+		SetBlendTo(*mode);
 	} else {
 		RecordOwnCommand([] { zoxRHI::cState->SetBlend(false); });
 	}
