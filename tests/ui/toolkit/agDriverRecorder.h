@@ -9,6 +9,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -524,6 +525,7 @@ protected:
 	void SetUp() override {
 		ToolkitTest::SetUp();
 		Recorder() = recorder_t{};
+		Trail().clear();
 		StageFont();
 		ASSERT_EQ(AG_InitGUIGlobals(), 0) << AG_GetError();
 		ASSERT_EQ(AG_RegisterClass(&RecorderClass()), 0) << AG_GetError();
@@ -542,6 +544,37 @@ protected:
 		// The class record is static: forget its registration for the next test.
 		std::memset(&RecorderClass().pvt, 0, sizeof(RecorderClass().pvt));
 		std::memset(&BlockClass().pvt, 0, sizeof(BlockClass().pvt));
+	}
+
+	// What the watched events did, in order; emptied for every test.
+	static std::vector<std::string>& Trail() {
+		static std::vector<std::string> trail;
+		return trail;
+	}
+	// Bound "%s": records "<tag> <event> <posted ints...>".
+	static void Note(AG_Event* event) {
+		std::string line = std::string(AG_STRING(1)) + " " + event->name;
+		for (int i = event->argcBound; i < event->argc; ++i) {
+			if (event->argv[i].type == AG_ARG_INT) {
+				line += " " + std::to_string(AG_INT(i));
+			}
+		}
+		Trail().push_back(line);
+	}
+	static void Watch(void* obj, const char* tag, std::initializer_list<const char*> names) {
+		for (const char* name : names) {
+			AG_AddEvent(obj, name, Note, "%s", tag);
+		}
+	}
+
+	// A shown, focused window at `r` (no title bar unless asked).
+	ag_window* Shown(AG_Rect r, unsigned flags = AG_WINDOW_NOTITLE) {
+		ag_window* win = AG_WindowNew(flags);
+		AG_WindowSetGeometryRect(win, r, 0);
+		AG_WindowShow(win);
+		Advance();
+		Advance();
+		return win;
 	}
 
 	int Send(ag_driver_event ev) {

@@ -6,42 +6,7 @@ using namespace agtest;
 
 namespace {
 
-std::vector<std::string>& Trail() {
-	static std::vector<std::string> trail;
-	return trail;
-}
-
-// Bound "%s": records "<tag> <event> <posted ints...>".
-void Note(AG_Event* event) {
-	std::string line = std::string(AG_STRING(1)) + " " + event->name;
-	for (int i = event->argcBound; i < event->argc; ++i) {
-		line += " " + std::to_string(AG_INT(i));
-	}
-	Trail().push_back(line);
-}
-
-void Watch(void* obj, const char* tag, std::initializer_list<const char*> names) {
-	for (const char* name : names) {
-		AG_AddEvent(obj, name, Note, "%s", tag);
-	}
-}
-
-class agInput : public RecorderTest {
-protected:
-	void SetUp() override {
-		RecorderTest::SetUp();
-		Trail().clear();
-	}
-	// A shown, focused window at `r` (no title bar unless asked).
-	ag_window* Shown(AG_Rect r, unsigned flags = AG_WINDOW_NOTITLE) {
-		ag_window* win = AG_WindowNew(flags);
-		AG_WindowSetGeometryRect(win, r, 0);
-		AG_WindowShow(win);
-		Advance();
-		Advance();
-		return win;
-	}
-};
+class agInput : public RecorderTest {};
 
 TEST_F(agInput, KeysReachFlaggedWidgetsThenTheFocusedOneOnce) {
 	struct {

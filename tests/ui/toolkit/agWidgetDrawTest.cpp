@@ -7,14 +7,6 @@ namespace {
 
 class agWidgetDraw : public RecorderTest {
 protected:
-	ag_window* Shown(AG_Rect r, unsigned flags = AG_WINDOW_NOTITLE) {
-		ag_window* win = AG_WindowNew(flags);
-		AG_WindowSetGeometryRect(win, r, 0);
-		AG_WindowShow(win);
-		Advance();
-		Advance();
-		return win;
-	}
 	static std::vector<std::string> Matching(const std::vector<std::string>& log, const std::string& prefix) {
 		std::vector<std::string> out;
 		for (const std::string& line : log) {

@@ -5,28 +5,8 @@ using namespace agtest;
 
 namespace {
 
-std::vector<std::string>& Trail() {
-	static std::vector<std::string> trail;
-	return trail;
-}
-
-// Handler bound with "%s": records "<tag> <event name>".
-void Note(AG_Event* event) {
-	Trail().push_back(std::string(AG_STRING(1)) + " " + event->name);
-}
-
-void Watch(void* obj, const char* tag, std::initializer_list<const char*> names) {
-	for (const char* name : names) {
-		AG_AddEvent(obj, name, Note, "%s", tag);
-	}
-}
-
 class agWindow : public RecorderTest {
 protected:
-	void SetUp() override {
-		RecorderTest::SetUp();
-		Trail().clear();
-	}
 	int Lineskip(ag_window* win) { return win->wid.font->lineskip; }
 };
 
