@@ -1,5 +1,6 @@
 #include "ui/toolkit/core.h"
 
+#include "ui/toolkit/context.h"
 #include "ui/toolkit/gui.h"
 #include "ui/toolkit/object.h"
 #include "ui/toolkit/style.h"
@@ -14,57 +15,24 @@
 
 namespace {
 
-void* DefaultAlloc(size_t size, const char*, int) {
-	return std::malloc(size);
+ag_context::core_s& Core() {
+	return agContext->core;
 }
-void* DefaultRealloc(void* block, size_t size, const char*, int) {
-	return std::realloc(block, size);
-}
-char* DefaultStrdup(const char* text, const char*, int) {
-	const size_t length = std::strlen(text);
-	char* copy = static_cast<char*>(std::malloc(length + 1));
-	if (copy) {
-		std::memcpy(copy, text, length + 1);
-	}
-	return copy;
-}
-void DefaultFree(void* block, const char*, int) {
-	std::free(block);
-}
-
-AG_AllocFn g_alloc = DefaultAlloc;
-AG_ReallocFn g_realloc = DefaultRealloc;
-AG_StrdupFn g_strdup = DefaultStrdup;
-AG_FreeFn g_free = DefaultFree;
-
-// The error buffer is fixed: setting an error must work when memory is short.
-char g_error[1024] = "";
-unsigned g_coreFlags = 0;
-bool g_coreInited = false;
-AG_FatalFn g_fatal = nullptr;
-AG_LogFn g_log = nullptr;
-AG_LoadFileFn g_loadFile = nullptr;
-bool g_terminate = false;
-int g_exitCode = 0;
-
-std::chrono::steady_clock::time_point g_clockStart = std::chrono::steady_clock::now();
 
 uint32_t MonotonicTicks() {
-	const auto elapsed = std::chrono::steady_clock::now() - g_clockStart;
+	const auto elapsed = std::chrono::steady_clock::now() - Core().clockStart;
 	return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 void MonotonicInit() {
-	g_clockStart = std::chrono::steady_clock::now();
+	Core().clockStart = std::chrono::steady_clock::now();
 }
 void NoOp() {}
 // Soft timers only: a delay is the host's business, never a sleep here.
 void NoDelay(uint32_t) {}
 
-const AG_TimeOps* g_timeOps = &agTimeOps_monotonic;
-
 void Log(const char* message) {
-	if (g_log) {
-		g_log(message);
+	if (Core().log) {
+		Core().log(message);
 	} else {
 		std::fprintf(stderr, "%s\n", message);
 	}
@@ -74,27 +42,39 @@ void Log(const char* message) {
 
 const AG_TimeOps agTimeOps_monotonic = {"monotonic", MonotonicInit, NoOp, MonotonicTicks, NoDelay};
 
-ag_object* agConfig = nullptr;
-int agKbdDelay = 250;
-int agKbdRepeat = 35;
-int agMouseSpinDelay = 250;
-int agMouseSpinIval = 50;
+void* AG_DefaultAlloc(size_t size, const char*, int) {
+	return std::malloc(size);
+}
+void* AG_DefaultRealloc(void* block, size_t size, const char*, int) {
+	return std::realloc(block, size);
+}
+char* AG_DefaultStrdup(const char* text, const char*, int) {
+	const size_t length = std::strlen(text);
+	char* copy = static_cast<char*>(std::malloc(length + 1));
+	if (copy) {
+		std::memcpy(copy, text, length + 1);
+	}
+	return copy;
+}
+void AG_DefaultFree(void* block, const char*, int) {
+	std::free(block);
+}
 
 void AG_SetAllocFunc(AG_AllocFn fn) {
-	g_alloc = fn ? fn : DefaultAlloc;
+	Core().alloc = fn ? fn : AG_DefaultAlloc;
 }
 void AG_SetReallocFunc(AG_ReallocFn fn) {
-	g_realloc = fn ? fn : DefaultRealloc;
+	Core().realloc = fn ? fn : AG_DefaultRealloc;
 }
 void AG_SetStrdupFunc(AG_StrdupFn fn) {
-	g_strdup = fn ? fn : DefaultStrdup;
+	Core().strdup = fn ? fn : AG_DefaultStrdup;
 }
 void AG_SetFreeFunc(AG_FreeFn fn) {
-	g_free = fn ? fn : DefaultFree;
+	Core().free = fn ? fn : AG_DefaultFree;
 }
 
 void* AG_Malloc(size_t size, const char* file, int line) {
-	void* block = g_alloc(size ? size : 1, file, line);
+	void* block = Core().alloc(size ? size : 1, file, line);
 	if (!block) {
 		AG_FatalError("Out of memory (%zu bytes at %s:%d)", size, file, line);
 	}
@@ -105,7 +85,7 @@ void* AG_Realloc(void* block, size_t size, const char* file, int line) {
 	if (!block) {
 		return AG_Malloc(size, file, line);
 	}
-	void* moved = g_realloc(block, size ? size : 1, file, line);
+	void* moved = Core().realloc(block, size ? size : 1, file, line);
 	if (!moved) {
 		AG_FatalError("Out of memory (%zu bytes at %s:%d)", size, file, line);
 	}
@@ -113,7 +93,7 @@ void* AG_Realloc(void* block, size_t size, const char* file, int line) {
 }
 
 char* AG_Strdup(const char* text, const char* file, int line) {
-	char* copy = g_strdup(text ? text : "", file, line);
+	char* copy = Core().strdup(text ? text : "", file, line);
 	if (!copy) {
 		AG_FatalError("Out of memory (string at %s:%d)", file, line);
 	}
@@ -122,36 +102,36 @@ char* AG_Strdup(const char* text, const char* file, int line) {
 
 void AG_Free(void* block, const char* file, int line) {
 	if (block) {
-		g_free(block, file, line);
+		Core().free(block, file, line);
 	}
 }
 
 int AG_InitCore(const char* progName, unsigned flags) {
-	if (g_coreInited) {
+	if (Core().inited) {
 		AG_SetError("The core is already started");
 		return -1;
 	}
-	g_coreFlags = flags;
-	g_terminate = false;
-	g_exitCode = 0;
-	if (g_timeOps->Init) {
-		g_timeOps->Init();
+	Core().flags = flags;
+	Core().terminate = false;
+	Core().exitCode = 0;
+	if (Core().timeOps->Init) {
+		Core().timeOps->Init();
 	}
 	AG_InitObjectSystem();
 	agConfig = static_cast<ag_object*>(AG_ObjectNew(nullptr, progName ? progName : "config", &agObjectClass));
 	AG_SetString(agConfig, "font.face", "fonts/Vera.ttf");
 	AG_SetInt(agConfig, "font.size", 14);
 	AG_SetInt(agConfig, "font.flags", 0);
-	g_coreInited = true;
+	Core().inited = true;
 	return 0;
 }
 
 bool AG_CoreInited() {
-	return g_coreInited;
+	return Core().inited;
 }
 
 void AG_Destroy() {
-	if (!g_coreInited) {
+	if (!Core().inited) {
 		return;
 	}
 	AG_DestroyGUIGlobals();
@@ -161,48 +141,48 @@ void AG_Destroy() {
 	}
 	AG_DestroyObjectSystem();
 	AG_DestroyTimerSystem();
-	if (g_timeOps->Destroy) {
-		g_timeOps->Destroy();
+	if (Core().timeOps->Destroy) {
+		Core().timeOps->Destroy();
 	}
-	g_coreInited = false;
+	Core().inited = false;
 }
 
 void AG_SetTimeOps(const AG_TimeOps* ops) {
-	g_timeOps = ops ? ops : &agTimeOps_monotonic;
-	if (g_coreInited && g_timeOps->Init) {
-		g_timeOps->Init();
+	Core().timeOps = ops ? ops : &agTimeOps_monotonic;
+	if (Core().inited && Core().timeOps->Init) {
+		Core().timeOps->Init();
 	}
 }
 
 uint32_t AG_GetTicks() {
-	return g_timeOps->GetTicks();
+	return Core().timeOps->GetTicks();
 }
 
 void AG_Delay(uint32_t ms) {
-	if (g_timeOps->Delay) {
-		g_timeOps->Delay(ms);
+	if (Core().timeOps->Delay) {
+		Core().timeOps->Delay(ms);
 	}
 }
 
 void AG_SetError(const char* fmt, ...) {
-	char message[sizeof(g_error)];
+	char message[sizeof(Core().error)];
 	va_list args;
 	va_start(args, fmt);
 	std::vsnprintf(message, sizeof(message), fmt, args);
 	va_end(args);
 	// Formatting into a copy first lets the message quote AG_GetError().
-	std::memcpy(g_error, message, sizeof(g_error));
-	if (g_coreFlags & AG_VERBOSE) {
-		Log(g_error);
+	std::memcpy(Core().error, message, sizeof(Core().error));
+	if (Core().flags & AG_VERBOSE) {
+		Log(Core().error);
 	}
 }
 
 const char* AG_GetError() {
-	return g_error;
+	return Core().error;
 }
 
 void AG_FatalError(const char* fmt, ...) {
-	char message[sizeof(g_error)];
+	char message[sizeof(Core().error)];
 	va_list args;
 	va_start(args, fmt);
 	std::vsnprintf(message, sizeof(message), fmt, args);
@@ -210,18 +190,18 @@ void AG_FatalError(const char* fmt, ...) {
 	char line[sizeof(message) + 16];
 	std::snprintf(line, sizeof(line), "Fatal error: %s", message);
 	Log(line);
-	if (g_fatal) {
-		g_fatal(message);
+	if (Core().fatal) {
+		Core().fatal(message);
 	}
 	std::abort();
 }
 
 void AG_SetFatalCallback(AG_FatalFn fn) {
-	g_fatal = fn;
+	Core().fatal = fn;
 }
 
 void AG_SetLogFunc(AG_LogFn fn) {
-	g_log = fn;
+	Core().log = fn;
 }
 
 void AG_Verbose(const char* fmt, ...) {
@@ -234,15 +214,15 @@ void AG_Verbose(const char* fmt, ...) {
 }
 
 void AG_Terminate(int exitCode) {
-	g_terminate = true;
-	g_exitCode = exitCode;
+	Core().terminate = true;
+	Core().exitCode = exitCode;
 }
 
 bool AG_TerminateRequested(int* exitCode) {
-	if (g_terminate && exitCode) {
-		*exitCode = g_exitCode;
+	if (Core().terminate && exitCode) {
+		*exitCode = Core().exitCode;
 	}
-	return g_terminate;
+	return Core().terminate;
 }
 
 char* AG_PrintfV(const char* fmt, va_list args) {
@@ -285,17 +265,17 @@ size_t AG_Strlcat(char* dst, const char* src, size_t size) {
 }
 
 void AG_SetLoadFileFunc(AG_LoadFileFn fn) {
-	g_loadFile = fn;
+	Core().loadFile = fn;
 }
 
 void* AG_LoadFile(const char* path, size_t* size) {
 	*size = 0;
-	if (!g_loadFile) {
+	if (!Core().loadFile) {
 		AG_SetError("%s: no file loader is set", path);
 		return nullptr;
 	}
-	g_error[0] = '\0';
-	void* bytes = g_loadFile(path, size);
+	Core().error[0] = '\0';
+	void* bytes = Core().loadFile(path, size);
 	if (!bytes) {
 		*size = 0;
 		if (AG_GetError()[0] == '\0') {

@@ -124,13 +124,13 @@ size_t AG_Strlcat(char* dst, const char* src, size_t size);
 // agConfig is an object whose variables are the toolkit's settings:
 // "font.face" (string), "font.size" (int, pixels) and "font.flags" (int).
 struct ag_object;
-extern ag_object* agConfig;
+extern ag_object*& agConfig;
 
 // Repeat timing in milliseconds.
-extern int agKbdDelay;
-extern int agKbdRepeat;
-extern int agMouseSpinDelay;
-extern int agMouseSpinIval;
+extern int& agKbdDelay;
+extern int& agKbdRepeat;
+extern int& agMouseSpinDelay;
+extern int& agMouseSpinIval;
 
 // ---- files ----
 // Reads a whole file into memory from AG_Malloc; returns null with the

@@ -1,10 +1,9 @@
 #include "ui/toolkit/driver.h"
 
+#include "ui/toolkit/context.h"
 #include "ui/toolkit/input.h"
 #include "ui/toolkit/window.h"
 
-ag_driver_class* agDriverOps = nullptr;
-ag_driver_sw* agDriverSw = nullptr;
 
 namespace {
 

@@ -213,8 +213,8 @@ using AG_DriverSw = ag_driver_sw;
 
 extern ag_driver_class agDriverClass;
 extern ag_driver_sw_class agDriverSwClass;
-extern ag_driver_class* agDriverOps;
-extern ag_driver_sw* agDriverSw;
+extern ag_driver_class*& agDriverOps;
+extern ag_driver_sw*& agDriverSw;
 
 // Registers the abstract driver classes and the input device classes
 // (AG_InitGUIGlobals).

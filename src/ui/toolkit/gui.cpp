@@ -1,14 +1,14 @@
 #include "ui/toolkit/gui.h"
 
+#include "ui/toolkit/context.h"
 #include "ui/toolkit/driver.h"
 #include "ui/toolkit/input.h"
 #include "ui/toolkit/menu.h"
 #include "ui/toolkit/style.h"
+#include "ui/toolkit/text.h"
 #include "ui/toolkit/widget.h"
 #include "ui/toolkit/window.h"
-#include "ui/toolkit/text.h"
 
-int agRenderingContext = 0;
 
 int AG_InitGUIGlobals() {
 	if (!AG_CoreInited()) {

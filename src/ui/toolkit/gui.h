@@ -12,7 +12,7 @@
 */
 #include "ui/toolkit/core.h"
 
-extern int agRenderingContext;
+extern int& agRenderingContext;
 
 int AG_InitGUIGlobals();
 int AG_InitGUI();

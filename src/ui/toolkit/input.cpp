@@ -1,5 +1,6 @@
 #include "ui/toolkit/input.h"
 
+#include "ui/toolkit/context.h"
 #include "ui/toolkit/window.h"
 
 #include <cstring>
@@ -11,7 +12,7 @@ ag_object_class agMouseClass = {"AG_Mouse", sizeof(ag_mouse), {1, 0}, nullptr, n
 
 namespace {
 
-enum { MAX_RECEIVERS = 128, MAX_GLOBAL_KEYS = 32 };
+enum { MAX_RECEIVERS = 128 };
 
 // Receivers of one delivery, gathered before any handler runs so that
 // handlers changing the tree cannot upset the walk.
@@ -33,13 +34,9 @@ struct receivers_t {
 	}
 };
 
-struct global_key_t {
-	int key;
-	unsigned mod;
-	AG_GlobalKeyFn fn;
-};
-global_key_t g_globalKeys[MAX_GLOBAL_KEYS];
-int g_nGlobalKeys = 0;
+ag_context::input_s& Input() {
+	return agContext->input;
+}
 
 bool Takes(const ag_widget* w) {
 	return (w->flags & AG_WIDGET_VISIBLE) && !(w->flags & (AG_WIDGET_HIDE | AG_WIDGET_UNDERSIZE));
@@ -268,22 +265,22 @@ void AG_ProcessKey(ag_keyboard* kbd, ag_window* win, int action, int key, uint32
 }
 
 void AG_BindGlobalKey(int key, unsigned mod, AG_GlobalKeyFn fn) {
-	if (g_nGlobalKeys == MAX_GLOBAL_KEYS || !fn) {
+	if (Input().globalKeyCount == ag_context::input_s::MAX_GLOBAL_KEYS || !fn) {
 		AG_SetError("AG_BindGlobalKey: %s", fn ? "too many bindings" : "no function");
 		return;
 	}
-	g_globalKeys[g_nGlobalKeys++] = global_key_t{key, mod, fn};
+	Input().globalKeys[Input().globalKeyCount++] = ag_context::input_s::globalKey_s{key, mod, fn};
 }
 
 void AG_UnbindGlobalKeys() {
-	g_nGlobalKeys = 0;
+	Input().globalKeyCount = 0;
 }
 
 int AG_ExecGlobalKeys(int key, unsigned mod) {
 	int ran = 0;
-	for (int i = 0; i < g_nGlobalKeys; ++i) {
-		if (g_globalKeys[i].key == key && ModGroups(g_globalKeys[i].mod) == ModGroups(mod)) {
-			g_globalKeys[i].fn();
+	for (int i = 0; i < Input().globalKeyCount; ++i) {
+		if (Input().globalKeys[i].key == key && ModGroups(Input().globalKeys[i].mod) == ModGroups(mod)) {
+			Input().globalKeys[i].fn();
 			ran = 1;
 		}
 	}

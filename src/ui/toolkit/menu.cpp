@@ -1,5 +1,6 @@
 #include "ui/toolkit/menu.h"
 
+#include "ui/toolkit/context.h"
 #include "ui/toolkit/driver.h"
 #include "ui/toolkit/input.h"
 #include "ui/toolkit/keysym.h"
@@ -9,7 +10,6 @@
 #include <cstdarg>
 #include <cstring>
 
-ag_popup_menu* agBackgroundPopup = nullptr;
 
 namespace {
 

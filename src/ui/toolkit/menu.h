@@ -99,6 +99,6 @@ void AG_PopupHide(ag_popup_menu* pm);
 void AG_PopupDestroy(ag_popup_menu* pm);
 
 // The open background popup, or null.
-extern ag_popup_menu* agBackgroundPopup;
+extern ag_popup_menu*& agBackgroundPopup;
 // Closes and frees the background popup (teardown).
 void AG_DestroyBackgroundPopup();

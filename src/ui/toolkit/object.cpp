@@ -1,5 +1,6 @@
 #include "ui/toolkit/object.h"
 
+#include "ui/toolkit/context.h"
 #include "ui/toolkit/event.h"
 #include "ui/toolkit/timer.h"
 #include "ui/toolkit/variable.h"
@@ -9,16 +10,14 @@
 ag_object_class agObjectClass = {"AG_Object", sizeof(ag_object), {1, 0}, nullptr, nullptr, nullptr, nullptr, nullptr,
 	nullptr, {}};
 
-void (*agObjectUnlinkHook)(ag_object* obj) = nullptr;
 
 namespace {
 
 enum { MAX_CLASS_DEPTH = 32 };
 
-ag_object_class* g_classes = nullptr; // registry, root first
-int g_deliveryDepth = 0;
-ag_object* g_pending = nullptr;
-ag_object* g_pendingTail = nullptr;
+ag_context::object_s& Objects() {
+	return agContext->object;
+}
 
 bool IsNameChar(char c) {
 	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -87,10 +86,10 @@ void DestroyNow(ag_object* obj) {
 }
 
 void FlushPending() {
-	while (ag_object* obj = g_pending) {
-		g_pending = obj->nextPending;
-		if (!g_pending) {
-			g_pendingTail = nullptr;
+	while (ag_object* obj = Objects().pending) {
+		Objects().pending = obj->nextPending;
+		if (!Objects().pending) {
+			Objects().pendingTail = nullptr;
 		}
 		obj->nextPending = nullptr;
 		DestroyNow(obj);
@@ -103,18 +102,18 @@ void AG_InitObjectSystem() {
 	ClearPrivate(&agObjectClass);
 	AG_Strlcpy(agObjectClass.pvt.hier, "AG_Object", sizeof(agObjectClass.pvt.hier));
 	agObjectClass.pvt.registered = true;
-	g_classes = &agObjectClass;
+	Objects().classes = &agObjectClass;
 }
 
 void AG_DestroyObjectSystem() {
 	FlushPending();
-	ag_object_class* cls = g_classes;
+	ag_object_class* cls = Objects().classes;
 	while (cls) {
 		ag_object_class* next = cls->pvt.nextRegistered;
 		ClearPrivate(cls);
 		cls = next;
 	}
-	g_classes = nullptr;
+	Objects().classes = nullptr;
 }
 
 int AG_ExpandClassName(const char* name, char* hier, size_t size) {
@@ -174,7 +173,7 @@ int AG_ExpandClassName(const char* name, char* hier, size_t size) {
 
 int AG_RegisterClass(void* record) {
 	ag_object_class* cls = static_cast<ag_object_class*>(record);
-	if (!g_classes) {
+	if (!Objects().classes) {
 		AG_SetError("The core is not started");
 		return -1;
 	}
@@ -185,7 +184,7 @@ int AG_RegisterClass(void* record) {
 	if (AG_ExpandClassName(cls->name, hier, sizeof(hier)) == -1) {
 		return -1;
 	}
-	for (ag_object_class* other = g_classes; other; other = other->pvt.nextRegistered) {
+	for (ag_object_class* other = Objects().classes; other; other = other->pvt.nextRegistered) {
 		if (std::strcmp(other->pvt.hier, hier) == 0) {
 			AG_SetError("Class %s is already registered", hier);
 			return -1;
@@ -199,7 +198,7 @@ int AG_RegisterClass(void* record) {
 		std::memcpy(superHier, hier, length);
 		superHier[length] = '\0';
 		super = nullptr;
-		for (ag_object_class* other = g_classes; other; other = other->pvt.nextRegistered) {
+		for (ag_object_class* other = Objects().classes; other; other = other->pvt.nextRegistered) {
 			if (std::strcmp(other->pvt.hier, superHier) == 0) {
 				super = other;
 				break;
@@ -233,7 +232,7 @@ int AG_RegisterClass(void* record) {
 	cls->pvt.isWidget = isWidget;
 	cls->pvt.registered = true;
 	cls->pvt.nextRegistered = nullptr;
-	ag_object_class* tail = g_classes;
+	ag_object_class* tail = Objects().classes;
 	while (tail->pvt.nextRegistered) {
 		tail = tail->pvt.nextRegistered;
 	}
@@ -246,7 +245,7 @@ void AG_UnregisterClass(void* record) {
 	if (!cls->pvt.registered || cls == &agObjectClass) {
 		return;
 	}
-	for (ag_object_class* other = g_classes; other; other = other->pvt.nextRegistered) {
+	for (ag_object_class* other = Objects().classes; other; other = other->pvt.nextRegistered) {
 		if (other->pvt.nextRegistered == cls) {
 			other->pvt.nextRegistered = cls->pvt.nextRegistered;
 			break;
@@ -257,7 +256,7 @@ void AG_UnregisterClass(void* record) {
 
 ag_object_class* AG_LookupClass(const char* name) {
 	const bool isHier = std::strchr(name, ':') != nullptr;
-	for (ag_object_class* cls = g_classes; cls; cls = cls->pvt.nextRegistered) {
+	for (ag_object_class* cls = Objects().classes; cls; cls = cls->pvt.nextRegistered) {
 		if (std::strcmp(isHier ? cls->pvt.hier : LastName(cls->pvt.hier), name) == 0) {
 			return cls;
 		}
@@ -362,17 +361,17 @@ void AG_ObjectDestroy(void* instance) {
 		return;
 	}
 	Unlink(obj);
-	if (g_deliveryDepth > 0) {
+	if (Objects().deliveryDepth > 0) {
 		obj->flags |= AG_OBJECT_DESTROY_PENDING;
 		// Nothing may fire on it any more, even before it is freed.
 		AG_CancelObjectTimers(obj);
 		obj->nextPending = nullptr;
-		if (g_pendingTail) {
-			g_pendingTail->nextPending = obj;
+		if (Objects().pendingTail) {
+			Objects().pendingTail->nextPending = obj;
 		} else {
-			g_pending = obj;
+			Objects().pending = obj;
 		}
-		g_pendingTail = obj;
+		Objects().pendingTail = obj;
 		return;
 	}
 	DestroyNow(obj);
@@ -402,15 +401,15 @@ bool AG_ObjectIsDestroyed(const void* instance) {
 }
 
 void AG_ObjectDeliveryBegin() {
-	++g_deliveryDepth;
+	++Objects().deliveryDepth;
 }
 
 void AG_ObjectDeliveryEnd() {
-	if (--g_deliveryDepth == 0) {
+	if (--Objects().deliveryDepth == 0) {
 		FlushPending();
 	}
 }
 
 int AG_ObjectDeliveryDepth() {
-	return g_deliveryDepth;
+	return Objects().deliveryDepth;
 }

@@ -133,7 +133,7 @@ bool AG_ObjectIsDestroyed(const void* obj);
 
 // Called with an object about to leave its parent (detach, destroy), while
 // it is still linked, so upper layers can drop their references to it.
-extern void (*agObjectUnlinkHook)(ag_object* obj);
+extern void (*&agObjectUnlinkHook)(ag_object* obj);
 
 // Delivery brackets (event module): destruction inside them is deferred.
 void AG_ObjectDeliveryBegin();

@@ -1,12 +1,12 @@
 #include "ui/toolkit/style.h"
 
+#include "ui/toolkit/context.h"
 #include "ui/toolkit/text.h"
 #include "ui/toolkit/variable.h"
 
 #include <cstdio>
 #include <cstring>
 
-ag_style_sheet agDefaultStyleSheet = {"_agStyleDefault", nullptr, 0};
 
 const char* const agStyleAttributeNames[AG_STYLE_ATTR_COUNT] = {"font-family", "font-size", "font-weight", "color",
 	"background-color", "line-color", "selection-color", "disabled-color"};

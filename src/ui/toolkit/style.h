@@ -58,7 +58,7 @@ struct ag_style_sheet {
 };
 using AG_StyleSheet = ag_style_sheet;
 
-extern ag_style_sheet agDefaultStyleSheet;
+extern ag_style_sheet& agDefaultStyleSheet;
 extern const char* const agStyleAttributeNames[AG_STYLE_ATTR_COUNT];
 
 // Colour shifts for raised, sunk, highlighted and shaded drawing.

@@ -1,5 +1,6 @@
 #include "ui/toolkit/text.h"
 
+#include "ui/toolkit/context.h"
 #include "ui/toolkit/variable.h"
 
 #include <ft2build.h>
@@ -19,16 +20,12 @@ struct ag_font_source {
 	ag_font_source* next;
 };
 
-bool agFreetypeInited = false;
-ag_font* agDefaultFont = nullptr;
 
 namespace {
 
-FT_Library g_library = nullptr;
-ag_font* g_fonts = nullptr;
-ag_font_source* g_sources = nullptr;
-ag_text_state g_states[AG_TEXT_STATES_MAX];
-int g_stateTop = 0;
+ag_context::text_s& Text() {
+	return agContext->text;
+}
 
 void* FTAlloc(FT_Memory, long size) {
 	return AG_Malloc(static_cast<size_t>(size), "freetype", 0);
@@ -56,7 +53,7 @@ void ReleaseSource(ag_font_source* source) {
 	if (!source || --source->refs > 0) {
 		return;
 	}
-	for (ag_font_source** link = &g_sources; *link; link = &(*link)->next) {
+	for (ag_font_source** link = &Text().sources; *link; link = &(*link)->next) {
 		if (*link == source) {
 			*link = source->next;
 			break;
@@ -72,7 +69,7 @@ void RemoveFromCache(ag_font* font) {
 	if (!font->cached) {
 		return;
 	}
-	for (ag_font** link = &g_fonts; *link; link = &(*link)->nextCached) {
+	for (ag_font** link = &Text().fonts; *link; link = &(*link)->nextCached) {
 		if (*link == font) {
 			*link = font->nextCached;
 			break;
@@ -95,15 +92,15 @@ void FontDestroy(void* obj) {
 	if (agDefaultFont == font) {
 		agDefaultFont = nullptr;
 	}
-	for (int i = 0; i <= g_stateTop; ++i) {
-		if (g_states[i].font == font) {
-			g_states[i].font = agDefaultFont;
+	for (int i = 0; i <= Text().stateTop; ++i) {
+		if (Text().states[i].font == font) {
+			Text().states[i].font = agDefaultFont;
 		}
 	}
 }
 
 ag_font_source* FindSource(const char* face) {
-	for (ag_font_source* source = g_sources; source; source = source->next) {
+	for (ag_font_source* source = Text().sources; source; source = source->next) {
 		if (std::strcmp(source->face, face) == 0) {
 			return source;
 		}
@@ -118,8 +115,8 @@ ag_font_source* NewSource(const char* face, const void* bytes, size_t size, bool
 	source->bytes = bytes;
 	source->size = size;
 	source->owned = owned;
-	source->next = g_sources;
-	g_sources = source;
+	source->next = Text().sources;
+	Text().sources = source;
 	return source;
 }
 
@@ -281,7 +278,7 @@ void Composite(AG_Surface* surface, const ag_glyph* glyph, int penX, int baselin
 }
 
 ag_font* CurrentFont() {
-	return g_states[g_stateTop].font;
+	return Text().states[Text().stateTop].font;
 }
 
 }
@@ -293,18 +290,18 @@ int AG_InitTextSystem() {
 	if (agFreetypeInited) {
 		return 0;
 	}
-	if (FT_New_Library(&g_memory, &g_library) != 0) {
+	if (FT_New_Library(&g_memory, &Text().library) != 0) {
 		AG_SetError("FreeType cannot start");
 		return -1;
 	}
-	FT_Add_Default_Modules(g_library);
+	FT_Add_Default_Modules(Text().library);
 	if (AG_RegisterClass(&agFontClass) == -1) {
-		FT_Done_Library(g_library);
-		g_library = nullptr;
+		FT_Done_Library(Text().library);
+		Text().library = nullptr;
 		return -1;
 	}
-	g_stateTop = 0;
-	g_states[0] = ag_text_state{nullptr, AG_Color{255, 255, 255, 255}, AG_TEXT_LEFT, AG_TEXT_TOP};
+	Text().stateTop = 0;
+	Text().states[0] = ag_text_state{nullptr, AG_Color{255, 255, 255, 255}, AG_TEXT_LEFT, AG_TEXT_TOP};
 	agFreetypeInited = true;
 	return 0;
 }
@@ -313,14 +310,14 @@ void AG_DestroyTextSystem() {
 	if (!agFreetypeInited) {
 		return;
 	}
-	while (g_fonts) {
-		AG_ObjectDestroy(g_fonts);
+	while (Text().fonts) {
+		AG_ObjectDestroy(Text().fonts);
 	}
 	agDefaultFont = nullptr;
-	g_stateTop = 0;
-	g_states[0].font = nullptr;
-	FT_Done_Library(g_library);
-	g_library = nullptr;
+	Text().stateTop = 0;
+	Text().states[0].font = nullptr;
+	FT_Done_Library(Text().library);
+	Text().library = nullptr;
 	agFreetypeInited = false;
 }
 
@@ -350,7 +347,7 @@ int AG_TTFOpenFont(ag_font* font) {
 		return -1;
 	}
 	FT_Face face = nullptr;
-	if (FT_New_Memory_Face(g_library, static_cast<const FT_Byte*>(font->source), static_cast<FT_Long>(font->sourceSize),
+	if (FT_New_Memory_Face(Text().library, static_cast<const FT_Byte*>(font->source), static_cast<FT_Long>(font->sourceSize),
 			0, &face) != 0) {
 		AG_SetError("Font %s: not a font FreeType can read", font->face);
 		return -1;
@@ -385,12 +382,12 @@ void AG_InsertFont(ag_font* font) {
 		return;
 	}
 	font->cached = true;
-	font->nextCached = g_fonts;
-	g_fonts = font;
+	font->nextCached = Text().fonts;
+	Text().fonts = font;
 }
 
 ag_font* AG_FindFont(const char* face, int size, unsigned flags) {
-	for (ag_font* font = g_fonts; font; font = font->nextCached) {
+	for (ag_font* font = Text().fonts; font; font = font->nextCached) {
 		if (font->size == size && font->flags == flags && std::strcmp(font->face, face) == 0) {
 			return font;
 		}
@@ -472,34 +469,34 @@ void AG_UnusedFont(ag_font* font) {
 }
 
 void AG_PushTextState() {
-	if (g_stateTop + 1 >= AG_TEXT_STATES_MAX) {
+	if (Text().stateTop + 1 >= AG_TEXT_STATES_MAX) {
 		AG_FatalError("Text state stack overflow (%d)", AG_TEXT_STATES_MAX);
 	}
-	g_states[g_stateTop + 1] = g_states[g_stateTop];
-	++g_stateTop;
+	Text().states[Text().stateTop + 1] = Text().states[Text().stateTop];
+	++Text().stateTop;
 }
 
 void AG_PopTextState() {
-	if (g_stateTop == 0) {
+	if (Text().stateTop == 0) {
 		AG_FatalError("Text state stack underflow");
 	}
-	--g_stateTop;
+	--Text().stateTop;
 }
 
 void AG_TextFont(ag_font* font) {
-	g_states[g_stateTop].font = font;
+	Text().states[Text().stateTop].font = font;
 }
 void AG_TextColor(AG_Color color) {
-	g_states[g_stateTop].color = color;
+	Text().states[Text().stateTop].color = color;
 }
 void AG_TextJustify(ag_text_justify justify) {
-	g_states[g_stateTop].justify = justify;
+	Text().states[Text().stateTop].justify = justify;
 }
 void AG_TextValign(ag_text_valign valign) {
-	g_states[g_stateTop].valign = valign;
+	Text().states[Text().stateTop].valign = valign;
 }
 const ag_text_state* AG_TextState() {
-	return &g_states[g_stateTop];
+	return &Text().states[Text().stateTop];
 }
 
 namespace {
@@ -597,7 +594,7 @@ void AG_TextSize(const char* text, int* w, int* h) {
 }
 
 AG_Surface* AG_TextRenderUCS4(const AG_Char* text) {
-	const ag_text_state& state = g_states[g_stateTop];
+	const ag_text_state& state = Text().states[Text().stateTop];
 	ag_font* font = state.font;
 	if (!font || !font->ftFace) {
 		AG_SetError("No font to render text with");
@@ -728,7 +725,7 @@ const char* AG_LookupKeyName(int key) {
 }
 
 void AG_ForgetGlyphTextures() {
-	for (ag_font* font = g_fonts; font; font = font->nextCached) {
+	for (ag_font* font = Text().fonts; font; font = font->nextCached) {
 		for (ag_glyph* bucket : font->glyphs) {
 			for (ag_glyph* glyph = bucket; glyph; glyph = glyph->next) {
 				glyph->texture = 0;

@@ -85,9 +85,9 @@ struct ag_font {
 using AG_Font = ag_font;
 
 extern ag_object_class agFontClass;
-extern bool agFreetypeInited;
+extern bool& agFreetypeInited;
 // The font of the default text state (AG_InitGUI).
-extern ag_font* agDefaultFont;
+extern ag_font*& agDefaultFont;
 
 // Starts FreeType and registers agFontClass; 0 or -1.
 int AG_InitTextSystem();

@@ -1,12 +1,13 @@
 #include "ui/toolkit/timer.h"
 
+#include "ui/toolkit/context.h"
 #include <cstring>
 
 namespace {
 
-ag_timer* g_active = nullptr; // by due time, then arming order
-unsigned g_runSerial = 0;
-bool g_inRun = false;
+ag_context::timer_s& Timers() {
+	return agContext->timer;
+}
 
 // Wrap-safe: the clock is 32-bit milliseconds.
 bool DueBy(uint32_t due, uint32_t ticks) {
@@ -14,7 +15,7 @@ bool DueBy(uint32_t due, uint32_t ticks) {
 }
 
 void Insert(ag_timer* timer) {
-	ag_timer** link = &g_active;
+	ag_timer** link = &Timers().active;
 	while (*link && static_cast<int32_t>((*link)->due - timer->due) <= 0) {
 		link = &(*link)->nextActive;
 	}
@@ -27,7 +28,7 @@ void RemoveActive(ag_timer* timer) {
 	if (!timer->active) {
 		return;
 	}
-	for (ag_timer** link = &g_active; *link; link = &(*link)->nextActive) {
+	for (ag_timer** link = &Timers().active; *link; link = &(*link)->nextActive) {
 		if (*link == timer) {
 			*link = timer->nextActive;
 			break;
@@ -98,7 +99,7 @@ int AG_AddTimer(void* instance, ag_timer* timer, uint32_t ms, AG_TimerFn fn, con
 	timer->fn = fn;
 	timer->ival = ms;
 	timer->due = AG_GetTicks() + ms;
-	timer->serial = g_inRun ? g_runSerial : 0;
+	timer->serial = Timers().inRun ? Timers().runSerial : 0;
 	++timer->generation;
 	timer->args.name = timer->name;
 	timer->args.sender = nullptr;
@@ -132,17 +133,17 @@ bool AG_TimerIsRunning(const ag_timer* timer) {
 }
 
 void AG_ProcessTimeouts(uint32_t ticks) {
-	if (g_inRun) {
+	if (Timers().inRun) {
 		return; // a callback pumping the timers would run them out of order
 	}
-	g_inRun = true;
-	++g_runSerial;
-	if (g_runSerial == 0) {
-		g_runSerial = 1; // 0 marks "armed outside a run"
+	Timers().inRun = true;
+	++Timers().runSerial;
+	if (Timers().runSerial == 0) {
+		Timers().runSerial = 1; // 0 marks "armed outside a run"
 	}
 	for (;;) {
-		ag_timer* timer = g_active;
-		while (timer && DueBy(timer->due, ticks) && timer->serial == g_runSerial) {
+		ag_timer* timer = Timers().active;
+		while (timer && DueBy(timer->due, ticks) && timer->serial == Timers().runSerial) {
 			timer = timer->nextActive;
 		}
 		if (!timer || !DueBy(timer->due, ticks)) {
@@ -159,7 +160,7 @@ void AG_ProcessTimeouts(uint32_t ticks) {
 			if (next > 0) {
 				timer->ival = next;
 				timer->due = DueBy(due + next, ticks) ? ticks + next : due + next;
-				timer->serial = g_runSerial;
+				timer->serial = Timers().runSerial;
 				Insert(timer);
 			} else {
 				Stop(timer);
@@ -167,11 +168,11 @@ void AG_ProcessTimeouts(uint32_t ticks) {
 		}
 		AG_ObjectDeliveryEnd();
 	}
-	g_inRun = false;
+	Timers().inRun = false;
 }
 
 bool AG_TimersRunning() {
-	return g_active != nullptr;
+	return Timers().active != nullptr;
 }
 
 void AG_CancelObjectTimers(ag_object* obj) {
@@ -181,7 +182,7 @@ void AG_CancelObjectTimers(ag_object* obj) {
 }
 
 void AG_DestroyTimerSystem() {
-	while (g_active) {
-		RemoveActive(g_active);
+	while (Timers().active) {
+		RemoveActive(Timers().active);
 	}
 }

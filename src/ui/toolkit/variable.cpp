@@ -1,11 +1,11 @@
 #include "ui/toolkit/variable.h"
 
+#include "ui/toolkit/context.h"
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-AG_RedrawFn g_redraw = nullptr;
 
 struct number_t {
 	bool isFloat;
@@ -229,8 +229,8 @@ uint32_t PollTie(ag_timer* timer, AG_Event* event) {
 	const uint64_t now = Snapshot(obj, tie->name);
 	if (now != tie->last) {
 		tie->last = now;
-		if (g_redraw) {
-			g_redraw(obj);
+		if (agContext->redraw) {
+			agContext->redraw(obj);
 		}
 	}
 	return timer->ival;
@@ -375,7 +375,7 @@ ag_variable* AG_SetIntFn(void* instance, const char* name, AG_IntFn fn, const ch
 }
 
 void AG_SetRedrawFunc(AG_RedrawFn fn) {
-	g_redraw = fn;
+	agContext->redraw = fn;
 }
 
 void AG_RedrawOnChange(void* instance, int ms, const char* name) {

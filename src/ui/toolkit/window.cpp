@@ -1,30 +1,19 @@
 #include "ui/toolkit/window.h"
 
 #include "ui/toolkit/box.h"
+#include "ui/toolkit/context.h"
 #include "ui/toolkit/input.h"
 
 #include <cstring>
 
-ag_window* agWindowToFocus = nullptr;
-ag_window* agWindowFocused = nullptr;
-ag_window_stack agModalWindows = {};
-unsigned agPressSerial = 0;
-void (*agBackgroundPopupHook)(ag_driver_sw* drv) = nullptr;
-
 namespace {
 
-enum { QUEUED_SHOW = 0x1, QUEUED_HIDE = 0x2, QUEUED_DETACH = 0x4 };
-
-struct window_queue {
-	ag_window* head;
-	ag_window* tail;
-	unsigned bit;
-	ag_window* ag_window::*next;
+using window_queue = ag_context::window_s::queue_s;
+enum {
+	QUEUED_SHOW = ag_context::window_s::QUEUED_SHOW,
+	QUEUED_HIDE = ag_context::window_s::QUEUED_HIDE,
+	QUEUED_DETACH = ag_context::window_s::QUEUED_DETACH,
 };
-
-window_queue g_showQ = {nullptr, nullptr, QUEUED_SHOW, &ag_window::showNext};
-window_queue g_hideQ = {nullptr, nullptr, QUEUED_HIDE, &ag_window::hideNext};
-window_queue g_detachQ = {nullptr, nullptr, QUEUED_DETACH, &ag_window::detachNext};
 
 void Enqueue(window_queue& q, ag_window* win) {
 	if (win->queued & q.bit) {
@@ -125,7 +114,7 @@ void WindowInit(void* obj) {
 void WindowDestroy(void* obj) {
 	ag_window* win = static_cast<ag_window*>(obj);
 	AG_WindowForget(win);
-	Dequeue(g_detachQ, win);
+	Dequeue(agContext->window.detachQueue, win);
 	if (ag_window* parent = win->parentWin) {
 		ag_window** link = &parent->subFirst;
 		while (*link && *link != win) {
@@ -392,16 +381,16 @@ void AG_WindowShow(ag_window* win) {
 	if (win->detached) {
 		return;
 	}
-	Dequeue(g_hideQ, win);
-	Enqueue(g_showQ, win);
+	Dequeue(agContext->window.hideQueue, win);
+	Enqueue(agContext->window.showQueue, win);
 }
 
 void AG_WindowHide(ag_window* win) {
 	if (win->detached) {
 		return;
 	}
-	Dequeue(g_showQ, win);
-	Enqueue(g_hideQ, win);
+	Dequeue(agContext->window.showQueue, win);
+	Enqueue(agContext->window.hideQueue, win);
 }
 
 void AG_WindowDetach(ag_window* win) {
@@ -414,7 +403,7 @@ void AG_WindowDetach(ag_window* win) {
 	HideNow(win);
 	win->detached = true;
 	AG_ObjectDetach(win);
-	Enqueue(g_detachQ, win);
+	Enqueue(agContext->window.detachQueue, win);
 }
 
 void AG_WindowFocus(ag_window* win) {
@@ -479,7 +468,7 @@ void AG_WindowProcessFocusChange() {
 }
 
 void AG_WindowProcessShowQueue() {
-	for (ag_window* win = TakeQueue(g_showQ); win;) {
+	for (ag_window* win = TakeQueue(agContext->window.showQueue); win;) {
 		ag_window* next = win->showNext;
 		win->showNext = nullptr;
 		win->queued &= ~QUEUED_SHOW;
@@ -489,7 +478,7 @@ void AG_WindowProcessShowQueue() {
 }
 
 void AG_WindowProcessHideQueue() {
-	for (ag_window* win = TakeQueue(g_hideQ); win;) {
+	for (ag_window* win = TakeQueue(agContext->window.hideQueue); win;) {
 		ag_window* next = win->hideNext;
 		win->hideNext = nullptr;
 		win->queued &= ~QUEUED_HIDE;
@@ -499,7 +488,7 @@ void AG_WindowProcessHideQueue() {
 }
 
 void AG_WindowProcessDetachQueue() {
-	for (ag_window* win = TakeQueue(g_detachQ); win;) {
+	for (ag_window* win = TakeQueue(agContext->window.detachQueue); win;) {
 		ag_window* next = win->detachNext;
 		win->detachNext = nullptr;
 		win->queued &= ~QUEUED_DETACH;
@@ -509,7 +498,7 @@ void AG_WindowProcessDetachQueue() {
 }
 
 bool AG_WindowQueuesPending() {
-	return g_showQ.head || g_hideQ.head || g_detachQ.head;
+	return agContext->window.showQueue.head || agContext->window.hideQueue.head || agContext->window.detachQueue.head;
 }
 
 void AG_WM_MouseMotion(ag_driver_sw* drv, ag_window* win, int xRel, int yRel) {
@@ -599,8 +588,8 @@ ag_window* AG_WindowTopmostVisible(ag_window* except) {
 }
 
 void AG_WindowForget(ag_window* win) {
-	Dequeue(g_showQ, win);
-	Dequeue(g_hideQ, win);
+	Dequeue(agContext->window.showQueue, win);
+	Dequeue(agContext->window.hideQueue, win);
 	ModalRemove(win);
 	if (agWindowToFocus == win) {
 		agWindowToFocus = nullptr;

@@ -96,9 +96,9 @@ struct ag_window_stack {
 };
 
 extern ag_widget_class agWindowClass;
-extern ag_window* agWindowToFocus;
-extern ag_window* agWindowFocused;
-extern ag_window_stack agModalWindows;
+extern ag_window*& agWindowToFocus;
+extern ag_window*& agWindowFocused;
+extern ag_window_stack& agModalWindows;
 
 // A window of the current driver; a popup flag without a parent makes a
 // top-level popup. Fatal without a driver.
@@ -136,8 +136,8 @@ void AG_WM_BackgroundPopupMenu(ag_driver_sw* drv);
 // counts presses, so a widget can tell that its popup closed for the press
 // it is handling.
 void AG_WindowClosePopups(ag_window* win);
-extern unsigned agPressSerial;
-extern void (*agBackgroundPopupHook)(ag_driver_sw* drv);
+extern unsigned& agPressSerial;
+extern void (*&agBackgroundPopupHook)(ag_driver_sw* drv);
 
 // Moves focus to the next (or previous) focusable widget of the window.
 void AG_WindowCycleFocus(ag_window* win, bool reverse);

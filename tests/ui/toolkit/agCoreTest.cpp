@@ -43,6 +43,26 @@ TEST_F(CoreTest, ConfigurationHoldsTheFontDefaults) {
 	EXPECT_EQ(code, 3);
 }
 
+// The toolkit's state lives in one record; the interface's names are views
+// of it, and a fresh record brings back the first state in place.
+TEST(CoreContext, AFreshContextBringsBackTheFirstState) {
+	EXPECT_EQ(&agKbdDelay, &agContext->core.kbdDelay);
+	EXPECT_EQ(&agWindowFocused, &agContext->window.focused);
+	EXPECT_EQ(&agModalWindows, &agContext->window.modal);
+	agKbdDelay = 1;
+	agMouseSpinIval = 2;
+	AG_SetError("left over");
+	AG_BindGlobalKey(AG_KEY_F1, 0, [] {});
+	agModalWindows.n = 3;
+	AG_ResetContext();
+	EXPECT_EQ(agKbdDelay, 250);
+	EXPECT_EQ(agMouseSpinIval, 50);
+	EXPECT_STREQ(AG_GetError(), "");
+	EXPECT_EQ(agContext->input.globalKeyCount, 0);
+	EXPECT_EQ(agModalWindows.n, 0);
+	EXPECT_EQ(agContext->window.showQueue.next, &ag_window::showNext) << "the queues know their links again";
+}
+
 TEST_F(CoreTest, MemorySourcesReadWithinTheirBytes) {
 	const uint8_t bytes[] = {1, 2, 3, 4, 5};
 	AG_DataSource* ds = AG_OpenConstCore(bytes, sizeof(bytes));

@@ -2,6 +2,7 @@
 // Shared set-up for the toolkit's tests: counting allocation hooks (every
 // byte must come back by teardown), a clock the test moves by hand and a
 // load-file hook serving staged files plus the widgets' font.
+#include "ui/toolkit/context.h"
 #include "ui/toolkit/toolkit.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,8 @@ inline const char* VeraPath() {
 class ToolkitTest : public ::testing::Test {
 protected:
 	void SetUp() override {
+		// Whatever an earlier test left, this one starts from the first state.
+		AG_ResetContext();
 		Counters() = counters_t{};
 		AG_SetAllocFunc(CountingAlloc);
 		AG_SetReallocFunc(CountingRealloc);
