@@ -27,8 +27,8 @@ void CheckboxInit(void* obj) {
 	ag_checkbox* cb = static_cast<ag_checkbox*>(obj);
 	cb->wid.flags |= AG_WIDGET_FOCUSABLE | AG_WIDGET_UNFOCUSED_BUTTONUP | AG_WIDGET_USE_TEXT;
 	AG_BindInt(cb, "state", &cb->state);
-	AG_SetEvent(cb, "mouse-button-down", OnButtonDown, nullptr);
-	AG_SetEvent(cb, "key-down", OnKeyDown, nullptr);
+	AG_SetEvent(cb, agEvents::MouseButtonDown, OnButtonDown, nullptr);
+	AG_SetEvent(cb, agEvents::KeyDown, OnKeyDown, nullptr);
 }
 
 void CheckboxSizeRequest(void* obj, ag_size_req* r) {
@@ -106,5 +106,5 @@ void AG_CheckboxSetState(ag_checkbox* cb, int state) {
 void AG_CheckboxToggle(ag_checkbox* cb) {
 	const int state = AG_CheckboxGetState(cb) ? 0 : 1;
 	AG_CheckboxSetState(cb, state);
-	AG_PostEvent(nullptr, cb, "checkbox-changed", "%i", state);
+	AG_PostEvent(nullptr, cb, agEvents::CheckboxChanged, state);
 }

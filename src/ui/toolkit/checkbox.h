@@ -30,6 +30,11 @@ using AG_Checkbox = ag_checkbox;
 
 extern ag_widget_class agCheckboxClass;
 
+// The new state.
+namespace agEvents {
+inline constexpr ag_event_def<int> CheckboxChanged{"checkbox-changed"};
+}
+
 // `text` may be null for a checkbox without a label.
 ag_checkbox* AG_CheckboxNewS(void* parent, unsigned flags, const char* text);
 // Gives an existing checkbox (a subclass instance) its flags and label.

@@ -135,7 +135,7 @@ void TlistDraw(void* obj) {
 
 void PostSelected(ag_tlist* list) {
 	if (list->selected) {
-		AG_PostEvent(nullptr, list, "tlist-selected", "%p", list->selected);
+		AG_PostEvent(nullptr, list, agEvents::TlistSelected, list->selected);
 	}
 }
 
@@ -169,7 +169,7 @@ void TlistKeyDown(AG_Event* event) {
 		if (ag_tlist_item* item = ItemAt(list, at + 1 < list->nItems ? at + 1 : at)) AG_TlistSelect(list, item);
 		break;
 	case AG_KEY_RETURN: PostSelected(list); break;
-	case AG_KEY_ESCAPE: AG_PostEvent(nullptr, list, "tlist-cancel", nullptr); break;
+	case AG_KEY_ESCAPE: AG_PostEvent(nullptr, list, agEvents::TlistCancel); break;
 	default: break;
 	}
 }
@@ -177,8 +177,8 @@ void TlistKeyDown(AG_Event* event) {
 void TlistInit(void* obj) {
 	ag_tlist* list = static_cast<ag_tlist*>(obj);
 	list->wid.flags |= AG_WIDGET_FOCUSABLE | AG_WIDGET_USE_TEXT;
-	AG_SetEvent(list, "mouse-button-down", TlistButtonDown, nullptr);
-	AG_SetEvent(list, "key-down", TlistKeyDown, nullptr);
+	AG_SetEvent(list, agEvents::MouseButtonDown, TlistButtonDown, nullptr);
+	AG_SetEvent(list, agEvents::KeyDown, TlistKeyDown, nullptr);
 }
 
 // ---- combo ----
@@ -228,7 +228,7 @@ void ComboListSelected(AG_Event* event) {
 	ag_tlist_item* item = static_cast<ag_tlist_item*>(AG_PTR(2));
 	AG_ComboSelect(combo, item);
 	AG_ComboClose(combo);
-	AG_PostEvent(nullptr, combo, "combo-selected", "%p", item);
+	AG_PostEvent(nullptr, combo, agEvents::ComboSelected, item);
 }
 
 void ComboListCancel(AG_Event* event) {
@@ -252,9 +252,9 @@ void ComboInit(void* obj) {
 	combo->tbox->ed->flags = AG_EDITABLE_NOEDIT;
 	combo->list = static_cast<ag_tlist*>(AG_ObjectNew(combo, "list", &agTlistClass));
 	combo->list->wid.flags |= AG_WIDGET_HIDE | AG_WIDGET_EXPAND;
-	AG_SetEvent(combo->list, "tlist-selected", ComboListSelected, "%p", combo);
-	AG_SetEvent(combo->list, "tlist-cancel", ComboListCancel, "%p", combo);
-	AG_SetEvent(combo, "mouse-button-down", ComboButtonDown, nullptr);
+	AG_SetEvent(combo->list, agEvents::TlistSelected, ComboListSelected, "%p", combo);
+	AG_SetEvent(combo->list, agEvents::TlistCancel, ComboListCancel, "%p", combo);
+	AG_SetEvent(combo, agEvents::MouseButtonDown, ComboButtonDown, nullptr);
 }
 
 // Children are gone by now, but an open popup still holds the list: it
@@ -264,7 +264,7 @@ void ComboDestroy(void* obj) {
 	if (ag_window* panel = combo->panel) {
 		combo->panel = nullptr;
 		AG_ObjectDestroy(combo->list);
-		AG_UnsetEvent(panel, "window-close");
+		AG_UnsetEvent(panel, agEvents::WindowClose);
 		AG_WindowHide(panel);
 		AG_WindowDetach(panel);
 	}
@@ -321,7 +321,7 @@ void AG_ComboOpen(ag_combo* combo) {
 	ag_tlist* list = combo->list;
 	const unsigned modal = (owner->flags & AG_WINDOW_MODAL) ? AG_WINDOW_MODAL : 0;
 	ag_window* panel = AG_WindowNewSub(owner, AG_WINDOW_POPUP | AG_WINDOW_PLAIN | AG_WINDOW_NORESIZE | modal);
-	AG_SetEvent(panel, "window-close", PanelClose, "%p", combo);
+	AG_SetEvent(panel, agEvents::WindowClose, PanelClose, "%p", combo);
 	combo->panel = panel;
 	const int rows = combo->rowsHint < list->nItems ? combo->rowsHint : list->nItems;
 	const int h = rows * AG_TlistRowHeight(list) + 4;

@@ -82,6 +82,13 @@ extern ag_widget_class agTextboxClass;
 extern ag_widget_class agTlistClass;
 extern ag_widget_class agComboClass;
 
+// The list's and the combo's events: the chosen item.
+namespace agEvents {
+inline constexpr ag_event_def<ag_tlist_item*> TlistSelected{"tlist-selected"};
+inline constexpr ag_event_def<> TlistCancel{"tlist-cancel"};
+inline constexpr ag_event_def<ag_tlist_item*> ComboSelected{"combo-selected"};
+}
+
 ag_combo* AG_ComboNew(void* parent, unsigned flags);
 void AG_ComboSizeHintPixels(ag_combo* combo, int w, int rows);
 void AG_ComboSelect(ag_combo* combo, ag_tlist_item* item);

@@ -23,8 +23,19 @@
 
   The accessors (AG_SELF(), AG_INT(n) ...) read the handler's parameter,
   which must be named `event`.
+
+  Events are declared once as constants of ag_event_def: the name and the
+  types of the arguments a post hands the handlers. The toolkit's own are in
+  agEvents below (a widget's own beside the widget). Posting through the
+  constant writes the format from the types, so a misspelt event or a post
+  of other types does not compile; setting, adding and unsetting handlers
+  take the constant too. The registries stay keyed by the name.
 */
 #include "ui/toolkit/object.h"
+
+#include <array>
+#include <cstddef>
+#include <type_traits>
 
 enum { AG_EVENT_ARGS_MAX = 16 };
 
@@ -118,3 +129,112 @@ const char* AG_EventConstString(const AG_Event* event, int index);
 #define AG_DOUBLE(n) AG_EventDouble(event, (n))
 #define AG_STRING(n) AG_EventString(event, (n))
 #define AG_CONST_STRING(n) AG_EventConstString(event, (n))
+
+// ---------------------------------------------------------------------------
+// Events declared with their argument types
+
+template <typename... Args>
+struct ag_event_def {
+	const char* name;
+};
+
+namespace agEventFormat {
+
+// The format code of one posted argument type.
+template <typename T>
+constexpr const char* Code() {
+	if constexpr (std::is_same_v<T, int>) {
+		return "%i";
+	} else if constexpr (std::is_same_v<T, unsigned>) {
+		return "%u";
+	} else if constexpr (std::is_same_v<T, float>) {
+		return "%f";
+	} else if constexpr (std::is_same_v<T, double>) {
+		return "%d";
+	} else if constexpr (std::is_same_v<T, long>) {
+		return "%li";
+	} else if constexpr (std::is_same_v<T, unsigned long>) {
+		return "%lu";
+	} else if constexpr (std::is_same_v<T, char*>) {
+		return "%s";
+	} else if constexpr (std::is_same_v<T, const char*>) {
+		return "%Cs";
+	} else if constexpr (std::is_pointer_v<T> && std::is_const_v<std::remove_pointer_t<T>>) {
+		return "%Cp";
+	} else {
+		static_assert(std::is_pointer_v<T>, "an event argument is a number, a string or a pointer");
+		return "%p";
+	}
+}
+
+template <typename... Args>
+constexpr std::array<char, 4 * sizeof...(Args) + 1> Make() {
+	std::array<char, 4 * sizeof...(Args) + 1> text{};
+	const char* const codes[] = {Code<Args>()..., nullptr};
+	size_t length = 0;
+	for (size_t i = 0; i < sizeof...(Args); ++i) {
+		if (i > 0) {
+			text[length++] = ' ';
+		}
+		for (const char* c = codes[i]; *c; ++c) {
+			text[length++] = *c;
+		}
+	}
+	return text;
+}
+
+// The format a post of these types is described by.
+template <typename... Args>
+inline constexpr std::array<char, 4 * sizeof...(Args) + 1> kFormat = Make<Args...>();
+
+}
+
+template <typename... Args, typename... Given>
+int AG_PostEvent(void* sender, void* receiver, const ag_event_def<Args...>& event, Given... args) {
+	static_assert(std::is_same_v<ag_event_def<Given...>, ag_event_def<Args...>>,
+		"the posted arguments are not the event's types");
+	if constexpr (sizeof...(Args) == 0) {
+		return AG_PostEvent(sender, receiver, event.name, nullptr);
+	} else {
+		return AG_PostEvent(sender, receiver, event.name, agEventFormat::kFormat<Args...>.data(), args...);
+	}
+}
+// The bound arguments keep their format ("%p", ...), written by the caller.
+template <typename... Args, typename... Bound>
+ag_event* AG_SetEvent(void* obj, const ag_event_def<Args...>& event, AG_EventFn fn, const char* fmt, Bound... bound) {
+	return AG_SetEvent(obj, event.name, fn, fmt, bound...);
+}
+template <typename... Args, typename... Bound>
+ag_event* AG_AddEvent(void* obj, const ag_event_def<Args...>& event, AG_EventFn fn, const char* fmt, Bound... bound) {
+	return AG_AddEvent(obj, event.name, fn, fmt, bound...);
+}
+template <typename... Args>
+void AG_UnsetEvent(void* obj, const ag_event_def<Args...>& event) {
+	AG_UnsetEvent(obj, event.name);
+}
+template <typename... Args>
+ag_event* AG_FindEventHandler(void* obj, const ag_event_def<Args...>& event) {
+	return AG_FindEventHandler(obj, event.name);
+}
+
+// The toolkit's events and what a post hands their handlers.
+namespace agEvents {
+// Pointer motion over a widget: x, y in the widget, the relative motion and the buttons held.
+inline constexpr ag_event_def<int, int, int, int, int> MouseMotion{"mouse-motion"};
+// button, x, y in the widget.
+inline constexpr ag_event_def<int, int, int> MouseButtonDown{"mouse-button-down"};
+inline constexpr ag_event_def<int, int, int> MouseButtonUp{"mouse-button-up"};
+// key, modifiers, character.
+inline constexpr ag_event_def<int, int, int> KeyDown{"key-down"};
+inline constexpr ag_event_def<int, int, int> KeyUp{"key-up"};
+inline constexpr ag_event_def<> WindowShown{"window-shown"};
+inline constexpr ag_event_def<> WindowHidden{"window-hidden"};
+inline constexpr ag_event_def<> WindowGainFocus{"window-gainfocus"};
+inline constexpr ag_event_def<> WindowLostFocus{"window-lostfocus"};
+inline constexpr ag_event_def<> WindowClose{"window-close"};
+inline constexpr ag_event_def<> WidgetShown{"widget-shown"};
+inline constexpr ag_event_def<> WidgetHidden{"widget-hidden"};
+inline constexpr ag_event_def<> WidgetGainFocus{"widget-gainfocus"};
+inline constexpr ag_event_def<> WidgetLostFocus{"widget-lostfocus"};
+inline constexpr ag_event_def<> FontChanged{"font-changed"};
+}

@@ -185,7 +185,7 @@ void AG_ProcessMouseMotion(ag_window* win, int x, int y, int xRel, int yRel, uns
 	for (int i = 0; i < to.n; ++i) {
 		ag_widget* w = to.list[i];
 		if (!AG_ObjectIsDestroyed(w)) {
-			AG_PostEvent(nullptr, w, "mouse-motion", "%i %i %i %i %i", x - w->rView.x1, y - w->rView.y1, xRel, yRel,
+			AG_PostEvent(nullptr, w, agEvents::MouseMotion, x - w->rView.x1, y - w->rView.y1, xRel, yRel,
 				static_cast<int>(buttons));
 		}
 	}
@@ -213,7 +213,7 @@ void AG_ProcessMouseButtonDown(ag_window* win, int x, int y, int button) {
 	for (int i = 0; i < to.n; ++i) {
 		ag_widget* w = to.list[i];
 		if (!AG_ObjectIsDestroyed(w)) {
-			AG_PostEvent(nullptr, w, "mouse-button-down", "%i %i %i", button, x - w->rView.x1, y - w->rView.y1);
+			AG_PostEvent(nullptr, w, agEvents::MouseButtonDown, button, x - w->rView.x1, y - w->rView.y1);
 		}
 	}
 	AG_ObjectDeliveryEnd();
@@ -228,7 +228,7 @@ void AG_ProcessMouseButtonUp(ag_window* win, int x, int y, int button) {
 	for (int i = 0; i < to.n; ++i) {
 		ag_widget* w = to.list[i];
 		if (!AG_ObjectIsDestroyed(w)) {
-			AG_PostEvent(nullptr, w, "mouse-button-up", "%i %i %i", button, x - w->rView.x1, y - w->rView.y1);
+			AG_PostEvent(nullptr, w, agEvents::MouseButtonUp, button, x - w->rView.x1, y - w->rView.y1);
 		}
 	}
 	AG_ObjectDeliveryEnd();
@@ -237,7 +237,7 @@ void AG_ProcessMouseButtonUp(ag_window* win, int x, int y, int button) {
 void AG_ProcessKey(ag_keyboard* kbd, ag_window* win, int action, int key, uint32_t ch) {
 	AG_ObjectDeliveryBegin();
 	const bool down = action == AG_KEY_PRESSED;
-	const char* name = down ? "key-down" : "key-up";
+	const ag_event_def<int, int, int>& keyEvent = down ? agEvents::KeyDown : agEvents::KeyUp;
 	const unsigned mod = kbd ? kbd->modState : 0;
 	receivers_t to = {};
 	flag_walk walk = {&to, down ? AG_WIDGET_UNFOCUSED_KEYDOWN : AG_WIDGET_UNFOCUSED_KEYUP, false, 0, 0};
@@ -255,7 +255,7 @@ void AG_ProcessKey(ag_keyboard* kbd, ag_window* win, int action, int key, uint32
 	for (int i = 0; i < to.n; ++i) {
 		ag_widget* w = to.list[i];
 		if (!AG_ObjectIsDestroyed(w)) {
-			AG_PostEvent(nullptr, w, name, "%i %i %i", key, static_cast<int>(mod), static_cast<int>(ch));
+			AG_PostEvent(nullptr, w, keyEvent, key, static_cast<int>(mod), static_cast<int>(ch));
 		}
 	}
 	if (down && key == AG_KEY_TAB && !AG_ObjectIsDestroyed(win) && !win->detached) {

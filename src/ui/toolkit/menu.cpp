@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* const kActionEvent = "menu-item-action";
+constexpr ag_event_def<> kActionEvent{"menu-item-action"};
 
 void ItemInit(void* obj) {
 	ag_menu_item* item = static_cast<ag_menu_item*>(obj);
@@ -184,9 +184,9 @@ void ViewKeyDown(AG_Event* event) {
 }
 
 void ViewEvents(ag_menu_view* v) {
-	AG_SetEvent(v, "mouse-motion", ViewMotion, nullptr);
-	AG_SetEvent(v, "mouse-button-down", ViewButtonDown, nullptr);
-	AG_SetEvent(v, "key-down", ViewKeyDown, nullptr);
+	AG_SetEvent(v, agEvents::MouseMotion, ViewMotion, nullptr);
+	AG_SetEvent(v, agEvents::MouseButtonDown, ViewButtonDown, nullptr);
+	AG_SetEvent(v, agEvents::KeyDown, ViewKeyDown, nullptr);
 }
 
 // A press elsewhere (or the host) closes the window: the menu forgets it.
@@ -293,7 +293,7 @@ int AG_MenuItemChoose(ag_menu_item* item) {
 	ag_popup_menu* pm = item->pmenu;
 	// Close first: the action may destroy the menu or open another.
 	if (pm) AG_PopupHide(pm);
-	if (item->fn) AG_PostEvent(nullptr, item, kActionEvent, nullptr);
+	if (item->fn) AG_PostEvent(nullptr, item, kActionEvent);
 	return 1;
 }
 
@@ -311,7 +311,7 @@ void AG_PopupShowAt(ag_popup_menu* pm, int x, int y) {
 	for (ag_menu_item* it = FirstSub(pm->root); it; it = NextSib(it)) {
 		it->surface[0] = it->surface[1] = -1;
 	}
-	AG_SetEvent(win, "window-close", PopupWindowClose, "%p", pm);
+	AG_SetEvent(win, agEvents::WindowClose, PopupWindowClose, "%p", pm);
 	AG_WidgetUpdateStyle(v);
 	ag_size_req r;
 	AG_WidgetSizeReq(v, &r);
@@ -326,7 +326,7 @@ void AG_PopupHide(ag_popup_menu* pm) {
 	pm->win = nullptr;
 	if (pm->view) pm->view->pmenu = nullptr;
 	pm->view = nullptr;
-	AG_UnsetEvent(win, "window-close");
+	AG_UnsetEvent(win, agEvents::WindowClose);
 	AG_WindowHide(win);
 	AG_WindowDetach(win);
 }

@@ -235,7 +235,7 @@ void AG_WidgetUpdateStyle(void* widget) {
 			}
 			w->font = font;
 			if (had) {
-				AG_PostEvent(nullptr, w, "font-changed", nullptr);
+				AG_PostEvent(nullptr, w, agEvents::FontChanged);
 			}
 		}
 	}
@@ -275,9 +275,9 @@ int AG_WidgetFocus(void* widget) {
 			w->flags |= AG_WIDGET_FOCUSED;
 			if (old) {
 				old->flags &= ~AG_WIDGET_FOCUSED;
-				AG_PostEvent(nullptr, old, "widget-lostfocus", nullptr);
+				AG_PostEvent(nullptr, old, agEvents::WidgetLostFocus);
 			}
-			AG_PostEvent(nullptr, w, "widget-gainfocus", nullptr);
+			AG_PostEvent(nullptr, w, agEvents::WidgetGainFocus);
 		}
 	}
 	AG_WindowFocus(win);
@@ -290,7 +290,7 @@ void AG_WidgetUnfocus(void* widget) {
 	if (win && win->focused == w) {
 		win->focused = nullptr;
 		w->flags &= ~AG_WIDGET_FOCUSED;
-		AG_PostEvent(nullptr, w, "widget-lostfocus", nullptr);
+		AG_PostEvent(nullptr, w, agEvents::WidgetLostFocus);
 	}
 }
 
@@ -323,8 +323,9 @@ bool AG_WidgetDisabled(void* widget) {
 
 namespace {
 
-int PostShown(ag_widget* w, void* name) {
-	AG_PostEvent(nullptr, w, static_cast<const char*>(name), nullptr);
+// shownEvent: the event (agEvents::WidgetShown or WidgetHidden).
+int PostShown(ag_widget* w, void* shownEvent) {
+	AG_PostEvent(nullptr, w, *static_cast<const ag_event_def<>*>(shownEvent));
 	return 0;
 }
 
@@ -338,7 +339,7 @@ void AG_WidgetShow(void* widget) {
 	w->flags &= ~AG_WIDGET_HIDE;
 	ag_window* win = AG_WidgetParentWindow(w);
 	if (win && win->visible) {
-		AG_WidgetWalk(w, PostShown, const_cast<char*>("widget-shown"));
+		AG_WidgetWalk(w, PostShown, const_cast<ag_event_def<>*>(&agEvents::WidgetShown));
 		AG_WidgetUpdate(w);
 	}
 }
@@ -352,7 +353,7 @@ void AG_WidgetHide(void* widget) {
 	w->flags &= ~AG_WIDGET_VISIBLE;
 	ag_window* win = AG_WidgetParentWindow(w);
 	if (win && win->visible) {
-		AG_WidgetWalk(w, PostShown, const_cast<char*>("widget-hidden"));
+		AG_WidgetWalk(w, PostShown, const_cast<ag_event_def<>*>(&agEvents::WidgetHidden));
 		AG_WidgetUpdate(w);
 	}
 }

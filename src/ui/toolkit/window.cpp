@@ -255,10 +255,10 @@ void FocusNow(ag_window* win) {
 		agWindowFocused = win;
 		if (old) {
 			old->dirty = 1;
-			AG_PostEvent(nullptr, old, "window-lostfocus", nullptr);
+			AG_PostEvent(nullptr, old, agEvents::WindowLostFocus);
 		}
 		if (win) {
-			AG_PostEvent(nullptr, win, "window-gainfocus", nullptr);
+			AG_PostEvent(nullptr, win, agEvents::WindowGainFocus);
 		}
 	}
 	if (win) {
@@ -269,14 +269,14 @@ void FocusNow(ag_window* win) {
 
 // Widgets that are hidden themselves (or under a hidden parent) are not
 // shown with their window.
-void PostToShown(ag_widget* w, const char* name) {
+void PostToShown(ag_widget* w, const ag_event_def<>& shownEvent) {
 	if (w->flags & AG_WIDGET_HIDE) {
 		return;
 	}
-	AG_PostEvent(nullptr, w, name, nullptr);
+	AG_PostEvent(nullptr, w, shownEvent);
 	for (ag_object* child = w->obj.firstChild; child; child = child->next) {
 		if (AG_ObjectIsWidget(child)) {
-			PostToShown(reinterpret_cast<ag_widget*>(child), name);
+			PostToShown(reinterpret_cast<ag_widget*>(child), shownEvent);
 		}
 	}
 }
@@ -301,8 +301,8 @@ void ShowNow(ag_window* win) {
 	} else {
 		AG_WindowUpdate(win);
 	}
-	PostToShown(&win->wid, "widget-shown");
-	AG_PostEvent(nullptr, win, "window-shown", nullptr);
+	PostToShown(&win->wid, agEvents::WidgetShown);
+	AG_PostEvent(nullptr, win, agEvents::WindowShown);
 	if (win->flags & AG_WINDOW_MODAL) {
 		ModalPush(win);
 	}
@@ -317,8 +317,8 @@ void HideNow(ag_window* win) {
 	}
 	win->visible = 0;
 	AG_WidgetWalk(win, ClearVisible, nullptr);
-	PostToShown(&win->wid, "widget-hidden");
-	AG_PostEvent(nullptr, win, "window-hidden", nullptr);
+	PostToShown(&win->wid, agEvents::WidgetHidden);
+	AG_PostEvent(nullptr, win, agEvents::WindowHidden);
 	ModalRemove(win);
 	if (agWindowToFocus == win) {
 		agWindowToFocus = nullptr;
@@ -340,7 +340,7 @@ ag_window* NewWindow(unsigned flags) {
 	}
 	ag_window* win = static_cast<ag_window*>(AG_ObjectNew(agDriverSw, nullptr, &agWindowClass));
 	win->flags = flags;
-	AG_SetEvent(win, "window-close", DefaultClose, nullptr);
+	AG_SetEvent(win, agEvents::WindowClose, DefaultClose, nullptr);
 	AG_WidgetUpdateStyle(win);
 	ComputeChrome(win);
 	return win;
@@ -628,7 +628,7 @@ void AG_WindowClosePopups(ag_window* win) {
 	}
 	for (int i = 0; i < n; ++i) {
 		if (!AG_ObjectIsDestroyed(closing[i]) && !closing[i]->detached) {
-			AG_PostEvent(nullptr, closing[i], "window-close", nullptr);
+			AG_PostEvent(nullptr, closing[i], agEvents::WindowClose);
 		}
 	}
 }

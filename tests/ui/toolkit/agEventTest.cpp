@@ -53,6 +53,41 @@ TEST_F(EventTest, EveryFormatLetterRoundTripsBoundThenPosted) {
 	EXPECT_EQ(g_calls.size(), 1u);
 }
 
+// A declared event posts every kind of argument with the format its types
+// describe, after the bound ones.
+void EveryDeclaredType(AG_Event* event) {
+	EXPECT_EQ(AG_PTR(1), &g_marker) << "bound";
+	EXPECT_EQ(AG_INT(2), -7);
+	EXPECT_EQ(AG_UINT(3), 4000000000u);
+	EXPECT_FLOAT_EQ(AG_FLOAT(4), 1.5f);
+	EXPECT_DOUBLE_EQ(AG_DOUBLE(5), 2.25);
+	EXPECT_EQ(AG_LONG(6), -5000000000L);
+	EXPECT_EQ(AG_ULONG(7), 9000000000UL);
+	EXPECT_STREQ(AG_STRING(8), "text");
+	EXPECT_STREQ(AG_CONST_STRING(9), "const text");
+	EXPECT_EQ(AG_PTR(10), &g_marker);
+	EXPECT_EQ(AG_CONST_PTR(11), &g_constMarker);
+	g_calls.push_back("declared");
+}
+
+constexpr ag_event_def<int, unsigned, float, double, long, unsigned long, char*, const char*, int*, const int*>
+	kEveryType{"every-type"};
+
+TEST_F(EventTest, ADeclaredEventPostsItsArgumentsWithTheFormatOfItsTypes) {
+	EXPECT_STREQ((agEventFormat::kFormat<int, const char*, void*>.data()), "%i %Cs %p");
+	AG_SetEvent(obj, kEveryType, EveryDeclaredType, "%p", &g_marker);
+	char text[] = "text";
+	EXPECT_EQ(AG_PostEvent(nullptr, obj, kEveryType, -7, 4000000000u, 1.5f, 2.25, -5000000000L, 9000000000UL, text,
+				  static_cast<const char*>("const text"), &g_marker, &g_constMarker),
+		1);
+	EXPECT_EQ(g_calls, std::vector<std::string>{"declared"});
+	EXPECT_NE(AG_FindEventHandler(obj, kEveryType), nullptr);
+	AG_UnsetEvent(obj, kEveryType);
+	EXPECT_EQ(AG_PostEvent(nullptr, obj, kEveryType, 0, 0u, 0.0f, 0.0, 0L, 0UL, text,
+				  static_cast<const char*>(""), &g_marker, &g_constMarker),
+		0);
+}
+
 void Record(AG_Event* event) {
 	std::string call = AG_STRING(1);
 	for (int i = 2; i < event->argc; ++i) {
