@@ -118,8 +118,9 @@ void zoxMoviePlayerTheora::StartVideoStream(const char* path) {
 	if (m_streamFuture.Get()) {
 		zoxPlatform::cApp->Warning("zoxMoviePlayerTheora::StartVideoStream: An error occured while playing %s.\n",
 			m_name.c_str());
-		zoxPlatform::cApp->Warning(
-			"Either file couldn't be found or there was an internal error during video streaming\n");
+		// The stream thread has ended: its reason is settled.
+		zoxPlatform::cApp->Warning("The movie was refused: %s\n",
+			m_decoder.failure.IsEmpty() ? "an internal error during video streaming" : m_decoder.failure.c_str());
 	}
 	Release();
 }
@@ -157,6 +158,13 @@ void zoxMoviePlayerTheora::Abort() {
 
 void zoxMoviePlayerTheora::Hook() {
 	if (m_bHooked || m_bHookFailed) {
+		return;
+	}
+	// More channels would play as noise in either device format.
+	if (m_decoder.channelCount > 2) {
+		zoxPlatform::cApp->Warning("The sound of %s has %i channels; only mono and stereo play: the movie plays silent\n",
+			m_name.c_str(), m_decoder.channelCount);
+		m_bHookFailed = true;
 		return;
 	}
 	if (zox::cAudio && zox::cAudio->HookToMovieAudioStream(m_decoder.sampleRate, m_decoder.channelCount)) {

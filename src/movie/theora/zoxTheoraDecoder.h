@@ -78,6 +78,8 @@ public:
 	// The bytes stay the caller's and must outlive the reads.
 	void OpenMemory(const uint8_t* bytes, size_t size);
 	void Close();
+	// A file or bytes are held.
+	bool IsOpen() const { return m_pHandle.IsValid() || m_pMemory != nullptr; }
 	// 1 after handing bytes to the sync layer, 0 at the end of the file, -1
 	// when the sync layer refuses a buffer or the write (or the file fails).
 	int ReadOggData(ogg_sync_state* sync);
@@ -183,6 +185,10 @@ struct decoder_s {
 	bool vorbisDspReady = false;
 	bool vorbisBlockReady = false;
 	bool codecStateReady = false;
+
+	// Why the stream thread took its error path, for the player's report
+	// (written before the error flag, read once the thread has ended).
+	zoxStr failure;
 
 	std::atomic<int32_t> decodingReady{0};
 	std::atomic<bool> endReached{false};
