@@ -128,6 +128,8 @@ void decoder_s::Reset() {
 	hasAudio.store(false);
 	error.store(false);
 	endReached.store(false);
+	soundHooked.store(false);
+	soundDrained.store(false);
 	decodingReady.store(0);
 	pictureWidth = pictureHeight = 0;
 	framesPerSecond = 0.0;
@@ -515,8 +517,13 @@ bool decoder_s::RunStream(zoxTheoraMovieFile& file) {
 	if (hasVideo.load()) {
 		NapUntil([&] { return over() || videoPacketCount.load() == 0; });
 	}
+	// Hooked sound is over only once the device has taken its last, partly
+	// filled block as well, which the sound thread says.
 	if (hasAudio.load()) {
-		NapUntil([&] { return over() || (audioFrameCount.load() == 0 && playbackBlockCount.load() == 0); });
+		NapUntil([&] {
+			return over() || (audioFrameCount.load() == 0 && playbackBlockCount.load() == 0 &&
+								 (!soundHooked.load() || soundDrained.load()));
+		});
 	}
 	movieLock_s lock;
 	Cleanup();

@@ -12,7 +12,8 @@
     sound stream) runs dry. It therefore runs ahead to the end of the file;
     sound is held decoded and pictures compressed until they are taken.
   - Once at the end it waits (1 ms naps, never a busy loop) until the
-    consumers have taken everything, stop is asked or an error is set, then
+    consumers have taken everything (hooked sound: until the sound thread
+    says it took the last block), stop is asked or an error is set, then
     cleans up under the movie lock and sets the stop flag.
   - Any failure of the file, the container or a codec header ends the stream
     thread through its error path: the error flag is set and the player
@@ -192,6 +193,10 @@ struct decoder_s {
 
 	std::atomic<int32_t> decodingReady{0};
 	std::atomic<bool> endReached{false};
+	// Set by the player once a sound device takes the sound, and by the sound
+	// thread once it has taken the last of it (the staging block included).
+	std::atomic<bool> soundHooked{false};
+	std::atomic<bool> soundDrained{false};
 	uint64_t samplesDecoded = 0;
 
 private:

@@ -468,6 +468,33 @@ TEST_F(MovieSoundTest, ThePictureNeverRunsAheadOfTheSound) {
 	EXPECT_FALSE(soundSystem.Voice(0).InUse());
 }
 
+// A studio card of sound alone is heard to its end on every run, however the
+// stream, sound and main threads interleave.
+TEST_F(MovieSoundTest, SoundWithoutPicturesPlaysToItsEndEveryTime) {
+	if (soundSystem.NumSources() == 0) {
+		GTEST_SKIP() << "no sound device";
+	}
+	testMovie_s shape;
+	shape.frames = 0;
+	shape.toneSeconds = 0.6;
+	WriteFile("movies/card.ogv", MakeMovie(shape));
+	for (int run = 0; run < 12; ++run) {
+		bool heard = false;
+		const auto started = std::chrono::steady_clock::now();
+		input.beforePoll = [&](ScriptedInput&) { heard = heard || player.SoundHooked(); };
+		player.StartVideoStream("movies/card.ogv");
+		const auto took =
+			std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+		EXPECT_TRUE(heard) << "run " << run << ": the sound was hooked";
+		EXPECT_GE(took, 500) << "run " << run << ": the card ended before its sound was played";
+		EXPECT_LT(took, 3000) << "run " << run;
+		// The clock is the time of the last sound packed: its last blocks are short of the end.
+		EXPECT_GE(player.Decoder().audioClock.load(), 400u) << "run " << run << ": the sound clock";
+		EXPECT_FALSE(soundSystem.MovieAudioHooked()) << "run " << run;
+	}
+	EXPECT_EQ(app.printed.find("error"), std::string::npos) << app.printed;
+}
+
 TEST(zoxMoviePlayerTheoraTest, AMovieIsPlayedFromItsOgvFile) {
 	const struct {
 		const char* request;
