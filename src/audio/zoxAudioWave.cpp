@@ -7,9 +7,13 @@
 
 namespace {
 
-int32_t ReadInt32(const uint8_t* bytes) {
-	return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-		static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+uint32_t ReadU32(const uint8_t* bytes) {
+	return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+		static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+uint16_t ReadU16(const uint8_t* bytes) {
+	return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
 bool Refuse(waveParsed_s& out, const char* format, const char* name, long value = 0) {
@@ -18,74 +22,128 @@ bool Refuse(waveParsed_s& out, const char* format, const char* name, long value 
 	return false;
 }
 
+constexpr size_t riffHeaderSize = 12;
+constexpr size_t chunkHeaderSize = 8;
 constexpr size_t formatBodySize = 16;
+// WAVE_FORMAT_EXTENSIBLE: the real format tag is the first two bytes of the
+// sub-format GUID at this offset of the "fmt " body.
+constexpr uint16_t extensibleTag = 0xfffe;
+constexpr size_t extensibleSubFormatOffset = 24;
+
+// Sample encodings that carry 8- or 16-bit fields a PCM reader would take
+// for samples: named, so the refusal says what the file is.
+const char* EncodingNotPlayed(uint16_t tag) {
+	switch (tag) {
+	case 3:
+		return "32-bit float";
+	case 6:
+		return "A-law";
+	case 7:
+		return "mu-law";
+	default:
+		return nullptr;
+	}
+}
+
+bool IsRiffWave(const uint8_t* data, size_t length) {
+	return data && length >= riffHeaderSize && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0;
+}
+
+// Where the chunk list ends: the RIFF length, unless it is the streamed
+// writers' "unknown" (all ones) or more than the file holds.
+size_t ChunkListEnd(const uint8_t* data, size_t length) {
+	const uint64_t declared = static_cast<uint64_t>(ReadU32(data + 4)) + 8;
+	if (ReadU32(data + 4) == zoxAudioWave::unknownLength || declared > length) {
+		return length;
+	}
+	return static_cast<size_t>(declared);
+}
 
 }
 
-const uint8_t* zoxAudioWave::FindChunk(const uint8_t* data, size_t length, const char* tag, int32_t* outLength) {
+const uint8_t* zoxAudioWave::FindChunk(const uint8_t* data, size_t length, const char* tag, uint32_t* outLength) {
 	if (outLength) {
 		*outLength = 0;
 	}
-	if (!data || length < 8) {
+	if (!IsRiffWave(data, length)) {
 		return nullptr;
 	}
-	// The RIFF length bounds the scan, and so does the file: a lying length
-	// never takes the scan past the bytes read.
-	const int64_t declaredWords = (static_cast<int64_t>(ReadInt32(data + 4)) + 8) / 4;
-	const int64_t fileWords = static_cast<int64_t>(length / 4);
-	const int64_t words = declaredWords < fileWords ? declaredWords : fileWords;
-	const int32_t wanted = ReadInt32(reinterpret_cast<const uint8_t*>(tag));
-	// A match needs its length word too.
-	for (int64_t i = 0; i + 1 < words; ++i) {
-		if (ReadInt32(data + i * 4) == wanted) {
+	const size_t end = ChunkListEnd(data, length);
+	// Chunk by chunk from the first after "WAVE": a tag's four bytes inside
+	// another chunk's body (a comment holding "data") are never taken for one.
+	size_t at = riffHeaderSize;
+	while (at <= end && end - at >= chunkHeaderSize) {
+		const uint32_t size = ReadU32(data + at + 4);
+		if (std::memcmp(data + at, tag, 4) == 0) {
 			if (outLength) {
-				*outLength = ReadInt32(data + (i + 1) * 4);
+				*outLength = size;
 			}
-			return data + (i + 2) * 4;
+			return data + at + chunkHeaderSize;
 		}
+		// Odd sizes are followed by a pad byte.
+		const uint64_t next = static_cast<uint64_t>(at) + chunkHeaderSize + size + (size & 1u);
+		if (next > end) {
+			break;
+		}
+		at = static_cast<size_t>(next);
 	}
 	return nullptr;
 }
 
 bool zoxAudioWave::ParseWave(const uint8_t* data, size_t length, const char* name, waveParsed_s& out) {
 	out = waveParsed_s();
-	if (!FindChunk(data, length, "RIFF", nullptr)) {
+	if (!data || length < riffHeaderSize || std::memcmp(data, "RIFF", 4) != 0) {
 		return Refuse(out, "zoxAudioWaveOAL::Allocate: RIFF header not found in %s\n", name);
 	}
-	if (!FindChunk(data, length, "WAVE", nullptr)) {
+	if (std::memcmp(data + 8, "WAVE", 4) != 0) {
 		return Refuse(out, "zoxAudioWaveOAL::Allocate: WAVE header not found in %s\n", name);
 	}
-	int32_t formatLength = 0;
+	uint32_t formatLength = 0;
 	const uint8_t* formatBody = FindChunk(data, length, "fmt ", &formatLength);
 	if (!formatBody) {
 		return Refuse(out, "zoxAudioWaveOAL::Allocate: fmt header not found in %s\n", name);
 	}
 	const size_t end = length;
 	const size_t formatOffset = static_cast<size_t>(formatBody - data);
-	if (formatLength < static_cast<int32_t>(formatBodySize) || end - formatOffset < formatBodySize) {
+	const size_t formatAvailable = end - formatOffset < formatLength ? end - formatOffset : formatLength;
+	if (formatAvailable < formatBodySize) {
 		return Refuse(out, "zoxAudioWaveOAL::Allocate: fmt chunk of %s is too short (%li bytes)\n", name,
-			static_cast<long>(formatLength));
-	}
-	int32_t dataLength = 0;
-	const uint8_t* samples = FindChunk(data, length, "data", &dataLength);
-	if (!samples) {
-		return Refuse(out, "zoxAudioWaveOAL::Allocate: data header not found in %s\n", name);
-	}
-	const size_t dataOffset = static_cast<size_t>(samples - data);
-	if (dataLength < 0 || static_cast<uint64_t>(dataLength) > end - dataOffset) {
-		return Refuse(out, "zoxAudioWaveOAL::Allocate: data chunk of %s claims %li bytes past the end of the file\n",
-			name, static_cast<long>(dataLength));
+			static_cast<long>(formatLength < formatBodySize ? formatLength : formatAvailable));
 	}
 
 	// The six fields, through a stream over the checked body.
 	zoxBufferStreamDirect stream(const_cast<uint8_t*>(formatBody), formatBodySize);
-	waveFormat_s& format = out.format;
+	waveFormat_s format;
 	format.formatTag = zoxStreamValue::Read16(stream);
 	format.channels = zoxStreamValue::Read16(stream);
 	format.sampleRate = zoxStreamValue::Read32(stream);
 	format.byteRate = zoxStreamValue::Read32(stream);
 	format.blockAlign = zoxStreamValue::Read16(stream);
 	format.bitsPerSample = zoxStreamValue::Read16(stream);
+
+	uint16_t encoding = format.formatTag;
+	if (encoding == extensibleTag && formatAvailable >= extensibleSubFormatOffset + 2) {
+		encoding = ReadU16(formatBody + extensibleSubFormatOffset);
+	}
+	if (const char* what = EncodingNotPlayed(encoding)) {
+		out = waveParsed_s();
+		std::snprintf(out.message, sizeof(out.message),
+			"zoxAudioWaveOAL::Allocate: unsupported format in %s (%s samples; 8- or 16-bit PCM plays)\n", name, what);
+		return false;
+	}
+
+	uint32_t dataLength = 0;
+	const uint8_t* samples = FindChunk(data, length, "data", &dataLength);
+	if (!samples) {
+		return Refuse(out, "zoxAudioWaveOAL::Allocate: data header not found in %s\n", name);
+	}
+	const size_t dataOffset = static_cast<size_t>(samples - data);
+	// A streamed file (written before its length was known) runs to the end.
+	const uint64_t dataBytes = dataLength == unknownLength ? end - dataOffset : dataLength;
+	if (dataBytes > end - dataOffset) {
+		return Refuse(out, "zoxAudioWaveOAL::Allocate: data chunk of %s claims %li bytes past the end of the file\n",
+			name, static_cast<long>(dataBytes));
+	}
 
 	if (format.channels != 1 && format.channels != 2) {
 		return Refuse(out, "Snd_GetWaveFormat: Unsupported number of channels - %2$li (%1$s)\n", name,
@@ -101,7 +159,9 @@ bool zoxAudioWave::ParseWave(const uint8_t* data, size_t length, const char* nam
 	}
 	// The device takes whole sample frames only.
 	const uint32_t frameBytes = format.channels * format.bitsPerSample / 8u;
+	const uint64_t capped = dataBytes > UINT32_MAX ? UINT32_MAX : dataBytes;
+	out.format = format;
 	out.dataOffset = dataOffset;
-	out.dataSize = static_cast<uint32_t>(dataLength) / frameBytes * frameBytes;
+	out.dataSize = static_cast<uint32_t>(capped) / frameBytes * frameBytes;
 	return true;
 }

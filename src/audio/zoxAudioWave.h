@@ -7,14 +7,19 @@
 
   Reading a WAV file: ParseWave is the one reader, a pure function (bytes in,
   record or report out) shared by the device, the tests, the fuzzer and the
-  data lint. Chunks are found by FindChunk's scan: a tag is recognised
-  wherever its four bytes sit at a multiple of four from the start of the
-  file (so chunks at other offsets are not found), and the scan never looks
-  past the bytes read. Accepted: 1 or 2 channels of 8 or 16 bits; the format
-  tag is not tested. A missing chunk, a chunk whose body runs past the end of
-  the file, a negative length, zero or more than two channels, another bit
-  depth or a zero sample rate is a report and no sample, never a read outside
-  the file. Sample data is cut to whole sample frames.
+  data lint. The file must start with "RIFF" and "WAVE"; FindChunk then walks
+  the chunks by their sizes (an odd size is followed by a pad byte), within
+  the RIFF length and the bytes read, so extra chunks of any size ("LIST",
+  "bext", "fact", "JUNK") are stepped over and a tag's bytes inside another
+  chunk's body are never taken for a chunk. A streamed file, whose RIFF and
+  "data" lengths are all ones because its writer could not go back, reads
+  to the end of the file. Accepted: 1 or 2 channels of 8 or 16 bits; float,
+  A-law and mu-law samples (plain or in an extensible "fmt ") are refused as
+  an unsupported format, other format tags are not tested. A missing chunk,
+  a chunk whose body runs past the end of the file, zero or more than two
+  channels, another bit depth or a zero sample rate is a report and no
+  sample, never a read outside the file. Sample data is cut to whole sample
+  frames.
 
   Threads: ParseWave and FindChunk on any thread; waves themselves on the
   game thread.
@@ -63,10 +68,13 @@ public:
 	const waveFormat_s& Format() const { return m_format; }
 	uint32_t Size() const { return m_size; }
 
-	// The body of the first chunk tagged tag whose tag sits at a multiple of
-	// four from the start, with its declared length (which may be a lie:
-	// ParseWave checks it); null when there is none within length bytes.
-	static const uint8_t* FindChunk(const uint8_t* data, size_t length, const char* tag, int32_t* outLength);
+	// A length field of a file written as a stream: "up to the end".
+	static constexpr uint32_t unknownLength = 0xffffffffu;
+
+	// The body of the first chunk tagged tag in the walk of a RIFF/WAVE file's
+	// chunks, with its declared length (which may be a lie: ParseWave checks
+	// it); null when there is none within length bytes or data is no RIFF/WAVE.
+	static const uint8_t* FindChunk(const uint8_t* data, size_t length, const char* tag, uint32_t* outLength);
 	// True when the file is a sample the device plays; out holds the format and
 	// where the samples are, or the report (naming name).
 	static bool ParseWave(const uint8_t* data, size_t length, const char* name, waveParsed_s& out);

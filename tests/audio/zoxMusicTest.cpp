@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <chrono>
 #include <filesystem>
 #include <cstring>
@@ -101,24 +103,140 @@ TEST_F(Music, ABadFileOrNameWarnsAndLeavesThePlayerIdle) {
 		const char* name;
 		const char* warning;
 	} cases[] = {
-		{"music/OGG/03_noise.ogg", "isn't ogg vorbis or is corrupt\n"},
-		{"music/OGG/missing.ogg", "isn't ogg vorbis or is corrupt\n"},
-		{"music/OGG/04_noise.flac", "failed to init decoder\n"},
-		{"music/OGG/missing.flac", "failed to init decoder\n"},
-		{"music/OGG/05_text.txt", "needs .ogg or .flac extension.\n"},
-		{"music/OGG/noextension", "needs .ogg or .flac extension.\n"},
-		{"music/../../outside.ogg", "is outside the base folder\n"},
-		{"/etc/passwd.ogg", "is outside the base folder\n"},
+		{"music/OGG/03_noise.ogg", "Music isn't ogg vorbis or is corrupt: '"},
+		{"music/OGG/missing.ogg", "Music not found: '"},
+		{"music/OGG/04_noise.flac", "Music isn't FLAC or is corrupt (failed to init decoder): '"},
+		{"music/OGG/missing.flac", "Music not found: '"},
+		{"music/OGG/05_text.txt", "Music needs .ogg or .flac extension: '"},
+		{"music/OGG/noextension", "Music needs .ogg or .flac extension: '"},
+		{"music/../../outside.ogg", "Music outside the base folder: '"},
+		{"/etc/passwd.ogg", "Music outside the base folder: '"},
 	};
 	for (const auto& c : cases) {
 		app.printed.clear();
 		EXPECT_EQ(musicLocal.Play(zoxStr(c.name), true), 0) << c.name;
-		EXPECT_NE(app.printed.find(c.warning), std::string::npos) << c.name << ": printed " << app.printed;
+		// The reason first, then the file: a long path cannot hide the reason.
+		const size_t reason = app.printed.find(c.warning);
+		EXPECT_NE(reason, std::string::npos) << c.name << ": printed " << app.printed;
+		const std::string tail = std::string(c.name).substr(std::string(c.name).rfind('/') + 1) + "'\n";
+		EXPECT_NE(app.printed.find(tail, reason), std::string::npos) << c.name << ": printed " << app.printed;
 		EXPECT_FALSE(musicLocal.IsStreaming()) << c.name;
 		EXPECT_FALSE(musicLocal.Playing()) << c.name;
 	}
 	musicLocal.Shutdown();
 	EXPECT_EQ(musicLocal.Play(zoxStr("music/OGG/03_noise.ogg"), true), -1) << "not initialised";
+}
+
+// Surround music would play as noise at the wrong speed: it is refused,
+// naming the file and its channel count, from a file or from memory.
+TEST_F(Music, MoreThanTwoChannelsAreRefusedNamingTheFileAndItsChannels) {
+	const struct {
+		const char* name;
+		int channels;
+	} cases[] = {
+		{"music/OGG/51.ogg", 6},
+		{"music/OGG/51.flac", 6},
+		{"music/OGG/three.ogg", 3},
+		{"music/OGG/quad.flac", 4},
+	};
+	for (const auto& c : cases) {
+		const std::string extension = std::strstr(c.name, ".flac") ? ".flac" : ".ogg";
+		WriteFile(c.name, Track(extension, 0.2, c.channels));
+		app.printed.clear();
+		EXPECT_EQ(musicLocal.Play(zoxStr(c.name), true), 0) << c.name;
+		const std::string warning = "Music has " + std::to_string(c.channels) + " channels, only mono and stereo play: '" +
+			(m_base / c.name).string() + "'\n";
+		EXPECT_NE(app.printed.find(warning), std::string::npos) << c.name << ": printed " << app.printed;
+		EXPECT_FALSE(musicLocal.IsStreaming()) << c.name;
+	}
+	// From memory: refused, and the image stays the caller's (freed here once).
+	const std::vector<uint8_t> surround = Track(".ogg", 0.2, 6);
+	unsigned char* image = new unsigned char[surround.size()];
+	std::memcpy(image, surround.data(), surround.size());
+	app.printed.clear();
+	EXPECT_EQ(musicLocal.Play(image, static_cast<int>(surround.size()), true), 0);
+	EXPECT_NE(app.printed.find("Music has 6 channels"), std::string::npos) << app.printed;
+	delete[] image;
+}
+
+// A fill whose length is not a whole number of frames takes the whole frames
+// that fit and goes on from there: not the end of the stream, and the next
+// fill starts on the next frame.
+TEST_F(Music, FillsHoldWholeFramesWhateverTheirLength) {
+	const size_t frames = 22050;
+	const std::vector<int16_t> source = ToneSamples(frames, 2, rate, 330.0, 0.5);
+	WriteFile("music/OGG/10_tone.ogg", zoxAudioEncode::Vorbis(source, 2, rate, 11));
+	WriteFile("music/OGG/10_tone.flac", zoxAudioEncode::Flac(source, 2, rate));
+	for (const char* name : {"music/OGG/10_tone.ogg", "music/OGG/10_tone.flac"}) {
+		zoxMusicOAL player;
+		ASSERT_EQ(player.OpenStream((m_base / name).string().c_str()), 1) << name;
+		player.SetLooping(false);
+		std::vector<uint8_t> stream;
+		std::vector<uint8_t> block(8190);
+		for (int fill = 0; fill < 100 && !player.StopRequested(); ++fill) {
+			const size_t got = player.FillBuffer(block.data(), block.size());
+			if (!player.StopRequested()) {
+				EXPECT_EQ(got, 8188u) << name << ": fill " << fill;
+			}
+			stream.insert(stream.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+		}
+		EXPECT_EQ(stream.size(), frames * 4) << name << ": the whole stream, in whole frames";
+		if (std::strstr(name, ".flac")) {
+			EXPECT_EQ(std::memcmp(stream.data(), source.data(), std::min(stream.size(), source.size() * 2)), 0)
+				<< "FLAC is lossless: the channels never swap between fills";
+		}
+		player.CloseStream();
+	}
+}
+
+// A chained Vorbis file (links one after another, as tools that join files
+// write them): each fill is in the format of its link, and a link that cannot
+// play ends the stream with its warning.
+TEST_F(Music, EachLinkOfAChainedVorbisFilePlaysInItsOwnFormat) {
+	const struct link_s {
+		int channels;
+		int linkRate;
+		size_t frames;
+	} links[] = {{2, 44100, 30000}, {1, 22050, 20000}, {2, 32000, 10000}, {6, 48000, 5000}};
+	std::vector<uint8_t> chained;
+	int serial = 100;
+	for (const link_s& link : links) {
+		const std::vector<uint8_t> bytes = zoxAudioEncode::Vorbis(
+			ToneSamples(link.frames, link.channels, link.linkRate, 330.0, 0.5), link.channels, link.linkRate, ++serial);
+		chained.insert(chained.end(), bytes.begin(), bytes.end());
+	}
+	WriteFile("music/OGG/chained.ogg", chained);
+	zoxMusicOAL player;
+	ASSERT_EQ(player.OpenStream((m_base / "music/OGG/chained.ogg").string().c_str()), 1);
+	player.SetLooping(false);
+	struct run_s {
+		int channels;
+		int rate;
+		size_t bytes;
+	};
+	std::vector<run_s> runs;
+	std::vector<uint8_t> block(16384);
+	app.printed.clear();
+	for (int fill = 0; fill < 200 && !player.StopRequested(); ++fill) {
+		const size_t got = player.FillBuffer(block.data(), block.size());
+		EXPECT_EQ(got % (static_cast<size_t>(player.StreamChannels()) * 2), 0u) << "whole frames";
+		if (runs.empty() || runs.back().channels != player.StreamChannels() || runs.back().rate != player.StreamRate()) {
+			runs.push_back({player.StreamChannels(), player.StreamRate(), 0});
+		}
+		runs.back().bytes += got;
+	}
+	std::string seen;
+	for (const run_s& run : runs) {
+		seen += std::to_string(run.channels) + "x" + std::to_string(run.rate) + ":" + std::to_string(run.bytes) + " ";
+	}
+	ASSERT_EQ(runs.size(), 3u) << "one run per playable link: " << seen;
+	for (size_t i = 0; i < 3; ++i) {
+		EXPECT_EQ(runs[i].channels, links[i].channels) << "link " << i;
+		EXPECT_EQ(runs[i].rate, links[i].linkRate) << "link " << i;
+		EXPECT_EQ(runs[i].bytes, links[i].frames * static_cast<size_t>(links[i].channels) * 2) << "link " << i;
+	}
+	EXPECT_NE(app.printed.find("Music has 6 channels, only mono and stereo play: '"), std::string::npos) << app.printed;
+	player.CloseStream();
 }
 
 // Both formats, with any case of extension: stream, loop past their length, pause and resume, stop quickly.

@@ -75,6 +75,19 @@ long MemoryTell(void* source) {
 
 const ov_callbacks MemoryVorbisCallbacks = {MemoryRead, MemorySeek, MemoryClose, MemoryTell};
 
+// A file already open, as vorbisfile's data source (its stdio callbacks are
+// left out of this build).
+const ov_callbacks FileVorbisCallbacks = {
+	[](void* destination, size_t size, size_t count, void* file) {
+		return std::fread(destination, size, count, static_cast<FILE*>(file));
+	},
+	[](void* file, ogg_int64_t offset, int whence) {
+		return fseeko(static_cast<FILE*>(file), static_cast<off_t>(offset), whence);
+	},
+	[](void* file) { return std::fclose(static_cast<FILE*>(file)); },
+	[](void* file) { return static_cast<long>(ftello(static_cast<FILE*>(file))); },
+};
+
 void TestMusic() {
 	if (zox::cCommands->GetArgc() != 2) {
 		zoxPlatform::Print("testmusic <file>\n");
@@ -140,30 +153,66 @@ void zoxMusicOAL::Shutdown() {
 }
 
 int zoxMusicOAL::OpenStream(const char* path) {
+	CloseStream();
+	m_name = path;
 	const char* dot = std::strrchr(path, '.');
 	const char* extension = dot ? dot : "";
-	if (zoxStr::StrCaseCmp(extension, ".ogg") == 0) {
-		m_bVorbis = true;
-		if (ov_fopen(path, &m_vorbis) != 0) {
-			zoxPlatform::Warn("File '%s' isn't ogg vorbis or is corrupt\n", path);
+	// The reason comes before the path, so a long path cannot push it off the console.
+	const bool vorbis = zoxStr::StrCaseCmp(extension, ".ogg") == 0;
+	if (!vorbis && zoxStr::StrCaseCmp(extension, ".flac") != 0) {
+		zoxPlatform::Warn("Music needs .ogg or .flac extension: '%s'\n", path);
+		return 0;
+	}
+	FILE* file = std::fopen(path, "rb");
+	if (!file) {
+		zoxPlatform::Warn("Music not found: '%s'\n", path);
+		return 0;
+	}
+	m_bVorbis = vorbis;
+	if (vorbis) {
+		// vorbisfile owns the file from a successful open, the caller otherwise.
+		if (ov_open_callbacks(file, &m_vorbis, nullptr, 0, FileVorbisCallbacks) != 0) {
+			std::fclose(file);
+			zoxPlatform::Warn("Music isn't ogg vorbis or is corrupt: '%s'\n", path);
 			return 0;
 		}
 		m_bVorbisOpen = true;
-	} else if (zoxStr::StrCaseCmp(extension, ".flac") == 0) {
-		m_bVorbis = false;
-		m_pFlac = zoxFlacDecoder::Open(std::fopen(path, "rb"));
+	} else {
+		m_pFlac = zoxFlacDecoder::Open(file);
 		if (!m_pFlac) {
-			zoxPlatform::Warn("File '%s' failed to init decoder\n", path);
+			zoxPlatform::Warn("Music isn't FLAC or is corrupt (failed to init decoder): '%s'\n", path);
 			return 0;
 		}
-	} else {
-		zoxPlatform::Warn("File '%s' needs .ogg or .flac extension.\n", path);
+	}
+	return StartStream();
+}
+
+int zoxMusicOAL::StartStream() {
+	// vorbisfile leaves a chained file at its second link after the open:
+	// back to the first sample, or the first link is never heard.
+	if (m_bVorbis && m_bVorbisOpen && ov_streams(&m_vorbis) > 1 && ov_pcm_seek(&m_vorbis, 0) != 0) {
+		zoxPlatform::Warn("Music cannot seek to the start of its first link: '%s'\n", m_name.c_str());
+		CloseStream();
 		return 0;
 	}
+	m_iLink = -1;
 	m_bRewoundEmpty = false;
+	m_iCarried = 0;
 	m_bStopRequest.store(false);
 	ReadStreamFormat();
+	if (!PlayableChannels(m_iChannels)) {
+		CloseStream();
+		return 0;
+	}
 	return 1;
+}
+
+bool zoxMusicOAL::PlayableChannels(int channels) const {
+	if (channels == 1 || channels == 2) {
+		return true;
+	}
+	zoxPlatform::Warn("Music has %i channels, only mono and stereo play: '%s'\n", channels, m_name.c_str());
+	return false;
 }
 
 void zoxMusicOAL::CloseStream() {
@@ -187,7 +236,7 @@ int zoxMusicOAL::Play(const zoxStr& name, bool loop) {
 	// A stream left open by a failed start is closed here.
 	CloseStream();
 	if (!StaysInBaseFolder(name)) {
-		zoxPlatform::Warn("File '%s' is outside the base folder\n", name.c_str());
+		zoxPlatform::Warn("Music outside the base folder: '%s'\n", name.c_str());
 		return 0;
 	}
 	// The base folder may come with or without its closing slash.
@@ -220,6 +269,7 @@ int zoxMusicOAL::Play(void* data, int size, bool loop) {
 
 int zoxMusicOAL::OpenMemory(void* data, int size) {
 	CloseStream();
+	m_name = "music in memory";
 	memoryVorbis_s* record = new memoryVorbis_s{static_cast<uint8_t*>(data), size > 0 ? size : 0, 0};
 	if (ov_open_callbacks(record, &m_vorbis, nullptr, 0, MemoryVorbisCallbacks) != 0) {
 		// vorbisfile has not called close: the caller keeps the data.
@@ -229,10 +279,14 @@ int zoxMusicOAL::OpenMemory(void* data, int size) {
 	}
 	m_bVorbis = true;
 	m_bVorbisOpen = true;
-	m_bRewoundEmpty = false;
-	m_bStopRequest.store(false);
-	ReadStreamFormat();
-	return 1;
+	const vorbis_info* info = ov_info(&m_vorbis, -1);
+	if (!info || !PlayableChannels(info->channels)) {
+		// Refused: the caller keeps the image, so the close must not free it.
+		record->data = nullptr;
+		CloseStream();
+		return 0;
+	}
+	return StartStream();
 }
 
 int zoxMusicOAL::PrepPlayback(bool loop) {
@@ -303,13 +357,35 @@ bool zoxMusicOAL::Rewind() {
 
 size_t zoxMusicOAL::FillVorbis(uint8_t* scratch, size_t length) {
 	size_t filled = 0;
-	while (filled < length && !m_bStopRequest.load()) {
+	// A link whose format differs was read into the last fill: it starts this one.
+	if (m_iCarried > 0) {
+		m_iChannels = m_iCarriedChannels;
+		m_iRate = m_iCarriedRate;
+		const size_t take = m_iCarried < length ? m_iCarried : length - length % FrameBytes();
+		std::memcpy(scratch, m_carry, take);
+		std::memmove(m_carry, m_carry + take, m_iCarried - take);
+		m_iCarried -= take;
+		filled = take;
+		if (m_iCarried > 0) {
+			return filled;
+		}
+	}
+	while (!m_bStopRequest.load()) {
+		// Whole frames only: vorbisfile refuses a read shorter than one.
+		const size_t room = (length - filled) - (length - filled) % FrameBytes();
+		if (room == 0) {
+			break;
+		}
+		const int want = static_cast<int>(room < sizeof(m_carry) ? room : sizeof(m_carry));
 		int section = 0;
-		const long got = ov_read(&m_vorbis, reinterpret_cast<char*>(scratch + filled), static_cast<int>(length - filled),
-			0, 2, 1, &section);
+		const long got = ov_read(&m_vorbis, reinterpret_cast<char*>(scratch + filled), want, 0, 2, 1, &section);
 		if (got >= 1) {
-			filled += static_cast<size_t>(got);
 			m_bRewoundEmpty = false;
+			if (section != m_iLink && !EnterLink(section, scratch + filled, static_cast<size_t>(got), filled)) {
+				// Kept for the next fill, which is in the new link's format.
+				break;
+			}
+			filled += static_cast<size_t>(got);
 			continue;
 		}
 		if (!Rewind()) {
@@ -320,11 +396,40 @@ size_t zoxMusicOAL::FillVorbis(uint8_t* scratch, size_t length) {
 	return filled;
 }
 
+bool zoxMusicOAL::EnterLink(int link, const uint8_t* bytes, size_t length, size_t filled) {
+	const vorbis_info* info = ov_info(&m_vorbis, link);
+	const int channels = info ? info->channels : 0;
+	const int rate = info ? static_cast<int>(info->rate) : 0;
+	m_iLink = link;
+	if (channels == m_iChannels && rate == m_iRate) {
+		return true;
+	}
+	if (!PlayableChannels(channels) || rate <= 0) {
+		m_bStopRequest.store(true);
+		return false;
+	}
+	if (filled == 0) {
+		m_iChannels = channels;
+		m_iRate = rate;
+		return true;
+	}
+	std::memcpy(m_carry, bytes, length);
+	m_iCarried = length;
+	m_iCarriedChannels = channels;
+	m_iCarriedRate = rate;
+	return false;
+}
+
 size_t zoxMusicOAL::FillFlac(uint8_t* scratch, size_t length) {
 	int32_t samples[zoxFlacDecoder::maxSamplesPerRead];
 	size_t filled = 0;
-	while (length - filled >= sizeof(int16_t) && !m_bStopRequest.load()) {
-		const size_t wanted = (length - filled) / sizeof(int16_t);
+	const size_t channels = m_iChannels > 0 ? static_cast<size_t>(m_iChannels) : 1;
+	while (!m_bStopRequest.load()) {
+		// Whole frames only, so that a fill never ends between two channels.
+		const size_t wanted = (length - filled) / sizeof(int16_t) / channels * channels;
+		if (wanted == 0) {
+			break;
+		}
 		const size_t got = m_pFlac->ReadS32(wanted, samples);
 		if (got == 0) {
 			if (!Rewind()) {
@@ -354,10 +459,8 @@ size_t zoxMusicOAL::FillBuffer(uint8_t* scratch, size_t length) {
 void zoxMusicOAL::QueueBuffer(uint32_t buffer, uint8_t* scratch, size_t length) {
 	size_t filled = FillBuffer(scratch, length);
 	const bool mono = m_iChannels == 1;
-	// The device takes whole sample frames only (a stream of three channels
-	// could end a fill between two).
-	const size_t frameBytes = mono ? 2 : 4;
-	filled -= filled % frameBytes;
+	// The device takes whole sample frames only.
+	filled -= filled % FrameBytes();
 	alBufferData(buffer, mono ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, scratch, static_cast<ALsizei>(filled),
 		m_iRate > 0 ? m_iRate : 44100);
 	ALuint name = buffer;

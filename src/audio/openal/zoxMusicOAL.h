@@ -8,8 +8,12 @@
   the thread may be late by several hundred milliseconds without a gap.
 
   Ogg Vorbis goes through vorbisfile (files or an image in memory), FLAC
-  through zoxFlacDecoder (files). Mono streams upload as mono, everything
-  else as stereo, at the stream's rate.
+  through zoxFlacDecoder (files). Mono and stereo play, at the stream's rate;
+  a stream of more channels is refused with a warning naming it and its
+  channel count (a later link of a chained Vorbis file so, too: the stream
+  ends there). Fills hold whole sample frames of one format: a chained
+  Vorbis file whose next link changes rate or channels starts a new fill in
+  the new format. A file that is not there is reported as not found.
 
   Ends of stream: a looping stream seeks back to its first sample within the
   same buffer fill; a stream that ends, or gives nothing right after such a
@@ -21,6 +25,7 @@
   and by the game thread only after Stop has joined it.
 */
 #include "audio/zoxMusic.h"
+#include "framework/zoxStr.h"
 #include "platform/zoxPlatformThread.h"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
@@ -83,6 +88,15 @@ public:
 	bool IsStreaming() const { return m_bPlaying; }
 
 private:
+	// What an open does once the decoder is open: the format, the refusal of
+	// more than two channels (closing the stream), the stream state.
+	int StartStream();
+	bool PlayableChannels(int channels) const;
+	// A Vorbis read returned bytes of link: true when they belong in the
+	// current fill; false when they were kept for the next (a new format) or
+	// the link cannot play (the stream ends).
+	bool EnterLink(int link, const uint8_t* bytes, size_t length, size_t filled);
+	size_t FrameBytes() const { return static_cast<size_t>(m_iChannels > 0 ? m_iChannels : 1) * sizeof(int16_t); }
 	void ReadStreamFormat();
 	size_t FillVorbis(uint8_t* scratch, size_t length);
 	size_t FillFlac(uint8_t* scratch, size_t length);
@@ -103,6 +117,14 @@ private:
 	bool m_bVorbisOpen = false;
 	OggVorbis_File m_vorbis = {};
 	zoxFlacDecoder* m_pFlac = nullptr;
+	zoxStr m_name;
+	// The Vorbis link the current fill's format belongs to.
+	int m_iLink = -1;
+	// The first bytes of a link in a new format, for the next fill.
+	uint8_t m_carry[16384] = {};
+	size_t m_iCarried = 0;
+	int m_iCarriedChannels = 0;
+	int m_iCarriedRate = 0;
 	// Set by a rewind, cleared by any decoded data: a second end in that state
 	// is a stream with nothing to play.
 	bool m_bRewoundEmpty = false;

@@ -118,8 +118,9 @@ void zoxMoviePlayerTheora::StartVideoStream(const char* path) {
 	if (m_streamFuture.Get()) {
 		zoxPlatform::cApp->Warning("zoxMoviePlayerTheora::StartVideoStream: An error occured while playing %s.\n",
 			m_name.c_str());
-		zoxPlatform::cApp->Warning(
-			"Either file couldn't be found or there was an internal error during video streaming\n");
+		// The stream thread has ended: its reason is settled.
+		zoxPlatform::cApp->Warning("The movie was refused: %s\n",
+			m_decoder.failure.IsEmpty() ? "an internal error during video streaming" : m_decoder.failure.c_str());
 	}
 	Release();
 }
@@ -159,9 +160,19 @@ void zoxMoviePlayerTheora::Hook() {
 	if (m_bHooked || m_bHookFailed) {
 		return;
 	}
+	// More channels would play as noise in either device format.
+	if (m_decoder.channelCount > 2) {
+		zoxPlatform::cApp->Warning("The sound of %s has %i channels; only mono and stereo play: the movie plays silent\n",
+			m_name.c_str(), m_decoder.channelCount);
+		m_bHookFailed = true;
+		return;
+	}
+	// Said before the device's thread can take the last block.
+	m_decoder.soundHooked.store(true);
 	if (zox::cAudio && zox::cAudio->HookToMovieAudioStream(m_decoder.sampleRate, m_decoder.channelCount)) {
 		m_bHooked = true;
 	} else {
+		m_decoder.soundHooked.store(false);
 		m_bHookFailed = true;
 	}
 }
@@ -247,7 +258,7 @@ void zoxMoviePlayerTheora::ProcessNextVideoFrame() {
 	}
 	if (!d.theoraDecoder) {
 		// Sound without pictures ends with its sound; sound nobody hears ends at once.
-		if (d.endReached.load() && (m_bHooked ? m_bSoundFinished.load() : true)) {
+		if (d.endReached.load() && SoundOver()) {
 			d.RequestStop();
 		}
 		return;
@@ -302,9 +313,24 @@ void zoxMoviePlayerTheora::ProcessNextVideoFrame() {
 				DecodeVideoFrame(planes);
 			}
 		}
-	} else if (d.endReached.load() && (!d.hasAudio.load() || !m_bHooked || m_bSoundFinished.load())) {
+	} else if (d.endReached.load() && SoundOver()) {
 		d.RequestStop();
 	}
+}
+
+bool zoxMoviePlayerTheora::SoundOver() const {
+	const decoder_s& d = m_decoder;
+	if (!d.hasAudio.load() || m_bHookFailed) {
+		return true;
+	}
+	if (m_bHooked) {
+		return m_bSoundFinished.load();
+	}
+	// Not hooked yet: the stream thread may have decoded the sound since this
+	// pass looked for it, and the hook comes at the next pass. Only a movie
+	// whose whole stream held no sound has none to wait for (the caller saw
+	// the end first, so every frame is counted).
+	return d.audioFrameCount.load() == 0;
 }
 
 void zoxMoviePlayerTheora::DecodeVideoFrame(const th_ycbcr_buffer& planes) {
@@ -403,6 +429,7 @@ const unsigned char* zoxMoviePlayerTheora::GetAudioBufferInQueue(bool& finished)
 		d.staging.filled == 0;
 	if (finished) {
 		m_bSoundFinished.store(true);
+		d.soundDrained.store(true);
 	}
 	if (!hasVideo || m_bVideoStarted) {
 		audioFrame_s frame;

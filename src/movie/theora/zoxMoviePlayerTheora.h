@@ -21,7 +21,9 @@
 
   A movie ends when its last picture packet is decoded and its sound is
   played out; a movie with sound and no picture ends when its sound is
-  exhausted.
+  exhausted. Sound decoded but not hooked yet is waited for (the hook comes
+  at the next pass), however fast the stream thread read the file; the
+  player's main loop alone decides the end of a movie with sound.
 
   Picture conversion: one job per row copies the Y, Cb and Cr rows into a
   staging buffer (the planes one after another), then the three R8 textures
@@ -83,6 +85,9 @@ private:
 	void Release();
 	void Hook();
 	void UnHook();
+	// Once the file has been read to its end: whether the movie's sound has
+	// been heard out, or there is none to hear.
+	bool SoundOver() const;
 
 	decoder_s m_decoder;
 	bool m_bPlaying = false;

@@ -6,6 +6,7 @@
 #include "platform/zoxPlatformTimer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -26,6 +27,17 @@ struct movieLock_s {
 
 [[noreturn]] void Fail(const char* what) {
 	throw zoxException(what);
+}
+
+const char* PixelFormatName(th_pixel_fmt format) {
+	switch (format) {
+	case TH_PF_422:
+		return "4:2:2";
+	case TH_PF_444:
+		return "4:4:4";
+	default:
+		return "of a reserved format";
+	}
 }
 
 // Waits in 1 ms naps until done says so.
@@ -116,6 +128,8 @@ void decoder_s::Reset() {
 	hasAudio.store(false);
 	error.store(false);
 	endReached.store(false);
+	soundHooked.store(false);
+	soundDrained.store(false);
 	decodingReady.store(0);
 	pictureWidth = pictureHeight = 0;
 	framesPerSecond = 0.0;
@@ -162,9 +176,17 @@ void decoder_s::FeedPage() {
 
 void decoder_s::ReadStreamInfo(zoxTheoraMovieFile& file) {
 	bool discovered = false;
+	// An Ogg file starts with a page's capture pattern: without it the file
+	// is something else, not a damaged movie.
+	bool ogg = false;
 	while (!StopRequested() && !discovered) {
+		const bool first = file.ReadOffset() == 0;
 		if (file.ReadOggData(&sync) < 1) {
-			Fail("the file ends before its first picture or sound data");
+			Fail(ogg ? "the file ends before its first picture or sound data"
+					 : "not an Ogg file: Theora pictures and Vorbis sound in Ogg play");
+		}
+		if (first) {
+			ogg = sync.fill >= 4 && std::memcmp(sync.data, "OggS", 4) == 0;
 		}
 		for (;;) {
 			const int got = ogg_sync_pageout(&sync, &page);
@@ -174,6 +196,7 @@ void decoder_s::ReadStreamInfo(zoxTheoraMovieFile& file) {
 			if (got < 0) {
 				continue; // bytes skipped to the next page
 			}
+			ogg = true;
 			if (!ogg_page_bos(&page)) {
 				FeedPage();
 				discovered = true;
@@ -199,7 +222,7 @@ void decoder_s::ReadStreamInfo(zoxTheoraMovieFile& file) {
 		Fail("stopped while reading the stream headers");
 	}
 	if (!theoraHeaders && !vorbisHeaders) {
-		Fail("no Theora or Vorbis stream");
+		Fail("no Theora or Vorbis stream in the Ogg file");
 	}
 }
 
@@ -253,7 +276,10 @@ void decoder_s::SetupDecoding() {
 			Fail("unknown colour space");
 		}
 		if (theoraInfo.pixel_fmt != TH_PF_420) {
-			Fail("pictures are not 4:2:0");
+			char reason[128];
+			std::snprintf(reason, sizeof(reason), "pictures are %s; only 4:2:0 pictures play (encode them as yuv420p)",
+				PixelFormatName(theoraInfo.pixel_fmt));
+			Fail(reason);
 		}
 		if (theoraInfo.pic_width == 0 || theoraInfo.pic_height == 0 ||
 			static_cast<uint64_t>(theoraInfo.pic_width) * theoraInfo.pic_height > maxPictureArea) {
@@ -461,7 +487,9 @@ bool decoder_s::StreamPass(zoxTheoraMovieFile& file) {
 
 bool decoder_s::RunStream(zoxTheoraMovieFile& file) {
 	InitCodecState();
+	failure = zoxStr();
 	if (file.Size() == 0) {
+		failure = file.IsOpen() ? "the file is empty" : "the file was not found";
 		error.store(true);
 	} else {
 		try {
@@ -476,9 +504,11 @@ bool decoder_s::RunStream(zoxTheoraMovieFile& file) {
 				}
 				end = StreamPass(file);
 			}
-		} catch (const zoxException&) {
+		} catch (const zoxException& reason) {
+			failure = reason.GetMessage();
 			error.store(true);
 		} catch (const std::bad_alloc&) {
+			failure = "out of memory";
 			error.store(true);
 		}
 	}
@@ -487,8 +517,13 @@ bool decoder_s::RunStream(zoxTheoraMovieFile& file) {
 	if (hasVideo.load()) {
 		NapUntil([&] { return over() || videoPacketCount.load() == 0; });
 	}
+	// Hooked sound is over only once the device has taken its last, partly
+	// filled block as well, which the sound thread says.
 	if (hasAudio.load()) {
-		NapUntil([&] { return over() || (audioFrameCount.load() == 0 && playbackBlockCount.load() == 0); });
+		NapUntil([&] {
+			return over() || (audioFrameCount.load() == 0 && playbackBlockCount.load() == 0 &&
+								 (!soundHooked.load() || soundDrained.load()));
+		});
 	}
 	movieLock_s lock;
 	Cleanup();

@@ -12,7 +12,8 @@
     sound stream) runs dry. It therefore runs ahead to the end of the file;
     sound is held decoded and pictures compressed until they are taken.
   - Once at the end it waits (1 ms naps, never a busy loop) until the
-    consumers have taken everything, stop is asked or an error is set, then
+    consumers have taken everything (hooked sound: until the sound thread
+    says it took the last block), stop is asked or an error is set, then
     cleans up under the movie lock and sets the stop flag.
   - Any failure of the file, the container or a codec header ends the stream
     thread through its error path: the error flag is set and the player
@@ -78,6 +79,8 @@ public:
 	// The bytes stay the caller's and must outlive the reads.
 	void OpenMemory(const uint8_t* bytes, size_t size);
 	void Close();
+	// A file or bytes are held.
+	bool IsOpen() const { return m_pHandle.IsValid() || m_pMemory != nullptr; }
 	// 1 after handing bytes to the sync layer, 0 at the end of the file, -1
 	// when the sync layer refuses a buffer or the write (or the file fails).
 	int ReadOggData(ogg_sync_state* sync);
@@ -184,8 +187,16 @@ struct decoder_s {
 	bool vorbisBlockReady = false;
 	bool codecStateReady = false;
 
+	// Why the stream thread took its error path, for the player's report
+	// (written before the error flag, read once the thread has ended).
+	zoxStr failure;
+
 	std::atomic<int32_t> decodingReady{0};
 	std::atomic<bool> endReached{false};
+	// Set by the player once a sound device takes the sound, and by the sound
+	// thread once it has taken the last of it (the staging block included).
+	std::atomic<bool> soundHooked{false};
+	std::atomic<bool> soundDrained{false};
 	uint64_t samplesDecoded = 0;
 
 private:

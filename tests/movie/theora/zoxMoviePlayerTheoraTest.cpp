@@ -260,10 +260,12 @@ TEST_F(MoviePlayerTest, AQuitAskedForDuringAMovieEndsItAndTheNextDoesNotStart) {
 	zox::cEngine = previous;
 }
 
-TEST_F(MoviePlayerTest, AMovieThatCannotBePlayedIsReportedAndTheCallerGoesOn) {
+TEST_F(MoviePlayerTest, AMovieThatCannotBePlayedIsReportedWithItsReasonAndTheCallerGoesOn) {
 	testMovie_s shape;
 	shape.format = zoxMovieEncode::PIXELS_444;
 	Write("movies/wide.ogv", MakeMovie(shape));
+	shape.format = zoxMovieEncode::PIXELS_422;
+	Write("movies/half.ogv", MakeMovie(shape));
 	Write("movies/empty.ogv", {});
 	Write("movies/noise.ogv", std::vector<uint8_t>(20000, 0x5a));
 	std::vector<uint8_t> cut = MakeMovie(testMovie_s{});
@@ -272,12 +274,14 @@ TEST_F(MoviePlayerTest, AMovieThatCannotBePlayedIsReportedAndTheCallerGoesOn) {
 	const struct {
 		const char* request;
 		const char* played;
+		const char* reason;
 	} cases[] = {
-		{"movies/absent.avi", "movies/absent.ogv"},
-		{"movies/empty.avi", "movies/empty.ogv"},
-		{"movies/noise.avi", "movies/noise.ogv"},
-		{"movies/cut.avi", "movies/cut.ogv"},
-		{"movies/wide.avi", "movies/wide.ogv"},
+		{"movies/absent.avi", "movies/absent.ogv", "the file was not found"},
+		{"movies/empty.avi", "movies/empty.ogv", "the file is empty"},
+		{"movies/noise.avi", "movies/noise.ogv", "not an Ogg file"},
+		{"movies/cut.avi", "movies/cut.ogv", "the file ends"},
+		{"movies/wide.avi", "movies/wide.ogv", "pictures are 4:4:4; only 4:2:0 pictures play"},
+		{"movies/half.avi", "movies/half.ogv", "pictures are 4:2:2; only 4:2:0 pictures play"},
 	};
 	for (const auto& c : cases) {
 		app.printed.clear();
@@ -286,10 +290,9 @@ TEST_F(MoviePlayerTest, AMovieThatCannotBePlayedIsReportedAndTheCallerGoesOn) {
 		const std::string first =
 			std::string("zoxMoviePlayerTheora::StartVideoStream: An error occured while playing ") + c.played + ".\n";
 		EXPECT_NE(app.printed.find(first), std::string::npos) << app.printed;
-		EXPECT_NE(app.printed.find(
-					  "Either file couldn't be found or there was an internal error during video streaming\n"),
-			std::string::npos)
-			<< c.request;
+		EXPECT_NE(app.printed.find(std::string("The movie was refused: ") + c.reason), std::string::npos)
+			<< c.request << ": printed " << app.printed;
+		EXPECT_EQ(app.printed.find("Either file couldn't be found"), std::string::npos) << c.request;
 		EXPECT_TRUE(shown.empty()) << c.request;
 		EXPECT_FALSE(player.Playing()) << c.request;
 	}
@@ -305,6 +308,20 @@ TEST_F(MoviePlayerTest, SoundWithNoDeviceToHearItEndsWithTheFile) {
 	EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 	EXPECT_FALSE(player.SoundHooked());
 	EXPECT_EQ(app.printed, "");
+}
+
+TEST_F(MoviePlayerTest, SoundOfMoreThanTwoChannelsIsReportedAndThePicturesPlay) {
+	UseFakeClock();
+	testMovie_s shape;
+	shape.channels = 6;
+	Write("movies/surround.ogv", MakeMovie(shape));
+	player.StartVideoStream("movies/surround.ogv");
+	EXPECT_NE(app.printed.find("The sound of movies/surround.ogv has 6 channels; only mono and stereo play: the movie "
+							   "plays silent\n"),
+		std::string::npos)
+		<< app.printed;
+	EXPECT_FALSE(player.SoundHooked());
+	EXPECT_EQ(Frames(), kAllTwelve);
 }
 
 TEST_F(MoviePlayerTest, SoundIsHandedOutOnlyOnceThePictureShows) {
@@ -449,6 +466,33 @@ TEST_F(MovieSoundTest, ThePictureNeverRunsAheadOfTheSound) {
 	EXPECT_LT(took.count(), 6000);
 	EXPECT_FALSE(soundSystem.MovieAudioHooked()) << "the sound is unhooked when the movie ends";
 	EXPECT_FALSE(soundSystem.Voice(0).InUse());
+}
+
+// A studio card of sound alone is heard to its end on every run, however the
+// stream, sound and main threads interleave.
+TEST_F(MovieSoundTest, SoundWithoutPicturesPlaysToItsEndEveryTime) {
+	if (soundSystem.NumSources() == 0) {
+		GTEST_SKIP() << "no sound device";
+	}
+	testMovie_s shape;
+	shape.frames = 0;
+	shape.toneSeconds = 0.6;
+	WriteFile("movies/card.ogv", MakeMovie(shape));
+	for (int run = 0; run < 12; ++run) {
+		bool heard = false;
+		const auto started = std::chrono::steady_clock::now();
+		input.beforePoll = [&](ScriptedInput&) { heard = heard || player.SoundHooked(); };
+		player.StartVideoStream("movies/card.ogv");
+		const auto took =
+			std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+		EXPECT_TRUE(heard) << "run " << run << ": the sound was hooked";
+		EXPECT_GE(took, 500) << "run " << run << ": the card ended before its sound was played";
+		EXPECT_LT(took, 3000) << "run " << run;
+		// The clock is the time of the last sound packed: its last blocks are short of the end.
+		EXPECT_GE(player.Decoder().audioClock.load(), 400u) << "run " << run << ": the sound clock";
+		EXPECT_FALSE(soundSystem.MovieAudioHooked()) << "run " << run;
+	}
+	EXPECT_EQ(app.printed.find("error"), std::string::npos) << app.printed;
 }
 
 TEST(zoxMoviePlayerTheoraTest, AMovieIsPlayedFromItsOgvFile) {

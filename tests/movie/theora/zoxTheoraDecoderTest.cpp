@@ -162,10 +162,10 @@ TEST(zoxTheoraDecoderTest, DamagedAndUnsupportedMoviesEndWithAnError) {
 		scrambledHeaders[i] = static_cast<uint8_t>(scrambledHeaders[i] * 31u + 7u);
 	}
 	const refusal_s cases[] = {
-		{"4:4:4 pictures", MakeMovie(full), "pictures are not 4:2:0"},
-		{"4:2:2 pictures", MakeMovie(half), "pictures are not 4:2:0"},
+		{"4:4:4 pictures", MakeMovie(full), "pictures are 4:4:4; only 4:2:0 pictures play (encode them as yuv420p)"},
+		{"4:2:2 pictures", MakeMovie(half), "pictures are 4:2:2; only 4:2:0 pictures play (encode them as yuv420p)"},
 		{"no bytes", {}, "empty file"},
-		{"not Ogg", std::vector<uint8_t>(10000, 0x41), "the file ends before its first picture or sound data"},
+		{"not Ogg", std::vector<uint8_t>(10000, 0x41), "not an Ogg file: Theora pictures and Vorbis sound in Ogg play"},
 		{"cut inside the first pages", Truncated(good, 60), "the file ends before its first picture or sound data"},
 		{"cut inside the codec headers", Truncated(good, pages[2].first + 100), "the file ends inside the stream headers"},
 	};
