@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <initializer_list>
 #include <random>
@@ -47,3 +48,9 @@ double TimePasses(benchmark::State& state, Body body) {
 	}
 	return (ThreadSeconds() - start) / static_cast<double>(state.iterations());
 }
+
+// Heap allocations (malloc family and operator new) counted by the wrapper in
+// GameTickBench.cpp: Begin starts counting (-1 when the wrapper sees nothing),
+// End stops and answers the count since Begin.
+int64_t zoxBenchAllocationsBegin();
+int64_t zoxBenchAllocationsEnd();

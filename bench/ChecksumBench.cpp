@@ -1,12 +1,14 @@
-// The engine's own checksums against zlib and OpenSSL over the same 1 MiB
-// buffer. Each reference runs first; the engine's run then reports
-// speed_vs_reference, its bytes per second over the reference's, measured in
-// the same run (1.0 is the reference's speed).
+// The engine's own checksums against zlib, libdeflate and OpenSSL over the
+// same 1 MiB buffer. Each reference runs first; the engine's run then reports
+// speed_vs_reference, its bytes per second over the reference's (zlib's for
+// CRC-32 and Adler-32), and for those two speed_vs_libdeflate too, measured
+// in the same run (1.0 is the reference's speed).
 #include "framework/zoxCRC.h"
 #include "framework/zoxHashData.h"
 #include "BenchHelpers.h"
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <openssl/evp.h>
 #include <zlib.h>
 
@@ -36,8 +38,14 @@ void Measure(benchmark::State& state, const char* reference, bool isReference, B
 	const double seconds = TimePasses(state, body);
 	if (isReference) {
 		ReferenceSeconds()[reference] = seconds;
-	} else if (ReferenceSeconds().count(reference) != 0) {
-		state.counters["speed_vs_reference"] = ReferenceSeconds()[reference] / seconds;
+	} else {
+		if (ReferenceSeconds().count(reference) != 0) {
+			state.counters["speed_vs_reference"] = ReferenceSeconds()[reference] / seconds;
+		}
+		const std::string fastest = std::string(reference) + "/libdeflate";
+		if (ReferenceSeconds().count(fastest) != 0) {
+			state.counters["speed_vs_libdeflate"] = ReferenceSeconds()[fastest] / seconds;
+		}
 	}
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Buffer().size()));
 }
@@ -60,6 +68,13 @@ void BM_CRC32_zlib(benchmark::State& state) {
 		[&] { benchmark::DoNotOptimize(crc32(0, buffer.data(), static_cast<uInt>(buffer.size()))); });
 }
 BENCHMARK(BM_CRC32_zlib);
+
+void BM_CRC32_libdeflate(benchmark::State& state) {
+	const std::vector<uint8_t>& buffer = Buffer();
+	Measure(state, "crc32/libdeflate", true,
+		[&] { benchmark::DoNotOptimize(libdeflate_crc32(0, buffer.data(), buffer.size())); });
+}
+BENCHMARK(BM_CRC32_libdeflate);
 
 void BM_CRC32_zoxCRCMem32(benchmark::State& state) {
 	const std::vector<uint8_t>& buffer = Buffer();
@@ -94,6 +109,13 @@ void BM_Adler32_zlib(benchmark::State& state) {
 		[&] { benchmark::DoNotOptimize(adler32(1, buffer.data(), static_cast<uInt>(buffer.size()))); });
 }
 BENCHMARK(BM_Adler32_zlib);
+
+void BM_Adler32_libdeflate(benchmark::State& state) {
+	const std::vector<uint8_t>& buffer = Buffer();
+	Measure(state, "adler32/libdeflate", true,
+		[&] { benchmark::DoNotOptimize(libdeflate_adler32(1, buffer.data(), buffer.size())); });
+}
+BENCHMARK(BM_Adler32_libdeflate);
 
 void BM_Adler32_zoxHashData(benchmark::State& state) { HashWithEngine(state, zoxHashData::HASH_ADLER32, "adler32"); }
 BENCHMARK(BM_Adler32_zoxHashData);

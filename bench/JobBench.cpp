@@ -1,18 +1,30 @@
 // A data-parallel job list: transforming and lighting one million vertices
 // in jobs of 4096, on 1, 2, 4 and all job threads, against the same loop run
 // straight on the calling thread. The "speedup" column of each job-thread run
-// is its time against the run on one job thread (run first).
+// is its time against the run on one job thread (run first); "cpu_vs_serial"
+// is the processor time of the whole program per pass (every thread's) over
+// the calling-thread loop's (goal: at most 1.2).
+//
+// Then the cost of a near-empty job (one counter bumped): 4,096 of them per
+// pass on 1, 2, 4 and 8 job threads, against OpenMP running the same loop
+// with one iteration handed out at a time (schedule(dynamic, 1), GCC's
+// libgomp) on as many threads. "cpu_ns/job" is the program's processor time
+// per job; the job list's runs report "cpu_vs_openmp" against OpenMP's at the
+// same thread count (goal: at most 3).
 #include "core/zoxParallelJobList.h"
 #include "core/zoxParallelJobManager.h"
 #include "math/zoxMatrix.h"
 #include "math/zoxVec3.h"
 
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -88,14 +100,24 @@ zoxParallelJobList* JobList() {
 }
 
 double s_oneThreadSeconds = 0.0;
+double s_serialCpuSeconds = 0.0;
+
+// Processor time of every thread of the program.
+double ProcessSeconds() {
+	timespec now{};
+	clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+	return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 void BM_TransformAndLight_CallingThread(benchmark::State& state) {
 	vertexData_s& d = Vertices();
+	const double cpuStart = ProcessSeconds();
 	for (auto _ : state) {
 		TransformAndLight(d, 0, kVertexCount);
 		benchmark::DoNotOptimize(d.light.data());
 		benchmark::ClobberMemory();
 	}
+	s_serialCpuSeconds = (ProcessSeconds() - cpuStart) / static_cast<double>(state.iterations());
 	state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kVertexCount);
 }
 BENCHMARK(BM_TransformAndLight_CallingThread)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -111,6 +133,7 @@ void BM_TransformAndLight_JobList(benchmark::State& state) {
 	}
 
 	const auto start = std::chrono::steady_clock::now();
+	const double cpuStart = ProcessSeconds();
 	for (auto _ : state) {
 		for (chunk_s& chunk : chunks) {
 			list->AddJob(&ChunkJob, &chunk);
@@ -123,6 +146,10 @@ void BM_TransformAndLight_JobList(benchmark::State& state) {
 	const double seconds =
 		std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
 		static_cast<double>(state.iterations());
+	const double cpuSeconds = (ProcessSeconds() - cpuStart) / static_cast<double>(state.iterations());
+	if (s_serialCpuSeconds > 0.0) {
+		state.counters["cpu_vs_serial"] = cpuSeconds / s_serialCpuSeconds;
+	}
 	if (parallelism == 1) {
 		s_oneThreadSeconds = seconds;
 	}
@@ -141,5 +168,64 @@ BENCHMARK(BM_TransformAndLight_JobList)
 	->Arg(zoxParallelJobList::PARALLELISM_ALL_THREADS)
 	->Unit(benchmark::kMillisecond)
 	->UseRealTime();
+
+constexpr int kEmptyJobs = 4096;
+
+// One slot per job, each on its own cache line: the jobs share nothing.
+struct alignas(64) slot_s {
+	uint64_t count = 0;
+};
+
+std::vector<slot_s>& Slots() {
+	static std::vector<slot_s> slots(kEmptyJobs);
+	return slots;
+}
+
+void BumpJob(void* slot) {
+	static_cast<slot_s*>(slot)->count++;
+}
+
+// OpenMP's processor time per job, by thread count.
+std::map<int64_t, double> s_openmpCpuPerJob;
+
+void BM_EmptyJobs_OpenMP(benchmark::State& state) {
+	const int threads = static_cast<int>(state.range(0));
+	std::vector<slot_s>& slots = Slots();
+	const double cpuStart = ProcessSeconds();
+	for (auto _ : state) {
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
+		for (int i = 0; i < kEmptyJobs; ++i) {
+			BumpJob(&slots[static_cast<size_t>(i)]);
+		}
+		benchmark::ClobberMemory();
+	}
+	const double perJob = (ProcessSeconds() - cpuStart) / (static_cast<double>(state.iterations()) * kEmptyJobs);
+	s_openmpCpuPerJob[threads] = perJob;
+	state.counters["cpu_ns/job"] = perJob * 1e9;
+	state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kEmptyJobs);
+}
+BENCHMARK(BM_EmptyJobs_OpenMP)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
+
+void BM_EmptyJobs_JobList(benchmark::State& state) {
+	const int threads = static_cast<int>(state.range(0));
+	std::vector<slot_s>& slots = Slots();
+	zoxParallelJobList* list = JobList();
+	const double cpuStart = ProcessSeconds();
+	for (auto _ : state) {
+		for (slot_s& slot : slots) {
+			list->AddJob(&BumpJob, &slot);
+		}
+		list->Submit(nullptr, threads);
+		list->Wait();
+		benchmark::ClobberMemory();
+	}
+	const double perJob = (ProcessSeconds() - cpuStart) / (static_cast<double>(state.iterations()) * kEmptyJobs);
+	state.counters["cpu_ns/job"] = perJob * 1e9;
+	if (s_openmpCpuPerJob.count(threads) != 0) {
+		state.counters["cpu_vs_openmp"] = perJob / s_openmpCpuPerJob[threads];
+	}
+	state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kEmptyJobs);
+}
+BENCHMARK(BM_EmptyJobs_JobList)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 
 }

@@ -1,9 +1,13 @@
-// Reading every entry of a 50 MiB deflated archive through the virtual file
-// system against inflating the same entries with zlib directly (reading the
-// compressed bytes from the same file). The archive is written at start into a
-// temporary folder, removed again when the program ends. The file system's run
-// reports ratio_vs_zlib: its mean time per pass over the mean of reference
-// passes run alternately with its own (1.0 is zlib's speed).
+// Reading every entry of a 100 MiB deflated archive of 5,000 files through the
+// virtual file system against two plain readers of the same entries, each
+// reading the compressed bytes from the same file into a fresh buffer: one
+// inflating with zlib's streaming inflate, one inflating with libdeflate in
+// one call and checking the entry's CRC-32 as any archive reader must. The
+// archive is written at start into a temporary folder, removed again when the
+// program ends. The file system's run reports ratio_vs_zlib, its mean time
+// per pass over the mean of zlib reader passes, and speed_vs_libdeflate, the
+// libdeflate reader's mean time over its own (1.0: as fast as that reader);
+// the reference passes run alternately with its own.
 #include "core/zoxCvar.h"
 #include "core/zoxPakFileLocal.h"
 #include "core/zoxTaggedMemory.h"
@@ -12,6 +16,7 @@
 #include "ScopedFolder.h"
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -26,8 +31,8 @@
 
 namespace {
 
-constexpr size_t kEntrySize = 256u << 10;
-constexpr size_t kEntryCount = 200; // 50 MiB
+constexpr size_t kEntrySize = 20u << 10;
+constexpr size_t kEntryCount = 5000; // 100 MiB
 
 // Keeps the file system's start-up messages out of the benchmark's table.
 class quietApp_t : public zoxPlatformApp {
@@ -43,6 +48,7 @@ struct fixture_s {
 	std::vector<uint64_t> dataOffsets;
 	std::vector<uint64_t> compressedSizes;
 	std::vector<uint64_t> sizes;
+	std::vector<uint32_t> crcs;
 	uint64_t totalBytes = 0;
 };
 
@@ -96,6 +102,37 @@ uint64_t ReferencePass(const fixture_s& fixture) {
 	return produced;
 }
 
+// One pass of the libdeflate reader: the same reads, one inflate call per
+// entry, and the CRC-32 of what came out checked against the archive's.
+uint64_t LibdeflatePass(const fixture_s& fixture) {
+	std::FILE* file = std::fopen(fixture.path.c_str(), "rb");
+	if (!file) {
+		std::abort();
+	}
+	static libdeflate_decompressor* const decompressor = libdeflate_alloc_decompressor();
+	uint64_t produced = 0;
+	std::vector<uint8_t> input;
+	for (size_t i = 0; i < fixture.names.size(); ++i) {
+		input.resize(fixture.compressedSizes[i]);
+		if (std::fseek(file, static_cast<long>(fixture.dataOffsets[i]), SEEK_SET) != 0 ||
+			std::fread(input.data(), 1, input.size(), file) != input.size()) {
+			std::abort();
+		}
+		uint8_t* output = static_cast<uint8_t*>(std::malloc(fixture.sizes[i] + 1));
+		if (libdeflate_deflate_decompress(decompressor, input.data(), input.size(), output, fixture.sizes[i],
+				nullptr) != LIBDEFLATE_SUCCESS ||
+			libdeflate_crc32(0, output, fixture.sizes[i]) != fixture.crcs[i]) {
+			std::abort();
+		}
+		produced += fixture.sizes[i];
+		output[fixture.sizes[i]] = 0;
+		benchmark::DoNotOptimize(output);
+		std::free(output);
+	}
+	std::fclose(file);
+	return produced;
+}
+
 const fixture_s& Fixture() {
 	static const fixture_s fixture = [] {
 		fixture_s made;
@@ -105,7 +142,7 @@ const fixture_s& Fixture() {
 		ZipBuilder zip;
 		for (size_t i = 0; i < kEntryCount; ++i) {
 			char name[64];
-			std::snprintf(name, sizeof(name), "data/entry%03zu.txt", i);
+			std::snprintf(name, sizeof(name), "data/entry%04zu.txt", i);
 			zip.Add(name, EntryText(i), 8);
 			made.names.emplace_back(name);
 		}
@@ -117,6 +154,7 @@ const fixture_s& Fixture() {
 			const auto read32 = [](const uint8_t* p) {
 				return static_cast<uint64_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24));
 			};
+			made.crcs.push_back(static_cast<uint32_t>(read32(central + 16)));
 			made.compressedSizes.push_back(read32(central + 20));
 			made.sizes.push_back(read32(central + 24));
 			made.dataOffsets.push_back(read32(central + 42) + 30 + made.names[i].size());
@@ -135,6 +173,15 @@ void BM_ReadAllEntries_zlibDirect(benchmark::State& state) {
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.totalBytes));
 }
 BENCHMARK(BM_ReadAllEntries_zlibDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadAllEntries_libdeflateDirect(benchmark::State& state) {
+	const fixture_s& fixture = Fixture();
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(LibdeflatePass(fixture));
+	}
+	state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.totalBytes));
+}
+BENCHMARK(BM_ReadAllEntries_libdeflateDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // range(0): 0 reads the archive from its file, 1 from memory (sys_zpfram).
 void BM_ReadAllEntries_zoxPakFile(benchmark::State& state) {
@@ -155,6 +202,7 @@ void BM_ReadAllEntries_zoxPakFile(benchmark::State& state) {
 	// the reference, so both means cover the same stretch of the run.
 	double seconds = 0.0;
 	double referenceSeconds = 0.0;
+	double libdeflateSeconds = 0.0;
 	for (auto _ : state) {
 		const auto start = std::chrono::steady_clock::now();
 		for (const std::string& name : fixture.names) {
@@ -172,11 +220,17 @@ void BM_ReadAllEntries_zoxPakFile(benchmark::State& state) {
 		const auto referenceStart = std::chrono::steady_clock::now();
 		ReferencePass(fixture);
 		referenceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - referenceStart).count();
+		const auto libdeflateStart = std::chrono::steady_clock::now();
+		LibdeflatePass(fixture);
+		libdeflateSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - libdeflateStart).count();
 		state.ResumeTiming();
 	}
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.totalBytes));
 	if (referenceSeconds > 0.0) {
 		state.counters["ratio_vs_zlib"] = seconds / referenceSeconds;
+	}
+	if (seconds > 0.0) {
+		state.counters["speed_vs_libdeflate"] = libdeflateSeconds / seconds;
 	}
 	files.Shutdown();
 	zoxPlatform::cApp = previous;

@@ -1,8 +1,10 @@
 #include "framework/zoxStr.h"
+#include "BenchHelpers.h"
 
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,26 +77,40 @@ void StdHashStringView(benchmark::State& state) {
 }
 BENCHMARK(StdHashStringView);
 
-void StrAppendGrowth(benchmark::State& state) {
-	for (auto _ : state) {
-		zoxStr s;
-		for (int i = 0; i < 256; ++i) {
-			s.Concat("word ");
-		}
-		benchmark::DoNotOptimize(s.c_str());
-	}
-}
-BENCHMARK(StrAppendGrowth);
+// Appending short words one by one, 256 to 8,192 of them (texts that stay
+// below the C heap's threshold for mapping blocks of their own): the reference
+// (std::string's appends) runs first at each count, and the engine's run
+// reports time_vs_std, its time over the reference's. The fitted complexity
+// ("BigO" rows) shows whether the cost grows linearly with the count.
+std::map<int64_t, double> s_stdAppendSeconds;
 
 void StdStringAppendGrowth(benchmark::State& state) {
-	for (auto _ : state) {
+	const int words = int(state.range(0));
+	s_stdAppendSeconds[words] = TimePasses(state, [&] {
 		std::string s;
-		for (int i = 0; i < 256; ++i) {
+		for (int i = 0; i < words; ++i) {
 			s.append("word ");
 		}
 		benchmark::DoNotOptimize(s.c_str());
+	});
+	state.SetComplexityN(words);
+}
+BENCHMARK(StdStringAppendGrowth)->RangeMultiplier(2)->Range(256, 8192)->Complexity(benchmark::oAuto);
+
+void StrAppendGrowth(benchmark::State& state) {
+	const int words = int(state.range(0));
+	const double seconds = TimePasses(state, [&] {
+		zoxStr s;
+		for (int i = 0; i < words; ++i) {
+			s.Concat("word ");
+		}
+		benchmark::DoNotOptimize(s.c_str());
+	});
+	state.SetComplexityN(words);
+	if (s_stdAppendSeconds.count(words) != 0) {
+		state.counters["time_vs_std"] = seconds / s_stdAppendSeconds[words];
 	}
 }
-BENCHMARK(StdStringAppendGrowth);
+BENCHMARK(StrAppendGrowth)->RangeMultiplier(2)->Range(256, 8192)->Complexity(benchmark::oAuto);
 
 }

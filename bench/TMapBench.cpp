@@ -107,7 +107,18 @@ void BM_UnorderedMapLookup(benchmark::State& state) {
 
 }
 
-BENCHMARK(BM_TMapInsert)->Arg(40)->Arg(1000)->Arg(50000);
-BENCHMARK(BM_UnorderedMapInsert)->Arg(40)->Arg(1000)->Arg(50000);
-BENCHMARK(BM_UnorderedMapLookup)->Arg(40)->Arg(1000)->Arg(50000);
-BENCHMARK(BM_TMapLookup)->Arg(40)->Arg(1000)->Arg(50000);
+namespace {
+
+// 40 keys to a million: past 73,738 keys the table used to stop growing.
+void MapSizes(benchmark::internal::Benchmark* bench) {
+	for (int count : {40, 1000, 50000, 500000, 1000000}) {
+		bench->Arg(count);
+	}
+}
+
+}
+
+BENCHMARK(BM_TMapInsert)->Apply(MapSizes);
+BENCHMARK(BM_UnorderedMapInsert)->Apply(MapSizes);
+BENCHMARK(BM_UnorderedMapLookup)->Apply(MapSizes);
+BENCHMARK(BM_TMapLookup)->Apply(MapSizes);

@@ -15,7 +15,13 @@ void zoxJobThread::SetPrioritize(bool prioritize) {
 }
 
 bool zoxJobThread::GetPrioritize() {
-	return zoxAtomic::CompareExchange(&s_iPrioritize, 0, 0) != 0;
+	return __atomic_load_n(&s_iPrioritize, __ATOMIC_SEQ_CST) != 0;
+}
+
+bool zoxJobThread::NothingQueued(const void* runner) {
+	const zoxJobThread* thread = static_cast<const zoxJobThread*>(runner);
+	return __atomic_load_n(&thread->m_firstJobList, __ATOMIC_ACQUIRE) ==
+		__atomic_load_n(&thread->m_lastJobList, __ATOMIC_ACQUIRE);
 }
 
 zoxJobThread::zoxJobThread() {
@@ -72,7 +78,7 @@ int zoxJobThread::Run() {
 	uint32_t numStates = 0;
 	int32_t lastStalled = -1;
 
-	while (zoxAtomic::CompareExchange(&m_iStopRequested, 0, 0) == 0) {
+	while (__atomic_load_n(&m_iStopRequested, __ATOMIC_SEQ_CST) == 0) {
 		if (numStates < MAX_JOBLISTS) {
 			const uint32_t first = m_firstJobList;
 			if (first != __atomic_load_n(&m_lastJobList, __ATOMIC_ACQUIRE)) {
@@ -119,7 +125,10 @@ int zoxJobThread::Run() {
 
 		threadJobListState_t& state = states[current];
 		const bool singleJob = GetPrioritize() && state.jobList->GetPriority() != JOB_PRIORITY_HIGH;
-		const int32_t result = state.jobList->RunJobs(m_threadNum, state, singleJob);
+		// Holding one list and no other queued, the turn may run on past
+		// one job: there is nothing to prefer to it.
+		const int32_t result =
+			state.jobList->RunJobs(m_threadNum, state, singleJob, numStates == 1 ? &NothingQueued : nullptr, this);
 
 		if ((result & zoxParallelJobListThreads::RUN_DONE) != 0) {
 			for (uint32_t i = static_cast<uint32_t>(current) + 1; i < numStates; i++) {

@@ -47,6 +47,8 @@ public:
 	// jobs_prioritize, true at start.
 	static void SetPrioritize(bool prioritize);
 	static bool GetPrioritize();
+	// True while no list waits in the queue of the thread (runner).
+	static bool NothingQueued(const void* runner);
 
 	int Run() override;
 

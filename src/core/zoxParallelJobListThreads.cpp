@@ -25,8 +25,11 @@ namespace {
 
 void Nop(void*) {}
 
-int32_t Read(volatile int32_t* counter) {
-	return zoxAtomic::CompareExchange(counter, 0, 0);
+// A sequentially consistent load: as ordered as the compare-exchange of 0
+// with 0 it replaces, without taking the counter's cache line from the
+// threads that change it.
+int32_t Read(const volatile int32_t* counter) {
+	return __atomic_load_n(counter, __ATOMIC_SEQ_CST);
 }
 
 }
@@ -58,7 +61,7 @@ uint64_t zoxParallelJobListThreads::Now() const {
 }
 
 int32_t zoxParallelJobListThreads::GetVersion() const {
-	return Read(const_cast<volatile int32_t*>(&m_version));
+	return Read(&m_version);
 }
 
 bool zoxParallelJobListThreads::WaitForOtherJobList() const {
@@ -172,7 +175,8 @@ void zoxParallelJobListThreads::RunInline() {
 	RunJobs(0, state, false);
 }
 
-int32_t zoxParallelJobListThreads::RunJobs(uint32_t threadNum, threadJobListState_t& state, bool singleJob) {
+int32_t zoxParallelJobListThreads::RunJobs(uint32_t threadNum, threadJobListState_t& state, bool singleJob,
+	jobTurnAlone_t alone, const void* runner) {
 	zoxAtomic::Increment(&m_numThreadsExecuting);
 	int32_t result = RUN_DONE;
 	// A state of an earlier run must not touch the list at all: its owner may
@@ -181,7 +185,7 @@ int32_t zoxParallelJobListThreads::RunJobs(uint32_t threadNum, threadJobListStat
 	if (state.version == GetVersion()) {
 		const bool measure = m_bIsTimeMeasure;
 		const uint64_t start = measure ? Now() : 0;
-		result = RunJobsInternal(threadNum, state, singleJob);
+		result = RunJobsInternal(threadNum, state, singleJob, alone, runner);
 		// Added before leaving: once the count falls, Wait may copy and clear
 		// the statistics.
 		if (measure && threadNum < MAX_THREADS) {
@@ -219,7 +223,7 @@ bool zoxParallelJobListThreads::CatchUp(threadJobListState_t& state, int32_t lim
 }
 
 int32_t zoxParallelJobListThreads::RunJobsInternal(uint32_t threadNum, threadJobListState_t& state,
-	bool singleJob) {
+	bool singleJob, jobTurnAlone_t alone, const void* runner) {
 	if (state.version != GetVersion()) {
 		return RUN_DONE;
 	}
@@ -235,6 +239,9 @@ int32_t zoxParallelJobListThreads::RunJobsInternal(uint32_t threadNum, threadJob
 	const int32_t entries = static_cast<int32_t>(m_jobList.Length());
 	const int32_t lastGroup = static_cast<int32_t>(m_signalJobCount.Length()) - 1;
 	int32_t result = RUN_OK;
+	if (lastGroup == 0) {
+		return RunOneGroup(threadNum, entries, singleJob, measure, alone, runner);
+	}
 	for (;;) {
 		// Everything up to the jobs already handed out, without the lock.
 		int32_t handedOut = Read(&m_currentJob);
@@ -287,7 +294,44 @@ int32_t zoxParallelJobListThreads::RunJobsInternal(uint32_t threadNum, threadJob
 			return result | RUN_PROGRESS | RUN_DONE;
 		}
 		result |= RUN_PROGRESS;
-		if (singleJob) {
+		if (singleJob && !(alone && alone(runner))) {
+			return result;
+		}
+	}
+}
+
+int32_t zoxParallelJobListThreads::RunOneGroup(uint32_t threadNum, int32_t entries, bool singleJob, bool measure,
+	jobTurnAlone_t alone, const void* runner) {
+	// Without signals the only special entry is the closing one, so there is
+	// nothing to examine: a job is claimed by raising the index alone, and a
+	// thread that finds no job left is done with the list at once instead of
+	// waiting at the end for the others' last jobs. The thread whose job
+	// ends the group lowers the done guard and wakes the owner.
+	int32_t result = RUN_OK;
+	for (;;) {
+		const int32_t index = zoxAtomic::Increment(&m_currentJob) - 1;
+		if (index >= entries - 1) {
+			return result | RUN_DONE;
+		}
+		job_t& job = m_jobList[static_cast<uint32_t>(index)];
+		const uint64_t jobStart = measure ? Now() : 0;
+		job.function(job.data);
+		job.executed = 1;
+		if (measure) {
+			m_threadStats.threadExecTime[threadNum] += Now() - jobStart;
+		}
+		if (zoxAtomic::Decrement(&m_signalJobCount[0]) == 0) {
+			zoxAtomic::Exchange(&m_doneGuards[m_currentDoneGuard], 0);
+			if (m_bIsTimeMeasure) {
+				m_threadStats.endTime = Now();
+			}
+			WakeWaiter();
+			return result | RUN_PROGRESS | RUN_DONE;
+		}
+		result |= RUN_PROGRESS;
+		// Returning to the runner after each job only lets it choose among
+		// its lists; with no other list there, the turn goes on.
+		if (singleJob && !(alone && alone(runner))) {
 			return result;
 		}
 	}

@@ -33,8 +33,13 @@
     another list told to wait for this one is passed over by the workers
     while that guard is above 0.
 
+  - A run without signals (one group) needs none of the examining: a job
+    is claimed by raising the index alone, without the fetch lock, and a
+    thread that finds no job left leaves at once.
+
   Every counter changes through the atomic operations of zoxAtomic and is
-  read through a compare-exchange of 0 with 0.
+  read through a sequentially consistent load. The counters every thread
+  changes sit on cache lines of their own.
 
   Threads: the owner (one thread) builds, submits, waits and reads the
   statistics; RunJobs runs on job threads or inline on the owner's thread.
@@ -73,6 +78,9 @@ enum jobSyncType_t : int32_t {
 };
 
 using jobRun_t = void (*)(void* data);
+// Asked after each job of a single-job turn: true while the thread running
+// the turn (runner) has no other list to turn to, so the turn may go on.
+using jobTurnAlone_t = bool (*)(const void* runner);
 
 // One thread's progress through one run of one list.
 struct threadJobListState_t {
@@ -146,15 +154,21 @@ public:
 	bool WaitForOtherJobList() const;
 
 	// One thread's turn on the list: counts the thread as executing, runs
-	// jobs (one at most with singleJob), adds the time to the thread's total.
-	int32_t RunJobs(uint32_t threadNum, threadJobListState_t& state, bool singleJob);
+	// jobs (one at most with singleJob, unless alone says that the runner
+	// has nothing else to run), adds the time to the thread's total.
+	int32_t RunJobs(uint32_t threadNum, threadJobListState_t& state, bool singleJob, jobTurnAlone_t alone = nullptr,
+		const void* runner = nullptr);
 	// The whole list on the calling thread, as thread 0.
 	void RunInline();
 
 	const parallelJobStats_t& GetLastStats() const { return m_deferredThreadStats; }
 
 private:
-	int32_t RunJobsInternal(uint32_t threadNum, threadJobListState_t& state, bool singleJob);
+	int32_t RunJobsInternal(uint32_t threadNum, threadJobListState_t& state, bool singleJob, jobTurnAlone_t alone,
+		const void* runner);
+	// RunJobsInternal for a run of one group (no signal entries).
+	int32_t RunOneGroup(uint32_t threadNum, int32_t entries, bool singleJob, bool measure, jobTurnAlone_t alone,
+		const void* runner);
 	// Examines entries from the state's last index while it is below limit;
 	// false on a stall. Passing JOB_LIST_DONE lowers the done guard when
 	// lowerDoneGuard (only under the fetch lock).
@@ -178,9 +192,9 @@ private:
 	volatile int32_t m_version = 0;
 	zoxStack<job_t> m_jobList{128};
 	zoxStack<int32_t> m_signalJobCount{128};
-	volatile int32_t m_currentJob = 0;
-	volatile int32_t m_fetchLock = 0;
-	volatile int32_t m_numThreadsExecuting = 0;
+	alignas(64) volatile int32_t m_currentJob = 0;
+	alignas(64) volatile int32_t m_fetchLock = 0;
+	alignas(64) volatile int32_t m_numThreadsExecuting = 0;
 	parallelJobStats_t m_threadStats{};
 	parallelJobStats_t m_deferredThreadStats{};
 	bool m_bIsTimeMeasure = false;

@@ -4,6 +4,7 @@
 #include "framework/zoxArray.h"
 #include "platform/zoxPlatformFile.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <climits>
@@ -68,6 +69,11 @@ struct unzHandle_s {
 	unz_file_info_s entryInfo;
 	unz_file_info_internal_s entryInternal;
 	unzEntryRead_s* openEntry;
+	// Whole-entry reads: libdeflate's decompressor, made at the first one,
+	// and the compressed bytes of an entry read from a file (grown as needed).
+	libdeflate_decompressor* decompressor;
+	uint8_t* scratch;
+	uint64_t scratchSize;
 };
 
 namespace {
@@ -445,6 +451,9 @@ unzFile unzReOpen(const char* path, unzFile file) {
 	handle->source.stream = stream;
 	handle->source.position = POSITION_UNKNOWN;
 	handle->openEntry = nullptr;
+	handle->decompressor = nullptr;
+	handle->scratch = nullptr;
+	handle->scratchSize = 0;
 	return handle;
 }
 
@@ -456,6 +465,12 @@ int unzClose(unzFile file) {
 		unzCloseCurrentFile(file);
 	}
 	SourceClose(file->source);
+	if (file->decompressor) {
+		libdeflate_free_decompressor(file->decompressor);
+	}
+	if (file->scratch) {
+		UNZ_FREE(file->scratch);
+	}
 	UNZ_FREE(file);
 	return UNZ_OK;
 }
@@ -595,13 +610,18 @@ int unzLocateFile(unzFile file, const char* name, int caseSensitivity) {
 // ---------------------------------------------------------------------------
 // Reading one entry
 
-int unzOpenCurrentFile(unzFile file) {
-	if (!file || !file->entryValid) {
-		return UNZ_PARAMERROR;
-	}
-	if (file->openEntry) {
-		unzCloseCurrentFile(file);
-	}
+namespace {
+
+// What the local header of the current entry says, once it agrees with the
+// central record.
+struct localEntry_s {
+	int64_t method;
+	int64_t localExtraOffset;
+	int64_t extraLength;
+	int64_t dataPos;
+};
+
+int ReadLocalHeader(unzFile file, localEntry_s& out) {
 	const unz_file_info_s& central = file->entryInfo;
 	const int64_t localHeaderOffset = file->entryInternal.localHeaderOffset;
 	const int refusal = localHeaderOffset == ZIP64_MARKER ? UNZ_ZIP64 : zoxZipFile::EntryRefusal(central);
@@ -639,7 +659,29 @@ int unzOpenCurrentFile(unzFile file) {
 		const bool zip64 = compressedSize == ZIP64_MARKER || uncompressedSize == ZIP64_MARKER;
 		return zip64 ? UNZ_ZIP64 : UNZ_BADZIPFILE;
 	}
+	out.method = method;
+	out.localExtraOffset = localHeaderOffset + static_cast<int64_t>(LOCAL_HEADER_SIZE) + nameLength;
+	out.extraLength = extraLength;
+	out.dataPos = out.localExtraOffset + extraLength;
+	return UNZ_OK;
+}
 
+}
+
+int unzOpenCurrentFile(unzFile file) {
+	if (!file || !file->entryValid) {
+		return UNZ_PARAMERROR;
+	}
+	if (file->openEntry) {
+		unzCloseCurrentFile(file);
+	}
+	localEntry_s local;
+	const int err = ReadLocalHeader(file, local);
+	if (err != UNZ_OK) {
+		return err;
+	}
+	const unz_file_info_s& central = file->entryInfo;
+	const int64_t method = local.method;
 	unzEntryRead_s* entry = static_cast<unzEntryRead_s*>(UNZ_CALLOC(sizeof(unzEntryRead_s)));
 	if (!entry) {
 		return UNZ_INTERNALERROR;
@@ -649,10 +691,10 @@ int unzOpenCurrentFile(unzFile file) {
 		UNZ_FREE(entry);
 		return UNZ_INTERNALERROR;
 	}
-	entry->localExtraOffset = localHeaderOffset + static_cast<int64_t>(LOCAL_HEADER_SIZE) + nameLength;
-	entry->localExtraSize = static_cast<uint32_t>(extraLength);
+	entry->localExtraOffset = local.localExtraOffset;
+	entry->localExtraSize = static_cast<uint32_t>(local.extraLength);
 	entry->localExtraPos = 0;
-	entry->inputPos = entry->localExtraOffset + extraLength;
+	entry->inputPos = local.dataPos;
 	entry->compressedLeft = central.compressedSize;
 	entry->uncompressedLeft = central.uncompressedSize;
 	entry->outputCrc = 0;
@@ -728,7 +770,7 @@ int unzReadCurrentFile(unzFile file, void* buffer, uint32_t length) {
 			}
 			const uInt copy = stream.avail_in < stream.avail_out ? stream.avail_in : stream.avail_out;
 			std::memcpy(stream.next_out, stream.next_in, copy);
-			entry->outputCrc = static_cast<uint32_t>(crc32(entry->outputCrc, stream.next_out, copy));
+			entry->outputCrc = libdeflate_crc32(entry->outputCrc, stream.next_out, copy);
 			stream.next_in += copy;
 			stream.avail_in -= copy;
 			stream.next_out += copy;
@@ -742,7 +784,7 @@ int unzReadCurrentFile(unzFile file, void* buffer, uint32_t length) {
 		const int result = inflate(&stream, Z_SYNC_FLUSH);
 		const uInt produced = static_cast<uInt>(stream.next_out - before);
 		if (produced > 0) {
-			entry->outputCrc = static_cast<uint32_t>(crc32(entry->outputCrc, before, produced));
+			entry->outputCrc = libdeflate_crc32(entry->outputCrc, before, produced);
 		}
 		entry->uncompressedLeft -= produced;
 		entry->produced += produced;
@@ -841,8 +883,77 @@ int zoxZipFile::ReadDirectory(const uint8_t* image, uint64_t size, zoxArray<entr
 	return err;
 }
 
+namespace {
+
+// The entry's compressed bytes: in place in a memory image, else read into
+// the handle's scratch array. Null when they cannot all be had.
+const uint8_t* CompressedBytes(unzFile file, int64_t dataPos, uint64_t size) {
+	const uint64_t start = static_cast<uint64_t>(dataPos + file->prefixBytes);
+	if (file->source.image) {
+		if (start > file->source.imageSize || size > file->source.imageSize - start) {
+			return nullptr;
+		}
+		return file->source.image + start;
+	}
+	if (size > file->scratchSize) {
+		uint8_t* grown = static_cast<uint8_t*>(UNZ_ALLOC(size));
+		if (!grown) {
+			return nullptr;
+		}
+		if (file->scratch) {
+			UNZ_FREE(file->scratch);
+		}
+		file->scratch = grown;
+		file->scratchSize = size;
+	}
+	if (!SourceSeek(file->source, start) || !SourceRead(file->source, file->scratch, size)) {
+		return nullptr;
+	}
+	return file->scratch;
+}
+
+// A deflated entry inflated in one call by libdeflate; true when it gave
+// exactly size bytes. Anything else (damage, short or long data, a source
+// that fails) is left to the streamed reader, which answers as it always has.
+bool InflateWhole(unzFile file, const localEntry_s& local, uint8_t* buffer, uint64_t size) {
+	const int64_t compressed = file->entryInfo.compressedSize;
+	if (compressed < 0) {
+		return false;
+	}
+	if (!file->decompressor) {
+		file->decompressor = libdeflate_alloc_decompressor();
+		if (!file->decompressor) {
+			return false;
+		}
+	}
+	const uint8_t* input = CompressedBytes(file, local.dataPos, static_cast<uint64_t>(compressed));
+	return input && libdeflate_deflate_decompress(file->decompressor, input, static_cast<size_t>(compressed), buffer,
+						static_cast<size_t>(size), nullptr) == LIBDEFLATE_SUCCESS;
+}
+
+}
+
 int zoxZipFile::ReadCurrentEntryWhole(unzFile file, uint8_t* buffer, uint64_t size) {
-	int err = unzOpenCurrentFile(file);
+	if (!file || !file->entryValid) {
+		return UNZ_PARAMERROR;
+	}
+	if (file->openEntry) {
+		unzCloseCurrentFile(file);
+	}
+	localEntry_s local;
+	int err = ReadLocalHeader(file, local);
+	if (err != UNZ_OK) {
+		return err;
+	}
+	if (static_cast<uint64_t>(file->entryInfo.uncompressedSize) != size) {
+		return UNZ_PARAMERROR;
+	}
+	if (local.method == 8 && size > 0 && InflateWhole(file, local, buffer, size)) {
+		return libdeflate_crc32(0, buffer, static_cast<size_t>(size)) == static_cast<uint32_t>(file->entryInfo.crc32)
+			? UNZ_OK
+			: UNZ_CRCERROR;
+	}
+	err = unzOpenCurrentFile(file);
 	if (err != UNZ_OK) {
 		return err;
 	}
@@ -868,19 +979,25 @@ int zoxZipFile::ReadCurrentEntryWhole(unzFile file, uint8_t* buffer, uint64_t si
 
 int zoxZipFile::CheckCurrentEntry(unzFile file) {
 	constexpr int64_t DEFLATE_MAX_RATIO = 1032;
-	const int err = unzOpenCurrentFile(file);
+	if (!file || !file->entryValid) {
+		return UNZ_PARAMERROR;
+	}
+	if (file->openEntry) {
+		unzCloseCurrentFile(file);
+	}
+	// The local header alone: nothing is allocated to look at it.
+	localEntry_s local;
+	const int err = ReadLocalHeader(file, local);
 	if (err != UNZ_OK) {
 		return err;
 	}
-	const unzEntryRead_s* entry = file->openEntry;
-	const int64_t compressed = entry->compressedLeft;
-	const int64_t uncompressed = entry->uncompressedLeft;
+	const int64_t compressed = file->entryInfo.compressedSize;
+	const int64_t uncompressed = file->entryInfo.uncompressedSize;
 	const int64_t archiveSize = SourceSize(file->source);
-	const bool inside = archiveSize >= 0 && entry->inputPos + entry->prefixBytes <= archiveSize &&
-		compressed <= archiveSize - (entry->inputPos + entry->prefixBytes);
-	const bool producible = entry->method == 0 ? uncompressed == compressed
+	const bool inside = archiveSize >= 0 && local.dataPos + file->prefixBytes <= archiveSize &&
+		compressed <= archiveSize - (local.dataPos + file->prefixBytes);
+	const bool producible = local.method == 0 ? uncompressed == compressed
 											   : uncompressed <= compressed * DEFLATE_MAX_RATIO + 1024;
-	unzCloseCurrentFile(file);
 	return inside && producible ? UNZ_OK : UNZ_BADZIPFILE;
 }
 

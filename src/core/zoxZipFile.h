@@ -3,7 +3,8 @@
   zoxZipFile: the zip archive reader behind the virtual file system. A small
   procedural library with the unz prefix: open an archive, walk its central
   directory, and extract single entries that are stored (method 0) or
-  deflated (method 8, raw inflate through zlib).
+  deflated (method 8, raw inflate: a whole entry read at once inflates in
+  one call through libdeflate, streamed reads go through zlib).
 
   The archive's bytes come from one small source layer (filec_s) that serves
   either an open platform file or a memory image of the whole archive, so the

@@ -1,8 +1,6 @@
 #include "framework/zoxCRC.h"
 
-#include <zlib.h>
-
-#include <climits>
+#include <libdeflate.h>
 
 namespace {
 
@@ -35,21 +33,12 @@ constinit const tables_t crc32_tab = BuildTables();
 static_assert(BuildTables()[0][1] == 0x77073096u, "the byte table is the reflected 0xEDB88320 one");
 
 uint32_t Mem32(const void* data, size_t size, uint32_t crc) {
-	// zlib answers its own starting value for a null block; an empty block
-	// leaves the running CRC as it is.
+	// libdeflate answers its own starting value for a null block; an empty
+	// block leaves the running CRC as it is.
 	if (size == 0) {
 		return crc;
 	}
-	const Bytef* p = static_cast<const Bytef*>(data);
-	uLong result = crc;
-	// zlib counts in unsigned int: larger blocks go in pieces.
-	while (size > 0) {
-		const uInt piece = size > UINT_MAX ? UINT_MAX : static_cast<uInt>(size);
-		result = crc32(result, p, piece);
-		p += piece;
-		size -= piece;
-	}
-	return static_cast<uint32_t>(result);
+	return libdeflate_crc32(crc, data, size);
 }
 
 }

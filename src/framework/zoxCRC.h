@@ -3,14 +3,15 @@
   zoxCRC: the standard CRC-32 (reflected polynomial 0xEDB88320, register
   inverted on entry and exit: the CRC of zlib and PNG) over a memory block.
 
-  Mem32 runs on every network datagram. zlib computes exactly this CRC,
-  with the processor's carry-less multiply where there is one, so Mem32 hands
-  the work to zlib's crc32; the tables below stay as the published byte
-  table, checked against zlib's. Passing one block's result as crc for the
-  next block gives the CRC of the two blocks joined; start from 0.
+  Mem32 runs on every network datagram. libdeflate computes exactly this
+  CRC, with the processor's carry-less multiply where there is one (Debian's
+  zlib has only its table-driven loop), so Mem32 hands the work to
+  libdeflate_crc32; the tables below stay as the published byte table,
+  checked against zlib's. Passing one block's result as crc for the next
+  block gives the CRC of the two blocks joined; start from 0.
 
-  The tables are fixed data built at compile time and zlib keeps no state:
-  any thread may call.
+  The tables are fixed data built at compile time and libdeflate keeps no
+  state for checksums: any thread may call.
 */
 #include <array>
 #include <cstddef>

@@ -6,7 +6,7 @@
 // The SHA1_* block interface is all this file needs of OpenSSL.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/sha.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -239,13 +239,13 @@ void Adler32Hash::Initialize(zoxHashData& hash) {
 }
 
 void Adler32Hash::digestData(zoxHashData& hash, const uint8_t* data, uint32_t length) {
-	// zlib's Adler-32 is this sum, reduced once every few thousand bytes
-	// instead of twice a byte. It answers its initial 1 for a null buffer,
-	// so an empty piece is not handed over.
+	// libdeflate's Adler-32 is this sum, reduced once every few thousand
+	// bytes instead of twice a byte, over vector registers. It answers its
+	// initial 1 for a null buffer, so an empty piece is not handed over.
 	if (length == 0) {
 		return;
 	}
-	hash.m_dwDigest[0] = static_cast<uint32_t>(adler32(hash.m_dwDigest[0], data, length));
+	hash.m_dwDigest[0] = libdeflate_adler32(hash.m_dwDigest[0], data, length);
 }
 
 void Adler32Hash::WrapUp(zoxHashData& hash) {

@@ -13,7 +13,7 @@
   Initialize starts a new one.
 
   The algorithms live in the table HashAlgorithms, indexed by type. CRC-32
-  is zoxCRC::Mem32 (zlib's), and SHA-1's whole blocks go through OpenSSL's
+  is zoxCRC::Mem32 and Adler-32 libdeflate's, and SHA-1's whole blocks go through OpenSSL's
   block function; both compute exactly the published algorithms. Objects are
   independent and nothing is shared or built lazily: any thread may hash.
 */

@@ -27,6 +27,15 @@ int32_t RoundUp32(int32_t n) {
 	return (n + kGranule - 1) & ~(kGranule - 1);
 }
 
+// An append that outgrows the array: at least twice the old capacity, so
+// that n appended bytes cost O(n) copying in all, and never less than the
+// rule's size; a multiple of 32 either way.
+int32_t AppendCapacityFor(int32_t n, int32_t capacity) {
+	const int64_t grown = RoundUp32(static_cast<int32_t>(std::min<int64_t>(
+		int64_t{capacity} * 2, int64_t{0x7FFFFFFF} - kGranule)));
+	return std::max(CapacityFor(n), static_cast<int32_t>(grown));
+}
+
 char* NewZeroed(int32_t size) {
 	return new char[static_cast<size_t>(size)]();
 }
@@ -213,19 +222,21 @@ bool zoxStr::operator==(const char* text) const {
 // ---------------------------------------------------------------------------
 // Appending and combining
 
-void zoxStr::AppendBytes(const char* bytes, int32_t count) {
+void zoxStr::GrowAndAppend(const char* bytes, int32_t count) {
 	if (count <= 0) {
 		return;
 	}
 	const int32_t length = m_iLength;
 	if (length + count >= m_iCapacity) {
-		const int32_t capacity = CapacityFor(length + count);
-		char* buffer = NewZeroed(capacity);
+		const int32_t capacity = AppendCapacityFor(length + count, m_iCapacity);
+		// Only the tail past the new text needs zeroing; the rest is copied over.
+		char* buffer = new char[static_cast<size_t>(capacity)];
 		if (m_pBuffer) {
 			std::memcpy(buffer, m_pBuffer, static_cast<size_t>(length));
 		}
 		// bytes may point into the old array: it is freed only after the copy.
 		std::memcpy(buffer + length, bytes, static_cast<size_t>(count));
+		std::memset(buffer + length + count, 0, static_cast<size_t>(capacity - length - count));
 		delete[] m_pBuffer;
 		m_pBuffer = buffer;
 		m_iCapacity = capacity;
@@ -236,22 +247,10 @@ void zoxStr::AppendBytes(const char* bytes, int32_t count) {
 	m_pBuffer[m_iLength] = '\0';
 }
 
-zoxStr& zoxStr::Concat(const char* text) {
-	if (text) {
-		AppendBytes(text, static_cast<int32_t>(std::strlen(text)));
-	}
-	return *this;
-}
-
 zoxStr& zoxStr::Concat(const char* text, int32_t count) {
 	if (text) {
 		AppendBytes(text, count);
 	}
-	return *this;
-}
-
-zoxStr& zoxStr::Concat(char c) {
-	AppendBytes(&c, 1);
 	return *this;
 }
 

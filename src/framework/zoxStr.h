@@ -5,7 +5,9 @@
 
   Capacity rule: when an operation needs room for n bytes and the capacity is
   not greater than n, the buffer becomes a zeroed array of the smallest multiple
-  of 32 strictly greater than n. The capacity never shrinks on assignment,
+  of 32 strictly greater than n; an append that outgrows the array takes at
+  least twice the old capacity (rounded to 32), so building a text by appends
+  costs linear time. The capacity never shrinks on assignment,
   append, truncation or erasure. There is no inline storage: even an empty
   string owns a zeroed 32-byte array. Strings are relocated bitwise by the
   engine's arrays, so nothing here points into itself.
@@ -65,9 +67,18 @@ public:
 	bool operator!=(const char* text) const { return !(*this == text); }
 
 	// Appending and combining.
-	zoxStr& Concat(const char* text);
+	// Inline, so that appending a literal costs a copy of known length.
+	zoxStr& Concat(const char* text) {
+		if (text) {
+			AppendBytes(text, static_cast<int32_t>(std::strlen(text)));
+		}
+		return *this;
+	}
 	zoxStr& Concat(const char* text, int32_t count);
-	zoxStr& Concat(char c);
+	zoxStr& Concat(char c) {
+		AppendBytes(&c, 1);
+		return *this;
+	}
 	zoxStr& operator+=(const zoxStr& other);
 	zoxStr& operator+=(const char* text);
 	zoxStr& operator+=(char c);
@@ -171,7 +182,17 @@ public:
 	static zoxStr UTF8CharToString(const char* text);
 
 private:
-	void AppendBytes(const char* bytes, int32_t count);
+	// Appends in place while the terminator still fits; else GrowAndAppend.
+	void AppendBytes(const char* bytes, int32_t count) {
+		if (count > 0 && m_pBuffer && m_iLength + count < m_iCapacity) {
+			std::memmove(m_pBuffer + m_iLength, bytes, static_cast<size_t>(count));
+			m_iLength += count;
+			m_pBuffer[m_iLength] = '\0';
+			return;
+		}
+		GrowAndAppend(bytes, count);
+	}
+	void GrowAndAppend(const char* bytes, int32_t count);
 
 	char* m_pBuffer;
 	int32_t m_iLength;

@@ -12,8 +12,9 @@
   - Every node is its own heap block, so a value's address stays fixed while
     the table grows.
   - The table starts with 53 buckets and, before an insertion that finds the
-    load above 0.75, grows to the next prime of tmapPrimes; at 98317 buckets it
-    stops growing and the load rises. Growth keeps the relative order of nodes
+    load above 0.75, grows to the next prime of tmapPrimes (roughly doubling,
+    up to 1610612741 buckets), so the load stays bounded however many keys
+    come and a look-up walks a short chain. Growth keeps the relative order of nodes
     that land in one bucket, and never rehashes a key (nodes carry their hash).
   - Iteration runs over buckets 0 upwards, each chain from its head; that is
     the only order the map has. Adding or removing during a walk invalidates it.
@@ -45,7 +46,8 @@ public:
 	using node_t = zoxTypeHashKey<V, K>;
 
 	static constexpr uint64_t tmapPrimes[] = {
-		53, 97, 193, 389, 769, 1543, 3079, 6151, 12289, 24593, 49157, 98317,
+		53, 97, 193, 389, 769, 1543, 3079, 6151, 12289, 24593, 49157, 98317, 196613, 393241, 786433, 1572869,
+		3145739, 6291469, 12582917, 25165843, 50331653, 100663319, 201326611, 402653189, 805306457, 1610612741,
 	};
 	static constexpr uint64_t primeCount = sizeof(tmapPrimes) / sizeof(tmapPrimes[0]);
 	static constexpr float maxLoad = 0.75f;

@@ -13,7 +13,6 @@
 #include "game/zoxPuppet.h"
 #include "math/zoxColor.h"
 #include "math/zoxMath.h"
-#include "math/zoxMatrix.h"
 #include "math/zoxRand.h"
 #include "platform/zoxPlatformApp.h"
 
@@ -291,12 +290,36 @@ zoxVec3 zoxMorvaneSFXLocal::GetRelativePosition(zoxVec3 position, bool distanceO
 	if (distanceOnly) {
 		return zoxVec3(0.0f, zoxMath::Sqrt(delta.Dot(delta)), 0.0f);
 	}
-	zoxMatrix frame;
-	frame.SetTranslation(delta);
-	frame.RotateZ(-listener->m_fYaw);
-	frame.RotateX(listener->m_fPitch);
-	frame.RotateY(listener->m_fRoll);
-	return frame.GetTranslation();
+	// The offset turned as a frame holding it as its translation would be by
+	// RotateZ(-yaw), RotateX(pitch) and RotateY(roll), step by step in the
+	// same arithmetic, so the result is the same to the bit; only the sines
+	// and cosines are kept while the angles stay.
+	listenerTurn_s& turn = m_listenerTurn;
+	if (!turn.known || turn.yaw != listener->m_fYaw || turn.pitch != listener->m_fPitch ||
+		turn.roll != listener->m_fRoll) {
+		turn.yaw = listener->m_fYaw;
+		turn.pitch = listener->m_fPitch;
+		turn.roll = listener->m_fRoll;
+		turn.cosYaw = std::cos(-turn.yaw);
+		turn.sinYaw = std::sin(-turn.yaw);
+		turn.cosPitch = std::cos(turn.pitch);
+		turn.sinPitch = std::sin(turn.pitch);
+		turn.cosRoll = std::cos(turn.roll);
+		turn.sinRoll = std::sin(turn.roll);
+		turn.known = true;
+	}
+	float x = delta.x, y = delta.y, z = delta.z;
+	float nx = x * turn.cosYaw - y * turn.sinYaw;
+	float ny = x * turn.sinYaw + y * turn.cosYaw;
+	x = nx;
+	y = ny;
+	ny = y * turn.cosPitch - z * turn.sinPitch;
+	float nz = y * turn.sinPitch + z * turn.cosPitch;
+	y = ny;
+	z = nz;
+	nx = x * turn.cosRoll + z * turn.sinRoll;
+	nz = z * turn.cosRoll - x * turn.sinRoll;
+	return zoxVec3(nx, y, nz);
 }
 
 soundShaderBlock_s* zoxMorvaneSFXLocal::Load(const zoxStr& name) {

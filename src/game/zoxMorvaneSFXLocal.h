@@ -147,4 +147,12 @@ private:
 	zoxStack<zoxSoundShaderObject> m_pool;
 	int32_t m_iHandedOut = 0;
 	int32_t m_genShaderID = 0;
+	// The sines and cosines of the listener's last yaw, pitch and roll:
+	// every sound of a tick is turned by the same angles.
+	struct listenerTurn_s {
+		float yaw = 0.0f, pitch = 0.0f, roll = 0.0f;
+		float cosYaw = 1.0f, sinYaw = 0.0f, cosPitch = 1.0f, sinPitch = 0.0f, cosRoll = 1.0f, sinRoll = 0.0f;
+		bool known = false;
+	};
+	listenerTurn_s m_listenerTurn;
 };

@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 using namespace AngelScript;
@@ -173,6 +174,9 @@ void zoxScriptManagerLocal::Init() {
 		Fatal("zoxScriptManager::Init: Unable to register script engine\n");
 	}
 	zoxScriptBind::Check(m_pEngine->SetEngineProperty(asEP_COMPILER_WARNINGS, 2), "compiler warnings as errors");
+	// Line cues only where code can repeat (loops, calls): the runaway check
+	// needs no more, and a cue per statement is a callback per statement.
+	zoxScriptBind::Check(m_pEngine->SetEngineProperty(asEP_BUILD_WITHOUT_LINE_CUES, true), "no line cues");
 	// Runaway recursion ends as "Stack overflow" instead of growing the heap.
 	zoxScriptBind::Check(m_pEngine->SetEngineProperty(asEP_MAX_CALL_STACK_SIZE, MAX_CALL_DEPTH), "call depth limit");
 	zoxScriptBind::Check(m_pEngine->SetEngineProperty(asEP_MAX_STACK_SIZE, MAX_STACK_BYTES), "stack size limit");
@@ -222,6 +226,7 @@ void zoxScriptManagerLocal::Shutdown() {
 	m_pCtx = nullptr;
 	m_pEngine = nullptr;
 	m_pModule = nullptr;
+	m_coreFunctions.Empty();
 	m_pLevelModule = nullptr;
 	zoxScriptObjHandle::Init(nullptr);
 	zoxTaggedMemory::Purge(hb_script, __FILE__, __LINE__);
@@ -231,6 +236,7 @@ void zoxScriptManagerLocal::Compile() {
 	m_bCompiling = true;
 	for (;;) {
 		m_pModule = m_pEngine->GetModule("core", asGM_CREATE_IF_NOT_EXISTS);
+		m_coreFunctions.Empty();
 		ProcessScript("scripts/main.txt", m_pModule);
 		m_bCompileFailed = false;
 		m_scriptText.Clear();
@@ -343,11 +349,25 @@ void zoxScriptManagerLocal::ExceptionCallback(asIScriptContext* context, void*) 
 			  .c_str());
 }
 
+namespace {
+
+// The steady clock at the kernel's tick (a few milliseconds): far finer than
+// any call limit, and read without the cost of the precise clock, which
+// would otherwise be a good part of a short call.
+std::chrono::steady_clock::time_point CoarseNow() {
+	timespec now{};
+	clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+	return std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+		std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)));
+}
+
+}
+
 void zoxScriptManagerLocal::LineCallback(asIScriptContext* context, void* param) {
 	zoxScriptManagerLocal* self = static_cast<zoxScriptManagerLocal*>(param);
 	// The clock is read every 256 statements: cheap enough for every line.
 	if (self->m_iCallDepth == 0 || (++self->m_iLinesSinceClockCheck & 255u) != 0 ||
-		std::chrono::steady_clock::now() < self->m_callDeadline) {
+		CoarseNow() < self->m_callDeadline) {
 		return;
 	}
 	int column = 0;
@@ -360,11 +380,11 @@ void zoxScriptManagerLocal::LineCallback(asIScriptContext* context, void* param)
 
 zoxScriptManagerLocal::scopedCall_t::scopedCall_t(zoxScriptManagerLocal& manager) : m_manager(manager) {
 	if (m_manager.m_iCallDepth++ == 0) {
-		m_manager.m_callDeadline = std::chrono::steady_clock::now() +
-			std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-				std::chrono::duration<double>(m_manager.m_dCallTimeLimit));
+		m_manager.m_callDeadline = CoarseNow() + m_manager.m_callLimit;
 		m_manager.m_iLinesSinceClockCheck = 0;
-		m_manager.m_runawayText.Clear();
+		if (!m_manager.m_runawayText.IsEmpty()) {
+			m_manager.m_runawayText.Clear();
+		}
 	}
 }
 
@@ -406,8 +426,24 @@ bool zoxScriptManagerLocal::PrepareFunction(asIScriptFunction* function) {
 	return true;
 }
 
+AngelScript::asIScriptFunction* zoxScriptManagerLocal::CoreFunction(const char* declaration) {
+	if (!m_pModule || !declaration) {
+		return nullptr;
+	}
+	// Parsing a declaration costs far more than the call it names: each one
+	// is looked up once per build of the core module.
+	if (asIScriptFunction* const* known = m_coreFunctions.Find(declaration)) {
+		return *known;
+	}
+	asIScriptFunction* function = m_pModule->GetFunctionByDecl(declaration);
+	if (function) {
+		m_coreFunctions.Add(zoxStr(declaration), function);
+	}
+	return function;
+}
+
 bool zoxScriptManagerLocal::PrepareFunction(const char* declaration) {
-	return PrepareFunction(m_pModule ? m_pModule->GetFunctionByDecl(declaration) : nullptr);
+	return PrepareFunction(CoreFunction(declaration));
 }
 
 bool zoxScriptManagerLocal::Execute() {
@@ -423,7 +459,7 @@ bool zoxScriptManagerLocal::Execute() {
 }
 
 void zoxScriptManagerLocal::CallCommand(const char* declaration) {
-	asIScriptFunction* function = m_pModule ? m_pModule->GetFunctionByDecl(declaration) : nullptr;
+	asIScriptFunction* function = CoreFunction(declaration);
 	if (!function) {
 		return;
 	}

@@ -17,7 +17,9 @@
   console command must not end the program over a typo.
 
   Runaway scripts: a script call that has not returned after
-  CallTimeLimit() seconds (checked between statements) is aborted and
+  CallTimeLimit() seconds (checked at each turn of a loop and each call:
+  scripts are built without line cues, so straight-line code never stops
+  for the check) is aborted and
   reported as a script exception of the function and line it had reached;
   calls nested inside a call share the outermost call's limit. Recursion
   deeper than MAX_CALL_DEPTH calls, or past MAX_STACK_BYTES of script stack,
@@ -34,6 +36,7 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxLinklist.h"
 #include "framework/zoxStr.h"
+#include "framework/zoxTMap.h"
 #include "script/zoxScriptManager.h"
 
 #include <angelscript.h>
@@ -96,7 +99,11 @@ public:
 	void DestroyLevelScripts() override;
 
 	// Seconds a script call may run; tests shorten it.
-	void SetCallTimeLimit(double seconds) { m_dCallTimeLimit = seconds; }
+	void SetCallTimeLimit(double seconds) {
+		m_dCallTimeLimit = seconds;
+		m_callLimit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+			std::chrono::duration<double>(seconds));
+	}
 	double CallTimeLimit() const { return m_dCallTimeLimit; }
 	// `callfile` calls waiting for Init.
 	uint32_t HeldCallCount() const { return m_heldFiles.Length(); }
@@ -159,6 +166,8 @@ private:
 	// Makes a context of this manager watched by the line callback.
 	void WatchContext(AngelScript::asIScriptContext* context);
 	void Compile();
+	// The core module's function of that declaration, or null.
+	AngelScript::asIScriptFunction* CoreFunction(const char* declaration);
 	void RunMapScript(mapScriptInfo_s* record);
 	void RemoveMapScript(mapScriptInfo_s* record);
 	mapScriptInfo_s* QueueMapScript(const char* name, zoxActor* instigator, float delay);
@@ -169,6 +178,9 @@ private:
 	AngelScript::asIScriptEngine* m_pEngine;
 	AngelScript::asIScriptContext* m_pCtx;
 	AngelScript::asIScriptModule* m_pModule;
+	// The core module's functions found so far, by the declaration asked
+	// for; emptied whenever the module is built again or goes.
+	zoxTMap<AngelScript::asIScriptFunction*, zoxStr, const char*> m_coreFunctions;
 	zoxLinklist<mapScriptInfo_s> m_mapScripts;
 	zoxArray<zoxStr> m_scriptFiles;
 	zoxStr m_scriptText;
@@ -182,6 +194,9 @@ private:
 	bool m_bExternalBuild;
 
 	double m_dCallTimeLimit = DEFAULT_CALL_TIME_LIMIT;
+	// The same limit in the clock's own units.
+	std::chrono::steady_clock::duration m_callLimit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+		std::chrono::duration<double>(DEFAULT_CALL_TIME_LIMIT));
 	int32_t m_iCallDepth = 0;
 	std::chrono::steady_clock::time_point m_callDeadline;
 	uint32_t m_iLinesSinceClockCheck = 0;

@@ -157,6 +157,13 @@ const entryCase_s kEntryCases[] = {
 			entry.uncompressedSizeOverride = static_cast<int64_t>(kText.size()) + 100;
 		},
 		UNZ_BADZIPFILE},
+	// The first bytes of the stream fill the stated size; the rest is never
+	// read, and what was read fails its CRC.
+	{"DeflateStreamLongerThanItsSize",
+		[](ZipBuilder&, zipFixtureEntry_s& entry) {
+			entry.uncompressedSizeOverride = static_cast<int64_t>(kText.size()) - 100;
+		},
+		UNZ_CRCERROR},
 };
 
 TEST_P(zoxZipFileTest, ReadsEntriesWholeAndReportsEveryDamage) {

@@ -71,6 +71,33 @@ TEST(zoxStrCapacity, AppendGrowsOnlyWhenTheTerminatorNoLongerFits) {
 	EXPECT_EQ(std::string(thirtyOne.c_str()), std::string(31, 'a') + "b");
 }
 
+TEST(zoxStrCapacity, AppendsAtLeastDoubleTheArraySoBuildingATextIsLinear) {
+	zoxStr s;
+	int32_t capacity = s.Capacity();
+	int growths = 0;
+	const int32_t count = 100000;
+	for (int32_t i = 0; i < count; ++i) {
+		s.Concat(static_cast<char>('a' + i % 26));
+		if (s.Capacity() != capacity) {
+			EXPECT_GE(s.Capacity(), 2 * capacity) << "at length " << s.Length();
+			EXPECT_EQ(s.Capacity() % 32, 0) << "at length " << s.Length();
+			capacity = s.Capacity();
+			++growths;
+		}
+	}
+	// 32 doubled 12 times holds 131072 bytes.
+	EXPECT_EQ(growths, 12);
+	ASSERT_EQ(s.Length(), count);
+	EXPECT_EQ(s[count - 1], static_cast<char>('a' + (count - 1) % 26));
+	EXPECT_TRUE(TailIsZeroed(s));
+
+	// A long append still takes the rule's size when that is larger.
+	zoxStr small("ab");
+	small.Concat(std::string(100, 'c').c_str());
+	EXPECT_EQ(small.Capacity(), 128);
+	EXPECT_TRUE(TailIsZeroed(small));
+}
+
 TEST(zoxStrCapacity, NeverShrinksOnAssignmentTruncationOrErase) {
 	zoxStr s(std::string(70, 'q').c_str());
 	ASSERT_EQ(s.Capacity(), 96);

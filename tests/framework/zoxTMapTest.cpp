@@ -70,14 +70,15 @@ TEST(zoxTMapTest, GrowsThroughThePrimesWhenTheLoadPassesThreeQuarters) {
 	}
 }
 
-TEST(zoxTMapTest, StopsGrowingAtTheLastPrime) {
+TEST(zoxTMapTest, KeepsGrowingPastAHundredThousandBuckets) {
 	zoxTMap<int, uint32_t> map;
 	const uint32_t adds = 150000;
 	for (uint32_t i = 0; i < adds; ++i) {
 		map.Add(i, int(i));
 	}
-	EXPECT_EQ(map.Size(), 98317u);
-	EXPECT_GT(map.Load(), 1.0f);
+	// 150,000 keys outgrow 98317 buckets and then 196613.
+	EXPECT_EQ(map.Size(), 393241u);
+	EXPECT_LE(map.Load(), 0.75f);
 	for (uint32_t i = 0; i < adds; i += 997) {
 		ASSERT_NE(map.Find(i), nullptr) << "key " << i;
 		EXPECT_EQ(*map.Find(i), int(i));
@@ -246,7 +247,7 @@ TEST(zoxTMapTest, EveryNodeSitsInTheBucketOfItsHashAtEverySize) {
 			check("after growing");
 		}
 	}
-	EXPECT_EQ(chosen.Size(), chosenMap_t::tmapPrimes[chosenMap_t::primeCount - 1]);
+	EXPECT_EQ(chosen.Size(), 98317u);
 	check("at the last size");
 	for (int i = 0; i < 70000; i += 997) {
 		ASSERT_NE(byAddress.Find(&objects[i]), nullptr) << "object " << i;

@@ -9,6 +9,7 @@
 #include "game/zoxMorvaneSFXLocal.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
+#include "math/zoxMatrix.h"
 #include "math/zoxQuat.h"
 #include "renderer/zoxRenderView.h"
 #include "support/AssertRecorder.h"
@@ -183,6 +184,22 @@ TEST_P(SoundShaderPositions, AreRelativeToTheNearestLocalView) {
 
 INSTANTIATE_TEST_SUITE_P(Listener, SoundShaderPositions, ::testing::ValuesIn(relativeCases),
 	[](const ::testing::TestParamInfo<relativeCase_s>& info) { return std::string(info.param.label); });
+
+TEST_F(SoundShaderPlayerTest, TurningTheListenerTurnsTheNextPositionExactlyAsItsFrameWould) {
+	PlaceListener(zoxVec3(100.0f, 50.0f, 0.0f));
+	const zoxVec3 position(130.0f, 75.0f, 12.0f);
+	ASSERT_EQ(sfx.GetRelativePosition(position, false), zoxVec3(30.0f, 25.0f, 12.0f));
+	// A turn on every axis after a first position: nothing of the first turn may stay.
+	bike->m_fYaw = 0.7f;
+	bike->m_fPitch = -0.3f;
+	bike->m_fRoll = 1.1f;
+	zoxMatrix frame;
+	frame.SetTranslation(position - zoxVec3(100.0f, 50.0f, 0.0f));
+	frame.RotateZ(-0.7f);
+	frame.RotateX(-0.3f);
+	frame.RotateY(1.1f);
+	EXPECT_EQ(sfx.GetRelativePosition(position, false), frame.GetTranslation());
+}
 
 TEST_F(SoundShaderPlayerTest, WithoutALocalBikeEverySoundPlaysAtTheListener) {
 	EXPECT_EQ(sfx.GetRelativePosition(zoxVec3(500.0f, 1.0f, 2.0f), false), zoxVec3());
