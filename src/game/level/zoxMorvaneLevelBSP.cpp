@@ -154,6 +154,9 @@ bool LoadBSPTree(zoxBufferStreamDirect& stream, bspTree_s* tree, uint32_t& nodeC
 			}
 			target.parent = &node;
 			(side == 0 ? node.front : node.back) = &target;
+			if (side == 0) {
+				node.frontFollows = child == i + 1;
+			}
 		}
 	}
 	// A node that names itself, or an ancestor, cannot happen past the checks
@@ -327,98 +330,103 @@ bool bspTree_s::Trace(bspTreeTraceResult_s& result, const zoxVec3& start, const 
 	result.spare = 0;
 	const bool hit = nodes[0].FindPlane(result, start, end);
 	result.delta = result.hitPoint - start;
-	result.distance = result.delta.Unit();
+	// Without a recorded node the hit point is still the start: no root needed.
+	result.distance = result.hitNode ? result.delta.Unit() : 0.0f;
 	return hit && result.hitNode != nullptr;
 }
 
-bool bspNode_s::FindPlane(bspTreeTraceResult_s& result, const zoxVec3& from, const zoxVec3& to) const {
+namespace {
+
+// One step of the sweep at a node that is not simply passed through: the ends
+// lie in the plane, both behind it, or on both sides. Kept out of the walk so
+// that the walk through open space stays small.
+__attribute__((noinline)) bool FindPlaneAt(const bspNode_s& node, bspTreeTraceResult_s& result,
+	const zoxVec3& from, const zoxVec3& to, float s1, float s2) {
 	constexpr float epsilon = zoxMorvaneLevelBSP::PLANE_EPSILON;
+	const float r = result.radius;
+	if (std::fabs(s1) < epsilon) {
+		s1 = 0.0f;
+	}
+	if (SamePlaneSide(s1, s2, epsilon)) {
+		if (!node.back) {
+			return node.front ? node.front->FindPlane(result, from, to) : false;
+		}
+		const bool backHit = node.back->FindPlane(result, from, to);
+		if (!node.front) {
+			return backHit;
+		}
+		if (!backHit) {
+			return node.front->FindPlane(result, from, to);
+		}
+		const bspNode_s* keptNode = result.hitNode;
+		const zoxVec3 keptPoint = result.hitPoint;
+		if (!node.front->FindPlane(result, from, to)) {
+			result.hitNode = keptNode;
+			result.hitPoint = keptPoint;
+			return true;
+		}
+		if (keptPoint.DistanceSq(from) < result.hitPoint.DistanceSq(from)) {
+			result.hitNode = keptNode;
+			result.hitPoint = keptPoint;
+		}
+		return true;
+	}
+	if (s1 < -r && s2 < -r) {
+		return node.back ? node.back->FindPlane(result, from, to) : true;
+	}
+	if (s1 >= r && s2 >= r) {
+		return node.front ? node.front->FindPlane(result, from, to) : false;
+	}
+
+	const zoxPlane& plane = node.plane;
+	const float along = plane.Dot(result.delta);
+	if (along == 0.0f) {
+		// Parallel to the plane and within the radius band: no crossing point
+		// exists, so the segment stays on the side it starts on.
+		const bspNode_s* side = s1 < 0.0f ? node.back : node.front;
+		if (!side) {
+			return s1 < 0.0f;
+		}
+		return side->FindPlane(result, from, to);
+	}
+	const float t = (plane.Distance(result.start) - r) / along;
+	const zoxVec3 crossing = result.start - result.delta * t;
+	const bool startsBehind = s1 < 0.0f;
+	const bspNode_s* nearSide = startsBehind ? node.back : node.front;
+	const bspNode_s* farSide = startsBehind ? node.front : node.back;
+	if (!nearSide && startsBehind) {
+		return true;
+	}
+	if (nearSide && nearSide->FindPlane(result, from, crossing)) {
+		return true;
+	}
+	result.hitNode = &node;
+	result.hitPoint = crossing;
+	if (!farSide) {
+		return !startsBehind;
+	}
+	const zoxVec3 farFrom = result.hitPoint;
+	return farSide->FindPlane(result, farFrom, to);
+}
+
+}
+
+bool bspNode_s::FindPlane(bspTreeTraceResult_s& result, const zoxVec3& from, const zoxVec3& to) const {
+	const float r = result.radius;
+	// Both ends this far in front can neither lie in the plane nor cross it:
+	// the common step through open space, walked here without recursion.
+	const float clearlyInFront = r > zoxMorvaneLevelBSP::PLANE_EPSILON ? r : zoxMorvaneLevelBSP::PLANE_EPSILON;
 	const bspNode_s* node = this;
-	zoxVec3 segmentFrom = from;
-	// Steps down one side replace the node in place; only steps that must look
-	// at both sides recurse.
 	for (;;) {
-		const zoxPlane& plane = node->plane;
-		const float r = result.radius;
-		float s1 = plane.Distance(segmentFrom) - r;
-		if (std::fabs(s1) < epsilon) {
-			s1 = 0.0f;
+		const float s1 = node->plane.Distance(from) - r;
+		const float s2 = node->plane.Distance(to) - r;
+		if (s1 < clearlyInFront || s2 < clearlyInFront) {
+			return FindPlaneAt(*node, result, from, to, s1, s2);
 		}
-		const float s2 = plane.Distance(to) - r;
-
-		if (SamePlaneSide(s1, s2, epsilon)) {
-			if (!node->back) {
-				if (!node->front) {
-					return false;
-				}
-				node = node->front;
-				continue;
-			}
-			const bool backHit = node->back->FindPlane(result, segmentFrom, to);
-			if (!node->front) {
-				return backHit;
-			}
-			if (!backHit) {
-				node = node->front;
-				continue;
-			}
-			const bspNode_s* keptNode = result.hitNode;
-			const zoxVec3 keptPoint = result.hitPoint;
-			if (!node->front->FindPlane(result, segmentFrom, to)) {
-				result.hitNode = keptNode;
-				result.hitPoint = keptPoint;
-				return true;
-			}
-			if (keptPoint.DistanceSq(segmentFrom) < result.hitPoint.DistanceSq(segmentFrom)) {
-				result.hitNode = keptNode;
-				result.hitPoint = keptPoint;
-			}
-			return true;
+		if (!node->front) {
+			return false;
 		}
-		if (s1 < -r && s2 < -r) {
-			if (!node->back) {
-				return true;
-			}
-			node = node->back;
-			continue;
-		}
-		if (s1 >= r && s2 >= r) {
-			if (!node->front) {
-				return false;
-			}
-			node = node->front;
-			continue;
-		}
-
-		const float along = plane.Dot(result.delta);
-		if (along == 0.0f) {
-			// Parallel to the plane and within the radius band: no crossing
-			// point exists, so the segment stays on the side it starts on.
-			const bspNode_s* side = s1 < 0.0f ? node->back : node->front;
-			if (!side) {
-				return s1 < 0.0f;
-			}
-			node = side;
-			continue;
-		}
-		const float t = (plane.Distance(result.start) - r) / along;
-		const zoxVec3 crossing = result.start - result.delta * t;
-		const bool startsBehind = s1 < 0.0f;
-		const bspNode_s* nearSide = startsBehind ? node->back : node->front;
-		const bspNode_s* farSide = startsBehind ? node->front : node->back;
-		if (!nearSide && startsBehind) {
-			return true;
-		}
-		if (nearSide && nearSide->FindPlane(result, segmentFrom, crossing)) {
-			return true;
-		}
-		result.hitNode = node;
-		result.hitPoint = crossing;
-		if (!farSide) {
-			return !startsBehind;
-		}
-		segmentFrom = result.hitPoint;
-		node = farSide;
+		node = node->Front();
 	}
 }
 
@@ -431,7 +439,7 @@ bool bspNode_s::PointInside(const zoxVec3& p) const {
 			if (!node->front) {
 				return true;
 			}
-			node = node->front;
+			node = node->Front();
 		} else if (e < -epsilon) {
 			if (!node->back) {
 				return false;

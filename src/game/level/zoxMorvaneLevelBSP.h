@@ -80,6 +80,17 @@ struct bspNode_s {
 	uint32_t id = 0;
 	// The node's index in its tree.
 	uint32_t index = 0;
+	// The front child is the next node of the array (derived when read): a
+	// walk steps there without waiting for the child pointer to load.
+	bool frontFollows = false;
+
+	// The front child, by address arithmetic when it follows this node.
+	const bspNode_s* Front() const {
+		if (__builtin_expect(frontFollows, 1)) {
+			return this + 1;
+		}
+		return front;
+	}
 
 	// The recursive part of the sweep; true when the segment meets solid
 	// below this node.
