@@ -93,3 +93,21 @@ void zoxColor::HSVToRGB(float h, float s, float v) {
 	g = ChannelByte(green);
 	b = ChannelByte(blue);
 }
+
+namespace {
+
+constexpr uint32_t RANDOM_COLOR_STEP = 104681;
+uint32_t g_randomColorCounter = RANDOM_COLOR_STEP;
+
+}
+
+zoxColor zoxColor::Random() {
+	const uint32_t value = g_randomColorCounter;
+	uint32_t next = value + RANDOM_COLOR_STEP;
+	if (next == 0 || next == 0xFFFFFFFFu) {
+		next = RANDOM_COLOR_STEP;
+	}
+	g_randomColorCounter = next;
+	return zoxColor(static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+		static_cast<uint8_t>(value >> 24));
+}

@@ -45,6 +45,13 @@ public:
 	// held within 0 to 255. Hues from 1 up to 2 wrap once (1 is red again); a
 	// hue of 2 or more, or below -1/6, gives black.
 	void HSVToRGB(float h, float s, float v);
+
+	// The next colour of a process-wide 32-bit counter, its bytes lowest first
+	// as red, green, blue, alpha. Each call advances the counter by 104681,
+	// stepping over 0 and all ones, so a run's sequence of colours is the same
+	// every time (tools that write colours into files stay deterministic).
+	// Not synchronised: debug colours are made on one thread at a time.
+	static zoxColor Random();
 };
 
 inline constexpr zoxColor zoxColor::white{255, 255, 255, 255};
