@@ -454,7 +454,8 @@ protected:
 	void SetUp() override {
 		g_told = told_s();
 		m_imports.imports.display = {&TellWindowed, &TellSuspend, &TellResume};
-		m_imports.imports.engine = {.quit = &TellQuit};
+		m_imports.imports.engine = {};
+		m_imports.imports.engine.quit = &TellQuit;
 		m_imports.Install();
 	}
 	ScopedFakePlatformApp m_app;
@@ -676,7 +677,8 @@ protected:
 		std::memcpy(zoxPlatformInputSDL::deadzones, initial, sizeof(initial));
 		// Defaults, not the engine's settings, and no mapping file.
 		m_imports.imports.input = {nullptr, &GamepadQuery, &GamepadStore, nullptr, nullptr};
-		m_imports.imports.engine = {.cursorShown = &CursorShown};
+		m_imports.imports.engine = {};
+		m_imports.imports.engine.cursorShown = &CursorShown;
 		m_imports.Install();
 		m_app.app.m_iWidth = 1280;
 		m_app.app.m_iHeight = 960;

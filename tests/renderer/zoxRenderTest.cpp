@@ -128,15 +128,18 @@ TEST_F(RenderFrameTest, BrightnessMultipliesTheFrameItCovers) {
 // Hooks the renderer's moments and notes, at each, whether "_white" has a
 // device texture at that point.
 class MomentRecorder {
+	static constexpr const zoxEvent<>* kMoments[] = {
+		&zoxRenderEvents::OnRestart, &zoxRenderEvents::OnPostRestart, &zoxRenderEvents::OnPostFrame};
+
 public:
 	MomentRecorder() {
-		for (const char* event : {"OnRestart", "OnPostRestart", "OnPostFrame"}) {
-			zoxRender::Delegate().Register(event, this, &MomentRecorder::Note);
+		for (const zoxEvent<>* event : kMoments) {
+			zoxRender::Delegate().Register(*event, this, &MomentRecorder::Note);
 		}
 	}
 	~MomentRecorder() {
-		for (const char* event : {"OnRestart", "OnPostRestart", "OnPostFrame"}) {
-			zoxRender::Delegate().UnregisterDelegate(event, this);
+		for (const zoxEvent<>* event : kMoments) {
+			zoxRender::Delegate().UnregisterDelegate(*event, this);
 		}
 	}
 

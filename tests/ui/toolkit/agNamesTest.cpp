@@ -210,21 +210,22 @@ constexpr bool Same = std::is_same_v<T, U>;
 	reinterpret_cast<const void*>(static_cast<void (*)(ag_popup_menu*)>(&AG_PopupDestroy)),
 };
 
-// Types under both spellings, and the fields callers reach into.
+// Types under both spellings, and the fields callers reach into. The
+// globals are lvalues of their types (references into the toolkit's record).
 static_assert(Same<AG_Box, ag_box> && Same<AG_Window, ag_window> && Same<AG_Widget, ag_widget>);
 static_assert(Same<AG_Combo, ag_combo> && Same<AG_Checkbox, ag_checkbox> && Same<AG_Label, ag_label>);
 static_assert(Same<AG_Font, ag_font> && Same<AG_Driver, ag_driver> && Same<AG_DriverSw, ag_driver_sw>);
 static_assert(Same<AG_MenuItem, ag_menu_item> && Same<AG_PopupMenu, ag_popup_menu> &&
 			  Same<AG_MenuView, ag_menu_view>);
 static_assert(Same<AG_Cursor, ag_cursor> && Same<AG_DriverEvent, ag_driver_event>);
-static_assert(Same<decltype(agRenderingContext), int> && Same<decltype(agKbdDelay), int>);
-static_assert(Same<decltype(agKbdRepeat), int> && Same<decltype(agMouseSpinDelay), int> &&
-			  Same<decltype(agMouseSpinIval), int>);
-static_assert(Same<decltype(agDriverOps), ag_driver_class*> && Same<decltype(agDriverSw), ag_driver_sw*>);
-static_assert(Same<decltype(agWindowToFocus), ag_window*> && Same<decltype(agWindowFocused), ag_window*>);
-static_assert(Same<decltype(agFreetypeInited), bool> && Same<decltype(agConfig), ag_object*>);
-static_assert(Same<decltype(agDefaultStyleSheet), ag_style_sheet>);
-static_assert(Same<decltype(agModalWindows), ag_window_stack>);
+static_assert(Same<decltype((agRenderingContext)), int&> && Same<decltype((agKbdDelay)), int&>);
+static_assert(Same<decltype((agKbdRepeat)), int&> && Same<decltype((agMouseSpinDelay)), int&> &&
+			  Same<decltype((agMouseSpinIval)), int&>);
+static_assert(Same<decltype((agDriverOps)), ag_driver_class*&> && Same<decltype((agDriverSw)), ag_driver_sw*&>);
+static_assert(Same<decltype((agWindowToFocus)), ag_window*&> && Same<decltype((agWindowFocused)), ag_window*&>);
+static_assert(Same<decltype((agFreetypeInited)), bool&> && Same<decltype((agConfig)), ag_object*&>);
+static_assert(Same<decltype((agDefaultStyleSheet)), ag_style_sheet&>);
+static_assert(Same<decltype((agModalWindows)), ag_window_stack&>);
 static_assert(Same<decltype(&AG_TimeOps::GetTicks), uint32_t (*AG_TimeOps::*)()>);
 static_assert(Same<decltype(&AG_TimeOps::Delay), void (*AG_TimeOps::*)(uint32_t)>);
 static_assert(Same<decltype(&ag_widget::rView), AG_Rect2 ag_widget::*>);
