@@ -320,7 +320,7 @@ TEST_F(WidgetsGL, AnOptionsScreenOfEngineWidgets) {
 	const ink_s leftArrow = Ink(screen, c.x1, c.y1, 16, c.h, [](const rgba_t& p) { return p[0] > 90; });
 	ASSERT_GT(leftArrow.count, 5);
 	EXPECT_NEAR((leftArrow.y1 + leftArrow.y2) / 2, (value.y1 + value.y2) / 2, 3) << "arrow and value on one line";
-	// The label's own trailing room is 2 pixels; the box adds 4 more.
+	// The arrow's tip stands in from the box's edge: a clear gap after the label's ink.
 	EXPECT_GE(leftArrow.x1 - name.x2, 6) << "a gap between the label and the left arrow";
 	// Every button of the screen is framed, with or without its fill: its
 	// top edge differs from the window just above it.
