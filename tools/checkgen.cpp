@@ -1,7 +1,6 @@
-// checkgen: makes the checkbox's check mark, "gfx/check.png": 128 x 16,
-// transparent, a green tick with a white edge in the left 16 x 16 cell and
-// a faint green underline along the rest, so that the mark still reads when
-// the checkbox stretches it over its whole width, label included.
+// checkgen: makes the checkbox's check mark, "gfx/check.png": 16 x 16,
+// transparent, a green tick with a white edge, kept inside the picture so
+// that it stays inside the box the checkbox draws it into.
 // Deterministic: the same bytes on every build.
 //
 // usage: checkgen OUTPUT.png
@@ -15,7 +14,7 @@
 
 namespace {
 
-constexpr int kWidth = 128;
+constexpr int kWidth = 16;
 constexpr int kHeight = 16;
 
 // Distance from (px, py) to the segment (ax, ay)-(bx, by).
@@ -50,11 +49,6 @@ int main(int argc, char** argv) {
 				g = 255.0 * (1.0 - core) + 224.0 * core;
 				b = 255.0 * (1.0 - core) + 64.0 * core;
 				a = 255.0 * edge;
-			} else if (x >= 18 && y >= 13 && y <= 14) {
-				r = 64.0;
-				g = 224.0;
-				b = 64.0;
-				a = 96.0;
 			}
 			uint8_t* p = &pixels[(static_cast<size_t>(y) * kWidth + x) * 4];
 			p[0] = static_cast<uint8_t>(std::lround(r));

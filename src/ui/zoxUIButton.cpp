@@ -225,9 +225,13 @@ int ButtonSizeAllocate(void* obj, const ag_size_alloc* a) {
 void ButtonDraw(void* obj) {
 	ag_zox_button* bu = static_cast<ag_zox_button*>(obj);
 	const int pressed = PressedState(bu);
+	const AG_Rect box = {0, 0, bu->wid.w, bu->wid.h};
 	if (!(bu->flags & AG_ZOX_BUTTON_NO_BACKGROUND)) {
-		const AG_Rect box = {0, 0, bu->wid.w, bu->wid.h};
 		AG_DrawBox(bu, &box, pressed ? -1 : 1, bu->wid.style.backgroundColor);
+	} else {
+		// Without its fill a button keeps its frame, so it reads as a button
+		// beside framed ones.
+		AG_DrawFrame(bu, &box, pressed ? -1 : 1, bu->wid.style.backgroundColor);
 	}
 	if (bu->lbl != nullptr) {
 		AG_WidgetDraw(bu->lbl);

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr const char* kCheckPicture = "gfx/check.png";
+constexpr int kMarkInset = 1;
 
 void OnKeyDown(AG_Event* event) {
 	AG_ZoxCheckbox* checkbox = static_cast<AG_ZoxCheckbox*>(AG_SELF());
@@ -45,15 +46,18 @@ void ZoxCheckboxDraw(void* obj) {
 		return;
 	}
 	const ag_widget& w = checkbox->checkbox.wid;
-	const int lineHeight = w.font != nullptr ? w.font->lineskip : 0;
+	// The stock box: a square of a line's height, centred on the widget's height.
+	const int side = w.font != nullptr ? w.font->lineskip : 0;
+	const int boxY = w.rView.y1 + (w.h - side) / 2;
 	ag_driver_class* ops = w.drvOps;
 	// The picture's transparent parts let the box and the label show.
 	if (ops != nullptr) {
 		ops->PushBlendingMode(w.drv, AG_ALPHA_SRC, AG_ALPHA_ONE_MINUS_SRC);
 	}
-	zoxUIBatchShapes::DrawTexturedQuad(checkbox->checkTexture, static_cast<float>(w.rView.x1 + 2),
-		static_cast<float>(w.rView.y1 + 2), static_cast<float>(w.rView.w - 4), static_cast<float>(lineHeight - 4),
-		zoxColor::white);
+	// Inside the box, never over the label.
+	zoxUIBatchShapes::DrawTexturedQuad(checkbox->checkTexture, static_cast<float>(w.rView.x1 + kMarkInset),
+		static_cast<float>(boxY + kMarkInset), static_cast<float>(side - 2 * kMarkInset),
+		static_cast<float>(side - 2 * kMarkInset), zoxColor::white);
 	if (ops != nullptr) {
 		ops->PopBlendingMode(w.drv);
 	}

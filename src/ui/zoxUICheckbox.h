@@ -3,8 +3,9 @@
   AG_ZoxCheckbox: the toolkit's checkbox (its box, label, sizes, mouse
   toggling, "state" binding and "checkbox-changed" event all apply) with an
   engine-drawn check mark and the engine's key bindings. While checked, the
-  picture "gfx/check.png" is drawn over the whole checkbox, label included,
-  2 pixels in from its edges and a line high. A key toggles it only when
+  picture "gfx/check.png" is drawn inside the stock box (a square a line
+  high at the widget's left, centred on its height), 1 pixel in from its
+  edges, never over the label. A key toggles it only when
   bound to "*menu_select", so Space and Return do nothing by themselves and
   a controller button bound to it does.
 

@@ -12,7 +12,8 @@ namespace {
 constexpr int ARROW_ROOM = 24;
 // The right arrow starts this far left of the box's right edge.
 constexpr int RIGHT_ARROW_INSET = 12;
-constexpr int LABEL_BOTTOM_PADDING = 4;
+// The left arrow's tip keeps this gap from whatever stands left of the box.
+constexpr int LEFT_ARROW_INSET = 4;
 const zoxColor ARROW_BASE(128, 128, 128, 255);
 
 struct arrows_s {
@@ -27,7 +28,7 @@ arrows_s Arrows(const ag_zox_cycleBox* cb) {
 	a.h = view.h / 2;
 	a.cy = view.y1 + a.h;
 	a.rx = view.x1 + view.w - RIGHT_ARROW_INSET;
-	a.x = view.x1;
+	a.x = view.x1 + LEFT_ARROW_INSET;
 	return a;
 }
 
@@ -96,7 +97,7 @@ int CycleSizeAllocate(void* obj, const ag_size_alloc* a) {
 	// Children are placed relative to the cycle box itself.
 	for (ag_object* child = cb->wid.obj.firstChild; child != nullptr; child = child->next) {
 		if (AG_ObjectIsWidget(child)) {
-			ag_size_alloc inner = {a->w - ARROW_ROOM, a->h, 0, 0};
+			ag_size_alloc inner = {a->w - ARROW_ROOM, a->h, ARROW_ROOM / 2, 0};
 			AG_WidgetSizeAlloc(child, &inner);
 		}
 	}
@@ -140,8 +141,9 @@ ag_zox_cycleBox* AG_ZoxCycleBoxNew(void* parent, unsigned flags) {
 
 void AG_ZoxCycleBoxAddLabel(ag_zox_cycleBox* cb, ag_zox_label* label) {
 	label->justify = AG_TEXT_CENTER;
+	// No padding: the value's baseline is that of a label beside the box.
 	label->tPad = 0;
-	label->bPad = LABEL_BOTTOM_PADDING;
+	label->bPad = 0;
 	cb->labels.Add(label);
 	if (cb->curLabel == nullptr) {
 		cb->curLabel = label;

@@ -10,8 +10,10 @@
     label and posts "zox-cycleBox-cycle" with 1 (forward) or 0 (back);
     nothing steps past either end, and an end hides its arrow.
     AG_ZoxCycleBoxSetPos moves without an event.
-  - Every child is laid out over the box less 24 pixels of arrow room; the
-    box itself asks for nothing and takes its size from its fill flags.
+  - Every child is laid out over the box less 24 pixels of arrow room, 12 on
+    each side; the left arrow's tip stands 4 pixels in from the box's left
+    edge. The box itself asks for nothing and takes its size from its fill
+    flags.
 
   Threads: see zoxUIWidgetFrame.h.
 */
@@ -38,7 +40,8 @@ using AG_ZoxCycleBox = ag_zox_cycleBox;
 extern ag_widget_class agZoxCycleBoxClass;
 
 ag_zox_cycleBox* AG_ZoxCycleBoxNew(void* parent, unsigned flags);
-// Centred, top padding 0, bottom padding 4; the first one becomes current.
+// Centred, no top or bottom padding (its baseline is that of a label
+// beside the box); the first one becomes current.
 void AG_ZoxCycleBoxAddLabel(ag_zox_cycleBox* box, ag_zox_label* label);
 // Whether the position moved.
 bool AG_ZoxCycleBoxCycle(ag_zox_cycleBox* box, bool forward);

@@ -67,12 +67,24 @@ void ImageDraw(void* obj) {
 		return;
 	}
 	const AG_Rect2& v = image->wid.rView;
-	const float x = static_cast<float>(v.x1 + image->paddingLeft);
+	float x = static_cast<float>(v.x1 + image->paddingLeft);
 	const float y = static_cast<float>(v.y1 + image->paddingTop);
-	const float w = static_cast<float>(v.w - image->paddingLeft - image->paddingRight);
-	// The height follows the width and the texture's proportions.
-	const float h = static_cast<float>(v.w) / (static_cast<float>(tw) / static_cast<float>(th)) -
-		static_cast<float>(image->paddingBottom);
+	const float roomW = static_cast<float>(v.w - image->paddingLeft - image->paddingRight);
+	const float roomH = static_cast<float>(v.h - image->paddingTop - image->paddingBottom);
+	if (roomW <= 0.0f || roomH <= 0.0f) {
+		return;
+	}
+	// The texture's proportions, at the allocated width; a picture taller
+	// than the allocation is fitted to its height instead (and centred), so
+	// it never covers the widgets below.
+	const float aspect = static_cast<float>(tw) / static_cast<float>(th);
+	float w = roomW;
+	float h = roomW / aspect;
+	if (h > roomH) {
+		h = roomH;
+		w = roomH * aspect;
+		x += (roomW - w) * 0.5f;
+	}
 	// Blending through the driver, whose stack the rest of the GUI follows:
 	// source alpha over one minus source alpha, alpha written as zero.
 	ag_driver_class* ops = image->wid.drvOps;

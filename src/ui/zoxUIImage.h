@@ -7,7 +7,8 @@
   at its own size), in wider ones with the height (960 pixels high).
 
   The picture is drawn at the allocated width with the texture's aspect
-  ratio, even when that is taller than the allocation. A texture still
+  ratio; when that is taller than the allocation it is fitted to the
+  allocated height instead, centred, so it never draws over its neighbours. A texture still
   loading draws nothing until its device texture exists.
 
   Sources: a file (through the texture manager), a counted texture, an

@@ -359,7 +359,7 @@ TEST_F(zoxUIButtonTest, DrawsARaisedOrSunkBoxAndItsLabel) {
 		{0, 1, true, AG_SHIFT_SUNK, "pressed: sunk"},
 		{AG_ZOX_BUTTON_INVSTATE, 0, true, AG_SHIFT_SUNK, "inverted, value 0: drawn pressed"},
 		{AG_ZOX_BUTTON_INVSTATE, 1, true, AG_SHIFT_RAISED, "inverted, value 1: drawn released"},
-		{AG_ZOX_BUTTON_NO_BACKGROUND, 1, false, 0, "no background: the label alone"},
+		{AG_ZOX_BUTTON_NO_BACKGROUND, 1, false, 0, "no background: the frame and the label"},
 	};
 	for (const drawCase_s& c : cases) {
 		ag_zox_button* bu = Open(c.flags);
@@ -372,7 +372,7 @@ TEST_F(zoxUIButtonTest, DrawsARaisedOrSunkBoxAndItsLabel) {
 			fills += line == expected ? 1 : 0;
 		}
 		EXPECT_EQ(fills, c.box ? 1 : 0) << c.what;
-		EXPECT_EQ(Count(log, "DrawLine"), c.box ? 4 : 0) << c.what << ": the frame's four sides";
+		EXPECT_EQ(Count(log, "DrawLine"), 4) << c.what << ": the frame's four sides, with or without the fill";
 		EXPECT_EQ(recorded, 1) << c.what << ": the caption's text";
 		AG_WindowDetach(win);
 		Advance();

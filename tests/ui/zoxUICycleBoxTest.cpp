@@ -47,7 +47,7 @@ TEST_F(zoxUICycleBoxTest, LabelsAreCentredPaddedAndTheFirstIsShown) {
 	for (ag_zox_label* label : labels) {
 		EXPECT_EQ(label->justify, AG_TEXT_CENTER);
 		EXPECT_EQ(label->tPad, 0);
-		EXPECT_EQ(label->bPad, 4);
+		EXPECT_EQ(label->bPad, 0) << "on the baseline of a label beside the box";
 	}
 	ag_zox_cycleBox* flagless = AG_ZoxCycleBoxNew(nullptr, 0);
 	EXPECT_EQ(flagless->wid.flags & AG_WIDGET_EXPAND, 0u);
@@ -90,7 +90,7 @@ TEST_F(zoxUICycleBoxTest, StepsStopAtTheEndsAndSetPosPostsNothing) {
 
 TEST_F(zoxUICycleBoxTest, ClicksOnTheArrowsStep) {
 	// 200 x 20 at (10, 10): h = 10, the right arrow spans x 198-208, the left
-	// one x 10-20, both y 10-30.
+	// one x 14-24 (4 in from the box's edge), both y 10-30.
 	ag_zox_cycleBox* cb = Open(3);
 	struct click_s {
 		int x, y, button;
@@ -105,7 +105,8 @@ TEST_F(zoxUICycleBoxTest, ClicksOnTheArrowsStep) {
 		{203, 20, AG_MOUSE_RIGHT, 1, {}, "another button"},
 		{198, 11, AG_MOUSE_LEFT, 2, {1}, "the right arrow's bounding box corner"},
 		{205, 20, AG_MOUSE_LEFT, 2, {}, "no right arrow at the last label"},
-		{12, 25, AG_MOUSE_LEFT, 1, {0}, "left arrow"},
+		{12, 25, AG_MOUSE_LEFT, 2, {}, "left of the left arrow: the gap before the box's edge"},
+		{16, 25, AG_MOUSE_LEFT, 1, {0}, "left arrow"},
 	};
 	for (const click_s& c : clicks) {
 		cycled.values.clear();
@@ -154,7 +155,7 @@ TEST_F(zoxUICycleBoxTest, ChildrenShareTheBoxLessTheArrowRoom) {
 	EXPECT_EQ(Request(cb).w, 0) << "the box relies on its fill flags";
 	EXPECT_EQ(Request(cb).h, 0);
 	for (ag_zox_label* label : labels) {
-		EXPECT_EQ(label->wid.x, 0);
+		EXPECT_EQ(label->wid.x, 12) << "centred between the arrows";
 		EXPECT_EQ(label->wid.y, 0);
 		EXPECT_EQ(label->wid.w, 200 - 24);
 		EXPECT_EQ(label->wid.h, 20);

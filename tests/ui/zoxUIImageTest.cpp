@@ -84,6 +84,7 @@ TEST_F(zoxUIImageTest, DrawsOneBlendedQuadWhileItHasATexture) {
 	const zoxImage picture = Picture(64, 32);
 	ag_box* client = OpenWindow(0, 0, 200, 120);
 	AG_ZoxImage* image = AG_ZoxImageNew(client, &picture, zoxStr("_drawn"), 1.0f, zoxColor::white);
+	image->wid.flags |= AG_WIDGET_HFILL | AG_WIDGET_VFILL;
 	ShowWindow();
 	std::vector<std::string> log = Draw();
 	EXPECT_EQ(recorded, 1);

@@ -235,7 +235,7 @@ TEST_F(WidgetPicturesGL, ViewportClearsOnlyItsRectangleAndTheWidgetsAfterItDrawI
 		<< "the slider after the viewports draws in 2D at its place: " << PixelText(screen.At(s.x2 - 4, s.y1 + 4));
 }
 
-TEST_F(WidgetPicturesGL, CheckMarkFromThePackShowsOnlyWhileChecked) {
+TEST_F(WidgetPicturesGL, CheckMarkFromThePackShowsInsideItsBoxOnlyWhileChecked) {
 	ag_box* box = OpenWindow(AG_Rect{20, 20, 200, 80}, 10);
 	AG_ZoxCheckbox* on = AG_ZoxCheckboxNewS(box, AG_CHECKBOX_SET | AG_CHECKBOX_HFILL, "Subtitles");
 	AG_ZoxCheckbox* off = AG_ZoxCheckboxNewS(box, AG_CHECKBOX_HFILL, "Vertical sync");
@@ -246,18 +246,21 @@ TEST_F(WidgetPicturesGL, CheckMarkFromThePackShowsOnlyWhileChecked) {
 	const AG_Rect2& a = on->checkbox.wid.rView;
 	const AG_Rect2& b = off->checkbox.wid.rView;
 	const int lineHeight = on->checkbox.wid.font->lineskip;
-	EXPECT_GT(screen.Count(a.x1, a.y1, 30, lineHeight, green), 20) << "the tick over the box";
-	EXPECT_GT(screen.Count(a.x1 + 40, a.y1, a.w - 40, lineHeight, green), 10)
-		<< "the picture reaches across the label too";
-	EXPECT_EQ(screen.Count(a.x2, a.y1, WIDTH - a.x2, lineHeight, green), 0) << "but not past the widget";
+	// The stock box: a line's height square at the left, centred on the height.
+	const int boxY = a.y1 + (a.h - lineHeight) / 2;
+	EXPECT_GT(screen.Count(a.x1, boxY, lineHeight, lineHeight, green), 20) << "the tick in its box";
+	EXPECT_EQ(screen.Count(a.x1, a.y1 - 4, a.w + 20, a.h + 8, green),
+		screen.Count(a.x1, boxY, lineHeight, lineHeight, green))
+		<< "and nowhere else: not over the label's first letter, no line under the label";
 	EXPECT_EQ(screen.Count(b.x1, b.y1, b.w, b.h, green), 0) << "an unchecked box shows no mark";
 	AG_ZoxCheckboxToggle(off);
 	Settle();
 	screen.Read();
-	EXPECT_GT(screen.Count(b.x1, b.y1, 30, lineHeight, green), 20) << "checked later, it shows";
+	EXPECT_GT(screen.Count(b.x1, b.y1 + (b.h - lineHeight) / 2, lineHeight, lineHeight, green), 20)
+		<< "checked later, it shows in its box";
 }
 
-TEST_F(WidgetPicturesGL, PictureIsDrawnAtTheAllocatedWidthWithItsProportionsAndTint) {
+TEST_F(WidgetPicturesGL, PictureKeepsItsProportionsInsideItsAllocation) {
 	// 64 x 32: red on the left half, blue on the right.
 	zoxImage picture(64, 32, TCM_RGBA);
 	for (int y = 0; y < 32; ++y) {
@@ -279,14 +282,21 @@ TEST_F(WidgetPicturesGL, PictureIsDrawnAtTheAllocatedWidthWithItsProportionsAndT
 	const AG_Rect2& v = wide->wid.rView;
 	ASSERT_EQ(v.w, 204);
 	ASSERT_LT(v.h, 40) << "the allocation follows the request: the picture's share of a 320 x 240 window";
-	// Drawn 200 wide from x1 + 4, 204 / 2 = 102 high from y1 + 4.
-	EXPECT_TRUE(Near(screen.At(v.x1 + 6, v.y1 + 6), 255, 0, 0, 2)) << PixelText(screen.At(v.x1 + 6, v.y1 + 6));
-	EXPECT_TRUE(Near(screen.At(v.x1 + 4 + 96, v.y1 + 6), 255, 0, 0, 2)) << "the left half is 100 wide";
-	EXPECT_TRUE(Near(screen.At(v.x1 + 4 + 104, v.y1 + 6), 0, 0, 255, 2)) << "then blue";
-	EXPECT_TRUE(Near(screen.At(v.x2 - 2, v.y1 + 90), 0, 0, 255, 2))
-		<< "the height follows the width, past the allocation: " << PixelText(screen.At(v.x2 - 2, v.y1 + 90));
-	EXPECT_TRUE(Near(screen.At(v.x1 + 6, v.y1 + 4 + 104), 64, 64, 64, 2)) << "and ends at width / 2";
-	EXPECT_TRUE(Near(screen.At(v.x1 + 1, v.y1 + 6), 64, 64, 64, 2)) << "left padding 4";
+	// 200 wide would make it 100 high, past the allocation: it is fitted to
+	// the allocated height (less the top padding of 4) at twice that width,
+	// centred in the 200 pixels right of the left padding.
+	const int h = v.h - 4;
+	const int w = 2 * h;
+	const int x = v.x1 + 4 + (200 - w) / 2;
+	const int y = v.y1 + 4;
+	EXPECT_TRUE(Near(screen.At(x + 2, y + 2), 255, 0, 0, 2)) << PixelText(screen.At(x + 2, y + 2));
+	EXPECT_TRUE(Near(screen.At(x + w / 2 - 3, y + h - 3), 255, 0, 0, 2)) << "the left half is red";
+	EXPECT_TRUE(Near(screen.At(x + w / 2 + 3, y + 2), 0, 0, 255, 2)) << "then blue";
+	EXPECT_TRUE(Near(screen.At(x + w - 3, y + h - 3), 0, 0, 255, 2)) << "to its right edge";
+	EXPECT_TRUE(Near(screen.At(x - 3, y + 2), 64, 64, 64, 2)) << "left of it: the window";
+	EXPECT_TRUE(Near(screen.At(x + w + 3, y + 2), 64, 64, 64, 2)) << "right of it: the window";
+	auto drawn = [](const rgba_t& p) { return Near(p, 255, 0, 0, 2) || Near(p, 0, 0, 255, 2); };
+	EXPECT_EQ(screen.Count(v.x1, v.y2, v.w, HEIGHT - v.y2, drawn), 0) << "nothing drawn below the allocation";
 	(void)tinted;
 }
 
@@ -309,12 +319,12 @@ TEST_F(WidgetPicturesGL, PictureStillLoadingDrawsNothingUntilItsDeviceTextureExi
 	Settle();
 	screen.Read();
 	const AG_Rect2& v = image->wid.rView;
-	EXPECT_EQ(screen.Count(v.x1, v.y1, v.w, 100, [](const rgba_t& p) { return !Near(p, 64, 64, 64, 2); }), 0)
+	EXPECT_EQ(screen.Count(v.x1, v.y1, v.w, v.h, [](const rgba_t& p) { return !Near(p, 64, 64, 64, 2); }), 0)
 		<< "neither the picture nor the checkerboard while it loads";
 	loading->InitFromImage(picture, RTCM_CLAMP_TO_EDGE, RTFM_LINEAR);
 	Settle();
 	screen.Read();
-	EXPECT_TRUE(Near(screen.At(v.x1 + 50, v.y1 + 40), 255, 160, 0, 2)) << "drawn once it exists";
+	EXPECT_TRUE(Near(screen.At((v.x1 + v.x2) / 2, v.y1 + 4 + (v.h - 4) / 2), 255, 160, 0, 2)) << "drawn once it exists";
 	image->texture = zoxTexturePtr();
 }
 
@@ -364,13 +374,13 @@ TEST_F(WidgetPicturesGL, AnOptionsScreenOfEveryEngineWidget) {
 	}
 	AG_ZoxImage* image = AG_ZoxImageNew(right, &swatch, zoxStr("_optionsSwatch"), 3.0f, zoxColor::white);
 	image->wid.flags |= AG_WIDGET_HFILL;
-	AG_ZoxSliderBarNewFloat(top, ZOX_SLIDERBAR_HORIZ, AG_ZOX_SLIDERBAR_HFILL, &gamma, &gammaMin, &gammaMax, nullptr,
-		kFont);
+	ag_zox_sliderbar* gammaBar = AG_ZoxSliderBarNewFloat(top, ZOX_SLIDERBAR_HORIZ, AG_ZOX_SLIDERBAR_HFILL, &gamma,
+		&gammaMin, &gammaMax, nullptr, kFont);
 	ag_box* checks = AG_BoxNewHoriz(top, AG_BOX_HFILL | AG_BOX_HOMOGENOUS);
-	AG_ZoxCheckboxNewS(checks, AG_CHECKBOX_SET, "Subtitles");
-	AG_ZoxCheckboxNewS(checks, 0, "Vsync");
+	AG_ZoxCheckbox* subtitles = AG_ZoxCheckboxNewS(checks, AG_CHECKBOX_SET, "Subtitles");
+	AG_ZoxCheckbox* vsync = AG_ZoxCheckboxNewS(checks, 0, "Vsync");
 	ag_box* row = AG_BoxNewHoriz(top, AG_BOX_HFILL);
-	AG_ZoxLabelNew(row, 0, "Quality", nullptr, 12.0f);
+	ag_zox_label* qualityLabel = AG_ZoxLabelNew(row, 0, "Quality", nullptr, 12.0f);
 	ag_zox_cycleBox* quality = AG_ZoxCycleBoxNew(row, AG_ZOX_CYCLEBOX_HFILL | AG_ZOX_CYCLEBOX_VFILL);
 	for (const char* name : {"Low", "Medium", "High"}) {
 		AG_ZoxCycleBoxAddLabel(quality, AG_ZoxLabelNew(quality, 0, name, nullptr, 12.0f));
@@ -379,8 +389,8 @@ TEST_F(WidgetPicturesGL, AnOptionsScreenOfEveryEngineWidget) {
 	ag_zox_collapseBox* advanced = AG_ZoxCollapseBoxNew(top, "Advanced");
 	AG_ZoxLabelNew(advanced->box, 0, "Anti-aliasing: SMAA", nullptr, 12.0f);
 	ag_box* buttons = AG_BoxNewHoriz(top, AG_BOX_HFILL | AG_BOX_HOMOGENOUS);
-	AG_ZoxButtonNewS(buttons, AG_ZOX_BUTTON_HFILL, "Apply", nullptr, 12.0f);
-	AG_ZoxButtonNewS(buttons, AG_ZOX_BUTTON_HFILL, "Back", nullptr, 12.0f);
+	ag_zox_button* apply = AG_ZoxButtonNewS(buttons, AG_ZOX_BUTTON_HFILL, "Apply", nullptr, 12.0f);
+	ag_zox_button* back = AG_ZoxButtonNewS(buttons, AG_ZOX_BUTTON_HFILL, "Back", nullptr, 12.0f);
 	AG_WindowSetGeometryRect(win, AG_Rect{8, 6, 464, 348}, 1);
 	AG_WindowShow(win);
 	Settle();
@@ -394,6 +404,53 @@ TEST_F(WidgetPicturesGL, AnOptionsScreenOfEveryEngineWidget) {
 	EXPECT_GT(screen.Count(r.x2 - 12, r.y1 + 20, 16, r.h - 40, [](const rgba_t& q) { return Near(q, 96, 96, 96, 2); }),
 		20)
 		<< "the scroll box's track: its rows overflow";
+
+	// No widget's rectangle overlaps another's.
+	const struct placed_s {
+		const char* what;
+		const ag_widget* widget;
+	} placed[] = {
+		{"title", &title->wid}, {"volume rows", &rows->wid}, {"preview", &preview->wid}, {"picker", &picker->wid},
+		{"swatch", &image->wid}, {"gamma", &gammaBar->wid}, {"subtitles", &subtitles->checkbox.wid},
+		{"vsync", &vsync->checkbox.wid}, {"quality label", &qualityLabel->wid}, {"quality", &quality->wid},
+		{"advanced", &advanced->wid}, {"apply", &apply->wid}, {"back", &back->wid},
+	};
+	for (const placed_s& one : placed) {
+		for (const placed_s& other : placed) {
+			if (&one >= &other) {
+				continue;
+			}
+			const AG_Rect2& u = one.widget->rView;
+			const AG_Rect2& o = other.widget->rView;
+			const bool overlap = u.x1 < o.x2 && o.x1 < u.x2 && u.y1 < o.y2 && o.y1 < u.y2;
+			EXPECT_FALSE(overlap) << one.what << " (" << u.x1 << "," << u.y1 << " " << u.w << "x" << u.h << ") overlaps "
+								  << other.what << " (" << o.x1 << "," << o.y1 << " " << o.w << "x" << o.h << ")";
+		}
+	}
+	// Nor does any drawing leave its rectangle: the swatch stays above the
+	// gamma slider (its colours never reach the slider's rectangle).
+	const AG_Rect2& g = gammaBar->wid.rView;
+	const AG_Rect2& sw = image->wid.rView;
+	EXPECT_EQ(screen.Count(sw.x1, g.y1, sw.w, g.h, [](const rgba_t& q) { return q[1] > 150 && q[0] < 120; }), 0)
+		<< "the swatch's green does not show over the slider";
+	// The tick in its box.
+	const AG_Rect2& t = subtitles->checkbox.wid.rView;
+	const int side = subtitles->checkbox.wid.font->lineskip;
+	auto green = [](const rgba_t& q) { return q[1] > q[0] + 30 && q[1] > q[2] + 30; };
+	EXPECT_EQ(screen.Count(t.x1 + side, t.y1 - 3, t.w, t.h + 6, green), 0) << "the tick stays inside its box";
+	// The cycle box's value on its label's line (both words' ascenders start on one row).
+	auto bright = [](const rgba_t& q) { return q[0] > 140 && q[1] > 140 && q[2] > 140; };
+	const AG_Rect2& ql = qualityLabel->wid.rView;
+	const AG_Rect2& qv = quality->wid.rView;
+	int labelTop = -1;
+	int valueTop = -1;
+	for (int y = ql.y1 - 6; y < ql.y2 + 6 && labelTop < 0; ++y) {
+		labelTop = screen.Count(ql.x1, y, ql.w, 1, bright) > 0 ? y : -1;
+	}
+	for (int y = qv.y1 - 6; y < qv.y2 + 6 && valueTop < 0; ++y) {
+		valueTop = screen.Count(qv.x1 + 20, y, qv.w - 40, 1, bright) > 0 ? y : -1;
+	}
+	EXPECT_NEAR(valueTop, labelTop, 1) << "the value sits on its label's line";
 }
 
 }

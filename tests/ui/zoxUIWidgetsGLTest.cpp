@@ -276,7 +276,7 @@ TEST_F(WidgetsGL, AnOptionsScreenOfEngineWidgets) {
 	title->shadowed = true;
 	title->color = zoxColor(255, 210, 120, 255);
 	ag_box* row = AG_BoxNewHoriz(box, AG_BOX_HFILL);
-	AG_ZoxLabelNew(row, 0, "Quality", nullptr, 12.0f);
+	ag_zox_label* qualityLabel = AG_ZoxLabelNew(row, 0, "Quality", nullptr, 12.0f);
 	ag_zox_cycleBox* quality = AG_ZoxCycleBoxNew(row, AG_ZOX_CYCLEBOX_HFILL | AG_ZOX_CYCLEBOX_VFILL);
 	for (const char* name : {"Low", "Medium", "High"}) {
 		AG_ZoxCycleBoxAddLabel(quality, AG_ZoxLabelNew(quality, 0, name, nullptr, 12.0f));
@@ -287,10 +287,12 @@ TEST_F(WidgetsGL, AnOptionsScreenOfEngineWidgets) {
 	AG_ZoxLabelNew(advanced->box, 0, "Anti-aliasing: SMAA", nullptr, 12.0f);
 	AG_ZoxLabelNew(advanced->box, 0, "Caf\xc3\xa9 lights: on", nullptr, 12.0f);
 	ag_box* buttons = AG_BoxNewHoriz(box, AG_BOX_HFILL | AG_BOX_HOMOGENOUS);
-	AG_ZoxButtonNewS(buttons, AG_ZOX_BUTTON_HFILL, "Apply", nullptr, 12.0f);
 	int pressed = 1;
-	AG_ZoxButtonNewInt(buttons, AG_ZOX_BUTTON_HFILL | AG_ZOX_BUTTON_STICKY, "Held", &pressed, nullptr, 12.0f);
-	AG_ZoxButtonNewS(buttons, AG_ZOX_BUTTON_HFILL | AG_ZOX_BUTTON_NO_BACKGROUND, "Back", nullptr, 12.0f);
+	ag_zox_button* screenButtons[] = {
+		AG_ZoxButtonNewS(buttons, AG_ZOX_BUTTON_HFILL, "Apply", nullptr, 12.0f),
+		AG_ZoxButtonNewInt(buttons, AG_ZOX_BUTTON_HFILL | AG_ZOX_BUTTON_STICKY, "Held", &pressed, nullptr, 12.0f),
+		AG_ZoxButtonNewS(buttons, AG_ZOX_BUTTON_HFILL | AG_ZOX_BUTTON_NO_BACKGROUND, "Back", nullptr, 12.0f),
+	};
 	AG_WindowSetGeometryRect(win, AG_Rect{20, 4, 280, 232}, 1);
 	AG_WindowShow(win);
 	Settle();
@@ -303,6 +305,33 @@ TEST_F(WidgetsGL, AnOptionsScreenOfEngineWidgets) {
 		<< "the title in its own colour";
 	const AG_Rect2& a = advanced->wid.rView;
 	EXPECT_EQ(PixelText(screen.At(a.x2 - 3, a.y1 + 2)), "32,32,32") << "the collapse box's header";
+
+	// The cycle box's value on the baseline of the label beside it ("Quality"
+	// and "Medium" both have ascenders: their ink starts on the same row).
+	const AG_Rect2& ql = qualityLabel->wid.rView;
+	const ink_s name = Ink(screen, ql.x1, ql.y1 - 4, ql.w, ql.h + 8, Bright);
+	const AG_Rect2& c = quality->wid.rView;
+	const ink_s value = Ink(screen, c.x1 + 20, c.y1 - 4, c.w - 40, c.h + 8, Bright);
+	ASSERT_GT(name.count, 10);
+	ASSERT_GT(value.count, 10);
+	EXPECT_NEAR(value.y1, name.y1, 1) << "the value's top against its label's";
+	// The arrows are centred on the value's text, and the left one keeps
+	// clear of the label.
+	const ink_s leftArrow = Ink(screen, c.x1, c.y1, 16, c.h, [](const rgba_t& p) { return p[0] > 90; });
+	ASSERT_GT(leftArrow.count, 5);
+	EXPECT_NEAR((leftArrow.y1 + leftArrow.y2) / 2, (value.y1 + value.y2) / 2, 3) << "arrow and value on one line";
+	// The arrow's tip stands in from the box's edge: a clear gap after the label's ink.
+	EXPECT_GE(leftArrow.x1 - name.x2, 6) << "a gap between the label and the left arrow";
+	// Every button of the screen is framed, with or without its fill: its
+	// top edge differs from the window just above it.
+	for (ag_zox_button* button : screenButtons) {
+		const AG_Rect2& b = button->wid.rView;
+		const int mx = (b.x1 + b.x2) / 2;
+		EXPECT_NE(PixelText(screen.At(mx, b.y1)), PixelText(screen.At(mx, b.y1 - 2)))
+			<< "the frame of the button at x " << b.x1;
+		EXPECT_NE(PixelText(screen.At(mx, b.y2 - 1)), PixelText(screen.At(mx, b.y2 + 1)))
+			<< "the bottom of the button at x " << b.x1;
+	}
 }
 
 }
