@@ -55,6 +55,15 @@ struct unzEntryRead_s {
 	int64_t prefixBytes;
 };
 
+// What the local header of the current entry says, once it agrees with the
+// central record.
+struct localEntry_s {
+	int64_t method;
+	int64_t localExtraOffset;
+	int64_t extraLength;
+	int64_t dataPos;
+};
+
 struct unzHandle_s {
 	filec_s source;
 	unz_global_info_s globalInfo;
@@ -74,6 +83,12 @@ struct unzHandle_s {
 	libdeflate_decompressor* decompressor;
 	uint8_t* scratch;
 	uint64_t scratchSize;
+	// The archive's size when it was opened, for the entries' bounds.
+	int64_t archiveSize;
+	// The last local header found sound, by its entry's central position
+	// (-1: none): looking at an entry and then reading it reads it once.
+	int64_t checkedDirPos;
+	localEntry_s checkedLocal;
 };
 
 namespace {
@@ -259,6 +274,8 @@ unzFile OpenSource(filec_s source, int* error) {
 	handle->dirSize = dirSize;
 	handle->dirOffset = dirOffset;
 	handle->openEntry = nullptr;
+	handle->archiveSize = SourceSize(handle->source);
+	handle->checkedDirPos = -1;
 	return handle;
 }
 
@@ -454,6 +471,7 @@ unzFile unzReOpen(const char* path, unzFile file) {
 	handle->decompressor = nullptr;
 	handle->scratch = nullptr;
 	handle->scratchSize = 0;
+	handle->checkedDirPos = -1;
 	return handle;
 }
 
@@ -612,16 +630,11 @@ int unzLocateFile(unzFile file, const char* name, int caseSensitivity) {
 
 namespace {
 
-// What the local header of the current entry says, once it agrees with the
-// central record.
-struct localEntry_s {
-	int64_t method;
-	int64_t localExtraOffset;
-	int64_t extraLength;
-	int64_t dataPos;
-};
-
 int ReadLocalHeader(unzFile file, localEntry_s& out) {
+	if (file->checkedDirPos >= 0 && file->checkedDirPos == file->entryDirPos) {
+		out = file->checkedLocal;
+		return UNZ_OK;
+	}
 	const unz_file_info_s& central = file->entryInfo;
 	const int64_t localHeaderOffset = file->entryInternal.localHeaderOffset;
 	const int refusal = localHeaderOffset == ZIP64_MARKER ? UNZ_ZIP64 : zoxZipFile::EntryRefusal(central);
@@ -663,6 +676,8 @@ int ReadLocalHeader(unzFile file, localEntry_s& out) {
 	out.localExtraOffset = localHeaderOffset + static_cast<int64_t>(LOCAL_HEADER_SIZE) + nameLength;
 	out.extraLength = extraLength;
 	out.dataPos = out.localExtraOffset + extraLength;
+	file->checkedDirPos = file->entryDirPos;
+	file->checkedLocal = out;
 	return UNZ_OK;
 }
 
@@ -895,8 +910,12 @@ const uint8_t* CompressedBytes(unzFile file, int64_t dataPos, uint64_t size) {
 		}
 		return file->source.image + start;
 	}
-	if (size > file->scratchSize) {
-		uint8_t* grown = static_cast<uint8_t*>(UNZ_ALLOC(size));
+	// Just past the local header (where looking at it left the file), the
+	// name and extra field are read along rather than sought over.
+	const uint64_t at = file->source.position;
+	const uint64_t skip = at != POSITION_UNKNOWN && at <= start && start - at <= READ_BUFFER_SIZE ? start - at : 0;
+	if (size + skip > file->scratchSize) {
+		uint8_t* grown = static_cast<uint8_t*>(UNZ_ALLOC(size + skip));
 		if (!grown) {
 			return nullptr;
 		}
@@ -904,12 +923,13 @@ const uint8_t* CompressedBytes(unzFile file, int64_t dataPos, uint64_t size) {
 			UNZ_FREE(file->scratch);
 		}
 		file->scratch = grown;
-		file->scratchSize = size;
+		file->scratchSize = size + skip;
 	}
-	if (!SourceSeek(file->source, start) || !SourceRead(file->source, file->scratch, size)) {
+	if ((skip == 0 && at != start && !SourceSeek(file->source, start)) ||
+		!SourceRead(file->source, file->scratch, size + skip)) {
 		return nullptr;
 	}
-	return file->scratch;
+	return file->scratch + skip;
 }
 
 // A deflated entry inflated in one call by libdeflate; true when it gave
@@ -993,7 +1013,7 @@ int zoxZipFile::CheckCurrentEntry(unzFile file) {
 	}
 	const int64_t compressed = file->entryInfo.compressedSize;
 	const int64_t uncompressed = file->entryInfo.uncompressedSize;
-	const int64_t archiveSize = SourceSize(file->source);
+	const int64_t archiveSize = file->archiveSize;
 	const bool inside = archiveSize >= 0 && local.dataPos + file->prefixBytes <= archiveSize &&
 		compressed <= archiveSize - (local.dataPos + file->prefixBytes);
 	const bool producible = local.method == 0 ? uncompressed == compressed
