@@ -6,7 +6,6 @@
 // manager run reports time_vs_bare, its time per call over the bare call's
 // in the same run, and allocs/call, heap allocations per call once warm
 // (goal: none).
-#include "platform/zoxPlatformApp.h"
 #include "script/zoxScriptManagerLocal.h"
 #include "support/MemoryPakFiles.h"
 #include "BenchHelpers.h"
@@ -26,29 +25,17 @@ double s_bareSeconds = 0.0;
 // stopped again, for the scope of one benchmark.
 class scriptFixture_t {
 public:
-	scriptFixture_t() : m_pPreviousApp(zoxPlatform::cApp) {
-		zoxPlatform::cApp = &m_app;
+	scriptFixture_t() {
 		m_files.Set("scripts/main.txt", "int calls = 0;\nvoid bump(void)\n{\n\tcalls++;\n}\n");
 		g_cScriptManagerLocal.Init();
 	}
-	~scriptFixture_t() {
-		g_cScriptManagerLocal.Shutdown();
-		zoxPlatform::cApp = m_pPreviousApp;
-	}
+	~scriptFixture_t() { g_cScriptManagerLocal.Shutdown(); }
 	scriptFixture_t(const scriptFixture_t&) = delete;
 	scriptFixture_t& operator=(const scriptFixture_t&) = delete;
 
 	asIScriptFunction* Function() const { return g_cScriptManagerLocal.CoreModule()->GetFunctionByDecl(kDeclaration); }
 
 private:
-	// Keeps the script system's start-up messages out of the table.
-	class quietApp_t : public zoxPlatformApp {
-	public:
-		void LowLevelPrint(const char*) override {}
-	};
-
-	quietApp_t m_app;
-	zoxPlatformApp* m_pPreviousApp;
 	MemoryPakFiles m_files;
 };
 
