@@ -55,6 +55,15 @@ struct unzEntryRead_s {
 	int64_t prefixBytes;
 };
 
+// What the local header of the current entry says, once it agrees with the
+// central record.
+struct localEntry_s {
+	int64_t method;
+	int64_t localExtraOffset;
+	int64_t extraLength;
+	int64_t dataPos;
+};
+
 struct unzHandle_s {
 	filec_s source;
 	unz_global_info_s globalInfo;
@@ -74,6 +83,16 @@ struct unzHandle_s {
 	libdeflate_decompressor* decompressor;
 	uint8_t* scratch;
 	uint64_t scratchSize;
+	// The archive's size when it was opened, for the entries' bounds.
+	int64_t archiveSize;
+	// The last local header found sound, by its entry's central position
+	// (-1: none): looking at an entry and then reading it reads it once.
+	int64_t checkedDirPos;
+	localEntry_s checkedLocal;
+	// Where in the archive the scratch array's bytes came from (-1: nowhere)
+	// and how many there are: a local header read with its entry's data.
+	int64_t aheadPos;
+	uint64_t aheadSize;
 };
 
 namespace {
@@ -259,6 +278,10 @@ unzFile OpenSource(filec_s source, int* error) {
 	handle->dirSize = dirSize;
 	handle->dirOffset = dirOffset;
 	handle->openEntry = nullptr;
+	handle->archiveSize = SourceSize(handle->source);
+	handle->checkedDirPos = -1;
+	handle->aheadPos = -1;
+	handle->aheadSize = 0;
 	return handle;
 }
 
@@ -454,6 +477,9 @@ unzFile unzReOpen(const char* path, unzFile file) {
 	handle->decompressor = nullptr;
 	handle->scratch = nullptr;
 	handle->scratchSize = 0;
+	handle->checkedDirPos = -1;
+	handle->aheadPos = -1;
+	handle->aheadSize = 0;
 	return handle;
 }
 
@@ -612,16 +638,54 @@ int unzLocateFile(unzFile file, const char* name, int caseSensitivity) {
 
 namespace {
 
-// What the local header of the current entry says, once it agrees with the
-// central record.
-struct localEntry_s {
-	int64_t method;
-	int64_t localExtraOffset;
-	int64_t extraLength;
-	int64_t dataPos;
-};
+// The scratch array with room for size bytes; false when it cannot grow.
+// Whatever it held is forgotten.
+bool ScratchFor(unzFile file, uint64_t size) {
+	file->aheadPos = -1;
+	file->aheadSize = 0;
+	if (size <= file->scratchSize) {
+		return true;
+	}
+	uint8_t* grown = static_cast<uint8_t*>(UNZ_ALLOC(size));
+	if (!grown) {
+		return false;
+	}
+	if (file->scratch) {
+		UNZ_FREE(file->scratch);
+	}
+	file->scratch = grown;
+	file->scratchSize = size;
+	return true;
+}
 
-int ReadLocalHeader(unzFile file, localEntry_s& out) {
+// Reads the local header at position into header. With readAhead, from a
+// file, the entry's name, extra field and data as the central record sizes
+// them come in the same read when they fit the archive, kept in the scratch
+// array for the whole-entry read that follows.
+bool ReadHeaderBytes(unzFile file, uint64_t position, bool readAhead, uint8_t* header) {
+	const unz_file_info_s& central = file->entryInfo;
+	constexpr int64_t AHEAD_LIMIT = 64ll << 20;
+	const int64_t ahead = static_cast<int64_t>(LOCAL_HEADER_SIZE) + central.nameLength +
+		(central.extraLength > 0 ? central.extraLength : 0) + central.compressedSize;
+	if (readAhead && !file->source.image && central.compressedSize >= 0 && central.nameLength >= 0 &&
+		ahead <= AHEAD_LIMIT && file->archiveSize >= 0 && position <= static_cast<uint64_t>(file->archiveSize) &&
+		static_cast<uint64_t>(ahead) <= static_cast<uint64_t>(file->archiveSize) - position &&
+		ScratchFor(file, static_cast<uint64_t>(ahead))) {
+		if (SourceSeek(file->source, position) && SourceRead(file->source, file->scratch, static_cast<uint64_t>(ahead))) {
+			std::memcpy(header, file->scratch, LOCAL_HEADER_SIZE);
+			file->aheadPos = static_cast<int64_t>(position);
+			file->aheadSize = static_cast<uint64_t>(ahead);
+			return true;
+		}
+	}
+	return SourceSeek(file->source, position) && SourceRead(file->source, header, LOCAL_HEADER_SIZE);
+}
+
+int ReadLocalHeader(unzFile file, localEntry_s& out, bool readAhead = false) {
+	if (file->checkedDirPos >= 0 && file->checkedDirPos == file->entryDirPos) {
+		out = file->checkedLocal;
+		return UNZ_OK;
+	}
 	const unz_file_info_s& central = file->entryInfo;
 	const int64_t localHeaderOffset = file->entryInternal.localHeaderOffset;
 	const int refusal = localHeaderOffset == ZIP64_MARKER ? UNZ_ZIP64 : zoxZipFile::EntryRefusal(central);
@@ -629,8 +693,7 @@ int ReadLocalHeader(unzFile file, localEntry_s& out) {
 		return refusal;
 	}
 	uint8_t header[LOCAL_HEADER_SIZE];
-	if (!SourceSeek(file->source, static_cast<uint64_t>(localHeaderOffset + file->prefixBytes)) ||
-		!SourceRead(file->source, header, sizeof(header))) {
+	if (!ReadHeaderBytes(file, static_cast<uint64_t>(localHeaderOffset + file->prefixBytes), readAhead, header)) {
 		return UNZ_BADZIPFILE;
 	}
 	const int64_t flags = S16(header + 6);
@@ -663,6 +726,8 @@ int ReadLocalHeader(unzFile file, localEntry_s& out) {
 	out.localExtraOffset = localHeaderOffset + static_cast<int64_t>(LOCAL_HEADER_SIZE) + nameLength;
 	out.extraLength = extraLength;
 	out.dataPos = out.localExtraOffset + extraLength;
+	file->checkedDirPos = file->entryDirPos;
+	file->checkedLocal = out;
 	return UNZ_OK;
 }
 
@@ -895,21 +960,24 @@ const uint8_t* CompressedBytes(unzFile file, int64_t dataPos, uint64_t size) {
 		}
 		return file->source.image + start;
 	}
-	if (size > file->scratchSize) {
-		uint8_t* grown = static_cast<uint8_t*>(UNZ_ALLOC(size));
-		if (!grown) {
-			return nullptr;
-		}
-		if (file->scratch) {
-			UNZ_FREE(file->scratch);
-		}
-		file->scratch = grown;
-		file->scratchSize = size;
+	// Read along with the local header already.
+	if (file->aheadPos >= 0 && start >= static_cast<uint64_t>(file->aheadPos) &&
+		start - static_cast<uint64_t>(file->aheadPos) <= file->aheadSize &&
+		size <= file->aheadSize - (start - static_cast<uint64_t>(file->aheadPos))) {
+		return file->scratch + (start - static_cast<uint64_t>(file->aheadPos));
 	}
-	if (!SourceSeek(file->source, start) || !SourceRead(file->source, file->scratch, size)) {
+	// Just past the local header (where looking at it left the file), the
+	// name and extra field are read along rather than sought over.
+	const uint64_t at = file->source.position;
+	const uint64_t skip = at != POSITION_UNKNOWN && at <= start && start - at <= READ_BUFFER_SIZE ? start - at : 0;
+	if (!ScratchFor(file, size + skip)) {
 		return nullptr;
 	}
-	return file->scratch;
+	if ((skip == 0 && at != start && !SourceSeek(file->source, start)) ||
+		!SourceRead(file->source, file->scratch, size + skip)) {
+		return nullptr;
+	}
+	return file->scratch + skip;
 }
 
 // A deflated entry inflated in one call by libdeflate; true when it gave
@@ -985,15 +1053,16 @@ int zoxZipFile::CheckCurrentEntry(unzFile file) {
 	if (file->openEntry) {
 		unzCloseCurrentFile(file);
 	}
-	// The local header alone: nothing is allocated to look at it.
+	// The local header, and from a file the entry's data with it, for the
+	// whole-entry read that follows a look.
 	localEntry_s local;
-	const int err = ReadLocalHeader(file, local);
+	const int err = ReadLocalHeader(file, local, true);
 	if (err != UNZ_OK) {
 		return err;
 	}
 	const int64_t compressed = file->entryInfo.compressedSize;
 	const int64_t uncompressed = file->entryInfo.uncompressedSize;
-	const int64_t archiveSize = SourceSize(file->source);
+	const int64_t archiveSize = file->archiveSize;
 	const bool inside = archiveSize >= 0 && local.dataPos + file->prefixBytes <= archiveSize &&
 		compressed <= archiveSize - (local.dataPos + file->prefixBytes);
 	const bool producible = local.method == 0 ? uncompressed == compressed

@@ -220,6 +220,9 @@ void zoxSoundShaderObject::Update() {
 	}
 	const bool fullVolume = (e.flags & soundShader_s::bFullVolume) != 0;
 	zoxGameObject* target = object.Get();
+	// Nothing below moves the target or the listener: a position found for
+	// the cut-off serves the device too.
+	bool positioned = false;
 	if (looping && target) {
 		if (target->RemoveRequested()) {
 			Stop();
@@ -227,6 +230,7 @@ void zoxSoundShaderObject::Update() {
 		}
 		if (!fullVolume) {
 			relativePosition = owner->GetRelativePosition(target->m_vOrigin + offset, distanceOnly);
+			positioned = true;
 			if (relativePosition.Dot(relativePosition) >= zoxMorvaneSFXLocal::CUTOFF_DISTANCE_SQ) {
 				Stop();
 				return;
@@ -250,7 +254,9 @@ void zoxSoundShaderObject::Update() {
 	if (target && !fullVolume) {
 		const bool stillOwnBike = offset.x == 0.0f && offset.y == 0.0f && offset.z == 0.0f && IsClientBike(target);
 		if (!stillOwnBike) {
-			relativePosition = owner->GetRelativePosition(target->m_vOrigin + offset, distanceOnly);
+			if (!positioned) {
+				relativePosition = owner->GetRelativePosition(target->m_vOrigin + offset, distanceOnly);
+			}
 			zox::cAudio->SetPosition(handle, relativePosition);
 		}
 	}

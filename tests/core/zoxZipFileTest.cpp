@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -189,6 +190,50 @@ TEST_P(zoxZipFileTest, ReadsEntriesWholeAndReportsEveryDamage) {
 			ASSERT_EQ(info.uncompressedSize, static_cast<int64_t>(data.size()));
 			EXPECT_TRUE(std::equal(data.begin(), data.end(), buffer.begin())) << "the bytes differ from the source";
 		}
+		EXPECT_EQ(unzClose(file), UNZ_OK);
+	}
+}
+
+TEST_P(zoxZipFileTest, LookingAtAnEntryThenReadingItWholeGivesItsBytesOrItsDamage) {
+	// As the file system reads: a look at the entry, then the whole read.
+	// A local extra field longer than the central one leaves the data
+	// outside what the look read along with the header.
+	const char* const labels[] = {"Stored", "Deflated", "LocalExtraField", "WrongCrc", "CorruptDeflateData"};
+	for (const entryCase_s& test : kEntryCases) {
+		if (std::find_if(std::begin(labels), std::end(labels),
+				[&](const char* label) { return std::string(label) == test.label; }) == std::end(labels)) {
+			continue;
+		}
+		SCOPED_TRACE(test.label);
+		ZipBuilder zip;
+		zip.Add("before.txt", SampleText(3000, 2), 8);
+		zipFixtureEntry_s entry;
+		entry.name = "a.txt";
+		entry.data = kText;
+		test.change(zip, entry);
+		zip.Add(entry);
+		archiveSource_t source(GetParam(), zip.Build(), PathFor("archive.zpf"));
+		unzFile file = source.Open();
+		ASSERT_NE(file, nullptr);
+		ASSERT_EQ(unzGoToFirstFile(file), UNZ_OK);
+		ASSERT_EQ(unzGoToNextFile(file), UNZ_OK);
+		unz_file_info_s info;
+		ASSERT_EQ(unzGetCurrentFileInfo(file, &info, nullptr, 0, nullptr, 0, nullptr, 0), UNZ_OK);
+		ASSERT_EQ(zoxZipFile::CheckCurrentEntry(file), UNZ_OK);
+		std::vector<uint8_t> buffer(static_cast<size_t>(info.uncompressedSize) + 1);
+		EXPECT_EQ(zoxZipFile::ReadCurrentEntryWhole(file, buffer.data(), info.uncompressedSize), test.expected);
+		if (test.expected == UNZ_OK) {
+			const std::string& data = zip.entries[1].data;
+			EXPECT_TRUE(std::equal(data.begin(), data.end(), buffer.begin())) << "the bytes differ from the source";
+		}
+		// The entry before, read the same way afterwards, is not confused with it.
+		ASSERT_EQ(unzGoToFirstFile(file), UNZ_OK);
+		ASSERT_EQ(unzGetCurrentFileInfo(file, &info, nullptr, 0, nullptr, 0, nullptr, 0), UNZ_OK);
+		ASSERT_EQ(zoxZipFile::CheckCurrentEntry(file), UNZ_OK);
+		std::vector<uint8_t> first(static_cast<size_t>(info.uncompressedSize));
+		ASSERT_EQ(zoxZipFile::ReadCurrentEntryWhole(file, first.data(), info.uncompressedSize), UNZ_OK);
+		const std::string& before = zip.entries[0].data;
+		EXPECT_TRUE(std::equal(before.begin(), before.end(), first.begin()));
 		EXPECT_EQ(unzClose(file), UNZ_OK);
 	}
 }
