@@ -15,7 +15,7 @@ constexpr int MAX_TREE_DEPTH = 256;
 }
 
 groupSection_s::groupSection_s()
-	: filterDelegate(&zoxRender::Delegate(), "OnFilterChange", this, &groupSection_s::OnFilterChange) {}
+	: filterDelegate(&zoxRender::Delegate(), zoxRenderEvents::OnFilterChange, this, &groupSection_s::OnFilterChange) {}
 
 groupSection_s::~groupSection_s() = default;
 

@@ -166,7 +166,7 @@ TEST_F(zoxMorvaneLevelRenderResourceTest, SectionsFollowTheFilterSettingBetweenM
 	}
 	// With the sections gone nothing answers the event any more.
 	bool nearest = true;
-	zoxRender::Delegate().Exec("OnFilterChange", nearest);
+	zoxRender::Delegate().Exec(zoxRenderEvents::OnFilterChange, nearest);
 }
 
 }

@@ -6,7 +6,7 @@
 
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
-#include "core/zoxException.h"
+#include "framework/zoxException.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneGame.h"
 #include "support/AssertRecorder.h"
