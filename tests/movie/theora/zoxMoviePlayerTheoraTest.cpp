@@ -173,9 +173,17 @@ TEST_F(MoviePlayerTest, PicturesWhoseTimeHasPassedAreDecodedButNotShown) {
 	Write("movies/late.ogv", MakeMovie(shape));
 	// Showing frame 3 takes 350 ms on this slow machine: by then frames 4
 	// and 5 are past, and 6 (due at 600 ms) is the newest due picture.
-	afterShow = [this](const shown_s& s) {
-		if (s.frame == 3) {
+	// Every later packet is queued first, however late the stream thread
+	// runs on a loaded machine, so the late ones are there to be decoded and
+	// skipped (waited for between passes: the frame step holds the movie lock).
+	bool slowed = false;
+	input.beforePoll = [this, &slowed](ScriptedInput&) {
+		if (!slowed && !shown.empty() && shown.back().frame == 3) {
+			while (!player.Decoder().endReached.load()) {
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			}
 			clock.now += 350;
+			slowed = true;
 		}
 	};
 	player.StartVideoStream("movies/late.avi");
