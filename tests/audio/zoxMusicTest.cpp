@@ -96,15 +96,17 @@ TEST_F(Music, ABadFileOrNameWarnsAndLeavesThePlayerIdle) {
 	WriteFile("music/OGG/03_noise.ogg", std::vector<uint8_t>(5000, 0x5a));
 	WriteFile("music/OGG/04_noise.flac", std::vector<uint8_t>(5000, 0x5a));
 	WriteFile("music/OGG/05_text.txt", Track(".ogg", 0.2));
+	WriteFile("music/OGG/noextension", Track(".ogg", 0.2));
 	WriteFile("outside.ogg", Track(".ogg", 0.2));
 	const struct {
 		const char* name;
 		const char* warning;
 	} cases[] = {
 		{"music/OGG/03_noise.ogg", "isn't ogg vorbis or is corrupt\n"},
-		{"music/OGG/missing.ogg", "isn't ogg vorbis or is corrupt\n"},
+		{"music/OGG/missing.ogg", "music/OGG/missing.ogg' not found\n"},
 		{"music/OGG/04_noise.flac", "failed to init decoder\n"},
-		{"music/OGG/missing.flac", "failed to init decoder\n"},
+		{"music/OGG/missing.flac", "music/OGG/missing.flac' not found\n"},
+		{"music/OGG/missing.txt", "music/OGG/missing.txt' not found\n"},
 		{"music/OGG/05_text.txt", "needs .ogg or .flac extension.\n"},
 		{"music/OGG/noextension", "needs .ogg or .flac extension.\n"},
 		{"music/../../outside.ogg", "is outside the base folder\n"},
@@ -261,6 +263,17 @@ TEST_F(Music, TestMusicPlaysItsArgumentLooping) {
 	EXPECT_TRUE(musicLocal.IsStreaming()) << app.printed;
 	std::this_thread::sleep_for(std::chrono::milliseconds(350));
 	EXPECT_FALSE(musicLocal.StopRequested()) << "testmusic loops";
+	musicLocal.Stop();
+
+	// A missing file in either format, or in a folder that is not there, is not found.
+	for (const char* missing : {"music/OGG/99_none.ogg", "music/FLAC/99_none.flac", "music/OGG/17_cmd.ogg/x.ogg"}) {
+		app.printed.clear();
+		zox::cCommands->Execute((std::string("testmusic ") + missing).c_str());
+		EXPECT_FALSE(musicLocal.IsStreaming()) << missing;
+		EXPECT_NE(app.printed.find(std::string(missing) + "' not found\n"), std::string::npos) << app.printed;
+		EXPECT_EQ(app.printed.find("corrupt"), std::string::npos) << app.printed;
+		EXPECT_EQ(app.printed.find("failed to init decoder"), std::string::npos) << app.printed;
+	}
 }
 
 TEST_F(Music, ShutdownWhilePlayingJoinsTheDecoderThread) {

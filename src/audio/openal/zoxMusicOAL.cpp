@@ -140,6 +140,13 @@ void zoxMusicOAL::Shutdown() {
 }
 
 int zoxMusicOAL::OpenStream(const char* path) {
+	// A file that is not there is said to be missing, not to be damaged.
+	if (std::FILE* file = std::fopen(path, "rb")) {
+		std::fclose(file);
+	} else if (errno == ENOENT || errno == ENOTDIR) {
+		zoxPlatform::Warn("File '%s' not found\n", path);
+		return 0;
+	}
 	const char* dot = std::strrchr(path, '.');
 	const char* extension = dot ? dot : "";
 	if (zoxStr::StrCaseCmp(extension, ".ogg") == 0) {
