@@ -122,12 +122,23 @@ void zoxPlatformApp::WriteToStandardOutput(const char* text) {
 	std::fputs(text ? text : "", stdout);
 }
 
+void zoxPlatformApp::LowLevelPrintUTF8(const char* text) {
+	// Terminals and logs read UTF-8; the fonts' single-byte text is turned into it.
+	for (const char* p = text; *p; ++p) {
+		if (static_cast<unsigned char>(*p) >= 0x80) {
+			LowLevelPrint(zoxStr::TerminalText(text).c_str());
+			return;
+		}
+	}
+	LowLevelPrint(text);
+}
+
 void zoxPlatformApp::LogVA(const char* text, va_list args) {
 	if (!text) {
 		return;
 	}
 	if (NativeConsole()) {
-		LowLevelPrint(text);
+		LowLevelPrintUTF8(text);
 		return;
 	}
 	char formatted[LOG_BUFFER_SIZE] = {};
@@ -140,7 +151,7 @@ void zoxPlatformApp::LogText(const char* text) {
 		return;
 	}
 	if (NativeConsole()) {
-		LowLevelPrint(text);
+		LowLevelPrintUTF8(text);
 		return;
 	}
 	dateAndTime_s now;
@@ -149,7 +160,7 @@ void zoxPlatformApp::LogText(const char* text) {
 	char stamped[LOG_BUFFER_SIZE + 32];
 	zoxStr::SNPrintf(stamped, sizeof(stamped), "%02d:%02d:%02d: %.*s", now.hours, now.minutes, now.seconds,
 		static_cast<int>(LOG_BUFFER_SIZE - 1), text);
-	LowLevelPrint(stamped);
+	LowLevelPrintUTF8(stamped);
 }
 
 void zoxPlatformApp::PrintVA(const zoxColor& colour, const char* fmt, va_list args) {
@@ -530,5 +541,5 @@ void zoxPlatform::Fatal(const char* fmt, ...) {
 	// Error does not return; this is for the time before the application exists.
 	std::fprintf(stderr, "Error - %s\n", text);
 	std::fflush(stderr);
-	std::abort();
+	std::_Exit(zoxPlatformApp::ERROR_EXIT_STATUS);
 }
