@@ -872,8 +872,19 @@ void zoxStr::Strncpy(char* sDest, const char* sSrc, size_t size) {
 }
 
 zoxStr zoxStr::FormatPath(const char* name) {
-	zoxStr path(Format("%s/%s", zoxBaseFolder::Get(), name ? name : ""));
+	const char* base = zoxBaseFolder::Get();
+	zoxStr path(Format("%s/%s", base, name ? name : ""));
 	path.NormalizeSlashes();
+	// A base folder given with its closing slash ("-basepath /games/x/")
+	// joins with one slash, not two; a root folder keeps its own.
+	const int32_t join = static_cast<int32_t>(std::strlen(base));
+	int32_t start = join;
+	while (start > 0 && path[start - 1] == '/') {
+		--start;
+	}
+	if (start < join) {
+		path.Erase(static_cast<size_t>(start), static_cast<size_t>(join - start));
+	}
 	return path;
 }
 
