@@ -120,6 +120,8 @@ int zoxPlatformApp::FindArgument(const char* name) const {
 
 void zoxPlatformApp::WriteToStandardOutput(const char* text) {
 	std::fputs(text ? text : "", stdout);
+	// A log in a file or pipe is read while the program runs (and after a crash).
+	std::fflush(stdout);
 }
 
 void zoxPlatformApp::LowLevelPrintUTF8(const char* text) {
