@@ -1,5 +1,5 @@
-# make run   build, then run the game on its own data pack
-# make test  build, then run every test (SANITIZE=1: ASan+UBSan, SANITIZE=thread: TSan)
+# make run   build the program and what it loads, then run the game on its own data pack
+# make test  build everything, then run every test (SANITIZE=1: ASan+UBSan, SANITIZE=thread: TSan)
 # make bench build, then run the benchmarks
 # make fuzz  build the libFuzzer targets with clang and run each for FUZZ_SECONDS
 
@@ -20,27 +20,37 @@ else
 endif
 FUZZ_DIR ?= build-fuzz
 
-.PHONY: all deps configure build test run bench fuzz clean
+.PHONY: all deps configure build build-game test run bench fuzz clean
 
 all: build
 
 deps:
 	@tools/install-deps
 
+# CMake runs again only for a new build folder or other settings; the build
+# itself reruns it when a CMakeLists.txt changes.
+CONFIGURE_ARGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZOX_SANITIZE=$(SANITIZER)
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZOX_SANITIZE=$(SANITIZER) >/dev/null
+	@if [ ! -f $(BUILD_DIR)/build.ninja ] || [ "$$(cat $(BUILD_DIR)/configure-args 2>/dev/null)" != "$(CONFIGURE_ARGS)" ]; then \
+	  cmake -S . -B $(BUILD_DIR) $(CONFIGURE_ARGS) >/dev/null && echo "$(CONFIGURE_ARGS)" > $(BUILD_DIR)/configure-args; \
+	fi
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# The program with its data pack, movies and music: no tests, benchmarks or fuzz targets.
+build-game: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target Morvaneth
 
 # Tests that open a window or a GL context get a virtual display.
 test: build
 	@cd $(BUILD_DIR) && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ALSOFT_DRIVERS=null \
 	  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --no-tests=error --timeout 600 -j $(JOBS)
 
-# The program runs beside its data pack; ARGS are handed to it ("-window", "+name value" ...).
-run: build
-	@cd $(BUILD_DIR) && ./Morvaneth $(ARGS)
+# The program runs in its own folder of the build, beside its data pack;
+# ARGS are handed to it ("-window", "+name value" ...).
+run: build-game
+	@cd $(BUILD_DIR)/game && ./Morvaneth $(ARGS)
 
 # The frame benchmarks draw on a device, so they get a virtual display too.
 bench: build

@@ -707,6 +707,10 @@ void CheckFile(const definitionBlock_s& block, const std::string& path, const st
 	for (const char* later : arrivingLater) {
 		if (path == later) {
 			laterUsed.insert(path);
+			// Not an error, but said: whoever runs the game meets its absence
+			// ("demos/attract_mines.demo not found").
+			std::printf("zoxdatalint: note: %s: block %s names \"%s\", which is not in the pack yet (arriving later)\n",
+				block.file.c_str(), Where(block).c_str(), path.c_str());
 			return;
 		}
 	}

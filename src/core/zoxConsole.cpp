@@ -173,8 +173,10 @@ void zoxConsole::OutputTextLine(const zoxColor& colour, const char* text) {
 	++m_uLineCount;
 	++m_uHead;
 
+	// A native console is standard output itself, where the application logs
+	// every printed text already: the line would show twice.
 	zoxPlatformConsole* console = zoxPlatform::cConsole;
-	if (console && console->IsValid()) {
+	if (console && console->IsValid() && !console->IsNative()) {
 		const std::time_t seconds = std::time(nullptr);
 		std::tm local{};
 		localtime_r(&seconds, &local);

@@ -40,6 +40,9 @@ void zoxMCPPOutput::BuildArguments(zoxArray<zoxStr>& out, const char* file, cons
 	out.Add(file ? file : "");
 	out.Add("-e");
 	out.Add("utf8");
+	// The C99 standard's limits: line numbers up to 2147483647 instead of
+	// 32767, so long definition files (a mod's generated tables) read whole.
+	out.Add("-V199901L");
 	zoxArray<zoxStr> pieces;
 	zoxStr(definitionText ? definitionText : "").Split(pieces, " ", true);
 	for (const zoxStr& piece : pieces) {

@@ -214,7 +214,14 @@ void zoxPakFileLocal::Init() {
 	if (!base) {
 		base = PlatformBaseDirectory();
 	}
-	zf_basepath.Set(base, false);
+	// Kept without its closing slash (the platform's folder has one), so
+	// that the paths joined to it with "/" never show "//".
+	zoxStr folder(base);
+	folder.NormalizeSlashes();
+	while (folder.Length() > 1 && folder[folder.Length() - 1] == '/') {
+		folder.Truncate(folder.Length() - 1);
+	}
+	zf_basepath.Set(folder.c_str(), false);
 
 	pMutex = zoxPlatform::cThread->AllocMutex();
 	archiveHash = new zoxHashData(zoxHashData::HASH_SHA1);

@@ -6,6 +6,7 @@
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformTimer.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +49,9 @@ void RemoveFirst(zoxArray<zoxStatBase*>& list, zoxStatBase* entry) {
 		}
 	}
 }
+
+// The least space between a value and the label after it.
+constexpr float VALUE_GAP = 16.0f;
 
 float ValueColumn(zoxStatPainter& painter) {
 	return 0.35f * painter.ViewportWidth();
@@ -291,9 +295,12 @@ void zoxStatPerformanceTimer::DrawInfo(float y) {
 	}
 	const float x0 = ValueColumn(*painter);
 	painter->DrawString("Frame: ", x0, y, zoxColor::green);
-	painter->DrawString(zoxStatManager::FormatText("%fms", time), x0 + 64.0f, y, TimeColour(time));
-	painter->DrawString("Avg: ", x0 + 176.0f, y, zoxColor::green);
-	painter->DrawString(zoxStatManager::FormatText("%fms", average), x0 + 240.0f, y, TimeColour(average));
+	const char* frameText = zoxStatManager::FormatText("%fms", time);
+	painter->DrawString(frameText, x0 + 64.0f, y, TimeColour(time));
+	// A long time pushes the average along rather than running into it.
+	const float averageX = std::max(x0 + 176.0f, x0 + 64.0f + painter->StringWidth(frameText) + VALUE_GAP);
+	painter->DrawString("Avg: ", averageX, y, zoxColor::green);
+	painter->DrawString(zoxStatManager::FormatText("%fms", average), averageX + 64.0f, y, TimeColour(average));
 	if (averaging) {
 		m_fSampleCount += 1.0f;
 	}
@@ -455,7 +462,9 @@ void zoxStatManager::DrawAllStats() {
 		return;
 	}
 	painter->BeginStats();
-	float y = 40.0f;
+	// Below the console's panel while it is down: neither covers the other's text.
+	const float freeTop = painter->FreeTop();
+	float y = freeTop > 0.0f ? freeTop + 40.0f : 40.0f;
 	for (auto& node : groups) {
 		zoxStatGroup& group = *node.m_value;
 		if (!group.m_bEnabled) {

@@ -58,6 +58,11 @@ public:
 	virtual void DrawQuads() = 0;
 	// The console's font at scale 1.
 	virtual void DrawString(const char* text, float x, float y, const zoxColor& colour) = 0;
+	// Pixels of the text in that font.
+	virtual float StringWidth(const char* text) = 0;
+	// The first y below what else is drawn over the top of the screen (the
+	// console's panel while it is down); 0 when nothing is.
+	virtual float FreeTop() = 0;
 
 protected:
 	~zoxStatPainter() = default;

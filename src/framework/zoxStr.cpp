@@ -871,8 +871,19 @@ void zoxStr::Strncpy(char* sDest, const char* sSrc, size_t size) {
 }
 
 zoxStr zoxStr::FormatPath(const char* name) {
-	zoxStr path(Format("%s/%s", zoxBaseFolder::Get(), name ? name : ""));
+	const char* base = zoxBaseFolder::Get();
+	zoxStr path(Format("%s/%s", base, name ? name : ""));
 	path.NormalizeSlashes();
+	// A base folder given with its closing slash ("-basepath /games/x/")
+	// joins with one slash, not two; a root folder keeps its own.
+	const int32_t join = static_cast<int32_t>(std::strlen(base));
+	int32_t start = join;
+	while (start > 0 && path[start - 1] == '/') {
+		--start;
+	}
+	if (start < join) {
+		path.Erase(static_cast<size_t>(start), static_cast<size_t>(join - start));
+	}
 	return path;
 }
 
@@ -1071,15 +1082,98 @@ uint32_t zoxUCS4Str::operator[](size_t idx) const {
 	return m_pBuffer[idx];
 }
 
-zoxStr zoxStr::UTF8CharToString(const char* text) {
-	// Windows-1252 bytes 0x80-0x9F that the code page defines, by code point.
-	static const cp1252Pair_s cp1252chars[27] = {
+namespace {
+
+// Windows-1252 bytes 0x80-0x9F that the code page defines, by code point.
+const cp1252Pair_s cp1252chars[27] = {
 		{0x0152, 0x8C}, {0x0153, 0x9C}, {0x0160, 0x8A}, {0x0161, 0x9A}, {0x0178, 0x9F}, {0x017D, 0x8E},
 		{0x017E, 0x9E}, {0x0192, 0x83}, {0x02C6, 0x88}, {0x02DC, 0x98}, {0x2013, 0x96}, {0x2014, 0x97},
 		{0x2018, 0x91}, {0x2019, 0x92}, {0x201A, 0x82}, {0x201C, 0x93}, {0x201D, 0x94}, {0x201E, 0x84},
 		{0x2020, 0x86}, {0x2021, 0x87}, {0x2022, 0x95}, {0x2026, 0x85}, {0x2030, 0x89}, {0x2039, 0x8B},
 		{0x203A, 0x9B}, {0x20AC, 0x80}, {0x2122, 0x99},
-	};
+};
+
+// The length of the whole, shortest-form UTF-8 character at p; 0 when none starts there.
+int32_t WholeUTF8Length(const unsigned char* p) {
+	const unsigned char lead = p[0];
+	int32_t length = 0;
+	uint32_t codePoint = 0;
+	uint32_t smallest = 0;
+	if (lead >= 0xC2 && lead <= 0xDF) {
+		length = 2;
+		codePoint = lead & 0x1Fu;
+		smallest = 0x80;
+	} else if (lead >= 0xE0 && lead <= 0xEF) {
+		length = 3;
+		codePoint = lead & 0x0Fu;
+		smallest = 0x800;
+	} else if (lead >= 0xF0 && lead <= 0xF4) {
+		length = 4;
+		codePoint = lead & 0x07u;
+		smallest = 0x10000;
+	} else {
+		return 0;
+	}
+	for (int32_t i = 1; i < length; ++i) {
+		if ((p[i] & 0xC0u) != 0x80u) {
+			return 0;
+		}
+		codePoint = (codePoint << 6) | (p[i] & 0x3Fu);
+	}
+	if (codePoint < smallest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+		return 0;
+	}
+	return length;
+}
+
+void AppendUTF8(zoxStr& out, uint32_t codePoint) {
+	if (codePoint < 0x80) {
+		out.Concat(static_cast<char>(codePoint));
+	} else if (codePoint < 0x800) {
+		out.Concat(static_cast<char>(0xC0 | (codePoint >> 6)));
+		out.Concat(static_cast<char>(0x80 | (codePoint & 0x3F)));
+	} else {
+		out.Concat(static_cast<char>(0xE0 | (codePoint >> 12)));
+		out.Concat(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+		out.Concat(static_cast<char>(0x80 | (codePoint & 0x3F)));
+	}
+}
+
+}
+
+zoxStr zoxStr::TerminalText(const char* text) {
+	zoxStr result;
+	if (!text) {
+		return result;
+	}
+	const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+	while (*p) {
+		if (*p < 0x80) {
+			result.Concat(static_cast<char>(*p));
+			++p;
+			continue;
+		}
+		if (const int32_t length = WholeUTF8Length(p)) {
+			result.Concat(reinterpret_cast<const char*>(p), length);
+			p += length;
+			continue;
+		}
+		uint32_t codePoint = *p;
+		if (codePoint < 0xA0) {
+			codePoint = '?';
+			for (const cp1252Pair_s& pair : cp1252chars) {
+				if (pair.byte == *p) {
+					codePoint = pair.codePoint;
+				}
+			}
+		}
+		AppendUTF8(result, codePoint);
+		++p;
+	}
+	return result;
+}
+
+zoxStr zoxStr::UTF8CharToString(const char* text) {
 	zoxStr result;
 	if (!text) {
 		return result;

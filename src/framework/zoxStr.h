@@ -180,6 +180,10 @@ public:
 	bool ValidUTF8() const;
 	// Windows-1252 text for the engine's fonts.
 	static zoxStr UTF8CharToString(const char* text);
+	// Text for a UTF-8 terminal or log: whole UTF-8 characters stay as they
+	// are, and every other byte is read as the fonts' Windows-1252 (bytes the
+	// code page leaves undefined become '?'). Printed text holds both kinds.
+	static zoxStr TerminalText(const char* text);
 
 private:
 	// Appends in place while the terminator still fits; else GrowAndAppend.

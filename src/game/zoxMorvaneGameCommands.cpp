@@ -6,6 +6,7 @@
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
 #include "core/zoxInterpolantManager.h"
+#include "core/zoxPakFile.h"
 #include "framework/zoxArray.h"
 #include "game/gameMode/zoxGameMode.h"
 #include "game/hudWidgets/zoxMorvaneHudScoreboard.h"
@@ -148,8 +149,9 @@ void NewGameCommand() {
 	}
 }
 
-// A level name and one optional argument, and no network game running; the
-// usage is said otherwise.
+// A level name and one optional argument, no network game running, and the
+// level in the data (its geometry is the first of its files a level loads);
+// what is wrong is said otherwise.
 bool MapChangeAllowed(const char* usage) {
 	const int32_t argc = Commands()->GetArgc();
 	if (argc < 2 || argc > 3) {
@@ -158,6 +160,12 @@ bool MapChangeAllowed(const char* usage) {
 	}
 	if (NetworkGame()) {
 		Say("Shutdown the network first before changing map\n");
+		return false;
+	}
+	const char* name = Commands()->GetArgv(1);
+	const zoxStr geometry = zoxStr::Format("levels/%s/%s.mxv", name, name);
+	if (!zox::cPakFiles || !zox::cPakFiles->FileExists(geometry.c_str())) {
+		zoxPlatform::cApp->Printf("No level \"%s\": %s not found\n", name, geometry.c_str());
 		return false;
 	}
 	return true;
@@ -226,15 +234,22 @@ void RelinkAfterNoClip(zoxPuppet* bike) {
 }
 
 void NoClipCommand() {
-	zoxPuppet* bike = CheatBike();
+	if (!CheatsAllowed()) {
+		return;
+	}
+	zoxPuppet* bike = LevelBike();
 	if (!bike) {
+		Say("noclip: no bike to free: it works in a level in play\n");
 		return;
 	}
 	CountCheat();
 	bike->m_dwPuppetFlags ^= zoxPuppet::FLAG_NOCLIP;
-	if (!(bike->m_dwPuppetFlags & zoxPuppet::FLAG_NOCLIP)) {
-		RelinkAfterNoClip(bike);
+	if (bike->m_dwPuppetFlags & zoxPuppet::FLAG_NOCLIP) {
+		Say("Noclip enabled\n");
+		return;
 	}
+	RelinkAfterNoClip(bike);
+	Say("Noclip disabled\n");
 }
 
 // A counted cheat that switches an active-cheat flag and the same flag of the

@@ -70,11 +70,41 @@ bool ValueAt(zoxArchive& archive, int32_t block, T& out) {
 	return true;
 }
 
+}
+
+zoxSaveManagerLocal saveLocal;
+zoxSaveManager* zoxGame::cSaveManager = &saveLocal;
+
+namespace {
+
+// Where slot 0 is kept, for the test commands' answers.
+zoxStr SlotZeroPlace() {
+	return UseCloud() ? zoxStr("cloud storage") : zoxSaveManagerLocal::GetFullSavePath(zoxSaveManagerLocal::SlotRelativePath(0));
+}
+
+// Both say what they did or why they did nothing.
 void TestSaveCommand() {
-	zoxGame::cSaveManager->Save(0);
+	zoxPlatformApp* app = zoxPlatform::cApp;
+	if (!saveLocal.CanSave()) {
+		app->Printf("testsave: nothing saved: saving needs a single-player level in play with a living bike\n");
+		return;
+	}
+	const zoxStr place = SlotZeroPlace();
+	if (zoxGame::cSaveManager->Save(0)) {
+		app->Printf("testsave: saved the game in slot 0 (%s)\n", place.c_str());
+	} else {
+		app->Printf("testsave: the game could not be saved in slot 0 (%s)\n", place.c_str());
+	}
 }
 
 void TestLoadCommand() {
+	zoxPlatformApp* app = zoxPlatform::cApp;
+	const zoxStr place = SlotZeroPlace();
+	if (zoxGame::cSaveManager->SaveSlotExists(0) != 1) {
+		app->Printf("testload: no saved game in slot 0 (%s)\n", place.c_str());
+		return;
+	}
+	app->Printf("testload: loading the saved game of slot 0 (%s)\n", place.c_str());
 	zoxGame::cSaveManager->RequestLoad(0);
 }
 
@@ -82,9 +112,6 @@ zoxCommandItem s_testSave("testsave", &TestSaveCommand);
 zoxCommandItem s_testLoad("testload", &TestLoadCommand);
 
 }
-
-zoxSaveManagerLocal saveLocal;
-zoxSaveManager* zoxGame::cSaveManager = &saveLocal;
 
 // Fix-up lists and the loader's table ------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxException.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -22,6 +23,10 @@ namespace {
 
 // System language codes of languages 1-4; anything else is English.
 const char* const systemLanguageCodes[LANGUAGE_COUNT] = {nullptr, "fr-FR", "de-DE", "it-IT", "es-ES"};
+
+// What players call the languages, in language order.
+const char* const languageNames[LANGUAGE_COUNT] = {"english", "french", "german", "italian", "spanish"};
+const char* const languageShortCodes[LANGUAGE_COUNT] = {"en", "fr", "de", "it", "es"};
 
 constexpr char malformedEntry[] = "Malformed string identifier assignment";
 
@@ -60,6 +65,28 @@ int32_t zoxTranslation::LanguageFromCode(const char* code) {
 		}
 	}
 	return LANGUAGE_ENGLISH;
+}
+
+int32_t zoxTranslation::LanguageFromName(const char* text) {
+	if (!text || !*text) {
+		return -1;
+	}
+	if (text[0] >= '0' && text[0] <= '9') {
+		char* end = nullptr;
+		const long number = std::strtol(text, &end, 10);
+		return *end == '\0' && number >= 0 && number < LANGUAGE_COUNT ? static_cast<int32_t>(number) : -1;
+	}
+	for (int32_t language = 0; language < LANGUAGE_COUNT; ++language) {
+		if (strcasecmp(text, languageNames[language]) == 0 || strcasecmp(text, languageShortCodes[language]) == 0 ||
+			(systemLanguageCodes[language] && strcasecmp(text, systemLanguageCodes[language]) == 0)) {
+			return language;
+		}
+	}
+	return -1;
+}
+
+const char* zoxTranslation::LanguageNames() {
+	return "english (en, 0), french (fr, 1), german (de, 2), italian (it, 3), spanish (es, 4)";
 }
 
 // ---------------------------------------------------------------------------

@@ -95,6 +95,12 @@ public:
 	// The language of a system language code ("fr-FR" in any case; a code
 	// must match whole); English for null or any other code.
 	static int32_t LanguageFromCode(const char* code);
+	// The language a player names: its number ("1"), its English name
+	// ("french", any case), its two-letter code ("fr") or its system code
+	// ("fr-FR"); -1 for anything else.
+	static int32_t LanguageFromName(const char* text);
+	// The names LanguageFromName takes, for messages: "english (en, 0), ...".
+	static const char* LanguageNames();
 
 	// Reads entries from the lexer to the end of its text into table; a
 	// malformed entry is reported through the lexer's parser and ends the

@@ -37,9 +37,11 @@ void DumpLocalizedTextCommand() {
 		app->CPrintf(zoxColor::white, "dumplocalizedtext <language>\n");
 		return;
 	}
-	const int32_t language = std::atoi(zox::cCommands->GetArgv(1));
-	if (language < 0 || language >= LANGUAGE_COUNT) {
-		app->CPrintf(zoxColor::red, "Invalid language number\n");
+	const char* named = zox::cCommands->GetArgv(1);
+	const int32_t language = zoxTranslation::LanguageFromName(named);
+	if (language < 0) {
+		app->CPrintf(zoxColor::red, "Unknown language \"%s\": the languages are %s\n", named,
+			zoxTranslation::LanguageNames());
 		return;
 	}
 	app->CPrintf(zoxColor::green, "--- %s ---\n", g_pLocalizationFiles[language]);

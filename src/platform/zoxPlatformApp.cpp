@@ -117,6 +117,19 @@ int zoxPlatformApp::FindArgument(const char* name) const {
 
 void zoxPlatformApp::WriteToStandardOutput(const char* text) {
 	std::fputs(text ? text : "", stdout);
+	// A log in a file or pipe is read while the program runs (and after a crash).
+	std::fflush(stdout);
+}
+
+void zoxPlatformApp::LowLevelPrintUTF8(const char* text) {
+	// Terminals and logs read UTF-8; the fonts' single-byte text is turned into it.
+	for (const char* p = text; *p; ++p) {
+		if (static_cast<unsigned char>(*p) >= 0x80) {
+			LowLevelPrint(zoxStr::TerminalText(text).c_str());
+			return;
+		}
+	}
+	LowLevelPrint(text);
 }
 
 void zoxPlatformApp::LogVA(const char* text, va_list args) {
@@ -124,7 +137,7 @@ void zoxPlatformApp::LogVA(const char* text, va_list args) {
 		return;
 	}
 	if (NativeConsole()) {
-		LowLevelPrint(text);
+		LowLevelPrintUTF8(text);
 		return;
 	}
 	char formatted[LOG_BUFFER_SIZE] = {};
@@ -137,7 +150,7 @@ void zoxPlatformApp::LogText(const char* text) {
 		return;
 	}
 	if (NativeConsole()) {
-		LowLevelPrint(text);
+		LowLevelPrintUTF8(text);
 		return;
 	}
 	dateAndTime_s now;
@@ -146,7 +159,7 @@ void zoxPlatformApp::LogText(const char* text) {
 	char stamped[LOG_BUFFER_SIZE + 32];
 	zoxStr::SNPrintf(stamped, sizeof(stamped), "%02d:%02d:%02d: %.*s", now.hours, now.minutes, now.seconds,
 		static_cast<int>(LOG_BUFFER_SIZE - 1), text);
-	LowLevelPrint(stamped);
+	LowLevelPrintUTF8(stamped);
 }
 
 void zoxPlatformApp::PrintVA(const zoxColor& colour, const char* fmt, va_list args) {
@@ -518,7 +531,7 @@ void Report(report_e kind, const char* fmt, va_list args) {
 	}
 	std::fprintf(stderr, "Error - %s\n", text);
 	std::fflush(stderr);
-	std::abort();
+	std::_Exit(zoxPlatformApp::ERROR_EXIT_STATUS);
 }
 
 }

@@ -83,7 +83,7 @@ public:
 	static constexpr int MSGBOX_ID_CLOSED = -1;
 	static constexpr int MSGBOX_ID_NOT_SHOWN = -2;
 
-	// Status of the base Error, used only when no back end overrides it.
+	// Exit status of a fatal error: a plain failure, never an abort's core.
 	static constexpr int ERROR_EXIT_STATUS = 42;
 
 	static constexpr size_t PRINT_BUFFER_SIZE = 4096;
@@ -208,8 +208,8 @@ public:
 	virtual const char* GetSystemLanguage() { return "en-US"; }
 	virtual void* GetNativeWindowHandle() { return nullptr; }
 	virtual void SetWindowPtr(void* window) {}
-	// Ends the process at once.
-	[[noreturn]] virtual void Terminate() { std::abort(); }
+	// Ends the process at once with the fatal error's status.
+	[[noreturn]] virtual void Terminate() { std::_Exit(ERROR_EXIT_STATUS); }
 	// Stops the process with a processor trap.
 	[[noreturn]] virtual void RaiseException(int code) { __builtin_trap(); }
 	// The back end's window handle; null while there is no window.
@@ -379,6 +379,8 @@ protected:
 	// The bodies of the base operations.
 	int FindArgument(const char* name) const;
 	static void WriteToStandardOutput(const char* text);
+	// LowLevelPrint of the text as UTF-8 (zoxStr::TerminalText).
+	void LowLevelPrintUTF8(const char* text);
 	[[noreturn]] void ExitWithErrorVA(const char* fmt, va_list args);
 	int AskYesNoVA(const char* fmt, va_list args);
 	static const char* ReadLocalTime(dateAndTime_s* now);

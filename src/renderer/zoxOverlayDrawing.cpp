@@ -159,6 +159,19 @@ public:
 	// The cache draws long runs of quads early itself.
 	void DrawQuads() override {}
 
+	float StringWidth(const char* text) override {
+		zoxFont* font = Font();
+		return font && text ? font->StringWidth(text, 1.0f, 0) : 0.0f;
+	}
+
+	float FreeTop() override {
+		if (!zox::cConsole || !zox::cConsole->IsShown() || !zoxPlatform::cApp) {
+			return 0.0f;
+		}
+		// The panel and its bottom edge, as the console lays them out over the window.
+		return zoxConsole::PanelHeight(static_cast<float>(zoxPlatform::cApp->m_iHeight)) + 5.0f;
+	}
+
 	void DrawString(const char* text, float x, float y, const zoxColor& colour) override {
 		if (text == nullptr || text[0] == '\0') {
 			return;

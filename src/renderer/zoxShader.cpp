@@ -1,6 +1,7 @@
 #include "renderer/zoxShader.h"
 
 #include "core/zoxCommand.h"
+#include "platform/zoxPlatformApp.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIShaderManager.h"
@@ -23,6 +24,7 @@ void zoxShader::OnRHIInit() {
 
 void zoxShader::ReloadShaders() {
 	if (!zoxRHI::cShaders) {
+		zoxPlatform::Print("No graphics device: no shader programs to reload\n");
 		return;
 	}
 	zoxRHI::cShaders->ReloadShaders();
@@ -31,4 +33,5 @@ void zoxShader::ReloadShaders() {
 			shader->OnRHIInit();
 		}
 	});
+	zoxPlatform::Print("Shader programs reloaded\n");
 }

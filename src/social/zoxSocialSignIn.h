@@ -3,8 +3,8 @@
   zoxSocialSignIn: the signed-in users of the online service and their cloud
   storage, reached through zoxSocial::cSignIn, which is never null: until an
   online service exists it holds a stand-in (zoxSocialSignInNull) with
-  static users, no avatars and no cloud storage, so saves and the profile
-  stay in local files.
+  static users (local slot 0 signed in, as the desktop's player is), no
+  avatars and no cloud storage, so saves and the profile stay in local files.
 
   Cloud files are whole files named by a bare file name per local user.
   ReadUserCloudData hands over a buffer from the C heap that the caller

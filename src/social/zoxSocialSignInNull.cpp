@@ -1,5 +1,6 @@
 // Stands in for the sign-in service until an online service exists: one
-// static local user, no avatar and no cloud storage.
+// static local user, the desktop's player in local slot 0, signed in from
+// the start; no avatar and no cloud storage.
 #include "social/zoxSocialSignIn.h"
 
 namespace {
@@ -11,7 +12,7 @@ public:
 	bool StaticUsers() override { return true; }
 	bool NeedUserReset() override { return false; }
 	void ResetUsers() override {}
-	bool IsUserValid(int32_t) override { return false; }
+	bool IsUserValid(int32_t user) override { return user == 0; }
 	bool RequestProfileImage(int32_t, zoxSharedPtr<unsigned char>&, uint32_t& length) override {
 		length = 0;
 		return false;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
@@ -107,6 +108,45 @@ TEST_F(AudioDevice, InitAPIOpensTheDeviceWithEveryVoice) {
 	EXPECT_NE(app.printed.find("Shutting down audio\n"), std::string::npos);
 	EXPECT_EQ(soundSystem.Play(zoxStr("sounds/x.wav"), origin, 1.0f, 1.0f, 1.0f, 1.0f, 0), -1)
 		<< "a closed device plays nothing";
+}
+
+// A machine without a sound card: OpenAL Soft's usual back end opens no
+// device, so the null output is opened instead, with one warning however
+// often the device is opened. Each case runs in a fresh process, since the
+// library settles on its back end at its first call.
+TEST(AudioDeviceDeathTest, WithoutASoundDeviceTheNullOutputOpensWithOneWarning) {
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	struct case_s {
+		const char* drivers; // ALSOFT_DRIVERS as the player left it
+		const char* what;
+		const char* outcome;
+	};
+	const case_s cases[] = {
+		// OpenAL Soft's wave writer opens no device without a file to write.
+		{"wave", "a back end without a device", "open\\|warnings=1\\|"},
+		{"null", "the null output chosen by the player", "open\\|warnings=0\\|"},
+	};
+	for (const case_s& c : cases) {
+		EXPECT_EXIT(
+			{
+				setenv("ALSOFT_DRIVERS", c.drivers, 1);
+				AudioTestApp app;
+				zoxPlatform::cApp = &app;
+				soundSystem.Init();
+				soundSystem.Shutdown();
+				soundSystem.Init();
+				size_t warnings = 0;
+				const std::string warning = "No sound device: running without sound\n";
+				for (size_t at = app.printed.find(warning); at != std::string::npos; at = app.printed.find(warning, at + 1)) {
+					++warnings;
+				}
+				std::fprintf(stderr, "%s|warnings=%zu|device=%s\n", soundSystem.m_bInitialised ? "open" : "closed",
+					warnings, soundSystem.GetDeviceName());
+				std::exit(0);
+			},
+			::testing::ExitedWithCode(0), c.outcome)
+			<< c.what;
+	}
 }
 
 TEST_F(AudioDevice, LocalisedSamplesFallBackToTheUnlocalisedFile) {

@@ -167,7 +167,8 @@ TEST_F(ConsoleTest, LinesKeepTheirColourAndClearingMakesThemWhite) {
 	EXPECT_TRUE(console.GetInputLine().IsEmpty());
 }
 
-TEST_F(ConsoleTest, StoredLinesAreEchoedWithADateStampOnlyWhenTheStdoutConsoleIsValid) {
+TEST_F(ConsoleTest, StoredLinesAreEchoedWithADateStampOnlyWhenTheStdoutConsoleIsValidAndNotNative) {
+	env.stdoutConsole.native = false;
 	console.Print(zoxColor::white, "hello\nworld");
 	const std::regex stamped(R"(\[\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\] hello\n\[\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\] world\n)");
 	EXPECT_TRUE(std::regex_match(env.stdoutConsole.written, stamped)) << env.stdoutConsole.written;
@@ -177,6 +178,20 @@ TEST_F(ConsoleTest, StoredLinesAreEchoedWithADateStampOnlyWhenTheStdoutConsoleIs
 	console.Print(zoxColor::white, "quiet");
 	EXPECT_EQ(env.stdoutConsole.written, "");
 	EXPECT_EQ(std::string(console.GetLine(2).c_str()), "quiet") << "the line is stored all the same";
+}
+
+TEST_F(ConsoleTest, OnANativeConsoleAPrintedLineReachesStandardOutputOnceInUTF8) {
+	env.app.Printf("before\n");
+	env.app.printed.clear();
+	// French as the fonts hold it: "Gu\xEApe" is Windows-1252.
+	env.app.Printf("Gu\xEApe \x80 caf\xC3\xA9\n");
+	EXPECT_EQ(env.stdoutConsole.written, "") << "no stamped echo beside the application's own log line";
+	EXPECT_EQ(env.app.printed, "Gu\xC3\xAApe \xE2\x82\xAC caf\xC3\xA9\n") << "once, as UTF-8";
+	// The print family's console import is the program's console.
+	const uint32_t head = zox::cConsole->GetHead();
+	ASSERT_GT(head, 0u);
+	EXPECT_EQ(std::string(zox::cConsole->GetLine(head - 1).c_str()), "Gu\xEApe \x80 caf\xC3\xA9")
+		<< "the console keeps the fonts' bytes";
 }
 
 TEST_F(ConsoleTest, PlatformPrintsReachTheProgramsConsole) {

@@ -47,13 +47,15 @@ public:
 class ConsoleFakeStdout : public zoxPlatformConsole {
 public:
 	bool valid = true;
+	// Standard output itself, as on the desktop, unless a test says otherwise.
+	bool native = true;
 	std::string written;
 	int writes = 0;
 
 	void Init() override {}
 	bool IsValid() override { return valid; }
 	bool Check() override { return true; }
-	bool IsNative() override { return true; }
+	bool IsNative() override { return native; }
 	void Write(const char* text, size_t length) override {
 		written.append(text, length);
 		++writes;

@@ -31,6 +31,8 @@ TEST(ConsoleThreads, PrintsFromManyThreadsNeverTearOrLoseLines) {
 	const std::string savedSpeed = con_stickySpeed.GetString().c_str();
 	con_stickySpeed.Set("0");
 	env.input.nativeText = false;
+	// A console window of its own: every stored line is echoed to it.
+	env.stdoutConsole.native = false;
 	const inputEvent_s show{inputEvent_s::KEY_DOWN, '`'}, release{inputEvent_s::KEY_UP, '`'},
 		held{inputEvent_s::KEY_DOWN, 'a'};
 	console.ProcessInput(&show);

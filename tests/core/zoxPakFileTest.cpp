@@ -147,8 +147,15 @@ protected:
 // Start-up and search order
 
 TEST_F(zoxPakFileTest, InitTakesTheBaseFolderFromTheCommandLine) {
+	// Given with closing slashes, as the platform's own folder is: paths join with one.
+	SetArgs({});
+	m_args[2] = m_base.string() + "//";
+	m_argv[2] = m_args[2].c_str();
+	WriteArchive("Morvaneth.zpf", {{"base.txt", "base"}});
 	Init();
 	EXPECT_EQ(std::string(zf_basepath.GetString().c_str()), m_base.string());
+	m_files.LoadZipFile("Morvaneth.zpf", true);
+	EXPECT_NE(Printed().find("Loading " + m_base.string() + "/Morvaneth.zpf\n"), std::string::npos) << Printed();
 	EXPECT_NE(Printed().find("File System Initialized\n"), std::string::npos);
 	EXPECT_STREQ(m_files.GetDigest(), "") << "no key before WrapUp";
 }

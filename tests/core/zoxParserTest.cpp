@@ -297,11 +297,11 @@ TEST_P(zoxMCPPArguments, OneDefinitionArgumentPerNameWithoutYOrEmptyD) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, zoxMCPPArguments, ::testing::Values(
-	argumentCase_s{"ZOX_MACOSX ", {"mcpp.exe", "-P", "defs/a.txt", "-e", "utf8", "-D ZOX_MACOSX"}},
+	argumentCase_s{"ZOX_MACOSX ", {"mcpp.exe", "-P", "defs/a.txt", "-e", "utf8", "-V199901L", "-D ZOX_MACOSX"}},
 	argumentCase_s{"A B=1 ZOX_MACOSX ",
-		{"mcpp.exe", "-P", "defs/a.txt", "-e", "utf8", "-D A", "-D B=1", "-D ZOX_MACOSX"}},
+		{"mcpp.exe", "-P", "defs/a.txt", "-e", "utf8", "-V199901L", "-D A", "-D B=1", "-D ZOX_MACOSX"}},
 	argumentCase_s{" A  B ZOX_MACOSX ",
-		{"mcpp.exe", "-P", "defs/a.txt", "-e", "utf8", "-D A", "-D B", "-D ZOX_MACOSX"}}));
+		{"mcpp.exe", "-P", "defs/a.txt", "-e", "utf8", "-V199901L", "-D A", "-D B", "-D ZOX_MACOSX"}}));
 
 // ---------------------------------------------------------------------------
 // Preprocessed opens through the virtual file system
@@ -440,6 +440,21 @@ TEST_F(zoxParserOpen, DeveloperModeNamesEveryIncludeCandidateTheFileSystemLacks)
 TEST_F(zoxParserOpen, AZeroByteEndsTheTextThePreprocessorSees) {
 	Mount("Morvaneth.zpf", {{"defs/zero.txt", std::string("kept words\n\0never read\n", 24)}});
 	EXPECT_EQ(Preprocess("defs/zero.txt"), "kept words");
+}
+
+TEST_F(zoxParserOpen, FilesLongerThanThirtyTwoThousandLinesReadWhole) {
+	struct case_s {
+		size_t lines;
+	};
+	const case_s cases[] = {{32767}, {32768}, {100000}};
+	for (const case_s& c : cases) {
+		// Words on the first and the last line, a definition just before the end.
+		std::string text = "first\n" + std::string(c.lines - 4, '\n') + "#define LAST last\nLAST\n";
+		text += "final\n";
+		const std::string name = "defs/long" + std::to_string(c.lines) + ".txt";
+		Mount("long" + std::to_string(c.lines) + ".zpf", {{name, text}});
+		EXPECT_EQ(Preprocess(name.c_str()), "first last final") << c.lines << " lines";
+	}
 }
 
 TEST_F(zoxParserOpen, TextThatPreprocessesToNothingOpensEmpty) {

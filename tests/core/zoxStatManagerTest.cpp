@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,13 @@ public:
 	}
 	void DrawQuads() override { ops.push_back({DRAW_QUADS, "", 0, 0, 0, 0, {}}); }
 	void DrawString(const char* text, float x, float y, const zoxColor& colour) override {
-		ops.push_back({TEXT, text, x, y, 0, 0, colour});
+		ops.push_back({TEXT, text, x, y, CHARACTER_WIDTH * std::strlen(text), 0, colour});
 	}
+	// A font of fixed advance.
+	float StringWidth(const char* text) override { return CHARACTER_WIDTH * std::strlen(text); }
+	float FreeTop() override { return freeTop; }
+	static constexpr float CHARACTER_WIDTH = 8.0f;
+	float freeTop = 0.0f;
 
 	std::vector<op_s> Of(op_e kind) const {
 		std::vector<op_s> found;
@@ -285,6 +291,49 @@ TEST_F(StatManagerTest, TimerColoursEachTimeBySixteenMilliseconds) {
 		}
 		EXPECT_EQ(found, 2) << "frame and average of " << c.microseconds << " us";
 	}
+}
+
+TEST_F(StatManagerTest, ATimersTextsKeepAGapHoweverLongTheFrameTime) {
+	const uint64_t cases[] = {1000, 15999, 123456789, 98765432109ull};
+	zox::cCommands->Execute("stat unitvalues");
+	for (const uint64_t microseconds : cases) {
+		g_timer.m_fSampleCount = 100.0f;
+		g_timer.StartTimer();
+		timer.now += microseconds;
+		g_timer.EndTimer();
+		DrawValues();
+		const float y = painter.TextAt("Timer")->y;
+		std::vector<RecordingPainter::op_s> row;
+		for (const auto& o : painter.Of(RecordingPainter::TEXT)) {
+			if (o.y == y && o.text != "Timer") {
+				row.push_back(o);
+			}
+		}
+		ASSERT_EQ(row.size(), 4u) << "Frame:, its time, Avg:, the average";
+		EXPECT_EQ(row[2].text, "Avg: ");
+		for (size_t i = 1; i < row.size(); ++i) {
+			EXPECT_GE(row[i].x - (row[i - 1].x + row[i - 1].width), 8.0f)
+				<< microseconds << " us: \"" << row[i - 1].text << "\" runs into \"" << row[i].text << "\"";
+		}
+	}
+	zox::cCommands->Execute("stat unitvalues");
+}
+
+TEST_F(StatManagerTest, WithTheConsoleDownTheOverlayStartsBelowItsPanel) {
+	zox::cCommands->Execute("stat unittest");
+	const float tops[] = {0.0f, 300.0f};
+	for (const float top : tops) {
+		painter.freeTop = top;
+		DrawValues();
+		const auto* title = painter.TextAt("Unit Test");
+		ASSERT_NE(title, nullptr);
+		EXPECT_GE(title->y, top + 16.0f) << "below " << top;
+		for (const auto& quad : painter.Of(RecordingPainter::QUAD)) {
+			EXPECT_GE(quad.y, top) << "a row's background covers the console's text";
+		}
+	}
+	painter.freeTop = 0.0f;
+	zox::cCommands->Execute("stat unittest");
 }
 
 TEST_F(StatManagerTest, TimerAverageRestartsAfterNinetyNineSamples) {

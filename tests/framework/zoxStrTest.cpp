@@ -680,6 +680,26 @@ TEST(zoxStrFile, WriteToFileWritesWholeTextUnderBaseFolder) {
 	ScopedFakeFoundation fake;
 
 	EXPECT_EQ(std::string(zoxStr::FormatPath("sub\\name.txt").c_str()), folderText + "/sub/name.txt");
+	struct joinCase_s {
+		const char* base;
+		const char* name;
+		const char* path;
+	};
+	static const joinCase_s joins[] = {
+		{"/games/x/", "shot000.png", "/games/x/shot000.png"},
+		{"/games/x//", "a/b.txt", "/games/x/a/b.txt"},
+		{"C:\\games\\", "a.txt", "C:/games/a.txt"},
+		{"/games/x", "a.txt", "/games/x/a.txt"},
+		{"/", "a.txt", "/a.txt"},
+		{".", "a.txt", "./a.txt"},
+	};
+	static const joinCase_s* current = nullptr;
+	for (const joinCase_s& c : joins) {
+		current = &c;
+		zoxBaseFolder::SetProvider([] { return current->base; });
+		EXPECT_EQ(std::string(zoxStr::FormatPath(c.name).c_str()), c.path) << c.base << " + " << c.name;
+	}
+	zoxBaseFolder::SetProvider([] { return folderText.c_str(); });
 
 	zoxStr("line one\nline two").WriteToFile("out.txt");
 	std::ifstream in(folder / "out.txt", std::ios::binary);

@@ -5,6 +5,7 @@
 #include "core/zoxCvar.h"
 #include "core/zoxEngineCvars.h"
 #include "core/zoxPakFileLocal.h"
+#include "core/zoxTaggedMemory.h"
 #include "framework/zoxDelegate.h"
 #include "game/zoxBikeDefinitions.h"
 #include "game/zoxEnemyInfoDefinition.h"
@@ -60,6 +61,39 @@ void ClearTables() {
 	g_cSplashDefs.Clear();
 	g_cSpotFXInfos.Clear();
 	static_cast<zoxTranslationLocal*>(zoxGame::cTranslation)->Clear();
+}
+
+// data/README.md's table of first-start presets: no resolution scaling on
+// NVIDIA, AMD and Intel (0), dynamic scaling in safe mode (2).
+TEST(GameStart, TheGraphicsPresetsScaleTheResolutionAsTheDataReadmeSays) {
+	ScopedFakePlatformApp app;
+	const fs::path pack(ZOX_PACK_FILE);
+	const std::string folder = pack.parent_path().string();
+	const char* arguments[] = {"morvaneth", "-basepath", folder.c_str()};
+	app.app.m_iArgc = 3;
+	app.app.m_ppArgv = arguments;
+	developer.Force("0");
+	zoxPakFileLocal files;
+	zoxPakFile* previous = zox::cPakFiles;
+	zox::cPakFiles = &files;
+	files.Init();
+	files.LoadZipFile(pack.filename().string().c_str(), true);
+	struct case_s {
+		const char* file;
+		const char* scaling;
+	};
+	const case_s cases[] = {{"gpu_high.cfg", "0"}, {"gpu_low.cfg", "0"}, {"gpu_safemode.cfg", "2"}};
+	for (const case_s& c : cases) {
+		uint8_t* data = nullptr;
+		const uint64_t size = files.OpenFile(c.file, &data, hb_static);
+		ASSERT_NE(data, nullptr) << c.file;
+		const std::string text(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+		zoxFree(data);
+		EXPECT_NE(text.find(std::string("seta r_resolutionscale ") + c.scaling + "\n"), std::string::npos)
+			<< c.file << ":\n" << text;
+	}
+	files.Shutdown();
+	zox::cPakFiles = previous;
 }
 
 TEST(GameStart, ThePackGivesEveryEnemyANameInEveryLanguage) {

@@ -17,6 +17,7 @@
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/MemoryPakFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -180,7 +181,8 @@ TEST_F(GameCommandsTest, WithoutCheatsAllowedOnlyTheAlternativeModelsSwitch) {
 }
 
 TEST_F(GameCommandsTest, BikeCheatsDoNothingOutsideALevel) {
-	for (const char* command : {"noclip", "god", "demigod", "suicide", "giveweapons", "giveorbital", "givenitro",
+	// noclip says why it does nothing (NoClipSaysWhichWayItSwitchedOrWhyItCannot).
+	for (const char* command : {"god", "demigod", "suicide", "giveweapons", "giveorbital", "givenitro",
 			 "givepower", "givegoldenpowercell"}) {
 		printed.clear();
 		Run(command);
@@ -254,6 +256,19 @@ TEST_F(GameCommandsTest, BikeCheatsChangeTheBikeAndThePlayer) {
 	EXPECT_EQ(r_showSceneColor.GetInt(), 0);
 }
 
+TEST_F(GameCommandsTest, NoClipSaysWhichWayItSwitchedOrWhyItCannot) {
+	printed.clear();
+	Run("noclip");
+	EXPECT_EQ(Texts(), std::vector<std::string>{"noclip: no bike to free: it works in a level in play\n"});
+
+	zoxPuppet* bike = EnterLevel();
+	Run("noclip");
+	Run("noclip");
+	EXPECT_EQ(Texts(), (std::vector<std::string>{"Cheats have been enabled. All achievements will be disabled.\n",
+						   "Noclip enabled\n", "Noclip disabled\n"}));
+	EXPECT_EQ(bike->m_dwPuppetFlags & zoxPuppet::FLAG_NOCLIP, 0u);
+}
+
 TEST_F(GameCommandsTest, LeavingNoClipFindsAGroupThatHoldsTheBike) {
 	zoxPuppet* bike = EnterLevel();
 	zoxUniquePtr<zoxMorvaneLevel>& level = zoxMorvaneGame::GetLevel();
@@ -284,6 +299,9 @@ TEST_F(GameCommandsTest, LeavingNoClipFindsAGroupThatHoldsTheBike) {
 }
 
 TEST_F(GameCommandsTest, MapAndNetMapCheckTheirArgumentsAndStartTheLevel) {
+	MemoryPakFiles files;
+	files.Set("levels/alpha/alpha.mxv", "geometry");
+	files.Set("levels/beta/gamma.mxv", "another level's geometry");
 	zoxCvar* gameMode = zox::cCvars->Get("sv_gamemode");
 	ASSERT_NE(gameMode, nullptr);
 	gameMode->Set(5);
@@ -299,6 +317,9 @@ TEST_F(GameCommandsTest, MapAndNetMapCheckTheirArgumentsAndStartTheLevel) {
 		{"map a b c", false, "map <filename> <difficulty (optional)>\n", 0, 0},
 		{"map alpha", true, "Shutdown the network first before changing map\n", 0, 0},
 		{"map alpha 3", false, nullptr, 0, 1},
+		{"map omega", false, "No level \"omega\": levels/omega/omega.mxv not found\n", 0, 0},
+		{"map beta", false, "No level \"beta\": levels/beta/beta.mxv not found\n", 0, 0},
+		{"netmap omega 2", false, "No level \"omega\": levels/omega/omega.mxv not found\n", 0, 0},
 		{"netmap", false, "netmap <filename> <players (optional)>\n", 0, 0},
 		{"netmap alpha 2 3", false, "netmap <filename> <players (optional)>\n", 0, 0},
 		{"netmap alpha 4", true, "Shutdown the network first before changing map\n", 0, 0},

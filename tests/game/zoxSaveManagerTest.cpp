@@ -548,14 +548,33 @@ TEST_F(SaveManagerTest, UnresolvableReferencesWarnAndStayAsTheyWere) {
 }
 
 TEST_F(SaveManagerTest, TheTestCommandsSaveAndLoadSlotZeroThroughTheGame) {
+	const std::string slot = " in slot 0 (" + SlotPath(0) + ")\n";
+	app.printed.clear();
+	zox::cCommands->Execute("testsave");
+	zox::cCommands->Execute("testload");
+	EXPECT_EQ(app.printed, "testsave: nothing saved: saving needs a single-player level in play with a living bike\n"
+						   "testload: no saved game" + slot)
+		<< "each says why it did nothing";
+	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_NONE) << "no save: the level plays on";
+
 	zoxPuppet* bike = GiveBike();
 	bike->m_vOrigin = zoxVec3(0.0f, 9.0f, 0.0f);
+	std::filesystem::create_directories(SlotPath(0));
+	app.printed.clear();
 	zox::cCommands->Execute("testsave");
+	EXPECT_EQ(app.printed, "testsave: the game could not be saved" + slot) << "a folder stands where the save goes";
+	std::filesystem::remove(SlotPath(0));
+
+	app.printed.clear();
+	zox::cCommands->Execute("testsave");
+	EXPECT_EQ(app.printed, "testsave: saved the game" + slot);
 	ASSERT_EQ(manager.ValidateSaveFile(0), -1) << "testsave wrote slot 0";
 
 	bike->m_vOrigin = zoxVec3();
 	zoxGameState* running = game.GetGameStateObject();
+	app.printed.clear();
 	zox::cCommands->Execute("testload");
+	EXPECT_EQ(app.printed, "testload: loading the saved game of slot 0 (" + SlotPath(0) + ")\n");
 	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_LOADGAME) << "a request, taken up at the next tick";
 	EXPECT_EQ(game.GetGameStateObject(), running);
 	// The load state's start reads the save, which replaces that very state.
@@ -575,8 +594,9 @@ TEST_F(SaveManagerTest, TheTestCommandsSaveAndLoadSlotZeroThroughTheGame) {
 	game.Tick();
 	EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP) << "and the game plays on";
 
-	std::filesystem::remove(SlotPath(0));
+	// A save gone between the command and the next tick: back to the title screen.
 	zox::cCommands->Execute("testload");
+	std::filesystem::remove(SlotPath(0));
 	game.Tick();
 	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_TITLESCREEN) << "no save: back to the title screen";
 }

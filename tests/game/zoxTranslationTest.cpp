@@ -173,6 +173,38 @@ TEST_F(TranslationTest, AMalformedFileEndsStartUpWithTheParserMessage) {
 	}
 }
 
+TEST(Translation, APlayerNamesALanguageByNumberNameOrCode) {
+	struct case_s {
+		const char* text;
+		int32_t language;
+	};
+	const case_s cases[] = {
+		{"1", LANGUAGE_FRENCH}, {"french", LANGUAGE_FRENCH}, {"French", LANGUAGE_FRENCH}, {"fr", LANGUAGE_FRENCH},
+		{"FR-fr", LANGUAGE_FRENCH}, {"0", LANGUAGE_ENGLISH}, {"english", LANGUAGE_ENGLISH}, {"en", LANGUAGE_ENGLISH},
+		{"de", LANGUAGE_GERMAN}, {"italian", LANGUAGE_ITALIAN}, {"4", LANGUAGE_SPANISH}, {"es-ES", LANGUAGE_SPANISH},
+		{"5", -1}, {"-1", -1}, {"1x", -1}, {"fren", -1}, {"klingon", -1}, {"", -1}, {nullptr, -1},
+	};
+	for (const case_s& c : cases) {
+		EXPECT_EQ(zoxTranslation::LanguageFromName(c.text), c.language) << (c.text ? c.text : "(null)");
+	}
+}
+
+TEST_F(TranslationTest, DumpTakesALanguagesNameAndListsTheNamesForAnUnknownOne) {
+	LoadLanguages();
+	ConsolePrintRecorder recorder;
+	for (const char* named : {"french", "FR", "1"}) {
+		recorder.clear();
+		zox::cCommands->Execute((std::string("dumplocalizedtext ") + named).c_str());
+		ASSERT_FALSE(recorder.lines().empty()) << named;
+		EXPECT_EQ(recorder.lines()[0].text, "--- loc_french.txt ---\n") << named;
+	}
+	recorder.clear();
+	zox::cCommands->Execute("dumplocalizedtext klingon");
+	ASSERT_EQ(recorder.lines().size(), 1u);
+	EXPECT_NE(recorder.lines()[0].text.find("Unknown language \"klingon\": the languages are english (en, 0), french (fr, 1)"),
+		std::string::npos) << recorder.lines()[0].text;
+}
+
 TEST_F(TranslationTest, DumpPrintsOneLanguageInNumberOrder) {
 	LoadLanguages();
 	ConsolePrintRecorder recorder;
@@ -183,7 +215,9 @@ TEST_F(TranslationTest, DumpPrintsOneLanguageInNumberOrder) {
 	for (const auto& line : recorder.lines()) {
 		texts.push_back(line.text);
 	}
-	const std::vector<std::string> expected = {"dumplocalizedtext <language>\n", "Invalid language number\n",
+	const std::vector<std::string> expected = {"dumplocalizedtext <language>\n",
+		"Unknown language \"5\": the languages are english (en, 0), french (fr, 1), german (de, 2), italian (it, 3), "
+		"spanish (es, 4)\n",
 		"--- loc_french.txt ---\n", "0: Bonjour\n", "1: Seul\n", "2: Au revoir\n", "3: %n points, %n !\n",
 		"4: Gu\xEApe \x80 ?\n", "\n"};
 	ASSERT_EQ(texts, expected);

@@ -22,11 +22,15 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// What a fatal error ends the program with (zoxPlatformApp::ERROR_EXIT_STATUS).
+constexpr int kFatalErrorStatus = 42;
 
 struct run_s {
 	int status = -1;        // exit status; -1 when the program did not exit by itself
@@ -46,9 +50,11 @@ void WriteFile(const fs::path& path, const std::string& text) {
 	file << text;
 }
 
-// Runs the program in folder with its user data under folder/xdg; under a
-// private virtual display when none is set.
-run_s RunProgram(const fs::path& folder, const std::vector<std::string>& arguments) {
+using environment_t = std::vector<std::pair<std::string, std::string>>;
+
+// Runs the program in folder with its user data under folder/xdg, with the
+// environment's variables set; under a private virtual display when none is set.
+run_s RunProgram(const fs::path& folder, const std::vector<std::string>& arguments, const environment_t& environment = {}) {
 	const fs::path outputPath = folder / "stdout.capture";
 	fs::remove(folder / "stderr.txt");
 	std::vector<std::string> command;
@@ -64,6 +70,9 @@ run_s RunProgram(const fs::path& folder, const std::vector<std::string>& argumen
 			_exit(126);
 		}
 		setenv("XDG_DATA_HOME", (folder / "xdg").c_str(), 1);
+		for (const auto& [name, value] : environment) {
+			setenv(name.c_str(), value.c_str(), 1);
+		}
 		const int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 		dup2(output, STDOUT_FILENO);
 		std::vector<char*> argv;
@@ -196,6 +205,38 @@ TEST_F(MorvanethProgram, ALaterStartRunsTheUserConfigurationAndQuits) {
 		<< "a user configuration keeps its frame rate:\n" << config;
 }
 
+TEST_F(MorvanethProgram, TheDesktopPlayersProfileIsReadAtStartAndWrittenAtTheEnd) {
+	WriteFile(userFolder / "autoexec.cfg", "quit\n");
+	const run_s first = RunProgram(folder, Arguments({}));
+	ASSERT_EQ(first.status, 0) << first.output;
+	std::string profile = ReadFile(userFolder / "profile.zdict");
+	ASSERT_NE(profile.find("profile"), std::string::npos) << "the first run writes the profile:\n" << profile;
+
+	// A statistic the next run can only keep by reading the file first.
+	const size_t open = profile.find('{');
+	ASSERT_NE(open, std::string::npos) << profile;
+	profile.insert(open + 1, "\n\t\"stat.handwritten\" \"7\"");
+	WriteFile(userFolder / "profile.zdict", profile);
+	const run_s second = RunProgram(folder, Arguments({}));
+	ASSERT_EQ(second.status, 0) << second.output;
+	EXPECT_NE(ReadFile(userFolder / "profile.zdict").find("stat.handwritten \"7\""), std::string::npos)
+		<< ReadFile(userFolder / "profile.zdict");
+}
+
+TEST_F(MorvanethProgram, WithoutASoundDeviceTheGameRunsSilentAfterOneWarning) {
+	// OpenAL Soft's wave writer opens no device without a file to write: a
+	// machine without a sound card, on any machine.
+	WriteFile(userFolder / "autoexec.cfg", "quit\n");
+	const run_s run = RunProgram(folder, Arguments({}), {{"ALSOFT_DRIVERS", "wave"}});
+
+	EXPECT_EQ(run.status, 0) << run.output << "\nstderr.txt:\n" << ReadFile(folder / "stderr.txt");
+	const std::string warning = "No sound device: running without sound\n";
+	const size_t at = run.output.find(warning);
+	EXPECT_NE(at, std::string::npos) << run.output;
+	EXPECT_EQ(run.output.find(warning, at + 1), std::string::npos) << "warned once:\n" << run.output;
+	ExpectInOrder(run.output, {warning, "Sound System Initialized (", "Running game session\n"}, "silent start");
+	ExpectInOrder(run.output, kShutdown, "shutdown");
+}
 
 TEST_F(MorvanethProgram, ABindingMadeInOneRunIsWrittenBeforeTheSettingsAndReadBackInTheNext) {
 	WriteFile(userFolder / "autoexec.cfg", "bind j \"echo jumped\"\nquit\n");
@@ -487,7 +528,8 @@ TEST_F(MorvanethProgram, AFatalBoxGivesWayToSIGTERMAndToTheDisplayGoingAway) {
 	};
 	const case_s cases[] = {
 		{"SIGTERM ends the program at once", false, 128 + SIGTERM},
-		{"a display that goes away takes the box with it", true, 128 + SIGABRT},
+		// The fatal error's own status: a failure, not an abort with its core.
+		{"a display that goes away takes the box with it", true, kFatalErrorStatus},
 	};
 	WriteFile(userFolder / "autoexec.cfg", "testerror \"it broke\"\n");
 	for (const case_s& c : cases) {

@@ -275,13 +275,13 @@ TEST(PlatformAppTest, SDLBackEndInstallsItselfAsTheApplication) {
 	EXPECT_EQ(zoxPlatform::cApp, &g_cSDLApp);
 }
 
-TEST(PlatformAppDeathTest, SDLErrorReportsOnStandardErrorShowsTheBoxAndAborts) {
+TEST(PlatformAppDeathTest, SDLErrorReportsOnStandardErrorShowsTheBoxAndExitsWithTheErrorStatus) {
 	EXPECT_EXIT(
 		{
 			ScriptedSDLApp app;
 			app.Error("boom %d", 3);
 		},
-		testing::KilledBySignal(SIGABRT), "Error - boom 3\n.*box\\[16\\|Error\\|boom 3\\|OK/0/1\\]");
+		testing::ExitedWithCode(zoxPlatformApp::ERROR_EXIT_STATUS), "Error - boom 3\n.*box\\[16\\|Error\\|boom 3\\|OK/0/1\\]");
 }
 
 TEST(PlatformAppDeathTest, BaseErrorEndsWithStatus42) {

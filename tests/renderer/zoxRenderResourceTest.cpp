@@ -3,6 +3,7 @@
 #include "renderer/zoxShader.h"
 #include "rhi/zoxRHIShaderManager.h"
 #include "support/AssertRecorder.h"
+#include "support/FakePlatformApp.h"
 #include "zoxRenderResourceTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -318,6 +319,8 @@ public:
 };
 
 TEST_F(RenderResourceTest, ReloadShadersRebuildsAndEveryShaderTakesItsNewProgram) {
+	ScopedFakePlatformApp scopedApp;
+	FakePlatformApp& app = scopedApp.app;
 	FakeShaderManager shaders;
 	zoxRHIShaderManager* previous = zoxRHI::cShaders;
 	zoxRHI::cShaders = &shaders;
@@ -328,12 +331,18 @@ TEST_F(RenderResourceTest, ReloadShadersRebuildsAndEveryShaderTakesItsNewProgram
 		zoxRHIShader* const before = first.GetProgram();
 		ASSERT_NE(before, nullptr);
 
+		app.printed.clear();
 		zoxShader::ReloadShaders();
+		EXPECT_EQ(app.printed, "Shader programs reloaded\n") << "the command answers";
 		EXPECT_EQ(shaders.rebuilds, 1);
 		EXPECT_NE(first.GetProgram(), before) << "the shader kept its old program";
 		EXPECT_EQ(first.GetProgram(), shaders.LoadShaderProgram("progs/first"));
 		EXPECT_EQ(second.GetProgram(), shaders.LoadShaderProgram("progs/second"));
 	}
+	zoxRHI::cShaders = nullptr;
+	app.printed.clear();
+	zoxShader::ReloadShaders();
+	EXPECT_EQ(app.printed, "No graphics device: no shader programs to reload\n");
 	zoxRHI::cShaders = previous;
 }
 

@@ -200,7 +200,9 @@ TEST_F(RHIContextGL, FirstStartOnMesaEmulatesUniformBuffersAndRunsSafeMode) {
 	EXPECT_FALSE(zoxRHI::cCtx->HasUniformBuffers());
 	EXPECT_FALSE(r_gl_useUniformBuffers.GetBool()) << "the choice is kept in the archived setting";
 	EXPECT_EQ(app().configsRead, std::vector<std::string>{"gpu_safemode.cfg"});
-	EXPECT_NE(app().printed.find("GL_ARB_uniform_buffer_object = 0\n"), std::string::npos);
+	// A core context has uniform buffers: the engine chose not to use them.
+	EXPECT_NE(app().printed.find("GL_ARB_uniform_buffer_object = 1\nUniform buffers are emulated (r_gl_useUniformBuffers 0)\n"),
+		std::string::npos) << app().printed;
 	EXPECT_NE(app().printed.find("GL_VENDOR: "), std::string::npos);
 	EXPECT_NE(app().printed.find("OpenGL Initialized\n"), std::string::npos);
 	const std::string title = app().GetWindowTitle();
@@ -214,6 +216,7 @@ TEST_F(RHIContextGL, FirstStartOnMesaEmulatesUniformBuffersAndRunsSafeMode) {
 	EXPECT_TRUE(zoxRHI::cCtx->HasUniformBuffers());
 	EXPECT_TRUE(app().configsRead.empty());
 	EXPECT_NE(app().printed.find("GL_ARB_uniform_buffer_object = 1\n"), std::string::npos);
+	EXPECT_EQ(app().printed.find("Uniform buffers are emulated"), std::string::npos) << app().printed;
 }
 
 TEST_F(RHIContextGL, ListsEveryExtensionOnItsOwnLine) {

@@ -190,6 +190,20 @@ expect_rejected(SpriteValue sprites/clock_sprite.txt "texture \"gfx/a.png\"\nspr
   "data/sprites/clock_sprite.txt:2: error: wide is not a number")
 expect_rejected(SpriteTexture sprites/clock_sprite.txt "texture \"gfx/missing.png\"\nsprite 0 0 0 4 4\n"
   "data/sprites/clock_sprite.txt: error: its texture \"gfx/missing.png\" is not in the pack")
+# A file the definitions name that is on the arriving-later list passes, and is said to be missing.
+set(later ${WORK}/ArrivingLater)
+file(MAKE_DIRECTORY ${later}/data/defs)
+file(WRITE ${later}/data/default.cfg "exec defaultBinds.cfg\n")
+file(WRITE ${later}/data/defs/splashInfo.txt "attractMines\n{\n\tdemoFile \"demos/attract_mines.demo\"\n}\n")
+execute_process(COMMAND ${ZPFPACK} --output ${later}/pack.zpf --root ${later}/data OUTPUT_QUIET)
+execute_process(COMMAND ${LINT} ${later}/pack.zpf --source-root ${later}/data
+  RESULT_VARIABLE linted OUTPUT_VARIABLE lintOutput ERROR_VARIABLE lintErrors)
+if(NOT linted EQUAL 0)
+  set(failures "${failures}\nArrivingLater: the lint rejected a file on its arriving-later list:\n${lintErrors}")
+elseif(NOT lintOutput MATCHES "note: defs/splashInfo.txt: block \"attractMines\" names \"demos/attract_mines.demo\", which is not in the pack yet")
+  set(failures "${failures}\nArrivingLater: the missing splash demo was not mentioned:\n${lintOutput}")
+endif()
+
 # Clean data passes.
 set(clean ${WORK}/Clean)
 file(MAKE_DIRECTORY ${clean}/data/sub)

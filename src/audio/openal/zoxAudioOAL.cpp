@@ -13,6 +13,15 @@
 #include <AL/alc.h>
 #include <AL/efx.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
 zoxAudioOAL soundSystem;
 
 namespace {
@@ -35,6 +44,41 @@ void Localize(const zoxStr& path, zoxStr& out) {
 	out += path;
 }
 
+// OpenAL Soft's back end with no device: it mixes in time and plays nowhere.
+constexpr const char* NULL_DRIVER = "null";
+
+// OpenAL Soft settles on its output back end at its first call and keeps it,
+// even one that has no device (ALSA on a machine without a sound card), so
+// its null output can only be chosen before that call. Whether a device
+// opens is therefore asked in a child process, whose first call leaves this
+// process's library untouched. A child that cannot be made or does not answer
+// in time counts as a yes: the open below then says what is wrong.
+bool DefaultDeviceOpens() {
+	const pid_t child = fork();
+	if (child < 0) {
+		return true;
+	}
+	if (child == 0) {
+		// The back ends' complaints about missing cards are not the player's concern.
+		const int quiet = open("/dev/null", O_WRONLY);
+		if (quiet >= 0) {
+			dup2(quiet, STDERR_FILENO);
+		}
+		_exit(alcOpenDevice(nullptr) ? 0 : 1);
+	}
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	int status = 0;
+	while (waitpid(child, &status, WNOHANG) != child) {
+		if (std::chrono::steady_clock::now() > deadline) {
+			kill(child, SIGKILL);
+			waitpid(child, &status, 0);
+			return true;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	return !WIFEXITED(status) || WEXITSTATUS(status) == 0;
+}
+
 }
 
 void SetAudioAPI_OAL() {
@@ -52,6 +96,12 @@ zoxAudioWave* zoxAudioOAL::AllocateAudioWave() {
 
 void zoxAudioOAL::Init() {
 	m_globalEffect = 0;
+	const char* drivers = std::getenv("ALSOFT_DRIVERS");
+	const bool nullChosen = drivers && std::strcmp(drivers, NULL_DRIVER) == 0;
+	if (!nullChosen && !DefaultDeviceOpens()) {
+		setenv("ALSOFT_DRIVERS", NULL_DRIVER, 1);
+		zoxPlatform::Warn("No sound device: running without sound\n");
+	}
 	m_pDevice = alcOpenDevice(nullptr);
 	if (!m_pDevice) {
 		zoxPlatform::Fatal("zoxAudioOAL::Init: Failed to create OpenAL device");
@@ -106,7 +156,7 @@ void zoxAudioOAL::Init() {
 		m_bEFXSupported = false;
 		return;
 	}
-	zoxPlatform::Print("EFX is supported (%i max auxilary effects)\n", m_iAuxiliarySends);
+	zoxPlatform::Print("EFX is supported (%i max auxiliary effects)\n", m_iAuxiliarySends);
 	zoxPlatform::Print("EFX version: %i.%i\n", major, minor);
 	InitEffects();
 }

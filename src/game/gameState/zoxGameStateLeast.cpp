@@ -20,6 +20,7 @@
 #include "game/gameState/zoxGameState.h"
 #include "game/zoxActor.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/zoxMorvaneProfile.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneDemo.h"
 #include "game/zoxMorvaneGame.h"
@@ -27,6 +28,7 @@
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
 #include "game/zoxSaveManager.h"
+#include "social/zoxSocialSignIn.h"
 
 namespace {
 
@@ -192,7 +194,13 @@ class zoxGameStateSignIn : public zoxGameState {
 	ZOX_DECLARE_CLASS(zoxGameStateSignIn)
 
 public:
-	void Start() override { zoxGame::cLocal->SetPendingGameState(GAMESTATE_TITLESCREEN); }
+	void Start() override {
+		// A signed-in player's profile is read, and from then on written.
+		if (zoxSocial::cSignIn->IsUserValid(0)) {
+			zoxGame::cProfile->Load();
+		}
+		zoxGame::cLocal->SetPendingGameState(GAMESTATE_TITLESCREEN);
+	}
 };
 
 class zoxGameStateCredits : public zoxGameState {

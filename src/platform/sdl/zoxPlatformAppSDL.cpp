@@ -234,7 +234,7 @@ void zoxPlatformAppSDL::Error(const char* fmt, ...) {
 	}
 	Terminate();
 	// An override of Terminate that returns must not let Error return.
-	std::abort();
+	std::_Exit(ERROR_EXIT_STATUS);
 }
 
 int zoxPlatformAppSDL::ShowYesNoBox(const msgBoxData_s& box) {
@@ -295,7 +295,9 @@ int zoxPlatformAppSDL::GetLogicalCPUCores() {
 }
 
 void zoxPlatformAppSDL::Terminate() {
-	std::abort();
+	// A fatal error is a failure, not a crash: no core, a status scripts can test.
+	CloseRedirectedStreams();
+	std::_Exit(ERROR_EXIT_STATUS);
 }
 
 // ---------------------------------------------------------------------------

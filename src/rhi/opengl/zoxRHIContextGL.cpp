@@ -157,7 +157,11 @@ void zoxRHIContextGL::Init() {
 	zoxGL::DrainErrors();
 
 	app->Printf("GL_ARB_timer_query = %i\n", m_bTimerQueries ? 1 : 0);
-	app->Printf("GL_ARB_uniform_buffer_object = %i\n", m_bUniformBuffers ? 1 : 0);
+	// What the device offers; whether the engine uses it is a line of its own.
+	app->Printf("GL_ARB_uniform_buffer_object = %i\n", uniformBuffers ? 1 : 0);
+	if (uniformBuffers && !m_bUniformBuffers) {
+		app->Printf("Uniform buffers are emulated (r_gl_useUniformBuffers 0)\n");
+	}
 	app->Printf("GL_ARB_occlusion_query = %i\n", m_bOcclusionQueries ? 1 : 0);
 	app->Printf("GL_NVX_gpu_memory_info = %i\n", m_bNVidiaMemoryInfo ? 1 : 0);
 	app->Printf("GL_ATI_meminfo = %i\n", m_bATIMemoryInfo ? 1 : 0);
