@@ -323,8 +323,7 @@ TEST_F(GameInitTest, TheLevelTravelsInTheSaveAsOneChunk) {
 	zoxArchive written;
 	written.Init();
 	written.AddValue(int32_t{42});
-	zoxArchive* target = &written;
-	zoxSaveManager::Delegate().Exec(zoxSaveEvents::OnSave, target);
+	g_cMorvaneGameLocal.OnSave(&written);
 	ASSERT_EQ(written.GetBlockCount(), 2) << "exactly one chunk for the level";
 
 	unsigned char* raw = nullptr;
@@ -335,8 +334,7 @@ TEST_F(GameInitTest, TheLevelTravelsInTheSaveAsOneChunk) {
 	int32_t first = 0;
 	ASSERT_TRUE(read.NextValue(first));
 	zoxMorvaneGame::GetLevel()->m_name = "changed";
-	zoxArchive* source = &read;
-	zoxSaveManager::Delegate().Exec(zoxSaveEvents::OnLoad, source);
+	g_cMorvaneGameLocal.OnLoad(&read);
 	ASSERT_TRUE(zoxMorvaneGame::GetLevel().IsValid());
 	EXPECT_STREQ(zoxMorvaneGame::GetLevel()->m_name.c_str(), "alpha");
 	EXPECT_STREQ(zoxMorvaneGame::GetLevel()->m_file.c_str(), "levels/alpha/alpha");
