@@ -10,7 +10,6 @@
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxPlayer.h"
-#include "game/zoxSaveManager.h"
 #include "network/zoxNetwork.h"
 #include "renderer/zoxMoviePlayer.h"
 #include "renderer/zoxRender.h"
@@ -79,9 +78,7 @@ zoxMorvaneGameInit::zoxMorvaneGameInit() {
 	game.Register(zoxGameEvents::OnGameInit, this, &zoxMorvaneGameInit::OnGameInit);
 	game.Register(zoxGameEvents::OnShutdown, this, &zoxMorvaneGameInit::OnShutdown);
 	game.Register(zoxGameEvents::OnTick, this, &zoxMorvaneGameInit::OnTick);
-	zoxDelegate& saves = zoxSaveManager::Delegate();
-	saves.Register(zoxSaveEvents::OnSave, this, &zoxMorvaneGameInit::OnSave);
-	saves.Register(zoxSaveEvents::OnLoad, this, &zoxMorvaneGameInit::OnLoad);
+	// OnSave and OnLoad wait for the level's load (see the header).
 }
 
 void zoxMorvaneGameInit::OnGameInit() {

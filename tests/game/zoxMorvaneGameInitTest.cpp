@@ -322,8 +322,7 @@ TEST_F(GameInitTest, TheLevelTravelsInTheSaveAsOneChunk) {
 	zoxArchive written;
 	written.Init();
 	written.AddValue(int32_t{42});
-	zoxArchive* target = &written;
-	zoxSaveManager::Delegate().Exec(zoxSaveEvents::OnSave, target);
+	g_cMorvaneGameLocal.OnSave(&written);
 	ASSERT_EQ(written.GetBlockCount(), 2) << "exactly one chunk for the level";
 
 	unsigned char* raw = nullptr;
@@ -334,8 +333,7 @@ TEST_F(GameInitTest, TheLevelTravelsInTheSaveAsOneChunk) {
 	int32_t first = 0;
 	ASSERT_TRUE(read.NextValue(first));
 	zoxMorvaneGame::GetLevel()->m_levelName = "changed";
-	zoxArchive* source = &read;
-	zoxSaveManager::Delegate().Exec(zoxSaveEvents::OnLoad, source);
+	g_cMorvaneGameLocal.OnLoad(&read);
 	ASSERT_TRUE(zoxMorvaneGame::GetLevel().IsValid());
 	EXPECT_STREQ(zoxMorvaneGame::GetLevel()->m_levelName.c_str(), "alpha");
 }
