@@ -71,7 +71,29 @@ bool ValueAt(zoxArchive& archive, int32_t block, T& out) {
 }
 
 void TestSaveCommand() {
-	zoxGame::cSaveManager->Save(0);
+	zoxSaveManagerLocal& manager = zoxSaveManagerLocal::Get();
+	zoxPlatformApp* app = zoxPlatform::cApp;
+	if (!manager.CanSave()) {
+		app->Printf("testsave: nothing saved: no single-player level is being played\n");
+		return;
+	}
+	const zoxStr path = zoxSaveManagerLocal::GetFullSavePath(zoxSaveManagerLocal::SlotRelativePath(0));
+	if (!UseCloud()) {
+		zoxPlatformFile* files = zoxPlatform::cFile;
+		if (files->DirectoryExists(path.c_str())) {
+			app->Printf("testsave: nothing saved: %s is a folder\n", path.c_str());
+			return;
+		}
+		// Removed while the game ran: made again, as at start.
+		if (!files->DirectoryExists(manager.GetSavePath().c_str())) {
+			manager.InitSaveFolder();
+		}
+	}
+	if (manager.Save(0)) {
+		app->Printf("testsave: saved to %s\n", path.c_str());
+	} else {
+		app->Printf("testsave: could not write %s\n", path.c_str());
+	}
 }
 
 void TestLoadCommand() {
@@ -189,6 +211,8 @@ void zoxSaveManagerLocal::InitSaveFolder() {
 	const zoxStr folder = GetSavePath();
 	zoxPlatformFile* files = zoxPlatform::cFile;
 	if (files->DirectoryExists(folder.c_str())) {
+		// A save the program was killed during left its temporary file.
+		files->RemoveStaleReplacements(folder.c_str());
 		return;
 	}
 	if (!files->MakeDirectory(folder.c_str())) {

@@ -26,6 +26,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -545,6 +546,37 @@ TEST_F(SaveManagerTest, UnresolvableReferencesWarnAndStayAsTheyWere) {
 	EXPECT_NE(app.printed.find("object referenced as 9 is null"), std::string::npos) << app.printed;
 	EXPECT_EQ(zoxSaveManager::GetObjectRefLookup<zoxActor>().Count(), 0u) << "the list is discarded";
 	found = nullptr;
+}
+
+TEST_F(SaveManagerTest, TestSaveSaysWhatItDidOrWhyNot) {
+	const std::string slot = SlotPath(0);
+	const std::string saves = app.folder + "saves";
+	const struct {
+		const char* name;
+		std::function<void()> arrange;
+		std::string said;
+		bool written;
+	} cases[] = {
+		{"outside a level", [] {}, "testsave: nothing saved: no single-player level is being played\n", false},
+		{"the slot is a folder", [&] { std::filesystem::create_directories(slot); },
+			"testsave: nothing saved: " + slot + " is a folder\n", false},
+		{"the saves folder was deleted", [&] { std::filesystem::remove_all(saves); },
+			"testsave: saved to " + slot + "\n", true},
+		{"a plain save", [] {}, "testsave: saved to " + slot + "\n", true},
+	};
+	for (const auto& c : cases) {
+		std::filesystem::remove_all(slot);
+		if (std::string(c.name) != "outside a level") {
+			GiveBike();
+		}
+		c.arrange();
+		app.printed.clear();
+		zox::cCommands->Execute("testsave");
+		EXPECT_NE(app.printed.find(c.said), std::string::npos) << c.name << ": " << app.printed;
+		EXPECT_EQ(std::filesystem::is_regular_file(slot), c.written) << c.name;
+		game.GetClientPlayer(0)->m_pPuppet = nullptr;
+		game.RemoveAllGameObjects();
+	}
 }
 
 TEST_F(SaveManagerTest, TheTestCommandsSaveAndLoadSlotZeroThroughTheGame) {
