@@ -21,13 +21,12 @@ bool StartSubsystems() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	// Mappings are read with or without the subsystems (a machine without
+	// joystick support still reads the file).
 	static bool ready = StartSubsystems();
 	static uint32_t runs = 0;
-	if (!ready) {
-		return 0;
-	}
 	zoxPlatformInputSDL::AddControllerMappings(data, size);
-	if (++runs % 4096 == 0) {
+	if (ready && ++runs % 4096 == 0) {
 		SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
 		ready = StartSubsystems();
 	}
