@@ -901,10 +901,6 @@ void CheckSoundShader(const std::string& name) {
 	if (block.entries.Length() == 0) {
 		return;
 	}
-	if (block.type < 0) {
-		Report(name, 0, "a shader with entries needs a type of 0 or more (\"type = N\" in its header)");
-		return;
-	}
 	g_shaderTypes.insert(block.type);
 	for (uint64_t i = 0; i < block.entries.Length(); ++i) {
 		const zoxStr& wave = block.entries[i].wavefile;

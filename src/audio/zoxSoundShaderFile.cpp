@@ -238,6 +238,12 @@ bool ParseShader(zoxLexer* lexer, soundShaderBlock_s& block) {
 		}
 	}
 
+	// The type indexes the game's table of groups: a file without one, or
+	// with one no table should grow to, is refused before anything is made.
+	if (block.type < 0 || block.type > MAX_TYPE) {
+		return Fail(lexer, "ParseShader: type %i out of range (0 to %i)", block.type, MAX_TYPE);
+	}
+
 	block.entries.Init(static_cast<uint64_t>(count));
 	for (int32_t i = 0; i < count; ++i) {
 		if (i > 0) {

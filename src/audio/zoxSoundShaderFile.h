@@ -19,7 +19,8 @@
   The header (volume_min, volume_max, type, weight) runs up to the first
   entry's "{"; unknown tokens there, inside entries and inside envelopes are
   skipped, so files may carry keys this version does not know. A count of 0
-  ends the file at once and leaves the block empty with type -1.
+  ends the file at once and leaves the block empty with type -1. A file with
+  entries must give a type from 0 to MAX_TYPE.
 
   Errors go through the lexer's owner (the parser): in the engine they do not
   return, in exception mode they throw, and should an owner's Error return,
@@ -99,6 +100,10 @@ namespace zoxSoundShaderFile {
 // Where shader files live and what they end in.
 constexpr const char* FOLDER = "sounds/shaders/";
 constexpr const char* EXTENSION = ".zsnd";
+
+// The highest group number a file may name: types index the game's table
+// of groups, one slot per number up to the highest.
+constexpr int32_t MAX_TYPE = 65535;
 
 // One flag key and its bit, in the order files list them.
 struct flagKey_s {

@@ -44,6 +44,11 @@ class zoxArchiveDataSet;
 template <typename T>
 class zoxBitMask;
 
+// The largest value a save may give a counter that grows every tick or
+// millisecond (clocks, tick counts): half the 32-bit range, so a damaged or
+// hand-made save can never bring one to the edge where it overflows.
+constexpr int32_t ARCHIVE_MAX_COUNTER = INT32_MAX / 2;
+
 // Why an outside blob was refused.
 enum archiveError_e {
 	ARCHIVE_OK = 0,

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string>
 
 zoxCvar con_alwaysShowConsole("con_alwaysShowConsole", CVF_BOOL | CVF_CONFIG, "0", "TODO");
 zoxCvar con_showfps("con_showfps", CVF_BOOL | CVF_CONFIG, "0", "Displays current FPS");
@@ -573,36 +574,56 @@ void zoxConsole::GetConsoleHistoryFilePath(zoxFilePath& path) const {
 	path = zoxFilePath(folder, zoxStr(HISTORY_FILE));
 }
 
-void zoxConsole::LoadConsoleHistoryFile() {
-	zoxFilePath path;
-	GetConsoleHistoryFilePath(path);
-	const zoxStr fullPath = path.GetFullPath();
-	unsigned char* buffer = nullptr;
-	const int64_t size =
-		zoxPlatform::cFile ? zoxPlatform::cFile->OpenAndReadToBuffer(fullPath.c_str(), &buffer) : -1;
-	if (size < 0) {
-		zoxPlatform::Warn("zoxConsole::LoadConsoleHistoryFile: Unable to load %s\n", fullPath.c_str());
-		return;
-	}
-	std::unique_ptr<unsigned char, decltype(&std::free)> owned(buffer, &std::free);
-	m_inputLine.Clear();
-	m_iCursor = 0;
-	const char* text = reinterpret_cast<const char*>(buffer);
-	int64_t start = 0;
-	for (int64_t i = 0; i <= size; ++i) {
+void zoxConsole::ParseHistoryText(const char* text, size_t size, bool fromMiddle, zoxArray<zoxStr>& lines) {
+	lines.Empty();
+	size_t start = 0;
+	bool skipping = fromMiddle;
+	for (size_t i = 0; i <= size; ++i) {
 		const bool end = i == size;
 		const char c = end ? '\n' : text[i];
 		if (c != '\n' && c != '\r' && c != 127) {
 			continue;
 		}
-		if (i > start) {
+		if (i > start && !skipping) {
 			char line[LINE_SIZE];
-			StoreLine(line, text + start, static_cast<size_t>(i - start));
+			StoreLine(line, text + start, i - start);
 			if (line[0]) {
-				AddLineToHistory(line);
+				if (lines.Length() >= static_cast<uint32_t>(MAX_HISTORY)) {
+					lines.RemoveAt(0, 1);
+				}
+				lines.Add(zoxStr(line));
 			}
 		}
+		skipping = false;
 		start = i + 1;
+	}
+}
+
+void zoxConsole::LoadConsoleHistoryFile() {
+	zoxFilePath path;
+	GetConsoleHistoryFilePath(path);
+	const zoxStr fullPath = path.GetFullPath();
+	zoxFileHandle* file = zoxPlatform::cFile ? zoxPlatform::cFile->OpenRead(fullPath.c_str()) : nullptr;
+	const int64_t size = file ? file->Size() : -1;
+	if (size < 0) {
+		delete file;
+		zoxPlatform::Warn("zoxConsole::LoadConsoleHistoryFile: Unable to load %s\n", fullPath.c_str());
+		return;
+	}
+	const int64_t start = size > HISTORY_TAIL ? size - HISTORY_TAIL : 0;
+	std::string tail(static_cast<size_t>(size - start), '\0');
+	const bool read = file->Seek(start) && (tail.empty() || file->Read(tail.data(), static_cast<int64_t>(tail.size())));
+	delete file;
+	if (!read) {
+		zoxPlatform::Warn("zoxConsole::LoadConsoleHistoryFile: Unable to load %s\n", fullPath.c_str());
+		return;
+	}
+	m_inputLine.Clear();
+	m_iCursor = 0;
+	zoxArray<zoxStr> lines;
+	ParseHistoryText(tail.data(), tail.size(), start > 0, lines);
+	for (const zoxStr& line : lines) {
+		AddLineToHistory(line.c_str());
 	}
 }
 

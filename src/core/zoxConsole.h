@@ -47,6 +47,7 @@ public:
 	static constexpr uint32_t MAX_LINES = 1024;
 	static constexpr uint32_t LINE_SIZE = 512;         // 511 characters and the terminator
 	static constexpr int32_t MAX_HISTORY = 16;
+	static constexpr int64_t HISTORY_TAIL = 2 * MAX_HISTORY * LINE_SIZE;
 	// Typed characters stop going in once the cursor stands beyond this.
 	static constexpr int32_t MAX_TYPED_CURSOR = 510;
 
@@ -155,7 +156,14 @@ public:
 	void BuildDrawFrame(float width, float height, drawFrame_s& frame);
 
 	void SaveHistoryBufferToFile() const;
+	// Reads the last HISTORY_TAIL bytes of the file only: the history keeps
+	// 16 lines, and a runaway file must not hold up the start.
 	void LoadConsoleHistoryFile();
+	// The pure reader: the history lines of a text (line feeds, carriage
+	// returns and DEL end lines; empty lines are skipped), at most the last
+	// MAX_HISTORY, each cut to LINE_SIZE - 1 bytes. fromMiddle drops the
+	// text up to its first line end, a line whose start was not read.
+	static void ParseHistoryText(const char* text, size_t size, bool fromMiddle, zoxArray<zoxStr>& lines);
 	void GetConsoleHistoryFilePath(zoxFilePath& path) const;
 	// Adds the input line to the history.
 	void AddToHistory();

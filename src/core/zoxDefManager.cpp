@@ -18,23 +18,34 @@ void zoxDefManager::Parse(zoxLexer* lexer) {
 		zoxSharedPtr<zoxDict> dict(new zoxDict());
 		entries.Add(name, dict);
 		names.Add(name);
-		ParseBlock(lexer, *dict);
+		if (!ParseBlock(lexer, *dict)) {
+			unclosedBlocks += 1;
+		}
 	}
 }
 
-void zoxDefManager::ParseBlock(zoxLexer* lexer, zoxDict& dict) {
+bool zoxDefManager::ParseBlock(zoxLexer* lexer, zoxDict& dict) {
 	lexer->ExpectNextToken(TK_LBRACE);
 	if (lexer->tokenType != TK_LBRACE) {
 		// Reported; a parser whose Error returns leaves the lexer at the end.
-		return;
+		return false;
 	}
 	for (;;) {
-		if (!lexer->Find() || lexer->tokenType == TK_RBRACE) {
-			return;
+		if (!lexer->Find()) {
+			return false;
+		}
+		if (lexer->tokenType == TK_RBRACE) {
+			return true;
 		}
 		const zoxStr key(lexer->token);
-		if (!lexer->Find() || lexer->tokenType == TK_RBRACE) {
-			return;
+		if (!lexer->Find()) {
+			return false;
+		}
+		if (lexer->tokenType == TK_RBRACE) {
+			return true;
+		}
+		if (!lexer->CheckNumberRange(key.c_str())) {
+			return false;
 		}
 		dict.Add(key.c_str(), lexer->token);
 	}

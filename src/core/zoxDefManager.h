@@ -62,9 +62,13 @@ public:
 	uint32_t EntryCount() const { return names.Length(); }
 
 	// The pairs of one block, after its name: "{", pairs, "}" or the end.
-	// Shared with the numbered blocks of zoxIndexedDefManager.
-	static void ParseBlock(zoxLexer* lexer, zoxDict& dict);
+	// Shared with the numbered blocks of zoxIndexedDefManager. True when the
+	// block's "}" was read (false for a text that ends inside it).
+	static bool ParseBlock(zoxLexer* lexer, zoxDict& dict);
 
 	zoxTMap<zoxSharedPtr<zoxDict>, zoxStr> entries;
 	zoxArray<zoxStr> names;
+	// Blocks the text ended inside: readers of files that must be whole
+	// (the player's profile) refuse a text with any.
+	int32_t unclosedBlocks = 0;
 };

@@ -3,6 +3,7 @@
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxAssert.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -482,7 +483,13 @@ int zoxLexer::GetNumber() {
 		Fail("%s is not a number", token);
 		return 0;
 	}
-	return std::atoi(token);
+	// A number 32 bits cannot hold would come out as some other number.
+	const long long value = std::strtoll(token, nullptr, 10);
+	if (value < INT32_MIN || value > INT32_MAX) {
+		Fail("%s is out of range", token);
+		return 0;
+	}
+	return static_cast<int>(value);
 }
 
 uint32_t zoxLexer::GetUint() {
@@ -491,7 +498,29 @@ uint32_t zoxLexer::GetUint() {
 		Fail("%s is not a number", token);
 		return 0;
 	}
-	return static_cast<uint32_t>(std::strtoul(token, nullptr, 10));
+	const long long value = std::strtoll(token, nullptr, 10);
+	if (value < INT32_MIN || value > static_cast<long long>(UINT32_MAX)) {
+		Fail("%s is out of range", token);
+		return 0;
+	}
+	return static_cast<uint32_t>(value);
+}
+
+bool zoxLexer::CheckNumberRange(const char* key) {
+	if (tokenType != TK_NUMBER) {
+		return true;
+	}
+	// Only whole numbers: a real number is read as a float, which holds any.
+	for (const char* c = token; *c; ++c) {
+		if (*c == '.' || *c == 'e' || *c == 'E') {
+			return true;
+		}
+	}
+	const long long value = std::strtoll(token, nullptr, 10);
+	if (value < INT32_MIN || value > static_cast<long long>(UINT32_MAX)) {
+		return Fail("%s: %s is out of range", key, token);
+	}
+	return true;
 }
 
 bool zoxLexer::ReadFloat(float& out) {

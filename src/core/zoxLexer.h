@@ -173,8 +173,12 @@ public:
 
 	// Typed readers; each skips white-space tokens when LEXF_WHITESPACE is set.
 	zoxLexer& GetIdentifier();
+	// Whole numbers beyond 32 bits are reported as out of range, never cut.
 	int GetNumber();
 	uint32_t GetUint();
+	// When the token is a whole number no 32-bit field holds (signed or
+	// unsigned), reports it as the value of key and answers false.
+	bool CheckNumberRange(const char* key);
 	float GetFloat();
 	// The string's text, in `token` and `stringToken`.
 	const char* GetString();

@@ -87,6 +87,10 @@ zoxMCPPOutput::zoxMCPPOutput(const char* file, const char* definitionText)
 }
 
 zoxMCPPOutput::~zoxMCPPOutput() {
+	// The run's texts go with it: kept until the next run they would be
+	// memory each run leaves behind, which makes a fuzzer check every input
+	// for leaks (ten times slower).
+	mcpp_use_mem_buffers(1);
 	if (argv) {
 		for (int32_t i = 0; i < argc; ++i) {
 			zoxFree(argv[i]);

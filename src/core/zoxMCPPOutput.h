@@ -11,9 +11,10 @@
   "-Y", so it is not passed; empty pieces (a leading or doubled space) give
   no argument, since an empty "-D " is rejected too.
 
-  The texts stay valid until the next run: output (null when the run wrote
-  nothing), errors (every diagnostic, warnings included, ours first; null
-  when there were none) and debug. Names in the diagnostics are names of the
+  The texts stay valid while the object lives: output (null when the run
+  wrote nothing), errors (every diagnostic, warnings included, ours first;
+  null when there were none) and debug. The destructor frees them, under the
+  same lock as the run. Names in the diagnostics are names of the
   virtual file system, without the virtual root the preprocessor saw.
 */
 #include "framework/zoxArrayFwd.h"

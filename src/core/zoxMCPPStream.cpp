@@ -350,10 +350,13 @@ ssize_t CookieRead(void* cookie, char* buffer, size_t size) {
 			if (c == '\r') {
 				continue;
 			}
-			// A zero byte ends a text, as it does for the lexer; the library
-			// would crawl through the rest of such a line very slowly.
+			// A zero byte would end the text for the lexer and silently drop
+			// the rest of the file (and the library crawls through such a
+			// line very slowly): the file is refused, naming the line.
 			if (c == 0) {
-				entry->cut = true;
+				char what[96];
+				std::snprintf(what, sizeof(what), "line %i: zero byte (a damaged or binary file)", static_cast<int>(entry->line));
+				Cut(entry, what);
 				break;
 			}
 			if (zoxMCPPHook::IsReservedByte(static_cast<unsigned char>(c))) {

@@ -31,7 +31,8 @@
     (physical lines joined by a backslash before the line feed) longer than
     maxLineLength ends the input with a diagnostic of ours: the library
     overflows its line buffer on lines near 64 KiB;
-  - a zero byte ends the input, as it ends every text for the lexer;
+  - a zero byte ends the input with a diagnostic of ours naming the line:
+    the lexer would end the text there and drop the rest of the file;
   - the bytes the library keeps for its own markers (0x18, 0x19, 0x1A,
     0x1C to 0x1F and 0x7F) end the input with a diagnostic of ours naming
     the file and line: its message formatter takes 0x18 for the start of a

@@ -259,7 +259,9 @@ void zoxPakFileLocal::LoadZipFile(const char* name, bool relativeToBase) {
 	// The record keeps the path to reopen the archive by; one that does not
 	// fit is refused rather than cut.
 	if (static_cast<uint32_t>(path.Length()) >= MAX_NAME) {
-		zoxPlatform::Fatal("zoxPakFileLocal::LoadZipFile: Unable to find %s (path too long)", path.c_str());
+		// The file may well be there: say what is wrong with it.
+		zoxPlatform::Fatal("zoxPakFileLocal::LoadZipFile: the path of %s is %u bytes, longer than an archive's path may be (%u)",
+			path.c_str(), static_cast<unsigned>(path.Length()), MAX_NAME - 1);
 	}
 	int refusal = UNZ_OK;
 	unzFile handle = unzOpen(path.c_str(), false, &refusal);

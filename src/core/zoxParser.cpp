@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -42,6 +43,26 @@ private:
 // Ends the program with text as the whole message.
 [[noreturn]] void Fatal(const char* text) {
 	zoxPlatform::Fatal("%s", text);
+}
+
+// True when every diagnostic of the text is a warning. A diagnostic starts
+// on a line of its own ("name:line: warning: ..." from the library, "name:
+// warning: ..." from our stream layer); indented lines continue it.
+bool OnlyWarnings(const char* text) {
+	bool any = false;
+	for (const char* line = text; *line;) {
+		const char* end = std::strchr(line, '\n');
+		const size_t length = end ? static_cast<size_t>(end - line) : std::strlen(line);
+		if (length > 0 && line[0] != ' ' && line[0] != '\t') {
+			const std::string_view view(line, length);
+			if (view.find(": warning:") == std::string_view::npos) {
+				return false;
+			}
+			any = true;
+		}
+		line += length + (end ? 1 : 0);
+	}
+	return any;
 }
 
 }
@@ -112,7 +133,15 @@ zoxLexer* zoxParser::Open(const char* file, const char* defines) {
 		return nullptr;
 	}
 	if (result.errors) {
-		Fatal(result.errors);
+		// A warning (a last line without its line feed, as many editors save
+		// it) is shown and the text read; anything else refuses the file.
+		if (OnlyWarnings(result.errors)) {
+			zoxPlatform::Warn("%s", result.errors);
+		} else if (m_bExceptionMode) {
+			throw zoxException(result.errors);
+		} else {
+			Fatal(result.errors);
+		}
 	}
 	// No output and no diagnostic: the file preprocessed to nothing.
 	const char* output = result.output ? result.output : "";

@@ -15,10 +15,12 @@
   - A file the file system does not have answers null (with the warning
     "mcpp_setopencallback: %s not found\n" in developer mode); callers
     report missing files.
-  - Any diagnostic of the preprocessor (warnings too, a missing include, our
-    own: an over-long line, a byte the preprocessor reserves for itself,
-    includes nested more than 32 files deep) is fatal, its text the whole
-    message.
+  - A diagnostic of the preprocessor that is an error (a missing include,
+    our own: an over-long line, a zero byte, a byte the preprocessor
+    reserves for itself, includes nested more than 32 files deep) is fatal,
+    its text the whole message; in exception mode it throws a zoxException
+    with that text instead. Warnings alone (a last line without its line
+    feed) are shown as warnings and the text is read.
   - A file that preprocesses to nothing (empty, only comments, all under
     "#if 0") opens as an empty text, not as a missing file.
   The other opens take no preprocessing: OpenNoPreprocessor (the virtual

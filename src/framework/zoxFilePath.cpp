@@ -3,6 +3,7 @@
 #include "framework/zoxAssert.h"
 #include "framework/zoxFoundationImports.h"
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -479,6 +480,21 @@ bool zoxFilePath::Normalize(unsigned flags, const zoxStr& base) {
 		for (zoxStr& directory : directories) {
 			directory.ToLower();
 		}
+	}
+	return true;
+}
+
+bool StaysInsideFolder(const char* name) {
+	if (!name || !name[0] || name[0] == '/' || name[0] == '\\' || (name[1] == ':')) {
+		return false;
+	}
+	for (const char* part = name; part;) {
+		const char* end = std::strpbrk(part, "/\\");
+		const size_t length = end ? static_cast<size_t>(end - part) : std::strlen(part);
+		if (length == 2 && part[0] == '.' && part[1] == '.') {
+			return false;
+		}
+		part = end ? end + 1 : nullptr;
 	}
 	return true;
 }

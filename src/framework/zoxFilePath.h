@@ -111,6 +111,11 @@ private:
 	void CopyFrom(const zoxFilePath& other);
 };
 
+// Whether a name typed or read from data stays below the folder it is
+// looked up in: not empty, not absolute (no leading slash or backslash, no
+// drive letter) and without a ".." part, with either slash.
+bool StaysInsideFolder(const char* name);
+
 // Splits full into volume, directory part, name and extension.
 void SplitPath(const zoxStr& full, zoxStr& volume, zoxStr& path, zoxStr& name, zoxStr& extension, bool& hasExtension);
 // Splits a GUID or network volume off full; rest is full when there is none.

@@ -4,6 +4,7 @@
 #include "framework/zoxDict.h"
 #include "game/zoxSaveManager.h"
 #include "game/zoxSavedReferences.h"
+#include "platform/zoxPlatformApp.h"
 
 ZOX_IMPLEMENT_CLASS(zoxActor, zoxGameObject)
 
@@ -50,7 +51,14 @@ void zoxActor::Serialize(zoxArchive& archive) {
 
 void zoxActor::Deserialize(zoxArchive& archive) {
 	zoxGameObject::Deserialize(archive);
-	archive.NextValue(m_iTickCounter);
+	int32_t ticks = 0;
+	if (archive.NextValue(ticks)) {
+		if (ticks < 0 || ticks > ARCHIVE_MAX_COUNTER) {
+			zoxPlatform::Warn("zoxActor::Deserialize: tick counter %i out of range, refused\n", ticks);
+			ticks = 0;
+		}
+		m_iTickCounter = ticks;
+	}
 	archive.NextValue(m_dwFlags);
 	m_dwFlags |= FLAG_RESTORED;
 }

@@ -29,6 +29,7 @@
 #include "network/zoxNetworkMessages.h"
 #include "network/zoxNetworkObjectPool.h"
 #include "platform/zoxPlatformApp.h"
+#include "platform/zoxPlatformFile.h"
 #include "platform/zoxPlatformInput.h"
 #include "platform/zoxPlatformTimer.h"
 #include "renderer/zoxFont.h"
@@ -242,9 +243,15 @@ void zoxGameInstance::NewGameModeObject() {
 
 void zoxGameInstance::Init() {
 	NewGameStateObject();
+	zoxPlatformApp* app = zoxPlatform::cApp;
+	// A program killed while writing its configuration, profile or history
+	// kept the old file but left the new one's temporary file beside it.
+	if (zoxPlatform::cFile) {
+		zoxPlatform::cFile->RemoveStaleReplacements(
+			app->GetUserAppDirectory(zoxPlatformApp::USER_ORGANISATION, zoxPlatformApp::USER_APPLICATION).c_str());
+	}
 	zoxGame::cSaveManager->InitSaveFolder();
 	Delegate().Exec(zoxGameEvents::OnGameInit);
-	zoxPlatformApp* app = zoxPlatform::cApp;
 	const bool userConfig = app->UserConfigExists(zoxPlatformApp::USER_CONFIG);
 	app->ReadConfigFile(zoxPlatformApp::USER_CONFIG);
 	zox::cPakFiles->LoadZipFile("Morvaneth.zpf", true);
@@ -1015,7 +1022,14 @@ void zoxGameInstance::Deserialize(zoxArchive& archive) {
 		zoxPlatform::Warn("zoxGameInstance::Deserialize: the game chunk is missing or broken\n");
 		return;
 	}
-	game.NextValue(m_iTickCount);
+	int32_t ticks = 0;
+	if (game.NextValue(ticks)) {
+		if (ticks < 0 || ticks > ARCHIVE_MAX_COUNTER) {
+			zoxPlatform::Warn("zoxGameInstance::Deserialize: game tick count %i out of range, refused\n", ticks);
+			ticks = 0;
+		}
+		m_iTickCount = ticks;
+	}
 	// States and modes index the class tables: a save naming none of them
 	// cannot be trusted with them, and the game goes back to the title screen.
 	int32_t current = m_currentGameState;

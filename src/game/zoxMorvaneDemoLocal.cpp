@@ -93,7 +93,11 @@ void zoxMorvaneDemoLocal::StartPlayback(const char* fileName) {
 	const uint64_t size = (fileName && zox::cPakFiles) ? zox::cPakFiles->OpenFile(fileName, &data, hb_static)
 														: zoxPakFile::nosize;
 	if (size == zoxPakFile::nosize || !data) {
-		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartPlayback: %s not found\n", fileName ? fileName : "");
+		// A file that is there but could not be read (too large, damaged)
+		// was reported, with its reason, by the file system.
+		if (!fileName || !zox::cPakFiles || !zox::cPakFiles->FileExists(fileName)) {
+			zoxPlatform::Warn("zoxMorvaneDemoLocal::StartPlayback: %s not found\n", fileName ? fileName : "");
+		}
 		return;
 	}
 	m_pData = data;

@@ -9,6 +9,7 @@
 #include "game/zoxPuppet.h"
 #include "game/zoxSaveManager.h"
 #include "game/zoxSavedReferences.h"
+#include "platform/zoxPlatformApp.h"
 #include "geometry/zoxPlane.h"
 #include "math/zoxMath.h"
 
@@ -131,8 +132,10 @@ void zoxMorvaneObject::LinkGroup() {
 	if (!level) {
 		return;
 	}
-	zoxAssert(m_dwGroup < level->GroupCount());
 	if (m_dwGroup >= level->GroupCount()) {
+		// Only outside data (a damaged save) gets here: refused, not asserted on.
+		zoxPlatform::Warn("zoxMorvaneObject: group %u out of range (the level has %u), not linked\n", m_dwGroup,
+			level->GroupCount());
 		return;
 	}
 	m_groupLinks[0].AddToList(level->Group(m_dwGroup).objects);
@@ -214,7 +217,6 @@ bool zoxMorvaneObject::IsVisible(const zoxMorvaneVisibility& visibility) const {
 
 levelGroup_s* zoxMorvaneObject::GetGroupStruct() {
 	zoxMorvaneLevel* level = Level();
-	zoxAssert(level && m_dwGroup < level->GroupCount());
 	if (!level || m_dwGroup >= level->GroupCount()) {
 		return nullptr;
 	}
@@ -571,7 +573,16 @@ void zoxMorvaneObject::Deserialize(zoxArchive& archive) {
 		m_bounds = zoxBound(bounds[0], bounds[1], bounds[2], bounds[3], bounds[4], bounds[5]);
 	}
 	NextQuat(archive, m_orientation);
-	archive.NextValue(m_dwGroup);
+	uint32_t group = 0;
+	if (archive.NextValue(group)) {
+		const zoxMorvaneLevel* level = Level();
+		if (level && group >= level->GroupCount()) {
+			zoxPlatform::Warn("zoxMorvaneObject::Deserialize: saved group %u out of range (the level has %u), refused\n",
+				group, level->GroupCount());
+			group = 0;
+		}
+		m_dwGroup = group;
+	}
 	archive.NextValue(m_vMovement);
 	archive.NextValue(m_vAxisSpeeds);
 	archive.NextValue(m_fShield);

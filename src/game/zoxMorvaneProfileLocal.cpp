@@ -262,6 +262,14 @@ zoxMorvaneProfileLocal::profileRead_e zoxMorvaneProfileLocal::ParseProfileText(c
 	if (owner.Failed()) {
 		return PROFILE_DAMAGED;
 	}
+	// A file cut short (a full disk, a copy broken off) reads as a profile
+	// with fewer entries: only a block closed by its brace is the whole file.
+	if (definitions.unclosedBlocks > 0) {
+		if (error) {
+			*error = "the profile ends before its closing brace";
+		}
+		return PROFILE_DAMAGED;
+	}
 	if (definitions.EntryCount() == 0) {
 		return PROFILE_NO_ENTRIES;
 	}

@@ -4,6 +4,7 @@
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
 #include "core/zoxEngine.h"
+#include "core/zoxException.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxParser.h"
 #include "framework/zoxAssert.h"
@@ -338,13 +339,25 @@ soundShaderBlock_s* zoxMorvaneSFXLocal::Load(const zoxStr& name) {
 	m_shaders.Add(name, shader);
 
 	zoxParserAutoRelease parser;
-	zoxLexer* lexer = parser->Open(name.c_str(), nullptr);
-	if (!lexer) {
-		// Remembered empty, so a missing file is looked for once.
-		return shader;
+	// Shader files come from mods too: a bad one is refused with its reason
+	// and stays empty, and the game goes on without it.
+	parser->SetExceptionMode(true);
+	bool parsed = false;
+	try {
+		zoxLexer* lexer = parser->Open(name.c_str(), nullptr);
+		if (!lexer) {
+			// Remembered empty, so a missing file is looked for once.
+			parser->SetExceptionMode(false);
+			return shader;
+		}
+		parsed = zoxSoundShaderFile::ParseShader(lexer, *shader);
+		parser->Close();
+	} catch (const zoxException& error) {
+		zoxPlatform::Warn("zoxMorvaneSFX: %s refused: %s\n", name.c_str(), error.GetMessage());
+		shader->entries.Empty();
+		shader->type = -1;
 	}
-	const bool parsed = zoxSoundShaderFile::ParseShader(lexer, *shader);
-	parser->Close();
+	parser->SetExceptionMode(false);
 	shader->loaded = true;
 	if (parsed && shader->entries.Length() > 0) {
 		JoinGroup(*shader);
@@ -354,8 +367,8 @@ soundShaderBlock_s* zoxMorvaneSFXLocal::Load(const zoxStr& name) {
 
 void zoxMorvaneSFXLocal::JoinGroup(soundShaderBlock_s& block) {
 	soundShaderBlock_s* shader = &block;
-	zoxAssert(shader->type >= 0);
-	if (shader->type < 0) {
+	// The reader refuses a file without a type in range.
+	if (shader->type < 0 || shader->type > zoxSoundShaderFile::MAX_TYPE) {
 		return;
 	}
 	const uint32_t type = static_cast<uint32_t>(shader->type);

@@ -1,11 +1,14 @@
 #include "game/zoxPickupDefinitions.h"
 
+#include "core/zoxCvar.h"
+#include "core/zoxEngineCvars.h"
 #include "framework/zoxDelegate.h"
 #include "framework/zoxDict.h"
 #include "game/zoxDefinitionTable.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxPlayer.h"
+#include "platform/zoxPlatformApp.h"
 
 #include <cmath>
 #include <cstring>
@@ -81,6 +84,13 @@ void zoxPickupInfoDefinition::OnGameStart() {
 	m_manager.definitions.Empty();
 	m_manager.LoadDefinitions("Pickup", zoxDefinitions::FOLDER);
 	for (const auto& node : m_manager.definitions) {
+		if (node.m_key > MAX_NUMBER) {
+			for (const indexedDefEntry_s& entry : node.m_value) {
+				zoxPlatform::Warn("%s: Pickup %i refused: number out of range (at most %i)\n", entry.file.c_str(),
+					node.m_key, MAX_NUMBER);
+			}
+			continue;
+		}
 		pickupInfo_s& info = m_pickups.FindAdd(node.m_key);
 		info.entries = &node.m_value;
 		info.number = node.m_key;
@@ -185,6 +195,16 @@ void zoxSplashInfoDefinition::OnGameStart() {
 			q.w /= length;
 		}
 	});
+	// The chain of demos is checked once every block is read.
+	if (developer.GetBool()) {
+		for (const auto& node : m_splashes) {
+			const zoxStr& next = node.m_value.nextSplashDemo;
+			if (!next.IsEmpty() && !m_splashes.Find(next.c_str())) {
+				zoxPlatform::Warn("defs/splashInfo.txt: %s: nextSplashDemo names '%s', which no definition has\n",
+					node.m_value.name.c_str(), next.c_str());
+			}
+		}
+	}
 }
 
 // ---------------------------------------------------------------------------

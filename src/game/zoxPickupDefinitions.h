@@ -92,6 +92,10 @@ public:
 	zoxPickupInfoDefinition(const zoxPickupInfoDefinition&) = delete;
 	zoxPickupInfoDefinition& operator=(const zoxPickupInfoDefinition&) = delete;
 
+	// Every player holds a counter per number up to the highest, so a
+	// number above this is refused with a warning naming its file.
+	static constexpr int32_t MAX_NUMBER = 4095;
+
 	void OnGameStart();
 	void Clear();
 

@@ -84,16 +84,33 @@ zoxStr SlotZeroPlace() {
 
 // Both say what they did or why they did nothing.
 void TestSaveCommand() {
+	zoxSaveManagerLocal& manager = zoxSaveManagerLocal::Get();
 	zoxPlatformApp* app = zoxPlatform::cApp;
-	if (!saveLocal.CanSave()) {
-		app->Printf("testsave: nothing saved: saving needs a single-player level in play with a living bike\n");
+	if (!manager.CanSave()) {
+		app->Printf("testsave: nothing saved: saving needs a single-player level in play with a living bike
+");
 		return;
 	}
 	const zoxStr place = SlotZeroPlace();
-	if (zoxGame::cSaveManager->Save(0)) {
-		app->Printf("testsave: saved the game in slot 0 (%s)\n", place.c_str());
+	if (!UseCloud()) {
+		const zoxStr path = zoxSaveManagerLocal::GetFullSavePath(zoxSaveManagerLocal::SlotRelativePath(0));
+		zoxPlatformFile* files = zoxPlatform::cFile;
+		if (files->DirectoryExists(path.c_str())) {
+			app->Printf("testsave: nothing saved: %s is a folder
+", path.c_str());
+			return;
+		}
+		// Removed while the game ran: made again, as at start.
+		if (!files->DirectoryExists(manager.GetSavePath().c_str())) {
+			manager.InitSaveFolder();
+		}
+	}
+	if (manager.Save(0)) {
+		app->Printf("testsave: saved the game in slot 0 (%s)
+", place.c_str());
 	} else {
-		app->Printf("testsave: the game could not be saved in slot 0 (%s)\n", place.c_str());
+		app->Printf("testsave: the game could not be saved in slot 0 (%s)
+", place.c_str());
 	}
 }
 
@@ -216,6 +233,8 @@ void zoxSaveManagerLocal::InitSaveFolder() {
 	const zoxStr folder = GetSavePath();
 	zoxPlatformFile* files = zoxPlatform::cFile;
 	if (files->DirectoryExists(folder.c_str())) {
+		// A save the program was killed during left its temporary file.
+		files->RemoveStaleReplacements(folder.c_str());
 		return;
 	}
 	if (!files->MakeDirectory(folder.c_str())) {

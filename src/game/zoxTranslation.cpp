@@ -7,6 +7,8 @@
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxException.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -29,6 +31,45 @@ const char* const languageNames[LANGUAGE_COUNT] = {"english", "french", "german"
 const char* const languageShortCodes[LANGUAGE_COUNT] = {"en", "fr", "de", "it", "es"};
 
 constexpr char malformedEntry[] = "Malformed string identifier assignment";
+
+// Strict UTF-8: every sequence whole, shortest form, no surrogates, nothing
+// above U+10FFFF. A Latin-1 letter on its own is a lead byte without its
+// continuation.
+bool IsUTF8(const char* text, size_t length) {
+	const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+	for (size_t i = 0; i < length;) {
+		const unsigned char c = bytes[i];
+		size_t count = 0;
+		uint32_t code = 0;
+		if (c < 0x80) {
+			i += 1;
+			continue;
+		} else if (c >= 0xC2 && c <= 0xDF) {
+			count = 1;
+			code = c & 0x1F;
+		} else if (c >= 0xE0 && c <= 0xEF) {
+			count = 2;
+			code = c & 0x0F;
+		} else if (c >= 0xF0 && c <= 0xF4) {
+			count = 3;
+			code = c & 0x07;
+		} else {
+			return false;
+		}
+		for (size_t k = 1; k <= count; ++k) {
+			if (i + k >= length || (bytes[i + k] & 0xC0) != 0x80) {
+				return false;
+			}
+			code = (code << 6) | (bytes[i + k] & 0x3F);
+		}
+		const uint32_t lowest = count == 1 ? 0x80 : count == 2 ? 0x800 : 0x10000;
+		if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+			return false;
+		}
+		i += count + 1;
+	}
+	return true;
+}
 
 }
 
@@ -113,8 +154,15 @@ void zoxTranslation::ParseEntries(zoxLexer* lexer, localizationTable_s& table) {
 			lexer->parser->Error("%s", malformedEntry);
 			return;
 		}
+		// The files are UTF-8: a file saved as Latin-1 would show as broken
+		// letters, so it is refused at the first such string.
+		zoxStr escaped = lexer->EscapedStringToken();
+		if (!IsUTF8(escaped.c_str(), static_cast<size_t>(escaped.Length()))) {
+			lexer->parser->Error("%s", NOT_UTF8);
+			return;
+		}
 		const int32_t number = static_cast<int32_t>(table.strings.Length());
-		const zoxStr& text = table.strings.Add(lexer->EscapedStringToken());
+		const zoxStr& text = table.strings.Add(escaped);
 		if (named) {
 			table.names.Add(name, localizedName_s{number, text.c_str()});
 		}

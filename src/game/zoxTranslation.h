@@ -102,9 +102,12 @@ public:
 	// The names LanguageFromName takes, for messages: "english (en, 0), ...".
 	static const char* LanguageNames();
 
+	// The error of a string that is not UTF-8 (a file saved as Latin-1).
+	static constexpr const char* NOT_UTF8 = "text is not UTF-8 (saved as Latin-1?)";
+
 	// Reads entries from the lexer to the end of its text into table; a
-	// malformed entry is reported through the lexer's parser and ends the
-	// reading.
+	// malformed entry, or a string that is not UTF-8, is reported through
+	// the lexer's parser and ends the reading.
 	static void ParseEntries(zoxLexer* lexer, localizationTable_s& table);
 	// The pure reader: the bytes of one file (not preprocessed) into table.
 	// False with the parser's message in error when an entry is malformed.

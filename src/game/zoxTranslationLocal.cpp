@@ -2,6 +2,7 @@
 
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
+#include "core/zoxException.h"
 #include "core/zoxParser.h"
 #include "framework/zoxDelegate.h"
 #include "framework/zoxDict.h"
@@ -86,14 +87,14 @@ zoxTranslationLocal::zoxTranslationLocal() {
 }
 
 const char* zoxTranslationLocal::GetString(int32_t number) {
-	return m_tables[GetLanguage()].String(number);
+	return Shown().String(number);
 }
 
 const char* zoxTranslationLocal::GetString(const char* name) {
 	if (!name) {
 		return nullptr;
 	}
-	return m_tables[GetLanguage()].Named(name);
+	return Shown().Named(name);
 }
 
 const char* zoxTranslationLocal::TranslateString(const char* text) {
@@ -120,12 +121,33 @@ void zoxTranslationLocal::ParseLocalizationFile(const char* file, languages_t la
 		return;
 	}
 	zoxParserAutoRelease parser;
-	zoxLexer* lexer = parser->Open(zoxStr::Format("localization/%s", file), nullptr);
-	if (!lexer) {
-		return;
+	// A language file saved in another encoding (a mod's, a hand-edited
+	// one) is refused with its reason; the language then shows the game's
+	// own English text rather than broken letters.
+	parser->SetExceptionMode(true);
+	m_refused[language] = false;
+	try {
+		zoxLexer* lexer = parser->Open(zoxStr::Format("localization/%s", file), nullptr);
+		if (!lexer) {
+			return;
+		}
+		ParseEntries(lexer, m_tables[language]);
+		parser->Close();
+	} catch (const zoxException& error) {
+		// A malformed file ends the start as every definition file does.
+		if (!std::strstr(error.GetMessage(), NOT_UTF8)) {
+			zoxPlatform::Fatal("%s", error.GetMessage());
+		}
+		zoxPlatform::Warn("zoxTranslation: localization/%s refused, showing the game's own text: %s\n", file,
+			error.GetMessage());
+		m_tables[language].Empty();
+		m_refused[language] = language != LANGUAGE_ENGLISH;
 	}
-	ParseEntries(lexer, m_tables[language]);
-	parser->Close();
+}
+
+const localizationTable_s& zoxTranslationLocal::Shown() {
+	const int32_t language = GetLanguage();
+	return m_tables[m_refused[language] ? LANGUAGE_ENGLISH : language];
 }
 
 void zoxTranslationLocal::OnGameStart() {
@@ -137,5 +159,8 @@ void zoxTranslationLocal::OnGameStart() {
 void zoxTranslationLocal::Clear() {
 	for (localizationTable_s& table : m_tables) {
 		table.Empty();
+	}
+	for (bool& refused : m_refused) {
+		refused = false;
 	}
 }

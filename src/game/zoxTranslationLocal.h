@@ -22,10 +22,20 @@ public:
 	zoxStr TranslateStringWithArgs(const char* text, const zoxDict& arguments) override;
 
 	// Reads "localization/<file>" into the language's table; a file that
-	// cannot be opened leaves the table as it is.
+	// cannot be opened leaves the table as it is. A file whose text is not
+	// UTF-8 is refused with a warning naming its file and line and leaves
+	// the table empty; that language then shows the English table. Other
+	// errors are fatal, as for every definition file.
 	void ParseLocalizationFile(const char* file, languages_t language);
 	// Loads every language, in language order.
 	void OnGameStart();
 	// Empties every table (tests that load their own files).
 	void Clear();
+
+private:
+	// The table lookups read: the current language's, or English for a
+	// language whose file was refused.
+	const localizationTable_s& Shown();
+
+	bool m_refused[LANGUAGE_COUNT] = {};
 };

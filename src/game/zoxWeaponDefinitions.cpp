@@ -1,13 +1,28 @@
 #include "game/zoxWeaponDefinitions.h"
 
 #include "core/zoxArchive.h"
+#include "core/zoxCvar.h"
+#include "core/zoxEngineCvars.h"
 #include "framework/zoxDelegate.h"
 #include "framework/zoxDict.h"
 #include "game/zoxDefinitionTable.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneGame.h"
+#include "platform/zoxPlatformApp.h"
 
 #include <cstdio>
+
+namespace {
+
+// A name in one definition that no other definition has: a modder's typing
+// error, said in developer mode.
+void WarnUnknown(const char* file, const char* block, const char* key, const char* value) {
+	if (developer.GetBool()) {
+		zoxPlatform::Warn("%s: %s: %s names '%s', which no definition has\n", file, block, key, value);
+	}
+}
+
+}
 
 namespace {
 
@@ -140,6 +155,9 @@ void zoxPrimaryWeaponDefinition::InitPrimaryWeaponInfo() {
 		zoxStr ammoName;
 		if (block.GetString("ammoDefinition", ammoName)) {
 			weapon.ammo = m_ammo.Find(ammoName.c_str());
+			if (!weapon.ammo) {
+				WarnUnknown("defs/primaryWeaponInfo.txt", name.c_str(), "ammoDefinition", ammoName.c_str());
+			}
 		}
 		weapon.name = name;
 	});
@@ -337,6 +355,15 @@ enemyGunInfo_s* zoxMorvaneGame::GetEnemyGun(const char* name) {
 		gun->primaryWeapon = GetPrimaryWeapon(gun->primaryWeaponDef.c_str());
 		gun->secondaryWeapon = GetSecondaryWeapon(gun->secondaryWeaponDef.c_str());
 		gun->bResolved = true;
+		if (!gun->primaryWeapon && !gun->primaryWeaponDef.IsEmpty()) {
+			WarnUnknown("defs/enemyGuns.txt", name, "primaryWeaponDef", gun->primaryWeaponDef.c_str());
+		}
+		if (!gun->secondaryWeapon && !gun->secondaryWeaponDef.IsEmpty()) {
+			WarnUnknown("defs/enemyGuns.txt", name, "secondaryWeaponDef", gun->secondaryWeaponDef.c_str());
+		}
+	}
+	if (!gun && name && name[0] && developer.GetBool()) {
+		zoxPlatform::Warn("GetEnemyGun: no enemy gun is named '%s'\n", name);
 	}
 	return gun;
 }

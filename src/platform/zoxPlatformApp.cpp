@@ -412,6 +412,12 @@ bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
 	if (!name || !zoxPlatform::cFile) {
 		return false;
 	}
+	// exec takes a name typed at the console or read from a script: like
+	// every command that takes a path, it reads below its folders only.
+	if (!StaysInsideFolder(name)) {
+		Warning("exec %s: refused, the name leads outside the base and user folders\n", name);
+		return false;
+	}
 	// A script that execs itself, directly or through others, would nest until
 	// the stack runs out.
 	if (t_configDepth >= MAX_CONFIG_NESTING) {
@@ -428,6 +434,14 @@ bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
 	// The first copy on disk that opens decides, even when it is empty.
 	const zoxStr candidates[] = {UserFilePath(name), zoxStr::FormatPath(name)};
 	for (const zoxStr& path : candidates) {
+		if (zoxPlatform::cFile->FileExists(path.c_str())) {
+			const uint64_t bytes = zoxPlatform::cFile->FileSize(path.c_str());
+			if (bytes > MAX_CONFIG_SIZE) {
+				Warning("exec %s: %llu bytes, larger than a configuration file may be (%llu); not run\n", name,
+					static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(MAX_CONFIG_SIZE));
+				return false;
+			}
+		}
 		unsigned char* text = nullptr;
 		const int64_t size = zoxPlatform::cFile->OpenAndReadToBuffer(path.c_str(), &text);
 		if (size < 0) {

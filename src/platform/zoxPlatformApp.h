@@ -39,7 +39,9 @@
   Configuration files are scripts of console commands; ReadConfigFile runs the
   first of the user folder's copy, the base folder's copy and the virtual file
   system's copy that opens (scripts that exec one another nest at most
-  MAX_CONFIG_NESTING deep; a line holding a NUL byte is skipped),
+  MAX_CONFIG_NESTING deep; a line holding a NUL byte is skipped; a name
+  that leads outside the folders, or a file over MAX_CONFIG_SIZE, is refused
+  with a warning),
   WriteConfigFile writes the key bindings and the configured settings into
   the user folder (else the base folder, said once), replacing the old file
   whole or not at all (zoxPlatformFile::OpenReplace).
@@ -288,6 +290,9 @@ public:
 	static constexpr const char* USER_CONFIG = "zoxengine.cfg";
 	// How deep configuration scripts may exec one another.
 	static constexpr int MAX_CONFIG_NESTING = 16;
+	// A configuration file on disk larger than this is not run: the game's
+	// own are a few kilobytes, and a runaway file would hold up the start.
+	static constexpr uint64_t MAX_CONFIG_SIZE = 1048576;
 
 	// The print family's lock (recursive), for the console's line store: lines
 	// added or read outside a print take it too, so every writer is serialised.

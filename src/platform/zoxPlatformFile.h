@@ -15,7 +15,10 @@
     it warns, naming the file, since the user's data is at stake.
   - Every file written for the user goes through OpenReplace: the old file
     stays whole until the new one is complete on disk, so a program killed
-    while writing, or a full disk, never leaves it empty or cut short.
+    while writing, or a full disk, never leaves it empty or cut short. The
+    temporary file is the target's name, REPLACEMENT_MARK and six
+    characters; one a killed program left behind is removed at the next
+    start (RemoveStaleReplacements).
   - OpenAndReadToBuffer hands back a buffer from the C heap, one byte longer
     than the file and zero-terminated; the caller frees it with free().
 
@@ -113,6 +116,17 @@ public:
 	virtual int64_t OpenAndReadToBuffer(const char* path, unsigned char** buffer) {
 		return ReadWholeFile(path, buffer);
 	}
+
+	// Removes the temporary files replacements left in folder (not its
+	// subfolders) when the program was killed before the rename; answers how
+	// many. Called at start, before anything of the folder is written.
+	virtual int32_t RemoveStaleReplacements(const char* folder) {
+		(void)folder;
+		return 0;
+	}
+	// What a replacement's temporary file adds to its target's name, before
+	// the six characters that make it unique.
+	static constexpr const char* REPLACEMENT_MARK = ".zoxtmp";
 
 	// Largest piece CopyFile moves at once.
 	static constexpr int64_t COPY_CHUNK_SIZE = 1048576;

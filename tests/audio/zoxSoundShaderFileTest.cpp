@@ -136,7 +136,7 @@ const refuseCase_s refuseCases[] = {
 	{"EmptyFile", "", "ParseShader: Expected 'sound', found "},
 	{"NegativeCount", "sounds [-1] = { }", "ParseShader: bad entry count -1"},
 	{"CountTheTextCannotHold", "sounds [1000] = { type = 1 { } }", "ParseShader: bad entry count 1000"},
-	{"CountThatWrapsToNegative", "sounds [99999999999] = { }", "ParseShader: bad entry count"},
+	{"CountBeyond32Bits", "sounds [99999999999] = { }", "99999999999 is out of range"},
 	{"CountNotANumber", "sounds [two] = { }", "is not a number"},
 	{"MissingBracket", "sounds 1] = { }", "Expected"},
 	{"MissingEquals", "sounds [1] { type = 1 { } }", "Invalid token: {"},
@@ -149,6 +149,11 @@ const refuseCase_s refuseCases[] = {
 	{"NumberKeyWithText", "sounds [1] = { type = 1 { priority = high } }", "is not a number"},
 	{"HeaderKeyWithoutValue", "sounds [1] = { weight = { } }", "is not a number"},
 	{"WavefileNotAString", "sounds [1] = { type = 1 { wavefile = 3 } }", "Expected"},
+	{"TypeMissing", "sounds [1] = { weight = 2 { } }", "ParseShader: type -1 out of range (0 to 65535)"},
+	{"TypeNegative", "sounds [1] = { type = -3 { } }", "ParseShader: type -3 out of range (0 to 65535)"},
+	{"TypeBeyondTheGroupTable", "sounds [1] = { type = 65536 { } }", "ParseShader: type 65536 out of range (0 to 65535)"},
+	{"TypeLargestInt", "sounds [1] = { type = 2147483647 { } }", "ParseShader: type 2147483647 out of range"},
+	{"TypeBeyond32Bits", "sounds [1] = { type = 4294967296 { } }", "4294967296 is out of range"},
 	{"UnterminatedWaveName", "sounds [1] = { type = 1 { wavefile = \"sounds/a.wav } }", "string is not terminated"},
 };
 

@@ -643,6 +643,36 @@ TEST_F(ConsoleTest, HistoryFileSplitsAtEveryLineEndAndSkipsEmptyPieces) {
 	}
 }
 
+TEST_F(ConsoleTest, OnlyTheLastLinesOfAHugeHistoryFileAreRead) {
+	// 64 GiB, sparse: read whole it could not even be held in memory.
+	const std::filesystem::path path = env.folder / "consoleHistory.txt";
+	std::ofstream(path, std::ios::binary) << "first\n";
+	std::filesystem::resize_file(path, 64ull << 30);
+	{
+		std::ofstream tail(path, std::ios::binary | std::ios::app);
+		tail << "\n" << Repeat('p', 700) << "\n";
+		for (int i = 0; i < 17; ++i) {
+			tail << "last" << i << "\r\n";
+		}
+	}
+	console.LoadConsoleHistoryFile();
+	std::filesystem::remove(path);
+	ASSERT_EQ(console.GetHistoryCount(), 16) << env.app.printed;
+	EXPECT_STREQ(console.GetHistoryLine(0), "last1");
+	EXPECT_STREQ(console.GetHistoryLine(15), "last16");
+}
+
+TEST(ConsoleHistoryText, ALineWhoseStartWasNotReadIsDropped) {
+	zoxArray<zoxStr> lines;
+	const std::string text = "tail of a line\nwhole\r\nnext";
+	zoxConsole::ParseHistoryText(text.data(), text.size(), true, lines);
+	ASSERT_EQ(lines.Length(), 2u);
+	EXPECT_STREQ(lines[0].c_str(), "whole");
+	EXPECT_STREQ(lines[1].c_str(), "next");
+	zoxConsole::ParseHistoryText(text.data(), text.size(), false, lines);
+	EXPECT_EQ(lines.Length(), 3u) << "read from its start, the first line counts";
+}
+
 TEST_F(ConsoleTest, MissingOrUnwritableHistoryFileWarnsWithTheFullPath) {
 	const std::string path = (env.folder / "consoleHistory.txt").string();
 	console.LoadConsoleHistoryFile();

@@ -116,7 +116,11 @@ TEST_P(zoxDefManagerMalformed, ReportsTheLexersError) {
 INSTANTIATE_TEST_SUITE_P(Cases, zoxDefManagerMalformed, ::testing::Values(
 	malformedCase_s{"noBrace", "Bike maxSpeed 3 }", "defs/bad.txt : Expected {, but found: maxSpeed (18 : 11)\n(line = 1, pos = 14)"},
 	malformedCase_s{"endAfterName", "Bike", "defs/bad.txt : Expected {, but found:  (26 : 11)\n(line = 1, pos = 5)"},
-	malformedCase_s{"unknownSymbol", "Bike { a ` }", "defs/bad.txt : Unknown symbol: `\n(line = 1, pos = 11)"}),
+	malformedCase_s{"unknownSymbol", "Bike { a ` }", "defs/bad.txt : Unknown symbol: `\n(line = 1, pos = 11)"},
+	malformedCase_s{"wholeNumberBeyond32Bits", "Bike {\n ammo 4294967296 }",
+		"defs/bad.txt : ammo: 4294967296 is out of range\n(line = 2, pos = 17)"},
+	malformedCase_s{"negativeBeyond32Bits", "Bike { ammo -2147483649 }",
+		"defs/bad.txt : ammo: -2147483649 is out of range\n(line = 1, pos = 24)"}),
 	[](const ::testing::TestParamInfo<malformedCase_s>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

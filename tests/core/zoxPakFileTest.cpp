@@ -384,6 +384,13 @@ TEST_F(zoxPakFileTest, MissingArchiveIsFatal) {
 		"zoxPakFileLocal::LoadZipFile: Unable to find .*/game/Morvaneth.zpf");
 }
 
+TEST_F(zoxPakFileTest, AnArchiveWhosePathIsTooLongIsNotCalledMissing) {
+	Init();
+	const std::string name = std::string(600, 'm') + ".zpf";
+	EXPECT_EXIT(m_files.LoadZipFile(name.c_str(), true), ::testing::ExitedWithCode(zoxPlatformApp::ERROR_EXIT_STATUS),
+		"zoxPakFileLocal::LoadZipFile: the path of .*/game/m+\\.zpf is [0-9]+ bytes, longer than an archive's path may be \\(511\\)");
+}
+
 TEST_F(zoxPakFileTest, ARefusedArchiveIsFatalWithItsReason) {
 	struct refusal_s {
 		const char* file;

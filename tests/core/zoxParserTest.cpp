@@ -1,5 +1,6 @@
 #include "core/zoxParser.h"
 
+#include "core/zoxException.h"
 #include "core/zoxMCPPOutput.h"
 #include "core/zoxMCPPStream.h"
 #include "core/zoxParserPool.h"
@@ -437,9 +438,43 @@ TEST_F(zoxParserOpen, DeveloperModeNamesEveryIncludeCandidateTheFileSystemLacks)
 	EXPECT_NE(Warnings().find("mcpp_setopencallback: defs/nothere.txt not found\n"), std::string::npos) << Warnings();
 }
 
-TEST_F(zoxParserOpen, AZeroByteEndsTheTextThePreprocessorSees) {
-	Mount("Morvaneth.zpf", {{"defs/zero.txt", std::string("kept words\n\0never read\n", 24)}});
-	EXPECT_EQ(Preprocess("defs/zero.txt"), "kept words");
+TEST_F(zoxParserOpen, AWarningAloneIsShownAndTheTextRead) {
+	const struct {
+		const char* name;
+		const char* text;
+		const char* words;
+		const char* warning;
+	} cases[] = {
+		{"noFinalNewline", "a b", "a b", "defs/warn.txt: warning: End of input with no newline"},
+		// Found by fuzzing: the library read past a name buffer on this last line.
+		{"identifierEndsTheText", "ZZCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCZZZZZmoZZZZZ",
+			"ZZCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCZZZZZmoZZZZZ", "defs/warn.txt: warning: End of input with no newline"},
+		{"levelsWithoutTheLastNewline", "SP_Level 1 { a 1 }\nSP_Level 2 { a 2 }", "SP_Level 1 { a 1 } SP_Level 2 { a 2 }",
+			"defs/warn.txt: warning: End of input with no newline"},
+		// The library's own warning: the comment runs to the end of the file.
+		{"unterminatedComment", "a /* open\n", "a", "nterminated comment"},
+	};
+	for (const auto& c : cases) {
+		Mount("Morvaneth.zpf", {{"defs/warn.txt", c.text}});
+		m_prints.clear();
+		EXPECT_EQ(Preprocess("defs/warn.txt"), c.words) << c.name;
+		EXPECT_NE(Warnings().find(c.warning), std::string::npos) << c.name << ": " << Warnings();
+	}
+}
+
+TEST_F(zoxParserOpen, ADiagnosticThatIsAnErrorThrowsInExceptionMode) {
+	Mount("Morvaneth.zpf", {{"defs/bad.txt", "#include \"gone.txt\"\na\n"}});
+	zoxParserAutoRelease parser;
+	parser->SetExceptionMode(true);
+	try {
+		parser->Open("defs/bad.txt", nullptr);
+		ADD_FAILURE() << "no error";
+	} catch (const zoxException& error) {
+		EXPECT_NE(std::string(error.GetMessage()).find("Can't open include file \"gone.txt\""), std::string::npos)
+			<< error.GetMessage();
+	}
+	Mount("next.zpf", {{"defs/next.txt", "next\n"}});
+	EXPECT_EQ(Preprocess("defs/next.txt"), "next") << "the preprocessor is usable again";
 }
 
 TEST_F(zoxParserOpen, FilesLongerThanThirtyTwoThousandLinesReadWhole) {
@@ -495,11 +530,11 @@ TEST_P(zoxParserDiagnostics, AnyDiagnosticIsFatalWithItsOwnText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, zoxParserDiagnostics, ::testing::Values(
-	diagnosticCase_s{"noFinalNewline", "a b", "End of input with no newline"},
-	// Found by fuzzing: the library read past a name buffer on this last line.
-	diagnosticCase_s{"identifierEndsTheText", "ZZCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCZZZZZmoZZZZZ", "End of input with no newline"},
+	// A zero byte would drop the rest of the file (levels 4 to 9 of 10).
+	diagnosticCase_s{"zeroByteAtALineStart", std::string("SP_Level 1 { }\nSP_Level 2 { }\n\0SP_Level 3 { }\n", 46),
+		"defs/bad.txt: line 3: zero byte"},
+	diagnosticCase_s{"zeroByteInALine", std::string("kept words\nmore \0never read\n", 28), "defs/bad.txt: line 2: zero byte"},
 	diagnosticCase_s{"unterminatedString", "a \"open\n", "Unterminated string literal"},
-	diagnosticCase_s{"unterminatedComment", "a /* open\n", "unterminated comment"},
 	diagnosticCase_s{"missingInclude", "#include \"gone.txt\"\na\n", "Can't open include file \"gone.txt\""},
 	diagnosticCase_s{"errorDirective", "#error stop here\n", "stop here"},
 	diagnosticCase_s{"includeLoop", "#include \"self.txt\"\n", "defs/self.txt: not opened: #include nested deeper than 32 files"},

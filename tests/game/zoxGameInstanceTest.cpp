@@ -730,6 +730,43 @@ TEST_F(GameInstanceTest, TheGameChunkRoundTripsItsFieldsAndObjects) {
 	zoxSaveManager::ClearObjects();
 }
 
+TEST_F(GameInstanceTest, SavedTickCountersTheNextTicksWouldOverflowAreRefusedOnLoad) {
+	const struct {
+		int32_t saved;
+		int32_t loaded;
+	} cases[] = {
+		{INT32_MAX, 0},
+		{-5, 0},
+		{ARCHIVE_MAX_COUNTER + 1, 0},
+		{ARCHIVE_MAX_COUNTER, ARCHIVE_MAX_COUNTER},
+		{1234, 1234},
+	};
+	EnterPlayLoop();
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.saved);
+		zoxActor* actor = static_cast<zoxActor*>(zoxObject::Create("zoxActor"));
+		actor->m_iTickCounter = c.saved;
+		game.m_iTickCount = c.saved;
+		zoxArchive save;
+		save.Init();
+		game.Serialize(save);
+		game.RemoveAllGameObjects();
+		game.m_iTickCount = 99;
+		unsigned char* data = nullptr;
+		int size = 0;
+		save.ToRawData(&data, &size);
+		zoxArchive reader;
+		ASSERT_EQ(zoxArchive::OpenCopy(data, static_cast<size_t>(size), reader), ARCHIVE_OK);
+		game.Deserialize(reader);
+		EXPECT_EQ(game.GetTickCount(), c.loaded) << "the game tick count";
+		zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+		ASSERT_NE(head.NextNode(), &head);
+		EXPECT_EQ(static_cast<zoxActor*>(head.NextNode()->Owner())->m_iTickCounter, c.loaded) << "the actor's counter";
+		zoxSaveManager::ClearObjects();
+		game.RemoveAllGameObjects();
+	}
+}
+
 TEST_F(GameInstanceTest, ASaveNamingWrongClassesOrAnUnknownModeMakesNothing) {
 	// State and mode chunks that name an actor, and an object list holding a state.
 	zoxArchive game;

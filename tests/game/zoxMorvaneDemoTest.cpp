@@ -374,6 +374,38 @@ TEST_F(DemoTest, RefusedPlaybacksWarnAndLeaveTheGameAlone) {
 	}
 }
 
+TEST_F(DemoTest, ADemoThatIsThereButCannotBeReadIsNotCalledMissing) {
+	// What the file system answers for a 2 GB demo: there, but not handed
+	// over (it has said why itself).
+	class unreadable_t final : public zoxPakFile {
+	public:
+		void Shutdown() override {}
+		void LoadUserFiles() override {}
+		void LoadZipFile(const char*, bool) override {}
+		void LoadToRAM() override {}
+		uint64_t OpenFile(const char*, uint8_t** out, zoxTaggedMemBlock&) const override {
+			*out = nullptr;
+			return nosize;
+		}
+		bool FileExists(const char* name) const override { return name && std::string(name) == "huge.demo"; }
+		void GetMatchingFiles(zoxArray<zoxStr>&, const char*, filematch_e) override {}
+		void Init() override {}
+		void WrapUp() override {}
+		const char* GetDigest() override { return ""; }
+		void GetMods(zoxStr&, char) override {}
+		void GetFilesInDirectory(zoxArray<zoxStr>&, const char*) override {}
+	} unreadable;
+	zoxPakFile* previous = zox::cPakFiles;
+	zox::cPakFiles = &unreadable;
+	printed.clear();
+	Run("playbackdemo huge.demo");
+	EXPECT_FALSE(Printed("not found"));
+	EXPECT_FALSE(Demo().IsPlayingBack());
+	Run("playbackdemo gone.demo");
+	EXPECT_TRUE(Printed("zoxMorvaneDemoLocal::StartPlayback: gone.demo not found"));
+	zox::cPakFiles = previous;
+}
+
 TEST_F(DemoTest, ARecordingThatCannotBeCreatedWarnsAndKeepsTheOldFile) {
 	// A folder where the file belongs cannot be replaced by a file.
 	fs::create_directories(m_root / "output.demo");

@@ -11,6 +11,7 @@
 #include "game/zoxMorvaneSFXLocal.h"
 #include "game/zoxPuppet.h"
 #include "game/zoxSaveManager.h"
+#include "support/AssertRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/MemoryPakFile.h"
 #include "support/RecordingAudioDevice.h"
@@ -559,6 +560,41 @@ TEST_F(MorvaneObjectTest, ASavedObjectComesBackAndRelinksOnlyWhenTransientDataIs
 	EXPECT_TRUE(restored->IsLinkedToGroup(1));
 	EXPECT_EQ(Numbers(restored), (std::vector<int32_t>{1, -1, -1, -1, -1, -1, -1, -1}))
 		<< "relinking rewrites the numbers from where it is now";
+}
+
+TEST_F(MorvaneObjectTest, ADamagedSavesGroupWordIsRefusedWithoutAnAssertion) {
+	const struct {
+		uint32_t saved;
+		uint32_t loaded;
+	} cases[] = {
+		{2, 2},
+		{3, 0},
+		{0xffffffffu, 0},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.saved);
+		AssertRecorder asserts;
+		ScopedLevel layout(3);
+		zoxMorvaneObject* original = Make(zoxVec3(), 0);
+		original->m_dwGroup = c.saved;
+		zoxArchive archive;
+		archive.Init();
+		original->Serialize(archive);
+		unsigned char* data = nullptr;
+		int size = 0;
+		archive.ToRawData(&data, &size);
+		zoxArchive reader;
+		ASSERT_EQ(zoxArchive::OpenCopy(data, static_cast<size_t>(size), reader), ARCHIVE_OK);
+		zoxMorvaneObject* restored = Make();
+		restored->Deserialize(reader);
+		EXPECT_EQ(restored->m_dwGroup, c.loaded);
+		restored->InitTransientData();
+		EXPECT_NE(restored->GetGroupStruct(), nullptr);
+		// Should the word reach the object another way, linking still refuses it.
+		original->LinkGroup();
+		EXPECT_EQ(original->GetGroupStruct() != nullptr, c.saved < 3);
+		EXPECT_TRUE(asserts.Conditions().empty()) << asserts.Conditions().front();
+	}
 }
 
 TEST_F(MorvaneObjectTest, ANodeIndexTheLevelDoesNotHaveLoadsAsNoNode) {

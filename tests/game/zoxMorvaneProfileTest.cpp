@@ -285,6 +285,7 @@ TEST_F(ProfileTest, AFileWithoutAProfileIsNeverOverwritten) {
 		{"no block", ""},
 		{"a name without a brace", "profile stat.skin_9 \"1\"\n"},
 		{"a string left open", "profile\n{\n    stat.skin_9 \"1\n"},
+		{"cut short between entries", "profile\n{\n    stat.skin_9 \"1\"\n"},
 		{"binary bytes", "\x01\x7f\xff{{}}\"\""},
 	};
 	for (const case_s& c : cases) {
@@ -298,6 +299,33 @@ TEST_F(ProfileTest, AFileWithoutAProfileIsNeverOverwritten) {
 	}
 }
 
+TEST_F(ProfileTest, AProfileCutShortAnywhereIsNeverTakenForAWholeOne) {
+	profile.m_bStatus = true;
+	for (int level = 0; level < 3; ++level) {
+		profile.UpdateSPLevelStatus(level, true, 3, 4, 1, 1, 0, 0, 0.0f, 2.0f, 5.0f);
+	}
+	const std::string whole = profile.ToText().c_str();
+	zoxDict full;
+	ASSERT_EQ(zoxMorvaneProfileLocal::ParseProfileText("t", reinterpret_cast<const unsigned char*>(whole.data()),
+				  whole.size(), full, nullptr),
+		zoxMorvaneProfileLocal::PROFILE_READ);
+	const size_t closing = whole.rfind('}');
+	for (size_t cut = 0; cut < whole.size(); ++cut) {
+		zoxDict out;
+		zoxStr error;
+		const auto result = zoxMorvaneProfileLocal::ParseProfileText("t",
+			reinterpret_cast<const unsigned char*>(whole.data()), cut, out, &error);
+		if (cut > closing) {
+			EXPECT_EQ(result, zoxMorvaneProfileLocal::PROFILE_READ) << "only the final blank lines are gone";
+			EXPECT_EQ(out.Count(), full.Count());
+		} else {
+			EXPECT_NE(result, zoxMorvaneProfileLocal::PROFILE_READ) << "cut at " << cut;
+			EXPECT_TRUE(result == zoxMorvaneProfileLocal::PROFILE_NO_ENTRIES || !error.IsEmpty())
+				<< "a refusal says why, cut at " << cut;
+		}
+	}
+}
+
 TEST_F(ProfileTest, ProfileTextReaderFindsTheProfileBlock) {
 	struct case_s {
 		const char* text;
@@ -308,7 +336,9 @@ TEST_F(ProfileTest, ProfileTextReaderFindsTheProfileBlock) {
 	const case_s cases[] = {
 		{"profile\n{\n    stat.a \"1\"\n}\n", zoxMorvaneProfileLocal::PROFILE_READ, "stat.a", "1"},
 		{"other { a \"1\" }\nprofile { stat.b \"x y\" }", zoxMorvaneProfileLocal::PROFILE_READ, "stat.b", "x y"},
-		{"profile { stat.c \"2\"", zoxMorvaneProfileLocal::PROFILE_READ, "stat.c", "2"},
+		{"profile { stat.c \"2\"", zoxMorvaneProfileLocal::PROFILE_DAMAGED, nullptr, nullptr},
+		{"profile\n{\n    stat.c \"2\"\n    stat", zoxMorvaneProfileLocal::PROFILE_DAMAGED, nullptr, nullptr},
+		{"profile\n{\n    stat.c \"2\"\n}", zoxMorvaneProfileLocal::PROFILE_READ, "stat.c", "2"},
 		{"// nothing\n", zoxMorvaneProfileLocal::PROFILE_NO_ENTRIES, nullptr, nullptr},
 		{"other { }", zoxMorvaneProfileLocal::PROFILE_NO_PROFILE, nullptr, nullptr},
 		{"profile stat.d \"1\"", zoxMorvaneProfileLocal::PROFILE_DAMAGED, nullptr, nullptr},

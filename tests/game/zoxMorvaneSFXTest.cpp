@@ -314,14 +314,37 @@ TEST_F(SoundShaderPlayerTest, TheListCommandNamesEveryTypedShaderInGreen) {
 	EXPECT_TRUE(foundHigh);
 }
 
-TEST_F(SoundShaderPlayerTest, AShaderWithEntriesButNoTypeJoinsNoGroup) {
-	AssertRecorder asserts;
-	pak.files["sounds/shaders/untyped.zsnd"] = "sounds [1] = { { wavefile = \"u.wav\" } }\n";
-	const int32_t types = sfx.TypeCount();
-	EXPECT_EQ(sfx.GetTypeIDForSfxFile("sounds/shaders/untyped.zsnd"), -1);
-	ASSERT_EQ(asserts.Conditions().size(), 1u);
-	EXPECT_EQ(asserts.Conditions()[0], "shader->type >= 0");
-	EXPECT_EQ(sfx.TypeCount(), types);
+TEST_F(SoundShaderPlayerTest, AModShaderWithoutAUsableTypeIsRefusedWithItsReasonAndJoinsNoGroup) {
+	const struct {
+		const char* file;
+		const char* text;
+		const char* reason;
+	} cases[] = {
+		{"untyped", "sounds [1] = { { wavefile = \"u.wav\" } }\n", "type -1 out of range"},
+		{"negative", "sounds [1] = { type = -2 { wavefile = \"u.wav\" } }\n", "type -2 out of range"},
+		{"huge", "sounds [1] = { type = 2147483647 { wavefile = \"u.wav\" } }\n", "type 2147483647 out of range"},
+		{"wider", "sounds [1] = { type = 9999999999 { wavefile = \"u.wav\" } }\n", "9999999999 is out of range"},
+	};
+	FakePlatformApp app;
+	zoxPlatformApp* previous = zoxPlatform::cApp;
+	zoxPlatform::cApp = &app;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.file);
+		AssertRecorder asserts;
+		ConsolePrintRecorder console;
+		const std::string path = std::string(FOLDER) + c.file + ".zsnd";
+		pak.files[path] = c.text;
+		const int32_t types = sfx.TypeCount();
+		EXPECT_EQ(sfx.GetTypeIDForSfxFile(path.c_str()), -1);
+		EXPECT_TRUE(asserts.Conditions().empty()) << "outside data is never asserted on";
+		EXPECT_EQ(sfx.TypeCount(), types) << "the group table does not grow";
+		bool named = false;
+		for (const ConsolePrintRecorder::line_s& line : console.lines()) {
+			named = named || (line.text.find(path) != std::string::npos && line.text.find(c.reason) != std::string::npos);
+		}
+		EXPECT_TRUE(named) << "a warning names the file and the field";
+	}
+	zoxPlatform::cApp = previous;
 }
 
 TEST_F(SoundShaderPlayerTest, ATypeIsChosenFromItsGroupByWeight) {

@@ -2,6 +2,8 @@
 // the players' counters), spot effects, door sounds and splash demos.
 #include "game/zoxPickupDefinitions.h"
 
+#include "core/zoxCvar.h"
+#include "core/zoxEngineCvars.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxPlayer.h"
@@ -120,6 +122,21 @@ TEST_F(PickupTest, EveryPlayerCountsUpToTheHighestPickupNumber) {
 	EXPECT_EQ(player->m_iPickupCounterCount, 41) << "no pickups: the counters stay";
 }
 
+TEST_F(PickupTest, APickupNumberNoCounterArrayShouldGrowToIsRefusedNamingItsFile) {
+	files.Set("defs/pickups.txt", "Pickup 2 { class zoxMorvaneCrystalPickup }\n");
+	files.Set("defs/modPickups.txt", "Pickup 2000000000 { class zoxMorvaneCrystalPickup }\n"
+		"Pickup 4096 { class zoxMorvaneCrystalPickup }\nPickup 4095 { class zoxMorvaneCrystalPickup }\n");
+	g_cPickupInfo.OnGameStart();
+	EXPECT_EQ(g_cPickupInfo.m_highestNumber, zoxPickupInfoDefinition::MAX_NUMBER);
+	EXPECT_EQ(zoxGame::cLocal->GetPlayer(0)->m_iPickupCounterCount, zoxPickupInfoDefinition::MAX_NUMBER + 1);
+	EXPECT_EQ(zoxMorvaneGame::GetPickupInfo(2000000000), nullptr);
+	EXPECT_NE(zoxMorvaneGame::GetPickupInfo(2), nullptr);
+	const std::string& printed = app.app.printed;
+	EXPECT_NE(printed.find("defs/modPickups.txt: Pickup 2000000000 refused: number out of range"), std::string::npos)
+		<< printed;
+	EXPECT_NE(printed.find("defs/modPickups.txt: Pickup 4096 refused"), std::string::npos) << printed;
+}
+
 TEST_F(PickupTest, SpotEffectsAndDoorsKeepTheirDefaultsAndPhases) {
 	files.Set("defs/fx.txt",
 		"SpotFX 2 { particle \"p/steam\" loopingSfx 21 loopSfxVolume 0.5 bTickIfVisible 1 bAfterBurner 1 afterBurnerFx burn }\n"
@@ -153,6 +170,22 @@ TEST_F(PickupTest, SpotEffectsAndDoorsKeepTheirDefaultsAndPhases) {
 	ASSERT_NE(hatch, nullptr);
 	EXPECT_STREQ(hatch->phases[1].c_str(), "sounds/shaders/slide.zsnd") << "a later block replaces only its phases";
 	EXPECT_STREQ(hatch->phases[7].c_str(), "sounds/shaders/thud.zsnd");
+}
+
+TEST_F(PickupTest, AMistypedNextSplashDemoIsSaidInDeveloperMode) {
+	files.Set("defs/splashInfo.txt", "mines { nextSplashDemo reactr }\nreactor { nextSplashDemo mines }\n");
+	for (const char* mode : {"0", "1"}) {
+		g_cSplashDefs.Clear();
+		developer.Force(mode);
+		app.app.printed.clear();
+		g_cSplashDefs.OnGameStart();
+		EXPECT_EQ(app.app.printed.find("defs/splashInfo.txt: mines: nextSplashDemo names 'reactr', which no definition has") !=
+					  std::string::npos,
+			mode[0] == '1')
+			<< app.app.printed;
+		EXPECT_EQ(app.app.printed.find("'mines'"), std::string::npos) << "a name that is there is not said";
+	}
+	developer.Force("0");
 }
 
 TEST_F(PickupTest, SplashCamerasAreNormalised) {

@@ -26,6 +26,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -547,6 +548,37 @@ TEST_F(SaveManagerTest, UnresolvableReferencesWarnAndStayAsTheyWere) {
 	found = nullptr;
 }
 
+TEST_F(SaveManagerTest, TestSaveSaysWhatItDidOrWhyNot) {
+	const std::string slot = SlotPath(0);
+	const std::string saves = app.folder + "saves";
+	const struct {
+		const char* name;
+		std::function<void()> arrange;
+		std::string said;
+		bool written;
+	} cases[] = {
+		{"outside a level", [] {}, "testsave: nothing saved: saving needs a single-player level in play with a living bike\n", false},
+		{"the slot is a folder", [&] { std::filesystem::create_directories(slot); },
+			"testsave: nothing saved: " + slot + " is a folder\n", false},
+		{"the saves folder was deleted", [&] { std::filesystem::remove_all(saves); },
+			"testsave: saved the game in slot 0 (" + slot + ")\n", true},
+		{"a plain save", [] {}, "testsave: saved the game in slot 0 (" + slot + ")\n", true},
+	};
+	for (const auto& c : cases) {
+		std::filesystem::remove_all(slot);
+		if (std::string(c.name) != "outside a level") {
+			GiveBike();
+		}
+		c.arrange();
+		app.printed.clear();
+		zox::cCommands->Execute("testsave");
+		EXPECT_NE(app.printed.find(c.said), std::string::npos) << c.name << ": " << app.printed;
+		EXPECT_EQ(std::filesystem::is_regular_file(slot), c.written) << c.name;
+		game.GetClientPlayer(0)->m_pPuppet = nullptr;
+		game.RemoveAllGameObjects();
+	}
+}
+
 TEST_F(SaveManagerTest, TheTestCommandsSaveAndLoadSlotZeroThroughTheGame) {
 	const std::string slot = " in slot 0 (" + SlotPath(0) + ")\n";
 	app.printed.clear();
@@ -562,7 +594,7 @@ TEST_F(SaveManagerTest, TheTestCommandsSaveAndLoadSlotZeroThroughTheGame) {
 	std::filesystem::create_directories(SlotPath(0));
 	app.printed.clear();
 	zox::cCommands->Execute("testsave");
-	EXPECT_EQ(app.printed, "testsave: the game could not be saved" + slot) << "a folder stands where the save goes";
+	EXPECT_EQ(app.printed, "testsave: nothing saved: " + SlotPath(0) + " is a folder\n") << "a folder stands where the save goes";
 	std::filesystem::remove(SlotPath(0));
 
 	app.printed.clear();

@@ -205,6 +205,21 @@ TEST_F(TranslationTest, DumpTakesALanguagesNameAndListsTheNamesForAnUnknownOne) 
 		std::string::npos) << recorder.lines()[0].text;
 }
 
+TEST_F(TranslationTest, ALanguageFileSavedAsLatin1IsRefusedAndTheGamesOwnTextShown) {
+	LoadLanguages();
+	files.Set("localization/loc_french.txt", "greeting = \"Bonjour\"\n\n\nwasp = \"Gu\xEApe\"\n");
+	app.printed.clear();
+	local().OnGameStart();
+	EXPECT_NE(app.printed.find("localization/loc_french.txt refused"), std::string::npos) << app.printed;
+	EXPECT_NE(app.printed.find("not UTF-8"), std::string::npos) << app.printed;
+	EXPECT_NE(app.printed.find("(line = 4"), std::string::npos) << app.printed;
+	g_language.Set(LANGUAGE_FRENCH);
+	EXPECT_STREQ(zoxGame::cTranslation->TranslateString("$greeting"), "Hello") << "the game's own text";
+	EXPECT_STREQ(zoxGame::cTranslation->TranslateString("$wasp"), "$wasp");
+	g_language.Set(LANGUAGE_ITALIAN);
+	EXPECT_STREQ(zoxGame::cTranslation->TranslateString("$greeting"), "Ciao") << "other languages are read";
+}
+
 TEST_F(TranslationTest, DumpPrintsOneLanguageInNumberOrder) {
 	LoadLanguages();
 	ConsolePrintRecorder recorder;
@@ -278,7 +293,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, TranslationGrammar, ::testing::Values(
 		"loc_test.txt : Malformed string identifier assignment"},
 	grammarCase_s{"equalsWithoutString", "a = b", {}, {{"a", -1}}, "Malformed string identifier assignment"},
 	grammarCase_s{"nameAtTheEnd", "a = \"x\" b", {"x"}, {}, "Malformed string identifier assignment"},
-	grammarCase_s{"unterminatedString", "a = \"x", {}, {}, "string is not terminated"}),
+	grammarCase_s{"unterminatedString", "a = \"x", {}, {}, "string is not terminated"},
+	grammarCase_s{"latin1Text", "a = \"x\"\nb = \"Gu\xEApe\"\n", {"x"}, {{"a", 0}, {"b", -1}},
+		"loc_test.txt : text is not UTF-8 (saved as Latin-1?)\n(line = 2"}),
 	[](const ::testing::TestParamInfo<grammarCase_s>& info) { return std::string(info.param.name); });
 
 }

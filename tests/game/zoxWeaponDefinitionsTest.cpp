@@ -5,6 +5,8 @@
 #include "game/zoxWeaponDefinitions.h"
 
 #include "core/zoxArchive.h"
+#include "core/zoxCvar.h"
+#include "core/zoxEngineCvars.h"
 #include "game/zoxDefinitionTable.h"
 #include "game/zoxMorvaneGame.h"
 #include "support/FakePlatformApp.h"
@@ -211,6 +213,32 @@ TEST_F(WeaponTest, EnemyGunsConvertTheirTimesAndAnglesAndFindTheirWeaponsOnce) {
 	bare->primaryWeapon = zoxMorvaneGame::GetPrimaryWeapon("laser");
 	zoxMorvaneGame::GetEnemyGun("bare");
 	EXPECT_NE(bare->primaryWeapon, nullptr) << "a resolved gun is not resolved again";
+}
+
+TEST_F(WeaponTest, MistypedGunAndAmmunitionNamesAreSaidInDeveloperMode) {
+	files.Set("defs/primaryAmmoInfo.txt", primaryAmmo);
+	files.Set("defs/primaryWeaponInfo.txt", "laser { weaponID 1 ammoDefinition celss }\n");
+	files.Set("defs/secondaryWeaponInfo.txt", "mine { weaponID 2 }\n");
+	files.Set("defs/enemyGuns.txt", "turret { primaryWeaponDef lazer secondaryWeaponDef mien }\n");
+	const char* const said[] = {
+		"defs/primaryWeaponInfo.txt: laser: ammoDefinition names 'celss', which no definition has",
+		"defs/enemyGuns.txt: turret: primaryWeaponDef names 'lazer', which no definition has",
+		"defs/enemyGuns.txt: turret: secondaryWeaponDef names 'mien', which no definition has",
+		"GetEnemyGun: no enemy gun is named 'turet'",
+	};
+	for (const char* mode : {"0", "1"}) {
+		ClearAll();
+		developer.Force(mode);
+		app.app.printed.clear();
+		LoadAll();
+		zoxMorvaneGame::GetEnemyGun("turret");
+		zoxMorvaneGame::GetEnemyGun("turet");
+		for (const char* text : said) {
+			EXPECT_EQ(app.app.printed.find(text) != std::string::npos, mode[0] == '1')
+				<< "developer " << mode << ": " << text << "\n" << app.app.printed;
+		}
+	}
+	developer.Force("0");
 }
 
 TEST_F(WeaponTest, AFirePositionSetPairsTheShorterList) {

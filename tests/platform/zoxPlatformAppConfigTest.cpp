@@ -167,6 +167,56 @@ TEST_F(PlatformAppConfig, ANameWithAFolderIsFoundInThatFolder) {
 	EXPECT_EQ(s_executed, std::vector<std::string>{"from user sub"});
 }
 
+TEST_F(PlatformAppConfig, ANameLeadingOutsideTheFoldersIsRefused) {
+	// A file beside the base folder that a climbing name would reach.
+	WriteFile(root / "secret.cfg", "outside");
+	WriteFile(root / "base" / "inside.cfg", "inside");
+	s_archiveText = "archive";
+	const struct {
+		const char* name;
+		bool refused;
+	} cases[] = {
+		{"../secret.cfg", true},
+		{"sub/../../secret.cfg", true},
+		{"..\\secret.cfg", true},
+		{"/etc/passwd", true},
+		{"\\etc\\passwd", true},
+		{"C:/autoexec.cfg", true},
+		{"", true},
+		{"inside.cfg", false},
+		{"..cfg", false},
+	};
+	for (const auto& c : cases) {
+		s_executed.clear();
+		app.printed.clear();
+		app.ReadConfigFile(c.name);
+		const bool warned = app.printed.find("refused, the name leads outside the base and user folders") != std::string::npos;
+		EXPECT_EQ(warned, c.refused) << c.name << ": " << app.printed;
+		if (c.refused) {
+			EXPECT_TRUE(s_executed.empty()) << c.name;
+		}
+	}
+	s_archiveText = std::nullopt;
+}
+
+TEST_F(PlatformAppConfig, AConfigurationFileTooLargeIsNotReadOrRun) {
+	std::string big(zoxPlatformApp::MAX_CONFIG_SIZE + 1, ' ');
+	big.replace(0, 5, "huge\n");
+	WriteFile(root / "user" / "big.cfg", big);
+	WriteFile(root / "base" / "big.cfg", "base copy");
+	s_executed.clear();
+	app.printed.clear();
+	EXPECT_FALSE(app.ReadConfigFile("big.cfg"));
+	EXPECT_TRUE(s_executed.empty()) << "neither the large copy nor another runs";
+	EXPECT_NE(app.printed.find("exec big.cfg: 1048577 bytes, larger than a configuration file may be"), std::string::npos)
+		<< app.printed;
+	std::string fits(zoxPlatformApp::MAX_CONFIG_SIZE, ' ');
+	fits.replace(0, 5, "fits\n");
+	WriteFile(root / "user" / "big.cfg", fits);
+	EXPECT_TRUE(app.ReadConfigFile("big.cfg"));
+	EXPECT_EQ(s_executed.size(), 1u);
+}
+
 TEST_F(PlatformAppConfig, TheUserConfigurationGoesToTheUserFolderElseTheBaseFolder) {
 	app.WriteConfigFile("zoxengine.cfg");
 	EXPECT_EQ(ReadFile(root / "user" / "zoxengine.cfg"), "bind a \"forward\"\r\nseta v_width \"640\"\r\n");

@@ -623,6 +623,40 @@ TEST_F(TempFolderTest, AReplacementTakesThePlaceOfTheOldFileOnlyWhenWhole) {
 	EXPECT_EQ(Files().OpenReplace(Path("folder").c_str()), nullptr) << "a folder in the way is refused at once";
 }
 
+TEST_F(TempFolderTest, TemporariesAKilledProgramLeftAreRemovedAtTheNextStart) {
+	WriteFile("zoxengine.cfg", "old settings\n");
+	// The program dies after writing the temporary file, before the rename.
+	{
+		std::unique_ptr<zoxFileHandle> file(Files().OpenReplace(Path("zoxengine.cfg").c_str()));
+		ASSERT_NE(file, nullptr);
+		ASSERT_TRUE(file->Write("new", 3));
+		std::vector<std::string> names;
+		for (const fs::directory_entry& entry : fs::directory_iterator(m_root)) {
+			names.push_back(entry.path().filename().string());
+		}
+		ASSERT_EQ(names.size(), 2u);
+		const std::string temporary = names[0] == "zoxengine.cfg" ? names[1] : names[0];
+		EXPECT_EQ(temporary.rfind("zoxengine.cfg.zoxtmp", 0), 0u) << temporary;
+		// What a kill at this point leaves, as copies that outlive the handle.
+		fs::copy_file(Path(temporary), Path("zoxengine.cfg.zoxtmpQ9w8E7"));
+		fs::copy_file(Path(temporary), Path("profile.zdict.zoxtmpAb12Cd"));
+	}
+	// What is not a replacement's temporary file stays.
+	for (const char* kept : {"notes.zoxtmp", "a.zoxtmpAb12C", "b.zoxtmpAb-2Cd", "c.zoxtmpAb12Cde", ".zoxtmpAb12Cd"}) {
+		WriteFile(kept, "mine");
+	}
+	fs::create_directory(Path("d.zoxtmpAb12Cd"));
+	EXPECT_EQ(Files().RemoveStaleReplacements(m_root.c_str()), 2);
+	std::set<std::string> left;
+	for (const fs::directory_entry& entry : fs::directory_iterator(m_root)) {
+		left.insert(entry.path().filename().string());
+	}
+	EXPECT_EQ(left, (std::set<std::string>{"zoxengine.cfg", "notes.zoxtmp", "a.zoxtmpAb12C", "b.zoxtmpAb-2Cd",
+						"c.zoxtmpAb12Cde", ".zoxtmpAb12Cd", "d.zoxtmpAb12Cd"}));
+	EXPECT_EQ(ReadFile("zoxengine.cfg"), "old settings\n");
+	EXPECT_EQ(Files().RemoveStaleReplacements(Path("missing").c_str()), 0);
+}
+
 TEST_F(TempFolderTest, ClosedHandleIsAsserted) {
 	ScopedFakePlatformApp fake;
 	fake.app.nextAnswer = 1;

@@ -92,7 +92,7 @@ expect_rejected(ShaderMissingWave sounds/shaders/bad.zsnd
   "sounds [1] = { type = 2 { wavefile = \"sounds/waves/none.wav\" } }\n"
   "data/sounds/shaders/bad.zsnd: error: entry 1: wave file \"sounds/waves/none.wav\" is not in the pack")
 expect_rejected(ShaderWithoutType sounds/shaders/bad.zsnd "sounds [1] = { type = -2 { priority = 1 } }\n"
-  "data/sounds/shaders/bad.zsnd: error: a shader with entries needs a type of 0 or more")
+  "data/sounds/shaders/bad.zsnd:1: error: sounds/shaders/bad.zsnd : ParseShader: type -2 out of range")
 
 # The game's pack must hold a shader of every number the game plays.
 set(refs ${WORK}/SoundRefs)

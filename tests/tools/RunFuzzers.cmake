@@ -51,6 +51,11 @@ endif()
 if(NOT "${SEEDS}/DefFuzz" IN_LIST arguments)
   message(FATAL_ERROR "fuzz_DefFuzz was not given its seeds: ${arguments}")
 endif()
+# Its options file turns off the leak check after every input (the
+# preprocessor library loses a few bytes on every run).
+if(NOT "-detect_leaks=0" IN_LIST arguments)
+  message(FATAL_ERROR "fuzz_DefFuzz was not given the options of its options file: ${arguments}")
+endif()
 file(STRINGS ${WORK}/Plain.args arguments)
 foreach(argument ${arguments})
   if(argument MATCHES "^-dict=")

@@ -742,6 +742,15 @@ bool zoxEngineLocal::Deserialize(zoxArchive& archive) {
 			return false;
 		}
 	}
+	// The clock and the tick count grow from here on: a value at the edge of
+	// their range would overflow within the next ticks.
+	const int32_t timeMs = static_cast<int32_t>(static_cast<uint32_t>(values[0]));
+	const int32_t gameTick = static_cast<int32_t>(static_cast<uint32_t>(values[3]));
+	if (timeMs < 0 || timeMs > ARCHIVE_MAX_COUNTER || gameTick < 0 || gameTick > ARCHIVE_MAX_COUNTER) {
+		zoxPlatform::Warn("zoxEngine::Deserialize: engine time %i or game tick %i out of range, refused\n", timeMs,
+			gameTick);
+		return false;
+	}
 	m_iTimeMs = static_cast<int32_t>(static_cast<uint32_t>(values[0]));
 	m_iReserved1 = static_cast<int32_t>(static_cast<uint32_t>(values[1]));
 	std::memcpy(&m_dDeltaTime, &values[2], sizeof(m_dDeltaTime));

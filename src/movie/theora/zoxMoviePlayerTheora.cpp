@@ -82,7 +82,9 @@ zoxStr zoxMoviePlayerTheora::MovieFileName(const char* path) {
 // The window closed while a start-up movie plays: the player asked to quit,
 // so neither this movie nor the next holds the program up.
 bool zoxMoviePlayerTheora::QuitAskedFor() {
-	return zox::cEngine != nullptr && zox::cEngine->CloseRequested();
+	// A termination signal counts at once, even where no input service
+	// would hand it on as the window's close.
+	return (zox::cEngine != nullptr && zox::cEngine->CloseRequested()) || zoxPlatformApp::IsEndRequested();
 }
 
 bool zoxMoviePlayerTheora::SkipsMovie(int32_t type, int32_t key) {

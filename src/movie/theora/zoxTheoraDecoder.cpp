@@ -17,6 +17,15 @@ constexpr ogg_uint32_t maxFrameSide = 100000;
 // The player keeps a staging copy and three textures of the picture: a
 // header asking for more pixels than this is damage, not a movie.
 constexpr uint64_t maxPictureArea = 8192ull * 8192ull;
+// The frame is the picture rounded up to whole 16-pixel blocks, with the
+// picture at most 255 pixels in from its top left corner: a frame further
+// from its picture than that is a damaged header, whose planes would be
+// allocated at the frame's size.
+constexpr ogg_uint32_t maxFrameMargin = 2 * 255 + 15;
+// A picture shown for longer than this (a frame rate near zero) would hold
+// the start-up on one picture; faster than the upper bound is no movie.
+constexpr double minFramesPerSecond = 0.1;
+constexpr double maxFramesPerSecond = 1000.0;
 
 struct movieLock_s {
 	movieLock_s() { zoxPlatform::cThread->LockMutex(decoder_s::GetMutex(), false); }
@@ -285,9 +294,16 @@ void decoder_s::SetupDecoding() {
 			static_cast<uint64_t>(theoraInfo.pic_width) * theoraInfo.pic_height > maxPictureArea) {
 			Fail("picture size out of range");
 		}
+		if (theoraInfo.frame_width > theoraInfo.pic_width + maxFrameMargin ||
+			theoraInfo.frame_height > theoraInfo.pic_height + maxFrameMargin) {
+			Fail("the frame is far larger than its picture (a damaged header)");
+		}
 		framesPerSecond = theoraInfo.fps_denominator
 			? static_cast<double>(theoraInfo.fps_numerator) / theoraInfo.fps_denominator
 			: 0.0;
+		if (!(framesPerSecond >= minFramesPerSecond && framesPerSecond <= maxFramesPerSecond)) {
+			Fail("frame rate out of range (0.1 to 1000 pictures a second)");
+		}
 		theoraDecoder = th_decode_alloc(&theoraInfo, theoraSetup);
 		if (!theoraDecoder) {
 			Fail("the Theora decoder refused the headers");
@@ -543,13 +559,29 @@ bool decoder_s::StreamMovie(const char* path) {
 }
 
 movieSummary_s decoder_s::DecodeAll(const uint8_t* bytes, size_t size, const moviePictureVisitor_t& visitor) {
-	movieSummary_s summary;
-	decoder_s decoder;
 	zoxTheoraMovieFile file;
 	file.OpenMemory(bytes, size);
+	return DecodeOpened(file, visitor);
+}
+
+movieSummary_s decoder_s::DecodeFile(const char* path, const moviePictureVisitor_t& visitor) {
+	zoxTheoraMovieFile file;
+	if (!file.OpenFile(path)) {
+		movieSummary_s summary;
+		summary.error = "the file cannot be opened";
+		return summary;
+	}
+	movieSummary_s summary = DecodeOpened(file, visitor);
+	file.Close();
+	return summary;
+}
+
+movieSummary_s decoder_s::DecodeOpened(zoxTheoraMovieFile& file, const moviePictureVisitor_t& visitor) {
+	movieSummary_s summary;
+	decoder_s decoder;
 	decoder.InitCodecState();
 	try {
-		if (size == 0) {
+		if (file.Size() == 0) {
 			Fail("empty file");
 		}
 		decoder.ReadStreamInfo(file);

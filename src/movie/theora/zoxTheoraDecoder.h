@@ -143,6 +143,10 @@ struct decoder_s {
 	// of sound as it comes. The checks of the data tools, the tests and the
 	// fuzzer run this.
 	static movieSummary_s DecodeAll(const uint8_t* bytes, size_t size, const moviePictureVisitor_t& visitor = {});
+	// The same over a file of the operating system, read as the stream
+	// thread reads it (4096-byte chunks through the file's stream).
+	static movieSummary_s DecodeFile(const char* path, const moviePictureVisitor_t& visitor = {});
+	static movieSummary_s DecodeOpened(zoxTheoraMovieFile& file, const moviePictureVisitor_t& visitor);
 
 	// The process-wide movie lock: serialises sound decoding, packet
 	// queueing, the player's frame step and the final clean-up.

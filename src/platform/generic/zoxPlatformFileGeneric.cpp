@@ -5,7 +5,10 @@
 #include "framework/zoxStack.h"
 #include "platform/zoxPlatformApp.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <dirent.h>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -293,7 +296,7 @@ zoxFileHandle* zoxPlatformFileGeneric::OpenReplace(const char* path) {
 		errno = EISDIR;
 		return nullptr;
 	}
-	zoxStr temporary = target + ".XXXXXX";
+	zoxStr temporary = target + REPLACEMENT_MARK + "XXXXXX";
 	const int descriptor = mkstemp(temporary.Data());
 	if (descriptor < 0) {
 		return nullptr;
@@ -313,6 +316,41 @@ zoxFileHandle* zoxPlatformFileGeneric::OpenReplace(const char* path) {
 		std::remove(temporary.c_str());
 	}
 	return handle;
+}
+
+int32_t zoxPlatformFileGeneric::RemoveStaleReplacements(const char* folder) {
+	zoxStr base = Normalized(folder);
+	if (base.IsEmpty()) {
+		return 0;
+	}
+	if (base[base.Length() - 1] != '/') {
+		base += "/";
+	}
+	DIR* directory = opendir(base.c_str());
+	if (!directory) {
+		return 0;
+	}
+	const size_t markLength = std::strlen(REPLACEMENT_MARK);
+	int32_t removed = 0;
+	while (const dirent* entry = readdir(directory)) {
+		// "<target><mark>XXXXXX", as mkstemp makes it: six letters or digits.
+		const char* name = entry->d_name;
+		const size_t length = std::strlen(name);
+		if (length <= markLength + 6 || std::strncmp(name + length - 6 - markLength, REPLACEMENT_MARK, markLength) != 0) {
+			continue;
+		}
+		bool unique = true;
+		for (size_t i = length - 6; i < length; ++i) {
+			unique = unique && std::isalnum(static_cast<unsigned char>(name[i]));
+		}
+		const zoxStr path = base + name;
+		struct stat info;
+		if (unique && lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && std::remove(path.c_str()) == 0) {
+			removed += 1;
+		}
+	}
+	closedir(directory);
+	return removed;
 }
 
 bool zoxPlatformFileGeneric::DirectoryExists(const char* path) {

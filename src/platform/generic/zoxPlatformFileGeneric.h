@@ -77,6 +77,7 @@ public:
 	bool DeleteDirectory(const char* path) override;
 
 	bool OpenDirectory(const char* path) override;
+	int32_t RemoveStaleReplacements(const char* folder) override;
 	bool ReadDirectory() override;
 	void CloseDirectory() override;
 	zoxStr GetVisitedDirectory() override;

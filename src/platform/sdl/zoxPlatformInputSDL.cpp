@@ -264,6 +264,19 @@ void zoxPlatformInputSDL::WarpMouseToCenter() {
 // ---------------------------------------------------------------------------
 // Start and stop
 
+int32_t zoxPlatformInputSDL::AddControllerMappings(const uint8_t* text, size_t size) {
+	if (size > MAX_CONTROLLER_DB_SIZE) {
+		zoxPlatform::Warn("gameControllerDB.txt: %zu bytes, larger than a mapping file may be (%zu); not read\n", size,
+			MAX_CONTROLLER_DB_SIZE);
+		return -1;
+	}
+	if (!text || size == 0) {
+		return 0;
+	}
+	SDL_RWops* stream = SDL_RWFromConstMem(text, static_cast<int>(size));
+	return stream ? SDL_GameControllerAddMappingsFromRW(stream, 1) : -1;
+}
+
 void zoxPlatformInputSDL::Init() {
 	SDL_PumpEvents();
 	TestFocus();
@@ -283,8 +296,8 @@ void zoxPlatformInputSDL::Init() {
 			if ((!hint || !*hint) && hooks.openFile) {
 				uint8_t* buffer = nullptr;
 				const int64_t size = hooks.openFile("gameControllerDB.txt", &buffer);
-				if (buffer && size > 0 && size <= INT32_MAX) {
-					SDL_GameControllerAddMappingsFromRW(SDL_RWFromConstMem(buffer, static_cast<int>(size)), 1);
+				if (buffer && size > 0) {
+					AddControllerMappings(buffer, static_cast<size_t>(size));
 				}
 				if (buffer && hooks.releaseFile) {
 					hooks.releaseFile(buffer);

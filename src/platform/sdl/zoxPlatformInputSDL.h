@@ -26,6 +26,7 @@
 */
 #include "platform/zoxPlatformInput.h"
 
+#include <cstddef>
 #include <cstdint>
 
 union SDL_Event;
@@ -106,6 +107,13 @@ public:
 	void ReadJoystick(int32_t slot);
 
 	// The pure tables behind the translations.
+	// The largest "gameControllerDB.txt" handed to SDL: the community's
+	// whole database is under a megabyte.
+	static constexpr size_t MAX_CONTROLLER_DB_SIZE = 4u << 20;
+	// Hands the text of a mapping file to SDL's mapping reader (the joystick
+	// and controller subsystems must be up); a text over the bound is
+	// refused with a warning. The number of mappings SDL took, -1 on refusal.
+	static int32_t AddControllerMappings(const uint8_t* text, size_t size);
 	static int32_t TranslateKey(int32_t symbol, int32_t scancode);
 	static int32_t TranslateMouseButton(int32_t button);
 

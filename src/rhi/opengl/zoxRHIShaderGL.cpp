@@ -140,8 +140,12 @@ void zoxRHIShaderGL::Compile(const char* file, zoxLexer* lexer, rShaderType_t st
 }
 
 zoxStr zoxRHIShaderGL::PreProcessShader(zoxLexer* lexer) {
-	const int version = m_manager.GLSLVersion();
-	m_samplers.Empty();
+	return RewriteShaderText(lexer, m_manager.GLSLVersion(), m_samplers, m_clipPlaneUsed);
+}
+
+zoxStr zoxRHIShaderGL::RewriteShaderText(zoxLexer* lexer, int version, zoxArray<zoxStr>& samplers,
+	uint8_t (&clipPlaneUsed)[MAX_CLIP_PLANES]) {
+	samplers.Empty();
 	lexer->flags = LEXF_UNKNOWNSYMBOLS | LEXF_WHITESPACE | LEXF_NEWLINES | LEXF_DOTAFTERDIGIT;
 
 	zoxStr out;
@@ -166,7 +170,7 @@ zoxStr zoxRHIShaderGL::PreProcessShader(zoxLexer* lexer) {
 			lexer->ExpectNextToken(TK_RBRACKET);
 			out += lexer->token;
 			if (plane >= 0 && plane < MAX_CLIP_PLANES) {
-				m_clipPlaneUsed[plane] = 1;
+				clipPlaneUsed[plane] = 1;
 			}
 		} else if (std::strcmp(token, "uniform") == 0) {
 			out += "uniform ";
@@ -175,7 +179,7 @@ zoxStr zoxRHIShaderGL::PreProcessShader(zoxLexer* lexer) {
 				if (zoxStr::Contains(lexer->token, "sampler") && lexer->FindNextValidToken()) {
 					out += " ";
 					out += lexer->token;
-					m_samplers.Add(zoxStr(lexer->token));
+					samplers.Add(zoxStr(lexer->token));
 				}
 			}
 			out += " ";

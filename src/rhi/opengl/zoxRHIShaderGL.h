@@ -62,6 +62,9 @@ public:
 	// The stage's text with the keywords rewritten; rebuilds the sampler
 	// list and sets the clip-plane-used flags.
 	zoxStr PreProcessShader(zoxLexer* lexer);
+	// Its pure form, for a GLSL version, shared with the shader fuzzer.
+	static zoxStr RewriteShaderText(zoxLexer* lexer, int version, zoxArray<zoxStr>& samplers,
+		uint8_t (&clipPlaneUsed)[MAX_CLIP_PLANES]);
 	// The information log of a program or shader object, line by line as
 	// warnings under a green heading; nothing for an empty log. Answers the
 	// log's first line (empty when nothing was printed).

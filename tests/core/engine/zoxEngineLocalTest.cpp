@@ -764,6 +764,37 @@ TEST(EngineClock, TheClockRoundTripsThroughASaveInLittleEndianChunks) {
 	EXPECT_EQ(restored.m_iReserved3, saved.m_iReserved3);
 }
 
+TEST(EngineClock, ASavedClockNearTheEdgeOfItsRangeIsRefusedAndChangesNothing) {
+	const struct {
+		const char* name;
+		int32_t timeMs;
+		int32_t gameTick;
+	} cases[] = {
+		{"largest time", INT32_MAX, 10},
+		{"negative time", -1, 10},
+		{"time past half the range", ARCHIVE_MAX_COUNTER + 1, 10},
+		{"largest tick", 1000, INT32_MAX},
+		{"negative tick", 1000, INT32_MIN},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		zoxEngineLocal saved;
+		saved.m_iTimeMs = c.timeMs;
+		saved.m_iGameTick = c.gameTick;
+		zoxArchive save;
+		save.Init();
+		saved.Serialize(save);
+		zoxArchive opened;
+		ASSERT_EQ(save.OpenChunk(0, opened), ARCHIVE_OK);
+		zoxEngineLocal restored;
+		restored.m_iTimeMs = 55;
+		restored.m_iGameTick = 7;
+		EXPECT_FALSE(restored.Deserialize(opened));
+		EXPECT_EQ(restored.m_iTimeMs, 55);
+		EXPECT_EQ(restored.m_iGameTick, 7);
+	}
+}
+
 TEST(EngineClock, AShortSavedClockChangesNothing) {
 	zoxArchive clock;
 	clock.Init();

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -266,6 +267,25 @@ TEST_F(MoviePlayerTest, AQuitAskedForDuringAMovieEndsItAndTheNextDoesNotStart) {
 	EXPECT_FALSE(player.Playing());
 	input.beforePoll = nullptr;
 	zox::cEngine = previous;
+}
+
+TEST_F(MoviePlayerTest, ATerminationSignalDuringAMovieEndsItWithoutTheInputService) {
+	UseFakeClock();
+	testMovie_s shape;
+	shape.channels = 0;
+	Write("movies/term.ogv", MakeMovie(shape));
+	input.beforePoll = [&](ScriptedInput&) {
+		if (shown.size() == 2) {
+			// Stored by the signal handler; nothing hands it on as a close.
+			zoxPlatformApp::NoteTerminationSignal(SIGTERM);
+		}
+	};
+	player.StartVideoStream("movies/term.avi");
+	input.beforePoll = nullptr;
+	EXPECT_EQ(shown.size(), 2u) << "ends at the next pass";
+	player.StartVideoStream("movies/term.avi");
+	EXPECT_EQ(shown.size(), 2u) << "the next movie shows nothing";
+	zoxPlatformApp::ClearEndRequest();
 }
 
 TEST_F(MoviePlayerTest, AMovieThatCannotBePlayedIsReportedWithItsReasonAndTheCallerGoesOn) {

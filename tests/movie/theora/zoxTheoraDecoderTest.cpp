@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -176,6 +179,64 @@ TEST(zoxTheoraDecoderTest, DamagedAndUnsupportedMoviesEndWithAnError) {
 	}
 	const movieSummary_s scrambled = decoder_s::DecodeAll(scrambledHeaders.data(), scrambledHeaders.size());
 	EXPECT_NE(scrambled.error, "") << "headers whose bytes are damaged are refused";
+}
+
+// The movie with its picture stream's identification header changed by
+// edit (given the header's bytes, from its 0x80 "theora"), the page's
+// checksum made again so the container still takes it.
+std::vector<uint8_t> WithTheoraHeader(std::vector<uint8_t> bytes, const std::function<void(uint8_t*)>& edit) {
+	static const uint8_t mark[] = {0x80, 't', 'h', 'e', 'o', 'r', 'a'};
+	const auto found = std::search(bytes.begin(), bytes.end(), std::begin(mark), std::end(mark));
+	EXPECT_NE(found, bytes.end());
+	const size_t header = static_cast<size_t>(found - bytes.begin());
+	size_t page = header;
+	while (page > 0 && std::memcmp(&bytes[page], "OggS", 4) != 0) {
+		--page;
+	}
+	edit(&bytes[header]);
+	ogg_page view{};
+	view.header = &bytes[page];
+	view.header_len = 27 + bytes[page + 26];
+	view.body = &bytes[page + static_cast<size_t>(view.header_len)];
+	for (int i = 0; i < bytes[page + 26]; ++i) {
+		view.body_len += bytes[page + 27 + static_cast<size_t>(i)];
+	}
+	ogg_page_checksum_set(&view);
+	return bytes;
+}
+
+void Put(uint8_t* at, uint32_t value, int bytes) {
+	for (int i = 0; i < bytes; ++i) {
+		at[i] = static_cast<uint8_t>(value >> (8 * (bytes - 1 - i)));
+	}
+}
+
+TEST(zoxTheoraDecoderTest, HeadersThatWouldHoldTheStartUpOrItsMemoryAreRefused) {
+	testMovie_s plain;
+	plain.channels = 0;
+	const std::vector<uint8_t> good = MakeMovie(plain);
+	ASSERT_EQ(decoder_s::DecodeAll(good.data(), good.size()).error, "");
+	// Identification header: 7 bytes of mark, 3 of version, then the frame in
+	// 16-pixel blocks (2 bytes each), the picture (3 bytes each), its offset
+	// (1 byte each) and the frame rate (4 bytes each).
+	const refusal_s cases[] = {
+		{"a 99984 x 99984 frame around a 64 x 48 picture",
+			WithTheoraHeader(good, [](uint8_t* h) { Put(h + 10, 6249, 2); Put(h + 12, 6249, 2); }),
+			"the frame is far larger than its picture (a damaged header)"},
+		{"a frame far wider than its picture", WithTheoraHeader(good, [](uint8_t* h) { Put(h + 10, 40, 2); }),
+			"the frame is far larger than its picture (a damaged header)"},
+		{"one picture every 100000 seconds",
+			WithTheoraHeader(good, [](uint8_t* h) { Put(h + 22, 1, 4); Put(h + 26, 100000, 4); }),
+			"frame rate out of range (0.1 to 1000 pictures a second)"},
+		{"a million pictures a second",
+			WithTheoraHeader(good, [](uint8_t* h) { Put(h + 22, 1000000, 4); Put(h + 26, 1, 4); }),
+			"frame rate out of range (0.1 to 1000 pictures a second)"},
+	};
+	for (const refusal_s& c : cases) {
+		const movieSummary_s summary = decoder_s::DecodeAll(c.bytes.data(), c.bytes.size());
+		EXPECT_EQ(summary.error, c.error) << c.name;
+		EXPECT_EQ(summary.frames, 0u) << c.name;
+	}
 }
 
 TEST(zoxTheoraDecoderTest, AMovieCutShortPlaysWhatItHasAndEnds) {
