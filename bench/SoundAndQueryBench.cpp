@@ -8,7 +8,7 @@
 // allocations per steady tick or query (goal: none).
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneGame.h"
-#include "game/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxMorvaneObject.h"
 #include "game/zoxMorvaneSFXLocal.h"
 #include "game/zoxPlayer.h"
@@ -19,6 +19,8 @@
 #include "support/RecordingAudioDevice.h"
 
 #include <benchmark/benchmark.h>
+
+#include "support/LevelLayout.h"
 
 #include <cmath>
 #include <vector>
@@ -134,10 +136,8 @@ constexpr int ACTORS = 1000;
 class QueryLevel {
 public:
 	QueryLevel() {
-		level.InitGroups(1);
-		level.Group(0).space = zoxBound(-100000, -100000, -100000, 100000, 100000, 100000);
-		level.Group(0).targetGroups.Add(0);
-		level.Group(0).solids.Add(zoxBound(-5000, -50, -5000, -4000, 50, 5000));
+		LevelLayout::Build(level, {zoxBound(-100000, -100000, -100000, 100000, 100000, 100000)});
+		LevelLayout::CutWall(level, 0, zoxBound(-5000, -50, -5000, -4000, 50, 5000));
 		// Lent, not owned: released again before it goes.
 		zoxMorvaneGame::GetLevel().Reset(&level);
 		searcher = new zoxPuppet();

@@ -651,7 +651,6 @@ const char* const arrivingLater[] = {
 	"levels/cinderhold/cinderhold.mxv",
 	"levels/reactor/reactor.mxv",
 	"levels/crystalvault/crystalvault.mxv",
-	"levels/alpha/alpha.mxv",
 	"levels/crossfire/crossfire.mxv",
 	"levels/undertow/undertow.mxv",
 	"levels/spire/spire.mxv",

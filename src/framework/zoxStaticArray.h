@@ -33,6 +33,16 @@ public:
 		other.m_dwLength = 0;
 	}
 
+	// Exchanges the two blocks; no element moves.
+	void Swap(zoxStaticArray& other) noexcept {
+		T* data = m_pData;
+		const uint64_t length = m_dwLength;
+		m_pData = other.m_pData;
+		m_dwLength = other.m_dwLength;
+		other.m_pData = data;
+		other.m_dwLength = length;
+	}
+
 	// Drops the old contents, then holds count default-constructed elements.
 	void Init(uint64_t count) {
 		Empty();

@@ -3,7 +3,7 @@
 #include "core/zoxCommand.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
-#include "game/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxPickupDefinitions.h"
 #include "game/zoxMorvaneDemoFile.h"
 #include "game/zoxMorvaneGame.h"

@@ -12,7 +12,7 @@
 #include "game/zoxGameLocal.h"
 #include "game/zoxBikeDefinitions.h"
 #include "game/zoxMapInfoDefinition.h"
-#include "game/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxMorvaneObject.h"
 #include "game/zoxMorvaneProfile.h"
 #include "game/zoxPlayer.h"
@@ -242,7 +242,10 @@ void zoxMorvaneGame::ShockwaveDamage(const zoxVec3& point, float radius, zoxGame
 	const float reach = radius + SHOCKWAVE_REACH;
 	zoxMorvaneRayCast ray;
 	// The list is copied: damage may relink objects between groups.
-	const zoxArray<uint32_t> reached = level->Group(group).targetGroups;
+	zoxArray<uint32_t> reached;
+	for (uint64_t i = 0; i < level->Group(group).visibleGroups.Length(); ++i) {
+		reached.Add(level->Group(group).visibleGroups[i]);
+	}
 	zoxArray<zoxMorvaneObject*> hits;
 	for (uint32_t reachedGroup : reached) {
 		if (reachedGroup >= level->GroupCount() || level->GetSoundDistance(group, reachedGroup) != 0.0f) {
@@ -384,19 +387,19 @@ void zoxMorvaneGame::AddObituary(zoxPlayer* killer, zoxPlayer* victim) {
 
 bool zoxMorvaneGame::IsStartPosVacantVisibleGroup(zoxPlayer* player, size_t start) {
 	zoxMorvaneLevel* level = GetLevel().Get();
-	if (!level || start >= level->m_playerStarts.Length()) {
+	if (!level || start >= level->m_startPositions.Length()) {
 		return false;
 	}
-	const uint32_t startGroup = level->m_playerStarts[static_cast<uint32_t>(start)].group;
+	const uint32_t startGroup = level->m_startPositions[static_cast<uint32_t>(start)].group;
 	return AnyOtherBike(player, [&](zoxPuppet& bike) { return level->GroupsAreVisible(bike.m_dwGroup, startGroup); });
 }
 
 bool zoxMorvaneGame::IsStartPosVacant(zoxPlayer* player, size_t start) {
 	zoxMorvaneLevel* level = GetLevel().Get();
-	if (!level || start >= level->m_playerStarts.Length()) {
+	if (!level || start >= level->m_startPositions.Length()) {
 		return false;
 	}
-	const zoxVec3 position = level->m_playerStarts[static_cast<uint32_t>(start)].position;
+	const zoxVec3 position = level->m_startPositions[static_cast<uint32_t>(start)].origin;
 	return AnyOtherBike(player, [&](zoxPuppet& bike) {
 		return bike.m_vOrigin.DistanceSq(position) < START_CLEARANCE * START_CLEARANCE;
 	});
@@ -488,8 +491,8 @@ void zoxMorvaneGame::BuildPresence(zoxDict& presence) {
 		presence.SetAdd("token", singlePlayer ? "singleplayer" : "multiplayer");
 		presence.SetAdd("details", singlePlayer ? "Playing Single Player" : "Playing Multiplayer");
 		presence.SetAdd("state", singlePlayer ? "Solo" : "Multiplayer");
-		presence.SetAdd("mapName", level->m_name.c_str());
-		presence.SetAdd("mapFile", level->m_file.c_str());
+		presence.SetAdd("mapName", level->m_missionName.IsEmpty() ? level->m_levelName.c_str() : level->m_missionName.c_str());
+		presence.SetAdd("mapFile", zoxStr::Format("%s/%s", level->m_levelName.c_str(), level->m_levelName.c_str()));
 	} else {
 		presence.SetAdd("token", "mainmenu");
 		presence.SetAdd("details", "In main menu");
@@ -517,7 +520,7 @@ void zoxMorvaneGame::SetPresence() {
 	const zoxMorvaneLevel* level = GetLevel().Get();
 	net->UpdateGameInfo("zPlayers", game->PlayerCount());
 	net->UpdateGameInfo("zMaxPlayers", MAX_PLAYERS);
-	const zoxStr map = level ? FileNameOf(level->m_file) : SettingText("sv_map");
+	const zoxStr map = level ? level->m_levelName : SettingText("sv_map");
 	net->UpdateGameInfo("zMap", map.c_str());
 	int32_t mapIndex = 0;
 	zoxArray<mapInfo_t*> levels;

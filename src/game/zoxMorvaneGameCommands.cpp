@@ -9,7 +9,7 @@
 #include "framework/zoxArray.h"
 #include "game/gameMode/zoxGameMode.h"
 #include "game/hudWidgets/zoxMorvaneHudScoreboard.h"
-#include "game/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxPlayer.h"

@@ -5,7 +5,7 @@
 #include "core/zoxInputAction.h"
 #include "framework/zoxAssert.h"
 #include "framework/zoxDelegate.h"
-#include "game/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneLevel.h"
 #include "game/menu/zoxUIMenuManager.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneGame.h"

@@ -1,15 +1,15 @@
-// The least form of the level until level loading exists: its saved state is
-// its name and file, so a save taken in a level names that level again.
-#include "game/zoxMorvaneLevel.h"
-
+// The least form of the level's save until its whole chunk lands: the
+// level's name, from which a restore reads the level's geometry again when
+// the level's files are in the data.
 #include "core/zoxArchive.h"
+#include "core/zoxPakFile.h"
+#include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxGameLocal.h"
 
 zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneLevel& level) {
 	zoxArchive nested;
 	nested.Init();
-	nested.AddString(level.m_name.c_str());
-	nested.AddString(level.m_file.c_str());
+	nested.AddString(level.m_levelName.c_str());
 	archive.AddArchive(nested);
 	return archive;
 }
@@ -20,11 +20,13 @@ zoxMorvaneLevel& operator>>=(zoxMorvaneLevel& level, zoxArchive& archive) {
 		zoxGame::cLocal->Error("zoxMorvaneLevel: the save holds no level");
 	}
 	const char* name = nested.NextString();
-	const char* file = name ? nested.NextString() : nullptr;
-	if (!name || !file) {
+	if (!name) {
 		zoxGame::cLocal->Error("zoxMorvaneLevel: the saved level is damaged");
 	}
-	level.m_name = name;
-	level.m_file = file;
+	level.m_levelName = name;
+	const zoxStr geometry = zoxStr::Format("levels/%s/%s.mxv", name, name);
+	if (*name && zox::cPakFiles && zox::cPakFiles->FileExists(geometry.c_str())) {
+		level.LoadMXV(geometry, level.m_levelName);
+	}
 	return level;
 }

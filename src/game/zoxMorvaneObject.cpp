@@ -4,7 +4,7 @@
 #include "framework/zoxAssert.h"
 #include "game/zoxMorvaneEnemy.h"
 #include "game/zoxMorvaneGame.h"
-#include "game/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxMorvaneSFX.h"
 #include "game/zoxPuppet.h"
 #include "game/zoxSaveManager.h"
@@ -148,14 +148,14 @@ void zoxMorvaneObject::RecursiveLinkGroup(unsigned group, int32_t& count, unsign
 	zoxMorvaneLevel* level = Level();
 	levelGroup_s& current = level->Group(group);
 	for (uint32_t p = 0; p < current.portals.Length() && count < MAX_GROUPS; ++p) {
-		const levelPortal_s& portal = current.portals[p];
-		const zoxBound& box = portal.box;
+		const portal_s& portal = current.portals[p];
+		const zoxBound& box = portal.bounds;
 		// Touching at a face counts as overlapping.
 		if (box.m_vMin.x > m_bounds.m_vMax.x || box.m_vMax.x < m_bounds.m_vMin.x || box.m_vMin.y > m_bounds.m_vMax.y ||
 			box.m_vMax.y < m_bounds.m_vMin.y || box.m_vMin.z > m_bounds.m_vMax.z || box.m_vMax.z < m_bounds.m_vMin.z) {
 			continue;
 		}
-		const unsigned destination = portal.destination;
+		const unsigned destination = portal.root.group;
 		if (destination >= level->GroupCount() || !level->GroupsAreVisible(primary, destination)) {
 			continue;
 		}
@@ -344,7 +344,7 @@ void zoxMorvaneObject::SetAutolevel(float rate) {
 	zoxVec3 up(0.0f, 0.0f, 1.0f);
 	zoxMorvaneLevel* level = Level();
 	if (level && m_dwGroup < level->GroupCount()) {
-		up = level->Group(m_dwGroup).up;
+		up = level->Group(m_dwGroup).upVector;
 	}
 	const zoxMatrix frame(m_orientation);
 	const zoxVec3 forward = frame.TransformPoint(zoxVec3(0.0f, 1.0f, 0.0f));
@@ -407,7 +407,7 @@ zoxMorvaneObject* zoxMorvaneObject::TargetClosestObject(unsigned group, const zo
 	float bestDistance = FAR_AWAY;
 	float bestAlignment = 0.0f;
 	zoxMorvaneObject* result = nullptr;
-	const zoxArray<uint32_t>& searched = level->Group(group).targetGroups;
+	const zoxStaticArray<uint16_t>& searched = level->Group(group).visibleGroups;
 	for (uint32_t s = 0; s < searched.Length(); ++s) {
 		if (searched[s] >= level->GroupCount()) {
 			continue;
@@ -500,7 +500,7 @@ bool zoxMorvaneObject::FindPointAboveGround() {
 	if (!level || m_dwGroup >= level->GroupCount()) {
 		return false;
 	}
-	const zoxVec3 up = level->Group(m_dwGroup).up;
+	const zoxVec3 up = level->Group(m_dwGroup).upVector;
 	int32_t group = -1;
 	if (level->InsideBSP(m_vOrigin, static_cast<int>(m_dwGroup))) {
 		group = static_cast<int32_t>(m_dwGroup);

@@ -7,7 +7,7 @@
 #include "core/zoxEngineCvars.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxBufferStream.h"
-#include "game/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxActor.h"
 #include "game/zoxGameInstance.h"
 #include "support/DefinitionTexts.h"
@@ -26,6 +26,8 @@
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include "zoxLevelHarness.h"
 
 #include <cstring>
 #include <filesystem>
@@ -69,6 +71,8 @@ protected:
 		m_savedBase = zf_basepath.GetString().c_str();
 		zf_basepath.Force(m_root.string().c_str());
 		m_pak = std::make_unique<ScopedFakePakFiles>(m_root);
+		m_levels = std::make_unique<levelbuild::LevelHarness>(true);
+		ASSERT_TRUE(m_levels->WriteTwoRoomLevel("alpha"));
 		m_previousTimer = zoxPlatform::cTimer;
 		zoxPlatform::cTimer = &timer;
 		zoxSocial::cManager->SetAchievementsDisabled(false);
@@ -87,6 +91,7 @@ protected:
 		zoxPlatform::cTimer = m_previousTimer;
 		zf_basepath.Force(m_savedBase.c_str());
 		DefinitionTexts::Clear();
+		m_levels.reset();
 		m_pak.reset();
 		RemoveTestFolder(m_root);
 	}
@@ -150,6 +155,7 @@ protected:
 	fs::path m_root;
 	std::string m_savedBase;
 	std::unique_ptr<ScopedFakePakFiles> m_pak;
+	std::unique_ptr<levelbuild::LevelHarness> m_levels;
 	FixedTimer timer;
 	zoxPlatformTimer* m_previousTimer = nullptr;
 	ScopedFakePlatformApp app;

@@ -7,7 +7,7 @@
 #include "game/gameMode/zoxGameMode.h"
 #include "game/hudWidgets/zoxMorvaneHudScoreboard.h"
 #include "game/hudWidgets/zoxMorvaneHudTopMsg.h"
-#include "game/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxGameInstance.h"
 #include "support/DefinitionTexts.h"
 #include "game/zoxMorvaneGame.h"
@@ -19,6 +19,9 @@
 #include "support/FakePlatformApp.h"
 
 #include <gtest/gtest.h>
+
+#include "support/LevelLayout.h"
+#include "zoxLevelHarness.h"
 
 #include <string>
 #include <vector>
@@ -37,6 +40,7 @@ protected:
 	void SetUp() override {
 		zoxSocial::cManager->SetAchievementsDisabled(false);
 		DefinitionTexts::Clear();
+		ASSERT_TRUE(levels.WriteTwoRoomLevel("alpha"));
 		g_desiredlocalplayers.Force("1");
 		game.SetGameMode(0);
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
@@ -85,6 +89,7 @@ protected:
 	zoxMorvaneHudTopMsg topMessages;
 	zoxMorvaneHudScoreboard scoreboard;
 	ScopedFakePlatformApp app;
+	levelbuild::LevelHarness levels;
 	ConsolePrintRecorder printed;
 	ScopedFakeNetwork network;
 };
@@ -254,10 +259,8 @@ TEST_F(GameCommandsTest, LeavingNoClipFindsAGroupThatHoldsTheBike) {
 	zoxUniquePtr<zoxMorvaneLevel>& level = zoxMorvaneGame::GetLevel();
 	bike->UnlinkGroup();
 	level.Reset(new zoxMorvaneLevel());
-	level->InitGroups(3);
-	level->Group(0).space = zoxBound(0, 0, 0, 10, 10, 10);
-	level->Group(1).space = zoxBound(20, 0, 0, 30, 10, 10);
-	level->Group(2).space = zoxBound(20, -5, 0, 40, 10, 10);
+	LevelLayout::Build(*level,
+		{zoxBound(0, 0, 0, 10, 10, 10), zoxBound(20, 0, 0, 30, 10, 10), zoxBound(20, -5, 0, 40, 10, 10)});
 	bike->SetAndLinkGroup(0);
 
 	struct move_s {

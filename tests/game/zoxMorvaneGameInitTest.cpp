@@ -7,7 +7,7 @@
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
 #include "framework/zoxDelegate.h"
-#include "game/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneLevel.h"
 #include "game/menu/zoxUIMenuManager.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneGame.h"
@@ -318,8 +318,7 @@ TEST_F(GameInitTest, TheFilterSettingKeepsWhatItsListenersLeft) {
 
 TEST_F(GameInitTest, TheLevelTravelsInTheSaveAsOneChunk) {
 	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
-	zoxMorvaneGame::GetLevel()->m_name = "alpha";
-	zoxMorvaneGame::GetLevel()->m_file = "levels/alpha/alpha";
+	zoxMorvaneGame::GetLevel()->m_levelName = "alpha";
 	zoxArchive written;
 	written.Init();
 	written.AddValue(int32_t{42});
@@ -334,12 +333,11 @@ TEST_F(GameInitTest, TheLevelTravelsInTheSaveAsOneChunk) {
 	ASSERT_EQ(zoxArchive::OpenCopy(raw, static_cast<size_t>(size), read), ARCHIVE_OK);
 	int32_t first = 0;
 	ASSERT_TRUE(read.NextValue(first));
-	zoxMorvaneGame::GetLevel()->m_name = "changed";
+	zoxMorvaneGame::GetLevel()->m_levelName = "changed";
 	void* source = &read;
 	zoxSaveManager::Delegate().Exec("OnLoad", source);
 	ASSERT_TRUE(zoxMorvaneGame::GetLevel().IsValid());
-	EXPECT_STREQ(zoxMorvaneGame::GetLevel()->m_name.c_str(), "alpha");
-	EXPECT_STREQ(zoxMorvaneGame::GetLevel()->m_file.c_str(), "levels/alpha/alpha");
+	EXPECT_STREQ(zoxMorvaneGame::GetLevel()->m_levelName.c_str(), "alpha");
 }
 
 }

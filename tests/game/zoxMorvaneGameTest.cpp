@@ -10,7 +10,7 @@
 #include "framework/zoxDict.h"
 #include "game/gameMode/zoxGameMode.h"
 #include "game/hudWidgets/zoxMorvaneHudTopMsg.h"
-#include "game/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxGameInstance.h"
 #include "support/DefinitionTexts.h"
 #include "game/zoxMorvaneGame.h"
@@ -26,6 +26,8 @@
 #include "support/RecordingAchievements.h"
 
 #include <gtest/gtest.h>
+
+#include "support/LevelLayout.h"
 
 #include <filesystem>
 #include <fstream>
@@ -146,10 +148,7 @@ protected:
 	zoxMorvaneLevel* MakeLevel(uint32_t groups) {
 		zoxUniquePtr<zoxMorvaneLevel>& level = zoxMorvaneGame::GetLevel();
 		level.Reset(new zoxMorvaneLevel());
-		level->InitGroups(groups);
-		for (uint32_t group = 0; group < groups; ++group) {
-			level->Group(group).targetGroups.Add(group);
-		}
+		LevelLayout::BuildRow(*level, groups);
 		return level.Get();
 	}
 
@@ -258,13 +257,13 @@ TEST_F(MorvaneGameTest, AShockwaveFallsOffWithDistanceAndPushesBikesLess) {
 
 TEST_F(MorvaneGameTest, AShockwaveReachesOnlyWhatItCanSee) {
 	zoxMorvaneLevel* level = MakeLevel(3);
-	level->Group(0).targetGroups.Add(1);
-	level->Group(0).targetGroups.Add(2);
-	// Group 1 is in sight; group 2 is out of sight, 500 away.
-	level->SetGroupsVisible(0, 1, true);
-	level->Group(2).space = zoxBound(490, -10, -10, 510, 10, 10);
+	// Group 1 is in sight; group 2 is listed but out of sight, 500 away.
+	LevelLayout::SetBox(level->Group(2), zoxBound(490, -10, -10, 510, 10, 10));
+	LevelLayout::SetVisible(*level, 0, 1);
+	LevelLayout::SeeFrom(*level, 0, 2);
 	// A wall across x = -31..-30.
-	level->Group(0).solids.Add(zoxBound(-31, -100, -10, -30, 100, 10));
+	LevelLayout::CutWall(*level, 0, zoxBound(-31, -100, -10, -30, 100, 10));
+	level->Group(0).soundDistances[2] = 500.0f;
 
 	struct object_s {
 		const char* what;
@@ -418,8 +417,10 @@ TEST_F(MorvaneGameTest, KillMessagesDependOnWhoIsWatching) {
 
 TEST_F(MorvaneGameTest, StartChecksLookForOtherBikesNearOrInSight) {
 	zoxMorvaneLevel* level = MakeLevel(3);
-	level->SetGroupsVisible(1, 2, true);
-	level->m_playerStarts.Add(playerStart_s{zoxVec3(0, 0, 0), 2});
+	LevelLayout::SetVisible(*level, 1, 2);
+	levelStartPos_s start;
+	start.group = 2;
+	level->m_startPositions.Add(start);
 	zoxPlayer* me = game.GetPlayer(0);
 	Join(0, zoxVec3(0, 0, 0), "me", 2);
 	EXPECT_FALSE(zoxMorvaneGame::IsStartPosVacant(me, 0)) << "the asking player's own bike does not count";
@@ -540,8 +541,8 @@ TEST_F(MorvaneGameTest, PresenceTellsWhatThePlayerIsDoing) {
 	DefinitionTexts::Load({{"defs/playerSkins.txt", "razor { prettyName \"Razor Vance\" }\n"},
 		{"defs/levels.txt", "MP_Level 200 { filename \"arena/arena\" }\n"}});
 	zoxMorvaneLevel* level = MakeLevel(1);
-	level->m_name = "The Arena";
-	level->m_file = "arena/arena";
+	level->m_levelName = "arena";
+	level->m_missionName = "The Arena";
 	Join(0, zoxVec3(0, 0, 0), "a");
 	Join(1, zoxVec3(0, 0, 0), "b");
 	Join(2, zoxVec3(0, 0, 0), "c");

@@ -6,7 +6,7 @@
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneEnemy.h"
 #include "game/zoxMorvaneGame.h"
-#include "game/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxMorvaneObject.h"
 #include "game/zoxMorvaneSFXLocal.h"
 #include "game/zoxPuppet.h"
@@ -16,6 +16,8 @@
 #include "support/RecordingAudioDevice.h"
 
 #include <gtest/gtest.h>
+
+#include "support/LevelLayout.h"
 
 #include <cmath>
 #include <string>
@@ -30,12 +32,7 @@ constexpr float PI = 3.14159265f;
 class ScopedLevel {
 public:
 	explicit ScopedLevel(uint32_t count) {
-		level.InitGroups(count);
-		for (uint32_t g = 0; g < count; ++g) {
-			const float x = 2000.0f * static_cast<float>(g);
-			level.Group(g).space = zoxBound(x - 1000.0f, -1000.0f, -1000.0f, x + 1000.0f, 1000.0f, 1000.0f);
-			level.Group(g).targetGroups.Add(g);
-		}
+		LevelLayout::BuildRow(level, count);
 		// Lent, not owned: released again before it goes.
 		zoxMorvaneGame::GetLevel().Reset(&level);
 	}
@@ -45,10 +42,7 @@ public:
 
 	// A portal out of from, a box around the origin unless given.
 	void Portal(uint32_t from, uint32_t to, const zoxBound& box = zoxBound(-10, -10, -10, 10, 10, 10)) {
-		levelPortal_s portal;
-		portal.destination = static_cast<uint16_t>(to);
-		portal.box = box;
-		level.Group(from).portals.Add(portal);
+		LevelLayout::AddPortal(level, from, to, box);
 	}
 
 	zoxMorvaneLevel level;
@@ -148,9 +142,9 @@ TEST_F(MorvaneObjectTest, AnObjectLinksIntoTheGroupsItsBoxReachesThroughVisibleP
 	layout.Portal(0, 2);
 	layout.Portal(0, 3);
 	layout.Portal(0, 4, zoxBound(500, 500, 500, 600, 600, 600));
-	layout.level.SetGroupsVisible(0, 1, true);
-	layout.level.SetGroupsVisible(0, 2, true);
-	layout.level.SetGroupsVisible(0, 4, true);
+	LevelLayout::SetVisible(layout.level, 0, 1);
+	LevelLayout::SetVisible(layout.level, 0, 2);
+	LevelLayout::SetVisible(layout.level, 0, 4);
 	zoxMorvaneObject* object = Spawned();
 	EXPECT_TRUE(object->m_bAlive);
 	EXPECT_EQ(Numbers(object), (std::vector<int32_t>{0, 1, 2, -1, -1, -1, -1, -1}))
@@ -178,7 +172,7 @@ TEST_F(MorvaneObjectTest, LinkingWalksDepthFirstAndLinksEachGroupOnce) {
 	layout.Portal(0, 2);
 	layout.Portal(2, 0);
 	for (uint32_t g = 1; g < 6; ++g) {
-		layout.level.SetGroupsVisible(0, g, true);
+		LevelLayout::SetVisible(layout.level, 0, g);
 	}
 	zoxMorvaneObject* object = Spawned();
 	EXPECT_EQ(Numbers(object), (std::vector<int32_t>{0, 1, 5, 2, -1, -1, -1, -1}));
@@ -191,7 +185,7 @@ TEST_F(MorvaneObjectTest, LinkingStopsAtEightGroups) {
 	ScopedLevel layout(12);
 	for (uint32_t g = 1; g < 12; ++g) {
 		layout.Portal(0, g);
-		layout.level.SetGroupsVisible(0, g, true);
+		LevelLayout::SetVisible(layout.level, 0, g);
 	}
 	zoxMorvaneObject* object = Spawned();
 	EXPECT_EQ(Numbers(object), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
@@ -329,7 +323,7 @@ TEST_P(MorvaneObjectTargeting, PicksTheClosestSuitableClearObject) {
 	const targetCase_s& c = GetParam();
 	ScopedLevel layout(1);
 	for (const zoxBound& wall : c.walls) {
-		layout.level.Group(0).solids.Add(wall);
+		LevelLayout::CutWall(layout.level, 0, wall);
 	}
 	zoxMorvaneObject* searcher = c.searcherIsBike ? static_cast<zoxMorvaneObject*>(Spawned<zoxPuppet>())
 	                                              : static_cast<zoxMorvaneObject*>(Spawned<zoxMorvaneEnemy>());
@@ -370,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, MorvaneObjectTargeting, ::testing::ValuesIn(ta
 
 TEST_F(MorvaneObjectTest, TargetingSearchesTheGroupsItsGroupLists) {
 	ScopedLevel layout(3);
-	layout.level.Group(0).targetGroups.Add(2);
+	LevelLayout::SeeFrom(layout.level, 0, 2);
 	zoxPuppet* searcher = Spawned<zoxPuppet>();
 	zoxPuppet* inOne = Spawned<zoxPuppet>(zoxVec3(0, 100, 0), 1);
 	zoxPuppet* inTwo = Spawned<zoxPuppet>(zoxVec3(0, 200, 0), 2);
@@ -380,7 +374,8 @@ TEST_F(MorvaneObjectTest, TargetingSearchesTheGroupsItsGroupLists) {
 
 TEST_F(MorvaneObjectTest, TheNearestNodeIsTheClosestReachableOneOnTheObjectsNetworks) {
 	ScopedLevel layout(1);
-	layout.level.Group(0).solids.Add(zoxBound(-50, -40, -50, 50, -20, 50));
+	// A wall across y = -40..-20 cuts the room short.
+	LevelLayout::CutWall(layout.level, 0, zoxBound(-1000, -40, -1000, 1000, -20, 1000));
 	zoxMorvaneObject* object = Make();
 	object->m_dwNodeMask = 0x1;
 	object->FindNearestNode();
@@ -435,8 +430,8 @@ class MorvaneObjectGround : public MorvaneObjectTest, public ::testing::WithPara
 TEST_P(MorvaneObjectGround, IsSearchedAlongTheGroupsUpVector) {
 	const groundCase_s& c = GetParam();
 	ScopedLevel layout(2);
-	layout.level.Group(0).space = zoxBound(-1000, -1000, -5000, 1000, 1000, 1000);
-	layout.level.Group(0).solids.Add(zoxBound(-500, -500, c.floorTop - 10.0f, 500, 500, c.floorTop));
+	// The room's floor is its box's lower face.
+	LevelLayout::SetBox(layout.level.Group(0), zoxBound(-1000, -1000, c.floorTop, 1000, 1000, 1000));
 	zoxMorvaneObject* object = Make(zoxVec3(0, 0, 0), 1);
 	EXPECT_EQ(object->FindPointAboveGround(), c.found);
 	if (c.found) {
@@ -454,7 +449,6 @@ INSTANTIATE_TEST_SUITE_P(Ground, MorvaneObjectGround, ::testing::ValuesIn(ground
 
 TEST_F(MorvaneObjectTest, NoGroundIsFoundOutsideEveryGroup) {
 	ScopedLevel layout(1);
-	layout.level.Group(0).solids.Add(zoxBound(-500, -500, -20, 500, 500, -10));
 	zoxMorvaneObject* object = Make(zoxVec3(0, 0, 5000));
 	EXPECT_FALSE(object->FindPointAboveGround());
 }
@@ -522,7 +516,7 @@ TEST_F(MorvaneObjectSound, ANonLoopingShaderIsPlayedOnceAndForgotten) {
 TEST_F(MorvaneObjectTest, ASavedObjectComesBackAndRelinksOnlyWhenTransientDataIsRebuilt) {
 	ScopedLevel layout(3);
 	layout.Portal(1, 2);
-	layout.level.SetGroupsVisible(1, 2, true);
+	LevelLayout::SetVisible(layout.level, 1, 2);
 	layout.level.InitNodes(4);
 	zoxMorvaneObject* original = Spawned(zoxVec3(5, 6, 7), 1);
 	original->m_fHull = 12.5f;

@@ -4,18 +4,22 @@
 //   hand over to the title screen.
 // - Play loop: gives every local player a bike, starts the level's actors,
 //   hands the random seed to the demo service, runs every game object, and
+//   updates the level each tick (after a saved game, first checks that its
+//   object slots are filled), and
 //   leaves the level once its level-end variable is set (for a splash demo:
 //   to the credits, the next splash demo or the title screen; otherwise to
 //   the title screen). Stopping it stops any demo.
-// - Change level: drops the objects of the old level, makes the least level
-//   named by the pending level path, and starts a new game in the play loop.
+// - Change level: drops the objects of the old level and the level, makes an
+//   empty level, loads it from the pending level path and starts a new game
+//   in the play loop (a level that fails to load is a game error of its
+//   geometry reader).
 // - Title screen: drops the level.
 // - Load game: reads the requested save into the game, whose saved state
 //   takes over; without a save it says so and returns to the title screen.
 #include "game/gameMode/zoxGameMode.h"
 #include "game/gameState/zoxGameState.h"
 #include "game/zoxActor.h"
-#include "game/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneDemo.h"
 #include "game/zoxMorvaneGame.h"
@@ -102,6 +106,11 @@ public:
 		GiveLocalPlayersBikes();
 		ForEachActor([](zoxActor& actor) { actor.OnBeginLevel(); });
 		zoxGameLocal* game = zoxGame::cLocal;
+		zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+		if (!game->IsNewGame() && level) {
+			// A saved game's objects have put themselves back into their slots.
+			level->VerifyPointers();
+		}
 		if (game->IsNewGame()) {
 			game->SetNewGame(false);
 			if (zoxGameMode* mode = game->GetGameModeObject()) {
@@ -128,7 +137,10 @@ public:
 	}
 	void Tick() override {
 		zoxGame::cLocal->UpdateGameObjects();
-		const zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+		zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+		if (level) {
+			level->Update();
+		}
 		if (level && level->HasLevelEnded() && zoxGame::cLocal->GetPendingGameState() == GAMESTATE_NONE) {
 			LeaveEndedLevel();
 		}
@@ -142,15 +154,10 @@ public:
 	void Start() override {
 		zoxGame::cLocal->RemoveAllGameObjects();
 		DropLevel();
-		// "levels/<folder>/<name>": the level is named after its last part.
 		zoxMorvaneLevel* level = new zoxMorvaneLevel();
-		level->InitGroups(1);
-		level->Group(0).targetGroups.Add(0);
-		const zoxStr& path = g_strPendingLevel;
-		const int32_t slash = path.FindLastOf('/');
-		level->m_name = slash >= 0 ? zoxStr(path, static_cast<size_t>(slash + 1)) : path;
-		level->m_file = path.IndexOf("levels/") == 0 ? zoxStr(path, 7) : path;
 		zoxMorvaneGame::GetLevel().Reset(level);
+		// The result is not needed: a level without its trees still flies.
+		level->LoadLevel(g_strPendingLevel);
 		zoxGame::cLocal->SetNewGame(true);
 		zoxGame::cLocal->SetPendingGameState(GAMESTATE_PLAYLOOP);
 	}

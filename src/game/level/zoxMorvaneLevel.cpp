@@ -1,0 +1,283 @@
+#include "game/level/zoxMorvaneLevel.h"
+
+#include "core/zoxCommand.h"
+#include "core/zoxPakFile.h"
+#include "core/zoxTaggedMemory.h"
+#include "framework/zoxFilePath.h"
+#include "game/level/zoxMorvaneMissionTextMgr.h"
+#include "game/zoxGameLocal.h"
+#include "game/zoxMorvaneLevelData.h"
+#include "game/zoxMorvaneGame.h"
+#include "platform/zoxPlatformApp.h"
+#include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxTextureManager.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr const char* LEVEL_SOURCE = "game/level/morvaneLevel";
+
+// The sections' textures through the texture manager, from the level's
+// texture folder, in the filter mode of r_nearestFiltering.
+class levelTextures_c final : public zoxMorvaneMXVTextures {
+public:
+	void Load(const zoxStr& levelName, const zoxStr& textureName, zoxTexturePtr& texture, int32_t& width,
+		int32_t& height) override {
+		const zoxStr file = zoxStr::Format("levels/%s/textures/%s", levelName.c_str(), textureName.c_str());
+		texture = zoxRender::cTextureManager->LoadTextureFromFile(file, RTCM_CLAMP_TO_EDGE,
+			zoxMorvaneGame::NearestFiltering() ? RTFM_FONT_NEAREST : RTFM_ANISOTROPIC);
+		if (texture.IsValid() && texture->GetWidth() > 0 && texture->GetHeight() > 0) {
+			width = texture->GetWidth();
+			height = texture->GetHeight();
+		}
+	}
+};
+
+// The last folder of "levels/<name>/<name>".
+zoxStr LevelNameOf(const zoxStr& path) {
+	zoxStr folder = path;
+	const int32_t slash = folder.FindLastOf('/');
+	if (slash < 0) {
+		return folder;
+	}
+	folder = zoxStr(path.c_str(), static_cast<size_t>(slash));
+	const int32_t previous = folder.FindLastOf('/');
+	return previous >= 0 ? zoxStr(folder.c_str() + previous + 1) : folder;
+}
+
+}
+
+zoxMorvaneLevel::zoxMorvaneLevel()
+	: m_startPositions(64), m_textureNames(64), m_textureAnimations(64), m_bgObjectInfos(64), m_pBGObjectActors(64),
+	  m_pSpotFXActors(64), m_pWaterObjectActors(64), m_teleporters(64), m_externalForces(64), m_cameras(64),
+	  m_cRTLights(64), m_restartPoints(64), m_goals(64) {}
+
+// Members go in reverse declaration order; the slot arrays' objects belong
+// to the game's object list and stay.
+zoxMorvaneLevel::~zoxMorvaneLevel() = default;
+
+bool zoxMorvaneLevel::LoadLevel(const zoxStr& path) {
+	const zoxStr name = LevelNameOf(path);
+	const auto file = [&name](const char* extension) -> zoxStr {
+		return zoxStr::Format("levels/%s/%s.%s", name.c_str(), name.c_str(), extension);
+	};
+	if (!LoadMXV(file("mxv"), name)) {
+		return false;
+	}
+	if (!m_bspHeader.Load(file("bsp").c_str())) {
+		return false;
+	}
+	zoxMorvaneLevelReaders::LoadTriggerAreas(*this, file("zon"));
+	BuildGroupTriggerAreaLists();
+	zoxMorvaneLevelReaders::LoadTriggers(*this, file("trg"));
+	LoadMissionName(zoxFilePath(file("mis")), m_missionName, m_missionDescription);
+	zoxMorvaneLevelReaders::LoadText(*this, file("txt"));
+	zoxMorvaneLevelReaders::LoadMsgInfo(*this, file("msg"));
+	zoxMorvaneLevelReaders::LoadBGObjects(*this, file("bgo"));
+	zoxMorvaneLevelReaders::LoadSpotFX(*this, file("fx"));
+	zoxMorvaneLevelReaders::LoadWater(*this, file("wat"), false);
+	zoxMorvaneLevelReaders::LoadCameras(*this, file("cam"));
+	zoxMorvaneLevelReaders::LoadPathNodes(*this, file("nod"));
+	zoxMorvaneLevelReaders::LoadTeleporters(*this, file("tel"));
+	LoadEnemies(file("nme"));
+	zoxMorvaneLevelReaders::LoadExternalForce(*this, file("gf"));
+	zoxMorvaneLevelReaders::LoadPickups(*this, file("pic"));
+	m_fRegenDelay = 0.0f;
+	zoxMorvaneLevelReaders::LoadRestartPoints(*this, file("stp"));
+	zoxMorvaneLevelReaders::LoadRTLights(*this, file("rtl"));
+	zoxMorvaneLevelReaders::LoadGoals(*this, file("gol"));
+	VerifyPointers();
+	return true;
+}
+
+bool zoxMorvaneLevel::LoadMXV(const zoxStr& path, const zoxStr& levelName) {
+	uint8_t* data = nullptr;
+	const uint64_t size = zox::cPakFiles ? zox::cPakFiles->OpenFile(path.c_str(), &data, hb_auto) : zoxPakFile::nosize;
+	if (size == zoxPakFile::nosize || data == nullptr) {
+		zoxGame::cLocal->Error("zoxMorvaneLevel::LoadLevel - Unable to open %s\n", levelName.c_str());
+	}
+	// Commands still pending (the previous level's releases among them) run
+	// before new device objects are asked for.
+	zoxRender::cCommands->FlushCommands();
+	mxvContents_s contents;
+	zoxStr error;
+	levelTextures_c textures;
+	const mxvResult_e result = zoxMorvaneMXV::Read(data, static_cast<size_t>(size), path.c_str(), levelName, &textures,
+		&m_textureAnimSequences, contents, error);
+	zoxFree(data);
+	if (result == MXV_INCOMPATIBLE) {
+		zoxGame::cLocal->Error("zoxMorvaneLevel::LoadLevel - Incompatible MXV file %s\n", path.c_str());
+	}
+	if (result != MXV_OK) {
+		zoxGame::cLocal->Error("zoxMorvaneLevel::LoadLevel - %s\n", error.c_str());
+	}
+	for (uint32_t t = 0; t < contents.textureNames.Length(); ++t) {
+		m_textureNames.Add(contents.textureNames[t]);
+	}
+	m_groups.Swap(contents.groups);
+	for (uint64_t g = 0; g < m_groups.Length(); ++g) {
+		m_groups[g].renderResource->HandOver();
+	}
+	m_startPositions = std::move(contents.startPositions);
+	if (contents.hasSequences) {
+		m_textureAnimSequences.Swap(contents.animSequences);
+	}
+	if (contents.hasAssignments) {
+		m_textureAnimations = std::move(contents.animations);
+	}
+	m_levelName = levelName;
+	return true;
+}
+
+void zoxMorvaneLevel::BuildGroupTriggerAreaLists() {
+	// The areas' mods come with the trigger areas: until then no area is in a list.
+}
+
+void zoxMorvaneLevel::VerifyPointers() {
+	const auto check = [](const auto& slots, const char* condition) {
+		for (uint32_t i = 0; i < slots.Length(); ++i) {
+			if (slots[i] == nullptr) {
+				zoxAssertion::Assert(condition, LEVEL_SOURCE, 0);
+				return;
+			}
+		}
+	};
+	check(m_pBGObjectActors, "!m_pBGObjectActors.Contains(nullptr)");
+	check(m_pSpotFXActors, "!m_pSpotFXActors.Contains(nullptr)");
+	check(m_pWaterObjectActors, "!m_pWaterObjectActors.Contains(nullptr)");
+	check(m_cRTLights, "!m_cRTLights.Contains(nullptr)");
+}
+
+void zoxMorvaneLevel::Update() {
+	ProcessTriggerAreas();
+}
+
+void zoxMorvaneLevel::ProcessTriggerAreas() {
+	for (uint64_t i = 0; i < m_triggerAreas.Length(); ++i) {
+		zoxMorvaneTriggerArea& area = m_triggerAreas[i];
+		if (area.bEnabled == 0 && area.enableMode == 1 && area.enableDelay > 0.0f) {
+			area.enableDelay -= 1.0f;
+			if (area.enableDelay <= 0.0f) {
+				area.bEnabled = 1;
+			}
+		}
+	}
+}
+
+void zoxMorvaneLevel::EnableTriggerArea(uint32_t index) {
+	if (index < m_triggerAreas.Length()) {
+		m_triggerAreas[index].bEnabled = 1;
+	}
+}
+
+void zoxMorvaneLevel::DisableTriggerArea(uint32_t index) {
+	if (index < m_triggerAreas.Length()) {
+		m_triggerAreas[index].bEnabled = 0;
+	}
+}
+
+void zoxMorvaneLevel::StartBGOAnim(uint32_t index) {
+	// Scenery objects come with their own part; the slot is checked already.
+	if (index >= m_pBGObjectActors.Length()) {
+		return;
+	}
+}
+
+void zoxMorvaneLevel::StopBGOAnim(uint32_t index) {
+	if (index >= m_pBGObjectActors.Length()) {
+		return;
+	}
+}
+
+namespace {
+
+void SetTextureAnimationState(zoxMorvaneLevel& level, uint16_t index, uint32_t state) {
+	if (index >= level.m_textureAnimations.Length()) {
+		return;
+	}
+	const textureAnimRef_s& ref = level.m_textureAnimations[index];
+	levelGroup_s& group = level.m_groups[ref.group];
+	textureGroup_s& texGroup = group.texGroupList[ref.textureGroup];
+	texGroup.polyAnims[ref.animation].m_dwState = state;
+}
+
+}
+
+void zoxMorvaneLevel::StartTextureAnimation(uint16_t index) {
+	SetTextureAnimationState(*this, index, 1);
+}
+
+void zoxMorvaneLevel::StopTextureAnimation(uint16_t index) {
+	SetTextureAnimationState(*this, index, 0);
+}
+
+void zoxMorvaneLevel::LoadMissionName(const zoxFilePath& path, zoxStr& name, zoxStr& description) {
+	mapInfo_t info;
+	info.fileName = path.fileName;
+	const missionText_s* text = zoxGame::cMissionText ? zoxGame::cMissionText->LoadMissionText(&info) : nullptr;
+	name = text ? text->name : zoxStr();
+	description = text ? text->description : zoxStr();
+}
+
+bool zoxMorvaneLevel::LoadEnemies(const zoxStr&) {
+	return false;
+}
+
+void zoxMorvaneLevel::EnableEnemy(unsigned) {}
+
+void zoxMorvaneLevel::SetEnemyAnimSeq(unsigned, unsigned, float) {}
+
+bool zoxMorvaneLevel::GroupsAreVisible(unsigned a, unsigned b) const {
+	return a < GroupCount() && b < GroupCount() && m_groups[a].visibilityMask.Size() != 0 &&
+		m_groups[a].visibilityMask.Test(b);
+}
+
+float zoxMorvaneLevel::GetSoundDistance(unsigned a, unsigned b) const {
+	if (a >= GroupCount() || b >= m_groups[a].soundDistances.Length()) {
+		return 1.0e30f;
+	}
+	return m_groups[a].soundDistances[b];
+}
+
+bool zoxMorvaneLevel::InsideBSP(const zoxVec3& point, int group) const {
+	if (group < 0 || static_cast<uint32_t>(group) >= GroupCount()) {
+		return false;
+	}
+	const zoxBound& box = m_groups[static_cast<uint32_t>(group)].bounds;
+	return point.x >= box.m_vMin.x && point.x <= box.m_vMax.x && point.y >= box.m_vMin.y && point.y <= box.m_vMax.y &&
+		point.z >= box.m_vMin.z && point.z <= box.m_vMax.z;
+}
+
+int32_t zoxMorvaneNodeManager::Index(const zoxMorvaneNode* node) const {
+	if (!node || m_nodes.Length() == 0) {
+		return -1;
+	}
+	const zoxMorvaneNode* first = &m_nodes[0];
+	if (node < first || node >= first + m_nodes.Length()) {
+		return -1;
+	}
+	return static_cast<int32_t>(node - first);
+}
+
+namespace {
+
+// The mission commands answer only in the play loop.
+void PrintMission(bool description) {
+	if (!zoxGame::cLocal || zoxGame::cLocal->GetCurrentGameState() != GAMESTATE_PLAYLOOP) {
+		return;
+	}
+	const zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	if (!level) {
+		return;
+	}
+	const zoxStr& text = description ? level->m_missionDescription : level->m_missionName;
+	zoxPlatform::cApp->CPrintf(zoxColor::green, "%s\n", text.c_str());
+}
+
+zoxCommandItem s_missionCommands[] = {
+	{"g_missionname", [] { PrintMission(false); }},
+	{"g_missiondesc", [] { PrintMission(true); }},
+};
+
+}

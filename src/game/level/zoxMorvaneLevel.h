@@ -1,0 +1,160 @@
+#pragma once
+/*
+  zoxMorvaneLevel: the one loaded level, reached through
+  zoxMorvaneGame::GetLevel(). It owns the level's groups (rooms and tunnels,
+  zoxMorvaneLevelGroup.h), its collision and portal trees, its scenery
+  descriptions, trigger logic, trigger areas, path nodes, teleporters,
+  forces, pickup regeneration, cameras, restart points and goals; it keeps
+  non-owning slots for the level's game objects (scenery objects, spot
+  effects, water volumes, lights), which live in the game's object list and
+  put themselves into their slots.
+
+  - The change-level state destroys the previous level, makes an empty one
+    and calls LoadLevel("levels/<name>/<name>"): the level's files are read
+    in their fixed order (mxv, bsp and PBS, zon, trg, mis, txt, msg, bgo,
+    fx, wat, cam, nod, tel, nme, gf, pic, stp, rtl, gol). Only the geometry
+    and the trees stop a level from loading: a damaged geometry file is a
+    game error naming the file and field; a missing tree file makes
+    LoadLevel answer false.
+  - The play loop calls Update once per tick, and VerifyPointers after a
+    saved game was loaded.
+  - Members are destroyed in reverse declaration order, which is the order
+    in which they depend on each other; the game objects in the slot arrays
+    are not touched.
+  - Entities are addressed by index; an index at or beyond the count is
+    ignored by the enable, disable, start and stop operations.
+
+  Objects link themselves into groups' object lists (zoxMorvaneObject); a
+  level must outlive every object linked into it, or unlink them first.
+
+  zoxMorvaneRayCast traces a segment through the level.
+
+  Threads: game thread.
+*/
+#include "framework/zoxArray.h"
+#include "framework/zoxIndirectArray.h"
+#include "framework/zoxRefCountPtr.h"
+#include "framework/zoxStaticArray.h"
+#include "framework/zoxStr.h"
+#include "framework/zoxUniquePtr.h"
+#include "game/level/zoxMorvaneLevelBSPLeast.h"
+#include "game/level/zoxMorvaneLevelEntities.h"
+#include "game/level/zoxMorvaneLevelGroup.h"
+#include "game/level/zoxMorvaneMXV.h"
+#include "math/zoxVec3.h"
+
+#include <cstdint>
+
+class zoxArchive;
+class zoxMorvaneObject;
+class zoxFilePath;
+struct weaponCollisionInfo_s;
+
+class zoxMorvaneLevel {
+public:
+	zoxMorvaneLevel();
+	~zoxMorvaneLevel();
+	zoxMorvaneLevel(const zoxMorvaneLevel&) = delete;
+	zoxMorvaneLevel& operator=(const zoxMorvaneLevel&) = delete;
+
+	// Reads every file of the level at path ("levels/<name>/<name>"); false
+	// when the geometry or the collision trees could not be read.
+	bool LoadLevel(const zoxStr& path);
+	// The geometry file at path: replaces the groups; levelName names the
+	// texture folder and becomes m_levelName. A file that cannot be opened,
+	// is not ours or is damaged is reported through the game's error.
+	bool LoadMXV(const zoxStr& path, const zoxStr& levelName);
+	void BuildGroupTriggerAreaLists();
+	// Every slot of the four slot arrays is filled (engine assertion otherwise).
+	void VerifyPointers();
+	void Update();
+	void ProcessTriggerAreas();
+	void EnableTriggerArea(uint32_t index);
+	void DisableTriggerArea(uint32_t index);
+	void StartBGOAnim(uint32_t index);
+	void StopBGOAnim(uint32_t index);
+	void StartTextureAnimation(uint16_t index);
+	void StopTextureAnimation(uint16_t index);
+	static void LoadMissionName(const zoxFilePath& path, zoxStr& name, zoxStr& description);
+
+	// Least forms of the enemy operations until the enemies land: nothing.
+	bool LoadEnemies(const zoxStr& path);
+	void EnableEnemy(unsigned index);
+	void SetEnemyAnimSeq(unsigned enemy, unsigned sequence, float time);
+
+	// Group access.
+	uint32_t GroupCount() const { return static_cast<uint32_t>(m_groups.Length()); }
+	levelGroup_s& Group(uint32_t index) { return m_groups[index]; }
+	const levelGroup_s& Group(uint32_t index) const { return m_groups[index]; }
+
+	// Group queries (least forms over the groups' boxes until the trees land).
+	bool GroupsAreVisible(unsigned a, unsigned b) const;
+	float GetSoundDistance(unsigned a, unsigned b) const;
+	bool InsideBSP(const zoxVec3& point, int group) const;
+
+	// Path nodes.
+	void InitNodes(uint32_t count) { m_cNodeManager.Init(count); }
+	bool HasNodes() const { return m_cNodeManager.Count() != 0; }
+	uint32_t NodeCount() const { return m_cNodeManager.Count(); }
+	zoxMorvaneNode& Node(uint32_t index) { return m_cNodeManager.Node(index); }
+	int32_t NodeIndex(const zoxMorvaneNode* node) const { return m_cNodeManager.Index(node); }
+
+	// The level-end trigger variable.
+	bool HasLevelEndVariable() const { return m_cTriggerMgr.m_bHasLevelEnd; }
+	void SetLevelEndVariable(int32_t value) { m_cTriggerMgr.m_iLevelEnd = value; }
+	bool HasLevelEnded() const { return m_cTriggerMgr.m_bHasLevelEnd && m_cTriggerMgr.m_iLevelEnd != 0; }
+
+	zoxStr m_missionName;
+	zoxStr m_missionDescription;
+	zoxMorvaneTextMgr m_cTextMgr;
+	zoxStaticArray<levelGroup_s> m_groups;
+	zoxArray<levelStartPos_s> m_startPositions;
+	zoxStr m_levelName;
+	zoxArray<zoxStr> m_textureNames;
+	zoxStaticArray<zoxArray<uint16_t>> m_textureAnimSequences;
+	zoxArray<textureAnimRef_s> m_textureAnimations;
+	bspHeader_s m_bspHeader;
+	bspPortalHeader_s m_portalHeader;
+	zoxArray<bgObjectInfo_t> m_bgObjectInfos;
+	zoxArray<zoxMorvaneBGObject*> m_pBGObjectActors;
+	zoxMorvaneObject* m_pDefendBGObject = nullptr;
+	zoxArray<zoxMorvaneSpotFX*> m_pSpotFXActors;
+	zoxStaticArray<zoxMorvaneTriggerArea, 16ul> m_triggerAreas;
+	zoxMorvaneTriggerMgr m_cTriggerMgr;
+	zoxArray<zoxMorvaneWaterObject*> m_pWaterObjectActors;
+	zoxMorvaneNodeManager m_cNodeManager;
+	zoxArray<zoxMorvaneTeleporter> m_teleporters;
+	zoxArray<zoxMorvaneExternalForce> m_externalForces;
+	zoxStaticArray<zoxUniquePtr<zoxMorvaneRegenPoint>, 16ul> m_regenPoints;
+	zoxIndirectArray<zoxMorvanePickupRegenInfo> m_regenQueue;
+	float m_fRegenDelay = 0.0f;
+	zoxArray<levelCamera_s> m_cameras;
+	levelCamera_s* m_pActiveRemoteCamera = nullptr;
+	zoxArray<zoxMorvaneRTLight*> m_cRTLights;
+	zoxArray<zoxMorvaneRestartPoint> m_restartPoints;
+	zoxArray<levelGoal_s> m_goals;
+};
+
+class zoxMorvaneRayCast {
+public:
+	// True when the segment hits something; the hit is then kept below.
+	// The least form traces the level's groups as boxes: a segment is
+	// stopped where it leaves every group's box.
+	bool Trace(const zoxVec3& start, const zoxVec3& end, unsigned group, const zoxMorvaneObject* ignore,
+		unsigned flags, weaponCollisionInfo_s* info);
+
+	// The group whose box the ray left, null when it met nothing.
+	const levelGroup_s* m_pGeometry = nullptr;
+	zoxVec3 m_vHitPoint;
+	float m_fFraction = 1.0f;
+};
+
+// The level's saved state as one chunk of a save.
+zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneLevel& level);
+// Reads the chunk after the cursor back into a fresh level. A chunk that is
+// missing or is not the level's is reported as a game error.
+zoxMorvaneLevel& operator>>=(zoxMorvaneLevel& level, zoxArchive& archive);
+
+// Node references travel as node indices of the loaded level (-1 for none).
+zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneNode*& node);
+bool operator>>=(zoxMorvaneNode*& node, zoxArchive& archive);

@@ -1,0 +1,87 @@
+#pragma once
+/*
+  The level geometry file (".mxv", version 3) as a pure function over its
+  bytes: ReadMXV builds the groups, start positions, texture names and
+  texture-animation tables of one file into an mxvContents_s, or answers an
+  error naming the file and the field. zoxMorvaneLevel::LoadMXV opens the
+  file, flushes pending render commands, runs it, hands the groups' render
+  resources to the render side and moves the result into the level; the
+  fuzz target and the tests run it directly.
+
+  Damaged files are rejected, never read or written beyond an array: a file
+  that ends early, a negative count, a texture group without vertices, a
+  vertex, texture, group or animation number out of range, a cell table
+  that does not match the texture groups, a tree deeper than any level's.
+
+  Textures: each section asks the texture source for its texture and the
+  texture's size in pixels (the texture-coordinate correction needs it);
+  without a source every section stays untextured and counts as 64 x 64.
+
+  Threads: the caller's (the game thread while a level loads).
+*/
+#include "framework/zoxArray.h"
+#include "framework/zoxStaticArray.h"
+#include "framework/zoxStr.h"
+#include "game/level/zoxMorvaneLevelGroup.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// One texture-animation reference of the level: {group; texture group;
+// animation; initial state}.
+struct textureAnimRef_s {
+	uint32_t group = 0;
+	uint32_t textureGroup = 0;
+	uint32_t animation = 0;
+	uint32_t initialState = 0;
+};
+
+class zoxMorvaneMXVTextures {
+public:
+	// The texture of the level's texture file name (as listed in the file)
+	// and its size in pixels.
+	virtual void Load(const zoxStr& levelName, const zoxStr& textureName, zoxTexturePtr& texture, int32_t& width,
+		int32_t& height) = 0;
+
+protected:
+	~zoxMorvaneMXVTextures() = default;
+};
+
+struct mxvContents_s {
+	zoxStaticArray<levelGroup_s> groups;
+	zoxArray<levelStartPos_s> startPositions;
+	// The file's texture names, in order.
+	zoxArray<zoxStr> textureNames;
+	// Present only when the file's sequence count is not 0.
+	bool hasSequences = false;
+	zoxStaticArray<zoxArray<uint16_t>> animSequences;
+	// Present only when the file's assignment flag is not 0.
+	bool hasAssignments = false;
+	zoxArray<textureAnimRef_s> animations;
+};
+
+enum mxvResult_e {
+	MXV_OK = 0,
+	// Another magic or version: the file is not one of ours.
+	MXV_INCOMPATIBLE = 1,
+	// Ours, but damaged; the error names the field.
+	MXV_DAMAGED = 2,
+};
+
+namespace zoxMorvaneMXV {
+
+constexpr uint32_t VERSION = 3;
+// The texture-coordinate correction of level faces, in texels.
+constexpr float UV_SCALE = 0.5f;
+
+// sequenceTable: where the level keeps the sequences the assigned
+// animations point at (its m_textureAnimSequences).
+mxvResult_e Read(const uint8_t* data, size_t size, const char* path, const zoxStr& levelName,
+	zoxMorvaneMXVTextures* textures, const zoxStaticArray<zoxArray<uint16_t>>* sequenceTable, mxvContents_s& out,
+	zoxStr& error);
+
+// The colour of a group's debug drawing: the process-wide colour counter's
+// value before this call, alpha 64; the counter then moves on.
+zoxColor NextDebugColor();
+
+}

@@ -1,0 +1,175 @@
+// The level object over files the level writer made, loaded through the
+// headless level harness: the loading sequence, repeated loads, the group
+// queries, texture animations, the mission commands and the game error of
+// a geometry file that cannot be used.
+#include "game/level/zoxMorvaneLevel.h"
+
+#include "core/zoxCommand.h"
+#include "core/zoxCvar.h"
+#include "core/zoxException.h"
+#include "game/zoxGameInstance.h"
+#include "game/zoxMorvaneGame.h"
+#include "support/ConsolePrintRecorder.h"
+#include "support/FakeNetwork.h"
+#include "support/FakePlatformApp.h"
+#include "zoxLevelHarness.h"
+#include "zoxMXVFixtures.h"
+#include "zoxMXVWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+extern zoxCvar g_desiredlocalplayers;
+
+namespace {
+
+class zoxMorvaneLevelTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		ASSERT_TRUE(harness.WriteTwoRoomLevel("two"));
+		g_desiredlocalplayers.Force("1");
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+	}
+	void TearDown() override {
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+	}
+
+	// What the error of loading path says.
+	std::string LoadError(zoxMorvaneLevel& level, const char* path) {
+		try {
+			level.LoadMXV(zoxStr(path), zoxStr("two"));
+		} catch (const zoxException& error) {
+			return error.GetMessage();
+		}
+		return "";
+	}
+
+	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	ScopedFakePlatformApp app;
+	levelbuild::LevelHarness harness;
+	ConsolePrintRecorder printed;
+	ScopedFakeNetwork network;
+};
+
+TEST_F(zoxMorvaneLevelTest, LoadsTheGeometryTexturesAndTreesOfAFixture) {
+	// The tree reader fills the loaded level's headers.
+	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
+	zoxMorvaneLevel& level = *zoxMorvaneGame::GetLevel();
+	ASSERT_TRUE(level.LoadLevel(zoxStr("levels/two/two")));
+	EXPECT_STREQ(level.m_levelName.c_str(), "two");
+	ASSERT_EQ(level.GroupCount(), 2u);
+	EXPECT_TRUE(level.m_bspHeader.loaded);
+	EXPECT_TRUE(level.m_portalHeader.loaded);
+	const groupSection_s& first = level.Group(0).texGroupList[0].sections[0];
+	const groupSection_s& second = level.Group(1).texGroupList[0].sections[0];
+	ASSERT_TRUE(first.texture.IsValid());
+	ASSERT_TRUE(second.texture.IsValid());
+	EXPECT_EQ(first.texture->GetWidth(), 64) << "the texture's size is kept without a device";
+	EXPECT_EQ(second.texture->GetWidth(), 32);
+	EXPECT_EQ(second.texture->GetHeight(), 16);
+	EXPECT_EQ(first.indexCount, 36u);
+	EXPECT_TRUE(level.Group(0).renderResource->HandedOver());
+	EXPECT_TRUE(level.GroupsAreVisible(0, 1));
+	EXPECT_EQ(level.GetSoundDistance(0, 0), 0.0f);
+	EXPECT_EQ(level.GetSoundDistance(0, 1), 512.0f);
+	EXPECT_EQ(level.m_startPositions.Length(), 1u);
+}
+
+TEST_F(zoxMorvaneLevelTest, LoadingTwiceAppendsTheTextureNamesAgainAndReplacesTheGroups) {
+	zoxMorvaneLevel level;
+	ASSERT_TRUE(level.LoadMXV(zoxStr("levels/two/two.mxv"), zoxStr("two")));
+	const levelGroup_s* firstGroups = &level.Group(0);
+	ASSERT_TRUE(level.LoadMXV(zoxStr("levels/two/two.mxv"), zoxStr("two")));
+	ASSERT_EQ(level.m_textureNames.Length(), 4u);
+	EXPECT_STREQ(level.m_textureNames[2].c_str(), "a.png");
+	EXPECT_STREQ(level.m_textureNames[3].c_str(), "b.png");
+	EXPECT_EQ(level.GroupCount(), 2u);
+	EXPECT_NE(&level.Group(0), firstGroups) << "the second read replaced the groups";
+}
+
+TEST_F(zoxMorvaneLevelTest, WithoutItsTreesALevelLoadsItsGeometryOnly) {
+	ASSERT_TRUE(harness.WriteFile("levels/bare/bare.mxv", levelbuild::WriteMXV(levelbuild::BoxRooms(
+		{{0, 0, 0, 512, 512, 256, 0}}, {"a.png"})).bytes));
+	zoxMorvaneLevel level;
+	EXPECT_FALSE(level.LoadLevel(zoxStr("levels/bare/bare")));
+	EXPECT_EQ(level.GroupCount(), 1u);
+	EXPECT_FALSE(level.m_bspHeader.loaded);
+}
+
+TEST_F(zoxMorvaneLevelTest, UnusableGeometryFilesAreGameErrorsNamingTheFile) {
+	std::vector<uint8_t> wrongVersion =
+		levelbuild::WriteMXV(levelbuild::BoxRooms({{0, 0, 0, 512, 512, 256, 0}}, {"a.png"})).bytes;
+	wrongVersion[4] = 4;
+	ASSERT_TRUE(harness.WriteFile("levels/two/old.mxv", wrongVersion));
+	std::vector<uint8_t> cut = wrongVersion;
+	cut[4] = 3;
+	cut.resize(40);
+	ASSERT_TRUE(harness.WriteFile("levels/two/cut.mxv", cut));
+	const struct {
+		const char* path;
+		const char* message;
+	} cases[] = {
+		{"levels/two/none.mxv", "zoxMorvaneLevel::LoadLevel - Unable to open two"},
+		{"levels/two/old.mxv", "zoxMorvaneLevel::LoadLevel - Incompatible MXV file levels/two/old.mxv"},
+		{"levels/two/cut.mxv", "zoxMorvaneLevel::LoadLevel - levels/two/cut.mxv: group 0, texture group 0: vertices: "
+							   "the file ends early"},
+	};
+	for (const auto& c : cases) {
+		zoxMorvaneLevel level;
+		EXPECT_EQ(LoadError(level, c.path).rfind(c.message, 0), 0u) << c.path;
+		EXPECT_EQ(level.GroupCount(), 0u) << "the groups are left alone: " << c.path;
+	}
+}
+
+TEST_F(zoxMorvaneLevelTest, TextureAnimationsStartAndStopThroughTheirTable) {
+	levelbuild::mxvFile file = levelbuild::BoxRooms({{0, 0, 0, 512, 512, 256, 0}}, {"a.png"});
+	file.sequences = {{1}};
+	levelbuild::mxvPolyAnim anim;
+	anim.frames = 1;
+	anim.vertices = {0};
+	anim.coords = {0.5f, 0.5f};
+	file.groups[0].textureGroups[0].animations = {anim};
+	file.hasAssignments = true;
+	file.assignments = {levelbuild::mxvAssignment{0, 0, 0, 0, -1}};
+	ASSERT_TRUE(harness.WriteFile("levels/anim/anim.mxv", levelbuild::WriteMXV(file).bytes));
+	zoxMorvaneLevel level;
+	ASSERT_TRUE(level.LoadMXV(zoxStr("levels/anim/anim.mxv"), zoxStr("anim")));
+	const zoxMorvanePolyAnim& polyAnim = level.Group(0).texGroupList[0].polyAnims[0];
+	EXPECT_EQ(polyAnim.m_pAnimSequences, &level.m_textureAnimSequences);
+	EXPECT_EQ(polyAnim.m_dwState, 0u);
+	level.StartTextureAnimation(0);
+	EXPECT_EQ(polyAnim.m_dwState, 1u);
+	level.StopTextureAnimation(0);
+	EXPECT_EQ(polyAnim.m_dwState, 0u);
+	level.StartTextureAnimation(1);
+	EXPECT_EQ(polyAnim.m_dwState, 0u) << "an index beyond the table is ignored";
+}
+
+TEST_F(zoxMorvaneLevelTest, MissionCommandsAnswerOnlyInThePlayLoop) {
+	const auto run = [this](const char* command) {
+		printed.clear();
+		zox::cCommands->Execute(command);
+		std::string text;
+		for (const ConsolePrintRecorder::line_s& line : printed.lines()) {
+			if (line.colour == zoxColor::green) {
+				text += line.text;
+			}
+		}
+		return text;
+	};
+	EXPECT_EQ(run("g_missionname"), "") << "the title screen answers nothing";
+	zoxMorvaneGame::StartSinglePlayerLevel("two");
+	game.Tick();
+	game.Tick();
+	ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP);
+	const zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	ASSERT_NE(level, nullptr);
+	ASSERT_EQ(level->GroupCount(), 2u) << "the play loop runs in the loaded level";
+	EXPECT_EQ(run("g_missionname"), std::string(level->m_missionName.c_str()) + "\n");
+	EXPECT_EQ(run("g_missiondesc"), std::string(level->m_missionDescription.c_str()) + "\n");
+}
+
+}

@@ -1,0 +1,60 @@
+// Writes the pack's fixture level: two textured box rooms side by side
+// ("room0" red, "room1" blue), with BSP and PBS files of empty tree sets,
+// into <folder>/levels/<name>/. The level writer makes every byte; the same
+// sources give the same bytes on every build.
+#include "zoxMXVFixtures.h"
+#include "zoxMXVWriter.h"
+#include "zoxPictureWrite.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool Save(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+	std::FILE* out = std::fopen(path.string().c_str(), "wb");
+	if (!out) {
+		std::perror(path.string().c_str());
+		return false;
+	}
+	const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+	return std::fclose(out) == 0 && ok;
+}
+
+bool Checker(const std::filesystem::path& path, int width, int height, uint8_t r, uint8_t g, uint8_t b) {
+	std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+	for (int y = 0; y < height; ++y) {
+		for (int x = 0; x < width; ++x) {
+			const bool dark = ((x / 8) + (y / 8)) % 2 != 0;
+			uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+			p[0] = dark ? static_cast<uint8_t>(r / 2) : r;
+			p[1] = dark ? static_cast<uint8_t>(g / 2) : g;
+			p[2] = dark ? static_cast<uint8_t>(b / 2) : b;
+			p[3] = 255;
+		}
+	}
+	return zoxPictureWrite::WriteRGBA("levelfixture", path.string().c_str(), pixels.data(), width, height);
+}
+
+}
+
+int main(int argc, char** argv) {
+	if (argc != 3) {
+		std::fprintf(stderr, "usage: levelfixture <name> <folder>\n");
+		return 2;
+	}
+	const std::string name = argv[1];
+	const std::filesystem::path folder = std::filesystem::path(argv[2]) / "levels" / name;
+	std::filesystem::create_directories(folder / "textures");
+	const levelbuild::mxvFile file = levelbuild::BoxRooms(
+		{{-256, -256, 0, 256, 256, 256, 0}, {256, -256, 0, 768, 256, 256, 1}}, {"a.png", "b.png"});
+	// Tree files with no trees: the header and a count of 0.
+	const std::vector<uint8_t> trees = {'Q', 'M', 'L', 'D', 1, 0, 0, 0, 0, 0};
+	const bool ok = Save(folder / (name + ".mxv"), levelbuild::WriteMXV(file).bytes) &&
+		Save(folder / (name + ".bsp"), trees) && Save(folder / (name + ".PBS"), trees) &&
+		Checker(folder / "textures" / "a.png", 64, 64, 220, 40, 40) &&
+		Checker(folder / "textures" / "b.png", 32, 16, 40, 40, 220);
+	return ok ? 0 : 1;
+}
