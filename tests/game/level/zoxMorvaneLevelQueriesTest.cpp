@@ -17,6 +17,7 @@
 #include "zoxLevelHarness.h"
 #include "zoxMXVFixtures.h"
 #include "zoxMXVWriter.h"
+#include "zoxMorvaneBSPCompiler.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,37 @@ TEST_F(zoxMorvaneLevelQueriesTest, InspectionCommandsWriteTheirFilesInThePlayLoo
 	// The fixture's geometry file gives its rooms no portals: nothing to list.
 	EXPECT_TRUE(std::filesystem::exists(folder / "vistreeoutput.txt"));
 	EXPECT_EQ(ReadFileText(folder / "vistreeoutput.txt"), "");
+
+	// The exact text on trees small enough to read: one wall, one portal
+	// triangle, read into the running level's headers.
+	{
+		zoxMorvaneBSPCompiler compiler(1);
+		zoxPolygon* wall = new zoxPolygon();
+		for (const zoxVec3& p : {zoxVec3(0, 0, 1), zoxVec3(4, 0, 1), zoxVec3(0, 4, 1)}) {
+			wall->AddPoint(zoxVec5(p));
+		}
+		compiler.AddPolygonToTree(0, zoxSharedPtr<zoxPolygon>(wall));
+		zoxPolygon* portal = new zoxPolygon();
+		for (const zoxVec3& p : {zoxVec3(0, 0, 0), zoxVec3(8, 0, 0), zoxVec3(0, 8, 0)}) {
+			portal->AddPoint(zoxVec5(p));
+		}
+		compiler.AddPortalPolygonToTree(0, zoxSharedPtr<zoxPolygon>(portal));
+		compiler.BuildBSP();
+		ASSERT_TRUE(compiler.WriteBSPFile("small.bsp"));
+		ASSERT_TRUE(compiler.WritePBSFile("small.PBS"));
+		zoxMorvaneLevel* running = zoxMorvaneGame::GetLevel().Get();
+		ASSERT_TRUE(running->m_bspHeader.Load("small.bsp", running->m_portalHeader));
+		EXPECT_EQ(Run("printbsp 0"), "Wrote \"bspoutput.txt\"\n");
+		EXPECT_EQ(ReadFileText(folder / "bspoutput.txt"),
+			"0: 0.000000 0.000000 1.000000 -1.000000\n"
+			"\nPortal plane: 0.000000 0.000000 1.000000 -0.000000\n"
+			"BSP:\n"
+			"1: 0.000000 1.000000 0.000000 -0.000000\n"
+			" 2: -0.707107 -0.707107 0.000000 5.656854\n"
+			"  3: 1.000000 0.000000 -0.000000 -0.000000\n");
+		running->m_bspHeader.loaded = false;
+		EXPECT_NE(Run("printbsp 0").find("No BSP is loaded\n"), std::string::npos);
+	}
 
 	EXPECT_EQ(Run("exportleveltoobj"), "");
 	EXPECT_EQ(ReadFileText(folder / "two.mtl").rfind("newmtl a\n", 0), 0u);
