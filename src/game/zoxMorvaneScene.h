@@ -3,7 +3,8 @@
   zoxMorvaneScene: what the game framework uses of the game scene until the
   scene renderer exists (least form): the per-view group visibility, the
   sub-view record handed to objects that ask for scene processing, and the
-  pool of real-time light records.
+  pool of real-time light records, and the level's groups drawn plainly
+  from a camera the caller gives.
 
   Light records: an object that owns one gives it back through the pool,
   which unlinks it from the frame's light list and queues the block for
@@ -56,8 +57,16 @@ private:
 	zoxLinklist<sceneLight_s> m_frameList;
 };
 
+class zoxMorvaneLevel;
+class zoxMatrix;
+
 class zoxMorvaneScene {
 public:
+	// Least form of the level's drawing: every section of every group whose
+	// buffers exist, with "progs/mxworld", from one world-view-projection
+	// matrix (column-major, as the device takes it). Main thread.
+	static void DrawLevel(const zoxMorvaneLevel& level, const zoxMatrix& worldViewProjection);
+
 	// A view being gathered, as objects' scene processing sees it.
 	struct subView_s {
 		zoxMorvaneVisibility* visibility = nullptr;

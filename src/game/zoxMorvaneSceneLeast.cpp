@@ -1,6 +1,58 @@
 // The least form of the game scene until the scene renderer exists.
 #include "game/zoxMorvaneScene.h"
 
+#include "game/level/zoxMorvaneLevel.h"
+#include "math/zoxMatrix.h"
+#include "renderer/zoxShader.h"
+#include "rhi/zoxRHI.h"
+#include "rhi/zoxRHIShader.h"
+#include "rhi/zoxRHIState.h"
+
+namespace {
+
+zoxShader g_mxworld("progs/mxworld");
+
+// The level vertex, mxVtx_s.
+const rhiVertexLayoutInfo_t g_levelLayout[4] = {
+	{RVA_ATTRIB0, RVET_FLOAT3, 0, 0},
+	{RVA_ATTRIB1, RVET_FLOAT2, 12, 0},
+	{RVA_ATTRIB2, RVET_FLOAT3, 20, 0},
+	{RVA_ATTRIB3, RVET_UBYTE4N, 32, 0},
+};
+
+}
+
+void zoxMorvaneScene::DrawLevel(const zoxMorvaneLevel& level, const zoxMatrix& worldViewProjection) {
+	zoxRHIState* state = zoxRHI::cState;
+	zoxRHIShader* program = g_mxworld.GetProgram();
+	if (!state || !program) {
+		return;
+	}
+	program->Bind();
+	program->SetUniform("uWorldViewProjection", worldViewProjection, false);
+	program->SetUniform("uDiffuse", 0);
+	state->SetActiveTexture(0);
+	for (uint32_t g = 0; g < level.GroupCount(); ++g) {
+		const levelGroup_s& group = level.Group(g);
+		const zoxMorvaneLevelRenderResource* resource = group.renderResource.Get();
+		if (!resource || !resource->vertexBuffer.IsValid() || !resource->indexBuffer.IsValid()) {
+			continue;
+		}
+		for (uint64_t j = 0; j < group.texGroupList.Length(); ++j) {
+			const textureGroup_s& texGroup = group.texGroupList[j];
+			for (uint64_t s = 0; s < texGroup.sections.Length(); ++s) {
+				const groupSection_s& section = texGroup.sections[s];
+				if (section.indexCount == 0 || !section.texture.IsValid()) {
+					continue;
+				}
+				section.texture->Bind();
+				state->DrawIndexedGeometry(RGT_TRIANGLES, resource->vertexBuffer.Get(), resource->indexBuffer.Get(),
+					g_levelLayout, 4, section.indexCount, section.firstIndex);
+			}
+		}
+	}
+}
+
 sceneLight_s* zoxMorvaneLightPool::Allocate() {
 	sceneLight_s* light = m_allocator.New();
 	light->frameLink.AddToList(m_frameList);

@@ -606,7 +606,6 @@ TEST_F(MorvanethProgram, ADemoRecordedInOneRunPlaysBackInTheNext) {
 	EXPECT_EQ(demo.substr(0, header.size()), header);
 	EXPECT_EQ((demo.size() - header.size() - 8) % 84, 0u) << "whole tick records";
 
-	WriteFile(base / "levels" / "alpha" / "alpha.mxv", "geometry");
 	const std::string played = run("developer 1\nplaybackdemo output.demo\n", false);
 	EXPECT_NE(played.find("Cheats have been enabled. All achievements will be disabled."), std::string::npos)
 		<< "the playback started its level:\n" << played;
@@ -614,4 +613,13 @@ TEST_F(MorvanethProgram, ADemoRecordedInOneRunPlaysBackInTheNext) {
 		EXPECT_EQ(played.find(refusal), std::string::npos) << refusal << " in:\n" << played;
 	}
 	EXPECT_EQ(ReadFile(base / "output.demo"), demo) << "a playback leaves the recording alone";
+
+	// The pack's fixture level loads with map: no game error of its geometry,
+	// which a level whose geometry file is not one gets.
+	WriteFile(base / "levels" / "broken" / "broken.mxv", "geometry");
+	const std::string broken = run("developer 1\nmap broken\n", false);
+	EXPECT_NE(broken.find("zoxMorvaneLevel::LoadLevel - Incompatible MXV file levels/broken/broken.mxv"),
+		std::string::npos) << broken;
+	const std::string mapped = run("map alpha\n", false);
+	EXPECT_EQ(mapped.find("zoxMorvaneLevel::LoadLevel"), std::string::npos) << mapped;
 }

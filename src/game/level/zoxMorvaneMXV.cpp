@@ -32,6 +32,7 @@ public:
 		m_error = zoxStr::Format("%s: %s%s", m_path, m_context, text);
 		return false;
 	}
+	void NoContext() { m_context[0] = 0; }
 	// "group 3, texture group 1: " before the field of the next error.
 	void Context(const char* format, ...) __attribute__((format(printf, 2, 3))) {
 		va_list args;
@@ -289,7 +290,7 @@ bool ReadGeometry(mxvCursor& in, const char* path, const zoxStr& levelName, zoxM
 bool ReadGroupList(mxvCursor& in, zoxStaticArray<levelGroup_s>& groups, zoxStaticArray<uint16_t> levelGroup_s::*list,
 	const char* field) {
 	const uint32_t groupCount = static_cast<uint32_t>(groups.Length());
-	in.Context("");
+	in.NoContext();
 	if (!in.Need(16ull * groupCount, field)) {
 		return false;
 	}
@@ -321,7 +322,7 @@ bool ReadGroupList(mxvCursor& in, zoxStaticArray<levelGroup_s>& groups, zoxStati
 
 bool ReadPortals(mxvCursor& in, mxvContents_s& out) {
 	const uint32_t groupCount = static_cast<uint32_t>(out.groups.Length());
-	in.Context("");
+	in.NoContext();
 	if (!in.Need(2, "group header")) {
 		return false;
 	}
@@ -416,7 +417,7 @@ bool ReadTrees(mxvCursor& in, mxvContents_s& out) {
 
 bool ReadCells(mxvCursor& in, mxvContents_s& out, const mxvRanges_s& ranges) {
 	const uint32_t groupCount = static_cast<uint32_t>(out.groups.Length());
-	in.Context("");
+	in.NoContext();
 	uint16_t cellFlag;
 	if (!in.ReadU16(cellFlag, "cell flag")) {
 		return false;
@@ -528,7 +529,7 @@ bool ReadCells(mxvCursor& in, mxvContents_s& out, const mxvRanges_s& ranges) {
 }
 
 bool ReadAnimations(mxvCursor& in, mxvContents_s& out, const mxvRanges_s& ranges) {
-	in.Context("");
+	in.NoContext();
 	uint16_t sequenceCount;
 	if (!in.ReadU16(sequenceCount, "texture animation sequence count")) {
 		return false;
@@ -624,7 +625,7 @@ bool ReadAnimations(mxvCursor& in, mxvContents_s& out, const mxvRanges_s& ranges
 }
 
 bool ReadAssignments(mxvCursor& in, mxvContents_s& out, const zoxStaticArray<zoxArray<uint16_t>>* sequenceTable) {
-	in.Context("");
+	in.NoContext();
 	uint16_t flag;
 	if (!in.ReadU16(flag, "texture animation assignment flag")) {
 		return false;
@@ -714,7 +715,7 @@ mxvResult_e zoxMorvaneMXV::Read(const uint8_t* data, size_t size, const char* pa
 		}
 		out.textureNames.Add(name);
 	}
-	in.Context("");
+	in.NoContext();
 	int32_t groupCount;
 	if (!in.ReadCount(groupCount, "group count") || !in.Need(2ull * static_cast<uint32_t>(groupCount), "groups")) {
 		return MXV_DAMAGED;
@@ -731,7 +732,7 @@ mxvResult_e zoxMorvaneMXV::Read(const uint8_t* data, size_t size, const char* pa
 		!ReadGroupList(in, out.groups, &levelGroup_s::auxGroups, "aux groups")) {
 		return MXV_DAMAGED;
 	}
-	in.Context("");
+	in.NoContext();
 	if (!in.Need(4ull * groups * groups, "sound distances")) {
 		return MXV_DAMAGED;
 	}
@@ -762,7 +763,7 @@ mxvResult_e zoxMorvaneMXV::Read(const uint8_t* data, size_t size, const char* pa
 		}
 	}
 	// Start positions.
-	in.Context("");
+	in.NoContext();
 	uint16_t startCount;
 	if (!in.ReadU16(startCount, "start position count") || !in.Need(40ull * startCount, "start positions")) {
 		return MXV_DAMAGED;
@@ -793,7 +794,7 @@ mxvResult_e zoxMorvaneMXV::Read(const uint8_t* data, size_t size, const char* pa
 	if (!ReadAnimations(in, out, ranges)) {
 		return MXV_DAMAGED;
 	}
-	in.Context("");
+	in.NoContext();
 	uint16_t colorFlag;
 	if (!in.ReadU16(colorFlag, "group colour flag") || (colorFlag != 0 && !in.Need(4ull * groups, "group colours"))) {
 		return MXV_DAMAGED;

@@ -9,6 +9,7 @@
 #include "core/zoxException.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneGame.h"
+#include "support/AssertRecorder.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -170,6 +171,51 @@ TEST_F(zoxMorvaneLevelTest, MissionCommandsAnswerOnlyInThePlayLoop) {
 	ASSERT_EQ(level->GroupCount(), 2u) << "the play loop runs in the loaded level";
 	EXPECT_EQ(run("g_missionname"), std::string(level->m_missionName.c_str()) + "\n");
 	EXPECT_EQ(run("g_missiondesc"), std::string(level->m_missionDescription.c_str()) + "\n");
+}
+
+TEST(zoxMorvaneLevelSlots, VerifyPointersNamesEachSlotArrayWithAGap) {
+	zoxMorvaneLevel level;
+	{
+		AssertRecorder asserts;
+		level.VerifyPointers();
+		EXPECT_TRUE(asserts.Conditions().empty()) << "empty slot arrays are filled";
+	}
+	level.m_pSpotFXActors.Add(nullptr);
+	level.m_pSpotFXActors.Add(nullptr);
+	level.m_cRTLights.Add(nullptr);
+	AssertRecorder asserts;
+	level.VerifyPointers();
+	EXPECT_EQ(asserts.Conditions(),
+		(std::vector<std::string>{"!m_pSpotFXActors.Contains(nullptr)", "!m_cRTLights.Contains(nullptr)"}))
+		<< "one report per array, in member order";
+}
+
+TEST(zoxMorvaneLevelSlots, ADisabledAreaWithADelayIsEnabledAgainWhenTheDelayRunsOut) {
+	zoxMorvaneLevel level;
+	level.m_triggerAreas.Init(3);
+	const struct {
+		uint32_t mode;
+		float delay;
+		uint32_t enabledAfter[3];
+	} areas[] = {
+		{1, 2.5f, {0, 0, 1}},
+		{0, 2.5f, {0, 0, 0}},  // enabled only by an event
+		{1, 0.0f, {0, 0, 0}},  // no delay left to count
+	};
+	for (uint32_t i = 0; i < 3; ++i) {
+		level.DisableTriggerArea(i);
+		level.m_triggerAreas[i].enableMode = areas[i].mode;
+		level.m_triggerAreas[i].enableDelay = areas[i].delay;
+	}
+	for (int tick = 0; tick < 3; ++tick) {
+		level.Update();
+		for (uint32_t i = 0; i < 3; ++i) {
+			EXPECT_EQ(level.m_triggerAreas[i].bEnabled, areas[i].enabledAfter[tick]) << "area " << i << " tick " << tick;
+		}
+	}
+	level.EnableTriggerArea(3);
+	level.EnableTriggerArea(1);
+	EXPECT_EQ(level.m_triggerAreas[1].bEnabled, 1u);
 }
 
 }
