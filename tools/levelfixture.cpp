@@ -1,7 +1,8 @@
 // Writes the pack's fixture level: two textured box rooms side by side
-// ("room0" red, "room1" blue), with BSP and PBS files of empty tree sets,
+// ("room0" red, "room1" blue), with their collision and portal trees,
 // into <folder>/levels/<name>/. The level writer makes every byte; the same
 // sources give the same bytes on every build.
+#include "zoxBSPRoomPolygons.h"
 #include "zoxMXVFixtures.h"
 #include "zoxMXVWriter.h"
 #include "zoxPictureWrite.h"
@@ -50,10 +51,14 @@ int main(int argc, char** argv) {
 	std::filesystem::create_directories(folder / "textures");
 	const levelbuild::mxvFile file = levelbuild::BoxRooms(
 		{{-256, -256, 0, 256, 256, 256, 0}, {256, -256, 0, 768, 256, 256, 1}}, {"a.png", "b.png"});
-	// Tree files with no trees: the header and a count of 0.
-	const std::vector<uint8_t> trees = {'Q', 'M', 'L', 'D', 1, 0, 0, 0, 0, 0};
+	// The trees compiled from the same boxes, joined through a 256 x 128
+	// opening in the wall they share.
+	zoxArray<zoxBound> boxes;
+	boxes.Add(zoxBound(-256, -256, 0, 256, 256, 256));
+	boxes.Add(zoxBound(256, -256, 0, 768, 256, 256));
 	const bool ok = Save(folder / (name + ".mxv"), levelbuild::WriteMXV(file).bytes) &&
-		Save(folder / (name + ".bsp"), trees) && Save(folder / (name + ".PBS"), trees) &&
+		zoxBSPRoomPolygons::WriteBoxRowTrees(boxes, 256.0f, 128.0f, (folder / (name + ".bsp")).string().c_str(),
+			(folder / (name + ".PBS")).string().c_str()) &&
 		Checker(folder / "textures" / "a.png", 64, 64, 220, 40, 40) &&
 		Checker(folder / "textures" / "b.png", 32, 16, 40, 40, 220);
 	return ok ? 0 : 1;

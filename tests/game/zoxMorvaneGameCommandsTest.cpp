@@ -274,18 +274,20 @@ TEST_F(GameCommandsTest, LeavingNoClipFindsAGroupThatHoldsTheBike) {
 	zoxUniquePtr<zoxMorvaneLevel>& level = zoxMorvaneGame::GetLevel();
 	bike->UnlinkGroup();
 	level.Reset(new zoxMorvaneLevel());
+	// Without collision trees a group holds what is within its box grown by
+	// 25: the boxes stand further apart than that.
 	LevelLayout::Build(*level,
-		{zoxBound(0, 0, 0, 10, 10, 10), zoxBound(20, 0, 0, 30, 10, 10), zoxBound(20, -5, 0, 40, 10, 10)});
+		{zoxBound(0, 0, 0, 10, 10, 10), zoxBound(100, 0, 0, 110, 10, 10), zoxBound(100, -5, 0, 150, 10, 10)});
 	bike->SetAndLinkGroup(0);
 
 	struct move_s {
 		zoxVec3 position;
 		uint32_t group;
 	} moves[] = {
-		{{5, 5, 5}, 0},   // still inside its group
-		{{35, 5, 5}, 2},  // only group 2 holds it
-		{{25, 5, 5}, 2},  // inside its (new) current group: stays
-		{{500, 0, 0}, 2}, // nowhere: left where it is
+		{{5, 5, 5}, 0},    // still inside its group
+		{{140, 5, 5}, 2},  // only group 2 holds it
+		{{105, 5, 5}, 2},  // inside its (new) current group: stays
+		{{500, 0, 0}, 2},  // nowhere: left where it is
 	};
 	for (const move_s& move : moves) {
 		Run("noclip");

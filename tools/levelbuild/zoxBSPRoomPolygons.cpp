@@ -2,6 +2,8 @@
 
 #include "zoxMorvaneBSPCompiler.h"
 
+#include <cmath>
+
 namespace zoxBSPRoomPolygons {
 
 namespace {
@@ -126,6 +128,45 @@ void AddToCompiler(zoxMorvaneBSPCompiler& compiler, uint32_t group, const room_s
 		compiler.AddPolygonToTree(group, portal);
 		compiler.AddPortalPolygonToTree(group, portal);
 	}
+}
+
+bool WriteBoxRowTrees(const zoxArray<zoxBound>& rooms, float width, float height, const char* bspPath,
+	const char* pbsPath) {
+	const uint32_t count = rooms.Length();
+	if (count == 0) {
+		return false;
+	}
+	zoxMorvaneBSPCompiler compiler(count);
+	for (uint32_t g = 0; g < count; ++g) {
+		const zoxBound& box = rooms[g];
+		opening_s openings[2];
+		uint32_t openingCount = 0;
+		// The wall shared with the room before (at this room's minimum x) and
+		// the one shared with the room after (at its maximum).
+		for (int side = 0; side < 2; ++side) {
+			const bool atMax = side == 1;
+			const uint32_t other = atMax ? g + 1 : g - 1;
+			if ((atMax && g + 1 >= count) || (!atMax && g == 0)) {
+				continue;
+			}
+			const zoxBound& next = rooms[other];
+			const float low = std::fmax(box.m_vMin.y, next.m_vMin.y);
+			const float high = std::fmin(box.m_vMax.y, next.m_vMax.y);
+			const float floor = std::fmax(box.m_vMin.z, next.m_vMin.z);
+			opening_s& opening = openings[openingCount++];
+			opening.axis = 0;
+			opening.atMax = atMax;
+			opening.lowB = (low + high - width) * 0.5f;
+			opening.highB = (low + high + width) * 0.5f;
+			opening.lowC = floor;
+			opening.highC = floor + height;
+		}
+		room_s room;
+		AddBox(room, box.m_vMin, box.m_vMax, openings, openingCount);
+		AddToCompiler(compiler, g, room);
+	}
+	compiler.BuildBSP();
+	return compiler.WriteBSPFile(bspPath) && compiler.WritePBSFile(pbsPath);
 }
 
 }

@@ -14,6 +14,7 @@
 */
 #include "framework/zoxArray.h"
 #include "framework/zoxSharedPtr.h"
+#include "geometry/zoxBound.h"
 #include "geometry/zoxPolygon.h"
 #include "math/zoxVec3.h"
 
@@ -59,6 +60,14 @@ void AddLShape(room_s& room, const zoxVec3& min, const zoxVec3& max, float cutX,
 // A box room of size² floor and height with pillarsPerSide² pillars of width
 // pillar spread evenly across it.
 void AddPillarRoom(room_s& room, float size, float height, uint32_t pillarsPerSide, float pillar);
+
+// Box rooms in a row along x (each room's maximum x is the next one's
+// minimum), joined through each shared wall by an opening width wide and
+// height high, centred across the wall and standing on the lower floor:
+// compiled, one group per room, and written as the BSP file and the PBS file.
+// False when a file cannot be written.
+bool WriteBoxRowTrees(const zoxArray<zoxBound>& rooms, float width, float height, const char* bspPath,
+	const char* pbsPath);
 
 // The room's walls and portal rectangles as walls of the group (a portal is
 // also solid for its own group's tree), and its portals as portals.

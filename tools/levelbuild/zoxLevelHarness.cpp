@@ -107,6 +107,7 @@ void LevelHarness::GetFilesInDirectory(zoxArray<zoxStr>& out, const char* folder
 
 }
 
+#include "zoxBSPRoomPolygons.h"
 #include "zoxMXVFixtures.h"
 
 namespace levelbuild {
@@ -114,10 +115,16 @@ namespace levelbuild {
 bool LevelHarness::WriteTwoRoomLevel(const std::string& name) {
 	const std::string folder = "levels/" + name + "/";
 	const mxvFile file = BoxRooms({{0, 0, 0, 512, 512, 256, 0}, {512, 0, 0, 1024, 512, 256, 1}}, {"a.png", "b.png"});
-	// Tree files with no trees: the header, a count of 0.
-	const std::vector<uint8_t> trees = {'Q', 'M', 'L', 'D', 1, 0, 0, 0, 0, 0};
-	return WriteFile(folder + name + ".mxv", WriteMXV(file).bytes) && WriteFile(folder + name + ".bsp", trees) &&
-		WriteFile(folder + name + ".PBS", trees) && WriteTexture(folder + "textures/a.png", 64, 64, 220, 40, 40) &&
+	// The collision and portal trees compiled from the same boxes, joined
+	// through a 256 x 128 opening in the wall they share.
+	zoxArray<zoxBound> boxes;
+	boxes.Add(zoxBound(0, 0, 0, 512, 512, 256));
+	boxes.Add(zoxBound(512, 0, 0, 1024, 512, 256));
+	const std::string bsp = m_folder + "/" + folder + name + ".bsp";
+	const std::string pbs = m_folder + "/" + folder + name + ".PBS";
+	return WriteFile(folder + name + ".mxv", WriteMXV(file).bytes) &&
+		zoxBSPRoomPolygons::WriteBoxRowTrees(boxes, 256.0f, 128.0f, bsp.c_str(), pbs.c_str()) &&
+		WriteTexture(folder + "textures/a.png", 64, 64, 220, 40, 40) &&
 		WriteTexture(folder + "textures/b.png", 32, 16, 40, 40, 220);
 }
 

@@ -37,8 +37,8 @@ public:
 	bool WriteTexture(const std::string& name, int width, int height, uint8_t r, uint8_t g, uint8_t b);
 	// levels/<name>/<name>.mxv of two textured box rooms (textures "a.png"
 	// 64 x 64 red and "b.png" 32 x 16 blue in levels/<name>/textures/),
-	// with BSP and PBS files of empty tree sets so that the whole loading
-	// sequence runs.
+	// side by side along x with a 256 x 128 opening in the wall they share,
+	// and their collision and portal trees compiled from the same boxes.
 	bool WriteTwoRoomLevel(const std::string& name);
 
 	void Shutdown() override {}

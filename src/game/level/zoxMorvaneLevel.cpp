@@ -65,7 +65,7 @@ bool zoxMorvaneLevel::LoadLevel(const zoxStr& path) {
 	if (!LoadMXV(file("mxv"), name)) {
 		return false;
 	}
-	if (!m_bspHeader.Load(file("bsp").c_str())) {
+	if (!m_bspHeader.Load(file("bsp").c_str(), m_portalHeader)) {
 		return false;
 	}
 	zoxMorvaneLevelReaders::LoadTriggerAreas(*this, file("zon"));
@@ -227,27 +227,6 @@ bool zoxMorvaneLevel::LoadEnemies(const zoxStr&) {
 void zoxMorvaneLevel::EnableEnemy(unsigned) {}
 
 void zoxMorvaneLevel::SetEnemyAnimSeq(unsigned, unsigned, float) {}
-
-bool zoxMorvaneLevel::GroupsAreVisible(unsigned a, unsigned b) const {
-	return a < GroupCount() && b < GroupCount() && m_groups[a].visibilityMask.Size() != 0 &&
-		m_groups[a].visibilityMask.Test(b);
-}
-
-float zoxMorvaneLevel::GetSoundDistance(unsigned a, unsigned b) const {
-	if (a >= GroupCount() || b >= m_groups[a].soundDistances.Length()) {
-		return 1.0e30f;
-	}
-	return m_groups[a].soundDistances[b];
-}
-
-bool zoxMorvaneLevel::InsideBSP(const zoxVec3& point, int group) const {
-	if (group < 0 || static_cast<uint32_t>(group) >= GroupCount()) {
-		return false;
-	}
-	const zoxBound& box = m_groups[static_cast<uint32_t>(group)].bounds;
-	return point.x >= box.m_vMin.x && point.x <= box.m_vMax.x && point.y >= box.m_vMin.y && point.y <= box.m_vMax.y &&
-		point.z >= box.m_vMin.z && point.z <= box.m_vMax.z;
-}
 
 int32_t zoxMorvaneNodeManager::Index(const zoxMorvaneNode* node) const {
 	if (!node || m_nodes.Length() == 0) {

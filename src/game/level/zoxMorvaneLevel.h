@@ -37,7 +37,7 @@
 #include "framework/zoxStaticArray.h"
 #include "framework/zoxStr.h"
 #include "framework/zoxUniquePtr.h"
-#include "game/level/zoxMorvaneLevelBSPLeast.h"
+#include "game/level/zoxMorvaneLevelBSP.h"
 #include "game/level/zoxMorvaneLevelEntities.h"
 #include "game/level/zoxMorvaneLevelGroup.h"
 #include "game/level/zoxMorvaneMXV.h"
@@ -87,10 +87,23 @@ public:
 	levelGroup_s& Group(uint32_t index) { return m_groups[index]; }
 	const levelGroup_s& Group(uint32_t index) const { return m_groups[index]; }
 
-	// Group queries (least forms over the groups' boxes until the trees land).
-	bool GroupsAreVisible(unsigned a, unsigned b) const;
-	float GetSoundDistance(unsigned a, unsigned b) const;
+	// Group queries (zoxMorvaneLevelQueries.cpp). Group indices are those of
+	// m_groups and are asserted to be in range, except InsideBSP's, which
+	// wraps around the collision trees (group modulo their count).
+	// Within group's box grown by 25 on every side.
+	bool InsideGroup(const zoxVec3& point, uint32_t group) const;
+	// In the open space of the group's collision tree; the box test while
+	// the trees are not loaded.
 	bool InsideBSP(const zoxVec3& point, int group) const;
+	// The first group, in group order, whose tree holds the point; 0 when none.
+	uint32_t PointInGroup(const zoxVec3& point) const;
+	// b is in a's visibility mask; false (asserted) for a group without one.
+	bool GroupsAreVisible(unsigned a, unsigned b) const;
+	// Seen from the group of some player's bike in the game (state 3); the
+	// local form asks the eight local clients' players.
+	bool GroupVisibleToAnyPlayer(uint32_t group) const;
+	bool GroupVisibleToAnyLocalPlayer(uint32_t group) const;
+	float GetSoundDistance(unsigned a, unsigned b) const;
 
 	// Path nodes.
 	void InitNodes(uint32_t count) { m_cNodeManager.Init(count); }

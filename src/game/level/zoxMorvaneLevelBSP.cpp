@@ -79,6 +79,11 @@ uint32_t TreeDepth(const bspTree_s& tree) {
 	return deepest;
 }
 
+// n·p + d summed in pairs: the two halves need not wait for each other.
+inline float PlaneDistance(const zoxPlane& plane, const zoxVec3& p) {
+	return (plane.a * p.x + plane.b * p.y) + (plane.c * p.z + plane.d);
+}
+
 bool SamePlaneSide(float s1, float s2, float limit) {
 	return std::fabs(s1) < limit && std::fabs(s2) < limit;
 }
@@ -317,23 +322,6 @@ bool bspHeader_s::Load(const char* bspPath, bspPortalHeader_s& portals) {
 	return true;
 }
 
-bool bspTree_s::Trace(bspTreeTraceResult_s& result, const zoxVec3& start, const zoxVec3& end, float radius) const {
-	if (!collisionSet || !collisionSet->loaded || nodes.Length() == 0) {
-		return false;
-	}
-	result.start = start;
-	result.end = end;
-	result.delta = end - start;
-	result.hitPoint = start;
-	result.hitNode = nullptr;
-	result.radius = radius;
-	result.spare = 0;
-	const bool hit = nodes[0].FindPlane(result, start, end);
-	result.delta = result.hitPoint - start;
-	// Without a recorded node the hit point is still the start: no root needed.
-	result.distance = result.hitNode ? result.delta.Unit() : 0.0f;
-	return hit && result.hitNode != nullptr;
-}
 
 namespace {
 
@@ -411,15 +399,17 @@ __attribute__((noinline)) bool FindPlaneAt(const bspNode_s& node, bspTreeTraceRe
 
 }
 
-bool bspNode_s::FindPlane(bspTreeTraceResult_s& result, const zoxVec3& from, const zoxVec3& to) const {
+namespace {
+
+// The sweep from node: steps through open space in a loop, the others out of
+// line. Inlined into Trace, so that a sweep that meets nothing makes no call.
+inline bool Walk(const bspNode_s* node, bspTreeTraceResult_s& result, const zoxVec3& from, const zoxVec3& to) {
 	const float r = result.radius;
-	// Both ends this far in front can neither lie in the plane nor cross it:
-	// the common step through open space, walked here without recursion.
+	// Both ends this far in front can neither lie in the plane nor cross it.
 	const float clearlyInFront = r > zoxMorvaneLevelBSP::PLANE_EPSILON ? r : zoxMorvaneLevelBSP::PLANE_EPSILON;
-	const bspNode_s* node = this;
 	for (;;) {
-		const float s1 = node->plane.Distance(from) - r;
-		const float s2 = node->plane.Distance(to) - r;
+		const float s1 = PlaneDistance(node->plane, from) - r;
+		const float s2 = PlaneDistance(node->plane, to) - r;
 		if (s1 < clearlyInFront || s2 < clearlyInFront) {
 			return FindPlaneAt(*node, result, from, to, s1, s2);
 		}
@@ -430,11 +420,35 @@ bool bspNode_s::FindPlane(bspTreeTraceResult_s& result, const zoxVec3& from, con
 	}
 }
 
+}
+
+bool bspNode_s::FindPlane(bspTreeTraceResult_s& result, const zoxVec3& from, const zoxVec3& to) const {
+	return Walk(this, result, from, to);
+}
+
+bool bspTree_s::Trace(bspTreeTraceResult_s& result, const zoxVec3& start, const zoxVec3& end, float radius) const {
+	if (!collisionSet || !collisionSet->loaded || nodes.Length() == 0) {
+		return false;
+	}
+	result.start = start;
+	result.end = end;
+	result.delta = end - start;
+	result.hitPoint = start;
+	result.hitNode = nullptr;
+	result.radius = radius;
+	result.spare = 0;
+	const bool hit = Walk(nodes.Data(), result, start, end);
+	result.delta = result.hitPoint - start;
+	// Without a recorded node the hit point is still the start: no root needed.
+	result.distance = result.hitNode ? result.delta.Unit() : 0.0f;
+	return hit && result.hitNode != nullptr;
+}
+
 bool bspNode_s::PointInside(const zoxVec3& p) const {
 	constexpr float epsilon = zoxMorvaneLevelBSP::PLANE_EPSILON;
 	const bspNode_s* node = this;
 	for (;;) {
-		const float e = node->plane.Distance(p);
+		const float e = PlaneDistance(node->plane, p);
 		if (e > epsilon) {
 			if (!node->front) {
 				return true;

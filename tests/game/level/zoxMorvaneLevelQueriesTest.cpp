@@ -1,0 +1,256 @@
+// The level's collision trees as the level uses them: a compiled fixture
+// loaded through LoadLevel, the group queries over its trees and group
+// records, and the inspection commands run in the play loop, writing their
+// files into the working folder (the exported model read back as a model).
+#include "game/level/zoxMorvaneLevel.h"
+
+#include "core/zoxCommand.h"
+#include "core/zoxCvar.h"
+#include "core/zoxModelObj.h"
+#include "game/zoxGameInstance.h"
+#include "game/zoxMorvaneGame.h"
+#include "support/ConsolePrintRecorder.h"
+#include "support/FakeNetwork.h"
+#include "support/FakePlatformApp.h"
+#include "support/TestFiles.h"
+#include "zoxBSPRoomPolygons.h"
+#include "zoxLevelHarness.h"
+#include "zoxMXVFixtures.h"
+#include "zoxMXVWriter.h"
+#include "zoxMorvaneBSPCompiler.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+extern zoxCvar g_desiredlocalplayers;
+
+namespace {
+
+class zoxMorvaneLevelQueriesTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		ASSERT_TRUE(harness.WriteTwoRoomLevel("two"));
+		g_desiredlocalplayers.Force("1");
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+		previous = std::filesystem::current_path();
+		std::filesystem::current_path(harness.Folder());
+	}
+	void TearDown() override {
+		std::filesystem::current_path(previous);
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+		zoxMorvaneGame::GetLevel().Reset();
+	}
+
+	// Four box rooms in a row along x, each 512 wide, joined by openings,
+	// their trees compiled from the same boxes.
+	void WriteFourRooms() {
+		std::vector<levelbuild::boxRoom> rooms;
+		zoxArray<zoxBound> boxes;
+		for (int i = 0; i < 4; ++i) {
+			const float x = 512.0f * static_cast<float>(i);
+			rooms.push_back({x, 0, 0, x + 512, 512, 256, 0});
+			boxes.Add(zoxBound(x, 0, 0, x + 512, 512, 256));
+		}
+		ASSERT_TRUE(harness.WriteFile("levels/four/four.mxv",
+			levelbuild::WriteMXV(levelbuild::BoxRooms(rooms, {"a.png"})).bytes));
+		ASSERT_TRUE(zoxBSPRoomPolygons::WriteBoxRowTrees(boxes, 256.0f, 128.0f,
+			(harness.Folder() + "/levels/four/four.bsp").c_str(), (harness.Folder() + "/levels/four/four.PBS").c_str()));
+		ASSERT_TRUE(harness.WriteTexture("levels/four/textures/a.png", 16, 16, 200, 200, 200));
+	}
+
+	// Runs a console command; what it printed.
+	std::string Run(const char* command) {
+		printed.clear();
+		app.app.printed.clear();
+		zox::cCommands->Execute(command);
+		return app.app.printed;
+	}
+
+	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	ScopedFakePlatformApp app;
+	levelbuild::LevelHarness harness;
+	ConsolePrintRecorder printed;
+	ScopedFakeNetwork network;
+	std::filesystem::path previous;
+};
+
+TEST_F(zoxMorvaneLevelQueriesTest, ACompiledFixtureLoadsItsTreesThroughLoadLevel) {
+	zoxMorvaneLevel level;
+	ASSERT_TRUE(level.LoadLevel(zoxStr("levels/two/two")));
+	ASSERT_TRUE(level.m_bspHeader.loaded);
+	ASSERT_TRUE(level.m_portalHeader.loaded);
+	ASSERT_EQ(level.m_bspHeader.trees.Length(), 2u);
+	ASSERT_EQ(level.m_portalHeader.groups.Length(), 2u);
+	for (uint32_t g = 0; g < 2; ++g) {
+		const bspPortalGroup_s& portals = level.m_portalHeader.groups[g];
+		// The opening's rectangle: two triangles, each leading to the other room.
+		ASSERT_EQ(portals.portals.Length(), 2u);
+		for (const bspPortal_t& portal : portals.portals) {
+			EXPECT_EQ(portal.destination, 1u - g);
+			EXPECT_EQ(portal.tree.nodes.Length(), 3u);
+		}
+	}
+	// The first room's tree stops a sweep at the wall beyond the opening's
+	// height and lets one through the opening reach the shared wall's plane
+	// (the portal closes the room).
+	bspTreeTraceResult_s result;
+	EXPECT_TRUE(level.m_bspHeader.trees[0].Trace(result, {256, 256, 200}, {768, 256, 200}, 0.0f));
+	EXPECT_NEAR(result.hitPoint.x, 512.0f, 0.01f);
+}
+
+struct pointCase_s {
+	const char* name;
+	zoxVec3 point;
+	// The group PointInGroup answers.
+	uint32_t group;
+};
+
+TEST_F(zoxMorvaneLevelQueriesTest, PointInGroupAnswersTheFirstGroupWhoseTreeHoldsThePoint) {
+	WriteFourRooms();
+	zoxMorvaneLevel level;
+	ASSERT_TRUE(level.LoadLevel(zoxStr("levels/four/four")));
+	const pointCase_s cases[] = {
+		{"first room", {256, 256, 128}, 0},
+		{"second room", {768, 256, 128}, 1},
+		{"last room", {1800, 256, 128}, 3},
+		{"in no room: the same answer as the first", {256, 900, 128}, 0},
+		{"below every floor", {768, 256, -50}, 0},
+	};
+	for (const pointCase_s& c : cases) {
+		EXPECT_EQ(level.PointInGroup(c.point), c.group) << c.name;
+	}
+	// Group 5 of four trees is tree 1.
+	EXPECT_TRUE(level.InsideBSP({768, 256, 128}, 5));
+	EXPECT_FALSE(level.InsideBSP({256, 256, 128}, 5));
+	EXPECT_TRUE(level.InsideBSP({256, 256, 128}, 4));
+}
+
+TEST_F(zoxMorvaneLevelQueriesTest, WithoutTreesInsideBSPIsTheGroupBoxGrownBy25) {
+	zoxMorvaneLevel level;
+	ASSERT_TRUE(level.LoadLevel(zoxStr("levels/two/two")));
+	// Beside the first room, 20 units beyond its wall: outside its tree, in
+	// its grown box.
+	const zoxVec3 beside(-20, 256, 128);
+	const zoxVec3 further(-30, 256, 128);
+	EXPECT_FALSE(level.InsideBSP(beside, 0));
+	EXPECT_TRUE(level.InsideGroup(beside, 0));
+	EXPECT_FALSE(level.InsideGroup(further, 0));
+	level.m_bspHeader.loaded = false;
+	EXPECT_TRUE(level.InsideBSP(beside, 0));
+	EXPECT_FALSE(level.InsideBSP(further, 0));
+	// The fixture's rooms see each other; sound distances are its table's.
+	EXPECT_TRUE(level.GroupsAreVisible(1, 0));
+	EXPECT_EQ(level.GetSoundDistance(1, 0), 512.0f);
+	EXPECT_EQ(level.GetSoundDistance(1, 1), 0.0f);
+	// Nobody is in the game: no group is seen by a player.
+	EXPECT_FALSE(level.GroupVisibleToAnyPlayer(0));
+	EXPECT_FALSE(level.GroupVisibleToAnyLocalPlayer(1));
+}
+
+TEST_F(zoxMorvaneLevelQueriesTest, InspectionCommandsWriteTheirFilesInThePlayLoop) {
+	// Without a level every command warns and writes nothing.
+	for (const char* command : {"printbsp 0", "printvistree 0", "exportleveltoobj", "dumpgroupsounddistance",
+			 "dumpdirectvisibility"}) {
+		EXPECT_NE(Run(command).find("No level is loaded\n"), std::string::npos) << command;
+	}
+	EXPECT_EQ(Run("printbsp"), "printbsp group ID\n");
+	EXPECT_EQ(Run("printvistree"), "printvistree group ID\n");
+
+	zoxMorvaneGame::StartSinglePlayerLevel("two");
+	game.Tick();
+	game.Tick();
+	ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP);
+	const zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	ASSERT_NE(level, nullptr);
+	const std::filesystem::path folder = harness.Folder();
+
+	for (const char* command : {"printbsp 2", "printbsp -1", "printvistree 2", "printvistree -1"}) {
+		EXPECT_NE(Run(command).find("Group ID out of range\n"), std::string::npos) << command;
+	}
+
+	EXPECT_NE(Run("printbsp 1").find("Wrote \"bspoutput.txt\"\n"), std::string::npos);
+	const std::string bsp = ReadFileText(folder / "bspoutput.txt");
+	// The second room's tree (ids running on from the first tree's), then
+	// its two portal triangles facing back into it (-x).
+	const uint32_t firstId = static_cast<uint32_t>(level->m_bspHeader.trees[0].nodes.Length());
+	EXPECT_EQ(bsp.rfind(std::to_string(firstId) + ": ", 0), 0u) << bsp;
+	EXPECT_NE(bsp.find("\nPortal plane: 1.000000 0.000000 0.000000 -512.000000\nBSP:\n"), std::string::npos) << bsp;
+
+	EXPECT_EQ(Run("dumpgroupsounddistance"), "Wrote \"two_sounddistance.txt\"\n");
+	EXPECT_EQ(ReadFileText(folder / "two_sounddistance.txt"),
+		"Group 00\n----------------------------------------\n    00: 0.000000\n    01: 512.000000\n\n"
+		"Group 01\n----------------------------------------\n    00: 512.000000\n    01: 0.000000\n\n");
+	EXPECT_EQ(Run("dumpdirectvisibility"), "Wrote \"two_directvisibility.txt\"\n");
+	EXPECT_EQ(ReadFileText(folder / "two_directvisibility.txt"),
+		"Group 00\n----------------------------------------\n    00\n    01\n\n"
+		"Group 01\n----------------------------------------\n    00\n    01\n\n");
+	EXPECT_EQ(Run("printvistree 0"), "Wrote \"vistreeoutput.txt\"\n");
+	// The fixture's geometry file gives its rooms no portals: nothing to list.
+	EXPECT_TRUE(std::filesystem::exists(folder / "vistreeoutput.txt"));
+	EXPECT_EQ(ReadFileText(folder / "vistreeoutput.txt"), "");
+
+	// The exact text on trees small enough to read: one wall, one portal
+	// triangle, read into the running level's headers.
+	{
+		zoxMorvaneBSPCompiler compiler(1);
+		zoxPolygon* wall = new zoxPolygon();
+		for (const zoxVec3& p : {zoxVec3(0, 0, 1), zoxVec3(4, 0, 1), zoxVec3(0, 4, 1)}) {
+			wall->AddPoint(zoxVec5(p));
+		}
+		compiler.AddPolygonToTree(0, zoxSharedPtr<zoxPolygon>(wall));
+		zoxPolygon* portal = new zoxPolygon();
+		for (const zoxVec3& p : {zoxVec3(0, 0, 0), zoxVec3(8, 0, 0), zoxVec3(0, 8, 0)}) {
+			portal->AddPoint(zoxVec5(p));
+		}
+		compiler.AddPortalPolygonToTree(0, zoxSharedPtr<zoxPolygon>(portal));
+		compiler.BuildBSP();
+		ASSERT_TRUE(compiler.WriteBSPFile("small.bsp"));
+		ASSERT_TRUE(compiler.WritePBSFile("small.PBS"));
+		zoxMorvaneLevel* running = zoxMorvaneGame::GetLevel().Get();
+		ASSERT_TRUE(running->m_bspHeader.Load("small.bsp", running->m_portalHeader));
+		EXPECT_EQ(Run("printbsp 0"), "Wrote \"bspoutput.txt\"\n");
+		EXPECT_EQ(ReadFileText(folder / "bspoutput.txt"),
+			"0: 0.000000 0.000000 1.000000 -1.000000\n"
+			"\nPortal plane: 0.000000 0.000000 1.000000 -0.000000\n"
+			"BSP:\n"
+			"1: 0.000000 1.000000 0.000000 -0.000000\n"
+			" 2: -0.707107 -0.707107 0.000000 5.656854\n"
+			"  3: 1.000000 0.000000 -0.000000 -0.000000\n");
+		running->m_bspHeader.loaded = false;
+		EXPECT_NE(Run("printbsp 0").find("No BSP is loaded\n"), std::string::npos);
+	}
+
+	EXPECT_EQ(Run("exportleveltoobj"), "");
+	EXPECT_EQ(ReadFileText(folder / "two.mtl").rfind("newmtl a\n", 0), 0u);
+	// Read back as a model: per room its triangles, at the fixture's corners.
+	zoxModelObj model("two.obj");
+	ASSERT_TRUE(model.IsValid());
+	ASSERT_EQ(model.m_objectList.Length(), 2u);
+	for (uint32_t g = 0; g < 2; ++g) {
+		const zoxModelObj::object_s& object = *model.m_objectList[g];
+		EXPECT_STREQ(object.name.c_str(), level->Group(g).name.c_str());
+		uint32_t triangles = 0;
+		for (const zoxModelObj::section_s* section : object.sections) {
+			for (const zoxSharedPtr<zoxPolygon>& polygon : section->polygons) {
+				ASSERT_EQ(polygon->NumPoints(), 3u);
+				++triangles;
+				for (uint32_t i = 0; i < 3; ++i) {
+					const zoxVec3 corner = (*polygon)[i].ToVec3();
+					// Every corner is a corner of the room's box.
+					const zoxBound& box = level->Group(g).bounds;
+					EXPECT_TRUE(std::fabs(corner.x - box.m_vMin.x) < 0.1f || std::fabs(corner.x - box.m_vMax.x) < 0.1f);
+					EXPECT_TRUE(std::fabs(corner.y - box.m_vMin.y) < 0.1f || std::fabs(corner.y - box.m_vMax.y) < 0.1f);
+					EXPECT_TRUE(std::fabs(corner.z - box.m_vMin.z) < 0.1f || std::fabs(corner.z - box.m_vMax.z) < 0.1f);
+				}
+			}
+		}
+		// Six walls of two triangles each.
+		EXPECT_EQ(triangles, 12u);
+	}
+}
+
+}
