@@ -5,7 +5,7 @@
 // exception mode; nothing may crash, hang or read out of bounds.
 #include "FuzzApp.h"
 #include "FuzzFiles.h"
-#include "core/zoxException.h"
+#include "framework/zoxException.h"
 #include "core/zoxParser.h"
 #include "script/zoxScriptManagerLocal.h"
 

@@ -8,7 +8,7 @@
 // buffers, bit 4: AMD, bit 5: NVIDIA). The rest is the file.
 #include "FuzzApp.h"
 #include "FuzzFiles.h"
-#include "core/zoxException.h"
+#include "framework/zoxException.h"
 #include "core/zoxParser.h"
 #include "rhi/opengl/zoxRHIShaderGL.h"
 

@@ -4,7 +4,7 @@
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
 #include "core/zoxEngine.h"
-#include "core/zoxException.h"
+#include "framework/zoxException.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxParser.h"
 #include "framework/zoxAssert.h"

@@ -2,7 +2,7 @@
 
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
-#include "core/zoxException.h"
+#include "framework/zoxException.h"
 #include "core/zoxParser.h"
 #include "framework/zoxDelegate.h"
 #include "framework/zoxDict.h"

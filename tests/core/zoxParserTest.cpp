@@ -1,6 +1,6 @@
 #include "core/zoxParser.h"
 
-#include "core/zoxException.h"
+#include "framework/zoxException.h"
 #include "core/zoxMCPPOutput.h"
 #include "core/zoxMCPPStream.h"
 #include "core/zoxParserPool.h"
