@@ -87,8 +87,7 @@ void TestSaveCommand() {
 	zoxSaveManagerLocal& manager = zoxSaveManagerLocal::Get();
 	zoxPlatformApp* app = zoxPlatform::cApp;
 	if (!manager.CanSave()) {
-		app->Printf("testsave: nothing saved: saving needs a single-player level in play with a living bike
-");
+		app->Printf("testsave: nothing saved: saving needs a single-player level in play with a living bike\n");
 		return;
 	}
 	const zoxStr place = SlotZeroPlace();
@@ -96,8 +95,7 @@ void TestSaveCommand() {
 		const zoxStr path = zoxSaveManagerLocal::GetFullSavePath(zoxSaveManagerLocal::SlotRelativePath(0));
 		zoxPlatformFile* files = zoxPlatform::cFile;
 		if (files->DirectoryExists(path.c_str())) {
-			app->Printf("testsave: nothing saved: %s is a folder
-", path.c_str());
+			app->Printf("testsave: nothing saved: %s is a folder\n", path.c_str());
 			return;
 		}
 		// Removed while the game ran: made again, as at start.
@@ -106,11 +104,9 @@ void TestSaveCommand() {
 		}
 	}
 	if (manager.Save(0)) {
-		app->Printf("testsave: saved the game in slot 0 (%s)
-", place.c_str());
+		app->Printf("testsave: saved the game in slot 0 (%s)\n", place.c_str());
 	} else {
-		app->Printf("testsave: the game could not be saved in slot 0 (%s)
-", place.c_str());
+		app->Printf("testsave: the game could not be saved in slot 0 (%s)\n", place.c_str());
 	}
 }
 
