@@ -20,6 +20,7 @@
 #include "game/zoxEnemyInfoDefinition.h"
 #include "framework/zoxArray.h"
 #include "FuzzApp.h"
+#include "FuzzFiles.h"
 #include "platform/zoxPlatformApp.h"
 
 #include <cstdarg>
@@ -30,37 +31,6 @@
 #include <string>
 
 namespace {
-
-// A file system of two names over the fuzzer's text.
-class FuzzFiles : public zoxPakFile {
-public:
-	std::string text;
-
-	void Shutdown() override {}
-	void LoadUserFiles() override {}
-	void LoadZipFile(const char*, bool) override {}
-	void LoadToRAM() override {}
-	uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const override {
-		*out = nullptr;
-		if (!FileExists(name)) {
-			return nosize;
-		}
-		uint8_t* buffer = static_cast<uint8_t*>(zoxMalloc(text.size() + 1, heap));
-		std::memcpy(buffer, text.data(), text.size());
-		buffer[text.size()] = 0;
-		*out = buffer;
-		return text.size();
-	}
-	bool FileExists(const char* name) const override {
-		return std::strcmp(name, "defs/fuzz.txt") == 0 || std::strcmp(name, "defs/inc.txt") == 0;
-	}
-	void GetMatchingFiles(zoxArray<zoxStr>&, const char*, filematch_e) override {}
-	void Init() override {}
-	void WrapUp() override {}
-	const char* GetDigest() override { return ""; }
-	void GetMods(zoxStr&, char) override {}
-	void GetFilesInDirectory(zoxArray<zoxStr>& out, const char*) override { out.Add("defs/fuzz.txt"); }
-};
 
 class FuzzParser : public zoxParser {
 public:
@@ -78,7 +48,7 @@ public:
 };
 
 FuzzApp g_app;
-FuzzFiles g_files;
+FuzzFiles g_files{"defs/fuzz.txt", "defs/inc.txt"};
 
 void Read(zoxLexer* lexer, bool numbered) {
 	if (numbered) {
