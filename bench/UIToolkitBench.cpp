@@ -85,6 +85,9 @@ void TextSizeFromFreeTypeAdvances(benchmark::State& state) {
 BENCHMARK(TextSizeFromFreeTypeAdvances);
 
 int g_pushed;
+// The toolkit has no button: an event of the button's shape on a plain object.
+constexpr ag_event_def<int> kPushed{"button-pushed"};
+
 void Pushed(AG_Event* event) {
 	g_pushed += AG_INT(1) + AG_INT(2);
 }
@@ -95,10 +98,10 @@ void PostEventToBoundHandler(benchmark::State& state) {
 		return;
 	}
 	ag_object* button = static_cast<ag_object*>(AG_ObjectNew(nullptr, "button", &agObjectClass));
-	AG_SetEvent(button, "key-down", nullptr, nullptr);
-	AG_SetEvent(button, "button-pushed", Pushed, "%i", 2);
+	AG_SetEvent(button, agEvents::KeyDown, nullptr, nullptr);
+	AG_SetEvent(button, kPushed, Pushed, "%i", 2);
 	for (auto _ : state) {
-		AG_PostEvent(nullptr, button, "button-pushed", "%i", 1);
+		AG_PostEvent(nullptr, button, kPushed, 1);
 	}
 	benchmark::DoNotOptimize(g_pushed);
 	AG_ObjectDestroy(button);

@@ -353,14 +353,14 @@ void zoxUI::ToggleVirtualMouse(bool on) {
 	}
 }
 
-void zoxUI::EventMulticast(void* sender, const char* name) {
+void zoxUI::EventMulticast(void* sender, const ag_event_def<>& event) {
 	if (m_pDriver == nullptr) {
 		return;
 	}
 	for (ag_object* child = m_pDriver->obj.firstChild; child != nullptr; child = child->next) {
 		ag_window* win = reinterpret_cast<ag_window*>(child);
 		if (win != sender && win->visible) {
-			AG_PostEvent(sender, win, name, nullptr);
+			AG_PostEvent(sender, win, event);
 		}
 	}
 }

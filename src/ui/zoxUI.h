@@ -33,6 +33,8 @@ struct inputEvent_s;
 struct ag_driver;
 struct ag_driver_event;
 struct ag_widget_class;
+template <typename... Args>
+struct ag_event_def;
 class zoxDelegate;
 
 // The UI layer's events on zoxUI::Delegate().
@@ -58,9 +60,9 @@ inline bool IsActive() {
 	return Active();
 }
 void ToggleVirtualMouse(bool on);
-// Posts the named event (no arguments) from sender to every visible window
+// Posts the event (one without arguments) from sender to every visible window
 // but the sender itself.
-void EventMulticast(void* sender, const char* name);
+void EventMulticast(void* sender, const ag_event_def<>& event);
 // "OnBind" (argument: const inputEvent_s*) and "OnTick".
 zoxDelegate& Delegate();
 // Queued by the engine's widget files from their static initialisers;

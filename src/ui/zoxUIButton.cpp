@@ -29,7 +29,7 @@ void SetState(ag_zox_button* bu, int value) {
 }
 
 void Pushed(ag_zox_button* bu, int value) {
-	AG_PostEvent(nullptr, bu, "button-pushed", "%i", value);
+	AG_PostEvent(nullptr, bu, agEvents::ZoxButtonPushed, value);
 }
 
 bool Disabled(ag_zox_button* bu) {
@@ -179,12 +179,12 @@ void ButtonInit(void* obj) {
 	AG_InitTimer(&bu->delayTo, "delay", 0);
 	AG_InitTimer(&bu->repeatTo, "repeat", 0);
 	AG_BindInt(bu, "state", &bu->state);
-	AG_SetEvent(bu, "widget-shown", OnShown, nullptr);
-	AG_SetEvent(bu, "mouse-button-up", OnMouseButtonUp, nullptr);
-	AG_SetEvent(bu, "mouse-button-down", OnMouseButtonDown, nullptr);
-	AG_SetEvent(bu, "mouse-motion", OnMouseMotion, nullptr);
-	AG_SetEvent(bu, "key-up", OnKeyUp, nullptr);
-	AG_SetEvent(bu, "key-down", OnKeyDown, nullptr);
+	AG_SetEvent(bu, agEvents::WidgetShown, OnShown, nullptr);
+	AG_SetEvent(bu, agEvents::MouseButtonUp, OnMouseButtonUp, nullptr);
+	AG_SetEvent(bu, agEvents::MouseButtonDown, OnMouseButtonDown, nullptr);
+	AG_SetEvent(bu, agEvents::MouseMotion, OnMouseMotion, nullptr);
+	AG_SetEvent(bu, agEvents::KeyUp, OnKeyUp, nullptr);
+	AG_SetEvent(bu, agEvents::KeyDown, OnKeyDown, nullptr);
 }
 
 const AG_Surface* Icon(const ag_zox_button* bu) {
@@ -337,7 +337,7 @@ ag_zox_button* AG_ZoxButtonNewFn(void* parent, unsigned flags, const char* text,
 		flags |= AG_ZOX_BUTTON_EXCL;
 	}
 	ag_zox_button* bu = Create(flags, text, font, size);
-	ag_event* ev = AG_SetEvent(bu, "button-pushed", handler, nullptr);
+	ag_event* ev = AG_SetEvent(bu, agEvents::ZoxButtonPushed, handler, nullptr);
 	va_list args;
 	va_start(args, format);
 	AG_EventPushArgs(ev, format, &args, true);

@@ -22,6 +22,7 @@
 
   Threads: see zoxUIWidgetFrame.h; timers run on the UI tick.
 */
+#include "ui/toolkit/event.h"
 #include "ui/toolkit/surface.h"
 #include "ui/toolkit/text.h"
 #include "ui/toolkit/timer.h"
@@ -61,6 +62,11 @@ struct ag_zox_button {
 using AG_ZoxButton = ag_zox_button;
 
 extern ag_widget_class agZoxButtonClass;
+
+// 1 on a press, 0 on a release.
+namespace agEvents {
+inline constexpr ag_event_def<int> ZoxButtonPushed{"button-pushed"};
+}
 
 // `font` is a font name (null: the default) and `size` its size, for the label.
 ag_zox_button* AG_ZoxButtonNewS(void* parent, unsigned flags, const char* text, const char* font, float size);

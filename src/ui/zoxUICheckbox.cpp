@@ -31,7 +31,7 @@ void ZoxCheckboxInit(void* obj) {
 	AG_ZoxCheckbox* checkbox = static_cast<AG_ZoxCheckbox*>(obj);
 	new (&checkbox->checkTexture) zoxTexturePtr();
 	// Replaces the stock handler, which takes Space and Return as they are.
-	AG_SetEvent(checkbox, "key-down", OnKeyDown, nullptr);
+	AG_SetEvent(checkbox, agEvents::KeyDown, OnKeyDown, nullptr);
 }
 
 void ZoxCheckboxDestroy(void* obj) {
@@ -92,7 +92,7 @@ AG_ZoxCheckbox* AG_ZoxCheckboxNew(void* parent, unsigned flags, const char* form
 AG_ZoxCheckbox* AG_ZoxCheckboxNewFn(void* parent, unsigned flags, const char* text, AG_EventFn handler,
 	const char* format, ...) {
 	AG_ZoxCheckbox* checkbox = AG_ZoxCheckboxNewS(parent, flags, text);
-	ag_event* event = AG_SetEvent(checkbox, "checkbox-changed", handler, nullptr);
+	ag_event* event = AG_SetEvent(checkbox, agEvents::CheckboxChanged, handler, nullptr);
 	va_list args;
 	va_start(args, format);
 	AG_EventPushArgs(event, format, &args, true);

@@ -49,7 +49,7 @@ void OnMouseButtonDown(AG_Event* event) {
 void CollapseInit(void* obj) {
 	ag_zox_collapseBox* cb = static_cast<ag_zox_collapseBox*>(obj);
 	cb->flags = AG_ZOX_COLLAPSEBOX_EXPANDED;
-	AG_SetEvent(cb, "mouse-button-down", OnMouseButtonDown, nullptr);
+	AG_SetEvent(cb, agEvents::MouseButtonDown, OnMouseButtonDown, nullptr);
 }
 
 void CollapseSizeRequest(void* obj, ag_size_req* r) {

@@ -108,7 +108,7 @@ void ColorPickerInit(void* obj) {
 	picker->requestedWidth = 100;
 	picker->requestedHeight = 100;
 	picker->colour = zoxColor(0, 0, 0, 255);
-	AG_SetEvent(picker, "mouse-button-down", OnMouseButtonDown, nullptr);
+	AG_SetEvent(picker, agEvents::MouseButtonDown, OnMouseButtonDown, nullptr);
 }
 
 void ColorPickerSizeRequest(void* obj, ag_size_req* r) {

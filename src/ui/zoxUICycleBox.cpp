@@ -71,7 +71,7 @@ void CycleInit(void* obj) {
 	cb->pos = 0;
 	cb->curLabel = nullptr;
 	cb->wid.flags |= AG_WIDGET_UNFOCUSED_KEYDOWN;
-	AG_SetEvent(cb, "mouse-button-down", OnMouseButtonDown, nullptr);
+	AG_SetEvent(cb, agEvents::MouseButtonDown, OnMouseButtonDown, nullptr);
 }
 
 // The labels themselves belong to the toolkit's object tree.
@@ -167,7 +167,7 @@ bool AG_ZoxCycleBoxCycle(ag_zox_cycleBox* cb, bool forward) {
 	cb->curLabel = cb->labels[cb->pos];
 	if (moved) {
 		zoxUIWidgetFrame::MarkDirty(cb);
-		AG_PostEvent(nullptr, cb, "zox-cycleBox-cycle", "%i", forward ? 1 : 0);
+		AG_PostEvent(nullptr, cb, agEvents::ZoxCycleBoxCycle, forward ? 1 : 0);
 	}
 	return moved;
 }

@@ -18,6 +18,7 @@
   Threads: see zoxUIWidgetFrame.h.
 */
 #include "framework/zoxArray.h"
+#include "ui/toolkit/event.h"
 #include "ui/zoxUIWidgetFrame.h"
 
 #include <cstdint>
@@ -38,6 +39,11 @@ struct ag_zox_cycleBox {
 using AG_ZoxCycleBox = ag_zox_cycleBox;
 
 extern ag_widget_class agZoxCycleBoxClass;
+
+// 1 for a step forward, 0 for a step back.
+namespace agEvents {
+inline constexpr ag_event_def<int> ZoxCycleBoxCycle{"zox-cycleBox-cycle"};
+}
 
 ag_zox_cycleBox* AG_ZoxCycleBoxNew(void* parent, unsigned flags);
 // Centred, no top or bottom padding (its baseline is that of a label

@@ -154,10 +154,10 @@ void ScrollBoxInit(void* obj) {
 	box->padding = 4;
 	box->spacing = 2;
 	box->wid.flags |= AG_WIDGET_UNFOCUSED_MOTION | AG_WIDGET_UNFOCUSED_BUTTONUP | AG_WIDGET_UNFOCUSED_BUTTONDOWN;
-	AG_SetEvent(box, "mouse-button-down", OnMouseButtonDown, nullptr);
-	AG_SetEvent(box, "mouse-button-up", OnMouseButtonUp, nullptr);
-	AG_SetEvent(box, "mouse-motion", OnMouseMotion, nullptr);
-	AG_SetEvent(box, "zox-scrollbox-update", OnUpdate, nullptr);
+	AG_SetEvent(box, agEvents::MouseButtonDown, OnMouseButtonDown, nullptr);
+	AG_SetEvent(box, agEvents::MouseButtonUp, OnMouseButtonUp, nullptr);
+	AG_SetEvent(box, agEvents::MouseMotion, OnMouseMotion, nullptr);
+	AG_SetEvent(box, agEvents::ZoxScrollBoxUpdate, OnUpdate, nullptr);
 }
 
 void ScrollBoxSizeRequest(void* obj, ag_size_req* r) {

@@ -16,6 +16,7 @@
   Threads: created, changed and laid out by menu code on the GUI's thread
   of the moment (see zoxUI.h); input handlers on the main thread.
 */
+#include "ui/toolkit/event.h"
 #include "ui/toolkit/widget.h"
 
 enum {
@@ -43,6 +44,12 @@ struct AG_ZoxScrollBox {
 };
 
 extern ag_widget_class agZoxScrollBoxClass;
+
+// The widget focus moved to, and the direction it moved: below 0 towards
+// the front, above 0 towards the back, 0 not at all.
+namespace agEvents {
+inline constexpr ag_event_def<ag_widget*, int> ZoxScrollBoxUpdate{"zox-scrollbox-update"};
+}
 
 AG_ZoxScrollBox* AG_ZoxScrollBoxNew(void* parent, int type, unsigned flags);
 void AG_ZoxScrollBoxSetOffset(AG_ZoxScrollBox* box, float offset);

@@ -35,7 +35,7 @@ range_s Range(ag_zox_sliderbar* bar) {
 }
 
 void Changed(ag_zox_sliderbar* bar) {
-	AG_PostEvent(nullptr, bar, "slider-changed", nullptr);
+	AG_PostEvent(nullptr, bar, agEvents::ZoxSliderChanged);
 	zoxUIWidgetFrame::MarkDirty(bar);
 }
 
@@ -108,7 +108,7 @@ void OnMouseButtonDown(AG_Event* event) {
 	}
 	bar->dragging = 1;
 	SeekToPosition(bar, Horizontal(bar) ? AG_INT(2) : AG_INT(3));
-	AG_PostEvent(nullptr, bar, "slider-drag-begin", nullptr);
+	AG_PostEvent(nullptr, bar, agEvents::ZoxSliderDragBegin);
 	zoxUIWidgetFrame::MarkDirty(bar);
 }
 
@@ -116,7 +116,7 @@ void OnMouseButtonUp(AG_Event* event) {
 	ag_zox_sliderbar* bar = Self(event);
 	if (bar->dragging) {
 		bar->dragging = 0;
-		AG_PostEvent(nullptr, bar, "slider-drag-end", nullptr);
+		AG_PostEvent(nullptr, bar, agEvents::ZoxSliderDragEnd);
 		zoxUIWidgetFrame::MarkDirty(bar);
 	}
 }
@@ -191,15 +191,15 @@ void SliderInit(void* obj) {
 	AG_BindInt(bar, "max", &bar->max);
 	AG_BindInt(bar, "inc", &bar->inc);
 	AG_SetStyle(bar, "font-size", "90%");
-	AG_SetEvent(bar, "font-changed", OnFontChanged, nullptr);
-	AG_SetEvent(bar, "widget-shown", OnShown, nullptr);
-	AG_SetEvent(bar, "widget-hidden", OnStop, nullptr);
-	AG_SetEvent(bar, "widget-lostfocus", OnStop, nullptr);
-	AG_SetEvent(bar, "mouse-button-down", OnMouseButtonDown, nullptr);
-	AG_SetEvent(bar, "mouse-button-up", OnMouseButtonUp, nullptr);
-	AG_SetEvent(bar, "mouse-motion", OnMouseMotion, nullptr);
-	AG_SetEvent(bar, "key-down", OnKeyDown, nullptr);
-	AG_SetEvent(bar, "key-up", OnKeyUp, nullptr);
+	AG_SetEvent(bar, agEvents::FontChanged, OnFontChanged, nullptr);
+	AG_SetEvent(bar, agEvents::WidgetShown, OnShown, nullptr);
+	AG_SetEvent(bar, agEvents::WidgetHidden, OnStop, nullptr);
+	AG_SetEvent(bar, agEvents::WidgetLostFocus, OnStop, nullptr);
+	AG_SetEvent(bar, agEvents::MouseButtonDown, OnMouseButtonDown, nullptr);
+	AG_SetEvent(bar, agEvents::MouseButtonUp, OnMouseButtonUp, nullptr);
+	AG_SetEvent(bar, agEvents::MouseMotion, OnMouseMotion, nullptr);
+	AG_SetEvent(bar, agEvents::KeyDown, OnKeyDown, nullptr);
+	AG_SetEvent(bar, agEvents::KeyUp, OnKeyUp, nullptr);
 }
 
 void SliderSizeRequest(void* obj, ag_size_req* r) {

@@ -22,6 +22,7 @@
   holding a copy.
 */
 #include "math/zoxColor.h"
+#include "ui/toolkit/event.h"
 #include "ui/toolkit/timer.h"
 #include "ui/toolkit/widget.h"
 #include "ui/zoxUIWidgetFrame.h"
@@ -58,6 +59,13 @@ struct ag_zox_sliderbar {
 using AG_ZoxSliderBar = ag_zox_sliderbar;
 
 extern ag_widget_class agZoxSliderBarClass;
+
+// A drag's start, each change of the value, and the drag's end.
+namespace agEvents {
+inline constexpr ag_event_def<> ZoxSliderChanged{"slider-changed"};
+inline constexpr ag_event_def<> ZoxSliderDragBegin{"slider-drag-begin"};
+inline constexpr ag_event_def<> ZoxSliderDragEnd{"slider-drag-end"};
+}
 
 ag_zox_sliderbar* AG_ZoxSliderBarNew(void* parent, zox_sliderbar_type type, unsigned flags,
 	const zoxLabelFont_t& font);

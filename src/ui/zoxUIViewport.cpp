@@ -107,7 +107,7 @@ void ViewportDraw(void* obj) {
 			zoxRHI::cState->SetScissorRect(sx, sy, sw, sh);
 		}
 	});
-	AG_PostEvent(nullptr, viewport, "zox-viewport-draw", nullptr);
+	AG_PostEvent(nullptr, viewport, agEvents::ZoxViewportDraw);
 	// The GUI's clip of the moment comes back as the scissor rectangle, so
 	// the widgets after this one are not cut to the view.
 	AG_Rect clip{};

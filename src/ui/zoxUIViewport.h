@@ -17,6 +17,7 @@
 #include "math/zoxAngle.h"
 #include "math/zoxColor.h"
 #include "renderer/zoxRenderView.h"
+#include "ui/toolkit/event.h"
 #include "ui/toolkit/widget.h"
 
 enum { AG_ZOX_VIEWPORT_TOPDOWN = 0x1 };
@@ -33,6 +34,11 @@ struct AG_ZoxViewPort {
 };
 
 extern ag_widget_class agZoxViewportClass;
+
+// Posted inside the draw with the view's matrices and scissor loaded.
+namespace agEvents {
+inline constexpr ag_event_def<> ZoxViewportDraw{"zox-viewport-draw"};
+}
 
 AG_ZoxViewPort* AG_ZoxViewportNew(void* parent, unsigned flags);
 // Prepares the view for the widget's rectangle and commits it; owners that

@@ -23,7 +23,7 @@ protected:
 		ag_box* box = OpenWindow(10, 10, 100, 30);
 		ag_zox_button* bu = AG_ZoxButtonNewS(box, flags | AG_ZOX_BUTTON_EXPAND, text, nullptr, 12.0f);
 		ShowWindow();
-		pushed.Listen(bu, "button-pushed");
+		pushed.Listen(bu, agEvents::ZoxButtonPushed);
 		return bu;
 	}
 	eventSink_s pushed;
@@ -97,7 +97,7 @@ TEST_P(zoxUIButtonMouse, FollowsItsInputTable) {
 		? AG_ZoxButtonNewFlag32(box, c.flags | AG_ZOX_BUTTON_EXPAND, "Apply", &bits, 0x4, nullptr, 12.0f)
 		: AG_ZoxButtonNewS(box, c.flags | AG_ZOX_BUTTON_EXPAND, "Apply", nullptr, 12.0f);
 	ShowWindow();
-	pushed.Listen(bu, "button-pushed");
+	pushed.Listen(bu, agEvents::ZoxButtonPushed);
 	for (const step_s& s : c.steps) {
 		pushed.values.clear();
 		switch (s.action) {
@@ -219,7 +219,7 @@ TEST_F(zoxUIButtonTest, RepeatButtonsFireOnTheMouseAndKeyboardTimelines) {
 	for (const repeatCase_s& c : cases) {
 		seen = seen_s{};
 		seen.start = agtest::Counters().now;
-		AG_SetEvent(bu, "button-pushed", [](AG_Event* event) {
+		AG_SetEvent(bu, agEvents::ZoxButtonPushed, [](AG_Event* event) {
 			auto* s = static_cast<seen_s*>(AG_PTR(1));
 			if (AG_INT(2) == 1) {
 				s->times.push_back(agtest::Counters().now - s->start);

@@ -49,7 +49,7 @@ TEST_F(zoxUICheckboxTest, KeysToggleOnlyWhenBoundToMenuSelect) {
 	AG_ZoxCheckbox* checkbox = Placed(0, "Invert mouse");
 	ASSERT_TRUE(AG_WidgetIsFocused(checkbox));
 	zoxuitest::eventSink_s changed;
-	changed.Listen(checkbox, "checkbox-changed");
+	changed.Listen(checkbox, agEvents::CheckboxChanged);
 	struct step_s {
 		int key;
 		const char* binding; // bound to the key's engine slot first, or null

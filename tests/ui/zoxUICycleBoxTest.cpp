@@ -24,7 +24,7 @@ protected:
 			AG_ZoxCycleBoxAddLabel(cb, labels.back());
 		}
 		ShowWindow();
-		cycled.Listen(cb, "zox-cycleBox-cycle");
+		cycled.Listen(cb, agEvents::ZoxCycleBoxCycle);
 		return cb;
 	}
 	void ClickAt(int x, int y, int button = AG_MOUSE_LEFT) {

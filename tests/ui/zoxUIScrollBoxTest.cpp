@@ -209,7 +209,7 @@ TEST_F(zoxUIScrollBoxTest, UpdateEventStepsAndMayPassTheEndTheWheelStopsAt) {
 		AG_ZoxScrollBoxSetOffset(box, s.start);
 		Relayout();
 		box->wid.flags &= ~AG_WIDGET_UPDATE_WINDOW;
-		AG_PostEvent(nullptr, box, "zox-scrollbox-update", "%p %i", rows[0], s.direction);
+		AG_PostEvent(nullptr, box, agEvents::ZoxScrollBoxUpdate, AGWIDGET(rows[0]), s.direction);
 		EXPECT_EQ(box->scrollOffset, s.offset) << "direction " << s.direction << " from " << s.start;
 		EXPECT_EQ((box->wid.flags & AG_WIDGET_UPDATE_WINDOW) != 0, s.direction != 0);
 	}
@@ -221,10 +221,10 @@ TEST_F(zoxUIScrollBoxTest, UpdateEventStepsAndMayPassTheEndTheWheelStopsAt) {
 	agtest::BlockNew(tall, 150, 200);
 	Relayout();
 	EXPECT_EQ(tall->contentSize, 288);
-	AG_PostEvent(nullptr, tall, "zox-scrollbox-update", "%p %i", tall, 1);
+	AG_PostEvent(nullptr, tall, agEvents::ZoxScrollBoxUpdate, AGWIDGET(tall), 1);
 	EXPECT_EQ(tall->scrollOffset, 194.0f);
 	Relayout();
-	AG_PostEvent(nullptr, tall, "zox-scrollbox-update", "%p %i", tall, 1);
+	AG_PostEvent(nullptr, tall, agEvents::ZoxScrollBoxUpdate, AGWIDGET(tall), 1);
 	EXPECT_GT(tall->scrollOffset, 194.0f) << "the update event is not held at the wheel's limit";
 	AG_ZoxScrollBoxSetOffset(tall, 194);
 	Relayout();

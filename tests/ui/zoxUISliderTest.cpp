@@ -18,7 +18,7 @@ const zoxLabelFont_t kFont = {nullptr, 12.0f};
 struct countSink_s {
 	int count = 0;
 	static void Handler(AG_Event* event) { ++static_cast<countSink_s*>(AG_PTR(1))->count; }
-	void Listen(void* widget, const char* name) { AG_SetEvent(widget, name, Handler, "%p", this); }
+	void Listen(void* widget, const ag_event_def<>& event) { AG_SetEvent(widget, event, Handler, "%p", this); }
 };
 
 class zoxUISliderTest : public zoxuitest::WidgetClassesTest<&agZoxSliderBarClass> {
@@ -97,9 +97,9 @@ TEST_F(zoxUISliderTest, MouseSetsTheValueByPositionAndDragsToTheExactEnds) {
 	});
 	ASSERT_EQ(bar->extent, 200);
 	countSink_s changed, begin, end;
-	changed.Listen(bar, "slider-changed");
-	begin.Listen(bar, "slider-drag-begin");
-	end.Listen(bar, "slider-drag-end");
+	changed.Listen(bar, agEvents::ZoxSliderChanged);
+	begin.Listen(bar, agEvents::ZoxSliderDragBegin);
+	end.Listen(bar, agEvents::ZoxSliderDragEnd);
 	const int y = bar->wid.rView.y1 + 3;
 	struct step_s {
 		int kind; // 0 motion, 1 press, 2 release

@@ -68,7 +68,7 @@ TEST_F(zoxUIViewportTest, DeviceViewportAndScissorAreTheRectangleFromTheBottom) 
 	UseLoggingState();
 	for (const placeCase_s& c : cases) {
 		AG_ZoxViewPort* viewport = Placed(c.x, c.y, c.w, c.h);
-		AG_SetEvent(viewport, "zox-viewport-draw", OwnerDraws, "%p", &state);
+		AG_SetEvent(viewport, agEvents::ZoxViewportDraw, OwnerDraws, "%p", &state);
 		state.log.clear();
 		Frame();
 		const int viewportAt = Find(state.log, c.viewport);

@@ -119,7 +119,7 @@ struct eventSink_s {
 		sink->last = AG_INT(2);
 		sink->values.push_back(sink->last);
 	}
-	void Listen(void* widget, const char* name) { AG_SetEvent(widget, name, Handler, "%p", this); }
+	void Listen(void* widget, const ag_event_def<int>& event) { AG_SetEvent(widget, event, Handler, "%p", this); }
 };
 
 }

@@ -203,7 +203,7 @@ TEST_F(WidgetPicturesGL, ViewportClearsOnlyItsRectangleAndTheWidgetsAfterItDrawI
 	// angles at 0 turn to look down -y.
 	static int owned = 0;
 	owned = 0;
-	AG_SetEvent(opaque, "zox-viewport-draw", [](AG_Event*) {
+	AG_SetEvent(opaque, agEvents::ZoxViewportDraw, [](AG_Event*) {
 		++owned;
 		zoxRender::cCommands->AddCommand([] {
 			zoxRender::g_cWhiteTexture.Get()->Bind();

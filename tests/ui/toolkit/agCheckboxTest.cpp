@@ -29,7 +29,7 @@ protected:
 	}
 	ag_checkbox* Make(unsigned flags, const char* text) {
 		ag_checkbox* cb = AG_CheckboxNewS(win, flags, text);
-		AG_SetEvent(cb, "checkbox-changed", OnChanged, nullptr);
+		AG_SetEvent(cb, agEvents::CheckboxChanged, OnChanged, nullptr);
 		AG_WindowUpdate(win);
 		return cb;
 	}

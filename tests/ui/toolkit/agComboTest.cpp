@@ -34,7 +34,7 @@ protected:
 			AG_TlistAddS(combo->list, ("item" + std::to_string(i)).c_str());
 		}
 		AG_ComboSizeHintPixels(combo, 100, rows);
-		AG_SetEvent(combo, "combo-selected", OnSelected, nullptr);
+		AG_SetEvent(combo, agEvents::ComboSelected, OnSelected, nullptr);
 		AG_WindowSetGeometryRect(win, AG_Rect{10, y, 300, 100}, 0);
 		AG_WindowShow(win);
 		Advance();

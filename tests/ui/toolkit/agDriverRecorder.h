@@ -9,7 +9,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -561,10 +560,9 @@ protected:
 		}
 		Trail().push_back(line);
 	}
-	static void Watch(void* obj, const char* tag, std::initializer_list<const char*> names) {
-		for (const char* name : names) {
-			AG_AddEvent(obj, name, Note, "%s", tag);
-		}
+	template <typename... Events>
+	static void Watch(void* obj, const char* tag, const Events&... events) {
+		(AG_AddEvent(obj, events, Note, "%s", tag), ...);
 	}
 
 	// A shown, focused window at `r` (no title bar unless asked).

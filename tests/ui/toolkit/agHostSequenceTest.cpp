@@ -57,7 +57,7 @@ TEST_F(agHostRun, InputTicksFramesAndAGraphicsRestart) {
 	ag_box* box = AG_BoxNewVert(win, AG_BOX_EXPAND);
 	AG_LabelNewS(box, 0, "Video");
 	ag_checkbox* check = AG_CheckboxNewS(box, 0, "Fullscreen");
-	AG_SetEvent(check, "checkbox-changed", [](AG_Event* event) { Toggles().push_back(AG_INT(1)); }, nullptr);
+	AG_SetEvent(check, agEvents::CheckboxChanged, [](AG_Event* event) { Toggles().push_back(AG_INT(1)); }, nullptr);
 	ag_combo* combo = AG_ComboNew(box, 0);
 	AG_TlistAddS(combo->list, "640x480");
 	AG_ComboSelectText(combo, "640x480");

@@ -27,10 +27,10 @@ TEST_F(agInput, KeysReachFlaggedWidgetsThenTheFocusedOneOnce) {
 			BlockNew(box, 10, 10, AG_WIDGET_FOCUSABLE), BlockNew(BlockNew(box, 20, 20), 10, 10, AG_WIDGET_UNFOCUSED_KEYDOWN),
 			BlockNew(box, 10, 10, AG_WIDGET_UNFOCUSED_KEYUP)};
 		AG_WindowUpdate(win);
-		Watch(win, "win", {"key-down", "key-up"});
+		Watch(win, "win", agEvents::KeyDown, agEvents::KeyUp);
 		for (int i = 0; i < 4; ++i) {
 			const std::string tag = "b" + std::to_string(i);
-			Watch(b[i], tag.c_str(), {"key-down", "key-up"});
+			Watch(b[i], tag.c_str(), agEvents::KeyDown, agEvents::KeyUp);
 		}
 		if (c.focus >= 0) AG_WidgetFocus(b[c.focus]);
 		Trail().clear();
@@ -49,7 +49,7 @@ TEST_F(agInput, KeysReachFlaggedWidgetsThenTheFocusedOneOnce) {
 
 TEST_F(agInput, KeyEventsCarryKeyModifiersAndCharacter) {
 	ag_window* win = Shown(AG_Rect{10, 10, 200, 100});
-	Watch(win, "win", {"key-down"});
+	Watch(win, "win", agEvents::KeyDown);
 	KeyDown(AG_KEY_LSHIFT);
 	KeyDown('a', 'A');
 	EXPECT_EQ(Trail().back(), "win key-down 97 1 65");
@@ -67,10 +67,10 @@ TEST_F(agInput, ButtonDownClimbsToAHandlerAndReachesListeners) {
 	test_block* listener = BlockNew(outer, 50, 20, AG_WIDGET_UNFOCUSED_BUTTONDOWN);
 	outer->wid.flags |= AG_WIDGET_UNFOCUSED_BUTTONDOWN;
 	AG_WindowUpdate(win);
-	Watch(inner, "inner", {"mouse-button-down"});
-	Watch(disabled, "disabled", {"mouse-button-down"});
-	Watch(outer, "outer", {"mouse-button-down"});
-	Watch(listener, "listener", {"mouse-button-down"});
+	Watch(inner, "inner", agEvents::MouseButtonDown);
+	Watch(disabled, "disabled", agEvents::MouseButtonDown);
+	Watch(outer, "outer", agEvents::MouseButtonDown);
+	Watch(listener, "listener", agEvents::MouseButtonDown);
 	// The leaf has no handler: its box takes the press, with its own coordinates.
 	const int x = leaf->wid.rView.x1 + 3, y = leaf->wid.rView.y1 + 4;
 	EXPECT_EQ(Press(x, y, AG_MOUSE_RIGHT), 1);
@@ -90,9 +90,9 @@ TEST_F(agInput, ButtonUpReachesReleaseListenersAndTheHitWidget) {
 	test_block* far = BlockNew(win, 50, 50, AG_WIDGET_UNFOCUSED_BUTTONUP);
 	test_block* other = BlockNew(win, 50, 50);
 	AG_WindowUpdate(win);
-	Watch(hit, "hit", {"mouse-button-up"});
-	Watch(far, "far", {"mouse-button-up"});
-	Watch(other, "other", {"mouse-button-up"});
+	Watch(hit, "hit", agEvents::MouseButtonUp);
+	Watch(far, "far", agEvents::MouseButtonUp);
+	Watch(other, "other", agEvents::MouseButtonUp);
 	Release(hit->wid.rView.x1 + 5, hit->wid.rView.y1 + 6);
 	EXPECT_EQ(Trail(), (std::vector<std::string>{"far mouse-button-up 1 5 " + std::to_string(hit->wid.rView.y1 + 6 - far->wid.rView.y1),
 							"hit mouse-button-up 1 5 6"}));
@@ -105,9 +105,9 @@ TEST_F(agInput, MotionReachesMotionListenersAndTheFocusedWidget) {
 	test_block* deaf = BlockNew(win, 50, 50);
 	AG_WindowUpdate(win);
 	AG_WidgetFocus(focused);
-	Watch(tracker, "tracker", {"mouse-motion"});
-	Watch(focused, "focused", {"mouse-motion"});
-	Watch(deaf, "deaf", {"mouse-motion"});
+	Watch(tracker, "tracker", agEvents::MouseMotion);
+	Watch(focused, "focused", agEvents::MouseMotion);
+	Watch(deaf, "deaf", agEvents::MouseMotion);
 	Motion(10, 10);
 	Motion(12, focused->wid.rView.y1 + 3);
 	ASSERT_EQ(Trail().size(), 4u);
@@ -121,9 +121,9 @@ TEST_F(agInput, MotionReachesMotionListenersAndTheFocusedWidget) {
 
 TEST_F(agInput, AModalWindowDeniesInputToTheOthers) {
 	ag_window* under = Shown(AG_Rect{0, 0, 300, 200});
-	Watch(under, "under", {"mouse-button-down", "key-down"});
+	Watch(under, "under", agEvents::MouseButtonDown, agEvents::KeyDown);
 	ag_window* modal = Shown(AG_Rect{400, 0, 100, 100}, AG_WINDOW_NOTITLE | AG_WINDOW_MODAL);
-	Watch(modal, "modal", {"mouse-button-down", "key-down"});
+	Watch(modal, "modal", agEvents::MouseButtonDown, agEvents::KeyDown);
 	EXPECT_EQ(Press(50, 50), 0) << "the covered window must not take the press";
 	Press(450, 50);
 	KeyDown('x');
@@ -153,7 +153,7 @@ TEST_F(agInput, BorderAndTitleDragsMoveAndResize) {
 		ag_window* win = Shown(AG_Rect{100, 100, 200, 150}, 0);
 		test_block* content = BlockNew(win, 10, 10, AG_WIDGET_EXPAND);
 		AG_WindowUpdate(win);
-		Watch(content, "content", {"mouse-button-down"});
+		Watch(content, "content", agEvents::MouseButtonDown);
 		Motion(100 + c.px, 100 + c.py);
 		EXPECT_EQ(Press(100 + c.px, 100 + c.py), 1) << c.what;
 		EXPECT_EQ(drv->winop, c.op) << c.what;
@@ -203,7 +203,7 @@ int g_globalRuns = 0;
 
 TEST_F(agInput, GlobalKeysRunFirstAndMatchEitherSide) {
 	ag_window* win = Shown(AG_Rect{0, 0, 300, 200});
-	Watch(win, "win", {"key-down"});
+	Watch(win, "win", agEvents::KeyDown);
 	AG_BindGlobalKey(AG_KEY_F1, AG_KEYMOD_LCTRL, [] { ++g_globalRuns; });
 	g_globalRuns = 0;
 	EXPECT_EQ(KeyDown(AG_KEY_F1), 0) << "without ctrl the binding does not match";
@@ -287,9 +287,9 @@ TEST_F(agInput, HandlersMayDestroyOtherReceiversDuringDelivery) {
 	test_block* first = BlockNew(win, 10, 10, AG_WIDGET_UNFOCUSED_KEYDOWN);
 	test_block* second = BlockNew(win, 10, 10, AG_WIDGET_UNFOCUSED_KEYDOWN);
 	AG_WindowUpdate(win);
-	AG_SetEvent(first, "key-down", [](AG_Event* event) { AG_ObjectDestroy(AG_PTR(1)); }, "%p", second);
-	Watch(first, "first", {"key-down"});
-	Watch(second, "second", {"key-down"});
+	AG_SetEvent(first, agEvents::KeyDown, [](AG_Event* event) { AG_ObjectDestroy(AG_PTR(1)); }, "%p", second);
+	Watch(first, "first", agEvents::KeyDown);
+	Watch(second, "second", agEvents::KeyDown);
 	KeyDown('q');
 	EXPECT_EQ(Trail(), (std::vector<std::string>{"first key-down 113 0 0"}))
 		<< "a receiver destroyed by an earlier one gets nothing";

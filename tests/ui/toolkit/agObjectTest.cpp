@@ -149,6 +149,8 @@ TEST_F(ObjectTest, AttachKeepsOrderMovesBetweenParentsAndRefusesCycles) {
 	AG_ObjectDestroy(b);
 }
 
+constexpr ag_event_def<> kClick{"click"};
+
 void DestroySelfAndParent(AG_Event* event) {
 	ag_object* self = static_cast<ag_object*>(AG_SELF());
 	g_log.push_back("first");
@@ -163,11 +165,11 @@ void Second(AG_Event*) { g_log.push_back("second"); }
 TEST_F(ObjectTest, DestroyDuringDeliveryFreesAfterTheDelivery) {
 	ag_object* window = static_cast<ag_object*>(AG_ObjectNew(nullptr, "window", &g_widgetClass));
 	ag_object* button = static_cast<ag_object*>(AG_ObjectNew(window, "button", &g_widgetClass));
-	AG_SetEvent(button, "click", DestroySelfAndParent, nullptr);
-	AG_AddEvent(button, "click", Second, nullptr);
+	AG_SetEvent(button, kClick, DestroySelfAndParent, nullptr);
+	AG_AddEvent(button, kClick, Second, nullptr);
 	const long before = agtest::Counters().live;
 	g_log.clear();
-	EXPECT_EQ(AG_PostEvent(nullptr, button, "click", nullptr), 1) << "a receiver being destroyed gets no more handlers";
+	EXPECT_EQ(AG_PostEvent(nullptr, button, kClick), 1) << "a receiver being destroyed gets no more handlers";
 	const std::vector<std::string> expected = {"first", "still button", "destroy widget button", "destroy widget window"};
 	EXPECT_EQ(g_log, expected);
 	EXPECT_LT(agtest::Counters().live, before) << "both objects are freed once the delivery returns";

@@ -62,7 +62,7 @@ TEST_F(agRecorderRun, TwoWindowsNestedBoxesAModalWindowAndABorderDrag) {
 	ag_separator* sep = AG_SeparatorNewHoriz(outer);
 	test_block* b3 = BlockNew(outer, 50, 30);
 	b3->fill = AG_Color{200, 0, 0, 255};
-	AG_SetEvent(b3, "mouse-button-down", [](AG_Event*) { ++g_alphaClicks; }, nullptr);
+	AG_SetEvent(b3, agEvents::MouseButtonDown, [](AG_Event*) { ++g_alphaClicks; }, nullptr);
 	AG_WindowSetGeometryRect(alpha, AG_Rect{20, 30, 300, 200}, 1);
 
 	// Beta: no title bar, a label over a filling block.

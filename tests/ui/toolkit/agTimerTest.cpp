@@ -153,6 +153,8 @@ TEST_F(TimerTest, DestroyingTheObjectCancelsItsTimers) {
 	Advance(50); // nothing may touch the freed object
 }
 
+constexpr ag_event_def<int> kPushed{"button-pushed"};
+
 void CountPush(AG_Event* event) {
 	static_cast<repeater_t*>(AG_SELF())->pushes->push_back(static_cast<uint32_t>(AG_INT(1)));
 }
@@ -165,14 +167,14 @@ TEST_F(TimerTest, TicksAllocateNothingOnceWarm) {
 	AG_BindInt(r, "value", &value);
 	AG_RedrawOnChange(r, 10, "value");
 	AG_SetIntFn(r, "level", Level, "%i", 4);
-	AG_SetEvent(r, "button-pushed", CountPush, nullptr);
+	AG_SetEvent(r, kPushed, CountPush, nullptr);
 	AG_AddTimer(r, &r->repeat, 5, Repeat, "%s", "bound text");
 	Advance(20);
 	const long before = Counters().allocs;
 	for (int tick = 0; tick < 50; ++tick) {
 		++value;
 		Advance(5);
-		AG_PostEvent(nullptr, r, "button-pushed", "%i", tick);
+		AG_PostEvent(nullptr, r, kPushed, tick);
 		EXPECT_EQ(AG_GetInt(r, "level"), 4);
 	}
 	EXPECT_EQ(Counters().allocs, before) << "timers, polling, posting and reading allocate nothing";
