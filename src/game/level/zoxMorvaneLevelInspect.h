@@ -20,6 +20,7 @@
 #include "framework/zoxStr.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace zoxMorvaneLevelInspect {
 
