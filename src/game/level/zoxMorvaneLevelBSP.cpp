@@ -444,29 +444,6 @@ bool bspTree_s::Trace(bspTreeTraceResult_s& result, const zoxVec3& start, const 
 	return hit && result.hitNode != nullptr;
 }
 
-bool bspNode_s::PointInside(const zoxVec3& p) const {
-	constexpr float epsilon = zoxMorvaneLevelBSP::PLANE_EPSILON;
-	const bspNode_s* node = this;
-	for (;;) {
-		const float e = PlaneDistance(node->plane, p);
-		if (e > epsilon) {
-			if (!node->front) {
-				return true;
-			}
-			node = node->Front();
-		} else if (e < -epsilon) {
-			if (!node->back) {
-				return false;
-			}
-			node = node->back;
-		} else {
-			if (!node->front || node->front->PointInside(p)) {
-				return true;
-			}
-			if (!node->back) {
-				return true;
-			}
-			node = node->back;
-		}
-	}
+bool bspNode_s::PointInsideOnPlane(const zoxVec3& p) const {
+	return !front || front->PointInside(p) || !back || back->PointInside(p);
 }

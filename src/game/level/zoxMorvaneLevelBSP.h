@@ -98,6 +98,9 @@ struct bspNode_s {
 	// Whether p lies in the open space below this node (within 1/32 of a
 	// bounding plane counts as inside).
 	bool PointInside(const zoxVec3& p) const;
+	// PointInside for a point within 1/32 of this node's plane: inside when
+	// either side says so. Out of line, so that the walk stays small.
+	__attribute__((noinline)) bool PointInsideOnPlane(const zoxVec3& p) const;
 };
 
 struct bspTree_s {
@@ -176,4 +179,33 @@ bool ParsePBSFile(const uint8_t* data, uint64_t size, const char* path, bspHeade
 // subtree, each one level deeper.
 void WriteTreeText(zoxFileHandle& file, const bspTree_s& tree);
 
+}
+
+// Inlined into its callers: a point in open space of a small room costs a few
+// plane tests and no call.
+inline bool bspNode_s::PointInside(const zoxVec3& p) const {
+	constexpr float epsilon = zoxMorvaneLevelBSP::PLANE_EPSILON;
+	const bspNode_s* node = this;
+	for (;;) {
+		// Summed in pairs, as the sweep does: the halves need not wait for each other.
+		const zoxPlane& plane = node->plane;
+		const float e = (plane.a * p.x + plane.b * p.y) + (plane.c * p.z + plane.d);
+		if (e > epsilon) {
+			// A following front child is never null: one byte decides the step.
+			if (__builtin_expect(node->frontFollows, 1)) {
+				++node;
+			} else if (node->front) {
+				node = node->front;
+			} else {
+				return true;
+			}
+		} else if (e < -epsilon) {
+			if (!node->back) {
+				return false;
+			}
+			node = node->back;
+		} else {
+			return node->PointInsideOnPlane(p);
+		}
+	}
 }
