@@ -38,10 +38,13 @@ extern "C" const char* __tsan_default_suppressions() {
 // mcpp keeps a few bytes of names from every run (its xmalloc and xrealloc,
 // local to the preprocessor's copy) and abandons its include records after a
 // fatal diagnostic. SDL's video start opens a D-Bus connection whose library
-// keeps one block for good. Neither is ours to free.
+// keeps one block for good. libvorbisenc's set-up of a six-channel encoder
+// keeps a block that vorbis_info_clear does not free (the tests encode
+// surround files to see them refused). None is ours to free.
 extern "C" const char* __lsan_default_suppressions() {
 	return "leak:xmalloc\n"
 	       "leak:xrealloc\n"
-	       "leak:libdbus-1.so\n";
+	       "leak:libdbus-1.so\n"
+	       "leak:vorbis_encode_setup_init\n";
 }
 #endif
