@@ -1,16 +1,16 @@
 #pragma once
 /*
-  The texts of the level inspection commands (printbsp, printvistree,
+  The texts of the level dump commands (printbsp, printvistree,
   exportleveltoobj, dumpgroupsounddistance, dumpdirectvisibility), written
   through a file handle's formatted print. The commands themselves
-  (zoxMorvaneLevelInspectCommands.cpp) check their arguments, open the files
+  (zoxMorvaneLevelDumpCommands.cpp) check their arguments, open the files
   and print the console lines; the writers here only walk the level, so the
   tests pin the exact texts on small levels of their own making.
 
   A writer takes any level shaped as the game's: m_groups (groupIndex, name,
   portals with their visibility tree roots, soundDistances, visibleGroups,
   texGroupList with sections, renderResource with vertices and indices),
-  m_textureNames. A vertex is read through InspectVertex(vertex, position,
+  m_textureNames. A vertex is read through ReadDumpVertex(vertex, position,
   uv, normal), declared beside each vertex type.
 
   Threads: where console commands run; the level must not be loading or
@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-namespace zoxMorvaneLevelInspect {
+namespace zoxMorvaneLevelDumps {
 
 // OBJ units are 256 world units.
 constexpr float OBJ_SCALE = 0.00390625f;
@@ -115,7 +115,7 @@ void WriteModel(zoxFileHandle& file, const Level& level) {
 				float position[3];
 				float uv[2];
 				float normal[3];
-				InspectVertex(resource->vertices[i], position, uv, normal);
+				ReadDumpVertex(resource->vertices[i], position, uv, normal);
 				file.Printf("v %f %f %f\n", static_cast<double>(position[0] * OBJ_SCALE),
 					static_cast<double>(position[1] * OBJ_SCALE), static_cast<double>(position[2] * OBJ_SCALE));
 				file.Printf("vt %f %f\n", static_cast<double>(uv[0]), static_cast<double>(1.0f - uv[1]));

@@ -1,14 +1,14 @@
-// The level inspection commands: printbsp (a group's collision tree and its
+// The level dump commands: printbsp (a group's collision tree and its
 // portals' trees), printvistree (a group's portal visibility trees),
 // exportleveltoobj (the level's geometry as a Wavefront model and its
 // materials), dumpgroupsounddistance and dumpdirectvisibility. Each writes
 // its file in the working folder, replaced whole; the texts come from
-// zoxMorvaneLevelInspect.h and zoxMorvaneLevelBSP.h.
+// zoxMorvaneLevelDumps.h and zoxMorvaneLevelBSP.h.
 #include "core/zoxCommand.h"
 #include "framework/zoxFileHandle.h"
 #include "framework/zoxStr.h"
 #include "game/level/zoxMorvaneLevelBSP.h"
-#include "game/level/zoxMorvaneLevelInspect.h"
+#include "game/level/zoxMorvaneLevelDumps.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
@@ -19,7 +19,7 @@
 #include <memory>
 
 // The model writer reads level vertices through this.
-inline void InspectVertex(const mxVtx_s& vertex, float position[3], float uv[2], float normal[3]) {
+inline void ReadDumpVertex(const mxVtx_s& vertex, float position[3], float uv[2], float normal[3]) {
 	position[0] = vertex.x;
 	position[1] = vertex.y;
 	position[2] = vertex.z;
@@ -108,7 +108,7 @@ void PrintVisTreeCommand() {
 	if (!file) {
 		return;
 	}
-	zoxMorvaneLevelInspect::WritePortalVisibilityTrees(*file, level->m_groups[group]);
+	zoxMorvaneLevelDumps::WritePortalVisibilityTrees(*file, level->m_groups[group]);
 	file->Finish();
 	zoxPlatform::cApp->Printf("Wrote \"vistreeoutput.txt\"\n");
 }
@@ -122,13 +122,13 @@ void ExportLevelToOBJCommand() {
 	if (!materials) {
 		return;
 	}
-	zoxMorvaneLevelInspect::WriteMaterials(*materials, *level);
+	zoxMorvaneLevelDumps::WriteMaterials(*materials, *level);
 	materials->Finish();
 	fileHandle_t model = OpenOutput((level->m_levelName + ".obj").c_str());
 	if (!model) {
 		return;
 	}
-	zoxMorvaneLevelInspect::WriteModel(*model, *level);
+	zoxMorvaneLevelDumps::WriteModel(*model, *level);
 	model->Finish();
 }
 
@@ -142,7 +142,7 @@ void DumpGroupSoundDistanceCommand() {
 	if (!file) {
 		return;
 	}
-	zoxMorvaneLevelInspect::WriteSoundDistances(*file, *level);
+	zoxMorvaneLevelDumps::WriteSoundDistances(*file, *level);
 	file->Finish();
 	zoxPlatform::cApp->Printf("Wrote \"%s\"\n", name.c_str());
 }
@@ -157,7 +157,7 @@ void DumpDirectVisibilityCommand() {
 	if (!file) {
 		return;
 	}
-	zoxMorvaneLevelInspect::WriteDirectVisibility(*file, *level);
+	zoxMorvaneLevelDumps::WriteDirectVisibility(*file, *level);
 	file->Finish();
 	zoxPlatform::cApp->Printf("Wrote \"%s\"\n", name.c_str());
 }

@@ -1,6 +1,6 @@
-// The texts of the level inspection commands, written over small levels of
+// The texts of the level dump commands, written over small levels of
 // the test's own making shaped as the game's level.
-#include "game/level/zoxMorvaneLevelInspect.h"
+#include "game/level/zoxMorvaneLevelDumps.h"
 
 #include "framework/zoxArray.h"
 #include "framework/zoxSharedPtr.h"
@@ -32,7 +32,7 @@ struct vertex_s {
 	float normal[3];
 };
 
-void InspectVertex(const vertex_s& v, float position[3], float uv[2], float normal[3]) {
+void ReadDumpVertex(const vertex_s& v, float position[3], float uv[2], float normal[3]) {
 	for (int i = 0; i < 3; ++i) {
 		position[i] = v.position[i];
 		normal[i] = v.normal[i];
@@ -138,38 +138,38 @@ void MakeLevel(level_s& level) {
 	root.children[1].group = 5;
 }
 
-TEST(zoxMorvaneLevelInspect, VisibilityTreesIndentOneSpacePerLevel) {
+TEST(zoxMorvaneLevelDumps, VisibilityTreesIndentOneSpacePerLevel) {
 	level_s level;
 	MakeLevel(level);
 	textFile first;
-	zoxMorvaneLevelInspect::WritePortalVisibilityTrees(first, level.m_groups[0]);
+	zoxMorvaneLevelDumps::WritePortalVisibilityTrees(first, level.m_groups[0]);
 	// A portal whose tree is its root alone: the group on its far side.
 	EXPECT_EQ(first.text, "---portal 0---\n1\n");
 	textFile second;
-	zoxMorvaneLevelInspect::WritePortalVisibilityTrees(second, level.m_groups[1]);
+	zoxMorvaneLevelDumps::WritePortalVisibilityTrees(second, level.m_groups[1]);
 	EXPECT_EQ(second.text, "---portal 0---\n0\n---portal 1---\n0\n 3\n  4\n 5\n");
 }
 
-TEST(zoxMorvaneLevelInspect, SoundDistancesAndDirectVisibilityListEveryGroup) {
+TEST(zoxMorvaneLevelDumps, SoundDistancesAndDirectVisibilityListEveryGroup) {
 	level_s level;
 	MakeLevel(level);
 	textFile sound;
-	zoxMorvaneLevelInspect::WriteSoundDistances(sound, level);
+	zoxMorvaneLevelDumps::WriteSoundDistances(sound, level);
 	EXPECT_EQ(sound.text,
 		"Group 00\n----------------------------------------\n    00: 0.000000\n    01: 512.500000\n\n"
 		"Group 01\n----------------------------------------\n    00: 512.500000\n    01: 0.000000\n\n");
 	textFile visibility;
-	zoxMorvaneLevelInspect::WriteDirectVisibility(visibility, level);
+	zoxMorvaneLevelDumps::WriteDirectVisibility(visibility, level);
 	EXPECT_EQ(visibility.text,
 		"Group 00\n----------------------------------------\n    00\n    01\n\n"
 		"Group 01\n----------------------------------------\n    01\n\n");
 }
 
-TEST(zoxMorvaneLevelInspect, ModelAndMaterialFilesNumberVerticesOnAcrossGroups) {
+TEST(zoxMorvaneLevelDumps, ModelAndMaterialFilesNumberVerticesOnAcrossGroups) {
 	level_s level;
 	MakeLevel(level);
 	textFile materials;
-	zoxMorvaneLevelInspect::WriteMaterials(materials, level);
+	zoxMorvaneLevelDumps::WriteMaterials(materials, level);
 	const std::string material =
 		"Ka 1.000000 1.000000 1.000000\nKd 0.640000 0.640000 0.640000\nKs 0.500000 0.500000 0.500000\n"
 		"Ke 0.000000 0.000000 0.000000\nNi 1.000000\nd 1.000000\n";
@@ -177,7 +177,7 @@ TEST(zoxMorvaneLevelInspect, ModelAndMaterialFilesNumberVerticesOnAcrossGroups) 
 		material + "map_Kd textures/floor.tga\n\n");
 
 	textFile model;
-	zoxMorvaneLevelInspect::WriteModel(model, level);
+	zoxMorvaneLevelDumps::WriteModel(model, level);
 	EXPECT_EQ(model.text,
 		"mtllib box.mtl\n\n"
 		"o hall\n"
