@@ -17,6 +17,8 @@
 #include "game/zoxPickupDefinitions.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
+#include "game/zoxSaveManagerLocal.h"
+#include "core/zoxCommand.h"
 #include "game/zoxWeaponDefinitions.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -28,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -857,6 +860,61 @@ TEST_F(SpotFXLevelTest, TheFixtureLevelsEffectsRunOnTheirTimersInThePlayLoop) {
 	game.Tick();
 	EXPECT_EQ(soundOnly->m_dwState, zoxMorvaneSpotFX::STATE_ON);
 	EXPECT_GT(zoxGame::cParticleManager->Record().size(), 0u);
+}
+
+TEST_F(SpotFXLevelTest, AfterASavedGameIsLoadedEveryEffectIsBackInItsSlotAsSaved) {
+	// The save goes to the user folder, here the harness's.
+	const std::filesystem::path previous = std::filesystem::current_path();
+	std::filesystem::current_path(harness.Folder());
+	zoxSaveManagerLocal::Get().InitSaveFolder();
+	zoxMorvaneGame::StartSinglePlayerLevel("two");
+	game.Tick();
+	game.Tick();
+	ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP);
+	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	ASSERT_NE(level, nullptr);
+	for (int t = 0; t < 30; ++t) {
+		game.Tick();
+	}
+	level->EnableSpotFX(3);
+	game.Tick();
+
+	struct saved_s {
+		const zoxMorvaneSpotFX* object;
+		float timer;
+		uint32_t state;
+		uint32_t flags;
+		float repeat;
+	};
+	std::vector<saved_s> saved;
+	for (uint32_t i = 0; i < level->m_pSpotFXActors.Length(); ++i) {
+		const zoxMorvaneSpotFX* effect = level->m_pSpotFXActors[i];
+		saved.push_back({effect, effect->m_fTimer, effect->m_dwState, effect->m_dwFlags, effect->m_fRepeatCount});
+	}
+	app.app.printed.clear();
+	zox::cCommands->Execute("testsave");
+	EXPECT_NE(app.app.printed.find("testsave: saved the game"), std::string::npos) << app.app.printed;
+	for (int t = 0; t < 20; ++t) {
+		game.Tick();
+	}
+	zox::cCommands->Execute("testload");
+	game.Tick();
+	ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP) << app.app.printed;
+	std::filesystem::current_path(previous);
+
+	level = zoxMorvaneGame::GetLevel().Get();
+	ASSERT_NE(level, nullptr);
+	ASSERT_EQ(level->m_pSpotFXActors.Length(), saved.size());
+	for (uint32_t i = 0; i < saved.size(); ++i) {
+		const zoxMorvaneSpotFX* effect = level->m_pSpotFXActors[i];
+		ASSERT_NE(effect, nullptr) << i;
+		EXPECT_EQ(effect->m_spawnData.index, i);
+		EXPECT_EQ(effect->m_fTimer, saved[i].timer) << i;
+		EXPECT_EQ(effect->m_dwState, saved[i].state) << i;
+		EXPECT_EQ(effect->m_dwFlags, saved[i].flags) << i;
+		EXPECT_EQ(effect->m_fRepeatCount, saved[i].repeat) << i;
+	}
+	EXPECT_NE(saved[0].state, saved[6].state) << "the effects differ, or the comparison proves little";
 }
 
 }
