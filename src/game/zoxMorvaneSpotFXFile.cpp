@@ -11,9 +11,9 @@
 
 namespace {
 
-class reader_c {
+class zoxSpotFXByteReader {
 public:
-	reader_c(const uint8_t* data, size_t size) : m_pData(data), m_size(size) {}
+	zoxSpotFXByteReader(const uint8_t* data, size_t size) : m_pData(data), m_size(size) {}
 
 	size_t Left() const { return m_size - m_offset; }
 
@@ -78,7 +78,7 @@ zoxStr ShaderPath(const zoxStr& name) {
 	return zoxStr("sounds/shaders/") + stem + ".zsnd";
 }
 
-bool ReadRecord(reader_c& in, zoxMorvaneSpotFX::spawnData_t& record) {
+bool ReadRecord(zoxSpotFXByteReader& in, zoxMorvaneSpotFX::spawnData_t& record) {
 	const zoxMatrix& toZox = zoxMorvaneGame::ConvertToZoxMatrix();
 	uint32_t genType = 0;
 	zoxStr sound;
@@ -109,7 +109,7 @@ spotFXFileResult_e zoxMorvaneSpotFXFile::Read(const uint8_t* data, size_t size, 
 	zoxArray<zoxMorvaneSpotFX::spawnData_t>& records, zoxStr& error) {
 	records.Empty();
 	error.Clear();
-	reader_c in(data, data ? size : 0);
+	zoxSpotFXByteReader in(data, data ? size : 0);
 	uint32_t magic = 0;
 	uint32_t version = 0;
 	if (!in.U32(magic) || std::memcmp(data, "QMLD", 4) != 0 || !in.U32(version) || version != VERSION) {
