@@ -2,9 +2,9 @@
 // 3.2 core context (the attributes the engine asks for), an OpenAL device and
 // context held open, and a frame loop that polls the window's events, clears
 // and presents, capped the way the engine caps its frames (an absolute
-// deadline one frame length after the last, slept to in one go, re-anchored
-// when a frame falls a whole frame behind). The program frame benchmark runs
-// it beside the engine as the reference.
+// deadline one frame length after the last, slept to in one go; a stall of up
+// to four frames is caught up, a longer one starts the schedule again). The
+// program frame benchmark runs it beside the engine as the reference.
 //
 //   zox_minimal_frame_loop <width> <height> <cap> <warm-up frames> <frames>
 //
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
 			continue;
 		}
 		nextFrame += frameSeconds;
-		if (nextFrame < now) {
+		if (nextFrame <= now - 4.0 * frameSeconds) {
 			nextFrame = now + frameSeconds;
 		}
 		SDL_Event event;

@@ -485,9 +485,10 @@ uint64_t zoxEngineLocal::PacingSleepMicroseconds(double secondsLeft) {
 
 double zoxEngineLocal::NextFrameTime(double dueTime, double now, double frameSeconds) {
 	const double next = dueTime + frameSeconds;
-	// A whole frame behind (a long frame, a stall): the schedule starts again
-	// from now instead of running frames back to back to catch up.
-	return next > now ? next : now + frameSeconds;
+	// A short stall (the system gave the processor elsewhere) is caught up
+	// with frames run as soon as they can; after a long one the schedule
+	// starts again from now rather than running a burst of frames.
+	return next > now - MAX_CATCH_UP_FRAMES * frameSeconds ? next : now + frameSeconds;
 }
 
 int32_t zoxEngineLocal::GetNextTickCount() {

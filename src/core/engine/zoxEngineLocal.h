@@ -210,8 +210,9 @@ public:
 	static uint64_t PacingSleepMicroseconds(double secondsLeft);
 	// The due time of the frame after one due at dueTime that runs at now:
 	// one frame length later, or one frame length after now once the loop
-	// has fallen a whole frame behind.
+	// has fallen more than MAX_CATCH_UP_FRAMES behind.
 	static double NextFrameTime(double dueTime, double now, double frameSeconds);
+	static constexpr double MAX_CATCH_UP_FRAMES = 4.0;
 	// The game rate within its setting's range (a "+" argument stores text
 	// without the range).
 	static int32_t EngineHz();

@@ -336,7 +336,9 @@ TEST_F(EngineTest, FramesAreDueOnAFixedScheduleSoALateWakeUpShortensTheNextWait)
 	const case_s cases[] = {
 		{"a frame 2 ms late leaves the next one due 2 ms sooner", {frame + 0.002, frame - 0.0015}, {1, 2}},
 		{"on time after a late frame, not a frame length after it", {frame + 0.004, frame - 0.005, 0.0015}, {1, 1, 2}},
-		{"a whole frame behind, the schedule starts again from the late frame", {3.5 * frame, 0.5 * frame, 0.6 * frame},
+		{"a short stall is caught up: frames run at once until the schedule is met",
+			{3.5 * frame, 0.001, 0.001, 0.001, 0.5 * frame}, {1, 2, 3, 3, 4}},
+		{"after a long stall the schedule starts again from the late frame", {6.5 * frame, 0.5 * frame, 0.6 * frame},
 			{1, 1, 2}},
 	};
 	for (const case_s& c : cases) {
