@@ -14,6 +14,7 @@
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneLevelData.h"
+#include "game/zoxSaveManagerLocal.h"
 #include "social/zoxSocialManager.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
@@ -668,6 +669,23 @@ TEST_F(zoxMorvaneTriggerMgrCommands, WithoutALevelTheCommandsWarnAndOutsideThePl
 	Run("dumpleveltriggertofile");
 	Run("settriggervar LEVEL_END 1");
 	EXPECT_EQ(Texts(), (std::vector<std::string>{"No level is loaded\n", "No level is loaded\n"}));
+}
+
+TEST_F(zoxMorvaneTriggerMgrCommands, TheLevelsSaveCarriesItsLogic) {
+	zoxMorvaneLevel* level = EnterLevel();
+	ASSERT_NE(level, nullptr);
+	Run("settriggervar secret1 5");
+	zoxArchive archive;
+	archive.Init();
+	archive <<= *level;
+	archive.m_nCurrentBlock = -1;
+	// A save being read tells its version; this one is the save manager's own.
+	static_cast<zoxSaveManagerLocal*>(zoxGame::cSaveManager)->SetSaveVersion(1, 4, 1);
+	zoxMorvaneLevel restored;
+	restored >>= archive;
+	ASSERT_EQ(restored.m_cTriggerMgr.m_triggerVars.Length(), 2u);
+	EXPECT_EQ(restored.m_cTriggerMgr.m_triggerVars[1].value, 5);
+	EXPECT_EQ(restored.m_cTriggerMgr.m_pLevelEndVar, &restored.m_cTriggerMgr.m_triggerVars[0]);
 }
 
 TEST_F(zoxMorvaneTriggerMgrCommands, TheProfileCountsTheSecretsOfALevelsFile) {
