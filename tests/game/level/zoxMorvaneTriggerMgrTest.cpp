@@ -284,6 +284,37 @@ TEST(zoxMorvaneTriggerMgrRun, ATriggerHoldsOnlyAfterItsVariableChangesAndIsNotRe
 	EXPECT_EQ(manager->m_activeConditions.Length(), 1u) << "the condition queued once at the change back to 0";
 }
 
+struct secretSound_s {
+	const char* name;
+	int32_t value;
+	bool sound;
+};
+
+const secretSound_s secretSounds[] = {
+	{"secret1", 1, true},
+	{"SECRETroom", 1, true},
+	{"secret1", 2, false},  // the trigger does not hold
+	{"notsecret", 1, false},
+};
+
+TEST(zoxMorvaneTriggerMgrRun, ASecretsTriggerHoldingPlaysSoundSixtyFour) {
+	ScopedFakePlatformApp app;
+	ScopedFakeNetwork network;
+	for (const secretSound_s& c : secretSounds) {
+		trgFile file = OneTrigger(0, 0, 1);
+		file.variables[0].name = c.name;
+		std::unique_ptr<mgr_t> manager = Load(file);
+		ConsolePrintRecorder printed;
+		manager->ModifyTriggerVar(&manager->m_triggerVars[0], mgr_t::TRIGGEROP_SET, c.value);
+		// The game's sound table has no type 64 here: asking for it says so.
+		size_t asked = 0;
+		for (const ConsolePrintRecorder::line_s& line : printed.lines()) {
+			asked += line.text.find("PlaySound: RefIndex 64 ") != std::string::npos ? 1 : 0;
+		}
+		EXPECT_EQ(asked, c.sound ? 1u : 0u) << c.name << " = " << c.value;
+	}
+}
+
 // Queue, conditions and events ------------------------------------------------------
 
 TEST(zoxMorvaneTriggerMgrRun, AChainOfZeroAndTwoSecondsChangesAtOnceThenAtTheHundredAndSecondStep) {
