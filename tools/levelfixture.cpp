@@ -1,8 +1,10 @@
 // Writes the pack's fixture level: two textured box rooms side by side
 // ("room0" red, "room1" blue), with their collision and portal trees and
-// the fixture logic (LEVEL_END and one secret), into <folder>/levels/<name>/. The level writer makes every byte; the same
+// the fixture logic (LEVEL_END and one secret) and spot effects, into
+// <folder>/levels/<name>/. The level writer makes every byte; the same
 // sources give the same bytes on every build.
 #include "zoxBSPRoomPolygons.h"
+#include "zoxFXWriter.h"
 #include "zoxMXVFixtures.h"
 #include "zoxMXVWriter.h"
 #include "zoxPictureWrite.h"
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
 		Save(folder / (name + ".trg"), levelbuild::WriteTRG(levelbuild::FixtureTriggers())) &&
 		zoxBSPRoomPolygons::WriteBoxRowTrees(boxes, 256.0f, 128.0f, (folder / (name + ".bsp")).string().c_str(),
 			(folder / (name + ".PBS")).string().c_str()) &&
+		Save(folder / (name + ".fx"), levelbuild::WriteFX(levelbuild::FixtureSpotFX())) &&
 		Checker(folder / "textures" / "a.png", 64, 64, 220, 40, 40) &&
 		Checker(folder / "textures" / "b.png", 32, 16, 40, 40, 220);
 	return ok ? 0 : 1;
