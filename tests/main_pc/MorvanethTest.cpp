@@ -666,4 +666,6 @@ TEST_F(MorvanethProgram, ADemoRecordedInOneRunPlaysBackInTheNext) {
 	EXPECT_EQ(mapped.find("zoxMorvaneLevel::LoadLevel"), std::string::npos) << mapped;
 	// Its spot effects come with it: no warning of a missing or refused fx file.
 	EXPECT_EQ(mapped.find("LoadSpotFX"), std::string::npos) << mapped;
+	// So does its logic: no warning of a missing or refused trg file.
+	EXPECT_EQ(mapped.find("LoadTriggers"), std::string::npos) << mapped;
 }

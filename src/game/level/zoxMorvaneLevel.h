@@ -118,10 +118,8 @@ public:
 	zoxMorvaneNode& Node(uint32_t index) { return m_cNodeManager.Node(index); }
 	int32_t NodeIndex(const zoxMorvaneNode* node) const { return m_cNodeManager.Index(node); }
 
-	// The level-end trigger variable.
-	bool HasLevelEndVariable() const { return m_cTriggerMgr.m_bHasLevelEnd; }
-	void SetLevelEndVariable(int32_t value) { m_cTriggerMgr.m_iLevelEnd = value; }
-	bool HasLevelEnded() const { return m_cTriggerMgr.m_bHasLevelEnd && m_cTriggerMgr.m_iLevelEnd != 0; }
+	// The logic's LEVEL_END variable is set (a level without one never ends by it).
+	bool HasLevelEnded() const { return m_cTriggerMgr.HasLevelEnded(); }
 
 	zoxStr m_missionName;
 	zoxStr m_missionDescription;
