@@ -39,6 +39,29 @@ bool ValidGroup(const zoxMorvaneLevel& level, uint32_t group) {
 	return group < level.m_portalHeader.groups.Length();
 }
 
+// Tree g modulo the tree count, without the division in the usual case.
+const bspTree_s& TreeOf(const zoxStaticArray<bspTree_s>& trees, uint32_t g) {
+	const uint32_t count = static_cast<uint32_t>(trees.Length());
+	return trees[g < count ? g : g % count];
+}
+
+uint16_t MoveGroupIn(const zoxMorvaneLevel& level, const zoxVec3& from, const zoxVec3& to, uint16_t group) {
+	if (!ValidGroup(level, group)) {
+		return group;
+	}
+	for (const bspPortal_t& portal : level.m_portalHeader.groups[group].portals) {
+		float fraction = 1.0f;
+		if (!portal.plane.Intersect(from, to, fraction, 0.0f)) {
+			continue;
+		}
+		const zoxVec3 crossing = from + (to - from) * fraction;
+		if (portal.tree.nodes.Length() != 0 && portal.tree.nodes[0].PointInside(crossing)) {
+			return portal.destination;
+		}
+	}
+	return group;
+}
+
 }
 
 // Weapon shapes --------------------------------------------------------------------
@@ -69,9 +92,12 @@ bool zoxMorvaneRayCast::TestObjects(uint32_t g, const zoxVec3& start, const zoxV
 	if (g >= level.GroupCount()) {
 		return false;
 	}
+	zoxLinklist<zoxMorvaneObject>& head = level.Group(g).objects;
+	if (head.NextNode() == &head) {
+		return false;
+	}
 	bool won = false;
 	float nearestSq = (hitPoint - start).UnitSq();
-	zoxLinklist<zoxMorvaneObject>& head = level.Group(g).objects;
 	for (zoxLinklist<zoxMorvaneObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
 		zoxMorvaneObject* object = node->Owner();
 		if (!object) {
@@ -159,7 +185,7 @@ bool zoxMorvaneRayCast::Trace(const zoxVec3& start, const zoxVec3& end, uint32_t
 	bool hit = false;
 	for (uint32_t crossing = 0;; ++crossing) {
 		bspTreeTraceResult_s sweep;
-		if (crossing == MAX_PORTAL_CROSSINGS || !trees[g % trees.Length()].Trace(sweep, from, end, 0.0f)) {
+		if (crossing == MAX_PORTAL_CROSSINGS || !TreeOf(trees, g).Trace(sweep, from, end, 0.0f)) {
 			if (testObjects && TestObjects(g, start, end, ignore, flags, weapon)) {
 				hit = true;
 			}
@@ -234,10 +260,22 @@ const float zoxMorvaneFeelerRay::feelerOffset[RAY_COUNT][4] = {
 
 zoxMorvaneFeelerRay::zoxMorvaneFeelerRay(const zoxVec3& origin, const zoxVec3& direction, float radius,
 	float length) {
-	const zoxMatrix basis(direction, zoxVec3::vecUp);
-	const zoxVec3 forward = basis.TransformVector(zoxVec3::vecForward);
-	const zoxVec3 right = basis.TransformVector(zoxVec3::vecRight);
-	const zoxVec3 up = basis.TransformVector(zoxVec3::vecUp);
+	// The rows of zoxMatrix(direction, up) with the fast root; the matrix
+	// itself only for a vertical path, where it picks the axes its own way.
+	zoxVec3 forward;
+	zoxVec3 right;
+	zoxVec3 up;
+	const zoxVec3 side = direction.Cross(zoxVec3::vecUp);
+	if (side.UnitSq() != 0.0f) {
+		forward = direction * zoxMath::InvSqrt(direction.UnitSq());
+		right = side * zoxMath::InvSqrt(side.UnitSq());
+		up = right.Cross(forward);
+	} else {
+		const zoxMatrix basis(direction, zoxVec3::vecUp);
+		forward = basis.TransformVector(zoxVec3::vecForward);
+		right = basis.TransformVector(zoxVec3::vecRight);
+		up = basis.TransformVector(zoxVec3::vecUp);
+	}
 	const float reach = 1.25f * radius + length;
 	for (int i = 0; i < RAY_COUNT; ++i) {
 		const float* offset = feelerOffset[i];
@@ -250,20 +288,7 @@ zoxMorvaneFeelerRay::zoxMorvaneFeelerRay(const zoxVec3& origin, const zoxVec3& d
 
 uint16_t zoxMorvaneGame::MoveGroup(const zoxVec3& from, const zoxVec3& to, uint16_t group) {
 	const zoxMorvaneLevel* level = GetLevel().Get();
-	if (!level || !ValidGroup(*level, group)) {
-		return group;
-	}
-	for (const bspPortal_t& portal : level->m_portalHeader.groups[group].portals) {
-		float fraction = 1.0f;
-		if (!portal.plane.Intersect(from, to, fraction, 0.0f)) {
-			continue;
-		}
-		const zoxVec3 crossing = from + (to - from) * fraction;
-		if (portal.tree.nodes.Length() != 0 && portal.tree.nodes[0].PointInside(crossing)) {
-			return portal.destination;
-		}
-	}
-	return group;
+	return level ? MoveGroupIn(*level, from, to, group) : group;
 }
 
 bool zoxMorvaneGame::ValidGroupCollision(const zoxVec3& start, uint32_t startGroup, const zoxVec3& hitPoint,
@@ -288,6 +313,7 @@ bool zoxMorvaneGame::MoveObject(collisionResult_s& result, zoxMorvaneObject* obj
 		return true;
 	}
 
+	const zoxMorvaneLevel* level = GetLevel().Get();
 	const zoxMorvaneFeelerRay feelers(position, dir, radius, move);
 	float best = move;
 	zoxVec3 stop = destination;
@@ -296,7 +322,9 @@ bool zoxMorvaneGame::MoveObject(collisionResult_s& result, zoxMorvaneObject* obj
 	const uint32_t castFlags = collideWithActors ? 0u : zoxMorvaneRayCast::FLAG_SCENERY_ONLY;
 	zoxMorvaneRayCast cast;
 	for (const zoxMorvaneFeelerRay::ray_s& ray : feelers.rays) {
-		const uint16_t group = MoveGroup(position, ray.start, static_cast<uint16_t>(object->m_dwGroup));
+		const uint16_t group =
+			level ? MoveGroupIn(*level, position, ray.start, static_cast<uint16_t>(object->m_dwGroup))
+				  : static_cast<uint16_t>(object->m_dwGroup);
 		if (!cast.Trace(ray.start, ray.end, group, object, castFlags, nullptr)) {
 			continue;
 		}
