@@ -1,6 +1,8 @@
-// Ray casts and object movement over compiled levels: the chain of three
-// rooms (with a pillar where a case needs a wall right behind an opening) and
-// the box with a pillar, their trees read back through the game's readers.
+// Ray casts and object movement over the rooms fixtures "chain" (three
+// 1024-unit rooms along x, 512 high, openings y 384..640, z 0..384) and
+// "pillar" (a 1536-unit box, 512 high, its pillar 640..896), built through
+// the level tool and loaded with LoadLevel; the chain once more with a
+// pillar standing 1 unit behind its second opening.
 #include "game/zoxMorvaneCollision.h"
 
 #include "game/level/zoxMorvaneLevel.h"
@@ -12,12 +14,15 @@
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "core/zoxCvar.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
+
+extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -29,39 +34,37 @@ float Tolerance(float expected) {
 	return NEAR + FAST_ROOT * std::fabs(expected);
 }
 
-// The installed level while it lives.
-class ScopedCollisionLevel {
-public:
-	explicit ScopedCollisionLevel(const CollisionLevels::layout_s& layout) {
-		error = CollisionLevels::Build(level, layout);
-		zoxMorvaneGame::GetLevel().Reset(&level);
-	}
-	~ScopedCollisionLevel() { zoxMorvaneGame::GetLevel().Release(); }
-	ScopedCollisionLevel(const ScopedCollisionLevel&) = delete;
-	ScopedCollisionLevel& operator=(const ScopedCollisionLevel&) = delete;
-
-	zoxMorvaneLevel level;
-	std::string error;
-};
+enum fixture_e { CHAIN, PILLAR, CHAIN_WITH_PILLAR_BEHIND_OPENING };
 
 // The chain with a pillar in the third room whose face stands 1 unit beyond
-// the second opening.
+// the second opening. The rooms tool welds points within 8 units, so this
+// one is compiled straight from its boxes (same shapes as the fixture).
 CollisionLevels::layout_s ChainWithPillarBehindOpening() {
 	CollisionLevels::layout_s layout = CollisionLevels::ChainOfThreeRooms();
-	layout.rooms[2].pillars.push_back(zoxBound(1025, 192, 0, 1100, 320, 256));
+	layout.rooms[2].pillars.push_back(zoxBound(2049, 448, 0, 2176, 576, 512));
 	return layout;
 }
 
-void ExpectNear(const zoxVec3& actual, const zoxVec3& expected, const std::string& what) {
-	EXPECT_NEAR(actual.x, expected.x, Tolerance(expected.x)) << what;
-	EXPECT_NEAR(actual.y, expected.y, Tolerance(expected.y)) << what;
-	EXPECT_NEAR(actual.z, expected.z, Tolerance(expected.z)) << what;
+// Within the fast root's error over a length of scale.
+void ExpectNear(const zoxVec3& actual, const zoxVec3& expected, const std::string& what, float scale = 0.0f) {
+	EXPECT_NEAR(actual.x, expected.x, Tolerance(scale)) << what;
+	EXPECT_NEAR(actual.y, expected.y, Tolerance(scale)) << what;
+	EXPECT_NEAR(actual.z, expected.z, Tolerance(scale)) << what;
+}
+
+float Length(const zoxVec3& from, const zoxVec3& to) {
+	return std::sqrt((to - from).UnitSq());
 }
 
 enum kind_e { BIKE, ENEMY, DORMANT_ENEMY, PASS_THROUGH_BIKE, DISABLED_ENEMY };
 
 class MorvaneCollisionTest : public ::testing::Test {
 protected:
+	void SetUp() override {
+		g_desiredlocalplayers.Force("1");
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+	}
 	void TearDown() override {
 		for (zoxRefCountPtr<zoxMorvaneObject>& object : objects) {
 			object->Remove();
@@ -69,8 +72,23 @@ protected:
 		}
 		objects.clear();
 		game.UpdateGameObjects();
+		if (installed) {
+			zoxMorvaneGame::GetLevel().Release();
+		}
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
 	}
 
+	// Builds and loads the fixture and installs it as the game's level; what
+	// went wrong, if anything.
+	std::string Install(fixture_e fixture) {
+		const std::string error = fixture == CHAIN ? CollisionLevels::LoadRooms(level, harness, "chain")
+			: fixture == PILLAR                      ? CollisionLevels::LoadRooms(level, harness, "pillar")
+													 : CollisionLevels::Build(level, ChainWithPillarBehindOpening());
+		zoxMorvaneGame::GetLevel().Reset(&level);
+		installed = true;
+		return error;
+	}
 
 	// A spawned object of the kind in group, radius given.
 	zoxMorvaneObject* Place(kind_e kind, const zoxVec3& origin, uint32_t group, float radius) {
@@ -98,9 +116,12 @@ protected:
 		return object;
 	}
 
-	ScopedFakePlatformApp app;
-	ScopedFakeNetwork network;
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	ScopedFakePlatformApp app;
+	levelbuild::LevelHarness harness;
+	ScopedFakeNetwork network;
+	zoxMorvaneLevel level;
+	bool installed = false;
 	std::vector<zoxRefCountPtr<zoxMorvaneObject>> objects;
 };
 
@@ -151,19 +172,19 @@ struct wallCase_s {
 };
 
 const wallCase_s wallCases[] = {
-	{"StartEqualToEndTestsWallsOnlyAndReportsTheEnd", false, {256, 256, 64}, {256, 256, 64}, 0, false,
-		{256, 256, 64}, 0, {}},
-	{"AWallInTheStartRoomIsPulledBackAlongItsNormal", false, {256, 256, 200}, {700, 256, 200}, 0, true,
-		{509.5f, 256, 200}, 0, {-1, 0, 0}},
-	{"AnAngledWallHitStandsTwoAndAHalfOffTheWall", false, {256, 256, 200}, {756, 456, 200}, 0, true,
-		{509.5f, 357.4f, 200}, 0, {-1, 0, 0}},
-	{"AWallJustBeyondTheSecondPortalReportsThePreviousGroup", true, {256, 256, 64}, {1300, 256, 64}, 0, true,
-		{1022.5f, 256, 64}, 1, {-1, 0, 0}},
-	{"AGrazingHitWhosePullBackPassesTheStartReportsTheStart", false, {600, 1, 64}, {1000, -1, 64}, 1, true,
-		{600, 1, 64}, 1, {0, 1, 0}},
-	{"ATraceAlongTheChainEndsInRoomTwo", false, {100, 256, 64}, {1400, 300, 100}, 0, false, {1400, 300, 100}, 2,
+	{"StartEqualToEndTestsWallsOnlyAndReportsTheEnd", false, {512, 512, 64}, {512, 512, 64}, 0, false,
+		{512, 512, 64}, 0, {}},
+	{"AWallInTheStartRoomIsPulledBackAlongItsNormal", false, {512, 512, 450}, {1400, 512, 450}, 0, true,
+		{1021.5f, 512, 450}, 0, {-1, 0, 0}},
+	{"AnAngledWallHitStandsTwoAndAHalfOffTheWall", false, {512, 512, 450}, {1512, 912, 450}, 0, true,
+		{1021.5f, 715.8f, 450}, 0, {-1, 0, 0}},
+	{"AWallJustBeyondTheSecondPortalReportsThePreviousGroup", true, {512, 512, 64}, {2600, 512, 64}, 0, true,
+		{2046.5f, 512, 64}, 1, {-1, 0, 0}},
+	{"AGrazingHitWhosePullBackPassesTheStartReportsTheStart", false, {1200, 1, 64}, {2000, -1, 64}, 1, true,
+		{1200, 1, 64}, 1, {0, 1, 0}},
+	{"ATraceAlongTheChainEndsInRoomTwo", false, {200, 512, 64}, {2800, 600, 200}, 0, false, {2800, 600, 200}, 2,
 		{}},
-	{"AWallInTheLastRoomReportsItsGroup", false, {100, 256, 64}, {1600, 256, 64}, 0, true, {1533.5f, 256, 64}, 2,
+	{"AWallInTheLastRoomReportsItsGroup", false, {200, 512, 64}, {3200, 512, 64}, 0, true, {3069.5f, 512, 64}, 2,
 		{-1, 0, 0}},
 };
 
@@ -171,12 +192,10 @@ class MorvaneRayCastWalls : public MorvaneCollisionTest, public ::testing::WithP
 
 TEST_P(MorvaneRayCastWalls, WalkThroughPortalsAndStopOffWalls) {
 	const wallCase_s& c = GetParam();
-	ScopedCollisionLevel scoped(
-		c.pillarBehindOpening ? ChainWithPillarBehindOpening() : CollisionLevels::ChainOfThreeRooms());
-	ASSERT_EQ(scoped.error, "");
+	ASSERT_EQ(Install(c.pillarBehindOpening ? CHAIN_WITH_PILLAR_BEHIND_OPENING : CHAIN), "");
 	zoxMorvaneRayCast ray;
 	ASSERT_EQ(ray.Trace(c.start, c.end, c.group, nullptr, 0, nullptr), c.hit);
-	ExpectNear(ray.hitPoint, c.hitPoint, "hit point");
+	ExpectNear(ray.hitPoint, c.hitPoint, "hit point", Length(c.start, c.end));
 	EXPECT_EQ(ray.group, c.resultGroup);
 	const float expectedDistance = std::sqrt((c.hitPoint - c.start).UnitSq());
 	EXPECT_NEAR(ray.distance, expectedDistance, Tolerance(expectedDistance));
@@ -194,9 +213,9 @@ INSTANTIATE_TEST_SUITE_P(Walls, MorvaneRayCastWalls, ::testing::ValuesIn(wallCas
 	[](const ::testing::TestParamInfo<wallCase_s>& info) { return std::string(info.param.label); });
 
 TEST_F(MorvaneCollisionTest, WithoutTreesTheRecordIsLeftAlone) {
-	zoxMorvaneLevel level;
-	LevelLayout::BuildRow(level, 1);
-	zoxMorvaneGame::GetLevel().Reset(&level);
+	zoxMorvaneLevel boxes;
+	LevelLayout::BuildRow(boxes, 1);
+	zoxMorvaneGame::GetLevel().Reset(&boxes);
 	zoxMorvaneRayCast ray;
 	ray.distance = 7.0f;
 	ray.group = 9;
@@ -217,17 +236,22 @@ TEST_F(MorvaneCollisionTest, CastsTheTreesCannotPlaceMissWithAWarning) {
 		{"trees but no portal groups", true, 0},
 	};
 	for (const case_s& c : cases) {
-		ScopedCollisionLevel scoped(CollisionLevels::ChainOfThreeRooms());
-		ASSERT_EQ(scoped.error, "");
+		if (!installed) {
+			ASSERT_EQ(Install(CHAIN), "");
+		}
+		bspPortalHeader_s kept;
 		if (c.dropPortals) {
-			scoped.level.m_portalHeader.groups.Init(0);
+			kept.groups.Swap(level.m_portalHeader.groups);
 		}
 		app.app.printed.clear();
 		zoxMorvaneRayCast ray;
-		EXPECT_FALSE(ray.Trace({256, 256, 64}, {900, 256, 64}, c.group, nullptr, 0, nullptr)) << c.what;
-		EXPECT_EQ(ray.hitPoint, zoxVec3(900, 256, 64)) << c.what;
+		EXPECT_FALSE(ray.Trace({512, 512, 64}, {1800, 512, 64}, c.group, nullptr, 0, nullptr)) << c.what;
+		EXPECT_EQ(ray.hitPoint, zoxVec3(1800, 512, 64)) << c.what;
 		EXPECT_EQ(ray.hitNode, nullptr) << c.what;
 		EXPECT_NE(app.app.printed.find("zoxMorvaneRayCast::Trace"), std::string::npos) << c.what;
+		if (c.dropPortals) {
+			level.m_portalHeader.groups.Swap(kept.groups);
+		}
 	}
 }
 
@@ -255,48 +279,47 @@ struct objectCase_s {
 
 
 const objectCase_s objectCases[] = {
-	{"ABikeInTheWayIsHitOnItsSphere", {{BIKE, {400, 256, 64}, 0, 20}}, {100, 256, 64}, {500, 256, 64}, 0, 0,
-		{380, 256, 64}, 0, false},
-	{"WallsOnlyPassesObjects", {{BIKE, {400, 256, 64}, 0, 20}}, {100, 256, 64}, {500, 256, 64}, 1, -1,
-		{500, 256, 64}, 0, false},
-	{"SceneryOnlyIgnoresAnEnemyAndHitsTheWallBehind", {{ENEMY, {300, 256, 200}, 0, 20}}, {100, 256, 200},
-		{700, 256, 200}, 2, -1, {509.5f, 256, 200}, 0, false},
-	{"AnEnemyIsHitOtherwise", {{ENEMY, {300, 256, 200}, 0, 20}}, {100, 256, 200}, {700, 256, 200}, 0, 0,
-		{280, 256, 200}, 0, false},
-	{"AnEnemySphereIsWidenedByTheShot", {{ENEMY, {300, 256, 200}, 0, 20}}, {100, 256, 200}, {700, 256, 200}, 0,
-		0, {272, 256, 200}, 0, true},
-	{"AnEnemyWithCollisionOffIsPassed", {{DISABLED_ENEMY, {300, 256, 200}, 0, 20}}, {100, 256, 200},
-		{400, 256, 200}, 0, -1, {400, 256, 200}, 0, false},
-	{"DormantObjectsArePassed", {{DORMANT_ENEMY, {300, 256, 200}, 0, 20}}, {100, 256, 200}, {400, 256, 200}, 0,
-		-1, {400, 256, 200}, 0, false},
-	{"ObjectsCastsPassThroughArePassed", {{PASS_THROUGH_BIKE, {300, 256, 200}, 0, 20}}, {100, 256, 200},
-		{400, 256, 200}, 0, -1, {400, 256, 200}, 0, false},
-	{"TheNearerOfABikeAndAnEnemy", {{ENEMY, {350, 256, 64}, 0, 20}, {BIKE, {300, 256, 64}, 0, 20}},
-		{100, 256, 64}, {450, 256, 64}, 0, 1, {280, 256, 64}, 0, false},
-	{"TheNearerOfAnEnemyAndABike", {{BIKE, {350, 256, 64}, 0, 20}, {ENEMY, {300, 256, 64}, 0, 20}},
-		{100, 256, 64}, {450, 256, 64}, 0, 1, {280, 256, 64}, 0, false},
+	{"ABikeInTheWayIsHitOnItsSphere", {{BIKE, {800, 512, 64}, 0, 20}}, {200, 512, 64}, {1000, 512, 64}, 0, 0,
+		{780, 512, 64}, 0, false},
+	{"WallsOnlyPassesObjects", {{BIKE, {800, 512, 64}, 0, 20}}, {200, 512, 64}, {1000, 512, 64}, 1, -1,
+		{1000, 512, 64}, 0, false},
+	{"SceneryOnlyIgnoresAnEnemyAndHitsTheWallBehind", {{ENEMY, {600, 512, 450}, 0, 20}}, {200, 512, 450},
+		{1400, 512, 450}, 2, -1, {1021.5f, 512, 450}, 0, false},
+	{"AnEnemyIsHitOtherwise", {{ENEMY, {600, 512, 450}, 0, 20}}, {200, 512, 450}, {1400, 512, 450}, 0, 0,
+		{580, 512, 450}, 0, false},
+	{"AnEnemySphereIsWidenedByTheShot", {{ENEMY, {600, 512, 450}, 0, 20}}, {200, 512, 450}, {1400, 512, 450}, 0,
+		0, {572, 512, 450}, 0, true},
+	{"AnEnemyWithCollisionOffIsPassed", {{DISABLED_ENEMY, {600, 512, 450}, 0, 20}}, {200, 512, 450},
+		{800, 512, 450}, 0, -1, {800, 512, 450}, 0, false},
+	{"DormantObjectsArePassed", {{DORMANT_ENEMY, {600, 512, 450}, 0, 20}}, {200, 512, 450}, {800, 512, 450}, 0,
+		-1, {800, 512, 450}, 0, false},
+	{"ObjectsCastsPassThroughArePassed", {{PASS_THROUGH_BIKE, {600, 512, 450}, 0, 20}}, {200, 512, 450},
+		{800, 512, 450}, 0, -1, {800, 512, 450}, 0, false},
+	{"TheNearerOfABikeAndAnEnemy", {{ENEMY, {700, 512, 64}, 0, 20}, {BIKE, {600, 512, 64}, 0, 20}},
+		{200, 512, 64}, {900, 512, 64}, 0, 1, {580, 512, 64}, 0, false},
+	{"TheNearerOfAnEnemyAndABike", {{BIKE, {700, 512, 64}, 0, 20}, {ENEMY, {600, 512, 64}, 0, 20}},
+		{200, 512, 64}, {900, 512, 64}, 0, 1, {580, 512, 64}, 0, false},
 	// Linking puts an object at the head of its group's list: the last placed is first.
-	{"AtEqualDistanceTheFirstInTheListStays", {{BIKE, {300, 256, 64}, 0, 20}, {ENEMY, {300, 256, 64}, 0, 20}},
-		{100, 256, 64}, {450, 256, 64}, 0, 1, {280, 256, 64}, 0, false},
+	{"AtEqualDistanceTheFirstInTheListStays", {{BIKE, {600, 512, 64}, 0, 20}, {ENEMY, {600, 512, 64}, 0, 20}},
+		{200, 512, 64}, {900, 512, 64}, 0, 1, {580, 512, 64}, 0, false},
 	{"AtEqualDistanceTheFirstInTheListStaysEitherWay",
-		{{ENEMY, {300, 256, 64}, 0, 20}, {BIKE, {300, 256, 64}, 0, 20}}, {100, 256, 64}, {450, 256, 64}, 0, 1,
-		{280, 256, 64}, 0, false},
-	{"AnObjectOverTheOpeningFoundLeavingReportsTheNextRoom", {{BIKE, {530, 256, 64}, 0, 20}}, {100, 256, 64},
-		{900, 256, 64}, 0, 0, {510, 256, 64}, 1, false},
-	{"ObjectsOfTheGroupsTheWalkPassesAreTested", {{BIKE, {900, 256, 64}, 1, 20}}, {100, 256, 64},
-		{1000, 256, 64}, 0, 0, {880, 256, 64}, 1, false},
-	{"ObjectsOfOtherGroupsAreNot", {{BIKE, {900, 256, 200}, 1, 20}}, {100, 256, 64}, {400, 256, 64}, 0, -1,
-		{400, 256, 64}, 0, false},
-	{"AnObjectBehindTheWallHitIsNotReported", {{BIKE, {700, 256, 200}, 0, 20}}, {100, 256, 200},
-		{900, 256, 200}, 0, -1, {509.5f, 256, 200}, 0, false},
+		{{ENEMY, {600, 512, 64}, 0, 20}, {BIKE, {600, 512, 64}, 0, 20}}, {200, 512, 64}, {900, 512, 64}, 0, 1,
+		{580, 512, 64}, 0, false},
+	{"AnObjectOverTheOpeningFoundLeavingReportsTheNextRoom", {{BIKE, {1040, 512, 64}, 0, 20}}, {200, 512, 64},
+		{1800, 512, 64}, 0, 0, {1020, 512, 64}, 1, false},
+	{"ObjectsOfTheGroupsTheWalkPassesAreTested", {{BIKE, {1800, 512, 64}, 1, 20}}, {200, 512, 64},
+		{2000, 512, 64}, 0, 0, {1780, 512, 64}, 1, false},
+	{"ObjectsOfOtherGroupsAreNot", {{BIKE, {1800, 512, 450}, 1, 20}}, {200, 512, 64}, {800, 512, 64}, 0, -1,
+		{800, 512, 64}, 0, false},
+	{"AnObjectBehindTheWallHitIsNotReported", {{BIKE, {1400, 512, 450}, 0, 20}}, {200, 512, 450},
+		{1800, 512, 450}, 0, -1, {1021.5f, 512, 450}, 0, false},
 };
 
 class MorvaneRayCastObjects : public MorvaneCollisionTest, public ::testing::WithParamInterface<objectCase_s> {};
 
 TEST_P(MorvaneRayCastObjects, ReportTheNearestObjectTheWalkPasses) {
 	const objectCase_s& c = GetParam();
-	ScopedCollisionLevel scoped(CollisionLevels::ChainOfThreeRooms());
-	ASSERT_EQ(scoped.error, "");
+	ASSERT_EQ(Install(CHAIN), "");
 	std::vector<zoxMorvaneObject*> placed;
 	for (const placed_s& p : c.objects) {
 		placed.push_back(Place(p.kind, p.origin, p.group, p.radius));
@@ -306,7 +329,7 @@ TEST_P(MorvaneRayCastObjects, ReportTheNearestObjectTheWalkPasses) {
 	weapon.extra = 8.0f;
 	zoxMorvaneRayCast ray;
 	const bool hit = ray.Trace(c.start, c.end, 0, nullptr, c.flags, c.weapon ? &weapon : nullptr);
-	ExpectNear(ray.hitPoint, c.hitPoint, "hit point");
+	ExpectNear(ray.hitPoint, c.hitPoint, "hit point", Length(c.start, c.end));
 	EXPECT_EQ(ray.group, c.resultGroup);
 	if (c.hitObject < 0) {
 		EXPECT_EQ(ray.hitObject, nullptr);
@@ -324,20 +347,18 @@ INSTANTIATE_TEST_SUITE_P(Objects, MorvaneRayCastObjects, ::testing::ValuesIn(obj
 	[](const ::testing::TestParamInfo<objectCase_s>& info) { return std::string(info.param.label); });
 
 TEST_F(MorvaneCollisionTest, TheCallerIsNeverReported) {
-	ScopedCollisionLevel scoped(CollisionLevels::ChainOfThreeRooms());
-	ASSERT_EQ(scoped.error, "");
-	zoxMorvaneObject* self = Place(BIKE, {100, 256, 64}, 0, 20);
+	ASSERT_EQ(Install(CHAIN), "");
+	zoxMorvaneObject* self = Place(BIKE, {200, 512, 64}, 0, 20);
 	zoxMorvaneRayCast ray;
-	EXPECT_FALSE(ray.Trace({100, 256, 64}, {400, 256, 64}, 0, self, 0, nullptr));
-	EXPECT_TRUE(ray.Trace({100, 256, 64}, {400, 256, 64}, 0, nullptr, 0, nullptr));
+	EXPECT_FALSE(ray.Trace({200, 512, 64}, {800, 512, 64}, 0, self, 0, nullptr));
+	EXPECT_TRUE(ray.Trace({200, 512, 64}, {800, 512, 64}, 0, nullptr, 0, nullptr));
 	EXPECT_EQ(ray.hitObject, self);
 }
 
 // Group moves ----------------------------------------------------------------------
 
 TEST_F(MorvaneCollisionTest, MoveGroupCrossesOnePortalFromItsFront) {
-	ScopedCollisionLevel scoped(CollisionLevels::ChainOfThreeRooms());
-	ASSERT_EQ(scoped.error, "");
+	ASSERT_EQ(Install(CHAIN), "");
 	struct case_s {
 		const char* what;
 		zoxVec3 from;
@@ -346,19 +367,19 @@ TEST_F(MorvaneCollisionTest, MoveGroupCrossesOnePortalFromItsFront) {
 		uint16_t expected;
 	};
 	const case_s cases[] = {
-		{"through the opening", {400, 256, 64}, {600, 256, 64}, 0, 1},
-		{"back through it", {600, 256, 64}, {400, 256, 64}, 1, 0},
-		{"from the portal's back side", {600, 256, 64}, {400, 256, 64}, 0, 0},
-		{"over two portals: only the first", {400, 256, 64}, {1100, 256, 64}, 0, 1},
-		{"through the wall above the opening", {400, 256, 200}, {600, 256, 200}, 0, 0},
-		{"short of the portal", {400, 256, 64}, {500, 256, 64}, 0, 0},
-		{"a group the portal set does not have", {400, 256, 64}, {600, 256, 64}, 9, 9},
+		{"through the opening", {800, 512, 64}, {1200, 512, 64}, 0, 1},
+		{"back through it", {1200, 512, 64}, {800, 512, 64}, 1, 0},
+		{"from the portal's back side", {1200, 512, 64}, {800, 512, 64}, 0, 0},
+		{"over two portals: only the first", {800, 512, 64}, {2200, 512, 64}, 0, 1},
+		{"through the wall above the opening", {800, 512, 450}, {1200, 512, 450}, 0, 0},
+		{"short of the portal", {800, 512, 64}, {1000, 512, 64}, 0, 0},
+		{"a group the portal set does not have", {800, 512, 64}, {1200, 512, 64}, 9, 9},
 	};
 	for (const case_s& c : cases) {
 		EXPECT_EQ(zoxMorvaneGame::MoveGroup(c.from, c.to, c.group), c.expected) << c.what;
 	}
-	EXPECT_TRUE(zoxMorvaneGame::ValidGroupCollision({400, 256, 64}, 0, {600, 256, 64}, {1100, 256, 64}, 2));
-	EXPECT_FALSE(zoxMorvaneGame::ValidGroupCollision({400, 256, 64}, 0, {450, 256, 64}, {1100, 256, 64}, 2))
+	EXPECT_TRUE(zoxMorvaneGame::ValidGroupCollision({800, 512, 64}, 0, {1200, 512, 64}, {2200, 512, 64}, 2));
+	EXPECT_FALSE(zoxMorvaneGame::ValidGroupCollision({800, 512, 64}, 0, {900, 512, 64}, {2200, 512, 64}, 2))
 		<< "two portals in one step: only the first is crossed";
 }
 
@@ -372,8 +393,8 @@ TEST(MorvaneFeelerRay, FansFromTheCentreAndCrossesThePath) {
 	const zoxVec3 ends[9] = {{0, 72.5f, 0}, {-10, 72.5f, 10}, {-10, 72.5f, -10}, {10, 72.5f, -10},
 		{10, 72.5f, 10}, {0, 72.5f, -10}, {0, 72.5f, 10}, {10, 72.5f, 0}, {-10, 72.5f, 0}};
 	for (int i = 0; i < 9; ++i) {
-		ExpectNear(feelers.rays[i].start, starts[i], "start of ray " + std::to_string(i));
-		ExpectNear(feelers.rays[i].end, ends[i], "end of ray " + std::to_string(i));
+		ExpectNear(feelers.rays[i].start, starts[i], "start of ray " + std::to_string(i), 72.5f);
+		ExpectNear(feelers.rays[i].end, ends[i], "end of ray " + std::to_string(i), 72.5f);
 	}
 }
 
@@ -394,43 +415,43 @@ struct moveCase_s {
 	bool exact = true;
 };
 
-// Box with a pillar: walls at 0 and 1024, the pillar 448..576 in x and y.
-// The cast's hit point stands 2.5 off a wall, so a wall at y 1024 is met
-// 50 units ahead of y 971.5.
+// The pillar fixture: walls at 0 and 1536, the pillar 640..896 in x and y.
+// The cast's hit point stands 2.5 off a wall, so a wall at y 1536 is met
+// 50 units ahead of y 1483.5.
 const moveCase_s moveCases[] = {
-	{"HeadOnStopsShortSlidesAndBouncesThePush", {200, 971.5f, 128}, {0, 60, 0}, false, true, true,
-		{200, 1011.4f, 128}, {200, 1011.5f, 128}, {0, 60, 0}, {0, -39, 0}, true},
-	{"ZeroVelocityCastsNothing", {200, 971.5f, 128}, {0, 0, 0}, false, true, true, {200, 971.5f, 128},
-		{200, 971.5f, 128}, {0, 0, 0}, {0, 10, 0}, false},
-	{"AFreeMoveIsNotShortened", {200, 200, 128}, {0, 60, 0}, false, true, false, {200, 260, 128}, {200, 260, 128},
+	{"HeadOnStopsShortSlidesAndBouncesThePush", {300, 1483.5f, 256}, {0, 60, 0}, false, true, true,
+		{300, 1523.4f, 256}, {300, 1523.5f, 256}, {0, 60, 0}, {0, -39, 0}, true},
+	{"ZeroVelocityCastsNothing", {300, 1483.5f, 256}, {0, 0, 0}, false, true, true, {300, 1483.5f, 256},
+		{300, 1483.5f, 256}, {0, 0, 0}, {0, 10, 0}, false},
+	{"AFreeMoveIsNotShortened", {300, 300, 256}, {0, 60, 0}, false, true, false, {300, 360, 256}, {300, 360, 256},
 		{0, 60, 0}, {0, 10, 0}, false},
-	{"AGrazingSurfaceIsIgnored", {200, 5, 128}, {60, -0.03f, 0}, false, true, false, {260, 4.97f, 128},
-		{260, 4.97f, 128}, {60, -0.03f, 0}, {0, 10, 0}, false},
-	{"ActorsAreIgnoredWhenAsked", {200, 200, 128}, {0, 60, 0}, true, false, false, {200, 260, 128},
-		{200, 260, 128}, {0, 60, 0}, {0, 10, 0}, false},
-	{"ActorsStopTheMoveOtherwise", {200, 200, 128}, {0, 60, 0}, true, true, true, {200, 229.9f, 128},
-		{200, 230, 128}, {0, 60, 0}, {0, -39, 0}, false, false},
+	{"AGrazingSurfaceIsIgnored", {300, 5, 256}, {60, -0.03f, 0}, false, true, false, {360, 4.97f, 256},
+		{360, 4.97f, 256}, {60, -0.03f, 0}, {0, 10, 0}, false},
+	{"ActorsAreIgnoredWhenAsked", {300, 300, 256}, {0, 60, 0}, true, false, false, {300, 360, 256},
+		{300, 360, 256}, {0, 60, 0}, {0, 10, 0}, false},
+	{"ActorsStopTheMoveOtherwise", {300, 300, 256}, {0, 60, 0}, true, true, true, {300, 329.9f, 256},
+		{300, 330, 256}, {0, 60, 0}, {0, -39, 0}, false, false},
 };
 
 class MorvaneMoveObject : public MorvaneCollisionTest, public ::testing::WithParamInterface<moveCase_s> {};
 
 TEST_P(MorvaneMoveObject, StopsSlidesAndBounces) {
 	const moveCase_s& c = GetParam();
-	ScopedCollisionLevel scoped(CollisionLevels::BoxWithPillar());
-	ASSERT_EQ(scoped.error, "");
+	ASSERT_EQ(Install(PILLAR), "");
 	zoxMorvaneObject* mover = Place(ENEMY, c.position, 0, 10);
 	mover->m_vVelocity = c.velocity;
 	mover->m_vAxisSpeeds = c.velocity;
 	mover->m_vPush = zoxVec3(0, 10, 0);
-	// A bike whose sphere (radius 20) meets the path 30 ahead (its front at y 240).
-	zoxMorvaneObject* actor = c.actorInPath ? Place(BIKE, {200, 260, 128}, 0, 20) : nullptr;
+	// A bike whose sphere (radius 20) meets the path 40 ahead.
+	zoxMorvaneObject* actor = c.actorInPath ? Place(BIKE, {300, 360, 256}, 0, 20) : nullptr;
 	collisionResult_s result;
 	EXPECT_EQ(zoxMorvaneGame::MoveObject(result, mover, 10.0f, 1.0f, c.collideWithActors), c.shortened);
 	if (c.exact) {
-		ExpectNear(result.stopPoint, c.stop, "stop point");
-		ExpectNear(result.slidePoint, c.slide, "slide point");
-		ExpectNear(mover->m_vVelocity, c.velocityAfter, "velocity");
-		ExpectNear(mover->m_vPush, c.pushAfter, "push velocity");
+		const float move = std::sqrt(c.velocity.UnitSq());
+		ExpectNear(result.stopPoint, c.stop, "stop point", move);
+		ExpectNear(result.slidePoint, c.slide, "slide point", move);
+		ExpectNear(mover->m_vVelocity, c.velocityAfter, "velocity", move);
+		ExpectNear(mover->m_vPush, c.pushAfter, "push velocity", move);
 	} else {
 		EXPECT_LE(result.stopPoint.y, c.stop.y + NEAR) << "stops 0.1 short of the nearest contact at the latest";
 		EXPECT_GT(result.stopPoint.y, c.position.y) << "yet moves";

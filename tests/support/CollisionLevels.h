@@ -1,16 +1,25 @@
 #pragma once
 // Levels with real collision and portal trees for the game's tests and
-// benchmarks: box rooms in a row along x (each room's maximum x the next
-// one's minimum), joined through each shared wall by an opening, with
-// floor-to-ceiling pillars, compiled by the BSP compiler, written, and read
-// back through the game's own readers into a level whose groups are the
-// rooms' boxes (LevelLayout). Needs levelbuild_lib.
+// benchmarks. Needs levelbuild_lib.
+//
+// - LoadRooms: a fixture of `levelbuild rooms` (by name, or a rooms text of
+//   the test's own) built through the level tool into a harness's folder
+//   and loaded with LoadLevel, as the game loads a level.
+// - Build: box rooms in a row along x (each room's maximum x the next one's
+//   minimum), joined through each shared wall by an opening, with
+//   floor-to-ceiling pillars, compiled by the BSP compiler and read back
+//   through the game's readers into a level whose groups are the rooms'
+//   boxes (LevelLayout): no textures or geometry file, for benchmarks and for
+//   shapes the rooms text does not take.
 #include "framework/zoxArray.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelBSP.h"
 #include "support/LevelLayout.h"
 #include "zoxBSPRoomPolygons.h"
+#include "zoxLevelBuilder.h"
+#include "zoxLevelHarness.h"
 #include "zoxMorvaneBSPCompiler.h"
+#include "zoxRoomFixtures.h"
 
 #include <cmath>
 #include <cstdint>
@@ -22,6 +31,34 @@
 #include <vector>
 
 namespace CollisionLevels {
+
+// Writes the fixture's sources, builds its level into the harness's folder
+// and loads it into level. An empty answer, or what went wrong.
+inline std::string LoadRooms(zoxMorvaneLevel& level, levelbuild::LevelHarness& harness,
+	const levelbuild::roomFixture_s& fixture) {
+	levelbuild::diagnostics_s diagnostics;
+	const std::string name = fixture.name;
+	const std::filesystem::path sources = std::filesystem::path(harness.Folder()) / "sources" / name;
+	if (!levelbuild::WriteRoomFixtureSources(fixture, sources.string(), diagnostics)) {
+		return diagnostics.Text();
+	}
+	levelbuild::levelBuildRequest_s request;
+	request.obj = (sources / (name + ".obj")).string();
+	request.sidecar = (sources / (name + ".lvl")).string();
+	request.out = (std::filesystem::path(harness.Folder()) / "levels" / name).string();
+	if (levelbuild::BuildLevel(request, diagnostics) != 0) {
+		return diagnostics.Text();
+	}
+	if (!level.LoadLevel(zoxStr(("levels/" + name + "/" + name).c_str()))) {
+		return "levels/" + name + " does not load";
+	}
+	return std::string();
+}
+
+inline std::string LoadRooms(zoxMorvaneLevel& level, levelbuild::LevelHarness& harness, const char* name) {
+	const levelbuild::roomFixture_s* fixture = levelbuild::FindRoomFixture(name);
+	return fixture ? LoadRooms(level, harness, *fixture) : std::string("no fixture ") + name;
+}
 
 struct room_s {
 	zoxBound box;
@@ -35,21 +72,23 @@ struct layout_s {
 	float openingHeight = 128.0f;
 };
 
-// Three 512 x 512 x 256 rooms along x, joined by 256 x 128 openings at
-// y 128..384, z 0..128.
+// The shapes of the rooms fixtures "chain" and "pillar" in world units.
+// Three 1024 x 1024 x 512 rooms along x, joined by 256 x 384 openings at
+// y 384..640, z 0..384.
 inline layout_s ChainOfThreeRooms() {
 	layout_s layout;
+	layout.openingHeight = 384.0f;
 	for (int i = 0; i < 3; ++i) {
-		const float x = 512.0f * static_cast<float>(i);
-		layout.rooms.push_back({zoxBound(x, 0, 0, x + 512, 512, 256), {}});
+		const float x = 1024.0f * static_cast<float>(i);
+		layout.rooms.push_back({zoxBound(x, 0, 0, x + 1024, 1024, 512), {}});
 	}
 	return layout;
 }
 
-// One 1024 x 1024 x 256 room with a 128-wide pillar in its middle.
+// One 1536 x 1536 x 512 room with a 256-wide pillar in its middle.
 inline layout_s BoxWithPillar() {
 	layout_s layout;
-	layout.rooms.push_back({zoxBound(0, 0, 0, 1024, 1024, 256), {zoxBound(448, 448, 0, 576, 576, 256)}});
+	layout.rooms.push_back({zoxBound(0, 0, 0, 1536, 1536, 512), {zoxBound(640, 640, 0, 896, 896, 512)}});
 	return layout;
 }
 
