@@ -5,10 +5,13 @@
 #include "framework/zoxAssert.h"
 #include "framework/zoxLinklist.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/particles/zoxMorvaneParticleObject.h"
+#include "game/particles/zoxParticle.h"
 #include "game/zoxMorvaneEnemy.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneObject.h"
 #include "game/zoxPuppet.h"
+#include "game/zoxWeaponDefinitions.h"
 #include "geometry/zoxSphere.h"
 #include "math/zoxMath.h"
 #include "math/zoxMatrix.h"
@@ -86,7 +89,7 @@ float weaponCollisionInfo_s::GetCollisionRadius(const zoxVec3& from, const zoxVe
 
 // Ray cast -------------------------------------------------------------------------
 
-bool zoxMorvaneRayCast::TestObjects(uint32_t g, const zoxVec3& start, const zoxVec3& end,
+bool zoxMorvaneRayCast::TestObjects(uint32_t g, const zoxVec3& start, uint32_t startGroup, const zoxVec3& end,
 	const zoxMorvaneObject* ignore, uint32_t flags, const weaponCollisionInfo_s* weapon) {
 	zoxMorvaneLevel& level = *zoxMorvaneGame::GetLevel();
 	if (g >= level.GroupCount()) {
@@ -128,6 +131,22 @@ bool zoxMorvaneRayCast::TestObjects(uint32_t g, const zoxVec3& start, const zoxV
 		} else if (object->InstanceOf(zoxPuppet::info)) {
 			float fraction = 1.0f;
 			if (!zoxSphere(object->m_fRadius, object->m_vOrigin).Intersect(start, end, fraction, &normal, &point)) {
+				continue;
+			}
+		} else if (object->InstanceOf(zoxMorvaneParticleObject::info)) {
+			// Mines and the like: only shots with a shape meet them.
+			if (!weapon || weapon->type == weaponCollisionInfo_s::TYPE_NONE) {
+				continue;
+			}
+			const zoxParticle* particle = static_cast<zoxMorvaneParticleObject*>(object)->GetParticle();
+			if (particle && ignore && particle->m_owner.Get() == static_cast<const zoxActor*>(ignore) &&
+				!(particle->m_pSecondaryWeapon && particle->m_pSecondaryWeapon->weaponClass == 1)) {
+				continue;
+			}
+			const float radius = weapon->GetCollisionRadius(object->m_vOrigin, start, PARTICLE_OBJECT_RADIUS);
+			float fraction = 1.0f;
+			if (!zoxSphere(radius, object->m_vOrigin).Intersect(start, end, fraction, &normal, &point) ||
+				!zoxMorvaneGame::ValidGroupCollision(start, startGroup, point, object->m_vOrigin, object->m_dwGroup)) {
 				continue;
 			}
 		} else {
@@ -186,7 +205,7 @@ bool zoxMorvaneRayCast::Trace(const zoxVec3& start, const zoxVec3& end, uint32_t
 	for (uint32_t crossing = 0;; ++crossing) {
 		bspTreeTraceResult_s sweep;
 		if (crossing == MAX_PORTAL_CROSSINGS || !TreeOf(trees, g).Trace(sweep, from, end, 0.0f)) {
-			if (testObjects && TestObjects(g, start, end, ignore, flags, weapon)) {
+			if (testObjects && TestObjects(g, start, startGroup, end, ignore, flags, weapon)) {
 				hit = true;
 			}
 			group = g;
@@ -211,7 +230,7 @@ bool zoxMorvaneRayCast::Trace(const zoxVec3& start, const zoxVec3& end, uint32_t
 			previous = g;
 			lastPortalPlane = through->plane;
 			crossed = true;
-			if (testObjects && TestObjects(g, start, end, ignore, flags, weapon)) {
+			if (testObjects && TestObjects(g, start, startGroup, end, ignore, flags, weapon)) {
 				// Found while leaving g: the answer belongs beyond the portal.
 				group = through->destination;
 				hit = true;
@@ -236,7 +255,7 @@ bool zoxMorvaneRayCast::Trace(const zoxVec3& start, const zoxVec3& end, uint32_t
 		group = wallGroup;
 		hit = true;
 		if (testObjects) {
-			TestObjects(g, start, end, ignore, flags, weapon);
+			TestObjects(g, start, startGroup, end, ignore, flags, weapon);
 		}
 		break;
 	}

@@ -8,7 +8,8 @@
   walls are its collision tree, and the objects linked into each group the
   walk passes through are tested before the walk leaves it: scenery objects
   (once they exist), enemies through their own ray test, bikes as spheres and
-  particle objects as spheres widened by the shot's shape. A wall hit is
+  particle objects (mines) as spheres widened by the shot's shape, which
+  count only when the hit and the object lie in connected groups. A wall hit is
   pulled back 2.5 units off the wall (along its normal), never past the start;
   when that takes it back through the last crossed portal, the group before
   it is reported.
@@ -86,8 +87,8 @@ public:
 
 private:
 	// The objects of group g against start..end; true when one won.
-	bool TestObjects(uint32_t g, const zoxVec3& start, const zoxVec3& end, const zoxMorvaneObject* ignore,
-		uint32_t flags, const weaponCollisionInfo_s* weapon);
+	bool TestObjects(uint32_t g, const zoxVec3& start, uint32_t startGroup, const zoxVec3& end,
+		const zoxMorvaneObject* ignore, uint32_t flags, const weaponCollisionInfo_s* weapon);
 };
 
 // What MoveObject answers.

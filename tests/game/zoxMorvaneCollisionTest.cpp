@@ -10,7 +10,10 @@
 #include "game/zoxMorvaneEnemy.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneObject.h"
+#include "game/particles/zoxMorvaneParticleObject.h"
+#include "game/particles/zoxParticle.h"
 #include "game/zoxPuppet.h"
+#include "game/zoxWeaponDefinitions.h"
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -353,6 +356,57 @@ TEST_F(MorvaneCollisionTest, TheCallerIsNeverReported) {
 	EXPECT_FALSE(ray.Trace({200, 512, 64}, {800, 512, 64}, 0, self, 0, nullptr));
 	EXPECT_TRUE(ray.Trace({200, 512, 64}, {800, 512, 64}, 0, nullptr, 0, nullptr));
 	EXPECT_EQ(ray.hitObject, self);
+}
+
+TEST_F(MorvaneCollisionTest, MinesAreMetOnlyByShotsWithAShape) {
+	ASSERT_EQ(Install(CHAIN), "");
+	zoxMorvaneObject* shooter = Place(BIKE, {200, 512, 64}, 0, 20);
+	secondaryWeaponInfo_s missile;
+	struct case_s {
+		const char* what;
+		bool weaponGiven;
+		uint32_t type;
+		bool firedByShooter;
+		int32_t weaponClass;  // of the mine's secondary weapon; -1 for none
+		uint32_t mineGroup;
+		bool hit;
+	};
+	// A mine at x 600 in the first room; a fixed shape of 8 widens it to 72.
+	const case_s cases[] = {
+		{"a shot with a shape meets it", true, weaponCollisionInfo_s::TYPE_FIXED, false, -1, 0, true},
+		{"type -1 passes through it", true, weaponCollisionInfo_s::TYPE_NONE, false, -1, 0, false},
+		{"a cast without a shot's shape passes", false, 0, false, -1, 0, false},
+		{"the shooter's own mine is passed", true, weaponCollisionInfo_s::TYPE_FIXED, true, -1, 0, false},
+		{"the shooter's own of weapon class 0 too", true, weaponCollisionInfo_s::TYPE_FIXED, true, 0, 0, false},
+		{"but not its own of weapon class 1", true, weaponCollisionInfo_s::TYPE_FIXED, true, 1, 0, true},
+		{"one whose group the hit does not lead to is passed", true, weaponCollisionInfo_s::TYPE_FIXED, false, -1, 2,
+			false},
+	};
+	for (const case_s& c : cases) {
+		zoxRefCountPtr<zoxParticle> particle(new zoxParticle());
+		particle->m_owner = c.firedByShooter ? shooter : nullptr;
+		missile.weaponClass = c.weaponClass;
+		particle->m_pSecondaryWeapon = c.weaponClass >= 0 ? &missile : nullptr;
+		zoxMorvaneParticleObject* mine = new zoxMorvaneParticleObject();
+		objects.emplace_back(mine);
+		mine->m_vOrigin = zoxVec3(600, 512, 64);
+		mine->m_owner = particle;
+		mine->SetAndLinkGroup(0);
+		mine->m_dwGroup = c.mineGroup;
+
+		weaponCollisionInfo_s weapon;
+		weapon.type = c.type;
+		weapon.extra = 8.0f;
+		zoxMorvaneRayCast ray;
+		ray.Trace({200, 512, 64}, {900, 512, 64}, 0, shooter, 0, c.weaponGiven ? &weapon : nullptr);
+		EXPECT_EQ(ray.hitObject, c.hit ? mine : nullptr) << c.what;
+		if (c.hit) {
+			ExpectNear(ray.hitPoint, {528, 512, 64}, c.what, 700.0f);
+		}
+		mine->Remove();
+		mine->m_owner = nullptr;
+		particle->Remove();
+	}
 }
 
 // Group moves ----------------------------------------------------------------------
