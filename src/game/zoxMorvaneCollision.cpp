@@ -341,9 +341,10 @@ bool zoxMorvaneGame::MoveObject(collisionResult_s& result, zoxMorvaneObject* obj
 	const uint32_t castFlags = collideWithActors ? 0u : zoxMorvaneRayCast::FLAG_SCENERY_ONLY;
 	zoxMorvaneRayCast cast;
 	for (const zoxMorvaneFeelerRay::ray_s& ray : feelers.rays) {
+		// Rays that start at the centre stay in its group (no portal is crossed by a point).
+		const uint16_t ownGroup = static_cast<uint16_t>(object->m_dwGroup);
 		const uint16_t group =
-			level ? MoveGroupIn(*level, position, ray.start, static_cast<uint16_t>(object->m_dwGroup))
-				  : static_cast<uint16_t>(object->m_dwGroup);
+			level && !(ray.start == position) ? MoveGroupIn(*level, position, ray.start, ownGroup) : ownGroup;
 		if (!cast.Trace(ray.start, ray.end, group, object, castFlags, nullptr)) {
 			continue;
 		}
