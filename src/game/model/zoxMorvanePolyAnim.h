@@ -32,4 +32,6 @@ public:
 	uint32_t m_dwTextureGroup = 0;
 	// The level's command sequences; null for an animation nothing assigned.
 	const zoxStaticArray<zoxArray<uint16_t>>* m_pAnimSequences = nullptr;
+	// A model file's 32 bytes per animation, kept as read.
+	uint8_t m_reserved[32] = {};
 };
