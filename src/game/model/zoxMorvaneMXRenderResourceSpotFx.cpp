@@ -5,6 +5,7 @@
 
 #include "core/zoxArchive.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/particles/zoxParticleManager.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneObject.h"
 #include "game/zoxMorvaneSFX.h"
@@ -25,7 +26,8 @@ constexpr uint32_t OBJECT_STEALTH = 1;
 
 void SpawnSpotParticle(const zoxStr& name, zoxMorvaneObject* owner, const zoxVec3& position, const zoxQuat& rotation,
 	uint32_t group, uint16_t flags, const zoxColor& colour) {
-	(void)name, (void)owner, (void)position, (void)rotation, (void)group, (void)flags, (void)colour;
+	zoxGame::cParticleManager->SpawnParticle(name, owner, zoxVec3(0.0f, 0.0f, 0.0f), position, rotation,
+		static_cast<uint16_t>(group), nullptr, -1, flags, colour, PRT_NETSPAWN_BY_DEFINITION);
 }
 
 // Within the level's collision tree or the group's box.

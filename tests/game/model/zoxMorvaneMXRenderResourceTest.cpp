@@ -10,6 +10,7 @@
 #include "game/zoxMorvaneObject.h"
 #include "game/zoxPickupDefinitions.h"
 #include "game/zoxWeaponDefinitions.h"
+#include "game/particles/zoxParticleManager.h"
 #include "math/zoxMatrix.h"
 #include "rhi/zoxRHI.h"
 #include "support/ConsolePrintRecorder.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -505,6 +507,189 @@ TEST_F(zoxMorvaneMXRenderResourceTest, TheSaveRecordsBringBackSpotEffectsAndStat
 	EXPECT_EQ(back.position, zoxVec3(1, 2, 3));
 	EXPECT_EQ(back.direction, zoxVec3(4, 5, 6));
 	EXPECT_EQ(back.up, zoxVec3(7, 8, 9));
+}
+
+// Spot effects ticked by an object at the origin of a one-group level (a
+// box 1000 units each way around the origin), with the definitions and
+// weapons they name.
+class zoxMorvaneMXSpotFxTest : public zoxMorvaneMXRenderResourceTest {
+protected:
+	void SetUp() override {
+		zoxMorvaneMXRenderResourceTest::SetUp();
+		ASSERT_TRUE(harness.WriteFile("defs/effects.txt", Bytes(
+			"SpotFX 1 { particle \"particles/effects/bike_exhaust\" afterBurnerFx bikeAfterburner bAfterBurner 1 }\n"
+			"SpotFX 2 { particle \"particles/effects/steam_vent\" }\n"
+			"SpotFX 8 { bTickAlways 1 }\nSpotFX 9 { bTickAlways 1 }\nSpotFX 17 { bTickAlways 1 }\n")));
+		ASSERT_TRUE(harness.WriteFile("defs/primaryAmmoInfo.txt", Bytes("cells { }\n")));
+		ASSERT_TRUE(harness.WriteFile("defs/primaryWeaponInfo.txt", Bytes(
+			"blaster { weaponID 5 ammoDefinition cells particle_1_level3 \"p/muzzle\" particle_2_level3 \"p/flash\" "
+			"particle_1_level1 \"p/weak\" }\n")));
+		ASSERT_TRUE(harness.WriteFile("defs/secondaryWeaponInfo.txt", Bytes(
+			"rocket { weaponID 6 particle_1 \"p/smoke\" particle_2 \"p/trail\" }\n")));
+		g_cSpotFXInfos.OnGameStart();
+		g_cPrimWeaponInfo.OnGameStart();
+		g_cSecondaryWeaponInfo.OnGameStart();
+		LevelLayout::BuildRow(level, 1);
+		zoxMorvaneGame::GetLevel().Reset(&level);
+		owner = new zoxMorvaneObject();
+		zoxGame::cParticleManager->BeginRecord();
+		zoxGame::cParticleManager->ClearRecord();
+	}
+	void TearDown() override {
+		zoxGame::cParticleManager->ClearRecord();
+		zoxGame::cParticleManager->EndRecord();
+		owner = nullptr;
+		zoxMorvaneGame::GetLevel().Release();
+		g_cSpotFXInfos.Clear();
+		g_cPrimWeaponInfo.Clear();
+		g_cSecondaryWeaponInfo.Clear();
+		zoxMorvaneMXRenderResourceTest::TearDown();
+	}
+	static std::vector<uint8_t> Bytes(const char* text) { return std::vector<uint8_t>(text, text + std::strlen(text)); }
+
+	// A one-panel model carrying fx, read and its states made.
+	zoxMorvaneMXRenderResource* Load(const levelbuild::mxSpotEffect& fx) {
+		mxModel model = Panels(1);
+		model.effects = true;
+		model.spotEffects.push_back(fx);
+		const std::string name = "models/spot" + std::to_string(++m_models) + ".mx";
+		Write(name.c_str(), model);
+		resources.emplace_back(new zoxMorvaneMXRenderResource(name.c_str()));
+		zoxMorvaneMXRenderResource* resource = resources.back().get();
+		resource->OnRHIInit();
+		resource->InitSpotFx();
+		return resource;
+	}
+	static levelbuild::mxSpotEffect Spot(uint16_t type, float startDelay, float onTime, float offTime) {
+		levelbuild::mxSpotEffect fx;
+		fx.type = type;
+		fx.startDelay = startDelay;
+		fx.onTime = onTime;
+		fx.offTime = offTime;
+		fx.primaryWeapon = 5;
+		fx.secondaryWeapon = 6;
+		fx.color = {10, 200, 30, 0};
+		return fx;
+	}
+	const std::vector<particleSpawnRecord_s>& Spawned() const { return zoxGame::cParticleManager->Record(); }
+
+	zoxMorvaneLevel level;
+	ScopedFakeNetwork network;
+	zoxRefCountPtr<zoxMorvaneObject> owner;
+	std::vector<std::unique_ptr<zoxMorvaneMXRenderResource>> resources;
+
+private:
+	int m_models = 0;
+};
+
+TEST_F(zoxMorvaneMXSpotFxTest, EachSpotEffectRunsItsPhasesAndSpawnsAsItsTypeSays) {
+	constexpr float ON = 50.704227f;
+	levelbuild::mxSpotEffect outside = Spot(2, 0.0f, 1.0f, 0.0f);
+	outside.position = {5000.0f, 0.0f, 0.0f};
+	levelbuild::mxSpotEffect unknownWeapon = Spot(8, 0.0f, 1.0f, 1.0f);
+	unknownWeapon.primaryWeapon = 99;
+	const struct {
+		const char* name;
+		levelbuild::mxSpotEffect fx;
+		int ticks;
+		uint32_t renderFlags;
+		bool stealth;
+		size_t spawns;
+		uint32_t state;
+		float timer;
+	} cases[] = {
+		{"a start delay of 2 s is silent for 102 ticks", Spot(2, 2.0f, 1.0f, 0.0f), 102, 0, false, 0, 1, ON},
+		{"then it is on", Spot(2, 2.0f, 1.0f, 0.0f), 103, 0, false, 1, 1, ON - 1.0f},
+		{"with no off time it stays on for good", Spot(2, 2.0f, 1.0f, 0.0f), 402, 0, false, 300, 1, 6.0f * ON - 300.0f},
+		{"a weapon spot spawns its two particles once in an on phase", Spot(8, 0.0f, 1.0f, 1.0f), 51, 0, false, 2, 0, ON},
+		{"and again in the next on phase", Spot(8, 0.0f, 1.0f, 1.0f), 103, 0, false, 4, 1, ON - 1.0f},
+		{"a secondary weapon spot likewise", Spot(9, 0.0f, 1.0f, 1.0f), 103, 0, false, 4, 1, ON - 1.0f},
+		{"a weapon without definition spawns nothing", unknownWeapon, 10, 0, false, 0, 1, ON - 10.0f},
+		{"a particle spot outside its group is held", outside, 10, 0, false, 0, 1, ON},
+		{"render flag bit 7 freezes every spot effect", Spot(2, 0.0f, 1.0f, 0.0f), 10, 0x80, false, 0, 1, ON},
+		{"a stealthed owner spawns nothing while its timers run", Spot(2, 0.0f, 1.0f, 0.0f), 10, 0, true, 0, 1,
+			ON - 10.0f},
+		{"a visible particle spot spawns every tick of its on phase", Spot(2, 0.0f, 1.0f, 1.0f), 10, 0, false, 10, 1,
+			ON - 10.0f},
+	};
+	for (const auto& c : cases) {
+		zoxGame::cParticleManager->ClearRecord();
+		zoxMorvaneMXRenderResource* resource = Load(c.fx);
+		ASSERT_EQ(resource->m_spotFxInfo.Length(), 1u) << c.name;
+		resource->m_renderFlags = c.renderFlags;
+		owner->m_dwShipFlags = c.stealth ? 0x41u : 0x40u;
+		for (int t = 0; t < c.ticks; ++t) {
+			resource->Update(owner.Get());
+		}
+		EXPECT_EQ(Spawned().size(), c.spawns) << c.name;
+		EXPECT_EQ(resource->m_spotFxInfo[0].state, c.state) << c.name;
+		EXPECT_NEAR(resource->m_spotFxInfo[0].timer, c.timer, 1e-3f) << c.name;
+	}
+}
+
+TEST_F(zoxMorvaneMXSpotFxTest, SpawnsCarryTheTypesParticlesFlagsAndColours) {
+	levelbuild::mxSpotEffect steam = Spot(2, 0.0f, 1.0f, 0.0f);
+	steam.position = {0.0f, 20.0f, 10.0f};
+	const struct {
+		const char* name;
+		levelbuild::mxSpotEffect fx;
+		std::vector<std::string> particles;
+		uint16_t flags;
+		zoxColor colour;
+	} cases[] = {
+		{"a particle spot: its definition's particle in its colour", steam, {"particles/effects/steam_vent"}, 0,
+			zoxColor(10, 200, 30, 255)},
+		{"a primary weapon: the third level's two particles, white", Spot(8, 0.0f, 1.0f, 0.0f), {"p/muzzle", "p/flash"},
+			160, zoxColor::white},
+		{"a secondary weapon: its two particles, white", Spot(9, 0.0f, 1.0f, 0.0f), {"p/smoke", "p/trail"}, 160,
+			zoxColor::white},
+	};
+	owner->m_vOrigin = zoxVec3(100.0f, 0.0f, 0.0f);
+	owner->m_dwGroup = 0;
+	for (const auto& c : cases) {
+		zoxGame::cParticleManager->ClearRecord();
+		zoxMorvaneMXRenderResource* resource = Load(c.fx);
+		resource->Update(owner.Get());
+		ASSERT_EQ(Spawned().size(), c.particles.size()) << c.name;
+		for (size_t i = 0; i < c.particles.size(); ++i) {
+			const particleSpawnRecord_s& spawn = Spawned()[i];
+			EXPECT_STREQ(spawn.name.c_str(), c.particles[i].c_str()) << c.name;
+			EXPECT_EQ(spawn.owner, owner.Get()) << c.name;
+			EXPECT_EQ(spawn.flags, c.flags) << c.name;
+			EXPECT_EQ(spawn.colour, c.colour) << c.name;
+			EXPECT_EQ(spawn.group, 0) << c.name;
+			EXPECT_EQ(spawn.link, -1) << c.name;
+			EXPECT_EQ(spawn.velocity, zoxVec3(0.0f, 0.0f, 0.0f)) << c.name;
+			const zoxVec3 expected = zoxVec3(c.fx.position.x, c.fx.position.z, c.fx.position.y) + owner->m_vOrigin;
+			EXPECT_EQ(spawn.origin, expected) << c.name;
+		}
+	}
+}
+
+TEST_F(zoxMorvaneMXSpotFxTest, UnknownTypesAreNamedOnceAndNeverRun) {
+	zoxMorvaneMXRenderResource* resource = Load(Spot(77, 0.0f, 1.0f, 0.0f));
+	EXPECT_TRUE(Printed("zoxMorvaneMXRenderResource::InitSpotFx: Unknown spotFX type - (77)\n"));
+	for (int t = 0; t < 5; ++t) {
+		resource->Update(owner.Get());
+	}
+	EXPECT_TRUE(Spawned().empty());
+	EXPECT_FLOAT_EQ(resource->m_spotFxInfo[0].timer, 50.704227f) << "its state never moves";
+}
+
+TEST_F(zoxMorvaneMXSpotFxTest, TheAfterburnerSpawnsItsFlamesOncePerCallUnlessFrozen) {
+	levelbuild::mxSpotEffect exhaust = Spot(1, 0.0f, 1.0f, 0.0f);
+	zoxMorvaneMXRenderResource* resource = Load(exhaust);
+	zoxMatrix identity;
+	resource->DoAfterBurnerEffect(identity, zoxVec3(1.0f, 2.0f, 3.0f), 0);
+	resource->DoAfterBurnerEffect(identity, zoxVec3(1.0f, 2.0f, 3.0f), 0);
+	ASSERT_EQ(Spawned().size(), 2u);
+	EXPECT_STREQ(Spawned()[0].name.c_str(), "bikeAfterburner");
+	EXPECT_EQ(Spawned()[0].owner, nullptr);
+	EXPECT_EQ(Spawned()[0].origin, zoxVec3(1.0f, 2.0f, 3.0f));
+	EXPECT_FLOAT_EQ(resource->m_spotFxInfo[0].timer, 50.704227f) << "timers are not touched";
+	resource->m_renderFlags = zoxMorvaneMXRenderResource::RENDER_SUPPRESS_SPOTFX;
+	resource->DoAfterBurnerEffect(identity, zoxVec3(1.0f, 2.0f, 3.0f), 0);
+	EXPECT_EQ(Spawned().size(), 2u);
 }
 
 }
