@@ -171,6 +171,9 @@ bool ReadGroup(mxCursor& in, uint32_t g, zoxMorvaneMXTextureSizes* sizes, uint32
 		for (int32_t s = 0; s < sectionCount; ++s) {
 			mxFileSection_s& section = list.sections[static_cast<size_t>(s)];
 			in.Context("group %u, list %d, section %d: ", g, j, s);
+			if (!in.Need(8, "section header")) {
+				return false;
+			}
 			in.Skip(6);
 			const int32_t textureIndex = in.S16();
 			// Compared unsigned: -1 and anything past the table take the last texture.

@@ -122,6 +122,14 @@ TEST_F(zoxMorvaneMXRenderResourceGL, AnAnimatedModelShowsItsFrameAndTheBlend) {
 		}
 		zoxMorvaneScene::ClearModels(models);
 	}
+
+	// The last reference releases and deletes the resource on the main thread.
+	const zoxRenderResource* listed = model.Get();
+	model = nullptr;
+	NextFrame();
+	bool stillListed = false;
+	zoxRenderResource::ForEach([&](zoxRenderResource& resource) { stillListed = stillListed || &resource == listed; });
+	EXPECT_FALSE(stillListed) << "the model left the resource list with its last reference";
 }
 
 }

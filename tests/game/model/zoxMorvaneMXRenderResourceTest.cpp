@@ -12,6 +12,7 @@
 #include "game/zoxWeaponDefinitions.h"
 #include "game/particles/zoxParticleManager.h"
 #include "math/zoxMatrix.h"
+#include "renderer/zoxRender.h"
 #include "rhi/zoxRHI.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
@@ -507,6 +508,23 @@ TEST_F(zoxMorvaneMXRenderResourceTest, TheSaveRecordsBringBackSpotEffectsAndStat
 	EXPECT_EQ(back.position, zoxVec3(1, 2, 3));
 	EXPECT_EQ(back.direction, zoxVec3(4, 5, 6));
 	EXPECT_EQ(back.up, zoxVec3(7, 8, 9));
+}
+
+TEST_F(zoxMorvaneMXRenderResourceTest, SectionsFollowTheTextureFilterSetting) {
+	Write("models/crate.mx", Panels(1));
+	zoxMorvaneMXRenderResource resource("models/crate.mx");
+	resource.OnRHIInit();
+	ASSERT_TRUE(resource.m_bLoaded);
+	zoxTextureRenderResource* texture = resource.m_groups[0].texGroupList[0].textureGroup[0].texture.Get();
+	ASSERT_NE(texture, nullptr);
+	for (const bool nearest : {true, false, true}) {
+		bool value = nearest;
+		zoxRender::Delegate().Exec(zoxRenderEvents::OnFilterChange, value);
+		EXPECT_EQ(texture->GetFilterMode(), nearest ? RTFM_FONT_NEAREST : RTFM_ANISOTROPIC) << nearest;
+		EXPECT_EQ(texture->GetClampMode(), RTCM_CLAMP_TO_EDGE);
+	}
+	bool linear = false;
+	zoxRender::Delegate().Exec(zoxRenderEvents::OnFilterChange, linear);
 }
 
 // Spot effects ticked by an object at the origin of a one-group level (a
