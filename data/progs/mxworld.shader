@@ -1,21 +1,21 @@
-// The level's groups: each section's texture times the vertex colour, placed
-// by one world-view-projection matrix. Vertices are the level's 36-byte
-// records: position (attrib0), texture coordinates (attrib1), normal
-// (attrib2), colour (attrib3).
+// The level's groups and the models: each section's texture times the vertex
+// colour, placed by one world-view-projection matrix. Vertices are the 36-byte
+// records of level and model geometry: position (attrib0), texture
+// coordinates (attrib1), colour (attrib2), normal (attrib3).
 
 #ifdef SHADER_VERTEX
 uniform mat4 uWorldViewProjection;
 
 in vec3 attrib0;
 in vec2 attrib1;
-in vec4 attrib3;
+in vec4 attrib2;
 
 var_out vec2 vTexCoord;
 var_out vec4 vColor;
 
 void main() {
 	vTexCoord = attrib1;
-	vColor = attrib3;
+	vColor = attrib2;
 	gl_Position = uWorldViewProjection * vec4(attrib0, 1.0);
 }
 #endif

@@ -3,8 +3,12 @@
   zoxMorvaneScene: what the game framework uses of the game scene until the
   scene renderer exists (least form): the per-view group visibility, the
   sub-view record handed to objects that ask for scene processing, and the
-  pool of real-time light records, and the level's groups drawn plainly
-  from a camera the caller gives.
+  pool of real-time light records, and the level's groups and listed
+  models drawn plainly from a camera the caller gives.
+
+  Model records (viewMXModel_s) live in the frame arena: whoever fills a
+  list releases its records' model references with ClearModels once they
+  are drawn (the list itself never destroys its items).
 
   Light records: an object that owns one gives it back through the pool,
   which unlinks it from the frame's light list and queues the block for
@@ -17,6 +21,10 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxLinklist.h"
 #include "framework/zoxLockFreeAllocator.h"
+#include "game/model/zoxMorvaneMXRenderResource.h"
+#include "math/zoxMatrix.h"
+#include "renderer/zoxClipScreenRect.h"
+#include "renderer/zoxFrameDataList.h"
 
 #include <cstdint>
 
@@ -58,10 +66,29 @@ private:
 };
 
 class zoxMorvaneLevel;
-class zoxMatrix;
 
 class zoxMorvaneScene {
 public:
+	// One model to draw this frame.
+	struct viewMXModel_s {
+		zoxMorvaneMXRenderResourcePtr model;
+		uint32_t group = 0;
+		zoxMatrix world;
+		// Column-major, as the device takes it.
+		zoxMatrix worldViewProjection;
+		zoxMatrix previousWorldViewProjection;
+		float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+		zoxClipScreenRect clipRect;
+	};
+	using modelList_t = zoxFrameSingleDataList<viewMXModel_s>;
+
+	// Least form of the models' drawing: every section of every group of each
+	// loaded model, with "progs/mxworld" and the model's vertex layout, from
+	// the animated buffer when the model is animated. Main thread.
+	static void DrawModels(const modelList_t& models);
+	// Drops the records' model references and empties the list.
+	static void ClearModels(modelList_t& models);
+
 	// Least form of the level's drawing: every section of every group whose
 	// buffers exist, with "progs/mxworld", from one world-view-projection
 	// matrix (column-major, as the device takes it). Main thread.
@@ -74,6 +101,7 @@ public:
 	// A view being gathered, as objects' scene processing sees it.
 	struct subView_s {
 		zoxMorvaneVisibility* visibility = nullptr;
+		modelList_t models;
 	};
 
 	static zoxMorvaneLightPool& LightObjPool();

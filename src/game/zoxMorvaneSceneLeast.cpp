@@ -14,13 +14,8 @@ namespace {
 
 zoxShader g_mxworld("progs/mxworld");
 
-// The level vertex, mxVtx_s.
-const rhiVertexLayoutInfo_t g_levelLayout[4] = {
-	{RVA_ATTRIB0, RVET_FLOAT3, 0, 0},
-	{RVA_ATTRIB1, RVET_FLOAT2, 12, 0},
-	{RVA_ATTRIB2, RVET_FLOAT3, 20, 0},
-	{RVA_ATTRIB3, RVET_UBYTE4N, 32, 0},
-};
+// Level and model vertices are both mxVtx_s, read through one layout.
+const rhiVertexLayoutInfo_t* const g_levelLayout = zoxMorvaneMXRenderResource::g_vertexLayout;
 
 }
 
@@ -94,6 +89,49 @@ void zoxMorvaneScene::UpdateTextureAnimations(zoxMorvaneLevel& level) {
 		resource->updateFlags |= zoxMorvaneLevelRenderResource::UPDATE_TEXCOORDS;
 		resource->QueueUpload();
 	}
+}
+
+void zoxMorvaneScene::DrawModels(const modelList_t& models) {
+	zoxRHIState* state = zoxRHI::cState;
+	zoxRHIShader* program = g_mxworld.GetProgram();
+	if (!state || !program || models.IsEmpty()) {
+		return;
+	}
+	program->Bind();
+	program->SetUniform("uDiffuse", 0);
+	state->SetActiveTexture(0);
+	models.ForEach([&](const viewMXModel_s& record) {
+		const zoxMorvaneMXRenderResource* model = record.model.Get();
+		if (!model || !model->m_bLoaded) {
+			return;
+		}
+		program->SetUniform("uWorldViewProjection", record.worldViewProjection, false);
+		for (uint64_t g = 0; g < model->m_groups.Length(); ++g) {
+			const mxGroup_s& group = model->m_groups[g];
+			const zoxRHIBuffer* vertices = model->m_bAnimated ? group.animVertexBuffer.Get() : group.vertexBuffer.Get();
+			if (!vertices || !group.indexBuffer.IsValid()) {
+				continue;
+			}
+			for (uint64_t j = 0; j < group.texGroupList.Length(); ++j) {
+				const mxTextureGroupList_s& list = group.texGroupList[j];
+				for (uint64_t s = 0; s < list.textureGroup.Length(); ++s) {
+					const mxGroupSection_s& section = list.textureGroup[s];
+					if (section.indexCount == 0 || !section.texture.IsValid()) {
+						continue;
+					}
+					section.texture->Bind();
+					state->DrawIndexedGeometry(RGT_TRIANGLES, const_cast<zoxRHIBuffer*>(vertices),
+						group.indexBuffer.Get(), zoxMorvaneMXRenderResource::g_vertexLayout, 4, section.indexCount,
+						section.firstIndex);
+				}
+			}
+		}
+	});
+}
+
+void zoxMorvaneScene::ClearModels(modelList_t& models) {
+	models.ForEach([](viewMXModel_s& record) { record.~viewMXModel_s(); });
+	models.Empty();
 }
 
 sceneLight_s* zoxMorvaneLightPool::Allocate() {
