@@ -23,6 +23,8 @@ constexpr size_t largeBlock = 16 * 1024;
 // holds up to 35 (a 64 KiB buffer per open file and per macro expanded from one,
 // the work buffers and the three texts).
 constexpr int keptBlocks = 64;
+// Larger texts (a report running to megabytes) are rare: not kept.
+constexpr size_t largestKept = 512 * 1024;
 
 std::mutex s_lock;
 blockHeader_s s_live = {&s_live, &s_live, 0};
@@ -66,7 +68,7 @@ blockHeader_s* TakeKept(size_t size) {
 
 // Gives an unlinked block back: kept when large and there is room.
 void Release(blockHeader_s* header) {
-	if (header->capacity >= largeBlock && s_keptCount < keptBlocks) {
+	if (header->capacity >= largeBlock && header->capacity <= largestKept && s_keptCount < keptBlocks) {
 		s_kept[s_keptCount++] = header;
 		return;
 	}
