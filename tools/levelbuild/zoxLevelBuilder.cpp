@@ -449,7 +449,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 	std::map<std::string, int> materialLine;
 	{
 		folderFiles_c files(objFolder.empty() ? "." : objFolder);
-		// "./": the reader finds the MTL beside the OBJ only when the OBJ's name has a folder.
+		// "./": a bare name would look for its library at "<obj><mtl>" (the reader's rule for a model without a folder).
 		zoxModelObj model(("./" + objName).c_str());
 		for (const zoxModelObj::material_s* material : model.m_materialList) {
 			if (material) {

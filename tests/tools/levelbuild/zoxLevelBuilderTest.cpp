@@ -1,12 +1,20 @@
-// The level tool's build: the room fixtures made by the rooms generator,
-// built into level folders and loaded back through the game's readers.
+// The level tool: the room fixtures made by the rooms generator and built
+// into level folders, read back through the game's readers (geometry,
+// trees, portals, tables, starts), reproduced by exportleveltoobj, checked
+// by the verify pass; the validator's codes for broken sources; and the
+// program itself (exit status, same bytes on two runs).
 #include "zoxLevelBuilder.h"
 #include "zoxLevelHarness.h"
+#include "zoxLevelSidecar.h"
+#include "zoxLevelVerify.h"
 #include "zoxRoomFixtures.h"
+#include "zoxRoomsGenerator.h"
 
+#include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
-#include "core/zoxTaggedMemory.h"
+#include "core/zoxModelObj.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneLevelRenderResource.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneGame.h"
 #include "support/ConsolePrintRecorder.h"
@@ -15,11 +23,90 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 extern zoxCvar g_desiredlocalplayers;
 
 namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+	std::ifstream stream(path, std::ios::binary);
+	std::ostringstream text;
+	text << stream.rdbuf();
+	return text.str();
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+	std::ofstream(path, std::ios::binary) << text;
+}
+
+// One face of an OBJ as the file says it, read here without the engine's
+// reader: positions in world units (x256), texture coordinates as written.
+struct objFace_s {
+	std::string object, material;
+	int line = 0;
+	std::vector<zoxVec3> points;
+	std::vector<std::pair<float, float>> uv;
+};
+
+std::vector<objFace_s> ParseObj(const std::string& text) {
+	std::vector<zoxVec3> v;
+	std::vector<std::pair<float, float>> vt;
+	std::vector<objFace_s> faces;
+	std::string object, material, line;
+	std::istringstream lines(text);
+	int number = 0;
+	while (std::getline(lines, line)) {
+		++number;
+		std::istringstream words(line);
+		std::string keyword;
+		words >> keyword;
+		if (keyword == "v") {
+			float x, y, z;
+			words >> x >> y >> z;
+			v.push_back(zoxVec3(x * 256, y * 256, z * 256));
+		} else if (keyword == "vt") {
+			float s, t;
+			words >> s >> t;
+			vt.emplace_back(s, t);
+		} else if (keyword == "o") {
+			words >> object;
+		} else if (keyword == "usemtl") {
+			words >> material;
+		} else if (keyword == "f") {
+			objFace_s face{object, material, number, {}, {}};
+			std::string corner;
+			while (words >> corner) {
+				const int p = std::atoi(corner.c_str());
+				const int t = std::atoi(corner.c_str() + corner.find('/') + 1);
+				face.points.push_back(v[p - 1]);
+				face.uv.push_back(vt[t - 1]);
+			}
+			faces.push_back(face);
+		}
+	}
+	return faces;
+}
+
+std::string Text(const zoxVec3& p) {
+	char text[96];
+	std::snprintf(text, sizeof(text), "(%.2f %.2f %.2f)", p.x, p.y, p.z);
+	return text;
+}
+
+bool Near(const zoxVec3& a, const zoxVec3& b, float tolerance) {
+	return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
+}
 
 class zoxLevelBuilderTest : public ::testing::Test {
 protected:
@@ -27,8 +114,11 @@ protected:
 		g_desiredlocalplayers.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
+		previous = fs::current_path();
+		fs::current_path(harness.Folder());
 	}
 	void TearDown() override {
+		fs::current_path(previous);
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 		zoxMorvaneGame::GetLevel().Reset();
@@ -40,15 +130,19 @@ protected:
 		const int status = levelbuild::BuildRoomFixture(name, harness.Folder(), diagnostics);
 		return status == 0 ? std::string() : "status " + std::to_string(status) + "\n" + diagnostics.Text() + app.app.printed;
 	}
+	std::vector<objFace_s> SourceFaces(const char* name) {
+		return ParseObj(ReadText(fs::path(harness.Folder()) / "sources" / name / (std::string(name) + ".obj")));
+	}
 
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness harness;
 	ConsolePrintRecorder printed;
 	ScopedFakeNetwork network;
+	fs::path previous;
 };
 
-TEST_F(zoxLevelBuilderTest, EveryRoomFixtureBuildsAndLoadsThroughLoadLevel) {
+TEST_F(zoxLevelBuilderTest, EveryRoomFixtureBuildsLoadsWithoutAWordAndPassesVerify) {
 	for (const levelbuild::roomFixture_s& fixture : levelbuild::RoomFixtures()) {
 		SCOPED_TRACE(fixture.name);
 		ASSERT_EQ(Build(fixture.name), "");
@@ -57,6 +151,261 @@ TEST_F(zoxLevelBuilderTest, EveryRoomFixtureBuildsAndLoadsThroughLoadLevel) {
 		EXPECT_TRUE(level.m_bspHeader.loaded);
 		EXPECT_TRUE(level.m_portalHeader.loaded);
 		EXPECT_EQ(app.app.printed, "");
+		EXPECT_TRUE(printed.lines().empty());
+		levelbuild::diagnostics_s diagnostics;
+		EXPECT_EQ(levelbuild::VerifyLevel(harness.Folder() + "/levels/" + fixture.name, diagnostics), 0)
+			<< diagnostics.Text();
+	}
+}
+
+// Per room: name, box, and per texture group its picture and triangles,
+// each triangle's corners, texture coordinates, colour and normal as the
+// OBJ gives them, in the OBJ's order (the fan 0, i-1, i of each face).
+TEST_F(zoxLevelBuilderTest, GeometryReadsBackAsTheObjAuthoredIt) {
+	for (const char* name : {"twoboxes", "lshape", "chain", "twomaterials", "pillar"}) {
+		SCOPED_TRACE(name);
+		ASSERT_EQ(Build(name), "");
+		const std::vector<objFace_s> faces = SourceFaces(name);
+		zoxMorvaneLevel level;
+		ASSERT_TRUE(level.LoadMXV(zoxStr::Format("levels/%s/%s.mxv", name, name), zoxStr(name)));
+		std::vector<std::string> objects;
+		for (const objFace_s& face : faces) {
+			if (std::find(objects.begin(), objects.end(), face.object) == objects.end()) {
+				objects.push_back(face.object);
+			}
+		}
+		ASSERT_EQ(level.GroupCount(), objects.size());
+		for (uint32_t g = 0; g < level.GroupCount(); ++g) {
+			const levelGroup_s& group = level.Group(g);
+			EXPECT_STREQ(group.name.c_str(), objects[g].c_str());
+			zoxBound box;
+			std::vector<std::string> materials;
+			std::map<std::string, std::vector<const objFace_s*>> byMaterial;
+			for (const objFace_s& face : faces) {
+				if (face.object != objects[g]) {
+					continue;
+				}
+				for (const zoxVec3& p : face.points) {
+					box.AddPoint(p);
+				}
+				if (face.material == "portal") {
+					continue;
+				}
+				if (!byMaterial.count(face.material)) {
+					materials.push_back(face.material);
+				}
+				byMaterial[face.material].push_back(&face);
+			}
+			EXPECT_TRUE(Near(group.bounds.m_vMin, box.m_vMin, 0.01f)) << Text(group.bounds.m_vMin);
+			EXPECT_TRUE(Near(group.bounds.m_vMax, box.m_vMax, 0.01f)) << Text(group.bounds.m_vMax);
+			ASSERT_EQ(group.texGroupList.Length(), materials.size());
+			const zoxMorvaneLevelRenderResource& resource = *group.renderResource;
+			for (uint32_t j = 0; j < materials.size(); ++j) {
+				const textureGroup_s& texGroup = group.texGroupList[j];
+				ASSERT_EQ(texGroup.sections.Length(), 1u);
+				const groupSection_s& section = texGroup.sections[0];
+				EXPECT_STREQ(level.m_textureNames[section.textureIndex].c_str(), (materials[j] + ".png").c_str());
+				uint32_t index = section.firstIndex;
+				uint32_t triangles = 0;
+				for (const objFace_s* face : byMaterial[materials[j]]) {
+					const zoxVec3 normal = (face->points[1] - face->points[0]).Cross(face->points[2] - face->points[1]);
+					for (size_t i = 2; i < face->points.size(); ++i, ++triangles) {
+						ASSERT_LT(index + 2, resource.indices.Length());
+						const size_t corners[3] = {0, i - 1, i};
+						for (int c = 0; c < 3; ++c, ++index) {
+							const mxVtx_s& vertex = resource.vertices[resource.indices[index]];
+							const zoxVec3 position(vertex.x, vertex.y, vertex.z);
+							ASSERT_TRUE(Near(position, face->points[corners[c]], 0.001f))
+								<< "line " << face->line << " corner " << c << ": " << Text(position) << " wanted "
+								<< Text(face->points[corners[c]]);
+							// Within the half texel that FixGeometryUV may move a corner by.
+							EXPECT_NEAR(vertex.u, face->uv[corners[c]].first, 0.5f / 64 + 1e-5f);
+							EXPECT_NEAR(vertex.v, 1.0f - face->uv[corners[c]].second, 0.5f / 64 + 1e-5f);
+							EXPECT_EQ(vertex.color.r, 160);
+							EXPECT_EQ(vertex.color.a, 255);
+							const zoxVec3 vertexNormal(vertex.nx, vertex.ny, vertex.nz);
+							EXPECT_TRUE(Near(vertexNormal, normal * (1.0f / std::sqrt(normal.Dot(normal))), 1e-5f))
+								<< "line " << face->line << ": normal " << Text(vertexNormal);
+						}
+					}
+				}
+				EXPECT_EQ(section.indexCount, triangles * 3);
+			}
+		}
+	}
+}
+
+// The chain's tables: openings into their neighbours, lists, sounds, start.
+TEST_F(zoxLevelBuilderTest, DerivedTablesOfTheChainFollowItsOpenings) {
+	ASSERT_EQ(Build("chain"), "");
+	zoxMorvaneLevel level;
+	ASSERT_TRUE(level.LoadLevel(zoxStr("levels/chain/chain")));
+	ASSERT_EQ(level.GroupCount(), 3u);
+	const struct {
+		std::vector<uint16_t> destinations, connected, visible;
+	} rows[] = {
+		{{1}, {1}, {0, 1, 2}},
+		{{0, 2}, {0, 2}, {1, 0, 2}},
+		{{1}, {1}, {2, 0, 1}},
+	};
+	for (uint32_t g = 0; g < 3; ++g) {
+		SCOPED_TRACE(g);
+		const levelGroup_s& group = level.Group(g);
+		std::vector<uint16_t> destinations, connected, visible;
+		for (uint32_t i = 0; i < group.portals.Length(); ++i) {
+			const portal_s& portal = group.portals[i];
+			destinations.push_back(portal.root.group);
+			EXPECT_EQ(portal.root.children.Length(), 0u);
+			ASSERT_EQ(portal.points.Length(), 4u);
+			ASSERT_EQ(portal.polys.Length(), 2u);
+			// The opening's plane x = 1024 or 2048, facing into this room.
+			const zoxPlane& plane = portal.polys[0].plane;
+			const zoxVec3 centre = group.bounds.Center();
+			EXPECT_GT(plane.a * centre.x + plane.b * centre.y + plane.c * centre.z + plane.d, 0.0f);
+			EXPECT_NEAR(std::fabs(plane.a), 1.0f, 1e-6f);
+			for (uint32_t k = 0; k < 4; ++k) {
+				EXPECT_NEAR(portal.points[k].x, portal.root.group > g ? 1024.0f * (g + 1) : 1024.0f * g, 1e-3f);
+				EXPECT_TRUE(portal.points[k].y == 384.0f || portal.points[k].y == 640.0f) << portal.points[k].y;
+				EXPECT_TRUE(portal.points[k].z == 0.0f || portal.points[k].z == 384.0f) << portal.points[k].z;
+			}
+		}
+		for (uint16_t id : group.connectedGroups) {
+			connected.push_back(id);
+		}
+		for (uint16_t id : group.visibleGroups) {
+			visible.push_back(id);
+		}
+		EXPECT_EQ(destinations, rows[g].destinations);
+		EXPECT_EQ(connected, rows[g].connected);
+		EXPECT_EQ(visible, rows[g].visible);
+		for (uint32_t h = 0; h < 3; ++h) {
+			EXPECT_TRUE(level.GroupsAreVisible(g, h));
+		}
+	}
+	// Centre to opening to centre: 2 x |(512, 0, 64)| per step.
+	const float step = 2.0f * std::sqrt(512.0f * 512.0f + 64.0f * 64.0f);
+	const float sounds[3][3] = {{0, step, 2 * step}, {step, 0, step}, {2 * step, step, 0}};
+	for (uint32_t a = 0; a < 3; ++a) {
+		for (uint32_t b = 0; b < 3; ++b) {
+			EXPECT_NEAR(level.GetSoundDistance(a, b), sounds[a][b], 0.01f) << a << " to " << b;
+		}
+	}
+	ASSERT_EQ(level.m_startPositions.Length(), 1u);
+	const levelStartPos_s& start = level.m_startPositions[0];
+	EXPECT_TRUE(Near(start.origin, zoxVec3(512, 512, 256), 1e-4f)) << Text(start.origin);
+	EXPECT_TRUE(Near(start.forward, zoxVec3(1, 0, 0), 1e-6f)) << Text(start.forward);
+	EXPECT_TRUE(Near(start.up, zoxVec3(0, 0, 1), 1e-6f)) << Text(start.up);
+	EXPECT_EQ(start.group, 0u);
+	// The mission text: title, CR LF, the description's lines joined by '~', nothing more.
+	EXPECT_EQ(ReadText(fs::path(harness.Folder()) / "levels/chain/chain.mis"),
+		std::string("Chain\r\nThree rooms in a row.~Two openings."));
+}
+
+struct pointRow_s {
+	const char* fixture;
+	zoxVec3 point;
+	uint32_t group;
+	// Inside the group's collision tree.
+	bool inside;
+};
+
+TEST_F(zoxLevelBuilderTest, TreesHoldTheRoomsAndEveryOpeningClosesItsRoom) {
+	const pointRow_s rows[] = {
+		{"chain", {512, 512, 256}, 0, true},
+		{"chain", {1536, 512, 256}, 1, true},
+		{"chain", {2800, 300, 100}, 2, true},
+		{"chain", {1536, 1500, 256}, 0, false},  // beside the chain: no room's, answered 0
+		{"lshape", {1400, 256, 256}, 0, true},   // the long arm
+		{"lshape", {256, 1400, 256}, 0, true},   // the other arm
+		{"lshape", {1200, 1200, 256}, 0, false}, // the corner the L leaves out
+		{"pillar", {256, 256, 256}, 0, true},
+		{"pillar", {768, 768, 256}, 0, false},   // in the pillar
+		{"twoboxes", {1500, 900, 10}, 1, true},
+	};
+	for (const pointRow_s& row : rows) {
+		SCOPED_TRACE(std::string(row.fixture) + " " + Text(row.point));
+		ASSERT_EQ(Build(row.fixture), "");
+		zoxMorvaneLevel level;
+		ASSERT_TRUE(level.LoadLevel(zoxStr::Format("levels/%s/%s", row.fixture, row.fixture)));
+		EXPECT_EQ(level.PointInGroup(row.point), row.group);
+		EXPECT_EQ(level.InsideBSP(row.point, static_cast<int>(row.group)), row.inside);
+	}
+	for (const char* name : {"twoboxes", "chain"}) {
+		SCOPED_TRACE(name);
+		zoxMorvaneLevel level;
+		ASSERT_TRUE(level.LoadLevel(zoxStr::Format("levels/%s/%s", name, name)));
+		for (uint32_t g = 0; g < level.GroupCount(); ++g) {
+			const levelGroup_s& group = level.Group(g);
+			const bspNode_s& root = level.m_bspHeader.trees[g].nodes[0];
+			const bspPortalGroup_s& pbs = level.m_portalHeader.groups[g];
+			ASSERT_EQ(pbs.portals.Length(), 2 * group.portals.Length()) << "two triangles per opening";
+			for (uint32_t i = 0; i < group.portals.Length(); ++i) {
+				const portal_s& portal = group.portals[i];
+				for (uint32_t k = 2; k < portal.points.Length(); ++k) {
+					const zoxVec3 centre = (portal.points[0] + portal.points[k - 1] + portal.points[k]) * (1.0f / 3.0f);
+					const zoxPlane& plane = portal.polys[k - 2].plane;
+					const zoxVec3 n(plane.a, plane.b, plane.c);
+					EXPECT_TRUE(root.PointInside(centre + n * 2.0f)) << "room " << g << " opening " << i;
+					EXPECT_FALSE(root.PointInside(centre - n * 2.0f)) << "room " << g << " opening " << i;
+					// The portal file's triangle: same plane, the same destination, a chain of three edges.
+					const bspPortal_t& triangle = pbs.portals[2 * i + k - 2];
+					EXPECT_EQ(triangle.destination, portal.root.group);
+					EXPECT_TRUE(Near(zoxVec3(triangle.plane.a, triangle.plane.b, triangle.plane.c), n, 1e-5f));
+					EXPECT_NEAR(triangle.plane.d, plane.d, 1e-2f);
+					ASSERT_EQ(triangle.tree.nodes.Length(), 3u);
+					EXPECT_EQ(triangle.tree.nodes[0].front, &triangle.tree.nodes[1]);
+					EXPECT_EQ(triangle.tree.nodes[1].front, &triangle.tree.nodes[2]);
+					EXPECT_TRUE(triangle.tree.nodes[2].PointInside(centre)) << "the centre is inside its triangle";
+				}
+			}
+		}
+		// A sweep from the first room towards the second stops on the opening: it closes the room.
+		bspTreeTraceResult_s result;
+		EXPECT_TRUE(level.m_bspHeader.trees[0].Trace(result, {512, 512, 200}, {1536, 512, 200}, 0.0f));
+		EXPECT_NEAR(result.hitPoint.x, 1024.0f, 0.01f);
+	}
+}
+
+TEST_F(zoxLevelBuilderTest, ExportleveltoobjReproducesTheFacesButThePortals) {
+	ASSERT_EQ(Build("chain"), "");
+	zoxMorvaneGame::StartSinglePlayerLevel("chain");
+	game.Tick();
+	game.Tick();
+	ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP);
+	zox::cCommands->Execute("exportleveltoobj");
+	// "./": a bare name would look for its library at "chain.objchain.mtl".
+	zoxModelObj model("./chain.obj");
+	ASSERT_TRUE(model.IsValid());
+	// A triangle as text with its corners turned to start at the smallest: order kept up to rotation.
+	const auto key = [](zoxVec3 a, zoxVec3 b, zoxVec3 c) {
+		std::string corners[3] = {Text(a), Text(b), Text(c)};
+		std::rotate(corners, std::min_element(corners, corners + 3), corners + 3);
+		return corners[0] + corners[1] + corners[2];
+	};
+	std::map<std::string, std::vector<std::string>> wanted, got;
+	for (const objFace_s& face : SourceFaces("chain")) {
+		if (face.material != "portal") {
+			for (size_t i = 2; i < face.points.size(); ++i) {
+				wanted[face.object].push_back(key(face.points[0], face.points[i - 1], face.points[i]));
+			}
+		}
+	}
+	ASSERT_EQ(model.m_objectList.Length(), 3u);
+	for (const zoxModelObj::object_s* object : model.m_objectList) {
+		for (const zoxModelObj::section_s* section : object->sections) {
+			ASSERT_NE(section->material, nullptr);
+			EXPECT_EQ(std::string(section->material->diffuse.c_str()).rfind("textures/", 0), 0u);
+			for (const zoxSharedPtr<zoxPolygon>& polygon : section->polygons) {
+				ASSERT_EQ(polygon->NumPoints(), 3u);
+				got[object->name.c_str()].push_back(
+					key((*polygon)[0].ToVec3(), (*polygon)[1].ToVec3(), (*polygon)[2].ToVec3()));
+			}
+		}
+	}
+	for (auto& [object, triangles] : wanted) {
+		std::sort(triangles.begin(), triangles.end());
+		std::sort(got[object].begin(), got[object].end());
+		EXPECT_EQ(got[object], triangles) << object;
 	}
 }
 
