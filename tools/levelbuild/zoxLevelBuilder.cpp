@@ -120,7 +120,7 @@ bool ObjName(const std::string& name) {
 // Every line the engine's reader would stumble over, with its line number:
 // zoxModelObj's own errors are fatal or silent.
 void ScanObj(const std::string& text, const std::string& file, std::vector<scannedFace_s>& faces,
-	diagnostics_s& diagnostics) {
+	std::map<std::string, int>& objectLines, diagnostics_s& diagnostics) {
 	int counts[3] = {0, 0, 0};
 	{
 		std::istringstream lines(text);
@@ -179,6 +179,7 @@ void ScanObj(const std::string& text, const std::string& file, std::vector<scann
 				error("E-OBJ-NAME", "object " + joined + " is named twice (a room is one object)");
 			}
 			object = joined;
+			objectLines.emplace(joined, number);
 		} else if (keyword == "usemtl") {
 			if (tokens.size() != 2 || !ObjName(tokens[1])) {
 				error("E-OBJ-NAME", "material names are one word of A-Z, a-z, 0-9 and _");
@@ -433,7 +434,8 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 	}
 
 	std::vector<scannedFace_s> scanned;
-	ScanObj(objText, objName, scanned, diagnostics);
+	std::map<std::string, int> objectLines;
+	ScanObj(objText, objName, scanned, objectLines, diagnostics);
 	bool objBroken = false;
 	for (const diagnostic_s& item : diagnostics.items) {
 		objBroken |= item.error && item.file == objName;
@@ -488,7 +490,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 				group.faces.push_back(static_cast<int>(faces.size()));
 				faces.push_back(std::move(entry.second));
 			}
-			group.line = group.faces.empty() ? 0 : faces[group.faces[0]].line;
+			group.line = objectLines.count(group.name) ? objectLines[group.name] : 0;
 			groups.push_back(std::move(group));
 		}
 		if (faces.size() != scanned.size()) {
@@ -587,6 +589,10 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 			}
 		}
 		std::set<std::pair<int, int>> reported;
+		// An edge running the same way in two faces: the flipped face is the
+		// one that meets its neighbours so on most of its edges.
+		std::map<int, int> sameWay;
+		std::vector<std::pair<int, int>> clashes;
 		for (const auto& [edge, users] : edges) {
 			const auto reverse = edges.find({edge.second, edge.first});
 			const size_t back = reverse == edges.end() ? 0 : reverse->second.size();
@@ -594,18 +600,27 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 			if (reported.count(undirected)) {
 				continue;
 			}
-			const std::string where = Obj(welder.points[edge.first]) + "-" + Obj(welder.points[edge.second]);
-			if (users.size() > 1) {
+			if (users.size() == 2 && back == 0) {
 				reported.insert(undirected);
-				diagnostics.Error(file, faces[users[1]].line, "E-SHELL-ORIENT",
-					"room " + group.name + ": edge " + where + " runs the same way in two faces (line " +
-						std::to_string(faces[users[0]].line) + " and this one): one of them is flipped");
-			} else if (back != 1) {
+				++sameWay[users[0]];
+				++sameWay[users[1]];
+				clashes.emplace_back(users[0], users[1]);
+			} else if (users.size() != 1 || back != 1) {
 				reported.insert(undirected);
+				const std::string where = Obj(welder.points[edge.first]) + "-" + Obj(welder.points[edge.second]);
 				diagnostics.Error(file, faces[users[0]].line, "E-SHELL-OPEN",
-					"room " + group.name + ": edge " + where + (back == 0 ? " has no face on its other side"
-																		 : " is shared by more than two faces"));
+					"room " + group.name + ": edge " + where +
+						(users.size() + back == 1 ? " has no face on its other side" : " is shared by more than two faces"));
 			}
+		}
+		std::set<int> flipped;
+		for (const auto& [a, b] : clashes) {
+			flipped.insert(sameWay[a] > sameWay[b] ? a : sameWay[b] > sameWay[a] ? b : std::max(a, b));
+		}
+		for (int f : flipped) {
+			diagnostics.Error(file, faces[f].line, "E-SHELL-ORIENT",
+				"room " + group.name + ": face runs the same way as its neighbours along " +
+					std::to_string(sameWay[f]) + " edges: it is flipped");
 		}
 		if (reported.empty() && volume > 0) {
 			diagnostics.Error(file, group.line, "E-SHELL-ORIENT",

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -407,6 +408,290 @@ TEST_F(zoxLevelBuilderTest, ExportleveltoobjReproducesTheFacesButThePortals) {
 		std::sort(got[object].begin(), got[object].end());
 		EXPECT_EQ(got[object], triangles) << object;
 	}
+}
+
+}
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+	std::vector<std::string> lines;
+	std::istringstream stream(text);
+	std::string line;
+	while (std::getline(stream, line)) {
+		lines.push_back(line);
+	}
+	return lines;
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+	std::string text;
+	for (const std::string& line : lines) {
+		text += line + "\n";
+	}
+	return text;
+}
+
+// The sources of one level, editable as lines before the build checks them.
+struct sources_s {
+	std::vector<std::string> obj, mtl, lvl;
+	// The line (counted from 1) of the n-th face of object's material, 0 when none.
+	int Face(const std::string& object, const std::string& material, int n = 0) const {
+		std::string o, m;
+		for (size_t i = 0; i < obj.size(); ++i) {
+			if (obj[i].rfind("o ", 0) == 0) {
+				o = obj[i].substr(2);
+			} else if (obj[i].rfind("usemtl ", 0) == 0) {
+				m = obj[i].substr(7);
+			} else if (obj[i].rfind("f ", 0) == 0 && o == object && m == material && n-- == 0) {
+				return static_cast<int>(i + 1);
+			}
+		}
+		return 0;
+	}
+	int Line(const std::vector<std::string>& lines, const std::string& start) const {
+		for (size_t i = 0; i < lines.size(); ++i) {
+			if (lines[i].rfind(start, 0) == 0) {
+				return static_cast<int>(i + 1);
+			}
+		}
+		return 0;
+	}
+	// Reverses the corners of the face at line.
+	void Flip(int line) {
+		std::istringstream words(obj[line - 1]);
+		std::vector<std::string> corners;
+		std::string word;
+		words >> word;
+		while (words >> word) {
+			corners.push_back(word);
+		}
+		std::reverse(corners.begin(), corners.end());
+		obj[line - 1] = "f";
+		for (const std::string& corner : corners) {
+			obj[line - 1] += " " + corner;
+		}
+	}
+	// Moves the face's own four positions (the generator writes each face its own) along x.
+	void Shift(int line, double dx) {
+		std::istringstream words(obj[line - 1]);
+		std::string word;
+		words >> word;
+		std::vector<int> indices;
+		while (words >> word) {
+			indices.push_back(std::atoi(word.c_str()));
+		}
+		int count = 0;
+		for (std::string& text : obj) {
+			if (text.rfind("v ", 0) == 0 && std::find(indices.begin(), indices.end(), ++count) != indices.end()) {
+				double x, y, z;
+				std::sscanf(text.c_str(), "v %lf %lf %lf", &x, &y, &z);
+				char moved[128];
+				std::snprintf(moved, sizeof(moved), "v %.9g %.9g %.9g", x + dx, y, z);
+				text = moved;
+			}
+		}
+	}
+};
+
+struct validatorRow_s {
+	const char* name;
+	const char* rooms;  // the fixture's rooms text
+	const char* sidecar;
+	// Breaks the sources; the line the error names (0: any line).
+	std::function<int(sources_s&)> mutate;
+	const char* code;
+	const char* file;  // "obj", "lvl"
+	const char* words;  // in the message
+};
+
+const char* const kBox = "room m 0 0 0 4 4 2 floor=floor wall=wall ceil=wall\n";
+const char* const kBoxSidecar =
+	"level box\ntitle \"Box\"\ndesc \"One room.\"\nstart pos=2,2,1 fwd=0,1,0 up=0,0,1\n"
+	"texture floor.png checker\ntexture wall.png grid\n";
+const char* const kPair = "room a 0 0 0 4 4 2\nroom b 4 0 0 8 4 2\nopening a b y=1.5..2.5 z=0..1.5\n";
+const char* const kPairSidecar =
+	"level pair\ntitle \"Pair\"\ndesc \"Two rooms.\"\nstart pos=2,2,1 fwd=1,0,0 up=0,0,1\n"
+	"texture floor.png checker\ntexture wall.png grid\ntexture ceil.png stripes\ntexture wallr.png grid\n";
+
+const validatorRow_s s_validatorRows[] = {
+	{"face without texture and normal indices", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int line = s.Face("m", "wall");
+			s.obj[line - 1] = "f 1 2 3";
+			return line;
+		},
+		"E-OBJ-FACEFORM", "obj", "v/vt/vn"},
+	{"face naming a position the file lacks", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int line = s.Face("m", "floor");
+			s.obj[line - 1] = "f 1/1/1 2/2/1 9999/3/1";
+			return line;
+		},
+		"E-OBJ-INDEX", "obj", "9999"},
+	{"one face flipped", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int line = s.Face("m", "floor");
+			s.Flip(line);
+			return line;
+		},
+		"E-SHELL-ORIENT", "obj", "flipped"},
+	{"whole room flipped", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			for (size_t i = 0; i < s.obj.size(); ++i) {
+				if (s.obj[i].rfind("f ", 0) == 0) {
+					s.Flip(static_cast<int>(i + 1));
+				}
+			}
+			return s.Line(s.obj, "o m");
+		},
+		"E-SHELL-ORIENT", "obj", "faces outward"},
+	{"one wall face removed", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			s.obj[s.Face("m", "wall") - 1] = "";
+			return 0;
+		},
+		"E-SHELL-OPEN", "obj", "has no face on its other side"},
+	{"portal face moved half a unit in one room", kPair, kPairSidecar,
+		[](sources_s& s) {
+			const int line = s.Face("b", "portal");
+			s.Shift(line, 0.5 / 256);
+			return line;
+		},
+		"E-PORTAL-UNPAIRED", "obj", "room b"},
+	{"openings to two rooms 10 units apart in one plane",
+		"room a 0 0 0 4 4 2\nroom b 4 0 0 8 2 2\nroom c 4 2 0 8 4 2\n"
+		"opening a b y=0.5..1.98 z=0..1\nopening a c y=2.02..3.5 z=0..1\n",
+		kPairSidecar, [](sources_s&) { return 0; }, "E-PORTAL-AMBIGUOUS", "obj", "16 units"},
+	{"sliver face", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			s.obj.insert(s.obj.begin() + 2, {"v 1 1 1", "v 1.001 1 1", "v 1 1.001 1"});
+			s.obj.push_back("f 1/1/1 2/1/1 3/1/1");
+			return static_cast<int>(s.obj.size());
+		},
+		"E-FACE-TINY", "obj", "0.5"},
+	{"material without a picture", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			s.mtl[s.Line(s.mtl, "map_Kd textures/wall.png") - 1] = "";
+			return s.Face("m", "wall");
+		},
+		"E-MAT-TEXTURE", "obj", "map_Kd"},
+	{"picture neither present nor drawn", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			s.lvl[s.Line(s.lvl, "texture wall.png") - 1] = "";
+			return s.Face("m", "wall");
+		},
+		"E-MAT-TEXTURE", "obj", "missing"},
+	{"section keys that run together",
+		"room room1 0 0 0 4 4 2\nroom oom1 8 0 0 12 4 2 wall=wallr\n", kPairSidecar,
+		[](sources_s& s) { return s.Face("oom1", "wallr"); }, "E-OBJ-SECTIONKEY", "obj", "wallroom1"},
+	{"start 50 units from a wall", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int line = s.Line(s.lvl, "start");
+			s.lvl[line - 1] = "start pos=0.1953125,2,1 fwd=0,1,0 up=0,0,1";
+			return line;
+		},
+		"E-START-CLEARANCE", "lvl", "50 world units"},
+	{"start outside every room", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int line = s.Line(s.lvl, "start");
+			s.lvl[line - 1] = "start pos=20,20,1 fwd=0,1,0 up=0,0,1";
+			return line;
+		},
+		"E-POS-OUTSIDE", "lvl", "no room"},
+	{"more openings than rooms",
+		"room a 0 0 0 4 4 2\nroom b 4 0 0 8 4 2\n"
+		"opening a b y=0.2..1 z=0..1\nopening a b y=1.5..2.5 z=0..1\nopening a b y=3..3.8 z=0..1\n",
+		kPairSidecar, [](sources_s& s) { return s.Line(s.obj, "o a"); }, "E-SCAN-BOUND", "obj", "3 openings"},
+	{"damaged sidecar line names its key", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int line = s.Line(s.lvl, "start");
+			s.lvl[line - 1] = "start pos=1,2 fwd=0,1,0 up=0,0,1";
+			return line;
+		},
+		"E-SIDECAR", "lvl", "key 'pos'"},
+	{"unknown sidecar key", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("group m ambiant=1,2,3");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-SIDECAR", "lvl", "unknown key 'ambiant'"},
+	{"sidecar group that is no room", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("group hall ambient=1,2,3");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-REF", "lvl", "hall"},
+};
+
+class zoxLevelBuilderValidatorTest : public zoxLevelBuilderTest,
+									 public ::testing::WithParamInterface<validatorRow_s> {};
+
+TEST_P(zoxLevelBuilderValidatorTest, ABrokenSourceGivesItsCodeWithFileAndLine) {
+	const validatorRow_s& row = GetParam();
+	levelbuild::diagnostics_s diagnostics;
+	levelbuild::roomsFile_s rooms;
+	std::string obj, mtl;
+	ASSERT_TRUE(levelbuild::ParseRooms(row.rooms, "t.rooms", rooms, diagnostics)) << diagnostics.Text();
+	ASSERT_TRUE(levelbuild::GenerateRoomsObj(rooms, "t.rooms", "t.mtl", obj, mtl, diagnostics)) << diagnostics.Text();
+	sources_s sources{Lines(obj), Lines(mtl), Lines(row.sidecar)};
+	const int line = row.mutate(sources);
+	const fs::path folder = fs::path(harness.Folder()) / "broken";
+	fs::create_directories(folder);
+	WriteText(folder / "t.obj", Join(sources.obj));
+	WriteText(folder / "t.mtl", Join(sources.mtl));
+	WriteText(folder / "t.lvl", Join(sources.lvl));
+	levelbuild::levelBuildRequest_s request{(folder / "t.obj").string(), (folder / "t.lvl").string(), "", false};
+	EXPECT_EQ(levelbuild::BuildLevel(request, diagnostics), 1) << diagnostics.Text();
+	const std::string file = std::string("t.") + row.file;
+	bool found = false;
+	for (const levelbuild::diagnostic_s& item : diagnostics.items) {
+		found |= item.error && item.code == row.code && item.file == file && (line == 0 || item.line == line) &&
+			item.message.find(row.words) != std::string::npos;
+	}
+	EXPECT_TRUE(found) << "wanted " << file << ":" << line << ": error[" << row.code << "] ..." << row.words
+					   << "...\ngot:\n" << diagnostics.Text();
+	EXPECT_EQ(app.app.printed, "") << "the engine's reader met nothing the scan let through";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, zoxLevelBuilderValidatorTest, ::testing::ValuesIn(s_validatorRows),
+	[](const ::testing::TestParamInfo<validatorRow_s>& info) {
+		std::string name;
+		for (const char* c = info.param.name; *c; ++c) {
+			name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+		}
+		return name;
+	});
+
+// A room of 72,000 vertices: each quad of its floor has texture coordinates of its own.
+TEST_F(zoxLevelBuilderTest, ARoomOfSeventyThousandVerticesIsRefused) {
+	std::string obj = "mtllib t.mtl\no big\n";
+	std::string faces = "usemtl floor\n";
+	int next = 1;
+	for (int y = 0; y < 120; ++y) {
+		for (int x = 0; x < 150; ++x) {
+			const int quad = y * 150 + x;
+			for (int c = 0; c < 4; ++c) {
+				const int cx = x + (c == 1 || c == 2), cy = y + (c >= 2);
+				obj += "v " + std::to_string(cx * 0.02) + " " + std::to_string(cy * 0.02) + " 0\n";
+				obj += "vt " + std::to_string(quad) + " " + std::to_string(c) + "\n";
+			}
+			faces += "f " + std::to_string(next) + "/" + std::to_string(next) + "/1 " + std::to_string(next + 1) + "/" +
+				std::to_string(next + 1) + "/1 " + std::to_string(next + 2) + "/" + std::to_string(next + 2) + "/1 " +
+				std::to_string(next + 3) + "/" + std::to_string(next + 3) + "/1\n";
+			next += 4;
+		}
+	}
+	const fs::path folder = fs::path(harness.Folder()) / "big";
+	fs::create_directories(folder);
+	WriteText(folder / "t.obj", obj + "vn 0 0 1\n" + faces);
+	WriteText(folder / "t.mtl", "newmtl floor\nmap_Kd floor.png\n");
+	WriteText(folder / "t.lvl", "level big\ntitle \"Big\"\nstart pos=1,1,1 fwd=0,1,0 up=0,0,1\ntexture floor.png checker\n");
+	levelbuild::diagnostics_s diagnostics;
+	levelbuild::levelBuildRequest_s request{(folder / "t.obj").string(), (folder / "t.lvl").string(), "", false};
+	EXPECT_EQ(levelbuild::BuildLevel(request, diagnostics), 1);
+	EXPECT_TRUE(diagnostics.Has("E-LIMIT-VERTS")) << diagnostics.Text().substr(0, 2000);
+	EXPECT_NE(diagnostics.Text().find("room big has 72000 vertices"), std::string::npos);
 }
 
 }
