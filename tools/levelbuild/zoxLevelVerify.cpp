@@ -1,5 +1,6 @@
 #include "zoxLevelVerify.h"
 
+#include "framework/zoxException.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "platform/zoxPlatformApp.h"
 #include "zoxLevelHarness.h"
@@ -63,7 +64,22 @@ int VerifyLevel(const std::string& folder, diagnostics_s& diagnostics) {
 	const std::string where = (path / name).string();
 	zoxMorvaneLevel level;
 	recordingApp_c app;
-	const bool loaded = level.LoadLevel(zoxStr::Format("levels/%s/%s", name.c_str(), name.c_str()));
+	for (const char* extension : {".mxv", ".bsp", ".PBS"}) {
+		if (!fs::is_regular_file(path / (name + extension), code)) {
+			diagnostics.Error(where + extension, 0, "E-VERIFY-LOAD", "is missing: the level cannot load");
+		}
+	}
+	if (diagnostics.Failed()) {
+		return 1;
+	}
+	// The game's error operation throws where no game state can be abandoned.
+	bool loaded = false;
+	try {
+		loaded = level.LoadLevel(zoxStr::Format("levels/%s/%s", name.c_str(), name.c_str()));
+	} catch (const zoxException& exception) {
+		diagnostics.Error(where, 0, "E-VERIFY-LOAD", std::string("the load stopped: ") + exception.GetMessage());
+		return 1;
+	}
 	if (!app.printed.empty()) {
 		diagnostics.Error(where, 0, "E-VERIFY-WARNING", "the load printed: " + app.printed);
 	}

@@ -31,6 +31,8 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -692,6 +694,109 @@ TEST_F(zoxLevelBuilderTest, ARoomOfSeventyThousandVerticesIsRefused) {
 	EXPECT_EQ(levelbuild::BuildLevel(request, diagnostics), 1);
 	EXPECT_TRUE(diagnostics.Has("E-LIMIT-VERTS")) << diagnostics.Text().substr(0, 2000);
 	EXPECT_NE(diagnostics.Text().find("room big has 72000 vertices"), std::string::npos);
+}
+
+}
+
+namespace {
+
+// Runs the program; its exit status, what it said on standard error in said.
+int RunTool(const std::string& arguments, std::string* said = nullptr) {
+	const fs::path errors = fs::temp_directory_path() / ("levelbuild-" + std::to_string(::getpid()) + ".txt");
+	const std::string command = std::string("'") + ZOX_LEVELBUILD + "' " + arguments + " 2>'" + errors.string() + "'";
+	const int status = std::system(command.c_str());
+	if (said) {
+		*said = ReadText(errors);
+	}
+	fs::remove(errors);
+	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
+	std::map<std::string, std::string> files;
+	for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+		if (entry.is_regular_file()) {
+			files[fs::relative(entry.path(), folder).generic_string()] = ReadText(entry.path());
+		}
+	}
+	return files;
+}
+
+TEST_F(zoxLevelBuilderTest, TheProgramBuildsTheSameBytesOnTwoRunsAndVerifiesThem) {
+	const fs::path root = harness.Folder();
+	// The chain (openings, tables) and the six walls (six pictures): every writer's bytes.
+	for (const char* fixtureName : {"chain", "sixwalls"}) {
+		SCOPED_TRACE(fixtureName);
+		const levelbuild::roomFixture_s& fixture = *levelbuild::FindRoomFixture(fixtureName);
+		const std::string name = fixture.name;
+		const fs::path sources = root / "programsources" / name;
+		fs::create_directories(sources);
+		WriteText(sources / (name + ".rooms"), fixture.rooms);
+		WriteText(sources / (name + ".lvl"), fixture.sidecar);
+		std::map<std::string, std::string> runs[2];
+		for (int run = 0; run < 2; ++run) {
+			std::string said;
+			const fs::path out = root / ("run" + std::to_string(run)) / "levels" / name;
+			ASSERT_EQ(RunTool("rooms '" + (sources / (name + ".rooms")).string() + "' --out '" +
+						  (sources / (name + ".obj")).string() + "'", &said), 0) << said;
+			ASSERT_EQ(RunTool("level '" + (sources / (name + ".obj")).string() + "' --sidecar '" +
+						  (sources / (name + ".lvl")).string() + "' --out '" + out.string() + "'", &said), 0) << said;
+			EXPECT_EQ(said, "");
+			ASSERT_EQ(RunTool("verify '" + out.string() + "'", &said), 0) << said;
+			runs[run] = FolderBytes(out);
+		}
+		EXPECT_EQ(runs[0].size(), 9u + (name == "sixwalls" ? 6u : 3u)) << "the level's nine files and its pictures";
+		for (const auto& [file, bytes] : runs[0]) {
+			EXPECT_TRUE(runs[1].count(file) && runs[1][file] == bytes) << file << " differs between two runs";
+		}
+	}
+}
+
+struct exitRow_s {
+	const char* name;
+	// "%s" is the folder of good sources (box.obj, box.lvl) and broken ones (flipped.obj).
+	const char* arguments;
+	int status;
+	const char* said;
+};
+
+TEST_F(zoxLevelBuilderTest, TheProgramsExitStatusSaysWhatWentWrong) {
+	const fs::path folder = fs::path(harness.Folder()) / "exit";
+	fs::create_directories(folder);
+	levelbuild::diagnostics_s diagnostics;
+	levelbuild::roomsFile_s rooms;
+	std::string obj, mtl;
+	ASSERT_TRUE(levelbuild::ParseRooms(kBox, "box.rooms", rooms, diagnostics));
+	ASSERT_TRUE(levelbuild::GenerateRoomsObj(rooms, "box.rooms", "box.mtl", obj, mtl, diagnostics));
+	WriteText(folder / "box.obj", obj);
+	WriteText(folder / "box.mtl", mtl);
+	WriteText(folder / "box.lvl", kBoxSidecar);
+	WriteText(folder / "unused.lvl", std::string(kBoxSidecar) + "material glass alpha=128\n");
+	sources_s flipped{Lines(obj), {}, {}};
+	flipped.Flip(flipped.Face("m", "floor"));
+	WriteText(folder / "flipped.obj", Join(flipped.obj));
+	const exitRow_s rows[] = {
+		{"no mode", "", 2, "usage"},
+		{"unknown mode", "bake %s/box.obj", 2, "unknown mode"},
+		{"level without --out", "level %s/box.obj --sidecar %s/box.lvl", 2, "usage"},
+		{"missing OBJ", "check %s/none.obj", 2, "none.obj: error[E-IO]"},
+		{"clean check", "check %s/box.obj --sidecar %s/box.lvl", 0, ""},
+		{"flipped face", "check %s/flipped.obj --sidecar %s/box.lvl", 1, "error[E-SHELL-ORIENT]"},
+		{"warning passes", "check %s/box.obj --sidecar %s/unused.lvl", 0, "unused.lvl:7: warning[W-UNUSED]"},
+		{"warning with --werror", "check %s/box.obj --sidecar %s/unused.lvl --werror", 1, "warning[W-UNUSED]"},
+		{"unknown texture kind", "texture plaid --out %s/p.png", 1, "unknown kind 'plaid'"},
+		{"verify a folder that is none", "verify %s/nothing", 2, "is not a level folder"},
+		{"verify a folder without the level", "verify %s", 1, "error[E-VERIFY-LOAD]"},
+	};
+	for (const exitRow_s& row : rows) {
+		std::string arguments = row.arguments;
+		for (size_t at; (at = arguments.find("%s")) != std::string::npos;) {
+			arguments.replace(at, 2, folder.string());
+		}
+		std::string said;
+		EXPECT_EQ(RunTool(arguments, &said), row.status) << row.name << "\n" << said;
+		EXPECT_NE(said.find(row.said), std::string::npos) << row.name << "\n" << said;
+	}
 }
 
 }
