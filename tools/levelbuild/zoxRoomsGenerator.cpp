@@ -347,6 +347,11 @@ bool GenerateRoomsObj(const roomsFile_s& rooms, const std::string& fileName, con
 			std::sort(list.begin(), list.end());
 			list.erase(std::unique(list.begin(), list.end()), list.end());
 		}
+		// A room cut finer than any level needs would take long and say nothing.
+		if (static_cast<double>(cuts[0].size()) * cuts[1].size() * cuts[2].size() > 1.0e6) {
+			diagnostics.Error(fileName, room.line, "E-ROOMS", "room " + room.name + " is cut into too many cells");
+			continue;
+		}
 		std::vector<int> portalFaces(openings.size(), 0);
 		writer.faces += "o " + room.name + "\n";
 		writer.material.clear();
