@@ -800,3 +800,55 @@ TEST_F(zoxLevelBuilderTest, TheProgramsExitStatusSaysWhatWentWrong) {
 }
 
 }
+
+namespace {
+
+// What the sidecar says of rooms and materials reaches the geometry: the
+// room's colour, up and baked ambient, a translucent material, and a clip
+// ceiling that closes the room without being drawn.
+TEST_F(zoxLevelBuilderTest, SidecarSettingsReachTheGeometry) {
+	const fs::path folder = fs::path(harness.Folder()) / "settings";
+	fs::create_directories(folder);
+	levelbuild::diagnostics_s diagnostics;
+	levelbuild::roomsFile_s rooms;
+	std::string obj, mtl;
+	ASSERT_TRUE(levelbuild::ParseRooms("room m 0 0 0 4 4 2 floor=floor wall=glass ceil=clip\n", "s.rooms", rooms,
+		diagnostics));
+	ASSERT_TRUE(levelbuild::GenerateRoomsObj(rooms, "s.rooms", "s.mtl", obj, mtl, diagnostics));
+	WriteText(folder / "s.obj", obj);
+	WriteText(folder / "s.mtl", mtl);
+	WriteText(folder / "s.lvl",
+		"level s\ntitle \"S\"\ndesc \"Settings.\"\nstart pos=2,2,1 fwd=0,1,0 up=0,0,1\n"
+		"group m ambient=200,100,50 up=0,1,1 color=10,20,30,40\nmaterial glass alpha=128\n"
+		"texture floor.png checker\ntexture glass.png grid\n");
+	levelbuild::levelBuildRequest_s request{(folder / "s.obj").string(), (folder / "s.lvl").string(),
+		harness.Folder() + "/levels/s", true};
+	ASSERT_EQ(levelbuild::BuildLevel(request, diagnostics), 0) << diagnostics.Text();
+	zoxMorvaneLevel level;
+	ASSERT_TRUE(level.LoadLevel(zoxStr("levels/s/s")));
+	const levelGroup_s& group = level.Group(0);
+	EXPECT_EQ(group.groupColor.r, 10);
+	EXPECT_EQ(group.groupColor.g, 20);
+	EXPECT_EQ(group.groupColor.b, 30);
+	EXPECT_EQ(group.groupColor.a, 40);
+	EXPECT_TRUE(Near(group.upVector, zoxVec3(0, std::sqrt(0.5f), std::sqrt(0.5f)), 1e-5f)) << Text(group.upVector);
+	// Glass first (the walls come first in the OBJ), then the floor; no clip.
+	ASSERT_EQ(group.texGroupList.Length(), 2u);
+	EXPECT_STREQ(level.m_textureNames[group.texGroupList[0].sections[0].textureIndex].c_str(), "glass.png");
+	EXPECT_EQ(group.texGroupList[0].flags & 1, 1);
+	EXPECT_EQ(group.texGroupList[0].sections[0].flags & 1, 1u) << "translucent";
+	EXPECT_EQ(group.texGroupList[1].flags & 1, 0);
+	EXPECT_EQ(group.texGroupList[1].sections[0].flags & 1, 0u);
+	const zoxMorvaneLevelRenderResource& resource = *group.renderResource;
+	const mxVtx_s& glass = resource.vertices[resource.indices[group.texGroupList[0].sections[0].firstIndex]];
+	const mxVtx_s& floor = resource.vertices[resource.indices[group.texGroupList[1].sections[0].firstIndex]];
+	EXPECT_EQ(std::vector<int>({glass.color.r, glass.color.g, glass.color.b, glass.color.a}),
+		std::vector<int>({200, 100, 50, 128}));
+	EXPECT_EQ(floor.color.a, 255);
+	EXPECT_NEAR(floor.z, 0.0f, 1e-4f);
+	// The clip ceiling still closes the room.
+	EXPECT_TRUE(level.InsideBSP(zoxVec3(512, 512, 500), 0));
+	EXPECT_FALSE(level.InsideBSP(zoxVec3(512, 512, 520), 0));
+}
+
+}
