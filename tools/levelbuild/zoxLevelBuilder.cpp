@@ -96,13 +96,55 @@ bool ReadText(const std::string& path, std::string& text) {
 	return true;
 }
 
+// A number as the engine's lexer reads one: an optional minus, digits and
+// one point (no exponent, no plus, no hexadecimal: those are fatal to it).
 bool IsNumber(const std::string& text) {
-	if (text.empty()) {
-		return false;
+	size_t i = text.size() > 1 && text[0] == '-' ? 1 : 0;
+	bool digits = false, point = false;
+	for (; i < text.size(); ++i) {
+		if (std::isdigit(static_cast<unsigned char>(text[i]))) {
+			digits = true;
+		} else if (text[i] == '.' && !point) {
+			point = true;
+		} else {
+			return false;
+		}
 	}
-	char* end = nullptr;
-	const double value = std::strtod(text.c_str(), &end);
-	return end == text.c_str() + text.size() && std::isfinite(value);
+	return digits;
+}
+
+bool IsIndex(const std::string& text) {
+	return !text.empty() && text.size() < 10 &&
+		std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// Lines the engine's lexer can take whole: its symbols beyond these end the
+// program, so a line with another character is refused first. The comment
+// after '#' is the lexer's to skip.
+bool LexerSafe(const std::string& line, std::string& bad) {
+	const std::string content = line.substr(0, line.find('#'));
+	std::istringstream words(content);
+	std::string word;
+	while (words >> word) {
+		for (char c : word) {
+			if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-' || c == '/')) {
+				bad = std::string("character '") + c + "'";
+				return false;
+			}
+		}
+		const char first = word[0];
+		if (std::isdigit(static_cast<unsigned char>(first)) || first == '-' || first == '.') {
+			// A word that starts as a number: a number, or face corners of digits and slashes.
+			bool corner = word.find('/') != std::string::npos &&
+				std::all_of(word.begin(), word.end(),
+					[](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '/' || c == '-'; });
+			if (!IsNumber(word) && !corner) {
+				bad = "number '" + word + "' (write numbers as -12.5, without exponent)";
+				return false;
+			}
+		}
+	}
+	return true;
 }
 
 bool ObjName(const std::string& name) {
@@ -119,8 +161,10 @@ bool ObjName(const std::string& name) {
 
 // Every line the engine's reader would stumble over, with its line number:
 // zoxModelObj's own errors are fatal or silent.
-void ScanObj(const std::string& text, const std::string& file, std::vector<scannedFace_s>& faces,
-	std::map<std::string, int>& objectLines, diagnostics_s& diagnostics) {
+void ScanObj(const std::string& text, const std::string& file, const std::string& folder,
+	std::vector<scannedFace_s>& faces, std::map<std::string, int>& objectLines, diagnostics_s& diagnostics) {
+	std::set<std::string> libraryMaterials;
+	std::vector<std::pair<int, std::string>> used;  // usemtl lines
 	int counts[3] = {0, 0, 0};
 	{
 		std::istringstream lines(text);
@@ -143,6 +187,11 @@ void ScanObj(const std::string& text, const std::string& file, std::vector<scann
 		++number;
 		if (!line.empty() && line.back() == '\r') {
 			line.pop_back();
+		}
+		std::string bad;
+		if (!LexerSafe(line, bad)) {
+			diagnostics.Error(file, number, "E-OBJ-TEXT", "the reader cannot take " + bad);
+			continue;
 		}
 		const std::string content = line.substr(0, line.find('#'));
 		std::istringstream words(content);
@@ -185,6 +234,7 @@ void ScanObj(const std::string& text, const std::string& file, std::vector<scann
 				error("E-OBJ-NAME", "material names are one word of A-Z, a-z, 0-9 and _");
 			}
 			material = tokens.size() > 1 ? tokens[1] : "";
+			used.emplace_back(number, material);
 		} else if (keyword == "f") {
 			bool ok = tokens.size() >= 4;
 			for (size_t i = 1; ok && i < tokens.size(); ++i) {
@@ -197,9 +247,8 @@ void ScanObj(const std::string& text, const std::string& file, std::vector<scann
 				}
 				const std::string parts[3] = {corner.substr(0, a), corner.substr(a + 1, b - a - 1), corner.substr(b + 1)};
 				for (int k = 0; k < 3 && ok; ++k) {
-					char* end = nullptr;
-					const long value = std::strtol(parts[k].c_str(), &end, 10);
-					if (parts[k].empty() || *end != 0) {
+					const long value = IsIndex(parts[k]) ? std::strtol(parts[k].c_str(), nullptr, 10) : -1;
+					if (!IsIndex(parts[k]) && !(parts[k].size() > 1 && parts[k][0] == '-' && IsIndex(parts[k].substr(1)))) {
 						ok = false;
 					} else if (value < 1 || value > counts[k]) {
 						error("E-OBJ-INDEX", "corner '" + corner + "' names a " + (k == 0 ? "v" : k == 1 ? "vt" : "vn") +
@@ -225,9 +274,48 @@ void ScanObj(const std::string& text, const std::string& file, std::vector<scann
 				continue;
 			}
 			faces.push_back(scannedFace_s{number, object, material});
-		} else if (keyword == "mtllib" || keyword == "s" || keyword == "g" || keyword == "l") {
+		} else if (keyword == "mtllib") {
+			// The library is read by the same lexer: the same care.
+			std::string name;
+			for (size_t i = 1; i < tokens.size(); ++i) {
+				name += tokens[i];
+			}
+			std::string library;
+			if (name.empty() || !ReadText((fs::path(folder) / name).string(), library)) {
+				error("E-OBJ-MTLLIB", "material library '" + name + "' cannot be read");
+				continue;
+			}
+			std::istringstream libraryLines(library);
+			std::string libraryLine;
+			int libraryNumber = 0;
+			while (std::getline(libraryLines, libraryLine)) {
+				++libraryNumber;
+				if (!libraryLine.empty() && libraryLine.back() == '\r') {
+					libraryLine.pop_back();
+				}
+				std::string bad;
+				if (!LexerSafe(libraryLine, bad)) {
+					diagnostics.Error(name, libraryNumber, "E-MTL-TEXT", "the reader cannot take " + bad);
+					continue;
+				}
+				std::istringstream libraryWords(libraryLine.substr(0, libraryLine.find('#')));
+				std::string libraryKeyword, materialName, part;
+				libraryWords >> libraryKeyword;
+				if (libraryKeyword == "newmtl") {
+					while (libraryWords >> part) {
+						materialName += part;
+					}
+					libraryMaterials.insert(materialName);
+				}
+			}
+		} else if (keyword == "s" || keyword == "g" || keyword == "l") {
 		} else {
 			diagnostics.Warning(file, number, "W-OBJ-IGNORED", "'" + keyword + "' is not read");
+		}
+	}
+	for (const auto& [line, name] : used) {
+		if (!name.empty() && !libraryMaterials.count(name)) {
+			diagnostics.Error(file, line, "E-OBJ-MATERIAL", "material " + name + " is in no material library");
 		}
 	}
 	// The reader keys a section by material and object run together.
@@ -435,10 +523,10 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 
 	std::vector<scannedFace_s> scanned;
 	std::map<std::string, int> objectLines;
-	ScanObj(objText, objName, scanned, objectLines, diagnostics);
+	ScanObj(objText, objName, objFolder.empty() ? "." : objFolder, scanned, objectLines, diagnostics);
 	bool objBroken = false;
 	for (const diagnostic_s& item : diagnostics.items) {
-		objBroken |= item.error && item.file == objName;
+		objBroken |= item.error && (item.file == objName || item.code == "E-MTL-TEXT");
 	}
 	if (objBroken) {
 		return 1;

@@ -46,10 +46,16 @@ int AxisOf(const std::string& key) {
 	return key == "x" ? 0 : key == "y" ? 1 : key == "z" ? 2 : -1;
 }
 
+// Fixed notation, trailing zeros trimmed: the engine's OBJ reader takes no exponent.
 std::string Format(double value) {
 	char text[64];
-	std::snprintf(text, sizeof(text), "%.9g", value);
-	return text;
+	std::snprintf(text, sizeof(text), "%.7f", value);
+	std::string out = text;
+	out.erase(out.find_last_not_of('0') + 1);
+	if (out.back() == '.') {
+		out.pop_back();
+	}
+	return out == "-0" ? "0" : out;
 }
 
 }

@@ -531,6 +531,26 @@ const validatorRow_s s_validatorRows[] = {
 			return line;
 		},
 		"E-OBJ-INDEX", "obj", "9999"},
+	{"number with an exponent, fatal to the engine's lexer", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int line = s.Line(s.obj, "v ");
+			s.obj[line - 1] = "v 1e-05 0 0";
+			return line;
+		},
+		"E-OBJ-TEXT", "obj", "1e-05"},
+	{"material library line the lexer cannot take", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			s.mtl.push_back("Ns 2.5e+02");
+			return static_cast<int>(s.mtl.size());
+		},
+		"E-MTL-TEXT", "mtl", "'+'"},
+	{"material in no library", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int line = s.Line(s.obj, "usemtl wall");
+			s.obj[line - 1] = "usemtl stone";
+			return line;
+		},
+		"E-OBJ-MATERIAL", "obj", "stone"},
 	{"one face flipped", kBox, kBoxSidecar,
 		[](sources_s& s) {
 			const int line = s.Face("m", "floor");
