@@ -32,25 +32,25 @@ constexpr double kPlanar = 0.125;
 constexpr double kTinyEdge = 0.5;
 constexpr double kStartClearance = 100.0;
 
-vec3d Sub(const vec3d& a, const vec3d& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-vec3d Add(const vec3d& a, const vec3d& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-vec3d Scale(const vec3d& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-double Dot(const vec3d& a, const vec3d& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-vec3d Cross(const vec3d& a, const vec3d& b) {
+vec3d_t Sub(const vec3d_t& a, const vec3d_t& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+vec3d_t Add(const vec3d_t& a, const vec3d_t& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+vec3d_t Scale(const vec3d_t& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+double Dot(const vec3d_t& a, const vec3d_t& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+vec3d_t Cross(const vec3d_t& a, const vec3d_t& b) {
 	return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
-double Length(const vec3d& a) { return std::sqrt(Dot(a, a)); }
-vec3d Unit(const vec3d& a) {
+double Length(const vec3d_t& a) { return std::sqrt(Dot(a, a)); }
+vec3d_t Unit(const vec3d_t& a) {
 	const double l = Length(a);
 	return l > 0 ? Scale(a, 1.0 / l) : a;
 }
 
 // Engine axes to the data files' (y up).
-mxvVec3 File(const vec3d& v) {
+mxvVec3 File(const vec3d_t& v) {
 	return mxvVec3{static_cast<float>(v[0]), static_cast<float>(v[2]), static_cast<float>(v[1])};
 }
 
-std::string Obj(const vec3d& p) {
+std::string Obj(const vec3d_t& p) {
 	char text[128];
 	std::snprintf(text, sizeof(text), "(%g %g %g)", p[0] / kUnits, p[1] / kUnits, p[2] / kUnits);
 	return text;
@@ -62,10 +62,10 @@ struct face_s {
 	int line = 0;
 	std::string material;
 	faceKind_e kind = faceKind_e::WALL;
-	std::vector<vec3d> points;  // world units, engine axes
+	std::vector<vec3d_t> points;  // world units, engine axes
 	std::vector<std::array<double, 2>> uv;
 	std::vector<int> ids;  // welded
-	vec3d normal{};        // unit, Newell's
+	vec3d_t normal{};        // unit, Newell's
 	double d = 0.0;
 	int partner = -1;  // portal: the face it pairs with
 };
@@ -74,7 +74,7 @@ struct group_s {
 	std::string name;
 	int line = 0;
 	std::vector<int> faces;  // into the face list, in OBJ order
-	vec3d min{1e30, 1e30, 1e30}, max{-1e30, -1e30, -1e30};
+	vec3d_t min{1e30, 1e30, 1e30}, max{-1e30, -1e30, -1e30};
 	std::vector<int> portals;  // faces, in OBJ order
 	std::vector<int> destinations;
 };
@@ -333,14 +333,14 @@ void ScanObj(const std::string& text, const std::string& file, const std::string
 }
 
 // The OBJ's folder as the virtual file system while the reader runs.
-class folderFiles_c final : public zoxPakFile {
+class zoxFolderFiles final : public zoxPakFile {
 public:
-	explicit folderFiles_c(const std::string& folder) : m_folder(folder), m_pPrevious(zox::cPakFiles) {
+	explicit zoxFolderFiles(const std::string& folder) : m_folder(folder), m_pPrevious(zox::cPakFiles) {
 		zox::cPakFiles = this;
 	}
-	~folderFiles_c() { zox::cPakFiles = m_pPrevious; }
-	folderFiles_c(const folderFiles_c&) = delete;
-	folderFiles_c& operator=(const folderFiles_c&) = delete;
+	~zoxFolderFiles() { zox::cPakFiles = m_pPrevious; }
+	zoxFolderFiles(const zoxFolderFiles&) = delete;
+	zoxFolderFiles& operator=(const zoxFolderFiles&) = delete;
 
 	void Shutdown() override {}
 	void LoadUserFiles() override {}
@@ -375,19 +375,19 @@ private:
 };
 
 // Welds positions within 1/32 of each other to one id (the first one's position).
-class welder_c {
+class zoxLevelWelder {
 public:
-	int Add(const vec3d& p) {
+	int Add(const vec3d_t& p) {
 		const long long key[3] = {std::llround(p[0] / kWeld), std::llround(p[1] / kWeld), std::llround(p[2] / kWeld)};
 		for (int dx = -1; dx <= 1; ++dx) {
 			for (int dy = -1; dy <= 1; ++dy) {
 				for (int dz = -1; dz <= 1; ++dz) {
-					const auto found = m_cells.find(Key(key[0] + dx, key[1] + dy, key[2] + dz));
-					if (found == m_cells.end()) {
+					const auto found = m_cCells.find(Key(key[0] + dx, key[1] + dy, key[2] + dz));
+					if (found == m_cCells.end()) {
 						continue;
 					}
 					for (int id : found->second) {
-						const vec3d d = Sub(points[id], p);
+						const vec3d_t d = Sub(points[id], p);
 						if (std::fabs(d[0]) <= kWeld && std::fabs(d[1]) <= kWeld && std::fabs(d[2]) <= kWeld) {
 							return id;
 						}
@@ -397,28 +397,28 @@ public:
 		}
 		const int id = static_cast<int>(points.size());
 		points.push_back(p);
-		m_cells[Key(key[0], key[1], key[2])].push_back(id);
+		m_cCells[Key(key[0], key[1], key[2])].push_back(id);
 		return id;
 	}
-	std::vector<vec3d> points;
+	std::vector<vec3d_t> points;
 
 private:
 	static std::string Key(long long x, long long y, long long z) {
 		return std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z);
 	}
-	std::unordered_map<std::string, std::vector<int>> m_cells;
+	std::unordered_map<std::string, std::vector<int>> m_cCells;
 };
 
 // Distance from p to a convex planar polygon.
-double PolygonDistance(const face_s& face, const vec3d& p) {
+double PolygonDistance(const face_s& face, const vec3d_t& p) {
 	const double plane = Dot(face.normal, p) + face.d;
 	bool inside = true;
 	double best = 1e30;
 	const size_t n = face.points.size();
 	for (size_t i = 0; i < n; ++i) {
-		const vec3d& a = face.points[i];
-		const vec3d& b = face.points[(i + 1) % n];
-		const vec3d edge = Sub(b, a);
+		const vec3d_t& a = face.points[i];
+		const vec3d_t& b = face.points[(i + 1) % n];
+		const vec3d_t edge = Sub(b, a);
 		if (Dot(Cross(edge, Sub(p, a)), face.normal) < 0) {
 			inside = false;
 		}
@@ -430,7 +430,7 @@ double PolygonDistance(const face_s& face, const vec3d& p) {
 }
 
 // Winding number of the shell around p (negative for a shell facing in).
-double Winding(const std::vector<face_s>& faces, const group_s& group, const vec3d& p) {
+double Winding(const std::vector<face_s>& faces, const group_s& group, const vec3d_t& p) {
 	double total = 0.0;
 	for (int f : group.faces) {
 		const face_s& face = faces[f];
@@ -438,7 +438,7 @@ double Winding(const std::vector<face_s>& faces, const group_s& group, const vec
 			continue;
 		}
 		for (size_t i = 2; i < face.points.size(); ++i) {
-			const vec3d a = Sub(face.points[0], p), b = Sub(face.points[i - 1], p), c = Sub(face.points[i], p);
+			const vec3d_t a = Sub(face.points[0], p), b = Sub(face.points[i - 1], p), c = Sub(face.points[i], p);
 			const double la = Length(a), lb = Length(b), lc = Length(c);
 			const double numerator = Dot(a, Cross(b, c));
 			const double denominator = la * lb * lc + Dot(a, b) * lc + Dot(a, c) * lb + Dot(b, c) * la;
@@ -451,11 +451,11 @@ double Winding(const std::vector<face_s>& faces, const group_s& group, const vec
 bool BoxesOverlap(const face_s& a, const face_s& b, double grow) {
 	for (int k = 0; k < 3; ++k) {
 		double aMin = 1e30, aMax = -1e30, bMin = 1e30, bMax = -1e30;
-		for (const vec3d& p : a.points) {
+		for (const vec3d_t& p : a.points) {
 			aMin = std::min(aMin, p[k]);
 			aMax = std::max(aMax, p[k]);
 		}
-		for (const vec3d& p : b.points) {
+		for (const vec3d_t& p : b.points) {
 			bMin = std::min(bMin, p[k]);
 			bMax = std::max(bMax, p[k]);
 		}
@@ -538,7 +538,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 	std::map<std::string, std::string> diffuse;  // material -> map_Kd
 	std::map<std::string, int> materialLine;
 	{
-		folderFiles_c files(objFolder.empty() ? "." : objFolder);
+		zoxFolderFiles files(objFolder.empty() ? "." : objFolder);
 		// "./": a bare name would look for its library at "<obj><mtl>" (the reader's rule for a model without a folder).
 		zoxModelObj model(("./" + objName).c_str());
 		for (const zoxModelObj::material_s* material : model.m_materialList) {
@@ -594,14 +594,14 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 	const std::string& file = objName;
 
 	// Kinds, weld, per-face form.
-	welder_c welder;
+	zoxLevelWelder welder;
 	for (face_s& face : faces) {
 		const auto material = sidecar.materials.find(face.material);
 		face.kind = face.material == "portal"                                        ? faceKind_e::PORTAL
 			: face.material == "clip" || (material != sidecar.materials.end() && material->second.clip) ? faceKind_e::CLIP
 			: material != sidecar.materials.end() && material->second.detail         ? faceKind_e::DETAIL
 																					 : faceKind_e::WALL;
-		for (const vec3d& p : face.points) {
+		for (const vec3d_t& p : face.points) {
 			const int id = welder.Add(p);
 			if (face.ids.empty() || face.ids.back() != id) {
 				face.ids.push_back(id);
@@ -615,12 +615,12 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 			face.points.push_back(welder.points[id]);
 		}
 		// Newell's normal: exact for planar polygons, fair for nearly planar ones.
-		vec3d normal{0, 0, 0}, centre{0, 0, 0};
+		vec3d_t normal{0, 0, 0}, centre{0, 0, 0};
 		const size_t n = face.points.size();
 		int longEdges = 0;
 		for (size_t i = 0; i < n; ++i) {
-			const vec3d& a = face.points[i];
-			const vec3d& b = face.points[(i + 1) % n];
+			const vec3d_t& a = face.points[i];
+			const vec3d_t& b = face.points[(i + 1) % n];
 			normal = Add(normal, {(a[1] - b[1]) * (a[2] + b[2]), (a[2] - b[2]) * (a[0] + b[0]), (a[0] - b[0]) * (a[1] + b[1])});
 			centre = Add(centre, a);
 			longEdges += Length(Sub(b, a)) > kTinyEdge;
@@ -637,8 +637,8 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		bool convex = true;
 		for (size_t i = 0; i < n; ++i) {
 			worst = std::max(worst, std::fabs(Dot(face.normal, face.points[i]) + face.d));
-			const vec3d e1 = Sub(face.points[(i + 1) % n], face.points[i]);
-			const vec3d e2 = Sub(face.points[(i + 2) % n], face.points[(i + 1) % n]);
+			const vec3d_t e1 = Sub(face.points[(i + 1) % n], face.points[i]);
+			const vec3d_t e2 = Sub(face.points[(i + 2) % n], face.points[(i + 1) % n]);
 			convex &= Dot(Cross(e1, e2), face.normal) >= -1e-6 * Length(e1) * Length(e2);
 		}
 		if (worst > kPlanar) {
@@ -656,7 +656,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		double volume = 0.0;
 		for (int f : group.faces) {
 			const face_s& face = faces[f];
-			for (const vec3d& p : face.points) {
+			for (const vec3d_t& p : face.points) {
 				for (int k = 0; k < 3; ++k) {
 					group.min[k] = std::min(group.min[k], p[k]);
 					group.max[k] = std::max(group.max[k], p[k]);
@@ -766,7 +766,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 						continue;
 					}
 					bool inPlane = true;
-					for (const vec3d& point : portal.points) {
+					for (const vec3d_t& point : portal.points) {
 						inPlane &= std::fabs(Dot(other.normal, point) + other.d) <= 0.2;
 					}
 					if (inPlane) {
@@ -799,12 +799,12 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		const group_s& group = groups[g];
 		mxvGroup out;
 		out.name = group.name;
-		const vec3d centre = Scale(Add(group.min, group.max), 0.5);
-		const vec3d half = Scale(Sub(group.max, group.min), 0.5);
+		const vec3d_t centre = Scale(Add(group.min, group.max), 0.5);
+		const vec3d_t half = Scale(Sub(group.max, group.min), 0.5);
 		out.center = File(centre);
 		out.halfSize = File(half);
 		const auto groupSettings = sidecar.groups.find(group.name);
-		const rgba8 ambient = groupSettings != sidecar.groups.end() ? groupSettings->second.ambient : rgba8{160, 160, 160, 255};
+		const rgba8_t ambient = groupSettings != sidecar.groups.end() ? groupSettings->second.ambient : rgba8_t{160, 160, 160, 255};
 		std::vector<std::string> order;
 		std::map<std::string, std::vector<int>> byMaterial;
 		for (int f : group.faces) {
@@ -899,11 +899,11 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		for (size_t i = 0; i < group.portals.size(); ++i) {
 			const face_s& face = faces[group.portals[i]];
 			mxvPortal portal;
-			for (const vec3d& p : face.points) {
+			for (const vec3d_t& p : face.points) {
 				portal.points.push_back(File(p));
 			}
 			const mxvVec3 n = File(face.normal);
-			const vec3d a = {std::fabs(face.normal[0]), std::fabs(face.normal[1]), std::fabs(face.normal[2])};
+			const vec3d_t a = {std::fabs(face.normal[0]), std::fabs(face.normal[1]), std::fabs(face.normal[2])};
 			// The debug view's projection: drop the dominant engine axis.
 			uint32_t flags;
 			int axisU, axisV;
@@ -921,7 +921,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 				poly.plane[1] = n.y;
 				poly.plane[2] = n.z;
 				poly.plane[3] = static_cast<float>(face.d);
-				const vec3d* corners[3] = {&face.points[0], &face.points[k - 1], &face.points[k]};
+				const vec3d_t* corners[3] = {&face.points[0], &face.points[k - 1], &face.points[k]};
 				for (int c = 0; c < 3; ++c) {
 					poly.corners[c * 2] = static_cast<float>((*corners[c])[axisU]);
 					poly.corners[c * 2 + 1] = static_cast<float>((*corners[c])[axisV]);
@@ -939,7 +939,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 				mxv.hasGroupColors = true;
 			}
 			out.up = File(Unit(groupSettings->second.up));
-			const rgba8& c = groupSettings->second.color;
+			const rgba8_t& c = groupSettings->second.color;
 			out.color = mxvColor{c[0], c[1], c[2], c[3]};
 		} else {
 			out.up = File({0, 0, 1});
@@ -968,7 +968,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		}
 	}
 	// Nodes: the room centres, then one per opening (its centre), each joined to both rooms' centres.
-	std::vector<vec3d> nodes;
+	std::vector<vec3d_t> nodes;
 	for (const group_s& group : groups) {
 		nodes.push_back(Scale(Add(group.min, group.max), 0.5));
 	}
@@ -981,8 +981,8 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 			if (face.partner < 0 || faceGroup[face.partner] < static_cast<int>(g)) {
 				continue;  // each opening once
 			}
-			vec3d centre{0, 0, 0};
-			for (const vec3d& point : face.points) {
+			vec3d_t centre{0, 0, 0};
+			for (const vec3d_t& point : face.points) {
 				centre = Add(centre, point);
 			}
 			nodes.push_back(Scale(centre, 1.0 / static_cast<double>(face.points.size())));
@@ -1034,7 +1034,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 
 	// Starts: each in the one room whose shell holds it, clear of every face.
 	for (const sidecarStart_s& start : sidecar.starts) {
-		const vec3d pos = Scale(start.pos, kUnits);
+		const vec3d_t pos = Scale(start.pos, kUnits);
 		std::vector<int> holders;
 		for (size_t g = 0; g < G; ++g) {
 			if (std::fabs(Winding(faces, groups[g], pos)) >= 0.5) {
@@ -1058,8 +1058,8 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 				"start lies " + std::to_string(static_cast<int>(nearest)) + " world units from a face (at least 100)");
 			continue;
 		}
-		const vec3d forward = Unit(start.forward);
-		vec3d up = Sub(start.up, Scale(forward, Dot(start.up, forward)));
+		const vec3d_t forward = Unit(start.forward);
+		vec3d_t up = Sub(start.up, Scale(forward, Dot(start.up, forward)));
 		if (Length(forward) < 1e-6 || Length(up) < 1e-6) {
 			diagnostics.Error(sidecarName, start.line, "E-SIDECAR", "start: fwd and up are zero or parallel");
 			continue;

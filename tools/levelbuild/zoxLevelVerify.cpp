@@ -19,12 +19,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // Keeps everything the load prints.
-class recordingApp_c final : public zoxPlatformApp {
+class zoxRecordingApp final : public zoxPlatformApp {
 public:
-	recordingApp_c() : m_pPrevious(zoxPlatform::cApp) { zoxPlatform::cApp = this; }
-	~recordingApp_c() override { zoxPlatform::cApp = m_pPrevious; }
-	recordingApp_c(const recordingApp_c&) = delete;
-	recordingApp_c& operator=(const recordingApp_c&) = delete;
+	zoxRecordingApp() : m_pPrevious(zoxPlatform::cApp) { zoxPlatform::cApp = this; }
+	~zoxRecordingApp() override { zoxPlatform::cApp = m_pPrevious; }
+	zoxRecordingApp(const zoxRecordingApp&) = delete;
+	zoxRecordingApp& operator=(const zoxRecordingApp&) = delete;
 
 	void LowLevelPrint(const char* text) override { printed += text ? text : ""; }
 	int ShowMessageBox(const msgBoxData_s&) override { return 0; }
@@ -63,7 +63,7 @@ int VerifyLevel(const std::string& folder, diagnostics_s& diagnostics) {
 	}
 	const std::string where = (path / name).string();
 	zoxMorvaneLevel level;
-	recordingApp_c app;
+	zoxRecordingApp app;
 	for (const char* extension : {".mxv", ".bsp", ".PBS"}) {
 		if (!fs::is_regular_file(path / (name + extension), code)) {
 			diagnostics.Error(where + extension, 0, "E-VERIFY-LOAD", "is missing: the level cannot load");
