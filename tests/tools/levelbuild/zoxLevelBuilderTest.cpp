@@ -805,6 +805,7 @@ TEST_F(zoxLevelBuilderTest, TheProgramsExitStatusSaysWhatWentWrong) {
 		{"warning passes", "check %s/box.obj --sidecar %s/unused.lvl", 0, "unused.lvl:7: warning[W-UNUSED]"},
 		{"warning with --werror", "check %s/box.obj --sidecar %s/unused.lvl --werror", 1, "warning[W-UNUSED]"},
 		{"unknown texture kind", "texture plaid --out %s/p.png", 1, "unknown kind 'plaid'"},
+		{"a picture drawn", "texture noise seed=3 cell=4 --out %s/n.png", 0, ""},
 		{"verify a folder that is none", "verify %s/nothing", 2, "is not a level folder"},
 		{"verify a folder without the level", "verify %s", 1, "error[E-VERIFY-LOAD]"},
 	};
@@ -869,6 +870,49 @@ TEST_F(zoxLevelBuilderTest, SidecarSettingsReachTheGeometry) {
 	// The clip ceiling still closes the room.
 	EXPECT_TRUE(level.InsideBSP(zoxVec3(512, 512, 500), 0));
 	EXPECT_FALSE(level.InsideBSP(zoxVec3(512, 512, 520), 0));
+}
+
+}
+
+namespace {
+
+struct roomsRow_s {
+	const char* name;
+	const char* text;
+	int line;
+	const char* words;
+};
+
+// The rooms text: each damaged line is named with what is wrong with it.
+TEST(zoxLevelBuilderRooms, ADamagedRoomsLineIsNamedWithItsFault) {
+	const roomsRow_s rows[] = {
+		{"unknown keyword", "room a 0 0 0 1 1 1\nrom b 0 0 0 1 1 1\n", 2, "unknown keyword 'rom'"},
+		{"too few numbers", "room a 0 0 0 1 1\n", 1, "six numbers"},
+		{"minimum above maximum", "room a 0 0 2 1 1 1\n", 1, "minimum must lie below"},
+		{"not a number", "room a 0 0 0 1 1 x\n", 1, "'x' is not a number"},
+		{"unknown key", "room a 0 0 0 1 1 1 roof=r\n", 1, "unknown key 'roof'"},
+		{"pillar in no room", "pillar a 0 0 1 1\n", 1, "room named before"},
+		{"opening of rooms that share no wall", "room a 0 0 0 1 1 1\nroom b 5 0 0 6 1 1\nopening a b y=0..1 z=0..1\n",
+			3, "no wall the two rooms share"},
+		{"opening with one range", "room a 0 0 0 1 1 1\nroom b 1 0 0 2 1 1\nopening a b y=0..1\n", 3, "two ranges"},
+		{"opening cut by a pillar's edge",
+			"room a 0 0 0 4 4 2\nroom b 4 0 0 8 4 2\npillar a 1 1.8 2 2.2\nopening a b y=1.5..2.5 z=0..1\n", 4,
+			"cut into 3 faces"},
+	};
+	for (const roomsRow_s& row : rows) {
+		levelbuild::diagnostics_s diagnostics;
+		levelbuild::roomsFile_s rooms;
+		std::string obj, mtl;
+		const bool parsed = levelbuild::ParseRooms(row.text, "t.rooms", rooms, diagnostics);
+		if (parsed) {
+			EXPECT_FALSE(levelbuild::GenerateRoomsObj(rooms, "t.rooms", "t.mtl", obj, mtl, diagnostics)) << row.name;
+		}
+		ASSERT_FALSE(diagnostics.items.empty()) << row.name;
+		const levelbuild::diagnostic_s& item = diagnostics.items[0];
+		EXPECT_EQ(item.file, "t.rooms") << row.name;
+		EXPECT_EQ(item.line, row.line) << row.name << ": " << item.Text();
+		EXPECT_NE(item.message.find(row.words), std::string::npos) << row.name << ": " << item.Text();
+	}
 }
 
 }
