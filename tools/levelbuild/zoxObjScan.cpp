@@ -27,24 +27,56 @@ bool IsNumber(const std::string& text) {
 	return digits;
 }
 
+bool IsReaderKeyword(const std::string& word) {
+	for (const char* keyword : {"v", "vt", "vn", "f", "o", "usemtl", "mtllib", "s", "g", "l"}) {
+		if (word == keyword) {
+			return true;
+		}
+	}
+	return false;
+}
+
 bool IsIndex(const std::string& text) {
 	return !text.empty() && text.size() < 10 &&
 		std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
 // Lines the engine's lexer can take whole: its symbols beyond these end the
-// program, so a line with another character is refused first. The comment
-// after '#' is the lexer's to skip.
-bool LexerSafe(const std::string& line, std::string& bad) {
-	const std::string content = line.substr(0, line.find('#'));
+// program, so a line with another character is refused first. A comment is
+// skipped only where the reader skips the rest of a line anyway (a line of
+// a material library that is a comment from its start, and what follows a
+// v, vt or vn line's numbers); the model's first pass reads every other
+// comment as words, and so does the library's reader after a name.
+bool LexerSafe(const std::string& line, std::string& bad, bool commentSkipped) {
+	const std::string content = commentSkipped ? line.substr(0, line.find('#')) : line;
 	std::istringstream words(content);
 	std::string word;
 	while (words >> word) {
 		for (char c : word) {
-			if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-' || c == '/')) {
+			if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-' || c == '/' ||
+					c == '#')) {
 				bad = std::string("character '") + c + "'";
 				return false;
 			}
+		}
+		// A run of letters and digits that starts with a digit is all digits:
+		// the lexer reads "1f1" or "2e5" its own way.
+		for (size_t i = 0; i < word.size();) {
+			if (!std::isalnum(static_cast<unsigned char>(word[i])) && word[i] != '_') {
+				++i;
+				continue;
+			}
+			size_t end = i;
+			while (end < word.size() && (std::isalnum(static_cast<unsigned char>(word[end])) || word[end] == '_')) {
+				++end;
+			}
+			const std::string run = word.substr(i, end - i);
+			if (std::isdigit(static_cast<unsigned char>(run[0])) &&
+				!std::all_of(run.begin(), run.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+				bad = "'" + run + "' (a word may not start with a digit; numbers without exponent or suffix)";
+				return false;
+			}
+			i = end;
 		}
 		const char first = word[0];
 		if (std::isdigit(static_cast<unsigned char>(first)) || first == '-' || first == '.') {
@@ -52,7 +84,11 @@ bool LexerSafe(const std::string& line, std::string& bad) {
 			bool corner = word.find('/') != std::string::npos &&
 				std::all_of(word.begin(), word.end(),
 					[](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '/' || c == '-'; });
-			if (!IsNumber(word) && !corner) {
+			// And version numbers in comments ("3.6.0"): digit runs joined by single points.
+			const bool dotted = word.find("..") == std::string::npos && word.back() != '.' &&
+				std::all_of(word.begin(), word.end(),
+					[](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; });
+			if (!IsNumber(word) && !corner && !dotted) {
 				bad = "number '" + word + "' (write numbers as -12.5, without exponent)";
 				return false;
 			}
@@ -106,7 +142,9 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 			line.pop_back();
 		}
 		std::string bad;
-		if (!LexerSafe(line, bad)) {
+		std::string first;
+		std::istringstream(line) >> first;
+		if (!LexerSafe(line, bad, first == "v" || first == "vt" || first == "vn")) {
 			diagnostics.Error(file, number, "E-OBJ-TEXT", "the reader cannot take " + bad);
 			continue;
 		}
@@ -211,7 +249,8 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 					libraryLine.pop_back();
 				}
 				std::string bad;
-				if (!LexerSafe(libraryLine, bad)) {
+				const size_t start = libraryLine.find_first_not_of(" \t");
+				if (!LexerSafe(libraryLine, bad, start != std::string::npos && libraryLine[start] == '#')) {
 					diagnostics.Error(name, libraryNumber, "E-MTL-TEXT", "the reader cannot take " + bad);
 					continue;
 				}
@@ -227,7 +266,29 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 			}
 		} else if (keyword == "s" || keyword == "g" || keyword == "l") {
 		} else {
-			diagnostics.Warning(file, number, "W-OBJ-IGNORED", "'" + keyword + "' is not read");
+			// The reader finds its keywords anywhere among the words, not only
+			// at a line's start: a line it skips must hold none of them.
+			std::string keywordInside;
+			for (const std::string& token : tokens) {
+				std::string piece;
+				for (size_t i = 0; i <= token.size(); ++i) {
+					const char c = i < token.size() ? token[i] : ' ';
+					if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+						piece += c;
+						continue;
+					}
+					if (IsReaderKeyword(piece)) {
+						keywordInside = piece;
+					}
+					piece.clear();
+				}
+			}
+			if (!keywordInside.empty()) {
+				error("E-OBJ-TEXT", "'" + keyword + "' is not a line the reader takes, and its '" + keywordInside +
+					"' would be read as one");
+			} else {
+				diagnostics.Warning(file, number, "W-OBJ-IGNORED", "'" + keyword + "' is not read");
+			}
 		}
 	}
 	for (const auto& [line, name] : used) {
