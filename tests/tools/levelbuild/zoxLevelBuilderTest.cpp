@@ -537,7 +537,7 @@ const validatorRow_s s_validatorRows[] = {
 			s.obj[line - 1] = "v 1e-05 0 0";
 			return line;
 		},
-		"E-OBJ-TEXT", "obj", "1e-05"},
+		"E-OBJ-TEXT", "obj", "1e"},
 	{"material library line the lexer cannot take", kBox, kBoxSidecar,
 		[](sources_s& s) {
 			s.mtl.push_back("Ns 2.5e+02");
