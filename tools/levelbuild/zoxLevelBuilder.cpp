@@ -601,6 +601,14 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 				if (fs::is_regular_file(source, ignored)) {
 					textureSource[textureName] = source.string();
 				} else if (sidecar.textures.count(textureName)) {
+					// Drawn now too, so that a check finds a bad picture line before a build does.
+					const sidecarTexture_s& texture = sidecar.textures[textureName];
+					std::vector<uint8_t> pixels;
+					int width = 0, height = 0;
+					std::string why;
+					if (!DrawTexture(texture.kind, texture.keys, pixels, width, height, why)) {
+						diagnostics.Error(sidecarName, texture.line, "E-SIDECAR", "texture " + textureName + ": " + why);
+					}
 					textureSource[textureName] = "";
 				} else {
 					diagnostics.Error(file, materialLine[material], "E-MAT-TEXTURE",

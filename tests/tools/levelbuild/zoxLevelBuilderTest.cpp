@@ -638,6 +638,13 @@ const validatorRow_s s_validatorRows[] = {
 			return static_cast<int>(s.lvl.size());
 		},
 		"E-SIDECAR", "lvl", "unknown key 'ambiant'"},
+	{"picture line with a bad key", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int line = s.Line(s.lvl, "texture wall.png");
+			s.lvl[line - 1] = "texture wall.png grid size=5000";
+			return line;
+		},
+		"E-SIDECAR", "lvl", "key 'size'"},
 	{"sidecar group that is no room", kBox, kBoxSidecar,
 		[](sources_s& s) {
 			s.lvl.push_back("group hall ambient=1,2,3");
