@@ -875,13 +875,24 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 	}
 	compiler.BuildBSP();
 	for (size_t g = 0; g < G; ++g) {
-		// The compiler's portals are the fan triangles of the portal faces, in order.
+		// Each of the compiler's portal triangles (it drops slivers of a fan)
+		// belongs to the portal face that holds its corners.
 		const zoxArray<zoxMorvaneBSPCompiler::portal_s>& portals = compiler.Portals(static_cast<uint32_t>(g));
-		uint32_t next = 0;
-		for (size_t i = 0; i < groups[g].portals.size(); ++i) {
-			const face_s& face = faces[groups[g].portals[i]];
-			for (size_t k = 2; k < face.points.size() && next < portals.Length(); ++k, ++next) {
-				const zoxMorvaneBSPCompiler::portal_s& portal = portals[next];
+		for (uint32_t t = 0; t < portals.Length(); ++t) {
+			const zoxMorvaneBSPCompiler::portal_s& portal = portals[t];
+			for (size_t i = 0; i < groups[g].portals.size(); ++i) {
+				const face_s& face = faces[groups[g].portals[i]];
+				bool holds = portal.polygon.Get() != nullptr;
+				for (uint32_t c = 0; holds && c < portal.polygon->NumPoints(); ++c) {
+					const zoxVec5& corner = (*portal.polygon)[c];
+					holds = std::any_of(face.points.begin(), face.points.end(), [&corner](const vec3d_t& p) {
+						return std::fabs(p[0] - corner.x) < 1e-3 && std::fabs(p[1] - corner.y) < 1e-3 &&
+							std::fabs(p[2] - corner.z) < 1e-3;
+					});
+				}
+				if (!holds) {
+					continue;
+				}
 				if (portal.pLinkedPortal == &portal ||
 					static_cast<int>(portal.pLinkedPortal->group) != groups[g].destinations[i]) {
 					diagnostics.Error(file, face.line, "E-PORTAL-LINK",
@@ -889,6 +900,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 							groups[portal.pLinkedPortal->group].name + ", not to room " +
 							groups[groups[g].destinations[i]].name);
 				}
+				break;
 			}
 		}
 	}
