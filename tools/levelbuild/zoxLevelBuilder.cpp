@@ -6,6 +6,7 @@
 #include "zoxEmptyEntityFiles.h"
 #include "zoxLevelSidecar.h"
 #include "zoxMISWriter.h"
+#include "zoxObjScan.h"
 #include "zoxMXVWriter.h"
 #include "zoxMorvaneBSPCompiler.h"
 #include "zoxTextureGen.h"
@@ -32,25 +33,25 @@ constexpr double kPlanar = 0.125;
 constexpr double kTinyEdge = 0.5;
 constexpr double kStartClearance = 100.0;
 
-vec3d Sub(const vec3d& a, const vec3d& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-vec3d Add(const vec3d& a, const vec3d& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-vec3d Scale(const vec3d& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-double Dot(const vec3d& a, const vec3d& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-vec3d Cross(const vec3d& a, const vec3d& b) {
+vec3d_t Sub(const vec3d_t& a, const vec3d_t& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+vec3d_t Add(const vec3d_t& a, const vec3d_t& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+vec3d_t Scale(const vec3d_t& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+double Dot(const vec3d_t& a, const vec3d_t& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+vec3d_t Cross(const vec3d_t& a, const vec3d_t& b) {
 	return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
-double Length(const vec3d& a) { return std::sqrt(Dot(a, a)); }
-vec3d Unit(const vec3d& a) {
+double Length(const vec3d_t& a) { return std::sqrt(Dot(a, a)); }
+vec3d_t Unit(const vec3d_t& a) {
 	const double l = Length(a);
 	return l > 0 ? Scale(a, 1.0 / l) : a;
 }
 
 // Engine axes to the data files' (y up).
-mxvVec3 File(const vec3d& v) {
+mxvVec3 File(const vec3d_t& v) {
 	return mxvVec3{static_cast<float>(v[0]), static_cast<float>(v[2]), static_cast<float>(v[1])};
 }
 
-std::string Obj(const vec3d& p) {
+std::string Obj(const vec3d_t& p) {
 	char text[128];
 	std::snprintf(text, sizeof(text), "(%g %g %g)", p[0] / kUnits, p[1] / kUnits, p[2] / kUnits);
 	return text;
@@ -62,10 +63,10 @@ struct face_s {
 	int line = 0;
 	std::string material;
 	faceKind_e kind = faceKind_e::WALL;
-	std::vector<vec3d> points;  // world units, engine axes
+	std::vector<vec3d_t> points;  // world units, engine axes
 	std::vector<std::array<double, 2>> uv;
 	std::vector<int> ids;  // welded
-	vec3d normal{};        // unit, Newell's
+	vec3d_t normal{};        // unit, Newell's
 	double d = 0.0;
 	int partner = -1;  // portal: the face it pairs with
 };
@@ -74,17 +75,12 @@ struct group_s {
 	std::string name;
 	int line = 0;
 	std::vector<int> faces;  // into the face list, in OBJ order
-	vec3d min{1e30, 1e30, 1e30}, max{-1e30, -1e30, -1e30};
+	vec3d_t min{1e30, 1e30, 1e30}, max{-1e30, -1e30, -1e30};
 	std::vector<int> portals;  // faces, in OBJ order
 	std::vector<int> destinations;
 };
 
 // The line scan's record of one face.
-struct scannedFace_s {
-	int line;
-	std::string object, material;
-};
-
 bool ReadText(const std::string& path, std::string& text) {
 	std::ifstream stream(path, std::ios::binary);
 	if (!stream) {
@@ -96,162 +92,15 @@ bool ReadText(const std::string& path, std::string& text) {
 	return true;
 }
 
-bool IsNumber(const std::string& text) {
-	if (text.empty()) {
-		return false;
-	}
-	char* end = nullptr;
-	const double value = std::strtod(text.c_str(), &end);
-	return end == text.c_str() + text.size() && std::isfinite(value);
-}
-
-bool ObjName(const std::string& name) {
-	if (name.empty()) {
-		return false;
-	}
-	for (char c : name) {
-		if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) {
-			return false;
-		}
-	}
-	return true;
-}
-
-// Every line the engine's reader would stumble over, with its line number:
-// zoxModelObj's own errors are fatal or silent.
-void ScanObj(const std::string& text, const std::string& file, std::vector<scannedFace_s>& faces,
-	diagnostics_s& diagnostics) {
-	int counts[3] = {0, 0, 0};
-	{
-		std::istringstream lines(text);
-		std::string line, word;
-		while (std::getline(lines, line)) {
-			std::istringstream words(line);
-			if (words >> word) {
-				counts[0] += word == "v";
-				counts[1] += word == "vt";
-				counts[2] += word == "vn";
-			}
-		}
-	}
-	std::istringstream lines(text);
-	std::string line;
-	int number = 0;
-	std::string object, material;
-	std::set<std::string> objects;
-	while (std::getline(lines, line)) {
-		++number;
-		if (!line.empty() && line.back() == '\r') {
-			line.pop_back();
-		}
-		const std::string content = line.substr(0, line.find('#'));
-		std::istringstream words(content);
-		std::vector<std::string> tokens;
-		std::string word;
-		while (words >> word) {
-			tokens.push_back(word);
-		}
-		if (tokens.empty()) {
-			continue;
-		}
-		const std::string& keyword = tokens[0];
-		const auto error = [&](const char* code, const std::string& message) {
-			diagnostics.Error(file, number, code, message);
-		};
-		if (keyword == "v" || keyword == "vn" || keyword == "vt") {
-			const size_t wanted = keyword == "vt" ? 2 : 3;
-			bool ok = tokens.size() == wanted + 1;
-			for (size_t i = 1; ok && i < tokens.size(); ++i) {
-				ok = IsNumber(tokens[i]);
-			}
-			if (!ok) {
-				error("E-OBJ-VALUE", "'" + keyword + "' takes " + std::to_string(wanted) + " numbers");
-			}
-		} else if (keyword == "o") {
-			const std::string name = content.substr(content.find('o') + 1);
-			std::string joined;
-			for (size_t i = 1; i < tokens.size(); ++i) {
-				joined += tokens[i];
-			}
-			if (tokens.size() != 2 || !ObjName(joined)) {
-				error("E-OBJ-NAME", "object names are one word of A-Z, a-z, 0-9 and _");
-			} else if (!objects.insert(joined).second) {
-				error("E-OBJ-NAME", "object " + joined + " is named twice (a room is one object)");
-			}
-			object = joined;
-		} else if (keyword == "usemtl") {
-			if (tokens.size() != 2 || !ObjName(tokens[1])) {
-				error("E-OBJ-NAME", "material names are one word of A-Z, a-z, 0-9 and _");
-			}
-			material = tokens.size() > 1 ? tokens[1] : "";
-		} else if (keyword == "f") {
-			bool ok = tokens.size() >= 4;
-			for (size_t i = 1; ok && i < tokens.size(); ++i) {
-				const std::string& corner = tokens[i];
-				const size_t a = corner.find('/');
-				const size_t b = a == std::string::npos ? a : corner.find('/', a + 1);
-				if (b == std::string::npos || corner.find('/', b + 1) != std::string::npos) {
-					ok = false;
-					break;
-				}
-				const std::string parts[3] = {corner.substr(0, a), corner.substr(a + 1, b - a - 1), corner.substr(b + 1)};
-				for (int k = 0; k < 3 && ok; ++k) {
-					char* end = nullptr;
-					const long value = std::strtol(parts[k].c_str(), &end, 10);
-					if (parts[k].empty() || *end != 0) {
-						ok = false;
-					} else if (value < 1 || value > counts[k]) {
-						error("E-OBJ-INDEX", "corner '" + corner + "' names a " + (k == 0 ? "v" : k == 1 ? "vt" : "vn") +
-							" line the file does not have");
-						ok = false;
-						break;
-					}
-				}
-			}
-			if (!ok) {
-				if (!diagnostics.items.empty() && diagnostics.items.back().line == number) {
-					continue;
-				}
-				error("E-OBJ-FACEFORM", "faces are written with three or more corners as v/vt/vn");
-				continue;
-			}
-			if (object.empty()) {
-				error("E-OBJ-NAME", "a face before any 'o' line belongs to no room");
-				continue;
-			}
-			if (material.empty()) {
-				error("E-OBJ-MATERIAL", "a face needs a material ('usemtl')");
-				continue;
-			}
-			faces.push_back(scannedFace_s{number, object, material});
-		} else if (keyword == "mtllib" || keyword == "s" || keyword == "g" || keyword == "l") {
-		} else {
-			diagnostics.Warning(file, number, "W-OBJ-IGNORED", "'" + keyword + "' is not read");
-		}
-	}
-	// The reader keys a section by material and object run together.
-	std::map<std::string, std::pair<std::string, std::string>> keys;
-	for (const scannedFace_s& face : faces) {
-		const auto found = keys.emplace(face.material + face.object, std::make_pair(face.material, face.object));
-		if (!found.second && found.first->second != std::make_pair(face.material, face.object)) {
-			diagnostics.Error(file, face.line, "E-OBJ-SECTIONKEY",
-				"material " + face.material + " and object " + face.object + " run together as '" + found.first->first +
-					"', the key of material " + found.first->second.first + " and object " +
-					found.first->second.second);
-			found.first->second = std::make_pair(face.material, face.object);
-		}
-	}
-}
-
 // The OBJ's folder as the virtual file system while the reader runs.
-class folderFiles_c final : public zoxPakFile {
+class zoxFolderFiles final : public zoxPakFile {
 public:
-	explicit folderFiles_c(const std::string& folder) : m_folder(folder), m_pPrevious(zox::cPakFiles) {
+	explicit zoxFolderFiles(const std::string& folder) : m_folder(folder), m_pPrevious(zox::cPakFiles) {
 		zox::cPakFiles = this;
 	}
-	~folderFiles_c() { zox::cPakFiles = m_pPrevious; }
-	folderFiles_c(const folderFiles_c&) = delete;
-	folderFiles_c& operator=(const folderFiles_c&) = delete;
+	~zoxFolderFiles() { zox::cPakFiles = m_pPrevious; }
+	zoxFolderFiles(const zoxFolderFiles&) = delete;
+	zoxFolderFiles& operator=(const zoxFolderFiles&) = delete;
 
 	void Shutdown() override {}
 	void LoadUserFiles() override {}
@@ -286,19 +135,19 @@ private:
 };
 
 // Welds positions within 1/32 of each other to one id (the first one's position).
-class welder_c {
+class zoxLevelWelder {
 public:
-	int Add(const vec3d& p) {
+	int Add(const vec3d_t& p) {
 		const long long key[3] = {std::llround(p[0] / kWeld), std::llround(p[1] / kWeld), std::llround(p[2] / kWeld)};
 		for (int dx = -1; dx <= 1; ++dx) {
 			for (int dy = -1; dy <= 1; ++dy) {
 				for (int dz = -1; dz <= 1; ++dz) {
-					const auto found = m_cells.find(Key(key[0] + dx, key[1] + dy, key[2] + dz));
-					if (found == m_cells.end()) {
+					const auto found = m_cCells.find(Key(key[0] + dx, key[1] + dy, key[2] + dz));
+					if (found == m_cCells.end()) {
 						continue;
 					}
 					for (int id : found->second) {
-						const vec3d d = Sub(points[id], p);
+						const vec3d_t d = Sub(points[id], p);
 						if (std::fabs(d[0]) <= kWeld && std::fabs(d[1]) <= kWeld && std::fabs(d[2]) <= kWeld) {
 							return id;
 						}
@@ -308,28 +157,28 @@ public:
 		}
 		const int id = static_cast<int>(points.size());
 		points.push_back(p);
-		m_cells[Key(key[0], key[1], key[2])].push_back(id);
+		m_cCells[Key(key[0], key[1], key[2])].push_back(id);
 		return id;
 	}
-	std::vector<vec3d> points;
+	std::vector<vec3d_t> points;
 
 private:
 	static std::string Key(long long x, long long y, long long z) {
 		return std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z);
 	}
-	std::unordered_map<std::string, std::vector<int>> m_cells;
+	std::unordered_map<std::string, std::vector<int>> m_cCells;
 };
 
 // Distance from p to a convex planar polygon.
-double PolygonDistance(const face_s& face, const vec3d& p) {
+double PolygonDistance(const face_s& face, const vec3d_t& p) {
 	const double plane = Dot(face.normal, p) + face.d;
 	bool inside = true;
 	double best = 1e30;
 	const size_t n = face.points.size();
 	for (size_t i = 0; i < n; ++i) {
-		const vec3d& a = face.points[i];
-		const vec3d& b = face.points[(i + 1) % n];
-		const vec3d edge = Sub(b, a);
+		const vec3d_t& a = face.points[i];
+		const vec3d_t& b = face.points[(i + 1) % n];
+		const vec3d_t edge = Sub(b, a);
 		if (Dot(Cross(edge, Sub(p, a)), face.normal) < 0) {
 			inside = false;
 		}
@@ -341,7 +190,7 @@ double PolygonDistance(const face_s& face, const vec3d& p) {
 }
 
 // Winding number of the shell around p (negative for a shell facing in).
-double Winding(const std::vector<face_s>& faces, const group_s& group, const vec3d& p) {
+double Winding(const std::vector<face_s>& faces, const group_s& group, const vec3d_t& p) {
 	double total = 0.0;
 	for (int f : group.faces) {
 		const face_s& face = faces[f];
@@ -349,7 +198,7 @@ double Winding(const std::vector<face_s>& faces, const group_s& group, const vec
 			continue;
 		}
 		for (size_t i = 2; i < face.points.size(); ++i) {
-			const vec3d a = Sub(face.points[0], p), b = Sub(face.points[i - 1], p), c = Sub(face.points[i], p);
+			const vec3d_t a = Sub(face.points[0], p), b = Sub(face.points[i - 1], p), c = Sub(face.points[i], p);
 			const double la = Length(a), lb = Length(b), lc = Length(c);
 			const double numerator = Dot(a, Cross(b, c));
 			const double denominator = la * lb * lc + Dot(a, b) * lc + Dot(a, c) * lb + Dot(b, c) * la;
@@ -362,11 +211,11 @@ double Winding(const std::vector<face_s>& faces, const group_s& group, const vec
 bool BoxesOverlap(const face_s& a, const face_s& b, double grow) {
 	for (int k = 0; k < 3; ++k) {
 		double aMin = 1e30, aMax = -1e30, bMin = 1e30, bMax = -1e30;
-		for (const vec3d& p : a.points) {
+		for (const vec3d_t& p : a.points) {
 			aMin = std::min(aMin, p[k]);
 			aMax = std::max(aMax, p[k]);
 		}
-		for (const vec3d& p : b.points) {
+		for (const vec3d_t& p : b.points) {
 			bMin = std::min(bMin, p[k]);
 			bMax = std::max(bMax, p[k]);
 		}
@@ -432,11 +281,16 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		ParseSidecar(sidecarText, sidecarName, sidecar, diagnostics);
 	}
 
-	std::vector<scannedFace_s> scanned;
-	ScanObj(objText, objName, scanned, diagnostics);
+	objScan_s scan;
+	const std::string folder = objFolder.empty() ? "." : objFolder;
+	ScanObj(objText, objName,
+		[&folder](const std::string& name, std::string& text) { return ReadText((fs::path(folder) / name).string(), text); },
+		scan, diagnostics);
+	const std::vector<scannedFace_s>& scanned = scan.faces;
+	std::map<std::string, int>& objectLines = scan.objectLines;
 	bool objBroken = false;
 	for (const diagnostic_s& item : diagnostics.items) {
-		objBroken |= item.error && item.file == objName;
+		objBroken |= item.error && (item.file == objName || item.code == "E-MTL-TEXT");
 	}
 	if (objBroken) {
 		return 1;
@@ -448,8 +302,8 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 	std::map<std::string, std::string> diffuse;  // material -> map_Kd
 	std::map<std::string, int> materialLine;
 	{
-		folderFiles_c files(objFolder.empty() ? "." : objFolder);
-		// "./": the reader finds the MTL beside the OBJ only when the OBJ's name has a folder.
+		zoxFolderFiles files(objFolder.empty() ? "." : objFolder);
+		// "./": a bare name would look for its library at "<obj><mtl>" (the reader's rule for a model without a folder).
 		zoxModelObj model(("./" + objName).c_str());
 		for (const zoxModelObj::material_s* material : model.m_materialList) {
 			if (material) {
@@ -488,7 +342,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 				group.faces.push_back(static_cast<int>(faces.size()));
 				faces.push_back(std::move(entry.second));
 			}
-			group.line = group.faces.empty() ? 0 : faces[group.faces[0]].line;
+			group.line = objectLines.count(group.name) ? objectLines[group.name] : 0;
 			groups.push_back(std::move(group));
 		}
 		if (faces.size() != scanned.size()) {
@@ -504,14 +358,14 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 	const std::string& file = objName;
 
 	// Kinds, weld, per-face form.
-	welder_c welder;
+	zoxLevelWelder welder;
 	for (face_s& face : faces) {
 		const auto material = sidecar.materials.find(face.material);
 		face.kind = face.material == "portal"                                        ? faceKind_e::PORTAL
 			: face.material == "clip" || (material != sidecar.materials.end() && material->second.clip) ? faceKind_e::CLIP
 			: material != sidecar.materials.end() && material->second.detail         ? faceKind_e::DETAIL
 																					 : faceKind_e::WALL;
-		for (const vec3d& p : face.points) {
+		for (const vec3d_t& p : face.points) {
 			const int id = welder.Add(p);
 			if (face.ids.empty() || face.ids.back() != id) {
 				face.ids.push_back(id);
@@ -525,12 +379,12 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 			face.points.push_back(welder.points[id]);
 		}
 		// Newell's normal: exact for planar polygons, fair for nearly planar ones.
-		vec3d normal{0, 0, 0}, centre{0, 0, 0};
+		vec3d_t normal{0, 0, 0}, centre{0, 0, 0};
 		const size_t n = face.points.size();
 		int longEdges = 0;
 		for (size_t i = 0; i < n; ++i) {
-			const vec3d& a = face.points[i];
-			const vec3d& b = face.points[(i + 1) % n];
+			const vec3d_t& a = face.points[i];
+			const vec3d_t& b = face.points[(i + 1) % n];
 			normal = Add(normal, {(a[1] - b[1]) * (a[2] + b[2]), (a[2] - b[2]) * (a[0] + b[0]), (a[0] - b[0]) * (a[1] + b[1])});
 			centre = Add(centre, a);
 			longEdges += Length(Sub(b, a)) > kTinyEdge;
@@ -547,8 +401,8 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		bool convex = true;
 		for (size_t i = 0; i < n; ++i) {
 			worst = std::max(worst, std::fabs(Dot(face.normal, face.points[i]) + face.d));
-			const vec3d e1 = Sub(face.points[(i + 1) % n], face.points[i]);
-			const vec3d e2 = Sub(face.points[(i + 2) % n], face.points[(i + 1) % n]);
+			const vec3d_t e1 = Sub(face.points[(i + 1) % n], face.points[i]);
+			const vec3d_t e2 = Sub(face.points[(i + 2) % n], face.points[(i + 1) % n]);
 			convex &= Dot(Cross(e1, e2), face.normal) >= -1e-6 * Length(e1) * Length(e2);
 		}
 		if (worst > kPlanar) {
@@ -566,7 +420,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		double volume = 0.0;
 		for (int f : group.faces) {
 			const face_s& face = faces[f];
-			for (const vec3d& p : face.points) {
+			for (const vec3d_t& p : face.points) {
 				for (int k = 0; k < 3; ++k) {
 					group.min[k] = std::min(group.min[k], p[k]);
 					group.max[k] = std::max(group.max[k], p[k]);
@@ -587,6 +441,10 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 			}
 		}
 		std::set<std::pair<int, int>> reported;
+		// An edge running the same way in two faces: the flipped face is the
+		// one that meets its neighbours so on most of its edges.
+		std::map<int, int> sameWay;
+		std::vector<std::pair<int, int>> clashes;
 		for (const auto& [edge, users] : edges) {
 			const auto reverse = edges.find({edge.second, edge.first});
 			const size_t back = reverse == edges.end() ? 0 : reverse->second.size();
@@ -594,18 +452,27 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 			if (reported.count(undirected)) {
 				continue;
 			}
-			const std::string where = Obj(welder.points[edge.first]) + "-" + Obj(welder.points[edge.second]);
-			if (users.size() > 1) {
+			if (users.size() == 2 && back == 0) {
 				reported.insert(undirected);
-				diagnostics.Error(file, faces[users[1]].line, "E-SHELL-ORIENT",
-					"room " + group.name + ": edge " + where + " runs the same way in two faces (line " +
-						std::to_string(faces[users[0]].line) + " and this one): one of them is flipped");
-			} else if (back != 1) {
+				++sameWay[users[0]];
+				++sameWay[users[1]];
+				clashes.emplace_back(users[0], users[1]);
+			} else if (users.size() != 1 || back != 1) {
 				reported.insert(undirected);
+				const std::string where = Obj(welder.points[edge.first]) + "-" + Obj(welder.points[edge.second]);
 				diagnostics.Error(file, faces[users[0]].line, "E-SHELL-OPEN",
-					"room " + group.name + ": edge " + where + (back == 0 ? " has no face on its other side"
-																		 : " is shared by more than two faces"));
+					"room " + group.name + ": edge " + where +
+						(users.size() + back == 1 ? " has no face on its other side" : " is shared by more than two faces"));
 			}
+		}
+		std::set<int> flipped;
+		for (const auto& [a, b] : clashes) {
+			flipped.insert(sameWay[a] > sameWay[b] ? a : sameWay[b] > sameWay[a] ? b : std::max(a, b));
+		}
+		for (int f : flipped) {
+			diagnostics.Error(file, faces[f].line, "E-SHELL-ORIENT",
+				"room " + group.name + ": face runs the same way as its neighbours along " +
+					std::to_string(sameWay[f]) + " edges: it is flipped");
 		}
 		if (reported.empty() && volume > 0) {
 			diagnostics.Error(file, group.line, "E-SHELL-ORIENT",
@@ -663,7 +530,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 						continue;
 					}
 					bool inPlane = true;
-					for (const vec3d& point : portal.points) {
+					for (const vec3d_t& point : portal.points) {
 						inPlane &= std::fabs(Dot(other.normal, point) + other.d) <= 0.2;
 					}
 					if (inPlane) {
@@ -696,12 +563,12 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		const group_s& group = groups[g];
 		mxvGroup out;
 		out.name = group.name;
-		const vec3d centre = Scale(Add(group.min, group.max), 0.5);
-		const vec3d half = Scale(Sub(group.max, group.min), 0.5);
+		const vec3d_t centre = Scale(Add(group.min, group.max), 0.5);
+		const vec3d_t half = Scale(Sub(group.max, group.min), 0.5);
 		out.center = File(centre);
 		out.halfSize = File(half);
 		const auto groupSettings = sidecar.groups.find(group.name);
-		const rgba8 ambient = groupSettings != sidecar.groups.end() ? groupSettings->second.ambient : rgba8{160, 160, 160, 255};
+		const rgba8_t ambient = groupSettings != sidecar.groups.end() ? groupSettings->second.ambient : rgba8_t{160, 160, 160, 255};
 		std::vector<std::string> order;
 		std::map<std::string, std::vector<int>> byMaterial;
 		for (int f : group.faces) {
@@ -734,6 +601,14 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 				if (fs::is_regular_file(source, ignored)) {
 					textureSource[textureName] = source.string();
 				} else if (sidecar.textures.count(textureName)) {
+					// Drawn now too, so that a check finds a bad picture line before a build does.
+					const sidecarTexture_s& texture = sidecar.textures[textureName];
+					std::vector<uint8_t> pixels;
+					int width = 0, height = 0;
+					std::string why;
+					if (!DrawTexture(texture.kind, texture.keys, pixels, width, height, why)) {
+						diagnostics.Error(sidecarName, texture.line, "E-SIDECAR", "texture " + textureName + ": " + why);
+					}
 					textureSource[textureName] = "";
 				} else {
 					diagnostics.Error(file, materialLine[material], "E-MAT-TEXTURE",
@@ -796,11 +671,11 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		for (size_t i = 0; i < group.portals.size(); ++i) {
 			const face_s& face = faces[group.portals[i]];
 			mxvPortal portal;
-			for (const vec3d& p : face.points) {
+			for (const vec3d_t& p : face.points) {
 				portal.points.push_back(File(p));
 			}
 			const mxvVec3 n = File(face.normal);
-			const vec3d a = {std::fabs(face.normal[0]), std::fabs(face.normal[1]), std::fabs(face.normal[2])};
+			const vec3d_t a = {std::fabs(face.normal[0]), std::fabs(face.normal[1]), std::fabs(face.normal[2])};
 			// The debug view's projection: drop the dominant engine axis.
 			uint32_t flags;
 			int axisU, axisV;
@@ -818,7 +693,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 				poly.plane[1] = n.y;
 				poly.plane[2] = n.z;
 				poly.plane[3] = static_cast<float>(face.d);
-				const vec3d* corners[3] = {&face.points[0], &face.points[k - 1], &face.points[k]};
+				const vec3d_t* corners[3] = {&face.points[0], &face.points[k - 1], &face.points[k]};
 				for (int c = 0; c < 3; ++c) {
 					poly.corners[c * 2] = static_cast<float>((*corners[c])[axisU]);
 					poly.corners[c * 2 + 1] = static_cast<float>((*corners[c])[axisV]);
@@ -836,7 +711,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 				mxv.hasGroupColors = true;
 			}
 			out.up = File(Unit(groupSettings->second.up));
-			const rgba8& c = groupSettings->second.color;
+			const rgba8_t& c = groupSettings->second.color;
 			out.color = mxvColor{c[0], c[1], c[2], c[3]};
 		} else {
 			out.up = File({0, 0, 1});
@@ -865,7 +740,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		}
 	}
 	// Nodes: the room centres, then one per opening (its centre), each joined to both rooms' centres.
-	std::vector<vec3d> nodes;
+	std::vector<vec3d_t> nodes;
 	for (const group_s& group : groups) {
 		nodes.push_back(Scale(Add(group.min, group.max), 0.5));
 	}
@@ -878,8 +753,8 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 			if (face.partner < 0 || faceGroup[face.partner] < static_cast<int>(g)) {
 				continue;  // each opening once
 			}
-			vec3d centre{0, 0, 0};
-			for (const vec3d& point : face.points) {
+			vec3d_t centre{0, 0, 0};
+			for (const vec3d_t& point : face.points) {
 				centre = Add(centre, point);
 			}
 			nodes.push_back(Scale(centre, 1.0 / static_cast<double>(face.points.size())));
@@ -931,7 +806,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 
 	// Starts: each in the one room whose shell holds it, clear of every face.
 	for (const sidecarStart_s& start : sidecar.starts) {
-		const vec3d pos = Scale(start.pos, kUnits);
+		const vec3d_t pos = Scale(start.pos, kUnits);
 		std::vector<int> holders;
 		for (size_t g = 0; g < G; ++g) {
 			if (std::fabs(Winding(faces, groups[g], pos)) >= 0.5) {
@@ -955,8 +830,8 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 				"start lies " + std::to_string(static_cast<int>(nearest)) + " world units from a face (at least 100)");
 			continue;
 		}
-		const vec3d forward = Unit(start.forward);
-		vec3d up = Sub(start.up, Scale(forward, Dot(start.up, forward)));
+		const vec3d_t forward = Unit(start.forward);
+		vec3d_t up = Sub(start.up, Scale(forward, Dot(start.up, forward)));
 		if (Length(forward) < 1e-6 || Length(up) < 1e-6) {
 			diagnostics.Error(sidecarName, start.line, "E-SIDECAR", "start: fwd and up are zero or parallel");
 			continue;
@@ -1000,13 +875,24 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 	}
 	compiler.BuildBSP();
 	for (size_t g = 0; g < G; ++g) {
-		// The compiler's portals are the fan triangles of the portal faces, in order.
+		// Each of the compiler's portal triangles (it drops slivers of a fan)
+		// belongs to the portal face that holds its corners.
 		const zoxArray<zoxMorvaneBSPCompiler::portal_s>& portals = compiler.Portals(static_cast<uint32_t>(g));
-		uint32_t next = 0;
-		for (size_t i = 0; i < groups[g].portals.size(); ++i) {
-			const face_s& face = faces[groups[g].portals[i]];
-			for (size_t k = 2; k < face.points.size() && next < portals.Length(); ++k, ++next) {
-				const zoxMorvaneBSPCompiler::portal_s& portal = portals[next];
+		for (uint32_t t = 0; t < portals.Length(); ++t) {
+			const zoxMorvaneBSPCompiler::portal_s& portal = portals[t];
+			for (size_t i = 0; i < groups[g].portals.size(); ++i) {
+				const face_s& face = faces[groups[g].portals[i]];
+				bool holds = portal.polygon.Get() != nullptr;
+				for (uint32_t c = 0; holds && c < portal.polygon->NumPoints(); ++c) {
+					const zoxVec5& corner = (*portal.polygon)[c];
+					holds = std::any_of(face.points.begin(), face.points.end(), [&corner](const vec3d_t& p) {
+						return std::fabs(p[0] - corner.x) < 1e-3 && std::fabs(p[1] - corner.y) < 1e-3 &&
+							std::fabs(p[2] - corner.z) < 1e-3;
+					});
+				}
+				if (!holds) {
+					continue;
+				}
 				if (portal.pLinkedPortal == &portal ||
 					static_cast<int>(portal.pLinkedPortal->group) != groups[g].destinations[i]) {
 					diagnostics.Error(file, face.line, "E-PORTAL-LINK",
@@ -1014,6 +900,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 							groups[portal.pLinkedPortal->group].name + ", not to room " +
 							groups[groups[g].destinations[i]].name);
 				}
+				break;
 			}
 		}
 	}

@@ -77,7 +77,7 @@ bool Numbers(const std::string& text, std::vector<double>& out) {
 	return !text.empty() && text.back() != ',';
 }
 
-bool Vector(const std::string& text, vec3d& out) {
+bool Vector(const std::string& text, vec3d_t& out) {
 	std::vector<double> values;
 	if (!Numbers(text, values) || values.size() != 3) {
 		return false;
@@ -86,7 +86,7 @@ bool Vector(const std::string& text, vec3d& out) {
 	return true;
 }
 
-bool Colour(const std::string& text, rgba8& out) {
+bool Colour(const std::string& text, rgba8_t& out) {
 	std::vector<double> values;
 	if (!Numbers(text, values) || (values.size() != 3 && values.size() != 4)) {
 		return false;
@@ -233,7 +233,7 @@ bool ParseSidecar(const std::string& text, const std::string& fileName, levelSid
 			sidecarStart_s start;
 			start.line = number;
 			bool ok = true;
-			for (const auto& [key, target] : {std::pair<const char*, vec3d*>{"pos", &start.pos},
+			for (const auto& [key, target] : {std::pair<const char*, vec3d_t*>{"pos", &start.pos},
 					 {"fwd", &start.forward}, {"up", &start.up}}) {
 				const auto found = keys.find(key);
 				if (found == keys.end()) {

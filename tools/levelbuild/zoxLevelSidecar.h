@@ -30,20 +30,20 @@
 
 namespace levelbuild {
 
-using vec3d = std::array<double, 3>;
-using rgba8 = std::array<uint8_t, 4>;
+using vec3d_t = std::array<double, 3>;
+using rgba8_t = std::array<uint8_t, 4>;
 
 struct sidecarStart_s {
 	int line = 0;
-	vec3d pos{}, forward{}, up{};
+	vec3d_t pos{}, forward{}, up{};
 };
 
 struct sidecarGroup_s {
 	int line = 0;
 	bool hasAmbient = false, hasUp = false, hasColor = false;
-	rgba8 ambient{160, 160, 160, 255};
-	vec3d up{0, 0, 1};
-	rgba8 color{0, 0, 0, 255};
+	rgba8_t ambient{160, 160, 160, 255};
+	vec3d_t up{0, 0, 1};
+	rgba8_t color{0, 0, 0, 255};
 };
 
 struct sidecarMaterial_s {

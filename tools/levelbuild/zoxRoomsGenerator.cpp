@@ -46,10 +46,16 @@ int AxisOf(const std::string& key) {
 	return key == "x" ? 0 : key == "y" ? 1 : key == "z" ? 2 : -1;
 }
 
+// Fixed notation, trailing zeros trimmed: the engine's OBJ reader takes no exponent.
 std::string Format(double value) {
 	char text[64];
-	std::snprintf(text, sizeof(text), "%.9g", value);
-	return text;
+	std::snprintf(text, sizeof(text), "%.7f", value);
+	std::string out = text;
+	out.erase(out.find_last_not_of('0') + 1);
+	if (out.back() == '.') {
+		out.pop_back();
+	}
+	return out == "-0" ? "0" : out;
 }
 
 }
@@ -236,8 +242,11 @@ struct objWriter_s {
 
 	// A rectangle on plane axis k = c spanning [lo, hi] along the two next
 	// axes, facing +k or -k.
+	// extentMin, extentMax: the room's box, over which a face's texture
+	// coordinates run 0..1 (the level's pictures are clamped to their edges,
+	// so they cannot repeat; the cut pieces of one wall share its mapping).
 	void Rectangle(int k, double c, const std::array<double, 2>& lo, const std::array<double, 2>& hi, bool positive,
-		const std::string& mat) {
+		const std::string& mat, const std::array<double, 3>& extentMin, const std::array<double, 3>& extentMax) {
 		const int u = (k + 1) % 3, v = (k + 2) % 3;
 		std::array<std::array<double, 3>, 4> corners;
 		const double along[4][2] = {{lo[0], lo[1]}, {hi[0], lo[1]}, {hi[0], hi[1]}, {lo[0], hi[1]}};
@@ -254,7 +263,8 @@ struct objWriter_s {
 		const int sv = k == 2 ? 1 : 2;
 		for (const auto& p : corners) {
 			vertices += "v " + Format(p[0]) + " " + Format(p[1]) + " " + Format(p[2]) + "\n";
-			vertices += "vt " + Format(p[su]) + " " + Format(p[sv]) + "\n";
+			vertices += "vt " + Format((p[su] - extentMin[su]) / (extentMax[su] - extentMin[su])) + " " +
+				Format((p[sv] - extentMin[sv]) / (extentMax[sv] - extentMin[sv])) + "\n";
 		}
 		std::array<double, 3> normal{0, 0, 0};
 		normal[k] = positive ? 1.0 : -1.0;
@@ -314,14 +324,14 @@ bool GenerateRoomsObj(const roomsFile_s& rooms, const std::string& fileName, con
 		const roomsRoom_s& room = rooms.rooms[r];
 		// The room's grid: every coordinate of its boxes, pillars and openings.
 		std::array<std::vector<double>, 3> cuts;
-		double floorZ = room.boxes[0].min[2], ceilingZ = room.boxes[0].max[2];
+		std::array<double, 3> extentMin = room.boxes[0].min, extentMax = room.boxes[0].max;
 		for (const roomsBox_s& box : room.boxes) {
 			for (int k = 0; k < 3; ++k) {
 				cuts[k].push_back(box.min[k]);
 				cuts[k].push_back(box.max[k]);
+				extentMin[k] = std::min(extentMin[k], box.min[k]);
+				extentMax[k] = std::max(extentMax[k], box.max[k]);
 			}
-			floorZ = std::min(floorZ, box.min[2]);
-			ceilingZ = std::max(ceilingZ, box.max[2]);
 		}
 		for (const roomsRoom_s::pillar_s& pillar : room.pillars) {
 			cuts[0].insert(cuts[0].end(), {pillar.minX, pillar.maxX});
@@ -342,6 +352,11 @@ bool GenerateRoomsObj(const roomsFile_s& rooms, const std::string& fileName, con
 		for (auto& list : cuts) {
 			std::sort(list.begin(), list.end());
 			list.erase(std::unique(list.begin(), list.end()), list.end());
+		}
+		// A room cut finer than any level needs would take long and say nothing.
+		if (static_cast<double>(cuts[0].size()) * cuts[1].size() * cuts[2].size() > 1.0e6) {
+			diagnostics.Error(fileName, room.line, "E-ROOMS", "room " + room.name + " is cut into too many cells");
+			continue;
 		}
 		std::vector<int> portalFaces(openings.size(), 0);
 		writer.faces += "o " + room.name + "\n";
@@ -379,7 +394,7 @@ bool GenerateRoomsObj(const roomsFile_s& rooms, const std::string& fileName, con
 						}
 						use(material);
 						writer.Rectangle(k, cuts[k][i], {cuts[u][j], cuts[v][l]}, {cuts[u][j + 1], cuts[v][l + 1]},
-							positive, material);
+							positive, material, extentMin, extentMax);
 					}
 				}
 			}
@@ -391,8 +406,6 @@ bool GenerateRoomsObj(const roomsFile_s& rooms, const std::string& fileName, con
 						" faces by the room's other edges; move it clear of them");
 			}
 		}
-		(void)floorZ;
-		(void)ceilingZ;
 	}
 	obj = "# made by levelbuild rooms from " + fileName + "\nmtllib " + mtlName + "\n" + writer.vertices +
 		writer.faces;

@@ -20,8 +20,10 @@
   on the grid of its own coordinates, every face between a cell inside and
   one outside, so faces meet edge to edge. The face in an opening is a
   `portal` face; both rooms write their own, wound against each other.
-  Texture coordinates are the face's position in OBJ units, so cut walls
-  tile without seams. The same text gives the same bytes.
+  Texture coordinates run 0..1 across the room's box on each face's plane
+  (the level's pictures are clamped to their edges and cannot repeat), so
+  the cut pieces of one wall show one picture without seams. The same text
+  gives the same bytes.
 
   Threads: any; pure.
 */
