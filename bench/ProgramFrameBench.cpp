@@ -137,7 +137,7 @@ void BM_ProgramFrame(benchmark::State& state) {
 	for (auto _ : state) {
 		for (int repetition = 0; repetition < REPETITIONS; ++repetition) {
 			std::map<std::string, double> figures;
-			const std::string program = RunProgram(ZOX_GAME_DIR,
+			const std::string program = RunProgram(ZOX_FRAME_PROBE_DIR,
 				{ZOX_FRAME_PROBE, std::to_string(CAP), std::to_string(WARM_UP_FRAMES), std::to_string(FRAMES),
 					"-window", "-width", std::to_string(WIDTH), "-height", std::to_string(HEIGHT), "+g_showintromovie", "0"},
 				environment);
