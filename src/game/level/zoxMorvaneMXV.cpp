@@ -1,5 +1,6 @@
 #include "game/level/zoxMorvaneMXV.h"
 
+#include "game/level/zoxMorvaneFileCursor.h"
 #include "framework/zoxBufferStream.h"
 
 #include <atomic>
@@ -9,125 +10,6 @@
 #include <cstring>
 
 namespace {
-
-// The bytes of the file with one cursor; every read is checked against the
-// end first, so a short file is an error and never a read beyond it.
-class mxvCursor {
-public:
-	mxvCursor(const uint8_t* data, size_t size, const char* path, zoxStr& error)
-		: m_pData(data), m_size(size), m_path(path), m_error(error) {}
-
-	bool Need(uint64_t bytes, const char* field) {
-		if (bytes <= m_size - m_offset) {
-			return true;
-		}
-		return Fail("%s: the file ends early", field);
-	}
-	bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-		char text[256];
-		va_list args;
-		va_start(args, format);
-		std::vsnprintf(text, sizeof(text), format, args);
-		va_end(args);
-		m_error = zoxStr::Format("%s: %s%s", m_path, m_context, text);
-		return false;
-	}
-	void NoContext() { m_context[0] = 0; }
-	// "group 3, texture group 1: " before the field of the next error.
-	void Context(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-		va_list args;
-		va_start(args, format);
-		std::vsnprintf(m_context, sizeof(m_context), format, args);
-		va_end(args);
-	}
-
-	// Unchecked reads: the caller has called Need for them.
-	uint16_t U16() {
-		const uint8_t* p = m_pData + m_offset;
-		m_offset += 2;
-		return static_cast<uint16_t>(p[0] | (p[1] << 8));
-	}
-	int16_t S16() { return static_cast<int16_t>(U16()); }
-	uint32_t U32() {
-		const uint8_t* p = m_pData + m_offset;
-		m_offset += 4;
-		return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-			(static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-	}
-	float F32() {
-		const uint32_t bits = U32();
-		float value;
-		std::memcpy(&value, &bits, sizeof(value));
-		return value;
-	}
-	uint8_t U8() { return m_pData[m_offset++]; }
-	void Skip(uint64_t bytes) { m_offset += bytes; }
-	// Data files are Y-up: the engine's up axis is the third.
-	zoxVec3 Vec3() {
-		const float x = F32();
-		const float y = F32();
-		const float z = F32();
-		return zoxVec3(x, z, y);
-	}
-	zoxPlane Plane() {
-		const float a = F32();
-		const float b = F32();
-		const float c = F32();
-		const float d = F32();
-		return zoxPlane(a, c, b, d);
-	}
-	// BGRA in the file, RGBA in memory.
-	zoxColor ColorBGRA() {
-		const uint8_t b = U8();
-		const uint8_t g = U8();
-		const uint8_t r = U8();
-		const uint8_t a = U8();
-		return zoxColor(r, g, b, a);
-	}
-
-	// Checked forms.
-	bool ReadU16(uint16_t& value, const char* field) {
-		if (!Need(2, field)) {
-			return false;
-		}
-		value = U16();
-		return true;
-	}
-	// A count that must not be negative.
-	bool ReadCount(int32_t& value, const char* field) {
-		if (!Need(2, field)) {
-			return false;
-		}
-		value = S16();
-		if (value < 0) {
-			return Fail("%s %d is negative", field, value);
-		}
-		return true;
-	}
-	bool ReadName(zoxStr& name, const char* field) {
-		const void* end = std::memchr(m_pData + m_offset, 0, m_size - m_offset);
-		if (!end) {
-			return Fail("%s: the file ends inside the name", field);
-		}
-		const size_t length = static_cast<size_t>(static_cast<const uint8_t*>(end) - (m_pData + m_offset));
-		name = zoxStr(reinterpret_cast<const char*>(m_pData + m_offset), length);
-		m_offset += length + 1;
-		return true;
-	}
-
-	size_t Offset() const { return m_offset; }
-	void SetOffset(size_t offset) { m_offset = offset; }
-	const uint8_t* Data() const { return m_pData; }
-	size_t Size() const { return m_size; }
-
-private:
-	const uint8_t* m_pData;
-	size_t m_size;
-	size_t m_offset = 0;
-	const char* m_path;
-	zoxStr& m_error;
-	char m_context[96] = "";
-};
 
 std::atomic<uint32_t> s_colorCounter{0};
 
@@ -140,7 +22,7 @@ struct mxvRanges_s {
 	zoxArray<uint32_t> groupStart{1024};
 };
 
-bool ReadGeometry(mxvCursor& in, const char* path, const zoxStr& levelName, zoxMorvaneMXVTextures* textures,
+bool ReadGeometry(zoxMorvaneFileCursor& in, const char* path, const zoxStr& levelName, zoxMorvaneMXVTextures* textures,
 	const zoxArray<zoxStr>& textureNames, mxvContents_s& out, mxvRanges_s& ranges) {
 	const uint32_t groupCount = static_cast<uint32_t>(out.groups.Length());
 	zoxArray<mxVtx_s> fileVertices(4096);
@@ -287,7 +169,7 @@ bool ReadGeometry(mxvCursor& in, const char* path, const zoxStr& levelName, zoxM
 	return true;
 }
 
-bool ReadGroupList(mxvCursor& in, zoxStaticArray<levelGroup_s>& groups, zoxStaticArray<uint16_t> levelGroup_s::*list,
+bool ReadGroupList(zoxMorvaneFileCursor& in, zoxStaticArray<levelGroup_s>& groups, zoxStaticArray<uint16_t> levelGroup_s::*list,
 	const char* field) {
 	const uint32_t groupCount = static_cast<uint32_t>(groups.Length());
 	in.NoContext();
@@ -320,7 +202,7 @@ bool ReadGroupList(mxvCursor& in, zoxStaticArray<levelGroup_s>& groups, zoxStati
 	return true;
 }
 
-bool ReadPortals(mxvCursor& in, mxvContents_s& out) {
+bool ReadPortals(zoxMorvaneFileCursor& in, mxvContents_s& out) {
 	const uint32_t groupCount = static_cast<uint32_t>(out.groups.Length());
 	in.NoContext();
 	if (!in.Need(2, "group header")) {
@@ -375,7 +257,7 @@ bool ReadPortals(mxvCursor& in, mxvContents_s& out) {
 	return true;
 }
 
-bool ReadTrees(mxvCursor& in, mxvContents_s& out) {
+bool ReadTrees(zoxMorvaneFileCursor& in, mxvContents_s& out) {
 	const uint32_t groupCount = static_cast<uint32_t>(out.groups.Length());
 	for (uint32_t g = 0; g < groupCount; ++g) {
 		levelGroup_s& group = out.groups[g];
@@ -415,7 +297,7 @@ bool ReadTrees(mxvCursor& in, mxvContents_s& out) {
 	return true;
 }
 
-bool ReadCells(mxvCursor& in, mxvContents_s& out, const mxvRanges_s& ranges) {
+bool ReadCells(zoxMorvaneFileCursor& in, mxvContents_s& out, const mxvRanges_s& ranges) {
 	const uint32_t groupCount = static_cast<uint32_t>(out.groups.Length());
 	in.NoContext();
 	uint16_t cellFlag;
@@ -528,7 +410,7 @@ bool ReadCells(mxvCursor& in, mxvContents_s& out, const mxvRanges_s& ranges) {
 	return true;
 }
 
-bool ReadAnimations(mxvCursor& in, mxvContents_s& out, const mxvRanges_s& ranges) {
+bool ReadAnimations(zoxMorvaneFileCursor& in, mxvContents_s& out, const mxvRanges_s& ranges) {
 	in.NoContext();
 	uint16_t sequenceCount;
 	if (!in.ReadU16(sequenceCount, "texture animation sequence count")) {
@@ -624,7 +506,7 @@ bool ReadAnimations(mxvCursor& in, mxvContents_s& out, const mxvRanges_s& ranges
 	return true;
 }
 
-bool ReadAssignments(mxvCursor& in, mxvContents_s& out, const zoxStaticArray<zoxArray<uint16_t>>* sequenceTable) {
+bool ReadAssignments(zoxMorvaneFileCursor& in, mxvContents_s& out, const zoxStaticArray<zoxArray<uint16_t>>* sequenceTable) {
 	in.NoContext();
 	uint16_t flag;
 	if (!in.ReadU16(flag, "texture animation assignment flag")) {
@@ -694,7 +576,7 @@ zoxColor zoxMorvaneMXV::NextDebugColor() {
 mxvResult_e zoxMorvaneMXV::Read(const uint8_t* data, size_t size, const char* path, const zoxStr& levelName,
 	zoxMorvaneMXVTextures* textures, const zoxStaticArray<zoxArray<uint16_t>>* sequenceTable, mxvContents_s& out,
 	zoxStr& error) {
-	mxvCursor in(data, size, path, error);
+	zoxMorvaneFileCursor in(data, size, path, error);
 	if (size < 8 || std::memcmp(data, "QMLD", 4) != 0) {
 		return MXV_INCOMPATIBLE;
 	}

@@ -1,124 +1,21 @@
 #include "game/model/zoxMorvaneMXFile.h"
 
+#include "game/level/zoxMorvaneFileCursor.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-// The bytes of the file with one cursor; every read is checked against the
-// end first, so a short file is an error and never a read beyond it.
-class mxCursor {
-public:
-	mxCursor(const uint8_t* data, size_t size, const char* path, zoxStr& error)
-		: m_pData(data), m_size(size), m_path(path), m_error(error) {}
-
-	bool Need(uint64_t bytes, const char* field) {
-		if (bytes <= m_size - m_offset) {
-			return true;
-		}
-		return Fail("%s: the file ends early", field);
-	}
-	bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-		char text[256];
-		va_list args;
-		va_start(args, format);
-		std::vsnprintf(text, sizeof(text), format, args);
-		va_end(args);
-		m_error = zoxStr::Format("%s: %s%s", m_path, m_context, text);
-		return false;
-	}
-	void NoContext() { m_context[0] = 0; }
-	void Context(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-		va_list args;
-		va_start(args, format);
-		std::vsnprintf(m_context, sizeof(m_context), format, args);
-		va_end(args);
-	}
-
-	// Unchecked reads: the caller has called Need for them.
-	uint16_t U16() {
-		const uint8_t* p = m_pData + m_offset;
-		m_offset += 2;
-		return static_cast<uint16_t>(p[0] | (p[1] << 8));
-	}
-	int16_t S16() { return static_cast<int16_t>(U16()); }
-	uint32_t U32() {
-		const uint8_t* p = m_pData + m_offset;
-		m_offset += 4;
-		return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-			(static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-	}
-	float F32() {
-		const uint32_t bits = U32();
-		float value;
-		std::memcpy(&value, &bits, sizeof(value));
-		return value;
-	}
-	uint8_t U8() { return m_pData[m_offset++]; }
-	void Skip(uint64_t bytes) { m_offset += bytes; }
-	// Data files are Y-up: the engine's up axis is the third.
-	zoxVec3 Vec3() {
-		const float x = F32();
-		const float y = F32();
-		const float z = F32();
-		return zoxVec3(x, z, y);
-	}
-	// BGR(A) in the file, RGBA in memory.
-	zoxColor ColorBGRA() {
-		const uint8_t b = U8();
-		const uint8_t g = U8();
-		const uint8_t r = U8();
-		const uint8_t a = U8();
-		return zoxColor(r, g, b, a);
-	}
-
-	bool ReadU16(uint16_t& value, const char* field) {
-		if (!Need(2, field)) {
-			return false;
-		}
-		value = U16();
-		return true;
-	}
-	// A signed count; zero or below means none.
-	bool ReadCount(int32_t& value, const char* field) {
-		if (!Need(2, field)) {
-			return false;
-		}
-		value = S16();
-		if (value < 0) {
-			value = 0;
-		}
-		return true;
-	}
-	bool ReadName(zoxStr& name, const char* field) {
-		const void* end = std::memchr(m_pData + m_offset, 0, m_size - m_offset);
-		if (!end) {
-			return Fail("%s: the file ends inside the name", field);
-		}
-		const size_t length = static_cast<size_t>(static_cast<const uint8_t*>(end) - (m_pData + m_offset));
-		name = zoxStr(reinterpret_cast<const char*>(m_pData + m_offset), length);
-		m_offset += length + 1;
-		return true;
-	}
-
-private:
-	const uint8_t* m_pData;
-	size_t m_size;
-	size_t m_offset = 0;
-	const char* m_path;
-	zoxStr& m_error;
-	char m_context[96] = "";
-};
-
 constexpr uint32_t MAX_GROUP_VERTICES = 65536;
 
-bool ReadGroup(mxCursor& in, uint32_t g, zoxMorvaneMXTextureSizes* sizes, uint32_t textureCount,
+bool ReadGroup(zoxMorvaneFileCursor& in, uint32_t g, zoxMorvaneMXTextureSizes* sizes, uint32_t textureCount,
 	mxFileContents_s& out) {
 	mxFileGroup_s& group = out.groups[g];
 	in.Context("group %u: ", g);
 	int32_t listCount;
-	if (!in.ReadCount(listCount, "list count") || !in.Need(static_cast<uint64_t>(listCount) * 10, "lists")) {
+	if (!in.ReadCountOrNone(listCount, "list count") || !in.Need(static_cast<uint64_t>(listCount) * 10, "lists")) {
 		return false;
 	}
 	group.lists.resize(static_cast<size_t>(listCount));
@@ -162,7 +59,7 @@ bool ReadGroup(mxCursor& in, uint32_t g, zoxMorvaneMXTextureSizes* sizes, uint32
 			fileVertices.Add(vertex);
 		}
 		int32_t sectionCount;
-		if (!in.ReadCount(sectionCount, "section count") ||
+		if (!in.ReadCountOrNone(sectionCount, "section count") ||
 			!in.Need(static_cast<uint64_t>(sectionCount) * 10, "sections")) {
 			return false;
 		}
@@ -186,7 +83,7 @@ bool ReadGroup(mxCursor& in, uint32_t g, zoxMorvaneMXTextureSizes* sizes, uint32
 				sizes->Size(g, static_cast<uint32_t>(j), static_cast<uint32_t>(s), section.textureIndex, width, height);
 			}
 			int32_t triangleCount;
-			if (!in.ReadCount(triangleCount, "triangle count") ||
+			if (!in.ReadCountOrNone(triangleCount, "triangle count") ||
 				!in.Need(static_cast<uint64_t>(triangleCount) * 20, "triangles")) {
 				return false;
 			}
@@ -236,7 +133,7 @@ bool ReadGroup(mxCursor& in, uint32_t g, zoxMorvaneMXTextureSizes* sizes, uint32
 	return true;
 }
 
-bool ReadFrames(mxCursor& in, uint32_t frameCount, mxFileContents_s& out) {
+bool ReadFrames(zoxMorvaneFileCursor& in, uint32_t frameCount, mxFileContents_s& out) {
 	uint64_t vertexTotal = 0;
 	for (const mxFileGroup_s& group : out.groups) {
 		vertexTotal += group.vertices.Length();
@@ -267,7 +164,7 @@ bool ReadFrames(mxCursor& in, uint32_t frameCount, mxFileContents_s& out) {
 				for (uint32_t s = 0; s < group.lists[j].sections.size(); ++s) {
 					in.Context("frame %u, group %u, list %u, section %u: ", f, g, j, s);
 					int32_t records;
-					if (!in.ReadCount(records, "frame record count") ||
+					if (!in.ReadCountOrNone(records, "frame record count") ||
 						!in.Need(static_cast<uint64_t>(records) * 32, "frame records")) {
 						return false;
 					}
@@ -296,7 +193,7 @@ bool ReadFrames(mxCursor& in, uint32_t frameCount, mxFileContents_s& out) {
 	return true;
 }
 
-bool ReadTextureAnimations(mxCursor& in, uint32_t sequenceCount, mxFileContents_s& out) {
+bool ReadTextureAnimations(zoxMorvaneFileCursor& in, uint32_t sequenceCount, mxFileContents_s& out) {
 	in.NoContext();
 	out.hasSequences = true;
 	out.sequences.resize(sequenceCount);
@@ -367,7 +264,7 @@ bool ReadTextureAnimations(mxCursor& in, uint32_t sequenceCount, mxFileContents_
 	return true;
 }
 
-bool ReadEffects(mxCursor& in, mxFileContents_s& out) {
+bool ReadEffects(zoxMorvaneFileCursor& in, mxFileContents_s& out) {
 	in.NoContext();
 	uint16_t present;
 	if (!in.ReadU16(present, "effects flag")) {
@@ -435,7 +332,7 @@ bool ReadEffects(mxCursor& in, mxFileContents_s& out) {
 
 mxResult_e zoxMorvaneMXFile::Read(const uint8_t* data, size_t size, const char* path, zoxMorvaneMXTextureSizes* sizes,
 	mxFileContents_s& out, zoxStr& error) {
-	mxCursor in(data, data ? size : 0, path, error);
+	zoxMorvaneFileCursor in(data, data ? size : 0, path, error);
 	if (!data || size < 8 || std::memcmp(data, "QMLD", 4) != 0) {
 		return MX_INCOMPATIBLE;
 	}
@@ -444,7 +341,7 @@ mxResult_e zoxMorvaneMXFile::Read(const uint8_t* data, size_t size, const char* 
 		return MX_INCOMPATIBLE;
 	}
 	int32_t textureCount;
-	if (!in.ReadCount(textureCount, "texture count")) {
+	if (!in.ReadCountOrNone(textureCount, "texture count")) {
 		return MX_DAMAGED;
 	}
 	for (int32_t t = 0; t < textureCount; ++t) {
@@ -460,7 +357,7 @@ mxResult_e zoxMorvaneMXFile::Read(const uint8_t* data, size_t size, const char* 
 	}
 	in.NoContext();
 	int32_t groupCount;
-	if (!in.ReadCount(groupCount, "group count") || !in.Need(static_cast<uint64_t>(groupCount) * 2, "groups")) {
+	if (!in.ReadCountOrNone(groupCount, "group count") || !in.Need(static_cast<uint64_t>(groupCount) * 2, "groups")) {
 		return MX_DAMAGED;
 	}
 	out.groups.resize(static_cast<size_t>(groupCount));
