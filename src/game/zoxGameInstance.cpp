@@ -892,6 +892,24 @@ zoxGameObject* zoxGameInstance::GetBestListener(const zoxVec3& position, zoxVec3
 	return result;
 }
 
+void zoxGameInstance::GetLocalListeners(localListeners_s& out) {
+	out.listenerCount = 0;
+	out.bikeCount = 0;
+	for (int32_t localnum = 0; localnum < MAX_LOCALPLAYERS; ++localnum) {
+		if (!m_bLocalClientActive[localnum]) {
+			continue;
+		}
+		zoxPlayer* player = GetClientPlayer(localnum);
+		out.bikes[out.bikeCount++] = player->m_pPuppet.Get();
+		if (!m_pClientCmd[localnum] || !player->m_pPuppet.IsValid() || !player->m_pRenderView) {
+			continue;
+		}
+		out.listeners[out.listenerCount] = player->m_pPuppet.Get();
+		out.origins[out.listenerCount] = player->m_pRenderView->m_vOrigin;
+		++out.listenerCount;
+	}
+}
+
 bool zoxGameInstance::ReadyToConnect(bool force) {
 	if (m_currentGameState == GAMESTATE_SIGNIN || m_pendingGameState != GAMESTATE_NONE) {
 		return false;
