@@ -143,7 +143,10 @@ zoxArchive& operator<<=(zoxArchive& archive, zoxObject* object) {
 	return archive;
 }
 
-bool operator>>=(zoxObject*& object, zoxArchive& archive) {
+namespace {
+
+// record: the class the chunk names, when the caller knows it; else looked up.
+bool ReadObject(zoxObject*& object, zoxArchive& archive, const zoxRTTI* record) {
 	object = nullptr;
 	int size = 0;
 	const unsigned char* chunk = archive.NextChunk(&size);
@@ -162,11 +165,26 @@ bool operator>>=(zoxObject*& object, zoxArchive& archive) {
 	if (name == nullptr || !state.NextValue(typeId)) {
 		return false;
 	}
-	zoxObject* created = zoxObject::Create(name);
+	zoxObject* created = nullptr;
+	if (record == nullptr) {
+		created = zoxObject::Create(name);
+	} else if (record->Factory() != nullptr) {
+		created = record->Factory()();
+	}
 	if (created == nullptr) {
 		return false;
 	}
 	object = created;
 	created->Deserialize(state);
 	return true;
+}
+
+}
+
+bool operator>>=(zoxObject*& object, zoxArchive& archive) {
+	return ReadObject(object, archive, nullptr);
+}
+
+bool ReadObjectOfRecord(zoxObject*& object, zoxArchive& archive, const zoxRTTI& record) {
+	return ReadObject(object, archive, &record);
 }

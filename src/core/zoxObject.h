@@ -88,6 +88,9 @@ zoxArchive& operator<<=(zoxArchive& archive, zoxObject* object);
 // Reads the next chunk back into a new object; false, with object null, when
 // the chunk is missing or broken, or names no class that can be made.
 bool operator>>=(zoxObject*& object, zoxArchive& archive);
+// The same, for a reader that has looked up the record of the class the chunk
+// names already (a save's objects): record is made without a second look-up.
+bool ReadObjectOfRecord(zoxObject*& object, zoxArchive& archive, const zoxRTTI& record);
 
 // In a registered class's body.
 #define ZOX_DECLARE_CLASS(className) \
