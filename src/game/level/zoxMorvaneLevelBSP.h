@@ -45,6 +45,9 @@
 #include "math/zoxVec3.h"
 
 #include <cstdint>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 class zoxBufferStreamDirect;
 class zoxFileHandle;
@@ -212,9 +215,14 @@ inline bool SweepFrom(const bspNode_s* node, bspTreeTraceResult_s& result, const
 			__builtin_shufflevector(first, second, 1, 3, 5, 7);
 		const sweepLanes_t distances = (__builtin_shufflevector(halves, halves, 0, 2, 0, 2) +
 			__builtin_shufflevector(halves, halves, 1, 3, 1, 3)) - radius;
-		const sweepLaneMask_t near = distances < limit;
 		// One branch for both ends: the walk through open space never takes it.
-		if (__builtin_expect((near[0] | near[1]) != 0, 0)) {
+#if defined(__SSE__)
+		const bool near = (_mm_movemask_ps(_mm_cmplt_ps(distances, limit)) & 3) != 0;
+#else
+		const sweepLaneMask_t lanes = distances < limit;
+		const bool near = (lanes[0] | lanes[1]) != 0;
+#endif
+		if (__builtin_expect(near, 0)) {
 			return SweepAt(*node, result, from, to, distances[0], distances[1]);
 		}
 		if (__builtin_expect(node->frontFollows, 1)) {
