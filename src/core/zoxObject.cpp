@@ -143,10 +143,7 @@ zoxArchive& operator<<=(zoxArchive& archive, zoxObject* object) {
 	return archive;
 }
 
-namespace {
-
-// record: the class the chunk names, when the caller knows it; else looked up.
-bool ReadObject(zoxObject*& object, zoxArchive& archive, const zoxRTTI* record) {
+bool operator>>=(zoxObject*& object, zoxArchive& archive) {
 	object = nullptr;
 	int size = 0;
 	const unsigned char* chunk = archive.NextChunk(&size);
@@ -165,12 +162,7 @@ bool ReadObject(zoxObject*& object, zoxArchive& archive, const zoxRTTI* record) 
 	if (name == nullptr || !state.NextValue(typeId)) {
 		return false;
 	}
-	zoxObject* created = nullptr;
-	if (record == nullptr) {
-		created = zoxObject::Create(name);
-	} else if (record->Factory() != nullptr) {
-		created = record->Factory()();
-	}
+	zoxObject* created = zoxObject::Create(name);
 	if (created == nullptr) {
 		return false;
 	}
@@ -179,12 +171,21 @@ bool ReadObject(zoxObject*& object, zoxArchive& archive, const zoxRTTI* record) 
 	return true;
 }
 
-}
-
-bool operator>>=(zoxObject*& object, zoxArchive& archive) {
-	return ReadObject(object, archive, nullptr);
-}
-
-bool ReadObjectOfRecord(zoxObject*& object, zoxArchive& archive, const zoxRTTI& record) {
-	return ReadObject(object, archive, &record);
+bool ReadObjectOfRecord(zoxObject*& object, const zoxArchive& opened, const zoxRTTI& record) {
+	object = nullptr;
+	// An owned copy of a blob already checked, read from its start.
+	zoxArchive state(opened);
+	state.m_nCurrentBlock = -1;
+	const char* name = state.NextString();
+	int32_t typeId = 0;
+	if (name == nullptr || !state.NextValue(typeId) || record.Factory() == nullptr) {
+		return false;
+	}
+	zoxObject* created = record.Factory()();
+	if (created == nullptr) {
+		return false;
+	}
+	object = created;
+	created->Deserialize(state);
+	return true;
 }

@@ -177,9 +177,12 @@ zoxObject* ReadSavedObject(zoxArchive& archive, const zoxRTTI& base, const zoxRT
 		zoxPlatform::Warn("zoxGameInstance::Deserialize: skipped a saved object that is no %s\n", base.ClassName());
 		return nullptr;
 	}
+	// Past the chunk, as reading it whole would go; the object reads its own
+	// copy of the chunk already opened and checked here.
+	int size = 0;
+	archive.NextChunk(&size);
 	zoxObject* object = nullptr;
-	// The chunk read next is the one whose name found record.
-	ReadObjectOfRecord(object, archive, *record);
+	ReadObjectOfRecord(object, state, *record);
 	return object;
 }
 
