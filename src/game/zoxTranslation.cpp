@@ -148,6 +148,8 @@ void localizedNames_t::Add(const zoxStr& name, const localizedName_s& value) {
 	if (m_dwCount == m_dwEntryCapacity) {
 		m_dwEntryCapacity = m_dwEntryCapacity == 0 ? 64 : m_dwEntryCapacity * 2;
 		m_pEntries = Regrow(m_pEntries, m_dwEntryCapacity);
+		m_pNameOffsets = Regrow(m_pNameOffsets, m_dwEntryCapacity);
+		m_pNameLengths = Regrow(m_pNameLengths, m_dwEntryCapacity);
 	}
 	if (m_textUsed + length > m_textCapacity) {
 		while (m_textUsed + length > m_textCapacity) {
@@ -157,6 +159,8 @@ void localizedNames_t::Add(const zoxStr& name, const localizedName_s& value) {
 	}
 	std::memcpy(m_pText + m_textUsed, name.c_str(), length);
 	m_pEntries[m_dwCount] = value;
+	m_pNameOffsets[m_dwCount] = static_cast<uint32_t>(m_textUsed);
+	m_pNameLengths[m_dwCount] = static_cast<uint32_t>(length);
 	*slot = slot_s{static_cast<uint32_t>(hash >> 32), static_cast<uint32_t>(length), static_cast<uint32_t>(m_textUsed),
 		m_dwCount + 1};
 	m_textUsed += length;
@@ -173,6 +177,10 @@ const localizedName_s* localizedNames_t::Find(const char* name) const {
 }
 
 void localizedNames_t::Empty() {
+	std::free(m_pNameOffsets);
+	std::free(m_pNameLengths);
+	m_pNameOffsets = nullptr;
+	m_pNameLengths = nullptr;
 	std::free(m_pEntries);
 	std::free(m_pText);
 	std::free(m_pSlots);

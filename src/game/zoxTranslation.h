@@ -81,6 +81,13 @@ public:
 	const localizedName_s* Find(const char* name) const;
 	void Empty();
 	uint32_t Count() const { return m_dwCount; }
+	// The name (its bytes, not terminated, and their count) and value of
+	// entry index, 0 to Count() - 1, in the order the names were first added.
+	const char* NameAt(uint32_t index, uint32_t& length) const {
+		length = m_pNameLengths[index];
+		return m_pText + m_pNameOffsets[index];
+	}
+	const localizedName_s& ValueAt(uint32_t index) const { return m_pEntries[index]; }
 
 private:
 	struct slot_s {
@@ -97,6 +104,9 @@ private:
 
 	// Blocks of the C heap, grown by doubling.
 	localizedName_s* m_pEntries = nullptr;
+	// Where each entry's name starts in m_pText, and its length.
+	uint32_t* m_pNameOffsets = nullptr;
+	uint32_t* m_pNameLengths = nullptr;
 	uint32_t m_dwCount = 0;
 	uint32_t m_dwEntryCapacity = 0;
 	char* m_pText = nullptr;

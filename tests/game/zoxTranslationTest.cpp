@@ -316,7 +316,13 @@ TEST(TranslationNames, EveryNameStaysFoundAcrossGrowthAndLaterDuplicatesWin) {
 	ASSERT_TRUE(zoxTranslation::ParseText("loc_test.txt", reinterpret_cast<const uint8_t*>(text.data()), text.size(),
 		table, error))
 		<< error.c_str();
-	EXPECT_EQ(table.names.Count(), uint32_t(COUNT));
+	EXPECT_EQ(table.names.Count(), uint32_t(COUNT)) << "a name given again is no new entry";
+	for (uint32_t entry : {0u, 3u, uint32_t(COUNT - 1)}) {
+		uint32_t length = 0;
+		const char* name = table.names.NameAt(entry, length);
+		EXPECT_EQ(std::string(name, length), "hud_" + std::to_string(entry)) << "entries keep the order first added";
+		EXPECT_STREQ(table.names.ValueAt(entry).text, table.Named(("hud_" + std::to_string(entry)).c_str()));
+	}
 	for (int i = 0; i < COUNT; ++i) {
 		const std::string name = "hud_" + std::to_string(i);
 		const char* found = table.Named(name.c_str());
