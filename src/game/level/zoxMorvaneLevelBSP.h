@@ -268,8 +268,8 @@ inline bool bspNode_s::PointInside(const zoxVec3& p) const {
 
 // In line in its callers: a sweep through a small room costs its plane tests
 // and, unless it meets a plane, no call.
-__attribute__((always_inline)) inline bool bspTree_s::Trace(bspTreeTraceResult_s& result, const zoxVec3& start, const zoxVec3& end,
-	float radius) const {
+__attribute__((always_inline)) inline bool bspTree_s::Trace(bspTreeTraceResult_s& result, const zoxVec3& start,
+	const zoxVec3& end, float radius) const {
 	if (!collisionSet || !collisionSet->loaded || nodes.Length() == 0) {
 		return false;
 	}
