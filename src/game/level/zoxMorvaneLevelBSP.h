@@ -207,23 +207,40 @@ inline bool SweepFrom(const bspNode_s* node, bspTreeTraceResult_s& result, const
 	for (;;) {
 		sweepLanes_t plane;
 		__builtin_memcpy(&plane, &node->plane, sizeof(plane));
-		// (a·x, b·y, c·z, d) of each end.
+		// A front child that follows is tested in the same pass (its lanes
+		// wasted when this node sends the sweep elsewhere): a room's walls are
+		// such a chain.
+		const bspNode_s* next = node->frontFollows ? node + 1 : node;
+		sweepLanes_t nextPlane;
+		__builtin_memcpy(&nextPlane, &next->plane, sizeof(nextPlane));
+		// (a·x, b·y, c·z, d) of each end for each plane.
 		const sweepLanes_t first = plane * ends[0];
 		const sweepLanes_t second = plane * ends[1];
-		// (a·x + b·y, c·z + d) of each end, then their sums.
+		const sweepLanes_t nextFirst = nextPlane * ends[0];
+		const sweepLanes_t nextSecond = nextPlane * ends[1];
+		// (a·x + b·y, c·z + d) of each end, then their sums: (s1, s2) of the
+		// node, then of the next.
 		const sweepLanes_t halves = __builtin_shufflevector(first, second, 0, 2, 4, 6) +
 			__builtin_shufflevector(first, second, 1, 3, 5, 7);
-		const sweepLanes_t distances = (__builtin_shufflevector(halves, halves, 0, 2, 0, 2) +
-			__builtin_shufflevector(halves, halves, 1, 3, 1, 3)) - radius;
+		const sweepLanes_t nextHalves = __builtin_shufflevector(nextFirst, nextSecond, 0, 2, 4, 6) +
+			__builtin_shufflevector(nextFirst, nextSecond, 1, 3, 5, 7);
+		const sweepLanes_t distances = (__builtin_shufflevector(halves, nextHalves, 0, 2, 4, 6) +
+			__builtin_shufflevector(halves, nextHalves, 1, 3, 5, 7)) - radius;
 		// One branch for both ends: the walk through open space never takes it.
 #if defined(__SSE__)
-		const bool near = (_mm_movemask_ps(_mm_cmplt_ps(distances, limit)) & 3) != 0;
+		const int near = _mm_movemask_ps(_mm_cmplt_ps(distances, limit));
 #else
 		const sweepLaneMask_t lanes = distances < limit;
-		const bool near = (lanes[0] | lanes[1]) != 0;
+		const int near = (lanes[0] ? 1 : 0) | (lanes[1] ? 2 : 0) | (lanes[2] ? 4 : 0) | (lanes[3] ? 8 : 0);
 #endif
-		if (__builtin_expect(near, 0)) {
+		if (__builtin_expect((near & 3) != 0, 0)) {
 			return SweepAt(*node, result, from, to, distances[0], distances[1]);
+		}
+		if (__builtin_expect(next != node, 1)) {
+			if (__builtin_expect((near & 12) != 0, 0)) {
+				return SweepAt(*next, result, from, to, distances[2], distances[3]);
+			}
+			node = next;
 		}
 		if (__builtin_expect(node->frontFollows, 1)) {
 			++node;
