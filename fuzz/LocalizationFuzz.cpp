@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -19,9 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	localizationTable_s table;
 	zoxStr error;
 	zoxTranslation::ParseText("localization/loc_fuzz.txt", data, size, table, error);
-	for (const auto& node : table.names) {
-		// Every name points at a string read before it.
-		const localizedName_s& entry = node.m_value;
+	for (uint32_t index = 0; index < table.names.Count(); ++index) {
+		// Every name points at a string read before it, and is found by its own bytes.
+		const localizedName_s& entry = table.names.ValueAt(index);
+		uint32_t length = 0;
+		const char* name = table.names.NameAt(index, length);
+		const std::string key(name, length);
+		if (table.names.Find(key.c_str()) != &entry) {
+			__builtin_trap();
+		}
 		if (entry.number < 0 || static_cast<uint32_t>(entry.number) >= table.strings.Length() ||
 			entry.text != table.String(entry.number)) {
 			__builtin_trap();

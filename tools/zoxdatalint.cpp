@@ -598,8 +598,10 @@ void CheckLocalization(bool englishInPack) {
 			continue;
 		}
 		std::set<std::string> reported;
-		for (const auto& node : english.names) {
-			const std::string key = node.m_key.c_str();
+		for (uint32_t entry = 0; entry < english.names.Count(); ++entry) {
+			uint32_t length = 0;
+			const char* name = english.names.NameAt(entry, length);
+			const std::string key(name, length);
 			const localizedName_s* found = tables[language].names.Find(key.c_str());
 			if (!reported.insert(key).second) {
 				continue;

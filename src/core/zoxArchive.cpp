@@ -326,20 +326,6 @@ unsigned char* zoxArchive::GetChunk(unsigned char* base, int block, int* size) {
 	return base + GetOffset(block, size);
 }
 
-unsigned char* zoxArchive::NextChunk(int* size) {
-	if (size) {
-		*size = 0;
-	}
-	if (m_pData == nullptr || m_nCurrentBlock < -1) {
-		return nullptr;
-	}
-	const int64_t next = int64_t(m_nCurrentBlock) + 1;
-	if (next >= LoadInt32(m_pData)) {
-		return nullptr;
-	}
-	return GetChunk(static_cast<int>(next), size);
-}
-
 archiveError_e zoxArchive::OpenChunk(int block, zoxArchive& out) {
 	if (&out == this || m_pData == nullptr || block < 0 || block >= LoadInt32(m_pData)) {
 		zoxAssert(&out != this);

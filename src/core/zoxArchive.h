@@ -111,8 +111,29 @@ public:
 	unsigned char* GetChunk(unsigned char* base, int block, int* size);
 
 	// Sequential reading that never asserts: the chunk after the cursor, or
-	// null (cursor unchanged) when there is none.
-	unsigned char* NextChunk(int* size);
+	// null (cursor unchanged) when there is none. In line: loading a game
+	// reads every field of every object through it.
+	unsigned char* NextChunk(int* size) {
+		if (size) {
+			*size = 0;
+		}
+		if (m_pData == nullptr || m_nCurrentBlock < -1) {
+			return nullptr;
+		}
+		int32_t count;
+		std::memcpy(&count, m_pData, sizeof(count));
+		const int64_t next = int64_t(m_nCurrentBlock) + 1;
+		if (next >= count) {
+			return nullptr;
+		}
+		int32_t bounds[2];
+		std::memcpy(bounds, m_pData + 4 + 4 * next, sizeof(bounds));
+		m_nCurrentBlock = static_cast<int32_t>(next);
+		if (size) {
+			*size = bounds[1] - bounds[0];
+		}
+		return m_pData + bounds[0];
+	}
 	// Validates chunk block as a nested archive bounded by the chunk and reads
 	// it in place; moves the cursor to block only when the chunk exists.
 	archiveError_e OpenChunk(int block, zoxArchive& out);

@@ -170,3 +170,22 @@ bool operator>>=(zoxObject*& object, zoxArchive& archive) {
 	created->Deserialize(state);
 	return true;
 }
+
+bool ReadObjectOfRecord(zoxObject*& object, const zoxArchive& opened, const zoxRTTI& record) {
+	object = nullptr;
+	// An owned copy of a blob already checked, read from its start.
+	zoxArchive state(opened);
+	state.m_nCurrentBlock = -1;
+	const char* name = state.NextString();
+	int32_t typeId = 0;
+	if (name == nullptr || !state.NextValue(typeId) || record.Factory() == nullptr) {
+		return false;
+	}
+	zoxObject* created = record.Factory()();
+	if (created == nullptr) {
+		return false;
+	}
+	object = created;
+	created->Deserialize(state);
+	return true;
+}

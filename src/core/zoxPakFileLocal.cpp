@@ -308,6 +308,7 @@ void zoxPakFileLocal::LoadZipFile(const char* name, bool relativeToBase) {
 			break;
 		}
 		unzGetCurrentFileInfoPosition(handle, &file->centralPos);
+		file->localHeaderOffset = zoxZipFile::CurrentLocalHeaderOffset(handle);
 		AddArchiveHash(file);
 
 		// A name that fills the record is not terminated; a name with a zero
@@ -483,7 +484,7 @@ uint64_t zoxPakFileLocal::OpenFile(const char* name, uint8_t** out, zoxTaggedMem
 			"buffer holds)\n", name, archive->path, static_cast<unsigned long long>(size));
 		return nosize;
 	}
-	unzSetCurrentFileInfoPosition(archive->handle, file->centralPos);
+	zoxZipFile::SetCurrentEntry(archive->handle, file->centralPos, file->info, file->localHeaderOffset);
 	// Nor does a size the entry's own bytes could never produce.
 	int err = zoxZipFile::CheckCurrentEntry(archive->handle);
 	uint8_t* buffer = nullptr;

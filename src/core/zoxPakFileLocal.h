@@ -49,6 +49,9 @@ public:
 		char name[MAX_NAME];
 		uint64_t centralPos;
 		unz_file_info_s info;
+		// Kept from the central record, so that a read does not fetch the
+		// record from the file again.
+		int64_t localHeaderOffset;
 	};
 
 	struct archive_t {

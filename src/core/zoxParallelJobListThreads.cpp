@@ -305,13 +305,19 @@ int32_t zoxParallelJobListThreads::RunOneGroup(uint32_t threadNum, int32_t entri
 	// Without signals the only special entry is the closing one, so there is
 	// nothing to examine: a job is claimed by raising the index alone, and a
 	// thread that finds no job left is done with the list at once instead of
-	// waiting at the end for the others' last jobs. The thread whose job
-	// ends the group lowers the done guard and wakes the owner.
+	// waiting at the end for the others' last jobs. The jobs a turn has run
+	// are counted down together when it leaves (one locked operation per job
+	// instead of two): the count still reaches zero only after the last job
+	// of all has run, and the thread that brings it there lowers the done
+	// guard and wakes the owner.
 	int32_t result = RUN_OK;
+	int32_t finished = 0;
+	bool ranOut = false;
 	for (;;) {
 		const int32_t index = zoxAtomic::Increment(&m_currentJob) - 1;
 		if (index >= entries - 1) {
-			return result | RUN_DONE;
+			ranOut = true;
+			break;
 		}
 		job_t& job = m_jobList[static_cast<uint32_t>(index)];
 		const uint64_t jobStart = measure ? Now() : 0;
@@ -320,21 +326,23 @@ int32_t zoxParallelJobListThreads::RunOneGroup(uint32_t threadNum, int32_t entri
 		if (measure) {
 			m_threadStats.threadExecTime[threadNum] += Now() - jobStart;
 		}
-		if (zoxAtomic::Decrement(&m_signalJobCount[0]) == 0) {
-			zoxAtomic::Exchange(&m_doneGuards[m_currentDoneGuard], 0);
-			if (m_bIsTimeMeasure) {
-				m_threadStats.endTime = Now();
-			}
-			WakeWaiter();
-			return result | RUN_PROGRESS | RUN_DONE;
-		}
+		++finished;
 		result |= RUN_PROGRESS;
 		// Returning to the runner after each job only lets it choose among
 		// its lists; with no other list there, the turn goes on.
 		if (singleJob && !(alone && alone(runner))) {
-			return result;
+			break;
 		}
 	}
+	if (finished > 0 && zoxAtomic::Add(&m_signalJobCount[0], -finished) == 0) {
+		zoxAtomic::Exchange(&m_doneGuards[m_currentDoneGuard], 0);
+		if (m_bIsTimeMeasure) {
+			m_threadStats.endTime = Now();
+		}
+		WakeWaiter();
+		return result | RUN_DONE;
+	}
+	return ranOut ? result | RUN_DONE : result;
 }
 
 void zoxParallelJobListThreads::Wait() {

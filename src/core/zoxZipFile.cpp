@@ -1070,6 +1070,22 @@ int zoxZipFile::CheckCurrentEntry(unzFile file) {
 	return inside && producible ? UNZ_OK : UNZ_BADZIPFILE;
 }
 
+int64_t zoxZipFile::CurrentLocalHeaderOffset(unzFile file) {
+	return file && file->entryValid ? file->entryInternal.localHeaderOffset : -1;
+}
+
+void zoxZipFile::SetCurrentEntry(unzFile file, uint64_t position, const unz_file_info_s& info,
+	int64_t localHeaderOffset) {
+	if (!file) {
+		return;
+	}
+	file->entryDirPos = position > static_cast<uint64_t>(INT32_MAX) ? -1 : static_cast<int64_t>(position);
+	file->entryIndex = -1;
+	file->entryInfo = info;
+	file->entryInternal.localHeaderOffset = localHeaderOffset;
+	file->entryValid = file->entryDirPos >= 0;
+}
+
 int zoxZipFile::EntryRefusal(const unz_file_info_s& info) {
 	if ((info.flags & FLAG_ENCRYPTED) != 0 || info.method == METHOD_AES) {
 		return UNZ_ENCRYPTED;

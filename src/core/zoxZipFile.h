@@ -180,6 +180,14 @@ public:
 	// format's limit). Lets a reader refuse a size the archive merely claims
 	// before it allocates the buffer.
 	static int CheckCurrentEntry(unzFile file);
+	// The current entry's local header offset (relative to the archive's own
+	// bytes); -1 when there is no valid current entry.
+	static int64_t CurrentLocalHeaderOffset(unzFile file);
+	// unzSetCurrentFileInfoPosition for a reader that kept the record read
+	// there (its fields and local header offset) when it indexed the archive:
+	// the entry becomes current without reading the central record again.
+	static void SetCurrentEntry(unzFile file, uint64_t position, const unz_file_info_s& info,
+		int64_t localHeaderOffset);
 	// Why the central record alone rules the entry out: -108, -107, -106, or
 	// UNZ_OK when only opening it can tell.
 	static int EntryRefusal(const unz_file_info_s& info);

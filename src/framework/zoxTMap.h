@@ -11,7 +11,8 @@
     chain. RemoveValue() removes one node at a time.
   - Every node is its own heap block, so a value's address stays fixed while
     the table grows.
-  - The table starts with 53 buckets and, before an insertion that finds the
+  - The table starts with 53 buckets (a shared empty table until the first
+    insertion, so that a map that never holds anything allocates nothing) and, before an insertion that finds the
     load above 0.75, grows to the next prime of tmapPrimes (roughly doubling,
     up to 1610612741 buckets), so the load stays bounded however many keys
     come and a look-up walks a short chain. Growth keeps the relative order of nodes
@@ -52,7 +53,7 @@ public:
 	static constexpr uint64_t primeCount = sizeof(tmapPrimes) / sizeof(tmapPrimes[0]);
 	static constexpr float maxLoad = 0.75f;
 
-	zoxTMap() : m_qwCount(0), m_fLoad(0.0f), m_ppBuckets(new node_t*[tmapPrimes[0]]()) { SetSize(tmapPrimes[0]); }
+	zoxTMap() : m_qwCount(0), m_fLoad(0.0f), m_ppBuckets(EmptyBuckets()) { SetSize(tmapPrimes[0]); }
 	zoxTMap(const zoxTMap& other) : m_qwCount(0), m_fLoad(0.0f), m_ppBuckets(nullptr) {
 		SetSize(0);
 		Copy(other);
@@ -63,7 +64,7 @@ public:
 	}
 	~zoxTMap() {
 		DestroyNodes();
-		delete[] m_ppBuckets;
+		ReleaseBuckets();
 	}
 
 	// Inserts a new node, even when the key is already present.
@@ -120,10 +121,14 @@ public:
 			return;
 		}
 		DestroyNodes();
-		delete[] m_ppBuckets;
+		ReleaseBuckets();
 		SetSize(other.m_qwSize);
 		m_qwCount = other.m_qwCount;
 		m_fLoad = other.m_fLoad;
+		if (other.m_ppBuckets == EmptyBuckets()) {
+			m_ppBuckets = EmptyBuckets();
+			return;
+		}
 		m_ppBuckets = new node_t*[m_qwSize]();
 		for (uint64_t i = 0; i < m_qwSize; ++i) {
 			node_t** tail = &m_ppBuckets[i];
@@ -167,7 +172,7 @@ public:
 				tails[index] = node;
 			}
 		}
-		delete[] m_ppBuckets;
+		ReleaseBuckets();
 		delete[] tails;
 		m_ppBuckets = buckets;
 		CalcLoadFactor();
@@ -224,6 +229,9 @@ public:
 private:
 	node_t* Insert(node_t* node) {
 		node->m_qwHash = zoxKeyHash::Of(node->m_key);
+		if (m_ppBuckets == EmptyBuckets()) {
+			m_ppBuckets = new node_t*[m_qwSize]();
+		}
 		Resize();
 		node_t** bucket = &m_ppBuckets[BucketOf(node->m_qwHash)];
 		node->m_pNext = *bucket;
@@ -247,7 +255,7 @@ private:
 	}
 
 	void DestroyNodes() {
-		if (m_ppBuckets == nullptr) {
+		if (m_ppBuckets == nullptr || m_ppBuckets == EmptyBuckets()) {
 			return;
 		}
 		for (uint64_t i = 0; i < m_qwSize; ++i) {
@@ -283,6 +291,20 @@ private:
 		} else {
 			return true;
 		}
+	}
+
+	// The table of a map that has held nothing yet: never written (an
+	// insertion first gives the map its own).
+	static node_t** EmptyBuckets() {
+		static node_t* empty[tmapPrimes[0]] = {};
+		return empty;
+	}
+
+	void ReleaseBuckets() {
+		if (m_ppBuckets != EmptyBuckets()) {
+			delete[] m_ppBuckets;
+		}
+		m_ppBuckets = nullptr;
 	}
 
 	void SetSize(uint64_t size) {

@@ -150,21 +150,39 @@ void AddNested(zoxArchive& archive, zoxArchive& nested) {
 // Reads the next object form when the class it names is base or derives
 // from it; otherwise skips the chunk. Saves come from outside: a wrong class
 // must never be made, since making a game object links and registers it.
-zoxObject* ReadSavedObject(zoxArchive& archive, const zoxRTTI& base) {
+// wanted: the record registered under base's name, looked up once by the
+// caller for all the objects it reads.
+bool DerivesFrom(const zoxRTTI* record, const zoxRTTI* wanted) {
+	if (wanted == nullptr) {
+		return false;
+	}
+	for (; record != nullptr; record = record->Parent()) {
+		if (record->TypeId() == wanted->TypeId()) {
+			return true;
+		}
+	}
+	return false;
+}
+
+zoxObject* ReadSavedObject(zoxArchive& archive, const zoxRTTI& base, const zoxRTTI* wanted) {
 	const int32_t cursor = archive.m_nCurrentBlock;
 	zoxArchive state;
 	const bool opened = archive.OpenNextChunk(state) == ARCHIVE_OK;
 	archive.m_nCurrentBlock = cursor;
 	const char* name = opened ? state.NextString() : nullptr;
 	const zoxRTTI* record = name ? zoxRTTI::Find(name) : nullptr;
-	if (!record || !record->InstanceOf(base.ClassName())) {
+	if (!record || !DerivesFrom(record, wanted)) {
 		int size = 0;
 		archive.NextChunk(&size);
 		zoxPlatform::Warn("zoxGameInstance::Deserialize: skipped a saved object that is no %s\n", base.ClassName());
 		return nullptr;
 	}
+	// Past the chunk, as reading it whole would go; the object reads its own
+	// copy of the chunk already opened and checked here.
+	int size = 0;
+	archive.NextChunk(&size);
 	zoxObject* object = nullptr;
-	object >>= archive;
+	ReadObjectOfRecord(object, state, *record);
 	return object;
 }
 
@@ -892,6 +910,24 @@ zoxGameObject* zoxGameInstance::GetBestListener(const zoxVec3& position, zoxVec3
 	return result;
 }
 
+void zoxGameInstance::GetLocalListeners(localListeners_s& out) {
+	out.listenerCount = 0;
+	out.bikeCount = 0;
+	for (int32_t localnum = 0; localnum < MAX_LOCALPLAYERS; ++localnum) {
+		if (!m_bLocalClientActive[localnum]) {
+			continue;
+		}
+		zoxPlayer* player = GetClientPlayer(localnum);
+		out.bikes[out.bikeCount++] = player->m_pPuppet.Get();
+		if (!m_pClientCmd[localnum] || !player->m_pPuppet.IsValid() || !player->m_pRenderView) {
+			continue;
+		}
+		out.listeners[out.listenerCount] = player->m_pPuppet.Get();
+		out.origins[out.listenerCount] = player->m_pRenderView->m_vOrigin;
+		++out.listenerCount;
+	}
+}
+
 bool zoxGameInstance::ReadyToConnect(bool force) {
 	if (m_currentGameState == GAMESTATE_SIGNIN || m_pendingGameState != GAMESTATE_NONE) {
 		return false;
@@ -1069,7 +1105,7 @@ void zoxGameInstance::Deserialize(zoxArchive& archive) {
 		m_viewPlayerID[0] = playerId;
 	}
 	// Saved data names the classes: anything that is not a state or a mode is refused.
-	if (zoxObject* state = ReadSavedObject(game, zoxGameState::info)) {
+	if (zoxObject* state = ReadSavedObject(game, zoxGameState::info, zoxRTTI::Find(zoxGameState::info.ClassName()))) {
 		// The state being replaced may be the one running this load, and render
 		// commands it recorded may still run: it is detached, not freed.
 		if (zoxGameState* previous = m_pGameStateObject.Release()) {
@@ -1078,7 +1114,7 @@ void zoxGameInstance::Deserialize(zoxArchive& archive) {
 		}
 		m_pGameStateObject.Reset(static_cast<zoxGameState*>(state));
 	}
-	if (zoxObject* mode = ReadSavedObject(game, zoxGameMode::info)) {
+	if (zoxObject* mode = ReadSavedObject(game, zoxGameMode::info, zoxRTTI::Find(zoxGameMode::info.ClassName()))) {
 		m_pGameModeObject.Reset(static_cast<zoxGameMode*>(mode));
 	}
 	int32_t idCounter = zoxGameObject::id;
@@ -1087,8 +1123,9 @@ void zoxGameInstance::Deserialize(zoxArchive& archive) {
 	if (game.OpenNextChunk(objects) == ARCHIVE_OK) {
 		// Each object links itself into the list and enters the loader's table.
 		const int32_t count = objects.GetBlockCount();
+		const zoxRTTI* wanted = zoxRTTI::Find(zoxGameObject::info.ClassName());
 		for (int32_t i = 0; i < count; ++i) {
-			ReadSavedObject(objects, zoxGameObject::info);
+			ReadSavedObject(objects, zoxGameObject::info, wanted);
 		}
 	}
 	// Ids given out while reading do not count.

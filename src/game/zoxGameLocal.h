@@ -144,6 +144,18 @@ public:
 	virtual void SetPlayerActiveInGame(int32_t id) = 0;
 	// The local bike whose view is nearest the position; out: that view's origin.
 	virtual zoxGameObject* GetBestListener(const zoxVec3& position, zoxVec3& out) = 0;
+	// What GetBestListener and IsClientPlayerObject look at, taken once for a
+	// tick that asks them for many sounds: the candidate listeners in local
+	// client order (bike and view origin) and the bikes of the active local
+	// clients (null where a client has none).
+	struct localListeners_s {
+		int32_t listenerCount = 0;
+		zoxGameObject* listeners[MAX_LOCALPLAYERS] = {};
+		zoxVec3 origins[MAX_LOCALPLAYERS];
+		int32_t bikeCount = 0;
+		zoxGameObject* bikes[MAX_LOCALPLAYERS] = {};
+	};
+	virtual void GetLocalListeners(localListeners_s& out) = 0;
 	virtual bool ReadyToConnect(bool force) { return false; }
 	virtual bool CanAddPlayers() { return false; }
 	// The first free player's number, -1 when all sixteen are in use.

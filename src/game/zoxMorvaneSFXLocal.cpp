@@ -147,7 +147,11 @@ int zoxSoundShaderObject::Play(zoxGameObject* target, float playVolume, const zo
 	return handle;
 }
 
-bool zoxSoundShaderObject::StepEnvelope(const soundEnvelope_s& envelope, float& value) {
+// Every sound steps its envelopes each tick: kept in line, and the clamps
+// written as comparisons (the value is never NaN where they run, and for the
+// rest they choose as fmin and fmax do) rather than calls into the maths library.
+__attribute__((always_inline)) inline bool zoxSoundShaderObject::StepEnvelope(const soundEnvelope_s& envelope,
+	float& value) {
 	// A ramp of no length is already at its end; dividing by it would make
 	// the value NaN and the sound would never stop or never be heard.
 	if (envelope.duration <= 0) {
@@ -159,11 +163,13 @@ bool zoxSoundShaderObject::StepEnvelope(const soundEnvelope_s& envelope, float& 
 	}
 	const float step = (envelope.start - envelope.end) / static_cast<float>(envelope.duration);
 	if (step < 0.0f && value < envelope.end) {
-		value = std::fmin(value - step, envelope.end);
+		const float next = value - step;
+		value = next < envelope.end ? next : envelope.end;
 		return true;
 	}
 	if (step > 0.0f && value > envelope.end) {
-		value = std::fmax(value - step, envelope.end);
+		const float next = value - step;
+		value = next > envelope.end ? next : envelope.end;
 		return true;
 	}
 	return false;
@@ -182,7 +188,7 @@ void zoxSoundShaderObject::Start() {
 	}
 	bool own = false;
 	if (!positionalAlways) {
-		own = !object.IsValid() || IsClientBike(object.Get());
+		own = !object.IsValid() || owner->IsLocalBike(object.Get());
 	}
 	if (own || (e.flags & soundShader_s::bFullVolume)) {
 		deviceFlags |= zoxAudio::SND_FLAG_RELATIVE;
@@ -247,13 +253,15 @@ void zoxSoundShaderObject::Update() {
 			envelopeChanged = StepEnvelope(e.volume_envelope, envelopeVolume);
 		}
 	}
-	const float clamped = std::fmin(std::fmax(volume, 0.0f), 1.0f);
+	// fmin(fmax(volume, 0), 1): NaN becomes 0.
+	const float clamped = volume > 0.0f ? (volume < 1.0f ? volume : 1.0f) : 0.0f;
 	if (envelopeVolume <= zoxMorvaneSFXLocal::ENVELOPE_STOP_LEVEL) {
 		Stop();
 		return;
 	}
 	if (target && !fullVolume) {
-		const bool stillOwnBike = offset.x == 0.0f && offset.y == 0.0f && offset.z == 0.0f && IsClientBike(target);
+		const bool stillOwnBike =
+			offset.x == 0.0f && offset.y == 0.0f && offset.z == 0.0f && owner->IsLocalBike(target);
 		if (!stillOwnBike) {
 			if (!positioned) {
 				relativePosition = owner->GetRelativePosition(target->m_vOrigin + offset, distanceOnly);
@@ -287,9 +295,41 @@ zoxMorvaneSFXLocal::~zoxMorvaneSFXLocal() {
 	m_shaders.Empty();
 }
 
+bool zoxMorvaneSFXLocal::IsLocalBike(zoxGameObject* object) const {
+	if (!m_bInTick) {
+		return IsClientBike(object);
+	}
+	if (!object) {
+		return false;
+	}
+	for (int32_t i = 0; i < m_tickListeners.bikeCount; ++i) {
+		if (m_tickListeners.bikes[i] == object) {
+			return true;
+		}
+	}
+	return false;
+}
+
 zoxVec3 zoxMorvaneSFXLocal::GetRelativePosition(zoxVec3 position, bool distanceOnly) {
 	zoxVec3 view;
-	zoxGameObject* listener = zoxGame::cLocal ? zoxGame::cLocal->GetBestListener(position, view) : nullptr;
+	zoxGameObject* listener = nullptr;
+	if (m_bInTick) {
+		// GetBestListener over the tick's candidates: the nearest view, the
+		// first of equals.
+		view = position;
+		float best = 1.0e30f;
+		for (int32_t i = 0; i < m_tickListeners.listenerCount; ++i) {
+			const zoxVec3 delta = m_tickListeners.origins[i] - position;
+			const float distanceSq = delta.Dot(delta);
+			if (distanceSq < best) {
+				best = distanceSq;
+				view = m_tickListeners.origins[i];
+				listener = m_tickListeners.listeners[i];
+			}
+		}
+	} else if (zoxGame::cLocal) {
+		listener = zoxGame::cLocal->GetBestListener(position, view);
+	}
 	if (!listener) {
 		return zoxVec3();
 	}
@@ -626,12 +666,17 @@ void zoxMorvaneSFXLocal::KillAllSounds() {
 }
 
 void zoxMorvaneSFXLocal::OnSoundUpdate() {
+	m_bInTick = zoxGame::cLocal != nullptr;
+	if (m_bInTick) {
+		zoxGame::cLocal->GetLocalListeners(m_tickListeners);
+	}
 	for (int32_t i = 0; i < m_iHandedOut; ++i) {
 		zoxSoundShaderObject& playing = m_pool[static_cast<uint32_t>(i)];
 		if (playing.active) {
 			playing.Update();
 		}
 	}
+	m_bInTick = false;
 	if (m_iHandedOut > 0 && !m_pool[static_cast<uint32_t>(m_iHandedOut - 1)].active) {
 		m_pool[static_cast<uint32_t>(m_iHandedOut - 1)].Reset();
 		--m_iHandedOut;

@@ -28,6 +28,7 @@
 #include "framework/zoxStr.h"
 #include "framework/zoxTMap.h"
 #include "game/zoxGameObject.h"
+#include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneSFX.h"
 
 #include <cstdint>
@@ -155,4 +156,12 @@ private:
 		bool known = false;
 	};
 	listenerTurn_s m_listenerTurn;
+	// The local listeners and bikes, taken once at the start of a tick: no
+	// sound's update moves a view or changes a local client.
+	zoxGameLocal::localListeners_s m_tickListeners;
+	bool m_bInTick = false;
+
+public:
+	// Whether object is a local client's bike.
+	bool IsLocalBike(zoxGameObject* object) const;
 };

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <strings.h>
 
 const char* const g_pLocalizationFiles[LANGUAGE_COUNT] = {
@@ -71,6 +73,125 @@ bool IsUTF8(const char* text, size_t length) {
 	return true;
 }
 
+}
+
+// ---------------------------------------------------------------------------
+// Names
+
+namespace {
+
+uint64_t NameHash(const char* name, size_t length) {
+	return std::hash<std::string_view>{}(std::string_view(name, length));
+}
+
+// The C heap, as the arrays use: the tables are static objects that may
+// outlive the tagged heaps.
+template <typename T>
+T* Regrow(T* block, size_t count) {
+	T* grown = static_cast<T*>(std::realloc(block, count * sizeof(T)));
+	if (grown == nullptr) {
+		std::abort();
+	}
+	return grown;
+}
+
+}
+
+localizedNames_t::~localizedNames_t() {
+	Empty();
+}
+
+localizedNames_t::slot_s* localizedNames_t::SlotOf(const char* name, size_t length, uint64_t hash) const {
+	const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+	for (uint64_t i = hash & m_qwMask;; i = (i + 1) & m_qwMask) {
+		slot_s& slot = m_pSlots[i];
+		if (slot.entry == 0) {
+			return &slot;
+		}
+		if (slot.tag == tag && slot.length == length && std::memcmp(m_pText + slot.offset, name, length) == 0) {
+			return &slot;
+		}
+	}
+}
+
+void localizedNames_t::GrowSlots() {
+	const uint64_t previousCount = m_pSlots ? m_qwMask + 1 : 0;
+	const uint64_t count = previousCount == 0 ? 64 : previousCount * 2;
+	slot_s* const previous = m_pSlots;
+	m_pSlots = static_cast<slot_s*>(std::calloc(count, sizeof(slot_s)));
+	if (m_pSlots == nullptr) {
+		std::abort();
+	}
+	m_qwMask = count - 1;
+	for (uint64_t i = 0; i < previousCount; ++i) {
+		const slot_s& old = previous[i];
+		if (old.entry != 0) {
+			const uint64_t hash = NameHash(m_pText + old.offset, old.length);
+			*SlotOf(m_pText + old.offset, old.length, hash) = old;
+		}
+	}
+	std::free(previous);
+}
+
+void localizedNames_t::Add(const zoxStr& name, const localizedName_s& value) {
+	// At most half full, so that a miss ends at a free slot soon.
+	if (m_pSlots == nullptr || (uint64_t(m_dwCount) + 1) * 2 > m_qwMask + 1) {
+		GrowSlots();
+	}
+	const size_t length = static_cast<size_t>(name.Length());
+	const uint64_t hash = NameHash(name.c_str(), length);
+	slot_s* slot = SlotOf(name.c_str(), length, hash);
+	if (slot->entry != 0) {
+		m_pEntries[slot->entry - 1] = value;
+		return;
+	}
+	if (m_dwCount == m_dwEntryCapacity) {
+		m_dwEntryCapacity = m_dwEntryCapacity == 0 ? 64 : m_dwEntryCapacity * 2;
+		m_pEntries = Regrow(m_pEntries, m_dwEntryCapacity);
+		m_pNameOffsets = Regrow(m_pNameOffsets, m_dwEntryCapacity);
+		m_pNameLengths = Regrow(m_pNameLengths, m_dwEntryCapacity);
+	}
+	if (m_textUsed + length > m_textCapacity) {
+		while (m_textUsed + length > m_textCapacity) {
+			m_textCapacity = m_textCapacity == 0 ? 1024 : m_textCapacity * 2;
+		}
+		m_pText = Regrow(m_pText, m_textCapacity);
+	}
+	std::memcpy(m_pText + m_textUsed, name.c_str(), length);
+	m_pEntries[m_dwCount] = value;
+	m_pNameOffsets[m_dwCount] = static_cast<uint32_t>(m_textUsed);
+	m_pNameLengths[m_dwCount] = static_cast<uint32_t>(length);
+	*slot = slot_s{static_cast<uint32_t>(hash >> 32), static_cast<uint32_t>(length), static_cast<uint32_t>(m_textUsed),
+		m_dwCount + 1};
+	m_textUsed += length;
+	++m_dwCount;
+}
+
+const localizedName_s* localizedNames_t::Find(const char* name) const {
+	if (name == nullptr || m_pSlots == nullptr) {
+		return nullptr;
+	}
+	const size_t length = std::strlen(name);
+	const slot_s* slot = SlotOf(name, length, NameHash(name, length));
+	return slot->entry != 0 ? &m_pEntries[slot->entry - 1] : nullptr;
+}
+
+void localizedNames_t::Empty() {
+	std::free(m_pNameOffsets);
+	std::free(m_pNameLengths);
+	m_pNameOffsets = nullptr;
+	m_pNameLengths = nullptr;
+	std::free(m_pEntries);
+	std::free(m_pText);
+	std::free(m_pSlots);
+	m_pEntries = nullptr;
+	m_pText = nullptr;
+	m_pSlots = nullptr;
+	m_dwCount = 0;
+	m_dwEntryCapacity = 0;
+	m_textUsed = 0;
+	m_textCapacity = 0;
+	m_qwMask = 0;
 }
 
 // ---------------------------------------------------------------------------

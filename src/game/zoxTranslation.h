@@ -18,7 +18,7 @@
   - other tokens between entries are skipped; a name not followed by "=",
     or "=" not followed by a string, is the parser's error "Malformed string
     identifier assignment" (fatal at start-up, like every definition file).
-  A name defined twice keeps both entries; lookups find the later one.
+  A name defined twice maps to its later string.
 
   Lookups never fail loudly: a missing key or number shows the text as it
   was written, "$" included; "$str_<n>" is looked up by number n. Names are
@@ -60,12 +60,69 @@ struct localizedName_s {
 	const char* text;
 };
 
+// Key names -> what they map to, searched by plain text. Menus and the HUD
+// look names up every frame, so the table is laid out for the look-up: an
+// open-addressed index of slots (a tag of the name's hash, where the name's
+// bytes lie and how many, and the value's place; at most half full, probed
+// in turn) over the names' bytes packed in one block and the values packed
+// in another. A look-up reads a slot, then the name's bytes and the value at
+// once, where a chained map walks nodes and texts scattered over the heap.
+// The hash is the standard library's over the name's bytes. Adding a name
+// that is there already replaces its value: the later entry wins.
+class localizedNames_t {
+public:
+	localizedNames_t() = default;
+	localizedNames_t(const localizedNames_t&) = delete;
+	localizedNames_t& operator=(const localizedNames_t&) = delete;
+	~localizedNames_t();
+
+	void Add(const zoxStr& name, const localizedName_s& value);
+	// The value of that name, or null (also for a null name).
+	const localizedName_s* Find(const char* name) const;
+	void Empty();
+	uint32_t Count() const { return m_dwCount; }
+	// The name (its bytes, not terminated, and their count) and value of
+	// entry index, 0 to Count() - 1, in the order the names were first added.
+	const char* NameAt(uint32_t index, uint32_t& length) const {
+		length = m_pNameLengths[index];
+		return m_pText + m_pNameOffsets[index];
+	}
+	const localizedName_s& ValueAt(uint32_t index) const { return m_pEntries[index]; }
+
+private:
+	struct slot_s {
+		uint32_t tag;
+		uint32_t length;
+		// Where the name starts in m_pText.
+		uint32_t offset;
+		// The value's index + 1; 0 marks a free slot.
+		uint32_t entry;
+	};
+	// The slot holding an equal name, or the free slot where it would go.
+	slot_s* SlotOf(const char* name, size_t length, uint64_t hash) const;
+	void GrowSlots();
+
+	// Blocks of the C heap, grown by doubling.
+	localizedName_s* m_pEntries = nullptr;
+	// Where each entry's name starts in m_pText, and its length.
+	uint32_t* m_pNameOffsets = nullptr;
+	uint32_t* m_pNameLengths = nullptr;
+	uint32_t m_dwCount = 0;
+	uint32_t m_dwEntryCapacity = 0;
+	char* m_pText = nullptr;
+	size_t m_textUsed = 0;
+	size_t m_textCapacity = 0;
+	slot_s* m_pSlots = nullptr;
+	// Slot count - 1 (a power of two less one); 0 with no slots.
+	uint64_t m_qwMask = 0;
+};
+
 // The strings of one language and the names that point into them.
 struct localizationTable_s {
 	// A string's number is its index.
 	zoxArray<zoxStr> strings{64};
-	// Key name (without "$") -> its string; searched by plain text.
-	zoxTMap<localizedName_s, zoxStr, const char*> names;
+	// Key name (without "$") -> its string.
+	localizedNames_t names;
 
 	void Empty();
 	// The string of that number, or null.

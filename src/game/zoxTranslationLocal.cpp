@@ -65,10 +65,12 @@ zoxTranslation* zoxGame::cTranslation = &translationLocal;
 
 int32_t zoxTranslation::GetLanguage() {
 	int32_t language = s_language.load(std::memory_order_relaxed);
-	if (language < 0 || language >= LANGUAGE_COUNT) {
-		// Unset here: the setting itself decides, then the system's language.
-		language = g_language.GetInt();
+	// Every look-up asks: the known language answers without a store.
+	if (language >= 0 && language < LANGUAGE_COUNT) {
+		return language;
 	}
+	// Unset here: the setting itself decides, then the system's language.
+	language = g_language.GetInt();
 	if (language < 0 || language >= LANGUAGE_COUNT) {
 		const char* code = zoxPlatform::cApp ? zoxPlatform::cApp->GetSystemLanguage() : nullptr;
 		language = LanguageFromCode(code);

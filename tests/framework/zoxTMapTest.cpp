@@ -337,3 +337,39 @@ TEST(zoxTMapTest, CopyIntoItselfChangesNothing) {
 }
 
 }
+
+// A map that has held nothing shares one empty table: every read answers as
+// for an empty map of 53 buckets, and a copy of it, or a map emptied into it,
+// takes its own table at its first insertion without touching the others.
+TEST(zoxTMapTest, AMapThatHasHeldNothingReadsEmptyAndCopiesApart) {
+	zoxTMap<int, int> fresh;
+	EXPECT_EQ(fresh.Size(), 53u);
+	EXPECT_EQ(fresh.Count(), 0u);
+	EXPECT_EQ(fresh.Find(7), nullptr);
+	EXPECT_FALSE(fresh.RemoveValue(7));
+	EXPECT_EQ(fresh.begin(), fresh.end());
+	EXPECT_EQ(fresh.Bucket(0), nullptr);
+	fresh.Empty();
+	fresh.Resize();
+
+	zoxTMap<int, int> copy(fresh);
+	zoxTMap<int, int> assigned;
+	assigned.Add(1, 10);
+	assigned = fresh;
+	EXPECT_EQ(assigned.Count(), 0u);
+	EXPECT_EQ(assigned.Find(1), nullptr);
+	copy.Add(2, 20);
+	assigned.Add(3, 30);
+	fresh.FindAdd(4) = 40;
+	EXPECT_EQ(fresh.Count(), 1u);
+	EXPECT_EQ(copy.Count(), 1u);
+	EXPECT_EQ(assigned.Count(), 1u);
+	ASSERT_NE(fresh.Find(4), nullptr);
+	EXPECT_EQ(*fresh.Find(4), 40);
+	EXPECT_EQ(fresh.Find(2), nullptr) << "an insertion into a copy reached the shared table";
+	EXPECT_EQ(copy.Find(3), nullptr);
+	EXPECT_EQ(*copy.Find(2), 20);
+	EXPECT_EQ(*assigned.Find(3), 30);
+	zoxTMap<int, int> later;
+	EXPECT_EQ(later.Find(2), nullptr) << "a new map sees another's nodes";
+}

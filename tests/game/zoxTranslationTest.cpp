@@ -299,3 +299,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, TranslationGrammar, ::testing::Values(
 	[](const ::testing::TestParamInfo<grammarCase_s>& info) { return std::string(info.param.name); });
 
 }
+
+// The name index grows as names come (64 slots first, kept at most half full):
+// names added before and after each growth stay found, a name that is another's
+// prefix or extension is a different name, and a name given again after the
+// index has grown maps to its later string.
+TEST(TranslationNames, EveryNameStaysFoundAcrossGrowthAndLaterDuplicatesWin) {
+	localizationTable_s table;
+	std::string text;
+	constexpr int COUNT = 700;
+	for (int i = 0; i < COUNT; ++i) {
+		text += "hud_" + std::to_string(i) + " = \"s" + std::to_string(i) + "\"\n";
+	}
+	text += "hud_3 = \"again\"\n";
+	zoxStr error;
+	ASSERT_TRUE(zoxTranslation::ParseText("loc_test.txt", reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+		table, error))
+		<< error.c_str();
+	EXPECT_EQ(table.names.Count(), uint32_t(COUNT)) << "a name given again is no new entry";
+	for (uint32_t entry : {0u, 3u, uint32_t(COUNT - 1)}) {
+		uint32_t length = 0;
+		const char* name = table.names.NameAt(entry, length);
+		EXPECT_EQ(std::string(name, length), "hud_" + std::to_string(entry)) << "entries keep the order first added";
+		EXPECT_STREQ(table.names.ValueAt(entry).text, table.Named(("hud_" + std::to_string(entry)).c_str()));
+	}
+	for (int i = 0; i < COUNT; ++i) {
+		const std::string name = "hud_" + std::to_string(i);
+		const char* found = table.Named(name.c_str());
+		ASSERT_NE(found, nullptr) << name;
+		EXPECT_STREQ(found, i == 3 ? "again" : ("s" + std::to_string(i)).c_str()) << name;
+	}
+	for (const char* absent : {"hud_", "hud_7000", "hud_1x", "", "HUD_1"}) {
+		EXPECT_EQ(table.Named(absent), nullptr) << absent;
+	}
+	EXPECT_EQ(table.Named(nullptr), nullptr);
+	table.Empty();
+	EXPECT_EQ(table.Named("hud_1"), nullptr);
+}

@@ -323,13 +323,10 @@ bool bspHeader_s::Load(const char* bspPath, bspPortalHeader_s& portals) {
 }
 
 
-namespace {
-
 // One step of the sweep at a node that is not simply passed through: the ends
-// lie in the plane, both behind it, or on both sides. Kept out of the walk so
-// that the walk through open space stays small.
-__attribute__((noinline)) bool FindPlaneAt(const bspNode_s& node, bspTreeTraceResult_s& result,
-	const zoxVec3& from, const zoxVec3& to, float s1, float s2) {
+// lie in the plane, both behind it, or on both sides.
+bool zoxMorvaneLevelBSP::SweepAt(const bspNode_s& node, bspTreeTraceResult_s& result, const zoxVec3& from,
+	const zoxVec3& to, float s1, float s2) {
 	constexpr float epsilon = zoxMorvaneLevelBSP::PLANE_EPSILON;
 	const float r = result.radius;
 	if (std::fabs(s1) < epsilon) {
@@ -337,18 +334,18 @@ __attribute__((noinline)) bool FindPlaneAt(const bspNode_s& node, bspTreeTraceRe
 	}
 	if (SamePlaneSide(s1, s2, epsilon)) {
 		if (!node.back) {
-			return node.front ? node.front->FindPlane(result, from, to) : false;
+			return node.front ? SweepFrom(node.front, result, from, to) : false;
 		}
-		const bool backHit = node.back->FindPlane(result, from, to);
+		const bool backHit = SweepFrom(node.back, result, from, to);
 		if (!node.front) {
 			return backHit;
 		}
 		if (!backHit) {
-			return node.front->FindPlane(result, from, to);
+			return SweepFrom(node.front, result, from, to);
 		}
 		const bspNode_s* keptNode = result.hitNode;
 		const zoxVec3 keptPoint = result.hitPoint;
-		if (!node.front->FindPlane(result, from, to)) {
+		if (!SweepFrom(node.front, result, from, to)) {
 			result.hitNode = keptNode;
 			result.hitPoint = keptPoint;
 			return true;
@@ -360,10 +357,10 @@ __attribute__((noinline)) bool FindPlaneAt(const bspNode_s& node, bspTreeTraceRe
 		return true;
 	}
 	if (s1 < -r && s2 < -r) {
-		return node.back ? node.back->FindPlane(result, from, to) : true;
+		return node.back ? SweepFrom(node.back, result, from, to) : true;
 	}
 	if (s1 >= r && s2 >= r) {
-		return node.front ? node.front->FindPlane(result, from, to) : false;
+		return node.front ? SweepFrom(node.front, result, from, to) : false;
 	}
 
 	const zoxPlane& plane = node.plane;
@@ -375,7 +372,7 @@ __attribute__((noinline)) bool FindPlaneAt(const bspNode_s& node, bspTreeTraceRe
 		if (!side) {
 			return s1 < 0.0f;
 		}
-		return side->FindPlane(result, from, to);
+		return SweepFrom(side, result, from, to);
 	}
 	const float t = (plane.Distance(result.start) - r) / along;
 	const zoxVec3 crossing = result.start - result.delta * t;
@@ -385,7 +382,7 @@ __attribute__((noinline)) bool FindPlaneAt(const bspNode_s& node, bspTreeTraceRe
 	if (!nearSide && startsBehind) {
 		return true;
 	}
-	if (nearSide && nearSide->FindPlane(result, from, crossing)) {
+	if (nearSide && SweepFrom(nearSide, result, from, crossing)) {
 		return true;
 	}
 	result.hitNode = &node;
@@ -394,54 +391,11 @@ __attribute__((noinline)) bool FindPlaneAt(const bspNode_s& node, bspTreeTraceRe
 		return !startsBehind;
 	}
 	const zoxVec3 farFrom = result.hitPoint;
-	return farSide->FindPlane(result, farFrom, to);
-}
-
-}
-
-namespace {
-
-// The sweep from node: steps through open space in a loop, the others out of
-// line. Inlined into Trace, so that a sweep that meets nothing makes no call.
-inline bool Walk(const bspNode_s* node, bspTreeTraceResult_s& result, const zoxVec3& from, const zoxVec3& to) {
-	const float r = result.radius;
-	// Both ends this far in front can neither lie in the plane nor cross it.
-	const float clearlyInFront = r > zoxMorvaneLevelBSP::PLANE_EPSILON ? r : zoxMorvaneLevelBSP::PLANE_EPSILON;
-	for (;;) {
-		const float s1 = PlaneDistance(node->plane, from) - r;
-		const float s2 = PlaneDistance(node->plane, to) - r;
-		if (s1 < clearlyInFront || s2 < clearlyInFront) {
-			return FindPlaneAt(*node, result, from, to, s1, s2);
-		}
-		if (!node->front) {
-			return false;
-		}
-		node = node->Front();
-	}
-}
-
+	return SweepFrom(farSide, result, farFrom, to);
 }
 
 bool bspNode_s::FindPlane(bspTreeTraceResult_s& result, const zoxVec3& from, const zoxVec3& to) const {
-	return Walk(this, result, from, to);
-}
-
-bool bspTree_s::Trace(bspTreeTraceResult_s& result, const zoxVec3& start, const zoxVec3& end, float radius) const {
-	if (!collisionSet || !collisionSet->loaded || nodes.Length() == 0) {
-		return false;
-	}
-	result.start = start;
-	result.end = end;
-	result.delta = end - start;
-	result.hitPoint = start;
-	result.hitNode = nullptr;
-	result.radius = radius;
-	result.spare = 0;
-	const bool hit = Walk(nodes.Data(), result, start, end);
-	result.delta = result.hitPoint - start;
-	// Without a recorded node the hit point is still the start: no root needed.
-	result.distance = result.hitNode ? result.delta.Unit() : 0.0f;
-	return hit && result.hitNode != nullptr;
+	return zoxMorvaneLevelBSP::SweepFrom(this, result, from, to);
 }
 
 bool bspNode_s::PointInsideOnPlane(const zoxVec3& p) const {

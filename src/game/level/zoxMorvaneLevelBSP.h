@@ -45,6 +45,9 @@
 #include "math/zoxVec3.h"
 
 #include <cstdint>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 class zoxBufferStreamDirect;
 class zoxFileHandle;
@@ -179,6 +182,76 @@ bool ParsePBSFile(const uint8_t* data, uint64_t size, const char* path, bspHeade
 // subtree, each one level deeper.
 void WriteTreeText(zoxFileHandle& file, const bspTree_s& tree);
 
+// The sweep at a node it cannot simply pass (an end within the radius band of
+// the plane or behind it): out of line, so that the walk stays small.
+__attribute__((noinline)) bool SweepAt(const bspNode_s& node, bspTreeTraceResult_s& result, const zoxVec3& from,
+	const zoxVec3& to, float s1, float s2);
+
+// Four floats in one register; the sweep tests both ends against a plane at once.
+typedef float sweepLanes_t __attribute__((vector_size(16)));
+typedef int32_t sweepLaneMask_t __attribute__((vector_size(16)));
+
+// The sweep from node: steps through open space in a loop, the rest out of
+// line. In line in its callers, so that a sweep that meets nothing makes no call.
+// Both ends' distances come from one pass over the plane's four floats, lane by
+// lane in the order (a·x + b·y) + (c·z + d) − r that the rest of the sweep uses,
+// so they are the same to the bit.
+inline bool SweepFrom(const bspNode_s* node, bspTreeTraceResult_s& result, const zoxVec3& from, const zoxVec3& to) {
+	static_assert(sizeof(zoxPlane) == sizeof(sweepLanes_t), "a plane is its four floats");
+	const float r = result.radius;
+	// Both ends this far in front can neither lie in the plane nor cross it.
+	const float clearlyInFront = r > PLANE_EPSILON ? r : PLANE_EPSILON;
+	const sweepLanes_t ends[2] = {{from.x, from.y, from.z, 1.0f}, {to.x, to.y, to.z, 1.0f}};
+	const sweepLanes_t radius = {r, r, r, r};
+	const sweepLanes_t limit = {clearlyInFront, clearlyInFront, clearlyInFront, clearlyInFront};
+	for (;;) {
+		sweepLanes_t plane;
+		__builtin_memcpy(&plane, &node->plane, sizeof(plane));
+		// A front child that follows is tested in the same pass (its lanes
+		// wasted when this node sends the sweep elsewhere): a room's walls are
+		// such a chain.
+		const bspNode_s* next = node->frontFollows ? node + 1 : node;
+		sweepLanes_t nextPlane;
+		__builtin_memcpy(&nextPlane, &next->plane, sizeof(nextPlane));
+		// (a·x, b·y, c·z, d) of each end for each plane.
+		const sweepLanes_t first = plane * ends[0];
+		const sweepLanes_t second = plane * ends[1];
+		const sweepLanes_t nextFirst = nextPlane * ends[0];
+		const sweepLanes_t nextSecond = nextPlane * ends[1];
+		// (a·x + b·y, c·z + d) of each end, then their sums: (s1, s2) of the
+		// node, then of the next.
+		const sweepLanes_t halves = __builtin_shufflevector(first, second, 0, 2, 4, 6) +
+			__builtin_shufflevector(first, second, 1, 3, 5, 7);
+		const sweepLanes_t nextHalves = __builtin_shufflevector(nextFirst, nextSecond, 0, 2, 4, 6) +
+			__builtin_shufflevector(nextFirst, nextSecond, 1, 3, 5, 7);
+		const sweepLanes_t distances = (__builtin_shufflevector(halves, nextHalves, 0, 2, 4, 6) +
+			__builtin_shufflevector(halves, nextHalves, 1, 3, 5, 7)) - radius;
+		// One branch for both ends: the walk through open space never takes it.
+#if defined(__SSE__)
+		const int near = _mm_movemask_ps(_mm_cmplt_ps(distances, limit));
+#else
+		const sweepLaneMask_t lanes = distances < limit;
+		const int near = (lanes[0] ? 1 : 0) | (lanes[1] ? 2 : 0) | (lanes[2] ? 4 : 0) | (lanes[3] ? 8 : 0);
+#endif
+		if (__builtin_expect((near & 3) != 0, 0)) {
+			return SweepAt(*node, result, from, to, distances[0], distances[1]);
+		}
+		if (__builtin_expect(next != node, 1)) {
+			if (__builtin_expect((near & 12) != 0, 0)) {
+				return SweepAt(*next, result, from, to, distances[2], distances[3]);
+			}
+			node = next;
+		}
+		if (__builtin_expect(node->frontFollows, 1)) {
+			++node;
+		} else if (node->front) {
+			node = node->front;
+		} else {
+			return false;
+		}
+	}
+}
+
 }
 
 // Inlined into its callers: a point in open space of a small room costs a few
@@ -208,4 +281,25 @@ inline bool bspNode_s::PointInside(const zoxVec3& p) const {
 			return node->PointInsideOnPlane(p);
 		}
 	}
+}
+
+// In line in its callers: a sweep through a small room costs its plane tests
+// and, unless it meets a plane, no call.
+__attribute__((always_inline)) inline bool bspTree_s::Trace(bspTreeTraceResult_s& result, const zoxVec3& start,
+	const zoxVec3& end, float radius) const {
+	if (!collisionSet || !collisionSet->loaded || nodes.Length() == 0) {
+		return false;
+	}
+	result.start = start;
+	result.end = end;
+	result.delta = end - start;
+	result.hitPoint = start;
+	result.hitNode = nullptr;
+	result.radius = radius;
+	result.spare = 0;
+	const bool hit = zoxMorvaneLevelBSP::SweepFrom(nodes.Data(), result, start, end);
+	result.delta = result.hitPoint - start;
+	// Without a recorded node the hit point is still the start: no root needed.
+	result.distance = result.hitNode ? result.delta.Unit() : 0.0f;
+	return hit && result.hitNode != nullptr;
 }
