@@ -12,6 +12,7 @@
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxArray.h"
 #include "FuzzApp.h"
+#include "FuzzModelFiles.h"
 #include "platform/zoxPlatformApp.h"
 
 #include <cstdarg>
@@ -23,41 +24,10 @@
 
 namespace {
 
-constexpr const char* MODEL = "models/fuzz.obj";
-
-// The model and its material library as the only files.
-class FuzzFiles : public zoxPakFile {
-public:
-	std::string model;
-	std::string library;
-
-	void Shutdown() override {}
-	void LoadUserFiles() override {}
-	void LoadZipFile(const char*, bool) override {}
-	void LoadToRAM() override {}
-	uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const override {
-		*out = nullptr;
-		if (!FileExists(name)) {
-			return nosize;
-		}
-		const std::string& text = std::strcmp(name, MODEL) == 0 ? model : library;
-		uint8_t* buffer = static_cast<uint8_t*>(zoxMalloc(text.size() + 1, heap));
-		std::memcpy(buffer, text.data(), text.size());
-		buffer[text.size()] = 0;
-		*out = buffer;
-		return text.size();
-	}
-	bool FileExists(const char* name) const override { return std::strncmp(name, "models/", 7) == 0; }
-	void GetMatchingFiles(zoxArray<zoxStr>&, const char*, filematch_e) override {}
-	void Init() override {}
-	void WrapUp() override {}
-	const char* GetDigest() override { return ""; }
-	void GetMods(zoxStr&, char) override {}
-	void GetFilesInDirectory(zoxArray<zoxStr>&, const char*) override {}
-};
+constexpr const char* MODEL = FuzzModelFiles::MODEL;
 
 FuzzApp g_app;
-FuzzFiles g_files;
+FuzzModelFiles g_files;
 volatile uint32_t g_sink;
 
 void Walk(const zoxModelObj& model) {

@@ -46,8 +46,11 @@ class zoxTMap {
 public:
 	using node_t = zoxTypeHashKey<V, K>;
 
+	// The first size, apart so that the shared empty table can be sized by it
+	// (clang does not take an element of the array as a constant there).
+	static constexpr uint64_t firstPrime = 53;
 	static constexpr uint64_t tmapPrimes[] = {
-		53, 97, 193, 389, 769, 1543, 3079, 6151, 12289, 24593, 49157, 98317, 196613, 393241, 786433, 1572869,
+		firstPrime, 97, 193, 389, 769, 1543, 3079, 6151, 12289, 24593, 49157, 98317, 196613, 393241, 786433, 1572869,
 		3145739, 6291469, 12582917, 25165843, 50331653, 100663319, 201326611, 402653189, 805306457, 1610612741,
 	};
 	static constexpr uint64_t primeCount = sizeof(tmapPrimes) / sizeof(tmapPrimes[0]);
@@ -296,7 +299,7 @@ private:
 	// The table of a map that has held nothing yet: never written (an
 	// insertion first gives the map its own).
 	static node_t** EmptyBuckets() {
-		static node_t* empty[tmapPrimes[0]] = {};
+		static node_t* empty[firstPrime] = {};
 		return empty;
 	}
 
