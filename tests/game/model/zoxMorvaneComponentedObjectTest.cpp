@@ -1,12 +1,23 @@
 // Componented models: the COB reader's rules and refusals, the component tree
 // built from it with its models, and posing the tree over time.
 #include "game/model/zoxMorvaneCOBFile.h"
+#include "game/model/zoxMorvaneComponentedObject.h"
+#include "game/zoxMorvaneObject.h"
+#include "rhi/zoxRHI.h"
+#include "support/ConsolePrintRecorder.h"
+#include "support/FakeNetwork.h"
+#include "support/FakePlatformApp.h"
+#include "support/NullRenderState.h"
 #include "zoxCOBWriter.h"
+#include "zoxLevelHarness.h"
+#include "zoxMXWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -281,6 +292,376 @@ TEST(zoxMorvaneCOBFileTest, ACutFileIsRefusedNamingTheFileAndField) {
 		EXPECT_EQ(Read(c.bytes, file, error), COB_DAMAGED) << c.name;
 		EXPECT_STREQ(error.c_str(), c.error) << c.name;
 	}
+}
+
+// The tree -----------------------------------------------------------------
+
+constexpr float TICKS = 50.704227f;
+
+// Seconds of a time given in ticks, as the file holds it.
+float Seconds(float ticks) {
+	return ticks / TICKS;
+}
+
+// Three panels of one section; frame f lifts the third panel (vertices 8 to
+// 11, rewritten by records 0 to 3) to height 10 + 100 f.
+levelbuild::mxModel Part(int frames) {
+	levelbuild::mxModel model;
+	model.textures = {"skin.png"};
+	levelbuild::mxList list;
+	levelbuild::mxSection section;
+	for (int p = 0; p < 3; ++p) {
+		levelbuild::AddPanel(list, section, 100.0f * static_cast<float>(p), 0.0f, 10.0f, 64.0f, {200, 100, 50, 255});
+	}
+	list.sections.push_back(section);
+	model.groups.push_back({{list}});
+	for (int f = 0; f < frames; ++f) {
+		levelbuild::mxFrame frame;
+		std::vector<levelbuild::mxFrameRecord> records(4);
+		for (int k = 0; k < 4; ++k) {
+			records[k].position = {200.0f, 10.0f + 100.0f * static_cast<float>(f), 0.0f};
+		}
+		frame.sections.push_back(records);
+		model.frames.push_back(frame);
+	}
+	return model;
+}
+
+class FakeBuffer final : public zoxRHIBuffer {
+public:
+	FakeBuffer(const void* data, unsigned int count, unsigned int size) : bytes(count * size) {
+		if (data) {
+			std::memcpy(bytes.data(), data, bytes.size());
+		}
+	}
+	void* Map(rBufferAccessType_t, bool, unsigned int, unsigned int) override { return bytes.data(); }
+	void UnMap() override {}
+	bool IsMapped() const override { return false; }
+	mxVtx_s& Vertex(uint32_t i) { return reinterpret_cast<mxVtx_s*>(bytes.data())[i]; }
+	std::vector<unsigned char> bytes;
+};
+
+class BufferState final : public NullRenderState {
+public:
+	zoxRHIBuffer* AllocateVertexBuffer(void* data, unsigned int count, unsigned int stride, rBufferUsage_t) override {
+		return new FakeBuffer(data, count, stride);
+	}
+	zoxRHIBuffer* AllocateIndexBuffer(void* data, unsigned int count, unsigned int size, rBufferUsage_t) override {
+		return new FakeBuffer(data, count, size);
+	}
+};
+
+// An owner that records the sounds it is asked to play.
+class RecordingOwner final : public zoxMorvaneObject {
+public:
+	uint32_t PlaySFX(int32_t id, bool loop, float pitch) override {
+		played.push_back(id);
+		static_cast<void>(loop);
+		static_cast<void>(pitch);
+		return 0;
+	}
+	std::vector<int32_t> played;
+};
+
+class zoxMorvaneComponentedObjectTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		m_pPrevious = zoxRHI::cState;
+		zoxRHI::cState = &state;
+		owner->m_vOrigin = zoxVec3(1000.0f, -500.0f, 250.0f);
+		ASSERT_TRUE(harness.WriteFile("models/parts/frame.mx", levelbuild::WriteMX(Part(0))));
+		ASSERT_TRUE(harness.WriteFile("models/parts/leaf.mxa", levelbuild::WriteMX(Part(3))));
+	}
+	void TearDown() override {
+		object.reset();
+		zoxRHI::cState = m_pPrevious;
+	}
+
+	// Writes models/test.cob and loads it into a fresh object.
+	bool Load(const cobModel& model, zoxMorvaneObject* by) {
+		EXPECT_TRUE(harness.WriteFile("models/test.cob", levelbuild::WriteCOB(model)));
+		object = std::make_unique<zoxMorvaneComponentedObject>();
+		return object->LoadFromFile(zoxStr("models/test.cob"), zoxStr("models/parts/"), by);
+	}
+	bool Warned(const std::string& text) const {
+		for (const auto& line : printed.lines()) {
+			if (line.text.find(text) != std::string::npos) {
+				return true;
+			}
+		}
+		return false;
+	}
+	void Pose(float time) { object->Update(owner->m_vOrigin, time, 0, owner->m_bounds.Center()); }
+	const zoxMorvaneComponent& Root() const { return object->m_root; }
+
+	BufferState state;
+	ScopedFakePlatformApp app;
+	ScopedFakeNetwork network;
+	levelbuild::LevelHarness harness;
+	ConsolePrintRecorder printed;
+	std::unique_ptr<RecordingOwner> owner = std::make_unique<RecordingOwner>();
+	std::unique_ptr<zoxMorvaneComponentedObject> object;
+
+private:
+	zoxRHIState* m_pPrevious = nullptr;
+};
+
+TEST_F(zoxMorvaneComponentedObjectTest, FilesThatCannotBeUsedAreRefusedWithAWarningKeepingTheOldTree) {
+	cobModel good;
+	good.models = {"frame.mx"};
+	good.root.model = 0;
+	cobModel version1 = good;
+	version1.version = 1;
+	cobModel version3 = good;
+	version3.version = 3;
+	cobModel magic = good;
+	magic.magic[2] = 'm';
+	std::vector<uint8_t> cut = levelbuild::WriteCOB(good);
+	cut.pop_back();
+	const struct {
+		const char* name;
+		std::vector<uint8_t> bytes;
+		const char* warning;
+	} cases[] = {
+		{"version 1", levelbuild::WriteCOB(version1),
+			"zoxMorvaneComponentedObject::LoadFromFile - Incompatible COB file models/bad.cob"},
+		{"version 3", levelbuild::WriteCOB(version3),
+			"zoxMorvaneComponentedObject::LoadFromFile - Incompatible COB file models/bad.cob"},
+		{"a wrong magic byte", levelbuild::WriteCOB(magic),
+			"zoxMorvaneComponentedObject::LoadFromFile - Incompatible COB file models/bad.cob"},
+		{"a cut file", cut,
+			"zoxMorvaneComponentedObject::LoadFromFile - models/bad.cob: component 0: child count: the file ends early"},
+		{"no file", {}, "zoxMorvaneComponentedObject::LoadFromFile - Unable to locate models/none.cob"},
+	};
+	for (const auto& c : cases) {
+		ASSERT_TRUE(Load(good, nullptr)) << c.name;
+		zoxMorvaneMXRenderResource* model = object->m_models[0].Get();
+		const bool exists = !c.bytes.empty();
+		if (exists) {
+			ASSERT_TRUE(harness.WriteFile("models/bad.cob", c.bytes)) << c.name;
+		}
+		printed.clear();
+		EXPECT_FALSE(object->LoadFromFile(zoxStr(exists ? "models/bad.cob" : "models/none.cob"), zoxStr("x/"),
+			owner.get()))
+			<< c.name;
+		EXPECT_TRUE(Warned(c.warning)) << c.name;
+		ASSERT_EQ(object->m_models.Length(), 1u) << c.name;
+		EXPECT_EQ(object->m_models[0].Get(), model) << c.name << ": the old models stay";
+		EXPECT_EQ(Root().m_modelIndex, 0) << c.name;
+		EXPECT_EQ(object->m_pOwner.Get(), owner.get()) << c.name << ": the owner is bound before the file opens";
+		EXPECT_EQ(Root().m_pCOBOwner, object.get()) << c.name;
+	}
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, ComponentsAreNumberedDepthFirstAndShowTheirModels) {
+	cobModel model;
+	model.models = {"frame.mx", "leaf.mxa"};
+	model.root.model = 1;
+	cobComponent first;
+	first.model = 0;
+	cobComponent grandchild;
+	grandchild.model = 2;
+	cobTrack sound;
+	sound.type = 3;
+	sound.property = 1;
+	sound.sound = "";
+	grandchild.tracks = {sound};
+	first.children = {grandchild};
+	model.root.children = {first, cobComponent()};
+	ASSERT_TRUE(Load(model, owner.get()));
+	EXPECT_EQ(object->m_fileName, zoxStr("models/test.cob"));
+	ASSERT_EQ(object->m_models.Length(), 2u);
+	EXPECT_EQ(object->m_models[0]->m_fileName, zoxStr("models/parts/frame.mx"));
+	EXPECT_EQ(object->m_models[1]->m_fileName, zoxStr("models/parts/leaf.mxa"));
+	EXPECT_EQ(object->m_models[1]->GetRefCount(), 1) << "one counted reference per name";
+	const struct {
+		const char* name;
+		const zoxMorvaneComponent& component;
+		int32_t index;
+		zoxMorvaneMXRenderResource* model;
+	} cases[] = {
+		{"root", Root(), 0, object->m_models[1].Get()},
+		{"first child", Root().m_children[0], 1, object->m_models[0].Get()},
+		{"grandchild, model index at the count", Root().m_children[0].m_children[0], 2, nullptr},
+		{"second child", Root().m_children[1], 3, nullptr},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(c.component.m_index, c.index) << c.name;
+		EXPECT_EQ(c.component.Model(), c.model) << c.name;
+	}
+	const zoxMorvaneComponent::cobAnimTrans_t& track = Root().m_children[0].m_children[0].m_tracks[0];
+	EXPECT_EQ(track.property.soundId, 0) << "an empty sound name";
+	EXPECT_EQ(track.property.value, 0xFFFF);
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, ANullOwnerReadsTheFileButDoesNotPose) {
+	cobTrack lift;
+	lift.type = 0;
+	lift.offset = {0, 100, 0};
+	cobModel model;
+	model.root.tracks = {lift, State(1, 1.5f, 1)};
+	const struct {
+		const char* name;
+		zoxMorvaneObject* owner;
+		zoxVec3 origin;
+	} cases[] = {
+		{"no owner", nullptr, zoxVec3()},
+		{"an owner", owner.get(), owner->m_vOrigin + zoxVec3(0, 0, 100)},
+	};
+	for (const auto& c : cases) {
+		ASSERT_TRUE(Load(model, c.owner)) << c.name;
+		EXPECT_NEAR(object->m_fMidTime, 76.05634f, 1e-3f) << c.name;
+		ExpectNear(Root().m_state.origin, c.origin, c.name);
+	}
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, ATranslateTrackMovesByItsProgress) {
+	cobTrack lift;
+	lift.type = 0;
+	lift.duration = Seconds(10.0f);
+	lift.offset = {0, 100, 0};
+	cobModel model;
+	model.root.tracks = {lift};
+	ASSERT_TRUE(Load(model, owner.get()));
+	const struct {
+		float time;
+		zoxVec3 offset;
+	} cases[] = {
+		{5.0f, zoxVec3(0, 0, 50)},
+		{20.0f, zoxVec3(0, 0, 100)},
+	};
+	for (const auto& c : cases) {
+		Pose(c.time);
+		ExpectNear(Root().m_state.origin, owner->m_vOrigin + c.offset, "origin", 1e-2f);
+	}
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, ARotateTrackTurnsAboutItsPivot) {
+	const zoxVec3 pivot(100, 50, 0);
+	cobTrack turn;
+	turn.type = 1;
+	turn.duration = Seconds(10.0f);
+	turn.axis = {0, 1, 0};
+	turn.pivot = {pivot.x, pivot.z, pivot.y};
+	turn.degrees = 90.0f;
+	cobModel model;
+	model.root.tracks = {turn};
+	ASSERT_TRUE(Load(model, owner.get()));
+	Pose(10.0f);
+	const struct {
+		const char* name;
+		zoxVec3 point;
+		zoxVec3 world;
+	} cases[] = {
+		{"the pivot stays", pivot, pivot},
+		{"a point beside it turns a quarter about the up axis", pivot + zoxVec3(10, 0, 0), pivot + zoxVec3(0, 10, 0)},
+	};
+	for (const auto& c : cases) {
+		const zoxVec3 world = Root().m_state.world.TransformPoint(c.point) + Root().m_state.origin - owner->m_vOrigin;
+		ExpectNear(world, c.world, c.name, 0.05f);
+		const zoxVec3 back = Root().m_state.inverse.TransformPoint(world + owner->m_vOrigin);
+		ExpectNear(back, c.point, "the inverse maps back", 0.05f);
+	}
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, ASoundPlaysOnceWhenTimePassesItsStart) {
+	cobTrack sound;
+	sound.type = 3;
+	sound.property = 1;
+	sound.sound = "door_open";
+	sound.start = Seconds(30.0f);
+	cobModel model;
+	model.root.tracks = {sound};
+	const std::string shader = "sounds [1] = { volume_min = 100 volume_max = 100 type = 12 weight = 1 "
+		"{ wavefile = \"door.wav\" latentVolume = 1 } }\n";
+	ASSERT_TRUE(harness.WriteFile("sounds/shaders/door_open.zsnd", std::vector<uint8_t>(shader.begin(), shader.end())));
+	ASSERT_TRUE(Load(model, owner.get()));
+	const int32_t id = Root().m_tracks[0].property.soundId;
+	ASSERT_EQ(id, 12) << "looked up as sounds/shaders/door_open.zsnd";
+	const struct {
+		float time;
+		size_t plays;
+	} steps[] = {{29.0f, 0}, {30.0f, 1}, {30.0f, 1}, {29.0f, 1}, {30.0f, 2}};
+	for (const auto& step : steps) {
+		Pose(step.time);
+		EXPECT_EQ(owner->played.size(), step.plays) << "at " << step.time;
+	}
+	EXPECT_EQ(owner->played.back(), id);
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, MorphProgressIsSentToTheModelOnceWhenItChanges) {
+	cobModel model;
+	model.models = {"leaf.mxa"};
+	model.root.model = 0;
+	model.root.tracks = {Morph(0, Seconds(10.0f)), Morph(Seconds(10.0f), Seconds(10.0f))};
+	ASSERT_TRUE(Load(model, owner.get()));
+	zoxMorvaneMXRenderResource& part = *object->m_models[0];
+	part.OnRHIInit();
+	ASSERT_EQ(part.FrameCount(), 3u);
+	auto* buffer = static_cast<FakeBuffer*>(part.m_groups[0].animVertexBuffer.Get());
+	const struct {
+		const char* name;
+		float time;
+		int32_t completed, current;
+		float fraction;
+		float height;
+	} steps[] = {
+		{"the first done, the second half way", 15.0f, 1, 2, 0.5f, 160.0f},
+		{"the same values are not sent again", 15.0f, 1, 2, 0.5f, -1.0f},
+		{"new progress is sent", 17.5f, 1, 2, 0.75f, 185.0f},
+	};
+	for (const auto& step : steps) {
+		buffer->Vertex(8).z = -1.0f;
+		Pose(step.time);
+		EXPECT_EQ(Root().m_completedMorph, step.completed) << step.name;
+		EXPECT_EQ(Root().m_currentMorph, step.current) << step.name;
+		EXPECT_FLOAT_EQ(Root().m_fMorphFraction, step.fraction) << step.name;
+		EXPECT_NEAR(buffer->Vertex(8).z, step.height, 1e-3f) << step.name;
+	}
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, UndoStepsThePosesBack) {
+	cobTrack lift;
+	lift.type = 0;
+	lift.duration = Seconds(10.0f);
+	lift.offset = {0, 100, 0};
+	cobModel model;
+	model.root.tracks = {lift};
+	model.root.children = {cobComponent()};
+	ASSERT_TRUE(Load(model, owner.get()));
+	Pose(2.0f);
+	Pose(4.0f);
+	Pose(6.0f);
+	const zoxVec3 base = owner->m_vOrigin;
+	const struct {
+		const char* name;
+		float height, previous;
+		float time;
+	} steps[] = {
+		{"one undo: the previous pose and time", 40.0f, 20.0f, 4.0f},
+		{"two undos: the oldest pose is held twice", 20.0f, 20.0f, 4.0f},
+	};
+	for (const auto& step : steps) {
+		object->m_root.UndoAnimation();
+		for (const zoxMorvaneComponent* component : {&Root(), &Root().m_children[0]}) {
+			ExpectNear(component->m_state.origin, base + zoxVec3(0, 0, step.height), step.name, 1e-2f);
+			ExpectNear(component->m_prevState.origin, base + zoxVec3(0, 0, step.previous), step.name, 1e-2f);
+			EXPECT_EQ(component->m_fTime, step.time) << step.name;
+		}
+	}
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, UpdateWithoutAnOwnerChangesNothing) {
+	cobTrack lift;
+	lift.type = 0;
+	lift.offset = {0, 100, 0};
+	cobModel model;
+	model.root.tracks = {lift};
+	ASSERT_TRUE(Load(model, nullptr));
+	object->Update(zoxVec3(5, 5, 5), 30.0f, 0, zoxVec3());
+	EXPECT_EQ(Root().m_fTime, 0.0f);
+	EXPECT_EQ(Root().m_state.origin, zoxVec3());
+	EXPECT_EQ(Root().m_state.world, zoxMatrix());
 }
 
 }
