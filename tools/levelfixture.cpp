@@ -1,8 +1,9 @@
 // Writes the pack's fixture level: two textured box rooms side by side
-// ("room0" red, "room1" blue), with their collision and portal trees,
-// into <folder>/levels/<name>/. The level writer makes every byte; the same
+// ("room0" red, "room1" blue), with their collision and portal trees and
+// the fixture spot effects, into <folder>/levels/<name>/. The level writer makes every byte; the same
 // sources give the same bytes on every build.
 #include "zoxBSPRoomPolygons.h"
+#include "zoxFXWriter.h"
 #include "zoxMXVFixtures.h"
 #include "zoxMXVWriter.h"
 #include "zoxPictureWrite.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
 	const bool ok = Save(folder / (name + ".mxv"), levelbuild::WriteMXV(file).bytes) &&
 		zoxBSPRoomPolygons::WriteBoxRowTrees(boxes, 256.0f, 128.0f, (folder / (name + ".bsp")).string().c_str(),
 			(folder / (name + ".PBS")).string().c_str()) &&
+		Save(folder / (name + ".fx"), levelbuild::WriteFX(levelbuild::FixtureSpotFX())) &&
 		Checker(folder / "textures" / "a.png", 64, 64, 220, 40, 40) &&
 		Checker(folder / "textures" / "b.png", 32, 16, 40, 40, 220);
 	return ok ? 0 : 1;

@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class zoxActor;
 class zoxBikeComputerDefinition;
 class zoxEnemyInfoDefinition;
 class zoxIndexedDefManager;
@@ -45,6 +46,7 @@ class zoxMorvaneLevel;
 class zoxMorvaneSFX;
 class zoxPickupInfoDefinition;
 class zoxPlayer;
+class zoxQuat;
 class zoxVec3;
 struct animSeq_s;
 struct bikeCompInfo_s;
@@ -159,6 +161,30 @@ public:
 	static zoxStaticArray<animSeq_s, 16>* GetAnimSeqs(const char* name);
 
 	static zoxMorvaneDemo* Demo();
+
+	// Particle shortcuts (zoxMorvaneSpotFX.cpp): each spawns one particle
+	// definition of the loaded list, by its fixed index, at the point, owned
+	// by the actor, in the group, at rest, tinted.
+	static void CreateMushroomExplosion(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
+		const zoxColor& colour, uint16_t group);
+	static void CreateVaporTrail(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
+		const zoxColor& colour, uint16_t group);
+	static void CreateEnemyTrail(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
+		const zoxColor& colour, uint16_t group);
+	static void CreateBurning(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
+		const zoxColor& colour, uint16_t group);
+	static void CreateBigExplosion(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
+		const zoxColor& colour, uint16_t group);
+	static void CreateSteam(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
+		const zoxColor& colour, uint16_t group);
+	static void CreateGravitySparks(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
+		const zoxColor& colour, uint16_t group);
+	static void CreateCommonSparks(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
+		const zoxColor& colour, uint16_t group);
+	static void CreateShrapnel(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
+		const zoxColor& colour, uint16_t group);
+	static void CreateElectricBeams(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
+		const zoxColor& colour, uint16_t group);
 
 	static const zoxMatrix& ConvertToZoxMatrix();
 	static void ConvertHalfSizeToZox(zoxVec3& halfSize);

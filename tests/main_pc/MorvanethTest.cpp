@@ -664,4 +664,6 @@ TEST_F(MorvanethProgram, ADemoRecordedInOneRunPlaysBackInTheNext) {
 		std::string::npos) << broken;
 	const std::string mapped = run("map alpha\n", false);
 	EXPECT_EQ(mapped.find("zoxMorvaneLevel::LoadLevel"), std::string::npos) << mapped;
+	// Its spot effects come with it: no warning of a missing or refused fx file.
+	EXPECT_EQ(mapped.find("LoadSpotFX"), std::string::npos) << mapped;
 }

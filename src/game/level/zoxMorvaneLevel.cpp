@@ -75,7 +75,7 @@ bool zoxMorvaneLevel::LoadLevel(const zoxStr& path) {
 	zoxMorvaneLevelReaders::LoadText(*this, file("txt"));
 	zoxMorvaneLevelReaders::LoadMsgInfo(*this, file("msg"));
 	zoxMorvaneLevelReaders::LoadBGObjects(*this, file("bgo"));
-	zoxMorvaneLevelReaders::LoadSpotFX(*this, file("fx"));
+	LoadSpotFX(file("fx"));
 	zoxMorvaneLevelReaders::LoadWater(*this, file("wat"), false);
 	zoxMorvaneLevelReaders::LoadCameras(*this, file("cam"));
 	zoxMorvaneLevelReaders::LoadPathNodes(*this, file("nod"));

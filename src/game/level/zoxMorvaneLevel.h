@@ -74,6 +74,12 @@ public:
 	void StartBGOAnim(uint32_t index);
 	void StopBGOAnim(uint32_t index);
 	void StartTextureAnimation(uint16_t index);
+	// Spot effects (zoxMorvaneSpotFX.cpp): the fx file at path makes one
+	// effect object per record into m_pSpotFXActors; false, with a warning
+	// and no effects, when the file is missing, not ours or cut short.
+	bool LoadSpotFX(const zoxStr& path);
+	void EnableSpotFX(unsigned long index);
+	void DisableSpotFX(unsigned long index);
 	void StopTextureAnimation(uint16_t index);
 	static void LoadMissionName(const zoxFilePath& path, zoxStr& name, zoxStr& description);
 

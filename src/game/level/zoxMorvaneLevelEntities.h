@@ -80,7 +80,6 @@ void LoadTriggers(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadText(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadMsgInfo(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadBGObjects(zoxMorvaneLevel& level, const zoxStr& path);
-void LoadSpotFX(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadWater(zoxMorvaneLevel& level, const zoxStr& path, bool restoring);
 void LoadCameras(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadPathNodes(zoxMorvaneLevel& level, const zoxStr& path);

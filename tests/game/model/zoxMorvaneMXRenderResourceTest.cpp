@@ -684,6 +684,25 @@ TEST_F(zoxMorvaneMXSpotFxTest, SpawnsCarryTheTypesParticlesFlagsAndColours) {
 	}
 }
 
+TEST_F(zoxMorvaneMXSpotFxTest, ASoundSpotStartsItsSoundOnEveryTickOfItsOnPhase) {
+	// Without a name the sound service answers its invalid handle: a handle
+	// the spot overwrote shows the tick started the sound.
+	zoxMorvaneMXRenderResource* resource = Load(Spot(17, 0.0f, 1.0f, 1.0f));
+	const struct {
+		int lastTick;
+		bool started;
+	} phases[] = {{51, true}, {102, false}, {120, true}};
+	int tick = 0;
+	for (const auto& phase : phases) {
+		for (; tick < phase.lastTick; ++tick) {
+			resource->m_spotFx[0].soundHandle = 1234;
+			resource->Update(owner.Get());
+			EXPECT_EQ(resource->m_spotFx[0].soundHandle != 1234, phase.started) << "tick " << tick + 1;
+		}
+	}
+	EXPECT_TRUE(Spawned().empty()) << "a sound spot spawns no particle";
+}
+
 TEST_F(zoxMorvaneMXSpotFxTest, UnknownTypesAreNamedOnceAndNeverRun) {
 	zoxMorvaneMXRenderResource* resource = Load(Spot(77, 0.0f, 1.0f, 0.0f));
 	EXPECT_TRUE(Printed("zoxMorvaneMXRenderResource::InitSpotFx: Unknown spotFX type - (77)\n"));
