@@ -3,24 +3,10 @@
 
 #include "game/model/zoxMorvaneComponentedObject.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
+#include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneObject.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
-
-namespace {
-
-// Shrapnel where a component sheds its model. The game's particle shortcut
-// for shrapnel is not in this build yet; until it is, shedding spawns none.
-void ShedShrapnel(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation, const zoxColor& colour,
-	uint16_t group) {
-	static_cast<void>(actor);
-	static_cast<void>(position);
-	static_cast<void>(rotation);
-	static_cast<void>(colour);
-	static_cast<void>(group);
-}
-
-}
 
 void zoxMorvaneComponent::RecursiveUpdate(const zoxVec3& origin, const zoxMatrix& parent, float time, uint16_t group,
 	const zoxVec3& centre) {
@@ -119,7 +105,7 @@ void zoxMorvaneComponent::ShedModel() {
 	// Placed by the pose before this update.
 	const zoxVec3 position = m_state.world.TransformPoint(model->m_bounds.Center()) + m_state.origin;
 	const zoxVec3 forward = m_state.world.TransformPoint(zoxVec3(0.0f, 1.0f, 0.0f));
-	ShedShrapnel(owner, position, forward.ToQuat(), zoxColor(255, 255, 255, 255),
+	zoxMorvaneGame::CreateShrapnel(owner, position, forward.ToQuat(), zoxColor(255, 255, 255, 255),
 		owner ? static_cast<uint16_t>(owner->m_dwGroup) : 0);
 	m_pCOBOwner->m_models[static_cast<uint64_t>(m_modelIndex)] = nullptr;
 	m_flags &= static_cast<uint16_t>(~FLAG_SOLID);

@@ -2,6 +2,7 @@
 // built from it with its models, and posing the tree over time.
 #include "game/model/zoxMorvaneCOBFile.h"
 #include "game/model/zoxMorvaneComponentedObject.h"
+#include "game/particles/zoxParticleManager.h"
 #include "game/zoxMorvaneObject.h"
 #include "rhi/zoxRHI.h"
 #include "support/ConsolePrintRecorder.h"
@@ -618,6 +619,43 @@ TEST_F(zoxMorvaneComponentedObjectTest, MorphProgressIsSentToTheModelOnceWhenItC
 		EXPECT_FLOAT_EQ(Root().m_fMorphFraction, step.fraction) << step.name;
 		EXPECT_NEAR(buffer->Vertex(8).z, step.height, 1e-3f) << step.name;
 	}
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, StateSixShedsTheModelOnceIntoShrapnel) {
+	cobModel model;
+	model.models = {"frame.mx"};
+	model.root.model = 0;
+	model.root.tracks = {State(6, Seconds(10.0f), Seconds(5.0f))};
+	ASSERT_TRUE(Load(model, owner.get()));
+	object->m_models[0]->OnRHIInit();
+	const zoxVec3 centre = object->m_models[0]->m_bounds.Center();
+	zoxGame::cParticleManager->BeginRecord();
+	zoxGame::cParticleManager->ClearRecord();
+	const struct {
+		const char* name;
+		float time;
+		bool shown;
+		size_t shrapnel;
+	} steps[] = {
+		{"before the track", 9.0f, true, 0},
+		{"at its start", 10.0f, false, 1},
+		{"later", 12.0f, false, 1},
+	};
+	for (const auto& step : steps) {
+		Pose(step.time);
+		EXPECT_EQ(Root().Model() != nullptr, step.shown) << step.name;
+		EXPECT_EQ(Root().m_modelIndex, step.shown ? 0 : -1) << step.name;
+		EXPECT_EQ((Root().m_flags & zoxMorvaneComponent::FLAG_SOLID) != 0, step.shown) << step.name;
+		EXPECT_EQ(zoxGame::cParticleManager->Record().size(), step.shrapnel) << step.name;
+	}
+	const std::vector<particleSpawnRecord_s> spawned = zoxGame::cParticleManager->Record();
+	zoxGame::cParticleManager->ClearRecord();
+	zoxGame::cParticleManager->EndRecord();
+	ASSERT_EQ(spawned.size(), 1u);
+	EXPECT_EQ(spawned[0].owner, owner.get());
+	ExpectNear(spawned[0].origin, owner->m_vOrigin + centre, "at the model's centre in the pose before");
+	EXPECT_EQ(spawned[0].colour, zoxColor(255, 255, 255, 255));
+	EXPECT_FALSE(object->m_models[0].IsValid()) << "the slot is emptied";
 }
 
 TEST_F(zoxMorvaneComponentedObjectTest, UndoStepsThePosesBack) {
