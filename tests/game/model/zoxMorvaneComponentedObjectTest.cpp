@@ -4,6 +4,9 @@
 #include "game/model/zoxMorvaneComponentedObject.h"
 #include "game/particles/zoxParticleManager.h"
 #include "game/zoxMorvaneObject.h"
+#include "platform/zoxPlatformThread.h"
+#include "renderer/zoxRender.h"
+#include "renderer/zoxRenderCommandList.h"
 #include "rhi/zoxRHI.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
@@ -20,6 +23,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -619,6 +623,22 @@ TEST_F(zoxMorvaneComponentedObjectTest, MorphProgressIsSentToTheModelOnceWhenItC
 		EXPECT_FLOAT_EQ(Root().m_fMorphFraction, step.fraction) << step.name;
 		EXPECT_NEAR(buffer->Vertex(8).z, step.height, 1e-3f) << step.name;
 	}
+
+	// Posed on the game thread, the morph waits in the frame's commands for
+	// the main thread, holding the model until it has run.
+	zoxPlatform::cThread->SetCurrentThreadAsMainThread();
+	if (!zoxRender::cCommands->IsInitialised()) {
+		zoxRender::cCommands->Init();
+	}
+	ASSERT_TRUE(zoxRender::cCommands->IsEnabled());
+	buffer->Vertex(8).z = -1.0f;
+	std::thread game([this] { Pose(25.0f); });
+	game.join();
+	EXPECT_EQ(buffer->Vertex(8).z, -1.0f) << "recorded, not run";
+	EXPECT_EQ(part.GetRefCount(), 2) << "the command holds the model";
+	zoxRender::cCommands->RunCommands(zoxRender::cCommands->GetCurrentIndex());
+	EXPECT_NEAR(buffer->Vertex(8).z, 210.0f, 1e-3f) << "both done: the last frame";
+	EXPECT_EQ(part.GetRefCount(), 1) << "the run command lets the model go";
 }
 
 TEST_F(zoxMorvaneComponentedObjectTest, StateSixShedsTheModelOnceIntoShrapnel) {
