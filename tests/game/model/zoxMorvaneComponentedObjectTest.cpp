@@ -499,6 +499,48 @@ TEST_F(zoxMorvaneComponentedObjectTest, ComponentsAreNumberedDepthFirstAndShowTh
 	EXPECT_EQ(track.property.value, 0xFFFF);
 }
 
+// Resources of the test's model folder still listed with the renderer.
+int ListedParts() {
+	int listed = 0;
+	zoxRenderResource::ForEach([&listed](zoxRenderResource& resource) {
+		auto* model = dynamic_cast<zoxMorvaneMXRenderResource*>(&resource);
+		if (model && model->m_fileName.c_str() == std::string("models/parts/frame.mx")) {
+			++listed;
+		}
+	});
+	return listed;
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, DestroyingTheObjectReleasesItsModelsThroughTheMainThread) {
+	cobModel model;
+	model.models = {"frame.mx", "frame.mx"};
+	zoxPlatform::cThread->SetCurrentThreadAsMainThread();
+	if (!zoxRender::cCommands->IsInitialised()) {
+		zoxRender::cCommands->Init();
+	}
+	const struct {
+		const char* name;
+		bool gameThread;
+		int listedAfterDrop;
+	} cases[] = {
+		{"dropped on the main thread: released at once", false, 0},
+		{"dropped on the game thread: released when the main thread runs the command", true, 2},
+	};
+	for (const auto& c : cases) {
+		ASSERT_TRUE(Load(model, owner.get())) << c.name;
+		ASSERT_EQ(ListedParts(), 2) << c.name << ": each name is a resource of its own";
+		if (c.gameThread) {
+			std::thread game([this] { object.reset(); });
+			game.join();
+		} else {
+			object.reset();
+		}
+		EXPECT_EQ(ListedParts(), c.listedAfterDrop) << c.name;
+		zoxRender::cCommands->RunCommands(zoxRender::cCommands->GetCurrentIndex());
+		EXPECT_EQ(ListedParts(), 0) << c.name;
+	}
+}
+
 TEST_F(zoxMorvaneComponentedObjectTest, ANullOwnerReadsTheFileButDoesNotPose) {
 	cobTrack lift;
 	lift.type = 0;
