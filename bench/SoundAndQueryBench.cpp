@@ -20,7 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "support/LevelLayout.h"
+#include "support/CollisionLevels.h"
 
 #include <cmath>
 #include <vector>
@@ -136,8 +136,12 @@ constexpr int ACTORS = 1000;
 class QueryLevel {
 public:
 	QueryLevel() {
-		LevelLayout::Build(level, {zoxBound(-100000, -100000, -100000, 100000, 100000, 100000)});
-		LevelLayout::CutWall(level, 0, zoxBound(-5000, -50, -5000, -4000, 50, 5000));
+		// One room with a pillar, its collision trees compiled: every line of
+		// sight is a real cast.
+		CollisionLevels::layout_s room;
+		room.rooms.push_back({zoxBound(-100000, -100000, -100000, 100000, 100000, 100000),
+			{zoxBound(-5000, -50, -100000, -4000, 50, 100000)}});
+		error = CollisionLevels::Build(level, room);
 		// Lent, not owned: released again before it goes.
 		zoxMorvaneGame::GetLevel().Reset(&level);
 		searcher = new zoxPuppet();
@@ -162,6 +166,7 @@ public:
 	}
 
 	zoxMorvaneLevel level;
+	std::string error;
 	zoxRefCountPtr<zoxPuppet> searcher;
 	std::vector<zoxRefCountPtr<zoxPuppet>> actors;
 };
@@ -169,6 +174,10 @@ public:
 void BM_TargetClosestObject(benchmark::State& state) {
 	QueryLevel layout;
 	zoxVec3 aim;
+	if (!layout.error.empty()) {
+		state.SkipWithError(layout.error.c_str());
+		return;
+	}
 	if (!layout.searcher->TargetClosestObject(0.5f, &aim)) {
 		state.SkipWithError("nothing to target");
 		return;

@@ -6,8 +6,10 @@
 #   can never meet another library's;
 # - the file-system calls through which mcpp reaches files (fopen, fclose,
 #   __xstat, getcwd, readlink) are renamed to the engine's zox_mcpp_* hooks,
-#   which serve every file from the virtual file system. The rest of the
-#   program keeps the C library's own functions.
+#   which serve every file from the virtual file system, and its heap calls
+#   (malloc, realloc, free) to the engine's, which keeps its large blocks
+#   from run to run. The rest of the program keeps the C library's own
+#   functions.
 # Inputs: MCPP_LIBRARY, OUTPUT, WORK_DIR, AR, LD, OBJCOPY.
 foreach(var MCPP_LIBRARY OUTPUT WORK_DIR AR LD OBJCOPY)
   if(NOT ${var})
@@ -40,6 +42,9 @@ run(${OBJCOPY}
   --redefine-sym getcwd=zox_mcpp_getcwd
   --redefine-sym readlink=zox_mcpp_readlink
   --redefine-sym memcmp=zox_mcpp_memcmp
+  --redefine-sym malloc=zox_mcpp_malloc
+  --redefine-sym realloc=zox_mcpp_realloc
+  --redefine-sym free=zox_mcpp_free
   --keep-global-symbol=mcpp_lib_main
   --keep-global-symbol=mcpp_use_mem_buffers
   --keep-global-symbol=mcpp_get_mem_buffer
@@ -50,6 +55,12 @@ run(${OBJCOPY}
 # Nothing of the C library's file access may be left for mcpp to call.
 execute_process(COMMAND nm -u ${WORK_DIR}/mcpp_vfs.o OUTPUT_VARIABLE undefined)
 foreach(symbol fopen fopen64 fclose __xstat __xstat64 stat stat64 open open64 getcwd readlink opendir)
+  if(undefined MATCHES "U ${symbol}\n")
+    message(FATAL_ERROR "MakeMcppCopy: mcpp still calls ${symbol} directly")
+  endif()
+endforeach()
+# Nor of its heap: a block from one heap freed into the other would break both.
+foreach(symbol malloc calloc realloc free strdup)
   if(undefined MATCHES "U ${symbol}\n")
     message(FATAL_ERROR "MakeMcppCopy: mcpp still calls ${symbol} directly")
   endif()

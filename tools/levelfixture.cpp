@@ -1,12 +1,14 @@
 // Writes the pack's fixture level: two textured box rooms side by side
 // ("room0" red, "room1" blue), with their collision and portal trees and
-// the fixture spot effects, into <folder>/levels/<name>/. The level writer makes every byte; the same
+// the fixture logic (LEVEL_END and one secret) and spot effects, into
+// <folder>/levels/<name>/. The level writer makes every byte; the same
 // sources give the same bytes on every build.
 #include "zoxBSPRoomPolygons.h"
 #include "zoxFXWriter.h"
 #include "zoxMXVFixtures.h"
 #include "zoxMXVWriter.h"
 #include "zoxPictureWrite.h"
+#include "zoxTRGWriter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
 	boxes.Add(zoxBound(-256, -256, 0, 256, 256, 256));
 	boxes.Add(zoxBound(256, -256, 0, 768, 256, 256));
 	const bool ok = Save(folder / (name + ".mxv"), levelbuild::WriteMXV(file).bytes) &&
+		Save(folder / (name + ".trg"), levelbuild::WriteTRG(levelbuild::FixtureTriggers())) &&
 		zoxBSPRoomPolygons::WriteBoxRowTrees(boxes, 256.0f, 128.0f, (folder / (name + ".bsp")).string().c_str(),
 			(folder / (name + ".PBS")).string().c_str()) &&
 		Save(folder / (name + ".fx"), levelbuild::WriteFX(levelbuild::FixtureSpotFX())) &&

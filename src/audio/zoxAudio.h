@@ -110,6 +110,11 @@ public:
 	virtual bool HookToMovieAudioStream(int sampleRate, int channels) { return false; }
 	// Stops movie sound and waits for its thread; nothing when not hooked.
 	virtual void UnHookMovieAudioStream() {}
+	// True while the movie's sound is hooked and not yet heard to its end:
+	// once the player reports it finished, the blocks the device has queued
+	// still play out (a wait of their length and a little more at most)
+	// before this turns false. An unhook before then cuts them. Any thread.
+	virtual bool MovieSoundPlaying() const { return false; }
 
 	// Points zox::cAudio at the device and initialises it (engine start-up).
 	static void InitAPI();

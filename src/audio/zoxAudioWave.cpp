@@ -59,6 +59,24 @@ size_t ChunkListEnd(const uint8_t* data, size_t length) {
 	return static_cast<size_t>(declared);
 }
 
+// Whether the "data" length is a streaming writer's stand-in rather than a
+// count: all ones, or sox's 0x7ffff000 cut to whole blocks with the RIFF
+// length it writes beside it (all ones, or that stand-in plus the header).
+// Any other length claiming more than the file holds is a damaged file.
+bool IsStreamedDataLength(const uint8_t* data, size_t dataOffset, uint32_t dataLength, uint16_t blockAlign) {
+	if (dataLength == zoxAudioWave::unknownLength) {
+		return true;
+	}
+	const uint32_t soxLength = blockAlign > 0 ? zoxAudioWave::soxUnknownLength / blockAlign * blockAlign
+											  : zoxAudioWave::soxUnknownLength;
+	if (dataLength != soxLength) {
+		return false;
+	}
+	const uint32_t riffLength = ReadU32(data + 4);
+	return riffLength == zoxAudioWave::unknownLength ||
+		static_cast<uint64_t>(riffLength) == static_cast<uint64_t>(dataLength) + dataOffset - 8;
+}
+
 }
 
 const uint8_t* zoxAudioWave::FindChunk(const uint8_t* data, size_t length, const char* tag, uint32_t* outLength) {
@@ -139,7 +157,8 @@ bool zoxAudioWave::ParseWave(const uint8_t* data, size_t length, const char* nam
 	}
 	const size_t dataOffset = static_cast<size_t>(samples - data);
 	// A streamed file (written before its length was known) runs to the end.
-	const uint64_t dataBytes = dataLength == unknownLength ? end - dataOffset : dataLength;
+	const uint64_t dataBytes =
+		IsStreamedDataLength(data, dataOffset, dataLength, format.blockAlign) ? end - dataOffset : dataLength;
 	if (dataBytes > end - dataOffset) {
 		return Refuse(out, "zoxAudioWaveOAL::Allocate: data chunk of %s claims %li bytes past the end of the file\n",
 			name, static_cast<long>(dataBytes));

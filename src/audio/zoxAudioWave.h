@@ -11,9 +11,11 @@
   the chunks by their sizes (an odd size is followed by a pad byte), within
   the RIFF length and the bytes read, so extra chunks of any size ("LIST",
   "bext", "fact", "JUNK") are stepped over and a tag's bytes inside another
-  chunk's body are never taken for a chunk. A streamed file, whose RIFF and
-  "data" lengths are all ones because its writer could not go back, reads
-  to the end of the file. Accepted: 1 or 2 channels of 8 or 16 bits; float,
+  chunk's body are never taken for a chunk. A streamed file, whose writer
+  could not go back to fill in the lengths, reads to the end of the file:
+  its "data" length is all ones, or sox's 0x7ffff000 (cut to whole blocks)
+  with a RIFF length of all ones or that length plus the header. Any other
+  "data" length beyond the file is a damaged file and refused. Accepted: 1 or 2 channels of 8 or 16 bits; float,
   A-law and mu-law samples (plain or in an extensible "fmt ") are refused as
   an unsupported format, other format tags are not tested. A missing chunk,
   a chunk whose body runs past the end of the file, zero or more than two
@@ -70,6 +72,9 @@ public:
 
 	// A length field of a file written as a stream: "up to the end".
 	static constexpr uint32_t unknownLength = 0xffffffffu;
+	// sox's "unknown" data length when it writes to a pipe, cut down to whole
+	// blocks; its RIFF length is this plus the header.
+	static constexpr uint32_t soxUnknownLength = 0x7ffff000u;
 
 	// The body of the first chunk tagged tag in the walk of a RIFF/WAVE file's
 	// chunks, with its declared length (which may be a lie: ParseWave checks

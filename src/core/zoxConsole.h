@@ -97,6 +97,8 @@ public:
 		float height = 0.0f;
 		bool drawPanel = false;
 		uint32_t textsBeforePanel = 0;
+		// The blinking cursor's index in texts; -1 while it is not drawn.
+		int32_t cursorText = -1;
 		zoxArray<drawText_s> texts;
 		// The input line as the frame was built (its buffer kept for the next).
 		zoxStr input;

@@ -83,6 +83,7 @@ void zoxConsole::BuildDrawFrame(float width, float height, drawFrame_s& frame) {
 	frame.height = height;
 	frame.drawPanel = false;
 	frame.textsBeforePanel = 0;
+	frame.cursorText = -1;
 	uint32_t used = 0;
 
 	const float panel = PanelHeight(height);
@@ -128,6 +129,7 @@ void zoxConsole::BuildDrawFrame(float width, float height, drawFrame_s& frame) {
 		if (cursorVisible) {
 			// A count of 0 would measure the whole line.
 			const float x = cursor > 0 ? INPUT_X + measure(input.c_str(), cursor) : INPUT_X;
+			frame.cursorText = static_cast<int32_t>(used);
 			AddText(frame, used, "_", x, panel - 15.0f, zoxColor::white);
 		}
 		if (!input.IsEmpty()) {

@@ -1,5 +1,6 @@
 #include "core/zoxMCPPOutput.h"
 
+#include "core/zoxMCPPMemory.h"
 #include "core/zoxMCPPStream.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxArray.h"
@@ -89,8 +90,9 @@ zoxMCPPOutput::zoxMCPPOutput(const char* file, const char* definitionText)
 zoxMCPPOutput::~zoxMCPPOutput() {
 	// The run's texts go with it: kept until the next run they would be
 	// memory each run leaves behind, which makes a fuzzer check every input
-	// for leaks (ten times slower).
+	// for leaks (ten times slower). So does what the library forgot.
 	mcpp_use_mem_buffers(1);
+	zoxMCPPMemory::FreeLeftovers();
 	if (argv) {
 		for (int32_t i = 0; i < argc; ++i) {
 			zoxFree(argv[i]);

@@ -149,8 +149,8 @@ void zoxMorvaneDemoLocal::StartSplashDemo(const char* splashName) {
 void zoxMorvaneDemoLocal::EndPlayback(zoxPlayerCmd& command) {
 	if (!m_bEndReached) {
 		zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
-		if (level && level->HasLevelEndVariable()) {
-			level->SetLevelEndVariable(1);
+		if (level) {
+			level->m_cTriggerMgr.SetLevelEnd();
 		}
 		m_bEndReached = true;
 	}

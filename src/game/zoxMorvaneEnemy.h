@@ -3,7 +3,8 @@
   zoxMorvaneEnemy: an enemy craft. The least form until the enemies and their
   AI exist: its class record (instance tests), its state word, of which
   bit 0 marks an enemy that bikes may target (1 active, 3 dying), and its
-  pilot's voice.
+  pilot's voice, and its ray test, a sphere of its radius widened by the
+  shot's shape (until it carries a componented model).
 
   A speaking enemy (a definition with a voice prefix) taunts from its tick
   while active or dying: the first taunt 300 ticks after it appears, then
@@ -18,12 +19,15 @@
 #include <cstdint>
 
 struct enemyInfo_s;
+struct weaponCollisionInfo_s;
 
 class zoxMorvaneEnemy : public zoxMorvaneObject {
 	ZOX_DECLARE_CLASS(zoxMorvaneEnemy)
 
 public:
 	static constexpr int32_t STATE_TARGETABLE = 0x1;
+	// Clear while a generation delay runs: casts pass through.
+	static constexpr uint32_t COLLISION_ENABLED = 0x1;
 	static constexpr float FIRST_TAUNT_TIME = 300.0f;
 	static constexpr float TAUNT_INTERVAL = 600.0f;
 
@@ -32,10 +36,16 @@ public:
 	bool CanTaunt() const;
 	// One tick of the taunt countdown; below 0 the enemy taunts.
 	void UpdateTaunt();
+	// The segment start..end against the enemy; false when it misses or the
+	// enemy's collision is off. zoneReport is true unless a model zone that
+	// reports hits was struck; weapon may be null.
+	bool Raytrace(const zoxVec3& start, const zoxVec3& end, zoxVec3* point, zoxVec3* normal, bool* zoneReport,
+		weaponCollisionInfo_s* weapon);
 
 	int32_t m_iState = 0;
 	// The enemy's definition, null until one is given.
 	const enemyInfo_s* m_pEnemyInfo = nullptr;
 	zoxMorvaneBikerVoice m_voice;
 	float m_fTauntTime = FIRST_TAUNT_TIME;
+	uint32_t m_dwCollisionFlags = COLLISION_ENABLED;
 };

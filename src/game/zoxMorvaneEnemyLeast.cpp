@@ -2,6 +2,8 @@
 #include "game/zoxMorvaneEnemy.h"
 
 #include "game/zoxEnemyInfoDefinition.h"
+#include "game/zoxMorvaneCollision.h"
+#include "geometry/zoxSphere.h"
 
 ZOX_IMPLEMENT_CLASS(zoxMorvaneEnemy, zoxMorvaneObject)
 
@@ -26,4 +28,18 @@ void zoxMorvaneEnemy::UpdateTaunt() {
 		m_fTauntTime = TAUNT_INTERVAL;
 		m_voice.PlayTaunt(this, m_pEnemyInfo->voicePrefix.c_str());
 	}
+}
+
+bool zoxMorvaneEnemy::Raytrace(const zoxVec3& start, const zoxVec3& end, zoxVec3* point, zoxVec3* normal,
+	bool* zoneReport, weaponCollisionInfo_s* weapon) {
+	if (!(m_dwCollisionFlags & COLLISION_ENABLED)) {
+		return false;
+	}
+	if (zoneReport) {
+		*zoneReport = true;
+	}
+	// No model yet: the enemy is its sphere, as the shot sees it.
+	const float radius = weapon ? weapon->GetCollisionRadius(m_vOrigin, start, m_fRadius) : m_fRadius;
+	float fraction = 1.0f;
+	return zoxSphere(radius, m_vOrigin).Intersect(start, end, fraction, normal, point);
 }

@@ -13,6 +13,7 @@
 #include "game/zoxBikeDefinitions.h"
 #include "game/zoxMapInfoDefinition.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/zoxMorvaneCollision.h"
 #include "game/zoxMorvaneObject.h"
 #include "game/zoxMorvaneProfile.h"
 #include "game/zoxPlayer.h"
@@ -266,7 +267,9 @@ void zoxMorvaneGame::ShockwaveDamage(const zoxVec3& point, float radius, zoxGame
 			if (object->m_vOrigin.Distance(point) > reach) {
 				continue;
 			}
-			if (ray.Trace(point, object->m_vOrigin, group, nullptr, 0, nullptr)) {
+			// Walls shelter; the object's own sphere ends the cast.
+			if (ray.Trace(point, object->m_vOrigin, group, nullptr, zoxMorvaneRayCast::FLAG_WALLS_ONLY, nullptr) &&
+				ray.hitNode) {
 				continue;
 			}
 			hits.Add(object);

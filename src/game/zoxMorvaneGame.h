@@ -49,6 +49,8 @@ class zoxPlayer;
 class zoxQuat;
 class zoxVec3;
 struct animSeq_s;
+struct collisionResult_s;
+class zoxMorvaneObject;
 struct bikeCompInfo_s;
 struct bikeMod_t;
 struct doorSfxType_s;
@@ -210,6 +212,19 @@ public:
 	static shockwaveHit_s ShockwaveAt(float distance, float reach, float damage, bool bike, bool flatPush);
 	static void ShockwaveDamage(const zoxVec3& point, float radius, zoxGameObject* source, float damage, unsigned group,
 		unsigned char unused, bool ignoreSource, bool flatPush);
+
+	// Movement against the level (zoxMorvaneCollision.h, game thread). MoveObject
+	// shortens the object's move at the nearest contact and turns its velocity
+	// into a slide; true when the object does not move or a contact shortened
+	// the move. It never changes the object's position.
+	static bool MoveObject(collisionResult_s& result, zoxMorvaneObject* object, float radius, float pushFactor,
+		bool collideWithActors);
+	// The group reached moving from..to out of group through one portal (the
+	// first that qualifies, in file order).
+	static uint16_t MoveGroup(const zoxVec3& from, const zoxVec3& to, uint16_t group);
+	// The hit point and the object lie in connected groups.
+	static bool ValidGroupCollision(const zoxVec3& start, uint32_t startGroup, const zoxVec3& hitPoint,
+		const zoxVec3& objectPosition, uint32_t objectGroup);
 
 	static void AddTopMessage(zoxPlayer* player, const char* key, const zoxColor& colour, int time);
 	static void AddTopMessage(zoxPlayer* player, int message, const zoxColor& colour, int time);

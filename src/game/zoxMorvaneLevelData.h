@@ -2,9 +2,9 @@
 /*
   zoxMorvaneLevelData: what the player profile reads of the game's level
   data, reached through zoxGame::cLevelData, which is never null: the level
-  lists, the pickup table, the trigger files and the mission texts are not
-  built yet, so it holds a stand-in without any single-player level
-  (zoxMorvaneLevelDataLeast).
+  lists, the pickup table and the mission texts are not built yet, so it
+  holds a stand-in without any single-player level that counts secrets from
+  the trigger files (zoxMorvaneLevelDataLeast).
 
   mapInfo_t: one level definition as the profile uses it: the level's file
   name, its number in its list, the level that must be completed first (-1

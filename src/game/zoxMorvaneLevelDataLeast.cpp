@@ -1,7 +1,9 @@
-// Stands in for the level lists, the pickup table, the trigger files and the
-// mission texts until they exist: no single-player level, no crystal pickup,
-// no secret.
+// Stands in for the level lists, the pickup table and the mission texts
+// until they exist: no single-player level, no crystal pickup. Secrets are
+// counted from the level's trigger file.
 #include "game/zoxMorvaneLevelData.h"
+
+#include "game/level/zoxMorvaneTriggerMgr.h"
 
 namespace {
 
@@ -11,7 +13,14 @@ public:
 	int32_t HighestSinglePlayerLevel() override { return -1; }
 	const mapInfo_t* SinglePlayerLevel(int32_t) override { return nullptr; }
 	bool IsCrystalPickup(int32_t) override { return false; }
-	int32_t CountSecrets(const char*) override { return 0; }
+	int32_t CountSecrets(const char* levelName) override {
+		zoxMorvaneTriggerMgr triggers;
+		triggers.LoadTriggers(zoxStr::Format("levels/%s/%s.trg", levelName, levelName));
+		int total = 0;
+		int found = 0;
+		triggers.HowManySecrets(total, found);
+		return total;
+	}
 	zoxStr MissionName(const mapInfo_t* level) override { return level ? level->fileName : zoxStr(); }
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/zoxArchive.h"
 #include "framework/zoxAssert.h"
+#include "game/zoxMorvaneCollision.h"
 #include "game/zoxMorvaneEnemy.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -436,8 +437,11 @@ zoxMorvaneObject* zoxMorvaneObject::TargetClosestObject(unsigned group, const zo
 			if (!(length < bestDistance && alignment > bestAlignment && (limit == 1.0f || alignment >= limit))) {
 				continue;
 			}
+			// Line of sight is the level's walls: the candidate's own sphere
+			// lies at the end of every such cast.
 			zoxMorvaneRayCast ray;
-			if (ray.Trace(from, candidate->m_vOrigin, group, this, 0, nullptr)) {
+			if (ray.Trace(from, candidate->m_vOrigin, group, this, zoxMorvaneRayCast::FLAG_WALLS_ONLY, nullptr) &&
+				ray.hitNode) {
 				continue;
 			}
 			bestDistance = length;
@@ -466,7 +470,8 @@ void zoxMorvaneObject::FindNearestNode() {
 		const float length = Distance(node.position, m_vOrigin);
 		if (length < best && (node.networkMask & m_dwNodeMask) != 0) {
 			zoxMorvaneRayCast ray;
-			if (!ray.Trace(m_vOrigin, node.position, m_dwGroup, this, 0, nullptr) || !ray.m_pGeometry) {
+			if (!ray.Trace(m_vOrigin, node.position, m_dwGroup, this, zoxMorvaneRayCast::FLAG_WALLS_ONLY, nullptr) ||
+				!ray.hitNode) {
 				m_pNearestNode = &node;
 				best = length;
 			}
@@ -487,7 +492,8 @@ void zoxMorvaneObject::UpdateNearestNode() {
 			continue;
 		}
 		zoxMorvaneRayCast ray;
-		if (ray.Trace(m_vOrigin, next->position, m_dwGroup, this, 0, nullptr)) {
+		if (ray.Trace(m_vOrigin, next->position, m_dwGroup, this, zoxMorvaneRayCast::FLAG_WALLS_ONLY, nullptr) &&
+			ray.hitNode) {
 			continue;
 		}
 		if (!(next->networkMask & m_dwNodeMask) && (current->networkMask & m_dwNodeMask)) {
@@ -517,13 +523,14 @@ bool zoxMorvaneObject::FindPointAboveGround() {
 		return false;
 	}
 	zoxMorvaneRayCast ray;
-	if (!ray.Trace(m_vOrigin, m_vOrigin - up * GROUND_SEARCH, static_cast<unsigned>(group), this, 0, nullptr)) {
+	const zoxVec3 below = m_vOrigin - up * GROUND_SEARCH;
+	if (!ray.Trace(m_vOrigin, below, static_cast<unsigned>(group), this, zoxMorvaneRayCast::FLAG_WALLS_ONLY, nullptr)) {
 		return false;
 	}
-	if (Distance(ray.m_vHitPoint, m_vOrigin) > GROUND_SEARCH) {
+	if (ray.distance > GROUND_SEARCH) {
 		return false;
 	}
-	const int axis = zoxPlane(up, ray.m_vHitPoint).BestAxis();
+	const int axis = zoxPlane(up, ray.hitPoint).BestAxis();
 	m_vOrigin[axis] += GROUND_CLEARANCE;
 	if (static_cast<uint32_t>(group) != m_dwGroup) {
 		m_dwGroup = static_cast<uint32_t>(group);

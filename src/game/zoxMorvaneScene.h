@@ -93,6 +93,10 @@ public:
 	// buffers exist, with "progs/mxworld", from one world-view-projection
 	// matrix (column-major, as the device takes it). Main thread.
 	static void DrawLevel(const zoxMorvaneLevel& level, const zoxMatrix& worldViewProjection);
+	// Least form of the texture-coordinate upload: each group one of whose
+	// animations changed frame takes the current frames' coordinates into
+	// its vertex data and queues their upload. Game thread, once a frame.
+	static void UpdateTextureAnimations(zoxMorvaneLevel& level);
 
 	// A view being gathered, as objects' scene processing sees it.
 	struct subView_s {

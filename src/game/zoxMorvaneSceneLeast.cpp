@@ -2,6 +2,8 @@
 #include "game/zoxMorvaneScene.h"
 
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneLevelRenderResource.h"
+#include "game/model/zoxMorvanePolyAnim.h"
 #include "math/zoxMatrix.h"
 #include "renderer/zoxShader.h"
 #include "rhi/zoxRHI.h"
@@ -45,6 +47,47 @@ void zoxMorvaneScene::DrawLevel(const zoxMorvaneLevel& level, const zoxMatrix& w
 					g_levelLayout, 4, section.indexCount, section.firstIndex);
 			}
 		}
+	}
+}
+
+void zoxMorvaneScene::UpdateTextureAnimations(zoxMorvaneLevel& level) {
+	for (uint32_t g = 0; g < level.GroupCount(); ++g) {
+		levelGroup_s& group = level.Group(g);
+		zoxMorvaneLevelRenderResource* resource = group.renderResource.Get();
+		if (!resource) {
+			continue;
+		}
+		// Every animation is asked, so each takes its frame change over once.
+		bool changed = false;
+		for (textureGroup_s& list : group.texGroupList) {
+			for (zoxMorvanePolyAnim& anim : list.polyAnims) {
+				changed |= anim.NeedsUpdating();
+			}
+		}
+		if (!changed) {
+			continue;
+		}
+		for (uint32_t j = 0; j < group.texGroupList.Length(); ++j) {
+			for (const zoxMorvanePolyAnim& anim : group.texGroupList[j].polyAnims) {
+				// An animation only moves the list its record names.
+				if (anim.m_dwTextureGroup != j || anim.m_dwFrame >= anim.m_dwNumFrames) {
+					continue;
+				}
+				const uint64_t count = anim.m_vertexIndices.Length();
+				const uint64_t first = 2ull * anim.m_dwFrame * count;
+				for (uint64_t i = 0; i < count && first + 2 * i + 1 < anim.m_frameCoords.Length(); ++i) {
+					const uint64_t vertex = anim.m_dwFirstVertex + anim.m_vertexIndices[i];
+					if (vertex >= resource->vertices.Length()) {
+						continue;
+					}
+					mxVtx_s& target = resource->vertices[static_cast<uint32_t>(vertex)];
+					target.u = anim.m_frameCoords[first + 2 * i];
+					target.v = anim.m_frameCoords[first + 2 * i + 1];
+				}
+			}
+		}
+		resource->updateFlags |= zoxMorvaneLevelRenderResource::UPDATE_TEXCOORDS;
+		resource->QueueUpload();
 	}
 }
 

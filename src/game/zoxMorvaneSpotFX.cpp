@@ -8,6 +8,7 @@
 #include "core/zoxTaggedMemory.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/particles/zoxParticleManager.h"
+#include "game/zoxMorvaneCollision.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxPickupDefinitions.h"
 #include "game/zoxWeaponDefinitions.h"
@@ -87,7 +88,7 @@ void zoxMorvaneSpotFX::FindCeiling() {
 	const zoxVec3 start = m_spawnData.position;
 	zoxMorvaneRayCast ray;
 	if (ray.Trace(start, start + zoxVec3(0.0f, 0.0f, CEILING_RAY), m_spawnData.group, nullptr, 0, nullptr)) {
-		m_fCeilingDistance = ray.m_fFraction * CEILING_RAY;
+		m_fCeilingDistance = ray.distance;
 	}
 }
 

@@ -73,7 +73,7 @@ void zoxOverlayCache::Begin() {
 }
 
 void zoxOverlayCache::AddQuad(float x, float y, float width, float height, const zoxColor& colour) {
-	m_frame.items.push_back(item_s{false, false, x, y, width, height, colour, 0, 0});
+	m_frame.items.push_back(item_s{false, false, false, x, y, width, height, colour, 0, 0});
 }
 
 void zoxOverlayCache::AddText(const char* text, float x, float y, const zoxColor& colour, bool steady) {
@@ -83,11 +83,21 @@ void zoxOverlayCache::AddText(const char* text, float x, float y, const zoxColor
 	const size_t length = std::strlen(text);
 	const uint32_t offset = static_cast<uint32_t>(m_frame.bytes.size());
 	m_frame.bytes.insert(m_frame.bytes.end(), text, text + length + 1);
-	m_frame.items.push_back(item_s{true, steady, x, y, 0.0f, 0.0f, colour, offset, static_cast<uint32_t>(length)});
+	m_frame.items.push_back(
+		item_s{true, steady, false, x, y, 0.0f, 0.0f, colour, offset, static_cast<uint32_t>(length)});
+}
+
+void zoxOverlayCache::AddLiveText(const char* text, float x, float y, const zoxColor& colour) {
+	const size_t before = m_frame.items.size();
+	AddText(text, x, y, colour, true);
+	if (m_frame.items.size() > before) {
+		m_frame.items.back().live = true;
+	}
 }
 
 bool zoxOverlayCache::SameItem(const picture_s& a, const item_s& x, const picture_s& b, const item_s& y) {
-	if (x.text != y.text || x.steady != y.steady || x.x != y.x || x.y != y.y || x.colour != y.colour) {
+	if (x.text != y.text || x.steady != y.steady || x.live != y.live || x.x != y.x || x.y != y.y ||
+		x.colour != y.colour) {
 		return false;
 	}
 	if (!x.text) {
@@ -119,6 +129,9 @@ void zoxOverlayCache::TrackChanges() {
 
 bool zoxOverlayCache::IsLive(uint32_t index) const {
 	const item_s& item = m_frame.items[index];
+	if (item.live) {
+		return true;
+	}
 	return m_uSettleFrames > 0 && index >= m_uLastQuadEnd && item.text && !item.steady &&
 		m_frame.unchanged[index] < m_uSettleFrames;
 }

@@ -22,7 +22,8 @@
     not redraw the target every frame. A change of the number of items
     starts every text settled. With settleFrames 0 every change redraws, and
     a steady text (the console's) redraws on every change whatever the
-    setting.
+    setting. A text added as live (the console's blinking cursor) is always
+    drawn straight, so its blinking redraws nothing.
   - The quad samples a copy of the target, made once per redraw: a software
     rasteriser that keeps the target's drawing on record (llvmpipe) flushes
     and waits on every draw that samples a texture it once drew into, which
@@ -64,6 +65,10 @@ public:
 	// The string is copied; empty strings are skipped. A steady text is
 	// never drawn live.
 	void AddText(const char* text, float x, float y, const zoxColor& colour, bool steady = false);
+	// A text that comes and goes (the console's blinking cursor): always
+	// drawn straight over the quad, never held in the target, so that its
+	// coming and going does not redraw the target.
+	void AddLiveText(const char* text, float x, float y, const zoxColor& colour);
 	// Puts the picture over the window's frame buffer in the current viewport.
 	void Draw(zoxFont* font);
 	// The picture drawn straight, as the cache's fallback.
@@ -83,6 +88,8 @@ private:
 	struct item_s {
 		bool text;
 		bool steady;
+		// Always drawn straight (AddLiveText).
+		bool live;
 		float x;
 		float y;
 		float width;

@@ -60,7 +60,11 @@ zoxFont* g_pPendingConsoleFont = nullptr;
 void AddConsoleTexts(zoxOverlayCache& cache, const zoxConsole::drawFrame_s& frame, uint32_t first, uint32_t end) {
 	for (uint32_t i = first; i < end && i < frame.texts.Length(); ++i) {
 		const zoxConsole::drawText_s& text = frame.texts[i];
-		cache.AddText(text.text.c_str(), text.x, text.y, text.colour, true);
+		if (static_cast<int32_t>(i) == frame.cursorText) {
+			cache.AddLiveText(text.text.c_str(), text.x, text.y, text.colour);
+		} else {
+			cache.AddText(text.text.c_str(), text.x, text.y, text.colour, true);
+		}
 	}
 }
 

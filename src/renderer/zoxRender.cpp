@@ -33,7 +33,17 @@ void Print(const char* text) {
 // The full-window quad of one brightness pass, opaque grey.
 void DrawBrightnessQuad(int32_t grey) {
 	const uint8_t level = static_cast<uint8_t>(grey);
+	// A black quad multiplies by one: it is drawn with colour writes off, which
+	// leaves the picture as it was without the device blending every pixel.
+	zoxRHIState* state = zoxRHI::cState;
+	const bool unchanged = level == 0;
+	if (unchanged) {
+		state->SetColorMask(0);
+	}
 	zoxRenderUtils::DrawScreenQuad(zoxColor(level, level, level, 255));
+	if (unchanged) {
+		state->SetColorMask(1);
+	}
 }
 
 // The render utilities' matrices back to identity after the device (re)starts.

@@ -27,15 +27,8 @@ constexpr double tonePeak = 0.5;
 class AudioCapture : public AudioFixture {
 protected:
 	void SetUp() override {
-		const std::string folder = std::filesystem::temp_directory_path() /
-			("zoxAudioCapture_" + std::to_string(::getpid()));
-		std::filesystem::create_directories(folder);
-		m_capture = folder + "/out.wav";
-		m_config = folder + "/alsoft.conf";
-		std::ofstream(m_config) << "[general]\nsample-type = int16\nchannels = stereo\nfrequency = 44100\n"
-								<< "[wave]\nfile = " << m_capture << "\n";
-		setenv("ALSOFT_DRIVERS", "wave", 1);
-		setenv("ALSOFT_CONF", m_config.c_str(), 1);
+		m_capture = CaptureDeviceOutput(std::filesystem::temp_directory_path() /
+			("zoxAudioCapture_" + std::to_string(::getpid())));
 		AudioFixture::SetUp();
 		WriteFile("sounds/tone.wav", zoxAudioEncode::Wav(ToneSamples(22050, 1, 22050, 440.0, tonePeak), 1, 22050));
 		WriteFile("sounds/silence.wav", zoxAudioEncode::Wav(std::vector<int16_t>(22050, 0), 1, 22050));
@@ -81,7 +74,6 @@ protected:
 	}
 
 	std::string m_capture;
-	std::string m_config;
 };
 
 // OpenAL Soft pans a centred mono sound into both stereo channels at a fixed

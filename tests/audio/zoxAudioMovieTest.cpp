@@ -124,7 +124,9 @@ TEST_F(zoxAudioMovieTest, TheEndOfTheMoviesSoundFreesVoiceZero) {
 	}
 	movie.FinishAfter(6);
 	ASSERT_TRUE(soundSystem.HookToMovieAudioStream(22050, 2));
+	EXPECT_TRUE(soundSystem.MovieSoundPlaying());
 	EXPECT_TRUE(WaitFor([&] { return !VoiceZeroInUse(); })) << "the voice is stopped and freed at the end";
+	EXPECT_FALSE(soundSystem.MovieSoundPlaying()) << "the player may end the movie now";
 	EXPECT_GE(movie.Served(), 6);
 	soundSystem.UnHookMovieAudioStream();
 	EXPECT_FALSE(soundSystem.MovieAudioHooked());

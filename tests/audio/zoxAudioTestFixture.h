@@ -38,6 +38,21 @@ inline std::vector<int16_t> ToneSamples(size_t frames, int channels, int rate, d
 	return samples;
 }
 
+// Sends the sound device's output of this process to folder/out.wav through
+// OpenAL Soft's wave-file back end (16-bit stereo at 44.1 kHz), written as
+// the device closes; answers the file's path. The back end is chosen when
+// OpenAL starts: call before the process's first device.
+inline std::string CaptureDeviceOutput(const std::filesystem::path& folder) {
+	std::filesystem::create_directories(folder);
+	const std::string capture = (folder / "out.wav").string();
+	const std::string config = (folder / "alsoft.conf").string();
+	std::ofstream(config) << "[general]\nsample-type = int16\nchannels = stereo\nfrequency = 44100\n"
+						  << "[wave]\nfile = " << capture << "\n";
+	setenv("ALSOFT_DRIVERS", "wave", 1);
+	setenv("ALSOFT_CONF", config.c_str(), 1);
+	return capture;
+}
+
 class AudioFixture : public ::testing::Test {
 protected:
 	void SetUp() override {

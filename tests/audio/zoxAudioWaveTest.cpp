@@ -114,6 +114,21 @@ TEST(zoxAudioWave, RefusesDamagedOrUnsupportedFilesWithAReport) {
 		{"a data chunk past a chunk that overruns the file",
 			[](auto& b) { InsertChunk(b, 36, "LIST", Text("INFO")); Put32(b, 40, 5000); }, "data header not found"},
 		{"data longer than the file", [](auto& b) { Put32(b, 40, 1000); }, "data chunk of t.wav claims 1000 bytes"},
+		// sox's stand-in length is a stand-in only beside the RIFF length sox writes with it.
+		{"sox's data length with the file's own RIFF length", [](auto& b) { Put32(b, 40, 0x7ffff000u); },
+			"data chunk of t.wav claims 2147479552 bytes"},
+		{"one past sox's data length",
+			[](auto& b) { Put32(b, 4, 0x7ffff001u + 36); Put32(b, 40, 0x7ffff001u); },
+			"data chunk of t.wav claims 2147479553 bytes"},
+		{"sox's data length not cut to whole blocks of 6",
+			[](auto& b) { Put16(b, 32, 6); Put32(b, 4, 0x7ffff000u + 36); Put32(b, 40, 0x7ffff000u); },
+			"data chunk of t.wav claims 2147479552 bytes"},
+		{"sox's RIFF length with a data length of its own", [](auto& b) { Put32(b, 4, 0x7ffff000u + 36); Put32(b, 40, 1000); },
+			"data chunk of t.wav claims 1000 bytes"},
+		// A streamed 24-bit file from sox (blocks of 3) is refused for its depth, not its length.
+		{"24 bits streamed by sox",
+			[](auto& b) { Put16(b, 32, 3); Put16(b, 34, 24); Put32(b, 4, 0x7fffefffu + 36); Put32(b, 40, 0x7fffefffu); },
+			"Unknown bits format - 24 (t.wav)"},
 		{"negative data length", [](auto& b) { Put32(b, 40, 0x80000000u); }, "data chunk of t.wav claims"},
 		{"fmt body cut by the file's end",
 			[](auto& b) {
@@ -178,6 +193,18 @@ TEST(zoxAudioWave, ReadsTheDataChunkWhereverTheChunkWalkFindsItAndCutsToWholeFra
 			[](auto& b) { InsertChunk(b, 36, "LIST", Text("INFOICMT\x08\0\0\0database")); }, 72, 16, 1},
 		// Streamed: both lengths unknown, the samples run to the end (whole frames).
 		{"streamed", [](auto& b) { Put32(b, 4, 0xffffffffu); Put32(b, 40, 0xffffffffu); b.push_back(1); }, 44, 16, 1},
+		// sox to a pipe: data 0x7ffff000, RIFF that plus the header.
+		{"streamed by sox", [](auto& b) { Put32(b, 4, 0x7ffff000u + 36); Put32(b, 40, 0x7ffff000u); b.push_back(1); }, 44,
+			16, 1},
+		{"streamed by sox with its RIFF length unknown",
+			[](auto& b) { Put32(b, 4, 0xffffffffu); Put32(b, 40, 0x7ffff000u); }, 44, 16, 1},
+		{"streamed by sox past a chunk",
+			[](auto& b) {
+				InsertChunk(b, 36, "LIST", Text("INFO"));
+				Put32(b, 4, 0x7ffff000u + 48);
+				Put32(b, 52, 0x7ffff000u);
+			},
+			56, 16, 1},
 	};
 	for (const auto& c : cases) {
 		std::vector<uint8_t> bytes = Canonical();

@@ -771,6 +771,7 @@ TEST_F(ConsoleDrawTest, ShownConsoleLaysOutVersionsPromptCursorInputAndRows) {
 		{"older", {0, p - 53}},
 	};
 	EXPECT_EQ(Texts(frame), expected);
+	EXPECT_EQ(frame.cursorText, 3) << "the blinking cursor is named, so the renderer can draw it apart";
 	EXPECT_EQ(frame.texts[0].colour, zoxColor::red);
 	EXPECT_EQ(frame.texts[1].colour, zoxColor::yellow);
 	EXPECT_EQ(frame.texts[5].colour, zoxColor::green);
@@ -802,6 +803,7 @@ TEST_F(ConsoleDrawTest, HiddenConsoleDrawsOnlyRowsWhenAlwaysShownAndFpsWhenAsked
 			texts.push_back(text.text.c_str());
 		}
 		EXPECT_EQ(texts, test.texts);
+		EXPECT_EQ(frame.cursorText, -1) << "no cursor without the panel";
 		if (!frame.texts.IsEmpty()) {
 			EXPECT_FLOAT_EQ(frame.texts[0].y, test.firstRowY);
 		}

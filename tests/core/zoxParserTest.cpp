@@ -1,6 +1,7 @@
 #include "core/zoxParser.h"
 
 #include "framework/zoxException.h"
+#include "core/zoxMCPPMemory.h"
 #include "core/zoxMCPPOutput.h"
 #include "core/zoxMCPPStream.h"
 #include "core/zoxParserPool.h"
@@ -524,6 +525,7 @@ TEST_P(zoxParserDiagnostics, AnyDiagnosticIsFatalWithItsOwnText) {
 	EXPECT_NE(result.find(c.message), std::string::npos) << c.name << ": " << result.substr(0, 400);
 	EXPECT_NE(result.find("defs/"), std::string::npos) << c.name << ": the message names the file";
 	EXPECT_EQ(result.find(zoxMCPPHook::virtualRoot), std::string::npos) << c.name << ": " << result.substr(0, 200);
+	EXPECT_EQ(zoxMCPPMemory::LiveBlocks(), 0u) << c.name << ": the run left blocks of the preprocessor behind";
 	// The preprocessor is usable again afterwards.
 	Mount("next.zpf", {{"defs/next.txt", "next\n"}});
 	EXPECT_EQ(Preprocess("defs/next.txt"), "next") << c.name;
@@ -609,6 +611,7 @@ TEST_F(zoxParserOpen, IncludesNestThirtyTwoFilesDeepAndNoDeeper) {
 	Mount("chain33.zpf", IncludeChain(zoxMCPPHook::maxIncludeDepth + 1));
 	const std::string result = Preprocess("defs/f0.txt");
 	EXPECT_EQ(result.rfind("<fatal>defs/f32.txt: not opened: #include nested deeper than 32 files\n", 0), 0u) << result.substr(0, 300);
+	EXPECT_EQ(zoxMCPPMemory::LiveBlocks(), 0u) << "the abandoned include stack's buffers are freed with the run";
 }
 
 struct includeLoopCase_s {

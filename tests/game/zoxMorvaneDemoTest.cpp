@@ -228,7 +228,8 @@ TEST_F(DemoTest, AfterTheLastRecordEveryCommandIsClearedAndTheLevelEndsOnce) {
 		EXPECT_EQ(command.m_wActions, 0) << "extra tick " << extra;
 		// Only the first run past the end sets the variable.
 		EXPECT_EQ(level->HasLevelEnded(), extra == 0) << "extra tick " << extra;
-		level->SetLevelEndVariable(0);
+		ASSERT_NE(level->m_cTriggerMgr.m_pLevelEndVar, nullptr) << "the fixture's logic has LEVEL_END";
+		level->m_cTriggerMgr.m_pLevelEndVar->value = 0;
 	}
 }
 

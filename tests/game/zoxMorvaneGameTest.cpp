@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CollisionLevels.h"
 #include "support/LevelLayout.h"
 
 #include <filesystem>
@@ -256,13 +257,14 @@ TEST_F(MorvaneGameTest, AShockwaveFallsOffWithDistanceAndPushesBikesLess) {
 }
 
 TEST_F(MorvaneGameTest, AShockwaveReachesOnlyWhatItCanSee) {
-	zoxMorvaneLevel* level = MakeLevel(3);
-	// Group 1 is in sight; group 2 is listed but out of sight, 500 away.
-	LevelLayout::SetBox(level->Group(2), zoxBound(490, -10, -10, 510, 10, 10));
-	LevelLayout::SetVisible(*level, 0, 1);
-	LevelLayout::SeeFrom(*level, 0, 2);
-	// A wall across x = -31..-30.
-	LevelLayout::CutWall(*level, 0, zoxBound(-31, -100, -10, -30, 100, 10));
+	// Three rooms with their trees, each seeing the others; a wall across
+	// x = -31..-30 in the first. Group 2 is listed but out of hearing, 500 away.
+	CollisionLevels::layout_s rooms;
+	rooms.rooms.push_back({zoxBound(-1000, -1000, -1000, 1000, 1000, 1000), {zoxBound(-31, -100, -1000, -30, 100, 1000)}});
+	rooms.rooms.push_back({zoxBound(1000, -1000, -1000, 3000, 1000, 1000), {}});
+	rooms.rooms.push_back({zoxBound(3000, -1000, -1000, 5000, 1000, 1000), {}});
+	zoxMorvaneLevel* level = MakeLevel(1);
+	ASSERT_EQ(CollisionLevels::Build(*level, rooms), "");
 	level->Group(0).soundDistances[2] = 500.0f;
 
 	struct object_s {

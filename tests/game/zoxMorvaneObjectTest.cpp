@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CollisionLevels.h"
 #include "support/LevelLayout.h"
 
 #include <cmath>
@@ -37,6 +38,11 @@ public:
 		// Lent, not owned: released again before it goes.
 		zoxMorvaneGame::GetLevel().Reset(&level);
 	}
+	// Rooms with compiled collision and portal trees.
+	explicit ScopedLevel(const CollisionLevels::layout_s& layout) {
+		error = CollisionLevels::Build(level, layout);
+		zoxMorvaneGame::GetLevel().Reset(&level);
+	}
 	~ScopedLevel() { zoxMorvaneGame::GetLevel().Release(); }
 	ScopedLevel(const ScopedLevel&) = delete;
 	ScopedLevel& operator=(const ScopedLevel&) = delete;
@@ -47,7 +53,15 @@ public:
 	}
 
 	zoxMorvaneLevel level;
+	std::string error;
 };
+
+// One 2000-unit cube around the origin with floor-to-ceiling pillars.
+CollisionLevels::layout_s CubeWithPillars(const std::vector<zoxBound>& pillars) {
+	CollisionLevels::layout_s layout;
+	layout.rooms.push_back({zoxBound(-1000, -1000, -1000, 1000, 1000, 1000), pillars});
+	return layout;
+}
 
 class MorvaneObjectTest : public ::testing::Test {
 protected:
@@ -296,7 +310,7 @@ struct targetCase_s {
 	bool searcherIsBike;
 	float cone;
 	std::vector<candidate_s> candidates;  // spawned in this order: the list visits the latest first
-	std::vector<zoxBound> walls;
+	std::vector<zoxBound> pillars;
 	int expected;  // index into candidates, -1 for none
 };
 
@@ -312,7 +326,7 @@ const std::vector<targetCase_s> targetCases = {
 	{"EnemiesNeverTargetEnemies", false, 0.0f,
 		{{TARGETABLE_ENEMY, {0, 100, 0}}, {BIKE, {0, 400, 0}}}, {}, 1},
 	{"AWallHidesTheNearer", true, 0.0f, {{BIKE, {200, 300, 0}}, {BIKE, {0, 100, 0}}},
-		{zoxBound(-10, 40, -10, 10, 60, 10)}, 0},
+		{zoxBound(-10, 40, -1000, 10, 60, 1000)}, 0},
 	{"AtEqualDistanceTheFirstListedWins", true, 0.0f, {{BIKE, {-60, 80, 0}}, {BIKE, {60, 80, 0}}}, {}, 1},
 	{"NearerButLessAlignedDoesNotReplace", true, 0.0f, {{BIKE, {100, 50, 0}}, {BIKE, {0, 200, 0}}}, {}, 1},
 	{"NearerAndBetterAlignedReplaces", true, 0.0f, {{BIKE, {0, 100, 0}}, {BIKE, {100, 150, 0}}}, {}, 0},
@@ -322,10 +336,8 @@ class MorvaneObjectTargeting : public MorvaneObjectTest, public ::testing::WithP
 
 TEST_P(MorvaneObjectTargeting, PicksTheClosestSuitableClearObject) {
 	const targetCase_s& c = GetParam();
-	ScopedLevel layout(1);
-	for (const zoxBound& wall : c.walls) {
-		LevelLayout::CutWall(layout.level, 0, wall);
-	}
+	ScopedLevel layout(CubeWithPillars(c.pillars));
+	ASSERT_EQ(layout.error, "");
 	zoxMorvaneObject* searcher = c.searcherIsBike ? static_cast<zoxMorvaneObject*>(Spawned<zoxPuppet>())
 	                                              : static_cast<zoxMorvaneObject*>(Spawned<zoxMorvaneEnemy>());
 	std::vector<zoxMorvaneObject*> candidates;
@@ -374,9 +386,9 @@ TEST_F(MorvaneObjectTest, TargetingSearchesTheGroupsItsGroupLists) {
 }
 
 TEST_F(MorvaneObjectTest, TheNearestNodeIsTheClosestReachableOneOnTheObjectsNetworks) {
-	ScopedLevel layout(1);
 	// A wall across y = -40..-20 cuts the room short.
-	LevelLayout::CutWall(layout.level, 0, zoxBound(-1000, -40, -1000, 1000, -20, 1000));
+	ScopedLevel layout(CubeWithPillars({zoxBound(-900, -40, -1000, 900, -20, 1000)}));
+	ASSERT_EQ(layout.error, "");
 	zoxMorvaneObject* object = Make();
 	object->m_dwNodeMask = 0x1;
 	object->FindNearestNode();
@@ -430,9 +442,13 @@ class MorvaneObjectGround : public MorvaneObjectTest, public ::testing::WithPara
 
 TEST_P(MorvaneObjectGround, IsSearchedAlongTheGroupsUpVector) {
 	const groundCase_s& c = GetParam();
-	ScopedLevel layout(2);
-	// The room's floor is its box's lower face.
-	LevelLayout::SetBox(layout.level.Group(0), zoxBound(-1000, -1000, c.floorTop, 1000, 1000, 1000));
+	// The first room's floor is its box's lower face; the object starts out
+	// in the room beside it.
+	CollisionLevels::layout_s rooms;
+	rooms.rooms.push_back({zoxBound(-1000, -1000, c.floorTop, 1000, 1000, 1000), {}});
+	rooms.rooms.push_back({zoxBound(1000, -1000, -1000, 3000, 1000, 1000), {}});
+	ScopedLevel layout(rooms);
+	ASSERT_EQ(layout.error, "");
 	zoxMorvaneObject* object = Make(zoxVec3(0, 0, 0), 1);
 	EXPECT_EQ(object->FindPointAboveGround(), c.found);
 	if (c.found) {

@@ -22,6 +22,7 @@
 #include "game/zoxWeaponDefinitions.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/CollisionLevels.h"
 #include "support/LevelLayout.h"
 #include "support/MemoryPakFile.h"
 #include "support/RecordingAudioDevice.h"
@@ -235,12 +236,17 @@ INSTANTIATE_TEST_SUITE_P(Names, SpotFXSoundName, ::testing::ValuesIn(soundNameCa
 
 // Effects in a level ------------------------------------------------------------------
 
-// Two 2000-unit rooms side by side, each seeing only itself; player 0's bike
-// in room 0; the game's definitions; a looping and a one-shot shader.
+// Two 2000-unit rooms side by side with their collision trees, each seeing
+// only itself; player 0's bike in room 0; the game's definitions; a looping
+// and a one-shot shader.
 class SpotFXTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		LevelLayout::BuildRow(level, 2);
+		CollisionLevels::layout_s rooms;
+		rooms.rooms.push_back({zoxBound(-1000, -1000, -1000, 1000, 1000, 1000), {}});
+		rooms.rooms.push_back({zoxBound(1000, -1000, -1000, 3000, 1000, 1000), {}});
+		ASSERT_EQ(CollisionLevels::Build(level, rooms), "");
+		LevelLayout::RebuildTables(level, {{0}, {1}});
 		zoxMorvaneGame::GetLevel().Reset(&level);
 		FillDefinitions(pak.files);
 		pak.files["sounds/shaders/steam.zsnd"] =
@@ -372,7 +378,8 @@ TEST_F(SpotFXTest, ASpawnedEffectTakesItsPlaceDefinitionsAndCeiling) {
 	EXPECT_EQ(effect->m_pPrimaryWeapon, zoxMorvaneGame::FindPrimaryWeaponFromID(1));
 	EXPECT_EQ(effect->m_pSecondaryWeapon, zoxMorvaneGame::FindSecondaryWeaponFromID(1));
 	EXPECT_NE(effect->m_pPrimaryWeapon, nullptr);
-	EXPECT_FLOAT_EQ(effect->m_fCeilingDistance, 800.0f) << "the room's top is 1000 up";
+	// The room's top is 800 up; the cast stops 2.5 short of it (fast roots: 0.2%).
+	EXPECT_NEAR(effect->m_fCeilingDistance, 797.5f, 1.6f);
 }
 
 struct genTypeCase_s {

@@ -520,6 +520,51 @@ TEST_F(MorvanethProgram, AnEndAskedFromOutsideSavesTheSettingsAndEndsInOrder) {
 	}
 }
 
+// However far start-up has got (the data pack mounted, the sound device or
+// the window opening, an intro movie playing), a termination signal ends
+// the program in order with status 0 at its first frame, the rest of
+// start-up unwaited for: a movie playing stops at once and the next does
+// not start.
+TEST_F(MorvanethProgram, SIGTERMAnywhereInStartUpEndsTheProgramPromptlyAndInOrder) {
+	struct case_s {
+		const char* what;
+		const char* waitFor; // in the program's standard output
+		int laterMs;         // and this long after it
+		int withinSeconds;   // from the signal to the end
+	};
+	// The intro movies (2 s and 2.5 s) start once the scripts are ready.
+	const case_s cases[] = {
+		{"as the data pack is mounted", "zoxPakFileLocal::LoadZipFile: Loading", 0, 20},
+		{"as the sound device opens", "Sound System Initialized", 0, 20},
+		{"as the window opens", "Video Initialized\n", 0, 20},
+		{"as the device's context starts", "Initializing Rendering Hardware Interface\n", 0, 20},
+		{"during the studio's card", "Script System Initialized\n", 1000, 3},
+		{"during the game's title card", "Script System Initialized\n", 2800, 3},
+	};
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		fs::remove(userFolder / "zoxengine.cfg");
+		privateDisplay_t display;
+		ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+		const pid_t program = StartProgram(folder, {"-window", "+cl_maxlatetics", "7"}, display.name);
+		ASSERT_TRUE(WaitForText(folder / "stdout.capture", c.waitFor, 60)) << ReadFile(folder / "stdout.capture");
+		std::this_thread::sleep_for(std::chrono::milliseconds(c.laterMs));
+		const auto asked = std::chrono::steady_clock::now();
+		kill(program, SIGTERM);
+		const int status = WaitForExit(program, 60);
+		const auto took = std::chrono::steady_clock::now() - asked;
+		const std::string output = ReadFile(folder / "stdout.capture");
+		EXPECT_EQ(status, 0) << "neither an abort (134) nor a crash:\n" << output << "\nstderr.txt:\n"
+							 << ReadFile(folder / "stderr.txt");
+		EXPECT_LT(took, std::chrono::seconds(c.withinSeconds)) << output;
+		EXPECT_NE(output.find("Termination signal 15 received"), std::string::npos) << output;
+		ExpectInOrder(output, {"Running game session\n", "Shutting down renderer\n", "Shutting down SDL\n"}, c.what);
+		EXPECT_NE(ReadFile(userFolder / "zoxengine.cfg").find("seta cl_maxlatetics \"7\""), std::string::npos)
+			<< "the settings were saved";
+		EXPECT_FALSE(GroupLeftBehind(program));
+	}
+}
+
 TEST_F(MorvanethProgram, AFatalBoxGivesWayToSIGTERMAndToTheDisplayGoingAway) {
 	struct case_s {
 		const char* what;
@@ -666,4 +711,6 @@ TEST_F(MorvanethProgram, ADemoRecordedInOneRunPlaysBackInTheNext) {
 	EXPECT_EQ(mapped.find("zoxMorvaneLevel::LoadLevel"), std::string::npos) << mapped;
 	// Its spot effects come with it: no warning of a missing or refused fx file.
 	EXPECT_EQ(mapped.find("LoadSpotFX"), std::string::npos) << mapped;
+	// So does its logic: no warning of a missing or refused trg file.
+	EXPECT_EQ(mapped.find("LoadTriggers"), std::string::npos) << mapped;
 }

@@ -251,5 +251,37 @@ TEST_F(OverlayCacheGL, ASteadyTextRedrawsOnEveryChangeAndIsNeverLive) {
 	}
 }
 
+// The console's blinking cursor comes and goes every few frames: added as a
+// live text it is drawn straight over the held picture, so the picture is
+// drawn once, and each frame still shows what drawing it straight shows.
+TEST_F(OverlayCacheGL, ABlinkingLiveTextRedrawsNothingAndLandsAsDrawnStraight) {
+	zoxOverlayCache cache(3u);
+	cache.OnInit();
+	const auto describe = [](zoxOverlayCache& target, bool cursorShown) {
+		target.Begin();
+		target.AddQuad(0.0f, 0.0f, SIZE, 80.0f, zoxColor(4, 16, 16, 192));
+		target.AddText("> hello", 0.0f, 62.0f, zoxColor::white, true);
+		if (cursorShown) {
+			target.AddLiveText("_", 40.0f, 62.0f, zoxColor::white);
+		}
+	};
+	for (int frame = 0; frame < 6; ++frame) {
+		const bool cursorShown = frame % 2 == 0;
+		SCOPED_TRACE(frame);
+		zoxOverlayCache straight(0u);
+		Background();
+		describe(straight, cursorShown);
+		straight.DrawDirect(m_font);
+		const std::vector<rgba_t> direct = Pixels();
+
+		Background();
+		describe(cache, cursorShown);
+		cache.Draw(m_font);
+		EXPECT_EQ(cache.Redraws(), 1u) << "the cursor's blinking drew the picture anew";
+		EXPECT_EQ(cache.LiveTexts(), cursorShown ? 1u : 0u);
+		EXPECT_LE(LargestDifference(direct, Pixels()), TOLERANCE);
+	}
+}
+
 }
 

@@ -245,7 +245,9 @@ TEST_F(OverlayDrawingGL, TheConsoleAndTheOverlayOfAFrameGoOverItAsOnePicture) {
 	clear();
 	int before = DrawCalls();
 	zoxRenderUtils::DrawConsoleAndStats();
-	EXPECT_EQ(DrawCalls() - before, 1) << "the cached picture of both in one draw";
+	// The blinking cursor is drawn over the picture, never held in it.
+	const int cursorDraws = zox::cConsole->IsCursorVisible() ? 1 : 0;
+	EXPECT_EQ(DrawCalls() - before, 1 + cursorDraws) << "the cached picture of both in one draw, and the cursor";
 	const std::vector<rgba_t> together = pixels();
 
 	int largest = 0;

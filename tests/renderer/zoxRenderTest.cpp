@@ -89,20 +89,26 @@ TEST(BrightnessSettingTest, IsClampedToItsRange) {
 
 class RenderFrameTest : public RendererGLTest {};
 
-TEST_F(RenderFrameTest, BrightnessPassRestoresTheBlendFormulaAndDepthWrites) {
-	r_brightness.Set("1.5");
-	zoxRHI::cState->SetDepthMask(0);
-	zoxRender::ApplyDisplayBrightness();
-	r_brightness.Set("0.0");
-	GLint source = 0;
-	GLint destination = 0;
-	zoxGL::gl.GetIntegerv(GL_BLEND_SRC_RGB, &source);
-	zoxGL::gl.GetIntegerv(GL_BLEND_DST_RGB, &destination);
-	EXPECT_EQ(source, GL_SRC_ALPHA);
-	EXPECT_EQ(destination, GL_ONE_MINUS_SRC_ALPHA);
-	GLboolean depthWrites = GL_FALSE;
-	zoxGL::gl.GetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
-	EXPECT_EQ(depthWrites, GL_TRUE);
+TEST_F(RenderFrameTest, BrightnessPassRestoresTheBlendFormulaDepthWritesAndColourWrites) {
+	// At 0 the black quad is drawn with colour writes off; they must be back on after.
+	for (const char* setting : {"0", "1.5"}) {
+		r_brightness.Set(setting);
+		zoxRHI::cState->SetDepthMask(0);
+		zoxRender::ApplyDisplayBrightness();
+		r_brightness.Set("0.0");
+		GLint source = 0;
+		GLint destination = 0;
+		zoxGL::gl.GetIntegerv(GL_BLEND_SRC_RGB, &source);
+		zoxGL::gl.GetIntegerv(GL_BLEND_DST_RGB, &destination);
+		EXPECT_EQ(source, GL_SRC_ALPHA) << setting;
+		EXPECT_EQ(destination, GL_ONE_MINUS_SRC_ALPHA) << setting;
+		GLboolean depthWrites = GL_FALSE;
+		zoxGL::gl.GetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+		EXPECT_EQ(depthWrites, GL_TRUE) << setting;
+		GLboolean colourWrites[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
+		zoxGL::gl.GetBooleanv(GL_COLOR_WRITEMASK, colourWrites);
+		EXPECT_TRUE(colourWrites[0] && colourWrites[1] && colourWrites[2] && colourWrites[3]) << setting;
+	}
 }
 
 TEST_F(RenderFrameTest, BrightnessMultipliesTheFrameItCovers) {

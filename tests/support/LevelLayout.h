@@ -1,9 +1,8 @@
 #pragma once
 // Levels built in code for the game's tests and benchmarks: groups given as
 // boxes in engine axes, each seeing only itself until told otherwise, as
-// the geometry reader would leave them. Solid walls inside a room are the
-// room's box with the wall cut out: the remaining pieces become extra
-// groups that only the ray cast uses (it traces the union of the boxes).
+// the geometry reader would leave them. They have no collision trees, so
+// ray casts over them hit nothing; CollisionLevels.h adds trees.
 #include "game/level/zoxMorvaneLevel.h"
 
 #include <cmath>
@@ -101,32 +100,6 @@ inline void AddPortal(zoxMorvaneLevel& level, uint32_t from, uint32_t to, const 
 		group.portals[i].root.portal = &group.portals[i];
 		group.portals[i].bounds = kept[i].second;
 	}
-}
-
-// Cuts wall out of the group's box: the group keeps the piece below the
-// wall (along y), and the other pieces become extra groups.
-inline void CutWall(zoxMorvaneLevel& level, uint32_t group, const zoxBound& wall) {
-	const zoxBound room = level.Group(group).bounds;
-	std::vector<zoxBound> pieces = {
-		zoxBound(room.m_vMin.x, room.m_vMin.y, room.m_vMin.z, room.m_vMax.x, wall.m_vMin.y, room.m_vMax.z),
-		zoxBound(room.m_vMin.x, wall.m_vMax.y, room.m_vMin.z, room.m_vMax.x, room.m_vMax.y, room.m_vMax.z),
-		zoxBound(room.m_vMin.x, wall.m_vMin.y, room.m_vMin.z, wall.m_vMin.x, wall.m_vMax.y, room.m_vMax.z),
-		zoxBound(wall.m_vMax.x, wall.m_vMin.y, room.m_vMin.z, room.m_vMax.x, wall.m_vMax.y, room.m_vMax.z),
-		zoxBound(wall.m_vMin.x, wall.m_vMin.y, room.m_vMin.z, wall.m_vMax.x, wall.m_vMax.y, wall.m_vMin.z),
-		zoxBound(wall.m_vMin.x, wall.m_vMin.y, wall.m_vMax.z, wall.m_vMax.x, wall.m_vMax.y, room.m_vMax.z),
-	};
-	std::vector<zoxBound> boxes;
-	std::vector<std::vector<uint16_t>> visible = VisibleLists(level);
-	for (uint32_t g = 0; g < level.GroupCount(); ++g) {
-		boxes.push_back(level.Group(g).bounds);
-	}
-	boxes[group] = pieces[0];
-	for (size_t i = 1; i < pieces.size(); ++i) {
-		boxes.push_back(pieces[i]);
-		visible.push_back({static_cast<uint16_t>(boxes.size() - 1)});
-	}
-	Build(level, boxes);
-	RebuildTables(level, visible);
 }
 
 }

@@ -14,8 +14,9 @@ endforeach()
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/fuzz)
-# DefFuzz has a dictionary and seeds; Plain has neither.
-foreach(unit DefFuzz Plain)
+# DefFuzz has a dictionary and seeds; ShaderFileFuzz an options file; Plain
+# has none of them.
+foreach(unit DefFuzz ShaderFileFuzz Plain)
   file(WRITE ${WORK}/fuzz/fuzz_${unit} "#!/bin/sh\nprintf '%s\\n' \"$@\" > ${WORK}/${unit}.args\n")
   file(CHMOD ${WORK}/fuzz/fuzz_${unit} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 endforeach()
@@ -51,10 +52,9 @@ endif()
 if(NOT "${SEEDS}/DefFuzz" IN_LIST arguments)
   message(FATAL_ERROR "fuzz_DefFuzz was not given its seeds: ${arguments}")
 endif()
-# Its options file turns off the leak check after every input (the
-# preprocessor library loses a few bytes on every run).
+file(STRINGS ${WORK}/ShaderFileFuzz.args arguments)
 if(NOT "-detect_leaks=0" IN_LIST arguments)
-  message(FATAL_ERROR "fuzz_DefFuzz was not given the options of its options file: ${arguments}")
+  message(FATAL_ERROR "fuzz_ShaderFileFuzz was not given the options of its options file: ${arguments}")
 endif()
 file(STRINGS ${WORK}/Plain.args arguments)
 foreach(argument ${arguments})

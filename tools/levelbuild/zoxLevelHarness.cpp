@@ -108,6 +108,7 @@ void LevelHarness::GetFilesInDirectory(zoxArray<zoxStr>& out, const char* folder
 }
 
 #include "zoxBSPRoomPolygons.h"
+#include "zoxTRGWriter.h"
 #include "zoxMXVFixtures.h"
 
 namespace levelbuild {
@@ -123,6 +124,7 @@ bool LevelHarness::WriteTwoRoomLevel(const std::string& name) {
 	const std::string bsp = m_folder + "/" + folder + name + ".bsp";
 	const std::string pbs = m_folder + "/" + folder + name + ".PBS";
 	return WriteFile(folder + name + ".mxv", WriteMXV(file).bytes) &&
+		WriteFile(folder + name + ".trg", WriteTRG(FixtureTriggers())) &&
 		zoxBSPRoomPolygons::WriteBoxRowTrees(boxes, 256.0f, 128.0f, bsp.c_str(), pbs.c_str()) &&
 		WriteTexture(folder + "textures/a.png", 64, 64, 220, 40, 40) &&
 		WriteTexture(folder + "textures/b.png", 32, 16, 40, 40, 220);

@@ -38,7 +38,8 @@ public:
 	// levels/<name>/<name>.mxv of two textured box rooms (textures "a.png"
 	// 64 x 64 red and "b.png" 32 x 16 blue in levels/<name>/textures/),
 	// side by side along x with a 256 x 128 opening in the wall they share,
-	// and their collision and portal trees compiled from the same boxes.
+	// and their collision and portal trees compiled from the same boxes, and
+	// the fixture logic (FixtureTriggers of zoxTRGWriter.h).
 	bool WriteTwoRoomLevel(const std::string& name);
 
 	void Shutdown() override {}

@@ -24,6 +24,11 @@ std::atomic<bool> zoxAudioOAL::m_bShutdownThread{false};
 zoxPlatformThread::threadHandle_t zoxAudioOAL::m_pMovieAudioThread = nullptr;
 zoxPlatformThread::mutexHandle_t zoxAudioOAL::m_movieAudioMutex = nullptr;
 zoxAudioSourceOAL* zoxAudioOAL::m_pMovieAudioSource = nullptr;
+std::atomic<bool> zoxAudioOAL::m_bMovieSoundPlaying{false};
+
+bool zoxAudioOAL::MovieSoundPlaying() const {
+	return m_bMovieSoundPlaying.load();
+}
 
 bool zoxAudioOAL::HookToMovieAudioStream(int sampleRate, int channels) {
 	// Blocks of more than two interleaved channels would play as noise in
@@ -73,9 +78,11 @@ bool zoxAudioOAL::HookToMovieAudioStream(int sampleRate, int channels) {
 	// Cleared before the thread exists, so an unhook that comes before the
 	// thread's first pass is not forgotten.
 	m_bShutdownThread.store(false);
+	m_bMovieSoundPlaying.store(true);
 	m_pMovieAudioThread = zoxPlatform::cThread->CreateThread("zthread_movie_audio", nullptr, &MovieAudioThread);
 	if (!m_pMovieAudioThread) {
 		zoxPlatform::cApp->Warning("zoxAudioOAL::PlayMusic: Failed to create movie audio thread");
+		m_bMovieSoundPlaying.store(false);
 		voice.Stop();
 		voice.Free();
 		voice.m_lock = nullptr;
@@ -100,6 +107,7 @@ void zoxAudioOAL::UnHookMovieAudioStream() {
 	m_sources[0].m_lock = nullptr;
 	m_pMovieAudioSource = nullptr;
 	m_pMovieAudioThread = nullptr;
+	m_bMovieSoundPlaying.store(false);
 	ALuint buffers[MOVIE_AUDIO_BUFFERS];
 	for (int i = 0; i < MOVIE_AUDIO_BUFFERS; ++i) {
 		buffers[i] = m_movieAudioBuffers[i];
@@ -122,6 +130,12 @@ bool zoxAudioOAL::QueueMovieBlock(uint32_t buffer, bool stopAtEnd) {
 
 int zoxAudioOAL::MovieAudioThread(void*) {
 	zoxPlatformThread& threads = *zoxPlatform::cThread;
+	// Once the movie's last block is queued, the blocks before it still play
+	// out: stopping the voice then would cut the sound's last part (four
+	// blocks, a fifth of a second at 22 kHz stereo). The wait is bounded by
+	// their length and a little more, for a device that stalls.
+	bool ending = false;
+	uint64_t endBy = 0;
 	for (;;) {
 		zoxPlatform::cTimer->Sleep(1);
 		threads.LockMutex(m_movieAudioMutex, false);
@@ -130,16 +144,37 @@ int zoxAudioOAL::MovieAudioThread(void*) {
 		}
 		zoxAudioSourceOAL& voice = *m_pMovieAudioSource;
 		const ALuint source = voice.SourceName();
+		if (!voice.InUse()) {
+			// Heard to its end: nothing more until the unhook.
+			m_bMovieSoundPlaying.store(false);
+			threads.UnlockMutex(m_movieAudioMutex);
+			continue;
+		}
+		if (ending) {
+			ALint state = AL_STOPPED;
+			alGetSourcei(source, AL_SOURCE_STATE, &state);
+			if (state != AL_PLAYING || zoxPlatform::cTimer->GetMilliseconds() >= endBy) {
+				voice.Stop();
+				voice.Free();
+				m_bMovieSoundPlaying.store(false);
+			}
+			threads.UnlockMutex(m_movieAudioMutex);
+			continue;
+		}
 		ALint processed = 0;
 		alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
 		if (processed > 0) {
-			for (ALint i = 0; i < processed && voice.InUse(); ++i) {
+			for (ALint i = 0; i < processed; ++i) {
 				ALuint buffer = 0;
 				alSourceUnqueueBuffers(source, 1, &buffer);
 				if (!QueueMovieBlock(buffer, true)) {
-					// The movie's sound is over.
-					voice.Stop();
-					voice.Free();
+					// The movie's sound is over once what is queued has played.
+					const int frameBytes = m_movieAudioChannels == AL_FORMAT_STEREO16 ? 4 : 2;
+					const uint64_t queuedMs = static_cast<uint64_t>(MOVIE_AUDIO_BUFFERS) *
+						zoxMoviePlayer::AUDIO_BLOCK_SIZE * 1000u /
+						static_cast<uint64_t>(frameBytes * (m_movieAudioSampleRate > 0 ? m_movieAudioSampleRate : 1));
+					ending = true;
+					endBy = zoxPlatform::cTimer->GetMilliseconds() + queuedMs + 250;
 					break;
 				}
 			}
@@ -157,9 +192,11 @@ int zoxAudioOAL::MovieAudioThread(void*) {
 				}
 			}
 		}
+		// A voice that ran dry as the sound ended has heard its blocks:
+		// playing it again would repeat them from the queue's start.
 		ALint state = AL_STOPPED;
 		alGetSourcei(source, AL_SOURCE_STATE, &state);
-		if (state != AL_PLAYING) {
+		if (state != AL_PLAYING && !ending) {
 			alSourcePlay(source);
 		}
 		threads.UnlockMutex(m_movieAudioMutex);

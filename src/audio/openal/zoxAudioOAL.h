@@ -64,6 +64,7 @@ public:
 	// The movie sound thread's body; returns 0.
 	static int MovieAudioThread(void* data);
 	bool MovieAudioHooked() const { return m_pMovieAudioThread != nullptr; }
+	bool MovieSoundPlaying() const override;
 
 	// The lowest free voice, already Reset; null when all are taken.
 	zoxAudioSourceOAL* GetAvailableSource();
@@ -93,6 +94,9 @@ public:
 	static zoxPlatformThread::threadHandle_t m_pMovieAudioThread;
 	static zoxPlatformThread::mutexHandle_t m_movieAudioMutex;
 	static zoxAudioSourceOAL* m_pMovieAudioSource;
+	// From the hook until the movie's last block has been heard (or the wait
+	// for it gave up) or the unhook.
+	static std::atomic<bool> m_bMovieSoundPlaying;
 
 private:
 	// Uploads one block from the movie player into buffer and queues it;

@@ -474,12 +474,21 @@ int32_t zoxEngineLocal::CountTicks(double& leftOver, double deltaSeconds, double
 }
 
 uint64_t zoxEngineLocal::PacingSleepMicroseconds(double secondsLeft) {
-	if (!(secondsLeft > FRAME_WAKE_MARGIN)) {
+	if (!(secondsLeft > 0.0)) {
 		return 0;
 	}
 	// At most a second per sleep: a rate given as an argument skips the setting's range.
-	const double sleep = secondsLeft > 1.0 ? 1.0 - FRAME_WAKE_MARGIN : secondsLeft - FRAME_WAKE_MARGIN;
-	return static_cast<uint64_t>(sleep * 1.0e6);
+	const double sleep = secondsLeft > 1.0 ? 1.0 : secondsLeft;
+	// Rounded up: a wake-up a few microseconds early would only sleep again.
+	return static_cast<uint64_t>(std::ceil(sleep * 1.0e6));
+}
+
+double zoxEngineLocal::NextFrameTime(double dueTime, double now, double frameSeconds) {
+	const double next = dueTime + frameSeconds;
+	// A short stall (the system gave the processor elsewhere) is caught up
+	// with frames run as soon as they can; after a long one the schedule
+	// starts again from now rather than running a burst of frames.
+	return next > now - MAX_CATCH_UP_FRAMES * frameSeconds ? next : now + frameSeconds;
 }
 
 int32_t zoxEngineLocal::GetNextTickCount() {
@@ -503,6 +512,8 @@ void zoxEngineLocal::BeginRunGame() {
 	InitEngineRate();
 	zox::cGame->Start();
 	m_dLastTime = zoxPlatform::cTimer->GetSeconds();
+	// The first frame is due one frame length after the loop starts.
+	m_dNextFrameTime = m_dLastTime + 1.0 / static_cast<double>(cl_engineFPS.GetPositiveInt());
 	m_gameThread.StartGameThread();
 	m_dAccumulatedTime = 0.0;
 	m_bFrameLoopRunning = true;
@@ -528,10 +539,13 @@ void zoxEngineLocal::RunFramePass() {
 	m_dAccumulatedTime += now - m_dLastTime;
 	m_dLastTime = now;
 
+	// Frames are due on a fixed schedule, each one frame length after the
+	// last one's due time rather than after the moment it ran: a wake-up that
+	// comes late shortens the next wait instead of slowing the rate.
 	const double frameSeconds = 1.0 / static_cast<double>(cl_engineFPS.GetPositiveInt());
-	if (m_dAccumulatedTime < frameSeconds) {
+	if (now < m_dNextFrameTime) {
 		if (!cl_engineNoSleep.GetBool()) {
-			const uint64_t sleep = PacingSleepMicroseconds(frameSeconds - m_dAccumulatedTime);
+			const uint64_t sleep = PacingSleepMicroseconds(m_dNextFrameTime - now);
 			if (sleep > 0) {
 				zoxPlatform::cTimer->SleepMicroseconds(sleep);
 			} else {
@@ -540,6 +554,7 @@ void zoxEngineLocal::RunFramePass() {
 		}
 		return;
 	}
+	m_dNextFrameTime = NextFrameTime(m_dNextFrameTime, now, frameSeconds);
 
 	m_dDeltaTime = m_dAccumulatedTime < 0.0 ? 0.0 : (m_dAccumulatedTime > 1.0 ? 1.0 : m_dAccumulatedTime);
 	m_iFrameRate = static_cast<int32_t>(std::ceil(1000.0f / static_cast<float>(m_dDeltaTime * 1000.0)));

@@ -204,11 +204,15 @@ public:
 	// whole ticks of tickLengthMs from it and clamps the count to 0 ...
 	// maxLateTics (ticks cut by the clamp are dropped, their time spent).
 	static int32_t CountTicks(double& leftOverTime, double deltaSeconds, double tickLengthMs, int32_t maxLateTics);
-	// What a pass with secondsLeft until its frame is due sleeps, in whole
-	// microseconds: all but FRAME_WAKE_MARGIN, since a thread woken from a
-	// sleep may get the processor late; 0 (only yield) within the margin.
+	// What a pass with secondsLeft until its frame is due sleeps: whole
+	// microseconds rounded up, at most a second; 0 (only yield) when due.
+	// A late wake-up costs nothing on the fixed schedule below.
 	static uint64_t PacingSleepMicroseconds(double secondsLeft);
-	static constexpr double FRAME_WAKE_MARGIN = 0.0002;
+	// The due time of the frame after one due at dueTime that runs at now:
+	// one frame length later, or one frame length after now once the loop
+	// has fallen more than MAX_CATCH_UP_FRAMES behind.
+	static double NextFrameTime(double dueTime, double now, double frameSeconds);
+	static constexpr double MAX_CATCH_UP_FRAMES = 4.0;
 	// The game rate within its setting's range (a "+" argument stores text
 	// without the range).
 	static int32_t EngineHz();
@@ -236,6 +240,8 @@ protected:
 private:
 	double m_dLastTime = 0.0;
 	double m_dAccumulatedTime = 0.0;
+	// When the next frame is due (seconds of the platform timer).
+	double m_dNextFrameTime = 0.0;
 	// Set once BeginRunGame has started the game thread.
 	bool m_bFrameLoopRunning = false;
 	// A Shutdown asked for before the frame loop ran; it is carried out once

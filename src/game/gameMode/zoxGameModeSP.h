@@ -3,7 +3,8 @@
   zoxGameModeSP: the single-player rule set. Until its rules exist it is a
   mode that allows cheats and keeps the record the intermission screen shows
   between levels: the level just completed and the names of the levels that
-  completion opened.
+  completion opened, and the level countdown the level's time limit hands
+  it (kept only: nothing counts it down yet).
 
   Threads: game thread.
 */
@@ -23,6 +24,10 @@ class zoxGameModeSP : public zoxGameMode {
 
 public:
 	void Init() override { m_dwFlags |= FLAG_CHEATS_ALLOWED; }
+	// Starts the level countdown with that many ticks.
+	void SetCountdown(float ticks) { m_fCountdown = ticks; }
+
+	float m_fCountdown = 0.0f;
 
 	static intermissionInfo_s g_cIntermissionInfo;
 };

@@ -5,7 +5,8 @@
 // - Play loop: gives every local player a bike, starts the level's actors,
 //   hands the random seed to the demo service, runs every game object, and
 //   updates the level each tick (after a saved game, first checks that its
-//   object slots are filled), and
+//   object slots are filled), takes the level's texture animations into its
+//   vertices each frame, and
 //   leaves the level once its level-end variable is set (for a splash demo:
 //   to the credits, the next splash demo or the title screen; otherwise to
 //   the title screen). Stopping it stops any demo.
@@ -24,6 +25,7 @@
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneDemo.h"
 #include "game/zoxMorvaneGame.h"
+#include "game/zoxMorvaneScene.h"
 #include "game/zoxPickupDefinitions.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
@@ -145,6 +147,11 @@ public:
 		}
 		if (level && level->HasLevelEnded() && zoxGame::cLocal->GetPendingGameState() == GAMESTATE_NONE) {
 			LeaveEndedLevel();
+		}
+	}
+	void Draw() override {
+		if (zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get()) {
+			zoxMorvaneScene::UpdateTextureAnimations(*level);
 		}
 	}
 };

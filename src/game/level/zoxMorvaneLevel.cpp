@@ -150,6 +150,8 @@ void zoxMorvaneLevel::VerifyPointers() {
 }
 
 void zoxMorvaneLevel::Update() {
+	m_cTriggerMgr.CheckTimeLimit();
+	m_cTriggerMgr.ProcessActiveConditions();
 	ProcessTriggerAreas();
 }
 

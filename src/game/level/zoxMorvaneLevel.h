@@ -27,7 +27,8 @@
   Objects link themselves into groups' object lists (zoxMorvaneObject); a
   level must outlive every object linked into it, or unlink them first.
 
-  zoxMorvaneRayCast traces a segment through the level.
+  zoxMorvaneRayCast (game/zoxMorvaneCollision.h) traces a segment through
+  the level.
 
   Threads: game thread.
 */
@@ -48,7 +49,6 @@
 class zoxArchive;
 class zoxMorvaneObject;
 class zoxFilePath;
-struct weaponCollisionInfo_s;
 
 class zoxMorvaneLevel {
 public:
@@ -118,10 +118,8 @@ public:
 	zoxMorvaneNode& Node(uint32_t index) { return m_cNodeManager.Node(index); }
 	int32_t NodeIndex(const zoxMorvaneNode* node) const { return m_cNodeManager.Index(node); }
 
-	// The level-end trigger variable.
-	bool HasLevelEndVariable() const { return m_cTriggerMgr.m_bHasLevelEnd; }
-	void SetLevelEndVariable(int32_t value) { m_cTriggerMgr.m_iLevelEnd = value; }
-	bool HasLevelEnded() const { return m_cTriggerMgr.m_bHasLevelEnd && m_cTriggerMgr.m_iLevelEnd != 0; }
+	// The logic's LEVEL_END variable is set (a level without one never ends by it).
+	bool HasLevelEnded() const { return m_cTriggerMgr.HasLevelEnded(); }
 
 	zoxStr m_missionName;
 	zoxStr m_missionDescription;
@@ -152,20 +150,6 @@ public:
 	zoxArray<zoxMorvaneRTLight*> m_cRTLights;
 	zoxArray<zoxMorvaneRestartPoint> m_restartPoints;
 	zoxArray<levelGoal_s> m_goals;
-};
-
-class zoxMorvaneRayCast {
-public:
-	// True when the segment hits something; the hit is then kept below.
-	// The least form traces the level's groups as boxes: a segment is
-	// stopped where it leaves every group's box.
-	bool Trace(const zoxVec3& start, const zoxVec3& end, unsigned group, const zoxMorvaneObject* ignore,
-		unsigned flags, weaponCollisionInfo_s* info);
-
-	// The group whose box the ray left, null when it met nothing.
-	const levelGroup_s* m_pGeometry = nullptr;
-	zoxVec3 m_vHitPoint;
-	float m_fFraction = 1.0f;
 };
 
 // The level's saved state as one chunk of a save.

@@ -1,12 +1,12 @@
 #pragma once
 /*
   The level's entity records as the level object holds them, in their least
-  forms until their own parts land: trigger areas, the trigger manager (with
-  the level-end variable the rule sets read), the text manager, scenery
+  forms until their own parts land: trigger areas, the text manager, scenery
   descriptions, path nodes, teleporters, forces, pickup regeneration,
   cameras, restart points and goals. Each keeps the name and the place the
   level gives it; their readers (zoxMorvaneLevelEntitiesLeast.cpp) read
-  nothing yet, so a loaded level has none of them.
+  nothing yet, so a loaded level has none of them. The trigger manager is
+  whole (zoxMorvaneTriggerMgr.h).
 
   Threads: game thread.
 */
@@ -14,6 +14,7 @@
 #include "framework/zoxLinklist.h"
 #include "framework/zoxStaticArray.h"
 #include "framework/zoxStr.h"
+#include "game/level/zoxMorvaneTriggerMgr.h"
 #include "math/zoxVec3.h"
 
 #include <cstdint>
@@ -49,13 +50,6 @@ public:
 	uint32_t enableMode = 0;
 	float enableDelay = 0.0f;
 	uint32_t group = 0;
-};
-
-class zoxMorvaneTriggerMgr {
-public:
-	// The level-end trigger variable; a level without one never ends by it.
-	bool m_bHasLevelEnd = true;
-	int32_t m_iLevelEnd = 0;
 };
 
 class zoxMorvaneTextMgr {};

@@ -1,9 +1,12 @@
 // The least forms of the level's entity readers, until their own parts
-// land: they read nothing.
+// land: they read nothing, except the trigger file.
 #include "game/level/zoxMorvaneLevel.h"
 
 void zoxMorvaneLevelReaders::LoadTriggerAreas(zoxMorvaneLevel&, const zoxStr&) {}
-void zoxMorvaneLevelReaders::LoadTriggers(zoxMorvaneLevel&, const zoxStr&) {}
+void zoxMorvaneLevelReaders::LoadTriggers(zoxMorvaneLevel& level, const zoxStr& path) {
+	// The answer is not needed: a level runs with what its file gave.
+	level.m_cTriggerMgr.LoadTriggers(path);
+}
 void zoxMorvaneLevelReaders::LoadText(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadMsgInfo(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadBGObjects(zoxMorvaneLevel&, const zoxStr&) {}

@@ -20,6 +20,16 @@ bool MaskHas(const levelGroup_s& group, uint32_t bit) {
 	return group.visibilityMask.Test(bit);
 }
 
+// Whether the player's bike is in the game in a group of level that sees group.
+bool PlayerSeesGroup(const zoxMorvaneLevel& level, const zoxPlayer* player, uint32_t group) {
+	if (!player || !player->m_pPuppet || player->m_iState != zoxPlayer::STATE_ACTIVE) {
+		return false;
+	}
+	// A bike not linked into this level (its group from another) sees nothing here.
+	const uint32_t bikeGroup = player->m_pPuppet->m_dwGroup;
+	return bikeGroup < level.GroupCount() && MaskHas(level.Group(bikeGroup), group);
+}
+
 }
 
 bool zoxMorvaneLevel::InsideGroup(const zoxVec3& p, uint32_t group) const {
@@ -53,11 +63,7 @@ bool zoxMorvaneLevel::GroupsAreVisible(uint32_t a, uint32_t b) const {
 
 bool zoxMorvaneLevel::GroupVisibleToAnyPlayer(uint32_t group) const {
 	for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
-		const zoxPlayer* player = zoxGame::cLocal->GetPlayer(i);
-		if (!player || !player->m_pPuppet || player->m_iState != zoxPlayer::STATE_ACTIVE) {
-			continue;
-		}
-		if (MaskHas(m_groups[player->m_pPuppet->m_dwGroup], group)) {
+		if (PlayerSeesGroup(*this, zoxGame::cLocal->GetPlayer(i), group)) {
 			return true;
 		}
 	}
@@ -66,11 +72,9 @@ bool zoxMorvaneLevel::GroupVisibleToAnyPlayer(uint32_t group) const {
 
 bool zoxMorvaneLevel::GroupVisibleToAnyLocalPlayer(uint32_t group) const {
 	for (int32_t i = 0; i < MAX_LOCALPLAYERS; ++i) {
-		const zoxPlayer* player = zoxGame::cLocal->GetClientPlayer(i);
-		if (!player || !player->m_pPuppet || player->m_iState != zoxPlayer::STATE_ACTIVE) {
-			continue;
-		}
-		if (MaskHas(m_groups[player->m_pPuppet->m_dwGroup], group)) {
+		// A slot that is off still names the player it last had, who may now
+		// play on another machine.
+		if (zoxGame::cLocal->GetLocalPlayerActive(i) && PlayerSeesGroup(*this, zoxGame::cLocal->GetClientPlayer(i), group)) {
 			return true;
 		}
 	}

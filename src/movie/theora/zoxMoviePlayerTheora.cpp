@@ -227,6 +227,11 @@ void zoxMoviePlayerTheora::MainStreamLoop() {
 		if (!m_bHooked && !m_bHookFailed && m_decoder.hasAudio.load() && m_decoder.audioFrameCount.load() > 0) {
 			Hook();
 		}
+		// The stream ends (and with it the movie) once the device has played
+		// the last block it was given, not when it took it.
+		if (m_bHooked && SoundOver()) {
+			m_decoder.soundDrained.store(true);
+		}
 		if (m_decoder.decodingReady.load() == 1) {
 			StartPicture();
 			m_decoder.decodingReady.store(0);
@@ -326,7 +331,9 @@ bool zoxMoviePlayerTheora::SoundOver() const {
 		return true;
 	}
 	if (m_bHooked) {
-		return m_bSoundFinished.load();
+		// The device still plays the blocks it had queued when the last was
+		// handed over: unhooking now would cut them.
+		return m_bSoundFinished.load() && !(zox::cAudio && zox::cAudio->MovieSoundPlaying());
 	}
 	// Not hooked yet: the stream thread may have decoded the sound since this
 	// pass looked for it, and the hook comes at the next pass. Only a movie
@@ -431,7 +438,6 @@ const unsigned char* zoxMoviePlayerTheora::GetAudioBufferInQueue(bool& finished)
 		d.staging.filled == 0;
 	if (finished) {
 		m_bSoundFinished.store(true);
-		d.soundDrained.store(true);
 	}
 	if (!hasVideo || m_bVideoStarted) {
 		audioFrame_s frame;

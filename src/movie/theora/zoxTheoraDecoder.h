@@ -197,8 +197,8 @@ struct decoder_s {
 
 	std::atomic<int32_t> decodingReady{0};
 	std::atomic<bool> endReached{false};
-	// Set by the player once a sound device takes the sound, and by the sound
-	// thread once it has taken the last of it (the staging block included).
+	// Set by the player once a sound device takes the sound, and once the
+	// device has played the last of it (the staging block included).
 	std::atomic<bool> soundHooked{false};
 	std::atomic<bool> soundDrained{false};
 	uint64_t samplesDecoded = 0;

@@ -305,20 +305,13 @@ TEST(EngineRates, ClockSpeedAndTargetedTimeFollowTheRatesWithinTheirRanges) {
 // ---------------------------------------------------------------------------
 // Frame loop
 
-TEST_F(EngineTest, APassShorterThanAFrameSleepsTillJustBeforeItAndCarriesItsTime) {
+TEST_F(EngineTest, APassShorterThanAFrameSleepsTillItIsDueAndCarriesItsTime) {
 	BeginLoop();
 	Pass(0.010);
 	EXPECT_EQ(state.swaps, 0) << "no frame is due before 1/60 s";
 	EXPECT_TRUE(timer.sleeps.empty());
-	EXPECT_EQ(timer.microsecondSleeps, std::vector<uint64_t>{6466u}) << "6.67 ms are left, less the 0.2 ms margin";
+	EXPECT_EQ(timer.microsecondSleeps, std::vector<uint64_t>{6667u}) << "6.67 ms are left, rounded up";
 	EXPECT_EQ(game.draws.load(), 0);
-
-	Pass(0.0065);
-	EXPECT_EQ(timer.sleeps, std::vector<unsigned>{0u}) << "within the margin the pass only yields";
-	EXPECT_EQ(timer.microsecondSleeps.size(), 1u);
-	// Back to the 10 ms carried before.
-	timer.now -= 0.0065;
-	timer.sleeps.clear();
 
 	cl_engineNoSleep.Set(1);
 	Pass(0.004);
@@ -330,6 +323,43 @@ TEST_F(EngineTest, APassShorterThanAFrameSleepsTillJustBeforeItAndCarriesItsTime
 	EXPECT_EQ(engine.m_iTimeMs, 18);
 	EXPECT_NEAR(engine.m_dDeltaTime, 0.018, 1e-9);
 	EXPECT_EQ(game.draws.load(), 1);
+}
+
+TEST_F(EngineTest, FramesAreDueOnAFixedScheduleSoALateWakeUpShortensTheNextWait) {
+	struct case_s {
+		const char* what;
+		std::vector<double> passes;
+		// The frames drawn after each pass.
+		std::vector<int> swaps;
+	};
+	const double frame = 1.0 / 60.0;
+	const case_s cases[] = {
+		{"a frame 2 ms late leaves the next one due 2 ms sooner", {frame + 0.002, frame - 0.0015}, {1, 2}},
+		{"on time after a late frame, not a frame length after it", {frame + 0.004, frame - 0.005, 0.0015}, {1, 1, 2}},
+		{"a short stall is caught up: frames run at once until the schedule is met",
+			{3.5 * frame, 0.001, 0.001, 0.001, 0.5 * frame}, {1, 2, 3, 3, 4}},
+		{"after a long stall the schedule starts again from the late frame", {6.5 * frame, 0.5 * frame, 0.6 * frame},
+			{1, 1, 2}},
+	};
+	for (const case_s& c : cases) {
+		BeginLoop();
+		const int first = state.swaps;
+		for (size_t i = 0; i < c.passes.size(); ++i) {
+			Pass(c.passes[i]);
+			EXPECT_EQ(state.swaps - first, c.swaps[i]) << c.what << ", pass " << i;
+		}
+		engine.GameThread()->StopGameThread(true);
+	}
+}
+
+TEST(EnginePacing, SleepsRoundUpToTheDueTimeAndLastAtMostASecond) {
+	const struct {
+		double secondsLeft;
+		uint64_t microseconds;
+	} cases[] = {{0.0, 0}, {-0.001, 0}, {0.0000001, 1}, {0.0066666, 6667}, {0.25, 250000}, {5.0, 1000000}};
+	for (const auto& c : cases) {
+		EXPECT_EQ(zoxEngineLocal::PacingSleepMicroseconds(c.secondsLeft), c.microseconds) << c.secondsLeft << " s left";
+	}
 }
 
 TEST_F(EngineTest, FramesRunTheTicksThatAreDue) {

@@ -9,6 +9,8 @@
 #include "core/zoxModelObj.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneGame.h"
+#include "game/zoxPlayer.h"
+#include "game/zoxPuppet.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -23,6 +25,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 extern zoxCvar g_desiredlocalplayers;
 
@@ -46,8 +49,9 @@ protected:
 	}
 
 	// Four box rooms in a row along x, each 512 wide, joined by openings,
-	// their trees compiled from the same boxes.
-	void WriteFourRooms() {
+	// their trees compiled from the same boxes. neighboursOnly: each room
+	// sees itself and the rooms beside it, not every room.
+	void WriteFourRooms(bool neighboursOnly = false) {
 		std::vector<levelbuild::boxRoom> rooms;
 		zoxArray<zoxBound> boxes;
 		for (int i = 0; i < 4; ++i) {
@@ -55,8 +59,17 @@ protected:
 			rooms.push_back({x, 0, 0, x + 512, 512, 256, 0});
 			boxes.Add(zoxBound(x, 0, 0, x + 512, 512, 256));
 		}
-		ASSERT_TRUE(harness.WriteFile("levels/four/four.mxv",
-			levelbuild::WriteMXV(levelbuild::BoxRooms(rooms, {"a.png"})).bytes));
+		levelbuild::mxvFile file = levelbuild::BoxRooms(rooms, {"a.png"});
+		if (neighboursOnly) {
+			for (size_t g = 0; g < file.groups.size(); ++g) {
+				std::vector<uint16_t>& visible = file.groups[g].visible;
+				visible.clear();
+				for (size_t h = g == 0 ? 0 : g - 1; h <= g + 1 && h < file.groups.size(); ++h) {
+					visible.push_back(static_cast<uint16_t>(h));
+				}
+			}
+		}
+		ASSERT_TRUE(harness.WriteFile("levels/four/four.mxv", levelbuild::WriteMXV(file).bytes));
 		ASSERT_TRUE(zoxBSPRoomPolygons::WriteBoxRowTrees(boxes, 256.0f, 128.0f,
 			(harness.Folder() + "/levels/four/four.bsp").c_str(), (harness.Folder() + "/levels/four/four.PBS").c_str()));
 		ASSERT_TRUE(harness.WriteTexture("levels/four/textures/a.png", 16, 16, 200, 200, 200));
@@ -149,6 +162,78 @@ TEST_F(zoxMorvaneLevelQueriesTest, WithoutTreesInsideBSPIsTheGroupBoxGrownBy25) 
 	// Nobody is in the game: no group is seen by a player.
 	EXPECT_FALSE(level.GroupVisibleToAnyPlayer(0));
 	EXPECT_FALSE(level.GroupVisibleToAnyLocalPlayer(1));
+}
+
+TEST_F(zoxMorvaneLevelQueriesTest, AGroupIsVisibleToAPlayerWhoseBikeIsInGameInAGroupThatSeesIt) {
+	WriteFourRooms(true);
+	zoxMorvaneLevel level;
+	ASSERT_TRUE(level.LoadLevel(zoxStr("levels/four/four")));
+	ASSERT_FALSE(level.GroupsAreVisible(0, 2)) << "the fixture's rooms see their neighbours only";
+
+	struct bike_s {
+		int32_t player;
+		uint32_t group;
+		int32_t state;
+	};
+	constexpr int32_t active = zoxPlayer::STATE_ACTIVE;
+	const struct {
+		const char* name;
+		std::vector<int32_t> clients; // the local clients' players; the other slots are off
+		std::vector<bike_s> bikes;
+		uint32_t group;
+		bool toAnyPlayer;
+		bool toAnyLocalPlayer;
+	} cases[] = {
+		{"own room", {0}, {{0, 0, active}}, 0, true, true},
+		{"the room beside", {0}, {{0, 0, active}}, 1, true, true},
+		{"two rooms on", {0}, {{0, 0, active}}, 2, false, false},
+		{"from the far end", {0}, {{0, 3, active}}, 2, true, true},
+		{"a group beyond the level's", {0}, {{0, 3, active}}, 40, false, false},
+		{"a player not in the game", {0}, {{0, 1, zoxPlayer::STATE_LOCAL}}, 1, false, false},
+		// The local client's view is not the question: its bike two rooms on
+		// does not hide what another player's bike sees.
+		{"another player's bike", {0}, {{0, 0, active}, {5, 3, active}}, 3, true, false},
+		{"the second local client's bike", {0, 6}, {{0, 0, active}, {6, 3, active}}, 3, true, true},
+		{"a local slot left off points at a player of another machine", {0}, {{0, 0, active}, {1, 2, active}}, 2, true,
+			false},
+		{"a bike in a group the level does not have", {0, 2}, {{0, 9, active}, {2, 1, active}}, 1, true, true},
+		{"nobody", {0}, {}, 1, false, false},
+	};
+	for (const auto& c : cases) {
+		// Every slot once had a player of its own, as after a game of eight.
+		for (int32_t slot = 0; slot < MAX_LOCALPLAYERS; ++slot) {
+			game.SetClientPlayer(slot, slot);
+			game.SetLocalPlayerActive(slot, false);
+		}
+		for (size_t slot = 0; slot < c.clients.size(); ++slot) {
+			game.SetClientPlayer(static_cast<int32_t>(slot), c.clients[slot]);
+			game.SetLocalPlayerActive(static_cast<int32_t>(slot), true);
+		}
+		std::vector<zoxRefCountPtr<zoxPuppet>> bikes;
+		std::vector<int32_t> states;
+		for (const bike_s& b : c.bikes) {
+			bikes.emplace_back(new zoxPuppet());
+			bikes.back()->m_dwGroup = b.group;
+			zoxPlayer* player = game.GetPlayer(b.player);
+			player->m_pPuppet = bikes.back();
+			states.push_back(player->m_iState);
+			player->m_iState = b.state;
+		}
+		EXPECT_EQ(level.GroupVisibleToAnyPlayer(c.group), c.toAnyPlayer) << c.name;
+		EXPECT_EQ(level.GroupVisibleToAnyLocalPlayer(c.group), c.toAnyLocalPlayer) << c.name;
+		for (size_t i = c.bikes.size(); i-- > 0;) {
+			zoxPlayer* player = game.GetPlayer(c.bikes[i].player);
+			player->m_pPuppet = nullptr;
+			player->m_iState = states[i];
+		}
+		for (zoxRefCountPtr<zoxPuppet>& bike : bikes) {
+			bike->Remove();
+		}
+		bikes.clear();
+		game.UpdateGameObjects();
+	}
+	game.SetClientPlayer(0, 0);
+	game.SetLocalPlayerActive(0, true);
 }
 
 TEST_F(zoxMorvaneLevelQueriesTest, InspectionCommandsWriteTheirFilesInThePlayLoop) {

@@ -9,6 +9,9 @@
 #include "framework/zoxException.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneGame.h"
+#include "game/zoxMorvaneScene.h"
+#include "game/level/zoxMorvaneLevelRenderResource.h"
+#include "framework/zoxDelegate.h"
 #include "support/AssertRecorder.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 extern zoxCvar g_desiredlocalplayers;
 
@@ -147,6 +151,50 @@ TEST_F(zoxMorvaneLevelTest, TextureAnimationsStartAndStopThroughTheirTable) {
 	EXPECT_EQ(polyAnim.m_dwState, 0u);
 	level.StartTextureAnimation(1);
 	EXPECT_EQ(polyAnim.m_dwState, 0u) << "an index beyond the table is ignored";
+}
+
+TEST_F(zoxMorvaneLevelTest, TextureAnimationsPlayOnTheGameTickAndTheSceneCopiesTheirFrameIntoTheVertices) {
+	levelbuild::mxvFile file = levelbuild::BoxRooms({{0, 0, 0, 512, 512, 256, 0}}, {"a.png"});
+	// Frame 1, then 0 and 1 in turn every 6 ticks for ever.
+	file.sequences = {{0x8001, 100, 0x8003, 0, 0xFFFF, 1, 0, 0x8004, 0, 5}};
+	levelbuild::mxvPolyAnim anim;
+	anim.frames = 2;
+	anim.vertices = {1, 2};
+	anim.coords = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f};
+	file.groups[0].textureGroups[0].animations = {anim};
+	file.hasAssignments = true;
+	file.assignments = {levelbuild::mxvAssignment{0, 0, 0, 1, -1}};
+	ASSERT_TRUE(harness.WriteFile("levels/anim/anim.mxv", levelbuild::WriteMXV(file).bytes));
+	zoxMorvaneLevel level;
+	ASSERT_TRUE(level.LoadMXV(zoxStr("levels/anim/anim.mxv"), zoxStr("anim")));
+	const zoxMorvanePolyAnim& polyAnim = level.Group(0).texGroupList[0].polyAnims[0];
+	const zoxMorvaneLevelRenderResource& resource = *level.Group(0).renderResource;
+	const auto tick = [](int ticks) {
+		for (int i = 0; i < ticks; ++i) {
+			zoxGameLocal::Delegate().Exec(zoxGameEvents::OnTick);
+		}
+	};
+	const auto uv = [&resource](uint32_t vertex) {
+		return std::vector<float>{resource.vertices[vertex].u, resource.vertices[vertex].v};
+	};
+	const std::vector<float> untouched = uv(0);
+	tick(1);
+	ASSERT_EQ(polyAnim.m_dwFrame, 1u);
+	zoxMorvaneScene::UpdateTextureAnimations(level);
+	EXPECT_EQ(uv(1), (std::vector<float>{0.5f, 0.6f}));
+	EXPECT_EQ(uv(2), (std::vector<float>{0.7f, 0.8f}));
+	EXPECT_EQ(uv(0), untouched) << "only the animated vertices";
+	level.StopTextureAnimation(0);
+	tick(30);
+	EXPECT_EQ(polyAnim.m_dwFrame, 1u) << "stopped: the frame stays";
+	level.StartTextureAnimation(0);
+	tick(6);
+	EXPECT_EQ(polyAnim.m_dwFrame, 1u);
+	tick(1);
+	EXPECT_EQ(polyAnim.m_dwFrame, 0u) << "resumed with the timer it had";
+	zoxMorvaneScene::UpdateTextureAnimations(level);
+	EXPECT_EQ(uv(1), (std::vector<float>{0.1f, 0.2f}));
+	EXPECT_EQ(uv(2), (std::vector<float>{0.3f, 0.4f}));
 }
 
 TEST_F(zoxMorvaneLevelTest, MissionCommandsAnswerOnlyInThePlayLoop) {

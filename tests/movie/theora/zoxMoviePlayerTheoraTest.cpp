@@ -5,6 +5,7 @@
 // caller goes on, and sound is packed only once the picture shows.
 #include "movie/theora/zoxMoviePlayerTheora.h"
 #include "audio/zoxAudioTestFixture.h"
+#include "audio/zoxAudioWave.h"
 #include "core/zoxCvar.h"
 #include "core/zoxEngineCvars.h"
 #include "core/zoxParallelJobManager.h"
@@ -24,7 +25,9 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -397,6 +400,7 @@ TEST_F(MoviePlayerTest, SoundIsHandedOutOnlyOnceThePictureShows) {
 // race ahead, so only the sound can hold them to their pace.
 class RacingClock final : public zoxPlatformTimer {
 public:
+	explicit RacingClock(uint64_t speed = 3) : m_speed(speed) {}
 	void Sleep(unsigned milliseconds) override {
 		if (milliseconds == 0) {
 			std::this_thread::yield();
@@ -406,10 +410,11 @@ public:
 	}
 	uint64_t GetMilliseconds() override {
 		return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-			std::chrono::steady_clock::now() - m_start).count()) * 3;
+			std::chrono::steady_clock::now() - m_start).count()) * m_speed;
 	}
 
 private:
+	uint64_t m_speed;
 	std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
 
@@ -521,6 +526,71 @@ TEST_F(MovieSoundTest, SoundWithoutPicturesPlaysToItsEndEveryTime) {
 		EXPECT_FALSE(soundSystem.MovieAudioHooked()) << "run " << run;
 	}
 	EXPECT_EQ(app.printed.find("error"), std::string::npos) << app.printed;
+}
+
+// The device's output written to a file: what the player hears.
+class MovieSoundCaptureTest : public MovieSoundTest {
+protected:
+	void SetUp() override {
+		m_capture = CaptureDeviceOutput(std::filesystem::temp_directory_path() /
+			("zoxMovieCapture_" + std::to_string(::getpid())));
+		MovieSoundTest::SetUp();
+		// The device's wait for the last blocks is timed on the engine's clock.
+		zoxPlatform::cTimer = &m_clock;
+	}
+	void TearDown() override {
+		MovieSoundTest::TearDown();
+		std::error_code ignored;
+		std::filesystem::remove_all(std::filesystem::path(m_capture).parent_path(), ignored);
+	}
+	std::string m_capture;
+	RacingClock m_clock{1};
+};
+
+TEST_F(MovieSoundCaptureTest, AMoviesSoundIsHeardToItsLastBlock) {
+	if (soundSystem.NumSources() == 0) {
+		GTEST_SKIP() << "no sound device";
+	}
+	const struct {
+		int channels;
+		int rate;
+	} cases[] = {{2, 22050}, {1, 11025}};
+	for (const auto& c : cases) {
+		testMovie_s shape;
+		shape.frames = 0;
+		shape.toneSeconds = 0.6;
+		shape.channels = c.channels;
+		shape.rate = c.rate;
+		WriteFile("movies/card.ogv", MakeMovie(shape));
+		if (&c != &cases[0]) {
+			soundSystem.Init(); // a new device writes the file afresh
+		}
+		player.StartVideoStream("movies/card.ogv");
+		EXPECT_FALSE(soundSystem.MovieAudioHooked());
+		soundSystem.Shutdown();
+
+		std::ifstream file(m_capture, std::ios::binary);
+		const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+		waveParsed_s parsed;
+		ASSERT_TRUE(zoxAudioWave::ParseWave(bytes.data(), bytes.size(), m_capture.c_str(), parsed)) << parsed.message;
+		ASSERT_EQ(parsed.format.channels, 2);
+		ASSERT_EQ(parsed.format.sampleRate, 44100u);
+		// From the tone's first loud sample to its last.
+		const int16_t* samples = reinterpret_cast<const int16_t*>(bytes.data() + parsed.dataOffset);
+		const size_t frames = parsed.dataSize / 4;
+		size_t first = frames;
+		size_t last = 0;
+		for (size_t i = 0; i < frames; ++i) {
+			if (std::abs(samples[2 * i]) > 1500) {
+				first = std::min(first, i);
+				last = i;
+			}
+		}
+		ASSERT_LT(first, frames) << "the tone was not heard";
+		const double heard = static_cast<double>(last - first) / 44100.0;
+		EXPECT_GT(heard, 0.57) << c.channels << " channels at " << c.rate << ": " << heard
+							   << " s of a 0.6 s tone were heard";
+	}
 }
 
 TEST(zoxMoviePlayerTheoraTest, AMovieIsPlayedFromItsOgvFile) {

@@ -1,0 +1,182 @@
+// The program's processor time per frame at a 60 fps cap, against the least
+// such a frame can cost. Each repetition runs, as processes of their own on the
+// same display with OpenAL Soft's null output:
+//   - the reference, zox_minimal_frame_loop: an SDL window with an OpenGL
+//     context, an OpenAL device and context open, clear and present, capped
+//     like the engine;
+//   - the program itself, MorvanethFrameProbe: its engine, game and data pack
+//     started as the program starts, run for the same number of frames in the
+//     base state, with the console open, and with the console and the
+//     statistics overlay "engine".
+// Both count every thread of their process (the software rasteriser's too),
+// at the same window size. The figures are the medians of the repetitions:
+// cpu_ms (per frame), base_vs_minimal, console_vs_base, overlay_vs_base,
+// fps_vs_cap (the slowest state), and engine_threads_core, the engine's own
+// threads (jobs, game, music, loaders) as a fraction of one core in the base
+// state, where the game only waits. Needs a display (make bench runs under
+// xvfb-run); without one the benchmark reports an error and skips.
+#include "ScopedFolder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int CAP = 60;
+// The window of the other frame benchmarks: the engine's own work, not the
+// software rasteriser's fill, is what the figures are about.
+constexpr int WIDTH = 640;
+constexpr int HEIGHT = 480;
+constexpr int WARM_UP_FRAMES = 60;
+constexpr int FRAMES = 180;
+constexpr int REPETITIONS = 3;
+
+// Runs a program in folder with the environment plus extra, and answers its
+// standard output (empty when it failed).
+std::string RunProgram(const std::string& folder, const std::vector<std::string>& arguments,
+	const std::vector<std::string>& extra) {
+	int pipes[2];
+	if (pipe(pipes) != 0) {
+		return {};
+	}
+	std::vector<std::string> environment(extra);
+	for (char** variable = environ; *variable; ++variable) {
+		environment.emplace_back(*variable);
+	}
+	std::vector<char*> envp;
+	for (std::string& variable : environment) {
+		envp.push_back(variable.data());
+	}
+	envp.push_back(nullptr);
+	std::vector<std::string> argumentCopies(arguments);
+	std::vector<char*> argv;
+	for (std::string& argument : argumentCopies) {
+		argv.push_back(argument.data());
+	}
+	argv.push_back(nullptr);
+
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_adddup2(&actions, pipes[1], STDOUT_FILENO);
+	posix_spawn_file_actions_addclose(&actions, pipes[0]);
+	posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+	const std::string previous = std::filesystem::current_path().string();
+	// posix_spawn has no working folder of its own in this C library's version.
+	std::filesystem::current_path(folder);
+	pid_t child = 0;
+	const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+	std::filesystem::current_path(previous);
+	posix_spawn_file_actions_destroy(&actions);
+	close(pipes[1]);
+	std::string output;
+	if (spawned == 0) {
+		char buffer[4096];
+		for (ssize_t got; (got = read(pipes[0], buffer, sizeof(buffer))) > 0;) {
+			output.append(buffer, static_cast<size_t>(got));
+		}
+		int status = 0;
+		waitpid(child, &status, 0);
+	}
+	close(pipes[0]);
+	return output;
+}
+
+// The numbers after each key on the lines that start with prefix, as
+// "<line's first word after prefix>.<key>" (or "<key>" for a line of no name).
+void ReadFigures(const std::string& output, const char* prefix, bool named, std::map<std::string, double>& figures) {
+	std::istringstream lines(output);
+	for (std::string line; std::getline(lines, line);) {
+		if (line.rfind(prefix, 0) != 0) {
+			continue;
+		}
+		std::istringstream words(line.substr(std::strlen(prefix)));
+		std::string name;
+		if (named) {
+			words >> name;
+			name += ".";
+		}
+		std::string key;
+		double value = 0.0;
+		while (words >> key >> value) {
+			figures[name + key] = value;
+		}
+	}
+}
+
+double Median(std::vector<double> values) {
+	std::sort(values.begin(), values.end());
+	return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// The window size the probe names on its line "window <width> <height>".
+bool ReadWindow(const std::string& output, int& width, int& height) {
+	const size_t at = output.find("\nwindow ");
+	return at != std::string::npos && std::sscanf(output.c_str() + at + 1, "window %d %d", &width, &height) == 2;
+}
+
+void BM_ProgramFrame(benchmark::State& state) {
+	scopedFolder_t user(std::filesystem::temp_directory_path() / ("zox-program-frame-" + std::to_string(getpid())));
+	const std::vector<std::string> environment = {"ALSOFT_DRIVERS=null", "XDG_DATA_HOME=" + user.Path().string()};
+	std::map<std::string, std::vector<double>> runs;
+	for (auto _ : state) {
+		for (int repetition = 0; repetition < REPETITIONS; ++repetition) {
+			std::map<std::string, double> figures;
+			const std::string program = RunProgram(ZOX_GAME_DIR,
+				{ZOX_FRAME_PROBE, std::to_string(CAP), std::to_string(WARM_UP_FRAMES), std::to_string(FRAMES),
+					"-window", "-width", std::to_string(WIDTH), "-height", std::to_string(HEIGHT), "+g_showintromovie", "0"},
+				environment);
+			ReadFigures(program, "state ", true, figures);
+			int width = 0;
+			int height = 0;
+			if (!ReadWindow(program, width, height) || figures.count("console_overlay.cpu_ms_per_frame") == 0) {
+				state.SkipWithError("the program did not run its frames (no display?)");
+				return;
+			}
+			const std::string reference = RunProgram(".",
+				{ZOX_MINIMAL_FRAME_LOOP, std::to_string(width), std::to_string(height), std::to_string(CAP),
+					std::to_string(WARM_UP_FRAMES), std::to_string(FRAMES)},
+				environment);
+			std::map<std::string, double> minimal;
+			ReadFigures(reference, "reference ", false, minimal);
+			if (minimal.count("cpu_ms_per_frame") == 0) {
+				state.SkipWithError("the minimal frame loop did not run (no display?)");
+				return;
+			}
+			const double base = figures["base.cpu_ms_per_frame"];
+			runs["minimal_cpu_ms"].push_back(minimal["cpu_ms_per_frame"]);
+			runs["minimal_fps_vs_cap"].push_back(minimal["fps"] / CAP);
+			runs["base_cpu_ms"].push_back(base);
+			runs["console_cpu_ms"].push_back(figures["console.cpu_ms_per_frame"]);
+			runs["overlay_cpu_ms"].push_back(figures["console_overlay.cpu_ms_per_frame"]);
+			runs["base_main_ms"].push_back(figures["base.main_ms_per_frame"]);
+			runs["base_vs_minimal"].push_back(base / minimal["cpu_ms_per_frame"]);
+			runs["console_vs_base"].push_back(figures["console.cpu_ms_per_frame"] / base);
+			runs["overlay_vs_base"].push_back(figures["console_overlay.cpu_ms_per_frame"] / base);
+			runs["fps_vs_cap"].push_back(
+				std::min({figures["base.fps"], figures["console.fps"], figures["console_overlay.fps"]}) / CAP);
+			runs["engine_threads_core"].push_back(figures["base.engine_threads_core"]);
+		}
+	}
+	for (const auto& [name, values] : runs) {
+		state.counters[name] = Median(values);
+	}
+}
+BENCHMARK(BM_ProgramFrame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}

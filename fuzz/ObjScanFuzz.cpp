@@ -1,0 +1,89 @@
+// The level tool's OBJ line scan against the engine's OBJ reader: what the
+// scan accepts, zoxModelObj must read without a fatal lexer error (the tool
+// has no game state to abandon; such an error would end it).
+//
+// The bytes up to the first zero byte are "models/fuzz.obj", the rest the
+// text of every library it names under "models/". The scan runs first; only
+// when it finds no error does the reader run, and then a fatal error traps.
+#include "core/zoxModelObj.h"
+#include "core/zoxPakFile.h"
+#include "core/zoxTaggedMemory.h"
+#include "FuzzApp.h"
+#include "platform/zoxPlatformApp.h"
+#include "zoxObjScan.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* MODEL = "models/fuzz.obj";
+
+class FuzzFiles : public zoxPakFile {
+public:
+	std::string model;
+	std::string library;
+
+	void Shutdown() override {}
+	void LoadUserFiles() override {}
+	void LoadZipFile(const char*, bool) override {}
+	void LoadToRAM() override {}
+	uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const override {
+		*out = nullptr;
+		if (!FileExists(name)) {
+			return nosize;
+		}
+		const std::string& text = std::strcmp(name, MODEL) == 0 ? model : library;
+		uint8_t* buffer = static_cast<uint8_t*>(zoxMalloc(text.size() + 1, heap));
+		std::memcpy(buffer, text.data(), text.size());
+		buffer[text.size()] = 0;
+		*out = buffer;
+		return text.size();
+	}
+	bool FileExists(const char* name) const override { return std::strncmp(name, "models/", 7) == 0; }
+	void GetMatchingFiles(zoxArray<zoxStr>&, const char*, filematch_e) override {}
+	void Init() override {}
+	void WrapUp() override {}
+	const char* GetDigest() override { return ""; }
+	void GetMods(zoxStr&, char) override {}
+	void GetFilesInDirectory(zoxArray<zoxStr>&, const char*) override {}
+};
+
+FuzzApp g_app;
+FuzzFiles g_files;
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	const char* text = reinterpret_cast<const char*>(data);
+	const void* zero = std::memchr(data, 0, size);
+	const size_t modelLength = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - data) : size;
+	g_files.model.assign(text, modelLength);
+	g_files.library.assign(zero ? text + modelLength + 1 : "", zero ? size - modelLength - 1 : 0);
+
+	levelbuild::diagnostics_s diagnostics;
+	levelbuild::objScan_s scan;
+	const bool clean = levelbuild::ScanObj(g_files.model, "fuzz.obj",
+		[](const std::string&, std::string& library) {
+			library = g_files.library;
+			return true;
+		},
+		scan, diagnostics);
+	if (!clean) {
+		return 0;
+	}
+	zoxPlatform::cApp = &g_app;
+	zox::cPakFiles = &g_files;
+	try {
+		zoxModelObj model(MODEL);
+		// The scan's faces are the reader's faces.
+		if (model.m_iFacesRead != static_cast<int32_t>(scan.faces.size())) {
+			__builtin_trap();
+		}
+	} catch (const fuzzError_s&) {
+		__builtin_trap();
+	}
+	return 0;
+}

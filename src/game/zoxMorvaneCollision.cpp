@@ -1,0 +1,388 @@
+// Ray casts through the level's groups and portals, and object movement with
+// feeler rays.
+#include "game/zoxMorvaneCollision.h"
+
+#include "framework/zoxAssert.h"
+#include "framework/zoxLinklist.h"
+#include "game/level/zoxMorvaneLevel.h"
+#include "game/particles/zoxMorvaneParticleObject.h"
+#include "game/particles/zoxParticle.h"
+#include "game/zoxMorvaneEnemy.h"
+#include "game/zoxMorvaneGame.h"
+#include "game/zoxMorvaneObject.h"
+#include "game/zoxPuppet.h"
+#include "game/zoxWeaponDefinitions.h"
+#include "geometry/zoxSphere.h"
+#include "math/zoxMath.h"
+#include "math/zoxMatrix.h"
+#include "platform/zoxPlatformApp.h"
+
+#include <cmath>
+
+namespace {
+
+// A segment crosses each portal once at most; this only bounds a walk over
+// damaged trees.
+constexpr uint32_t MAX_PORTAL_CROSSINGS = 1024;
+// A portal plane the hit must lie on to leave through it.
+constexpr float PORTAL_PLANE_TOLERANCE = 0.1f;
+// MoveObject stops this far short of the moved-out contact plane.
+constexpr float STOP_SHORT = 0.1f;
+// Surfaces that face the move less than this are grazed, not hit.
+constexpr float GRAZING = -0.001f;
+constexpr float PUSH_REFLECT = 1.9f;
+// Particle objects (mines) are tested as spheres of this radius.
+constexpr float PARTICLE_OBJECT_RADIUS = 64.0f;
+
+float FastLength(const zoxVec3& v) {
+	return zoxMath::Sqrt(v.UnitSq());
+}
+
+bool ValidGroup(const zoxMorvaneLevel& level, uint32_t group) {
+	return group < level.m_portalHeader.groups.Length();
+}
+
+// Tree g modulo the tree count, without the division in the usual case.
+const bspTree_s& TreeOf(const zoxStaticArray<bspTree_s>& trees, uint32_t g) {
+	const uint32_t count = static_cast<uint32_t>(trees.Length());
+	return trees[g < count ? g : g % count];
+}
+
+uint16_t MoveGroupIn(const zoxMorvaneLevel& level, const zoxVec3& from, const zoxVec3& to, uint16_t group) {
+	if (!ValidGroup(level, group)) {
+		return group;
+	}
+	for (const bspPortal_t& portal : level.m_portalHeader.groups[group].portals) {
+		float fraction = 1.0f;
+		if (!portal.plane.Intersect(from, to, fraction, 0.0f)) {
+			continue;
+		}
+		const zoxVec3 crossing = from + (to - from) * fraction;
+		if (portal.tree.nodes.Length() != 0 && portal.tree.nodes[0].PointInside(crossing)) {
+			return portal.destination;
+		}
+	}
+	return group;
+}
+
+}
+
+// Weapon shapes --------------------------------------------------------------------
+
+float weaponCollisionInfo_s::GetCollisionRadius(const zoxVec3& from, const zoxVec3& to, float radius) const {
+	const zoxVec3 delta = from - to;
+	const zoxVec3 d = delta * zoxMath::InvSqrt(delta.UnitSq());
+	switch (type) {
+	case TYPE_FIXED:
+		return radius + extra;
+	case TYPE_AXIS:
+		return radius + (1.0f - std::fabs(d.Dot(axis))) * extra;
+	case TYPE_PLANE: {
+		const zoxMatrix basis(axis, zoxVec3::vecUp);
+		const zoxVec3 up = basis.TransformVector(zoxVec3::vecUp);
+		return radius + (1.0f - std::fabs(d.Dot(up))) * (1.0f - std::fabs(d.Dot(axis))) * extra;
+	}
+	default:
+		return radius;
+	}
+}
+
+// Ray cast -------------------------------------------------------------------------
+
+bool zoxMorvaneRayCast::TestObjects(uint32_t g, const zoxVec3& start, uint32_t startGroup, const zoxVec3& end,
+	const zoxMorvaneObject* ignore, uint32_t flags, const weaponCollisionInfo_s* weapon) {
+	zoxMorvaneLevel& level = *zoxMorvaneGame::GetLevel();
+	if (g >= level.GroupCount()) {
+		return false;
+	}
+	zoxLinklist<zoxMorvaneObject>& head = level.Group(g).objects;
+	if (head.NextNode() == &head) {
+		return false;
+	}
+	bool won = false;
+	float nearestSq = (hitPoint - start).UnitSq();
+	for (zoxLinklist<zoxMorvaneObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+		zoxMorvaneObject* object = node->Owner();
+		if (!object) {
+			continue;
+		}
+		// Removal unlinks the rest of the list's tail soon; the cast stops here.
+		if (object->RemoveRequested()) {
+			break;
+		}
+		if (object == ignore || (object->m_dwShipFlags & zoxMorvaneObject::OBJFLAG_NOSHOCKWAVE_B) ||
+			(object->m_dwFlags & zoxActor::FLAG_HIDDEN)) {
+			continue;
+		}
+		// Scenery objects join here once they exist; everything below is an actor.
+		if (flags & FLAG_SCENERY_ONLY) {
+			continue;
+		}
+		zoxVec3 point;
+		zoxVec3 normal;
+		bool zone = false;
+		if (object->InstanceOf(zoxMorvaneEnemy::info)) {
+			bool report = true;
+			if (!static_cast<zoxMorvaneEnemy*>(object)->Raytrace(start, end, &point, &normal, &report,
+					const_cast<weaponCollisionInfo_s*>(weapon))) {
+				continue;
+			}
+			zone = !report;
+		} else if (object->InstanceOf(zoxPuppet::info)) {
+			float fraction = 1.0f;
+			if (!zoxSphere(object->m_fRadius, object->m_vOrigin).Intersect(start, end, fraction, &normal, &point)) {
+				continue;
+			}
+		} else if (object->InstanceOf(zoxMorvaneParticleObject::info)) {
+			// Mines and the like: only shots with a shape meet them.
+			if (!weapon || weapon->type == weaponCollisionInfo_s::TYPE_NONE) {
+				continue;
+			}
+			const zoxParticle* particle = static_cast<zoxMorvaneParticleObject*>(object)->GetParticle();
+			if (particle && ignore && particle->m_owner.Get() == static_cast<const zoxActor*>(ignore) &&
+				!(particle->m_pSecondaryWeapon && particle->m_pSecondaryWeapon->weaponClass == 1)) {
+				continue;
+			}
+			const float radius = weapon->GetCollisionRadius(object->m_vOrigin, start, PARTICLE_OBJECT_RADIUS);
+			float fraction = 1.0f;
+			if (!zoxSphere(radius, object->m_vOrigin).Intersect(start, end, fraction, &normal, &point) ||
+				!zoxMorvaneGame::ValidGroupCollision(start, startGroup, point, object->m_vOrigin, object->m_dwGroup)) {
+				continue;
+			}
+		} else {
+			continue;
+		}
+		const float distanceSq = (point - start).UnitSq();
+		if (!(distanceSq < nearestSq)) {
+			continue;
+		}
+		nearestSq = distanceSq;
+		plane = zoxPlane(normal.x, normal.y, normal.z, -normal.Dot(point));
+		hitPoint = point;
+		hitNode = nullptr;
+		group = g;
+		hitObject = object;
+		zoneFlag = zone;
+		won = true;
+	}
+	return won;
+}
+
+bool zoxMorvaneRayCast::Trace(const zoxVec3& start, const zoxVec3& end, uint32_t startGroup,
+	const zoxMorvaneObject* ignore, uint32_t flags, weaponCollisionInfo_s* weapon) {
+	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	zoxAssert(level != nullptr && "pLevel != nullptr");
+	if (!level || !level->m_bspHeader.loaded || level->m_bspHeader.trees.Length() == 0) {
+		return false;
+	}
+	distance = 0.0f;
+	hitNode = nullptr;
+	group = startGroup;
+	hitPoint = end;
+	hitObject = nullptr;
+	zoneFlag = false;
+	if (!ValidGroup(*level, startGroup)) {
+		// A cast the trees cannot place: answered as a miss rather than walked.
+		zoxPlatform::cApp->Warning("zoxMorvaneRayCast::Trace - group %u is not among the level's %u portal groups\n",
+			startGroup, static_cast<uint32_t>(level->m_portalHeader.groups.Length()));
+		return false;
+	}
+
+	const zoxVec3 delta = end - start;
+	const float inverse = zoxMath::InvSqrt(delta.UnitSq());
+	const float length = delta.UnitSq() * inverse;
+	const zoxVec3 dir = delta * inverse;
+	const bool testObjects = length != 0.0f && !(flags & FLAG_WALLS_ONLY);
+
+	const zoxStaticArray<bspTree_s>& trees = level->m_bspHeader.trees;
+	const zoxStaticArray<bspPortalGroup_s>& portalGroups = level->m_portalHeader.groups;
+	uint32_t g = startGroup;
+	uint32_t previous = startGroup;
+	bool crossed = false;
+	zoxPlane lastPortalPlane;
+	zoxVec3 from = start;
+	bool hit = false;
+	for (uint32_t crossing = 0;; ++crossing) {
+		bspTreeTraceResult_s sweep;
+		if (crossing == MAX_PORTAL_CROSSINGS || !TreeOf(trees, g).Trace(sweep, from, end, 0.0f)) {
+			if (testObjects && TestObjects(g, start, startGroup, end, ignore, flags, weapon)) {
+				hit = true;
+			}
+			group = g;
+			break;
+		}
+		const zoxVec3 h = sweep.hitPoint;
+		const bspNode_s* wall = sweep.hitNode;
+		hitNode = wall;
+		const bspPortal_t* through = nullptr;
+		for (const bspPortal_t& portal : portalGroups[g].portals) {
+			const zoxVec3& n = portal.plane.Normal();
+			if (dir.Dot(n) < 0.0f && std::fabs(portal.plane.Distance(h)) < PORTAL_PLANE_TOLERANCE &&
+				portal.tree.nodes.Length() != 0 && portal.tree.nodes[0].PointInside(h) && portal.destination != g) {
+				through = &portal;
+				break;
+			}
+		}
+		if (through) {
+			from = h;
+			plane = through->plane;
+			hitNode = nullptr;
+			previous = g;
+			lastPortalPlane = through->plane;
+			crossed = true;
+			if (testObjects && TestObjects(g, start, startGroup, end, ignore, flags, weapon)) {
+				// Found while leaving g: the answer belongs beyond the portal.
+				group = through->destination;
+				hit = true;
+				break;
+			}
+			g = through->destination;
+			continue;
+		}
+		// A wall: pulled back off it along its normal, never past the start.
+		const float travelled = FastLength(h - start);
+		const float facing = wall->plane.Normal().Dot(dir);
+		const float back = facing != 0.0f ? -PULL_BACK / facing : 2.0f * travelled;
+		zoxVec3 point = start;
+		uint32_t wallGroup = startGroup;
+		if (travelled > back) {
+			point = h - dir * back;
+			wallGroup = (!crossed || lastPortalPlane.Distance(point) < 0.0f) ? g : previous;
+		}
+		plane = wall->plane;
+		hitPoint = point;
+		hitObject = nullptr;
+		group = wallGroup;
+		hit = true;
+		if (testObjects) {
+			TestObjects(g, start, startGroup, end, ignore, flags, weapon);
+		}
+		break;
+	}
+	distance = FastLength(hitPoint - start);
+	return hit;
+}
+
+// Feeler rays ----------------------------------------------------------------------
+
+const float zoxMorvaneFeelerRay::feelerOffset[RAY_COUNT][4] = {
+	{0, 0, 0, 0},
+	{0, 0, -1, 1},
+	{0, 0, -1, -1},
+	{0, 0, 1, -1},
+	{0, 0, 1, 1},
+	{0, 1, 0, -1},
+	{0, -1, 0, 1},
+	{-1, 0, 1, 0},
+	{1, 0, -1, 0},
+};
+
+zoxMorvaneFeelerRay::zoxMorvaneFeelerRay(const zoxVec3& origin, const zoxVec3& direction, float radius,
+	float length) {
+	// The rows of zoxMatrix(direction, up) with the fast root; the matrix
+	// itself only for a vertical path, where it picks the axes its own way.
+	zoxVec3 forward;
+	zoxVec3 right;
+	zoxVec3 up;
+	const zoxVec3 side = direction.Cross(zoxVec3::vecUp);
+	if (side.UnitSq() != 0.0f) {
+		forward = direction * zoxMath::InvSqrt(direction.UnitSq());
+		right = side * zoxMath::InvSqrt(side.UnitSq());
+		up = right.Cross(forward);
+	} else {
+		const zoxMatrix basis(direction, zoxVec3::vecUp);
+		forward = basis.TransformVector(zoxVec3::vecForward);
+		right = basis.TransformVector(zoxVec3::vecRight);
+		up = basis.TransformVector(zoxVec3::vecUp);
+	}
+	const float reach = 1.25f * radius + length;
+	for (int i = 0; i < RAY_COUNT; ++i) {
+		const float* offset = feelerOffset[i];
+		rays[i].start = origin + (right * offset[0] + up * offset[1]) * radius;
+		rays[i].end = origin + forward * reach + (right * offset[2] + up * offset[3]) * radius;
+	}
+}
+
+// Movement -------------------------------------------------------------------------
+
+uint16_t zoxMorvaneGame::MoveGroup(const zoxVec3& from, const zoxVec3& to, uint16_t group) {
+	const zoxMorvaneLevel* level = GetLevel().Get();
+	return level ? MoveGroupIn(*level, from, to, group) : group;
+}
+
+bool zoxMorvaneGame::ValidGroupCollision(const zoxVec3& start, uint32_t startGroup, const zoxVec3& hitPoint,
+	const zoxVec3& objectPosition, uint32_t objectGroup) {
+	const uint16_t atHit = MoveGroup(start, hitPoint, static_cast<uint16_t>(startGroup));
+	return MoveGroup(hitPoint, objectPosition, atHit) == objectGroup;
+}
+
+bool zoxMorvaneGame::MoveObject(collisionResult_s& result, zoxMorvaneObject* object, float radius, float pushFactor,
+	bool collideWithActors) {
+	const zoxVec3 position = object->m_vOrigin;
+	const zoxVec3 velocity = object->m_vVelocity;
+	const zoxVec3 dir = velocity * zoxMath::InvSqrt(velocity.UnitSq());
+	const zoxVec3 destination = position + velocity;
+	result.plane = zoxPlane(dir.x, dir.y, dir.z, -dir.Dot(destination));
+	result.hitNode = nullptr;
+	result.slidePoint = destination;
+	result.stopPoint = destination;
+	result.hitObject = nullptr;
+	const float move = FastLength(destination - position);
+	if (move <= 0.0f) {
+		return true;
+	}
+
+	const zoxMorvaneLevel* level = GetLevel().Get();
+	const zoxMorvaneFeelerRay feelers(position, dir, radius, move);
+	float best = move;
+	zoxVec3 stop = destination;
+	zoxVec3 slide;
+	zoxVec3 contactNormal;
+	const uint32_t castFlags = collideWithActors ? 0u : zoxMorvaneRayCast::FLAG_SCENERY_ONLY;
+	zoxMorvaneRayCast cast;
+	for (const zoxMorvaneFeelerRay::ray_s& ray : feelers.rays) {
+		// Rays that start at the centre stay in its group (no portal is crossed by a point).
+		const uint16_t ownGroup = static_cast<uint16_t>(object->m_dwGroup);
+		const uint16_t group =
+			level && !(ray.start == position) ? MoveGroupIn(*level, position, ray.start, ownGroup) : ownGroup;
+		if (!cast.Trace(ray.start, ray.end, group, object, castFlags, nullptr)) {
+			continue;
+		}
+		const zoxVec3 n = cast.plane.Normal();
+		const float facing = n.Dot(dir);
+		if (facing >= GRAZING || (!cast.hitNode && !cast.hitObject)) {
+			continue;
+		}
+		// The contact plane moved out by the radius.
+		const float out = -n.Dot(cast.hitPoint) - radius;
+		const float travel = (n.Dot(position) + out) / facing;
+		const float allowed = travel < -STOP_SHORT ? -STOP_SHORT - travel : 0.0f;
+		if (best > allowed) {
+			best = allowed;
+			result.plane = zoxPlane(n.x, n.y, n.z, cast.plane.d);
+			result.hitNode = cast.hitNode;
+			result.hitObject = cast.hitObject;
+			stop = position + dir * allowed;
+			result.stopPoint = stop;
+			slide = destination - n * (n.Dot(destination) + out);
+			result.slidePoint = slide;
+			contactNormal = n;
+		}
+	}
+	object->m_vVelocity = stop - position;
+	if (best >= move) {
+		return false;
+	}
+
+	const float speed = FastLength(object->m_vAxisSpeeds);
+	const zoxVec3 along = slide - stop;
+	object->m_vVelocity = along * (zoxMath::InvSqrt(along.UnitSq()) * speed);
+	object->m_vAxisSpeeds = object->m_inverse.TransformVector(object->m_vVelocity);
+	zoxVec3& push = object->m_vPush;
+	const float into = contactNormal.Dot(push);
+	if (into < 0.0f) {
+		push -= contactNormal * (PUSH_REFLECT * into);
+	}
+	push += contactNormal * (0.5f * pushFactor * speed);
+	return true;
+}

@@ -1,0 +1,522 @@
+// Ray casts and object movement over the rooms fixtures "chain" (three
+// 1024-unit rooms along x, 512 high, openings y 384..640, z 0..384) and
+// "pillar" (a 1536-unit box, 512 high, its pillar 640..896), built through
+// the level tool and loaded with LoadLevel; the chain once more with a
+// pillar standing 1 unit behind its second opening.
+#include "game/zoxMorvaneCollision.h"
+
+#include "game/level/zoxMorvaneLevel.h"
+#include "game/zoxGameInstance.h"
+#include "game/zoxMorvaneEnemy.h"
+#include "game/zoxMorvaneGame.h"
+#include "game/zoxMorvaneObject.h"
+#include "game/particles/zoxMorvaneParticleObject.h"
+#include "game/particles/zoxParticle.h"
+#include "game/zoxPuppet.h"
+#include "game/zoxWeaponDefinitions.h"
+#include "support/CollisionLevels.h"
+#include "support/FakeNetwork.h"
+#include "support/FakePlatformApp.h"
+#include "core/zoxCvar.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+extern zoxCvar g_desiredlocalplayers;
+
+namespace {
+
+constexpr float NEAR = 0.05f;
+// Lengths come from the fast inverse square root: good to about 0.2%.
+constexpr float FAST_ROOT = 0.002f;
+
+float Tolerance(float expected) {
+	return NEAR + FAST_ROOT * std::fabs(expected);
+}
+
+enum fixture_e { CHAIN, PILLAR, CHAIN_WITH_PILLAR_BEHIND_OPENING };
+
+// The chain with a pillar in the third room whose face stands 1 unit beyond
+// the second opening. The rooms tool welds points within 8 units, so this
+// one is compiled straight from its boxes (same shapes as the fixture).
+CollisionLevels::layout_s ChainWithPillarBehindOpening() {
+	CollisionLevels::layout_s layout = CollisionLevels::ChainOfThreeRooms();
+	layout.rooms[2].pillars.push_back(zoxBound(2049, 448, 0, 2176, 576, 512));
+	return layout;
+}
+
+// Within the fast root's error over a length of scale.
+void ExpectNear(const zoxVec3& actual, const zoxVec3& expected, const std::string& what, float scale = 0.0f) {
+	EXPECT_NEAR(actual.x, expected.x, Tolerance(scale)) << what;
+	EXPECT_NEAR(actual.y, expected.y, Tolerance(scale)) << what;
+	EXPECT_NEAR(actual.z, expected.z, Tolerance(scale)) << what;
+}
+
+float Length(const zoxVec3& from, const zoxVec3& to) {
+	return std::sqrt((to - from).UnitSq());
+}
+
+enum kind_e { BIKE, ENEMY, DORMANT_ENEMY, PASS_THROUGH_BIKE, DISABLED_ENEMY };
+
+class MorvaneCollisionTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		g_desiredlocalplayers.Force("1");
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+	}
+	void TearDown() override {
+		for (zoxRefCountPtr<zoxMorvaneObject>& object : objects) {
+			object->Remove();
+			object = nullptr;
+		}
+		objects.clear();
+		game.UpdateGameObjects();
+		if (installed) {
+			zoxMorvaneGame::GetLevel().Release();
+		}
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+	}
+
+	// Builds and loads the fixture and installs it as the game's level; what
+	// went wrong, if anything.
+	std::string Install(fixture_e fixture) {
+		const std::string error = fixture == CHAIN ? CollisionLevels::LoadRooms(level, harness, "chain")
+			: fixture == PILLAR                      ? CollisionLevels::LoadRooms(level, harness, "pillar")
+													 : CollisionLevels::Build(level, ChainWithPillarBehindOpening());
+		zoxMorvaneGame::GetLevel().Reset(&level);
+		installed = true;
+		return error;
+	}
+
+	// A spawned object of the kind in group, radius given.
+	zoxMorvaneObject* Place(kind_e kind, const zoxVec3& origin, uint32_t group, float radius) {
+		zoxMorvaneObject* object = nullptr;
+		if (kind == BIKE || kind == PASS_THROUGH_BIKE) {
+			object = new zoxPuppet();
+		} else {
+			zoxMorvaneEnemy* enemy = new zoxMorvaneEnemy();
+			if (kind == DISABLED_ENEMY) {
+				enemy->m_dwCollisionFlags = 0;
+			}
+			object = enemy;
+		}
+		object->m_vOrigin = origin;
+		object->m_fRadius = radius;
+		object->m_dwGroup = group;
+		objects.emplace_back(object);
+		object->SetAndLinkGroup(group);
+		if (kind == DORMANT_ENEMY) {
+			object->m_dwFlags |= zoxActor::FLAG_HIDDEN;
+		}
+		if (kind == PASS_THROUGH_BIKE) {
+			object->m_dwShipFlags |= zoxMorvaneObject::OBJFLAG_NOSHOCKWAVE_B;
+		}
+		return object;
+	}
+
+	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	ScopedFakePlatformApp app;
+	levelbuild::LevelHarness harness;
+	ScopedFakeNetwork network;
+	zoxMorvaneLevel level;
+	bool installed = false;
+	std::vector<zoxRefCountPtr<zoxMorvaneObject>> objects;
+};
+
+// Weapon shapes --------------------------------------------------------------------
+
+TEST(MorvaneWeaponShape, WidensTargetSpheresByItsType) {
+	struct case_s {
+		const char* what;
+		uint32_t type;
+		zoxVec3 axis;
+		zoxVec3 from;
+		float expected;
+	};
+	// The shot travels from (0,0,0) towards from; radius 10, extra 8.
+	const case_s cases[] = {
+		{"fixed", 1, {1, 0, 0}, {0, 100, 0}, 18.0f},
+		{"along the axis, shot along it: no widening", 2, {0, 1, 0}, {0, 100, 0}, 10.0f},
+		{"along the axis, shot across it: full widening", 2, {1, 0, 0}, {0, 100, 0}, 18.0f},
+		{"along the axis, at 60 degrees", 2, {1, 0, 0}, {50, 86.60254f, 0}, 14.0f},
+		{"in a plane, shot across axis and up", 3, {1, 0, 0}, {0, 100, 0}, 18.0f},
+		{"in a plane, shot straight up", 3, {1, 0, 0}, {0, 0, 100}, 10.0f},
+		{"in a plane, shot along the axis", 3, {1, 0, 0}, {100, 0, 0}, 10.0f},
+		{"none (-1)", 0xFFFFFFFFu, {1, 0, 0}, {0, 100, 0}, 10.0f},
+		{"any other type", 7, {1, 0, 0}, {0, 100, 0}, 10.0f},
+	};
+	for (const case_s& c : cases) {
+		weaponCollisionInfo_s weapon;
+		weapon.type = c.type;
+		weapon.extra = 8.0f;
+		weapon.axis = c.axis;
+		EXPECT_NEAR(weapon.GetCollisionRadius(c.from, zoxVec3(), 10.0f), c.expected, 0.02f) << c.what;
+	}
+}
+
+// Walls and portals ----------------------------------------------------------------
+
+struct wallCase_s {
+	const char* label;
+	bool pillarBehindOpening;
+	zoxVec3 start;
+	zoxVec3 end;
+	uint32_t group;
+	bool hit;
+	zoxVec3 hitPoint;
+	uint32_t resultGroup;
+	// The wall's outward normal when a wall was hit.
+	zoxVec3 normal;
+};
+
+const wallCase_s wallCases[] = {
+	{"StartEqualToEndTestsWallsOnlyAndReportsTheEnd", false, {512, 512, 64}, {512, 512, 64}, 0, false,
+		{512, 512, 64}, 0, {}},
+	{"AWallInTheStartRoomIsPulledBackAlongItsNormal", false, {512, 512, 450}, {1400, 512, 450}, 0, true,
+		{1021.5f, 512, 450}, 0, {-1, 0, 0}},
+	{"AnAngledWallHitStandsTwoAndAHalfOffTheWall", false, {512, 512, 450}, {1512, 912, 450}, 0, true,
+		{1021.5f, 715.8f, 450}, 0, {-1, 0, 0}},
+	{"AWallJustBeyondTheSecondPortalReportsThePreviousGroup", true, {512, 512, 64}, {2600, 512, 64}, 0, true,
+		{2046.5f, 512, 64}, 1, {-1, 0, 0}},
+	{"AGrazingHitWhosePullBackPassesTheStartReportsTheStart", false, {1200, 1, 64}, {2000, -1, 64}, 1, true,
+		{1200, 1, 64}, 1, {0, 1, 0}},
+	{"ATraceAlongTheChainEndsInRoomTwo", false, {200, 512, 64}, {2800, 600, 200}, 0, false, {2800, 600, 200}, 2,
+		{}},
+	{"AWallInTheLastRoomReportsItsGroup", false, {200, 512, 64}, {3200, 512, 64}, 0, true, {3069.5f, 512, 64}, 2,
+		{-1, 0, 0}},
+};
+
+class MorvaneRayCastWalls : public MorvaneCollisionTest, public ::testing::WithParamInterface<wallCase_s> {};
+
+TEST_P(MorvaneRayCastWalls, WalkThroughPortalsAndStopOffWalls) {
+	const wallCase_s& c = GetParam();
+	ASSERT_EQ(Install(c.pillarBehindOpening ? CHAIN_WITH_PILLAR_BEHIND_OPENING : CHAIN), "");
+	zoxMorvaneRayCast ray;
+	ASSERT_EQ(ray.Trace(c.start, c.end, c.group, nullptr, 0, nullptr), c.hit);
+	ExpectNear(ray.hitPoint, c.hitPoint, "hit point", Length(c.start, c.end));
+	EXPECT_EQ(ray.group, c.resultGroup);
+	const float expectedDistance = std::sqrt((c.hitPoint - c.start).UnitSq());
+	EXPECT_NEAR(ray.distance, expectedDistance, Tolerance(expectedDistance));
+	EXPECT_EQ(ray.hitObject, nullptr);
+	if (c.hit) {
+		ASSERT_NE(ray.hitNode, nullptr) << "a wall names its node";
+		ExpectNear(ray.plane.Normal(), c.normal, "wall normal");
+		EXPECT_EQ(ray.plane.d, ray.hitNode->plane.d);
+	} else {
+		EXPECT_EQ(ray.hitNode, nullptr);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Walls, MorvaneRayCastWalls, ::testing::ValuesIn(wallCases),
+	[](const ::testing::TestParamInfo<wallCase_s>& info) { return std::string(info.param.label); });
+
+TEST_F(MorvaneCollisionTest, WithoutTreesTheRecordIsLeftAlone) {
+	zoxMorvaneLevel boxes;
+	LevelLayout::BuildRow(boxes, 1);
+	zoxMorvaneGame::GetLevel().Reset(&boxes);
+	zoxMorvaneRayCast ray;
+	ray.distance = 7.0f;
+	ray.group = 9;
+	EXPECT_FALSE(ray.Trace({0, 0, 0}, {100, 0, 0}, 0, nullptr, 0, nullptr));
+	EXPECT_EQ(ray.distance, 7.0f);
+	EXPECT_EQ(ray.group, 9u);
+	zoxMorvaneGame::GetLevel().Release();
+}
+
+TEST_F(MorvaneCollisionTest, CastsTheTreesCannotPlaceMissWithAWarning) {
+	struct case_s {
+		const char* what;
+		bool dropPortals;
+		uint32_t group;
+	};
+	const case_s cases[] = {
+		{"a group beyond the portal groups", false, 3},
+		{"trees but no portal groups", true, 0},
+	};
+	for (const case_s& c : cases) {
+		if (!installed) {
+			ASSERT_EQ(Install(CHAIN), "");
+		}
+		bspPortalHeader_s kept;
+		if (c.dropPortals) {
+			kept.groups.Swap(level.m_portalHeader.groups);
+		}
+		app.app.printed.clear();
+		zoxMorvaneRayCast ray;
+		EXPECT_FALSE(ray.Trace({512, 512, 64}, {1800, 512, 64}, c.group, nullptr, 0, nullptr)) << c.what;
+		EXPECT_EQ(ray.hitPoint, zoxVec3(1800, 512, 64)) << c.what;
+		EXPECT_EQ(ray.hitNode, nullptr) << c.what;
+		EXPECT_NE(app.app.printed.find("zoxMorvaneRayCast::Trace"), std::string::npos) << c.what;
+		if (c.dropPortals) {
+			level.m_portalHeader.groups.Swap(kept.groups);
+		}
+	}
+}
+
+// Objects --------------------------------------------------------------------------
+
+struct placed_s {
+	kind_e kind;
+	zoxVec3 origin;
+	uint32_t group;
+	float radius;
+};
+
+struct objectCase_s {
+	const char* label;
+	std::vector<placed_s> objects;
+	zoxVec3 start;
+	zoxVec3 end;
+	uint32_t flags;
+	// Index of the object hit, -1 for the wall or nothing.
+	int hitObject;
+	zoxVec3 hitPoint;
+	uint32_t resultGroup;
+	bool weapon;
+};
+
+
+const objectCase_s objectCases[] = {
+	{"ABikeInTheWayIsHitOnItsSphere", {{BIKE, {800, 512, 64}, 0, 20}}, {200, 512, 64}, {1000, 512, 64}, 0, 0,
+		{780, 512, 64}, 0, false},
+	{"WallsOnlyPassesObjects", {{BIKE, {800, 512, 64}, 0, 20}}, {200, 512, 64}, {1000, 512, 64}, 1, -1,
+		{1000, 512, 64}, 0, false},
+	{"SceneryOnlyIgnoresAnEnemyAndHitsTheWallBehind", {{ENEMY, {600, 512, 450}, 0, 20}}, {200, 512, 450},
+		{1400, 512, 450}, 2, -1, {1021.5f, 512, 450}, 0, false},
+	{"AnEnemyIsHitOtherwise", {{ENEMY, {600, 512, 450}, 0, 20}}, {200, 512, 450}, {1400, 512, 450}, 0, 0,
+		{580, 512, 450}, 0, false},
+	{"AnEnemySphereIsWidenedByTheShot", {{ENEMY, {600, 512, 450}, 0, 20}}, {200, 512, 450}, {1400, 512, 450}, 0,
+		0, {572, 512, 450}, 0, true},
+	{"AnEnemyWithCollisionOffIsPassed", {{DISABLED_ENEMY, {600, 512, 450}, 0, 20}}, {200, 512, 450},
+		{800, 512, 450}, 0, -1, {800, 512, 450}, 0, false},
+	{"DormantObjectsArePassed", {{DORMANT_ENEMY, {600, 512, 450}, 0, 20}}, {200, 512, 450}, {800, 512, 450}, 0,
+		-1, {800, 512, 450}, 0, false},
+	{"ObjectsCastsPassThroughArePassed", {{PASS_THROUGH_BIKE, {600, 512, 450}, 0, 20}}, {200, 512, 450},
+		{800, 512, 450}, 0, -1, {800, 512, 450}, 0, false},
+	{"TheNearerOfABikeAndAnEnemy", {{ENEMY, {700, 512, 64}, 0, 20}, {BIKE, {600, 512, 64}, 0, 20}},
+		{200, 512, 64}, {900, 512, 64}, 0, 1, {580, 512, 64}, 0, false},
+	{"TheNearerOfAnEnemyAndABike", {{BIKE, {700, 512, 64}, 0, 20}, {ENEMY, {600, 512, 64}, 0, 20}},
+		{200, 512, 64}, {900, 512, 64}, 0, 1, {580, 512, 64}, 0, false},
+	// Linking puts an object at the head of its group's list: the last placed is first.
+	{"AtEqualDistanceTheFirstInTheListStays", {{BIKE, {600, 512, 64}, 0, 20}, {ENEMY, {600, 512, 64}, 0, 20}},
+		{200, 512, 64}, {900, 512, 64}, 0, 1, {580, 512, 64}, 0, false},
+	{"AtEqualDistanceTheFirstInTheListStaysEitherWay",
+		{{ENEMY, {600, 512, 64}, 0, 20}, {BIKE, {600, 512, 64}, 0, 20}}, {200, 512, 64}, {900, 512, 64}, 0, 1,
+		{580, 512, 64}, 0, false},
+	{"AnObjectOverTheOpeningFoundLeavingReportsTheNextRoom", {{BIKE, {1040, 512, 64}, 0, 20}}, {200, 512, 64},
+		{1800, 512, 64}, 0, 0, {1020, 512, 64}, 1, false},
+	{"ObjectsOfTheGroupsTheWalkPassesAreTested", {{BIKE, {1800, 512, 64}, 1, 20}}, {200, 512, 64},
+		{2000, 512, 64}, 0, 0, {1780, 512, 64}, 1, false},
+	{"ObjectsOfOtherGroupsAreNot", {{BIKE, {1800, 512, 450}, 1, 20}}, {200, 512, 64}, {800, 512, 64}, 0, -1,
+		{800, 512, 64}, 0, false},
+	{"AnObjectBehindTheWallHitIsNotReported", {{BIKE, {1400, 512, 450}, 0, 20}}, {200, 512, 450},
+		{1800, 512, 450}, 0, -1, {1021.5f, 512, 450}, 0, false},
+};
+
+class MorvaneRayCastObjects : public MorvaneCollisionTest, public ::testing::WithParamInterface<objectCase_s> {};
+
+TEST_P(MorvaneRayCastObjects, ReportTheNearestObjectTheWalkPasses) {
+	const objectCase_s& c = GetParam();
+	ASSERT_EQ(Install(CHAIN), "");
+	std::vector<zoxMorvaneObject*> placed;
+	for (const placed_s& p : c.objects) {
+		placed.push_back(Place(p.kind, p.origin, p.group, p.radius));
+	}
+	weaponCollisionInfo_s weapon;
+	weapon.type = weaponCollisionInfo_s::TYPE_FIXED;
+	weapon.extra = 8.0f;
+	zoxMorvaneRayCast ray;
+	const bool hit = ray.Trace(c.start, c.end, 0, nullptr, c.flags, c.weapon ? &weapon : nullptr);
+	ExpectNear(ray.hitPoint, c.hitPoint, "hit point", Length(c.start, c.end));
+	EXPECT_EQ(ray.group, c.resultGroup);
+	if (c.hitObject < 0) {
+		EXPECT_EQ(ray.hitObject, nullptr);
+		return;
+	}
+	EXPECT_TRUE(hit);
+	ASSERT_EQ(ray.hitObject, placed[static_cast<size_t>(c.hitObject)]);
+	EXPECT_EQ(ray.hitNode, nullptr);
+	EXPECT_FALSE(ray.zoneFlag) << "spheres have no zones";
+	ExpectNear(ray.plane.Normal(), zoxVec3(-1, 0, 0), "the sphere's normal at the hit");
+	EXPECT_NEAR(ray.plane.d, ray.hitPoint.x, Tolerance(ray.hitPoint.x));
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, MorvaneRayCastObjects, ::testing::ValuesIn(objectCases),
+	[](const ::testing::TestParamInfo<objectCase_s>& info) { return std::string(info.param.label); });
+
+TEST_F(MorvaneCollisionTest, TheCallerIsNeverReported) {
+	ASSERT_EQ(Install(CHAIN), "");
+	zoxMorvaneObject* self = Place(BIKE, {200, 512, 64}, 0, 20);
+	zoxMorvaneRayCast ray;
+	EXPECT_FALSE(ray.Trace({200, 512, 64}, {800, 512, 64}, 0, self, 0, nullptr));
+	EXPECT_TRUE(ray.Trace({200, 512, 64}, {800, 512, 64}, 0, nullptr, 0, nullptr));
+	EXPECT_EQ(ray.hitObject, self);
+}
+
+TEST_F(MorvaneCollisionTest, MinesAreMetOnlyByShotsWithAShape) {
+	ASSERT_EQ(Install(CHAIN), "");
+	zoxMorvaneObject* shooter = Place(BIKE, {200, 512, 64}, 0, 20);
+	secondaryWeaponInfo_s missile;
+	struct case_s {
+		const char* what;
+		bool weaponGiven;
+		uint32_t type;
+		bool firedByShooter;
+		int32_t weaponClass;  // of the mine's secondary weapon; -1 for none
+		uint32_t mineGroup;
+		bool hit;
+	};
+	// A mine at x 600 in the first room; a fixed shape of 8 widens it to 72.
+	const case_s cases[] = {
+		{"a shot with a shape meets it", true, weaponCollisionInfo_s::TYPE_FIXED, false, -1, 0, true},
+		{"type -1 passes through it", true, weaponCollisionInfo_s::TYPE_NONE, false, -1, 0, false},
+		{"a cast without a shot's shape passes", false, 0, false, -1, 0, false},
+		{"the shooter's own mine is passed", true, weaponCollisionInfo_s::TYPE_FIXED, true, -1, 0, false},
+		{"the shooter's own of weapon class 0 too", true, weaponCollisionInfo_s::TYPE_FIXED, true, 0, 0, false},
+		{"but not its own of weapon class 1", true, weaponCollisionInfo_s::TYPE_FIXED, true, 1, 0, true},
+		{"one whose group the hit does not lead to is passed", true, weaponCollisionInfo_s::TYPE_FIXED, false, -1, 2,
+			false},
+	};
+	for (const case_s& c : cases) {
+		zoxRefCountPtr<zoxParticle> particle(new zoxParticle());
+		particle->m_owner = c.firedByShooter ? shooter : nullptr;
+		missile.weaponClass = c.weaponClass;
+		particle->m_pSecondaryWeapon = c.weaponClass >= 0 ? &missile : nullptr;
+		zoxMorvaneParticleObject* mine = new zoxMorvaneParticleObject();
+		objects.emplace_back(mine);
+		mine->m_vOrigin = zoxVec3(600, 512, 64);
+		mine->m_owner = particle;
+		mine->SetAndLinkGroup(0);
+		mine->m_dwGroup = c.mineGroup;
+
+		weaponCollisionInfo_s weapon;
+		weapon.type = c.type;
+		weapon.extra = 8.0f;
+		zoxMorvaneRayCast ray;
+		ray.Trace({200, 512, 64}, {900, 512, 64}, 0, shooter, 0, c.weaponGiven ? &weapon : nullptr);
+		EXPECT_EQ(ray.hitObject, c.hit ? mine : nullptr) << c.what;
+		if (c.hit) {
+			ExpectNear(ray.hitPoint, {528, 512, 64}, c.what, 700.0f);
+		}
+		mine->Remove();
+		mine->m_owner = nullptr;
+		particle->Remove();
+	}
+}
+
+// Group moves ----------------------------------------------------------------------
+
+TEST_F(MorvaneCollisionTest, MoveGroupCrossesOnePortalFromItsFront) {
+	ASSERT_EQ(Install(CHAIN), "");
+	struct case_s {
+		const char* what;
+		zoxVec3 from;
+		zoxVec3 to;
+		uint16_t group;
+		uint16_t expected;
+	};
+	const case_s cases[] = {
+		{"through the opening", {800, 512, 64}, {1200, 512, 64}, 0, 1},
+		{"back through it", {1200, 512, 64}, {800, 512, 64}, 1, 0},
+		{"from the portal's back side", {1200, 512, 64}, {800, 512, 64}, 0, 0},
+		{"over two portals: only the first", {800, 512, 64}, {2200, 512, 64}, 0, 1},
+		{"through the wall above the opening", {800, 512, 450}, {1200, 512, 450}, 0, 0},
+		{"short of the portal", {800, 512, 64}, {1000, 512, 64}, 0, 0},
+		{"a group the portal set does not have", {800, 512, 64}, {1200, 512, 64}, 9, 9},
+	};
+	for (const case_s& c : cases) {
+		EXPECT_EQ(zoxMorvaneGame::MoveGroup(c.from, c.to, c.group), c.expected) << c.what;
+	}
+	EXPECT_TRUE(zoxMorvaneGame::ValidGroupCollision({800, 512, 64}, 0, {1200, 512, 64}, {2200, 512, 64}, 2));
+	EXPECT_FALSE(zoxMorvaneGame::ValidGroupCollision({800, 512, 64}, 0, {900, 512, 64}, {2200, 512, 64}, 2))
+		<< "two portals in one step: only the first is crossed";
+}
+
+// Feeler rays and movement -----------------------------------------------------------
+
+TEST(MorvaneFeelerRay, FansFromTheCentreAndCrossesThePath) {
+	// Moving along +y: right is +x, up +z; reach 1.25 * 10 + 60 = 72.5.
+	const zoxMorvaneFeelerRay feelers({0, 0, 0}, {0, 1, 0}, 10.0f, 60.0f);
+	const zoxVec3 starts[9] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 10}, {0, 0, -10},
+		{-10, 0, 0}, {10, 0, 0}};
+	const zoxVec3 ends[9] = {{0, 72.5f, 0}, {-10, 72.5f, 10}, {-10, 72.5f, -10}, {10, 72.5f, -10},
+		{10, 72.5f, 10}, {0, 72.5f, -10}, {0, 72.5f, 10}, {10, 72.5f, 0}, {-10, 72.5f, 0}};
+	for (int i = 0; i < 9; ++i) {
+		ExpectNear(feelers.rays[i].start, starts[i], "start of ray " + std::to_string(i), 72.5f);
+		ExpectNear(feelers.rays[i].end, ends[i], "end of ray " + std::to_string(i), 72.5f);
+	}
+}
+
+struct moveCase_s {
+	const char* label;
+	zoxVec3 position;
+	zoxVec3 velocity;
+	bool actorInPath;
+	bool collideWithActors;
+	bool shortened;
+	zoxVec3 stop;
+	zoxVec3 slide;
+	zoxVec3 velocityAfter;
+	zoxVec3 pushAfter;
+	bool wall;
+	// False where a fan ray meets a curved surface first: only the contact
+	// and its side are checked.
+	bool exact = true;
+};
+
+// The pillar fixture: walls at 0 and 1536, the pillar 640..896 in x and y.
+// The cast's hit point stands 2.5 off a wall, so a wall at y 1536 is met
+// 50 units ahead of y 1483.5.
+const moveCase_s moveCases[] = {
+	{"HeadOnStopsShortSlidesAndBouncesThePush", {300, 1483.5f, 256}, {0, 60, 0}, false, true, true,
+		{300, 1523.4f, 256}, {300, 1523.5f, 256}, {0, 60, 0}, {0, -39, 0}, true},
+	{"ZeroVelocityCastsNothing", {300, 1483.5f, 256}, {0, 0, 0}, false, true, true, {300, 1483.5f, 256},
+		{300, 1483.5f, 256}, {0, 0, 0}, {0, 10, 0}, false},
+	{"AFreeMoveIsNotShortened", {300, 300, 256}, {0, 60, 0}, false, true, false, {300, 360, 256}, {300, 360, 256},
+		{0, 60, 0}, {0, 10, 0}, false},
+	{"AGrazingSurfaceIsIgnored", {300, 5, 256}, {60, -0.03f, 0}, false, true, false, {360, 4.97f, 256},
+		{360, 4.97f, 256}, {60, -0.03f, 0}, {0, 10, 0}, false},
+	{"ActorsAreIgnoredWhenAsked", {300, 300, 256}, {0, 60, 0}, true, false, false, {300, 360, 256},
+		{300, 360, 256}, {0, 60, 0}, {0, 10, 0}, false},
+	{"ActorsStopTheMoveOtherwise", {300, 300, 256}, {0, 60, 0}, true, true, true, {300, 329.9f, 256},
+		{300, 330, 256}, {0, 60, 0}, {0, -39, 0}, false, false},
+};
+
+class MorvaneMoveObject : public MorvaneCollisionTest, public ::testing::WithParamInterface<moveCase_s> {};
+
+TEST_P(MorvaneMoveObject, StopsSlidesAndBounces) {
+	const moveCase_s& c = GetParam();
+	ASSERT_EQ(Install(PILLAR), "");
+	zoxMorvaneObject* mover = Place(ENEMY, c.position, 0, 10);
+	mover->m_vVelocity = c.velocity;
+	mover->m_vAxisSpeeds = c.velocity;
+	mover->m_vPush = zoxVec3(0, 10, 0);
+	// A bike whose sphere (radius 20) meets the path 40 ahead.
+	zoxMorvaneObject* actor = c.actorInPath ? Place(BIKE, {300, 360, 256}, 0, 20) : nullptr;
+	collisionResult_s result;
+	EXPECT_EQ(zoxMorvaneGame::MoveObject(result, mover, 10.0f, 1.0f, c.collideWithActors), c.shortened);
+	if (c.exact) {
+		const float move = std::sqrt(c.velocity.UnitSq());
+		ExpectNear(result.stopPoint, c.stop, "stop point", move);
+		ExpectNear(result.slidePoint, c.slide, "slide point", move);
+		ExpectNear(mover->m_vVelocity, c.velocityAfter, "velocity", move);
+		ExpectNear(mover->m_vPush, c.pushAfter, "push velocity", move);
+	} else {
+		EXPECT_LE(result.stopPoint.y, c.stop.y + NEAR) << "stops 0.1 short of the nearest contact at the latest";
+		EXPECT_GT(result.stopPoint.y, c.position.y) << "yet moves";
+		EXPECT_LT(result.plane.Normal().y, 0.0f) << "the contact faces the move";
+	}
+	EXPECT_EQ(mover->m_vOrigin, c.position) << "the position is the caller's to change";
+	EXPECT_EQ(result.hitNode != nullptr, c.wall);
+	EXPECT_EQ(result.hitObject, c.shortened && !c.wall && c.velocity.UnitSq() > 0.0f ? actor : nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, MorvaneMoveObject, ::testing::ValuesIn(moveCases),
+	[](const ::testing::TestParamInfo<moveCase_s>& info) { return std::string(info.param.label); });
+
+}

@@ -1,0 +1,925 @@
+// The level tool: the room fixtures made by the rooms generator and built
+// into level folders, read back through the game's readers (geometry,
+// trees, portals, tables, starts), reproduced by exportleveltoobj, checked
+// by the verify pass; the validator's codes for broken sources; and the
+// program itself (exit status, same bytes on two runs).
+#include "zoxLevelBuilder.h"
+#include "zoxLevelHarness.h"
+#include "zoxLevelSidecar.h"
+#include "zoxLevelVerify.h"
+#include "zoxRoomFixtures.h"
+#include "zoxRoomsGenerator.h"
+
+#include "core/zoxCommand.h"
+#include "core/zoxCvar.h"
+#include "core/zoxModelObj.h"
+#include "game/level/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneLevelRenderResource.h"
+#include "game/zoxGameInstance.h"
+#include "game/zoxMorvaneGame.h"
+#include "support/ConsolePrintRecorder.h"
+#include "support/FakeNetwork.h"
+#include "support/FakePlatformApp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+extern zoxCvar g_desiredlocalplayers;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+	std::ifstream stream(path, std::ios::binary);
+	std::ostringstream text;
+	text << stream.rdbuf();
+	return text.str();
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+	std::ofstream(path, std::ios::binary) << text;
+}
+
+// One face of an OBJ as the file says it, read here without the engine's
+// reader: positions in world units (x256), texture coordinates as written.
+struct objFace_s {
+	std::string object, material;
+	int line = 0;
+	std::vector<zoxVec3> points;
+	std::vector<std::pair<float, float>> uv;
+};
+
+std::vector<objFace_s> ParseObj(const std::string& text) {
+	std::vector<zoxVec3> v;
+	std::vector<std::pair<float, float>> vt;
+	std::vector<objFace_s> faces;
+	std::string object, material, line;
+	std::istringstream lines(text);
+	int number = 0;
+	while (std::getline(lines, line)) {
+		++number;
+		std::istringstream words(line);
+		std::string keyword;
+		words >> keyword;
+		if (keyword == "v") {
+			float x, y, z;
+			words >> x >> y >> z;
+			v.push_back(zoxVec3(x * 256, y * 256, z * 256));
+		} else if (keyword == "vt") {
+			float s, t;
+			words >> s >> t;
+			vt.emplace_back(s, t);
+		} else if (keyword == "o") {
+			words >> object;
+		} else if (keyword == "usemtl") {
+			words >> material;
+		} else if (keyword == "f") {
+			objFace_s face{object, material, number, {}, {}};
+			std::string corner;
+			while (words >> corner) {
+				const int p = std::atoi(corner.c_str());
+				const int t = std::atoi(corner.c_str() + corner.find('/') + 1);
+				face.points.push_back(v[p - 1]);
+				face.uv.push_back(vt[t - 1]);
+			}
+			faces.push_back(face);
+		}
+	}
+	return faces;
+}
+
+std::string Text(const zoxVec3& p) {
+	char text[96];
+	std::snprintf(text, sizeof(text), "(%.2f %.2f %.2f)", p.x, p.y, p.z);
+	return text;
+}
+
+bool Near(const zoxVec3& a, const zoxVec3& b, float tolerance) {
+	return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
+}
+
+class zoxLevelBuilderTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		g_desiredlocalplayers.Force("1");
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+		previous = fs::current_path();
+		fs::current_path(harness.Folder());
+	}
+	void TearDown() override {
+		fs::current_path(previous);
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+		zoxMorvaneGame::GetLevel().Reset();
+	}
+
+	// Builds a fixture into the harness's folder; what went wrong, if anything.
+	std::string Build(const char* name) {
+		levelbuild::diagnostics_s diagnostics;
+		const int status = levelbuild::BuildRoomFixture(name, harness.Folder(), diagnostics);
+		return status == 0 ? std::string() : "status " + std::to_string(status) + "\n" + diagnostics.Text() + app.app.printed;
+	}
+	std::vector<objFace_s> SourceFaces(const char* name) {
+		return ParseObj(ReadText(fs::path(harness.Folder()) / "sources" / name / (std::string(name) + ".obj")));
+	}
+
+	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	ScopedFakePlatformApp app;
+	levelbuild::LevelHarness harness;
+	ConsolePrintRecorder printed;
+	ScopedFakeNetwork network;
+	fs::path previous;
+};
+
+TEST_F(zoxLevelBuilderTest, EveryRoomFixtureBuildsLoadsWithoutAWordAndPassesVerify) {
+	for (const levelbuild::roomFixture_s& fixture : levelbuild::RoomFixtures()) {
+		SCOPED_TRACE(fixture.name);
+		ASSERT_EQ(Build(fixture.name), "");
+		zoxMorvaneLevel level;
+		ASSERT_TRUE(level.LoadLevel(zoxStr::Format("levels/%s/%s", fixture.name, fixture.name)));
+		EXPECT_TRUE(level.m_bspHeader.loaded);
+		EXPECT_TRUE(level.m_portalHeader.loaded);
+		EXPECT_EQ(app.app.printed, "");
+		EXPECT_TRUE(printed.lines().empty());
+		levelbuild::diagnostics_s diagnostics;
+		EXPECT_EQ(levelbuild::VerifyLevel(harness.Folder() + "/levels/" + fixture.name, diagnostics), 0)
+			<< diagnostics.Text();
+	}
+}
+
+// Per room: name, box, and per texture group its picture and triangles,
+// each triangle's corners, texture coordinates, colour and normal as the
+// OBJ gives them, in the OBJ's order (the fan 0, i-1, i of each face).
+TEST_F(zoxLevelBuilderTest, GeometryReadsBackAsTheObjAuthoredIt) {
+	for (const char* name : {"twoboxes", "lshape", "chain", "twomaterials", "pillar"}) {
+		SCOPED_TRACE(name);
+		ASSERT_EQ(Build(name), "");
+		const std::vector<objFace_s> faces = SourceFaces(name);
+		zoxMorvaneLevel level;
+		ASSERT_TRUE(level.LoadMXV(zoxStr::Format("levels/%s/%s.mxv", name, name), zoxStr(name)));
+		std::vector<std::string> objects;
+		for (const objFace_s& face : faces) {
+			if (std::find(objects.begin(), objects.end(), face.object) == objects.end()) {
+				objects.push_back(face.object);
+			}
+		}
+		ASSERT_EQ(level.GroupCount(), objects.size());
+		for (uint32_t g = 0; g < level.GroupCount(); ++g) {
+			const levelGroup_s& group = level.Group(g);
+			EXPECT_STREQ(group.name.c_str(), objects[g].c_str());
+			zoxBound box;
+			std::vector<std::string> materials;
+			std::map<std::string, std::vector<const objFace_s*>> byMaterial;
+			for (const objFace_s& face : faces) {
+				if (face.object != objects[g]) {
+					continue;
+				}
+				for (const zoxVec3& p : face.points) {
+					box.AddPoint(p);
+				}
+				if (face.material == "portal") {
+					continue;
+				}
+				if (!byMaterial.count(face.material)) {
+					materials.push_back(face.material);
+				}
+				byMaterial[face.material].push_back(&face);
+			}
+			EXPECT_TRUE(Near(group.bounds.m_vMin, box.m_vMin, 0.01f)) << Text(group.bounds.m_vMin);
+			EXPECT_TRUE(Near(group.bounds.m_vMax, box.m_vMax, 0.01f)) << Text(group.bounds.m_vMax);
+			ASSERT_EQ(group.texGroupList.Length(), materials.size());
+			const zoxMorvaneLevelRenderResource& resource = *group.renderResource;
+			for (uint32_t j = 0; j < materials.size(); ++j) {
+				const textureGroup_s& texGroup = group.texGroupList[j];
+				ASSERT_EQ(texGroup.sections.Length(), 1u);
+				const groupSection_s& section = texGroup.sections[0];
+				EXPECT_STREQ(level.m_textureNames[section.textureIndex].c_str(), (materials[j] + ".png").c_str());
+				uint32_t index = section.firstIndex;
+				uint32_t triangles = 0;
+				for (const objFace_s* face : byMaterial[materials[j]]) {
+					const zoxVec3 normal = (face->points[1] - face->points[0]).Cross(face->points[2] - face->points[1]);
+					for (size_t i = 2; i < face->points.size(); ++i, ++triangles) {
+						ASSERT_LT(index + 2, resource.indices.Length());
+						const size_t corners[3] = {0, i - 1, i};
+						for (int c = 0; c < 3; ++c, ++index) {
+							const mxVtx_s& vertex = resource.vertices[resource.indices[index]];
+							const zoxVec3 position(vertex.x, vertex.y, vertex.z);
+							ASSERT_TRUE(Near(position, face->points[corners[c]], 0.001f))
+								<< "line " << face->line << " corner " << c << ": " << Text(position) << " wanted "
+								<< Text(face->points[corners[c]]);
+							// Within the half texel that FixGeometryUV may move a corner by.
+							EXPECT_NEAR(vertex.u, face->uv[corners[c]].first, 0.5f / 64 + 1e-5f);
+							EXPECT_NEAR(vertex.v, 1.0f - face->uv[corners[c]].second, 0.5f / 64 + 1e-5f);
+							EXPECT_EQ(vertex.color.r, 160);
+							EXPECT_EQ(vertex.color.a, 255);
+							const zoxVec3 vertexNormal(vertex.nx, vertex.ny, vertex.nz);
+							EXPECT_TRUE(Near(vertexNormal, normal * (1.0f / std::sqrt(normal.Dot(normal))), 1e-5f))
+								<< "line " << face->line << ": normal " << Text(vertexNormal);
+						}
+					}
+				}
+				EXPECT_EQ(section.indexCount, triangles * 3);
+			}
+		}
+	}
+}
+
+// The chain's tables: openings into their neighbours, lists, sounds, start.
+TEST_F(zoxLevelBuilderTest, DerivedTablesOfTheChainFollowItsOpenings) {
+	ASSERT_EQ(Build("chain"), "");
+	zoxMorvaneLevel level;
+	ASSERT_TRUE(level.LoadLevel(zoxStr("levels/chain/chain")));
+	ASSERT_EQ(level.GroupCount(), 3u);
+	const struct {
+		std::vector<uint16_t> destinations, connected, visible;
+	} rows[] = {
+		{{1}, {1}, {0, 1, 2}},
+		{{0, 2}, {0, 2}, {1, 0, 2}},
+		{{1}, {1}, {2, 0, 1}},
+	};
+	for (uint32_t g = 0; g < 3; ++g) {
+		SCOPED_TRACE(g);
+		const levelGroup_s& group = level.Group(g);
+		std::vector<uint16_t> destinations, connected, visible;
+		for (uint32_t i = 0; i < group.portals.Length(); ++i) {
+			const portal_s& portal = group.portals[i];
+			destinations.push_back(portal.root.group);
+			EXPECT_EQ(portal.root.children.Length(), 0u);
+			ASSERT_EQ(portal.points.Length(), 4u);
+			ASSERT_EQ(portal.polys.Length(), 2u);
+			// The opening's plane x = 1024 or 2048, facing into this room.
+			const zoxPlane& plane = portal.polys[0].plane;
+			const zoxVec3 centre = group.bounds.Center();
+			EXPECT_GT(plane.a * centre.x + plane.b * centre.y + plane.c * centre.z + plane.d, 0.0f);
+			EXPECT_NEAR(std::fabs(plane.a), 1.0f, 1e-6f);
+			for (uint32_t k = 0; k < 4; ++k) {
+				EXPECT_NEAR(portal.points[k].x, portal.root.group > g ? 1024.0f * (g + 1) : 1024.0f * g, 1e-3f);
+				EXPECT_TRUE(portal.points[k].y == 384.0f || portal.points[k].y == 640.0f) << portal.points[k].y;
+				EXPECT_TRUE(portal.points[k].z == 0.0f || portal.points[k].z == 384.0f) << portal.points[k].z;
+			}
+		}
+		for (uint16_t id : group.connectedGroups) {
+			connected.push_back(id);
+		}
+		for (uint16_t id : group.visibleGroups) {
+			visible.push_back(id);
+		}
+		EXPECT_EQ(destinations, rows[g].destinations);
+		EXPECT_EQ(connected, rows[g].connected);
+		EXPECT_EQ(visible, rows[g].visible);
+		for (uint32_t h = 0; h < 3; ++h) {
+			EXPECT_TRUE(level.GroupsAreVisible(g, h));
+		}
+	}
+	// Centre to opening to centre: 2 x |(512, 0, 64)| per step.
+	const float step = 2.0f * std::sqrt(512.0f * 512.0f + 64.0f * 64.0f);
+	const float sounds[3][3] = {{0, step, 2 * step}, {step, 0, step}, {2 * step, step, 0}};
+	for (uint32_t a = 0; a < 3; ++a) {
+		for (uint32_t b = 0; b < 3; ++b) {
+			EXPECT_NEAR(level.GetSoundDistance(a, b), sounds[a][b], 0.01f) << a << " to " << b;
+		}
+	}
+	ASSERT_EQ(level.m_startPositions.Length(), 1u);
+	const levelStartPos_s& start = level.m_startPositions[0];
+	EXPECT_TRUE(Near(start.origin, zoxVec3(512, 512, 256), 1e-4f)) << Text(start.origin);
+	EXPECT_TRUE(Near(start.forward, zoxVec3(1, 0, 0), 1e-6f)) << Text(start.forward);
+	EXPECT_TRUE(Near(start.up, zoxVec3(0, 0, 1), 1e-6f)) << Text(start.up);
+	EXPECT_EQ(start.group, 0u);
+	// The mission text: title, CR LF, the description's lines joined by '~', nothing more.
+	EXPECT_EQ(ReadText(fs::path(harness.Folder()) / "levels/chain/chain.mis"),
+		std::string("Chain\r\nThree rooms in a row.~Two openings."));
+}
+
+struct pointRow_s {
+	const char* fixture;
+	zoxVec3 point;
+	uint32_t group;
+	// Inside the group's collision tree.
+	bool inside;
+};
+
+TEST_F(zoxLevelBuilderTest, TreesHoldTheRoomsAndEveryOpeningClosesItsRoom) {
+	const pointRow_s rows[] = {
+		{"chain", {512, 512, 256}, 0, true},
+		{"chain", {1536, 512, 256}, 1, true},
+		{"chain", {2800, 300, 100}, 2, true},
+		{"chain", {1536, 1500, 256}, 0, false},  // beside the chain: no room's, answered 0
+		{"lshape", {1400, 256, 256}, 0, true},   // the long arm
+		{"lshape", {256, 1400, 256}, 0, true},   // the other arm
+		{"lshape", {1200, 1200, 256}, 0, false}, // the corner the L leaves out
+		{"pillar", {256, 256, 256}, 0, true},
+		{"pillar", {768, 768, 256}, 0, false},   // in the pillar
+		{"twoboxes", {1500, 900, 10}, 1, true},
+	};
+	for (const pointRow_s& row : rows) {
+		SCOPED_TRACE(std::string(row.fixture) + " " + Text(row.point));
+		ASSERT_EQ(Build(row.fixture), "");
+		zoxMorvaneLevel level;
+		ASSERT_TRUE(level.LoadLevel(zoxStr::Format("levels/%s/%s", row.fixture, row.fixture)));
+		EXPECT_EQ(level.PointInGroup(row.point), row.group);
+		EXPECT_EQ(level.InsideBSP(row.point, static_cast<int>(row.group)), row.inside);
+	}
+	for (const char* name : {"twoboxes", "chain"}) {
+		SCOPED_TRACE(name);
+		zoxMorvaneLevel level;
+		ASSERT_TRUE(level.LoadLevel(zoxStr::Format("levels/%s/%s", name, name)));
+		for (uint32_t g = 0; g < level.GroupCount(); ++g) {
+			const levelGroup_s& group = level.Group(g);
+			const bspNode_s& root = level.m_bspHeader.trees[g].nodes[0];
+			const bspPortalGroup_s& pbs = level.m_portalHeader.groups[g];
+			ASSERT_EQ(pbs.portals.Length(), 2 * group.portals.Length()) << "two triangles per opening";
+			for (uint32_t i = 0; i < group.portals.Length(); ++i) {
+				const portal_s& portal = group.portals[i];
+				for (uint32_t k = 2; k < portal.points.Length(); ++k) {
+					const zoxVec3 centre = (portal.points[0] + portal.points[k - 1] + portal.points[k]) * (1.0f / 3.0f);
+					const zoxPlane& plane = portal.polys[k - 2].plane;
+					const zoxVec3 n(plane.a, plane.b, plane.c);
+					EXPECT_TRUE(root.PointInside(centre + n * 2.0f)) << "room " << g << " opening " << i;
+					EXPECT_FALSE(root.PointInside(centre - n * 2.0f)) << "room " << g << " opening " << i;
+					// The portal file's triangle: same plane, the same destination, a chain of three edges.
+					const bspPortal_t& triangle = pbs.portals[2 * i + k - 2];
+					EXPECT_EQ(triangle.destination, portal.root.group);
+					EXPECT_TRUE(Near(zoxVec3(triangle.plane.a, triangle.plane.b, triangle.plane.c), n, 1e-5f));
+					EXPECT_NEAR(triangle.plane.d, plane.d, 1e-2f);
+					ASSERT_EQ(triangle.tree.nodes.Length(), 3u);
+					EXPECT_EQ(triangle.tree.nodes[0].front, &triangle.tree.nodes[1]);
+					EXPECT_EQ(triangle.tree.nodes[1].front, &triangle.tree.nodes[2]);
+					EXPECT_TRUE(triangle.tree.nodes[2].PointInside(centre)) << "the centre is inside its triangle";
+				}
+			}
+		}
+		// A sweep from the first room towards the second stops on the opening: it closes the room.
+		bspTreeTraceResult_s result;
+		EXPECT_TRUE(level.m_bspHeader.trees[0].Trace(result, {512, 512, 200}, {1536, 512, 200}, 0.0f));
+		EXPECT_NEAR(result.hitPoint.x, 1024.0f, 0.01f);
+	}
+}
+
+TEST_F(zoxLevelBuilderTest, ExportleveltoobjReproducesTheFacesButThePortals) {
+	ASSERT_EQ(Build("chain"), "");
+	zoxMorvaneGame::StartSinglePlayerLevel("chain");
+	game.Tick();
+	game.Tick();
+	ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP);
+	zox::cCommands->Execute("exportleveltoobj");
+	// "./": a bare name would look for its library at "chain.objchain.mtl".
+	zoxModelObj model("./chain.obj");
+	ASSERT_TRUE(model.IsValid());
+	// A triangle as text with its corners turned to start at the smallest: order kept up to rotation.
+	const auto key = [](zoxVec3 a, zoxVec3 b, zoxVec3 c) {
+		std::string corners[3] = {Text(a), Text(b), Text(c)};
+		std::rotate(corners, std::min_element(corners, corners + 3), corners + 3);
+		return corners[0] + corners[1] + corners[2];
+	};
+	std::map<std::string, std::vector<std::string>> wanted, got;
+	for (const objFace_s& face : SourceFaces("chain")) {
+		if (face.material != "portal") {
+			for (size_t i = 2; i < face.points.size(); ++i) {
+				wanted[face.object].push_back(key(face.points[0], face.points[i - 1], face.points[i]));
+			}
+		}
+	}
+	ASSERT_EQ(model.m_objectList.Length(), 3u);
+	for (const zoxModelObj::object_s* object : model.m_objectList) {
+		for (const zoxModelObj::section_s* section : object->sections) {
+			ASSERT_NE(section->material, nullptr);
+			EXPECT_EQ(std::string(section->material->diffuse.c_str()).rfind("textures/", 0), 0u);
+			for (const zoxSharedPtr<zoxPolygon>& polygon : section->polygons) {
+				ASSERT_EQ(polygon->NumPoints(), 3u);
+				got[object->name.c_str()].push_back(
+					key((*polygon)[0].ToVec3(), (*polygon)[1].ToVec3(), (*polygon)[2].ToVec3()));
+			}
+		}
+	}
+	for (auto& [object, triangles] : wanted) {
+		std::sort(triangles.begin(), triangles.end());
+		std::sort(got[object].begin(), got[object].end());
+		EXPECT_EQ(got[object], triangles) << object;
+	}
+}
+
+}
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+	std::vector<std::string> lines;
+	std::istringstream stream(text);
+	std::string line;
+	while (std::getline(stream, line)) {
+		lines.push_back(line);
+	}
+	return lines;
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+	std::string text;
+	for (const std::string& line : lines) {
+		text += line + "\n";
+	}
+	return text;
+}
+
+// The sources of one level, editable as lines before the build checks them.
+struct sources_s {
+	std::vector<std::string> obj, mtl, lvl;
+	// The line (counted from 1) of the n-th face of object's material, 0 when none.
+	int Face(const std::string& object, const std::string& material, int n = 0) const {
+		std::string o, m;
+		for (size_t i = 0; i < obj.size(); ++i) {
+			if (obj[i].rfind("o ", 0) == 0) {
+				o = obj[i].substr(2);
+			} else if (obj[i].rfind("usemtl ", 0) == 0) {
+				m = obj[i].substr(7);
+			} else if (obj[i].rfind("f ", 0) == 0 && o == object && m == material && n-- == 0) {
+				return static_cast<int>(i + 1);
+			}
+		}
+		return 0;
+	}
+	int Line(const std::vector<std::string>& lines, const std::string& start) const {
+		for (size_t i = 0; i < lines.size(); ++i) {
+			if (lines[i].rfind(start, 0) == 0) {
+				return static_cast<int>(i + 1);
+			}
+		}
+		return 0;
+	}
+	// Reverses the corners of the face at line.
+	void Flip(int line) {
+		std::istringstream words(obj[line - 1]);
+		std::vector<std::string> corners;
+		std::string word;
+		words >> word;
+		while (words >> word) {
+			corners.push_back(word);
+		}
+		std::reverse(corners.begin(), corners.end());
+		obj[line - 1] = "f";
+		for (const std::string& corner : corners) {
+			obj[line - 1] += " " + corner;
+		}
+	}
+	// Moves the face's own four positions (the generator writes each face its own) along x.
+	void Shift(int line, double dx) {
+		std::istringstream words(obj[line - 1]);
+		std::string word;
+		words >> word;
+		std::vector<int> indices;
+		while (words >> word) {
+			indices.push_back(std::atoi(word.c_str()));
+		}
+		int count = 0;
+		for (std::string& text : obj) {
+			if (text.rfind("v ", 0) == 0 && std::find(indices.begin(), indices.end(), ++count) != indices.end()) {
+				double x, y, z;
+				std::sscanf(text.c_str(), "v %lf %lf %lf", &x, &y, &z);
+				char moved[128];
+				std::snprintf(moved, sizeof(moved), "v %.9g %.9g %.9g", x + dx, y, z);
+				text = moved;
+			}
+		}
+	}
+};
+
+struct validatorRow_s {
+	const char* name;
+	const char* rooms;  // the fixture's rooms text
+	const char* sidecar;
+	// Breaks the sources; the line the error names (0: any line).
+	std::function<int(sources_s&)> mutate;
+	const char* code;
+	const char* file;  // "obj", "lvl"
+	const char* words;  // in the message
+};
+
+const char* const kBox = "room m 0 0 0 4 4 2 floor=floor wall=wall ceil=wall\n";
+const char* const kBoxSidecar =
+	"level box\ntitle \"Box\"\ndesc \"One room.\"\nstart pos=2,2,1 fwd=0,1,0 up=0,0,1\n"
+	"texture floor.png checker\ntexture wall.png grid\n";
+const char* const kPair = "room a 0 0 0 4 4 2\nroom b 4 0 0 8 4 2\nopening a b y=1.5..2.5 z=0..1.5\n";
+const char* const kPairSidecar =
+	"level pair\ntitle \"Pair\"\ndesc \"Two rooms.\"\nstart pos=2,2,1 fwd=1,0,0 up=0,0,1\n"
+	"texture floor.png checker\ntexture wall.png grid\ntexture ceil.png stripes\ntexture wallr.png grid\n";
+
+const validatorRow_s s_validatorRows[] = {
+	{"face without texture and normal indices", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int line = s.Face("m", "wall");
+			s.obj[line - 1] = "f 1 2 3";
+			return line;
+		},
+		"E-OBJ-FACEFORM", "obj", "v/vt/vn"},
+	{"face naming a position the file lacks", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int line = s.Face("m", "floor");
+			s.obj[line - 1] = "f 1/1/1 2/2/1 9999/3/1";
+			return line;
+		},
+		"E-OBJ-INDEX", "obj", "9999"},
+	{"number with an exponent, fatal to the engine's lexer", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int line = s.Line(s.obj, "v ");
+			s.obj[line - 1] = "v 1e-05 0 0";
+			return line;
+		},
+		"E-OBJ-TEXT", "obj", "1e"},
+	{"material library line the lexer cannot take", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			s.mtl.push_back("Ns 2.5e+02");
+			return static_cast<int>(s.mtl.size());
+		},
+		"E-MTL-TEXT", "mtl", "'+'"},
+	{"material in no library", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int line = s.Line(s.obj, "usemtl wall");
+			s.obj[line - 1] = "usemtl stone";
+			return line;
+		},
+		"E-OBJ-MATERIAL", "obj", "stone"},
+	{"one face flipped", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int line = s.Face("m", "floor");
+			s.Flip(line);
+			return line;
+		},
+		"E-SHELL-ORIENT", "obj", "flipped"},
+	{"whole room flipped", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			for (size_t i = 0; i < s.obj.size(); ++i) {
+				if (s.obj[i].rfind("f ", 0) == 0) {
+					s.Flip(static_cast<int>(i + 1));
+				}
+			}
+			return s.Line(s.obj, "o m");
+		},
+		"E-SHELL-ORIENT", "obj", "faces outward"},
+	{"one wall face removed", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			s.obj[s.Face("m", "wall") - 1] = "";
+			return 0;
+		},
+		"E-SHELL-OPEN", "obj", "has no face on its other side"},
+	{"portal face moved half a unit in one room", kPair, kPairSidecar,
+		[](sources_s& s) {
+			const int line = s.Face("b", "portal");
+			s.Shift(line, 0.5 / 256);
+			return line;
+		},
+		"E-PORTAL-UNPAIRED", "obj", "room b"},
+	{"openings to two rooms 10 units apart in one plane",
+		"room a 0 0 0 4 4 2\nroom b 4 0 0 8 2 2\nroom c 4 2 0 8 4 2\n"
+		"opening a b y=0.5..1.98 z=0..1\nopening a c y=2.02..3.5 z=0..1\n",
+		kPairSidecar, [](sources_s&) { return 0; }, "E-PORTAL-AMBIGUOUS", "obj", "16 units"},
+	{"sliver face", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			s.obj.insert(s.obj.begin() + 2, {"v 1 1 1", "v 1.001 1 1", "v 1 1.001 1"});
+			s.obj.push_back("f 1/1/1 2/1/1 3/1/1");
+			return static_cast<int>(s.obj.size());
+		},
+		"E-FACE-TINY", "obj", "0.5"},
+	{"material without a picture", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			s.mtl[s.Line(s.mtl, "map_Kd textures/wall.png") - 1] = "";
+			return s.Face("m", "wall");
+		},
+		"E-MAT-TEXTURE", "obj", "map_Kd"},
+	{"picture neither present nor drawn", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			s.lvl[s.Line(s.lvl, "texture wall.png") - 1] = "";
+			return s.Face("m", "wall");
+		},
+		"E-MAT-TEXTURE", "obj", "missing"},
+	{"section keys that run together",
+		"room room1 0 0 0 4 4 2\nroom oom1 8 0 0 12 4 2 wall=wallr\n", kPairSidecar,
+		[](sources_s& s) { return s.Face("oom1", "wallr"); }, "E-OBJ-SECTIONKEY", "obj", "wallroom1"},
+	{"start 50 units from a wall", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int line = s.Line(s.lvl, "start");
+			s.lvl[line - 1] = "start pos=0.1953125,2,1 fwd=0,1,0 up=0,0,1";
+			return line;
+		},
+		"E-START-CLEARANCE", "lvl", "50 world units"},
+	{"start outside every room", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int line = s.Line(s.lvl, "start");
+			s.lvl[line - 1] = "start pos=20,20,1 fwd=0,1,0 up=0,0,1";
+			return line;
+		},
+		"E-POS-OUTSIDE", "lvl", "no room"},
+	{"more openings than rooms",
+		"room a 0 0 0 4 4 2\nroom b 4 0 0 8 4 2\n"
+		"opening a b y=0.2..1 z=0..1\nopening a b y=1.5..2.5 z=0..1\nopening a b y=3..3.8 z=0..1\n",
+		kPairSidecar, [](sources_s& s) { return s.Line(s.obj, "o a"); }, "E-SCAN-BOUND", "obj", "3 openings"},
+	{"damaged sidecar line names its key", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int line = s.Line(s.lvl, "start");
+			s.lvl[line - 1] = "start pos=1,2 fwd=0,1,0 up=0,0,1";
+			return line;
+		},
+		"E-SIDECAR", "lvl", "key 'pos'"},
+	{"unknown sidecar key", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("group m ambiant=1,2,3");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-SIDECAR", "lvl", "unknown key 'ambiant'"},
+	{"picture line with a bad key", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int line = s.Line(s.lvl, "texture wall.png");
+			s.lvl[line - 1] = "texture wall.png grid size=5000";
+			return line;
+		},
+		"E-SIDECAR", "lvl", "key 'size'"},
+	{"sidecar group that is no room", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("group hall ambient=1,2,3");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-REF", "lvl", "hall"},
+};
+
+class zoxLevelBuilderValidatorTest : public zoxLevelBuilderTest,
+									 public ::testing::WithParamInterface<validatorRow_s> {};
+
+TEST_P(zoxLevelBuilderValidatorTest, ABrokenSourceGivesItsCodeWithFileAndLine) {
+	const validatorRow_s& row = GetParam();
+	levelbuild::diagnostics_s diagnostics;
+	levelbuild::roomsFile_s rooms;
+	std::string obj, mtl;
+	ASSERT_TRUE(levelbuild::ParseRooms(row.rooms, "t.rooms", rooms, diagnostics)) << diagnostics.Text();
+	ASSERT_TRUE(levelbuild::GenerateRoomsObj(rooms, "t.rooms", "t.mtl", obj, mtl, diagnostics)) << diagnostics.Text();
+	sources_s sources{Lines(obj), Lines(mtl), Lines(row.sidecar)};
+	const int line = row.mutate(sources);
+	const fs::path folder = fs::path(harness.Folder()) / "broken";
+	fs::create_directories(folder);
+	WriteText(folder / "t.obj", Join(sources.obj));
+	WriteText(folder / "t.mtl", Join(sources.mtl));
+	WriteText(folder / "t.lvl", Join(sources.lvl));
+	levelbuild::levelBuildRequest_s request{(folder / "t.obj").string(), (folder / "t.lvl").string(), "", false};
+	EXPECT_EQ(levelbuild::BuildLevel(request, diagnostics), 1) << diagnostics.Text();
+	const std::string file = std::string("t.") + row.file;
+	bool found = false;
+	for (const levelbuild::diagnostic_s& item : diagnostics.items) {
+		found |= item.error && item.code == row.code && item.file == file && (line == 0 || item.line == line) &&
+			item.message.find(row.words) != std::string::npos;
+	}
+	EXPECT_TRUE(found) << "wanted " << file << ":" << line << ": error[" << row.code << "] ..." << row.words
+					   << "...\ngot:\n" << diagnostics.Text();
+	EXPECT_EQ(app.app.printed, "") << "the engine's reader met nothing the scan let through";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, zoxLevelBuilderValidatorTest, ::testing::ValuesIn(s_validatorRows),
+	[](const ::testing::TestParamInfo<validatorRow_s>& info) {
+		std::string name;
+		for (const char* c = info.param.name; *c; ++c) {
+			name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+		}
+		return name;
+	});
+
+// A room of 72,000 vertices: each quad of its floor has texture coordinates of its own.
+TEST_F(zoxLevelBuilderTest, ARoomOfSeventyThousandVerticesIsRefused) {
+	std::string obj = "mtllib t.mtl\no big\n";
+	std::string faces = "usemtl floor\n";
+	int next = 1;
+	for (int y = 0; y < 120; ++y) {
+		for (int x = 0; x < 150; ++x) {
+			const int quad = y * 150 + x;
+			for (int c = 0; c < 4; ++c) {
+				const int cx = x + (c == 1 || c == 2), cy = y + (c >= 2);
+				obj += "v " + std::to_string(cx * 0.02) + " " + std::to_string(cy * 0.02) + " 0\n";
+				obj += "vt " + std::to_string(quad) + " " + std::to_string(c) + "\n";
+			}
+			faces += "f " + std::to_string(next) + "/" + std::to_string(next) + "/1 " + std::to_string(next + 1) + "/" +
+				std::to_string(next + 1) + "/1 " + std::to_string(next + 2) + "/" + std::to_string(next + 2) + "/1 " +
+				std::to_string(next + 3) + "/" + std::to_string(next + 3) + "/1\n";
+			next += 4;
+		}
+	}
+	const fs::path folder = fs::path(harness.Folder()) / "big";
+	fs::create_directories(folder);
+	WriteText(folder / "t.obj", obj + "vn 0 0 1\n" + faces);
+	WriteText(folder / "t.mtl", "newmtl floor\nmap_Kd floor.png\n");
+	WriteText(folder / "t.lvl", "level big\ntitle \"Big\"\nstart pos=1,1,1 fwd=0,1,0 up=0,0,1\ntexture floor.png checker\n");
+	levelbuild::diagnostics_s diagnostics;
+	levelbuild::levelBuildRequest_s request{(folder / "t.obj").string(), (folder / "t.lvl").string(), "", false};
+	EXPECT_EQ(levelbuild::BuildLevel(request, diagnostics), 1);
+	EXPECT_TRUE(diagnostics.Has("E-LIMIT-VERTS")) << diagnostics.Text().substr(0, 2000);
+	EXPECT_NE(diagnostics.Text().find("room big has 72000 vertices"), std::string::npos);
+}
+
+}
+
+namespace {
+
+// Runs the program; its exit status, what it said on standard error in said.
+int RunTool(const std::string& arguments, std::string* said = nullptr) {
+	const fs::path errors = fs::temp_directory_path() / ("levelbuild-" + std::to_string(::getpid()) + ".txt");
+	const std::string command = std::string("'") + ZOX_LEVELBUILD + "' " + arguments + " 2>'" + errors.string() + "'";
+	const int status = std::system(command.c_str());
+	if (said) {
+		*said = ReadText(errors);
+	}
+	fs::remove(errors);
+	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
+	std::map<std::string, std::string> files;
+	for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+		if (entry.is_regular_file()) {
+			files[fs::relative(entry.path(), folder).generic_string()] = ReadText(entry.path());
+		}
+	}
+	return files;
+}
+
+TEST_F(zoxLevelBuilderTest, TheProgramBuildsTheSameBytesOnTwoRunsAndVerifiesThem) {
+	const fs::path root = harness.Folder();
+	// The chain (openings, tables) and the six walls (six pictures): every writer's bytes.
+	for (const char* fixtureName : {"chain", "sixwalls"}) {
+		SCOPED_TRACE(fixtureName);
+		const levelbuild::roomFixture_s& fixture = *levelbuild::FindRoomFixture(fixtureName);
+		const std::string name = fixture.name;
+		const fs::path sources = root / "programsources" / name;
+		fs::create_directories(sources);
+		WriteText(sources / (name + ".rooms"), fixture.rooms);
+		WriteText(sources / (name + ".lvl"), fixture.sidecar);
+		std::map<std::string, std::string> runs[2];
+		for (int run = 0; run < 2; ++run) {
+			std::string said;
+			const fs::path out = root / ("run" + std::to_string(run)) / "levels" / name;
+			ASSERT_EQ(RunTool("rooms '" + (sources / (name + ".rooms")).string() + "' --out '" +
+						  (sources / (name + ".obj")).string() + "'", &said), 0) << said;
+			ASSERT_EQ(RunTool("level '" + (sources / (name + ".obj")).string() + "' --sidecar '" +
+						  (sources / (name + ".lvl")).string() + "' --out '" + out.string() + "'", &said), 0) << said;
+			EXPECT_EQ(said, "");
+			ASSERT_EQ(RunTool("verify '" + out.string() + "'", &said), 0) << said;
+			runs[run] = FolderBytes(out);
+		}
+		EXPECT_EQ(runs[0].size(), 9u + (name == "sixwalls" ? 6u : 3u)) << "the level's nine files and its pictures";
+		for (const auto& [file, bytes] : runs[0]) {
+			EXPECT_TRUE(runs[1].count(file) && runs[1][file] == bytes) << file << " differs between two runs";
+		}
+	}
+}
+
+struct exitRow_s {
+	const char* name;
+	// "%s" is the folder of good sources (box.obj, box.lvl) and broken ones (flipped.obj).
+	const char* arguments;
+	int status;
+	const char* said;
+};
+
+TEST_F(zoxLevelBuilderTest, TheProgramsExitStatusSaysWhatWentWrong) {
+	const fs::path folder = fs::path(harness.Folder()) / "exit";
+	fs::create_directories(folder);
+	levelbuild::diagnostics_s diagnostics;
+	levelbuild::roomsFile_s rooms;
+	std::string obj, mtl;
+	ASSERT_TRUE(levelbuild::ParseRooms(kBox, "box.rooms", rooms, diagnostics));
+	ASSERT_TRUE(levelbuild::GenerateRoomsObj(rooms, "box.rooms", "box.mtl", obj, mtl, diagnostics));
+	WriteText(folder / "box.obj", obj);
+	WriteText(folder / "box.mtl", mtl);
+	WriteText(folder / "box.lvl", kBoxSidecar);
+	WriteText(folder / "unused.lvl", std::string(kBoxSidecar) + "material glass alpha=128\n");
+	sources_s flipped{Lines(obj), {}, {}};
+	flipped.Flip(flipped.Face("m", "floor"));
+	WriteText(folder / "flipped.obj", Join(flipped.obj));
+	const exitRow_s rows[] = {
+		{"no mode", "", 2, "usage"},
+		{"unknown mode", "bake %s/box.obj", 2, "unknown mode"},
+		{"level without --out", "level %s/box.obj --sidecar %s/box.lvl", 2, "usage"},
+		{"missing OBJ", "check %s/none.obj", 2, "none.obj: error[E-IO]"},
+		{"clean check", "check %s/box.obj --sidecar %s/box.lvl", 0, ""},
+		{"flipped face", "check %s/flipped.obj --sidecar %s/box.lvl", 1, "error[E-SHELL-ORIENT]"},
+		{"warning passes", "check %s/box.obj --sidecar %s/unused.lvl", 0, "unused.lvl:7: warning[W-UNUSED]"},
+		{"warning with --werror", "check %s/box.obj --sidecar %s/unused.lvl --werror", 1, "warning[W-UNUSED]"},
+		{"unknown texture kind", "texture plaid --out %s/p.png", 1, "unknown kind 'plaid'"},
+		{"a picture drawn", "texture noise seed=3 cell=4 --out %s/n.png", 0, ""},
+		{"verify a folder that is none", "verify %s/nothing", 2, "is not a level folder"},
+		{"verify a folder without the level", "verify %s", 1, "error[E-VERIFY-LOAD]"},
+	};
+	for (const exitRow_s& row : rows) {
+		std::string arguments = row.arguments;
+		for (size_t at; (at = arguments.find("%s")) != std::string::npos;) {
+			arguments.replace(at, 2, folder.string());
+		}
+		std::string said;
+		EXPECT_EQ(RunTool(arguments, &said), row.status) << row.name << "\n" << said;
+		EXPECT_NE(said.find(row.said), std::string::npos) << row.name << "\n" << said;
+	}
+}
+
+}
+
+namespace {
+
+// What the sidecar says of rooms and materials reaches the geometry: the
+// room's colour, up and baked ambient, a translucent material, and a clip
+// ceiling that closes the room without being drawn.
+TEST_F(zoxLevelBuilderTest, SidecarSettingsReachTheGeometry) {
+	const fs::path folder = fs::path(harness.Folder()) / "settings";
+	fs::create_directories(folder);
+	levelbuild::diagnostics_s diagnostics;
+	levelbuild::roomsFile_s rooms;
+	std::string obj, mtl;
+	ASSERT_TRUE(levelbuild::ParseRooms("room m 0 0 0 4 4 2 floor=floor wall=glass ceil=clip\n", "s.rooms", rooms,
+		diagnostics));
+	ASSERT_TRUE(levelbuild::GenerateRoomsObj(rooms, "s.rooms", "s.mtl", obj, mtl, diagnostics));
+	WriteText(folder / "s.obj", obj);
+	WriteText(folder / "s.mtl", mtl);
+	WriteText(folder / "s.lvl",
+		"level s\ntitle \"S\"\ndesc \"Settings.\"\nstart pos=2,2,1 fwd=0,1,0 up=0,0,1\n"
+		"group m ambient=200,100,50 up=0,1,1 color=10,20,30,40\nmaterial glass alpha=128\n"
+		"texture floor.png checker\ntexture glass.png grid\n");
+	levelbuild::levelBuildRequest_s request{(folder / "s.obj").string(), (folder / "s.lvl").string(),
+		harness.Folder() + "/levels/s", true};
+	ASSERT_EQ(levelbuild::BuildLevel(request, diagnostics), 0) << diagnostics.Text();
+	zoxMorvaneLevel level;
+	ASSERT_TRUE(level.LoadLevel(zoxStr("levels/s/s")));
+	const levelGroup_s& group = level.Group(0);
+	EXPECT_EQ(group.groupColor.r, 10);
+	EXPECT_EQ(group.groupColor.g, 20);
+	EXPECT_EQ(group.groupColor.b, 30);
+	EXPECT_EQ(group.groupColor.a, 40);
+	EXPECT_TRUE(Near(group.upVector, zoxVec3(0, std::sqrt(0.5f), std::sqrt(0.5f)), 1e-5f)) << Text(group.upVector);
+	// Glass first (the walls come first in the OBJ), then the floor; no clip.
+	ASSERT_EQ(group.texGroupList.Length(), 2u);
+	EXPECT_STREQ(level.m_textureNames[group.texGroupList[0].sections[0].textureIndex].c_str(), "glass.png");
+	EXPECT_EQ(group.texGroupList[0].flags & 1, 1);
+	EXPECT_EQ(group.texGroupList[0].sections[0].flags & 1, 1u) << "translucent";
+	EXPECT_EQ(group.texGroupList[1].flags & 1, 0);
+	EXPECT_EQ(group.texGroupList[1].sections[0].flags & 1, 0u);
+	const zoxMorvaneLevelRenderResource& resource = *group.renderResource;
+	const mxVtx_s& glass = resource.vertices[resource.indices[group.texGroupList[0].sections[0].firstIndex]];
+	const mxVtx_s& floor = resource.vertices[resource.indices[group.texGroupList[1].sections[0].firstIndex]];
+	EXPECT_EQ(std::vector<int>({glass.color.r, glass.color.g, glass.color.b, glass.color.a}),
+		std::vector<int>({200, 100, 50, 128}));
+	EXPECT_EQ(floor.color.a, 255);
+	EXPECT_NEAR(floor.z, 0.0f, 1e-4f);
+	// The clip ceiling still closes the room.
+	EXPECT_TRUE(level.InsideBSP(zoxVec3(512, 512, 500), 0));
+	EXPECT_FALSE(level.InsideBSP(zoxVec3(512, 512, 520), 0));
+}
+
+}
+
+namespace {
+
+struct roomsRow_s {
+	const char* name;
+	const char* text;
+	int line;
+	const char* words;
+};
+
+// The rooms text: each damaged line is named with what is wrong with it.
+TEST(zoxLevelBuilderRooms, ADamagedRoomsLineIsNamedWithItsFault) {
+	const roomsRow_s rows[] = {
+		{"unknown keyword", "room a 0 0 0 1 1 1\nrom b 0 0 0 1 1 1\n", 2, "unknown keyword 'rom'"},
+		{"too few numbers", "room a 0 0 0 1 1\n", 1, "six numbers"},
+		{"minimum above maximum", "room a 0 0 2 1 1 1\n", 1, "minimum must lie below"},
+		{"not a number", "room a 0 0 0 1 1 x\n", 1, "'x' is not a number"},
+		{"unknown key", "room a 0 0 0 1 1 1 roof=r\n", 1, "unknown key 'roof'"},
+		{"pillar in no room", "pillar a 0 0 1 1\n", 1, "room named before"},
+		{"opening of rooms that share no wall", "room a 0 0 0 1 1 1\nroom b 5 0 0 6 1 1\nopening a b y=0..1 z=0..1\n",
+			3, "no wall the two rooms share"},
+		{"opening with one range", "room a 0 0 0 1 1 1\nroom b 1 0 0 2 1 1\nopening a b y=0..1\n", 3, "two ranges"},
+		{"opening cut by a pillar's edge",
+			"room a 0 0 0 4 4 2\nroom b 4 0 0 8 4 2\npillar a 1 1.8 2 2.2\nopening a b y=1.5..2.5 z=0..1\n", 4,
+			"cut into 3 faces"},
+	};
+	for (const roomsRow_s& row : rows) {
+		levelbuild::diagnostics_s diagnostics;
+		levelbuild::roomsFile_s rooms;
+		std::string obj, mtl;
+		const bool parsed = levelbuild::ParseRooms(row.text, "t.rooms", rooms, diagnostics);
+		if (parsed) {
+			EXPECT_FALSE(levelbuild::GenerateRoomsObj(rooms, "t.rooms", "t.mtl", obj, mtl, diagnostics)) << row.name;
+		}
+		ASSERT_FALSE(diagnostics.items.empty()) << row.name;
+		const levelbuild::diagnostic_s& item = diagnostics.items[0];
+		EXPECT_EQ(item.file, "t.rooms") << row.name;
+		EXPECT_EQ(item.line, row.line) << row.name << ": " << item.Text();
+		EXPECT_NE(item.message.find(row.words), std::string::npos) << row.name << ": " << item.Text();
+	}
+}
+
+}

@@ -1,0 +1,133 @@
+// levelbuild: the level authoring tool. A thin host over levelbuild_lib:
+// it reads the command line, runs one mode and prints the diagnostics,
+// compiler-style, on standard error. Exit status: 0 success, 1 errors in
+// the sources (or warnings with --werror), 2 usage or I/O.
+#include "zoxLevelBuilder.h"
+#include "zoxLevelDiagnostics.h"
+#include "zoxLevelVerify.h"
+#include "zoxRoomsGenerator.h"
+#include "zoxTextureGen.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kUsage =
+	"usage:\n"
+	"  levelbuild level   <src.obj> --sidecar <src.lvl> --out <levels/NAME/> [--werror]\n"
+	"  levelbuild check   <src.obj> [--sidecar <src.lvl>] [--werror]\n"
+	"  levelbuild rooms   <src.rooms> --out <src.obj>\n"
+	"  levelbuild texture checker|grid|stripes|noise [key=value...] --out <name.png>\n"
+	"  levelbuild verify  <levels/NAME/>\n";
+
+int Usage(const std::string& why) {
+	std::fprintf(stderr, "levelbuild: %s\n%s", why.c_str(), kUsage);
+	return 2;
+}
+
+int Finish(const levelbuild::diagnostics_s& diagnostics, int status) {
+	std::fputs(diagnostics.Text().c_str(), stderr);
+	return status;
+}
+
+}
+
+int main(int argc, char** argv) {
+	if (argc < 2) {
+		return Usage("no mode");
+	}
+	const std::string mode = argv[1];
+	std::vector<std::string> positional;
+	std::map<std::string, std::string> options;
+	bool werror = false;
+	for (int i = 2; i < argc; ++i) {
+		const std::string word = argv[i];
+		if (word == "--werror") {
+			werror = true;
+		} else if (word == "--sidecar" || word == "--out") {
+			if (i + 1 >= argc) {
+				return Usage(word + " wants a value");
+			}
+			options[word] = argv[++i];
+		} else if (word.rfind("--", 0) == 0) {
+			return Usage("unknown option " + word);
+		} else {
+			positional.push_back(word);
+		}
+	}
+	levelbuild::diagnostics_s diagnostics;
+	diagnostics.werror = werror;
+
+	if (mode == "level" || mode == "check") {
+		if (positional.size() != 1 || (mode == "level" && (!options.count("--sidecar") || !options.count("--out"))) ||
+			(mode == "check" && options.count("--out"))) {
+			return Usage(mode + ": wrong arguments");
+		}
+		levelbuild::levelBuildRequest_s request;
+		request.obj = positional[0];
+		request.sidecar = options.count("--sidecar") ? options["--sidecar"] : "";
+		request.out = options.count("--out") ? options["--out"] : "";
+		request.write = mode == "level";
+		const int status = levelbuild::BuildLevel(request, diagnostics);
+		return Finish(diagnostics, status == 0 && diagnostics.Failed() ? 1 : status);
+	}
+	if (mode == "rooms") {
+		if (positional.size() != 1 || !options.count("--out")) {
+			return Usage("rooms: wrong arguments");
+		}
+		std::ifstream stream(positional[0], std::ios::binary);
+		if (!stream) {
+			diagnostics.Error(positional[0], 0, "E-IO", "cannot be read");
+			return Finish(diagnostics, 2);
+		}
+		std::ostringstream text;
+		text << stream.rdbuf();
+		const std::filesystem::path out(options["--out"]);
+		const std::string roomsName = std::filesystem::path(positional[0]).filename().string();
+		const std::filesystem::path mtl = std::filesystem::path(out).replace_extension(".mtl");
+		levelbuild::roomsFile_s rooms;
+		std::string objText, mtlText;
+		if (!levelbuild::ParseRooms(text.str(), roomsName, rooms, diagnostics) ||
+			!levelbuild::GenerateRoomsObj(rooms, roomsName, mtl.filename().string(), objText, mtlText, diagnostics)) {
+			return Finish(diagnostics, 1);
+		}
+		if (!levelbuild::WriteFileReplacing(out.string(), objText) ||
+			!levelbuild::WriteFileReplacing(mtl.string(), mtlText)) {
+			diagnostics.Error(out.string(), 0, "E-IO", "cannot be written");
+			return Finish(diagnostics, 2);
+		}
+		return Finish(diagnostics, 0);
+	}
+	if (mode == "texture") {
+		if (positional.empty() || !options.count("--out")) {
+			return Usage("texture: wrong arguments");
+		}
+		std::map<std::string, std::string> keys;
+		for (size_t i = 1; i < positional.size(); ++i) {
+			const size_t equals = positional[i].find('=');
+			if (equals == std::string::npos) {
+				return Usage("texture: '" + positional[i] + "' is not key=value");
+			}
+			keys[positional[i].substr(0, equals)] = positional[i].substr(equals + 1);
+		}
+		std::string error;
+		if (!levelbuild::WriteTexture(options["--out"], positional[0], keys, error)) {
+			std::fprintf(stderr, "levelbuild: texture: %s\n", error.c_str());
+			return error.rfind("cannot write", 0) == 0 ? 2 : 1;
+		}
+		return 0;
+	}
+	if (mode == "verify") {
+		if (positional.size() != 1 || !options.empty()) {
+			return Usage("verify: wrong arguments");
+		}
+		return Finish(diagnostics, levelbuild::VerifyLevel(positional[0], diagnostics));
+	}
+	return Usage("unknown mode '" + mode + "'");
+}

@@ -1,0 +1,958 @@
+#include "zoxLevelBuilder.h"
+
+#include "core/zoxModelObj.h"
+#include "core/zoxPakFile.h"
+#include "core/zoxTaggedMemory.h"
+#include "zoxEmptyEntityFiles.h"
+#include "zoxLevelSidecar.h"
+#include "zoxMISWriter.h"
+#include "zoxObjScan.h"
+#include "zoxMXVWriter.h"
+#include "zoxMorvaneBSPCompiler.h"
+#include "zoxTextureGen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+namespace levelbuild {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kUnits = 256.0;
+constexpr double kWeld = 1.0 / 32.0;
+constexpr double kPlanar = 0.125;
+constexpr double kTinyEdge = 0.5;
+constexpr double kStartClearance = 100.0;
+
+vec3d_t Sub(const vec3d_t& a, const vec3d_t& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+vec3d_t Add(const vec3d_t& a, const vec3d_t& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+vec3d_t Scale(const vec3d_t& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+double Dot(const vec3d_t& a, const vec3d_t& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+vec3d_t Cross(const vec3d_t& a, const vec3d_t& b) {
+	return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double Length(const vec3d_t& a) { return std::sqrt(Dot(a, a)); }
+vec3d_t Unit(const vec3d_t& a) {
+	const double l = Length(a);
+	return l > 0 ? Scale(a, 1.0 / l) : a;
+}
+
+// Engine axes to the data files' (y up).
+mxvVec3 File(const vec3d_t& v) {
+	return mxvVec3{static_cast<float>(v[0]), static_cast<float>(v[2]), static_cast<float>(v[1])};
+}
+
+std::string Obj(const vec3d_t& p) {
+	char text[128];
+	std::snprintf(text, sizeof(text), "(%g %g %g)", p[0] / kUnits, p[1] / kUnits, p[2] / kUnits);
+	return text;
+}
+
+enum class faceKind_e { WALL, PORTAL, CLIP, DETAIL };
+
+struct face_s {
+	int line = 0;
+	std::string material;
+	faceKind_e kind = faceKind_e::WALL;
+	std::vector<vec3d_t> points;  // world units, engine axes
+	std::vector<std::array<double, 2>> uv;
+	std::vector<int> ids;  // welded
+	vec3d_t normal{};        // unit, Newell's
+	double d = 0.0;
+	int partner = -1;  // portal: the face it pairs with
+};
+
+struct group_s {
+	std::string name;
+	int line = 0;
+	std::vector<int> faces;  // into the face list, in OBJ order
+	vec3d_t min{1e30, 1e30, 1e30}, max{-1e30, -1e30, -1e30};
+	std::vector<int> portals;  // faces, in OBJ order
+	std::vector<int> destinations;
+};
+
+// The line scan's record of one face.
+bool ReadText(const std::string& path, std::string& text) {
+	std::ifstream stream(path, std::ios::binary);
+	if (!stream) {
+		return false;
+	}
+	std::ostringstream buffer;
+	buffer << stream.rdbuf();
+	text = buffer.str();
+	return true;
+}
+
+// The OBJ's folder as the virtual file system while the reader runs.
+class zoxFolderFiles final : public zoxPakFile {
+public:
+	explicit zoxFolderFiles(const std::string& folder) : m_folder(folder), m_pPrevious(zox::cPakFiles) {
+		zox::cPakFiles = this;
+	}
+	~zoxFolderFiles() { zox::cPakFiles = m_pPrevious; }
+	zoxFolderFiles(const zoxFolderFiles&) = delete;
+	zoxFolderFiles& operator=(const zoxFolderFiles&) = delete;
+
+	void Shutdown() override {}
+	void LoadUserFiles() override {}
+	void LoadZipFile(const char*, bool) override {}
+	void LoadToRAM() override {}
+	uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const override {
+		*out = nullptr;
+		std::string text;
+		if (!ReadText((fs::path(m_folder) / name).string(), text)) {
+			return nosize;
+		}
+		uint8_t* buffer = static_cast<uint8_t*>(zoxMalloc(text.size() + 1, heap));
+		std::copy(text.begin(), text.end(), buffer);
+		buffer[text.size()] = 0;
+		*out = buffer;
+		return text.size();
+	}
+	bool FileExists(const char* name) const override {
+		std::error_code ignored;
+		return fs::is_regular_file(fs::path(m_folder) / name, ignored);
+	}
+	void GetMatchingFiles(zoxArray<zoxStr>&, const char*, filematch_e) override {}
+	void Init() override {}
+	void WrapUp() override {}
+	const char* GetDigest() override { return ""; }
+	void GetMods(zoxStr&, char) override {}
+	void GetFilesInDirectory(zoxArray<zoxStr>&, const char*) override {}
+
+private:
+	std::string m_folder;
+	zoxPakFile* m_pPrevious;
+};
+
+// Welds positions within 1/32 of each other to one id (the first one's position).
+class zoxLevelWelder {
+public:
+	int Add(const vec3d_t& p) {
+		const long long key[3] = {std::llround(p[0] / kWeld), std::llround(p[1] / kWeld), std::llround(p[2] / kWeld)};
+		for (int dx = -1; dx <= 1; ++dx) {
+			for (int dy = -1; dy <= 1; ++dy) {
+				for (int dz = -1; dz <= 1; ++dz) {
+					const auto found = m_cCells.find(Key(key[0] + dx, key[1] + dy, key[2] + dz));
+					if (found == m_cCells.end()) {
+						continue;
+					}
+					for (int id : found->second) {
+						const vec3d_t d = Sub(points[id], p);
+						if (std::fabs(d[0]) <= kWeld && std::fabs(d[1]) <= kWeld && std::fabs(d[2]) <= kWeld) {
+							return id;
+						}
+					}
+				}
+			}
+		}
+		const int id = static_cast<int>(points.size());
+		points.push_back(p);
+		m_cCells[Key(key[0], key[1], key[2])].push_back(id);
+		return id;
+	}
+	std::vector<vec3d_t> points;
+
+private:
+	static std::string Key(long long x, long long y, long long z) {
+		return std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z);
+	}
+	std::unordered_map<std::string, std::vector<int>> m_cCells;
+};
+
+// Distance from p to a convex planar polygon.
+double PolygonDistance(const face_s& face, const vec3d_t& p) {
+	const double plane = Dot(face.normal, p) + face.d;
+	bool inside = true;
+	double best = 1e30;
+	const size_t n = face.points.size();
+	for (size_t i = 0; i < n; ++i) {
+		const vec3d_t& a = face.points[i];
+		const vec3d_t& b = face.points[(i + 1) % n];
+		const vec3d_t edge = Sub(b, a);
+		if (Dot(Cross(edge, Sub(p, a)), face.normal) < 0) {
+			inside = false;
+		}
+		const double len2 = Dot(edge, edge);
+		const double t = len2 > 0 ? std::clamp(Dot(Sub(p, a), edge) / len2, 0.0, 1.0) : 0.0;
+		best = std::min(best, Length(Sub(p, Add(a, Scale(edge, t)))));
+	}
+	return inside ? std::fabs(plane) : best;
+}
+
+// Winding number of the shell around p (negative for a shell facing in).
+double Winding(const std::vector<face_s>& faces, const group_s& group, const vec3d_t& p) {
+	double total = 0.0;
+	for (int f : group.faces) {
+		const face_s& face = faces[f];
+		if (face.kind == faceKind_e::DETAIL) {
+			continue;
+		}
+		for (size_t i = 2; i < face.points.size(); ++i) {
+			const vec3d_t a = Sub(face.points[0], p), b = Sub(face.points[i - 1], p), c = Sub(face.points[i], p);
+			const double la = Length(a), lb = Length(b), lc = Length(c);
+			const double numerator = Dot(a, Cross(b, c));
+			const double denominator = la * lb * lc + Dot(a, b) * lc + Dot(a, c) * lb + Dot(b, c) * la;
+			total += 2.0 * std::atan2(numerator, denominator);
+		}
+	}
+	return total / (4.0 * M_PI);
+}
+
+bool BoxesOverlap(const face_s& a, const face_s& b, double grow) {
+	for (int k = 0; k < 3; ++k) {
+		double aMin = 1e30, aMax = -1e30, bMin = 1e30, bMax = -1e30;
+		for (const vec3d_t& p : a.points) {
+			aMin = std::min(aMin, p[k]);
+			aMax = std::max(aMax, p[k]);
+		}
+		for (const vec3d_t& p : b.points) {
+			bMin = std::min(bMin, p[k]);
+			bMax = std::max(bMax, p[k]);
+		}
+		if (aMin - grow > bMax + grow || bMin - grow > aMax + grow) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// Whether b's welded corners are a's in the other turning direction.
+bool WoundAgainst(const face_s& a, const face_s& b) {
+	const size_t n = a.ids.size();
+	if (b.ids.size() != n) {
+		return false;
+	}
+	const auto start = std::find(b.ids.begin(), b.ids.end(), a.ids[0]);
+	if (start == b.ids.end()) {
+		return false;
+	}
+	const size_t s = static_cast<size_t>(start - b.ids.begin());
+	for (size_t i = 0; i < n; ++i) {
+		if (a.ids[i] != b.ids[(s + n - i) % n]) {
+			return false;
+		}
+	}
+	return true;
+}
+
+}
+
+bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
+	const std::string temporary = path + ".tmp";
+	{
+		std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
+		if (!stream || !stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !stream.flush()) {
+			std::remove(temporary.c_str());
+			return false;
+		}
+	}
+	if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+		std::remove(temporary.c_str());
+		return false;
+	}
+	return true;
+}
+
+int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
+	const std::string objName = fs::path(request.obj).filename().string();
+	const std::string objFolder = fs::path(request.obj).parent_path().string();
+	std::string objText, sidecarText;
+	if (!ReadText(request.obj, objText)) {
+		diagnostics.Error(request.obj, 0, "E-IO", "cannot be read");
+		return 2;
+	}
+	levelSidecar_s sidecar;
+	const std::string sidecarName = request.sidecar.empty() ? "" : fs::path(request.sidecar).filename().string();
+	if (!request.sidecar.empty()) {
+		if (!ReadText(request.sidecar, sidecarText)) {
+			diagnostics.Error(request.sidecar, 0, "E-IO", "cannot be read");
+			return 2;
+		}
+		ParseSidecar(sidecarText, sidecarName, sidecar, diagnostics);
+	}
+
+	objScan_s scan;
+	const std::string folder = objFolder.empty() ? "." : objFolder;
+	ScanObj(objText, objName,
+		[&folder](const std::string& name, std::string& text) { return ReadText((fs::path(folder) / name).string(), text); },
+		scan, diagnostics);
+	const std::vector<scannedFace_s>& scanned = scan.faces;
+	std::map<std::string, int>& objectLines = scan.objectLines;
+	bool objBroken = false;
+	for (const diagnostic_s& item : diagnostics.items) {
+		objBroken |= item.error && (item.file == objName || item.code == "E-MTL-TEXT");
+	}
+	if (objBroken) {
+		return 1;
+	}
+
+	// The engine's reader, over the OBJ's folder.
+	std::vector<face_s> faces;
+	std::vector<group_s> groups;
+	std::map<std::string, std::string> diffuse;  // material -> map_Kd
+	std::map<std::string, int> materialLine;
+	{
+		zoxFolderFiles files(objFolder.empty() ? "." : objFolder);
+		// "./": a bare name would look for its library at "<obj><mtl>" (the reader's rule for a model without a folder).
+		zoxModelObj model(("./" + objName).c_str());
+		for (const zoxModelObj::material_s* material : model.m_materialList) {
+			if (material) {
+				diffuse[material->name.c_str()] = material->diffuse.c_str();
+			}
+		}
+		// The scan's faces by section, in order, to give each polygon its line.
+		std::map<std::string, std::vector<int>> lines;
+		for (const scannedFace_s& face : scanned) {
+			lines[face.material + face.object].push_back(face.line);
+			materialLine.emplace(face.material, face.line);
+		}
+		for (const zoxModelObj::object_s* object : model.m_objectList) {
+			group_s group;
+			group.name = object->name.c_str();
+			std::vector<std::pair<int, face_s>> ordered;
+			for (const zoxModelObj::section_s* section : object->sections) {
+				const std::string materialName = section->material ? section->material->name.c_str() : "";
+				const std::vector<int>& sectionLines = lines[materialName + group.name];
+				for (uint32_t i = 0; i < section->polygons.Length(); ++i) {
+					face_s face;
+					face.line = i < sectionLines.size() ? sectionLines[i] : 0;
+					face.material = materialName;
+					const zoxPolygon& polygon = *section->polygons[i];
+					for (uint32_t k = 0; k < polygon.NumPoints(); ++k) {
+						face.points.push_back({polygon[k].x, polygon[k].y, polygon[k].z});
+						face.uv.push_back({polygon[k].s, polygon[k].t});
+					}
+					ordered.emplace_back(face.line, face);
+				}
+			}
+			// OBJ order across the object's materials.
+			std::stable_sort(ordered.begin(), ordered.end(),
+				[](const auto& a, const auto& b) { return a.first < b.first; });
+			for (auto& entry : ordered) {
+				group.faces.push_back(static_cast<int>(faces.size()));
+				faces.push_back(std::move(entry.second));
+			}
+			group.line = objectLines.count(group.name) ? objectLines[group.name] : 0;
+			groups.push_back(std::move(group));
+		}
+		if (faces.size() != scanned.size()) {
+			diagnostics.Error(objName, 0, "E-OBJ-FACEFORM",
+				"the reader took " + std::to_string(faces.size()) + " faces of " + std::to_string(scanned.size()));
+			return 1;
+		}
+	}
+	if (groups.empty()) {
+		diagnostics.Error(objName, 0, "E-OBJ-NAME", "no room: each room is one 'o' object");
+		return 1;
+	}
+	const std::string& file = objName;
+
+	// Kinds, weld, per-face form.
+	zoxLevelWelder welder;
+	for (face_s& face : faces) {
+		const auto material = sidecar.materials.find(face.material);
+		face.kind = face.material == "portal"                                        ? faceKind_e::PORTAL
+			: face.material == "clip" || (material != sidecar.materials.end() && material->second.clip) ? faceKind_e::CLIP
+			: material != sidecar.materials.end() && material->second.detail         ? faceKind_e::DETAIL
+																					 : faceKind_e::WALL;
+		for (const vec3d_t& p : face.points) {
+			const int id = welder.Add(p);
+			if (face.ids.empty() || face.ids.back() != id) {
+				face.ids.push_back(id);
+			}
+		}
+		while (face.ids.size() > 1 && face.ids.front() == face.ids.back()) {
+			face.ids.pop_back();
+		}
+		face.points.clear();
+		for (int id : face.ids) {
+			face.points.push_back(welder.points[id]);
+		}
+		// Newell's normal: exact for planar polygons, fair for nearly planar ones.
+		vec3d_t normal{0, 0, 0}, centre{0, 0, 0};
+		const size_t n = face.points.size();
+		int longEdges = 0;
+		for (size_t i = 0; i < n; ++i) {
+			const vec3d_t& a = face.points[i];
+			const vec3d_t& b = face.points[(i + 1) % n];
+			normal = Add(normal, {(a[1] - b[1]) * (a[2] + b[2]), (a[2] - b[2]) * (a[0] + b[0]), (a[0] - b[0]) * (a[1] + b[1])});
+			centre = Add(centre, a);
+			longEdges += Length(Sub(b, a)) > kTinyEdge;
+		}
+		if (n < 3 || longEdges < 3 || Length(normal) < 1e-9) {
+			diagnostics.Error(file, face.line, "E-FACE-TINY",
+				"face has fewer than three edges longer than 0.5 world units (the compiler would drop it: a hole)");
+			continue;
+		}
+		face.normal = Unit(normal);
+		centre = Scale(centre, 1.0 / static_cast<double>(n));
+		face.d = -Dot(face.normal, centre);
+		double worst = 0.0;
+		bool convex = true;
+		for (size_t i = 0; i < n; ++i) {
+			worst = std::max(worst, std::fabs(Dot(face.normal, face.points[i]) + face.d));
+			const vec3d_t e1 = Sub(face.points[(i + 1) % n], face.points[i]);
+			const vec3d_t e2 = Sub(face.points[(i + 2) % n], face.points[(i + 1) % n]);
+			convex &= Dot(Cross(e1, e2), face.normal) >= -1e-6 * Length(e1) * Length(e2);
+		}
+		if (worst > kPlanar) {
+			diagnostics.Error(file, face.line, "E-FACE-PLANAR",
+				"a corner lies " + std::to_string(worst) + " world units off the face's plane (at most 0.125)");
+		} else if (!convex) {
+			diagnostics.Error(file, face.line, "E-FACE-CONVEX", "face is not convex");
+		}
+		face.d = -Dot(face.normal, face.points[0]);
+	}
+
+	// Shells: every edge once each way; the whole facing in.
+	for (group_s& group : groups) {
+		std::map<std::pair<int, int>, std::vector<int>> edges;  // directed edge -> faces
+		double volume = 0.0;
+		for (int f : group.faces) {
+			const face_s& face = faces[f];
+			for (const vec3d_t& p : face.points) {
+				for (int k = 0; k < 3; ++k) {
+					group.min[k] = std::min(group.min[k], p[k]);
+					group.max[k] = std::max(group.max[k], p[k]);
+				}
+			}
+			if (face.kind == faceKind_e::DETAIL) {
+				continue;
+			}
+			const size_t n = face.ids.size();
+			for (size_t i = 0; i < n; ++i) {
+				edges[{face.ids[i], face.ids[(i + 1) % n]}].push_back(f);
+			}
+			for (size_t i = 2; i < n; ++i) {
+				volume += Dot(face.points[0], Cross(face.points[i - 1], face.points[i])) / 6.0;
+			}
+			if (face.kind == faceKind_e::PORTAL) {
+				group.portals.push_back(f);
+			}
+		}
+		std::set<std::pair<int, int>> reported;
+		// An edge running the same way in two faces: the flipped face is the
+		// one that meets its neighbours so on most of its edges.
+		std::map<int, int> sameWay;
+		std::vector<std::pair<int, int>> clashes;
+		for (const auto& [edge, users] : edges) {
+			const auto reverse = edges.find({edge.second, edge.first});
+			const size_t back = reverse == edges.end() ? 0 : reverse->second.size();
+			const std::pair<int, int> undirected = std::minmax(edge.first, edge.second);
+			if (reported.count(undirected)) {
+				continue;
+			}
+			if (users.size() == 2 && back == 0) {
+				reported.insert(undirected);
+				++sameWay[users[0]];
+				++sameWay[users[1]];
+				clashes.emplace_back(users[0], users[1]);
+			} else if (users.size() != 1 || back != 1) {
+				reported.insert(undirected);
+				const std::string where = Obj(welder.points[edge.first]) + "-" + Obj(welder.points[edge.second]);
+				diagnostics.Error(file, faces[users[0]].line, "E-SHELL-OPEN",
+					"room " + group.name + ": edge " + where +
+						(users.size() + back == 1 ? " has no face on its other side" : " is shared by more than two faces"));
+			}
+		}
+		std::set<int> flipped;
+		for (const auto& [a, b] : clashes) {
+			flipped.insert(sameWay[a] > sameWay[b] ? a : sameWay[b] > sameWay[a] ? b : std::max(a, b));
+		}
+		for (int f : flipped) {
+			diagnostics.Error(file, faces[f].line, "E-SHELL-ORIENT",
+				"room " + group.name + ": face runs the same way as its neighbours along " +
+					std::to_string(sameWay[f]) + " edges: it is flipped");
+		}
+		if (reported.empty() && volume > 0) {
+			diagnostics.Error(file, group.line, "E-SHELL-ORIENT",
+				"room " + group.name + " faces outward: its faces must be counter-clockwise seen from inside");
+		}
+	}
+
+	// Portal pairing: one face of another room with the same corners, wound against it.
+	for (size_t g = 0; g < groups.size(); ++g) {
+		for (int p : groups[g].portals) {
+			face_s& portal = faces[p];
+			std::vector<int> matches;
+			std::set<int> corners(portal.ids.begin(), portal.ids.end());
+			for (size_t h = 0; h < groups.size(); ++h) {
+				if (h == g) {
+					continue;
+				}
+				for (int q : groups[h].portals) {
+					if (std::set<int>(faces[q].ids.begin(), faces[q].ids.end()) == corners && WoundAgainst(portal, faces[q])) {
+						matches.push_back(q);
+					}
+				}
+			}
+			if (matches.empty()) {
+				diagnostics.Error(file, portal.line, "E-PORTAL-UNPAIRED",
+					"portal of room " + groups[g].name +
+						" has no portal face in another room on the same corners, wound the other way");
+			} else if (matches.size() > 1) {
+				diagnostics.Error(file, portal.line, "E-PORTAL-AMBIGUOUS",
+					"portal of room " + groups[g].name + " pairs with more than one room");
+			} else {
+				portal.partner = matches[0];
+			}
+		}
+	}
+	std::vector<int> faceGroup(faces.size(), 0);
+	for (size_t g = 0; g < groups.size(); ++g) {
+		for (int f : groups[g].faces) {
+			faceGroup[f] = static_cast<int>(g);
+		}
+	}
+	// The compiler links a portal to the first facing portal that lies in its
+	// plane within boxes grown by 8: a second opening that close is a clash.
+	for (size_t g = 0; g < groups.size(); ++g) {
+		for (int p : groups[g].portals) {
+			const face_s& portal = faces[p];
+			if (portal.partner < 0) {
+				continue;
+			}
+			for (size_t h = 0; h < groups.size(); ++h) {
+				for (int q : groups[h].portals) {
+					const face_s& other = faces[q];
+					if (q == p || q == portal.partner || faceGroup[q] == faceGroup[portal.partner] ||
+						Dot(portal.normal, other.normal) > -0.99 || !BoxesOverlap(portal, other, 8.0)) {
+						continue;
+					}
+					bool inPlane = true;
+					for (const vec3d_t& point : portal.points) {
+						inPlane &= std::fabs(Dot(other.normal, point) + other.d) <= 0.2;
+					}
+					if (inPlane) {
+						diagnostics.Error(file, portal.line, "E-PORTAL-AMBIGUOUS",
+							"portal of room " + groups[g].name + " lies within 16 units of the opening at line " +
+								std::to_string(other.line) + " in the same plane: openings to different rooms in one "
+																"plane must be more than 16 units apart");
+					}
+				}
+			}
+		}
+	}
+	for (group_s& group : groups) {
+		for (int p : group.portals) {
+			group.destinations.push_back(faces[p].partner >= 0 ? faceGroup[faces[p].partner] : 0);
+		}
+		if (group.portals.size() > groups.size()) {
+			diagnostics.Error(file, group.line, "E-SCAN-BOUND",
+				"room " + group.name + " has " + std::to_string(group.portals.size()) + " openings, more than the " +
+					std::to_string(groups.size()) + " rooms of the level");
+		}
+	}
+
+	// Render batches: per room one texture group per material, in first-use order.
+	std::vector<std::string> textures;
+	std::map<std::string, int> textureIndex;
+	std::map<std::string, std::string> textureSource;  // file name -> source path ("" to draw)
+	mxvFile mxv;
+	for (size_t g = 0; g < groups.size(); ++g) {
+		const group_s& group = groups[g];
+		mxvGroup out;
+		out.name = group.name;
+		const vec3d_t centre = Scale(Add(group.min, group.max), 0.5);
+		const vec3d_t half = Scale(Sub(group.max, group.min), 0.5);
+		out.center = File(centre);
+		out.halfSize = File(half);
+		const auto groupSettings = sidecar.groups.find(group.name);
+		const rgba8_t ambient = groupSettings != sidecar.groups.end() ? groupSettings->second.ambient : rgba8_t{160, 160, 160, 255};
+		std::vector<std::string> order;
+		std::map<std::string, std::vector<int>> byMaterial;
+		for (int f : group.faces) {
+			const face_s& face = faces[f];
+			if (face.kind == faceKind_e::PORTAL || face.kind == faceKind_e::CLIP) {
+				continue;
+			}
+			if (!byMaterial.count(face.material)) {
+				order.push_back(face.material);
+			}
+			byMaterial[face.material].push_back(f);
+		}
+		if (order.empty()) {
+			diagnostics.Error(file, group.line, "E-SHELL-OPEN", "room " + group.name + " has no face to draw");
+		}
+		size_t groupVertices = 0;
+		for (const std::string& material : order) {
+			const auto settings = sidecar.materials.find(material);
+			const int alpha = settings != sidecar.materials.end() ? settings->second.alpha : 255;
+			std::string map = diffuse.count(material) ? diffuse[material] : "";
+			if (map.empty()) {
+				diagnostics.Error(file, materialLine[material], "E-MAT-TEXTURE",
+					"material " + material + " names no picture ('map_Kd' in the MTL file)");
+				continue;
+			}
+			const std::string textureName = fs::path(map).filename().string();
+			if (!textureIndex.count(textureName)) {
+				std::error_code ignored;
+				const fs::path source = fs::path(objFolder) / map;
+				if (fs::is_regular_file(source, ignored)) {
+					textureSource[textureName] = source.string();
+				} else if (sidecar.textures.count(textureName)) {
+					// Drawn now too, so that a check finds a bad picture line before a build does.
+					const sidecarTexture_s& texture = sidecar.textures[textureName];
+					std::vector<uint8_t> pixels;
+					int width = 0, height = 0;
+					std::string why;
+					if (!DrawTexture(texture.kind, texture.keys, pixels, width, height, why)) {
+						diagnostics.Error(sidecarName, texture.line, "E-SIDECAR", "texture " + textureName + ": " + why);
+					}
+					textureSource[textureName] = "";
+				} else {
+					diagnostics.Error(file, materialLine[material], "E-MAT-TEXTURE",
+						"material " + material + ": picture " + source.string() +
+							" is missing and the sidecar draws no 'texture " + textureName + "'");
+					continue;
+				}
+				textureIndex[textureName] = static_cast<int>(textures.size());
+				textures.push_back(textureName);
+			}
+			mxvTextureGroup texGroup;
+			texGroup.flags = alpha < 255 ? 1 : 0;
+			mxvSection section;
+			section.texture = static_cast<int16_t>(textureIndex[textureName]);
+			std::map<std::vector<float>, uint16_t> vertexKeys;
+			for (int f : byMaterial[material]) {
+				const face_s& face = faces[f];
+				const mxvVec3 normal = File(face.normal);
+				std::vector<uint16_t> corners;
+				for (size_t i = 0; i < face.points.size(); ++i) {
+					mxvVertex vertex;
+					vertex.position = File(face.points[i]);
+					vertex.color = mxvColor{ambient[0], ambient[1], ambient[2], static_cast<uint8_t>(alpha)};
+					vertex.u = static_cast<float>(face.uv[i][0]);
+					vertex.v = static_cast<float>(1.0 - face.uv[i][1]);
+					// Only coplanar corners share a vertex: the reader's last-triangle normal stays exact.
+					const std::vector<float> key = {vertex.position.x, vertex.position.y, vertex.position.z, vertex.u,
+						vertex.v, normal.x, normal.y, normal.z};
+					const auto found = vertexKeys.find(key);
+					if (found != vertexKeys.end()) {
+						corners.push_back(found->second);
+						continue;
+					}
+					const uint16_t index = static_cast<uint16_t>(std::min<size_t>(texGroup.vertices.size(), 65535));
+					vertexKeys.emplace(key, index);
+					texGroup.vertices.push_back(vertex);
+					corners.push_back(index);
+				}
+				// Fan (0, i-1, i); the reader stores c, b, a, so (p, q, r) is written a = r, b = q, c = p.
+				for (size_t i = 2; i < corners.size(); ++i) {
+					section.triangles.push_back(mxvTriangle{corners[i], corners[i - 1], corners[0], normal});
+				}
+			}
+			groupVertices += texGroup.vertices.size();
+			if (texGroup.vertices.size() > 32767 || section.triangles.size() > 32767) {
+				diagnostics.Error(file, group.line, "E-LIMIT-VERTS",
+					"room " + group.name + ", material " + material + ": " + std::to_string(texGroup.vertices.size()) +
+						" vertices and " + std::to_string(section.triangles.size()) +
+						" triangles; a texture group holds at most 32767 of each");
+			}
+			texGroup.sections.push_back(std::move(section));
+			out.textureGroups.push_back(std::move(texGroup));
+		}
+		if (groupVertices > 65535) {
+			diagnostics.Error(file, group.line, "E-LIMIT-VERTS",
+				"room " + group.name + " has " + std::to_string(groupVertices) +
+					" vertices; a room's index buffer reaches 65535");
+		}
+		// Portals: one per opening, its plane facing into this room.
+		for (size_t i = 0; i < group.portals.size(); ++i) {
+			const face_s& face = faces[group.portals[i]];
+			mxvPortal portal;
+			for (const vec3d_t& p : face.points) {
+				portal.points.push_back(File(p));
+			}
+			const mxvVec3 n = File(face.normal);
+			const vec3d_t a = {std::fabs(face.normal[0]), std::fabs(face.normal[1]), std::fabs(face.normal[2])};
+			// The debug view's projection: drop the dominant engine axis.
+			uint32_t flags;
+			int axisU, axisV;
+			if (a[0] >= a[1] && a[0] >= a[2]) {
+				flags = 0, axisU = 2, axisV = 1;
+			} else if (a[2] >= a[1]) {
+				flags = 2, axisU = 0, axisV = 1;
+			} else {
+				flags = 4, axisU = 0, axisV = 2;
+			}
+			for (size_t k = 2; k < face.points.size(); ++k) {
+				mxvPortalPoly poly;
+				poly.flags = flags;
+				poly.plane[0] = n.x;
+				poly.plane[1] = n.y;
+				poly.plane[2] = n.z;
+				poly.plane[3] = static_cast<float>(face.d);
+				const vec3d_t* corners[3] = {&face.points[0], &face.points[k - 1], &face.points[k]};
+				for (int c = 0; c < 3; ++c) {
+					poly.corners[c * 2] = static_cast<float>((*corners[c])[axisU]);
+					poly.corners[c * 2 + 1] = static_cast<float>((*corners[c])[axisV]);
+				}
+				portal.polys.push_back(poly);
+			}
+			portal.destination = static_cast<uint16_t>(group.destinations[i]);
+			out.portals.push_back(std::move(portal));
+		}
+		if (groupSettings != sidecar.groups.end()) {
+			if (groupSettings->second.hasUp) {
+				mxv.hasUpVectors = true;
+			}
+			if (groupSettings->second.hasColor) {
+				mxv.hasGroupColors = true;
+			}
+			out.up = File(Unit(groupSettings->second.up));
+			const rgba8_t& c = groupSettings->second.color;
+			out.color = mxvColor{c[0], c[1], c[2], c[3]};
+		} else {
+			out.up = File({0, 0, 1});
+		}
+		mxv.groups.push_back(std::move(out));
+	}
+	for (const auto& entry : sidecar.groups) {
+		if (std::none_of(groups.begin(), groups.end(), [&](const group_s& g) { return g.name == entry.first; })) {
+			diagnostics.Error(sidecarName, entry.second.line, "E-REF", "group " + entry.first + " is no room of the OBJ");
+		}
+	}
+	for (const auto& entry : sidecar.materials) {
+		if (!materialLine.count(entry.first)) {
+			diagnostics.Warning(sidecarName, entry.second.line, "W-UNUSED", "material " + entry.first + " is not used");
+		}
+	}
+
+	// Derived tables: who sees whom through openings, and how far sound goes.
+	const size_t G = groups.size();
+	std::vector<std::set<int>> neighbours(G);
+	for (size_t g = 0; g < G; ++g) {
+		for (int destination : groups[g].destinations) {
+			if (destination != static_cast<int>(g)) {
+				neighbours[g].insert(destination);
+			}
+		}
+	}
+	// Nodes: the room centres, then one per opening (its centre), each joined to both rooms' centres.
+	std::vector<vec3d_t> nodes;
+	for (const group_s& group : groups) {
+		nodes.push_back(Scale(Add(group.min, group.max), 0.5));
+	}
+	const double unreachable = 1.0e6;
+	std::vector<std::vector<double>> distance;
+	std::vector<std::pair<int, int>> links;
+	for (size_t g = 0; g < G; ++g) {
+		for (int p : groups[g].portals) {
+			const face_s& face = faces[p];
+			if (face.partner < 0 || faceGroup[face.partner] < static_cast<int>(g)) {
+				continue;  // each opening once
+			}
+			vec3d_t centre{0, 0, 0};
+			for (const vec3d_t& point : face.points) {
+				centre = Add(centre, point);
+			}
+			nodes.push_back(Scale(centre, 1.0 / static_cast<double>(face.points.size())));
+			links.emplace_back(static_cast<int>(g), static_cast<int>(nodes.size() - 1));
+			links.emplace_back(faceGroup[face.partner], static_cast<int>(nodes.size() - 1));
+		}
+	}
+	const size_t N = nodes.size();
+	distance.assign(N, std::vector<double>(N, unreachable));
+	for (size_t i = 0; i < N; ++i) {
+		distance[i][i] = 0.0;
+	}
+	for (const auto& [a, b] : links) {
+		const double length = Length(Sub(nodes[a], nodes[b]));
+		distance[a][b] = distance[b][a] = std::min(distance[a][b], length);
+	}
+	for (size_t k = 0; k < N; ++k) {
+		for (size_t i = 0; i < N; ++i) {
+			for (size_t j = 0; j < N; ++j) {
+				distance[i][j] = std::min(distance[i][j], distance[i][k] + distance[k][j]);
+			}
+		}
+	}
+	for (size_t g = 0; g < G; ++g) {
+		mxvGroup& out = mxv.groups[g];
+		out.connected.assign(neighbours[g].begin(), neighbours[g].end());
+		// Every room reachable through openings, itself first: a conservative set.
+		std::set<int> reach;
+		std::vector<int> queue{static_cast<int>(g)};
+		while (!queue.empty()) {
+			const int at = queue.back();
+			queue.pop_back();
+			if (reach.insert(at).second) {
+				queue.insert(queue.end(), neighbours[at].begin(), neighbours[at].end());
+			}
+		}
+		out.visible.push_back(static_cast<uint16_t>(g));
+		for (int h : reach) {
+			if (h != static_cast<int>(g)) {
+				out.visible.push_back(static_cast<uint16_t>(h));
+			}
+		}
+		for (size_t h = 0; h < G; ++h) {
+			// Exactly 0 means "the same place" to its users: only a room to itself.
+			const double value = h == g ? 0.0 : distance[g][h] >= unreachable ? unreachable : std::max(1.0, distance[g][h]);
+			out.soundDistances.push_back(static_cast<float>(value));
+		}
+	}
+
+	// Starts: each in the one room whose shell holds it, clear of every face.
+	for (const sidecarStart_s& start : sidecar.starts) {
+		const vec3d_t pos = Scale(start.pos, kUnits);
+		std::vector<int> holders;
+		for (size_t g = 0; g < G; ++g) {
+			if (std::fabs(Winding(faces, groups[g], pos)) >= 0.5) {
+				holders.push_back(static_cast<int>(g));
+			}
+		}
+		if (holders.empty()) {
+			diagnostics.Error(sidecarName, start.line, "E-POS-OUTSIDE", "start lies in no room");
+			continue;
+		}
+		if (holders.size() > 1) {
+			diagnostics.Error(sidecarName, start.line, "E-POS-AMBIGUOUS", "start lies in more than one room");
+			continue;
+		}
+		double nearest = 1e30;
+		for (int f : groups[holders[0]].faces) {
+			nearest = std::min(nearest, PolygonDistance(faces[f], pos));
+		}
+		if (nearest < kStartClearance) {
+			diagnostics.Error(sidecarName, start.line, "E-START-CLEARANCE",
+				"start lies " + std::to_string(static_cast<int>(nearest)) + " world units from a face (at least 100)");
+			continue;
+		}
+		const vec3d_t forward = Unit(start.forward);
+		vec3d_t up = Sub(start.up, Scale(forward, Dot(start.up, forward)));
+		if (Length(forward) < 1e-6 || Length(up) < 1e-6) {
+			diagnostics.Error(sidecarName, start.line, "E-SIDECAR", "start: fwd and up are zero or parallel");
+			continue;
+		}
+		mxvStart out;
+		out.origin = File(pos);
+		out.forward = File(forward);
+		out.up = File(Unit(up));
+		out.group = static_cast<uint16_t>(holders[0]);
+		mxv.starts.push_back(out);
+	}
+	if (G > 32767) {
+		diagnostics.Error(file, 0, "E-LIMIT-GROUPS", "more than 32767 rooms");
+	}
+	mxv.textures = textures;
+
+	if (diagnostics.Failed()) {
+		return 1;
+	}
+
+	// Collision: every wall, clip and portal face closes its room; every portal face is also a portal.
+	zoxMorvaneBSPCompiler compiler(static_cast<uint32_t>(G));
+	for (size_t g = 0; g < G; ++g) {
+		for (int f : groups[g].faces) {
+			const face_s& face = faces[f];
+			if (face.kind == faceKind_e::DETAIL) {
+				continue;
+			}
+			zoxArray<zoxVec5> points;
+			for (size_t i = 0; i < face.points.size(); ++i) {
+				points.Add(zoxVec5(static_cast<float>(face.points[i][0]), static_cast<float>(face.points[i][1]),
+					static_cast<float>(face.points[i][2]), static_cast<float>(face.uv[i][0]),
+					static_cast<float>(face.uv[i][1])));
+			}
+			const zoxSharedPtr<zoxPolygon> polygon(new zoxPolygon(points));
+			compiler.AddPolygonToTree(static_cast<uint32_t>(g), polygon);
+			if (face.kind == faceKind_e::PORTAL) {
+				compiler.AddPortalPolygonToTree(static_cast<uint32_t>(g), polygon);
+			}
+		}
+	}
+	compiler.BuildBSP();
+	for (size_t g = 0; g < G; ++g) {
+		// Each of the compiler's portal triangles (it drops slivers of a fan)
+		// belongs to the portal face that holds its corners.
+		const zoxArray<zoxMorvaneBSPCompiler::portal_s>& portals = compiler.Portals(static_cast<uint32_t>(g));
+		for (uint32_t t = 0; t < portals.Length(); ++t) {
+			const zoxMorvaneBSPCompiler::portal_s& portal = portals[t];
+			for (size_t i = 0; i < groups[g].portals.size(); ++i) {
+				const face_s& face = faces[groups[g].portals[i]];
+				bool holds = portal.polygon.Get() != nullptr;
+				for (uint32_t c = 0; holds && c < portal.polygon->NumPoints(); ++c) {
+					const zoxVec5& corner = (*portal.polygon)[c];
+					holds = std::any_of(face.points.begin(), face.points.end(), [&corner](const vec3d_t& p) {
+						return std::fabs(p[0] - corner.x) < 1e-3 && std::fabs(p[1] - corner.y) < 1e-3 &&
+							std::fabs(p[2] - corner.z) < 1e-3;
+					});
+				}
+				if (!holds) {
+					continue;
+				}
+				if (portal.pLinkedPortal == &portal ||
+					static_cast<int>(portal.pLinkedPortal->group) != groups[g].destinations[i]) {
+					diagnostics.Error(file, face.line, "E-PORTAL-LINK",
+						"the compiler links this portal of room " + groups[g].name + " to room " +
+							groups[portal.pLinkedPortal->group].name + ", not to room " +
+							groups[groups[g].destinations[i]].name);
+				}
+				break;
+			}
+		}
+	}
+	if (diagnostics.Failed()) {
+		return 1;
+	}
+	if (!request.write) {
+		return 0;
+	}
+
+	const std::string name = sidecar.level;
+	const fs::path out(request.out);
+	std::error_code code;
+	fs::create_directories(out / "textures", code);
+	const auto put = [&](const std::string& fileName, const std::vector<uint8_t>& bytes) {
+		if (!WriteFileReplacing((out / fileName).string(), std::string(bytes.begin(), bytes.end()))) {
+			diagnostics.Error((out / fileName).string(), 0, "E-IO", "cannot be written");
+			return false;
+		}
+		return true;
+	};
+	bool ok = put(name + ".mxv", WriteMXV(mxv).bytes) && put(name + ".mis", WriteMIS(sidecar.title, sidecar.description));
+	for (const emptyEntityFile_s& entity : EmptyEntityFiles()) {
+		ok = ok && put(name + "." + entity.extension, entity.bytes);
+	}
+	for (const auto& [textureName, source] : textureSource) {
+		if (!ok) {
+			break;
+		}
+		if (source.empty()) {
+			const sidecarTexture_s& texture = sidecar.textures[textureName];
+			std::string error;
+			if (!WriteTexture((out / "textures" / textureName).string(), texture.kind, texture.keys, error)) {
+				diagnostics.Error(sidecarName, texture.line, "E-SIDECAR", "texture " + textureName + ": " + error);
+				return 1;
+			}
+		} else {
+			std::string bytes;
+			ok = ReadText(source, bytes) && put("textures/" + textureName, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+		}
+	}
+	const std::string treeTemp = (out / (name + ".bsp.tmp")).string(), portalTemp = (out / (name + ".PBS.tmp")).string();
+	ok = ok && compiler.WriteBSPFile(treeTemp.c_str()) && compiler.WritePBSFile(portalTemp.c_str()) &&
+		std::rename(treeTemp.c_str(), (out / (name + ".bsp")).string().c_str()) == 0 &&
+		std::rename(portalTemp.c_str(), (out / (name + ".PBS")).string().c_str()) == 0;
+	if (!ok) {
+		if (!diagnostics.Failed()) {
+			diagnostics.Error(out.string(), 0, "E-IO", "the level's files cannot be written");
+		}
+		return 2;
+	}
+	return 0;
+}
+
+}

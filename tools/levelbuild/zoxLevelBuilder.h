@@ -1,0 +1,53 @@
+#pragma once
+/*
+  `levelbuild level` and `levelbuild check`: a level authored as an OBJ
+  model (one object a room, each a closed shell facing in, each opening
+  closed by a `portal` face that both rooms author, wound against each
+  other) and its sidecar, turned into the level's files:
+
+    <name>.mxv  geometry, portals, group lists, sound table, starts
+    <name>.bsp  collision trees, <name>.PBS portal trees (the compiler's)
+    <name>.mis  title and description
+    <name>.zon .trg .msg .fx .rtl  empty entity files (count 0)
+    textures/   the materials' pictures (copied, or drawn from the sidecar)
+
+  The OBJ is read through zoxModelObj over the OBJ's folder; a line scan
+  of the text before it names the line of every face, index or name error.
+  Every check reports into the diagnostics; nothing is written while any
+  error stands. Outputs are the same bytes on every run of the program
+  (the tree files' debug colours follow the process's colour counter, so a
+  second build in one process differs there, and only there).
+
+  Checks (codes): E-OBJ-* (face form, indices, names, section keys),
+  E-FACE-TINY/PLANAR/CONVEX, E-SHELL-OPEN, E-SHELL-ORIENT, E-PORTAL-UNPAIRED,
+  E-PORTAL-AMBIGUOUS, E-PORTAL-LINK, E-SCAN-BOUND, E-LIMIT-*,
+  E-MAT-TEXTURE, E-START-CLEARANCE, E-POS-OUTSIDE, E-POS-AMBIGUOUS, E-REF,
+  E-SIDECAR, E-TEXT, E-IO.
+
+  Needs the engine's tagged heaps (the compiler's nodes come from "auto":
+  one build runs within one frame) and replaces zox::cPakFiles while it
+  reads the OBJ. Threads: one build at a time.
+*/
+#include "zoxLevelDiagnostics.h"
+
+#include <string>
+
+namespace levelbuild {
+
+struct levelBuildRequest_s {
+	std::string obj;
+	// May be empty for a check of the OBJ alone.
+	std::string sidecar;
+	// The level's folder (levels/<name>/ of a pack); empty for a check.
+	std::string out;
+	bool write = true;
+};
+
+// The tool's exit status: 0 built (or checked) clean, 1 errors in the
+// sources (or warnings with werror), 2 a file that cannot be read or written.
+int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics);
+
+// Bytes to path through a temporary file renamed over it; false when it fails.
+bool WriteFileReplacing(const std::string& path, const std::string& bytes);
+
+}

@@ -1,0 +1,68 @@
+#pragma once
+/*
+  What the level tool reports, compiler-style: "file:line: error[CODE]:
+  message". Every check of the sources adds to one list; the tool's exit
+  status follows from it (0 clean, 1 errors or, with werror, warnings; 2 is
+  the host's for usage and I/O).
+
+  Threads: any; one list per build.
+*/
+#include <string>
+#include <vector>
+
+namespace levelbuild {
+
+struct diagnostic_s {
+	std::string file;
+	// 0 when the report is about the file as a whole.
+	int line = 0;
+	bool error = true;
+	std::string code;
+	std::string message;
+
+	std::string Text() const {
+		std::string text = file;
+		if (line > 0) {
+			text += ":" + std::to_string(line);
+		}
+		return text + ": " + (error ? "error[" : "warning[") + code + "]: " + message;
+	}
+};
+
+struct diagnostics_s {
+	std::vector<diagnostic_s> items;
+	// Warnings count as errors.
+	bool werror = false;
+
+	void Error(const std::string& file, int line, const std::string& code, const std::string& message) {
+		items.push_back(diagnostic_s{file, line, true, code, message});
+	}
+	void Warning(const std::string& file, int line, const std::string& code, const std::string& message) {
+		items.push_back(diagnostic_s{file, line, false, code, message});
+	}
+	bool Failed() const {
+		for (const diagnostic_s& item : items) {
+			if (item.error || werror) {
+				return true;
+			}
+		}
+		return false;
+	}
+	bool Has(const std::string& code) const {
+		for (const diagnostic_s& item : items) {
+			if (item.code == code) {
+				return true;
+			}
+		}
+		return false;
+	}
+	std::string Text() const {
+		std::string text;
+		for (const diagnostic_s& item : items) {
+			text += item.Text() + "\n";
+		}
+		return text;
+	}
+};
+
+}

@@ -1,0 +1,322 @@
+#include "zoxLevelSidecar.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+namespace levelbuild {
+
+namespace {
+
+struct token_s {
+	std::string key;  // empty for a positional word
+	std::string value;
+	bool quoted = false;
+};
+
+// Splits a line into words, keeping quoted strings whole; false on an unclosed quote.
+bool Tokenise(const std::string& line, std::vector<token_s>& tokens) {
+	size_t i = 0;
+	while (i < line.size()) {
+		while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) {
+			++i;
+		}
+		if (i >= line.size() || line[i] == '#') {
+			return true;
+		}
+		token_s token;
+		if (line[i] == '"') {
+			const size_t close = line.find('"', i + 1);
+			if (close == std::string::npos) {
+				return false;
+			}
+			token.value = line.substr(i + 1, close - i - 1);
+			token.quoted = true;
+			i = close + 1;
+		} else {
+			const size_t start = i;
+			while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])) && line[i] != '#') {
+				++i;
+			}
+			const std::string word = line.substr(start, i - start);
+			const size_t equals = word.find('=');
+			if (equals != std::string::npos) {
+				token.key = word.substr(0, equals);
+				token.value = word.substr(equals + 1);
+			} else {
+				token.value = word;
+			}
+		}
+		tokens.push_back(token);
+	}
+	return true;
+}
+
+bool Number(const std::string& text, double& out) {
+	if (text.empty()) {
+		return false;
+	}
+	char* end = nullptr;
+	out = std::strtod(text.c_str(), &end);
+	return end == text.c_str() + text.size() && std::isfinite(out);
+}
+
+bool Numbers(const std::string& text, std::vector<double>& out) {
+	out.clear();
+	std::string part;
+	std::istringstream stream(text);
+	while (std::getline(stream, part, ',')) {
+		double value;
+		if (!Number(part, value)) {
+			return false;
+		}
+		out.push_back(value);
+	}
+	return !text.empty() && text.back() != ',';
+}
+
+bool Vector(const std::string& text, vec3d_t& out) {
+	std::vector<double> values;
+	if (!Numbers(text, values) || values.size() != 3) {
+		return false;
+	}
+	out = {values[0], values[1], values[2]};
+	return true;
+}
+
+bool Colour(const std::string& text, rgba8_t& out) {
+	std::vector<double> values;
+	if (!Numbers(text, values) || (values.size() != 3 && values.size() != 4)) {
+		return false;
+	}
+	for (size_t i = 0; i < values.size(); ++i) {
+		if (values[i] < 0 || values[i] > 255 || values[i] != std::floor(values[i])) {
+			return false;
+		}
+		out[i] = static_cast<uint8_t>(values[i]);
+	}
+	if (values.size() == 3) {
+		out[3] = 255;
+	}
+	return true;
+}
+
+bool Name(const std::string& text) {
+	if (text.empty() || !(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_')) {
+		return false;
+	}
+	for (char c : text) {
+		if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool FileName(const std::string& text) {
+	if (text.empty() || text.find('/') != std::string::npos || text.find('\\') != std::string::npos ||
+		text[0] == '.') {
+		return false;
+	}
+	for (char c : text) {
+		if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-')) {
+			return false;
+		}
+	}
+	return true;
+}
+
+}
+
+bool ParseSidecar(const std::string& text, const std::string& fileName, levelSidecar_s& out,
+	diagnostics_s& diagnostics) {
+	const size_t before = diagnostics.items.size();
+	std::istringstream lines(text);
+	std::string line;
+	int number = 0;
+	bool titled = false;
+	while (std::getline(lines, line)) {
+		++number;
+		if (!line.empty() && line.back() == '\r') {
+			line.pop_back();
+		}
+		std::vector<token_s> tokens;
+		if (!Tokenise(line, tokens)) {
+			diagnostics.Error(fileName, number, "E-SIDECAR", "a quoted string is not closed");
+			continue;
+		}
+		if (tokens.empty()) {
+			continue;
+		}
+		const std::string keyword = tokens[0].value;
+		const auto error = [&](const std::string& message) {
+			diagnostics.Error(fileName, number, "E-SIDECAR", keyword + ": " + message);
+		};
+		if (!tokens[0].key.empty() || tokens[0].quoted) {
+			diagnostics.Error(fileName, number, "E-SIDECAR", "a line begins with its keyword");
+			continue;
+		}
+		std::vector<token_s> positional;
+		std::map<std::string, std::string> keys;
+		bool damaged = false;
+		for (size_t i = 1; i < tokens.size(); ++i) {
+			if (tokens[i].key.empty()) {
+				positional.push_back(tokens[i]);
+			} else if (!keys.emplace(tokens[i].key, tokens[i].value).second) {
+				error("key '" + tokens[i].key + "' is given twice");
+				damaged = true;
+			}
+		}
+		if (damaged) {
+			continue;
+		}
+		// Keys the keyword takes; every other key is an error.
+		const auto allow = [&](std::initializer_list<const char*> allowed) {
+			const std::set<std::string> names(allowed.begin(), allowed.end());
+			bool ok = true;
+			for (const auto& entry : keys) {
+				if (!names.count(entry.first)) {
+					error("unknown key '" + entry.first + "'");
+					ok = false;
+				}
+			}
+			return ok;
+		};
+		const auto positionalCount = [&](size_t count, const char* what) {
+			if (positional.size() != count) {
+				error(std::string("wants ") + what);
+				return false;
+			}
+			return true;
+		};
+		if (keyword == "level") {
+			if (allow({}) && positionalCount(1, "one name") && !Name(positional[0].value)) {
+				error("'" + positional[0].value + "' is not a name");
+			} else if (positional.size() == 1) {
+				out.level = positional[0].value;
+			}
+		} else if (keyword == "title" || keyword == "desc") {
+			if (!allow({}) || positional.empty() || (keyword == "title" && positional.size() != 1)) {
+				error(keyword == "title" ? "wants one quoted text" : "wants quoted texts, one a line");
+				continue;
+			}
+			bool ok = true;
+			for (const token_s& token : positional) {
+				if (!token.quoted) {
+					error("'" + token.value + "': texts are quoted");
+					ok = false;
+				} else if (token.value.find('~') != std::string::npos) {
+					diagnostics.Error(fileName, number, "E-TEXT", keyword + ": '~' is the file's own line break");
+					ok = false;
+				}
+			}
+			if (!ok) {
+				continue;
+			}
+			if (keyword == "title") {
+				if (titled) {
+					error("given twice");
+				}
+				titled = true;
+				out.title = positional[0].value;
+			} else {
+				for (const token_s& token : positional) {
+					out.description.push_back(token.value);
+				}
+			}
+		} else if (keyword == "start") {
+			if (!allow({"pos", "fwd", "up"}) || !positionalCount(0, "only pos=, fwd= and up=")) {
+				continue;
+			}
+			sidecarStart_s start;
+			start.line = number;
+			bool ok = true;
+			for (const auto& [key, target] : {std::pair<const char*, vec3d_t*>{"pos", &start.pos},
+					 {"fwd", &start.forward}, {"up", &start.up}}) {
+				const auto found = keys.find(key);
+				if (found == keys.end()) {
+					error(std::string("missing key '") + key + "'");
+					ok = false;
+				} else if (!Vector(found->second, *target)) {
+					error(std::string("key '") + key + "': '" + found->second + "' is not x,y,z");
+					ok = false;
+				}
+			}
+			if (ok) {
+				out.starts.push_back(start);
+			}
+		} else if (keyword == "group") {
+			if (!allow({"ambient", "up", "color"}) || !positionalCount(1, "one group name")) {
+				continue;
+			}
+			sidecarGroup_s group;
+			group.line = number;
+			if (keys.count("ambient") && !(group.hasAmbient = Colour(keys["ambient"], group.ambient))) {
+				error("key 'ambient': '" + keys["ambient"] + "' is not r,g,b[,a]");
+			}
+			if (keys.count("color") && !(group.hasColor = Colour(keys["color"], group.color))) {
+				error("key 'color': '" + keys["color"] + "' is not r,g,b[,a]");
+			}
+			if (keys.count("up") && !(group.hasUp = Vector(keys["up"], group.up))) {
+				error("key 'up': '" + keys["up"] + "' is not x,y,z");
+			}
+			if (!out.groups.emplace(positional[0].value, group).second) {
+				error("group " + positional[0].value + " is given twice");
+			}
+		} else if (keyword == "material") {
+			if (!allow({"alpha"}) || positional.empty() || positional.size() > 2 || !Name(positional[0].value)) {
+				error("wants a material name, then alpha=A, detail or clip");
+				continue;
+			}
+			sidecarMaterial_s material;
+			material.line = number;
+			if (positional.size() == 2) {
+				material.detail = positional[1].value == "detail";
+				material.clip = positional[1].value == "clip";
+				if (!material.detail && !material.clip) {
+					error("'" + positional[1].value + "' is neither detail nor clip");
+					continue;
+				}
+			}
+			if (keys.count("alpha")) {
+				double alpha;
+				if (!Number(keys["alpha"], alpha) || alpha < 0 || alpha > 255 || alpha != std::floor(alpha)) {
+					error("key 'alpha': '" + keys["alpha"] + "' is not 0-255");
+					continue;
+				}
+				material.alpha = static_cast<int>(alpha);
+			} else if (positional.size() == 1) {
+				error("missing key 'alpha' (or detail, or clip)");
+				continue;
+			}
+			if (!out.materials.emplace(positional[0].value, material).second) {
+				error("material " + positional[0].value + " is given twice");
+			}
+		} else if (keyword == "texture") {
+			if (positional.size() != 2 || !FileName(positional[0].value)) {
+				error("wants a file name and a kind");
+				continue;
+			}
+			sidecarTexture_s texture;
+			texture.line = number;
+			texture.kind = positional[1].value;
+			texture.keys = keys;
+			if (!out.textures.emplace(positional[0].value, texture).second) {
+				error("texture " + positional[0].value + " is given twice");
+			}
+		} else {
+			diagnostics.Error(fileName, number, "E-SIDECAR", "unknown keyword '" + keyword + "'");
+		}
+	}
+	if (out.level.empty()) {
+		diagnostics.Error(fileName, 0, "E-SIDECAR", "missing 'level NAME'");
+	}
+	if (out.starts.empty()) {
+		diagnostics.Error(fileName, 0, "E-SIDECAR", "at least one 'start' is needed");
+	}
+	return diagnostics.items.size() == before;
+}
+
+}

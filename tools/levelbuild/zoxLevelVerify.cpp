@@ -1,0 +1,162 @@
+#include "zoxLevelVerify.h"
+
+#include "framework/zoxException.h"
+#include "game/level/zoxMorvaneLevel.h"
+#include "platform/zoxPlatformApp.h"
+#include "zoxLevelHarness.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+namespace levelbuild {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Keeps everything the load prints.
+class zoxRecordingApp final : public zoxPlatformApp {
+public:
+	zoxRecordingApp() : m_pPrevious(zoxPlatform::cApp) { zoxPlatform::cApp = this; }
+	~zoxRecordingApp() override { zoxPlatform::cApp = m_pPrevious; }
+	zoxRecordingApp(const zoxRecordingApp&) = delete;
+	zoxRecordingApp& operator=(const zoxRecordingApp&) = delete;
+
+	void LowLevelPrint(const char* text) override { printed += text ? text : ""; }
+	int ShowMessageBox(const msgBoxData_s&) override { return 0; }
+	std::string printed;
+
+private:
+	zoxPlatformApp* m_pPrevious;
+};
+
+}
+
+int VerifyLevel(const std::string& folder, diagnostics_s& diagnostics) {
+	const fs::path path = fs::path(folder).lexically_normal();
+	const std::string name = (path.filename().empty() ? path.parent_path() : path).filename().string();
+	std::error_code code;
+	if (name.empty() || !fs::is_directory(path, code)) {
+		diagnostics.Error(folder, 0, "E-IO", "is not a level folder");
+		return 2;
+	}
+	LevelHarness harness;
+	for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path, code)) {
+		if (!entry.is_regular_file()) {
+			continue;
+		}
+		std::ifstream stream(entry.path(), std::ios::binary);
+		const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+		const std::string relative = fs::relative(entry.path(), path).generic_string();
+		if (!stream.good() && !stream.eof()) {
+			diagnostics.Error(entry.path().string(), 0, "E-IO", "cannot be read");
+			return 2;
+		}
+		if (!harness.WriteFile("levels/" + name + "/" + relative, bytes)) {
+			diagnostics.Error(entry.path().string(), 0, "E-IO", "cannot be copied");
+			return 2;
+		}
+	}
+	const std::string where = (path / name).string();
+	zoxMorvaneLevel level;
+	zoxRecordingApp app;
+	for (const char* extension : {".mxv", ".bsp", ".PBS"}) {
+		if (!fs::is_regular_file(path / (name + extension), code)) {
+			diagnostics.Error(where + extension, 0, "E-VERIFY-LOAD", "is missing: the level cannot load");
+		}
+	}
+	if (diagnostics.Failed()) {
+		return 1;
+	}
+	// The game's error operation throws where no game state can be abandoned.
+	bool loaded = false;
+	try {
+		loaded = level.LoadLevel(zoxStr::Format("levels/%s/%s", name.c_str(), name.c_str()));
+	} catch (const zoxException& exception) {
+		diagnostics.Error(where, 0, "E-VERIFY-LOAD", std::string("the load stopped: ") + exception.GetMessage());
+		return 1;
+	}
+	if (!app.printed.empty()) {
+		diagnostics.Error(where, 0, "E-VERIFY-WARNING", "the load printed: " + app.printed);
+	}
+	if (!loaded) {
+		diagnostics.Error(where, 0, "E-VERIFY-LOAD", "the level does not load");
+		return 1;
+	}
+	const uint32_t G = level.GroupCount();
+	if (level.m_bspHeader.trees.Length() != G || !level.m_portalHeader.loaded ||
+		level.m_portalHeader.groups.Length() != G) {
+		diagnostics.Error(where, 0, "E-VERIFY-COUNT",
+			"rooms: " + std::to_string(G) + " in the geometry, " + std::to_string(level.m_bspHeader.trees.Length()) +
+				" collision trees, " + std::to_string(level.m_portalHeader.groups.Length()) + " portal groups");
+		return 1;
+	}
+	for (uint32_t g = 0; g < G; ++g) {
+		const levelGroup_s& group = level.Group(g);
+		const std::string room = "room " + std::to_string(g) + " (" + group.name.c_str() + ")";
+		std::set<uint16_t> destinations;
+		for (uint32_t i = 0; i < group.portals.Length(); ++i) {
+			const portal_s& portal = group.portals[i];
+			const uint16_t to = portal.root.group;
+			destinations.insert(to);
+			bool back = false;
+			if (to < G && to != g) {
+				for (uint32_t j = 0; j < level.Group(to).portals.Length(); ++j) {
+					back |= level.Group(to).portals[j].root.group == g;
+				}
+			}
+			if (!back) {
+				diagnostics.Error(where, 0, "E-VERIFY-PORTAL",
+					room + ": opening " + std::to_string(i) + " leads to room " + std::to_string(to) +
+						", which has no opening back");
+			}
+			if (portal.points.Length() < 3 || portal.polys.Length() == 0) {
+				diagnostics.Error(where, 0, "E-VERIFY-PORTAL", room + ": opening " + std::to_string(i) + " has no shape");
+				continue;
+			}
+			zoxVec3 centre(0, 0, 0);
+			for (uint32_t k = 0; k < portal.points.Length(); ++k) {
+				centre += portal.points[k];
+			}
+			centre *= 1.0f / static_cast<float>(portal.points.Length());
+			const zoxPlane& plane = portal.polys[0].plane;
+			const zoxVec3 normal(plane.a, plane.b, plane.c);
+			const bspNode_s& root = level.m_bspHeader.trees[g].nodes[0];
+			if (!root.PointInside(centre + normal * 2.0f) || root.PointInside(centre - normal * 2.0f)) {
+				diagnostics.Error(where, 0, "E-VERIFY-CLOSURE",
+					room + ": opening " + std::to_string(i) + " does not close the room's tree (2 units in front " +
+						(root.PointInside(centre + normal * 2.0f) ? "inside" : "outside") + ", 2 behind " +
+						(root.PointInside(centre - normal * 2.0f) ? "inside" : "outside") + ")");
+			}
+		}
+		const bspPortalGroup_s& portals = level.m_portalHeader.groups[g];
+		for (uint32_t i = 0; i < portals.portals.Length(); ++i) {
+			if (!destinations.count(portals.portals[i].destination)) {
+				diagnostics.Error(where, 0, "E-VERIFY-PORTAL",
+					room + ": portal triangle " + std::to_string(i) + " leads to room " +
+						std::to_string(portals.portals[i].destination) + ", where no opening of the geometry leads");
+			}
+		}
+		if (portals.portals.Length() < group.portals.Length()) {
+			diagnostics.Error(where, 0, "E-VERIFY-PORTAL", room + ": fewer portal triangles than openings");
+		}
+	}
+	if (level.m_startPositions.Length() == 0) {
+		diagnostics.Error(where, 0, "E-VERIFY-START", "no start position");
+	}
+	for (uint32_t s = 0; s < level.m_startPositions.Length(); ++s) {
+		const levelStartPos_s& start = level.m_startPositions[s];
+		if (start.group >= G || !level.InsideBSP(start.origin, start.group) ||
+			level.PointInGroup(start.origin) != start.group) {
+			diagnostics.Error(where, 0, "E-VERIFY-START",
+				"start " + std::to_string(s) + " does not lie in its room " + std::to_string(start.group));
+		}
+	}
+	return diagnostics.Failed() ? 1 : 0;
+}
+
+}

@@ -1,0 +1,43 @@
+#pragma once
+/*
+  The line scan of an OBJ model and its material libraries, before the
+  engine's reader (zoxModelObj) takes them: that reader's lexer ends the
+  program on a symbol or number it cannot read, and skips bad faces with no
+  line number. The scan names file and line of every such fault, checks
+  the faces' v/vt/vn form and indices, the names of objects and materials
+  (one word of A-Z, a-z, 0-9 and _), that every face has a room and a
+  material that a library defines, and that no two pairs of material and
+  object run together into one section key. What it accepts, the reader
+  reads whole.
+
+  Threads: any; pure (libraries come through the caller's reader).
+*/
+#include "zoxLevelDiagnostics.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace levelbuild {
+
+struct scannedFace_s {
+	int line;
+	std::string object, material;
+};
+
+struct objScan_s {
+	// In file order.
+	std::vector<scannedFace_s> faces;
+	// Each object's "o" line.
+	std::map<std::string, int> objectLines;
+};
+
+// Reads the library a "mtllib" line names (as written); false when it cannot.
+using objLibraryReader_t = std::function<bool(const std::string& name, std::string& text)>;
+
+// False when an error was found (warnings do not count).
+bool ScanObj(const std::string& text, const std::string& file, const objLibraryReader_t& readLibrary, objScan_s& out,
+	diagnostics_s& diagnostics);
+
+}
