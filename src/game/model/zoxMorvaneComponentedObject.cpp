@@ -3,21 +3,9 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "game/model/zoxMorvaneCOBFile.h"
+#include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneObject.h"
 #include "platform/zoxPlatformApp.h"
-
-namespace {
-
-// The owner's group once its bounds centre moved from one point to another.
-// The group walk of object movement is not in this build yet: until it is,
-// the owner keeps its group.
-uint16_t OwnerGroupAfterMove(const zoxVec3& from, const zoxVec3& to, uint16_t group) {
-	static_cast<void>(from);
-	static_cast<void>(to);
-	return group;
-}
-
-}
 
 zoxMorvaneComponentedObject::zoxMorvaneComponentedObject() = default;
 
@@ -92,7 +80,8 @@ void zoxMorvaneComponentedObject::Update(const zoxVec3& origin, float time, uint
 	m_root.RecursiveUpdate(origin, m_matrix, time, group, centre);
 	owner->UpdateBoundingBox();
 	const zoxVec3 after = owner->m_bounds.Center();
-	owner->SetAndLinkGroup(OwnerGroupAfterMove(before, after, static_cast<uint16_t>(owner->m_dwGroup)));
+	// The owner follows its bounds centre through the level's portals.
+	owner->SetAndLinkGroup(zoxMorvaneGame::MoveGroup(before, after, static_cast<uint16_t>(owner->m_dwGroup)));
 }
 
 void zoxMorvaneComponentedObject::UpdateFlags(uint32_t flags) {

@@ -3,11 +3,13 @@
 #include "game/model/zoxMorvaneCOBFile.h"
 #include "game/model/zoxMorvaneComponentedObject.h"
 #include "game/particles/zoxParticleManager.h"
+#include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneObject.h"
 #include "platform/zoxPlatformThread.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "rhi/zoxRHI.h"
+#include "support/CollisionLevels.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -749,6 +751,52 @@ TEST_F(zoxMorvaneComponentedObjectTest, UndoStepsThePosesBack) {
 			EXPECT_EQ(component->m_fTime, step.time) << step.name;
 		}
 	}
+}
+
+// An owner whose bounds are its model's root, as scenery's are.
+class ModelBoundOwner final : public zoxMorvaneObject {
+public:
+	void UpdateBoundingBox() override {
+		const zoxVec3 at = model ? model->m_root.m_state.origin : m_vOrigin;
+		m_bounds = zoxBound(at - zoxVec3(10, 10, 10), at + zoxVec3(10, 10, 10));
+	}
+	const zoxMorvaneComponentedObject* model = nullptr;
+};
+
+TEST_F(zoxMorvaneComponentedObjectTest, TheOwnerFollowsItsBoundsCentreThroughThePortals) {
+	zoxMorvaneLevel level;
+	ASSERT_EQ(CollisionLevels::LoadRooms(level, harness, "chain"), "");
+	zoxMorvaneGame::GetLevel().Reset(&level);
+	ModelBoundOwner mover;
+	mover.m_vOrigin = zoxVec3(800, 512, 64);
+	mover.m_dwGroup = 0;
+	cobTrack slide;
+	slide.type = 0;
+	slide.duration = Seconds(10.0f);
+	slide.offset = {400, 0, 0};
+	cobModel model;
+	model.root.tracks = {slide};
+	ASSERT_TRUE(harness.WriteFile("models/slide.cob", levelbuild::WriteCOB(model)));
+	object = std::make_unique<zoxMorvaneComponentedObject>();
+	mover.model = object.get();
+	ASSERT_TRUE(object->LoadFromFile(zoxStr("models/slide.cob"), zoxStr("models/parts/"), &mover));
+	const struct {
+		const char* name;
+		float time;
+		uint32_t group;
+	} steps[] = {
+		{"short of the opening", 4.0f, 0},
+		{"through the opening", 10.0f, 1},
+		{"back through it", 0.0f, 0},
+	};
+	for (const auto& step : steps) {
+		object->Update(mover.m_vOrigin, step.time, static_cast<uint16_t>(mover.m_dwGroup), mover.m_bounds.Center());
+		EXPECT_EQ(mover.m_dwGroup, step.group) << step.name;
+		EXPECT_TRUE(mover.IsLinkedToGroup(step.group)) << step.name;
+	}
+	object.reset();
+	mover.UnlinkGroup();
+	zoxMorvaneGame::GetLevel().Release();
 }
 
 TEST_F(zoxMorvaneComponentedObjectTest, UpdateWithoutAnOwnerChangesNothing) {
