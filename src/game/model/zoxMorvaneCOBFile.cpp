@@ -128,19 +128,18 @@ zoxVec3 ToEngine(const zoxVec3& point) {
 class cobReader {
 public:
 	cobReader(cobCursor& cursor, cobFileContents_s& out, uint32_t modelCount)
-		: m_cursor(cursor), m_out(out), m_modelCount(modelCount) {}
+		: m_cursor(cursor), m_out(out), m_dwModelCount(modelCount) {}
 
 	bool Component(cobFileComponent_s& component, uint32_t depth) {
 		const uint32_t number = m_out.componentCount++;
+		m_cursor.Context("component %u: ", number);
 		if (depth > zoxMorvaneCOBFile::MAX_DEPTH) {
-			m_cursor.Context("component %u: ", number);
 			return m_cursor.Fail("nested deeper than %u components", zoxMorvaneCOBFile::MAX_DEPTH);
 		}
-		m_cursor.Context("component %u: ", number);
 		if (!m_cursor.ReadS16(component.modelIndex, "model index")) {
 			return false;
 		}
-		if (component.modelIndex < 0 || static_cast<uint32_t>(component.modelIndex) >= m_modelCount) {
+		if (component.modelIndex < 0 || static_cast<uint32_t>(component.modelIndex) >= m_dwModelCount) {
 			component.modelIndex = -1;
 		}
 		if (!Tracks(component, number) || !Zones(component, number)) {
@@ -178,8 +177,8 @@ private:
 			track.type = m_cursor.U16();
 			const float start = m_cursor.F32();
 			const float duration = m_cursor.F32();
-			if (start + duration > m_totalSeconds) {
-				m_totalSeconds = start + duration;
+			if (start + duration > m_fTotalSeconds) {
+				m_fTotalSeconds = start + duration;
 			}
 			track.start = start * zoxMorvaneCOBFile::TICKS_PER_SECOND;
 			track.duration = duration * zoxMorvaneCOBFile::TICKS_PER_SECOND;
@@ -221,7 +220,7 @@ private:
 					}
 					if (track.property.property == zoxMorvaneComponent::cobAnimProperty_t::PROPERTY_STATE &&
 						track.property.value == zoxMorvaneComponent::STATE_MIDPOINT) {
-						m_midSeconds = start;
+						m_fMidSeconds = start;
 					}
 				}
 				break;
@@ -284,13 +283,16 @@ private:
 	}
 
 public:
-	float m_totalSeconds = 0.0f;
-	float m_midSeconds = 0.0f;
+	// The latest track end and the last midpoint start, in seconds.
+	float TotalSeconds() const { return m_fTotalSeconds; }
+	float MidSeconds() const { return m_fMidSeconds; }
 
 private:
+	float m_fTotalSeconds = 0.0f;
+	float m_fMidSeconds = 0.0f;
 	cobCursor& m_cursor;
 	cobFileContents_s& m_out;
-	uint32_t m_modelCount;
+	uint32_t m_dwModelCount;
 };
 
 }
@@ -323,8 +325,8 @@ cobResult_e zoxMorvaneCOBFile::Read(const uint8_t* data, size_t size, const char
 	if (!reader.Component(out.root, 0)) {
 		return COB_DAMAGED;
 	}
-	out.totalTime = reader.m_totalSeconds * TICKS_PER_SECOND;
+	out.totalTime = reader.TotalSeconds() * TICKS_PER_SECOND;
 	// A state-1 track at 0 counts as none.
-	out.midTime = reader.m_midSeconds > 0.0f ? reader.m_midSeconds * TICKS_PER_SECOND : out.totalTime * 0.5f;
+	out.midTime = reader.MidSeconds() > 0.0f ? reader.MidSeconds() * TICKS_PER_SECOND : out.totalTime * 0.5f;
 	return COB_OK;
 }
