@@ -610,6 +610,11 @@ TEST_F(zoxMorvaneComponentedObjectTest, ARotateTrackTurnsAboutItsPivot) {
 		ExpectNear(world, c.world, c.name, 0.05f);
 		const zoxVec3 back = Root().m_state.inverse.TransformPoint(world + owner->m_vOrigin);
 		ExpectNear(back, c.point, "the inverse maps back", 0.05f);
+		object->m_root.m_rotationInterp.Reset();
+		object->m_root.m_originInterp.Reset();
+		const zoxVec3 shown = Root().GetTransform().TransformPoint(c.point) - owner->m_vOrigin;
+		// Through the quaternion and its fast square root: close, not exact.
+		ExpectNear(shown, c.world, "the display transform shows the pose", 0.5f);
 	}
 }
 
