@@ -48,6 +48,8 @@
 //   holds a shader of every type the game plays by number.
 // - demo recordings (.demo): walked whole by the demo reader; a damaged one
 //   would end its playback early.
+// - componented models (.cob): read by the game's own reader; a refused one
+//   would leave its scenery or enemy without a model.
 // - GUI files: BMP pictures are also read by the GUI toolkit's own reader,
 //   through which the menus load them as surfaces (a refused one gives no
 //   surface); stylesheets (.css) by the toolkit's parser, whose errors name
@@ -75,6 +77,7 @@
 #include "core/zoxZipFile.h"
 #include "framework/zoxArray.h"
 #include "framework/zoxException.h"
+#include "game/model/zoxMorvaneCOBFile.h"
 #include "game/zoxMorvaneDemoFile.h"
 #include "framework/zoxDict.h"
 #include "game/zoxMorvaneBikeCompLocal.h"
@@ -1084,6 +1087,15 @@ int main(int argc, char** argv) {
 				reinterpret_cast<const uint8_t*>(text.data()), text.size());
 			if (error != zoxMorvaneDemoFile::DEMO_OK) {
 				Report(name, 0, zoxMorvaneDemoFile::ErrorText(error));
+			}
+		}
+		if (EndsWith(lower, ".cob")) {
+			cobFileContents_s model;
+			zoxStr error;
+			const cobResult_e result = zoxMorvaneCOBFile::Read(reinterpret_cast<const uint8_t*>(text.data()),
+				text.size(), name.c_str(), model, error);
+			if (result != COB_OK) {
+				Report(name, 0, result == COB_INCOMPATIBLE ? "not a COB file of version 2" : error.c_str());
 			}
 		}
 		if (EndsWith(lower, ".cfg") || EndsWith(lower, ".txt") || EndsWith(lower, ".zsnd")) {

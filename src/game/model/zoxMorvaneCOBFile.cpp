@@ -1,0 +1,332 @@
+#include "game/model/zoxMorvaneCOBFile.h"
+
+#include "game/zoxMorvaneGame.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Smallest records, so that a count is checked against the bytes left before
+// anything is allocated for it.
+constexpr uint64_t MIN_TRACK_BYTES = 10;
+constexpr uint64_t MIN_ZONE_BYTES = 32;
+constexpr uint64_t MIN_COMPONENT_BYTES = 8;
+constexpr uint64_t SIDE_BYTES = 22;
+
+using trackRecord_t = zoxMorvaneComponent::cobAnimTrans_t;
+using sideRecord_t = zoxMorvaneComponent::cobZoneSide_t;
+
+// The bytes with one cursor; every read is checked against the end first.
+class cobCursor {
+public:
+	cobCursor(const uint8_t* data, size_t size, const char* path, zoxStr& error)
+		: m_pData(data), m_size(size), m_path(path), m_error(error) {}
+
+	bool Need(uint64_t bytes, const char* field) {
+		if (bytes <= m_size - m_offset) {
+			return true;
+		}
+		return Fail("%s: the file ends early", field);
+	}
+	bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+		char text[192];
+		va_list args;
+		va_start(args, format);
+		std::vsnprintf(text, sizeof(text), format, args);
+		va_end(args);
+		m_error = zoxStr::Format("%s: %s%s", m_path, m_context, text);
+		return false;
+	}
+	void Context(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+		va_list args;
+		va_start(args, format);
+		std::vsnprintf(m_context, sizeof(m_context), format, args);
+		va_end(args);
+	}
+
+	// Unchecked: the caller has called Need.
+	uint8_t U8() { return m_pData[m_offset++]; }
+	uint16_t U16() {
+		const uint16_t low = U8();
+		const uint16_t high = U8();
+		return static_cast<uint16_t>(low | (high << 8));
+	}
+	int16_t S16() { return static_cast<int16_t>(U16()); }
+	uint32_t U32() {
+		uint32_t value = 0;
+		for (int shift = 0; shift < 32; shift += 8) {
+			value |= static_cast<uint32_t>(U8()) << shift;
+		}
+		return value;
+	}
+	float F32() {
+		const uint32_t bits = U32();
+		float value;
+		std::memcpy(&value, &bits, sizeof(value));
+		return value;
+	}
+	zoxVec3 Vec3() {
+		const float x = F32();
+		const float y = F32();
+		const float z = F32();
+		return zoxVec3(x, y, z);
+	}
+
+	bool ReadS16(int16_t& value, const char* field) {
+		if (!Need(2, field)) {
+			return false;
+		}
+		value = S16();
+		return true;
+	}
+	bool ReadU16(uint16_t& value, const char* field) {
+		if (!Need(2, field)) {
+			return false;
+		}
+		value = U16();
+		return true;
+	}
+	// A count of 0 or below (the top bit set) is none; a count whose smallest
+	// records cannot fit in the rest of the file is refused.
+	bool ReadCount(uint32_t& count, uint64_t recordBytes, const char* field) {
+		int16_t value = 0;
+		if (!ReadS16(value, field)) {
+			return false;
+		}
+		count = value > 0 ? static_cast<uint32_t>(value) : 0u;
+		return Need(count * recordBytes, field);
+	}
+	// Bytes up to a zero, the zero consumed.
+	bool ReadName(zoxStr& name, const char* field) {
+		const uint8_t* begin = m_pData + m_offset;
+		const void* end = std::memchr(begin, 0, m_size - m_offset);
+		if (end == nullptr) {
+			return Fail("%s: the file ends early", field);
+		}
+		const size_t length = static_cast<size_t>(static_cast<const uint8_t*>(end) - begin);
+		name = zoxStr(reinterpret_cast<const char*>(begin), length);
+		m_offset += length + 1;
+		return true;
+	}
+
+private:
+	const uint8_t* m_pData;
+	size_t m_size;
+	size_t m_offset = 0;
+	const char* m_path;
+	zoxStr& m_error;
+	char m_context[96] = {};
+};
+
+zoxVec3 ToEngine(const zoxVec3& point) {
+	return zoxMorvaneGame::ConvertToZoxMatrix().TransformPoint(point);
+}
+
+class cobReader {
+public:
+	cobReader(cobCursor& cursor, cobFileContents_s& out, uint32_t modelCount)
+		: m_cursor(cursor), m_out(out), m_dwModelCount(modelCount) {}
+
+	bool Component(cobFileComponent_s& component, uint32_t depth) {
+		const uint32_t number = m_out.componentCount++;
+		m_cursor.Context("component %u: ", number);
+		if (depth > zoxMorvaneCOBFile::MAX_DEPTH) {
+			return m_cursor.Fail("nested deeper than %u components", zoxMorvaneCOBFile::MAX_DEPTH);
+		}
+		if (!m_cursor.ReadS16(component.modelIndex, "model index")) {
+			return false;
+		}
+		if (component.modelIndex < 0 || static_cast<uint32_t>(component.modelIndex) >= m_dwModelCount) {
+			component.modelIndex = -1;
+		}
+		if (!Tracks(component, number) || !Zones(component, number)) {
+			return false;
+		}
+		m_cursor.Context("component %u: ", number);
+		uint32_t children = 0;
+		if (!m_cursor.ReadCount(children, MIN_COMPONENT_BYTES, "child count")) {
+			return false;
+		}
+		component.children.resize(children);
+		for (cobFileComponent_s& child : component.children) {
+			if (!Component(child, depth + 1)) {
+				return false;
+			}
+		}
+		return true;
+	}
+
+private:
+	bool Tracks(cobFileComponent_s& component, uint32_t number) {
+		uint32_t count = 0;
+		if (!m_cursor.ReadCount(count, MIN_TRACK_BYTES, "track count")) {
+			return false;
+		}
+		component.tracks.assign(count, trackRecord_t{});
+		component.soundNames.assign(count, zoxStr());
+		int16_t morphs = 0;
+		for (uint32_t t = 0; t < count; ++t) {
+			m_cursor.Context("component %u: track %u: ", number, t);
+			trackRecord_t& track = component.tracks[t];
+			if (!m_cursor.Need(MIN_TRACK_BYTES, "header")) {
+				return false;
+			}
+			track.type = m_cursor.U16();
+			const float start = m_cursor.F32();
+			const float duration = m_cursor.F32();
+			if (start + duration > m_fTotalSeconds) {
+				m_fTotalSeconds = start + duration;
+			}
+			track.start = start * zoxMorvaneCOBFile::TICKS_PER_SECOND;
+			track.duration = duration * zoxMorvaneCOBFile::TICKS_PER_SECOND;
+			switch (track.type) {
+			case trackRecord_t::TYPE_TRANSLATE:
+				if (!m_cursor.Need(14, "translate")) {
+					return false;
+				}
+				track.translate.offset = ToEngine(m_cursor.Vec3());
+				track.translate.flag = m_cursor.U16() != 0;
+				break;
+			case trackRecord_t::TYPE_ROTATE: {
+				if (!m_cursor.Need(30, "rotate")) {
+					return false;
+				}
+				const zoxVec3 axis = m_cursor.Vec3();
+				const zoxVec3 pivot = m_cursor.Vec3();
+				track.rotate.axis = ToEngine(axis);
+				track.rotate.pivot = ToEngine(zoxVec3(-pivot.x, -pivot.y, -pivot.z));
+				track.rotate.angle = m_cursor.F32() * zoxMorvaneCOBFile::RADIANS_PER_DEGREE;
+				track.rotate.localAxis = m_cursor.U16() != 0;
+				break;
+			}
+			case trackRecord_t::TYPE_MORPH:
+				track.morph.number = ++morphs;
+				break;
+			case trackRecord_t::TYPE_PROPERTY:
+				if (!m_cursor.ReadU16(track.property.property, "property")) {
+					return false;
+				}
+				if (track.property.property == zoxMorvaneComponent::cobAnimProperty_t::PROPERTY_SOUND) {
+					if (!m_cursor.ReadName(component.soundNames[t], "sound name")) {
+						return false;
+					}
+					track.property.value = 0xFFFF;
+				} else {
+					if (!m_cursor.ReadU16(track.property.value, "property value")) {
+						return false;
+					}
+					if (track.property.property == zoxMorvaneComponent::cobAnimProperty_t::PROPERTY_STATE &&
+						track.property.value == zoxMorvaneComponent::STATE_MIDPOINT) {
+						m_fMidSeconds = start;
+					}
+				}
+				break;
+			default:
+				break;
+			}
+		}
+		return true;
+	}
+
+	bool Zones(cobFileComponent_s& component, uint32_t number) {
+		m_cursor.Context("component %u: ", number);
+		uint32_t count = 0;
+		if (!m_cursor.ReadCount(count, MIN_ZONE_BYTES, "zone count")) {
+			return false;
+		}
+		if (count > 0) {
+			m_out.hasZones = true;
+		}
+		component.zones.resize(count);
+		for (uint32_t z = 0; z < count; ++z) {
+			m_cursor.Context("component %u: zone %u: ", number, z);
+			cobFileZone_s& zone = component.zones[z];
+			if (!m_cursor.Need(MIN_ZONE_BYTES, "header")) {
+				return false;
+			}
+			zone.type = m_cursor.U16();
+			zone.flag = m_cursor.U16() != 0;
+			zone.damage = m_cursor.F32() / zoxMorvaneCOBFile::TICKS_PER_SECOND;
+			const zoxVec3 centre = ToEngine(m_cursor.Vec3());
+			zoxVec3 half = m_cursor.Vec3();
+			zoxMorvaneGame::ConvertHalfSizeToZox(half);
+			if (zone.type > zoxMorvaneComponent::cobZone_t::TYPE_HULL) {
+				continue;
+			}
+			zone.bounds = zoxBound(centre - half, centre + half);
+			if (zone.type == zoxMorvaneComponent::cobZone_t::TYPE_SPHERE) {
+				continue;
+			}
+			uint32_t sides = 0;
+			if (!m_cursor.ReadCount(sides, SIDE_BYTES, "side count")) {
+				return false;
+			}
+			zone.sides.assign(sides, sideRecord_t{});
+			for (sideRecord_t& side : zone.sides) {
+				const float a = m_cursor.F32();
+				const float b = m_cursor.F32();
+				const float c = m_cursor.F32();
+				const float d = m_cursor.F32();
+				side.plane = zoxPlane(a, b, c, d);
+				side.flag = m_cursor.U16() != 0;
+				side.damage = m_cursor.F32() / zoxMorvaneCOBFile::TICKS_PER_SECOND;
+				side.valid = !std::isnan(d);
+				if (side.valid) {
+					side.plane = side.plane * zoxMorvaneGame::ConvertToZoxMatrix();
+				}
+			}
+		}
+		return true;
+	}
+
+public:
+	// The latest track end and the last midpoint start, in seconds.
+	float TotalSeconds() const { return m_fTotalSeconds; }
+	float MidSeconds() const { return m_fMidSeconds; }
+
+private:
+	float m_fTotalSeconds = 0.0f;
+	float m_fMidSeconds = 0.0f;
+	cobCursor& m_cursor;
+	cobFileContents_s& m_out;
+	uint32_t m_dwModelCount;
+};
+
+}
+
+cobResult_e zoxMorvaneCOBFile::Read(const uint8_t* data, size_t size, const char* path, cobFileContents_s& out,
+	zoxStr& error) {
+	out = cobFileContents_s();
+	error = zoxStr();
+	cobCursor cursor(data, size, path, error);
+	if (!cursor.Need(8, "header")) {
+		return COB_DAMAGED;
+	}
+	const uint8_t magic[4] = {cursor.U8(), cursor.U8(), cursor.U8(), cursor.U8()};
+	const uint32_t version = cursor.U32();
+	if (std::memcmp(magic, "QMLD", 4) != 0 || version != VERSION) {
+		return COB_INCOMPATIBLE;
+	}
+	uint32_t models = 0;
+	if (!cursor.ReadCount(models, 1, "model count")) {
+		return COB_DAMAGED;
+	}
+	out.modelNames.resize(models);
+	for (uint32_t m = 0; m < models; ++m) {
+		cursor.Context("model %u: ", m);
+		if (!cursor.ReadName(out.modelNames[m], "name")) {
+			return COB_DAMAGED;
+		}
+	}
+	cobReader reader(cursor, out, models);
+	if (!reader.Component(out.root, 0)) {
+		return COB_DAMAGED;
+	}
+	out.totalTime = reader.TotalSeconds() * TICKS_PER_SECOND;
+	// A state-1 track at 0 counts as none.
+	out.midTime = reader.MidSeconds() > 0.0f ? reader.MidSeconds() * TICKS_PER_SECOND : out.totalTime * 0.5f;
+	return COB_OK;
+}

@@ -1,0 +1,820 @@
+// Componented models: the COB reader's rules and refusals, the component tree
+// built from it with its models, and posing the tree over time.
+#include "game/model/zoxMorvaneCOBFile.h"
+#include "game/model/zoxMorvaneComponentedObject.h"
+#include "game/particles/zoxParticleManager.h"
+#include "game/zoxMorvaneGame.h"
+#include "game/zoxMorvaneObject.h"
+#include "platform/zoxPlatformThread.h"
+#include "renderer/zoxRender.h"
+#include "renderer/zoxRenderCommandList.h"
+#include "rhi/zoxRHI.h"
+#include "support/CollisionLevels.h"
+#include "support/ConsolePrintRecorder.h"
+#include "support/FakeNetwork.h"
+#include "support/FakePlatformApp.h"
+#include "support/NullRenderState.h"
+#include "zoxCOBWriter.h"
+#include "zoxLevelHarness.h"
+#include "zoxMXWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using levelbuild::cobComponent;
+using levelbuild::cobModel;
+using levelbuild::cobSide;
+using levelbuild::cobTrack;
+using levelbuild::cobZone;
+using trackRecord_t = zoxMorvaneComponent::cobAnimTrans_t;
+
+cobTrack Morph(float start, float duration) {
+	cobTrack track;
+	track.type = 2;
+	track.start = start;
+	track.duration = duration;
+	return track;
+}
+
+cobTrack State(uint16_t value, float start, float duration) {
+	cobTrack track;
+	track.type = 3;
+	track.property = 0;
+	track.value = value;
+	track.start = start;
+	track.duration = duration;
+	return track;
+}
+
+void ExpectNear(const zoxVec3& actual, const zoxVec3& expected, const char* what, float tolerance = 1e-3f) {
+	EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
+	EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
+	EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
+}
+
+cobResult_e Read(const std::vector<uint8_t>& bytes, cobFileContents_s& out, zoxStr& error) {
+	return zoxMorvaneCOBFile::Read(bytes.data(), bytes.size(), "models/door.cob", out, error);
+}
+
+TEST(zoxMorvaneCOBFileTest, OtherVersionsAndMagicsAreRefusedAsIncompatible) {
+	const struct {
+		const char* name;
+		uint32_t version;
+		int magicByte;
+	} cases[] = {
+		{"version 1", 1, -1},
+		{"version 3", 3, -1},
+		{"magic byte 0", 2, 0},
+		{"magic byte 1", 2, 1},
+		{"magic byte 2", 2, 2},
+		{"magic byte 3", 2, 3},
+	};
+	for (const auto& c : cases) {
+		cobModel model;
+		model.version = c.version;
+		if (c.magicByte >= 0) {
+			model.magic[c.magicByte] = 'x';
+		}
+		cobFileContents_s file;
+		zoxStr error;
+		EXPECT_EQ(Read(levelbuild::WriteCOB(model), file, error), COB_INCOMPATIBLE) << c.name;
+	}
+	cobFileContents_s file;
+	zoxStr error;
+	EXPECT_EQ(Read(levelbuild::WriteCOB(cobModel()), file, error), COB_OK) << error.c_str();
+}
+
+TEST(zoxMorvaneCOBFileTest, MorphTracksAreNumberedPerComponent) {
+	cobModel model;
+	model.root.tracks = {Morph(0, 1), State(0, 0, 1), Morph(1, 1)};
+	cobComponent child;
+	child.tracks = {Morph(0, 2)};
+	model.root.children.push_back(child);
+	cobFileContents_s file;
+	zoxStr error;
+	ASSERT_EQ(Read(levelbuild::WriteCOB(model), file, error), COB_OK) << error.c_str();
+	EXPECT_EQ(file.root.tracks[0].morph.number, 1);
+	EXPECT_EQ(file.root.tracks[2].morph.number, 2);
+	EXPECT_EQ(file.root.children[0].tracks[0].morph.number, 1) << "another component starts again";
+}
+
+TEST(zoxMorvaneCOBFileTest, TheMidTimeIsTheLastMidpointStartElseHalfTheEnd) {
+	const struct {
+		const char* name;
+		std::vector<cobTrack> tracks;
+		float total;
+		float mid;
+	} cases[] = {
+		{"a state-1 track at 1.5 s", {Morph(0, 4), State(1, 1.5f, 0.5f)}, 202.81691f, 76.05634f},
+		{"no state-1 track", {Morph(1, 3), State(5, 0.5f, 1)}, 202.81691f, 101.40845f},
+		{"a state-1 track at 0 counts as none", {Morph(1, 3), State(1, 0, 1)}, 202.81691f, 101.40845f},
+		{"a later state-1 track wins", {State(1, 3, 1), State(1, 1.5f, 1)}, 202.81691f, 76.05634f},
+	};
+	for (const auto& c : cases) {
+		cobModel model;
+		cobComponent child;
+		child.tracks = c.tracks;
+		model.root.children.push_back(child);
+		cobFileContents_s file;
+		zoxStr error;
+		ASSERT_EQ(Read(levelbuild::WriteCOB(model), file, error), COB_OK) << c.name << ": " << error.c_str();
+		EXPECT_NEAR(file.totalTime, c.total, 1e-3f) << c.name;
+		EXPECT_NEAR(file.midTime, c.mid, 1e-3f) << c.name;
+	}
+}
+
+TEST(zoxMorvaneCOBFileTest, TracksAreTurnedIntoTicksRadiansAndEngineAxes) {
+	cobTrack translate;
+	translate.type = 0;
+	translate.start = 1.0f;
+	translate.duration = 2.0f;
+	translate.offset = {1, 2, 3};
+	cobTrack rotate;
+	rotate.type = 1;
+	rotate.axis = {0, 1, 0};
+	rotate.pivot = {10, 20, 30};
+	rotate.degrees = 90.0f;
+	rotate.localAxis = 1;
+	cobTrack sound;
+	sound.type = 3;
+	sound.property = 1;
+	sound.sound = "";
+	cobTrack other;
+	other.type = 9;
+	other.start = 0.5f;
+	cobModel model;
+	model.root.tracks = {translate, rotate, sound, other, State(7, 0, 1)};
+	cobFileContents_s file;
+	zoxStr error;
+	ASSERT_EQ(Read(levelbuild::WriteCOB(model), file, error), COB_OK) << error.c_str();
+	const std::vector<trackRecord_t>& tracks = file.root.tracks;
+	ASSERT_EQ(tracks.size(), 5u);
+	EXPECT_NEAR(tracks[0].start, 50.704227f, 1e-4f);
+	EXPECT_NEAR(tracks[0].duration, 101.40845f, 1e-3f);
+	EXPECT_EQ(tracks[0].translate.offset, zoxVec3(1, 3, 2)) << "the file's y is up";
+	EXPECT_EQ(tracks[1].rotate.axis, zoxVec3(0, 0, 1));
+	EXPECT_EQ(tracks[1].rotate.pivot, zoxVec3(-10, -30, -20)) << "held sign-inverted";
+	EXPECT_NEAR(tracks[1].rotate.angle, 1.5707963f, 1e-6f);
+	EXPECT_TRUE(tracks[1].rotate.localAxis);
+	EXPECT_EQ(tracks[2].property.value, 0xFFFF) << "an empty sound name";
+	EXPECT_TRUE(file.root.soundNames[2].IsEmpty());
+	EXPECT_EQ(tracks[3].type, 9) << "an unknown type keeps its header";
+	EXPECT_NEAR(tracks[3].start, 25.352113f, 1e-4f);
+	EXPECT_EQ(tracks[4].property.value, 7);
+}
+
+TEST(zoxMorvaneCOBFileTest, ZonesTakeBoundsAndSidesByType) {
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	cobZone hull;
+	hull.type = 2;
+	hull.flag = 1;
+	hull.damage = 50.704227f;
+	hull.centre = {10, 20, 30};
+	hull.halfSize = {1, 2, 3};
+	hull.sides = {{{0, 1, 0, -5}, 1, 101.40845f}, {{0, 0, 1, nan}, 0, 0}};
+	cobZone odd;
+	odd.type = 5;
+	odd.centre = {10, 20, 30};
+	cobZone sphere;
+	sphere.type = 0;
+	sphere.halfSize = {4, 4, 4};
+	cobModel model;
+	model.root.zones = {hull, odd, sphere};
+	cobFileContents_s file;
+	zoxStr error;
+	ASSERT_EQ(Read(levelbuild::WriteCOB(model), file, error), COB_OK) << error.c_str();
+	EXPECT_TRUE(file.hasZones);
+	ASSERT_EQ(file.root.zones.size(), 3u) << "reading goes on after a zone of type 5";
+	const cobFileZone_s& read = file.root.zones[0];
+	EXPECT_TRUE(read.flag);
+	EXPECT_NEAR(read.damage, 1.0f, 1e-6f) << "per tick";
+	ExpectNear(read.bounds.m_vMin, zoxVec3(9, 27, 18), "hull minimum");
+	ExpectNear(read.bounds.m_vMax, zoxVec3(11, 33, 22), "hull maximum");
+	ASSERT_EQ(read.sides.size(), 2u);
+	EXPECT_TRUE(read.sides[0].valid);
+	EXPECT_TRUE(read.sides[0].flag);
+	EXPECT_NEAR(read.sides[0].damage, 2.0f, 1e-6f);
+	EXPECT_EQ(read.sides[0].plane.Normal(), zoxVec3(0, 0, 1)) << "turned into the engine's axes";
+	EXPECT_EQ(read.sides[0].plane.d, -5.0f) << "the distance stays";
+	EXPECT_FALSE(read.sides[1].valid) << "a NaN distance";
+	EXPECT_EQ(read.sides[1].plane.Normal(), zoxVec3(0, 0, 1)) << "kept as read";
+	EXPECT_TRUE(std::isnan(read.sides[1].plane.d));
+	EXPECT_GT(file.root.zones[1].bounds.m_vMin.x, file.root.zones[1].bounds.m_vMax.x) << "type 5: empty bounds";
+	EXPECT_TRUE(file.root.zones[1].sides.empty());
+	ExpectNear(file.root.zones[2].bounds.m_vMax, zoxVec3(4, 4, 4), "sphere maximum");
+}
+
+TEST(zoxMorvaneCOBFileTest, BadCountsAndIndicesReadAsNone) {
+	cobModel topModelCount;
+	topModelCount.modelCount = static_cast<int16_t>(0x8000);
+	topModelCount.root.model = 0;
+	cobModel beyond;
+	beyond.models = {"a.mx", "b.mx"};
+	beyond.root.model = 2;
+	cobComponent inRange;
+	inRange.model = 1;
+	beyond.root.children.push_back(inRange);
+	cobModel topSideCount;
+	cobZone box;
+	box.type = 1;
+	box.sideCount = static_cast<int16_t>(0x8001);
+	topSideCount.root.zones = {box};
+	topSideCount.root.children.push_back(cobComponent());
+	const struct {
+		const char* name;
+		cobModel model;
+		size_t models;
+		int16_t rootModel;
+		size_t children;
+	} cases[] = {
+		{"a model count with the top bit set", topModelCount, 0, -1, 0},
+		{"a model index at the model count", beyond, 2, -1, 1},
+		{"a side count with the top bit set", topSideCount, 0, -1, 1},
+	};
+	for (const auto& c : cases) {
+		cobFileContents_s file;
+		zoxStr error;
+		ASSERT_EQ(Read(levelbuild::WriteCOB(c.model), file, error), COB_OK) << c.name << ": " << error.c_str();
+		EXPECT_EQ(file.modelNames.size(), c.models) << c.name;
+		EXPECT_EQ(file.root.modelIndex, c.rootModel) << c.name;
+		ASSERT_EQ(file.root.children.size(), c.children) << c.name;
+	}
+	cobFileContents_s file;
+	zoxStr error;
+	ASSERT_EQ(Read(levelbuild::WriteCOB(beyond), file, error), COB_OK);
+	EXPECT_EQ(file.root.children[0].modelIndex, 1);
+	ASSERT_EQ(Read(levelbuild::WriteCOB(topSideCount), file, error), COB_OK);
+	EXPECT_TRUE(file.root.zones[0].sides.empty());
+}
+
+TEST(zoxMorvaneCOBFileTest, ACutFileIsRefusedNamingTheFileAndField) {
+	cobModel model;
+	model.models = {"a.mx"};
+	cobComponent child;
+	child.tracks = {Morph(0, 1)};
+	cobZone hull;
+	hull.type = 2;
+	hull.sides = {cobSide()};
+	child.zones = {hull};
+	model.root.children.push_back(child);
+	const std::vector<uint8_t> whole = levelbuild::WriteCOB(model);
+	cobComponent deep;
+	for (uint32_t i = 0; i <= zoxMorvaneCOBFile::MAX_DEPTH; ++i) {
+		cobComponent parent;
+		parent.children.push_back(deep);
+		deep = parent;
+	}
+	cobModel nested;
+	nested.root = deep;
+	const struct {
+		const char* name;
+		std::vector<uint8_t> bytes;
+		const char* error;
+	} cases[] = {
+		{"in the header", std::vector<uint8_t>(whole.begin(), whole.begin() + 6),
+			"models/door.cob: header: the file ends early"},
+		{"in a model name", std::vector<uint8_t>(whole.begin(), whole.begin() + 12),
+			"models/door.cob: model 0: name: the file ends early"},
+		{"in the child's tracks", std::vector<uint8_t>(whole.begin(), whole.begin() + 33),
+			"models/door.cob: component 1: track count: the file ends early"},
+		{"in the child's hull side", std::vector<uint8_t>(whole.begin(), whole.end() - 12),
+			"models/door.cob: component 1: zone 0: side count: the file ends early"},
+		{"before the last child count", std::vector<uint8_t>(whole.begin(), whole.end() - 1),
+			"models/door.cob: component 1: child count: the file ends early"},
+		{"nested too deep", levelbuild::WriteCOB(nested),
+			"models/door.cob: component 65: nested deeper than 64 components"},
+	};
+	for (const auto& c : cases) {
+		cobFileContents_s file;
+		zoxStr error;
+		EXPECT_EQ(Read(c.bytes, file, error), COB_DAMAGED) << c.name;
+		EXPECT_STREQ(error.c_str(), c.error) << c.name;
+	}
+}
+
+// The tree -----------------------------------------------------------------
+
+constexpr float TICKS = 50.704227f;
+
+// Seconds of a time given in ticks, as the file holds it.
+float Seconds(float ticks) {
+	return ticks / TICKS;
+}
+
+// Three panels of one section; frame f lifts the third panel (vertices 8 to
+// 11, rewritten by records 0 to 3) to height 10 + 100 f.
+levelbuild::mxModel Part(int frames) {
+	levelbuild::mxModel model;
+	model.textures = {"skin.png"};
+	levelbuild::mxList list;
+	levelbuild::mxSection section;
+	for (int p = 0; p < 3; ++p) {
+		levelbuild::AddPanel(list, section, 100.0f * static_cast<float>(p), 0.0f, 10.0f, 64.0f, {200, 100, 50, 255});
+	}
+	list.sections.push_back(section);
+	model.groups.push_back({{list}});
+	for (int f = 0; f < frames; ++f) {
+		levelbuild::mxFrame frame;
+		std::vector<levelbuild::mxFrameRecord> records(4);
+		for (int k = 0; k < 4; ++k) {
+			records[k].position = {200.0f, 10.0f + 100.0f * static_cast<float>(f), 0.0f};
+		}
+		frame.sections.push_back(records);
+		model.frames.push_back(frame);
+	}
+	return model;
+}
+
+class FakeBuffer final : public zoxRHIBuffer {
+public:
+	FakeBuffer(const void* data, unsigned int count, unsigned int size) : bytes(count * size) {
+		if (data) {
+			std::memcpy(bytes.data(), data, bytes.size());
+		}
+	}
+	void* Map(rBufferAccessType_t, bool, unsigned int, unsigned int) override { return bytes.data(); }
+	void UnMap() override {}
+	bool IsMapped() const override { return false; }
+	mxVtx_s& Vertex(uint32_t i) { return reinterpret_cast<mxVtx_s*>(bytes.data())[i]; }
+	std::vector<unsigned char> bytes;
+};
+
+class BufferState final : public NullRenderState {
+public:
+	zoxRHIBuffer* AllocateVertexBuffer(void* data, unsigned int count, unsigned int stride, rBufferUsage_t) override {
+		return new FakeBuffer(data, count, stride);
+	}
+	zoxRHIBuffer* AllocateIndexBuffer(void* data, unsigned int count, unsigned int size, rBufferUsage_t) override {
+		return new FakeBuffer(data, count, size);
+	}
+};
+
+// An owner that records the sounds it is asked to play.
+class RecordingOwner final : public zoxMorvaneObject {
+public:
+	uint32_t PlaySFX(int32_t id, bool loop, float pitch) override {
+		played.push_back(id);
+		static_cast<void>(loop);
+		static_cast<void>(pitch);
+		return 0;
+	}
+	std::vector<int32_t> played;
+};
+
+class zoxMorvaneComponentedObjectTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		m_pPrevious = zoxRHI::cState;
+		zoxRHI::cState = &state;
+		owner->m_vOrigin = zoxVec3(1000.0f, -500.0f, 250.0f);
+		ASSERT_TRUE(harness.WriteFile("models/parts/frame.mx", levelbuild::WriteMX(Part(0))));
+		ASSERT_TRUE(harness.WriteFile("models/parts/leaf.mxa", levelbuild::WriteMX(Part(3))));
+	}
+	void TearDown() override {
+		object.reset();
+		zoxRHI::cState = m_pPrevious;
+	}
+
+	// Writes models/test.cob and loads it into a fresh object.
+	bool Load(const cobModel& model, zoxMorvaneObject* by) {
+		EXPECT_TRUE(harness.WriteFile("models/test.cob", levelbuild::WriteCOB(model)));
+		object = std::make_unique<zoxMorvaneComponentedObject>();
+		return object->LoadFromFile(zoxStr("models/test.cob"), zoxStr("models/parts/"), by);
+	}
+	bool Warned(const std::string& text) const {
+		for (const auto& line : printed.lines()) {
+			if (line.text.find(text) != std::string::npos) {
+				return true;
+			}
+		}
+		return false;
+	}
+	void Pose(float time) { object->Update(owner->m_vOrigin, time, 0, owner->m_bounds.Center()); }
+	const zoxMorvaneComponent& Root() const { return object->m_root; }
+
+	BufferState state;
+	ScopedFakePlatformApp app;
+	ScopedFakeNetwork network;
+	levelbuild::LevelHarness harness;
+	ConsolePrintRecorder printed;
+	std::unique_ptr<RecordingOwner> owner = std::make_unique<RecordingOwner>();
+	std::unique_ptr<zoxMorvaneComponentedObject> object;
+
+private:
+	zoxRHIState* m_pPrevious = nullptr;
+};
+
+TEST_F(zoxMorvaneComponentedObjectTest, FilesThatCannotBeUsedAreRefusedWithAWarningKeepingTheOldTree) {
+	cobModel good;
+	good.models = {"frame.mx"};
+	good.root.model = 0;
+	cobModel version1 = good;
+	version1.version = 1;
+	cobModel version3 = good;
+	version3.version = 3;
+	cobModel magic = good;
+	magic.magic[2] = 'm';
+	std::vector<uint8_t> cut = levelbuild::WriteCOB(good);
+	cut.pop_back();
+	const struct {
+		const char* name;
+		std::vector<uint8_t> bytes;
+		const char* warning;
+	} cases[] = {
+		{"version 1", levelbuild::WriteCOB(version1),
+			"zoxMorvaneComponentedObject::LoadFromFile - Incompatible COB file models/bad.cob"},
+		{"version 3", levelbuild::WriteCOB(version3),
+			"zoxMorvaneComponentedObject::LoadFromFile - Incompatible COB file models/bad.cob"},
+		{"a wrong magic byte", levelbuild::WriteCOB(magic),
+			"zoxMorvaneComponentedObject::LoadFromFile - Incompatible COB file models/bad.cob"},
+		{"a cut file", cut,
+			"zoxMorvaneComponentedObject::LoadFromFile - models/bad.cob: component 0: child count: the file ends early"},
+		{"no file", {}, "zoxMorvaneComponentedObject::LoadFromFile - Unable to locate models/none.cob"},
+	};
+	for (const auto& c : cases) {
+		ASSERT_TRUE(Load(good, nullptr)) << c.name;
+		zoxMorvaneMXRenderResource* model = object->m_models[0].Get();
+		const bool exists = !c.bytes.empty();
+		if (exists) {
+			ASSERT_TRUE(harness.WriteFile("models/bad.cob", c.bytes)) << c.name;
+		}
+		printed.clear();
+		EXPECT_FALSE(object->LoadFromFile(zoxStr(exists ? "models/bad.cob" : "models/none.cob"), zoxStr("x/"),
+			owner.get()))
+			<< c.name;
+		EXPECT_TRUE(Warned(c.warning)) << c.name;
+		ASSERT_EQ(object->m_models.Length(), 1u) << c.name;
+		EXPECT_EQ(object->m_models[0].Get(), model) << c.name << ": the old models stay";
+		EXPECT_EQ(Root().m_modelIndex, 0) << c.name;
+		EXPECT_EQ(object->m_pOwner.Get(), owner.get()) << c.name << ": the owner is bound before the file opens";
+		EXPECT_EQ(Root().m_pCOBOwner, object.get()) << c.name;
+	}
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, ComponentsAreNumberedDepthFirstAndShowTheirModels) {
+	cobModel model;
+	model.models = {"frame.mx", "leaf.mxa"};
+	model.root.model = 1;
+	cobComponent first;
+	first.model = 0;
+	cobComponent grandchild;
+	grandchild.model = 2;
+	cobTrack sound;
+	sound.type = 3;
+	sound.property = 1;
+	sound.sound = "";
+	grandchild.tracks = {sound};
+	first.children = {grandchild};
+	model.root.children = {first, cobComponent()};
+	ASSERT_TRUE(Load(model, owner.get()));
+	EXPECT_EQ(object->m_fileName, zoxStr("models/test.cob"));
+	ASSERT_EQ(object->m_models.Length(), 2u);
+	EXPECT_EQ(object->m_models[0]->m_fileName, zoxStr("models/parts/frame.mx"));
+	EXPECT_EQ(object->m_models[1]->m_fileName, zoxStr("models/parts/leaf.mxa"));
+	EXPECT_EQ(object->m_models[1]->GetRefCount(), 1) << "one counted reference per name";
+	const struct {
+		const char* name;
+		const zoxMorvaneComponent& component;
+		int32_t index;
+		zoxMorvaneMXRenderResource* model;
+	} cases[] = {
+		{"root", Root(), 0, object->m_models[1].Get()},
+		{"first child", Root().m_children[0], 1, object->m_models[0].Get()},
+		{"grandchild, model index at the count", Root().m_children[0].m_children[0], 2, nullptr},
+		{"second child", Root().m_children[1], 3, nullptr},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(c.component.m_index, c.index) << c.name;
+		EXPECT_EQ(c.component.Model(), c.model) << c.name;
+	}
+	const zoxMorvaneComponent::cobAnimTrans_t& track = Root().m_children[0].m_children[0].m_tracks[0];
+	EXPECT_EQ(track.property.soundId, 0) << "an empty sound name";
+	EXPECT_EQ(track.property.value, 0xFFFF);
+}
+
+// Resources of the test's model folder still listed with the renderer.
+int ListedParts() {
+	int listed = 0;
+	zoxRenderResource::ForEach([&listed](zoxRenderResource& resource) {
+		auto* model = dynamic_cast<zoxMorvaneMXRenderResource*>(&resource);
+		if (model && model->m_fileName.c_str() == std::string("models/parts/frame.mx")) {
+			++listed;
+		}
+	});
+	return listed;
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, DestroyingTheObjectReleasesItsModelsThroughTheMainThread) {
+	cobModel model;
+	model.models = {"frame.mx", "frame.mx"};
+	zoxPlatform::cThread->SetCurrentThreadAsMainThread();
+	if (!zoxRender::cCommands->IsInitialised()) {
+		zoxRender::cCommands->Init();
+	}
+	const struct {
+		const char* name;
+		bool gameThread;
+		int listedAfterDrop;
+	} cases[] = {
+		{"dropped on the main thread: released at once", false, 0},
+		{"dropped on the game thread: released when the main thread runs the command", true, 2},
+	};
+	for (const auto& c : cases) {
+		ASSERT_TRUE(Load(model, owner.get())) << c.name;
+		ASSERT_EQ(ListedParts(), 2) << c.name << ": each name is a resource of its own";
+		if (c.gameThread) {
+			std::thread game([this] { object.reset(); });
+			game.join();
+		} else {
+			object.reset();
+		}
+		EXPECT_EQ(ListedParts(), c.listedAfterDrop) << c.name;
+		zoxRender::cCommands->RunCommands(zoxRender::cCommands->GetCurrentIndex());
+		EXPECT_EQ(ListedParts(), 0) << c.name;
+	}
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, ANullOwnerReadsTheFileButDoesNotPose) {
+	cobTrack lift;
+	lift.type = 0;
+	lift.offset = {0, 100, 0};
+	cobModel model;
+	model.root.tracks = {lift, State(1, 1.5f, 1)};
+	const struct {
+		const char* name;
+		zoxMorvaneObject* owner;
+		zoxVec3 origin;
+	} cases[] = {
+		{"no owner", nullptr, zoxVec3()},
+		{"an owner", owner.get(), owner->m_vOrigin + zoxVec3(0, 0, 100)},
+	};
+	for (const auto& c : cases) {
+		ASSERT_TRUE(Load(model, c.owner)) << c.name;
+		EXPECT_NEAR(object->m_fMidTime, 76.05634f, 1e-3f) << c.name;
+		ExpectNear(Root().m_state.origin, c.origin, c.name);
+	}
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, ATranslateTrackMovesByItsProgress) {
+	cobTrack lift;
+	lift.type = 0;
+	lift.duration = Seconds(10.0f);
+	lift.offset = {0, 100, 0};
+	cobModel model;
+	model.root.tracks = {lift};
+	ASSERT_TRUE(Load(model, owner.get()));
+	const struct {
+		float time;
+		zoxVec3 offset;
+	} cases[] = {
+		{5.0f, zoxVec3(0, 0, 50)},
+		{20.0f, zoxVec3(0, 0, 100)},
+	};
+	for (const auto& c : cases) {
+		Pose(c.time);
+		ExpectNear(Root().m_state.origin, owner->m_vOrigin + c.offset, "origin", 1e-2f);
+	}
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, ARotateTrackTurnsAboutItsPivot) {
+	const zoxVec3 pivot(100, 50, 0);
+	cobTrack turn;
+	turn.type = 1;
+	turn.duration = Seconds(10.0f);
+	turn.axis = {0, 1, 0};
+	turn.pivot = {pivot.x, pivot.z, pivot.y};
+	turn.degrees = 90.0f;
+	cobModel model;
+	model.root.tracks = {turn};
+	ASSERT_TRUE(Load(model, owner.get()));
+	Pose(10.0f);
+	const struct {
+		const char* name;
+		zoxVec3 point;
+		zoxVec3 world;
+	} cases[] = {
+		{"the pivot stays", pivot, pivot},
+		{"a point beside it turns a quarter about the up axis", pivot + zoxVec3(10, 0, 0), pivot + zoxVec3(0, 10, 0)},
+	};
+	for (const auto& c : cases) {
+		const zoxVec3 world = Root().m_state.world.TransformPoint(c.point) + Root().m_state.origin - owner->m_vOrigin;
+		ExpectNear(world, c.world, c.name, 0.05f);
+		const zoxVec3 back = Root().m_state.inverse.TransformPoint(world + owner->m_vOrigin);
+		ExpectNear(back, c.point, "the inverse maps back", 0.05f);
+		object->m_root.m_rotationInterp.Reset();
+		object->m_root.m_originInterp.Reset();
+		const zoxVec3 shown = Root().GetTransform().TransformPoint(c.point) - owner->m_vOrigin;
+		// Through the quaternion and its fast square root: close, not exact.
+		ExpectNear(shown, c.world, "the display transform shows the pose", 0.5f);
+	}
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, ASoundPlaysOnceWhenTimePassesItsStart) {
+	cobTrack sound;
+	sound.type = 3;
+	sound.property = 1;
+	sound.sound = "door_open";
+	sound.start = Seconds(30.0f);
+	cobModel model;
+	model.root.tracks = {sound};
+	const std::string shader = "sounds [1] = { volume_min = 100 volume_max = 100 type = 12 weight = 1 "
+		"{ wavefile = \"door.wav\" latentVolume = 1 } }\n";
+	ASSERT_TRUE(harness.WriteFile("sounds/shaders/door_open.zsnd", std::vector<uint8_t>(shader.begin(), shader.end())));
+	ASSERT_TRUE(Load(model, owner.get()));
+	const int32_t id = Root().m_tracks[0].property.soundId;
+	ASSERT_EQ(id, 12) << "looked up as sounds/shaders/door_open.zsnd";
+	const struct {
+		float time;
+		size_t plays;
+	} steps[] = {{29.0f, 0}, {30.0f, 1}, {30.0f, 1}, {29.0f, 1}, {30.0f, 2}};
+	for (const auto& step : steps) {
+		Pose(step.time);
+		EXPECT_EQ(owner->played.size(), step.plays) << "at " << step.time;
+	}
+	EXPECT_EQ(owner->played.back(), id);
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, MorphProgressIsSentToTheModelOnceWhenItChanges) {
+	cobModel model;
+	model.models = {"leaf.mxa"};
+	model.root.model = 0;
+	model.root.tracks = {Morph(0, Seconds(10.0f)), Morph(Seconds(10.0f), Seconds(10.0f))};
+	ASSERT_TRUE(Load(model, owner.get()));
+	zoxMorvaneMXRenderResource& part = *object->m_models[0];
+	part.OnRHIInit();
+	ASSERT_EQ(part.FrameCount(), 3u);
+	auto* buffer = static_cast<FakeBuffer*>(part.m_groups[0].animVertexBuffer.Get());
+	const struct {
+		const char* name;
+		float time;
+		int32_t completed, current;
+		float fraction;
+		float height;
+	} steps[] = {
+		{"the first done, the second half way", 15.0f, 1, 2, 0.5f, 160.0f},
+		{"the same values are not sent again", 15.0f, 1, 2, 0.5f, -1.0f},
+		{"new progress is sent", 17.5f, 1, 2, 0.75f, 185.0f},
+	};
+	for (const auto& step : steps) {
+		buffer->Vertex(8).z = -1.0f;
+		Pose(step.time);
+		EXPECT_EQ(Root().m_completedMorph, step.completed) << step.name;
+		EXPECT_EQ(Root().m_currentMorph, step.current) << step.name;
+		EXPECT_FLOAT_EQ(Root().m_fMorphFraction, step.fraction) << step.name;
+		EXPECT_NEAR(buffer->Vertex(8).z, step.height, 1e-3f) << step.name;
+	}
+
+	// Posed on the game thread, the morph waits in the frame's commands for
+	// the main thread, holding the model until it has run.
+	zoxPlatform::cThread->SetCurrentThreadAsMainThread();
+	if (!zoxRender::cCommands->IsInitialised()) {
+		zoxRender::cCommands->Init();
+	}
+	ASSERT_TRUE(zoxRender::cCommands->IsEnabled());
+	buffer->Vertex(8).z = -1.0f;
+	std::thread game([this] { Pose(25.0f); });
+	game.join();
+	EXPECT_EQ(buffer->Vertex(8).z, -1.0f) << "recorded, not run";
+	EXPECT_EQ(part.GetRefCount(), 2) << "the command holds the model";
+	zoxRender::cCommands->RunCommands(zoxRender::cCommands->GetCurrentIndex());
+	EXPECT_NEAR(buffer->Vertex(8).z, 210.0f, 1e-3f) << "both done: the last frame";
+	EXPECT_EQ(part.GetRefCount(), 1) << "the run command lets the model go";
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, StateSixShedsTheModelOnceIntoShrapnel) {
+	cobModel model;
+	model.models = {"frame.mx"};
+	model.root.model = 0;
+	model.root.tracks = {State(6, Seconds(10.0f), Seconds(5.0f))};
+	ASSERT_TRUE(Load(model, owner.get()));
+	object->m_models[0]->OnRHIInit();
+	const zoxVec3 centre = object->m_models[0]->m_bounds.Center();
+	zoxGame::cParticleManager->BeginRecord();
+	zoxGame::cParticleManager->ClearRecord();
+	const struct {
+		const char* name;
+		float time;
+		bool shown;
+		size_t shrapnel;
+	} steps[] = {
+		{"before the track", 9.0f, true, 0},
+		{"at its start", 10.0f, false, 1},
+		{"later", 12.0f, false, 1},
+	};
+	for (const auto& step : steps) {
+		Pose(step.time);
+		EXPECT_EQ(Root().Model() != nullptr, step.shown) << step.name;
+		EXPECT_EQ(Root().m_modelIndex, step.shown ? 0 : -1) << step.name;
+		EXPECT_EQ((Root().m_flags & zoxMorvaneComponent::FLAG_SOLID) != 0, step.shown) << step.name;
+		EXPECT_EQ(zoxGame::cParticleManager->Record().size(), step.shrapnel) << step.name;
+	}
+	const std::vector<particleSpawnRecord_s> spawned = zoxGame::cParticleManager->Record();
+	zoxGame::cParticleManager->ClearRecord();
+	zoxGame::cParticleManager->EndRecord();
+	ASSERT_EQ(spawned.size(), 1u);
+	EXPECT_EQ(spawned[0].owner, owner.get());
+	ExpectNear(spawned[0].origin, owner->m_vOrigin + centre, "at the model's centre in the pose before");
+	EXPECT_EQ(spawned[0].colour, zoxColor(255, 255, 255, 255));
+	EXPECT_FALSE(object->m_models[0].IsValid()) << "the slot is emptied";
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, UndoStepsThePosesBack) {
+	cobTrack lift;
+	lift.type = 0;
+	lift.duration = Seconds(10.0f);
+	lift.offset = {0, 100, 0};
+	cobModel model;
+	model.root.tracks = {lift};
+	model.root.children = {cobComponent()};
+	ASSERT_TRUE(Load(model, owner.get()));
+	Pose(2.0f);
+	Pose(4.0f);
+	Pose(6.0f);
+	const zoxVec3 base = owner->m_vOrigin;
+	const struct {
+		const char* name;
+		float height, previous;
+		float time;
+	} steps[] = {
+		{"one undo: the previous pose and time", 40.0f, 20.0f, 4.0f},
+		{"two undos: the oldest pose is held twice", 20.0f, 20.0f, 4.0f},
+	};
+	for (const auto& step : steps) {
+		object->m_root.UndoAnimation();
+		for (const zoxMorvaneComponent* component : {&Root(), &Root().m_children[0]}) {
+			ExpectNear(component->m_state.origin, base + zoxVec3(0, 0, step.height), step.name, 1e-2f);
+			ExpectNear(component->m_prevState.origin, base + zoxVec3(0, 0, step.previous), step.name, 1e-2f);
+			EXPECT_EQ(component->m_fTime, step.time) << step.name;
+		}
+	}
+}
+
+// An owner whose bounds are its model's root, as scenery's are.
+class ModelBoundOwner final : public zoxMorvaneObject {
+public:
+	void UpdateBoundingBox() override {
+		const zoxVec3 at = model ? model->m_root.m_state.origin : m_vOrigin;
+		m_bounds = zoxBound(at - zoxVec3(10, 10, 10), at + zoxVec3(10, 10, 10));
+	}
+	const zoxMorvaneComponentedObject* model = nullptr;
+};
+
+TEST_F(zoxMorvaneComponentedObjectTest, TheOwnerFollowsItsBoundsCentreThroughThePortals) {
+	zoxMorvaneLevel level;
+	ASSERT_EQ(CollisionLevels::LoadRooms(level, harness, "chain"), "");
+	zoxMorvaneGame::GetLevel().Reset(&level);
+	ModelBoundOwner mover;
+	mover.m_vOrigin = zoxVec3(800, 512, 64);
+	mover.m_dwGroup = 0;
+	cobTrack slide;
+	slide.type = 0;
+	slide.duration = Seconds(10.0f);
+	slide.offset = {400, 0, 0};
+	cobModel model;
+	model.root.tracks = {slide};
+	ASSERT_TRUE(harness.WriteFile("models/slide.cob", levelbuild::WriteCOB(model)));
+	object = std::make_unique<zoxMorvaneComponentedObject>();
+	mover.model = object.get();
+	ASSERT_TRUE(object->LoadFromFile(zoxStr("models/slide.cob"), zoxStr("models/parts/"), &mover));
+	const struct {
+		const char* name;
+		float time;
+		uint32_t group;
+	} steps[] = {
+		{"short of the opening", 4.0f, 0},
+		{"through the opening", 10.0f, 1},
+		{"back through it", 0.0f, 0},
+	};
+	for (const auto& step : steps) {
+		object->Update(mover.m_vOrigin, step.time, static_cast<uint16_t>(mover.m_dwGroup), mover.m_bounds.Center());
+		EXPECT_EQ(mover.m_dwGroup, step.group) << step.name;
+		EXPECT_TRUE(mover.IsLinkedToGroup(step.group)) << step.name;
+	}
+	object.reset();
+	mover.UnlinkGroup();
+	zoxMorvaneGame::GetLevel().Release();
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, UpdateWithoutAnOwnerChangesNothing) {
+	cobTrack lift;
+	lift.type = 0;
+	lift.offset = {0, 100, 0};
+	cobModel model;
+	model.root.tracks = {lift};
+	ASSERT_TRUE(Load(model, nullptr));
+	object->Update(zoxVec3(5, 5, 5), 30.0f, 0, zoxVec3());
+	EXPECT_EQ(Root().m_fTime, 0.0f);
+	EXPECT_EQ(Root().m_state.origin, zoxVec3());
+	EXPECT_EQ(Root().m_state.world, zoxMatrix());
+}
+
+}
