@@ -1,38 +1,16 @@
 #include "zoxCOBWriter.h"
 
+#include "zoxByteWriter.h"
+
 #include <cstring>
 
 namespace levelbuild {
 
 namespace {
 
-class cobOut {
+class cobOut : public byteWriter {
 public:
-	void U8(uint8_t value) { bytes.push_back(value); }
-	void U16(uint16_t value) {
-		U8(static_cast<uint8_t>(value & 0xFF));
-		U8(static_cast<uint8_t>(value >> 8));
-	}
-	void S16(int16_t value) { U16(static_cast<uint16_t>(value)); }
-	void U32(uint32_t value) {
-		for (int shift = 0; shift < 32; shift += 8) {
-			U8(static_cast<uint8_t>((value >> shift) & 0xFF));
-		}
-	}
-	void F32(float value) {
-		uint32_t bits;
-		std::memcpy(&bits, &value, sizeof(bits));
-		U32(bits);
-	}
-	void Vec3(const mxvVec3& v) {
-		F32(v.x);
-		F32(v.y);
-		F32(v.z);
-	}
-	void Name(const std::string& name) {
-		bytes.insert(bytes.end(), name.begin(), name.end());
-		U8(0);
-	}
+	explicit cobOut(std::vector<uint8_t>& out) : byteWriter(out) {}
 
 	void Track(const cobTrack& track) {
 		U16(track.type);
@@ -97,13 +75,13 @@ public:
 		}
 	}
 
-	std::vector<uint8_t> bytes;
 };
 
 }
 
 std::vector<uint8_t> WriteCOB(const cobModel& model) {
-	cobOut out;
+	std::vector<uint8_t> bytes;
+	cobOut out(bytes);
 	for (char c : model.magic) {
 		out.U8(static_cast<uint8_t>(c));
 	}
@@ -113,7 +91,7 @@ std::vector<uint8_t> WriteCOB(const cobModel& model) {
 		out.Name(name);
 	}
 	out.Component(model.root);
-	return out.bytes;
+	return bytes;
 }
 
 }

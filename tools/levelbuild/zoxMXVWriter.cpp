@@ -1,48 +1,20 @@
 #include "zoxMXVWriter.h"
 
+#include "zoxByteWriter.h"
+
 #include <cstring>
 
 namespace levelbuild {
 
 namespace {
 
-class byteWriter {
+// The geometry file's writer remembers where each step begins.
+class mxvByteWriter : public byteWriter {
 public:
-	explicit byteWriter(mxvBytes& out) : m_out(out) {}
+	explicit mxvByteWriter(mxvBytes& out) : byteWriter(out.bytes), m_out(out) {}
 
 	void Step(const char* name) { m_out.steps.emplace_back(name, m_out.bytes.size()); }
-	void U8(uint8_t value) { m_out.bytes.push_back(value); }
-	void U16(uint16_t value) {
-		U8(static_cast<uint8_t>(value));
-		U8(static_cast<uint8_t>(value >> 8));
-	}
-	void S16(int16_t value) { U16(static_cast<uint16_t>(value)); }
 	void Count(size_t value) { S16(static_cast<int16_t>(value)); }
-	void U32(uint32_t value) {
-		U16(static_cast<uint16_t>(value));
-		U16(static_cast<uint16_t>(value >> 16));
-	}
-	void F32(float value) {
-		uint32_t bits;
-		std::memcpy(&bits, &value, sizeof(bits));
-		U32(bits);
-	}
-	void Vec3(const mxvVec3& v) {
-		F32(v.x);
-		F32(v.y);
-		F32(v.z);
-	}
-	void BGRA(const mxvColor& c) {
-		U8(c.b);
-		U8(c.g);
-		U8(c.r);
-		U8(c.a);
-	}
-	void Zeros(size_t count) { m_out.bytes.insert(m_out.bytes.end(), count, 0); }
-	void Name(const std::string& text) {
-		m_out.bytes.insert(m_out.bytes.end(), text.begin(), text.end());
-		U8(0);
-	}
 	void Tree(const mxvTreeNode& node) {
 		U16(node.portal);
 		U16(node.group);
@@ -56,7 +28,7 @@ private:
 	mxvBytes& m_out;
 };
 
-void GroupList(byteWriter& out, const mxvFile& file, std::vector<uint16_t> mxvGroup::*list) {
+void GroupList(mxvByteWriter& out, const mxvFile& file, std::vector<uint16_t> mxvGroup::*list) {
 	out.Zeros(16 * file.groups.size());
 	for (const mxvGroup& group : file.groups) {
 		const std::vector<uint16_t>& ids = group.*list;
@@ -71,7 +43,7 @@ void GroupList(byteWriter& out, const mxvFile& file, std::vector<uint16_t> mxvGr
 
 mxvBytes WriteMXV(const mxvFile& file) {
 	mxvBytes result;
-	byteWriter out(result);
+	mxvByteWriter out(result);
 	out.Step("header");
 	out.U8('Q');
 	out.U8('M');

@@ -1,54 +1,14 @@
 #include "zoxMXWriter.h"
 
+#include "zoxByteWriter.h"
+
 #include <cstring>
 
 namespace levelbuild {
 
-namespace {
-
-class mxOut {
-public:
-	void U8(uint8_t value) { bytes.push_back(value); }
-	void U16(uint16_t value) {
-		U8(static_cast<uint8_t>(value & 0xFF));
-		U8(static_cast<uint8_t>(value >> 8));
-	}
-	void S16(int16_t value) { U16(static_cast<uint16_t>(value)); }
-	void U32(uint32_t value) {
-		for (int shift = 0; shift < 32; shift += 8) {
-			U8(static_cast<uint8_t>((value >> shift) & 0xFF));
-		}
-	}
-	void F32(float value) {
-		uint32_t bits;
-		std::memcpy(&bits, &value, sizeof(bits));
-		U32(bits);
-	}
-	void Vec3(const mxvVec3& v) {
-		F32(v.x);
-		F32(v.y);
-		F32(v.z);
-	}
-	void BGRA(const mxvColor& c) {
-		U8(c.b);
-		U8(c.g);
-		U8(c.r);
-		U8(c.a);
-	}
-	void Zeros(size_t count) { bytes.insert(bytes.end(), count, 0); }
-	void Name(const std::string& name) {
-		bytes.insert(bytes.end(), name.begin(), name.end());
-		U8(0);
-	}
-
-	std::vector<uint8_t> bytes;
-};
-
-}
-
 std::vector<uint8_t> WriteMX(const mxModel& model) {
-	mxOut out;
-	out.bytes = {'Q', 'M', 'L', 'D'};
+	std::vector<uint8_t> bytes = {'Q', 'M', 'L', 'D'};
+	byteWriter out(bytes);
 	out.U32(2);
 	out.S16(static_cast<int16_t>(model.textures.size()));
 	for (const std::string& name : model.textures) {
@@ -159,7 +119,7 @@ std::vector<uint8_t> WriteMX(const mxModel& model) {
 			out.F32(fx.pitch);
 		}
 	}
-	return out.bytes;
+	return bytes;
 }
 
 void AddPanel(mxList& list, mxSection& section, float x, float z, float y, float size, mxvColor color) {
