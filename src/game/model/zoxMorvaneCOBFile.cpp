@@ -1,5 +1,6 @@
 #include "game/model/zoxMorvaneCOBFile.h"
 
+#include "game/level/zoxMorvaneFileCursor.h"
 #include "game/zoxMorvaneGame.h"
 
 #include <cmath>
@@ -19,74 +20,23 @@ constexpr uint64_t SIDE_BYTES = 22;
 using trackRecord_t = zoxMorvaneComponent::cobAnimTrans_t;
 using sideRecord_t = zoxMorvaneComponent::cobZoneSide_t;
 
-// The bytes with one cursor; every read is checked against the end first.
-class cobCursor {
+// The model files' cursor with the componented file's own counts; its
+// vectors are converted to engine axes by the reader, not on the way in.
+class cobCursor : public zoxMorvaneFileCursor {
 public:
-	cobCursor(const uint8_t* data, size_t size, const char* path, zoxStr& error)
-		: m_pData(data), m_size(size), m_path(path), m_error(error) {}
+	using zoxMorvaneFileCursor::zoxMorvaneFileCursor;
 
-	bool Need(uint64_t bytes, const char* field) {
-		if (bytes <= m_size - m_offset) {
-			return true;
-		}
-		return Fail("%s: the file ends early", field);
-	}
-	bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-		char text[192];
-		va_list args;
-		va_start(args, format);
-		std::vsnprintf(text, sizeof(text), format, args);
-		va_end(args);
-		m_error = zoxStr::Format("%s: %s%s", m_path, m_context, text);
-		return false;
-	}
-	void Context(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-		va_list args;
-		va_start(args, format);
-		std::vsnprintf(m_context, sizeof(m_context), format, args);
-		va_end(args);
-	}
-
-	// Unchecked: the caller has called Need.
-	uint8_t U8() { return m_pData[m_offset++]; }
-	uint16_t U16() {
-		const uint16_t low = U8();
-		const uint16_t high = U8();
-		return static_cast<uint16_t>(low | (high << 8));
-	}
-	int16_t S16() { return static_cast<int16_t>(U16()); }
-	uint32_t U32() {
-		uint32_t value = 0;
-		for (int shift = 0; shift < 32; shift += 8) {
-			value |= static_cast<uint32_t>(U8()) << shift;
-		}
-		return value;
-	}
-	float F32() {
-		const uint32_t bits = U32();
-		float value;
-		std::memcpy(&value, &bits, sizeof(value));
-		return value;
-	}
-	zoxVec3 Vec3() {
+	zoxVec3 FileVec3() {
 		const float x = F32();
 		const float y = F32();
 		const float z = F32();
 		return zoxVec3(x, y, z);
 	}
-
 	bool ReadS16(int16_t& value, const char* field) {
 		if (!Need(2, field)) {
 			return false;
 		}
 		value = S16();
-		return true;
-	}
-	bool ReadU16(uint16_t& value, const char* field) {
-		if (!Need(2, field)) {
-			return false;
-		}
-		value = U16();
 		return true;
 	}
 	// A count of 0 or below (the top bit set) is none; a count whose smallest
@@ -99,26 +49,6 @@ public:
 		count = value > 0 ? static_cast<uint32_t>(value) : 0u;
 		return Need(count * recordBytes, field);
 	}
-	// Bytes up to a zero, the zero consumed.
-	bool ReadName(zoxStr& name, const char* field) {
-		const uint8_t* begin = m_pData + m_offset;
-		const void* end = std::memchr(begin, 0, m_size - m_offset);
-		if (end == nullptr) {
-			return Fail("%s: the file ends early", field);
-		}
-		const size_t length = static_cast<size_t>(static_cast<const uint8_t*>(end) - begin);
-		name = zoxStr(reinterpret_cast<const char*>(begin), length);
-		m_offset += length + 1;
-		return true;
-	}
-
-private:
-	const uint8_t* m_pData;
-	size_t m_size;
-	size_t m_offset = 0;
-	const char* m_path;
-	zoxStr& m_error;
-	char m_context[96] = {};
 };
 
 zoxVec3 ToEngine(const zoxVec3& point) {
@@ -187,15 +117,15 @@ private:
 				if (!m_cursor.Need(14, "translate")) {
 					return false;
 				}
-				track.translate.offset = ToEngine(m_cursor.Vec3());
+				track.translate.offset = ToEngine(m_cursor.FileVec3());
 				track.translate.flag = m_cursor.U16() != 0;
 				break;
 			case trackRecord_t::TYPE_ROTATE: {
 				if (!m_cursor.Need(30, "rotate")) {
 					return false;
 				}
-				const zoxVec3 axis = m_cursor.Vec3();
-				const zoxVec3 pivot = m_cursor.Vec3();
+				const zoxVec3 axis = m_cursor.FileVec3();
+				const zoxVec3 pivot = m_cursor.FileVec3();
 				track.rotate.axis = ToEngine(axis);
 				track.rotate.pivot = ToEngine(zoxVec3(-pivot.x, -pivot.y, -pivot.z));
 				track.rotate.angle = m_cursor.F32() * zoxMorvaneCOBFile::RADIANS_PER_DEGREE;
@@ -250,8 +180,8 @@ private:
 			zone.type = m_cursor.U16();
 			zone.flag = m_cursor.U16() != 0;
 			zone.damage = m_cursor.F32() / zoxMorvaneCOBFile::TICKS_PER_SECOND;
-			const zoxVec3 centre = ToEngine(m_cursor.Vec3());
-			zoxVec3 half = m_cursor.Vec3();
+			const zoxVec3 centre = ToEngine(m_cursor.FileVec3());
+			zoxVec3 half = m_cursor.FileVec3();
 			zoxMorvaneGame::ConvertHalfSizeToZox(half);
 			if (zone.type > zoxMorvaneComponent::cobZone_t::TYPE_HULL) {
 				continue;

@@ -283,7 +283,7 @@ TEST(zoxMorvaneCOBFileTest, ACutFileIsRefusedNamingTheFileAndField) {
 		{"in the header", std::vector<uint8_t>(whole.begin(), whole.begin() + 6),
 			"models/door.cob: header: the file ends early"},
 		{"in a model name", std::vector<uint8_t>(whole.begin(), whole.begin() + 12),
-			"models/door.cob: model 0: name: the file ends early"},
+			"models/door.cob: model 0: name: the file ends inside the name"},
 		{"in the child's tracks", std::vector<uint8_t>(whole.begin(), whole.begin() + 33),
 			"models/door.cob: component 1: track count: the file ends early"},
 		{"in the child's hull side", std::vector<uint8_t>(whole.begin(), whole.end() - 12),
