@@ -14,14 +14,18 @@ endforeach()
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/fuzz)
-# DefFuzz has a dictionary and seeds; ShaderFileFuzz an options file; Plain
+# DefFuzz has a dictionary and seeds (the committed ones); ShaderFileFuzz an
+# options file (no target needs one today, so the test writes its own); Plain
 # has none of them.
+file(MAKE_DIRECTORY ${WORK}/seeds)
+file(COPY ${SEEDS}/DefFuzz ${SEEDS}/DefFuzz.dict DESTINATION ${WORK}/seeds)
+file(WRITE ${WORK}/seeds/ShaderFileFuzz.options "# A comment, then two options on one line\n-detect_leaks=0 -rss_limit_mb=4096 # and a note\n")
 foreach(unit DefFuzz ShaderFileFuzz Plain)
   file(WRITE ${WORK}/fuzz/fuzz_${unit} "#!/bin/sh\nprintf '%s\\n' \"$@\" > ${WORK}/${unit}.args\n")
   file(CHMOD ${WORK}/fuzz/fuzz_${unit} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 endforeach()
 
-execute_process(COMMAND ${RUNNER} ${WORK} 7 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env FUZZ_SEEDS_DIR=${WORK}/seeds ${RUNNER} ${WORK} 7 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "run-fuzzers failed (${result}):\n${output}")
 endif()
@@ -46,14 +50,14 @@ foreach(unit DefFuzz Plain)
 endforeach()
 
 file(STRINGS ${WORK}/DefFuzz.args arguments)
-if(NOT "-dict=${SEEDS}/DefFuzz.dict" IN_LIST arguments)
+if(NOT "-dict=${WORK}/seeds/DefFuzz.dict" IN_LIST arguments)
   message(FATAL_ERROR "fuzz_DefFuzz was not given its dictionary: ${arguments}")
 endif()
-if(NOT "${SEEDS}/DefFuzz" IN_LIST arguments)
+if(NOT "${WORK}/seeds/DefFuzz" IN_LIST arguments)
   message(FATAL_ERROR "fuzz_DefFuzz was not given its seeds: ${arguments}")
 endif()
 file(STRINGS ${WORK}/ShaderFileFuzz.args arguments)
-if(NOT "-detect_leaks=0" IN_LIST arguments)
+if(NOT "-detect_leaks=0" IN_LIST arguments OR NOT "-rss_limit_mb=4096" IN_LIST arguments)
   message(FATAL_ERROR "fuzz_ShaderFileFuzz was not given the options of its options file: ${arguments}")
 endif()
 file(STRINGS ${WORK}/Plain.args arguments)
