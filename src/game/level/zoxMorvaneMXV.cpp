@@ -127,31 +127,10 @@ bool ReadGeometry(zoxMorvaneFileCursor& in, const char* path, const zoxStr& leve
 				section.firstIndex = resource.indices.Length();
 				section.indexCount = 3 * static_cast<uint32_t>(triangleCount);
 				resource.indices.Reallocate(resource.indices.Length() + section.indexCount + 1);
-				const uint32_t vertexTotal = resource.vertices.Length();
 				bool translucent = false;
-				for (int32_t t = 0; t < triangleCount; ++t) {
-					const uint32_t a = in.U16() + indexBase;
-					const uint32_t b = in.U16() + indexBase;
-					const uint32_t c = in.U16() + indexBase;
-					in.Skip(2);
-					const zoxVec3 normal = in.Vec3();
-					if (a >= vertexTotal || b >= vertexTotal || c >= vertexTotal) {
-						return in.Fail("triangle %d: vertex number beyond the %u vertices read", t, vertexTotal);
-					}
-					resource.indices.Add(static_cast<uint16_t>(c));
-					resource.indices.Add(static_cast<uint16_t>(b));
-					resource.indices.Add(static_cast<uint16_t>(a));
-					for (const uint32_t corner : {a, b, c}) {
-						mxVtx_s& vertex = resource.vertices[corner];
-						vertex.nx = normal.x;
-						vertex.ny = normal.y;
-						vertex.nz = normal.z;
-						translucent = translucent || vertex.color.a != 255;
-						const int32_t used = static_cast<int32_t>(corner);
-						largestUsed = used > largestUsed ? used : largestUsed;
-					}
-					FixGeometryUV(resource.vertices, fileVertices, static_cast<int>(c), static_cast<int>(b),
-						static_cast<int>(a), width, height, zoxMorvaneMXV::UV_SCALE);
+				if (!zoxMorvaneMXV::ReadSectionTriangles(in, triangleCount, indexBase, resource.vertices, fileVertices,
+						resource.indices, width, height, zoxMorvaneMXV::UV_SCALE, largestUsed, translucent)) {
+					return false;
 				}
 				if (translucent && (texGroup.flags & 1)) {
 					section.flags |= 1;
@@ -688,4 +667,35 @@ mxvResult_e zoxMorvaneMXV::Read(const uint8_t* data, size_t size, const char* pa
 		return MXV_DAMAGED;
 	}
 	return MXV_OK;
+}
+
+bool zoxMorvaneMXV::ReadSectionTriangles(zoxMorvaneFileCursor& in, int32_t triangleCount, uint32_t indexBase,
+	zoxArray<mxVtx_s>& vertices, const zoxArray<mxVtx_s>& fileVertices, zoxArray<uint16_t>& indices, int32_t width,
+	int32_t height, float uvScale, int32_t& largestUsed, bool& translucent) {
+	const uint32_t vertexTotal = vertices.Length();
+	for (int32_t t = 0; t < triangleCount; ++t) {
+		const uint32_t a = in.U16() + indexBase;
+		const uint32_t b = in.U16() + indexBase;
+		const uint32_t c = in.U16() + indexBase;
+		in.Skip(2);
+		const zoxVec3 normal = in.Vec3();
+		if (a >= vertexTotal || b >= vertexTotal || c >= vertexTotal) {
+			return in.Fail("triangle %d: a corner lies beyond the %u vertices read", t, vertexTotal);
+		}
+		indices.Add(static_cast<uint16_t>(c));
+		indices.Add(static_cast<uint16_t>(b));
+		indices.Add(static_cast<uint16_t>(a));
+		for (const uint32_t corner : {a, b, c}) {
+			mxVtx_s& vertex = vertices[corner];
+			vertex.nx = normal.x;
+			vertex.ny = normal.y;
+			vertex.nz = normal.z;
+			translucent = translucent || vertex.color.a != 255;
+			const int32_t used = static_cast<int32_t>(corner);
+			largestUsed = used > largestUsed ? used : largestUsed;
+		}
+		FixGeometryUV(vertices, fileVertices, static_cast<int>(c), static_cast<int>(b), static_cast<int>(a), width,
+			height, uvScale);
+	}
+	return true;
 }

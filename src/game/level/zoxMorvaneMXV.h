@@ -68,7 +68,19 @@ enum mxvResult_e {
 	MXV_DAMAGED = 2,
 };
 
+class zoxMorvaneFileCursor;
+
 namespace zoxMorvaneMXV {
+
+// The triangle list of one section, shared by the level and model files:
+// count triangles of three corners (numbered from indexBase), a pad and a
+// face normal each. The corners are stored reversed (c, b, a) into indices,
+// each corner takes the face normal, the texture-aligned corners move half a
+// texel (uvScale) and largestUsed and translucent follow the corners used.
+// A corner beyond the vertices read is an error on the cursor.
+bool ReadSectionTriangles(zoxMorvaneFileCursor& in, int32_t triangleCount, uint32_t indexBase,
+	zoxArray<mxVtx_s>& vertices, const zoxArray<mxVtx_s>& fileVertices, zoxArray<uint16_t>& indices, int32_t width,
+	int32_t height, float uvScale, int32_t& largestUsed, bool& translucent);
 
 constexpr uint32_t VERSION = 3;
 // The texture-coordinate correction of level faces, in texels.

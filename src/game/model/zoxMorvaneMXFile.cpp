@@ -1,6 +1,7 @@
 #include "game/model/zoxMorvaneMXFile.h"
 
 #include "game/level/zoxMorvaneFileCursor.h"
+#include "game/level/zoxMorvaneMXV.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -90,30 +91,10 @@ bool ReadGroup(zoxMorvaneFileCursor& in, uint32_t g, zoxMorvaneMXTextureSizes* s
 			section.firstIndex = group.indices.Length();
 			section.indexCount = 3 * static_cast<uint32_t>(triangleCount);
 			group.indices.Reallocate(group.indices.Length() + section.indexCount + 1);
-			const uint32_t vertexTotal = group.vertices.Length();
 			bool translucent = false;
-			for (int32_t t = 0; t < triangleCount; ++t) {
-				const uint32_t a = in.U16() + indexBase;
-				const uint32_t b = in.U16() + indexBase;
-				const uint32_t c = in.U16() + indexBase;
-				in.Skip(2);
-				const zoxVec3 normal = in.Vec3();
-				if (a >= vertexTotal || b >= vertexTotal || c >= vertexTotal) {
-					return in.Fail("triangle %d: a corner lies beyond the %u vertices read", t, vertexTotal);
-				}
-				group.indices.Add(static_cast<uint16_t>(c));
-				group.indices.Add(static_cast<uint16_t>(b));
-				group.indices.Add(static_cast<uint16_t>(a));
-				for (const uint32_t corner : {a, b, c}) {
-					mxVtx_s& vertex = group.vertices[corner];
-					vertex.nx = normal.x;
-					vertex.ny = normal.y;
-					vertex.nz = normal.z;
-					translucent = translucent || vertex.color.a != 255;
-					largestUsed = static_cast<int32_t>(corner) > largestUsed ? static_cast<int32_t>(corner) : largestUsed;
-				}
-				FixGeometryUV(group.vertices, fileVertices, static_cast<int>(c), static_cast<int>(b),
-					static_cast<int>(a), width, height, zoxMorvaneMXFile::UV_SCALE);
+			if (!zoxMorvaneMXV::ReadSectionTriangles(in, triangleCount, indexBase, group.vertices, fileVertices,
+					group.indices, width, height, zoxMorvaneMXFile::UV_SCALE, largestUsed, translucent)) {
+				return false;
 			}
 			if (translucent && (renderFlags & 1)) {
 				section.flags |= 1;
