@@ -42,6 +42,7 @@
 #include "game/level/zoxMorvaneLevelEntities.h"
 #include "game/level/zoxMorvaneLevelGroup.h"
 #include "game/level/zoxMorvaneMXV.h"
+#include "game/level/zoxMorvaneRestartPoint.h"
 #include "math/zoxVec3.h"
 
 #include <cstdint>
@@ -81,6 +82,10 @@ public:
 	void EnableSpotFX(unsigned long index);
 	void DisableSpotFX(unsigned long index);
 	void StopTextureAnimation(uint16_t index);
+	// Restart points (zoxMorvaneRestartPoint.cpp): true when the stp file at
+	// path was read or is missing; false, with a warning and the points as
+	// they were, when it is not ours or damaged.
+	bool LoadRestartPoints(const zoxStr& path);
 	static void LoadMissionName(const zoxFilePath& path, zoxStr& name, zoxStr& description);
 
 	// Least forms of the enemy operations until the enemies land: nothing.
@@ -148,7 +153,7 @@ public:
 	zoxArray<levelCamera_s> m_cameras;
 	levelCamera_s* m_pActiveRemoteCamera = nullptr;
 	zoxArray<zoxMorvaneRTLight*> m_cRTLights;
-	zoxArray<zoxMorvaneRestartPoint> m_restartPoints;
+	zoxStaticArray<zoxMorvaneRestartPoint> m_restartPoints;
 	zoxArray<levelGoal_s> m_goals;
 };
 

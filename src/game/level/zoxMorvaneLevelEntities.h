@@ -3,7 +3,7 @@
   The level's entity records as the level object holds them, in their least
   forms until their own parts land: trigger areas, the text manager, scenery
   descriptions, path nodes, teleporters, forces, pickup regeneration,
-  cameras, restart points and goals. Each keeps the name and the place the
+  cameras and goals. Each keeps the name and the place the
   level gives it; their readers (zoxMorvaneLevelEntitiesLeast.cpp) read
   nothing yet, so a loaded level has none of them. The trigger manager is
   whole (zoxMorvaneTriggerMgr.h).
@@ -59,7 +59,6 @@ class zoxMorvaneExternalForce {};
 class zoxMorvaneRegenPoint {};
 struct zoxMorvanePickupRegenInfo {};
 struct levelCamera_s {};
-class zoxMorvaneRestartPoint {};
 struct levelGoal_s {};
 class zoxMorvaneBGObject;
 class zoxMorvaneSpotFX;
@@ -80,7 +79,6 @@ void LoadPathNodes(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadTeleporters(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadExternalForce(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadPickups(zoxMorvaneLevel& level, const zoxStr& path);
-void LoadRestartPoints(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadRTLights(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadGoals(zoxMorvaneLevel& level, const zoxStr& path);
 }
