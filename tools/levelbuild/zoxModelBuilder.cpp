@@ -53,7 +53,8 @@ public:
 	// Every key is one of allowed.
 	bool OnlyKeys(std::initializer_list<const char*> allowed) {
 		bool ok = true;
-		for (const auto& [key, value] : keys) {
+		for (const auto& entry : keys) {
+			const std::string& key = entry.first;
 			if (std::none_of(allowed.begin(), allowed.end(), [&key](const char* name) { return key == name; })) {
 				ok = Error(key, "unknown key");
 			}
