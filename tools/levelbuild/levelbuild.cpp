@@ -102,6 +102,10 @@ int main(int argc, char** argv) {
 				mtl.filename().string(), objText, mtlText)) {
 			return Usage("mesh: '" + positional[0] + "' is not a mesh kind");
 		}
+		std::error_code ignored;
+		if (out.has_parent_path()) {
+			std::filesystem::create_directories(out.parent_path(), ignored);
+		}
 		if (!levelbuild::WriteFileReplacing(out.string(), objText) ||
 			!levelbuild::WriteFileReplacing(mtl.string(), mtlText)) {
 			diagnostics.Error(out.string(), 0, "E-IO", "cannot be written");

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <sys/wait.h>
 #include <string>
 #include <vector>
 
@@ -389,6 +390,65 @@ TEST_F(zoxModelBuilderTest, TheToolMakesTheSameBytesTwice) {
 	}
 	EXPECT_FALSE(runs[0].empty());
 	EXPECT_EQ(runs[0], runs[1]);
+}
+
+TEST_F(zoxModelBuilderTest, AnObjThatCannotBeDrawnIsRefusedNamingItsLine) {
+	const struct {
+		const char* name;
+		const char* obj;
+		const char* mtl;
+		const char* expected;
+	} cases[] = {
+		{"a material without a picture", "mtllib b.mtl\no thing\nusemtl bare\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvn 0 0 1\n"
+										  "f 1/1/1 2/1/1 3/1/1\n",
+			"newmtl bare\n", "b.obj:9: error[E-MAT-TEXTURE]: material 'bare' names no picture (map_Kd)"},
+		{"a face without texture coordinates and normals", "mtllib b.mtl\no thing\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 1 1 0\n"
+															"f 1 2 3\n",
+			"newmtl skin\nmap_Kd skin.png\n", "b.obj:7: error[E-OBJ-FACEFORM]"},
+	};
+	for (const auto& c : cases) {
+		const std::string obj = c.obj, mtl = c.mtl;
+		ASSERT_TRUE(harness.WriteFile("src/b.obj", std::vector<uint8_t>(obj.begin(), obj.end())));
+		ASSERT_TRUE(harness.WriteFile("src/b.mtl", std::vector<uint8_t>(mtl.begin(), mtl.end())));
+		levelbuild::diagnostics_s diagnostics;
+		EXPECT_EQ(levelbuild::BuildObjModel(harness.Folder() + "/src/b.obj", harness.Folder() + "/b.mx", diagnostics), 1)
+			<< c.name;
+		EXPECT_NE(diagnostics.Text().find(c.expected), std::string::npos) << c.name << ":\n" << diagnostics.Text();
+		EXPECT_FALSE(fs::exists(harness.Folder() + "/b.mx")) << c.name;
+	}
+}
+
+TEST_F(zoxModelBuilderTest, TheProgramDrawsAMeshAndBuildsIt) {
+	const std::string folder = harness.Folder();
+	const auto run = [](const std::string& arguments) {
+		const int status = std::system((std::string("'") + ZOX_LEVELBUILD + "' " + arguments + " 2>/dev/null").c_str());
+		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	};
+	const struct {
+		const char* name;
+		std::string arguments;
+		int status;
+		const char* made;
+	} steps[] = {
+		{"mesh", "mesh door --texture slab.png --out '" + folder + "/src/door.obj'", 0, "src/door.mtl"},
+		{"model from the OBJ", "model '" + folder + "/src/door.obj' --out '" + folder + "/models/props/door.mx'", 0,
+			"models/props/door.mx"},
+		{"an unknown mesh", "mesh tank --out '" + folder + "/src/tank.obj'", 2, nullptr},
+		{"an OBJ and a sidecar at once", "model '" + folder + "/src/door.obj' --model x.mdl --out '" + folder + "'", 2,
+			nullptr},
+	};
+	for (const auto& step : steps) {
+		EXPECT_EQ(run(step.arguments), step.status) << step.name;
+		if (step.made) {
+			EXPECT_TRUE(fs::exists(folder + "/" + step.made)) << step.name;
+		}
+	}
+	EXPECT_NE(Text(folder + "/src/door.mtl").find("map_Kd slab.png"), std::string::npos);
+	ASSERT_TRUE(harness.WriteTexture("textures/slab.png", 16, 16, 90, 90, 90));
+	zoxMorvaneMXRenderResource model("models/props/door.mx");
+	model.OnRHIInit();
+	ASSERT_EQ(model.m_groups.Length(), 1u);
+	EXPECT_EQ(model.m_groups[0].vertices.Length(), 24u);
 }
 
 }
