@@ -65,6 +65,7 @@ private:
 	zoxLinklist<sceneLight_s> m_frameList;
 };
 
+class zoxMorvaneComponentedObject;
 class zoxMorvaneLevel;
 
 class zoxMorvaneScene {
@@ -102,7 +103,14 @@ public:
 	struct subView_s {
 		zoxMorvaneVisibility* visibility = nullptr;
 		modelList_t models;
+		// The view's view times projection, column-major as the device takes it.
+		zoxMatrix viewProjection;
 	};
+
+	// Least form: one record per component showing a model, at the
+	// component's display transform, which becomes its previous one.
+	static void AddComponentedModels(subView_s* view, zoxMorvaneComponentedObject* model, uint32_t group, bool flag,
+		const zoxColor& colour);
 
 	static zoxMorvaneLightPool& LightObjPool();
 };
