@@ -5,6 +5,7 @@
 #include "core/zoxArchive.h"
 #include "game/level/zoxMorvaneFileCursor.h"
 #include "game/zoxMorvaneGame.h"
+#include "math/zoxMatrix.h"
 
 #include <cstring>
 

@@ -30,6 +30,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -305,17 +306,15 @@ public:
 	}
 };
 
-// A slab of half width w (x), half depth d (y) and half height h (z) about
-// the model's origin (file axes: y up): its top and bottom faces.
-levelbuild::mxModel Slab(float w, float d, float h) {
+// A slab of half width w (x and y) and half height h (z) about the model's
+// origin: its top and bottom faces (file axes: y up).
+levelbuild::mxModel Slab(float w, float h) {
 	levelbuild::mxModel model;
 	model.textures = {"door.png"};
 	levelbuild::mxList list;
 	levelbuild::mxSection section;
-	// AddPanel makes squares: a stack of squares covers the slab's box.
-	const float side = 2.0f * std::fmax(w, d);
-	levelbuild::AddPanel(list, section, -w, -d, -h, side, {200, 180, 40, 255});
-	levelbuild::AddPanel(list, section, -w, -d, h, side, {200, 180, 40, 255});
+	levelbuild::AddPanel(list, section, -w, -w, -h, 2.0f * w, {200, 180, 40, 255});
+	levelbuild::AddPanel(list, section, -w, -w, h, 2.0f * w, {200, 180, 40, 255});
 	list.sections.push_back(section);
 	model.groups.push_back({{list}});
 	return model;
@@ -395,7 +394,7 @@ protected:
 		ASSERT_EQ(CollisionLevels::Build(level, rooms), "");
 		zoxMorvaneGame::GetLevel().Reset(&level);
 		ASSERT_TRUE(harness.WriteTexture("levels/l1/textures/door.png", 8, 8, 200, 180, 40));
-		ASSERT_TRUE(harness.WriteFile("levels/l1/models/slab.mx", levelbuild::WriteMX(Slab(60, 16, 24))));
+		ASSERT_TRUE(harness.WriteFile("levels/l1/models/slab.mx", levelbuild::WriteMX(Slab(60, 24))));
 		ASSERT_TRUE(harness.WriteFile("levels/l1/bgobjects/door1.cob", levelbuild::WriteCOB(DoorModel())));
 		// One mod per slot, each adding 1 to its own variable.
 		level.m_cTriggerMgr.m_triggerVars.Init(5);
@@ -435,7 +434,8 @@ protected:
 	// Places a record of the kind (door: sounds 2, mods 0..3, the bike's
 	// touch) and spawns an object of T for it, at origin (engine axes).
 	template <typename T>
-	T* Spawn(uint16_t kind, const char* cob = "door1.cob", zoxVec3 origin = zoxVec3()) {
+	T* Spawn(uint16_t kind, const char* cob = "door1.cob", zoxVec3 origin = zoxVec3(),
+		const std::function<void(bgObjectInfo_t&)>& setup = {}) {
 		bgObjectInfo_t& info = infos.emplace_back(std::make_unique<bgObjectInfo_t>()).operator*();
 		info.fileName = zoxStr::Format("levels/l1/bgobjects/%s", cob);
 		info.levelPath = "levels/l1/";
@@ -449,11 +449,23 @@ protected:
 		info.origin = origin;
 		info.forward = zoxVec3(0, 1, 0);
 		info.up = zoxVec3(0, 0, 1);
+		if (setup) {
+			setup(info);
+		}
 		T* object = new T();
 		object->m_pBGOInfo = &info;
 		object->Spawn();
+		Loaded(object);
 		made.push_back(object);
 		return object;
+	}
+	// The models as the main thread loads them, and the bounds they give.
+	static void Loaded(zoxMorvaneBGObject* object) {
+		for (uint32_t m = 0; m < object->m_cCOB.m_models.Length(); ++m) {
+			object->m_cCOB.m_models[m]->OnRHIInit();
+		}
+		object->UpdateBoundingBox();
+		object->LinkGroup();
 	}
 	int32_t ModCount(int32_t slot) { return level.m_cTriggerMgr.m_triggerVars[static_cast<uint32_t>(slot)].value; }
 
@@ -512,7 +524,8 @@ TEST_F(BGObjectTest, TheLevelMakesOneObjectPerRecordInItsSlotOrRefusesTheFile) {
 		}
 		printed.clear();
 		EXPECT_EQ(fresh.LoadBGObjects(zoxStr(c.bytes.empty() ? "levels/l1/none.bgo" : BGO_PATH)), c.loaded) << c.name;
-		EXPECT_EQ(*c.warning != 0, Printed(printed, c.warning)) << c.name << ": " << c.warning;
+		EXPECT_EQ(*c.warning != 0, Printed(printed, *c.warning ? c.warning : "LoadBGObjects"))
+			<< c.name << ": " << c.warning;
 		ASSERT_EQ(fresh.m_pBGObjectActors.Length(), c.classes.size()) << c.name;
 		for (uint32_t i = 0; i < c.classes.size(); ++i) {
 			zoxMorvaneBGObject* object = fresh.m_pBGObjectActors[i];
@@ -776,15 +789,16 @@ TEST_F(BGObjectTest, LoopingAnimationsRunWaitOrStopAsTheirStartModeSays) {
 		{"running from the start", "fan.cob", 0, 0, 5, 5, zoxMorvaneBGObjectAnimLoop::ANIM_RUNNING},
 		{"round past the end", "fan.cob", 0, 0, 12, 12 - end, zoxMorvaneBGObjectAnimLoop::ANIM_RUNNING},
 		{"waiting for the delay", "fan.cob", 1, 0.1f, 5, 0, zoxMorvaneBGObjectAnimLoop::ANIM_WAITING},
-		{"after the delay", "fan.cob", 1, 0.1f, 8, 1, zoxMorvaneBGObjectAnimLoop::ANIM_RUNNING},
+		// 5.07 ticks of delay: running from the sixth tick, moving from the seventh.
+		{"after the delay", "fan.cob", 1, 0.1f, 8, 2, zoxMorvaneBGObjectAnimLoop::ANIM_RUNNING},
 		{"stopped", "fan.cob", 2, 0, 5, 0, zoxMorvaneBGObjectAnimLoop::ANIM_STOPPED},
 		{"an end time of 0 never advances", "still.cob", 0, 0, 5, 0, zoxMorvaneBGObjectAnimLoop::ANIM_RUNNING},
 	};
 	for (const auto& c : cases) {
-		auto* loop = Spawn<zoxMorvaneBGObjectAnimLoop>(2, c.cob);
-		loop->m_pBGOInfo->startMode = c.startMode;
-		loop->m_pBGOInfo->delay = c.delay;
-		loop->Spawn();
+		auto* loop = Spawn<zoxMorvaneBGObjectAnimLoop>(2, c.cob, zoxVec3(), [&c](bgObjectInfo_t& info) {
+			info.startMode = c.startMode;
+			info.delay = c.delay;
+		});
 		for (int t = 0; t < c.ticks; ++t) {
 			loop->Tick();
 		}
@@ -847,11 +861,11 @@ TEST_F(BGObjectTest, AMultiStepObjectMovesAStepPerStepSpeedOfDamage) {
 		{"a step speed of 0 stays still", 4, 0, {100}, 0},
 	};
 	for (const auto& c : cases) {
-		auto* crane = Spawn<zoxMorvaneBGObjectAnimMultiStep>(3, "crane.cob");
-		crane->m_pBGOInfo->numSteps = c.steps;
-		crane->m_pBGOInfo->stepSpeed = c.speed;
-		crane->m_pBGOInfo->activateFlags = 2;
-		crane->Spawn();
+		auto* crane = Spawn<zoxMorvaneBGObjectAnimMultiStep>(3, "crane.cob", zoxVec3(), [&c](bgObjectInfo_t& info) {
+			info.numSteps = c.steps;
+			info.stepSpeed = c.speed;
+			info.activateFlags = 2;
+		});
 		crane->Tick();
 		for (float damage : c.shots) {
 			crane->ChangeState(bike.Get(), zoxMorvaneBGObject::BGO_SHOT, damage);
