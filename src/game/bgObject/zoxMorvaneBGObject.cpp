@@ -246,7 +246,6 @@ void zoxMorvaneBGObject::Deserialize(zoxArchive& archive) {
 // The level's side ----------------------------------------------------------------------
 
 bool zoxMorvaneLevel::LoadBGObjects(const zoxStr& path) {
-	zoxAssert(zoxMorvaneGame::GetLevel().IsValid() && "zoxMorvaneGame::GetLevel().IsValid()");
 	uint8_t* data = nullptr;
 	const uint64_t size = zox::cPakFiles ? zox::cPakFiles->OpenFile(path.c_str(), &data, hb_auto) : zoxPakFile::nosize;
 	if (size == zoxPakFile::nosize || data == nullptr) {
@@ -269,6 +268,8 @@ bool zoxMorvaneLevel::LoadBGObjects(const zoxStr& path) {
 		return false;
 	}
 
+	// The objects link into the game's level: a file without records needs none.
+	zoxAssert(zoxMorvaneGame::GetLevel().IsValid() && "zoxMorvaneGame::GetLevel().IsValid()");
 	m_pBGObjectActors.Empty();
 	for (uint32_t i = 0; i < m_bgObjectInfos.Length(); ++i) {
 		m_pBGObjectActors.Add(nullptr);

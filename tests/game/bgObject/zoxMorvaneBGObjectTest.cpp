@@ -10,6 +10,7 @@
 #include "core/zoxArchive.h"
 #include "core/zoxCvar.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/zoxMorvaneCollision.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxPickupDefinitions.h"
@@ -339,25 +340,33 @@ cobTrack MidPoint(float start) {
 	return track;
 }
 
+// A box zone with its six sides (file axes: y up).
+cobZone Box(levelbuild::mxvVec3 centre, levelbuild::mxvVec3 half, uint16_t flag = 0) {
+	cobZone box;
+	box.type = 1;
+	box.flag = flag;
+	box.centre = centre;
+	box.halfSize = half;
+	const float planes[6][4] = {{1, 0, 0, -(centre.x + half.x)}, {-1, 0, 0, centre.x - half.x},
+		{0, 1, 0, -(centre.y + half.y)}, {0, -1, 0, centre.y - half.y}, {0, 0, 1, -(centre.z + half.z)},
+		{0, 0, -1, centre.z - half.z}};
+	for (const auto& plane : planes) {
+		levelbuild::cobSide side;
+		std::memcpy(side.plane, plane, sizeof(side.plane));
+		box.sides.push_back(side);
+	}
+	return box;
+}
+
 // A door that rises 256 in its first second and comes down in its second;
 // the open point at 1 s. With a box zone of half size zone (file axes).
-cobModel DoorModel(float zone = 0.0f) {
+cobModel DoorModel(float zone = 0.0f, uint16_t flag = 0) {
 	cobModel model;
 	model.models = {"slab.mx"};
 	model.root.model = 0;
 	model.root.tracks = {Translate(0, 1, 256), MidPoint(1), Translate(1, 1, -256)};
 	if (zone > 0.0f) {
-		cobZone box;
-		box.type = 1;
-		box.halfSize = {zone, zone, zone};
-		const float planes[6][4] = {{1, 0, 0, -zone}, {-1, 0, 0, -zone}, {0, 1, 0, -zone}, {0, -1, 0, -zone},
-			{0, 0, 1, -zone}, {0, 0, -1, -zone}};
-		for (const auto& plane : planes) {
-			levelbuild::cobSide side;
-			std::memcpy(side.plane, plane, sizeof(side.plane));
-			box.sides.push_back(side);
-		}
-		model.root.zones = {box};
+		model.root.zones = {Box({0, 0, 0}, {zone, zone, zone}, flag)};
 	}
 	return model;
 }
@@ -484,6 +493,11 @@ protected:
 private:
 	zoxRHIState* m_pPreviousState = nullptr;
 };
+
+float FastRadius(const zoxBound& bounds) {
+	const zoxVec3 extent = bounds.Extent();
+	return std::sqrt(extent.Dot(extent));
+}
 
 bool Printed(const ConsolePrintRecorder& printed, const std::string& text) {
 	for (const auto& line : printed.lines()) {
@@ -979,6 +993,133 @@ TEST_F(BGObjectTest, ASavedDoorComesBackInItsSlotWithItsStateAndAsTheObjectToDef
 	EXPECT_EQ(back->m_cCOB.m_models.Length(), 1u) << "the model comes back from the record";
 	EXPECT_EQ(back->m_pDoorSfx, zoxMorvaneGame::GetDoorSfx(2)) << "the sound set is resolved again";
 	level.m_pDefendBGObject = nullptr;
+}
+
+// Pushing and the ray cast ----------------------------------------------------------------
+
+TEST_F(BGObjectTest, ARisingDoorPushesOnlyWhatLiesWithinItsReach) {
+	// Bounds of radius 60 about the origin; a wide zone whose top face lies
+	// 2 below a bike beside the model, so that the first tick's rise (5 units)
+	// meets it.
+	ASSERT_TRUE(harness.WriteFile("levels/l1/models/small.mx", levelbuild::WriteMX(Slab(40, 20))));
+	cobModel model = DoorModel();
+	model.models = {"small.mx"};
+	const float face = zoxMorvaneBGObject::PUSH_SPHERE_RADIUS + 2.0f;
+	model.root.zones = {Box({0, -face - 100, 0}, {600, 100, 600})};
+	ASSERT_TRUE(harness.WriteFile("levels/l1/bgobjects/wide.cob", levelbuild::WriteCOB(model)));
+	// The bounds' centre rises with the model before the push is measured from it.
+	const float rise = 256.0f / TICKS;
+	const struct {
+		const char* name;
+		float distance;
+		uint32_t flags;
+		bool pushed;
+	} cases[] = {
+		{"200 from the centre", 200, zoxMorvaneBGObject::OBJFLAG_PUSHABLE, true},
+		{"211: beyond radius + 150", 211, zoxMorvaneBGObject::OBJFLAG_PUSHABLE, false},
+		{"an object scenery may not push", 100, 0, false},
+	};
+	for (const auto& c : cases) {
+		door_t* door = Spawn<door_t>(1, "wide.cob");
+		ASSERT_NEAR(FastRadius(door->m_bounds), 60.0f, 0.5f) << c.name;
+		bike->m_vOrigin = door->m_bounds.Center() + zoxVec3(std::sqrt(c.distance * c.distance - rise * rise), 0, 0);
+		bike->m_dwShipFlags = c.flags;
+		bike->m_vPush = zoxVec3();
+		bike->LinkGroup();
+		door->OpenDoor();
+		door->Tick();
+		EXPECT_EQ(bike->m_vPush.z > 0.0f, c.pushed) << c.name << ": push " << bike->m_vPush.z;
+		// The door stepped back from what it pushed (touched while opening: no reaction).
+		EXPECT_EQ(door->m_fTime, c.pushed ? 0.0f : 1.0f) << c.name;
+		EXPECT_EQ(door->m_doorState, door_t::DOOR_OPENING) << c.name;
+		door->Remove();
+		bike->UnlinkGroup();
+	}
+}
+
+TEST_F(BGObjectTest, AClosingDoorThatPushesABikeOpensBackWithBitZeroOrStepsBackWithout) {
+	ASSERT_TRUE(harness.WriteFile("levels/l1/bgobjects/zoned.cob", levelbuild::WriteCOB(DoorModel(100))));
+	const struct {
+		const char* name;
+		uint16_t flags;
+		float cooldown;
+		int32_t state;
+	} cases[] = {
+		{"bit 0: opens back", 1, 0, door_t::DOOR_OPENING_BACK},
+		{"without bit 0: steps back and stays closing", 0, 0, door_t::DOOR_CLOSING},
+		{"bit 0 in the cooldown: steps back", 1, 10, door_t::DOOR_CLOSING},
+	};
+	for (const auto& c : cases) {
+		RecordingDoor* door = Spawn<RecordingDoor>(1, "zoned.cob");
+		door->m_pBGOInfo->activateFlags = c.flags;
+		door->m_doorState = door_t::DOOR_CLOSING;
+		door->m_fTime = door->m_fPrevTime = door->m_cCOB.m_fMidTime + 10.0f;
+		door->Tick();
+		ASSERT_EQ(door->m_doorState, door_t::DOOR_CLOSING) << c.name << ": nothing in the way yet";
+		// The zone's bottom face, coming down, meets a bike 2 units under it.
+		const zoxVec3 zone = door->m_cCOB.m_root.m_state.origin;
+		bike->m_vOrigin = zone - zoxVec3(0, 0, 100 + zoxMorvaneBGObject::PUSH_SPHERE_RADIUS + 2.0f);
+		bike->m_dwShipFlags = zoxMorvaneBGObject::OBJFLAG_PUSHABLE;
+		bike->LinkGroup();
+		door->m_fCooldown = c.cooldown;
+		const float before = door->m_fTime;
+		door->sounds.clear();
+		door->Tick();
+		EXPECT_EQ(door->m_doorState, c.state) << c.name;
+		EXPECT_EQ(door->m_fTime, before) << c.name << ": the pushing tick is taken back";
+		EXPECT_EQ(door->sounds.empty(), c.state == door_t::DOOR_CLOSING) << c.name;
+		door->Remove();
+		bike->UnlinkGroup();
+	}
+}
+
+TEST_F(BGObjectTest, AShutDoorBlocksTheRayCastAndAnOpenOneLetsItThrough) {
+	ASSERT_TRUE(harness.WriteFile("levels/l1/bgobjects/zoned.cob", levelbuild::WriteCOB(DoorModel(100))));
+	ASSERT_TRUE(harness.WriteFile("levels/l1/bgobjects/exempt.cob", levelbuild::WriteCOB(DoorModel(100, 1))));
+	const zoxVec3 from(-1000, 0, 0);
+	const zoxVec3 to(1000, 0, 0);
+	const struct {
+		const char* name;
+		const char* cob;
+		bool open;
+		uint32_t flags;
+		bool bikeInFront;
+		bool hitsDoor;
+		bool zoneFlag;
+	} cases[] = {
+		{"shut", "zoned.cob", false, 0, false, true, true},
+		{"open", "zoned.cob", true, 0, false, false, false},
+		{"a zone whose flag is set", "exempt.cob", false, 0, false, true, false},
+		{"walls only", "zoned.cob", false, zoxMorvaneRayCast::FLAG_WALLS_ONLY, false, false, false},
+		{"a bike in front", "zoned.cob", false, 0, true, false, false},
+		{"scenery only passes the bike", "zoned.cob", false, zoxMorvaneRayCast::FLAG_SCENERY_ONLY, true, true, true},
+	};
+	for (const auto& c : cases) {
+		door_t* door = Spawn<door_t>(1, c.cob);
+		if (c.open) {
+			door->OpenDoor();
+			while (door->m_doorState != door_t::DOOR_OPEN) {
+				door->Tick();
+			}
+		}
+		bike->m_vOrigin = zoxVec3(-500, 0, 0);
+		if (c.bikeInFront) {
+			bike->LinkGroup();
+		}
+		zoxMorvaneRayCast ray;
+		ray.Trace(from, to, 0, nullptr, c.flags, nullptr);
+		EXPECT_EQ(ray.hitObject == door, c.hitsDoor) << c.name;
+		EXPECT_EQ(ray.hitObject == bike.Get(), c.bikeInFront && !(c.flags & zoxMorvaneRayCast::FLAG_SCENERY_ONLY))
+			<< c.name;
+		EXPECT_EQ(ray.zoneFlag, c.zoneFlag) << c.name;
+		if (c.hitsDoor) {
+			EXPECT_NEAR(ray.hitPoint.x, -100.0f, 0.5f) << c.name << ": the zone's near face";
+			EXPECT_NEAR(ray.plane.Normal().x, -1.0f, 1e-3f) << c.name;
+			EXPECT_EQ(ray.group, 0u) << c.name;
+		}
+		door->Remove();
+		bike->UnlinkGroup();
+	}
 }
 
 }
