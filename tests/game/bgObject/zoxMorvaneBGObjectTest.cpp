@@ -1122,4 +1122,43 @@ TEST_F(BGObjectTest, AShutDoorBlocksTheRayCastAndAnOpenOneLetsItThrough) {
 	}
 }
 
+// The level logic's events -----------------------------------------------------------------
+
+TEST_F(BGObjectTest, TheLogicsEventsReachTheObjectInTheirSlot) {
+	ASSERT_TRUE(harness.WriteFile("levels/l1/bgobjects/fan.cob", levelbuild::WriteCOB(Animated(1))));
+	door_t* door = Spawn<door_t>(1);
+	auto* fan = Spawn<zoxMorvaneBGObjectAnimLoop>(2, "fan.cob");
+	level.m_pBGObjectActors.Add(door);
+	level.m_pBGObjectActors.Add(fan);
+	const auto run = [](int32_t type, uint16_t slot) {
+		uint8_t data[64] = {static_cast<uint8_t>(slot & 0xFF), static_cast<uint8_t>(slot >> 8)};
+		zoxMorvaneTriggerMgr::EventList[type](data);
+	};
+	const struct {
+		const char* name;
+		int32_t type;
+		uint16_t slot;
+		int32_t doorState;
+		bool locked;
+		int32_t fanState;
+	} cases[] = {
+		{"open door 0", 2, 0, door_t::DOOR_OPENING, false, zoxMorvaneBGObjectAnimLoop::ANIM_RUNNING},
+		{"close door 0", 3, 0, door_t::DOOR_CLOSING_BACK, false, zoxMorvaneBGObjectAnimLoop::ANIM_RUNNING},
+		{"lock door 0", 4, 0, door_t::DOOR_CLOSING_BACK, true, zoxMorvaneBGObjectAnimLoop::ANIM_RUNNING},
+		{"open door 1, an animation: nothing", 2, 1, door_t::DOOR_CLOSING_BACK, true,
+			zoxMorvaneBGObjectAnimLoop::ANIM_RUNNING},
+		{"stop the animation in slot 1", 7, 1, door_t::DOOR_CLOSING_BACK, true, zoxMorvaneBGObjectAnimLoop::ANIM_STOPPED},
+		{"unlock door 0", 5, 0, door_t::DOOR_CLOSING_BACK, false, zoxMorvaneBGObjectAnimLoop::ANIM_STOPPED},
+		{"start the animation in slot 1", 6, 1, door_t::DOOR_CLOSING_BACK, false,
+			zoxMorvaneBGObjectAnimLoop::ANIM_RUNNING},
+		{"slot 2 names nothing", 3, 2, door_t::DOOR_CLOSING_BACK, false, zoxMorvaneBGObjectAnimLoop::ANIM_RUNNING},
+	};
+	for (const auto& c : cases) {
+		run(c.type, c.slot);
+		EXPECT_EQ(door->m_doorState, c.doorState) << c.name;
+		EXPECT_EQ(door->m_pBGOInfo->locked, c.locked) << c.name;
+		EXPECT_EQ(fan->m_animState, c.fanState) << c.name;
+	}
+}
+
 }
