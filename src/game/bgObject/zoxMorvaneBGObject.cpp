@@ -117,7 +117,7 @@ void zoxMorvaneBGObject::Tick() {
 }
 
 void zoxMorvaneBGObject::DoSceneProcessing(zoxMorvaneScene::subView_s* view) {
-	zoxMorvaneScene::AddComponentedModels(view, &m_cCOB, m_dwGroup, true, zoxColor(0, 0, 0, 0));
+	zoxMorvaneScene::AddComponentedModels(view, &m_cCOB, m_dwGroup, true, zoxColor(0, 0, 0, 255));
 }
 
 void zoxMorvaneBGObject::Explode() {
