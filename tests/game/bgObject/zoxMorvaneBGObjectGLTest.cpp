@@ -1,7 +1,7 @@
-// A door in the opening between the two rooms of a fixture level, drawn on a
-// real device from inside the first room: shut, it fills the opening in
-// green; opened by the level's logic and ticked to its open point, it has
-// risen out of the opening and the second room shows through. Skipped
+// The sample door in the opening between the two rooms of a fixture level,
+// drawn on a real device from inside the first room: shut, it hides the
+// second room; opened and ticked to its open point, it has risen out of the
+// opening and the picture there is the bare level's. Skipped
 // without a display; with ZOX_TEST_SHOTS set the pictures are kept as
 // "door-closed.png" and "door-open.png".
 #include "game/bgObject/zoxMorvaneBGObjectKinds.h"
@@ -15,11 +15,14 @@
 #include "zoxBGOWriter.h"
 #include "zoxCOBWriter.h"
 #include "zoxLevelHarness.h"
-#include "zoxMXWriter.h"
+#include "zoxModelBuilder.h"
+#include "zoxRoomFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -39,59 +42,6 @@ protected:
 		RendererGLDrawingTest::TearDown();
 	}
 };
-
-// A box of half sizes (file axes: y up) in one colour, each face written
-// both ways round so that it shows from either side.
-levelbuild::mxModel Box(float hx, float hy, float hz, levelbuild::mxvColor colour) {
-	levelbuild::mxModel model;
-	model.textures = {"white.png"};
-	levelbuild::mxList list;
-	levelbuild::mxSection section;
-	for (int axis = 0; axis < 3; ++axis) {
-		for (float sign : {-1.0f, 1.0f}) {
-			const float half[3] = {hx, hy, hz};
-			const int u = (axis + 1) % 3;
-			const int v = (axis + 2) % 3;
-			const uint16_t base = static_cast<uint16_t>(list.vertices.size());
-			const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-			for (const auto& corner : corners) {
-				float p[3];
-				p[axis] = sign * half[axis];
-				p[u] = corner[0] * half[u];
-				p[v] = corner[1] * half[v];
-				levelbuild::mxvVertex vertex;
-				vertex.position = {p[0], p[1], p[2]};
-				vertex.color = colour;
-				vertex.u = (corner[0] + 1) * 0.5f;
-				vertex.v = (corner[1] + 1) * 0.5f;
-				list.vertices.push_back(vertex);
-			}
-			const uint16_t order[2][6] = {{0, 1, 2, 0, 2, 3}, {0, 2, 1, 0, 3, 2}};
-			for (const auto& winding : order) {
-				for (int t = 0; t < 2; ++t) {
-					levelbuild::mxvTriangle triangle;
-					triangle.a = static_cast<uint16_t>(base + winding[3 * t]);
-					triangle.b = static_cast<uint16_t>(base + winding[3 * t + 1]);
-					triangle.c = static_cast<uint16_t>(base + winding[3 * t + 2]);
-					triangle.normal = {axis == 0 ? sign : 0.0f, axis == 1 ? sign : 0.0f, axis == 2 ? sign : 0.0f};
-					section.triangles.push_back(triangle);
-				}
-			}
-		}
-	}
-	list.sections.push_back(section);
-	model.groups.push_back({{list}});
-	return model;
-}
-
-levelbuild::cobTrack Rise(float start, float duration, float height) {
-	levelbuild::cobTrack track;
-	track.type = 0;
-	track.start = start;
-	track.duration = duration;
-	track.offset = {0.0f, height, 0.0f};
-	return track;
-}
 
 // Looking from eye along +x (engine axes, z up) with a 60 degree field.
 zoxMatrix LookAlongX(const zoxVec3& eye) {
@@ -115,61 +65,59 @@ void ShowLivePose(zoxMorvaneComponent& component) {
 	}
 }
 
-bool Green(const rgba_t& p) {
-	return p[1] > 150 && p[0] < 80 && p[2] < 80;
+// The rooms of "twoboxes" joined by a 512 x 512 opening, under the name of
+// the level the sample door is made for.
+const levelbuild::roomFixture_s s_rooms = {"alpha",
+	"room a 0 0 0 4 4 2\n"
+	"room b 4 0 0 8 4 2\n"
+	"opening a b y=1..3 z=0..2\n",
+	"level alpha\ntitle \"Door\"\ndesc \"A door between two rooms.\"\n"
+	"start pos=2,2,1 fwd=1,0,0 up=0,0,1\n"
+	"texture floor.png checker size=64 cell=8 color=90,160,90\n"
+	"texture wall.png grid size=64 cell=16 color=170,150,120\n"
+	"texture ceil.png stripes size=64 cell=8 color=120,130,200\n"};
+
+bool Same(const rgba_t& a, const rgba_t& b) {
+	for (int i = 0; i < 3; ++i) {
+		if (std::abs(a[i] - b[i]) > 8) {
+			return false;
+		}
+	}
+	return true;
 }
 
 TEST_F(zoxMorvaneBGObjectGL, TheDoorFillsTheOpeningShutAndLetsTheNextRoomShowOpen) {
 	levelbuild::LevelHarness harness(true);
 	zoxMorvaneLevel level;
-	ASSERT_EQ(CollisionLevels::LoadRooms(level, harness, "twoboxes"), "");
+	ASSERT_EQ(CollisionLevels::LoadRooms(level, harness, s_rooms), "");
 	zoxMorvaneGame::GetLevel().Reset(&level);
 
-	// The opening: x 1024, y 384..640, z 0..384. The door: 32 x 256 x 384,
-	// rising 416 over its first second, down again over its second.
-	ASSERT_TRUE(harness.WriteTexture("levels/twoboxes/models/white.png", 8, 8, 255, 255, 255));
-	ASSERT_TRUE(harness.WriteFile("levels/twoboxes/models/door.mx",
-		levelbuild::WriteMX(Box(16, 192, 128, {40, 255, 40, 255}))));
-	levelbuild::cobModel cob;
-	cob.models = {"door.mx"};
-	cob.root.model = 0;
-	levelbuild::cobTrack midpoint;
-	midpoint.type = 3;
-	midpoint.property = 0;
-	midpoint.value = 1;
-	midpoint.start = 1.0f;
-	midpoint.duration = 0.1f;
-	cob.root.tracks = {Rise(0, 1, 416), midpoint, Rise(1, 1, -416)};
-	ASSERT_TRUE(harness.WriteFile("levels/twoboxes/bgobjects/door.cob", levelbuild::WriteCOB(cob)));
+	// The sample door (a 512 x 32 x 512 slab that rises 512 in its first
+	// second), made by the model tool from its recipe, in the opening.
+	levelbuild::diagnostics_s diagnostics;
+	ASSERT_EQ(levelbuild::BuildModelSet(std::string(ZOX_DATA_DIR) + "/../tools/recipes/models/door.mdl",
+				  harness.Folder(), diagnostics),
+		0)
+		<< diagnostics.Text();
 	levelbuild::bgoRecord record;
 	record.cob = "door.cob";
 	record.kind = 1;
-	record.origin = {1024, 192, 512};  // file axes: y up
+	// File axes (y up): facing along x, so that the slab's 32 lie across the opening's wall.
+	record.origin = {1024, 256, 512};
+	record.forward = {1, 0, 0};
 	levelbuild::bgoFile file;
 	file.records = {record};
-	ASSERT_TRUE(harness.WriteFile("levels/twoboxes/twoboxes.bgo", levelbuild::WriteBGO(file)));
-	ASSERT_TRUE(level.LoadBGObjects(zoxStr("levels/twoboxes/twoboxes.bgo")));
+	ASSERT_TRUE(harness.WriteFile("levels/alpha/alpha.bgo", levelbuild::WriteBGO(file)));
+	ASSERT_TRUE(level.LoadBGObjects(zoxStr("levels/alpha/alpha.bgo")));
 	ASSERT_EQ(level.m_pBGObjectActors.Length(), 1u);
 	auto* door = static_cast<zoxMorvaneBGObjectDoor*>(level.m_pBGObjectActors[0]);
 	ASSERT_TRUE(door->InstanceOf(zoxMorvaneBGObjectDoor::info));
 	NextFrame();
+	ASSERT_EQ(door->m_cCOB.m_models.Length(), 1u);
 	ASSERT_TRUE(door->m_cCOB.m_models[0]->m_bLoaded) << "read on the main thread";
 
-	const zoxMatrix camera = LookAlongX(zoxVec3(400, 512, 192));
-	// Screen points from the top: the door's middle, and above the opening.
-	const struct {
-		int x, y;
-		bool greenShut;
-		bool greenOpen;
-	} probes[] = {{WIDTH / 2, HEIGHT / 2, true, false}, {WIDTH / 2 - 15, HEIGHT / 2 + 20, true, false}};
-	for (bool open : {false, true}) {
-		if (open) {
-			door->OpenDoor();
-			for (int t = 0; t < 200 && door->m_doorState != zoxMorvaneBGObjectDoor::DOOR_OPEN; ++t) {
-				door->Tick();
-			}
-			ASSERT_EQ(door->m_doorState, zoxMorvaneBGObjectDoor::DOOR_OPEN);
-		}
+	const zoxMatrix camera = LookAlongX(zoxVec3(400, 512, 256));
+	const auto draw = [&](bool withDoor, const char* shot) {
 		ShowLivePose(door->m_cCOB.m_root);
 		ClearToBlack();
 		zoxRHI::cState->SetDepth(true);
@@ -178,16 +126,41 @@ TEST_F(zoxMorvaneBGObjectGL, TheDoorFillsTheOpeningShutAndLetsTheNextRoomShowOpe
 		zoxRHI::cState->SetClearDepth(1.0f);
 		zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_DEPTH);
 		zoxMorvaneScene::DrawLevel(level, camera);
-		zoxMorvaneScene::subView_s view;
-		view.viewProjection = camera;
-		door->DoSceneProcessing(&view);
-		zoxMorvaneScene::DrawModels(view.models);
-		zoxMorvaneScene::ClearModels(view.models);
-		SaveOpaqueShot(open ? "door-open" : "door-closed");
-		for (const auto& probe : probes) {
-			const rgba_t pixel = ReadPixelTopDown(probe.x, probe.y, HEIGHT);
-			EXPECT_EQ(Green(pixel), open ? probe.greenOpen : probe.greenShut)
-				<< (open ? "open" : "shut") << " at " << probe.x << "," << probe.y << ": " << PixelText(pixel);
+		if (withDoor) {
+			zoxMorvaneScene::subView_s view;
+			view.viewProjection = camera;
+			door->DoSceneProcessing(&view);
+			zoxMorvaneScene::DrawModels(view.models);
+			zoxMorvaneScene::ClearModels(view.models);
+		}
+		if (shot) {
+			SaveOpaqueShot(shot);
+		}
+	};
+	// Screen points from the top inside the opening: its middle, and lower left.
+	const struct {
+		int x, y;
+	} probes[] = {{WIDTH / 2, HEIGHT / 2}, {WIDTH / 2 + 20, HEIGHT / 2 + 30}};
+	draw(false, nullptr);
+	rgba_t bare[2];
+	for (int p = 0; p < 2; ++p) {
+		bare[p] = ReadPixelTopDown(probes[p].x, probes[p].y, HEIGHT);
+	}
+	for (bool open : {false, true}) {
+		if (open) {
+			door->OpenDoor();
+			for (int t = 0; t < 200 && door->m_doorState != zoxMorvaneBGObjectDoor::DOOR_OPEN; ++t) {
+				door->Tick();
+			}
+			ASSERT_EQ(door->m_doorState, zoxMorvaneBGObjectDoor::DOOR_OPEN);
+		}
+		draw(true, open ? "door-open" : "door-closed");
+		for (int p = 0; p < 2; ++p) {
+			const rgba_t pixel = ReadPixelTopDown(probes[p].x, probes[p].y, HEIGHT);
+			// Shut, the door hides the next room; open, the picture is the bare level's.
+			EXPECT_EQ(Same(pixel, bare[p]), open) << (open ? "open" : "shut") << " at " << probes[p].x << ","
+												  << probes[p].y << ": " << PixelText(pixel) << " against "
+												  << PixelText(bare[p]);
 		}
 	}
 	door->Remove();
