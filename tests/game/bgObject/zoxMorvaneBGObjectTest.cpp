@@ -13,9 +13,12 @@
 #include "game/zoxMorvaneCollision.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneGame.h"
+#include "game/zoxMorvaneScene.h"
 #include "game/zoxPickupDefinitions.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
+#include "renderer/zoxRender.h"
+#include "renderer/zoxRenderCommandList.h"
 #include "rhi/zoxRHI.h"
 #include "support/CollisionLevels.h"
 #include "support/ConsolePrintRecorder.h"
@@ -1159,6 +1162,50 @@ TEST_F(BGObjectTest, TheLogicsEventsReachTheObjectInTheirSlot) {
 		EXPECT_EQ(door->m_pBGOInfo->locked, c.locked) << c.name;
 		EXPECT_EQ(fan->m_animState, c.fanState) << c.name;
 	}
+}
+
+// Drawing -------------------------------------------------------------------------------------
+
+TEST_F(BGObjectTest, SceneProcessingListsEachShownModelAtItsComponentsTransform) {
+	cobModel model = DoorModel();
+	levelbuild::cobComponent child;
+	child.model = 0;
+	child.tracks = {Translate(0, 1, 64)};
+	levelbuild::cobComponent bare;  // shows nothing
+	model.root.children = {child, bare};
+	ASSERT_TRUE(harness.WriteFile("levels/l1/bgobjects/two.cob", levelbuild::WriteCOB(model)));
+	door_t* door = Spawn<door_t>(1, "two.cob", zoxVec3(10, 20, 30));
+	zoxMatrix camera;
+	camera.SetViewProjection(2.0f, 60.0f, 16.0f, 8192.0f);
+	const zoxMorvaneComponent* shown[2] = {&door->m_cCOB.m_root, &door->m_cCOB.m_root.m_children[0]};
+	zoxMatrix before[2];
+	for (int i = 0; i < 2; ++i) {
+		before[i] = shown[i]->m_prevDrawMatrix;
+	}
+	// The records live in the frame's arena.
+	if (!zoxRender::cCommands->IsInitialised()) {
+		zoxRender::cCommands->Init();
+	}
+	zoxMorvaneScene::subView_s view;
+	view.viewProjection = camera;
+	door->DoSceneProcessing(&view);
+	std::vector<const zoxMorvaneScene::viewMXModel_s*> records;
+	view.models.ForEach([&records](const zoxMorvaneScene::viewMXModel_s& record) { records.push_back(&record); });
+	ASSERT_EQ(records.size(), 2u) << "the component without a model adds nothing";
+	for (int i = 0; i < 2; ++i) {
+		const zoxMatrix world = shown[i]->GetTransform();
+		const zoxMorvaneScene::viewMXModel_s& record = *records[static_cast<size_t>(i)];
+		EXPECT_EQ(record.model.Get(), shown[i]->Model()) << i;
+		EXPECT_EQ(record.group, door->m_dwGroup) << i;
+		for (int k = 0; k < 16; ++k) {
+			EXPECT_EQ(record.world.m[k], world.m[k]) << i;
+			EXPECT_EQ(record.worldViewProjection.m[k], (world * camera).m[k]) << i;
+			EXPECT_EQ(record.previousWorldViewProjection.m[k], (before[i] * camera).m[k]) << i;
+			EXPECT_EQ(shown[i]->m_prevDrawMatrix.m[k], world.m[k]) << i << ": the transform is kept for the next frame";
+		}
+		EXPECT_EQ(record.color[3], 1.0f) << i;
+	}
+	zoxMorvaneScene::ClearModels(view.models);
 }
 
 }
