@@ -80,6 +80,8 @@ expect_rejected(BrokenStyleSheet gui/menus.css "AG_Window {\n  color: #102030;\n
   "data/gui/menus.css:3: error: stylesheet: ")
 expect_rejected(GuiRefusesPicture gfx/ui/panel.bmp "BMnot a picture either"
   "data/gfx/ui/panel.bmp: error: the GUI's picture reader refuses it")
+expect_rejected(NotScenery levels/l1/l1.bgo "QMLE of something else"
+  "data/levels/l1/l1.bgo: error: not a BGO file of version 3")
 expect_rejected(NotADemo demos/attract.demo "ZDMOv2 of something else"
   "data/demos/attract.demo: error: not a demo file of version 1 or 2")
 expect_rejected(ShaderBadCount sounds/shaders/bad.zsnd "sounds [ -3 ] = { }\n"

@@ -74,7 +74,7 @@ bool zoxMorvaneLevel::LoadLevel(const zoxStr& path) {
 	LoadMissionName(zoxFilePath(file("mis")), m_missionName, m_missionDescription);
 	zoxMorvaneLevelReaders::LoadText(*this, file("txt"));
 	zoxMorvaneLevelReaders::LoadMsgInfo(*this, file("msg"));
-	zoxMorvaneLevelReaders::LoadBGObjects(*this, file("bgo"));
+	LoadBGObjects(file("bgo"));
 	LoadSpotFX(file("fx"));
 	zoxMorvaneLevelReaders::LoadWater(*this, file("wat"), false);
 	zoxMorvaneLevelReaders::LoadCameras(*this, file("cam"));
@@ -176,19 +176,6 @@ void zoxMorvaneLevel::EnableTriggerArea(uint32_t index) {
 void zoxMorvaneLevel::DisableTriggerArea(uint32_t index) {
 	if (index < m_triggerAreas.Length()) {
 		m_triggerAreas[index].bEnabled = 0;
-	}
-}
-
-void zoxMorvaneLevel::StartBGOAnim(uint32_t index) {
-	// Scenery objects come with their own part; the slot is checked already.
-	if (index >= m_pBGObjectActors.Length()) {
-		return;
-	}
-}
-
-void zoxMorvaneLevel::StopBGOAnim(uint32_t index) {
-	if (index >= m_pBGObjectActors.Length()) {
-		return;
 	}
 }
 

@@ -72,6 +72,12 @@ public:
 	void ProcessTriggerAreas();
 	void EnableTriggerArea(uint32_t index);
 	void DisableTriggerArea(uint32_t index);
+	// Scenery (zoxMorvaneBGObject.cpp): the bgo file at path makes one object
+	// per record into m_pBGObjectActors. True for a missing file or one
+	// without records (nothing changes); false, with a warning and no
+	// objects, for a file that is not ours, cut short or names a kind
+	// without a reader.
+	bool LoadBGObjects(const zoxStr& path);
 	void StartBGOAnim(uint32_t index);
 	void StopBGOAnim(uint32_t index);
 	void StartTextureAnimation(uint16_t index);

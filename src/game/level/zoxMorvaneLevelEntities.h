@@ -14,6 +14,7 @@
 #include "framework/zoxLinklist.h"
 #include "framework/zoxStaticArray.h"
 #include "framework/zoxStr.h"
+#include "game/bgObject/zoxMorvaneBGOFile.h"
 #include "game/level/zoxMorvaneTriggerMgr.h"
 #include "math/zoxVec3.h"
 
@@ -53,7 +54,6 @@ public:
 };
 
 class zoxMorvaneTextMgr {};
-struct bgObjectInfo_t {};
 class zoxMorvaneTeleporter {};
 class zoxMorvaneExternalForce {};
 class zoxMorvaneRegenPoint {};
@@ -72,7 +72,6 @@ void LoadTriggerAreas(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadTriggers(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadText(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadMsgInfo(zoxMorvaneLevel& level, const zoxStr& path);
-void LoadBGObjects(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadWater(zoxMorvaneLevel& level, const zoxStr& path, bool restoring);
 void LoadCameras(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadPathNodes(zoxMorvaneLevel& level, const zoxStr& path);
