@@ -4,7 +4,9 @@
   mode that allows cheats and keeps the record the intermission screen shows
   between levels: the level just completed and the names of the levels that
   completion opened, and the level countdown the level's time limit hands
-  it (kept only: nothing counts it down yet).
+  it (kept only: nothing counts it down yet). The rewards of gold bars and
+  extra lives are counted, and the intermission record counts the crystals
+  found in the current level.
 
   Threads: game thread.
 */
@@ -17,6 +19,8 @@
 struct intermissionInfo_s {
 	int32_t level = -1;
 	zoxArray<zoxStr> unlockedLevels;
+	// Crystals taken in the current level.
+	int32_t crystalsFound = 0;
 };
 
 class zoxGameModeSP : public zoxGameMode {
@@ -26,8 +30,13 @@ public:
 	void Init() override { m_dwFlags |= FLAG_CHEATS_ALLOWED; }
 	// Starts the level countdown with that many ticks.
 	void SetCountdown(float ticks) { m_fCountdown = ticks; }
+	void GiveGoldBar() { m_iGoldBars += 1; }
+	// The flag asks for the extra life to be announced.
+	void GiveLife(bool) { m_iExtraLives += 1; }
 
 	float m_fCountdown = 0.0f;
+	int32_t m_iGoldBars = 0;
+	int32_t m_iExtraLives = 0;
 
 	static intermissionInfo_s g_cIntermissionInfo;
 };
