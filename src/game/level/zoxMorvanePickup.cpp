@@ -25,13 +25,12 @@
 #include <cmath>
 #include <cstring>
 
-zoxCvar g_alwaysShowItemText("g_alwaysShowItemText", CVF_BOOL, "1", "Always display item pickup messages");
-
 // The class record is with the kinds' (zoxMorvanePickupKinds.cpp), to register in order.
 
 namespace {
 
 constexpr float PI = 3.14159265358979f;
+constexpr float SQRT3 = 1.7320508f;
 constexpr uint32_t CHEAT_PSYCHEDELIC = 0x800;
 
 bool LocalSim() {
@@ -173,7 +172,21 @@ void zoxMorvanePickup::InitTransientData() {
 		}
 	}
 	if (m_pPickupInfo && m_pPickupInfo->bSpawnLight && !m_pLight) {
-		m_pLight = zoxMorvaneScene::LightObjPool().Allocate();
+		// A full pool leaves the pickup without a light.
+		m_pLight = zoxMorvaneScene::LightObjPool().GetObjectFromPool();
+		if (m_pLight) {
+			const float radius = m_pPickupInfo->lightRadius;
+			const float reach = radius * SQRT3;
+			m_pLight->position = m_vOrigin;
+			m_pLight->size = zoxVec3(radius, radius, radius);
+			m_pLight->color = m_pPickupInfo->lightColor;
+			m_pLight->falloff = LIGHT_FALLOFF;
+			m_pLight->group = m_dwGroup;
+			m_pLight->type = drawLight_s::TYPE_POINT;
+			m_pLight->radius = reach;
+			m_pLight->bound = zoxBound(m_vOrigin - zoxVec3(reach, reach, reach), m_vOrigin + zoxVec3(reach, reach, reach));
+			m_pLight->orientation = m_orientation;
+		}
 	}
 	zoxMorvaneObject::InitTransientData();
 }
@@ -594,8 +607,10 @@ void zoxMorvanePickup::DoSceneProcessing(zoxMorvaneScene::subView_s* view) {
 	const zoxVec3 position =
 		m_originInterpolant.IsRegistered() ? m_originInterpolant.GetValue() : m_vOrigin;
 	if (m_pLight) {
+		const float reach = m_pLight->radius;
 		m_pLight->position = position;
 		m_pLight->group = m_dwGroup;
+		m_pLight->bound = zoxBound(position - zoxVec3(reach, reach, reach), position + zoxVec3(reach, reach, reach));
 	}
 	if (!view || !m_pModel.IsValid() || !m_pModel->m_bLoaded) {
 		return;
@@ -603,13 +618,16 @@ void zoxMorvanePickup::DoSceneProcessing(zoxMorvaneScene::subView_s* view) {
 	zoxMatrix world = m_matrixInterpolant.IsRegistered() ? m_matrixInterpolant.GetValue() : m_rotation;
 	world.SetTranslation(position);
 	zoxMorvaneScene::viewMXModel_s* record = view->models.GetNewItem();
-	if (!record) {
-		return;
-	}
-	new (record) zoxMorvaneScene::viewMXModel_s();
 	record->model = m_pModel;
 	record->group = m_dwGroup;
 	record->world = world;
+	// The view's matrices come with the scene's views; until then the
+	// model's world matrix stands for both frames.
+	record->worldViewProjection = world;
+	record->previousWorldViewProjection = m_previousWorld;
+	if (view->visibility) {
+		record->clipRect = view->visibility->GenerateClipRectFromVisibleGroups((m_pModel->m_bounds * world), m_dwGroup);
+	}
 	if (Psychedelic()) {
 		const zoxColor colour = zoxMorvaneScene::PsychedelicColor();
 		record->color[0] = colour.r / 255.0f;

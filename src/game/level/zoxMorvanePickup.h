@@ -145,4 +145,5 @@ private:
 	zoxMatrix m_previousWorld;
 };
 
+// Whether the take's text is shown (the game's settings define it).
 extern zoxCvar g_alwaysShowItemText;
