@@ -50,6 +50,9 @@
 //   would end its playback early.
 // - componented models (.cob): read by the game's own reader; a refused one
 //   would leave its scenery or enemy without a model.
+// - models (.mx, .mxa): read by the game's own reader; a refused one would
+//   draw nothing. Every model a pickup, a rider or an enemy names is in the
+//   pack.
 // - GUI files: BMP pictures are also read by the GUI toolkit's own reader,
 //   through which the menus load them as surfaces (a refused one gives no
 //   surface); stylesheets (.css) by the toolkit's parser, whose errors name
@@ -78,6 +81,7 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxException.h"
 #include "game/model/zoxMorvaneCOBFile.h"
+#include "game/model/zoxMorvaneMXFile.h"
 #include "game/zoxMorvaneDemoFile.h"
 #include "framework/zoxDict.h"
 #include "game/zoxMorvaneBikeCompLocal.h"
@@ -839,6 +843,27 @@ void CheckReferences(const std::set<std::string>& packed) {
 		}
 		CheckName(block, "ammoDef", ammo, "ammunition pool");
 	}
+	// The models the game loads by name.
+	const std::pair<const char*, std::vector<const char*>> modelKeys[] = {
+		{"Pickup", {"model"}}, {"Enemy", {"model"}}};
+	for (const auto& [keyword, keys] : modelKeys) {
+		for (const definitionBlock_s& block : g_numberedBlocks[keyword]) {
+			for (const char* key : keys) {
+				const std::string model = Value(block, key);
+				if (!model.empty()) {
+					CheckFile(block, model, packed, laterUsed);
+				}
+			}
+		}
+	}
+	for (const definitionBlock_s& block : g_namedBlocks["defs/playerSkins.txt"]) {
+		for (const char* key : {"model", "altModel"}) {
+			const std::string model = Value(block, key);
+			if (!model.empty()) {
+				CheckFile(block, model, packed, laterUsed);
+			}
+		}
+	}
 	for (const definitionBlock_s& block : g_numberedBlocks["DoorSfx"]) {
 		for (const char* phase : {"startOpening", "opening", "startOpen", "open", "startClosing", "closing",
 				 "startClosed", "closed"}) {
@@ -1096,6 +1121,15 @@ int main(int argc, char** argv) {
 				text.size(), name.c_str(), model, error);
 			if (result != COB_OK) {
 				Report(name, 0, result == COB_INCOMPATIBLE ? "not a COB file of version 2" : error.c_str());
+			}
+		}
+		if (EndsWith(lower, ".mx") || EndsWith(lower, ".mxa")) {
+			mxFileContents_s model;
+			zoxStr error;
+			const mxResult_e result = zoxMorvaneMXFile::Read(reinterpret_cast<const uint8_t*>(text.data()),
+				text.size(), name.c_str(), nullptr, model, error);
+			if (result != MX_OK) {
+				Report(name, 0, result == MX_INCOMPATIBLE ? "not an MX file of version 2" : error.c_str());
 			}
 		}
 		if (EndsWith(lower, ".cfg") || EndsWith(lower, ".txt") || EndsWith(lower, ".zsnd")) {
