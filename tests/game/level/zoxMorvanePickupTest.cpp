@@ -33,7 +33,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -986,6 +988,63 @@ TEST_F(PickupTest, CrystalTypesAreThoseOfTheCrystalKind) {
 	for (const case_s& c : cases) {
 		EXPECT_EQ(zoxGame::cLevelData->IsCrystalPickup(c.type), c.crystal) << c.type;
 	}
+}
+
+}
+
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+	std::ifstream file(path, std::ios::binary);
+	return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The game's own definitions: each makes a pickup kind from a model the
+// pack's build made, and the shield's is taken as in play.
+TEST_F(PickupTest, TheGamesPickupsMakeTheirKindsWithThePacksModels) {
+	const std::vector<uint8_t> text = ReadFile(std::string(ZOX_DEFS_DIR) + "/pickups.txt");
+	ASSERT_FALSE(text.empty());
+	g_cPickupInfo.Clear();
+	{
+		MemoryPakFiles files;
+		files.Set("defs/pickups.txt", std::string(text.begin(), text.end()));
+		g_cPickupInfo.OnGameStart();
+	}
+	ASSERT_GT(g_cPickupInfo.m_pickups.Count(), 20u);
+	for (auto& node : g_cPickupInfo.m_pickups) {
+		const pickupInfo_s& info = node.m_value;
+		SCOPED_TRACE(info.className.c_str());
+		const zoxRTTI* kind = zoxRTTI::Find(info.className.c_str());
+		ASSERT_NE(kind, nullptr) << "Pickup " << info.number;
+		EXPECT_TRUE(kind->InstanceOf("zoxMorvanePickup"));
+		EXPECT_FALSE(ReadFile(std::string(ZOX_GENERATED_DIR) + "/" + info.model.c_str()).empty())
+			<< info.model.c_str() << " is made by the pack's build";
+	}
+
+	pickupInfo_s* shield = zoxMorvaneGame::GetPickupInfo(0);
+	ASSERT_NE(shield, nullptr);
+	const std::string model = shield->model.c_str();
+	ASSERT_TRUE(harness.WriteFile(model, ReadFile(std::string(ZOX_GENERATED_DIR) + "/" + model)));
+	ASSERT_TRUE(harness.WriteFile("textures/pickup_shield.png",
+		ReadFile(std::string(ZOX_GENERATED_DIR) + "/textures/pickup_shield.png")));
+	zoxMorvanePickup* pickup = zoxMorvanePickup::SpawnPickup(zoxRTTI::Find(shield->className.c_str()), shield,
+		ROOM_CENTRE, 0, zoxVec3(), 0.0f, false, -1.0f, nullptr);
+	ASSERT_NE(pickup, nullptr);
+	objects.emplace_back(pickup);
+	ASSERT_TRUE(pickup->m_pModel.IsValid());
+	pickup->m_pModel->OnRHIInit();
+	ASSERT_TRUE(pickup->m_pModel->m_bLoaded);
+	ASSERT_NE(pickup->m_pLight, nullptr) << "the shield carries a light";
+	zoxPuppet* bike = Bike(0, ROOM_CORNER);
+	bike->m_fShield = 10.0f;
+	Tick();
+	EXPECT_FALSE(pickup->RemoveRequested()) << "its model loaded";
+	EXPECT_NEAR(pickup->m_fRadius, pickup->m_pModel->m_bounds.Radius(), 1e-4f);
+	Move(bike, ROOM_CENTRE);
+	Tick();
+	EXPECT_EQ(Counter(0, 0), 1u);
+	EXPECT_FLOAT_EQ(bike->m_fShield, 35.0f) << "the definition's giveAmount";
+	EXPECT_EQ(LastMessage(0), "$pickup_shield");
 }
 
 }
