@@ -29,6 +29,7 @@
 #include "support/NullEngine.h"
 #include "support/RecordingAudioDevice.h"
 #include "zoxMXWriter.h"
+#include "zoxTRGWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -820,6 +821,22 @@ TEST_F(PickupTest, ATakenPickupReArmsItsPoint) {
 		Tick();
 	}
 	game.SetGameMode(0);
+}
+
+TEST_F(PickupTest, TakingAppliesThePointsTriggerMod) {
+	// Mod 0 of the fixture logic sets LEVEL_END to 1.
+	ASSERT_TRUE(harness.WriteFile("levels/logic/logic.trg", levelbuild::WriteTRG(levelbuild::FixtureTriggers())));
+	ASSERT_TRUE(level.m_cTriggerMgr.LoadTriggers(zoxStr("levels/logic/logic.trg")));
+	zoxMorvaneRegenPoint point;
+	point.m_pTriggerMod = level.m_cTriggerMgr.Mod(0);
+	ASSERT_NE(point.m_pTriggerMod, nullptr);
+	zoxMorvanePickup* refused = Spawn(SHIELD, ROOM_CENTRE, false, -1.0f, zoxVec3(), 0.0f, &point);
+	refused->OnPickup(game.GetPlayer(0));
+	EXPECT_FALSE(level.HasLevelEnded()) << "a refusal applies nothing";
+	refused->Remove();
+	Spawn(NITRO, ROOM_CENTRE, false, -1.0f, zoxVec3(), 0.0f, &point)->OnPickup(game.GetPlayer(0));
+	EXPECT_TRUE(level.HasLevelEnded());
+	EXPECT_EQ(point.m_pTriggerMod, nullptr) << "re-arming drops the mod";
 }
 
 // Save and restore ----------------------------------------------------------------------
