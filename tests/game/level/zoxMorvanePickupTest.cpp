@@ -21,6 +21,9 @@
 #include "game/zoxPuppet.h"
 #include "game/zoxSaveManager.h"
 #include "network/zoxNetworkMessages.h"
+#include "platform/zoxPlatformThread.h"
+#include "renderer/zoxRender.h"
+#include "renderer/zoxRenderCommandList.h"
 #include "support/CollisionLevels.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
@@ -223,6 +226,10 @@ protected:
 
 	static std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
+public:
+	zoxMorvanePickup* SpawnPublic(int number) { return Spawn(number); }
+
+protected:
 	zoxMorvanePickup* Spawn(int number, const zoxVec3& at = ROOM_CENTRE, bool appear = false, float life = -1.0f,
 		const zoxVec3& direction = zoxVec3(), float speed = 0.0f, zoxMorvaneRegenPoint* point = nullptr) {
 		pickupInfo_s* info = zoxMorvaneGame::GetPickupInfo(number);
@@ -951,19 +958,27 @@ TEST_F(PickupTest, BadDefinitionsAndModelsRemoveThePickupWithAWarning) {
 	EXPECT_TRUE(restored->RemoveRequested()) << "dropped at its first tick";
 }
 
-TEST_F(PickupTest, ALoadedModelGivesTheBoundsAndRadius) {
+// A pickup of the definition with the box model (two 60-unit squares 40
+// apart: 60 x 40 x 60 around the origin), loaded.
+zoxMorvanePickup* SpawnBoxed(PickupTest& test, levelbuild::LevelHarness& harness) {
 	levelbuild::mxModel model;
 	levelbuild::mxList list;
 	levelbuild::mxSection section;
-	// Two 60-unit squares 40 apart: a box of 60 x 40 x 60 around the origin.
 	levelbuild::AddPanel(list, section, -30.0f, -30.0f, -20.0f, 60.0f, {200, 200, 200, 255});
 	levelbuild::AddPanel(list, section, -30.0f, -30.0f, 20.0f, 60.0f, {200, 200, 200, 255});
 	list.sections.push_back(section);
 	model.groups.push_back({{list}});
-	ASSERT_TRUE(harness.WriteFile("models/pickups/box.mx", levelbuild::WriteMX(model)));
-	zoxMorvanePickup* pickup = Spawn(BOXED);
+	EXPECT_TRUE(harness.WriteFile("models/pickups/box.mx", levelbuild::WriteMX(model)));
+	zoxMorvanePickup* pickup = test.SpawnPublic(BOXED);
+	if (pickup && pickup->m_pModel.IsValid()) {
+		pickup->m_pModel->OnRHIInit();
+	}
+	return pickup;
+}
+
+TEST_F(PickupTest, ALoadedModelGivesTheBoundsAndRadius) {
+	zoxMorvanePickup* pickup = SpawnBoxed(*this, harness);
 	ASSERT_TRUE(pickup->m_pModel.IsValid());
-	pickup->m_pModel->OnRHIInit();
 	ASSERT_TRUE(pickup->m_pModel->m_bLoaded);
 	Tick();
 	EXPECT_FALSE(pickup->RemoveRequested());
@@ -972,6 +987,50 @@ TEST_F(PickupTest, ALoadedModelGivesTheBoundsAndRadius) {
 	EXPECT_LT(box.m_vMax.x - box.m_vMin.x, 2.0f * pickup->m_fRadius + 1.0f) << "the model's box, not the radius cube";
 	EXPECT_LE(box.m_vMin.x, pickup->m_vOrigin.x);
 	EXPECT_GE(box.m_vMax.x, pickup->m_vOrigin.x);
+}
+
+TEST_F(PickupTest, DrawingAddsTheModelLitByItsCellOrTheCheatsTint) {
+	zoxMorvanePickup* pickup = SpawnBoxed(*this, harness);
+	ASSERT_TRUE(pickup->m_pModel->m_bLoaded);
+	Tick();
+	// The view's records live in a frame arena of their own.
+	zoxRenderCommandList frame;
+	zoxRenderCommandList* previous = zoxRender::cCommands;
+	zoxPlatform::cThread->SetCurrentThreadAsMainThread();
+	frame.Init();
+	zoxRender::cCommands = &frame;
+	zoxMorvaneVisibility visibility;
+	visibility.SetGroupVisible(0, true);
+	struct case_s {
+		const char* what;
+		uint32_t cheats;
+	};
+	const case_s cases[] = {{"lit by the cell", 0}, {"the psychedelic tint", 0x800}};
+	for (const case_s& c : cases) {
+		game.SetCheatFlags(c.cheats);
+		pickup->m_originInterpolant.Interpolate(1.0f);
+		pickup->m_matrixInterpolant.Interpolate(1.0f);
+		pickup->m_pModel->m_renderFlags |= zoxMorvanePickup::MODEL_LIGHTING_READY;
+		zoxMorvaneScene::subView_s view;
+		view.visibility = &visibility;
+		pickup->DoSceneProcessing(&view);
+		std::vector<const zoxMorvaneScene::viewMXModel_s*> records;
+		view.models.ForEach([&](const zoxMorvaneScene::viewMXModel_s& record) { records.push_back(&record); });
+		ASSERT_EQ(records.size(), 1u) << c.what;
+		const zoxMorvaneScene::viewMXModel_s& record = *records[0];
+		EXPECT_EQ(record.model.Get(), pickup->m_pModel.Get()) << c.what;
+		EXPECT_EQ(record.group, 0u) << c.what;
+		EXPECT_EQ(record.world.GetTranslation(), pickup->m_vOrigin) << c.what;
+		const zoxColor expected = c.cheats ? zoxMorvaneScene::PsychedelicColor()
+											: zoxMorvaneScene::FindNearestCellColor(pickup->m_vOrigin, 0);
+		EXPECT_FLOAT_EQ(record.color[0], expected.r / 255.0f) << c.what;
+		EXPECT_FLOAT_EQ(record.color[1], expected.g / 255.0f) << c.what;
+		EXPECT_FLOAT_EQ(record.color[2], expected.b / 255.0f) << c.what;
+		EXPECT_EQ(pickup->m_pModel->m_renderFlags & zoxMorvanePickup::MODEL_LIGHTING_READY, 0u) << c.what;
+		zoxMorvaneScene::ClearModels(view.models);
+	}
+	game.SetCheatFlags(0);
+	zoxRender::cCommands = previous;
 }
 
 TEST_F(PickupTest, APickupWithALightCarriesItAndItsGrownBounds) {
