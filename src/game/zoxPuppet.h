@@ -9,7 +9,8 @@
   During a network game the messages drive it.
 
   Tick hands the owner's command to the demo service first (recorded, or
-  replaced by the recorded one), before anything uses it.
+  replaced by the recorded one), before anything uses it, and ends with the
+  pickup check over the move from where the last tick left the bike.
 
   Threads: game thread.
 */
