@@ -8,9 +8,17 @@
     tick to the server; PlayerInputServer: the server sends every player's.
   - AddPlayer and RemovePlayer: the simulating side tells the others that a
     player joined or left, with the reason text.
+  - The pickup messages: SpawnPickup (13), OnPickup (14), PickupDisappear
+    (15), PickupKill (16) and UpdatePostion (23). The network layer sits
+    below the game objects, so a pickup hands over its network id (negative
+    for none) and keeps the id each call answers: SpawnPickup gives a pickup
+    without one a fresh id (also off-line, where nothing is sent); OnPickup
+    and PickupKill free it and answer -1. A call with no id sends nothing.
 
   Threads: game thread.
 */
+#include "math/zoxVec3.h"
+
 #include <cstdint>
 
 class zoxNetworkMessages {
@@ -21,6 +29,13 @@ public:
 	virtual void PlayerInputServer() = 0;
 	virtual void AddPlayer(int32_t id) = 0;
 	virtual void RemovePlayer(int32_t id, const char* reason) = 0;
+
+	virtual int16_t SpawnPickup(int16_t netId, int32_t definition, const zoxVec3& origin, uint32_t group,
+		const zoxVec3& direction, float speed, bool appear, float life) = 0;
+	virtual int16_t OnPickup(int16_t netId, int32_t player) = 0;
+	virtual void PickupDisappear(int16_t netId) = 0;
+	virtual int16_t PickupKill(int16_t netId) = 0;
+	virtual void UpdatePostion(int16_t netId, const zoxVec3& position, uint32_t group) = 0;
 
 	static zoxNetworkMessages* cMessages;
 };

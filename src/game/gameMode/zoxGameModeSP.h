@@ -6,7 +6,9 @@
   completion opened, and the level countdown the level's time limit hands
   it (kept only: nothing counts it down yet). Of its rules so far: player 0
   starts at the level's first restart point, a live bike activates the
-  restart points it passes, and leaving the level forgets them.
+  restart points it passes, and leaving the level forgets them; the rewards
+  of gold bars and extra lives are counted, and the intermission record
+  counts the crystals found in the current level.
 
   Threads: game thread.
 */
@@ -19,6 +21,8 @@
 struct intermissionInfo_s {
 	int32_t level = -1;
 	zoxArray<zoxStr> unlockedLevels;
+	// Crystals taken in the current level.
+	int32_t crystalsFound = 0;
 };
 
 class zoxGameModeSP : public zoxGameMode {
@@ -34,8 +38,13 @@ public:
 	void CheckRespawn(int32_t player) override;
 	// Starts the level countdown with that many ticks.
 	void SetCountdown(float ticks) { m_fCountdown = ticks; }
+	void GiveGoldBar() { m_iGoldBars += 1; }
+	// The flag asks for the extra life to be announced.
+	void GiveLife(bool) { m_iExtraLives += 1; }
 
 	float m_fCountdown = 0.0f;
+	int32_t m_iGoldBars = 0;
+	int32_t m_iExtraLives = 0;
 
 	static intermissionInfo_s g_cIntermissionInfo;
 };

@@ -51,6 +51,8 @@ class zoxArchive;
 class zoxMorvaneObject;
 class zoxFilePath;
 
+class zoxMorvanePickup;
+
 class zoxMorvaneLevel {
 public:
 	zoxMorvaneLevel();
@@ -98,6 +100,10 @@ public:
 	bool LoadEnemies(const zoxStr& path);
 	void EnableEnemy(unsigned index);
 	void SetEnemyAnimSeq(unsigned enemy, unsigned sequence, float time);
+
+	// On the simulating side of a multiplayer game, queues a taken pickup's
+	// class and definition to be made again elsewhere.
+	void AddItemToRegenQueue(zoxMorvanePickup* pickup);
 
 	// Group access.
 	uint32_t GroupCount() const { return static_cast<uint32_t>(m_groups.Length()); }
