@@ -100,6 +100,9 @@ public:
 	void GiveGoldenPowerCell(float ticks);
 	// False when the player already has every orbital it can hold.
 	bool GiveOrbital();
+	// Shield for the bike up to its maximum (the least bike has none yet:
+	// all of it); false without a bike or when it is full.
+	bool GiveShield(float amount);
 	void UpdatePowerLevel();
 	void CycleNextPrimary(bool silent);
 	void CyclePrevPrimary(bool silent);

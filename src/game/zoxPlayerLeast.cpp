@@ -120,6 +120,23 @@ bool zoxPlayer::GiveOrbital() {
 	return true;
 }
 
+bool zoxPlayer::GiveShield(float amount) {
+	zoxPuppet* bike = m_pPuppet.Get();
+	if (!bike) {
+		return false;
+	}
+	const float most = bike->MaxShield();
+	if (most <= 0.0f) {
+		bike->m_fShield += amount;
+		return true;
+	}
+	if (bike->m_fShield >= most) {
+		return false;
+	}
+	bike->m_fShield = bike->m_fShield + amount < most ? bike->m_fShield + amount : most;
+	return true;
+}
+
 void zoxPlayer::UpdatePowerLevel() {
 	if (m_iPowerLevel < MAX_POWER_LEVEL) {
 		m_iPowerLevel += 1;

@@ -14,6 +14,9 @@
 #include "framework/zoxLinklist.h"
 #include "framework/zoxStaticArray.h"
 #include "framework/zoxStr.h"
+#include "game/level/zoxMorvaneExternalForce.h"
+#include "game/level/zoxMorvaneTeleporter.h"
+#include "game/level/zoxMorvaneTriggerArea.h"
 #include "game/level/zoxMorvaneTriggerMgr.h"
 #include "math/zoxVec3.h"
 
@@ -44,18 +47,8 @@ private:
 	zoxStaticArray<zoxMorvaneNode> m_nodes;
 };
 
-class zoxMorvaneTriggerArea {
-public:
-	uint32_t bEnabled = 1;
-	uint32_t enableMode = 0;
-	float enableDelay = 0.0f;
-	uint32_t group = 0;
-};
-
 class zoxMorvaneTextMgr {};
 struct bgObjectInfo_t {};
-class zoxMorvaneTeleporter {};
-class zoxMorvaneExternalForce {};
 class zoxMorvaneRegenPoint {};
 struct zoxMorvanePickupRegenInfo {};
 struct levelCamera_s {};

@@ -2,7 +2,6 @@
 // land: they read nothing, except the trigger file.
 #include "game/level/zoxMorvaneLevel.h"
 
-void zoxMorvaneLevelReaders::LoadTriggerAreas(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadTriggers(zoxMorvaneLevel& level, const zoxStr& path) {
 	// The answer is not needed: a level runs with what its file gave.
 	level.m_cTriggerMgr.LoadTriggers(path);
@@ -13,8 +12,6 @@ void zoxMorvaneLevelReaders::LoadBGObjects(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadWater(zoxMorvaneLevel&, const zoxStr&, bool) {}
 void zoxMorvaneLevelReaders::LoadCameras(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadPathNodes(zoxMorvaneLevel&, const zoxStr&) {}
-void zoxMorvaneLevelReaders::LoadTeleporters(zoxMorvaneLevel&, const zoxStr&) {}
-void zoxMorvaneLevelReaders::LoadExternalForce(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadPickups(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadRestartPoints(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadRTLights(zoxMorvaneLevel&, const zoxStr&) {}
