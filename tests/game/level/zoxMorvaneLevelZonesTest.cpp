@@ -15,6 +15,7 @@
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/CollisionLevels.h"
 #include "support/LevelLayout.h"
 #include "zoxGFWriter.h"
 #include "zoxLevelHarness.h"
@@ -391,6 +392,11 @@ TEST_F(zoxMorvaneLevelZones, AMissingTeleporterOrForceFileLeavesNoneAndAWrongHea
 	EXPECT_TRUE(Level().LoadTeleporters(zoxStr("levels/t/none.tel")));
 	EXPECT_TRUE(Level().LoadExternalForce(zoxStr("levels/t/none.gf")));
 	EXPECT_TRUE(printed.lines().empty()) << "a level without them is no fault";
+	zoxStaticArray<zoxMorvaneTriggerArea, 16> areas;
+	EXPECT_FALSE(zoxMorvaneTriggerArea::LoadTriggerAreas(zoxStr("levels/t/none.zon"), areas, 2));
+	ASSERT_EQ(printed.lines().size(), 1u);
+	EXPECT_EQ(printed.lines()[0].text, "LoadTriggerAreas: No trigger areas for map 'levels/t/none.zon'\n");
+	printed.clear();
 	EXPECT_EQ(Level().m_teleporters.Length(), 0u);
 	EXPECT_EQ(Level().m_externalForces.Length(), 0u);
 	EXPECT_TRUE(Level().Group(0).teleporterList.IsListEmpty());
@@ -502,6 +508,55 @@ TEST_F(zoxMorvaneLevelZones, EveryTouchedActiveForceOfTheGroupAddsItsShare) {
 	Level().CheckExternalForceArea(zoxVec3(100, 100, 100), zoxVec3(110, 100, 100), 0, push, scalar);
 	EXPECT_NEAR(push.x, 12.6f, 1e-4f) << "force 0 stopped, force 5 started in its place";
 	EXPECT_FALSE(Level().CheckExternalForceArea(zoxVec3(), zoxVec3(), 2, push, scalar)) << "no such group";
+}
+
+TEST_F(zoxMorvaneLevelZones, ARoomsLevelReadsItsAreasTeleportersAndForcesInItsLoadingSequence) {
+	// The rooms fixture "chain": rooms 0, 1, 2 of 1024 x 1024 x 512 along x,
+	// joined by openings at y 384..640, z 0..384.
+	zoxMorvaneLevel built;
+	ASSERT_EQ(CollisionLevels::LoadRooms(built, harness, "chain"), "");
+	zonArea hull;
+	hull.group = 1;
+	hull.zoneType = 1;
+	hull.planes = levelbuild::BoxPlanes(File(1536, 512, 256), File(512, 512, 256));
+	hull.playerEnterMod = ENTER;
+	hull.playerLeaveMod = LEAVE;
+	levelbuild::zonFile zon;
+	zon.areas = {hull};
+	levelbuild::trgFile logic;
+	logic.variables = {{"entered", 0, {}}, {"left", 0, {}}};
+	logic.mods = {{2, 0, 1, 0.0f, 0xFFFFFFFFu}, {2, 0, 1, 0.0f, 0xFFFFFFFFu}, {2, 1, 1, 0.0f, 0xFFFFFFFFu}};
+	levelbuild::telFile tel = Teleporters({Box(0, {512, 512, 256}, {1}), Box(2, {2560, 512, 256}, {0})});
+	levelbuild::gfFile gf = Forces({Force(1, 2, zoxVec3(2560, 512, 256), 7, 7, 100)});
+	gf.records[0].zoneCentre = File(2560, 512, 256);
+	gf.records[0].zoneHalfSize = File(512, 512, 256);
+	ASSERT_TRUE(harness.WriteFile("levels/chain/chain.zon", levelbuild::WriteZON(zon)));
+	ASSERT_TRUE(harness.WriteFile("levels/chain/chain.trg", levelbuild::WriteTRG(logic)));
+	ASSERT_TRUE(harness.WriteFile("levels/chain/chain.tel", levelbuild::WriteTEL(tel)));
+	ASSERT_TRUE(harness.WriteFile("levels/chain/chain.gf", levelbuild::WriteGF(gf)));
+	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
+	printed.clear();
+	ASSERT_TRUE(Level().LoadLevel(zoxStr("levels/chain/chain")));
+	EXPECT_TRUE(printed.lines().empty()) << printed.lines().front().text;
+	ASSERT_EQ(Level().GroupCount(), 3u);
+	ASSERT_EQ(Level().m_triggerAreas.Length(), 1u);
+	EXPECT_EQ(List(Level().Group(1).playerAreas).size(), 1u) << "filed into its group's list while loading";
+
+	// Through the opening from room 0 into room 1, and back.
+	const zoxVec3 inRoom0(900, 512, 100);
+	const zoxVec3 inRoom1(1100, 512, 100);
+	EXPECT_TRUE(Level().TriggerAreaPlayerCheck(inRoom0, inRoom1, 1));
+	EXPECT_TRUE(Level().TriggerAreaPlayerCheck(inRoom1, inRoom0, 1));
+	EXPECT_EQ(Level().m_cTriggerMgr.m_triggerVars[0].value, 1);
+	EXPECT_EQ(Level().m_cTriggerMgr.m_triggerVars[1].value, 1);
+
+	EXPECT_TRUE(Teleport(zoxVec3(300, 512, 256), zoxVec3(512, 512, 256)));
+	EXPECT_EQ(object.m_dwGroup, 2u);
+	EXPECT_TRUE(Level().InsideBSP(object.m_vOrigin, 2)) << "sent into the far room's open space";
+	zoxVec3 push(0, 0, 0);
+	float scalar = 0.0f;
+	EXPECT_TRUE(Level().CheckExternalForceArea(object.m_vOrigin, object.m_vOrigin, 2, push, scalar));
+	EXPECT_FLOAT_EQ(scalar, 7.0f);
 }
 
 // The bike in the play loop of a fixture level ------------------------------
