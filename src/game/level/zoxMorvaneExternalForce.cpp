@@ -2,6 +2,8 @@
 
 #include "core/zoxArchive.h"
 #include "game/level/zoxMorvaneFileCursor.h"
+#include "game/level/zoxMorvaneLevel.h"
+#include "game/zoxMorvaneGame.h"
 #include "math/zoxMath.h"
 
 #include <cstring>
@@ -133,10 +135,19 @@ bool operator>>=(zoxMorvaneExternalForce& force, zoxArchive& archive) {
 	if (archive.OpenNextChunk(nested) != ARCHIVE_OK) {
 		return false;
 	}
-	return nested.NextValue(force.disabled) && nested.NextValue(force.group) && nested.NextValue(force.type) &&
-		nested.NextValue(force.zoneType) && nested.NextValue(force.origin) && nested.NextValue(force.forward) &&
-		nested.NextValue(force.up) && nested.NextValue(force.bounds) && RestoreZonePlanes(force.zone, nested) &&
-		nested.NextValue(force.innerStrength) && nested.NextValue(force.outerStrength) &&
-		nested.NextValue(force.extra1) && nested.NextValue(force.extra2) && nested.NextValue(force.falloff) &&
-		nested.NextValue(force.zoneCentre) && nested.NextValue(force.zoneHalfSize) && nested.NextValue(force.index);
+	if (!(nested.NextValue(force.disabled) && nested.NextValue(force.group) && nested.NextValue(force.type) &&
+			nested.NextValue(force.zoneType) && nested.NextValue(force.origin) && nested.NextValue(force.forward) &&
+			nested.NextValue(force.up) && nested.NextValue(force.bounds) && RestoreZonePlanes(force.zone, nested) &&
+			nested.NextValue(force.innerStrength) && nested.NextValue(force.outerStrength) &&
+			nested.NextValue(force.extra1) && nested.NextValue(force.extra2) && nested.NextValue(force.falloff) &&
+			nested.NextValue(force.zoneCentre) && nested.NextValue(force.zoneHalfSize) &&
+			nested.NextValue(force.index))) {
+		return false;
+	}
+	// Back at the head of its group's list in the loaded level.
+	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	if (level && force.group < level->GroupCount()) {
+		force.listLink.AddToList(level->Group(force.group).externalForceList);
+	}
+	return true;
 }

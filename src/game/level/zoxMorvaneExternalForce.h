@@ -78,5 +78,6 @@ public:
 };
 
 zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneExternalForce& force);
-// False when the chunk is missing or short. The caller links it into its group.
+// False when the chunk is missing or short; otherwise the record goes to the
+// head of its group's list in the loaded level (zoxMorvaneGame::GetLevel).
 bool operator>>=(zoxMorvaneExternalForce& force, zoxArchive& archive);

@@ -2,6 +2,7 @@
 
 #include "core/zoxArchive.h"
 #include "game/level/zoxMorvaneFileCursor.h"
+#include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxMorvaneGame.h"
 
 #include <cstring>
@@ -160,5 +161,13 @@ bool operator>>=(zoxMorvaneTeleporter& teleporter, zoxArchive& archive) {
 			teleporter.links.Add(link);
 		}
 	}
-	return nested.NextValue(teleporter.index);
+	if (!nested.NextValue(teleporter.index)) {
+		return false;
+	}
+	// Back at the head of its group's list in the loaded level.
+	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	if (level && teleporter.group < level->GroupCount()) {
+		teleporter.listLink.AddToList(level->Group(teleporter.group).teleporterList);
+	}
+	return true;
 }

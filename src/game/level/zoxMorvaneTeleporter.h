@@ -64,5 +64,6 @@ public:
 };
 
 zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneTeleporter& teleporter);
-// False when the chunk is missing or short. The caller links it into its group.
+// False when the chunk is missing or short; otherwise the record goes to the
+// head of its group's list in the loaded level (zoxMorvaneGame::GetLevel).
 bool operator>>=(zoxMorvaneTeleporter& teleporter, zoxArchive& archive);

@@ -3,6 +3,7 @@
 // tick running them in the play loop of a fixture level.
 #include "game/level/zoxMorvaneLevel.h"
 
+#include "core/zoxArchive.h"
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
 #include "core/zoxEngineCvars.h"
@@ -314,6 +315,21 @@ levelbuild::gfFile Forces(std::vector<levelbuild::gfRecord> records) {
 	return file;
 }
 
+levelbuild::gfRecord Force(uint16_t type, uint16_t group, const zoxVec3& origin, float inner, float outer, float range) {
+	levelbuild::gfRecord record;
+	record.type = type;
+	record.group = group;
+	record.origin = File(origin.x, origin.y, origin.z);
+	record.forward = File(1, 0, 0);
+	record.innerStrength = inner;
+	record.outerStrength = outer;
+	record.range = range;
+	// The box: the whole of the room the origin is in.
+	record.zoneCentre = File(group == 0 ? 256.0f : 768.0f, 256, 128);
+	record.zoneHalfSize = File(256, 256, 128);
+	return record;
+}
+
 levelbuild::telRecord Box(uint16_t group, const zoxVec3& at, std::vector<uint16_t> links) {
 	levelbuild::telRecord record;
 	record.group = group;
@@ -365,6 +381,38 @@ TEST_F(zoxMorvaneLevelZones, ADisabledOrUnlinkedTeleporterSendsNothingButStillRe
 	EXPECT_TRUE(Teleport(zoxVec3(300, 200, 100), zoxVec3(300, 100, 100))) << "the other teleporter is left alone";
 	Level().EnableTeleporter(0);
 	EXPECT_TRUE(Teleport(out, in));
+}
+
+TEST_F(zoxMorvaneLevelZones, RestoredTeleportersAndForcesRejoinTheirGroupsListsAndWork) {
+	ASSERT_TRUE(LoadTeleporters(Teleporters({Box(0, {100, 100, 100}, {2}), Box(0, {100, 100, 100}, {3}),
+		Box(1, {600, 100, 100}, {}), Box(1, {800, 100, 100}, {})})));
+	ASSERT_TRUE(LoadForces(Forces({Force(1, 0, zoxVec3(100, 100, 100), 4, 4, 100),
+		Force(1, 0, zoxVec3(100, 100, 100), 5, 5, 100)})));
+	Level().DisableExternalForce(1);
+	zoxArchive archive;
+	archive.Init();
+	for (uint64_t i = 0; i < 4; ++i) {
+		archive <<= Level().m_teleporters[i];
+	}
+	archive <<= Level().m_externalForces[0];
+	archive <<= Level().m_externalForces[1];
+	archive.m_nCurrentBlock = -1;
+	// As a restore does: fresh records of the saved count, read in order.
+	Level().m_teleporters.Init(4);
+	Level().m_externalForces.Init(2);
+	EXPECT_TRUE(Level().Group(0).teleporterList.IsListEmpty());
+	for (uint64_t i = 0; i < 4; ++i) {
+		ASSERT_TRUE(Level().m_teleporters[i] >>= archive);
+	}
+	ASSERT_TRUE(Level().m_externalForces[0] >>= archive);
+	ASSERT_TRUE(Level().m_externalForces[1] >>= archive);
+	EXPECT_EQ(Level().Group(0).teleporterList.NextNode()->Owner(), &Level().m_teleporters[1]) << "the later first";
+	EXPECT_TRUE(Teleport(zoxVec3(0, 100, 100), zoxVec3(100, 100, 100)));
+	EXPECT_EQ(object.m_vOrigin, zoxVec3(800, 100, 100));
+	zoxVec3 push(0, 0, 0);
+	float scalar = 0.0f;
+	EXPECT_TRUE(Level().CheckExternalForceArea(zoxVec3(100, 100, 100), zoxVec3(100, 100, 100), 0, push, scalar));
+	EXPECT_FLOAT_EQ(scalar, 4.0f) << "the stopped force stays stopped";
 }
 
 TEST_F(zoxMorvaneLevelZones, ATeleporterWithThreeLinksSendsWhereTheEnginesGeneratorPoints) {
@@ -420,21 +468,6 @@ TEST_F(zoxMorvaneLevelZones, AMissingTeleporterOrForceFileLeavesNoneAndAWrongHea
 	EXPECT_EQ(printed.lines()[0].text, "zoxMorvaneLevel::LoadTeleporters - Incompatible TEL file levels/t/t.tel\n");
 	EXPECT_EQ(printed.lines()[1].text,
 		"zoxMorvaneLevel::LoadExternalForce - levels/t/t.gf: forces: the file ends early\n");
-}
-
-levelbuild::gfRecord Force(uint16_t type, uint16_t group, const zoxVec3& origin, float inner, float outer, float range) {
-	levelbuild::gfRecord record;
-	record.type = type;
-	record.group = group;
-	record.origin = File(origin.x, origin.y, origin.z);
-	record.forward = File(1, 0, 0);
-	record.innerStrength = inner;
-	record.outerStrength = outer;
-	record.range = range;
-	// The box: the whole of the room the origin is in.
-	record.zoneCentre = File(group == 0 ? 256.0f : 768.0f, 256, 128);
-	record.zoneHalfSize = File(256, 256, 128);
-	return record;
 }
 
 TEST_F(zoxMorvaneLevelZones, AForcesStrengthFallsOffWithTheFastDistanceFromItsOrigin) {
