@@ -78,4 +78,11 @@ public:
 	bool m_bAltModel = false;
 	// The bike's own voice channel, beside its rider's (the player's).
 	zoxMorvaneBikerVoice m_voice;
+	// View shake: ticks left (one less per tick) and strength (x 0.95 per tick).
+	float m_fViewShakeTime = 0.0f;
+	float m_fViewShakeStrength = 0.0f;
+	// Where the last tick left the bike: this tick's move for the level's
+	// area, force and teleporter checks starts there.
+	zoxVec3 m_vLastTickOrigin;
+	bool m_bHasLastTickOrigin = false;
 };

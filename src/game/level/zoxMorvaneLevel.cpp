@@ -50,7 +50,7 @@ zoxStr LevelNameOf(const zoxStr& path) {
 
 zoxMorvaneLevel::zoxMorvaneLevel()
 	: m_startPositions(64), m_textureNames(64), m_textureAnimations(64), m_bgObjectInfos(64), m_pBGObjectActors(64),
-	  m_pSpotFXActors(64), m_pWaterObjectActors(64), m_teleporters(64), m_externalForces(64), m_cameras(64),
+	  m_pSpotFXActors(64), m_pWaterObjectActors(64), m_cameras(64),
 	  m_cRTLights(64), m_goals(64) {}
 
 // Members go in reverse declaration order; the slot arrays' objects belong
@@ -131,7 +131,32 @@ bool zoxMorvaneLevel::LoadMXV(const zoxStr& path, const zoxStr& levelName) {
 }
 
 void zoxMorvaneLevel::BuildGroupTriggerAreaLists() {
-	// The areas' mods come with the trigger areas: until then no area is in a list.
+	// Appended behind the last node, so every list keeps the array's order.
+	const auto append = [](zoxLinklist<zoxMorvaneTriggerArea>& head, zoxLinklist<zoxMorvaneTriggerArea>& link) {
+		link.AddToList(*head.PrevNode());
+	};
+	constexpr uint16_t none = zoxMorvaneTriggerArea::NO_MOD;
+	for (uint64_t g = 0; g < m_groups.Length(); ++g) {
+		levelGroup_s& group = m_groups[g];
+		for (uint64_t i = 0; i < m_triggerAreas.Length(); ++i) {
+			zoxMorvaneTriggerArea& area = m_triggerAreas[i];
+			if (area.group != group.groupIndex) {
+				continue;
+			}
+			if (area.playerInsideMod != none || area.playerEnterMod != none || area.playerLeaveMod != none) {
+				append(group.playerAreas, area.playerLink);
+			}
+			if (area.playerShootMod != none) {
+				append(group.playerShootAreas, area.playerShootLink);
+			}
+			if (area.enemyInsideMod != none || area.enemyEnterMod != none || area.enemyLeaveMod != none) {
+				append(group.enemyAreas, area.enemyLink);
+			}
+			if (area.enemyShootMod != none) {
+				append(group.enemyShootAreas, area.enemyShootLink);
+			}
+		}
+	}
 }
 
 void zoxMorvaneLevel::VerifyPointers() {
@@ -159,10 +184,7 @@ void zoxMorvaneLevel::ProcessTriggerAreas() {
 	for (uint64_t i = 0; i < m_triggerAreas.Length(); ++i) {
 		zoxMorvaneTriggerArea& area = m_triggerAreas[i];
 		if (area.bEnabled == 0 && area.enableMode == 1 && area.enableDelay > 0.0f) {
-			area.enableDelay -= 1.0f;
-			if (area.enableDelay <= 0.0f) {
-				area.bEnabled = 1;
-			}
+			area.DecrementDelay();
 		}
 	}
 }

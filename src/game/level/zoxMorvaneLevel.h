@@ -135,6 +135,33 @@ public:
 	zoxMorvaneNode& Node(uint32_t index) { return m_cNodeManager.Node(index); }
 	int32_t NodeIndex(const zoxMorvaneNode* node) const { return m_cNodeManager.Index(node); }
 
+	// Trigger areas, teleporters and forces (zoxMorvaneLevelZones.cpp).
+	// The area checks run the enabled areas of group's list for a move or
+	// a shot's step and apply the mods it selects; false for a group out of
+	// range. weaponType 0 is a primary shot, 1 a secondary one.
+	bool TriggerAreaPlayerCheck(const zoxVec3& from, const zoxVec3& to, uint32_t group);
+	bool TriggerAreaEnemyCheck(const zoxVec3& from, const zoxVec3& to, uint32_t group);
+	bool TriggerAreaPlayerShootsCheck(const zoxVec3& from, const zoxVec3& to, uint32_t group, uint32_t weaponType,
+		uint32_t weapon);
+	bool TriggerAreaEnemyShootsCheck(const zoxVec3& from, const zoxVec3& to, uint32_t group, uint32_t weaponType,
+		uint32_t weapon);
+	// The tel file at path; true when read or missing, false (after a
+	// warning, with no teleporters) when it is not ours or damaged.
+	bool LoadTeleporters(const zoxStr& path);
+	// Sends object to a linked destination when its move from start entered
+	// an active teleporter of group; true when it did.
+	bool CheckTeleportArea(zoxMorvaneObject* object, const zoxVec3& start, unsigned group);
+	void EnableTeleporter(unsigned long n);
+	void DisableTeleporter(unsigned long n);
+	// The gf file at path, as LoadTeleporters.
+	bool LoadExternalForce(const zoxStr& path);
+	// Adds every active force of group that the move touches into push and
+	// scalar (view shakes go to local client 0's bike); true when one acted.
+	bool CheckExternalForceArea(const zoxVec3& start, const zoxVec3& end, unsigned group, zoxVec3& push,
+		float& scalar);
+	void EnableExternalForce(unsigned long n);
+	void DisableExternalForce(unsigned long n);
+
 	// The logic's LEVEL_END variable is set (a level without one never ends by it).
 	bool HasLevelEnded() const { return m_cTriggerMgr.HasLevelEnded(); }
 
@@ -157,8 +184,9 @@ public:
 	zoxMorvaneTriggerMgr m_cTriggerMgr;
 	zoxArray<zoxMorvaneWaterObject*> m_pWaterObjectActors;
 	zoxMorvaneNodeManager m_cNodeManager;
-	zoxArray<zoxMorvaneTeleporter> m_teleporters;
-	zoxArray<zoxMorvaneExternalForce> m_externalForces;
+	// Sized once per load: the group lists link into the records.
+	zoxStaticArray<zoxMorvaneTeleporter> m_teleporters;
+	zoxStaticArray<zoxMorvaneExternalForce> m_externalForces;
 	zoxStaticArray<zoxUniquePtr<zoxMorvaneRegenPoint>, 16ul> m_regenPoints;
 	zoxIndirectArray<zoxMorvanePickupRegenInfo> m_regenQueue;
 	float m_fRegenDelay = 0.0f;

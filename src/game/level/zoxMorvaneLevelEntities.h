@@ -15,6 +15,9 @@
 #include "framework/zoxStaticArray.h"
 #include "framework/zoxStr.h"
 #include "game/bgObject/zoxMorvaneBGOFile.h"
+#include "game/level/zoxMorvaneExternalForce.h"
+#include "game/level/zoxMorvaneTeleporter.h"
+#include "game/level/zoxMorvaneTriggerArea.h"
 #include "game/level/zoxMorvaneTriggerMgr.h"
 #include "math/zoxVec3.h"
 
@@ -45,17 +48,7 @@ private:
 	zoxStaticArray<zoxMorvaneNode> m_nodes;
 };
 
-class zoxMorvaneTriggerArea {
-public:
-	uint32_t bEnabled = 1;
-	uint32_t enableMode = 0;
-	float enableDelay = 0.0f;
-	uint32_t group = 0;
-};
-
 class zoxMorvaneTextMgr {};
-class zoxMorvaneTeleporter {};
-class zoxMorvaneExternalForce {};
 struct pickupInfo_s;
 class zoxRTTI;
 
