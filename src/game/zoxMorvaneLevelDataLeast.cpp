@@ -1,8 +1,9 @@
-// Stands in for the level lists, the pickup table and the mission texts
-// until they exist: no single-player level, no crystal pickup. Secrets are
-// counted from the level's trigger file.
+// Stands in for the level lists and the pickup table until they exist: no
+// single-player level, no crystal pickup. Secrets are counted from the
+// level's trigger file; names come from the mission texts.
 #include "game/zoxMorvaneLevelData.h"
 
+#include "game/level/zoxMorvaneMissionTextMgr.h"
 #include "game/level/zoxMorvaneTriggerMgr.h"
 
 namespace {
@@ -21,7 +22,14 @@ public:
 		triggers.HowManySecrets(total, found);
 		return total;
 	}
-	zoxStr MissionName(const mapInfo_t* level) override { return level ? level->fileName : zoxStr(); }
+	zoxStr MissionName(const mapInfo_t* level) override {
+		if (!level) {
+			return zoxStr();
+		}
+		const char* file = level->fileName.c_str();
+		return zoxMorvaneMissionTextMgr::cMgr.LoadMissionText(zoxFilePath(zoxStr::Format("levels/%s/%s.mis", file, file)))
+			->name;
+	}
 };
 
 constinit zoxMorvaneLevelDataLeast s_levelData;

@@ -49,6 +49,7 @@
 class zoxArchive;
 class zoxMorvaneObject;
 class zoxFilePath;
+class zoxMorvaneRealTimeLight;
 
 class zoxMorvaneLevel {
 public:
@@ -81,6 +82,13 @@ public:
 	void EnableSpotFX(unsigned long index);
 	void DisableSpotFX(unsigned long index);
 	void StopTextureAnimation(uint16_t index);
+	// Real-time lights (zoxMorvaneRealTimeLight.cpp): the rtl file at path
+	// makes one light object per record into m_cRTLights; false, with a
+	// warning, when the file is missing, not ours or damaged.
+	bool LoadRTLights(const zoxStr& path);
+	// Enable or disable light slot index; an index beyond the slots does nothing.
+	void EnableRTLight(uint32_t index);
+	void DisableRTLight(uint32_t index);
 	static void LoadMissionName(const zoxFilePath& path, zoxStr& name, zoxStr& description);
 
 	// Least forms of the enemy operations until the enemies land: nothing.
@@ -147,7 +155,7 @@ public:
 	float m_fRegenDelay = 0.0f;
 	zoxArray<levelCamera_s> m_cameras;
 	levelCamera_s* m_pActiveRemoteCamera = nullptr;
-	zoxArray<zoxMorvaneRTLight*> m_cRTLights;
+	zoxArray<zoxMorvaneRealTimeLight*> m_cRTLights;
 	zoxArray<zoxMorvaneRestartPoint> m_restartPoints;
 	zoxArray<levelGoal_s> m_goals;
 };

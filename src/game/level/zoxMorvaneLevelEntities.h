@@ -1,12 +1,13 @@
 #pragma once
 /*
   The level's entity records as the level object holds them, in their least
-  forms until their own parts land: trigger areas, the text manager, scenery
+  forms until their own parts land: trigger areas, scenery
   descriptions, path nodes, teleporters, forces, pickup regeneration,
   cameras, restart points and goals. Each keeps the name and the place the
   level gives it; their readers (zoxMorvaneLevelEntitiesLeast.cpp) read
-  nothing yet, so a loaded level has none of them. The trigger manager is
-  whole (zoxMorvaneTriggerMgr.h).
+  nothing yet, so a loaded level has none of them. The trigger manager
+  (zoxMorvaneTriggerMgr.h) and the text manager (zoxMorvaneTextMgr.h) are
+  whole.
 
   Threads: game thread.
 */
@@ -14,6 +15,7 @@
 #include "framework/zoxLinklist.h"
 #include "framework/zoxStaticArray.h"
 #include "framework/zoxStr.h"
+#include "game/level/zoxMorvaneTextMgr.h"
 #include "game/level/zoxMorvaneTriggerMgr.h"
 #include "math/zoxVec3.h"
 
@@ -52,7 +54,6 @@ public:
 	uint32_t group = 0;
 };
 
-class zoxMorvaneTextMgr {};
 struct bgObjectInfo_t {};
 class zoxMorvaneTeleporter {};
 class zoxMorvaneExternalForce {};
@@ -64,15 +65,12 @@ struct levelGoal_s {};
 class zoxMorvaneBGObject;
 class zoxMorvaneSpotFX;
 class zoxMorvaneWaterObject;
-class zoxMorvaneRTLight;
 
 // The readers of the level's entity files, in the loading order; each
 // reports its own failures and leaves its part of the level empty.
 namespace zoxMorvaneLevelReaders {
 void LoadTriggerAreas(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadTriggers(zoxMorvaneLevel& level, const zoxStr& path);
-void LoadText(zoxMorvaneLevel& level, const zoxStr& path);
-void LoadMsgInfo(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadBGObjects(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadWater(zoxMorvaneLevel& level, const zoxStr& path, bool restoring);
 void LoadCameras(zoxMorvaneLevel& level, const zoxStr& path);
@@ -81,6 +79,5 @@ void LoadTeleporters(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadExternalForce(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadPickups(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadRestartPoints(zoxMorvaneLevel& level, const zoxStr& path);
-void LoadRTLights(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadGoals(zoxMorvaneLevel& level, const zoxStr& path);
 }
