@@ -280,27 +280,27 @@ void zoxMorvaneRealTimeLight::InitTransientData() {
 
 // The scene's record ------------------------------------------------------------------
 
-void zoxMorvaneRealTimeLight::FillLightRecord(sceneLight_s& light) const {
+void zoxMorvaneRealTimeLight::FillLightRecord(drawLight_s& light) const {
 	const bool spot = m_kind == 1;
 	light.position = m_vOrigin;
-	light.extents = zoxVec3(m_fRadius, m_fRadius, m_fRadius);
+	light.size = zoxVec3(m_fRadius, m_fRadius, m_fRadius);
 	light.radius = m_fRadius;
 	light.color = m_curColor;
 	light.falloff = spot ? SPOT_FALLOFF : g_rtlightfalloff.GetFloat();
-	light.spot = spot ? 1 : 0;
+	light.type = spot ? drawLight_s::TYPE_SPOT : drawLight_s::TYPE_POINT;
 	light.group = m_dwGroup;
-	light.reserved0 = 0;
-	light.reserved1 = 0;
-	light.coneCos = m_fConeCos;
-	light.bounds = BoxAround(m_vOrigin, m_fRadius);
+	light.base = 0.0f;
+	light.visible = 0;
+	light.cone = m_fConeCos;
+	light.bound = BoxAround(m_vOrigin, m_fRadius);
 	light.orientation = m_orientation;
 }
 
-void zoxMorvaneRealTimeLight::RefreshLightRecord(sceneLight_s& light) const {
+void zoxMorvaneRealTimeLight::RefreshLightRecord(drawLight_s& light) const {
 	light.position = m_vOrigin;
 	light.group = m_dwGroup;
-	light.bounds = BoxAround(m_vOrigin, light.radius);
-	light.extents = zoxVec3(m_fRadius, m_fRadius, m_fRadius);
+	light.bound = BoxAround(m_vOrigin, light.radius);
+	light.size = zoxVec3(m_fRadius, m_fRadius, m_fRadius);
 	light.color = m_curColor;
 }
 
@@ -652,12 +652,12 @@ void zoxMorvaneSpotLight::DoSceneProcessing(zoxMorvaneScene::subView_s*) {
 	if (!m_pLight) {
 		return;
 	}
-	sceneLight_s& light = *m_pLight;
-	light.spot = 1;
+	drawLight_s& light = *m_pLight;
+	light.type = drawLight_s::TYPE_SPOT;
 	RefreshLightRecord(light);
-	light.bounds = BoxAround(m_vOrigin, m_fRadius);
+	light.bound = BoxAround(m_vOrigin, m_fRadius);
 	light.orientation = SpotOrientation(m_vCurDir);
-	light.coneCos = m_fConeCos;
+	light.cone = m_fConeCos;
 	light.falloff = SPOT_FALLOFF;
 }
 

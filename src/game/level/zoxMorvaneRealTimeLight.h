@@ -142,9 +142,9 @@ protected:
 	// One tick of phase time, taking up what the delay ran past zero.
 	void AdvancePhaseTime();
 	// Fills a record just taken from the pool.
-	void FillLightRecord(sceneLight_s& light) const;
+	void FillLightRecord(drawLight_s& light) const;
 	// What a point light and a spot share of their frame's refresh.
-	void RefreshLightRecord(sceneLight_s& light) const;
+	void RefreshLightRecord(drawLight_s& light) const;
 };
 
 class zoxMorvaneFixedLight : public zoxMorvaneRealTimeLight {

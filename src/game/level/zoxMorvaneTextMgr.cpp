@@ -154,6 +154,8 @@ msgFileResult_e zoxMorvaneTextMgr::ReadMsgInfo(const uint8_t* data, size_t size,
 bool zoxMorvaneTextMgr::LoadMsgInfo(const zoxStr& path) {
 	m_numShown = 0;
 	m_browseIndex = 0;
+	// A file that cannot be used leaves no records: nothing shows.
+	m_msgInfo.Empty();
 	uint8_t* data = nullptr;
 	const uint64_t size = zox::cPakFiles ? zox::cPakFiles->OpenFile(path.c_str(), &data, hb_auto) : zoxPakFile::nosize;
 	if (size == zoxPakFile::nosize || !data) {
@@ -164,7 +166,6 @@ bool zoxMorvaneTextMgr::LoadMsgInfo(const zoxStr& path) {
 	zoxStr error;
 	const msgFileResult_e result = ReadMsgInfo(data, static_cast<size_t>(size), path.c_str(), records, error);
 	zoxFree(data);
-	m_msgInfo.Empty();
 	if (result == MSGFILE_INCOMPATIBLE) {
 		zoxPlatform::Warn("LoadMsgInfo: Incompatible msg file %s\n", path.c_str());
 		return false;

@@ -447,7 +447,7 @@ TEST_F(TextMessages, TheLanguageIsTheSettingsWhenItHasLinesElseEnglish) {
 }
 
 TEST_F(TextMessages, KeyPlaceholdersShowTheKeyboardBindings) {
-	zox::cCommands->Execute("bind m automap; bind r rearview", 0);
+	zox::cCommands->Execute("bind m automap", 0);
 	pak.files["levels/t/t.txt"] = "Press $key_automap$ for the map\n$key_rear_view$ looks back; $keys$ and $unknown$\n";
 	zoxMorvaneTextMgr texts;
 	texts.LoadText(zoxFilePath("levels/t/t.txt"));
@@ -456,7 +456,6 @@ TEST_F(TextMessages, KeyPlaceholdersShowTheKeyboardBindings) {
 	EXPECT_STREQ(boxes[0].Message().c_str(), "Press m for the map");
 	EXPECT_EQ(GreenLines(), std::vector<std::string>{"Press $key_automap$ for the map\n"})
 		<< "the console shows the message as written";
-	zox::cCommands->Execute("unbind r", 0);
 	texts.TriggerTextMsg(1);
 	EXPECT_STREQ(boxes[1].Message().c_str(), "[Unbound] looks back; $word_keys and $unknown$")
 		<< "an untranslated word reads as its key";
