@@ -32,7 +32,8 @@ void MessageLines(const uint8_t* data, size_t size) {
 	zoxArray<const char*> lines;
 	zoxMorvaneTextMgr::SplitLines(text.data(), size, lines);
 	for (const char* line : lines) {
-		if (line < text.data() || line >= text.data() + text.size() || *line == 0 || std::strchr(line, '\n')) {
+		// A zero byte inside the file ends its message there: such a message may be empty.
+		if (line < text.data() || line >= text.data() + text.size() || std::strchr(line, '\n')) {
 			std::abort();
 		}
 	}
