@@ -42,6 +42,7 @@
 #include "game/level/zoxMorvaneLevelEntities.h"
 #include "game/level/zoxMorvaneLevelGroup.h"
 #include "game/level/zoxMorvaneMXV.h"
+#include "game/level/zoxMorvaneRestartPoint.h"
 #include "math/zoxVec3.h"
 
 #include <cstdint>
@@ -89,6 +90,10 @@ public:
 	// Enable or disable light slot index; an index beyond the slots does nothing.
 	void EnableRTLight(uint32_t index);
 	void DisableRTLight(uint32_t index);
+	// Restart points (zoxMorvaneRestartPoint.cpp): true when the stp file at
+	// path was read or is missing; false, with a warning and the points as
+	// they were, when it is not ours or damaged.
+	bool LoadRestartPoints(const zoxStr& path);
 	static void LoadMissionName(const zoxFilePath& path, zoxStr& name, zoxStr& description);
 
 	// Least forms of the enemy operations until the enemies land: nothing.
@@ -156,7 +161,7 @@ public:
 	zoxArray<levelCamera_s> m_cameras;
 	levelCamera_s* m_pActiveRemoteCamera = nullptr;
 	zoxArray<zoxMorvaneRealTimeLight*> m_cRTLights;
-	zoxArray<zoxMorvaneRestartPoint> m_restartPoints;
+	zoxStaticArray<zoxMorvaneRestartPoint> m_restartPoints;
 	zoxArray<levelGoal_s> m_goals;
 };
 

@@ -3,7 +3,7 @@
   The level's entity records as the level object holds them, in their least
   forms until their own parts land: trigger areas, scenery
   descriptions, path nodes, teleporters, forces, pickup regeneration,
-  cameras, restart points and goals. Each keeps the name and the place the
+  cameras and goals. Each keeps the name and the place the
   level gives it; their readers (zoxMorvaneLevelEntitiesLeast.cpp) read
   nothing yet, so a loaded level has none of them. The trigger manager
   (zoxMorvaneTriggerMgr.h) and the text manager (zoxMorvaneTextMgr.h) are
@@ -60,7 +60,6 @@ class zoxMorvaneExternalForce {};
 class zoxMorvaneRegenPoint {};
 struct zoxMorvanePickupRegenInfo {};
 struct levelCamera_s {};
-class zoxMorvaneRestartPoint {};
 struct levelGoal_s {};
 class zoxMorvaneBGObject;
 class zoxMorvaneSpotFX;
@@ -78,6 +77,5 @@ void LoadPathNodes(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadTeleporters(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadExternalForce(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadPickups(zoxMorvaneLevel& level, const zoxStr& path);
-void LoadRestartPoints(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadGoals(zoxMorvaneLevel& level, const zoxStr& path);
 }

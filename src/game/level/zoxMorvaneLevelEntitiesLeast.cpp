@@ -14,5 +14,4 @@ void zoxMorvaneLevelReaders::LoadPathNodes(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadTeleporters(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadExternalForce(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadPickups(zoxMorvaneLevel&, const zoxStr&) {}
-void zoxMorvaneLevelReaders::LoadRestartPoints(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadGoals(zoxMorvaneLevel&, const zoxStr&) {}
