@@ -1,17 +1,22 @@
 // Writes the pack's fixture level: two textured box rooms side by side
 // ("room0" red, "room1" blue), with their collision and portal trees and
 // the fixture logic (LEVEL_END and one secret), spot effects, a trigger
-// area, two teleporters and a force, into
+// area, two teleporters and a force, mission text, two messages (the first
+// shown once) and three real-time lights, into
 // <folder>/levels/<name>/. The level writer makes every byte; the same
 // sources give the same bytes on every build.
 #include "zoxBSPRoomPolygons.h"
 #include "zoxFXWriter.h"
 #include "zoxGFWriter.h"
+#include "zoxMISWriter.h"
+#include "zoxMSGWriter.h"
 #include "zoxMXVFixtures.h"
 #include "zoxMXVWriter.h"
 #include "zoxPictureWrite.h"
+#include "zoxRTLWriter.h"
 #include "zoxTELWriter.h"
 #include "zoxTRGWriter.h"
+#include "zoxTXTWriter.h"
 #include "zoxZONWriter.h"
 
 #include <cstdio>
@@ -71,6 +76,11 @@ int main(int argc, char** argv) {
 		Save(folder / (name + ".zon"), levelbuild::WriteZON(levelbuild::FixtureZON())) &&
 		Save(folder / (name + ".tel"), levelbuild::WriteTEL(levelbuild::FixtureTEL())) &&
 		Save(folder / (name + ".gf"), levelbuild::WriteGF(levelbuild::FixtureGF())) &&
+		Save(folder / (name + ".mis"),
+			levelbuild::WriteMIS("Alpha Fixture", {"Two rooms side by side:", "a red one and a blue one."})) &&
+		Save(folder / (name + ".txt"), levelbuild::WriteTXT({"Welcome to the red room.", "The blue room is next."})) &&
+		Save(folder / (name + ".msg"), levelbuild::WriteMSG(levelbuild::msgFile{.showOnce = {1, 0}})) &&
+		Save(folder / (name + ".rtl"), levelbuild::WriteRTL(levelbuild::FixtureRTLights())) &&
 		Checker(folder / "textures" / "a.png", 64, 64, 220, 40, 40) &&
 		Checker(folder / "textures" / "b.png", 32, 16, 40, 40, 220);
 	return ok ? 0 : 1;

@@ -48,7 +48,7 @@ void zoxMapInfoDefinition::OnGameStart() {
 			level.number = node.m_key;
 		}
 	}
-	zoxGame::cMissionText->PrecacheLevels();
+	zoxMorvaneMissionTextMgr::cMgr.PrecacheLevels();
 }
 
 mapInfo_t* zoxMapInfoDefinition::FindByName(const zoxIndexedDefManager& manager, const char* name) {

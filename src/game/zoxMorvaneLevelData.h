@@ -2,7 +2,7 @@
 /*
   zoxMorvaneLevelData: what the player profile reads of the game's level
   data, reached through zoxGame::cLevelData, which is never null: the level
-  lists, the pickup table and the mission texts are not built yet, so it
+  lists and the pickup table are not built yet, so it
   holds a stand-in without any single-player level that counts secrets from
   the trigger files (zoxMorvaneLevelDataLeast).
 

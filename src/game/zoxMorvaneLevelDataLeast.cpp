@@ -1,8 +1,10 @@
-// Stands in for the level lists and the mission texts until they exist: no
-// single-player level. Secrets are counted from the level's trigger file; a
-// pickup type is a crystal when its definition makes the crystal kind.
+// Stands in for the level lists until they exist: no single-player level.
+// Secrets are counted from the level's trigger file; a pickup type is a
+// crystal when its definition makes the crystal kind; names come from the
+// mission texts.
 #include "game/zoxMorvaneLevelData.h"
 
+#include "game/level/zoxMorvaneMissionTextMgr.h"
 #include "game/level/zoxMorvaneTriggerMgr.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxPickupDefinitions.h"
@@ -28,7 +30,14 @@ public:
 		triggers.HowManySecrets(total, found);
 		return total;
 	}
-	zoxStr MissionName(const mapInfo_t* level) override { return level ? level->fileName : zoxStr(); }
+	zoxStr MissionName(const mapInfo_t* level) override {
+		if (!level) {
+			return zoxStr();
+		}
+		const char* file = level->fileName.c_str();
+		return zoxMorvaneMissionTextMgr::cMgr.LoadMissionText(zoxFilePath(zoxStr::Format("levels/%s/%s.mis", file, file)))
+			->name;
+	}
 };
 
 constinit zoxMorvaneLevelDataLeast s_levelData;

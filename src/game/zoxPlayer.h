@@ -15,9 +15,9 @@
   the framework reads consistent, and the weapons, nitro, golden power cell,
   orbitals and power level that cheats hand out are counted, not yet used.
 
-  HUD: the player points at its top-message widget and its scoreboard (null
-  while it has none). Remote players on a server queue their commands in the
-  command buffer.
+  HUD: the player points at its top-message widget, its scoreboard and its
+  level-message box (null while it has none). Remote players on a server
+  queue their commands in the command buffer.
 
   Threads: game thread.
 */
@@ -32,6 +32,7 @@
 
 class zoxMorvaneHudScoreboard;
 class zoxMorvaneHudTopMsg;
+class zoxMorvaneHudTriggerMsg;
 class zoxArchive;
 class zoxPuppet;
 class zoxRenderView;
@@ -138,6 +139,7 @@ public:
 
 	zoxMorvaneHudTopMsg* m_pTopMsg = nullptr;
 	zoxMorvaneHudScoreboard* m_pScoreboard = nullptr;
+	zoxMorvaneHudTriggerMsg* m_pTriggerMsg = nullptr;
 	zoxPlayerCommandBuffer m_commandBuffer;
 	zoxArray<zoxStr> m_primaryWeapons;
 	zoxArray<zoxStr> m_secondaryWeapons;

@@ -20,11 +20,11 @@ class MapInfoTest : public ::testing::Test {
 protected:
 	void SetUp() override {
 		g_cMapInfo.Clear();
-		zoxGame::cMissionText->m_texts.Empty();
+		zoxMorvaneMissionTextMgr::cMgr.m_texts.Empty();
 	}
 	void TearDown() override {
 		g_cMapInfo.Clear();
-		zoxGame::cMissionText->m_texts.Empty();
+		zoxMorvaneMissionTextMgr::cMgr.m_texts.Empty();
 	}
 
 	static std::vector<std::string> Names(const zoxArray<mapInfo_t*>& levels) {
@@ -98,19 +98,22 @@ TEST_F(MapInfoTest, NamesAreFoundIgnoringCaseInTheRawBlocks) {
 	EXPECT_EQ(zoxMorvaneGame::GetLevelInfo(nullptr), nullptr);
 }
 
-TEST_F(MapInfoTest, ListedLevelsWithoutFilesAreNotedNotFatal) {
+TEST_F(MapInfoTest, EveryListedLevelsMissionTextIsCachedWhenTheListsLoad) {
 	files.Set("defs/levels.txt", "SP_Level 0 { filename present }\nSP_Level 1 { filename absent }\n");
-	files.Set("levels/present/present.mxv", "geometry");
+	files.Set("levels/present/present.mis", "Present Day\r\nIts description");
 	g_cMapInfo.OnGameStart();
-	const missionText_s* present = zoxGame::cMissionText->LoadMissionText(zoxMorvaneGame::GetSinglePlayerLevelInfo(0));
-	const missionText_s* absent = zoxGame::cMissionText->LoadMissionText(zoxMorvaneGame::GetSinglePlayerLevelInfo(1));
+	ASSERT_EQ(zoxMorvaneMissionTextMgr::cMgr.m_texts.Count(), 2u) << "both were cached when the lists loaded";
+	files.Set("levels/present/present.mis", "Changed since");
+	const zoxMorvaneMissionText* present =
+		zoxMorvaneMissionTextMgr::cMgr.LoadMissionText(zoxMorvaneGame::GetSinglePlayerLevelInfo(0));
+	const zoxMorvaneMissionText* absent =
+		zoxMorvaneMissionTextMgr::cMgr.LoadMissionText(zoxMorvaneGame::GetSinglePlayerLevelInfo(1));
 	ASSERT_NE(present, nullptr);
 	ASSERT_NE(absent, nullptr);
-	EXPECT_TRUE(present->bPresent);
-	EXPECT_FALSE(absent->bPresent);
+	EXPECT_STREQ(present->name.c_str(), "Present Day") << "the text read at start, not the file as it is now";
 	EXPECT_STREQ(absent->name.c_str(), "absent");
-	EXPECT_EQ(zoxGame::cMissionText->m_texts.Count(), 2u) << "both were cached when the lists loaded";
-	EXPECT_EQ(zoxGame::cMissionText->LoadMissionText(nullptr), nullptr);
+	EXPECT_STREQ(absent->description.c_str(), "$no_desc_available");
+	EXPECT_EQ(zoxMorvaneMissionTextMgr::cMgr.LoadMissionText(static_cast<const mapInfo_t*>(nullptr)), nullptr);
 }
 
 }

@@ -719,3 +719,79 @@ TEST_F(MorvanethProgram, ADemoRecordedInOneRunPlaysBackInTheNext) {
 		EXPECT_EQ(mapped.find(reader), std::string::npos) << mapped;
 	}
 }
+
+// Keys pressed in the program's window the way the X server hands them on.
+// Included last: the X headers define short macro names.
+#include <X11/Xlib.h>
+
+namespace {
+
+// Presses and releases each key (X key names, "F5") in every window shown
+// on the display; false when there is none yet.
+bool PressKeys(const std::string& displayName, const std::vector<const char*>& keys) {
+	::Display* x = XOpenDisplay(displayName.c_str());
+	if (!x) {
+		return false;
+	}
+	::Window root = DefaultRootWindow(x);
+	::Window rootReturn = 0;
+	::Window parent = 0;
+	::Window* children = nullptr;
+	unsigned count = 0;
+	bool pressed = false;
+	if (XQueryTree(x, root, &rootReturn, &parent, &children, &count) != 0) {
+		for (unsigned i = 0; i < count; ++i) {
+			XWindowAttributes attributes;
+			if (XGetWindowAttributes(x, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
+				continue;
+			}
+			XSetInputFocus(x, children[i], RevertToParent, CurrentTime);
+			for (const char* key : keys) {
+				XKeyEvent event{};
+				event.display = x;
+				event.window = children[i];
+				event.root = root;
+				event.time = CurrentTime;
+				event.same_screen = 1;
+				event.keycode = XKeysymToKeycode(x, XStringToKeysym(key));
+				event.type = KeyPress;
+				XSendEvent(x, children[i], 1, KeyPressMask, reinterpret_cast<XEvent*>(&event));
+				event.type = KeyRelease;
+				XSendEvent(x, children[i], 1, KeyReleaseMask, reinterpret_cast<XEvent*>(&event));
+			}
+			pressed = true;
+		}
+	}
+	if (children) {
+		XFree(children);
+	}
+	XSync(x, 0);
+	XCloseDisplay(x);
+	return pressed;
+}
+
+}
+
+TEST_F(MorvanethProgram, TheMissionCommandsPrintThePackLevelsTextsInPlay) {
+	// Keys bound to the two commands are pressed until the level is in play,
+	// where the commands answer (they are silent before).
+	WriteFile(userFolder / "autoexec.cfg", "bind f5 g_missionname\nbind f6 g_missiondesc\nmap alpha\n");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program = StartProgram(folder, Arguments({}), display.name);
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
+	const std::string description = "Two rooms side by side:\na red one and a blue one.\n";
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (ReadFile(folder / "stdout.capture").find(description) == std::string::npos &&
+		std::chrono::steady_clock::now() < deadline) {
+		PressKeys(display.name, {"F5", "F6"});
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	}
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	const std::string output = ReadFile(folder / "stdout.capture");
+	ExpectInOrder(output, {"Alpha Fixture\n", description}, "the fixture level's name, then its description");
+	for (const char* kind : {"LoadMsgInfo", "LoadRTLights"}) {
+		EXPECT_EQ(output.find(kind), std::string::npos) << "its messages and lights load without a warning:\n" << output;
+	}
+}

@@ -1,5 +1,8 @@
 #include "zoxEmptyEntityFiles.h"
 
+#include "zoxMSGWriter.h"
+#include "zoxRTLWriter.h"
+
 namespace levelbuild {
 
 namespace {
@@ -18,9 +21,9 @@ std::vector<emptyEntityFile_s> EmptyEntityFiles() {
 	return {
 		{"zon", Empty(2, 2)},   // u16 area count
 		{"trg", Empty(1, 20)},  // u32 variables, triggers, mods, events, conditions
-		{"msg", Empty(1, 2)},   // u16 message count
+		{"msg", WriteMSG(msgFile())},
 		{"fx", Empty(4, 4)},    // u32 effect count
-		{"rtl", Empty(2, 2)},   // u16 light count
+		{"rtl", WriteRTL(rtlFile())},
 	};
 }
 

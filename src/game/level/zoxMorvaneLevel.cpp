@@ -72,8 +72,8 @@ bool zoxMorvaneLevel::LoadLevel(const zoxStr& path) {
 	BuildGroupTriggerAreaLists();
 	zoxMorvaneLevelReaders::LoadTriggers(*this, file("trg"));
 	LoadMissionName(zoxFilePath(file("mis")), m_missionName, m_missionDescription);
-	zoxMorvaneLevelReaders::LoadText(*this, file("txt"));
-	zoxMorvaneLevelReaders::LoadMsgInfo(*this, file("msg"));
+	m_cTextMgr.LoadText(zoxFilePath(file("txt")));
+	m_cTextMgr.LoadMsgInfo(file("msg"));
 	LoadBGObjects(file("bgo"));
 	LoadSpotFX(file("fx"));
 	zoxMorvaneLevelReaders::LoadWater(*this, file("wat"), false);
@@ -85,7 +85,7 @@ bool zoxMorvaneLevel::LoadLevel(const zoxStr& path) {
 	zoxMorvaneLevelReaders::LoadPickups(*this, file("pic"));
 	m_fRegenDelay = 0.0f;
 	LoadRestartPoints(file("stp"));
-	zoxMorvaneLevelReaders::LoadRTLights(*this, file("rtl"));
+	LoadRTLights(file("rtl"));
 	zoxMorvaneLevelReaders::LoadGoals(*this, file("gol"));
 	VerifyPointers();
 	return true;
@@ -224,11 +224,9 @@ void zoxMorvaneLevel::StopTextureAnimation(uint16_t index) {
 }
 
 void zoxMorvaneLevel::LoadMissionName(const zoxFilePath& path, zoxStr& name, zoxStr& description) {
-	mapInfo_t info;
-	info.fileName = path.fileName;
-	const missionText_s* text = zoxGame::cMissionText ? zoxGame::cMissionText->LoadMissionText(&info) : nullptr;
-	name = text ? text->name : zoxStr();
-	description = text ? text->description : zoxStr();
+	const zoxMorvaneMissionText* text = zoxMorvaneMissionTextMgr::cMgr.LoadMissionText(path);
+	name = text->name;
+	description = text->description;
 }
 
 bool zoxMorvaneLevel::LoadEnemies(const zoxStr&) {

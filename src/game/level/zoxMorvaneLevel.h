@@ -50,6 +50,7 @@
 class zoxArchive;
 class zoxMorvaneObject;
 class zoxFilePath;
+class zoxMorvaneRealTimeLight;
 
 class zoxMorvanePickup;
 
@@ -90,6 +91,13 @@ public:
 	void EnableSpotFX(unsigned long index);
 	void DisableSpotFX(unsigned long index);
 	void StopTextureAnimation(uint16_t index);
+	// Real-time lights (zoxMorvaneRealTimeLight.cpp): the rtl file at path
+	// makes one light object per record into m_cRTLights; false, with a
+	// warning, when the file is missing, not ours or damaged.
+	bool LoadRTLights(const zoxStr& path);
+	// Enable or disable light slot index; an index beyond the slots does nothing.
+	void EnableRTLight(uint32_t index);
+	void DisableRTLight(uint32_t index);
 	// Restart points (zoxMorvaneRestartPoint.cpp): true when the stp file at
 	// path was read or is missing; false, with a warning and the points as
 	// they were, when it is not ours or damaged.
@@ -192,7 +200,7 @@ public:
 	float m_fRegenDelay = 0.0f;
 	zoxArray<levelCamera_s> m_cameras;
 	levelCamera_s* m_pActiveRemoteCamera = nullptr;
-	zoxArray<zoxMorvaneRTLight*> m_cRTLights;
+	zoxArray<zoxMorvaneRealTimeLight*> m_cRTLights;
 	zoxStaticArray<zoxMorvaneRestartPoint> m_restartPoints;
 	zoxArray<levelGoal_s> m_goals;
 };

@@ -1,12 +1,13 @@
 #pragma once
 /*
   The level's entity records as the level object holds them, in their least
-  forms until their own parts land: trigger areas, the text manager, scenery
+  forms until their own parts land: trigger areas, scenery
   descriptions, path nodes, teleporters, forces, pickup regeneration,
   cameras and goals. Each keeps the name and the place the
   level gives it; their readers (zoxMorvaneLevelEntitiesLeast.cpp) read
-  nothing yet, so a loaded level has none of them. The trigger manager is
-  whole (zoxMorvaneTriggerMgr.h).
+  nothing yet, so a loaded level has none of them. The trigger manager
+  (zoxMorvaneTriggerMgr.h) and the text manager (zoxMorvaneTextMgr.h) are
+  whole.
 
   Threads: game thread.
 */
@@ -18,6 +19,7 @@
 #include "game/level/zoxMorvaneExternalForce.h"
 #include "game/level/zoxMorvaneTeleporter.h"
 #include "game/level/zoxMorvaneTriggerArea.h"
+#include "game/level/zoxMorvaneTextMgr.h"
 #include "game/level/zoxMorvaneTriggerMgr.h"
 #include "math/zoxVec3.h"
 
@@ -48,7 +50,6 @@ private:
 	zoxStaticArray<zoxMorvaneNode> m_nodes;
 };
 
-class zoxMorvaneTextMgr {};
 struct pickupInfo_s;
 class zoxRTTI;
 
@@ -87,21 +88,17 @@ struct levelGoal_s {};
 class zoxMorvaneBGObject;
 class zoxMorvaneSpotFX;
 class zoxMorvaneWaterObject;
-class zoxMorvaneRTLight;
 
 // The readers of the level's entity files, in the loading order; each
 // reports its own failures and leaves its part of the level empty.
 namespace zoxMorvaneLevelReaders {
 void LoadTriggerAreas(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadTriggers(zoxMorvaneLevel& level, const zoxStr& path);
-void LoadText(zoxMorvaneLevel& level, const zoxStr& path);
-void LoadMsgInfo(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadWater(zoxMorvaneLevel& level, const zoxStr& path, bool restoring);
 void LoadCameras(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadPathNodes(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadTeleporters(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadExternalForce(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadPickups(zoxMorvaneLevel& level, const zoxStr& path);
-void LoadRTLights(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadGoals(zoxMorvaneLevel& level, const zoxStr& path);
 }
