@@ -66,6 +66,8 @@ private:
 };
 
 class zoxMorvaneLevel;
+class zoxRenderCommandBase;
+class zoxRenderView;
 
 class zoxMorvaneScene {
 public:
@@ -102,7 +104,17 @@ public:
 	struct subView_s {
 		zoxMorvaneVisibility* visibility = nullptr;
 		modelList_t models;
+		// One draw command per water volume the view shows, run by DrawWater.
+		zoxFrameSingleDataList<zoxRenderCommandBase*> waterDraws;
 	};
+
+	// Least form of the water pass. Game thread: records into the view one
+	// command of each water volume of the level whose group the view sees
+	// (every group without visibility data) and whose box is in renderView.
+	static void AddWaterDraws(subView_s& view, zoxMorvaneLevel& level, const zoxRenderView& renderView);
+	// Main thread: runs the view's water commands, blended over what is
+	// drawn and depth-tested against it, and empties the list.
+	static void DrawWater(subView_s& view);
 
 	static zoxMorvaneLightPool& LightObjPool();
 };

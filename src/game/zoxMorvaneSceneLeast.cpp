@@ -3,8 +3,10 @@
 
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
+#include "game/level/zoxMorvaneWater.h"
 #include "game/model/zoxMorvanePolyAnim.h"
 #include "math/zoxMatrix.h"
+#include "renderer/zoxRenderView.h"
 #include "renderer/zoxShader.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIShader.h"
@@ -132,6 +134,40 @@ void zoxMorvaneScene::DrawModels(const modelList_t& models) {
 void zoxMorvaneScene::ClearModels(modelList_t& models) {
 	models.ForEach([](viewMXModel_s& record) { record.~viewMXModel_s(); });
 	models.Empty();
+}
+
+void zoxMorvaneScene::AddWaterDraws(subView_s& view, zoxMorvaneLevel& level, const zoxRenderView& renderView) {
+	for (uint32_t i = 0; i < level.m_pWaterObjectActors.Length(); ++i) {
+		zoxMorvaneWater* water = level.m_pWaterObjectActors[i];
+		if (!water || (view.visibility && !view.visibility->GroupIsVisible(water->m_dwGroup)) ||
+			!renderView.TestBoundingBox(water->m_bounds)) {
+			continue;
+		}
+		if (zoxRenderCommandBase* command = water->GenerateDeferredRenderCommand(renderView)) {
+			*view.waterDraws.GetNewItem() = command;
+		}
+	}
+}
+
+void zoxMorvaneScene::DrawWater(subView_s& view) {
+	zoxRHIState* state = zoxRHI::cState;
+	if (view.waterDraws.IsEmpty()) {
+		return;
+	}
+	if (state) {
+		state->SetBlend(true);
+		state->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA);
+		state->SetDepth(true);
+		state->SetDepthMask(0);
+	}
+	view.waterDraws.ForEach(
+		[](zoxRenderCommandBase* command) { zoxRender::cCommands->ExecuteAndDiscardSingleCommand(command); });
+	view.waterDraws.Empty();
+	if (state) {
+		state->SetDepthMask(1);
+		state->SetDepth(false);
+		state->SetBlend(false);
+	}
 }
 
 sceneLight_s* zoxMorvaneLightPool::Allocate() {

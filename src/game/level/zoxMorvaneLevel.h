@@ -48,6 +48,7 @@
 
 class zoxArchive;
 class zoxMorvaneObject;
+class zoxMorvaneWater;
 class zoxFilePath;
 
 class zoxMorvaneLevel {
@@ -81,6 +82,20 @@ public:
 	void EnableSpotFX(unsigned long index);
 	void DisableSpotFX(unsigned long index);
 	void StopTextureAnimation(uint16_t index);
+	// Water (zoxMorvaneWater.cpp): the wat file at path sets the groups'
+	// water data and, unless reloadOnly, makes one water object per record
+	// into m_pWaterObjectActors. A missing file is no water and true; a file
+	// not ours or damaged warns and answers false.
+	bool LoadWater(const zoxStr& path, bool reloadOnly);
+	void TriggerWaterFill(uint32_t index);
+	void TriggerWaterDrain(uint32_t index);
+	// The segment start..start + delta against the water volumes linked into
+	// the group, in list order, until one is crossed (hitPoint: where).
+	bool CollideWater(const zoxVec3& start, const zoxVec3& delta, uint32_t group, zoxVec3& hitPoint, float speed);
+	// Under the surface of a volume linked into the group (its rectangle not
+	// tested), or anywhere in a group of water type 2; damage, when given,
+	// is added to.
+	bool InWater(const zoxVec3& point, uint32_t group, float* damage);
 	static void LoadMissionName(const zoxFilePath& path, zoxStr& name, zoxStr& description);
 
 	// Least forms of the enemy operations until the enemies land: nothing.
@@ -138,7 +153,7 @@ public:
 	zoxArray<zoxMorvaneSpotFX*> m_pSpotFXActors;
 	zoxStaticArray<zoxMorvaneTriggerArea, 16ul> m_triggerAreas;
 	zoxMorvaneTriggerMgr m_cTriggerMgr;
-	zoxArray<zoxMorvaneWaterObject*> m_pWaterObjectActors;
+	zoxArray<zoxMorvaneWater*> m_pWaterObjectActors;
 	zoxMorvaneNodeManager m_cNodeManager;
 	zoxArray<zoxMorvaneTeleporter> m_teleporters;
 	zoxArray<zoxMorvaneExternalForce> m_externalForces;

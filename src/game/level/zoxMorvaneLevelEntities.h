@@ -63,7 +63,6 @@ class zoxMorvaneRestartPoint {};
 struct levelGoal_s {};
 class zoxMorvaneBGObject;
 class zoxMorvaneSpotFX;
-class zoxMorvaneWaterObject;
 class zoxMorvaneRTLight;
 
 // The readers of the level's entity files, in the loading order; each

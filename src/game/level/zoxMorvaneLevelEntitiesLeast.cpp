@@ -10,7 +10,6 @@ void zoxMorvaneLevelReaders::LoadTriggers(zoxMorvaneLevel& level, const zoxStr& 
 void zoxMorvaneLevelReaders::LoadText(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadMsgInfo(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadBGObjects(zoxMorvaneLevel&, const zoxStr&) {}
-void zoxMorvaneLevelReaders::LoadWater(zoxMorvaneLevel&, const zoxStr&, bool) {}
 void zoxMorvaneLevelReaders::LoadCameras(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadPathNodes(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadTeleporters(zoxMorvaneLevel&, const zoxStr&) {}
