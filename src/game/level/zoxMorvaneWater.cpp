@@ -400,12 +400,13 @@ void zoxMorvaneWater::Deserialize(zoxArchive& archive) {
 // The level's side ----------------------------------------------------------------
 
 bool zoxMorvaneLevel::LoadWater(const zoxStr& path, bool reloadOnly) {
-	zoxAssert(zoxMorvaneGame::GetLevel().IsValid());
 	uint8_t* data = nullptr;
 	const uint64_t size = zox::cPakFiles ? zox::cPakFiles->OpenFile(path.c_str(), &data, hb_auto) : zoxPakFile::nosize;
 	if (size == zoxPakFile::nosize || data == nullptr) {
 		return true;
 	}
+	// Checked once there is water to link: levels without any load anywhere.
+	zoxAssert(zoxMorvaneGame::GetLevel().IsValid());
 	waterFile_s file;
 	zoxStr error;
 	const waterFileResult_e result =
