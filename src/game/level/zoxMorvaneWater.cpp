@@ -405,8 +405,6 @@ bool zoxMorvaneLevel::LoadWater(const zoxStr& path, bool reloadOnly) {
 	if (size == zoxPakFile::nosize || data == nullptr) {
 		return true;
 	}
-	// Checked once there is water to link: levels without any load anywhere.
-	zoxAssert(zoxMorvaneGame::GetLevel().IsValid());
 	waterFile_s file;
 	zoxStr error;
 	const waterFileResult_e result =
@@ -434,6 +432,8 @@ bool zoxMorvaneLevel::LoadWater(const zoxStr& path, bool reloadOnly) {
 	if (reloadOnly) {
 		return true;
 	}
+	// Checked once there is water to link into the level's groups.
+	zoxAssert(zoxMorvaneGame::GetLevel().IsValid());
 	// The folder keeps its separator.
 	const int32_t slash = path.FindLastOf("/\\");
 	const zoxStr folder = slash >= 0 ? zoxStr(path.c_str(), static_cast<size_t>(slash + 1)) : zoxStr();

@@ -14,6 +14,8 @@
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
+#include "game/zoxSaveManagerLocal.h"
+#include "core/zoxCommand.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/LevelLayout.h"
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -948,6 +951,50 @@ TEST_F(WaterLevelTest, ThePoolFillsAndDrainsWithItsModsApplied) {
 	EXPECT_EQ(pool->m_fLevel, -64.0f);
 	EXPECT_EQ(level->m_cTriggerMgr.m_triggerVars[1].value, 1) << "drained";
 	EXPECT_FLOAT_EQ(level->Group(0).waterHeight, 128.0f - 64.0f + 32.0f);
+}
+
+TEST_F(WaterLevelTest, AfterASavedGameIsLoadedThePoolIsBackInItsSlotMovingOn) {
+	// The save goes to the user folder, here the harness's.
+	const std::filesystem::path previous = std::filesystem::current_path();
+	std::filesystem::current_path(harness.Folder());
+	zoxSaveManagerLocal::Get().InitSaveFolder();
+	zoxMorvaneGame::StartSinglePlayerLevel("pool");
+	game.Tick();
+	game.Tick();
+	ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP);
+	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	ASSERT_NE(level, nullptr);
+	level->TriggerWaterFill(0);
+	for (int t = 0; t < 20; ++t) {
+		game.Tick();
+	}
+	const float savedLevel = level->m_pWaterObjectActors[0]->m_fLevel;
+	ASSERT_GT(savedLevel, 0.0f);
+	app.app.printed.clear();
+	zox::cCommands->Execute("testsave");
+	EXPECT_NE(app.app.printed.find("testsave: saved the game"), std::string::npos) << app.app.printed;
+	for (int t = 0; t < 10; ++t) {
+		game.Tick();
+	}
+	zox::cCommands->Execute("testload");
+	game.Tick();
+	ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP) << app.app.printed;
+	std::filesystem::current_path(previous);
+
+	level = zoxMorvaneGame::GetLevel().Get();
+	ASSERT_NE(level, nullptr);
+	ASSERT_EQ(level->m_pWaterObjectActors.Length(), 1u);
+	const zoxMorvaneWater* pool = level->m_pWaterObjectActors[0];
+	ASSERT_NE(pool, nullptr);
+	EXPECT_EQ(level->Group(0).waterColor, zoxColor(40, 90, 160, 255)) << "the group records are read again";
+	EXPECT_EQ(pool->m_state, zoxMorvaneWater::STATE_FILLING);
+	EXPECT_GT(pool->m_fLevel, savedLevel - 0.01f) << "not back at the start";
+	EXPECT_LT(pool->m_fLevel, 64.0f);
+	for (int t = 0; t < 60; ++t) {
+		game.Tick();
+	}
+	EXPECT_EQ(pool->m_fLevel, 64.0f);
+	EXPECT_EQ(level->m_cTriggerMgr.m_triggerVars[0].value, 1) << "its fill-done mod still runs";
 }
 
 }
