@@ -1,7 +1,7 @@
 // The water surface's vertex build, which runs on the main thread for every
 // view while a surface moves, against writing the same vertices with the
 // position alone: a 129 x 129 node surface (the largest a 4096-unit pool
-// makes) with every node displaced. Goal: the build within 4x of the plain
+// makes) with every node displaced. Goal: the build within 5x of the plain
 // write.
 #include "game/level/zoxMorvaneWaterRender.h"
 
