@@ -4,6 +4,8 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
 #include "game/level/zoxMorvaneWater.h"
+#include "core/zoxEngine.h"
+#include "game/model/zoxMorvaneComponentedObject.h"
 #include "game/model/zoxMorvanePolyAnim.h"
 #include "math/zoxMatrix.h"
 #include "renderer/zoxRenderView.h"
@@ -11,6 +13,9 @@
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIShader.h"
 #include "rhi/zoxRHIState.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -131,6 +136,39 @@ void zoxMorvaneScene::DrawModels(const modelList_t& models) {
 	});
 }
 
+namespace {
+
+void AddComponent(zoxMorvaneScene::subView_s& view, zoxMorvaneComponent& component, uint32_t group,
+	const float colour[4]) {
+	if (zoxMorvaneMXRenderResource* model = component.Model()) {
+		zoxMorvaneScene::viewMXModel_s* record = view.models.GetNewItem();
+		const zoxMatrix world = component.GetTransform();
+		record->model = model;
+		record->group = group;
+		record->world = world;
+		record->worldViewProjection = world * view.viewProjection;
+		record->previousWorldViewProjection = component.m_prevDrawMatrix * view.viewProjection;
+		for (int i = 0; i < 4; ++i) {
+			record->color[i] = colour[i];
+		}
+		component.m_prevDrawMatrix = world;
+	}
+	for (zoxMorvaneComponent& child : component.m_children) {
+		AddComponent(view, child, group, colour);
+	}
+}
+
+}
+
+void zoxMorvaneScene::AddComponentedModels(subView_s* view, zoxMorvaneComponentedObject* model, uint32_t group, bool,
+	const zoxColor& colour) {
+	if (!view || !model) {
+		return;
+	}
+	const float tint[4] = {colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, colour.a / 255.0f};
+	AddComponent(*view, model->m_root, group, tint);
+}
+
 void zoxMorvaneScene::ClearModels(modelList_t& models) {
 	models.ForEach([](viewMXModel_s& record) { record.~viewMXModel_s(); });
 	models.Empty();
@@ -170,21 +208,94 @@ void zoxMorvaneScene::DrawWater(subView_s& view) {
 	}
 }
 
-sceneLight_s* zoxMorvaneLightPool::Allocate() {
-	sceneLight_s* light = m_allocator.New();
-	light->frameLink.AddToList(m_frameList);
+drawLight_s* zoxMorvaneLightObjPool::GetObjectFromPool() {
+	if (m_reserved.fetch_add(1, std::memory_order_relaxed) >= CAPACITY) {
+		m_reserved.fetch_sub(1, std::memory_order_relaxed);
+		return nullptr;
+	}
+	drawLight_s* light = m_allocator.New();
+	// After the last live record, so the list runs oldest first.
+	light->frameLink.AddToList(*m_frameList.PrevNode());
 	return light;
 }
 
-void zoxMorvaneLightPool::Release(sceneLight_s* light) {
+void zoxMorvaneLightObjPool::Release(drawLight_s* light) {
 	if (!light) {
 		return;
 	}
 	light->frameLink.Remove();
 	m_allocator.Delete(light);
+	m_reserved.fetch_sub(1, std::memory_order_relaxed);
 }
 
-zoxMorvaneLightPool& zoxMorvaneScene::LightObjPool() {
-	static zoxMorvaneLightPool pool;
+zoxMorvaneLightObjPool& zoxMorvaneScene::LightObjPool() {
+	static zoxMorvaneLightObjPool pool;
 	return pool;
+}
+
+zoxColor zoxMorvaneScene::FindNearestCellColor(const zoxVec3& /*position*/, uint32_t /*group*/) {
+	// Levels carry no light cells yet: everything stands in full light.
+	return zoxColor(255, 255, 255, 255);
+}
+
+namespace {
+
+// sin of an angle in degrees, as the tint cycles are written.
+float SinDegrees(float degrees) {
+	return std::sin(degrees * 0.017453292f);
+}
+
+uint8_t TintByte(float value) {
+	return static_cast<uint8_t>(std::clamp(value / 255.0f * 255.0f, 0.0f, 255.0f));
+}
+
+float EngineTimeMs() {
+	return zox::cEngine ? static_cast<float>(zox::cEngine->m_iTimeMs) : 0.0f;
+}
+
+}
+
+zoxColor zoxMorvaneScene::PsychedelicColorAt(float timeMs) {
+	const float t = timeMs * 0.005f * 2.5f * 4.0f;
+	uint8_t channel[3];
+	for (int k = 2; k <= 4; ++k) {
+		channel[k - 2] = TintByte(SinDegrees(static_cast<float>(k) * t) * 64.0f + 255.0f - 64.0f - 1.0f);
+	}
+	return zoxColor(channel[0], channel[1], channel[2], 255);
+}
+
+zoxColor zoxMorvaneScene::PsychedelicColor2At(float timeMs) {
+	const float t = timeMs * 0.005f * 4.0f;
+	uint8_t channel[3];
+	for (int k = 2; k <= 4; ++k) {
+		// The quarter-turn offset is in radians, the rest in degrees.
+		const float degrees = static_cast<float>(k) * t + 0.7853982f / 0.017453292f;
+		channel[k - 2] = TintByte(SinDegrees(degrees) * 32.0f + 16.0f + 48.0f);
+	}
+	return zoxColor(channel[0], channel[1], channel[2], 255);
+}
+
+zoxColor zoxMorvaneScene::PsychedelicColor() {
+	return PsychedelicColorAt(EngineTimeMs());
+}
+
+zoxColor zoxMorvaneScene::PsychedelicColor2() {
+	return PsychedelicColor2At(EngineTimeMs());
+}
+
+zoxClipScreenRect zoxMorvaneVisibility::GenerateClipRectFromVisibleGroups(const zoxBound& /*bound*/,
+	uint32_t group) const {
+	// No per-group rectangles until the portal scan exists: a visible group
+	// covers the whole window, so the result is empty or everything.
+	zoxClipScreenRect rect;
+	if (!GroupIsVisible(group)) {
+		return rect;
+	}
+	rect.x1 = 0.0f;
+	rect.y1 = 0.0f;
+	rect.x2 = m_windowWidth;
+	rect.y2 = m_windowHeight;
+	rect.viewWidth = m_windowWidth;
+	rect.viewHeight = m_windowHeight;
+	return rect;
 }

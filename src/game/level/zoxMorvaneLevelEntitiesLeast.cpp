@@ -9,12 +9,10 @@ void zoxMorvaneLevelReaders::LoadTriggers(zoxMorvaneLevel& level, const zoxStr& 
 }
 void zoxMorvaneLevelReaders::LoadText(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadMsgInfo(zoxMorvaneLevel&, const zoxStr&) {}
-void zoxMorvaneLevelReaders::LoadBGObjects(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadCameras(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadPathNodes(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadTeleporters(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadExternalForce(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadPickups(zoxMorvaneLevel&, const zoxStr&) {}
-void zoxMorvaneLevelReaders::LoadRestartPoints(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadRTLights(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadGoals(zoxMorvaneLevel&, const zoxStr&) {}
