@@ -536,17 +536,38 @@ TEST_P(WaterMove, TheSurfaceStopsAtItsLevelAndRunsItsMod) {
 INSTANTIATE_TEST_SUITE_P(Movements, WaterMove, ::testing::ValuesIn(moveCases),
 	[](const ::testing::TestParamInfo<moveCase_s>& info) { return std::string(info.param.label); });
 
-TEST_F(WaterTest, EventsReverseAMovementAndIgnoreSlotsBeyondTheVolumes) {
-	ASSERT_TRUE(Load(File({Volume(64, 64)})));
-	zoxMorvaneWater* water = Water(0);
-	level.TriggerWaterFill(0);
-	EXPECT_EQ(water->m_state, zoxMorvaneWater::STATE_FILLING);
-	level.TriggerWaterDrain(0);
-	EXPECT_EQ(water->m_state, zoxMorvaneWater::STATE_DRAINING);
-	level.TriggerWaterFill(1);
-	level.TriggerWaterFill(0xFFFF);
-	EXPECT_EQ(water->m_state, zoxMorvaneWater::STATE_DRAINING);
+struct eventCase_s {
+	const char* label;
+	int32_t type;      // the logic's event: 14 fill, 15 drain
+	uint16_t slot;
+	int32_t state;     // of volume 1, draining before the event
+};
+
+const eventCase_s eventCases[] = {
+	{"FillReversesADrain", 14, 1, zoxMorvaneWater::STATE_FILLING},
+	{"DrainKeepsItDraining", 15, 1, zoxMorvaneWater::STATE_DRAINING},
+	{"ASlotBeyondTheVolumesIsIgnored", 14, 2, zoxMorvaneWater::STATE_DRAINING},
+	{"TheLastSlotNumberIsIgnored", 14, 0xFFFF, zoxMorvaneWater::STATE_DRAINING},
+	{"TheOtherVolumeMovesAlone", 14, 0, zoxMorvaneWater::STATE_DRAINING},
+};
+
+class WaterEvent : public WaterTest, public ::testing::WithParamInterface<eventCase_s> {};
+
+TEST_P(WaterEvent, TheLogicsEventsFillAndDrainTheVolumeInTheirSlot) {
+	const eventCase_s& c = GetParam();
+	ASSERT_TRUE(Load(File({Volume(64, 64), Volume(64, 64)})));
+	level.TriggerWaterDrain(1);
+	zoxMorvaneTriggerMgr::event_t event;
+	event.type = c.type;
+	event.data[0] = static_cast<uint8_t>(c.slot);
+	event.data[1] = static_cast<uint8_t>(c.slot >> 8);
+	level.m_cTriggerMgr.ProcessEvent(&event);
+	EXPECT_EQ(Water(1)->m_state, c.state);
+	EXPECT_EQ(Water(0)->m_state, c.slot == 0 ? zoxMorvaneWater::STATE_FILLING : zoxMorvaneWater::STATE_STILL);
 }
+
+INSTANTIATE_TEST_SUITE_P(Events, WaterEvent, ::testing::ValuesIn(eventCases),
+	[](const ::testing::TestParamInfo<eventCase_s>& info) { return std::string(info.param.label); });
 
 struct crossCase_s {
 	const char* label;
