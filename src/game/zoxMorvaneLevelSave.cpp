@@ -29,6 +29,8 @@ zoxMorvaneLevel& operator>>=(zoxMorvaneLevel& level, zoxArchive& archive) {
 	const zoxStr geometry = zoxStr::Format("levels/%s/%s.mxv", name, name);
 	if (*name && zox::cPakFiles && zox::cPakFiles->FileExists(geometry.c_str())) {
 		level.LoadMXV(geometry, level.m_levelName);
+		// The groups' water data comes from the water file; the volumes restore themselves.
+		level.LoadWater(zoxStr::Format("levels/%s/%s.wat", name, name), true);
 	}
 	// Saves made before the logic was saved hold the name alone.
 	if (nested.GetBlockCount() > 1) {

@@ -111,6 +111,8 @@ private:
 
 class zoxMorvaneComponentedObject;
 class zoxMorvaneLevel;
+class zoxRenderCommandBase;
+class zoxRenderView;
 
 class zoxMorvaneScene {
 public:
@@ -149,7 +151,17 @@ public:
 		modelList_t models;
 		// The view's view times projection, column-major as the device takes it.
 		zoxMatrix viewProjection;
+		// One draw command per water volume the view shows, run by DrawWater.
+		zoxFrameSingleDataList<zoxRenderCommandBase*> waterDraws;
 	};
+
+	// Least form of the water pass. Game thread: records into the view one
+	// command of each water volume of the level whose group the view sees
+	// (every group without visibility data) and whose box is in renderView.
+	static void AddWaterDraws(subView_s& view, zoxMorvaneLevel& level, const zoxRenderView& renderView);
+	// Main thread: runs the view's water commands, blended over what is
+	// drawn and depth-tested against it, and empties the list.
+	static void DrawWater(subView_s& view);
 
 	// Least form: one record per component showing a model, at the
 	// component's display transform, which becomes its previous one.

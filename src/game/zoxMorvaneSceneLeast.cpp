@@ -3,10 +3,12 @@
 
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
+#include "game/level/zoxMorvaneWater.h"
 #include "core/zoxEngine.h"
 #include "game/model/zoxMorvaneComponentedObject.h"
 #include "game/model/zoxMorvanePolyAnim.h"
 #include "math/zoxMatrix.h"
+#include "renderer/zoxRenderView.h"
 #include "renderer/zoxShader.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIShader.h"
@@ -170,6 +172,40 @@ void zoxMorvaneScene::AddComponentedModels(subView_s* view, zoxMorvaneComponente
 void zoxMorvaneScene::ClearModels(modelList_t& models) {
 	models.ForEach([](viewMXModel_s& record) { record.~viewMXModel_s(); });
 	models.Empty();
+}
+
+void zoxMorvaneScene::AddWaterDraws(subView_s& view, zoxMorvaneLevel& level, const zoxRenderView& renderView) {
+	for (uint32_t i = 0; i < level.m_pWaterObjectActors.Length(); ++i) {
+		zoxMorvaneWater* water = level.m_pWaterObjectActors[i];
+		if (!water || (view.visibility && !view.visibility->GroupIsVisible(water->m_dwGroup)) ||
+			!renderView.TestBoundingBox(water->m_bounds)) {
+			continue;
+		}
+		if (zoxRenderCommandBase* command = water->GenerateDeferredRenderCommand(renderView)) {
+			*view.waterDraws.GetNewItem() = command;
+		}
+	}
+}
+
+void zoxMorvaneScene::DrawWater(subView_s& view) {
+	zoxRHIState* state = zoxRHI::cState;
+	if (view.waterDraws.IsEmpty()) {
+		return;
+	}
+	if (state) {
+		state->SetBlend(true);
+		state->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA);
+		state->SetDepth(true);
+		state->SetDepthMask(0);
+	}
+	view.waterDraws.ForEach(
+		[](zoxRenderCommandBase* command) { zoxRender::cCommands->ExecuteAndDiscardSingleCommand(command); });
+	view.waterDraws.Empty();
+	if (state) {
+		state->SetDepthMask(1);
+		state->SetDepth(false);
+		state->SetBlend(false);
+	}
 }
 
 drawLight_s* zoxMorvaneLightObjPool::GetObjectFromPool() {

@@ -59,6 +59,9 @@ public:
 	// Reloads the model of the current skin (the alternative one while the
 	// game's alternative-models cheat is on).
 	void LoadSkinModel();
+	// Part of the tick: splashes the water this tick's movement crosses and
+	// takes the damage or shield of the water the bike is in.
+	void TouchWater();
 
 	zoxPlayer* m_pPlayer = nullptr;
 	playerSkinInfo_s* m_pSkin = nullptr;

@@ -77,6 +77,7 @@ void zoxPuppet::Tick() {
 	CheckLevelZones(*this);
 	RunViewShake(*this);
 	zoxMorvaneObject::Tick();
+	TouchWater();
 	if (!m_bPickupCheckStarted) {
 		m_vPickupCheckFrom = m_vOrigin;
 		m_dwPickupCheckGroup = m_dwGroup;
@@ -134,6 +135,29 @@ void zoxPuppet::CheckPickups(const zoxVec3& from, uint32_t fromGroup) {
 			rayChecked = true;
 		}
 		pickup->OnPickup(m_pPlayer);
+	}
+}
+
+void zoxPuppet::TouchWater() {
+	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	if (!level) {
+		return;
+	}
+	// This tick's movement splashes the surfaces it crosses, by its speed.
+	zoxVec3 hit;
+	level->CollideWater(m_vOrigin - m_vVelocity, m_vVelocity, m_dwGroup, hit, m_vVelocity.Unit());
+	float damage = 0.0f;
+	if (!level->InWater(m_vOrigin, m_dwGroup, &damage)) {
+		return;
+	}
+	if (damage > 0.0f) {
+		OnDamage(nullptr, damage, m_vOrigin, zoxVec3(), 0.0f);
+	} else if (damage < 0.0f) {
+		// Healing water gives shield, up to the bike's maximum when it has one.
+		m_fShield -= damage;
+		if (MaxShield() > 0.0f && m_fShield > MaxShield()) {
+			m_fShield = MaxShield();
+		}
 	}
 }
 

@@ -53,6 +53,11 @@ const std::vector<roomFixture_s> s_fixtures = {
 		"texture east.png checker size=64 cell=8 color=40,60,230\n"
 		"texture south.png checker size=64 cell=8 color=230,220,40\n"
 		"texture north.png checker size=64 cell=8 color=200,40,220\n"},
+	// Its water volume comes from BuildWaterFixture (zoxWATWriter.h).
+	{"pool",
+		"room w 0 0 0 4 4 2\n",
+		"level pool\ntitle \"Pool\"\ndesc \"A box with a water volume.\"\n"
+		"start pos=2,2,1.5 fwd=0,1,0 up=0,0,1\n" TEXTURES},
 };
 
 #undef TEXTURES

@@ -9,6 +9,7 @@
     "twomaterials" one box whose floor and walls differ
     "pillar"       one box with a floor-to-ceiling pillar
     "sixwalls"     one box with a picture of its own on each of its faces
+    "pool"         one box; BuildWaterFixture (zoxWATWriter.h) adds its water
 
   Each has a rooms text (OBJ units: 1 = 256 world units, x right, y
   forward, z up) and a sidecar with one start at its first room's centre

@@ -49,6 +49,7 @@
 
 class zoxArchive;
 class zoxMorvaneObject;
+class zoxMorvaneWater;
 class zoxFilePath;
 class zoxMorvaneRealTimeLight;
 
@@ -98,6 +99,20 @@ public:
 	// Enable or disable light slot index; an index beyond the slots does nothing.
 	void EnableRTLight(uint32_t index);
 	void DisableRTLight(uint32_t index);
+	// Water (zoxMorvaneWater.cpp): the wat file at path sets the groups'
+	// water data and, unless reloadOnly, makes one water object per record
+	// into m_pWaterObjectActors. A missing file is no water and true; a file
+	// not ours or damaged warns and answers false.
+	bool LoadWater(const zoxStr& path, bool reloadOnly);
+	void TriggerWaterFill(uint32_t index);
+	void TriggerWaterDrain(uint32_t index);
+	// The segment start..start + delta against the water volumes linked into
+	// the group, in list order, until one is crossed (hitPoint: where).
+	bool CollideWater(const zoxVec3& start, const zoxVec3& delta, uint32_t group, zoxVec3& hitPoint, float speed);
+	// Under the surface of a volume linked into the group (its rectangle not
+	// tested), or anywhere in a group of water type 2; damage, when given,
+	// is added to.
+	bool InWater(const zoxVec3& point, uint32_t group, float* damage);
 	// Restart points (zoxMorvaneRestartPoint.cpp): true when the stp file at
 	// path was read or is missing; false, with a warning and the points as
 	// they were, when it is not ours or damaged.
@@ -190,7 +205,7 @@ public:
 	zoxArray<zoxMorvaneSpotFX*> m_pSpotFXActors;
 	zoxStaticArray<zoxMorvaneTriggerArea, 16ul> m_triggerAreas;
 	zoxMorvaneTriggerMgr m_cTriggerMgr;
-	zoxArray<zoxMorvaneWaterObject*> m_pWaterObjectActors;
+	zoxArray<zoxMorvaneWater*> m_pWaterObjectActors;
 	zoxMorvaneNodeManager m_cNodeManager;
 	// Sized once per load: the group lists link into the records.
 	zoxStaticArray<zoxMorvaneTeleporter> m_teleporters;

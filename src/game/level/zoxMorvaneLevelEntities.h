@@ -87,7 +87,6 @@ struct levelCamera_s {};
 struct levelGoal_s {};
 class zoxMorvaneBGObject;
 class zoxMorvaneSpotFX;
-class zoxMorvaneWaterObject;
 
 // The readers of the level's entity files, in the loading order; each
 // reports its own failures and leaves its part of the level empty.

@@ -53,8 +53,16 @@ void EVENT_StartExternalForce(const uint8_t*) {}
 void EVENT_StopExternalForce(const uint8_t*) {}
 void EVENT_TeleportEnable(const uint8_t*) {}
 void EVENT_TeleportDisable(const uint8_t*) {}
-void EVENT_WaterFill(const uint8_t*) {}
-void EVENT_WaterDrain(const uint8_t*) {}
+void EVENT_WaterFill(const uint8_t* data) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get()) {
+		level->TriggerWaterFill(static_cast<uint32_t>(data[0] | (data[1] << 8)));
+	}
+}
+void EVENT_WaterDrain(const uint8_t* data) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get()) {
+		level->TriggerWaterDrain(static_cast<uint32_t>(data[0] | (data[1] << 8)));
+	}
+}
 void EVENT_StartSpotFX(const uint8_t*) {}
 void EVENT_StopSpotFX(const uint8_t*) {}
 void EVENT_ShowMessages(const uint8_t*) {}
