@@ -14,6 +14,9 @@ namespace {
 
 zoxShader g_mxworld("progs/mxworld");
 
+zoxMorvaneScene::subView_s g_subViews[zoxMorvaneScene::MAX_SUB_VIEWS];
+uint32_t g_subViewCount = 0;
+
 // Level and model vertices are both mxVtx_s, read through one layout.
 const rhiVertexLayoutInfo_t* const g_levelLayout = zoxMorvaneMXRenderResource::g_vertexLayout;
 
@@ -151,4 +154,28 @@ void zoxMorvaneLightPool::Release(sceneLight_s* light) {
 zoxMorvaneLightPool& zoxMorvaneScene::LightObjPool() {
 	static zoxMorvaneLightPool pool;
 	return pool;
+}
+
+zoxMorvaneScene::subView_s* zoxMorvaneScene::CreateSubView(viewType_e type, unsigned group) {
+	if (g_subViewCount >= MAX_SUB_VIEWS) {
+		return nullptr;
+	}
+	subView_s& view = g_subViews[g_subViewCount++];
+	view.type = type;
+	view.group = group;
+	view.x = view.y = view.width = view.height = 0;
+	view.view = zoxRenderView();
+	return &view;
+}
+
+uint32_t zoxMorvaneScene::SubViewCount() {
+	return g_subViewCount;
+}
+
+zoxMorvaneScene::subView_s& zoxMorvaneScene::SubView(uint32_t index) {
+	return g_subViews[index];
+}
+
+void zoxMorvaneScene::ClearSubViews() {
+	g_subViewCount = 0;
 }

@@ -14,35 +14,14 @@
 #include "framework/zoxLinklist.h"
 #include "framework/zoxStaticArray.h"
 #include "framework/zoxStr.h"
+#include "game/level/zoxMorvaneLevelCameras.h"
+#include "game/level/zoxMorvanePathNodes.h"
 #include "game/level/zoxMorvaneTriggerMgr.h"
 #include "math/zoxVec3.h"
 
 #include <cstdint>
 
 class zoxMorvaneLevel;
-
-// A path node.
-struct zoxMorvaneNode {
-	static constexpr uint8_t FLAG_NOT_NEXT = 0x20;  // never taken as the next node
-
-	zoxVec3 position;
-	uint32_t networkMask = 0;
-	uint8_t flags = 0;
-	zoxArray<zoxMorvaneNode*> links;
-};
-
-class zoxMorvaneNodeManager {
-public:
-	// Replaces the path nodes with count fresh ones.
-	void Init(uint32_t count) { m_nodes.Init(count); }
-	uint32_t Count() const { return static_cast<uint32_t>(m_nodes.Length()); }
-	zoxMorvaneNode& Node(uint32_t index) { return m_nodes[index]; }
-	// The node's index in level order, -1 for null or a node not of this level.
-	int32_t Index(const zoxMorvaneNode* node) const;
-
-private:
-	zoxStaticArray<zoxMorvaneNode> m_nodes;
-};
 
 class zoxMorvaneTriggerArea {
 public:
@@ -58,7 +37,6 @@ class zoxMorvaneTeleporter {};
 class zoxMorvaneExternalForce {};
 class zoxMorvaneRegenPoint {};
 struct zoxMorvanePickupRegenInfo {};
-struct levelCamera_s {};
 class zoxMorvaneRestartPoint {};
 struct levelGoal_s {};
 class zoxMorvaneBGObject;

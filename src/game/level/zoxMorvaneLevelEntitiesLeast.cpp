@@ -11,8 +11,6 @@ void zoxMorvaneLevelReaders::LoadText(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadMsgInfo(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadBGObjects(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadWater(zoxMorvaneLevel&, const zoxStr&, bool) {}
-void zoxMorvaneLevelReaders::LoadCameras(zoxMorvaneLevel&, const zoxStr&) {}
-void zoxMorvaneLevelReaders::LoadPathNodes(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadTeleporters(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadExternalForce(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadPickups(zoxMorvaneLevel&, const zoxStr&) {}
