@@ -179,49 +179,50 @@ void zoxMorvaneNodeManager::SetNetworkDistances() {
 	if (count == 0) {
 		return;
 	}
-	m_linkStart.Empty();
-	m_linkLengths.Empty();
-	m_heap.Empty();
-	m_done.Empty();
+	m_linkStart.clear();
+	m_linkLengths.clear();
+	m_done.assign(count, 0);
 	for (uint32_t i = 0; i < count; ++i) {
-		m_linkStart.Add(m_linkLengths.Length());
+		m_linkStart.push_back(static_cast<uint32_t>(m_linkLengths.size()));
 		for (zoxMorvaneNode* target : nodes[i].links) {
-			m_linkLengths.Add(LinkLength(nodes[i].origin, target->origin));
+			m_linkLengths.push_back(LinkLength(nodes[i].origin, target->origin));
 		}
-		m_done.Add(0);
 	}
-	m_linkStart.Add(m_linkLengths.Length());
+	m_linkStart.push_back(static_cast<uint32_t>(m_linkLengths.size()));
 	for (uint32_t s = 0; s < count; ++s) {
 		zoxStaticArray<float>& row = distances[s];
 		for (uint32_t j = 0; j < count; ++j) {
 			row[j] = -1.0f;
-			m_done[j] = 0;
 		}
+		std::fill(m_done.begin(), m_done.end(), 0);
 		row[s] = 0.0f;
-		// A binary heap of node indices ordered by their row entry; an entry
-		// that improves is pushed again and the stale copy skipped.
-		const auto later = [&row](uint32_t a, uint32_t b) { return row[a] > row[b]; };
-		m_heap.Empty();
-		m_heap.Add(s);
-		while (!m_heap.IsEmpty()) {
+		// A binary heap of (entry, node), nearest first; an entry that
+		// improves is pushed again and the stale copy skipped.
+		const auto later = [](const std::pair<float, uint32_t>& a, const std::pair<float, uint32_t>& b) {
+			return a.first > b.first;
+		};
+		m_heap.clear();
+		m_heap.emplace_back(0.0f, s);
+		while (!m_heap.empty()) {
 			std::pop_heap(m_heap.begin(), m_heap.end(), later);
-			const uint32_t at = m_heap.Last();
-			m_heap.RemoveAt(m_heap.Length() - 1, 1);
+			const uint32_t at = m_heap.back().second;
+			m_heap.pop_back();
 			if (m_done[at]) {
 				continue;
 			}
 			m_done[at] = 1;
 			const zoxMorvaneNode& node = nodes[at];
 			const float base = row[at];
+			const float* lengths = m_linkLengths.data() + m_linkStart[at];
 			for (uint32_t l = 0; l < node.links.Length(); ++l) {
 				const uint32_t to = node.links[l]->index;
 				if (to == s || m_done[to]) {
 					continue;
 				}
-				const float d = base + m_linkLengths[m_linkStart[at] + l];
+				const float d = base + lengths[l];
 				if (row[to] == -1.0f || d < row[to]) {
 					row[to] = d;
-					m_heap.Add(to);
+					m_heap.emplace_back(d, to);
 					std::push_heap(m_heap.begin(), m_heap.end(), later);
 				}
 			}

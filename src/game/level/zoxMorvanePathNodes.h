@@ -27,6 +27,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class zoxArchive;
 class zoxMorvaneLevel;
@@ -152,10 +154,10 @@ public:
 
 private:
 	// SetNetworkDistances' working memory, kept between loads.
-	zoxArray<uint32_t> m_heap;
-	zoxArray<uint8_t> m_done;
-	zoxArray<float> m_linkLengths;
-	zoxArray<uint32_t> m_linkStart;
+	std::vector<std::pair<float, uint32_t>> m_heap;
+	std::vector<uint8_t> m_done;
+	std::vector<float> m_linkLengths;
+	std::vector<uint32_t> m_linkStart;
 };
 
 // Node references: one chunk, the index (-1 for none). Reading -1 leaves the
