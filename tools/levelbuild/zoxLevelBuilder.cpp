@@ -1035,7 +1035,13 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 	for (const emptyEntityFile_s& entity : EmptyEntityFiles()) {
 		ok = ok && put(name + "." + entity.extension, entity.bytes);
 	}
-	ok = ok && put(name + ".nod", WriteNOD(pathNodes)) && put(name + ".cam", WriteCAM(cameras));
+	// Their readers take a missing file for none.
+	if (!pathNodes.empty()) {
+		ok = ok && put(name + ".nod", WriteNOD(pathNodes));
+	}
+	if (!cameras.empty()) {
+		ok = ok && put(name + ".cam", WriteCAM(cameras));
+	}
 	for (const auto& [textureName, source] : textureSource) {
 		if (!ok) {
 			break;

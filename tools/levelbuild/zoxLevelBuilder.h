@@ -10,7 +10,7 @@
     <name>.bsp  collision trees, <name>.PBS portal trees (the compiler's)
     <name>.mis  title and description
     <name>.zon .trg .msg .fx .rtl  empty entity files (count 0)
-    <name>.nod .cam  the sidecar's path nodes and cameras (maybe none)
+    <name>.nod .cam  the sidecar's path nodes and cameras, when it has any
     textures/   the materials' pictures (copied, or drawn from the sidecar)
 
   The OBJ is read through zoxModelObj over the OBJ's folder; a line scan
