@@ -88,8 +88,8 @@ void zoxMorvaneObject::Tick() {
 	zoxActor::Tick();
 	m_bAlive = m_fShield > 0.0f || m_fHull > 0.0f;
 	m_loopingSound.Update();
-	if (m_pLight && (m_pLight->flags & sceneLight_s::FLAG_TICK_MARK)) {
-		m_pLight->flags = static_cast<uint8_t>(m_pLight->flags & ~sceneLight_s::FLAG_TICK_MARK);
+	if (m_pLight && (m_pLight->flags & drawLight_s::FLAG_TICK_MARK)) {
+		m_pLight->flags = static_cast<uint8_t>(m_pLight->flags & ~drawLight_s::FLAG_TICK_MARK);
 	}
 }
 

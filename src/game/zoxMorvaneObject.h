@@ -166,7 +166,7 @@ public:
 	zoxInterpolant<zoxMatrix> m_matrixInterpolant;
 	zoxInterpolant<zoxVec3> m_originInterpolant;
 	LoopingSound m_loopingSound{this};
-	sceneLight_s* m_pLight = nullptr;
+	drawLight_s* m_pLight = nullptr;
 	zoxLinklist<zoxMorvaneObject> m_groupLinks[MAX_GROUPS];
 	int32_t m_iGroupNumbers[MAX_GROUPS] = {-1, -1, -1, -1, -1, -1, -1, -1};
 	// The last damage taken and from whom (the least OnDamage).

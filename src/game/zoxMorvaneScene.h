@@ -11,8 +11,7 @@
   are drawn (the list itself never destroys its items).
 
   Light records: an object that owns one gives it back through the pool,
-  which unlinks it from the frame's light list and queues the block for
-  reuse. The pool is lock-free because records are also given back on other
+  which unlinks it from the live list and queues the block for reuse. The pool is lock-free because records are also given back on other
   paths than the game thread's.
 
   Threads: visibility and sub-views on the game thread; the light pool from
@@ -22,11 +21,16 @@
 #include "framework/zoxLinklist.h"
 #include "framework/zoxLockFreeAllocator.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
+#include "geometry/zoxBound.h"
+#include "math/zoxColor.h"
+#include "math/zoxQuat.h"
+#include "math/zoxVec3.h"
 #include "math/zoxMatrix.h"
 #include "renderer/zoxClipScreenRect.h"
 #include "renderer/zoxFrameDataList.h"
 #include "renderer/zoxRenderView.h"
 
+#include <atomic>
 #include <cstdint>
 
 // Which groups one view sees.
@@ -39,31 +43,71 @@ public:
 		}
 		m_visible[group] = visible ? 1 : 0;
 	}
+	// The scissor rectangle for something with this world bound in this
+	// group; empty when the group is not visible, which tells the caller to
+	// clip to the bound's own screen rectangle.
+	zoxClipScreenRect GenerateClipRectFromVisibleGroups(const zoxBound& bound, uint32_t group) const;
+	// The window the rectangles are in.
+	void SetWindowSize(float width, float height) {
+		m_windowWidth = width;
+		m_windowHeight = height;
+	}
 
 private:
 	zoxArray<uint8_t> m_visible;
+	float m_windowWidth = 640.0f;
+	float m_windowHeight = 480.0f;
 };
 
-// One real-time light of the scene.
-struct sceneLight_s {
+// One dynamic light the scene adds to the baked vertex colours. Owners
+// keep position, colour and bound current; the scene reads the rest.
+struct drawLight_s {
 	static constexpr uint8_t FLAG_TICK_MARK = 0x1;  // set by the scene, cleared by the owner's tick
 
-	zoxLinklist<sceneLight_s> frameLink{this};
+	zoxVec3 position{0.0f, 0.0f, 0.0f};
+	// Extent per axis; a spot light's range is the length of this.
+	zoxVec3 size{0.0f, 0.0f, 0.0f};
+	zoxColor color{0, 0, 0, 255};
+	zoxQuat orientation;
+	// The share of the range over which the light fades out.
+	float falloff = 0.0f;
+	// What a surface turned away from a point light still receives.
+	float base = 0.0f;
+	// Cosine threshold of a spot light's cone.
+	float cone = 0.0f;
+	// Half size of the bounding cube.
+	float radius = 0.0f;
+	uint8_t visible = 0;
+	zoxBound bound;
+	uint32_t group = 0;
+	zoxMatrix lightMatrix;
+	zoxLinklist<drawLight_s> frameLink{this};
+	int32_t type = TYPE_POINT;
 	uint8_t flags = 0;
+
+	static constexpr int32_t TYPE_POINT = 0;
+	static constexpr int32_t TYPE_SPOT = 1;
 };
 
-class zoxMorvaneLightPool {
+// The scene's light records. Records come and go on any thread, hence
+// lock-free; a full pool gives none and the owner simply has no light.
+class zoxMorvaneLightObjPool {
 public:
-	sceneLight_s* Allocate();
-	// Unlinks the record from the frame's list and queues it for reuse.
-	void Release(sceneLight_s* light);
+	// Enough for every light a crowded room shows; beyond it lights go dark.
+	static constexpr int32_t CAPACITY = 1024;
+
+	// A fresh record linked at the end of the live list, or null when full.
+	drawLight_s* GetObjectFromPool();
+	// Unlinks the record from the live list and queues it for reuse.
+	void Release(drawLight_s* light);
 	int32_t UsedCount() const { return m_allocator.GetUsedCount(); }
-	// The frame's lights.
-	zoxLinklist<sceneLight_s>& FrameList() { return m_frameList; }
+	// The live records, oldest first.
+	zoxLinklist<drawLight_s>& FrameList() { return m_frameList; }
 
 private:
-	zoxLockFreeTypeAllocator<sceneLight_s> m_allocator;
-	zoxLinklist<sceneLight_s> m_frameList;
+	zoxLockFreeTypeAllocator<drawLight_s> m_allocator;
+	zoxLinklist<drawLight_s> m_frameList;
+	std::atomic<int32_t> m_reserved{0};
 };
 
 class zoxMorvaneLevel;
@@ -124,5 +168,14 @@ public:
 	// A new frame: no sub-views.
 	static void ClearSubViews();
 
-	static zoxMorvaneLightPool& LightObjPool();
+	static zoxMorvaneLightObjPool& LightObjPool();
+
+	// The baked light colour of the level cell nearest to a point in a group.
+	static zoxColor FindNearestCellColor(const zoxVec3& position, uint32_t group);
+	// The two cycling tints of the psychedelic cheat, from the engine clock.
+	static zoxColor PsychedelicColor();
+	static zoxColor PsychedelicColor2();
+	// The same at a given clock, in milliseconds.
+	static zoxColor PsychedelicColorAt(float timeMs);
+	static zoxColor PsychedelicColor2At(float timeMs);
 };

@@ -3,12 +3,17 @@
 
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
+#include "core/zoxEngine.h"
 #include "game/model/zoxMorvanePolyAnim.h"
+#include "game/zoxMorvaneGame.h"
 #include "math/zoxMatrix.h"
 #include "renderer/zoxShader.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIShader.h"
 #include "rhi/zoxRHIState.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -137,22 +142,28 @@ void zoxMorvaneScene::ClearModels(modelList_t& models) {
 	models.Empty();
 }
 
-sceneLight_s* zoxMorvaneLightPool::Allocate() {
-	sceneLight_s* light = m_allocator.New();
-	light->frameLink.AddToList(m_frameList);
+drawLight_s* zoxMorvaneLightObjPool::GetObjectFromPool() {
+	if (m_reserved.fetch_add(1, std::memory_order_relaxed) >= CAPACITY) {
+		m_reserved.fetch_sub(1, std::memory_order_relaxed);
+		return nullptr;
+	}
+	drawLight_s* light = m_allocator.New();
+	// After the last live record, so the list runs oldest first.
+	light->frameLink.AddToList(*m_frameList.PrevNode());
 	return light;
 }
 
-void zoxMorvaneLightPool::Release(sceneLight_s* light) {
+void zoxMorvaneLightObjPool::Release(drawLight_s* light) {
 	if (!light) {
 		return;
 	}
 	light->frameLink.Remove();
 	m_allocator.Delete(light);
+	m_reserved.fetch_sub(1, std::memory_order_relaxed);
 }
 
-zoxMorvaneLightPool& zoxMorvaneScene::LightObjPool() {
-	static zoxMorvaneLightPool pool;
+zoxMorvaneLightObjPool& zoxMorvaneScene::LightObjPool() {
+	static zoxMorvaneLightObjPool pool;
 	return pool;
 }
 
@@ -178,4 +189,91 @@ zoxMorvaneScene::subView_s& zoxMorvaneScene::SubView(uint32_t index) {
 
 void zoxMorvaneScene::ClearSubViews() {
 	g_subViewCount = 0;
+}
+
+zoxColor zoxMorvaneScene::FindNearestCellColor(const zoxVec3& position, uint32_t group) {
+	// A level or group without lighting cells stands in full light.
+	const zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	if (!level || group >= level->GroupCount()) {
+		return zoxColor(255, 255, 255, 255);
+	}
+	const levelGroup_s& cells = level->Group(group);
+	if (cells.cells.Length() == 0 || cells.cellColors.Length() == 0 || cells.cellSize <= 0.0f) {
+		return zoxColor(255, 255, 255, 255);
+	}
+	// The point's cell on the first grid, clamped to it: a point outside the
+	// grid takes the nearest cell's light.
+	const groupCell_s& grid = cells.cells[0];
+	const uint32_t counts[3] = {grid.numX, grid.numY, grid.numZ};
+	uint32_t at[3];
+	for (int axis = 0; axis < 3; ++axis) {
+		const float offset = std::floor((position[axis] - grid.origin[axis]) / cells.cellSize);
+		at[axis] = offset <= 0.0f || counts[axis] == 0 ? 0u
+				 : offset >= static_cast<float>(counts[axis] - 1) ? counts[axis] - 1
+															   : static_cast<uint32_t>(offset);
+	}
+	const uint64_t entry = (static_cast<uint64_t>(at[2]) * grid.numY + at[1]) * grid.numX + at[0];
+	return entry < cells.cellColors.Length() ? cells.cellColors[entry] : zoxColor(255, 255, 255, 255);
+}
+
+namespace {
+
+// sin of an angle in degrees, as the tint cycles are written.
+float SinDegrees(float degrees) {
+	return std::sin(degrees * 0.017453292f);
+}
+
+uint8_t TintByte(float value) {
+	return static_cast<uint8_t>(std::clamp(value / 255.0f * 255.0f, 0.0f, 255.0f));
+}
+
+float EngineTimeMs() {
+	return zox::cEngine ? static_cast<float>(zox::cEngine->m_iTimeMs) : 0.0f;
+}
+
+}
+
+zoxColor zoxMorvaneScene::PsychedelicColorAt(float timeMs) {
+	const float t = timeMs * 0.005f * 2.5f * 4.0f;
+	uint8_t channel[3];
+	for (int k = 2; k <= 4; ++k) {
+		channel[k - 2] = TintByte(SinDegrees(static_cast<float>(k) * t) * 64.0f + 255.0f - 64.0f - 1.0f);
+	}
+	return zoxColor(channel[0], channel[1], channel[2], 255);
+}
+
+zoxColor zoxMorvaneScene::PsychedelicColor2At(float timeMs) {
+	const float t = timeMs * 0.005f * 4.0f;
+	uint8_t channel[3];
+	for (int k = 2; k <= 4; ++k) {
+		// The quarter-turn offset is in radians, the rest in degrees.
+		const float degrees = static_cast<float>(k) * t + 0.7853982f / 0.017453292f;
+		channel[k - 2] = TintByte(SinDegrees(degrees) * 32.0f + 16.0f + 48.0f);
+	}
+	return zoxColor(channel[0], channel[1], channel[2], 255);
+}
+
+zoxColor zoxMorvaneScene::PsychedelicColor() {
+	return PsychedelicColorAt(EngineTimeMs());
+}
+
+zoxColor zoxMorvaneScene::PsychedelicColor2() {
+	return PsychedelicColor2At(EngineTimeMs());
+}
+
+zoxClipScreenRect zoxMorvaneVisibility::GenerateClipRectFromVisibleGroups(const zoxBound& /*bound*/,
+	uint32_t group) const {
+	// No per-group rectangles until the portal scan exists: a visible group
+	// covers the whole window, so the result is empty or everything.
+	zoxClipScreenRect rect;
+	if (!GroupIsVisible(group)) {
+		return rect;
+	}
+	rect.x1 = 0.0f;
+	rect.y1 = 0.0f;
+	rect.x2 = m_windowWidth;
+	rect.y2 = m_windowHeight;
+	rect.viewWidth = m_windowWidth;
+	rect.viewHeight = m_windowHeight;
+	return rect;
 }

@@ -1,0 +1,94 @@
+#include "game/zoxMorvaneScene.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(MorvaneSceneLightPool, FullPoolGivesNoneUntilARecordComesBack) {
+	zoxMorvaneLightObjPool& pool = zoxMorvaneScene::LightObjPool();
+	const int32_t before = pool.UsedCount();
+	std::vector<drawLight_s*> taken;
+	while (drawLight_s* light = pool.GetObjectFromPool()) {
+		taken.push_back(light);
+		ASSERT_LE(taken.size(), static_cast<size_t>(zoxMorvaneLightObjPool::CAPACITY));
+	}
+	EXPECT_EQ(static_cast<int32_t>(taken.size()) + before, zoxMorvaneLightObjPool::CAPACITY);
+
+	pool.Release(taken.back());
+	taken.pop_back();
+	drawLight_s* again = pool.GetObjectFromPool();
+	ASSERT_NE(again, nullptr);
+	// A reused block starts over as a fresh point light.
+	EXPECT_EQ(again->type, drawLight_s::TYPE_POINT);
+	EXPECT_EQ(again->color, zoxColor(0, 0, 0, 255));
+	EXPECT_GT(again->bound.m_vMin.x, again->bound.m_vMax.x);
+	taken.push_back(again);
+
+	for (drawLight_s* light : taken) {
+		pool.Release(light);
+	}
+	EXPECT_EQ(pool.UsedCount(), before);
+}
+
+TEST(MorvaneSceneLightPool, LiveListRunsOldestFirst) {
+	zoxMorvaneLightObjPool& pool = zoxMorvaneScene::LightObjPool();
+	drawLight_s* first = pool.GetObjectFromPool();
+	drawLight_s* second = pool.GetObjectFromPool();
+	ASSERT_TRUE(first && second);
+	std::vector<drawLight_s*> order;
+	for (zoxLinklist<drawLight_s>* node = pool.FrameList().NextNode(); node != &pool.FrameList();
+	     node = node->NextNode()) {
+		order.push_back(node->Owner());
+	}
+	ASSERT_GE(order.size(), 2u);
+	EXPECT_EQ(order[order.size() - 2], first);
+	EXPECT_EQ(order.back(), second);
+	pool.Release(first);
+	pool.Release(second);
+}
+
+struct tintRow_s {
+	float timeMs;
+	bool second;
+	zoxColor expected;
+};
+
+TEST(MorvaneScenePsychedelic, ChannelsFollowTheirSineCycles) {
+	// 900 ms puts the first tint's red at its crest (sin 90 degrees), green at
+	// sin 135 and blue at sin 180; at 0 the second tint sits at sin 45.
+	const tintRow_s rows[] = {
+		{900.0f, false, zoxColor(254, 235, 190, 255)},
+		{0.0f, false, zoxColor(190, 190, 190, 255)},
+		{0.0f, true, zoxColor(86, 86, 86, 255)},
+		// 1125 ms: t = 22.5, second tint at sin 90, sin 112.5, sin 135.
+		{1125.0f, true, zoxColor(96, 93, 86, 255)},
+	};
+	for (const tintRow_s& row : rows) {
+		const zoxColor c = row.second ? zoxMorvaneScene::PsychedelicColor2At(row.timeMs)
+		                              : zoxMorvaneScene::PsychedelicColorAt(row.timeMs);
+		SCOPED_TRACE(testing::Message() << row.timeMs << (row.second ? " second" : " first"));
+		// The integer part of a float sum may land one below the exact value.
+		EXPECT_NEAR(c.r, row.expected.r, 1);
+		EXPECT_NEAR(c.g, row.expected.g, 1);
+		EXPECT_NEAR(c.b, row.expected.b, 1);
+		EXPECT_EQ(c.a, 255);
+	}
+}
+
+TEST(MorvaneSceneVisibility, ClipRectIsTheWindowForVisibleGroupsAndEmptyOtherwise) {
+	zoxMorvaneVisibility visibility;
+	visibility.SetWindowSize(800.0f, 600.0f);
+	visibility.SetGroupVisible(2, true);
+	zoxBound bound;
+	bound.AddPoint(zoxVec3(0.0f, 0.0f, 0.0f));
+	const zoxClipScreenRect seen = visibility.GenerateClipRectFromVisibleGroups(bound, 2);
+	EXPECT_FALSE(seen.IsEmpty());
+	EXPECT_EQ(seen.x2, 800.0f);
+	EXPECT_EQ(seen.y2, 600.0f);
+	EXPECT_TRUE(visibility.GenerateClipRectFromVisibleGroups(bound, 1).IsEmpty());
+	EXPECT_TRUE(visibility.GenerateClipRectFromVisibleGroups(bound, 9).IsEmpty());
+}
+
+}
