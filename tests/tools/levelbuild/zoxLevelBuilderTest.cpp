@@ -17,6 +17,7 @@
 #include "game/level/zoxMorvaneLevelRenderResource.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneGame.h"
+#include "game/zoxMorvaneScene.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -1024,6 +1025,11 @@ TEST_F(zoxLevelBuilderTest, LightingCellsReadBackWithEachRoomsAmbient) {
 				EXPECT_LE(std::abs(got.b - wanted[2]), 2) << "cell " << i;
 				EXPECT_EQ(got.a, wanted[3]) << "cell " << i;
 			}
+			// Models in the room take that light as their ambient.
+			zoxMorvaneGame::GetLevel().Reset(&level);
+			const zoxColor ambient = zoxMorvaneScene::FindNearestCellColor(group.center, g);
+			zoxMorvaneGame::GetLevel().Release();
+			EXPECT_EQ(ambient, group.cellColors[0]);
 		}
 	}
 }
