@@ -891,6 +891,10 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 	for (const sidecarNode_s& node : sidecar.nodes) {
 		const vec3d_t pos = Scale(node.pos, kUnits);
 		const int room = entityRoom(pos, node.group, kNodeClearance, node.line, "node " + node.name);
+		if (node.mask == 0) {
+			diagnostics.Warning(sidecarName, node.line, "W-NODE-MASK",
+				"node " + node.name + " is on no network (mask=0): no mover will use it");
+		}
 		nodRecord_s record;
 		record.group = static_cast<uint16_t>(std::max(room, 0));
 		record.origin = File(pos);
