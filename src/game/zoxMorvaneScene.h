@@ -110,6 +110,7 @@ private:
 	std::atomic<int32_t> m_reserved{0};
 };
 
+class zoxMorvaneComponentedObject;
 class zoxMorvaneLevel;
 
 class zoxMorvaneScene {
@@ -147,6 +148,8 @@ public:
 	struct subView_s {
 		zoxMorvaneVisibility* visibility = nullptr;
 		modelList_t models;
+		// The view's view times projection, column-major as the device takes it.
+		zoxMatrix viewProjection;
 		// What CreateSubView made it: its kind, the group its visibility
 		// scan starts in, its rectangle and its view.
 		uint32_t type = 0;
@@ -167,6 +170,11 @@ public:
 	static subView_s& SubView(uint32_t index);
 	// A new frame: no sub-views.
 	static void ClearSubViews();
+
+	// Least form: one record per component showing a model, at the
+	// component's display transform, which becomes its previous one.
+	static void AddComponentedModels(subView_s* view, zoxMorvaneComponentedObject* model, uint32_t group, bool flag,
+		const zoxColor& colour);
 
 	static zoxMorvaneLightObjPool& LightObjPool();
 

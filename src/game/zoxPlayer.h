@@ -24,6 +24,7 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxRefCountPtr.h"
 #include "framework/zoxStr.h"
+#include "game/level/zoxMorvaneRestartPoint.h"
 #include "game/zoxMorvaneBikerVoice.h"
 #include "game/zoxPlayerCmd.h"
 
@@ -140,4 +141,6 @@ public:
 	int32_t m_iPickupCounterCount = 0;
 	// The rider's own voice (the bike computer hands over to it).
 	zoxMorvaneBikerVoice m_bikerVoice;
+	// The current and previous restart point of a single-player game.
+	zoxMorvaneCheckpointStatus m_checkpointStatus;
 };

@@ -150,6 +150,7 @@ void zoxPlayer::Serialize(zoxArchive& archive) {
 	archive.AddString(m_skinName.c_str());
 	archive.AddValue(zoxSavedObjectId(m_pPuppet.Get()));
 	archive <<= m_bikerVoice;
+	archive <<= m_checkpointStatus;
 }
 
 void zoxPlayer::Deserialize(zoxArchive& archive) {
@@ -171,6 +172,8 @@ void zoxPlayer::Deserialize(zoxArchive& archive) {
 	}
 	// Saves from before the voice was kept end here; the voice stays idle.
 	m_bikerVoice >>= archive;
+	// Saves from before checkpoints were kept end here.
+	m_checkpointStatus >>= archive;
 }
 
 int32_t zoxPlayer::FindBestTeam() {

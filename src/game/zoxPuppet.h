@@ -31,6 +31,9 @@ public:
 
 	bool NetworkControlled() override;
 	void Tick() override;
+	// A bike restored from a save puts its owner at the first restart point
+	// until the saved checkpoint status resolves.
+	void InitTransientData() override;
 	// Reloads the model of the current skin (the alternative one while the
 	// game's alternative-models cheat is on).
 	void LoadSkinModel();

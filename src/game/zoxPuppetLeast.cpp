@@ -28,3 +28,10 @@ void zoxPuppet::LoadSkinModel() {
 	m_bAltModel = (zoxGame::cLocal->GetCheatFlags() & CHEAT_ALTMODELS) != 0;
 	m_iSkinLoads += 1;
 }
+
+void zoxPuppet::InitTransientData() {
+	zoxMorvaneObject::InitTransientData();
+	if ((m_dwFlags & FLAG_RESTORED) != 0 && m_pPlayer) {
+		m_pPlayer->m_checkpointStatus.SetCurrentCheckpoint(0);
+	}
+}

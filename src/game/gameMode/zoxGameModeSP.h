@@ -4,7 +4,9 @@
   mode that allows cheats and keeps the record the intermission screen shows
   between levels: the level just completed and the names of the levels that
   completion opened, and the level countdown the level's time limit hands
-  it (kept only: nothing counts it down yet).
+  it (kept only: nothing counts it down yet). Of its rules so far: player 0
+  starts at the level's first restart point, a live bike activates the
+  restart points it passes, and leaving the level forgets them.
 
   Threads: game thread.
 */
@@ -24,6 +26,12 @@ class zoxGameModeSP : public zoxGameMode {
 
 public:
 	void Init() override { m_dwFlags |= FLAG_CHEATS_ALLOWED; }
+	// Player 0 starts at the level's first restart point.
+	void PlayerEnteredLevel(int32_t player, int32_t reason) override;
+	void PlayerExitedLevel(int32_t player, int32_t reason) override;
+	void Tick() override;
+	// A live bike activates the restart points it passes.
+	void CheckRespawn(int32_t player) override;
 	// Starts the level countdown with that many ticks.
 	void SetCountdown(float ticks) { m_fCountdown = ticks; }
 

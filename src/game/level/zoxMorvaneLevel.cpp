@@ -51,7 +51,7 @@ zoxStr LevelNameOf(const zoxStr& path) {
 zoxMorvaneLevel::zoxMorvaneLevel()
 	: m_startPositions(64), m_textureNames(64), m_textureAnimations(64), m_bgObjectInfos(64), m_pBGObjectActors(64),
 	  m_pSpotFXActors(64), m_pWaterObjectActors(64), m_teleporters(64), m_externalForces(64),
-	  m_cRTLights(64), m_restartPoints(64), m_goals(64) {}
+	  m_cRTLights(64), m_goals(64) {}
 
 // Members go in reverse declaration order; the slot arrays' objects belong
 // to the game's object list and stay.
@@ -74,7 +74,7 @@ bool zoxMorvaneLevel::LoadLevel(const zoxStr& path) {
 	LoadMissionName(zoxFilePath(file("mis")), m_missionName, m_missionDescription);
 	zoxMorvaneLevelReaders::LoadText(*this, file("txt"));
 	zoxMorvaneLevelReaders::LoadMsgInfo(*this, file("msg"));
-	zoxMorvaneLevelReaders::LoadBGObjects(*this, file("bgo"));
+	LoadBGObjects(file("bgo"));
 	LoadSpotFX(file("fx"));
 	zoxMorvaneLevelReaders::LoadWater(*this, file("wat"), false);
 	zoxMorvaneLevelReaders::LoadCameras(*this, file("cam"));
@@ -84,7 +84,7 @@ bool zoxMorvaneLevel::LoadLevel(const zoxStr& path) {
 	zoxMorvaneLevelReaders::LoadExternalForce(*this, file("gf"));
 	zoxMorvaneLevelReaders::LoadPickups(*this, file("pic"));
 	m_fRegenDelay = 0.0f;
-	zoxMorvaneLevelReaders::LoadRestartPoints(*this, file("stp"));
+	LoadRestartPoints(file("stp"));
 	zoxMorvaneLevelReaders::LoadRTLights(*this, file("rtl"));
 	zoxMorvaneLevelReaders::LoadGoals(*this, file("gol"));
 	VerifyPointers();
@@ -176,19 +176,6 @@ void zoxMorvaneLevel::EnableTriggerArea(uint32_t index) {
 void zoxMorvaneLevel::DisableTriggerArea(uint32_t index) {
 	if (index < m_triggerAreas.Length()) {
 		m_triggerAreas[index].bEnabled = 0;
-	}
-}
-
-void zoxMorvaneLevel::StartBGOAnim(uint32_t index) {
-	// Scenery objects come with their own part; the slot is checked already.
-	if (index >= m_pBGObjectActors.Length()) {
-		return;
-	}
-}
-
-void zoxMorvaneLevel::StopBGOAnim(uint32_t index) {
-	if (index >= m_pBGObjectActors.Length()) {
-		return;
 	}
 }
 

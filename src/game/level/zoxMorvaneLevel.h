@@ -42,6 +42,7 @@
 #include "game/level/zoxMorvaneLevelEntities.h"
 #include "game/level/zoxMorvaneLevelGroup.h"
 #include "game/level/zoxMorvaneMXV.h"
+#include "game/level/zoxMorvaneRestartPoint.h"
 #include "math/zoxVec3.h"
 
 #include <cstdint>
@@ -71,6 +72,12 @@ public:
 	void ProcessTriggerAreas();
 	void EnableTriggerArea(uint32_t index);
 	void DisableTriggerArea(uint32_t index);
+	// Scenery (zoxMorvaneBGObject.cpp): the bgo file at path makes one object
+	// per record into m_pBGObjectActors. True for a missing file or one
+	// without records (nothing changes); false, with a warning and no
+	// objects, for a file that is not ours, cut short or names a kind
+	// without a reader.
+	bool LoadBGObjects(const zoxStr& path);
 	void StartBGOAnim(uint32_t index);
 	void StopBGOAnim(uint32_t index);
 	void StartTextureAnimation(uint16_t index);
@@ -81,6 +88,10 @@ public:
 	void EnableSpotFX(unsigned long index);
 	void DisableSpotFX(unsigned long index);
 	void StopTextureAnimation(uint16_t index);
+	// Restart points (zoxMorvaneRestartPoint.cpp): true when the stp file at
+	// path was read or is missing; false, with a warning and the points as
+	// they were, when it is not ours or damaged.
+	bool LoadRestartPoints(const zoxStr& path);
 	static void LoadMissionName(const zoxFilePath& path, zoxStr& name, zoxStr& description);
 
 	// Least forms of the enemy operations until the enemies land: nothing.
@@ -153,7 +164,7 @@ public:
 	zoxStaticArray<zoxMorvaneCamera> m_cameras;
 	zoxMorvaneCamera* m_pActiveRemoteCamera = nullptr;
 	zoxArray<zoxMorvaneRTLight*> m_cRTLights;
-	zoxArray<zoxMorvaneRestartPoint> m_restartPoints;
+	zoxStaticArray<zoxMorvaneRestartPoint> m_restartPoints;
 	zoxArray<levelGoal_s> m_goals;
 };
 

@@ -3,7 +3,7 @@
   The level's entity records as the level object holds them, in their least
   forms until their own parts land: trigger areas, the text manager, scenery
   descriptions, path nodes, teleporters, forces, pickup regeneration,
-  cameras, restart points and goals. Each keeps the name and the place the
+  cameras and goals. Each keeps the name and the place the
   level gives it; their readers (zoxMorvaneLevelEntitiesLeast.cpp) read
   nothing yet, so a loaded level has none of them. The trigger manager is
   whole (zoxMorvaneTriggerMgr.h).
@@ -14,6 +14,7 @@
 #include "framework/zoxLinklist.h"
 #include "framework/zoxStaticArray.h"
 #include "framework/zoxStr.h"
+#include "game/bgObject/zoxMorvaneBGOFile.h"
 #include "game/level/zoxMorvaneLevelCameras.h"
 #include "game/level/zoxMorvanePathNodes.h"
 #include "game/level/zoxMorvaneTriggerMgr.h"
@@ -32,12 +33,10 @@ public:
 };
 
 class zoxMorvaneTextMgr {};
-struct bgObjectInfo_t {};
 class zoxMorvaneTeleporter {};
 class zoxMorvaneExternalForce {};
 class zoxMorvaneRegenPoint {};
 struct zoxMorvanePickupRegenInfo {};
-class zoxMorvaneRestartPoint {};
 struct levelGoal_s {};
 class zoxMorvaneBGObject;
 class zoxMorvaneSpotFX;
@@ -51,14 +50,12 @@ void LoadTriggerAreas(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadTriggers(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadText(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadMsgInfo(zoxMorvaneLevel& level, const zoxStr& path);
-void LoadBGObjects(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadWater(zoxMorvaneLevel& level, const zoxStr& path, bool restoring);
 void LoadCameras(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadPathNodes(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadTeleporters(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadExternalForce(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadPickups(zoxMorvaneLevel& level, const zoxStr& path);
-void LoadRestartPoints(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadRTLights(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadGoals(zoxMorvaneLevel& level, const zoxStr& path);
 }
