@@ -6,6 +6,7 @@
 
 #include "core/zoxArchive.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneTriggerMgr.h"
 #include "game/zoxMorvaneCollision.h"
 #include "game/zoxMorvaneGame.h"
 #include "math/zoxRand.h"
@@ -354,6 +355,15 @@ TEST_F(PathNodeLevelTest, AFixturesNodesLoadIntoTheirRoomsOntoTheirFloorsWithThe
 	EXPECT_EQ(step->GotoNode(1, &nodes.Node(3)), &nodes.Node(2));
 	EXPECT_EQ(nodes.Node(1).GotoNode(2, &nodes.Node(3)), nullptr) << "n2 is not on network 2";
 	EXPECT_EQ(nodes.Node(1).GotoRetreatNode(1, &nodes.Node(2)), &nodes.Node(0));
+
+	// The level logic's events 26 and 25 switch a node off and on again.
+	uint8_t data[64] = {2, 0};
+	zoxMorvaneTriggerMgr::EventList[26](data);
+	EXPECT_FALSE(nodes.Node(2).Enabled());
+	EXPECT_EQ(nodes.Node(1).GotoNode(1, &nodes.Node(3)), &nodes.Node(0)) << "the way on is off: back is all that is left";
+	zoxMorvaneTriggerMgr::EventList[25](data);
+	EXPECT_TRUE(nodes.Node(2).Enabled());
+	EXPECT_EQ(nodes.Node(1).GotoNode(1, &nodes.Node(3)), &nodes.Node(2));
 }
 
 TEST_F(PathNodeLevelTest, DamagedNodeFilesAreRefusedNamingTheFileAndTheNode) {
