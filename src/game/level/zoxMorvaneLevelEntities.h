@@ -2,11 +2,11 @@
 /*
   The level's entity records as the level object holds them, in their least
   forms until their own parts land: trigger areas, the text manager, scenery
-  descriptions, path nodes, teleporters, forces, pickup regeneration,
-  cameras and goals. Each keeps the name and the place the
-  level gives it; their readers (zoxMorvaneLevelEntitiesLeast.cpp) read
-  nothing yet, so a loaded level has none of them. The trigger manager is
-  whole (zoxMorvaneTriggerMgr.h).
+  descriptions, teleporters, forces, pickup regeneration and goals. Each
+  keeps the name and the place the level gives it; their readers
+  (zoxMorvaneLevelEntitiesLeast.cpp) read nothing yet, so a loaded level has
+  none of them. The trigger manager (zoxMorvaneTriggerMgr.h), the path nodes
+  (zoxMorvanePathNodes.h) and the cameras (zoxMorvaneLevelCameras.h) are whole.
 
   Threads: game thread.
 */
