@@ -461,16 +461,17 @@ zoxMorvaneObject* zoxMorvaneObject::TargetClosestObject(float cone, zoxVec3* aim
 
 void zoxMorvaneObject::FindNearestNode() {
 	zoxMorvaneLevel* level = Level();
-	if (!level || !level->HasNodes()) {
+	if (!level || level->m_cNodeManager.Count() == 0) {
 		return;
 	}
+	zoxMorvaneNodeManager& nodes = level->m_cNodeManager;
 	float best = FAR_AWAY;
-	for (uint32_t i = 0; i < level->NodeCount(); ++i) {
-		zoxMorvaneNode& node = level->Node(i);
-		const float length = Distance(node.position, m_vOrigin);
+	for (uint32_t i = 0; i < nodes.Count(); ++i) {
+		zoxMorvaneNode& node = nodes.Node(i);
+		const float length = Distance(node.origin, m_vOrigin);
 		if (length < best && (node.networkMask & m_dwNodeMask) != 0) {
 			zoxMorvaneRayCast ray;
-			if (!ray.Trace(m_vOrigin, node.position, m_dwGroup, this, zoxMorvaneRayCast::FLAG_WALLS_ONLY, nullptr) ||
+			if (!ray.Trace(m_vOrigin, node.origin, m_dwGroup, this, zoxMorvaneRayCast::FLAG_WALLS_ONLY, nullptr) ||
 				!ray.hitNode) {
 				m_pNearestNode = &node;
 				best = length;
@@ -481,18 +482,17 @@ void zoxMorvaneObject::FindNearestNode() {
 
 void zoxMorvaneObject::UpdateNearestNode() {
 	zoxMorvaneLevel* level = Level();
-	if (!level || !level->HasNodes() || !m_pNearestNode || m_pNearestNode->links.Length() == 0) {
+	if (!level || level->m_cNodeManager.Count() == 0 || !m_pNearestNode || m_pNearestNode->links.Length() == 0) {
 		return;
 	}
 	zoxMorvaneNode* current = m_pNearestNode;
-	const float currentDistance = Distance(m_vOrigin, current->position);
+	const float currentDistance = Distance(m_vOrigin, current->origin);
 	for (zoxMorvaneNode* next : current->links) {
-		if (!next || Distance(next->position, m_vOrigin) >= currentDistance ||
-			(next->flags & zoxMorvaneNode::FLAG_NOT_NEXT)) {
+		if (!next || Distance(next->origin, m_vOrigin) >= currentDistance || !next->Enabled()) {
 			continue;
 		}
 		zoxMorvaneRayCast ray;
-		if (ray.Trace(m_vOrigin, next->position, m_dwGroup, this, zoxMorvaneRayCast::FLAG_WALLS_ONLY, nullptr) &&
+		if (ray.Trace(m_vOrigin, next->origin, m_dwGroup, this, zoxMorvaneRayCast::FLAG_WALLS_ONLY, nullptr) &&
 			ray.hitNode) {
 			continue;
 		}

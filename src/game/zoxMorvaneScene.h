@@ -28,6 +28,7 @@
 #include "math/zoxMatrix.h"
 #include "renderer/zoxClipScreenRect.h"
 #include "renderer/zoxFrameDataList.h"
+#include "renderer/zoxRenderView.h"
 
 #include <atomic>
 #include <cstdint>
@@ -153,7 +154,26 @@ public:
 		zoxMatrix viewProjection;
 		// One draw command per water volume the view shows, run by DrawWater.
 		zoxFrameSingleDataList<zoxRenderCommandBase*> waterDraws;
+		// What CreateSubView made it: its kind, the group its visibility
+		// scan starts in, its rectangle and its view.
+		uint32_t type = 0;
+		uint32_t group = 0;
+		int32_t x = 0, y = 0, width = 0, height = 0;
+		zoxRenderView view;
 	};
+	enum viewType_e : uint32_t {
+		VIEW_MAIN = 0,
+		VIEW_EXTRA = 1,
+	};
+	static constexpr uint32_t MAX_SUB_VIEWS = 8;
+	// A sub-view of the current frame, or null when the frame has all it
+	// can hold. Least form: the frame's sub-views are only recorded, in a
+	// fixed pool, so a frame allocates nothing.
+	static subView_s* CreateSubView(viewType_e type, unsigned group);
+	static uint32_t SubViewCount();
+	static subView_s& SubView(uint32_t index);
+	// A new frame: no sub-views.
+	static void ClearSubViews();
 
 	// Least form of the water pass. Game thread: records into the view one
 	// command of each water volume of the level whose group the view sees

@@ -7,6 +7,7 @@
 #include "core/zoxEngine.h"
 #include "game/model/zoxMorvaneComponentedObject.h"
 #include "game/model/zoxMorvanePolyAnim.h"
+#include "game/zoxMorvaneGame.h"
 #include "math/zoxMatrix.h"
 #include "renderer/zoxRenderView.h"
 #include "renderer/zoxShader.h"
@@ -20,6 +21,9 @@
 namespace {
 
 zoxShader g_mxworld("progs/mxworld");
+
+zoxMorvaneScene::subView_s g_subViews[zoxMorvaneScene::MAX_SUB_VIEWS];
+uint32_t g_subViewCount = 0;
 
 // Level and model vertices are both mxVtx_s, read through one layout.
 const rhiVertexLayoutInfo_t* const g_levelLayout = zoxMorvaneMXRenderResource::g_vertexLayout;
@@ -233,9 +237,53 @@ zoxMorvaneLightObjPool& zoxMorvaneScene::LightObjPool() {
 	return pool;
 }
 
-zoxColor zoxMorvaneScene::FindNearestCellColor(const zoxVec3& /*position*/, uint32_t /*group*/) {
-	// Levels carry no light cells yet: everything stands in full light.
-	return zoxColor(255, 255, 255, 255);
+zoxMorvaneScene::subView_s* zoxMorvaneScene::CreateSubView(viewType_e type, unsigned group) {
+	if (g_subViewCount >= MAX_SUB_VIEWS) {
+		return nullptr;
+	}
+	subView_s& view = g_subViews[g_subViewCount++];
+	view.type = type;
+	view.group = group;
+	view.x = view.y = view.width = view.height = 0;
+	view.view = zoxRenderView();
+	return &view;
+}
+
+uint32_t zoxMorvaneScene::SubViewCount() {
+	return g_subViewCount;
+}
+
+zoxMorvaneScene::subView_s& zoxMorvaneScene::SubView(uint32_t index) {
+	return g_subViews[index];
+}
+
+void zoxMorvaneScene::ClearSubViews() {
+	g_subViewCount = 0;
+}
+
+zoxColor zoxMorvaneScene::FindNearestCellColor(const zoxVec3& position, uint32_t group) {
+	// A level or group without lighting cells stands in full light.
+	const zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	if (!level || group >= level->GroupCount()) {
+		return zoxColor(255, 255, 255, 255);
+	}
+	const levelGroup_s& cells = level->Group(group);
+	if (cells.cells.Length() == 0 || cells.cellColors.Length() == 0 || cells.cellSize <= 0.0f) {
+		return zoxColor(255, 255, 255, 255);
+	}
+	// The point's cell on the first grid, clamped to it: a point outside the
+	// grid takes the nearest cell's light.
+	const groupCell_s& grid = cells.cells[0];
+	const uint32_t counts[3] = {grid.numX, grid.numY, grid.numZ};
+	uint32_t at[3];
+	for (int axis = 0; axis < 3; ++axis) {
+		const float offset = std::floor((position[axis] - grid.origin[axis]) / cells.cellSize);
+		at[axis] = offset <= 0.0f || counts[axis] == 0 ? 0u
+				 : offset >= static_cast<float>(counts[axis] - 1) ? counts[axis] - 1
+															   : static_cast<uint32_t>(offset);
+	}
+	const uint64_t entry = (static_cast<uint64_t>(at[2]) * grid.numY + at[1]) * grid.numX + at[0];
+	return entry < cells.cellColors.Length() ? cells.cellColors[entry] : zoxColor(255, 255, 255, 255);
 }
 
 namespace {

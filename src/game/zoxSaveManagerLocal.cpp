@@ -9,8 +9,10 @@
 #include "game/Trails/zoxTrailManager.h"
 #include "game/gameMode/zoxGameMode.h"
 #include "game/gameState/zoxGameState.h"
+#include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxActor.h"
 #include "game/zoxGameLocal.h"
+#include "game/zoxMorvaneGame.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
 #include "math/zoxRand.h"
@@ -568,6 +570,11 @@ void zoxSaveManagerLocal::LoadArchive(zoxArchive& file, const saveFileInfo_s& in
 	zoxArchive* whole = &file;
 	Delegate().Exec(zoxSaveEvents::OnLoad, whole);
 	ResolveReferences();
+	// Node references read anywhere in the save point into the level's
+	// nodes (none without a level) once the whole save is in.
+	zoxMorvaneNodeManager noNodes;
+	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	(level ? level->m_cNodeManager : noNodes).RestoreSerializedNodes();
 	file.m_nCurrentBlock = CHUNK_TRAILS - 1;
 	zoxGame::cTrailManager->Deserialize(file);
 	zoxLinklist<zoxGameObject>& head = game->GameObjectList();

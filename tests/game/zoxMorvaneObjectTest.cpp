@@ -394,33 +394,34 @@ TEST_F(MorvaneObjectTest, TheNearestNodeIsTheClosestReachableOneOnTheObjectsNetw
 	object->FindNearestNode();
 	EXPECT_EQ(object->m_pNearestNode, nullptr) << "a level without nodes";
 
-	layout.level.InitNodes(8);
+	zoxMorvaneNodeManager& nodes = layout.level.m_cNodeManager;
+	nodes.InitGraph(8);
 	const zoxVec3 positions[8] = {{0, 500, 0}, {0, 100, 0}, {0, 200, 0}, {0, -60, 0}, {0, 150, 0}, {0, 120, 0},
 		{0, 110, 0}, {0, 300, 0}};
 	// Nodes 4 to 7 are on another network while the nearest node is looked for.
 	const uint32_t masks[8] = {1, 2, 1, 1, 4, 4, 4, 4};
 	for (uint32_t i = 0; i < 8; ++i) {
-		layout.level.Node(i).position = positions[i];
-		layout.level.Node(i).networkMask = masks[i];
+		nodes.Node(i).origin = positions[i];
+		nodes.Node(i).networkMask = masks[i];
 	}
 	object->FindNearestNode();
-	EXPECT_EQ(object->m_pNearestNode, &layout.level.Node(2))
+	EXPECT_EQ(object->m_pNearestNode, &nodes.Node(2))
 		<< "node 1 is on another network, node 3 behind the wall, the rest farther";
 
 	const uint32_t neighbourMasks[4] = {1, 2, 1, 1};
 	for (uint32_t i = 0; i < 4; ++i) {
-		layout.level.Node(4 + i).networkMask = neighbourMasks[i];
+		nodes.Node(4 + i).networkMask = neighbourMasks[i];
 	}
-	zoxMorvaneNode& current = layout.level.Node(2);
-	zoxMorvaneNode* a = &layout.level.Node(4);
-	zoxMorvaneNode* b = &layout.level.Node(5);
-	zoxMorvaneNode* excluded = &layout.level.Node(6);
-	excluded->flags = zoxMorvaneNode::FLAG_NOT_NEXT;
+	zoxMorvaneNode& current = nodes.Node(2);
+	zoxMorvaneNode* a = &nodes.Node(4);
+	zoxMorvaneNode* b = &nodes.Node(5);
+	zoxMorvaneNode* excluded = &nodes.Node(6);
+	excluded->flags = zoxMorvaneNode::FLAG_DISABLED;
 	current.links.Add(a);
 	current.links.Add(b);
 	current.links.Add(excluded);
-	current.links.Add(&layout.level.Node(7));
-	current.links.Add(&layout.level.Node(3));
+	current.links.Add(&nodes.Node(7));
+	current.links.Add(&nodes.Node(3));
 	object->UpdateNearestNode();
 	EXPECT_EQ(object->m_pNearestNode, b) << "the last closer, clear, allowed neighbour in link order";
 	EXPECT_EQ(object->m_pPreviousNode, &current) << "left its own network: the node it came from is kept";
@@ -534,11 +535,11 @@ TEST_F(MorvaneObjectTest, ASavedObjectComesBackAndRelinksOnlyWhenTransientDataIs
 	ScopedLevel layout(3);
 	layout.Portal(1, 2);
 	LevelLayout::SetVisible(layout.level, 1, 2);
-	layout.level.InitNodes(4);
+	layout.level.m_cNodeManager.InitGraph(4);
 	zoxMorvaneObject* original = Spawned(zoxVec3(5, 6, 7), 1);
 	original->m_fHull = 12.5f;
 	original->m_dwNodeMask = 0x30;
-	original->m_pNearestNode = &layout.level.Node(3);
+	original->m_pNearestNode = &layout.level.m_cNodeManager.Node(3);
 	original->m_vExtra = zoxVec3(1, 2, 3);
 	original->m_loopingSound.shaderName = "sounds/shaders/hum.zsnd";
 	original->m_loopingSound.shouldPlay = true;
@@ -555,11 +556,12 @@ TEST_F(MorvaneObjectTest, ASavedObjectComesBackAndRelinksOnlyWhenTransientDataIs
 	ASSERT_EQ(zoxArchive::OpenCopy(data, static_cast<size_t>(size), reader), ARCHIVE_OK);
 	zoxMorvaneObject* restored = Make();
 	restored->Deserialize(reader);
+	layout.level.m_cNodeManager.RestoreSerializedNodes();
 
 	EXPECT_EQ(restored->m_vOrigin, original->m_vOrigin);
 	EXPECT_EQ(restored->m_fHull, 12.5f);
 	EXPECT_EQ(restored->m_dwNodeMask, 0x30u);
-	EXPECT_EQ(restored->m_pNearestNode, &layout.level.Node(3));
+	EXPECT_EQ(restored->m_pNearestNode, &layout.level.m_cNodeManager.Node(3));
 	EXPECT_EQ(restored->m_pPreviousNode, nullptr);
 	EXPECT_EQ(restored->m_vExtra, zoxVec3(1, 2, 3));
 	EXPECT_EQ(restored->m_orientation, original->m_orientation);
@@ -615,7 +617,8 @@ TEST_F(MorvaneObjectTest, ADamagedSavesGroupWordIsRefusedWithoutAnAssertion) {
 
 TEST_F(MorvaneObjectTest, ANodeIndexTheLevelDoesNotHaveLoadsAsNoNode) {
 	ScopedLevel layout(1);
-	layout.level.InitNodes(2);
+	zoxMorvaneNodeManager& nodes = layout.level.m_cNodeManager;
+	nodes.InitGraph(2);
 	zoxArchive archive;
 	archive.Init();
 	archive.AddValue(int32_t{7});
@@ -625,11 +628,13 @@ TEST_F(MorvaneObjectTest, ANodeIndexTheLevelDoesNotHaveLoadsAsNoNode) {
 	archive.ToRawData(&data, &size);
 	zoxArchive reader;
 	ASSERT_EQ(zoxArchive::OpenCopy(data, static_cast<size_t>(size), reader), ARCHIVE_OK);
-	zoxMorvaneNode* node = &layout.level.Node(0);
+	zoxMorvaneNode* node = &nodes.Node(0);
 	ASSERT_TRUE(node >>= reader);
+	nodes.RestoreSerializedNodes();
 	EXPECT_EQ(node, nullptr);
 	ASSERT_TRUE(node >>= reader);
-	EXPECT_EQ(node, &layout.level.Node(1));
+	nodes.RestoreSerializedNodes();
+	EXPECT_EQ(node, &nodes.Node(1));
 }
 
 }

@@ -1,5 +1,8 @@
 #include "game/zoxMorvaneScene.h"
 
+#include "game/level/zoxMorvaneLevel.h"
+#include "game/zoxMorvaneGame.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -89,6 +92,48 @@ TEST(MorvaneSceneVisibility, ClipRectIsTheWindowForVisibleGroupsAndEmptyOtherwis
 	EXPECT_EQ(seen.y2, 600.0f);
 	EXPECT_TRUE(visibility.GenerateClipRectFromVisibleGroups(bound, 1).IsEmpty());
 	EXPECT_TRUE(visibility.GenerateClipRectFromVisibleGroups(bound, 9).IsEmpty());
+}
+
+// A group with a 2 x 3 x 2 grid of 100-unit cells from (-100, 0, 50), each
+// cell its own colour, and a group without cells.
+TEST(MorvaneSceneCells, TheNearestCellsColourAnswersAPointClampedToTheGrid) {
+	zoxMorvaneLevel level;
+	level.m_groups.Init(2);
+	levelGroup_s& lit = level.m_groups[0];
+	lit.cellSize = 100.0f;
+	lit.cells.Init(1);
+	groupCell_s& grid = lit.cells[0];
+	grid.origin = zoxVec3(-100, 0, 50);
+	grid.numX = 2;
+	grid.numY = 3;
+	grid.numZ = 2;
+	lit.cellColors.Init(12);
+	for (uint8_t i = 0; i < 12; ++i) {
+		lit.cellColors[i] = zoxColor(static_cast<uint8_t>(10 * i), static_cast<uint8_t>(200 - i), 7, 255);
+	}
+	zoxMorvaneGame::GetLevel().Reset(&level);
+	const auto cell = [&](uint32_t x, uint32_t y, uint32_t z) { return lit.cellColors[(z * 3 + y) * 2 + x]; };
+	const struct {
+		const char* name;
+		zoxVec3 point;
+		uint32_t group;
+		zoxColor expected;
+	} cases[] = {
+		{"first cell", {-50, 50, 100}, 0, cell(0, 0, 0)},
+		{"along x", {50, 50, 100}, 0, cell(1, 0, 0)},
+		{"along y", {-50, 250, 100}, 0, cell(0, 2, 0)},
+		{"along z", {-50, 50, 200}, 0, cell(0, 0, 1)},
+		{"on a cell's lower edge", {0, 100, 150}, 0, cell(1, 1, 1)},
+		{"below and before the grid", {-900, -40, -300}, 0, cell(0, 0, 0)},
+		{"beyond the grid", {900, 900, 900}, 0, cell(1, 2, 1)},
+		{"a group without cells", {0, 0, 0}, 1, zoxColor(255, 255, 255, 255)},
+		{"a group the level lacks", {0, 0, 0}, 9, zoxColor(255, 255, 255, 255)},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(zoxMorvaneScene::FindNearestCellColor(c.point, c.group), c.expected) << c.name;
+	}
+	zoxMorvaneGame::GetLevel().Release();
+	EXPECT_EQ(zoxMorvaneScene::FindNearestCellColor(zoxVec3(), 0), zoxColor(255, 255, 255, 255)) << "no level";
 }
 
 }

@@ -3,8 +3,11 @@
 #include "core/zoxModelObj.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
+#include "zoxCAMWriter.h"
 #include "zoxEmptyEntityFiles.h"
 #include "zoxFolderFiles.h"
+#include "zoxLevelCells.h"
+#include "zoxNODWriter.h"
 #include "zoxLevelSidecar.h"
 #include "zoxMISWriter.h"
 #include "zoxObjScan.h"
@@ -33,6 +36,8 @@ constexpr double kWeld = 1.0 / 32.0;
 constexpr double kPlanar = 0.125;
 constexpr double kTinyEdge = 0.5;
 constexpr double kStartClearance = 100.0;
+// A bike's radius: a node nearer a face than this leaves its floor point in the wall.
+constexpr double kNodeClearance = 75.0;
 
 vec3d_t Sub(const vec3d_t& a, const vec3d_t& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 vec3d_t Add(const vec3d_t& a, const vec3d_t& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
@@ -790,6 +795,114 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		out.group = static_cast<uint16_t>(holders[0]);
 		mxv.starts.push_back(out);
 	}
+	// Path nodes and cameras: each in the room named by group=, or else the
+	// one room whose shell holds it; nodes clear of every face by a bike's radius.
+	const auto entityRoom = [&](const vec3d_t& pos, const std::string& named, double clearance, int line,
+								const std::string& what) {
+		int room = -1;
+		if (!named.empty()) {
+			for (size_t g = 0; g < G; ++g) {
+				if (groups[g].name == named) {
+					room = static_cast<int>(g);
+				}
+			}
+			if (room < 0) {
+				diagnostics.Error(sidecarName, line, "E-REF", what + ": group " + named + " is no room of the OBJ");
+			}
+			return room;
+		}
+		std::vector<int> holders;
+		for (size_t g = 0; g < G; ++g) {
+			if (std::fabs(Winding(faces, groups[g], pos)) >= 0.5) {
+				holders.push_back(static_cast<int>(g));
+			}
+		}
+		if (holders.size() != 1) {
+			diagnostics.Error(sidecarName, line, holders.empty() ? "E-POS-OUTSIDE" : "E-POS-AMBIGUOUS",
+				what + (holders.empty() ? " lies in no room" : " lies in more than one room"));
+			return -1;
+		}
+		double nearest = 1e30;
+		for (int f : groups[holders[0]].faces) {
+			nearest = std::min(nearest, PolygonDistance(faces[f], pos));
+		}
+		if (nearest < clearance) {
+			diagnostics.Error(sidecarName, line, "E-POS-CLEARANCE",
+				what + " lies " + std::to_string(static_cast<int>(nearest)) + " world units from a face (at least " +
+					std::to_string(static_cast<int>(clearance)) + ")");
+		}
+		return holders[0];
+	};
+	std::vector<nodRecord_s> pathNodes;
+	std::map<std::string, int32_t> nodeIndex;
+	for (const sidecarNode_s& node : sidecar.nodes) {
+		const vec3d_t pos = Scale(node.pos, kUnits);
+		const int room = entityRoom(pos, node.group, kNodeClearance, node.line, "node " + node.name);
+		if (node.mask == 0) {
+			diagnostics.Warning(sidecarName, node.line, "W-NODE-MASK",
+				"node " + node.name + " is on no network (mask=0): no mover will use it");
+		}
+		nodRecord_s record;
+		record.group = static_cast<uint16_t>(std::max(room, 0));
+		record.origin = File(pos);
+		record.value = node.value;
+		record.networkMask = node.mask;
+		record.flags = static_cast<uint16_t>(node.flags);
+		nodeIndex[node.name] = static_cast<int32_t>(pathNodes.size());
+		pathNodes.push_back(record);
+	}
+	for (const sidecarLink_s& link : sidecar.links) {
+		std::vector<int32_t> chain;
+		for (const std::string& name : link.names) {
+			const auto found = nodeIndex.find(name);
+			if (found == nodeIndex.end()) {
+				diagnostics.Error(sidecarName, link.line, "E-REF", "link: node " + name + " is not defined");
+			} else {
+				chain.push_back(found->second);
+			}
+		}
+		if (chain.size() != link.names.size()) {
+			continue;
+		}
+		for (size_t i = 1; i < chain.size(); ++i) {
+			const int32_t a = chain[i - 1], b = chain[i];
+			if (a == b) {
+				diagnostics.Error(sidecarName, link.line, "E-SIDECAR", "link: node " + link.names[i] + " joins itself");
+				continue;
+			}
+			for (const auto& [from, to] : {std::pair<int32_t, int32_t>{a, b}, {b, a}}) {
+				std::vector<int32_t>& links = pathNodes[static_cast<size_t>(from)].links;
+				if (std::find(links.begin(), links.end(), to) == links.end()) {
+					links.push_back(to);
+				}
+			}
+		}
+	}
+	std::vector<camRecord_s> cameras;
+	for (const sidecarCamera_s& camera : sidecar.cameras) {
+		const vec3d_t pos = Scale(camera.pos, kUnits);
+		const int room = entityRoom(pos, camera.group, 0.0, camera.line, "camera " + camera.name);
+		const vec3d_t forward = Unit(camera.dir);
+		const vec3d_t up = Sub(camera.up, Scale(forward, Dot(camera.up, forward)));
+		if (Length(forward) < 1e-6 || Length(up) < 1e-6) {
+			diagnostics.Error(sidecarName, camera.line, "E-SIDECAR", "camera: dir and up are zero or parallel");
+			continue;
+		}
+		camRecord_s record;
+		record.group = static_cast<uint16_t>(std::max(room, 0));
+		record.position = File(pos);
+		record.direction = File(forward);
+		record.up = File(Unit(up));
+		cameras.push_back(record);
+	}
+	{
+		std::vector<std::array<uint8_t, 4>> ambients;
+		for (const group_s& group : groups) {
+			const auto settings = sidecar.groups.find(group.name);
+			ambients.push_back(settings != sidecar.groups.end() ? settings->second.ambient : rgba8_t{160, 160, 160, 255});
+		}
+		AddLightingCells(mxv, ambients);
+	}
 	if (G > 32767) {
 		diagnostics.Error(file, 0, "E-LIMIT-GROUPS", "more than 32767 rooms");
 	}
@@ -872,6 +985,13 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 	bool ok = put(name + ".mxv", WriteMXV(mxv).bytes) && put(name + ".mis", WriteMIS(sidecar.title, sidecar.description));
 	for (const emptyEntityFile_s& entity : EmptyEntityFiles()) {
 		ok = ok && put(name + "." + entity.extension, entity.bytes);
+	}
+	// Their readers take a missing file for none.
+	if (!pathNodes.empty()) {
+		ok = ok && put(name + ".nod", WriteNOD(pathNodes));
+	}
+	if (!cameras.empty()) {
+		ok = ok && put(name + ".cam", WriteCAM(cameras));
 	}
 	for (const auto& [textureName, source] : textureSource) {
 		if (!ok) {

@@ -5,10 +5,12 @@
   closed by a `portal` face that both rooms author, wound against each
   other) and its sidecar, turned into the level's files:
 
-    <name>.mxv  geometry, portals, group lists, sound table, starts
+    <name>.mxv  geometry, portals, group lists, sound table, lighting
+                cells (each room's ambient), starts
     <name>.bsp  collision trees, <name>.PBS portal trees (the compiler's)
     <name>.mis  title and description
     <name>.zon .trg .msg .fx .rtl  empty entity files (count 0)
+    <name>.nod .cam  the sidecar's path nodes and cameras, when it has any
     textures/   the materials' pictures (copied, or drawn from the sidecar)
 
   The OBJ is read through zoxModelObj over the OBJ's folder; a line scan
@@ -21,7 +23,8 @@
   Checks (codes): E-OBJ-* (face form, indices, names, section keys),
   E-FACE-TINY/PLANAR/CONVEX, E-SHELL-OPEN, E-SHELL-ORIENT, E-PORTAL-UNPAIRED,
   E-PORTAL-AMBIGUOUS, E-PORTAL-LINK, E-SCAN-BOUND, E-LIMIT-*,
-  E-MAT-TEXTURE, E-START-CLEARANCE, E-POS-OUTSIDE, E-POS-AMBIGUOUS, E-REF,
+  E-MAT-TEXTURE, E-START-CLEARANCE, E-POS-OUTSIDE, E-POS-AMBIGUOUS,
+  E-POS-CLEARANCE, E-REF, W-NODE-MASK,
   E-SIDECAR, E-TEXT, E-IO.
 
   Needs the engine's tagged heaps (the compiler's nodes come from "auto":

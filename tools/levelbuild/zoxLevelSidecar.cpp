@@ -1,5 +1,6 @@
 #include "zoxLevelSidecar.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -305,6 +306,98 @@ bool ParseSidecar(const std::string& text, const std::string& fileName, levelSid
 			texture.keys = keys;
 			if (!out.textures.emplace(positional[0].value, texture).second) {
 				error("texture " + positional[0].value + " is given twice");
+			}
+		} else if (keyword == "node" || keyword == "camera") {
+			const bool isNode = keyword == "node";
+			if (!(isNode ? allow({"pos", "mask", "flags", "value", "group"}) : allow({"pos", "dir", "up", "group"})) ||
+				!positionalCount(1, "one name")) {
+				continue;
+			}
+			if (!Name(positional[0].value)) {
+				error("'" + positional[0].value + "' is not a name");
+				continue;
+			}
+			const bool taken = isNode ? std::any_of(out.nodes.begin(), out.nodes.end(),
+											[&](const sidecarNode_s& n) { return n.name == positional[0].value; })
+									  : std::any_of(out.cameras.begin(), out.cameras.end(),
+											[&](const sidecarCamera_s& c) { return c.name == positional[0].value; });
+			if (taken) {
+				error(keyword + " " + positional[0].value + " is given twice");
+				continue;
+			}
+			vec3d_t vectors[3] = {};
+			const char* vectorKeys[3] = {"pos", "dir", "up"};
+			bool ok = true;
+			for (int k = 0; k < (isNode ? 1 : 3); ++k) {
+				const auto found = keys.find(vectorKeys[k]);
+				if (found == keys.end()) {
+					error(std::string("missing key '") + vectorKeys[k] + "'");
+					ok = false;
+				} else if (!Vector(found->second, vectors[k])) {
+					error(std::string("key '") + vectorKeys[k] + "': '" + found->second + "' is not x,y,z");
+					ok = false;
+				}
+			}
+			if (keys.count("group") && !Name(keys["group"])) {
+				error("key 'group': '" + keys["group"] + "' is not a name");
+				ok = false;
+			}
+			uint32_t numbers[3] = {1, 0, 0};
+			const char* numberKeys[3] = {"mask", "flags", "value"};
+			for (int k = 0; isNode && k < 3; ++k) {
+				double number;
+				if (!keys.count(numberKeys[k])) {
+					continue;
+				}
+				if (!Number(keys[numberKeys[k]], number) || number < 0 || number != std::floor(number) ||
+					number > (k == 1 ? 65535.0 : 4294967295.0)) {
+					error(std::string("key '") + numberKeys[k] + "': '" + keys[numberKeys[k]] +
+						  "' is not a whole number in range");
+					ok = false;
+				} else {
+					numbers[k] = static_cast<uint32_t>(number);
+				}
+			}
+			if (!ok) {
+				continue;
+			}
+			if (isNode) {
+				sidecarNode_s node;
+				node.line = number;
+				node.name = positional[0].value;
+				node.pos = vectors[0];
+				node.mask = numbers[0];
+				node.flags = numbers[1];
+				node.value = numbers[2];
+				node.group = keys.count("group") ? keys["group"] : "";
+				out.nodes.push_back(node);
+			} else {
+				sidecarCamera_s camera;
+				camera.line = number;
+				camera.name = positional[0].value;
+				camera.pos = vectors[0];
+				camera.dir = vectors[1];
+				camera.up = vectors[2];
+				camera.group = keys.count("group") ? keys["group"] : "";
+				out.cameras.push_back(camera);
+			}
+		} else if (keyword == "link") {
+			if (!allow({}) || positional.size() < 2) {
+				error("wants two node names or more");
+				continue;
+			}
+			sidecarLink_s link;
+			link.line = number;
+			bool ok = true;
+			for (const token_s& token : positional) {
+				if (!Name(token.value)) {
+					error("'" + token.value + "' is not a name");
+					ok = false;
+				}
+				link.names.push_back(token.value);
+			}
+			if (ok) {
+				out.links.push_back(link);
 			}
 		} else {
 			diagnostics.Error(fileName, number, "E-SIDECAR", "unknown keyword '" + keyword + "'");

@@ -17,6 +17,10 @@
     group NAME [ambient=r,g,b[,a]] [up=x,y,z] [color=r,g,b[,a]]
     material NAME alpha=A | detail | clip
     texture FILE KIND [key=value...]         (drawn when FILE is missing)
+    node NAME pos=x,y,z [mask=M] [flags=F] [value=V] [group=G]
+                                             (path nodes, numbered in order)
+    link A B [C...]                          (joins each pair along the chain, both ways)
+    camera NAME pos=x,y,z dir=x,y,z up=x,y,z [group=G]
 
   Threads: any; pure.
 */
@@ -59,6 +63,29 @@ struct sidecarTexture_s {
 	std::map<std::string, std::string> keys;
 };
 
+struct sidecarNode_s {
+	int line = 0;
+	std::string name;
+	vec3d_t pos{};
+	uint32_t mask = 1;
+	uint32_t flags = 0;
+	uint32_t value = 0;
+	// Empty: the room that holds it.
+	std::string group;
+};
+
+struct sidecarLink_s {
+	int line = 0;
+	std::vector<std::string> names;
+};
+
+struct sidecarCamera_s {
+	int line = 0;
+	std::string name;
+	vec3d_t pos{}, dir{}, up{};
+	std::string group;
+};
+
 struct levelSidecar_s {
 	std::string level;
 	std::string title;
@@ -67,6 +94,9 @@ struct levelSidecar_s {
 	std::map<std::string, sidecarGroup_s> groups;
 	std::map<std::string, sidecarMaterial_s> materials;
 	std::map<std::string, sidecarTexture_s> textures;
+	std::vector<sidecarNode_s> nodes;
+	std::vector<sidecarLink_s> links;
+	std::vector<sidecarCamera_s> cameras;
 };
 
 // False (with diagnostics) when a line is damaged.

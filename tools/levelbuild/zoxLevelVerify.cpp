@@ -156,6 +156,29 @@ int VerifyLevel(const std::string& folder, diagnostics_s& diagnostics) {
 				"start " + std::to_string(s) + " does not lie in its room " + std::to_string(start.group));
 		}
 	}
+	// Path nodes stand in their rooms; a node no other can reach (or that
+	// reaches none) is allowed, but rarely meant.
+	const zoxMorvaneNodeManager& nodes = level.m_cNodeManager;
+	for (uint32_t i = 0; i < nodes.Count(); ++i) {
+		if (!nodes.Node(i).valid) {
+			diagnostics.Error(where, 0, "E-VERIFY-NODE", "node " + std::to_string(i) + " lies in no room");
+			continue;
+		}
+		for (uint32_t j = 0; j < nodes.Count(); ++j) {
+			if (nodes.Node(j).valid && nodes.Distance(i, j) < 0.0f) {
+				diagnostics.Warning(where, 0, "W-VERIFY-NODE",
+					"node " + std::to_string(i) + " cannot reach node " + std::to_string(j) + " along the links");
+				break;
+			}
+		}
+	}
+	for (uint32_t c = 0; c < level.m_cameras.Length(); ++c) {
+		const zoxMorvaneCamera& camera = level.m_cameras[c];
+		if (camera.group >= G || !level.InsideBSP(camera.position, static_cast<int>(camera.group))) {
+			diagnostics.Error(where, 0, "E-VERIFY-CAMERA",
+				"camera " + std::to_string(c) + " does not lie in its room " + std::to_string(camera.group));
+		}
+	}
 	return diagnostics.Failed() ? 1 : 0;
 }
 

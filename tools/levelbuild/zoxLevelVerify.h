@@ -11,7 +11,9 @@
     file's portals and the portal file's destinations agree);
   - each opening closes its room: a point 2 units in front of it (inside
     the room) is inside the room's tree, a point 2 units behind it is not;
-  - every start lies in the room it names, and there is one.
+  - every start lies in the room it names, and there is one;
+  - every path node lies in a room (a node that cannot reach another is a
+    warning), every camera in the room it names.
 
   Needs what the game's level needs (a game instance, render commands run
   inline); installs its own platform application while it loads.

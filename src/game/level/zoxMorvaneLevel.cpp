@@ -50,7 +50,7 @@ zoxStr LevelNameOf(const zoxStr& path) {
 
 zoxMorvaneLevel::zoxMorvaneLevel()
 	: m_startPositions(64), m_textureNames(64), m_textureAnimations(64), m_bgObjectInfos(64), m_pBGObjectActors(64),
-	  m_pSpotFXActors(64), m_pWaterObjectActors(64), m_cameras(64),
+	  m_pSpotFXActors(64), m_pWaterObjectActors(64),
 	  m_cRTLights(64), m_goals(64) {}
 
 // Members go in reverse declaration order; the slot arrays' objects belong
@@ -236,17 +236,6 @@ bool zoxMorvaneLevel::LoadEnemies(const zoxStr&) {
 void zoxMorvaneLevel::EnableEnemy(unsigned) {}
 
 void zoxMorvaneLevel::SetEnemyAnimSeq(unsigned, unsigned, float) {}
-
-int32_t zoxMorvaneNodeManager::Index(const zoxMorvaneNode* node) const {
-	if (!node || m_nodes.Length() == 0) {
-		return -1;
-	}
-	const zoxMorvaneNode* first = &m_nodes[0];
-	if (node < first || node >= first + m_nodes.Length()) {
-		return -1;
-	}
-	return static_cast<int32_t>(node - first);
-}
 
 namespace {
 

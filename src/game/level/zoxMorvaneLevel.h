@@ -151,12 +151,17 @@ public:
 	bool GroupVisibleToAnyLocalPlayer(uint32_t group) const;
 	float GetSoundDistance(unsigned a, unsigned b) const;
 
-	// Path nodes.
-	void InitNodes(uint32_t count) { m_cNodeManager.Init(count); }
-	bool HasNodes() const { return m_cNodeManager.Count() != 0; }
-	uint32_t NodeCount() const { return m_cNodeManager.Count(); }
-	zoxMorvaneNode& Node(uint32_t index) { return m_cNodeManager.Node(index); }
-	int32_t NodeIndex(const zoxMorvaneNode* node) const { return m_cNodeManager.Index(node); }
+	// Path nodes (zoxMorvanePathNodes.cpp): the node file at path; true when
+	// read or missing, false (with a warning, no nodes) when it is not ours,
+	// is damaged or the level has no groups.
+	bool LoadPathNodes(const zoxStr& path);
+	// Cameras (zoxMorvaneLevelCameras.cpp): the camera file at path; true
+	// when read or missing, false (with a warning, no cameras) otherwise.
+	bool LoadCameras(const zoxStr& path);
+	// Camera n becomes the camera in use (a followed missile is let go).
+	void EnableRemoteCamera(size_t n);
+	// Camera n is switched off, and no longer in use if it was.
+	void DisableRemoteCamera(size_t n);
 
 	// Trigger areas, teleporters and forces (zoxMorvaneLevelZones.cpp).
 	// The area checks run the enabled areas of group's list for a move or
@@ -213,8 +218,8 @@ public:
 	zoxStaticArray<zoxUniquePtr<zoxMorvaneRegenPoint>, 16ul> m_regenPoints;
 	zoxIndirectArray<zoxMorvanePickupRegenInfo> m_regenQueue;
 	float m_fRegenDelay = 0.0f;
-	zoxArray<levelCamera_s> m_cameras;
-	levelCamera_s* m_pActiveRemoteCamera = nullptr;
+	zoxStaticArray<zoxMorvaneCamera> m_cameras;
+	zoxMorvaneCamera* m_pActiveRemoteCamera = nullptr;
 	zoxArray<zoxMorvaneRealTimeLight*> m_cRTLights;
 	zoxStaticArray<zoxMorvaneRestartPoint> m_restartPoints;
 	zoxArray<levelGoal_s> m_goals;
@@ -225,7 +230,3 @@ zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneLevel& level);
 // Reads the chunk after the cursor back into a fresh level. A chunk that is
 // missing or is not the level's is reported as a game error.
 zoxMorvaneLevel& operator>>=(zoxMorvaneLevel& level, zoxArchive& archive);
-
-// Node references travel as node indices of the loaded level (-1 for none).
-zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneNode*& node);
-bool operator>>=(zoxMorvaneNode*& node, zoxArchive& archive);

@@ -1,13 +1,10 @@
 #pragma once
 /*
   The level's entity records as the level object holds them, in their least
-  forms until their own parts land: trigger areas, scenery
-  descriptions, path nodes, teleporters, forces, pickup regeneration,
-  cameras and goals. Each keeps the name and the place the
-  level gives it; their readers (zoxMorvaneLevelEntitiesLeast.cpp) read
-  nothing yet, so a loaded level has none of them. The trigger manager
-  (zoxMorvaneTriggerMgr.h) and the text manager (zoxMorvaneTextMgr.h) are
-  whole.
+  forms until their own parts land: scenery descriptions, pickup
+  regeneration and goals. Each keeps the name and the place the level gives
+  it. The trigger manager, trigger areas, teleporters, forces, texts, path
+  nodes and cameras have their own headers, included here.
 
   Threads: game thread.
 */
@@ -20,35 +17,14 @@
 #include "game/level/zoxMorvaneTeleporter.h"
 #include "game/level/zoxMorvaneTriggerArea.h"
 #include "game/level/zoxMorvaneTextMgr.h"
+#include "game/level/zoxMorvaneLevelCameras.h"
+#include "game/level/zoxMorvanePathNodes.h"
 #include "game/level/zoxMorvaneTriggerMgr.h"
 #include "math/zoxVec3.h"
 
 #include <cstdint>
 
 class zoxMorvaneLevel;
-
-// A path node.
-struct zoxMorvaneNode {
-	static constexpr uint8_t FLAG_NOT_NEXT = 0x20;  // never taken as the next node
-
-	zoxVec3 position;
-	uint32_t networkMask = 0;
-	uint8_t flags = 0;
-	zoxArray<zoxMorvaneNode*> links;
-};
-
-class zoxMorvaneNodeManager {
-public:
-	// Replaces the path nodes with count fresh ones.
-	void Init(uint32_t count) { m_nodes.Init(count); }
-	uint32_t Count() const { return static_cast<uint32_t>(m_nodes.Length()); }
-	zoxMorvaneNode& Node(uint32_t index) { return m_nodes[index]; }
-	// The node's index in level order, -1 for null or a node not of this level.
-	int32_t Index(const zoxMorvaneNode* node) const;
-
-private:
-	zoxStaticArray<zoxMorvaneNode> m_nodes;
-};
 
 struct pickupInfo_s;
 class zoxRTTI;
@@ -83,7 +59,6 @@ struct zoxMorvanePickupRegenInfo {
 	zoxRTTI* m_pClass = nullptr;
 	pickupInfo_s* m_pInfo = nullptr;
 };
-struct levelCamera_s {};
 struct levelGoal_s {};
 class zoxMorvaneBGObject;
 class zoxMorvaneSpotFX;

@@ -10,8 +10,6 @@ void zoxMorvaneLevelReaders::LoadTriggers(zoxMorvaneLevel& level, const zoxStr& 
 	// The answer is not needed: a level runs with what its file gave.
 	level.m_cTriggerMgr.LoadTriggers(path);
 }
-void zoxMorvaneLevelReaders::LoadCameras(zoxMorvaneLevel&, const zoxStr&) {}
-void zoxMorvaneLevelReaders::LoadPathNodes(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadPickups(zoxMorvaneLevel&, const zoxStr&) {}
 void zoxMorvaneLevelReaders::LoadGoals(zoxMorvaneLevel&, const zoxStr&) {}
 

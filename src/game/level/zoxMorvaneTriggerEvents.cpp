@@ -70,10 +70,26 @@ void EVENT_EnableLight(const uint8_t*) {}
 void EVENT_DisableLight(const uint8_t*) {}
 void EVENT_TriggerAreaEnable(const uint8_t*) {}
 void EVENT_TriggerAreaDisable(const uint8_t*) {}
-void EVENT_CameraEnable(const uint8_t*) {}
-void EVENT_CameraDisable(const uint8_t*) {}
-void EVENT_NodeEnable(const uint8_t*) {}
-void EVENT_NodeDisable(const uint8_t*) {}
+void EVENT_CameraEnable(const uint8_t* data) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get()) {
+		level->EnableRemoteCamera(static_cast<size_t>(data[0] | (data[1] << 8)));
+	}
+}
+void EVENT_CameraDisable(const uint8_t* data) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get()) {
+		level->DisableRemoteCamera(static_cast<size_t>(data[0] | (data[1] << 8)));
+	}
+}
+void EVENT_NodeEnable(const uint8_t* data) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get()) {
+		level->m_cNodeManager.EnableNode(static_cast<unsigned>(data[0] | (data[1] << 8)));
+	}
+}
+void EVENT_NodeDisable(const uint8_t* data) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get()) {
+		level->m_cNodeManager.DisableNode(static_cast<unsigned>(data[0] | (data[1] << 8)));
+	}
+}
 void EVENT_SetEnemyAnimSeq(const uint8_t*) {}
 void EVENT_SetLevelEnd(const uint8_t*) {}
 void EVENT_SetDefendBGObject(const uint8_t*) {}

@@ -62,6 +62,10 @@ public:
 		const zoxQuat& rotation, uint16_t group, zoxParticle* parent, int link, uint16_t flags,
 		const zoxColor& colour, prtNetSpawnType_e netType);
 
+	// Takes the particle out of play (marks it for removal); the missile
+	// camera lets it go when it followed it.
+	void RemoveParticle(zoxParticle* particle);
+
 	// Number of loaded particle files; spawns by index outside it do nothing.
 	int32_t DefinitionCount() const { return 0; }
 

@@ -3,6 +3,7 @@
 #include "game/particles/zoxParticleManager.h"
 
 #include "core/zoxCvar.h"
+#include "game/level/zoxMorvaneLevelCameras.h"
 #include "game/particles/zoxMorvaneParticleObject.h"
 #include "game/particles/zoxParticle.h"
 
@@ -29,6 +30,14 @@ zoxParticle* zoxParticleManager::SpawnParticle(int index, zoxActor* owner, const
 	const zoxColor& colour, prtNetSpawnType_e netType) {
 	Note(nullptr, index, owner, velocity, origin, rotation, group, parent, link, flags, colour, netType);
 	return nullptr;
+}
+
+void zoxParticleManager::RemoveParticle(zoxParticle* particle) {
+	if (!particle) {
+		return;
+	}
+	g_cSecondaryProjectileCamera.ParticleRemoved(particle);
+	particle->Remove();
 }
 
 void zoxParticleManager::BeginRecord() {

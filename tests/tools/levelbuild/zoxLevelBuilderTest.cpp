@@ -17,6 +17,7 @@
 #include "game/level/zoxMorvaneLevelRenderResource.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneGame.h"
+#include "game/zoxMorvaneScene.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -651,6 +653,63 @@ const validatorRow_s s_validatorRows[] = {
 			return static_cast<int>(s.lvl.size());
 		},
 		"E-REF", "lvl", "hall"},
+	{"node outside every room", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("node lost pos=20,2,1");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-POS-OUTSIDE", "lvl", "node lost"},
+	{"node 50 units from a wall", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("node close pos=2,0.1953125,1");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-POS-CLEARANCE", "lvl", "50 world units"},
+	{"link to a node never defined", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("node n0 pos=2,2,1");
+			s.lvl.push_back("link n0 nowhere");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-REF", "lvl", "nowhere"},
+	{"link joining a node to itself", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("node n0 pos=2,2,1");
+			s.lvl.push_back("link n0 n0");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-SIDECAR", "lvl", "joins itself"},
+	{"node given twice", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("node n0 pos=2,2,1");
+			s.lvl.push_back("node n0 pos=6,2,1");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-SIDECAR", "lvl", "given twice"},
+	{"node mask that is no number", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("node n0 pos=2,2,1 mask=all");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-SIDECAR", "lvl", "key 'mask'"},
+	{"camera in a group that is no room", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("camera c pos=2,2,1 dir=1,0,0 up=0,0,1 group=hall");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-REF", "lvl", "hall"},
+	{"camera looking along its up", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("camera c pos=2,2,1 dir=0,0,2 up=0,0,1");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-SIDECAR", "lvl", "parallel"},
+	{"camera without its up", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("camera c pos=2,2,1 dir=1,0,0");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-SIDECAR", "lvl", "missing key 'up'"},
 };
 
 class zoxLevelBuilderValidatorTest : public zoxLevelBuilderTest,
@@ -877,6 +936,102 @@ TEST_F(zoxLevelBuilderTest, SidecarSettingsReachTheGeometry) {
 	// The clip ceiling still closes the room.
 	EXPECT_TRUE(level.InsideBSP(zoxVec3(512, 512, 500), 0));
 	EXPECT_FALSE(level.InsideBSP(zoxVec3(512, 512, 520), 0));
+}
+
+// Lighting cells: each room's grids span its box in 256-unit cells, every
+// vertex listed once in the cell that holds it, and the colour table gives
+// back the room's ambient (stored darkened and inverted).
+TEST_F(zoxLevelBuilderTest, LightingCellsReadBackWithEachRoomsAmbient) {
+	const struct {
+		std::array<int, 4> a, b;
+	} pairs[] = {
+		{{160, 160, 160, 255}, {255, 220, 180, 255}},
+		{{40, 80, 200, 128}, {0, 0, 0, 255}},
+		{{255, 255, 255, 255}, {12, 200, 90, 255}},
+	};
+	int build = 0;
+	for (const auto& pair : pairs) {
+		const std::string name = "cells" + std::to_string(build++);
+		const fs::path folder = fs::path(harness.Folder()) / name;
+		fs::create_directories(folder);
+		levelbuild::diagnostics_s diagnostics;
+		levelbuild::roomsFile_s rooms;
+		std::string obj, mtl;
+		// The second room is 3 x 2.5 x 1.5 units: its grid rounds up.
+		ASSERT_TRUE(levelbuild::ParseRooms("room a 0 0 0 4 4 2\nroom b 4 0 0 7 2.5 1.5\nopening a b y=0.5..2 z=0..1\n",
+			"c.rooms", rooms, diagnostics)) << diagnostics.Text();
+		ASSERT_TRUE(levelbuild::GenerateRoomsObj(rooms, "c.rooms", "c.mtl", obj, mtl, diagnostics));
+		WriteText(folder / "c.obj", obj);
+		WriteText(folder / "c.mtl", mtl);
+		const auto colour = [](const std::array<int, 4>& c) {
+			return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + "," + std::to_string(c[3]);
+		};
+		WriteText(folder / "c.lvl", "level " + name + "\ntitle \"C\"\ndesc \"Cells.\"\nstart pos=2,2,1 fwd=0,1,0 up=0,0,1\n" +
+			"group a ambient=" + colour(pair.a) + "\ngroup b ambient=" + colour(pair.b) + "\n" +
+			"texture floor.png checker\ntexture wall.png grid\ntexture ceil.png stripes\n");
+		levelbuild::levelBuildRequest_s request{(folder / "c.obj").string(), (folder / "c.lvl").string(),
+			harness.Folder() + "/levels/" + name, true};
+		ASSERT_EQ(levelbuild::BuildLevel(request, diagnostics), 0) << diagnostics.Text();
+		zoxMorvaneLevel level;
+		ASSERT_TRUE(level.LoadLevel(zoxStr::Format("levels/%s/%s", name.c_str(), name.c_str())));
+		ASSERT_EQ(level.GroupCount(), 2u);
+		// ceil(extent / 256) along engine x, y and z.
+		const uint16_t counts[2][3] = {{4, 4, 2}, {3, 3, 2}};
+		for (uint32_t g = 0; g < 2; ++g) {
+			SCOPED_TRACE(name + " room " + std::to_string(g));
+			const levelGroup_s& group = level.Group(g);
+			EXPECT_EQ(group.cellSize, 256.0f);
+			ASSERT_EQ(group.cells.Length(), group.texGroupList.Length());
+			ASSERT_GT(group.cells.Length(), 0u);
+			const zoxMorvaneLevelRenderResource& resource = *group.renderResource;
+			for (uint64_t c = 0; c < group.cells.Length(); ++c) {
+				const groupCell_s& cell = group.cells[c];
+				EXPECT_TRUE(Near(cell.origin, group.center - group.halfSize, 1e-3f)) << Text(cell.origin);
+				EXPECT_EQ(cell.numX, counts[g][0]);
+				EXPECT_EQ(cell.numY, counts[g][1]);
+				EXPECT_EQ(cell.numZ, counts[g][2]);
+				// Each vertex of the texture group once, in the cell that holds it.
+				std::vector<int> seen(cell.vertexIndices.Length() + 1, 0);
+				uint64_t listed = 0;
+				for (uint32_t z = 0; z < cell.numZ; ++z) {
+					for (uint32_t y = 0; y < cell.numY; ++y) {
+						for (uint32_t x = 0; x < cell.numX; ++x) {
+							const groupCell_s::run_s& run = cell.cellVertices[(uint64_t(z) * cell.numY + y) * cell.numX + x];
+							for (int32_t i = run.first; i < run.first + run.count; ++i) {
+								const int32_t vertex = cell.vertexIndices[static_cast<uint64_t>(i)];
+								const mxVtx_s& v = resource.vertices[cell.firstVertex + static_cast<uint32_t>(vertex)];
+								const float at[3] = {v.x, v.y, v.z};
+								const uint32_t cellAt[3] = {x, y, z};
+								const uint32_t limits[3] = {cell.numX, cell.numY, cell.numZ};
+								for (int a = 0; a < 3; ++a) {
+									const float offset = (at[a] - cell.origin[a]) / 256.0f;
+									const uint32_t expected = std::min(limits[a] - 1, static_cast<uint32_t>(std::max(0.0f, std::floor(offset))));
+									EXPECT_EQ(cellAt[a], expected) << "vertex " << vertex << " axis " << a;
+								}
+								listed += 1;
+							}
+						}
+					}
+				}
+				EXPECT_EQ(listed, cell.vertexIndices.Length());
+			}
+			const std::array<int, 4>& wanted = g == 0 ? pair.a : pair.b;
+			const groupCell_s& grid = group.cells[0];
+			ASSERT_EQ(group.cellColors.Length(), uint64_t(grid.numX) * grid.numY * grid.numZ);
+			for (uint64_t i = 0; i < group.cellColors.Length(); ++i) {
+				const zoxColor& got = group.cellColors[i];
+				EXPECT_LE(std::abs(got.r - wanted[0]), 2) << "cell " << i;
+				EXPECT_LE(std::abs(got.g - wanted[1]), 2) << "cell " << i;
+				EXPECT_LE(std::abs(got.b - wanted[2]), 2) << "cell " << i;
+				EXPECT_EQ(got.a, wanted[3]) << "cell " << i;
+			}
+			// Models in the room take that light as their ambient.
+			zoxMorvaneGame::GetLevel().Reset(&level);
+			const zoxColor ambient = zoxMorvaneScene::FindNearestCellColor(group.center, g);
+			zoxMorvaneGame::GetLevel().Release();
+			EXPECT_EQ(ambient, group.cellColors[0]);
+		}
+	}
 }
 
 }
