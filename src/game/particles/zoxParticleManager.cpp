@@ -302,7 +302,12 @@ void zoxParticleManager::OnGameStart() {
 	while (!m_live.IsListEmpty()) {
 		m_live.NextNode()->Remove();
 	}
+	// Pooled particles are in no list and held by nobody.
+	for (zoxParticle* particle : g_cParticlePool) {
+		delete particle;
+	}
 	g_cParticlePool.Reset();
+	zoxParticlePoolStats();
 }
 
 void zoxParticleManager::Reset() {
