@@ -162,8 +162,15 @@ void ApplyTint(zoxParticle& particle, const zoxColor& tint) {
 zoxParticleManager* zoxGame::cParticleManager = &s_particleManager;
 
 void zoxParticlePoolStats() {
-	particleStats_s& stats = Stats();
-	stats.poolSize.Set(static_cast<int32_t>(g_cParticlePool.Capacity()));
+	static particleStats_s& stats = Stats();
+	// The exchange is a locked instruction and the slot count seldom changes:
+	// the game thread, the only writer, remembers what it set last.
+	static int32_t s_lastCapacity = -1;
+	const int32_t capacity = static_cast<int32_t>(g_cParticlePool.Capacity());
+	if (capacity != s_lastCapacity) {
+		stats.poolSize.Set(capacity);
+		s_lastCapacity = capacity;
+	}
 	stats.freeInPool.Set(static_cast<int32_t>(g_cParticlePool.Length()));
 }
 
@@ -272,6 +279,11 @@ void zoxParticleManager::ConflictWarning(int typeID, const zoxStr& path, zoxStr&
 }
 
 prtFile_s* zoxParticleManager::Load(const zoxStr& path) {
+	// Keys are lower case: a path already in lower case finds its file
+	// without the copy (spawns name their files every time).
+	if (prtFile_s* cached = m_files.Find(path)) {
+		return cached;
+	}
 	zoxStr key(path);
 	key.ToLower();
 	if (prtFile_s* cached = m_files.Find(key)) {
