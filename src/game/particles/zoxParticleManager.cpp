@@ -24,6 +24,8 @@
 #include "renderer/zoxRenderView.h"
 #include "renderer/zoxSpriteManager.h"
 
+#include <cstring>
+
 ZOX_IMPLEMENT_CLASS(zoxParticle, zoxGameObject)
 ZOX_IMPLEMENT_CLASS(zoxMorvaneParticleObject, zoxMorvaneObject)
 
@@ -279,16 +281,26 @@ void zoxParticleManager::ConflictWarning(int typeID, const zoxStr& path, zoxStr&
 }
 
 prtFile_s* zoxParticleManager::Load(const zoxStr& path) {
+	// Effects spawn the same file over and over (a trail, an exhaust): the
+	// last path asked for is answered without hashing it.
+	const uint32_t length = static_cast<uint32_t>(path.Length());
+	if (m_pLastFile != nullptr && length == m_lastPathLength && std::memcmp(path.c_str(), m_lastPath, length) == 0) {
+		return m_pLastFile;
+	}
 	// Keys are lower case: a path already in lower case finds its file
-	// without the copy (spawns name their files every time).
-	if (prtFile_s* cached = m_files.Find(path)) {
+	// without the copy.
+	prtFile_s* cached = m_files.Find(path);
+	if (cached == nullptr) {
+		zoxStr key(path);
+		key.ToLower();
+		cached = m_files.Find(key);
+	}
+	if (cached != nullptr) {
+		RememberLast(path, cached);
 		return cached;
 	}
 	zoxStr key(path);
 	key.ToLower();
-	if (prtFile_s* cached = m_files.Find(key)) {
-		return cached;
-	}
 	prtFile_s& file = m_files.Add(key, prtFile_s())->m_value;
 	file.name = key;
 	file.bLoaded = false;
@@ -301,6 +313,17 @@ prtFile_s* zoxParticleManager::Load(const zoxStr& path) {
 	ParseParticleFile(*lexer, file, listener);
 	parser->Close();
 	return &file;
+}
+
+void zoxParticleManager::RememberLast(const zoxStr& path, prtFile_s* file) {
+	const uint32_t length = static_cast<uint32_t>(path.Length());
+	if (length >= sizeof(m_lastPath)) {
+		m_pLastFile = nullptr;
+		return;
+	}
+	std::memcpy(m_lastPath, path.c_str(), length);
+	m_lastPathLength = length;
+	m_pLastFile = file;
 }
 
 void zoxParticleManager::OnGameStart() {
@@ -326,6 +349,7 @@ void zoxParticleManager::Reset() {
 	while (!m_live.IsListEmpty()) {
 		m_live.NextNode()->Remove();
 	}
+	m_pLastFile = nullptr;
 	m_files.Empty();
 	m_typeIDs.Empty();
 	m_lateLink.Empty();

@@ -139,11 +139,16 @@ private:
 		const zoxQuat& rotation, uint16_t group, zoxParticle* parent, int link, uint16_t flags,
 		const zoxColor& colour, prtNetSpawnType_e netType);
 	void ClaimTypeID(int32_t typeID, const zoxStr& path);
+	void RememberLast(const zoxStr& path, prtFile_s* file);
 
 	zoxLinklist<zoxParticle> m_live;
 	zoxArray<zoxStr> m_typeIDs{64};
 	zoxArray<zoxParticle*> m_lateLink{64};
 	zoxTMap<prtFile_s, zoxStr> m_files;
+	// The last path Load answered from the cache, as asked (no allocation).
+	char m_lastPath[128] = {};
+	uint32_t m_lastPathLength = 0;
+	prtFile_s* m_pLastFile = nullptr;
 
 	bool m_bRecording = false;
 	std::vector<particleSpawnRecord_s> m_record;

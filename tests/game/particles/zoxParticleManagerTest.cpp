@@ -13,6 +13,7 @@
 #include "game/zoxGameInstance.h"
 #include "game/zoxPlayer.h"
 #include "renderer/zoxRenderView.h"
+#include "network/zoxNetworkMessages.h"
 #include "network/zoxNetworkObjectPool.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -426,6 +427,7 @@ struct capCase_s {
 const capCase_s capCases[] = {
 	{"NonProjectileStopsAt384", "probability = 100 instances = 1", 384},
 	{"ProjectileHasNoCap", "probability = 100 instances = 1 bProjectile = 1", 385},
+	{"SourceOrientedNeedsAnOwner", "probability = 100 instances = 1 bProjectile = 1 bUseSourceOrientation = 1", 0},
 };
 
 class ParticleCap : public ParticleFiles, public ::testing::WithParamInterface<capCase_s> {};
@@ -445,6 +447,98 @@ TEST_P(ParticleCap, LimitsLiveParticlesPerEntry) {
 
 INSTANTIATE_TEST_SUITE_P(Spawns, ParticleCap, ::testing::ValuesIn(capCases),
 	[](const auto& info) { return std::string(info.param.label); });
+
+struct alignmentCase_s {
+	int8_t entry;
+	int caller;
+	int code;
+};
+
+const alignmentCase_s alignmentCases[] = {
+	{0, -1, -3}, {1, -1, -4}, {2, -4, -4}, {2, -1, -2}, {5, -1, -5}, {6, -1, -7}, {7, -1, -6},
+	{3, -8, -8}, {4, -1, -1}, {-2, -6, -6}, {8, -9, -9},
+};
+
+TEST(ParticleAlignment, EntryAlignmentsMapToCodesAndOthersFollowTheCaller) {
+	for (const alignmentCase_s& c : alignmentCases) {
+		particleFx_s entry;
+		entry.alignment = c.entry;
+		EXPECT_EQ(zoxParticleManager::GetAlignmentForParticle(entry, c.caller), c.code)
+			<< int(c.entry) << " asked " << c.caller;
+	}
+}
+
+TEST_F(ParticleFiles, ACallerAskingMinusNineSkipsOnlyTheEntriesThatFollowIt) {
+	File("particles/aligned", 54, {"probability = 100 instances = 1 alignment = 3", "probability = 100 instances = 1 alignment = 6"});
+	manager.SpawnParticle(zoxStr("particles/aligned"), nullptr, zoxVec3(), zoxVec3(), zoxQuat(0, 0, 0, 1), 0, nullptr,
+		-9, 0, zoxColor::white, PRT_NETSPAWN_BY_DEFINITION);
+	ASSERT_EQ(LiveEntries(), (std::set<int>{1}));
+	EXPECT_EQ(manager.LiveList().NextNode()->Owner()->m_alignment, -7);
+}
+
+TEST_F(ParticleFiles, TheFirstOfAPropagatingEntryLeadsTheEntriesAfterIt) {
+	File("particles/chain", 55,
+		{"probability = 100 instances = 2 bPropagateChildren = 1 bAddVelocity = 1", "probability = 100 instances = 1"});
+	zoxParticle* last = manager.SpawnParticle(zoxStr("particles/chain"), nullptr, zoxVec3(0, 0, 5), zoxVec3(),
+		zoxQuat(0, 0, 0, 1), 0, nullptr, -1, 0, zoxColor(255, 0, 0, 255), PRT_NETSPAWN_BY_DEFINITION);
+	ASSERT_NE(last, nullptr);
+	ASSERT_EQ(manager.LiveCount(), 3);
+	zoxParticle* lead = manager.LiveList().PrevNode()->Owner();  // the oldest
+	EXPECT_EQ(lead->m_propagationSource.Get(), nullptr);
+	EXPECT_EQ(lead->m_velocity.z, 5.0f);
+	EXPECT_EQ(last->m_propagationSource.Get(), lead);
+	EXPECT_EQ(last->m_velocity.z, 0.0f) << "the second entry does not add the velocity";
+	EXPECT_EQ(last->m_whiteColor.y, 0.0f);
+	manager.KillAll();
+	zoxGame::cLocal->UpdateGameObjects();
+	manager.SpawnParticle(zoxStr("particles/chain"), nullptr, zoxVec3(), zoxVec3(), zoxQuat(0, 0, 0, 1), 0, nullptr,
+		-1, 0x0200, zoxColor::white, PRT_NETSPAWN_BY_DEFINITION);
+	EXPECT_EQ(manager.LiveList().NextNode()->Owner()->m_propagationSource.Get(), nullptr)
+		<< "flag 0x0200 makes no source";
+}
+
+class SentParticles final : public zoxNetworkMessages {
+public:
+	struct sent_s {
+		int16_t netID;
+		int32_t typeID;
+		uint8_t entry;
+	};
+	void PlayerInputClient() override {}
+	void PlayerInputServer() override {}
+	void AddPlayer(int32_t) override {}
+	void RemovePlayer(int32_t, const char*) override {}
+	void SpawnParticle(zoxParticle*, int16_t netID, int32_t typeID, uint8_t entryIndex, zoxActor*, float,
+		const zoxVec3&, const zoxVec3&, const zoxQuat&, uint16_t, zoxParticle*, int32_t, uint16_t,
+		const zoxColor&) override {
+		sent.push_back({netID, typeID, entryIndex});
+	}
+	std::vector<sent_s> sent;
+};
+
+TEST_F(ParticleFiles, TheSimulatingSideAnnouncesNetworkEntriesAndLatchedOnesGetAnID) {
+	File("particles/sent", 56,
+		{"probability = 100 instances = 1", "probability = 100 instances = 1 bNetSpawned = 1",
+			"probability = 100 instances = 1 bNetLatched = 1"});
+	SentParticles messages;
+	zoxNetworkMessages* previous = zoxNetworkMessages::cMessages;
+	zoxNetworkMessages::cMessages = &messages;
+	Spawn("particles/sent");
+	manager.SpawnParticle(zoxStr("particles/sent"), nullptr, zoxVec3(), zoxVec3(), zoxQuat(0, 0, 0, 1), 0, nullptr,
+		-1, 0, zoxColor::white, PRT_NETSPAWN_NEVER);
+	zoxNetworkMessages::cMessages = previous;
+	ASSERT_EQ(messages.sent.size(), 2u) << "net type 2 sends nothing";
+	EXPECT_EQ(messages.sent[0].netID, -1);
+	EXPECT_EQ(messages.sent[0].entry, 1);
+	EXPECT_EQ(messages.sent[1].entry, 2);
+	EXPECT_EQ(messages.sent[1].typeID, 56);
+	ASSERT_GE(messages.sent[1].netID, 0);
+	zoxGameObject* latched = zoxNetworkObjectPool::GetNetObject(messages.sent[1].netID);
+	ASSERT_NE(latched, nullptr);
+	manager.KillAll();
+	zoxGame::cLocal->UpdateGameObjects();
+	EXPECT_EQ(zoxNetworkObjectPool::GetNetObject(messages.sent[1].netID), nullptr) << "a removed particle gives its id back";
+}
 
 TEST_F(ParticleFiles, APendingLevelChangeOrLoadSpawnsNothing) {
 	File("particles/pending", 47, {"probability = 100 instances = 1"});
