@@ -7,6 +7,8 @@
 // nearest hit back off its wall as the cast does. Both answer the same 256
 // segments (checked before measuring: hit or miss and the hit point).
 // Argument 0: the box with a pillar; argument 1: the chain of three rooms.
+// BM_RayCastTreeWalkOnly times the start group's tree alone on the same
+// segments, the part of the cast that the walk is.
 //
 // MoveObject casts nine feeler rays per call; BM_MoveObject reports its time
 // in Trace calls (trace_calls, measured on the same feeler rays by
@@ -263,8 +265,30 @@ void BM_RayCastBruteForce(benchmark::State& state) {
 	state.SetItemsProcessed(state.iterations() * kSegments);
 }
 
+// The start group's collision tree alone on the same segments: the share of
+// the cast that is the tree walk (the rest is the portal test, the pull-back
+// and the objects). It walks no portals, so it is not the cast's answer on the
+// chain.
+void BM_RayCastTreeWalkOnly(benchmark::State& state) {
+	fixture_s& fixture = Fixture(state.range(0));
+	ScopedInstall install(fixture);
+	if (!Agree(fixture, state)) {
+		return;
+	}
+	const zoxStaticArray<bspTree_s>& trees = fixture.level.m_bspHeader.trees;
+	for (auto _ : state) {
+		for (const segment_s& segment : fixture.segments) {
+			bspTreeTraceResult_s result;
+			benchmark::DoNotOptimize(trees[segment.group].Trace(result, segment.start, segment.end, 0.0f));
+			benchmark::DoNotOptimize(result.hitPoint);
+		}
+	}
+	state.SetItemsProcessed(state.iterations() * kSegments);
+}
+
 BENCHMARK(BM_RayCastTrace)->Arg(0)->Arg(1);
 BENCHMARK(BM_RayCastBruteForce)->Arg(0)->Arg(1);
+BENCHMARK(BM_RayCastTreeWalkOnly)->Arg(0)->Arg(1);
 
 // Movement ---------------------------------------------------------------------------
 

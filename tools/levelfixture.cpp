@@ -1,14 +1,18 @@
 // Writes the pack's fixture level: two textured box rooms side by side
 // ("room0" red, "room1" blue), with their collision and portal trees and
-// the fixture logic (LEVEL_END and one secret) and spot effects, into
+// the fixture logic (LEVEL_END and one secret), spot effects, a trigger
+// area, two teleporters and a force, into
 // <folder>/levels/<name>/. The level writer makes every byte; the same
 // sources give the same bytes on every build.
 #include "zoxBSPRoomPolygons.h"
 #include "zoxFXWriter.h"
+#include "zoxGFWriter.h"
 #include "zoxMXVFixtures.h"
 #include "zoxMXVWriter.h"
 #include "zoxPictureWrite.h"
+#include "zoxTELWriter.h"
 #include "zoxTRGWriter.h"
+#include "zoxZONWriter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -64,6 +68,9 @@ int main(int argc, char** argv) {
 		zoxBSPRoomPolygons::WriteBoxRowTrees(boxes, 256.0f, 128.0f, (folder / (name + ".bsp")).string().c_str(),
 			(folder / (name + ".PBS")).string().c_str()) &&
 		Save(folder / (name + ".fx"), levelbuild::WriteFX(levelbuild::FixtureSpotFX())) &&
+		Save(folder / (name + ".zon"), levelbuild::WriteZON(levelbuild::FixtureZON())) &&
+		Save(folder / (name + ".tel"), levelbuild::WriteTEL(levelbuild::FixtureTEL())) &&
+		Save(folder / (name + ".gf"), levelbuild::WriteGF(levelbuild::FixtureGF())) &&
 		Checker(folder / "textures" / "a.png", 64, 64, 220, 40, 40) &&
 		Checker(folder / "textures" / "b.png", 32, 16, 40, 40, 220);
 	return ok ? 0 : 1;

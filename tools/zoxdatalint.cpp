@@ -50,6 +50,11 @@
 //   would end its playback early.
 // - componented models (.cob): read by the game's own reader; a refused one
 //   would leave its scenery or enemy without a model.
+// - models (.mx, .mxa): read by the game's own reader; a refused one would
+//   draw nothing. Every model a pickup, a rider or an enemy names is in the
+//   pack.
+// - level scenery (.bgo): read by the game's own reader (a refused file gives
+//   its level no scenery); every record's model is in the pack.
 // - GUI files: BMP pictures are also read by the GUI toolkit's own reader,
 //   through which the menus load them as surfaces (a refused one gives no
 //   surface); stylesheets (.css) by the toolkit's parser, whose errors name
@@ -82,7 +87,9 @@
 #include "core/zoxZipFile.h"
 #include "framework/zoxArray.h"
 #include "framework/zoxException.h"
+#include "game/bgObject/zoxMorvaneBGOFile.h"
 #include "game/model/zoxMorvaneCOBFile.h"
+#include "game/model/zoxMorvaneMXFile.h"
 #include "game/particles/zoxParticleFile.h"
 #include "renderer/zoxSpriteManager.h"
 #include "game/zoxMorvaneDemoFile.h"
@@ -846,6 +853,27 @@ void CheckReferences(const std::set<std::string>& packed) {
 		}
 		CheckName(block, "ammoDef", ammo, "ammunition pool");
 	}
+	// The models the game loads by name.
+	const std::pair<const char*, std::vector<const char*>> modelKeys[] = {
+		{"Pickup", {"model"}}, {"Enemy", {"model"}}};
+	for (const auto& [keyword, keys] : modelKeys) {
+		for (const definitionBlock_s& block : g_numberedBlocks[keyword]) {
+			for (const char* key : keys) {
+				const std::string model = Value(block, key);
+				if (!model.empty()) {
+					CheckFile(block, model, packed, laterUsed);
+				}
+			}
+		}
+	}
+	for (const definitionBlock_s& block : g_namedBlocks["defs/playerSkins.txt"]) {
+		for (const char* key : {"model", "altModel"}) {
+			const std::string model = Value(block, key);
+			if (!model.empty()) {
+				CheckFile(block, model, packed, laterUsed);
+			}
+		}
+	}
 	for (const definitionBlock_s& block : g_numberedBlocks["DoorSfx"]) {
 		for (const char* phase : {"startOpening", "opening", "startOpen", "open", "startClosing", "closing",
 				 "startClosed", "closed"}) {
@@ -1165,6 +1193,8 @@ int main(int argc, char** argv) {
 
 	std::map<std::string, std::string> byLowerName;
 	std::set<std::string> packed;
+	// {scenery file, model it names}, checked once the whole pack is listed.
+	std::vector<std::pair<std::string, std::string>> sceneryModels;
 	bool englishInPack = false;
 	for (const zoxZipFile::entry_s& entry : entries) {
 		const std::string name = entry.name.c_str();
@@ -1222,6 +1252,30 @@ int main(int argc, char** argv) {
 				Report(name, 0, result == COB_INCOMPATIBLE ? "not a COB file of version 2" : error.c_str());
 			}
 		}
+		if (EndsWith(lower, ".mx") || EndsWith(lower, ".mxa")) {
+			mxFileContents_s model;
+			zoxStr error;
+			const mxResult_e result = zoxMorvaneMXFile::Read(reinterpret_cast<const uint8_t*>(text.data()),
+				text.size(), name.c_str(), nullptr, model, error);
+			if (result != MX_OK) {
+				Report(name, 0, result == MX_INCOMPATIBLE ? "not an MX file of version 2" : error.c_str());
+			}
+		}
+		if (EndsWith(lower, ".bgo")) {
+			zoxArray<bgObjectInfo_t> records;
+			zoxStr error;
+			const bgoResult_e result = zoxMorvaneBGOFile::Read(reinterpret_cast<const uint8_t*>(text.data()),
+				text.size(), name.c_str(), records, error);
+			if (result == BGO_INCOMPATIBLE) {
+				Report(name, 0, "not a BGO file of version 3");
+			} else if (result != BGO_OK && result != BGO_NO_RECORDS) {
+				Report(name, 0, error.c_str());
+			} else if (result == BGO_OK) {
+				for (uint32_t r = 0; r < records.Length(); ++r) {
+					sceneryModels.emplace_back(name, records[r].fileName.c_str());
+				}
+			}
+		}
 		if (EndsWith(lower, ".cfg") || EndsWith(lower, ".txt") || EndsWith(lower, ".zsnd")) {
 			CheckUtf8(name, text);
 		}
@@ -1251,6 +1305,11 @@ int main(int argc, char** argv) {
 	CheckLocalization(englishInPack);
 	CheckReferences(packed);
 	CheckParticleReferences(packed);
+	for (const auto& [scenery, model] : sceneryModels) {
+		if (!packed.count(model)) {
+			Report(scenery, 0, "names the model \"" + model + "\", which is not in the pack");
+		}
+	}
 	if (requireSoundRefs) {
 		for (const zoxMorvaneSoundRefs::soundRef_s& ref : zoxMorvaneSoundRefs::soundRefs) {
 			if (g_shaderTypes.count(ref.type) == 0) {

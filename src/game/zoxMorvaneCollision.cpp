@@ -4,6 +4,7 @@
 
 #include "framework/zoxAssert.h"
 #include "framework/zoxLinklist.h"
+#include "game/bgObject/zoxMorvaneBGObject.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/particles/zoxMorvaneParticleObject.h"
 #include "game/particles/zoxParticle.h"
@@ -65,6 +66,20 @@ uint16_t MoveGroupIn(const zoxMorvaneLevel& level, const zoxVec3& from, const zo
 	return group;
 }
 
+// A scenery object through its model's zones. zone: the hit struck a zone
+// that neither the zone's nor the side's flag exempts.
+bool SceneryHit(zoxMorvaneBGObject& object, const zoxVec3& start, const zoxVec3& end, zoxVec3& point,
+	zoxVec3& normal, bool& zone) {
+	zoxMorvaneComponentedObject::cobTraceResult_t trace;
+	if (!object.m_cCOB.Raytrace(start, end, 0.0f, trace)) {
+		return false;
+	}
+	point = trace.hitPoint;
+	normal = trace.normal;
+	zone = trace.zone && !trace.zone->flag && !(trace.side && trace.side->flag);
+	return true;
+}
+
 }
 
 // Weapon shapes --------------------------------------------------------------------
@@ -114,14 +129,17 @@ bool zoxMorvaneRayCast::TestObjects(uint32_t g, const zoxVec3& start, uint32_t s
 			(object->m_dwFlags & zoxActor::FLAG_HIDDEN)) {
 			continue;
 		}
-		// Scenery objects join here once they exist; everything below is an actor.
-		if (flags & FLAG_SCENERY_ONLY) {
-			continue;
-		}
 		zoxVec3 point;
 		zoxVec3 normal;
 		bool zone = false;
-		if (object->InstanceOf(zoxMorvaneEnemy::info)) {
+		if (object->InstanceOf(zoxMorvaneBGObject::info)) {
+			if (!SceneryHit(*static_cast<zoxMorvaneBGObject*>(object), start, end, point, normal, zone)) {
+				continue;
+			}
+		} else if (flags & FLAG_SCENERY_ONLY) {
+			// Everything below is an actor.
+			continue;
+		} else if (object->InstanceOf(zoxMorvaneEnemy::info)) {
 			bool report = true;
 			if (!static_cast<zoxMorvaneEnemy*>(object)->Raytrace(start, end, &point, &normal, &report,
 					const_cast<weaponCollisionInfo_s*>(weapon))) {

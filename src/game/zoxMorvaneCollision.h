@@ -7,7 +7,7 @@
   walked from group to group through the portals it crosses; each group's
   walls are its collision tree, and the objects linked into each group the
   walk passes through are tested before the walk leaves it: scenery objects
-  (once they exist), enemies through their own ray test, bikes as spheres and
+  through their componented models, enemies through their own ray test, bikes as spheres and
   particle objects (mines) as spheres widened by the shot's shape, which
   count only when the hit and the object lie in connected groups. A wall hit is
   pulled back 2.5 units off the wall (along its normal), never past the start;

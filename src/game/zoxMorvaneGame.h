@@ -41,6 +41,7 @@ class zoxGameObject;
 class zoxMapInfoDefinition;
 class zoxMatrix;
 class zoxMorvaneBikeComp;
+class zoxMorvaneBGObjectTypeBase;
 class zoxMorvaneDemo;
 class zoxMorvaneLevel;
 class zoxMorvaneSFX;
@@ -137,6 +138,11 @@ public:
 	static pickupInfo_s* GetPickupInfoFromSecondaryDef(const zoxStr& weapon);
 	static spotFXInfo_s* GetSpotFXInfo(int32_t number);
 	static doorSfxType_s* GetDoorSfx(int32_t number);
+	// The scenery kinds' readers (zoxMorvaneBGObjectKinds.cpp): the six kinds
+	// fill the registry on its first use; Register appends another reader.
+	// Get answers the first reader of the kind, null outside 0..5 or none.
+	static void RegisterBGObjectType(zoxMorvaneBGObjectTypeBase* type);
+	static zoxMorvaneBGObjectTypeBase* GetBGObjectType(int kind);
 	static splashInfo_s* GetSplashInfo(const char* name);
 
 	// Levels (zoxMapInfoDefinition.h): single player from 0, multiplayer from

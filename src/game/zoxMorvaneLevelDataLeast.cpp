@@ -1,9 +1,13 @@
-// Stands in for the level lists, the pickup table and the mission texts
-// until they exist: no single-player level, no crystal pickup. Secrets are
-// counted from the level's trigger file.
+// Stands in for the level lists and the mission texts until they exist: no
+// single-player level. Secrets are counted from the level's trigger file; a
+// pickup type is a crystal when its definition makes the crystal kind.
 #include "game/zoxMorvaneLevelData.h"
 
 #include "game/level/zoxMorvaneTriggerMgr.h"
+#include "game/zoxMorvaneGame.h"
+#include "game/zoxPickupDefinitions.h"
+
+#include <cstring>
 
 namespace {
 
@@ -12,7 +16,10 @@ public:
 	constexpr zoxMorvaneLevelDataLeast() = default;
 	int32_t HighestSinglePlayerLevel() override { return -1; }
 	const mapInfo_t* SinglePlayerLevel(int32_t) override { return nullptr; }
-	bool IsCrystalPickup(int32_t) override { return false; }
+	bool IsCrystalPickup(int32_t pickupType) override {
+		const pickupInfo_s* info = zoxMorvaneGame::GetPickupInfo(pickupType);
+		return info && std::strcmp(info->className.c_str(), "zoxMorvaneCrystalPickup") == 0;
+	}
 	int32_t CountSecrets(const char* levelName) override {
 		zoxMorvaneTriggerMgr triggers;
 		triggers.LoadTriggers(zoxStr::Format("levels/%s/%s.trg", levelName, levelName));

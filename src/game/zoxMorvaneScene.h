@@ -109,6 +109,7 @@ private:
 	std::atomic<int32_t> m_reserved{0};
 };
 
+class zoxMorvaneComponentedObject;
 class zoxMorvaneLevel;
 
 class zoxMorvaneScene {
@@ -146,7 +147,14 @@ public:
 	struct subView_s {
 		zoxMorvaneVisibility* visibility = nullptr;
 		modelList_t models;
+		// The view's view times projection, column-major as the device takes it.
+		zoxMatrix viewProjection;
 	};
+
+	// Least form: one record per component showing a model, at the
+	// component's display transform, which becomes its previous one.
+	static void AddComponentedModels(subView_s* view, zoxMorvaneComponentedObject* model, uint32_t group, bool flag,
+		const zoxColor& colour);
 
 	static zoxMorvaneLightObjPool& LightObjPool();
 

@@ -4,6 +4,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
 #include "core/zoxEngine.h"
+#include "game/model/zoxMorvaneComponentedObject.h"
 #include "game/model/zoxMorvanePolyAnim.h"
 #include "math/zoxMatrix.h"
 #include "renderer/zoxShader.h"
@@ -131,6 +132,39 @@ void zoxMorvaneScene::DrawModels(const modelList_t& models) {
 			}
 		}
 	});
+}
+
+namespace {
+
+void AddComponent(zoxMorvaneScene::subView_s& view, zoxMorvaneComponent& component, uint32_t group,
+	const float colour[4]) {
+	if (zoxMorvaneMXRenderResource* model = component.Model()) {
+		zoxMorvaneScene::viewMXModel_s* record = view.models.GetNewItem();
+		const zoxMatrix world = component.GetTransform();
+		record->model = model;
+		record->group = group;
+		record->world = world;
+		record->worldViewProjection = world * view.viewProjection;
+		record->previousWorldViewProjection = component.m_prevDrawMatrix * view.viewProjection;
+		for (int i = 0; i < 4; ++i) {
+			record->color[i] = colour[i];
+		}
+		component.m_prevDrawMatrix = world;
+	}
+	for (zoxMorvaneComponent& child : component.m_children) {
+		AddComponent(view, child, group, colour);
+	}
+}
+
+}
+
+void zoxMorvaneScene::AddComponentedModels(subView_s* view, zoxMorvaneComponentedObject* model, uint32_t group, bool,
+	const zoxColor& colour) {
+	if (!view || !model) {
+		return;
+	}
+	const float tint[4] = {colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, colour.a / 255.0f};
+	AddComponent(*view, model->m_root, group, tint);
 }
 
 void zoxMorvaneScene::ClearModels(modelList_t& models) {

@@ -24,6 +24,7 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxRefCountPtr.h"
 #include "framework/zoxStr.h"
+#include "game/level/zoxMorvaneRestartPoint.h"
 #include "game/zoxMorvaneBikerVoice.h"
 #include "game/zoxPlayerCmd.h"
 
@@ -94,13 +95,27 @@ public:
 
 	static constexpr int32_t MAX_POWER_LEVEL = 2;
 	static constexpr int32_t MAX_ORBITALS = 4;
-	void GivePrimary(const zoxStr& name);
-	void GiveSecondary(const zoxStr& name, int32_t count);
-	void GiveNitro(float amount);
-	void GiveGoldenPowerCell(float ticks);
+	// The least form's capacities: what a full hold refuses.
+	static constexpr int32_t MAX_SECONDARY_COUNT = 20;
+	static constexpr int32_t MAX_AMMO = 10000;
+	static constexpr float MAX_NITRO = 1000.0f;
+	// A golden power cell given with no time of its own runs this long.
+	static constexpr float GOLDEN_POWER_CELL_DEFAULT_TICKS = 1800.0f;
+	// Each give answers whether the item was taken: false when the player
+	// already has the weapon, holds the most it can, or is at full shield
+	// (or has no bike, for the shield).
+	bool GivePrimary(const zoxStr& name);
+	bool GiveSecondary(const zoxStr& name, int32_t count);
+	bool GiveAmmo(const zoxStr& name, int32_t count);
+	bool GiveNitro(float amount);
+	// Adds shield to the bike up to its maximum.
+	bool GiveShield(float amount);
+	// False while a golden power cell still runs; 0 ticks takes the default.
+	bool GiveGoldenPowerCell(float ticks);
 	// False when the player already has every orbital it can hold.
 	bool GiveOrbital();
-	void UpdatePowerLevel();
+	// False at the highest power level.
+	bool UpdatePowerLevel();
 	void CycleNextPrimary(bool silent);
 	void CyclePrevPrimary(bool silent);
 	void CycleNextSecondary(bool silent);
@@ -127,6 +142,9 @@ public:
 	zoxArray<zoxStr> m_primaryWeapons;
 	zoxArray<zoxStr> m_secondaryWeapons;
 	zoxArray<int32_t> m_secondaryCounts;
+	// Ammunition pools by name, with what each holds.
+	zoxArray<zoxStr> m_ammoNames;
+	zoxArray<int32_t> m_ammoCounts;
 	int32_t m_iCurrentPrimary = 0;
 	int32_t m_iCurrentSecondary = 0;
 	float m_fNitro = 0.0f;
@@ -140,4 +158,6 @@ public:
 	int32_t m_iPickupCounterCount = 0;
 	// The rider's own voice (the bike computer hands over to it).
 	zoxMorvaneBikerVoice m_bikerVoice;
+	// The current and previous restart point of a single-player game.
+	zoxMorvaneCheckpointStatus m_checkpointStatus;
 };

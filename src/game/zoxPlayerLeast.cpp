@@ -88,28 +88,65 @@ int32_t Cycle(int32_t current, int32_t step, uint32_t count) {
 
 }
 
-void zoxPlayer::GivePrimary(const zoxStr& name) {
-	if (FindName(m_primaryWeapons, name) < 0) {
-		m_primaryWeapons.Add(name);
+bool zoxPlayer::GivePrimary(const zoxStr& name) {
+	if (FindName(m_primaryWeapons, name) >= 0) {
+		return false;
 	}
+	m_primaryWeapons.Add(name);
+	return true;
 }
 
-void zoxPlayer::GiveSecondary(const zoxStr& name, int32_t count) {
+bool zoxPlayer::GiveSecondary(const zoxStr& name, int32_t count) {
 	const int32_t index = FindName(m_secondaryWeapons, name);
 	if (index < 0) {
 		m_secondaryWeapons.Add(name);
-		m_secondaryCounts.Add(count);
-	} else {
-		m_secondaryCounts[index] += count;
+		m_secondaryCounts.Add(std::min(count, MAX_SECONDARY_COUNT));
+		return true;
 	}
+	if (m_secondaryCounts[index] >= MAX_SECONDARY_COUNT) {
+		return false;
+	}
+	m_secondaryCounts[index] = std::min(m_secondaryCounts[index] + count, MAX_SECONDARY_COUNT);
+	return true;
 }
 
-void zoxPlayer::GiveNitro(float amount) {
-	m_fNitro += amount;
+bool zoxPlayer::GiveAmmo(const zoxStr& name, int32_t count) {
+	const int32_t index = FindName(m_ammoNames, name);
+	if (index < 0) {
+		m_ammoNames.Add(name);
+		m_ammoCounts.Add(std::min(count, MAX_AMMO));
+		return true;
+	}
+	if (m_ammoCounts[index] >= MAX_AMMO) {
+		return false;
+	}
+	m_ammoCounts[index] = std::min(m_ammoCounts[index] + count, MAX_AMMO);
+	return true;
 }
 
-void zoxPlayer::GiveGoldenPowerCell(float ticks) {
-	m_fGoldenPodTime = ticks;
+bool zoxPlayer::GiveNitro(float amount) {
+	if (m_fNitro >= MAX_NITRO) {
+		return false;
+	}
+	m_fNitro = std::min(m_fNitro + amount, MAX_NITRO);
+	return true;
+}
+
+bool zoxPlayer::GiveShield(float amount) {
+	zoxPuppet* bike = m_pPuppet.Get();
+	if (!bike || bike->m_fShield >= bike->MaxShield()) {
+		return false;
+	}
+	bike->m_fShield = std::min(bike->m_fShield + amount, bike->MaxShield());
+	return true;
+}
+
+bool zoxPlayer::GiveGoldenPowerCell(float ticks) {
+	if (m_fGoldenPodTime > 0.0f) {
+		return false;
+	}
+	m_fGoldenPodTime = ticks > 0.0f ? ticks : GOLDEN_POWER_CELL_DEFAULT_TICKS;
+	return true;
 }
 
 bool zoxPlayer::GiveOrbital() {
@@ -120,10 +157,12 @@ bool zoxPlayer::GiveOrbital() {
 	return true;
 }
 
-void zoxPlayer::UpdatePowerLevel() {
-	if (m_iPowerLevel < MAX_POWER_LEVEL) {
-		m_iPowerLevel += 1;
+bool zoxPlayer::UpdatePowerLevel() {
+	if (m_iPowerLevel >= MAX_POWER_LEVEL) {
+		return false;
 	}
+	m_iPowerLevel += 1;
+	return true;
 }
 
 void zoxPlayer::CycleNextPrimary(bool) {
@@ -150,6 +189,7 @@ void zoxPlayer::Serialize(zoxArchive& archive) {
 	archive.AddString(m_skinName.c_str());
 	archive.AddValue(zoxSavedObjectId(m_pPuppet.Get()));
 	archive <<= m_bikerVoice;
+	archive <<= m_checkpointStatus;
 }
 
 void zoxPlayer::Deserialize(zoxArchive& archive) {
@@ -171,6 +211,8 @@ void zoxPlayer::Deserialize(zoxArchive& archive) {
 	}
 	// Saves from before the voice was kept end here; the voice stays idle.
 	m_bikerVoice >>= archive;
+	// Saves from before checkpoints were kept end here.
+	m_checkpointStatus >>= archive;
 }
 
 int32_t zoxPlayer::FindBestTeam() {

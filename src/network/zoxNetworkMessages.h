@@ -12,15 +12,22 @@
     17: net id, typeID, entry index, owner, velocity, position, rotation,
     group, parent, alignment code, flags, colour, charge); without a network
     game nothing is sent.
+  - The pickup messages: SpawnPickup (13), OnPickup (14), PickupDisappear
+    (15), PickupKill (16) and UpdatePostion (23). The network layer sits
+    below the game objects, so a pickup hands over its network id (negative
+    for none) and keeps the id each call answers: SpawnPickup gives a pickup
+    without one a fresh id (also off-line, where nothing is sent); OnPickup
+    and PickupKill free it and answer -1. A call with no id sends nothing.
 
   Threads: game thread.
 */
+#include "math/zoxVec3.h"
+
 #include <cstdint>
 
 class zoxActor;
 class zoxParticle;
 class zoxQuat;
-class zoxVec3;
 class zoxColor;
 
 class zoxNetworkMessages {
@@ -34,6 +41,13 @@ public:
 	virtual void SpawnParticle(zoxParticle* particle, int16_t netID, int32_t typeID, uint8_t entryIndex,
 		zoxActor* owner, float charge, const zoxVec3& velocity, const zoxVec3& position, const zoxQuat& rotation,
 		uint16_t group, zoxParticle* parent, int32_t alignment, uint16_t flags, const zoxColor& colour) {}
+
+	virtual int16_t SpawnPickup(int16_t netId, int32_t definition, const zoxVec3& origin, uint32_t group,
+		const zoxVec3& direction, float speed, bool appear, float life) = 0;
+	virtual int16_t OnPickup(int16_t netId, int32_t player) = 0;
+	virtual void PickupDisappear(int16_t netId) = 0;
+	virtual int16_t PickupKill(int16_t netId) = 0;
+	virtual void UpdatePostion(int16_t netId, const zoxVec3& position, uint32_t group) = 0;
 
 	static zoxNetworkMessages* cMessages;
 };

@@ -89,6 +89,14 @@ public:
 	void RemovePlayer(int32_t id, const char* reason) override {
 		sent.push_back("remove " + std::to_string(id) + " " + reason);
 	}
+	int16_t SpawnPickup(int16_t netId, int32_t, const zoxVec3&, uint32_t, const zoxVec3&, float, bool, float) override {
+		sent.push_back("spawn pickup");
+		return netId;
+	}
+	int16_t OnPickup(int16_t, int32_t) override { return -1; }
+	void PickupDisappear(int16_t) override {}
+	int16_t PickupKill(int16_t) override { return -1; }
+	void UpdatePostion(int16_t, const zoxVec3&, uint32_t) override {}
 	std::vector<std::string> sent;
 };
 

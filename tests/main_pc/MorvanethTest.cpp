@@ -713,4 +713,9 @@ TEST_F(MorvanethProgram, ADemoRecordedInOneRunPlaysBackInTheNext) {
 	EXPECT_EQ(mapped.find("LoadSpotFX"), std::string::npos) << mapped;
 	// So does its logic: no warning of a missing or refused trg file.
 	EXPECT_EQ(mapped.find("LoadTriggers"), std::string::npos) << mapped;
+	// And its trigger area, teleporters and force: no warning of a missing or
+	// refused zon, tel or gf file.
+	for (const char* reader : {"LoadTriggerAreas", "LoadTeleporters", "LoadExternalForce"}) {
+		EXPECT_EQ(mapped.find(reader), std::string::npos) << mapped;
+	}
 }

@@ -80,6 +80,8 @@ expect_rejected(BrokenStyleSheet gui/menus.css "AG_Window {\n  color: #102030;\n
   "data/gui/menus.css:3: error: stylesheet: ")
 expect_rejected(GuiRefusesPicture gfx/ui/panel.bmp "BMnot a picture either"
   "data/gfx/ui/panel.bmp: error: the GUI's picture reader refuses it")
+expect_rejected(NotScenery levels/l1/l1.bgo "QMLE of something else"
+  "data/levels/l1/l1.bgo: error: not a BGO file of version 3")
 expect_rejected(NotADemo demos/attract.demo "ZDMOv2 of something else"
   "data/demos/attract.demo: error: not a demo file of version 1 or 2")
 expect_rejected(ShaderBadCount sounds/shaders/bad.zsnd "sounds [ -3 ] = { }\n"
@@ -172,6 +174,10 @@ expect_rejected(EnemyWithoutGun defs/enemies.txt "Enemy 4 { gun_1 nowhere }\n"
   "data/defs/enemies.txt: error: block 4: gun \"nowhere\" names no enemy gun")
 expect_rejected(LevelNotInThePack defs/levels.txt "SP_Level 0 { filename atlantis }\n"
   "data/defs/levels.txt: error: block 0 names \"levels/atlantis/atlantis.mxv\", which is neither in the pack nor listed")
+expect_rejected(PickupModelNotInThePack defs/pickups.txt "Pickup 1 { model \"models/pickups/none.mx\" }\n"
+  "data/defs/pickups.txt: error: block 1 names \"models/pickups/none.mx\", which is neither in the pack nor listed")
+expect_rejected(ForeignModel models/props/crate.mx "QMLD0000"
+  "data/models/props/crate.mx: error: not an MX file of version 2")
 expect_rejected(NumberGivenTwice defs/enemies.txt "Enemy 4 { radius 1 }\nEnemy 4 { radius 2 }\n"
   "data/defs/enemies.txt: error: Enemy 4 is defined again")
 

@@ -5,6 +5,8 @@
 #include "zoxLevelBuilder.h"
 #include "zoxLevelDiagnostics.h"
 #include "zoxLevelVerify.h"
+#include "zoxMeshGen.h"
+#include "zoxModelBuilder.h"
 #include "zoxRoomsGenerator.h"
 #include "zoxTextureGen.h"
 
@@ -22,6 +24,9 @@ const char* const kUsage =
 	"usage:\n"
 	"  levelbuild level   <src.obj> --sidecar <src.lvl> --out <levels/NAME/> [--werror]\n"
 	"  levelbuild check   <src.obj> [--sidecar <src.lvl>] [--werror]\n"
+	"  levelbuild model   <src.obj> --out <file.mx>\n"
+	"  levelbuild model   --model <src.mdl> --out <folder/>\n"
+	"  levelbuild mesh    bike|pickup|drone|door [--texture NAME] --out <src.obj>\n"
 	"  levelbuild rooms   <src.rooms> --out <src.obj>\n"
 	"  levelbuild texture checker|grid|stripes|noise [key=value...] --out <name.png>\n"
 	"  levelbuild verify  <levels/NAME/>\n";
@@ -50,7 +55,7 @@ int main(int argc, char** argv) {
 		const std::string word = argv[i];
 		if (word == "--werror") {
 			werror = true;
-		} else if (word == "--sidecar" || word == "--out") {
+		} else if (word == "--sidecar" || word == "--out" || word == "--model" || word == "--texture") {
 			if (i + 1 >= argc) {
 				return Usage(word + " wants a value");
 			}
@@ -76,6 +81,37 @@ int main(int argc, char** argv) {
 		request.write = mode == "level";
 		const int status = levelbuild::BuildLevel(request, diagnostics);
 		return Finish(diagnostics, status == 0 && diagnostics.Failed() ? 1 : status);
+	}
+	if (mode == "model") {
+		if (!options.count("--out") || options.count("--sidecar") || options.count("--texture") ||
+			positional.size() != (options.count("--model") ? 0u : 1u)) {
+			return Usage("model: wrong arguments");
+		}
+		const int status = options.count("--model") ? levelbuild::BuildModelSet(options["--model"], options["--out"], diagnostics)
+													: levelbuild::BuildObjModel(positional[0], options["--out"], diagnostics);
+		return Finish(diagnostics, status == 0 && diagnostics.Failed() ? 1 : status);
+	}
+	if (mode == "mesh") {
+		if (positional.size() != 1 || !options.count("--out") || options.count("--sidecar") || options.count("--model")) {
+			return Usage("mesh: wrong arguments");
+		}
+		const std::filesystem::path out(options["--out"]);
+		const std::filesystem::path mtl = std::filesystem::path(out).replace_extension(".mtl");
+		std::string objText, mtlText;
+		if (!levelbuild::GenerateMesh(positional[0], options.count("--texture") ? options["--texture"] : "",
+				mtl.filename().string(), objText, mtlText)) {
+			return Usage("mesh: '" + positional[0] + "' is not a mesh kind");
+		}
+		std::error_code ignored;
+		if (out.has_parent_path()) {
+			std::filesystem::create_directories(out.parent_path(), ignored);
+		}
+		if (!levelbuild::WriteFileReplacing(out.string(), objText) ||
+			!levelbuild::WriteFileReplacing(mtl.string(), mtlText)) {
+			diagnostics.Error(out.string(), 0, "E-IO", "cannot be written");
+			return Finish(diagnostics, 2);
+		}
+		return Finish(diagnostics, 0);
 	}
 	if (mode == "rooms") {
 		if (positional.size() != 1 || !options.count("--out")) {

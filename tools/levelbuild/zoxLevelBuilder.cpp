@@ -4,6 +4,7 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "zoxEmptyEntityFiles.h"
+#include "zoxFolderFiles.h"
 #include "zoxLevelSidecar.h"
 #include "zoxMISWriter.h"
 #include "zoxObjScan.h"
@@ -78,60 +79,6 @@ struct group_s {
 	vec3d_t min{1e30, 1e30, 1e30}, max{-1e30, -1e30, -1e30};
 	std::vector<int> portals;  // faces, in OBJ order
 	std::vector<int> destinations;
-};
-
-// The line scan's record of one face.
-bool ReadText(const std::string& path, std::string& text) {
-	std::ifstream stream(path, std::ios::binary);
-	if (!stream) {
-		return false;
-	}
-	std::ostringstream buffer;
-	buffer << stream.rdbuf();
-	text = buffer.str();
-	return true;
-}
-
-// The OBJ's folder as the virtual file system while the reader runs.
-class zoxFolderFiles final : public zoxPakFile {
-public:
-	explicit zoxFolderFiles(const std::string& folder) : m_folder(folder), m_pPrevious(zox::cPakFiles) {
-		zox::cPakFiles = this;
-	}
-	~zoxFolderFiles() { zox::cPakFiles = m_pPrevious; }
-	zoxFolderFiles(const zoxFolderFiles&) = delete;
-	zoxFolderFiles& operator=(const zoxFolderFiles&) = delete;
-
-	void Shutdown() override {}
-	void LoadUserFiles() override {}
-	void LoadZipFile(const char*, bool) override {}
-	void LoadToRAM() override {}
-	uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const override {
-		*out = nullptr;
-		std::string text;
-		if (!ReadText((fs::path(m_folder) / name).string(), text)) {
-			return nosize;
-		}
-		uint8_t* buffer = static_cast<uint8_t*>(zoxMalloc(text.size() + 1, heap));
-		std::copy(text.begin(), text.end(), buffer);
-		buffer[text.size()] = 0;
-		*out = buffer;
-		return text.size();
-	}
-	bool FileExists(const char* name) const override {
-		std::error_code ignored;
-		return fs::is_regular_file(fs::path(m_folder) / name, ignored);
-	}
-	void GetMatchingFiles(zoxArray<zoxStr>&, const char*, filematch_e) override {}
-	void Init() override {}
-	void WrapUp() override {}
-	const char* GetDigest() override { return ""; }
-	void GetMods(zoxStr&, char) override {}
-	void GetFilesInDirectory(zoxArray<zoxStr>&, const char*) override {}
-
-private:
-	std::string m_folder;
-	zoxPakFile* m_pPrevious;
 };
 
 // Welds positions within 1/32 of each other to one id (the first one's position).

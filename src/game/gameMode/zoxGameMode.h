@@ -5,8 +5,10 @@
   zoxGameLocal::gameModeObjects under the mode's number and keeps it across
   state changes for as long as the mode's class stays the same. Init runs on
   creation; NewGame when the play loop starts a new game; AbortGame for
-  every player when a state fails; PlayerEnteredLevel when a player joins
-  during play; PostLoad after a save was read.
+  every player when a state fails; PlayerEnteredLevel when the play loop
+  starts a new game or a player joins during play, PlayerExitedLevel for
+  every player when the play loop stops; Tick every tick of the play loop;
+  PostLoad after a save was read.
 
   Flag bit 1 (FLAG_CHEATS_ALLOWED): the rules allow cheats.
 
@@ -25,6 +27,10 @@ public:
 	virtual void Init() {}
 	virtual void AbortGame(int32_t player) {}
 	virtual void PlayerEnteredLevel(int32_t player, int32_t reason) {}
+	virtual void PlayerExitedLevel(int32_t player, int32_t reason) {}
+	// Every unpaused tick of the play loop, after the game objects.
+	virtual void Tick() {}
+	virtual void CheckRespawn(int32_t player) {}
 	virtual void PostLoad() {}
 	virtual void NewGame() {}
 	virtual bool TeamGame() { return false; }

@@ -2,6 +2,8 @@
 // allows cheats and has no rules of its own, so a game can start and run.
 #include "game/gameMode/zoxGameModeSP.h"
 #include "game/zoxGameLocal.h"
+#include "game/zoxPlayer.h"
+#include "game/zoxPuppet.h"
 
 ZOX_IMPLEMENT_CLASS(zoxGameModeSP, zoxGameMode)
 
@@ -13,4 +15,32 @@ struct registerMode_t {
 	registerMode_t() { zoxGameLocal::gameModeObjects[0] = &zoxGameModeSP::info; }
 } s_registerMode;
 
+}
+
+void zoxGameModeSP::PlayerEnteredLevel(int32_t player, int32_t) {
+	if (player != 0) {
+		return;
+	}
+	zoxPlayer* first = zoxGame::cLocal->GetClientPlayer(0);
+	first->m_checkpointStatus.SetCurrentCheckpoint(0);
+	first->m_checkpointStatus.SendPlayerToCheckpoint(first);
+}
+
+void zoxGameModeSP::PlayerExitedLevel(int32_t player, int32_t) {
+	if (zoxPlayer* leaving = zoxGame::cLocal->GetPlayer(player)) {
+		leaving->m_checkpointStatus.Reset();
+	}
+}
+
+void zoxGameModeSP::Tick() {
+	CheckRespawn(0);
+}
+
+void zoxGameModeSP::CheckRespawn(int32_t index) {
+	zoxPlayer* player = zoxGame::cLocal->GetPlayer(index);
+	zoxPuppet* bike = player ? player->m_pPuppet.Get() : nullptr;
+	if (!bike || bike->m_iDeathState != 0 || (bike->m_dwFlags & zoxActor::FLAG_HIDDEN) != 0) {
+		return;
+	}
+	player->m_checkpointStatus.UpdateCheckpoint(player, bike->m_vOrigin, bike->m_dwGroup);
 }

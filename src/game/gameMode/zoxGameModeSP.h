@@ -4,7 +4,11 @@
   mode that allows cheats and keeps the record the intermission screen shows
   between levels: the level just completed and the names of the levels that
   completion opened, and the level countdown the level's time limit hands
-  it (kept only: nothing counts it down yet).
+  it (kept only: nothing counts it down yet). Of its rules so far: player 0
+  starts at the level's first restart point, a live bike activates the
+  restart points it passes, and leaving the level forgets them; the rewards
+  of gold bars and extra lives are counted, and the intermission record
+  counts the crystals found in the current level.
 
   Threads: game thread.
 */
@@ -17,6 +21,8 @@
 struct intermissionInfo_s {
 	int32_t level = -1;
 	zoxArray<zoxStr> unlockedLevels;
+	// Crystals taken in the current level.
+	int32_t crystalsFound = 0;
 };
 
 class zoxGameModeSP : public zoxGameMode {
@@ -24,10 +30,21 @@ class zoxGameModeSP : public zoxGameMode {
 
 public:
 	void Init() override { m_dwFlags |= FLAG_CHEATS_ALLOWED; }
+	// Player 0 starts at the level's first restart point.
+	void PlayerEnteredLevel(int32_t player, int32_t reason) override;
+	void PlayerExitedLevel(int32_t player, int32_t reason) override;
+	void Tick() override;
+	// A live bike activates the restart points it passes.
+	void CheckRespawn(int32_t player) override;
 	// Starts the level countdown with that many ticks.
 	void SetCountdown(float ticks) { m_fCountdown = ticks; }
+	void GiveGoldBar() { m_iGoldBars += 1; }
+	// The flag asks for the extra life to be announced.
+	void GiveLife(bool) { m_iExtraLives += 1; }
 
 	float m_fCountdown = 0.0f;
+	int32_t m_iGoldBars = 0;
+	int32_t m_iExtraLives = 0;
 
 	static intermissionInfo_s g_cIntermissionInfo;
 };

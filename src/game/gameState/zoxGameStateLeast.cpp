@@ -3,7 +3,9 @@
 // - Title screen, sign-in and credits: nothing runs; sign-in and credits
 //   hand over to the title screen.
 // - Play loop: gives every local player a bike, starts the level's actors,
-//   hands the random seed to the demo service, runs every game object, and
+//   tells the rules of every player entering a new game (and leaving when it
+//   stops), hands the random seed to the demo service, runs every game
+//   object and then the rules' tick, and
 //   updates the level each tick (after a saved game, first checks that its
 //   object slots are filled), takes the level's texture animations into its
 //   vertices each frame, and
@@ -119,6 +121,10 @@ public:
 			game->SetNewGame(false);
 			if (zoxGameMode* mode = game->GetGameModeObject()) {
 				mode->NewGame();
+				// A restored game keeps its bikes where the save left them.
+				for (int32_t player = 0; player < MAX_PLAYERS; ++player) {
+					mode->PlayerEnteredLevel(player, 0);
+				}
 			}
 		}
 		ForEachActor([](zoxActor& actor) {
@@ -128,6 +134,11 @@ public:
 		zoxMorvaneGame::Demo()->ProcessRandomSeed();
 	}
 	void Stop() override {
+		if (zoxGameMode* mode = zoxGame::cLocal->GetGameModeObject()) {
+			for (int32_t player = 0; player < MAX_PLAYERS; ++player) {
+				mode->PlayerExitedLevel(player, 0);
+			}
+		}
 		zoxMorvaneDemo* demo = zoxMorvaneGame::Demo();
 		demo->StopDemo();
 		if (!s_nextSplashDemo.IsEmpty()) {
@@ -141,6 +152,9 @@ public:
 	}
 	void Tick() override {
 		zoxGame::cLocal->UpdateGameObjects();
+		if (zoxGameMode* mode = zoxGame::cLocal->GetGameModeObject()) {
+			mode->Tick();
+		}
 		zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 		if (level) {
 			level->Update();

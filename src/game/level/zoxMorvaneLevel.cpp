@@ -50,8 +50,8 @@ zoxStr LevelNameOf(const zoxStr& path) {
 
 zoxMorvaneLevel::zoxMorvaneLevel()
 	: m_startPositions(64), m_textureNames(64), m_textureAnimations(64), m_bgObjectInfos(64), m_pBGObjectActors(64),
-	  m_pSpotFXActors(64), m_pWaterObjectActors(64), m_teleporters(64), m_externalForces(64), m_cameras(64),
-	  m_cRTLights(64), m_restartPoints(64), m_goals(64) {}
+	  m_pSpotFXActors(64), m_pWaterObjectActors(64), m_cameras(64),
+	  m_cRTLights(64), m_goals(64) {}
 
 // Members go in reverse declaration order; the slot arrays' objects belong
 // to the game's object list and stay.
@@ -74,7 +74,7 @@ bool zoxMorvaneLevel::LoadLevel(const zoxStr& path) {
 	LoadMissionName(zoxFilePath(file("mis")), m_missionName, m_missionDescription);
 	zoxMorvaneLevelReaders::LoadText(*this, file("txt"));
 	zoxMorvaneLevelReaders::LoadMsgInfo(*this, file("msg"));
-	zoxMorvaneLevelReaders::LoadBGObjects(*this, file("bgo"));
+	LoadBGObjects(file("bgo"));
 	LoadSpotFX(file("fx"));
 	zoxMorvaneLevelReaders::LoadWater(*this, file("wat"), false);
 	zoxMorvaneLevelReaders::LoadCameras(*this, file("cam"));
@@ -84,7 +84,7 @@ bool zoxMorvaneLevel::LoadLevel(const zoxStr& path) {
 	zoxMorvaneLevelReaders::LoadExternalForce(*this, file("gf"));
 	zoxMorvaneLevelReaders::LoadPickups(*this, file("pic"));
 	m_fRegenDelay = 0.0f;
-	zoxMorvaneLevelReaders::LoadRestartPoints(*this, file("stp"));
+	LoadRestartPoints(file("stp"));
 	zoxMorvaneLevelReaders::LoadRTLights(*this, file("rtl"));
 	zoxMorvaneLevelReaders::LoadGoals(*this, file("gol"));
 	VerifyPointers();
@@ -131,7 +131,32 @@ bool zoxMorvaneLevel::LoadMXV(const zoxStr& path, const zoxStr& levelName) {
 }
 
 void zoxMorvaneLevel::BuildGroupTriggerAreaLists() {
-	// The areas' mods come with the trigger areas: until then no area is in a list.
+	// Appended behind the last node, so every list keeps the array's order.
+	const auto append = [](zoxLinklist<zoxMorvaneTriggerArea>& head, zoxLinklist<zoxMorvaneTriggerArea>& link) {
+		link.AddToList(*head.PrevNode());
+	};
+	constexpr uint16_t none = zoxMorvaneTriggerArea::NO_MOD;
+	for (uint64_t g = 0; g < m_groups.Length(); ++g) {
+		levelGroup_s& group = m_groups[g];
+		for (uint64_t i = 0; i < m_triggerAreas.Length(); ++i) {
+			zoxMorvaneTriggerArea& area = m_triggerAreas[i];
+			if (area.group != group.groupIndex) {
+				continue;
+			}
+			if (area.playerInsideMod != none || area.playerEnterMod != none || area.playerLeaveMod != none) {
+				append(group.playerAreas, area.playerLink);
+			}
+			if (area.playerShootMod != none) {
+				append(group.playerShootAreas, area.playerShootLink);
+			}
+			if (area.enemyInsideMod != none || area.enemyEnterMod != none || area.enemyLeaveMod != none) {
+				append(group.enemyAreas, area.enemyLink);
+			}
+			if (area.enemyShootMod != none) {
+				append(group.enemyShootAreas, area.enemyShootLink);
+			}
+		}
+	}
 }
 
 void zoxMorvaneLevel::VerifyPointers() {
@@ -159,10 +184,7 @@ void zoxMorvaneLevel::ProcessTriggerAreas() {
 	for (uint64_t i = 0; i < m_triggerAreas.Length(); ++i) {
 		zoxMorvaneTriggerArea& area = m_triggerAreas[i];
 		if (area.bEnabled == 0 && area.enableMode == 1 && area.enableDelay > 0.0f) {
-			area.enableDelay -= 1.0f;
-			if (area.enableDelay <= 0.0f) {
-				area.bEnabled = 1;
-			}
+			area.DecrementDelay();
 		}
 	}
 }
@@ -176,19 +198,6 @@ void zoxMorvaneLevel::EnableTriggerArea(uint32_t index) {
 void zoxMorvaneLevel::DisableTriggerArea(uint32_t index) {
 	if (index < m_triggerAreas.Length()) {
 		m_triggerAreas[index].bEnabled = 0;
-	}
-}
-
-void zoxMorvaneLevel::StartBGOAnim(uint32_t index) {
-	// Scenery objects come with their own part; the slot is checked already.
-	if (index >= m_pBGObjectActors.Length()) {
-		return;
-	}
-}
-
-void zoxMorvaneLevel::StopBGOAnim(uint32_t index) {
-	if (index >= m_pBGObjectActors.Length()) {
-		return;
 	}
 }
 

@@ -42,6 +42,7 @@
 #include "game/level/zoxMorvaneLevelEntities.h"
 #include "game/level/zoxMorvaneLevelGroup.h"
 #include "game/level/zoxMorvaneMXV.h"
+#include "game/level/zoxMorvaneRestartPoint.h"
 #include "math/zoxVec3.h"
 
 #include <cstdint>
@@ -49,6 +50,8 @@
 class zoxArchive;
 class zoxMorvaneObject;
 class zoxFilePath;
+
+class zoxMorvanePickup;
 
 class zoxMorvaneLevel {
 public:
@@ -71,6 +74,12 @@ public:
 	void ProcessTriggerAreas();
 	void EnableTriggerArea(uint32_t index);
 	void DisableTriggerArea(uint32_t index);
+	// Scenery (zoxMorvaneBGObject.cpp): the bgo file at path makes one object
+	// per record into m_pBGObjectActors. True for a missing file or one
+	// without records (nothing changes); false, with a warning and no
+	// objects, for a file that is not ours, cut short or names a kind
+	// without a reader.
+	bool LoadBGObjects(const zoxStr& path);
 	void StartBGOAnim(uint32_t index);
 	void StopBGOAnim(uint32_t index);
 	void StartTextureAnimation(uint16_t index);
@@ -81,12 +90,20 @@ public:
 	void EnableSpotFX(unsigned long index);
 	void DisableSpotFX(unsigned long index);
 	void StopTextureAnimation(uint16_t index);
+	// Restart points (zoxMorvaneRestartPoint.cpp): true when the stp file at
+	// path was read or is missing; false, with a warning and the points as
+	// they were, when it is not ours or damaged.
+	bool LoadRestartPoints(const zoxStr& path);
 	static void LoadMissionName(const zoxFilePath& path, zoxStr& name, zoxStr& description);
 
 	// Least forms of the enemy operations until the enemies land: nothing.
 	bool LoadEnemies(const zoxStr& path);
 	void EnableEnemy(unsigned index);
 	void SetEnemyAnimSeq(unsigned enemy, unsigned sequence, float time);
+
+	// On the simulating side of a multiplayer game, queues a taken pickup's
+	// class and definition to be made again elsewhere.
+	void AddItemToRegenQueue(zoxMorvanePickup* pickup);
 
 	// Group access.
 	uint32_t GroupCount() const { return static_cast<uint32_t>(m_groups.Length()); }
@@ -118,6 +135,33 @@ public:
 	zoxMorvaneNode& Node(uint32_t index) { return m_cNodeManager.Node(index); }
 	int32_t NodeIndex(const zoxMorvaneNode* node) const { return m_cNodeManager.Index(node); }
 
+	// Trigger areas, teleporters and forces (zoxMorvaneLevelZones.cpp).
+	// The area checks run the enabled areas of group's list for a move or
+	// a shot's step and apply the mods it selects; false for a group out of
+	// range. weaponType 0 is a primary shot, 1 a secondary one.
+	bool TriggerAreaPlayerCheck(const zoxVec3& from, const zoxVec3& to, uint32_t group);
+	bool TriggerAreaEnemyCheck(const zoxVec3& from, const zoxVec3& to, uint32_t group);
+	bool TriggerAreaPlayerShootsCheck(const zoxVec3& from, const zoxVec3& to, uint32_t group, uint32_t weaponType,
+		uint32_t weapon);
+	bool TriggerAreaEnemyShootsCheck(const zoxVec3& from, const zoxVec3& to, uint32_t group, uint32_t weaponType,
+		uint32_t weapon);
+	// The tel file at path; true when read or missing, false (after a
+	// warning, with no teleporters) when it is not ours or damaged.
+	bool LoadTeleporters(const zoxStr& path);
+	// Sends object to a linked destination when its move from start entered
+	// an active teleporter of group; true when it did.
+	bool CheckTeleportArea(zoxMorvaneObject* object, const zoxVec3& start, unsigned group);
+	void EnableTeleporter(unsigned long n);
+	void DisableTeleporter(unsigned long n);
+	// The gf file at path, as LoadTeleporters.
+	bool LoadExternalForce(const zoxStr& path);
+	// Adds every active force of group that the move touches into push and
+	// scalar (view shakes go to local client 0's bike); true when one acted.
+	bool CheckExternalForceArea(const zoxVec3& start, const zoxVec3& end, unsigned group, zoxVec3& push,
+		float& scalar);
+	void EnableExternalForce(unsigned long n);
+	void DisableExternalForce(unsigned long n);
+
 	// The logic's LEVEL_END variable is set (a level without one never ends by it).
 	bool HasLevelEnded() const { return m_cTriggerMgr.HasLevelEnded(); }
 
@@ -140,15 +184,16 @@ public:
 	zoxMorvaneTriggerMgr m_cTriggerMgr;
 	zoxArray<zoxMorvaneWaterObject*> m_pWaterObjectActors;
 	zoxMorvaneNodeManager m_cNodeManager;
-	zoxArray<zoxMorvaneTeleporter> m_teleporters;
-	zoxArray<zoxMorvaneExternalForce> m_externalForces;
+	// Sized once per load: the group lists link into the records.
+	zoxStaticArray<zoxMorvaneTeleporter> m_teleporters;
+	zoxStaticArray<zoxMorvaneExternalForce> m_externalForces;
 	zoxStaticArray<zoxUniquePtr<zoxMorvaneRegenPoint>, 16ul> m_regenPoints;
 	zoxIndirectArray<zoxMorvanePickupRegenInfo> m_regenQueue;
 	float m_fRegenDelay = 0.0f;
 	zoxArray<levelCamera_s> m_cameras;
 	levelCamera_s* m_pActiveRemoteCamera = nullptr;
 	zoxArray<zoxMorvaneRTLight*> m_cRTLights;
-	zoxArray<zoxMorvaneRestartPoint> m_restartPoints;
+	zoxStaticArray<zoxMorvaneRestartPoint> m_restartPoints;
 	zoxArray<levelGoal_s> m_goals;
 };
 

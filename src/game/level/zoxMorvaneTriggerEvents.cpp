@@ -3,16 +3,50 @@
 // do nothing: the logic runs and the level stays as it is.
 #include "game/level/zoxMorvaneTriggerMgr.h"
 
+#include "game/bgObject/zoxMorvaneBGObject.h"
+#include "game/level/zoxMorvaneLevel.h"
+#include "game/zoxMorvaneGame.h"
+
 namespace {
 
 void EVENT_PickupGenerate(const uint8_t*) {}
 void EVENT_EnemyGenerate(const uint8_t*) {}
-void EVENT_OpenDoor(const uint8_t*) {}
-void EVENT_CloseDoor(const uint8_t*) {}
-void EVENT_LockDoor(const uint8_t*) {}
-void EVENT_UnlockDoor(const uint8_t*) {}
-void EVENT_StartBGOAnim(const uint8_t*) {}
-void EVENT_StopBGOAnim(const uint8_t*) {}
+// The scenery object that a u16 slot names, null beyond the level's slots.
+zoxMorvaneBGObject* SceneryObject(const uint8_t* data) {
+	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	const uint32_t slot = static_cast<uint32_t>(data[0] | (data[1] << 8));
+	return level && slot < level->m_pBGObjectActors.Length() ? level->m_pBGObjectActors[slot] : nullptr;
+}
+void EVENT_OpenDoor(const uint8_t* data) {
+	if (zoxMorvaneBGObject* object = SceneryObject(data)) {
+		object->OpenDoor();
+	}
+}
+void EVENT_CloseDoor(const uint8_t* data) {
+	if (zoxMorvaneBGObject* object = SceneryObject(data)) {
+		object->CloseDoor();
+	}
+}
+void EVENT_LockDoor(const uint8_t* data) {
+	if (zoxMorvaneBGObject* object = SceneryObject(data)) {
+		object->ToggleLock(true);
+	}
+}
+void EVENT_UnlockDoor(const uint8_t* data) {
+	if (zoxMorvaneBGObject* object = SceneryObject(data)) {
+		object->ToggleLock(false);
+	}
+}
+void EVENT_StartBGOAnim(const uint8_t* data) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get()) {
+		level->StartBGOAnim(static_cast<uint32_t>(data[0] | (data[1] << 8)));
+	}
+}
+void EVENT_StopBGOAnim(const uint8_t* data) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get()) {
+		level->StopBGOAnim(static_cast<uint32_t>(data[0] | (data[1] << 8)));
+	}
+}
 void EVENT_StartTexAnim(const uint8_t*) {}
 void EVENT_StopTexAnim(const uint8_t*) {}
 void EVENT_StartExternalForce(const uint8_t*) {}

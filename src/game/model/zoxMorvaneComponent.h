@@ -21,6 +21,7 @@
 #include "framework/zoxStaticArray.h"
 #include "geometry/zoxBound.h"
 #include "geometry/zoxPlane.h"
+#include "geometry/zoxSphere.h"
 #include "math/zoxColor.h"
 #include "math/zoxMatrix.h"
 #include "math/zoxQuat.h"
@@ -130,6 +131,18 @@ public:
 
 	static constexpr uint16_t FLAG_SOLID = 1;
 
+	// What pushes a sphere (zoxMorvaneComponentCollision.cpp).
+	struct pushResult_t {
+		// Null: nothing pushes.
+		zoxMorvaneComponent* component = nullptr;
+		cobZone_t* zone = nullptr;
+		// Null for a box zone.
+		cobZoneSide_t* side = nullptr;
+		// Component space: how far the component moved against the sphere.
+		zoxVec3 motion{0.0f, 1.0f, 0.0f};
+		float fraction = 1.0f;
+	};
+
 	zoxMorvaneComponent();
 	~zoxMorvaneComponent();
 	zoxMorvaneComponent(const zoxMorvaneComponent&) = delete;
@@ -154,6 +167,23 @@ public:
 	bool GetObjectAxis();
 	// Steps this component and its subtree back one pose.
 	void UndoAnimation();
+
+	// Collision, states and explosion (zoxMorvaneComponentCollision.cpp).
+	// Only a solid component's zones count; children are searched either way.
+	// Whether a point in component space lies in one of the zones.
+	bool PointInside(const zoxVec3& point, float radius) const;
+	// Whether this subtree, moving from its previous pose to its current one,
+	// pushes the sphere (which itself moves by move); the pusher goes into
+	// result.
+	bool RecursivePushMoveSphere(const zoxSphere& sphere, const zoxVec3& move, pushResult_t& result);
+	// A state track of this subtree runs at time (its end excluded).
+	bool RecursiveIsStateSet(float time, state_e state) const;
+	// Depth first, this component first; null when none has the index.
+	zoxMorvaneComponent* RecursiveGetComponentFromIndex(uint32_t index);
+	// The models' spot effects, placed by the display transforms.
+	void RecursiveProcessSpotFx();
+	// Breaks every model of the subtree into explosions and shrapnel.
+	void RecursiveExplode();
 
 	// The model shown, or null (no model, an index outside the object's
 	// models, or a slot emptied by another component's shedding).

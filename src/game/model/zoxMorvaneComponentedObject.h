@@ -39,6 +39,16 @@ struct cobFileContents_s;
 
 class zoxMorvaneComponentedObject {
 public:
+	// The nearest hit of a ray trace, in world terms.
+	struct cobTraceResult_t {
+		// 0..1 along the trace; 1: no hit.
+		float fraction = 1.0f;
+		zoxVec3 normal;
+		zoxVec3 hitPoint;
+		zoxMorvaneComponent::cobZone_t* zone = nullptr;
+		zoxMorvaneComponent::cobZoneSide_t* side = nullptr;
+	};
+
 	zoxMorvaneComponentedObject();
 	~zoxMorvaneComponentedObject();
 	zoxMorvaneComponentedObject(const zoxMorvaneComponentedObject&) = delete;
@@ -53,6 +63,28 @@ public:
 	void Update(const zoxVec3& origin, float time, uint16_t group, const zoxVec3& centre);
 	// Every component's model takes the flags (bit 7 kept).
 	void UpdateFlags(uint32_t flags);
+
+	// Collision, states and explosion (zoxMorvaneComponentCollision.cpp).
+	// Traces a sphere of radius from start to end through the solid zones;
+	// true on a hit, the nearest in result. Refused (false, with a warning)
+	// without an owner.
+	bool Raytrace(const zoxVec3& start, const zoxVec3& end, float radius, cobTraceResult_t& result);
+	// One component and its subtree; hits nearer than result's replace it.
+	void RecursiveRaytrace(zoxMorvaneComponent* component, const zoxVec3& start, const zoxVec3& end, float radius,
+		cobTraceResult_t& result);
+	// Whether the tree, moved by its last update, pushes the sphere (moving
+	// by move itself): push receives the world push vector (half the
+	// component's own displacement at the sphere), damage the pusher's damage
+	// per tick.
+	bool PushMoveSphere(const zoxSphere& sphere, const zoxVec3& move, zoxVec3& push, float& damage);
+	bool IsStateSet(float time, zoxMorvaneComponent::state_e state) const;
+	bool IsInvulnerable(float time) const { return IsStateSet(time, zoxMorvaneComponent::STATE_INVULNERABLE); }
+	// The component numbered index (depth first, root 0); null when none.
+	zoxMorvaneComponent* GetComponentFromIndex(uint32_t index);
+	// Adds the posed model boxes of the subtree to the owner's bounds
+	// (origin is only handed down). Nothing without an owner.
+	void RecursiveReconstructBoundingBox(const zoxMorvaneComponent& component, const zoxVec3& origin) const;
+	void Explode() { m_root.RecursiveExplode(); }
 
 	zoxStaticArray<zoxMorvaneMXRenderResourcePtr, 16> m_models;
 	// Ticks.
@@ -69,5 +101,7 @@ public:
 	int32_t m_componentCount = 0;
 
 private:
+	// A trace without owner is a caller's mistake: said once, not per tick.
+	bool m_bWarnedNoOwner = false;
 	void TakeModels(const cobFileContents_s& file, const zoxStr& modelPath);
 };

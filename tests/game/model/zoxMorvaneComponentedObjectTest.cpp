@@ -14,7 +14,9 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/NullRenderState.h"
+#include "math/zoxRand.h"
 #include "zoxCOBWriter.h"
+#include "zoxCOBZones.h"
 #include "zoxLevelHarness.h"
 #include "zoxMXWriter.h"
 
@@ -815,6 +817,308 @@ TEST_F(zoxMorvaneComponentedObjectTest, UpdateWithoutAnOwnerChangesNothing) {
 	EXPECT_EQ(Root().m_fTime, 0.0f);
 	EXPECT_EQ(Root().m_state.origin, zoxVec3());
 	EXPECT_EQ(Root().m_state.world, zoxMatrix());
+}
+
+// Collision, states and explosion ------------------------------------------
+
+using traceResult_t = zoxMorvaneComponentedObject::cobTraceResult_t;
+
+cobTrack Translate(float start, float duration, levelbuild::mxvVec3 offset) {
+	cobTrack track;
+	track.type = 0;
+	track.start = start;
+	track.duration = duration;
+	track.offset = offset;
+	return track;
+}
+
+// A root hull of 200 units about the origin whose -x side is written twice
+// (index 6 the later copy), a child hull reaching from x 50 to 250 and a
+// child 1000 units ahead with a sphere of radius 100 about its origin.
+cobModel TracedTree(bool shedRoot) {
+	cobModel model;
+	model.models = {"frame.mx"};
+	model.root.model = 0;
+	cobZone root = levelbuild::BoxZone({0, 0, 0}, {100, 100, 100}, 2);
+	cobSide later = root.sides[1];
+	later.flag = 1;
+	root.sides.push_back(later);
+	model.root.zones = {root};
+	if (shedRoot) {
+		model.root.tracks = {State(6, 0, 1)};
+	}
+	cobComponent hull;
+	hull.zones = {levelbuild::BoxZone({150, 0, 0}, {100, 100, 100}, 2)};
+	cobComponent ahead;
+	ahead.tracks = {Translate(0, 0, {0, 0, 1000})};
+	ahead.zones = {levelbuild::SphereZone(100)};
+	model.root.children = {hull, ahead};
+	return model;
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, TracesFindTheNearestSolidZone) {
+	enum ownerBounds_e { WIDE, TIGHT, CLEARED };
+	const struct {
+		const char* name;
+		bool shedRoot;
+		ownerBounds_e bounds;
+		zoxVec3 start, end;
+		float radius;
+		bool hit;
+		float fraction;
+		zoxVec3 normal, point;
+		uint32_t component;
+		int side;
+	} cases[] = {
+		{"from outside: of two sides at one fraction the later", false, WIDE, {-400, 0, 0}, {400, 0, 0}, 0, true,
+			0.375f, {-1, 0, 0}, {-100, 0, 0}, 0, 6},
+		{"the radius moves the sides out", false, WIDE, {-400, 0, 0}, {400, 0, 0}, 20, true, 0.35f, {-1, 0, 0},
+			{-120, 0, 0}, 0, 6},
+		{"starting and ending inside: the nearest face, children skipped", false, WIDE, {60, 0, 0}, {80, 0, 0}, 0,
+			true, 0.0f, {1, 0, 0}, {60, 0, 0}, 0, 0},
+		{"a shed root is passed, its child traced", true, WIDE, {-400, 0, 0}, {400, 0, 0}, 0, true, 0.5625f,
+			{-1, 0, 0}, {50, 0, 0}, 1, 1},
+		{"inside a shed root: the child's nearest face", true, WIDE, {60, 0, 0}, {80, 0, 0}, 0, true, 0.0f,
+			{-1, 0, 0}, {60, 0, 0}, 1, 1},
+		{"missing the owner's bounds looks at no zone", false, TIGHT, {-400, 150, 0}, {400, 150, 0}, 100, false,
+			1.0f, {}, {}, 0, -1},
+		{"the same trace without owner bounds reaches the zone", false, CLEARED, {-400, 150, 0}, {400, 150, 0},
+			100, true, 0.25f, {-1, 0, 0}, {-200, 150, 0}, 0, 6},
+		{"a sphere about its component's origin", false, WIDE, {-400, 1000, 0}, {400, 1000, 0}, 0, true, 0.375f,
+			{-1, 0, 0}, {-100, 1000, 0}, 2, -1},
+		{"passing everything", false, WIDE, {-400, 500, 0}, {400, 500, 0}, 0, false, 1.0f, {}, {}, 0, -1},
+	};
+	owner->m_fRadius = 2000.0f;
+	const zoxVec3 o = owner->m_vOrigin;
+	for (const auto& c : cases) {
+		ASSERT_TRUE(Load(TracedTree(c.shedRoot), owner.get())) << c.name;
+		if (c.bounds == TIGHT) {
+			owner->m_bounds = zoxBound(o - zoxVec3(100, 100, 100), o + zoxVec3(100, 100, 100));
+		} else if (c.bounds == CLEARED) {
+			owner->m_bounds.Clear();
+		}
+		traceResult_t result;
+		result.fraction = 0.5f;
+		const bool hit = object->Raytrace(o + c.start, o + c.end, c.radius, result);
+		ASSERT_EQ(hit, c.hit) << c.name;
+		if (!c.hit) {
+			EXPECT_EQ(result.zone, nullptr) << c.name;
+			continue;
+		}
+		EXPECT_NEAR(result.fraction, c.fraction, 1e-3f) << c.name;
+		ExpectNear(result.normal, c.normal, c.name, 3e-3f);
+		ExpectNear(result.hitPoint, o + c.point, c.name, 0.2f);
+		zoxMorvaneComponent* component = object->GetComponentFromIndex(c.component);
+		ASSERT_NE(component, nullptr) << c.name;
+		EXPECT_EQ(result.zone, &component->m_zones[0]) << c.name;
+		EXPECT_EQ(result.side, c.side < 0 ? nullptr : &component->m_zones[0].info.sides[static_cast<uint64_t>(c.side)])
+			<< c.name;
+	}
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, ATraceWithoutOwnerIsRefusedWithAWarning) {
+	ASSERT_TRUE(Load(TracedTree(false), nullptr));
+	traceResult_t result;
+	EXPECT_FALSE(object->Raytrace(zoxVec3(-400, 0, 0), zoxVec3(400, 0, 0), 0.0f, result));
+	EXPECT_TRUE(Warned("zoxMorvaneComponentedObject::Raytrace - models/test.cob has no owner"));
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, AMovingPartPushesHalfItsDisplacement) {
+	const float d = TICKS;
+	const struct {
+		const char* name;
+		uint16_t type;
+		float zoneDamage, sideDamage;
+		float from, to;
+		float sphereX;
+		bool pushes;
+		float pushX;
+		float damage;
+	} cases[] = {
+		{"a box with the zone's damage", 1, 2 * d, 0, 5, 6, 230, true, 5, 2},
+		{"a hull side's damage when the zone has none", 2, 0, 3 * d, 5, 6, 230, true, 5, 3},
+		{"the zone's damage before the side's", 2, 2 * d, 3 * d, 5, 6, 230, true, 5, 2},
+		{"a part that did not move", 1, 2 * d, 0, 5, 5, 230, false, 0, 0},
+		{"a sphere out of reach", 1, 2 * d, 0, 5, 6, 300, false, 0, 0},
+		{"a slow part pushes at least 0.0325", 2, 0, 0, 5, 5.0005f, 225.03f, true, 0.0325f, 0},
+	};
+	for (const auto& c : cases) {
+		cobZone zone = levelbuild::BoxZone({0, 0, 0}, {100, 100, 100}, c.type);
+		zone.damage = c.zoneDamage;
+		zone.sides[0].damage = c.sideDamage;
+		cobModel model;
+		// 10 units along x per tick.
+		model.root.tracks = {Translate(0, Seconds(10.0f), {100, 0, 0})};
+		model.root.zones = {zone};
+		ASSERT_TRUE(Load(model, owner.get())) << c.name;
+		Pose(c.from);
+		Pose(c.to);
+		zoxVec3 push(9, 9, 9);
+		float damage = 9.0f;
+		const bool pushes =
+			object->PushMoveSphere(zoxSphere(75.0f, owner->m_vOrigin + zoxVec3(c.sphereX, 0, 0)), zoxVec3(), push, damage);
+		EXPECT_EQ(pushes, c.pushes) << c.name;
+		ExpectNear(push, zoxVec3(c.pushX, 0, 0), c.name, 1e-3f);
+		EXPECT_NEAR(damage, c.damage, 1e-4f) << c.name;
+	}
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, StatesHoldFromTheirStartUntilBeforeTheirEnd) {
+	cobModel model;
+	model.root.tracks = {State(8, Seconds(20.0f), Seconds(5.0f))};
+	cobComponent child;
+	child.tracks = {State(5, Seconds(10.0f), Seconds(5.0f))};
+	model.root.children = {child};
+	ASSERT_TRUE(Load(model, owner.get()));
+	const trackRecord_t& five = Root().m_children[0].m_tracks[0];
+	const trackRecord_t& eight = Root().m_tracks[0];
+	using state_e = zoxMorvaneComponent::state_e;
+	const struct {
+		const char* name;
+		state_e state;
+		float time;
+		bool set;
+	} cases[] = {
+		{"before the start", zoxMorvaneComponent::STATE_INVULNERABLE, std::nextafter(five.start, 0.0f), false},
+		{"at the start", zoxMorvaneComponent::STATE_INVULNERABLE, five.start, true},
+		{"just before the end", zoxMorvaneComponent::STATE_INVULNERABLE,
+			std::nextafter(five.start + five.duration, 0.0f), true},
+		{"at the end", zoxMorvaneComponent::STATE_INVULNERABLE, five.start + five.duration, false},
+		{"another state at that time", zoxMorvaneComponent::STATE_ENEMY_FLAG, five.start, false},
+		{"the root's own state", zoxMorvaneComponent::STATE_ENEMY_FLAG, eight.start, true},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(object->IsStateSet(c.time, c.state), c.set) << c.name;
+		if (c.state == zoxMorvaneComponent::STATE_INVULNERABLE) {
+			EXPECT_EQ(object->IsInvulnerable(c.time), c.set) << c.name;
+		}
+	}
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, ComponentsAreFoundByTheirNumber) {
+	cobModel model;
+	cobComponent first;
+	first.children = {cobComponent()};
+	model.root.children = {first, cobComponent()};
+	ASSERT_TRUE(Load(model, owner.get()));
+	zoxMorvaneComponent& root = object->m_root;
+	const struct {
+		uint32_t index;
+		const zoxMorvaneComponent* expected;
+	} cases[] = {
+		{0, &root},
+		{1, &root.m_children[0]},
+		{2, &root.m_children[0].m_children[0]},
+		{3, &root.m_children[1]},
+		{4, nullptr},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(object->GetComponentFromIndex(c.index), c.expected) << "index " << c.index;
+	}
+}
+
+// A box model length x 100 x 100 whose centre lies at x = centreX.
+levelbuild::mxModel Block(float length, float centreX) {
+	levelbuild::mxModel model;
+	model.textures = {"skin.png"};
+	levelbuild::mxList list;
+	for (int corner = 0; corner < 8; ++corner) {
+		levelbuild::mxvVertex vertex;
+		vertex.position = {centreX + ((corner & 1) ? 0.5f : -0.5f) * length, (corner & 2) ? 50.0f : -50.0f,
+			(corner & 4) ? 50.0f : -50.0f};
+		list.vertices.push_back(vertex);
+	}
+	levelbuild::mxSection section;
+	section.triangles.push_back({0, 3, 7, {0, 1, 0}});
+	list.sections.push_back(section);
+	model.groups.push_back({{list}});
+	return model;
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, AnExplosionFillsThePartWithCellsInsideTheLevel) {
+	zoxMorvaneLevel level;
+	ASSERT_EQ(CollisionLevels::LoadRooms(level, harness, "chain"), "");
+	zoxMorvaneGame::GetLevel().Reset(&level);
+	// In the first of the chain's rooms (x 0 to 1024), mid-height.
+	owner->m_vOrigin = zoxVec3(512, 512, 256);
+	const struct {
+		const char* name;
+		float length, centreX;
+		std::vector<float> cellsX;
+		uint32_t limit;
+	} cases[] = {
+		{"300 long: two cells, the centre and one before", 300, 0, {384, 512}, 5},
+		{"100 long: one cell at the centre", 100, 0, {512}, 5},
+		{"400 long: three cells", 400, 0, {384, 512, 640}, 5},
+		{"1300 long: ten cells, those outside the room skipped", 1300, 64, {64, 192, 320, 448, 576, 704, 832, 960},
+			6},
+	};
+	zoxGame::cParticleManager->BeginRecord();
+	for (const auto& c : cases) {
+		ASSERT_TRUE(harness.WriteFile("models/parts/block.mx", levelbuild::WriteMX(Block(c.length, c.centreX))));
+		cobModel model;
+		model.models = {"block.mx"};
+		cobComponent part;
+		part.model = 0;
+		model.root.children = {part};
+		ASSERT_TRUE(Load(model, owner.get())) << c.name;
+		object->m_models[0]->OnRHIInit();
+		// Several explosions, so that a wrong limit shows in the kinds drawn.
+		for (int round = 0; round < 8; ++round) {
+			zoxGame::cParticleManager->ClearRecord();
+			const uint64_t seed = zoxRand::seed;
+			object->Explode();
+			const std::vector<particleSpawnRecord_s> spawned = zoxGame::cParticleManager->Record();
+			zoxRand::seed = seed;
+			ASSERT_EQ(spawned.size(), c.cellsX.size()) << c.name;
+			for (size_t i = 0; i < spawned.size(); ++i) {
+				ExpectNear(spawned[i].origin, zoxVec3(c.cellsX[i], 512, 256), c.name, 1e-2f);
+				const bool big = zoxRand::UMax(c.limit) != 0;
+				EXPECT_EQ(spawned[i].index, big ? 30 : 31) << c.name << ": cell " << i;
+				EXPECT_EQ(spawned[i].owner, owner.get()) << c.name;
+			}
+		}
+	}
+	zoxGame::cParticleManager->ClearRecord();
+	zoxGame::cParticleManager->EndRecord();
+	object.reset();
+	zoxMorvaneGame::GetLevel().Release();
+}
+
+TEST_F(zoxMorvaneComponentedObjectTest, TheOwnerBoundsGrowByThePosedModelBoxes) {
+	ASSERT_TRUE(harness.WriteFile("models/parts/block.mx", levelbuild::WriteMX(Block(300, 0))));
+	cobModel model;
+	model.models = {"block.mx"};
+	cobComponent part;
+	part.model = 0;
+	// A quarter turn about the up axis: the part lies along y.
+	cobTrack turn;
+	turn.type = 1;
+	turn.axis = {0, 1, 0};
+	turn.degrees = 90.0f;
+	part.tracks = {turn, Translate(0, 0, {0, 0, 1000})};
+	model.root.children = {part};
+	ASSERT_TRUE(Load(model, owner.get()));
+	object->m_models[0]->OnRHIInit();
+	const struct {
+		const char* name;
+		bool withOwner;
+		zoxBound expected;
+	} cases[] = {
+		{"the turned part, 1000 ahead", true, zoxBound(-50, 850, -50, 50, 1150, 50)},
+		{"nothing without an owner", false, zoxBound()},
+	};
+	for (const auto& c : cases) {
+		if (!c.withOwner) {
+			object->m_pOwner = nullptr;
+		}
+		owner->m_bounds.Clear();
+		object->RecursiveReconstructBoundingBox(object->m_root, owner->m_vOrigin);
+		const zoxVec3 shift = c.withOwner ? owner->m_vOrigin : zoxVec3();
+		// Posing turns with the fast square roots.
+		ExpectNear(owner->m_bounds.m_vMin, c.expected.m_vMin + shift, c.name, 0.5f);
+		ExpectNear(owner->m_bounds.m_vMax, c.expected.m_vMax + shift, c.name, 0.5f);
+	}
 }
 
 }

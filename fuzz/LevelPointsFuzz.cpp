@@ -1,0 +1,54 @@
+// Feeds arbitrary bytes to the readers of the level's placed points (restart
+// points) as a level's files could hand them over. The first byte picks the
+// reader; the rest is the file. Each must stay inside the bytes, keep no
+// records from a file it refuses, and say what is wrong with a damaged one.
+#include "game/level/zoxMorvaneRestartPoint.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// The fuzzed level has this many groups.
+constexpr uint32_t GROUPS = 4;
+
+enum reader_e : uint8_t {
+	READER_RESTART_POINTS,
+	READER_COUNT,
+};
+
+void RestartPoints(const uint8_t* data, size_t size) {
+	zoxArray<zoxMorvaneRestartPointFile::record_s> records;
+	zoxStr error;
+	const stpResult_e result = zoxMorvaneRestartPointFile::Read(data, size, "levels/fuzz/fuzz.stp", GROUPS, records, error);
+	if ((result == STP_DAMAGED) == error.IsEmpty()) {
+		std::abort();
+	}
+	if (result != STP_OK && records.Length() != 0) {
+		std::abort();
+	}
+	if (records.Length() != 0 && 10 + records.Length() * zoxMorvaneRestartPointFile::RECORD_SIZE > size) {
+		std::abort();
+	}
+	for (uint32_t i = 0; i < records.Length(); ++i) {
+		if (records[i].group >= GROUPS) {
+			std::abort();
+		}
+	}
+}
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	if (size == 0) {
+		return 0;
+	}
+	switch (data[0] % READER_COUNT) {
+	case READER_RESTART_POINTS:
+	default:
+		RestartPoints(data + 1, size - 1);
+		break;
+	}
+	return 0;
+}

@@ -1,0 +1,30 @@
+// Feeds arbitrary bytes to the model tool's sidecar reader
+// (ParseModelSidecar), which is pure: bytes in, records or diagnostics out.
+#include "zoxModelBuilder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	const std::string text(reinterpret_cast<const char*>(data), size);
+	levelbuild::diagnostics_s diagnostics;
+	levelbuild::modelSidecar_s model;
+	const bool parsed = levelbuild::ParseModelSidecar(text, "fuzz.mdl", model, diagnostics);
+	// Every report names its file; a refusal always says why.
+	for (const levelbuild::diagnostic_s& item : diagnostics.items) {
+		if (item.file.empty()) {
+			__builtin_trap();
+		}
+	}
+	if (!parsed && !diagnostics.Failed()) {
+		__builtin_trap();
+	}
+	// Every zone and track belongs to a part, every fire point to a model.
+	for (const levelbuild::modelSidecarPart_s& part : model.parts) {
+		if (part.name.empty()) {
+			__builtin_trap();
+		}
+	}
+	return 0;
+}

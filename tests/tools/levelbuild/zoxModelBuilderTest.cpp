@@ -1,0 +1,454 @@
+// The model tool: OBJ models and the procedural meshes into MX files, the
+// model sidecar into componented models, the project's sample models built
+// and loaded through the game's readers, the door's zone against a ray, and
+// the sidecar's errors with their file, line and key.
+#include "zoxLevelHarness.h"
+#include "zoxMeshGen.h"
+#include "zoxModelBuilder.h"
+
+#include "game/model/zoxMorvaneComponentedObject.h"
+#include "game/model/zoxMorvaneMXFile.h"
+#include "game/model/zoxMorvaneMXRenderResource.h"
+#include "game/zoxMorvaneObject.h"
+#include "rhi/zoxRHI.h"
+#include "support/ConsolePrintRecorder.h"
+#include "support/FakeNetwork.h"
+#include "support/FakePlatformApp.h"
+#include "support/NullRenderState.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <sys/wait.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float TICKS = 50.704227f;
+
+void ExpectNear(const zoxVec3& actual, const zoxVec3& expected, const std::string& what, float tolerance = 1e-3f) {
+	EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
+	EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
+	EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
+}
+
+std::string Text(const std::string& path) {
+	std::ifstream stream(path, std::ios::binary);
+	std::ostringstream text;
+	text << stream.rdbuf();
+	return text.str();
+}
+
+// Scenery's way with bounds: the posed models' boxes.
+class ModelOwner final : public zoxMorvaneObject {
+public:
+	void UpdateBoundingBox() override {
+		if (model == nullptr) {
+			zoxMorvaneObject::UpdateBoundingBox();
+			return;
+		}
+		m_bounds.Clear();
+		model->RecursiveReconstructBoundingBox(model->m_root, m_vOrigin);
+	}
+	const zoxMorvaneComponentedObject* model = nullptr;
+};
+
+class zoxModelBuilderTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		m_pPrevious = zoxRHI::cState;
+		zoxRHI::cState = &state;
+	}
+	void TearDown() override { zoxRHI::cState = m_pPrevious; }
+
+	// Builds the sidecar text (written as name beside the outputs) into the harness folder.
+	int Build(const std::string& name, const std::string& text, levelbuild::diagnostics_s& diagnostics) {
+		EXPECT_TRUE(harness.WriteFile("src/" + name, std::vector<uint8_t>(text.begin(), text.end())));
+		return levelbuild::BuildModelSet(harness.Folder() + "/src/" + name, harness.Folder(), diagnostics);
+	}
+
+	NullRenderState state;
+	ScopedFakePlatformApp app;
+	ScopedFakeNetwork network;
+	levelbuild::LevelHarness harness;
+	ConsolePrintRecorder printed;
+
+private:
+	zoxRHIState* m_pPrevious = nullptr;
+};
+
+// What each procedural mesh gives the reader: vertices per list (faces
+// share none across planes) and the box in world units.
+struct meshExpectation_s {
+	const char* kind;
+	std::vector<uint32_t> listVertices;
+	zoxVec3 min, max;
+};
+
+const meshExpectation_s kMeshes[] = {
+	{"bike", {66, 72}, {-50, -70, -15}, {50, 70, 35}},
+	{"pickup", {48}, {-32, -32, -32}, {32, 32, 32}},
+	{"drone", {120}, {-90, -60, -90}, {90, 60, 90}},
+	{"door", {24}, {-256, -16, -256}, {256, 16, 256}},
+};
+
+const meshExpectation_s& Expected(const std::string& kind) {
+	for (const meshExpectation_s& mesh : kMeshes) {
+		if (kind == mesh.kind) {
+			return mesh;
+		}
+	}
+	ADD_FAILURE() << "no expectation for " << kind;
+	return kMeshes[0];
+}
+
+TEST_F(zoxModelBuilderTest, EveryMeshLoadsWithItsListsVerticesAndBox) {
+	for (const meshExpectation_s& mesh : kMeshes) {
+		levelbuild::diagnostics_s diagnostics;
+		const std::string text = std::string("mx models/tests/") + mesh.kind + ".mx mesh=" + mesh.kind + " texture=t.png\n";
+		ASSERT_EQ(Build(std::string(mesh.kind) + ".mdl", text, diagnostics), 0) << diagnostics.Text();
+		ASSERT_TRUE(harness.WriteTexture("textures/t.png", 16, 16, 200, 200, 200));
+		printed.clear();
+		zoxMorvaneMXRenderResource model((std::string("models/tests/") + mesh.kind + ".mx").c_str());
+		model.OnRHIInit();
+		EXPECT_TRUE(printed.lines().empty()) << mesh.kind << ": " << (printed.lines().empty() ? "" : printed.lines()[0].text);
+		ASSERT_EQ(model.m_groups.Length(), 1u) << mesh.kind;
+		const mxGroup_s& group = model.m_groups[0];
+		ASSERT_EQ(group.texGroupList.Length(), mesh.listVertices.size()) << mesh.kind;
+		uint32_t vertices = 0;
+		for (uint32_t count : mesh.listVertices) {
+			vertices += count;
+		}
+		EXPECT_EQ(group.vertices.Length(), vertices) << mesh.kind;
+		for (uint64_t list = 0; list < group.texGroupList.Length(); ++list) {
+			EXPECT_TRUE(group.texGroupList[list].textureGroup[0].texture.IsValid()) << mesh.kind;
+		}
+		ExpectNear(model.m_bounds.m_vMin, mesh.min, mesh.kind);
+		ExpectNear(model.m_bounds.m_vMax, mesh.max, mesh.kind);
+	}
+}
+
+TEST_F(zoxModelBuilderTest, AnObjModelKeepsItsCornerOrderWithOneListPerMaterial) {
+	// Two quads facing +z, corners counter-clockwise from above: "skin" at
+	// height 1 (256 world units), "paint" at height 2.
+	const std::string obj = "mtllib q.mtl\no quad\n"
+							"v 0 0 1\nv 1 0 1\nv 1 2 1\nv 0 2 1\nv 0 0 2\nv 1 0 2\nv 1 2 2\nv 0 2 2\n"
+							"vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n"
+							"usemtl skin\nf 1/1/1 2/2/1 3/3/1 4/4/1\n"
+							"usemtl paint\nf 5/1/1 6/2/1 7/3/1 8/4/1\n";
+	const std::string mtl = "newmtl skin\nmap_Kd pictures/skin.png\nnewmtl paint\nmap_Kd paint.png\n";
+	ASSERT_TRUE(harness.WriteFile("src/q.obj", std::vector<uint8_t>(obj.begin(), obj.end())));
+	ASSERT_TRUE(harness.WriteFile("src/q.mtl", std::vector<uint8_t>(mtl.begin(), mtl.end())));
+	levelbuild::diagnostics_s diagnostics;
+	ASSERT_EQ(levelbuild::BuildObjModel(harness.Folder() + "/src/q.obj", harness.Folder() + "/models/props/q.mx",
+				  diagnostics),
+		0)
+		<< diagnostics.Text();
+	const std::string bytes = Text(harness.Folder() + "/models/props/q.mx");
+	mxFileContents_s file;
+	zoxStr error;
+	ASSERT_EQ(zoxMorvaneMXFile::Read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "models/props/q.mx",
+				  nullptr, file, error),
+		MX_OK)
+		<< error.c_str();
+	ASSERT_EQ(file.textureNames.size(), 2u);
+	EXPECT_NE(std::string(file.textureNames[0].c_str()).find("skin.png"), std::string::npos);
+	EXPECT_EQ(std::string(file.textureNames[0].c_str()).find("pictures"), std::string::npos) << "folders dropped";
+	ASSERT_EQ(file.groups.size(), 1u);
+	const mxFileGroup_s& group = file.groups[0];
+	ASSERT_EQ(group.lists.size(), 2u) << "one list per material";
+	EXPECT_EQ(group.lists[1].sections[0].textureIndex, 1u);
+	ASSERT_EQ(group.vertices.Length(), 8u) << "each quad's two triangles share their corners";
+	// The second list counts from its first vertex: the reader's base is 4.
+	const uint16_t expected[] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+	ASSERT_EQ(group.indices.Length(), 12u);
+	for (uint32_t i = 0; i < 12; ++i) {
+		EXPECT_EQ(group.indices[i], expected[i]) << "index " << i << ": the OBJ's corner order";
+	}
+	const struct {
+		const char* name;
+		uint32_t vertex;
+		zoxVec3 position;
+		float u, v;
+	} cases[] = {
+		{"first corner", 0, {0, 0, 256}, 0, 0},
+		{"third corner", 2, {256, 512, 256}, 1, 1},
+		{"the paint's first corner", 4, {0, 0, 512}, 0, 0},
+	};
+	for (const auto& c : cases) {
+		const mxVtx_s& vertex = group.vertices[c.vertex];
+		ExpectNear(zoxVec3(vertex.x, vertex.y, vertex.z), c.position, c.name);
+		ExpectNear(zoxVec3(vertex.nx, vertex.ny, vertex.nz), zoxVec3(0, 0, 1), std::string(c.name) + ": normal");
+		// Within the reader's half-texel move.
+		EXPECT_NEAR(vertex.u, c.u, 0.01f) << c.name;
+		EXPECT_NEAR(vertex.v, 1.0f - c.v, 0.01f) << c.name << ": the file's v is the OBJ's turned over";
+	}
+	ExpectNear(file.bounds.m_vMax, zoxVec3(256, 512, 512), "bounds");
+}
+
+TEST_F(zoxModelBuilderTest, TheSampleModelsBuildAndLoadWithoutAWarning) {
+	const fs::path recipes(ZOX_MODEL_RECIPES_DIR);
+	size_t models = 0, componented = 0;
+	for (const auto& entry : fs::directory_iterator(recipes)) {
+		if (entry.path().extension() != ".mdl") {
+			continue;
+		}
+		const std::string name = entry.path().filename().string();
+		levelbuild::diagnostics_s diagnostics;
+		ASSERT_EQ(levelbuild::BuildModelSet(entry.path().string(), harness.Folder(), diagnostics), 0)
+			<< name << ": " << diagnostics.Text();
+		levelbuild::modelSidecar_s set;
+		ASSERT_TRUE(levelbuild::ParseModelSidecar(Text(entry.path().string()), name, set, diagnostics));
+		for (const levelbuild::modelSidecarMx_s& mx : set.models) {
+			printed.clear();
+			zoxMorvaneMXRenderResource model(mx.file.c_str());
+			model.OnRHIInit();
+			EXPECT_TRUE(printed.lines().empty()) << mx.file << ": " << (printed.lines().empty() ? "" : printed.lines()[0].text);
+			const meshExpectation_s& expected = Expected(mx.mesh);
+			ASSERT_EQ(model.m_groups.Length(), 1u) << mx.file;
+			EXPECT_EQ(model.m_groups[0].texGroupList.Length(), expected.listVertices.size()) << mx.file;
+			ExpectNear(model.m_bounds.m_vMin, expected.min, mx.file);
+			ExpectNear(model.m_bounds.m_vMax, expected.max, mx.file);
+			EXPECT_EQ(model.m_firePoints.Length(), mx.firePoints.size()) << mx.file;
+			++models;
+		}
+		if (set.cob.empty()) {
+			continue;
+		}
+		// Scenery names its models under the level's models folder, enemies under models/.
+		const std::string cob = set.cob;
+		const std::string prefix = cob.rfind("levels/", 0) == 0
+			? cob.substr(0, cob.find('/', std::string("levels/").size()) + 1) + "models/"
+			: "models/";
+		printed.clear();
+		ModelOwner owner;
+		zoxMorvaneComponentedObject object;
+		ASSERT_TRUE(object.LoadFromFile(zoxStr(cob.c_str()), zoxStr(prefix.c_str()), &owner)) << cob;
+		for (uint64_t m = 0; m < object.m_models.Length(); ++m) {
+			object.m_models[m]->OnRHIInit();
+			EXPECT_GT(object.m_models[m]->m_groups.Length(), 0u) << cob << ": model " << m;
+		}
+		EXPECT_TRUE(printed.lines().empty()) << cob << ": " << (printed.lines().empty() ? "" : printed.lines()[0].text);
+		EXPECT_TRUE(object.m_bHasZones) << cob;
+		++componented;
+	}
+	EXPECT_EQ(models, 7u + 26u + 5u + 1u) << "the skins' bikes, the pickups, five enemies and the door";
+	EXPECT_EQ(componented, 3u) << "two enemies and the door";
+}
+
+TEST_F(zoxModelBuilderTest, TheDoorBlocksARayAtRestAndLetsItPassAtItsOpenPoint) {
+	levelbuild::diagnostics_s diagnostics;
+	ASSERT_EQ(levelbuild::BuildModelSet(std::string(ZOX_MODEL_RECIPES_DIR) + "/door.mdl", harness.Folder(), diagnostics),
+		0)
+		<< diagnostics.Text();
+	ModelOwner owner;
+	owner.m_vOrigin = zoxVec3(0, 1536, 256);
+	zoxMorvaneComponentedObject door;
+	owner.model = &door;
+	ASSERT_TRUE(door.LoadFromFile(zoxStr("levels/alpha/bgobjects/door.cob"), zoxStr("levels/alpha/models/"), &owner));
+	door.m_models[0]->OnRHIInit();
+	EXPECT_NEAR(door.m_fMidTime, TICKS, 1e-3f) << "the open point at one second";
+	EXPECT_NEAR(door.m_fTotalTime, 2 * TICKS, 1e-3f);
+	const zoxMorvaneComponent::cobZone_t& zone = door.m_root.m_zones[0];
+	EXPECT_EQ(zone.type, zoxMorvaneComponent::cobZone_t::TYPE_BOX);
+	EXPECT_EQ(zone.info.sides.Length(), 6u);
+	// Through the slab's middle, along its thin axis, at the height of a bike.
+	const zoxVec3 start(0, 1536 - 400, 256);
+	const zoxVec3 end(0, 1536 + 400, 256);
+	const struct {
+		const char* name;
+		float time;
+		bool blocks;
+	} cases[] = {
+		{"closed at rest", 0.0f, true},
+		{"open at its open point", door.m_fMidTime, false},
+		{"closed again at the end", door.m_fTotalTime, true},
+	};
+	for (const auto& c : cases) {
+		door.Update(owner.m_vOrigin, c.time, 0, owner.m_bounds.Center());
+		zoxMorvaneComponentedObject::cobTraceResult_t result;
+		EXPECT_EQ(door.Raytrace(start, end, 0.0f, result), c.blocks) << c.name;
+		if (c.blocks) {
+			EXPECT_NEAR(result.fraction, (400.0f - 16.0f) / 800.0f, 1e-3f) << c.name;
+			ExpectNear(result.normal, zoxVec3(0, -1, 0), c.name);
+			EXPECT_EQ(result.zone, &zone) << c.name;
+		}
+	}
+}
+
+TEST_F(zoxModelBuilderTest, SidecarErrorsNameTheFileLineAndKey) {
+	const struct {
+		const char* name;
+		const char* text;
+		const char* expected;
+	} cases[] = {
+		{"an unknown keyword", "mx models/a.mx mesh=door\nbox\n", "m.mdl:2: error[E-SIDECAR]: box: 'box': unknown keyword"},
+		{"an unknown key", "mx models/a.mx mesh=door colour=1\n",
+			"m.mdl:1: error[E-SIDECAR]: mx: 'colour': unknown key"},
+		{"an unknown mesh", "mx models/a.mx mesh=tank\n", "m.mdl:1: error[E-SIDECAR]: mx: 'mesh': 'tank' is not a mesh kind"},
+		{"a fire point without its model", "fire id=0 pos=0,0,0 dir=0,1,0 up=0,0,1\n",
+			"m.mdl:1: error[E-SIDECAR]: fire: 'fire': a fire point follows the 'mx' line of its model"},
+		{"a missing key", "mx models/a.mx mesh=door\nfire id=0 pos=0,0,0 up=0,0,1\n",
+			"m.mdl:2: error[E-SIDECAR]: fire: 'dir': missing"},
+		{"a bad vector", "mx models/a.mx mesh=door\nfire id=0 pos=0,0 dir=0,1,0 up=0,0,1\n",
+			"m.mdl:2: error[E-SIDECAR]: fire: 'pos': '0,0' is not x,y,z"},
+		{"a zone before any part", "cob a.cob\nzone sphere r=1\n",
+			"m.mdl:2: error[E-SIDECAR]: zone: 'zone': follows the 'part' line it belongs to"},
+		{"an unknown parent", "cob a.cob\npart a\npart b parent=c\n",
+			"m.mdl:3: error[E-SIDECAR]: part: 'parent': no part 'c' before this line"},
+		{"a bad start time", "cob a.cob\npart a\ntrack translate soon 1 0,0,1\n",
+			"m.mdl:3: error[E-SIDECAR]: track: 'START': 'soon' is not a number"},
+		{"a box from a model the file does not make", "cob a.cob\npart a mx=b.mx\nzone box auto\n",
+			"m.mdl:3: error[E-SIDECAR]: zone: 'auto': the part's model 'b.mx' is not made by this file"},
+		{"a path out of the output folder", "mx ../a.mx mesh=door\n",
+			"m.mdl:1: error[E-SIDECAR]: mx: 'FILE': '../a.mx' leaves the output folder"},
+		{"a key given twice", "cob a.cob\npart a mx=x.mx mx=y.mx\n", "m.mdl:2: error[E-SIDECAR]: part: 'mx': given twice"},
+	};
+	for (const auto& c : cases) {
+		levelbuild::diagnostics_s diagnostics;
+		EXPECT_EQ(Build("m.mdl", c.text, diagnostics), 1) << c.name;
+		EXPECT_NE(diagnostics.Text().find(c.expected), std::string::npos) << c.name << ":\n" << diagnostics.Text();
+		EXPECT_FALSE(fs::exists(harness.Folder() + "/models/a.mx")) << c.name << ": nothing is written";
+		EXPECT_FALSE(fs::exists(harness.Folder() + "/a.cob")) << c.name << ": nothing is written";
+	}
+}
+
+TEST_F(zoxModelBuilderTest, ASidecarMakesAComponentTreeWithItsTracksAndZones) {
+	const std::string text = "mx models/parts/hull.mx mesh=pickup texture=t.png\n"
+							 "cob models/parts/arm.cob\n"
+							 "part base mx=parts/hull.mx\n"
+							 "zone hull auto damage=50.704227\n"
+							 "part arm\n"
+							 "zone sphere r=0.5\n"
+							 "track rotate 0 2 axis=0,0,1 pivot=1,0,0 deg=90 local\n"
+							 "part tip mx=parts/hull.mx parent=arm\n"
+							 "track translate 0.5 1 0,1,0\n"
+							 "track state 5 1 2\n"
+							 "track sound hum 1.5\n"
+							 "part side\n";
+	levelbuild::diagnostics_s diagnostics;
+	ASSERT_EQ(Build("arm.mdl", text, diagnostics), 0) << diagnostics.Text();
+	ModelOwner owner;
+	zoxMorvaneComponentedObject object;
+	ASSERT_TRUE(object.LoadFromFile(zoxStr("models/parts/arm.cob"), zoxStr("models/"), &owner));
+	ASSERT_EQ(object.m_models.Length(), 1u) << "one model named twice is one slot";
+	const zoxMorvaneComponent& base = object.m_root;
+	ASSERT_EQ(base.m_children.Length(), 2u) << "arm and side hang from the root";
+	const zoxMorvaneComponent& arm = base.m_children[0];
+	ASSERT_EQ(arm.m_children.Length(), 1u);
+	const zoxMorvaneComponent& tip = arm.m_children[0];
+	EXPECT_EQ(base.m_modelIndex, 0);
+	EXPECT_EQ(arm.m_modelIndex, -1);
+	EXPECT_EQ(tip.m_modelIndex, 0);
+	EXPECT_EQ(base.m_children[1].m_index, 3) << "depth first: base, arm, tip, side";
+	// The root's hull is the pickup's box with six valid sides; damage per tick.
+	const zoxMorvaneComponent::cobZone_t& hull = base.m_zones[0];
+	EXPECT_EQ(hull.type, zoxMorvaneComponent::cobZone_t::TYPE_HULL);
+	EXPECT_NEAR(hull.damage, 1.0f, 1e-5f);
+	ExpectNear(hull.info.bounds.m_vMin, zoxVec3(-32, -32, -32), "hull box");
+	ExpectNear(hull.info.bounds.m_vMax, zoxVec3(32, 32, 32), "hull box");
+	ASSERT_EQ(hull.info.sides.Length(), 6u);
+	for (const zoxMorvaneComponent::cobZoneSide_t& side : hull.info.sides) {
+		EXPECT_TRUE(side.valid);
+		EXPECT_NEAR(side.plane.Distance(zoxVec3()), -32.0f, 1e-3f) << "every side 32 from the centre";
+	}
+	EXPECT_EQ(arm.m_zones[0].type, zoxMorvaneComponent::cobZone_t::TYPE_SPHERE);
+	EXPECT_NEAR(arm.m_zones[0].info.bounds.Radius(), 128.0f, 0.5f) << "the trace's sphere has the radius given";
+	const auto& rotate = arm.m_tracks[0];
+	EXPECT_EQ(rotate.type, zoxMorvaneComponent::cobAnimTrans_t::TYPE_ROTATE);
+	ExpectNear(rotate.rotate.axis, zoxVec3(0, 0, 1), "the up axis");
+	ExpectNear(rotate.rotate.pivot, zoxVec3(-256, 0, 0), "the pivot, held sign-inverted");
+	EXPECT_NEAR(rotate.rotate.angle, 1.5707963f, 1e-6f);
+	EXPECT_TRUE(rotate.rotate.localAxis);
+	EXPECT_NEAR(rotate.duration, 2 * TICKS, 1e-3f);
+	ASSERT_EQ(tip.m_tracks.Length(), 3u);
+	ExpectNear(tip.m_tracks[0].translate.offset, zoxVec3(0, 256, 0), "forward one unit");
+	EXPECT_NEAR(tip.m_tracks[0].start, 0.5f * TICKS, 1e-3f);
+	EXPECT_EQ(tip.m_tracks[1].property.value, 5);
+	EXPECT_TRUE(object.IsInvulnerable(1.5f * TICKS));
+	EXPECT_EQ(tip.m_tracks[2].property.property, zoxMorvaneComponent::cobAnimProperty_t::PROPERTY_SOUND);
+	EXPECT_NEAR(tip.m_tracks[2].start, 1.5f * TICKS, 1e-3f);
+}
+
+TEST_F(zoxModelBuilderTest, TheToolMakesTheSameBytesTwice) {
+	const std::string text = "texture textures/d.png noise size=16 cell=4 color=10,20,30\n"
+							 "mx models/d/drone.mx mesh=drone texture=d.png\n"
+							 "fire id=0 pos=0,0.25,0 dir=0,1,0 up=0,0,1\n"
+							 "cob models/d/drone.cob\npart body mx=d/drone.mx\nzone box auto\n";
+	std::vector<std::string> runs;
+	for (int run = 0; run < 2; ++run) {
+		levelbuild::diagnostics_s diagnostics;
+		ASSERT_EQ(Build("d.mdl", text, diagnostics), 0) << diagnostics.Text();
+		runs.push_back(Text(harness.Folder() + "/models/d/drone.mx") + Text(harness.Folder() + "/models/d/drone.cob") +
+			Text(harness.Folder() + "/textures/d.png"));
+	}
+	EXPECT_FALSE(runs[0].empty());
+	EXPECT_EQ(runs[0], runs[1]);
+}
+
+TEST_F(zoxModelBuilderTest, AnObjThatCannotBeDrawnIsRefusedNamingItsLine) {
+	const struct {
+		const char* name;
+		const char* obj;
+		const char* mtl;
+		const char* expected;
+	} cases[] = {
+		{"a material without a picture", "mtllib b.mtl\no thing\nusemtl bare\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvn 0 0 1\n"
+										  "f 1/1/1 2/1/1 3/1/1\n",
+			"newmtl bare\n", "b.obj:9: error[E-MAT-TEXTURE]: material 'bare' names no picture (map_Kd)"},
+		{"a face without texture coordinates and normals", "mtllib b.mtl\no thing\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 1 1 0\n"
+															"f 1 2 3\n",
+			"newmtl skin\nmap_Kd skin.png\n", "b.obj:7: error[E-OBJ-FACEFORM]"},
+	};
+	for (const auto& c : cases) {
+		const std::string obj = c.obj, mtl = c.mtl;
+		ASSERT_TRUE(harness.WriteFile("src/b.obj", std::vector<uint8_t>(obj.begin(), obj.end())));
+		ASSERT_TRUE(harness.WriteFile("src/b.mtl", std::vector<uint8_t>(mtl.begin(), mtl.end())));
+		levelbuild::diagnostics_s diagnostics;
+		EXPECT_EQ(levelbuild::BuildObjModel(harness.Folder() + "/src/b.obj", harness.Folder() + "/b.mx", diagnostics), 1)
+			<< c.name;
+		EXPECT_NE(diagnostics.Text().find(c.expected), std::string::npos) << c.name << ":\n" << diagnostics.Text();
+		EXPECT_FALSE(fs::exists(harness.Folder() + "/b.mx")) << c.name;
+	}
+}
+
+TEST_F(zoxModelBuilderTest, TheProgramDrawsAMeshAndBuildsIt) {
+	const std::string folder = harness.Folder();
+	const auto run = [](const std::string& arguments) {
+		const int status = std::system((std::string("'") + ZOX_LEVELBUILD + "' " + arguments + " 2>/dev/null").c_str());
+		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	};
+	const struct {
+		const char* name;
+		std::string arguments;
+		int status;
+		const char* made;
+	} steps[] = {
+		{"mesh", "mesh door --texture slab.png --out '" + folder + "/src/door.obj'", 0, "src/door.mtl"},
+		{"model from the OBJ", "model '" + folder + "/src/door.obj' --out '" + folder + "/models/props/door.mx'", 0,
+			"models/props/door.mx"},
+		{"an unknown mesh", "mesh tank --out '" + folder + "/src/tank.obj'", 2, nullptr},
+		{"an OBJ and a sidecar at once", "model '" + folder + "/src/door.obj' --model x.mdl --out '" + folder + "'", 2,
+			nullptr},
+	};
+	for (const auto& step : steps) {
+		EXPECT_EQ(run(step.arguments), step.status) << step.name;
+		if (step.made) {
+			EXPECT_TRUE(fs::exists(folder + "/" + step.made)) << step.name;
+		}
+	}
+	EXPECT_NE(Text(folder + "/src/door.mtl").find("map_Kd slab.png"), std::string::npos);
+	ASSERT_TRUE(harness.WriteTexture("textures/slab.png", 16, 16, 90, 90, 90));
+	zoxMorvaneMXRenderResource model("models/props/door.mx");
+	model.OnRHIInit();
+	ASSERT_EQ(model.m_groups.Length(), 1u);
+	EXPECT_EQ(model.m_groups[0].vertices.Length(), 24u);
+}
+
+}

@@ -1,0 +1,138 @@
+#include "zoxMeshGen.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace levelbuild {
+
+namespace {
+
+using point_t = std::array<double, 3>;
+
+struct face_s {
+	std::string material;
+	std::vector<point_t> points;
+};
+
+constexpr double kUnits = 256.0;
+constexpr double kTile = 128.0;
+
+void Box(std::vector<face_s>& faces, const std::string& material, const point_t& lo, const point_t& hi) {
+	const double x0 = lo[0], y0 = lo[1], z0 = lo[2], x1 = hi[0], y1 = hi[1], z1 = hi[2];
+	faces.push_back({material, {{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}});
+	faces.push_back({material, {{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}}});
+	faces.push_back({material, {{x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}}});
+	faces.push_back({material, {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}});
+	faces.push_back({material, {{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}});
+	faces.push_back({material, {{x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}}});
+}
+
+void Octahedron(std::vector<face_s>& faces, const std::string& material, double r) {
+	for (int signs = 0; signs < 8; ++signs) {
+		const double sx = (signs & 1) ? -r : r, sy = (signs & 2) ? -r : r, sz = (signs & 4) ? -r : r;
+		const point_t a{sx, 0, 0}, b{0, sy, 0}, c{0, 0, sz};
+		// An odd number of negative axes turns the corners round.
+		if (sx * sy * sz > 0) {
+			faces.push_back({material, {a, b, c}});
+		} else {
+			faces.push_back({material, {a, c, b}});
+		}
+	}
+}
+
+// Base at z0 from y -l to +l, the back edge rising to z1, the nose at y +l on the base.
+void Wedge(std::vector<face_s>& faces, const std::string& material, double w, double l, double z0, double z1) {
+	const point_t bl{-w, -l, z0}, br{w, -l, z0}, tl{-w, -l, z1}, tr{w, -l, z1}, nl{-w, l, z0}, nr{w, l, z0};
+	faces.push_back({material, {bl, nl, nr, br}});
+	faces.push_back({material, {bl, br, tr, tl}});
+	faces.push_back({material, {tl, tr, nr, nl}});
+	faces.push_back({material, {bl, tl, nl}});
+	faces.push_back({material, {br, nr, tr}});
+}
+
+point_t Normal(const face_s& face) {
+	const point_t& p = face.points[0];
+	const point_t& q = face.points[1];
+	const point_t& r = face.points[2];
+	const point_t e1{q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+	const point_t e2{r[0] - q[0], r[1] - q[1], r[2] - q[2]};
+	const point_t n{e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+	const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+	return {n[0] / length, n[1] / length, n[2] / length};
+}
+
+std::string Line(const char* format, double a, double b, double c) {
+	char text[160];
+	std::snprintf(text, sizeof(text), format, a, b, c);
+	return text;
+}
+
+}
+
+const std::vector<std::string>& MeshKinds() {
+	static const std::vector<std::string> kinds = {"bike", "pickup", "drone", "door"};
+	return kinds;
+}
+
+bool GenerateMesh(const std::string& kind, const std::string& texture, const std::string& mtlName, std::string& obj,
+	std::string& mtl) {
+	std::vector<face_s> faces;
+	std::vector<std::string> materials = {kind};
+	if (kind == "bike") {
+		materials.push_back("bike_trim");
+		Wedge(faces, "bike", 30, 70, -15, 20);
+		Box(faces, "bike", {30, -40, -15}, {50, 30, 5});
+		Box(faces, "bike", {-50, -40, -15}, {-30, 30, 5});
+		Box(faces, "bike_trim", {-12, -40, 5}, {12, -10, 22});
+		Box(faces, "bike_trim", {18, -70, 20}, {22, -50, 35});
+		Box(faces, "bike_trim", {-22, -70, 20}, {-18, -50, 35});
+	} else if (kind == "pickup") {
+		Octahedron(faces, "pickup", 32);
+		Box(faces, "pickup", {-12, -12, -12}, {12, 12, 12});
+	} else if (kind == "drone") {
+		Octahedron(faces, "drone", 60);
+		Box(faces, "drone", {55, -8, -2}, {90, 8, 2});
+		Box(faces, "drone", {-90, -8, -2}, {-55, 8, 2});
+		Box(faces, "drone", {-2, -8, 55}, {2, 8, 90});
+		Box(faces, "drone", {-2, -8, -90}, {2, 8, -55});
+	} else if (kind == "door") {
+		Box(faces, "door", {-256, -16, -256}, {256, 16, 256});
+	} else {
+		return false;
+	}
+	const std::string picture = texture.empty() ? kind + ".png" : texture;
+	mtl.clear();
+	for (const std::string& material : materials) {
+		mtl += "newmtl " + material + "\nmap_Kd " + picture + "\n";
+	}
+	obj = "# levelbuild mesh " + kind + "\nmtllib " + mtlName + "\no " + kind + "\n";
+	int corner = 1;
+	for (size_t f = 0; f < faces.size(); ++f) {
+		const face_s& face = faces[f];
+		const point_t n = Normal(face);
+		// Texture coordinates run over the two axes the face spreads along.
+		int axis = 0;
+		for (int k = 1; k < 3; ++k) {
+			axis = std::fabs(n[k]) > std::fabs(n[axis]) ? k : axis;
+		}
+		obj += "usemtl " + face.material + "\n";
+		for (const point_t& p : face.points) {
+			obj += Line("v %.9g %.9g %.9g\n", p[0] / kUnits, p[1] / kUnits, p[2] / kUnits);
+			char uv[96];
+			std::snprintf(uv, sizeof(uv), "vt %.9g %.9g\n", p[(axis + 1) % 3] / kTile, p[(axis + 2) % 3] / kTile);
+			obj += uv;
+		}
+		obj += Line("vn %.9g %.9g %.9g\n", n[0], n[1], n[2]);
+		obj += "f";
+		for (size_t k = 0; k < face.points.size(); ++k) {
+			const int index = corner + static_cast<int>(k);
+			obj += " " + std::to_string(index) + "/" + std::to_string(index) + "/" + std::to_string(f + 1);
+		}
+		obj += "\n";
+		corner += static_cast<int>(face.points.size());
+	}
+	return true;
+}
+
+}

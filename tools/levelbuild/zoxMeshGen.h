@@ -1,0 +1,36 @@
+#pragma once
+/*
+  `levelbuild mesh`: the sample models' shapes, made by code and written as
+  an OBJ model with its material library, which the model mode then reads
+  like any authored model. Engine axes (x right, y forward, z up), OBJ
+  units (256 world units each); every face is convex and wound counter-
+  clockwise seen from outside, with one normal per face and texture
+  coordinates projected along the face's main axis (a texture tile per 128
+  world units).
+
+    bike    a wedge hull with its nose along +y, two side pods, a seat and
+            two tail fins, 140 x 100 x 50 world units; materials "bike"
+            (hull, pods) and "bike_trim" (seat, fins)
+    pickup  an octahedron of radius 32 around a box of 24; material "pickup"
+    drone   an octahedron of radius 60 with four fins in its middle plane,
+            180 across; material "drone"
+    door    a 512 x 32 x 512 slab about the origin; material "door"
+
+  Every material's picture is the texture given (by default the kind's
+  name with ".png").
+
+  Threads: any; pure.
+*/
+#include <string>
+#include <vector>
+
+namespace levelbuild {
+
+const std::vector<std::string>& MeshKinds();
+
+// The OBJ text (one object named after the kind, its library named
+// mtlName) and the library's text; false for an unknown kind.
+bool GenerateMesh(const std::string& kind, const std::string& texture, const std::string& mtlName, std::string& obj,
+	std::string& mtl);
+
+}

@@ -1,0 +1,690 @@
+#include "zoxModelBuilder.h"
+
+#include "core/zoxModelObj.h"
+#include "zoxCOBZones.h"
+#include "zoxFolderFiles.h"
+#include "zoxLevelBuilder.h"
+#include "zoxMeshGen.h"
+#include "zoxObjScan.h"
+#include "zoxSidecarWords.h"
+#include "zoxTextureGen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+
+namespace levelbuild {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kUnits = 256.0;
+constexpr size_t kMaxCount = 32767;
+
+using vector_t = std::array<double, 3>;
+
+// Engine axes to the data files' (y up); points and lengths also from OBJ units to world units.
+mxvVec3 FilePoint(const vector_t& v) {
+	return {static_cast<float>(v[0] * kUnits), static_cast<float>(v[2] * kUnits), static_cast<float>(v[1] * kUnits)};
+}
+mxvVec3 FileDirection(const vector_t& v) {
+	return {static_cast<float>(v[0]), static_cast<float>(v[2]), static_cast<float>(v[1])};
+}
+
+// One statement of the model sidecar.
+class statement_s {
+public:
+	statement_s(const std::string& file, int line, diagnostics_s& diagnostics)
+		: m_file(file), m_line(line), m_diagnostics(diagnostics) {}
+
+	std::string keyword;
+	std::vector<std::string> positional;
+	std::map<std::string, std::string> keys;
+
+	// Reports an error about key (or a positional's name) on this line; false.
+	bool Error(const std::string& key, const std::string& message) {
+		m_diagnostics.Error(m_file, m_line, "E-SIDECAR", keyword + ": '" + key + "': " + message);
+		return false;
+	}
+	// Every key is one of allowed.
+	bool OnlyKeys(std::initializer_list<const char*> allowed) {
+		bool ok = true;
+		for (const auto& entry : keys) {
+			const std::string& key = entry.first;
+			if (std::none_of(allowed.begin(), allowed.end(), [&key](const char* name) { return key == name; })) {
+				ok = Error(key, "unknown key");
+			}
+		}
+		return ok;
+	}
+	bool Positionals(size_t count, const char* names) {
+		if (positional.size() != count) {
+			return Error(names, "wants " + std::to_string(count) + " word(s) after the keyword, has " +
+				std::to_string(positional.size()));
+		}
+		return true;
+	}
+	bool Required(const char* key, std::string& out) {
+		const auto found = keys.find(key);
+		if (found == keys.end()) {
+			return Error(key, "missing");
+		}
+		out = found->second;
+		return true;
+	}
+	bool VectorKey(const char* key, vector_t& out) {
+		std::string text;
+		if (!Required(key, text)) {
+			return false;
+		}
+		return SidecarVector(text, out) || Error(key, "'" + text + "' is not x,y,z");
+	}
+	bool NumberKey(const char* key, double& out) {
+		std::string text;
+		if (!Required(key, text)) {
+			return false;
+		}
+		return SidecarNumber(text, out) || Error(key, "'" + text + "' is not a number");
+	}
+	bool NumberAt(size_t index, const char* name, double& out) {
+		return SidecarNumber(positional[index], out) || Error(name, "'" + positional[index] + "' is not a number");
+	}
+	bool Seconds(size_t index, const char* name, double& out) {
+		if (!NumberAt(index, name, out)) {
+			return false;
+		}
+		return out >= 0.0 || Error(name, "a time is not negative");
+	}
+	// A relative path inside the output folder.
+	bool Path(const std::string& text, const char* name) {
+		const fs::path path(text);
+		if (text.empty() || path.is_absolute() || text.find('\\') != std::string::npos) {
+			return Error(name, "'" + text + "' is not a relative path");
+		}
+		for (const fs::path& part : path) {
+			if (part == "..") {
+				return Error(name, "'" + text + "' leaves the output folder");
+			}
+		}
+		return true;
+	}
+
+	int Line() const { return m_line; }
+
+private:
+	std::string m_file;
+	int m_line;
+	diagnostics_s& m_diagnostics;
+};
+
+bool ParseZone(statement_s& s, modelSidecarPart_s& part) {
+	if (!s.OnlyKeys({"centre", "half", "r", "damage"})) {
+		return false;
+	}
+	if (s.positional.empty()) {
+		return s.Error("KIND", "box, hull or sphere");
+	}
+	modelSidecarZone_s zone;
+	zone.line = s.Line();
+	const std::string& kind = s.positional[0];
+	if (kind == "box" || kind == "hull") {
+		const uint16_t type = kind == "box" ? 1 : 2;
+		if (s.positional.size() == 2 && s.positional[1] == "auto") {
+			if (s.keys.count("centre") || s.keys.count("half")) {
+				return s.Error("auto", "takes no centre or half size");
+			}
+			if (part.mx.empty()) {
+				return s.Error("auto", "the part shows no model to take the box of");
+			}
+			zone.automatic = true;
+			zone.zone = BoxZone({}, {1, 1, 1}, type);
+		} else {
+			if (s.positional.size() != 1) {
+				return s.Error(s.positional.back(), "unexpected word");
+			}
+			vector_t centre, half;
+			if (!s.VectorKey("centre", centre) || !s.VectorKey("half", half)) {
+				return false;
+			}
+			if (half[0] <= 0 || half[1] <= 0 || half[2] <= 0) {
+				return s.Error("half", "every half size is above 0");
+			}
+			zone.zone = BoxZone(FilePoint(centre), FilePoint(half), type);
+		}
+	} else if (kind == "sphere") {
+		double r;
+		if (!s.Positionals(1, "KIND") || !s.NumberKey("r", r)) {
+			return false;
+		}
+		if (r <= 0) {
+			return s.Error("r", "the radius is above 0");
+		}
+		zone.zone = SphereZone(static_cast<float>(r * kUnits));
+	} else {
+		return s.Error("KIND", "'" + kind + "' is not box, hull or sphere");
+	}
+	if (s.keys.count("damage")) {
+		double damage;
+		if (!s.NumberKey("damage", damage)) {
+			return false;
+		}
+		zone.zone.damage = static_cast<float>(damage);
+	}
+	part.zones.push_back(zone);
+	return true;
+}
+
+bool ParseTrack(statement_s& s, modelSidecarPart_s& part) {
+	if (s.positional.empty()) {
+		return s.Error("KIND", "translate, rotate, state or sound");
+	}
+	const std::string kind = s.positional[0];
+	cobTrack track;
+	double start = 0, duration = 0;
+	if (kind == "translate") {
+		vector_t offset;
+		if (!s.OnlyKeys({}) || !s.Positionals(4, "translate START DUR x,y,z") || !s.Seconds(1, "START", start) ||
+			!s.Seconds(2, "DUR", duration)) {
+			return false;
+		}
+		if (!SidecarVector(s.positional[3], offset)) {
+			return s.Error("x,y,z", "'" + s.positional[3] + "' is not x,y,z");
+		}
+		track.type = 0;
+		track.offset = FilePoint(offset);
+	} else if (kind == "rotate") {
+		vector_t axis, pivot;
+		double degrees;
+		const bool local = s.positional.size() == 4 && s.positional[3] == "local";
+		if (!s.OnlyKeys({"axis", "pivot", "deg"})) {
+			return false;
+		}
+		if (s.positional.size() != 3 && !local) {
+			return s.Error("rotate START DUR [local]", "wants a start, a duration and maybe 'local'");
+		}
+		if (!s.Seconds(1, "START", start) || !s.Seconds(2, "DUR", duration) || !s.VectorKey("axis", axis) ||
+			!s.VectorKey("pivot", pivot) || !s.NumberKey("deg", degrees)) {
+			return false;
+		}
+		if (axis[0] == 0 && axis[1] == 0 && axis[2] == 0) {
+			return s.Error("axis", "the axis is not zero");
+		}
+		track.type = 1;
+		track.axis = FileDirection(axis);
+		track.pivot = FilePoint(pivot);
+		track.degrees = static_cast<float>(degrees);
+		track.localAxis = local ? 1 : 0;
+	} else if (kind == "state") {
+		double value;
+		if (!s.OnlyKeys({}) || !s.Positionals(4, "state VALUE START DUR") || !s.NumberAt(1, "VALUE", value) ||
+			!s.Seconds(2, "START", start) || !s.Seconds(3, "DUR", duration)) {
+			return false;
+		}
+		if (value < 0 || value > 0xFFFE || value != std::floor(value)) {
+			return s.Error("VALUE", "a state is a whole number from 0 to 65534");
+		}
+		track.type = 3;
+		track.property = 0;
+		track.value = static_cast<uint16_t>(value);
+	} else if (kind == "sound") {
+		if (!s.OnlyKeys({}) || !s.Positionals(3, "sound NAME START") || !s.Seconds(2, "START", start)) {
+			return false;
+		}
+		track.type = 3;
+		track.property = 1;
+		track.sound = s.positional[1];
+	} else {
+		return s.Error("KIND", "'" + kind + "' is not translate, rotate, state or sound");
+	}
+	if (kind != "sound" && duration <= 0 && kind != "state") {
+		return s.Error("DUR", "a moving track lasts longer than 0");
+	}
+	track.start = static_cast<float>(start);
+	track.duration = static_cast<float>(duration);
+	part.tracks.push_back(track);
+	return true;
+}
+
+std::string WithoutFolders(const std::string& path) {
+	return fs::path(path).filename().string();
+}
+
+bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+	std::error_code ignored;
+	fs::create_directories(path.parent_path(), ignored);
+	return WriteFileReplacing(path.string(), std::string(bytes.begin(), bytes.end()));
+}
+
+}
+
+bool ParseModelSidecar(const std::string& text, const std::string& fileName, modelSidecar_s& out,
+	diagnostics_s& diagnostics) {
+	const size_t before = diagnostics.items.size();
+	std::istringstream lines(text);
+	std::string line;
+	int number = 0;
+	std::set<std::string> partNames;
+	while (std::getline(lines, line)) {
+		++number;
+		std::vector<sidecarWord_s> words;
+		if (!SplitSidecarLine(line, words)) {
+			diagnostics.Error(fileName, number, "E-SIDECAR", "a quoted string is not closed");
+			continue;
+		}
+		if (words.empty()) {
+			continue;
+		}
+		statement_s s(fileName, number, diagnostics);
+		s.keyword = words[0].value;
+		bool keysOk = words[0].key.empty();
+		for (size_t i = 1; i < words.size(); ++i) {
+			if (words[i].key.empty()) {
+				s.positional.push_back(words[i].value);
+			} else if (!s.keys.emplace(words[i].key, words[i].value).second) {
+				keysOk = s.Error(words[i].key, "given twice");
+			}
+		}
+		if (!keysOk) {
+			continue;
+		}
+		if (s.keyword == "texture") {
+			if (s.positional.size() != 2) {
+				s.Error("FILE KIND", "wants a file and a kind");
+				continue;
+			}
+			if (s.Path(s.positional[0], "FILE")) {
+				out.textures.push_back({number, s.positional[0], s.positional[1], s.keys});
+			}
+		} else if (s.keyword == "mx") {
+			modelSidecarMx_s mx;
+			mx.line = number;
+			if (!s.OnlyKeys({"mesh", "obj", "texture"}) || !s.Positionals(1, "FILE") || !s.Path(s.positional[0], "FILE")) {
+				continue;
+			}
+			mx.file = s.positional[0];
+			mx.mesh = s.keys.count("mesh") ? s.keys["mesh"] : "";
+			mx.obj = s.keys.count("obj") ? s.keys["obj"] : "";
+			mx.texture = s.keys.count("texture") ? s.keys["texture"] : "";
+			if (mx.mesh.empty() == mx.obj.empty()) {
+				s.Error("mesh", "give either mesh= or obj=");
+				continue;
+			}
+			const std::vector<std::string>& kinds = MeshKinds();
+			if (!mx.mesh.empty() && std::find(kinds.begin(), kinds.end(), mx.mesh) == kinds.end()) {
+				s.Error("mesh", "'" + mx.mesh + "' is not a mesh kind");
+				continue;
+			}
+			out.models.push_back(mx);
+		} else if (s.keyword == "fire") {
+			vector_t pos, dir, up;
+			double id;
+			if (out.models.empty()) {
+				s.Error("fire", "a fire point follows the 'mx' line of its model");
+				continue;
+			}
+			if (!s.OnlyKeys({"id", "pos", "dir", "up"}) || !s.Positionals(0, "") || !s.NumberKey("id", id) ||
+				!s.VectorKey("pos", pos) || !s.VectorKey("dir", dir) || !s.VectorKey("up", up)) {
+				continue;
+			}
+			if (id < 0 || id > 0xFFFF || id != std::floor(id)) {
+				s.Error("id", "a fire point's id is a whole number from 0 to 65535");
+				continue;
+			}
+			mxFirePoint fire;
+			fire.id = static_cast<uint16_t>(id);
+			fire.position = FilePoint(pos);
+			fire.direction = FileDirection(dir);
+			fire.up = FileDirection(up);
+			out.models.back().firePoints.push_back(fire);
+		} else if (s.keyword == "cob") {
+			if (!out.cob.empty()) {
+				s.Error("cob", "one componented model per sidecar");
+				continue;
+			}
+			if (s.OnlyKeys({}) && s.Positionals(1, "FILE") && s.Path(s.positional[0], "FILE")) {
+				out.cob = s.positional[0];
+				out.cobLine = number;
+			}
+		} else if (s.keyword == "part") {
+			modelSidecarPart_s part;
+			part.line = number;
+			if (!s.OnlyKeys({"mx", "parent"}) || !s.Positionals(1, "NAME")) {
+				continue;
+			}
+			part.name = s.positional[0];
+			part.mx = s.keys.count("mx") ? s.keys["mx"] : "";
+			part.parent = s.keys.count("parent") ? s.keys["parent"] : "";
+			if (!SidecarName(part.name)) {
+				s.Error("NAME", "'" + part.name + "' is not a name");
+				continue;
+			}
+			if (!partNames.insert(part.name).second) {
+				s.Error("NAME", "part '" + part.name + "' is defined twice");
+				continue;
+			}
+			if (out.parts.empty() && !part.parent.empty()) {
+				s.Error("parent", "the first part is the root");
+				continue;
+			}
+			if (!part.parent.empty() && !partNames.count(part.parent)) {
+				s.Error("parent", "no part '" + part.parent + "' before this line");
+				continue;
+			}
+			if (!part.mx.empty() && !s.Path(part.mx, "mx")) {
+				continue;
+			}
+			if (out.parts.empty() && out.cob.empty()) {
+				s.Error("part", "parts follow the 'cob' line of their model");
+			}
+			out.parts.push_back(part);
+		} else if (s.keyword == "zone" || s.keyword == "track") {
+			if (out.parts.empty()) {
+				s.Error(s.keyword, "follows the 'part' line it belongs to");
+				continue;
+			}
+			if (s.keyword == "zone") {
+				ParseZone(s, out.parts.back());
+			} else {
+				ParseTrack(s, out.parts.back());
+			}
+		} else {
+			s.Error(s.keyword, "unknown keyword");
+		}
+	}
+	if (!out.cob.empty() && out.parts.empty()) {
+		diagnostics.Error(fileName, out.cobLine, "E-SIDECAR", "cob: 'part': a componented model has at least one part");
+	}
+	for (size_t i = before; i < diagnostics.items.size(); ++i) {
+		if (diagnostics.items[i].error) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool ObjToMX(const std::string& folder, const std::string& objName, const std::map<std::string, std::string>& held,
+	const std::string& textureOverride, mxModel& out, modelBounds_s& bounds, diagnostics_s& diagnostics) {
+	const auto read = [&](const std::string& name, std::string& text) {
+		const auto found = held.find(name);
+		if (found != held.end()) {
+			text = found->second;
+			return true;
+		}
+		return ReadText((fs::path(folder) / name).string(), text);
+	};
+	std::string objText;
+	if (!read(objName, objText)) {
+		diagnostics.Error(objName, 0, "E-IO", "cannot be read");
+		return false;
+	}
+	objScan_s scan;
+	if (!ScanObj(objText, objName, read, scan, diagnostics)) {
+		return false;
+	}
+	std::map<std::string, int> materialLine;
+	for (const scannedFace_s& face : scan.faces) {
+		materialLine.emplace(face.material, face.line);
+	}
+
+	zoxFolderFiles files(folder);
+	for (const auto& [name, text] : held) {
+		files.Hold(name, text);
+	}
+	// "./": a bare name would look for its library at "<obj><mtl>".
+	const zoxModelObj model(("./" + objName).c_str());
+	out = mxModel();
+	bounds = modelBounds_s();
+	bool ok = true;
+	std::map<std::string, int16_t> textureIndex;
+	for (const zoxModelObj::object_s* object : model.m_objectList) {
+		mxGroup group;
+		for (const zoxModelObj::section_s* section : object->sections) {
+			if (section->polygons.Length() == 0) {
+				continue;
+			}
+			const std::string material = section->material ? section->material->name.c_str() : "";
+			std::string picture = WithoutFolders(section->material ? section->material->diffuse.c_str() : "");
+			if (!textureOverride.empty()) {
+				picture = textureOverride;
+			}
+			if (picture.empty()) {
+				diagnostics.Error(objName, materialLine[material], "E-MAT-TEXTURE",
+					"material '" + material + "' names no picture (map_Kd)");
+				ok = false;
+				continue;
+			}
+			if (!textureIndex.count(picture)) {
+				textureIndex[picture] = static_cast<int16_t>(out.textures.size());
+				out.textures.push_back(picture);
+			}
+			mxList list;
+			mxSection mxSection;
+			mxSection.texture = textureIndex[picture];
+			// Corners shared only within one plane: the reader gives each
+			// vertex the normal of its last triangle.
+			std::map<std::array<float, 8>, uint16_t> shared;
+			for (uint32_t p = 0; p < section->polygons.Length(); ++p) {
+				const zoxPolygon& polygon = *section->polygons[p];
+				const uint32_t n = polygon.NumPoints();
+				vector_t normal{0, 0, 0};
+				for (uint32_t k = 0; k < n; ++k) {
+					const zoxVec5& a = polygon[k];
+					const zoxVec5& b = polygon[(k + 1) % n];
+					normal[0] += (static_cast<double>(a.y) - b.y) * (static_cast<double>(a.z) + b.z);
+					normal[1] += (static_cast<double>(a.z) - b.z) * (static_cast<double>(a.x) + b.x);
+					normal[2] += (static_cast<double>(a.x) - b.x) * (static_cast<double>(a.y) + b.y);
+				}
+				const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+				if (n < 3 || length <= 0) {
+					continue;
+				}
+				const mxvVec3 fileNormal =
+					FileDirection({normal[0] / length, normal[1] / length, normal[2] / length});
+				std::vector<uint16_t> corners;
+				for (uint32_t k = 0; k < n; ++k) {
+					const zoxVec5& v = polygon[k];
+					mxvVertex vertex;
+					vertex.position = {v.x, v.z, v.y};
+					vertex.u = v.s;
+					vertex.v = 1.0f - v.t;
+					const std::array<float, 8> key = {vertex.position.x, vertex.position.y, vertex.position.z,
+						vertex.u, vertex.v, fileNormal.x, fileNormal.y, fileNormal.z};
+					const auto found = shared.find(key);
+					if (found != shared.end()) {
+						corners.push_back(found->second);
+						continue;
+					}
+					if (list.vertices.size() >= kMaxCount) {
+						diagnostics.Error(objName, materialLine[material], "E-LIMIT-VERTS",
+							"object '" + std::string(object->name.c_str()) + "' has more than 32767 vertices of material '" +
+								material + "'");
+						return false;
+					}
+					const uint16_t index = static_cast<uint16_t>(list.vertices.size());
+					shared.emplace(key, index);
+					list.vertices.push_back(vertex);
+					corners.push_back(index);
+					const double position[3] = {v.x, v.y, v.z};
+					for (int axis = 0; axis < 3; ++axis) {
+						bounds.min[axis] = std::min(bounds.min[axis], position[axis]);
+						bounds.max[axis] = std::max(bounds.max[axis], position[axis]);
+					}
+				}
+				// Fan (0, i - 1, i); the reader reverses the corners back.
+				for (size_t i = 2; i < corners.size(); ++i) {
+					mxvTriangle triangle;
+					triangle.a = corners[i];
+					triangle.b = corners[i - 1];
+					triangle.c = corners[0];
+					triangle.normal = fileNormal;
+					mxSection.triangles.push_back(triangle);
+				}
+			}
+			if (mxSection.triangles.size() > kMaxCount) {
+				diagnostics.Error(objName, materialLine[material], "E-LIMIT-TRIS",
+					"material '" + material + "' has more than 32767 triangles in one object");
+				return false;
+			}
+			if (mxSection.triangles.empty()) {
+				continue;
+			}
+			list.sections.push_back(mxSection);
+			group.lists.push_back(list);
+		}
+		if (!group.lists.empty()) {
+			out.groups.push_back(group);
+		}
+	}
+	if (ok && out.groups.empty()) {
+		diagnostics.Error(objName, 0, "E-OBJ-FACEFORM", "the model has no face to draw");
+		ok = false;
+	}
+	return ok;
+}
+
+int BuildObjModel(const std::string& obj, const std::string& out, diagnostics_s& diagnostics) {
+	const fs::path path(obj);
+	const std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
+	mxModel model;
+	modelBounds_s bounds;
+	if (!ObjToMX(folder, path.filename().string(), {}, "", model, bounds, diagnostics)) {
+		return diagnostics.Has("E-IO") ? 2 : 1;
+	}
+	if (!WriteBytes(out, WriteMX(model))) {
+		diagnostics.Error(out, 0, "E-IO", "cannot be written");
+		return 2;
+	}
+	return 0;
+}
+
+int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostics_s& diagnostics) {
+	const fs::path sidecarPath(sidecar);
+	const std::string file = sidecarPath.filename().string();
+	const std::string folder = sidecarPath.parent_path().empty() ? "." : sidecarPath.parent_path().string();
+	std::string text;
+	if (!ReadText(sidecar, text)) {
+		diagnostics.Error(sidecar, 0, "E-IO", "cannot be read");
+		return 2;
+	}
+	modelSidecar_s set;
+	if (!ParseModelSidecar(text, file, set, diagnostics)) {
+		return 1;
+	}
+	bool ok = true;
+	for (const modelSidecarTexture_s& texture : set.textures) {
+		std::vector<uint8_t> pixels;
+		int width = 0, height = 0;
+		std::string error;
+		if (!DrawTexture(texture.kind, texture.keys, pixels, width, height, error)) {
+			diagnostics.Error(file, texture.line, "E-SIDECAR", "texture: " + error);
+			ok = false;
+		}
+	}
+	std::vector<std::pair<std::string, std::vector<uint8_t>>> outputs;
+	std::map<std::string, modelBounds_s> built;
+	for (const modelSidecarMx_s& mx : set.models) {
+		mxModel model;
+		modelBounds_s bounds;
+		bool made;
+		if (!mx.mesh.empty()) {
+			const std::string stem = fs::path(mx.file).stem().string();
+			std::map<std::string, std::string> held;
+			GenerateMesh(mx.mesh, mx.texture, stem + ".mtl", held[stem + ".obj"], held[stem + ".mtl"]);
+			made = ObjToMX(folder, stem + ".obj", held, "", model, bounds, diagnostics);
+		} else {
+			made = ObjToMX(folder, mx.obj, {}, mx.texture, model, bounds, diagnostics);
+		}
+		if (!made) {
+			diagnostics.Error(file, mx.line, "E-SIDECAR", "mx: '" + mx.file + "': its model cannot be built");
+			ok = false;
+			continue;
+		}
+		model.effects = !mx.firePoints.empty();
+		model.firePoints = mx.firePoints;
+		outputs.emplace_back(mx.file, WriteMX(model));
+		built[mx.file] = bounds;
+	}
+
+	if (!set.cob.empty()) {
+		cobModel cob;
+		std::map<std::string, int16_t> modelIndex;
+		const auto boundsOf = [&built](const std::string& name) -> const modelBounds_s* {
+			for (const auto& [path, bounds] : built) {
+				if (path == name || (path.size() > name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0 &&
+										path[path.size() - name.size() - 1] == '/')) {
+					return &bounds;
+				}
+			}
+			return nullptr;
+		};
+		std::function<cobComponent(size_t)> make = [&](size_t index) {
+			const modelSidecarPart_s& part = set.parts[index];
+			cobComponent component;
+			if (!part.mx.empty()) {
+				if (!modelIndex.count(part.mx)) {
+					modelIndex[part.mx] = static_cast<int16_t>(cob.models.size());
+					cob.models.push_back(part.mx);
+				}
+				component.model = modelIndex[part.mx];
+			}
+			component.tracks = part.tracks;
+			for (const modelSidecarZone_s& zone : part.zones) {
+				cobZone written = zone.zone;
+				if (zone.automatic) {
+					const modelBounds_s* bounds = boundsOf(part.mx);
+					if (bounds == nullptr) {
+						diagnostics.Error(file, zone.line, "E-SIDECAR",
+							"zone: 'auto': the part's model '" + part.mx + "' is not made by this file");
+						ok = false;
+						continue;
+					}
+					const vector_t centre{(bounds->min[0] + bounds->max[0]) / 2 / kUnits,
+						(bounds->min[1] + bounds->max[1]) / 2 / kUnits, (bounds->min[2] + bounds->max[2]) / 2 / kUnits};
+					const vector_t half{(bounds->max[0] - bounds->min[0]) / 2 / kUnits,
+						(bounds->max[1] - bounds->min[1]) / 2 / kUnits, (bounds->max[2] - bounds->min[2]) / 2 / kUnits};
+					const float damage = written.damage;
+					written = BoxZone(FilePoint(centre), FilePoint(half), written.type);
+					written.damage = damage;
+				}
+				component.zones.push_back(written);
+			}
+			for (size_t child = index + 1; child < set.parts.size(); ++child) {
+				const std::string& parent = set.parts[child].parent;
+				if (parent == part.name || (index == 0 && parent.empty())) {
+					component.children.push_back(make(child));
+				}
+			}
+			return component;
+		};
+		cob.root = make(0);
+		outputs.emplace_back(set.cob, WriteCOB(cob));
+	}
+	if (!ok || diagnostics.Failed()) {
+		return 1;
+	}
+
+	for (const modelSidecarTexture_s& texture : set.textures) {
+		const fs::path path = fs::path(out) / texture.file;
+		std::error_code ignored;
+		fs::create_directories(path.parent_path(), ignored);
+		std::string error;
+		if (!WriteTexture(path.string(), texture.kind, texture.keys, error)) {
+			diagnostics.Error(path.string(), 0, "E-IO", error);
+			return 2;
+		}
+	}
+	for (const auto& [name, bytes] : outputs) {
+		const fs::path path = fs::path(out) / name;
+		if (!WriteBytes(path, bytes)) {
+			diagnostics.Error(path.string(), 0, "E-IO", "cannot be written");
+			return 2;
+		}
+	}
+	return 0;
+}
+
+}

@@ -1,0 +1,110 @@
+#pragma once
+/*
+  `levelbuild model`: models for the game's MX and COB readers.
+
+  An OBJ model (faces as v/vt/vn, every face with a material whose library
+  gives its picture with map_Kd) becomes an MX file: one group per object,
+  one list per material of the object, one section per list; vertices are
+  shared only by faces of one plane (the reader gives each vertex the normal
+  of its last triangle); triangles are written with their corners reversed
+  and the texture's v turned over, as the reader expects.
+
+  The model sidecar ("<name>.mdl") says what the OBJ cannot, one statement a
+  line, "#" to the end of a line a comment; vectors in engine axes and OBJ
+  units (256 world units), times in seconds, damage per second; every path
+  is relative to the output folder, so one sidecar can make a whole set:
+
+    texture FILE KIND [key=value...]          a picture (`levelbuild texture`)
+    mx FILE mesh=KIND|obj=F [texture=T]       an MX from a procedural mesh or
+                                              an OBJ beside the sidecar
+    fire id=N pos=v dir=v up=v                a fire point of the last mx
+    cob FILE                                  the componented model
+    part NAME [mx=F] [parent=P]               a component showing model F
+                                              (as the COB names it); the
+                                              first is the root, later ones
+                                              hang from the root unless a
+                                              parent is given
+    zone box|hull auto|centre=v half=v [damage=D]
+    zone sphere r=R [damage=D]                a zone of the last part; auto
+                                              is the part's model's box; box
+                                              and hull zones carry six sides
+    track translate START DUR x,y,z
+    track rotate START DUR axis=v pivot=v deg=D [local]
+    track state VALUE START DUR
+    track sound NAME START                    a track of the last part
+
+  Errors name the file, the line and the key; nothing is written while one
+  stands. Outputs are the same bytes on every run.
+
+  Threads: one build at a time (the OBJ reader runs over a file system the
+  build installs).
+*/
+#include "zoxCOBWriter.h"
+#include "zoxLevelDiagnostics.h"
+#include "zoxMXWriter.h"
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace levelbuild {
+
+struct modelBounds_s {
+	// World units, engine axes.
+	std::array<double, 3> min{1e30, 1e30, 1e30};
+	std::array<double, 3> max{-1e30, -1e30, -1e30};
+};
+
+struct modelSidecarTexture_s {
+	int line = 0;
+	std::string file, kind;
+	std::map<std::string, std::string> keys;
+};
+
+struct modelSidecarMx_s {
+	int line = 0;
+	std::string file;
+	// One of the two.
+	std::string mesh, obj;
+	std::string texture;
+	std::vector<mxFirePoint> firePoints;
+};
+
+struct modelSidecarZone_s {
+	int line = 0;
+	// The part's model's box instead of the zone's own centre and half size.
+	bool automatic = false;
+	cobZone zone;
+};
+
+struct modelSidecarPart_s {
+	int line = 0;
+	std::string name, mx, parent;
+	std::vector<modelSidecarZone_s> zones;
+	std::vector<cobTrack> tracks;
+};
+
+struct modelSidecar_s {
+	std::vector<modelSidecarTexture_s> textures;
+	std::vector<modelSidecarMx_s> models;
+	std::string cob;
+	int cobLine = 0;
+	std::vector<modelSidecarPart_s> parts;
+};
+
+// False (with diagnostics naming the line and key) when a line is damaged.
+bool ParseModelSidecar(const std::string& text, const std::string& fileName, modelSidecar_s& out,
+	diagnostics_s& diagnostics);
+
+// The OBJ objName, read from folder (texts held in memory come first), as an
+// MX model with its box; file names the OBJ in diagnostics.
+bool ObjToMX(const std::string& folder, const std::string& objName, const std::map<std::string, std::string>& held,
+	const std::string& textureOverride, mxModel& out, modelBounds_s& bounds, diagnostics_s& diagnostics);
+
+// levelbuild model <src.obj> --out <file.mx>. The tool's exit status.
+int BuildObjModel(const std::string& obj, const std::string& out, diagnostics_s& diagnostics);
+// levelbuild model --model <src.mdl> --out <folder>. The tool's exit status.
+int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostics_s& diagnostics);
+
+}

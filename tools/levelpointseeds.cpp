@@ -1,0 +1,44 @@
+// Writes the fuzz seeds of the level's point readers with the level tool's
+// own writers: each seed is a selector byte (which reader) and a file.
+#include "zoxSTPWriter.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool Save(const std::string& path, uint8_t reader, const std::vector<uint8_t>& file) {
+	std::vector<uint8_t> bytes(1, reader);
+	bytes.insert(bytes.end(), file.begin(), file.end());
+	std::FILE* out = std::fopen(path.c_str(), "wb");
+	if (!out) {
+		std::perror(path.c_str());
+		return false;
+	}
+	const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+	return std::fclose(out) == 0 && ok;
+}
+
+levelbuild::stpRecord Point(float x, float y, float z, uint16_t group) {
+	levelbuild::stpRecord record;
+	record.origin = levelbuild::mxvVec3{x, y, z};
+	record.group = group;
+	return record;
+}
+
+}
+
+int main(int argc, char** argv) {
+	if (argc != 2) {
+		std::fprintf(stderr, "usage: levelpointseeds <folder>\n");
+		return 2;
+	}
+	const std::string folder = argv[1];
+	levelbuild::stpFile restart;
+	restart.records = {Point(128, 64, 128, 0), Point(640, 64, 128, 1), Point(0, 0, 0, 3)};
+	levelbuild::stpFile none;
+	bool ok = Save(folder + "/stp-three", 0, levelbuild::WriteSTP(restart));
+	ok = Save(folder + "/stp-none", 0, levelbuild::WriteSTP(none)) && ok;
+	return ok ? 0 : 1;
+}
