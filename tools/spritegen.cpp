@@ -4,8 +4,9 @@
 // the output is the same PNG for the same sheet on every build.
 //
 // usage: spritegen SHEET OUTPUT.png
-//   SHEET: NUM2 (the seven-segment pieces of the HUD clock) or thermo (the
-//   quarter frames of the temperature gauge, emptiest first).
+//   SHEET: NUM2 (the seven-segment pieces of the HUD clock), thermo (the
+//   quarter frames of the temperature gauge, emptiest first), prtglow (the
+//   particles' round glow) or prtsmoke (the particles' smoke puff).
 #include "zoxPictureWrite.h"
 
 #include <cmath>
@@ -97,6 +98,69 @@ picture_s DrawThermometer() {
 	return picture;
 }
 
+// Four frames of 32 x 32 side by side: a white disc whose alpha falls off
+// from the centre, each frame fainter than the one before. Particles tint it.
+picture_s DrawGlow() {
+	constexpr int FRAMES = 4;
+	constexpr int S = 32;
+	picture_s picture(S * FRAMES, S);
+	for (int frame = 0; frame < FRAMES; ++frame) {
+		const float strength = 1.0f - 0.2f * static_cast<float>(frame);
+		for (int y = 0; y < S; ++y) {
+			for (int x = 0; x < S; ++x) {
+				const float dx = (static_cast<float>(x) + 0.5f - S / 2.0f) / (S / 2.0f);
+				const float dy = (static_cast<float>(y) + 0.5f - S / 2.0f) / (S / 2.0f);
+				const float falloff = 1.0f - std::sqrt(dx * dx + dy * dy);
+				if (falloff > 0.0f) {
+					const float alpha = falloff * falloff * strength * 255.0f;
+					picture.Set(frame * S + x, y, 255, 255, 255, static_cast<uint8_t>(alpha));
+				}
+			}
+		}
+	}
+	return picture;
+}
+
+// Four frames of 32 x 32: a grey puff of overlapping soft discs, thinning
+// out frame by frame. The lumps come from a fixed sequence, so every build
+// draws the same picture.
+picture_s DrawSmoke() {
+	constexpr int FRAMES = 4;
+	constexpr int S = 32;
+	picture_s picture(S * FRAMES, S);
+	uint32_t seed = 12345u;
+	auto next = [&seed]() {
+		seed = seed * 1103515245u + 12345u;
+		return static_cast<float>((seed >> 16) & 0x7fff) / 32768.0f;
+	};
+	float lumps[6][3];
+	for (float* lump : lumps) {
+		lump[0] = 10.0f + next() * 12.0f;
+		lump[1] = 10.0f + next() * 12.0f;
+		lump[2] = 5.0f + next() * 5.0f;
+	}
+	for (int frame = 0; frame < FRAMES; ++frame) {
+		const float strength = 0.8f - 0.18f * static_cast<float>(frame);
+		const float grow = 1.0f + 0.15f * static_cast<float>(frame);
+		for (int y = 0; y < S; ++y) {
+			for (int x = 0; x < S; ++x) {
+				float density = 0.0f;
+				for (const float* lump : lumps) {
+					const float dx = (static_cast<float>(x) - lump[0]) / (lump[2] * grow);
+					const float dy = (static_cast<float>(y) - lump[1]) / (lump[2] * grow);
+					const float d = 1.0f - (dx * dx + dy * dy);
+					density += d > 0.0f ? d : 0.0f;
+				}
+				density = density > 1.0f ? 1.0f : density;
+				if (density > 0.0f) {
+					picture.Set(frame * S + x, y, 200, 200, 200, static_cast<uint8_t>(density * strength * 255.0f));
+				}
+			}
+		}
+	}
+	return picture;
+}
+
 bool WritePNG(const picture_s& picture, const char* path) {
 	return zoxPictureWrite::WriteRGBA("spritegen", path, picture.rgba.data(), picture.width, picture.height);
 }
@@ -105,7 +169,7 @@ bool WritePNG(const picture_s& picture, const char* path) {
 
 int main(int argc, char** argv) {
 	if (argc != 3) {
-		std::fprintf(stderr, "usage: spritegen NUM2|thermo OUTPUT.png\n");
+		std::fprintf(stderr, "usage: spritegen NUM2|thermo|prtglow|prtsmoke OUTPUT.png\n");
 		return 2;
 	}
 	const std::string sheet = argv[1];
@@ -114,6 +178,12 @@ int main(int argc, char** argv) {
 	}
 	if (sheet == "thermo") {
 		return WritePNG(DrawThermometer(), argv[2]) ? 0 : 1;
+	}
+	if (sheet == "prtglow") {
+		return WritePNG(DrawGlow(), argv[2]) ? 0 : 1;
+	}
+	if (sheet == "prtsmoke") {
+		return WritePNG(DrawSmoke(), argv[2]) ? 0 : 1;
 	}
 	std::fprintf(stderr, "spritegen: no sheet named %s\n", argv[1]);
 	return 2;

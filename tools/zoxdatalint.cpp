@@ -62,6 +62,11 @@
 //   --require-gui-files the pack holds what the GUI asks for by name: the
 //   cursor picture "gfx/cursor.png", the widgets' font "fonts/Vera.ttf", the
 //   checkbox's check mark "gfx/check.png" and the colour picker's program.
+// - particle files ("particles/*"): read by the particle manager's own reader
+//   (preprocessed); an unknown key, an unknown mode name and a missing
+//   typeID are errors here, though the game only warns; a typeID claimed by
+//   two files names both; every sprite, model and particle a file names, and
+//   every particle a definition names, is in the pack.
 //
 // usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER] [--require-sound-refs]
 //                     [--require-gui-files]
@@ -85,6 +90,8 @@
 #include "game/bgObject/zoxMorvaneBGOFile.h"
 #include "game/model/zoxMorvaneCOBFile.h"
 #include "game/model/zoxMorvaneMXFile.h"
+#include "game/particles/zoxParticleFile.h"
+#include "renderer/zoxSpriteManager.h"
 #include "game/zoxMorvaneDemoFile.h"
 #include "framework/zoxDict.h"
 #include "game/zoxMorvaneBikeCompLocal.h"
@@ -1014,6 +1021,123 @@ constexpr const char* USAGE =
 	"                        [--require-gui-files]\n"
 	"       zoxdatalint --movie FILE.ogv\n";
 
+// ---------------------------------------------------------------------------
+// Particle files
+
+struct particleClaim_s {
+	std::string file;
+	int line;
+};
+// typeID -> the files that claimed it, in reading order.
+std::map<int32_t, std::vector<particleClaim_s>> g_particleClaims;
+// A name a particle file or a definition refers to, with where.
+struct particleName_s {
+	prtFileListener::nameKind_e kind;
+	std::string name;
+	std::string file;
+	int line;
+};
+std::vector<particleName_s> g_particleNames;
+
+// Collects what the reader hands out; warnings are errors in the pack.
+class LintParticleListener final : public prtFileListener {
+public:
+	explicit LintParticleListener(const std::string& file) : m_file(file) {}
+	void Warning(int32_t line, const char* text) override {
+		std::string message = text;
+		while (!message.empty() && message.back() == '\n') {
+			message.pop_back();
+		}
+		Report(m_file, line, message);
+	}
+	void ClaimTypeID(int32_t typeID, int32_t line) override { g_particleClaims[typeID].push_back({m_file, line}); }
+	void Named(nameKind_e kind, const char* name, int32_t line, particleFx_s*) override {
+		g_particleNames.push_back({kind, name, m_file, line});
+	}
+
+private:
+	std::string m_file;
+};
+
+void CheckParticleFile(const std::string& name) {
+	LintParticleListener listener(name);
+	ReadDefinitionText(name, [&](zoxLexer* lexer) {
+		prtFile_s file;
+		ParseParticleFile(*lexer, file, listener);
+		if (file.typeID < 0 && file.count > 0) {
+			Report(name, 0, "the file has no typeID: code and the network cannot name it");
+		}
+	});
+}
+
+// Particle names of the definitions: every value that is a particle path.
+void GatherDefinitionParticles() {
+	auto gather = [](const definitionBlock_s& block) {
+		zoxArray<zoxStr> keys;
+		block.dict->GetAllKeyNames(keys);
+		for (const zoxStr& key : keys) {
+			zoxStr value;
+			if (block.dict->GetString(key, value) && std::strncmp(value.c_str(), "particles/", 10) == 0) {
+				g_particleNames.push_back({prtFileListener::NAME_PARTICLE, value.c_str(),
+					block.file + " (block " + Where(block) + ", " + key.c_str() + ")", 0});
+			}
+		}
+	};
+	for (const auto& [file, blocks] : g_namedBlocks) {
+		for (const definitionBlock_s& block : blocks) {
+			gather(block);
+		}
+	}
+	for (const auto& [keyword, blocks] : g_numberedBlocks) {
+		for (const definitionBlock_s& block : blocks) {
+			gather(block);
+		}
+	}
+}
+
+void CheckParticleReferences(const std::set<std::string>& packed) {
+	for (const auto& [typeID, claims] : g_particleClaims) {
+		for (size_t i = 1; i < claims.size(); ++i) {
+			Report(claims[i].file, claims[i].line,
+				"typeID " + std::to_string(typeID) + " is claimed here and by " + claims[0].file + ":" +
+					std::to_string(claims[0].line));
+		}
+	}
+	GatherDefinitionParticles();
+	for (const particleName_s& named : g_particleNames) {
+		std::string wanted;
+		const char* what = nullptr;
+		switch (named.kind) {
+		case prtFileListener::NAME_SPRITE:
+		case prtFileListener::NAME_LASER:
+			wanted = zoxSpriteManager::FileNameFor(zoxStr(named.name.c_str())).c_str();
+			what = "sprite sheet";
+			break;
+		case prtFileListener::NAME_MODEL:
+			wanted = named.name;
+			what = "model";
+			break;
+		case prtFileListener::NAME_PARTICLE:
+			wanted = named.name;
+			what = "particle file";
+			break;
+		default:
+			// Trails and lens flares are checked with their own files.
+			continue;
+		}
+		if (packed.count(wanted) == 0 && packed.count(Lower(wanted)) == 0) {
+			if (named.line > 0) {
+				Report(named.file, named.line, std::string("the ") + what + " \"" + wanted + "\" is not in the pack");
+			} else {
+				std::fprintf(stderr, "%s: error: %s names the %s \"%s\", which is not in the pack\n",
+					Where(named.file.substr(0, named.file.find(' '))).c_str(), named.file.c_str(), what,
+					wanted.c_str());
+				++g_errors;
+			}
+		}
+	}
+}
+
 int main(int argc, char** argv) {
 	if (argc == 3 && std::strcmp(argv[1], "--movie") == 0) {
 		return LintMovie(argv[2]);
@@ -1170,6 +1294,9 @@ int main(int argc, char** argv) {
 		if (name.compare(0, 5, "defs/") == 0 && name.find(".txt") != std::string::npos) {
 			CheckDefinitionFile(name);
 		}
+		if (name.compare(0, 10, "particles/") == 0) {
+			CheckParticleFile(name);
+		}
 		englishInPack = englishInPack || name == std::string("localization/") + g_pLocalizationFiles[LANGUAGE_ENGLISH];
 	}
 	if (!g_sourceKeys.empty()) {
@@ -1177,6 +1304,7 @@ int main(int argc, char** argv) {
 	}
 	CheckLocalization(englishInPack);
 	CheckReferences(packed);
+	CheckParticleReferences(packed);
 	for (const auto& [scenery, model] : sceneryModels) {
 		if (!packed.count(model)) {
 			Report(scenery, 0, "names the model \"" + model + "\", which is not in the pack");

@@ -8,6 +8,10 @@
     tick to the server; PlayerInputServer: the server sends every player's.
   - AddPlayer and RemovePlayer: the simulating side tells the others that a
     player joined or left, with the reason text.
+  - SpawnParticle: the simulating side announces a particle (game message
+    17: net id, typeID, entry index, owner, velocity, position, rotation,
+    group, parent, alignment code, flags, colour, charge); without a network
+    game nothing is sent.
   - The pickup messages: SpawnPickup (13), OnPickup (14), PickupDisappear
     (15), PickupKill (16) and UpdatePostion (23). The network layer sits
     below the game objects, so a pickup hands over its network id (negative
@@ -21,6 +25,11 @@
 
 #include <cstdint>
 
+class zoxActor;
+class zoxParticle;
+class zoxQuat;
+class zoxColor;
+
 class zoxNetworkMessages {
 public:
 	virtual ~zoxNetworkMessages() = default;
@@ -29,6 +38,9 @@ public:
 	virtual void PlayerInputServer() = 0;
 	virtual void AddPlayer(int32_t id) = 0;
 	virtual void RemovePlayer(int32_t id, const char* reason) = 0;
+	virtual void SpawnParticle(zoxParticle* particle, int16_t netID, int32_t typeID, uint8_t entryIndex,
+		zoxActor* owner, float charge, const zoxVec3& velocity, const zoxVec3& position, const zoxQuat& rotation,
+		uint16_t group, zoxParticle* parent, int32_t alignment, uint16_t flags, const zoxColor& colour) {}
 
 	virtual int16_t SpawnPickup(int16_t netId, int32_t definition, const zoxVec3& origin, uint32_t group,
 		const zoxVec3& direction, float speed, bool appear, float life) = 0;

@@ -13,6 +13,8 @@
 #include "game/zoxPickupDefinitions.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxWeaponDefinitions.h"
+#include "core/zoxCommand.h"
+#include "game/particles/zoxParticleManager.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxTranslationLocal.h"
@@ -178,6 +180,60 @@ TEST(GameStart, ThePackGivesEveryEnemyANameInEveryLanguage) {
 	EXPECT_NE(zoxMorvaneGame::GetBikeComputerInfoForPrefix("comp"), nullptr);
 
 	g_language.Set(-1);
+	g_showintromovie.Force("1");
+	game.m_pendingGameState = GAMESTATE_NONE;
+	ClearTables();
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		game.GetPlayer(id)->ResizePickupCounters(0);
+	}
+	files.Shutdown();
+	zox::cPakFiles = previous;
+}
+
+// The pack's particle files load at the start without a warning, and
+// listparticles names each by the typeID its text claims.
+TEST(GameStart, ListParticlesListsEveryParticleFileOfThePackByItsTypeID) {
+	ScopedFakePlatformApp app;
+	const fs::path pack(ZOX_PACK_FILE);
+	const std::string folder = pack.parent_path().string();
+	const char* arguments[] = {"morvaneth", "-basepath", folder.c_str()};
+	app.app.m_iArgc = 3;
+	app.app.m_ppArgv = arguments;
+	developer.Force("0");
+	zoxPakFileLocal files;
+	zoxPakFile* previous = zox::cPakFiles;
+	zox::cPakFiles = &files;
+	files.Init();
+	files.LoadZipFile(pack.filename().string().c_str(), true);
+	auto& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	game.m_pendingGameState = GAMESTATE_NONE;
+	g_showintromovie.Force("0");
+	ClearTables();
+	app.app.printed.clear();
+	zoxGameLocal::Delegate().Exec(zoxGameEvents::OnGameStart);
+	EXPECT_EQ(app.app.printed.find("zoxParticleManager::Load"), std::string::npos) << app.app.printed;
+
+	zoxArray<zoxStr> names;
+	files.GetFilesInDirectory(names, "particles/");
+	ASSERT_GE(names.Length(), 21u);
+	app.app.printed.clear();
+	zox::cCommands->Execute("listparticles\n");
+	for (const zoxStr& name : names) {
+		uint8_t* data = nullptr;
+		const uint64_t size = files.OpenFile(name.c_str(), &data, hb_static);
+		ASSERT_NE(data, nullptr) << name.c_str();
+		const std::string text(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+		zoxFree(data);
+		const size_t at = text.find("typeID = ");
+		ASSERT_NE(at, std::string::npos) << name.c_str();
+		const std::string line =
+			std::string(name.c_str()) + " (typeID: " + std::to_string(std::atoi(text.c_str() + at + 9)) + ")\n";
+		EXPECT_NE(app.app.printed.find(line), std::string::npos) << line << "missing in:\n" << app.app.printed;
+		const prtFile_s* file = zoxGame::cParticleManager->Load(name);
+		EXPECT_TRUE(file->bLoaded) << name.c_str();
+		EXPECT_GT(file->count, 0u) << name.c_str();
+	}
+
 	g_showintromovie.Force("1");
 	game.m_pendingGameState = GAMESTATE_NONE;
 	ClearTables();

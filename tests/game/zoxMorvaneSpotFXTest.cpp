@@ -458,7 +458,7 @@ struct flashCase_s {
 };
 
 const flashCase_s flashCases[] = {
-	{"PrimaryShowsItsThirdLevel", 8, 160, "particles/weapons/pulse_bolt", "particles/weapons/pulse_spark"},
+	{"PrimaryShowsItsThirdLevel", 8, 160, "particles/weapons/pulse_bolt.prt", "particles/weapons/pulse_spark.prt"},
 	{"Secondary", 9, 288, nullptr, nullptr},
 };
 
@@ -843,7 +843,7 @@ TEST_F(SpotFXLevelTest, TheFixtureLevelsEffectsRunOnTheirTimersInThePlayLoop) {
 	EXPECT_STREQ(sound->m_spawnData.soundName.c_str(), "sounds/shaders/teleport.zsnd");
 	// The play loop may have ticked the objects once on entering.
 	const float exhaustTimer = exhaust->m_fTimer;
-	const size_t exhaustSpawns = Count("particles/effects/bike_exhaust");
+	const size_t exhaustSpawns = Count("particles/effects/bike_exhaust.prt");
 
 	// The exhaust (on 1 s, off 1 s) runs out of its on phase and rests.
 	int ticks = 0;
@@ -853,16 +853,16 @@ TEST_F(SpotFXLevelTest, TheFixtureLevelsEffectsRunOnTheirTimersInThePlayLoop) {
 	}
 	EXPECT_EQ(exhaust->m_dwState, zoxMorvaneSpotFX::STATE_OFF);
 	EXPECT_EQ(ticks, static_cast<int>(exhaustTimer) + 1);
-	EXPECT_EQ(Count("particles/effects/bike_exhaust") - exhaustSpawns, static_cast<size_t>(ticks))
+	EXPECT_EQ(Count("particles/effects/bike_exhaust.prt") - exhaustSpawns, static_cast<size_t>(ticks))
 		<< "it ticks always: a spawn on every tick it was on";
 	EXPECT_EQ(steam->m_dwState, zoxMorvaneSpotFX::STATE_ON) << "the steam vent's second of delay is over";
 	EXPECT_EQ(soundOnly->m_dwState, zoxMorvaneSpotFX::STATE_DISABLED) << "it waits for its enable event";
 
-	const size_t resting = Count("particles/effects/bike_exhaust");
+	const size_t resting = Count("particles/effects/bike_exhaust.prt");
 	for (int t = 0; t < 40; ++t) {
 		game.Tick();
 	}
-	EXPECT_EQ(Count("particles/effects/bike_exhaust"), resting) << "nothing while off";
+	EXPECT_EQ(Count("particles/effects/bike_exhaust.prt"), resting) << "nothing while off";
 	level->EnableSpotFX(3);
 	game.Tick();
 	EXPECT_EQ(soundOnly->m_dwState, zoxMorvaneSpotFX::STATE_ON);

@@ -210,6 +210,28 @@ elseif(NOT lintOutput MATCHES "note: defs/splashInfo.txt: block \"attractMines\"
   set(failures "${failures}\nArrivingLater: the missing splash demo was not mentioned:\n${lintOutput}")
 endif()
 
+# Particle files: read by the game's own reader, cross-checked with the pack.
+expect_rejected(ParticleUnknownKey particles/a.prt "fx [ 1 ] = { typeID = 0\n{ probability = 100\n  colour = 3 }\n}\n"
+  "data/particles/a.prt:3: error: zoxParticleManager::Load: Unknown token: colour")
+expect_rejected(ParticleMissingSprite particles/a.prt "fx [ 1 ] = { typeID = 0\n{\n sprite = \"sprites/none\" }\n}\n"
+  "data/particles/a.prt:3: error: the sprite sheet \"sprites/none_sprite.txt\" is not in the pack")
+expect_rejected(ParticleMissingChild particles/a.prt
+  "fx [ 1 ] = { typeID = 0\n{ onImpact {\n [ 0 ] { particle = \"particles/b.prt\" } } }\n}\n"
+  "data/particles/a.prt:3: error: the particle file \"particles/b.prt\" is not in the pack")
+expect_rejected(ParticleSlotOutside particles/a.prt "fx [ 1 ] = { typeID = 0\n{ onImpact {\n [ 14 ] { } } }\n}\n"
+  "data/particles/a.prt:3: error: .*Impact slot 14 is outside 0-13")
+set(dir ${WORK}/ParticleTypeIDTwice)
+file(MAKE_DIRECTORY ${dir}/data/particles)
+file(WRITE ${dir}/data/default.cfg "exec defaultBinds.cfg\n")
+file(WRITE ${dir}/data/particles/a.prt "// first\nfx [ 0 ] = { typeID = 3 }\n")
+file(WRITE ${dir}/data/particles/b.prt "fx [ 0 ] = { typeID = 3 }\n")
+pack_and_lint(${dir})
+if(result EQUAL 0)
+  set(failures "${failures}\nParticleTypeIDTwice: the lint accepted it")
+elseif(NOT errors MATCHES "data/particles/b.prt:1: error: typeID 3 is claimed here and by particles/a.prt:2")
+  set(failures "${failures}\nParticleTypeIDTwice: expected both files named in:\n${errors}")
+endif()
+
 # Clean data passes.
 set(clean ${WORK}/Clean)
 file(MAKE_DIRECTORY ${clean}/data/sub)

@@ -34,6 +34,8 @@ public:
 	virtual void PostLoad() {}
 	virtual void NewGame() {}
 	virtual bool TeamGame() { return false; }
+	// Spawns take the particle files' network entries.
+	virtual bool NetworkParticles() { return false; }
 
 	uint32_t m_dwFlags = 0;
 };

@@ -1,18 +1,29 @@
 #pragma once
 /*
-  zoxParticleManager: spawns the particles of a particle file by its name
-  or by its index in the loaded list, reached through
-  zoxGame::cParticleManager (never null).
+  zoxParticleManager: the one service that creates particles, reached
+  through zoxGame::cParticleManager (never null). It loads the particle
+  files (zoxParticleFile.h) into a cache keyed by the lower-case path and
+  keeps the table from typeID to path; OnGameStart (the game's
+  "OnGameStart" event) loads every file under "particles/". A spawn names
+  the file by path or typeID and decides, entry by entry, whether and how
+  many particles to create (pending level change, network side, group
+  visibility, blood, alignment, probability, camera distance, instances,
+  one per owner, the cap of 384 live particles per entry), takes each from
+  g_cParticlePool or makes one, and announces network particles.
 
-  Until particle files load, no definition exists: every spawn creates
-  nothing and returns null. Each call can still be recorded (BeginRecord)
-  with every argument, so the level's effects can be checked against what
+  Each spawn call can be recorded (BeginRecord) with every argument,
+  whatever came of it, so the callers' effects can be checked against what
   they asked for; recording is off unless asked, and the record keeps its
   memory between runs so a warmed-up tick allocates nothing.
 
-  Arguments: link -1 means none; the net type says whether the spawn is
-  networked (0: as the definition says, 1: always, 2: never); flags are the
-  particle's first flag bits.
+  Arguments: link is the alignment code the caller asks for (-1 none, -9
+  skips entries that follow the caller); the net type says whether the
+  spawn is networked (0: as the entry says, 1: always, 2: never); flags are
+  the particle's first flag bits, of which the manager reads 0x0020 (blood
+  allowed) and 0x0200 (never a propagation source).
+
+  Statistics (the play loop's group "morvane"): "Particle Pool Size" and "Free Particles
+  In Pool". Console command: listparticles.
 
   Setting: cl_traildetail (float, default 10): how dense repeated effects
   and trails are.
@@ -23,6 +34,12 @@
 #include "math/zoxColor.h"
 #include "math/zoxQuat.h"
 #include "math/zoxVec3.h"
+
+#include "framework/zoxArray.h"
+#include "framework/zoxLinklist.h"
+#include "framework/zoxStack.h"
+#include "framework/zoxTMap.h"
+#include "game/particles/zoxParticleFile.h"
 
 #include <cstdint>
 #include <vector>
@@ -66,8 +83,50 @@ public:
 	// camera lets it go when it followed it.
 	void RemoveParticle(zoxParticle* particle);
 
-	// Number of loaded particle files; spawns by index outside it do nothing.
-	int32_t DefinitionCount() const { return 0; }
+	// The short forms: no parent, alignment -1, flags 0, white, as the entry
+	// says; at the owner's origin (the world origin without owner) unless given.
+	zoxParticle* SpawnParticle(const zoxStr& name, zoxActor* owner, const zoxQuat& rotation,
+		const zoxVec3& velocity, uint16_t group);
+	zoxParticle* SpawnParticle(int typeID, zoxActor* owner, const zoxQuat& rotation, const zoxVec3& velocity,
+		uint16_t group);
+	zoxParticle* SpawnParticle(int typeID, zoxActor* owner, const zoxVec3& position, const zoxQuat& rotation,
+		const zoxVec3& velocity, uint16_t group);
+
+	// Tells the clients about a particle made here.
+	void SpawnNetParticleServer(zoxParticle* particle, int typeID, int entryIndex, zoxActor* owner,
+		const zoxVec3& velocity, const zoxVec3& position, const zoxQuat& rotation, uint16_t group,
+		zoxParticle* parent, int alignment, uint16_t flags, const zoxColor& tint);
+	// Makes on a client the particle the server announced; null when refused.
+	zoxParticle* SpawnNetParticleClient(int netID, int typeID, int entryIndex, zoxActor* owner,
+		const zoxVec3& velocity, const zoxVec3& position, const zoxQuat& rotation, uint16_t group,
+		zoxParticle* parent, int alignment, uint16_t flags, const zoxColor& tint, float charge);
+
+	// The file of that path, parsed on first use; never null.
+	prtFile_s* Load(const zoxStr& path);
+	// Loads every file under "particles/" and empties the live list and the pool.
+	void OnGameStart();
+	// Links particles restored from a saved game.
+	void ProcessLateLinkList();
+	void AddToLateLinkList(zoxParticle* particle) { m_lateLink.Add(particle); }
+	// Asks every live particle to go.
+	void KillAll();
+
+	// The blood rule: false when the entry is skipped.
+	static bool CheckForBlood(const particleFx_s& entry, bool bloodAllowed, bool& bloodSeen, bool& bloodUsed);
+	// The alignment code an entry gives; -9 back means the entry is skipped.
+	static int GetAlignmentForParticle(const particleFx_s& entry, int alignment);
+	// The duplicate-typeID dialog; shuts the application down unless continued.
+	static void ConflictWarning(int typeID, const zoxStr& path, zoxStr& previous);
+
+	// typeID to lower-case path (empty where no file claimed it).
+	const zoxArray<zoxStr>& TypeIDTable() const { return m_typeIDs; }
+	// Number of typeID slots; spawns by typeID outside it do nothing.
+	int32_t DefinitionCount() const { return static_cast<int32_t>(m_typeIDs.Length()); }
+	// Head of the live list (walk from NextNode).
+	zoxLinklist<zoxParticle>& LiveList() { return m_live; }
+	int32_t LiveCount() const;
+	// Forgets every cached file and the typeID table (tests, a new pack).
+	void Reset();
 
 	// Test and tool support: every spawn call from BeginRecord on is kept.
 	void BeginRecord();
@@ -80,12 +139,34 @@ private:
 		const zoxQuat& rotation, uint16_t group, zoxParticle* parent, int link, uint16_t flags,
 		const zoxColor& colour, prtNetSpawnType_e netType);
 
+	zoxParticle* Spawn(const zoxStr& name, zoxActor* owner, const zoxVec3& velocity, const zoxVec3& origin,
+		const zoxQuat& rotation, uint16_t group, zoxParticle* parent, int link, uint16_t flags,
+		const zoxColor& colour, prtNetSpawnType_e netType);
+	void ClaimTypeID(int32_t typeID, const zoxStr& path);
+	void RememberLast(const zoxStr& path, prtFile_s* file);
+
+	zoxLinklist<zoxParticle> m_live;
+	zoxArray<zoxStr> m_typeIDs{64};
+	zoxArray<zoxParticle*> m_lateLink{64};
+	zoxTMap<prtFile_s, zoxStr> m_files;
+	// The last path Load answered from the cache, as asked (no allocation).
+	char m_lastPath[128] = {};
+	uint32_t m_lastPathLength = 0;
+	prtFile_s* m_pLastFile = nullptr;
+
 	bool m_bRecording = false;
 	std::vector<particleSpawnRecord_s> m_record;
+
+	friend class zoxParticleManagerLoadListener;
 };
 
 namespace zoxGame {
 extern zoxParticleManager* cParticleManager;
 }
+
+// Removed particles waiting for reuse.
+extern zoxStack<zoxParticle*> g_cParticlePool;
+// Sets the two pool counters from the pool.
+void zoxParticlePoolStats();
 
 extern zoxCvar cl_traildetail;
