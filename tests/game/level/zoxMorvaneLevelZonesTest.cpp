@@ -676,10 +676,10 @@ TEST_F(zoxMorvaneBikeZones, TheBikeTakesItsForcesPushShieldDamageAndViewShake) {
 		float damage;
 		float shake;
 	} cases[] = {
-		{"push", 0, 10, {10.5f, 0, 0}, 128, 0, 0},
-		{"negative scalar", 1, -5, {0, 0, 0}, 133, 0, 0},
-		{"positive scalar", 1, 6, {0, 0, 0}, 128, 6, 0},
-		{"view shake", 2, 4, {0, 0, 0}, 128, 0, 4 * 0.95f},
+		{"push", 0, 10, {10.5f, 0, 0}, 100, 0, 0},
+		{"negative scalar", 1, -5, {0, 0, 0}, 105, 0, 0},
+		{"positive scalar", 1, 6, {0, 0, 0}, 100, 6, 0},
+		{"view shake", 2, 4, {0, 0, 0}, 100, 0, 4 * 0.95f},
 	};
 	for (const auto& c : cases) {
 		ASSERT_TRUE(harness.WriteFile("levels/alpha/alpha.gf",
@@ -687,7 +687,8 @@ TEST_F(zoxMorvaneBikeZones, TheBikeTakesItsForcesPushShieldDamageAndViewShake) {
 		zoxPuppet* bike = EnterLevel();
 		ASSERT_NE(bike, nullptr) << c.name;
 		bike->m_vVelocity = zoxVec3(0, 0, 0);
-		bike->m_fShield = 128.0f;
+		// Below the bike's maximum, so shield given shows.
+		bike->m_fShield = 100.0f;
 		bike->m_fLastDamage = 0.0f;
 		// Its first tick only marks where its moves start.
 		game.Tick();

@@ -700,11 +700,15 @@ TEST_F(WaterTest, ASplashSpreadsThroughTheSpringsAndTheSurfaceSettles) {
 	EXPECT_EQ(Height(water, 0, 8), 0.0f) << "the border holds";
 
 	// While nobody sees the room, the surface keeps its state.
-	bike->m_dwGroup = 1;
+	// (The bike's tick takes the group that holds it, so it goes there.)
+	const zoxVec3 home = bike->m_vOrigin;
+	bike->m_vOrigin = zoxVec3(2000, 0, 0);
+	bike->SetAndLinkGroup(1);
 	const float frozen = Height(water, 9, 8);
 	Tick(20);
 	EXPECT_EQ(Height(water, 9, 8), frozen);
-	bike->m_dwGroup = 0;
+	bike->m_vOrigin = home;
+	bike->SetAndLinkGroup(0);
 
 	int ticks = 0;
 	while (!water->m_bSettled && ticks < 20000) {
@@ -888,10 +892,10 @@ struct bikeCase_s {
 };
 
 const bikeCase_s bikeCases[] = {
-	{"DamagingWaterHurts", 50, {0, 0, 50}, {}, 50.0f / TICKS, 128.0f, false},
-	{"HealingWaterGivesShield", -50, {0, 0, 50}, {}, 0.0f, 128.0f + 50.0f / TICKS, false},
-	{"DivingInSplashes", 0, {0, 0, 90}, {0, 0, -20}, 0.0f, 128.0f, true},
-	{"AboveTheWaterNothing", 50, {0, 0, 300}, {}, 0.0f, 128.0f, false},
+	{"DamagingWaterHurts", 50, {0, 0, 50}, {}, 50.0f / TICKS, 100.0f, false},
+	{"HealingWaterGivesShield", -50, {0, 0, 50}, {}, 0.0f, 100.0f + 50.0f / TICKS, false},
+	{"DivingInSplashes", 0, {0, 0, 90}, {0, 0, -20}, 0.0f, 100.0f, true},
+	{"AboveTheWaterNothing", 50, {0, 0, 300}, {}, 0.0f, 100.0f, false},
 };
 
 class WaterBike : public WaterTest, public ::testing::WithParamInterface<bikeCase_s> {};
@@ -903,7 +907,8 @@ TEST_P(WaterBike, TheBikesTickSplashesAndTakesTheWatersDamage) {
 	ASSERT_TRUE(Load(File({volume})));
 	bike->m_vOrigin = c.position;
 	bike->m_vVelocity = c.velocity;
-	bike->m_fShield = 128.0f;
+	// Below the bike's maximum, so shield given shows.
+	bike->m_fShield = 100.0f;
 	bike->Tick();
 	EXPECT_FLOAT_EQ(bike->m_fLastDamage, c.lastDamage);
 	EXPECT_FLOAT_EQ(bike->m_fShield, c.shield);
