@@ -1,5 +1,7 @@
 #include "zoxLevelSidecar.h"
 
+#include "zoxSidecarWords.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -11,76 +13,11 @@ namespace levelbuild {
 
 namespace {
 
-struct token_s {
-	std::string key;  // empty for a positional word
-	std::string value;
-	bool quoted = false;
-};
-
-// Splits a line into words, keeping quoted strings whole; false on an unclosed quote.
-bool Tokenise(const std::string& line, std::vector<token_s>& tokens) {
-	size_t i = 0;
-	while (i < line.size()) {
-		while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) {
-			++i;
-		}
-		if (i >= line.size() || line[i] == '#') {
-			return true;
-		}
-		token_s token;
-		if (line[i] == '"') {
-			const size_t close = line.find('"', i + 1);
-			if (close == std::string::npos) {
-				return false;
-			}
-			token.value = line.substr(i + 1, close - i - 1);
-			token.quoted = true;
-			i = close + 1;
-		} else {
-			const size_t start = i;
-			while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])) && line[i] != '#') {
-				++i;
-			}
-			const std::string word = line.substr(start, i - start);
-			const size_t equals = word.find('=');
-			if (equals != std::string::npos) {
-				token.key = word.substr(0, equals);
-				token.value = word.substr(equals + 1);
-			} else {
-				token.value = word;
-			}
-		}
-		tokens.push_back(token);
-	}
-	return true;
-}
-
-bool Number(const std::string& text, double& out) {
-	if (text.empty()) {
-		return false;
-	}
-	char* end = nullptr;
-	out = std::strtod(text.c_str(), &end);
-	return end == text.c_str() + text.size() && std::isfinite(out);
-}
-
-bool Numbers(const std::string& text, std::vector<double>& out) {
-	out.clear();
-	std::string part;
-	std::istringstream stream(text);
-	while (std::getline(stream, part, ',')) {
-		double value;
-		if (!Number(part, value)) {
-			return false;
-		}
-		out.push_back(value);
-	}
-	return !text.empty() && text.back() != ',';
-}
+using token_s = sidecarWord_s;
 
 bool Vector(const std::string& text, vec3d_t& out) {
 	std::vector<double> values;
-	if (!Numbers(text, values) || values.size() != 3) {
+	if (!SidecarNumbers(text, values) || values.size() != 3) {
 		return false;
 	}
 	out = {values[0], values[1], values[2]};
@@ -89,7 +26,7 @@ bool Vector(const std::string& text, vec3d_t& out) {
 
 bool Colour(const std::string& text, rgba8_t& out) {
 	std::vector<double> values;
-	if (!Numbers(text, values) || (values.size() != 3 && values.size() != 4)) {
+	if (!SidecarNumbers(text, values) || (values.size() != 3 && values.size() != 4)) {
 		return false;
 	}
 	for (size_t i = 0; i < values.size(); ++i) {
@@ -100,18 +37,6 @@ bool Colour(const std::string& text, rgba8_t& out) {
 	}
 	if (values.size() == 3) {
 		out[3] = 255;
-	}
-	return true;
-}
-
-bool Name(const std::string& text) {
-	if (text.empty() || !(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_')) {
-		return false;
-	}
-	for (char c : text) {
-		if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) {
-			return false;
-		}
 	}
 	return true;
 }
@@ -144,7 +69,7 @@ bool ParseSidecar(const std::string& text, const std::string& fileName, levelSid
 			line.pop_back();
 		}
 		std::vector<token_s> tokens;
-		if (!Tokenise(line, tokens)) {
+		if (!SplitSidecarLine(line, tokens)) {
 			diagnostics.Error(fileName, number, "E-SIDECAR", "a quoted string is not closed");
 			continue;
 		}
@@ -193,7 +118,7 @@ bool ParseSidecar(const std::string& text, const std::string& fileName, levelSid
 			return true;
 		};
 		if (keyword == "level") {
-			if (allow({}) && positionalCount(1, "one name") && !Name(positional[0].value)) {
+			if (allow({}) && positionalCount(1, "one name") && !SidecarName(positional[0].value)) {
 				error("'" + positional[0].value + "' is not a name");
 			} else if (positional.size() == 1) {
 				out.level = positional[0].value;
@@ -267,7 +192,7 @@ bool ParseSidecar(const std::string& text, const std::string& fileName, levelSid
 				error("group " + positional[0].value + " is given twice");
 			}
 		} else if (keyword == "material") {
-			if (!allow({"alpha"}) || positional.empty() || positional.size() > 2 || !Name(positional[0].value)) {
+			if (!allow({"alpha"}) || positional.empty() || positional.size() > 2 || !SidecarName(positional[0].value)) {
 				error("wants a material name, then alpha=A, detail or clip");
 				continue;
 			}
@@ -283,7 +208,7 @@ bool ParseSidecar(const std::string& text, const std::string& fileName, levelSid
 			}
 			if (keys.count("alpha")) {
 				double alpha;
-				if (!Number(keys["alpha"], alpha) || alpha < 0 || alpha > 255 || alpha != std::floor(alpha)) {
+				if (!SidecarNumber(keys["alpha"], alpha) || alpha < 0 || alpha > 255 || alpha != std::floor(alpha)) {
 					error("key 'alpha': '" + keys["alpha"] + "' is not 0-255");
 					continue;
 				}
@@ -313,7 +238,7 @@ bool ParseSidecar(const std::string& text, const std::string& fileName, levelSid
 				!positionalCount(1, "one name")) {
 				continue;
 			}
-			if (!Name(positional[0].value)) {
+			if (!SidecarName(positional[0].value)) {
 				error("'" + positional[0].value + "' is not a name");
 				continue;
 			}
@@ -338,7 +263,7 @@ bool ParseSidecar(const std::string& text, const std::string& fileName, levelSid
 					ok = false;
 				}
 			}
-			if (keys.count("group") && !Name(keys["group"])) {
+			if (keys.count("group") && !SidecarName(keys["group"])) {
 				error("key 'group': '" + keys["group"] + "' is not a name");
 				ok = false;
 			}
@@ -349,7 +274,7 @@ bool ParseSidecar(const std::string& text, const std::string& fileName, levelSid
 				if (!keys.count(numberKeys[k])) {
 					continue;
 				}
-				if (!Number(keys[numberKeys[k]], number) || number < 0 || number != std::floor(number) ||
+				if (!SidecarNumber(keys[numberKeys[k]], number) || number < 0 || number != std::floor(number) ||
 					number > (k == 1 ? 65535.0 : 4294967295.0)) {
 					error(std::string("key '") + numberKeys[k] + "': '" + keys[numberKeys[k]] +
 						  "' is not a whole number in range");
@@ -390,7 +315,7 @@ bool ParseSidecar(const std::string& text, const std::string& fileName, levelSid
 			link.line = number;
 			bool ok = true;
 			for (const token_s& token : positional) {
-				if (!Name(token.value)) {
+				if (!SidecarName(token.value)) {
 					error("'" + token.value + "' is not a name");
 					ok = false;
 				}

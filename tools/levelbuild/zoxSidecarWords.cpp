@@ -53,8 +53,8 @@ bool SidecarNumber(const std::string& text, double& out) {
 	return end == text.c_str() + text.size() && std::isfinite(out);
 }
 
-bool SidecarVector(const std::string& text, std::array<double, 3>& out) {
-	std::vector<double> values;
+bool SidecarNumbers(const std::string& text, std::vector<double>& out) {
+	out.clear();
 	std::string part;
 	std::istringstream stream(text);
 	while (std::getline(stream, part, ',')) {
@@ -62,9 +62,14 @@ bool SidecarVector(const std::string& text, std::array<double, 3>& out) {
 		if (!SidecarNumber(part, value)) {
 			return false;
 		}
-		values.push_back(value);
+		out.push_back(value);
 	}
-	if (text.empty() || text.back() == ',' || values.size() != 3) {
+	return !text.empty() && text.back() != ',';
+}
+
+bool SidecarVector(const std::string& text, std::array<double, 3>& out) {
+	std::vector<double> values;
+	if (!SidecarNumbers(text, values) || values.size() != 3) {
 		return false;
 	}
 	out = {values[0], values[1], values[2]};

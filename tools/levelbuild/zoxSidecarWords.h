@@ -24,6 +24,8 @@ bool SplitSidecarLine(const std::string& line, std::vector<sidecarWord_s>& words
 
 // A finite number, the whole text.
 bool SidecarNumber(const std::string& text, double& out);
+// Numbers joined by commas (at least one, no empty part).
+bool SidecarNumbers(const std::string& text, std::vector<double>& out);
 // Exactly three numbers joined by commas.
 bool SidecarVector(const std::string& text, std::array<double, 3>& out);
 // [A-Za-z_][A-Za-z0-9_]*
