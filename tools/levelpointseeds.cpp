@@ -1,5 +1,6 @@
 // Writes the fuzz seeds of the level's point readers with the level tool's
 // own writers: each seed is a selector byte (which reader) and a file.
+#include "zoxGOLWriter.h"
 #include "zoxSTPWriter.h"
 
 #include <cstdio>
@@ -40,5 +41,15 @@ int main(int argc, char** argv) {
 	levelbuild::stpFile none;
 	bool ok = Save(folder + "/stp-three", 0, levelbuild::WriteSTP(restart));
 	ok = Save(folder + "/stp-none", 0, levelbuild::WriteSTP(none)) && ok;
+	levelbuild::golFile goals;
+	levelbuild::golRecord box;
+	box.origin = levelbuild::mxvVec3{512, 128, 256};
+	levelbuild::golRecord hull;
+	hull.group = 1;
+	hull.zoneType = 1;
+	hull.planes = {{1, 0, 0, -64}, {-1, 0, 0, -64}, {0, 1, 0, -64}};
+	goals.records = {box, hull};
+	ok = Save(folder + "/gol-box-and-hull", 1, levelbuild::WriteGOL(goals)) && ok;
+	ok = Save(folder + "/gol-none", 1, levelbuild::WriteGOL(levelbuild::golFile())) && ok;
 	return ok ? 0 : 1;
 }

@@ -40,6 +40,7 @@
 #include "framework/zoxUniquePtr.h"
 #include "game/level/zoxMorvaneLevelBSP.h"
 #include "game/level/zoxMorvaneLevelEntities.h"
+#include "game/level/zoxMorvaneGoal.h"
 #include "game/level/zoxMorvaneLevelGroup.h"
 #include "game/level/zoxMorvaneMXV.h"
 #include "game/level/zoxMorvaneRestartPoint.h"
@@ -94,6 +95,12 @@ public:
 	// path was read or is missing; false, with a warning and the points as
 	// they were, when it is not ours or damaged.
 	bool LoadRestartPoints(const zoxStr& path);
+	// Goals (zoxMorvaneGoal.cpp): true when the gol file at path was read or
+	// is missing; false, with a warning and no goals, when it is not ours
+	// or damaged.
+	bool LoadGoals(const zoxStr& path);
+	// Removes every pickup object of the definition number.
+	void KillPickupActorsOfType(uint32_t type);
 	static void LoadMissionName(const zoxFilePath& path, zoxStr& name, zoxStr& description);
 
 	// Least forms of the enemy operations until the enemies land: nothing.
@@ -194,7 +201,7 @@ public:
 	levelCamera_s* m_pActiveRemoteCamera = nullptr;
 	zoxArray<zoxMorvaneRTLight*> m_cRTLights;
 	zoxStaticArray<zoxMorvaneRestartPoint> m_restartPoints;
-	zoxArray<levelGoal_s> m_goals;
+	zoxMorvaneGoalArray m_goals;
 };
 
 // The level's saved state as one chunk of a save.
