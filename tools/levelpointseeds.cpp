@@ -1,6 +1,7 @@
 // Writes the fuzz seeds of the level's point readers with the level tool's
 // own writers: each seed is a selector byte (which reader) and a file.
 #include "zoxGOLWriter.h"
+#include "zoxPICWriter.h"
 #include "zoxSTPWriter.h"
 
 #include <cstdio>
@@ -51,5 +52,16 @@ int main(int argc, char** argv) {
 	goals.records = {box, hull};
 	ok = Save(folder + "/gol-box-and-hull", 1, levelbuild::WriteGOL(goals)) && ok;
 	ok = Save(folder + "/gol-none", 1, levelbuild::WriteGOL(levelbuild::golFile())) && ok;
+	levelbuild::picFile pickups;
+	levelbuild::picRecord atLoad;
+	atLoad.origin = levelbuild::mxvVec3{512, 256, 512};
+	levelbuild::picRecord delayed = atLoad;
+	delayed.genType = 1;
+	delayed.delay = 2.0f;
+	delayed.group = 2;
+	delayed.triggerMod = 0;
+	pickups.records = {atLoad, delayed};
+	ok = Save(folder + "/pic-two", 2, levelbuild::WritePIC(pickups)) && ok;
+	ok = Save(folder + "/pic-none", 2, levelbuild::WritePIC(levelbuild::picFile())) && ok;
 	return ok ? 0 : 1;
 }

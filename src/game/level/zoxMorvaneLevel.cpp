@@ -82,7 +82,7 @@ bool zoxMorvaneLevel::LoadLevel(const zoxStr& path) {
 	zoxMorvaneLevelReaders::LoadTeleporters(*this, file("tel"));
 	LoadEnemies(file("nme"));
 	zoxMorvaneLevelReaders::LoadExternalForce(*this, file("gf"));
-	zoxMorvaneLevelReaders::LoadPickups(*this, file("pic"));
+	LoadPickups(file("pic"));
 	m_fRegenDelay = 0.0f;
 	LoadRestartPoints(file("stp"));
 	zoxMorvaneLevelReaders::LoadRTLights(*this, file("rtl"));
@@ -178,6 +178,7 @@ void zoxMorvaneLevel::Update() {
 	m_cTriggerMgr.CheckTimeLimit();
 	m_cTriggerMgr.ProcessActiveConditions();
 	ProcessTriggerAreas();
+	RegeneratePickups();
 }
 
 void zoxMorvaneLevel::ProcessTriggerAreas() {

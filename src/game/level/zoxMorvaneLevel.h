@@ -111,6 +111,18 @@ public:
 	// On the simulating side of a multiplayer game, queues a taken pickup's
 	// class and definition to be made again elsewhere.
 	void AddItemToRegenQueue(zoxMorvanePickup* pickup);
+	// Pickups (zoxMorvaneRegenPoint.cpp): the pic file at path makes the
+	// regeneration points and their first pickups; false, with a warning
+	// and no points, only for a file that is not ours or damaged.
+	bool LoadPickups(const zoxStr& path);
+	// Shuffles the points' places (group and position) among them.
+	void RandomizePickups();
+	// Places one queued item at a free point; false when it has to wait.
+	bool RegeneratePickup(const zoxMorvanePickupRegenInfo& record);
+	// Per tick: keeps the bounty or the flag in play and places at most one
+	// queued item (multiplayer, simulating side).
+	void RegeneratePickups();
+	bool RegeneratePickupWithClassName(const zoxStr& name);
 
 	// Group access.
 	uint32_t GroupCount() const { return static_cast<uint32_t>(m_groups.Length()); }

@@ -68,6 +68,5 @@ void LoadCameras(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadPathNodes(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadTeleporters(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadExternalForce(zoxMorvaneLevel& level, const zoxStr& path);
-void LoadPickups(zoxMorvaneLevel& level, const zoxStr& path);
 void LoadRTLights(zoxMorvaneLevel& level, const zoxStr& path);
 }
