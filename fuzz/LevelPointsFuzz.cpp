@@ -42,8 +42,6 @@ void RestartPoints(const uint8_t* data, size_t size) {
 	}
 }
 
-}
-
 void Goals(const uint8_t* data, size_t size) {
 	zoxStaticArray<zoxMorvaneGoal> goals;
 	zoxStr error;
@@ -60,8 +58,6 @@ void Goals(const uint8_t* data, size_t size) {
 			std::abort();
 		}
 	}
-}
-
 }
 
 void Pickups(const uint8_t* data, size_t size) {
