@@ -3,15 +3,28 @@
 // distances are straight lines).
 #include "game/level/zoxMorvaneGoal.h"
 
+#include "core/zoxCvar.h"
+#include "game/level/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvanePickup.h"
 #include "game/particles/zoxParticleManager.h"
+#include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneGame.h"
+#include "game/zoxPickupDefinitions.h"
+#include "game/zoxPlayer.h"
+#include "game/zoxPuppet.h"
 #include "math/zoxRand.h"
+#include "support/CollisionLevels.h"
+#include "support/FakeNetwork.h"
+#include "support/FakePlatformApp.h"
+#include "support/MemoryPakFiles.h"
 #include "zoxGOLWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -314,6 +327,154 @@ TEST(GoalSparkle, FiveSparklesInsideTheRotatedBoxFromASpentTimer) {
 		EXPECT_LE((spawn.origin - goal.origin).Unit(), reach);
 	}
 	EXPECT_NEAR(goal.sparkleTimer, 0.05f, 1e-6f);
+}
+
+// The flag games --------------------------------------------------------------------
+
+// The rooms fixture "chain" (three 1024-unit rooms along x, groups 0-2) with
+// a goal at each room centre, read from its gol file; players 0 and 1 wait
+// outside the game.
+class GoalGameTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		g_desiredlocalplayers.Force("1");
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+		game.SetGameMode(0);
+		ASSERT_EQ(CollisionLevels::LoadRooms(level, harness, "chain"), "");
+		zoxMorvaneGame::GetLevel().Reset(&level);
+		{
+			MemoryPakFiles files;
+			files.Set("defs/pickups.txt",
+				"Pickup 16 { class zoxMorvaneFlagRedPickup model red message \"Red\" }\n"
+				"Pickup 17 { class zoxMorvaneFlagBluePickup model blue message \"Blue\" }\n");
+			g_cPickupInfo.OnGameStart();
+		}
+		ASSERT_TRUE(harness.WriteFile("levels/chain/chain.gol",
+			Write({Box(512, 256, 512, 0), Box(1536, 256, 512, 1), Box(2560, 256, 512, 2)})));
+		ASSERT_TRUE(level.LoadGoals("levels/chain/chain.gol"));
+		for (int32_t id = 0; id < 2; ++id) {
+			game.GetPlayer(id)->m_iTeam = id == 0 ? 0 : 2;
+			game.GetPlayer(id)->m_bInGame = false;
+		}
+		zoxGame::cParticleManager->BeginRecord();
+	}
+	void TearDown() override {
+		zoxGame::cParticleManager->EndRecord();
+		zoxGame::cParticleManager->ClearRecord();
+		for (int32_t id = 0; id < 2; ++id) {
+			game.GetPlayer(id)->m_iTeam = -1;
+			game.GetPlayer(id)->m_bInGame = false;
+			game.GetPlayer(id)->m_pPuppet = nullptr;
+		}
+		for (zoxMorvanePickup* pickup : Flags()) {
+			pickup->Remove();
+		}
+		game.UpdateGameObjects();
+		zoxMorvaneGame::GetLevel().Release();
+		g_cPickupInfo.Clear();
+		game.SetGameMode(0);
+	}
+
+	std::vector<zoxMorvanePickup*> Flags() {
+		std::vector<zoxMorvanePickup*> found;
+		zoxLinklist<zoxGameObject>& list = game.GameObjectList();
+		for (zoxLinklist<zoxGameObject>* node = list.NextNode(); node && node != &list; node = node->NextNode()) {
+			zoxGameObject* object = node->Owner();
+			if (object && object->InstanceOf(zoxMorvanePickup::info) && !object->RemoveRequested()) {
+				found.push_back(static_cast<zoxMorvanePickup*>(object));
+			}
+		}
+		return found;
+	}
+	// The flag of that definition lies at the goal's origin.
+	bool FlagAt(int number, const zoxMorvaneGoal* goal) {
+		for (zoxMorvanePickup* flag : Flags()) {
+			if (goal && flag->m_pPickupInfo->number == number && flag->m_vOrigin == goal->origin) {
+				return true;
+			}
+		}
+		return false;
+	}
+	zoxMorvaneGoalArray& Goals() { return level.m_goals; }
+
+	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	ScopedFakePlatformApp app;
+	levelbuild::LevelHarness harness;
+	ScopedFakeNetwork network;
+	zoxMorvaneLevel level;
+};
+
+TEST_F(GoalGameTest, CaptureTheFlagKeepsOneFlagPerPopulatedTeam) {
+	game.SetGameMode(6);
+	game.GetPlayer(0)->m_bInGame = true;
+	Goals().Process();
+	zoxMorvaneGoal* red = Goals().teamGoals[0];
+	ASSERT_NE(red, nullptr);
+	EXPECT_EQ(Goals().teamGoals[2], nullptr);
+	EXPECT_TRUE(FlagAt(16, red));
+	EXPECT_EQ(Flags().size(), 1u);
+	// The next tick finds the flag in play and makes no other.
+	Goals().Process();
+	EXPECT_EQ(Flags().size(), 1u);
+
+	// The blue team arrives: it gets the goal farthest from red's.
+	game.GetPlayer(1)->m_bInGame = true;
+	Goals().Process();
+	zoxMorvaneGoal* blue = Goals().teamGoals[2];
+	ASSERT_NE(blue, nullptr);
+	const zoxMorvaneGoal* farthest = red->index == 0 ? &Goals().goals[2] : &Goals().goals[0];
+	if (red->index != 1) {
+		EXPECT_EQ(blue, farthest);
+	}
+	EXPECT_TRUE(FlagAt(17, blue));
+	EXPECT_EQ(Flags().size(), 2u);
+
+	// Blue's only player leaves while red carries blue's flag.
+	zoxPuppet* bike = new zoxPuppet();
+	game.GetPlayer(0)->m_pPuppet = bike;
+	bike->m_dwShipFlags |= g_dwTeamFlagsMasks[2];
+	game.GetPlayer(1)->m_bInGame = false;
+	Goals().Process();
+	EXPECT_FALSE(FlagAt(17, blue));
+	EXPECT_TRUE(FlagAt(16, red));
+	EXPECT_EQ(bike->m_dwShipFlags & g_dwTeamFlagsMasks[2], 0u);
+	EXPECT_EQ(blue->team, 2);
+	EXPECT_EQ(blue->active, 0u);
+	EXPECT_EQ(Goals().teamGoals[2], blue);
+}
+
+TEST_F(GoalGameTest, FlagChaseAssignsAndSparklesButMakesNoFlags) {
+	game.SetGameMode(2);
+	game.GetPlayer(0)->m_bInGame = true;
+	Goals().Process();
+	ASSERT_NE(Goals().teamGoals[0], nullptr);
+	EXPECT_EQ(Flags().size(), 0u);
+	const std::vector<particleSpawnRecord_s>& sparkles = zoxGame::cParticleManager->Record();
+	ASSERT_EQ(sparkles.size(), 5u);
+	EXPECT_EQ(sparkles[0].colour, zoxMorvaneGame::GetTeamColor(0));
+	EXPECT_EQ(sparkles[0].group, Goals().teamGoals[0]->group);
+}
+
+TEST_F(GoalGameTest, OtherModesAndClientsLeaveTheGoalsAlone) {
+	game.GetPlayer(0)->m_bInGame = true;
+	game.SetGameMode(1);
+	Goals().Process();
+	EXPECT_EQ(Goals().teamGoals[0], nullptr);
+	game.SetGameMode(6);
+	network.net.localSim = false;
+	Goals().Process();
+	EXPECT_EQ(Goals().teamGoals[0], nullptr);
+	EXPECT_EQ(Flags().size(), 0u);
+	EXPECT_FALSE(Goals().GenerateFlagAtHome(0));
+}
+
+TEST_F(GoalGameTest, ABadGoalFileLeavesNoGoals) {
+	ASSERT_TRUE(harness.WriteFile("levels/chain/chain.gol", Write({Box(0, 0, 0, 0)}, 2)));
+	EXPECT_FALSE(level.LoadGoals("levels/chain/chain.gol"));
+	EXPECT_EQ(Goals().Count(), 0u);
+	EXPECT_TRUE(level.LoadGoals("levels/chain/none.gol"));
+	EXPECT_EQ(Goals().Count(), 0u);
 }
 
 }
