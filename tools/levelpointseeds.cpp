@@ -1,5 +1,7 @@
 // Writes the fuzz seeds of the level's point readers with the level tool's
 // own writers: each seed is a selector byte (which reader) and a file.
+#include "zoxGOLWriter.h"
+#include "zoxPICWriter.h"
 #include "zoxSTPWriter.h"
 
 #include <cstdio>
@@ -40,5 +42,26 @@ int main(int argc, char** argv) {
 	levelbuild::stpFile none;
 	bool ok = Save(folder + "/stp-three", 0, levelbuild::WriteSTP(restart));
 	ok = Save(folder + "/stp-none", 0, levelbuild::WriteSTP(none)) && ok;
+	levelbuild::golFile goals;
+	levelbuild::golRecord box;
+	box.origin = levelbuild::mxvVec3{512, 128, 256};
+	levelbuild::golRecord hull;
+	hull.group = 1;
+	hull.zoneType = 1;
+	hull.planes = {{1, 0, 0, -64}, {-1, 0, 0, -64}, {0, 1, 0, -64}};
+	goals.records = {box, hull};
+	ok = Save(folder + "/gol-box-and-hull", 1, levelbuild::WriteGOL(goals)) && ok;
+	ok = Save(folder + "/gol-none", 1, levelbuild::WriteGOL(levelbuild::golFile())) && ok;
+	levelbuild::picFile pickups;
+	levelbuild::picRecord atLoad;
+	atLoad.origin = levelbuild::mxvVec3{512, 256, 512};
+	levelbuild::picRecord delayed = atLoad;
+	delayed.genType = 1;
+	delayed.delay = 2.0f;
+	delayed.group = 2;
+	delayed.triggerMod = 0;
+	pickups.records = {atLoad, delayed};
+	ok = Save(folder + "/pic-two", 2, levelbuild::WritePIC(pickups)) && ok;
+	ok = Save(folder + "/pic-none", 2, levelbuild::WritePIC(levelbuild::picFile())) && ok;
 	return ok ? 0 : 1;
 }

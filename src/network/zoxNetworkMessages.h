@@ -13,7 +13,8 @@
     group, parent, alignment code, flags, colour, charge); without a network
     game nothing is sent.
   - The pickup messages: SpawnPickup (13), OnPickup (14), PickupDisappear
-    (15), PickupKill (16) and UpdatePostion (23). The network layer sits
+    (15), PickupKill (16) and UpdatePostion (23); UpdateGoals (22) carries the
+    flag games' goal of each team. The network layer sits
     below the game objects, so a pickup hands over its network id (negative
     for none) and keeps the id each call answers: SpawnPickup gives a pickup
     without one a fresh id (also off-line, where nothing is sent); OnPickup
@@ -48,6 +49,8 @@ public:
 	virtual void PickupDisappear(int16_t netId) = 0;
 	virtual int16_t PickupKill(int16_t netId) = 0;
 	virtual void UpdatePostion(int16_t netId, const zoxVec3& position, uint32_t group) = 0;
+	// Message 22: each of the four teams' goal index, -1 for none.
+	virtual void UpdateGoals(const int16_t teamGoals[4]) { (void)teamGoals; }
 
 	static zoxNetworkMessages* cMessages;
 };

@@ -22,6 +22,7 @@ public:
 	void PickupDisappear(int16_t) override {}
 	int16_t PickupKill(int16_t netId) override { return Free(netId); }
 	void UpdatePostion(int16_t, const zoxVec3&, uint32_t) override {}
+	void UpdateGoals(const int16_t*) override {}
 
 private:
 	static constexpr int32_t ID_COUNT = 32768;

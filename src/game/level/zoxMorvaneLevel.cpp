@@ -51,7 +51,7 @@ zoxStr LevelNameOf(const zoxStr& path) {
 zoxMorvaneLevel::zoxMorvaneLevel()
 	: m_startPositions(64), m_textureNames(64), m_textureAnimations(64), m_bgObjectInfos(64), m_pBGObjectActors(64),
 	  m_pSpotFXActors(64), m_pWaterObjectActors(64),
-	  m_cRTLights(64), m_goals(64) {}
+	  m_cRTLights(64) {}
 
 // Members go in reverse declaration order; the slot arrays' objects belong
 // to the game's object list and stay.
@@ -82,11 +82,11 @@ bool zoxMorvaneLevel::LoadLevel(const zoxStr& path) {
 	zoxMorvaneLevelReaders::LoadTeleporters(*this, file("tel"));
 	LoadEnemies(file("nme"));
 	zoxMorvaneLevelReaders::LoadExternalForce(*this, file("gf"));
-	zoxMorvaneLevelReaders::LoadPickups(*this, file("pic"));
+	LoadPickups(file("pic"));
 	m_fRegenDelay = 0.0f;
 	LoadRestartPoints(file("stp"));
 	LoadRTLights(file("rtl"));
-	zoxMorvaneLevelReaders::LoadGoals(*this, file("gol"));
+	LoadGoals(file("gol"));
 	VerifyPointers();
 	return true;
 }
@@ -178,6 +178,7 @@ void zoxMorvaneLevel::Update() {
 	m_cTriggerMgr.CheckTimeLimit();
 	m_cTriggerMgr.ProcessActiveConditions();
 	ProcessTriggerAreas();
+	RegeneratePickups();
 }
 
 void zoxMorvaneLevel::ProcessTriggerAreas() {

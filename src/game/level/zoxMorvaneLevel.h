@@ -40,6 +40,7 @@
 #include "framework/zoxUniquePtr.h"
 #include "game/level/zoxMorvaneLevelBSP.h"
 #include "game/level/zoxMorvaneLevelEntities.h"
+#include "game/level/zoxMorvaneGoal.h"
 #include "game/level/zoxMorvaneLevelGroup.h"
 #include "game/level/zoxMorvaneMXV.h"
 #include "game/level/zoxMorvaneRestartPoint.h"
@@ -117,6 +118,12 @@ public:
 	// path was read or is missing; false, with a warning and the points as
 	// they were, when it is not ours or damaged.
 	bool LoadRestartPoints(const zoxStr& path);
+	// Goals (zoxMorvaneGoal.cpp): true when the gol file at path was read or
+	// is missing; false, with a warning and no goals, when it is not ours
+	// or damaged.
+	bool LoadGoals(const zoxStr& path);
+	// Removes every pickup object of the definition number.
+	void KillPickupActorsOfType(uint32_t type);
 	static void LoadMissionName(const zoxFilePath& path, zoxStr& name, zoxStr& description);
 
 	// Least forms of the enemy operations until the enemies land: nothing.
@@ -127,6 +134,18 @@ public:
 	// On the simulating side of a multiplayer game, queues a taken pickup's
 	// class and definition to be made again elsewhere.
 	void AddItemToRegenQueue(zoxMorvanePickup* pickup);
+	// Pickups (zoxMorvaneRegenPoint.cpp): the pic file at path makes the
+	// regeneration points and their first pickups; false, with a warning
+	// and no points, only for a file that is not ours or damaged.
+	bool LoadPickups(const zoxStr& path);
+	// Shuffles the points' places (group and position) among them.
+	void RandomizePickups();
+	// Places one queued item at a free point; false when it has to wait.
+	bool RegeneratePickup(const zoxMorvanePickupRegenInfo& record);
+	// Per tick: keeps the bounty or the flag in play and places at most one
+	// queued item (multiplayer, simulating side).
+	void RegeneratePickups();
+	bool RegeneratePickupWithClassName(const zoxStr& name);
 
 	// Group access.
 	uint32_t GroupCount() const { return static_cast<uint32_t>(m_groups.Length()); }
@@ -222,7 +241,7 @@ public:
 	zoxMorvaneCamera* m_pActiveRemoteCamera = nullptr;
 	zoxArray<zoxMorvaneRealTimeLight*> m_cRTLights;
 	zoxStaticArray<zoxMorvaneRestartPoint> m_restartPoints;
-	zoxArray<levelGoal_s> m_goals;
+	zoxMorvaneGoalArray m_goals;
 };
 
 // The level's saved state as one chunk of a save.

@@ -10,29 +10,3 @@ void zoxMorvaneLevelReaders::LoadTriggers(zoxMorvaneLevel& level, const zoxStr& 
 	// The answer is not needed: a level runs with what its file gave.
 	level.m_cTriggerMgr.LoadTriggers(path);
 }
-void zoxMorvaneLevelReaders::LoadPickups(zoxMorvaneLevel&, const zoxStr&) {}
-void zoxMorvaneLevelReaders::LoadGoals(zoxMorvaneLevel&, const zoxStr&) {}
-
-void zoxMorvaneRegenPoint::SetupRespawn() {
-	if (m_nRegenType == 0 || m_nRegenType == 1) {
-		m_nGenType = 0;
-		m_pTriggerMod = nullptr;
-		m_nState = STATE_EMPTY;
-		m_fTimer = RESPAWN_TICKS;
-	} else if (m_nRegenType == 2) {
-		m_nGenType = 0;
-		m_pTriggerMod = nullptr;
-		m_nState = STATE_OCCUPIED;
-		m_fTimer = 0.0f;
-	}
-}
-
-void zoxMorvaneLevel::AddItemToRegenQueue(zoxMorvanePickup* pickup) {
-	if (!pickup || !zoxNetwork::cNet->LocalSim() || zoxGame::cLocal->GetGameMode() == 0) {
-		return;
-	}
-	zoxMorvanePickupRegenInfo record;
-	record.m_pClass = const_cast<zoxRTTI*>(pickup->GetInfo());
-	record.m_pInfo = pickup->m_pPickupInfo;
-	m_regenQueue.Add(record);
-}

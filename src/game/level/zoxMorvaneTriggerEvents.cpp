@@ -9,7 +9,13 @@
 
 namespace {
 
-void EVENT_PickupGenerate(const uint8_t*) {}
+void EVENT_PickupGenerate(const uint8_t* data) {
+	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	const uint32_t point = static_cast<uint32_t>(data[0] | (data[1] << 8));
+	if (level && point < level->m_regenPoints.Length() && level->m_regenPoints[point].Get()) {
+		level->m_regenPoints[point]->Init();
+	}
+}
 void EVENT_EnemyGenerate(const uint8_t*) {}
 // The scenery object that a u16 slot names, null beyond the level's slots.
 zoxMorvaneBGObject* SceneryObject(const uint8_t* data) {
