@@ -799,13 +799,15 @@ TEST_F(MorvanethProgram, TheMissionCommandsPrintThePackLevelsTextsInPlay) {
 TEST_F(MorvanethProgram, TheBikePutIntoTheFixtureAreaSetsItsVariableAndTheTeleporterMovesIt) {
 	// The pack's alpha has a trigger area in room 0 whose entry sets secret1,
 	// and a teleporter beside it that sends the bike to room 1 at (640, 128,
-	// 128). Keys bound to the moves are pressed until the level is in play;
+	// 128). Keys bound to the moves are pressed until the level is in play
+	// (the bike's first tick in play only marks where its moves start);
 	// the bug report line gives where the bike ended up. Reports are written
 	// beside the program, so the title is this run's own.
 	const std::string title = "teleported" + std::to_string(getpid());
 	const fs::path report = fs::path(ZOX_PROGRAM).parent_path() / (title + ".txt");
 	WriteFile(userFolder / "autoexec.cfg",
 		"developer 1\n"
+		"bind f6 \"bugitgo 100 60 128 0 0 0 0\"\n"
 		"bind f7 \"bugitgo 160 96 128 0 0 0 0\"\n"
 		"bind f8 \"bugitgo 48 208 128 0 0 0 0\"\n"
 		"bind f9 \"bugit " + title + "\"\n"
@@ -815,13 +817,17 @@ TEST_F(MorvanethProgram, TheBikePutIntoTheFixtureAreaSetsItsVariableAndTheTelepo
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
 	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
 	const std::string entered = "Var secret1 modified with 1 (op: 0)";
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	// Each round flies from beside the area into it, so one of them enters
+	// it however long the level takes to come into play.
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 	while (ReadFile(folder / "stdout.capture").find(entered) == std::string::npos &&
 		std::chrono::steady_clock::now() < deadline) {
-		PressKeys(display.name, {"F7"});
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		for (const char* key : {"F6", "F7"}) {
+			PressKeys(display.name, {key});
+			std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		}
 	}
-	deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+	deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
 	while (ReadFile(report).find("bugitgo 640.000000 128.000000 128.000000 1 ") == std::string::npos &&
 		std::chrono::steady_clock::now() < deadline) {
 		// Each round starts in room 0 (bugitgo keeps the group; the bike's

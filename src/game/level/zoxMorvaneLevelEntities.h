@@ -1,10 +1,8 @@
 #pragma once
 /*
-  The level's entity records as the level object holds them, in their least
-  forms until their own parts land: scenery descriptions, pickup
-  regeneration and goals. Each keeps the name and the place the level gives
-  it. The trigger manager, trigger areas, teleporters, forces, texts, path
-  nodes and cameras have their own headers, included here.
+  The level's entity records, each in its own header, gathered for the
+  level object; and the entry points of the readers that the loading order
+  still calls by name.
 
   Threads: game thread.
 */

@@ -1,5 +1,4 @@
-// The least forms of the level's entity readers, until their own parts
-// land: they read nothing, except the trigger file.
+// The trigger file's reader entry, called by name in the loading order.
 #include "game/level/zoxMorvaneLevel.h"
 
 #include "game/level/zoxMorvanePickup.h"
