@@ -8,6 +8,8 @@
 
 #include <png.h>
 
+#include <regex>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -845,4 +847,41 @@ TEST_F(MorvanethProgram, TheBikePutIntoTheFixtureAreaSetsItsVariableAndTheTelepo
 		<< "the teleporter put the bike in room 1: " << ReadFile(report) << "\n" << output;
 	fs::remove(report);
 	fs::remove(fs::path(report).replace_extension(".jpg"));
+}
+
+TEST_F(MorvanethProgram, ListParticlesNamesEveryParticleFileOfThePackWithItsTypeID) {
+	// Each file under data/particles claims the typeID its own text gives;
+	// the list is asked for by a bound key once the game has started.
+	std::vector<std::string> expected;
+	const fs::path root = fs::path(ZOX_DATA_DIR) / "particles";
+	const std::regex claim(R"(typeID\s*=\s*(\d+))", std::regex::icase);
+	for (const auto& entry : fs::recursive_directory_iterator(root)) {
+		if (!entry.is_regular_file()) {
+			continue;
+		}
+		std::smatch match;
+		const std::string text = ReadFile(entry.path());
+		ASSERT_TRUE(std::regex_search(text, match, claim)) << entry.path();
+		std::string name = "particles/" + fs::relative(entry.path(), root).generic_string();
+		std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+		expected.push_back(name + " (typeID: " + match[1].str() + ")\n");
+	}
+	ASSERT_FALSE(expected.empty());
+	WriteFile(userFolder / "autoexec.cfg", "bind f5 listparticles\nmap alpha\n");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program = StartProgram(folder, Arguments({}), display.name);
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (ReadFile(folder / "stdout.capture").find(expected.front()) == std::string::npos &&
+		std::chrono::steady_clock::now() < deadline) {
+		PressKeys(display.name, {"F5"});
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	}
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	const std::string output = ReadFile(folder / "stdout.capture");
+	for (const std::string& line : expected) {
+		EXPECT_NE(output.find(line), std::string::npos) << line << output;
+	}
 }
