@@ -326,6 +326,8 @@ protected:
 			player->m_pPuppet = nullptr;
 			player->m_pTriggerMsg = nullptr;
 			player->m_iState = zoxPlayer::STATE_FREE;
+			// Ours go before the title screen drops every game object.
+			bikes[local] = nullptr;
 		}
 		g_desiredlocalplayers.Force("1");
 		game.InitLocalPlayers();
@@ -385,6 +387,7 @@ TEST_F(TextMessages, APlayerWithoutABikeOrOutOfPlayOrWithoutABoxIsLeftOut) {
 		{"no box", [](zoxPlayer& p) { p.m_pTriggerMsg = nullptr; }},
 	};
 	for (const case_s& c : cases) {
+		TearDown();
 		SetUp();
 		zoxPlayer* second = game.GetClientPlayer(1);
 		c.change(*second);
