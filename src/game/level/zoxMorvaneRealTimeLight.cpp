@@ -374,6 +374,18 @@ void zoxMorvaneRealTimeLight::Deserialize(zoxArchive& archive) {
 	m_vCurDir = look.direction;
 }
 
+void zoxMorvaneRealTimeLight::FadeOutThink(float offTime, int32_t pulse) {
+	m_fTime += 1.0f;
+	if (m_fTime < offTime) {
+		InterpLightOff(m_fTime / offTime, pulse);
+		SetHidden(false);
+	} else {
+		m_lightState = LIGHT_OFF;
+		m_fTime = 0.0f;
+		SetHidden(true);
+	}
+}
+
 // Fixed light ---------------------------------------------------------------------------
 
 void zoxMorvaneFixedLight::ReadFromFile(const rtlRecord_s& record) {
@@ -420,15 +432,7 @@ void zoxMorvaneFixedLight::LightEnabledThink() {
 }
 
 void zoxMorvaneFixedLight::LightDisabledThink() {
-	m_fTime += 1.0f;
-	if (m_fTime < m_fOffTime) {
-		InterpLightOff(m_fTime / m_fOffTime, m_offPulse);
-		SetHidden(false);
-	} else {
-		m_lightState = LIGHT_OFF;
-		m_fTime = 0.0f;
-		SetHidden(true);
-	}
+	FadeOutThink(m_fOffTime, m_offPulse);
 }
 
 void zoxMorvaneFixedLight::OnEnabled() {
@@ -496,15 +500,7 @@ void zoxMorvanePulsingLight::LightEnabledThink() {
 }
 
 void zoxMorvanePulsingLight::LightDisabledThink() {
-	m_fTime += 1.0f;
-	if (m_fTime < m_fOffTime) {
-		InterpLightOff(m_fTime / m_fOffTime, m_pulse);
-		SetHidden(false);
-	} else {
-		m_lightState = LIGHT_OFF;
-		m_fTime = 0.0f;
-		SetHidden(true);
-	}
+	FadeOutThink(m_fOffTime, m_pulse);
 }
 
 void zoxMorvanePulsingLight::OnEnabled() {

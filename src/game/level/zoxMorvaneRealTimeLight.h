@@ -143,6 +143,8 @@ protected:
 	void AdvancePhaseTime();
 	// Fills a record just taken from the pool.
 	void FillLightRecord(drawLight_s& light) const;
+	// One tick of the fade out a disabled light runs, then dark.
+	void FadeOutThink(float offTime, int32_t pulse);
 	// What a point light and a spot share of their frame's refresh.
 	void RefreshLightRecord(drawLight_s& light) const;
 };
