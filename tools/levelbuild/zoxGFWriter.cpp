@@ -25,13 +25,7 @@ std::vector<uint8_t> WriteGF(const gfFile& file) {
 		out.Vec3(record.zoneCentre);
 		out.Vec3(record.zoneHalfSize);
 		if (record.zoneType != 0) {
-			out.U16(static_cast<uint16_t>(record.planes.size()));
-			for (const zonPlane& plane : record.planes) {
-				out.F32(plane.x);
-				out.F32(plane.y);
-				out.F32(plane.z);
-				out.F32(plane.d);
-			}
+			WriteZonePlanes(out, record.planes);
 		}
 	}
 	return bytes;

@@ -4,6 +4,16 @@
 
 namespace levelbuild {
 
+void WriteZonePlanes(byteWriter& out, const std::vector<zonPlane>& planes) {
+	out.U16(static_cast<uint16_t>(planes.size()));
+	for (const zonPlane& plane : planes) {
+		out.F32(plane.x);
+		out.F32(plane.y);
+		out.F32(plane.z);
+		out.F32(plane.d);
+	}
+}
+
 std::vector<uint8_t> WriteZON(const zonFile& file) {
 	std::vector<uint8_t> bytes(file.magic, file.magic + 4);
 	byteWriter out(bytes);
@@ -17,13 +27,7 @@ std::vector<uint8_t> WriteZON(const zonFile& file) {
 		out.Vec3(area.centre);
 		out.Vec3(area.halfSize);
 		if (area.zoneType != 0) {
-			out.U16(static_cast<uint16_t>(area.planes.size()));
-			for (const zonPlane& plane : area.planes) {
-				out.F32(plane.x);
-				out.F32(plane.y);
-				out.F32(plane.z);
-				out.F32(plane.d);
-			}
+			WriteZonePlanes(out, area.planes);
 		}
 		out.U16(area.playerInsideMod);
 		out.U16(area.playerEnterMod);

@@ -18,6 +18,11 @@ struct zonPlane {
 	float x = 0.0f, y = 0.0f, z = 0.0f, d = 0.0f;
 };
 
+class byteWriter;
+// A hull as the zone files hold it: a u16 count, then each plane's normal
+// and distance (the area, teleporter and force files share this form).
+void WriteZonePlanes(byteWriter& out, const std::vector<zonPlane>& planes);
+
 struct zonArea {
 	static constexpr uint16_t NONE = 0xFFFF;
 	uint16_t group = 0;
