@@ -6,8 +6,11 @@
 
 #include "core/zoxArchive.h"
 #include "core/zoxCvar.h"
+#include "core/zoxEngineCvars.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvanePickup.h"
+#include "game/zoxMapInfoDefinition.h"
+#include "game/zoxMorvaneProfileLocal.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxPickupDefinitions.h"
@@ -17,6 +20,7 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
+#include "support/ScopedPlatformImports.h"
 #include "zoxPICWriter.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +38,11 @@ const char* const DEFINITIONS =
 	"Pickup 0 { class zoxMorvaneShieldPickup model shield giveAmount 25 message \"Shield\" }\n"
 	"Pickup 1 { class zoxMorvaneNitroPickup model nitro message \"Nitro\" }\n"
 	"Pickup 2 { class zoxMorvaneFlagPickup model flag message \"Flag\" bFilterFlag 1 }\n"
-	"Pickup 3 { class zoxMorvaneBountyPickup model bounty message \"Bounty\" bFilterBounty 1 }\n";
-enum number_e { SHIELD = 0, NITRO, FLAG, BOUNTY };
+	"Pickup 3 { class zoxMorvaneBountyPickup model bounty message \"Bounty\" bFilterBounty 1 }\n"
+	"Pickup 4 { class zoxMorvaneCrystalPickup model crystal message \"Crystal\" spawnIfHave 0 }\n"
+	"Pickup 5 { class zoxMorvaneCrystalPickup model crystal message \"Crystal\" }\n"
+	"Pickup 6 { class zoxMorvaneCrystalPickup model crystal message \"Crystal\" spawnIfHave 40 }\n";
+enum number_e { SHIELD = 0, NITRO, FLAG, BOUNTY, CRYSTAL_TO_SHIELD, CRYSTAL_ALONE, CRYSTAL_TO_NOTHING };
 
 // File axes: y is up. Room centres of "chain" are 1024 apart along x.
 levelbuild::picRecord Point(uint16_t type, uint16_t genType, float delay, float x, uint16_t group = 0) {
@@ -271,6 +278,76 @@ TEST_F(RegenPointTest, TheEventStartsAWaitingPoint) {
 		}
 		RemovePickups();
 	}
+}
+
+// A profile whose collected crystals the test names.
+class CrystalProfile final : public zoxMorvaneProfileLocal {
+public:
+	bool IsCrystalCollectedFromPickup(int level, unsigned id) override {
+		asked.emplace_back(level, id);
+		return collected;
+	}
+	bool collected = false;
+	std::vector<std::pair<int, unsigned>> asked;
+};
+
+struct crystalCase_s {
+	const char* what;
+	int mode;
+	uint16_t type;
+	bool collected;
+	const char* madeClass; // nullptr: nothing stays at the point
+	bool profileAsked;
+};
+
+TEST_F(RegenPointTest, ACollectedCrystalMakesWayForItsReplacement) {
+	{
+		MemoryPakFiles files;
+		files.Set("defs/sp.txt", "SP_Level 3 { filename chain }\n");
+		files.Set("defs/mp.txt", "");
+		g_cMapInfo.OnGameStart();
+	}
+	CrystalProfile profile;
+	zoxMorvaneProfile* const saved = zoxGame::cProfile;
+	zoxGame::cProfile = &profile;
+	ScopedPlatformImports withDeveloper;
+	withDeveloper.imports.console.developer = &zoxEngineCvars::DeveloperMode;
+	withDeveloper.Install();
+	developer.Force("1");
+	const crystalCase_s cases[] = {
+		{"not yet collected", 0, CRYSTAL_TO_SHIELD, false, "zoxMorvaneCrystalPickup", true},
+		{"collected, with a replacement", 0, CRYSTAL_TO_SHIELD, true, "zoxMorvaneShieldPickup", true},
+		{"collected, without one", 0, CRYSTAL_ALONE, true, nullptr, true},
+		{"collected, naming a definition that does not exist", 0, CRYSTAL_TO_NOTHING, true, nullptr, true},
+		{"multiplayer never asks the profile", 1, CRYSTAL_TO_SHIELD, true, "zoxMorvaneCrystalPickup", false},
+	};
+	for (const crystalCase_s& c : cases) {
+		profile.collected = c.collected;
+		profile.asked.clear();
+		printed.clear();
+		Load({Point(c.type, 0, 0, 1536, 1), Point(c.type, 0, 0, 512)}, c.mode);
+		game.UpdateGameObjects();
+		const std::vector<zoxMorvanePickup*> made = Pickups();
+		const size_t expected = c.madeClass ? 2 : 0;
+		ASSERT_EQ(made.size(), expected) << c.what;
+		for (zoxMorvanePickup* pickup : made) {
+			EXPECT_STREQ(pickup->GetInfo()->ClassName(), c.madeClass) << c.what;
+			EXPECT_TRUE(pickup->m_pRegenPoint == &P(0) || pickup->m_pRegenPoint == &P(1)) << c.what;
+			EXPECT_EQ(pickup->m_vOrigin, pickup->m_pRegenPoint->m_vOrigin) << c.what;
+		}
+		if (c.profileAsked) {
+			// Each point asks for its own index in the level's number.
+			EXPECT_EQ(profile.asked, (std::vector<std::pair<int, unsigned>>{{3, 0u}, {3, 1u}})) << c.what;
+		} else {
+			EXPECT_TRUE(profile.asked.empty()) << c.what;
+		}
+		EXPECT_EQ(Printed("Crystal pickup has already been collected. Aborting the spawn"), c.collected && c.mode == 0)
+			<< c.what;
+		RemovePickups();
+	}
+	developer.Force("0");
+	zoxGame::cProfile = saved;
+	g_cMapInfo.Clear();
 }
 
 TEST_F(RegenPointTest, ATakenPointIsFreeAgainAfterFiveSeconds) {
