@@ -4,6 +4,7 @@
 #include "game/level/zoxMorvaneGoal.h"
 
 #include "core/zoxCvar.h"
+#include "game/gameMode/zoxGameMode.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvanePickup.h"
 #include "game/particles/zoxParticleManager.h"
@@ -454,6 +455,39 @@ TEST_F(GoalGameTest, FlagChaseAssignsAndSparklesButMakesNoFlags) {
 	ASSERT_EQ(sparkles.size(), 5u);
 	EXPECT_EQ(sparkles[0].colour, zoxMorvaneGame::GetTeamColor(0));
 	EXPECT_EQ(sparkles[0].group, Goals().teamGoals[0]->group);
+}
+
+// The flag rule sets run the goals each tick of their own.
+TEST_F(GoalGameTest, TheFlagRuleSetsRunTheGoalsEachTick) {
+	struct case_s {
+		int mode;
+		const char* className;
+		bool teamGame;
+		size_t flags;
+	};
+	const case_s cases[] = {
+		{6, "zoxGameModeCTF", true, 1},
+		{2, "zoxGameModeFlagChase", false, 0},
+	};
+	game.GetPlayer(0)->m_bInGame = true;
+	for (const case_s& c : cases) {
+		game.SetGameMode(c.mode);
+		game.NewGameModeObject();
+		zoxGameMode* rules = game.GetGameModeObject();
+		ASSERT_NE(rules, nullptr) << c.mode;
+		EXPECT_STREQ(rules->GetInfo()->ClassName(), c.className);
+		EXPECT_EQ(rules->TeamGame(), c.teamGame) << c.mode;
+		rules->Tick();
+		EXPECT_NE(Goals().teamGoals[0], nullptr) << c.mode;
+		EXPECT_EQ(Flags().size(), c.flags) << c.mode;
+		for (zoxMorvanePickup* flag : Flags()) {
+			flag->Remove();
+		}
+		game.UpdateGameObjects();
+		Goals().teamGoals[0] = nullptr;
+	}
+	game.SetGameMode(0);
+	game.NewGameModeObject();
 }
 
 TEST_F(GoalGameTest, OtherModesAndClientsLeaveTheGoalsAlone) {

@@ -32,6 +32,7 @@
 #include "support/NullEngine.h"
 #include "support/RecordingAudioDevice.h"
 #include "zoxMXWriter.h"
+#include "zoxPICWriter.h"
 #include "zoxTRGWriter.h"
 
 #include <gtest/gtest.h>
@@ -1123,4 +1124,84 @@ TEST_F(PickupTest, TheGamesPickupsMakeTheirKindsWithThePacksModels) {
 	EXPECT_EQ(LastMessage(0), "$pickup_shield");
 }
 
+}
+
+// A two-player game from the level's point to the second player: the first
+// takes the nitro the point made at load, the point waits out its five
+// seconds, the regeneration queue puts a new nitro there and the second
+// player takes that one.
+TEST_F(PickupTest, ATakenPickupComesBackForTheOtherPlayer) {
+	game.SetGameMode(1);
+	levelbuild::picFile file;
+	levelbuild::picRecord record;
+	record.pickupType = NITRO;
+	record.regenType = 1;
+	record.origin = levelbuild::mxvVec3{ROOM_CENTRE.x, ROOM_CENTRE.z, ROOM_CENTRE.y};
+	file.records = {record};
+	ASSERT_TRUE(harness.WriteFile("levels/chain/chain.pic", levelbuild::WritePIC(file)));
+	ASSERT_TRUE(level.LoadPickups("levels/chain/chain.pic"));
+	ASSERT_EQ(level.m_regenPoints.Length(), 1u);
+	zoxMorvaneRegenPoint& point = *level.m_regenPoints[0];
+	point.Init();
+
+	const auto nitros = [this] {
+		std::vector<zoxMorvanePickup*> found;
+		zoxLinklist<zoxGameObject>& list = game.GameObjectList();
+		for (zoxLinklist<zoxGameObject>* node = list.NextNode(); node && node != &list; node = node->NextNode()) {
+			zoxGameObject* object = node->Owner();
+			if (object && object->InstanceOf(zoxMorvaneNitroPickup::info) && !object->RemoveRequested()) {
+				found.push_back(static_cast<zoxMorvanePickup*>(object));
+			}
+		}
+		return found;
+	};
+	// One game tick as the play loop runs it: the points, the objects, the level.
+	const auto tick = [this] {
+		zoxGameLocal::Delegate().Exec(zoxGameEvents::OnTick);
+		game.UpdateGameObjects();
+		level.Update();
+	};
+	ASSERT_EQ(nitros().size(), 1u) << "multiplayer makes the point's pickup at load";
+
+	zoxPuppet* first = Bike(0, ROOM_CORNER);
+	zoxPuppet* second = Bike(1, ROOM_CORNER + zoxVec3(0.0f, 200.0f, 0.0f));
+	tick();
+	Move(first, ROOM_CENTRE);
+	tick();
+	EXPECT_EQ(Counter(0, NITRO), 1u);
+	tick();
+	EXPECT_TRUE(nitros().empty());
+	EXPECT_EQ(point.m_nState, zoxMorvaneRegenPoint::STATE_EMPTY);
+	EXPECT_EQ(level.m_regenQueue.Length(), 1u) << "the taken nitro waits in the queue";
+
+	int ticks = 0;
+	while (nitros().empty() && ticks < 400) {
+		tick();
+		++ticks;
+	}
+	ASSERT_EQ(nitros().size(), 1u) << "back after " << ticks << " ticks";
+	EXPECT_GE(ticks, 250) << "not before the point's five seconds";
+	EXPECT_EQ(nitros()[0]->m_vOrigin, ROOM_CENTRE);
+	EXPECT_EQ(nitros()[0]->m_pRegenPoint, &point);
+	EXPECT_EQ(level.m_regenQueue.Length(), 0u);
+
+	Move(first, ROOM_CORNER);
+	tick();
+	while (nitros()[0]->m_state == zoxMorvanePickup::STATE_APPEARING && ticks < 800) {
+		tick();
+		++ticks;
+	}
+	Move(second, ROOM_CENTRE);
+	tick();
+	EXPECT_EQ(Counter(1, NITRO), 1u) << "the second player takes the new one";
+	EXPECT_EQ(Counter(0, NITRO), 1u);
+
+	Drop(first);
+	Drop(second);
+	for (zoxMorvanePickup* pickup : nitros()) {
+		pickup->Remove();
+	}
+	game.UpdateGameObjects();
+	level.m_regenPoints.Empty();
+	game.SetGameMode(0);
 }
