@@ -3,7 +3,8 @@
   zoxNetworkMessages: the game messages the game framework sends, reached
   through zoxNetworkMessages::cMessages, which is never null: until the
   network game exists it holds a stand-in that sends nothing
-  (zoxNetworkMessagesNull).
+  (zoxNetworkMessagesNull, with the game: it takes its ids from the
+  game's network object table).
   - PlayerInputClient: a client sends its local players' commands of this
     tick to the server; PlayerInputServer: the server sends every player's.
   - AddPlayer and RemovePlayer: the simulating side tells the others that a
@@ -15,10 +16,12 @@
   - The pickup messages: SpawnPickup (13), OnPickup (14), PickupDisappear
     (15), PickupKill (16) and UpdatePostion (23); UpdateGoals (22) carries the
     flag games' goal of each team. The network layer sits
-    below the game objects, so a pickup hands over its network id (negative
-    for none) and keeps the id each call answers: SpawnPickup gives a pickup
-    without one a fresh id (also off-line, where nothing is sent); OnPickup
-    and PickupKill free it and answer -1. A call with no id sends nothing.
+    below the game objects, so a pickup hands over itself and its network id
+    (negative for none) and keeps the id each call answers: SpawnPickup gives
+    a pickup without one a fresh id from the network object table
+    (zoxNetworkObjectPool, the one table particles use too; also off-line,
+    where nothing is sent); OnPickup and PickupKill give it back and answer
+    -1. A call with no id sends nothing.
 
   Threads: game thread.
 */
@@ -27,6 +30,7 @@
 #include <cstdint>
 
 class zoxActor;
+class zoxGameObject;
 class zoxParticle;
 class zoxQuat;
 class zoxColor;
@@ -43,7 +47,7 @@ public:
 		zoxActor* owner, float charge, const zoxVec3& velocity, const zoxVec3& position, const zoxQuat& rotation,
 		uint16_t group, zoxParticle* parent, int32_t alignment, uint16_t flags, const zoxColor& colour) {}
 
-	virtual int16_t SpawnPickup(int16_t netId, int32_t definition, const zoxVec3& origin, uint32_t group,
+	virtual int16_t SpawnPickup(zoxGameObject* pickup, int16_t netId, int32_t definition, const zoxVec3& origin, uint32_t group,
 		const zoxVec3& direction, float speed, bool appear, float life) = 0;
 	virtual int16_t OnPickup(int16_t netId, int32_t player) = 0;
 	virtual void PickupDisappear(int16_t netId) = 0;

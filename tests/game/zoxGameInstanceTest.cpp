@@ -89,7 +89,7 @@ public:
 	void RemovePlayer(int32_t id, const char* reason) override {
 		sent.push_back("remove " + std::to_string(id) + " " + reason);
 	}
-	int16_t SpawnPickup(int16_t netId, int32_t, const zoxVec3&, uint32_t, const zoxVec3&, float, bool, float) override {
+	int16_t SpawnPickup(zoxGameObject*, int16_t netId, int32_t, const zoxVec3&, uint32_t, const zoxVec3&, float, bool, float) override {
 		sent.push_back("spawn pickup");
 		return netId;
 	}

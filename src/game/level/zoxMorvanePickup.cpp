@@ -18,6 +18,7 @@
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
 #include "network/zoxNetworkMessages.h"
+#include "network/zoxNetworkObjectPool.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
@@ -109,7 +110,7 @@ zoxMorvanePickup* zoxMorvanePickup::SpawnPickup(zoxRTTI* pClass, pickupInfo_s* p
 	pickup->SetRotation(facing.ToQuat());
 
 	if (LocalSim()) {
-		pickup->m_sNetworkId = zoxNetworkMessages::cMessages->SpawnPickup(pickup->m_sNetworkId, pInfo->number,
+		pickup->m_sNetworkId = zoxNetworkMessages::cMessages->SpawnPickup(pickup, pickup->m_sNetworkId, pInfo->number,
 			position, group, direction, speed, appear, life);
 	}
 	return pickup;
@@ -529,6 +530,11 @@ void zoxMorvanePickup::KillAllPickupsOfType(const pickupInfo_s* info, pickupKill
 
 void zoxMorvanePickup::Remove() {
 	m_pModel = nullptr;
+	// Removed without being taken or killed (a level's clean-up, a crystal
+	// already held): the table must not keep naming it.
+	if (m_sNetworkId >= 0) {
+		zoxNetworkObjectPool::UnassignNetObjectForce(this);
+	}
 	zoxMorvaneObject::Remove();
 }
 

@@ -21,6 +21,7 @@
 #include "game/zoxPuppet.h"
 #include "game/zoxSaveManager.h"
 #include "network/zoxNetworkMessages.h"
+#include "network/zoxNetworkObjectPool.h"
 #include "platform/zoxPlatformThread.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
@@ -109,7 +110,7 @@ public:
 	void PlayerInputServer() override {}
 	void AddPlayer(int32_t) override {}
 	void RemovePlayer(int32_t, const char*) override {}
-	int16_t SpawnPickup(int16_t netId, int32_t definition, const zoxVec3&, uint32_t group, const zoxVec3&, float,
+	int16_t SpawnPickup(zoxGameObject*, int16_t netId, int32_t definition, const zoxVec3&, uint32_t group, const zoxVec3&, float,
 		bool appear, float life) override {
 		const int16_t id = netId >= 0 ? netId : m_next++;
 		sent.push_back("13 id " + std::to_string(id) + " def " + std::to_string(definition) + " group " +
@@ -788,7 +789,14 @@ TEST_F(PickupTest, OffLinePickupsGetIdsThatTakingFrees) {
 	const int16_t freed = a->m_sNetworkId;
 	a->Kill(PICKUP_KILL_USED);
 	EXPECT_EQ(a->m_sNetworkId, -1);
-	EXPECT_EQ(Spawn(GOLD)->m_sNetworkId, freed) << "a freed id is given again";
+	EXPECT_EQ(zoxNetworkObjectPool::GetNetObject(freed), nullptr);
+	zoxMorvanePickup* gold = Spawn(GOLD);
+	EXPECT_EQ(gold->m_sNetworkId, freed) << "a freed id is given again";
+	EXPECT_EQ(zoxNetworkObjectPool::GetNetObject(freed), gold) << "the one table the particles use too";
+	const int16_t removed = b->m_sNetworkId;
+	b->Remove();
+	EXPECT_EQ(b->m_sNetworkId, -1);
+	EXPECT_EQ(zoxNetworkObjectPool::GetNetObject(removed), nullptr) << "a removed pickup is not named any more";
 }
 
 // Regeneration points ------------------------------------------------------------------
