@@ -47,8 +47,8 @@ public:
 		zoxActor* owner, float charge, const zoxVec3& velocity, const zoxVec3& position, const zoxQuat& rotation,
 		uint16_t group, zoxParticle* parent, int32_t alignment, uint16_t flags, const zoxColor& colour) {}
 
-	virtual int16_t SpawnPickup(zoxGameObject* pickup, int16_t netId, int32_t definition, const zoxVec3& origin, uint32_t group,
-		const zoxVec3& direction, float speed, bool appear, float life) = 0;
+	virtual int16_t SpawnPickup(zoxGameObject* pickup, int16_t netId, int32_t definition, const zoxVec3& origin,
+		uint32_t group, const zoxVec3& direction, float speed, bool appear, float life) = 0;
 	virtual int16_t OnPickup(int16_t netId, int32_t player) = 0;
 	virtual void PickupDisappear(int16_t netId) = 0;
 	virtual int16_t PickupKill(int16_t netId) = 0;
