@@ -62,6 +62,12 @@ bool zoxParticle::HasImpactEvent(int32_t type) const {
 }
 
 void zoxParticle::ImpactEvent(zoxActor* actor, int32_t type, int32_t alignment) {
+	// Most active ticks raise an event nobody listens to: the rotation's
+	// trigonometry is spent only on a slot that does something.
+	const bool bike = actor != nullptr && actor->InstanceOf(&zoxPuppet::info);
+	if (RemoveRequested() || (!HasImpactEvent(type) && !(bike && HasImpactEvent(0)))) {
+		return;
+	}
 	const float pitch = m_direction.ToPitch();
 	const float yaw = (m_direction.x == 0.0f && m_direction.y == 0.0f) ? 0.0f : std::atan2(m_direction.x, m_direction.y);
 	const float s = std::sin(-pitch * 0.5f), c = std::cos(-pitch * 0.5f);
