@@ -9,6 +9,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/particles/zoxParticleManager.h"
 #include "game/zoxGameInstance.h"
+#include "game/zoxMorvaneEnemy.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
@@ -622,6 +623,74 @@ TEST_F(ParticleLife, ARestoredParticleWhoseFileNoLongerLoadsIsDroppedWithOneWarn
 	EXPECT_FALSE(back->m_liveLink.InList());
 	EXPECT_NE(fake.app.printed.find("particles/t0"), std::string::npos) << fake.app.printed;
 	back->InternalTick();
+}
+
+// Gravity wave --------------------------------------------------------------------------------
+
+struct waveCase_s {
+	const char* label;
+	bool enemy;
+	int32_t state;
+	uint32_t actorFlags;
+	float distance;
+	bool pulled;
+};
+
+// Radius 64: the pull reaches from 83 to 139 units, strongest inside.
+const waveCase_s waveCases[] = {
+	{"a bike between the limits", false, 0, 0, 100.0f, true},
+	{"a bike inside the inner limit", false, 0, 0, 50.0f, false},
+	{"a bike beyond the outer limit", false, 0, 0, 150.0f, false},
+	{"a hidden bike", false, 0, zoxActor::FLAG_HIDDEN, 100.0f, false},
+	{"an active enemy", true, 1, 0, 100.0f, true},
+	{"a waiting enemy", true, 0, 0, 100.0f, false},
+};
+
+TEST(ParticleGravityWave, PullsBikesAndActiveEnemiesBetweenItsLimits) {
+	ScopedFakePlatformApp fake;
+	fake.app.nextAnswer = CONTINUE_ANSWER;
+	ScopedFakeNetwork network;
+	levelbuild::LevelHarness harness;
+	zoxParticleManager& manager = *zoxGame::cParticleManager;
+	manager.Reset();
+	const std::string text = "fx [ 1 ] = { typeID = 299\n{ probability = 100 instances = 1 frames = 50 airFriction = 1 "
+							 "bGravityWave = 1 }\n}\n";
+	ASSERT_TRUE(harness.WriteFile("particles/wave", std::vector<uint8_t>(text.begin(), text.end())));
+	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
+	ASSERT_EQ(CollisionLevels::LoadRooms(*zoxMorvaneGame::GetLevel(), harness, "chain"), "");
+	const levelGroup_s& room = zoxMorvaneGame::GetLevel()->Group(1);
+	ASSERT_GT(room.halfSize.x, 160.0f) << "the cases fit in the middle room";
+	for (const waveCase_s& c : waveCases) {
+		SCOPED_TRACE(c.label);
+		zoxMorvaneObject* object = nullptr;
+		if (c.enemy) {
+			zoxMorvaneEnemy* enemy = new zoxMorvaneEnemy();
+			enemy->m_iState = c.state;
+			object = enemy;
+		} else {
+			object = new zoxPuppet();
+		}
+		zoxRefCountPtr<zoxMorvaneObject> held(object);
+		object->m_dwFlags = c.actorFlags;
+		object->m_vOrigin = room.center + zoxVec3(c.distance, 0, 0);
+		object->SetAndLinkGroup(1);
+		zoxParticle* wave = manager.SpawnParticle(zoxStr("particles/wave"), nullptr, zoxVec3(), room.center,
+			zoxQuat(0, 0, 0, 1), 1, nullptr, -1, 0, zoxColor::white, PRT_NETSPAWN_NEVER);
+		ASSERT_NE(wave, nullptr);
+		wave->InternalTick();
+		if (c.pulled) {
+			const float falloff = (64.0f + 75.0f) / 10.0f;
+			EXPECT_NEAR(object->m_vPush.x, -(10.0f - c.distance / falloff) * 0.25f, 1e-3f);
+		} else {
+			EXPECT_EQ(object->m_vPush.x, 0.0f);
+		}
+		EXPECT_EQ(object->m_vPush.y, 0.0f);
+		manager.KillAll();
+		object->Remove();
+		zoxGame::cLocal->UpdateGameObjects();
+	}
+	manager.Reset();
+	zoxMorvaneGame::GetLevel().Reset();
 }
 
 // The pack ------------------------------------------------------------------------------------
