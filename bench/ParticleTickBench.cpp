@@ -25,11 +25,10 @@ const char* const kFile = "fx [ 1 ] = { typeID = 1\n"
 						  "  scale = { 1 1 1 } scaleInc = { 1.001 1.001 1 } rotationInc = { 0.01 0.02 0.03 } }\n"
 						  "}\n";
 
-void TickLive(zoxParticleManager& manager) {
-	zoxLinklist<zoxParticle>& live = manager.LiveList();
-	for (zoxLinklist<zoxParticle>* node = live.NextNode(); node != &live; node = node->NextNode()) {
-		node->Owner()->Tick();
-	}
+// As the play loop does: every game object of the game's list (here only
+// the particles) gets its pre-tick and its tick.
+void TickLive(zoxParticleManager&) {
+	zoxGame::cLocal->UpdateGameObjects();
 }
 
 void BM_ParticleTick(benchmark::State& state) {

@@ -136,7 +136,10 @@ void zoxParticle::InternalTick() {
 		} else {
 			const int32_t type =
 				IsUnderWater() && HasImpactEvent(IMPACT_ACTIVE_UNDERWATER) ? IMPACT_ACTIVE_UNDERWATER : IMPACT_ACTIVE;
-			ImpactEvent(nullptr, type, ALIGN_OWN);
+			// An empty slot does nothing: most particles pay no call for it.
+			if (HasImpactEvent(type)) {
+				ImpactEvent(nullptr, type, ALIGN_OWN);
+			}
 			m_activeTime = static_cast<float>(entry.activeDelay);
 		}
 	}
@@ -372,6 +375,14 @@ void zoxParticle::ProcessPropagation() {
 	m_group = source->m_group;
 	m_direction = source->m_direction;
 	m_velocity = source->m_velocity;
+}
+
+bool zoxParticle::HasImpactEvent(int32_t type) const {
+	if (m_pInfo == nullptr || type < 0 || type >= PRT_IMPACT_TYPES) {
+		return false;
+	}
+	const prtImpactInfo_s& slot = m_pInfo->onImpact[type];
+	return slot.soundSfx >= 0 || !slot.particle.IsEmpty() || slot.eventID >= 0;
 }
 
 // Extent ------------------------------------------------------------------------------

@@ -175,19 +175,35 @@ public:
 		return m_sineOffsetInterp.IsRegistered() ? m_sineOffsetInterp.GetValue() : m_sineOffset;
 	}
 
-	zoxLinklist<zoxParticle> m_liveLink;
-	zoxRefCountPtr<zoxParticle> m_parent;
-	zoxRefCountPtr<zoxParticle> m_propagationSource;
-	zoxRefCountPtr<zoxActor> m_owner;
+	// What every tick reads comes first, so that a tick of many particles
+	// touches few cache lines; the rest follows in the order of the record.
 	const particleFx_s* m_pInfo = nullptr;
-	const prtFile_s* m_pFile = nullptr;
+	zoxRefCountPtr<zoxParticle> m_propagationSource;
+	zoxRefCountPtr<zoxMorvaneObject> m_shootable;
+	const secondaryWeaponInfo_s* m_pSecondaryWeapon = nullptr;
+	float m_delayTime = 0.0f;
+	float m_life = 0.0f;
+	float m_tickAccum = 1.0f;
+	float m_activeTime = 0.0f;
+	float m_gravity = 0.0f;
+	int32_t m_frame = 0;
+	int32_t m_frameTime = 0;
+	uint32_t m_group = 0;
+	uint16_t m_flags = 0;
 	bool m_bAnimating = false;
 	bool m_bRestart = false;
-	float m_delayTime = 0.0f;
-	zoxVec3 m_direction;
+	bool m_bReverse = false;
 	zoxVec3 m_scaleInc;
 	zoxVec3 m_rotation;
 	zoxVec3 m_rotationInc;
+	zoxVec3 m_velocity;
+	zoxVec3 m_oldOrigin;
+
+	zoxLinklist<zoxParticle> m_liveLink;
+	zoxRefCountPtr<zoxParticle> m_parent;
+	zoxRefCountPtr<zoxActor> m_owner;
+	const prtFile_s* m_pFile = nullptr;
+	zoxVec3 m_direction;
 	zoxVec3 m_sourceOrigin;
 	float m_speed = 0.0f;
 	zoxQuat m_orientation;
@@ -197,24 +213,16 @@ public:
 	zoxMatrix m_drawMatrix;
 	zoxPlane m_plane{0.0f, 0.0f, 1.0f, 0.0f};
 	zoxQuat m_drawQuat;
-	zoxVec3 m_velocity;
 	zoxVec2 m_sinePhase;
 	zoxVec2 m_sineFrequency;
 	zoxVec2 m_sineAmplitude;
 	int32_t m_instances = 0;
 	int32_t m_bounces = -1;
-	float m_life = 0.0f;
-	int32_t m_frame = 0;
-	int32_t m_frameTime = 0;
 	float m_viewDistance = 0.0f;
-	float m_tickAccum = 1.0f;
 	float m_reservedFloat = 0.0f;
-	float m_gravity = 0.0f;
 	int8_t m_alignment = -1;
-	uint16_t m_flags = 0;
 	zoxLinklist<zoxTrail> m_trails;
 	zoxVec3 m_reservedVec;
-	zoxVec3 m_oldOrigin;
 	zoxVec3 m_lastVelocity;
 	zoxInterpolant<zoxVec3> m_originInterp;
 	zoxInterpolant<zoxVec3> m_scaleInterp;
@@ -224,17 +232,12 @@ public:
 	zoxInterpolant<float> m_whiteAlphaInterp;
 	zoxInterpolant<float> m_blackAlphaInterp;
 	uint32_t m_ownerId = 0;
-	float m_activeTime = 0.0f;
 	zoxColor m_tint{0, 0, 0, 255};
-	bool m_bReverse = false;
 	zoxMatrix m_prevWorldMatrix;
 	zoxVec3 m_sineOffset;
-	uint32_t m_group = 0;
 	const primaryWeaponInfo_s* m_pPrimaryWeapon = nullptr;
-	const secondaryWeaponInfo_s* m_pSecondaryWeapon = nullptr;
 	uint8_t m_powerLevel = 0;
 	float m_charge = 0.0f;
-	zoxRefCountPtr<zoxMorvaneObject> m_shootable;
 	drawLight_s* m_pLight = nullptr;
 	bool m_bSyncPending = false;
 	float m_syncTime = 0.0f;

@@ -53,14 +53,6 @@ void zoxParticle::AimAtTarget() {}
 
 void zoxParticle::ProcessMine() {}
 
-bool zoxParticle::HasImpactEvent(int32_t type) const {
-	if (m_pInfo == nullptr || type < 0 || type >= PRT_IMPACT_TYPES) {
-		return false;
-	}
-	const prtImpactInfo_s& slot = m_pInfo->onImpact[type];
-	return slot.soundSfx >= 0 || !slot.particle.IsEmpty() || slot.eventID >= 0;
-}
-
 void zoxParticle::ImpactEvent(zoxActor* actor, int32_t type, int32_t alignment) {
 	// Most active ticks raise an event nobody listens to: the rotation's
 	// trigonometry is spent only on a slot that does something.
