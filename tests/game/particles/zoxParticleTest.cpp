@@ -13,6 +13,8 @@
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
+#include "game/zoxWeaponDefinitions.h"
+#include "game/particles/zoxMorvaneParticleObject.h"
 #include "network/zoxNetworkMessages.h"
 #include "renderer/zoxSpriteManager.h"
 #include "support/AssertRecorder.h"
@@ -527,6 +529,98 @@ TEST_F(ParticleLife, ScaleToANonObjectOwnerTakesTheLengthOfItsScale) {
 	manager.KillAll();
 	Tick();
 	owner->Remove();
+}
+
+TEST_F(ParticleLife, TheLifeSpreadRunsFromTheFramesTowardsTheSignOfItsTwin) {
+	struct spreadCase_s {
+		int twin;
+		float lowest;
+		float highest;
+	};
+	const spreadCase_s cases[] = {{-10, 50.0f, 60.0f}, {10, 60.0f, 70.0f}, {0, 60.0f, 60.0f}};
+	for (const spreadCase_s& c : cases) {
+		SCOPED_TRACE(c.twin);
+		std::set<float> lives;
+		for (int i = 0; i < 300; ++i) {
+			lives.insert(Make("frames = 60 framesRandom = " + std::to_string(c.twin))->m_life);
+		}
+		EXPECT_EQ(*lives.begin(), c.lowest);
+		EXPECT_EQ(*lives.rbegin(), c.highest);
+	}
+}
+
+TEST_F(ParticleLife, AClientRescalesByTheChargeTheServerSent) {
+	const std::string path = Write("particles/charged", {"frames = 50 scale = { 1 1 2 } rotationInc = { 0 0 1 }"});
+	manager.Load(zoxStr(path.c_str()));
+	network.net.localSim = false;
+	network.net.client = true;
+	zoxParticle* p = manager.SpawnNetParticleClient(-1, FIRST_TYPE_ID + m_next - 1, 0, nullptr, zoxVec3(), zoxVec3(),
+		zoxQuat(0, 0, 0, 1), 0, nullptr, -1, 0, zoxColor::white, 30.0f);
+	network.net.localSim = true;
+	network.net.client = false;
+	ASSERT_NE(p, nullptr);
+	EXPECT_EQ(p->m_charge, 30.0f);
+	EXPECT_EQ(p->m_vScale.z, 60.0f);
+	EXPECT_EQ(p->m_vScale.x, 1.0f);
+	EXPECT_EQ(p->m_rotationInc.z, 30.0f);
+}
+
+struct bodyCase_s {
+	int32_t weaponClass;
+	float shield;
+	float radius;
+	float health;
+};
+
+TEST_F(ParticleLife, AShootableWeaponGetsABodyAndDetonatesWhenItsHealthIsGone) {
+	const bodyCase_s cases[] = {{1, 20.0f, 32.0f, 20.0f}, {0, 0.0f, 37.5f, 1.0f}};
+	for (const bodyCase_s& c : cases) {
+		SCOPED_TRACE(c.weaponClass);
+		secondaryWeaponInfo_s weapon;
+		weapon.weaponClass = c.weaponClass;
+		weapon.shield = c.shield;
+		weapon.flags = SECONDARY_CAN_BE_SHOT;
+		zoxRefCountPtr<zoxMorvaneEnemy> enemy(new zoxMorvaneEnemy());
+		enemy->m_pSecondaryWeapon = &weapon;
+		const std::string path = Write("particles/shot" + std::to_string(c.weaponClass),
+			{"frames = 50 airFriction = 1 onCollideActor = 1 onImpact { [ 10 ] { particle = \"particles/down\" } }"});
+		zoxParticle* p = manager.SpawnParticle(zoxStr(path.c_str()), enemy.Get(), zoxVec3(), zoxVec3(1, 2, 3),
+			zoxQuat(0, 0, 0, 1), 0, nullptr, -1, zoxParticle::FLAG_SECONDARY_WEAPON, zoxColor::white,
+			PRT_NETSPAWN_NEVER);
+		ASSERT_NE(p, nullptr);
+		EXPECT_EQ(p->m_pSecondaryWeapon, &weapon) << "taken from the enemy";
+		const zoxRefCountPtr<zoxMorvaneObject> body = p->m_shootable;
+		ASSERT_TRUE(body.IsValid());
+		EXPECT_TRUE(body->InstanceOf(&zoxMorvaneParticleObject::info));
+		EXPECT_EQ(body->m_fRadius, c.radius);
+		EXPECT_EQ(body->m_fHealth, c.health);
+		EXPECT_EQ(body->GetTarget(), static_cast<zoxGameObject*>(p));
+		manager.BeginRecord();
+		Tick();
+		EXPECT_EQ(body->m_vOrigin, p->m_oldOrigin) << "the body follows the particle";
+		body->m_fHealth = 0.0f;
+		Tick();
+		EXPECT_TRUE(p->RemoveRequested());
+		EXPECT_TRUE(body->RemoveRequested());
+		EXPECT_EQ(Spawned("particles/down"), 1);
+		manager.EndRecord();
+		manager.ClearRecord();
+		Tick();
+		enemy->Remove();
+	}
+}
+
+TEST_F(ParticleLife, AWeaponEntryWithoutCollisionDropsTheWeaponFlags) {
+	zoxRefCountPtr<zoxMorvaneEnemy> enemy(new zoxMorvaneEnemy());
+	const std::string path = Write("particles/flash", {"frames = 5"});
+	zoxParticle* p = manager.SpawnParticle(zoxStr(path.c_str()), enemy.Get(), zoxVec3(), zoxVec3(), zoxQuat(0, 0, 0, 1),
+		0, nullptr, -1, zoxParticle::FLAG_PRIMARY_WEAPON | zoxParticle::FLAG_SECONDARY_WEAPON, zoxColor::white,
+		PRT_NETSPAWN_NEVER);
+	ASSERT_NE(p, nullptr);
+	EXPECT_EQ(p->m_flags & (zoxParticle::FLAG_PRIMARY_WEAPON | zoxParticle::FLAG_SECONDARY_WEAPON), 0);
+	manager.KillAll();
+	Tick();
+	enemy->Remove();
 }
 
 // Saving --------------------------------------------------------------------------------------
