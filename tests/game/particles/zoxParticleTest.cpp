@@ -787,6 +787,42 @@ TEST(ParticleGravityWave, PullsBikesAndActiveEnemiesBetweenItsLimits) {
 	zoxMorvaneGame::GetLevel().Reset();
 }
 
+TEST(ParticleAim, ARedirectedShotTurnsToTheEnemyAheadAndAlertsIt) {
+	ScopedFakePlatformApp fake;
+	fake.app.nextAnswer = CONTINUE_ANSWER;
+	ScopedFakeNetwork network;
+	levelbuild::LevelHarness harness;
+	zoxParticleManager& manager = *zoxGame::cParticleManager;
+	manager.Reset();
+	const std::string text = "fx [ 1 ] = { typeID = 298\n{ probability = 100 instances = 1 frames = 50 airFriction = 1 "
+							 "bRedirectTargetAim = 1 maxAngleChangePerFrame = 0.5 direction = { 0 1 0 } }\n}\n";
+	ASSERT_TRUE(harness.WriteFile("particles/seek", std::vector<uint8_t>(text.begin(), text.end())));
+	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
+	ASSERT_EQ(CollisionLevels::LoadRooms(*zoxMorvaneGame::GetLevel(), harness, "chain"), "");
+	const levelGroup_s& room = zoxMorvaneGame::GetLevel()->Group(1);
+	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
+	bike->m_vOrigin = room.center;
+	bike->SetAndLinkGroup(1);
+	zoxRefCountPtr<zoxMorvaneEnemy> enemy(new zoxMorvaneEnemy());
+	enemy->m_iState = 1;
+	enemy->m_vOrigin = room.center + zoxVec3(40, 150, 0);
+	enemy->SetAndLinkGroup(1);
+	const zoxVec3 from = room.center + zoxVec3(0, 10, 0);
+	zoxParticle* shot = manager.SpawnParticle(zoxStr("particles/seek"), bike.Get(), zoxVec3(), from,
+		zoxQuat(0, 0, 0, 1), 1, nullptr, -1, 0, zoxColor::white, PRT_NETSPAWN_NEVER);
+	ASSERT_NE(shot, nullptr);
+	EXPECT_TRUE(enemy->m_dwBrainFlags & zoxMorvaneEnemy::BRAIN_MISSILE_INCOMING);
+	EXPECT_EQ(enemy->m_vThreatPosition, from);
+	EXPECT_GT(shot->m_direction.x, 0.1f) << "turned towards the enemy";
+	EXPECT_GT(shot->m_direction.y, 0.5f);
+	manager.KillAll();
+	bike->Remove();
+	enemy->Remove();
+	zoxGame::cLocal->UpdateGameObjects();
+	manager.Reset();
+	zoxMorvaneGame::GetLevel().Reset();
+}
+
 // The pack ------------------------------------------------------------------------------------
 
 TEST(ParticlePack, EveryFileSpawnedInALevelEndsAndEveryParticleIsBackInThePool) {
