@@ -3,7 +3,6 @@
 #include "game/particles/zoxParticle.h"
 
 #include "core/zoxArchive.h"
-#include "framework/zoxAssert.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelCameras.h"
 #include "game/particles/zoxMorvaneParticleObject.h"
@@ -461,6 +460,8 @@ void zoxParticle::OnRemove() {
 		m_pInfo->liveCount -= 1;
 	}
 	g_cSecondaryProjectileCamera.ParticleRemoved(this);
+	// A load that never finished must not relink a particle from the pool.
+	zoxGame::cParticleManager->RemoveFromLateLinkList(this);
 	RemoveTrails();
 	m_liveLink.Remove();
 	m_parent = nullptr;
@@ -651,11 +652,11 @@ void zoxParticle::Deserialize(zoxArchive& archive) {
 	m_bounces = -1;
 	m_pLight = nullptr;
 	m_pFile = zoxGame::cParticleManager->Load(zoxStr(path != nullptr ? path : ""));
+	// A saved entry the file no longer has leaves the particle without one:
+	// save data is outside data, so no assertion; the late-link pass drops it.
 	m_pInfo = nullptr;
 	if (infoOffset >= 0 && static_cast<uint32_t>(infoOffset) < m_pFile->count) {
 		m_pInfo = &m_pFile->particle[static_cast<uint32_t>(infoOffset)];
-	} else {
-		::zoxAssertion::Assert("infoOffset >= 0 && infoOffset < (int)m_pFile->particle.Length()", __FILE__, __LINE__);
 	}
 	zoxGame::cParticleManager->AddToLateLinkList(this);
 }

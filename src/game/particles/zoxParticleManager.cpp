@@ -366,6 +366,14 @@ void zoxParticleManager::ProcessLateLinkList() {
 	m_lateLink.Empty();
 }
 
+void zoxParticleManager::RemoveFromLateLinkList(zoxParticle* particle) {
+	for (uint32_t i = m_lateLink.Length(); i > 0; --i) {
+		if (m_lateLink[i - 1] == particle) {
+			m_lateLink.RemoveAt(i - 1, 1);
+		}
+	}
+}
+
 void zoxParticleManager::KillAll() {
 	for (zoxLinklist<zoxParticle>* node = m_live.NextNode(); node != &m_live; node = node->NextNode()) {
 		node->Owner()->Remove();

@@ -13,6 +13,7 @@
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
+#include "game/zoxSaveManager.h"
 #include "game/zoxWeaponDefinitions.h"
 #include "game/particles/zoxMorvaneParticleObject.h"
 #include "network/zoxNetworkMessages.h"
@@ -173,6 +174,10 @@ struct animationCase_s {
 	// The frame after each tick; -1 once the particle is marked for removal.
 	std::vector<int> frames;
 };
+
+void PrintTo(const animationCase_s& c, std::ostream* out) {
+	*out << c.label;
+}
 
 const animationCase_s animationCases[] = {
 	{"OnceThenRemoved", 0, false, {1, 2, 3, -1}},
@@ -690,6 +695,39 @@ TEST_F(ParticleLife, SaveAndLoadKeepEverythingButTheBounces) {
 	back->Remove();
 }
 
+TEST_F(ParticleLife, SavedParticleReferencesPointAtTheRestoredParticles) {
+	zoxParticle* parent = Make("frames = 80");
+	zoxParticle* child = Make("frames = 80");
+	child->m_parent = parent;
+	child->m_propagationSource = parent;
+	std::vector<std::vector<unsigned char>> saved;
+	for (zoxParticle* p : {parent, child}) {
+		zoxArchive archive;
+		archive.Init();
+		p->Serialize(archive);
+		unsigned char* data = nullptr;
+		int size = 0;
+		archive.ToRawData(&data, &size);
+		saved.emplace_back(data, data + size);
+	}
+	std::vector<zoxParticle*> back;
+	for (std::vector<unsigned char>& bytes : saved) {
+		zoxArchive reader;
+		ASSERT_EQ(zoxArchive::OpenCopy(bytes.data(), bytes.size(), reader), ARCHIVE_OK);
+		back.push_back(static_cast<zoxParticle*>(zoxParticle::Create()));
+		back.back()->Deserialize(reader);
+	}
+	EXPECT_EQ(zoxSaveManager::ResolveReferences(), 0);
+	zoxSaveManager::ClearObjects();
+	manager.ProcessLateLinkList();
+	EXPECT_EQ(back[1]->m_parent.Get(), back[0]);
+	EXPECT_EQ(back[1]->m_propagationSource.Get(), back[0]);
+	EXPECT_EQ(back[0]->m_parent.Get(), nullptr);
+	for (zoxParticle* p : back) {
+		p->Remove();
+	}
+}
+
 TEST_F(ParticleLife, ARestoredParticleWhoseFileNoLongerLoadsIsDroppedWithOneWarning) {
 	zoxParticle* p = Make("frames = 80");
 	zoxArchive archive;
@@ -709,14 +747,33 @@ TEST_F(ParticleLife, ARestoredParticleWhoseFileNoLongerLoadsIsDroppedWithOneWarn
 	zoxRefCountPtr<zoxParticle> back(static_cast<zoxParticle*>(zoxParticle::Create()));
 	back->Deserialize(reader);
 	EXPECT_EQ(back->m_pInfo, nullptr);
-	EXPECT_EQ(asserts.Conditions(),
-		std::vector<std::string>{"infoOffset >= 0 && infoOffset < (int)m_pFile->particle.Length()"});
+	EXPECT_TRUE(asserts.Conditions().empty()) << "save data is outside data";
 	fake.app.printed.clear();
 	manager.ProcessLateLinkList();
 	EXPECT_TRUE(back->RemoveRequested());
 	EXPECT_FALSE(back->m_liveLink.InList());
-	EXPECT_NE(fake.app.printed.find("particles/t0"), std::string::npos) << fake.app.printed;
+	const size_t first = fake.app.printed.find("particles/t0");
+	EXPECT_NE(first, std::string::npos) << fake.app.printed;
+	EXPECT_EQ(fake.app.printed.find("particles/t0", first + 1), std::string::npos) << "one warning";
 	back->InternalTick();
+}
+
+TEST_F(ParticleLife, ARestoredParticleRemovedBeforeTheLateLinkPassIsNotRelinked) {
+	zoxParticle* p = Make("frames = 80");
+	zoxArchive archive;
+	archive.Init();
+	p->Serialize(archive);
+	unsigned char* data = nullptr;
+	int size = 0;
+	archive.ToRawData(&data, &size);
+	zoxArchive reader;
+	ASSERT_EQ(zoxArchive::OpenCopy(data, static_cast<size_t>(size), reader), ARCHIVE_OK);
+	zoxParticle* back = static_cast<zoxParticle*>(zoxParticle::Create());
+	back->Deserialize(reader);
+	back->Remove();
+	Tick();
+	manager.ProcessLateLinkList();
+	EXPECT_FALSE(back->m_liveLink.InList()) << "it waits in the pool";
 }
 
 // Gravity wave --------------------------------------------------------------------------------
