@@ -138,6 +138,10 @@ zoxParticle* TakeParticle() {
 		const uint32_t last = g_cParticlePool.Length() - 1;
 		zoxParticle* particle = g_cParticlePool[last];
 		g_cParticlePool.SetLength(last);
+		// A fresh object id: a loaded save may have handed the old one to a
+		// restored object, and saved references name objects by id.
+		zoxGameObject::id += 1;
+		particle->m_iObjectId = zoxGameObject::id;
 		zoxLinklist<zoxGameObject>& head = zoxGameObjectHelper::Get()->GameObjects();
 		particle->m_link.AddToList(*head.PrevNode());
 		return particle;

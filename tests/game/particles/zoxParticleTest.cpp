@@ -47,8 +47,11 @@ protected:
 		fake.app.nextAnswer = CONTINUE_ANSWER;
 		manager.Reset();
 		zoxMorvaneGame::GetLevel().Reset();
+		// Restored particles enter the loader's table under their saved ids.
+		zoxSaveManager::ClearObjects();
 	}
 	~ParticleLife() override {
+		zoxSaveManager::ClearObjects();
 		manager.EndRecord();
 		manager.ClearRecord();
 		manager.KillAll();
@@ -726,6 +729,27 @@ TEST_F(ParticleLife, SavedParticleReferencesPointAtTheRestoredParticles) {
 	for (zoxParticle* p : back) {
 		p->Remove();
 	}
+}
+
+TEST_F(ParticleLife, AParticleTakenAgainFromThePoolGetsAnIdNoRestoredObjectHas) {
+	zoxParticle* p = Make("frames = 80");
+	zoxArchive archive;
+	archive.Init();
+	p->Serialize(archive);
+	unsigned char* data = nullptr;
+	int size = 0;
+	archive.ToRawData(&data, &size);
+	manager.KillAll();
+	Tick();
+	zoxArchive reader;
+	ASSERT_EQ(zoxArchive::OpenCopy(data, static_cast<size_t>(size), reader), ARCHIVE_OK);
+	zoxParticle* restored = static_cast<zoxParticle*>(zoxParticle::Create());
+	restored->Deserialize(reader);
+	manager.ProcessLateLinkList();
+	zoxParticle* again = Make("frames = 80");
+	ASSERT_EQ(again, p) << "the pooled particle is used again";
+	EXPECT_NE(again->ObjectId(), restored->ObjectId());
+	restored->Remove();
 }
 
 TEST_F(ParticleLife, ARestoredParticleWhoseFileNoLongerLoadsIsDroppedWithOneWarning) {
