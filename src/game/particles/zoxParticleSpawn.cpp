@@ -70,9 +70,10 @@ struct bikeWeapons_s {
 bikeWeapons_s BikeWeapons(const zoxPlayer& player) {
 	bikeWeapons_s weapons;
 	weapons.powerLevel = static_cast<uint8_t>(player.m_iPowerLevel);
-	if (player.m_iCurrentPrimary >= 0 && static_cast<uint32_t>(player.m_iCurrentPrimary) < player.m_primaryWeapons.Length()) {
-		weapons.primary =
-			zoxMorvaneGame::GetPrimaryWeapon(player.m_primaryWeapons[static_cast<uint32_t>(player.m_iCurrentPrimary)].c_str());
+	if (player.m_iCurrentPrimary >= 0 &&
+		static_cast<uint32_t>(player.m_iCurrentPrimary) < player.m_primaryWeapons.Length()) {
+		weapons.primary = zoxMorvaneGame::GetPrimaryWeapon(
+			player.m_primaryWeapons[static_cast<uint32_t>(player.m_iCurrentPrimary)].c_str());
 	}
 	if (player.m_iCurrentSecondary >= 0 &&
 		static_cast<uint32_t>(player.m_iCurrentSecondary) < player.m_secondaryWeapons.Length()) {
@@ -420,7 +421,8 @@ void zoxParticle::SetupPosition(const zoxMatrix& frame) {
 			placed = moveFrom(parent->m_vOrigin) || placeAt(parent->m_vOrigin, parent->m_group);
 		}
 		if (!placed && zoxPlatform::cApp != nullptr) {
-			zoxPlatform::cApp->Printf("zoxParticle::SetupOffset: Particle at 0x%p went outside the world (pos = %s, group = %i)\n",
+			zoxPlatform::cApp->Printf(
+				"zoxParticle::SetupOffset: Particle at 0x%p went outside the world (pos = %s, group = %i)\n",
 				static_cast<void*>(this), m_vOrigin.ToString().c_str(), static_cast<int>(m_group));
 		}
 	}

@@ -925,6 +925,50 @@ TEST(ParticleAim, ARedirectedShotTurnsToTheEnemyAheadAndAlertsIt) {
 	zoxMorvaneGame::GetLevel().Reset();
 }
 
+TEST(ParticlePlacement, AnOffsetOutsideTheLevelFallsBackOrIsReported) {
+	ScopedFakePlatformApp fake;
+	fake.app.nextAnswer = CONTINUE_ANSWER;
+	ScopedFakeNetwork network;
+	levelbuild::LevelHarness harness;
+	zoxParticleManager& manager = *zoxGame::cParticleManager;
+	manager.Reset();
+	const std::string text = "fx [ 2 ] = { typeID = 297\n"
+							 "{ probability = 100 instances = 1 frames = 50 translation = { 0 0 100000 } }\n"
+							 "{ probability = 100 instances = 1 frames = 50 }\n}\n";
+	ASSERT_TRUE(harness.WriteFile("particles/place", std::vector<uint8_t>(text.begin(), text.end())));
+	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
+	ASSERT_EQ(CollisionLevels::LoadRooms(*zoxMorvaneGame::GetLevel(), harness, "chain"), "");
+	const zoxVec3 centre = zoxMorvaneGame::GetLevel()->Group(1).center;
+	struct placementCase_s {
+		const char* label;
+		zoxVec3 at;
+		bool reported;
+	};
+	const placementCase_s cases[] = {
+		{"an offset out of the room goes back to the spawn point", centre, false},
+		{"a spawn point outside every room stays and is reported", zoxVec3(1e5f, 1e5f, 1e5f), true},
+	};
+	for (const placementCase_s& c : cases) {
+		SCOPED_TRACE(c.label);
+		fake.app.printed.clear();
+		manager.SpawnParticle(zoxStr("particles/place"), nullptr, zoxVec3(), c.at, zoxQuat(0, 0, 0, 1), 1, nullptr, -1,
+			0, zoxColor::white, PRT_NETSPAWN_NEVER);
+		ASSERT_EQ(manager.LiveCount(), 2);
+		for (auto* node = manager.LiveList().NextNode(); node != &manager.LiveList(); node = node->NextNode()) {
+			const zoxParticle* p = node->Owner();
+			// Without a fallback the offset particle keeps its bad position.
+			const bool offset = p->m_pInfo->translation.z != 0.0f;
+			EXPECT_EQ(p->m_vOrigin, c.at + zoxVec3(0, 0, offset && c.reported ? 100000.0f : 0.0f)) << offset;
+		}
+		const bool reported = fake.app.printed.find("went outside the world") != std::string::npos;
+		EXPECT_EQ(reported, c.reported) << fake.app.printed;
+		manager.KillAll();
+		zoxGame::cLocal->UpdateGameObjects();
+	}
+	manager.Reset();
+	zoxMorvaneGame::GetLevel().Reset();
+}
+
 // The pack ------------------------------------------------------------------------------------
 
 TEST(ParticlePack, EveryFileSpawnedInALevelEndsAndEveryParticleIsBackInThePool) {
