@@ -4,7 +4,10 @@
   AI exist: its class record (instance tests), its state word, of which
   bit 0 marks an enemy that bikes may target (1 active, 3 dying), and its
   pilot's voice, and its ray test, a sphere of its radius widened by the
-  shot's shape (until it carries a componented model).
+  shot's shape (until it carries a componented model). Of its brain it
+  has the flag word (0x4000: a homing projectile was aimed at it) and the
+  position that projectile was fired from; of its weapons the current
+  primary and secondary weapon definitions (null without).
 
   A speaking enemy (a definition with a voice prefix) taunts from its tick
   while active or dying: the first taunt 300 ticks after it appears, then
@@ -19,6 +22,8 @@
 #include <cstdint>
 
 struct enemyInfo_s;
+struct primaryWeaponInfo_s;
+struct secondaryWeaponInfo_s;
 struct weaponCollisionInfo_s;
 
 class zoxMorvaneEnemy : public zoxMorvaneObject {
@@ -30,6 +35,8 @@ public:
 	static constexpr uint32_t COLLISION_ENABLED = 0x1;
 	static constexpr float FIRST_TAUNT_TIME = 300.0f;
 	static constexpr float TAUNT_INTERVAL = 600.0f;
+	// Brain flag: a homing projectile is on its way.
+	static constexpr uint32_t BRAIN_MISSILE_INCOMING = 0x4000;
 
 	void Tick() override;
 	// The definition gives the enemy a voice.
@@ -48,4 +55,8 @@ public:
 	zoxMorvaneBikerVoice m_voice;
 	float m_fTauntTime = FIRST_TAUNT_TIME;
 	uint32_t m_dwCollisionFlags = COLLISION_ENABLED;
+	uint32_t m_dwBrainFlags = 0;
+	zoxVec3 m_vThreatPosition;
+	const primaryWeaponInfo_s* m_pPrimaryWeapon = nullptr;
+	const secondaryWeaponInfo_s* m_pSecondaryWeapon = nullptr;
 };

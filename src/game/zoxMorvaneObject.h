@@ -150,6 +150,8 @@ public:
 	zoxVec3 m_vAxisSpeeds;   // along right, forward, up
 	float m_fShield = 128.0f;
 	float m_fHull = 128.0f;
+	// What shots take from bodies without shield or hull (a particle's body).
+	float m_fHealth = 0.0f;
 	float m_fAutoLevelCorrection = 0.0f;
 	float m_fAutoLevelRate = 1.0f;
 	zoxVec3 m_vPush;

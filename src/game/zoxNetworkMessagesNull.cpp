@@ -23,6 +23,8 @@ public:
 	void PickupDisappear(int16_t) override {}
 	int16_t PickupKill(int16_t netId) override { return Free(netId); }
 	void UpdatePostion(int16_t, const zoxVec3&, uint32_t) override {}
+	void ParticleDetonate(zoxParticle*) override {}
+	void RemoveParticle(zoxParticle*) override {}
 	void UpdateGoals(const int16_t*) override {}
 
 private:

@@ -7,6 +7,7 @@
 #include "core/zoxPakFile.h"
 #include "framework/zoxDelegate.h"
 #include "game/Trails/zoxTrailManager.h"
+#include "game/particles/zoxParticleManager.h"
 #include "game/gameMode/zoxGameMode.h"
 #include "game/gameState/zoxGameState.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -577,6 +578,7 @@ void zoxSaveManagerLocal::LoadArchive(zoxArchive& file, const saveFileInfo_s& in
 	(level ? level->m_cNodeManager : noNodes).RestoreSerializedNodes();
 	file.m_nCurrentBlock = CHUNK_TRAILS - 1;
 	zoxGame::cTrailManager->Deserialize(file);
+	zoxGame::cParticleManager->ProcessLateLinkList();
 	zoxLinklist<zoxGameObject>& head = game->GameObjectList();
 	for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
 		zoxGameObject* object = node->Owner();

@@ -12,7 +12,8 @@
   - SpawnParticle: the simulating side announces a particle (game message
     17: net id, typeID, entry index, owner, velocity, position, rotation,
     group, parent, alignment code, flags, colour, charge); without a network
-    game nothing is sent.
+    game nothing is sent. ParticleDetonate (18) and RemoveParticle (19)
+    follow a networked particle's end; its moves go out as UpdatePostion.
   - The pickup messages: SpawnPickup (13), OnPickup (14), PickupDisappear
     (15), PickupKill (16) and UpdatePostion (23); UpdateGoals (22) carries the
     flag games' goal of each team. The network layer sits
@@ -46,6 +47,11 @@ public:
 	virtual void SpawnParticle(zoxParticle* particle, int16_t netID, int32_t typeID, uint8_t entryIndex,
 		zoxActor* owner, float charge, const zoxVec3& velocity, const zoxVec3& position, const zoxQuat& rotation,
 		uint16_t group, zoxParticle* parent, int32_t alignment, uint16_t flags, const zoxColor& colour) {}
+
+	// Message 18: the particle with a net id detonated (nothing for none).
+	virtual void ParticleDetonate(zoxParticle* particle) { (void)particle; }
+	// Message 19: the particle with a net id is removed; its id is then free.
+	virtual void RemoveParticle(zoxParticle* particle) { (void)particle; }
 
 	virtual int16_t SpawnPickup(zoxGameObject* pickup, int16_t netId, int32_t definition, const zoxVec3& origin,
 		uint32_t group, const zoxVec3& direction, float speed, bool appear, float life) = 0;

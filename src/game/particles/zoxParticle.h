@@ -1,73 +1,254 @@
 #pragma once
 /*
   zoxParticle: one live instance of one entry of a particle file: a
-  projectile, mine, explosion, spark or puff. The manager takes it from the
-  pool (g_cParticlePool) or makes it, fills in what the spawn call gave
-  (origin, orientation, alignment code, flags, file and entry, owner,
-  parent, propagation source, group), and Spawn links it into the
-  manager's live list. Until particles move and live out their frames that
-  is all a spawn does: it stays where it was put.
+  projectile, mine, explosion, spark, debris piece, smoke puff or glow.
 
-  Removal: OnRemove leaves the live list and lowers the entry's live count;
-  OnCleanup puts the particle back into the pool instead of destroying it.
+  Life: the manager takes a particle from the pool (g_cParticlePool) or
+  makes one, fills in what the spawn call gave (origin, orientation,
+  alignment code, flags, file and entry, owner, parent, propagation source,
+  group) and calls Spawn, which draws every per-particle value from the
+  entry plus its random spread (zoxParticleSpawn.cpp) and links the
+  particle into the manager's live list. Each game tick then waits out the
+  delay, raises the active event, animates, scales, fades, moves and counts
+  the life down; at the end of its life the particle detonates (impact type
+  10, 12 under water), retracts along its trail, or, when permanent or
+  restarted, lives on while its owner does. Remove marks it; OnRemove and
+  OnCleanup put it back into the pool, never freeing it during play.
 
-  The drawn copies of position, direction and angles are plain copies until
-  particles are interpolated.
+  Network: a particle with a net id on the simulating side tells the clients
+  about its position every 30 ticks while it moves, about its detonation and
+  its removal; on a client such a particle never ends by itself (the
+  network object table refuses to free its id) and waits for the server.
 
-  Threads: game thread.
+  Saving: the fields as archive chunks after the game object's, the entry
+  as its index and the file's path; references as object ids fixed up once
+  the whole save is read. A restored particle waits on the manager's
+  late-link list until everything is loaded.
+
+  m_liveLink is the live-list node (the game object's m_link is the game's
+  object list). Movement, impacts, homing, mines and drawing are completed
+  by their own sources; until then their least forms live in
+  zoxParticleLeast.cpp.
+
+  Threads: game thread only; the scene reads particles on the game thread.
 */
+#include "core/zoxInterpolant.h"
 #include "framework/zoxLinklist.h"
 #include "game/zoxActor.h"
 #include "game/zoxGameObject.h"
 #include "game/particles/zoxParticleFile.h"
+#include "geometry/zoxBound.h"
+#include "geometry/zoxPlane.h"
 #include "math/zoxColor.h"
+#include "math/zoxMatrix.h"
 #include "math/zoxQuat.h"
+#include "math/zoxVec2.h"
 #include "math/zoxVec3.h"
 #include "math/zoxVec4.h"
 
 #include <cstdint>
 
+class zoxArchive;
+class zoxMorvaneObject;
+class zoxTrail;
+struct drawLight_s;
+struct primaryWeaponInfo_s;
 struct secondaryWeaponInfo_s;
 
 class zoxParticle : public zoxGameObject {
 	ZOX_DECLARE_CLASS(zoxParticle)
 
 public:
-	zoxParticle() : m_liveLink(this) {}
-	~zoxParticle() override = default;
+	// Bits of m_flags; the low ones come from the spawn call.
+	static constexpr uint16_t FLAG_PERMANENT = 0x0001;
+	static constexpr uint16_t FLAG_UNDERWATER = 0x0010;
+	static constexpr uint16_t FLAG_BLOOD = 0x0020;
+	static constexpr uint16_t FLAG_PRIMARY_WEAPON = 0x0080;
+	static constexpr uint16_t FLAG_SECONDARY_WEAPON = 0x0100;
+	static constexpr uint16_t FLAG_NO_PROPAGATION = 0x0200;
+	static constexpr uint16_t FLAG_RETRACTING = 0x0400;
+	static constexpr uint16_t FLAG_HOMING_LOCK = 0x0800;
 
-	// Stays where it was put until particles move.
-	void Tick() override {}
-	// Takes a pending removal back and links the particle live.
-	void Spawn() override;
+	// Impact types the life cycle raises.
+	static constexpr int32_t IMPACT_EXPIRE = 10;
+	static constexpr int32_t IMPACT_ACTIVE = 11;
+	static constexpr int32_t IMPACT_EXPIRE_UNDERWATER = 12;
+	static constexpr int32_t IMPACT_ACTIVE_UNDERWATER = 13;
+	// The alignment code of the life cycle's own impacts.
+	static constexpr int32_t ALIGN_OWN = -9;
+
+	static constexpr float WORLD_RADIUS = 40000.0f;
+	static constexpr float SCALE_LIMIT_XY = 4096.0f;
+	static constexpr float SCALE_LIMIT_Z = 400.0f;
+	// Position updates go out after this many seconds of movement (30 ticks).
+	static constexpr float SYNC_INTERVAL = 0.5f;
+	static constexpr float SYNC_STEP = 0.016666668f;
+	// The retraction reaction code of onCollide*.
+	static constexpr int32_t COLLIDE_RETRACT = 8;
+
+	zoxParticle();
+	~zoxParticle() override;
+
+	void Serialize(zoxArchive& archive) override;
+	void Deserialize(zoxArchive& archive) override;
+	void Tick() override;
 	void OnRemove() override;
-	// Back into the pool: a particle's memory is never freed during play.
+	void Remove() override;
+	// Back into the pool: answers false, so the game keeps the memory.
 	bool OnCleanup() override;
+	void Spawn() override;
 
-	zoxVec3 GetDrawOrigin() const { return m_vOrigin; }
-	zoxVec3 GetDrawDirection() const { return m_direction; }
-	zoxVec3 GetDrawRotation() const { return m_rotation; }
-	zoxVec3 GetSineOffset() const { return m_sineOffset; }
+	// The part of the tick every particle runs.
+	void InternalTick();
+	void RemoveTrails();
+	void Detonate();
+	// Removes the particle when its owner is a bike.
+	void CheckPlayerDestory();
+	bool IsUnderWater() const { return (m_flags & FLAG_UNDERWATER) != 0; }
+	float GetApproxRadius() const;
+	zoxBound ComputeBounds() const;
+	void RegisterInterpolants();
+	void UnregisterInterpolants();
+	void LinkToWorld();
 
-	// In the manager's live list (the game object list has m_link).
-	zoxLinklist<zoxParticle> m_liveLink;
-	zoxRefCountPtr<zoxActor> m_owner;
-	zoxRefCountPtr<zoxParticle> m_parent;
-	zoxRefCountPtr<zoxParticle> m_propagationSource;
-	const prtFile_s* m_pFile = nullptr;
+	// Steps of the tick.
+	void GravityWave();
+	void UpdateAnimation();
+	void UpdateScaling();
+	void UpdateFade();
+	void CheckExpire();
+	void ProcessRetraction();
+	void ProcessPropagation();
+	// Least until movement lands (zoxParticleLeast.cpp).
+	void UpdateMovement();
+	void AimAtTarget();
+	void ProcessMine();
+	// The weapon shape's type: -1 for a particle without a weapon.
+	int32_t GetCollisionType() const;
+
+	// Impacts (least until impact events land).
+	bool HasImpactEvent(int32_t type) const;
+	void ImpactEvent(zoxActor* actor, int32_t type, int32_t alignment);
+	void ImpactEvent(zoxActor* actor, int32_t type, const zoxQuat& rotation, int32_t alignment);
+	zoxParticle* SpawnChildParticle(const zoxStr& name, const zoxQuat& rotation, uint16_t flags, int32_t alignment,
+		int32_t netType);
+
+	// Spawn set-up (zoxParticleSpawn.cpp), in InitializeData's order.
+	void InitializeData();
+	void SetupVariables();
+	void SetupWeapons();
+	void PlayStartupSound();
+	void SetupPositionSyncing();
+	zoxMatrix SetupInitialMatrix();
+	void SetupAnimation();
+	void SetupInstances();
+	void SetupDelayTime();
+	void SetupLifeTime();
+	void SetupScale();
+	void SetupSpeed();
+	void SetupBounces();
+	void SetupRotation();
+	void SetupGravity();
+	void SetupSineWave();
+	void SetupDirection(const zoxMatrix& frame);
+	void SetupPosition(const zoxMatrix& frame);
+	void SetupColor();
+	void SetupScaleToOwner();
+	void SetupChargeScale();
+	void SpawnSpecialEffects();
+	zoxVec3 GetAimDirection();
+	void RandomizeColors();
+	// Colours as three floats in 0..255; amount a signed byte.
+	static void SetHue(zoxVec3& out, int8_t amount, const zoxVec3& in);
+	static void SetSaturation(zoxVec3& out, int8_t amount, const zoxVec3& in);
+	static void SetBrightness(zoxVec3& out, int8_t amount, const zoxVec3& in);
+
+	// What drawing shows between ticks.
+	zoxVec3 GetDrawOrigin() const { return m_originInterp.IsRegistered() ? m_originInterp.GetValue() : m_vOrigin; }
+	zoxVec3 GetDrawDirection() const {
+		return m_directionInterp.IsRegistered() ? m_directionInterp.GetValue() : m_direction;
+	}
+	zoxVec3 GetDrawRotation() const {
+		return m_rotationInterp.IsRegistered() ? m_rotationInterp.GetValue() : m_rotation;
+	}
+	zoxVec3 GetSineOffset() const {
+		return m_sineOffsetInterp.IsRegistered() ? m_sineOffsetInterp.GetValue() : m_sineOffset;
+	}
+
+	// What every tick reads comes first, so that a tick of many particles
+	// touches few cache lines; the rest follows in the order of the record.
 	const particleFx_s* m_pInfo = nullptr;
+	zoxRefCountPtr<zoxParticle> m_propagationSource;
+	zoxRefCountPtr<zoxMorvaneObject> m_shootable;
 	const secondaryWeaponInfo_s* m_pSecondaryWeapon = nullptr;
-	zoxQuat m_orientation;
-	zoxVec3 m_velocity;
-	zoxVec3 m_direction;
-	zoxVec3 m_rotation;
-	zoxVec3 m_sineOffset;
-	zoxVec4 m_whiteColor;
-	zoxVec4 m_blackColor;
-	zoxColor m_tint;
-	float m_charge = 0.0f;
-	int32_t m_alignment = -1;
+	float m_delayTime = 0.0f;
+	float m_life = 0.0f;
+	float m_tickAccum = 1.0f;
+	float m_activeTime = 0.0f;
+	float m_gravity = 0.0f;
+	int32_t m_frame = 0;
+	int32_t m_frameTime = 0;
 	uint32_t m_group = 0;
 	uint16_t m_flags = 0;
+	bool m_bAnimating = false;
 	bool m_bRestart = false;
+	bool m_bReverse = false;
+	zoxVec3 m_scaleInc;
+	zoxVec3 m_rotation;
+	zoxVec3 m_rotationInc;
+	zoxVec3 m_velocity;
+	zoxVec3 m_oldOrigin;
+
+	zoxLinklist<zoxParticle> m_liveLink;
+	zoxRefCountPtr<zoxParticle> m_parent;
+	zoxRefCountPtr<zoxActor> m_owner;
+	const prtFile_s* m_pFile = nullptr;
+	zoxVec3 m_direction;
+	zoxVec3 m_sourceOrigin;
+	float m_speed = 0.0f;
+	zoxQuat m_orientation;
+	zoxVec3 m_offset;
+	zoxVec4 m_whiteColor;
+	zoxVec4 m_blackColor;
+	zoxMatrix m_drawMatrix;
+	zoxPlane m_plane{0.0f, 0.0f, 1.0f, 0.0f};
+	zoxQuat m_drawQuat;
+	zoxVec2 m_sinePhase;
+	zoxVec2 m_sineFrequency;
+	zoxVec2 m_sineAmplitude;
+	int32_t m_instances = 0;
+	int32_t m_bounces = -1;
+	float m_viewDistance = 0.0f;
+	float m_reservedFloat = 0.0f;
+	int8_t m_alignment = -1;
+	zoxLinklist<zoxTrail> m_trails;
+	zoxVec3 m_reservedVec;
+	zoxVec3 m_lastVelocity;
+	zoxInterpolant<zoxVec3> m_originInterp;
+	zoxInterpolant<zoxVec3> m_scaleInterp;
+	zoxInterpolant<zoxVec3> m_directionInterp;
+	zoxInterpolant<zoxVec3> m_rotationInterp;
+	zoxInterpolant<zoxVec3> m_sineOffsetInterp;
+	zoxInterpolant<float> m_whiteAlphaInterp;
+	zoxInterpolant<float> m_blackAlphaInterp;
+	uint32_t m_ownerId = 0;
+	zoxColor m_tint{0, 0, 0, 255};
+	zoxMatrix m_prevWorldMatrix;
+	zoxVec3 m_sineOffset;
+	const primaryWeaponInfo_s* m_pPrimaryWeapon = nullptr;
+	uint8_t m_powerLevel = 0;
+	float m_charge = 0.0f;
+	drawLight_s* m_pLight = nullptr;
+	bool m_bSyncPending = false;
+	float m_syncTime = 0.0f;
+	zoxVec3 m_lastSyncOrigin;
+
+private:
+	void PullObjects(float radius);
+	// Whether this side may end a networked particle by itself.
+	bool MayEndHere() const;
 };
+
+// Saved particle references: the object id, queued for the fix-up on reading.
+zoxArchive& operator<<=(zoxArchive& archive, const zoxRefCountPtr<zoxParticle>& reference);
+bool operator>>=(zoxRefCountPtr<zoxParticle>& reference, zoxArchive& archive);

@@ -27,7 +27,6 @@
 
 #include <cstring>
 
-ZOX_IMPLEMENT_CLASS(zoxParticle, zoxGameObject)
 ZOX_IMPLEMENT_CLASS(zoxMorvaneParticleObject, zoxMorvaneObject)
 
 zoxCvar cl_traildetail("cl_traildetail", CVF_FLOAT | CVF_CONFIG, "10", "Density of repeated effects and trails");
@@ -139,6 +138,10 @@ zoxParticle* TakeParticle() {
 		const uint32_t last = g_cParticlePool.Length() - 1;
 		zoxParticle* particle = g_cParticlePool[last];
 		g_cParticlePool.SetLength(last);
+		// A fresh object id: a loaded save may have handed the old one to a
+		// restored object, and saved references name objects by id.
+		zoxGameObject::id += 1;
+		particle->m_iObjectId = zoxGameObject::id;
 		zoxLinklist<zoxGameObject>& head = zoxGameObjectHelper::Get()->GameObjects();
 		particle->m_link.AddToList(*head.PrevNode());
 		return particle;
@@ -177,40 +180,12 @@ void zoxParticlePoolStats() {
 	stats.freeInPool.Set(static_cast<int32_t>(g_cParticlePool.Length()));
 }
 
-// The particle's least life: linked live on spawn, pooled on clean-up --------------
-
-void zoxParticle::Spawn() {
-	zoxGameObject::Spawn();
-	m_bRestart = false;
-	m_liveLink.AddToList(zoxGame::cParticleManager->LiveList());
-}
-
 void zoxParticleManager::RemoveParticle(zoxParticle* particle) {
 	if (!particle) {
 		return;
 	}
 	g_cSecondaryProjectileCamera.ParticleRemoved(particle);
 	particle->Remove();
-}
-
-void zoxParticle::OnRemove() {
-	// However it goes, the missile camera must not keep following it.
-	g_cSecondaryProjectileCamera.ParticleRemoved(this);
-	m_liveLink.Remove();
-	if (m_pInfo != nullptr && m_pInfo->liveCount > 0) {
-		m_pInfo->liveCount -= 1;
-	}
-	zoxNetworkObjectPool::UnassignNetObjectForce(this);
-	m_owner = nullptr;
-	m_parent = nullptr;
-	m_propagationSource = nullptr;
-	zoxGameObject::OnRemove();
-}
-
-bool zoxParticle::OnCleanup() {
-	g_cParticlePool.Set(this);
-	zoxParticlePoolStats();
-	return false;
 }
 
 // Loading ----------------------------------------------------------------------------
@@ -376,14 +351,37 @@ int32_t zoxParticleManager::LiveCount() const {
 
 void zoxParticleManager::ProcessLateLinkList() {
 	for (zoxParticle* particle : m_lateLink) {
-		particle->m_liveLink.AddToList(m_live);
+		// Every step reads the entry: a particle whose file or entry no
+		// longer loads cannot live on, and goes.
+		if (particle->m_pInfo == nullptr) {
+			if (zoxPlatform::cApp) {
+				zoxPlatform::cApp->Warning("zoxParticleManager::ProcessLateLinkList: %s no longer has the saved "
+										   "particle's entry, the particle is dropped\n",
+					particle->m_pFile ? particle->m_pFile->name.c_str() : "");
+			}
+			particle->Remove();
+			continue;
+		}
+		particle->RegisterInterpolants();
+		particle->SpawnSpecialEffects();
+		particle->LinkToWorld();
+		// Trails relink to their particle once trails hang on particles.
 	}
 	m_lateLink.Empty();
+}
+
+void zoxParticleManager::RemoveFromLateLinkList(zoxParticle* particle) {
+	for (uint32_t i = m_lateLink.Length(); i > 0; --i) {
+		if (m_lateLink[i - 1] == particle) {
+			m_lateLink.RemoveAt(i - 1, 1);
+		}
+	}
 }
 
 void zoxParticleManager::KillAll() {
 	for (zoxLinklist<zoxParticle>* node = m_live.NextNode(); node != &m_live; node = node->NextNode()) {
 		node->Owner()->Remove();
+		node->Owner()->RemoveTrails();
 	}
 }
 
@@ -542,7 +540,7 @@ zoxParticle* zoxParticleManager::Spawn(const zoxStr& name, zoxActor* owner, cons
 			zoxParticlePoolStats();
 			particle->m_vOrigin = origin;
 			particle->m_orientation = rotation;
-			particle->m_alignment = alignment;
+			particle->m_alignment = static_cast<int8_t>(alignment);
 			particle->m_flags = flags;
 			particle->m_pFile = file;
 			particle->m_pInfo = &entry;
@@ -605,7 +603,7 @@ zoxParticle* zoxParticleManager::SpawnNetParticleClient(int netID, int typeID, i
 	}
 	particle->m_vOrigin = position;
 	particle->m_orientation = rotation;
-	particle->m_alignment = alignment;
+	particle->m_alignment = static_cast<int8_t>(alignment);
 	particle->m_flags = flags;
 	particle->m_pFile = file;
 	particle->m_pInfo = &entry;
@@ -619,8 +617,18 @@ zoxParticle* zoxParticleManager::SpawnNetParticleClient(int netID, int typeID, i
 	particle->m_velocity = velocity;
 	ApplyTint(*particle, tint);
 	entry.liveCount += 1;
-	// The charge's rescaling of the set-up comes with the set-up itself.
 	particle->m_charge = charge;
+	if (charge != 0.0f) {
+		// The server's charge, not the set-up's: the scale and the spin are
+		// drawn again and rescaled by it.
+		particle->m_vScale = zoxVec3(entry.scale.x + zoxRand::Float() * entry.scaleRandom.x,
+			entry.scale.y + zoxRand::Float() * entry.scaleRandom.y,
+			entry.scale.z + zoxRand::Float() * entry.scaleRandom.z);
+		particle->m_rotationInc = zoxVec3(entry.rotationInc.x + zoxRand::Float() * entry.rotationIncRandom.x,
+			entry.rotationInc.y + zoxRand::Float() * entry.rotationIncRandom.y,
+			entry.rotationInc.z + zoxRand::Float() * entry.rotationIncRandom.z);
+		particle->SetupChargeScale();
+	}
 	if (netID >= 0) {
 		zoxNetworkObjectPool::AssignNetIDForce(particle, static_cast<int16_t>(netID));
 	}

@@ -105,9 +105,12 @@ public:
 	prtFile_s* Load(const zoxStr& path);
 	// Loads every file under "particles/" and empties the live list and the pool.
 	void OnGameStart();
-	// Links particles restored from a saved game.
+	// Links particles restored from a saved game; one whose file or entry no
+	// longer loads is dropped with a warning naming the file.
 	void ProcessLateLinkList();
 	void AddToLateLinkList(zoxParticle* particle) { m_lateLink.Add(particle); }
+	// A restored particle removed before the list was processed.
+	void RemoveFromLateLinkList(zoxParticle* particle);
 	// Asks every live particle to go.
 	void KillAll();
 

@@ -1,0 +1,138 @@
+// Ticking 10,000 live particles that fly without collision against a bare
+// loop over plain records doing the same float updates (delay, active
+// countdown, spin, growth with its limits, drag and gravity, the move, the
+// life and its end test). The particle tick allocates nothing.
+#include "BenchHelpers.h"
+
+#include "game/particles/zoxParticle.h"
+#include "game/particles/zoxParticleManager.h"
+#include "game/zoxGameInstance.h"
+#include "game/zoxMorvaneGame.h"
+#include "game/level/zoxMorvaneLevel.h"
+#include "support/MemoryPakFiles.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int COUNT = 10000;
+
+// Projectiles (no cap on live ones) that live for the whole run.
+const char* const kFile = "fx [ 1 ] = { typeID = 1\n"
+						  "{ probability = 100 instances = 1 bProjectile = 1 frames = 100000000 velocity = 2\n"
+						  "  direction = { 0 1 0 } directionRandom = { 1 0 1 } airFriction = 0.99 gravity = -0.05\n"
+						  "  scale = { 1 1 1 } scaleInc = { 1.001 1.001 1 } rotationInc = { 0.01 0.02 0.03 } }\n"
+						  "}\n";
+
+// As the play loop does: every game object of the game's list (here only
+// the particles) gets its pre-tick and its tick.
+void TickLive(zoxParticleManager&) {
+	zoxGame::cLocal->UpdateGameObjects();
+}
+
+void BM_ParticleTick(benchmark::State& state) {
+	MemoryPakFiles files;
+	files.Set("particles/benchtick.prt", kFile);
+	zoxMorvaneGame::GetLevel().Reset();
+	zoxParticleManager& manager = *zoxGame::cParticleManager;
+	const zoxStr name("particles/benchtick.prt");
+	for (int i = 0; i < COUNT; ++i) {
+		manager.SpawnParticle(name, nullptr, zoxVec3(), zoxVec3(float(i % 100), float(i / 100), 0), zoxQuat(0, 0, 0, 1),
+			0, nullptr, -1, 0, zoxColor::white, PRT_NETSPAWN_NEVER);
+	}
+	if (manager.LiveCount() != COUNT) {
+		state.SkipWithError("the particles did not spawn");
+		return;
+	}
+	TickLive(manager);
+	double seconds = 0.0;
+	int64_t allocations = 0;
+	for (auto _ : state) {
+		if (zoxBenchAllocationsBegin() < 0) {
+			state.SkipWithError("the allocation counter does not see this program's allocations");
+			return;
+		}
+		const double start = ThreadSeconds();
+		TickLive(manager);
+		seconds += ThreadSeconds() - start;
+		allocations += zoxBenchAllocationsEnd();
+	}
+	const bool alive = manager.LiveCount() == COUNT;
+	manager.KillAll();
+	zoxGame::cLocal->UpdateGameObjects();
+	if (!alive) {
+		state.SkipWithError("a particle ended during the run");
+		return;
+	}
+	const double ticks = double(state.iterations()) * COUNT;
+	state.counters["ns/particle"] = seconds * 1e9 / ticks;
+	state.counters["allocs/tick"] = double(allocations) / double(state.iterations());
+}
+
+// The same float updates over plain records.
+struct bareParticle_s {
+	zoxVec3 origin;
+	zoxVec3 velocity;
+	zoxVec3 scale;
+	zoxVec3 scaleInc;
+	zoxVec3 rotation;
+	zoxVec3 rotationInc;
+	float delay = 0.0f;
+	float active = 0.0f;
+	float tickAccum = 1.0f;
+	float life = 100000000.0f;
+	float friction = 0.99f;
+	float gravity = -0.05f;
+	bool removed = false;
+};
+
+void BM_ReferenceBareTick(benchmark::State& state) {
+	std::vector<bareParticle_s> particles(COUNT);
+	for (int i = 0; i < COUNT; ++i) {
+		bareParticle_s& p = particles[size_t(i)];
+		p.origin = zoxVec3(float(i % 100), float(i / 100), 0);
+		p.velocity = zoxVec3(0, 2, 0);
+		p.scale = zoxVec3(1, 1, 1);
+		p.scaleInc = zoxVec3(1.001f, 1.001f, 1);
+		p.rotationInc = zoxVec3(0.01f, 0.02f, 0.03f);
+	}
+	double seconds = 0.0;
+	for (auto _ : state) {
+		const double start = ThreadSeconds();
+		for (bareParticle_s& p : particles) {
+			if (p.removed) {
+				continue;
+			}
+			p.delay -= 1.0f;
+			if (p.delay > 0.0f) {
+				continue;
+			}
+			if (p.tickAccum >= 1.0f) {
+				p.tickAccum -= 1.0f;
+				p.active = p.active > 0.0f ? std::max(p.active - 1.0f, 0.0f) : 0.0f;
+			}
+			p.rotation += p.rotationInc;
+			p.scale.x = std::min(p.scale.x * p.scaleInc.x, 4096.0f);
+			p.scale.y = std::min(p.scale.y * p.scaleInc.y, 4096.0f);
+			p.scale.z = std::min(p.scale.z * p.scaleInc.z, 400.0f);
+			p.velocity.x *= p.friction;
+			p.velocity.y *= p.friction;
+			p.velocity.z = p.velocity.z * p.friction + p.gravity;
+			p.origin += p.velocity;
+			p.life -= 1.0f;
+			if (p.scale.x < 0.0f || p.scale.y < 0.0f || p.life < 0.0f) {
+				p.removed = true;
+			}
+			p.tickAccum += 1.0f;
+		}
+		seconds += ThreadSeconds() - start;
+		benchmark::DoNotOptimize(particles.data());
+	}
+	state.counters["ns/particle"] = seconds * 1e9 / (double(state.iterations()) * COUNT);
+}
+
+}
+
+BENCHMARK(BM_ParticleTick);
+BENCHMARK(BM_ReferenceBareTick);

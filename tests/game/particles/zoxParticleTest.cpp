@@ -1,0 +1,1029 @@
+// A particle's life and set-up over particle files held in memory: delay,
+// active events, animation modes, growth, fade, renewal, retraction,
+// propagation, position sync, the colour helpers, charge, aim and saving;
+// and the pack's own files spawned in a level until every particle is back
+// in the pool.
+#include "game/particles/zoxParticle.h"
+
+#include "core/zoxArchive.h"
+#include "game/level/zoxMorvaneLevel.h"
+#include "game/particles/zoxParticleManager.h"
+#include "game/zoxGameInstance.h"
+#include "game/zoxMorvaneEnemy.h"
+#include "game/zoxMorvaneGame.h"
+#include "game/zoxMorvaneScene.h"
+#include "game/zoxPlayer.h"
+#include "game/zoxPuppet.h"
+#include "game/zoxSaveManager.h"
+#include "game/zoxWeaponDefinitions.h"
+#include "game/particles/zoxMorvaneParticleObject.h"
+#include "network/zoxNetworkMessages.h"
+#include "renderer/zoxSpriteManager.h"
+#include "support/AssertRecorder.h"
+#include "support/CollisionLevels.h"
+#include "support/FakeNetwork.h"
+#include "support/FakePlatformApp.h"
+#include "support/MemoryPakFiles.h"
+#include "zoxLevelHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int CONTINUE_ANSWER = 1;
+// typeIDs of this program's own files, clear of the pack's.
+constexpr int FIRST_TYPE_ID = 300;
+
+class ParticleLife : public ::testing::Test {
+protected:
+	ParticleLife() {
+		fake.app.nextAnswer = CONTINUE_ANSWER;
+		manager.Reset();
+		zoxMorvaneGame::GetLevel().Reset();
+		// Restored particles enter the loader's table under their saved ids.
+		zoxSaveManager::ClearObjects();
+	}
+	~ParticleLife() override {
+		zoxSaveManager::ClearObjects();
+		manager.EndRecord();
+		manager.ClearRecord();
+		manager.KillAll();
+		game.UpdateGameObjects();
+		game.UpdateGameObjects();
+		manager.Reset();
+	}
+
+	// A file of one entry, spawned once at the origin given.
+	zoxParticle* Make(const std::string& entry, zoxActor* owner = nullptr, const zoxVec3& at = zoxVec3()) {
+		const std::string path = "particles/t" + std::to_string(m_next);
+		Write(path, {entry});
+		return manager.SpawnParticle(zoxStr(path.c_str()), owner, zoxVec3(), at, zoxQuat(0, 0, 0, 1), 0, nullptr, -1,
+			0, zoxColor::white, PRT_NETSPAWN_BY_DEFINITION);
+	}
+	std::string Write(const std::string& path, const std::vector<std::string>& entries) {
+		std::string text = "fx [ " + std::to_string(entries.size()) + " ] = { typeID = " +
+			std::to_string(FIRST_TYPE_ID + m_next++) + "\n";
+		for (const std::string& entry : entries) {
+			text += "{ probability = 100 instances = 1 " + entry + " }\n";
+		}
+		files.Set(path, text + "}\n");
+		return path;
+	}
+	void Tick(int n = 1) {
+		for (int i = 0; i < n; ++i) {
+			game.UpdateGameObjects();
+		}
+	}
+	// Spawn calls for that path since recording began.
+	int Spawned(const char* path) const {
+		int count = 0;
+		for (const particleSpawnRecord_s& record : manager.Record()) {
+			count += record.name == zoxStr(path) ? 1 : 0;
+		}
+		return count;
+	}
+
+	ScopedFakePlatformApp fake;
+	ScopedFakeNetwork network;
+	MemoryPakFiles files;
+	zoxParticleManager& manager = *zoxGame::cParticleManager;
+	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	int m_next = 0;
+};
+
+// Delay ---------------------------------------------------------------------------------
+
+struct delayCase_s {
+	int maxDelay;
+	float lowest;
+	float highest;
+	// Ticks in which the life does not yet count down.
+	int waiting;
+};
+
+const delayCase_s delayCases[] = {
+	{-5, 5.0f, 5.0f, 4},
+	{5, 0.0f, 5.0f, -1},
+	{0, 0.0f, 0.0f, 0},
+};
+
+TEST_F(ParticleLife, MaxDelayIsFixedBelowZeroRandomAboveAndNoneAtZero) {
+	for (const delayCase_s& c : delayCases) {
+		SCOPED_TRACE(c.maxDelay);
+		std::set<float> seen;
+		for (int i = 0; i < 200; ++i) {
+			zoxParticle* p = Make("frames = 50 airFriction = 1 maxDelay = " + std::to_string(c.maxDelay));
+			ASSERT_NE(p, nullptr);
+			seen.insert(p->m_delayTime);
+		}
+		EXPECT_EQ(*seen.begin(), c.lowest);
+		EXPECT_EQ(*seen.rbegin(), c.highest);
+		if (c.waiting < 0) {
+			continue;
+		}
+		zoxParticle* p = Make("frames = 50 airFriction = 1 maxDelay = " + std::to_string(c.maxDelay));
+		Tick(c.waiting);
+		EXPECT_EQ(p->m_life, 50.0f) << "waits without living";
+		Tick();
+		EXPECT_EQ(p->m_life, 49.0f);
+	}
+}
+
+// Active event ---------------------------------------------------------------------------
+
+struct activeCase_s {
+	int activeDelay;
+	std::vector<int> ticks;
+};
+
+TEST_F(ParticleLife, TheActiveEventFiresOnTheFirstActiveTickThenEveryDelayPlusOne) {
+	const activeCase_s cases[] = {
+		{0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+		{3, {1, 5, 9}},
+	};
+	for (const activeCase_s& c : cases) {
+		SCOPED_TRACE(c.activeDelay);
+		Make("frames = 100 airFriction = 1 activeDelay = " + std::to_string(c.activeDelay) +
+			" onImpact { [ 11 ] { particle = \"particles/pulse\" } }");
+		std::vector<int> fired;
+		manager.BeginRecord();
+		for (int tick = 1; tick <= 10; ++tick) {
+			const int before = Spawned("particles/pulse");
+			Tick();
+			if (Spawned("particles/pulse") > before) {
+				fired.push_back(tick);
+			}
+		}
+		manager.EndRecord();
+		EXPECT_EQ(fired, c.ticks);
+		manager.KillAll();
+		Tick();
+	}
+}
+
+// Animation -----------------------------------------------------------------------------
+
+struct animationCase_s {
+	const char* label;
+	int animtype;
+	bool permanent;
+	// The frame after each tick; -1 once the particle is marked for removal.
+	std::vector<int> frames;
+};
+
+void PrintTo(const animationCase_s& c, std::ostream* out) {
+	*out << c.label;
+}
+
+const animationCase_s animationCases[] = {
+	{"OnceThenRemoved", 0, false, {1, 2, 3, -1}},
+	{"OnceButPermanentLoops", 0, true, {1, 2, 3, 0, 1}},
+	{"StopsOnTheLast", 1, false, {1, 2, 3, 3, 3}},
+	{"Loops", 2, false, {1, 2, 3, 0, 1}},
+	{"PingPongs", 3, false, {1, 2, 3, 3, 2, 1, 0, 0, 1}},
+	{"NeverAnimates", 6, false, {0, 0, 0}},
+	{"HoldsAtTheEnd", 7, false, {1, 2, 3, 3, 3}},
+};
+
+class ParticleAnimation : public ParticleLife, public ::testing::WithParamInterface<animationCase_s> {};
+
+TEST_P(ParticleAnimation, StepsOneFramePerTickAndEndsAsTheModeSays) {
+	const animationCase_s& c = GetParam();
+	sprite_s sheet;
+	for (int i = 0; i < 4; ++i) {
+		sheet.sprites.Add(spriteInfo_t{});
+	}
+	const std::string path = Write("particles/anim", {"frames = 100 airFriction = 1 animSpeed = 15 animtype = " +
+														 std::to_string(c.animtype) + (c.permanent ? " bPermanent = 1" : "")});
+	manager.Load(zoxStr(path.c_str()))->particle[0].sprite = &sheet;
+	zoxRefCountPtr<zoxActor> owner(new zoxActor());
+	zoxParticle* p = manager.SpawnParticle(zoxStr(path.c_str()), owner.Get(), zoxVec3(), zoxVec3(), zoxQuat(0, 0, 0, 1),
+		0, nullptr, -1, 0, zoxColor::white, PRT_NETSPAWN_NEVER);
+	ASSERT_NE(p, nullptr);
+	EXPECT_EQ(p->m_frame, 0);
+	std::vector<int> frames;
+	for (size_t i = 0; i < c.frames.size(); ++i) {
+		p->InternalTick();
+		frames.push_back(p->RemoveRequested() ? -1 : p->m_frame);
+	}
+	EXPECT_EQ(frames, c.frames);
+	manager.KillAll();
+	Tick();
+	owner->Remove();
+	manager.Load(zoxStr(path.c_str()))->particle[0].sprite = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ParticleAnimation, ::testing::ValuesIn(animationCases),
+	[](const auto& info) { return std::string(info.param.label); });
+
+// Scaling and fading ------------------------------------------------------------------------
+
+TEST_F(ParticleLife, GrowthStopsAtItsLimits) {
+	struct growthCase_s {
+		const char* entry;
+		zoxVec3 limit;
+	};
+	const growthCase_s cases[] = {
+		{"scale = { 1 1 1 } scaleInc = { 1.1 1.1 1 }", zoxVec3(4096, 4096, 1)},
+		{"scale = { 1 1 1 } scaleInc = { 1.1 1.1 1.1 }", zoxVec3(4096, 4096, 400)},
+		{"scale = { 1 1 1 } scaleInc = { 30 30 9 } bScaleLerp = 1", zoxVec3(4096, 4096, 400)},
+	};
+	for (const growthCase_s& c : cases) {
+		SCOPED_TRACE(c.entry);
+		zoxParticle* p = Make(std::string("frames = 500 airFriction = 1 ") + c.entry);
+		Tick(200);
+		EXPECT_EQ(p->m_vScale.x, c.limit.x);
+		EXPECT_EQ(p->m_vScale.y, c.limit.y);
+		EXPECT_NEAR(p->m_vScale.z, c.limit.z, 1e-3f);
+	}
+}
+
+TEST_F(ParticleLife, FadeRisesOverTheFadeInAndFallsOverTheFadeOut) {
+	zoxParticle* p = Make("frames = 100 airFriction = 1 bFadeout = 1 fadeInTime = 10 fadeOutTime = 20");
+	EXPECT_EQ(p->m_whiteColor.w, 0.0f) << "a fade in starts transparent";
+	std::vector<float> alpha;
+	for (int tick = 1; tick <= 101; ++tick) {
+		Tick();
+		alpha.push_back(p->m_whiteColor.w);
+		EXPECT_EQ(p->m_blackColor.w, p->m_whiteColor.w);
+	}
+	EXPECT_EQ(alpha[0], 0.0f);
+	for (int t = 1; t < 10; ++t) {
+		EXPECT_GT(alpha[t], alpha[t - 1]) << "tick " << t + 1;
+	}
+	EXPECT_GT(alpha[49], 0.85f) << "held between the fades";
+	for (int t = 82; t < 101; ++t) {
+		EXPECT_LT(alpha[t], alpha[t - 1]) << "tick " << t + 1;
+	}
+	EXPECT_EQ(alpha[100], 0.0f);
+	Tick();
+	EXPECT_TRUE(p->RemoveRequested());
+}
+
+// Expiry -----------------------------------------------------------------------------------
+
+TEST_F(ParticleLife, ALifeIsRenewedOnlyWhileTheOwnerLives) {
+	struct renewCase_s {
+		const char* label;
+		const char* entry;
+		bool restart;
+		bool ownerRemoved;
+		bool lives;
+	};
+	const renewCase_s cases[] = {
+		{"permanent, owner alive", "bPermanent = 1", false, false, true},
+		{"permanent, owner gone", "bPermanent = 1", false, true, false},
+		{"restarted, owner alive", "", true, false, true},
+		{"restart refused", "bNoForcedRestart = 1", true, false, false},
+		{"ordinary", "", false, false, false},
+	};
+	for (const renewCase_s& c : cases) {
+		SCOPED_TRACE(c.label);
+		zoxRefCountPtr<zoxActor> owner(new zoxActor());
+		zoxParticle* p = Make(std::string("frames = 3 airFriction = 1 ") + c.entry, owner.Get());
+		ASSERT_NE(p, nullptr);
+		p->m_bRestart = c.restart;
+		if (c.ownerRemoved) {
+			owner->Remove();
+		}
+		Tick(4);
+		EXPECT_EQ(!p->RemoveRequested(), c.lives);
+		if (c.lives) {
+			EXPECT_EQ(p->m_life, 3.0f) << "renewed to its frames";
+			EXPECT_FALSE(p->m_bRestart);
+		}
+		manager.KillAll();
+		Tick();
+		owner->Remove();
+	}
+}
+
+TEST_F(ParticleLife, ExpiryDetonatesWithTheExpiryReaction) {
+	const zoxParticle* p = Make("frames = 2 airFriction = 1 onImpact { [ 10 ] { particle = \"particles/end\" } }");
+	const int alignment = p->m_alignment;
+	manager.BeginRecord();
+	Tick(3);
+	ASSERT_EQ(Spawned("particles/end"), 1);
+	EXPECT_EQ(manager.Record()[0].link, alignment) << "the particle's own alignment";
+	EXPECT_EQ(manager.Record()[0].parent, p);
+	EXPECT_EQ(manager.Record()[0].flags & 0x0220, 0x0220) << "blood allowed, never a source";
+}
+
+TEST_F(ParticleLife, RetractionWithoutATrailRaisesTheExpiryReaction) {
+	zoxParticle* p = Make("frames = 2 airFriction = 1 onCollideWall = 8 "
+						  "onImpact { [ 10 ] { particle = \"particles/back\" } }");
+	manager.BeginRecord();
+	Tick(3);
+	EXPECT_FALSE(p->RemoveRequested()) << "it retracts instead of dying";
+	EXPECT_TRUE(p->m_flags & zoxParticle::FLAG_RETRACTING);
+	EXPECT_EQ(Spawned("particles/back"), 0);
+	Tick();
+	EXPECT_TRUE(p->RemoveRequested());
+	EXPECT_EQ(Spawned("particles/back"), 1);
+}
+
+TEST_F(ParticleLife, FarOutsideTheWorldARemovalWithoutReaction) {
+	zoxParticle* p = Make("frames = 50 airFriction = 1 onImpact { [ 10 ] { particle = \"particles/far\" } }",
+		nullptr, zoxVec3(0, 40001, 0));
+	manager.BeginRecord();
+	Tick();
+	EXPECT_TRUE(p->RemoveRequested());
+	EXPECT_NEAR(p->m_vOrigin.y, 40000.0f, 0.01f);
+	EXPECT_EQ(Spawned("particles/far"), 0);
+}
+
+// Propagation -------------------------------------------------------------------------------
+
+TEST_F(ParticleLife, APropagatedParticleRidesItsSourceAndEndsWithIt) {
+	const std::string path = Write("particles/ride", {"frames = 50 airFriction = 1 bPropagateChildren = 1 "
+													  "direction = { 1 0 0 } velocity = 5",
+														 "frames = 50 airFriction = 1 translation = { 0 10 0 }"});
+	zoxParticle* rider = manager.SpawnParticle(zoxStr(path.c_str()), nullptr, zoxVec3(), zoxVec3(), zoxQuat(0, 0, 0, 1),
+		0, nullptr, -1, 0, zoxColor::white, PRT_NETSPAWN_NEVER);
+	ASSERT_NE(rider, nullptr);
+	zoxParticle* source = rider->m_propagationSource.Get();
+	ASSERT_NE(source, nullptr);
+	for (int tick = 0; tick < 3; ++tick) {
+		Tick();
+		// Along the source's frame, then its own move by the copied velocity
+		// (the frame's rows are normalised by the fast inverse square root).
+		EXPECT_NEAR(rider->m_vOrigin.x, source->m_vOrigin.x + 10.0f + 5.0f, 0.05f);
+		EXPECT_NEAR(rider->m_vOrigin.y, source->m_vOrigin.y, 1e-3f);
+		EXPECT_EQ(rider->m_velocity.x, source->m_velocity.x);
+	}
+	source->Remove();
+	Tick();
+	EXPECT_TRUE(rider->RemoveRequested()) << "the source's end ends the rider's life at that tick";
+}
+
+// Position sync ----------------------------------------------------------------------------
+
+class PositionUpdates final : public zoxNetworkMessages {
+public:
+	void PlayerInputClient() override {}
+	void PlayerInputServer() override {}
+	void AddPlayer(int32_t) override {}
+	void RemovePlayer(int32_t, const char*) override {}
+	int16_t SpawnPickup(int16_t netId, int32_t, const zoxVec3&, uint32_t, const zoxVec3&, float, bool, float) override {
+		return netId;
+	}
+	int16_t OnPickup(int16_t, int32_t) override { return -1; }
+	void PickupDisappear(int16_t) override {}
+	int16_t PickupKill(int16_t) override { return -1; }
+	void UpdatePostion(int16_t, const zoxVec3&, uint32_t) override { ++updates; }
+	void ParticleDetonate(zoxParticle*) override { ++detonations; }
+	void RemoveParticle(zoxParticle*) override { ++removals; }
+	int updates = 0;
+	int detonations = 0;
+	int removals = 0;
+};
+
+TEST_F(ParticleLife, AMovingNetworkedParticleSyncsEveryThirtyTicksAStillOneNever) {
+	struct syncCase_s {
+		const char* velocity;
+		std::vector<int> ticks;
+	};
+	const syncCase_s cases[] = {
+		{"1", {32, 63, 94}},
+		{"0", {}},
+	};
+	for (const syncCase_s& c : cases) {
+		SCOPED_TRACE(c.velocity);
+		PositionUpdates messages;
+		zoxNetworkMessages* previous = zoxNetworkMessages::cMessages;
+		zoxNetworkMessages::cMessages = &messages;
+		zoxParticle* p =
+			Make(std::string("frames = 200 airFriction = 1 bNetLatched = 1 direction = { 0 1 0 } velocity = ") + c.velocity);
+		ASSERT_GE(p->m_sNetworkId, 0);
+		std::vector<int> sent;
+		for (int tick = 1; tick <= 100; ++tick) {
+			const int before = messages.updates;
+			Tick();
+			if (messages.updates > before) {
+				sent.push_back(tick);
+			}
+		}
+		EXPECT_EQ(sent, c.ticks);
+		manager.KillAll();
+		Tick();
+		EXPECT_EQ(messages.removals, 1);
+		zoxNetworkMessages::cMessages = previous;
+	}
+}
+
+TEST_F(ParticleLife, AClientKeepsANetworkedParticlePastItsLife) {
+	PositionUpdates messages;
+	zoxNetworkMessages* previous = zoxNetworkMessages::cMessages;
+	zoxNetworkMessages::cMessages = &messages;
+	zoxParticle* p = Make("frames = 2 airFriction = 1 bNetLatched = 1");
+	ASSERT_GE(p->m_sNetworkId, 0);
+	network.net.localSim = false;
+	network.net.client = true;
+	Tick(5);
+	EXPECT_FALSE(p->RemoveRequested());
+	p->Remove();
+	EXPECT_FALSE(p->RemoveRequested()) << "the id is the server's to free";
+	network.net.localSim = true;
+	network.net.client = false;
+	Tick();
+	EXPECT_TRUE(p->RemoveRequested());
+	EXPECT_EQ(messages.detonations, 1);
+	zoxNetworkMessages::cMessages = previous;
+}
+
+// Colours ----------------------------------------------------------------------------------
+
+struct colourCase_s {
+	const char* label;
+	void (*shift)(zoxVec3&, int8_t, const zoxVec3&);
+	int8_t amount;
+	zoxVec3 in;
+	zoxVec3 out;
+};
+
+const colourCase_s colourCases[] = {
+	{"hue 85 turns r g b to g b r", &zoxParticle::SetHue, 85, zoxVec3(10, 20, 30), zoxVec3(20, 30, 10)},
+	{"hue -85 turns r g b to b r g", &zoxParticle::SetHue, -85, zoxVec3(10, 20, 30), zoxVec3(30, 10, 20)},
+	{"hue 0 leaves it", &zoxParticle::SetHue, 0, zoxVec3(10, 20, 30), zoxVec3(10, 20, 30)},
+	{"black stays black", &zoxParticle::SetHue, 40, zoxVec3(0, 0, 0), zoxVec3(0, 0, 0)},
+	{"saturation 1", &zoxParticle::SetSaturation, 1, zoxVec3(100, 50, 0), zoxVec3(100, 50, 1)},
+	{"saturation clamps at 255", &zoxParticle::SetSaturation, 120, zoxVec3(255, 0, 0), zoxVec3(255, 255, 255)},
+	{"brightness halves at 50", &zoxParticle::SetBrightness, 50, zoxVec3(200, 100, 3), zoxVec3(100, 50, 1)},
+	{"negative brightness brightens to 255", &zoxParticle::SetBrightness, -100, zoxVec3(200, 100, 0),
+		zoxVec3(255, 200, 0)},
+};
+
+TEST(ParticleColours, HueSaturationAndBrightnessShiftAsTheirAmountsSay) {
+	for (const colourCase_s& c : colourCases) {
+		SCOPED_TRACE(c.label);
+		zoxVec3 out;
+		c.shift(out, c.amount, c.in);
+		EXPECT_NEAR(out.x, c.out.x, 1e-3f);
+		EXPECT_NEAR(out.y, c.out.y, 1e-3f);
+		EXPECT_NEAR(out.z, c.out.z, 1e-3f);
+	}
+}
+
+TEST(ParticleColours, AHueShiftKeepsTheBrightestChannel) {
+	zoxVec3 out;
+	zoxParticle::SetHue(out, 42, zoxVec3(255, 0, 0));
+	EXPECT_FLOAT_EQ(std::max({out.x, out.y, out.z}), 255.0f);
+	EXPECT_GT(out.z, 0.0f) << "moved towards blue";
+}
+
+TEST_F(ParticleLife, NoRandomSpreadLeavesTheColoursAsWritten) {
+	zoxParticle* p = Make("frames = 5 whiteColor1 = { 0.5 0.25 1 } blackColor1 = { 0.2 0.4 0.6 }");
+	EXPECT_FLOAT_EQ(p->m_whiteColor.x, 0.5f);
+	EXPECT_FLOAT_EQ(p->m_whiteColor.y, 0.25f);
+	EXPECT_FLOAT_EQ(p->m_whiteColor.z, 1.0f);
+	EXPECT_FLOAT_EQ(p->m_blackColor.z, 0.6f);
+	EXPECT_EQ(p->m_whiteColor.w, 1.0f);
+}
+
+// Set-up -------------------------------------------------------------------------------------
+
+TEST(ParticleSetup, ChargeScalesTheSpinAndSizeByAtLeastTwenty) {
+	struct chargeCase_s {
+		float charge;
+		float factor;
+	};
+	const chargeCase_s cases[] = {{10.0f, 20.0f}, {60.0f, 60.0f}, {0.0f, 1.0f}};
+	for (const chargeCase_s& c : cases) {
+		zoxRefCountPtr<zoxParticle> p(new zoxParticle());
+		p->m_charge = c.charge;
+		p->m_rotationInc = zoxVec3(1, 2, 3);
+		p->m_vScale = zoxVec3(2, 2, 2);
+		p->SetupChargeScale();
+		EXPECT_EQ(p->m_rotationInc.z, 3.0f * c.factor) << c.charge;
+		EXPECT_EQ(p->m_vScale.z, 2.0f * c.factor) << c.charge;
+		EXPECT_EQ(p->m_vScale.x, 2.0f) << c.charge;
+		p->Remove();
+	}
+	zoxGame::cLocal->UpdateGameObjects();
+}
+
+TEST_F(ParticleLife, AProjectileAimsAtTheLocalBikeOrAlongItsOwnOrigin) {
+	zoxPlayer* player = game.GetClientPlayer(0);
+	ASSERT_NE(player, nullptr);
+	const zoxRefCountPtr<zoxPuppet> saved = player->m_pPuppet;
+	player->m_pPuppet = nullptr;
+	zoxParticle* alone = Make("frames = 5 bProjectile = 1 direction = { 0 1 0 }", nullptr, zoxVec3(3, 4, 0));
+	// Normalised twice by the fast inverse square root.
+	EXPECT_NEAR(alone->m_direction.x, 0.6f, 5e-3f);
+	EXPECT_NEAR(alone->m_direction.y, 0.8f, 5e-3f);
+	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
+	bike->m_vOrigin = zoxVec3(13, 4, 0);
+	player->m_pPuppet = bike;
+	zoxParticle* aimed = Make("frames = 5 bProjectile = 1 direction = { 0 1 0 }", nullptr, zoxVec3(3, 4, 0));
+	EXPECT_NEAR(aimed->m_direction.x, 1.0f, 5e-3f);
+	EXPECT_NEAR(aimed->m_direction.y, 0.0f, 5e-3f);
+	player->m_pPuppet = saved;
+	bike->Remove();
+}
+
+TEST_F(ParticleLife, ScaleToANonObjectOwnerTakesTheLengthOfItsScale) {
+	zoxRefCountPtr<zoxActor> owner(new zoxActor());
+	owner->m_vScale = zoxVec3(1, 1, 1);
+	zoxParticle* p = Make("frames = 5 scale = { 2 2 2 } bScaleToOwner = 1", owner.Get());
+	// The fast length is a little short of the square root of 3.
+	EXPECT_NEAR(p->m_vScale.z, 2.0f * 1.7320508f, 1e-2f);
+	manager.KillAll();
+	Tick();
+	owner->Remove();
+}
+
+TEST_F(ParticleLife, TheLifeSpreadRunsFromTheFramesTowardsTheSignOfItsTwin) {
+	struct spreadCase_s {
+		int twin;
+		float lowest;
+		float highest;
+	};
+	const spreadCase_s cases[] = {{-10, 50.0f, 60.0f}, {10, 60.0f, 70.0f}, {0, 60.0f, 60.0f}};
+	for (const spreadCase_s& c : cases) {
+		SCOPED_TRACE(c.twin);
+		std::set<float> lives;
+		for (int i = 0; i < 300; ++i) {
+			lives.insert(Make("frames = 60 framesRandom = " + std::to_string(c.twin))->m_life);
+		}
+		EXPECT_EQ(*lives.begin(), c.lowest);
+		EXPECT_EQ(*lives.rbegin(), c.highest);
+	}
+}
+
+TEST_F(ParticleLife, AClientRescalesByTheChargeTheServerSent) {
+	const std::string path = Write("particles/charged", {"frames = 50 scale = { 1 1 2 } rotationInc = { 0 0 1 }"});
+	manager.Load(zoxStr(path.c_str()));
+	network.net.localSim = false;
+	network.net.client = true;
+	zoxParticle* p = manager.SpawnNetParticleClient(-1, FIRST_TYPE_ID + m_next - 1, 0, nullptr, zoxVec3(), zoxVec3(),
+		zoxQuat(0, 0, 0, 1), 0, nullptr, -1, 0, zoxColor::white, 30.0f);
+	network.net.localSim = true;
+	network.net.client = false;
+	ASSERT_NE(p, nullptr);
+	EXPECT_EQ(p->m_charge, 30.0f);
+	EXPECT_EQ(p->m_vScale.z, 60.0f);
+	EXPECT_EQ(p->m_vScale.x, 1.0f);
+	EXPECT_EQ(p->m_rotationInc.z, 30.0f);
+}
+
+struct bodyCase_s {
+	int32_t weaponClass;
+	float shield;
+	float radius;
+	float health;
+};
+
+TEST_F(ParticleLife, AShootableWeaponGetsABodyAndDetonatesWhenItsHealthIsGone) {
+	const bodyCase_s cases[] = {{1, 20.0f, 32.0f, 20.0f}, {0, 0.0f, 37.5f, 1.0f}};
+	for (const bodyCase_s& c : cases) {
+		SCOPED_TRACE(c.weaponClass);
+		secondaryWeaponInfo_s weapon;
+		weapon.weaponClass = c.weaponClass;
+		weapon.shield = c.shield;
+		weapon.flags = SECONDARY_CAN_BE_SHOT;
+		zoxRefCountPtr<zoxMorvaneEnemy> enemy(new zoxMorvaneEnemy());
+		enemy->m_pSecondaryWeapon = &weapon;
+		const std::string path = Write("particles/shot" + std::to_string(c.weaponClass),
+			{"frames = 50 airFriction = 1 onCollideActor = 1 onImpact { [ 10 ] { particle = \"particles/down\" } }"});
+		zoxParticle* p = manager.SpawnParticle(zoxStr(path.c_str()), enemy.Get(), zoxVec3(), zoxVec3(1, 2, 3),
+			zoxQuat(0, 0, 0, 1), 0, nullptr, -1, zoxParticle::FLAG_SECONDARY_WEAPON, zoxColor::white,
+			PRT_NETSPAWN_NEVER);
+		ASSERT_NE(p, nullptr);
+		EXPECT_EQ(p->m_pSecondaryWeapon, &weapon) << "taken from the enemy";
+		const zoxRefCountPtr<zoxMorvaneObject> body = p->m_shootable;
+		ASSERT_TRUE(body.IsValid());
+		EXPECT_TRUE(body->InstanceOf(&zoxMorvaneParticleObject::info));
+		EXPECT_EQ(body->m_fRadius, c.radius);
+		EXPECT_EQ(body->m_fHealth, c.health);
+		EXPECT_EQ(body->GetTarget(), static_cast<zoxGameObject*>(p));
+		manager.BeginRecord();
+		Tick();
+		EXPECT_EQ(body->m_vOrigin, p->m_oldOrigin) << "the body follows the particle";
+		body->m_fHealth = 0.0f;
+		Tick();
+		EXPECT_TRUE(p->RemoveRequested());
+		EXPECT_TRUE(body->RemoveRequested());
+		EXPECT_EQ(Spawned("particles/down"), 1);
+		manager.EndRecord();
+		manager.ClearRecord();
+		Tick();
+		enemy->Remove();
+	}
+}
+
+TEST_F(ParticleLife, AWeaponEntryWithoutCollisionDropsTheWeaponFlags) {
+	zoxRefCountPtr<zoxMorvaneEnemy> enemy(new zoxMorvaneEnemy());
+	const std::string path = Write("particles/flash", {"frames = 5"});
+	zoxParticle* p = manager.SpawnParticle(zoxStr(path.c_str()), enemy.Get(), zoxVec3(), zoxVec3(), zoxQuat(0, 0, 0, 1),
+		0, nullptr, -1, zoxParticle::FLAG_PRIMARY_WEAPON | zoxParticle::FLAG_SECONDARY_WEAPON, zoxColor::white,
+		PRT_NETSPAWN_NEVER);
+	ASSERT_NE(p, nullptr);
+	EXPECT_EQ(p->m_flags & (zoxParticle::FLAG_PRIMARY_WEAPON | zoxParticle::FLAG_SECONDARY_WEAPON), 0);
+	manager.KillAll();
+	Tick();
+	enemy->Remove();
+}
+
+TEST_F(ParticleLife, ALightEntryTakesALightFromThePoolAndGivesItBack) {
+	const int32_t before = zoxMorvaneScene::LightObjPool().UsedCount();
+	zoxParticle* p = Make("frames = 50 bSpawnLight = 1 light_scale = 10 light_color = { 1 0.5 0 } "
+						  "light_falloff = 0.25 whiteColor1 = { 1 1 1 }",
+		nullptr, zoxVec3(5, 6, 7));
+	ASSERT_NE(p->m_pLight, nullptr);
+	const drawLight_s& light = *p->m_pLight;
+	EXPECT_EQ(zoxMorvaneScene::LightObjPool().UsedCount(), before + 1);
+	EXPECT_EQ(light.position, zoxVec3(5, 6, 7));
+	EXPECT_EQ(light.size, zoxVec3(10, 10, 10));
+	EXPECT_EQ(light.color, zoxColor(255, 127, 0, 255));
+	EXPECT_EQ(light.falloff, 0.25f);
+	EXPECT_EQ(light.type, drawLight_s::TYPE_POINT);
+	EXPECT_NEAR(light.radius, 17.32f, 0.05f);
+	EXPECT_NEAR(light.bound.m_vMax.x - light.bound.m_vMin.x, 2.0f * light.radius, 1e-3f);
+	p->Remove();
+	EXPECT_EQ(p->m_pLight, nullptr);
+	EXPECT_EQ(zoxMorvaneScene::LightObjPool().UsedCount(), before);
+}
+
+// Saving --------------------------------------------------------------------------------------
+
+TEST_F(ParticleLife, SaveAndLoadKeepEverythingButTheBounces) {
+	zoxParticle* p = Make("frames = 80 airFriction = 1 maxBounces = 7 direction = { 0 1 0 } velocity = 3 "
+						  "scale = { 1 2 3 } rotationInc = { 0.1 0.2 0.3 } gravity = -0.5");
+	ASSERT_NE(p, nullptr);
+	Tick(3);
+	EXPECT_EQ(p->m_bounces, 7);
+	p->m_sinePhase = zoxVec2(1, 2);
+	p->m_sineOffset = zoxVec3(4, 5, 6);
+	p->m_tint = zoxColor(1, 2, 3, 4);
+	p->m_bReverse = true;
+	p->m_plane = zoxPlane(0, 1, 0, -8);
+	p->m_charge = 42.0f;
+	p->m_powerLevel = 2;
+	p->m_group = 3;
+	p->m_activeTime = 6.0f;
+	p->m_bSyncPending = true;
+	p->m_syncTime = 0.25f;
+	p->m_prevWorldMatrix = zoxMatrix(0.5f, 2);
+	zoxArchive archive;
+	archive.Init();
+	p->Serialize(archive);
+	unsigned char* data = nullptr;
+	int size = 0;
+	archive.ToRawData(&data, &size);
+	zoxArchive reader;
+	ASSERT_EQ(zoxArchive::OpenCopy(data, static_cast<size_t>(size), reader), ARCHIVE_OK);
+	zoxRefCountPtr<zoxParticle> back(static_cast<zoxParticle*>(zoxParticle::Create()));
+	back->Deserialize(reader);
+	manager.ProcessLateLinkList();
+	EXPECT_EQ(back->m_pInfo, p->m_pInfo);
+	EXPECT_EQ(back->m_pFile, p->m_pFile);
+	EXPECT_EQ(back->m_bounces, -1) << "not saved";
+	EXPECT_EQ(back->m_vOrigin, p->m_vOrigin);
+	EXPECT_EQ(back->m_vScale, p->m_vScale);
+	EXPECT_EQ(back->m_direction, p->m_direction);
+	EXPECT_EQ(back->m_velocity, p->m_velocity);
+	EXPECT_EQ(back->m_rotation, p->m_rotation);
+	EXPECT_EQ(back->m_rotationInc, p->m_rotationInc);
+	EXPECT_EQ(back->m_scaleInc, p->m_scaleInc);
+	EXPECT_EQ(back->m_life, p->m_life);
+	EXPECT_EQ(back->m_gravity, p->m_gravity);
+	EXPECT_EQ(back->m_speed, p->m_speed);
+	EXPECT_EQ(back->m_delayTime, p->m_delayTime);
+	EXPECT_EQ(back->m_tickAccum, p->m_tickAccum);
+	EXPECT_EQ(back->m_sinePhase.y, 2.0f);
+	EXPECT_EQ(back->m_sineOffset, p->m_sineOffset);
+	EXPECT_EQ(back->m_tint, p->m_tint);
+	EXPECT_TRUE(back->m_bReverse);
+	EXPECT_EQ(back->m_plane.d, -8.0f);
+	EXPECT_EQ(back->m_charge, 42.0f);
+	EXPECT_EQ(back->m_powerLevel, 2);
+	EXPECT_EQ(back->m_group, 3u);
+	EXPECT_EQ(back->m_activeTime, 6.0f);
+	EXPECT_EQ(back->m_alignment, p->m_alignment);
+	EXPECT_EQ(back->m_flags, p->m_flags);
+	EXPECT_EQ(back->m_oldOrigin, p->m_oldOrigin);
+	EXPECT_TRUE(back->m_bSyncPending);
+	EXPECT_EQ(back->m_syncTime, 0.25f);
+	EXPECT_EQ(back->m_lastSyncOrigin, p->m_lastSyncOrigin);
+	EXPECT_EQ(back->m_whiteColor.w, p->m_whiteColor.w);
+	EXPECT_EQ(back->m_prevWorldMatrix.m[1], p->m_prevWorldMatrix.m[1]);
+	EXPECT_TRUE(back->m_liveLink.InList()) << "linked live once loading ended";
+	back->Remove();
+}
+
+TEST_F(ParticleLife, SavedParticleReferencesPointAtTheRestoredParticles) {
+	zoxParticle* parent = Make("frames = 80");
+	zoxParticle* child = Make("frames = 80");
+	child->m_parent = parent;
+	child->m_propagationSource = parent;
+	std::vector<std::vector<unsigned char>> saved;
+	for (zoxParticle* p : {parent, child}) {
+		zoxArchive archive;
+		archive.Init();
+		p->Serialize(archive);
+		unsigned char* data = nullptr;
+		int size = 0;
+		archive.ToRawData(&data, &size);
+		saved.emplace_back(data, data + size);
+	}
+	std::vector<zoxParticle*> back;
+	for (std::vector<unsigned char>& bytes : saved) {
+		zoxArchive reader;
+		ASSERT_EQ(zoxArchive::OpenCopy(bytes.data(), bytes.size(), reader), ARCHIVE_OK);
+		back.push_back(static_cast<zoxParticle*>(zoxParticle::Create()));
+		back.back()->Deserialize(reader);
+	}
+	EXPECT_EQ(zoxSaveManager::ResolveReferences(), 0);
+	zoxSaveManager::ClearObjects();
+	manager.ProcessLateLinkList();
+	EXPECT_EQ(back[1]->m_parent.Get(), back[0]);
+	EXPECT_EQ(back[1]->m_propagationSource.Get(), back[0]);
+	EXPECT_EQ(back[0]->m_parent.Get(), nullptr);
+	for (zoxParticle* p : back) {
+		p->Remove();
+	}
+}
+
+TEST_F(ParticleLife, AParticleTakenAgainFromThePoolGetsAnIdNoRestoredObjectHas) {
+	zoxParticle* p = Make("frames = 80");
+	zoxArchive archive;
+	archive.Init();
+	p->Serialize(archive);
+	unsigned char* data = nullptr;
+	int size = 0;
+	archive.ToRawData(&data, &size);
+	manager.KillAll();
+	Tick();
+	zoxArchive reader;
+	ASSERT_EQ(zoxArchive::OpenCopy(data, static_cast<size_t>(size), reader), ARCHIVE_OK);
+	zoxParticle* restored = static_cast<zoxParticle*>(zoxParticle::Create());
+	restored->Deserialize(reader);
+	manager.ProcessLateLinkList();
+	zoxParticle* again = Make("frames = 80");
+	ASSERT_EQ(again, p) << "the pooled particle is used again";
+	EXPECT_NE(again->ObjectId(), restored->ObjectId());
+	restored->Remove();
+}
+
+TEST_F(ParticleLife, ARestoredParticleWhoseFileNoLongerLoadsIsDroppedWithOneWarning) {
+	zoxParticle* p = Make("frames = 80");
+	zoxArchive archive;
+	archive.Init();
+	p->Serialize(archive);
+	unsigned char* data = nullptr;
+	int size = 0;
+	archive.ToRawData(&data, &size);
+	// The same save, its file gone from the pack.
+	manager.KillAll();
+	Tick();
+	manager.Reset();
+	files.files.clear();
+	zoxArchive reader;
+	ASSERT_EQ(zoxArchive::OpenCopy(data, static_cast<size_t>(size), reader), ARCHIVE_OK);
+	AssertRecorder asserts;
+	zoxRefCountPtr<zoxParticle> back(static_cast<zoxParticle*>(zoxParticle::Create()));
+	back->Deserialize(reader);
+	EXPECT_EQ(back->m_pInfo, nullptr);
+	EXPECT_TRUE(asserts.Conditions().empty()) << "save data is outside data";
+	fake.app.printed.clear();
+	manager.ProcessLateLinkList();
+	EXPECT_TRUE(back->RemoveRequested());
+	EXPECT_FALSE(back->m_liveLink.InList());
+	const size_t first = fake.app.printed.find("particles/t0");
+	EXPECT_NE(first, std::string::npos) << fake.app.printed;
+	EXPECT_EQ(fake.app.printed.find("particles/t0", first + 1), std::string::npos) << "one warning";
+	back->InternalTick();
+}
+
+TEST_F(ParticleLife, ARestoredParticleRemovedBeforeTheLateLinkPassIsNotRelinked) {
+	zoxParticle* p = Make("frames = 80");
+	zoxArchive archive;
+	archive.Init();
+	p->Serialize(archive);
+	unsigned char* data = nullptr;
+	int size = 0;
+	archive.ToRawData(&data, &size);
+	zoxArchive reader;
+	ASSERT_EQ(zoxArchive::OpenCopy(data, static_cast<size_t>(size), reader), ARCHIVE_OK);
+	zoxParticle* back = static_cast<zoxParticle*>(zoxParticle::Create());
+	back->Deserialize(reader);
+	back->Remove();
+	Tick();
+	manager.ProcessLateLinkList();
+	EXPECT_FALSE(back->m_liveLink.InList()) << "it waits in the pool";
+}
+
+// Gravity wave --------------------------------------------------------------------------------
+
+struct waveCase_s {
+	const char* label;
+	bool enemy;
+	int32_t state;
+	uint32_t actorFlags;
+	float distance;
+	bool pulled;
+};
+
+// Radius 64: the pull reaches from 83 to 139 units, strongest inside.
+const waveCase_s waveCases[] = {
+	{"a bike between the limits", false, 0, 0, 100.0f, true},
+	{"a bike inside the inner limit", false, 0, 0, 50.0f, false},
+	{"a bike beyond the outer limit", false, 0, 0, 150.0f, false},
+	{"a hidden bike", false, 0, zoxActor::FLAG_HIDDEN, 100.0f, false},
+	{"an active enemy", true, 1, 0, 100.0f, true},
+	{"a waiting enemy", true, 0, 0, 100.0f, false},
+};
+
+TEST(ParticleGravityWave, PullsBikesAndActiveEnemiesBetweenItsLimits) {
+	ScopedFakePlatformApp fake;
+	fake.app.nextAnswer = CONTINUE_ANSWER;
+	ScopedFakeNetwork network;
+	levelbuild::LevelHarness harness;
+	zoxParticleManager& manager = *zoxGame::cParticleManager;
+	manager.Reset();
+	const std::string text = "fx [ 1 ] = { typeID = 299\n{ probability = 100 instances = 1 frames = 50 airFriction = 1 "
+							 "bGravityWave = 1 }\n}\n";
+	ASSERT_TRUE(harness.WriteFile("particles/wave", std::vector<uint8_t>(text.begin(), text.end())));
+	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
+	ASSERT_EQ(CollisionLevels::LoadRooms(*zoxMorvaneGame::GetLevel(), harness, "chain"), "");
+	const levelGroup_s& room = zoxMorvaneGame::GetLevel()->Group(1);
+	ASSERT_GT(room.halfSize.x, 160.0f) << "the cases fit in the middle room";
+	for (const waveCase_s& c : waveCases) {
+		SCOPED_TRACE(c.label);
+		zoxMorvaneObject* object = nullptr;
+		if (c.enemy) {
+			zoxMorvaneEnemy* enemy = new zoxMorvaneEnemy();
+			enemy->m_iState = c.state;
+			object = enemy;
+		} else {
+			object = new zoxPuppet();
+		}
+		zoxRefCountPtr<zoxMorvaneObject> held(object);
+		object->m_dwFlags = c.actorFlags;
+		object->m_vOrigin = room.center + zoxVec3(c.distance, 0, 0);
+		object->SetAndLinkGroup(1);
+		zoxParticle* wave = manager.SpawnParticle(zoxStr("particles/wave"), nullptr, zoxVec3(), room.center,
+			zoxQuat(0, 0, 0, 1), 1, nullptr, -1, 0, zoxColor::white, PRT_NETSPAWN_NEVER);
+		ASSERT_NE(wave, nullptr);
+		wave->InternalTick();
+		if (c.pulled) {
+			const float falloff = (64.0f + 75.0f) / 10.0f;
+			EXPECT_NEAR(object->m_vPush.x, -(10.0f - c.distance / falloff) * 0.25f, 1e-3f);
+		} else {
+			EXPECT_EQ(object->m_vPush.x, 0.0f);
+		}
+		EXPECT_EQ(object->m_vPush.y, 0.0f);
+		manager.KillAll();
+		object->Remove();
+		zoxGame::cLocal->UpdateGameObjects();
+	}
+	manager.Reset();
+	zoxMorvaneGame::GetLevel().Reset();
+}
+
+TEST(ParticleAim, ARedirectedShotTurnsToTheEnemyAheadAndAlertsIt) {
+	ScopedFakePlatformApp fake;
+	fake.app.nextAnswer = CONTINUE_ANSWER;
+	ScopedFakeNetwork network;
+	levelbuild::LevelHarness harness;
+	zoxParticleManager& manager = *zoxGame::cParticleManager;
+	manager.Reset();
+	const std::string text = "fx [ 1 ] = { typeID = 298\n{ probability = 100 instances = 1 frames = 50 airFriction = 1 "
+							 "bRedirectTargetAim = 1 maxAngleChangePerFrame = 0.5 direction = { 0 1 0 } }\n}\n";
+	ASSERT_TRUE(harness.WriteFile("particles/seek", std::vector<uint8_t>(text.begin(), text.end())));
+	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
+	ASSERT_EQ(CollisionLevels::LoadRooms(*zoxMorvaneGame::GetLevel(), harness, "chain"), "");
+	const levelGroup_s& room = zoxMorvaneGame::GetLevel()->Group(1);
+	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
+	bike->m_vOrigin = room.center;
+	bike->SetAndLinkGroup(1);
+	zoxRefCountPtr<zoxMorvaneEnemy> enemy(new zoxMorvaneEnemy());
+	enemy->m_iState = 1;
+	enemy->m_vOrigin = room.center + zoxVec3(40, 150, 0);
+	enemy->SetAndLinkGroup(1);
+	const zoxVec3 from = room.center + zoxVec3(0, 10, 0);
+	zoxParticle* shot = manager.SpawnParticle(zoxStr("particles/seek"), bike.Get(), zoxVec3(), from,
+		zoxQuat(0, 0, 0, 1), 1, nullptr, -1, 0, zoxColor::white, PRT_NETSPAWN_NEVER);
+	ASSERT_NE(shot, nullptr);
+	EXPECT_TRUE(enemy->m_dwBrainFlags & zoxMorvaneEnemy::BRAIN_MISSILE_INCOMING);
+	EXPECT_EQ(enemy->m_vThreatPosition, from);
+	EXPECT_GT(shot->m_direction.x, 0.1f) << "turned towards the enemy";
+	EXPECT_GT(shot->m_direction.y, 0.5f);
+	manager.KillAll();
+	bike->Remove();
+	enemy->Remove();
+	zoxGame::cLocal->UpdateGameObjects();
+	manager.Reset();
+	zoxMorvaneGame::GetLevel().Reset();
+}
+
+TEST(ParticlePlacement, AnOffsetOutsideTheLevelFallsBackOrIsReported) {
+	ScopedFakePlatformApp fake;
+	fake.app.nextAnswer = CONTINUE_ANSWER;
+	ScopedFakeNetwork network;
+	levelbuild::LevelHarness harness;
+	zoxParticleManager& manager = *zoxGame::cParticleManager;
+	manager.Reset();
+	const std::string text = "fx [ 2 ] = { typeID = 297\n"
+							 "{ probability = 100 instances = 1 frames = 50 translation = { 0 0 100000 } }\n"
+							 "{ probability = 100 instances = 1 frames = 50 }\n}\n";
+	ASSERT_TRUE(harness.WriteFile("particles/place", std::vector<uint8_t>(text.begin(), text.end())));
+	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
+	ASSERT_EQ(CollisionLevels::LoadRooms(*zoxMorvaneGame::GetLevel(), harness, "chain"), "");
+	const zoxVec3 centre = zoxMorvaneGame::GetLevel()->Group(1).center;
+	struct placementCase_s {
+		const char* label;
+		zoxVec3 at;
+		bool reported;
+	};
+	const placementCase_s cases[] = {
+		{"an offset out of the room goes back to the spawn point", centre, false},
+		{"a spawn point outside every room stays and is reported", zoxVec3(1e5f, 1e5f, 1e5f), true},
+	};
+	for (const placementCase_s& c : cases) {
+		SCOPED_TRACE(c.label);
+		fake.app.printed.clear();
+		manager.SpawnParticle(zoxStr("particles/place"), nullptr, zoxVec3(), c.at, zoxQuat(0, 0, 0, 1), 1, nullptr, -1,
+			0, zoxColor::white, PRT_NETSPAWN_NEVER);
+		ASSERT_EQ(manager.LiveCount(), 2);
+		for (auto* node = manager.LiveList().NextNode(); node != &manager.LiveList(); node = node->NextNode()) {
+			const zoxParticle* p = node->Owner();
+			// Without a fallback the offset particle keeps its bad position.
+			const bool offset = p->m_pInfo->translation.z != 0.0f;
+			EXPECT_EQ(p->m_vOrigin, c.at + zoxVec3(0, 0, offset && c.reported ? 100000.0f : 0.0f)) << offset;
+		}
+		const bool reported = fake.app.printed.find("went outside the world") != std::string::npos;
+		EXPECT_EQ(reported, c.reported) << fake.app.printed;
+		manager.KillAll();
+		zoxGame::cLocal->UpdateGameObjects();
+	}
+	manager.Reset();
+	zoxMorvaneGame::GetLevel().Reset();
+}
+
+// The pack ------------------------------------------------------------------------------------
+
+TEST(ParticlePack, EveryFileSpawnedInALevelEndsAndEveryParticleIsBackInThePool) {
+	ScopedFakePlatformApp fake;
+	fake.app.nextAnswer = CONTINUE_ANSWER;
+	ScopedFakeNetwork network;
+	levelbuild::LevelHarness harness;
+	zoxParticleManager& manager = *zoxGame::cParticleManager;
+	manager.Reset();
+	std::vector<std::string> paths;
+	const std::filesystem::path root(ZOX_DATA_DIR);
+	for (const auto& item : std::filesystem::recursive_directory_iterator(root / "particles")) {
+		if (!item.is_regular_file()) {
+			continue;
+		}
+		std::ifstream in(item.path(), std::ios::binary);
+		const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		const std::string name = std::filesystem::relative(item.path(), root).generic_string();
+		ASSERT_TRUE(harness.WriteFile(name, bytes)) << name;
+		paths.push_back(name);
+	}
+	ASSERT_EQ(paths.size(), 21u);
+	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
+	const std::string loadError = CollisionLevels::LoadRooms(*zoxMorvaneGame::GetLevel(), harness, "chain");
+	ASSERT_EQ(loadError, "");
+	manager.OnGameStart();
+	const zoxVec3 inside = zoxMorvaneGame::GetLevel()->Group(1).center;
+	std::set<zoxParticle*> spawned;
+	for (const std::string& path : paths) {
+		manager.SpawnParticle(zoxStr(path.c_str()), nullptr, zoxVec3(), inside, zoxQuat(0, 0, 0, 1), 1, nullptr, -1, 0,
+			zoxColor::white, PRT_NETSPAWN_BY_DEFINITION);
+	}
+	int ticks = 0;
+	while (manager.LiveCount() > 0 && ticks < 20000) {
+		for (auto* node = manager.LiveList().NextNode(); node != &manager.LiveList(); node = node->NextNode()) {
+			spawned.insert(node->Owner());
+		}
+		zoxGame::cLocal->UpdateGameObjects();
+		++ticks;
+	}
+	zoxGame::cLocal->UpdateGameObjects();
+	EXPECT_EQ(manager.LiveCount(), 0) << "after " << ticks << " ticks";
+	EXPECT_GT(spawned.size(), paths.size() / 2);
+	const std::set<zoxParticle*> pooled(g_cParticlePool.begin(), g_cParticlePool.end());
+	for (zoxParticle* particle : spawned) {
+		EXPECT_EQ(pooled.count(particle), 1u) << particle->m_pFile->name.c_str();
+	}
+	for (const std::string& path : paths) {
+		const prtFile_s* file = manager.Load(zoxStr(path.c_str()));
+		for (uint32_t i = 0; i < file->count; ++i) {
+			EXPECT_EQ(file->particle[i].liveCount, 0) << path;
+		}
+	}
+	manager.Reset();
+	zoxMorvaneGame::GetLevel().Reset();
+}
+
+}
