@@ -22,6 +22,7 @@
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneScene.h"
+#include "game/zoxPickupDefinitions.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -1230,6 +1231,13 @@ TEST_F(zoxLevelEntityLinesTest, EachLineGivesTheFieldsTheReadersKeep) {
 		const std::vector<uint8_t> bytes = levelbuild::WriteCOB(levelbuild::cobModel());
 		ASSERT_TRUE(harness.WriteFile(std::string("levels/pair/bgobjects/") + cob, bytes));
 	}
+	// The pickups' kinds are the game's own.
+	const std::string definitions = ReadText(fs::path(ZOX_DATA_DIR) / "defs" / "pickups.txt");
+	ASSERT_TRUE(harness.WriteFile("defs/pickups.txt", std::vector<uint8_t>(definitions.begin(), definitions.end())));
+	struct definitions_s {
+		definitions_s() { g_cPickupInfo.OnGameStart(); }
+		~definitions_s() { g_cPickupInfo.Clear(); }
+	} pickupKinds;
 	zoxMorvaneLevel level;
 	// The level's objects find it as the game's.
 	struct inPlay_s {
@@ -1328,9 +1336,9 @@ TEST_F(zoxLevelEntityLinesTest, EachLineGivesTheFieldsTheReadersKeep) {
 		EXPECT_EQ(row.actual(), row.expected) << row.what;
 	}
 	EXPECT_EQ(app.app.printed, "") << "every file read without a word";
-	level.m_cTextMgr.m_msgInfo.Empty();
 	levelbuild::diagnostics_s verified;
-	EXPECT_EQ(levelbuild::VerifyLevel(harness.Folder() + "/levels/pair", verified), 0) << verified.Text();
+	EXPECT_EQ(levelbuild::VerifyLevel(harness.Folder() + "/levels/pair", verified, ZOX_DATA_DIR "/defs"), 0)
+		<< verified.Text();
 }
 
 TEST_F(zoxLevelEntityLinesTest, ANameThatOnlyStartsWithAKeywordIsWarnedAbout) {
