@@ -992,9 +992,11 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 	};
 	bool ok = put(name + ".mxv", WriteMXV(mxv).bytes) && put(name + ".mis", WriteMIS(sidecar.title, sidecar.description));
 	for (const emptyEntityFile_s& entity : EmptyEntityFiles()) {
-		ok = ok && put(name + "." + entity.extension, entity.bytes);
+		if (std::string(entity.extension) == "fx") {
+			ok = ok && put(name + "." + entity.extension, entity.bytes);
+		}
 	}
-	// The sidecar's entities in place of the empty files; the kinds whose
+	// The sidecar's entities, count 0 when it has none; the kinds whose
 	// readers take a missing file for none are written only when there are some.
 	ok = ok && put(name + ".zon", WriteZON(entities.zon)) && put(name + ".trg", WriteTRG(entities.trg)) &&
 		put(name + ".msg", WriteMSG(entities.msg)) && put(name + ".rtl", WriteRTL(entities.rtl));
