@@ -794,6 +794,16 @@ const validatorRow_s s_validatorRows[] = {
 			return static_cast<int>(s.lvl.size());
 		},
 		"E-SIDECAR", "lvl", "key 'model'"},
+	{"door applying a mod beyond a signed 16-bit field", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("var v 0");
+			for (int i = 0; i <= 32768; ++i) {
+				s.lvl.push_back("mod m" + std::to_string(i) + " v = 1");
+			}
+			s.lvl.push_back("door d model=d.cob pos=2,2,1 fwd=0,1,0 up=0,0,1 opened=m32768");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-LIMIT-MODS", "lvl", "32767"},
 	{"light kind unknown", kPair, kPairSidecar,
 		[](sources_s& s) {
 			s.lvl.push_back("light l strobe pos=2,2,1 radius=1 color=1,2,3");
@@ -1217,6 +1227,8 @@ TEST_F(zoxLevelEntityLinesTest, EachLineGivesTheFieldsTheReadersKeep) {
 		"area b box min=5,1,0.5 max=7,3,1.5 inside=end enemy_shoot=m filter1=3 start=off\n"
 		"door d model=door.cob pos=6,2,1 fwd=0,1,0 up=0,0,1 touch other_shot locked key=5 sound=2 opened=m closed=end\n"
 		"scenery fan kind=oneoff model=fan.cob pos=2,3,1 fwd=1,0,0 up=0,0,1 start=delay:4 endmod=end explode\n"
+		"scenery lift kind=multistep model=fan.cob pos=6,3,1 fwd=0,1,0 up=0,0,1 steps=3 speed=2 shot shotmod=m\n"
+		"scenery rock kind=sequence model=fan.cob pos=2,1,1 fwd=0,1,0 up=0,0,1\n"
 		"light l spot pos=2,2,1.5 radius=2 color=255,128,0 start=off dir=0,0,-1 cone=30 period=4\n"
 		"teleporter t0 pos=2,1,1 fwd=0,1,0 up=0,0,1 half=0.25,0.25,0.25 to=t1\n"
 		"teleporter t1 pos=6,1,1 fwd=-1,0,0 up=0,0,1 half=0.25,0.25,0.25 to=t0 start=off\n"
@@ -1318,6 +1330,11 @@ TEST_F(zoxLevelEntityLinesTest, EachLineGivesTheFieldsTheReadersKeep) {
 			return std::to_string(f.type) + " " + std::to_string(f.startMode) + " " + std::to_string(std::lround(f.delay * 100)) +
 				" " + std::to_string(f.triggerMods[4]) + " " + std::to_string(f.explodeAtEnd); },
 			"4 1 400 2 1"},
+		{"multi-step and sequence scenery in the next slots", [&] { const bgObjectInfo_t& l = level.m_bgObjectInfos[2];
+			return std::to_string(l.type) + " " + std::to_string(l.numSteps) + " " + std::to_string(std::lround(l.stepSpeed)) +
+				" " + std::to_string(l.activateFlags) + " " + std::to_string(l.triggerMods[2]) + " " +
+				std::to_string(level.m_bgObjectInfos[3].type); },
+			"3 3 2 2 1 5"},
 		{"spot light: colour order, radius, start, cone, period", [&] { const rtlRecord_s& l = lights[0];
 			return std::to_string(l.type) + " " + Vec(l.position) + " " + Vec(l.color) + " " + std::to_string(std::lround(l.radius)) +
 				" " + std::to_string(l.startMode) + " " + Vec(l.direction) + " " + std::to_string(std::lround(l.coneAngle)) + " " +
