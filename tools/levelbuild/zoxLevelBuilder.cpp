@@ -4,7 +4,6 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "zoxCAMWriter.h"
-#include "zoxEmptyEntityFiles.h"
 #include "zoxLevelEntityFiles.h"
 #include "zoxTXTWriter.h"
 #include "zoxFolderFiles.h"
@@ -991,15 +990,11 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		return true;
 	};
 	bool ok = put(name + ".mxv", WriteMXV(mxv).bytes) && put(name + ".mis", WriteMIS(sidecar.title, sidecar.description));
-	for (const emptyEntityFile_s& entity : EmptyEntityFiles()) {
-		if (std::string(entity.extension) == "fx") {
-			ok = ok && put(name + "." + entity.extension, entity.bytes);
-		}
-	}
 	// The sidecar's entities, count 0 when it has none; the kinds whose
 	// readers take a missing file for none are written only when there are some.
 	ok = ok && put(name + ".zon", WriteZON(entities.zon)) && put(name + ".trg", WriteTRG(entities.trg)) &&
-		put(name + ".msg", WriteMSG(entities.msg)) && put(name + ".rtl", WriteRTL(entities.rtl));
+		put(name + ".msg", WriteMSG(entities.msg)) && put(name + ".rtl", WriteRTL(entities.rtl)) &&
+		put(name + ".fx", WriteFX(entities.fx));
 	if (!entities.txt.empty()) {
 		ok = ok && put(name + ".txt", WriteTXT(entities.txt));
 	}

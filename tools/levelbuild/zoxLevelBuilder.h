@@ -9,8 +9,8 @@
                 cells (each room's ambient), starts
     <name>.bsp  collision trees, <name>.PBS portal trees (the compiler's)
     <name>.mis  title and description
-    <name>.zon .trg .msg .rtl  the sidecar's areas, logic, message flags
-                and lights (count 0 when it has none), .fx empty
+    <name>.zon .trg .msg .rtl .fx  the sidecar's areas, logic, message
+                flags, lights and spot effects (count 0 when it has none)
     <name>.txt .pic .stp .bgo .tel .gf .wat  its messages, pickups,
                 restart points, scenery, teleporters, forces and water,
                 when it has any (textures/water.png with the water)

@@ -88,7 +88,7 @@ private:
 // The operand's kind by event type; empty for a number.
 const char* OperandKind(uint8_t type) {
 	static const char* const kinds[31] = {"pickup", "", "scenery", "scenery", "scenery", "scenery", "scenery",
-		"scenery", "", "", "force", "force", "teleporter", "teleporter", "water", "water", "", "", "message", "light",
+		"scenery", "", "", "force", "force", "teleporter", "teleporter", "water", "water", "spotfx", "spotfx", "message", "light",
 		"light", "area", "area", "camera", "camera", "node", "node", "", "", "scenery", ""};
 	return type < 31 ? kinds[type] : "";
 }
@@ -139,6 +139,9 @@ bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& file, si
 	}
 	for (size_t i = 0; i < sidecar.waters.size(); ++i) {
 		names.Add("water", sidecar.waters[i].name, static_cast<uint32_t>(i));
+	}
+	for (size_t i = 0; i < sidecar.spotEffects.size(); ++i) {
+		names.Add("spotfx", sidecar.spotEffects[i].name, static_cast<uint32_t>(i));
 	}
 	for (size_t i = 0; i < sidecar.cameras.size(); ++i) {
 		names.Add("camera", sidecar.cameras[i].name, static_cast<uint32_t>(i));
@@ -395,6 +398,28 @@ bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& file, si
 		record.fillDoneMod = names.Mod(water.filled, water.line, "water " + water.name);
 		record.drainDoneMod = names.Mod(water.drained, water.line, "water " + water.name);
 		out.wat.waters.push_back(record);
+	}
+	// Spot effects: times in seconds, as the file keeps them.
+	for (const sidecarSpotFX_s& effect : sidecar.spotEffects) {
+		fxRecord record;
+		record.type = effect.type;
+		record.group = room(effect, 0.0, "spotfx " + effect.name);
+		record.color = (static_cast<uint32_t>(effect.color[0]) << 16) | (static_cast<uint32_t>(effect.color[1]) << 8) |
+			effect.color[2];
+		const mxvVec3 position = File(World(effect.pos)), forward = FileUnit(effect.forward), up = FileUnit(effect.up);
+		record.position = fxVec3{position.x, position.y, position.z};
+		record.direction = fxVec3{forward.x, forward.y, forward.z};
+		record.up = fxVec3{up.x, up.y, up.z};
+		record.onTime = static_cast<float>(effect.on);
+		record.offTime = static_cast<float>(effect.off);
+		record.genType = effect.start;
+		record.startDelay = static_cast<float>(effect.delay);
+		record.primaryWeaponId = effect.weapons[0];
+		record.secondaryWeaponId = effect.weapons[1];
+		record.soundName = effect.sound;
+		record.soundVolume = static_cast<float>(effect.volume);
+		record.soundPitch = static_cast<float>(effect.pitch);
+		out.fx.records.push_back(record);
 	}
 	const size_t after = std::count_if(diagnostics.items.begin(), diagnostics.items.end(),
 		[](const diagnostic_s& d) { return d.error; });

@@ -2,7 +2,7 @@
 /*
   The sidecar's entities and logic turned into the records of their level
   files: names resolved to indices (mods, messages, scenery, lights, areas,
-  teleporters, forces, water, cameras, path nodes, pickups), each entity's
+  teleporters, forces, water, spot effects, cameras, path nodes, pickups), each entity's
   room found from its position (or its group=), times in seconds kept where
   the file keeps seconds and turned into ticks (x 50.704227) where it keeps
   ticks (an area's enable delay, a pickup's life, event 27's time).
@@ -16,6 +16,7 @@
   Threads: any; pure.
 */
 #include "zoxBGOWriter.h"
+#include "zoxFXWriter.h"
 #include "zoxGFWriter.h"
 #include "zoxLevelDiagnostics.h"
 #include "zoxLevelSidecar.h"
@@ -46,6 +47,7 @@ struct levelEntityFiles_s {
 	telFile tel;
 	gfFile gf;
 	watFile wat;
+	fxFile fx;
 };
 
 // The room (group index) of an entity at pos (world units, engine axes):

@@ -49,16 +49,19 @@
          [extra=A,B] [start=on|off]
     water NAME pos= size=W,D full=H empty=H speed=FILL,DRAIN [damage=D]
          [color=r,g,b,a] [filled=M drained=M]
+    spotfx NAME type=N pos= [fwd= up=] [color=r,g,b] [on=S] [off=S]
+         [start=on|off|delay:S] [primary=ID] [secondary=ID]
+         [sound=FILE] [volume=V] [pitch=P]
 
   Event verbs (types 0-30 of the logic, in order): pickup P, enemy N,
   opendoor D, closedoor D, lockdoor D, unlockdoor D, startanim S,
   stopanim S, starttexanim N, stoptexanim N, startforce F, stopforce F,
-  teleporton T, teleportoff T, waterfill W, waterdrain W, startfx N,
-  stopfx N, message M, lighton L, lightoff L, areaon A, areaoff A,
+  teleporton T, teleportoff T, waterfill W, waterdrain W, startfx X,
+  stopfx X, message M, lighton L, lightoff L, areaon A, areaoff A,
   cameraon C, cameraoff C, nodeon N, nodeoff N, enemyanim E SEQ S,
   levelend, defend D, undefend. Operands name the entity of their kind;
-  enemies, texture animations and spot effects, which no line here
-  declares, are given by number.
+  enemies and texture animations, which no line here declares, are given
+  by number.
 
   Threads: any; pure.
 */
@@ -249,6 +252,17 @@ struct sidecarWater_s : sidecarPlaced_s {
 	std::string filled, drained;
 };
 
+struct sidecarSpotFX_s : sidecarPlaced_s {
+	uint16_t type = 0;
+	rgba8_t color{255, 255, 255, 255};
+	double on = 1, off = 0;
+	uint16_t start = 0;  // 0 on, 1 after the delay, 2 by event
+	double delay = 0;
+	int16_t weapons[2] = {-1, -1};  // primary, secondary
+	std::string sound;
+	double volume = 1, pitch = 0;
+};
+
 struct levelSidecar_s {
 	std::string level;
 	std::string title;
@@ -272,6 +286,7 @@ struct levelSidecar_s {
 	std::vector<sidecarTeleporter_s> teleporters;
 	std::vector<sidecarForce_s> forces;
 	std::vector<sidecarWater_s> waters;
+	std::vector<sidecarSpotFX_s> spotEffects;
 };
 
 // One line of the entities and logic into out; false when the keyword is

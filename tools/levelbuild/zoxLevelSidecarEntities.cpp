@@ -688,6 +688,37 @@ bool ParseSidecarEntity(const std::string& keyword, const std::vector<sidecarWor
 		}
 		return true;
 	}
+	if (keyword == "spotfx") {
+		sidecarSpotFX_s effect;
+		if (!in.Allow({"type", "pos", "fwd", "up", "color", "on", "off", "start", "primary", "secondary", "sound",
+				"volume", "pitch", "group"}) ||
+			!in.OwnName(effect.name)) {
+			return true;
+		}
+		in.OnlyFlags(1, {});
+		effect.line = line;
+		in.Vector("pos", effect.pos);
+		in.Vector("fwd", effect.forward, false);
+		in.Vector("up", effect.up, false);
+		in.Name("group", effect.group);
+		in.Whole("type", effect.type, 0, 65535, true);
+		in.Colour("color", effect.color);
+		in.Number("on", effect.on, false);
+		in.Number("off", effect.off, false);
+		in.Start(effect.start, &effect.delay, 2);
+		in.Whole("primary", effect.weapons[0], -1, 32767);
+		in.Whole("secondary", effect.weapons[1], -1, 32767);
+		effect.sound = in.Text("sound");
+		in.Number("volume", effect.volume, false, 0);
+		in.Number("pitch", effect.pitch, false, 0);
+		if (in.ok && Taken(out.spotEffects, effect.name)) {
+			in.Error("spotfx " + effect.name + " is given twice");
+		}
+		if (in.ok) {
+			out.spotEffects.push_back(effect);
+		}
+		return true;
+	}
 	return false;
 }
 

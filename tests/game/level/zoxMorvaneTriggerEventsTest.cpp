@@ -1,6 +1,6 @@
 // The logic's events at work on the sample level "alpha", built from its
 // sources as the pack's build builds it (with a camera, two path nodes, a
-// pickup waiting for its event, spot effects and a texture animation added
+// pickup waiting for its event and a texture animation added
 // where alpha has none): each event type's effect on its target, operands
 // that name nothing, the level's end without its triggers, and the object
 // to defend counted once.
@@ -68,17 +68,12 @@ protected:
 		sidecar = ReadText(fs::path(ZOX_DATA_DIR) / "levels" / "alpha" / "alpha.lvl") + kAdditions;
 		zoxMorvaneGame::GetLevel().Reset(&level);
 		ASSERT_EQ(CollisionLevels::LoadRooms(level, harness, {"alpha", rooms.c_str(), sidecar.c_str()}), "");
-		// A spot effect in the level's first slot and a stopped texture
-		// animation of the hall's first texture group.
-		effect = new zoxMorvaneSpotFX();
-		level.m_pSpotFXActors.Add(effect.Get());
+		// A stopped texture animation of the hall's first texture group.
 		level.Group(0).texGroupList[0].polyAnims.Init(1);
 		level.m_textureAnimations.Add(textureAnimRef_s{});
 	}
 	void TearDown() override {
 		level.m_pDefendBGObject = nullptr;
-		level.m_pSpotFXActors.Empty();
-		effect = nullptr;
 		game.RemoveAllGameObjects();
 		game.UpdateGameObjects();
 		zoxMorvaneGame::GetLevel().Release();
@@ -103,7 +98,6 @@ protected:
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	zoxMorvaneLevel level;
 	std::string rooms, sidecar;
-	zoxRefCountPtr<zoxMorvaneSpotFX> effect;
 
 private:
 	zoxRHIState* m_pPreviousState = nullptr;
@@ -156,12 +150,14 @@ std::vector<int64_t> Snapshot(zoxMorvaneLevel& level) {
 
 TEST_F(TriggerEventsTest, EachEventActsOnTheEntityItsOperandNames) {
 	// alpha's names, resolved by the level tool in file order.
-	constexpr uint16_t WAITING_PICKUP = 4, DOOR = 0, FORCE = 0, TELEPORTER = 1, POOL = 0, DOOR_MESSAGE = 1,
-		HALL_LAMP = 0, EXIT_ZONE = 3, CAMERA = 0, NODE = 1;
+	constexpr uint16_t WAITING_PICKUP = 4, DOOR = 0, FORCE = 0, TELEPORTER = 1, POOL = 0, SPARKS = 1,
+		DOOR_MESSAGE = 1, HALL_LAMP = 0, EXIT_ZONE = 3, CAMERA = 0, NODE = 1;
 	ASSERT_EQ(level.m_regenPoints.Length(), 5u);
 	ASSERT_EQ(level.m_pBGObjectActors.Length(), 1u);
 	ASSERT_TRUE(level.m_pBGObjectActors[0]->InstanceOf(door_t::info));
 	ASSERT_EQ(level.m_pWaterObjectActors.Length(), 1u);
+	ASSERT_EQ(level.m_pSpotFXActors.Length(), 2u);
+	zoxMorvaneSpotFX* sparks = level.m_pSpotFXActors[SPARKS];
 	ASSERT_EQ(level.m_cRTLights.Length(), 2u);
 	ASSERT_EQ(level.m_triggerAreas.Length(), 4u);
 	ASSERT_EQ(level.m_cNodeManager.Count(), 2u);
@@ -198,9 +194,9 @@ TEST_F(TriggerEventsTest, EachEventActsOnTheEntityItsOperandNames) {
 			zoxMorvaneWater::STATE_STILL, zoxMorvaneWater::STATE_FILLING},
 		{"15 drains it", 15, {POOL}, [&] { return int64_t(level.m_pWaterObjectActors[POOL]->m_state); },
 			zoxMorvaneWater::STATE_FILLING, zoxMorvaneWater::STATE_DRAINING},
-		{"17 stops the spot effect", 17, {0}, [&] { return int64_t(effect->m_dwState); }, zoxMorvaneSpotFX::STATE_ON,
-			zoxMorvaneSpotFX::STATE_DISABLED},
-		{"16 starts it", 16, {0}, [&] { return int64_t(effect->m_dwState); }, zoxMorvaneSpotFX::STATE_DISABLED,
+		{"17 stops the arena's sparks", 17, {SPARKS}, [&] { return int64_t(sparks->m_dwState); },
+			zoxMorvaneSpotFX::STATE_ON, zoxMorvaneSpotFX::STATE_DISABLED},
+		{"16 starts them", 16, {SPARKS}, [&] { return int64_t(sparks->m_dwState); }, zoxMorvaneSpotFX::STATE_DISABLED,
 			zoxMorvaneSpotFX::STATE_ON},
 		{"18 shows the door's message first", 18, {DOOR_MESSAGE},
 			[&] { return int64_t(level.m_cTextMgr.m_msgInfo[DOOR_MESSAGE].shownOrder); }, -1, 0},

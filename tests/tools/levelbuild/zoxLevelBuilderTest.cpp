@@ -22,6 +22,7 @@
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneScene.h"
+#include "game/zoxMorvaneSpotFX.h"
 #include "game/zoxPickupDefinitions.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
@@ -1229,13 +1230,14 @@ TEST_F(zoxLevelEntityLinesTest, EachLineGivesTheFieldsTheReadersKeep) {
 		"scenery fan kind=oneoff model=fan.cob pos=2,3,1 fwd=1,0,0 up=0,0,1 start=delay:4 endmod=end explode\n"
 		"scenery lift kind=multistep model=fan.cob pos=6,3,1 fwd=0,1,0 up=0,0,1 steps=3 speed=2 shot shotmod=m\n"
 		"scenery rock kind=sequence model=fan.cob pos=2,1,1 fwd=0,1,0 up=0,0,1\n"
+		"spotfx sparks type=3 pos=2,3,1 fwd=0,0,-1 up=0,1,0 color=255,128,0 on=0.5 off=2 start=off\n"
 		"light l spot pos=2,2,1.5 radius=2 color=255,128,0 start=off dir=0,0,-1 cone=30 period=4\n"
 		"teleporter t0 pos=2,1,1 fwd=0,1,0 up=0,0,1 half=0.25,0.25,0.25 to=t1\n"
 		"teleporter t1 pos=6,1,1 fwd=-1,0,0 up=0,0,1 half=0.25,0.25,0.25 to=t0 start=off\n"
 		"force f shake pos=6,3,1 fwd=0,1,0 up=0,0,1 half=0.5,0.5,0.5 strength=1,4 range=2\n"
 		"water w pos=2,2,0.5 size=2,2 full=0.25 empty=-0.25 speed=0.5,0.25 damage=-3 filled=m\n"
 		"when count >= 5 and LEVEL_END == 0 : message hi ; opendoor d ; lighton l ; enemyanim 3 2 10 ; levelend\n"
-		"when count >= 5 : areaoff b\n";
+		"when count >= 5 : areaoff b ; startfx sparks\n";
 	levelbuild::diagnostics_s diagnostics;
 	ASSERT_EQ(BuildPair(lines, diagnostics), "");
 	// The scenery's models: empty ones do here.
@@ -1289,7 +1291,8 @@ TEST_F(zoxLevelEntityLinesTest, EachLineGivesTheFieldsTheReadersKeep) {
 			std::to_string(logic.m_conditions[1].triggers.Length()) + " " +
 			std::to_string(logic.m_conditions[1].triggers[0] == logic.m_conditions[0].triggers[0]); }, "2 1 1"},
 		{"events with their operands resolved", [&] { return event(0) + " " + event(1) + " " + event(2) + " " + event(3) +
-			" " + event(4) + " " + event(5); }, "18:0,0,0 2:0,0,0 19:0,0,0 27:3,2,507 28:0,0,0 22:1,0,0"},
+			" " + event(4) + " " + event(5) + " " + event(6); },
+			"18:0,0,0 2:0,0,0 19:0,0,0 27:3,2,507 28:0,0,0 22:1,0,0 16:0,0,0"},
 		{"messages: texts and once flags", [&] { return std::string(level.m_cTextMgr.GetMessage(0)) + "|" +
 			level.m_cTextMgr.GetMessage(1) + "|" + std::to_string(level.m_cTextMgr.m_msgInfo[0].showOnce) +
 			std::to_string(level.m_cTextMgr.m_msgInfo[1].showOnce); }, "Hello, pilot.|Again.|10"},
@@ -1335,6 +1338,13 @@ TEST_F(zoxLevelEntityLinesTest, EachLineGivesTheFieldsTheReadersKeep) {
 				" " + std::to_string(l.activateFlags) + " " + std::to_string(l.triggerMods[2]) + " " +
 				std::to_string(level.m_bgObjectInfos[3].type); },
 			"3 3 2 2 1 5"},
+		{"spot effect: kind, tint, times in ticks, waiting for its event", [&] {
+			const zoxMorvaneSpotFX& fx = *level.m_pSpotFXActors[0];
+			char tint[16];
+			std::snprintf(tint, sizeof(tint), "%06X", fx.m_spawnData.color);
+			return std::to_string(fx.m_spawnData.type) + " " + tint + " " + std::to_string(fx.m_dwState) + " " +
+				Vec(fx.m_spawnData.position) + " " + std::to_string(fx.m_dwGroup); },
+			"3 FF8000 3 512.00,768.00,256.00 0"},
 		{"spot light: colour order, radius, start, cone, period", [&] { const rtlRecord_s& l = lights[0];
 			return std::to_string(l.type) + " " + Vec(l.position) + " " + Vec(l.color) + " " + std::to_string(std::lround(l.radius)) +
 				" " + std::to_string(l.startMode) + " " + Vec(l.direction) + " " + std::to_string(std::lround(l.coneAngle)) + " " +
