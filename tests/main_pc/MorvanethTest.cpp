@@ -782,7 +782,7 @@ TEST_F(MorvanethProgram, TheMissionCommandsPrintThePackLevelsTextsInPlay) {
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
 	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
-	const std::string description = "Two rooms side by side:\na red one and a blue one.\n";
+	const std::string description = "A short test level.\nOpen the door, clear the arena, reach the exit.\n";
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
 	while (ReadFile(folder / "stdout.capture").find(description) == std::string::npos &&
 		std::chrono::steady_clock::now() < deadline) {
@@ -792,16 +792,16 @@ TEST_F(MorvanethProgram, TheMissionCommandsPrintThePackLevelsTextsInPlay) {
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
-	ExpectInOrder(output, {"Alpha Fixture\n", description}, "the fixture level's name, then its description");
+	ExpectInOrder(output, {"Test Site Alpha\n", description}, "the sample level's name, then its description");
 	for (const char* kind : {"LoadMsgInfo", "LoadRTLights"}) {
 		EXPECT_EQ(output.find(kind), std::string::npos) << "its messages and lights load without a warning:\n" << output;
 	}
 }
 
 TEST_F(MorvanethProgram, TheBikePutIntoTheFixtureAreaSetsItsVariableAndTheTeleporterMovesIt) {
-	// The pack's alpha has a trigger area in room 0 whose entry sets secret1,
-	// and a teleporter beside it that sends the bike to room 1 at (640, 128,
-	// 128). Keys bound to the moves are pressed until the level is in play
+	// The pack's alpha has a trigger area in its hall whose entry sets
+	// secret1, and a teleporter beside it that sends the bike to the arena
+	// (room 2) at (0, 3072, 128). Keys bound to the moves are pressed until the level is in play
 	// (the bike's first tick in play only marks where its moves start);
 	// the bug report line gives where the bike ended up. Reports are written
 	// beside the program, so the title is this run's own.
@@ -830,9 +830,9 @@ TEST_F(MorvanethProgram, TheBikePutIntoTheFixtureAreaSetsItsVariableAndTheTelepo
 		}
 	}
 	deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-	while (ReadFile(report).find("bugitgo 640.000000 128.000000 128.000000 1 ") == std::string::npos &&
+	while (ReadFile(report).find("bugitgo 0.000000 3072.000000 128.000000 2 ") == std::string::npos &&
 		std::chrono::steady_clock::now() < deadline) {
-		// Each round starts in room 0 (bugitgo keeps the group; the bike's
+		// Each round starts in the hall (bugitgo keeps the group; the bike's
 		// tick takes the one that holds it), then flies into the teleporter.
 		for (const char* key : {"F7", "F8", "F9"}) {
 			PressKeys(display.name, {key});
@@ -843,8 +843,8 @@ TEST_F(MorvanethProgram, TheBikePutIntoTheFixtureAreaSetsItsVariableAndTheTelepo
 	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
 	EXPECT_NE(output.find(entered), std::string::npos) << output;
-	EXPECT_NE(ReadFile(report).find("bugitgo 640.000000 128.000000 128.000000 1 "), std::string::npos)
-		<< "the teleporter put the bike in room 1: " << ReadFile(report) << "\n" << output;
+	EXPECT_NE(ReadFile(report).find("bugitgo 0.000000 3072.000000 128.000000 2 "), std::string::npos)
+		<< "the teleporter put the bike in the arena: " << ReadFile(report) << "\n" << output;
 	fs::remove(report);
 	fs::remove(fs::path(report).replace_extension(".jpg"));
 }
@@ -883,5 +883,65 @@ TEST_F(MorvanethProgram, ListParticlesNamesEveryParticleFileOfThePackWithItsType
 	const std::string output = ReadFile(folder / "stdout.capture");
 	for (const std::string& line : expected) {
 		EXPECT_NE(output.find(line), std::string::npos) << line << output;
+	}
+}
+
+TEST_F(MorvanethProgram, TheSampleLevelsDoorOpensWithItsMessageAndReachingTheExitEndsTheLevel) {
+	// Put into the door's area (bugitgo keeps the hall the bike is in),
+	// the bike sets door_open: the message shows and event 2 opens the door
+	// within two seconds. Setting LEVEL_END then shows the exit's message and
+	// leaves the level, after which the mission command no longer answers.
+	WriteFile(userFolder / "autoexec.cfg",
+		"bind f6 \"bugitgo 0 768 256 0 0 0 0\"\n"
+		"bind f7 \"settriggervar LEVEL_END 1\"\n"
+		"bind f8 g_missionname\n"
+		"map alpha\n");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program = StartProgram(folder, Arguments({"+developer", "1"}), display.name);
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
+	const auto output = [&] { return ReadFile(folder / "stdout.capture"); };
+	// In play once the mission command answers.
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (output().find("Test Site Alpha\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+		PressKeys(display.name, {"F8"});
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	}
+	ASSERT_NE(output().find("Test Site Alpha\n"), std::string::npos) << output();
+	PressKeys(display.name, {"F6"});
+	const auto put = std::chrono::steady_clock::now();
+	const std::string opened = "Door open. Clear the arena.\n";
+	while (output().find(opened) == std::string::npos &&
+		std::chrono::steady_clock::now() - put < std::chrono::seconds(10)) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	EXPECT_LT(std::chrono::steady_clock::now() - put, std::chrono::seconds(2)) << output();
+	ExpectInOrder(output(), {opened, "Event 2 processed"}, "the message, then the door's event");
+	PressKeys(display.name, {"F7"});
+	deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while (output().find("Exit reached.\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	EXPECT_NE(output().find("Exit reached.\n"), std::string::npos) << output();
+	// The level is left: the mission command asked again says nothing more.
+	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+	const auto names = [](const std::string& text) {
+		size_t count = 0;
+		for (size_t at = text.find("Test Site Alpha\n"); at != std::string::npos; at = text.find("Test Site Alpha\n", at + 1)) {
+			++count;
+		}
+		return count;
+	};
+	const size_t before = names(output());
+	PressKeys(display.name, {"F8"});
+	std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+	const std::string text = output();
+	const size_t after = names(text);
+	EXPECT_EQ(after, before) << "the mission command answered outside play:\n" << text;
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	for (const char* reader : {"LoadBGObjects", "LoadPickups", "LoadRestartPoints", "LoadWater", "LoadRTLights",
+			 "LoadMsgInfo", "LoadTriggers", "LoadTriggerAreas", "LoadTeleporters", "LoadExternalForce"}) {
+		EXPECT_EQ(text.find(reader), std::string::npos) << "alpha loads without a word from " << reader << ":\n" << text;
 	}
 }

@@ -29,7 +29,7 @@ const char* const kUsage =
 	"  levelbuild mesh    bike|pickup|drone|door [--texture NAME] --out <src.obj>\n"
 	"  levelbuild rooms   <src.rooms> --out <src.obj>\n"
 	"  levelbuild texture checker|grid|stripes|noise [key=value...] --out <name.png>\n"
-	"  levelbuild verify  <levels/NAME/>\n";
+	"  levelbuild verify  <levels/NAME/> [--defs <defs/>]\n";
 
 int Usage(const std::string& why) {
 	std::fprintf(stderr, "levelbuild: %s\n%s", why.c_str(), kUsage);
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
 		const std::string word = argv[i];
 		if (word == "--werror") {
 			werror = true;
-		} else if (word == "--sidecar" || word == "--out" || word == "--model" || word == "--texture") {
+		} else if (word == "--sidecar" || word == "--out" || word == "--model" || word == "--texture" || word == "--defs") {
 			if (i + 1 >= argc) {
 				return Usage(word + " wants a value");
 			}
@@ -160,10 +160,11 @@ int main(int argc, char** argv) {
 		return 0;
 	}
 	if (mode == "verify") {
-		if (positional.size() != 1 || !options.empty()) {
+		if (positional.size() != 1 || options.size() != options.count("--defs")) {
 			return Usage("verify: wrong arguments");
 		}
-		return Finish(diagnostics, levelbuild::VerifyLevel(positional[0], diagnostics));
+		return Finish(diagnostics,
+			levelbuild::VerifyLevel(positional[0], diagnostics, options.count("--defs") ? options["--defs"] : ""));
 	}
 	return Usage("unknown mode '" + mode + "'");
 }

@@ -4,7 +4,8 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "zoxCAMWriter.h"
-#include "zoxEmptyEntityFiles.h"
+#include "zoxLevelEntityFiles.h"
+#include "zoxTXTWriter.h"
 #include "zoxFolderFiles.h"
 #include "zoxLevelCells.h"
 #include "zoxNODWriter.h"
@@ -895,6 +896,12 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		record.up = File(Unit(up));
 		cameras.push_back(record);
 	}
+	levelEntityFiles_s entities;
+	BuildEntityFiles(sidecar, sidecarName, G,
+		[&](const vec3d_t& pos, const std::string& group, double clearance, int line, const std::string& what) {
+			return entityRoom(pos, group, clearance, line, what);
+		},
+		entities, diagnostics);
 	{
 		std::vector<std::array<uint8_t, 4>> ambients;
 		for (const group_s& group : groups) {
@@ -983,8 +990,50 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		return true;
 	};
 	bool ok = put(name + ".mxv", WriteMXV(mxv).bytes) && put(name + ".mis", WriteMIS(sidecar.title, sidecar.description));
-	for (const emptyEntityFile_s& entity : EmptyEntityFiles()) {
-		ok = ok && put(name + "." + entity.extension, entity.bytes);
+	// The sidecar's entities, count 0 when it has none; the kinds whose
+	// readers take a missing file for none are written only when there are some.
+	ok = ok && put(name + ".zon", WriteZON(entities.zon)) && put(name + ".trg", WriteTRG(entities.trg)) &&
+		put(name + ".msg", WriteMSG(entities.msg)) && put(name + ".rtl", WriteRTL(entities.rtl)) &&
+		put(name + ".fx", WriteFX(entities.fx));
+	if (!entities.txt.empty()) {
+		ok = ok && put(name + ".txt", WriteTXT(entities.txt));
+	}
+	if (!entities.pic.records.empty()) {
+		ok = ok && put(name + ".pic", WritePIC(entities.pic));
+	}
+	if (!entities.stp.records.empty()) {
+		ok = ok && put(name + ".stp", WriteSTP(entities.stp));
+	}
+	if (!entities.bgo.records.empty()) {
+		ok = ok && put(name + ".bgo", WriteBGO(entities.bgo));
+	}
+	if (!entities.tel.records.empty()) {
+		ok = ok && put(name + ".tel", WriteTEL(entities.tel));
+	}
+	if (!entities.gf.records.empty()) {
+		ok = ok && put(name + ".gf", WriteGF(entities.gf));
+	}
+	if (!entities.wat.waters.empty()) {
+		ok = ok && put(name + ".wat", WriteWAT(entities.wat));
+		// The surface's picture: the sidecar's recipe, or the fixture water's.
+		std::map<std::string, std::string> keys;
+		std::string kind = FIXTURE_WATER_TEXTURE_KIND;
+		const auto declared = sidecar.textures.find(entities.wat.texture);
+		if (declared != sidecar.textures.end()) {
+			kind = declared->second.kind;
+			keys = declared->second.keys;
+		} else {
+			std::istringstream words(FIXTURE_WATER_TEXTURE_KEYS);
+			std::string word;
+			while (words >> word) {
+				keys[word.substr(0, word.find('='))] = word.substr(word.find('=') + 1);
+			}
+		}
+		std::string error;
+		if (ok && !WriteTexture((out / "textures" / entities.wat.texture).string(), kind, keys, error)) {
+			diagnostics.Error(sidecarName, 0, "E-SIDECAR", "texture " + entities.wat.texture + ": " + error);
+			return 1;
+		}
 	}
 	// Their readers take a missing file for none.
 	if (!pathNodes.empty()) {

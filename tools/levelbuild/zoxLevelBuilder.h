@@ -9,7 +9,11 @@
                 cells (each room's ambient), starts
     <name>.bsp  collision trees, <name>.PBS portal trees (the compiler's)
     <name>.mis  title and description
-    <name>.zon .trg .msg .fx .rtl  empty entity files (count 0)
+    <name>.zon .trg .msg .rtl .fx  the sidecar's areas, logic, message
+                flags, lights and spot effects (count 0 when it has none)
+    <name>.txt .pic .stp .bgo .tel .gf .wat  its messages, pickups,
+                restart points, scenery, teleporters, forces and water,
+                when it has any (textures/water.png with the water)
     <name>.nod .cam  the sidecar's path nodes and cameras, when it has any
     textures/   the materials' pictures (copied, or drawn from the sidecar)
 
@@ -24,7 +28,8 @@
   E-FACE-TINY/PLANAR/CONVEX, E-SHELL-OPEN, E-SHELL-ORIENT, E-PORTAL-UNPAIRED,
   E-PORTAL-AMBIGUOUS, E-PORTAL-LINK, E-SCAN-BOUND, E-LIMIT-*,
   E-MAT-TEXTURE, E-START-CLEARANCE, E-POS-OUTSIDE, E-POS-AMBIGUOUS,
-  E-POS-CLEARANCE, E-REF, W-NODE-MASK,
+  E-POS-CLEARANCE, E-REF, W-NODE-MASK, and those of the entity lines
+  (zoxLevelEntityFiles.h: E-NAME-LONG, W-KEYWORD-PREFIX, E-TEXT, E-LIMIT-MODS),
   E-SIDECAR, E-TEXT, E-IO.
 
   Needs the engine's tagged heaps (the compiler's nodes come from "auto":

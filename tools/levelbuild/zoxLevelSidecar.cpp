@@ -84,6 +84,11 @@ bool ParseSidecar(const std::string& text, const std::string& fileName, levelSid
 			diagnostics.Error(fileName, number, "E-SIDECAR", "a line begins with its keyword");
 			continue;
 		}
+		// The logic's lines hold operators with '=' in them: their own words.
+		if (keyword == "mod" || keyword == "when") {
+			ParseSidecarEntity(keyword, tokens, RawSidecarWords(line), number, fileName, out, diagnostics);
+			continue;
+		}
 		std::vector<token_s> positional;
 		std::map<std::string, std::string> keys;
 		bool damaged = false;
@@ -324,7 +329,7 @@ bool ParseSidecar(const std::string& text, const std::string& fileName, levelSid
 			if (ok) {
 				out.links.push_back(link);
 			}
-		} else {
+		} else if (!ParseSidecarEntity(keyword, tokens, RawSidecarWords(line), number, fileName, out, diagnostics)) {
 			diagnostics.Error(fileName, number, "E-SIDECAR", "unknown keyword '" + keyword + "'");
 		}
 	}

@@ -2,6 +2,11 @@
 
 #include "framework/zoxException.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/zoxGameLocal.h"
+#include "game/zoxMorvaneGame.h"
+#include "game/zoxPickupDefinitions.h"
+#include "game/level/zoxMorvaneRealTimeLight.h"
+#include "game/level/zoxMorvaneRegenPoint.h"
 #include "platform/zoxPlatformApp.h"
 #include "zoxLevelHarness.h"
 
@@ -34,9 +39,41 @@ private:
 	zoxPlatformApp* m_pPrevious;
 };
 
+// The pickups' kinds, read from the harness's defs/pickups.txt while the
+// level is checked.
+struct pickupDefinitions_s {
+	explicit pickupDefinitions_s(bool read) {
+		if (read) {
+			g_cPickupInfo.OnGameStart();
+		}
+	}
+	~pickupDefinitions_s() { g_cPickupInfo.Clear(); }
+	pickupDefinitions_s(const pickupDefinitions_s&) = delete;
+	pickupDefinitions_s& operator=(const pickupDefinitions_s&) = delete;
+};
+
+// The level is the game's while it loads and is checked (its scenery, lights
+// and water are game objects that find it there); afterwards every game
+// object goes, with the level, and the game's level is what it was.
+struct levelInPlay_s {
+	explicit levelInPlay_s(zoxMorvaneLevel& level) : previous(zoxMorvaneGame::GetLevel().Release()) {
+		zoxMorvaneGame::GetLevel().Reset(&level);
+	}
+	~levelInPlay_s() {
+		if (zoxGame::cLocal) {
+			zoxGame::cLocal->RemoveAllGameObjects();
+		}
+		zoxMorvaneGame::GetLevel().Release();
+		zoxMorvaneGame::GetLevel().Reset(previous);
+	}
+	levelInPlay_s(const levelInPlay_s&) = delete;
+	levelInPlay_s& operator=(const levelInPlay_s&) = delete;
+	zoxMorvaneLevel* previous;
+};
+
 }
 
-int VerifyLevel(const std::string& folder, diagnostics_s& diagnostics) {
+int VerifyLevel(const std::string& folder, diagnostics_s& diagnostics, const std::string& defs) {
 	const fs::path path = fs::path(folder).lexically_normal();
 	const std::string name = (path.filename().empty() ? path.parent_path() : path).filename().string();
 	std::error_code code;
@@ -61,8 +98,20 @@ int VerifyLevel(const std::string& folder, diagnostics_s& diagnostics) {
 			return 2;
 		}
 	}
+	if (!defs.empty()) {
+		const fs::path pickups = fs::path(defs) / "pickups.txt";
+		std::ifstream stream(pickups, std::ios::binary);
+		const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+		if (!stream.good() && !stream.eof()) {
+			diagnostics.Error(pickups.string(), 0, "E-IO", "cannot be read");
+			return 2;
+		}
+		harness.WriteFile("defs/pickups.txt", bytes);
+	}
+	pickupDefinitions_s definitions(!defs.empty());
 	const std::string where = (path / name).string();
 	zoxMorvaneLevel level;
+	levelInPlay_s inPlay(level);
 	zoxRecordingApp app;
 	for (const char* extension : {".mxv", ".bsp", ".PBS"}) {
 		if (!fs::is_regular_file(path / (name + extension), code)) {
@@ -177,6 +226,75 @@ int VerifyLevel(const std::string& folder, diagnostics_s& diagnostics) {
 		if (camera.group >= G || !level.InsideBSP(camera.position, static_cast<int>(camera.group))) {
 			diagnostics.Error(where, 0, "E-VERIFY-CAMERA",
 				"camera " + std::to_string(c) + " does not lie in its room " + std::to_string(camera.group));
+		}
+	}
+	// Entities stand in the rooms they name.
+	const auto inRoom = [&](const zoxVec3& point, uint32_t group, const std::string& what) {
+		if (group >= G || !level.InsideBSP(point, static_cast<int>(group))) {
+			diagnostics.Error(where, 0, "E-VERIFY-ENTITY", what + " does not lie in its room " + std::to_string(group));
+		}
+	};
+	for (uint32_t i = 0; i < level.m_regenPoints.Length(); ++i) {
+		if (const zoxMorvaneRegenPoint* point = level.m_regenPoints[i].Get()) {
+			inRoom(point->m_vOrigin, point->m_nGroup, "pickup point " + std::to_string(i));
+		}
+	}
+	for (uint32_t i = 0; i < level.m_restartPoints.Length(); ++i) {
+		inRoom(level.m_restartPoints[i].origin, level.m_restartPoints[i].group, "restart point " + std::to_string(i));
+	}
+	for (uint32_t i = 0; i < level.m_teleporters.Length(); ++i) {
+		inRoom(level.m_teleporters[i].origin, level.m_teleporters[i].group, "teleporter " + std::to_string(i));
+	}
+	for (uint32_t i = 0; i < level.m_externalForces.Length(); ++i) {
+		inRoom(level.m_externalForces[i].origin, level.m_externalForces[i].group, "force " + std::to_string(i));
+	}
+	for (uint32_t i = 0; i < level.m_bgObjectInfos.Length(); ++i) {
+		inRoom(level.m_bgObjectInfos[i].origin, level.m_bgObjectInfos[i].group, "scenery " + std::to_string(i));
+	}
+	for (uint32_t i = 0; i < level.m_cRTLights.Length(); ++i) {
+		if (const zoxMorvaneRealTimeLight* light = level.m_cRTLights[i]) {
+			inRoom(light->m_vOrigin, light->m_dwGroup, "light " + std::to_string(i));
+		}
+	}
+	// The logic's events name entities the level has, and every mod an
+	// entity applies is one of the logic's.
+	const zoxMorvaneTriggerMgr& logic = level.m_cTriggerMgr;
+	const uint64_t counts[zoxMorvaneTriggerMgr::EVENT_TYPES] = {level.m_regenPoints.Length(), 0,
+		level.m_pBGObjectActors.Length(), level.m_pBGObjectActors.Length(), level.m_pBGObjectActors.Length(),
+		level.m_pBGObjectActors.Length(), level.m_pBGObjectActors.Length(), level.m_pBGObjectActors.Length(),
+		level.m_textureAnimations.Length(), level.m_textureAnimations.Length(), level.m_externalForces.Length(),
+		level.m_externalForces.Length(), level.m_teleporters.Length(), level.m_teleporters.Length(),
+		level.m_pWaterObjectActors.Length(), level.m_pWaterObjectActors.Length(), level.m_pSpotFXActors.Length(),
+		level.m_pSpotFXActors.Length(), level.m_cTextMgr.m_msgInfo.Length(), level.m_cRTLights.Length(),
+		level.m_cRTLights.Length(), level.m_triggerAreas.Length(), level.m_triggerAreas.Length(),
+		level.m_cameras.Length(), level.m_cameras.Length(), level.m_cNodeManager.Count(), level.m_cNodeManager.Count(),
+		0, 0, level.m_pBGObjectActors.Length(), 0};
+	// Enemies (1, 27) are checked by their own file; 28 and 30 take no operand.
+	const bool checked[zoxMorvaneTriggerMgr::EVENT_TYPES] = {true, false, true, true, true, true, true, true, true,
+		true, true, true, true, true, true, true, true, true, true, true, true, true, true, true, true, true, true,
+		false, false, true, false};
+	for (uint32_t e = 0; e < logic.m_events.Length(); ++e) {
+		const zoxMorvaneTriggerMgr::event_t& event = logic.m_events[e];
+		const uint32_t operand = static_cast<uint32_t>(event.data[0] | (event.data[1] << 8));
+		if (event.type < 0 || event.type >= zoxMorvaneTriggerMgr::EVENT_TYPES) {
+			diagnostics.Error(where, 0, "E-VERIFY-LOGIC", "event " + std::to_string(e) + " has no type " +
+				std::to_string(event.type));
+		} else if (checked[event.type] && operand >= counts[event.type]) {
+			diagnostics.Error(where, 0, "E-VERIFY-LOGIC", "event " + std::to_string(e) + " (type " +
+				std::to_string(event.type) + ") names entity " + std::to_string(operand) + " of " +
+				std::to_string(counts[event.type]));
+		}
+	}
+	const uint64_t mods = logic.m_triggerMods.Length();
+	const auto modInRange = [&](int64_t mod, const std::string& what) {
+		if (mod >= 0 && mod != 0xFFFF && static_cast<uint64_t>(mod) >= mods) {
+			diagnostics.Error(where, 0, "E-VERIFY-LOGIC",
+				what + " applies mod " + std::to_string(mod) + " of " + std::to_string(mods));
+		}
+	};
+	for (uint32_t i = 0; i < level.m_bgObjectInfos.Length(); ++i) {
+		for (int16_t mod : level.m_bgObjectInfos[i].triggerMods) {
+			modInRange(mod, "scenery " + std::to_string(i));
 		}
 	}
 	return diagnostics.Failed() ? 1 : 0;

@@ -13,10 +13,17 @@
     the room) is inside the room's tree, a point 2 units behind it is not;
   - every start lies in the room it names, and there is one;
   - every path node lies in a room (a node that cannot reach another is a
-    warning), every camera in the room it names.
+    warning), every camera in the room it names;
+  - pickup points, restart points, teleporters, forces, scenery and lights
+    lie in the rooms they name;
+  - every event of the logic names an entity the level has (enemies
+    aside, which their own file checks), and every mod scenery applies is
+    one of the logic's.
 
   Needs what the game's level needs (a game instance, render commands run
-  inline); installs its own platform application while it loads.
+  inline); installs its own platform application while it loads. The level
+  is the game's level while it is checked; every game object is removed
+  afterwards, and the game's level is put back.
   Threads: the one that owns the game, one verify at a time.
 */
 #include "zoxLevelDiagnostics.h"
@@ -26,6 +33,9 @@
 namespace levelbuild {
 
 // The exit status: 0 sound, 1 a check failed, 2 the folder cannot be read.
-int VerifyLevel(const std::string& folder, diagnostics_s& diagnostics);
+// defs, when given, is the data's definitions folder: its pickups.txt
+// gives the pickups their kinds while the level loads (a level with
+// pickups warns of every one without it).
+int VerifyLevel(const std::string& folder, diagnostics_s& diagnostics, const std::string& defs = std::string());
 
 }

@@ -34,7 +34,14 @@ float FastLength(const zoxVec3& v) {
 zoxMorvaneBGObject::zoxMorvaneBGObject() = default;
 
 // The model goes first, then the object base.
-zoxMorvaneBGObject::~zoxMorvaneBGObject() = default;
+zoxMorvaneBGObject::~zoxMorvaneBGObject() {
+	// Dropping every object at once ignores references: the level must not
+	// keep one to an object that is gone.
+	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	if (level && level->m_pDefendBGObject == this) {
+		level->m_pDefendBGObject = nullptr;
+	}
+}
 
 // Life ----------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneLevelData.h"
 #include "game/zoxMorvaneGame.h"
+#include "game/zoxMorvaneObject.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "renderer/zoxTextureManager.h"

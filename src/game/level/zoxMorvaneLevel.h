@@ -225,7 +225,9 @@ public:
 	bspPortalHeader_s m_portalHeader;
 	zoxArray<bgObjectInfo_t> m_bgObjectInfos;
 	zoxArray<zoxMorvaneBGObject*> m_pBGObjectActors;
-	zoxMorvaneObject* m_pDefendBGObject = nullptr;
+	// The object enemies attack and the players defend; the level holds a
+	// reference, which the object drops itself when it goes first.
+	zoxRefCountPtr<zoxMorvaneObject> m_pDefendBGObject;
 	zoxArray<zoxMorvaneSpotFX*> m_pSpotFXActors;
 	zoxStaticArray<zoxMorvaneTriggerArea, 16ul> m_triggerAreas;
 	zoxMorvaneTriggerMgr m_cTriggerMgr;

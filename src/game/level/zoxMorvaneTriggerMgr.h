@@ -63,6 +63,8 @@ public:
 	static constexpr int32_t SECRET_SOUND = 64;
 	// Seconds of the file to game ticks.
 	static constexpr float SECONDS_TO_TICKS = 50.704227f;
+	// An event's stored time operand back in seconds.
+	static float EnemyAnimSeconds(uint16_t time) { return static_cast<float>(time) / SECONDS_TO_TICKS; }
 
 	struct trigger_t;
 	struct condition_t;

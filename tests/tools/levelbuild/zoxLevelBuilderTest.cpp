@@ -3,6 +3,7 @@
 // trees, portals, tables, starts), reproduced by exportleveltoobj, checked
 // by the verify pass; the validator's codes for broken sources; and the
 // program itself (exit status, same bytes on two runs).
+#include "zoxCOBWriter.h"
 #include "zoxLevelBuilder.h"
 #include "zoxLevelHarness.h"
 #include "zoxLevelSidecar.h"
@@ -15,9 +16,14 @@
 #include "core/zoxModelObj.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
+#include "game/level/zoxMorvaneRealTimeLight.h"
+#include "game/level/zoxMorvaneRegenPoint.h"
+#include "game/bgObject/zoxMorvaneBGOFile.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneScene.h"
+#include "game/zoxMorvaneSpotFX.h"
+#include "game/zoxPickupDefinitions.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -710,6 +716,101 @@ const validatorRow_s s_validatorRows[] = {
 			return static_cast<int>(s.lvl.size());
 		},
 		"E-SIDECAR", "lvl", "missing key 'up'"},
+	{"area applying a mod never defined", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("mod open_door v = 1");
+			s.lvl.push_back("var v 0");
+			s.lvl.push_back("area a sphere pos=2,2,1 r=0.5 enter=open_dor");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-REF", "lvl", "mod 'open_dor'"},
+	{"event opening a door never defined", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("var v 0");
+			s.lvl.push_back("when v == 1 : opendoor door9");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-REF", "lvl", "scenery 'door9'"},
+	{"event showing a message never defined", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("var v 0");
+			s.lvl.push_back("message hello \"Hello.\"");
+			s.lvl.push_back("when v == 1 : message helo");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-REF", "lvl", "message 'helo'"},
+	{"test of a variable never defined", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("when w == 1 : levelend");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-REF", "lvl", "var 'w'"},
+	{"mod chained to a mod never defined", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("var v 0");
+			s.lvl.push_back("mod m v += 1 then=n");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-REF", "lvl", "mod 'n'"},
+	{"variable name of 40 bytes", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("var a_name_of_forty_bytes_is_far_too_long_ 0");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-NAME-LONG", "lvl", "31"},
+	{"message with a line break", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("message m \"one\rtwo\"");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-TEXT", "lvl", "line break"},
+	{"empty message", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("message m \"\" once");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-TEXT", "lvl", "empty"},
+	{"event with an operand too many", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("var v 0");
+			s.lvl.push_back("when v == 1 : levelend now");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-SIDECAR", "lvl", "levelend wants 0 operands"},
+	{"unknown operation", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("mod m v := 1");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-SIDECAR", "lvl", "':=' is not an operation"},
+	{"pickup outside every room", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("pickup p type=1 pos=20,2,1");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-POS-OUTSIDE", "lvl", "pickup p"},
+	{"door without its model", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("door d pos=2,2,1 fwd=0,1,0 up=0,0,1");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-SIDECAR", "lvl", "key 'model'"},
+	{"door applying a mod beyond a signed 16-bit field", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("var v 0");
+			for (int i = 0; i <= 32768; ++i) {
+				s.lvl.push_back("mod m" + std::to_string(i) + " v = 1");
+			}
+			s.lvl.push_back("door d model=d.cob pos=2,2,1 fwd=0,1,0 up=0,0,1 opened=m32768");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-LIMIT-MODS", "lvl", "32767"},
+	{"light kind unknown", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("light l strobe pos=2,2,1 radius=1 color=1,2,3");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-SIDECAR", "lvl", "fixed, pulse, flicker or spot"},
 };
 
 class zoxLevelBuilderValidatorTest : public zoxLevelBuilderTest,
@@ -1075,6 +1176,239 @@ TEST(zoxLevelBuilderRooms, ADamagedRoomsLineIsNamedWithItsFault) {
 		EXPECT_EQ(item.line, row.line) << row.name << ": " << item.Text();
 		EXPECT_NE(item.message.find(row.words), std::string::npos) << row.name << ": " << item.Text();
 	}
+}
+
+
+// The sidecar's entity and logic lines, built into a level of two rooms and
+// read back: each line's fields as the game's readers keep them.
+class zoxLevelEntityLinesTest : public zoxLevelBuilderTest {
+protected:
+	// Builds the two rooms a (x 0..4) and b (x 4..8) with the lines; the
+	// diagnostics' text, empty when it built.
+	std::string BuildPair(const std::string& lines, levelbuild::diagnostics_s& diagnostics) {
+		const fs::path folder = fs::path(harness.Folder()) / "entities";
+		fs::create_directories(folder);
+		levelbuild::roomsFile_s rooms;
+		std::string obj, mtl;
+		if (!levelbuild::ParseRooms(kPair, "e.rooms", rooms, diagnostics) ||
+			!levelbuild::GenerateRoomsObj(rooms, "e.rooms", "e.mtl", obj, mtl, diagnostics)) {
+			return diagnostics.Text();
+		}
+		WriteText(folder / "e.obj", obj);
+		WriteText(folder / "e.mtl", mtl);
+		WriteText(folder / "e.lvl", std::string(kPairSidecar) + lines);
+		levelbuild::levelBuildRequest_s request{(folder / "e.obj").string(), (folder / "e.lvl").string(),
+			harness.Folder() + "/levels/pair", true};
+		return levelbuild::BuildLevel(request, diagnostics) == 0 ? std::string() : diagnostics.Text();
+	}
+	std::vector<uint8_t> Bytes(const char* extension) {
+		const std::string text = ReadText(fs::path(harness.Folder()) / "levels" / "pair" / (std::string("pair.") + extension));
+		return std::vector<uint8_t>(text.begin(), text.end());
+	}
+};
+
+std::string Vec(const zoxVec3& v) {
+	char text[96];
+	std::snprintf(text, sizeof(text), "%.2f,%.2f,%.2f", v.x, v.y, v.z);
+	return text;
+}
+
+TEST_F(zoxLevelEntityLinesTest, EachLineGivesTheFieldsTheReadersKeep) {
+	const char* const lines =
+		"var LEVEL_END 0\n"
+		"var count 3\n"
+		"mod spare count = 0\n"
+		"mod m count += 2 delay=1.5 then=spare\n"
+		"mod end LEVEL_END = 1\n"
+		"message hi \"Hello, pilot.\" once\n"
+		"message again \"Again.\"\n"
+		"restart pos=6,2,1 fwd=1,0,0 up=0,0,1\n"
+		"pickup p type=7 pos=1,2,0.5 gen=delay:2 life=10 mod=m\n"
+		"area s sphere pos=2,2,1 r=0.5 enter=m leave=end start=delay:2\n"
+		"area b box min=5,1,0.5 max=7,3,1.5 inside=end enemy_shoot=m filter1=3 start=off\n"
+		"door d model=door.cob pos=6,2,1 fwd=0,1,0 up=0,0,1 touch other_shot locked key=5 sound=2 opened=m closed=end\n"
+		"scenery fan kind=oneoff model=fan.cob pos=2,3,1 fwd=1,0,0 up=0,0,1 start=delay:4 endmod=end explode\n"
+		"scenery lift kind=multistep model=fan.cob pos=6,3,1 fwd=0,1,0 up=0,0,1 steps=3 speed=2 shot shotmod=m\n"
+		"scenery rock kind=sequence model=fan.cob pos=2,1,1 fwd=0,1,0 up=0,0,1\n"
+		"spotfx sparks type=3 pos=2,3,1 fwd=0,0,-1 up=0,1,0 color=255,128,0 on=0.5 off=2 start=off\n"
+		"light l spot pos=2,2,1.5 radius=2 color=255,128,0 start=off dir=0,0,-1 cone=30 period=4\n"
+		"teleporter t0 pos=2,1,1 fwd=0,1,0 up=0,0,1 half=0.25,0.25,0.25 to=t1\n"
+		"teleporter t1 pos=6,1,1 fwd=-1,0,0 up=0,0,1 half=0.25,0.25,0.25 to=t0 start=off\n"
+		"force f shake pos=6,3,1 fwd=0,1,0 up=0,0,1 half=0.5,0.5,0.5 strength=1,4 range=2\n"
+		"water w pos=2,2,0.5 size=2,2 full=0.25 empty=-0.25 speed=0.5,0.25 damage=-3 filled=m\n"
+		"when count >= 5 and LEVEL_END == 0 : message hi ; opendoor d ; lighton l ; enemyanim 3 2 10 ; levelend\n"
+		"when count >= 5 : areaoff b ; startfx sparks\n";
+	levelbuild::diagnostics_s diagnostics;
+	ASSERT_EQ(BuildPair(lines, diagnostics), "");
+	// The scenery's models: empty ones do here.
+	for (const char* cob : {"door.cob", "fan.cob"}) {
+		const std::vector<uint8_t> bytes = levelbuild::WriteCOB(levelbuild::cobModel());
+		ASSERT_TRUE(harness.WriteFile(std::string("levels/pair/bgobjects/") + cob, bytes));
+	}
+	// The pickups' kinds are the game's own.
+	const std::string definitions = ReadText(fs::path(ZOX_DATA_DIR) / "defs" / "pickups.txt");
+	ASSERT_TRUE(harness.WriteFile("defs/pickups.txt", std::vector<uint8_t>(definitions.begin(), definitions.end())));
+	struct definitions_s {
+		definitions_s() { g_cPickupInfo.OnGameStart(); }
+		~definitions_s() { g_cPickupInfo.Clear(); }
+	} pickupKinds;
+	zoxMorvaneLevel level;
+	// The level's objects find it as the game's.
+	struct inPlay_s {
+		explicit inPlay_s(zoxMorvaneLevel& level) { zoxMorvaneGame::GetLevel().Reset(&level); }
+		~inPlay_s() { zoxMorvaneGame::GetLevel().Release(); }
+	} inPlay(level);
+	ASSERT_TRUE(level.LoadLevel(zoxStr("levels/pair/pair")));
+	zoxStr error;
+	zoxArray<zoxMorvanePickupFile::record_s> pickups;
+	const std::vector<uint8_t> pic = Bytes("pic");
+	ASSERT_EQ(zoxMorvanePickupFile::Read(pic.data(), pic.size(), "pair.pic", 2, pickups, error), PIC_OK) << error.c_str();
+	zoxArray<rtlRecord_s> lights;
+	const std::vector<uint8_t> rtl = Bytes("rtl");
+	ASSERT_EQ(zoxMorvaneRTLFile::Read(rtl.data(), rtl.size(), "pair.rtl", lights, error), RTL_OK) << error.c_str();
+	const zoxMorvaneTriggerMgr& logic = level.m_cTriggerMgr;
+	const auto area = [&](uint32_t i) -> const zoxMorvaneTriggerArea& { return level.m_triggerAreas[i]; };
+	const auto event = [&](uint32_t i) {
+		const zoxMorvaneTriggerMgr::event_t& e = logic.m_events[i];
+		return std::to_string(e.type) + ":" + std::to_string(e.data[0] | (e.data[1] << 8)) + "," +
+			std::to_string(e.data[2] | (e.data[3] << 8)) + "," + std::to_string(e.data[4] | (e.data[5] << 8));
+	};
+	const struct {
+		const char* what;
+		std::function<std::string()> actual;
+		std::string expected;
+	} rows[] = {
+		{"variables and their initial values", [&] { return std::string(logic.m_triggerVars[1].name.c_str()) + "=" +
+			std::to_string(logic.m_triggerVars[1].initialValue); }, "count=3"},
+		{"LEVEL_END is the level's end", [&] { return std::to_string(logic.m_pLevelEndVar == &logic.m_triggerVars[0]); }, "1"},
+		{"mod: operation, value, delay in ticks, chain",
+			[&] { const auto& mod = logic.m_triggerMods[1];
+				return std::to_string(mod.op) + " " + std::to_string(mod.value) + " " + std::to_string(std::lround(mod.delay * 100)) +
+					" " + std::to_string(mod.next == &logic.m_triggerMods[0]) + " " + std::to_string(mod.var == &logic.m_triggerVars[1]); },
+			"2 2 7606 1 1"},
+		{"one trigger per distinct test", [&] { return std::to_string(logic.m_triggers.Length()); }, "2"},
+		{"conditions and their triggers", [&] { return std::to_string(logic.m_conditions[0].triggers.Length()) + " " +
+			std::to_string(logic.m_conditions[1].triggers.Length()) + " " +
+			std::to_string(logic.m_conditions[1].triggers[0] == logic.m_conditions[0].triggers[0]); }, "2 1 1"},
+		{"events with their operands resolved", [&] { return event(0) + " " + event(1) + " " + event(2) + " " + event(3) +
+			" " + event(4) + " " + event(5) + " " + event(6); },
+			"18:0,0,0 2:0,0,0 19:0,0,0 27:3,2,507 28:0,0,0 22:1,0,0 16:0,0,0"},
+		{"messages: texts and once flags", [&] { return std::string(level.m_cTextMgr.GetMessage(0)) + "|" +
+			level.m_cTextMgr.GetMessage(1) + "|" + std::to_string(level.m_cTextMgr.m_msgInfo[0].showOnce) +
+			std::to_string(level.m_cTextMgr.m_msgInfo[1].showOnce); }, "Hello, pilot.|Again.|10"},
+		{"restart point in room b", [&] { return Vec(level.m_restartPoints[0].origin) + " " +
+			std::to_string(level.m_restartPoints[0].group) + " " + Vec(level.m_restartPoints[0].forward); },
+			"1536.00,512.00,256.00 1 1.00,0.00,0.00"},
+		{"pickup: place, kind, delay in seconds, life in ticks, mod", [&] { const auto& r = pickups[0];
+			return Vec(r.origin) + " " + std::to_string(r.group) + " " + std::to_string(r.pickupType) + " " +
+				std::to_string(r.genType) + " " + std::to_string(std::lround(r.delay * 100)) + " " +
+				std::to_string(std::lround(r.life * 100)) + " " + std::to_string(r.triggerMod); },
+			"256.00,512.00,128.00 0 7 1 200 50704 1"},
+		{"sphere area: centre, radius, room, mods, delay in ticks", [&] { return Vec(area(0).center) + " " +
+			Vec(area(0).halfSize) + " " + std::to_string(area(0).group) + " " + std::to_string(area(0).playerEnterMod) + " " +
+			std::to_string(area(0).playerLeaveMod) + " " + std::to_string(area(0).playerInsideMod) + " " +
+			std::to_string(area(0).enableMode) + " " + std::to_string(std::lround(area(0).enableDelay * 100)); },
+			"512.00,512.00,256.00 128.00,128.00,128.00 0 1 2 65535 1 10141"},
+		{"box area: a hull holding its centre, rejecting a unit beyond each face", [&] {
+			const zoxMorvaneTriggerArea& b = area(1);
+			std::string text = std::to_string(b.zoneType != 0) + std::to_string(b.zone.ClassifyPointInHull(b.center, b.zone.Count()));
+			const zoxVec3 half(256, 256, 128);
+			for (int axis = 0; axis < 3; ++axis) {
+				for (float sign : {-1.0f, 1.0f}) {
+					zoxVec3 p = b.center;
+					(&p.x)[axis] += sign * ((&half.x)[axis] + 1.0f);
+					text += std::to_string(b.zone.ClassifyPointInHull(p, b.zone.Count()));
+				}
+			}
+			return text + " " + std::to_string(b.group) + " " + std::to_string(b.playerInsideMod) + " " +
+				std::to_string(b.enemyShootMod) + " " + std::to_string(b.playerWeaponFilter1) + " " + std::to_string(b.enableMode); },
+			"11000000 1 2 1 3 2"},
+		{"door: slot, kind, room, mods, key, flags, lock, sound", [&] { const bgObjectInfo_t& d = level.m_bgObjectInfos[0];
+			return std::string(d.fileName.c_str()) + " " + std::to_string(d.type) + " " + std::to_string(d.group) + " " +
+				std::to_string(d.triggerMods[0]) + std::to_string(d.triggerMods[1]) + std::to_string(d.triggerMods[2]) + " " +
+				std::to_string(d.keyIndex) + " " + std::to_string(d.activateFlags) + " " + std::to_string(d.locked) + " " +
+				std::to_string(d.doorSound); },
+			"levels/pair/bgobjects/door.cob 1 1 12-1 5 9 1 2"},
+		{"one-off scenery: start, delay, end mod, explosion", [&] { const bgObjectInfo_t& f = level.m_bgObjectInfos[1];
+			return std::to_string(f.type) + " " + std::to_string(f.startMode) + " " + std::to_string(std::lround(f.delay * 100)) +
+				" " + std::to_string(f.triggerMods[4]) + " " + std::to_string(f.explodeAtEnd); },
+			"4 1 400 2 1"},
+		{"multi-step and sequence scenery in the next slots", [&] { const bgObjectInfo_t& l = level.m_bgObjectInfos[2];
+			return std::to_string(l.type) + " " + std::to_string(l.numSteps) + " " + std::to_string(std::lround(l.stepSpeed)) +
+				" " + std::to_string(l.activateFlags) + " " + std::to_string(l.triggerMods[2]) + " " +
+				std::to_string(level.m_bgObjectInfos[3].type); },
+			"3 3 2 2 1 5"},
+		{"spot effect: kind, tint, times in ticks, waiting for its event", [&] {
+			const zoxMorvaneSpotFX& fx = *level.m_pSpotFXActors[0];
+			char tint[16];
+			std::snprintf(tint, sizeof(tint), "%06X", fx.m_spawnData.color);
+			return std::to_string(fx.m_spawnData.type) + " " + tint + " " + std::to_string(fx.m_dwState) + " " +
+				Vec(fx.m_spawnData.position) + " " + std::to_string(fx.m_dwGroup); },
+			"3 FF8000 3 512.00,768.00,256.00 0"},
+		{"spot light: colour order, radius, start, cone, period", [&] { const rtlRecord_s& l = lights[0];
+			return std::to_string(l.type) + " " + Vec(l.position) + " " + Vec(l.color) + " " + std::to_string(std::lround(l.radius)) +
+				" " + std::to_string(l.startMode) + " " + Vec(l.direction) + " " + std::to_string(std::lround(l.coneAngle)) + " " +
+				std::to_string(std::lround(l.period)); },
+			"3 512.00,512.00,384.00 1.00,0.50,0.00 512 2 0.00,0.00,-1.00 30 4"},
+		{"teleporters linked by name, the second off", [&] { return std::to_string(level.m_teleporters[0].links[0]) +
+			std::to_string(level.m_teleporters[1].links[0]) + " " + std::to_string(level.m_teleporters[1].disabled) + " " +
+			Vec(level.m_teleporters[1].origin) + " " + std::to_string(level.m_teleporters[1].group); },
+			"10 1 1536.00,256.00,256.00 1"},
+		{"force: kind, strengths, range, room", [&] { const auto& f = level.m_externalForces[0];
+			return std::to_string(f.group) + " " + Vec(f.origin) + " " + Vec(f.zoneHalfSize); },
+			"1 1536.00,768.00,256.00 128.00,128.00,128.00"},
+		{"water: one volume in room a", [&] { return std::to_string(level.m_pWaterObjectActors.Length()); }, "1"},
+	};
+	for (const auto& row : rows) {
+		EXPECT_EQ(row.actual(), row.expected) << row.what;
+	}
+	EXPECT_EQ(app.app.printed, "") << "every file read without a word";
+	levelbuild::diagnostics_s verified;
+	EXPECT_EQ(levelbuild::VerifyLevel(harness.Folder() + "/levels/pair", verified, ZOX_DATA_DIR "/defs"), 0)
+		<< verified.Text();
+}
+
+TEST_F(zoxLevelEntityLinesTest, ANameThatOnlyStartsWithAKeywordIsWarnedAbout) {
+	levelbuild::diagnostics_s diagnostics;
+	ASSERT_EQ(BuildPair("var LEVEL_END_2 0\nvar level_end 0\nvar secret_door 0\n", diagnostics), "");
+	std::vector<std::string> warned;
+	for (const levelbuild::diagnostic_s& item : diagnostics.items) {
+		if (item.code == "W-KEYWORD-PREFIX") {
+			EXPECT_FALSE(item.error);
+			EXPECT_EQ(item.file, "e.lvl");
+			warned.push_back(item.message.substr(0, item.message.find(':')));
+		}
+	}
+	EXPECT_EQ(warned, std::vector<std::string>({"var LEVEL_END_2 starts with LEVEL_END, so the game takes it for that variable"}));
+	diagnostics.werror = true;
+	EXPECT_TRUE(diagnostics.Failed()) << "--werror refuses it";
+}
+
+// The sample level's logic, built from its sources and written out by the
+// game's own dump, against the text it must give.
+TEST_F(zoxLevelBuilderTest, TheSampleLevelsLogicDumpsAsItsGoldenText) {
+	const fs::path sources = fs::path(ZOX_DATA_DIR) / "levels" / "alpha";
+	const fs::path folder = fs::path(harness.Folder()) / "alpha-sources";
+	fs::create_directories(folder);
+	levelbuild::diagnostics_s diagnostics;
+	levelbuild::roomsFile_s rooms;
+	std::string obj, mtl;
+	ASSERT_TRUE(levelbuild::ParseRooms(ReadText(sources / "alpha.rooms"), "alpha.rooms", rooms, diagnostics));
+	ASSERT_TRUE(levelbuild::GenerateRoomsObj(rooms, "alpha.rooms", "alpha.mtl", obj, mtl, diagnostics));
+	WriteText(folder / "alpha.obj", obj);
+	WriteText(folder / "alpha.mtl", mtl);
+	levelbuild::levelBuildRequest_s request{(folder / "alpha.obj").string(), (sources / "alpha.lvl").string(),
+		harness.Folder() + "/levels/alpha", true};
+	ASSERT_EQ(levelbuild::BuildLevel(request, diagnostics), 0) << diagnostics.Text();
+	EXPECT_TRUE(diagnostics.items.empty()) << diagnostics.Text();
+	zoxMorvaneLevel level;
+	ASSERT_TRUE(level.LoadMXV(zoxStr("levels/alpha/alpha.mxv"), zoxStr("alpha")));
+	ASSERT_TRUE(level.m_cTriggerMgr.LoadTriggers(zoxStr("levels/alpha/alpha.trg")));
+	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
+	zoxMorvaneGame::GetLevel()->m_levelName = "alpha";
+	level.m_cTriggerMgr.DumpTriggerInfoToFile();
+	EXPECT_EQ(ReadText(fs::path(harness.Folder()) / "alpha_triggers.txt"),
+		ReadText(fs::path(ZOX_TESTS_DIR) / "tools" / "levelbuild" / "alpha_triggers.txt"));
 }
 
 }

@@ -1,0 +1,429 @@
+#include "zoxLevelEntityFiles.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <tuple>
+
+namespace levelbuild {
+
+namespace {
+
+constexpr double kUnits = 256.0;
+constexpr double kTicks = 50.704227;
+// Pickups and lights keep this far from every face.
+constexpr double kSmallClearance = 32.0;
+// The well-known variables, matched by the logic over the keyword's length.
+const char* const kKeywords[6] = {"LEVEL_END", "AvatarActivated", "Decreasetemperature", "Minimumtemperature",
+	"Timelimit", "NME_COUNT"};
+
+vec3d_t World(const vec3d_t& v) {
+	return {v[0] * kUnits, v[1] * kUnits, v[2] * kUnits};
+}
+// Engine axes to the data files' (y up).
+mxvVec3 File(const vec3d_t& v) {
+	return mxvVec3{static_cast<float>(v[0]), static_cast<float>(v[2]), static_cast<float>(v[1])};
+}
+mxvVec3 FileUnit(const vec3d_t& v) {
+	const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+	return length > 0 ? File({v[0] / length, v[1] / length, v[2] / length}) : File(v);
+}
+bool StartsWithCaseless(const std::string& name, const char* prefix) {
+	const size_t n = std::strlen(prefix);
+	if (name.size() < n) {
+		return false;
+	}
+	for (size_t i = 0; i < n; ++i) {
+		if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(prefix[i]))) {
+			return false;
+		}
+	}
+	return true;
+}
+
+class resolver_c {
+public:
+	resolver_c(const std::string& file, diagnostics_s& diagnostics) : m_file(file), m_diagnostics(diagnostics) {}
+
+	void Add(const std::string& kind, const std::string& name, uint32_t index) { m_names[kind][name] = index; }
+	// The index of the named entity of kind; false after E-REF.
+	bool Find(const std::string& kind, const std::string& name, int line, const std::string& what, uint32_t& out) {
+		const auto list = m_names.find(kind);
+		const auto found = list == m_names.end() ? std::map<std::string, uint32_t>::const_iterator()
+												 : list->second.find(name);
+		if (list == m_names.end() || found == list->second.end()) {
+			m_diagnostics.Error(m_file, line, "E-REF", what + ": " + kind + " '" + name + "' is not defined");
+			return false;
+		}
+		out = found->second;
+		return true;
+	}
+	// A mod's index as the u16 of the zone and event files (0xFFFF none).
+	uint16_t Mod(const std::string& name, int line, const std::string& what) {
+		uint32_t index = 0;
+		return name.empty() || !Find("mod", name, line, what, index) ? 0xFFFF : static_cast<uint16_t>(index);
+	}
+	// As the signed 16-bit fields of scenery, pickups and texture animations (-1 none).
+	int16_t SignedMod(const std::string& name, int line, const std::string& what) {
+		uint32_t index = 0;
+		if (name.empty() || !Find("mod", name, line, what, index)) {
+			return -1;
+		}
+		if (index > 32767) {
+			m_diagnostics.Error(m_file, line, "E-LIMIT-MODS", what + ": mod '" + name + "' is number " +
+				std::to_string(index) + ", beyond the 32767 a signed 16-bit field holds");
+			return -1;
+		}
+		return static_cast<int16_t>(index);
+	}
+
+private:
+	std::string m_file;
+	diagnostics_s& m_diagnostics;
+	std::map<std::string, std::map<std::string, uint32_t>> m_names;
+};
+
+// The operand's kind by event type; empty for a number.
+const char* OperandKind(uint8_t type) {
+	static const char* const kinds[31] = {"pickup", "", "scenery", "scenery", "scenery", "scenery", "scenery",
+		"scenery", "", "", "force", "force", "teleporter", "teleporter", "water", "water", "spotfx", "spotfx", "message", "light",
+		"light", "area", "area", "camera", "camera", "node", "node", "", "", "scenery", ""};
+	return type < 31 ? kinds[type] : "";
+}
+
+void PutU16(std::array<uint8_t, 64>& data, size_t at, uint32_t value) {
+	data[at] = static_cast<uint8_t>(value & 0xFF);
+	data[at + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+}
+
+}
+
+bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& file, size_t groupCount,
+	const entityRoom_f& entityRoom, levelEntityFiles_s& out, diagnostics_s& diagnostics) {
+	const size_t before = std::count_if(diagnostics.items.begin(), diagnostics.items.end(),
+		[](const diagnostic_s& d) { return d.error; });
+	resolver_c names(file, diagnostics);
+	const auto room = [&](const sidecarPlaced_s& placed, double clearance, const std::string& what) {
+		return static_cast<uint16_t>(std::max(entityRoom(World(placed.pos), placed.group, clearance, placed.line, what), 0));
+	};
+
+	// Names first: any line may name what a later one defines.
+	for (size_t i = 0; i < sidecar.vars.size(); ++i) {
+		names.Add("var", sidecar.vars[i].name, static_cast<uint32_t>(i));
+	}
+	for (size_t i = 0; i < sidecar.mods.size(); ++i) {
+		names.Add("mod", sidecar.mods[i].name, static_cast<uint32_t>(i));
+	}
+	for (size_t i = 0; i < sidecar.messages.size(); ++i) {
+		names.Add("message", sidecar.messages[i].name, static_cast<uint32_t>(i));
+	}
+	for (size_t i = 0; i < sidecar.pickups.size(); ++i) {
+		names.Add("pickup", sidecar.pickups[i].name, static_cast<uint32_t>(i));
+	}
+	for (size_t i = 0; i < sidecar.areas.size(); ++i) {
+		names.Add("area", sidecar.areas[i].name, static_cast<uint32_t>(i));
+	}
+	for (size_t i = 0; i < sidecar.scenery.size(); ++i) {
+		names.Add("scenery", sidecar.scenery[i].name, static_cast<uint32_t>(i));
+	}
+	for (size_t i = 0; i < sidecar.lights.size(); ++i) {
+		names.Add("light", sidecar.lights[i].name, static_cast<uint32_t>(i));
+	}
+	for (size_t i = 0; i < sidecar.teleporters.size(); ++i) {
+		names.Add("teleporter", sidecar.teleporters[i].name, static_cast<uint32_t>(i));
+	}
+	for (size_t i = 0; i < sidecar.forces.size(); ++i) {
+		names.Add("force", sidecar.forces[i].name, static_cast<uint32_t>(i));
+	}
+	for (size_t i = 0; i < sidecar.waters.size(); ++i) {
+		names.Add("water", sidecar.waters[i].name, static_cast<uint32_t>(i));
+	}
+	for (size_t i = 0; i < sidecar.spotEffects.size(); ++i) {
+		names.Add("spotfx", sidecar.spotEffects[i].name, static_cast<uint32_t>(i));
+	}
+	for (size_t i = 0; i < sidecar.cameras.size(); ++i) {
+		names.Add("camera", sidecar.cameras[i].name, static_cast<uint32_t>(i));
+	}
+	for (size_t i = 0; i < sidecar.nodes.size(); ++i) {
+		names.Add("node", sidecar.nodes[i].name, static_cast<uint32_t>(i));
+	}
+
+	// The logic: variables, mods, then one trigger per distinct test and one
+	// condition per `when`, with its events.
+	for (const sidecarVar_s& var : sidecar.vars) {
+		if (var.name.size() > 31) {
+			diagnostics.Error(file, var.line, "E-NAME-LONG",
+				"var " + var.name + ": " + std::to_string(var.name.size()) + " bytes, the file holds 31");
+		}
+		for (const char* keyword : kKeywords) {
+			if (StartsWithCaseless(var.name, keyword) && var.name.size() > std::strlen(keyword)) {
+				diagnostics.Warning(file, var.line, "W-KEYWORD-PREFIX",
+					"var " + var.name + " starts with " + keyword + ", so the game takes it for that variable");
+			}
+		}
+		out.trg.variables.push_back({var.name, var.initial, {}});
+	}
+	for (const sidecarMod_s& mod : sidecar.mods) {
+		trgMod record;
+		record.op = mod.op;
+		record.value = mod.value;
+		record.delay = static_cast<float>(mod.delay);
+		uint32_t index = 0;
+		if (names.Find("var", mod.var, mod.line, "mod " + mod.name, index)) {
+			record.variable = index;
+		}
+		if (!mod.then.empty() && names.Find("mod", mod.then, mod.line, "mod " + mod.name, index)) {
+			record.next = index;
+		}
+		out.trg.mods.push_back(record);
+	}
+	std::map<std::tuple<uint32_t, uint8_t, int32_t>, uint32_t> triggers;
+	for (const sidecarWhen_s& when : sidecar.whens) {
+		trgCondition condition;
+		for (const sidecarTest_s& test : when.tests) {
+			uint32_t var = 0;
+			if (!names.Find("var", test.var, when.line, "when", var)) {
+				continue;
+			}
+			const auto key = std::make_tuple(var, test.comparison, test.value);
+			auto found = triggers.find(key);
+			if (found == triggers.end()) {
+				found = triggers.emplace(key, static_cast<uint32_t>(out.trg.triggers.size())).first;
+				out.trg.triggers.push_back({test.comparison, var, test.value, {}});
+			}
+			condition.triggers.push_back(found->second);
+		}
+		for (const sidecarEvent_s& event : when.events) {
+			trgEvent record;
+			record.type = event.type;
+			const std::string kind = OperandKind(event.type);
+			for (size_t o = 0; o < event.operands.size(); ++o) {
+				const std::string& operand = event.operands[o];
+				uint32_t value = 0;
+				if (o == 0 && !kind.empty()) {
+					names.Find(kind, operand, when.line, "when", value);
+				} else {
+					double number = 0;
+					// Event 27's last operand is seconds, stored in ticks.
+					const bool seconds = event.type == 27 && o == 2;
+					if (!SidecarNumber(operand, number) || number < 0 ||
+						(!seconds && number != std::floor(number)) || (seconds ? number * kTicks : number) > 65534.0) {
+						diagnostics.Error(file, when.line, "E-SIDECAR",
+							"when: operand '" + operand + "' is not a " + (seconds ? "time in seconds" : "number") +
+								" in range");
+						continue;
+					}
+					value = static_cast<uint32_t>(seconds ? std::lround(number * kTicks) : number);
+				}
+				PutU16(record.data, o * 2, value);
+			}
+			condition.events.push_back(static_cast<uint32_t>(out.trg.events.size()));
+			out.trg.events.push_back(record);
+		}
+		out.trg.conditions.push_back(condition);
+	}
+	LinkTriggers(out.trg);
+
+	// Messages.
+	for (const sidecarMessage_s& message : sidecar.messages) {
+		if (message.text.empty() || message.text.find_first_of("\r\n") != std::string::npos) {
+			diagnostics.Error(file, message.line, "E-TEXT",
+				"message " + message.name + (message.text.empty() ? " is empty" : " holds a line break"));
+		}
+		out.txt.push_back(message.text);
+		out.msg.showOnce.push_back(message.once ? 1 : 0);
+	}
+
+	// Restart points.
+	for (const sidecarPlaced_s& restart : sidecar.restarts) {
+		stpRecord record;
+		record.group = room(restart, 100.0, "restart");
+		record.origin = File(World(restart.pos));
+		record.forward = FileUnit(restart.forward);
+		record.up = FileUnit(restart.up);
+		out.stp.records.push_back(record);
+	}
+
+	// Pickups: seconds for the delay, ticks for the life.
+	for (const sidecarPickup_s& pickup : sidecar.pickups) {
+		picRecord record;
+		record.genType = pickup.gen;
+		record.regenType = pickup.regen;
+		record.delay = static_cast<float>(pickup.genDelay);
+		record.life = static_cast<float>(pickup.life * kTicks);
+		record.origin = File(World(pickup.pos));
+		record.group = room(pickup, kSmallClearance, "pickup " + pickup.name);
+		record.pickupType = pickup.type;
+		record.triggerMod = names.SignedMod(pickup.mod, pickup.line, "pickup " + pickup.name);
+		out.pic.records.push_back(record);
+	}
+
+	// Trigger areas: the enable delay in ticks.
+	for (const sidecarArea_s& area : sidecar.areas) {
+		zonArea record;
+		record.group = room(area, 0.0, "area " + area.name);
+		record.enableMode = area.enableMode;
+		record.delay = static_cast<float>(area.delay * kTicks);
+		record.centre = File(World(area.pos));
+		if (area.box) {
+			const vec3d_t half = World({(area.max[0] - area.min[0]) / 2, (area.max[1] - area.min[1]) / 2,
+				(area.max[2] - area.min[2]) / 2});
+			record.zoneType = 1;
+			record.halfSize = File(half);
+			record.planes = BoxPlanes(record.centre, record.halfSize);
+		} else {
+			const float radius = static_cast<float>(area.radius * kUnits);
+			record.halfSize = mxvVec3{radius, radius, radius};
+		}
+		const std::string what = "area " + area.name;
+		uint16_t* mods[8] = {&record.playerEnterMod, &record.playerInsideMod, &record.playerLeaveMod,
+			&record.playerShootMod, &record.enemyEnterMod, &record.enemyInsideMod, &record.enemyLeaveMod,
+			&record.enemyShootMod};
+		for (int i = 0; i < 8; ++i) {
+			*mods[i] = names.Mod(area.mods[i], area.line, what);
+		}
+		record.playerWeaponFilter0 = area.filters[0];
+		record.playerWeaponFilter1 = area.filters[1];
+		record.enemyWeaponFilter0 = area.filters[2];
+		record.enemyWeaponFilter1 = area.filters[3];
+		out.zon.areas.push_back(record);
+	}
+
+	// Scenery, doors among them, in their slots.
+	for (const sidecarScenery_s& scenery : sidecar.scenery) {
+		bgoRecord record;
+		record.cob = scenery.model;
+		record.kind = scenery.kind;
+		record.group = room(scenery, 0.0, "scenery " + scenery.name);
+		record.origin = File(World(scenery.pos));
+		record.forward = FileUnit(scenery.forward);
+		record.up = FileUnit(scenery.up);
+		for (int i = 0; i < 5; ++i) {
+			const int16_t mod = names.SignedMod(scenery.mods[i], scenery.line, "scenery " + scenery.name);
+			record.mods[i] = mod < 0 ? 0xFFFF : static_cast<uint16_t>(mod);
+		}
+		record.keyIndex = scenery.key;
+		record.activateFlags = scenery.activate;
+		record.locked = scenery.locked ? 1 : 0;
+		record.doorSound = scenery.sound;
+		record.startMode = scenery.startMode;
+		record.delay = static_cast<float>(scenery.delay);
+		record.explodeAtEnd = scenery.explode ? 1 : 0;
+		record.numSteps = scenery.steps;
+		record.stepSpeed = static_cast<float>(scenery.speed);
+		out.bgo.records.push_back(record);
+	}
+
+	// Lights: colour 0 to 1, times in seconds.
+	for (const sidecarLight_s& light : sidecar.lights) {
+		rtlLight record;
+		record.type = light.type;
+		record.group = room(light, kSmallClearance, "light " + light.name);
+		record.position = File(World(light.pos));
+		record.radius = static_cast<float>(light.radius * kUnits);
+		record.color = mxvVec3{light.color[0] / 255.0f, light.color[1] / 255.0f, light.color[2] / 255.0f};
+		record.startMode = light.startMode;
+		record.delay = static_cast<float>(light.delay);
+		record.onPulse = light.pulses[0];
+		record.offPulse = light.pulses[1];
+		for (int i = 0; i < 4; ++i) {
+			record.times[i] = static_cast<float>(light.times[i]);
+		}
+		record.offChance = static_cast<float>(light.chances[0]);
+		record.onChance = static_cast<float>(light.chances[1]);
+		record.direction = FileUnit(light.dir);
+		record.axis = FileUnit(light.axis);
+		record.coneAngle = static_cast<float>(light.cone);
+		record.period = static_cast<float>(light.period);
+		out.rtl.lights.push_back(record);
+	}
+
+	// Teleporters, linked by name.
+	for (const sidecarTeleporter_s& teleporter : sidecar.teleporters) {
+		telRecord record;
+		record.group = room(teleporter, 0.0, "teleporter " + teleporter.name);
+		record.startState = teleporter.startState;
+		record.origin = File(World(teleporter.pos));
+		record.forward = FileUnit(teleporter.forward);
+		record.up = FileUnit(teleporter.up);
+		record.halfSize = File(World(teleporter.half));
+		for (const std::string& to : teleporter.to) {
+			uint32_t index = 0;
+			if (names.Find("teleporter", to, teleporter.line, "teleporter " + teleporter.name, index)) {
+				record.links.push_back(static_cast<uint16_t>(index));
+			}
+		}
+		out.tel.records.push_back(record);
+	}
+
+	// Forces: the zone is the box around the force.
+	for (const sidecarForce_s& force : sidecar.forces) {
+		gfRecord record;
+		record.startState = force.startState;
+		record.type = force.type;
+		record.group = room(force, 0.0, "force " + force.name);
+		record.origin = File(World(force.pos));
+		record.forward = FileUnit(force.forward);
+		record.up = FileUnit(force.up);
+		record.outerStrength = static_cast<float>(force.strength[0]);
+		record.innerStrength = static_cast<float>(force.strength[1]);
+		record.extra1 = static_cast<float>(force.extra[0]);
+		record.extra2 = static_cast<float>(force.extra[1]);
+		record.range = static_cast<float>(force.range * kUnits);
+		record.zoneCentre = record.origin;
+		record.zoneHalfSize = File(World(force.half));
+		out.gf.records.push_back(record);
+	}
+
+	// Water: one record per room, then the volumes.
+	if (!sidecar.waters.empty()) {
+		out.wat.groups.assign(groupCount, watGroup{});
+	}
+	for (const sidecarWater_s& water : sidecar.waters) {
+		watWater record;
+		record.group = static_cast<int16_t>(room(water, 0.0, "water " + water.name));
+		record.origin = File(World(water.pos));
+		record.width = static_cast<float>(water.size[0] * kUnits);
+		record.depth = static_cast<float>(water.size[1] * kUnits);
+		record.uvMax[0] = static_cast<float>(water.size[0]);
+		record.uvMax[1] = static_cast<float>(water.size[1]);
+		record.color = mxvColor{water.color[0], water.color[1], water.color[2], water.color[3]};
+		record.fullLevel = static_cast<float>(water.full * kUnits);
+		record.emptyLevel = static_cast<float>(water.empty * kUnits);
+		record.fillSpeed = static_cast<float>(water.speed[0] * kUnits);
+		record.drainSpeed = static_cast<float>(water.speed[1] * kUnits);
+		record.damage = water.damage;
+		record.fillDoneMod = names.Mod(water.filled, water.line, "water " + water.name);
+		record.drainDoneMod = names.Mod(water.drained, water.line, "water " + water.name);
+		out.wat.waters.push_back(record);
+	}
+	// Spot effects: times in seconds, as the file keeps them.
+	for (const sidecarSpotFX_s& effect : sidecar.spotEffects) {
+		fxRecord record;
+		record.type = effect.type;
+		record.group = room(effect, 0.0, "spotfx " + effect.name);
+		record.color = (static_cast<uint32_t>(effect.color[0]) << 16) | (static_cast<uint32_t>(effect.color[1]) << 8) |
+			effect.color[2];
+		const mxvVec3 position = File(World(effect.pos)), forward = FileUnit(effect.forward), up = FileUnit(effect.up);
+		record.position = fxVec3{position.x, position.y, position.z};
+		record.direction = fxVec3{forward.x, forward.y, forward.z};
+		record.up = fxVec3{up.x, up.y, up.z};
+		record.onTime = static_cast<float>(effect.on);
+		record.offTime = static_cast<float>(effect.off);
+		record.genType = effect.start;
+		record.startDelay = static_cast<float>(effect.delay);
+		record.primaryWeaponId = effect.weapons[0];
+		record.secondaryWeaponId = effect.weapons[1];
+		record.soundName = effect.sound;
+		record.soundVolume = static_cast<float>(effect.volume);
+		record.soundPitch = static_cast<float>(effect.pitch);
+		out.fx.records.push_back(record);
+	}
+	const size_t after = std::count_if(diagnostics.items.begin(), diagnostics.items.end(),
+		[](const diagnostic_s& d) { return d.error; });
+	return after == before;
+}
+
+}

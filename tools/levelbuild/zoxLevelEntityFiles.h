@@ -1,0 +1,65 @@
+#pragma once
+/*
+  The sidecar's entities and logic turned into the records of their level
+  files: names resolved to indices (mods, messages, scenery, lights, areas,
+  teleporters, forces, water, spot effects, cameras, path nodes, pickups), each entity's
+  room found from its position (or its group=), times in seconds kept where
+  the file keeps seconds and turned into ticks (x 50.704227) where it keeps
+  ticks (an area's enable delay, a pickup's life, event 27's time).
+
+  Checks (codes): E-REF (a name that is not defined, or of another kind),
+  E-NAME-LONG (a variable name over 31 bytes), W-KEYWORD-PREFIX (a name
+  that only starts with a well-known variable's keyword), E-TEXT (an empty
+  message or one holding a line break), E-LIMIT-MODS (a mod index that a
+  signed 16-bit field cannot hold), and the room checks of every position.
+
+  Threads: any; pure.
+*/
+#include "zoxBGOWriter.h"
+#include "zoxFXWriter.h"
+#include "zoxGFWriter.h"
+#include "zoxLevelDiagnostics.h"
+#include "zoxLevelSidecar.h"
+#include "zoxMSGWriter.h"
+#include "zoxPICWriter.h"
+#include "zoxRTLWriter.h"
+#include "zoxSTPWriter.h"
+#include "zoxTELWriter.h"
+#include "zoxTRGWriter.h"
+#include "zoxWATWriter.h"
+#include "zoxZONWriter.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace levelbuild {
+
+struct levelEntityFiles_s {
+	zonFile zon;
+	trgFile trg;
+	std::vector<std::string> txt;
+	msgFile msg;
+	picFile pic;
+	stpFile stp;
+	bgoFile bgo;
+	rtlFile rtl;
+	telFile tel;
+	gfFile gf;
+	watFile wat;
+	fxFile fx;
+};
+
+// The room (group index) of an entity at pos (world units, engine axes):
+// the one named, or the one whose shell holds it with clearance; -1 after
+// a diagnostic when there is none.
+using entityRoom_f = std::function<int(const vec3d_t& pos, const std::string& group, double clearance, int line,
+	const std::string& what)>;
+
+// False when a diagnostic was an error. groupCount sizes the water file's
+// per-room records; nodeNames and cameraNames are the path nodes and
+// cameras in file order.
+bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& sidecarName, size_t groupCount,
+	const entityRoom_f& entityRoom, levelEntityFiles_s& out, diagnostics_s& diagnostics);
+
+}
