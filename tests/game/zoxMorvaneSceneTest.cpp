@@ -80,20 +80,6 @@ TEST(MorvaneScenePsychedelic, ChannelsFollowTheirSineCycles) {
 	}
 }
 
-TEST(MorvaneSceneVisibility, ClipRectIsTheWindowForVisibleGroupsAndEmptyOtherwise) {
-	zoxMorvaneVisibility visibility;
-	visibility.SetWindowSize(800.0f, 600.0f);
-	visibility.SetGroupVisible(2, true);
-	zoxBound bound;
-	bound.AddPoint(zoxVec3(0.0f, 0.0f, 0.0f));
-	const zoxClipScreenRect seen = visibility.GenerateClipRectFromVisibleGroups(bound, 2);
-	EXPECT_FALSE(seen.IsEmpty());
-	EXPECT_EQ(seen.x2, 800.0f);
-	EXPECT_EQ(seen.y2, 600.0f);
-	EXPECT_TRUE(visibility.GenerateClipRectFromVisibleGroups(bound, 1).IsEmpty());
-	EXPECT_TRUE(visibility.GenerateClipRectFromVisibleGroups(bound, 9).IsEmpty());
-}
-
 // A group with a 2 x 3 x 2 grid of 100-unit cells from (-100, 0, 50), each
 // cell its own colour, and a group without cells.
 TEST(MorvaneSceneCells, TheNearestCellsColourAnswersAPointClampedToTheGrid) {

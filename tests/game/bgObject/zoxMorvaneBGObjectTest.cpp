@@ -1187,7 +1187,8 @@ TEST_F(BGObjectTest, SceneProcessingListsEachShownModelAtItsComponentsTransform)
 		zoxRender::cCommands->Init();
 	}
 	zoxMorvaneScene::subView_s view;
-	view.viewProjection = camera;
+	view.renderView.m_current.modelView = camera;
+	view.renderView.m_previous.modelView = camera;
 	door->DoSceneProcessing(&view);
 	std::vector<const zoxMorvaneScene::viewMXModel_s*> records;
 	view.models.ForEach([&records](const zoxMorvaneScene::viewMXModel_s& record) { records.push_back(&record); });
@@ -1199,11 +1200,12 @@ TEST_F(BGObjectTest, SceneProcessingListsEachShownModelAtItsComponentsTransform)
 		EXPECT_EQ(record.group, door->m_dwGroup) << i;
 		for (int k = 0; k < 16; ++k) {
 			EXPECT_EQ(record.world.m[k], world.m[k]) << i;
-			EXPECT_EQ(record.worldViewProjection.m[k], (world * camera).m[k]) << i;
-			EXPECT_EQ(record.previousWorldViewProjection.m[k], (before[i] * camera).m[k]) << i;
+			EXPECT_EQ(record.modelView.m[k], (world * camera).m[k]) << i;
+			EXPECT_EQ(record.previousModelView.m[k], (before[i] * camera).m[k]) << i;
 			EXPECT_EQ(shown[i]->m_prevDrawMatrix.m[k], world.m[k]) << i << ": the transform is kept for the next frame";
 		}
-		EXPECT_EQ(record.color[3], 1.0f) << i;
+		EXPECT_EQ(record.ambientColor[3], 1.0f) << i;
+		EXPECT_EQ(record.additiveColor[3], 1.0f) << i << ": black, opaque";
 	}
 	zoxMorvaneScene::ClearModels(view.models);
 }
