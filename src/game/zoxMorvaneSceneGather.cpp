@@ -154,7 +154,10 @@ void AddObjects(zoxMorvaneScene::subView_s& view, levelGroup_s& group,
 			continue;
 		}
 		object->DoSceneProcessing(&view);
-		*processed.GetNewItem() = object;
+		// Only an object linked into several groups can come round again.
+		if (object->NumOverlappingGroups() != 1) {
+			*processed.GetNewItem() = object;
+		}
 		zoxMorvaneSceneDebug::DrawDebugBoundingBox(view.overlayCommands, object->m_bounds);
 	}
 }

@@ -74,7 +74,7 @@ void zoxMorvaneScene::subView_s::Destroy() {
 	drop(trailCommands);
 	drop(refractionCommands);
 	drop(overlayCommands);
-	visibility.visibleGroups.Empty();
+	visibility.Clear();
 }
 
 zoxMorvaneScene::zoxMorvaneLocalSubViewList::zoxMorvaneLocalSubViewList() {

@@ -123,10 +123,28 @@ zoxMorvaneVisibility::visibleGroup_s* zoxMorvaneVisibility::AddVisibleGroup(leve
 	record->group = group;
 	record->rect = rect;
 	record->pending = 0;
+	if (m_pByGroup && group) {
+		if (group->groupIndex < m_dwByGroupCount) {
+			m_pByGroup[group->groupIndex] = record;
+		} else {
+			// A group the table does not cover: searched from now on.
+			m_pByGroup = nullptr;
+			m_dwByGroupCount = 0;
+		}
+	}
 	return record;
 }
 
+void zoxMorvaneVisibility::Clear() {
+	visibleGroups.Empty();
+	m_pByGroup = nullptr;
+	m_dwByGroupCount = 0;
+}
+
 zoxMorvaneVisibility::visibleGroup_s* zoxMorvaneVisibility::FindVisibleGroup(uint32_t group) const {
+	if (m_pByGroup) {
+		return group < m_dwByGroupCount ? m_pByGroup[group] : nullptr;
+	}
 	for (list_t::node_t* node = visibleGroups.GetHead(); node; node = node->pNext) {
 		visibleGroup_s* record = node->Get();
 		if (record->group && record->group->groupIndex == group) {
@@ -147,7 +165,7 @@ uint32_t zoxMorvaneVisibility::VisibleCount() const {
 void zoxMorvaneVisibility::ScanGroups(const zoxRenderView& view, uint16_t startGroup) {
 	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 	if (!level) {
-		visibleGroups.Empty();
+		Clear();
 		return;
 	}
 	float width = view.m_fWidth;
@@ -161,13 +179,19 @@ void zoxMorvaneVisibility::ScanGroups(const zoxRenderView& view, uint16_t startG
 
 void zoxMorvaneVisibility::ScanGroups(zoxMorvaneLevel& level, const zoxRenderView& view, uint16_t startGroup,
 	float width, float height) {
-	visibleGroups.Empty();
+	Clear();
 	windowWidth = width;
 	windowHeight = height;
 	const uint32_t groupCount = level.GroupCount();
 	if (groupCount == 0) {
 		return;
 	}
+	visibleGroup_s** byGroup = FrameArray<visibleGroup_s*>(groupCount);
+	for (uint32_t g = 0; g < groupCount; ++g) {
+		byGroup[g] = nullptr;
+	}
+	m_pByGroup = byGroup;
+	m_dwByGroupCount = groupCount;
 	const zoxClipScreenRect window = WholeWindow(width, height);
 	if (seeAll) {
 		for (uint32_t g = 0; g < groupCount; ++g) {

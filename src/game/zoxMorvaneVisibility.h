@@ -54,6 +54,8 @@ public:
 		float windowHeight);
 	// Appends a record for the group with the rectangle (frame memory).
 	visibleGroup_s* AddVisibleGroup(levelGroup_s* group, const zoxClipScreenRect& rect);
+	// Forgets the records (their memory goes with the frame).
+	void Clear();
 
 	bool GroupIsVisible(uint32_t group) const { return FindVisibleGroup(group) != nullptr; }
 	// Null when the group is not visible.
@@ -75,4 +77,11 @@ public:
 	// The window the rectangles are in, taken by the last scan.
 	float windowWidth = 640.0f;
 	float windowHeight = 480.0f;
+
+private:
+	// The scan's records by group index (frame memory), so that the many
+	// questions of a frame's objects and particles need no walk; without
+	// it (records added by hand) the list is searched.
+	visibleGroup_s** m_pByGroup = nullptr;
+	uint32_t m_dwByGroupCount = 0;
 };
