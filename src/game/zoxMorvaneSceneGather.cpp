@@ -51,7 +51,7 @@ struct makeStats_t {
 	makeStats_t() { Stats(); }
 } s_makeStats;
 
-zoxStack<uint32_t> g_animGroupsToUpdate(128);
+zoxStack<uint32_t> dwAnimGroupsToUpdate(128);
 
 float SinDegrees(float degrees) {
 	return std::sin(degrees * 0.017453292f);
@@ -84,7 +84,7 @@ void SetColor(float out[4], float r, float g, float b, float a) {
 }
 
 void PushAnimGroup(uint32_t group) {
-	zoxStack<uint32_t>& groups = g_animGroupsToUpdate;
+	zoxStack<uint32_t>& groups = dwAnimGroupsToUpdate;
 	for (uint32_t i = 0; i < groups.Length(); ++i) {
 		if (groups[i] == group) {
 			return;
@@ -273,7 +273,7 @@ zoxStatPerformanceTimer& StatTimerRTL() {
 }
 
 zoxStack<uint32_t>& zoxMorvaneScene::AnimGroupsToUpdate() {
-	return g_animGroupsToUpdate;
+	return dwAnimGroupsToUpdate;
 }
 
 bool zoxMorvaneScene::PsychedelicMode() {
@@ -364,7 +364,7 @@ void zoxMorvaneScene::ProcessSceneForSubViews() {
 	if (!level) {
 		return;
 	}
-	g_animGroupsToUpdate.Reset();
+	dwAnimGroupsToUpdate.Reset();
 	const bool psychedelic = PsychedelicMode();
 	const zoxColor frameColor = psychedelic ? PsychedelicColor() : zoxColor(0, 0, 0, 255);
 	const uint32_t groupCount = level->GroupCount();
@@ -409,8 +409,8 @@ void zoxMorvaneScene::ProcessSceneForSubViews() {
 		stats.misc.EndTimer();
 	});
 
-	for (uint32_t i = 0; i < g_animGroupsToUpdate.Length(); ++i) {
-		const uint32_t g = g_animGroupsToUpdate[i];
+	for (uint32_t i = 0; i < dwAnimGroupsToUpdate.Length(); ++i) {
+		const uint32_t g = dwAnimGroupsToUpdate[i];
 		if (g < groupCount) {
 			UpdateGroupTextureAnimations(level->Group(g));
 		}
