@@ -1,25 +1,34 @@
 #pragma once
 /*
-  zoxMorvaneScene: what the game framework uses of the game scene until the
-  scene renderer exists (least form): the per-view group visibility, the
-  sub-view record handed to objects that ask for scene processing, and the
-  pool of real-time light records, and the level's groups and listed
-  models drawn plainly from a camera the caller gives.
+  zoxMorvaneScene: the game scene of one frame. The code that draws a frame
+  creates sub-views (one camera each: a player's eyes, the rear-view mirror,
+  a remote or missile camera), ProcessSceneForSubViews fills their draw
+  lists through the portal visibility of each, and RenderSubViews, recorded
+  as one render command, draws and destroys them on the main thread.
 
-  Model records (viewMXModel_s) live in the frame arena: whoever fills a
-  list releases its records' model references with ClearModels once they
-  are drawn (the list itself never destroys its items).
+  Memory: sub-views, their list nodes and draw records live in the frame
+  arena of the render-command list they were made in; nothing is freed one
+  by one. Destroying a sub-view only drops the counted references its
+  records hold (models, textures, level resources, the render target).
+
+  Two heads of sub-views (g_cSubViews), one per command list: the game
+  thread appends to the head of the list it records, the main thread
+  renders and clears the head of the list it executes (the same one when
+  commands are not recorded). A renderer restart destroys both.
 
   Light records: an object that owns one gives it back through the pool,
   which unlinks it from the live list and queues the block for reuse. The pool is lock-free because records are also given back on other
   paths than the game thread's.
 
-  Threads: visibility and sub-views on the game thread; the light pool from
-  any thread.
+  Threads: creation and gathering on the game thread; RenderSubViews,
+  ClearSubViews and the restart where commands execute (the main thread);
+  the light pool from any thread.
 */
 #include "framework/zoxArray.h"
 #include "framework/zoxLinklist.h"
 #include "framework/zoxLockFreeAllocator.h"
+#include "framework/zoxStack.h"
+#include "game/zoxMorvaneVisibility.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
 #include "geometry/zoxBound.h"
 #include "math/zoxColor.h"
@@ -29,35 +38,12 @@
 #include "renderer/zoxClipScreenRect.h"
 #include "renderer/zoxFrameDataList.h"
 #include "renderer/zoxRenderView.h"
+#include "renderer/zoxTextureRenderResource.h"
+#include "rhi/zoxRHIRenderTarget.h"
+#include "game/level/zoxMorvaneLevelRenderResource.h"
 
 #include <atomic>
 #include <cstdint>
-
-// Which groups one view sees.
-class zoxMorvaneVisibility {
-public:
-	bool GroupIsVisible(unsigned group) const { return group < m_visible.Length() && m_visible[group] != 0; }
-	void SetGroupVisible(unsigned group, bool visible) {
-		while (m_visible.Length() <= group) {
-			m_visible.Add(0);
-		}
-		m_visible[group] = visible ? 1 : 0;
-	}
-	// The scissor rectangle for something with this world bound in this
-	// group; empty when the group is not visible, which tells the caller to
-	// clip to the bound's own screen rectangle.
-	zoxClipScreenRect GenerateClipRectFromVisibleGroups(const zoxBound& bound, uint32_t group) const;
-	// The window the rectangles are in.
-	void SetWindowSize(float width, float height) {
-		m_windowWidth = width;
-		m_windowHeight = height;
-	}
-
-private:
-	zoxArray<uint8_t> m_visible;
-	float m_windowWidth = 640.0f;
-	float m_windowHeight = 480.0f;
-};
 
 // One dynamic light the scene adds to the baked vertex colours. Owners
 // keep position, colour and bound current; the scene reads the rest.
@@ -110,83 +96,164 @@ private:
 	std::atomic<int32_t> m_reserved{0};
 };
 
+class zoxMorvaneComponent;
 class zoxMorvaneComponentedObject;
 class zoxMorvaneLevel;
 class zoxRenderCommandBase;
-class zoxRenderView;
+class zoxRHIRenderTarget;
+class zoxRHITimerQuery;
+class zoxStatGroup;
+class zoxStatPerformanceTimer;
 
 class zoxMorvaneScene {
 public:
-	// One model to draw this frame.
-	struct viewMXModel_s {
-		zoxMorvaneMXRenderResourcePtr model;
-		uint32_t group = 0;
-		zoxMatrix world;
-		// Column-major, as the device takes it.
-		zoxMatrix worldViewProjection;
-		zoxMatrix previousWorldViewProjection;
-		float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-		zoxClipScreenRect clipRect;
-	};
-	using modelList_t = zoxFrameSingleDataList<viewMXModel_s>;
-
-	// Least form of the models' drawing: every section of every group of each
-	// loaded model, with "progs/mxworld" and the model's vertex layout, from
-	// the animated buffer when the model is animated. Main thread.
-	static void DrawModels(const modelList_t& models);
-	// Drops the records' model references and empties the list.
-	static void ClearModels(modelList_t& models);
-
-	// Least form of the level's drawing: every section of every group whose
-	// buffers exist, with "progs/mxworld", from one world-view-projection
-	// matrix (column-major, as the device takes it). Main thread.
-	static void DrawLevel(const zoxMorvaneLevel& level, const zoxMatrix& worldViewProjection);
-	// Least form of the texture-coordinate upload: each group one of whose
-	// animations changed frame takes the current frames' coordinates into
-	// its vertex data and queues their upload. Game thread, once a frame.
-	static void UpdateTextureAnimations(zoxMorvaneLevel& level);
-
-	// A view being gathered, as objects' scene processing sees it.
-	struct subView_s {
-		zoxMorvaneVisibility* visibility = nullptr;
-		modelList_t models;
-		// The view's view times projection, column-major as the device takes it.
-		zoxMatrix viewProjection;
-		// One draw command per water volume the view shows, run by DrawWater.
-		zoxFrameSingleDataList<zoxRenderCommandBase*> waterDraws;
-		// What CreateSubView made it: its kind, the group its visibility
-		// scan starts in, its rectangle and its view.
-		uint32_t type = 0;
-		uint32_t group = 0;
-		int32_t x = 0, y = 0, width = 0, height = 0;
-		zoxRenderView view;
-	};
 	enum viewType_e : uint32_t {
+		// A player's eyes: the only kind that is deinterleaved.
 		VIEW_MAIN = 0,
 		VIEW_EXTRA = 1,
 	};
-	static constexpr uint32_t MAX_SUB_VIEWS = 8;
-	// A sub-view of the current frame, or null when the frame has all it
-	// can hold. Least form: the frame's sub-views are only recorded, in a
-	// fixed pool, so a frame allocates nothing.
-	static subView_s* CreateSubView(viewType_e type, unsigned group);
-	static uint32_t SubViewCount();
-	static subView_s& SubView(uint32_t index);
-	// A new frame: no sub-views.
+
+	// One model, or one component of a componented model, to draw in a view.
+	struct viewMXModel_s {
+		zoxMorvaneMXRenderResourcePtr model;
+		// Empty (the default): drawn without scissoring. Window size after it.
+		zoxClipScreenRect clipRect;
+		// World transform times the view's view matrix.
+		zoxMatrix modelView;
+		// Last frame's world transform times the view's previous view matrix.
+		zoxMatrix previousModelView;
+		zoxMatrix world;
+		// Whose lights and cells light the model.
+		uint32_t group = 0;
+		// Bit 0: the whole model is drawn in the translucent pass.
+		uint8_t flags = 0;
+		// Multiplies the texels, then the additive colour is added.
+		float ambientColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+		float additiveColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+
+		viewMXModel_s();
+	};
+	static constexpr uint8_t MODEL_TRANSLUCENT = 0x1;
+
+	// One section (one texture's index range) of a visible level group.
+	struct viewMXLModel_s {
+		zoxTexturePtr texture;
+		zoxMorvaneLevelRenderResourcePtr levelResource;
+		// The rectangle through which the visibility scan reached the group.
+		zoxClipScreenRect clipRect;
+		uint8_t water = 0;
+		float waterLevel = 0.0f;
+		zoxColor waterColor{0, 0, 0, 0};
+		uint32_t group = 0;
+		uint32_t indexCount = 0;
+		uint32_t firstIndex = 0;
+		// Bit 0: translucent.
+		uint32_t sectionFlags = 0;
+	};
+
+	using modelList_t = zoxFrameSingleDataList<viewMXModel_s>;
+	using commandList_t = zoxFrameSingleDataList<zoxRenderCommandBase*>;
+
+	// One camera of the frame with its visibility and draw lists.
+	struct subView_s {
+		// The view's rectangle on the window, in pixels.
+		int32_t x = 0, y = 0, width = 0, height = 0;
+		zoxRenderView renderView;
+		modelList_t models;
+		zoxFrameSingleDataList<viewMXLModel_s> levelBatches;
+		// Particle and trail records until their drawing has its own types.
+		zoxFrameSingleDataList<void*> particleInstances;
+		zoxFrameSingleDataList<void*> bloodDecals;
+		zoxFrameSingleDataList<void*> trails;
+		commandList_t trailCommands;
+		// Water surfaces, drawn in the refraction pass.
+		commandList_t refractionCommands;
+		// Lasers, lens flares, debug shapes, title-screen extras.
+		commandList_t overlayCommands;
+		zoxMorvaneVisibility visibility;
+		// The group that holds the eye: the portal scan starts there.
+		uint32_t startGroup = 0;
+		viewType_e viewType = VIEW_MAIN;
+		zoxRefCountPtr<zoxRHIRenderTarget> renderTarget;
+		uint8_t noMotionBlur = 0;
+		// The final quad is drawn at width and height times these.
+		float resolutionScaleX = 1.0f;
+		float resolutionScaleY = 1.0f;
+		// The player whose eyes these are, or -1.
+		int32_t viewerPlayer = -1;
+
+		// Drops the render target and every reference the lists hold, and
+		// empties the lists.
+		void Destroy();
+	};
+
+	// The frame's sub-views: one head per render-command list.
+	class zoxMorvaneLocalSubViewList {
+	public:
+		// Registers OnRestart with the renderer.
+		zoxMorvaneLocalSubViewList();
+		~zoxMorvaneLocalSubViewList();
+		zoxMorvaneLocalSubViewList(const zoxMorvaneLocalSubViewList&) = delete;
+		zoxMorvaneLocalSubViewList& operator=(const zoxMorvaneLocalSubViewList&) = delete;
+
+		// Renderer restart: destroys the sub-views of both heads.
+		void OnRestart();
+		// The head the game thread appends to.
+		zoxFrameSingleDataList<subView_s>& Current();
+		// The head the main thread renders: the other one while commands are
+		// recorded on the game thread, else the same.
+		zoxFrameSingleDataList<subView_s>& Executed();
+		// Destroys the sub-views of one head and empties it.
+		void DestroyHead(int32_t index);
+
+		zoxFrameSingleDataList<subView_s> m_heads[2];
+	};
+
+	// A sub-view in the current frame arena, appended to the current head,
+	// with the defaults; the caller sets rectangle, camera and the rest.
+	static subView_s* CreateSubView(viewType_e type, uint32_t startGroup);
+	// Both heads, indexed by render-command list index.
+	static zoxFrameSingleDataList<subView_s>* GetSubViews();
+	// Destroys the sub-views of the executed head and empties it.
 	static void ClearSubViews();
+	// Renders the executed head's sub-views in creation order, destroys them
+	// and hands the GPU time to the resolution scale. Main thread.
+	static void RenderSubViews();
+	// Draws one sub-view (the render passes). Main thread.
+	static void RenderScene(subView_s* view);
+	// The play loop's recording of RenderSubViews: one render command, or at
+	// once where commands are not recorded.
+	static void RecordRenderSubViews();
 
-	// Least form of the water pass. Game thread: records into the view one
-	// command of each water volume of the level whose group the view sees
-	// (every group without visibility data) and whose box is in renderView.
-	static void AddWaterDraws(subView_s& view, zoxMorvaneLevel& level, const zoxRenderView& renderView);
-	// Main thread: runs the view's water commands, blended over what is
-	// drawn and depth-tested against it, and empties the list.
+	// Fills every sub-view of the current head: visible groups, level
+	// batches, objects, particles, water, debug views, texture animations
+	// and lighting. Game thread, with a level loaded.
+	static void ProcessSceneForSubViews();
+	// One record per component that shows a mesh.
+	static void AddComponentedModels(subView_s* view, zoxMorvaneComponentedObject* model, uint32_t group,
+		bool useCellColor, const zoxColor& additive);
+
+	// Rewrites the vertex texture coordinates of one group's texture
+	// animations from their current frames (indices at or past the vertex
+	// count are skipped without using a coordinate pair) and marks them dirty.
+	static void UpdateGroupTextureAnimations(levelGroup_s& group);
+	// Every group one of whose animations changed frame, then their upload.
+	static void UpdateTextureAnimations(zoxMorvaneLevel& level);
+	// The groups whose animations are rewritten this frame.
+	static zoxStack<uint32_t>& AnimGroupsToUpdate();
+
+	// Least forms of the render passes until they exist (main thread):
+	// every section of every group whose buffers exist, and the models of a
+	// list, with "progs/mxworld", under the given projection.
+	static void DrawLevel(const zoxMorvaneLevel& level, const zoxMatrix& worldViewProjection);
+	static void DrawModels(const modelList_t& models, const zoxMatrix& projection);
+	// Runs the view's water commands blended over what is drawn, and empties the list.
 	static void DrawWater(subView_s& view);
+	// Drops the records' model references and empties the list.
+	static void ClearModels(modelList_t& models);
 
-	// Least form: one record per component showing a model, at the
-	// component's display transform, which becomes its previous one.
-	static void AddComponentedModels(subView_s* view, zoxMorvaneComponentedObject* model, uint32_t group, bool flag,
-		const zoxColor& colour);
+	// Game thread: appends the water surfaces of visible groups in the view.
+	static void AddWaterDraws(subView_s& view, zoxMorvaneLevel& level);
 
 	static zoxMorvaneLightObjPool& LightObjPool();
 
@@ -198,4 +265,41 @@ public:
 	// The same at a given clock, in milliseconds.
 	static zoxColor PsychedelicColorAt(float timeMs);
 	static zoxColor PsychedelicColor2At(float timeMs);
+	// Whether the game's psychedelic cheat is on.
+	static bool PsychedelicMode();
+
+	// The vertex lighting and the blood decals, until they exist: nothing.
+	static void UpdateBloodDecals();
+	static void ClearBloodDecals();
+	static void GatherVisibleBloodDecals(subView_s* view);
+	static void GatherVisibleLights(subView_s* view);
+	static void ConstructVisibleLightMatrices();
+	static void LightGroup(uint32_t group);
+	static void ComputeModelLighting();
 };
+
+// The scene's debug views, each switched by its own setting.
+class zoxMorvaneSceneDebug {
+public:
+	static void DrawDebugBoundingBox(zoxMorvaneScene::commandList_t& overlay, const zoxBound& bound);
+	static void DrawDebugColZone(zoxMorvaneScene::commandList_t& overlay, zoxMorvaneComponent& component,
+		const zoxMatrix& modelView);
+	static void DrawDebugBSP(zoxMorvaneScene::commandList_t& overlay);
+	static void DrawDebugTriggerZones(zoxMorvaneScene::commandList_t& overlay, uint32_t startGroup);
+	static void DrawDebugPortals(zoxMorvaneScene::commandList_t& overlay, uint32_t startGroup);
+	static void DrawDebugPathNodes(zoxMorvaneScene::subView_s* view);
+	static void DrawDebugEnemyFirePositions(zoxMorvaneScene::subView_s* view);
+	static void DrawSpotFX(zoxMorvaneScene::commandList_t& overlay, uint32_t startGroup);
+	static void DrawGroupCells(zoxMorvaneScene::commandList_t& overlay, uint32_t startGroup);
+};
+
+// The frame's sub-views.
+extern zoxMorvaneScene::zoxMorvaneLocalSubViewList g_cSubViews;
+
+// The "subview" statistics and their timers.
+zoxStatGroup& StatGroupSubview();
+zoxStatPerformanceTimer& StatTimerSubview();
+zoxStatPerformanceTimer& StatTimerObject();
+zoxStatPerformanceTimer& StatTimerParticle();
+zoxStatPerformanceTimer& StatTimerMisc();
+zoxStatPerformanceTimer& StatTimerRTL();

@@ -11,6 +11,7 @@
 #include "game/zoxMorvaneSFXLocal.h"
 #include "game/zoxPuppet.h"
 #include "game/zoxSaveManager.h"
+#include "renderer/zoxRenderCommandList.h"
 #include "support/AssertRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/MemoryPakFile.h"
@@ -168,9 +169,13 @@ TEST_F(MorvaneObjectTest, AnObjectLinksIntoTheGroupsItsBoxReachesThroughVisibleP
 	EXPECT_TRUE(object->IsLinkedToGroup(2));
 	EXPECT_FALSE(object->IsLinkedToGroup(3));
 
+	// The visibility records live in the frame arena.
+	if (!zoxRender::cCommands->IsInitialised()) {
+		zoxRender::cCommands->Init();
+	}
 	zoxMorvaneVisibility visibility;
 	EXPECT_FALSE(object->IsVisible(visibility));
-	visibility.SetGroupVisible(2, true);
+	visibility.AddVisibleGroup(&layout.level.Group(2), zoxClipScreenRect());
 	EXPECT_TRUE(object->IsVisible(visibility)) << "seen through a group it reaches";
 
 	object->Remove();

@@ -944,4 +944,29 @@ TEST_F(MorvanethProgram, TheSampleLevelsDoorOpensWithItsMessageAndReachingTheExi
 			 "LoadMsgInfo", "LoadTriggers", "LoadTriggerAreas", "LoadTeleporters", "LoadExternalForce"}) {
 		EXPECT_EQ(text.find(reader), std::string::npos) << "alpha loads without a word from " << reader << ":\n" << text;
 	}
+TEST_F(MorvanethProgram, TheSubviewStatisticsShowOverTheSampleLevelInPlay) {
+	// The gathering's rows are drawn by "stat subview" once "map alpha" plays;
+	// a bound key takes the picture.
+	const fs::path base = folder / "subview";
+	fs::create_directories(base);
+	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+	WriteFile(userFolder / "autoexec.cfg", "bind f5 screenshot\nstat subview\nmap alpha\n");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program =
+		StartProgram(folder, Arguments({"-basepath", base.string(), "+g_showintromovie", "0"}), display.name);
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (!fs::exists(base / "shot000.png") && std::chrono::steady_clock::now() < deadline) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(500));
+		PressKeys(display.name, {"F5"});
+	}
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	int width = 0;
+	int height = 0;
+	const std::vector<unsigned char> pixels = ReadPngPixels(base / "shot000.png", width, height);
+	ASSERT_FALSE(pixels.empty()) << ReadFile(folder / "stdout.capture");
+	EXPECT_GT(PixelsUnlikeTheCorner(pixels, width, 600, 200), 500u) << "the group's title and timer rows";
 }

@@ -7,11 +7,14 @@
 //   stops), hands the random seed to the demo service, runs every game
 //   object and then the rules' tick, and
 //   updates the level each tick (after a saved game, first checks that its
-//   object slots are filled), takes the level's texture animations into its
-//   vertices each frame, and
+//   object slots are filled), draws each frame one player sub-view per
+//   active local player (the camera at the bike's displayed origin and
+//   rotation, the window split into equal rows), gathers the scene into
+//   them and records their rendering, and
 //   leaves the level once its level-end variable is set (for a splash demo:
 //   to the credits, the next splash demo or the title screen; otherwise to
-//   the title screen). Stopping it stops any demo.
+//   the title screen). Stopping it stops any demo, runs what was recorded
+//   and drops the frame's sub-views.
 // - Change level: drops the objects of the old level and the level, makes an
 //   empty level, loads it from the pending level path and starts a new game
 //   in the play loop (a level that fails to load is a game error of its
@@ -32,6 +35,8 @@
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
 #include "game/zoxSaveManager.h"
+#include "platform/zoxPlatformApp.h"
+#include "renderer/zoxRenderCommandList.h"
 #include "social/zoxSocialSignIn.h"
 
 namespace {
@@ -79,6 +84,53 @@ void LeaveEndedLevel() {
 		return;
 	}
 	game->SetPendingGameState(GAMESTATE_TITLESCREEN);
+}
+
+// Each local player's camera, kept across frames for its previous matrices.
+zoxRenderView s_playerViews[MAX_LOCALPLAYERS];
+bool s_playerViewStarted[MAX_LOCALPLAYERS] = {};
+
+// One player sub-view per active local player with a bike in play.
+void CreatePlayerSubViews() {
+	zoxGameLocal* game = zoxGame::cLocal;
+	const int32_t active = game->GetNumActiveLocalClients();
+	if (active <= 0) {
+		return;
+	}
+	const int32_t windowWidth = zoxPlatform::cApp ? zoxPlatform::cApp->m_iWidth : 640;
+	const int32_t windowHeight = zoxPlatform::cApp ? zoxPlatform::cApp->m_iHeight : 480;
+	const int32_t rowHeight = windowHeight / active;
+	int32_t row = 0;
+	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
+		if (!game->GetLocalPlayerActive(local)) {
+			continue;
+		}
+		const int32_t rowIndex = row++;
+		zoxPlayer* player = game->GetClientPlayer(local);
+		zoxPuppet* bike = player ? player->m_pPuppet.Get() : nullptr;
+		if (!bike) {
+			continue;
+		}
+		const bool smooth = bike->m_originInterpolant.IsRegistered() && bike->m_matrixInterpolant.IsRegistered();
+		zoxRenderView& view = s_playerViews[local];
+		view.m_vOrigin = smooth ? bike->m_originInterpolant.GetValue() : bike->m_vOrigin;
+		view.m_qRotation = (smooth ? bike->m_matrixInterpolant.GetValue() : bike->m_rotation).ToQuat();
+		view.SetWidthHeight(static_cast<float>(windowWidth), static_cast<float>(rowHeight));
+		const viewMatrices_t last = view.m_current;
+		view.SetupMatrices();
+		view.m_previous = s_playerViewStarted[local] ? last : view.m_current;
+		s_playerViewStarted[local] = true;
+		view.MakeClipPlanes();
+		player->m_pRenderView = &view;
+
+		zoxMorvaneScene::subView_s* subView = zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_MAIN, bike->m_dwGroup);
+		subView->x = 0;
+		subView->y = rowIndex * rowHeight;
+		subView->width = windowWidth;
+		subView->height = rowHeight;
+		subView->renderView = view;
+		subView->viewerPlayer = player->m_iPlayerNumber;
+	}
 }
 
 template <typename Visit>
@@ -134,6 +186,12 @@ public:
 		zoxMorvaneGame::Demo()->ProcessRandomSeed();
 	}
 	void Stop() override {
+		zoxRender::cCommands->FlushCommands();
+		g_cSubViews.DestroyHead(zoxRender::cCommands->GetCurrentIndex());
+		zoxMorvaneScene::ClearBloodDecals();
+		for (bool& started : s_playerViewStarted) {
+			started = false;
+		}
 		if (zoxGameMode* mode = zoxGame::cLocal->GetGameModeObject()) {
 			for (int32_t player = 0; player < MAX_PLAYERS; ++player) {
 				mode->PlayerExitedLevel(player, 0);
@@ -164,9 +222,12 @@ public:
 		}
 	}
 	void Draw() override {
-		if (zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get()) {
-			zoxMorvaneScene::UpdateTextureAnimations(*level);
+		if (!zoxMorvaneGame::GetLevel().Get()) {
+			return;
 		}
+		CreatePlayerSubViews();
+		zoxMorvaneScene::ProcessSceneForSubViews();
+		zoxMorvaneScene::RecordRenderSubViews();
 	}
 };
 

@@ -178,15 +178,12 @@ void zoxMorvaneLevelReaders::LoadCameras(zoxMorvaneLevel& level, const zoxStr& p
 
 void zoxMorvaneCamera::CreateSubView() const {
 	zoxMorvaneScene::subView_s* subView = zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_EXTRA, group);
-	if (!subView) {
-		return;
-	}
-	subView->view = view;
-	subView->view.m_previous = subView->view.m_current;
+	subView->renderView = view;
+	subView->renderView.m_previous = subView->renderView.m_current;
 	PlaceInset(*subView);
-	subView->view.SetWidthHeight(static_cast<float>(subView->width), static_cast<float>(subView->height));
-	subView->view.SetupMatrices();
-	subView->view.MakeClipPlanes();
+	subView->renderView.SetWidthHeight(static_cast<float>(subView->width), static_cast<float>(subView->height));
+	subView->renderView.SetupMatrices();
+	subView->renderView.MakeClipPlanes();
 }
 
 zoxMorvaneSecondaryWeaponCamera::~zoxMorvaneSecondaryWeaponCamera() {
@@ -199,12 +196,9 @@ void zoxMorvaneSecondaryWeaponCamera::CreateSubView() const {
 		return;
 	}
 	zoxMorvaneScene::subView_s* subView = zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_EXTRA, p->m_group);
-	if (!subView) {
-		return;
-	}
-	subView->view = view;
+	subView->renderView = view;
 	PlaceInset(*subView);
-	zoxRenderView& out = subView->view;
+	zoxRenderView& out = subView->renderView;
 	out.m_vOrigin = p->GetDrawOrigin();
 	// Looking along the missile, then turned by its own angles: roll last.
 	zoxQuat q = zoxMatrix(p->GetDrawDirection(), zoxVec3(0.0f, 0.0f, 1.0f)).ToQuat();

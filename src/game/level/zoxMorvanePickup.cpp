@@ -627,26 +627,15 @@ void zoxMorvanePickup::DoSceneProcessing(zoxMorvaneScene::subView_s* view) {
 	record->model = m_pModel;
 	record->group = m_dwGroup;
 	record->world = world;
-	// The view's matrices come with the scene's views; until then the
-	// model's world matrix stands for both frames.
-	record->worldViewProjection = world;
-	record->previousWorldViewProjection = m_previousWorld;
-	if (view->visibility) {
-		record->clipRect = view->visibility->GenerateClipRectFromVisibleGroups((m_pModel->m_bounds * world), m_dwGroup);
-	}
-	if (Psychedelic()) {
-		const zoxColor colour = zoxMorvaneScene::PsychedelicColor();
-		record->color[0] = colour.r / 255.0f;
-		record->color[1] = colour.g / 255.0f;
-		record->color[2] = colour.b / 255.0f;
-		record->color[3] = colour.a / 255.0f;
-	} else {
-		const zoxColor colour = zoxMorvaneScene::FindNearestCellColor(position, m_dwGroup);
-		record->color[0] = colour.r / 255.0f;
-		record->color[1] = colour.g / 255.0f;
-		record->color[2] = colour.b / 255.0f;
-		record->color[3] = colour.a / 255.0f;
-	}
+	record->modelView = world * view->renderView.m_current.modelView;
+	record->previousModelView = m_previousWorld * view->renderView.m_previous.modelView;
+	record->clipRect = view->visibility.GenerateClipRectFromVisibleGroups((m_pModel->m_bounds * world), m_dwGroup);
+	const zoxColor colour = Psychedelic() ? zoxMorvaneScene::PsychedelicColor()
+										  : zoxMorvaneScene::FindNearestCellColor(position, m_dwGroup);
+	record->ambientColor[0] = colour.r / 255.0f;
+	record->ambientColor[1] = colour.g / 255.0f;
+	record->ambientColor[2] = colour.b / 255.0f;
+	record->ambientColor[3] = colour.a / 255.0f;
 	m_pModel->m_renderFlags &= ~MODEL_LIGHTING_READY;
 	m_previousWorld = world;
 }

@@ -127,10 +127,10 @@ TEST_F(zoxMorvaneBGObjectGL, TheDoorFillsTheOpeningShutAndLetsTheNextRoomShowOpe
 		zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_DEPTH);
 		zoxMorvaneScene::DrawLevel(level, camera);
 		if (withDoor) {
+			// World times an identity view, then the whole camera.
 			zoxMorvaneScene::subView_s view;
-			view.viewProjection = camera;
 			door->DoSceneProcessing(&view);
-			zoxMorvaneScene::DrawModels(view.models);
+			zoxMorvaneScene::DrawModels(view.models, camera);
 			zoxMorvaneScene::ClearModels(view.models);
 		}
 		if (shot) {

@@ -1187,7 +1187,8 @@ TEST_F(BGObjectTest, SceneProcessingListsEachShownModelAtItsComponentsTransform)
 		zoxRender::cCommands->Init();
 	}
 	zoxMorvaneScene::subView_s view;
-	view.viewProjection = camera;
+	view.renderView.m_current.modelView = camera;
+	view.renderView.m_previous.modelView = camera;
 	door->DoSceneProcessing(&view);
 	std::vector<const zoxMorvaneScene::viewMXModel_s*> records;
 	view.models.ForEach([&records](const zoxMorvaneScene::viewMXModel_s& record) { records.push_back(&record); });
@@ -1199,13 +1200,85 @@ TEST_F(BGObjectTest, SceneProcessingListsEachShownModelAtItsComponentsTransform)
 		EXPECT_EQ(record.group, door->m_dwGroup) << i;
 		for (int k = 0; k < 16; ++k) {
 			EXPECT_EQ(record.world.m[k], world.m[k]) << i;
-			EXPECT_EQ(record.worldViewProjection.m[k], (world * camera).m[k]) << i;
-			EXPECT_EQ(record.previousWorldViewProjection.m[k], (before[i] * camera).m[k]) << i;
+			EXPECT_EQ(record.modelView.m[k], (world * camera).m[k]) << i;
+			EXPECT_EQ(record.previousModelView.m[k], (before[i] * camera).m[k]) << i;
 			EXPECT_EQ(shown[i]->m_prevDrawMatrix.m[k], world.m[k]) << i << ": the transform is kept for the next frame";
 		}
-		EXPECT_EQ(record.color[3], 1.0f) << i;
+		EXPECT_EQ(record.ambientColor[3], 1.0f) << i;
+		EXPECT_EQ(record.additiveColor[3], 1.0f) << i << ": black, opaque";
 	}
 	zoxMorvaneScene::ClearModels(view.models);
+}
+
+// An owner drawn at a given share of its opacity.
+class fadedOwner_t : public zoxMorvaneObject {
+public:
+	float StealthDrawFactor() override { return factor; }
+	float factor = 1.0f;
+};
+
+TEST_F(BGObjectTest, ComponentRecordsTakeTheOwnersStealthThePsychedelicTintAndAFallbackRectangle) {
+	door_t* door = Spawn<door_t>(1, "door1.cob", zoxVec3(10, 20, 30));
+	if (!zoxRender::cCommands->IsInitialised()) {
+		zoxRender::cCommands->Init();
+	}
+	zoxRefCountPtr<fadedOwner_t> owner(new fadedOwner_t());
+	owner->m_bounds = zoxBound(-50, -50, -50, 50, 50, 50);
+	door->m_cCOB.m_pOwner = owner.Get();
+	levelGroup_s& group = *door->GetGroupStruct();
+	zoxClipScreenRect groupRect;
+	groupRect.x1 = 10.0f;
+	groupRect.y1 = 20.0f;
+	groupRect.x2 = 30.0f;
+	groupRect.y2 = 40.0f;
+	struct row_s {
+		const char* what;
+		float stealth;
+		uint32_t cheats;
+		bool groupVisible;
+		uint8_t flags;
+		float alpha;
+	};
+	const row_s rows[] = {
+		{"opaque", 1.0f, 0, true, 0, 1.0f},
+		{"half seen", 0.5f, 0, true, zoxMorvaneScene::MODEL_TRANSLUCENT, 0.5f},
+		{"psychedelic", 1.0f, 0x800, true, 0, 1.0f},
+		{"its group unseen: the owner's own rectangle", 1.0f, 0, false, 0, 1.0f},
+	};
+	for (const row_s& row : rows) {
+		SCOPED_TRACE(row.what);
+		owner->factor = row.stealth;
+		zoxGame::cLocal->SetCheatFlags(row.cheats);
+		zoxMorvaneScene::subView_s view;
+		view.renderView.m_vOrigin = zoxVec3(0.0f, -500.0f, 0.0f);
+		view.renderView.m_qRotation = zoxVec3(0.0f, 1.0f, 0.0f).ToRotationFromUpVector(zoxVec3(0.0f, 0.0f, 1.0f));
+		view.renderView.SetWidthHeight(320.0f, 240.0f);
+		view.renderView.SetupMatrices();
+		view.renderView.MakeClipPlanes();
+		if (row.groupVisible) {
+			view.visibility.AddVisibleGroup(&group, groupRect);
+		}
+		zoxMorvaneScene::AddComponentedModels(&view, &door->m_cCOB, group.groupIndex, false, zoxColor(0, 0, 0, 255));
+		ASSERT_FALSE(view.models.IsEmpty());
+		const zoxMorvaneScene::viewMXModel_s& record = *view.models.GetHead()->Get();
+		EXPECT_EQ(record.flags, row.flags);
+		EXPECT_FLOAT_EQ(record.ambientColor[3], row.alpha);
+		const zoxColor tint = zoxMorvaneScene::PsychedelicColor();
+		EXPECT_FLOAT_EQ(record.ambientColor[0], row.cheats ? tint.r / 255.0f : 1.0f) << "white without the cell colour";
+		if (row.groupVisible) {
+			EXPECT_EQ(record.clipRect.x1, 10.0f);
+			EXPECT_EQ(record.clipRect.y2, 40.0f);
+		} else {
+			zoxClipScreenRect own;
+			own.ClipToBounds(view.renderView, owner->m_bounds);
+			EXPECT_FALSE(record.clipRect.IsEmpty());
+			EXPECT_EQ(record.clipRect.x1, own.x1);
+			EXPECT_EQ(record.clipRect.y2, own.y2);
+		}
+		zoxMorvaneScene::ClearModels(view.models);
+	}
+	zoxGame::cLocal->SetCheatFlags(0);
+	door->m_cCOB.m_pOwner = door;
 }
 
 }

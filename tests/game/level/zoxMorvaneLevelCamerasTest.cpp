@@ -44,6 +44,21 @@ const levelbuild::roomFixture_s kCameraRooms = {"camrooms",
 	"texture wall.png grid size=64 cell=16 color=170,150,120\n"
 	"texture ceil.png stripes size=64 cell=8 color=120,130,200\n"};
 
+// The sub-views made in the frame being recorded, in creation order.
+std::vector<const zoxMorvaneScene::subView_s*> CurrentSubViews() {
+	std::vector<const zoxMorvaneScene::subView_s*> views;
+	zoxMorvaneScene::GetSubViews()[zoxRender::cCommands->GetCurrentIndex() & 1].ForEach(
+		[&views](const zoxMorvaneScene::subView_s& view) { views.push_back(&view); });
+	return views;
+}
+
+void DropCurrentSubViews() {
+	if (!zoxRender::cCommands->IsInitialised()) {
+		zoxRender::cCommands->Init();
+	}
+	g_cSubViews.DestroyHead(zoxRender::cCommands->GetCurrentIndex());
+}
+
 class LevelCamerasTest : public ::testing::Test {
 protected:
 	void SetUp() override {
@@ -56,7 +71,7 @@ protected:
 		game.GetClientPlayer(0)->m_pRenderView = &view;
 		zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
 		loadError = CollisionLevels::LoadRooms(*zoxMorvaneGame::GetLevel(), harness, kCameraRooms);
-		zoxMorvaneScene::ClearSubViews();
+		DropCurrentSubViews();
 	}
 
 	void TearDown() override {
@@ -74,7 +89,7 @@ protected:
 		game.UpdateGameObjects();
 		game.GetClientPlayer(0)->m_pRenderView = nullptr;
 		zoxMorvaneGame::GetLevel().Reset();
-		zoxMorvaneScene::ClearSubViews();
+		DropCurrentSubViews();
 	}
 
 	zoxMorvaneLevel& Level() { return *zoxMorvaneGame::GetLevel(); }
@@ -173,18 +188,18 @@ TEST_F(LevelCamerasTest, TheToolsCamerasLoadInTheirRoomsAndTestlevelcameraPutsOn
 	EXPECT_EQ(level.m_pActiveRemoteCamera, &level.m_cameras[0]);
 
 	level.m_pActiveRemoteCamera->CreateSubView();
-	ASSERT_EQ(zoxMorvaneScene::SubViewCount(), 1u);
-	const zoxMorvaneScene::subView_s& subView = zoxMorvaneScene::SubView(0);
-	EXPECT_EQ(subView.type, static_cast<uint32_t>(zoxMorvaneScene::VIEW_EXTRA));
-	EXPECT_EQ(subView.group, 0u);
+	ASSERT_EQ(CurrentSubViews().size(), 1u);
+	const zoxMorvaneScene::subView_s& subView = *CurrentSubViews()[0];
+	EXPECT_EQ(subView.viewType, zoxMorvaneScene::VIEW_EXTRA);
+	EXPECT_EQ(subView.startGroup, 0u);
 	EXPECT_EQ(subView.x, 36);
 	EXPECT_EQ(subView.y, 64);
 	EXPECT_EQ(subView.width, 128);
 	EXPECT_EQ(subView.height, 96);
-	EXPECT_EQ(subView.view.m_fWidth, 128.0f);
-	EXPECT_EQ(subView.view.m_fHeight, 96.0f);
-	EXPECT_EQ(subView.view.m_vOrigin, level.m_cameras[0].position);
-	EXPECT_EQ(subView.view.m_previous.modelView, level.m_cameras[0].view.m_current.modelView)
+	EXPECT_EQ(subView.renderView.m_fWidth, 128.0f);
+	EXPECT_EQ(subView.renderView.m_fHeight, 96.0f);
+	EXPECT_EQ(subView.renderView.m_vOrigin, level.m_cameras[0].position);
+	EXPECT_EQ(subView.renderView.m_previous.modelView, level.m_cameras[0].view.m_current.modelView)
 		<< "the second matrix set is the camera's own view";
 }
 
@@ -251,10 +266,10 @@ TEST_F(LevelCamerasTest, TheMissileCameraFollowsOnlyALocalMissileAndNeverTakesAR
 	EXPECT_EQ(first->GetRefCount(), before);
 
 	missileCamera.CreateSubView();
-	ASSERT_EQ(zoxMorvaneScene::SubViewCount(), 1u);
-	const zoxMorvaneScene::subView_s& subView = zoxMorvaneScene::SubView(0);
-	EXPECT_EQ(subView.group, 1u) << "the view starts in the missile's group";
-	EXPECT_EQ(subView.view.m_vOrigin, second->GetDrawOrigin());
+	ASSERT_EQ(CurrentSubViews().size(), 1u);
+	const zoxMorvaneScene::subView_s& subView = *CurrentSubViews()[0];
+	EXPECT_EQ(subView.startGroup, 1u) << "the view starts in the missile's group";
+	EXPECT_EQ(subView.renderView.m_vOrigin, second->GetDrawOrigin());
 	EXPECT_EQ(subView.width, 128);
 
 	// A missile going away ends the inset; one marked for removal is not taken.
@@ -266,9 +281,9 @@ TEST_F(LevelCamerasTest, TheMissileCameraFollowsOnlyALocalMissileAndNeverTakesAR
 	zoxGame::cParticleManager->RemoveParticle(second);
 	EXPECT_EQ(missileCamera.particle.Get(), nullptr);
 	EXPECT_EQ(level.m_pActiveRemoteCamera, nullptr);
-	zoxMorvaneScene::ClearSubViews();
+	DropCurrentSubViews();
 	missileCamera.CreateSubView();
-	EXPECT_EQ(zoxMorvaneScene::SubViewCount(), 0u) << "no missile, no view";
+	EXPECT_EQ(CurrentSubViews().size(), 0u) << "no missile, no view";
 }
 
 TEST_F(LevelCamerasTest, ARemoteCameraSwitchedOnDropsTheFollowedMissile) {

@@ -1008,8 +1008,6 @@ TEST_F(PickupTest, DrawingAddsTheModelLitByItsCellOrTheCheatsTint) {
 	zoxPlatform::cThread->SetCurrentThreadAsMainThread();
 	frame.Init();
 	zoxRender::cCommands = &frame;
-	zoxMorvaneVisibility visibility;
-	visibility.SetGroupVisible(0, true);
 	struct case_s {
 		const char* what;
 		uint32_t cheats;
@@ -1021,7 +1019,7 @@ TEST_F(PickupTest, DrawingAddsTheModelLitByItsCellOrTheCheatsTint) {
 		pickup->m_matrixInterpolant.Interpolate(1.0f);
 		pickup->m_pModel->m_renderFlags |= zoxMorvanePickup::MODEL_LIGHTING_READY;
 		zoxMorvaneScene::subView_s view;
-		view.visibility = &visibility;
+		view.visibility.AddVisibleGroup(&zoxMorvaneGame::GetLevel()->Group(0), zoxClipScreenRect());
 		pickup->DoSceneProcessing(&view);
 		std::vector<const zoxMorvaneScene::viewMXModel_s*> records;
 		view.models.ForEach([&](const zoxMorvaneScene::viewMXModel_s& record) { records.push_back(&record); });
@@ -1032,9 +1030,9 @@ TEST_F(PickupTest, DrawingAddsTheModelLitByItsCellOrTheCheatsTint) {
 		EXPECT_EQ(record.world.GetTranslation(), pickup->m_vOrigin) << c.what;
 		const zoxColor expected = c.cheats ? zoxMorvaneScene::PsychedelicColor()
 											: zoxMorvaneScene::FindNearestCellColor(pickup->m_vOrigin, 0);
-		EXPECT_FLOAT_EQ(record.color[0], expected.r / 255.0f) << c.what;
-		EXPECT_FLOAT_EQ(record.color[1], expected.g / 255.0f) << c.what;
-		EXPECT_FLOAT_EQ(record.color[2], expected.b / 255.0f) << c.what;
+		EXPECT_FLOAT_EQ(record.ambientColor[0], expected.r / 255.0f) << c.what;
+		EXPECT_FLOAT_EQ(record.ambientColor[1], expected.g / 255.0f) << c.what;
+		EXPECT_FLOAT_EQ(record.ambientColor[2], expected.b / 255.0f) << c.what;
 		EXPECT_EQ(pickup->m_pModel->m_renderFlags & zoxMorvanePickup::MODEL_LIGHTING_READY, 0u) << c.what;
 		zoxMorvaneScene::ClearModels(view.models);
 	}

@@ -109,8 +109,12 @@ TEST_F(zoxMorvaneWaterGL, TheSceneDrawsThePoolCalmRippledAndAsWireframe) {
 		if (water) {
 			r_water_showwireframe.Force(wireframe ? "1" : "0");
 			zoxMorvaneScene::subView_s subView;
-			zoxMorvaneScene::AddWaterDraws(subView, level, view);
-			EXPECT_FALSE(subView.waterDraws.IsEmpty()) << "the pool is in view";
+			subView.renderView = view;
+			for (uint32_t g = 0; g < level.GroupCount(); ++g) {
+				subView.visibility.AddVisibleGroup(&level.Group(g), zoxClipScreenRect());
+			}
+			zoxMorvaneScene::AddWaterDraws(subView, level);
+			EXPECT_FALSE(subView.refractionCommands.IsEmpty()) << "the pool is in view";
 			zoxMorvaneScene::DrawWater(subView);
 			r_water_showwireframe.Force("0");
 		}

@@ -113,8 +113,8 @@ TEST_F(zoxMorvaneMXRenderResourceGL, AnAnimatedModelShowsItsFrameAndTheBlend) {
 		zoxMorvaneScene::modelList_t models;
 		zoxMorvaneScene::viewMXModel_s* record = models.GetNewItem();
 		record->model = model;
-		record->worldViewProjection = TopDown();
-		zoxMorvaneScene::DrawModels(models);
+		record->modelView = TopDown();
+		zoxMorvaneScene::DrawModels(models, zoxMatrix());
 		SaveOpaqueShot(c.shot);
 		for (const auto& probe : c.probes) {
 			const rgba_t pixel = ReadPixelTopDown(column(probe.x), row, HEIGHT);
