@@ -212,31 +212,6 @@ void zoxMorvaneScene::DrawWater(subView_s& view) {
 	}
 }
 
-drawLight_s* zoxMorvaneLightObjPool::GetObjectFromPool() {
-	if (m_reserved.fetch_add(1, std::memory_order_relaxed) >= CAPACITY) {
-		m_reserved.fetch_sub(1, std::memory_order_relaxed);
-		return nullptr;
-	}
-	drawLight_s* light = m_allocator.New();
-	// After the last live record, so the list runs oldest first.
-	light->frameLink.AddToList(*m_frameList.PrevNode());
-	return light;
-}
-
-void zoxMorvaneLightObjPool::Release(drawLight_s* light) {
-	if (!light) {
-		return;
-	}
-	light->frameLink.Remove();
-	m_allocator.Delete(light);
-	m_reserved.fetch_sub(1, std::memory_order_relaxed);
-}
-
-zoxMorvaneLightObjPool& zoxMorvaneScene::LightObjPool() {
-	static zoxMorvaneLightObjPool pool;
-	return pool;
-}
-
 zoxMorvaneScene::subView_s* zoxMorvaneScene::CreateSubView(viewType_e type, unsigned group) {
 	if (g_subViewCount >= MAX_SUB_VIEWS) {
 		return nullptr;
