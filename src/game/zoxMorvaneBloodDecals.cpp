@@ -159,9 +159,11 @@ void zoxMorvaneScene::GatherVisibleBloodDecals(subView_s* view) {
 bool zoxMorvaneBloodDecals::UseStencilPass(const zoxMorvaneScene::viewBloodDecal_s& record, const zoxVec3& eye,
 	float threshold) {
 	const zoxClipScreenRect& rect = record.clipRect;
-	float area = (rect.x2 - rect.x1) * (rect.y2 - rect.y1);
+	const float area = (rect.x2 - rect.x1) * (rect.y2 - rect.y1);
+	// A decal with no pixels on screen (its area taken as 1e30) has nothing
+	// for the stencil to spare.
 	if (rect.IsEmpty() || !(area > 0.0f)) {
-		area = 1e30f;
+		return false;
 	}
 	const zoxVec3* c = record.volume.m_box.m_vCorners;
 	const float volume = FastLength(c[6] - c[5]) * FastLength(c[6] - c[2]) * FastLength(c[6] - c[7]);
