@@ -292,7 +292,7 @@ bool SampleVertex(const drawLight_s* light, const mxVtx_s* vertex, zoxColor& col
 		if (d2 > 1.0f) {
 			return false;
 		}
-		const float f = std::clamp(std::pow(d2, 0.25f), 0.0f, 1.0f);
+		const float f = std::clamp(std::sqrt(std::sqrt(d2)), 0.0f, 1.0f);
 		const float fade = 1.0f - f >= light->falloff ? 1.0f : (1.0f - f) / light->falloff;
 		zoxVec3 toVertex = p - light->position;
 		toVertex = toVertex * zoxMath::InvSqrt(toVertex.Dot(toVertex));
