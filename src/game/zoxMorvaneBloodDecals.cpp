@@ -70,7 +70,9 @@ zoxProjectionVolume::zoxProjectionVolume(const zoxVec3& position, const zoxQuat&
 	m_fZNear = -depth;
 	m_fZFar = depth;
 	SetFOV(45.0f);
-	m_vDirection = orientation * zoxVec3(0.0f, 1.0f, 0.0f);
+	// Forward as the view's own matrices turn it, so the box lies where the
+	// projection looks.
+	m_vDirection = zoxMatrix(orientation).TransformVector(zoxVec3(0.0f, 1.0f, 0.0f));
 	m_vDirection.Normalize();
 	m_current.projection.SetOrtho(-width * 0.5f, width * 0.5f, -height * 0.5f, height * 0.5f, 0.1f, depth);
 	SetupModelView();
@@ -216,6 +218,9 @@ void zoxMorvaneScene::DrawBloodDecals(subView_s* view) {
 			zoxRenderUtils::DrawLine(zoxVec3(r.x2, r.y2, 0.0f), zoxVec3(r.x1, r.y2, 0.0f), magenta);
 			zoxRenderUtils::DrawLine(zoxVec3(r.x1, r.y2, 0.0f), zoxVec3(r.x1, r.y1, 0.0f), magenta);
 		});
+		// The view's own matrices back for the decals and the passes after.
+		zoxRenderUtils::SetProjectionMatrix(eye.m_current.projection);
+		zoxRenderUtils::SetModelViewMatrix(eye.m_current.modelView);
 		state->SetDepthMask(1);
 	}
 

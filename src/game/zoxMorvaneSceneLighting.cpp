@@ -310,7 +310,9 @@ bool SampleVertex(const drawLight_s* light, const mxVtx_s* vertex, zoxColor& col
 		const float dist = distSq * inverse;
 		const zoxVec3 direction = distSq == 0.0f ? toVertex : toVertex * inverse;
 		const float range = 0.6f * zoxMath::Sqrt(reachSq);
-		const float cosine = direction.Dot(light->orientation * zoxVec3(0.0f, 1.0f, 0.0f));
+		// The axis as the engine's matrices turn the orientation's forward.
+		const zoxVec3 axis = zoxMatrix(light->orientation).TransformVector(zoxVec3(0.0f, 1.0f, 0.0f));
+		const float cosine = direction.Dot(axis);
 		const float half = range * 0.5f;
 		constexpr float NEAR_FULL = 384.0f;
 		if (dist > half) {

@@ -121,9 +121,10 @@ TEST_F(MorvaneBloodDecals, ClearingThenUpdatingLeavesNoneInUse) {
 }
 
 TEST_F(MorvaneBloodDecals, TheVolumesBoxSpansTwiceItsSizeAcrossAndItsDepthForward) {
-	// A quarter turn about z: forward (0, 1, 0) becomes (-1, 0, 0).
+	// A quarter turn about z, as the view's matrices turn it: forward
+	// (0, 1, 0) becomes (-1, 0, 0).
 	const float s = std::sqrt(0.5f);
-	const zoxProjectionVolume volume(zoxVec3(100.0f, 200.0f, 300.0f), zoxQuat(0.0f, 0.0f, s, s), 40.0f, 20.0f, 10.0f);
+	const zoxProjectionVolume volume(zoxVec3(100.0f, 200.0f, 300.0f), zoxQuat(0.0f, 0.0f, -s, s), 40.0f, 20.0f, 10.0f);
 	// Normalised with the fast inverse square root.
 	EXPECT_NEAR(volume.m_vDirection.x, -1.0f, 5e-3f);
 	EXPECT_NEAR(volume.m_vDirection.y, 0.0f, 5e-3f);
@@ -135,6 +136,18 @@ TEST_F(MorvaneBloodDecals, TheVolumesBoxSpansTwiceItsSizeAcrossAndItsDepthForwar
 	EXPECT_TRUE(volume.m_box.PointInside(zoxVec3(95.0f, 200.0f, 300.0f), 0.0f));
 	EXPECT_FALSE(volume.m_box.PointInside(zoxVec3(105.0f, 200.0f, 300.0f), 0.0f)) << "behind the volume";
 	EXPECT_NEAR(volume.m_fAspect, 2.0f, 1e-5f);
+	// The orthographic projection looks the way the box lies: a point 5
+	// units along the direction falls inside its clip volume, one behind not.
+	const auto clip = [&](const zoxVec3& p) {
+		const float* m = volume.m_current.clip.m;
+		return zoxVec3(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
+			p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
+	};
+	const zoxVec3 ahead = clip(zoxVec3(95.0f, 201.0f, 302.0f));
+	EXPECT_LE(std::fabs(ahead.x), 1.0f);
+	EXPECT_LE(std::fabs(ahead.y), 1.0f);
+	EXPECT_LE(std::fabs(ahead.z), 1.0f);
+	EXPECT_GT(std::fabs(clip(zoxVec3(105.0f, 200.0f, 300.0f)).z), 1.0f);
 }
 
 TEST_F(MorvaneBloodDecals, AViewGathersTheDecalsItSeesWithinReach) {

@@ -149,9 +149,10 @@ TEST(MorvaneSceneLightingSample, SpotLightRangesAndCone) {
 TEST(MorvaneSceneLightingSample, SpotLightFollowsItsOrientation) {
 	heldLight_s light;
 	PlaceSpot(*light.light, 2000.0f, 0.5f, 0.5f);
-	// A quarter turn about z: the axis +y becomes -x.
+	// A quarter turn about z, as the engine's matrices turn it: the axis +y
+	// becomes -x.
 	const float s = std::sqrt(0.5f);
-	light->orientation = zoxQuat(0.0f, 0.0f, s, s);
+	light->orientation = zoxQuat(0.0f, 0.0f, -s, s);
 	zoxColor ahead(0, 0, 0, 255);
 	zoxColor before(0, 0, 0, 255);
 	const mxVtx_s left = Vertex(zoxVec3(-900.0f, 0.0f, 0.0f));
