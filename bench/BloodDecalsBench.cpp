@@ -133,13 +133,13 @@ double Run(benchmark::State& state, const char* threshold) {
 		state.SkipWithError("no OpenGL 3.2 device");
 		return 0.0;
 	}
-	r_deferredBloodDecalStencilThreshold.Force(threshold);
+	g_cvarDeferredBloodDecalStencilThreshold.Force(threshold);
 	frame.Draw();
 	const auto start = std::chrono::steady_clock::now();
 	for (auto _ : state) {
 		frame.Draw();
 	}
-	r_deferredBloodDecalStencilThreshold.Force("4.0");
+	g_cvarDeferredBloodDecalStencilThreshold.Force("4.0");
 	state.counters["decals"] = DECALS;
 	return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
 		   static_cast<double>(state.iterations());

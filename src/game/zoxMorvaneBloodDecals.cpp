@@ -16,13 +16,13 @@
 #include <algorithm>
 #include <cmath>
 
-zoxCvar r_showDeferredBloodDecals("r_showDeferredBloodDecals", CVF_BOOL | CVF_CONFIG, "1",
+zoxCvar g_cvarShowDeferredBloodDecals("r_showDeferredBloodDecals", CVF_BOOL | CVF_CONFIG, "1",
 	"Allow rendering of deferred blood decals");
-zoxCvar r_deferredBloodDecalStencilThreshold("r_deferredBloodDecalStencilThreshold", CVF_FLOAT | CVF_CONFIG, "4.0",
+zoxCvar g_cvarDeferredBloodDecalStencilThreshold("r_deferredBloodDecalStencilThreshold", CVF_FLOAT | CVF_CONFIG, "4.0",
 	"Controls a per-decal stencil pass that allows large decals in screen space to render faster based on a "
 	"threshold in which that decal covers the screen. The stencil pass adds a lot of overhead so this should be "
 	"adjusted for large decals only.");
-zoxCvar r_debugDrawDeferredBloodDecals("r_debugDrawDeferredBloodDecals", CVF_BOOL, "0",
+zoxCvar g_cvarDebugDrawDeferredBloodDecals("r_debugDrawDeferredBloodDecals", CVF_BOOL, "0",
 	"Display debugging information on deferred decals");
 
 namespace {
@@ -72,27 +72,27 @@ zoxProjectionVolume::zoxProjectionVolume(const zoxVec3& position, const zoxQuat&
 	SetFOV(45.0f);
 	// Forward as the view's own matrices turn it, so the box lies where the
 	// projection looks.
-	m_vDirection = zoxMatrix(orientation).TransformVector(zoxVec3(0.0f, 1.0f, 0.0f));
-	m_vDirection.Normalize();
+	direction = zoxMatrix(orientation).TransformVector(zoxVec3(0.0f, 1.0f, 0.0f));
+	direction.Normalize();
 	m_current.projection.SetOrtho(-width * 0.5f, width * 0.5f, -height * 0.5f, height * 0.5f, 0.1f, depth);
 	SetupModelView();
 	MakeClipPlanes();
 	// Across twice the orthographic extent, forward the full depth.
 	const zoxBound local(-width, 0.0f, -height, width, depth, height);
-	zoxMatrix placement(m_vDirection, zoxVec3::vecUp);
+	zoxMatrix placement(direction, zoxVec3::vecUp);
 	placement.SetTranslation(position);
 	zoxVec3 corners[8];
 	local.ToVectors(corners);
 	for (zoxVec3& corner : corners) {
 		corner = placement.TransformPoint(corner);
 	}
-	m_box = zoxBox(corners);
-	m_bound = local * placement;
+	box = zoxBox(corners);
+	bound = local * placement;
 }
 
 void zoxMorvaneScene::AddBloodDecal(const zoxVec3& position, const zoxQuat& orientation, float rotation, float width,
 	float height, float depth) {
-	if (!r_showDeferredBloodDecals.GetBool()) {
+	if (!g_cvarShowDeferredBloodDecals.GetBool()) {
 		return;
 	}
 	const zoxProjectionVolume volume(position, orientation, width, height, depth);
@@ -140,13 +140,13 @@ void zoxMorvaneScene::ClearBloodDecals() {
 }
 
 void zoxMorvaneScene::GatherVisibleBloodDecals(subView_s* view) {
-	if (!view || !r_showDeferredBloodDecals.GetBool()) {
+	if (!view || !g_cvarShowDeferredBloodDecals.GetBool()) {
 		return;
 	}
 	const zoxRenderView& eye = view->view;
 	ForEachDecal([&](deferredDecal_s& decal) {
 		const zoxVec3 away = decal.volume.m_vOrigin - eye.m_vOrigin;
-		if (!eye.TestBox(decal.volume.m_box) || away.Dot(away) >= zoxMorvaneBloodDecals::MAX_DISTANCE_SQ) {
+		if (!eye.TestBox(decal.volume.box) || away.Dot(away) >= zoxMorvaneBloodDecals::MAX_DISTANCE_SQ) {
 			return;
 		}
 		viewBloodDecal_s* record = view->bloodDecals.GetNewItem();
@@ -154,7 +154,7 @@ void zoxMorvaneScene::GatherVisibleBloodDecals(subView_s* view) {
 		record->texture = decal.texture;
 		record->rotation = decal.rotation;
 		record->fade = decal.fade;
-		record->clipRect.ClipToBox(eye, decal.volume.m_box);
+		record->clipRect.ClipToBox(eye, decal.volume.box);
 	});
 }
 
@@ -167,13 +167,13 @@ bool zoxMorvaneBloodDecals::UseStencilPass(const zoxMorvaneScene::viewBloodDecal
 	if (rect.IsEmpty() || !(area > 0.0f)) {
 		return false;
 	}
-	const zoxVec3* c = record.volume.m_box.m_vCorners;
+	const zoxVec3* c = record.volume.box.m_vCorners;
 	const float volume = FastLength(c[6] - c[5]) * FastLength(c[6] - c[2]) * FastLength(c[6] - c[7]);
-	return volume / area <= threshold && !record.volume.m_box.PointInside(eye, 0.0f);
+	return volume / area <= threshold && !record.volume.box.PointInside(eye, 0.0f);
 }
 
 void zoxMorvaneScene::DrawBloodDecals(subView_s* view) {
-	if (!view || !r_showDeferredBloodDecals.GetBool() || view->bloodDecals.IsEmpty()) {
+	if (!view || !g_cvarShowDeferredBloodDecals.GetBool() || view->bloodDecals.IsEmpty()) {
 		return;
 	}
 	zoxRHIState* state = zoxRHI::cState;
@@ -194,7 +194,7 @@ void zoxMorvaneScene::DrawBloodDecals(subView_s* view) {
 	const zoxRenderView& eye = view->view;
 	zoxTextureRenderResource* white = zoxRender::g_cWhiteTexture.Get();
 
-	if (r_debugDrawDeferredBloodDecals.GetBool()) {
+	if (g_cvarDebugDrawDeferredBloodDecals.GetBool()) {
 		state->BindRenderTarget(target, 1);
 		zoxRHI::cShaders->SetDefaultShaders();
 		state->SetBlend(true);
@@ -209,7 +209,7 @@ void zoxMorvaneScene::DrawBloodDecals(subView_s* view) {
 		view->bloodDecals.ForEach([&](const viewBloodDecal_s& record) {
 			zoxRenderUtils::SetProjectionMatrix(eye.m_current.projection);
 			zoxRenderUtils::SetModelViewMatrix(eye.m_current.modelView);
-			zoxRenderUtils::DrawBox(record.volume.m_box, zoxColor(255, 255, 255, 64), false);
+			zoxRenderUtils::DrawBox(record.volume.box, zoxColor(255, 255, 255, 64), false);
 			zoxRenderUtils::SetOrtho();
 			const zoxClipScreenRect& r = record.clipRect;
 			const zoxColor magenta(255, 0, 255, 255);
@@ -236,7 +236,7 @@ void zoxMorvaneScene::DrawBloodDecals(subView_s* view) {
 	state->BindTexture(depth.Get());
 	state->SetActiveTexture(0);
 
-	const float threshold = r_deferredBloodDecalStencilThreshold.GetFloat();
+	const float threshold = g_cvarDeferredBloodDecalStencilThreshold.GetFloat();
 	const zoxTextureRenderResource* bound = nullptr;
 	view->bloodDecals.ForEach([&](const viewBloodDecal_s& record) {
 		if (!record.texture || !record.texture->GetRHITexture()) {
@@ -263,7 +263,7 @@ void zoxMorvaneScene::DrawBloodDecals(subView_s* view) {
 			if (white) {
 				white->Bind();
 			}
-			zoxRenderUtils::DrawBox(record.volume.m_box, zoxColor(0, 0, 0, 255), false);
+			zoxRenderUtils::DrawBox(record.volume.box, zoxColor(0, 0, 0, 255), false);
 			state->SetColorMask(1);
 			state->SetDepthMask(1);
 			state->SetDepth(false);
@@ -279,8 +279,8 @@ void zoxMorvaneScene::DrawBloodDecals(subView_s* view) {
 		cUniformBufferDeferredDecalParams params{};
 		params.uVolumeMatrix = record.volume.m_current.clip;
 		params.uRotation = record.rotation;
-		params.uDirection = zoxVec4(record.volume.m_vDirection.x, record.volume.m_vDirection.y,
-			record.volume.m_vDirection.z, 1.0f);
+		params.uDirection = zoxVec4(record.volume.direction.x, record.volume.direction.y,
+			record.volume.direction.z, 1.0f);
 		params.uFadeAlpha = record.fade;
 		if (g_cDecalUniformBuffer.BufferPtr().IsValid()) {
 			g_cDecalUniformBuffer.Buffer()->Copy(&params, 0, sizeof(params));

@@ -54,9 +54,9 @@ public:
 	// across and the full depth forward.
 	zoxProjectionVolume(const zoxVec3& position, const zoxQuat& orientation, float width, float height, float depth);
 
-	zoxVec3 m_vDirection{0.0f, 1.0f, 0.0f};
-	zoxBox m_box;
-	zoxBound m_bound;
+	zoxVec3 direction{0.0f, 1.0f, 0.0f};
+	zoxBox box;
+	zoxBound bound;
 };
 
 // One live decal.
@@ -92,9 +92,9 @@ struct cUniformBufferDeferredDecalParams {
 	ZOX_UNIFORM_BLOCK_END()
 };
 
-extern zoxCvar r_showDeferredBloodDecals;
-extern zoxCvar r_deferredBloodDecalStencilThreshold;
-extern zoxCvar r_debugDrawDeferredBloodDecals;
+extern zoxCvar g_cvarShowDeferredBloodDecals;
+extern zoxCvar g_cvarDeferredBloodDecalStencilThreshold;
+extern zoxCvar g_cvarDebugDrawDeferredBloodDecals;
 
 namespace zoxMorvaneBloodDecals {
 

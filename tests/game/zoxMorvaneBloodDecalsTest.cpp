@@ -20,7 +20,7 @@ protected:
 	}
 	void TearDown() override {
 		zoxMorvaneScene::ClearBloodDecals();
-		r_showDeferredBloodDecals.Set("1");
+		g_cvarShowDeferredBloodDecals.Set("1");
 	}
 	static deferredDecal_s* Newest() {
 		zoxLinklist<deferredDecal_s>& list = zoxMorvaneBloodDecals::ActiveList();
@@ -91,7 +91,7 @@ TEST_F(MorvaneBloodDecals, ADecalStaysFullForItsLifeThenFadesOverSixtyUpdatesAnd
 TEST_F(MorvaneBloodDecals, WithDecalsOffNoneIsMadeButEarlierOnesStillAge) {
 	deferredDecal_s* earlier = Add(zoxVec3(0.0f, 0.0f, 0.0f));
 	ASSERT_NE(earlier, nullptr);
-	r_showDeferredBloodDecals.Set("0");
+	g_cvarShowDeferredBloodDecals.Set("0");
 	zoxMorvaneScene::AddBloodDecal(zoxVec3(), zoxQuat(), 0.0f, 8.0f, 8.0f, 8.0f);
 	EXPECT_EQ(LiveCount(), 1);
 	const float life = earlier->life;
@@ -126,15 +126,15 @@ TEST_F(MorvaneBloodDecals, TheVolumesBoxSpansTwiceItsSizeAcrossAndItsDepthForwar
 	const float s = std::sqrt(0.5f);
 	const zoxProjectionVolume volume(zoxVec3(100.0f, 200.0f, 300.0f), zoxQuat(0.0f, 0.0f, -s, s), 40.0f, 20.0f, 10.0f);
 	// Normalised with the fast inverse square root.
-	EXPECT_NEAR(volume.m_vDirection.x, -1.0f, 5e-3f);
-	EXPECT_NEAR(volume.m_vDirection.y, 0.0f, 5e-3f);
-	EXPECT_NEAR(volume.m_bound.m_vMin.x, 90.0f, 1e-2f);
-	EXPECT_NEAR(volume.m_bound.m_vMax.x, 100.0f, 1e-2f);
-	EXPECT_NEAR(volume.m_bound.m_vMax.y - volume.m_bound.m_vMin.y, 80.0f, 1e-2f);
-	EXPECT_NEAR(volume.m_bound.m_vMin.z, 280.0f, 1e-2f);
-	EXPECT_NEAR(volume.m_bound.m_vMax.z, 320.0f, 1e-2f);
-	EXPECT_TRUE(volume.m_box.PointInside(zoxVec3(95.0f, 200.0f, 300.0f), 0.0f));
-	EXPECT_FALSE(volume.m_box.PointInside(zoxVec3(105.0f, 200.0f, 300.0f), 0.0f)) << "behind the volume";
+	EXPECT_NEAR(volume.direction.x, -1.0f, 5e-3f);
+	EXPECT_NEAR(volume.direction.y, 0.0f, 5e-3f);
+	EXPECT_NEAR(volume.bound.m_vMin.x, 90.0f, 1e-2f);
+	EXPECT_NEAR(volume.bound.m_vMax.x, 100.0f, 1e-2f);
+	EXPECT_NEAR(volume.bound.m_vMax.y - volume.bound.m_vMin.y, 80.0f, 1e-2f);
+	EXPECT_NEAR(volume.bound.m_vMin.z, 280.0f, 1e-2f);
+	EXPECT_NEAR(volume.bound.m_vMax.z, 320.0f, 1e-2f);
+	EXPECT_TRUE(volume.box.PointInside(zoxVec3(95.0f, 200.0f, 300.0f), 0.0f));
+	EXPECT_FALSE(volume.box.PointInside(zoxVec3(105.0f, 200.0f, 300.0f), 0.0f)) << "behind the volume";
 	EXPECT_NEAR(volume.m_fAspect, 2.0f, 1e-5f);
 	// The orthographic projection looks the way the box lies: a point 5
 	// units along the direction falls inside its clip volume, one behind not.

@@ -167,15 +167,15 @@ TEST_F(zoxMorvaneSceneLightingGL, ADecalDarkensTheFloorInsideItsBoxOnly) {
 	} rows[] = {{"scissor only", "0"}, {"stencil pass", "1000000"}};
 	for (const auto& row : rows) {
 		SCOPED_TRACE(row.name);
-		r_deferredBloodDecalStencilThreshold.Force(row.threshold);
+		g_cvarDeferredBloodDecalStencilThreshold.Force(row.threshold);
 		ASSERT_EQ(zoxMorvaneBloodDecals::UseStencilPass(
 					  [&] {
 						  zoxMorvaneScene::viewBloodDecal_s record;
 						  record.volume = zoxMorvaneBloodDecals::ActiveList().NextNode()->Owner()->volume;
-						  record.clipRect.ClipToBox(view.view, record.volume.m_box);
+						  record.clipRect.ClipToBox(view.view, record.volume.box);
 						  return record;
 					  }(),
-					  view.view.m_vOrigin, r_deferredBloodDecalStencilThreshold.GetFloat()),
+					  view.view.m_vOrigin, g_cvarDeferredBloodDecalStencilThreshold.GetFloat()),
 			row.threshold[0] != '0');
 
 		// The floor: grey, with its depth.
@@ -221,7 +221,7 @@ TEST_F(zoxMorvaneSceneLightingGL, ADecalDarkensTheFloorInsideItsBoxOnly) {
 		}
 	}
 	state->UnBindRenderTarget();
-	r_deferredBloodDecalStencilThreshold.Force("4.0");
+	g_cvarDeferredBloodDecalStencilThreshold.Force("4.0");
 	zoxMorvaneBloodDecals::SetDepthResolver(nullptr);
 	zoxMorvaneScene::ClearBloodDecals();
 	s_scene = decalScene_s();
