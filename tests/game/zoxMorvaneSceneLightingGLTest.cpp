@@ -2,7 +2,8 @@
 // first room of the two-box fixture raises the wall it faces above its baked
 // colour, and the wall gets its colour back once the light has gone. A blood
 // decal over a grey floor darkens the floor inside its box only, with and
-// without its stencil pass. Skipped without a display; with ZOX_TEST_SHOTS
+// without its stencil pass. A lit model's buffer takes its sums, and its
+// baked colours once no light reaches it. Skipped without a display; with ZOX_TEST_SHOTS
 // set the pictures are kept as "lighting-wall-baked.png",
 // "lighting-wall-lit.png" and "decal-floor.png".
 #include "game/zoxMorvaneBloodDecals.h"
@@ -10,6 +11,7 @@
 
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
+#include "game/model/zoxMorvaneMXRenderResource.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneLightObjPool.h"
 #include "game/zoxMorvaneScene.h"
@@ -22,6 +24,7 @@
 #include "rhi/zoxRHIShaderManager.h"
 #include "support/CollisionLevels.h"
 #include "zoxLevelHarness.h"
+#include "zoxMXWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +109,88 @@ TEST_F(zoxMorvaneSceneLightingGL, ALightRaisesTheWallItFacesAboveItsBakedColourU
 
 	zoxMorvaneScene::LightObjPool().Release(light);
 	zoxMorvaneGame::GetLevel().Release();
+}
+
+// The colours of a model group's device vertices.
+std::vector<zoxColor> DeviceColours(mxGroup_s& group) {
+	std::vector<zoxColor> colours;
+	auto* mapped = static_cast<const mxVtx_s*>(group.vertexBuffer->Map(RBAT_READ_ONLY, false, 0, 0));
+	if (mapped) {
+		for (uint32_t i = 0; i < group.vertices.Length(); ++i) {
+			colours.push_back(mapped[i].color);
+		}
+		group.vertexBuffer->UnMap();
+	}
+	return colours;
+}
+
+TEST_F(zoxMorvaneSceneLightingGL, ALitModelsBufferTakesItsSumsAndItsBakedColoursOnceNoLightReachesIt) {
+	levelbuild::LevelHarness harness(true);
+	levelbuild::mxModel panel;
+	panel.textures = {"white.png"};
+	levelbuild::mxList list;
+	levelbuild::mxSection section;
+	levelbuild::AddPanel(list, section, 0.0f, 0.0f, 0.0f, 64.0f, {128, 128, 128, 255});
+	list.sections.push_back(section);
+	panel.groups.push_back({{list}});
+	ASSERT_TRUE(harness.WriteFile("models/panel.mx", levelbuild::WriteMX(panel)));
+	zoxMorvaneMXRenderResourcePtr model(new zoxMorvaneMXRenderResource("models/panel.mx"));
+	model->GameThreadInit();
+	ASSERT_TRUE(model->m_bLoaded);
+	model->m_renderFlags |= zoxMorvaneMXRenderResource::RENDER_VERTEX_LIGHTING;
+	mxGroup_s& group = model->m_groups[0];
+	ASSERT_GT(group.vertices.Length(), 0u);
+	zoxVec3 centre(0.0f, 0.0f, 0.0f);
+	for (const mxVtx_s& v : group.vertices) {
+		centre += zoxVec3(v.x, v.y, v.z) * (1.0f / static_cast<float>(group.vertices.Length()));
+	}
+
+	// A dim red light over the panel's middle reaches every vertex at full strength.
+	drawLight_s* light = zoxMorvaneScene::LightObjPool().GetObjectFromPool();
+	ASSERT_NE(light, nullptr);
+	light->position = centre;
+	light->size = zoxVec3(500.0f, 500.0f, 500.0f);
+	light->radius = 500.0f;
+	light->color = zoxColor(60, 0, 0, 255);
+	light->falloff = 0.25f;
+	light->bound = zoxBound(centre - light->size, centre + light->size);
+	light->visible = 1;
+	zoxMorvaneScene::ConstructVisibleLightMatrices();
+
+	const auto frame = [&] {
+		zoxMorvaneScene::ClearSubViews();
+		zoxMorvaneScene::subView_s* view = zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_MAIN, 0);
+		view->models.Empty();
+		zoxMorvaneScene::viewMXModel_s* record = view->models.GetNewItem();
+		record->model = model;
+		// Half the cell's light in every channel.
+		record->color[0] = record->color[1] = record->color[2] = 0.5f;
+		// The gathering lowers the flag as it adds a record of the model.
+		model->m_renderFlags &= ~MX_LIT_THIS_FRAME;
+		zoxMorvaneScene::ComputeModelLighting();
+		zoxMorvaneScene::ClearModels(view->models);
+		zoxMorvaneScene::ClearSubViews();
+	};
+	frame();
+	std::vector<zoxColor> lit = DeviceColours(group);
+	ASSERT_EQ(lit.size(), group.vertices.Length()) << "the buffer maps";
+	// 128 x 127/255 = 63 from the cell, 60 red from the light.
+	for (const zoxColor& c : lit) {
+		EXPECT_NEAR(c.r, 123, 2);
+		EXPECT_NEAR(c.g, 63, 1);
+		EXPECT_NEAR(c.b, 63, 1);
+		EXPECT_EQ(c.a, 255);
+	}
+
+	light->position = centre + zoxVec3(5000.0f, 0.0f, 0.0f);
+	light->bound = zoxBound(light->position - light->size, light->position + light->size);
+	frame();
+	const std::vector<zoxColor> restored = DeviceColours(group);
+	ASSERT_EQ(restored.size(), group.vertices.Length());
+	for (const zoxColor& c : restored) {
+		EXPECT_EQ(c, zoxColor(128, 128, 128, 255)) << "baked again";
+	}
+	zoxMorvaneScene::LightObjPool().Release(light);
 }
 
 // The scene the decal is drawn into: a grey floor at z = 0 seen straight
