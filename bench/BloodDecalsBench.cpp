@@ -10,6 +10,7 @@
 // there is one (BenchDevice.h).
 #include "BenchDevice.h"
 #include "game/zoxMorvaneBloodDecals.h"
+#include "game/zoxMorvaneSceneLighting.h"
 #include "renderer/zoxImage.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderUtils.h"
@@ -72,12 +73,12 @@ struct decalFrame_s {
 
 		const float s = std::sqrt(0.5f);
 		const zoxQuat down(s, 0.0f, 0.0f, s);
-		view.view.SetWidthHeight(WIDTH, HEIGHT);
-		view.view.SetFOV(90.0f);
-		view.view.m_vOrigin = zoxVec3(0.0f, 0.0f, EYE_HEIGHT);
-		view.view.m_qRotation = down;
-		view.view.SetupMatrices();
-		view.view.MakeClipPlanes();
+		zoxMorvaneSceneAccess::RenderView(view).SetWidthHeight(WIDTH, HEIGHT);
+		zoxMorvaneSceneAccess::RenderView(view).SetFOV(90.0f);
+		zoxMorvaneSceneAccess::RenderView(view).m_vOrigin = zoxVec3(0.0f, 0.0f, EYE_HEIGHT);
+		zoxMorvaneSceneAccess::RenderView(view).m_qRotation = down;
+		zoxMorvaneSceneAccess::RenderView(view).SetupMatrices();
+		zoxMorvaneSceneAccess::RenderView(view).MakeClipPlanes();
 		zoxMorvaneScene::ClearBloodDecals();
 		// An 8 x 8 field of 120-unit decals over the floor in view.
 		for (int i = 0; i < DECALS; ++i) {
@@ -107,7 +108,7 @@ struct decalFrame_s {
 		state->BindAndClearRenderTarget(target.Get(), 0.6f, 0.6f, 0.6f, 1.0f, 1);
 		state->SetClearStencil(0);
 		state->ClearBuffer(zoxRHIState::BUFFER_DEPTH | zoxRHIState::BUFFER_STENCIL);
-		view.view.CommitToUniformBuffer();
+		zoxMorvaneSceneAccess::RenderView(view).CommitToUniformBuffer();
 		zoxRHI::cShaders->SetDefaultShaders();
 		state->SetDepth(true);
 		state->SetDepthMask(1);

@@ -1,6 +1,7 @@
 #include "game/zoxMorvaneBloodDecals.h"
 
 #include "framework/zoxLockFreeAllocator.h"
+#include "game/zoxMorvaneSceneLighting.h"
 #include "framework/zoxStack.h"
 #include "math/zoxMath.h"
 #include "math/zoxRand.h"
@@ -143,7 +144,7 @@ void zoxMorvaneScene::GatherVisibleBloodDecals(subView_s* view) {
 	if (!view || !g_cvarShowDeferredBloodDecals.GetBool()) {
 		return;
 	}
-	const zoxRenderView& eye = view->view;
+	const zoxRenderView& eye = zoxMorvaneSceneAccess::RenderView(*view);
 	ForEachDecal([&](deferredDecal_s& decal) {
 		const zoxVec3 away = decal.volume.m_vOrigin - eye.m_vOrigin;
 		if (!eye.TestBox(decal.volume.box) || away.Dot(away) >= zoxMorvaneBloodDecals::MAX_DISTANCE_SQ) {
@@ -191,7 +192,7 @@ void zoxMorvaneScene::DrawBloodDecals(subView_s* view) {
 	if (!g_depthResolver(view, target, depth) || !target || !depth.IsValid()) {
 		return;
 	}
-	const zoxRenderView& eye = view->view;
+	const zoxRenderView& eye = zoxMorvaneSceneAccess::RenderView(*view);
 	zoxTextureRenderResource* white = zoxRender::g_cWhiteTexture.Get();
 
 	if (g_cvarDebugDrawDeferredBloodDecals.GetBool()) {

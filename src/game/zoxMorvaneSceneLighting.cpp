@@ -369,16 +369,17 @@ void ClearGroupLight(uint32_t groupIndex) {
 
 void zoxMorvaneScene::GatherVisibleLights(subView_s* view) {
 	const zoxMorvaneLevel* level = CurrentLevel();
-	if (!level || !view || !view->visibility) {
+	if (!level || !view) {
 		return;
 	}
 	const uint32_t groups = level->GroupCount();
+	const uint32_t start = zoxMorvaneSceneAccess::StartGroup(*view);
 	LightObjPool().ForEach([&](drawLight_s& light) {
-		if (light.visible || light.group >= groups || view->group >= groups) {
+		if (light.visible || light.group >= groups || start >= groups) {
 			return;
 		}
-		if (level->GroupsAreVisible(view->group, light.group) && view->visibility->GroupIsVisible(light.group) &&
-			view->view.TestBoundingBox(light.bound)) {
+		if (level->GroupsAreVisible(start, light.group) && zoxMorvaneSceneAccess::SeesGroup(*view, light.group) &&
+			zoxMorvaneSceneAccess::RenderView(*view).TestBoundingBox(light.bound)) {
 			light.visible = 1;
 		}
 	});
@@ -453,9 +454,8 @@ void zoxMorvaneScene::ComputeModelLighting() {
 	zoxParallelJobList* jobs = LightingJobs();
 	const int32_t index = CurrentIndex();
 	zoxMorvaneLightObjPool& pool = LightObjPool();
-	const uint32_t views = SubViewCount();
-	for (uint32_t v = 0; v < views; ++v) {
-		SubView(v).models.ForEach([&](viewMXModel_s& record) {
+	zoxMorvaneSceneAccess::ForEachSubView([&](subView_s& view) {
+		view.models.ForEach([&](viewMXModel_s& record) {
 			zoxMorvaneMXRenderResource* model = record.model.Get();
 			if (!model || !(model->m_renderFlags & zoxMorvaneMXRenderResource::RENDER_VERTEX_LIGHTING) ||
 				(model->m_renderFlags & MX_LIT_THIS_FRAME)) {
@@ -473,10 +473,11 @@ void zoxMorvaneScene::ComputeModelLighting() {
 				return;
 			}
 			model->m_renderFlags |= MX_LIT_THIS_FRAME;
-			const float cell[3] = {QuantisedChannel(record.color[0]), QuantisedChannel(record.color[1]),
-				QuantisedChannel(record.color[2])};
-			for (float& channel : record.color) {
-				channel = 1.0f;
+			float* ambient = zoxMorvaneSceneAccess::Ambient(record);
+			const float cell[3] = {QuantisedChannel(ambient[0]), QuantisedChannel(ambient[1]),
+				QuantisedChannel(ambient[2])};
+			for (int channel = 0; channel < 4; ++channel) {
+				ambient[channel] = 1.0f;
 			}
 			for (uint32_t g = 0; g < model->m_groups.Length(); ++g) {
 				mxGroup_s& group = model->m_groups[g];
@@ -496,15 +497,15 @@ void zoxMorvaneScene::ComputeModelLighting() {
 				});
 			}
 		});
-	}
+	});
 	SubmitAndWait(jobs);
-	for (uint32_t v = 0; v < views; ++v) {
-		SubView(v).models.ForEach([&](viewMXModel_s& record) {
+	zoxMorvaneSceneAccess::ForEachSubView([&](subView_s& view) {
+		view.models.ForEach([&](viewMXModel_s& record) {
 			const zoxMorvaneMXRenderResource* model = record.model.Get();
 			const uint32_t both = zoxMorvaneMXRenderResource::RENDER_VERTEX_LIGHTING | MX_LIT_THIS_FRAME;
 			if (model && (model->m_renderFlags & both) == both) {
 				FinaliseModelColours(record.model, index);
 			}
 		});
-	}
+	});
 }

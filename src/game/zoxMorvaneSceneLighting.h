@@ -23,6 +23,7 @@
   flags, only ever to 1). Vertex buffers are mapped on the main thread.
 */
 #include "core/zoxCvar.h"
+#include "game/zoxMorvaneScene.h"
 #include "math/zoxColor.h"
 
 #include <cstdint>
@@ -43,3 +44,33 @@ bool SampleVertex(const drawLight_s* light, const mxVtx_s* vertex, zoxColor& col
 
 // Gives a group that had been lit its baked colours back.
 void ClearGroupLight(uint32_t group);
+
+// What the lighting and the decals read of the scene's sub-views and model
+// records, in one place: those records' shape belongs to the scene.
+namespace zoxMorvaneSceneAccess {
+
+inline const zoxRenderView& RenderView(const zoxMorvaneScene::subView_s& view) {
+	return view.view;
+}
+inline zoxRenderView& RenderView(zoxMorvaneScene::subView_s& view) {
+	return view.view;
+}
+inline uint32_t StartGroup(const zoxMorvaneScene::subView_s& view) {
+	return view.group;
+}
+inline bool SeesGroup(const zoxMorvaneScene::subView_s& view, uint32_t group) {
+	return view.visibility && view.visibility->GroupIsVisible(group);
+}
+// The record's ambient colour (red, green, blue, alpha).
+inline float* Ambient(zoxMorvaneScene::viewMXModel_s& record) {
+	return record.color;
+}
+// Every sub-view of the frame being gathered, in creation order.
+template <typename Visit>
+void ForEachSubView(Visit&& visit) {
+	for (uint32_t v = 0; v < zoxMorvaneScene::SubViewCount(); ++v) {
+		visit(zoxMorvaneScene::SubView(v));
+	}
+}
+
+}

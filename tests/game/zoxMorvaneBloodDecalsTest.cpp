@@ -1,6 +1,7 @@
 // Blood decals: their projection volumes, life, fade and recycling, what a
 // view gathers of them and when a decal takes the stencil pass.
 #include "game/zoxMorvaneBloodDecals.h"
+#include "game/zoxMorvaneSceneLighting.h"
 
 #include "renderer/zoxRenderCommandList.h"
 
@@ -100,8 +101,8 @@ TEST_F(MorvaneBloodDecals, WithDecalsOffNoneIsMadeButEarlierOnesStillAge) {
 	EXPECT_NEAR(earlier->age, zoxMorvaneBloodDecals::UPDATE_STEP, 1e-6f);
 
 	zoxMorvaneScene::subView_s view;
-	view.view.SetupMatrices();
-	view.view.MakeClipPlanes();
+	zoxMorvaneSceneAccess::RenderView(view).SetupMatrices();
+	zoxMorvaneSceneAccess::RenderView(view).MakeClipPlanes();
 	zoxMorvaneScene::GatherVisibleBloodDecals(&view);
 	EXPECT_TRUE(view.bloodDecals.IsEmpty()) << "nothing gathered while off";
 }
@@ -153,9 +154,9 @@ TEST_F(MorvaneBloodDecals, TheVolumesBoxSpansTwiceItsSizeAcrossAndItsDepthForwar
 TEST_F(MorvaneBloodDecals, AViewGathersTheDecalsItSeesWithinReach) {
 	// The eye at the origin looks along +y.
 	zoxMorvaneScene::subView_s view;
-	view.view.m_vOrigin = zoxVec3(0.0f, 0.0f, 0.0f);
-	view.view.SetupMatrices();
-	view.view.MakeClipPlanes();
+	zoxMorvaneSceneAccess::RenderView(view).m_vOrigin = zoxVec3(0.0f, 0.0f, 0.0f);
+	zoxMorvaneSceneAccess::RenderView(view).SetupMatrices();
+	zoxMorvaneSceneAccess::RenderView(view).MakeClipPlanes();
 	const struct {
 		const char* name;
 		zoxVec3 at;

@@ -164,7 +164,7 @@ TEST_F(zoxMorvaneSceneLightingGL, ALitModelsBufferTakesItsSumsAndItsBakedColours
 		zoxMorvaneScene::viewMXModel_s* record = view->models.GetNewItem();
 		record->model = model;
 		// Half the cell's light in every channel.
-		record->color[0] = record->color[1] = record->color[2] = 0.5f;
+		zoxMorvaneSceneAccess::Ambient(*record)[0] = zoxMorvaneSceneAccess::Ambient(*record)[1] = zoxMorvaneSceneAccess::Ambient(*record)[2] = 0.5f;
 		// The gathering lowers the flag as it adds a record of the model.
 		model->m_renderFlags &= ~MX_LIT_THIS_FRAME;
 		zoxMorvaneScene::ComputeModelLighting();
@@ -235,12 +235,12 @@ TEST_F(zoxMorvaneSceneLightingGL, ADecalDarkensTheFloorInsideItsBoxOnly) {
 	const float s = std::sqrt(0.5f);
 	const zoxQuat down(s, 0.0f, 0.0f, s);
 	zoxMorvaneScene::subView_s view;
-	view.view.SetWidthHeight(WIDTH, HEIGHT);
-	view.view.SetFOV(90.0f);
-	view.view.m_vOrigin = zoxVec3(0.0f, 0.0f, HEIGHT_ABOVE);
-	view.view.m_qRotation = down;
-	view.view.SetupMatrices();
-	view.view.MakeClipPlanes();
+	zoxMorvaneSceneAccess::RenderView(view).SetWidthHeight(WIDTH, HEIGHT);
+	zoxMorvaneSceneAccess::RenderView(view).SetFOV(90.0f);
+	zoxMorvaneSceneAccess::RenderView(view).m_vOrigin = zoxVec3(0.0f, 0.0f, HEIGHT_ABOVE);
+	zoxMorvaneSceneAccess::RenderView(view).m_qRotation = down;
+	zoxMorvaneSceneAccess::RenderView(view).SetupMatrices();
+	zoxMorvaneSceneAccess::RenderView(view).MakeClipPlanes();
 
 	zoxMorvaneScene::ClearBloodDecals();
 	// 100 x 100 across, reaching from 50 above the floor to 50 below it.
@@ -257,17 +257,17 @@ TEST_F(zoxMorvaneSceneLightingGL, ADecalDarkensTheFloorInsideItsBoxOnly) {
 					  [&] {
 						  zoxMorvaneScene::viewBloodDecal_s record;
 						  record.volume = zoxMorvaneBloodDecals::ActiveList().NextNode()->Owner()->volume;
-						  record.clipRect.ClipToBox(view.view, record.volume.box);
+						  record.clipRect.ClipToBox(zoxMorvaneSceneAccess::RenderView(view), record.volume.box);
 						  return record;
 					  }(),
-					  view.view.m_vOrigin, g_cvarDeferredBloodDecalStencilThreshold.GetFloat()),
+					  zoxMorvaneSceneAccess::RenderView(view).m_vOrigin, g_cvarDeferredBloodDecalStencilThreshold.GetFloat()),
 			row.threshold[0] != '0');
 
 		// The floor: grey, with its depth.
 		state->BindAndClearRenderTarget(s_scene.target.Get(), 0.6f, 0.6f, 0.6f, 1.0f, 1);
 		state->SetClearStencil(0);
 		state->ClearBuffer(zoxRHIState::BUFFER_DEPTH | zoxRHIState::BUFFER_STENCIL);
-		view.view.CommitToUniformBuffer();
+		zoxMorvaneSceneAccess::RenderView(view).CommitToUniformBuffer();
 		zoxRHI::cShaders->SetDefaultShaders();
 		state->SetDepth(true);
 		state->SetDepthMask(1);

@@ -289,7 +289,7 @@ TEST_F(MorvaneSceneLightingGroup, VertexLightingOffRestoresALitGroupAndLeavesMod
 	zoxMorvaneScene::viewMXModel_s* record = view->models.GetNewItem();
 	record->model = model;
 	record->world.SetTranslation(zoxVec3(10.0f, 50.0f, 20.0f));
-	record->color[0] = 0.5f;
+	zoxMorvaneSceneAccess::Ambient(*record)[0] = 0.5f;
 
 	g_cvarVertexLighting.Set("0");
 	zoxMorvaneScene::LightGroup(0);
@@ -297,7 +297,7 @@ TEST_F(MorvaneSceneLightingGroup, VertexLightingOffRestoresALitGroupAndLeavesMod
 	EXPECT_EQ(Resource().colors[0], kBaked);
 	EXPECT_FALSE(m_level.Group(0).lit);
 	EXPECT_EQ(model->m_renderFlags & MX_LIT_THIS_FRAME, 0u) << "not lit";
-	EXPECT_EQ(record->color[0], 0.5f) << "its ambient stays";
+	EXPECT_EQ(zoxMorvaneSceneAccess::Ambient(*record)[0], 0.5f) << "its ambient stays";
 	zoxMorvaneScene::ClearModels(view->models);
 	zoxMorvaneScene::ClearSubViews();
 }
@@ -326,17 +326,17 @@ TEST_F(MorvaneSceneLightingGroup, AModelIsLitOnceAFrameAndKeepsItsCellColourInAS
 		record = view->models.GetNewItem();
 		record->model = model;
 		// At the origin, the cell's light half red, full green, a quarter blue.
-		record->color[0] = 0.5f;
-		record->color[1] = 1.0f;
-		record->color[2] = 0.25f;
+		zoxMorvaneSceneAccess::Ambient(*record)[0] = 0.5f;
+		zoxMorvaneSceneAccess::Ambient(*record)[1] = 1.0f;
+		zoxMorvaneSceneAccess::Ambient(*record)[2] = 0.25f;
 	}
 	zoxMorvaneScene::ComputeModelLighting();
 
 	EXPECT_TRUE(model->m_renderFlags & MX_LIT_THIS_FRAME);
-	EXPECT_EQ(records[0]->color[0], 1.0f) << "the first record draws white";
-	EXPECT_EQ(records[0]->color[2], 1.0f);
-	EXPECT_EQ(records[1]->color[0], 0.5f) << "the second keeps its cell colour";
-	EXPECT_EQ(records[1]->color[2], 0.25f);
+	EXPECT_EQ(zoxMorvaneSceneAccess::Ambient(*records[0])[0], 1.0f) << "the first record draws white";
+	EXPECT_EQ(zoxMorvaneSceneAccess::Ambient(*records[0])[2], 1.0f);
+	EXPECT_EQ(zoxMorvaneSceneAccess::Ambient(*records[1])[0], 0.5f) << "the second keeps its cell colour";
+	EXPECT_EQ(zoxMorvaneSceneAccess::Ambient(*records[1])[2], 0.25f);
 	const zoxStaticArray<mxLightSum_s>& sums = group.lighting[zoxRender::cCommands->GetCurrentIndex() & 1];
 	// Cell colour folded in: 200 x 127/255, 200 x 1, 200 x 63/255; the light
 	// adds 200 blue once (not once per view) to the vertex it reaches.
@@ -345,9 +345,8 @@ TEST_F(MorvaneSceneLightingGroup, AModelIsLitOnceAFrameAndKeepsItsCellColourInAS
 	EXPECT_NEAR(sums[0].b, 49 + 200, 1);
 	EXPECT_NEAR(sums[1].b, 49, 1) << "out of reach: the cell colour only";
 
-	for (uint32_t v = 0; v < zoxMorvaneScene::SubViewCount(); ++v) {
-		zoxMorvaneScene::ClearModels(zoxMorvaneScene::SubView(v).models);
-	}
+	zoxMorvaneSceneAccess::ForEachSubView(
+		[](zoxMorvaneScene::subView_s& view) { zoxMorvaneScene::ClearModels(view.models); });
 	zoxMorvaneScene::ClearSubViews();
 }
 
@@ -367,9 +366,9 @@ TEST(MorvaneSceneLightingVisibility, ALightIsFlaggedOnlyWhenItsGroupAndBoxAreSee
 	zoxMorvaneScene::subView_s view;
 	view.visibility = &visibility;
 	view.group = 0;
-	view.view.m_vOrigin = zoxVec3(0.0f, 0.0f, 0.0f);
-	view.view.SetupMatrices();
-	view.view.MakeClipPlanes();
+	zoxMorvaneSceneAccess::RenderView(view).m_vOrigin = zoxVec3(0.0f, 0.0f, 0.0f);
+	zoxMorvaneSceneAccess::RenderView(view).SetupMatrices();
+	zoxMorvaneSceneAccess::RenderView(view).MakeClipPlanes();
 
 	const struct {
 		const char* name;

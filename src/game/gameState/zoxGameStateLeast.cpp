@@ -139,8 +139,6 @@ public:
 				mode->PlayerExitedLevel(player, 0);
 			}
 		}
-		// Blood left on the walls does not outlive the level.
-		zoxMorvaneScene::ClearBloodDecals();
 		zoxMorvaneDemo* demo = zoxMorvaneGame::Demo();
 		demo->StopDemo();
 		if (!s_nextSplashDemo.IsEmpty()) {
