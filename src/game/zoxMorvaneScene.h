@@ -26,7 +26,7 @@
 */
 #include "framework/zoxArray.h"
 #include "framework/zoxLinklist.h"
-#include "framework/zoxLockFreeAllocator.h"
+#include "game/zoxMorvaneLightObjPool.h"
 #include "framework/zoxStack.h"
 #include "game/zoxMorvaneVisibility.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
@@ -44,57 +44,6 @@
 
 #include <atomic>
 #include <cstdint>
-
-// One dynamic light the scene adds to the baked vertex colours. Owners
-// keep position, colour and bound current; the scene reads the rest.
-struct drawLight_s {
-	static constexpr uint8_t FLAG_TICK_MARK = 0x1;  // set by the scene, cleared by the owner's tick
-
-	zoxVec3 position{0.0f, 0.0f, 0.0f};
-	// Extent per axis; a spot light's range is the length of this.
-	zoxVec3 size{0.0f, 0.0f, 0.0f};
-	zoxColor color{0, 0, 0, 255};
-	zoxQuat orientation;
-	// The share of the range over which the light fades out.
-	float falloff = 0.0f;
-	// What a surface turned away from a point light still receives.
-	float base = 0.0f;
-	// Cosine threshold of a spot light's cone.
-	float cone = 0.0f;
-	// Half size of the bounding cube.
-	float radius = 0.0f;
-	uint8_t visible = 0;
-	zoxBound bound;
-	uint32_t group = 0;
-	zoxMatrix lightMatrix;
-	zoxLinklist<drawLight_s> frameLink{this};
-	int32_t type = TYPE_POINT;
-	uint8_t flags = 0;
-
-	static constexpr int32_t TYPE_POINT = 0;
-	static constexpr int32_t TYPE_SPOT = 1;
-};
-
-// The scene's light records. Records come and go on any thread, hence
-// lock-free; a full pool gives none and the owner simply has no light.
-class zoxMorvaneLightObjPool {
-public:
-	// Enough for every light a crowded room shows; beyond it lights go dark.
-	static constexpr int32_t CAPACITY = 1024;
-
-	// A fresh record linked at the end of the live list, or null when full.
-	drawLight_s* GetObjectFromPool();
-	// Unlinks the record from the live list and queues it for reuse.
-	void Release(drawLight_s* light);
-	int32_t UsedCount() const { return m_allocator.GetUsedCount(); }
-	// The live records, oldest first.
-	zoxLinklist<drawLight_s>& FrameList() { return m_frameList; }
-
-private:
-	zoxLockFreeTypeAllocator<drawLight_s> m_allocator;
-	zoxLinklist<drawLight_s> m_frameList;
-	std::atomic<int32_t> m_reserved{0};
-};
 
 class zoxMorvaneComponent;
 class zoxMorvaneComponentedObject;
@@ -154,6 +103,8 @@ public:
 	using modelList_t = zoxFrameSingleDataList<viewMXModel_s>;
 	using commandList_t = zoxFrameSingleDataList<zoxRenderCommandBase*>;
 
+	// A sub-view's copy of one visible blood decal (zoxMorvaneBloodDecals.h).
+	struct viewBloodDecal_s;
 	// One camera of the frame with its visibility and draw lists.
 	struct subView_s {
 		// The view's rectangle on the window, in pixels.
@@ -163,7 +114,7 @@ public:
 		zoxFrameSingleDataList<viewMXLModel_s> levelBatches;
 		// Particle and trail records until their drawing has its own types.
 		zoxFrameSingleDataList<void*> particleInstances;
-		zoxFrameSingleDataList<void*> bloodDecals;
+		zoxFrameSingleDataList<viewBloodDecal_s> bloodDecals;
 		zoxFrameSingleDataList<void*> trails;
 		commandList_t trailCommands;
 		// Water surfaces, drawn in the refraction pass.
@@ -268,14 +219,24 @@ public:
 	// Whether the game's psychedelic cheat is on.
 	static bool PsychedelicMode();
 
-	// The vertex lighting and the blood decals, until they exist: nothing.
-	static void UpdateBloodDecals();
-	static void ClearBloodDecals();
-	static void GatherVisibleBloodDecals(subView_s* view);
+	// Real-time vertex lighting (zoxMorvaneSceneLighting.cpp), game thread:
+	// flags the lights a sub-view can see, builds their matrices, lights one
+	// level group (or restores its baked colours) and the models of every
+	// sub-view of the frame.
 	static void GatherVisibleLights(subView_s* view);
 	static void ConstructVisibleLightMatrices();
 	static void LightGroup(uint32_t group);
 	static void ComputeModelLighting();
+
+	// Blood decals (zoxMorvaneBloodDecals.cpp).
+	static void AddBloodDecal(const zoxVec3& position, const zoxQuat& orientation, float rotation, float width,
+		float height, float depth);
+	// Once a frame: ages and fades the decals and recycles the spent ones.
+	static void UpdateBloodDecals();
+	static void GatherVisibleBloodDecals(subView_s* view);
+	// Main thread, right after the opaque level pass.
+	static void DrawBloodDecals(subView_s* view);
+	static void ClearBloodDecals();
 };
 
 // The scene's debug views, each switched by its own setting.

@@ -124,30 +124,6 @@ void zoxMorvaneScene::DrawWater(subView_s& view) {
 	}
 }
 
-drawLight_s* zoxMorvaneLightObjPool::GetObjectFromPool() {
-	if (m_reserved.fetch_add(1, std::memory_order_relaxed) >= CAPACITY) {
-		m_reserved.fetch_sub(1, std::memory_order_relaxed);
-		return nullptr;
-	}
-	drawLight_s* light = m_allocator.New();
-	// After the last live record, so the list runs oldest first.
-	light->frameLink.AddToList(*m_frameList.PrevNode());
-	return light;
-}
-
-void zoxMorvaneLightObjPool::Release(drawLight_s* light) {
-	if (!light) {
-		return;
-	}
-	light->frameLink.Remove();
-	m_allocator.Delete(light);
-	m_reserved.fetch_sub(1, std::memory_order_relaxed);
-}
-
-zoxMorvaneLightObjPool& zoxMorvaneScene::LightObjPool() {
-	static zoxMorvaneLightObjPool pool;
-	return pool;
-}
 
 zoxColor zoxMorvaneScene::FindNearestCellColor(const zoxVec3& position, uint32_t group) {
 	// A level or group without lighting cells stands in full light.
@@ -175,20 +151,6 @@ zoxColor zoxMorvaneScene::FindNearestCellColor(const zoxVec3& position, uint32_t
 }
 
 void zoxMorvaneScene::RenderScene(subView_s*) {}
-
-void zoxMorvaneScene::UpdateBloodDecals() {}
-
-void zoxMorvaneScene::ClearBloodDecals() {}
-
-void zoxMorvaneScene::GatherVisibleBloodDecals(subView_s*) {}
-
-void zoxMorvaneScene::GatherVisibleLights(subView_s*) {}
-
-void zoxMorvaneScene::ConstructVisibleLightMatrices() {}
-
-void zoxMorvaneScene::LightGroup(uint32_t) {}
-
-void zoxMorvaneScene::ComputeModelLighting() {}
 
 void zoxMorvaneSceneDebug::DrawDebugBoundingBox(zoxMorvaneScene::commandList_t&, const zoxBound&) {}
 
