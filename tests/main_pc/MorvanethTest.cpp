@@ -944,6 +944,8 @@ TEST_F(MorvanethProgram, TheSampleLevelsDoorOpensWithItsMessageAndReachingTheExi
 			 "LoadMsgInfo", "LoadTriggers", "LoadTriggerAreas", "LoadTeleporters", "LoadExternalForce"}) {
 		EXPECT_EQ(text.find(reader), std::string::npos) << "alpha loads without a word from " << reader << ":\n" << text;
 	}
+}
+
 TEST_F(MorvanethProgram, TheSubviewStatisticsShowOverTheSampleLevelInPlay) {
 	// The gathering's rows are drawn by "stat subview" once "map alpha" plays;
 	// a bound key takes the picture.
