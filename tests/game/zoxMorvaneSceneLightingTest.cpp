@@ -11,6 +11,8 @@
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneLightObjPool.h"
 #include "game/zoxMorvaneScene.h"
+#include "renderer/zoxRender.h"
+#include "renderer/zoxRenderCommandList.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "support/CollisionLevels.h"
 
@@ -368,6 +370,10 @@ TEST(MorvaneSceneLightingVisibility, ALightIsFlaggedOnlyWhenItsGroupAndBoxAreSee
 	window.x1 = window.y1 = 0.0f;
 	window.x2 = 640.0f;
 	window.y2 = 480.0f;
+	// The visibility records live in the frame arena.
+	if (!zoxRender::cCommands->IsInitialised()) {
+		zoxRender::cCommands->Init();
+	}
 	view.visibility.AddVisibleGroup(&level.m_groups[0], window);
 	view.visibility.AddVisibleGroup(&level.m_groups[2], window);
 	view.startGroup = 0;
