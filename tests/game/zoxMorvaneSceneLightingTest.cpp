@@ -13,7 +13,6 @@
 #include "game/zoxMorvaneScene.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
-#include "renderer/zoxRenderCommandList.h"
 #include "support/CollisionLevels.h"
 
 #include <gtest/gtest.h>
