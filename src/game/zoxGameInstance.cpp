@@ -609,8 +609,8 @@ bool zoxGameInstance::ProcessInput(inputEvent_s* event) {
 		zox::cActions->ExecuteCommand(event->data1, true, event->type, slot);
 		break;
 	case inputEvent_s::MOUSE_MOTION:
-		zoxPlayerCmd::client[slot].m_iMouseDX = event->data1;
-		zoxPlayerCmd::client[slot].m_iMouseDY = event->data2;
+		zoxPlayerCmd::client[slot].m_mouseX = event->data1;
+		zoxPlayerCmd::client[slot].m_mouseY = event->data2;
 		break;
 	case inputEvent_s::STICK_AXES:
 		zoxPlayerCmd::client[slot].SetJoy(event);

@@ -267,7 +267,7 @@ TEST_F(GameInstanceTest, WhilePausedOnlyTheStateIsNotTicked) {
 	EXPECT_TRUE(RecordingState::log.empty()) << "the state's tick is skipped";
 	EXPECT_EQ(game.GetTickCount(), 1) << "the tick count advances";
 	EXPECT_EQ(game.InfoLines()[0].life, life - 1) << "info lines age";
-	EXPECT_TRUE(game.GetClientPlayer(0)->m_cmd.ActionHeld(zoxPlayerCmd::ACTION_FORWARD)) << "commands are built";
+	EXPECT_TRUE(game.GetClientPlayer(0)->m_cmd.ButtonDown(zoxPlayerCmd::ACTION_FORWARD)) << "commands are built";
 }
 
 TEST_F(GameInstanceTest, AFailingStateReturnsToTheTitleScreenAtTheNextTick) {
@@ -359,27 +359,26 @@ TEST_F(GameInstanceTest, CommandsAreBuiltFromEachActiveClientsBoundActions) {
 	zox::cActions->ExecuteCommand('w', false, inputEvent_s::KEY_DOWN, 1);
 	game.Tick();
 	zoxPlayer* second = game.GetPlayer(1);
-	EXPECT_TRUE(second->m_cmd.ActionHeld(zoxPlayerCmd::ACTION_FORWARD));
-	EXPECT_EQ(second->m_cmd.m_wHeldTime[zoxPlayerCmd::ACTION_FORWARD], 1);
-	EXPECT_FLOAT_EQ(second->m_cmd.m_fForward, 1.0f);
-	EXPECT_EQ(game.GetPlayer(0)->m_cmd.m_wActions, 0) << "the other client's set is its own";
+	EXPECT_TRUE(second->m_cmd.ButtonDown(zoxPlayerCmd::ACTION_FORWARD));
+	EXPECT_EQ(second->m_cmd.m_heldTime[zoxPlayerCmd::ACTION_FORWARD], 1);
+	EXPECT_FLOAT_EQ(second->m_cmd.m_forward, 0.0f) << "keys move through the buttons; the analog value is the stick's";
+	EXPECT_EQ(game.GetPlayer(0)->m_cmd.m_buttons, 0) << "the other client's set is its own";
 
 	zox::cActions->ExecuteCommand('s', false, inputEvent_s::KEY_DOWN, 1);
 	game.Tick();
-	EXPECT_EQ(second->m_cmd.m_wHeldTime[zoxPlayerCmd::ACTION_FORWARD], 2) << "held for two ticks";
-	EXPECT_TRUE(second->m_cmd.ActionHeld(zoxPlayerCmd::ACTION_STRAFELEFT));
-	EXPECT_FLOAT_EQ(second->m_cmd.m_fStrafe, -1.0f);
-	EXPECT_TRUE(RecordingState::seenCommand.ActionHeld(zoxPlayerCmd::ACTION_STRAFELEFT)) << "built before the state ticks";
-	EXPECT_FALSE(RecordingState::seenPrevious.ActionHeld(zoxPlayerCmd::ACTION_STRAFELEFT))
+	EXPECT_EQ(second->m_cmd.m_heldTime[zoxPlayerCmd::ACTION_FORWARD], 2) << "held for two ticks";
+	EXPECT_TRUE(second->m_cmd.ButtonDown(zoxPlayerCmd::ACTION_STRAFELEFT));
+	EXPECT_TRUE(RecordingState::seenCommand.ButtonDown(zoxPlayerCmd::ACTION_STRAFELEFT)) << "built before the state ticks";
+	EXPECT_FALSE(RecordingState::seenPrevious.ButtonDown(zoxPlayerCmd::ACTION_STRAFELEFT))
 		<< "the state sees last tick's command as the previous one";
 
 	zox::cActions->ExecuteCommand('w', true, inputEvent_s::KEY_UP, 1);
 	zox::cActions->ExecuteCommand('s', true, inputEvent_s::KEY_UP, 1);
 	game.Tick();
-	EXPECT_EQ(second->m_cmd.m_wActions, 0);
-	EXPECT_EQ(second->m_cmd.m_wHeldTime[zoxPlayerCmd::ACTION_FORWARD], 0);
-	EXPECT_TRUE(RecordingState::seenPrevious.ActionHeld(zoxPlayerCmd::ACTION_FORWARD));
-	EXPECT_EQ(second->m_prevCmd.m_wActions, 0) << "after the tick the previous command is this tick's";
+	EXPECT_EQ(second->m_cmd.m_buttons, 0);
+	EXPECT_EQ(second->m_cmd.m_heldTime[zoxPlayerCmd::ACTION_FORWARD], 0);
+	EXPECT_TRUE(RecordingState::seenPrevious.ButtonDown(zoxPlayerCmd::ACTION_FORWARD));
+	EXPECT_EQ(second->m_prevCmd.m_buttons, 0) << "after the tick the previous command is this tick's";
 	zox::cActions->UnBindCommand('w', "forward");
 	zox::cActions->UnBindCommand('s', "strafeleft");
 }
@@ -423,13 +422,13 @@ TEST_F(GameInstanceTest, InputEventsReachTheClientOfTheirSlot) {
 		EXPECT_FALSE(game.ProcessInput(&event)) << c.what;
 		EXPECT_EQ(event.slot, c.client) << c.what;
 		if (c.event.type == inputEvent_s::MOUSE_MOTION) {
-			EXPECT_EQ(input.m_iMouseDX, c.event.data1) << c.what;
-			EXPECT_EQ(input.m_iMouseDY, c.event.data2) << c.what;
+			EXPECT_EQ(input.m_mouseX, c.event.data1) << c.what;
+			EXPECT_EQ(input.m_mouseY, c.event.data2) << c.what;
 		} else {
-			EXPECT_EQ(input.m_iStickLook, c.event.data1) << c.what;
-			EXPECT_EQ(input.m_iStickTurn, c.event.data2) << c.what;
-			EXPECT_EQ(input.m_iStickY, c.event.data3) << c.what;
-			EXPECT_EQ(input.m_iStickStrafe, c.event.data4) << c.what;
+			EXPECT_EQ(input.m_joyPitch, c.event.data1) << c.what;
+			EXPECT_EQ(input.m_joyYaw, c.event.data2) << c.what;
+			EXPECT_EQ(input.m_joyForward, c.event.data3) << c.what;
+			EXPECT_EQ(input.m_joyStrafe, c.event.data4) << c.what;
 		}
 	}
 }

@@ -453,7 +453,7 @@ TEST_F(MorvaneGameTest, NetworkPlayersRunOncePerTickOrOncePerWaitingCommand) {
 	Join(4, zoxVec3(0, 0, 0), "remote");
 	for (int32_t dx : {7, 8, 9}) {
 		zoxPlayerCmd command;
-		command.m_iMouseDX = dx;
+		command.m_mouseX = dx;
 		remote->m_commandBuffer.AddInput(command);
 	}
 	zoxPlayer* local = game.GetPlayer(0);
@@ -465,7 +465,7 @@ TEST_F(MorvaneGameTest, NetworkPlayersRunOncePerTickOrOncePerWaitingCommand) {
 	EXPECT_EQ(local->m_iTicks, localTicks + 1) << "the server's own client runs once";
 	EXPECT_EQ(remote->m_iTicks, remoteTicks + 3) << "a remote player runs once per waiting command";
 	EXPECT_EQ(remote->m_commandBuffer.GetInputCount(), 0);
-	EXPECT_EQ(remote->m_cmd.m_iMouseDX, 9);
+	EXPECT_EQ(remote->m_cmd.m_mouseX, 9);
 
 	network.net.server = false;
 	network.net.client = true;
