@@ -201,7 +201,7 @@ zoxGameLocal* zoxGame::cLocal = nullptr;
 zoxGameInstance::zoxGameInstance() : m_infoLines(INFO_LINE_STEP) {
 	m_bLocalClientActive[0] = true;
 	for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
-		m_players[i].m_iPlayerNumber = i;
+		m_players[i].m_playerID = i;
 	}
 }
 
@@ -285,7 +285,7 @@ void zoxGameInstance::Init() {
 	m_clientPlayerID[0] = 0;
 	m_pClientCmd[0] = &m_players[0].m_cmd;
 	m_viewPlayerID[0] = 0;
-	m_players[0].m_iState = zoxPlayer::STATE_LOCAL;
+	m_players[0].m_state = zoxPlayer::STATE_LOCAL;
 	m_bPaused = false;
 }
 
@@ -308,7 +308,7 @@ void zoxGameInstance::Start() {
 	const int32_t first = zoxRand::Byte();
 	for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
 		m_players[i].m_name = defaultNames[(first + i) % DEFAULT_NAME_COUNT];
-		m_players[i].m_iPlayerNumber = i;
+		m_players[i].m_playerID = i;
 	}
 	InitLocalPlayers();
 }
@@ -626,7 +626,7 @@ void zoxGameInstance::PrintInfo(std::FILE* file) {
 	if (!file) {
 		return;
 	}
-	zoxPuppet* bike = m_players[m_clientPlayerID[0] % MAX_PLAYERS].m_pPuppet.Get();
+	zoxPuppet* bike = m_players[m_clientPlayerID[0] % MAX_PLAYERS].m_pActor.Get();
 	if (!bike) {
 		std::fputs("Error: player has no body!\n", file);
 		return;
@@ -770,7 +770,7 @@ bool zoxGameInstance::GetLocalPlayerActive(int32_t localnum) {
 int32_t zoxGameInstance::GetNumActiveLocalClients() {
 	int32_t count = 0;
 	for (int32_t localnum = 0; localnum < MAX_LOCALPLAYERS; ++localnum) {
-		if (m_bLocalClientActive[localnum] && GetClientPlayer(localnum)->m_pPuppet.IsValid()) {
+		if (m_bLocalClientActive[localnum] && GetClientPlayer(localnum)->m_pActor.IsValid()) {
 			count += 1;
 		}
 	}
@@ -797,7 +797,7 @@ int32_t zoxGameInstance::GetLocalClientIDFromPlayer(zoxPlayer* player) {
 
 void zoxGameInstance::InitLocalPlayers() {
 	for (zoxPlayer& player : m_players) {
-		player.m_bInUse = false;
+		player.m_bPresent = false;
 	}
 	int32_t count = g_desiredlocalplayers.GetInt();
 	if (count < 1) {
@@ -811,8 +811,8 @@ void zoxGameInstance::InitLocalPlayers() {
 		SetClientPlayer(i, i);
 		SetViewPlayer(i, i);
 		zoxPlayer* player = GetClientPlayer(i);
-		player->m_iState = zoxPlayer::STATE_LOCAL;
-		player->m_bInUse = true;
+		player->m_state = zoxPlayer::STATE_LOCAL;
+		player->m_bPresent = true;
 		player->UpdatePlayer(i);
 	}
 	for (int32_t i = count; i < MAX_LOCALPLAYERS; ++i) {
@@ -839,7 +839,7 @@ bool zoxGameInstance::IsClientPlayer(zoxPlayer* player) {
 
 bool zoxGameInstance::IsClientPlayerObject(zoxGameObject* object) {
 	for (int32_t localnum = 0; localnum < MAX_LOCALPLAYERS; ++localnum) {
-		if (m_bLocalClientActive[localnum] && GetClientPlayer(localnum)->m_pPuppet.Get() == object) {
+		if (m_bLocalClientActive[localnum] && GetClientPlayer(localnum)->m_pActor.Get() == object) {
 			return true;
 		}
 	}
@@ -858,7 +858,7 @@ bool zoxGameInstance::IsClientPlayerID(int32_t id) {
 bool zoxGameInstance::CheckFreePlayers(int32_t count) {
 	int32_t free = 0;
 	for (const zoxPlayer& player : m_players) {
-		if (!player.m_bInUse) {
+		if (!player.m_bPresent) {
 			free += 1;
 		}
 	}
@@ -879,11 +879,11 @@ void zoxGameInstance::SetPlayerActiveInGame(int32_t id) {
 		return;
 	}
 	zoxPlayer& player = m_players[id];
-	if (!player.m_pPuppet.IsValid()) {
+	if (!player.m_pActor.IsValid()) {
 		Error("zoxGameInstance::SetPlayerActiveInGame: No player present for (%i) in level\n", id);
 	}
 	player.Ready();
-	player.m_iState = zoxPlayer::STATE_ACTIVE;
+	player.m_state = zoxPlayer::STATE_ACTIVE;
 }
 
 zoxGameObject* zoxGameInstance::GetBestListener(const zoxVec3& position, zoxVec3& out) {
@@ -895,7 +895,7 @@ zoxGameObject* zoxGameInstance::GetBestListener(const zoxVec3& position, zoxVec3
 			continue;
 		}
 		zoxPlayer* player = GetClientPlayer(localnum);
-		if (!player->m_pPuppet.IsValid() || !player->m_pRenderView) {
+		if (!player->m_pActor.IsValid() || !player->m_pRenderView) {
 			continue;
 		}
 		const zoxVec3 origin = player->m_pRenderView->m_vOrigin;
@@ -904,7 +904,7 @@ zoxGameObject* zoxGameInstance::GetBestListener(const zoxVec3& position, zoxVec3
 		if (distanceSq < best) {
 			best = distanceSq;
 			out = origin;
-			result = player->m_pPuppet.Get();
+			result = player->m_pActor.Get();
 		}
 	}
 	return result;
@@ -918,11 +918,11 @@ void zoxGameInstance::GetLocalListeners(localListeners_s& out) {
 			continue;
 		}
 		zoxPlayer* player = GetClientPlayer(localnum);
-		out.bikes[out.bikeCount++] = player->m_pPuppet.Get();
-		if (!m_pClientCmd[localnum] || !player->m_pPuppet.IsValid() || !player->m_pRenderView) {
+		out.bikes[out.bikeCount++] = player->m_pActor.Get();
+		if (!m_pClientCmd[localnum] || !player->m_pActor.IsValid() || !player->m_pRenderView) {
 			continue;
 		}
-		out.listeners[out.listenerCount] = player->m_pPuppet.Get();
+		out.listeners[out.listenerCount] = player->m_pActor.Get();
 		out.origins[out.listenerCount] = player->m_pRenderView->m_vOrigin;
 		++out.listenerCount;
 	}
@@ -956,7 +956,7 @@ bool zoxGameInstance::CanAddPlayers() {
 int32_t zoxGameInstance::AddNewPlayer(uint64_t userId) {
 	int32_t id = -1;
 	for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
-		if (!m_players[i].m_bInUse) {
+		if (!m_players[i].m_bPresent) {
 			id = i;
 			break;
 		}
@@ -965,8 +965,8 @@ int32_t zoxGameInstance::AddNewPlayer(uint64_t userId) {
 		return -1;
 	}
 	zoxPlayer& player = m_players[id];
-	player.m_bInUse = true;
-	player.m_qwUserId = userId;
+	player.m_bPresent = true;
+	player.m_userID = userId;
 	zoxSocialLobby* lobby = zoxSocialLobby::cLobby;
 	if (userId != 0 && lobby && lobby->getState() == zoxSocialLobby::STATE_JOINED) {
 		player.m_name = lobby->GetPlayerName(userId);
@@ -988,8 +988,8 @@ void zoxGameInstance::RemovePlayer(int32_t id, const char* reason) {
 		return;
 	}
 	zoxPlayer& player = m_players[id];
-	if (player.m_bInUse) {
-		player.m_bInUse = false;
+	if (player.m_bPresent) {
+		player.m_bPresent = false;
 		if (m_currentGameState == GAMESTATE_PLAYLOOP) {
 			player.HidePuppet();
 		}
@@ -1002,7 +1002,7 @@ void zoxGameInstance::RemovePlayer(int32_t id, const char* reason) {
 int32_t zoxGameInstance::PlayerCount() {
 	int32_t count = 0;
 	for (const zoxPlayer& player : m_players) {
-		if (player.m_bInUse) {
+		if (player.m_bPresent) {
 			count += 1;
 		}
 	}

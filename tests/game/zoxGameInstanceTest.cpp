@@ -468,12 +468,12 @@ TEST_F(GameInstanceTest, AProblemReportNamesTheBikeOrItsAbsence) {
 	bike->m_vOrigin = zoxVec3(1.0f, 2.0f, 3.0f);
 	bike->m_dwGroup = 4;
 	bike->m_fYaw = 0.5f;
-	game.GetPlayer(0)->m_pPuppet = bike;
+	game.GetPlayer(0)->m_pActor = bike;
 	file = fmemopen(text, sizeof(text), "w");
 	game.PrintInfo(file);
 	std::fclose(file);
 	EXPECT_STREQ(text, "bugitgo 1.000000 2.000000 3.000000 4 0.500000 0.000000 0.000000\n");
-	game.GetPlayer(0)->m_pPuppet = nullptr;
+	game.GetPlayer(0)->m_pActor = nullptr;
 	bike->Remove();
 	bike = nullptr;
 	game.UpdateGameObjects();
@@ -495,11 +495,11 @@ TEST_F(GameInstanceTest, DesiredLocalPlayersAreClampedAndStoredBack) {
 			EXPECT_EQ(game.GetLocalPlayerActive(local), active) << c.desired << " client " << local;
 			if (active) {
 				EXPECT_EQ(game.GetClientPlayerID(local), local);
-				EXPECT_EQ(game.GetPlayer(local)->m_iState, zoxPlayer::STATE_LOCAL);
+				EXPECT_EQ(game.GetPlayer(local)->m_state, zoxPlayer::STATE_LOCAL);
 			}
 		}
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-			EXPECT_EQ(game.GetPlayer(id)->m_bInUse, id < c.clients) << c.desired << " player " << id;
+			EXPECT_EQ(game.GetPlayer(id)->m_bPresent, id < c.clients) << c.desired << " player " << id;
 		}
 		EXPECT_EQ(game.PlayerCount(), c.clients);
 	}
@@ -530,7 +530,7 @@ TEST_F(GameInstanceTest, SixteenPlayersJoinAndTheSeventeenthIsRefused) {
 	EXPECT_EQ(messages.sent.size(), 0u);
 
 	game.RemovePlayer(5, "left");
-	EXPECT_FALSE(game.GetPlayer(5)->m_bInUse);
+	EXPECT_FALSE(game.GetPlayer(5)->m_bPresent);
 	EXPECT_EQ(game.AddNewPlayer(9), 5) << "the first free entry is reused";
 	zoxSocialLobby::cLobby = nullptr;
 }
@@ -594,9 +594,9 @@ TEST_F(GameInstanceTest, TheBestListenerIsTheNearestLocalBikesView) {
 	near.m_vOrigin = zoxVec3(8.0f, 0.0f, 0.0f);
 	far.m_vOrigin = zoxVec3(-50.0f, 0.0f, 0.0f);
 	zoxRefCountPtr<zoxPuppet> bikes[2] = {new zoxPuppet(), new zoxPuppet()};
-	game.GetPlayer(0)->m_pPuppet = bikes[0];
+	game.GetPlayer(0)->m_pActor = bikes[0];
 	game.GetPlayer(0)->m_pRenderView = &far;
-	game.GetPlayer(1)->m_pPuppet = bikes[1];
+	game.GetPlayer(1)->m_pActor = bikes[1];
 	game.GetPlayer(1)->m_pRenderView = &near;
 	EXPECT_EQ(game.GetBestListener(position, out), bikes[1].Get());
 	EXPECT_EQ(out, near.m_vOrigin);
@@ -605,7 +605,7 @@ TEST_F(GameInstanceTest, TheBestListenerIsTheNearestLocalBikesView) {
 	EXPECT_TRUE(game.IsClientPlayerObject(bikes[0].Get()));
 
 	for (int32_t id = 0; id < 2; ++id) {
-		game.GetPlayer(id)->m_pPuppet = nullptr;
+		game.GetPlayer(id)->m_pActor = nullptr;
 		game.GetPlayer(id)->m_pRenderView = nullptr;
 		bikes[id]->Remove();
 		bikes[id] = nullptr;
@@ -667,11 +667,11 @@ TEST_F(GameInstanceTest, SetPlayerActiveInGameNeedsABike) {
 	EXPECT_THROW(game.SetPlayerActiveInGame(2), zoxException);
 	EXPECT_TRUE(game.HasError());
 	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
-	game.GetPlayer(2)->m_pPuppet = bike;
+	game.GetPlayer(2)->m_pActor = bike;
 	game.SetPlayerActiveInGame(2);
-	EXPECT_EQ(game.GetPlayer(2)->m_iState, zoxPlayer::STATE_ACTIVE);
+	EXPECT_EQ(game.GetPlayer(2)->m_state, zoxPlayer::STATE_ACTIVE);
 	EXPECT_TRUE(game.GetPlayer(2)->m_bInGame);
-	game.GetPlayer(2)->m_pPuppet = nullptr;
+	game.GetPlayer(2)->m_pActor = nullptr;
 	bike->Remove();
 	bike = nullptr;
 	game.UpdateGameObjects();

@@ -109,7 +109,7 @@ protected:
 		ASSERT_EQ(game.GetPendingGameState(), GAMESTATE_PLAYLOOP);
 		game.Tick();
 		ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP);
-		ASSERT_TRUE(game.GetPlayer(0)->m_pPuppet.IsValid()) << "the local player flies a bike";
+		ASSERT_TRUE(game.GetPlayer(0)->m_pActor.IsValid()) << "the local player flies a bike";
 		new WatchingActor;
 	}
 

@@ -48,15 +48,15 @@ void GiveLocalPlayersBikes() {
 			continue;
 		}
 		zoxPlayer* player = game->GetClientPlayer(local);
-		if (player->m_pPuppet.IsValid()) {
+		if (player->m_pActor.IsValid()) {
 			continue;
 		}
 		zoxPuppet* bike = new zoxPuppet;
 		bike->m_pPlayer = player;
 		bike->m_bInPlay = true;
 		bike->SetAndLinkGroup(0);
-		player->m_pPuppet = bike;
-		game->SetPlayerActiveInGame(player->m_iPlayerNumber);
+		player->m_pActor = bike;
+		game->SetPlayerActiveInGame(player->m_playerID);
 	}
 }
 
