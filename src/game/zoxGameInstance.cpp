@@ -43,6 +43,7 @@
 #include "social/zoxSocialLobby.h"
 #include "ui/zoxUI.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -379,7 +380,8 @@ void zoxGameInstance::RunTick() {
 		zoxPlayerCmd& input = zoxPlayerCmd::client[local];
 		input.BuildCommands(local);
 		if (m_pClientCmd[local]) {
-			*m_pClientCmd[local] = input;
+			// Everything but the smoothing ring, which stays the slot's own.
+			std::memcpy(static_cast<void*>(m_pClientCmd[local]), &input, offsetof(zoxPlayerCmd, m_mouseHistory));
 		}
 		stats.activePlayers.Increment();
 	}

@@ -164,6 +164,15 @@ public:
 		}
 	}
 	void Draw() override {
+		// Each local view's rectangle and HUD style, before anything draws.
+		zoxGameLocal* game = zoxGame::cLocal;
+		for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
+			if (game->GetLocalPlayerActive(local)) {
+				zoxPlayer* player = game->GetClientPlayer(local);
+				player->UpdateViewport();
+				player->UpdateHudStyle();
+			}
+		}
 		if (zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get()) {
 			zoxMorvaneScene::UpdateTextureAnimations(*level);
 		}
