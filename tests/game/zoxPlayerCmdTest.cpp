@@ -5,7 +5,12 @@
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
 #include "core/zoxInputAction.h"
+#include "framework/zoxUniquePtr.h"
+#include "game/gameState/zoxGameState.h"
+#include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneGameInit.h"
+#include "game/zoxPlayer.h"
+#include "game/zoxPuppet.h"
 #include "network/zoxPacket.h"
 #include "platform/zoxPlatformInput.h"
 
@@ -332,6 +337,45 @@ TEST_F(PlayerCmdTest, ReceivedCommandsRebuildTheirHeldCounters) {
 	for (int32_t action = 0; action < zoxPlayerCmd::NUMINPUTACTIONS; ++action) {
 		EXPECT_EQ(received.m_heldTime[action], expected[action]) << "action " << action;
 	}
+}
+
+}
+
+namespace {
+
+TEST_F(PlayerCmdTest, AButtonOfASlotWhoseBikeWaitsToRespawnFiresItsCommand) {
+	struct case_s {
+		const char* what;
+		int32_t type;
+		int32_t deathState;
+		bool taken;
+	};
+	const case_s cases[] = {
+		{"a key waiting for respawn", inputEvent_s::KEY_DOWN, 3, true},
+		{"a mouse button", inputEvent_s::MOUSE_DOWN, 3, true},
+		{"a controller button", inputEvent_s::CONTROLLER_DOWN, 3, true},
+		{"a key let go", inputEvent_s::KEY_UP, 3, false},
+		{"mouse motion", inputEvent_s::MOUSE_MOTION, 3, false},
+		{"a key while dying", inputEvent_s::KEY_DOWN, 2, false},
+		{"a key while alive", inputEvent_s::KEY_DOWN, 0, false},
+	};
+	zoxUniquePtr<zoxObject> state(zoxObject::Create("zoxGameStatePlayLoop"));
+	ASSERT_NE(state.Get(), nullptr);
+	zoxGameLocal* game = zoxGame::cLocal;
+	zoxPlayer* player = game->GetClientPlayer(0);
+	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
+	player->m_pActor = bike;
+	for (const case_s& c : cases) {
+		bike->m_iDeathState = c.deathState;
+		zoxPlayerCmd::client[0] = zoxPlayerCmd();
+		zoxPlayerCmd::client[0].m_heldTime[0] = 7;
+		inputEvent_s event{c.type, 'x', 0, 0, 0, 0};
+		EXPECT_EQ(static_cast<zoxGameState*>(state.Get())->ProcessInput(&event), c.taken) << c.what;
+		EXPECT_EQ(zoxPlayerCmd::client[0].ButtonDown(zoxPlayerCmd::ACTION_FIREPRIMARY), c.taken) << c.what;
+		EXPECT_EQ(zoxPlayerCmd::client[0].m_heldTime[0], 7) << c.what << ": the held counter is not touched";
+	}
+	player->m_pActor = nullptr;
+	zoxPlayerCmd::client[0] = zoxPlayerCmd();
 }
 
 }

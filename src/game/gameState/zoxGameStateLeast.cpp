@@ -31,6 +31,7 @@
 #include "game/zoxPickupDefinitions.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
+#include "platform/zoxPlatformInput.h"
 #include "game/zoxSaveManager.h"
 #include "social/zoxSocialSignIn.h"
 
@@ -163,6 +164,30 @@ public:
 			LeaveEndedLevel();
 		}
 	}
+	// A bike waiting to be respawned: any key, mouse or controller button of
+	// its slot asks for the respawn through the slot's fire action (its held
+	// counter keeps following the real action).
+	bool ProcessInput(inputEvent_s* event) override {
+		if (event->type != inputEvent_s::KEY_DOWN && event->type != inputEvent_s::MOUSE_DOWN &&
+			event->type != inputEvent_s::CONTROLLER_DOWN) {
+			return false;
+		}
+		const int32_t slot = event->slot >= 0 && event->slot < MAX_LOCALPLAYERS ? event->slot : 0;
+		zoxGameLocal* game = zoxGame::cLocal;
+		if (!game->GetLocalPlayerActive(slot)) {
+			return false;
+		}
+		const zoxPuppet* bike = game->GetClientPlayer(slot)->m_pActor.Get();
+		if (!bike || bike->m_iDeathState != DEATH_STATE_WAITING) {
+			return false;
+		}
+		zoxPlayerCmd::client[slot].m_buttons =
+			static_cast<uint16_t>(zoxPlayerCmd::client[slot].m_buttons | (1u << zoxPlayerCmd::ACTION_FIREPRIMARY));
+		return true;
+	}
+	// The bike's death state while it waits to be respawned.
+	static constexpr int32_t DEATH_STATE_WAITING = 3;
+
 	void Draw() override {
 		// Each local view's rectangle and HUD style, before anything draws.
 		zoxGameLocal* game = zoxGame::cLocal;
