@@ -31,7 +31,7 @@ zoxGameInstance& Game() {
 // A single-player game in the play loop: a bike and 999 actors in a chain.
 void BuildGame() {
 	zoxGameInstance& game = Game();
-	game.GetClientPlayer(0)->m_pPuppet = nullptr;
+	game.GetClientPlayer(0)->m_pActor = nullptr;
 	game.RemoveAllGameObjects();
 	game.m_pendingGameState = GAMESTATE_PLAYLOOP;
 	game.NewGameStateObject();
@@ -40,7 +40,7 @@ void BuildGame() {
 	game.NewGameModeObject();
 	game.InitLocalPlayers();
 	auto* bike = new zoxPuppet();
-	game.GetClientPlayer(0)->m_pPuppet = bike;
+	game.GetClientPlayer(0)->m_pActor = bike;
 	zoxGameObject* previous = bike;
 	for (int32_t i = 1; i < OBJECT_COUNT; ++i) {
 		auto* actor = new zoxActor();
@@ -52,7 +52,7 @@ void BuildGame() {
 
 void TearDownGame() {
 	zoxGameInstance& game = Game();
-	game.GetClientPlayer(0)->m_pPuppet = nullptr;
+	game.GetClientPlayer(0)->m_pActor = nullptr;
 	game.RemoveAllGameObjects();
 	game.ReleaseDetachedStates(true);
 }
@@ -100,7 +100,7 @@ void BM_LoadGame1000Objects(benchmark::State& state) {
 	zoxSaveManagerLocal::Get().SaveArchive(zoxStr(path.c_str()));
 	for (auto _ : state) {
 		state.PauseTiming();
-		Game().GetClientPlayer(0)->m_pPuppet = nullptr;
+		Game().GetClientPlayer(0)->m_pActor = nullptr;
 		Game().RemoveAllGameObjects();
 		Game().ReleaseDetachedStates(true);
 		state.ResumeTiming();

@@ -60,7 +60,7 @@ void BM_SoundShaderTick(benchmark::State& state) {
 	game.InitLocalPlayers();
 	zoxRenderView view;
 	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
-	game.GetPlayer(0)->m_pPuppet = bike;
+	game.GetPlayer(0)->m_pActor = bike;
 	game.GetPlayer(0)->m_pRenderView = &view;
 
 	zoxMorvaneSFXLocal sfx;
@@ -99,7 +99,7 @@ void BM_SoundShaderTick(benchmark::State& state) {
 	state.counters["allocs/tick"] = double(allocations) / double(ticks);
 	state.SetItemsProcessed(state.iterations() * LIVE_SOUNDS);
 	sfx.KillAllSounds();
-	game.GetPlayer(0)->m_pPuppet = nullptr;
+	game.GetPlayer(0)->m_pActor = nullptr;
 	game.GetPlayer(0)->m_pRenderView = nullptr;
 	bike->Remove();
 	for (zoxRefCountPtr<zoxMorvaneObject>& emitter : emitters) {

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	zoxSaveManager::ClearObjects();
 	zoxGameLocal* game = zoxGame::cLocal;
 	if (zoxPlayer* player = game->GetClientPlayer(0)) {
-		player->m_pPuppet = nullptr;
+		player->m_pActor = nullptr;
 	}
 	game->RemoveAllGameObjects();
 	std::free(bytes);

@@ -25,13 +25,13 @@ public:
 
 zoxPlayerCmd Command(int32_t tick) {
 	zoxPlayerCmd command;
-	command.m_wActions = static_cast<uint16_t>(0x5 << (tick % 3));
-	for (int32_t i = 0; i < zoxPlayerCmd::ACTION_COUNT; ++i) {
-		command.m_wHeldTime[i] = static_cast<uint16_t>(tick * i);
+	command.m_buttons = static_cast<uint16_t>(0x5 << (tick % 3));
+	for (int32_t i = 0; i < zoxPlayerCmd::NUMINPUTACTIONS; ++i) {
+		command.m_heldTime[i] = static_cast<uint16_t>(tick * i);
 	}
-	command.m_fForward = 0.5f * static_cast<float>(tick % 2);
-	command.m_iMouseDX = -tick;
-	command.m_iStickLook = 32767;
+	command.m_forward = 0.5f * static_cast<float>(tick % 2);
+	command.m_mouseX = -tick;
+	command.m_joyPitch = 32767;
 	return command;
 }
 

@@ -23,13 +23,13 @@ int main(int argc, char** argv) {
 	game->NewGameModeObject();
 	game->InitLocalPlayers();
 	auto* bike = new zoxPuppet();
-	game->GetClientPlayer(0)->m_pPuppet = bike;
+	game->GetClientPlayer(0)->m_pActor = bike;
 	auto* first = new zoxActor();
 	auto* second = new zoxActor();
 	first->SetTarget(second);
 	second->SetTarget(bike);
 	const bool written = zoxSaveManagerLocal::Get().SaveArchive(zoxStr(argv[1]));
-	game->GetClientPlayer(0)->m_pPuppet = nullptr;
+	game->GetClientPlayer(0)->m_pActor = nullptr;
 	game->RemoveAllGameObjects();
 	if (!written) {
 		std::fprintf(stderr, "zoxsaveseed: could not write %s\n", argv[1]);

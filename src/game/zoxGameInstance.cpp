@@ -43,6 +43,7 @@
 #include "social/zoxSocialLobby.h"
 #include "ui/zoxUI.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -201,7 +202,7 @@ zoxGameLocal* zoxGame::cLocal = nullptr;
 zoxGameInstance::zoxGameInstance() : m_infoLines(INFO_LINE_STEP) {
 	m_bLocalClientActive[0] = true;
 	for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
-		m_players[i].m_iPlayerNumber = i;
+		m_players[i].m_playerID = i;
 	}
 }
 
@@ -285,7 +286,7 @@ void zoxGameInstance::Init() {
 	m_clientPlayerID[0] = 0;
 	m_pClientCmd[0] = &m_players[0].m_cmd;
 	m_viewPlayerID[0] = 0;
-	m_players[0].m_iState = zoxPlayer::STATE_LOCAL;
+	m_players[0].m_state = zoxPlayer::STATE_LOCAL;
 	m_bPaused = false;
 }
 
@@ -308,7 +309,7 @@ void zoxGameInstance::Start() {
 	const int32_t first = zoxRand::Byte();
 	for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
 		m_players[i].m_name = defaultNames[(first + i) % DEFAULT_NAME_COUNT];
-		m_players[i].m_iPlayerNumber = i;
+		m_players[i].m_playerID = i;
 	}
 	InitLocalPlayers();
 }
@@ -379,7 +380,8 @@ void zoxGameInstance::RunTick() {
 		zoxPlayerCmd& input = zoxPlayerCmd::client[local];
 		input.BuildCommands(local);
 		if (m_pClientCmd[local]) {
-			*m_pClientCmd[local] = input;
+			// Everything but the smoothing ring, which stays the slot's own.
+			std::memcpy(static_cast<void*>(m_pClientCmd[local]), &input, offsetof(zoxPlayerCmd, m_mouseHistory));
 		}
 		stats.activePlayers.Increment();
 	}
@@ -609,8 +611,8 @@ bool zoxGameInstance::ProcessInput(inputEvent_s* event) {
 		zox::cActions->ExecuteCommand(event->data1, true, event->type, slot);
 		break;
 	case inputEvent_s::MOUSE_MOTION:
-		zoxPlayerCmd::client[slot].m_iMouseDX = event->data1;
-		zoxPlayerCmd::client[slot].m_iMouseDY = event->data2;
+		zoxPlayerCmd::client[slot].m_mouseX = event->data1;
+		zoxPlayerCmd::client[slot].m_mouseY = event->data2;
 		break;
 	case inputEvent_s::STICK_AXES:
 		zoxPlayerCmd::client[slot].SetJoy(event);
@@ -626,7 +628,7 @@ void zoxGameInstance::PrintInfo(std::FILE* file) {
 	if (!file) {
 		return;
 	}
-	zoxPuppet* bike = m_players[m_clientPlayerID[0] % MAX_PLAYERS].m_pPuppet.Get();
+	zoxPuppet* bike = m_players[m_clientPlayerID[0] % MAX_PLAYERS].m_pActor.Get();
 	if (!bike) {
 		std::fputs("Error: player has no body!\n", file);
 		return;
@@ -770,7 +772,7 @@ bool zoxGameInstance::GetLocalPlayerActive(int32_t localnum) {
 int32_t zoxGameInstance::GetNumActiveLocalClients() {
 	int32_t count = 0;
 	for (int32_t localnum = 0; localnum < MAX_LOCALPLAYERS; ++localnum) {
-		if (m_bLocalClientActive[localnum] && GetClientPlayer(localnum)->m_pPuppet.IsValid()) {
+		if (m_bLocalClientActive[localnum] && GetClientPlayer(localnum)->m_pActor.IsValid()) {
 			count += 1;
 		}
 	}
@@ -797,7 +799,7 @@ int32_t zoxGameInstance::GetLocalClientIDFromPlayer(zoxPlayer* player) {
 
 void zoxGameInstance::InitLocalPlayers() {
 	for (zoxPlayer& player : m_players) {
-		player.m_bInUse = false;
+		player.m_bPresent = false;
 	}
 	int32_t count = g_desiredlocalplayers.GetInt();
 	if (count < 1) {
@@ -811,8 +813,8 @@ void zoxGameInstance::InitLocalPlayers() {
 		SetClientPlayer(i, i);
 		SetViewPlayer(i, i);
 		zoxPlayer* player = GetClientPlayer(i);
-		player->m_iState = zoxPlayer::STATE_LOCAL;
-		player->m_bInUse = true;
+		player->m_state = zoxPlayer::STATE_LOCAL;
+		player->m_bPresent = true;
 		player->UpdatePlayer(i);
 	}
 	for (int32_t i = count; i < MAX_LOCALPLAYERS; ++i) {
@@ -839,7 +841,7 @@ bool zoxGameInstance::IsClientPlayer(zoxPlayer* player) {
 
 bool zoxGameInstance::IsClientPlayerObject(zoxGameObject* object) {
 	for (int32_t localnum = 0; localnum < MAX_LOCALPLAYERS; ++localnum) {
-		if (m_bLocalClientActive[localnum] && GetClientPlayer(localnum)->m_pPuppet.Get() == object) {
+		if (m_bLocalClientActive[localnum] && GetClientPlayer(localnum)->m_pActor.Get() == object) {
 			return true;
 		}
 	}
@@ -858,7 +860,7 @@ bool zoxGameInstance::IsClientPlayerID(int32_t id) {
 bool zoxGameInstance::CheckFreePlayers(int32_t count) {
 	int32_t free = 0;
 	for (const zoxPlayer& player : m_players) {
-		if (!player.m_bInUse) {
+		if (!player.m_bPresent) {
 			free += 1;
 		}
 	}
@@ -879,11 +881,11 @@ void zoxGameInstance::SetPlayerActiveInGame(int32_t id) {
 		return;
 	}
 	zoxPlayer& player = m_players[id];
-	if (!player.m_pPuppet.IsValid()) {
+	if (!player.m_pActor.IsValid()) {
 		Error("zoxGameInstance::SetPlayerActiveInGame: No player present for (%i) in level\n", id);
 	}
 	player.Ready();
-	player.m_iState = zoxPlayer::STATE_ACTIVE;
+	player.m_state = zoxPlayer::STATE_ACTIVE;
 }
 
 zoxGameObject* zoxGameInstance::GetBestListener(const zoxVec3& position, zoxVec3& out) {
@@ -895,7 +897,7 @@ zoxGameObject* zoxGameInstance::GetBestListener(const zoxVec3& position, zoxVec3
 			continue;
 		}
 		zoxPlayer* player = GetClientPlayer(localnum);
-		if (!player->m_pPuppet.IsValid() || !player->m_pRenderView) {
+		if (!player->m_pActor.IsValid() || !player->m_pRenderView) {
 			continue;
 		}
 		const zoxVec3 origin = player->m_pRenderView->m_vOrigin;
@@ -904,7 +906,7 @@ zoxGameObject* zoxGameInstance::GetBestListener(const zoxVec3& position, zoxVec3
 		if (distanceSq < best) {
 			best = distanceSq;
 			out = origin;
-			result = player->m_pPuppet.Get();
+			result = player->m_pActor.Get();
 		}
 	}
 	return result;
@@ -918,11 +920,11 @@ void zoxGameInstance::GetLocalListeners(localListeners_s& out) {
 			continue;
 		}
 		zoxPlayer* player = GetClientPlayer(localnum);
-		out.bikes[out.bikeCount++] = player->m_pPuppet.Get();
-		if (!m_pClientCmd[localnum] || !player->m_pPuppet.IsValid() || !player->m_pRenderView) {
+		out.bikes[out.bikeCount++] = player->m_pActor.Get();
+		if (!m_pClientCmd[localnum] || !player->m_pActor.IsValid() || !player->m_pRenderView) {
 			continue;
 		}
-		out.listeners[out.listenerCount] = player->m_pPuppet.Get();
+		out.listeners[out.listenerCount] = player->m_pActor.Get();
 		out.origins[out.listenerCount] = player->m_pRenderView->m_vOrigin;
 		++out.listenerCount;
 	}
@@ -956,7 +958,7 @@ bool zoxGameInstance::CanAddPlayers() {
 int32_t zoxGameInstance::AddNewPlayer(uint64_t userId) {
 	int32_t id = -1;
 	for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
-		if (!m_players[i].m_bInUse) {
+		if (!m_players[i].m_bPresent) {
 			id = i;
 			break;
 		}
@@ -965,8 +967,8 @@ int32_t zoxGameInstance::AddNewPlayer(uint64_t userId) {
 		return -1;
 	}
 	zoxPlayer& player = m_players[id];
-	player.m_bInUse = true;
-	player.m_qwUserId = userId;
+	player.m_bPresent = true;
+	player.m_userID = userId;
 	zoxSocialLobby* lobby = zoxSocialLobby::cLobby;
 	if (userId != 0 && lobby && lobby->getState() == zoxSocialLobby::STATE_JOINED) {
 		player.m_name = lobby->GetPlayerName(userId);
@@ -988,8 +990,8 @@ void zoxGameInstance::RemovePlayer(int32_t id, const char* reason) {
 		return;
 	}
 	zoxPlayer& player = m_players[id];
-	if (player.m_bInUse) {
-		player.m_bInUse = false;
+	if (player.m_bPresent) {
+		player.m_bPresent = false;
 		if (m_currentGameState == GAMESTATE_PLAYLOOP) {
 			player.HidePuppet();
 		}
@@ -1002,7 +1004,7 @@ void zoxGameInstance::RemovePlayer(int32_t id, const char* reason) {
 int32_t zoxGameInstance::PlayerCount() {
 	int32_t count = 0;
 	for (const zoxPlayer& player : m_players) {
-		if (player.m_bInUse) {
+		if (player.m_bPresent) {
 			count += 1;
 		}
 	}

@@ -57,6 +57,8 @@ inline constexpr zoxEvent<inputEvent_s*> OnProcessInput{"OnProcessInput"};
 inline constexpr zoxEvent<> OnSoundUpdate{"OnSoundUpdate"};
 inline constexpr zoxEvent<> OnStopSounds{"OnStopSounds"};
 inline constexpr zoxEvent<> OnShutdown{"OnShutdown"};
+// A player's HUD style changed: the new g_hudType value.
+inline constexpr zoxEvent<int32_t> OnHudStyleChange{"OnHudStyleChange"};
 }
 
 enum gameState_t : int32_t {

@@ -151,9 +151,9 @@ void zoxMorvaneBikeCompLocal::OnSoundUpdate() {
 				if (game != nullptr && game->GetLocalPlayerActive(channel) &&
 					state.trigger < zoxMorvaneGame::BIKER_SPEECH_COUNT) {
 					zoxPlayer* player = game->GetClientPlayer(channel);
-					zoxPuppet* bike = player ? player->m_pPuppet.Get() : nullptr;
+					zoxPuppet* bike = player ? player->m_pActor.Get() : nullptr;
 					if (bike != nullptr && bike->m_bInPlay) {
-						player->m_bikerVoice.PlayVoice(zoxMorvaneGame::GetPlayerSkin(player->m_skinName.c_str()),
+						player->m_voice.PlayVoice(zoxMorvaneGame::GetPlayerSkin(player->m_skin.c_str()),
 							static_cast<zoxMorvaneGame::bikerSpeechFX_e>(state.trigger));
 					}
 				}

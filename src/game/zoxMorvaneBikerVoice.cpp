@@ -112,7 +112,7 @@ void zoxMorvaneBikerVoice::PlayVoice(zoxPuppet* bike, zoxMorvaneGame::bikerSpeec
 	if (bike == nullptr || bike->m_pPlayer == nullptr) {
 		return;
 	}
-	const playerSkinInfo_s* skin = zoxMorvaneGame::GetPlayerSkin(bike->m_pPlayer->m_skinName.c_str());
+	const playerSkinInfo_s* skin = zoxMorvaneGame::GetPlayerSkin(bike->m_pPlayer->m_skin.c_str());
 	if (skin == nullptr) {
 		return;
 	}

@@ -22,35 +22,35 @@ uint32_t Get32(const uint8_t* at) {
 		(static_cast<uint32_t>(at[3]) << 24);
 }
 
-// The command's words after its counters, in file order.
+// The command's words after its counters, in file order; the last word is
+// kept free (written 0, not read).
 void GetWords(const zoxPlayerCmd& command, uint32_t (&words)[WORD_COUNT]) {
-	std::memcpy(&words[0], &command.m_fForward, 4);
-	std::memcpy(&words[1], &command.m_fStrafe, 4);
-	std::memcpy(&words[2], &command.m_fUp, 4);
-	std::memcpy(&words[3], &command.m_fRoll, 4);
-	std::memcpy(&words[4], &command.m_iMouseDX, 4);
-	std::memcpy(&words[5], &command.m_iMouseDY, 4);
-	std::memcpy(&words[6], &command.m_iStickLook, 4);
-	std::memcpy(&words[7], &command.m_iStickTurn, 4);
-	std::memcpy(&words[8], &command.m_iStickY, 4);
-	std::memcpy(&words[9], &command.m_iStickStrafe, 4);
-	std::memcpy(&words[10], &command.m_iSpare[0], 4);
-	std::memcpy(&words[11], &command.m_iSpare[1], 4);
+	std::memcpy(&words[0], &command.m_yaw, 4);
+	std::memcpy(&words[1], &command.m_pitch, 4);
+	std::memcpy(&words[2], &command.m_forward, 4);
+	std::memcpy(&words[3], &command.m_strafe, 4);
+	std::memcpy(&words[4], &command.m_tick, 4);
+	std::memcpy(&words[5], &command.m_mouseX, 4);
+	std::memcpy(&words[6], &command.m_mouseY, 4);
+	std::memcpy(&words[7], &command.m_joyYaw, 4);
+	std::memcpy(&words[8], &command.m_joyPitch, 4);
+	std::memcpy(&words[9], &command.m_joyForward, 4);
+	std::memcpy(&words[10], &command.m_joyStrafe, 4);
+	words[11] = 0;
 }
 
 void SetWords(zoxPlayerCmd& command, const uint32_t (&words)[WORD_COUNT]) {
-	std::memcpy(&command.m_fForward, &words[0], 4);
-	std::memcpy(&command.m_fStrafe, &words[1], 4);
-	std::memcpy(&command.m_fUp, &words[2], 4);
-	std::memcpy(&command.m_fRoll, &words[3], 4);
-	std::memcpy(&command.m_iMouseDX, &words[4], 4);
-	std::memcpy(&command.m_iMouseDY, &words[5], 4);
-	std::memcpy(&command.m_iStickLook, &words[6], 4);
-	std::memcpy(&command.m_iStickTurn, &words[7], 4);
-	std::memcpy(&command.m_iStickY, &words[8], 4);
-	std::memcpy(&command.m_iStickStrafe, &words[9], 4);
-	std::memcpy(&command.m_iSpare[0], &words[10], 4);
-	std::memcpy(&command.m_iSpare[1], &words[11], 4);
+	std::memcpy(&command.m_yaw, &words[0], 4);
+	std::memcpy(&command.m_pitch, &words[1], 4);
+	std::memcpy(&command.m_forward, &words[2], 4);
+	std::memcpy(&command.m_strafe, &words[3], 4);
+	std::memcpy(&command.m_tick, &words[4], 4);
+	std::memcpy(&command.m_mouseX, &words[5], 4);
+	std::memcpy(&command.m_mouseY, &words[6], 4);
+	std::memcpy(&command.m_joyYaw, &words[7], 4);
+	std::memcpy(&command.m_joyPitch, &words[8], 4);
+	std::memcpy(&command.m_joyForward, &words[9], 4);
+	std::memcpy(&command.m_joyStrafe, &words[10], 4);
 }
 
 }
@@ -134,9 +134,9 @@ error_e ReadRecord(const uint8_t* data, size_t size, size_t& offset, uint32_t ve
 	if (left < recordSize) {
 		return DEMO_SHORT_RECORD;
 	}
-	command.m_wActions = Get16(at);
+	command.m_buttons = Get16(at);
 	for (uint32_t i = 0; i < counters; ++i) {
-		command.m_wHeldTime[i] = Get16(at + counterStart + 2 * i);
+		command.m_heldTime[i] = Get16(at + counterStart + 2 * i);
 	}
 	uint32_t words[WORD_COUNT];
 	const uint8_t* wordStart = at + counterStart + 2 * counters;
@@ -162,10 +162,10 @@ void WriteSeed(zoxBufferStream& stream, uint64_t seed) {
 }
 
 void WriteRecord(zoxBufferStream& stream, const zoxPlayerCmd& command) {
-	zoxStreamValue::Write16(stream, command.m_wActions);
+	zoxStreamValue::Write16(stream, command.m_buttons);
 	zoxStreamValue::Write32(stream, COUNTER_COUNT);
 	for (uint32_t i = 0; i < COUNTER_COUNT; ++i) {
-		zoxStreamValue::Write16(stream, command.m_wHeldTime[i]);
+		zoxStreamValue::Write16(stream, command.m_heldTime[i]);
 	}
 	uint32_t words[WORD_COUNT];
 	GetWords(command, words);

@@ -9,8 +9,10 @@
     tick of the player's bike until the end of the file.
 
   Tick record, version 2: action mask (u16), counter count (u32, 15 written),
-  that many held-time counters (u16 each), then the twelve 32-bit words of the
-  command after its counters, bit for bit (84 bytes as written). Version 1:
+  that many held-time counters (u16 each), then twelve 32-bit words: yaw,
+  pitch, forward, strafe (floats, bit for bit), the tick, the raw mouse x and
+  y, the four raw stick axes (turn, look, forward, strafe) and one free word
+  written 0 (84 bytes as written). Version 1:
   mask, 14 counters, the twelve words (78 bytes); the fifteenth counter of
   the command is left as it was.
 

@@ -102,23 +102,23 @@ void PlayLooping(const zoxStr& file) {
 }
 
 void TopMessage(zoxPlayer* player, const char* key, const zoxColor& colour, int time) {
-	if (player && player->m_iState == zoxPlayer::STATE_ACTIVE && player->m_pTopMsg) {
+	if (player && player->m_state == zoxPlayer::STATE_ACTIVE && player->m_pTopMsg) {
 		player->m_pTopMsg->AddMessage(key, colour, time);
 	}
 }
 
 void TopMessage(zoxPlayer* player, int message, const zoxColor& colour, int time) {
-	if (player && player->m_iState == zoxPlayer::STATE_ACTIVE && player->m_pTopMsg) {
+	if (player && player->m_state == zoxPlayer::STATE_ACTIVE && player->m_pTopMsg) {
 		player->m_pTopMsg->AddMessage(message, colour, time);
 	}
 }
 
 bool SameTeam(const zoxPlayer* a, const zoxPlayer* b) {
-	return a->m_iTeam == b->m_iTeam;
+	return a->m_team == b->m_team;
 }
 
 bool HoldsBounty(const zoxPlayer* player) {
-	const zoxPuppet* bike = player->m_pPuppet.Get();
+	const zoxPuppet* bike = player->m_pActor.Get();
 	return bike && (bike->m_dwShipFlags & zoxMorvaneObject::OBJFLAG_BOUNTY) != 0;
 }
 
@@ -130,7 +130,7 @@ bool AnyOtherBike(zoxPlayer* player, Test test) {
 		if (other == player || !other->m_bInGame) {
 			continue;
 		}
-		zoxPuppet* bike = other->m_pPuppet.Get();
+		zoxPuppet* bike = other->m_pActor.Get();
 		if (bike && bike->m_bInPlay && test(*bike)) {
 			return true;
 		}
@@ -426,18 +426,18 @@ void zoxMorvaneGame::RunNetworkPlayers() {
 		zoxPlayer* player = game->GetPlayer(id);
 		if (!server || game->IsClientPlayer(player)) {
 			player->Tick();
-			if (net->IsNetgame() && player->m_pPuppet) {
-				player->m_pPuppet->Tick();
+			if (net->IsNetgame() && player->m_pActor) {
+				player->m_pActor->Tick();
 			}
 			continue;
 		}
-		while (player->m_commandBuffer.GetInputCount() > 0) {
-			player->m_cmd = player->m_commandBuffer.GrabNextInput();
+		while (player->m_cmdBuffer.GetInputCount() > 0) {
+			player->m_cmd = player->m_cmdBuffer.GrabNextInput();
 			player->Tick();
-			if (player->m_pPuppet) {
-				player->m_pPuppet->Tick();
+			if (player->m_pActor) {
+				player->m_pActor->Tick();
 			}
-			player->m_commandBuffer.PopInput();
+			player->m_cmdBuffer.PopInput();
 		}
 	}
 }
@@ -506,8 +506,8 @@ void zoxMorvaneGame::BuildPresence(zoxDict& presence) {
 	presence.SetAdd("partySize", singlePlayer ? "1" : players.c_str());
 	presence.SetAdd("maxPartySize", singlePlayer ? "1" : "16");
 	const zoxPlayer* player = game->GetClientPlayer(0);
-	const playerSkinInfo_s* skin = GetPlayerSkin(player->m_skinName.c_str());
-	presence.SetAdd("characterName", skin ? skin->prettyName.c_str() : player->m_skinName.c_str());
+	const playerSkinInfo_s* skin = GetPlayerSkin(player->m_skin.c_str());
+	presence.SetAdd("characterName", skin ? skin->prettyName.c_str() : player->m_skin.c_str());
 }
 
 void zoxMorvaneGame::SetPresence() {

@@ -85,7 +85,7 @@ zoxPuppet* LevelBike() {
 	if (Game()->GetCurrentGameState() != GAMESTATE_PLAYLOOP) {
 		return nullptr;
 	}
-	return Game()->GetClientPlayer(0)->m_pPuppet.Get();
+	return Game()->GetClientPlayer(0)->m_pActor.Get();
 }
 
 // The bike a cheat acts on: local client 0's in the play loop, when the rules
@@ -105,7 +105,7 @@ zoxPlayer* IssuingPlayerWithBike() {
 		owner = 0;
 	}
 	zoxPlayer* player = Game()->GetClientPlayer(owner);
-	return player->m_pPuppet.IsValid() ? player : nullptr;
+	return player->m_pActor.IsValid() ? player : nullptr;
 }
 
 void TopMessage(const char* key) {
@@ -201,7 +201,7 @@ void BugItGoCommand() {
 		Say("bugitgo <x y z regionidx yaw pitch roll>\n");
 		return;
 	}
-	zoxPuppet* bike = Game()->GetClientPlayer(0)->m_pPuppet.Get();
+	zoxPuppet* bike = Game()->GetClientPlayer(0)->m_pActor.Get();
 	if (!bike) {
 		return;
 	}
@@ -324,7 +324,7 @@ void CheatModelsCommand() {
 	const bool on = SwitchFlag(CHEAT_ALTMODELS);
 	if (Game()->GetCurrentGameState() == GAMESTATE_PLAYLOOP) {
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-			if (zoxPuppet* bike = Game()->GetPlayer(id)->m_pPuppet.Get()) {
+			if (zoxPuppet* bike = Game()->GetPlayer(id)->m_pActor.Get()) {
 				bike->LoadSkinModel();
 			}
 		}
@@ -354,7 +354,7 @@ void GiveGoldenPowerCellCommand() {
 		TopMessage("$cheat_used_18");
 	} else {
 		// One tick left: the pod runs out at the next.
-		player->m_fGoldenPodTime = 1.0f;
+		player->m_goldenPowerCell.time = 1.0f;
 	}
 }
 
@@ -384,7 +384,7 @@ void GivePowerCommand() {
 	CountCheat();
 	zoxPlayer* player = Game()->GetClientPlayer(0);
 	player->UpdatePowerLevel();
-	zoxPlatform::cApp->Printf("Now at powerlevel %i\n", player->m_iPowerLevel);
+	zoxPlatform::cApp->Printf("Now at powerlevel %i\n", player->m_powerLevel);
 }
 
 // Weapon cycling for the issuing client's bike.

@@ -109,7 +109,7 @@ void zoxMorvaneGameInit::OnTick() {
 	if (state == GAMESTATE_TITLESCREEN && !zoxNetwork::cNet->IsClient() && TeamGameMode(sv_gamemode.GetInt())) {
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 			zoxPlayer* player = game->GetPlayer(id);
-			if (!player->m_bInUse || (player->m_iTeam >= 0 && player->m_iTeam <= 3)) {
+			if (!player->m_bPresent || (player->m_team >= 0 && player->m_team <= 3)) {
 				continue;
 			}
 			const int32_t team = player->FindBestTeam();

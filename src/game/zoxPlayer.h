@@ -1,23 +1,40 @@
 #pragma once
 /*
-  zoxPlayer: one participant of the game: a local split-screen player, a
-  remote network player or a free entry. The game instance holds sixteen
-  inline; a player's number is its index.
+  zoxPlayer: everything about one participant that outlives a single bike:
+  name, skin, team, kills, this tick's and last tick's commands, weapons and
+  ammunition, orbiting guns, power level, nitro, the golden power cell, the
+  references to its HUD widgets, its split-screen rectangle and the commands
+  queued from a remote machine. The game instance holds sixteen inline; a
+  player's id is its index. The record has no virtual operations; the bike
+  is a separate game object held by a counted reference, empty when the
+  player has no bike.
 
-  The current and previous commands are the first two members: a local
-  client's command pointer points at the first. State: 0 free, 1 made a
-  local client, 3 active in the game (ready for HUD messages). The bike is a
-  counted reference to the player's zoxPuppet, empty when the player has no
-  bike in the level.
+  m_cmd is the first member: a local client's command pointer points at it.
+  State: 0 free, 1 out of the level, 2 in the level but not active, 3
+  active in play (after Ready). A new life is Reborn: weapons back to the
+  defaults, the team checked, the bike marked reborn.
 
-  The operations here are the least the game framework needs until the
-  player and bike exist in full (zoxPlayerLeast.cpp): they keep the fields
-  the framework reads consistent, and the weapons, nitro, golden power cell,
-  orbitals and power level that cheats hand out are counted, not yet used.
+  Tick, once per game tick for every player the game mode or the network
+  replay ticks: view rectangle, HUD numbers and style, blocked actions,
+  weapons and orbitals, then (active players whose bike is neither dead nor
+  locked) the weapon wheels and firing, and last the game mode's respawn
+  check. An action that was down when a weapon ran dry stays out of the
+  command until it is released once (m_blockedButtons).
 
-  HUD: the player points at its top-message widget, its scoreboard and its
-  level-message box (null while it has none). Remote players on a server
-  queue their commands in the command buffer.
+  Kills, team scores and teams change only on the simulating side, which
+  sends the matching game message; team-score operations ignore a team
+  outside 0-3.
+
+  Save: chunks in a fixed order (Serialize); the bike is a saved reference
+  resolved once every object of the save exists; the restart-point status is
+  read only from saves of a version above 0x10306. A saved current weapon
+  beyond the player's slots marks a damaged save: it loads with no current
+  weapon and a warning naming the slot.
+
+  Weapon slots, the golden power cell, orbitals and the HUD widget
+  references are least forms here until weapons, power-ups and the HUD
+  layout exist: weapons and ammunition are kept by name, the wheels and the
+  reticle are not there yet.
 
   Threads: game thread.
 */
@@ -30,10 +47,12 @@
 
 #include <cstdint>
 
+class zoxArchive;
+class zoxMorvaneEnemy;
+class zoxMorvaneHudQelBossBar;
 class zoxMorvaneHudScoreboard;
 class zoxMorvaneHudTopMsg;
 class zoxMorvaneHudTriggerMsg;
-class zoxArchive;
 class zoxPuppet;
 class zoxRenderView;
 
@@ -54,52 +73,103 @@ private:
 	zoxArray<zoxPlayerCmd> m_commands;
 };
 
+// An orbiting gun (least form until the orbitals fire): its place on the
+// circle in radians and its own ammunition; at 0 it leaves.
+class zoxMorvaneOrbitalWeapon {
+public:
+	static constexpr int32_t DEFAULT_AMMO = 100;
+
+	float m_angle = 0.0f;
+	int32_t m_ammo = DEFAULT_AMMO;
+};
+
 class zoxPlayer {
 public:
-	static constexpr int32_t STATE_FREE = 0;
-	static constexpr int32_t STATE_LOCAL = 1;
-	static constexpr int32_t STATE_ACTIVE = 3;
+	static constexpr uint32_t STATE_FREE = 0;
+	static constexpr uint32_t STATE_OUT_OF_LEVEL = 1;
+	// A local client not yet in a level.
+	static constexpr uint32_t STATE_LOCAL = STATE_OUT_OF_LEVEL;
+	static constexpr uint32_t STATE_IN_LEVEL = 2;
+	static constexpr uint32_t STATE_ACTIVE = 3;
+	static constexpr int32_t TEAMS = 4;
+	static constexpr const char* DEFAULT_NAME = "Unmanned Player";
+	static constexpr const char* DEFAULT_SKIN = "Skin_Didizorid";
+	// Save versions above this one carry the restart-point status.
+	static constexpr uint32_t CHECKPOINT_SAVE_VERSION = 0x10306;
 
+	// The golden power cell's state (least form until power-ups exist): the
+	// eight orbital values it banked (-1 none), its level and remaining ticks.
+	struct goldenPowerCellInfo_s {
+		static constexpr int32_t BANKED_ORBITALS = 8;
+		float bankedOrbitals[BANKED_ORBITALS] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+		int32_t level = 0;
+		float time = 0.0f;
+	};
+
+	// Only FindBestTeam's head count.
+	struct quickTeam_t {
+		int32_t team;
+		int32_t players;
+	};
+
+	// Registers for the online services' user-name updates.
 	zoxPlayer();
 	~zoxPlayer();
 	zoxPlayer(const zoxPlayer&) = delete;
 	zoxPlayer& operator=(const zoxPlayer&) = delete;
 
-	// Back to a free entry at game start: no bike, state 0, not in the game.
+	// Game start: no bike, no view, command reset, a new life, not present.
 	void Init();
-	// Enters the game: in-game flag set, pickup counters cleared.
+	// A new life: weapons reset to the defaults, the golden power cell
+	// cleared, the team checked in the play loop, the bike marked reborn.
+	void Reborn();
+	// The player becomes active: the bike must exist; pickup counts zeroed.
 	void Ready();
-	void Tick() { m_iTicks += 1; }
-	// Made local client local's player.
-	void UpdatePlayer(int32_t local);
-	// Takes the bike out of play without giving it up.
-	void HidePuppet();
-	// Leaves the level: the bike reference goes.
+	// Weapons, ammunition, orbitals, power level and nitro back to nothing.
+	void Reset();
+	void GiveDefaultWeapons();
+	// Out of the level: the bike reference goes, state 1, weapons reset.
 	void DisconnectLevel();
-	// The player's state as chunks of the archive; the bike and the object
-	// the rider's voice follows are saved references, restored once every
-	// object of the save exists.
+	// Takes the bike out of play: no shield or hull, dead, invulnerable, hidden.
+	void HidePuppet();
+	// Name, skin and online id of local slot localSlot, then told to the peers.
+	void UpdatePlayer(int32_t localSlot);
+	// Unless quiet, the change is sent to the peers.
+	void SetTeam(int32_t team, bool quiet);
+	// The team a player joining a team game should take: 0 when nobody is
+	// on a team, the other side (2, or 0 from 2) when one team has players,
+	// else a team with the fewest (one at random when all are equal); -1 for
+	// a player not present.
+	int32_t FindBestTeam();
+	void SetKills(int32_t kills);
+	void IncKills(int32_t kills);
+	static void SetTeamScores(int32_t team, int32_t value);
+	static void IncTeamScores(int32_t team, int32_t value);
+	// The split-screen rectangle of this player's local slot in the window.
+	void UpdateViewport();
+	// Announces g_hudType ("OnHudStyleChange") when it changed for this player.
+	void UpdateHudStyle();
+	// The two boss bars of the HUD: the first free one takes the enemy,
+	// unless the first already tracks it.
+	void SetToBossBar(zoxMorvaneEnemy* enemy);
+	void ClearBossBarIfTarget(zoxMorvaneEnemy* enemy);
+	void Tick();
 	void Serialize(zoxArchive& archive);
 	void Deserialize(zoxArchive& archive);
-	// The team a player joining a team game should take: the emptiest of
-	// the teams 0-3 that have players (one at random among equals), 0 when
-	// none has, the other side (2, or 0 from 2) when only one has; -1 for a
-	// player not in use.
-	int32_t FindBestTeam();
-	// The flag asks for the change to be sent to the peers (nothing to send yet).
-	void SetTeam(int32_t team, bool send);
-	// Replaces the pickup counters with count zeroed ones (the pickup table
+	// Replaces the pickup counts with count zeroed ones (the pickup table
 	// sizes them when it loads: highest pickup number + 1).
 	void ResizePickupCounters(int32_t count);
-	// A pickup of that number was taken; numbers outside the counters are not counted.
+	// A pickup of that number was taken; numbers outside the counts are not counted.
 	void CountPickup(int32_t number);
 
+	// Weapons and power-ups (least forms).
 	static constexpr int32_t MAX_POWER_LEVEL = 2;
 	static constexpr int32_t MAX_ORBITALS = 4;
-	// The least form's capacities: what a full hold refuses.
 	static constexpr int32_t MAX_SECONDARY_COUNT = 20;
 	static constexpr int32_t MAX_AMMO = 10000;
+	// The least form's nitro cap; a full tank (endless nitro) holds NITRO_FULL.
 	static constexpr float MAX_NITRO = 1000.0f;
+	static constexpr float NITRO_FULL = 100.0f;
 	// A golden power cell given with no time of its own runs this long.
 	static constexpr float GOLDEN_POWER_CELL_DEFAULT_TICKS = 1800.0f;
 	// Each give answers whether the item was taken: false when the player
@@ -109,11 +179,9 @@ public:
 	bool GiveSecondary(const zoxStr& name, int32_t count);
 	bool GiveAmmo(const zoxStr& name, int32_t count);
 	bool GiveNitro(float amount);
-	// Adds shield to the bike up to its maximum.
 	bool GiveShield(float amount);
 	// False while a golden power cell still runs; 0 ticks takes the default.
 	bool GiveGoldenPowerCell(float ticks);
-	// False when the player already has every orbital it can hold.
 	bool GiveOrbital();
 	// False at the highest power level.
 	bool UpdatePowerLevel();
@@ -124,42 +192,59 @@ public:
 
 	zoxPlayerCmd m_cmd;
 	zoxPlayerCmd m_prevCmd;
-	int32_t m_iState = STATE_FREE;
-	bool m_bInGame = false;
-	zoxRefCountPtr<zoxPuppet> m_pPuppet;
-	int32_t m_iPlayerNumber = 0;
+	uint32_t m_state = STATE_FREE;
+	zoxRefCountPtr<zoxPuppet> m_pActor;
+	int32_t m_playerID = 0;
 	zoxStr m_name;
-	zoxStr m_skinName;
-	zoxRenderView* m_pRenderView = nullptr;
-	int32_t m_iTeam = -1;
-	bool m_bInUse = false;
-	uint64_t m_qwUserId = 0;
-	// The local client this player was last made, -1 for none.
-	int32_t m_iLocalClient = -1;
-
-	zoxMorvaneHudTopMsg* m_pTopMsg = nullptr;
-	zoxMorvaneHudScoreboard* m_pScoreboard = nullptr;
-	zoxMorvaneHudTriggerMsg* m_pTriggerMsg = nullptr;
-	zoxPlayerCommandBuffer m_commandBuffer;
+	zoxStr m_skin;
+	uint8_t m_powerLevel = 0;
+	// Pickups collected and still held, one count per pickup number.
+	zoxArray<int32_t> m_pickupCounts;
+	// Action bits ignored until the action is released.
+	uint32_t m_blockedButtons = 0;
+	zoxMorvaneBikerVoice m_voice;
+	float m_nitro = 0.0f;
+	float m_nitroReserve = 0.0f;
+	goldenPowerCellInfo_s m_goldenPowerCell;
+	// Weapon slots and ammunition by name (least form); current -1: none.
 	zoxArray<zoxStr> m_primaryWeapons;
 	zoxArray<zoxStr> m_secondaryWeapons;
 	zoxArray<int32_t> m_secondaryCounts;
-	// Ammunition pools by name, with what each holds.
 	zoxArray<zoxStr> m_ammoNames;
 	zoxArray<int32_t> m_ammoCounts;
-	int32_t m_iCurrentPrimary = 0;
-	int32_t m_iCurrentSecondary = 0;
-	float m_fNitro = 0.0f;
-	float m_fGoldenPodTime = 0.0f;
-	int32_t m_iOrbitals = 0;
-	int32_t m_iPowerLevel = 0;
-	// Ticks run (the least Tick counts them).
-	int32_t m_iTicks = 0;
-	// Pickups taken, one counter per pickup number (malloc'ed).
-	uint32_t* m_pPickupCounters = nullptr;
-	int32_t m_iPickupCounterCount = 0;
-	// The rider's own voice (the bike computer hands over to it).
-	zoxMorvaneBikerVoice m_bikerVoice;
-	// The current and previous restart point of a single-player game.
+	int32_t m_iCurrentPrimary = -1;
+	int32_t m_iCurrentSecondary = -1;
+	zoxArray<zoxMorvaneOrbitalWeapon> m_cOrbitals;
+	// HUD widgets (least forms until the HUD layout sets them up).
+	zoxMorvaneHudTopMsg* m_pTopMsg = nullptr;
+	zoxMorvaneHudScoreboard* m_pScoreboard = nullptr;
+	zoxMorvaneHudTriggerMsg* m_pTriggerMsg = nullptr;
+	zoxMorvaneHudQelBossBar* m_bossBar = nullptr;
+	zoxMorvaneHudQelBossBar* m_bossBar2 = nullptr;
+	int32_t m_hudShield = 0;
+	int32_t m_hudHull = 0;
 	zoxMorvaneCheckpointStatus m_checkpointStatus;
+	// A weapon wheel took the command this tick: the bike does not turn by it.
+	bool m_bWheelOpen = false;
+	int32_t m_lastHudStyle = -1;
+	int32_t m_team = -1;
+	int32_t m_kills = 0;
+	zoxRenderView* m_pRenderView = nullptr;
+	int32_t m_viewX = 0;
+	int32_t m_viewY = 0;
+	int32_t m_viewWidth = 0;
+	int32_t m_viewHeight = 0;
+	zoxPlayerCommandBuffer m_cmdBuffer;
+	bool m_bPresent = false;
+	uint64_t m_userID = 0;
+	// Set by Ready, cleared by Init and DisconnectLevel: the player is in the game.
+	bool m_bInGame = false;
+	// Ticks run: the network replay counts on them.
+	int32_t m_iTicks = 0;
+
+	static int32_t m_teamScores[TEAMS];
+
+private:
+	// "OnUserNameUpdate": a lobby member's name for this player's online id.
+	void OnUserNameUpdate(uint64_t userID, zoxStr name);
 };

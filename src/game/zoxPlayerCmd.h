@@ -1,65 +1,111 @@
 #pragma once
 /*
-  zoxPlayerCmd: one tick of a player's input. Each local client has a static
-  input command (client[0..7]) that the game builds every tick from the
-  input-action states of that client's set (BuildCommands) and copies into
-  its player's current command.
+  zoxPlayerCmd: one game tick of one player's input, the only thing the bike,
+  the weapons and the weapon wheels read of it, and what travels between
+  machines in a network game: which of the fifteen input actions are down
+  and for how many ticks, how far the bike turns (mouse and turn stick), how
+  far it moves on the move stick, and the tick it was built on.
 
-  Layout: a 16-bit action mask (bit n: action n held, 15 actions), fifteen
-  16-bit held-time counters (ticks the action has been held, 0 when
-  released), then twelve 32-bit words: the four movement values (forward,
-  strafe, up, roll; -1 to 1), the raw mouse delta x and y, the four stick
-  axes of the last controller event (look, turn, y, strafe; -32767 to
-  32767) and two spare words. Reset clears the mask, the movement values and
-  the mouse delta; ResetJoystickState clears the stick axes.
+  client[0..7] collect the raw mouse and stick input of each local slot
+  during the main thread's input dispatch; once per tick the game thread
+  builds the finished command (BuildCommands), the game instance copies it
+  into the slot's player and, after the tick, Resets the raw half. The held
+  counters and the stick values outlive Reset: the counters count across
+  ticks, the stick values until the frame is drawn (ResetJoystickState).
 
-  Threads: the client commands are built and reset on the game thread; the
-  mouse delta and stick axes are stored on the main thread during event
-  dispatch while the game thread is idle.
+  Turning: the mouse sample is scaled by the sensitivity and smoothed over a
+  ring of the last four samples (cl_mousesmooth of them); the newest sample
+  enters the sum twice while the divisor stays n, so a steady motion turns
+  5/4 as far at the default 4, which is how the game has always felt. The
+  turn stick is pushed out on the diagonals and shaped by an exponent that
+  falls with its sensitivity, then added to the mouse result.
+
+  Wire form (PackBuffer/UnpackBuffer): the action mask as a 7-bit
+  variable-length number, then yaw, pitch, forward and strafe as big-endian
+  floats. Held counters are rebuilt on the receiving side
+  (NetRefHeldButtons) from the previous command of the same player.
+
+  Threads: client[] is written by the main thread's input dispatch while the
+  game thread is idle and built and reset on the game thread; no lock.
 */
 #include <cstdint>
 
 struct inputEvent_s;
+class zoxPacket;
 
 class zoxPlayerCmd {
 public:
-	static constexpr int32_t ACTION_COUNT = 15;
+	static constexpr int32_t NUMINPUTACTIONS = 15;
 	static constexpr int32_t LOCAL_CLIENTS = 8;
-	// Action numbers whose held state moves the bike.
+	// The input actions in the order the game registers them: bit i of
+	// m_buttons is action i.
 	enum action_e : int32_t {
+		ACTION_FIREPRIMARY = 0,
+		ACTION_FIRESECONDARY = 1,
 		ACTION_FORWARD = 2,
 		ACTION_BACKWARD = 3,
 		ACTION_STRAFELEFT = 4,
 		ACTION_STRAFERIGHT = 5,
 		ACTION_MOVEUP = 6,
 		ACTION_MOVEDOWN = 7,
+		ACTION_NITRO = 8,
 		ACTION_ROLLLEFT = 9,
 		ACTION_ROLLRIGHT = 10,
+		ACTION_HEADLIGHTS = 11,
+		ACTION_PRIMARYSELECT = 12,
+		ACTION_SECONDARYSELECT = 13,
+		ACTION_REARVIEW = 14,
 	};
-	static constexpr float STICK_RANGE = 32767.0f;
+	static constexpr int32_t STICK_RANGE = 32767;
+	static constexpr int32_t MOUSE_HISTORY = 4;
+	// Mouse counts to radians before sensitivity: 2^-11.
+	static constexpr float MOUSE_SCALE = 0.00048828125f;
+	// A full turn-stick deflection: 32767 x 2^-19 x 0.75, about 0.046874.
+	static constexpr float STICK_TURN_SCALE = 0.75f;
 
+	// Clears the buttons, the four turn and move values and the raw mouse
+	// motion; keeps the held counters, the stick values and the ring.
 	void Reset();
-	// From the input actions of the client's set and its stick axes.
-	void BuildCommands(int32_t local);
 	void ResetJoystickState();
-	// Keeps the stick axes of a stick event.
+	// Takes the stick axes of a stick event (type 5), swapped by
+	// cl_swapjoysticks; other events are ignored.
 	void SetJoy(const inputEvent_s* event);
+	// The action mask and held counters of local slot 0-7.
+	void BuildButtons(int32_t slot);
+	// Buttons, turning, sticks and the tick of local slot 0-7.
+	void BuildCommands(int32_t slot);
+	void BuildTurning();
+	void BuildJoy();
+	int32_t ButtonHeldTime(int32_t action) const {
+		return action >= 0 && action < NUMINPUTACTIONS ? m_heldTime[action] : 0;
+	}
+	bool ButtonDown(int32_t action) const {
+		return action >= 0 && action < NUMINPUTACTIONS && ((m_buttons >> action) & 1) != 0;
+	}
+	// Held counters of a command received from the network, from its buttons
+	// and the previous command of the same player.
+	void NetRefHeldButtons(const zoxPlayerCmd& previous);
+	void PackBuffer(zoxPacket& packet) const;
+	// A packet that ends early gives 0 for what is missing and leaves its
+	// error flag set; the fields not sent stay as they were.
+	void UnpackBuffer(zoxPacket& packet);
 
-	bool ActionHeld(int32_t action) const { return action >= 0 && action < ACTION_COUNT && (m_wActions >> action) & 1; }
-
-	uint16_t m_wActions = 0;
-	uint16_t m_wHeldTime[ACTION_COUNT] = {};
-	float m_fForward = 0.0f;
-	float m_fStrafe = 0.0f;
-	float m_fUp = 0.0f;
-	float m_fRoll = 0.0f;
-	int32_t m_iMouseDX = 0;
-	int32_t m_iMouseDY = 0;
-	int32_t m_iStickLook = 0;
-	int32_t m_iStickTurn = 0;
-	int32_t m_iStickY = 0;
-	int32_t m_iStickStrafe = 0;
-	int32_t m_iSpare[2] = {};
+	uint16_t m_buttons = 0;
+	uint16_t m_heldTime[NUMINPUTACTIONS] = {};
+	float m_yaw = 0.0f;
+	float m_pitch = 0.0f;
+	float m_forward = 0.0f;
+	float m_strafe = 0.0f;
+	uint32_t m_tick = 0;
+	int32_t m_mouseX = 0;
+	int32_t m_mouseY = 0;
+	int32_t m_joyYaw = 0;
+	int32_t m_joyPitch = 0;
+	int32_t m_joyForward = 0;
+	int32_t m_joyStrafe = 0;
+	// Recent mouse turn samples (yaw, pitch) for smoothing.
+	float m_mouseHistory[MOUSE_HISTORY][2] = {};
+	uint32_t m_mouseHistoryIndex = 0;
 
 	static zoxPlayerCmd client[LOCAL_CLIENTS];
 };

@@ -61,6 +61,12 @@ public:
 	virtual void UpdatePostion(int16_t netId, const zoxVec3& position, uint32_t group) = 0;
 	// Message 22: each of the four teams' goal index, -1 for none.
 	virtual void UpdateGoals(const int16_t teamGoals[4]) { (void)teamGoals; }
+	// A player's team, kills, the four team scores, and name, skin and
+	// online id: without a network game nothing is sent.
+	virtual void SetTeam(int32_t playerID, int32_t team) {}
+	virtual void UpdateKill(int32_t playerID, int32_t kills) {}
+	virtual void UpdateScores() {}
+	virtual void UpdatePlayer(int32_t playerID) {}
 
 	static zoxNetworkMessages* cMessages;
 };

@@ -14,9 +14,11 @@
   run once a cheat is used or a demo is recorded or played; achievements are
   not unlocked while it is set. Read and set on the game thread.
 
-  Named events (Delegate()): "SetPresence" with the presence zoxDict.
+  Named events (Delegate()): "SetPresence" with the presence zoxDict;
+  "OnUserNameUpdate" with a user id and its name.
 */
 #include "framework/zoxEvent.h"
+#include "framework/zoxStr.h"
 
 #include <cstdint>
 
@@ -26,6 +28,8 @@ class zoxDict;
 // The online services' events on zoxSocialManager::Delegate().
 namespace zoxSocialEvents {
 inline constexpr zoxEvent<zoxDict> SetPresence{"SetPresence"};
+// A lobby member's display name became known: its online user id and name.
+inline constexpr zoxEvent<uint64_t, zoxStr> OnUserNameUpdate{"OnUserNameUpdate"};
 }
 
 class zoxSocialManager {

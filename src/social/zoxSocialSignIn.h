@@ -26,6 +26,9 @@ public:
 	virtual bool NeedUserReset() = 0;
 	virtual void ResetUsers() = 0;
 	virtual bool IsUserValid(int32_t user) = 0;
+	// The display name and online user id (0 none) of the user at a local slot.
+	virtual zoxStr ProfileName(int32_t localSlot) = 0;
+	virtual uint64_t GetUserID(int32_t localSlot) = 0;
 	// The user's avatar: byte 0 the width, byte 1 the height, then width x
 	// height RGBA pixels; length is the number of bytes handed over, so a
 	// reader never trusts the header alone. False when there is no picture.

@@ -13,6 +13,12 @@ public:
 	bool NeedUserReset() override { return false; }
 	void ResetUsers() override {}
 	bool IsUserValid(int32_t user) override { return user == 0; }
+	// The desktop has no account names: "Player", then "Player 2" and on for
+	// the split-screen slots.
+	zoxStr ProfileName(int32_t localSlot) override {
+		return zoxStr(localSlot <= 0 ? "Player" : zoxStr::Format("Player %i", localSlot + 1));
+	}
+	uint64_t GetUserID(int32_t) override { return 0; }
 	bool RequestProfileImage(int32_t, zoxSharedPtr<unsigned char>&, uint32_t& length) override {
 		length = 0;
 		return false;

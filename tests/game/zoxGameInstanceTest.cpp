@@ -267,7 +267,7 @@ TEST_F(GameInstanceTest, WhilePausedOnlyTheStateIsNotTicked) {
 	EXPECT_TRUE(RecordingState::log.empty()) << "the state's tick is skipped";
 	EXPECT_EQ(game.GetTickCount(), 1) << "the tick count advances";
 	EXPECT_EQ(game.InfoLines()[0].life, life - 1) << "info lines age";
-	EXPECT_TRUE(game.GetClientPlayer(0)->m_cmd.ActionHeld(zoxPlayerCmd::ACTION_FORWARD)) << "commands are built";
+	EXPECT_TRUE(game.GetClientPlayer(0)->m_cmd.ButtonDown(zoxPlayerCmd::ACTION_FORWARD)) << "commands are built";
 }
 
 TEST_F(GameInstanceTest, AFailingStateReturnsToTheTitleScreenAtTheNextTick) {
@@ -359,27 +359,26 @@ TEST_F(GameInstanceTest, CommandsAreBuiltFromEachActiveClientsBoundActions) {
 	zox::cActions->ExecuteCommand('w', false, inputEvent_s::KEY_DOWN, 1);
 	game.Tick();
 	zoxPlayer* second = game.GetPlayer(1);
-	EXPECT_TRUE(second->m_cmd.ActionHeld(zoxPlayerCmd::ACTION_FORWARD));
-	EXPECT_EQ(second->m_cmd.m_wHeldTime[zoxPlayerCmd::ACTION_FORWARD], 1);
-	EXPECT_FLOAT_EQ(second->m_cmd.m_fForward, 1.0f);
-	EXPECT_EQ(game.GetPlayer(0)->m_cmd.m_wActions, 0) << "the other client's set is its own";
+	EXPECT_TRUE(second->m_cmd.ButtonDown(zoxPlayerCmd::ACTION_FORWARD));
+	EXPECT_EQ(second->m_cmd.m_heldTime[zoxPlayerCmd::ACTION_FORWARD], 1);
+	EXPECT_FLOAT_EQ(second->m_cmd.m_forward, 0.0f) << "keys move through the buttons; the analog value is the stick's";
+	EXPECT_EQ(game.GetPlayer(0)->m_cmd.m_buttons, 0) << "the other client's set is its own";
 
 	zox::cActions->ExecuteCommand('s', false, inputEvent_s::KEY_DOWN, 1);
 	game.Tick();
-	EXPECT_EQ(second->m_cmd.m_wHeldTime[zoxPlayerCmd::ACTION_FORWARD], 2) << "held for two ticks";
-	EXPECT_TRUE(second->m_cmd.ActionHeld(zoxPlayerCmd::ACTION_STRAFELEFT));
-	EXPECT_FLOAT_EQ(second->m_cmd.m_fStrafe, -1.0f);
-	EXPECT_TRUE(RecordingState::seenCommand.ActionHeld(zoxPlayerCmd::ACTION_STRAFELEFT)) << "built before the state ticks";
-	EXPECT_FALSE(RecordingState::seenPrevious.ActionHeld(zoxPlayerCmd::ACTION_STRAFELEFT))
+	EXPECT_EQ(second->m_cmd.m_heldTime[zoxPlayerCmd::ACTION_FORWARD], 2) << "held for two ticks";
+	EXPECT_TRUE(second->m_cmd.ButtonDown(zoxPlayerCmd::ACTION_STRAFELEFT));
+	EXPECT_TRUE(RecordingState::seenCommand.ButtonDown(zoxPlayerCmd::ACTION_STRAFELEFT)) << "built before the state ticks";
+	EXPECT_FALSE(RecordingState::seenPrevious.ButtonDown(zoxPlayerCmd::ACTION_STRAFELEFT))
 		<< "the state sees last tick's command as the previous one";
 
 	zox::cActions->ExecuteCommand('w', true, inputEvent_s::KEY_UP, 1);
 	zox::cActions->ExecuteCommand('s', true, inputEvent_s::KEY_UP, 1);
 	game.Tick();
-	EXPECT_EQ(second->m_cmd.m_wActions, 0);
-	EXPECT_EQ(second->m_cmd.m_wHeldTime[zoxPlayerCmd::ACTION_FORWARD], 0);
-	EXPECT_TRUE(RecordingState::seenPrevious.ActionHeld(zoxPlayerCmd::ACTION_FORWARD));
-	EXPECT_EQ(second->m_prevCmd.m_wActions, 0) << "after the tick the previous command is this tick's";
+	EXPECT_EQ(second->m_cmd.m_buttons, 0);
+	EXPECT_EQ(second->m_cmd.m_heldTime[zoxPlayerCmd::ACTION_FORWARD], 0);
+	EXPECT_TRUE(RecordingState::seenPrevious.ButtonDown(zoxPlayerCmd::ACTION_FORWARD));
+	EXPECT_EQ(second->m_prevCmd.m_buttons, 0) << "after the tick the previous command is this tick's";
 	zox::cActions->UnBindCommand('w', "forward");
 	zox::cActions->UnBindCommand('s', "strafeleft");
 }
@@ -423,13 +422,13 @@ TEST_F(GameInstanceTest, InputEventsReachTheClientOfTheirSlot) {
 		EXPECT_FALSE(game.ProcessInput(&event)) << c.what;
 		EXPECT_EQ(event.slot, c.client) << c.what;
 		if (c.event.type == inputEvent_s::MOUSE_MOTION) {
-			EXPECT_EQ(input.m_iMouseDX, c.event.data1) << c.what;
-			EXPECT_EQ(input.m_iMouseDY, c.event.data2) << c.what;
+			EXPECT_EQ(input.m_mouseX, c.event.data1) << c.what;
+			EXPECT_EQ(input.m_mouseY, c.event.data2) << c.what;
 		} else {
-			EXPECT_EQ(input.m_iStickLook, c.event.data1) << c.what;
-			EXPECT_EQ(input.m_iStickTurn, c.event.data2) << c.what;
-			EXPECT_EQ(input.m_iStickY, c.event.data3) << c.what;
-			EXPECT_EQ(input.m_iStickStrafe, c.event.data4) << c.what;
+			EXPECT_EQ(input.m_joyPitch, c.event.data1) << c.what;
+			EXPECT_EQ(input.m_joyYaw, c.event.data2) << c.what;
+			EXPECT_EQ(input.m_joyForward, c.event.data3) << c.what;
+			EXPECT_EQ(input.m_joyStrafe, c.event.data4) << c.what;
 		}
 	}
 }
@@ -469,12 +468,12 @@ TEST_F(GameInstanceTest, AProblemReportNamesTheBikeOrItsAbsence) {
 	bike->m_vOrigin = zoxVec3(1.0f, 2.0f, 3.0f);
 	bike->m_dwGroup = 4;
 	bike->m_fYaw = 0.5f;
-	game.GetPlayer(0)->m_pPuppet = bike;
+	game.GetPlayer(0)->m_pActor = bike;
 	file = fmemopen(text, sizeof(text), "w");
 	game.PrintInfo(file);
 	std::fclose(file);
 	EXPECT_STREQ(text, "bugitgo 1.000000 2.000000 3.000000 4 0.500000 0.000000 0.000000\n");
-	game.GetPlayer(0)->m_pPuppet = nullptr;
+	game.GetPlayer(0)->m_pActor = nullptr;
 	bike->Remove();
 	bike = nullptr;
 	game.UpdateGameObjects();
@@ -496,11 +495,11 @@ TEST_F(GameInstanceTest, DesiredLocalPlayersAreClampedAndStoredBack) {
 			EXPECT_EQ(game.GetLocalPlayerActive(local), active) << c.desired << " client " << local;
 			if (active) {
 				EXPECT_EQ(game.GetClientPlayerID(local), local);
-				EXPECT_EQ(game.GetPlayer(local)->m_iState, zoxPlayer::STATE_LOCAL);
+				EXPECT_EQ(game.GetPlayer(local)->m_state, zoxPlayer::STATE_LOCAL);
 			}
 		}
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-			EXPECT_EQ(game.GetPlayer(id)->m_bInUse, id < c.clients) << c.desired << " player " << id;
+			EXPECT_EQ(game.GetPlayer(id)->m_bPresent, id < c.clients) << c.desired << " player " << id;
 		}
 		EXPECT_EQ(game.PlayerCount(), c.clients);
 	}
@@ -531,7 +530,7 @@ TEST_F(GameInstanceTest, SixteenPlayersJoinAndTheSeventeenthIsRefused) {
 	EXPECT_EQ(messages.sent.size(), 0u);
 
 	game.RemovePlayer(5, "left");
-	EXPECT_FALSE(game.GetPlayer(5)->m_bInUse);
+	EXPECT_FALSE(game.GetPlayer(5)->m_bPresent);
 	EXPECT_EQ(game.AddNewPlayer(9), 5) << "the first free entry is reused";
 	zoxSocialLobby::cLobby = nullptr;
 }
@@ -595,9 +594,9 @@ TEST_F(GameInstanceTest, TheBestListenerIsTheNearestLocalBikesView) {
 	near.m_vOrigin = zoxVec3(8.0f, 0.0f, 0.0f);
 	far.m_vOrigin = zoxVec3(-50.0f, 0.0f, 0.0f);
 	zoxRefCountPtr<zoxPuppet> bikes[2] = {new zoxPuppet(), new zoxPuppet()};
-	game.GetPlayer(0)->m_pPuppet = bikes[0];
+	game.GetPlayer(0)->m_pActor = bikes[0];
 	game.GetPlayer(0)->m_pRenderView = &far;
-	game.GetPlayer(1)->m_pPuppet = bikes[1];
+	game.GetPlayer(1)->m_pActor = bikes[1];
 	game.GetPlayer(1)->m_pRenderView = &near;
 	EXPECT_EQ(game.GetBestListener(position, out), bikes[1].Get());
 	EXPECT_EQ(out, near.m_vOrigin);
@@ -606,7 +605,7 @@ TEST_F(GameInstanceTest, TheBestListenerIsTheNearestLocalBikesView) {
 	EXPECT_TRUE(game.IsClientPlayerObject(bikes[0].Get()));
 
 	for (int32_t id = 0; id < 2; ++id) {
-		game.GetPlayer(id)->m_pPuppet = nullptr;
+		game.GetPlayer(id)->m_pActor = nullptr;
 		game.GetPlayer(id)->m_pRenderView = nullptr;
 		bikes[id]->Remove();
 		bikes[id] = nullptr;
@@ -668,11 +667,11 @@ TEST_F(GameInstanceTest, SetPlayerActiveInGameNeedsABike) {
 	EXPECT_THROW(game.SetPlayerActiveInGame(2), zoxException);
 	EXPECT_TRUE(game.HasError());
 	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
-	game.GetPlayer(2)->m_pPuppet = bike;
+	game.GetPlayer(2)->m_pActor = bike;
 	game.SetPlayerActiveInGame(2);
-	EXPECT_EQ(game.GetPlayer(2)->m_iState, zoxPlayer::STATE_ACTIVE);
+	EXPECT_EQ(game.GetPlayer(2)->m_state, zoxPlayer::STATE_ACTIVE);
 	EXPECT_TRUE(game.GetPlayer(2)->m_bInGame);
-	game.GetPlayer(2)->m_pPuppet = nullptr;
+	game.GetPlayer(2)->m_pActor = nullptr;
 	bike->Remove();
 	bike = nullptr;
 	game.UpdateGameObjects();

@@ -160,7 +160,7 @@ TEST(GameStart, ThePackGivesEveryEnemyANameInEveryLanguage) {
 	EXPECT_GE(zoxMorvaneGame::GetTotalPrimaryWeaponSlots(), 3);
 	EXPECT_NE(zoxMorvaneGame::GetPickupInfoFromPrimaryDef("vulcanCannon"), nullptr);
 	EXPECT_NE(zoxMorvaneGame::GetPickupInfoFromSecondaryDef("homingMissile"), nullptr);
-	EXPECT_EQ(game.GetPlayer(0)->m_iPickupCounterCount, g_cPickupInfo.m_highestNumber + 1);
+	EXPECT_EQ(static_cast<int32_t>(game.GetPlayer(0)->m_pickupCounts.Length()), g_cPickupInfo.m_highestNumber + 1);
 	zoxArray<mapInfo_t*> single;
 	zoxArray<mapInfo_t*> multi;
 	zoxMorvaneGame::GetSinglePlayerLevelList(single);

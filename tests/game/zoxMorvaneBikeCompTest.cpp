@@ -59,8 +59,8 @@ protected:
 		zoxSocial::cManager->SetAchievementsDisabled(false);
 		comp.OnStopSounds();
 		zoxPlayer* player = game.GetClientPlayer(0);
-		player->m_bikerVoice.Stop();
-		player->m_pPuppet = nullptr;
+		player->m_voice.Stop();
+		player->m_pActor = nullptr;
 		if (bike.IsValid()) {
 			bike->Remove();
 			bike = nullptr;
@@ -86,8 +86,8 @@ protected:
 		bike = puppet;
 		puppet->m_bInPlay = true;
 		puppet->m_pPlayer = player;
-		player->m_pPuppet = puppet;
-		player->m_skinName = "kestrel";
+		player->m_pActor = puppet;
+		player->m_skin = "kestrel";
 	}
 
 	ScopedFakeNetwork network;
@@ -227,7 +227,7 @@ TEST_F(BikeCompTest, TheRiderAnswersTwentyTicksAfterTheLineEnds) {
 	EXPECT_EQ(device.plays[1].path, "sounds/biker/kestrel_TN.wav");
 	EXPECT_EQ(device.plays[1].flags, zoxAudio::SND_FLAG_VOICE) << "the local rider speaks at the listener";
 	EXPECT_EQ(comp.GetChannel(0).trigger, -1);
-	EXPECT_EQ(game.GetClientPlayer(0)->m_bikerVoice.GetHandle(), device.plays[1].handle);
+	EXPECT_EQ(game.GetClientPlayer(0)->m_voice.GetHandle(), device.plays[1].handle);
 }
 
 TEST_F(BikeCompTest, NoAnswerWhenStoppedOrWithoutABikeInPlay) {

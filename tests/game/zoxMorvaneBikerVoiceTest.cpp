@@ -48,13 +48,13 @@ protected:
 		zoxPuppet* puppet = new zoxPuppet();
 		listener = puppet;
 		puppet->m_fAutoLevelRate = 0.0f;
-		game.GetPlayer(0)->m_pPuppet = puppet;
+		game.GetPlayer(0)->m_pActor = puppet;
 		game.GetPlayer(0)->m_pRenderView = &view;
 	}
 
 	void TearDown() override {
 		voice.Stop();
-		game.GetPlayer(0)->m_pPuppet = nullptr;
+		game.GetPlayer(0)->m_pActor = nullptr;
 		game.GetPlayer(0)->m_pRenderView = nullptr;
 		for (zoxRefCountPtr<zoxMorvaneObject>* object : {&listener, &speaker}) {
 			if (object->IsValid()) {
@@ -168,7 +168,7 @@ TEST_F(BikerVoiceTest, ThePlacedLineFollowsItsSpeakerUntilItIsRemoved) {
 // stops and nothing keeps pointing at them (a later tick or save load would
 // touch freed memory).
 TEST_F(BikerVoiceTest, ALevelTornDownTakesTheRidersSpeakerWithIt) {
-	zoxMorvaneBikerVoice& riders = game.GetPlayer(1)->m_bikerVoice;
+	zoxMorvaneBikerVoice& riders = game.GetPlayer(1)->m_voice;
 	riders.PlayTaunt(Speaker(zoxVec3(0.0f, 500.0f, 0.0f)), "kestrel");
 	const int handle = riders.GetHandle();
 	ASSERT_GE(handle, 0);
@@ -207,7 +207,7 @@ TEST_F(BikerVoiceTest, TheBelVoiceSpeaksTheFlyLinesInOtherLanguages) {
 
 TEST_F(BikerVoiceTest, ABikeSpeaksAtTheListenerOnlyForItsLocalRider) {
 	zoxPlayer* remote = game.GetPlayer(5);
-	remote->m_skinName = "kestrel";
+	remote->m_skin = "kestrel";
 	zoxPuppet* remoteBike = new zoxPuppet();
 	zoxRefCountPtr<zoxPuppet> hold(remoteBike);
 	remoteBike->m_pPlayer = remote;
@@ -219,7 +219,7 @@ TEST_F(BikerVoiceTest, ABikeSpeaksAtTheListenerOnlyForItsLocalRider) {
 	voice.Stop();
 
 	zoxPlayer* local = game.GetClientPlayer(0);
-	local->m_skinName = "kestrel";
+	local->m_skin = "kestrel";
 	zoxPuppet* localBike = static_cast<zoxPuppet*>(listener.Get());
 	localBike->m_pPlayer = local;
 	voice.PlayVoice(localBike, zoxMorvaneGame::BIKER_SPEECH_LP);
@@ -305,7 +305,7 @@ TEST_F(BikerVoiceTest, ASpeakingEnemyTauntsAfterThreeHundredTicksThenEverySixHun
 
 TEST_F(BikerVoiceTest, TheVoicesBikesAndEnemiesCarryAnswerTheGamesSoundEvents) {
 	zoxPlayer* remote = game.GetPlayer(5);
-	remote->m_skinName = "kestrel";
+	remote->m_skin = "kestrel";
 	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
 	bike->m_pPlayer = remote;
 	bike->m_vOrigin = zoxVec3(0.0f, 300.0f, 0.0f);
@@ -316,7 +316,7 @@ TEST_F(BikerVoiceTest, TheVoicesBikesAndEnemiesCarryAnswerTheGamesSoundEvents) {
 	enemy->m_iState = 1;
 	enemy->m_pEnemyInfo = &info;
 
-	zoxMorvaneBikerVoice& rider = game.GetPlayer(0)->m_bikerVoice;
+	zoxMorvaneBikerVoice& rider = game.GetPlayer(0)->m_voice;
 	rider.PlayVoice("kestrel", zoxMorvaneGame::BIKER_SPEECH_GP);
 	bike->m_voice.PlayVoice(bike.Get(), zoxMorvaneGame::BIKER_SPEECH_LP);
 	enemy->m_fTauntTime = 0.0f;

@@ -23,22 +23,21 @@ public:
 
 zoxPlayerCmd SampleCommand() {
 	zoxPlayerCmd command;
-	command.m_wActions = 0x4105;
-	for (int32_t i = 0; i < zoxPlayerCmd::ACTION_COUNT; ++i) {
-		command.m_wHeldTime[i] = static_cast<uint16_t>(100 + i);
+	command.m_buttons = 0x4105;
+	for (int32_t i = 0; i < zoxPlayerCmd::NUMINPUTACTIONS; ++i) {
+		command.m_heldTime[i] = static_cast<uint16_t>(100 + i);
 	}
-	command.m_fForward = -0.75f;
-	command.m_fStrafe = 1.0f;
-	command.m_fUp = 0.125f;
-	command.m_fRoll = -1.0f;
-	command.m_iMouseDX = -12;
-	command.m_iMouseDY = 7;
-	command.m_iStickLook = -32767;
-	command.m_iStickTurn = 32767;
-	command.m_iStickY = 3;
-	command.m_iStickStrafe = -4;
-	command.m_iSpare[0] = 0x7fffffff;
-	command.m_iSpare[1] = -1;
+	command.m_forward = -0.75f;
+	command.m_strafe = 1.0f;
+	command.m_yaw = 0.125f;
+	command.m_pitch = -1.0f;
+	command.m_tick = 0xfffffffeu;
+	command.m_mouseX = -12;
+	command.m_mouseY = 7;
+	command.m_joyPitch = -32767;
+	command.m_joyYaw = 32767;
+	command.m_joyForward = 3;
+	command.m_joyStrafe = -4;
 	return command;
 }
 
@@ -72,8 +71,8 @@ TEST(DemoFile, ARecordingOfAlphaHasTheHeaderSeedAndEightyFourBytesPerTick) {
 	EXPECT_EQ(record[6], 100) << "the first held-time counter";
 	EXPECT_EQ(record[6 + 28], 114) << "the fifteenth held-time counter";
 	float forward = 0.0f;
-	std::memcpy(&forward, record + 36, 4);
-	EXPECT_EQ(forward, -0.75f) << "the first word after the counters is the forward value, bit for bit";
+	std::memcpy(&forward, record + 36 + 8, 4);
+	EXPECT_EQ(forward, -0.75f) << "the third word after the counters is the forward value, bit for bit";
 
 	demo::header_s parsed;
 	ASSERT_EQ(demo::ReadHeader(bytes.data(), bytes.size(), parsed), demo::DEMO_OK);
@@ -116,29 +115,30 @@ TEST(DemoFile, AVersionOneRecordFillsFourteenCountersAndKeepsTheFifteenth) {
 	}
 	ASSERT_EQ(record.size(), demo::RECORD_SIZE_V1);
 	zoxPlayerCmd command;
-	command.m_wHeldTime[14] = 999;
+	command.m_heldTime[14] = 999;
 	size_t offset = 0;
 	ASSERT_EQ(demo::ReadRecord(record.data(), record.size(), offset, 1, command), demo::DEMO_OK);
 	EXPECT_EQ(offset, 78u);
-	EXPECT_EQ(command.m_wActions, 3);
-	EXPECT_EQ(command.m_wHeldTime[0], 1);
-	EXPECT_EQ(command.m_wHeldTime[13], 14);
-	EXPECT_EQ(command.m_wHeldTime[14], 999) << "version 1 has no fifteenth counter";
-	EXPECT_EQ(command.m_iMouseDX, 0x04040404);
-	EXPECT_EQ(command.m_iSpare[1], 0x0b0b0b0b);
+	EXPECT_EQ(command.m_buttons, 3);
+	EXPECT_EQ(command.m_heldTime[0], 1);
+	EXPECT_EQ(command.m_heldTime[13], 14);
+	EXPECT_EQ(command.m_heldTime[14], 999) << "version 1 has no fifteenth counter";
+	EXPECT_EQ(command.m_tick, 0x04040404u);
+	EXPECT_EQ(command.m_mouseX, 0x05050505);
+	EXPECT_EQ(command.m_joyStrafe, 0x0a0a0a0a) << "the twelfth word is free and not read";
 }
 
 TEST(DemoFile, AVersionTwoRecordWithFewerCountersReadsOnlyThose) {
 	std::vector<uint8_t> record = {0x01, 0x00, 2, 0, 0, 0, 7, 0, 8, 0};
 	record.resize(record.size() + 48, 0);
 	zoxPlayerCmd command;
-	command.m_wHeldTime[2] = 55;
+	command.m_heldTime[2] = 55;
 	size_t offset = 0;
 	ASSERT_EQ(demo::ReadRecord(record.data(), record.size(), offset, 2, command), demo::DEMO_OK);
 	EXPECT_EQ(offset, record.size()) << "the record is as long as its count says";
-	EXPECT_EQ(command.m_wHeldTime[0], 7);
-	EXPECT_EQ(command.m_wHeldTime[1], 8);
-	EXPECT_EQ(command.m_wHeldTime[2], 55);
+	EXPECT_EQ(command.m_heldTime[0], 7);
+	EXPECT_EQ(command.m_heldTime[1], 8);
+	EXPECT_EQ(command.m_heldTime[2], 55);
 }
 
 TEST(DemoFile, ShortOrDamagedFilesAreRefusedWithTheirReason) {
@@ -197,10 +197,10 @@ TEST(DemoFile, AFailedRecordReadLeavesTheOffsetAndTheCommand) {
 	std::vector<uint8_t> cut(good.begin(), good.end() - 10);
 	size_t offset = 14 + 8;
 	zoxPlayerCmd command;
-	command.m_wActions = 0x77;
+	command.m_buttons = 0x77;
 	EXPECT_EQ(demo::ReadRecord(cut.data(), cut.size(), offset, 2, command), demo::DEMO_SHORT_RECORD);
 	EXPECT_EQ(offset, 14u + 8u);
-	EXPECT_EQ(command.m_wActions, 0x77);
+	EXPECT_EQ(command.m_buttons, 0x77);
 	size_t past = cut.size() + 5;
 	EXPECT_EQ(demo::ReadRecord(cut.data(), cut.size(), past, 2, command), demo::DEMO_SHORT_RECORD) << "an offset past the end";
 }

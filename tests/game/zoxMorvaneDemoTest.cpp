@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 #include "zoxLevelHarness.h"
 
 #include <cstring>
@@ -107,14 +109,14 @@ protected:
 		ASSERT_EQ(game.GetPendingGameState(), GAMESTATE_PLAYLOOP);
 		game.Tick();
 		ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP);
-		ASSERT_TRUE(game.GetPlayer(0)->m_pPuppet.IsValid()) << "the local player flies a bike";
+		ASSERT_TRUE(game.GetPlayer(0)->m_pActor.IsValid()) << "the local player flies a bike";
 		new WatchingActor;
 	}
 
 	// One tick with this mouse and stick input on local client 0.
 	void TickWithInput(int32_t value) {
-		zoxPlayerCmd::client[0].m_iMouseDX = value;
-		zoxPlayerCmd::client[0].m_iMouseDY = -2 * value;
+		zoxPlayerCmd::client[0].m_mouseX = value;
+		zoxPlayerCmd::client[0].m_mouseY = -2 * value;
 		inputEvent_s stick{};
 		stick.data1 = value * 100;
 		stick.data3 = -value;
@@ -164,8 +166,9 @@ protected:
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 };
 
+// Everything a record holds; the smoothing ring is the live input's own.
 bool SameCommand(const zoxPlayerCmd& a, const zoxPlayerCmd& b) {
-	return std::memcmp(&a, &b, sizeof(zoxPlayerCmd)) == 0;
+	return std::memcmp(&a, &b, offsetof(zoxPlayerCmd, m_mouseHistory)) == 0;
 }
 
 }
@@ -197,14 +200,14 @@ TEST_F(DemoTest, APlaybackReplaysTheRecordedCommandsAndRandomDrawsTickByTick) {
 	for (size_t tick = 0; tick < recorded.size(); ++tick) {
 		EXPECT_TRUE(SameCommand(played[tick].command, recorded[tick].command)) << "command of tick " << tick;
 		EXPECT_EQ(played[tick].draw, recorded[tick].draw) << "random draw of tick " << tick;
-		EXPECT_EQ(recorded[tick].command.m_iMouseDX, inputs[tick]) << "the recording saw the live input";
+		EXPECT_EQ(recorded[tick].command.m_mouseX, inputs[tick]) << "the recording saw the live input";
 	}
 
 	// The records are used up: the level ends once and the command is empty.
 	EXPECT_FALSE(Demo().EndReached());
 	TickWithInput(55);
 	EXPECT_TRUE(Demo().EndReached());
-	EXPECT_EQ(WatchingActor::seen.back().command.m_iMouseDX, 0) << "a cleared command after the last record";
+	EXPECT_EQ(WatchingActor::seen.back().command.m_mouseX, 0) << "a cleared command after the last record";
 	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_TITLESCREEN) << "the ended level goes back to the title screen";
 	game.Tick();
 	EXPECT_FALSE(Demo().IsPlayingBack()) << "leaving the play loop stops the demo";
@@ -218,14 +221,14 @@ TEST_F(DemoTest, AfterTheLastRecordEveryCommandIsClearedAndTheLevelEndsOnce) {
 	ASSERT_NE(level, nullptr);
 	zoxPlayerCmd command;
 	Demo().ProcessPlayerCmd(command);
-	EXPECT_EQ(command.m_iMouseDX, 4);
+	EXPECT_EQ(command.m_mouseX, 4);
 	EXPECT_FALSE(level->HasLevelEnded());
 	for (int32_t extra = 0; extra < 3; ++extra) {
-		command.m_iMouseDX = 9;
-		command.m_wActions = 1;
+		command.m_mouseX = 9;
+		command.m_buttons = 1;
 		Demo().ProcessPlayerCmd(command);
-		EXPECT_EQ(command.m_iMouseDX, 0) << "extra tick " << extra;
-		EXPECT_EQ(command.m_wActions, 0) << "extra tick " << extra;
+		EXPECT_EQ(command.m_mouseX, 0) << "extra tick " << extra;
+		EXPECT_EQ(command.m_buttons, 0) << "extra tick " << extra;
 		// Only the first run past the end sets the variable.
 		EXPECT_EQ(level->HasLevelEnded(), extra == 0) << "extra tick " << extra;
 		ASSERT_NE(level->m_cTriggerMgr.m_pLevelEndVar, nullptr) << "the fixture's logic has LEVEL_END";
@@ -246,7 +249,7 @@ TEST_F(DemoTest, AVersionOneFilePlaysItsShorterRecordsAndKeepsTheFifteenthCounte
 			bytes.push_back(0);
 		}
 		for (int32_t word = 0; word < 12; ++word) {
-			const int32_t value = word == 4 ? tick * 3 : 0;
+			const int32_t value = word == 5 ? tick * 3 : 0;
 			bytes.push_back(static_cast<uint8_t>(value));
 			bytes.insert(bytes.end(), 3, 0);
 		}
@@ -258,13 +261,13 @@ TEST_F(DemoTest, AVersionOneFilePlaysItsShorterRecordsAndKeepsTheFifteenthCounte
 	EnterLevel();
 	EXPECT_EQ(zoxRand::seed, 0x1716151413121110ull) << "the file's seed replaced the level's";
 	zoxPlayerCmd command;
-	command.m_wHeldTime[14] = 4321;
+	command.m_heldTime[14] = 4321;
 	for (int32_t tick = 1; tick <= 2; ++tick) {
 		Demo().ProcessPlayerCmd(command);
-		EXPECT_EQ(command.m_wActions, tick);
-		EXPECT_EQ(command.m_wHeldTime[13], tick * 10 + 13);
-		EXPECT_EQ(command.m_wHeldTime[14], 4321) << "no fifteenth counter in version 1";
-		EXPECT_EQ(command.m_iMouseDX, tick * 3);
+		EXPECT_EQ(command.m_buttons, tick);
+		EXPECT_EQ(command.m_heldTime[13], tick * 10 + 13);
+		EXPECT_EQ(command.m_heldTime[14], 4321) << "no fifteenth counter in version 1";
+		EXPECT_EQ(command.m_mouseX, tick * 3);
 	}
 	EXPECT_EQ(Demo().ReadOffset(), bytes.size()) << "two 78-byte records";
 }
@@ -295,13 +298,13 @@ TEST_F(DemoTest, ADamagedRecordEndsThePlaybackWithAWarning) {
 		zoxPlayerCmd command;
 		for (int32_t tick = 0; tick < c.goodRecords; ++tick) {
 			Demo().ProcessPlayerCmd(command);
-			EXPECT_EQ(command.m_iMouseDX, tick + 1) << c.what;
+			EXPECT_EQ(command.m_mouseX, tick + 1) << c.what;
 		}
 		EXPECT_FALSE(Demo().EndReached()) << c.what;
-		command.m_iMouseDX = 77;
+		command.m_mouseX = 77;
 		Demo().ProcessPlayerCmd(command);
 		EXPECT_TRUE(Demo().EndReached()) << c.what;
-		EXPECT_EQ(command.m_iMouseDX, 0) << c.what << ": nothing of a damaged record is used";
+		EXPECT_EQ(command.m_mouseX, 0) << c.what << ": nothing of a damaged record is used";
 		EXPECT_TRUE(Printed("zoxMorvaneDemoLocal::ProcessPlayerCmd: playback ends")) << c.what;
 		LeaveLevel();
 	}
@@ -313,10 +316,10 @@ TEST_F(DemoTest, ADamagedRecordEndsThePlaybackWithAWarning) {
 	EnterLevel();
 	EXPECT_TRUE(Printed("zoxMorvaneDemoLocal::ProcessRandomSeed: playback ends")) << "a seed cut short";
 	zoxPlayerCmd command;
-	command.m_iMouseDX = 5;
+	command.m_mouseX = 5;
 	Demo().ProcessPlayerCmd(command);
 	EXPECT_TRUE(Demo().EndReached());
-	EXPECT_EQ(command.m_iMouseDX, 0);
+	EXPECT_EQ(command.m_mouseX, 0);
 }
 
 TEST_F(DemoTest, CommandsCheckTheirArgumentsAndTheNetworkFirst) {

@@ -73,7 +73,7 @@ protected:
 		game.SetCheatFlags(0);
 		zoxSocial::cManager->SetAchievementsDisabled(false);
 		printed.clear();
-		return player->m_pPuppet.Get();
+		return player->m_pActor.Get();
 	}
 
 	void Run(const char* line, int32_t owner = 0) { zox::cCommands->Execute(line, owner); }
@@ -221,11 +221,11 @@ TEST_F(GameCommandsTest, BikeCheatsChangeTheBikeAndThePlayer) {
 	}
 	EXPECT_EQ(Texts().size(), static_cast<size_t>(zoxPlayer::MAX_ORBITALS)) << "said only for the orbitals added";
 
-	const float nitro = player->m_fNitro;
+	const float nitro = player->m_nitro;
 	Run("givenitro");
-	EXPECT_EQ(player->m_fNitro, nitro + 100.0f);
+	EXPECT_EQ(player->m_nitro, nitro + 100.0f);
 	Run("infinitenitro");
-	EXPECT_EQ(player->m_fNitro, nitro + 200.0f) << "switching it on fills the tank too";
+	EXPECT_EQ(player->m_nitro, nitro + 200.0f) << "switching it on fills the tank too";
 
 	DefinitionTexts::Load({{"defs/primaryWeaponInfo.txt", "laser { }\npulse { }\n"},
 		{"defs/secondaryWeaponInfo.txt", "seeker { }\n"}});
@@ -237,10 +237,10 @@ TEST_F(GameCommandsTest, BikeCheatsChangeTheBikeAndThePlayer) {
 	EXPECT_EQ(Texts().back(), "Got weapons\n");
 
 	Run("givegoldenpowercell");
-	EXPECT_EQ(player->m_fGoldenPodTime, 59940.0f);
+	EXPECT_EQ(player->m_goldenPowerCell.time, 59940.0f);
 	const int32_t messages = topMessages.MessageCount();
 	Run("givegoldenpowercell");
-	EXPECT_EQ(player->m_fGoldenPodTime, 1.0f) << "the pod runs out at the next tick";
+	EXPECT_EQ(player->m_goldenPowerCell.time, 1.0f) << "the pod runs out at the next tick";
 	EXPECT_EQ(topMessages.MessageCount(), messages);
 
 	const int32_t loads = bike->m_iSkinLoads;

@@ -79,8 +79,8 @@ protected:
 		game.m_currentGameState = GAMESTATE_NONE;
 		game.m_pendingGameState = GAMESTATE_NONE;
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-			game.GetPlayer(id)->m_bInUse = false;
-			game.GetPlayer(id)->m_iTeam = -1;
+			game.GetPlayer(id)->m_bPresent = false;
+			game.GetPlayer(id)->m_team = -1;
 		}
 		g_showintromovie.Force("1");
 		sv_gamemode.Force("1");
@@ -212,17 +212,17 @@ TEST_F(GameInitTest, PlayersWithoutATeamGetOneOnTheTitleScreenOfTeamGames) {
 		sv_gamemode.Force(c.mode);
 		network.net.client = c.client;
 		zoxPlayer* joining = game.GetPlayer(3);
-		joining->m_bInUse = true;
-		joining->m_iTeam = 4;
+		joining->m_bPresent = true;
+		joining->m_team = 4;
 		zoxPlayer* other = game.GetPlayer(5);
-		other->m_bInUse = c.otherTeam >= 0;
-		other->m_iTeam = c.otherTeam;
-		game.GetPlayer(6)->m_iTeam = 4;  // not in use: never given a team
+		other->m_bPresent = c.otherTeam >= 0;
+		other->m_team = c.otherTeam;
+		game.GetPlayer(6)->m_team = 4;  // not in use: never given a team
 
 		g_cMorvaneGameLocal.OnTick();
-		EXPECT_EQ(joining->m_iTeam, c.expected) << c.name;
-		EXPECT_EQ(game.GetPlayer(6)->m_iTeam, 4) << c.name;
-		EXPECT_EQ(other->m_iTeam, c.otherTeam) << c.name;
+		EXPECT_EQ(joining->m_team, c.expected) << c.name;
+		EXPECT_EQ(game.GetPlayer(6)->m_team, 4) << c.name;
+		EXPECT_EQ(other->m_team, c.otherTeam) << c.name;
 	}
 }
 

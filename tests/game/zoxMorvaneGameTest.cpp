@@ -104,10 +104,10 @@ protected:
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 			zoxPlayer* player = game.GetPlayer(id);
 			player->m_pTopMsg = nullptr;
-			player->m_iTeam = -1;
+			player->m_team = -1;
 			player->m_bInGame = false;
-			player->m_bInUse = false;
-			player->m_iState = zoxPlayer::STATE_FREE;
+			player->m_bPresent = false;
+			player->m_state = zoxPlayer::STATE_FREE;
 		}
 		g_desiredlocalplayers().Force("1");
 		game.InitLocalPlayers();
@@ -115,7 +115,7 @@ protected:
 	void TearDown() override {
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 			game.GetPlayer(id)->m_pTopMsg = nullptr;
-			game.GetPlayer(id)->m_pPuppet = nullptr;
+			game.GetPlayer(id)->m_pActor = nullptr;
 		}
 		game.RemoveAllGameObjects();
 		zoxMorvaneGame::GetLevel().Reset();
@@ -138,10 +138,10 @@ protected:
 		bike->m_bInPlay = true;
 		bike->m_vOrigin = position;
 		bike->SetAndLinkGroup(group);
-		player->m_pPuppet = bike;
+		player->m_pActor = bike;
 		player->m_bInGame = true;
-		player->m_bInUse = true;
-		player->m_iState = zoxPlayer::STATE_ACTIVE;
+		player->m_bPresent = true;
+		player->m_state = zoxPlayer::STATE_ACTIVE;
 		player->m_name = name;
 		return bike;
 	}
@@ -325,10 +325,10 @@ TEST_F(MorvaneGameTest, TopMessagesReachActivePlayersWithAWidget) {
 	zoxMorvaneHudTopMsg widgets[3];
 	for (int32_t id = 0; id < 3; ++id) {
 		game.GetPlayer(id)->m_pTopMsg = &widgets[id];
-		game.GetPlayer(id)->m_iState = zoxPlayer::STATE_ACTIVE;
+		game.GetPlayer(id)->m_state = zoxPlayer::STATE_ACTIVE;
 	}
-	game.GetPlayer(1)->m_iState = zoxPlayer::STATE_LOCAL; // not ready for messages
-	game.GetPlayer(3)->m_iState = zoxPlayer::STATE_ACTIVE; // no widget
+	game.GetPlayer(1)->m_state = zoxPlayer::STATE_LOCAL; // not ready for messages
+	game.GetPlayer(3)->m_state = zoxPlayer::STATE_ACTIVE; // no widget
 
 	zoxMorvaneGame::AddTopMessage("$hello", zoxColor::green, 120);
 	EXPECT_EQ(widgets[0].MessageCount(), 1);
@@ -392,10 +392,10 @@ TEST_F(MorvaneGameTest, KillMessagesDependOnWhoIsWatching) {
 		game.NewGameModeObject();
 		zoxPlayer* victim = game.GetPlayer(c.victim);
 		zoxPlayer* killer = c.killer >= 0 ? game.GetPlayer(c.killer) : nullptr;
-		victim->m_pPuppet->m_dwShipFlags = c.bounty ? (zoxMorvaneObject::DEFAULT_FLAGS | zoxMorvaneObject::OBJFLAG_BOUNTY) : zoxMorvaneObject::DEFAULT_FLAGS;
-		game.GetPlayer(0)->m_iTeam = 0;
-		victim->m_iTeam = c.sameTeam ? 0 : 1;
-		game.GetPlayer(2)->m_iTeam = 2;
+		victim->m_pActor->m_dwShipFlags = c.bounty ? (zoxMorvaneObject::DEFAULT_FLAGS | zoxMorvaneObject::OBJFLAG_BOUNTY) : zoxMorvaneObject::DEFAULT_FLAGS;
+		game.GetPlayer(0)->m_team = 0;
+		victim->m_team = c.sameTeam ? 0 : 1;
+		game.GetPlayer(2)->m_team = 2;
 		for (zoxMorvaneHudTopMsg& widget : widgets) {
 			widget.Clear();
 		}
@@ -453,8 +453,8 @@ TEST_F(MorvaneGameTest, NetworkPlayersRunOncePerTickOrOncePerWaitingCommand) {
 	Join(4, zoxVec3(0, 0, 0), "remote");
 	for (int32_t dx : {7, 8, 9}) {
 		zoxPlayerCmd command;
-		command.m_iMouseDX = dx;
-		remote->m_commandBuffer.AddInput(command);
+		command.m_mouseX = dx;
+		remote->m_cmdBuffer.AddInput(command);
 	}
 	zoxPlayer* local = game.GetPlayer(0);
 	const int32_t localTicks = local->m_iTicks;
@@ -464,8 +464,8 @@ TEST_F(MorvaneGameTest, NetworkPlayersRunOncePerTickOrOncePerWaitingCommand) {
 	zoxMorvaneGame::RunNetworkPlayers();
 	EXPECT_EQ(local->m_iTicks, localTicks + 1) << "the server's own client runs once";
 	EXPECT_EQ(remote->m_iTicks, remoteTicks + 3) << "a remote player runs once per waiting command";
-	EXPECT_EQ(remote->m_commandBuffer.GetInputCount(), 0);
-	EXPECT_EQ(remote->m_cmd.m_iMouseDX, 9);
+	EXPECT_EQ(remote->m_cmdBuffer.GetInputCount(), 0);
+	EXPECT_EQ(remote->m_cmd.m_mouseX, 9);
 
 	network.net.server = false;
 	network.net.client = true;
@@ -526,7 +526,7 @@ TEST_F(MorvaneGameTest, AllSkinsCountOnlyTheSkinsThatNeedUnlocking) {
 TEST_F(MorvaneGameTest, PresenceTellsWhatThePlayerIsDoing) {
 	presenceWatch_s watch;
 	zoxSocialManager::Delegate().Register(zoxSocialEvents::SetPresence, &watch, &presenceWatch_s::OnPresence);
-	game.GetPlayer(0)->m_skinName = "razor";
+	game.GetPlayer(0)->m_skin = "razor";
 
 	zoxMorvaneGame::SetPresence();
 	ASSERT_EQ(watch.calls, 1);

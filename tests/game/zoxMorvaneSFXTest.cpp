@@ -90,7 +90,7 @@ protected:
 
 	void TearDown() override {
 		sfx.KillAllSounds();
-		game.GetPlayer(0)->m_pPuppet = nullptr;
+		game.GetPlayer(0)->m_pActor = nullptr;
 		game.GetPlayer(0)->m_pRenderView = nullptr;
 		for (zoxRefCountPtr<zoxMorvaneObject>* object : {&bike, &emitter, &other}) {
 			if (object->IsValid()) {
@@ -109,7 +109,7 @@ protected:
 		puppet->SetRotation(turn);
 		puppet->m_vOrigin = viewOrigin;
 		view.m_vOrigin = viewOrigin;
-		game.GetPlayer(0)->m_pPuppet = puppet;
+		game.GetPlayer(0)->m_pActor = puppet;
 		game.GetPlayer(0)->m_pRenderView = &view;
 	}
 

@@ -256,9 +256,9 @@ protected:
 		bike = new zoxPuppet();
 		bike->m_dwGroup = 0;
 		zoxPlayer* player = game.GetPlayer(0);
-		player->m_pPuppet = bike.Get();
-		savedState = player->m_iState;
-		player->m_iState = zoxPlayer::STATE_ACTIVE;
+		player->m_pActor = bike.Get();
+		savedState = player->m_state;
+		player->m_state = zoxPlayer::STATE_ACTIVE;
 		zoxGame::cParticleManager->BeginRecord();
 		zoxGame::cParticleManager->ClearRecord();
 	}
@@ -266,8 +266,8 @@ protected:
 		zoxGame::cParticleManager->EndRecord();
 		zoxGame::cParticleManager->ClearRecord();
 		cl_traildetail.Force("10");
-		game.GetPlayer(0)->m_pPuppet = nullptr;
-		game.GetPlayer(0)->m_iState = savedState;
+		game.GetPlayer(0)->m_pActor = nullptr;
+		game.GetPlayer(0)->m_state = savedState;
 		bike = nullptr;
 		zoxMorvaneSFXLocal::Instance().KillAllSounds();
 		game.RemoveAllGameObjects();

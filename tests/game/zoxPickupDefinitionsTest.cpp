@@ -7,6 +7,7 @@
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxPlayer.h"
+#include "game/zoxPuppet.h"
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
 
@@ -105,21 +106,23 @@ TEST_F(PickupTest, EveryPlayerCountsUpToTheHighestPickupNumber) {
 	player->ResizePickupCounters(3);
 	g_cPickupInfo.OnGameStart();
 	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-		EXPECT_EQ(zoxGame::cLocal->GetPlayer(id)->m_iPickupCounterCount, 41) << "player " << id;
+		EXPECT_EQ(static_cast<int32_t>(zoxGame::cLocal->GetPlayer(id)->m_pickupCounts.Length()), 41) << "player " << id;
 	}
 	player->CountPickup(40);
 	player->CountPickup(40);
 	player->CountPickup(41);
 	player->CountPickup(-1);
-	EXPECT_EQ(player->m_pPickupCounters[40], 2u);
-	EXPECT_EQ(player->m_pPickupCounters[0], 0u);
+	EXPECT_EQ(player->m_pickupCounts[40], 2);
+	EXPECT_EQ(player->m_pickupCounts[0], 0);
+	player->m_pActor = new zoxPuppet();
 	player->Ready();
-	EXPECT_EQ(player->m_pPickupCounters[40], 0u) << "a readied player starts counting again";
+	player->m_pActor = nullptr;
+	EXPECT_EQ(player->m_pickupCounts[40], 0) << "a readied player starts counting again";
 
 	files.Set("defs/pickups.txt", "\n");
 	g_cPickupInfo.Clear();
 	g_cPickupInfo.OnGameStart();
-	EXPECT_EQ(player->m_iPickupCounterCount, 41) << "no pickups: the counters stay";
+	EXPECT_EQ(static_cast<int32_t>(player->m_pickupCounts.Length()), 41) << "no pickups: the counters stay";
 }
 
 TEST_F(PickupTest, APickupNumberNoCounterArrayShouldGrowToIsRefusedNamingItsFile) {
@@ -128,7 +131,7 @@ TEST_F(PickupTest, APickupNumberNoCounterArrayShouldGrowToIsRefusedNamingItsFile
 		"Pickup 4096 { class zoxMorvaneCrystalPickup }\nPickup 4095 { class zoxMorvaneCrystalPickup }\n");
 	g_cPickupInfo.OnGameStart();
 	EXPECT_EQ(g_cPickupInfo.m_highestNumber, zoxPickupInfoDefinition::MAX_NUMBER);
-	EXPECT_EQ(zoxGame::cLocal->GetPlayer(0)->m_iPickupCounterCount, zoxPickupInfoDefinition::MAX_NUMBER + 1);
+	EXPECT_EQ(static_cast<int32_t>(zoxGame::cLocal->GetPlayer(0)->m_pickupCounts.Length()), zoxPickupInfoDefinition::MAX_NUMBER + 1);
 	EXPECT_EQ(zoxMorvaneGame::GetPickupInfo(2000000000), nullptr);
 	EXPECT_NE(zoxMorvaneGame::GetPickupInfo(2), nullptr);
 	const std::string& printed = app.app.printed;

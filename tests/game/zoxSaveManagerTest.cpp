@@ -183,7 +183,7 @@ protected:
 	}
 
 	void TearDown() override {
-		game.GetClientPlayer(0)->m_pPuppet = nullptr;
+		game.GetClientPlayer(0)->m_pActor = nullptr;
 		game.RemoveAllGameObjects();
 		game.ReleaseDetachedStates(true);
 		zoxSaveManager::ClearObjects();
@@ -198,7 +198,7 @@ protected:
 	// A bike for local client 0, so saving is allowed.
 	zoxPuppet* GiveBike() {
 		auto* bike = new zoxPuppet();
-		game.GetClientPlayer(0)->m_pPuppet = bike;
+		game.GetClientPlayer(0)->m_pActor = bike;
 		return bike;
 	}
 
@@ -282,7 +282,7 @@ TEST_F(SaveManagerTest, AGameOfObjectsReferringToEachOtherLoadsBackWithItsRefere
 	second->partner = nullptr;
 	first->SetTarget(nullptr);
 	loose->SetTarget(nullptr);
-	game.GetClientPlayer(0)->m_pPuppet = nullptr;
+	game.GetClientPlayer(0)->m_pActor = nullptr;
 	game.RemoveAllGameObjects();
 	engine.clock = 0;
 	zoxRand::seed = 1;
@@ -308,7 +308,7 @@ TEST_F(SaveManagerTest, AGameOfObjectsReferringToEachOtherLoadsBackWithItsRefere
 	auto* newBike = static_cast<zoxPuppet*>(restored[0]);
 	auto* newFirst = static_cast<LinkedActor*>(restored[1]);
 	auto* newSecond = static_cast<LinkedActor*>(restored[2]);
-	EXPECT_EQ(game.GetClientPlayer(0)->m_pPuppet.Get(), newBike) << "the player's bike";
+	EXPECT_EQ(game.GetClientPlayer(0)->m_pActor.Get(), newBike) << "the player's bike";
 	EXPECT_EQ(newBike->m_vOrigin, zoxVec3(1.0f, 2.0f, 3.0f));
 	EXPECT_EQ(newFirst->partner.Get(), newSecond) << "actor references in both directions";
 	EXPECT_EQ(newSecond->partner.Get(), newFirst);
@@ -330,14 +330,14 @@ TEST_F(SaveManagerTest, TheRidersVoiceComesBackWithItsSpeakerButNoSound) {
 	GiveBike();
 	auto* speaker = new LooseObject();
 	const int32_t speakerId = speaker->ObjectId();
-	zoxMorvaneBikerVoice& voice = game.GetClientPlayer(0)->m_bikerVoice;
+	zoxMorvaneBikerVoice& voice = game.GetClientPlayer(0)->m_voice;
 	voice.PlayTaunt(speaker, "kestrel");
 	const int handle = voice.GetHandle();
 	ASSERT_GE(handle, 0);
 	ASSERT_TRUE(manager.Save(0));
 
 	voice.Stop();
-	game.GetClientPlayer(0)->m_pPuppet = nullptr;
+	game.GetClientPlayer(0)->m_pActor = nullptr;
 	game.RemoveAllGameObjects();
 	manager.Load(0);
 	EXPECT_EQ(voice.GetHandle(), handle) << "the handle as saved";
@@ -352,17 +352,18 @@ TEST_F(SaveManagerTest, TheRidersVoiceComesBackWithItsSpeakerButNoSound) {
 	// voice alone; one saved silent leaves it idle.
 	voice.PlayTaunt(new LooseObject(), "kestrel");
 	ASSERT_NE(voice.GetFollowedObject(), nullptr);
+	zoxPlayer& player = *game.GetClientPlayer(0);
 	zoxArchive older;
 	older.Init();
 	older.AddValue(int32_t(zoxPlayer::STATE_ACTIVE));
-	older.AddValue(int32_t(1));
-	older.AddValue(int32_t(2));
+	older.AddValue(int32_t(0));
+	older.AddValue(player.m_playerID);
 	older.AddString("Rider");
 	older.AddString("kestrel");
-	older.AddValue(int32_t(0));
-	zoxPlayer& player = *game.GetClientPlayer(0);
+	older.AddValue(uint8_t(2));
 	player.Deserialize(older);
-	EXPECT_EQ(player.m_iTeam, 2);
+	EXPECT_STREQ(player.m_name.c_str(), "Rider");
+	EXPECT_EQ(player.m_powerLevel, 2);
 	EXPECT_GE(voice.GetHandle(), 0) << "nothing to read: the voice is left as it was";
 	voice.Stop();
 
@@ -466,7 +467,7 @@ TEST_F(SaveManagerTest, SavingNeedsASinglePlayerGameInPlayWithALivingBike) {
 		std::filesystem::remove(SlotPath(1));
 		game.m_gameMode = c.mode;
 		game.m_currentGameState = c.state;
-		game.GetClientPlayer(0)->m_pPuppet = nullptr;
+		game.GetClientPlayer(0)->m_pActor = nullptr;
 		if (c.bike) {
 			GiveBike()->m_iDeathState = c.deathState;
 		}
@@ -492,10 +493,10 @@ TEST_F(SaveManagerTest, ASaveCutShortLeavesThePreviousSaveLoadable) {
 
 	EXPECT_EQ(ReadFileBytes(SlotPath(0)), before) << "the old save is untouched";
 	EXPECT_EQ(manager.ValidateSaveFile(0), -1);
-	game.GetClientPlayer(0)->m_pPuppet = nullptr;
+	game.GetClientPlayer(0)->m_pActor = nullptr;
 	game.RemoveAllGameObjects();
 	manager.Load(0);
-	zoxPuppet* restored = game.GetClientPlayer(0)->m_pPuppet.Get();
+	zoxPuppet* restored = game.GetClientPlayer(0)->m_pActor.Get();
 	ASSERT_NE(restored, nullptr) << "the old save loads";
 	EXPECT_EQ(restored->m_vOrigin, zoxVec3(5.0f, 0.0f, 0.0f));
 }
@@ -574,7 +575,7 @@ TEST_F(SaveManagerTest, TestSaveSaysWhatItDidOrWhyNot) {
 		zox::cCommands->Execute("testsave");
 		EXPECT_NE(app.printed.find(c.said), std::string::npos) << c.name << ": " << app.printed;
 		EXPECT_EQ(std::filesystem::is_regular_file(slot), c.written) << c.name;
-		game.GetClientPlayer(0)->m_pPuppet = nullptr;
+		game.GetClientPlayer(0)->m_pActor = nullptr;
 		game.RemoveAllGameObjects();
 	}
 }
@@ -614,7 +615,7 @@ TEST_F(SaveManagerTest, TheTestCommandsSaveAndLoadSlotZeroThroughTheGame) {
 	EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP) << "the saved state took over";
 	ASSERT_NE(game.GetGameStateObject(), nullptr);
 	EXPECT_STREQ(game.GetGameStateObject()->GetInfo()->ClassName(), "zoxGameStatePlayLoop");
-	zoxPuppet* restored = game.GetClientPlayer(0)->m_pPuppet.Get();
+	zoxPuppet* restored = game.GetClientPlayer(0)->m_pActor.Get();
 	ASSERT_NE(restored, nullptr);
 	int32_t objects = 0;
 	zoxLinklist<zoxGameObject>& head = game.GameObjectList();

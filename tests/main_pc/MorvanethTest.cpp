@@ -972,3 +972,27 @@ TEST_F(MorvanethProgram, TheSubviewStatisticsShowOverTheSampleLevelInPlay) {
 	ASSERT_FALSE(pixels.empty()) << ReadFile(folder / "stdout.capture");
 	EXPECT_GT(PixelsUnlikeTheCorner(pixels, width, 600, 200), 500u) << "the group's title and timer rows";
 }
+
+TEST_F(MorvanethProgram, FloatCamTogglesTheBikesFloatCameraInALevel) {
+	// The command answers only in play (single player allows it); a bound key
+	// is pressed until it has been switched on and off again.
+	WriteFile(userFolder / "autoexec.cfg", "bind f5 floatcam\nmap alpha\n");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program = StartProgram(folder, Arguments({}), display.name);
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
+	const auto toggledTwice = [&] {
+		const std::string output = ReadFile(folder / "stdout.capture");
+		const size_t on = output.find("float cam on\n");
+		return on != std::string::npos && output.find("float cam off\n", on) != std::string::npos;
+	};
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (!toggledTwice() && std::chrono::steady_clock::now() < deadline) {
+		PressKeys(display.name, {"F5"});
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	}
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	const std::string output = ReadFile(folder / "stdout.capture");
+	ExpectInOrder(output, {"float cam on\n", "float cam off\n"}, "switched on, then off");
+}

@@ -9,6 +9,8 @@ public:
 	bool NeedUserReset() override { return false; }
 	void ResetUsers() override {}
 	bool IsUserValid(int32_t) override { return false; }
+	zoxStr ProfileName(int32_t localSlot) override { return zoxStr(zoxStr::Format("Signed %i", localSlot)); }
+	uint64_t GetUserID(int32_t localSlot) override { return localSlot == 0 ? 0 : 1000u + static_cast<uint64_t>(localSlot); }
 	bool RequestProfileImage(int32_t, zoxSharedPtr<unsigned char>&, uint32_t& length) override {
 		length = 0;
 		return false;

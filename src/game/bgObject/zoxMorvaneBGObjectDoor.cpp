@@ -188,12 +188,12 @@ void zoxMorvaneBGObjectDoor::ChangeState(zoxMorvaneObject* instigator, bgoStateC
 	if (info.locked) {
 		// Only a bike whose player holds the key opens it, whatever the flags say.
 		zoxPlayer* player = IsBike(instigator) ? static_cast<zoxPuppet*>(instigator)->m_pPlayer : nullptr;
-		if (!player || info.keyIndex < 0 || info.keyIndex >= player->m_iPickupCounterCount ||
-			!player->m_pPickupCounters || player->m_pPickupCounters[info.keyIndex] == 0) {
+		if (!player || info.keyIndex < 0 || info.keyIndex >= static_cast<int32_t>(player->m_pickupCounts.Length()) ||
+			player->m_pickupCounts[static_cast<uint32_t>(info.keyIndex)] <= 0) {
 			return;
 		}
 		info.locked = false;
-		--player->m_pPickupCounters[info.keyIndex];
+		--player->m_pickupCounts[static_cast<uint32_t>(info.keyIndex)];
 	} else if (!Activates(instigator, type)) {
 		return;
 	}

@@ -38,7 +38,7 @@ void zoxGameModeSP::Tick() {
 
 void zoxGameModeSP::CheckRespawn(int32_t index) {
 	zoxPlayer* player = zoxGame::cLocal->GetPlayer(index);
-	zoxPuppet* bike = player ? player->m_pPuppet.Get() : nullptr;
+	zoxPuppet* bike = player ? player->m_pActor.Get() : nullptr;
 	if (!bike || bike->m_iDeathState != 0 || (bike->m_dwFlags & zoxActor::FLAG_HIDDEN) != 0) {
 		return;
 	}

@@ -36,6 +36,7 @@
 #include "game/zoxPuppet.h"
 #include "game/zoxSaveManager.h"
 #include "platform/zoxPlatformApp.h"
+#include "platform/zoxPlatformInput.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "social/zoxSocialSignIn.h"
 
@@ -53,15 +54,15 @@ void GiveLocalPlayersBikes() {
 			continue;
 		}
 		zoxPlayer* player = game->GetClientPlayer(local);
-		if (player->m_pPuppet.IsValid()) {
+		if (player->m_pActor.IsValid()) {
 			continue;
 		}
 		zoxPuppet* bike = new zoxPuppet;
 		bike->m_pPlayer = player;
 		bike->m_bInPlay = true;
 		bike->SetAndLinkGroup(0);
-		player->m_pPuppet = bike;
-		game->SetPlayerActiveInGame(player->m_iPlayerNumber);
+		player->m_pActor = bike;
+		game->SetPlayerActiveInGame(player->m_playerID);
 	}
 }
 
@@ -221,7 +222,40 @@ public:
 			LeaveEndedLevel();
 		}
 	}
+	// A bike waiting to be respawned: any key, mouse or controller button of
+	// its slot asks for the respawn through the slot's fire action (its held
+	// counter keeps following the real action).
+	bool ProcessInput(inputEvent_s* event) override {
+		if (event->type != inputEvent_s::KEY_DOWN && event->type != inputEvent_s::MOUSE_DOWN &&
+			event->type != inputEvent_s::CONTROLLER_DOWN) {
+			return false;
+		}
+		const int32_t slot = event->slot >= 0 && event->slot < MAX_LOCALPLAYERS ? event->slot : 0;
+		zoxGameLocal* game = zoxGame::cLocal;
+		if (!game->GetLocalPlayerActive(slot)) {
+			return false;
+		}
+		const zoxPuppet* bike = game->GetClientPlayer(slot)->m_pActor.Get();
+		if (!bike || bike->m_iDeathState != DEATH_STATE_WAITING) {
+			return false;
+		}
+		zoxPlayerCmd::client[slot].m_buttons =
+			static_cast<uint16_t>(zoxPlayerCmd::client[slot].m_buttons | (1u << zoxPlayerCmd::ACTION_FIREPRIMARY));
+		return true;
+	}
+	// The bike's death state while it waits to be respawned.
+	static constexpr int32_t DEATH_STATE_WAITING = 3;
+
 	void Draw() override {
+		// Each local view's rectangle and HUD style, before anything draws.
+		zoxGameLocal* game = zoxGame::cLocal;
+		for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
+			if (game->GetLocalPlayerActive(local)) {
+				zoxPlayer* player = game->GetClientPlayer(local);
+				player->UpdateViewport();
+				player->UpdateHudStyle();
+			}
+		}
 		if (!zoxMorvaneGame::GetLevel().Get()) {
 			return;
 		}

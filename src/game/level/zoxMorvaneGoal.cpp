@@ -320,11 +320,11 @@ void zoxMorvaneGoalArray::Process() {
 	}
 	for (int j = 0; j < PLAYER_SLOTS; ++j) {
 		zoxPlayer* player = zoxGame::cLocal->GetPlayer(j);
-		if (!player || player->m_iTeam < 0 || player->m_iTeam >= TEAMS || !player->m_bInGame) {
+		if (!player || player->m_team < 0 || player->m_team >= TEAMS || !player->m_bInGame) {
 			continue;
 		}
-		g_iGoalTeamMembers[player->m_iTeam] += 1;
-		const zoxPuppet* bike = player->m_pPuppet.Get();
+		g_iGoalTeamMembers[player->m_team] += 1;
+		const zoxPuppet* bike = player->m_pActor.Get();
 		for (int t = 0; bike && t < TEAMS; ++t) {
 			flags[t] += (bike->m_dwShipFlags >> (20 + t)) & 1u;
 		}
@@ -370,7 +370,7 @@ void zoxMorvaneGoalArray::Process() {
 			}
 			for (int j = 0; j < PLAYER_SLOTS; ++j) {
 				zoxPlayer* player = zoxGame::cLocal->GetPlayer(j);
-				zoxPuppet* bike = player ? player->m_pPuppet.Get() : nullptr;
+				zoxPuppet* bike = player ? player->m_pActor.Get() : nullptr;
 				if (bike) {
 					bike->m_dwShipFlags &= ~g_dwTeamFlagsMasks[t];
 				}

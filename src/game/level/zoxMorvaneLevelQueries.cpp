@@ -22,11 +22,11 @@ bool MaskHas(const levelGroup_s& group, uint32_t bit) {
 
 // Whether the player's bike is in the game in a group of level that sees group.
 bool PlayerSeesGroup(const zoxMorvaneLevel& level, const zoxPlayer* player, uint32_t group) {
-	if (!player || !player->m_pPuppet || player->m_iState != zoxPlayer::STATE_ACTIVE) {
+	if (!player || !player->m_pActor || player->m_state != zoxPlayer::STATE_ACTIVE) {
 		return false;
 	}
 	// A bike not linked into this level (its group from another) sees nothing here.
-	const uint32_t bikeGroup = player->m_pPuppet->m_dwGroup;
+	const uint32_t bikeGroup = player->m_pActor->m_dwGroup;
 	return bikeGroup < level.GroupCount() && MaskHas(level.Group(bikeGroup), group);
 }
 

@@ -243,7 +243,7 @@ bool zoxMorvaneLevel::CheckExternalForceArea(const zoxVec3& start, const zoxVec3
 		default: {
 			// The reader let no other type in: a view shake.
 			zoxPlayer* local = zoxGame::cLocal ? zoxGame::cLocal->GetClientPlayer(0) : nullptr;
-			zoxPuppet* bike = local ? local->m_pPuppet.Get() : nullptr;
+			zoxPuppet* bike = local ? local->m_pActor.Get() : nullptr;
 			if (bike) {
 				bike->m_fViewShakeTime = zoxMorvaneExternalForce::SHAKE_TICKS;
 				bike->m_fViewShakeStrength = strength;

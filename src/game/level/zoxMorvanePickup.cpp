@@ -323,15 +323,15 @@ void zoxMorvanePickup::CheckContactingPlayer(zoxPlayer* player) {
 	if (!player) {
 		return;
 	}
-	const int32_t slot = player->m_iPlayerNumber;
+	const int32_t slot = player->m_playerID;
 	if (slot < 0 || slot >= PLAYER_SLOTS) {
 		return;
 	}
-	if (!player->m_bInGame || player->m_iState != zoxPlayer::STATE_ACTIVE) {
+	if (!player->m_bInGame || player->m_state != zoxPlayer::STATE_ACTIVE) {
 		m_bRejected[slot] = false;
 		return;
 	}
-	const zoxPuppet* bike = player->m_pPuppet.Get();
+	const zoxPuppet* bike = player->m_pActor.Get();
 	const zoxBound box = ContactBounds();
 	const bool overlaps = bike && bike->m_bounds.m_vMin.x <= box.m_vMax.x && bike->m_bounds.m_vMax.x >= box.m_vMin.x &&
 		bike->m_bounds.m_vMin.y <= box.m_vMax.y && bike->m_bounds.m_vMax.y >= box.m_vMin.y &&
@@ -348,10 +348,10 @@ void zoxMorvanePickup::OnPickup(zoxPlayer* player) {
 		return;
 	}
 	if (LocalSim()) {
-		m_sNetworkId = zoxNetworkMessages::cMessages->OnPickup(m_sNetworkId, player->m_iPlayerNumber);
+		m_sNetworkId = zoxNetworkMessages::cMessages->OnPickup(m_sNetworkId, player->m_playerID);
 	}
 	m_bTaken = true;
-	zoxAssert(m_pPickupInfo->number >= 0 && m_pPickupInfo->number < player->m_iPickupCounterCount);
+	zoxAssert(m_pPickupInfo->number >= 0 && m_pPickupInfo->number < static_cast<int32_t>(player->m_pickupCounts.Length()));
 	player->CountPickup(m_pPickupInfo->number);
 	if (m_pRegenPoint && m_pRegenPoint->m_pTriggerMod) {
 		if (zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get()) {
@@ -371,7 +371,7 @@ void zoxMorvanePickup::ShowText(zoxPlayer* player, const char* text) {
 }
 
 void zoxMorvanePickup::PlayGeneralSound(zoxPlayer* player) const {
-	if (zoxPuppet* bike = player->m_pPuppet.Get()) {
+	if (zoxPuppet* bike = player->m_pActor.Get()) {
 		const int32_t sound = m_pPickupInfo->generalSfx == -1 ? SFX_DEFAULT_GENERAL : m_pPickupInfo->generalSfx;
 		bike->PlaySFX(sound, false, -1.0f);
 	}
@@ -432,7 +432,7 @@ void zoxMorvanePickup::DoPickupRejectedEffects(zoxPlayer* player) {
 	arguments.SetAdd("$itemname$", zoxGame::cTranslation->TranslateString(info.message.c_str()));
 	const zoxStr text = zoxGame::cTranslation->TranslateStringWithArgs(info.rejectMessage.c_str(), arguments);
 
-	const int32_t slot = player->m_iPlayerNumber;
+	const int32_t slot = player->m_playerID;
 	if (slot >= 0 && slot < PLAYER_SLOTS) {
 		if (m_bRejected[slot]) {
 			return;

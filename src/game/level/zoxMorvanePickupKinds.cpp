@@ -231,12 +231,12 @@ void zoxMorvanePowerCell::DoPickupEffects(zoxPlayer* player) {
 			zoxMorvaneGame::SFX().PlaySound(sound, 1.0f, nullptr, zoxVec3(), 0, -1.0f);
 		}
 	}
-	if (player->m_iPowerLevel == zoxPlayer::MAX_POWER_LEVEL) {
+	if (player->m_powerLevel == zoxPlayer::MAX_POWER_LEVEL) {
 		ShowText(player, m_fullMessage.c_str());
 		return;
 	}
 	zoxDict arguments;
-	arguments.SetAdd("$level$", zoxStr::Format("%i", player->m_iPowerLevel + 1));
+	arguments.SetAdd("$level$", zoxStr::Format("%i", player->m_powerLevel + 1));
 	ShowText(player, zoxGame::cTranslation->TranslateStringWithArgs(info.message.c_str(), arguments).c_str());
 }
 
@@ -246,7 +246,7 @@ void zoxMorvaneStealthPickup::OnPickup(zoxPlayer* player) {
 	if (!Takeable()) {
 		return;
 	}
-	zoxPuppet* bike = player->m_pPuppet.Get();
+	zoxPuppet* bike = player->m_pActor.Get();
 	if (!bike || (bike->m_dwShipFlags & zoxPuppet::OBJFLAG_STEALTH)) {
 		DoPickupRejectedEffects(player);
 		return;
@@ -259,7 +259,7 @@ void zoxMorvaneInvulnerabilityPickup::OnPickup(zoxPlayer* player) {
 	if (!Takeable()) {
 		return;
 	}
-	zoxPuppet* bike = player->m_pPuppet.Get();
+	zoxPuppet* bike = player->m_pActor.Get();
 	if (!bike || (bike->m_dwShipFlags & zoxPuppet::OBJFLAG_INVULNERABLE)) {
 		DoPickupRejectedEffects(player);
 		return;
@@ -306,7 +306,7 @@ void zoxMorvaneCrystalPickup::OnPickup(zoxPlayer* player) {
 
 void zoxMorvaneAutomapPickup::OnPickup(zoxPlayer* player) {
 	if (Takeable() && zoxGame::cLocal->GetGameMode() == 0) {
-		if (zoxPuppet* bike = player->m_pPuppet.Get()) {
+		if (zoxPuppet* bike = player->m_pActor.Get()) {
 			bike->m_dwStateFlags |= zoxPuppet::STATE_AUTOMAP;
 		}
 	}
@@ -321,7 +321,7 @@ void zoxMorvaneFlagPickupBase::Spawn() {
 	// A new flag means nobody carries one.
 	for (int32_t slot = 0; slot < PLAYER_SLOTS; ++slot) {
 		zoxPlayer* player = zoxGame::cLocal->GetPlayer(slot);
-		if (zoxPuppet* bike = player ? player->m_pPuppet.Get() : nullptr) {
+		if (zoxPuppet* bike = player ? player->m_pActor.Get() : nullptr) {
 			bike->m_dwShipFlags &= ~m_nShipFlag;
 		}
 	}
@@ -353,7 +353,7 @@ void zoxMorvaneFlagPickupBase::DoSceneProcessing(zoxMorvaneScene::subView_s* vie
 }
 
 void zoxMorvaneFlagPickupBase::Carry(zoxPlayer* player) {
-	if (zoxPuppet* bike = player->m_pPuppet.Get()) {
+	if (zoxPuppet* bike = player->m_pActor.Get()) {
 		bike->m_dwShipFlags |= m_nShipFlag;
 	}
 	zoxMorvanePickup::OnPickup(player);
@@ -365,7 +365,7 @@ void zoxMorvaneFlagPickupBase::OnPickup(zoxPlayer* player) {
 
 void zoxMorvaneFlagPickup::OnPickup(zoxPlayer* player) {
 	zoxDict arguments;
-	arguments.SetAdd("$team$", TranslatedTeamName(player->m_iTeam).c_str());
+	arguments.SetAdd("$team$", TranslatedTeamName(player->m_team).c_str());
 	arguments.SetAdd("$name$", player->m_name.c_str());
 	zoxMorvaneGame::AddTopMessage(player,
 		zoxGame::cTranslation->TranslateStringWithArgs("$TAKE_FLAG_TO_GOAL", arguments).c_str(), YELLOW,
@@ -386,8 +386,8 @@ void zoxMorvaneBountyPickup::OnPickup(zoxPlayer* player) {
 }
 
 void zoxMorvaneFlagTeamPickup::OnPickup(zoxPlayer* player) {
-	if (player->m_iTeam == static_cast<int32_t>(m_nTeam)) {
-		const int32_t slot = player->m_iPlayerNumber;
+	if (player->m_team == static_cast<int32_t>(m_nTeam)) {
+		const int32_t slot = player->m_playerID;
 		if (slot >= 0 && slot < PLAYER_SLOTS && !m_bRejected[slot]) {
 			m_bRejected[slot] = true;
 			zoxMorvaneGame::AddTopMessage(player, "$CANNOT_PICKUP_OWN_FLAG", RED, MESSAGE_TIME);
@@ -395,7 +395,7 @@ void zoxMorvaneFlagTeamPickup::OnPickup(zoxPlayer* player) {
 		return;
 	}
 	zoxDict arguments;
-	arguments.SetAdd("$team$", TranslatedTeamName(player->m_iTeam).c_str());
+	arguments.SetAdd("$team$", TranslatedTeamName(player->m_team).c_str());
 	zoxMorvaneGame::AddTopMessage(player,
 		zoxGame::cTranslation->TranslateStringWithArgs("$TAKE_FLAG_TO_GOAL", arguments).c_str(), YELLOW,
 		MESSAGE_TIME);

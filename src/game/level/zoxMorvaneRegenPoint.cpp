@@ -388,7 +388,7 @@ void zoxMorvaneLevel::RegeneratePickups() {
 		bool inPlay = false;
 		for (int j = 0; j < PLAYER_SLOTS && !inPlay; ++j) {
 			zoxPlayer* player = zoxGame::cLocal->GetPlayer(j);
-			const zoxPuppet* bike = player && player->m_iState == zoxPlayer::STATE_ACTIVE ? player->m_pPuppet.Get() : nullptr;
+			const zoxPuppet* bike = player && player->m_state == zoxPlayer::STATE_ACTIVE ? player->m_pActor.Get() : nullptr;
 			inPlay = bike && (bike->m_dwShipFlags & carriedFlag) != 0;
 		}
 		zoxLinklist<zoxGameObject>& list = zoxGame::cLocal->GameObjectList();

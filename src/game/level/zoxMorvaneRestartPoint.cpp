@@ -184,7 +184,7 @@ void zoxMorvaneCheckpointStatus::SendPlayerToCheckpoint(zoxPlayer* player) {
 		return;
 	}
 	RestoreSerializedCheckpoints();
-	zoxPuppet* bike = player ? player->m_pPuppet.Get() : nullptr;
+	zoxPuppet* bike = player ? player->m_pActor.Get() : nullptr;
 	if (!current || !bike) {
 		return;
 	}

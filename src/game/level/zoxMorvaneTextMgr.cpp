@@ -70,7 +70,7 @@ void MessagePlayers(const char* text) {
 			continue;
 		}
 		zoxPlayer* player = zoxGame::cLocal->GetClientPlayer(local);
-		if (!player || !player->m_pPuppet || player->m_iState != zoxPlayer::STATE_ACTIVE) {
+		if (!player || !player->m_pActor || player->m_state != zoxPlayer::STATE_ACTIVE) {
 			continue;
 		}
 		zoxMorvaneHudTriggerMsg* widget = player->m_pTriggerMsg;

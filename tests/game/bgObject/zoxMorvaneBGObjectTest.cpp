@@ -680,13 +680,13 @@ TEST_F(BGObjectTest, TouchesAndShotsActAsTheFlagsTheLockAndTheCooldownAllow) {
 		uint16_t flags;
 		bool locked;
 		int32_t keyIndex;
-		uint32_t keys;  // the bike's pickups of type 3
+		int32_t keys;   // the bike's pickups of type 3
 		float cooldown;
 		who_e who;
 		zoxMorvaneBGObject::bgoStateChangeType_e type;
 		int32_t after;  // NONE: unchanged
 		bool lockedAfter;
-		uint32_t keysAfter;
+		int32_t keysAfter;
 	} cases[] = {
 		{"a bike's touch opens", door_t::DOOR_CLOSED, 1, false, -1, 0, 0, BIKE, zoxMorvaneBGObject::BGO_TOUCHED,
 			door_t::DOOR_OPENING, false, 0},
@@ -731,7 +731,7 @@ TEST_F(BGObjectTest, TouchesAndShotsActAsTheFlagsTheLockAndTheCooldownAllow) {
 		door->m_pBGOInfo->activateFlags = c.flags;
 		door->m_pBGOInfo->locked = c.locked;
 		door->m_pBGOInfo->keyIndex = c.keyIndex;
-		player->m_pPickupCounters[3] = c.keys;
+		player->m_pickupCounts[3] = c.keys;
 		const int32_t touchedBefore = ModCount(3);
 		const int32_t shotBefore = ModCount(2);
 		door->sounds.clear();
@@ -742,7 +742,7 @@ TEST_F(BGObjectTest, TouchesAndShotsActAsTheFlagsTheLockAndTheCooldownAllow) {
 		EXPECT_EQ(door->m_fCooldown, changed ? door_t::COOLDOWN_TICKS : c.cooldown) << c.name;
 		EXPECT_EQ(door->sounds.empty(), !changed) << c.name << ": sounds only with a change";
 		EXPECT_EQ(door->m_pBGOInfo->locked, c.lockedAfter) << c.name;
-		EXPECT_EQ(player->m_pPickupCounters[3], c.keysAfter) << c.name;
+		EXPECT_EQ(player->m_pickupCounts[3], c.keysAfter) << c.name;
 		// The touched or shot mod runs whatever follows.
 		const bool touched = c.type == zoxMorvaneBGObject::BGO_TOUCHED;
 		EXPECT_EQ(ModCount(3) - touchedBefore, touched ? 1 : 0) << c.name;

@@ -355,7 +355,7 @@ protected:
 			Write({Box(512, 256, 512, 0), Box(1536, 256, 512, 1), Box(2560, 256, 512, 2)})));
 		ASSERT_TRUE(level.LoadGoals("levels/chain/chain.gol"));
 		for (int32_t id = 0; id < 2; ++id) {
-			game.GetPlayer(id)->m_iTeam = id == 0 ? 0 : 2;
+			game.GetPlayer(id)->m_team = id == 0 ? 0 : 2;
 			game.GetPlayer(id)->m_bInGame = false;
 		}
 		zoxGame::cParticleManager->BeginRecord();
@@ -364,9 +364,9 @@ protected:
 		zoxGame::cParticleManager->EndRecord();
 		zoxGame::cParticleManager->ClearRecord();
 		for (int32_t id = 0; id < 2; ++id) {
-			game.GetPlayer(id)->m_iTeam = -1;
+			game.GetPlayer(id)->m_team = -1;
 			game.GetPlayer(id)->m_bInGame = false;
-			game.GetPlayer(id)->m_pPuppet = nullptr;
+			game.GetPlayer(id)->m_pActor = nullptr;
 		}
 		for (zoxMorvanePickup* pickup : Flags()) {
 			pickup->Remove();
@@ -433,7 +433,7 @@ TEST_F(GoalGameTest, CaptureTheFlagKeepsOneFlagPerPopulatedTeam) {
 
 	// Blue's only player leaves while red carries blue's flag.
 	zoxPuppet* bike = new zoxPuppet();
-	game.GetPlayer(0)->m_pPuppet = bike;
+	game.GetPlayer(0)->m_pActor = bike;
 	bike->m_dwShipFlags |= g_dwTeamFlagsMasks[2];
 	game.GetPlayer(1)->m_bInGame = false;
 	Goals().Process();

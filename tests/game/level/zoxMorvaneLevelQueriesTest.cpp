@@ -215,16 +215,16 @@ TEST_F(zoxMorvaneLevelQueriesTest, AGroupIsVisibleToAPlayerWhoseBikeIsInGameInAG
 			bikes.emplace_back(new zoxPuppet());
 			bikes.back()->m_dwGroup = b.group;
 			zoxPlayer* player = game.GetPlayer(b.player);
-			player->m_pPuppet = bikes.back();
-			states.push_back(player->m_iState);
-			player->m_iState = b.state;
+			player->m_pActor = bikes.back();
+			states.push_back(player->m_state);
+			player->m_state = b.state;
 		}
 		EXPECT_EQ(level.GroupVisibleToAnyPlayer(c.group), c.toAnyPlayer) << c.name;
 		EXPECT_EQ(level.GroupVisibleToAnyLocalPlayer(c.group), c.toAnyLocalPlayer) << c.name;
 		for (size_t i = c.bikes.size(); i-- > 0;) {
 			zoxPlayer* player = game.GetPlayer(c.bikes[i].player);
-			player->m_pPuppet = nullptr;
-			player->m_iState = states[i];
+			player->m_pActor = nullptr;
+			player->m_state = states[i];
 		}
 		for (zoxRefCountPtr<zoxPuppet>& bike : bikes) {
 			bike->Remove();

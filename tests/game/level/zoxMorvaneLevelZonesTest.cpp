@@ -618,7 +618,7 @@ protected:
 		game.Tick();
 		game.Tick();
 		printed.clear();
-		return game.GetPlayer(0)->m_pPuppet.Get();
+		return game.GetPlayer(0)->m_pActor.Get();
 	}
 	void Run(const char* line) { zox::cCommands->Execute(line, 0); }
 	bool Printed(const std::string& text) const {

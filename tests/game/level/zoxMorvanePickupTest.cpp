@@ -187,7 +187,7 @@ protected:
 		game.SetLocalPlayerActive(1, false);
 		for (int32_t id = 0; id < 2; ++id) {
 			zoxPlayer* player = game.GetPlayer(id);
-			player->m_iState = zoxPlayer::STATE_ACTIVE;
+			player->m_state = zoxPlayer::STATE_ACTIVE;
 			player->m_bInGame = true;
 			player->m_pTopMsg = &topMessages[id];
 			player->m_name = id == 0 ? "Ann" : "Bo";
@@ -199,17 +199,17 @@ protected:
 		zoxMorvaneSFXLocal::Instance().KillAllSounds();
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 			zoxPlayer* player = game.GetPlayer(id);
-			player->m_pPuppet = nullptr;
+			player->m_pActor = nullptr;
 			player->m_pTopMsg = nullptr;
 			player->m_primaryWeapons.Empty();
 			player->m_secondaryWeapons.Empty();
 			player->m_secondaryCounts.Empty();
 			player->m_ammoNames.Empty();
 			player->m_ammoCounts.Empty();
-			player->m_fNitro = 0.0f;
-			player->m_fGoldenPodTime = 0.0f;
-			player->m_iOrbitals = 0;
-			player->m_iPowerLevel = 0;
+			player->m_nitro = 0.0f;
+			player->m_goldenPowerCell.time = 0.0f;
+			player->m_cOrbitals.Empty();
+			player->m_powerLevel = 0;
 			player->ResizePickupCounters(0);
 		}
 		for (zoxRefCountPtr<zoxMorvaneObject>& object : objects) {
@@ -251,7 +251,7 @@ protected:
 		zoxPlayer* player = game.GetPlayer(id);
 		bike->m_pPlayer = player;
 		bike->m_bInPlay = true;
-		player->m_pPuppet = bike;
+		player->m_pActor = bike;
 		bike->Spawn();
 		Move(bike, at);
 		return bike;
@@ -260,7 +260,7 @@ protected:
 	// The bike leaves play (the test still holds it, so it still ticks).
 	void Drop(zoxPuppet* bike) {
 		bike->m_bInPlay = false;
-		bike->m_pPlayer->m_pPuppet = nullptr;
+		bike->m_pPlayer->m_pActor = nullptr;
 		bike->Remove();
 	}
 
@@ -278,7 +278,7 @@ protected:
 		}
 	}
 
-	uint32_t Counter(int32_t id, int number) { return game.GetPlayer(id)->m_pPickupCounters[number]; }
+	uint32_t Counter(int32_t id, int number) { return static_cast<uint32_t>(game.GetPlayer(id)->m_pickupCounts[static_cast<uint32_t>(number)]); }
 
 	int Played(const char* wave) const {
 		int count = 0;
@@ -371,7 +371,7 @@ TEST_F(PickupTest, TwoBikesInOneTickGiveTheItemOnce) {
 	Move(second, ROOM_CENTRE + zoxVec3(100.0f, 0.0f, 0.0f));
 	Tick();
 	EXPECT_EQ(Counter(0, NITRO) + Counter(1, NITRO), 1u);
-	EXPECT_EQ(game.GetPlayer(0)->m_fNitro + game.GetPlayer(1)->m_fNitro, 50.0f) << "nitro is given once";
+	EXPECT_EQ(game.GetPlayer(0)->m_nitro + game.GetPlayer(1)->m_nitro, 50.0f) << "nitro is given once";
 }
 
 // Phases ----------------------------------------------------------------------------
@@ -419,7 +419,7 @@ TEST_F(PickupTest, AnAppearingPickupCannotBeTaken) {
 	}
 	Tick();
 	EXPECT_TRUE(pickup->m_bTaken) << "the bike resting on it takes it once it is present";
-	EXPECT_EQ(bike->m_pPlayer->m_fNitro, 50.0f);
+	EXPECT_EQ(bike->m_pPlayer->m_nitro, 50.0f);
 }
 
 TEST_F(PickupTest, KillStartsTheDisappearPhaseOnce) {
@@ -558,9 +558,9 @@ TEST_F(PickupTest, EveryKindGivesOrRefuses) {
 			[](zoxPlayer&, zoxPuppet& b) { return b.m_fShield == zoxPuppet::MAX_SHIELD; }, "Shield"},
 		{"shield at full", SHIELD, nothing, false, [](zoxPlayer&, zoxPuppet& b) { return b.m_fShield == 128.0f; },
 			"no room for Shield"},
-		{"nitro", NITRO, nothing, true, [](zoxPlayer& p, zoxPuppet&) { return p.m_fNitro == 50.0f; }, "Nitro"},
-		{"nitro with a full tank", NITRO, [](zoxPlayer& p, zoxPuppet&) { p.m_fNitro = zoxPlayer::MAX_NITRO; }, false,
-			[](zoxPlayer& p, zoxPuppet&) { return p.m_fNitro == zoxPlayer::MAX_NITRO; }, "tank full"},
+		{"nitro", NITRO, nothing, true, [](zoxPlayer& p, zoxPuppet&) { return p.m_nitro == 50.0f; }, "Nitro"},
+		{"nitro with a full tank", NITRO, [](zoxPlayer& p, zoxPuppet&) { p.m_nitro = zoxPlayer::MAX_NITRO; }, false,
+			[](zoxPlayer& p, zoxPuppet&) { return p.m_nitro == zoxPlayer::MAX_NITRO; }, "tank full"},
 		{"ammunition", AMMO, nothing, true,
 			[](zoxPlayer& p, zoxPuppet&) { return p.m_ammoCounts.Length() == 1 && p.m_ammoCounts[0] == 250; }, "Cells"},
 		{"ammunition when full", AMMO,
@@ -576,15 +576,15 @@ TEST_F(PickupTest, EveryKindGivesOrRefuses) {
 		{"a secondary weapon when full", SECONDARY,
 			[](zoxPlayer& p, zoxPuppet&) { p.GiveSecondary(zoxStr("seeker"), zoxPlayer::MAX_SECONDARY_COUNT); }, false,
 			[](zoxPlayer& p, zoxPuppet&) { return p.m_secondaryCounts[0] == zoxPlayer::MAX_SECONDARY_COUNT; }, "full"},
-		{"an orbital", ORBITAL, nothing, true, [](zoxPlayer& p, zoxPuppet&) { return p.m_iOrbitals == 1; },
+		{"an orbital", ORBITAL, nothing, true, [](zoxPlayer& p, zoxPuppet&) { return p.m_cOrbitals.Length() == 1; },
 			"Orbital"},
-		{"an orbital past the most", ORBITAL, [](zoxPlayer& p, zoxPuppet&) { p.m_iOrbitals = zoxPlayer::MAX_ORBITALS; },
-			false, [](zoxPlayer& p, zoxPuppet&) { return p.m_iOrbitals == zoxPlayer::MAX_ORBITALS; }, "full"},
+		{"an orbital past the most", ORBITAL, [](zoxPlayer& p, zoxPuppet&) { while (p.GiveOrbital()) {} },
+			false, [](zoxPlayer& p, zoxPuppet&) { return p.m_cOrbitals.Length() == zoxPlayer::MAX_ORBITALS; }, "full"},
 		{"a golden power cell placed by the level", GOLDEN, nothing, true,
-			[](zoxPlayer& p, zoxPuppet&) { return p.m_fGoldenPodTime == zoxPlayer::GOLDEN_POWER_CELL_DEFAULT_TICKS; },
+			[](zoxPlayer& p, zoxPuppet&) { return p.m_goldenPowerCell.time == zoxPlayer::GOLDEN_POWER_CELL_DEFAULT_TICKS; },
 			"Golden"},
-		{"a golden power cell while one runs", GOLDEN, [](zoxPlayer& p, zoxPuppet&) { p.m_fGoldenPodTime = 5.0f; },
-			false, [](zoxPlayer& p, zoxPuppet&) { return p.m_fGoldenPodTime == 5.0f; }, "running"},
+		{"a golden power cell while one runs", GOLDEN, [](zoxPlayer& p, zoxPuppet&) { p.m_goldenPowerCell.time = 5.0f; },
+			false, [](zoxPlayer& p, zoxPuppet&) { return p.m_goldenPowerCell.time == 5.0f; }, "running"},
 		{"stealth", STEALTH, nothing, true,
 			[](zoxPlayer&, zoxPuppet& b) {
 				return (b.m_dwShipFlags & zoxPuppet::OBJFLAG_STEALTH) && b.m_fStealthTime == 1800.0f;
@@ -598,12 +598,12 @@ TEST_F(PickupTest, EveryKindGivesOrRefuses) {
 		{"a second invulnerability", INVUL, [](zoxPlayer&, zoxPuppet& b) { b.SetInvul(10.0f); }, false,
 			[](zoxPlayer&, zoxPuppet& b) { return b.m_fInvulTime == 10.0f; }, "safe already"},
 		{"a power cell at level 0", POWER_CELL, nothing, true,
-			[](zoxPlayer& p, zoxPuppet&) { return p.m_iPowerLevel == 1; }, "level 2"},
+			[](zoxPlayer& p, zoxPuppet&) { return p.m_powerLevel == 1; }, "level 2"},
 		{"a power cell reaching level 2 shows the full message", POWER_CELL,
-			[](zoxPlayer& p, zoxPuppet&) { p.m_iPowerLevel = 1; }, true,
-			[](zoxPlayer& p, zoxPuppet&) { return p.m_iPowerLevel == 2; }, "all power"},
-		{"a power cell at level 2", POWER_CELL, [](zoxPlayer& p, zoxPuppet&) { p.m_iPowerLevel = 2; }, false,
-			[](zoxPlayer& p, zoxPuppet&) { return p.m_iPowerLevel == 2; }, "maxed"},
+			[](zoxPlayer& p, zoxPuppet&) { p.m_powerLevel = 1; }, true,
+			[](zoxPlayer& p, zoxPuppet&) { return p.m_powerLevel == 2; }, "all power"},
+		{"a power cell at level 2", POWER_CELL, [](zoxPlayer& p, zoxPuppet&) { p.m_powerLevel = 2; }, false,
+			[](zoxPlayer& p, zoxPuppet&) { return p.m_powerLevel == 2; }, "maxed"},
 		{"a gold bar", GOLD, nothing, true,
 			[rules](zoxPlayer&, zoxPuppet&) { return rules->m_iGoldBars == 1; }, "Gold"},
 		{"an extra life", LIFE, nothing, true,
@@ -612,13 +612,13 @@ TEST_F(PickupTest, EveryKindGivesOrRefuses) {
 			[](zoxPlayer&, zoxPuppet&) { return zoxGameModeSP::g_cIntermissionInfo.crystalsFound == 1; }, "Crystal"},
 		{"the automap", AUTOMAP, nothing, true,
 			[](zoxPlayer&, zoxPuppet& b) { return (b.m_dwStateFlags & zoxPuppet::STATE_AUTOMAP) != 0; }, "Map"},
-		{"the flag", FLAG, [](zoxPlayer& p, zoxPuppet&) { p.m_iTeam = 1; }, true, [](zoxPlayer&, zoxPuppet& b) { return (b.m_dwShipFlags & 0x80000) != 0; },
+		{"the flag", FLAG, [](zoxPlayer& p, zoxPuppet&) { p.m_team = 1; }, true, [](zoxPlayer&, zoxPuppet& b) { return (b.m_dwShipFlags & 0x80000) != 0; },
 			"Flag"},
 		{"the bounty", BOUNTY, nothing, true,
 			[](zoxPlayer&, zoxPuppet& b) { return (b.m_dwShipFlags & 0x40000) != 0; }, "Bounty"},
-		{"the other team's flag", BLUE_FLAG, [](zoxPlayer& p, zoxPuppet&) { p.m_iTeam = 0; }, true,
+		{"the other team's flag", BLUE_FLAG, [](zoxPlayer& p, zoxPuppet&) { p.m_team = 0; }, true,
 			[](zoxPlayer&, zoxPuppet& b) { return (b.m_dwShipFlags & 0x400000) != 0; }, "Blue"},
-		{"the own team's flag", RED_FLAG, [](zoxPlayer& p, zoxPuppet&) { p.m_iTeam = 0; }, false,
+		{"the own team's flag", RED_FLAG, [](zoxPlayer& p, zoxPuppet&) { p.m_team = 0; }, false,
 			[](zoxPlayer&, zoxPuppet& b) { return (b.m_dwShipFlags & 0x100000) == 0; }, "$CANNOT_PICKUP_OWN_FLAG"},
 	};
 	for (const kindCase_s& c : cases) {
@@ -653,16 +653,16 @@ TEST_F(PickupTest, EveryKindGivesOrRefuses) {
 		}
 		Tick();
 		topMessages[0].Clear();
-		player.m_iTeam = -1;
+		player.m_team = -1;
 		player.m_primaryWeapons.Empty();
 		player.m_secondaryWeapons.Empty();
 		player.m_secondaryCounts.Empty();
 		player.m_ammoNames.Empty();
 		player.m_ammoCounts.Empty();
-		player.m_fNitro = 0.0f;
-		player.m_fGoldenPodTime = 0.0f;
-		player.m_iOrbitals = 0;
-		player.m_iPowerLevel = 0;
+		player.m_nitro = 0.0f;
+		player.m_goldenPowerCell.time = 0.0f;
+		player.m_cOrbitals.Empty();
+		player.m_powerLevel = 0;
 		player.ResizePickupCounters(BOXED + 1);
 		zoxGameModeSP::g_cIntermissionInfo.crystalsFound = 0;
 	}
@@ -684,7 +684,7 @@ TEST_F(PickupTest, RewardsOutsideSinglePlayerAreTakenWithoutGiving) {
 }
 
 TEST_F(PickupTest, TheOwnTeamFlagIsRefusedOncePerContact) {
-	game.GetPlayer(0)->m_iTeam = 0;
+	game.GetPlayer(0)->m_team = 0;
 	zoxMorvanePickup* flag = Spawn(RED_FLAG);
 	zoxPuppet* bike = Bike(0, ROOM_CENTRE);
 	Tick(4);
@@ -776,7 +776,7 @@ TEST_F(PickupTest, AClientSendsNothingAndLeavesTheCountdownsToTheServer) {
 	EXPECT_EQ(pickup->m_state, zoxMorvanePickup::STATE_PRESENT) << "the server decides when it goes";
 	pickup->OnPickup(game.GetPlayer(0));
 	EXPECT_TRUE(pickup->m_bTaken) << "a mirrored take still gives";
-	EXPECT_EQ(game.GetPlayer(0)->m_fNitro, 50.0f);
+	EXPECT_EQ(game.GetPlayer(0)->m_nitro, 50.0f);
 	EXPECT_TRUE(messages.sent.empty());
 }
 

@@ -186,7 +186,7 @@ TEST_F(RestartPointTest, EnteringTheLevelPutsTheBikeAtTheFirstPoint) {
 	EXPECT_EQ(Level().Group(1).restartPointList.Length(), 1u);
 	EXPECT_EQ(player->m_checkpointStatus.current, Loaded(0));
 	EXPECT_EQ(player->m_checkpointStatus.previous, nullptr);
-	zoxPuppet* bike = player->m_pPuppet.Get();
+	zoxPuppet* bike = player->m_pActor.Get();
 	ASSERT_NE(bike, nullptr);
 	EXPECT_EQ(bike->m_vOrigin, zoxVec3(100, 120, 60));
 	EXPECT_EQ(bike->m_dwGroup, 0u);
@@ -271,7 +271,7 @@ TEST_F(RestartPointTest, OutsideSinglePlayerOnlyResetActs) {
 	WritePoints({Point(128, 64, 128, 0), Point(640, 64, 128, 1)});
 	zoxPlayer* player = Enter();
 	zoxMorvaneCheckpointStatus& status = player->m_checkpointStatus;
-	zoxPuppet* bike = player->m_pPuppet.Get();
+	zoxPuppet* bike = player->m_pActor.Get();
 	bike->m_vOrigin = zoxVec3(1, 2, 3);
 	game.SetGameMode(1);
 	status.SetCurrentCheckpoint(1);
@@ -297,7 +297,7 @@ TEST_F(RestartPointTest, LeavingTheLevelForgetsThePoints) {
 TEST_F(RestartPointTest, TheLiveBikeActivatesPointsFromThePlayLoop) {
 	WritePoints({Point(128, 64, 128, 0), Point(640, 64, 128, 1)});
 	zoxPlayer* player = Enter();
-	zoxPuppet* bike = player->m_pPuppet.Get();
+	zoxPuppet* bike = player->m_pActor.Get();
 	bike->m_vOrigin = Loaded(1)->origin;
 	bike->SetAndLinkGroup(1);
 	game.Tick();

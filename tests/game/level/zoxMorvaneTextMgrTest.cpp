@@ -310,8 +310,8 @@ protected:
 			zoxPlayer* player = game.GetClientPlayer(local);
 			ASSERT_NE(player, nullptr);
 			bikes[local] = new zoxPuppet();
-			player->m_pPuppet = bikes[local].Get();
-			player->m_iState = zoxPlayer::STATE_ACTIVE;
+			player->m_pActor = bikes[local].Get();
+			player->m_state = zoxPlayer::STATE_ACTIVE;
 			player->m_pTriggerMsg = &boxes[local];
 		}
 		pak.files["levels/t/t.txt"] = "Zero\nOne\nTwo\n";
@@ -323,9 +323,9 @@ protected:
 	void TearDown() override {
 		for (int32_t local = 0; local < 2; ++local) {
 			zoxPlayer* player = game.GetClientPlayer(local);
-			player->m_pPuppet = nullptr;
+			player->m_pActor = nullptr;
 			player->m_pTriggerMsg = nullptr;
-			player->m_iState = zoxPlayer::STATE_FREE;
+			player->m_state = zoxPlayer::STATE_FREE;
 			// Ours go before the title screen drops every game object.
 			bikes[local] = nullptr;
 		}
@@ -382,8 +382,8 @@ TEST_F(TextMessages, APlayerWithoutABikeOrOutOfPlayOrWithoutABoxIsLeftOut) {
 		void (*change)(zoxPlayer&);
 	};
 	const case_s cases[] = {
-		{"no bike", [](zoxPlayer& p) { p.m_pPuppet = nullptr; }},
-		{"not in play", [](zoxPlayer& p) { p.m_iState = zoxPlayer::STATE_LOCAL; }},
+		{"no bike", [](zoxPlayer& p) { p.m_pActor = nullptr; }},
+		{"not in play", [](zoxPlayer& p) { p.m_state = zoxPlayer::STATE_LOCAL; }},
 		{"no box", [](zoxPlayer& p) { p.m_pTriggerMsg = nullptr; }},
 	};
 	for (const case_s& c : cases) {
@@ -548,7 +548,7 @@ TEST_F(LevelTexts, TheMissionCommandsPrintTheLevelsTextsAndItsMessagesReachThePl
 
 	zoxPlayer* player = game.GetClientPlayer(0);
 	ASSERT_NE(player, nullptr);
-	ASSERT_TRUE(player->m_pPuppet) << "the level gave the player its bike";
+	ASSERT_TRUE(player->m_pActor) << "the level gave the player its bike";
 	zoxMorvaneHudTriggerMsg box;
 	player->m_pTriggerMsg = &box;
 	level->m_cTextMgr.TriggerTextMsg(1);

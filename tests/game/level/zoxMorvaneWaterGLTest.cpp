@@ -91,9 +91,9 @@ TEST_F(zoxMorvaneWaterGL, TheSceneDrawsThePoolCalmRippledAndAsWireframe) {
 	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
 	bike->m_dwGroup = 0;
 	zoxPlayer* player = game.GetPlayer(0);
-	player->m_pPuppet = bike.Get();
-	const int32_t savedState = player->m_iState;
-	player->m_iState = zoxPlayer::STATE_ACTIVE;
+	player->m_pActor = bike.Get();
+	const int32_t savedState = player->m_state;
+	player->m_state = zoxPlayer::STATE_ACTIVE;
 	game.SetClientPlayer(0, 0);
 	game.SetLocalPlayerActive(0, true);
 
@@ -152,8 +152,8 @@ TEST_F(zoxMorvaneWaterGL, TheSceneDrawsThePoolCalmRippledAndAsWireframe) {
 		ADD_FAILURE() << "assertion: [" << assertion << "]";
 	}
 
-	player->m_pPuppet = nullptr;
-	player->m_iState = savedState;
+	player->m_pActor = nullptr;
+	player->m_state = savedState;
 	bike->Remove();
 	bike = nullptr;
 	pool->Remove();

@@ -328,15 +328,15 @@ protected:
 		bike = new zoxPuppet();
 		bike->m_dwGroup = 0;
 		zoxPlayer* player = game.GetPlayer(0);
-		player->m_pPuppet = bike.Get();
-		savedState = player->m_iState;
-		player->m_iState = zoxPlayer::STATE_ACTIVE;
+		player->m_pActor = bike.Get();
+		savedState = player->m_state;
+		player->m_state = zoxPlayer::STATE_ACTIVE;
 		game.SetClientPlayer(0, 0);
 		game.SetLocalPlayerActive(0, true);
 	}
 	void TearDown() override {
-		game.GetPlayer(0)->m_pPuppet = nullptr;
-		game.GetPlayer(0)->m_iState = savedState;
+		game.GetPlayer(0)->m_pActor = nullptr;
+		game.GetPlayer(0)->m_state = savedState;
 		bike->Remove();
 		bike = nullptr;
 		for (uint32_t i = 0; i < level.m_pWaterObjectActors.Length(); ++i) {
