@@ -46,7 +46,7 @@ public:
 	void PlayerInputServer() override {}
 	void AddPlayer(int32_t) override {}
 	void RemovePlayer(int32_t, const char*) override {}
-	int16_t SpawnPickup(int16_t netId, int32_t, const zoxVec3&, uint32_t, const zoxVec3&, float, bool, float) override {
+	int16_t SpawnPickup(zoxGameObject*, int16_t netId, int32_t, const zoxVec3&, uint32_t, const zoxVec3&, float, bool, float) override {
 		return netId;
 	}
 	int16_t OnPickup(int16_t, int32_t) override { return -1; }

@@ -108,15 +108,21 @@ void CreatePlayerSubViews() {
 		}
 		const int32_t rowIndex = row++;
 		zoxPlayer* player = game->GetClientPlayer(local);
-		zoxPuppet* bike = player ? player->m_pPuppet.Get() : nullptr;
+		zoxPuppet* bike = player ? player->m_pActor.Get() : nullptr;
 		if (!bike) {
 			continue;
 		}
+		// The player's own split-screen cell once it has one; a row until then.
+		const bool cell = player->m_viewWidth > 0 && player->m_viewHeight > 0;
+		const int32_t x = cell ? player->m_viewX : 0;
+		const int32_t y = cell ? player->m_viewY : rowIndex * rowHeight;
+		const int32_t width = cell ? player->m_viewWidth : windowWidth;
+		const int32_t height = cell ? player->m_viewHeight : rowHeight;
 		const bool smooth = bike->m_originInterpolant.IsRegistered() && bike->m_matrixInterpolant.IsRegistered();
 		zoxRenderView& view = s_playerViews[local];
 		view.m_vOrigin = smooth ? bike->m_originInterpolant.GetValue() : bike->m_vOrigin;
 		view.m_qRotation = (smooth ? bike->m_matrixInterpolant.GetValue() : bike->m_rotation).ToQuat();
-		view.SetWidthHeight(static_cast<float>(windowWidth), static_cast<float>(rowHeight));
+		view.SetWidthHeight(static_cast<float>(width), static_cast<float>(height));
 		const viewMatrices_t last = view.m_current;
 		view.SetupMatrices();
 		view.m_previous = s_playerViewStarted[local] ? last : view.m_current;
@@ -125,12 +131,12 @@ void CreatePlayerSubViews() {
 		player->m_pRenderView = &view;
 
 		zoxMorvaneScene::subView_s* subView = zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_MAIN, bike->m_dwGroup);
-		subView->x = 0;
-		subView->y = rowIndex * rowHeight;
-		subView->width = windowWidth;
-		subView->height = rowHeight;
+		subView->x = x;
+		subView->y = y;
+		subView->width = width;
+		subView->height = height;
 		subView->renderView = view;
-		subView->viewerPlayer = player->m_iPlayerNumber;
+		subView->viewerPlayer = player->m_playerID;
 	}
 }
 

@@ -69,7 +69,7 @@ struct bikeWeapons_s {
 
 bikeWeapons_s BikeWeapons(const zoxPlayer& player) {
 	bikeWeapons_s weapons;
-	weapons.powerLevel = static_cast<uint8_t>(player.m_iPowerLevel);
+	weapons.powerLevel = static_cast<uint8_t>(player.m_powerLevel);
 	if (player.m_iCurrentPrimary >= 0 &&
 		static_cast<uint32_t>(player.m_iCurrentPrimary) < player.m_primaryWeapons.Length()) {
 		weapons.primary = zoxMorvaneGame::GetPrimaryWeapon(
@@ -317,7 +317,7 @@ zoxVec3 zoxParticle::GetAimDirection() {
 		v = target != nullptr ? target->m_vOrigin - m_vOrigin : forward;
 	} else {
 		const zoxPlayer* player = zoxGame::cLocal != nullptr ? zoxGame::cLocal->GetClientPlayer(0) : nullptr;
-		const zoxPuppet* bike = player != nullptr ? player->m_pPuppet.Get() : nullptr;
+		const zoxPuppet* bike = player != nullptr ? player->m_pActor.Get() : nullptr;
 		v = bike != nullptr ? bike->m_vOrigin - m_vOrigin : m_vOrigin;
 	}
 	if (!IsZero(v)) {

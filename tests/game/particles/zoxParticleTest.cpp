@@ -513,19 +513,19 @@ TEST(ParticleSetup, ChargeScalesTheSpinAndSizeByAtLeastTwenty) {
 TEST_F(ParticleLife, AProjectileAimsAtTheLocalBikeOrAlongItsOwnOrigin) {
 	zoxPlayer* player = game.GetClientPlayer(0);
 	ASSERT_NE(player, nullptr);
-	const zoxRefCountPtr<zoxPuppet> saved = player->m_pPuppet;
-	player->m_pPuppet = nullptr;
+	const zoxRefCountPtr<zoxPuppet> saved = player->m_pActor;
+	player->m_pActor = nullptr;
 	zoxParticle* alone = Make("frames = 5 bProjectile = 1 direction = { 0 1 0 }", nullptr, zoxVec3(3, 4, 0));
 	// Normalised twice by the fast inverse square root.
 	EXPECT_NEAR(alone->m_direction.x, 0.6f, 5e-3f);
 	EXPECT_NEAR(alone->m_direction.y, 0.8f, 5e-3f);
 	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
 	bike->m_vOrigin = zoxVec3(13, 4, 0);
-	player->m_pPuppet = bike;
+	player->m_pActor = bike;
 	zoxParticle* aimed = Make("frames = 5 bProjectile = 1 direction = { 0 1 0 }", nullptr, zoxVec3(3, 4, 0));
 	EXPECT_NEAR(aimed->m_direction.x, 1.0f, 5e-3f);
 	EXPECT_NEAR(aimed->m_direction.y, 0.0f, 5e-3f);
-	player->m_pPuppet = saved;
+	player->m_pActor = saved;
 	bike->Remove();
 }
 
