@@ -243,8 +243,8 @@ void NoClipCommand() {
 		return;
 	}
 	CountCheat();
-	bike->m_dwPuppetFlags ^= zoxPuppet::FLAG_NOCLIP;
-	if (bike->m_dwPuppetFlags & zoxPuppet::FLAG_NOCLIP) {
+	bike->m_stateFlags ^= zoxPuppet::FLAG_NOCLIP;
+	if (bike->m_stateFlags & zoxPuppet::FLAG_NOCLIP) {
 		Say("Noclip enabled\n");
 		return;
 	}
@@ -261,7 +261,7 @@ bool BikeFlagCheat(uint32_t cheat, uint32_t bikeFlag, const char* onText, const 
 	}
 	CountCheat();
 	const bool on = SwitchFlag(cheat);
-	bike->m_dwPuppetFlags = on ? (bike->m_dwPuppetFlags | bikeFlag) : (bike->m_dwPuppetFlags & ~bikeFlag);
+	bike->m_stateFlags = on ? (bike->m_stateFlags | bikeFlag) : (bike->m_stateFlags & ~bikeFlag);
 	Say(on ? onText : offText);
 	return on;
 }

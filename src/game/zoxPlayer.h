@@ -162,4 +162,8 @@ public:
 	zoxMorvaneBikerVoice m_bikerVoice;
 	// The current and previous restart point of a single-player game.
 	zoxMorvaneCheckpointStatus m_checkpointStatus;
+	// The score in a match (the bike computer's kill remarks follow it).
+	int32_t m_kills = 0;
+	// A weapon wheel took this tick's command: the bike takes no turning from it.
+	bool m_bWheelOpen = false;
 };

@@ -60,6 +60,9 @@ public:
 	int32_t m_iStickY = 0;
 	int32_t m_iStickStrafe = 0;
 	int32_t m_iSpare[2] = {};
+	// This tick's turn to the side and up or down (mouse and turn stick).
+	float m_yaw = 0.0f;
+	float m_pitch = 0.0f;
 
 	static zoxPlayerCmd client[LOCAL_CLIENTS];
 };

@@ -278,7 +278,7 @@ bool zoxSaveManagerLocal::CanSave() const {
 		return false;
 	}
 	zoxPlayer* player = game->GetClientPlayer(0);
-	return player != nullptr && player->m_pPuppet.IsValid() && player->m_pPuppet->m_iDeathState == 0;
+	return player != nullptr && player->m_pPuppet.IsValid() && player->m_pPuppet->m_deathState == 0;
 }
 
 bool zoxSaveManagerLocal::Save(int32_t slot) {

@@ -198,11 +198,11 @@ TEST_F(GameCommandsTest, BikeCheatsChangeTheBikeAndThePlayer) {
 	zoxPlayer* player = game.GetPlayer(0);
 
 	Run("god");
-	EXPECT_EQ(bike->m_dwPuppetFlags & zoxPuppet::FLAG_GOD, zoxPuppet::FLAG_GOD);
+	EXPECT_EQ(bike->m_stateFlags & zoxPuppet::FLAG_GOD, zoxPuppet::FLAG_GOD);
 	Run("demigod");
-	EXPECT_EQ(bike->m_dwPuppetFlags & zoxPuppet::FLAG_DEMIGOD, zoxPuppet::FLAG_DEMIGOD);
+	EXPECT_EQ(bike->m_stateFlags & zoxPuppet::FLAG_DEMIGOD, zoxPuppet::FLAG_DEMIGOD);
 	Run("god");
-	EXPECT_EQ(bike->m_dwPuppetFlags, zoxPuppet::FLAG_DEMIGOD);
+	EXPECT_EQ(bike->m_stateFlags, zoxPuppet::FLAG_DEMIGOD);
 
 	Run("suicide");
 	EXPECT_EQ(bike->m_iDamageCount, 1);
@@ -266,7 +266,7 @@ TEST_F(GameCommandsTest, NoClipSaysWhichWayItSwitchedOrWhyItCannot) {
 	Run("noclip");
 	EXPECT_EQ(Texts(), (std::vector<std::string>{"Cheats have been enabled. All achievements will be disabled.\n",
 						   "Noclip enabled\n", "Noclip disabled\n"}));
-	EXPECT_EQ(bike->m_dwPuppetFlags & zoxPuppet::FLAG_NOCLIP, 0u);
+	EXPECT_EQ(bike->m_stateFlags & zoxPuppet::FLAG_NOCLIP, 0u);
 }
 
 TEST_F(GameCommandsTest, LeavingNoClipFindsAGroupThatHoldsTheBike) {
@@ -291,10 +291,10 @@ TEST_F(GameCommandsTest, LeavingNoClipFindsAGroupThatHoldsTheBike) {
 	};
 	for (const move_s& move : moves) {
 		Run("noclip");
-		EXPECT_EQ(bike->m_dwPuppetFlags & zoxPuppet::FLAG_NOCLIP, zoxPuppet::FLAG_NOCLIP);
+		EXPECT_EQ(bike->m_stateFlags & zoxPuppet::FLAG_NOCLIP, zoxPuppet::FLAG_NOCLIP);
 		bike->m_vOrigin = move.position;
 		Run("noclip");
-		EXPECT_EQ(bike->m_dwPuppetFlags & zoxPuppet::FLAG_NOCLIP, 0u);
+		EXPECT_EQ(bike->m_stateFlags & zoxPuppet::FLAG_NOCLIP, 0u);
 		EXPECT_EQ(bike->m_dwGroup, move.group) << move.position.x;
 	}
 	EXPECT_EQ(level->Group(2).objects.NextNode()->Owner(), bike) << "relinked into the group's list";

@@ -2,7 +2,7 @@
 // number and does the least the framework relies on.
 // - Title screen, sign-in and credits: nothing runs; sign-in and credits
 //   hand over to the title screen.
-// - Play loop: gives every local player a bike, starts the level's actors,
+// - Play loop: gives every local player a bike on the level's first start, starts the level's actors,
 //   tells the rules of every player entering a new game (and leaving when it
 //   stops), hands the random seed to the demo service, runs every game
 //   object and then the rules' tick, and
@@ -51,11 +51,10 @@ void GiveLocalPlayersBikes() {
 		if (player->m_pPuppet.IsValid()) {
 			continue;
 		}
-		zoxPuppet* bike = new zoxPuppet;
-		bike->m_pPlayer = player;
-		bike->m_bInPlay = true;
-		bike->SetAndLinkGroup(0);
-		player->m_pPuppet = bike;
+		zoxPuppet* bike = static_cast<zoxPuppet*>(zoxPuppet::Create());
+		bike->SetOwner(game->GetClientPlayerID(local));
+		bike->Spawn();
+		bike->SetPlayerStart(0);
 		game->SetPlayerActiveInGame(player->m_iPlayerNumber);
 	}
 }

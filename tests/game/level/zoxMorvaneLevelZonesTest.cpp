@@ -697,8 +697,8 @@ TEST_F(zoxMorvaneBikeZones, TheBikeTakesItsForcesPushShieldDamageAndViewShake) {
 		EXPECT_NEAR(bike->m_vVelocity.x, c.velocity.x, 1e-4f) << c.name;
 		EXPECT_FLOAT_EQ(bike->m_fShield, c.shield) << c.name;
 		EXPECT_FLOAT_EQ(bike->m_fLastDamage, c.damage) << c.name;
-		EXPECT_FLOAT_EQ(bike->m_fViewShakeStrength, c.shake) << c.name;
-		EXPECT_FLOAT_EQ(bike->m_fViewShakeTime, c.shake != 0.0f ? 119.0f : 0.0f) << c.name;
+		EXPECT_FLOAT_EQ(bike->m_shakeAmount, c.shake) << c.name;
+		EXPECT_FLOAT_EQ(bike->m_shakeTime, c.shake != 0.0f ? 119.0f : 0.0f) << c.name;
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 	}
