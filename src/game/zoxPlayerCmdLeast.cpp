@@ -10,9 +10,6 @@ zoxPlayerCmd zoxPlayerCmd::client[LOCAL_CLIENTS];
 
 namespace {
 
-// Default sensitivity 5 times 2^-11 per mouse count.
-constexpr float MOUSE_TURN = 5.0f / 2048.0f;
-
 float Axis(bool positive, bool negative, int32_t stick) {
 	float value = (positive ? 1.0f : 0.0f) - (negative ? 1.0f : 0.0f) + static_cast<float>(stick) / zoxPlayerCmd::STICK_RANGE;
 	if (value > 1.0f) {
@@ -56,10 +53,6 @@ void zoxPlayerCmd::BuildCommands(int32_t local) {
 	m_fStrafe = Axis(ActionHeld(ACTION_STRAFERIGHT), ActionHeld(ACTION_STRAFELEFT), m_iStickStrafe);
 	m_fUp = Axis(ActionHeld(ACTION_MOVEUP), ActionHeld(ACTION_MOVEDOWN), 0);
 	m_fRoll = Axis(ActionHeld(ACTION_ROLLRIGHT), ActionHeld(ACTION_ROLLLEFT), 0);
-	// The mouse turns the bike at the default sensitivity until the turning
-	// settings exist.
-	m_yaw = static_cast<float>(m_iMouseDX) * MOUSE_TURN;
-	m_pitch = static_cast<float>(m_iMouseDY) * MOUSE_TURN;
 }
 
 void zoxPlayerCmd::ResetJoystickState() {

@@ -600,6 +600,9 @@ void zoxPuppet::RunFlight() {
 	m_vMovement = m_vVelocity;
 	UpdateBoundingBox();
 	LinkGroup();
+	if (inLevel) {
+		TakeWaterDamage(*level);
+	}
 
 	if (!(m_stateFlags & STATE_NOCLIP) && inLevel) {
 		if (!m_positionBackup.RestorePosition(this) && (m_iTickCounter % POSITION_SAMPLE_TICKS) == 0) {
@@ -659,6 +662,19 @@ void zoxPuppet::RunFlight() {
 
 	UpdateStatistics();
 	StartMoveHere();
+}
+
+void zoxPuppet::TakeWaterDamage(zoxMorvaneLevel& level) {
+	float damage = 0.0f;
+	if (!level.InWater(m_vOrigin, m_dwGroup, &damage)) {
+		return;
+	}
+	if (damage > 0.0f) {
+		OnDamage(nullptr, damage, m_vOrigin, zoxVec3(), 0.0f);
+	} else if (damage < 0.0f) {
+		// Healing water gives shield, up to the bike's maximum.
+		m_fShield = m_fShield - damage < MaxShield() ? m_fShield - damage : MaxShield();
+	}
 }
 
 void zoxPuppet::ReactToMove(const zoxVec3& from, uint32_t fromGroup) {

@@ -37,6 +37,7 @@
 #include <cstdint>
 
 class zoxMorvaneComponentedObject;
+class zoxMorvaneLevel;
 class zoxPlayer;
 class zoxPlayerCmd;
 struct bikeMod_t;
@@ -255,6 +256,8 @@ private:
 	void RunFlight();
 	// The level's forces, trigger areas and teleporters along the move.
 	void ReactToMove(const zoxVec3& from, uint32_t fromGroup);
+	// The water the bike is in damages it or gives it shield.
+	void TakeWaterDamage(zoxMorvaneLevel& level);
 	void UpdateStatistics();
 	// The skin's normal and underwater blocks (null without a skin).
 	bikeMod_t* NormalBlock() const;

@@ -9,6 +9,7 @@
 #include "game/hudWidgets/zoxMorvaneHudTopMsg.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxGameInstance.h"
+#include "support/BikeSkins.h"
 #include "support/DefinitionTexts.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxPlayer.h"
@@ -24,6 +25,7 @@
 #include "support/LevelLayout.h"
 #include "zoxLevelHarness.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,7 @@ protected:
 	void SetUp() override {
 		zoxSocial::cManager->SetAchievementsDisabled(false);
 		DefinitionTexts::Clear();
+		skins.emplace();
 		ASSERT_TRUE(levels.WriteTwoRoomLevel("alpha"));
 		g_desiredlocalplayers.Force("1");
 		game.SetGameMode(0);
@@ -93,6 +96,9 @@ protected:
 	levelbuild::LevelHarness levels;
 	ConsolePrintRecorder printed;
 	ScopedFakeNetwork network;
+	// Bikes spawn on the default rider and its handling blocks (read after
+	// the definitions are cleared).
+	std::optional<ScopedBikeSkins> skins;
 };
 
 struct flagCheat_s {
@@ -365,6 +371,8 @@ TEST_F(GameCommandsTest, BugItGoMovesTheBikeOnlyInASinglePlayerLevel) {
 	EXPECT_TRUE(Texts().empty()) << "outside a level it does nothing at all";
 
 	zoxPuppet* bike = EnterLevel();
+	// Where the play loop put it: the level's first start.
+	const zoxVec3 start = bike->m_vOrigin;
 	Run("bugitgo 1 2 3 0 0.5 0.25");
 	EXPECT_EQ(Texts(), std::vector<std::string>{"bugitgo <x y z regionidx yaw pitch roll>\n"});
 
@@ -373,7 +381,7 @@ TEST_F(GameCommandsTest, BugItGoMovesTheBikeOnlyInASinglePlayerLevel) {
 	Run("bugitgo 1 2 3 0 0.5 0.25 0.125");
 	Run("bugitgo 1 2");
 	EXPECT_TRUE(Texts().empty()) << "in a multiplayer mode it does nothing at all";
-	EXPECT_EQ(bike->m_vOrigin, zoxVec3(0, 0, 0));
+	EXPECT_EQ(bike->m_vOrigin, start);
 	game.SetGameMode(0);
 
 	Run("bugitgo 10 -20 30.5 7 0.5 7.0 -0.25");

@@ -16,7 +16,7 @@ public:
 		"standardWater\n{\n\tmaxSpeed.move 0.6\n\tacceleration.move 0.5\n\tmaxSpeed.turbo 0.5\n"
 		"\tmaxSpeed.turn 0.8\n\tmaxSpeed.bank 0.7\n\tautoLevel 0.5\n}\n";
 	static constexpr const char* DEFAULT_SKIN =
-		"Skin_Didizorid\n{\n\tmodel \"models/bikes/didizorid.mx\"\n\tbikeMod standard\n"
+		"Skin_Didizorid\n{\n\tmodel \"models/bikes/didizorid.mx\"\n\taltModel \"models/bikes/didizorid_alt.mx\"\n\tbikeMod standard\n"
 		"\tbikeModInWater standardWater\n}\n";
 
 	explicit ScopedBikeSkins(const std::string& moreBlocks = "", const std::string& moreSkins = "") {
