@@ -193,6 +193,8 @@ void NetMapCommand() {
 	zoxMorvaneGame::StartLevel(Commands()->GetArgv(1), gameMode, players);
 }
 
+void RelinkAfterNoClip(zoxPuppet* bike);
+
 void BugItGoCommand() {
 	if (Game()->GetCurrentGameState() != GAMESTATE_PLAYLOOP || Game()->GetGameMode() != 0) {
 		return;
@@ -216,6 +218,8 @@ void BugItGoCommand() {
 	zoxAngle::Normalize(bike->m_fYaw);
 	zoxAngle::Normalize(bike->m_fPitch);
 	zoxAngle::Normalize(bike->m_fRoll);
+	// The bike's tick keeps its group: it is moved into the one that holds it here.
+	RelinkAfterNoClip(bike);
 }
 
 // Back into a group whose collision tree holds the bike, when the current one

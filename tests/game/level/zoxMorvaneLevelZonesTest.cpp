@@ -696,8 +696,6 @@ TEST_F(zoxMorvaneBikeZones, TheBikeTakesItsForcesPushShieldDamageAndViewShake) {
 		// Its first tick only marks where its moves start.
 		game.Tick();
 		Run("bugitgo 700 100 128 0 0 0 0");
-		// The command leaves the group as it was: the bike takes room 1's.
-		bike->SetAndLinkGroup(1);
 		game.Tick();
 		// The force pushes the bike; the tick then damps the push once by the
 		// stock block's deacceleration.move.
