@@ -28,7 +28,7 @@ void zoxMorvanePlayerMPSfxHandle::AddKill() {
 
 void zoxMorvanePlayerMPSfxHandle::Update() {
 	zoxGameLocal* game = zoxGame::cLocal;
-	if (!m_pPuppet || m_pPuppet->m_deathState != 0 || !m_pPuppet->m_pOwner || !game ||
+	if (!m_pPuppet || !m_pPuppet->m_bAlive || m_pPuppet->m_deathState != 0 || !m_pPuppet->m_pOwner || !game ||
 		!game->IsClientPlayer(m_pPuppet->m_pOwner)) {
 		return;
 	}
