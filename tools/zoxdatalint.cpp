@@ -660,6 +660,7 @@ const char* const arrivingLater[] = {
 	"sounds/shaders/doors/blast_idle.zsnd",
 	"sounds/shaders/doors/hatch_slide.zsnd",
 	"sounds/shaders/doors/hatch_clunk.zsnd",
+	"gfx/skins/didizorid.png",
 	"gfx/skins/kestrel.png",
 	"gfx/skins/brann.png",
 	"gfx/skins/ilsa.png",

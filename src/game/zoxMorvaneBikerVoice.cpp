@@ -109,14 +109,14 @@ void zoxMorvaneBikerVoice::PlayVoice(zoxGameObject* speaker, const char* voice, 
 }
 
 void zoxMorvaneBikerVoice::PlayVoice(zoxPuppet* bike, zoxMorvaneGame::bikerSpeechFX_e fx) {
-	if (bike == nullptr || bike->m_pPlayer == nullptr) {
+	if (bike == nullptr || bike->m_pOwner == nullptr) {
 		return;
 	}
-	const playerSkinInfo_s* skin = zoxMorvaneGame::GetPlayerSkin(bike->m_pPlayer->m_skin.c_str());
+	const playerSkinInfo_s* skin = zoxMorvaneGame::GetPlayerSkin(bike->m_pOwner->m_skin.c_str());
 	if (skin == nullptr) {
 		return;
 	}
-	if (zoxGame::cLocal != nullptr && zoxGame::cLocal->IsClientPlayer(bike->m_pPlayer)) {
+	if (zoxGame::cLocal != nullptr && zoxGame::cLocal->IsClientPlayer(bike->m_pOwner)) {
 		PlayVoice(skin->voicePrefix.c_str(), fx);
 	} else {
 		PlayVoice(bike, skin->voicePrefix.c_str(), fx);

@@ -193,6 +193,8 @@ void NetMapCommand() {
 	zoxMorvaneGame::StartLevel(Commands()->GetArgv(1), gameMode, players);
 }
 
+void RelinkAfterNoClip(zoxPuppet* bike);
+
 void BugItGoCommand() {
 	if (Game()->GetCurrentGameState() != GAMESTATE_PLAYLOOP || Game()->GetGameMode() != 0) {
 		return;
@@ -216,6 +218,8 @@ void BugItGoCommand() {
 	zoxAngle::Normalize(bike->m_fYaw);
 	zoxAngle::Normalize(bike->m_fPitch);
 	zoxAngle::Normalize(bike->m_fRoll);
+	// The bike's tick keeps its group: it is moved into the one that holds it here.
+	RelinkAfterNoClip(bike);
 }
 
 // Back into a group whose collision tree holds the bike, when the current one
@@ -243,8 +247,8 @@ void NoClipCommand() {
 		return;
 	}
 	CountCheat();
-	bike->m_dwPuppetFlags ^= zoxPuppet::FLAG_NOCLIP;
-	if (bike->m_dwPuppetFlags & zoxPuppet::FLAG_NOCLIP) {
+	bike->m_stateFlags ^= zoxPuppet::FLAG_NOCLIP;
+	if (bike->m_stateFlags & zoxPuppet::FLAG_NOCLIP) {
 		Say("Noclip enabled\n");
 		return;
 	}
@@ -261,7 +265,7 @@ bool BikeFlagCheat(uint32_t cheat, uint32_t bikeFlag, const char* onText, const 
 	}
 	CountCheat();
 	const bool on = SwitchFlag(cheat);
-	bike->m_dwPuppetFlags = on ? (bike->m_dwPuppetFlags | bikeFlag) : (bike->m_dwPuppetFlags & ~bikeFlag);
+	bike->m_stateFlags = on ? (bike->m_stateFlags | bikeFlag) : (bike->m_stateFlags & ~bikeFlag);
 	Say(on ? onText : offText);
 	return on;
 }

@@ -12,10 +12,16 @@
 namespace zoxMorvaneSoundRefs {
 
 enum soundRef_e : int32_t {
+	SOUND_AFTERBURNER = 48,          // a bike starts burning nitro
 	SOUND_PICKUP_MESSAGE = 52,       // a pickup's message shown without its speech
 	SOUND_CHECKPOINT = 61,           // a restart point became the current one
+	SOUND_STEALTH_OVER = 73,         // a bike's stealth ran out
+	SOUND_SUBMERGE = 75,             // a bike dives into water
+	SOUND_EMERGE = 76,               // a bike leaves the water
 	SOUND_TELEPORT = 81,             // an object leaves through a teleporter
+	SOUND_UNDERWATER_LOOP = 88,      // a bike's loop while under water
 	SOUND_EXTRA_LIFE = 97,           // a life was earned
+	SOUND_HARD_CONTACT = 98,         // a bike struck a wall hard
 	SOUND_WEAPON_KNOCKED_OUT = 161,  // an enemy's guns were knocked out
 };
 
@@ -25,10 +31,16 @@ struct soundRef_s {
 };
 
 inline constexpr soundRef_s soundRefs[] = {
+	{SOUND_AFTERBURNER, "SOUND_AFTERBURNER"},
 	{SOUND_PICKUP_MESSAGE, "SOUND_PICKUP_MESSAGE"},
 	{SOUND_CHECKPOINT, "SOUND_CHECKPOINT"},
+	{SOUND_STEALTH_OVER, "SOUND_STEALTH_OVER"},
+	{SOUND_SUBMERGE, "SOUND_SUBMERGE"},
+	{SOUND_EMERGE, "SOUND_EMERGE"},
 	{SOUND_TELEPORT, "SOUND_TELEPORT"},
+	{SOUND_UNDERWATER_LOOP, "SOUND_UNDERWATER_LOOP"},
 	{SOUND_EXTRA_LIFE, "SOUND_EXTRA_LIFE"},
+	{SOUND_HARD_CONTACT, "SOUND_HARD_CONTACT"},
 	{SOUND_WEAPON_KNOCKED_OUT, "SOUND_WEAPON_KNOCKED_OUT"},
 };
 

@@ -27,9 +27,11 @@
 
 int32_t zoxPlayer::m_teamScores[TEAMS] = {};
 
+// The bike's spawn reads the skin through its owner.
+zoxCvar g_playerSkin("g_playerSkin", CVF_STRING | CVF_CONFIG, zoxPlayer::DEFAULT_SKIN, "Player character definition to use");
+
 namespace {
 
-zoxCvar g_playerSkin("g_playerSkin", CVF_STRING | CVF_CONFIG, zoxPlayer::DEFAULT_SKIN, "Player character definition to use");
 zoxCvar g_hudType("g_hudType", CVF_INT | CVF_CONFIG, "0", "Specifies a hud style");
 
 // Bits of the bike's state word this record reads and sets.
@@ -63,8 +65,8 @@ void FloatCamCommand() {
 	if (!bike) {
 		return;
 	}
-	bike->m_dwStateFlags ^= BIKE_FLOAT_CAMERA;
-	zoxPlatform::cApp->Printf((bike->m_dwStateFlags & BIKE_FLOAT_CAMERA) ? "float cam on\n" : "float cam off\n");
+	bike->m_stateFlags ^= BIKE_FLOAT_CAMERA;
+	zoxPlatform::cApp->Printf((bike->m_stateFlags & BIKE_FLOAT_CAMERA) ? "float cam on\n" : "float cam off\n");
 }
 
 zoxCommandItem s_floatcam("floatcam", &FloatCamCommand);
@@ -190,7 +192,7 @@ void zoxPlayer::Reborn() {
 		}
 	}
 	if (zoxPuppet* bike = m_pActor.Get()) {
-		bike->m_dwStateFlags |= BIKE_REBORN;
+		bike->m_stateFlags |= BIKE_REBORN;
 	}
 	m_lastHudStyle = -1;
 }
@@ -245,7 +247,7 @@ void zoxPlayer::HidePuppet() {
 	}
 	bike->m_fShield = 0.0f;
 	bike->m_fHull = 0.0f;
-	bike->m_dwStateFlags |= BIKE_DEAD | BIKE_INVULNERABLE;
+	bike->m_stateFlags |= BIKE_DEAD | BIKE_INVULNERABLE;
 	bike->m_dwFlags |= zoxActor::FLAG_HIDDEN;
 	bike->m_bInPlay = false;
 }
@@ -452,7 +454,7 @@ void zoxPlayer::Tick() {
 	if (m_state != STATE_ACTIVE) {
 		return;
 	}
-	if (!bike || !(bike->m_dwStateFlags & (BIKE_DEAD | BIKE_CONTROLS_LOCKED))) {
+	if (!bike || !(bike->m_stateFlags & (BIKE_DEAD | BIKE_CONTROLS_LOCKED))) {
 		if (zoxGame::cLocal && zoxGame::cLocal->IsClientPlayer(this)) {
 			// No weapon wheel takes the command until the HUD has wheels.
 			m_bWheelOpen = false;

@@ -1,91 +1,267 @@
 #pragma once
 /*
-  zoxPuppet: a player's bike. Its run-time class record tells bikes apart
-  from every other game object (the freeze command leaves bikes ticking).
-  The least form until the flight model exists: its player, its skin, the
-  in-play flag, its flag word, its death state and its own voice channel;
-  its position, angles, velocity, damage and level group are the
-  level-linked object's own.
-  During a network game the messages drive it.
+  zoxPuppet: a player's bike. Its owner (a zoxPlayer) steers it with the
+  per-tick command; its skin gives it a handling block (zoxBikeDefinitions.h,
+  the normal one, or the underwater one while the bike is submerged) that
+  scales every step of the flight model.
 
-  Tick hands the owner's command to the demo service first (recorded, or
-  replaced by the recorded one), before anything uses it, and ends with the
-  pickup check over the move from where the last tick left the bike.
+  One tick (zoxPuppet.cpp): the command reaches the demo service first; the
+  timers run (stealth, invulnerability, locked controls, shake, view
+  springs); the controls turn the command into thrust and turn rates; the
+  bike rotates (the base's Rotate, which rebuilds the movement from the
+  thrust), its velocity is clamped to twice the block's top speed and the
+  push (knock-back, forces, rebounds) is added; the level's collision move
+  may shorten and slide it; water is entered or left; the bike moves, takes
+  its group, relinks, may be put back inside the level by the position ring
+  and reacts to the level's goals, forces, trigger areas and teleporters
+  along the move; thrust, push and bank are damped last.
+
+  The move that the level's areas, forces and teleporters see starts where
+  the last tick left the bike: the same place as the start of this tick's
+  own move unless something put the bike elsewhere in between (a placement
+  on a start point, a reset or a teleporter starts the next move afresh).
+
+  State word m_stateFlags: see the STATE_ constants. Death states 0-4 are
+  kept in m_deathState (0 alive, 4 respawn requested).
 
   Threads: game thread.
 */
+#include "core/zoxInterpolant.h"
+#include "game/model/zoxMorvaneMXRenderResource.h"
 #include "game/zoxMorvaneBikerVoice.h"
 #include "game/zoxMorvaneObject.h"
+#include "game/zoxMorvanePlayerMPSfxHandle.h"
+#include "game/zoxMorvanePlayerPositionBackup.h"
+#include "math/zoxMatrix.h"
 
 #include <cstdint>
 
+class zoxMorvaneComponentedObject;
+class zoxMorvaneLevel;
 class zoxPlayer;
+class zoxPlayerCmd;
+struct bikeMod_t;
 struct playerSkinInfo_s;
+
+// The bike's model: an MX model, or a componented model made of MX models.
+struct zoxMorvaneModelReference {
+	zoxMorvaneMXRenderResourcePtr* m_pModel = nullptr;
+	zoxMorvaneComponentedObject** m_ppCOB = nullptr;
+	// Starts the spot effects of every MX model of the componented model.
+	void Spawn();
+};
 
 class zoxPuppet : public zoxMorvaneObject {
 	ZOX_DECLARE_CLASS(zoxPuppet)
 
 public:
-	static constexpr uint32_t FLAG_NOCLIP = 0x1;
-	static constexpr uint32_t FLAG_GOD = 0x8;
-	static constexpr uint32_t FLAG_DEMIGOD = 0x200;
-
-	// Object flags of the timed effects.
-	static constexpr uint32_t OBJFLAG_STEALTH = 0x1;
-	static constexpr uint32_t OBJFLAG_INVULNERABLE = 0x100;
-	// A state flag: the bike has the automap.
+	// State word bits.
+	static constexpr uint32_t STATE_NOCLIP = 0x1;
+	static constexpr uint32_t STATE_DEAD = 0x4;
+	static constexpr uint32_t STATE_GOD = 0x8;
+	static constexpr uint32_t STATE_SPECTATING = 0x10;
+	static constexpr uint32_t STATE_FLOATCAM = 0x20;
+	static constexpr uint32_t STATE_NITRO = 0x40;
+	static constexpr uint32_t STATE_SHIELD_CRITICAL = 0x80;
+	static constexpr uint32_t STATE_HULL_CRITICAL = 0x100;
+	static constexpr uint32_t STATE_DEMIGOD = 0x200;
+	static constexpr uint32_t STATE_HEADLIGHTS = 0x400;
+	static constexpr uint32_t STATE_CONTROLS_LOCKED = 0x800;
+	static constexpr uint32_t STATE_TIMED_INVUL = 0x1000;
 	static constexpr uint32_t STATE_AUTOMAP = 0x2000;
-	// The least bike's full shield.
-	static constexpr float MAX_SHIELD = 128.0f;
+	static constexpr uint32_t STATE_REBORN = 0x4000;
+	static constexpr uint32_t STATE_REARVIEW = 0x8000;
+	// The names the cheats use.
+	static constexpr uint32_t FLAG_NOCLIP = STATE_NOCLIP;
+	static constexpr uint32_t FLAG_GOD = STATE_GOD;
+	static constexpr uint32_t FLAG_DEMIGOD = STATE_DEMIGOD;
+
+	// Bike flag bits (m_dwShipFlags).
+	static constexpr uint32_t OBJFLAG_STEALTH = 0x1;
+	static constexpr uint32_t OBJFLAG_CHARGING = 0x2;
+	static constexpr uint32_t OBJFLAG_AFTERBURNER = 0x4;
+	static constexpr uint32_t OBJFLAG_FIRED_PRIMARY = 0x8;
+	static constexpr uint32_t OBJFLAG_FIRED_SECONDARY = 0x10;
+	static constexpr uint32_t OBJFLAG_UNDERWATER = 0x80;
+	static constexpr uint32_t OBJFLAG_INVULNERABLE = 0x100;
+	static constexpr uint32_t OBJFLAG_BIKE = 0x2000;
+	static constexpr uint32_t OBJFLAG_GOLDEN_POWER_CELL = 0x4000;
+
+	// Handling block factors by number.
+	enum bikeModFactor_e : int32_t {
+		MOVE_MAXSPEED = 0,
+		MOVE_ACCEL,
+		MOVE_DEACCEL,
+		TURBO_MAXSPEED,
+		TURBO_ACCEL,
+		TURBO_DEACCEL,
+		TURN_MAXSPEED,
+		TURN_ACCEL,
+		TURN_DEACCEL,
+		ROLL_MAXSPEED,
+		ROLL_ACCEL,
+		ROLL_DEACCEL,
+		BANK_MAXSPEED,
+		BANK_ACCEL,
+		BANK_DEACCEL,
+		START_SHIELD,
+		START_HULL,
+		AUTO_LEVEL,
+	};
+
+	// Shield and hull of a bike without a block.
+	static constexpr float DEFAULT_MAX = 128.0f;
 	// An effect asked for with no time of its own runs this long.
 	static constexpr float DEFAULT_EFFECT_TICKS = 1800.0f;
+	// The least bike's full shield (the pickups' tests compare with it).
+	static constexpr float MAX_SHIELD = DEFAULT_MAX;
 	// How near a bike's path must pass a pickup to take it.
 	static constexpr float PICKUP_REACH = 112.5f;
+	// After a reset.
+	static constexpr float CONTROL_LOCK_TICKS = 15.0f;
+	static constexpr float RESET_INVUL_TICKS = 60.0f;
+	// Turn rates become radians per tick by this.
+	static constexpr float ANGULAR_SCALE = 0.021126762f;
+	// How fast the idle blend follows the bike's stillness.
+	static constexpr float IDLE_BLEND_RATE = 0.0061558187f;
+	static constexpr float IDLE_SPEED = 0.5f;
+	static constexpr float MAX_AFTERBURNER = 45.0f;
+	static constexpr float NITRO_PER_TICK = 1.0f / 12.0f;
+	static constexpr float SHAKE_TICKS = 120.0f;
+	static constexpr float FIRE_REVEAL_FADE = 1.0f / 120.0f;
+	// Every this many ticks a bike inside the level stores its position.
+	static constexpr int32_t POSITION_SAMPLE_TICKS = 32;
+
+	// A camera angle that follows its target with damping.
+	struct viewSpring_s {
+		float value = 0.0f;
+		float target = 0.0f;
+		float offset = 0.0f;
+		float damping = 0.1f;
+		float targetRate = 16.0f;
+		float valueRate = 10.0f;
+	};
+
+	zoxPuppet();
+	~zoxPuppet() override;
 
 	bool NetworkControlled() override;
 	void Tick() override;
-	// A bike restored from a save puts its owner at the first restart point
-	// until the saved checkpoint status resolves.
+	void Spawn() override;
+	void Remove() override;
+	void OnOutOfBounds() override {}
 	void InitTransientData() override;
-	float MaxShield() override { return MAX_SHIELD; }
-	// Start the effect for that many ticks (the default when not above 0).
+	bool CanDetonateMines() override { return true; }
+	float MaxShield() override;
+	float MaxHull() override;
+	float StealthDrawFactor() override;
+	void UpdateBoundingBox() override;
+	bool NeedsSceneProcessing() override { return true; }
+
+	// Back to the starting state (respawn).
+	void Reset();
+	// Under water or not, as the level says for the origin; no entry sound.
+	void SetUnderwaterStatus();
+	void Submerge();
+	void Emerge();
+	void ProcessNormalControls(zoxPlayerCmd& command);
+	void UpdateShake();
+	// A time of 0 or less takes the default.
 	void SetStealth(float ticks);
 	void SetInvul(float ticks);
+
+	// Least forms of the spawn, skin and placement operations until the
+	// bike's damage, death and respawn exist (zoxPuppetLeast.cpp).
+	// Binds bike and the game's player of that index.
+	void SetOwner(int32_t playerIndex);
+	// The skin by name: the game's error for a skin that does not exist or
+	// whose handling block is not defined.
+	void SetSkin(const char* name);
+	// Reloads the model of the skin (the alternative one while the game's
+	// alternative-models cheat is on).
+	void LoadSkinModel();
+	// Places the bike on start point index of the level; false (no start)
+	// for an index the level does not have.
+	bool SetPlayerStart(int16_t index);
 	// On the simulating side, for a bike in play: every pickup linked into
 	// the bike's group that is present, not taken and not hidden, whose
 	// sphere the move from..the bike's position meets, is offered to the
 	// bike's player when no wall or object stands on that move.
 	void CheckPickups(const zoxVec3& from, uint32_t fromGroup);
-	// Reloads the model of the current skin (the alternative one while the
-	// game's alternative-models cheat is on).
-	void LoadSkinModel();
-	// Part of the tick: splashes the water this tick's movement crosses and
-	// takes the damage or shield of the water the bike is in.
-	void TouchWater();
+	// Camera hooks of the bike's view, until the view exists.
+	void PullViewFromDirection(const zoxVec3& direction, float strength) {}
+	void ToggleFlashlight() {}
 
-	zoxPlayer* m_pPlayer = nullptr;
+	// The handling block's factor (0 without a block).
+	float Mod(bikeModFactor_e factor) const;
+	// The next move the level's areas see starts from where the bike is now.
+	void StartMoveHere();
+
+	zoxPlayer* m_pOwner = nullptr;
+	uint32_t m_stateFlags = 0;
+	int16_t m_startIndex = -1;
+	bikeMod_t* m_pBikeMod = nullptr;
+	zoxVec3 m_angularVelocity;
+	float m_bank = 0.0f;
+	float m_bobTime = 0.0f;
+	float m_speed = 0.0f;
+	float m_idleBlend = 0.0f;
+	float m_afterburner = 0.0f;
+	zoxInterpolant<zoxQuat> m_rotationInterp;
+	zoxInterpolant<float> m_bankInterp;
+	zoxInterpolant<float> m_bobInterp;
+	zoxMorvaneModelReference m_modelRef;
+	float m_animTime = 0.0f;
 	playerSkinInfo_s* m_pSkin = nullptr;
+	zoxMatrix m_viewMatrix;
+	uint32_t m_viewGroup = 0;
+	float m_deathCamAngle = 0.0f;
+	float m_deathTime = 0.0f;
+	float m_controlLockTime = 0.0f;
+	float m_invulTime = 0.0f;
+	float m_fireRevealTime = 0.0f;
+	uint32_t m_deathState = 0;
+	viewSpring_s m_viewSprings[3];
+	float m_shakeTime = 0.0f;
+	float m_shakeAmount = 0.0f;
+	float m_shakeRetarget = 0.0f;
+	float m_stealthTime = 0.0f;
+	float m_incomingAlertTime = 0.0f;
+	float m_scatterTime = 0.0f;
+	// Statistics, each -1..1.
+	float m_statTurn[3] = {};
+	float m_statBank = 0.0f;
+	float m_statThrust[3] = {};
+	zoxMorvaneBikerVoice m_voice;
+	zoxMorvanePlayerPositionBackup m_positionBackup;
+	zoxMorvanePlayerMPSfxHandle m_mpSfx;
+
+	// The model itself, which m_modelRef points at.
+	zoxMorvaneMXRenderResourcePtr m_pModel;
+	zoxMorvaneComponentedObject* m_pCOB = nullptr;
+	// In play for the game's bike walks (the player takes it out of play).
 	bool m_bInPlay = false;
-	uint32_t m_dwPuppetFlags = 0;
-	int32_t m_iDeathState = 0;
-	uint32_t m_dwStateFlags = 0;
-	float m_fStealthTime = 0.0f;
-	float m_fInvulTime = 0.0f;
-	// Where the last tick left the bike: the start of this tick's move for
-	// the pickup check.
-	zoxVec3 m_vPickupCheckFrom;
-	uint32_t m_dwPickupCheckGroup = 0;
-	bool m_bPickupCheckStarted = false;
 	// Model reloads so far and whether the last one took the alternative model.
 	int32_t m_iSkinLoads = 0;
 	bool m_bAltModel = false;
-	// The bike's own voice channel, beside its rider's (the player's).
-	zoxMorvaneBikerVoice m_voice;
-	// View shake: ticks left (one less per tick) and strength (x 0.95 per tick).
-	float m_fViewShakeTime = 0.0f;
-	float m_fViewShakeStrength = 0.0f;
-	// Where the last tick left the bike: this tick's move for the level's
-	// area, force and teleporter checks starts there.
+	// Where the last tick left the bike: the start of the level's checks
+	// and of the pickup check of the next move.
 	zoxVec3 m_vLastTickOrigin;
+	uint32_t m_dwLastTickGroup = 0;
 	bool m_bHasLastTickOrigin = false;
+
+private:
+	void RunTimers();
+	// Steps of the tick from the rotation on.
+	void RunFlight();
+	// The level's forces, trigger areas and teleporters along the move.
+	void ReactToMove(const zoxVec3& from, uint32_t fromGroup);
+	// The water the bike is in damages it or gives it shield.
+	void TakeWaterDamage(zoxMorvaneLevel& level);
+	void UpdateStatistics();
+	// The skin's normal and underwater blocks (null without a skin).
+	bikeMod_t* NormalBlock() const;
+	bikeMod_t* UnderwaterBlock() const;
+	void EnterWater(bool withSound);
+	void LeaveWater(bool withSound);
 };

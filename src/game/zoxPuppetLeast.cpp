@@ -1,106 +1,155 @@
-// The least form of the bike until the flight model exists.
+// Least forms of the bike's spawn, skin, placement, removal and pickup check
+// until its damage, death, respawn, pickups and view exist.
 #include "game/zoxPuppet.h"
 
+#include "framework/zoxAssert.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvanePickup.h"
+#include "game/model/zoxMorvaneComponentedObject.h"
+#include "game/zoxBikeDefinitions.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneCollision.h"
-#include "game/zoxMorvaneDemo.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxPlayer.h"
+#include "game/zoxPuppetOwner.h"
 #include "network/zoxNetwork.h"
+#include "platform/zoxPlatformApp.h"
 
-ZOX_IMPLEMENT_CLASS(zoxPuppet, zoxMorvaneObject)
+#include <cstring>
+#include <strings.h>
 
 namespace {
-constexpr uint32_t CHEAT_ALTMODELS = 0x100;
 
-// The level's checks for the bike's move of this tick, from where the last
-// tick left it: trigger areas, forces and teleporters. Without the flight
-// model the bike moves only when put somewhere (bugitgo), so it takes the
-// group that holds where it ended up.
-void CheckLevelZones(zoxPuppet& bike) {
-	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
-	if (!level || level->GroupCount() == 0 || bike.m_dwGroup >= level->GroupCount()) {
+constexpr uint32_t CHEAT_ALTMODELS = 0x100;
+// The MX model's flag of models lit per vertex.
+constexpr uint32_t MODEL_BIKE_FLAGS = zoxMorvaneMXRenderResource::RENDER_VERTEX_LIGHTING;
+
+bool Contains(const zoxStr& name, const char* part) {
+	return strcasestr(name.c_str(), part) != nullptr;
+}
+
+}
+
+void zoxMorvaneModelReference::Spawn() {
+	if (!m_ppCOB || !*m_ppCOB) {
 		return;
 	}
-	const zoxVec3 start = bike.m_vLastTickOrigin;
-	const bool moved = bike.m_bHasLastTickOrigin;
-	const uint32_t startGroup = bike.m_dwGroup;
-	if (!level->InsideBSP(bike.m_vOrigin, static_cast<int>(bike.m_dwGroup))) {
-		for (uint32_t group = 0; group < level->GroupCount(); ++group) {
-			if (level->InsideBSP(bike.m_vOrigin, static_cast<int>(group))) {
-				bike.SetAndLinkGroup(group);
-				break;
-			}
+	zoxMorvaneComponentedObject& cob = **m_ppCOB;
+	for (uint32_t m = 0; m < cob.m_models.Length(); ++m) {
+		if (cob.m_models[m]) {
+			cob.m_models[m]->InitSpotFx();
 		}
 	}
-	if (moved) {
-		const zoxVec3 end = bike.m_vOrigin;
-		level->TriggerAreaPlayerCheck(start, end, bike.m_dwGroup);
-		level->Group(bike.m_dwGroup).visited = true;
-		zoxVec3 push(0.0f, 0.0f, 0.0f);
-		float scalar = 0.0f;
-		if (level->CheckExternalForceArea(start, end, bike.m_dwGroup, push, scalar)) {
-			bike.m_vVelocity += push;
+}
+
+void zoxPuppet::SetOwner(int32_t playerIndex) {
+	zoxPlayer* player = zoxGame::cLocal->GetPlayer(playerIndex);
+	m_pOwner = player;
+	if (player) {
+		player->m_pActor = this;
+		player->m_playerID = playerIndex;
+	}
+	m_bInPlay = player != nullptr;
+}
+
+void zoxPuppet::SetSkin(const char* name) {
+	playerSkinInfo_s* skin = zoxMorvaneGame::GetPlayerSkin(name);
+	if (!skin) {
+		if (!m_pSkin) {
+			zoxGame::cLocal->Error("zoxPuppet::SetSkin: Skin '%s' not found. A valid skin is required\n", name);
 		}
-		if (scalar < 0.0f && bike.m_pPlayer) {
-			bike.m_pPlayer->GiveShield(-scalar);
-		} else if (scalar > 0.0f) {
-			const float length = push.Unit();
-			zoxVec3 direction = push;
-			direction.Normalize();
-			bike.OnDamage(nullptr, scalar, start, direction, length);
-		}
-		level->CheckTeleportArea(&bike, start, startGroup);
+		return;
 	}
-	bike.m_vLastTickOrigin = bike.m_vOrigin;
-	bike.m_bHasLastTickOrigin = true;
+	// A block the skin names must exist: the flight model reads it every tick.
+	if (!skin->bikeModPtr) {
+		zoxGame::cLocal->Error("zoxPuppet::SetSkin: Skin '%s' names the bikeMod '%s', which is not defined\n", name,
+			skin->bikeMod.c_str());
+	}
+	if (!skin->bikeModInWater.IsEmpty() && !skin->bikeModInWaterPtr) {
+		zoxGame::cLocal->Error("zoxPuppet::SetSkin: Skin '%s' names the bikeModInWater '%s', which is not defined\n",
+			name, skin->bikeModInWater.c_str());
+	}
+	m_pSkin = skin;
+	m_pBikeMod = skin->bikeModPtr;
+	m_fAutoLevelRate = m_pBikeMod->value[AUTO_LEVEL];
+	LoadSkinModel();
 }
 
-void RunViewShake(zoxPuppet& bike) {
-	if (bike.m_fViewShakeTime > 0.0f) {
-		bike.m_fViewShakeTime -= 1.0f;
-		bike.m_fViewShakeStrength *= 0.95f;
+void zoxPuppet::LoadSkinModel() {
+	m_iSkinLoads += 1;
+	m_bAltModel = false;
+	if (!m_pSkin) {
+		zoxPlatform::Fatal("Invalid player skin in zoxPuppet::LoadSkinModel\n");
+	}
+	zoxStr name = m_pSkin->model;
+	if ((zoxGame::cLocal->GetCheatFlags() & CHEAT_ALTMODELS) && !m_pSkin->altModel.IsEmpty()) {
+		name = m_pSkin->altModel;
+		m_bAltModel = true;
+	}
+	if (Contains(name, ".mx")) {
+		m_pModel = zoxMorvaneMXRenderResourcePtr(new zoxMorvaneMXRenderResource(name.c_str()));
+		m_pModel->GameThreadInit();
+	} else if (Contains(name, ".cob")) {
+		delete m_pCOB;
+		m_pCOB = new zoxMorvaneComponentedObject();
+		m_pCOB->LoadFromFile(name, "models/", this);
+	}
+	m_animTime = 0.0f;
+	m_modelRef.Spawn();
+}
+
+void zoxPuppet::Spawn() {
+	zoxAssert(zoxMorvaneGame::GetLevel().IsValid());
+	if (m_pOwner) {
+		const zoxStr skin = zoxPuppetOwner::SkinName(*m_pOwner);
+		SetSkin(skin.c_str());
+	}
+	if (m_pBikeMod) {
+		m_fShield = m_pBikeMod->value[START_SHIELD];
+		m_fHull = m_pBikeMod->value[START_HULL];
+	}
+	zoxMorvaneObject::Spawn();
+	m_dwShipFlags |= OBJFLAG_BIKE;
+	if (m_pCOB) {
+		m_pCOB->UpdateFlags(MODEL_BIKE_FLAGS);
+	} else if (m_pModel) {
+		m_pModel->m_renderFlags |= MODEL_BIKE_FLAGS;
 	}
 }
-}
 
-bool zoxPuppet::NetworkControlled() {
-	return zoxNetwork::cNet->IsNetgame();
-}
-
-void zoxPuppet::Tick() {
-	if (m_pPlayer) {
-		zoxMorvaneGame::Demo()->ProcessPlayerCmd(m_pPlayer->m_cmd);
+bool zoxPuppet::SetPlayerStart(int16_t index) {
+	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	zoxAssert(level != nullptr);
+	if (!level || index < 0 || static_cast<uint32_t>(index) >= level->m_startPositions.Length()) {
+		m_startIndex = -1;
+		return false;
 	}
-	CheckLevelZones(*this);
-	RunViewShake(*this);
-	zoxMorvaneObject::Tick();
-	TouchWater();
-	if (!m_bPickupCheckStarted) {
-		m_vPickupCheckFrom = m_vOrigin;
-		m_dwPickupCheckGroup = m_dwGroup;
-		m_bPickupCheckStarted = true;
+	const levelStartPos_s& start = level->m_startPositions[static_cast<uint32_t>(index)];
+	m_vOrigin = start.origin;
+	m_dwGroup = start.group;
+	SetRotation(start.forward.ToRotationFromUpVector(start.up));
+	m_startIndex = index;
+	UpdateBoundingBox();
+	LinkGroup();
+	m_positionBackup.Reset(this);
+	StartMoveHere();
+	return true;
+}
+
+void zoxPuppet::Remove() {
+	if (m_pOwner && m_pOwner->m_pActor.Get() == this) {
+		m_pOwner->m_pActor = nullptr;
 	}
-	CheckPickups(m_vPickupCheckFrom, m_dwPickupCheckGroup);
-	m_vPickupCheckFrom = m_vOrigin;
-	m_dwPickupCheckGroup = m_dwGroup;
-}
-
-void zoxPuppet::SetStealth(float ticks) {
-	m_fStealthTime = ticks > 0.0f ? ticks : DEFAULT_EFFECT_TICKS;
-	m_dwShipFlags |= OBJFLAG_STEALTH;
-}
-
-void zoxPuppet::SetInvul(float ticks) {
-	m_fInvulTime = ticks > 0.0f ? ticks : DEFAULT_EFFECT_TICKS;
-	m_dwShipFlags |= OBJFLAG_INVULNERABLE;
+	m_bInPlay = false;
+	m_pModel = nullptr;
+	delete m_pCOB;
+	m_pCOB = nullptr;
+	zoxMorvaneObject::Remove();
 }
 
 void zoxPuppet::CheckPickups(const zoxVec3& from, uint32_t fromGroup) {
 	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
-	if (!m_pPlayer || !m_bInPlay || !level || m_dwGroup >= level->GroupCount() || !zoxNetwork::cNet->LocalSim()) {
+	if (!m_pOwner || !m_bInPlay || !level || m_dwGroup >= level->GroupCount() || !zoxNetwork::cNet->LocalSim()) {
 		return;
 	}
 	const zoxVec3 to = m_vOrigin;
@@ -134,41 +183,6 @@ void zoxPuppet::CheckPickups(const zoxVec3& from, uint32_t fromGroup) {
 			}
 			rayChecked = true;
 		}
-		pickup->OnPickup(m_pPlayer);
-	}
-}
-
-void zoxPuppet::TouchWater() {
-	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
-	if (!level) {
-		return;
-	}
-	// This tick's movement splashes the surfaces it crosses, by its speed.
-	zoxVec3 hit;
-	level->CollideWater(m_vOrigin - m_vVelocity, m_vVelocity, m_dwGroup, hit, m_vVelocity.Unit());
-	float damage = 0.0f;
-	if (!level->InWater(m_vOrigin, m_dwGroup, &damage)) {
-		return;
-	}
-	if (damage > 0.0f) {
-		OnDamage(nullptr, damage, m_vOrigin, zoxVec3(), 0.0f);
-	} else if (damage < 0.0f) {
-		// Healing water gives shield, up to the bike's maximum when it has one.
-		m_fShield -= damage;
-		if (MaxShield() > 0.0f && m_fShield > MaxShield()) {
-			m_fShield = MaxShield();
-		}
-	}
-}
-
-void zoxPuppet::LoadSkinModel() {
-	m_bAltModel = (zoxGame::cLocal->GetCheatFlags() & CHEAT_ALTMODELS) != 0;
-	m_iSkinLoads += 1;
-}
-
-void zoxPuppet::InitTransientData() {
-	zoxMorvaneObject::InitTransientData();
-	if ((m_dwFlags & FLAG_RESTORED) != 0 && m_pPlayer) {
-		m_pPlayer->m_checkpointStatus.SetCurrentCheckpoint(0);
+		pickup->OnPickup(m_pOwner);
 	}
 }

@@ -279,7 +279,7 @@ bool zoxSaveManagerLocal::CanSave() const {
 		return false;
 	}
 	zoxPlayer* player = game->GetClientPlayer(0);
-	return player != nullptr && player->m_pActor.IsValid() && player->m_pActor->m_iDeathState == 0;
+	return player != nullptr && player->m_pActor.IsValid() && player->m_pActor->m_deathState == 0;
 }
 
 bool zoxSaveManagerLocal::Save(int32_t slot) {

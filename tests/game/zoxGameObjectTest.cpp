@@ -216,7 +216,7 @@ TEST_F(GameObjectTest, FreezingLeavesOnlyBikesTicking) {
 	EXPECT_TRUE(InList(object)) << "its removal waits for the thaw";
 	EXPECT_EQ(bike->m_iTickCounter, 1) << "bikes tick while frozen";
 	EXPECT_NEAR(bike->m_vOrigin.x, zoxActor::WORLD_RADIUS, 100.0f) << "put back on the world sphere";
-	EXPECT_TRUE(bike->RemoveRequested());
+	EXPECT_FALSE(bike->RemoveRequested()) << "a bike is never removed for leaving the world";
 	EXPECT_EQ(game.ProcessedObjects(), 1);
 	zox::cCommands->Execute("freezeobjects");
 	game.UpdateGameObjects();

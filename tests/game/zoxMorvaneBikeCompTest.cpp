@@ -85,7 +85,7 @@ protected:
 		zoxPuppet* puppet = new zoxPuppet();
 		bike = puppet;
 		puppet->m_bInPlay = true;
-		puppet->m_pPlayer = player;
+		puppet->m_pOwner = player;
 		player->m_pActor = puppet;
 		player->m_skin = "kestrel";
 	}

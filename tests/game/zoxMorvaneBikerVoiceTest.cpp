@@ -210,7 +210,7 @@ TEST_F(BikerVoiceTest, ABikeSpeaksAtTheListenerOnlyForItsLocalRider) {
 	remote->m_skin = "kestrel";
 	zoxPuppet* remoteBike = new zoxPuppet();
 	zoxRefCountPtr<zoxPuppet> hold(remoteBike);
-	remoteBike->m_pPlayer = remote;
+	remoteBike->m_pOwner = remote;
 	remoteBike->m_vOrigin = zoxVec3(0.0f, 300.0f, 0.0f);
 	voice.PlayVoice(remoteBike, zoxMorvaneGame::BIKER_SPEECH_LP);
 	ASSERT_EQ(device.plays.size(), 1u);
@@ -221,7 +221,7 @@ TEST_F(BikerVoiceTest, ABikeSpeaksAtTheListenerOnlyForItsLocalRider) {
 	zoxPlayer* local = game.GetClientPlayer(0);
 	local->m_skin = "kestrel";
 	zoxPuppet* localBike = static_cast<zoxPuppet*>(listener.Get());
-	localBike->m_pPlayer = local;
+	localBike->m_pOwner = local;
 	voice.PlayVoice(localBike, zoxMorvaneGame::BIKER_SPEECH_LP);
 	ASSERT_EQ(device.plays.size(), 2u);
 	EXPECT_EQ(device.plays[1].flags, zoxAudio::SND_FLAG_VOICE);
@@ -307,7 +307,7 @@ TEST_F(BikerVoiceTest, TheVoicesBikesAndEnemiesCarryAnswerTheGamesSoundEvents) {
 	zoxPlayer* remote = game.GetPlayer(5);
 	remote->m_skin = "kestrel";
 	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
-	bike->m_pPlayer = remote;
+	bike->m_pOwner = remote;
 	bike->m_vOrigin = zoxVec3(0.0f, 300.0f, 0.0f);
 	enemyInfo_s info;
 	info.voicePrefix = "kestrel";

@@ -10,6 +10,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxActor.h"
 #include "game/zoxGameInstance.h"
+#include "support/BikeSkins.h"
 #include "support/DefinitionTexts.h"
 #include "game/zoxMorvaneDemoFile.h"
 #include "game/zoxMorvaneDemoLocal.h"
@@ -33,6 +34,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,7 @@ protected:
 		zoxPlatform::cTimer = &timer;
 		zoxSocial::cManager->SetAchievementsDisabled(false);
 		DefinitionTexts::Clear();
+		skins.emplace();
 		WatchingActor::seen.clear();
 		g_desiredlocalplayers.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
@@ -163,6 +166,9 @@ protected:
 	ScopedFakePlatformApp app;
 	ConsolePrintRecorder printed;
 	ScopedFakeNetwork network;
+	// Bikes spawn on the default rider and its handling blocks (read after
+	// the definitions are cleared).
+	std::optional<ScopedBikeSkins> skins;
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 };
 
@@ -436,6 +442,8 @@ TEST_F(DemoTest, SplashDemosFollowTheirDefinitions) {
 		"intro { demoFile \"output.demo\" nextSplashDemo credits }\n"
 		"credits { demoFile \"output.demo\" bJumpToCredits 1 }\n"
 		"broken { demoFile \"missing.demo\" }\n"}});
+	// Loading those texts cleared the riders.
+	skins.emplace();
 
 	Run("playbacksplashdemo broken");
 	EXPECT_FALSE(Demo().SplashDemoActive()) << "a definition whose demo is missing runs nothing";

@@ -9,6 +9,7 @@
 #include "game/hudWidgets/zoxMorvaneHudTopMsg.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxGameInstance.h"
+#include "support/BikeSkins.h"
 #include "support/DefinitionTexts.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxPlayer.h"
@@ -24,6 +25,7 @@
 #include "support/LevelLayout.h"
 #include "zoxLevelHarness.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,7 @@ protected:
 	void SetUp() override {
 		zoxSocial::cManager->SetAchievementsDisabled(false);
 		DefinitionTexts::Clear();
+		skins.emplace();
 		ASSERT_TRUE(levels.WriteTwoRoomLevel("alpha"));
 		g_desiredlocalplayers.Force("1");
 		game.SetGameMode(0);
@@ -93,6 +96,9 @@ protected:
 	levelbuild::LevelHarness levels;
 	ConsolePrintRecorder printed;
 	ScopedFakeNetwork network;
+	// Bikes spawn on the default rider and its handling blocks (read after
+	// the definitions are cleared).
+	std::optional<ScopedBikeSkins> skins;
 };
 
 struct flagCheat_s {
@@ -198,11 +204,11 @@ TEST_F(GameCommandsTest, BikeCheatsChangeTheBikeAndThePlayer) {
 	zoxPlayer* player = game.GetPlayer(0);
 
 	Run("god");
-	EXPECT_EQ(bike->m_dwPuppetFlags & zoxPuppet::FLAG_GOD, zoxPuppet::FLAG_GOD);
+	EXPECT_EQ(bike->m_stateFlags & zoxPuppet::FLAG_GOD, zoxPuppet::FLAG_GOD);
 	Run("demigod");
-	EXPECT_EQ(bike->m_dwPuppetFlags & zoxPuppet::FLAG_DEMIGOD, zoxPuppet::FLAG_DEMIGOD);
+	EXPECT_EQ(bike->m_stateFlags & zoxPuppet::FLAG_DEMIGOD, zoxPuppet::FLAG_DEMIGOD);
 	Run("god");
-	EXPECT_EQ(bike->m_dwPuppetFlags, zoxPuppet::FLAG_DEMIGOD);
+	EXPECT_EQ(bike->m_stateFlags, zoxPuppet::FLAG_DEMIGOD);
 
 	Run("suicide");
 	EXPECT_EQ(bike->m_iDamageCount, 1);
@@ -266,7 +272,7 @@ TEST_F(GameCommandsTest, NoClipSaysWhichWayItSwitchedOrWhyItCannot) {
 	Run("noclip");
 	EXPECT_EQ(Texts(), (std::vector<std::string>{"Cheats have been enabled. All achievements will be disabled.\n",
 						   "Noclip enabled\n", "Noclip disabled\n"}));
-	EXPECT_EQ(bike->m_dwPuppetFlags & zoxPuppet::FLAG_NOCLIP, 0u);
+	EXPECT_EQ(bike->m_stateFlags & zoxPuppet::FLAG_NOCLIP, 0u);
 }
 
 TEST_F(GameCommandsTest, LeavingNoClipFindsAGroupThatHoldsTheBike) {
@@ -291,10 +297,10 @@ TEST_F(GameCommandsTest, LeavingNoClipFindsAGroupThatHoldsTheBike) {
 	};
 	for (const move_s& move : moves) {
 		Run("noclip");
-		EXPECT_EQ(bike->m_dwPuppetFlags & zoxPuppet::FLAG_NOCLIP, zoxPuppet::FLAG_NOCLIP);
+		EXPECT_EQ(bike->m_stateFlags & zoxPuppet::FLAG_NOCLIP, zoxPuppet::FLAG_NOCLIP);
 		bike->m_vOrigin = move.position;
 		Run("noclip");
-		EXPECT_EQ(bike->m_dwPuppetFlags & zoxPuppet::FLAG_NOCLIP, 0u);
+		EXPECT_EQ(bike->m_stateFlags & zoxPuppet::FLAG_NOCLIP, 0u);
 		EXPECT_EQ(bike->m_dwGroup, move.group) << move.position.x;
 	}
 	EXPECT_EQ(level->Group(2).objects.NextNode()->Owner(), bike) << "relinked into the group's list";
@@ -365,6 +371,8 @@ TEST_F(GameCommandsTest, BugItGoMovesTheBikeOnlyInASinglePlayerLevel) {
 	EXPECT_TRUE(Texts().empty()) << "outside a level it does nothing at all";
 
 	zoxPuppet* bike = EnterLevel();
+	// Where the play loop put it: the level's first start.
+	const zoxVec3 start = bike->m_vOrigin;
 	Run("bugitgo 1 2 3 0 0.5 0.25");
 	EXPECT_EQ(Texts(), std::vector<std::string>{"bugitgo <x y z regionidx yaw pitch roll>\n"});
 
@@ -373,7 +381,7 @@ TEST_F(GameCommandsTest, BugItGoMovesTheBikeOnlyInASinglePlayerLevel) {
 	Run("bugitgo 1 2 3 0 0.5 0.25 0.125");
 	Run("bugitgo 1 2");
 	EXPECT_TRUE(Texts().empty()) << "in a multiplayer mode it does nothing at all";
-	EXPECT_EQ(bike->m_vOrigin, zoxVec3(0, 0, 0));
+	EXPECT_EQ(bike->m_vOrigin, start);
 	game.SetGameMode(0);
 
 	Run("bugitgo 10 -20 30.5 7 0.5 7.0 -0.25");

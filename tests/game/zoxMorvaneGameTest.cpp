@@ -134,7 +134,7 @@ protected:
 	zoxPuppet* Join(int32_t id, const zoxVec3& position, const char* name, uint32_t group = 0) {
 		zoxPlayer* player = game.GetPlayer(id);
 		zoxPuppet* bike = new zoxPuppet;
-		bike->m_pPlayer = player;
+		bike->m_pOwner = player;
 		bike->m_bInPlay = true;
 		bike->m_vOrigin = position;
 		bike->SetAndLinkGroup(group);

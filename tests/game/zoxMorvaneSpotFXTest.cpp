@@ -20,6 +20,7 @@
 #include "game/zoxSaveManagerLocal.h"
 #include "core/zoxCommand.h"
 #include "game/zoxWeaponDefinitions.h"
+#include "support/BikeSkins.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/CollisionLevels.h"
@@ -303,6 +304,8 @@ protected:
 
 	ScopedFakePlatformApp app;
 	ScopedFakeNetwork network;
+	// Bikes spawn on the default rider and its handling blocks.
+	ScopedBikeSkins skins;
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	zoxMorvaneLevel level;
 	MemoryPakFile pak;
@@ -823,6 +826,8 @@ protected:
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness harness;
 	ScopedFakeNetwork network;
+	// Bikes spawn on the default rider and its handling blocks.
+	ScopedBikeSkins skins;
 };
 
 TEST_F(SpotFXLevelTest, TheFixtureLevelsEffectsRunOnTheirTimersInThePlayLoop) {

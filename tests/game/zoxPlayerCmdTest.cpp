@@ -366,7 +366,7 @@ TEST_F(PlayerCmdTest, AButtonOfASlotWhoseBikeWaitsToRespawnFiresItsCommand) {
 	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
 	player->m_pActor = bike;
 	for (const case_s& c : cases) {
-		bike->m_iDeathState = c.deathState;
+		bike->m_deathState = c.deathState;
 		zoxPlayerCmd::client[0] = zoxPlayerCmd();
 		zoxPlayerCmd::client[0].m_heldTime[0] = 7;
 		inputEvent_s event{c.type, 'x', 0, 0, 0, 0};

@@ -349,7 +349,7 @@ TEST_F(PlayerTest, HidingTheBikeLeavesItDeadInvulnerableAndHidden) {
 	player.HidePuppet();
 	EXPECT_EQ(bike->m_fShield, 0.0f);
 	EXPECT_EQ(bike->m_fHull, 0.0f);
-	EXPECT_EQ(bike->m_dwStateFlags & 0xcu, 0xcu);
+	EXPECT_EQ(bike->m_stateFlags & 0xcu, 0xcu);
 	EXPECT_NE(bike->m_dwFlags & zoxActor::FLAG_HIDDEN, 0u);
 	player.m_pActor = nullptr;
 	player.HidePuppet();
@@ -412,14 +412,14 @@ TEST_F(PlayerTest, RebornPutsAPlayerOnATeamOnlyInTheSimulatedPlayLoop) {
 		player.m_lastHudStyle = 4;
 		player.m_nitro = 50.0f;
 		player.m_powerLevel = 2;
-		bike->m_dwStateFlags = 0;
+		bike->m_stateFlags = 0;
 		game.m_currentGameState = c.state;
 		network.net.localSim = c.localSim;
 		messages.sent.clear();
 		player.Reborn();
 		EXPECT_EQ(player.m_team, c.teamAfter) << c.what;
 		EXPECT_EQ(messages.sent, c.sent) << c.what;
-		EXPECT_NE(bike->m_dwStateFlags & 0x4000u, 0u) << c.what << ": the bike is marked reborn";
+		EXPECT_NE(bike->m_stateFlags & 0x4000u, 0u) << c.what << ": the bike is marked reborn";
 		EXPECT_EQ(player.m_lastHudStyle, -1) << c.what;
 		EXPECT_EQ(player.m_nitro, 0.0f) << c.what;
 		EXPECT_EQ(player.m_powerLevel, 0) << c.what;

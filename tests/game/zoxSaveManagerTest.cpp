@@ -469,7 +469,7 @@ TEST_F(SaveManagerTest, SavingNeedsASinglePlayerGameInPlayWithALivingBike) {
 		game.m_currentGameState = c.state;
 		game.GetClientPlayer(0)->m_pActor = nullptr;
 		if (c.bike) {
-			GiveBike()->m_iDeathState = c.deathState;
+			GiveBike()->m_deathState = c.deathState;
 		}
 		EXPECT_EQ(manager.CanSave(), c.allowed) << c.name;
 		EXPECT_EQ(manager.Save(1), c.allowed) << c.name;

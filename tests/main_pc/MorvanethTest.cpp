@@ -832,8 +832,8 @@ TEST_F(MorvanethProgram, TheBikePutIntoTheFixtureAreaSetsItsVariableAndTheTelepo
 	deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
 	while (ReadFile(report).find("bugitgo 0.000000 3072.000000 128.000000 2 ") == std::string::npos &&
 		std::chrono::steady_clock::now() < deadline) {
-		// Each round starts in the hall (bugitgo keeps the group; the bike's
-		// tick takes the one that holds it), then flies into the teleporter.
+		// Each round starts in room 0 (bugitgo takes the group that holds
+		// the point), then flies into the teleporter.
 		for (const char* key : {"F7", "F8", "F9"}) {
 			PressKeys(display.name, {key});
 			std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -995,4 +995,27 @@ TEST_F(MorvanethProgram, FloatCamTogglesTheBikesFloatCameraInALevel) {
 	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
 	ExpectInOrder(output, {"float cam on\n", "float cam off\n"}, "switched on, then off");
+}
+
+TEST_F(MorvanethProgram, MapAlphaPutsTheBikeOnTheLevelsFirstStart) {
+	// The pack's alpha starts in the middle of room 0, at (0, 0, 128);
+	// the bug report line gives where the bike is once the level is in play.
+	const std::string title = "started" + std::to_string(getpid());
+	const fs::path report = fs::path(ZOX_PROGRAM).parent_path() / (title + ".txt");
+	WriteFile(userFolder / "autoexec.cfg", "bind f9 \"bugit " + title + "\"\nmap alpha\n");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program = StartProgram(folder, Arguments({}), display.name);
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+	while (ReadFile(report).find("bugitgo ") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+		PressKeys(display.name, {"F9"});
+		std::this_thread::sleep_for(std::chrono::milliseconds(400));
+	}
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_NE(ReadFile(report).find("bugitgo 0.000000 0.000000 128.000000 0 "), std::string::npos)
+		<< ReadFile(report) << "\n" << ReadFile(folder / "stdout.capture");
+	fs::remove(report);
+	fs::remove(fs::path(report).replace_extension(".jpg"));
 }

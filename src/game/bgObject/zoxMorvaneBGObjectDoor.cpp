@@ -187,7 +187,7 @@ void zoxMorvaneBGObjectDoor::ChangeState(zoxMorvaneObject* instigator, bgoStateC
 	bgObjectInfo_t& info = *m_pBGOInfo;
 	if (info.locked) {
 		// Only a bike whose player holds the key opens it, whatever the flags say.
-		zoxPlayer* player = IsBike(instigator) ? static_cast<zoxPuppet*>(instigator)->m_pPlayer : nullptr;
+		zoxPlayer* player = IsBike(instigator) ? static_cast<zoxPuppet*>(instigator)->m_pOwner : nullptr;
 		if (!player || info.keyIndex < 0 || info.keyIndex >= static_cast<int32_t>(player->m_pickupCounts.Length()) ||
 			player->m_pickupCounts[static_cast<uint32_t>(info.keyIndex)] <= 0) {
 			return;

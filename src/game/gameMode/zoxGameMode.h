@@ -34,6 +34,8 @@ public:
 	virtual void PostLoad() {}
 	virtual void NewGame() {}
 	virtual bool TeamGame() { return false; }
+	// The round is over: multiplayer bikes stop acting.
+	virtual bool RoundEnded() { return false; }
 	// Spawns take the particle files' network entries.
 	virtual bool NetworkParticles() { return false; }
 

@@ -39,7 +39,7 @@ void zoxGameModeSP::Tick() {
 void zoxGameModeSP::CheckRespawn(int32_t index) {
 	zoxPlayer* player = zoxGame::cLocal->GetPlayer(index);
 	zoxPuppet* bike = player ? player->m_pActor.Get() : nullptr;
-	if (!bike || bike->m_iDeathState != 0 || (bike->m_dwFlags & zoxActor::FLAG_HIDDEN) != 0) {
+	if (!bike || bike->m_deathState != 0 || (bike->m_dwFlags & zoxActor::FLAG_HIDDEN) != 0) {
 		return;
 	}
 	player->m_checkpointStatus.UpdateCheckpoint(player, bike->m_vOrigin, bike->m_dwGroup);

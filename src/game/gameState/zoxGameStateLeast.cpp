@@ -2,7 +2,7 @@
 // number and does the least the framework relies on.
 // - Title screen, sign-in and credits: nothing runs; sign-in and credits
 //   hand over to the title screen.
-// - Play loop: gives every local player a bike, starts the level's actors,
+// - Play loop: gives every local player a bike on the level's first start, starts the level's actors,
 //   tells the rules of every player entering a new game (and leaving when it
 //   stops), hands the random seed to the demo service, runs every game
 //   object and then the rules' tick, and
@@ -57,11 +57,10 @@ void GiveLocalPlayersBikes() {
 		if (player->m_pActor.IsValid()) {
 			continue;
 		}
-		zoxPuppet* bike = new zoxPuppet;
-		bike->m_pPlayer = player;
-		bike->m_bInPlay = true;
-		bike->SetAndLinkGroup(0);
-		player->m_pActor = bike;
+		zoxPuppet* bike = static_cast<zoxPuppet*>(zoxPuppet::Create());
+		bike->SetOwner(game->GetClientPlayerID(local));
+		bike->Spawn();
+		bike->SetPlayerStart(0);
 		game->SetPlayerActiveInGame(player->m_playerID);
 	}
 }
@@ -242,7 +241,7 @@ public:
 			return false;
 		}
 		const zoxPuppet* bike = game->GetClientPlayer(slot)->m_pActor.Get();
-		if (!bike || bike->m_iDeathState != DEATH_STATE_WAITING) {
+		if (!bike || bike->m_deathState != DEATH_STATE_WAITING) {
 			return false;
 		}
 		zoxPlayerCmd::client[slot].m_buttons =

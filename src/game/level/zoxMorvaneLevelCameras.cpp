@@ -225,7 +225,7 @@ void zoxMorvaneSecondaryWeaponCamera::SetToSecondaryWeaponParticle(zoxParticle* 
 	if (!p || p->RemoveRequested() || !p->m_owner.IsValid() || !p->m_owner->InstanceOf(zoxPuppet::info)) {
 		return;
 	}
-	zoxPlayer* player = static_cast<zoxPuppet*>(p->m_owner.Get())->m_pPlayer;
+	zoxPlayer* player = static_cast<zoxPuppet*>(p->m_owner.Get())->m_pOwner;
 	if (!player || !zoxGame::cLocal || !zoxGame::cLocal->IsClientPlayer(player)) {
 		return;
 	}

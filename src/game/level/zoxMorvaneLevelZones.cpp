@@ -245,8 +245,8 @@ bool zoxMorvaneLevel::CheckExternalForceArea(const zoxVec3& start, const zoxVec3
 			zoxPlayer* local = zoxGame::cLocal ? zoxGame::cLocal->GetClientPlayer(0) : nullptr;
 			zoxPuppet* bike = local ? local->m_pActor.Get() : nullptr;
 			if (bike) {
-				bike->m_fViewShakeTime = zoxMorvaneExternalForce::SHAKE_TICKS;
-				bike->m_fViewShakeStrength = strength;
+				bike->m_shakeTime = zoxMorvaneExternalForce::SHAKE_TICKS;
+				bike->m_shakeAmount = strength;
 			}
 			break;
 		}

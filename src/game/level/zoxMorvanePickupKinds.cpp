@@ -307,7 +307,7 @@ void zoxMorvaneCrystalPickup::OnPickup(zoxPlayer* player) {
 void zoxMorvaneAutomapPickup::OnPickup(zoxPlayer* player) {
 	if (Takeable() && zoxGame::cLocal->GetGameMode() == 0) {
 		if (zoxPuppet* bike = player->m_pActor.Get()) {
-			bike->m_dwStateFlags |= zoxPuppet::STATE_AUTOMAP;
+			bike->m_stateFlags |= zoxPuppet::STATE_AUTOMAP;
 		}
 	}
 	zoxMorvanePickup::OnPickup(player);

@@ -204,7 +204,7 @@ void zoxParticle::SetupWeapons() {
 			m_flags = static_cast<uint16_t>(m_flags & ~(FLAG_PRIMARY_WEAPON | FLAG_SECONDARY_WEAPON));
 		} else if (!resolved) {
 			if (owner->InstanceOf(&zoxPuppet::info)) {
-				zoxPlayer* pPlayer = static_cast<zoxPuppet*>(owner)->m_pPlayer;
+				zoxPlayer* pPlayer = static_cast<zoxPuppet*>(owner)->m_pOwner;
 				zoxAssert(pPlayer);
 				if (pPlayer != nullptr) {
 					const bikeWeapons_s weapons = BikeWeapons(*pPlayer);

@@ -424,7 +424,7 @@ protected:
 			sounds.phases[phase] = doorSfxType_s::phaseKeys[phase];
 		}
 		bike = new zoxPuppet();
-		bike->m_pPlayer = game.GetPlayer(0);
+		bike->m_pOwner = game.GetPlayer(0);
 		game.GetPlayer(0)->ResizePickupCounters(8);
 		other = new zoxMorvaneObject();
 	}

@@ -99,7 +99,7 @@ protected:
 		zoxRefCountPtr<zoxMorvaneObject>& bike = local ? localBike : remoteBike;
 		if (!bike.IsValid()) {
 			zoxPuppet* puppet = new zoxPuppet();
-			puppet->m_pPlayer = local ? game.GetClientPlayer(0) : game.GetPlayer(5);
+			puppet->m_pOwner = local ? game.GetClientPlayer(0) : game.GetPlayer(5);
 			bike = puppet;
 		}
 		zoxParticle* missile = new zoxParticle();

@@ -13,6 +13,7 @@
 #include "game/zoxPuppet.h"
 #include "math/zoxRand.h"
 #include "social/zoxSocialManager.h"
+#include "support/BikeSkins.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -635,6 +636,8 @@ protected:
 	levelbuild::LevelHarness harness;
 	ConsolePrintRecorder printed;
 	ScopedFakeNetwork network;
+	// Bikes spawn on the default rider and its handling blocks.
+	ScopedBikeSkins skins;
 };
 
 TEST_F(zoxMorvaneBikeZones, BugItGoIntoTheAreaSetsTheSecretAndIntoTheTeleporterSendsTheBikeOver) {
@@ -679,14 +682,14 @@ TEST_F(zoxMorvaneBikeZones, TheBikeTakesItsForcesPushShieldDamageAndViewShake) {
 		{"push", 0, 10, {10.5f, 0, 0}, 100, 0, 0},
 		{"negative scalar", 1, -5, {0, 0, 0}, 105, 0, 0},
 		{"positive scalar", 1, 6, {0, 0, 0}, 100, 6, 0},
-		{"view shake", 2, 4, {0, 0, 0}, 100, 0, 4 * 0.95f},
+		{"view shake", 2, 4, {0, 0, 0}, 100, 0, 4},
 	};
 	for (const auto& c : cases) {
 		ASSERT_TRUE(harness.WriteFile("levels/alpha/alpha.gf",
 			levelbuild::WriteGF(Forces({Force(c.type, 1, origin, c.strength, c.strength, 100)}))));
 		zoxPuppet* bike = EnterLevel();
 		ASSERT_NE(bike, nullptr) << c.name;
-		bike->m_vVelocity = zoxVec3(0, 0, 0);
+		bike->m_vPush = zoxVec3(0, 0, 0);
 		// Below the bike's maximum, so shield given shows.
 		bike->m_fShield = 100.0f;
 		bike->m_fLastDamage = 0.0f;
@@ -694,11 +697,14 @@ TEST_F(zoxMorvaneBikeZones, TheBikeTakesItsForcesPushShieldDamageAndViewShake) {
 		game.Tick();
 		Run("bugitgo 700 100 128 0 0 0 0");
 		game.Tick();
-		EXPECT_NEAR(bike->m_vVelocity.x, c.velocity.x, 1e-4f) << c.name;
+		// The force pushes the bike; the tick then damps the push once by the
+		// stock block's deacceleration.move.
+		EXPECT_NEAR(bike->m_vPush.x, c.velocity.x * (1.0f - 0.0611f), 1e-4f) << c.name;
 		EXPECT_FLOAT_EQ(bike->m_fShield, c.shield) << c.name;
 		EXPECT_FLOAT_EQ(bike->m_fLastDamage, c.damage) << c.name;
-		EXPECT_FLOAT_EQ(bike->m_fViewShakeStrength, c.shake) << c.name;
-		EXPECT_FLOAT_EQ(bike->m_fViewShakeTime, c.shake != 0.0f ? 119.0f : 0.0f) << c.name;
+		EXPECT_FLOAT_EQ(bike->m_shakeAmount, c.shake) << c.name;
+		// Started after this tick's shake step: it plays out from the next tick.
+		EXPECT_FLOAT_EQ(bike->m_shakeTime, c.shake != 0.0f ? 120.0f : 0.0f) << c.name;
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 	}

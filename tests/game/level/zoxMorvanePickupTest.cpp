@@ -249,7 +249,7 @@ protected:
 		zoxPuppet* bike = new zoxPuppet();
 		objects.emplace_back(bike);
 		zoxPlayer* player = game.GetPlayer(id);
-		bike->m_pPlayer = player;
+		bike->m_pOwner = player;
 		bike->m_bInPlay = true;
 		player->m_pActor = bike;
 		bike->Spawn();
@@ -260,7 +260,7 @@ protected:
 	// The bike leaves play (the test still holds it, so it still ticks).
 	void Drop(zoxPuppet* bike) {
 		bike->m_bInPlay = false;
-		bike->m_pPlayer->m_pActor = nullptr;
+		bike->m_pOwner->m_pActor = nullptr;
 		bike->Remove();
 	}
 
@@ -419,7 +419,7 @@ TEST_F(PickupTest, AnAppearingPickupCannotBeTaken) {
 	}
 	Tick();
 	EXPECT_TRUE(pickup->m_bTaken) << "the bike resting on it takes it once it is present";
-	EXPECT_EQ(bike->m_pPlayer->m_nitro, 50.0f);
+	EXPECT_EQ(bike->m_pOwner->m_nitro, 50.0f);
 }
 
 TEST_F(PickupTest, KillStartsTheDisappearPhaseOnce) {
@@ -587,16 +587,16 @@ TEST_F(PickupTest, EveryKindGivesOrRefuses) {
 			false, [](zoxPlayer& p, zoxPuppet&) { return p.m_goldenPowerCell.time == 5.0f; }, "running"},
 		{"stealth", STEALTH, nothing, true,
 			[](zoxPlayer&, zoxPuppet& b) {
-				return (b.m_dwShipFlags & zoxPuppet::OBJFLAG_STEALTH) && b.m_fStealthTime == 1800.0f;
+				return (b.m_dwShipFlags & zoxPuppet::OBJFLAG_STEALTH) && b.m_stealthTime == 1800.0f;
 			},
 			"Stealth"},
 		{"a second stealth", STEALTH, [](zoxPlayer&, zoxPuppet& b) { b.SetStealth(10.0f); }, false,
-			[](zoxPlayer&, zoxPuppet& b) { return b.m_fStealthTime == 10.0f; }, "hidden already"},
+			[](zoxPlayer&, zoxPuppet& b) { return b.m_stealthTime == 10.0f; }, "hidden already"},
 		{"invulnerability", INVUL, nothing, true,
 			[](zoxPlayer&, zoxPuppet& b) { return (b.m_dwShipFlags & zoxPuppet::OBJFLAG_INVULNERABLE) != 0; },
 			"Invulnerable"},
 		{"a second invulnerability", INVUL, [](zoxPlayer&, zoxPuppet& b) { b.SetInvul(10.0f); }, false,
-			[](zoxPlayer&, zoxPuppet& b) { return b.m_fInvulTime == 10.0f; }, "safe already"},
+			[](zoxPlayer&, zoxPuppet& b) { return b.m_invulTime == 10.0f; }, "safe already"},
 		{"a power cell at level 0", POWER_CELL, nothing, true,
 			[](zoxPlayer& p, zoxPuppet&) { return p.m_powerLevel == 1; }, "level 2"},
 		{"a power cell reaching level 2 shows the full message", POWER_CELL,
@@ -611,7 +611,7 @@ TEST_F(PickupTest, EveryKindGivesOrRefuses) {
 		{"a crystal", CRYSTAL, nothing, true,
 			[](zoxPlayer&, zoxPuppet&) { return zoxGameModeSP::g_cIntermissionInfo.crystalsFound == 1; }, "Crystal"},
 		{"the automap", AUTOMAP, nothing, true,
-			[](zoxPlayer&, zoxPuppet& b) { return (b.m_dwStateFlags & zoxPuppet::STATE_AUTOMAP) != 0; }, "Map"},
+			[](zoxPlayer&, zoxPuppet& b) { return (b.m_stateFlags & zoxPuppet::STATE_AUTOMAP) != 0; }, "Map"},
 		{"the flag", FLAG, [](zoxPlayer& p, zoxPuppet&) { p.m_team = 1; }, true, [](zoxPlayer&, zoxPuppet& b) { return (b.m_dwShipFlags & 0x80000) != 0; },
 			"Flag"},
 		{"the bounty", BOUNTY, nothing, true,

@@ -11,6 +11,7 @@
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
+#include "support/BikeSkins.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -175,6 +176,8 @@ protected:
 	levelbuild::LevelHarness levels;
 	ConsolePrintRecorder printed;
 	ScopedFakeNetwork network;
+	// Bikes spawn on the default rider and its handling blocks.
+	ScopedBikeSkins skins;
 };
 
 TEST_F(RestartPointTest, EnteringTheLevelPutsTheBikeAtTheFirstPoint) {

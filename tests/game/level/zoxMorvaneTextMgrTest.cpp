@@ -17,6 +17,7 @@
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
+#include "support/BikeSkins.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -355,6 +356,8 @@ protected:
 
 	ScopedFakePlatformApp app;
 	ScopedFakeNetwork network;
+	// Bikes spawn on the default rider and its handling blocks.
+	ScopedBikeSkins skins;
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	MemoryPakFile pak;
 	ConsolePrintRecorder printed;
@@ -522,6 +525,8 @@ protected:
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness harness;
 	ScopedFakeNetwork network;
+	// Bikes spawn on the default rider and its handling blocks.
+	ScopedBikeSkins skins;
 	ConsolePrintRecorder printed;
 	zoxStr saved;
 };

@@ -16,6 +16,7 @@
 #include "game/zoxMorvaneLevelData.h"
 #include "game/zoxSaveManagerLocal.h"
 #include "social/zoxSocialManager.h"
+#include "support/BikeSkins.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -651,6 +652,8 @@ protected:
 	levelbuild::LevelHarness harness;
 	ConsolePrintRecorder printed;
 	ScopedFakeNetwork network;
+	// Bikes spawn on the default rider and its handling blocks.
+	ScopedBikeSkins skins;
 };
 
 TEST_F(zoxMorvaneTriggerMgrCommands, SetTriggerVarChangesAVariableTheDumpShowsItAndTheLevelEnds) {

@@ -16,6 +16,7 @@
 #include "game/zoxPuppet.h"
 #include "game/zoxSaveManagerLocal.h"
 #include "core/zoxCommand.h"
+#include "support/BikeSkins.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/LevelLayout.h"
@@ -905,8 +906,9 @@ TEST_P(WaterBike, TheBikesTickSplashesAndTakesTheWatersDamage) {
 	levelbuild::watWater volume = Volume(256, 256);
 	volume.damage = c.damagePerSecond;
 	ASSERT_TRUE(Load(File({volume})));
-	bike->m_vOrigin = c.position;
-	bike->m_vVelocity = c.velocity;
+	// A push carries it to the case's position within the tick.
+	bike->m_vOrigin = c.position - c.velocity;
+	bike->m_vPush = c.velocity;
 	// Below the bike's maximum, so shield given shows.
 	bike->m_fShield = 100.0f;
 	bike->Tick();
@@ -939,6 +941,8 @@ protected:
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness harness;
 	ScopedFakeNetwork network;
+	// Bikes spawn on the default rider and its handling blocks.
+	ScopedBikeSkins skins;
 };
 
 TEST_F(WaterLevelTest, ThePoolFillsAndDrainsWithItsModsApplied) {
