@@ -25,6 +25,7 @@
 #include "platform/zoxPlatformThread.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
+#include "support/BikeSkins.h"
 #include "support/CollisionLevels.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
@@ -298,6 +299,8 @@ protected:
 	EngineClock engine;
 	levelbuild::LevelHarness harness;
 	ScopedFakeNetwork network;
+	// Bikes spawn on the default rider and its handling blocks.
+	ScopedBikeSkins skins;
 	RecordingAudioDevice device;
 	zoxMorvaneLevel level;
 	zoxMorvaneHudTopMsg topMessages[2];
@@ -591,12 +594,13 @@ TEST_F(PickupTest, EveryKindGivesOrRefuses) {
 			},
 			"Stealth"},
 		{"a second stealth", STEALTH, [](zoxPlayer&, zoxPuppet& b) { b.SetStealth(10.0f); }, false,
-			[](zoxPlayer&, zoxPuppet& b) { return b.m_stealthTime == 10.0f; }, "hidden already"},
+			// Ten ticks less the two the case runs.
+			[](zoxPlayer&, zoxPuppet& b) { return b.m_stealthTime == 8.0f; }, "hidden already"},
 		{"invulnerability", INVUL, nothing, true,
 			[](zoxPlayer&, zoxPuppet& b) { return (b.m_dwShipFlags & zoxPuppet::OBJFLAG_INVULNERABLE) != 0; },
 			"Invulnerable"},
 		{"a second invulnerability", INVUL, [](zoxPlayer&, zoxPuppet& b) { b.SetInvul(10.0f); }, false,
-			[](zoxPlayer&, zoxPuppet& b) { return b.m_invulTime == 10.0f; }, "safe already"},
+			[](zoxPlayer&, zoxPuppet& b) { return b.m_invulTime == 8.0f; }, "safe already"},
 		{"a power cell at level 0", POWER_CELL, nothing, true,
 			[](zoxPlayer& p, zoxPuppet&) { return p.m_powerLevel == 1; }, "level 2"},
 		{"a power cell reaching level 2 shows the full message", POWER_CELL,
