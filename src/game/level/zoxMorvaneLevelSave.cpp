@@ -175,12 +175,15 @@ zoxMorvaneLevel& operator>>=(zoxMorvaneLevel& level, zoxArchive& archive) {
 	level.m_levelName = name;
 
 	// The static files, as a level load reads them; each reader reports its
-	// own trouble. A save made outside any level names none.
+	// own trouble. A save made outside any level names none, and a level
+	// whose geometry is not in the data leaves the groups empty (the group
+	// count then tells).
 	const zoxStr levelName = level.m_levelName;
 	const auto file = [&levelName](const char* extension) -> zoxStr {
 		return zoxStr::Format("levels/%s/%s.%s", levelName.c_str(), levelName.c_str(), extension);
 	};
-	if (!levelName.IsEmpty()) {
+	const bool inData = !levelName.IsEmpty() && zox::cPakFiles && zox::cPakFiles->FileExists(file("mxv").c_str());
+	if (inData) {
 		level.LoadMXV(file("mxv"), levelName);
 		level.m_bspHeader.Load(file("bsp").c_str(), level.m_portalHeader);
 		zoxMorvaneLevel::LoadMissionName(zoxFilePath(file("mis")), level.m_missionName, level.m_missionDescription);
@@ -232,7 +235,7 @@ zoxMorvaneLevel& operator>>=(zoxMorvaneLevel& level, zoxArchive& archive) {
 	if (zoxMorvaneNodeManager::PendingSerializedNodes() > 0) {
 		level.m_cNodeManager.RestoreSerializedNodes();
 	}
-	if (!levelName.IsEmpty()) {
+	if (inData) {
 		level.LoadWater(file("wat"), true);
 	}
 	return level;
