@@ -366,3 +366,102 @@ TEST_F(zoxMorvaneLevelSaveTest, TheRestoredLevelHasItsSlotsRecordsAndNoGoals) {
 }
 
 }
+
+namespace {
+
+// The level chunk of level, with chunk replace (when not negative) given value.
+bytes_t LevelChunk(zoxMorvaneLevel& level, int replace = -1, uint32_t value = 0) {
+	zoxArchive written;
+	written.Init();
+	written <<= level;
+	zoxArchive chunk;
+	EXPECT_EQ(written.OpenChunk(0, chunk), ARCHIVE_OK);
+	zoxArchive changed;
+	changed.Init();
+	for (int32_t i = 0; i < chunk.GetBlockCount(); ++i) {
+		if (i == replace) {
+			changed.AddValue(value);
+		} else {
+			changed.CopyChunk(chunk, i);
+		}
+	}
+	zoxArchive outer;
+	outer.Init();
+	outer.AddArchive(changed);
+	return Bytes(outer);
+}
+
+// Chunk 14 of the level's chunk: the group count.
+constexpr int GROUP_COUNT_CHUNK = 13;
+
+}
+
+TEST_F(zoxMorvaneLevelSaveTest, ChunksAreReadAsTheirVersionSaysAndDamageIsAGameErrorNamingTheRecord) {
+	EnterAlpha();
+	Level().m_groups[1].visited = true;
+	const struct {
+		const char* name;
+		int32_t minor, build;
+		bytes_t chunk;
+		// Empty: restores; otherwise what the game error says.
+		const char* error;
+		bool visited;
+	} cases[] = {
+		{"a save of this version", 4, 1, LevelChunk(Level()), "", true},
+		{"a save of 1.4.0 keeps the groups as the files made them", 4, 0, LevelChunk(Level()), "", false},
+		{"a group count other than the level's", 4, 1, LevelChunk(Level(), GROUP_COUNT_CHUNK, 3),
+			"the saved level has 3 groups, but alpha has 2", false},
+		{"slot counts past any level", 4, 1, LevelChunk(Level(), GROUP_COUNT_CHUNK - 1, 0x7FFFFFFF),
+			"scenery slots is damaged", false},
+		{"no level at all", 4, 1, bytes_t{0, 0, 0, 0, 8, 0, 0, 0}, "the save holds no level", false},
+	};
+	for (const auto& c : cases) {
+		zoxSaveManagerLocal::Get().SetSaveVersion(1, c.minor, c.build);
+		zoxArchive archive;
+		ASSERT_EQ(zoxArchive::OpenCopy(c.chunk.data(), c.chunk.size(), archive), ARCHIVE_OK) << c.name;
+		zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
+		std::string error;
+		try {
+			Level() >>= archive;
+		} catch (const zoxException& thrown) {
+			error = thrown.GetMessage();
+		}
+		if (*c.error) {
+			EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+			EXPECT_NE(error.find(zoxSaveManagerLocal::Get().LoadingName()), std::string::npos) << c.name;
+			continue;
+		}
+		EXPECT_EQ(error, "") << c.name;
+		ASSERT_EQ(Level().GroupCount(), 2u) << c.name;
+		EXPECT_EQ(Level().m_groups[1].visited, c.visited) << c.name;
+	}
+	zoxSaveManagerLocal::Get().SetSaveVersion(1, 4, 1);
+}
+
+TEST_F(zoxMorvaneLevelSaveTest, ALevelWithoutAreasAndAShortNameRestoreAsSaved) {
+	ASSERT_TRUE(harness->WriteTwoRoomLevel("four"));
+	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
+	ASSERT_TRUE(Level().LoadLevel(zoxStr("levels/four/four")));
+	ASSERT_EQ(Level().m_triggerAreas.Length(), 0u);
+	const bytes_t chunk = LevelChunk(Level());
+
+	zoxArchive archive;
+	ASSERT_EQ(zoxArchive::OpenCopy(chunk.data(), chunk.size(), archive), ARCHIVE_OK);
+	zoxArchive level;
+	ASSERT_EQ(archive.OpenChunk(0, level), ARCHIVE_OK);
+	int size = 0;
+	const unsigned char* name = level.GetChunk(0, &size);
+	ASSERT_NE(name, nullptr);
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(name), 5), std::string("four\0", 5))
+		<< "the name's chunk carries its zero byte";
+
+	archive.m_nCurrentBlock = -1;
+	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
+	Level() >>= archive;
+	EXPECT_STREQ(Level().m_levelName.c_str(), "four");
+	ASSERT_EQ(Level().GroupCount(), 2u);
+	EXPECT_EQ(Level().m_triggerAreas.Length(), 0u);
+	for (uint32_t g = 0; g < Level().GroupCount(); ++g) {
+		EXPECT_FALSE(Level().Group(g).playerAreas.InList()) << "group " << g << " lists no area";
+	}
+}
