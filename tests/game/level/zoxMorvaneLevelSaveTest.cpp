@@ -465,3 +465,45 @@ TEST_F(zoxMorvaneLevelSaveTest, ALevelWithoutAreasAndAShortNameRestoreAsSaved) {
 		EXPECT_FALSE(Level().Group(g).playerAreas.InList()) << "group " << g << " lists no area";
 	}
 }
+
+TEST_F(zoxMorvaneLevelSaveTest, TheCollisionSetsArchiveFormRestoresTheTreesInPlace) {
+	EnterAlpha();
+	bspHeader_s& trees = Level().m_bspHeader;
+	bspPortalHeader_s& portals = Level().m_portalHeader;
+	const zoxVec3 points[] = {{0, 0, 128}, {500, 0, 128}, {0, 0, -50}, {1000, 0, 128}, {255, 0, 100}};
+	std::vector<bool> inside;
+	for (const zoxVec3& p : points) {
+		inside.push_back(Level().InsideBSP(p, 0));
+	}
+	zoxArchive written;
+	written.Init();
+	written <<= trees;
+	written <<= portals;
+	const bytes_t first = Bytes(written);
+
+	zoxArchive reader;
+	ASSERT_EQ(zoxArchive::OpenCopy(first.data(), first.size(), reader), ARCHIVE_OK);
+	ASSERT_TRUE(trees >>= reader);
+	ASSERT_TRUE(portals >>= reader);
+	EXPECT_TRUE(trees.loaded);
+	ASSERT_EQ(trees.trees.Length(), 2u);
+	for (size_t i = 0; i < std::size(points); ++i) {
+		EXPECT_EQ(Level().InsideBSP(points[i], 0), inside[i]) << "point " << i << " classifies as before";
+	}
+	zoxArchive again;
+	again.Init();
+	again <<= trees;
+	again <<= portals;
+	EXPECT_TRUE(Bytes(again) == first) << "a second save gives the same bytes";
+
+	// A node whose front child lies past its tree is refused.
+	zoxArchive broken;
+	broken.Init();
+	bspNode_s node = trees.trees[0].nodes[0];
+	node.front = &node;
+	node.index = static_cast<uint32_t>(trees.trees[0].nodes.Length());
+	broken <<= node;
+	broken.m_nCurrentBlock = -1;
+	bspNode_s read;
+	EXPECT_FALSE(read >>= broken);
+}
