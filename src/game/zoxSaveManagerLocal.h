@@ -108,6 +108,8 @@ public:
 	// The name of the save being read, for the errors of its readers
 	// ("no save" outside a load).
 	const char* LoadingName() const { return m_loadingName.IsEmpty() ? "no save" : m_loadingName.c_str(); }
+	// A save is being read (LoadData).
+	bool Loading() const { return !m_loadingName.IsEmpty(); }
 	// major * 65536 + minor * 256 + build of the save read or written last.
 	uint32_t GetSaveVersion() const;
 	void SetSaveVersion(int32_t major, int32_t minor, int32_t build);

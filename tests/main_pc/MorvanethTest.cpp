@@ -931,11 +931,29 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 			std::this_thread::sleep_for(std::chrono::milliseconds(400));
 		}
 	}
+	// Loaded again in play: the level in play gives way to the save's.
+	const auto count = [&](const std::string& text) {
+		const std::string output = ReadFile(folder / "stdout.capture");
+		size_t found = 0;
+		for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) {
+			++found;
+		}
+		return found;
+	};
+	const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (count("Alpha Fixture\n") < 2 && std::chrono::steady_clock::now() < again) {
+		for (const char* key : {count("Loaded the saved game of slot 0") < 2 ? "F7" : "F8"}) {
+			PressKeys(display.name, {key});
+			std::this_thread::sleep_for(std::chrono::milliseconds(400));
+		}
+	}
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
-	ExpectInOrder(output, {"testload: loading the saved game of slot 0", "Alpha Fixture\n"},
-		"the save is loaded, then the restored level answers in play");
+	ExpectInOrder(output,
+		{"testload: loading the saved game of slot 0", "Alpha Fixture\n", "Loaded the saved game of slot 0",
+			"Alpha Fixture\n"},
+		"the save is loaded from the title screen and again in play, the restored level answering each time");
 	for (const char* warning : {"out of range", "damaged", "not put back", "Condition:"}) {
 		EXPECT_EQ(output.find(warning), std::string::npos) << warning << ":\n" << output;
 	}

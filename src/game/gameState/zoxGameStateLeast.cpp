@@ -17,9 +17,8 @@
 //   in the play loop (a level that fails to load is a game error of its
 //   geometry reader).
 // - Title screen: drops the level.
-// - Load game: drops the level and reads the requested save into the game,
-//   whose saved state (its level included) takes over; without a save it
-//   says so and returns to the title screen.
+// - Load game: reads the requested save into the game, whose saved state
+//   takes over; without a save it says so and returns to the title screen.
 #include "game/gameMode/zoxGameMode.h"
 #include "game/gameState/zoxGameState.h"
 #include "game/zoxActor.h"
@@ -202,8 +201,6 @@ public:
 		// The saved game replaces the level's objects, and this state with
 		// its own (detached, so this object outlives the call).
 		game->RemoveAllGameObjects();
-		// The save brings its own level: its objects must not be held to this one's groups.
-		DropLevel();
 		zoxGame::cSaveManager->Load(slot);
 		if (game->GetGameStateObject() == this) {
 			game->Print("The saved game in slot %i could not be read\n", slot);

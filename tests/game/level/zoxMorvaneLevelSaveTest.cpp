@@ -204,11 +204,11 @@ protected:
 		std::ifstream in(path.c_str(), std::ios::binary);
 		return bytes_t((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	}
-	// Loads as the load-game state does: the objects and the level go first.
+	// Loads as the load-game state does: the objects go first, the save's
+	// level replaces the one in play.
 	void LoadGame(bytes_t bytes) {
 		game.RemoveAllGameObjects();
 		game.UpdateGameObjects();
-		zoxMorvaneGame::GetLevel().Reset();
 		ASSERT_TRUE(zoxSaveManagerLocal::Get().LoadData(bytes.data(), bytes.size(), "test.sav"));
 	}
 
@@ -299,6 +299,7 @@ TEST_F(zoxMorvaneLevelSaveTest, ALevelSavedMidPlayGoesOnTickByTickAsItWouldHave)
 			game.Tick();
 			expected.push_back(Snapshot());
 		}
+		AssertRecorder asserts;
 		LoadGame(save);
 		ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP) << c.name;
 		EXPECT_TRUE(c.underWay(Level())) << c.name << ": the restored level is where the save left it";
@@ -307,6 +308,8 @@ TEST_F(zoxMorvaneLevelSaveTest, ALevelSavedMidPlayGoesOnTickByTickAsItWouldHave)
 			// Compared whole: the bytes themselves say nothing to a reader.
 			ASSERT_TRUE(Snapshot() == expected[t]) << c.name << ": tick " << t + 1 << " after the load";
 		}
+		// The play loop's check of the slots after a load found each filled.
+		EXPECT_TRUE(asserts.Conditions().empty()) << c.name << ": " << asserts.Conditions().front();
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 	}
