@@ -212,10 +212,6 @@ protected:
 		ASSERT_TRUE(zoxSaveManagerLocal::Get().LoadData(bytes.data(), bytes.size(), "test.sav"));
 	}
 
-	zoxMorvaneBGObjectDoor* Door() {
-		return static_cast<zoxMorvaneBGObjectDoor*>(Level().m_pBGObjectActors[0]);
-	}
-
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	zoxPakFileLocal files;
@@ -246,6 +242,7 @@ TEST_F(zoxMorvaneLevelSaveTest, ALevelSavedMidPlayGoesOnTickByTickAsItWouldHave)
 		{"a delayed mod queued",
 			[](zoxMorvaneLevel& level) {
 				zoxMorvaneTriggerMgr::triggermod_t* mod = level.m_cTriggerMgr.Mod(1);
+				ASSERT_NE(mod, nullptr) << "alpha's logic has a second mod";
 				mod->delay = 60.0f;
 				level.m_cTriggerMgr.ApplyTriggerMod(mod);
 			},
