@@ -546,9 +546,12 @@ bool zoxSaveManagerLocal::LoadData(unsigned char* data, size_t length, const cha
 		LoadArchive(file, info);
 	} catch (const zoxException&) {
 		// A reader stopped the load with a game error: the references read so
-		// far still point at live objects; nothing is left queued for the next load.
+		// far still point at live objects; nothing is left queued for the next
+		// load (node references are let go as none).
 		ResolveReferences();
 		ClearObjects();
+		zoxMorvaneNodeManager noNodes;
+		noNodes.RestoreSerializedNodes();
 		m_loadingName = zoxStr();
 		throw;
 	}

@@ -507,3 +507,38 @@ TEST_F(zoxMorvaneLevelSaveTest, TheCollisionSetsArchiveFormRestoresTheTreesInPla
 	bspNode_s read;
 	EXPECT_FALSE(read >>= broken);
 }
+
+TEST_F(zoxMorvaneLevelSaveTest, ASaveStoppedByAGameErrorLeavesNothingQueuedForTheNextLoad) {
+	EnterAlpha();
+	const bytes_t good = SaveGame();
+	// The same save with a level chunk whose group count is not alpha's.
+	zoxArchive file;
+	ASSERT_EQ(zoxArchive::OpenCopy(good.data(), good.size(), file), ARCHIVE_OK);
+	const bytes_t level = LevelChunk(Level(), GROUP_COUNT_CHUNK, 3);
+	zoxArchive levelOuter;
+	ASSERT_EQ(zoxArchive::OpenCopy(level.data(), level.size(), levelOuter), ARCHIVE_OK);
+	zoxArchive damaged;
+	damaged.Init();
+	for (int32_t i = 0; i < zoxSaveManagerLocal::CHUNK_LEVEL; ++i) {
+		damaged.CopyChunk(file, i);
+	}
+	damaged.CopyChunk(levelOuter, 0);
+	bytes_t bytes = Bytes(damaged);
+
+	// A node reference read earlier in the same load, by an object that the
+	// error then takes away.
+	zoxMorvaneNode before;
+	zoxMorvaneNode* pending = &before;
+	zoxMorvaneNodeManager::AddSerializedNode(pending, 5);
+	game.RemoveAllGameObjects();
+	std::string error;
+	try {
+		zoxSaveManagerLocal::Get().LoadData(bytes.data(), bytes.size(), "damaged.sav");
+	} catch (const zoxException& thrown) {
+		error = thrown.GetMessage();
+	}
+	EXPECT_NE(error.find("damaged.sav: the saved level has 3 groups"), std::string::npos) << error;
+	EXPECT_EQ(zoxMorvaneNodeManager::PendingSerializedNodes(), 0u);
+	EXPECT_EQ(pending, nullptr) << "let go as no node";
+	EXPECT_FALSE(zoxSaveManagerLocal::Get().Loading());
+}
