@@ -3,6 +3,7 @@
 // saved game object are read back, their references resolved, and the
 // objects torn down again as the next level load would.
 #include "core/zoxArchive.h"
+#include "framework/zoxException.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxSaveManager.h"
 
@@ -15,7 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		return 0;
 	}
 	zoxGameLocal* game = zoxGame::cLocal;
-	game->Deserialize(save);
+	// A reader that stops the load with a game error ends this input only.
+	try {
+		game->Deserialize(save);
+	} catch (const zoxException&) {
+	}
 	zoxSaveManager::ResolveReferences();
 	zoxSaveManager::ClearObjects();
 	game->RemoveAllGameObjects();

@@ -1,10 +1,17 @@
 // Feeds arbitrary bytes to the save-file reader as a slot's file could hand
 // them over: the leading chunks are picked out and validated, then the whole
-// save is read into the running game, its references resolved, and the
-// objects torn down again as the next load would.
+// save is read into the running game, its level included (its files come
+// from the data pack when the build names one), its references resolved,
+// and the objects and the level torn down again as the next load would. A
+// save a reader stops with a game error ends that input only.
 #include "core/zoxArchive.h"
+#include "core/zoxPakFileLocal.h"
 #include "FuzzApp.h"
+#include "framework/zoxException.h"
+#include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxGameLocal.h"
+#include "game/zoxMorvaneGame.h"
+#include "game/zoxMorvaneGameInit.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
 #include "game/zoxSaveManagerLocal.h"
@@ -14,13 +21,32 @@
 #include <cstdlib>
 #include <cstring>
 
+extern zoxMorvaneGameInit g_cMorvaneGameLocal;
+
 namespace {
 
 FuzzApp g_app;
 
+// The game's level hooks, and the pack whose levels the saves name.
+struct levelSetup_s {
+	levelSetup_s() {
+		zoxPlatform::cApp = &g_app;
+#ifdef ZOX_PACK_FILE
+		zox::cPakFiles = &files;
+		files.Init();
+		files.LoadZipFile(ZOX_PACK_FILE, false);
+#endif
+		zoxDelegate& saves = zoxSaveManager::Delegate();
+		saves.Register(zoxSaveEvents::OnSave, &g_cMorvaneGameLocal, &zoxMorvaneGameInit::OnSave);
+		saves.Register(zoxSaveEvents::OnLoad, &g_cMorvaneGameLocal, &zoxMorvaneGameInit::OnLoad);
+	}
+	zoxPakFileLocal files;
+};
+
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	static levelSetup_s s_setup;
 	zoxPlatform::cApp = &g_app;
 	// The reader works in place: a copy of exactly the input's length, so any
 	// read past it is caught.
@@ -37,7 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			__builtin_trap();
 		}
 	}
-	manager.LoadData(bytes, size, "fuzz");
+	try {
+		manager.LoadData(bytes, size, "fuzz");
+	} catch (const zoxException&) {
+	} catch (const fuzzError_s&) {
+	}
 	zoxSaveManager::ResolveReferences();
 	zoxSaveManager::ClearObjects();
 	zoxGameLocal* game = zoxGame::cLocal;
@@ -45,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		player->m_pActor = nullptr;
 	}
 	game->RemoveAllGameObjects();
+	game->UpdateGameObjects();
+	zoxMorvaneGame::GetLevel().Reset();
 	std::free(bytes);
 	return 0;
 }

@@ -10,6 +10,7 @@
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxPlayer.h"
+#include "game/zoxSaveManager.h"
 #include "network/zoxNetwork.h"
 #include "renderer/zoxMoviePlayer.h"
 #include "renderer/zoxRender.h"
@@ -78,10 +79,16 @@ zoxMorvaneGameInit::zoxMorvaneGameInit() {
 	game.Register(zoxGameEvents::OnGameInit, this, &zoxMorvaneGameInit::OnGameInit);
 	game.Register(zoxGameEvents::OnShutdown, this, &zoxMorvaneGameInit::OnShutdown);
 	game.Register(zoxGameEvents::OnTick, this, &zoxMorvaneGameInit::OnTick);
-	// OnSave and OnLoad wait for the level's load (see the header).
 }
 
 void zoxMorvaneGameInit::OnGameInit() {
+	// The level's chunk joins the saves of the running game only: tools and
+	// tests that save without a game keep their own layout.
+	zoxDelegate& saves = zoxSaveManager::Delegate();
+	saves.UnregisterDelegate(zoxSaveEvents::OnSave, this);
+	saves.UnregisterDelegate(zoxSaveEvents::OnLoad, this);
+	saves.Register(zoxSaveEvents::OnSave, this, &zoxMorvaneGameInit::OnSave);
+	saves.Register(zoxSaveEvents::OnLoad, this, &zoxMorvaneGameInit::OnLoad);
 	for (int32_t action = 0; action < ACTION_COUNT; ++action) {
 		zox::cActions->AddAction(static_cast<unsigned char>(action), actionNames[action]);
 	}
@@ -144,9 +151,10 @@ void zoxMorvaneGameInit::OnSave(zoxArchive* archive) {
 void zoxMorvaneGameInit::OnLoad(zoxArchive* archive) {
 	zoxUniquePtr<zoxMorvaneLevel>& level = zoxMorvaneGame::GetLevel();
 	level.Reset();
+	// The level is the game's before it reads: its records link into its groups.
 	level.Reset(new zoxMorvaneLevel());
 	*level >>= *archive;
-	zoxAssert(zoxMorvaneGame::GetLevel().IsValid());
+	zoxAssert(zoxMorvaneGame::GetLevel().IsValid() && "zoxMorvaneGame::GetLevel().IsValid()");
 }
 
 void zoxMorvaneGameInit::NearestFilteringChanged(zoxCvar& variable) {

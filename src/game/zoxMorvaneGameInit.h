@@ -13,11 +13,9 @@
     on the title screen in team rule sets, the connection notice, and the
     return to sign-in when the online service lost its users;
   - "OnShutdown": nothing of its own;
-  - OnSave / OnLoad, the level as chunk 10 of a save, are not subscribed to
-    the save's events yet: loading a level chunk makes a level whose groups
-    the saved objects do not fit (an object's group past the level's count
-    fails its assertion), so saves keep their layout without it until
-    loading restores the level the objects were saved in.
+  - "OnSave" / "OnLoad" of the save manager, subscribed at "OnGameInit":
+    the level as chunk 10 of a save. Loading deletes the level, makes an
+    empty one the game's level and reads it from the chunk.
   Its source file also registers the game's g_ and sv_ settings and
   `r_nearestFiltering`, whose value (after the listeners of the renderer's
   "OnFilterChange" had their say) the object keeps for

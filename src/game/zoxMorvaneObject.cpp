@@ -1,5 +1,7 @@
 #include "game/zoxMorvaneObject.h"
 
+#include "game/zoxSaveManagerLocal.h"
+
 #include "core/zoxArchive.h"
 #include "framework/zoxAssert.h"
 #include "game/zoxMorvaneCollision.h"
@@ -9,6 +11,7 @@
 #include "game/zoxMorvaneSFX.h"
 #include "game/zoxPuppet.h"
 #include "game/zoxSaveManager.h"
+#include "game/zoxSaveManagerLocal.h"
 #include "game/zoxSavedReferences.h"
 #include "platform/zoxPlatformApp.h"
 #include "geometry/zoxPlane.h"
@@ -79,6 +82,12 @@ void zoxMorvaneObject::Spawn() {
 
 void zoxMorvaneObject::InitTransientData() {
 	if (m_dwFlags & FLAG_RESTORED) {
+		const zoxMorvaneLevel* level = Level();
+		if (level && m_dwGroup >= level->GroupCount()) {
+			zoxPlatform::Warn("zoxMorvaneObject::Deserialize: saved group %u out of range (the level has %u), refused\n",
+				m_dwGroup, level->GroupCount());
+			m_dwGroup = 0;
+		}
 		LinkGroup();
 	}
 	zoxActor::InitTransientData();
@@ -582,7 +591,9 @@ void zoxMorvaneObject::Deserialize(zoxArchive& archive) {
 	NextQuat(archive, m_orientation);
 	uint32_t group = 0;
 	if (archive.NextValue(group)) {
-		const zoxMorvaneLevel* level = Level();
+		// While a save loads, the level in play is not yet the save's: the
+		// group is checked against that one in InitTransientData.
+		const zoxMorvaneLevel* level = zoxSaveManagerLocal::Get().Loading() ? nullptr : Level();
 		if (level && group >= level->GroupCount()) {
 			zoxPlatform::Warn("zoxMorvaneObject::Deserialize: saved group %u out of range (the level has %u), refused\n",
 				group, level->GroupCount());

@@ -6,6 +6,7 @@
 #include "core/zoxEngineCvars.h"
 #include "core/zoxPakFile.h"
 #include "framework/zoxDelegate.h"
+#include "framework/zoxException.h"
 #include "game/Trails/zoxTrailManager.h"
 #include "game/particles/zoxParticleManager.h"
 #include "game/gameMode/zoxGameMode.h"
@@ -541,7 +542,21 @@ bool zoxSaveManagerLocal::LoadData(unsigned char* data, size_t length, const cha
 			info.major, info.minor, info.build);
 		return false;
 	}
-	LoadArchive(file, info);
+	m_loadingName = name;
+	try {
+		LoadArchive(file, info);
+	} catch (const zoxException&) {
+		// A reader stopped the load with a game error: the references read so
+		// far still point at live objects; nothing is left queued for the next
+		// load (node references are let go as none).
+		ResolveReferences();
+		ClearObjects();
+		zoxMorvaneNodeManager noNodes;
+		noNodes.RestoreSerializedNodes();
+		m_loadingName = zoxStr();
+		throw;
+	}
+	m_loadingName = zoxStr();
 	return true;
 }
 

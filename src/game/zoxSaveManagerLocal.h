@@ -105,6 +105,11 @@ public:
 	// must outlive the call). False, nothing changed, when the bytes are no
 	// sound archive or name a version part above 255. name is for messages.
 	bool LoadData(unsigned char* data, size_t length, const char* name);
+	// The name of the save being read, for the errors of its readers
+	// ("no save" outside a load).
+	const char* LoadingName() const { return m_loadingName.IsEmpty() ? "no save" : m_loadingName.c_str(); }
+	// A save is being read (LoadData).
+	bool Loading() const { return !m_loadingName.IsEmpty(); }
 	// major * 65536 + minor * 256 + build of the save read or written last.
 	uint32_t GetSaveVersion() const;
 	void SetSaveVersion(int32_t major, int32_t minor, int32_t build);
@@ -132,6 +137,7 @@ public:
 	int32_t m_iVersionBuild = 0;
 
 private:
+	zoxStr m_loadingName;
 	// Reads the slot's whole file; false when there is none. The buffer is
 	// freed with free().
 	bool ReadSlot(int32_t slot, unsigned char** data, size_t& length);

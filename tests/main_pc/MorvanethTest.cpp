@@ -1019,3 +1019,76 @@ TEST_F(MorvanethProgram, MapAlphaPutsTheBikeOnTheLevelsFirstStart) {
 	fs::remove(report);
 	fs::remove(fs::path(report).replace_extension(".jpg"));
 }
+
+TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleScreen) {
+	// The first run saves in alpha; the second run, which never enters a
+	// level itself, loads the save from the title screen: the level comes
+	// back from the save alone (its mission text answers in play), its
+	// objects back in their slots without a warning.
+	WriteFile(userFolder / "autoexec.cfg",
+		"developer 1\n"
+		"bind f5 \"bugitgo 600 0 128 0 0 0 0\"\n"
+		"bind f6 testsave\n"
+		"map alpha\n");
+	{
+		privateDisplay_t display;
+		ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+		const pid_t program = StartProgram(folder, Arguments({}), display.name);
+		EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (ReadFile(folder / "stdout.capture").find("testsave: saved the game in slot 0") == std::string::npos &&
+			std::chrono::steady_clock::now() < deadline) {
+			for (const char* key : {"F5", "F6"}) {
+				PressKeys(display.name, {key});
+				std::this_thread::sleep_for(std::chrono::milliseconds(300));
+			}
+		}
+		kill(program, SIGTERM);
+		EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+		ASSERT_NE(ReadFile(folder / "stdout.capture").find("testsave: saved the game in slot 0"), std::string::npos)
+			<< ReadFile(folder / "stdout.capture");
+	}
+
+	WriteFile(userFolder / "autoexec.cfg",
+		"developer 1\n"
+		"bind f7 testload\n"
+		"bind f8 g_missionname\n");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program = StartProgram(folder, Arguments({}), display.name);
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (ReadFile(folder / "stdout.capture").find("Alpha Fixture\n") == std::string::npos &&
+		std::chrono::steady_clock::now() < deadline) {
+		for (const char* key : {"F7", "F8"}) {
+			PressKeys(display.name, {key});
+			std::this_thread::sleep_for(std::chrono::milliseconds(400));
+		}
+	}
+	// Loaded again in play: the level in play gives way to the save's.
+	const auto count = [&](const std::string& text) {
+		const std::string output = ReadFile(folder / "stdout.capture");
+		size_t found = 0;
+		for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) {
+			++found;
+		}
+		return found;
+	};
+	const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (count("Alpha Fixture\n") < 2 && std::chrono::steady_clock::now() < again) {
+		for (const char* key : {count("Loaded the saved game of slot 0") < 2 ? "F7" : "F8"}) {
+			PressKeys(display.name, {key});
+			std::this_thread::sleep_for(std::chrono::milliseconds(400));
+		}
+	}
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	const std::string output = ReadFile(folder / "stdout.capture");
+	ExpectInOrder(output,
+		{"testload: loading the saved game of slot 0", "Alpha Fixture\n", "Loaded the saved game of slot 0",
+			"Alpha Fixture\n"},
+		"the save is loaded from the title screen and again in play, the restored level answering each time");
+	for (const char* warning : {"out of range", "damaged", "not put back", "Condition:"}) {
+		EXPECT_EQ(output.find(warning), std::string::npos) << warning << ":\n" << output;
+	}
+}

@@ -7,7 +7,9 @@
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxAssert.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneGame.h"
+#include "game/zoxSaveManagerLocal.h"
 #include "game/zoxPuppet.h"
 #include "geometry/zoxSphere.h"
 #include "math/zoxMath.h"
@@ -100,10 +102,6 @@ void zoxMorvaneBGObject::InitTransientData() {
 		} else {
 			m_pBGOInfo = &level->m_bgObjectInfos[index];
 			level->m_pBGObjectActors[index] = this;
-			if (m_cCOB.m_models.Length() == 0 && !m_pBGOInfo->fileName.IsEmpty()) {
-				m_cCOB.LoadFromFile(m_pBGOInfo->fileName,
-					zoxStr::Format("%smodels/", m_pBGOInfo->levelPath.c_str()), this);
-			}
 		}
 		if (m_bRestoreDefend) {
 			level->m_pDefendBGObject = this;
@@ -238,6 +236,7 @@ void zoxMorvaneBGObject::ApplyTriggerMod(int32_t slot) {
 void zoxMorvaneBGObject::Serialize(zoxArchive& archive) {
 	zoxMorvaneObject::Serialize(archive);
 	archive.AddValue(m_index);
+	archive <<= m_cCOB;
 	const zoxMorvaneLevel* level = Level();
 	archive.AddValue(static_cast<int32_t>(level && level->m_pDefendBGObject == this ? 1 : 0));
 }
@@ -245,6 +244,10 @@ void zoxMorvaneBGObject::Serialize(zoxArchive& archive) {
 void zoxMorvaneBGObject::Deserialize(zoxArchive& archive) {
 	zoxMorvaneObject::Deserialize(archive);
 	archive.NextValue(m_index);
+	if (!(m_cCOB >>= archive)) {
+		zoxGame::cLocal->Error("%s: the saved model of scenery object %d is damaged\n",
+			zoxSaveManagerLocal::Get().LoadingName(), m_index);
+	}
 	int32_t defend = 0;
 	archive.NextValue(defend);
 	m_bRestoreDefend = defend == 1;

@@ -20,9 +20,10 @@
   - As the level's object to defend, a shot of amount takes amount x
     {30, 24, 23, 22}[difficulty] / R off the shield (never below 0), R the
     bounds' radius about their centre.
-  - Saves: the base's chunks, m_index, then 1 when this is the level's object
-    to defend. The model itself is not saved: a restored object loads it
-    again from its record and the kind poses it at its saved time.
+  - Saves: the base's chunks, m_index, the model (its pose state and its
+    models by name), then 1 when this is the level's object to defend. A
+    damaged model in a save stops the load with a game error naming the
+    save.
 
   Threads: game thread; the models' spot effects are set up on the main
   thread through a render command.

@@ -246,8 +246,24 @@ public:
 	zoxMorvaneGoalArray m_goals;
 };
 
-// The level's saved state as one chunk of a save.
+// Saves (zoxMorvaneLevelSave.cpp). The level's saved state as one chunk:
+// its name with the zero byte, the trigger logic, the path nodes, one
+// nested archive each of scenery descriptions, trigger areas, teleporters,
+// forces and restart points, the regeneration points, the slot counts of
+// lights, spot effects, water and scenery, the group count and per group
+// `visited`, `waterHeight` and `waterType`.
 zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneLevel& level);
-// Reads the chunk after the cursor back into a fresh level. A chunk that is
-// missing or is not the level's is reported as a game error.
+// Reads the chunk after the cursor into a fresh level that is already the
+// game's level (the records link into its groups): the geometry, trees,
+// mission text, messages and cameras are read again from the level's
+// files, the records and logic from the save, the slots made null for the
+// restored objects to fill, the area lists built, node references resolved
+// and the water file read for the groups. Saves older than 1.4.1 keep the
+// groups as the files made them. A missing or damaged chunk, or a group
+// count other than the level's, is a game error naming the save and the
+// record.
 zoxMorvaneLevel& operator>>=(zoxMorvaneLevel& level, zoxArchive& archive);
+// The regeneration points: the count, then one chunk per point. Reading
+// deletes the old points and makes each point anew; false when damaged.
+zoxArchive& operator<<=(zoxArchive& archive, zoxStaticArray<zoxUniquePtr<zoxMorvaneRegenPoint>, 16ul>& points);
+bool operator>>=(zoxStaticArray<zoxUniquePtr<zoxMorvaneRegenPoint>, 16ul>& points, zoxArchive& archive);

@@ -445,13 +445,16 @@ bool operator>>=(zoxMorvaneNode& node, zoxArchive& archive) {
 }
 
 zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneNodeManager& manager) {
-	archive.AddValue(static_cast<uint32_t>(manager.loaded ? 1 : 0));
+	// One nested archive, one chunk of the caller's: the level's chunk counts on it.
+	zoxArchive saved;
+	saved.Init();
+	saved.AddValue(static_cast<uint32_t>(manager.loaded ? 1 : 0));
 	zoxArchive nodes;
 	nodes.Init();
 	for (uint64_t i = 0; i < manager.nodes.Length(); ++i) {
 		nodes <<= manager.nodes[i];
 	}
-	archive.AddArchive(nodes);
+	saved.AddArchive(nodes);
 	zoxArchive rows;
 	rows.Init();
 	for (uint64_t i = 0; i < manager.distances.Length(); ++i) {
@@ -462,13 +465,15 @@ zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneNodeManager& manager) {
 		}
 		rows.AddArchive(row);
 	}
-	archive.AddArchive(rows);
+	saved.AddArchive(rows);
+	archive.AddArchive(saved);
 	return archive;
 }
 
-bool operator>>=(zoxMorvaneNodeManager& manager, zoxArchive& archive) {
+bool operator>>=(zoxMorvaneNodeManager& manager, zoxArchive& outer) {
+	zoxArchive archive;
 	uint32_t loaded = 0;
-	if (!archive.NextValue(loaded)) {
+	if (outer.OpenNextChunk(archive) != ARCHIVE_OK || !archive.NextValue(loaded)) {
 		return false;
 	}
 	manager.loaded = loaded == 1;

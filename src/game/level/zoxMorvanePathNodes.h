@@ -167,6 +167,6 @@ bool operator>>=(zoxMorvaneNode*& node, zoxArchive& archive);
 // A node as one nested archive.
 zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneNode& node);
 bool operator>>=(zoxMorvaneNode& node, zoxArchive& archive);
-// The manager: loaded, the nodes and the table, each a nested archive.
+// The manager as one nested archive: loaded, then the nodes and the table, each a nested archive.
 zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneNodeManager& manager);
 bool operator>>=(zoxMorvaneNodeManager& manager, zoxArchive& archive);

@@ -29,6 +29,7 @@
 
 #include <cstdint>
 
+class zoxArchive;
 class zoxMorvaneComponentedObject;
 class zoxMorvaneMXRenderResource;
 struct cobFileComponent_s;
@@ -231,3 +232,30 @@ private:
 	void ShedModel();
 	void SendMorph(zoxMorvaneMXRenderResource* model);
 };
+
+// Saves (zoxMorvaneComponentSave.cpp): each record is one nested archive of
+// its values in a fixed order; a bool is a 4-byte 1 or 0. A list replaces
+// the current array only when the saved one holds elements. Readers answer
+// false when the record is missing or cut short.
+zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneComponent::matrixState_s& state);
+bool operator>>=(zoxMorvaneComponent::matrixState_s& state, zoxArchive& archive);
+zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneComponent::cobAnimTranslate_t& translate);
+bool operator>>=(zoxMorvaneComponent::cobAnimTranslate_t& translate, zoxArchive& archive);
+zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneComponent::cobAnimRotate_t& rotate);
+bool operator>>=(zoxMorvaneComponent::cobAnimRotate_t& rotate, zoxArchive& archive);
+zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneComponent::cobMorph_t& morph);
+bool operator>>=(zoxMorvaneComponent::cobMorph_t& morph, zoxArchive& archive);
+zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneComponent::cobAnimProperty_t& property);
+bool operator>>=(zoxMorvaneComponent::cobAnimProperty_t& property, zoxArchive& archive);
+zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneComponent::cobAnimTrans_t& track);
+bool operator>>=(zoxMorvaneComponent::cobAnimTrans_t& track, zoxArchive& archive);
+zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneComponent::cobZoneSide_t& side);
+bool operator>>=(zoxMorvaneComponent::cobZoneSide_t& side, zoxArchive& archive);
+zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneComponent::cobZoneInfo_t& info);
+bool operator>>=(zoxMorvaneComponent::cobZoneInfo_t& info, zoxArchive& archive);
+zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneComponent::cobZone_t& zone);
+bool operator>>=(zoxMorvaneComponent::cobZone_t& zone, zoxArchive& archive);
+// Children, tracks and zones first, then the pose state (the angle twice).
+// Trees deeper than 256 are refused.
+zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneComponent& component);
+bool operator>>=(zoxMorvaneComponent& component, zoxArchive& archive);

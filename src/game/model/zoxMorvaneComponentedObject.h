@@ -34,6 +34,7 @@
 
 #include <cstdint>
 
+class zoxArchive;
 class zoxMorvaneObject;
 struct cobFileContents_s;
 
@@ -105,3 +106,16 @@ private:
 	bool m_bWarnedNoOwner = false;
 	void TakeModels(const cobFileContents_s& file, const zoxStr& modelPath);
 };
+
+// Saves (zoxMorvaneComponentSave.cpp): the times, the owner's id, the tree,
+// the matrix, the zone flag, the counter, the two names, then per model
+// slot the model's file name and its own record, or "-" and a 4-byte 0 for
+// a slot a component shed.
+zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneComponentedObject& object);
+// Reads into an object made for it (its tree empty): the models are made
+// again by name, read by the main thread at once (the command list is
+// flushed) and given their saved state; the tree is bound to the object.
+// The owner is an id until the save's references are resolved. False,
+// with a warning naming the record, when the record is damaged or an empty
+// slot is not followed by 0.
+bool operator>>=(zoxMorvaneComponentedObject& object, zoxArchive& archive);

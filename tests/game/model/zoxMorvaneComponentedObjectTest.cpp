@@ -1,10 +1,13 @@
 // Componented models: the COB reader's rules and refusals, the component tree
-// built from it with its models, and posing the tree over time.
+// built from it with its models, posing the tree over time, and the tree in
+// a save.
+#include "core/zoxArchive.h"
 #include "game/model/zoxMorvaneCOBFile.h"
 #include "game/model/zoxMorvaneComponentedObject.h"
 #include "game/particles/zoxParticleManager.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneObject.h"
+#include "game/zoxSaveManager.h"
 #include "platform/zoxPlatformThread.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
@@ -1121,4 +1124,214 @@ TEST_F(zoxMorvaneComponentedObjectTest, TheOwnerBoundsGrowByThePosedModelBoxes) 
 	}
 }
 
+}
+
+// Saves ---------------------------------------------------------------------
+
+// A door's frame that slides up, with a hinged leaf turning on it and a
+// zone of two sides, showing both models.
+cobModel SavedDoor() {
+	cobTrack lift;
+	lift.type = 0;
+	lift.duration = Seconds(10.0f);
+	lift.offset = {0, 100, 0};
+	cobTrack turn;
+	turn.type = 1;
+	turn.start = Seconds(2.0f);
+	turn.duration = Seconds(10.0f);
+	turn.axis = {0, 1, 0};
+	turn.pivot = {20, 0, 10};
+	turn.degrees = 90.0f;
+	cobZone zone;
+	zone.type = 2;
+	zone.damage = 0.5f;
+	cobSide side;
+	side.plane[3] = 4.0f;
+	zone.sides = {side, side};
+	cobComponent leaf;
+	leaf.model = 1;
+	leaf.tracks = {turn, Morph(0, Seconds(8.0f))};
+	leaf.zones = {zone};
+	cobModel model;
+	model.models = {"frame.mx", "leaf.mxa"};
+	model.root.model = 0;
+	model.root.tracks = {lift};
+	model.root.children = {leaf};
+	return model;
+}
+
+class zoxMorvaneComponentSaveTest : public zoxMorvaneComponentedObjectTest {
+protected:
+	void TearDown() override {
+		restored.reset();
+		zoxSaveManager::ClearObjects();
+		zoxMorvaneComponentedObjectTest::TearDown();
+	}
+	static std::vector<unsigned char> Bytes(zoxArchive& archive) {
+		unsigned char* data = nullptr;
+		int size = 0;
+		archive.ToRawData(&data, &size);
+		return std::vector<unsigned char>(data, data + size);
+	}
+	static std::vector<unsigned char> Save(zoxMorvaneComponentedObject& saved) {
+		zoxArchive archive;
+		archive.Init();
+		archive <<= saved;
+		return Bytes(archive);
+	}
+	// Reads bytes into a fresh object, whose owner is resolved as a save's
+	// load resolves it.
+	bool Restore(std::vector<unsigned char> bytes) {
+		zoxArchive archive;
+		EXPECT_EQ(zoxArchive::OpenCopy(bytes.data(), bytes.size(), archive), ARCHIVE_OK);
+		restored = std::make_unique<zoxMorvaneComponentedObject>();
+		const bool read = *restored >>= archive;
+		zoxSaveManager::AddObject(owner->ObjectId(), owner.get());
+		zoxSaveManager::ResolveReferences();
+		return read;
+	}
+	// Both trees, posed at time, stand the same, component by component.
+	void ExpectSamePoses(float time, const char* what) {
+		object->Update(owner->m_vOrigin, time, 0, owner->m_bounds.Center());
+		restored->Update(owner->m_vOrigin, time, 0, owner->m_bounds.Center());
+		const zoxMorvaneComponent* pairs[][2] = {
+			{&object->m_root, &restored->m_root},
+			{&object->m_root.m_children[0], &restored->m_root.m_children[0]},
+		};
+		for (const auto& pair : pairs) {
+			ExpectNear(pair[1]->m_state.origin, pair[0]->m_state.origin, what, 1e-4f);
+			ExpectNear(pair[1]->m_prevState.origin, pair[0]->m_prevState.origin, what, 1e-4f);
+			EXPECT_EQ(std::memcmp(&pair[1]->m_state.world, &pair[0]->m_state.world, sizeof(zoxMatrix)), 0) << what;
+			EXPECT_EQ(pair[1]->Model() != nullptr, pair[0]->Model() != nullptr) << what;
+			EXPECT_EQ(pair[1]->m_currentMorph, pair[0]->m_currentMorph) << what;
+		}
+	}
+
+	std::unique_ptr<zoxMorvaneComponentedObject> restored;
+};
+
+TEST_F(zoxMorvaneComponentSaveTest, ARestoredTreeGoesOnPosingAsTheSavedOneDid) {
+	const struct {
+		const char* name;
+		// Applied to the loaded tree before it is saved at tick 60.
+		void (*change)(zoxMorvaneComponentedObject&);
+	} cases[] = {
+		{"an animation halfway", [](zoxMorvaneComponentedObject&) {}},
+		{"a part turned by hand", [](zoxMorvaneComponentedObject& saved) {
+			 zoxMorvaneComponent& leaf = saved.m_root.m_children[0];
+			 ASSERT_TRUE(leaf.GetObjectAxis());
+			 leaf.m_bManualRotation = true;
+			 leaf.m_fAngle = 0.7f;
+		 }},
+		{"a shed model", [](zoxMorvaneComponentedObject& saved) {
+			 saved.m_models[1] = nullptr;
+			 saved.m_root.m_children[0].m_modelIndex = -1;
+			 saved.m_root.m_children[0].m_flags = 0;
+		 }},
+	};
+	for (const auto& c : cases) {
+		ASSERT_TRUE(Load(SavedDoor(), owner.get())) << c.name;
+		for (float t = 50.0f; t <= 60.0f; t += 1.0f) {
+			Pose(t);
+		}
+		c.change(*object);
+		ASSERT_TRUE(Restore(Save(*object))) << c.name;
+		EXPECT_EQ(restored->m_pOwner.Get(), owner.get()) << c.name << ": the owner comes back by its id";
+		EXPECT_EQ(restored->m_root.m_children[0].m_pCOBOwner, restored.get()) << c.name;
+		EXPECT_EQ(restored->m_fileName, object->m_fileName) << c.name;
+		EXPECT_EQ(restored->m_componentCount, object->m_componentCount) << c.name;
+		ASSERT_EQ(restored->m_models.Length(), 2u) << c.name;
+		EXPECT_EQ(restored->m_models[0]->m_fileName, zoxStr("models/parts/frame.mx")) << c.name;
+		EXPECT_EQ(restored->m_models[1].IsValid(), object->m_models[1].IsValid()) << c.name;
+		const zoxMorvaneComponent& leaf = restored->m_root.m_children[0];
+		EXPECT_EQ(leaf.m_bManualRotation, object->m_root.m_children[0].m_bManualRotation) << c.name;
+		EXPECT_EQ(leaf.m_fAngle, object->m_root.m_children[0].m_fAngle) << c.name;
+		EXPECT_EQ(leaf.m_modelIndex, object->m_root.m_children[0].m_modelIndex) << c.name;
+		EXPECT_EQ(leaf.m_flags, object->m_root.m_children[0].m_flags) << c.name;
+		ASSERT_EQ(leaf.m_zones.Length(), 1u) << c.name;
+		EXPECT_EQ(leaf.m_zones[0].info.sides.Length(), 2u) << c.name;
+		EXPECT_EQ(leaf.m_zones[0].color, object->m_root.m_children[0].m_zones[0].color) << c.name;
+		for (float t = 61.0f; t <= 70.0f; t += 1.0f) {
+			ExpectSamePoses(t, (std::string(c.name) + " at tick " + std::to_string(int(t))).c_str());
+		}
+		restored.reset();
+		object.reset();
+	}
+}
+
+TEST_F(zoxMorvaneComponentSaveTest, SavingARestoredTreeGivesTheSameBytes) {
+	const struct {
+		const char* name;
+		cobModel model;
+		bool shed;
+	} cases[] = {
+		{"a bare component", cobModel(), false},
+		{"a door with zones and every kind of track", SavedDoor(), false},
+		{"a door whose leaf shed its model", SavedDoor(), true},
+	};
+	for (const auto& c : cases) {
+		ASSERT_TRUE(Load(c.model, owner.get())) << c.name;
+		Pose(37.0f);
+		if (c.shed) {
+			object->m_models[1] = nullptr;
+		}
+		const std::vector<unsigned char> first = Save(*object);
+		ASSERT_TRUE(Restore(first)) << c.name;
+		EXPECT_EQ(Save(*restored), first) << c.name;
+	}
+}
+
+// The record of an object with one model slot, written by hand after a real
+// tree: name is the slot's name, then its next chunk.
+std::vector<unsigned char> OneSlotRecord(const char* name, uint32_t next) {
+	zoxMorvaneComponent root;
+	zoxArchive nested;
+	nested.Init();
+	nested.AddValue(0.0f);
+	nested.AddValue(0.0f);
+	nested.AddValue(int32_t{0});
+	nested <<= root;
+	nested.AddValue(zoxMatrix());
+	nested.AddValue(int32_t{0});
+	nested.AddValue(int32_t{1});
+	nested.AddString("models/test.cob");
+	nested.AddString("models/parts/");
+	nested.AddValue(uint32_t{1});
+	nested.AddString(name);
+	nested.AddValue(next);
+	zoxArchive archive;
+	archive.Init();
+	archive.AddArchive(nested);
+	unsigned char* data = nullptr;
+	int size = 0;
+	archive.ToRawData(&data, &size);
+	return std::vector<unsigned char>(data, data + size);
+}
+
+TEST_F(zoxMorvaneComponentSaveTest, DamagedRecordsAreRefusedNamingWhatIsWrong) {
+	// A chain of components deeper than a reader recurses.
+	zoxMorvaneComponentedObject deep;
+	zoxMorvaneComponent* link = &deep.m_root;
+	for (int depth = 0; depth < 300; ++depth) {
+		link->m_children.Init(1);
+		link = &link->m_children[0];
+	}
+	const std::vector<unsigned char> whole = Save(deep);
+	const std::vector<unsigned char> good = OneSlotRecord("-", 0);
+	const struct {
+		const char* name;
+		std::vector<unsigned char> bytes;
+		const char* warning;
+	} cases[] = {
+		{"an empty slot followed by 7", OneSlotRecord("-", 7), "nullModel == 0"},
+		{"a tree 300 deep", whole, "component tree is damaged"},
+		{"no record at all", std::vector<unsigned char>{0, 0, 0, 0, 8, 0, 0, 0}, "saved model is missing"},
+	};
+	for (const auto& c : cases) {
+		EXPECT_FALSE(Restore(c.bytes)) << c.name;
+		EXPECT_TRUE(Warned(c.warning)) << c.name;
+	}
+	ASSERT_TRUE(Restore(good)) << "an empty slot followed by 0 is a shed model";
+	ASSERT_EQ(restored->m_models.Length(), 1u);
+	EXPECT_FALSE(restored->m_models[0].IsValid());
 }
