@@ -57,6 +57,8 @@ inline constexpr zoxEvent<inputEvent_s*> OnProcessInput{"OnProcessInput"};
 inline constexpr zoxEvent<> OnSoundUpdate{"OnSoundUpdate"};
 inline constexpr zoxEvent<> OnStopSounds{"OnStopSounds"};
 inline constexpr zoxEvent<> OnShutdown{"OnShutdown"};
+// Argument: the new HUD style (g_hudType).
+inline constexpr zoxEvent<int> OnHudStyleChange{"OnHudStyleChange"};
 }
 
 enum gameState_t : int32_t {

@@ -93,6 +93,8 @@ public:
 	void ResizePickupCounters(int32_t count);
 	// A pickup of that number was taken; numbers outside the counters are not counted.
 	void CountPickup(int32_t number);
+	// Adds the HUD widgets every local player has to its local client's view.
+	void SetupCommonHudWidgets();
 
 	static constexpr int32_t MAX_POWER_LEVEL = 2;
 	static constexpr int32_t MAX_ORBITALS = 4;

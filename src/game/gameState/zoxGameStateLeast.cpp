@@ -2,7 +2,8 @@
 // number and does the least the framework relies on.
 // - Title screen, sign-in and credits: nothing runs; sign-in and credits
 //   hand over to the title screen.
-// - Play loop: gives every local player a bike, starts the level's actors,
+// - Play loop: gives every local player a bike and its HUD (reset when it
+//   stops; updated each tick after the level, drawn after the scene), starts the level's actors,
 //   tells the rules of every player entering a new game (and leaving when it
 //   stops), hands the random seed to the demo service, runs every game
 //   object and then the rules' tick, and
@@ -25,6 +26,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxMorvaneProfile.h"
 #include "game/zoxGameLocal.h"
+#include "game/zoxHud.h"
 #include "game/zoxMorvaneDemo.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneScene.h"
@@ -57,6 +59,17 @@ void GiveLocalPlayersBikes() {
 		bike->SetAndLinkGroup(0);
 		player->m_pPuppet = bike;
 		game->SetPlayerActiveInGame(player->m_iPlayerNumber);
+	}
+}
+
+// Every active local player's HUD, built anew for the level.
+void SetupLocalHuds() {
+	zoxGameLocal* game = zoxGame::cLocal;
+	zoxGame::cHud->Reset();
+	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
+		if (game->GetLocalPlayerActive(local)) {
+			game->GetClientPlayer(local)->SetupCommonHudWidgets();
+		}
 	}
 }
 
@@ -132,8 +145,10 @@ public:
 			actor.m_events.Exec(zoxActorEvents::OnPostBeginLevel);
 		});
 		zoxMorvaneGame::Demo()->ProcessRandomSeed();
+		SetupLocalHuds();
 	}
 	void Stop() override {
+		zoxGame::cHud->Reset();
 		if (zoxGameMode* mode = zoxGame::cLocal->GetGameModeObject()) {
 			for (int32_t player = 0; player < MAX_PLAYERS; ++player) {
 				mode->PlayerExitedLevel(player, 0);
@@ -159,6 +174,7 @@ public:
 		if (level) {
 			level->Update();
 		}
+		zoxGame::cHud->Update();
 		if (level && level->HasLevelEnded() && zoxGame::cLocal->GetPendingGameState() == GAMESTATE_NONE) {
 			LeaveEndedLevel();
 		}
@@ -167,6 +183,7 @@ public:
 		if (zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get()) {
 			zoxMorvaneScene::UpdateTextureAnimations(*level);
 		}
+		zoxGame::cHud->Display();
 	}
 };
 
