@@ -105,7 +105,6 @@ public:
 		}
 		Record([held = zoxTexturePtr(texture), x, y, width, height, colour] {
 			if (HasDevice()) {
-				zoxRender::cScreen->SetOrtho(false, HUD_WIDTH, HUD_HEIGHT);
 				zoxRender::cScreen->DrawTexture(held.Get(), x, y, colour, width, height);
 			}
 		});
@@ -125,7 +124,6 @@ public:
 			if (!HasDevice()) {
 				return;
 			}
-			zoxRender::cScreen->SetOrtho(false, HUD_WIDTH, HUD_HEIGHT);
 			zoxBatchedVertices* batch = zoxRender::cVertexBatch;
 			batch->CheckReset();
 			for (const vertex_s& v : quad.v) {
