@@ -22,12 +22,15 @@ struct cell_s {
 
 }
 
-void zoxMorvaneHudPlayerView::ViewRect(const zoxPlayer* player, int32_t W, int32_t H, int32_t& x, int32_t& y,
-	int32_t& width, int32_t& height) {
+void zoxMorvaneHudPlayerView::ViewRect(const zoxPlayer* player, int32_t windowWidth, int32_t windowHeight, int32_t& x,
+	int32_t& y, int32_t& width, int32_t& height) {
+	// The window, as the layout table names it.
+	const int32_t w = windowWidth;
+	const int32_t h = windowHeight;
 	x = 0;
 	y = 0;
-	width = W;
-	height = H;
+	width = w;
+	height = h;
 	zoxGameLocal* game = zoxGame::cLocal;
 	if (!player || !game) {
 		return;
@@ -42,22 +45,22 @@ void zoxMorvaneHudPlayerView::ViewRect(const zoxPlayer* player, int32_t W, int32
 	}
 	switch (count) {
 	case 2:
-		height = H / 2;
-		y = slot == 0 ? 0 : H / 2;
+		height = h / 2;
+		y = slot == 0 ? 0 : h / 2;
 		return;
 	case 3:
-		height = H / 2;
+		height = h / 2;
 		if (slot == 0) {
 			return;
 		}
-		width = W / 2;
-		y = H / 2;
-		x = slot == 2 ? W / 2 : 0;
+		width = w / 2;
+		y = h / 2;
+		x = slot == 2 ? w / 2 : 0;
 		return;
 	case 4: {
-		width = W / 2;
-		height = H / 2;
-		const cell_s cells[4] = {{0, 0}, {W / 2, 0}, {0, H / 2}, {W / 2, H / 2}};
+		width = w / 2;
+		height = h / 2;
+		const cell_s cells[4] = {{0, 0}, {w / 2, 0}, {0, h / 2}, {w / 2, h / 2}};
 		if (slot < 4) {
 			x = cells[slot].x;
 			y = cells[slot].y;
@@ -66,9 +69,9 @@ void zoxMorvaneHudPlayerView::ViewRect(const zoxPlayer* player, int32_t W, int32
 	}
 	case 5:
 	case 6: {
-		width = W / 3;
-		height = H / 2;
-		const cell_s cells[6] = {{0, 0}, {W / 3, 0}, {2 * (W / 3), 0}, {0, H / 2}, {W / 3, H / 2}, {2 * (W / 3), H / 2}};
+		width = w / 3;
+		height = h / 2;
+		const cell_s cells[6] = {{0, 0}, {w / 3, 0}, {2 * (w / 3), 0}, {0, h / 2}, {w / 3, h / 2}, {2 * (w / 3), h / 2}};
 		if (slot < 6) {
 			x = cells[slot].x;
 			y = cells[slot].y;
@@ -76,10 +79,10 @@ void zoxMorvaneHudPlayerView::ViewRect(const zoxPlayer* player, int32_t W, int32
 		return;
 	}
 	default: {
-		width = W / 3;
-		height = H / 3;
-		const cell_s cells[8] = {{0, 0}, {W / 3, 0}, {2 * (W / 3), 0}, {0, H / 3}, {2 * (W / 3), H / 3}, {0, 2 * (H / 3)},
-			{W / 3, 2 * (H / 3)}, {2 * (W / 3), 2 * (H / 3)}};
+		width = w / 3;
+		height = h / 3;
+		const cell_s cells[8] = {{0, 0}, {w / 3, 0}, {2 * (w / 3), 0}, {0, h / 3}, {2 * (w / 3), h / 3}, {0, 2 * (h / 3)},
+			{w / 3, 2 * (h / 3)}, {2 * (w / 3), 2 * (h / 3)}};
 		x = cells[slot].x;
 		y = cells[slot].y;
 		return;
