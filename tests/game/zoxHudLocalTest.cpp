@@ -8,12 +8,15 @@
 #include "core/zoxCvarManager.h"
 #include "framework/zoxDelegate.h"
 #include "game/hudWidgets/RecordingHudCanvas.h"
+#include "game/hudWidgets/zoxMorvaneCommonHudWidgets.h"
 #include "game/hudWidgets/zoxMorvaneHudInterchangeable.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxPlayer.h"
+#include "game/zoxPuppet.h"
 #include "platform/zoxPlatformInput.h"
 #include "support/FakePlatformApp.h"
+#include "support/MemoryPakFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -307,6 +310,46 @@ TEST_F(HudLocal, AWidgetLeavesTheStyleEventWhenItGoes) {
 	for (zoxDelegatePtr callback = first; callback.IsValid(); callback = callback->GetNext()) {
 		EXPECT_TRUE(callback->IsUnlinked() || callback->GetObject() != widget);
 	}
+}
+
+// The common widgets ----------------------------------------------------------
+
+TEST_F(HudLocal, ALocalPlayerGetsItsCommonWidgetsAndLosesItsPointersWithThem) {
+	SetLocalPlayers(2);
+	// No fonts or pictures: the widgets are made all the same.
+	MemoryPakFiles files;
+	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
+	zoxPlayer* local = game.GetClientPlayer(1);
+	zoxPlayer* remote = game.GetPlayer(5);
+	local->m_pPuppet = bike.Get();
+	remote->m_pPuppet = bike.Get();
+	remote->SetupCommonHudWidgets();
+	for (int32_t view = 0; view < zoxHud::VIEW_COUNT; ++view) {
+		EXPECT_EQ(zoxGame::cHud->GetViewHud(view).m_widgets.Length(), 0u) << "no local client, no widgets";
+	}
+	EXPECT_EQ(remote->m_pTopMsg, nullptr);
+
+	local->SetupCommonHudWidgets();
+	const zoxArray<zoxHudWidgetPtr>& widgets = zoxGame::cHud->GetViewHud(1).m_widgets;
+	ASSERT_GT(widgets.Length(), 3u);
+	EXPECT_NE(dynamic_cast<zoxMorvaneHudDeathPrompt*>(widgets[0].Get()), nullptr) << "first";
+	EXPECT_EQ(dynamic_cast<zoxMorvaneHudTopMsg*>(widgets[1].Get()), local->m_pTopMsg) << "second, and the player's";
+	EXPECT_NE(dynamic_cast<zoxMorvaneHudReticle*>(widgets[widgets.Length() - 1].Get()), nullptr) << "last so far";
+	ASSERT_NE(local->m_pTriggerMsg, nullptr);
+	// Shield and hull as gauges in styles 0 and 2, as numbers in style 1.
+	std::vector<uint32_t> masks;
+	for (uint32_t i = 0; i < widgets.Length(); ++i) {
+		if (auto* styled = dynamic_cast<zoxMorvaneHudInterchangeable*>(widgets[i].Get())) {
+			masks.push_back(styled->m_dwStyleMask);
+		}
+	}
+	EXPECT_EQ(masks, (std::vector<uint32_t>{5, 5, 2, 2, 7, 5, 5, 2, 2, 2, 0}));
+
+	zoxGame::cHud->Reset();
+	EXPECT_EQ(local->m_pTopMsg, nullptr) << "the widget took its pointer with it";
+	EXPECT_EQ(local->m_pTriggerMsg, nullptr);
+	local->m_pPuppet = nullptr;
+	remote->m_pPuppet = nullptr;
 }
 
 }
