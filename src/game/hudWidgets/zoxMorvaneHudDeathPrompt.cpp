@@ -10,7 +10,7 @@
 
 zoxMorvaneHudDeathPrompt::zoxMorvaneHudDeathPrompt(zoxPlayer* player)
 	: m_pPlayer(player), m_font(zoxFont::Alloc("hudfont")) {
-	zoxAssert(m_pPlayer && "m_pPlayer");
+	zoxAssert(m_pPlayer);
 	m_bDrawWhenDead = true;
 }
 

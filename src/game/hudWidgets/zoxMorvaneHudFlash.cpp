@@ -6,7 +6,7 @@
 #include <algorithm>
 
 zoxMorvaneHudFlash::zoxMorvaneHudFlash(zoxPlayer* player) : m_pPlayer(player) {
-	zoxAssert(m_pPlayer && "m_pPlayer");
+	zoxAssert(m_pPlayer);
 }
 
 void zoxMorvaneHudFlash::AddFlash(const zoxColor& color, uint8_t fadeIn, uint8_t hold, uint8_t fadeOut) {

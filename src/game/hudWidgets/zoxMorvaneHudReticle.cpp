@@ -43,7 +43,7 @@ int32_t Quarter(int32_t size) {
 }
 
 zoxMorvaneHudReticle::zoxMorvaneHudReticle(zoxPlayer* player) : zoxMorvaneHudInterchangeable(0), m_pPlayer(player) {
-	zoxAssert(m_pPlayer && "m_pPlayer");
+	zoxAssert(m_pPlayer);
 	m_crosshairLarge = zoxTexturePtr(Load("gfx/hud_crosshair_large.png"));
 	m_crosshairSimple = zoxTexturePtr(Load("gfx/hud_crosshair_simple.png"));
 	m_barTexture = zoxTexturePtr(Load("gfx/hud_crosshair_bar.png"));

@@ -30,7 +30,7 @@ public:
 		float valueOffset, T* value, uint32_t styleMask)
 		: zoxMorvaneHudInterchangeable(styleMask), m_pFont(zoxFont::Alloc("hudfont")), m_labelPosition(position),
 		  m_x(x), m_y(y), m_valueOffset(valueOffset), m_pPlayer(player), m_pValue(value), m_label(label) {
-		zoxAssert(m_pPlayer && "m_pPlayer");
+		zoxAssert(m_pPlayer);
 	}
 
 	void Draw() override {

@@ -11,7 +11,7 @@
 #include <cstdio>
 
 zoxMorvaneHudTopMsg::zoxMorvaneHudTopMsg(zoxPlayer* player) : m_font(zoxFont::Alloc("hudfont")), m_pPlayer(player) {
-	zoxAssert(m_pPlayer && "m_pPlayer");
+	zoxAssert(m_pPlayer);
 	m_bDrawWhenDead = true;
 }
 
@@ -26,7 +26,7 @@ void zoxMorvaneHudTopMsg::AddMessage(const char* text, const zoxColor& color, in
 	if (!text || !*text) {
 		return;
 	}
-	zoxAssert(m_dwCurrentMsg < MAXMESSAGES && "m_dwCurrentMsg < MAXMESSAGES");
+	zoxAssert(m_dwCurrentMsg < MAXMESSAGES);
 	message_s& message = m_messages[m_dwCurrentMsg % MAXMESSAGES];
 	message.text = zoxGame::cTranslation->TranslateStringFromUTF8(text);
 	message.holdTime = holdTime;

@@ -7,7 +7,7 @@
 
 zoxMorvaneHudTriggerMsg::zoxMorvaneHudTriggerMsg(zoxPlayer* player)
 	: m_pPlayer(player), m_font(zoxFont::Alloc("hudfont")) {
-	zoxAssert(m_pPlayer && "m_pPlayer");
+	zoxAssert(m_pPlayer);
 }
 
 zoxMorvaneHudTriggerMsg::~zoxMorvaneHudTriggerMsg() {

@@ -22,7 +22,7 @@ public:
 		uint32_t styleMask)
 		: zoxMorvaneHudInterchangeable(styleMask), m_pFont(zoxFont::Alloc("hudfont")), m_x(x), m_y(y),
 		  m_pPlayer(player), m_bShowAmmo(showAmmo), m_ammoOffset(ammoOffset), m_bCentred(centred) {
-		zoxAssert(m_pPlayer && "m_pPlayer");
+		zoxAssert(m_pPlayer);
 	}
 
 	void Draw() override {

@@ -19,6 +19,7 @@
 #include "renderer/zoxTextureManager.h"
 #include "renderer/zoxTextureRenderResource.h"
 #include "rhi/zoxRHIState.h"
+#include "support/AssertRecorder.h"
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
 
@@ -615,6 +616,28 @@ TEST_F(HudWidgets, AFlashFadesInHoldsAndFadesOut) {
 	EXPECT_EQ(flash.m_color.a, 180) << "the phase change keeps the alpha";
 	flash.Update();
 	EXPECT_EQ(flash.m_color.a, 200);
+}
+
+TEST_F(HudWidgets, AWidgetWithoutItsPlayerSaysSo) {
+	using make_t = void (*)();
+	const make_t makes[] = {
+		[] { zoxMorvaneHudReticle widget(nullptr); },
+		[] { zoxMorvaneHudTopMsg widget(nullptr); },
+		[] { zoxMorvaneHudTriggerMsg widget(nullptr); },
+		[] { zoxMorvaneHudDeathPrompt widget(nullptr); },
+		[] { zoxMorvaneHudFlash widget(nullptr); },
+		[] { zoxMorvanePrimaryWeaponDisplay widget(nullptr, 0.0f, 0.0f, false, 0.0f, false, 0); },
+		[] {
+			int value = 0;
+			zoxMorvaneHudSimpleStatus<int> widget(nullptr, "NITRO", zoxMorvaneHudSimpleStatus<int>::LABEL_FIRST, 0.0f,
+				0.0f, 0.0f, &value, 0);
+		},
+	};
+	for (size_t i = 0; i < sizeof(makes) / sizeof(makes[0]); ++i) {
+		AssertRecorder asserts;
+		makes[i]();
+		EXPECT_EQ(asserts.Conditions(), std::vector<std::string>{"m_pPlayer"}) << i;
+	}
 }
 
 }
