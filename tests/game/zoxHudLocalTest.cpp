@@ -14,14 +14,58 @@
 #include "game/zoxGameLocal.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
+#include "renderer/zoxFont.h"
 #include "platform/zoxPlatformInput.h"
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
+
+// Every heap allocation through operator new is counted, so a warmed-up
+// frame's allocations show; a sanitizer keeps its own allocator.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZOX_COUNTS_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZOX_COUNTS_ALLOCATIONS 0
+#endif
+#endif
+#ifndef ZOX_COUNTS_ALLOCATIONS
+#define ZOX_COUNTS_ALLOCATIONS 1
+#endif
+
+namespace {
+std::atomic<uint64_t> s_allocations{0};
+}
+
+#if ZOX_COUNTS_ALLOCATIONS
+// The replacements pair malloc with free, whatever the inliner sees.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+void* operator new(std::size_t size) {
+	s_allocations.fetch_add(1, std::memory_order_relaxed);
+	if (void* block = std::malloc(size != 0 ? size : 1)) {
+		return block;
+	}
+	throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept {
+	std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept {
+	std::free(block);
+}
+#endif
 
 extern zoxCvar g_desiredlocalplayers;
 
@@ -350,6 +394,55 @@ TEST_F(HudLocal, ALocalPlayerGetsItsCommonWidgetsAndLosesItsPointersWithThem) {
 	EXPECT_EQ(local->m_pTriggerMsg, nullptr);
 	local->m_pPuppet = nullptr;
 	remote->m_pPuppet = nullptr;
+}
+
+TEST_F(HudLocal, AWarmedUpTickAndFrameAllocateNothing) {
+	if (!ZOX_COUNTS_ALLOCATIONS) {
+		GTEST_SKIP() << "a sanitizer's allocator is not counted";
+	}
+	SetLocalPlayers(2);
+	MemoryPakFiles files;
+	for (const char* name : {"hudfont", "smallnum"}) {
+		zoxFont* font = zoxFont::Alloc(name, nullptr, 0.0f, 1.0f);
+		font->lineHeight = 10.0f;
+		for (int c = 32; c < 256; ++c) {
+			font->MapChar(static_cast<char>(c), atlas_t{0, 0, 6, 10, 0});
+		}
+	}
+	zoxRefCountPtr<zoxPuppet> bikes[2] = {zoxRefCountPtr<zoxPuppet>(new zoxPuppet()),
+		zoxRefCountPtr<zoxPuppet>(new zoxPuppet())};
+	for (int32_t local = 0; local < 2; ++local) {
+		zoxPlayer* player = game.GetClientPlayer(local);
+		player->m_pPuppet = bikes[local].Get();
+		player->m_primaryWeapons.Add("Blaster");
+		player->m_secondaryWeapons.Add("Seeker");
+		player->m_secondaryCounts.Add(3);
+		player->SetupCommonHudWidgets();
+		player->m_pTopMsg->AddMessage("Shield boost", zoxColor::green, 1000);
+		player->m_pTriggerMsg->SetMessage("A door opens somewhere");
+	}
+	// The renderer's own canvas, recording into nothing: no device here.
+	zoxHudCanvas::Install(nullptr);
+	for (int frame = 0; frame < 3; ++frame) {
+		zoxGame::cHud->Update();
+		zoxGame::cHud->Display();
+	}
+	const uint64_t before = s_allocations.load();
+	for (int frame = 0; frame < 10; ++frame) {
+		zoxGame::cHud->Update();
+		zoxGame::cHud->Display();
+	}
+	EXPECT_EQ(s_allocations.load() - before, 0u);
+	zoxHudCanvas::Install(&canvas);
+	zoxGame::cHud->Reset();
+	for (int32_t local = 0; local < 2; ++local) {
+		zoxPlayer* player = game.GetClientPlayer(local);
+		player->m_pPuppet = nullptr;
+		player->m_primaryWeapons.Empty();
+		player->m_secondaryWeapons.Empty();
+		player->m_secondaryCounts.Empty();
+	}
+	zoxFont::ClearFonts();
 }
 
 }
