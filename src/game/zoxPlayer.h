@@ -161,6 +161,8 @@ public:
 	void ResizePickupCounters(int32_t count);
 	// A pickup of that number was taken; numbers outside the counts are not counted.
 	void CountPickup(int32_t number);
+	// Adds the HUD widgets every local player has to its local client's view.
+	void SetupCommonHudWidgets();
 
 	// Weapons and power-ups (least forms).
 	static constexpr int32_t MAX_POWER_LEVEL = 2;

@@ -110,8 +110,14 @@ public:
 class TakingHud final : public zoxHud {
 public:
 	void Init() override {}
-	bool ProcessInput(inputEvent_s*) override { return take; }
+	void Display() override {}
+	void Reset() override {}
+	void SetPlayer(int32_t) override {}
+	void Update() override {}
+	bool ProcessInput(const inputEvent_s*) override { return take; }
+	viewHud_s& GetViewHud(int32_t) override { return view; }
 	bool take = true;
+	viewHud_s view;
 };
 
 // Declares the game's actions once per process.

@@ -90,7 +90,7 @@ protected:
 	}
 
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
-	zoxMorvaneHudTopMsg topMessages;
+	zoxMorvaneHudTopMsg topMessages{game.GetPlayer(0)};
 	zoxMorvaneHudScoreboard scoreboard;
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness levels;
@@ -136,7 +136,7 @@ const flagCheat_s flagCheats[] = {
 TEST_F(GameCommandsTest, CheatsSwitchTheirFlagSayItAndMarkTheRunWhenCounted) {
 	for (const flagCheat_s& c : flagCheats) {
 		EnterLevel();
-		topMessages.Clear();
+		topMessages = zoxMorvaneHudTopMsg(topMessages.m_pPlayer);
 		Run(c.command);
 		EXPECT_EQ(game.GetCheatFlags() & c.flag, c.flag) << c.command << " switches on";
 		EXPECT_EQ((game.GetCheatFlags() & CHEATS_USED) != 0, c.counted) << c.command;
@@ -150,19 +150,19 @@ TEST_F(GameCommandsTest, CheatsSwitchTheirFlagSayItAndMarkTheRunWhenCounted) {
 		}
 		EXPECT_EQ(Texts(), expectedTexts) << c.command;
 		if (c.topKey) {
-			ASSERT_EQ(topMessages.MessageCount(), 1) << c.command;
-			EXPECT_STREQ(topMessages.Line(0).text.c_str(), c.topKey) << c.command;
-			EXPECT_EQ(topMessages.Line(0).colour, zoxColor::red) << c.command;
-			EXPECT_EQ(topMessages.Line(0).time, 300) << c.command;
+			ASSERT_EQ(static_cast<int32_t>(topMessages.CurrentSlot()), 1) << c.command;
+			EXPECT_STREQ(topMessages.Message(0).text.c_str(), c.topKey) << c.command;
+			EXPECT_EQ(topMessages.Message(0).color, zoxColor::red) << c.command;
+			EXPECT_EQ(topMessages.Message(0).holdTime, 300) << c.command;
 		} else {
-			EXPECT_EQ(topMessages.MessageCount(), 0) << c.command;
+			EXPECT_EQ(static_cast<int32_t>(topMessages.CurrentSlot()), 0) << c.command;
 		}
 
 		printed.clear();
 		Run(c.command);
 		EXPECT_EQ(game.GetCheatFlags() & c.flag, 0u) << c.command << " switches off";
 		EXPECT_EQ((game.GetCheatFlags() & CHEATS_USED) != 0, c.counted) << c.command << " stays on record";
-		EXPECT_EQ(topMessages.MessageCount(), c.topKey ? 1 : 0) << c.command << ": no top message when switching off";
+		EXPECT_EQ(static_cast<int32_t>(topMessages.CurrentSlot()), c.topKey ? 1 : 0) << c.command << ": no top message when switching off";
 		EXPECT_EQ(Texts(), c.offText ? std::vector<std::string>{c.offText} : std::vector<std::string>{}) << c.command;
 	}
 }
@@ -244,10 +244,10 @@ TEST_F(GameCommandsTest, BikeCheatsChangeTheBikeAndThePlayer) {
 
 	Run("givegoldenpowercell");
 	EXPECT_EQ(player->m_goldenPowerCell.time, 59940.0f);
-	const int32_t messages = topMessages.MessageCount();
+	const int32_t messages = static_cast<int32_t>(topMessages.CurrentSlot());
 	Run("givegoldenpowercell");
 	EXPECT_EQ(player->m_goldenPowerCell.time, 1.0f) << "the pod runs out at the next tick";
-	EXPECT_EQ(topMessages.MessageCount(), messages);
+	EXPECT_EQ(static_cast<int32_t>(topMessages.CurrentSlot()), messages);
 
 	const int32_t loads = bike->m_iSkinLoads;
 	Run("cheatmodels");

@@ -322,7 +322,8 @@ TEST_F(MorvaneGameTest, AShockwaveReachesOnlyWhatItCanSee) {
 }
 
 TEST_F(MorvaneGameTest, TopMessagesReachActivePlayersWithAWidget) {
-	zoxMorvaneHudTopMsg widgets[3];
+	zoxMorvaneHudTopMsg widgets[3] = {zoxMorvaneHudTopMsg(game.GetPlayer(0)), zoxMorvaneHudTopMsg(game.GetPlayer(1)),
+		zoxMorvaneHudTopMsg(game.GetPlayer(2))};
 	for (int32_t id = 0; id < 3; ++id) {
 		game.GetPlayer(id)->m_pTopMsg = &widgets[id];
 		game.GetPlayer(id)->m_state = zoxPlayer::STATE_ACTIVE;
@@ -331,28 +332,29 @@ TEST_F(MorvaneGameTest, TopMessagesReachActivePlayersWithAWidget) {
 	game.GetPlayer(3)->m_state = zoxPlayer::STATE_ACTIVE; // no widget
 
 	zoxMorvaneGame::AddTopMessage("$hello", zoxColor::green, 120);
-	EXPECT_EQ(widgets[0].MessageCount(), 1);
-	EXPECT_EQ(widgets[1].MessageCount(), 0);
-	EXPECT_EQ(widgets[2].MessageCount(), 1);
-	EXPECT_STREQ(widgets[2].Line(0).text.c_str(), "$hello");
-	EXPECT_EQ(widgets[2].Line(0).time, 120);
+	EXPECT_EQ(static_cast<int32_t>(widgets[0].CurrentSlot()), 1);
+	EXPECT_EQ(static_cast<int32_t>(widgets[1].CurrentSlot()), 0);
+	EXPECT_EQ(static_cast<int32_t>(widgets[2].CurrentSlot()), 1);
+	EXPECT_STREQ(widgets[2].Message(0).text.c_str(), "$hello");
+	EXPECT_EQ(widgets[2].Message(0).holdTime, 120);
 
 	zoxMorvaneGame::AddTopMessage(2, 17, zoxColor::red, 60);
-	EXPECT_EQ(widgets[2].MessageCount(), 2);
-	EXPECT_STREQ(widgets[2].Line(1).text.c_str(), "$str_17");
-	EXPECT_EQ(widgets[0].MessageCount(), 1);
+	EXPECT_EQ(static_cast<int32_t>(widgets[2].CurrentSlot()), 2);
+	EXPECT_STREQ(widgets[2].Message(1).text.c_str(), "$str_17");
+	EXPECT_EQ(static_cast<int32_t>(widgets[0].CurrentSlot()), 1);
 	zoxMorvaneGame::AddTopMessage(game.GetPlayer(0), "$one", zoxColor::red, 60);
 	zoxMorvaneGame::AddTopMessage(1, "$one", zoxColor::red, 60);
 	zoxMorvaneGame::AddTopMessage(99, "$nobody", zoxColor::red, 60);
-	EXPECT_EQ(widgets[0].MessageCount(), 2);
-	EXPECT_EQ(widgets[1].MessageCount(), 0);
+	EXPECT_EQ(static_cast<int32_t>(widgets[0].CurrentSlot()), 2);
+	EXPECT_EQ(static_cast<int32_t>(widgets[1].CurrentSlot()), 0);
 }
 
 TEST_F(MorvaneGameTest, KillMessagesDependOnWhoIsWatching) {
 	MakeLevel(1);
 	g_desiredlocalplayers().Force("3");
 	game.InitLocalPlayers();
-	zoxMorvaneHudTopMsg widgets[3];
+	zoxMorvaneHudTopMsg widgets[3] = {zoxMorvaneHudTopMsg(game.GetPlayer(0)), zoxMorvaneHudTopMsg(game.GetPlayer(1)),
+		zoxMorvaneHudTopMsg(game.GetPlayer(2))};
 	const char* const names[] = {"Ann", "Bo", "Cy"};
 	for (int32_t id = 0; id < 3; ++id) {
 		Join(id, zoxVec3(0, 0, 0), names[id]);
@@ -397,24 +399,24 @@ TEST_F(MorvaneGameTest, KillMessagesDependOnWhoIsWatching) {
 		victim->m_team = c.sameTeam ? 0 : 1;
 		game.GetPlayer(2)->m_team = 2;
 		for (zoxMorvaneHudTopMsg& widget : widgets) {
-			widget.Clear();
+			widget = zoxMorvaneHudTopMsg(widget.m_pPlayer);
 		}
 		zoxMorvaneGame::AddObituary(killer, victim);
 		for (int32_t viewer = 0; viewer < 3; ++viewer) {
-			ASSERT_EQ(widgets[viewer].MessageCount(), 1) << c.what << " / viewer " << viewer;
-			EXPECT_STREQ(widgets[viewer].Line(0).text.c_str(), c.lines[viewer]) << c.what << " / viewer " << viewer;
-			EXPECT_EQ(widgets[viewer].Line(0).colour, zoxColor::red);
-			EXPECT_EQ(widgets[viewer].Line(0).time, 300);
+			ASSERT_EQ(static_cast<int32_t>(widgets[viewer].CurrentSlot()), 1) << c.what << " / viewer " << viewer;
+			EXPECT_STREQ(widgets[viewer].Message(0).text.c_str(), c.lines[viewer]) << c.what << " / viewer " << viewer;
+			EXPECT_EQ(widgets[viewer].Message(0).color, zoxColor::red);
+			EXPECT_EQ(widgets[viewer].Message(0).holdTime, 300);
 		}
 	}
 	for (int32_t mode = 1; mode < GAMEMODE_COUNT; ++mode) {
 		zoxGameLocal::gameModeObjects[mode] = savedModes[mode];
 	}
 	for (zoxMorvaneHudTopMsg& widget : widgets) {
-		widget.Clear();
+		widget = zoxMorvaneHudTopMsg(widget.m_pPlayer);
 	}
 	zoxMorvaneGame::AddObituary(game.GetPlayer(0), nullptr);
-	EXPECT_EQ(widgets[0].MessageCount(), 0) << "no victim, no message";
+	EXPECT_EQ(static_cast<int32_t>(widgets[0].CurrentSlot()), 0) << "no victim, no message";
 }
 
 TEST_F(MorvaneGameTest, StartChecksLookForOtherBikesNearOrInSight) {

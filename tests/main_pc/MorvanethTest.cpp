@@ -1092,3 +1092,56 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 		EXPECT_EQ(output.find(warning), std::string::npos) << warning << ":\n" << output;
 	}
 }
+
+TEST_F(MorvanethProgram, InALevelTheHudShowsTheReticleAndTheShieldAndHullGauges) {
+	// Two screenshots in play, with the HUD and without it: the crosshair and
+	// the two gauges are what the HUD adds.
+	WriteFile(userFolder / "autoexec.cfg",
+		"bind f6 g_missionname\nbind f5 screenshot\nbind f7 \"hud_show 0\"\nmap alpha\n");
+	const fs::path base = folder / "hudBase";
+	fs::create_directories(base);
+	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
+	const auto pressUntil = [&](const char* key, const std::string& text) {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (ReadFile(folder / "stdout.capture").find(text) == std::string::npos &&
+			std::chrono::steady_clock::now() < deadline) {
+			PressKeys(display.name, {key});
+			std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		}
+		return ReadFile(folder / "stdout.capture").find(text) != std::string::npos;
+	};
+	EXPECT_TRUE(pressUntil("F6", "Alpha Fixture\n")) << "in play";
+	EXPECT_TRUE(pressUntil("F5", "shot000.png"));
+	PressKeys(display.name, {"F7"});
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	EXPECT_TRUE(pressUntil("F5", "shot001.png"));
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+
+	int width = 0, height = 0, width2 = 0, height2 = 0;
+	const std::vector<unsigned char> shown = ReadPngPixels(base / "shot000.png", width, height);
+	const std::vector<unsigned char> hidden = ReadPngPixels(base / "shot001.png", width2, height2);
+	ASSERT_FALSE(shown.empty());
+	ASSERT_EQ(shown.size(), hidden.size());
+	// Pixels of the area (fractions of the window) whose channel c is
+	// brighter by 60 with the HUD than without it.
+	const auto brighter = [&](double x0, double y0, double x1, double y1, int c) {
+		size_t count = 0;
+		for (int y = static_cast<int>(y0 * height); y < static_cast<int>(y1 * height); ++y) {
+			for (int x = static_cast<int>(x0 * width); x < static_cast<int>(x1 * width); ++x) {
+				const size_t i = (static_cast<size_t>(y) * width + x) * 4 + c;
+				count += shown[i] > hidden[i] + 60 ? 1 : 0;
+			}
+		}
+		return count;
+	};
+	// The HUD keeps its 640 x 480 layout in the middle of the window: the
+	// crosshair at the centre, the shield gauge low on the left of the
+	// middle, the hull gauge low on the right.
+	EXPECT_GT(brighter(0.47, 0.47, 0.53, 0.53, 1), 10u) << "the crosshair";
+	EXPECT_GT(brighter(0.15, 0.75, 0.45, 0.95, 2), 100u) << "the blue shield gauge";
+	EXPECT_GT(brighter(0.55, 0.75, 0.85, 0.95, 0), 100u) << "the red hull gauge";
+}

@@ -2,6 +2,7 @@
 // allows cheats and has no rules of its own, so a game can start and run.
 #include "game/gameMode/zoxGameModeSP.h"
 #include "game/zoxGameLocal.h"
+#include "game/zoxHud.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
 
@@ -24,6 +25,12 @@ void zoxGameModeSP::PlayerEnteredLevel(int32_t player, int32_t) {
 	zoxPlayer* first = zoxGame::cLocal->GetClientPlayer(0);
 	first->m_checkpointStatus.SetCurrentCheckpoint(0);
 	first->m_checkpointStatus.SendPlayerToCheckpoint(first);
+}
+
+void zoxGameModeSP::NewGame() {
+	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
+		zoxGame::cHud->SetPlayer(local);
+	}
 }
 
 void zoxGameModeSP::PlayerExitedLevel(int32_t player, int32_t) {

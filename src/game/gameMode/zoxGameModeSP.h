@@ -30,6 +30,8 @@ class zoxGameModeSP : public zoxGameMode {
 
 public:
 	void Init() override { m_dwFlags |= FLAG_CHEATS_ALLOWED; }
+	// Binds every local client's HUD view to its player.
+	void NewGame() override;
 	// Player 0 starts at the level's first restart point.
 	void PlayerEnteredLevel(int32_t player, int32_t reason) override;
 	void PlayerExitedLevel(int32_t player, int32_t reason) override;

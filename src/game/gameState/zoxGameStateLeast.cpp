@@ -2,7 +2,8 @@
 // number and does the least the framework relies on.
 // - Title screen, sign-in and credits: nothing runs; sign-in and credits
 //   hand over to the title screen.
-// - Play loop: gives every local player a bike on the level's first start, starts the level's actors,
+// - Play loop: gives every local player a bike on the level's first start and its HUD (reset when
+//   it stops; updated each tick after the level, drawn after the scene), starts the level's actors,
 //   tells the rules of every player entering a new game (and leaving when it
 //   stops), hands the random seed to the demo service, runs every game
 //   object and then the rules' tick, and
@@ -28,6 +29,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxMorvaneProfile.h"
 #include "game/zoxGameLocal.h"
+#include "game/zoxHud.h"
 #include "game/zoxMorvaneDemo.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneScene.h"
@@ -62,6 +64,17 @@ void GiveLocalPlayersBikes() {
 		bike->Spawn();
 		bike->SetPlayerStart(0);
 		game->SetPlayerActiveInGame(player->m_playerID);
+	}
+}
+
+// Every active local player's HUD, built anew for the level.
+void SetupLocalHuds() {
+	zoxGameLocal* game = zoxGame::cLocal;
+	zoxGame::cHud->Reset();
+	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
+		if (game->GetLocalPlayerActive(local)) {
+			game->GetClientPlayer(local)->SetupCommonHudWidgets();
+		}
 	}
 }
 
@@ -190,6 +203,7 @@ public:
 			actor.m_events.Exec(zoxActorEvents::OnPostBeginLevel);
 		});
 		zoxMorvaneGame::Demo()->ProcessRandomSeed();
+		SetupLocalHuds();
 	}
 	void Stop() override {
 		zoxRender::cCommands->FlushCommands();
@@ -198,6 +212,7 @@ public:
 		for (bool& started : s_playerViewStarted) {
 			started = false;
 		}
+		zoxGame::cHud->Reset();
 		if (zoxGameMode* mode = zoxGame::cLocal->GetGameModeObject()) {
 			for (int32_t player = 0; player < MAX_PLAYERS; ++player) {
 				mode->PlayerExitedLevel(player, 0);
@@ -223,6 +238,7 @@ public:
 		if (level) {
 			level->Update();
 		}
+		zoxGame::cHud->Update();
 		if (level && level->HasLevelEnded() && zoxGame::cLocal->GetPendingGameState() == GAMESTATE_NONE) {
 			LeaveEndedLevel();
 		}
@@ -267,6 +283,7 @@ public:
 		CreatePlayerSubViews();
 		zoxMorvaneScene::ProcessSceneForSubViews();
 		zoxMorvaneScene::RecordRenderSubViews();
+		zoxGame::cHud->Display();
 	}
 };
 

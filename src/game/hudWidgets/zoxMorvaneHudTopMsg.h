@@ -1,41 +1,65 @@
 #pragma once
 /*
-  zoxMorvaneHudTopMsg: a player's messages at the top of the HUD, four lines
-  shown in turn. Until the HUD draws its widgets this keeps the lines it was
-  given (translated from UTF-8) with their colour and time, newest last, so
-  the game's messages reach it exactly as they will be shown.
-
-  A player points at its widget (null while it has none).
+  zoxMorvaneHudTopMsg: up to four short lines at the top of a player's view
+  (pickups, kills, game events). Each line pops in over 9 ticks, holds for
+  its hold time (at least one tick), then shrinks away over 11 ticks. New
+  messages take the slots in turn, overwriting whatever the slot holds, so
+  the fifth replaces the first; lines are drawn in slot order, each below
+  the previous one's fitted height, centred on x 320, from y 16. Drawn also
+  while the player is dead. Font "hudfont"; nothing without it.
 
   Threads: game thread.
 */
 #include "framework/zoxStr.h"
+#include "game/zoxHud.h"
 #include "math/zoxColor.h"
 
 #include <cstdint>
 
-class zoxMorvaneHudTopMsg {
-public:
-	static constexpr int32_t LINE_COUNT = 4;
+class zoxFont;
+class zoxPlayer;
 
-	struct line_s {
-		zoxStr text;
-		zoxColor colour;
-		int32_t time = 0;
+class zoxMorvaneHudTopMsg : public zoxHudWidget {
+public:
+	static constexpr uint32_t MAXMESSAGES = 4;
+
+	enum state_e : int32_t {
+		STATE_EMPTY = 0,
+		STATE_APPEARING = 1,
+		STATE_HOLDING = 2,
+		STATE_VANISHING = 3,
 	};
 
-	void AddMessage(const char* key, const zoxColor& colour, int32_t time);
-	// A numbered message: the text key "$str_<n>".
-	void AddMessage(int32_t message, const zoxColor& colour, int32_t time);
+	struct message_s {
+		zoxStr text;
+		int32_t holdTime = 0;
+		int32_t state = STATE_EMPTY;
+		float scale = 1.0f;
+		float alpha = 0.0f;
+		bool bFitted = false;
+		float height = 0.0f;
+		zoxColor color = zoxColor(0, 0, 0, 255);
+	};
 
-	int32_t LineCount() const { return m_iCount < LINE_COUNT ? m_iCount : LINE_COUNT; }
-	// 0 is the oldest line still held.
-	const line_s& Line(int32_t index) const;
-	// Every message ever added.
-	int32_t MessageCount() const { return m_iCount; }
-	void Clear() { m_iCount = 0; }
+	explicit zoxMorvaneHudTopMsg(zoxPlayer* player);
+	~zoxMorvaneHudTopMsg() override;
 
-private:
-	line_s m_lines[LINE_COUNT];
-	int32_t m_iCount = 0;
+	void Update() override;
+	void Draw() override;
+
+	// Translated from UTF-8 ("$" keys become their text); null or empty does nothing.
+	void AddMessage(const char* text, const zoxColor& color, int32_t holdTime);
+	// The string-table text of that id.
+	void AddMessage(int32_t stringId, const zoxColor& color, int32_t holdTime);
+	// Rewrites one slot with untranslated text; a slot above 3 or one still
+	// appearing is left alone; a holding slot keeps holding.
+	void SetMessage(const char* text, uint32_t slot, const zoxColor& color, int32_t holdTime);
+
+	const message_s& Message(uint32_t slot) const { return m_messages[slot]; }
+	uint32_t CurrentSlot() const { return m_dwCurrentMsg; }
+
+	zoxFont* m_font = nullptr;
+	zoxPlayer* m_pPlayer = nullptr;
+	message_s m_messages[MAXMESSAGES];
+	uint32_t m_dwCurrentMsg = 0;
 };

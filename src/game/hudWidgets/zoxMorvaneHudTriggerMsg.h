@@ -1,31 +1,37 @@
 #pragma once
 /*
   zoxMorvaneHudTriggerMsg: a player's lower message box, where the level's
-  text messages show for a fixed time. Until the HUD draws its widgets this
-  keeps the last message it was given (already in the fonts' 8-bit text,
-  placeholders filled) and counts the messages, so the level's messages
-  reach it exactly as they will be shown.
-
-  A player points at its widget (null while it has none).
+  text messages show for 480 ticks, centred at (320, 360) in cyan, fitted
+  into the box (10, 360)-(630, 480). A new message restarts the count. Font
+  "hudfont".
 
   Threads: game thread.
 */
 #include "framework/zoxStr.h"
+#include "game/zoxHud.h"
 
 #include <cstdint>
 
-class zoxMorvaneHudTriggerMsg {
+class zoxFont;
+class zoxPlayer;
+
+class zoxMorvaneHudTriggerMsg : public zoxHudWidget {
 public:
-	void SetMessage(const char* text) {
-		m_message = text ? text : "";
-		m_iCount += 1;
-	}
+	static constexpr uint32_t SHOW_TICKS = 480;
+
+	explicit zoxMorvaneHudTriggerMsg(zoxPlayer* player);
+	~zoxMorvaneHudTriggerMsg() override;
+
+	void Update() override;
+	void Draw() override;
+	// The text is already in the fonts' character set with its "$" keys filled in.
+	void SetMessage(const char* text);
 
 	const zoxStr& Message() const { return m_message; }
-	// Every message ever set.
-	int32_t MessageCount() const { return m_iCount; }
+	uint32_t TicksLeft() const { return m_ticksLeft; }
 
-private:
+	zoxPlayer* m_pPlayer = nullptr;
 	zoxStr m_message;
-	int32_t m_iCount = 0;
+	uint32_t m_ticksLeft = 0;
+	zoxFont* m_font = nullptr;
 };

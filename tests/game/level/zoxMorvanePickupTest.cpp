@@ -291,7 +291,9 @@ protected:
 
 	std::string LastMessage(int32_t id) const {
 		const zoxMorvaneHudTopMsg& widget = topMessages[id];
-		return widget.LineCount() ? widget.Line(widget.LineCount() - 1).text.c_str() : "";
+		const auto& last = widget.Message((widget.CurrentSlot() + zoxMorvaneHudTopMsg::MAXMESSAGES - 1) %
+			zoxMorvaneHudTopMsg::MAXMESSAGES);
+		return last.state != zoxMorvaneHudTopMsg::STATE_EMPTY ? last.text.c_str() : "";
 	}
 
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
@@ -303,7 +305,7 @@ protected:
 	ScopedBikeSkins skins;
 	RecordingAudioDevice device;
 	zoxMorvaneLevel level;
-	zoxMorvaneHudTopMsg topMessages[2];
+	zoxMorvaneHudTopMsg topMessages[2] = {zoxMorvaneHudTopMsg(game.GetPlayer(0)), zoxMorvaneHudTopMsg(game.GetPlayer(1))};
 	std::vector<zoxRefCountPtr<zoxMorvaneObject>> objects;
 };
 
@@ -316,15 +318,15 @@ TEST_F(PickupTest, AShieldIsTakenByABikeFlyingOntoIt) {
 	bike->m_fShield = 50.0f;
 	Tick();
 	EXPECT_EQ(Counter(0, SHIELD), 0u) << "out of reach";
-	EXPECT_EQ(topMessages[0].MessageCount(), 0);
+	EXPECT_EQ(static_cast<int32_t>(topMessages[0].CurrentSlot()), 0);
 
 	Move(bike, ROOM_CENTRE - zoxVec3(40.0f, 0.0f, 0.0f));
 	Tick();
 	EXPECT_EQ(Counter(0, SHIELD), 1u);
 	EXPECT_FLOAT_EQ(bike->m_fShield, 75.0f) << "the definition's 25";
 	EXPECT_EQ(LastMessage(0), "Shield");
-	EXPECT_EQ(topMessages[0].Line(0).colour, zoxColor(0, 255, 0, 255));
-	EXPECT_EQ(topMessages[0].Line(0).time, 300);
+	EXPECT_EQ(topMessages[0].Message(0).color, zoxColor(0, 255, 0, 255));
+	EXPECT_EQ(topMessages[0].Message(0).holdTime, 300);
 	EXPECT_EQ(Played("general.wav"), 1) << "the taking bike's sound (999 when the definition names none)";
 	EXPECT_EQ(Played("announce.wav"), 1) << "the announcement, messageSfx";
 	EXPECT_TRUE(shield->m_bUsed);
@@ -509,7 +511,7 @@ TEST_F(PickupTest, ARefusalIsToldOncePerContact) {
 	zoxPuppet* bike = Bike(0, ROOM_CENTRE);
 	Tick(5);
 	EXPECT_FALSE(shield->m_bTaken) << "a bike at full shield refuses it";
-	EXPECT_EQ(topMessages[0].MessageCount(), 1);
+	EXPECT_EQ(static_cast<int32_t>(topMessages[0].CurrentSlot()), 1);
 	EXPECT_EQ(LastMessage(0), "no room for Shield");
 	EXPECT_EQ(Played("refuse.wav"), 1);
 
@@ -517,15 +519,15 @@ TEST_F(PickupTest, ARefusalIsToldOncePerContact) {
 	Move(bike, ROOM_CENTRE - zoxVec3(140.0f, 0.0f, 0.0f));
 	Tick(2);
 	EXPECT_TRUE(shield->m_bRejected[0]);
-	EXPECT_EQ(topMessages[0].MessageCount(), 1);
+	EXPECT_EQ(static_cast<int32_t>(topMessages[0].CurrentSlot()), 1);
 
 	Move(bike, ROOM_CORNER);
 	Tick(2);
 	EXPECT_FALSE(shield->m_bRejected[0]) << "left the pickup";
-	EXPECT_EQ(topMessages[0].MessageCount(), 1);
+	EXPECT_EQ(static_cast<int32_t>(topMessages[0].CurrentSlot()), 1);
 	Move(bike, ROOM_CENTRE);
 	Tick(3);
-	EXPECT_EQ(topMessages[0].MessageCount(), 2) << "told again after coming back";
+	EXPECT_EQ(static_cast<int32_t>(topMessages[0].CurrentSlot()), 2) << "told again after coming back";
 	EXPECT_EQ(Played("refuse.wav"), 2);
 	EXPECT_EQ(Counter(0, SHIELD), 0u);
 }
@@ -640,11 +642,11 @@ TEST_F(PickupTest, EveryKindGivesOrRefuses) {
 		EXPECT_EQ(pickup->m_bTaken, c.taken);
 		EXPECT_EQ(Counter(0, c.number), c.taken ? 1u : 0u);
 		EXPECT_TRUE(c.given(player, *bike));
-		EXPECT_NE(topMessages[0].MessageCount(), 0);
 		// The flag kinds tell their own texts before the taking's.
 		bool told = false;
-		for (int32_t line = 0; line < topMessages[0].LineCount(); ++line) {
-			told |= std::string(topMessages[0].Line(line).text.c_str()) == c.message;
+		for (uint32_t slot = 0; slot < zoxMorvaneHudTopMsg::MAXMESSAGES; ++slot) {
+			const auto& message = topMessages[0].Message(slot);
+			told |= message.state != zoxMorvaneHudTopMsg::STATE_EMPTY && std::string(message.text.c_str()) == c.message;
 		}
 		EXPECT_TRUE(told) << "last: " << LastMessage(0);
 		Tick(3);
@@ -656,7 +658,7 @@ TEST_F(PickupTest, EveryKindGivesOrRefuses) {
 			pickup->Remove();
 		}
 		Tick();
-		topMessages[0].Clear();
+		topMessages[0] = zoxMorvaneHudTopMsg(topMessages[0].m_pPlayer);
 		player.m_team = -1;
 		player.m_primaryWeapons.Empty();
 		player.m_secondaryWeapons.Empty();
@@ -692,15 +694,15 @@ TEST_F(PickupTest, TheOwnTeamFlagIsRefusedOncePerContact) {
 	zoxMorvanePickup* flag = Spawn(RED_FLAG);
 	zoxPuppet* bike = Bike(0, ROOM_CENTRE);
 	Tick(4);
-	EXPECT_EQ(topMessages[0].MessageCount(), 1);
+	EXPECT_EQ(static_cast<int32_t>(topMessages[0].CurrentSlot()), 1);
 	Move(bike, ROOM_CENTRE - zoxVec3(140.0f, 0.0f, 0.0f));
 	Tick(2);
 	Move(bike, ROOM_CORNER);
 	Tick(2);
-	EXPECT_EQ(topMessages[0].MessageCount(), 1);
+	EXPECT_EQ(static_cast<int32_t>(topMessages[0].CurrentSlot()), 1);
 	Move(bike, ROOM_CENTRE);
 	Tick(2);
-	EXPECT_EQ(topMessages[0].MessageCount(), 2);
+	EXPECT_EQ(static_cast<int32_t>(topMessages[0].CurrentSlot()), 2);
 	EXPECT_FALSE(flag->m_bTaken);
 }
 

@@ -171,7 +171,7 @@ protected:
 	}
 
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
-	zoxMorvaneHudTopMsg topMessages;
+	zoxMorvaneHudTopMsg topMessages{game.GetPlayer(0)};
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness levels;
 	ConsolePrintRecorder printed;
@@ -225,18 +225,18 @@ TEST_F(RestartPointTest, APointActivatesWithinReachOnEveryAxis) {
 		SCOPED_TRACE(c.label);
 		status.Reset();
 		status.SetCurrentCheckpoint(0);
-		topMessages.Clear();
+		topMessages = zoxMorvaneHudTopMsg(topMessages.m_pPlayer);
 		const size_t before = Activations();
 		status.UpdateCheckpoint(player, Loaded(1)->origin + c.offset, 1);
 		EXPECT_EQ(status.current, c.activates ? Loaded(1) : Loaded(0));
 		EXPECT_EQ(status.previous, c.activates ? Loaded(0) : nullptr);
 		EXPECT_EQ(Activations() - before, c.activates ? 1u : 0u);
-		ASSERT_EQ(topMessages.MessageCount(), c.activates ? 1 : 0);
+		ASSERT_EQ(static_cast<int32_t>(topMessages.CurrentSlot()), c.activates ? 1 : 0);
 		if (c.activates) {
 			// No translation loaded here: the key itself shows.
-			EXPECT_STREQ(topMessages.Line(0).text.c_str(), "$RESTART_ACTIVATED");
-			EXPECT_EQ(topMessages.Line(0).colour, zoxColor::green);
-			EXPECT_EQ(topMessages.Line(0).time, 300);
+			EXPECT_STREQ(topMessages.Message(0).text.c_str(), "$RESTART_ACTIVATED");
+			EXPECT_EQ(topMessages.Message(0).color, zoxColor::green);
+			EXPECT_EQ(topMessages.Message(0).holdTime, 300);
 		}
 	}
 }
@@ -255,7 +255,7 @@ TEST_F(RestartPointTest, OnlyTheFirstPointOfAGroupActivatesAndOnlyFromAnotherGro
 	status.UpdateCheckpoint(player, Loaded(0)->origin, 0);
 	EXPECT_EQ(status.current, Loaded(0));
 	EXPECT_EQ(status.previous, Loaded(1));
-	EXPECT_EQ(topMessages.MessageCount(), 2);
+	EXPECT_EQ(static_cast<int32_t>(topMessages.CurrentSlot()), 2);
 }
 
 TEST_F(RestartPointTest, SetCurrentCheckpointBeyondTheCountChangesNothing) {
@@ -282,7 +282,7 @@ TEST_F(RestartPointTest, OutsideSinglePlayerOnlyResetActs) {
 	status.SendPlayerToCheckpoint(player);
 	EXPECT_EQ(status.current, Loaded(0));
 	EXPECT_EQ(bike->m_vOrigin, zoxVec3(1, 2, 3));
-	EXPECT_EQ(topMessages.MessageCount(), 0);
+	EXPECT_EQ(static_cast<int32_t>(topMessages.CurrentSlot()), 0);
 	status.Reset();
 	EXPECT_EQ(status.current, nullptr);
 	EXPECT_EQ(status.previous, nullptr);

@@ -362,7 +362,8 @@ protected:
 	MemoryPakFile pak;
 	ConsolePrintRecorder printed;
 	zoxMorvaneTextMgr manager;
-	zoxMorvaneHudTriggerMsg boxes[2];
+	zoxMorvaneHudTriggerMsg boxes[2] = {zoxMorvaneHudTriggerMsg(game.GetPlayer(0)),
+		zoxMorvaneHudTriggerMsg(game.GetPlayer(1))};
 	zoxRefCountPtr<zoxPuppet> bikes[2];
 	zoxStr saved;
 };
@@ -371,7 +372,7 @@ TEST_F(TextMessages, AShownMessageReachesEveryPlayerTheConsoleAndPlaysItsSound) 
 	manager.TriggerTextMsg(1);
 	for (const zoxMorvaneHudTriggerMsg& box : boxes) {
 		EXPECT_STREQ(box.Message().c_str(), "One");
-		EXPECT_EQ(box.MessageCount(), 1);
+		EXPECT_EQ(box.TicksLeft(), zoxMorvaneHudTriggerMsg::SHOW_TICKS);
 	}
 	EXPECT_EQ(GreenLines(), std::vector<std::string>{"One\n"});
 	EXPECT_EQ(Sounds(), 1u) << "the game's sound table has no type 39 here: asking for it says so";
@@ -398,18 +399,28 @@ TEST_F(TextMessages, APlayerWithoutABikeOrOutOfPlayOrWithoutABoxIsLeftOut) {
 		EXPECT_STREQ(boxes[0].Message().c_str(), "Two") << c.label;
 		EXPECT_STREQ(boxes[1].Message().c_str(), "") << c.label;
 		EXPECT_EQ(GreenLines(), std::vector<std::string>{"Two\n"}) << c.label << ": the console still shows it";
-		boxes[0] = zoxMorvaneHudTriggerMsg();
-		boxes[1] = zoxMorvaneHudTriggerMsg();
+		boxes[0] = zoxMorvaneHudTriggerMsg(game.GetPlayer(0));
+		boxes[1] = zoxMorvaneHudTriggerMsg(game.GetPlayer(1));
 	}
 }
 
 TEST_F(TextMessages, OnceOnlyShowsOnceARepeatedMessageKeepsOnePlaceAndUnlistedOnesNeverShow) {
+	// A tick between the requests tells a shown message (its count starts
+	// again) from one left out (its count runs on).
+	constexpr uint32_t SHOWN = zoxMorvaneHudTriggerMsg::SHOW_TICKS;
 	manager.TriggerTextMsg(0);
+	EXPECT_EQ(boxes[0].TicksLeft(), SHOWN);
+	boxes[0].Update();
 	manager.TriggerTextMsg(0);
+	EXPECT_EQ(boxes[0].TicksLeft(), SHOWN - 1) << "once only: not shown again";
 	manager.TriggerTextMsg(2);
+	EXPECT_EQ(boxes[0].TicksLeft(), SHOWN);
+	boxes[0].Update();
 	manager.TriggerTextMsg(2);
+	EXPECT_EQ(boxes[0].TicksLeft(), SHOWN) << "shown again";
+	boxes[0].Update();
 	manager.TriggerTextMsg(4);  // no MSG record
-	EXPECT_EQ(boxes[0].MessageCount(), 3);
+	EXPECT_EQ(boxes[0].TicksLeft(), SHOWN - 1);
 	EXPECT_EQ(GreenLines(), (std::vector<std::string>{"Zero\n", "Two\n", "Two\n"}));
 	EXPECT_EQ(Sounds(), 3u);
 	EXPECT_TRUE(manager.m_msgInfo[0].bShown);
@@ -470,12 +481,13 @@ TEST_F(TextMessages, KeyPlaceholdersShowTheKeyboardBindings) {
 TEST_F(TextMessages, BrowsingShowsTheMessagesAgainInTheOrderFirstShown) {
 	manager.LastTextMsg();
 	manager.NextTextMsg();
-	EXPECT_EQ(boxes[0].MessageCount(), 0) << "nothing shown yet: nothing to browse";
+	EXPECT_EQ(boxes[0].TicksLeft(), 0u) << "nothing shown yet: nothing to browse";
 	manager.TriggerTextMsg(2);
 	printed.clear();
+	boxes[0].Update();
 	manager.LastTextMsg();
 	EXPECT_STREQ(boxes[0].Message().c_str(), "Two") << "index 0 wraps to 0";
-	EXPECT_EQ(boxes[0].MessageCount(), 2);
+	EXPECT_EQ(boxes[0].TicksLeft(), zoxMorvaneHudTriggerMsg::SHOW_TICKS) << "shown again";
 	EXPECT_TRUE(GreenLines().empty()) << "browsing shows no console line";
 	EXPECT_EQ(Sounds(), 1u);
 	manager.TriggerTextMsg(1);
@@ -554,7 +566,7 @@ TEST_F(LevelTexts, TheMissionCommandsPrintTheLevelsTextsAndItsMessagesReachThePl
 	zoxPlayer* player = game.GetClientPlayer(0);
 	ASSERT_NE(player, nullptr);
 	ASSERT_TRUE(player->m_pActor) << "the level gave the player its bike";
-	zoxMorvaneHudTriggerMsg box;
+	zoxMorvaneHudTriggerMsg box(player);
 	player->m_pTriggerMsg = &box;
 	level->m_cTextMgr.TriggerTextMsg(1);
 	EXPECT_STREQ(box.Message().c_str(), "Again");

@@ -1,0 +1,251 @@
+// The HUD of four split-screen players (each with its common widgets: the
+// reticle, the gauges, the weapon names, the numbers, three top messages
+// and a level message) drawn by the HUD service, against the same strings
+// and quads drawn straight onto the device: the same viewports, texts and
+// pictures, without widgets, canvas or render commands between. Both on a
+// real OpenGL device in a 640 x 480 window, with the build's own fonts and
+// pictures. Each reports draw calls per view and heap allocations per
+// frame; the HUD's run reports time_vs_direct (goal: at most 2). Needs a
+// display (make bench under xvfb-run); without one the benchmarks skip.
+#include "BenchDevice.h"
+#include "game/hudWidgets/zoxMorvaneCommonHudWidgets.h"
+#include "game/zoxGameInstance.h"
+#include "game/zoxHud.h"
+#include "game/zoxHudCanvas.h"
+#include "game/zoxPlayer.h"
+#include "game/zoxPuppet.h"
+#include "renderer/zoxBatchedVertices.h"
+#include "renderer/zoxFont.h"
+#include "renderer/zoxRender.h"
+#include "renderer/zoxRenderScreen.h"
+#include "renderer/zoxTextureRenderResource.h"
+#include "rhi/zoxRHI.h"
+#include "rhi/zoxRHIShaderManager.h"
+#include "rhi/zoxRHIState.h"
+#include "rhi/opengl/zoxRHIStateGL.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int WIDTH = 640;
+constexpr int HEIGHT = 480;
+constexpr int PLAYERS = 4;
+
+// Every step the widgets asked for, kept once, to be drawn straight.
+class StepRecorder final : public zoxHudCanvas {
+public:
+	struct step_s {
+		int kind = 0;  // 0 view, 1 blend, 2 texture, 3 quad, 4 text, 5 shadowed text
+		int32_t rect[4] = {};
+		zoxTextureRenderResource* texture = nullptr;
+		zoxFont* font = nullptr;
+		std::string text;
+		float x = 0, y = 0, w = 0, h = 0, scale = 1;
+		bool centre = false;
+		zoxColor colour;
+		vertex_s quad[4];
+		int32_t blend[2] = {};
+	};
+	void BeginView(int32_t x, int32_t y, int32_t w, int32_t h, int32_t windowHeight) override {
+		step_s step;
+		step.kind = 0;
+		step.rect[0] = x;
+		step.rect[1] = windowHeight - y - h;
+		step.rect[2] = w;
+		step.rect[3] = h;
+		steps.push_back(step);
+	}
+	void EndViews(int32_t, int32_t) override {}
+	void SetOrtho() override {}
+	void SetBlend(int32_t source, int32_t destination) override {
+		step_s step;
+		step.kind = 1;
+		step.blend[0] = source;
+		step.blend[1] = destination;
+		steps.push_back(step);
+	}
+	void Texture(zoxTextureRenderResource* texture, float x, float y, float w, float h, const zoxColor& colour) override {
+		step_s step;
+		step.kind = 2;
+		step.texture = texture;
+		step.x = x;
+		step.y = y;
+		step.w = w;
+		step.h = h;
+		step.colour = colour;
+		steps.push_back(step);
+	}
+	void Quad(zoxTextureRenderResource* texture, const vertex_s (&vertices)[4]) override {
+		step_s step;
+		step.kind = 3;
+		step.texture = texture;
+		for (int i = 0; i < 4; ++i) {
+			step.quad[i] = vertices[i];
+		}
+		steps.push_back(step);
+	}
+	void Text(zoxFont* font, const char* text, float x, float y, float scale, bool centre, const zoxColor& top,
+		const zoxColor&) override {
+		step_s step;
+		step.kind = 4;
+		step.font = font;
+		step.text = text;
+		step.x = x;
+		step.y = y;
+		step.scale = scale;
+		step.centre = centre;
+		step.colour = top;
+		steps.push_back(step);
+	}
+	void ShadowedText(zoxFont* font, const char* text, float x, float y, float scale, bool centre, float, float,
+		const zoxColor& top, const zoxColor& bottom) override {
+		Text(font, text, x, y, scale, centre, top, bottom);
+		steps.back().kind = 5;
+	}
+	void Flash(const zoxColor&) override {}
+
+	std::vector<step_s> steps;
+};
+
+StepRecorder s_recorded;
+
+// Four players with bikes and their HUDs, on the shared device; set up once.
+bool HudReady() {
+	static const bool ready = [] {
+		benchDevice_t& device = benchDevice_t::Open(WIDTH, HEIGHT);
+		if (!device.ReadyAt(WIDTH, HEIGHT)) {
+			return false;
+		}
+		const std::filesystem::path generated(ZOX_GENERATED_DIR);
+		for (const char* name : {"fonts/hudfont.zfont", "fonts/smallnum.zfont", "gfx/fonts/hudfont.png",
+				 "gfx/fonts/smallnum.png", "gfx/hud_crosshair_large.png", "gfx/hud_crosshair_simple.png",
+				 "gfx/hud_crosshair_bar.png", "gfx/hud_orbital.png", "gfx/hud_powercell.png"}) {
+			device.AddFile(generated / name, name);
+		}
+		zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+		for (int32_t local = 0; local < PLAYERS; ++local) {
+			game.SetLocalPlayerActive(local, true);
+			zoxPlayer* player = game.GetClientPlayer(local);
+			player->m_pPuppet = new zoxPuppet();
+			player->m_primaryWeapons.Add("Pulse laser");
+			player->m_secondaryWeapons.Add("Seeker missile");
+			player->m_secondaryCounts.Add(12);
+			player->m_iPowerLevel = 2;
+			player->m_iOrbitals = 2;
+			player->m_fNitro = 60.0f;
+			player->SetupCommonHudWidgets();
+			player->m_pTopMsg->AddMessage("Shield boost", zoxColor::green, 100000);
+			player->m_pTopMsg->AddMessage("Seeker missile x4", zoxColor::green, 100000);
+			player->m_pTopMsg->AddMessage("Restart point activated", zoxColor::green, 100000);
+			player->m_pTriggerMsg->SetMessage("The door to the reactor opens when both switches are down.");
+		}
+		zoxGame::cHud->Init();
+		for (int i = 0; i < 20; ++i) {
+			zoxGame::cHud->Update();
+		}
+		zoxHudCanvas::Install(&s_recorded);
+		zoxGame::cHud->Display();
+		zoxHudCanvas::Install(nullptr);
+		return true;
+	}();
+	return ready;
+}
+
+void DrawStraight() {
+	zoxRHIState* state = zoxRHI::cState;
+	for (const StepRecorder::step_s& step : s_recorded.steps) {
+		switch (step.kind) {
+		case 0:
+			state->SetViewport(step.rect[0], step.rect[1], step.rect[2], step.rect[3]);
+			zoxRender::cScreen->SetOrtho(false, 640.0f, 480.0f);
+			zoxRHI::cShaders->SetDefaultShaders();
+			state->SetBlend(true);
+			break;
+		case 1:
+			state->SetBlendFormula(static_cast<rhiSrcBlend_t>(step.blend[0]), static_cast<rhiDstBlend_t>(step.blend[1]),
+				RSB_ZERO, RDB_ZERO);
+			break;
+		case 2:
+			zoxRender::cScreen->DrawTexture(step.texture, step.x, step.y, step.colour, step.w, step.h);
+			break;
+		case 3: {
+			zoxBatchedVertices* batch = zoxRender::cVertexBatch;
+			batch->CheckReset();
+			for (const auto& v : step.quad) {
+				batch->AddVertex(v.x, v.y, 0.0f, v.u, v.v, v.colour);
+			}
+			batch->AddTriangle(0, 2, 1);
+			batch->AddTriangle(1, 2, 3);
+			step.texture->Bind();
+			batch->DrawElements();
+			break;
+		}
+		case 4:
+			step.font->DrawString(step.text.c_str(), step.x, step.y, step.scale, step.centre, step.colour);
+			break;
+		default:
+			step.font->DrawShadowedString(step.text.c_str(), step.x, step.y, step.scale, step.centre, 1.0f, 1.0f,
+				step.colour, step.colour);
+			break;
+		}
+	}
+	state->SetViewport(0, 0, WIDTH, HEIGHT);
+}
+
+uint64_t s_drawCalls = 0;
+double s_directSeconds = 0.0;
+
+void Frame(bool hud) {
+	zoxRHIState* state = zoxRHI::cState;
+	state->StartFrame();
+	state->ClearBuffer(zoxRHIState::BUFFER_ALL);
+	if (hud) {
+		zoxGame::cHud->Display();
+	} else {
+		DrawStraight();
+	}
+	state->EndFrame();
+	s_drawCalls += static_cast<uint64_t>(static_cast<zoxRHIStateGL*>(state)->DrawCallsThisFrame());
+	zoxRender::FinishFrameAndSwapBuffers();
+}
+
+void RunFrames(benchmark::State& state, bool hud) {
+	if (!HudReady()) {
+		state.SkipWithError("no display with an OpenGL 3.2 core context at 640 x 480");
+		return;
+	}
+	for (int i = 0; i < 30; ++i) {
+		Frame(hud);
+	}
+	const uint64_t drawsBefore = s_drawCalls;
+	const auto start = std::chrono::steady_clock::now();
+	for (auto _ : state) {
+		Frame(hud);
+	}
+	const double frames = static_cast<double>(state.iterations());
+	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
+	state.counters["draws_per_view"] = static_cast<double>(s_drawCalls - drawsBefore) / frames / PLAYERS;
+	if (!hud) {
+		s_directSeconds = seconds;
+	} else if (s_directSeconds > 0.0) {
+		state.counters["time_vs_direct"] = seconds / s_directSeconds;
+	}
+}
+
+void BM_HudDisplay_Direct(benchmark::State& state) {
+	RunFrames(state, false);
+}
+BENCHMARK(BM_HudDisplay_Direct)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+
+void BM_HudDisplay_FourViews(benchmark::State& state) {
+	RunFrames(state, true);
+}
+BENCHMARK(BM_HudDisplay_FourViews)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+
+}

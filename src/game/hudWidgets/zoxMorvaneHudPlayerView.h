@@ -1,0 +1,47 @@
+#pragma once
+/*
+  zoxMorvaneHudPlayerView: what the HUD widgets read of a player besides its
+  bike: the split-screen rectangle its view draws in, its current weapons
+  (name, ammunition and its maximum, heat and charge), its orbiting guns,
+  its power level and its bike's life state. Kept in one place so that the
+  widgets do not depend on how the player record stores them.
+
+  Until the weapons, orbitals and the player's own view rectangle exist in
+  full, zoxMorvaneHudPlayerViewLeast.cpp answers from what the player keeps
+  today: weapon names and ammunition pools, an orbital count, the local
+  client's share of the window.
+
+  Threads: game thread.
+*/
+#include <cstdint>
+
+class zoxPlayer;
+
+namespace zoxMorvaneHudPlayerView {
+
+struct weapon_s {
+	const char* name = "";
+	int32_t ammo = 0;
+	int32_t maxAmmo = 0;
+	float heat = 0.0f;
+	float charge = 0.0f;
+};
+
+// The player's rectangle in window pixels (origin top left) for a window of
+// windowWidth x windowHeight: its local client's split-screen cell, the whole
+// window for a player that is no local client (or none).
+void ViewRect(const zoxPlayer* player, int32_t windowWidth, int32_t windowHeight, int32_t& x, int32_t& y,
+	int32_t& width, int32_t& height);
+// False without a current weapon.
+bool CurrentPrimary(const zoxPlayer* player, weapon_s& weapon);
+bool CurrentSecondary(const zoxPlayer* player, weapon_s& weapon);
+int32_t OrbitalCount(const zoxPlayer* player);
+// Radians.
+float OrbitalAngle(const zoxPlayer* player, int32_t orbital);
+// 0-2.
+int32_t PowerLevel(const zoxPlayer* player);
+// The bike's life state: 0 alive, 3 dead and waiting for a button, 5 out of
+// lives; -1 without a bike.
+int32_t LifeState(const zoxPlayer* player);
+
+}

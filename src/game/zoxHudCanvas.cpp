@@ -1,0 +1,209 @@
+#include "game/zoxHudCanvas.h"
+
+#include "math/zoxMatrix.h"
+#include "renderer/zoxBatchedVertices.h"
+#include "renderer/zoxFont.h"
+#include "renderer/zoxRender.h"
+#include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRenderScreen.h"
+#include "renderer/zoxRenderUtils.h"
+#include "renderer/zoxRenderView.h"
+#include "renderer/zoxTextureRenderResource.h"
+#include "rhi/zoxRHI.h"
+#include "rhi/zoxRHIShaderManager.h"
+#include "rhi/zoxRHIState.h"
+
+#include <cstring>
+#include <optional>
+
+namespace {
+
+constexpr float HUD_WIDTH = static_cast<float>(zoxRenderScreen::SCREEN_WIDTH);
+constexpr float HUD_HEIGHT = static_cast<float>(zoxRenderScreen::SCREEN_HEIGHT);
+
+// The flash band as fractions of the viewport: the corners, then the inner
+// octagon, and the twelve triangles between them.
+constexpr float g_vHudFlashVertices[12][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f},
+	{0.5f, 0.4f}, {0.5f, 0.6f}, {0.4f, 0.4f}, {0.6f, 0.4f}, {0.3f, 0.5f}, {0.7f, 0.5f}, {0.4f, 0.6f},
+	{0.6f, 0.6f}};
+constexpr uint32_t g_vHudFlashIndices[12][3] = {{0, 1, 4}, {1, 7, 4}, {1, 9, 7}, {1, 2, 9}, {9, 2, 11},
+	{2, 5, 11}, {2, 3, 5}, {3, 10, 5}, {3, 8, 10}, {3, 0, 8}, {0, 6, 8}, {0, 4, 6}};
+
+// A copy of text that lives until the command has run: in the frame arena
+// while recording, the caller's own text when the step runs at once.
+const char* HoldText(const char* text) {
+	zoxRenderCommandList* commands = zoxRender::cCommands;
+	if (!commands || !commands->IsRecordingOnThisThread()) {
+		return text;
+	}
+	const size_t size = std::strlen(text) + 1;
+	char* copy = static_cast<char*>(commands->AllocateFromFrameData(size));
+	std::memcpy(copy, text, size);
+	return copy;
+}
+
+template <typename Closure>
+void Record(Closure&& closure) {
+	if (zoxRender::cCommands) {
+		zoxRender::cCommands->AddCommand(static_cast<Closure&&>(closure));
+	} else {
+		closure();
+	}
+}
+
+bool HasDevice() {
+	return zoxRHI::cState != nullptr;
+}
+
+class zoxHudCanvasRender final : public zoxHudCanvas {
+public:
+	void BeginView(int32_t x, int32_t y, int32_t width, int32_t height, int32_t windowHeight) override {
+		Record([x, y, width, height, windowHeight] {
+			if (!HasDevice()) {
+				return;
+			}
+			zoxRHI::cState->SetViewport(x, windowHeight - y - height, width, height);
+			zoxRender::cScreen->SetOrtho(false, HUD_WIDTH, HUD_HEIGHT);
+			if (zoxRHI::cShaders) {
+				zoxRHI::cShaders->SetDefaultShaders();
+			}
+			zoxRHI::cState->SetDepth(false);
+			zoxRHI::cState->SetBlend(true);
+			zoxRHI::cState->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_ZERO, RDB_ZERO);
+		});
+	}
+
+	void EndViews(int32_t windowWidth, int32_t windowHeight) override {
+		Record([windowWidth, windowHeight] {
+			if (HasDevice()) {
+				zoxRHI::cState->SetViewport(0, 0, windowWidth, windowHeight);
+			}
+		});
+	}
+
+	void SetOrtho() override {
+		Record([] {
+			if (HasDevice()) {
+				zoxRender::cScreen->SetOrtho(false, HUD_WIDTH, HUD_HEIGHT);
+			}
+		});
+	}
+
+	void SetBlend(int32_t source, int32_t destination) override {
+		Record([source, destination] {
+			if (HasDevice()) {
+				zoxRHI::cState->SetBlendFormula(static_cast<rhiSrcBlend_t>(source),
+					static_cast<rhiDstBlend_t>(destination), RSB_ZERO, RDB_ZERO);
+			}
+		});
+	}
+
+	void Texture(zoxTextureRenderResource* texture, float x, float y, float width, float height,
+		const zoxColor& colour) override {
+		if (!texture) {
+			return;
+		}
+		Record([held = zoxTexturePtr(texture), x, y, width, height, colour] {
+			if (HasDevice()) {
+				zoxRender::cScreen->DrawTexture(held.Get(), x, y, colour, width, height);
+			}
+		});
+	}
+
+	void Quad(zoxTextureRenderResource* texture, const vertex_s (&vertices)[4]) override {
+		if (!texture) {
+			return;
+		}
+		struct quad_s {
+			vertex_s v[4];
+		} quad;
+		for (int32_t i = 0; i < 4; ++i) {
+			quad.v[i] = vertices[i];
+		}
+		Record([held = zoxTexturePtr(texture), quad] {
+			if (!HasDevice()) {
+				return;
+			}
+			zoxBatchedVertices* batch = zoxRender::cVertexBatch;
+			batch->CheckReset();
+			for (const vertex_s& v : quad.v) {
+				batch->AddVertex(v.x, v.y, 0.0f, v.u, v.v, v.colour);
+			}
+			batch->AddTriangle(0, 2, 1);
+			batch->AddTriangle(1, 2, 3);
+			held->Bind();
+			batch->DrawElements();
+		});
+	}
+
+	void Text(zoxFont* font, const char* text, float x, float y, float scale, bool centre, const zoxColor& top,
+		const zoxColor& bottom) override {
+		if (!font || !font->loaded || !text || !*text) {
+			return;
+		}
+		Record([font, held = HoldText(text), x, y, scale, centre, top, bottom] {
+			if (HasDevice()) {
+				font->DrawString(held, x, y, scale, centre, top, bottom);
+			}
+		});
+	}
+
+	void ShadowedText(zoxFont* font, const char* text, float x, float y, float scale, bool centre, float shadowX,
+		float shadowY, const zoxColor& top, const zoxColor& bottom) override {
+		if (!font || !font->loaded || !text || !*text) {
+			return;
+		}
+		Record([font, held = HoldText(text), x, y, scale, centre, shadowX, shadowY, top, bottom] {
+			if (HasDevice()) {
+				font->DrawShadowedString(held, x, y, scale, centre, shadowX, shadowY, top, bottom);
+			}
+		});
+	}
+
+	void Flash(const zoxColor& colour) override {
+		Record([colour] {
+			if (!HasDevice()) {
+				return;
+			}
+			const zoxRHIState::viewportRect_t viewport = zoxRHI::cState->GetViewPortRect();
+			const float w = static_cast<float>(viewport.width);
+			const float h = static_cast<float>(viewport.height);
+			zoxRHI::cState->SetScissorRectState(false);
+			// Window pixels over the viewport, y downwards; both matrices come
+			// back when the step ends.
+			std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 0>> projection;
+			std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 64>> view;
+			if (zoxRenderView::g_cUniformBuffer.BufferPtr().IsValid()) {
+				zoxMatrix ortho;
+				ortho.SetOrtho(0.0f, w, h, 0.0f, -1.0f, 1.0f);
+				projection.emplace(ortho);
+				view.emplace(zoxMatrix());
+			}
+			zoxBatchedVertices* batch = zoxRender::cVertexBatch;
+			batch->CheckReset();
+			const zoxColor inner(colour.r, colour.g, colour.b, 0);
+			for (int32_t i = 0; i < 12; ++i) {
+				batch->AddVertex(g_vHudFlashVertices[i][0] * w, g_vHudFlashVertices[i][1] * h, 0.0f, 0.0f, 0.0f,
+					i < 4 ? colour : inner);
+			}
+			for (const auto& triangle : g_vHudFlashIndices) {
+				batch->AddTriangle(triangle[0], triangle[1], triangle[2]);
+			}
+			zoxRender::g_cWhiteTexture.Get()->Bind();
+			batch->DrawElements();
+		});
+	}
+};
+
+zoxHudCanvasRender s_renderCanvas;
+zoxHudCanvas* s_pCanvas = nullptr;
+
+}
+
+zoxHudCanvas& zoxHudCanvas::Current() {
+	return s_pCanvas ? *s_pCanvas : s_renderCanvas;
+}
+
+void zoxHudCanvas::Install(zoxHudCanvas* canvas) {
+	s_pCanvas = canvas;
+}

@@ -1,0 +1,62 @@
+#pragma once
+/*
+  zoxHudCanvas: what the HUD and its widgets draw with. Every call is one
+  drawing step in the current view's 640 x 480 HUD space; the renderer's
+  canvas records each as its own render command holding copies of its
+  values (the text in the frame arena, counted texture references), or runs
+  it at once where render commands are not recorded. Tests and benchmarks
+  install a canvas of their own to see or count the steps.
+
+  - BeginView: the device viewport over the view rectangle (window pixels,
+    origin top left; the device counts y from the bottom), the aspect-keeping
+    640 x 480 projection and the default shaders, as one step.
+  - EndViews: the device viewport back to the whole window.
+  - Quad: four vertices drawn as the triangles (0, 2, 1) and (1, 2, 3).
+  - Flash: the hit-flash band over the whole current viewport (see
+    zoxMorvaneHudFlash), corners in colour, inner octagon transparent.
+  - A null font or texture draws nothing (a missing picture is the texture
+    manager's fallback, never null).
+
+  Threads: game thread.
+*/
+#include "math/zoxColor.h"
+
+#include <cstdint>
+
+class zoxFont;
+class zoxTextureRenderResource;
+
+class zoxHudCanvas {
+public:
+	struct vertex_s {
+		float x = 0.0f;
+		float y = 0.0f;
+		float u = 0.0f;
+		float v = 0.0f;
+		zoxColor colour;
+	};
+
+	virtual void BeginView(int32_t x, int32_t y, int32_t width, int32_t height, int32_t windowHeight) = 0;
+	virtual void EndViews(int32_t windowWidth, int32_t windowHeight) = 0;
+	// The aspect-keeping 640 x 480 projection again.
+	virtual void SetOrtho() = 0;
+	// RHI blend factors (source, destination).
+	virtual void SetBlend(int32_t source, int32_t destination) = 0;
+	virtual void Texture(zoxTextureRenderResource* texture, float x, float y, float width, float height,
+		const zoxColor& colour) = 0;
+	virtual void Quad(zoxTextureRenderResource* texture, const vertex_s (&vertices)[4]) = 0;
+	virtual void Text(zoxFont* font, const char* text, float x, float y, float scale, bool centre,
+		const zoxColor& top, const zoxColor& bottom) = 0;
+	// Black shadow with the top colour's alpha.
+	virtual void ShadowedText(zoxFont* font, const char* text, float x, float y, float scale, bool centre,
+		float shadowX, float shadowY, const zoxColor& top, const zoxColor& bottom) = 0;
+	virtual void Flash(const zoxColor& colour) = 0;
+
+	// The canvas in use: the renderer's unless one is installed.
+	static zoxHudCanvas& Current();
+	// Null puts the renderer's back.
+	static void Install(zoxHudCanvas* canvas);
+
+protected:
+	~zoxHudCanvas() = default;
+};
