@@ -132,13 +132,16 @@ bool HudReady() {
 		for (int32_t local = 0; local < PLAYERS; ++local) {
 			game.SetLocalPlayerActive(local, true);
 			zoxPlayer* player = game.GetClientPlayer(local);
-			player->m_pPuppet = new zoxPuppet();
+			player->m_pActor = new zoxPuppet();
 			player->m_primaryWeapons.Add("Pulse laser");
 			player->m_secondaryWeapons.Add("Seeker missile");
 			player->m_secondaryCounts.Add(12);
-			player->m_iPowerLevel = 2;
-			player->m_iOrbitals = 2;
-			player->m_fNitro = 60.0f;
+			player->m_powerLevel = 2;
+			player->m_cOrbitals.Empty();
+			for (int32_t i = 0; i < 2; ++i) {
+				player->m_cOrbitals.Add(zoxMorvaneOrbitalWeapon());
+			}
+			player->m_nitro = 60.0f;
 			player->SetupCommonHudWidgets();
 			player->m_pTopMsg->AddMessage("Shield boost", zoxColor::green, 100000);
 			player->m_pTopMsg->AddMessage("Seeker missile x4", zoxColor::green, 100000);

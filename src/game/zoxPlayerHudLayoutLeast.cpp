@@ -56,7 +56,7 @@ zoxHudWidgetPtr MakeBar(const char* label, const float* value, float maximum, fl
 void zoxPlayer::SetupCommonHudWidgets() {
 	zoxGameLocal* game = zoxGame::cLocal;
 	const int32_t view = game ? game->GetLocalClientIDFromPlayer(this) : -1;
-	zoxPuppet* bike = m_pPuppet.Get();
+	zoxPuppet* bike = m_pActor.Get();
 	if (view < 0 || !bike) {
 		return;
 	}
@@ -83,13 +83,14 @@ void zoxPlayer::SetupCommonHudWidgets() {
 	zoxHud::AddWidget(view, zoxHudWidgetPtr(new statusInt_t(this, "$HULL_FULL", statusInt_t::LABEL_FIRST, 0.0f, 436.0f,
 		64.0f, &numbers->m_hudHull, 2)));
 
-	zoxHud::AddWidget(view, MakeBar("NITRO", &m_fNitro, NITRO_FULL, 260.0f, 452.0f, false, zoxColor::green,
+	zoxHud::AddWidget(view, MakeBar("NITRO", &m_nitro, NITRO_FULL, 260.0f, 452.0f, false, zoxColor::green,
 		&bike->m_dwShipFlags, GOLDEN_POWER_CELL_FLAG, 7));
 	zoxHud::AddWidget(view, zoxHudWidgetPtr(new zoxMorvanePrimaryWeaponDisplay(this, 64.0f, 418.0f, false, 0.0f, true, 5)));
 	zoxHud::AddWidget(view, zoxHudWidgetPtr(new zoxMorvaneSecondaryWeaponDisplay(this, 576.0f, 418.0f, false, 0.0f, true, 5)));
 	zoxHud::AddWidget(view, zoxHudWidgetPtr(new zoxMorvanePrimaryWeaponDisplay(this, 560.0f, 426.0f, true, 88.0f, false, 2)));
 	zoxHud::AddWidget(view, zoxHudWidgetPtr(new zoxMorvaneSecondaryWeaponDisplay(this, 560.0f, 436.0f, true, 88.0f, false, 2)));
-	zoxHud::AddWidget(view, zoxHudWidgetPtr(new statusInt_t(this, "$POWER", statusInt_t::LABEL_FIRST, 560.0f, 406.0f,
-		86.0f, &m_iPowerLevel, 2)));
+	using statusByte_t = zoxMorvaneHudSimpleStatus<uint8_t>;
+	zoxHud::AddWidget(view, zoxHudWidgetPtr(new statusByte_t(this, "$POWER", statusByte_t::LABEL_FIRST, 560.0f, 406.0f,
+		86.0f, &m_powerLevel, 2)));
 	zoxHud::AddWidget(view, zoxHudWidgetPtr(new zoxMorvaneHudReticle(this)));
 }

@@ -365,8 +365,8 @@ TEST_F(HudLocal, ALocalPlayerGetsItsCommonWidgetsAndLosesItsPointersWithThem) {
 	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
 	zoxPlayer* local = game.GetClientPlayer(1);
 	zoxPlayer* remote = game.GetPlayer(5);
-	local->m_pPuppet = bike.Get();
-	remote->m_pPuppet = bike.Get();
+	local->m_pActor = bike.Get();
+	remote->m_pActor = bike.Get();
 	remote->SetupCommonHudWidgets();
 	for (int32_t view = 0; view < zoxHud::VIEW_COUNT; ++view) {
 		EXPECT_EQ(zoxGame::cHud->GetViewHud(view).m_widgets.Length(), 0u) << "no local client, no widgets";
@@ -392,8 +392,8 @@ TEST_F(HudLocal, ALocalPlayerGetsItsCommonWidgetsAndLosesItsPointersWithThem) {
 	zoxGame::cHud->Reset();
 	EXPECT_EQ(local->m_pTopMsg, nullptr) << "the widget took its pointer with it";
 	EXPECT_EQ(local->m_pTriggerMsg, nullptr);
-	local->m_pPuppet = nullptr;
-	remote->m_pPuppet = nullptr;
+	local->m_pActor = nullptr;
+	remote->m_pActor = nullptr;
 }
 
 TEST_F(HudLocal, AWarmedUpTickAndFrameAllocateNothing) {
@@ -413,7 +413,7 @@ TEST_F(HudLocal, AWarmedUpTickAndFrameAllocateNothing) {
 		zoxRefCountPtr<zoxPuppet>(new zoxPuppet())};
 	for (int32_t local = 0; local < 2; ++local) {
 		zoxPlayer* player = game.GetClientPlayer(local);
-		player->m_pPuppet = bikes[local].Get();
+		player->m_pActor = bikes[local].Get();
 		player->m_primaryWeapons.Add("Blaster");
 		player->m_secondaryWeapons.Add("Seeker");
 		player->m_secondaryCounts.Add(3);
@@ -437,7 +437,7 @@ TEST_F(HudLocal, AWarmedUpTickAndFrameAllocateNothing) {
 	zoxGame::cHud->Reset();
 	for (int32_t local = 0; local < 2; ++local) {
 		zoxPlayer* player = game.GetClientPlayer(local);
-		player->m_pPuppet = nullptr;
+		player->m_pActor = nullptr;
 		player->m_primaryWeapons.Empty();
 		player->m_secondaryWeapons.Empty();
 		player->m_secondaryCounts.Empty();

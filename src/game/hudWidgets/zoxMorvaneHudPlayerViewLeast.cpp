@@ -124,7 +124,7 @@ bool zoxMorvaneHudPlayerView::CurrentSecondary(const zoxPlayer* player, weapon_s
 }
 
 int32_t zoxMorvaneHudPlayerView::OrbitalCount(const zoxPlayer* player) {
-	return player ? player->m_iOrbitals : 0;
+	return player ? static_cast<int32_t>(player->m_cOrbitals.Length()) : 0;
 }
 
 float zoxMorvaneHudPlayerView::OrbitalAngle(const zoxPlayer* player, int32_t orbital) {
@@ -137,12 +137,12 @@ float zoxMorvaneHudPlayerView::OrbitalAngle(const zoxPlayer* player, int32_t orb
 }
 
 int32_t zoxMorvaneHudPlayerView::PowerLevel(const zoxPlayer* player) {
-	return player ? player->m_iPowerLevel : 0;
+	return player ? player->m_powerLevel : 0;
 }
 
 int32_t zoxMorvaneHudPlayerView::LifeState(const zoxPlayer* player) {
-	if (!player || !player->m_pPuppet.IsValid()) {
+	if (!player || !player->m_pActor.IsValid()) {
 		return -1;
 	}
-	return player->m_pPuppet->m_iDeathState;
+	return player->m_pActor->m_deathState;
 }

@@ -96,7 +96,7 @@ void zoxMorvaneHudReticle::Draw() {
 	}
 	zoxHudCanvas& canvas = zoxHudCanvas::Current();
 	canvas.SetBlend(RSB_SRC_ALPHA, RDB_ONE);
-	if ((m_pPlayer->m_pPuppet->m_dwStateFlags & STATE_REAR_VIEW) == 0) {
+	if ((m_pPlayer->m_pActor->m_stateFlags & STATE_REAR_VIEW) == 0) {
 		DrawPrimaryAmmoBar();
 		DrawSecondaryGauge();
 		DrawCrosshair();

@@ -63,12 +63,12 @@ protected:
 		bike = new zoxPuppet();
 		bike->m_fShield = 128.0f;
 		bike->m_fHull = 128.0f;
-		player->m_pPuppet = bike.Get();
+		player->m_pActor = bike.Get();
 		player->m_primaryWeapons.Add("Pulse laser");
 		player->m_secondaryWeapons.Add("Seeker");
 		player->m_secondaryCounts.Add(12);
-		player->m_iPowerLevel = 2;
-		player->m_fNitro = 100.0f;
+		player->m_powerLevel = 2;
+		player->m_nitro = 100.0f;
 		zoxGame::cHud->Init();
 		player->SetupCommonHudWidgets();
 	}
@@ -77,13 +77,13 @@ protected:
 			return;
 		}
 		zoxGame::cHud->Reset();
-		player->m_pPuppet = nullptr;
+		player->m_pActor = nullptr;
 		bike = nullptr;
 		player->m_primaryWeapons.Empty();
 		player->m_secondaryWeapons.Empty();
 		player->m_secondaryCounts.Empty();
-		player->m_iPowerLevel = 0;
-		player->m_fNitro = 0.0f;
+		player->m_powerLevel = 0;
+		player->m_nitro = 0.0f;
 	}
 	void Show(int style) {
 		zoxGameLocal::Delegate().Exec(zoxGameEvents::OnHudStyleChange, style);

@@ -82,7 +82,7 @@ protected:
 		}
 		player = game.GetPlayer(0);
 		bike = new zoxPuppet();
-		player->m_pPuppet = bike.Get();
+		player->m_pActor = bike.Get();
 		player->m_primaryWeapons.Add("Blaster");
 		player->m_iCurrentPrimary = 0;
 		player->m_secondaryWeapons.Add("Seeker");
@@ -90,13 +90,13 @@ protected:
 		player->m_iCurrentSecondary = 0;
 	}
 	void TearDown() override {
-		player->m_pPuppet = nullptr;
+		player->m_pActor = nullptr;
 		bike = nullptr;
 		player->m_primaryWeapons.Empty();
 		player->m_secondaryWeapons.Empty();
 		player->m_secondaryCounts.Empty();
-		player->m_iOrbitals = 0;
-		player->m_iPowerLevel = 0;
+		player->m_cOrbitals.Empty();
+		player->m_powerLevel = 0;
 		for (const picture_s& p : PICTURES) {
 			zoxRender::cTextureManager->UnregisterTexture(Upper(p.name).c_str());
 		}
@@ -130,7 +130,7 @@ protected:
 };
 
 TEST_F(Reticle, EachStyleDrawsItsOwnParts) {
-	player->m_iPowerLevel = 1;
+	player->m_powerLevel = 1;
 	struct case_s {
 		int style;
 		int crosshair;        // picture index
@@ -185,7 +185,7 @@ TEST_F(Reticle, PodsSitCentredUnderTheCrosshairOnePerLevelAndOneMore) {
 		{2, 2, {310.0f, 316.0f, 322.0f}, 400.0f},
 	};
 	for (const case_s& c : cases) {
-		player->m_iPowerLevel = c.level;
+		player->m_powerLevel = c.level;
 		Style(reticle, c.style);
 		reticle.Draw();
 		std::vector<float> lefts;
@@ -235,7 +235,10 @@ TEST_F(Reticle, TheAmmunitionFrameFollowsThePool) {
 }
 
 TEST_F(Reticle, NothingShowsWhileAWheelIsOpenTheViewLooksBackOrTheBikeIsDown) {
-	player->m_iOrbitals = 3;
+	player->m_cOrbitals.Empty();
+	for (int32_t i = 0; i < 3; ++i) {
+		player->m_cOrbitals.Add(zoxMorvaneOrbitalWeapon());
+	}
 	zoxMorvaneHudReticle reticle(player);
 	reticle.Update();
 	Style(reticle, 0);
@@ -249,13 +252,13 @@ TEST_F(Reticle, NothingShowsWhileAWheelIsOpenTheViewLooksBackOrTheBikeIsDown) {
 	};
 	const case_s cases[] = {
 		{"wheel open", [](zoxMorvaneHudReticle& r, zoxPuppet&) { r.m_bWheelVisible = true; }, 2},
-		{"rear view", [](zoxMorvaneHudReticle&, zoxPuppet& b) { b.m_dwStateFlags |= 0x8000; }, 2},
-		{"dying", [](zoxMorvaneHudReticle&, zoxPuppet& b) { b.m_iDeathState = 1; }, 0},
+		{"rear view", [](zoxMorvaneHudReticle&, zoxPuppet& b) { b.m_stateFlags |= 0x8000; }, 2},
+		{"dying", [](zoxMorvaneHudReticle&, zoxPuppet& b) { b.m_deathState = 1; }, 0},
 	};
 	for (const case_s& c : cases) {
 		reticle.m_bWheelVisible = false;
-		bike->m_dwStateFlags = 0;
-		bike->m_iDeathState = 0;
+		bike->m_stateFlags = 0;
+		bike->m_deathState = 0;
 		c.change(reticle, *bike);
 		canvas.steps.clear();
 		reticle.Draw();
@@ -264,12 +267,15 @@ TEST_F(Reticle, NothingShowsWhileAWheelIsOpenTheViewLooksBackOrTheBikeIsDown) {
 		EXPECT_TRUE(canvas.Of("shadowed").empty()) << c.label;
 		EXPECT_EQ(canvas.Of("blend").size(), c.blends) << c.label;
 	}
-	bike->m_iDeathState = 0;
-	bike->m_dwStateFlags = 0;
+	bike->m_deathState = 0;
+	bike->m_stateFlags = 0;
 }
 
 TEST_F(Reticle, OrbitalsCircleTheCrosshairAndTheNumberHasTwoDigits) {
-	player->m_iOrbitals = 1;
+	player->m_cOrbitals.Empty();
+	for (int32_t i = 0; i < 1; ++i) {
+		player->m_cOrbitals.Add(zoxMorvaneOrbitalWeapon());
+	}
 	zoxMorvaneHudReticle reticle(player);
 	reticle.Update();
 	reticle.m_orbitalInterpolants[0].Reset();
@@ -569,18 +575,18 @@ TEST_F(HudWidgets, TheDeathPromptSpeaksForTheBikesLifeState) {
 		{4, false, {}},
 	};
 	for (const case_s& c : cases) {
-		bike->m_iDeathState = c.state;
+		bike->m_deathState = c.state;
 		input.active = c.controller;
 		canvas.steps.clear();
 		prompt.Draw();
 		EXPECT_EQ(canvas.Texts(), c.texts) << c.state;
 	}
-	player->m_pPuppet = nullptr;
+	player->m_pActor = nullptr;
 	canvas.steps.clear();
 	prompt.Draw();
 	EXPECT_TRUE(canvas.steps.empty()) << "no bike";
-	player->m_pPuppet = bike.Get();
-	bike->m_iDeathState = 0;
+	player->m_pActor = bike.Get();
+	bike->m_deathState = 0;
 
 	zoxPlatform::cInput = previousInput;
 	g_language.Force(language.c_str());
