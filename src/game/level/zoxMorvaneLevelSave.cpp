@@ -138,7 +138,7 @@ zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneLevel& level) {
 	zoxArchive nested;
 	nested.Init();
 	nested.AddString(level.m_levelName.c_str());
-	nested <<= level.m_cTriggerMgr;
+	level.m_cTriggerMgr.Save(nested, zoxSaveManagerLocal::Get().GetSaveVersion());
 	nested <<= level.m_cNodeManager;
 	AddElements(nested, level.m_bgObjectInfos);
 	AddElements(nested, level.m_triggerAreas);

@@ -771,7 +771,7 @@ private:
 
 }
 
-void zoxMorvaneTriggerMgr::Save(zoxArchive& archive) const {
+void zoxMorvaneTriggerMgr::Save(zoxArchive& archive, uint32_t saveVersion) const {
 	zoxArchive state;
 	state.Init();
 	AddInt(state, static_cast<int32_t>(m_triggerMods.Length()));
@@ -817,7 +817,9 @@ void zoxMorvaneTriggerMgr::Save(zoxArchive& archive) const {
 			AddInt(state, ::Ref(condition));
 		}
 		AddInt(state, trigger.index);
-		AddInt(state, trigger.bTrue ? 1 : 0);
+		if (saveVersion > 0x010400u) {
+			AddInt(state, trigger.bTrue ? 1 : 0);
+		}
 	}
 	for (const condition_t& condition : m_conditions) {
 		AddInt(state, static_cast<int32_t>(condition.triggers.Length()));

@@ -15,6 +15,7 @@
 #include "game/level/zoxMorvaneLevelBSPSave.h"
 #include "game/level/zoxMorvaneRealTimeLight.h"
 #include "game/level/zoxMorvaneWater.h"
+#include "game/zoxBikeDefinitions.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneGameInit.h"
@@ -103,6 +104,9 @@ protected:
 		files.Init();
 		files.LoadZipFile(pack.filename().string().c_str(), true);
 		g_cPickupInfo.OnGameStart();
+		// The play loop's bikes spawn on the pack's riders and handling blocks.
+		g_cBikeMods.OnGameStart();
+		g_cSkins.OnGameStart();
 		harness = std::make_unique<levelbuild::LevelHarness>(true);
 		WriteExtras();
 
@@ -121,6 +125,8 @@ protected:
 		saves.UnregisterDelegate(zoxSaveEvents::OnLoad, &g_cMorvaneGameLocal);
 		harness.reset();
 		g_cPickupInfo.Clear();
+		g_cSkins.Clear();
+		g_cBikeMods.Clear();
 		files.Shutdown();
 		zox::cPakFiles = m_previousFiles;
 	}
@@ -332,9 +338,9 @@ TEST_F(zoxMorvaneLevelSaveTest, TheRestoredLevelHasItsSlotsRecordsAndNoGoals) {
 	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
 	Level() >>= file;
 	EXPECT_STREQ(Level().m_levelName.c_str(), "alpha");
-	EXPECT_STREQ(Level().m_missionName.c_str(), "Alpha Fixture") << "the mission text is read again";
+	EXPECT_STREQ(Level().m_missionName.c_str(), "Test Site Alpha") << "the mission text is read again";
 	EXPECT_TRUE(Level().m_bspHeader.loaded) << "the trees are read again";
-	ASSERT_EQ(Level().GroupCount(), 2u);
+	ASSERT_EQ(Level().GroupCount(), 4u);
 	EXPECT_TRUE(Level().m_groups[1].visited);
 	EXPECT_FALSE(Level().m_groups[0].visited);
 	EXPECT_EQ(Level().m_groups[0].waterHeight, 17.5f);
@@ -370,7 +376,17 @@ TEST_F(zoxMorvaneLevelSaveTest, TheRestoredLevelHasItsSlotsRecordsAndNoGoals) {
 namespace {
 
 // The level chunk of level, with chunk replace (when not negative) given value.
-bytes_t LevelChunk(zoxMorvaneLevel& level, int replace = -1, uint32_t value = 0) {
+bytes_t LevelChunk(zoxMorvaneLevel& level, int replace = -1, uint32_t value = 0);
+
+// The level's chunk as a save of that version writes it.
+bytes_t LevelChunkOfVersion(zoxMorvaneLevel& level, int32_t major, int32_t minor, int32_t build) {
+	zoxSaveManagerLocal::Get().SetSaveVersion(major, minor, build);
+	bytes_t chunk = LevelChunk(level);
+	zoxSaveManagerLocal::Get().SetSaveVersion(1, 4, 1);
+	return chunk;
+}
+
+bytes_t LevelChunk(zoxMorvaneLevel& level, int replace, uint32_t value) {
 	zoxArchive written;
 	written.Init();
 	written <<= level;
@@ -408,9 +424,10 @@ TEST_F(zoxMorvaneLevelSaveTest, ChunksAreReadAsTheirVersionSaysAndDamageIsAGameE
 		bool visited;
 	} cases[] = {
 		{"a save of this version", 4, 1, LevelChunk(Level()), "", true},
-		{"a save of 1.4.0 keeps the groups as the files made them", 4, 0, LevelChunk(Level()), "", false},
+		{"a save of 1.4.0 keeps the groups as the files made them", 4, 0, LevelChunkOfVersion(Level(), 1, 4, 0), "",
+			false},
 		{"a group count other than the level's", 4, 1, LevelChunk(Level(), GROUP_COUNT_CHUNK, 3),
-			"the saved level has 3 groups, but alpha has 2", false},
+			"the saved level has 3 groups, but alpha has 4", false},
 		{"slot counts past any level", 4, 1, LevelChunk(Level(), GROUP_COUNT_CHUNK - 1, 0x7FFFFFFF),
 			"scenery slots is damaged", false},
 		{"no level at all", 4, 1, bytes_t{0, 0, 0, 0, 8, 0, 0, 0}, "the save holds no level", false},
@@ -432,7 +449,7 @@ TEST_F(zoxMorvaneLevelSaveTest, ChunksAreReadAsTheirVersionSaysAndDamageIsAGameE
 			continue;
 		}
 		EXPECT_EQ(error, "") << c.name;
-		ASSERT_EQ(Level().GroupCount(), 2u) << c.name;
+		ASSERT_EQ(Level().GroupCount(), 4u) << c.name;
 		EXPECT_EQ(Level().m_groups[1].visited, c.visited) << c.name;
 	}
 	zoxSaveManagerLocal::Get().SetSaveVersion(1, 4, 1);
@@ -486,7 +503,7 @@ TEST_F(zoxMorvaneLevelSaveTest, TheCollisionSetsArchiveFormRestoresTheTreesInPla
 	ASSERT_TRUE(trees >>= reader);
 	ASSERT_TRUE(portals >>= reader);
 	EXPECT_TRUE(trees.loaded);
-	ASSERT_EQ(trees.trees.Length(), 2u);
+	ASSERT_EQ(trees.trees.Length(), 4u);
 	for (size_t i = 0; i < std::size(points); ++i) {
 		EXPECT_EQ(Level().InsideBSP(points[i], 0), inside[i]) << "point " << i << " classifies as before";
 	}
