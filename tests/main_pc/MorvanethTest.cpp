@@ -1058,7 +1058,7 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
 	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-	while (ReadFile(folder / "stdout.capture").find("Alpha Fixture\n") == std::string::npos &&
+	while (ReadFile(folder / "stdout.capture").find("Test Site Alpha\n") == std::string::npos &&
 		std::chrono::steady_clock::now() < deadline) {
 		for (const char* key : {"F7", "F8"}) {
 			PressKeys(display.name, {key});
@@ -1075,7 +1075,7 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 		return found;
 	};
 	const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-	while (count("Alpha Fixture\n") < 2 && std::chrono::steady_clock::now() < again) {
+	while (count("Test Site Alpha\n") < 2 && std::chrono::steady_clock::now() < again) {
 		for (const char* key : {count("Loaded the saved game of slot 0") < 2 ? "F7" : "F8"}) {
 			PressKeys(display.name, {key});
 			std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -1085,8 +1085,8 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
 	ExpectInOrder(output,
-		{"testload: loading the saved game of slot 0", "Alpha Fixture\n", "Loaded the saved game of slot 0",
-			"Alpha Fixture\n"},
+		{"testload: loading the saved game of slot 0", "Test Site Alpha\n", "Loaded the saved game of slot 0",
+			"Test Site Alpha\n"},
 		"the save is loaded from the title screen and again in play, the restored level answering each time");
 	for (const char* warning : {"out of range", "damaged", "not put back", "Condition:"}) {
 		EXPECT_EQ(output.find(warning), std::string::npos) << warning << ":\n" << output;
@@ -1113,7 +1113,7 @@ TEST_F(MorvanethProgram, InALevelTheHudShowsTheReticleAndTheShieldAndHullGauges)
 		}
 		return ReadFile(folder / "stdout.capture").find(text) != std::string::npos;
 	};
-	EXPECT_TRUE(pressUntil("F6", "Alpha Fixture\n")) << "in play";
+	EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play";
 	EXPECT_TRUE(pressUntil("F5", "shot000.png"));
 	PressKeys(display.name, {"F7"});
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));

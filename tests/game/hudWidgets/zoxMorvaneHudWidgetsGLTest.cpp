@@ -67,6 +67,8 @@ protected:
 		player->m_primaryWeapons.Add("Pulse laser");
 		player->m_secondaryWeapons.Add("Seeker");
 		player->m_secondaryCounts.Add(12);
+		player->m_iCurrentPrimary = 0;
+		player->m_iCurrentSecondary = 0;
 		player->m_powerLevel = 2;
 		player->m_nitro = 100.0f;
 		zoxGame::cHud->Init();
