@@ -138,7 +138,9 @@ zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneLevel& level) {
 	zoxArchive nested;
 	nested.Init();
 	nested.AddString(level.m_levelName.c_str());
-	level.m_cTriggerMgr.Save(nested, zoxSaveManagerLocal::Get().GetSaveVersion());
+	// No version set yet (a chunk written outside a save) writes the current form.
+	const uint32_t version = zoxSaveManagerLocal::Get().GetSaveVersion();
+	level.m_cTriggerMgr.Save(nested, version != 0 ? version : 0xFFFFFFFFu);
 	nested <<= level.m_cNodeManager;
 	AddElements(nested, level.m_bgObjectInfos);
 	AddElements(nested, level.m_triggerAreas);

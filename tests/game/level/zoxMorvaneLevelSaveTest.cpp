@@ -413,6 +413,7 @@ constexpr int GROUP_COUNT_CHUNK = 13;
 }
 
 TEST_F(zoxMorvaneLevelSaveTest, ChunksAreReadAsTheirVersionSaysAndDamageIsAGameErrorNamingTheRecord) {
+	zoxSaveManagerLocal::Get().SetSaveVersion(1, 4, 1);
 	EnterAlpha();
 	Level().m_groups[1].visited = true;
 	const struct {
