@@ -5,6 +5,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelBSPSave.h"
 #include "game/zoxMorvaneGame.h"
+#include "game/zoxSaveRecords.h"
 
 namespace {
 
@@ -30,45 +31,6 @@ bool Resolve(int32_t index, uint32_t group, bspNode_s*& link) {
 		return false;
 	}
 	link = &tree.nodes[static_cast<uint64_t>(index)];
-	return true;
-}
-
-bool NextFlag(zoxArchive& archive, bool& flag) {
-	uint32_t value = 0;
-	if (!archive.NextValue(value)) {
-		return false;
-	}
-	flag = value == 1;
-	return true;
-}
-
-template <typename T, uint32_t Alignment>
-void AddElements(zoxArchive& archive, zoxStaticArray<T, Alignment>& elements) {
-	zoxArchive nested;
-	nested.Init();
-	for (uint64_t i = 0; i < elements.Length(); ++i) {
-		nested <<= elements[i];
-	}
-	archive.AddArchive(nested);
-}
-
-// A nested array with at least one chunk replaces the elements.
-template <typename T, uint32_t Alignment>
-bool ReadElements(zoxArchive& archive, zoxStaticArray<T, Alignment>& elements) {
-	zoxArchive nested;
-	if (archive.OpenNextChunk(nested) != ARCHIVE_OK) {
-		return false;
-	}
-	const int32_t count = nested.GetBlockCount();
-	if (count <= 0) {
-		return true;
-	}
-	elements.Init(static_cast<uint64_t>(count));
-	for (uint64_t i = 0; i < elements.Length(); ++i) {
-		if (!(elements[i] >>= nested)) {
-			return false;
-		}
-	}
 	return true;
 }
 
@@ -110,7 +72,7 @@ zoxArchive& operator<<=(zoxArchive& archive, bspTree_s& tree) {
 	zoxArchive nested;
 	nested.Init();
 	nested.AddValue(tree.group);
-	AddElements(nested, tree.nodes);
+	zoxSaveRecords::AddList(nested, tree.nodes);
 	archive.AddArchive(nested);
 	return archive;
 }
@@ -118,23 +80,23 @@ zoxArchive& operator<<=(zoxArchive& archive, bspTree_s& tree) {
 bool operator>>=(bspTree_s& tree, zoxArchive& archive) {
 	zoxArchive nested;
 	return archive.OpenNextChunk(nested) == ARCHIVE_OK && nested.NextValue(tree.group) &&
-		ReadElements(nested, tree.nodes);
+		zoxSaveRecords::NextList(nested, tree.nodes);
 }
 
 zoxArchive& operator<<=(zoxArchive& archive, bspHeader_s& header) {
 	zoxArchive nested;
 	nested.Init();
-	nested.AddValue(static_cast<uint32_t>(header.loaded ? 1 : 0));
+	zoxSaveRecords::AddBool(nested, header.loaded);
 	nested.AddValue(header.nodeCounter);
-	AddElements(nested, header.trees);
+	zoxSaveRecords::AddList(nested, header.trees);
 	archive.AddArchive(nested);
 	return archive;
 }
 
 bool operator>>=(bspHeader_s& header, zoxArchive& archive) {
 	zoxArchive nested;
-	if (archive.OpenNextChunk(nested) != ARCHIVE_OK || !NextFlag(nested, header.loaded) ||
-		!nested.NextValue(header.nodeCounter) || !ReadElements(nested, header.trees)) {
+	if (archive.OpenNextChunk(nested) != ARCHIVE_OK || !zoxSaveRecords::NextBool(nested, header.loaded) ||
+		!nested.NextValue(header.nodeCounter) || !zoxSaveRecords::NextList(nested, header.trees)) {
 		return false;
 	}
 	for (uint64_t t = 0; t < header.trees.Length(); ++t) {
@@ -164,7 +126,7 @@ zoxArchive& operator<<=(zoxArchive& archive, bspPortalGroup_s& group) {
 	zoxArchive nested;
 	nested.Init();
 	nested.AddValue(group.group);
-	AddElements(nested, group.portals);
+	zoxSaveRecords::AddList(nested, group.portals);
 	archive.AddArchive(nested);
 	return archive;
 }
@@ -172,20 +134,20 @@ zoxArchive& operator<<=(zoxArchive& archive, bspPortalGroup_s& group) {
 bool operator>>=(bspPortalGroup_s& group, zoxArchive& archive) {
 	zoxArchive nested;
 	return archive.OpenNextChunk(nested) == ARCHIVE_OK && nested.NextValue(group.group) &&
-		ReadElements(nested, group.portals);
+		zoxSaveRecords::NextList(nested, group.portals);
 }
 
 zoxArchive& operator<<=(zoxArchive& archive, bspPortalHeader_s& header) {
 	zoxArchive nested;
 	nested.Init();
-	nested.AddValue(static_cast<uint32_t>(header.loaded ? 1 : 0));
-	AddElements(nested, header.groups);
+	zoxSaveRecords::AddBool(nested, header.loaded);
+	zoxSaveRecords::AddList(nested, header.groups);
 	archive.AddArchive(nested);
 	return archive;
 }
 
 bool operator>>=(bspPortalHeader_s& header, zoxArchive& archive) {
 	zoxArchive nested;
-	return archive.OpenNextChunk(nested) == ARCHIVE_OK && NextFlag(nested, header.loaded) &&
-		ReadElements(nested, header.groups);
+	return archive.OpenNextChunk(nested) == ARCHIVE_OK && zoxSaveRecords::NextBool(nested, header.loaded) &&
+		zoxSaveRecords::NextList(nested, header.groups);
 }

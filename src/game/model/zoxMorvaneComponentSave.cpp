@@ -6,6 +6,7 @@
 #include "framework/zoxStack.h"
 #include "game/model/zoxMorvaneComponentedObject.h"
 #include "game/zoxMorvaneObject.h"
+#include "game/zoxSaveRecords.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
@@ -19,18 +20,10 @@ using component_t = zoxMorvaneComponent;
 // The name an empty model slot is saved under, followed by a 4-byte 0.
 constexpr const char* EMPTY_SLOT = "-";
 
-void AddBool(zoxArchive& archive, bool value) {
-	archive.AddValue(static_cast<int32_t>(value ? 1 : 0));
-}
-
-bool NextBool(zoxArchive& archive, bool& value) {
-	int32_t saved = 0;
-	if (!archive.NextValue(saved)) {
-		return false;
-	}
-	value = saved == 1;
-	return true;
-}
+using zoxSaveRecords::AddBool;
+using zoxSaveRecords::AddList;
+using zoxSaveRecords::NextBool;
+using zoxSaveRecords::NextList;
 
 bool NextString(zoxArchive& archive, zoxStr& value) {
 	const char* text = archive.NextString();
@@ -51,47 +44,6 @@ bool NextCount(zoxArchive& archive, uint32_t& count) {
 	count = static_cast<uint32_t>(chunk[0]) | static_cast<uint32_t>(chunk[1]) << 8 |
 		static_cast<uint32_t>(chunk[2]) << 16 | static_cast<uint32_t>(chunk[3]) << 24;
 	return true;
-}
-
-// One list: a nested archive, one chunk per element.
-template <typename T, uint32_t Alignment>
-void AddList(zoxArchive& archive, zoxStaticArray<T, Alignment>& list) {
-	zoxArchive nested;
-	nested.Init();
-	for (uint64_t i = 0; i < list.Length(); ++i) {
-		nested <<= list[i];
-	}
-	archive.AddArchive(nested);
-}
-
-// A saved list replaces the current array only when it holds elements;
-// prepare runs on each new element before it reads (zones take a colour).
-template <typename T, uint32_t Alignment, typename Prepare>
-bool NextList(zoxArchive& archive, zoxStaticArray<T, Alignment>& list, Prepare prepare) {
-	zoxArchive nested;
-	if (archive.OpenNextChunk(nested) != ARCHIVE_OK) {
-		return false;
-	}
-	const int32_t count = nested.GetBlockCount();
-	if (count <= 0) {
-		return true;
-	}
-	list.Init(static_cast<uint64_t>(count));
-	if (list.Length() != static_cast<uint64_t>(count)) {
-		return false;
-	}
-	for (uint64_t i = 0; i < list.Length(); ++i) {
-		prepare(list[i]);
-		if (!(list[i] >>= nested)) {
-			return false;
-		}
-	}
-	return true;
-}
-
-template <typename T, uint32_t Alignment>
-bool NextList(zoxArchive& archive, zoxStaticArray<T, Alignment>& list) {
-	return NextList(archive, list, [](T&) {});
 }
 
 // Deeper trees are refused: reading recurses once per level.
