@@ -19,6 +19,7 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/FakeSignIn.h"
+#include "support/SilentMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -40,19 +41,8 @@ ZOX_IMPLEMENT_CLASS(TeamMode, zoxGameMode)
 namespace {
 
 // The player messages, as text.
-class RecordingMessages final : public zoxNetworkMessages {
+class RecordingMessages final : public SilentMessages {
 public:
-	void PlayerInputClient() override {}
-	void PlayerInputServer() override {}
-	void AddPlayer(int32_t) override {}
-	void RemovePlayer(int32_t, const char*) override {}
-	int16_t SpawnPickup(zoxGameObject*, int16_t netId, int32_t, const zoxVec3&, uint32_t, const zoxVec3&, float, bool, float) override {
-		return netId;
-	}
-	int16_t OnPickup(int16_t, int32_t) override { return -1; }
-	void PickupDisappear(int16_t) override {}
-	int16_t PickupKill(int16_t) override { return -1; }
-	void UpdatePostion(int16_t, const zoxVec3&, uint32_t) override {}
 	void SetTeam(int32_t player, int32_t team) override {
 		sent.push_back("team " + std::to_string(player) + " " + std::to_string(team));
 	}

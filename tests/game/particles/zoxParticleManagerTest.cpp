@@ -18,6 +18,7 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
+#include "support/SilentMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -497,24 +498,13 @@ TEST_F(ParticleFiles, TheFirstOfAPropagatingEntryLeadsTheEntriesAfterIt) {
 		<< "flag 0x0200 makes no source";
 }
 
-class SentParticles final : public zoxNetworkMessages {
+class SentParticles final : public SilentMessages {
 public:
 	struct sent_s {
 		int16_t netID;
 		int32_t typeID;
 		uint8_t entry;
 	};
-	void PlayerInputClient() override {}
-	void PlayerInputServer() override {}
-	void AddPlayer(int32_t) override {}
-	void RemovePlayer(int32_t, const char*) override {}
-	int16_t SpawnPickup(zoxGameObject*, int16_t netId, int32_t, const zoxVec3&, uint32_t, const zoxVec3&, float, bool, float) override {
-		return netId;
-	}
-	int16_t OnPickup(int16_t, int32_t) override { return -1; }
-	void PickupDisappear(int16_t) override {}
-	int16_t PickupKill(int16_t) override { return -1; }
-	void UpdatePostion(int16_t, const zoxVec3&, uint32_t) override {}
 	void SpawnParticle(zoxParticle*, int16_t netID, int32_t typeID, uint8_t entryIndex, zoxActor*, float,
 		const zoxVec3&, const zoxVec3&, const zoxQuat&, uint16_t, zoxParticle*, int32_t, uint16_t,
 		const zoxColor&) override {

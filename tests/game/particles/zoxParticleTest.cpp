@@ -24,6 +24,7 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
+#include "support/SilentMessages.h"
 #include "zoxLevelHarness.h"
 
 #include <gtest/gtest.h>
@@ -366,18 +367,8 @@ TEST_F(ParticleLife, APropagatedParticleRidesItsSourceAndEndsWithIt) {
 
 // Position sync ----------------------------------------------------------------------------
 
-class PositionUpdates final : public zoxNetworkMessages {
+class PositionUpdates final : public SilentMessages {
 public:
-	void PlayerInputClient() override {}
-	void PlayerInputServer() override {}
-	void AddPlayer(int32_t) override {}
-	void RemovePlayer(int32_t, const char*) override {}
-	int16_t SpawnPickup(zoxGameObject*, int16_t netId, int32_t, const zoxVec3&, uint32_t, const zoxVec3&, float, bool, float) override {
-		return netId;
-	}
-	int16_t OnPickup(int16_t, int32_t) override { return -1; }
-	void PickupDisappear(int16_t) override {}
-	int16_t PickupKill(int16_t) override { return -1; }
 	void UpdatePostion(int16_t, const zoxVec3&, uint32_t) override { ++updates; }
 	void ParticleDetonate(zoxParticle*) override { ++detonations; }
 	void RemoveParticle(zoxParticle*) override { ++removals; }
