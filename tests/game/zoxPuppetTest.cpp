@@ -44,7 +44,7 @@ enum action_e {
 	FORWARD = 2, BACKWARD = 3, NITRO = 8, ROLLLEFT = 9, ROLLRIGHT = 10,
 };
 
-// The stock block's values as the spec of the handling keys gives them.
+// The stock block's values, as the handling keys' defaults give them.
 constexpr float STEP = 0.065f * 13.312499f;
 constexpr float KEEP = 1.0f - 0.0611f;
 constexpr float TURBO_STEP = 0.13f * 26.624998f;
