@@ -140,7 +140,7 @@ zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneLevel& level) {
 	nested.AddString(level.m_levelName.c_str());
 	// No version set yet (a chunk written outside a save) writes the current form.
 	const uint32_t version = zoxSaveManagerLocal::Get().GetSaveVersion();
-	level.m_cTriggerMgr.Save(nested, version != 0 ? version : 0xFFFFFFFFu);
+	level.m_cTriggerMgr.Save(nested, version != 0 ? version : zoxMorvaneTriggerMgr::NEWEST_SAVE);
 	nested <<= level.m_cNodeManager;
 	AddElements(nested, level.m_bgObjectInfos);
 	AddElements(nested, level.m_triggerAreas);

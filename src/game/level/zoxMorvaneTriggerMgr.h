@@ -165,9 +165,11 @@ public:
 	// trigger states only from saves later than 1.4.0) and answers false,
 	// with error naming the field, for a state that does not fit; the
 	// manager is then empty.
+	// Writes the newest form, whatever the save manager's version.
+	static constexpr uint32_t NEWEST_SAVE = 0xFFFFFFFFu;
 	// saveVersion: the save's version; at 1.4.0 and before the trigger
 	// states are left out, as such saves were written.
-	void Save(zoxArchive& archive, uint32_t saveVersion = 0xFFFFFFFFu) const;
+	void Save(zoxArchive& archive, uint32_t saveVersion = NEWEST_SAVE) const;
 	bool Restore(zoxArchive& archive, uint32_t saveVersion, zoxStr& error);
 
 	triggervar_t* m_pAvatarActivatedVar = nullptr;
