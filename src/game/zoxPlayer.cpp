@@ -7,6 +7,7 @@
 #include "framework/zoxDelegate.h"
 #include "game/gameMode/zoxGameMode.h"
 #include "game/zoxGameLocal.h"
+#include "game/zoxHud.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneHudQelBossBar.h"
 #include "game/zoxPuppet.h"
@@ -238,6 +239,16 @@ void zoxPlayer::DisconnectLevel() {
 	Reset();
 	// The level's objects are disposed of next; nothing may point at them.
 	m_voice.LetGoOfSpeaker();
+	// The HUD's gauges read the bike's own fields: they go with it.
+	zoxGameLocal* game = zoxGame::cLocal;
+	const int32_t view = game ? game->GetLocalClientIDFromPlayer(this) : -1;
+	if (zoxGame::cHud && view >= 0 && view < zoxHud::VIEW_COUNT) {
+		zoxHud::viewHud_s& hud = zoxGame::cHud->GetViewHud(view);
+		// Widgets may reach the HUD from their destructors: the list is taken out first.
+		zoxArray<zoxHudWidgetPtr> widgets(std::move(hud.m_widgets));
+		hud.m_widgets = zoxArray<zoxHudWidgetPtr>(zoxHud::WIDGET_GRANULARITY);
+		widgets.Empty();
+	}
 }
 
 void zoxPlayer::HidePuppet() {

@@ -21,6 +21,8 @@
 #include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -344,6 +346,29 @@ namespace {
 class privateDisplay_t {
 public:
 	privateDisplay_t() {
+		// A server gone or deaf once it has named its display would leave the
+		// program without one: it is started again.
+		for (int attempt = 0; attempt < 3 && name.empty(); ++attempt) {
+			Start();
+			if (!name.empty() && !Answers()) {
+				Remove();
+				name.clear();
+			}
+		}
+	}
+	~privateDisplay_t() { Remove(); }
+	void Remove() {
+		if (m_server > 0) {
+			kill(m_server, SIGTERM);
+			waitpid(m_server, nullptr, 0);
+			m_server = -1;
+		}
+	}
+
+	std::string name; // empty when the server did not start
+
+private:
+	void Start() {
 		int numberPipe[2];
 		if (pipe(numberPipe) != 0) {
 			return;
@@ -369,21 +394,35 @@ public:
 		close(numberPipe[0]);
 		if (c == '\n' && !number.empty()) {
 			name = ":" + number;
+			m_socket = "/tmp/.X11-unix/X" + number;
 		}
 	}
-	~privateDisplay_t() { Remove(); }
-	void Remove() {
-		if (m_server > 0) {
-			kill(m_server, SIGTERM);
-			waitpid(m_server, nullptr, 0);
-			m_server = -1;
+	// Whether the server is still there and takes a connection on its socket.
+	bool Answers() {
+		for (int tries = 0; tries < 50; ++tries) {
+			if (waitpid(m_server, nullptr, WNOHANG) != 0) {
+				m_server = -1;
+				return false;
+			}
+			const int client = socket(AF_UNIX, SOCK_STREAM, 0);
+			sockaddr_un address{};
+			address.sun_family = AF_UNIX;
+			std::strncpy(address.sun_path, m_socket.c_str(), sizeof(address.sun_path) - 1);
+			const bool connected =
+				client >= 0 && connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+			if (client >= 0) {
+				close(client);
+			}
+			if (connected) {
+				return true;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
 		}
+		return false;
 	}
 
-	std::string name; // empty when the server did not start
-
-private:
 	pid_t m_server = -1;
+	std::string m_socket;
 };
 
 // The program started in folder on display, leading a process group of its

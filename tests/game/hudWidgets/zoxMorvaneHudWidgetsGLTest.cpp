@@ -169,4 +169,16 @@ TEST_F(HudWidgetsGL, TopMessagesShowAtTheTopAndAHitTintsTheCorners) {
 	EXPECT_LT(ReadPixelTopDown(280, 240, HEIGHT)[0], 40) << "the centre stays clear";
 }
 
+TEST_F(HudWidgetsGL, APlayerLeavingTheLevelTakesTheGaugesOffItsBike) {
+	// The level's objects are freed right after: no widget may still read the bike.
+	ASSERT_GT(bike->GetRefCount(), 2) << "the gauges hold the bike";
+	player->DisconnectLevel();
+	EXPECT_EQ(bike->GetRefCount(), 1) << "only the test holds the bike";
+	EXPECT_EQ(zoxGame::cHud->GetViewHud(0).m_widgets.Length(), 0u);
+	EXPECT_EQ(player->m_pTopMsg, nullptr);
+	zoxGame::cHud->Update();
+	Show(0);
+	EXPECT_LT(Brightest({124, 423, 246, 428})[2], 40) << "no shield gauge";
+}
+
 }
