@@ -26,15 +26,16 @@
   late-link list until everything is loaded.
 
   m_liveLink is the live-list node (the game object's m_link is the game's
-  object list). Movement, impacts, homing, mines and drawing are completed
-  by their own sources; until then their least forms live in
-  zoxParticleLeast.cpp.
+  object list). Movement and collision live in zoxParticleMovement.cpp,
+  impacts in zoxParticleImpact.cpp; homing, mines and drawing are completed
+  by their own sources, their least forms in zoxParticleLeast.cpp.
 
   Threads: game thread only; the scene reads particles on the game thread.
 */
 #include "core/zoxInterpolant.h"
 #include "framework/zoxLinklist.h"
 #include "game/zoxActor.h"
+#include "game/zoxMorvaneCollision.h"
 #include "game/zoxGameObject.h"
 #include "game/particles/zoxParticleFile.h"
 #include "geometry/zoxBound.h"
@@ -119,14 +120,29 @@ public:
 	void CheckExpire();
 	void ProcessRetraction();
 	void ProcessPropagation();
-	// Least until movement lands (zoxParticleLeast.cpp).
+	// Movement and collision (zoxParticleMovement.cpp): per active tick
+	// acceleration, sine wave, drag and gravity, propagation, the swept move
+	// with its reactions, following the owner.
 	void UpdateMovement();
-	void AimAtTarget();
-	void ProcessMine();
+	// Adds 2a along the direction; past minmaxVelocity the speed is set to 2a
+	// times that limit (so only a = 0.5 holds the limit itself).
+	void Accelerate();
+	void MoveSineWave(float scale);
+	void ProcessSyncPosition(const zoxVec3& oldOrigin);
+	// Moves by move against water, objects and walls and reacts to what it met.
+	void DoCollision(const zoxVec3& move);
+	// The velocity response of reaction code (0-8) to a surface of normal n.
+	void CollideVelocity(int32_t code, const zoxVec3& n, const zoxVec3& point, bool hitObject);
 	// The weapon shape's type: -1 for a particle without a weapon.
 	int32_t GetCollisionType() const;
+	// How the ray cast widens what this shot meets.
+	weaponCollisionInfo_s GetWeaponCollisionShape() const;
+	// Least until homing lands (zoxParticleLeast.cpp).
+	void AimAtTarget();
+	void ProcessMine();
 
-	// Impacts (least until impact events land).
+	// Impacts (zoxParticleImpact.cpp): the child, sound and event of the
+	// entry's slot for an impact type.
 	bool HasImpactEvent(int32_t type) const;
 	void ImpactEvent(zoxActor* actor, int32_t type, int32_t alignment);
 	void ImpactEvent(zoxActor* actor, int32_t type, const zoxQuat& rotation, int32_t alignment);
@@ -245,6 +261,13 @@ public:
 
 private:
 	void PullObjects(float radius);
+	// The expiry reaction, then out of play.
+	void Expire();
+	void ObjectHit(zoxMorvaneObject& object, const zoxPlane& plane, bool plainSurface);
+	zoxQuat ImpactOrientation(const zoxPlane& plane) const;
+	// The group that holds the origin after a move from start; a particle
+	// outside every group expires.
+	void StayInLevel(const zoxVec3& start, uint32_t startGroup);
 	// Whether this side may end a networked particle by itself.
 	bool MayEndHere() const;
 };

@@ -960,6 +960,355 @@ TEST(ParticlePlacement, AnOffsetOutsideTheLevelFallsBackOrIsReported) {
 	zoxMorvaneGame::GetLevel().Reset();
 }
 
+// Movement ------------------------------------------------------------------------------------
+
+struct responseCase_s {
+	const char* label;
+	const char* entry;
+	int code;
+	zoxVec3 normal;
+	zoxVec3 velocity;
+	zoxVec3 after;
+	bool removed;
+	bool retracting;
+};
+
+// Walls face -x, floors +z; the particle meets them at the origin.
+const responseCase_s responseCases[] = {
+	{"a full-energy bounce off a wall keeps the speed", "bounceEnergy = 1 airFriction = 1", 3, zoxVec3(-1, 0, 0),
+		zoxVec3(10, 0, 0), zoxVec3(-10, 0, 0), false, false},
+	{"a half-energy floor bounce above rest speed", "bounceEnergy = 0.5 groundFriction = 1", 3, zoxVec3(0, 0, 1),
+		zoxVec3(0, 0, -4.1f), zoxVec3(0, 0, 2.05f), false, false},
+	{"a half-energy floor bounce below rest speed dies", "bounceEnergy = 0.5 groundFriction = 1", 3, zoxVec3(0, 0, 1),
+		zoxVec3(0, 0, -4.09f), zoxVec3(0, 0, -4.09f), true, false},
+	{"bounce friction comes from the floor", "bounceEnergy = 1 groundFriction = 0.5 airFriction = 1", 6,
+		zoxVec3(0, 0, 1), zoxVec3(0, 0, -10), zoxVec3(0, 0, 5), false, false},
+	{"a glide keeps its speed along the floor", "groundFriction = 0.5", 4, zoxVec3(0, 0, 1), zoxVec3(3, 0, -4),
+		zoxVec3(5, 0, 0.004f), false, false},
+	{"a slide loses a little more than the normal, then friction", "airFriction = 0.5", 2, zoxVec3(-1, 0, 0),
+		zoxVec3(10, 4, 0), zoxVec3(-0.12f, 2, 0), false, false},
+	{"stop", "airFriction = 1", 0, zoxVec3(-1, 0, 0), zoxVec3(10, 4, 0), zoxVec3(), false, false},
+	{"destroy only stops; the caller removes", "airFriction = 1", 1, zoxVec3(-1, 0, 0), zoxVec3(10, 4, 0), zoxVec3(),
+		false, false},
+	{"pass through", "airFriction = 1", 7, zoxVec3(-1, 0, 0), zoxVec3(10, 4, 0), zoxVec3(10, 4, 0), false, false},
+	{"retract", "airFriction = 1", 8, zoxVec3(-1, 0, 0), zoxVec3(10, 4, 0), zoxVec3(), false, true},
+	{"an unknown code stops", "airFriction = 1", 12, zoxVec3(-1, 0, 0), zoxVec3(10, 4, 0), zoxVec3(), false, false},
+};
+
+TEST_F(ParticleLife, CollideVelocityAppliesEachReactionCode) {
+	for (const responseCase_s& c : responseCases) {
+		SCOPED_TRACE(c.label);
+		zoxParticle* p = Make(std::string("frames = 50 ") + c.entry);
+		ASSERT_NE(p, nullptr);
+		p->m_velocity = c.velocity;
+		p->CollideVelocity(c.code, c.normal, zoxVec3(), false);
+		EXPECT_EQ(p->RemoveRequested(), c.removed);
+		EXPECT_EQ((p->m_flags & zoxParticle::FLAG_RETRACTING) != 0, c.retracting);
+		EXPECT_EQ(p->m_lastVelocity, c.velocity);
+		EXPECT_NEAR(p->m_velocity.x, c.after.x, 0.02f);
+		EXPECT_NEAR(p->m_velocity.y, c.after.y, 0.02f);
+		EXPECT_NEAR(p->m_velocity.z, c.after.z, 0.02f);
+		manager.KillAll();
+		Tick();
+	}
+}
+
+TEST_F(ParticleLife, TheLastAllowedBounceEndsTheParticleWithItsExpiry) {
+	zoxParticle* p = Make("frames = 50 bounceEnergy = 1 airFriction = 1 maxBounces = 2 "
+						  "onImpact { [ 10 ] { particle = \"particles/end\" } }");
+	ASSERT_EQ(p->m_bounces, 2);
+	manager.BeginRecord();
+	p->m_velocity = zoxVec3(10, 0, 0);
+	p->CollideVelocity(3, zoxVec3(-1, 0, 0), zoxVec3(), false);
+	EXPECT_FALSE(p->RemoveRequested());
+	p->CollideVelocity(3, zoxVec3(1, 0, 0), zoxVec3(), false);
+	EXPECT_TRUE(p->RemoveRequested());
+	manager.EndRecord();
+	EXPECT_EQ(Spawned("particles/end"), 1);
+}
+
+struct speedCase_s {
+	const char* label;
+	const char* entry;
+	// Speed after each tick.
+	std::vector<float> speeds;
+};
+
+const speedCase_s speedCases[] = {
+	{"acceleration 0.5 climbs one a tick and holds at the limit", "acceleration = 0.5 minmaxVelocity = 8",
+		{1, 2, 3, 4, 5, 6, 7, 8, 8, 8, 8}},
+	{"acceleration 1 settles at twice the limit", "acceleration = 1 minmaxVelocity = 8", {2, 4, 6, 8, 16, 16, 16}},
+	{"air friction 0.9 loses a tenth a tick", "velocity = 10 airFriction = 0.9", {9, 8.1f, 7.29f}},
+	{"air friction left at 0 loses everything at once", "velocity = 10", {0, 0, 0}},
+};
+
+TEST_F(ParticleLife, AccelerationAndDragSetTheSpeedTickByTick) {
+	for (const speedCase_s& c : speedCases) {
+		SCOPED_TRACE(c.label);
+		zoxParticle* p = Make(std::string("frames = 50 direction = { 0 1 0 } ") +
+			(std::string(c.entry).find("airFriction") == std::string::npos &&
+					std::string(c.entry).find("velocity = 10") == std::string::npos
+				? "airFriction = 1 "
+				: "") +
+			c.entry);
+		ASSERT_NE(p, nullptr);
+		for (size_t i = 0; i < c.speeds.size(); ++i) {
+			Tick();
+			// Directions are normalised the fast way: a few thousandths short.
+			EXPECT_NEAR(std::sqrt(p->m_velocity.UnitSq()), c.speeds[i], c.speeds[i] * 0.003f) << "tick " << i + 1;
+			EXPECT_NEAR(p->m_velocity.x, 0.0f, 1e-4f);
+		}
+		manager.KillAll();
+		Tick();
+	}
+}
+
+TEST_F(ParticleLife, WithoutAirFrictionOnlyGravityMovesTheParticle) {
+	zoxParticle* p = Make("frames = 50 direction = { 0 1 0 } velocity = 10 gravity = -2");
+	const zoxVec3 start = p->m_vOrigin;
+	Tick(3);
+	EXPECT_EQ(p->m_velocity, zoxVec3(0, 0, -2));
+	EXPECT_EQ(p->m_vOrigin, start + zoxVec3(0, 0, -6));
+}
+
+TEST_F(ParticleLife, TheSineWaveWeavesTheFlightOrOnlyTheModel) {
+	struct sineCase_s {
+		const char* label;
+		const char* entry;
+		bool flightWeaves;
+		bool modelWeaves;
+	};
+	const sineCase_s cases[] = {
+		{"amplitude moves the flight and the model", "amplitude = { 4 0 } frequency = { 2 0 }", true, true},
+		{"model only", "amplitude = { 4 0 } frequency = { 2 0 } bSineMoveModelOnly = 1", false, true},
+		{"amplitude 0 only advances the phase", "amplitude = { 0 0 } frequency = { 2 0 }", false, false},
+	};
+	for (const sineCase_s& c : cases) {
+		SCOPED_TRACE(c.label);
+		zoxParticle* p = Make(std::string("frames = 50 airFriction = 1 direction = { 0 1 0 } velocity = 5 ") + c.entry);
+		ASSERT_NE(p, nullptr);
+		const float phase = p->m_sinePhase.x;
+		Tick(3);
+		EXPECT_GT(p->m_sinePhase.x, phase);
+		EXPECT_EQ(std::fabs(p->m_velocity.x) > 1e-3f || std::fabs(p->m_velocity.z) > 1e-3f, c.flightWeaves);
+		EXPECT_EQ(p->m_sineOffset.UnitSq() > 1e-6f, c.modelWeaves);
+		manager.KillAll();
+		Tick();
+	}
+}
+
+TEST_F(ParticleLife, ASyncedParticleFollowsItsOwnersMoves) {
+	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
+	bike->m_vOrigin = zoxVec3(100, 0, 0);
+	zoxParticle* p = Make("frames = 50 airFriction = 1 bSyncSourcePosition = 1", bike.Get(), bike->m_vOrigin);
+	ASSERT_NE(p, nullptr);
+	const zoxVec3 start = p->m_vOrigin;
+	bike->m_vOrigin += zoxVec3(7, -3, 2);
+	Tick();
+	EXPECT_EQ(p->m_vOrigin, start + zoxVec3(7, -3, 2));
+	Tick();
+	EXPECT_EQ(p->m_vOrigin, start + zoxVec3(7, -3, 2)) << "a still owner keeps it still";
+	manager.KillAll();
+	bike->Remove();
+	Tick();
+}
+
+TEST(ParticleCollisionShape, TheWeaponShapeFollowsTheWeapons) {
+	primaryWeaponInfo_s primary;
+	primary.collisionType = 2;
+	primary.collisionRadius = 0.0f;
+	secondaryWeaponInfo_s wide;
+	wide.collideRadius = 30.0f;
+	secondaryWeaponInfo_s narrow;
+	struct shapeCase_s {
+		const char* label;
+		const primaryWeaponInfo_s* primary;
+		const secondaryWeaponInfo_s* secondary;
+		uint32_t type;
+		float radius;
+		int32_t collisionType;
+	};
+	const shapeCase_s cases[] = {
+		{"a wide secondary alone", nullptr, &wide, 1, 30.0f, 1},
+		{"a wide secondary with a primary takes the primary's type", &primary, &wide, 2, 30.0f, 2},
+		{"a primary without a radius", &primary, nullptr, 2, 1.0f, 2},
+		{"a narrow secondary", nullptr, &narrow, 0, 1.0f, 0},
+		{"no weapon", nullptr, nullptr, weaponCollisionInfo_s::TYPE_NONE, 1.0f, -1},
+	};
+	for (const shapeCase_s& c : cases) {
+		SCOPED_TRACE(c.label);
+		zoxParticle p;
+		p.m_pPrimaryWeapon = c.primary;
+		p.m_pSecondaryWeapon = c.secondary;
+		p.m_direction = zoxVec3(0, 0, 1);
+		const weaponCollisionInfo_s shape = p.GetWeaponCollisionShape();
+		EXPECT_EQ(shape.type, c.type);
+		EXPECT_EQ(shape.extra, c.radius);
+		EXPECT_EQ(shape.axis, zoxVec3(0, 0, 1));
+		EXPECT_EQ(p.GetCollisionType(), c.collisionType);
+	}
+}
+
+// Collision in a level -------------------------------------------------------------------------
+
+class ParticleCollision : public ::testing::Test {
+protected:
+	ParticleCollision() {
+		fake.app.nextAnswer = CONTINUE_ANSWER;
+		manager.Reset();
+		zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
+		loadError = CollisionLevels::LoadRooms(*zoxMorvaneGame::GetLevel(), harness, "chain");
+	}
+	~ParticleCollision() override {
+		manager.EndRecord();
+		manager.ClearRecord();
+		manager.KillAll();
+		zoxGame::cLocal->UpdateGameObjects();
+		manager.Reset();
+		zoxMorvaneGame::GetLevel().Reset();
+	}
+	// One entry fired from the middle room's centre along +y (the room's far
+	// wall lies 512 units ahead).
+	zoxParticle* Fire(const std::string& entry) {
+		const std::string path = "particles/c" + std::to_string(next++);
+		const std::string text = "fx [ 1 ] = { typeID = " + std::to_string(250 + next) +
+			"\n{ probability = 100 instances = 1 direction = { 0 1 0 } airFriction = 1 " + entry + " }\n}\n";
+		if (!harness.WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()))) {
+			return nullptr;
+		}
+		return manager.SpawnParticle(zoxStr(path.c_str()), nullptr, zoxVec3(), Centre(), zoxQuat(0, 0, 0, 1), 1,
+			nullptr, -1, 0, zoxColor::white, PRT_NETSPAWN_NEVER);
+	}
+	zoxVec3 Centre() const { return zoxMorvaneGame::GetLevel()->Group(1).center; }
+	int Spawned(const char* path) const {
+		int count = 0;
+		for (const particleSpawnRecord_s& record : manager.Record()) {
+			count += record.name == zoxStr(path) ? 1 : 0;
+		}
+		return count;
+	}
+	// Ticks until the particle is removed or the count runs out; the ticks taken.
+	int TickUntilRemoved(zoxParticle* p, int most) {
+		for (int tick = 1; tick <= most; ++tick) {
+			p->InternalTick();
+			if (p->RemoveRequested()) {
+				return tick;
+			}
+		}
+		return -1;
+	}
+
+	ScopedFakePlatformApp fake;
+	ScopedFakeNetwork network;
+	levelbuild::LevelHarness harness;
+	zoxParticleManager& manager = *zoxGame::cParticleManager;
+	std::string loadError;
+	int next = 0;
+};
+
+TEST_F(ParticleCollision, AFullEnergyBounceReturnsAtTheSameSpeedAndTheSecondBounceEndsIt) {
+	ASSERT_EQ(loadError, "");
+	zoxParticle* p = Fire("frames = 400 velocity = 20 onCollideWall = 3 bounceEnergy = 1 maxBounces = 2 "
+						  "onImpact { [ 0 ] { particle = \"particles/spark\" } [ 10 ] { particle = \"particles/end\" } }");
+	ASSERT_NE(p, nullptr);
+	manager.BeginRecord();
+	const float speed = p->m_velocity.y;
+	int tick = 0;
+	while (p->m_velocity.y > 0.0f && tick < 40) {
+		p->InternalTick();
+		++tick;
+	}
+	ASSERT_LT(tick, 40) << "never met the wall";
+	EXPECT_FLOAT_EQ(p->m_velocity.y, -speed);
+	EXPECT_NEAR(p->m_vOrigin.y, 1024.0f - zoxMorvaneRayCast::PULL_BACK, 0.1f) << "placed at the contact";
+	EXPECT_EQ(Spawned("particles/spark"), 1);
+	EXPECT_FALSE(p->RemoveRequested());
+	// Back across the room to the other wall: 1024 units at 20 a tick.
+	const int ticks = TickUntilRemoved(p, 80);
+	EXPECT_GT(ticks, 45);
+	EXPECT_EQ(Spawned("particles/spark"), 2);
+	EXPECT_EQ(Spawned("particles/end"), 1);
+}
+
+struct wallCase_s {
+	const char* label;
+	const char* entry;
+	// After the tick that meets the wall; the speed as a factor of the one before.
+	bool removed;
+	bool reacted;
+	float speedAfter;
+};
+
+const wallCase_s wallCases[] = {
+	{"destroy at the wall", "onCollideWall = 1", true, true, 0.0f},
+	{"no wall spawn keeps the velocity and no reaction", "onCollideWall = 1 bNoWallSpawn = 1", false, false, 1.0f},
+	{"a young particle glances off without a reaction", "onCollideWall = 1 minReflectLifeTime = 100", false, false,
+		-1.0f},
+	{"stop at the wall", "onCollideWall = 0 onCollideFloor = 1", false, true, 0.0f},
+};
+
+TEST_F(ParticleCollision, AWallHitReactsAsTheEntrySays) {
+	ASSERT_EQ(loadError, "");
+	for (const wallCase_s& c : wallCases) {
+		SCOPED_TRACE(c.label);
+		zoxParticle* p =
+			Fire(std::string("frames = 400 velocity = 20 onImpact { [ 0 ] { particle = \"particles/spark\" } } ") +
+				c.entry);
+		ASSERT_NE(p, nullptr);
+		const float speed = p->m_velocity.y;
+		manager.ClearRecord();
+		manager.BeginRecord();
+		// 512 - 2.5 units to the wall at 20 a tick: the 26th tick meets it.
+		for (int tick = 0; tick < 25; ++tick) {
+			p->InternalTick();
+		}
+		EXPECT_EQ(Spawned("particles/spark"), 0) << "not yet at the wall";
+		p->InternalTick();
+		manager.EndRecord();
+		EXPECT_EQ(p->RemoveRequested(), c.removed);
+		EXPECT_EQ(Spawned("particles/spark"), c.reacted ? 1 : 0);
+		if (!c.removed) {
+			EXPECT_FLOAT_EQ(p->m_velocity.y, c.speedAfter * speed);
+		}
+		manager.KillAll();
+		zoxGame::cLocal->UpdateGameObjects();
+	}
+}
+
+TEST_F(ParticleCollision, AParticleOutsideEveryGroupExpires) {
+	ASSERT_EQ(loadError, "");
+	// Without reactions nothing stops it at the wall.
+	zoxParticle* p = Fire("frames = 400 velocity = 100 onImpact { [ 10 ] { particle = \"particles/end\" } }");
+	ASSERT_NE(p, nullptr);
+	manager.BeginRecord();
+	const int ticks = TickUntilRemoved(p, 20);
+	EXPECT_GE(ticks, 5);
+	EXPECT_LE(ticks, 6);
+	EXPECT_EQ(Spawned("particles/end"), 1);
+}
+
+TEST_F(ParticleCollision, AShotAtABikeReactsWithTheObjectSlotAndTheBikesSlot) {
+	ASSERT_EQ(loadError, "");
+	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
+	bike->m_vOrigin = Centre() + zoxVec3(0, 200, 0);
+	bike->SetAndLinkGroup(1);
+	// Slot 6 names a sound and an event but no child: a bike takes its child from slot 0.
+	zoxParticle* p = Fire("frames = 400 velocity = 20 onCollideActor = 1 onImpact { [ 0 ] { particle = "
+						  "\"particles/bikehit\" } [ 6 ] { particle = \"particles/objecthit\" eventID = 1 params = "
+						  "{ 40 0 0 0 0 0 0 0 } } }");
+	ASSERT_NE(p, nullptr);
+	manager.BeginRecord();
+	const int ticks = TickUntilRemoved(p, 20);
+	manager.EndRecord();
+	EXPECT_GT(ticks, 0);
+	EXPECT_EQ(Spawned("particles/bikehit"), 1);
+	EXPECT_EQ(Spawned("particles/objecthit"), 0);
+	EXPECT_EQ(bike->m_iDamageCount, 1) << "the event of the type's own slot still runs";
+	EXPECT_FLOAT_EQ(bike->m_fLastDamage, 40.0f) << "met at its sphere: within the radius + 1, the whole damage";
+	bike->Remove();
+	zoxGame::cLocal->UpdateGameObjects();
+}
+
 // The pack ------------------------------------------------------------------------------------
 
 TEST(ParticlePack, EveryFileSpawnedInALevelEndsAndEveryParticleIsBackInThePool) {
