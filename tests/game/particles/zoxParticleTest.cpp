@@ -17,6 +17,7 @@
 #include "game/zoxSaveManager.h"
 #include "game/zoxWeaponDefinitions.h"
 #include "game/particles/zoxMorvaneParticleObject.h"
+#include "game/particles/zoxParticleEvents.h"
 #include "network/zoxNetworkMessages.h"
 #include "renderer/zoxSpriteManager.h"
 #include "support/AssertRecorder.h"
@@ -1307,6 +1308,142 @@ TEST_F(ParticleCollision, AShotAtABikeReactsWithTheObjectSlotAndTheBikesSlot) {
 	EXPECT_FLOAT_EQ(bike->m_fLastDamage, 40.0f) << "met at its sphere: within the radius + 1, the whole damage";
 	bike->Remove();
 	zoxGame::cLocal->UpdateGameObjects();
+}
+
+// Impact events -------------------------------------------------------------------------------
+
+struct weaponDamageCase_s {
+	const char* label;
+	bool laser;
+	bool bike;
+	float charge;
+	float distance;
+	bool simulating;
+	float damage;
+};
+
+// Level-0 damage 30, radius 75; the laser factor 0.33333334 / 1.1833333.
+const weaponDamageCase_s weaponDamageCases[] = {
+	{"a plain shot at its target", false, false, 0.0f, 10.0f, true, 30.0f},
+	{"charge 50 deals 144", false, false, 50.0f, 10.0f, true, 144.0f},
+	{"charge 50 beyond the radius + 1 deals a tenth", false, false, 50.0f, 200.0f, true, 14.4f},
+	{"just inside by the 0.95 rule", false, false, 0.0f, 79.0f, true, 30.0f},
+	{"a laser at a bike at distance 0", true, true, 0.0f, 0.0f, true, 30.0f * 1.25f * 0.33333334f / 1.1833333f},
+	{"a laser at a bike 2560 away", true, true, 0.0f, 2560.0f, true, 30.0f * 0.75f * 0.33333334f / 1.1833333f},
+	{"a laser beyond 2560 falls off no further", true, true, 0.0f, 5000.0f, true,
+		30.0f * 0.75f * 0.33333334f / 1.1833333f},
+	{"a laser at an object ignores distance", true, false, 0.0f, 2560.0f, true, 30.0f * 0.33333334f / 1.1833333f},
+	{"a client deals no direct damage", false, false, 0.0f, 10.0f, false, -1.0f},
+};
+
+TEST_F(ParticleLife, WeaponDamageFollowsChargeDistanceAndLaserFalloff) {
+	primaryWeaponInfo_s plain;
+	plain.damage[0] = 30.0f;
+	primaryWeaponInfo_s laser = plain;
+	laser.bLaserBehavior = true;
+	for (const weaponDamageCase_s& c : weaponDamageCases) {
+		SCOPED_TRACE(c.label);
+		zoxParticle* p = Make("frames = 50 airFriction = 1");
+		ASSERT_NE(p, nullptr);
+		p->m_flags |= zoxParticle::FLAG_PRIMARY_WEAPON;
+		zoxRefCountPtr<zoxMorvaneObject> target(c.bike ? static_cast<zoxMorvaneObject*>(new zoxPuppet())
+													   : new zoxMorvaneObject());
+		target->m_fRadius = 75.0f;
+		target->m_vOrigin = p->m_vOrigin + zoxVec3(c.distance, 0, 0);
+		morvaneEventParams_s params;
+		params.primaryWeapon = c.laser ? &laser : &plain;
+		params.charge = c.charge;
+		network.net.localSim = c.simulating;
+		EVENT_WeaponDamage(p, target.Get(), params);
+		network.net.localSim = true;
+		if (c.damage < 0.0f) {
+			EXPECT_EQ(target->m_iDamageCount, 0);
+		} else {
+			ASSERT_EQ(target->m_iDamageCount, 1);
+			// Distances are measured the fast way: two thousandths off at most.
+			EXPECT_NEAR(target->m_fLastDamage, c.damage, c.damage * 2e-3f + 1e-4f);
+		}
+		target->Remove();
+		manager.KillAll();
+		Tick();
+	}
+}
+
+TEST_F(ParticleLife, ASecondaryShotDealsItsDefinitionsDamageTimesTheFactor) {
+	secondaryWeaponInfo_s missile;
+	missile.damage = 50.0f;
+	zoxParticle* p = Make("frames = 50 airFriction = 1");
+	p->m_flags |= zoxParticle::FLAG_SECONDARY_WEAPON;
+	zoxRefCountPtr<zoxMorvaneObject> target(new zoxMorvaneObject());
+	target->m_vOrigin = p->m_vOrigin + zoxVec3(500, 0, 0);
+	morvaneEventParams_s params;
+	params.secondaryWeapon = &missile;
+	params.params[3] = 2.0f;
+	EVENT_WeaponDamage(p, target.Get(), params);
+	EXPECT_FLOAT_EQ(target->m_fLastDamage, 100.0f) << "no distance rule for missiles";
+	target->m_iDamageCount = 0;
+	p->m_flags = static_cast<uint16_t>(p->m_flags & ~zoxParticle::FLAG_SECONDARY_WEAPON);
+	EVENT_WeaponDamage(p, target.Get(), params);
+	EXPECT_EQ(target->m_iDamageCount, 0) << "only weapon particles deal weapon damage";
+	target->Remove();
+}
+
+TEST_F(ParticleLife, ScreenShakeIsFullAtTheParticleAndNoneAtItsReach) {
+	zoxPlayer* player = game.GetClientPlayer(0);
+	ASSERT_NE(player, nullptr);
+	const zoxRefCountPtr<zoxPuppet> saved = player->m_pActor;
+	const bool wasActive = game.GetLocalPlayerActive(0);
+	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
+	player->m_pActor = bike;
+	game.SetLocalPlayerActive(0, true);
+	struct shakeCase_s {
+		float distance;
+		float strength;
+	};
+	// p0 400, p1 6, p2 0, p3 1.
+	const shakeCase_s cases[] = {{0.0f, 6.0f}, {200.0f, 3.0f}, {400.0f, 0.0f}, {900.0f, 0.0f}};
+	zoxParticle* p = Make("frames = 50 airFriction = 1");
+	morvaneEventParams_s params;
+	params.params[0] = 400.0f;
+	params.params[1] = 6.0f;
+	params.params[3] = 1.0f;
+	for (const shakeCase_s& c : cases) {
+		SCOPED_TRACE(c.distance);
+		bike->m_vOrigin = p->m_vOrigin + zoxVec3(0, c.distance, 0);
+		EVENT_ScreenShake(p, nullptr, params);
+		EXPECT_EQ(bike->m_shakeTime, 120.0f);
+		EXPECT_NEAR(bike->m_shakeAmount, c.strength, 0.02f);
+	}
+	player->m_pActor = saved;
+	game.SetLocalPlayerActive(0, wasActive);
+	bike->Remove();
+}
+
+TEST_F(ParticleLife, AnImpactSpawnsItsChildUnlessTheParticleIsGone) {
+	zoxParticle* p = Make("frames = 50 airFriction = 1 onImpact { [ 0 ] { particle = \"particles/bikehit\" } "
+						  "[ 6 ] { particle = \"particles/hit\" } [ 11 ] { particle = \"particles/pulse\" } }");
+	ASSERT_NE(p, nullptr);
+	p->m_flags |= zoxParticle::FLAG_PRIMARY_WEAPON | zoxParticle::FLAG_UNDERWATER | zoxParticle::FLAG_PERMANENT;
+	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
+	zoxRefCountPtr<zoxMorvaneObject> crate(new zoxMorvaneObject());
+	manager.BeginRecord();
+	p->ImpactEvent(crate.Get(), 6, -9);
+	p->ImpactEvent(bike.Get(), 6, -9);
+	p->ImpactEvent(nullptr, 11, -9);
+	p->Remove();
+	p->ImpactEvent(nullptr, 6, -9);
+	manager.EndRecord();
+	ASSERT_EQ(manager.Record().size(), 3u);
+	EXPECT_STREQ(manager.Record()[0].name.c_str(), "particles/hit");
+	EXPECT_STREQ(manager.Record()[1].name.c_str(), "particles/bikehit") << "a bike takes slot 0's child";
+	EXPECT_STREQ(manager.Record()[2].name.c_str(), "particles/pulse");
+	EXPECT_EQ(manager.Record()[0].netType, PRT_NETSPAWN_BY_DEFINITION);
+	EXPECT_EQ(manager.Record()[2].netType, PRT_NETSPAWN_NEVER) << "the active event's child is never networked";
+	// Blood allowed, the weapon and under-water bits kept, never a propagation source.
+	EXPECT_EQ(manager.Record()[0].flags, 0x0080 | 0x0010 | 0x0020 | 0x0200);
+	EXPECT_EQ(manager.Record()[0].parent, p);
+	bike->Remove();
+	crate->Remove();
 }
 
 // The pack ------------------------------------------------------------------------------------
