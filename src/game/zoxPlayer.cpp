@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 int32_t zoxPlayer::m_teamScores[TEAMS] = {};
 
@@ -72,81 +73,76 @@ void FloatCamCommand() {
 
 zoxCommandItem s_floatcam("floatcam", &FloatCamCommand);
 
-int32_t FindName(const zoxArray<zoxStr>& names, const zoxStr& name) {
-	for (uint32_t i = 0; i < names.Length(); ++i) {
-		if (names[i] == name) {
-			return static_cast<int32_t>(i);
-		}
-	}
-	return -1;
-}
-
-int32_t Cycle(int32_t current, int32_t step, uint32_t count) {
-	if (count == 0) {
-		return -1;
-	}
-	const int32_t size = static_cast<int32_t>(count);
-	return ((current + step) % size + size) % size;
-}
-
 uint32_t SaveVersion() {
 	auto* saves = static_cast<zoxSaveManagerLocal*>(zoxGame::cSaveManager);
 	return saves ? saves->GetSaveVersion() : 0;
 }
 
-// The weapon slots' chunks: one nested archive per list, each slot its name
-// (and count where it has one).
-void WriteSlots(zoxArchive& archive, const zoxArray<zoxStr>& names, const zoxArray<int32_t>* counts) {
-	zoxArchive slots;
-	slots.Init();
-	for (uint32_t i = 0; i < names.Length(); ++i) {
-		slots.AddString(names[i].c_str());
-		if (counts) {
-			slots.AddValue(i < counts->Length() ? (*counts)[i] : 0);
-		}
+// The slots' chunks: one nested archive per list, each slot a nested
+// archive of its own.
+template <typename W>
+void WriteSlots(zoxArchive& archive, zoxArray<W>& slots) {
+	zoxArchive list;
+	list.Init();
+	for (W& slot : slots) {
+		zoxArchive one;
+		one.Init();
+		slot.Serialize(one);
+		list.AddArchive(one);
 	}
-	archive.AddArchive(slots);
+	archive.AddArchive(list);
 }
 
-// Replaces the lists only when the save holds at least one slot.
-void ReadSlots(zoxArchive& archive, zoxArray<zoxStr>& names, zoxArray<int32_t>* counts) {
-	zoxArchive slots;
-	if (archive.OpenNextChunk(slots) != ARCHIVE_OK) {
-		return;
+// Replaces the slots only when the save holds at least one. Every loaded
+// slot belongs to this player and draws on its pools.
+template <typename W>
+bool ReadSlots(zoxArchive& archive, zoxArray<W>& slots, zoxPlayer& player) {
+	zoxArchive list;
+	if (archive.OpenNextChunk(list) != ARCHIVE_OK || list.GetBlockCount() == 0) {
+		return false;
 	}
-	zoxArray<zoxStr> readNames;
-	zoxArray<int32_t> readCounts;
-	while (const char* name = slots.NextString()) {
-		readNames.Add(zoxStr(name));
-		if (counts) {
-			int32_t count = 0;
-			slots.NextValue(count);
-			readCounts.Add(count);
+	slots.Empty();
+	zoxArchive one;
+	while (list.OpenNextChunk(one) == ARCHIVE_OK) {
+		W& slot = slots.Add(W());
+		slot.Deserialize(one);
+		if constexpr (std::is_base_of_v<zoxMorvanePrimaryWeapon, W>) {
+			if (slot.m_bOwned && slot.m_pPlayer != &player) {
+				const int32_t count = slot.Ammo();
+				slot.m_pPlayer = &player;
+				slot.m_pAmmo = nullptr;
+				if (slot.m_pInfo != nullptr && slot.m_pInfo->ammo != nullptr) {
+					slot.m_pAmmo = &player.m_ammo.FindAdd(slot.m_pInfo->ammo);
+					*slot.m_pAmmo = count;
+				}
+			}
+		} else if (slot.m_bOwned) {
+			slot.m_pPlayer = &player;
 		}
 	}
-	if (readNames.IsEmpty()) {
-		return;
-	}
-	names = readNames;
-	if (counts) {
-		*counts = readCounts;
-	}
+	return true;
 }
 
 // A saved current slot: -1 keeps the current weapon; beyond the slots the
 // save is damaged and the player loads with none.
-void ReadCurrentSlot(zoxArchive& archive, int32_t& current, uint32_t slots, const char* kind) {
+template <typename W>
+void ReadCurrentSlot(zoxArchive& archive, W*& current, zoxArray<W>& slots, const char* kind) {
 	int32_t slot = -1;
 	if (!archive.NextValue(slot) || slot < 0) {
 		return;
 	}
-	if (static_cast<uint32_t>(slot) >= slots) {
+	if (static_cast<uint32_t>(slot) >= slots.Length()) {
 		zoxPlatform::cApp->Warning("zoxPlayer::Deserialize: current %s weapon slot %i lies beyond the %u slots\n", kind,
-			slot, slots);
-		current = -1;
+			slot, slots.Length());
+		current = nullptr;
 		return;
 	}
-	current = slot;
+	current = &slots[static_cast<uint32_t>(slot)];
+}
+
+template <typename W>
+int32_t CurrentSlot(const W* current) {
+	return current != nullptr && current->m_pInfo != nullptr ? current->m_pInfo->selectSlot : -1;
 }
 
 }
@@ -222,14 +218,24 @@ void zoxPlayer::Reset() {
 	m_nitroReserve = 0.0f;
 	m_bWheelOpen = false;
 	m_blockedButtons = 0;
-	m_iCurrentPrimary = -1;
-	m_iCurrentSecondary = -1;
-	m_primaryWeapons.Empty();
-	m_secondaryWeapons.Empty();
-	m_secondaryCounts.Empty();
-	m_ammoNames.Empty();
-	m_ammoCounts.Empty();
+	m_pCurrentPrimary = nullptr;
+	m_pCurrentSecondary = nullptr;
+	m_primaries.Empty();
+	m_secondaries.Empty();
+	m_ammo.Empty();
+	for (zoxMorvaneOrbitalWeapon& orbital : m_cOrbitals) {
+		orbital.RemoveSatellite();
+	}
 	m_cOrbitals.Empty();
+	// The slots never move after this: current weapons and pools point into them.
+	const int32_t primaries = zoxMorvaneGame::GetTotalPrimaryWeaponSlots();
+	for (int32_t i = 0; i < primaries; ++i) {
+		m_primaries.Add(zoxMorvanePrimaryWeapon());
+	}
+	const int32_t secondaries = zoxMorvaneGame::GetTotalSecondaryWeaponSlots();
+	for (int32_t i = 0; i < secondaries; ++i) {
+		m_secondaries.Add(zoxMorvaneSecondaryWeapon());
+	}
 }
 
 void zoxPlayer::DisconnectLevel() {
@@ -450,9 +456,19 @@ void zoxPlayer::Tick() {
 			m_blockedButtons &= ~bit;
 		}
 	}
+	for (zoxMorvanePrimaryWeapon& slot : m_primaries) {
+		slot.Update();
+	}
+	for (zoxMorvaneSecondaryWeapon& slot : m_secondaries) {
+		slot.Update();
+	}
+	for (zoxMorvaneOrbitalWeapon& orbital : m_cOrbitals) {
+		orbital.Update();
+	}
 	const uint32_t before = m_cOrbitals.Length();
 	for (uint32_t i = m_cOrbitals.Length(); i-- > 0;) {
 		if (m_cOrbitals[i].m_ammo <= 0) {
+			m_cOrbitals[i].RemoveSatellite();
 			m_cOrbitals.RemoveAt(i, 1);
 		}
 	}
@@ -469,6 +485,20 @@ void zoxPlayer::Tick() {
 		if (zoxGame::cLocal && zoxGame::cLocal->IsClientPlayer(this)) {
 			// No weapon wheel takes the command until the HUD has wheels.
 			m_bWheelOpen = false;
+		}
+		if (m_cmd.m_buttons & (1u << zoxPlayerCmd::ACTION_FIREPRIMARY)) {
+			if (m_pCurrentPrimary != nullptr) {
+				m_pCurrentPrimary->FireWeapon();
+			}
+			for (zoxMorvaneOrbitalWeapon& orbital : m_cOrbitals) {
+				orbital.FireWeapon();
+			}
+		} else if (m_pCurrentPrimary != nullptr && m_pCurrentPrimary->m_charge > 0.0f) {
+			// Letting go of a charged weapon fires it.
+			m_pCurrentPrimary->FireWeapon();
+		}
+		if ((m_cmd.m_buttons & (1u << zoxPlayerCmd::ACTION_FIRESECONDARY)) && m_pCurrentSecondary != nullptr) {
+			m_pCurrentSecondary->FireWeapon();
 		}
 	}
 	if (zoxGame::cLocal) {
@@ -504,21 +534,15 @@ void zoxPlayer::Serialize(zoxArchive& archive) {
 	cell.AddValue(m_goldenPowerCell.level);
 	cell.AddValue(m_goldenPowerCell.time);
 	archive.AddArchive(cell);
-	WriteSlots(archive, m_primaryWeapons, nullptr);
-	WriteSlots(archive, m_secondaryWeapons, &m_secondaryCounts);
-	zoxArchive orbitals;
-	orbitals.Init();
-	for (const zoxMorvaneOrbitalWeapon& orbital : m_cOrbitals) {
-		orbitals.AddValue(orbital.m_angle);
-		orbitals.AddValue(orbital.m_ammo);
-	}
-	archive.AddArchive(orbitals);
+	WriteSlots(archive, m_primaries);
+	WriteSlots(archive, m_secondaries);
+	WriteSlots(archive, m_cOrbitals);
 	archive.AddValue(static_cast<int32_t>(m_bPresent ? 1 : 0));
 	if (SaveVersion() > CHECKPOINT_SAVE_VERSION) {
 		archive <<= m_checkpointStatus;
 	}
-	archive.AddValue(m_iCurrentPrimary);
-	archive.AddValue(m_iCurrentSecondary);
+	archive.AddValue(CurrentSlot(m_pCurrentPrimary));
+	archive.AddValue(CurrentSlot(m_pCurrentSecondary));
 }
 
 void zoxPlayer::Deserialize(zoxArchive& archive) {
@@ -558,19 +582,14 @@ void zoxPlayer::Deserialize(zoxArchive& archive) {
 		cell.NextValue(m_goldenPowerCell.level);
 		cell.NextValue(m_goldenPowerCell.time);
 	}
-	ReadSlots(archive, m_primaryWeapons, nullptr);
-	ReadSlots(archive, m_secondaryWeapons, &m_secondaryCounts);
-	zoxArchive orbitals;
-	if (archive.OpenNextChunk(orbitals) == ARCHIVE_OK) {
-		zoxArray<zoxMorvaneOrbitalWeapon> read;
-		zoxMorvaneOrbitalWeapon orbital;
-		while (orbitals.NextValue(orbital.m_angle) && orbitals.NextValue(orbital.m_ammo)) {
-			read.Add(orbital);
-		}
-		if (!read.IsEmpty()) {
-			m_cOrbitals = read;
-		}
+	// Loaded slots replace the arrays: the current weapons are found again below.
+	if (ReadSlots(archive, m_primaries, *this)) {
+		m_pCurrentPrimary = nullptr;
 	}
+	if (ReadSlots(archive, m_secondaries, *this)) {
+		m_pCurrentSecondary = nullptr;
+	}
+	ReadSlots(archive, m_cOrbitals, *this);
 	int32_t present = 0;
 	if (archive.NextValue(present)) {
 		m_bPresent = present == 1;
@@ -578,8 +597,8 @@ void zoxPlayer::Deserialize(zoxArchive& archive) {
 	if (SaveVersion() > CHECKPOINT_SAVE_VERSION) {
 		m_checkpointStatus >>= archive;
 	}
-	ReadCurrentSlot(archive, m_iCurrentPrimary, m_primaryWeapons.Length(), "primary");
-	ReadCurrentSlot(archive, m_iCurrentSecondary, m_secondaryWeapons.Length(), "secondary");
+	ReadCurrentSlot(archive, m_pCurrentPrimary, m_primaries, "primary");
+	ReadCurrentSlot(archive, m_pCurrentSecondary, m_secondaries, "secondary");
 	m_lastHudStyle = -1;
 }
 
@@ -594,48 +613,6 @@ void zoxPlayer::CountPickup(int32_t number) {
 	if (number >= 0 && number < static_cast<int32_t>(m_pickupCounts.Length())) {
 		++m_pickupCounts[static_cast<uint32_t>(number)];
 	}
-}
-
-bool zoxPlayer::GivePrimary(const zoxStr& name) {
-	if (FindName(m_primaryWeapons, name) >= 0) {
-		return false;
-	}
-	m_primaryWeapons.Add(name);
-	if (m_iCurrentPrimary < 0) {
-		m_iCurrentPrimary = static_cast<int32_t>(m_primaryWeapons.Length()) - 1;
-	}
-	return true;
-}
-
-bool zoxPlayer::GiveSecondary(const zoxStr& name, int32_t count) {
-	const int32_t index = FindName(m_secondaryWeapons, name);
-	if (index < 0) {
-		m_secondaryWeapons.Add(name);
-		m_secondaryCounts.Add(std::min(count, MAX_SECONDARY_COUNT));
-		if (m_iCurrentSecondary < 0) {
-			m_iCurrentSecondary = static_cast<int32_t>(m_secondaryWeapons.Length()) - 1;
-		}
-		return true;
-	}
-	if (m_secondaryCounts[index] >= MAX_SECONDARY_COUNT) {
-		return false;
-	}
-	m_secondaryCounts[index] = std::min(m_secondaryCounts[index] + count, MAX_SECONDARY_COUNT);
-	return true;
-}
-
-bool zoxPlayer::GiveAmmo(const zoxStr& name, int32_t count) {
-	const int32_t index = FindName(m_ammoNames, name);
-	if (index < 0) {
-		m_ammoNames.Add(name);
-		m_ammoCounts.Add(std::min(count, MAX_AMMO));
-		return true;
-	}
-	if (m_ammoCounts[index] >= MAX_AMMO) {
-		return false;
-	}
-	m_ammoCounts[index] = std::min(m_ammoCounts[index] + count, MAX_AMMO);
-	return true;
 }
 
 bool zoxPlayer::GiveNitro(float amount) {
@@ -667,7 +644,13 @@ bool zoxPlayer::GiveOrbital() {
 	if (static_cast<int32_t>(m_cOrbitals.Length()) >= MAX_ORBITALS) {
 		return false;
 	}
-	m_cOrbitals.Add(zoxMorvaneOrbitalWeapon());
+	zoxMorvaneOrbitalWeapon& orbital = m_cOrbitals.Add(zoxMorvaneOrbitalWeapon());
+	if (const primaryWeaponInfo_s* info = zoxMorvaneGame::GetPrimaryWeapon(ORBITAL_WEAPON)) {
+		orbital.Setup(this, info, info->ammo != nullptr ? &m_ammo.FindAdd(info->ammo) : nullptr);
+		if (info->ammo != nullptr) {
+			orbital.m_ammo = info->ammo->maximum;
+		}
+	}
 	const uint32_t count = m_cOrbitals.Length();
 	for (uint32_t j = 0; j < count; ++j) {
 		m_cOrbitals[j].m_angle = static_cast<float>(j) * 2.0f * std::numbers::pi_v<float> / static_cast<float>(count);
@@ -681,20 +664,4 @@ bool zoxPlayer::UpdatePowerLevel() {
 	}
 	m_powerLevel = static_cast<uint8_t>(m_powerLevel + 1);
 	return true;
-}
-
-void zoxPlayer::CycleNextPrimary(bool) {
-	m_iCurrentPrimary = Cycle(m_iCurrentPrimary, 1, m_primaryWeapons.Length());
-}
-
-void zoxPlayer::CyclePrevPrimary(bool) {
-	m_iCurrentPrimary = Cycle(m_iCurrentPrimary, -1, m_primaryWeapons.Length());
-}
-
-void zoxPlayer::CycleNextSecondary(bool) {
-	m_iCurrentSecondary = Cycle(m_iCurrentSecondary, 1, m_secondaryWeapons.Length());
-}
-
-void zoxPlayer::CyclePrevSecondary(bool) {
-	m_iCurrentSecondary = Cycle(m_iCurrentSecondary, -1, m_secondaryWeapons.Length());
 }

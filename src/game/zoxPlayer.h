@@ -31,10 +31,14 @@
   beyond the player's slots marks a damaged save: it loads with no current
   weapon and a warning naming the slot.
 
-  Weapon slots, the golden power cell, orbitals and the HUD widget
-  references are least forms here until weapons, power-ups and the HUD
-  layout exist: weapons and ammunition are kept by name, the wheels and the
-  reticle are not there yet.
+  Weapons (zoxMorvaneWeapon.h; the player's operations on them in
+  zoxMorvaneWeaponSlots.cpp): one primary and one secondary slot object per
+  selection slot of the definition tables, allocated by Reset and never
+  moved afterwards, so the current-weapon pointers and the primaries' pool
+  entries stay valid; the shared primary ammunition by pool. The golden
+  power cell and the HUD widget references are least forms here until
+  power-ups and the HUD layout exist; the wheels and the reticle are not
+  there yet.
 
   Threads: game thread.
 */
@@ -42,7 +46,9 @@
 #include "framework/zoxRefCountPtr.h"
 #include "framework/zoxStr.h"
 #include "game/level/zoxMorvaneRestartPoint.h"
+#include "framework/zoxTMap.h"
 #include "game/zoxMorvaneBikerVoice.h"
+#include "game/zoxMorvaneWeapon.h"
 #include "game/zoxPlayerCmd.h"
 
 #include <cstdint>
@@ -55,6 +61,7 @@ class zoxMorvaneHudTopMsg;
 class zoxMorvaneHudTriggerMsg;
 class zoxPuppet;
 class zoxRenderView;
+struct primaryAmmoInfo_s;
 
 // Commands of a remote player waiting on the server, oldest first.
 class zoxPlayerCommandBuffer {
@@ -71,16 +78,6 @@ public:
 
 private:
 	zoxArray<zoxPlayerCmd> m_commands;
-};
-
-// An orbiting gun (least form until the orbitals fire): its place on the
-// circle in radians and its own ammunition; at 0 it leaves.
-class zoxMorvaneOrbitalWeapon {
-public:
-	static constexpr int32_t DEFAULT_AMMO = 100;
-
-	float m_angle = 0.0f;
-	int32_t m_ammo = DEFAULT_AMMO;
 };
 
 class zoxPlayer {
@@ -164,21 +161,47 @@ public:
 	// Adds the HUD widgets every local player has to its local client's view.
 	void SetupCommonHudWidgets();
 
-	// Weapons and power-ups (least forms).
+	// Weapons (zoxMorvaneWeaponSlots.cpp). The give operations answer whether
+	// the item was taken.
+	bool GivePrimary(const zoxStr& name);
+	bool GiveSecondary(const zoxStr& name, int32_t amount);
+	void TakePrimary(const zoxStr& name);
+	void TakePrimary(uint32_t weaponID);
+	void TakeSecondary(const zoxStr& name);
+	void TakeSecondary(uint32_t weaponID);
+	// Not forced: nothing while the fire button of the kind is held, and a
+	// change is announced. Forced (a weapon ran dry, a remote replay): a
+	// default primary is acceptable too, and nothing is announced.
+	void CycleNextPrimary(bool forced);
+	void CyclePrevPrimary(bool forced);
+	void CycleNextSecondary(bool forced);
+	void CyclePrevSecondary(bool forced);
+	void CycleToPrimary(int32_t slot, bool forced);
+	void CycleToSecondary(int32_t slot, bool forced);
+	// From the weapon wheels: always announced.
+	void SelectPrimary(int32_t slot);
+	void SelectSecondary(int32_t slot);
+	void BikeCompSelectPrimary();
+	void BikeCompSelectSecondary();
+	bool PrimaryAmmoFullyDepleted() const;
+	zoxMorvanePrimaryWeapon* CurrentPrimary() const { return m_pCurrentPrimary; }
+	zoxMorvaneSecondaryWeapon* CurrentSecondary() const { return m_pCurrentSecondary; }
+	// The count of a pool, 0 when the player has no entry for it.
+	int32_t AmmoOf(const primaryAmmoInfo_s* pool) const;
+
+	// Power-ups (least forms).
 	static constexpr int32_t MAX_POWER_LEVEL = 2;
 	static constexpr int32_t MAX_ORBITALS = 4;
-	static constexpr int32_t MAX_SECONDARY_COUNT = 20;
-	static constexpr int32_t MAX_AMMO = 10000;
+	// The primary weapon definition orbiting guns fire.
+	static constexpr const char* ORBITAL_WEAPON = "OrbitFlarebolt";
 	// The least form's nitro cap; a full tank (endless nitro) holds NITRO_FULL.
 	static constexpr float MAX_NITRO = 1000.0f;
 	static constexpr float NITRO_FULL = 100.0f;
 	// A golden power cell given with no time of its own runs this long.
 	static constexpr float GOLDEN_POWER_CELL_DEFAULT_TICKS = 1800.0f;
 	// Each give answers whether the item was taken: false when the player
-	// already has the weapon, holds the most it can, or is at full shield
-	// (or has no bike, for the shield).
-	bool GivePrimary(const zoxStr& name);
-	bool GiveSecondary(const zoxStr& name, int32_t count);
+	// holds the most it can or is at full shield (or has no bike, for the
+	// shield). Ammunition fills the named pool up to its "max".
 	bool GiveAmmo(const zoxStr& name, int32_t count);
 	bool GiveNitro(float amount);
 	bool GiveShield(float amount);
@@ -187,10 +210,6 @@ public:
 	bool GiveOrbital();
 	// False at the highest power level.
 	bool UpdatePowerLevel();
-	void CycleNextPrimary(bool silent);
-	void CyclePrevPrimary(bool silent);
-	void CycleNextSecondary(bool silent);
-	void CyclePrevSecondary(bool silent);
 
 	zoxPlayerCmd m_cmd;
 	zoxPlayerCmd m_prevCmd;
@@ -208,14 +227,13 @@ public:
 	float m_nitro = 0.0f;
 	float m_nitroReserve = 0.0f;
 	goldenPowerCellInfo_s m_goldenPowerCell;
-	// Weapon slots and ammunition by name (least form); current -1: none.
-	zoxArray<zoxStr> m_primaryWeapons;
-	zoxArray<zoxStr> m_secondaryWeapons;
-	zoxArray<int32_t> m_secondaryCounts;
-	zoxArray<zoxStr> m_ammoNames;
-	zoxArray<int32_t> m_ammoCounts;
-	int32_t m_iCurrentPrimary = -1;
-	int32_t m_iCurrentSecondary = -1;
+	// Shared primary ammunition, one count per pool.
+	zoxTMap<int32_t, primaryAmmoInfo_s*> m_ammo;
+	// Indexed by the definitions' selectSlot.
+	zoxArray<zoxMorvanePrimaryWeapon> m_primaries;
+	zoxArray<zoxMorvaneSecondaryWeapon> m_secondaries;
+	zoxMorvanePrimaryWeapon* m_pCurrentPrimary = nullptr;
+	zoxMorvaneSecondaryWeapon* m_pCurrentSecondary = nullptr;
 	zoxArray<zoxMorvaneOrbitalWeapon> m_cOrbitals;
 	// HUD widgets (least forms until the HUD layout sets them up).
 	zoxMorvaneHudTopMsg* m_pTopMsg = nullptr;
@@ -247,6 +265,8 @@ public:
 	static int32_t m_teamScores[TEAMS];
 
 private:
+	void CyclePrimary(int32_t step, bool forced);
+	void CycleSecondary(int32_t step, bool forced);
 	// "OnUserNameUpdate": a lobby member's name for this player's online id.
 	void OnUserNameUpdate(uint64_t userID, zoxStr name);
 };

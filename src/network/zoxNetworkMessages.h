@@ -67,6 +67,9 @@ public:
 	virtual void UpdateKill(int32_t playerID, int32_t kills) {}
 	virtual void UpdateScores() {}
 	virtual void UpdatePlayer(int32_t playerID) {}
+	// A weapon taken from a player (by the weapon's id); sends nothing yet.
+	virtual void TakePrimary(int32_t playerID, uint32_t weaponID) {}
+	virtual void TakeSecondary(int32_t playerID, uint32_t weaponID) {}
 
 	static zoxNetworkMessages* cMessages;
 };

@@ -91,35 +91,28 @@ void zoxMorvaneHudPlayerView::ViewRect(const zoxPlayer* player, int32_t windowWi
 }
 
 bool zoxMorvaneHudPlayerView::CurrentPrimary(const zoxPlayer* player, weapon_s& weapon) {
-	if (!player || player->m_iCurrentPrimary < 0 ||
-		player->m_iCurrentPrimary >= static_cast<int32_t>(player->m_primaryWeapons.Length())) {
+	const zoxMorvanePrimaryWeapon* primary = player ? player->CurrentPrimary() : nullptr;
+	if (!primary || !primary->m_pInfo) {
 		return false;
 	}
-	const zoxStr& name = player->m_primaryWeapons[player->m_iCurrentPrimary];
 	weapon = weapon_s();
-	weapon.name = name.c_str();
-	weapon.maxAmmo = zoxPlayer::MAX_AMMO;
-	const primaryWeaponInfo_s* info = g_cPrimWeaponInfo.m_weapons.Find(name.c_str());
-	if (info && info->ammo) {
-		weapon.maxAmmo = info->ammo->maximum;
-		for (uint32_t i = 0; i < player->m_ammoNames.Length(); ++i) {
-			if (player->m_ammoNames[i] == info->ammo->name) {
-				weapon.ammo = player->m_ammoCounts[i];
-			}
-		}
-	}
+	weapon.name = primary->GetName();
+	weapon.ammo = primary->Ammo();
+	weapon.maxAmmo = primary->m_pInfo->ammo ? primary->m_pInfo->ammo->maximum : 0;
+	weapon.heat = primary->m_heat;
+	weapon.charge = primary->m_charge;
 	return true;
 }
 
 bool zoxMorvaneHudPlayerView::CurrentSecondary(const zoxPlayer* player, weapon_s& weapon) {
-	if (!player || player->m_iCurrentSecondary < 0 ||
-		player->m_iCurrentSecondary >= static_cast<int32_t>(player->m_secondaryWeapons.Length())) {
+	const zoxMorvaneSecondaryWeapon* secondary = player ? player->CurrentSecondary() : nullptr;
+	if (!secondary || !secondary->m_pInfo) {
 		return false;
 	}
 	weapon = weapon_s();
-	weapon.name = player->m_secondaryWeapons[player->m_iCurrentSecondary].c_str();
-	weapon.ammo = player->m_secondaryCounts[player->m_iCurrentSecondary];
-	weapon.maxAmmo = zoxPlayer::MAX_SECONDARY_COUNT;
+	weapon.name = secondary->GetName();
+	weapon.ammo = secondary->Ammo();
+	weapon.maxAmmo = secondary->m_pInfo->maxAmmo;
 	return true;
 }
 

@@ -70,17 +70,13 @@ struct bikeWeapons_s {
 bikeWeapons_s BikeWeapons(const zoxPlayer& player) {
 	bikeWeapons_s weapons;
 	weapons.powerLevel = static_cast<uint8_t>(player.m_powerLevel);
-	if (player.m_iCurrentPrimary >= 0 &&
-		static_cast<uint32_t>(player.m_iCurrentPrimary) < player.m_primaryWeapons.Length()) {
-		weapons.primary = zoxMorvaneGame::GetPrimaryWeapon(
-			player.m_primaryWeapons[static_cast<uint32_t>(player.m_iCurrentPrimary)].c_str());
+	if (zoxMorvanePrimaryWeapon* primary = player.CurrentPrimary()) {
+		weapons.primary = primary->GetInfoToUse();
+		weapons.charge = primary->m_charge;
 	}
-	if (player.m_iCurrentSecondary >= 0 &&
-		static_cast<uint32_t>(player.m_iCurrentSecondary) < player.m_secondaryWeapons.Length()) {
-		weapons.secondary = zoxMorvaneGame::GetSecondaryWeapon(
-			player.m_secondaryWeapons[static_cast<uint32_t>(player.m_iCurrentSecondary)].c_str());
+	if (zoxMorvaneSecondaryWeapon* secondary = player.CurrentSecondary()) {
+		weapons.secondary = secondary->GetInfoToUse();
 	}
-	// Weapon charge comes with the player's weapons; the record has none yet.
 	return weapons;
 }
 
