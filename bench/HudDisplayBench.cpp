@@ -23,6 +23,7 @@
 #include "rhi/zoxRHIShaderManager.h"
 #include "rhi/zoxRHIState.h"
 #include "rhi/opengl/zoxRHIStateGL.h"
+#include "support/WeaponTexts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -128,14 +129,16 @@ bool HudReady() {
 				 "gfx/hud_crosshair_bar.png", "gfx/hud_orbital.png", "gfx/hud_powercell.png"}) {
 			device.AddFile(generated / name, name);
 		}
+		WeaponTexts::Load("cells { }\n", "\"Pulse laser\" { selectSlot 0 ammoDefinition cells }\n",
+			"\"Seeker missile\" { selectSlot 0 maxAmmo 20 }\n");
 		zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 		for (int32_t local = 0; local < PLAYERS; ++local) {
 			game.SetLocalPlayerActive(local, true);
 			zoxPlayer* player = game.GetClientPlayer(local);
 			player->m_pActor = new zoxPuppet();
-			player->m_primaryWeapons.Add("Pulse laser");
-			player->m_secondaryWeapons.Add("Seeker missile");
-			player->m_secondaryCounts.Add(12);
+			player->Reset();
+			player->GivePrimary("Pulse laser");
+			player->GiveSecondary("Seeker missile", 12);
 			player->m_powerLevel = 2;
 			player->m_cOrbitals.Empty();
 			for (int32_t i = 0; i < 2; ++i) {

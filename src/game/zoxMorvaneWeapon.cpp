@@ -84,7 +84,10 @@ int32_t LocalSlot(zoxPlayer* player) {
 }
 
 zoxPlayer* PlayerOfSlot(int32_t slot) {
-	return zoxGame::cLocal != nullptr ? zoxGame::cLocal->GetClientPlayer(slot) : nullptr;
+	if (zoxGame::cLocal == nullptr || slot < 0 || slot >= zoxPlayerCmd::LOCAL_CLIENTS) {
+		return nullptr;
+	}
+	return zoxGame::cLocal->GetClientPlayer(slot);
 }
 
 }
@@ -289,7 +292,7 @@ void zoxMorvanePrimaryWeapon::Serialize(zoxArchive& archive) {
 	archive.AddValue(Ammo());
 }
 
-void zoxMorvanePrimaryWeapon::Deserialize(zoxArchive& archive) {
+void zoxMorvanePrimaryWeapon::Deserialize(zoxArchive& archive, zoxPlayer* loader) {
 	int32_t owned = 0;
 	archive.NextValue(owned);
 	m_bOwned = owned != 0;
@@ -303,6 +306,9 @@ void zoxMorvanePrimaryWeapon::Deserialize(zoxArchive& archive) {
 	archive.NextValue(slot);
 	const char* name = archive.NextString();
 	m_pPlayer = PlayerOfSlot(slot);
+	if (m_pPlayer == nullptr) {
+		m_pPlayer = loader;
+	}
 	m_pInfo = name != nullptr ? zoxMorvaneGame::GetPrimaryWeapon(name) : nullptr;
 	LookupCheatWeapons();
 	archive.NextValue(m_fireOffset);
@@ -417,7 +423,7 @@ void zoxMorvaneSecondaryWeapon::Serialize(zoxArchive& archive) {
 	archive.AddValue(m_cheatOffset);
 }
 
-void zoxMorvaneSecondaryWeapon::Deserialize(zoxArchive& archive) {
+void zoxMorvaneSecondaryWeapon::Deserialize(zoxArchive& archive, zoxPlayer* loader) {
 	int32_t owned = 0;
 	archive.NextValue(owned);
 	m_bOwned = owned != 0;
@@ -430,6 +436,9 @@ void zoxMorvaneSecondaryWeapon::Deserialize(zoxArchive& archive) {
 	archive.NextValue(slot);
 	const char* name = archive.NextString();
 	m_pPlayer = PlayerOfSlot(slot);
+	if (m_pPlayer == nullptr) {
+		m_pPlayer = loader;
+	}
 	m_pInfo = name != nullptr ? zoxMorvaneGame::GetSecondaryWeapon(name) : nullptr;
 	LookupCheatWeapons();
 	archive.NextValue(m_ammo);
@@ -497,10 +506,10 @@ void zoxMorvaneOrbitalWeapon::Serialize(zoxArchive& archive) {
 	zoxMorvanePrimaryWeapon::Serialize(archive);
 }
 
-void zoxMorvaneOrbitalWeapon::Deserialize(zoxArchive& archive) {
+void zoxMorvaneOrbitalWeapon::Deserialize(zoxArchive& archive, zoxPlayer* loader) {
 	archive.NextValue(m_angle);
 	m_pParticle = nullptr;
 	m_pParticle >>= archive;
 	archive.NextValue(m_ammo);
-	zoxMorvanePrimaryWeapon::Deserialize(archive);
+	zoxMorvanePrimaryWeapon::Deserialize(archive, loader);
 }

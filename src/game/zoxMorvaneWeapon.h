@@ -87,9 +87,10 @@ public:
 	zoxPuppet* Bike() const;
 
 	void Serialize(zoxArchive& archive);
-	// The owner from the stored local slot, the definition by name; the pool
-	// entry is created in the owner's map and takes the stored count.
-	void Deserialize(zoxArchive& archive);
+	// The owner from the stored local slot (loader when the slot names no
+	// local player), the definition by name; the pool entry is created in
+	// the owner's map and takes the stored count.
+	void Deserialize(zoxArchive& archive, zoxPlayer* loader);
 
 	float m_refireDelay = 0.0f;
 	uint8_t m_fireMode = 0;
@@ -120,7 +121,7 @@ public:
 	zoxPuppet* Bike() const;
 
 	void Serialize(zoxArchive& archive);
-	void Deserialize(zoxArchive& archive);
+	void Deserialize(zoxArchive& archive, zoxPlayer* loader);
 
 	float m_refireDelay = 0.0f;
 	uint8_t m_fireMode = 0;
@@ -154,7 +155,7 @@ public:
 	const primaryWeaponInfo_s* WeaponInfo() const { return m_pInfo; }
 
 	void Serialize(zoxArchive& archive);
-	void Deserialize(zoxArchive& archive);
+	void Deserialize(zoxArchive& archive, zoxPlayer* loader);
 
 	float m_angle = 0.0f;
 	zoxRefCountPtr<zoxParticle> m_pParticle;

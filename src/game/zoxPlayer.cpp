@@ -105,7 +105,7 @@ bool ReadSlots(zoxArchive& archive, zoxArray<W>& slots, zoxPlayer& player) {
 	zoxArchive one;
 	while (list.OpenNextChunk(one) == ARCHIVE_OK) {
 		W& slot = slots.Add(W());
-		slot.Deserialize(one);
+		slot.Deserialize(one, &player);
 		if constexpr (std::is_base_of_v<zoxMorvanePrimaryWeapon, W>) {
 			if (slot.m_bOwned && slot.m_pPlayer != &player) {
 				const int32_t count = slot.Ammo();
@@ -582,12 +582,19 @@ void zoxPlayer::Deserialize(zoxArchive& archive) {
 		cell.NextValue(m_goldenPowerCell.level);
 		cell.NextValue(m_goldenPowerCell.time);
 	}
-	// Loaded slots replace the arrays: the current weapons are found again below.
+	// Loaded slots replace the arrays: a current weapon stays at its index.
+	const int32_t primary = m_pCurrentPrimary != nullptr ? static_cast<int32_t>(m_pCurrentPrimary - m_primaries.Data()) : -1;
+	const int32_t secondary =
+		m_pCurrentSecondary != nullptr ? static_cast<int32_t>(m_pCurrentSecondary - m_secondaries.Data()) : -1;
 	if (ReadSlots(archive, m_primaries, *this)) {
-		m_pCurrentPrimary = nullptr;
+		m_pCurrentPrimary = primary >= 0 && static_cast<uint32_t>(primary) < m_primaries.Length()
+			? &m_primaries[static_cast<uint32_t>(primary)]
+			: nullptr;
 	}
 	if (ReadSlots(archive, m_secondaries, *this)) {
-		m_pCurrentSecondary = nullptr;
+		m_pCurrentSecondary = secondary >= 0 && static_cast<uint32_t>(secondary) < m_secondaries.Length()
+			? &m_secondaries[static_cast<uint32_t>(secondary)]
+			: nullptr;
 	}
 	ReadSlots(archive, m_cOrbitals, *this);
 	int32_t present = 0;

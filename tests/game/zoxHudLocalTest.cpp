@@ -18,6 +18,7 @@
 #include "platform/zoxPlatformInput.h"
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
+#include "support/WeaponTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -409,14 +410,16 @@ TEST_F(HudLocal, AWarmedUpTickAndFrameAllocateNothing) {
 			font->MapChar(static_cast<char>(c), atlas_t{0, 0, 6, 10, 0});
 		}
 	}
+	WeaponTexts::Load("cells { }\n", "Blaster { selectSlot 0 ammoDefinition cells }\n",
+		"Seeker { selectSlot 0 maxAmmo 10 }\n");
 	zoxRefCountPtr<zoxPuppet> bikes[2] = {zoxRefCountPtr<zoxPuppet>(new zoxPuppet()),
 		zoxRefCountPtr<zoxPuppet>(new zoxPuppet())};
 	for (int32_t local = 0; local < 2; ++local) {
 		zoxPlayer* player = game.GetClientPlayer(local);
 		player->m_pActor = bikes[local].Get();
-		player->m_primaryWeapons.Add("Blaster");
-		player->m_secondaryWeapons.Add("Seeker");
-		player->m_secondaryCounts.Add(3);
+		player->Reset();
+		ASSERT_TRUE(player->GivePrimary("Blaster"));
+		ASSERT_TRUE(player->GiveSecondary("Seeker", 3));
 		player->SetupCommonHudWidgets();
 		player->m_pTopMsg->AddMessage("Shield boost", zoxColor::green, 1000);
 		player->m_pTriggerMsg->SetMessage("A door opens somewhere");
@@ -438,10 +441,9 @@ TEST_F(HudLocal, AWarmedUpTickAndFrameAllocateNothing) {
 	for (int32_t local = 0; local < 2; ++local) {
 		zoxPlayer* player = game.GetClientPlayer(local);
 		player->m_pActor = nullptr;
-		player->m_primaryWeapons.Empty();
-		player->m_secondaryWeapons.Empty();
-		player->m_secondaryCounts.Empty();
+		player->Reset();
 	}
+	WeaponTexts::Clear();
 	zoxFont::ClearFonts();
 }
 

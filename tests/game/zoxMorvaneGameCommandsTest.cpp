@@ -11,6 +11,7 @@
 #include "game/zoxGameInstance.h"
 #include "support/BikeSkins.h"
 #include "support/DefinitionTexts.h"
+#include "support/WeaponTexts.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
@@ -63,6 +64,10 @@ protected:
 		game.Tick();
 		game.SetCheatFlags(0);
 		DefinitionTexts::Clear();
+		// Slots point at definitions: none may outlive the tables.
+		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+			game.GetPlayer(id)->Reset();
+		}
 	}
 
 	// The play loop of level "alpha" with player 0 on a bike, its HUD messages watched.
@@ -233,13 +238,18 @@ TEST_F(GameCommandsTest, BikeCheatsChangeTheBikeAndThePlayer) {
 	Run("infinitenitro");
 	EXPECT_EQ(player->m_nitro, nitro + 200.0f) << "switching it on fills the tank too";
 
-	DefinitionTexts::Load({{"defs/primaryWeaponInfo.txt", "laser { }\npulse { }\n"},
-		{"defs/secondaryWeaponInfo.txt", "seeker { }\n"}});
+	DefinitionTexts::Load({{"defs/primaryAmmoInfo.txt", "cells { }\n"},
+		{"defs/primaryWeaponInfo.txt", "laser { selectSlot 0 ammoDefinition cells }\npulse { selectSlot 1 }\n"},
+		{"defs/secondaryWeaponInfo.txt", "seeker { selectSlot 0 maxAmmo 5 }\n"}});
+	player->Reset();
 	printed.clear();
 	Run("giveweapons");
-	EXPECT_EQ(player->m_primaryWeapons.Length(), 2u);
-	ASSERT_EQ(player->m_secondaryWeapons.Length(), 1u);
-	EXPECT_EQ(player->m_secondaryCounts[0], 1);
+	ASSERT_EQ(player->m_primaries.Length(), 2u);
+	EXPECT_TRUE(player->m_primaries[0].m_bOwned);
+	EXPECT_TRUE(player->m_primaries[1].m_bOwned);
+	ASSERT_EQ(player->m_secondaries.Length(), 1u);
+	EXPECT_TRUE(player->m_secondaries[0].m_bOwned);
+	EXPECT_EQ(player->m_secondaries[0].m_ammo, 1);
 	EXPECT_EQ(Texts().back(), "Got weapons\n");
 
 	Run("givegoldenpowercell");
@@ -396,16 +406,18 @@ TEST_F(GameCommandsTest, WeaponCyclingAndTheScoreboardFollowTheIssuingClient) {
 	EXPECT_FALSE(scoreboard.Shown()) << "no level, no scoreboard";
 	EnterLevel();
 	zoxPlayer* player = game.GetPlayer(0);
-	player->m_primaryWeapons.Empty();
-	player->m_secondaryWeapons.Empty();
-	player->m_secondaryCounts.Empty();
-	player->m_iCurrentPrimary = 0;
-	player->m_iCurrentSecondary = 0;
+	WeaponTexts::Load("cells { }\n",
+		"a { selectSlot 0 ammoDefinition cells }\nb { selectSlot 1 ammoDefinition cells }\n"
+		"c { selectSlot 2 ammoDefinition cells }\n",
+		"x { selectSlot 0 maxAmmo 5 }\ny { selectSlot 1 maxAmmo 5 }\n");
+	player->Reset();
 	player->GivePrimary("a");
 	player->GivePrimary("b");
 	player->GivePrimary("c");
 	player->GiveSecondary("x", 1);
 	player->GiveSecondary("y", 1);
+	player->m_pCurrentPrimary = &player->m_primaries[0];
+	player->m_pCurrentSecondary = &player->m_secondaries[0];
 	const struct {
 		const char* command;
 		int32_t primary;
@@ -416,8 +428,8 @@ TEST_F(GameCommandsTest, WeaponCyclingAndTheScoreboardFollowTheIssuingClient) {
 	};
 	for (const auto& step : steps) {
 		Run(step.command);
-		EXPECT_EQ(player->m_iCurrentPrimary, step.primary) << step.command;
-		EXPECT_EQ(player->m_iCurrentSecondary, step.secondary) << step.command;
+		EXPECT_EQ(player->CurrentPrimary() - player->m_primaries.Data(), step.primary) << step.command;
+		EXPECT_EQ(player->CurrentSecondary() - player->m_secondaries.Data(), step.secondary) << step.command;
 	}
 	Run("scoreboard");
 	EXPECT_TRUE(scoreboard.Shown());

@@ -20,6 +20,7 @@
 #include "support/FakePlatformApp.h"
 #include "support/FakeSignIn.h"
 #include "support/SilentMessages.h"
+#include "support/WeaponTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -446,16 +447,23 @@ class PlayerSaveTest : public PlayerTest {
 protected:
 	void SetUp() override {
 		PlayerTest::SetUp();
+		WeaponTexts::Load("cells { max 300 }\n",
+			"Laser { selectSlot 0 }\nVulcan { selectSlot 1 ammoDefinition cells }\n",
+			"Missile { selectSlot 0 maxAmmo 10 }\n");
 		m_saves = static_cast<zoxSaveManagerLocal*>(zoxGame::cSaveManager);
 		m_savedVersion = m_saves->GetSaveVersion();
 	}
 	void TearDown() override {
 		m_saves->SetSaveVersion(static_cast<int32_t>(m_savedVersion >> 16), static_cast<int32_t>((m_savedVersion >> 8) & 0xff),
 			static_cast<int32_t>(m_savedVersion & 0xff));
+		WeaponTexts::Clear();
+		Player(8).Reset();
+		Player(9).Reset();
 		PlayerTest::TearDown();
 	}
 
 	void Fill(zoxPlayer& player) {
+		player.Reset();
 		player.m_state = zoxPlayer::STATE_ACTIVE;
 		player.m_playerID = 8;
 		player.m_name = "Saver";
@@ -475,8 +483,8 @@ protected:
 		player.GiveSecondary(zoxStr("Missile"), 6);
 		player.GiveOrbital();
 		player.m_bPresent = true;
-		player.m_iCurrentPrimary = 1;
-		player.m_iCurrentSecondary = 0;
+		player.m_pCurrentPrimary = &player.m_primaries[1];
+		player.m_pCurrentSecondary = &player.m_secondaries[0];
 	}
 
 	void RoundTrip(zoxPlayer& from, zoxPlayer& to) {
@@ -524,14 +532,17 @@ TEST_F(PlayerSaveTest, APlayerComesBackWhole) {
 		EXPECT_EQ(loaded.m_goldenPowerCell.bankedOrbitals[2], 5.0f) << version;
 		EXPECT_EQ(loaded.m_goldenPowerCell.level, 1) << version;
 		EXPECT_EQ(loaded.m_goldenPowerCell.time, 99.0f) << version;
-		ASSERT_EQ(loaded.m_primaryWeapons.Length(), 2u) << version;
-		EXPECT_STREQ(loaded.m_primaryWeapons[1].c_str(), "Vulcan") << version;
-		ASSERT_EQ(loaded.m_secondaryCounts.Length(), 1u) << version;
-		EXPECT_EQ(loaded.m_secondaryCounts[0], 6) << version;
+		ASSERT_EQ(loaded.m_primaries.Length(), 2u) << version;
+		EXPECT_TRUE(loaded.m_primaries[0].m_bOwned) << version;
+		EXPECT_STREQ(loaded.m_primaries[1].GetName(), "Vulcan") << version;
+		EXPECT_EQ(loaded.m_primaries[1].Ammo(), 300) << version << ": the pool comes back into the loader's map";
+		EXPECT_EQ(loaded.m_primaries[1].m_pPlayer, &loaded) << version;
+		ASSERT_EQ(loaded.m_secondaries.Length(), 1u) << version;
+		EXPECT_EQ(loaded.m_secondaries[0].m_ammo, 6) << version;
 		EXPECT_EQ(loaded.m_cOrbitals.Length(), 1u) << version;
 		EXPECT_TRUE(loaded.m_bPresent) << version;
-		EXPECT_EQ(loaded.m_iCurrentPrimary, 1) << version << ": the chunks after the status line up";
-		EXPECT_EQ(loaded.m_iCurrentSecondary, 0) << version;
+		EXPECT_EQ(loaded.CurrentPrimary(), &loaded.m_primaries[1]) << version << ": the chunks after the status line up";
+		EXPECT_EQ(loaded.CurrentSecondary(), &loaded.m_secondaries[0]) << version;
 		EXPECT_EQ(loaded.m_lastHudStyle, -1) << version << ": the style is announced again";
 		Player(8).Init();
 		Player(9).Init();
@@ -542,18 +553,23 @@ TEST_F(PlayerSaveTest, ACurrentWeaponBeyondTheSlotsLoadsAsNoneWithAWarning) {
 	m_saves->SetSaveVersion(1, 4, 1);
 	zoxPlayer& saved = Player(8);
 	Fill(saved);
-	saved.m_iCurrentPrimary = 5;
+	// A weapon of a later table whose slot this save does not have.
+	primaryWeaponInfo_s far;
+	far.name = "Far";
+	far.selectSlot = 5;
+	saved.m_primaries[1].m_pInfo = &far;
 	zoxPlayer& loaded = Player(9);
-	loaded.GivePrimary(zoxStr("Old"));
+	loaded.Reset();
 	RoundTrip(saved, loaded);
-	EXPECT_EQ(loaded.m_iCurrentPrimary, -1);
-	EXPECT_EQ(loaded.m_iCurrentSecondary, 0);
+	EXPECT_EQ(loaded.CurrentPrimary(), nullptr);
+	EXPECT_EQ(loaded.CurrentSecondary(), &loaded.m_secondaries[0]);
 	EXPECT_NE(platform.app.printed.find("current primary weapon slot 5"), std::string::npos) << platform.app.printed;
 
-	saved.m_iCurrentPrimary = -1;
-	loaded.m_iCurrentPrimary = 1;
+	saved.m_primaries[1].m_pInfo = g_cPrimWeaponInfo.m_weapons.Find("Vulcan");
+	saved.m_pCurrentPrimary = nullptr;
+	loaded.m_pCurrentPrimary = &loaded.m_primaries[1];
 	RoundTrip(saved, loaded);
-	EXPECT_EQ(loaded.m_iCurrentPrimary, 1) << "-1 keeps the current weapon";
+	EXPECT_EQ(loaded.CurrentPrimary(), &loaded.m_primaries[1]) << "-1 keeps the current weapon";
 }
 
 }

@@ -11,6 +11,7 @@
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
 #include "renderer/zoxRendererGLFixture.h"
+#include "support/WeaponTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -64,11 +65,11 @@ protected:
 		bike->m_fShield = 128.0f;
 		bike->m_fHull = 128.0f;
 		player->m_pActor = bike.Get();
-		player->m_primaryWeapons.Add("Pulse laser");
-		player->m_secondaryWeapons.Add("Seeker");
-		player->m_secondaryCounts.Add(12);
-		player->m_iCurrentPrimary = 0;
-		player->m_iCurrentSecondary = 0;
+		WeaponTexts::Load("cells { }\n", "\"Pulse laser\" { selectSlot 0 }\n",
+			"Seeker { selectSlot 0 maxAmmo 20 }\n");
+		player->Reset();
+		player->GivePrimary("Pulse laser");
+		player->GiveSecondary("Seeker", 12);
 		player->m_powerLevel = 2;
 		player->m_nitro = 100.0f;
 		zoxGame::cHud->Init();
@@ -81,10 +82,8 @@ protected:
 		zoxGame::cHud->Reset();
 		player->m_pActor = nullptr;
 		bike = nullptr;
-		player->m_primaryWeapons.Empty();
-		player->m_secondaryWeapons.Empty();
-		player->m_secondaryCounts.Empty();
-		player->m_powerLevel = 0;
+		WeaponTexts::Clear();
+		player->Reset();
 		player->m_nitro = 0.0f;
 	}
 	void Show(int style) {

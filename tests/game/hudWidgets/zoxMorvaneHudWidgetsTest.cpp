@@ -22,6 +22,7 @@
 #include "support/AssertRecorder.h"
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
+#include "support/WeaponTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -83,20 +84,18 @@ protected:
 		player = game.GetPlayer(0);
 		bike = new zoxPuppet();
 		player->m_pActor = bike.Get();
-		player->m_primaryWeapons.Add("Blaster");
-		player->m_iCurrentPrimary = 0;
-		player->m_secondaryWeapons.Add("Seeker");
-		player->m_secondaryCounts.Add(7);
-		player->m_iCurrentSecondary = 0;
+		WeaponTexts::Load("cells { max 800 }\n", "Blaster { selectSlot 0 }\n",
+			"Seeker { selectSlot 0 maxAmmo 20 }\n");
+		player->Reset();
+		player->GivePrimary("Blaster");
+		player->GiveSecondary("Seeker", 7);
 	}
 	void TearDown() override {
 		player->m_pActor = nullptr;
 		bike = nullptr;
-		player->m_primaryWeapons.Empty();
-		player->m_secondaryWeapons.Empty();
-		player->m_secondaryCounts.Empty();
-		player->m_cOrbitals.Empty();
-		player->m_powerLevel = 0;
+		player->Reset();
+		WeaponTexts::Clear();
+		player->Reset();
 		for (const picture_s& p : PICTURES) {
 			zoxRender::cTextureManager->UnregisterTexture(Upper(p.name).c_str());
 		}
@@ -149,8 +148,6 @@ TEST_F(Reticle, EachStyleDrawsItsOwnParts) {
 	};
 	zoxMorvaneHudReticle reticle(player);
 	// Half the pool: a frame of the sheet in the middle.
-	player->m_ammoNames.Add("none");
-	player->m_ammoCounts.Add(0);
 	for (const case_s& c : cases) {
 		Style(reticle, c.style);
 		reticle.Draw();
@@ -202,11 +199,12 @@ TEST_F(Reticle, PodsSitCentredUnderTheCrosshairOnePerLevelAndOneMore) {
 }
 
 TEST_F(Reticle, TheAmmunitionFrameFollowsThePool) {
-	g_cPrimWeaponInfo.m_ammo.FindAdd("cells").name = "cells";
-	g_cPrimWeaponInfo.m_ammo.Find("cells")->maximum = 800;
-	g_cPrimWeaponInfo.m_weapons.FindAdd("Blaster").ammo = g_cPrimWeaponInfo.m_ammo.Find("cells");
-	player->m_ammoNames.Add("cells");
-	player->m_ammoCounts.Add(200);
+	primaryAmmoInfo_s* cells = g_cPrimWeaponInfo.m_ammo.Find("cells");
+	ASSERT_NE(cells, nullptr);
+	ASSERT_EQ(cells->maximum, 800);
+	g_cPrimWeaponInfo.m_weapons.Find("Blaster")->ammo = cells;
+	player->CurrentPrimary()->m_pAmmo = &player->m_ammo.FindAdd(cells);
+	*player->CurrentPrimary()->m_pAmmo = 200;
 	zoxMorvaneHudReticle reticle(player);
 	ASSERT_EQ(reticle.m_barFrames, 8) << "512 wide over 64 high";
 	Style(reticle, 0);
@@ -230,8 +228,6 @@ TEST_F(Reticle, TheAmmunitionFrameFollowsThePool) {
 	EXPECT_EQ(quads[0].quad[0].x, 352.0f);
 	EXPECT_EQ(quads[0].quad[1].x, 357.0f) << "20 x a quarter";
 	EXPECT_EQ(quads[0].quad[1].colour, zoxColor(191, 63, 0, 255)) << "a quarter of the way from red to green";
-	g_cPrimWeaponInfo.m_weapons.Empty();
-	g_cPrimWeaponInfo.m_ammo.Empty();
 }
 
 TEST_F(Reticle, NothingShowsWhileAWheelIsOpenTheViewLooksBackOrTheBikeIsDown) {
@@ -387,8 +383,8 @@ TEST_F(HudWidgets, WeaponNamesShowWithTheirAmmunitionOrNothingWithoutAWeapon) {
 	EXPECT_EQ(canvas.steps[2].text, "Blaster");
 	EXPECT_TRUE(canvas.steps[2].centre);
 	EXPECT_EQ(canvas.steps[2].colour, zoxColor::green);
-	player->m_secondaryWeapons.Empty();
-	player->m_primaryWeapons.Empty();
+	player->m_pCurrentSecondary = nullptr;
+	player->m_pCurrentPrimary = nullptr;
 	canvas.steps.clear();
 	classic.Draw();
 	centred.Draw();

@@ -33,6 +33,7 @@
 #include "support/MemoryPakFiles.h"
 #include "support/NullEngine.h"
 #include "support/RecordingAudioDevice.h"
+#include "support/WeaponTexts.h"
 #include "zoxMXWriter.h"
 #include "zoxPICWriter.h"
 #include "zoxTRGWriter.h"
@@ -155,6 +156,10 @@ private:
 	zoxEngine* m_pPrevious;
 };
 
+// The weapon tables' limits.
+constexpr int32_t CELLS_MAX = 1000;
+constexpr int32_t SEEKER_MAX = 20;
+
 const zoxVec3 ROOM_CENTRE(512.0f, 512.0f, 256.0f);
 // A bike waiting here is out of every pickup's reach at the centre.
 const zoxVec3 ROOM_CORNER(150.0f, 150.0f, 256.0f);
@@ -174,6 +179,9 @@ protected:
 			files.Set("defs/pickups.txt", DEFINITIONS);
 			g_cPickupInfo.OnGameStart();
 		}
+		WeaponTexts::Load(("cells { max " + std::to_string(CELLS_MAX) + " }\n").c_str(),
+			"laser { selectSlot 0 ammoDefinition cells }\n",
+			("seeker { selectSlot 0 maxAmmo " + std::to_string(SEEKER_MAX) + " }\n").c_str());
 		for (const sound_s& sound : SOUNDS) {
 			ASSERT_TRUE(harness.WriteFile("sounds/shaders/s" + std::to_string(sound.id) + ".zsnd",
 				Bytes(Shader(sound.id, sound.wave))));
@@ -202,15 +210,9 @@ protected:
 			zoxPlayer* player = game.GetPlayer(id);
 			player->m_pActor = nullptr;
 			player->m_pTopMsg = nullptr;
-			player->m_primaryWeapons.Empty();
-			player->m_secondaryWeapons.Empty();
-			player->m_secondaryCounts.Empty();
-			player->m_ammoNames.Empty();
-			player->m_ammoCounts.Empty();
 			player->m_nitro = 0.0f;
 			player->m_goldenPowerCell.time = 0.0f;
-			player->m_cOrbitals.Empty();
-			player->m_powerLevel = 0;
+			player->Reset();
 			player->ResizePickupCounters(0);
 		}
 		for (zoxRefCountPtr<zoxMorvaneObject>& object : objects) {
@@ -225,6 +227,11 @@ protected:
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 		zoxSaveManager::ClearObjects();
+		// Weapon slots point at definitions: none may outlive the tables.
+		WeaponTexts::Clear();
+		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+			game.GetPlayer(id)->Reset();
+		}
 	}
 
 	static std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
@@ -567,20 +574,23 @@ TEST_F(PickupTest, EveryKindGivesOrRefuses) {
 		{"nitro with a full tank", NITRO, [](zoxPlayer& p, zoxPuppet&) { p.m_nitro = zoxPlayer::MAX_NITRO; }, false,
 			[](zoxPlayer& p, zoxPuppet&) { return p.m_nitro == zoxPlayer::MAX_NITRO; }, "tank full"},
 		{"ammunition", AMMO, nothing, true,
-			[](zoxPlayer& p, zoxPuppet&) { return p.m_ammoCounts.Length() == 1 && p.m_ammoCounts[0] == 250; }, "Cells"},
+			[](zoxPlayer& p, zoxPuppet&) { return p.AmmoOf(zoxMorvaneGame::GetPrimaryAmmo("cells")) == 250; }, "Cells"},
 		{"ammunition when full", AMMO,
-			[](zoxPlayer& p, zoxPuppet&) { p.GiveAmmo(zoxStr("cells"), zoxPlayer::MAX_AMMO); }, false,
-			[](zoxPlayer& p, zoxPuppet&) { return p.m_ammoCounts[0] == zoxPlayer::MAX_AMMO; }, "full"},
+			[](zoxPlayer& p, zoxPuppet&) { p.GiveAmmo(zoxStr("cells"), CELLS_MAX); }, false,
+			[](zoxPlayer& p, zoxPuppet&) { return p.AmmoOf(zoxMorvaneGame::GetPrimaryAmmo("cells")) == CELLS_MAX; },
+			"full"},
 		{"a primary weapon", PRIMARY, nothing, true,
-			[](zoxPlayer& p, zoxPuppet&) { return p.m_primaryWeapons.Length() == 1; }, "Laser"},
-		{"a primary weapon already held", PRIMARY, [](zoxPlayer& p, zoxPuppet&) { p.GivePrimary(zoxStr("laser")); },
-			false, [](zoxPlayer& p, zoxPuppet&) { return p.m_primaryWeapons.Length() == 1; }, "have it"},
+			[](zoxPlayer& p, zoxPuppet&) { return p.m_primaries[0].m_bOwned && p.CurrentPrimary() == &p.m_primaries[0]; },
+			"Laser"},
+		{"a primary weapon already held with a full pool", PRIMARY,
+			[](zoxPlayer& p, zoxPuppet&) { p.GivePrimary(zoxStr("laser")); }, false,
+			[](zoxPlayer& p, zoxPuppet&) { return p.m_primaries[0].m_bOwned; }, "have it"},
 		{"a secondary weapon without giveAmount gives 1", SECONDARY, nothing, true,
-			[](zoxPlayer& p, zoxPuppet&) { return p.m_secondaryCounts.Length() == 1 && p.m_secondaryCounts[0] == 1; },
+			[](zoxPlayer& p, zoxPuppet&) { return p.m_secondaries[0].m_bOwned && p.m_secondaries[0].m_ammo == 1; },
 			"Seeker"},
 		{"a secondary weapon when full", SECONDARY,
-			[](zoxPlayer& p, zoxPuppet&) { p.GiveSecondary(zoxStr("seeker"), zoxPlayer::MAX_SECONDARY_COUNT); }, false,
-			[](zoxPlayer& p, zoxPuppet&) { return p.m_secondaryCounts[0] == zoxPlayer::MAX_SECONDARY_COUNT; }, "full"},
+			[](zoxPlayer& p, zoxPuppet&) { p.GiveSecondary(zoxStr("seeker"), SEEKER_MAX); }, false,
+			[](zoxPlayer& p, zoxPuppet&) { return p.m_secondaries[0].m_ammo == SEEKER_MAX; }, "full"},
 		{"an orbital", ORBITAL, nothing, true, [](zoxPlayer& p, zoxPuppet&) { return p.m_cOrbitals.Length() == 1; },
 			"Orbital"},
 		{"an orbital past the most", ORBITAL, [](zoxPlayer& p, zoxPuppet&) { while (p.GiveOrbital()) {} },
@@ -660,15 +670,9 @@ TEST_F(PickupTest, EveryKindGivesOrRefuses) {
 		Tick();
 		topMessages[0] = zoxMorvaneHudTopMsg(topMessages[0].m_pPlayer);
 		player.m_team = -1;
-		player.m_primaryWeapons.Empty();
-		player.m_secondaryWeapons.Empty();
-		player.m_secondaryCounts.Empty();
-		player.m_ammoNames.Empty();
-		player.m_ammoCounts.Empty();
+		player.Reset();
 		player.m_nitro = 0.0f;
 		player.m_goldenPowerCell.time = 0.0f;
-		player.m_cOrbitals.Empty();
-		player.m_powerLevel = 0;
 		player.ResizePickupCounters(BOXED + 1);
 		zoxGameModeSP::g_cIntermissionInfo.crystalsFound = 0;
 	}
