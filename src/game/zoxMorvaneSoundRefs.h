@@ -20,6 +20,7 @@ enum soundRef_e : int32_t {
 	SOUND_EMERGE = 76,               // a bike leaves the water
 	SOUND_TELEPORT = 81,             // an object leaves through a teleporter
 	SOUND_UNDERWATER_LOOP = 88,      // a bike's loop while under water
+	SOUND_WEAPON_SELECT = 96,        // a weapon was selected while the bike computer is quiet
 	SOUND_EXTRA_LIFE = 97,           // a life was earned
 	SOUND_HARD_CONTACT = 98,         // a bike struck a wall hard
 	SOUND_WEAPON_KNOCKED_OUT = 161,  // an enemy's guns were knocked out
@@ -39,6 +40,7 @@ inline constexpr soundRef_s soundRefs[] = {
 	{SOUND_EMERGE, "SOUND_EMERGE"},
 	{SOUND_TELEPORT, "SOUND_TELEPORT"},
 	{SOUND_UNDERWATER_LOOP, "SOUND_UNDERWATER_LOOP"},
+	{SOUND_WEAPON_SELECT, "SOUND_WEAPON_SELECT"},
 	{SOUND_EXTRA_LIFE, "SOUND_EXTRA_LIFE"},
 	{SOUND_HARD_CONTACT, "SOUND_HARD_CONTACT"},
 	{SOUND_WEAPON_KNOCKED_OUT, "SOUND_WEAPON_KNOCKED_OUT"},

@@ -4,6 +4,7 @@
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneBikeComp.h"
 #include "game/zoxMorvaneGame.h"
+#include "game/zoxMorvaneSoundRefs.h"
 #include "game/zoxMorvaneWeapon.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
@@ -17,8 +18,6 @@ namespace {
 
 constexpr uint32_t GAMEFLAG_PRIMARY_CHEATS = 0x20;
 constexpr uint32_t GAMEFLAG_SECONDARY_CHEATS = 0x40;
-// What the bike plays for a selected weapon when the bike computer is quiet.
-constexpr int32_t SELECT_SFX = 96;
 
 bool Simulating() {
 	return zoxNetwork::cNet == nullptr || zoxNetwork::cNet->LocalSim();
@@ -54,7 +53,7 @@ void Announce(zoxPlayer& player, const char* prefix) {
 		return;
 	}
 	if (zoxPuppet* bike = player.m_pActor.Get()) {
-		bike->PlaySFX(SELECT_SFX, false, -1.0f);
+		bike->PlaySFX(zoxMorvaneSoundRefs::SOUND_WEAPON_SELECT, false, -1.0f);
 	}
 }
 

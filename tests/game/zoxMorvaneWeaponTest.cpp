@@ -4,17 +4,23 @@
 #include "game/zoxMorvaneWeapon.h"
 
 #include "game/hudWidgets/zoxMorvaneHudTopMsg.h"
+#include "game/level/zoxMorvaneLevel.h"
+#include "game/particles/zoxParticle.h"
 #include "game/particles/zoxParticleManager.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
 #include "game/zoxWeaponDefinitions.h"
+#include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/WeaponTexts.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -312,6 +318,94 @@ TEST_F(WeaponTest, AnOrbitalPaysItsOwnAmmunitionEvenWhenThePoolIsDry) {
 	EXPECT_TRUE(Spawned().empty()) << "the pool is dry and twin is no default weapon";
 	orbital.Update();
 	EXPECT_NEAR(orbital.m_fireOffset.Unit(), zoxMorvaneOrbitalWeapon::RADIUS, 0.5f);
+}
+
+// The game's own pulse laser in a level ------------------------------------------------------
+
+std::string ReadData(const std::string& name) {
+	std::ifstream in(std::filesystem::path(ZOX_DATA_DIR) / name, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(WeaponInALevel, AFiredPulseBoltHitsTheWallSpawnsItsSparkAndCostsItsLevelOneCount) {
+	ScopedFakePlatformApp platform;
+	platform.app.nextAnswer = 1;
+	ScopedFakeNetwork network;
+	levelbuild::LevelHarness harness;
+	const char* const bolt = "particles/weapons/pulse_bolt.prt";
+	const char* const spark = "particles/weapons/pulse_spark.prt";
+	for (const char* name : {bolt, spark}) {
+		const std::string text = ReadData(name);
+		ASSERT_FALSE(text.empty()) << name;
+		ASSERT_TRUE(harness.WriteFile(name, std::vector<uint8_t>(text.begin(), text.end())));
+	}
+	WeaponTexts::Load(ReadData("defs/primaryAmmoInfo.txt").c_str(), ReadData("defs/primaryWeaponInfo.txt").c_str(),
+		ReadData("defs/secondaryWeaponInfo.txt").c_str());
+	const primaryWeaponInfo_s* pulse = zoxMorvaneGame::GetDefaultPrimaryWeapon();
+	ASSERT_NE(pulse, nullptr);
+	ASSERT_STREQ(pulse->particle1[0].c_str(), bolt);
+	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
+	ASSERT_EQ(CollisionLevels::LoadRooms(*zoxMorvaneGame::GetLevel(), harness, "chain"), "");
+	const levelGroup_s& room = zoxMorvaneGame::GetLevel()->Group(1);
+
+	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	zoxParticleManager& manager = *zoxGame::cParticleManager;
+	manager.Reset();
+	zoxPlayer* player = game.GetClientPlayer(0);
+	ASSERT_NE(player, nullptr);
+	const zoxRefCountPtr<zoxPuppet> saved = player->m_pActor;
+	const uint32_t savedState = player->m_state;
+	player->Reset();
+	player->GiveDefaultWeapons();
+	ASSERT_EQ(player->CurrentPrimary()->m_pInfo, pulse);
+	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
+	bike->SetOwner(player->m_playerID);
+	bike->m_vOrigin = room.center;
+	bike->SetAndLinkGroup(1);
+	player->m_state = zoxPlayer::STATE_ACTIVE;
+	const int32_t full = player->CurrentPrimary()->Ammo();
+
+	manager.BeginRecord();
+	player->m_cmd.m_buttons = FIRE_PRIMARY;
+	player->Tick();
+	player->m_cmd.m_buttons = 0;
+	EXPECT_EQ(player->CurrentPrimary()->Ammo(), full - static_cast<int32_t>(pulse->ammoCount[0]));
+	ASSERT_EQ(manager.Record().size(), 1u);
+	EXPECT_STREQ(manager.Record()[0].name.c_str(), bolt);
+	ASSERT_EQ(manager.LiveCount(), 1);
+	zoxParticle* shot = manager.LiveList().NextNode()->Owner();
+	EXPECT_EQ(shot->m_pPrimaryWeapon, pulse);
+
+	// 512 units to the room's far wall at the bolt's speed.
+	int ticks = 0;
+	while (!shot->RemoveRequested() && ticks < 60) {
+		shot->InternalTick();
+		++ticks;
+	}
+	manager.EndRecord();
+	EXPECT_TRUE(shot->RemoveRequested()) << "the bolt ends at the wall";
+	EXPECT_LT(ticks, 30);
+	const particleSpawnRecord_s* child = nullptr;
+	for (const particleSpawnRecord_s& record : manager.Record()) {
+		if (record.name == zoxStr(spark)) {
+			child = &record;
+		}
+	}
+	ASSERT_NE(child, nullptr) << "the impact child";
+	EXPECT_EQ(child->parent, shot);
+	EXPECT_NEAR(child->origin.y, room.center.y + room.halfSize.y - zoxMorvaneRayCast::PULL_BACK, 1.0f)
+		<< "at the wall";
+
+	manager.KillAll();
+	bike->Remove();
+	game.UpdateGameObjects();
+	manager.ClearRecord();
+	manager.Reset();
+	zoxMorvaneGame::GetLevel().Reset();
+	player->m_pActor = saved;
+	player->m_state = savedState;
+	WeaponTexts::Clear();
+	player->Reset();
 }
 
 }

@@ -265,9 +265,9 @@ private:
 	void Expire();
 	void ObjectHit(zoxMorvaneObject& object, const zoxPlane& plane, bool plainSurface);
 	zoxQuat ImpactOrientation(const zoxPlane& plane) const;
-	// The group that holds the origin after a move from start; a particle
-	// outside every group expires.
-	void StayInLevel(const zoxVec3& start, uint32_t startGroup);
+	// Keeps the particle in the group its move reached, or the first that
+	// holds its origin; a particle outside every group expires.
+	void StayInLevel(uint32_t reached);
 	// Whether this side may end a networked particle by itself.
 	bool MayEndHere() const;
 };

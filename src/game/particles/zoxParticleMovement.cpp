@@ -219,7 +219,7 @@ void zoxParticle::DoCollision(const zoxVec3& move) {
 	}
 	if ((m_flags & FLAG_RETRACTING) || !collides) {
 		m_vOrigin += move;
-		StayInLevel(start, startGroup);
+		StayInLevel(zoxMorvaneGame::MoveGroup(start, m_vOrigin, static_cast<uint16_t>(startGroup)));
 		return;
 	}
 
@@ -245,6 +245,9 @@ void zoxParticle::DoCollision(const zoxVec3& move) {
 	const zoxVec3 end = start + move;
 	zoxMorvaneRayCast ray;
 	ray.hitPoint = end;
+	// Left alone by a cast without collision trees.
+	constexpr uint32_t NO_GROUP = 0xFFFFFFFFu;
+	ray.group = NO_GROUP;
 	bool hit = false;
 	if (entry.onCollideActor == 0) {
 		hit = ray.Trace(start, end, m_group, owner, zoxMorvaneRayCast::FLAG_WALLS_ONLY, nullptr);
@@ -269,9 +272,12 @@ void zoxParticle::DoCollision(const zoxVec3& move) {
 		}
 	}
 
+	// The cast walked the portals the segment crosses: its group holds its end point.
+	const uint32_t reached =
+		ray.group != NO_GROUP ? ray.group : zoxMorvaneGame::MoveGroup(start, end, static_cast<uint16_t>(startGroup));
 	if (!hit) {
 		m_vOrigin = end;
-		StayInLevel(start, startGroup);
+		StayInLevel(reached);
 		return;
 	}
 
@@ -281,7 +287,7 @@ void zoxParticle::DoCollision(const zoxVec3& move) {
 		m_velocity -= n * (2.0f * m_velocity.Dot(n));
 		m_direction = FastNormal(m_direction - n * (2.0f * m_direction.Dot(n)));
 		m_vOrigin = end;
-		StayInLevel(start, startGroup);
+		StayInLevel(zoxMorvaneGame::MoveGroup(start, end, static_cast<uint16_t>(startGroup)));
 		return;
 	}
 
@@ -293,13 +299,13 @@ void zoxParticle::DoCollision(const zoxVec3& move) {
 		const zoxVec3 travel = FastNormal(move);
 		ObjectHit(*object, zoxPlane(travel, object->m_vOrigin), ray.zoneFlag);
 		if (!RemoveRequested()) {
-			StayInLevel(start, startGroup);
+			StayInLevel(m_group);
 		}
 		return;
 	}
 
 	const bool wall = ray.plane.BestAxis() != 2;
-	m_group = zoxMorvaneGame::MoveGroup(start, ray.hitPoint, static_cast<uint16_t>(m_group));
+	m_group = reached;
 	m_vOrigin = ray.hitPoint;
 	bool surface = object == nullptr;
 	if (object != nullptr && object->InstanceOf(&zoxMorvaneBGObject::info) && !ray.zoneFlag && owner != nullptr) {
@@ -319,21 +325,23 @@ void zoxParticle::DoCollision(const zoxVec3& move) {
 	if (!surface) {
 		ObjectHit(*object, ray.plane, ray.zoneFlag);
 		if (!RemoveRequested()) {
-			StayInLevel(start, startGroup);
+			StayInLevel(reached);
 		}
 		return;
 	}
 
 	if ((wall && entry.bNoWallSpawn) || (!wall && entry.bNoGroundSpawn)) {
 		// No reaction: the particle waits at the contact with its velocity and meets the surface again.
-		StayInLevel(start, startGroup);
+		StayInLevel(reached);
 		return;
 	}
 	m_rotationInc *= entry.groundFriction;
 	m_plane = ray.plane;
-	const zoxQuat orientation = ImpactOrientation(ray.plane);
 	const int32_t code = wall ? entry.onCollideWall : entry.onCollideFloor;
-	ImpactEvent(nullptr, IMPACT_SURFACE, orientation, ALIGN_SURFACE);
+	// The orientation's trigonometry only for a slot that does something.
+	if (HasImpactEvent(IMPACT_SURFACE)) {
+		ImpactEvent(nullptr, IMPACT_SURFACE, ImpactOrientation(ray.plane), ALIGN_SURFACE);
+	}
 	CollideVelocity(code, n, ray.hitPoint, false);
 	if (code == FX_COLLIDE_DESTROY) {
 		if (!RemoveRequested()) {
@@ -342,7 +350,7 @@ void zoxParticle::DoCollision(const zoxVec3& move) {
 		return;
 	}
 	if (!RemoveRequested()) {
-		StayInLevel(start, startGroup);
+		StayInLevel(reached);
 	}
 }
 
@@ -361,14 +369,12 @@ void zoxParticle::ObjectHit(zoxMorvaneObject& object, const zoxPlane& plane, boo
 	}
 }
 
-void zoxParticle::StayInLevel(const zoxVec3& start, uint32_t startGroup) {
+void zoxParticle::StayInLevel(uint32_t reached) {
 	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 	if (level == nullptr || level->GroupCount() == 0) {
 		return;
 	}
-	// From the group the move began in: the contact's group may have been
-	// taken already, and the way back through its portal must not be walked.
-	m_group = zoxMorvaneGame::MoveGroup(start, m_vOrigin, static_cast<uint16_t>(startGroup));
+	m_group = reached;
 	if (m_group < level->GroupCount() && level->InsideGroup(m_vOrigin, m_group)) {
 		return;
 	}
