@@ -12,6 +12,7 @@
 namespace zoxMorvaneSoundRefs {
 
 enum soundRef_e : int32_t {
+	SOUND_WEAPON_CHARGE = 14,        // a charge weapon gathers its shot (the weapons' "charge_sfx")
 	SOUND_AFTERBURNER = 48,          // a bike starts burning nitro
 	SOUND_PICKUP_MESSAGE = 52,       // a pickup's message shown without its speech
 	SOUND_CHECKPOINT = 61,           // a restart point became the current one
@@ -32,6 +33,7 @@ struct soundRef_s {
 };
 
 inline constexpr soundRef_s soundRefs[] = {
+	{SOUND_WEAPON_CHARGE, "SOUND_WEAPON_CHARGE"},
 	{SOUND_AFTERBURNER, "SOUND_AFTERBURNER"},
 	{SOUND_PICKUP_MESSAGE, "SOUND_PICKUP_MESSAGE"},
 	{SOUND_CHECKPOINT, "SOUND_CHECKPOINT"},
