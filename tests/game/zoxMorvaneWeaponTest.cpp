@@ -305,6 +305,54 @@ TEST_F(WeaponTest, GivingTakingAndCyclingFollowOwnershipAndAmmunition) {
 	EXPECT_TRUE(Primary(0).m_bOwned) << "a default weapon is never taken";
 }
 
+struct selectCase_s {
+	const char* label;
+	int32_t slot;
+	uint16_t buttons;
+	bool forced;
+	int32_t expected;
+};
+
+TEST_F(WeaponTest, CyclingToASlotAndSelectingFromTheWheelTakeOnlyOwnedSlots) {
+	ASSERT_TRUE(player->GivePrimary("pulse"));
+	ASSERT_TRUE(player->GivePrimary("twin"));
+	const uint16_t fireSecondary = 1u << zoxPlayerCmd::ACTION_FIRESECONDARY;
+	const selectCase_s cycleCases[] = {
+		{"an owned slot", 1, 0, false, 1},
+		{"a slot not owned", 2, 0, false, 0},
+		{"a slot beyond the table", 9, 0, false, 0},
+		{"not while firing", 1, FIRE_PRIMARY, false, 0},
+		{"forced while firing", 1, FIRE_PRIMARY, true, 1},
+	};
+	for (const selectCase_s& c : cycleCases) {
+		SCOPED_TRACE(c.label);
+		player->m_pCurrentPrimary = &Primary(0);
+		player->m_cmd.m_buttons = c.buttons;
+		player->CycleToPrimary(c.slot, c.forced);
+		EXPECT_EQ(player->CurrentPrimary(), &Primary(c.expected));
+	}
+	const selectCase_s selectCases[] = {
+		{"an owned slot", 1, 0, false, 1},
+		{"firing the primary does not stop the wheel", 1, FIRE_PRIMARY, false, 1},
+		{"the secondary button stops both wheels", 1, fireSecondary, false, 0},
+		{"a slot not owned", 3, 0, false, 0},
+	};
+	for (const selectCase_s& c : selectCases) {
+		SCOPED_TRACE(c.label);
+		player->m_pCurrentPrimary = &Primary(0);
+		player->m_cmd.m_buttons = c.buttons;
+		player->SelectPrimary(c.slot);
+		EXPECT_EQ(player->CurrentPrimary(), &Primary(c.expected));
+	}
+	player->m_cmd.m_buttons = 0;
+	EXPECT_FALSE(player->GiveSecondary("nothing", 1)) << "no such weapon";
+	EXPECT_EQ(player->CurrentSecondary(), nullptr);
+	EXPECT_FALSE(player->PrimaryAmmoFullyDepleted());
+	*Primary(0).m_pAmmo = 0;
+	*Primary(1).m_pAmmo = 0;
+	EXPECT_TRUE(player->PrimaryAmmoFullyDepleted());
+}
+
 TEST_F(WeaponTest, AnOrbitalPaysItsOwnAmmunitionEvenWhenThePoolIsDry) {
 	ASSERT_TRUE(player->GiveOrbital());
 	zoxMorvaneOrbitalWeapon& orbital = player->m_cOrbitals[0];

@@ -482,6 +482,8 @@ protected:
 		player.GivePrimary(zoxStr("Vulcan"));
 		player.GiveSecondary(zoxStr("Missile"), 6);
 		player.GiveOrbital();
+		player.m_cOrbitals[0].m_ammo = 17;
+		player.m_cOrbitals[0].m_angle = 1.5f;
 		player.m_bPresent = true;
 		player.m_pCurrentPrimary = &player.m_primaries[1];
 		player.m_pCurrentSecondary = &player.m_secondaries[0];
@@ -539,7 +541,9 @@ TEST_F(PlayerSaveTest, APlayerComesBackWhole) {
 		EXPECT_EQ(loaded.m_primaries[1].m_pPlayer, &loaded) << version;
 		ASSERT_EQ(loaded.m_secondaries.Length(), 1u) << version;
 		EXPECT_EQ(loaded.m_secondaries[0].m_ammo, 6) << version;
-		EXPECT_EQ(loaded.m_cOrbitals.Length(), 1u) << version;
+		ASSERT_EQ(loaded.m_cOrbitals.Length(), 1u) << version;
+		EXPECT_EQ(loaded.m_cOrbitals[0].m_ammo, 17) << version;
+		EXPECT_EQ(loaded.m_cOrbitals[0].m_angle, 1.5f) << version;
 		EXPECT_TRUE(loaded.m_bPresent) << version;
 		EXPECT_EQ(loaded.CurrentPrimary(), &loaded.m_primaries[1]) << version << ": the chunks after the status line up";
 		EXPECT_EQ(loaded.CurrentSecondary(), &loaded.m_secondaries[0]) << version;
