@@ -9,6 +9,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/particles/zoxParticleManager.h"
 #include "game/zoxGameInstance.h"
+#include "game/zoxMorvaneBloodDecals.h"
 #include "game/zoxMorvaneEnemy.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneScene.h"
@@ -19,6 +20,7 @@
 #include "game/particles/zoxMorvaneParticleObject.h"
 #include "game/particles/zoxParticleEvents.h"
 #include "network/zoxNetworkMessages.h"
+#include "renderer/zoxRenderCommandList.h"
 #include "renderer/zoxSpriteManager.h"
 #include "support/AssertRecorder.h"
 #include "support/CollisionLevels.h"
@@ -1012,6 +1014,37 @@ TEST_F(ParticleLife, CollideVelocityAppliesEachReactionCode) {
 		manager.KillAll();
 		Tick();
 	}
+}
+
+TEST_F(ParticleLife, ABleedingParticleLeavesADecalOnlyWhereItWouldHaveSunkFourUnitsIn) {
+	if (!zoxRender::cCommands->IsInitialised()) {
+		zoxRender::cCommands->Init();
+	}
+	struct bloodCase_s {
+		const char* label;
+		zoxVec3 velocity;
+		bool object;
+		int decals;
+	};
+	// The wall at x = 0 faces -x; the particle meets it at its own origin.
+	const bloodCase_s cases[] = {
+		{"ten units in", zoxVec3(10, 0, 0), false, 1},
+		{"exactly four in", zoxVec3(4, 0, 0), false, 1},
+		{"three in", zoxVec3(3, 0, 0), false, 0},
+		{"an object hit", zoxVec3(10, 0, 0), true, 0},
+	};
+	for (const bloodCase_s& c : cases) {
+		SCOPED_TRACE(c.label);
+		zoxMorvaneScene::ClearBloodDecals();
+		zoxParticle* p = Make("frames = 50 airFriction = 1 bMakeBloodSplats = 1 scale = { 4 2 1 }");
+		ASSERT_NE(p, nullptr);
+		p->m_velocity = c.velocity;
+		p->CollideVelocity(0, zoxVec3(-1, 0, 0), p->m_vOrigin, c.object);
+		EXPECT_EQ(zoxMorvaneBloodDecals::UsedCount(), c.decals);
+		manager.KillAll();
+		Tick();
+	}
+	zoxMorvaneScene::ClearBloodDecals();
 }
 
 TEST_F(ParticleLife, TheLastAllowedBounceEndsTheParticleWithItsExpiry) {
