@@ -17,6 +17,7 @@
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/LevelFileHeader.h"
 #include "support/MemoryPakFiles.h"
 #include "zoxGOLWriter.h"
 
@@ -50,22 +51,13 @@ levelbuild::golRecord Hull(uint16_t group, size_t planes) {
 std::vector<uint8_t> Write(std::vector<levelbuild::golRecord> records, uint32_t version = 1, const char* magic = "QMLD") {
 	levelbuild::golFile file;
 	file.records = std::move(records);
-	file.version = version;
-	std::copy(magic, magic + 4, file.magic);
-	return levelbuild::WriteGOL(file);
+	return levelbuild::WriteGOL(WithHeader(file, version, magic));
 }
 
 std::vector<uint8_t> Counted(uint16_t count) {
 	levelbuild::golFile file;
 	file.records = {Box(0, 0, 0, 0)};
-	file.hasCount = true;
-	file.count = count;
-	return levelbuild::WriteGOL(file);
-}
-
-std::vector<uint8_t> Head(std::vector<uint8_t> bytes, size_t keep) {
-	bytes.resize(keep);
-	return bytes;
+	return levelbuild::WriteGOL(WithCount(file, count));
 }
 
 // A goal record without planes is 64 bytes after the 10-byte header.
