@@ -40,6 +40,7 @@
 */
 #include "framework/zoxArray.h"
 #include "framework/zoxRefCountPtr.h"
+#include "framework/zoxSharedPtr.h"
 #include "framework/zoxStr.h"
 #include "game/level/zoxMorvaneRestartPoint.h"
 #include "game/zoxMorvaneBikerVoice.h"
@@ -52,6 +53,7 @@ class zoxArchive;
 class zoxMorvaneEnemy;
 class zoxMorvaneHudQelBossBar;
 class zoxMorvaneHudScoreboard;
+class zoxHudWidget;
 class zoxMorvaneHudTopMsg;
 class zoxMorvaneHudTriggerMsg;
 class zoxPuppet;
@@ -210,7 +212,8 @@ public:
 	zoxArray<zoxMorvaneOrbitalWeapon> m_cOrbitals;
 	// HUD widgets (least forms until the HUD layout sets them up).
 	zoxMorvaneHudTopMsg* m_pTopMsg = nullptr;
-	zoxMorvaneHudScoreboard* m_pScoreboard = nullptr;
+	// The scoreboard widget of the player's HUD, held weakly.
+	zoxWeakPtr<zoxHudWidget> m_pScoreboard;
 	zoxMorvaneHudTriggerMsg* m_pTriggerMsg = nullptr;
 	zoxMorvaneHudQelBossBar* m_bossBar = nullptr;
 	zoxMorvaneHudQelBossBar* m_bossBar2 = nullptr;
