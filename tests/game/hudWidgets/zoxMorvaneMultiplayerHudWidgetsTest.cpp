@@ -10,6 +10,8 @@
 #include "game/hudWidgets/RecordingHudCanvas.h"
 #include "game/level/zoxMorvaneGoal.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvanePickup.h"
+#include "game/zoxPickupDefinitions.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneGame.h"
@@ -101,6 +103,7 @@ protected:
 			game.GetPlayer(id)->m_name = zoxPlayer::DEFAULT_NAME;
 		}
 		bike = nullptr;
+		game.RemoveAllGameObjects();
 		game.m_gameMode = 0;
 		game.NewGameModeObject();
 		zoxFont::ClearFonts();
@@ -383,6 +386,171 @@ TEST_F(MultiplayerHud, TeamLinesAreEightApartWithTheOwnTeamMarked) {
 		EXPECT_EQ(texts[0].x, p.nameX);
 		EXPECT_EQ(texts[1].x, p.scoreX);
 	}
+}
+
+
+// Objective marker ---------------------------------------------------------------
+
+// The player's view from the origin along +y over a 640 x 480 window; the
+// flag games' carrier bit; a bracket picture 32 units square.
+class ObjectiveMarker : public MultiplayerHud {
+protected:
+	static constexpr uint32_t CARRIES = 0x80000;
+	const zoxColor MARK{255, 0, 255, 255};
+
+	void SetUp() override {
+		MultiplayerHud::SetUp();
+		app.app.m_iWidth = 640;
+		app.app.m_iHeight = 480;
+		target = new zoxTextureRenderResource();
+		target->SetLayout(32, 32, 32, 32, RPF_RGBA8);
+		target->SetName("GFX/HUD_TARGET.PNG");
+		zoxRender::cTextureManager->RegisterTexture("GFX/HUD_TARGET.PNG", target.Get());
+		if (!zoxRender::cCommands->IsInitialised()) {
+			zoxRender::cCommands->Init();
+		}
+		flagInfo.number = 21;
+		otherInfo.number = 22;
+		zoxMorvaneScene::subView_s* view = zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_MAIN, 0);
+		view->viewerPlayer = player->m_playerID;
+		view->renderView.m_vOrigin = zoxVec3(0.0f, 0.0f, 0.0f);
+		view->renderView.m_qRotation = zoxVec3(0.0f, 1.0f, 0.0f).ToRotationFromUpVector(zoxVec3(0.0f, 0.0f, 1.0f));
+		view->renderView.SetWidthHeight(320.0f, 240.0f);
+		view->renderView.SetupMatrices();
+		view->renderView.MakeClipPlanes();
+		other = game.GetPlayer(5);
+		otherBike = new zoxPuppet();
+		otherBike->m_vOrigin = zoxVec3(0.0f, 500.0f, 0.0f);
+		other->m_pActor = otherBike.Get();
+	}
+	void TearDown() override {
+		ClearPickups();
+		other->m_pActor = nullptr;
+		otherBike = nullptr;
+		g_cSubViews.DestroyHead(0);
+		g_cSubViews.DestroyHead(1);
+		zoxMorvaneGame::GetLevel().Release();
+		zoxRender::cTextureManager->UnregisterTexture("GFX/HUD_TARGET.PNG");
+		MultiplayerHud::TearDown();
+	}
+	void ClearPickups() {
+		for (zoxRefCountPtr<zoxMorvanePickup>& pickup : pickups) {
+			zoxMorvanePickup* object = pickup.Get();
+			pickup = nullptr;
+			object->m_link.Remove();
+			game.RemoveGameObject(object);
+		}
+		pickups.clear();
+	}
+	zoxMorvanePickup* Lay(pickupInfo_s& info, const zoxVec3& at) {
+		zoxMorvanePickup* pickup = new zoxMorvanePickup();
+		pickup->m_pPickupInfo = &info;
+		pickup->m_vOrigin = at;
+		pickups.emplace_back(pickup);
+		return pickup;
+	}
+	zoxMorvaneHudObjectiveMarker Marker(bool showGoal) {
+		zoxMorvaneHudObjectiveMarker marker(player, nullptr, showGoal, CARRIES, MARK);
+		marker.m_pPickupInfo = &flagInfo;
+		return marker;
+	}
+
+	zoxTexturePtr target;
+	pickupInfo_s flagInfo;
+	pickupInfo_s otherInfo;
+	std::vector<zoxRefCountPtr<zoxMorvanePickup>> pickups;
+	zoxPlayer* other = nullptr;
+	zoxRefCountPtr<zoxPuppet> otherBike;
+	zoxMorvaneLevel level;
+};
+
+TEST_F(ObjectiveMarker, ALooseFlagInFrontIsBracketedAndOneBehindIsNot) {
+	const struct {
+		const char* what;
+		std::vector<std::pair<int, zoxVec3>> laid;  // 0 the flag's definition, 1 another
+		bool marked;
+		zoxVec3 at;
+	} cases[] = {
+		{"in front", {{1, zoxVec3(0, 300, 0)}, {0, zoxVec3(0, 400, 0)}}, true, zoxVec3(0, 400, 0)},
+		{"behind, a second in front", {{0, zoxVec3(0, -400, 0)}, {0, zoxVec3(0, 400, 0)}}, false, {}},
+		{"none", {{1, zoxVec3(0, 400, 0)}}, false, {}},
+	};
+	for (const auto& c : cases) {
+		ClearPickups();
+		for (const auto& [kind, at] : c.laid) {
+			Lay(kind == 0 ? flagInfo : otherInfo, at);
+		}
+		canvas.steps.clear();
+		zoxMorvaneHudObjectiveMarker marker = Marker(true);
+		marker.Draw();
+		const auto brackets = canvas.Of("brackets");
+		ASSERT_EQ(brackets.size(), c.marked ? 1u : 0u) << c.what;
+		if (c.marked) {
+			EXPECT_NEAR(brackets[0].x, 320.0f, 0.01f) << c.what << ": straight ahead, the viewport's middle";
+			EXPECT_NEAR(brackets[0].y, 240.0f, 0.01f) << c.what;
+			EXPECT_EQ(brackets[0].w, 75.0f) << c.what << ": the pickup's radius apart";
+			EXPECT_EQ(brackets[0].colour, MARK) << c.what;
+			EXPECT_EQ(brackets[0].resource, target.Get()) << c.what;
+		}
+	}
+}
+
+TEST_F(ObjectiveMarker, ACarrierIsMarkedUnlessCloakedAndTheOwnCarryMarksTheGoal) {
+	zoxMorvaneGame::GetLevel().Reset(&level);
+	level.m_goals.goals.Init(1);
+	level.m_goals.goals[0].team = 2;
+	level.m_goals.goals[0].origin = zoxVec3(0.0f, 800.0f, 0.0f);
+	Lay(flagInfo, zoxVec3(0, 400, 0));
+	player->m_team = 2;
+	const struct {
+		const char* what;
+		uint32_t mine, others;
+		bool showGoal;
+		size_t marks;
+		float spread;
+		zoxColor colour;
+	} cases[] = {
+		{"another player carries", 0, CARRIES, true, 1, 75.0f, MARK},
+		{"a cloaked carrier, and no pickup instead", 0, CARRIES | zoxPuppet::OBJFLAG_STEALTH, true, 0, 0.0f, {}},
+		{"the player carries: his goal", CARRIES, 0, true, 1, 37.5f, zoxMorvaneGame::GetTeamColor(2)},
+		{"the player carries, no goal asked for", CARRIES, 0, false, 0, 0.0f, {}},
+		{"both carry: only the lower number counts", CARRIES, CARRIES, false, 0, 0.0f, {}},
+	};
+	for (const auto& c : cases) {
+		bike->m_dwShipFlags = c.mine;
+		otherBike->m_dwShipFlags = c.others;
+		canvas.steps.clear();
+		zoxMorvaneHudObjectiveMarker marker = Marker(c.showGoal);
+		marker.Draw();
+		const auto brackets = canvas.Of("brackets");
+		ASSERT_EQ(brackets.size(), c.marks) << c.what;
+		if (c.marks) {
+			EXPECT_EQ(brackets[0].w, c.spread) << c.what;
+			EXPECT_EQ(brackets[0].colour, c.colour) << c.what;
+		}
+	}
+	otherBike->m_dwShipFlags = CARRIES;
+	otherBike->m_vOrigin = zoxVec3(0.0f, -500.0f, 0.0f);
+	bike->m_dwShipFlags = 0;
+	canvas.steps.clear();
+	Marker(true).Draw();
+	EXPECT_TRUE(canvas.Of("brackets").empty()) << "a carrier behind the viewer";
+	level.m_goals.Clear();
+}
+
+TEST_F(ObjectiveMarker, NothingWithoutABikeAViewOrWhenDisabled) {
+	Lay(flagInfo, zoxVec3(0, 400, 0));
+	zoxMorvaneHudObjectiveMarker marker = Marker(true);
+	marker.m_bDisabled = true;
+	marker.Draw();
+	marker.m_bDisabled = false;
+	bike->m_bInPlay = false;
+	marker.Draw();
+	bike->m_bInPlay = true;
+	g_cSubViews.DestroyHead(0);
+	g_cSubViews.DestroyHead(1);
+	marker.Draw();
+	EXPECT_TRUE(canvas.Of("brackets").empty());
 }
 
 }
