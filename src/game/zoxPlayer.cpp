@@ -174,6 +174,7 @@ void zoxPlayer::Init() {
 	m_bPresent = false;
 	m_bInGame = false;
 	m_lastHudStyle = -1;
+	m_cmdBuffer.ClearInputs();
 }
 
 void zoxPlayer::Reborn() {
@@ -237,6 +238,8 @@ void zoxPlayer::DisconnectLevel() {
 	m_state = STATE_OUT_OF_LEVEL;
 	m_bInGame = false;
 	Reset();
+	// Commands sent for the level just left must not steer the next one's bike.
+	m_cmdBuffer.ClearInputs();
 	// The level's objects are disposed of next; nothing may point at them.
 	m_voice.LetGoOfSpeaker();
 	// The HUD's gauges read the bike's own fields: they go with it.
