@@ -5,12 +5,6 @@
 
 constinit zoxNetwork* zoxNetwork::cNet = nullptr;
 
-const zoxArray<int32_t>& zoxNetwork::GetNodePlayers(int32_t) {
-	// No session: no node controls anyone.
-	static const zoxArray<int32_t> none;
-	return none;
-}
-
 namespace {
 
 bool IsNetgame() {

@@ -19,8 +19,8 @@
 
   Nodes are the connection slots of a session (0 the server's own); each
   knows the player ids its machine controls. Until sessions exist, the
-  stand-ins here answer no players and disconnect nothing, and every
-  player's round trip reads 0.
+  stand-in (zoxNetworkNull) has no node with players and disconnects
+  nothing, and every player's round trip reads 0.
 */
 #include "framework/zoxArray.h"
 
@@ -54,9 +54,9 @@ public:
 	// A connection attempt is under way.
 	virtual bool CheckConnects() = 0;
 	// The player ids the machine behind a node controls, in its order.
-	virtual const zoxArray<int32_t>& GetNodePlayers(int32_t node);
+	virtual const zoxArray<int32_t>& GetNodePlayers(int32_t node) = 0;
 	// Drops a node, telling its machine the reason.
-	virtual void DisconnectNode(int32_t node, const char* reason) {}
+	virtual void DisconnectNode(int32_t node, const char* reason) = 0;
 
 	static constexpr int32_t MAX_PLAYERS = 16;
 	// A player's round trip in milliseconds (0 for an id outside 0-15).
