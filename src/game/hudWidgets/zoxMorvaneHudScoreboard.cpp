@@ -220,7 +220,8 @@ void zoxMorvaneHudScoreboard::DrawHeader(float y) {
 
 	const zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 	const char* source = level ? level->m_levelName.c_str() : "(NULL)";
-	if (m_levelSource.IsEmpty() || std::strcmp(m_levelSource.c_str(), source) != 0) {
+	if (!m_bLevelNamed || std::strcmp(m_levelSource.c_str(), source) != 0) {
+		m_bLevelNamed = true;
 		m_levelSource = source;
 		m_levelName = zoxStr::UTF8CharToString(source);
 	}

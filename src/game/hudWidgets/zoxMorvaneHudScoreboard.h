@@ -84,4 +84,5 @@ private:
 	// The level's name as the font draws it, and the name it was made from.
 	zoxStr m_levelName;
 	zoxStr m_levelSource;
+	bool m_bLevelNamed = false;
 };
