@@ -164,7 +164,9 @@ void zoxMorvaneHudTeamScoreStatus::Draw() {
 		const float y = m_y + LINE_STEP * static_cast<float>(line++);
 		char score[16];
 		std::snprintf(score, sizeof(score), "%2d", zoxPlayer::m_teamScores[team]);
-		canvas.Text(m_font, m_lines[team].name.c_str(), nameX, y, 1.0f, false, m_lines[team].color, m_lines[team].color);
-		canvas.Text(m_font, score, scoreX, y, 1.0f, false, zoxColor::red, zoxColor::red);
+		hudTeams_t& entry = m_lines[team];
+		entry.score = score;
+		canvas.Text(m_font, entry.name.c_str(), nameX, y, 1.0f, false, entry.color, entry.color);
+		canvas.Text(m_font, entry.score.c_str(), scoreX, y, 1.0f, false, zoxColor::red, zoxColor::red);
 	}
 }
