@@ -431,6 +431,10 @@ protected:
 		g_cSubViews.DestroyHead(1);
 		zoxMorvaneGame::GetLevel().Release();
 		zoxRender::cTextureManager->UnregisterTexture("GFX/HUD_TARGET.PNG");
+		// Never on a device, the picture is not released by its last reference.
+		zoxTextureRenderResource* picture = target.Get();
+		target = nullptr;
+		delete picture;
 		MultiplayerHud::TearDown();
 	}
 	void ClearPickups() {
