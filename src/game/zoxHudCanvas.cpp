@@ -160,6 +160,61 @@ public:
 		});
 	}
 
+	void Brackets(zoxTextureRenderResource* texture, float x, float y, float spread, const zoxColor& colour) override {
+		if (!texture) {
+			return;
+		}
+		Record([held = zoxTexturePtr(texture), x, y, spread, colour] {
+			if (!HasDevice()) {
+				return;
+			}
+			const zoxRHIState::viewportRect_t viewport = zoxRHI::cState->GetViewPortRect();
+			zoxRHI::cState->SetScissorRectState(false);
+			std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 0>> projection;
+			std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 64>> view;
+			if (zoxRenderView::g_cUniformBuffer.BufferPtr().IsValid()) {
+				zoxMatrix ortho;
+				ortho.SetOrtho(0.0f, static_cast<float>(viewport.width), static_cast<float>(viewport.height), 0.0f,
+					-1.0f, 1.0f);
+				projection.emplace(ortho);
+				view.emplace(zoxMatrix());
+			}
+			zoxRHI::cState->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE, RSB_ZERO, RDB_ZERO);
+			const float w = static_cast<float>(held->GetWidth());
+			const float h = static_cast<float>(held->GetHeight());
+			// The image's share of a device texture padded beyond it.
+			const float u = held->GetTextureWidth() > 0 ? w / static_cast<float>(held->GetTextureWidth()) : 1.0f;
+			const float v = held->GetTextureHeight() > 0 ? h / static_cast<float>(held->GetTextureHeight()) : 1.0f;
+			struct copy_s {
+				float dx, dy;
+				bool flipU, flipV;
+			};
+			const copy_s copies[4] = {{-1.0f, -1.0f, false, false}, {1.0f, 1.0f, true, true}, {1.0f, -1.0f, true, false},
+				{-1.0f, 1.0f, false, true}};
+			zoxBatchedVertices* batch = zoxRender::cVertexBatch;
+			batch->CheckReset();
+			int32_t base = 0;
+			for (const copy_s& copy : copies) {
+				const float cx = x + copy.dx * spread;
+				const float cy = y + copy.dy * spread;
+				const float u0 = copy.flipU ? u : 0.0f;
+				const float u1 = copy.flipU ? 0.0f : u;
+				const float v0 = copy.flipV ? v : 0.0f;
+				const float v1 = copy.flipV ? 0.0f : v;
+				batch->AddVertex(cx - w / 2, cy - h / 2, 0.0f, u0, v0, colour);
+				batch->AddVertex(cx + w / 2, cy - h / 2, 0.0f, u1, v0, colour);
+				batch->AddVertex(cx - w / 2, cy + h / 2, 0.0f, u0, v1, colour);
+				batch->AddVertex(cx + w / 2, cy + h / 2, 0.0f, u1, v1, colour);
+				batch->AddTriangle(base + 0, base + 2, base + 1);
+				batch->AddTriangle(base + 1, base + 2, base + 3);
+				base += 4;
+			}
+			held->Bind();
+			batch->DrawElements();
+			zoxRHI::cState->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_ZERO, RDB_ZERO);
+		});
+	}
+
 	void Flash(const zoxColor& colour) override {
 		Record([colour] {
 			if (!HasDevice()) {

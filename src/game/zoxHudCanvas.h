@@ -14,6 +14,12 @@
   - Quad: four vertices drawn as the triangles (0, 2, 1) and (1, 2, 3).
   - Flash: the hit-flash band over the whole current viewport (see
     zoxMorvaneHudFlash), corners in colour, inner octagon transparent.
+  - Brackets: target brackets around a point of the current viewport in
+    pixels (y downwards), with their own pixel projection and scissoring
+    off: four copies of the texture's source image, each at its own size,
+    centred spread pixels up-left (as is), down-right (turned half a turn),
+    up-right (mirrored left to right) and down-left (mirrored top to
+    bottom), blended additively; the blend goes back afterwards.
   - A null font or texture draws nothing (a missing picture is the texture
     manager's fallback, never null).
 
@@ -51,6 +57,7 @@ public:
 	virtual void ShadowedText(zoxFont* font, const char* text, float x, float y, float scale, bool centre,
 		float shadowX, float shadowY, const zoxColor& top, const zoxColor& bottom) = 0;
 	virtual void Flash(const zoxColor& colour) = 0;
+	virtual void Brackets(zoxTextureRenderResource* texture, float x, float y, float spread, const zoxColor& colour) {}
 
 	// The canvas in use: the renderer's unless one is installed.
 	static zoxHudCanvas& Current();

@@ -244,6 +244,9 @@ public:
 	static bool IsStartPosVacant(zoxPlayer* player, size_t start);
 	static bool CheckForMines(zoxVec3& point);
 	static bool CheckForGravwells(zoxVec3& point);
+	// Each tick: a player of this machine (or every player off the server)
+	// ticks once, bike too in a network game; on the server a remote player
+	// replays up to three of its queued commands instead, one tick each.
 	static void RunNetworkPlayers();
 
 	static const char* GetTeamName(int team);

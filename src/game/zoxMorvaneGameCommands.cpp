@@ -400,8 +400,9 @@ void CycleWeapon(void (zoxPlayer::*cycle)(bool silent)) {
 
 void ScoreboardCommand() {
 	zoxPlayer* player = IssuingPlayerWithBike();
-	if (player && player->m_pScoreboard) {
-		player->m_pScoreboard->Toggle();
+	if (zoxMorvaneHudScoreboard* scoreboard =
+			player ? zoxHudWidget::GetValid<zoxMorvaneHudScoreboard>(player->m_pScoreboard) : nullptr) {
+		scoreboard->Toggle();
 	}
 }
 

@@ -174,6 +174,7 @@ void zoxPlayer::Init() {
 	m_bPresent = false;
 	m_bInGame = false;
 	m_lastHudStyle = -1;
+	m_cmdBuffer.ClearInputs();
 }
 
 void zoxPlayer::Reborn() {
@@ -237,6 +238,8 @@ void zoxPlayer::DisconnectLevel() {
 	m_state = STATE_OUT_OF_LEVEL;
 	m_bInGame = false;
 	Reset();
+	// Commands sent for the level just left must not steer the next one's bike.
+	m_cmdBuffer.ClearInputs();
 	// The level's objects are disposed of next; nothing may point at them.
 	m_voice.LetGoOfSpeaker();
 	// The HUD's gauges read the bike's own fields: they go with it.
@@ -697,4 +700,50 @@ void zoxPlayer::CycleNextSecondary(bool) {
 
 void zoxPlayer::CyclePrevSecondary(bool) {
 	m_iCurrentSecondary = Cycle(m_iCurrentSecondary, -1, m_secondaryWeapons.Length());
+}
+
+namespace {
+
+// The select slot of a weapon kept by name; -1 for a name no definition has.
+template <typename Table>
+int32_t SelectSlotOf(Table& table, const zoxStr& name) {
+	const auto* info = table.m_weapons.Find(name.c_str());
+	return info ? info->selectSlot : -1;
+}
+
+template <typename Table>
+void CycleToSlot(Table& table, const zoxArray<zoxStr>& names, int32_t& current, int32_t slot) {
+	if (current < 0 || slot < 0) {
+		return;
+	}
+	for (uint32_t i = 0; i < names.Length(); ++i) {
+		if (SelectSlotOf(table, names[i]) == slot) {
+			current = static_cast<int32_t>(i);
+			return;
+		}
+	}
+}
+
+}
+
+void zoxPlayer::CycleToPrimary(int32_t slot, bool) {
+	CycleToSlot(g_cPrimWeaponInfo, m_primaryWeapons, m_iCurrentPrimary, slot);
+}
+
+void zoxPlayer::CycleToSecondary(int32_t slot, bool) {
+	CycleToSlot(g_cSecondaryWeaponInfo, m_secondaryWeapons, m_iCurrentSecondary, slot);
+}
+
+int32_t zoxPlayer::CurrentPrimarySlot() const {
+	if (m_iCurrentPrimary < 0 || m_iCurrentPrimary >= static_cast<int32_t>(m_primaryWeapons.Length())) {
+		return -1;
+	}
+	return SelectSlotOf(g_cPrimWeaponInfo, m_primaryWeapons[m_iCurrentPrimary]);
+}
+
+int32_t zoxPlayer::CurrentSecondarySlot() const {
+	if (m_iCurrentSecondary < 0 || m_iCurrentSecondary >= static_cast<int32_t>(m_secondaryWeapons.Length())) {
+		return -1;
+	}
+	return SelectSlotOf(g_cSecondaryWeaponInfo, m_secondaryWeapons[m_iCurrentSecondary]);
 }

@@ -40,10 +40,12 @@
 */
 #include "framework/zoxArray.h"
 #include "framework/zoxRefCountPtr.h"
+#include "framework/zoxSharedPtr.h"
 #include "framework/zoxStr.h"
 #include "game/level/zoxMorvaneRestartPoint.h"
 #include "game/zoxMorvaneBikerVoice.h"
 #include "game/zoxPlayerCmd.h"
+#include "game/zoxPlayerCommandBuffer.h"
 
 #include <cstdint>
 
@@ -51,27 +53,11 @@ class zoxArchive;
 class zoxMorvaneEnemy;
 class zoxMorvaneHudQelBossBar;
 class zoxMorvaneHudScoreboard;
+class zoxHudWidget;
 class zoxMorvaneHudTopMsg;
 class zoxMorvaneHudTriggerMsg;
 class zoxPuppet;
 class zoxRenderView;
-
-// Commands of a remote player waiting on the server, oldest first.
-class zoxPlayerCommandBuffer {
-public:
-	void AddInput(const zoxPlayerCmd& command) { m_commands.Add(command); }
-	int32_t GetInputCount() const { return static_cast<int32_t>(m_commands.Length()); }
-	// The oldest command; an empty one when none waits.
-	zoxPlayerCmd GrabNextInput() const { return m_commands.IsEmpty() ? zoxPlayerCmd() : m_commands[0]; }
-	void PopInput() {
-		if (!m_commands.IsEmpty()) {
-			m_commands.RemoveAt(0, 1);
-		}
-	}
-
-private:
-	zoxArray<zoxPlayerCmd> m_commands;
-};
 
 // An orbiting gun (least form until the orbitals fire): its place on the
 // circle in radians and its own ammunition; at 0 it leaves.
@@ -191,6 +177,13 @@ public:
 	void CyclePrevPrimary(bool silent);
 	void CycleNextSecondary(bool silent);
 	void CyclePrevSecondary(bool silent);
+	// The weapon of that select slot becomes current, when the player owns
+	// one and has a current weapon of the kind (least form over the names).
+	void CycleToPrimary(int32_t slot, bool forced);
+	void CycleToSecondary(int32_t slot, bool forced);
+	// The select slot of the current weapon, -1 without one.
+	int32_t CurrentPrimarySlot() const;
+	int32_t CurrentSecondarySlot() const;
 
 	zoxPlayerCmd m_cmd;
 	zoxPlayerCmd m_prevCmd;
@@ -219,7 +212,8 @@ public:
 	zoxArray<zoxMorvaneOrbitalWeapon> m_cOrbitals;
 	// HUD widgets (least forms until the HUD layout sets them up).
 	zoxMorvaneHudTopMsg* m_pTopMsg = nullptr;
-	zoxMorvaneHudScoreboard* m_pScoreboard = nullptr;
+	// The scoreboard widget of the player's HUD, held weakly.
+	zoxWeakPtr<zoxHudWidget> m_pScoreboard;
 	zoxMorvaneHudTriggerMsg* m_pTriggerMsg = nullptr;
 	zoxMorvaneHudQelBossBar* m_bossBar = nullptr;
 	zoxMorvaneHudQelBossBar* m_bossBar2 = nullptr;
@@ -236,7 +230,7 @@ public:
 	int32_t m_viewY = 0;
 	int32_t m_viewWidth = 0;
 	int32_t m_viewHeight = 0;
-	zoxPlayerCommandBuffer m_cmdBuffer;
+	zoxPlayerCommandBuffer m_cmdBuffer{this};
 	bool m_bPresent = false;
 	uint64_t m_userID = 0;
 	// Set by Ready, cleared by Init and DisconnectLevel: the player is in the game.

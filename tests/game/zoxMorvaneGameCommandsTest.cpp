@@ -45,6 +45,8 @@ protected:
 		DefinitionTexts::Clear();
 		skins.emplace();
 		ASSERT_TRUE(levels.WriteTwoRoomLevel("alpha"));
+		scoreboard = new zoxMorvaneHudScoreboard(game.GetPlayer(0));
+		scoreboardWidget = zoxSharedPtr<zoxHudWidget>(scoreboard);
 		g_desiredlocalplayers.Force("1");
 		game.SetGameMode(0);
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
@@ -57,7 +59,7 @@ protected:
 	void TearDown() override {
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 			game.GetPlayer(id)->m_pTopMsg = nullptr;
-			game.GetPlayer(id)->m_pScoreboard = nullptr;
+			game.GetPlayer(id)->m_pScoreboard = zoxWeakPtr<zoxHudWidget>();
 		}
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
@@ -72,7 +74,7 @@ protected:
 		game.Tick();
 		zoxPlayer* player = game.GetPlayer(0);
 		player->m_pTopMsg = &topMessages;
-		player->m_pScoreboard = &scoreboard;
+		player->m_pScoreboard = scoreboardWidget;
 		game.SetCheatFlags(0);
 		zoxSocial::cManager->SetAchievementsDisabled(false);
 		printed.clear();
@@ -91,7 +93,9 @@ protected:
 
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	zoxMorvaneHudTopMsg topMessages{game.GetPlayer(0)};
-	zoxMorvaneHudScoreboard scoreboard;
+	// The player's scoreboard, as the rule sets make it (once the files are there).
+	zoxSharedPtr<zoxHudWidget> scoreboardWidget;
+	zoxMorvaneHudScoreboard* scoreboard = nullptr;
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness levels;
 	ConsolePrintRecorder printed;
@@ -393,7 +397,7 @@ TEST_F(GameCommandsTest, BugItGoMovesTheBikeOnlyInASinglePlayerLevel) {
 
 TEST_F(GameCommandsTest, WeaponCyclingAndTheScoreboardFollowTheIssuingClient) {
 	Run("scoreboard");
-	EXPECT_FALSE(scoreboard.Shown()) << "no level, no scoreboard";
+	EXPECT_FALSE(scoreboard->m_bToggled) << "no level, no scoreboard";
 	EnterLevel();
 	zoxPlayer* player = game.GetPlayer(0);
 	player->m_primaryWeapons.Empty();
@@ -420,9 +424,9 @@ TEST_F(GameCommandsTest, WeaponCyclingAndTheScoreboardFollowTheIssuingClient) {
 		EXPECT_EQ(player->m_iCurrentSecondary, step.secondary) << step.command;
 	}
 	Run("scoreboard");
-	EXPECT_TRUE(scoreboard.Shown());
+	EXPECT_TRUE(scoreboard->m_bToggled);
 	Run("scoreboard");
-	EXPECT_FALSE(scoreboard.Shown());
+	EXPECT_FALSE(scoreboard->m_bToggled);
 }
 
 TEST_F(GameCommandsTest, MenuCommandsSetTheirBitOfTheIssuingClientsWord) {

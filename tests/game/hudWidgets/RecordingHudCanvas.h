@@ -80,6 +80,15 @@ public:
 		steps.push_back(step);
 	}
 
+	// x, y the point, w the spread.
+	void Brackets(zoxTextureRenderResource* texture, float x, float y, float spread, const zoxColor& colour) override {
+		step_s step = Step("brackets", x, y);
+		step.w = spread;
+		step.colour = colour;
+		step.resource = texture;
+		steps.push_back(step);
+	}
+
 	std::vector<step_s> Of(const std::string& kind) const {
 		std::vector<step_s> found;
 		for (const step_s& step : steps) {
