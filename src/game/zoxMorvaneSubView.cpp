@@ -54,8 +54,8 @@ void RunOverlay(zoxMorvaneScene::subView_s& view) {
 	}
 	if (zoxRHIState* state = zoxRHI::cState) {
 		state->SetViewport(view.x, view.y, view.width, view.height);
+		view.renderView.CommitToUniformBuffer();
 	}
-	view.renderView.CommitToUniformBuffer();
 	view.overlayCommands.ForEach(
 		[](zoxRenderCommandBase* command) { zoxRender::cCommands->ExecuteAndDiscardSingleCommand(command); });
 	view.overlayCommands.Empty();
