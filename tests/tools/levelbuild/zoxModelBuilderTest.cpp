@@ -96,6 +96,7 @@ const meshExpectation_s kMeshes[] = {
 	{"pickup", {48}, {-32, -32, -32}, {32, 32, 32}},
 	{"drone", {120}, {-90, -60, -90}, {90, 60, 90}},
 	{"door", {24}, {-256, -16, -256}, {256, 16, 256}},
+	{"arrow", {42}, {-40, -60, -6}, {40, 60, 6}},
 };
 
 const meshExpectation_s& Expected(const std::string& kind) {
