@@ -27,7 +27,7 @@ void main() {
 	edge = clamp(edge, 0.0, 1.0);
 	vec4 gathered = textureLod(uColor, vTexCoord, 0.0);
 	vec3 colour = faces > 0.0 ? gathered.rgb * 8.0 / min(faces, 8.0) : vec3(0.0);
-	colour = mix(colour * 0.7, vec3(1.0), edge * 0.6);
+	colour = mix(colour, vec3(1.0), edge * 0.6);
 	float alpha = max(step(0.5, faces), edge);
 	outFragment0 = vec4(colour, alpha);
 }

@@ -71,30 +71,35 @@ void MapPass(const zoxRenderView& view) {
 	const zoxRHIState::viewportRect_t rect = state->GetViewPortRect();
 	state->SetMSAA(false);
 
-	zoxRHIRenderTarget* first = zoxRenderTargetCache::FetchRenderTargetCache(rect.width, rect.height, TARGET_FLAGS_TWO);
-	if (!first) {
+	// Every texture and target is held while the next is fetched: the cache
+	// lends out only what nobody holds.
+	zoxRefCountPtr<zoxRHIRenderTarget> first(
+		zoxRenderTargetCache::FetchRenderTargetCache(rect.width, rect.height, TARGET_FLAGS_TWO));
+	if (!first.IsValid()) {
 		return;
 	}
-	first->AddColorAttachment(0,
-		zoxRenderTargetCache::FetchTextureCache(first, RPF_RGBA8, RTFM_FONT_LINEAR, RTCM_CLAMP_TO_EDGE, 1), RPF_RGBA8,
-		0);
-	first->AddColorAttachment(1,
-		zoxRenderTargetCache::FetchTextureCache(first, RPF_R32F, RTFM_FONT_LINEAR, RTCM_CLAMP_TO_EDGE, 1), RPF_R32F, 0);
+	const zoxRefCountPtr<zoxRHITexture> colour(
+		zoxRenderTargetCache::FetchTextureCache(first.Get(), RPF_RGBA8, RTFM_FONT_LINEAR, RTCM_CLAMP_TO_EDGE, 1));
+	const zoxRefCountPtr<zoxRHITexture> faces(
+		zoxRenderTargetCache::FetchTextureCache(first.Get(), RPF_R32F, RTFM_FONT_LINEAR, RTCM_CLAMP_TO_EDGE, 1));
+	first->AddColorAttachment(0, colour.Get(), RPF_RGBA8, 0);
+	first->AddColorAttachment(1, faces.Get(), RPF_R32F, 0);
 	resolve->Bind();
 	const float texel[2] = {1.0f / static_cast<float>(first->Width()), 1.0f / static_cast<float>(first->Height())};
 	resolve->SetUniform("uTexelSize", texel, 2);
 	state->SetClearColor(0.0f, 0.0f, 0.0f, 1.0f);
 
-	zoxRHIRenderTarget* second = zoxRenderTargetCache::FetchRenderTargetCache(rect.width, rect.height, TARGET_FLAGS_ONE);
-	if (!second) {
+	zoxRefCountPtr<zoxRHIRenderTarget> second(
+		zoxRenderTargetCache::FetchRenderTargetCache(rect.width, rect.height, TARGET_FLAGS_ONE));
+	if (!second.IsValid()) {
 		return;
 	}
-	second->AddColorAttachment(0,
-		zoxRenderTargetCache::FetchTextureCache(second, RPF_RGBA8, RTFM_FONT_LINEAR, RTCM_CLAMP_TO_EDGE, 1), RPF_RGBA8,
-		0);
+	const zoxRefCountPtr<zoxRHITexture> outlinedColour(
+		zoxRenderTargetCache::FetchTextureCache(second.Get(), RPF_RGBA8, RTFM_FONT_LINEAR, RTCM_CLAMP_TO_EDGE, 1));
+	second->AddColorAttachment(0, outlinedColour.Get(), RPF_RGBA8, 0);
 
 	groups->Bind();
-	state->BindAndClearRenderTarget(first, 0.0f, 0.0f, 0.0f, 1.0f, CLEAR_ALL);
+	state->BindAndClearRenderTarget(first.Get(), 0.0f, 0.0f, 0.0f, 1.0f, CLEAR_ALL);
 	state->SetCull(true);
 	state->SetDepth(false);
 	state->SetBlend(true);
@@ -122,7 +127,7 @@ void MapPass(const zoxRenderView& view) {
 	});
 
 	resolve->Bind();
-	state->BindAndClearRenderTarget(second, 0.0f, 0.0f, 0.0f, 1.0f, CLEAR_ALL);
+	state->BindAndClearRenderTarget(second.Get(), 0.0f, 0.0f, 0.0f, 1.0f, CLEAR_ALL);
 	state->SetBlend(true);
 	state->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_ZERO, RDB_ZERO);
 	state->SetActiveTexture(1);
@@ -133,11 +138,13 @@ void MapPass(const zoxRenderView& view) {
 	state->UnBindRenderTarget();
 	state->ClearScissorRect();
 
-	zoxRHITexture* outlined = second->ColorTexture(0);
+	zoxRHITexture* outlined = outlinedColour.Get();
 	if (zoxRenderPostProcessAA* aa = zoxRenderPostProcess::AA(); aa && outlined && outlined->Get2DTexture()) {
 		aa->ProcessFXAA(outlined->Get2DTexture(), false);
 	}
+	state->UnBindRenderTarget();
 	state->SetViewport(rect.x, rect.y, rect.width, rect.height);
+	state->SetActiveTexture(0);
 	state->BindTexture(outlined);
 	if (zoxRHI::cShaders) {
 		zoxRHI::cShaders->SetDefaultShaders();

@@ -239,7 +239,7 @@ TEST_F(zoxModelBuilderTest, TheSampleModelsBuildAndLoadWithoutAWarning) {
 		EXPECT_TRUE(object.m_bHasZones) << cob;
 		++componented;
 	}
-	EXPECT_EQ(models, 9u + 26u + 5u + 1u) << "the skins' bikes, the pickups, five enemies and the door";
+	EXPECT_EQ(models, 9u + 26u + 5u + 1u + 1u) << "the skins' bikes, the pickups, five enemies, the door and the automap's arrow";
 	EXPECT_EQ(componented, 3u) << "two enemies and the door";
 }
 
