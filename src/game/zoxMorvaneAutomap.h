@@ -27,6 +27,7 @@
   main thread one frame later.
 */
 #include "core/zoxInterpolant.h"
+#include "framework/zoxStr.h"
 #include "geometry/zoxBound.h"
 #include "math/zoxAngle.h"
 #include "math/zoxVec3.h"
@@ -104,6 +105,9 @@ public:
 	float m_zoomRate = 0.0f;
 	zoxFont* m_pFont = nullptr;
 	bool m_bFontTried = false;
+	// The title as drawn, converted again only when the mission name changes.
+	zoxStr m_title;
+	zoxStr m_titleSource;
 	zoxInterpolant<zoxVec3> m_originInterp;
 	zoxInterpolant<float> m_distanceInterp;
 	zoxInterpolant<zoxAngle> m_yawInterp;

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -269,7 +270,15 @@ void zoxMorvaneAutomapLocal::Draw() {
 		return;
 	}
 	zoxFont* font = m_pFont;
-	const zoxStr title = zoxStr::UTF8CharToString(level->m_missionName.c_str());
+	if (!(m_titleSource == level->m_missionName)) {
+		m_titleSource = level->m_missionName;
+		m_title = zoxStr::UTF8CharToString(level->m_missionName.c_str());
+	}
+	// The command's own copy of the text lives in the frame, so drawing the
+	// title every frame allocates nothing.
+	const size_t length = std::strlen(m_title.c_str()) + 1;
+	char* title = static_cast<char*>(zoxRender::cCommands->AllocateFromFrameData(length));
+	std::memcpy(title, m_title.c_str(), length);
 	const float centre = static_cast<float>(zoxRenderScreen::SCREEN_WIDTH) * 0.5f;
 	zoxRender::cCommands->AddCommand([font, title, centre] {
 		if (zoxRender::cScreen) {
@@ -286,8 +295,8 @@ void zoxMorvaneAutomapLocal::Draw() {
 			state->SetDepth(false);
 			state->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_ZERO, RDB_ZERO);
 		}
-		const float width = font->StringWidth(title.c_str(), 1.0f, 0);
-		font->DrawShadowedString(title.c_str(), centre - width * 0.5f, 4.0f, 1.0f, false, 2.0f, 2.0f, zoxColor::white,
+		const float width = font->StringWidth(title, 1.0f, 0);
+		font->DrawShadowedString(title, centre - width * 0.5f, 4.0f, 1.0f, false, 2.0f, 2.0f, zoxColor::white,
 			zoxColor::white);
 	});
 }
