@@ -356,6 +356,96 @@ TEST_F(SceneDebugInPlay, WithEveryViewOffNothingIsAddedAndEachViewThatHasSomethi
 	EXPECT_EQ(GatherOverlay(), 0u);
 }
 
+TEST_F(SceneDebugInPlay, GroupCellsDrawOneStepPerColouredCellAndSkipCellsPastTheColours) {
+	zoxPuppet* bike = EnterLevel();
+	ASSERT_NE(bike, nullptr);
+	levelGroup_s& group = zoxMorvaneGame::GetLevel()->Group(bike->m_dwGroup);
+	group.cellSize = 64.0f;
+	group.cells.Init(2);
+	group.cellColors.Init(4);
+	struct row_s {
+		const char* name;
+		uint16_t first[3];
+		uint16_t second[3];
+		uint32_t steps;
+	} rows[] = {
+		// The state step, then one per cell.
+		{"one grid of four", {2, 2, 1}, {0, 0, 0}, 1 + 4},
+		{"a grid with a count of 0 draws nothing", {2, 2, 1}, {3, 0, 1}, 1 + 4},
+		// The later grid's cells 4 and 5 have no colour of their own.
+		{"a larger later grid", {2, 2, 1}, {3, 2, 1}, 1 + 4 + 4},
+		{"no cells", {0, 0, 0}, {0, 0, 0}, 1},
+	};
+	g_cvarShowGroupCells.Force("1");
+	for (const row_s& row : rows) {
+		SCOPED_TRACE(row.name);
+		group.cells[0].numX = row.first[0];
+		group.cells[0].numY = row.first[1];
+		group.cells[0].numZ = row.first[2];
+		group.cells[1].numX = row.second[0];
+		group.cells[1].numY = row.second[1];
+		group.cells[1].numZ = row.second[2];
+		zoxMorvaneScene::commandList_t list;
+		zoxMorvaneSceneDebug::DrawGroupCells(list, bike->m_dwGroup);
+		uint32_t count = 0;
+		list.ForEach([&](zoxRenderCommandBase* command) {
+			++count;
+			command->~zoxRenderCommandBase();
+		});
+		EXPECT_EQ(count, row.steps);
+	}
+	g_cvarShowGroupCells.Force("0");
+	group.cells.Init(0);
+	group.cellColors.Init(0);
+}
+
+TEST_F(SceneDebugInPlay, TriggerAreasAreDrawnFromTheFrameAfterTheirFirstSightingUntilTheLevelGoes) {
+	zoxPuppet* bike = EnterLevel();
+	ASSERT_NE(bike, nullptr);
+	zoxMorvaneSceneDebugHulls::EmptyCaches();
+	levelGroup_s& group = zoxMorvaneGame::GetLevel()->Group(bike->m_dwGroup);
+	// A box area on two lists, and a sphere (no planes) on one.
+	zoxMorvaneTriggerArea box;
+	box.zone.Init(6);
+	const std::vector<zoxPlane> cube = Cube(64.0f);
+	for (uint64_t i = 0; i < 6; ++i) {
+		box.zone.Plane(i) = cube[i];
+	}
+	zoxMorvaneTriggerArea sphere;
+	box.playerLink.AddToList(group.playerAreas);
+	box.enemyShootLink.AddToList(group.enemyShootAreas);
+	sphere.enemyLink.AddToList(group.enemyAreas);
+	g_cvarShowTriggerZones.Force("1");
+	struct row_s {
+		const char* frame;
+		uint32_t drawn;
+		uint64_t cached;
+	} rows[] = {
+		// Built at their first sighting; the box's second list already finds it.
+		{"first frame", 1, 2},
+		{"second frame: one draw per list entry", 3, 2},
+	};
+	for (const row_s& row : rows) {
+		SCOPED_TRACE(row.frame);
+		zoxMorvaneScene::commandList_t list;
+		zoxMorvaneSceneDebug::DrawDebugTriggerZones(list, bike->m_dwGroup);
+		uint32_t count = 0;
+		list.ForEach([&](zoxRenderCommandBase* command) {
+			++count;
+			command->~zoxRenderCommandBase();
+		});
+		EXPECT_EQ(count, row.drawn);
+		EXPECT_EQ(zoxMorvaneSceneDebugHulls::CachedCount(), row.cached);
+	}
+	g_cvarShowTriggerZones.Force("0");
+	box.playerLink.Remove();
+	box.enemyShootLink.Remove();
+	sphere.enemyLink.Remove();
+	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+	game.Tick();
+	EXPECT_EQ(zoxMorvaneSceneDebugHulls::CachedCount(), 0u) << "leaving the level empties the caches";
+}
+
 TEST_F(SceneDebugInPlay, TheBSPCommandsWalkTheTreesAndSayWhereTheyCannotGo) {
 	zoxPuppet* bike = EnterLevel();
 	ASSERT_NE(bike, nullptr);
