@@ -324,6 +324,41 @@ TEST_F(AutomapInPlay, TheMouseTurnsTheTargetsAndTheStickSetsTheRates) {
 	EXPECT_FLOAT_EQ(g_cAutomap.m_zoomRate, 1.0f) << "times cl_joymovesensitivity";
 }
 
+TEST_F(AutomapInPlay, UpsideDownTheMouseTurnsTheOtherWayOnceTheYawHasSettled) {
+	ASSERT_NE(EnterLevel(), nullptr);
+	Run("automap");
+	g_cAutomap.m_yawInterp.Reset();
+	struct row_s {
+		const char* name;
+		float pitchTarget;
+		int mouseX;
+		bool settle;
+		float yawSign;
+		float yawTarget;
+	} rows[] = {
+		{"pitched past straight down, yaw settled: reversed", 2.0f, 0, false, -1.0f, 0.0f},
+		{"the mouse then turns the other way", 2.0f, 100, false, -1.0f, -0.5f},
+		{"upright again while the yaw still moves: the sign stays", 0.0f, 0, false, -1.0f, -0.5f},
+		{"once the shown yaw has caught up: upright again", 0.0f, 0, true, 1.0f, -0.5f},
+	};
+	for (const row_s& row : rows) {
+		SCOPED_TRACE(row.name);
+		g_cAutomap.m_pitchTarget = row.pitchTarget;
+		zoxPlayerCmd::client[0].m_mouseX = row.mouseX;
+		inputEvent_s motion;
+		motion.type = inputEvent_s::MOUSE_MOTION;
+		zoxMorvaneGame::Automap()->ProcessInput(&motion);
+		zoxPlayerCmd::client[0].m_mouseX = 0;
+		if (row.settle) {
+			// What the display blend reaches between ticks.
+			g_cAutomap.m_yawInterp.Reset();
+		}
+		game.Tick();
+		EXPECT_EQ(g_cAutomap.m_yawSign, row.yawSign);
+		EXPECT_FLOAT_EQ(g_cAutomap.m_yawTarget, row.yawTarget);
+	}
+}
+
 TEST_F(AutomapInPlay, WhileOpenTheWorldStandsStillAndTheFarPlaneFollowsWhatIsShown) {
 	zoxPuppet* bike = EnterLevel();
 	ASSERT_NE(bike, nullptr);
