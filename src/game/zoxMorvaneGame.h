@@ -43,6 +43,7 @@ class zoxMatrix;
 class zoxMorvaneBikeComp;
 class zoxMorvaneBGObjectTypeBase;
 class zoxMorvaneDemo;
+class zoxMorvaneAutomap;
 class zoxMorvaneLevel;
 class zoxMorvaneSFX;
 class zoxPickupInfoDefinition;
@@ -169,6 +170,8 @@ public:
 	static zoxStaticArray<animSeq_s, 16>* GetAnimSeqs(const char* name);
 
 	static zoxMorvaneDemo* Demo();
+	// The automap (zoxMorvaneAutomap.h).
+	static zoxMorvaneAutomap* Automap();
 
 	// Particle shortcuts (zoxMorvaneSpotFX.cpp): each spawns one particle
 	// definition of the loaded list, by its fixed index, at the point, owned

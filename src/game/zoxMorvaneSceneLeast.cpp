@@ -1,6 +1,6 @@
 // Least forms of what the scene calls before it exists: the render passes
 // (the level, the models and the water drawn plainly; RenderScene draws
-// nothing), the vertex lighting, the blood decals and the debug views.
+// nothing), the vertex lighting and the blood decals.
 #include "game/zoxMorvaneScene.h"
 
 #include "game/level/zoxMorvaneLevel.h"
@@ -151,21 +151,3 @@ zoxColor zoxMorvaneScene::FindNearestCellColor(const zoxVec3& position, uint32_t
 }
 
 void zoxMorvaneScene::RenderScene(subView_s*) {}
-
-void zoxMorvaneSceneDebug::DrawDebugBoundingBox(zoxMorvaneScene::commandList_t&, const zoxBound&) {}
-
-void zoxMorvaneSceneDebug::DrawDebugColZone(zoxMorvaneScene::commandList_t&, zoxMorvaneComponent&, const zoxMatrix&) {}
-
-void zoxMorvaneSceneDebug::DrawDebugBSP(zoxMorvaneScene::commandList_t&) {}
-
-void zoxMorvaneSceneDebug::DrawDebugTriggerZones(zoxMorvaneScene::commandList_t&, uint32_t) {}
-
-void zoxMorvaneSceneDebug::DrawDebugPortals(zoxMorvaneScene::commandList_t&, uint32_t) {}
-
-void zoxMorvaneSceneDebug::DrawDebugPathNodes(zoxMorvaneScene::subView_s*) {}
-
-void zoxMorvaneSceneDebug::DrawDebugEnemyFirePositions(zoxMorvaneScene::subView_s*) {}
-
-void zoxMorvaneSceneDebug::DrawSpotFX(zoxMorvaneScene::commandList_t&, uint32_t) {}
-
-void zoxMorvaneSceneDebug::DrawGroupCells(zoxMorvaneScene::commandList_t&, uint32_t) {}

@@ -1184,3 +1184,64 @@ TEST_F(MorvanethProgram, InALevelTheHudShowsTheReticleAndTheShieldAndHullGauges)
 	EXPECT_GT(brighter(0.15, 0.75, 0.45, 0.95, 2), 100u) << "the blue shield gauge";
 	EXPECT_GT(brighter(0.55, 0.75, 0.85, 0.95, 0), 100u) << "the red hull gauge";
 }
+
+TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsTheRooms) {
+	// In play: node 0 selected and its missing parent reported; the bike
+	// moved from the hall into the corridor, so the hall is visited; then
+	// the map opened by its command: the corridor (the bike's group) bright
+	// green, the hall orange, the arena linked to the corridor blue.
+	WriteFile(userFolder / "autoexec.cfg",
+		"bind f8 g_missionname\n"
+		"bind f5 \"bspselect 0\"\n"
+		"bind f4 bspup\n"
+		"bind f3 \"bugitgo 0 1536 128 0 0 0 0\"\n"
+		"bind f6 automap\n"
+		"bind f7 screenshot\n"
+		"map alpha\n");
+	const fs::path base = folder / "automapBase";
+	fs::create_directories(base);
+	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
+	const auto pressUntil = [&](const char* key, const std::string& text) {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (ReadFile(folder / "stdout.capture").find(text) == std::string::npos &&
+			std::chrono::steady_clock::now() < deadline) {
+			PressKeys(display.name, {key});
+			std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		}
+		return ReadFile(folder / "stdout.capture").find(text) != std::string::npos;
+	};
+	EXPECT_TRUE(pressUntil("F8", "Test Site Alpha\n")) << "in play";
+	EXPECT_TRUE(pressUntil("F5", "Node 0 selected\n"));
+	EXPECT_TRUE(pressUntil("F4", "No parent node\n"));
+	for (int i = 0; i < 3; ++i) {
+		PressKeys(display.name, {"F3"});
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	}
+	PressKeys(display.name, {"F6"});
+	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+	EXPECT_TRUE(pressUntil("F7", "shot000.png"));
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	const std::string output = ReadFile(folder / "stdout.capture");
+	ExpectInOrder(output, {"Node 0 selected\n", "No parent node\n"}, "the node, then its missing parent");
+
+	if (const char* shots = std::getenv("ZOX_TEST_SHOTS"); shots && *shots) {
+		fs::copy_file(base / "shot000.png", fs::path(shots) / "automap-alpha.png", fs::copy_options::overwrite_existing);
+	}
+	int width = 0, height = 0;
+	const std::vector<unsigned char> pixels = ReadPngPixels(base / "shot000.png", width, height);
+	ASSERT_FALSE(pixels.empty());
+	size_t green = 0, orange = 0, blue = 0;
+	for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+		const int r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
+		green += g > 200 && r > 40 && r < 120 && b > 40 && b < 120 ? 1 : 0;
+		orange += r > 180 && g > 30 && g < 90 && b < 30 ? 1 : 0;
+		blue += b > 140 && g > 80 && g < 140 && r > 30 && r < 90 ? 1 : 0;
+	}
+	EXPECT_GT(green, 200u) << "the bike's group in bright green";
+	EXPECT_GT(orange, 200u) << "the visited hall in orange";
+	EXPECT_GT(blue, 200u) << "the arena, linked to the corridor, in blue";
+}

@@ -12,6 +12,8 @@
 //   active local player (the camera at the bike's displayed origin and
 //   rotation, the window split into equal rows), gathers the scene into
 //   them and records their rendering, and
+//   while the automap is open ticks, draws and feeds it instead of the world,
+//   the scene and the HUD (and closes it when it stops), and
 //   leaves the level once its level-end variable is set (for a splash demo:
 //   to the credits, the next splash demo or the title screen; otherwise to
 //   the title screen). Stopping it stops any demo, runs what was recorded
@@ -30,6 +32,7 @@
 #include "game/zoxMorvaneProfile.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxHud.h"
+#include "game/zoxMorvaneAutomap.h"
 #include "game/zoxMorvaneDemo.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneScene.h"
@@ -206,6 +209,7 @@ public:
 		SetupLocalHuds();
 	}
 	void Stop() override {
+		zoxMorvaneGame::Automap()->Toggle(false);
 		zoxRender::cCommands->FlushCommands();
 		g_cSubViews.DestroyHead(zoxRender::cCommands->GetCurrentIndex());
 		zoxMorvaneScene::ClearBloodDecals();
@@ -230,6 +234,11 @@ public:
 		}
 	}
 	void Tick() override {
+		// The open map stands the world still.
+		if (g_cAutomap.m_bOpen) {
+			g_cAutomap.Update();
+			return;
+		}
 		zoxGame::cLocal->UpdateGameObjects();
 		if (zoxGameMode* mode = zoxGame::cLocal->GetGameModeObject()) {
 			mode->Tick();
@@ -249,16 +258,16 @@ public:
 	bool ProcessInput(inputEvent_s* event) override {
 		if (event->type != inputEvent_s::KEY_DOWN && event->type != inputEvent_s::MOUSE_DOWN &&
 			event->type != inputEvent_s::CONTROLLER_DOWN) {
-			return false;
+			return zoxMorvaneGame::Automap()->ProcessInput(event);
 		}
 		const int32_t slot = event->slot >= 0 && event->slot < MAX_LOCALPLAYERS ? event->slot : 0;
 		zoxGameLocal* game = zoxGame::cLocal;
 		if (!game->GetLocalPlayerActive(slot)) {
-			return false;
+			return zoxMorvaneGame::Automap()->ProcessInput(event);
 		}
 		const zoxPuppet* bike = game->GetClientPlayer(slot)->m_pActor.Get();
 		if (!bike || bike->m_deathState != DEATH_STATE_WAITING) {
-			return false;
+			return zoxMorvaneGame::Automap()->ProcessInput(event);
 		}
 		zoxPlayerCmd::client[slot].m_buttons =
 			static_cast<uint16_t>(zoxPlayerCmd::client[slot].m_buttons | (1u << zoxPlayerCmd::ACTION_FIREPRIMARY));
@@ -280,10 +289,17 @@ public:
 		if (!zoxMorvaneGame::GetLevel().Get()) {
 			return;
 		}
-		CreatePlayerSubViews();
+		// The open map replaces the scene's views and the HUD.
+		if (!g_cAutomap.m_bOpen) {
+			CreatePlayerSubViews();
+		}
 		zoxMorvaneScene::ProcessSceneForSubViews();
 		zoxMorvaneScene::RecordRenderSubViews();
-		zoxGame::cHud->Display();
+		if (g_cAutomap.m_bOpen) {
+			g_cAutomap.Draw();
+		} else {
+			zoxGame::cHud->Display();
+		}
 	}
 };
 
