@@ -27,6 +27,7 @@
 #include "framework/zoxStaticArray.h"
 #include "framework/zoxStr.h"
 #include "framework/zoxUniquePtr.h"
+#include "game/zoxMorvaneScene.h"
 #include "math/zoxColor.h"
 
 #include <cstddef>
@@ -43,6 +44,10 @@ class zoxMatrix;
 class zoxMorvaneBikeComp;
 class zoxMorvaneBGObjectTypeBase;
 class zoxMorvaneDemo;
+class zoxMorvaneIncomingBeep;
+class zoxParticle;
+struct sprite_s;
+struct zoxMorvaneLaser;
 class zoxMorvaneLevel;
 class zoxMorvaneSFX;
 class zoxPickupInfoDefinition;
@@ -169,6 +174,15 @@ public:
 	static zoxStaticArray<animSeq_s, 16>* GetAnimSeqs(const char* name);
 
 	static zoxMorvaneDemo* Demo();
+
+	// The incoming-missile warning (zoxMorvaneIncomingBeepLocal.h).
+	static zoxMorvaneIncomingBeep* IncomingBeep();
+	// Laser beams (zoxMorvaneLaserManagerLocal.h): a beam from the object's
+	// muzzle along its forward axis for as long as the particle and the
+	// object live; null without any of the three.
+	static zoxMorvaneLaser* SpawnLaser(zoxMorvaneObject* object, zoxParticle* particle, const sprite_s* sprite);
+	// Appends every live beam's drawing to the sub-view's overlay commands.
+	static void AddLasersForSubView(zoxMorvaneScene::subView_s* subView);
 
 	// Particle shortcuts (zoxMorvaneSpotFX.cpp): each spawns one particle
 	// definition of the loaded list, by its fixed index, at the point, owned

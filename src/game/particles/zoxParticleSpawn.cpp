@@ -249,7 +249,6 @@ void zoxParticle::SetupWeapons() {
 			body->SetAndLinkGroup(m_group);
 			body->Spawn();
 			body->SetTarget(this);
-			body->m_owner = this;
 			m_shootable = body;
 		}
 	}
