@@ -86,8 +86,17 @@ zoxActor* zoxParticle::FindHomingTarget() {
 		zoxLinklist<zoxMorvaneObject>& head = level->Group(visible[v]).objects;
 		for (zoxLinklist<zoxMorvaneObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
 			zoxMorvaneObject* object = node->Owner();
-			if (object == nullptr || object == owner || object == body || (object->m_dwShipFlags & UNTARGETABLE) ||
-				(object->m_dwFlags & zoxActor::FLAG_HIDDEN)) {
+			if (object == nullptr || object == owner || object == body) {
+				continue;
+			}
+			// Where it lies decides most objects: only one nearer and better
+			// aligned than the choice so far, inside the cone, is looked at.
+			const zoxVec3 offset = object->m_vOrigin - m_vOrigin;
+			const float inverse = zoxMath::InvSqrt(offset.UnitSq());
+			const float distance = offset.UnitSq() * inverse;
+			const float dot = (offset * inverse).Dot(m_direction);
+			if (!(distance < bestDistance && dot > bestDot && (dot >= cone || anyDirection)) ||
+				(object->m_dwShipFlags & UNTARGETABLE) || (object->m_dwFlags & zoxActor::FLAG_HIDDEN)) {
 				continue;
 			}
 			if (object->InstanceOf(&zoxPuppet::info)) {
@@ -99,13 +108,6 @@ zoxActor* zoxParticle::FindHomingTarget() {
 					continue;
 				}
 			} else if (!object->InstanceOf(&zoxMorvaneParticleObject::info) || object->GetTarget() != nullptr) {
-				continue;
-			}
-			const zoxVec3 offset = object->m_vOrigin - m_vOrigin;
-			const float inverse = zoxMath::InvSqrt(offset.UnitSq());
-			const float distance = offset.UnitSq() * inverse;
-			const float dot = (offset * inverse).Dot(m_direction);
-			if (!(distance < bestDistance && dot > bestDot && (dot >= cone || anyDirection))) {
 				continue;
 			}
 			if (WallBetween(m_vOrigin, object->m_vOrigin, m_group, nullptr)) {
@@ -187,14 +189,15 @@ void zoxParticle::ProcessMine() {
 		zoxLinklist<zoxMorvaneObject>& head = level->Group(visible[v]).objects;
 		for (zoxLinklist<zoxMorvaneObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
 			zoxMorvaneObject* object = node->Owner();
-			if (object == nullptr || object == body || object == spared || (object->m_dwShipFlags & UNTARGETABLE) ||
-				(object->m_dwFlags & zoxActor::FLAG_HIDDEN) || !object->m_bAlive || object->RemoveRequested() ||
-				(bodyClass != nullptr && object->GetInfo() == bodyClass)) {
+			if (object == nullptr) {
 				continue;
 			}
+			// Range first: most of what the groups hold is farther than 200 units.
 			const float distanceSq = (object->m_vOrigin - m_vOrigin).UnitSq();
-			if (distanceSq > MINE_RANGE_SQ || !object->CanDetonateMines() ||
-				level->GetSoundDistance(object->m_dwGroup, m_group) != 0.0f) {
+			if (distanceSq > MINE_RANGE_SQ || object == body || object == spared ||
+				(object->m_dwShipFlags & UNTARGETABLE) || (object->m_dwFlags & zoxActor::FLAG_HIDDEN) ||
+				!object->m_bAlive || object->RemoveRequested() || (bodyClass != nullptr && object->GetInfo() == bodyClass) ||
+				!object->CanDetonateMines() || level->GetSoundDistance(object->m_dwGroup, m_group) != 0.0f) {
 				continue;
 			}
 			if (object->InstanceOf(&zoxMorvaneEnemy::info) && (nearestEnemy == nullptr || distanceSq < nearestEnemySq)) {
