@@ -19,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -279,6 +282,35 @@ TEST_F(Homing, ALaterCandidateMustBeBothNearerAndBetterAligned) {
 	zoxMorvaneEnemy* shooter = Enemy(WEST + zoxVec3(0, -300, 0));
 	p->m_owner = shooter;
 	EXPECT_EQ(p->FindHomingTarget(), owner);
+}
+
+TEST_F(Homing, ThePacksHomingMissileReachesAnEnemyOffItsAxis) {
+	ASSERT_EQ(s_loadError, "");
+	const char* const path = "particles/weapons/homing_missile.prt";
+	std::ifstream in(std::string(ZOX_DATA_DIR) + "/" + path, std::ios::binary);
+	const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	ASSERT_FALSE(bytes.empty());
+	ASSERT_TRUE(s_harness->WriteFile(path, bytes));
+	// The pack's homing missile weapon looks 40 degrees either side.
+	secondaryWeaponInfo_s weapon;
+	weapon.viewCone = 40;
+	const zoxVec3 from(300.0f, 300.0f, 256.0f);
+	zoxPuppet* bike = Bike(from + zoxVec3(0, -100, 0));
+	// 900 units away, 30 degrees to the right of where the missile flies: still
+	// inside the cone once the missile has flown straight for its first 8 ticks.
+	zoxMorvaneEnemy* enemy = Enemy(from + zoxVec3(450.0f, 779.4f, 0.0f));
+	zoxParticle* p = manager.SpawnParticle(zoxStr(path), bike, zoxVec3(), from, zoxQuat(0, 0, 0, 1), 0, nullptr, -1, 0,
+		zoxColor::white, PRT_NETSPAWN_NEVER);
+	ASSERT_NE(p, nullptr);
+	p->m_pSecondaryWeapon = &weapon;
+	ASSERT_GT(p->m_pInfo->maxAngleChangePerFrame, 0.0f);
+	float nearest = 1e30f;
+	for (int tick = 0; tick < 200 && !p->RemoveRequested(); ++tick) {
+		p->InternalTick();
+		nearest = std::min(nearest, std::sqrt((p->m_vOrigin - enemy->m_vOrigin).UnitSq()));
+	}
+	EXPECT_LT(nearest, enemy->m_fRadius) << "the missile reaches the enemy";
+	EXPECT_TRUE(enemy->m_dwBrainFlags & zoxMorvaneEnemy::BRAIN_MISSILE_INCOMING);
 }
 
 // The warning ------------------------------------------------------------------------------
