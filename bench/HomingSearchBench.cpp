@@ -150,7 +150,7 @@ void BM_HomingAndMineSearches(benchmark::State& state) {
 		}
 	};
 	search();
-	zoxParticle::searchRayCasts = 0;
+	zoxParticle::s_searchRayCasts = 0;
 	double seconds = 0.0;
 	int64_t allocations = 0;
 	for (auto _ : state) {
@@ -166,7 +166,7 @@ void BM_HomingAndMineSearches(benchmark::State& state) {
 	benchmark::DoNotOptimize(found);
 	const double passes = double(state.iterations());
 	state.counters["us/tick"] = seconds * 1e6 / passes;
-	state.counters["casts/search"] = double(zoxParticle::searchRayCasts) / (passes * PROJECTILES);
+	state.counters["casts/search"] = double(zoxParticle::s_searchRayCasts) / (passes * PROJECTILES);
 	state.counters["found/search"] = double(found) / ((passes + 1.0) * PROJECTILES);
 	state.counters["allocs/tick"] = double(allocations) / passes;
 }

@@ -128,7 +128,7 @@ public:
 	// none: nearer and better aligned than any found before it, in view.
 	zoxActor* FindHomingTarget();
 	// Line-of-sight casts the homing and mine searches made (game thread).
-	static uint64_t searchRayCasts;
+	static uint64_t s_searchRayCasts;
 	// The weapon shape's type: -1 for a particle without a weapon.
 	int32_t GetCollisionType() const;
 

@@ -52,13 +52,13 @@ bool TeamGame() {
 
 bool WallBetween(const zoxVec3& from, const zoxVec3& to, uint32_t group, const zoxMorvaneObject* ignore) {
 	zoxMorvaneRayCast ray;
-	zoxParticle::searchRayCasts += 1;
+	zoxParticle::s_searchRayCasts += 1;
 	return ray.Trace(from, to, group, ignore, zoxMorvaneRayCast::FLAG_WALLS_ONLY, nullptr);
 }
 
 }
 
-uint64_t zoxParticle::searchRayCasts = 0;
+uint64_t zoxParticle::s_searchRayCasts = 0;
 
 zoxActor* zoxParticle::FindHomingTarget() {
 	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
