@@ -164,6 +164,10 @@ void BM_HomingAndMineSearches(benchmark::State& state) {
 		allocations += zoxBenchAllocationsEnd();
 	}
 	benchmark::DoNotOptimize(found);
+	if (allocations != 0) {
+		state.SkipWithError("the searches allocated");
+		return;
+	}
 	const double passes = double(state.iterations());
 	state.counters["us/tick"] = seconds * 1e6 / passes;
 	state.counters["casts/search"] = double(zoxParticle::s_searchRayCasts) / (passes * PROJECTILES);
