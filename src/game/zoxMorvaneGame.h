@@ -27,6 +27,7 @@
 #include "framework/zoxStaticArray.h"
 #include "framework/zoxStr.h"
 #include "framework/zoxUniquePtr.h"
+#include "game/zoxMorvaneScene.h"
 #include "math/zoxColor.h"
 
 #include <cstddef>
@@ -44,6 +45,10 @@ class zoxMorvaneBikeComp;
 class zoxMorvaneBGObjectTypeBase;
 class zoxMorvaneDemo;
 class zoxMorvaneAutomap;
+class zoxMorvaneIncomingBeep;
+class zoxParticle;
+struct sprite_s;
+struct zoxMorvaneLaser;
 class zoxMorvaneLevel;
 class zoxMorvaneSFX;
 class zoxPickupInfoDefinition;
@@ -172,6 +177,15 @@ public:
 	static zoxMorvaneDemo* Demo();
 	// The automap (zoxMorvaneAutomap.h).
 	static zoxMorvaneAutomap* Automap();
+
+	// The incoming-missile warning (zoxMorvaneIncomingBeepLocal.h).
+	static zoxMorvaneIncomingBeep* IncomingBeep();
+	// Laser beams (zoxMorvaneLaserManagerLocal.h): a beam from the object's
+	// muzzle along its forward axis for as long as the particle and the
+	// object live; null without any of the three.
+	static zoxMorvaneLaser* SpawnLaser(zoxMorvaneObject* object, zoxParticle* particle, const sprite_s* sprite);
+	// Appends every live beam's drawing to the sub-view's overlay commands.
+	static void AddLasersForSubView(zoxMorvaneScene::subView_s* subView);
 
 	// Particle shortcuts (zoxMorvaneSpotFX.cpp): each spawns one particle
 	// definition of the loaded list, by its fixed index, at the point, owned

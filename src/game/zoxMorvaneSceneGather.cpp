@@ -396,6 +396,7 @@ void zoxMorvaneScene::ProcessSceneForSubViews() {
 		stats.particles.EndTimer();
 
 		stats.misc.StartTimer();
+		zoxMorvaneGame::AddLasersForSubView(&view);
 		AddWaterDraws(view, *level);
 		GatherVisibleBloodDecals(&view);
 		GatherVisibleLights(&view);

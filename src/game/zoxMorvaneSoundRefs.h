@@ -12,6 +12,7 @@
 namespace zoxMorvaneSoundRefs {
 
 enum soundRef_e : int32_t {
+	SOUND_INCOMING_BEEP = 34,        // a homing missile closes in on a local bike
 	SOUND_AFTERBURNER = 48,          // a bike starts burning nitro
 	SOUND_PICKUP_MESSAGE = 52,       // a pickup's message shown without its speech
 	SOUND_CHECKPOINT = 61,           // a restart point became the current one
@@ -31,6 +32,7 @@ struct soundRef_s {
 };
 
 inline constexpr soundRef_s soundRefs[] = {
+	{SOUND_INCOMING_BEEP, "SOUND_INCOMING_BEEP"},
 	{SOUND_AFTERBURNER, "SOUND_AFTERBURNER"},
 	{SOUND_PICKUP_MESSAGE, "SOUND_PICKUP_MESSAGE"},
 	{SOUND_CHECKPOINT, "SOUND_CHECKPOINT"},

@@ -26,9 +26,9 @@
   late-link list until everything is loaded.
 
   m_liveLink is the live-list node (the game object's m_link is the game's
-  object list). Movement, impacts, homing, mines and drawing are completed
-  by their own sources; until then their least forms live in
-  zoxParticleLeast.cpp.
+  object list). Movement, impacts and drawing are completed by their own
+  sources; until then their least forms live in zoxParticleLeast.cpp.
+  Homing and mines live in zoxParticleHoming.cpp.
 
   Threads: game thread only; the scene reads particles on the game thread.
 */
@@ -121,8 +121,14 @@ public:
 	void ProcessPropagation();
 	// Least until movement lands (zoxParticleLeast.cpp).
 	void UpdateMovement();
+	// Homing and mines (zoxParticleHoming.cpp).
 	void AimAtTarget();
 	void ProcessMine();
+	// The best target in the visible groups for a projectile whose owner has
+	// none: nearer and better aligned than any found before it, in view.
+	zoxActor* FindHomingTarget();
+	// Line-of-sight casts the homing and mine searches made (game thread).
+	static uint64_t s_searchRayCasts;
 	// The weapon shape's type: -1 for a particle without a weapon.
 	int32_t GetCollisionType() const;
 

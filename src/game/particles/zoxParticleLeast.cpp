@@ -1,8 +1,7 @@
 // The particle's steps that later work completes, in their least forms:
 // movement flies straight through the level (drag and gravity, no
-// collision, acceleration or sine wave), an impact only spawns the child
-// particle its slot names (no sound, no event), and homing and mines do
-// nothing.
+// collision, acceleration or sine wave) and an impact only spawns the child
+// particle its slot names (no sound, no event).
 #include "game/particles/zoxParticle.h"
 
 #include "game/particles/zoxParticleManager.h"
@@ -48,10 +47,6 @@ int32_t zoxParticle::GetCollisionType() const {
 	}
 	return -1;
 }
-
-void zoxParticle::AimAtTarget() {}
-
-void zoxParticle::ProcessMine() {}
 
 void zoxParticle::ImpactEvent(zoxActor* actor, int32_t type, int32_t alignment) {
 	// Most active ticks raise an event nobody listens to: the rotation's

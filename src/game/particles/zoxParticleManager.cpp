@@ -27,7 +27,6 @@
 
 #include <cstring>
 
-ZOX_IMPLEMENT_CLASS(zoxMorvaneParticleObject, zoxMorvaneObject)
 
 zoxCvar cl_traildetail("cl_traildetail", CVF_FLOAT | CVF_CONFIG, "10", "Density of repeated effects and trails");
 

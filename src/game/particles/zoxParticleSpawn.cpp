@@ -249,7 +249,6 @@ void zoxParticle::SetupWeapons() {
 			body->SetAndLinkGroup(m_group);
 			body->Spawn();
 			body->SetTarget(this);
-			body->m_owner = this;
 			m_shootable = body;
 		}
 	}
@@ -561,7 +560,12 @@ void zoxParticle::SetupChargeScale() {
 
 void zoxParticle::SpawnSpecialEffects() {
 	const particleFx_s& entry = *m_pInfo;
-	// An entry with a laser sprite starts its beam once laser beams exist.
+	if (entry.laser != nullptr) {
+		zoxMorvaneObject* object = m_owner.IsValid() && m_owner->InstanceOf(&zoxMorvaneObject::info)
+			? static_cast<zoxMorvaneObject*>(m_owner.Get())
+			: nullptr;
+		zoxMorvaneGame::SpawnLaser(object, this, entry.laser);
+	}
 	if (entry.bSpawnLight && m_pLight == nullptr) {
 		m_pLight = zoxMorvaneScene::LightObjPool().GetObjectFromPool();
 		if (m_pLight != nullptr) {
