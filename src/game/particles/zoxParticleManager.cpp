@@ -13,6 +13,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/particles/zoxMorvaneParticleObject.h"
 #include "game/particles/zoxParticle.h"
+#include "game/Trails/zoxTrailManager.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxGameObjectHelper.h"
 #include "game/zoxMorvaneGame.h"
@@ -29,7 +30,6 @@
 
 ZOX_IMPLEMENT_CLASS(zoxMorvaneParticleObject, zoxMorvaneObject)
 
-zoxCvar cl_traildetail("cl_traildetail", CVF_FLOAT | CVF_CONFIG, "10", "Density of repeated effects and trails");
 
 zoxStack<zoxParticle*> g_cParticlePool(128);
 
@@ -365,7 +365,7 @@ void zoxParticleManager::ProcessLateLinkList() {
 		particle->RegisterInterpolants();
 		particle->SpawnSpecialEffects();
 		particle->LinkToWorld();
-		// Trails relink to their particle once trails hang on particles.
+		zoxGame::cTrailManager->RestoreTrailLinksToParticle(particle);
 	}
 	m_lateLink.Empty();
 }

@@ -1,0 +1,401 @@
+// Trails over definition and particle files held in memory: the definition
+// reader, the cache, edges laid behind a moving particle, texture
+// coordinates, shared forward-propagating trails, a trail outliving its
+// particle, the pools, and saving and restoring trails with their particle.
+#include "game/Trails/zoxTrail.h"
+
+#include "core/zoxArchive.h"
+#include "core/zoxParser.h"
+#include "core/zoxStatManager.h"
+#include "framework/zoxException.h"
+#include "game/Trails/zoxTrailManager.h"
+#include "game/particles/zoxParticle.h"
+#include "game/particles/zoxParticleManager.h"
+#include "game/zoxGameInstance.h"
+#include "game/zoxSaveManager.h"
+#include "support/FakeNetwork.h"
+#include "support/FakePlatformApp.h"
+#include "support/MemoryPakFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int CONTINUE_ANSWER = 1;
+constexpr int FIRST_TYPE_ID = 400;
+
+class Trails : public ::testing::Test {
+protected:
+	Trails() {
+		fake.app.nextAnswer = CONTINUE_ANSWER;
+		particles.Reset();
+		zoxSaveManager::ClearObjects();
+	}
+	~Trails() override {
+		zoxSaveManager::ClearObjects();
+		particles.KillAll();
+		for (zoxLinklist<zoxTrail>* node = trails.LiveTrails().NextNode(); node != &trails.LiveTrails();
+			 node = node->NextNode()) {
+			node->Owner()->Remove();
+		}
+		for (int i = 0; i < 3; ++i) {
+			game.UpdateGameObjects();
+		}
+		particles.Reset();
+		trails.Shutdown();
+	}
+
+	// A trail definition under a fresh name.
+	std::string Definition(const std::string& body) {
+		const std::string name = "trails/t" + std::to_string(m_next++) + ".trl";
+		files.Set(name, "trail {\n" + body + "\n}\n");
+		return name;
+	}
+	// A particle of one entry carrying that trail, at the origin.
+	zoxParticle* Spawn(const std::string& trail, const std::string& entry = "", zoxActor* owner = nullptr) {
+		const std::string path = "particles/t" + std::to_string(m_next);
+		files.Set(path, "fx [ 1 ] = { typeID = " + std::to_string(FIRST_TYPE_ID + m_next++) +
+				"\n{ probability = 100 instances = 1 frames = 1000 direction = { 0 1 0 } scale = { 6 6 6 } trail_1 = \"" +
+				trail + "\" " + entry + " }\n}\n");
+		return particles.SpawnParticle(zoxStr(path.c_str()), owner, zoxVec3(), zoxVec3(), zoxQuat(0, 0, 0, 1), 0,
+			nullptr, -1, 0, zoxColor::white, PRT_NETSPAWN_BY_DEFINITION);
+	}
+	static zoxTrail* FirstTrail(zoxParticle* particle) {
+		return particle->m_trails.IsListEmpty() ? nullptr : particle->m_trails.NextNode()->Owner();
+	}
+	// Moves the particle by step, then runs the trails' tick, n times.
+	void Fly(zoxParticle* particle, const zoxVec3& step, int n) {
+		for (int i = 0; i < n; ++i) {
+			particle->m_vOrigin += step;
+			trails.UpdateTrails();
+		}
+	}
+	static std::vector<zoxTrailEdge*> Edges(const zoxTrail& trail) {
+		std::vector<zoxTrailEdge*> edges;
+		for (zoxLinklist<zoxTrailEdge>* node = trail.m_edges.NextNode(); node != &trail.m_edges;
+			 node = node->NextNode()) {
+			edges.push_back(node->Owner());
+		}
+		return edges;
+	}
+
+	ScopedFakePlatformApp fake;
+	ScopedFakeNetwork network;
+	MemoryPakFiles files;
+	zoxParticleManager& particles = *zoxGame::cParticleManager;
+	zoxTrailManager& trails = *zoxGame::cTrailManager;
+	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	int m_next = 0;
+};
+
+// The reader ------------------------------------------------------------------------
+
+struct readerCase_s {
+	const char* body;
+	float totalTime;
+	float timeToFadeOut;
+	uint32_t templates;
+	float whiteRed;
+	bool loop;
+};
+
+class TrailReader : public Trails, public ::testing::WithParamInterface<readerCase_s> {};
+
+TEST_P(TrailReader, ReadsWholeNumbersAsIntegersAndColoursTimes255) {
+	const readerCase_s& c = GetParam();
+	const trailInfo_s* info = trails.Load(zoxStr(Definition(c.body).c_str()));
+	EXPECT_TRUE(info->loaded);
+	EXPECT_EQ(info->totalTime, c.totalTime);
+	EXPECT_EQ(info->timeToFadeOut, c.timeToFadeOut);
+	EXPECT_EQ(info->edges.Length(), c.templates);
+	EXPECT_EQ(info->whiteColor.x, c.whiteRed);
+	EXPECT_EQ(info->loop, c.loop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TrailReader,
+	::testing::Values(
+		readerCase_s{"totalTime = 1.5 timeToFadeOut = 1.5", 1.5f, 1.0f, 0, 0.0f, false},
+		readerCase_s{"edges [ 0 ] = { } loop = 1", 60.0f, 10.0f, 0, 0.0f, true},
+		readerCase_s{"edges [ 3 ] = { { } { } { } } whiteColor = { 0.5 0 0 }", 60.0f, 10.0f, 3, 127.5f, false},
+		// An unknown word is skipped with what follows it, one token at a time.
+		readerCase_s{"sparkle = 4 totalTime = 9", 9.0f, 10.0f, 0, 0.0f, false},
+		// A later block writes into the same record.
+		readerCase_s{"totalTime = 2 } trail { timeToFadeOut = 3", 2.0f, 3.0f, 0, 0.0f, false}));
+
+TEST_F(Trails, TemplatesKeepThePointsAndScaleTheColours) {
+	const trailInfo_s* info = trails.Load(zoxStr(
+		Definition("edges [ 2 ] = { { point1 = { 1 2 3 } color1 = { 1 0.5 0 1 } } { point2 = { -1 0 4 } "
+				   "color2 = { 0 0 1 0.5 } } }")
+			.c_str()));
+	ASSERT_EQ(info->edges.Length(), 2u);
+	EXPECT_EQ(info->edges[0].point1, zoxVec3(1, 2, 3));
+	EXPECT_EQ(info->edges[0].color1, zoxVec4(255, 127.5f, 0, 255));
+	EXPECT_EQ(info->edges[0].point2, zoxVec3());
+	EXPECT_EQ(info->edges[1].point2, zoxVec3(-1, 0, 4));
+	EXPECT_EQ(info->edges[1].color2, zoxVec4(0, 0, 255, 127.5f));
+}
+
+TEST_F(Trails, AMissingEqualsSignIsAParserErrorNamingItsLine) {
+	files.Set("trails/bad.trl", "trail {\n  totalTime = 4\n  edgeTime 3\n}\n");
+	zoxParserAutoRelease parser;
+	parser->SetExceptionMode(true);
+	zoxLexer* lexer = parser->Open("trails/bad.trl", nullptr);
+	ASSERT_NE(lexer, nullptr);
+	struct silent_s final : trailFileListener {
+		void Texture(const char*, int32_t, trailInfo_s&) override {}
+	} listener;
+	trailInfo_s info;
+	try {
+		ParseTrailFile(*lexer, info, listener);
+		FAIL() << "the missing \"=\" went unnoticed";
+	} catch (const zoxException& error) {
+		EXPECT_NE(std::string(error.GetMessage()).find("line = 3"), std::string::npos) << error.GetMessage();
+	}
+	EXPECT_FALSE(info.loaded);
+}
+
+TEST_F(Trails, ADefinitionIsReadOnceEvenWhenItsFileIsMissing) {
+	trailInfo_s* missing = trails.Load(zoxStr("trails/none.trl"));
+	EXPECT_FALSE(missing->loaded);
+	EXPECT_TRUE(missing->edges.IsEmpty());
+	files.Set("trails/none.trl", "trail { edges [ 1 ] = { { } } }");
+	EXPECT_EQ(trails.Load(zoxStr("trails/none.trl")), missing);
+	EXPECT_FALSE(missing->loaded);
+}
+
+// Edges ------------------------------------------------------------------------------
+
+struct texCase_s {
+	int textureType;
+	// Expected coordinate of edge i: the spawn lays two at the start, then
+	// one each tick 10 units on.
+	float expected[6];
+};
+
+class TrailTexture : public Trails, public ::testing::WithParamInterface<texCase_s> {};
+
+TEST_P(TrailTexture, StretchedRunsFromOldestToNewestTiledGrowsByLengthOver200) {
+	const texCase_s& c = GetParam();
+	zoxParticle* particle =
+		Spawn(Definition("edgeTime = 50 textureType = " + std::to_string(c.textureType) + " edges [ 2 ] = { { } { } }"));
+	ASSERT_NE(particle, nullptr);
+	zoxTrail* trail = FirstTrail(particle);
+	ASSERT_NE(trail, nullptr);
+	Fly(particle, zoxVec3(10, 0, 0), 4);
+	const std::vector<zoxTrailEdge*> edges = Edges(*trail);
+	ASSERT_EQ(edges.size(), 6u);
+	for (size_t i = 0; i < edges.size(); ++i) {
+		EXPECT_NEAR(edges[i]->m_texCoord, c.expected[i], 1e-3f) << "edge " << i;
+	}
+	// Lengths come from the fast square root.
+	EXPECT_NEAR(trail->m_totalLength, 40.0f, 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TrailTexture,
+	::testing::Values(texCase_s{0, {0.0f, 0.0f, 0.25f, 0.5f, 0.75f, 1.0f}},
+		texCase_s{2, {0.0f, 0.0f, 0.25f, 0.5f, 0.75f, 1.0f}}, texCase_s{1, {0.0f, 0.0f, 0.05f, 0.1f, 0.15f, 0.2f}}));
+
+TEST_F(Trails, ATrailWhoseParticleDiedLivesOnUntilItsLastEdgeIsSpent) {
+	zoxParticle* particle = Spawn(Definition("totalTime = 500 edgeTime = 6 edges [ 2 ] = { { } { } }"));
+	ASSERT_NE(particle, nullptr);
+	zoxTrail* trail = FirstTrail(particle);
+	Fly(particle, zoxVec3(0, 5, 0), 3);
+	particle->Remove();
+	trails.UpdateTrails();
+	EXPECT_NE(trail->m_flags & zoxTrail::FLAG_OWNER_REMOVED, 0) << "the removal was not noticed";
+	const zoxTrailEdge* newest = trail->Newest();
+	for (int ticks = 0; !trail->RemoveRequested() && ticks < 100; ++ticks) {
+		trails.UpdateTrails();
+		if (trail->RemoveRequested()) {
+			EXPECT_LE(newest->m_age, zoxTrail::SPENT_AGE) << "removed before its newest edge was spent";
+		} else {
+			EXPECT_TRUE(trail->EdgeCount() > 0);
+		}
+	}
+	EXPECT_TRUE(trail->RemoveRequested());
+	EXPECT_EQ(trail->m_pOwner.Get(), nullptr) << "the removed trail still holds its particle";
+}
+
+TEST_F(Trails, ATrailWhoseLifeEndsSpendsAndDropsEveryEdgeAtOnce) {
+	zoxParticle* particle = Spawn(Definition("totalTime = 3 edgeTime = 50"));
+	zoxTrail* trail = FirstTrail(particle);
+	Fly(particle, zoxVec3(0, 5, 0), 1);
+	ASSERT_FALSE(trail->RemoveRequested());
+	const std::vector<zoxTrailEdge*> edges = Edges(*trail);
+	for (const zoxTrailEdge* edge : edges) {
+		EXPECT_GT(edge->m_age, 0.0f);
+	}
+	Fly(particle, zoxVec3(0, 5, 0), 1);
+	EXPECT_TRUE(trail->RemoveRequested());
+	EXPECT_EQ(trail->EdgeCount(), 0u);
+	for (const zoxTrailEdge* edge : edges) {
+		EXPECT_TRUE(edge->RemoveRequested());
+	}
+}
+
+struct shareCase_s {
+	// Trail ticks between the two spawns; the first spawn's own update
+	// counts as the first idle tick.
+	int ticksBetween;
+	bool shared;
+};
+
+class TrailSharing : public Trails, public ::testing::WithParamInterface<shareCase_s> {};
+
+TEST_P(TrailSharing, ForwardPropagatingProjectilesOfOneOwnerShareATrailUpToEightIdleTicks) {
+	const shareCase_s& c = GetParam();
+	const std::string definition = Definition("totalTime = 100 edgeTime = 20 edges [ 2 ] = { { } { } }");
+	// One file, so both particles carry the same entry.
+	zoxParticle* first = Spawn(definition, "bForwardPropSwoosh = 1");
+	const std::string path = "particles/t" + std::to_string(m_next - 1);
+	for (int i = 0; i < c.ticksBetween; ++i) {
+		trails.UpdateTrails();
+	}
+	zoxParticle* second = particles.SpawnParticle(zoxStr(path.c_str()), nullptr, zoxVec3(), zoxVec3(0, 50, 0),
+		zoxQuat(0, 0, 0, 1), 0, nullptr, -1, 0, zoxColor::white, PRT_NETSPAWN_BY_DEFINITION);
+	ASSERT_NE(first, nullptr);
+	ASSERT_NE(second, nullptr);
+	zoxTrail* trail = FirstTrail(first);
+	ASSERT_NE(trail, nullptr);
+	EXPECT_EQ(trails.LiveCount(), c.shared ? 1u : 2u);
+	EXPECT_EQ(FirstTrail(second) == nullptr, c.shared) << "a joined trail stays on its first particle";
+	EXPECT_EQ(trail->EdgeCount(), c.shared ? 2u : 1u);
+	if (c.shared) {
+		EXPECT_EQ(trail->Newest()->GetTarget(), second) << "the new edge follows the new particle";
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Ticks, TrailSharing,
+	::testing::Values(shareCase_s{0, true}, shareCase_s{7, true}, shareCase_s{8, false}));
+
+TEST_F(Trails, RemovedTrailsAndEdgesWaitInThePoolsAndComeBackFromThem) {
+	zoxParticle* particle = Spawn(Definition("totalTime = 4 edgeTime = 2 edges [ 2 ] = { { } { } }"));
+	zoxTrail* trail = FirstTrail(particle);
+	Fly(particle, zoxVec3(0, 5, 0), 12);
+	ASSERT_TRUE(trail->RemoveRequested());
+	const uint32_t trailsBefore = g_cTrailPool.Length();
+	const uint32_t edgesBefore = g_cTrailEdgePool.Length();
+	game.UpdateGameObjects();
+	game.UpdateGameObjects();
+	EXPECT_EQ(g_cTrailPool.Length(), trailsBefore + 1);
+	EXPECT_GT(g_cTrailEdgePool.Length(), edgesBefore);
+	EXPECT_EQ(StatTrailPoolFree().GetValue(), static_cast<int32_t>(g_cTrailPool.Length()));
+	EXPECT_EQ(StatTrailEdgePoolFree().GetValue(), static_cast<int32_t>(g_cTrailEdgePool.Length()));
+	EXPECT_EQ(StatTrailPoolSize().GetValue(), static_cast<int32_t>(g_cTrailPool.Capacity()));
+	EXPECT_GE(StatTrailEdgePoolSize().GetValue(), 128);
+
+	zoxParticle* next = Spawn(Definition("edges [ 1 ] = { { } }"));
+	EXPECT_EQ(FirstTrail(next), trail) << "the pooled trail was not reused";
+	EXPECT_EQ(g_cTrailPool.Length(), trailsBefore);
+	EXPECT_FALSE(trail->RemoveRequested());
+	EXPECT_EQ(trail->EdgeCount(), 2u) << "the spawn lays the first edge and the first tick's";
+}
+
+// Saving -----------------------------------------------------------------------------
+
+std::vector<unsigned char> Bytes(zoxArchive& archive) {
+	unsigned char* data = nullptr;
+	int size = 0;
+	archive.ToRawData(&data, &size);
+	return std::vector<unsigned char>(data, data + size);
+}
+
+TEST_F(Trails, ASavedTrailComesBackOnItsParticleWithItsEdges) {
+	zoxParticle* particle = Spawn(Definition("totalTime = 300 edgeTime = 40 edges [ 2 ] = { { } { } }"));
+	zoxTrail* trail = FirstTrail(particle);
+	Fly(particle, zoxVec3(3, 0, 0), 5);
+	const std::vector<zoxTrailEdge*> edges = Edges(*trail);
+	ASSERT_EQ(edges.size(), 7u);
+
+	// Every object as the game's list saves it, then the manager's chunk.
+	std::vector<std::vector<unsigned char>> saved;
+	std::vector<zoxGameObject*> objects = {particle, trail};
+	objects.insert(objects.end(), edges.begin(), edges.end());
+	for (zoxGameObject* object : objects) {
+		zoxArchive archive;
+		archive.Init();
+		object->Serialize(archive);
+		saved.push_back(Bytes(archive));
+	}
+	zoxArchive managerChunk;
+	managerChunk.Init();
+	trails.Serialize(managerChunk);
+	std::vector<unsigned char> managerBytes = Bytes(managerChunk);
+	const float life = trail->m_life;
+	const float length = trail->m_totalLength;
+	const zoxMatrix newestMatrix = edges.back()->m_matrix;
+	const std::string name = trail->m_pInfo->name.c_str();
+
+	particles.KillAll();
+	for (int i = 0; i < 3; ++i) {
+		game.UpdateGameObjects();
+	}
+	ASSERT_EQ(trails.LiveCount(), 0u);
+
+	trails.ClearTrailListHashMaps();
+	std::vector<zoxGameObject*> back;
+	for (size_t i = 0; i < saved.size(); ++i) {
+		zoxArchive reader;
+		ASSERT_EQ(zoxArchive::OpenCopy(saved[i].data(), saved[i].size(), reader), ARCHIVE_OK);
+		zoxGameObject* object = static_cast<zoxGameObject*>(
+			i == 0 ? zoxParticle::Create() : (i == 1 ? zoxTrail::Create() : zoxTrailEdge::Create()));
+		object->Deserialize(reader);
+		back.push_back(object);
+	}
+	EXPECT_EQ(zoxSaveManager::ResolveReferences(), 0);
+	zoxArchive managerReader;
+	ASSERT_EQ(zoxArchive::OpenCopy(managerBytes.data(), managerBytes.size(), managerReader), ARCHIVE_OK);
+	trails.Deserialize(managerReader);
+	particles.ProcessLateLinkList();
+	zoxSaveManager::ClearObjects();
+
+	zoxParticle* restored = static_cast<zoxParticle*>(back[0]);
+	zoxTrail* restoredTrail = static_cast<zoxTrail*>(back[1]);
+	EXPECT_EQ(FirstTrail(restored), restoredTrail);
+	EXPECT_EQ(restoredTrail->m_pOwner.Get(), restored);
+	EXPECT_EQ(trails.LiveCount(), 1u);
+	EXPECT_STREQ(restoredTrail->m_pInfo->name.c_str(), name.c_str());
+	EXPECT_EQ(restoredTrail->m_life, life);
+	EXPECT_EQ(restoredTrail->m_totalLength, length);
+	const std::vector<zoxTrailEdge*> restoredEdges = Edges(*restoredTrail);
+	ASSERT_EQ(restoredEdges.size(), edges.size());
+	for (size_t i = 0; i < restoredEdges.size(); ++i) {
+		EXPECT_EQ(restoredEdges[i], back[2 + i]) << "edge " << i << " out of order";
+	}
+	EXPECT_EQ(restoredEdges.back()->m_matrix, newestMatrix);
+	EXPECT_EQ(restoredEdges.back()->DisplayAge(), restoredEdges.back()->m_age);
+	// The restored trail goes on laying edges behind its particle.
+	Fly(restored, zoxVec3(3, 0, 0), 1);
+	EXPECT_EQ(restoredTrail->EdgeCount(), edges.size() + 1);
+}
+
+TEST_F(Trails, AnEntryOfAnotherParticleUnderTheSameIdIsReportedAndItsTrailsRemoved) {
+	zoxParticle* particle = Spawn(Definition("edges [ 1 ] = { { } }"));
+	zoxParticle* stranger = Spawn(Definition("edges [ 1 ] = { { } }"));
+	zoxTrail* trail = FirstTrail(stranger);
+	zoxSaveManager::AddObject(trail->ObjectId(), trail);
+	zoxArchive ids;
+	ids.Init();
+	ids.AddValue(trail->ObjectId());
+	zoxArchive reader;
+	std::vector<unsigned char> bytes = Bytes(ids);
+	ASSERT_EQ(zoxArchive::OpenCopy(bytes.data(), bytes.size(), reader), ARCHIVE_OK);
+	trails.ClearTrailListHashMaps();
+	trails.AddParticleTrailListForDeserialization(stranger, reader);
+	// A later object carrying the stranger's id meets its entry.
+	const int32_t strangerId = stranger->m_iObjectId;
+	const int32_t ownId = particle->m_iObjectId;
+	particle->m_iObjectId = strangerId;
+	fake.app.printed.clear();
+	trails.RestoreTrailLinksToParticle(particle);
+	particle->m_iObjectId = ownId;
+	EXPECT_TRUE(trail->RemoveRequested());
+	EXPECT_NE(fake.app.printed.find("(objectID " + std::to_string(strangerId) + ") does not have a matching owner"),
+		std::string::npos)
+		<< fake.app.printed;
+}
+
+}
