@@ -67,6 +67,10 @@
 //   typeID are errors here, though the game only warns; a typeID claimed by
 //   two files names both; every sprite, model and particle a file names, and
 //   every particle a definition names, is in the pack.
+// - trail files ("trails/*"): read by the trail manager's own reader
+//   (preprocessed); a parser error names its line; a trail without edges
+//   draws nothing and is an error; the texture a file names and the trail
+//   file a particle file names are in the pack.
 //
 // usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER] [--require-sound-refs]
 //                     [--require-gui-files]
@@ -91,6 +95,7 @@
 #include "game/model/zoxMorvaneCOBFile.h"
 #include "game/model/zoxMorvaneMXFile.h"
 #include "game/particles/zoxParticleFile.h"
+#include "game/Trails/zoxTrailFile.h"
 #include "renderer/zoxSpriteManager.h"
 #include "game/zoxMorvaneDemoFile.h"
 #include "framework/zoxDict.h"
@@ -1071,6 +1076,40 @@ void CheckParticleFile(const std::string& name) {
 	});
 }
 
+// Trail files: the reader's errors with their line, and the textures they
+// name, checked once the whole pack is listed.
+class LintTrailListener final : public trailFileListener {
+public:
+	explicit LintTrailListener(const std::string& file) : m_file(file) {}
+	void Texture(const char* path, int32_t line, trailInfo_s&) override {
+		g_trailTextures.push_back({prtFileListener::NAME_SPRITE, path, m_file, line});
+	}
+	static std::vector<particleName_s> g_trailTextures;
+
+private:
+	std::string m_file;
+};
+std::vector<particleName_s> LintTrailListener::g_trailTextures;
+
+void CheckTrailFile(const std::string& name) {
+	LintTrailListener listener(name);
+	ReadDefinitionText(name, [&](zoxLexer* lexer) {
+		trailInfo_s info;
+		ParseTrailFile(*lexer, info, listener);
+		if (info.edges.IsEmpty()) {
+			Report(name, 0, "the trail has no edges: nothing of it is drawn");
+		}
+	});
+}
+
+void CheckTrailReferences(const std::set<std::string>& packed) {
+	for (const particleName_s& named : LintTrailListener::g_trailTextures) {
+		if (packed.count(named.name) == 0) {
+			Report(named.file, named.line, "the texture \"" + named.name + "\" is not in the pack");
+		}
+	}
+}
+
 // Particle names of the definitions: every value that is a particle path.
 void GatherDefinitionParticles() {
 	auto gather = [](const definitionBlock_s& block) {
@@ -1122,8 +1161,12 @@ void CheckParticleReferences(const std::set<std::string>& packed) {
 			wanted = named.name;
 			what = "particle file";
 			break;
+		case prtFileListener::NAME_TRAIL:
+			wanted = named.name;
+			what = "trail file";
+			break;
 		default:
-			// Trails and lens flares are checked with their own files.
+			// Lens flares are checked with their own files.
 			continue;
 		}
 		if (packed.count(wanted) == 0 && packed.count(Lower(wanted)) == 0) {
@@ -1298,6 +1341,9 @@ int main(int argc, char** argv) {
 		if (name.compare(0, 10, "particles/") == 0) {
 			CheckParticleFile(name);
 		}
+		if (name.compare(0, 7, "trails/") == 0) {
+			CheckTrailFile(name);
+		}
 		englishInPack = englishInPack || name == std::string("localization/") + g_pLocalizationFiles[LANGUAGE_ENGLISH];
 	}
 	if (!g_sourceKeys.empty()) {
@@ -1306,6 +1352,7 @@ int main(int argc, char** argv) {
 	CheckLocalization(englishInPack);
 	CheckReferences(packed);
 	CheckParticleReferences(packed);
+	CheckTrailReferences(packed);
 	for (const auto& [scenery, model] : sceneryModels) {
 		if (!packed.count(model)) {
 			Report(scenery, 0, "names the model \"" + model + "\", which is not in the pack");
