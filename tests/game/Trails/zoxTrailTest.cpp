@@ -9,10 +9,14 @@
 #include "core/zoxStatManager.h"
 #include "framework/zoxException.h"
 #include "game/Trails/zoxTrailManager.h"
+#include "game/Trails/zoxTrailRenderer.h"
 #include "game/particles/zoxParticle.h"
 #include "game/particles/zoxParticleManager.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxSaveManager.h"
+#include "renderer/zoxRender.h"
+#include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRenderView.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
@@ -396,6 +400,121 @@ TEST_F(Trails, AnEntryOfAnotherParticleUnderTheSameIdIsReportedAndItsTrailsRemov
 	EXPECT_NE(fake.app.printed.find("(objectID " + std::to_string(strangerId) + ") does not have a matching owner"),
 		std::string::npos)
 		<< fake.app.printed;
+}
+
+// Drawing ----------------------------------------------------------------------------
+
+class TrailDrawing : public Trails {
+protected:
+	TrailDrawing() {
+		if (!zoxRender::cCommands->IsInitialised()) {
+			zoxRender::cCommands->Init();
+		}
+		// Behind the origin, looking along +y at it.
+		view.SetWidthHeight(320, 240);
+		view.SetFOV(90.0f);
+		view.m_vOrigin = zoxVec3(0, -400, 0);
+		view.SetupMatrices();
+		view.MakeClipPlanes();
+	}
+	// The nodes DrawTrails appends for the particles' trails.
+	int Draw(std::initializer_list<zoxParticle*> drawn) {
+		zoxTrailRenderer::trailLists_t lists;
+		for (zoxParticle* particle : drawn) {
+			*lists.GetNewItem() = &particle->m_trails;
+		}
+		zoxTrailRenderer::commandList_t commands;
+		zoxTrailRenderer::DrawTrails(view, lists, commands);
+		int count = 0;
+		commands.ForEach([&](zoxRenderCommandBase*) { ++count; });
+		return count;
+	}
+
+	zoxRenderView view;
+};
+
+struct drawCase_s {
+	const char* name;
+	const char* templates;
+	int edges;
+	bool spentMiddle;
+	bool ownerRemoved;
+	// View state and closing, trail set-up, 2N vertices, N-1 quads (one
+	// more with loop), one draw.
+	int nodes;
+};
+
+class TrailDrawCommands : public TrailDrawing, public ::testing::WithParamInterface<drawCase_s> {};
+
+TEST_P(TrailDrawCommands, RecordOneSetupTwoRingsTheirQuadsAndOneDrawPerPair) {
+	const drawCase_s& c = GetParam();
+	zoxParticle* particle =
+		Spawn(Definition(std::string("totalTime = 100 edgeTime = 20 startScale = 10 endScale = 10 ") + c.templates));
+	ASSERT_NE(particle, nullptr);
+	ASSERT_TRUE(view.TestSphere(particle->m_vOrigin, 1.0f)) << "the view does not see the particle";
+	zoxTrail* trail = FirstTrail(particle);
+	ASSERT_EQ(trail->EdgeCount(), 2u);
+	if (c.edges == 1) {
+		zoxTrailEdge* oldest = trail->Oldest();
+		oldest->Remove();
+		oldest->m_link.Remove();
+	}
+	if (c.spentMiddle) {
+		// Three edges, the middle one spent: the walk stops at it.
+		Fly(particle, zoxVec3(0, 10, 0), 1);
+		zoxTrailEdge* middle = trail->Previous(trail->Newest());
+		middle->m_age = 0.0f;
+		middle->m_ageInterpolant.Reset();
+	}
+	if (c.ownerRemoved) {
+		particle->Remove();
+	}
+	EXPECT_EQ(Draw({particle}), c.nodes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trails, TrailDrawCommands,
+	::testing::Values(drawCase_s{"three", "edges [ 3 ] = { { } { } { } }", 2, false, false, 2 + 1 + 6 + 2 + 1},
+		drawCase_s{"loop", "loop = 1 edges [ 3 ] = { { } { } { } }", 2, false, false, 2 + 1 + 6 + 3 + 1},
+		drawCase_s{"one template", "edges [ 1 ] = { { } }", 2, false, false, 2 + 1 + 2 + 0 + 1},
+		drawCase_s{"no templates", "edges [ 0 ] = { }", 2, false, false, 2 + 1},
+		drawCase_s{"one edge", "edges [ 2 ] = { { } { } }", 1, false, false, 2},
+		drawCase_s{"spent middle", "edges [ 2 ] = { { } { } }", 3, true, false, 2 + 1},
+		drawCase_s{"owner removed", "edges [ 2 ] = { { } { } }", 2, false, true, 2}),
+	[](const ::testing::TestParamInfo<drawCase_s>& info) {
+		std::string name = info.param.name;
+		for (char& c : name) {
+			c = c == ' ' ? '_' : c;
+		}
+		return name;
+	});
+
+TEST_F(TrailDrawing, TheNewestEdgeSitsAtTheParticlesDrawnOriginBetweenTicks) {
+	zoxParticle* particle = Spawn(Definition("edgeTime = 20 edges [ 2 ] = { { } { } }"));
+	Fly(particle, zoxVec3(0, 10, 0), 2);
+	particle->m_originInterp.SaveValue();
+	particle->m_vOrigin += zoxVec3(8, 0, 0);
+	particle->m_originInterp.Interpolate(0.5f);
+	const zoxVec3 drawn = particle->GetDrawOrigin();
+	ASSERT_NE(drawn, particle->m_vOrigin);
+	Draw({particle});
+	const zoxTrail* trail = FirstTrail(particle);
+	EXPECT_EQ(trail->Newest()->m_matrix.GetTranslation(), drawn);
+	EXPECT_NE(trail->Oldest()->m_matrix.GetTranslation(), drawn);
+}
+
+TEST_F(TrailDrawing, ScreenAlignedEdgesFaceTheEyeAndKeepTheirScale) {
+	zoxParticle* particle = Spawn(Definition("edgeTime = 20 edges [ 2 ] = { { } { } }"), "bScreenAlignSwoosh = 1");
+	Fly(particle, zoxVec3(0, 0, 10), 3);
+	zoxTrail* trail = FirstTrail(particle);
+	ASSERT_NE(trail->m_flags & zoxTrail::FLAG_SCREEN_ALIGNED, 0);
+	Draw({particle});
+	const zoxTrailEdge* edge = trail->Previous(trail->Newest());
+	const zoxVec3 toEye = (edge->m_vOrigin - view.m_vOrigin).Normalize();
+	const zoxVec3 facing = edge->m_matrix.GetRow(2);
+	EXPECT_NEAR(facing.Unit(), edge->m_vScale.z, 1e-3f);
+	EXPECT_NEAR(facing.Dot(toEye) / facing.Unit(), 1.0f, 1e-2f) << "the edge's third axis does not point from the eye";
+	EXPECT_NEAR(edge->m_matrix.GetRow(0).Dot(toEye), 0.0f, 1e-3f);
+	EXPECT_EQ(edge->m_matrix.GetTranslation(), edge->m_vOrigin);
 }
 
 }
