@@ -27,6 +27,7 @@
 #include "framework/zoxStaticArray.h"
 #include "framework/zoxStr.h"
 #include "framework/zoxUniquePtr.h"
+#include "game/zoxMorvaneScene.h"
 #include "math/zoxColor.h"
 
 #include <cstddef>
@@ -44,6 +45,8 @@ class zoxMorvaneBikeComp;
 class zoxMorvaneBGObjectTypeBase;
 class zoxMorvaneDemo;
 class zoxMorvaneLevel;
+class zoxMorvaneLensFlare;
+class zoxParticle;
 class zoxMorvaneSFX;
 class zoxPickupInfoDefinition;
 class zoxPlayer;
@@ -99,6 +102,10 @@ public:
 
 	static bool NearestFiltering();
 	static zoxUniquePtr<zoxMorvaneLevel>& GetLevel();
+	// The lens-flare definition of that path, or null (zoxMorvaneLensFlare.h).
+	static zoxMorvaneLensFlare* GetLensFlare(const zoxStr& name);
+	// Records the particle's flare into the sub-view's overlay commands.
+	static void AddLensFlareForSubView(zoxMorvaneScene::subView_s* view, zoxParticle* particle);
 	static zoxMorvaneSFX& SFX();
 	// The bike computer's announcer (zoxMorvaneBikeComp.h).
 	static zoxMorvaneBikeComp& BikeComp();

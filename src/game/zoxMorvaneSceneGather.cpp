@@ -210,6 +210,7 @@ void AddParticles(zoxMorvaneScene::subView_s& view, const zoxMorvaneLevel& level
 		if (!particle->m_trails.IsListEmpty()) {
 			*view.trails.GetNewItem() = &particle->m_trails;
 		}
+		zoxMorvaneGame::AddLensFlareForSubView(&view, particle);
 		const particleFx_s* info = particle->m_pInfo;
 		zoxMorvaneMXRenderResource* model = info ? info->model.Get() : nullptr;
 		if (!model || !model->m_bLoaded) {

@@ -220,8 +220,11 @@ public:
 			entry->model = model;
 			break;
 		}
+		case NAME_LENSFLARE:
+			// A name that matches no definition leaves the entry without a flare.
+			entry->lensflare = zoxMorvaneGame::GetLensFlare(zoxStr(name));
+			break;
 		default:
-			// Lens flares are looked up once their definitions load.
 			break;
 		}
 	}
