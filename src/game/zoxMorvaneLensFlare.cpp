@@ -209,7 +209,8 @@ bool LayoutLensFlare(const zoxRenderView& view, const zoxVec3& position, lensFla
 		first = false;
 	}
 	float a = std::clamp(smallest / EDGE_FADE, 0.0f, 1.0f);
-	const float distance = (position - view.m_vOrigin).Unit();
+	// The exact root: the flare must be gone at exactly twice the fade distance.
+	const float distance = std::sqrt((position - view.m_vOrigin).UnitSq());
 	if (distance >= FADE_DISTANCE) {
 		a *= 1.0f - (distance - FADE_DISTANCE) / FADE_DISTANCE;
 	}
