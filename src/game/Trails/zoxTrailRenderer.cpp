@@ -40,21 +40,33 @@ constexpr float TEMPLATE_UNIT = 50.0f;
 
 using commandList_t = zoxTrailRenderer::commandList_t;
 
-// Records the step, or runs it now where commands are not recorded (its
-// node then holds no command). Without a device there is nothing to run.
-template <typename Closure>
-void Record(commandList_t& commands, Closure&& closure) {
-	zoxRenderCommandBase** node = commands.GetNewItem();
-	zoxRenderCommandList* list = zoxRender::cCommands;
-	if (list != nullptr && list->IsRecordingOnThisThread()) {
-		*node = list->CreateCommand(std::forward<Closure>(closure));
-		return;
+// Records each step into the command list, or runs it now where commands
+// are not recorded (its node then holds no command; without a device there
+// is nothing to run). Whether to record is asked once per call.
+struct recorder_s {
+	commandList_t& commands;
+	zoxRenderCommandList* list;
+	bool run;
+
+	explicit recorder_s(commandList_t& into)
+		: commands(into),
+		  list(zoxRender::cCommands != nullptr && zoxRender::cCommands->IsRecordingOnThisThread() ? zoxRender::cCommands
+																								 : nullptr),
+		  run(zoxRHI::cState != nullptr && zoxRender::cVertexBatch != nullptr) {}
+
+	template <typename Closure>
+	void operator()(Closure&& closure) {
+		zoxRenderCommandBase** node = commands.GetNewItem();
+		if (list != nullptr) {
+			*node = list->CreateCommand(std::forward<Closure>(closure));
+			return;
+		}
+		*node = nullptr;
+		if (run) {
+			closure();
+		}
 	}
-	*node = nullptr;
-	if (zoxRHI::cState != nullptr && zoxRender::cVertexBatch != nullptr) {
-		closure();
-	}
-}
+};
 
 zoxVec3 Normalised(zoxVec3 v) {
 	return v.Normalize();
@@ -65,7 +77,7 @@ uint8_t ColourByte(float channel) {
 }
 
 // The N vertices of one edge.
-void SetupTrailVertices(commandList_t& commands, const zoxTrail& trail, const trailInfo_s& info,
+void SetupTrailVertices(recorder_s& record, const zoxTrail& trail, const trailInfo_s& info,
 	const zoxTrailEdge& edge) {
 	const uint32_t count = info.edges.Length();
 	if (count == 0) {
@@ -89,7 +101,7 @@ void SetupTrailVertices(commandList_t& commands, const zoxTrail& trail, const tr
 			ColourByte(shape.color1.z + (shape.color2.z - shape.color1.z) * u),
 			ColourByte(shape.color1.w + (shape.color2.w - shape.color1.w) * u));
 		const float t = static_cast<float>(info.repeats) * v;
-		Record(commands, [world, s, t, colour] { zoxRender::cVertexBatch->AddVertex(world, s, t, colour); });
+		record([world, s, t, colour] { zoxRender::cVertexBatch->AddVertex(world, s, t, colour); });
 	}
 }
 
@@ -129,13 +141,13 @@ void FaceTheEye(zoxTrail& trail, const zoxVec3& eye) {
 }
 
 // The per-trail commands: its state, its vertices and quads, its draw.
-void DrawTrail(const zoxRenderView& view, commandList_t& commands, zoxTrail& trail) {
+void DrawTrail(const zoxRenderView& view, recorder_s& record, zoxTrail& trail) {
 	const trailInfo_s& info = *trail.m_pInfo;
 	const bool culling = info.culling;
 	const zoxVec4 white(info.whiteColor / 255.0f, 1.0f);
 	const zoxVec4 black(info.blackColor / 255.0f, 1.0f);
 	zoxTexturePtr texture = info.texture;
-	Record(commands, [culling, white, black, texture] {
+	record([culling, white, black, texture] {
 		zoxRHIShader* program = g_cTrailShader.GetProgram();
 		if (program == nullptr) {
 			return;
@@ -175,10 +187,10 @@ void DrawTrail(const zoxRenderView& view, commandList_t& commands, zoxTrail& tra
 			if (a == newest) {
 				a->m_matrix = trail.GetOrientationMatrixFromOwner(true);
 			}
-			SetupTrailVertices(commands, trail, info, *a);
-			SetupTrailVertices(commands, trail, info, *b);
+			SetupTrailVertices(record, trail, info, *a);
+			SetupTrailVertices(record, trail, info, *b);
 			for (uint32_t j = 0; j + 1 < n; ++j) {
-				Record(commands, [base, n, j] {
+				record([base, n, j] {
 					zoxBatchedVertices& batch = *zoxRender::cVertexBatch;
 					batch.AddTriangle(base + j, base + n + j, base + n + j + 1);
 					batch.AddTriangle(base + j, base + n + j + 1, base + j + 1);
@@ -186,7 +198,7 @@ void DrawTrail(const zoxRenderView& view, commandList_t& commands, zoxTrail& tra
 			}
 			if (info.loop && n > 0) {
 				const uint32_t last = n - 1;
-				Record(commands, [base, n, last] {
+				record([base, n, last] {
 					zoxBatchedVertices& batch = *zoxRender::cVertexBatch;
 					batch.AddTriangle(base + last, base + n + last, base + n);
 					batch.AddTriangle(base + last, base + n, base);
@@ -198,7 +210,7 @@ void DrawTrail(const zoxRenderView& view, commandList_t& commands, zoxTrail& tra
 		b = trail.Previous(b);
 	}
 	if (base != 0) {
-		Record(commands, [] { zoxRender::cVertexBatch->DrawElements(); });
+		record([] { zoxRender::cVertexBatch->DrawElements(); });
 	}
 }
 
@@ -208,9 +220,10 @@ void zoxTrailRenderer::DrawTrails(zoxRenderView& view, trailLists_t& trails, com
 	if (trails.IsEmpty()) {
 		return;
 	}
+	recorder_s record(commands);
 	const zoxMatrix projection = view.m_current.projection;
 	const zoxMatrix modelView = view.m_current.modelView;
-	Record(commands, [projection, modelView] {
+	record([projection, modelView] {
 		zoxRenderUtils::SetProjectionMatrix(projection);
 		zoxRenderUtils::SetModelViewMatrix(modelView);
 		zoxRHIState* state = zoxRHI::cState;
@@ -236,8 +249,8 @@ void zoxTrailRenderer::DrawTrails(zoxRenderView& view, trailLists_t& trails, com
 			if (edges < 2) {
 				continue;
 			}
-			DrawTrail(view, commands, *trail);
+			DrawTrail(view, record, *trail);
 		}
 	});
-	Record(commands, [] { zoxRHI::cState->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_ZERO, RDB_ZERO); });
+	record([] { zoxRHI::cState->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_ZERO, RDB_ZERO); });
 }
