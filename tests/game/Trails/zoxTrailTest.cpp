@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,57 @@ TEST_F(Trails, RemovedTrailsAndEdgesWaitInThePoolsAndComeBackFromThem) {
 	EXPECT_EQ(g_cTrailPool.Length(), trailsBefore);
 	EXPECT_FALSE(trail->RemoveRequested());
 	EXPECT_EQ(trail->EdgeCount(), 2u) << "the spawn lays the first edge and the first tick's";
+}
+
+TEST_F(Trails, ForwardPropagatingEdgesFollowTheirParticlesAndKeepTheTrailAlive) {
+	const std::string definition = Definition("totalTime = 50 edgeTime = 20 edges [ 2 ] = { { } { } }");
+	zoxParticle* first = Spawn(definition, "bForwardPropSwoosh = 1");
+	const std::string path = "particles/t" + std::to_string(m_next - 1);
+	zoxParticle* second = particles.SpawnParticle(zoxStr(path.c_str()), nullptr, zoxVec3(), zoxVec3(0, 30, 0),
+		zoxQuat(0, 0, 0, 1), 0, nullptr, -1, 0, zoxColor::white, PRT_NETSPAWN_BY_DEFINITION);
+	zoxTrail* trail = FirstTrail(first);
+	ASSERT_EQ(trail->EdgeCount(), 2u);
+	for (int i = 0; i < 10; ++i) {
+		trails.UpdateTrails();
+	}
+	first->m_vOrigin = zoxVec3(0, 100, 0);
+	second->m_vOrigin = zoxVec3(0, 160, 0);
+	trail->ForwardPropagate();
+	EXPECT_EQ(trail->Oldest()->m_vOrigin, first->m_vOrigin);
+	EXPECT_EQ(trail->Newest()->m_vOrigin, second->m_vOrigin);
+	EXPECT_EQ(trail->Newest()->m_age, 20.0f) << "an edge stays fresh while its particle lives";
+	EXPECT_EQ(trail->m_life, 50.0f);
+	EXPECT_NEAR(trail->m_totalLength, 60.0f, 0.1f);
+	// A removed particle lets its edge go.
+	second->Remove();
+	trail->ForwardPropagate();
+	EXPECT_EQ(trail->Newest()->GetTarget(), nullptr);
+	EXPECT_EQ(trail->Newest()->m_vOrigin, zoxVec3(0, 160, 0));
+}
+
+TEST_F(Trails, LightningJittersEachEdgeSidewaysWithinSixteenUnits) {
+	struct case_s {
+		const char* definition;
+		bool jitters;
+	};
+	const case_s cases[] = {
+		{"lightning = 1 edgeTime = 50 edges [ 2 ] = { { } { } }", true},
+		{"lightning = 0 edgeTime = 50 edges [ 2 ] = { { } { } }", false},
+	};
+	for (const case_s& c : cases) {
+		zoxParticle* particle = Spawn(Definition(c.definition));
+		zoxTrail* trail = FirstTrail(particle);
+		float largest = 0.0f;
+		for (int i = 0; i < 20; ++i) {
+			particle->m_vOrigin += zoxVec3(0, 20, 0);
+			trails.UpdateTrails();
+			const zoxVec3 off = trail->Newest()->m_vOrigin - particle->m_vOrigin;
+			EXPECT_NEAR(off.y, 0.0f, 1e-3f) << "jitter runs across the path, not along it";
+			largest = std::max(largest, off.Unit());
+			EXPECT_LE(off.Unit(), 16.0f * 1.4143f);
+		}
+		EXPECT_EQ(largest > 0.5f, c.jitters) << c.definition;
+	}
 }
 
 // Saving -----------------------------------------------------------------------------
