@@ -199,9 +199,11 @@ void BM_ReferenceTrailVertices(benchmark::State& state) {
 						const trailEdge_t& shape = info.edges[i];
 						const zoxVec3 first = shape.point1 * (info.startScale * 50.0f);
 						const zoxVec3 p = edge->m_matrix.TransformPoint(first + (shape.point2 * (info.endScale * 50.0f) - first) * u);
-						const zoxVec4 c = shape.color1;
-						vertices[v++] = batchedVertex_s{p.x, p.y, p.z, edge->m_texCoord, float(i), uint8_t(c.x),
-							uint8_t(c.y), uint8_t(c.z), uint8_t(c.w * (1.0f - u))};
+						const zoxVec4& c1 = shape.color1;
+						const zoxVec4& c2 = shape.color2;
+						vertices[v++] = batchedVertex_s{p.x, p.y, p.z, edge->m_texCoord, float(i),
+							uint8_t(int(c1.x + (c2.x - c1.x) * u)), uint8_t(int(c1.y + (c2.y - c1.y) * u)),
+							uint8_t(int(c1.z + (c2.z - c1.z) * u)), uint8_t(int(c1.w + (c2.w - c1.w) * u))};
 					}
 				}
 				const uint32_t n = info.edges.Length();

@@ -242,11 +242,13 @@ void zoxTrailRenderer::DrawTrails(zoxRenderView& view, trailLists_t& trails, com
 			if ((trail->m_flags & zoxTrail::FLAG_FORWARD_PROPAGATING) != 0) {
 				trail->ForwardPropagate();
 			}
-			const uint32_t edges = trail->EdgeCount();
-			if ((trail->m_flags & zoxTrail::FLAG_SCREEN_ALIGNED) != 0 && edges >= 2) {
+			// Two edges at least, without walking the whole list.
+			const zoxTrailEdge* newest = trail->Newest();
+			const bool twoEdges = newest != nullptr && newest != trail->Oldest();
+			if ((trail->m_flags & zoxTrail::FLAG_SCREEN_ALIGNED) != 0 && twoEdges) {
 				FaceTheEye(*trail, view.m_vOrigin);
 			}
-			if (edges < 2) {
+			if (!twoEdges) {
 				continue;
 			}
 			DrawTrail(view, record, *trail);
