@@ -50,6 +50,8 @@ class zoxParticle;
 struct sprite_s;
 struct zoxMorvaneLaser;
 class zoxMorvaneLevel;
+class zoxMorvaneLensFlare;
+class zoxParticle;
 class zoxMorvaneSFX;
 class zoxPickupInfoDefinition;
 class zoxPlayer;
@@ -105,6 +107,10 @@ public:
 
 	static bool NearestFiltering();
 	static zoxUniquePtr<zoxMorvaneLevel>& GetLevel();
+	// The lens-flare definition of that path, or null (zoxMorvaneLensFlare.h).
+	static zoxMorvaneLensFlare* GetLensFlare(const zoxStr& name);
+	// Records the particle's flare into the sub-view's overlay commands.
+	static void AddLensFlareForSubView(zoxMorvaneScene::subView_s* view, zoxParticle* particle);
 	static zoxMorvaneSFX& SFX();
 	// The bike computer's announcer (zoxMorvaneBikeComp.h).
 	static zoxMorvaneBikeComp& BikeComp();

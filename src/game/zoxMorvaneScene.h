@@ -49,6 +49,7 @@ class zoxMorvaneComponent;
 class zoxMorvaneComponentedObject;
 class zoxMorvaneLevel;
 class zoxRenderCommandBase;
+class zoxTrail;
 class zoxRHIRenderTarget;
 class zoxRHITimerQuery;
 class zoxStatGroup;
@@ -115,7 +116,8 @@ public:
 		// Particle and trail records until their drawing has its own types.
 		zoxFrameSingleDataList<void*> particleInstances;
 		zoxFrameSingleDataList<viewBloodDecal_s> bloodDecals;
-		zoxFrameSingleDataList<void*> trails;
+		// Each drawn particle's trail list (zoxTrailRenderer draws them).
+		zoxFrameSingleDataList<zoxLinklist<zoxTrail>*> trails;
 		commandList_t trailCommands;
 		// Water surfaces, drawn in the refraction pass.
 		commandList_t refractionCommands;

@@ -13,6 +13,7 @@
 #include "game/model/zoxMorvanePolyAnim.h"
 #include "game/particles/zoxParticle.h"
 #include "game/particles/zoxParticleManager.h"
+#include "game/Trails/zoxTrailRenderer.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneObject.h"
@@ -206,6 +207,10 @@ void AddParticles(zoxMorvaneScene::subView_s& view, const zoxMorvaneLevel& level
 		if (!view.renderView.TestBoundingBox(bound) || particle->RemoveRequested()) {
 			continue;
 		}
+		if (!particle->m_trails.IsListEmpty()) {
+			*view.trails.GetNewItem() = &particle->m_trails;
+		}
+		zoxMorvaneGame::AddLensFlareForSubView(&view, particle);
 		const particleFx_s* info = particle->m_pInfo;
 		zoxMorvaneMXRenderResource* model = info ? info->model.Get() : nullptr;
 		if (!model || !model->m_bLoaded) {
@@ -393,6 +398,7 @@ void zoxMorvaneScene::ProcessSceneForSubViews() {
 
 		stats.particles.StartTimer();
 		AddParticles(view, *level, psychedelic, frameColor);
+		zoxTrailRenderer::DrawTrails(view.renderView, view.trails, view.trailCommands);
 		stats.particles.EndTimer();
 
 		stats.misc.StartTimer();

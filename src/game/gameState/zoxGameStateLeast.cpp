@@ -26,6 +26,7 @@
 // - Load game: reads the requested save into the game, whose saved state
 //   takes over; without a save it says so and returns to the title screen.
 #include "game/gameMode/zoxGameMode.h"
+#include "game/Trails/zoxTrailManager.h"
 #include "game/gameState/zoxGameState.h"
 #include "game/zoxActor.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -243,6 +244,7 @@ public:
 		if (zoxGameMode* mode = zoxGame::cLocal->GetGameModeObject()) {
 			mode->Tick();
 		}
+		zoxGame::cTrailManager->UpdateTrails();
 		zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 		if (level) {
 			level->Update();

@@ -7,6 +7,7 @@
 #include "game/level/zoxMorvaneLevelCameras.h"
 #include "game/particles/zoxMorvaneParticleObject.h"
 #include "game/particles/zoxParticleManager.h"
+#include "game/Trails/zoxTrailManager.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneEnemy.h"
 #include "game/zoxMorvaneGame.h"
@@ -98,7 +99,13 @@ void zoxParticle::Spawn() {
 		InitializeData();
 	}
 	RegisterInterpolants();
-	// Trails named by trail_1 and trail_2 hang on the particle once trails exist.
+	if (m_pInfo != nullptr) {
+		for (const zoxStr* trail : {&m_pInfo->trail_1, &m_pInfo->trail_2}) {
+			if (!trail->IsEmpty()) {
+				zoxGame::cTrailManager->SpawnOnParticle(*trail, this);
+			}
+		}
+	}
 	m_viewDistance = 1e30f;
 	if (zoxGame::cLocal != nullptr) {
 		for (int32_t slot = 0; slot < LOCAL_SLOTS; ++slot) {

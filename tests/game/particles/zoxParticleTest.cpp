@@ -8,6 +8,7 @@
 #include "core/zoxArchive.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/particles/zoxParticleManager.h"
+#include "game/Trails/zoxTrailManager.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneEnemy.h"
 #include "game/zoxMorvaneGame.h"
@@ -997,7 +998,9 @@ TEST(ParticlePack, EveryFileSpawnedInALevelEndsAndEveryParticleIsBackInThePool) 
 		for (auto* node = manager.LiveList().NextNode(); node != &manager.LiveList(); node = node->NextNode()) {
 			spawned.insert(node->Owner());
 		}
+		// As the play loop ticks: a particle's trails hold it until they are spent.
 		zoxGame::cLocal->UpdateGameObjects();
+		zoxGame::cTrailManager->UpdateTrails();
 		++ticks;
 	}
 	zoxGame::cLocal->UpdateGameObjects();
