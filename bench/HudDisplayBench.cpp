@@ -18,6 +18,8 @@
 #include "renderer/zoxFont.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderScreen.h"
+#include "renderer/zoxRenderView.h"
+#include "math/zoxMatrix.h"
 #include "renderer/zoxTextureRenderResource.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIShaderManager.h"
@@ -27,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <optional>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -51,6 +54,9 @@ public:
 		zoxColor colour;
 		vertex_s quad[4];
 		int32_t blend[2] = {};
+		// Kinds 6 (triangles by index) and 7 (the same in viewport pixels).
+		std::vector<vertex_s> vertices;
+		std::vector<uint32_t> indices;
 	};
 	void BeginView(int32_t x, int32_t y, int32_t w, int32_t h, int32_t windowHeight) override {
 		step_s step;
@@ -90,6 +96,33 @@ public:
 		}
 		steps.push_back(step);
 	}
+	void Quads(zoxTextureRenderResource* texture, const vertex_s* vertices, int32_t quadCount) override {
+		AddQuads(6, texture, vertices, quadCount);
+	}
+	void Mesh(zoxTextureRenderResource* texture, const vertex_s* vertices, int32_t vertexCount,
+		const uint32_t* indices, int32_t indexCount) override {
+		step_s step;
+		step.kind = 6;
+		step.texture = texture;
+		step.vertices.assign(vertices, vertices + vertexCount);
+		step.indices.assign(indices, indices + indexCount);
+		steps.push_back(step);
+	}
+	void ViewportQuads(zoxTextureRenderResource* texture, const vertex_s* vertices, int32_t quadCount) override {
+		AddQuads(7, texture, vertices, quadCount);
+	}
+	void AddQuads(int kind, zoxTextureRenderResource* texture, const vertex_s* vertices, int32_t quadCount) {
+		step_s step;
+		step.kind = kind;
+		step.texture = texture;
+		step.vertices.assign(vertices, vertices + quadCount * 4);
+		for (uint32_t q = 0; q < static_cast<uint32_t>(quadCount); ++q) {
+			for (uint32_t i : {0u, 2u, 1u, 1u, 2u, 3u}) {
+				step.indices.push_back(q * 4 + i);
+			}
+		}
+		steps.push_back(step);
+	}
 	void Text(zoxFont* font, const char* text, float x, float y, float scale, bool centre, const zoxColor& top,
 		const zoxColor&) override {
 		step_s step;
@@ -106,6 +139,12 @@ public:
 	void ShadowedText(zoxFont* font, const char* text, float x, float y, float scale, bool centre, float, float,
 		const zoxColor& top, const zoxColor& bottom) override {
 		Text(font, text, x, y, scale, centre, top, bottom);
+		steps.back().kind = 5;
+	}
+	void ViewportShadowedText(zoxFont* font, const char* text, float x, float y, float offsetY, float scale,
+		bool centre, float, float, const zoxColor& top, const zoxColor& bottom) override {
+		// The benchmark's views fill the window at 640 x 480: pixels are HUD units.
+		Text(font, text, x, y + offsetY, scale, centre, top, bottom);
 		steps.back().kind = 5;
 	}
 	void Flash(const zoxColor&) override {}
@@ -186,6 +225,30 @@ void DrawStraight() {
 			batch->AddTriangle(0, 2, 1);
 			batch->AddTriangle(1, 2, 3);
 			step.texture->Bind();
+			batch->DrawElements();
+			break;
+		}
+		case 6:
+		case 7: {
+			std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 0>> projection;
+			std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 64>> view;
+			if (step.kind == 7) {
+				const zoxRHIState::viewportRect_t viewport = state->GetViewPortRect();
+				zoxMatrix ortho;
+				ortho.SetOrtho(0.0f, static_cast<float>(viewport.width), static_cast<float>(viewport.height), 0.0f,
+					-1.0f, 1.0f);
+				projection.emplace(ortho);
+				view.emplace(zoxMatrix());
+			}
+			zoxBatchedVertices* batch = zoxRender::cVertexBatch;
+			batch->CheckReset();
+			for (const auto& v : step.vertices) {
+				batch->AddVertex(v.x, v.y, 0.0f, v.u, v.v, v.colour);
+			}
+			for (size_t i = 0; i + 2 < step.indices.size(); i += 3) {
+				batch->AddTriangle(step.indices[i], step.indices[i + 1], step.indices[i + 2]);
+			}
+			(step.texture ? step.texture : zoxRender::g_cWhiteTexture.Get())->Bind();
 			batch->DrawElements();
 			break;
 		}

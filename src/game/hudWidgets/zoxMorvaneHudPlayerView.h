@@ -3,7 +3,7 @@
   zoxMorvaneHudPlayerView: what the HUD widgets read of a player besides its
   bike: the split-screen rectangle its view draws in, its current weapons
   (name, ammunition and its maximum, heat and charge), its orbiting guns,
-  its power level and its bike's life state. Kept in one place so that the
+  its power level, its bike's life state and its weapons slot by slot. Kept in one place so that the
   widgets do not depend on how the player record stores them.
 
   Until the weapons, orbitals and the player's own view rectangle exist in
@@ -25,6 +25,10 @@ struct weapon_s {
 	int32_t maxAmmo = 0;
 	float heat = 0.0f;
 	float charge = 0.0f;
+	// From the weapon's definition (false and 0 without one).
+	bool isDefault = false;
+	bool targetingHud = false;
+	int32_t weaponClass = 0;
 };
 
 // The player's rectangle in window pixels (origin top left) for a window of
@@ -35,6 +39,13 @@ void ViewRect(const zoxPlayer* player, int32_t windowWidth, int32_t windowHeight
 // False without a current weapon.
 bool CurrentPrimary(const zoxPlayer* player, weapon_s& weapon);
 bool CurrentSecondary(const zoxPlayer* player, weapon_s& weapon);
+// The weapon of slot slot (the definitions' selectSlot) when the slot has a
+// definition and the player owns its weapon.
+bool PrimarySlot(const zoxPlayer* player, int32_t slot, weapon_s& weapon);
+bool SecondarySlot(const zoxPlayer* player, int32_t slot, weapon_s& weapon);
+// Makes the owned weapon of that slot the current one (nothing otherwise).
+void SelectPrimary(zoxPlayer* player, int32_t slot);
+void SelectSecondary(zoxPlayer* player, int32_t slot);
 int32_t OrbitalCount(const zoxPlayer* player);
 // Radians.
 float OrbitalAngle(const zoxPlayer* player, int32_t orbital);

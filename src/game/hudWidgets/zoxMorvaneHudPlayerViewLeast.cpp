@@ -6,6 +6,7 @@
 #include "game/hudWidgets/zoxMorvaneHudPlayerView.h"
 
 #include "game/zoxGameLocal.h"
+#include "game/zoxMorvaneGame.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
 #include "game/zoxWeaponDefinitions.h"
@@ -120,7 +121,81 @@ bool zoxMorvaneHudPlayerView::CurrentSecondary(const zoxPlayer* player, weapon_s
 	weapon.name = player->m_secondaryWeapons[player->m_iCurrentSecondary].c_str();
 	weapon.ammo = player->m_secondaryCounts[player->m_iCurrentSecondary];
 	weapon.maxAmmo = zoxPlayer::MAX_SECONDARY_COUNT;
+	if (const secondaryWeaponInfo_s* info = g_cSecondaryWeaponInfo.m_weapons.Find(weapon.name)) {
+		weapon.isDefault = info->bDefault;
+		weapon.targetingHud = info->bTargetingHud;
+		weapon.weaponClass = info->weaponClass;
+	}
 	return true;
+}
+
+namespace {
+
+int32_t IndexOf(const zoxArray<zoxStr>& names, const zoxStr& name) {
+	for (uint32_t i = 0; i < names.Length(); ++i) {
+		if (names[i] == name) {
+			return static_cast<int32_t>(i);
+		}
+	}
+	return -1;
+}
+
+const primaryWeaponInfo_s* PrimaryDefinition(int32_t slot) {
+	return slot >= 0 && slot < 128 ? zoxMorvaneGame::GetPrimaryWeaponFromSlot(static_cast<signed char>(slot)) : nullptr;
+}
+
+const secondaryWeaponInfo_s* SecondaryDefinition(int32_t slot) {
+	return slot >= 0 && slot < 128 ? zoxMorvaneGame::GetSecondaryWeaponFromSlot(static_cast<signed char>(slot))
+									: nullptr;
+}
+
+}
+
+bool zoxMorvaneHudPlayerView::PrimarySlot(const zoxPlayer* player, int32_t slot, weapon_s& weapon) {
+	const primaryWeaponInfo_s* info = PrimaryDefinition(slot);
+	const int32_t index = player && info ? IndexOf(player->m_primaryWeapons, info->name) : -1;
+	if (index < 0) {
+		return false;
+	}
+	zoxPlayer* owner = const_cast<zoxPlayer*>(player);
+	const int32_t current = owner->m_iCurrentPrimary;
+	owner->m_iCurrentPrimary = index;
+	CurrentPrimary(player, weapon);
+	owner->m_iCurrentPrimary = current;
+	weapon.isDefault = info->bDefault;
+	return true;
+}
+
+bool zoxMorvaneHudPlayerView::SecondarySlot(const zoxPlayer* player, int32_t slot, weapon_s& weapon) {
+	const secondaryWeaponInfo_s* info = SecondaryDefinition(slot);
+	const int32_t index = player && info ? IndexOf(player->m_secondaryWeapons, info->name) : -1;
+	if (index < 0) {
+		return false;
+	}
+	weapon = weapon_s();
+	weapon.name = player->m_secondaryWeapons[index].c_str();
+	weapon.ammo = index < static_cast<int32_t>(player->m_secondaryCounts.Length()) ? player->m_secondaryCounts[index] : 0;
+	weapon.maxAmmo = zoxPlayer::MAX_SECONDARY_COUNT;
+	weapon.isDefault = info->bDefault;
+	weapon.targetingHud = info->bTargetingHud;
+	weapon.weaponClass = info->weaponClass;
+	return true;
+}
+
+void zoxMorvaneHudPlayerView::SelectPrimary(zoxPlayer* player, int32_t slot) {
+	const primaryWeaponInfo_s* info = PrimaryDefinition(slot);
+	const int32_t index = player && info ? IndexOf(player->m_primaryWeapons, info->name) : -1;
+	if (index >= 0) {
+		player->m_iCurrentPrimary = index;
+	}
+}
+
+void zoxMorvaneHudPlayerView::SelectSecondary(zoxPlayer* player, int32_t slot) {
+	const secondaryWeaponInfo_s* info = SecondaryDefinition(slot);
+	const int32_t index = player && info ? IndexOf(player->m_secondaryWeapons, info->name) : -1;
+	if (index >= 0) {
+		player->m_iCurrentSecondary = index;
+	}
 }
 
 int32_t zoxMorvaneHudPlayerView::OrbitalCount(const zoxPlayer* player) {
