@@ -26,6 +26,7 @@
 #include "renderer/zoxTextureRenderResource.h"
 #include "rhi/zoxRHIState.h"
 #include "support/AssertRecorder.h"
+#include "support/BikeSkins.h"
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
 
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <memory>
 #include <cmath>
 #include <string>
@@ -1283,4 +1285,129 @@ TEST_F(HudWidgets, EnemyBracketsNeedAnArmedTargetingSecondary) {
 		EXPECT_EQ(first.v, cases[i].v0) << i;
 	}
 	EXPECT_EQ(canvas.Of("blend")[0].y, static_cast<float>(RDB_ONE)) << "additive";
+}
+
+// The player's common layout ------------------------------------------------------
+
+namespace {
+
+template <typename T>
+bool Is(zoxHudWidget* widget) {
+	return dynamic_cast<T*>(widget) != nullptr;
+}
+
+struct row_s {
+	bool (*is)(zoxHudWidget*);
+	int32_t mask;  // -1: not a style widget
+	const char* what;
+};
+
+// Every row of the common layout, in order; the four gauge and number rows
+// need a bike whose skin has handling data.
+const row_s LAYOUT[] = {
+	{&Is<zoxMorvaneHudNames>, -1, "name tags"},
+	{&Is<zoxMorvaneHudDeathPrompt>, -1, "death prompt"},
+	{&Is<zoxMorvaneHudTopMsg>, -1, "top messages"},
+	{&Is<zoxMorvaneHudFlash>, -1, "hit flash"},
+	{&Is<zoxMorvaneHudBar<float>>, 5, "shield gauge"},
+	{&Is<zoxMorvaneHudBar<float>>, 5, "hull gauge"},
+	{&Is<zoxMorvaneHudSimpleStatus<int32_t>>, 2, "shield number"},
+	{&Is<zoxMorvaneHudSimpleStatus<int32_t>>, 2, "hull number"},
+	{&Is<zoxMorvaneHudBar<float>>, 7, "nitro gauge"},
+	{&Is<zoxMorvanePrimaryWeaponDisplay>, 5, "primary name"},
+	{&Is<zoxMorvaneSecondaryWeaponDisplay>, 5, "secondary name"},
+	{&Is<zoxMorvanePrimaryWeaponDisplay>, 2, "primary with ammunition"},
+	{&Is<zoxMorvaneSecondaryWeaponDisplay>, 2, "secondary with ammunition"},
+	{&Is<zoxMorvaneHudSimpleStatus<uint8_t>>, 2, "power level"},
+	{&Is<zoxMorvaneHudReserve>, 6, "reserve"},
+	{&Is<zoxMorvaneHudReticle>, 0, "reticle"},
+	{&Is<zoxHudQuickSelectPrimaryWidget>, -1, "primary wheel"},
+	{&Is<zoxHudQuickSelectSecondaryWidget>, -1, "secondary wheel"},
+	{&Is<zoxMorvaneHudPowerup>, 0, "stealth"},
+	{&Is<zoxMorvaneHudPowerup>, 0, "golden power cell"},
+	{&Is<zoxMorvaneHudPowerup>, 0, "invulnerability"},
+	{&Is<zoxMorvaneHudPowerup>, 0, "scattered"},
+	{&Is<zoxMorvaneHudQelPlayerBars>, 24, "Qel bars"},
+	{&Is<zoxMorvaneHudQelWeapons>, 24, "Qel weapon names"},
+	{&Is<zoxMorvaneHudQelNitroBar>, 24, "Qel nitro"},
+};
+
+}
+
+TEST_F(HudWidgets, EveryLocalPlayerGetsTheCommonLayoutInItsOrder) {
+	ScopedBikeSkins skins;
+	zoxPlayer* local = game.GetClientPlayer(0);
+	zoxRefCountPtr<zoxPuppet> ridden(new zoxPuppet());
+	local->m_pActor = ridden.Get();
+	struct case_s {
+		const char* what;
+		bool skin;
+		size_t skipFrom, skipTo;  // rows left out
+	};
+	const case_s cases[] = {{"a skinned bike", true, 0, 0}, {"a bike without handling data", false, 4, 8}};
+	for (const case_s& c : cases) {
+		if (c.skin) {
+			ridden->SetSkin("Skin_Didizorid");
+		} else {
+			ridden->m_pSkin = nullptr;
+		}
+		zoxGame::cHud->Reset();
+		local->SetupCommonHudWidgets();
+		const zoxArray<zoxHudWidgetPtr>& widgets = zoxGame::cHud->GetViewHud(0).m_widgets;
+		ASSERT_EQ(widgets.Length(), std::size(LAYOUT) - (c.skipTo - c.skipFrom)) << c.what;
+		size_t at = 0;
+		for (size_t row = 0; row < std::size(LAYOUT); ++row) {
+			if (row >= c.skipFrom && row < c.skipTo) {
+				continue;
+			}
+			zoxHudWidget* widget = widgets[static_cast<uint32_t>(at++)].Get();
+			EXPECT_TRUE(LAYOUT[row].is(widget)) << c.what << ": row " << row + 1 << " " << LAYOUT[row].what;
+			if (LAYOUT[row].mask >= 0) {
+				auto* styled = dynamic_cast<zoxMorvaneHudInterchangeable*>(widget);
+				ASSERT_NE(styled, nullptr) << LAYOUT[row].what;
+				EXPECT_EQ(styled->m_dwStyleMask, static_cast<uint32_t>(LAYOUT[row].mask)) << LAYOUT[row].what;
+			}
+		}
+		EXPECT_NE(zoxHudWidget::GetValid<zoxMorvaneHudTopMsg>(local->m_topMsg), nullptr) << c.what;
+		EXPECT_NE(zoxHudWidget::GetValid<zoxMorvaneHudFlash>(local->m_flash), nullptr);
+		EXPECT_NE(zoxHudWidget::GetValid<zoxMorvaneHudReticle>(local->m_reticle), nullptr);
+		EXPECT_EQ(zoxHudWidget::GetValid<zoxHudWidget>(local->m_shieldBarWidget) != nullptr, c.skin);
+		EXPECT_EQ(zoxHudWidget::GetValid<zoxHudWidget>(local->m_hullBarWidget) != nullptr, c.skin);
+		EXPECT_NE(zoxHudWidget::GetValid<zoxHudQuickSelectPrimaryWidget>(local->m_primaryWheel), nullptr);
+		EXPECT_NE(zoxHudWidget::GetValid<zoxHudQuickSelectSecondaryWidget>(local->m_secondaryWheel), nullptr);
+		EXPECT_NE(zoxHudWidget::GetValid<zoxMorvaneHudQelPlayerBars>(local->m_qelPlayerBars), nullptr);
+		EXPECT_NE(zoxHudWidget::GetValid<zoxMorvaneHudQelWeapons>(local->m_qelWeapons), nullptr);
+	}
+	zoxGame::cHud->Reset();
+	EXPECT_TRUE(local->m_topMsg.IsExpired()) << "the references expire with the view";
+	EXPECT_TRUE(local->m_primaryWheel.IsExpired());
+
+	// A player that is no local client of this machine gets nothing.
+	zoxPlayer* remote = game.GetPlayer(9);
+	ASSERT_LT(game.GetLocalClientIDFromPlayer(remote), 0);
+	remote->m_pActor = ridden.Get();
+	remote->SetupCommonHudWidgets();
+	for (int32_t view = 0; view < zoxHud::VIEW_COUNT; ++view) {
+		EXPECT_TRUE(zoxGame::cHud->GetViewHud(view).m_widgets.IsEmpty()) << view;
+	}
+	EXPECT_TRUE(remote->m_topMsg.IsExpired());
+	remote->m_pActor = nullptr;
+	local->m_pActor = bike.Get();
+}
+
+TEST_F(HudWidgets, ThePlayerLeavingTheLevelDropsItsWidgetsAndItsReferencesExpire) {
+	ScopedBikeSkins skins;
+	zoxPlayer* local = game.GetClientPlayer(0);
+	zoxRefCountPtr<zoxPuppet> ridden(new zoxPuppet());
+	ridden->SetSkin("Skin_Didizorid");
+	local->m_pActor = ridden.Get();
+	zoxGame::cHud->Reset();
+	local->SetupCommonHudWidgets();
+	EXPECT_FALSE(zoxGame::cHud->GetViewHud(0).m_widgets.IsEmpty());
+	local->DisconnectLevel();
+	EXPECT_TRUE(zoxGame::cHud->GetViewHud(0).m_widgets.IsEmpty());
+	EXPECT_TRUE(local->m_shieldBarWidget.IsExpired()) << "nothing reads the bike's fields any more";
+	EXPECT_TRUE(local->m_qelPlayerBars.IsExpired());
+	EXPECT_EQ(local->m_pTopMsg, nullptr);
+	local->m_pActor = bike.Get();
 }
