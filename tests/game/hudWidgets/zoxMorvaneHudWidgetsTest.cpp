@@ -14,6 +14,9 @@
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneEnemy.h"
 #include "game/zoxMorvaneGame.h"
+#include "game/zoxMorvaneScene.h"
+#include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRenderView.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
@@ -27,6 +30,7 @@
 #include "rhi/zoxRHIState.h"
 #include "support/AssertRecorder.h"
 #include "support/BikeSkins.h"
+#include "support/CollisionLevels.h"
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
 
@@ -1410,4 +1414,173 @@ TEST_F(HudWidgets, ThePlayerLeavingTheLevelDropsItsWidgetsAndItsReferencesExpire
 	EXPECT_TRUE(local->m_qelPlayerBars.IsExpired());
 	EXPECT_EQ(local->m_pTopMsg, nullptr);
 	local->m_pActor = bike.Get();
+}
+
+// Trackers' search ----------------------------------------------------------------
+
+namespace {
+
+// An enemy in the room, its sphere as the ray casts see it.
+zoxRefCountPtr<zoxMorvaneEnemy> PlaceEnemy(const zoxVec3& origin, float radius) {
+	zoxRefCountPtr<zoxMorvaneEnemy> enemy(new zoxMorvaneEnemy());
+	enemy->m_vOrigin = origin;
+	enemy->m_fRadius = radius;
+	enemy->UpdateBoundingBox();
+	enemy->SetAndLinkGroup(0);
+	return enemy;
+}
+
+}
+
+// One 1536-unit room with a pillar at x and y 640..896; the player's view
+// from the west wall looks east along +x at eye height 256.
+class HudTrackers : public HudWidgets {
+protected:
+	void SetUp() override {
+		HudWidgets::SetUp();
+		ASSERT_EQ(CollisionLevels::Build(level, CollisionLevels::BoxWithPillar()), "");
+		zoxMorvaneGame::GetLevel().Reset(&level);
+		if (!zoxRender::cCommands->IsInitialised()) {
+			zoxRender::cCommands->Init();
+		}
+		g_cSubViews.DestroyHead(0);
+		g_cSubViews.DestroyHead(1);
+		bike->m_bAlive = true;
+		player->m_viewWidth = 640;
+		player->m_viewHeight = 480;
+	}
+	void TearDown() override {
+		for (auto& enemy : enemies) {
+			enemy->UnlinkGroup();
+		}
+		enemies.clear();
+		g_cSubViews.DestroyHead(0);
+		g_cSubViews.DestroyHead(1);
+		zoxMorvaneGame::GetLevel().Release();
+		bike->m_bAlive = false;
+		HudWidgets::TearDown();
+	}
+	void Look(const zoxVec3& eye) {
+		zoxMorvaneScene::subView_s* view = zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_MAIN, 0);
+		view->viewerPlayer = player->m_playerID;
+		zoxRenderView& camera = view->renderView;
+		camera.m_vOrigin = eye;
+		camera.m_qRotation = zoxVec3(1.0f, 0.0f, 0.0f).ToRotationFromUpVector(zoxVec3(0.0f, 0.0f, 1.0f));
+		camera.SetWidthHeight(640.0f, 480.0f);
+		camera.SetupMatrices();
+		camera.MakeClipPlanes();
+		eyeView = camera;
+	}
+	zoxMorvaneEnemy* Enemy(const zoxVec3& origin, float radius = 40.0f) {
+		enemies.push_back(PlaceEnemy(origin, radius));
+		return enemies.back().Get();
+	}
+	// Where the brackets were centred, or nothing.
+	std::vector<zoxVec3> Bracketed() const {
+		std::vector<zoxVec3> centres;
+		for (const auto& step : canvas.Of("viewportquads")) {
+			const auto& first = step.vertices[0];
+			const auto& last = step.vertices[3];
+			centres.push_back(zoxVec3((first.x + last.x) / 2 + 75.0f, (first.y + last.y) / 2 + 75.0f, 0.0f));
+		}
+		return centres;
+	}
+
+	zoxMorvaneLevel level;
+	zoxRenderView eyeView;
+	std::vector<zoxRefCountPtr<zoxMorvaneEnemy>> enemies;
+};
+
+TEST_F(HudTrackers, OnlyTheSeenEnemyNearestTheViewCentreGetsBrackets) {
+	struct case_s {
+		const char* what;
+		zoxVec3 eye;
+		std::vector<zoxVec3> enemies;
+		std::vector<float> radii;
+		int marked;  // index into enemies, -1 none
+	};
+	const case_s cases[] = {
+		{"two in view: the one nearer the centre", zoxVec3(100, 250, 256),
+			{zoxVec3(1400, 500, 256), zoxVec3(1400, 260, 256)}, {40, 40}, 1},
+		{"the nearer one behind the pillar: the other", zoxVec3(100, 768, 256),
+			{zoxVec3(1400, 768, 256), zoxVec3(1400, 400, 256)}, {40, 40}, 1},
+		{"one hidden behind another enemy: the one in front", zoxVec3(100, 250, 256),
+			{zoxVec3(1400, 250, 256), zoxVec3(700, 290, 256)}, {40, 60}, 1},
+		{"one behind the view", zoxVec3(700, 250, 256), {zoxVec3(300, 250, 256)}, {40}, -1},
+	};
+	for (const case_s& c : cases) {
+		canvas.steps.clear();
+		Look(c.eye);
+		for (size_t i = 0; i < c.enemies.size(); ++i) {
+			Enemy(c.enemies[i], c.radii[i]);
+		}
+		zoxMorvaneHudNMETracker tracker(player);
+		tracker.Draw();
+		const auto centres = Bracketed();
+		if (c.marked < 0) {
+			EXPECT_TRUE(centres.empty()) << c.what;
+		} else {
+			ASSERT_EQ(centres.size(), 1u) << c.what;
+			const zoxVec3 expected = eyeView.ProjectPoint(c.enemies[c.marked]);
+			EXPECT_NEAR(centres[0].x, expected.x, 0.01f) << c.what;
+			EXPECT_NEAR(centres[0].y, expected.y, 0.01f) << c.what;
+		}
+		tracker.m_bDisabled = true;
+		canvas.steps.clear();
+		tracker.Draw();
+		EXPECT_TRUE(canvas.steps.empty()) << c.what << ": disabled";
+		for (auto& enemy : enemies) {
+			enemy->UnlinkGroup();
+		}
+		enemies.clear();
+		g_cSubViews.DestroyHead(0);
+		g_cSubViews.DestroyHead(1);
+	}
+	zoxMorvaneHudNMETracker tracker(player);
+	Enemy(zoxVec3(1400, 260, 256));
+	tracker.Draw();
+	EXPECT_TRUE(canvas.Of("viewportquads").empty()) << "no player view in this frame";
+}
+
+TEST_F(HudTrackers, NameTagsMarkEveryOtherUncloakedBikeOnce) {
+	Look(zoxVec3(100, 250, 256));
+	zoxMorvaneHudNames names(player);
+	names.m_font = zoxFont::Alloc("hudfont");
+	struct rider_s {
+		int id;
+		zoxVec3 at;
+		bool cloaked;
+	};
+	const rider_s riders[] = {{3, zoxVec3(1200, 200, 256), false}, {4, zoxVec3(1200, 400, 256), true},
+		{6, zoxVec3(900, 300, 200), false}};
+	std::vector<zoxRefCountPtr<zoxPuppet>> bikes;
+	for (const rider_s& r : riders) {
+		zoxPlayer* other = game.GetPlayer(r.id);
+		zoxRefCountPtr<zoxPuppet> otherBike(new zoxPuppet());
+		otherBike->m_pOwner = other;
+		otherBike->m_vOrigin = r.at;
+		otherBike->m_fRadius = 30.0f;
+		otherBike->UpdateBoundingBox();
+		otherBike->SetAndLinkGroup(0);
+		otherBike->m_dwShipFlags = r.cloaked ? zoxPuppet::OBJFLAG_STEALTH : 0u;
+		other->m_pActor = otherBike.Get();
+		other->m_bPresent = true;
+		other->m_name = ("Rider " + std::to_string(r.id)).c_str();
+		bikes.push_back(otherBike);
+	}
+	names.Draw();
+	std::vector<std::string> tags;
+	for (const auto& step : canvas.Of("viewporttext")) {
+		tags.push_back(step.text);
+	}
+	EXPECT_EQ(tags, (std::vector<std::string>{"Rider 3", "128 128", "Rider 6", "128 128"}));
+	for (const rider_s& r : riders) {
+		zoxPlayer* other = game.GetPlayer(r.id);
+		other->m_pActor = nullptr;
+		other->m_bPresent = false;
+		other->m_name = "";
+	}
+	for (auto& other : bikes) {
+		other->UnlinkGroup();
+	}
 }
