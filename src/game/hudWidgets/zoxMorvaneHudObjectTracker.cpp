@@ -232,12 +232,10 @@ void zoxMorvaneHudNames::DrawTargetItem(const zoxVec3& screenPos, zoxMorvaneObje
 	std::snprintf(numbers, sizeof(numbers), "%2.0f %2.0f", static_cast<double>(bike->m_fShield),
 		static_cast<double>(bike->m_fHull));
 	zoxHudCanvas& canvas = zoxHudCanvas::Current();
-	if (bike->m_pOwner) {
-		const zoxStr name = zoxGame::cTranslation ? zoxGame::cTranslation->TranslateStringFromUTF8(
-														bike->m_pOwner->m_name.c_str())
-												  : bike->m_pOwner->m_name;
-		canvas.ViewportShadowedText(m_font, name.c_str(), screenPos.x, screenPos.y, -20.0f, 0.5f, true, 0.25f, 0.25f,
-			colour, colour);
+	const int32_t owner = bike->m_pOwner ? bike->m_pOwner->m_playerID : -1;
+	if (owner >= 0 && owner < PLAYER_COUNT) {
+		canvas.ViewportShadowedText(m_font, m_names[owner].Get(bike->m_pOwner->m_name), screenPos.x, screenPos.y,
+			-20.0f, 0.5f, true, 0.25f, 0.25f, colour, colour);
 	}
 	canvas.ViewportShadowedText(m_font, numbers, screenPos.x, screenPos.y, 20.0f, 0.5f, true, 0.25f, 0.25f, colour,
 		colour);

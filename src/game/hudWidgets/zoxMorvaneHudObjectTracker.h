@@ -26,6 +26,7 @@
   Threads: game thread; markers are drawing steps with copies of their
   values and counted texture references.
 */
+#include "game/hudWidgets/zoxMorvaneHudText.h"
 #include "game/zoxHud.h"
 #include "renderer/zoxTextureRenderResource.h"
 
@@ -79,6 +80,10 @@ public:
 	static float Strength(float distance, float facing);
 
 	zoxFont* m_font = nullptr;
+
+private:
+	// Each player's name in the fonts' characters, converted once.
+	zoxMorvaneHudTranslated m_names[16];
 };
 
 class zoxMorvaneHudDefendObjTracker : public zoxMorvaneHudObjectTracker {

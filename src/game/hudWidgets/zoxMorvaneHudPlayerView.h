@@ -6,10 +6,9 @@
   its power level, its bike's life state and its weapons slot by slot. Kept in one place so that the
   widgets do not depend on how the player record stores them.
 
-  Until the weapons, orbitals and the player's own view rectangle exist in
-  full, zoxMorvaneHudPlayerViewLeast.cpp answers from what the player keeps
-  today: weapon names and ammunition pools, an orbital count, the local
-  client's share of the window.
+  Until the weapon classes exist, zoxMorvaneHudPlayerViewLeast.cpp answers
+  from the player's weapon lists (names and ammunition pools); the view
+  rectangle, orbitals, power level and life state are the player's own.
 
   Threads: game thread.
 */
@@ -31,9 +30,9 @@ struct weapon_s {
 	int32_t weaponClass = 0;
 };
 
-// The player's rectangle in window pixels (origin top left) for a window of
-// windowWidth x windowHeight: its local client's split-screen cell, the whole
-// window for a player that is no local client (or none).
+// The player's rectangle in window pixels (origin top left): the one its
+// UpdateViewport took; the whole window of windowWidth x windowHeight for a
+// player without one (or none).
 void ViewRect(const zoxPlayer* player, int32_t windowWidth, int32_t windowHeight, int32_t& x, int32_t& y,
 	int32_t& width, int32_t& height);
 // False without a current weapon.

@@ -104,7 +104,7 @@ uint32_t zoxMorvaneHudQelPlayerBars::CountEnemies() {
 	return count;
 }
 
-void zoxMorvaneHudQelPlayerBars::SetLabel(const char* key, const char* separator, uint32_t count) {
+void zoxMorvaneHudQelPlayerBars::SetLabel(const zoxStr& key, const char* separator, uint32_t count) {
 	// Built only when the count or the language changes: the tick allocates nothing.
 	char text[128];
 	std::snprintf(text, sizeof(text), "%s%s%u", m_labelKey.Get(key), separator, count);
@@ -114,14 +114,18 @@ void zoxMorvaneHudQelPlayerBars::SetLabel(const char* key, const char* separator
 }
 
 void zoxMorvaneHudQelPlayerBars::Update() {
+	static const zoxStr ENEMIES("$ENEMIES");
+	static const zoxStr KILLS("$extras_gallery_kills");
+	static const zoxStr POINTS("$POINTS");
+	static const zoxStr FRAGS("FRAGS");
 	if (zoxGameModeSP* sp = SinglePlayerMode()) {
 		m_mode = LevelCountsEnemies() ? MODE_SP_ENEMIES : MODE_SP;
 		if (m_mode == MODE_SP_ENEMIES) {
 			m_count = CountEnemies();
-			SetLabel("$ENEMIES", " ", m_count);
+			SetLabel(ENEMIES, " ", m_count);
 		} else {
 			m_count = static_cast<uint32_t>(zoxGameModeSP::g_cIntermissionInfo.kills);
-			SetLabel("$extras_gallery_kills", "", m_count);
+			SetLabel(KILLS, "", m_count);
 		}
 		m_number = static_cast<uint32_t>(sp->m_iLives);
 	} else if (m_pPlayer) {
@@ -129,11 +133,11 @@ void zoxMorvaneHudQelPlayerBars::Update() {
 		if (m_pPlayer->m_team >= 0 && m_pPlayer->m_team < zoxPlayer::TEAMS && mode && mode->TeamGame()) {
 			m_mode = MODE_TEAM_POINTS;
 			m_count = static_cast<uint32_t>(zoxPlayer::m_teamScores[m_pPlayer->m_team]);
-			SetLabel("$POINTS", " ", m_count);
+			SetLabel(POINTS, " ", m_count);
 		} else {
 			m_mode = MODE_KILLS;
 			m_count = static_cast<uint32_t>(m_pPlayer->m_kills);
-			SetLabel("FRAGS", " ", m_count);
+			SetLabel(FRAGS, " ", m_count);
 		}
 	}
 	zoxPuppet* bike = m_pPlayer ? m_pPlayer->m_pActor.Get() : nullptr;

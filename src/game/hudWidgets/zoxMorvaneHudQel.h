@@ -86,7 +86,7 @@ public:
 	zoxStr m_label;
 
 private:
-	void SetLabel(const char* key, const char* separator, uint32_t count);
+	void SetLabel(const zoxStr& key, const char* separator, uint32_t count);
 	zoxMorvaneHudTranslated m_labelKey;
 };
 
