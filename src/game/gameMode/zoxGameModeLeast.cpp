@@ -62,7 +62,9 @@ void zoxGameModeSP::PlayerExitedLevel(int32_t player, int32_t) {
 }
 
 void zoxGameModeSP::Tick() {
-	CheckRespawn(0);
+	// Client player 0's tick: its HUD numbers, weapon wheels and, last, the
+	// respawn check.
+	zoxGame::cLocal->GetClientPlayer(0)->Tick();
 }
 
 void zoxGameModeSP::CheckRespawn(int32_t index) {
