@@ -1227,6 +1227,47 @@ TEST_F(HudWidgets, NameTagsFadeWithDistanceAndShowTeamMatesInGreen) {
 	other->m_name = "";
 }
 
+// A rule set played in teams.
+class HudTeamMode : public zoxGameMode {
+	ZOX_DECLARE_CLASS(HudTeamMode)
+
+public:
+	bool TeamGame() override { return true; }
+};
+ZOX_IMPLEMENT_CLASS(HudTeamMode, zoxGameMode)
+
+TEST_F(HudWidgets, InATeamGameAMatesTagIsGreenAndAnOpponentsRed) {
+	zoxRTTI* const savedInfo = zoxGameLocal::gameModeObjects[0];
+	const int32_t savedMode = game.m_gameMode;
+	zoxGameLocal::gameModeObjects[0] = &HudTeamMode::info;
+	game.m_gameMode = 0;
+	game.NewGameModeObject();
+	zoxMorvaneHudNames names(player);
+	names.m_font = zoxFont::Alloc("hudfont");
+	player->m_team = 1;
+	struct case_s {
+		int32_t team;
+		zoxColor colour;
+	};
+	const case_s cases[] = {{1, zoxColor(25, 255, 25, 255)}, {2, zoxColor(255, 25, 25, 255)}};
+	zoxPlayer* other = game.GetPlayer(7);
+	zoxRefCountPtr<zoxPuppet> otherBike(new zoxPuppet());
+	otherBike->m_pOwner = other;
+	for (const case_s& c : cases) {
+		other->m_team = c.team;
+		canvas.steps.clear();
+		names.DrawTargetItem(zoxVec3(300.0f, 200.0f, 0.5f), otherBike.Get(), 1.0f, 100.0f);
+		const auto tags = canvas.Of("viewporttext");
+		ASSERT_EQ(tags.size(), 2u);
+		EXPECT_EQ(tags[1].colour, c.colour) << "team " << c.team;
+	}
+	other->m_team = -1;
+	player->m_team = -1;
+	zoxGameLocal::gameModeObjects[0] = savedInfo;
+	game.m_gameMode = savedMode;
+	game.NewGameModeObject();
+}
+
 TEST_F(HudWidgets, TheDefendGaugeEmptiesFromItsLeftEnd) {
 	zoxMorvaneLevel level;
 	zoxMorvaneGame::GetLevel().Reset(&level);
