@@ -29,6 +29,8 @@ void zoxGameModeSP::PlayerEnteredLevel(int32_t player, int32_t) {
 }
 
 void zoxGameModeSP::NewGame() {
+	// A new life for the player: the default weapons.
+	zoxGame::cLocal->GetClientPlayer(0)->Reborn();
 	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
 		zoxGame::cHud->SetPlayer(local);
 	}
