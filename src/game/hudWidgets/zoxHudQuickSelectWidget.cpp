@@ -50,7 +50,7 @@ disc_s MakeDisc() {
 	return disc;
 }
 
-const disc_s s_disc = MakeDisc();
+const disc_s kDisc = MakeDisc();
 
 zoxTextureRenderResource* LoadIcon(const zoxStr& name) {
 	char file[256];
@@ -65,8 +65,8 @@ uint8_t Alpha(float amount) {
 
 }
 
-const float (&zoxHudQuickSelectWidget::g_vDiscVertices)[DISC_VERTICES][3] = s_disc.vertices;
-const uint32_t (&zoxHudQuickSelectWidget::g_vDiscIndices)[DISC_TRIANGLES][3] = s_disc.indices;
+const float (&zoxHudQuickSelectWidget::g_vDiscVertices)[DISC_VERTICES][3] = kDisc.vertices;
+const uint32_t (&zoxHudQuickSelectWidget::g_vDiscIndices)[DISC_TRIANGLES][3] = kDisc.indices;
 
 zoxHudQuickSelectWidget::zoxHudQuickSelectWidget(zoxPlayer* player) : m_pPlayer(player) {
 	m_bDrawWhenDead = false;
