@@ -998,15 +998,53 @@ TEST_F(HudWidgets, TheClockShowsMinutesSecondsAndHundredthsAndGrowsInItsLastTenS
 	zoxRender::cTextureManager->UnregisterTexture("GFX/SPRITES/NUM2.PNG");
 }
 
-TEST_F(HudWidgets, TheThermometerShowsTheFrameOfItsValue) {
+TEST_F(HudWidgets, TheThermometerShowsTheFrameOfItsValueOnlyWhereTheLevelLowersATemperature) {
+	files.Set("sprites/thermo_sprite.txt",
+		"texture \"gfx/sprites/thermo.png\"\n"
+		"sprite 0 0 0 32 64\nsprite 1 32 0 32 64\nsprite 2 64 0 32 64\nsprite 3 96 0 32 64\n"
+		"sprite 4 128 0 32 64\nsprite 5 160 0 32 64\nsprite 6 192 0 32 64\nsprite 7 224 0 32 64\n");
+	zoxTexturePtr sheet(new zoxTextureRenderResource());
+	sheet->SetLayout(256, 64, 256, 64, RPF_RGBA8);
+	zoxRender::cTextureManager->RegisterTexture("GFX/SPRITES/THERMO.PNG", sheet.Get());
+	zoxMorvaneLevel level;
+	zoxMorvaneGame::GetLevel().Reset(&level);
+	float value = 100.0f;
+	zoxMorvaneHudThermo thermo(player, 448.0f, 320.0f, value);
+	thermo.Draw();
+	EXPECT_TRUE(canvas.steps.empty()) << "a level without the temperature variable";
+	zoxMorvaneTriggerMgr::triggervar_t heat;
+	level.m_cTriggerMgr.m_pDecreaseTemperatureVar = &heat;
 	struct case_s {
 		float value;
-		int32_t frame;
+		float u;  // the left edge of the frame shown, over the sheet
 	};
-	const case_s cases[] = {{0.0f, 0}, {12.4f, 0}, {12.5f, 1}, {50.0f, 4}, {99.9f, 7}, {100.0f, 7}, {130.0f, 7}};
+	const case_s cases[] = {{0.0f, 0.0f}, {12.5f, 0.125f}, {50.0f, 0.5f}, {99.9f, 0.875f}, {100.0f, 0.875f}, {130.0f, 0.875f}};
 	for (const case_s& c : cases) {
-		EXPECT_EQ(zoxMorvaneHudThermo::FrameFor(c.value, 8), c.frame) << c.value;
+		value = c.value;
+		canvas.steps.clear();
+		thermo.Draw();
+		const auto quads = canvas.Of("quads");
+		ASSERT_EQ(quads.size(), 1u) << c.value;
+		ASSERT_EQ(quads[0].vertices.size(), 16u) << "four mirrored copies";
+		EXPECT_FLOAT_EQ(quads[0].vertices[0].u, c.u) << c.value;
+		// The gauge is 2.5 frames wide and high around its top centre.
+		float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+		for (const auto& v : quads[0].vertices) {
+			left = std::min(left, v.x);
+			right = std::max(right, v.x);
+			top = std::min(top, v.y);
+			bottom = std::max(bottom, v.y);
+		}
+		EXPECT_EQ(left, 448.0f - 40.0f);
+		EXPECT_EQ(right, 448.0f + 40.0f);
+		EXPECT_EQ(top, 320.0f);
+		EXPECT_EQ(bottom, 320.0f + 160.0f);
+		EXPECT_EQ(quads[0].vertices[4].u, quads[0].vertices[1].u) << "the left copy is mirrored";
+		EXPECT_EQ(canvas.Of("blend")[0].y, static_cast<float>(RDB_ONE)) << "additive";
 	}
+	level.m_cTriggerMgr.m_pDecreaseTemperatureVar = nullptr;
+	zoxMorvaneGame::GetLevel().Release();
+	zoxRender::cTextureManager->UnregisterTexture("GFX/SPRITES/THERMO.PNG");
 }
 
 TEST_F(HudWidgets, APowerUpShowsItsSecondsBesideItsIconOnTheSideItsStylePuts) {
