@@ -1663,3 +1663,48 @@ TEST_F(HudTrackers, NameTagsMarkEveryOtherUncloakedBikeOnce) {
 		other->UnlinkGroup();
 	}
 }
+
+TEST_F(HudWidgets, TheSinglePlayerModeAddsItsClockThermometerTrackersAndBossBars) {
+	const int32_t savedMode = game.m_gameMode;
+	game.m_gameMode = 0;
+	game.NewGameModeObject();
+	auto* sp = dynamic_cast<zoxGameModeSP*>(game.GetGameModeObject());
+	ASSERT_NE(sp, nullptr);
+	zoxPlayer* local = game.GetClientPlayer(0);
+	zoxGame::cHud->Reset();
+	sp->SetupPlayerHudWidgets();
+	const zoxArray<zoxHudWidgetPtr>& widgets = zoxGame::cHud->GetViewHud(0).m_widgets;
+	const row_s rows[] = {
+		{&Is<zoxMorvaneHudTriggerMsg>, -1, "level messages"},
+		{&Is<zoxMorvaneHudDigitalClock>, -1, "clock"},
+		{&Is<zoxMorvaneHudThermo>, -1, "thermometer"},
+		{&Is<zoxMorvaneHudNMETracker>, -1, "enemy brackets"},
+		{&Is<zoxMorvaneHudDefendObjTracker>, -1, "defend gauge"},
+		{&Is<zoxMorvaneHudQelBossBar>, 24, "boss bar 0"},
+		{&Is<zoxMorvaneHudQelBossBar>, 24, "boss bar 1"},
+	};
+	ASSERT_EQ(widgets.Length(), std::size(rows));
+	for (size_t i = 0; i < std::size(rows); ++i) {
+		EXPECT_TRUE(rows[i].is(widgets[static_cast<uint32_t>(i)].Get())) << rows[i].what;
+	}
+	auto* clock = dynamic_cast<zoxMorvaneHudDigitalClock*>(widgets[1].Get());
+	EXPECT_EQ(clock->m_pTime, &sp->m_fCountdown) << "the level countdown";
+	EXPECT_EQ(clock->m_x, 448.0f);
+	EXPECT_EQ(clock->m_color, zoxColor::red);
+	EXPECT_EQ(local->m_pTriggerMsg, widgets[0].Get());
+	auto* first = zoxHudWidget::GetValid<zoxMorvaneHudQelBossBar>(local->m_bossBar);
+	auto* second = zoxHudWidget::GetValid<zoxMorvaneHudQelBossBar>(local->m_bossBar2);
+	ASSERT_NE(first, nullptr);
+	ASSERT_NE(second, nullptr);
+	EXPECT_EQ(first->m_index, 0);
+	EXPECT_EQ(second->m_index, 1);
+	zoxRefCountPtr<zoxMorvaneEnemy> boss(new zoxMorvaneEnemy());
+	local->SetToBossBar(boss.Get());
+	EXPECT_TRUE(first->m_bActive) << "the player points its first bar at the boss";
+	local->ClearBossBarIfTarget(boss.Get());
+	EXPECT_FALSE(first->m_bActive);
+	zoxGame::cHud->Reset();
+	EXPECT_TRUE(local->m_bossBar.IsExpired());
+	game.m_gameMode = savedMode;
+	game.NewGameModeObject();
+}
