@@ -42,6 +42,40 @@ const char* HoldText(const char* text) {
 	return copy;
 }
 
+// A copy of count items that lives until the command has run (see HoldText).
+template <typename T>
+const T* HoldItems(const T* items, int32_t count) {
+	zoxRenderCommandList* commands = zoxRender::cCommands;
+	if (!commands || !commands->IsRecordingOnThisThread() || count <= 0) {
+		return items;
+	}
+	const size_t size = sizeof(T) * static_cast<size_t>(count);
+	T* copy = static_cast<T*>(commands->AllocateFromFrameData(size));
+	std::memcpy(static_cast<void*>(copy), items, size);
+	return copy;
+}
+
+// The batch's quads: (0, 2, 1) and (1, 2, 3) of every four vertices.
+void BatchQuads(zoxTextureRenderResource* texture, const zoxHudCanvas::vertex_s* vertices, int32_t quadCount) {
+	zoxBatchedVertices* batch = zoxRender::cVertexBatch;
+	batch->CheckReset();
+	for (int32_t q = 0; q < quadCount; ++q) {
+		const uint32_t base = static_cast<uint32_t>(q * 4);
+		for (int32_t i = 0; i < 4; ++i) {
+			const zoxHudCanvas::vertex_s& v = vertices[q * 4 + i];
+			batch->AddVertex(v.x, v.y, 0.0f, v.u, v.v, v.colour);
+		}
+		batch->AddTriangle(base, base + 2, base + 1);
+		batch->AddTriangle(base + 1, base + 2, base + 3);
+	}
+	if (texture) {
+		texture->Bind();
+	} else {
+		zoxRender::g_cWhiteTexture.Get()->Bind();
+	}
+	batch->DrawElements();
+}
+
 template <typename Closure>
 void Record(Closure&& closure) {
 	if (zoxRender::cCommands) {
@@ -136,6 +170,67 @@ public:
 		});
 	}
 
+	void Quads(zoxTextureRenderResource* texture, const vertex_s* vertices, int32_t quadCount) override {
+		if (quadCount <= 0) {
+			return;
+		}
+		Record([held = zoxTexturePtr(texture), copy = HoldItems(vertices, quadCount * 4), quadCount] {
+			if (HasDevice()) {
+				BatchQuads(held.Get(), copy, quadCount);
+			}
+		});
+	}
+
+	void Mesh(zoxTextureRenderResource* texture, const vertex_s* vertices, int32_t vertexCount,
+		const uint32_t* indices, int32_t indexCount) override {
+		if (vertexCount <= 0 || indexCount < 3) {
+			return;
+		}
+		Record([held = zoxTexturePtr(texture), v = HoldItems(vertices, vertexCount), vertexCount,
+				   i = HoldItems(indices, indexCount), indexCount] {
+			if (!HasDevice()) {
+				return;
+			}
+			zoxBatchedVertices* batch = zoxRender::cVertexBatch;
+			batch->CheckReset();
+			for (int32_t n = 0; n < vertexCount; ++n) {
+				batch->AddVertex(v[n].x, v[n].y, 0.0f, v[n].u, v[n].v, v[n].colour);
+			}
+			for (int32_t n = 0; n + 2 < indexCount; n += 3) {
+				batch->AddTriangle(i[n], i[n + 1], i[n + 2]);
+			}
+			if (held.IsValid()) {
+				held->Bind();
+			} else {
+				zoxRender::g_cWhiteTexture.Get()->Bind();
+			}
+			batch->DrawElements();
+		});
+	}
+
+	void ViewportQuads(zoxTextureRenderResource* texture, const vertex_s* vertices, int32_t quadCount) override {
+		if (quadCount <= 0) {
+			return;
+		}
+		Record([held = zoxTexturePtr(texture), copy = HoldItems(vertices, quadCount * 4), quadCount] {
+			if (!HasDevice()) {
+				return;
+			}
+			const zoxRHIState::viewportRect_t viewport = zoxRHI::cState->GetViewPortRect();
+			zoxRHI::cState->SetScissorRectState(false);
+			std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 0>> projection;
+			std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 64>> view;
+			if (zoxRenderView::g_cUniformBuffer.BufferPtr().IsValid()) {
+				zoxMatrix ortho;
+				ortho.SetOrtho(0.0f, static_cast<float>(viewport.width), static_cast<float>(viewport.height), 0.0f,
+					-1.0f, 1.0f);
+				projection.emplace(ortho);
+				view.emplace(zoxMatrix());
+			}
+			BatchQuads(held.Get(), copy, quadCount);
+		});
+	}
+
 	void Text(zoxFont* font, const char* text, float x, float y, float scale, bool centre, const zoxColor& top,
 		const zoxColor& bottom) override {
 		if (!font || !font->loaded || !text || !*text) {
@@ -212,6 +307,22 @@ public:
 			held->Bind();
 			batch->DrawElements();
 			zoxRHI::cState->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_ZERO, RDB_ZERO);
+		});
+	}
+
+	void ViewportShadowedText(zoxFont* font, const char* text, float x, float y, float offsetY, float scale,
+		bool centre, float shadowX, float shadowY, const zoxColor& top, const zoxColor& bottom) override {
+		if (!font || !font->loaded || !text || !*text) {
+			return;
+		}
+		Record([font, held = HoldText(text), x, y, offsetY, scale, centre, shadowX, shadowY, top, bottom] {
+			if (!HasDevice()) {
+				return;
+			}
+			float hudX = x;
+			float hudY = y;
+			zoxRender::cScreen->CoordsToRenderScreenCoords(hudX, hudY, true);
+			font->DrawShadowedString(held, hudX, hudY + offsetY, scale, centre, shadowX, shadowY, top, bottom);
 		});
 	}
 

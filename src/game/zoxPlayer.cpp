@@ -9,7 +9,10 @@
 #include "game/zoxGameLocal.h"
 #include "game/zoxHud.h"
 #include "game/zoxMorvaneGame.h"
-#include "game/zoxMorvaneHudQelBossBar.h"
+#include "game/hudWidgets/zoxHudQuickSelectWidget.h"
+#include "game/hudWidgets/zoxMorvaneHudPlayerView.h"
+#include "game/hudWidgets/zoxMorvaneHudQel.h"
+#include "game/hudWidgets/zoxMorvaneHudReticle.h"
 #include "game/zoxPuppet.h"
 #include "game/zoxSaveManager.h"
 #include "game/zoxSaveManagerLocal.h"
@@ -408,23 +411,25 @@ void zoxPlayer::SetToBossBar(zoxMorvaneEnemy* enemy) {
 	if (!enemy) {
 		return;
 	}
-	if (m_bossBar) {
-		if (!m_bossBar->m_pEnemy) {
-			m_bossBar->Activate(enemy);
+	if (auto* first = zoxHudWidget::GetValid<zoxMorvaneHudQelBossBar>(m_bossBar)) {
+		if (!first->m_pEnemy.IsValid()) {
+			first->Activate(enemy);
 			return;
 		}
-		if (m_bossBar->m_pEnemy == enemy) {
+		if (first->m_pEnemy.Get() == enemy) {
 			return;
 		}
 	}
-	if (m_bossBar2 && !m_bossBar2->m_pEnemy) {
-		m_bossBar2->Activate(enemy);
+	auto* second = zoxHudWidget::GetValid<zoxMorvaneHudQelBossBar>(m_bossBar2);
+	if (second && !second->m_pEnemy.IsValid()) {
+		second->Activate(enemy);
 	}
 }
 
 void zoxPlayer::ClearBossBarIfTarget(zoxMorvaneEnemy* enemy) {
-	for (zoxMorvaneHudQelBossBar* bar : {m_bossBar, m_bossBar2}) {
-		if (bar && bar->m_pEnemy == enemy) {
+	for (const zoxHudWidgetWeakPtr* weak : {&m_bossBar, &m_bossBar2}) {
+		auto* bar = zoxHudWidget::GetValid<zoxMorvaneHudQelBossBar>(*weak);
+		if (bar && bar->m_pEnemy.Get() == enemy) {
 			bar->Release();
 		}
 	}
@@ -470,14 +475,48 @@ void zoxPlayer::Tick() {
 	}
 	if (!bike || !(bike->m_stateFlags & (BIKE_DEAD | BIKE_CONTROLS_LOCKED))) {
 		if (zoxGame::cLocal && zoxGame::cLocal->IsClientPlayer(this)) {
-			// No weapon wheel takes the command until the HUD has wheels.
-			m_bWheelOpen = false;
+			TickWeaponWheels();
 		}
 	}
 	if (zoxGame::cLocal) {
 		if (zoxGameMode* mode = zoxGame::cLocal->GetGameModeObject()) {
 			mode->CheckRespawn(m_playerID);
 		}
+	}
+}
+
+void zoxPlayer::TickWeaponWheels() {
+	m_bWheelOpen = false;
+	auto* primary = zoxHudWidget::GetValid<zoxHudQuickSelectWidget>(m_primaryWheel);
+	auto* secondary = zoxHudWidget::GetValid<zoxHudQuickSelectWidget>(m_secondaryWheel);
+	zoxMorvaneHudPlayerView::weapon_s current;
+	auto steer = [this](zoxHudQuickSelectWidget* wheel, zoxHudQuickSelectWidget* other, int32_t action,
+					 void (*select)(zoxPlayer*, int32_t)) {
+		if (m_cmd.m_buttons & (1u << action)) {
+			wheel->Toggle(true);
+			if (other) {
+				other->Toggle(false);
+			}
+		} else {
+			if (wheel->m_selected != -1) {
+				select(this, wheel->m_selected);
+			}
+			wheel->Toggle(false);
+		}
+		if (wheel->m_bOpen) {
+			m_bWheelOpen = true;
+			wheel->ProcessInput(m_cmd);
+		}
+	};
+	if (primary && zoxMorvaneHudPlayerView::CurrentPrimary(this, current)) {
+		steer(primary, secondary, zoxPlayerCmd::ACTION_PRIMARYSELECT, &zoxMorvaneHudPlayerView::SelectPrimary);
+	}
+	if (secondary && zoxMorvaneHudPlayerView::CurrentSecondary(this, current)) {
+		steer(secondary, primary, zoxPlayerCmd::ACTION_SECONDARYSELECT, &zoxMorvaneHudPlayerView::SelectSecondary);
+	}
+	auto* reticle = zoxHudWidget::GetValid<zoxMorvaneHudReticle>(m_reticle);
+	if (primary && secondary && reticle) {
+		reticle->m_bWheelVisible = primary->m_openness > 0.0f || secondary->m_openness > 0.0f;
 	}
 }
 

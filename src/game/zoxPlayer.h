@@ -31,10 +31,10 @@
   beyond the player's slots marks a damaged save: it loads with no current
   weapon and a warning naming the slot.
 
-  Weapon slots, the golden power cell, orbitals and the HUD widget
-  references are least forms here until weapons, power-ups and the HUD
-  layout exist: weapons and ammunition are kept by name, the wheels and the
-  reticle are not there yet.
+  Weapon slots, the golden power cell and orbitals are least forms here
+  until weapons and power-ups exist: weapons and ammunition are kept by
+  name. While the select action of a weapon wheel is held the wheel is open
+  and steers by the command instead of the bike.
 
   Threads: game thread.
 */
@@ -43,6 +43,7 @@
 #include "framework/zoxSharedPtr.h"
 #include "framework/zoxStr.h"
 #include "game/level/zoxMorvaneRestartPoint.h"
+#include "game/zoxHud.h"
 #include "game/zoxMorvaneBikerVoice.h"
 #include "game/zoxPlayerCmd.h"
 #include "game/zoxPlayerCommandBuffer.h"
@@ -51,7 +52,6 @@
 
 class zoxArchive;
 class zoxMorvaneEnemy;
-class zoxMorvaneHudQelBossBar;
 class zoxMorvaneHudScoreboard;
 class zoxHudWidget;
 class zoxMorvaneHudTopMsg;
@@ -215,8 +215,9 @@ public:
 	// The scoreboard widget of the player's HUD, held weakly.
 	zoxWeakPtr<zoxHudWidget> m_pScoreboard;
 	zoxMorvaneHudTriggerMsg* m_pTriggerMsg = nullptr;
-	zoxMorvaneHudQelBossBar* m_bossBar = nullptr;
-	zoxMorvaneHudQelBossBar* m_bossBar2 = nullptr;
+	// The two Qel-style boss bars the single-player mode adds.
+	zoxHudWidgetWeakPtr m_bossBar;
+	zoxHudWidgetWeakPtr m_bossBar2;
 	int32_t m_hudShield = 0;
 	int32_t m_hudHull = 0;
 	zoxMorvaneCheckpointStatus m_checkpointStatus;
@@ -237,10 +238,30 @@ public:
 	bool m_bInGame = false;
 	// Ticks run: the network replay counts on them.
 	int32_t m_iTicks = 0;
+	// The power-up icons' widgets the player owns beside its HUD view.
+	struct powerupHudWidgets_s {
+		zoxHudWidgetPtr first;
+		zoxHudWidgetPtr second;
+	};
+	// The HUD widgets the player talks to (SetupCommonHudWidgets); they belong
+	// to the HUD view, so each reference expires when the view is emptied.
+	zoxHudWidgetWeakPtr m_topMsg;
+	zoxHudWidgetWeakPtr m_flash;
+	zoxHudWidgetWeakPtr m_reticle;
+	zoxHudWidgetWeakPtr m_shieldBarWidget;
+	zoxHudWidgetWeakPtr m_hullBarWidget;
+	zoxHudWidgetWeakPtr m_primaryWheel;
+	zoxHudWidgetWeakPtr m_secondaryWheel;
+	zoxHudWidgetWeakPtr m_qelPlayerBars;
+	zoxHudWidgetWeakPtr m_qelWeapons;
+	zoxHudWidgetWeakPtr m_modeWidget;
+	powerupHudWidgets_s m_powerupWidgets;
 
 	static int32_t m_teamScores[TEAMS];
 
 private:
+	// Opens, steers and closes the weapon wheels by the select actions.
+	void TickWeaponWheels();
 	// "OnUserNameUpdate": a lobby member's name for this player's online id.
 	void OnUserNameUpdate(uint64_t userID, zoxStr name);
 };

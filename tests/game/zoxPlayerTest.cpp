@@ -9,7 +9,8 @@
 #include "framework/zoxDelegate.h"
 #include "game/gameMode/zoxGameMode.h"
 #include "game/zoxGameInstance.h"
-#include "game/zoxMorvaneHudQelBossBar.h"
+#include "game/hudWidgets/zoxMorvaneHudQel.h"
+#include "game/zoxMorvaneEnemy.h"
 #include "game/zoxPuppet.h"
 #include "game/zoxSaveManagerLocal.h"
 #include "network/zoxNetworkMessages.h"
@@ -20,6 +21,8 @@
 #include "support/FakePlatformApp.h"
 #include "support/FakeSignIn.h"
 #include "support/SilentMessages.h"
+
+#include "support/MemoryPakFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -292,9 +295,14 @@ TEST_F(PlayerTest, TheHudStyleIsAnnouncedOncePerRecordThatHasNotSeenIt) {
 }
 
 TEST_F(PlayerTest, BossBarsTakeTheFirstFreeBarUnlessTheFirstTracksTheEnemy) {
-	auto* a = reinterpret_cast<zoxMorvaneEnemy*>(0x10);
-	auto* b = reinterpret_cast<zoxMorvaneEnemy*>(0x20);
-	auto* c = reinterpret_cast<zoxMorvaneEnemy*>(0x30);
+	// The bars' pictures are missing: they draw the fallback.
+	MemoryPakFiles files;
+	const zoxRefCountPtr<zoxMorvaneEnemy> enemies[3] = {
+		zoxRefCountPtr<zoxMorvaneEnemy>(new zoxMorvaneEnemy()), zoxRefCountPtr<zoxMorvaneEnemy>(new zoxMorvaneEnemy()),
+		zoxRefCountPtr<zoxMorvaneEnemy>(new zoxMorvaneEnemy())};
+	zoxMorvaneEnemy* a = enemies[0].Get();
+	zoxMorvaneEnemy* b = enemies[1].Get();
+	zoxMorvaneEnemy* c = enemies[2].Get();
 	struct case_s {
 		const char* what;
 		bool first;
@@ -313,20 +321,21 @@ TEST_F(PlayerTest, BossBarsTakeTheFirstFreeBarUnlessTheFirstTracksTheEnemy) {
 		{"no enemy", true, true, {nullptr, nullptr}, nullptr, {nullptr, nullptr}},
 	};
 	for (const case_s& row : cases) {
-		zoxMorvaneHudQelBossBar bars[2];
-		bars[0].m_pEnemy = row.before[0];
-		bars[1].m_pEnemy = row.before[1];
+		zoxMorvaneHudQelBossBar* bars[2] = {new zoxMorvaneHudQelBossBar(0), new zoxMorvaneHudQelBossBar(1)};
+		const zoxHudWidgetPtr held[2] = {zoxHudWidgetPtr(bars[0]), zoxHudWidgetPtr(bars[1])};
+		bars[0]->m_pEnemy = row.before[0];
+		bars[1]->m_pEnemy = row.before[1];
 		zoxPlayer& player = Player(0);
-		player.m_bossBar = row.first ? &bars[0] : nullptr;
-		player.m_bossBar2 = row.second ? &bars[1] : nullptr;
+		player.m_bossBar = row.first ? zoxHudWidgetWeakPtr(held[0]) : zoxHudWidgetWeakPtr();
+		player.m_bossBar2 = row.second ? zoxHudWidgetWeakPtr(held[1]) : zoxHudWidgetWeakPtr();
 		player.SetToBossBar(row.enemy);
-		EXPECT_EQ(bars[0].m_pEnemy, row.after[0]) << row.what;
-		EXPECT_EQ(bars[1].m_pEnemy, row.after[1]) << row.what;
+		EXPECT_EQ(bars[0]->m_pEnemy.Get(), row.after[0]) << row.what;
+		EXPECT_EQ(bars[1]->m_pEnemy.Get(), row.after[1]) << row.what;
 		player.ClearBossBarIfTarget(row.after[1] ? row.after[1] : a);
-		EXPECT_NE(bars[0].m_pEnemy, row.after[1] ? row.after[1] : a) << row.what << ": cleared";
-		EXPECT_NE(bars[1].m_pEnemy, row.after[1] ? row.after[1] : a) << row.what << ": cleared";
-		player.m_bossBar = nullptr;
-		player.m_bossBar2 = nullptr;
+		EXPECT_NE(bars[0]->m_pEnemy.Get(), row.after[1] ? row.after[1] : a) << row.what << ": cleared";
+		EXPECT_NE(bars[1]->m_pEnemy.Get(), row.after[1] ? row.after[1] : a) << row.what << ": cleared";
+		player.m_bossBar = zoxHudWidgetWeakPtr();
+		player.m_bossBar2 = zoxHudWidgetWeakPtr();
 	}
 }
 

@@ -1245,3 +1245,96 @@ TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsT
 	EXPECT_GT(orange, 200u) << "the visited hall in orange";
 	EXPECT_GT(blue, 200u) << "the arena, linked to the corridor, in blue";
 }
+
+namespace {
+
+// Presses (down) or releases one key in every window shown on the display.
+void SendKey(const std::string& displayName, const char* key, bool down) {
+	::Display* x = XOpenDisplay(displayName.c_str());
+	if (!x) {
+		return;
+	}
+	::Window root = DefaultRootWindow(x);
+	::Window rootReturn = 0;
+	::Window parent = 0;
+	::Window* children = nullptr;
+	unsigned count = 0;
+	if (XQueryTree(x, root, &rootReturn, &parent, &children, &count) != 0) {
+		for (unsigned i = 0; i < count; ++i) {
+			XWindowAttributes attributes;
+			if (XGetWindowAttributes(x, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
+				continue;
+			}
+			XKeyEvent event{};
+			event.display = x;
+			event.window = children[i];
+			event.root = root;
+			event.time = CurrentTime;
+			event.same_screen = 1;
+			event.keycode = XKeysymToKeycode(x, XStringToKeysym(key));
+			event.type = down ? KeyPress : KeyRelease;
+			XSendEvent(x, children[i], 1, down ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&event));
+		}
+	}
+	if (children) {
+		XFree(children);
+	}
+	XSync(x, 0);
+	XCloseDisplay(x);
+}
+
+}
+
+TEST_F(MorvanethProgram, HoldingPrimarySelectInALevelOpensTheWeaponWheel) {
+	// Two screenshots in play in the Qel style, with the select action held
+	// and after it was let go: the wheel's dark green ring is what holding adds,
+	// and the Qel-style bars show at the top left in both.
+	WriteFile(userFolder / "autoexec.cfg",
+		"g_hudType 3\nbind f6 g_missionname\nbind f5 screenshot\nbind p primaryselect\nmap alpha\n");
+	const fs::path base = folder / "wheelBase";
+	fs::create_directories(base);
+	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
+	const auto pressUntil = [&](const char* key, const std::string& text) {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (ReadFile(folder / "stdout.capture").find(text) == std::string::npos &&
+			std::chrono::steady_clock::now() < deadline) {
+			PressKeys(display.name, {key});
+			std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		}
+		return ReadFile(folder / "stdout.capture").find(text) != std::string::npos;
+	};
+	EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play";
+	SendKey(display.name, "p", true);
+	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+	EXPECT_TRUE(pressUntil("F5", "shot000.png"));
+	SendKey(display.name, "p", false);
+	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+	EXPECT_TRUE(pressUntil("F5", "shot001.png"));
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+
+	int width = 0, height = 0, width2 = 0, height2 = 0;
+	const std::vector<unsigned char> open = ReadPngPixels(base / "shot000.png", width, height);
+	const std::vector<unsigned char> closed = ReadPngPixels(base / "shot001.png", width2, height2);
+	ASSERT_FALSE(open.empty());
+	ASSERT_EQ(open.size(), closed.size());
+	// Pixels of the area (fractions of the window) that are green-tinted
+	// (green above red and blue by 20) in a picture.
+	const auto greenish = [&](const std::vector<unsigned char>& pixels, double x0, double y0, double x1, double y1) {
+		size_t count = 0;
+		for (int y = static_cast<int>(y0 * height); y < static_cast<int>(y1 * height); ++y) {
+			for (int x = static_cast<int>(x0 * width); x < static_cast<int>(x1 * width); ++x) {
+				const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+				count += pixels[i + 1] > pixels[i] + 20 && pixels[i + 1] > pixels[i + 2] + 20 ? 1 : 0;
+			}
+		}
+		return count;
+	};
+	// The ring between radius 77 and 205 around the centre of the 640 x 480
+	// layout: above the centre at about 140 units.
+	EXPECT_GT(greenish(open, 0.45, 0.19, 0.55, 0.23), 100u) << "the open wheel's ring";
+	EXPECT_LT(greenish(closed, 0.45, 0.19, 0.55, 0.23), 10u) << "gone once let go";
+}

@@ -33,6 +33,9 @@ public:
 	virtual void CheckRespawn(int32_t player) {}
 	virtual void PostLoad() {}
 	virtual void NewGame() {}
+	// Adds the mode's own widgets to the local players' HUDs, after their
+	// common ones (a level start).
+	virtual void SetupPlayerHudWidgets() {}
 	virtual bool TeamGame() { return false; }
 	// The round is over: multiplayer bikes stop acting.
 	virtual bool RoundEnded() { return false; }

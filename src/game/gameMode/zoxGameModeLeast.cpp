@@ -2,6 +2,7 @@
 // allows cheats and has no rules of its own, so a game can start and run.
 #include "game/gameMode/zoxGameModeSP.h"
 #include "game/zoxGameLocal.h"
+#include "game/hudWidgets/zoxMorvaneCommonHudWidgets.h"
 #include "game/zoxHud.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
@@ -28,8 +29,31 @@ void zoxGameModeSP::PlayerEnteredLevel(int32_t player, int32_t) {
 }
 
 void zoxGameModeSP::NewGame() {
+	// A new life for the player: the default weapons.
+	zoxGame::cLocal->GetClientPlayer(0)->Reborn();
 	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
 		zoxGame::cHud->SetPlayer(local);
+	}
+}
+
+void zoxGameModeSP::SetupPlayerHudWidgets() {
+	zoxGameLocal* game = zoxGame::cLocal;
+	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
+		zoxGame::cHud->SetPlayer(local);
+		if (!game->GetLocalPlayerActive(local)) {
+			continue;
+		}
+		zoxPlayer* player = game->GetClientPlayer(local);
+		auto add = [local](zoxHudWidget* widget) { return zoxHud::AddWidget(local, zoxHudWidgetPtr(widget)); };
+		auto* triggerMsg = new zoxMorvaneHudTriggerMsg(player);
+		add(triggerMsg);
+		player->m_pTriggerMsg = triggerMsg;
+		add(new zoxMorvaneHudDigitalClock(player, 448.0f, 320.0f, zoxColor::red, m_fCountdown));
+		add(new zoxMorvaneHudThermo(player, 448.0f, 320.0f, m_fTemperature));
+		add(new zoxMorvaneHudNMETracker(player));
+		add(new zoxMorvaneHudDefendObjTracker(player));
+		player->m_bossBar = add(new zoxMorvaneHudQelBossBar(0));
+		player->m_bossBar2 = add(new zoxMorvaneHudQelBossBar(1));
 	}
 }
 
@@ -40,7 +64,9 @@ void zoxGameModeSP::PlayerExitedLevel(int32_t player, int32_t) {
 }
 
 void zoxGameModeSP::Tick() {
-	CheckRespawn(0);
+	// Client player 0's tick: its HUD numbers, weapon wheels and, last, the
+	// respawn check.
+	zoxGame::cLocal->GetClientPlayer(0)->Tick();
 }
 
 void zoxGameModeSP::CheckRespawn(int32_t index) {

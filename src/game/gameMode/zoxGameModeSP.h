@@ -23,6 +23,8 @@ struct intermissionInfo_s {
 	zoxArray<zoxStr> unlockedLevels;
 	// Crystals taken in the current level.
 	int32_t crystalsFound = 0;
+	// Kills in the current level (the Qel-style HUD shows them).
+	int32_t kills = 0;
 };
 
 class zoxGameModeSP : public zoxGameMode {
@@ -32,6 +34,9 @@ public:
 	void Init() override { m_dwFlags |= FLAG_CHEATS_ALLOWED; }
 	// Binds every local client's HUD view to its player.
 	void NewGame() override;
+	// Each active local player's level message box, level clock,
+	// thermometer and two boss bars.
+	void SetupPlayerHudWidgets() override;
 	// Player 0 starts at the level's first restart point.
 	void PlayerEnteredLevel(int32_t player, int32_t reason) override;
 	void PlayerExitedLevel(int32_t player, int32_t reason) override;
@@ -45,6 +50,10 @@ public:
 	void GiveLife(bool) { m_iExtraLives += 1; }
 
 	float m_fCountdown = 0.0f;
+	// What the HUD shows of the rules that do not count yet: lives left and
+	// the level's temperature (0-100).
+	int32_t m_iLives = 0;
+	float m_fTemperature = 0.0f;
 	int32_t m_iGoldBars = 0;
 	int32_t m_iExtraLives = 0;
 

@@ -80,6 +80,9 @@ void SetupLocalHuds() {
 			game->GetClientPlayer(local)->SetupCommonHudWidgets();
 		}
 	}
+	if (zoxGameMode* mode = game->GetGameModeObject()) {
+		mode->SetupPlayerHudWidgets();
+	}
 }
 
 // The splash demo that follows the one whose level ended. It starts once the
