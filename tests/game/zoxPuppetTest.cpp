@@ -9,7 +9,11 @@
 #include "core/zoxCvar.h"
 #include "core/zoxEngine.h"
 #include "framework/zoxException.h"
+#include "game/gameMode/zoxGameModeSP.h"
+#include "game/gameState/zoxGameState.h"
+#include "game/hudWidgets/zoxMorvaneHudTopMsg.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/particles/zoxParticleManager.h"
 #include "game/zoxBikeDefinitions.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneBikeCompLocal.h"
@@ -17,6 +21,7 @@
 #include "game/zoxMorvaneSFXLocal.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxSaveManager.h"
+#include "platform/zoxPlatformInput.h"
 #include "support/BikeSkins.h"
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
@@ -55,7 +60,7 @@ const zoxVec3 START(512.0f, 512.0f, 256.0f);
 const zoxVec3 OUTSIDE(-300.0f, 512.0f, 256.0f);
 
 // Sounds the bike plays, by sound id.
-const int SOUNDS[] = {48, 73, 75, 76, 81, 88, 98};
+const int SOUNDS[] = {48, 66, 73, 75, 76, 81, 88, 98};
 
 std::string Shader(int type) {
 	return "sounds [1] = { volume_min = 100 volume_max = 100 type = " + std::to_string(type) +
@@ -98,7 +103,7 @@ protected:
 			ASSERT_TRUE(harness.WriteFile("sounds/shaders/s" + std::to_string(id) + ".zsnd", Bytes(Shader(id))));
 		}
 		ASSERT_TRUE(harness.WriteFile("defs/bikeComputerVoices.txt", Bytes("onboard { prefix BRE bEnglish 1 }\n")));
-		for (const char* code : {"MK", "NK", "CA"}) {
+		for (const char* code : {"MK", "NK", "CA", "SC", "HC", "DY", "SI"}) {
 			ASSERT_TRUE(harness.WriteFile(std::string("sounds/bikecomp/BRE_") + code + ".wav", Bytes("RIFF")));
 		}
 		g_cBikeCompDefs.Clear();
@@ -455,6 +460,303 @@ TEST_F(PuppetTest, TheTickPutsABikeThatLeftTheLevelBackAtItsSpawn) {
 	Tick();
 	EXPECT_EQ(bike->m_positionBackup.m_writeCount, 1u);
 	EXPECT_EQ(bike->m_positionBackup.m_positions[0].origin, bike->m_vOrigin);
+}
+
+// Damage ----------------------------------------------------------------------------------
+
+TEST_F(PuppetTest, TheShieldTakesAHitBeforeTheHull) {
+	const struct {
+		const char* name;
+		uint32_t state;
+		float shield;
+		float hull;
+		float damage;
+		float shieldAfter;
+		float hullAfter;
+	} cases[] = {
+		{"the shield holds what it can, the rest is lost", 0, 5.0f, 128.0f, 50.0f, 0.0f, 128.0f},
+		{"no shield: the hull takes it", 0, 0.0f, 128.0f, 50.0f, 0.0f, 78.0f},
+		{"no death stops the hull at 1", zoxPuppet::STATE_DEMIGOD, 0.0f, 30.0f, 50.0f, 0.0f, 1.0f},
+		{"no death keeps a hull at 1", zoxPuppet::STATE_DEMIGOD, 0.0f, 1.0f, 50.0f, 0.0f, 1.0f},
+		{"invulnerable takes nothing", zoxPuppet::STATE_GOD, 20.0f, 30.0f, 50.0f, 20.0f, 30.0f},
+	};
+	for (const auto& c : cases) {
+		Ride();
+		bike->m_stateFlags |= c.state;
+		bike->m_fShield = c.shield;
+		bike->m_fHull = c.hull;
+		bike->OnDamage(nullptr, c.damage, bike->m_vOrigin, zoxVec3(), 0.0f);
+		EXPECT_EQ(bike->m_fShield, c.shieldAfter) << c.name;
+		EXPECT_EQ(bike->m_fHull, c.hullAfter) << c.name;
+		EXPECT_EQ(bike->m_deathState, zoxPuppet::DEATH_ALIVE) << c.name;
+		bike->Remove();
+		bike = nullptr;
+	}
+}
+
+TEST_F(PuppetTest, ForceUpTo64KnocksTheBikeBack) {
+	const zoxVec3 east(1.0f, 0.0f, 0.0f);
+	const struct {
+		const char* name;
+		float damage;
+		float force;
+		zoxVec3 direction;
+		float push;
+	} cases[] = {
+		// push = direction x min(force, 16) / max(damage, 1) x 0.25
+		{"force 64", 0.0f, 64.0f, east, 4.0f},
+		{"force 64.5", 0.0f, 64.5f, east, 0.0f},
+		{"damage 0, force 8", 0.0f, 8.0f, east, 2.0f},
+		{"damage 4, force 8", 4.0f, 8.0f, east, 0.5f},
+		{"no direction", 0.0f, 8.0f, zoxVec3(), 0.0f},
+		{"no force", 0.0f, 0.0f, east, 0.0f},
+	};
+	for (const auto& c : cases) {
+		Ride();
+		bike->OnDamage(nullptr, c.damage, bike->m_vOrigin, c.direction, c.force);
+		EXPECT_FLOAT_EQ(bike->m_vPush.x, c.push) << c.name;
+		EXPECT_EQ(bike->m_vPush.y, 0.0f) << c.name;
+		bike->Remove();
+		bike = nullptr;
+	}
+}
+
+TEST_F(PuppetTest, ATeamMatesShotDoesNothingInATeamGame) {
+	const struct {
+		const char* name;
+		int32_t mode;
+		int32_t shooterTeam;
+		bool hurts;
+	} cases[] = {
+		{"team mate, team game", zoxMorvaneGoalArray::GAMEMODE_CAPTURE_THE_FLAG, 1, false},
+		{"other team, team game", zoxMorvaneGoalArray::GAMEMODE_CAPTURE_THE_FLAG, 2, true},
+		{"same team number, no team game", zoxMorvaneGoalArray::GAMEMODE_FLAG_CHASE, 1, true},
+	};
+	zoxPlayer* other = game.GetPlayer(1);
+	for (const auto& c : cases) {
+		game.SetGameMode(c.mode);
+		game.NewGameModeObject();
+		Ride();
+		zoxRefCountPtr<zoxPuppet> shooter = static_cast<zoxPuppet*>(zoxPuppet::Create());
+		shooter->SetOwner(1);
+		shooter->Spawn();
+		player->m_team = 1;
+		other->m_team = c.shooterTeam;
+		bike->m_fShield = 0.0f;
+		bike->OnDamage(shooter.Get(), 20.0f, bike->m_vOrigin, zoxVec3(1.0f, 0.0f, 0.0f), 8.0f);
+		EXPECT_EQ(bike->m_fHull < 128.0f, c.hurts) << c.name;
+		EXPECT_EQ(bike->m_vPush.x > 0.0f, c.hurts) << c.name << ": not even a knock-back";
+		shooter->Remove();
+		other->m_pActor = nullptr;
+		other->m_team = -1;
+		player->m_team = -1;
+		bike->Remove();
+		bike = nullptr;
+	}
+	game.SetGameMode(0);
+	game.NewGameModeObject();
+}
+
+// The shield warning is said once until the shield rises above 10 again; the
+// hull's warning wins when both come at once.
+TEST_F(PuppetTest, TheCriticalWarningsAreGivenOnce) {
+	zoxMorvaneHudTopMsg topMsg(player);
+	player->m_pTopMsg = &topMsg;
+	const float volume = zoxMorvaneGame::BikeComp().GetVolume();
+	for (const bool computer : {true, false}) {
+		zoxMorvaneGame::BikeComp().SetVolume(computer ? 1.0f : 0.0f);
+		Ride();
+		bike->m_fShield = 30.0f;
+		device.plays.clear();
+		const uint32_t firstSlot = topMsg.CurrentSlot();
+		auto heard = [&](const char* code) {
+			return computer ? Played(std::string("BRE_") + code) : 0;
+		};
+		bike->OnDamage(nullptr, 25.0f, bike->m_vOrigin, zoxVec3(), 0.0f);
+		EXPECT_EQ(bike->m_stateFlags & zoxPuppet::STATE_SHIELD_CRITICAL, zoxPuppet::STATE_SHIELD_CRITICAL);
+		EXPECT_EQ(heard("SC"), computer ? 1 : 0);
+		zoxMorvaneBikeCompLocal::Instance().OnStopSounds();
+		bike->m_fShield = 8.0f;
+		bike->OnDamage(nullptr, 1.0f, bike->m_vOrigin, zoxVec3(), 0.0f);
+		EXPECT_EQ(heard("SC"), computer ? 1 : 0) << "once while the shield stays low";
+		bike->m_fShield = 20.0f;
+		Tick();
+		EXPECT_EQ(bike->m_stateFlags & zoxPuppet::STATE_SHIELD_CRITICAL, 0u) << "above 10 again";
+		bike->OnDamage(nullptr, 15.0f, bike->m_vOrigin, zoxVec3(), 0.0f);
+		EXPECT_EQ(heard("SC"), computer ? 2 : 0) << "said again";
+		zoxMorvaneBikeCompLocal::Instance().OnStopSounds();
+		bike->m_fHull = 70.0f;
+		bike->m_fShield = 0.0f;
+		bike->OnDamage(nullptr, 10.0f, bike->m_vOrigin, zoxVec3(), 0.0f);
+		EXPECT_EQ(heard("HC"), computer ? 1 : 0);
+		const uint32_t messages = (topMsg.CurrentSlot() + zoxMorvaneHudTopMsg::MAXMESSAGES - firstSlot) %
+			zoxMorvaneHudTopMsg::MAXMESSAGES;
+		EXPECT_EQ(messages, computer ? 0u : 3u) << "a red top message instead of the voice";
+		if (!computer) {
+			EXPECT_EQ(topMsg.Message(firstSlot).color, zoxColor::red);
+			EXPECT_EQ(topMsg.Message(firstSlot).holdTime, 300);
+		}
+		bike->Remove();
+		bike = nullptr;
+	}
+	zoxMorvaneGame::BikeComp().SetVolume(volume);
+	player->m_pTopMsg = nullptr;
+}
+
+// Death ----------------------------------------------------------------------------------
+
+TEST_F(PuppetTest, ADyingBikeSpinsExplodesAndWaitsForAnAction) {
+	Ride();
+	zoxGame::cParticleManager->BeginRecord();
+	zoxGame::cParticleManager->ClearRecord();
+	bike->m_fShield = 0.0f;
+	bike->m_fHull = 10.0f;
+	bike->OnDamage(nullptr, 50.0f, bike->m_vOrigin, zoxVec3(), 0.0f);
+	EXPECT_EQ(bike->m_deathState, zoxPuppet::DEATH_DYING);
+	EXPECT_NE(bike->m_stateFlags & zoxPuppet::STATE_DEAD, 0u);
+	const zoxQuat before = bike->m_orientation;
+	int exploded = 0;
+	for (int tick = 1; tick <= 130 && exploded == 0; ++tick) {
+		Tick();
+		if (bike->m_deathState == zoxPuppet::DEATH_EXPLODED) {
+			exploded = tick;
+		}
+	}
+	EXPECT_EQ(exploded, 120);
+	EXPECT_NE(bike->m_orientation.w, before.w) << "it spins while dying";
+	EXPECT_NE(bike->m_dwFlags & zoxActor::FLAG_HIDDEN, 0u);
+	EXPECT_NE(bike->m_stateFlags & zoxPuppet::STATE_FLOATCAM, 0u) << "the death camera shows";
+	ASSERT_EQ(zoxGame::cParticleManager->Record().size(), 1u);
+	EXPECT_EQ(zoxGame::cParticleManager->Record()[0].owner, bike.Get());
+	EXPECT_EQ(zoxGame::cParticleManager->Record()[0].name, "particles/explosions/bike_burst.prt");
+	EXPECT_EQ(zoxGame::cParticleManager->Record()[0].origin, bike->m_vOrigin);
+	zoxGame::cParticleManager->EndRecord();
+
+	// A second kill does nothing.
+	bike->Kill(nullptr);
+	EXPECT_EQ(bike->m_deathState, zoxPuppet::DEATH_EXPLODED);
+
+	Hold({FORWARD});
+	Tick(249);
+	EXPECT_EQ(bike->m_deathState, zoxPuppet::DEATH_EXPLODED) << "no key counts for 250 ticks";
+	Hold({});
+	Tick();
+	EXPECT_EQ(bike->m_deathState, zoxPuppet::DEATH_WAITING);
+	Tick(10);
+	EXPECT_EQ(bike->m_deathState, zoxPuppet::DEATH_WAITING);
+	Hold({FORWARD});
+	Tick();
+	EXPECT_EQ(bike->m_deathState, zoxPuppet::DEATH_RESPAWN);
+}
+
+TEST_F(PuppetTest, TheDeathCameraOrbitsBehindAndAboveTheBike) {
+	Ride();
+	bike->Kill(nullptr);
+	player->m_cmd.m_yaw = 0.0f;
+	bike->UpdateDeathCam(player->m_cmd);
+	// Angle 0: 375 behind along -y and 375 up, inside the 512-high room.
+	const zoxVec3 camera = bike->m_viewMatrix.GetTranslation();
+	EXPECT_NEAR(camera.x, START.x, 1e-3f);
+	EXPECT_LT(camera.y, START.y);
+	EXPECT_GT(camera.z, START.z);
+	EXPECT_LE(camera.z, 512.0f) << "the ray stops at the ceiling";
+	EXPECT_EQ(bike->m_viewGroup, 0u);
+	const zoxVec3 look = bike->m_viewMatrix.GetRow(1);
+	EXPECT_GT(look.y, 0.0f) << "looking back at the bike";
+	EXPECT_LT(look.z, 0.0f);
+	player->m_cmd.m_yaw = 0.5f;
+	bike->UpdateDeathCam(player->m_cmd);
+	EXPECT_NEAR(bike->m_deathCamAngle, 0.5f, 1e-6f);
+	player->m_cmd = zoxPlayerCmd();
+}
+
+// The single-player rules bring a bike that asked back to the level's start,
+// alive, with its controls locked for 15 ticks.
+TEST_F(PuppetTest, TheSinglePlayerRulesRespawnABikeThatAsked) {
+	Ride();
+	zoxGameModeSP* rules = static_cast<zoxGameModeSP*>(game.GetGameModeObject());
+	ASSERT_TRUE(rules->InstanceOf(zoxGameModeSP::info));
+	rules->m_iLives = 3;
+	zoxHud::viewHud_s& view = zoxGame::cHud->GetViewHud(0);
+	bike->m_vOrigin = START + zoxVec3(300.0f, 0.0f, 0.0f);
+	bike->Kill(nullptr);
+	EXPECT_TRUE(view.m_bPlayerDied);
+	bike->Explode();
+	bike->m_deathTime = zoxPuppet::LIMBO_TICKS;
+	Hold({FORWARD});
+	Tick();
+	ASSERT_EQ(bike->m_deathState, zoxPuppet::DEATH_RESPAWN);
+	rules->CheckRespawn(0);
+	EXPECT_EQ(bike->m_deathState, zoxPuppet::DEATH_ALIVE);
+	EXPECT_EQ(bike->m_stateFlags, zoxPuppet::STATE_CONTROLS_LOCKED | zoxPuppet::STATE_REBORN);
+	EXPECT_EQ(bike->m_dwFlags & zoxActor::FLAG_HIDDEN, 0u);
+	EXPECT_EQ(bike->m_vOrigin, START);
+	EXPECT_EQ(bike->m_fHull, 128.0f);
+	EXPECT_FALSE(view.m_bPlayerDied);
+	EXPECT_EQ(rules->m_iLives, 2);
+	int firstThrust = 0;
+	for (int tick = 1; tick <= 20 && firstThrust == 0; ++tick) {
+		Tick();
+		firstThrust = bike->m_vAxisSpeeds.y > 0.0f ? tick : 0;
+	}
+	EXPECT_EQ(firstThrust, 15);
+	view.m_bPlayerDied = false;
+}
+
+// The whole round in the play loop: a bike killed in flight explodes, waits
+// out its death camera, and the first key after 250 ticks brings it back on
+// the level's start.
+TEST_F(PuppetTest, InPlayAKilledBikeExplodesAndAKeyAfterItsWaitRespawnsItOnTheStart) {
+	game.SetPendingGameState(GAMESTATE_PLAYLOOP);
+	game.Tick();
+	ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP);
+	bike = player->m_pActor;
+	ASSERT_TRUE(bike.IsValid()) << "the play loop gave the local player a bike";
+	ASSERT_EQ(bike->m_vOrigin, START);
+	bike->m_vOrigin = START + zoxVec3(200.0f, 0.0f, 0.0f);
+	for (int tick = 0; tick < 20; ++tick) {
+		game.Tick();
+	}
+	zoxGame::cParticleManager->BeginRecord();
+	zoxGame::cParticleManager->ClearRecord();
+	bike->m_fShield = 0.0f;
+	bike->OnDamage(nullptr, 1000.0f, bike->m_vOrigin, zoxVec3(), 0.0f);
+	ASSERT_EQ(bike->m_deathState, zoxPuppet::DEATH_DYING);
+	EXPECT_TRUE(zoxGame::cHud->GetViewHud(0).m_bPlayerDied) << "the view shows the death display";
+	int ticks = 0;
+	while (bike->m_deathState == zoxPuppet::DEATH_DYING && ticks < 200) {
+		game.Tick();
+		++ticks;
+	}
+	EXPECT_LE(ticks, 120);
+	ASSERT_EQ(bike->m_deathState, zoxPuppet::DEATH_EXPLODED);
+	size_t explosions = 0;
+	for (const particleSpawnRecord_s& spawn : zoxGame::cParticleManager->Record()) {
+		explosions += spawn.name == "particles/explosions/bike_burst.prt" && spawn.owner == bike.Get() ? 1 : 0;
+	}
+	EXPECT_EQ(explosions, 1u) << "it explodes once";
+	zoxGame::cParticleManager->EndRecord();
+
+	inputEvent_s key;
+	key.type = inputEvent_s::KEY_DOWN;
+	key.slot = 0;
+	int waited = 0;
+	for (; waited < 300 && bike->m_deathState == zoxPuppet::DEATH_EXPLODED; ++waited) {
+		EXPECT_FALSE(game.GetGameStateObject()->ProcessInput(&key)) << "no key counts yet, tick " << waited;
+		game.Tick();
+	}
+	EXPECT_EQ(waited, 250);
+	ASSERT_EQ(bike->m_deathState, zoxPuppet::DEATH_WAITING);
+	game.Tick();
+	EXPECT_EQ(bike->m_deathState, zoxPuppet::DEATH_WAITING) << "it waits for a key";
+	EXPECT_TRUE(game.GetGameStateObject()->ProcessInput(&key));
+	game.Tick();
+	EXPECT_EQ(bike->m_deathState, zoxPuppet::DEATH_ALIVE);
+	EXPECT_EQ(bike->m_vOrigin, START) << "back on the start";
+	EXPECT_EQ(bike->m_stateFlags & zoxPuppet::STATE_DEAD, 0u);
+	EXPECT_EQ(bike->m_dwFlags & zoxActor::FLAG_HIDDEN, 0u);
+	EXPECT_FALSE(zoxGame::cHud->GetViewHud(0).m_bPlayerDied);
+	zoxPlayerCmd::client[0] = zoxPlayerCmd();
 }
 
 // The bike computer's remarks to a local rider, tick by tick: five kills
