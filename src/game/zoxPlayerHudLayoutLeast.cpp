@@ -65,7 +65,7 @@ void zoxPlayer::SetupCommonHudWidgets() {
 	auto* topMsg = new zoxMorvaneHudTopMsg(this);
 	zoxHud::AddWidget(view, zoxHudWidgetPtr(topMsg));
 	m_pTopMsg = topMsg;
-	zoxHud::AddWidget(view, zoxHudWidgetPtr(new zoxMorvaneHudFlash(this)));
+	m_flash = zoxHud::AddWidget(view, zoxHudWidgetPtr(new zoxMorvaneHudFlash(this)));
 	auto* triggerMsg = new zoxMorvaneHudTriggerMsg(this);
 	zoxHud::AddWidget(view, zoxHudWidgetPtr(triggerMsg));
 	m_pTriggerMsg = triggerMsg;

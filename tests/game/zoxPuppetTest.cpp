@@ -11,6 +11,7 @@
 #include "framework/zoxException.h"
 #include "game/gameMode/zoxGameModeSP.h"
 #include "game/gameState/zoxGameState.h"
+#include "game/hudWidgets/zoxMorvaneHudFlash.h"
 #include "game/hudWidgets/zoxMorvaneHudTopMsg.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/particles/zoxParticleManager.h"
@@ -22,7 +23,13 @@
 #include "game/zoxPlayer.h"
 #include "game/zoxSaveManager.h"
 #include "platform/zoxPlatformInput.h"
+#include "game/level/zoxMorvanePickup.h"
+#include "game/zoxPickupDefinitions.h"
+#include "social/zoxSocialAchievements.h"
 #include "support/BikeSkins.h"
+#include "support/DefinitionTexts.h"
+#include "support/MemoryPakFiles.h"
+#include "support/RecordingAchievements.h"
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -717,11 +724,19 @@ TEST_F(PuppetTest, InPlayAKilledBikeExplodesAndAKeyAfterItsWaitRespawnsItOnTheSt
 	for (int tick = 0; tick < 20; ++tick) {
 		game.Tick();
 	}
+	// The view flashes blue for a hit on the shield, red for one on the hull.
+	zoxMorvaneHudFlash* flash = zoxHudWidget::GetValid<zoxMorvaneHudFlash>(player->m_flash);
+	ASSERT_NE(flash, nullptr);
+	bike->OnDamage(nullptr, 5.0f, bike->m_vOrigin, zoxVec3(), 0.0f);
+	EXPECT_EQ(flash->m_color, zoxColor(64, 64, 255, 224));
+	EXPECT_EQ(flash->m_maxAlpha, 224);
+	EXPECT_EQ(flash->m_fadeOutTicks, 64);
 	zoxGame::cParticleManager->BeginRecord();
 	zoxGame::cParticleManager->ClearRecord();
 	bike->m_fShield = 0.0f;
 	bike->OnDamage(nullptr, 1000.0f, bike->m_vOrigin, zoxVec3(), 0.0f);
 	ASSERT_EQ(bike->m_deathState, zoxPuppet::DEATH_DYING);
+	EXPECT_EQ(flash->m_color, zoxColor(255, 64, 64, 224));
 	EXPECT_TRUE(zoxGame::cHud->GetViewHud(0).m_bPlayerDied) << "the view shows the death display";
 	int ticks = 0;
 	while (bike->m_deathState == zoxPuppet::DEATH_DYING && ticks < 200) {
@@ -757,6 +772,241 @@ TEST_F(PuppetTest, InPlayAKilledBikeExplodesAndAKeyAfterItsWaitRespawnsItOnTheSt
 	EXPECT_EQ(bike->m_dwFlags & zoxActor::FLAG_HIDDEN, 0u);
 	EXPECT_FALSE(zoxGame::cHud->GetViewHud(0).m_bPlayerDied);
 	zoxPlayerCmd::client[0] = zoxPlayerCmd();
+}
+
+// Power-ups -------------------------------------------------------------------------------
+
+// The orbitals' weapon with its pool, and the pickups a bike throws out.
+class PuppetPowerupTest : public PuppetTest {
+protected:
+	void SetUp() override {
+		PuppetTest::SetUp();
+		DefinitionTexts::LoadPrimaryWeapons("OrbitFlarebolt { ammoDefinition flares }\n", "flares { max 40 }\n");
+		MemoryPakFiles files;
+		files.Set("defs/pickups.txt",
+			"Pickup 0 { class zoxMorvaneNitroPickup model nitro }\n"
+			"Pickup 1 { class zoxMorvaneGoldenPowerCellPickup model golden }\n"
+			"Pickup 2 { class zoxMorvaneOrbitFlareboltPickup model orbital }\n"
+			"Pickup 3 { class zoxMorvanePowerCell model cell }\n"
+			"Pickup 4 { class zoxMorvaneBountyPickup model bounty }\n");
+		g_cPickupInfo.OnGameStart();
+		m_pPrevious = zoxSocial::cAchievements;
+		zoxSocial::cAchievements = &achievements;
+	}
+	void TearDown() override {
+		zoxSocial::cAchievements = m_pPrevious;
+		player->RemoveAllOrbitals();
+		player->m_goldenPowerCell = zoxPlayer::goldenPowerCellInfo_s();
+		player->m_powerLevel = 0;
+		player->m_nitroReserve = 0.0f;
+		PuppetTest::TearDown();
+		g_cPickupInfo.Clear();
+		DefinitionTexts::LoadPrimaryWeapons("", "");
+	}
+
+	// Pickups of the class in the game, not yet removed.
+	int Pickups(const char* className) {
+		int count = 0;
+		zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+		for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+			zoxGameObject* object = node->Owner();
+			count += object->InstanceOf(zoxMorvanePickup::info) && !object->RemoveRequested() &&
+					std::string(object->GetInfo()->ClassName()) == className
+				? 1
+				: 0;
+		}
+		return count;
+	}
+	void ClearPickups() {
+		zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+		for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+			if (node->Owner()->InstanceOf(zoxMorvanePickup::info) && !node->Owner()->RemoveRequested()) {
+				node->Owner()->Remove();
+			}
+		}
+		game.UpdateGameObjects();
+	}
+
+	RecordingAchievements achievements;
+
+private:
+	zoxSocialAchievements* m_pPrevious = nullptr;
+};
+
+TEST_F(PuppetPowerupTest, NitroFillsTheTankAndThenTheReserve) {
+	const struct {
+		const char* name;
+		float nitro;
+		float reserve;
+		float amount;
+		bool given;
+		float nitroAfter;
+		float reserveAfter;
+	} cases[] = {
+		{"into the tank", 50.0f, 0.0f, 30.0f, true, 80.0f, 0.0f},
+		{"the excess to the reserve", 90.0f, 0.0f, 30.0f, true, 100.0f, 20.0f},
+		{"the reserve holds 100", 90.0f, 95.0f, 30.0f, true, 100.0f, 100.0f},
+		{"a full tank takes nothing", 100.0f, 0.0f, 30.0f, false, 100.0f, 0.0f},
+	};
+	for (const auto& c : cases) {
+		player->m_nitro = c.nitro;
+		player->m_nitroReserve = c.reserve;
+		EXPECT_EQ(player->GiveNitro(c.amount), c.given) << c.name;
+		EXPECT_FLOAT_EQ(player->m_nitro, c.nitroAfter) << c.name;
+		EXPECT_FLOAT_EQ(player->m_nitroReserve, c.reserveAfter) << c.name;
+	}
+}
+
+TEST_F(PuppetPowerupTest, BurningNitroFeedsTheReserveUnlessItIsFree) {
+	const struct {
+		const char* name;
+		bool golden;
+		uint32_t gameFlags;
+		float nitroAfter;
+		float reserveAfter;
+	} cases[] = {
+		{"burns", false, 0, 7.0f, 13.0f},
+		{"golden power cell", true, 0, 10.0f, 10.0f},
+		{"endless nitro", false, 0x200, 10.0f, 10.0f},
+	};
+	Ride();
+	for (const auto& c : cases) {
+		player->m_nitro = 10.0f;
+		player->m_nitroReserve = 10.0f;
+		bike->m_dwShipFlags = c.golden ? (bike->m_dwShipFlags | zoxPuppet::OBJFLAG_GOLDEN_POWER_CELL)
+									   : (bike->m_dwShipFlags & ~zoxPuppet::OBJFLAG_GOLDEN_POWER_CELL);
+		game.SetCheatFlags(c.gameFlags);
+		player->ConsumeNitro(3.0f);
+		EXPECT_FLOAT_EQ(player->m_nitro, c.nitroAfter) << c.name;
+		EXPECT_FLOAT_EQ(player->m_nitroReserve, c.reserveAfter) << c.name;
+	}
+	game.SetCheatFlags(0);
+	player->m_nitro = 2.0f;
+	bike->m_dwShipFlags &= ~zoxPuppet::OBJFLAG_GOLDEN_POWER_CELL;
+	player->ConsumeNitro(3.0f);
+	EXPECT_EQ(player->m_nitro, 0.0f) << "never below empty";
+}
+
+TEST_F(PuppetPowerupTest, AGoldenPowerCellLendsFourOrbitalsAndGivesTheThreeBack) {
+	Ride();
+	for (int i = 0; i < 3; ++i) {
+		ASSERT_TRUE(player->GiveOrbital());
+		player->m_cOrbitals[static_cast<uint32_t>(i)].m_ammo = 7 + i;
+	}
+	player->m_powerLevel = 1;
+	ASSERT_TRUE(player->GiveGoldenPowerCell(0.0f));
+	EXPECT_FALSE(player->GiveGoldenPowerCell(0.0f)) << "one at a time";
+	ASSERT_EQ(player->m_cOrbitals.Length(), 4u);
+	for (const zoxMorvaneOrbitalWeapon& orbital : player->m_cOrbitals) {
+		EXPECT_EQ(orbital.m_ammo, 40) << "fresh from the pool";
+	}
+	EXPECT_FLOAT_EQ(player->m_cOrbitals[1].m_angle, 3.14159265f / 2.0f) << "spread evenly";
+	EXPECT_EQ(player->m_powerLevel, 2);
+	EXPECT_NE(bike->m_dwShipFlags & zoxPuppet::OBJFLAG_GOLDEN_POWER_CELL, 0u);
+
+	// An orbit pickup now is banked for afterwards, not a fifth orbital.
+	EXPECT_TRUE(player->GiveOrbital());
+	EXPECT_EQ(player->m_cOrbitals.Length(), 4u);
+	EXPECT_EQ(player->m_goldenPowerCell.savedOrbitalAmmo[3], 40);
+
+	for (int tick = 1; tick < 1800; ++tick) {
+		player->UpdateGoldenPowerCellState();
+	}
+	EXPECT_EQ(player->m_cOrbitals.Length(), 4u) << "still running on tick 1799";
+	player->UpdateGoldenPowerCellState();
+	EXPECT_EQ(bike->m_dwShipFlags & zoxPuppet::OBJFLAG_GOLDEN_POWER_CELL, 0u);
+	ASSERT_EQ(player->m_cOrbitals.Length(), 4u) << "the three and the banked one";
+	EXPECT_EQ(player->m_cOrbitals[0].m_ammo, 7);
+	EXPECT_EQ(player->m_cOrbitals[1].m_ammo, 8);
+	EXPECT_EQ(player->m_cOrbitals[2].m_ammo, 9);
+	EXPECT_EQ(player->m_cOrbitals[3].m_ammo, 40);
+	EXPECT_EQ(player->m_powerLevel, 1);
+	EXPECT_EQ(player->m_goldenPowerCell.savedOrbitalAmmo[0], -1);
+}
+
+// Chosen here: with the cell's own orbitals scattered there is nothing to
+// take a definition from, and the pickup is refused.
+TEST_F(PuppetPowerupTest, AnOrbitPickupDuringACellWithoutOrbitalsIsRefused) {
+	Ride();
+	ASSERT_TRUE(player->GiveGoldenPowerCell(600.0f));
+	player->RemoveAllOrbitals();
+	EXPECT_FALSE(player->GiveOrbital());
+	for (int32_t saved : player->m_goldenPowerCell.savedOrbitalAmmo) {
+		EXPECT_EQ(saved, -1);
+	}
+}
+
+TEST_F(PuppetPowerupTest, TheEighthOrbitalUnlocksItsAchievementOnce) {
+	Ride();
+	for (int i = 1; i <= 7; ++i) {
+		ASSERT_TRUE(player->GiveOrbital());
+	}
+	EXPECT_TRUE(achievements.unlocked.empty());
+	ASSERT_TRUE(player->GiveOrbital());
+	EXPECT_FALSE(player->GiveOrbital()) << "eight at most";
+	player->RemoveOrbital(0);
+	ASSERT_TRUE(player->GiveOrbital());
+	EXPECT_EQ(achievements.unlocked, std::vector<std::string>{"ACH_ORBITALS"});
+}
+
+TEST_F(PuppetPowerupTest, ScatteringThrowsOutPickupsUpToTheLimit) {
+	const struct {
+		const char* name;
+		float nitro;
+		uint8_t power;
+		int orbitals;
+		bool golden;
+		bool bounty;
+		uint32_t maxItems;
+		int nitroPickups;
+		float nitroAfter;
+		int cells;
+		int orbitalPickups;
+		int goldenPickups;
+		int bountyPickups;
+	} cases[] = {
+		{"nitro 100", 100.0f, 0, 0, false, false, 10, 2, 0.0f, 0, 0, 0, 0},
+		{"nitro 30", 30.0f, 0, 0, false, false, 10, 1, -20.0f, 0, 0, 0, 0},
+		{"power cells, orbitals", 0.0f, 2, 3, false, false, 10, 0, 0.0f, 2, 3, 0, 0},
+		// Power cells come before nitro, nitro before orbitals.
+		{"the limit", 100.0f, 2, 3, false, false, 3, 1, 0.0f, 2, 0, 0, 0},
+		{"nothing counted but the cell and the bounty", 100.0f, 1, 1, true, true, 0, 0, 0.0f, 0, 0, 1, 1},
+	};
+	for (const auto& c : cases) {
+		Ride();
+		player->m_nitro = c.nitro;
+		for (int i = 0; i < c.orbitals; ++i) {
+			player->GiveOrbital();
+		}
+		player->m_powerLevel = c.power;
+		if (c.golden) {
+			player->GiveGoldenPowerCell(0.0f);
+		}
+		if (c.bounty) {
+			bike->m_dwShipFlags |= 0x40000;
+		}
+		const uint32_t orbitalsBefore = player->m_cOrbitals.Length();
+		player->ScatterItems(c.maxItems);
+		EXPECT_EQ(Pickups("zoxMorvaneNitroPickup"), c.nitroPickups) << c.name;
+		EXPECT_FLOAT_EQ(player->m_nitro, c.nitroAfter) << c.name;
+		EXPECT_EQ(Pickups("zoxMorvanePowerCell"), c.cells) << c.name;
+		EXPECT_EQ(Pickups("zoxMorvaneOrbitFlareboltPickup"), c.orbitalPickups) << c.name;
+		EXPECT_EQ(Pickups("zoxMorvaneGoldenPowerCellPickup"), c.goldenPickups) << c.name;
+		EXPECT_EQ(Pickups("zoxMorvaneBountyPickup"), c.bountyPickups) << c.name;
+		if (!c.golden) {
+			EXPECT_EQ(player->m_powerLevel, c.power - c.cells) << c.name;
+			EXPECT_EQ(player->m_cOrbitals.Length(), orbitalsBefore - static_cast<uint32_t>(c.orbitalPickups)) << c.name;
+		} else {
+			EXPECT_EQ(bike->m_dwShipFlags & zoxPuppet::OBJFLAG_GOLDEN_POWER_CELL, 0u) << c.name << ": the cell ends";
+			EXPECT_EQ(player->m_powerLevel, c.power) << c.name << ": its power level given back";
+		}
+		EXPECT_EQ(bike->m_dwShipFlags & 0x40000u, 0u) << c.name;
+		ClearPickups();
+		player->RemoveAllOrbitals();
+		player->m_goldenPowerCell = zoxPlayer::goldenPowerCellInfo_s();
+		bike->Remove();
+		bike = nullptr;
+	}
 }
 
 // The bike computer's remarks to a local rider, tick by tick: five kills
