@@ -6,6 +6,7 @@
 // a recording sound device.
 #include "game/zoxPuppet.h"
 
+#include "core/zoxArchive.h"
 #include "core/zoxCvar.h"
 #include "core/zoxEngine.h"
 #include "framework/zoxException.h"
@@ -772,6 +773,68 @@ TEST_F(PuppetTest, InPlayAKilledBikeExplodesAndAKeyAfterItsWaitRespawnsItOnTheSt
 	EXPECT_EQ(bike->m_dwFlags & zoxActor::FLAG_HIDDEN, 0u);
 	EXPECT_FALSE(zoxGame::cHud->GetViewHud(0).m_bPlayerDied);
 	zoxPlayerCmd::client[0] = zoxPlayerCmd();
+}
+
+// Save ----------------------------------------------------------------------------------
+
+// A bike saved in flight comes back where it was, on its skin and block,
+// with its state, and flies on from there.
+TEST_F(PuppetTest, ASavedBikeComesBackWhereItWas) {
+	Ride();
+	Hold({FORWARD});
+	Tick(80);
+	Hold({});
+	ASSERT_EQ(bike->m_dwGroup, 1u) << "in the middle room";
+	bike->m_stateFlags |= zoxPuppet::STATE_HEADLIGHTS;
+	bike->m_deathCamAngle = 0.75f;
+	bike->m_stealthTime = 33.0f;
+	bike->m_scatterTime = 12.0f;
+	bike->m_viewSprings[1].target = 0.5f;
+	bike->m_viewSprings[2].valueRate = 3.0f;
+	const zoxVec3 where = bike->m_vOrigin;
+	const zoxQuat facing = bike->m_orientation;
+
+	zoxArchive archive;
+	archive.Init();
+	bike->Serialize(archive);
+	unsigned char* data = nullptr;
+	int size = 0;
+	archive.ToRawData(&data, &size);
+	std::vector<unsigned char> bytes(data, data + size);
+
+	zoxRefCountPtr<zoxPuppet> loaded = static_cast<zoxPuppet*>(zoxPuppet::Create());
+	zoxArchive read;
+	ASSERT_EQ(zoxArchive::Open(bytes.data(), bytes.size(), read), ARCHIVE_OK);
+	loaded->Deserialize(read);
+	loaded->InitTransientData();
+	EXPECT_EQ(loaded->m_vOrigin, where);
+	EXPECT_EQ(loaded->m_dwGroup, 1u);
+	EXPECT_TRUE(loaded->IsLinkedToGroup(1));
+	EXPECT_EQ(loaded->m_orientation.w, facing.w);
+	ASSERT_NE(loaded->m_pSkin, nullptr);
+	EXPECT_EQ(loaded->m_pSkin->name, "Skin_Didizorid");
+	ASSERT_NE(loaded->m_pBikeMod, nullptr);
+	EXPECT_EQ(loaded->m_pBikeMod->name, "standard");
+	EXPECT_EQ(loaded->m_pOwner, player) << "the owner of the saved local slot";
+	EXPECT_EQ(loaded->m_stateFlags, bike->m_stateFlags);
+	EXPECT_EQ(loaded->m_startIndex, bike->m_startIndex);
+	EXPECT_EQ(loaded->m_deathCamAngle, 0.75f);
+	EXPECT_EQ(loaded->m_stealthTime, 33.0f);
+	EXPECT_EQ(loaded->m_scatterTime, 12.0f);
+	EXPECT_EQ(loaded->m_viewSprings[1].target, 0.5f);
+	EXPECT_EQ(loaded->m_viewSprings[2].valueRate, 3.0f);
+	EXPECT_EQ(loaded->m_speed, bike->m_speed);
+	ASSERT_TRUE(loaded->m_pModel.IsValid()) << "the model named in the save";
+	EXPECT_STREQ(loaded->m_pModel->m_fileName.c_str(), "models/bikes/didizorid.mx");
+
+	// The original leaves; the restored bike flies on from the saved place.
+	bike->Remove();
+	bike = loaded;
+	player->m_pActor = loaded;
+	Hold({FORWARD});
+	Tick();
+	EXPECT_GT(bike->m_vOrigin.x, where.x);
+	EXPECT_LT((bike->m_vOrigin - where).Unit(), 30.0f);
 }
 
 // Power-ups -------------------------------------------------------------------------------
