@@ -31,10 +31,11 @@
   beyond the player's slots marks a damaged save: it loads with no current
   weapon and a warning naming the slot.
 
-  Weapon slots, the golden power cell, orbitals and the HUD widget
-  references are least forms here until weapons, power-ups and the HUD
-  layout exist: weapons and ammunition are kept by name, the wheels and the
-  reticle are not there yet.
+  Weapon slots, the orbital weapon and the HUD widget references are least
+  forms here until weapons and the HUD layout exist: weapons and ammunition
+  are kept by name, the wheels and the reticle are not there yet. The
+  power-ups (ammunition pools, nitro, shield, the golden power cell,
+  orbitals, scattering) are in zoxPuppetPowerups.cpp.
 
   Threads: game thread.
 */

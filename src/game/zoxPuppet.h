@@ -21,8 +21,16 @@
   own move unless something put the bike elsewhere in between (a placement
   on a start point, a reset or a teleporter starts the next move afresh).
 
-  State word m_stateFlags: see the STATE_ constants. Death states 0-4 are
-  kept in m_deathState (0 alive, 4 respawn requested).
+  Damage (zoxPuppetDamage.cpp) is decided on the simulating side: the
+  shield takes a hit before the hull, team mates do nothing, force up to 64
+  knocks the bike back; the result is applied here or from the simulating
+  machine's message. A killed bike is dying (it spins, 120 ticks or until it
+  strikes something), then exploded (hidden, its rider's possessions
+  scattered, the death camera orbiting it), after 250 ticks waiting, and
+  any action then asks the rules to respawn it (death states 1-4 in
+  m_deathState; 0 alive). Only Reset brings it back to 0.
+
+  State word m_stateFlags: see the STATE_ constants.
 
   Threads: game thread.
 */

@@ -43,7 +43,10 @@ void zoxGameModeSP::PlayerExitedLevel(int32_t player, int32_t) {
 }
 
 void zoxGameModeSP::Tick() {
-	CheckRespawn(0);
+	// Player 0's tick ends in the respawn check.
+	if (zoxPlayer* first = zoxGame::cLocal->GetClientPlayer(0)) {
+		first->Tick();
+	}
 }
 
 void zoxGameModeSP::CheckRespawn(int32_t index) {

@@ -8,7 +8,8 @@
   starts at the level's first restart point, a live bike activates the
   restart points it passes, and leaving the level forgets them; the rewards
   of gold bars and extra lives are counted, and the intermission record
-  counts the crystals found in the current level. A death shows the
+  counts the crystals found in the current level. Each tick runs player
+  0's tick, which ends in the respawn check. A death shows the
   player's death display; the bike's request to come back costs a life (no
   game over yet) and respawns it.
 
