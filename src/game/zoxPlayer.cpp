@@ -549,6 +549,9 @@ void zoxPlayer::Deserialize(zoxArchive& archive) {
 	if (archive.OpenNextChunk(orbitals) == ARCHIVE_OK) {
 		zoxArray<zoxMorvaneOrbitalWeapon> read;
 		zoxMorvaneOrbitalWeapon orbital;
+		// Every orbital is made of the one definition; the saved angle and
+		// ammunition are its own.
+		orbital.m_pInfo = zoxMorvaneGame::GetPrimaryWeapon(ORBITAL_WEAPON);
 		while (orbitals.NextValue(orbital.m_angle) && orbitals.NextValue(orbital.m_ammo)) {
 			read.Add(orbital);
 		}

@@ -533,7 +533,10 @@ TEST_F(PlayerSaveTest, APlayerComesBackWhole) {
 		EXPECT_STREQ(loaded.m_primaryWeapons[1].c_str(), "Vulcan") << version;
 		ASSERT_EQ(loaded.m_secondaryCounts.Length(), 1u) << version;
 		EXPECT_EQ(loaded.m_secondaryCounts[0], 6) << version;
-		EXPECT_EQ(loaded.m_cOrbitals.Length(), 1u) << version;
+		ASSERT_EQ(loaded.m_cOrbitals.Length(), 1u) << version;
+		EXPECT_EQ(loaded.m_cOrbitals[0].m_ammo, 40) << version;
+		ASSERT_NE(loaded.m_cOrbitals[0].WeaponInfo(), nullptr) << version;
+		EXPECT_EQ(loaded.m_cOrbitals[0].WeaponInfo()->name, "OrbitFlarebolt") << version;
 		EXPECT_TRUE(loaded.m_bPresent) << version;
 		EXPECT_EQ(loaded.m_iCurrentPrimary, 1) << version << ": the chunks after the status line up";
 		EXPECT_EQ(loaded.m_iCurrentSecondary, 0) << version;

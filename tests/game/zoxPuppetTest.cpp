@@ -1012,6 +1012,71 @@ TEST_F(PuppetPowerupTest, TheEighthOrbitalUnlocksItsAchievementOnce) {
 	EXPECT_EQ(achievements.unlocked, std::vector<std::string>{"ACH_ORBITALS"});
 }
 
+// A scatter hit throws the rider's things out and says so: the bike
+// computer when it speaks, a yellow top message when it does not; nothing
+// at all under the invulnerability cheat.
+TEST_F(PuppetPowerupTest, AScatterHitThrowsOutTheRidersThings) {
+	zoxMorvaneHudTopMsg topMsg(player);
+	player->m_pTopMsg = &topMsg;
+	const float volume = zoxMorvaneGame::BikeComp().GetVolume();
+	const struct {
+		const char* name;
+		uint32_t gameFlags;
+		bool computer;
+		int nitroPickups;
+		int voices;
+		uint32_t messages;
+	} cases[] = {
+		{"bike computer on", 0, true, 1, 1, 0},
+		{"bike computer off", 0, false, 1, 0, 1},
+		{"invulnerable", 0x2, true, 0, 0, 0},
+	};
+	for (const auto& c : cases) {
+		zoxMorvaneGame::BikeComp().SetVolume(c.computer ? 1.0f : 0.0f);
+		game.SetCheatFlags(c.gameFlags);
+		Ride();
+		player->m_nitro = 40.0f;
+		device.plays.clear();
+		const uint32_t firstSlot = topMsg.CurrentSlot();
+		bike->OnScatter();
+		EXPECT_EQ(Pickups("zoxMorvaneNitroPickup"), c.nitroPickups) << c.name;
+		EXPECT_EQ(Played("BRE_SI"), c.voices) << c.name;
+		EXPECT_EQ((topMsg.CurrentSlot() + zoxMorvaneHudTopMsg::MAXMESSAGES - firstSlot) % zoxMorvaneHudTopMsg::MAXMESSAGES,
+			c.messages)
+			<< c.name;
+		if (c.messages) {
+			EXPECT_EQ(topMsg.Message(firstSlot).color, zoxColor::yellow) << c.name;
+		}
+		EXPECT_EQ(bike->m_scatterTime, c.nitroPickups ? 60.0f : 0.0f) << c.name;
+		zoxMorvaneBikeCompLocal::Instance().OnStopSounds();
+		ClearPickups();
+		bike->Remove();
+		bike = nullptr;
+	}
+	game.SetCheatFlags(0);
+	zoxMorvaneGame::BikeComp().SetVolume(volume);
+	player->m_pTopMsg = nullptr;
+}
+
+TEST_F(PuppetTest, ASpectatingBikeIsTakenOutOfPlay) {
+	Ride();
+	int respawns = 0;
+	struct counter_s {
+		int* count;
+		void OnRespawn() { ++*count; }
+	} counter{&respawns};
+	bike->m_events.Register(zoxActorEvents::OnRespawn, &counter, &counter_s::OnRespawn);
+	bike->SetSpectate(true);
+	EXPECT_EQ(respawns, 1);
+	EXPECT_NE(bike->m_stateFlags & zoxPuppet::STATE_SPECTATING, 0u);
+	EXPECT_NE(bike->m_stateFlags & zoxPuppet::STATE_DEAD, 0u) << "hidden by its player";
+	EXPECT_NE(bike->m_dwFlags & zoxActor::FLAG_HIDDEN, 0u);
+	EXPECT_EQ(bike->m_fHull, 0.0f);
+	bike->SetSpectate(false);
+	EXPECT_EQ(bike->m_stateFlags & zoxPuppet::STATE_SPECTATING, 0u);
+	bike->m_events.UnregisterDelegate(zoxActorEvents::OnRespawn, &counter);
+}
+
 TEST_F(PuppetPowerupTest, ScatteringThrowsOutPickupsUpToTheLimit) {
 	const struct {
 		const char* name;
