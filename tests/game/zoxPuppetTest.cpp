@@ -23,6 +23,7 @@
 #include "game/zoxMorvaneSFXLocal.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxSaveManager.h"
+#include "network/zoxNetworkMessages.h"
 #include "platform/zoxPlatformInput.h"
 #include "game/level/zoxMorvanePickup.h"
 #include "game/zoxPickupDefinitions.h"
@@ -31,6 +32,7 @@
 #include "support/DefinitionTexts.h"
 #include "support/MemoryPakFiles.h"
 #include "support/RecordingAchievements.h"
+#include "support/SilentMessages.h"
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -563,6 +565,79 @@ TEST_F(PuppetTest, ATeamMatesShotDoesNothingInATeamGame) {
 	}
 	game.SetGameMode(0);
 	game.NewGameModeObject();
+}
+
+// The damage is decided where the game is simulated and sent from there; a
+// machine that does not simulate leaves the bike alone and waits for the
+// message, which applies the decided values as they are.
+TEST_F(PuppetTest, DamageIsDecidedOnTheSimulatingSideAndSent) {
+	struct damage_s {
+		int32_t owner;
+		zoxGameObject* attacker;
+		float damage, shield, hull, knockback;
+	};
+	class DamageMessages : public SilentMessages {
+	public:
+		void PlayerDamage(int32_t owner, zoxGameObject* attacker, float damage, float shield, float hull,
+			const zoxVec3&, float knockback) override {
+			sent.push_back({owner, attacker, damage, shield, hull, knockback});
+		}
+		std::vector<damage_s> sent;
+	} messages;
+	zoxNetworkMessages* previous = zoxNetworkMessages::cMessages;
+	zoxNetworkMessages::cMessages = &messages;
+	for (const bool simulating : {true, false}) {
+		network.net.localSim = simulating;
+		Ride();
+		bike->m_fShield = 30.0f;
+		bike->OnDamage(nullptr, 10.0f, bike->m_vOrigin, zoxVec3(0.0f, 1.0f, 0.0f), 4.0f);
+		EXPECT_EQ(bike->m_fShield, simulating ? 20.0f : 30.0f) << simulating;
+		if (simulating) {
+			ASSERT_EQ(messages.sent.size(), 1u);
+			EXPECT_EQ(messages.sent[0].owner, player->m_playerID);
+			EXPECT_EQ(messages.sent[0].shield, 20.0f);
+			EXPECT_EQ(messages.sent[0].hull, 128.0f);
+			EXPECT_EQ(messages.sent[0].knockback, 0.4f);
+		} else {
+			EXPECT_EQ(messages.sent.size(), 1u) << "nothing more sent";
+			// The simulating machine's verdict arrives: applied as decided.
+			bike->OnDamageResults(nullptr, 500.0f, 5.0f, 0.0f, zoxVec3(), 0.0f);
+			EXPECT_EQ(bike->m_fShield, 5.0f);
+			EXPECT_EQ(bike->m_deathState, zoxPuppet::DEATH_DYING) << "a hull of 0 kills";
+		}
+		bike->Remove();
+		bike = nullptr;
+	}
+	network.net.localSim = true;
+	zoxNetworkMessages::cMessages = previous;
+}
+
+// In a multiplayer game a kill by another bike is counted for its rider's
+// announcer; a rider who kills himself hears the bike computer say so.
+TEST_F(PuppetTest, KillsAreCountedForTheKillerAndSuicideIsAnnounced) {
+	game.SetGameMode(zoxMorvaneGoalArray::GAMEMODE_FLAG_CHASE);
+	game.NewGameModeObject();
+	Ride();
+	zoxRefCountPtr<zoxPuppet> killer = static_cast<zoxPuppet*>(zoxPuppet::Create());
+	killer->SetOwner(1);
+	killer->Spawn();
+	game.GetPlayer(1)->m_kills = 1;
+	bike->Kill(killer.Get());
+	EXPECT_EQ(killer->m_mpSfx.m_killCounts[0], 1) << "the kill is noted with the killer's count";
+	EXPECT_EQ(killer->m_mpSfx.m_killIndex, 1u);
+	EXPECT_EQ(bike->m_mpSfx.m_killIndex, 0u) << "not for the victim";
+	EXPECT_EQ(Played("BRE_DY"), 0);
+	killer->Remove();
+	game.GetPlayer(1)->m_pActor = nullptr;
+	game.GetPlayer(1)->m_kills = 0;
+	bike->Remove();
+	game.SetGameMode(0);
+	game.NewGameModeObject();
+
+	Ride();
+	device.plays.clear();
+	bike->Kill(bike.Get());
+	EXPECT_EQ(Played("BRE_DY"), 1);
 }
 
 // The shield warning is said once until the shield rises above 10 again; the
