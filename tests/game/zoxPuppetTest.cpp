@@ -995,6 +995,61 @@ TEST_F(PuppetPowerupTest, NitroFillsTheTankAndThenTheReserve) {
 	}
 }
 
+TEST_F(PuppetPowerupTest, AmmunitionFillsItsPoolUpToTheMost) {
+	const struct {
+		const char* name;
+		const char* pool;
+		int32_t held;
+		int32_t amount;
+		bool given;
+		int32_t after;
+	} cases[] = {
+		{"into an empty pool", "flares", -1, 15, true, 15},
+		{"up to the most", "flares", 30, 15, true, 40},
+		{"a full pool takes nothing", "flares", 40, 15, false, 40},
+		{"a pool nobody defined", "sparks", -1, 15, false, -1},
+	};
+	for (const auto& c : cases) {
+		player->m_ammoNames.Empty();
+		player->m_ammoCounts.Empty();
+		if (c.held >= 0) {
+			player->m_ammoNames.Add(zoxStr(c.pool));
+			player->m_ammoCounts.Add(c.held);
+		}
+		EXPECT_EQ(player->GiveAmmo(zoxStr(c.pool), c.amount), c.given) << c.name;
+		if (c.after < 0) {
+			EXPECT_TRUE(player->m_ammoNames.IsEmpty()) << c.name;
+		} else {
+			ASSERT_EQ(player->m_ammoCounts.Length(), 1u) << c.name;
+			EXPECT_EQ(player->m_ammoCounts[0], c.after) << c.name;
+		}
+	}
+	player->m_ammoNames.Empty();
+	player->m_ammoCounts.Empty();
+}
+
+TEST_F(PuppetPowerupTest, ShieldIsGivenUpToTheBikesMaximum) {
+	const struct {
+		const char* name;
+		float shield;
+		float amount;
+		bool given;
+		float after;
+	} cases[] = {
+		{"up to the maximum", 100.0f, 50.0f, true, 128.0f},
+		{"below it", 50.0f, 20.0f, true, 70.0f},
+		{"a full shield takes nothing", 128.0f, 20.0f, false, 128.0f},
+		{"a negative gift lowers it", 100.0f, -20.0f, true, 80.0f},
+		{"not from a full shield", 128.0f, -20.0f, false, 128.0f},
+	};
+	Ride();
+	for (const auto& c : cases) {
+		bike->m_fShield = c.shield;
+		EXPECT_EQ(player->GiveShield(c.amount), c.given) << c.name;
+		EXPECT_EQ(bike->m_fShield, c.after) << c.name;
+	}
+}
+
 TEST_F(PuppetPowerupTest, BurningNitroFeedsTheReserveUnlessItIsFree) {
 	const struct {
 		const char* name;
