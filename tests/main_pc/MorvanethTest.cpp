@@ -1067,7 +1067,8 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 	WriteFile(userFolder / "autoexec.cfg",
 		"developer 1\n"
 		"bind f5 \"bugitgo 600 0 128 0 0 0 0\"\n"
-		"bind f6 testsave\n"
+		// The bike is moved in the same key as the save: the save has it at 600.
+		"bind f6 \"bugitgo 600 0 128 0 0 0 0; testsave\"\n"
 		"map alpha\n");
 	{
 		privateDisplay_t display;
