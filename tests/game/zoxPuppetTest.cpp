@@ -640,6 +640,27 @@ TEST_F(PuppetTest, KillsAreCountedForTheKillerAndSuicideIsAnnounced) {
 	EXPECT_EQ(Played("BRE_DY"), 1);
 }
 
+// Hits from an attacker hurt audibly, except for a while after a scatter hit.
+TEST_F(PuppetTest, AScatteredBikeMakesNoPainSound) {
+	for (const float scatter : {0.0f, 60.0f}) {
+		Ride();
+		bike->m_fShield = 10000.0f;
+		device.plays.clear();
+		for (int hit = 0; hit < 30; ++hit) {
+			bike->m_scatterTime = scatter;
+			bike->OnDamage(bike.Get(), 1.0f, bike->m_vOrigin, zoxVec3(), 0.0f);
+		}
+		if (scatter > 0.0f) {
+			EXPECT_EQ(Played("s66.wav"), 0);
+		} else {
+			// The rider's own voice takes one hit in ten instead.
+			EXPECT_GT(Played("s66.wav"), 0);
+		}
+		bike->Remove();
+		bike = nullptr;
+	}
+}
+
 // The shield warning is said once until the shield rises above 10 again; the
 // hull's warning wins when both come at once.
 TEST_F(PuppetTest, TheCriticalWarningsAreGivenOnce) {
