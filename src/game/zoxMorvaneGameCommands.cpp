@@ -358,7 +358,7 @@ void GiveGoldenPowerCellCommand() {
 		TopMessage("$cheat_used_18");
 	} else {
 		// One tick left: the pod runs out at the next.
-		player->m_goldenPowerCell.time = 1.0f;
+		player->m_goldenPowerCell.timeLeft = 1.0f;
 	}
 }
 

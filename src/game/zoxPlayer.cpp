@@ -182,11 +182,12 @@ void zoxPlayer::Init() {
 
 void zoxPlayer::Reborn() {
 	Reset();
+	ResetActor();
 	GiveDefaultWeapons();
-	for (float& banked : m_goldenPowerCell.bankedOrbitals) {
-		banked = -1.0f;
+	for (int32_t& banked : m_goldenPowerCell.savedOrbitalAmmo) {
+		banked = -1;
 	}
-	m_goldenPowerCell.time = 0.0f;
+	m_goldenPowerCell.timeLeft = 0.0f;
 	zoxGameLocal* game = zoxGame::cLocal;
 	if (game && game->GetCurrentGameState() == GAMESTATE_PLAYLOOP && Simulating()) {
 		zoxGameMode* mode = game->GetGameModeObject();
@@ -233,7 +234,7 @@ void zoxPlayer::Reset() {
 	m_secondaryCounts.Empty();
 	m_ammoNames.Empty();
 	m_ammoCounts.Empty();
-	m_cOrbitals.Empty();
+	RemoveAllOrbitals();
 }
 
 void zoxPlayer::DisconnectLevel() {
@@ -458,17 +459,15 @@ void zoxPlayer::Tick() {
 			m_blockedButtons &= ~bit;
 		}
 	}
+	UpdateGoldenPowerCellState();
 	const uint32_t before = m_cOrbitals.Length();
 	for (uint32_t i = m_cOrbitals.Length(); i-- > 0;) {
 		if (m_cOrbitals[i].m_ammo <= 0) {
-			m_cOrbitals.RemoveAt(i, 1);
+			RemoveOrbital(i);
 		}
 	}
-	const uint32_t remaining = m_cOrbitals.Length();
-	if (remaining != before && remaining > 0) {
-		for (uint32_t j = 0; j < remaining; ++j) {
-			m_cOrbitals[j].m_angle = static_cast<float>(j) * 2.0f * std::numbers::pi_v<float> / static_cast<float>(remaining);
-		}
+	if (m_cOrbitals.Length() != before && !m_cOrbitals.IsEmpty()) {
+		SetupOrbitalRotation();
 	}
 	if (m_state != STATE_ACTIVE) {
 		return;
@@ -538,14 +537,7 @@ void zoxPlayer::Serialize(zoxArchive& archive) {
 	archive <<= m_voice;
 	archive.AddValue(m_nitro);
 	archive.AddValue(m_nitroReserve);
-	zoxArchive cell;
-	cell.Init();
-	for (float banked : m_goldenPowerCell.bankedOrbitals) {
-		cell.AddValue(banked);
-	}
-	cell.AddValue(m_goldenPowerCell.level);
-	cell.AddValue(m_goldenPowerCell.time);
-	archive.AddArchive(cell);
+	archive <<= m_goldenPowerCell;
 	WriteSlots(archive, m_primaryWeapons, nullptr);
 	WriteSlots(archive, m_secondaryWeapons, &m_secondaryCounts);
 	zoxArchive orbitals;
@@ -592,20 +584,16 @@ void zoxPlayer::Deserialize(zoxArchive& archive) {
 	m_voice >>= archive;
 	archive.NextValue(m_nitro);
 	archive.NextValue(m_nitroReserve);
-	zoxArchive cell;
-	if (archive.OpenNextChunk(cell) == ARCHIVE_OK) {
-		for (float& banked : m_goldenPowerCell.bankedOrbitals) {
-			cell.NextValue(banked);
-		}
-		cell.NextValue(m_goldenPowerCell.level);
-		cell.NextValue(m_goldenPowerCell.time);
-	}
+	m_goldenPowerCell >>= archive;
 	ReadSlots(archive, m_primaryWeapons, nullptr);
 	ReadSlots(archive, m_secondaryWeapons, &m_secondaryCounts);
 	zoxArchive orbitals;
 	if (archive.OpenNextChunk(orbitals) == ARCHIVE_OK) {
 		zoxArray<zoxMorvaneOrbitalWeapon> read;
 		zoxMorvaneOrbitalWeapon orbital;
+		// Every orbital is made of the one definition; the saved angle and
+		// ammunition are its own.
+		orbital.m_pInfo = zoxMorvaneGame::GetPrimaryWeapon(ORBITAL_WEAPON);
 		while (orbitals.NextValue(orbital.m_angle) && orbitals.NextValue(orbital.m_ammo)) {
 			read.Add(orbital);
 		}
@@ -663,57 +651,6 @@ bool zoxPlayer::GiveSecondary(const zoxStr& name, int32_t count) {
 		return false;
 	}
 	m_secondaryCounts[index] = std::min(m_secondaryCounts[index] + count, MAX_SECONDARY_COUNT);
-	return true;
-}
-
-bool zoxPlayer::GiveAmmo(const zoxStr& name, int32_t count) {
-	const int32_t index = FindName(m_ammoNames, name);
-	if (index < 0) {
-		m_ammoNames.Add(name);
-		m_ammoCounts.Add(std::min(count, MAX_AMMO));
-		return true;
-	}
-	if (m_ammoCounts[index] >= MAX_AMMO) {
-		return false;
-	}
-	m_ammoCounts[index] = std::min(m_ammoCounts[index] + count, MAX_AMMO);
-	return true;
-}
-
-bool zoxPlayer::GiveNitro(float amount) {
-	if (m_nitro >= MAX_NITRO) {
-		return false;
-	}
-	m_nitro = std::min(m_nitro + amount, MAX_NITRO);
-	return true;
-}
-
-bool zoxPlayer::GiveShield(float amount) {
-	zoxPuppet* bike = m_pActor.Get();
-	if (!bike || bike->m_fShield >= bike->MaxShield()) {
-		return false;
-	}
-	bike->m_fShield = std::min(bike->m_fShield + amount, bike->MaxShield());
-	return true;
-}
-
-bool zoxPlayer::GiveGoldenPowerCell(float ticks) {
-	if (m_goldenPowerCell.time > 0.0f) {
-		return false;
-	}
-	m_goldenPowerCell.time = ticks > 0.0f ? ticks : GOLDEN_POWER_CELL_DEFAULT_TICKS;
-	return true;
-}
-
-bool zoxPlayer::GiveOrbital() {
-	if (static_cast<int32_t>(m_cOrbitals.Length()) >= MAX_ORBITALS) {
-		return false;
-	}
-	m_cOrbitals.Add(zoxMorvaneOrbitalWeapon());
-	const uint32_t count = m_cOrbitals.Length();
-	for (uint32_t j = 0; j < count; ++j) {
-		m_cOrbitals[j].m_angle = static_cast<float>(j) * 2.0f * std::numbers::pi_v<float> / static_cast<float>(count);
-	}
 	return true;
 }
 

@@ -31,10 +31,11 @@
   beyond the player's slots marks a damaged save: it loads with no current
   weapon and a warning naming the slot.
 
-  Weapon slots, the golden power cell and orbitals are least forms here
-  until weapons and power-ups exist: weapons and ammunition are kept by
-  name. While the select action of a weapon wheel is held the wheel is open
-  and steers by the command instead of the bike.
+  Weapon slots and the orbital weapon are least forms here until weapons
+  exist: weapons and ammunition are kept by name. While the select action
+  of a weapon wheel is held the wheel is open and steers by the command
+  instead of the bike. The power-ups (ammunition pools, nitro, shield, the
+  golden power cell, orbitals, scattering) are in zoxPuppetPowerups.cpp.
 
   Threads: game thread.
 */
@@ -43,6 +44,7 @@
 #include "framework/zoxSharedPtr.h"
 #include "framework/zoxStr.h"
 #include "game/level/zoxMorvaneRestartPoint.h"
+#include "game/zoxGameObject.h"
 #include "game/zoxHud.h"
 #include "game/zoxMorvaneBikerVoice.h"
 #include "game/zoxPlayerCmd.h"
@@ -58,15 +60,23 @@ class zoxMorvaneHudTopMsg;
 class zoxMorvaneHudTriggerMsg;
 class zoxPuppet;
 class zoxRenderView;
+struct pickupInfo_s;
+struct primaryWeaponInfo_s;
+class zoxMorvanePickup;
 
-// An orbiting gun (least form until the orbitals fire): its place on the
-// circle in radians and its own ammunition; at 0 it leaves.
+// An orbiting gun (least form until the orbitals fire): its definition,
+// its place on the circle in radians, its own ammunition (at 0 it leaves)
+// and the satellite particle that shows it.
 class zoxMorvaneOrbitalWeapon {
 public:
 	static constexpr int32_t DEFAULT_AMMO = 100;
 
+	const primaryWeaponInfo_s* WeaponInfo() const { return m_pInfo; }
+
 	float m_angle = 0.0f;
 	int32_t m_ammo = DEFAULT_AMMO;
+	const primaryWeaponInfo_s* m_pInfo = nullptr;
+	zoxRefCountPtr<zoxGameObject> m_satellite;
 };
 
 class zoxPlayer {
@@ -83,13 +93,13 @@ public:
 	// Save versions above this one carry the restart-point status.
 	static constexpr uint32_t CHECKPOINT_SAVE_VERSION = 0x10306;
 
-	// The golden power cell's state (least form until power-ups exist): the
-	// eight orbital values it banked (-1 none), its level and remaining ticks.
+	// The golden power cell's state: the ammunition of the orbitals it put
+	// aside (-1 an empty entry), the power level to give back, ticks left.
 	struct goldenPowerCellInfo_s {
 		static constexpr int32_t BANKED_ORBITALS = 8;
-		float bankedOrbitals[BANKED_ORBITALS] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
-		int32_t level = 0;
-		float time = 0.0f;
+		int32_t savedOrbitalAmmo[BANKED_ORBITALS] = {-1, -1, -1, -1, -1, -1, -1, -1};
+		uint8_t savedPowerLevel = 0;
+		float timeLeft = 0.0f;
 	};
 
 	// Only FindBestTeam's head count.
@@ -150,27 +160,57 @@ public:
 	// Adds the HUD widgets every local player has to its local client's view.
 	void SetupCommonHudWidgets();
 
-	// Weapons and power-ups (least forms).
+	// Weapons (least forms) and power-ups (zoxPuppetPowerups.cpp).
 	static constexpr int32_t MAX_POWER_LEVEL = 2;
-	static constexpr int32_t MAX_ORBITALS = 4;
+	static constexpr int32_t MAX_ORBITALS = 8;
 	static constexpr int32_t MAX_SECONDARY_COUNT = 20;
+	// The HUD stand-in's gauge of an ammunition pool.
 	static constexpr int32_t MAX_AMMO = 10000;
-	// The least form's nitro cap; a full tank (endless nitro) holds NITRO_FULL.
-	static constexpr float MAX_NITRO = 1000.0f;
-	static constexpr float NITRO_FULL = 100.0f;
+	// Nitro and its reserve each hold this much; the endless-nitro cheat fills the tank.
+	static constexpr float MAX_NITRO = 100.0f;
+	static constexpr float NITRO_FULL = MAX_NITRO;
+	// One nitro pickup's worth when scattered.
+	static constexpr float NITRO_PER_PICKUP = 50.0f;
 	// A golden power cell given with no time of its own runs this long.
 	static constexpr float GOLDEN_POWER_CELL_DEFAULT_TICKS = 1800.0f;
+	static constexpr int32_t GOLDEN_POWER_CELL_ORBITALS = 4;
+	// The primary definition every orbital is made of.
+	static constexpr const char* ORBITAL_WEAPON = "OrbitFlarebolt";
+	// Particle number of an orbital's satellite.
+	static constexpr int32_t ORBITAL_SATELLITE_PARTICLE = 34;
+	static constexpr const char* ORBITALS_ACHIEVEMENT = "ACH_ORBITALS";
 	// Each give answers whether the item was taken: false when the player
 	// already has the weapon, holds the most it can, or is at full shield
 	// (or has no bike, for the shield).
 	bool GivePrimary(const zoxStr& name);
 	bool GiveSecondary(const zoxStr& name, int32_t count);
-	bool GiveAmmo(const zoxStr& name, int32_t count);
+	// Into the pool of the ammunition definition of that name, up to its "max".
+	bool GiveAmmo(const zoxStr& ammoName, int32_t amount);
+	// Beyond a full tank the rest goes to the reserve.
 	bool GiveNitro(float amount);
+	// Nothing during a golden power cell or with endless nitro.
+	void ConsumeNitro(float amount);
+	// Up to the bike's maximum shield; a negative amount lowers it.
 	bool GiveShield(float amount);
-	// False while a golden power cell still runs; 0 ticks takes the default.
+	// Full power and four orbitals for ticks (0 takes the default); the
+	// orbitals held are put aside until the cell runs out. False while one runs.
 	bool GiveGoldenPowerCell(float ticks);
+	// Counts the cell down; at its end gives back the orbitals and the power level.
+	void UpdateGoldenPowerCellState();
+	// One more orbital, or during a golden power cell one more put aside.
 	bool GiveOrbital();
+	// Spreads the orbitals evenly round the circle.
+	void SetupOrbitalRotation();
+	// Takes the orbital out (its satellite leaves play).
+	void RemoveOrbital(uint32_t index);
+	void RemoveAllOrbitals();
+	// Throws one pickup of the definition out of the bike (simulating side).
+	zoxMorvanePickup* ScatterItemType(pickupInfo_s* info, bool randomTimeout);
+	// Throws the player's possessions out as pickups, at most maxItems of
+	// them besides a golden power cell, a bounty and a flag.
+	void ScatterItems(uint32_t maxItems);
+	// Resets the bike when there is one.
+	void ResetActor();
 	// False at the highest power level.
 	bool UpdatePowerLevel();
 	void CycleNextPrimary(bool silent);
@@ -265,3 +305,8 @@ private:
 	// "OnUserNameUpdate": a lobby member's name for this player's online id.
 	void OnUserNameUpdate(uint64_t userID, zoxStr name);
 };
+
+// The golden power cell as one nested archive: saved power level (1 byte),
+// time left (float bits), then the eight saved orbital ammunitions.
+zoxArchive& operator<<=(zoxArchive& archive, const zoxPlayer::goldenPowerCellInfo_s& cell);
+bool operator>>=(zoxPlayer::goldenPowerCellInfo_s& cell, zoxArchive& archive);

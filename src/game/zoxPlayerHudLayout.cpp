@@ -87,7 +87,7 @@ void zoxPlayer::SetupCommonHudWidgets() {
 	m_secondaryWheel = add(secondaryWheel);
 
 	add(new zoxMorvaneHudPowerup(this, "gfx/p_stealth.png", 242.0f, &bike->m_stealthTime));
-	add(new zoxMorvaneHudPowerup(this, "gfx/p_gpod.png", 258.0f, &m_goldenPowerCell.time));
+	add(new zoxMorvaneHudPowerup(this, "gfx/p_gpod.png", 258.0f, &m_goldenPowerCell.timeLeft));
 	add(new zoxMorvaneHudPowerup(this, "gfx/p_invul.png", 274.0f, &bike->m_invulTime));
 	add(new zoxMorvaneHudPowerup(this, "gfx/p_scatter.png", 290.0f, &bike->m_scatterTime));
 

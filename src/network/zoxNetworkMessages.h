@@ -67,6 +67,11 @@ public:
 	virtual void UpdateKill(int32_t playerID, int32_t kills) {}
 	virtual void UpdateScores() {}
 	virtual void UpdatePlayer(int32_t playerID) {}
+	// A bike's decided hit (its receiver applies the values) and a scatter
+	// hit (its receiver scatters the object): nothing without a network game.
+	virtual void PlayerDamage(int32_t ownerID, zoxGameObject* attacker, float damage, float shield, float hull,
+		const zoxVec3& direction, float knockback) {}
+	virtual void OnScatter(zoxGameObject* object) {}
 
 	static zoxNetworkMessages* cMessages;
 };

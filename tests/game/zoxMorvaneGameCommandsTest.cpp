@@ -214,10 +214,14 @@ TEST_F(GameCommandsTest, BikeCheatsChangeTheBikeAndThePlayer) {
 	Run("god");
 	EXPECT_EQ(bike->m_stateFlags, zoxPuppet::FLAG_DEMIGOD);
 
+	// The shield takes the blow first; the next one reaches the hull, which
+	// the no-death cheat stops at 1.
 	Run("suicide");
-	EXPECT_EQ(bike->m_iDamageCount, 1);
-	EXPECT_EQ(bike->m_fLastDamage, 100000.0f);
-	EXPECT_EQ(bike->m_pLastDamageSource, bike) << "the bike damages itself";
+	EXPECT_EQ(bike->m_fShield, 0.0f);
+	EXPECT_EQ(bike->m_fHull, 128.0f);
+	Run("suicide");
+	EXPECT_EQ(bike->m_fHull, 1.0f);
+	EXPECT_EQ(bike->m_deathState, zoxPuppet::DEATH_ALIVE);
 
 	printed.clear();
 	for (int32_t level = 1; level <= 3; ++level) {
@@ -225,6 +229,7 @@ TEST_F(GameCommandsTest, BikeCheatsChangeTheBikeAndThePlayer) {
 	}
 	EXPECT_EQ((Texts()), (std::vector<std::string>{"Now at powerlevel 1\n", "Now at powerlevel 2\n", "Now at powerlevel 2\n"}));
 
+	DefinitionTexts::LoadPrimaryWeapons("OrbitFlarebolt { ammoDefinition flares }\n", "flares { max 40 }\n");
 	printed.clear();
 	for (int32_t i = 0; i <= zoxPlayer::MAX_ORBITALS; ++i) {
 		Run("giveorbital");
@@ -234,8 +239,11 @@ TEST_F(GameCommandsTest, BikeCheatsChangeTheBikeAndThePlayer) {
 	const float nitro = player->m_nitro;
 	Run("givenitro");
 	EXPECT_EQ(player->m_nitro, nitro + 100.0f);
+	Run("givenitro");
+	EXPECT_EQ(player->m_nitro, zoxPlayer::MAX_NITRO) << "a full tank takes no more";
+	player->m_nitro = 10.0f;
 	Run("infinitenitro");
-	EXPECT_EQ(player->m_nitro, nitro + 200.0f) << "switching it on fills the tank too";
+	EXPECT_EQ(player->m_nitro, zoxPlayer::MAX_NITRO) << "switching it on fills the tank too";
 
 	DefinitionTexts::Load({{"defs/primaryWeaponInfo.txt", "laser { }\npulse { }\n"},
 		{"defs/secondaryWeaponInfo.txt", "seeker { }\n"}});
@@ -247,10 +255,10 @@ TEST_F(GameCommandsTest, BikeCheatsChangeTheBikeAndThePlayer) {
 	EXPECT_EQ(Texts().back(), "Got weapons\n");
 
 	Run("givegoldenpowercell");
-	EXPECT_EQ(player->m_goldenPowerCell.time, 59940.0f);
+	EXPECT_EQ(player->m_goldenPowerCell.timeLeft, 59940.0f);
 	const int32_t messages = static_cast<int32_t>(topMessages.CurrentSlot());
 	Run("givegoldenpowercell");
-	EXPECT_EQ(player->m_goldenPowerCell.time, 1.0f) << "the pod runs out at the next tick";
+	EXPECT_EQ(player->m_goldenPowerCell.timeLeft, 1.0f) << "the pod runs out at the next tick";
 	EXPECT_EQ(static_cast<int32_t>(topMessages.CurrentSlot()), messages);
 
 	const int32_t loads = bike->m_iSkinLoads;

@@ -17,6 +17,7 @@
 #include "social/zoxSocialLobby.h"
 #include "social/zoxSocialManager.h"
 #include "social/zoxSocialSignIn.h"
+#include "support/DefinitionTexts.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/FakeSignIn.h"
@@ -129,8 +130,8 @@ TEST_F(PlayerTest, ANewRecordHasItsDefaults) {
 	EXPECT_EQ(player.m_team, -1);
 	EXPECT_EQ(player.m_lastHudStyle, -1);
 	EXPECT_EQ(player.m_state, zoxPlayer::STATE_FREE);
-	for (float banked : player.m_goldenPowerCell.bankedOrbitals) {
-		EXPECT_EQ(banked, -1.0f);
+	for (int32_t banked : player.m_goldenPowerCell.savedOrbitalAmmo) {
+		EXPECT_EQ(banked, -1);
 	}
 	zoxCvar* skin = zox::cCvars->Get("g_playerSkin");
 	ASSERT_NE(skin, nullptr);
@@ -438,6 +439,7 @@ TEST_F(PlayerTest, AnActivePlayerEndsItsTickWithTheRespawnCheck) {
 }
 
 TEST_F(PlayerTest, OrbitalsWithoutAmmunitionLeaveAndTheRestSpreadOut) {
+	DefinitionTexts::LoadPrimaryWeapons("OrbitFlarebolt { ammoDefinition flares }\n", "flares { max 40 }\n");
 	zoxPlayer& player = Player(0);
 	for (int32_t i = 0; i < 4; ++i) {
 		ASSERT_TRUE(player.GiveOrbital());
@@ -455,6 +457,8 @@ class PlayerSaveTest : public PlayerTest {
 protected:
 	void SetUp() override {
 		PlayerTest::SetUp();
+		// Orbitals are made of their weapon's definition.
+		DefinitionTexts::LoadPrimaryWeapons("OrbitFlarebolt { ammoDefinition flares }\n", "flares { max 40 }\n");
 		m_saves = static_cast<zoxSaveManagerLocal*>(zoxGame::cSaveManager);
 		m_savedVersion = m_saves->GetSaveVersion();
 	}
@@ -476,9 +480,9 @@ protected:
 		player.m_blockedButtons = 3;
 		player.m_nitro = 42.5f;
 		player.m_nitroReserve = 7.0f;
-		player.m_goldenPowerCell.bankedOrbitals[2] = 5.0f;
-		player.m_goldenPowerCell.level = 1;
-		player.m_goldenPowerCell.time = 99.0f;
+		player.m_goldenPowerCell.savedOrbitalAmmo[2] = 5;
+		player.m_goldenPowerCell.savedPowerLevel = 1;
+		player.m_goldenPowerCell.timeLeft = 99.0f;
 		player.GivePrimary(zoxStr("Laser"));
 		player.GivePrimary(zoxStr("Vulcan"));
 		player.GiveSecondary(zoxStr("Missile"), 6);
@@ -530,14 +534,18 @@ TEST_F(PlayerSaveTest, APlayerComesBackWhole) {
 		EXPECT_EQ(loaded.m_blockedButtons, 3u) << version;
 		EXPECT_EQ(loaded.m_nitro, 42.5f) << version;
 		EXPECT_EQ(loaded.m_nitroReserve, 7.0f) << version;
-		EXPECT_EQ(loaded.m_goldenPowerCell.bankedOrbitals[2], 5.0f) << version;
-		EXPECT_EQ(loaded.m_goldenPowerCell.level, 1) << version;
-		EXPECT_EQ(loaded.m_goldenPowerCell.time, 99.0f) << version;
+		EXPECT_EQ(loaded.m_goldenPowerCell.savedOrbitalAmmo[2], 5) << version;
+		EXPECT_EQ(loaded.m_goldenPowerCell.savedOrbitalAmmo[3], -1) << version;
+		EXPECT_EQ(loaded.m_goldenPowerCell.savedPowerLevel, 1) << version;
+		EXPECT_EQ(loaded.m_goldenPowerCell.timeLeft, 99.0f) << version;
 		ASSERT_EQ(loaded.m_primaryWeapons.Length(), 2u) << version;
 		EXPECT_STREQ(loaded.m_primaryWeapons[1].c_str(), "Vulcan") << version;
 		ASSERT_EQ(loaded.m_secondaryCounts.Length(), 1u) << version;
 		EXPECT_EQ(loaded.m_secondaryCounts[0], 6) << version;
-		EXPECT_EQ(loaded.m_cOrbitals.Length(), 1u) << version;
+		ASSERT_EQ(loaded.m_cOrbitals.Length(), 1u) << version;
+		EXPECT_EQ(loaded.m_cOrbitals[0].m_ammo, 40) << version;
+		ASSERT_NE(loaded.m_cOrbitals[0].WeaponInfo(), nullptr) << version;
+		EXPECT_EQ(loaded.m_cOrbitals[0].WeaponInfo()->name, "OrbitFlarebolt") << version;
 		EXPECT_TRUE(loaded.m_bPresent) << version;
 		EXPECT_EQ(loaded.m_iCurrentPrimary, 1) << version << ": the chunks after the status line up";
 		EXPECT_EQ(loaded.m_iCurrentSecondary, 0) << version;

@@ -1067,7 +1067,8 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 	WriteFile(userFolder / "autoexec.cfg",
 		"developer 1\n"
 		"bind f5 \"bugitgo 600 0 128 0 0 0 0\"\n"
-		"bind f6 testsave\n"
+		// The bike is moved in the same key as the save: the save has it at 600.
+		"bind f6 \"bugitgo 600 0 128 0 0 0 0; testsave\"\n"
 		"map alpha\n");
 	{
 		privateDisplay_t display;
@@ -1088,10 +1089,14 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 			<< ReadFile(folder / "stdout.capture");
 	}
 
+	// The bug report line gives where the loaded bike is.
+	const std::string title = "loaded" + std::to_string(getpid());
+	const fs::path report = fs::path(ZOX_PROGRAM).parent_path() / (title + ".txt");
 	WriteFile(userFolder / "autoexec.cfg",
 		"developer 1\n"
 		"bind f7 testload\n"
-		"bind f8 g_missionname\n");
+		"bind f8 g_missionname\n"
+		"bind f9 \"bugit " + title + "\"\n");
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
@@ -1120,7 +1125,16 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 			std::this_thread::sleep_for(std::chrono::milliseconds(400));
 		}
 	}
+	const auto reported = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (ReadFile(report).find("bugitgo ") == std::string::npos && std::chrono::steady_clock::now() < reported) {
+		PressKeys(display.name, {"F9"});
+		std::this_thread::sleep_for(std::chrono::milliseconds(400));
+	}
 	kill(program, SIGTERM);
+	EXPECT_NE(ReadFile(report).find("bugitgo 600.000000 0.000000 128.000000 "), std::string::npos)
+		<< "the loaded bike is where it was saved:\n" << ReadFile(report);
+	fs::remove(report);
+	fs::remove(fs::path(report).replace_extension(".jpg"));
 	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
 	ExpectInOrder(output,

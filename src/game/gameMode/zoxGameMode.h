@@ -18,6 +18,9 @@
 
 #include <cstdint>
 
+class zoxGameObject;
+class zoxPlayer;
+
 class zoxGameMode : public zoxObject {
 	ZOX_DECLARE_CLASS(zoxGameMode)
 
@@ -31,6 +34,8 @@ public:
 	// Every unpaused tick of the play loop, after the game objects.
 	virtual void Tick() {}
 	virtual void CheckRespawn(int32_t player) {}
+	// A player's bike was killed (killer null for none).
+	virtual void PlayerDied(zoxPlayer* player, zoxGameObject* killer) {}
 	virtual void PostLoad() {}
 	virtual void NewGame() {}
 	// Adds the mode's own widgets to the local players' HUDs, after their

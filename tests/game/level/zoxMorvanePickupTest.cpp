@@ -20,6 +20,7 @@
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
 #include "game/zoxSaveManager.h"
+#include "game/zoxWeaponDefinitions.h"
 #include "network/zoxNetworkMessages.h"
 #include "network/zoxNetworkObjectPool.h"
 #include "platform/zoxPlatformThread.h"
@@ -174,6 +175,14 @@ protected:
 			files.Set("defs/pickups.txt", DEFINITIONS);
 			g_cPickupInfo.OnGameStart();
 		}
+		{
+			// Ammunition pools and the orbitals' weapon.
+			MemoryPakFiles files;
+			files.Set("defs/primaryWeaponInfo.txt", "OrbitFlarebolt { ammoDefinition flares }\n");
+			files.Set("defs/primaryAmmoInfo.txt", "cells { max 1000 }\nflares { max 40 }\n");
+			g_cPrimWeaponInfo.Clear();
+			g_cPrimWeaponInfo.OnGameStart();
+		}
 		for (const sound_s& sound : SOUNDS) {
 			ASSERT_TRUE(harness.WriteFile("sounds/shaders/s" + std::to_string(sound.id) + ".zsnd",
 				Bytes(Shader(sound.id, sound.wave))));
@@ -208,8 +217,8 @@ protected:
 			player->m_ammoNames.Empty();
 			player->m_ammoCounts.Empty();
 			player->m_nitro = 0.0f;
-			player->m_goldenPowerCell.time = 0.0f;
-			player->m_cOrbitals.Empty();
+			player->m_goldenPowerCell.timeLeft = 0.0f;
+			player->RemoveAllOrbitals();
 			player->m_powerLevel = 0;
 			player->ResizePickupCounters(0);
 		}
@@ -569,8 +578,8 @@ TEST_F(PickupTest, EveryKindGivesOrRefuses) {
 		{"ammunition", AMMO, nothing, true,
 			[](zoxPlayer& p, zoxPuppet&) { return p.m_ammoCounts.Length() == 1 && p.m_ammoCounts[0] == 250; }, "Cells"},
 		{"ammunition when full", AMMO,
-			[](zoxPlayer& p, zoxPuppet&) { p.GiveAmmo(zoxStr("cells"), zoxPlayer::MAX_AMMO); }, false,
-			[](zoxPlayer& p, zoxPuppet&) { return p.m_ammoCounts[0] == zoxPlayer::MAX_AMMO; }, "full"},
+			[](zoxPlayer& p, zoxPuppet&) { p.GiveAmmo(zoxStr("cells"), 5000); }, false,
+			[](zoxPlayer& p, zoxPuppet&) { return p.m_ammoCounts[0] == 1000; }, "full"},
 		{"a primary weapon", PRIMARY, nothing, true,
 			[](zoxPlayer& p, zoxPuppet&) { return p.m_primaryWeapons.Length() == 1; }, "Laser"},
 		{"a primary weapon already held", PRIMARY, [](zoxPlayer& p, zoxPuppet&) { p.GivePrimary(zoxStr("laser")); },
@@ -586,10 +595,14 @@ TEST_F(PickupTest, EveryKindGivesOrRefuses) {
 		{"an orbital past the most", ORBITAL, [](zoxPlayer& p, zoxPuppet&) { while (p.GiveOrbital()) {} },
 			false, [](zoxPlayer& p, zoxPuppet&) { return p.m_cOrbitals.Length() == zoxPlayer::MAX_ORBITALS; }, "full"},
 		{"a golden power cell placed by the level", GOLDEN, nothing, true,
-			[](zoxPlayer& p, zoxPuppet&) { return p.m_goldenPowerCell.time == zoxPlayer::GOLDEN_POWER_CELL_DEFAULT_TICKS; },
+			[](zoxPlayer& p, zoxPuppet&) { return p.m_goldenPowerCell.timeLeft == zoxPlayer::GOLDEN_POWER_CELL_DEFAULT_TICKS; },
 			"Golden"},
-		{"a golden power cell while one runs", GOLDEN, [](zoxPlayer& p, zoxPuppet&) { p.m_goldenPowerCell.time = 5.0f; },
-			false, [](zoxPlayer& p, zoxPuppet&) { return p.m_goldenPowerCell.time == 5.0f; }, "running"},
+		{"a golden power cell while one runs", GOLDEN,
+			[](zoxPlayer& p, zoxPuppet& b) {
+				b.m_dwShipFlags |= zoxPuppet::OBJFLAG_GOLDEN_POWER_CELL;
+				p.m_goldenPowerCell.timeLeft = 5.0f;
+			},
+			false, [](zoxPlayer& p, zoxPuppet&) { return p.m_goldenPowerCell.timeLeft == 5.0f; }, "running"},
 		{"stealth", STEALTH, nothing, true,
 			[](zoxPlayer&, zoxPuppet& b) {
 				return (b.m_dwShipFlags & zoxPuppet::OBJFLAG_STEALTH) && b.m_stealthTime == 1800.0f;
@@ -666,8 +679,8 @@ TEST_F(PickupTest, EveryKindGivesOrRefuses) {
 		player.m_ammoNames.Empty();
 		player.m_ammoCounts.Empty();
 		player.m_nitro = 0.0f;
-		player.m_goldenPowerCell.time = 0.0f;
-		player.m_cOrbitals.Empty();
+		player.m_goldenPowerCell.timeLeft = 0.0f;
+		player.RemoveAllOrbitals();
 		player.m_powerLevel = 0;
 		player.ResizePickupCounters(BOXED + 1);
 		zoxGameModeSP::g_cIntermissionInfo.crystalsFound = 0;
@@ -830,6 +843,8 @@ TEST_F(PickupTest, ATakenPickupReArmsItsPoint) {
 		zoxMorvanePickup* pickup = Spawn(NITRO, ROOM_CENTRE, false, -1.0f, zoxVec3(), 0.0f, &point);
 		EXPECT_EQ(point.m_nState, zoxMorvaneRegenPoint::STATE_OCCUPIED) << c.what;
 		EXPECT_EQ(pickup->m_nRegenIndex, 3) << c.what;
+		// Room in the tank for each case's nitro.
+		game.GetPlayer(0)->m_nitro = 0.0f;
 		pickup->OnPickup(game.GetPlayer(0));
 		EXPECT_EQ(point.m_nState, c.state) << c.what;
 		EXPECT_FLOAT_EQ(point.m_fTimer, c.timer) << c.what;

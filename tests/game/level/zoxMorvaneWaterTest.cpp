@@ -883,7 +883,8 @@ struct bikeCase_s {
 };
 
 const bikeCase_s bikeCases[] = {
-	{"DamagingWaterHurts", 50, {0, 0, 50}, {}, 50.0f / TICKS, 100.0f, false},
+	// The shield takes the water's damage before the hull.
+	{"DamagingWaterHurts", 50, {0, 0, 50}, {}, 50.0f / TICKS, 100.0f - 50.0f / TICKS, false},
 	{"HealingWaterGivesShield", -50, {0, 0, 50}, {}, 0.0f, 100.0f + 50.0f / TICKS, false},
 	{"DivingInSplashes", 0, {0, 0, 90}, {0, 0, -20}, 0.0f, 100.0f, true},
 	{"AboveTheWaterNothing", 50, {0, 0, 300}, {}, 0.0f, 100.0f, false},

@@ -982,7 +982,7 @@ TEST(ParticlePack, EveryFileSpawnedInALevelEndsAndEveryParticleIsBackInThePool) 
 		ASSERT_TRUE(harness.WriteFile(name, bytes)) << name;
 		paths.push_back(name);
 	}
-	ASSERT_EQ(paths.size(), 21u);
+	ASSERT_EQ(paths.size(), 22u);
 	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
 	const std::string loadError = CollisionLevels::LoadRooms(*zoxMorvaneGame::GetLevel(), harness, "chain");
 	ASSERT_EQ(loadError, "");
