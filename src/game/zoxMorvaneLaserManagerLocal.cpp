@@ -144,6 +144,7 @@ void zoxMorvaneLaserManagerLocal::AddLasersForSubView(zoxMorvaneScene::subView_s
 	if (view == nullptr) {
 		return;
 	}
+	bool drew = false;
 	for (zoxLinklist<zoxMorvaneLaser>* node = m_lasers.NextNode(); node != &m_lasers; node = node->NextNode()) {
 		zoxMorvaneLaser& laser = *node->Owner();
 		if (!laser.object.IsValid() || !laser.particle.IsValid() || laser.object->RemoveRequested()) {
@@ -187,8 +188,12 @@ void zoxMorvaneLaserManagerLocal::AddLasersForSubView(zoxMorvaneScene::subView_s
 		}
 		draw.halfWidth = particle.GetApproxRadius() * 0.5f;
 		AppendCommand(view->overlayCommands, std::move(draw));
+		drew = true;
 	}
-	AppendCommand(view->overlayCommands, laserStateRestore_s());
+	// Only a beam changed the state; a view without one gets no overlay node.
+	if (drew) {
+		AppendCommand(view->overlayCommands, laserStateRestore_s());
+	}
 }
 
 void laserDraw_s::operator()() const {

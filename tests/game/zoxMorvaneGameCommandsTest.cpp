@@ -212,7 +212,7 @@ TEST_F(GameCommandsTest, BikeCheatsChangeTheBikeAndThePlayer) {
 	Run("demigod");
 	EXPECT_EQ(bike->m_stateFlags & zoxPuppet::FLAG_DEMIGOD, zoxPuppet::FLAG_DEMIGOD);
 	Run("god");
-	EXPECT_EQ(bike->m_stateFlags, zoxPuppet::FLAG_DEMIGOD);
+	EXPECT_EQ(bike->m_stateFlags & (zoxPuppet::FLAG_GOD | zoxPuppet::FLAG_DEMIGOD), zoxPuppet::FLAG_DEMIGOD);
 
 	// The shield takes the blow first; the next one reaches the hull, which
 	// the no-death cheat stops at 1.

@@ -270,11 +270,11 @@ protected:
 	std::string loadError;
 };
 
-TEST_F(LaserViews, WithoutABeamAViewStillGetsTheStateRestoringNode) {
+TEST_F(LaserViews, WithoutABeamAViewGetsNoNodeNotEvenTheStateRestoringOne) {
 	ASSERT_EQ(loadError, "");
 	zoxMorvaneScene::subView_s* view = View(true);
 	zoxMorvaneGame::AddLasersForSubView(view);
-	EXPECT_EQ(Nodes(view->overlayCommands), 1);
+	EXPECT_EQ(Nodes(view->overlayCommands), 0);
 }
 
 TEST_F(LaserViews, TheRayIsCastOncePerFrameByTheFirstViewThatSeesTheBeamsStart) {
@@ -295,7 +295,7 @@ TEST_F(LaserViews, TheRayIsCastOncePerFrameByTheFirstViewThatSeesTheBeamsStart) 
 		int nodes;
 	};
 	const viewCase_s cases[] = {
-		{"a view that does not see the start draws nothing", 7, false, 0, 1},
+		{"a view that does not see the start draws nothing", 7, false, 0, 0},
 		{"the first view that sees it traces", 7, true, 7, 2},
 		{"a later view of the frame uses that end even unseen", 7, false, 7, 2},
 		{"the next frame traces again", 8, true, 8, 2},
