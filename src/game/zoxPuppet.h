@@ -40,6 +40,7 @@ class zoxMorvaneComponentedObject;
 class zoxMorvaneLevel;
 class zoxPlayer;
 class zoxPlayerCmd;
+class zoxRenderView;
 struct bikeMod_t;
 struct playerSkinInfo_s;
 
@@ -188,9 +189,22 @@ public:
 	// sphere the move from..the bike's position meets, is offered to the
 	// bike's player when no wall or object stands on that move.
 	void CheckPickups(const zoxVec3& from, uint32_t fromGroup);
-	// Camera hooks of the bike's view, until the view exists.
-	void PullViewFromDirection(const zoxVec3& direction, float strength) {}
-	void ToggleFlashlight() {}
+	// The bike's view and scene (zoxPuppetView.cpp).
+	// Kicks the three view springs away from a hit's direction.
+	void PullViewFromDirection(const zoxVec3& direction, float strength);
+	// Takes a light record from the scene's pool as the headlight.
+	void ToggleFlashlight();
+	// The incoming-missile voice, at most once every three seconds.
+	void AlertIncoming();
+	// The float camera's group while it is on, else the bike's.
+	uint32_t GetViewingGroup() const;
+	// The player's camera: origin, rotation, size and projection.
+	void SetupView(zoxRenderView& view);
+	void DoSceneProcessing(zoxMorvaneScene::subView_s* view) override;
+	// What the frame shows between ticks.
+	zoxVec3 DisplayOrigin() const;
+	zoxQuat DisplayRotation() const;
+	float DisplayBank() const;
 
 	// The handling block's factor (0 without a block).
 	float Mod(bikeModFactor_e factor) const;
@@ -239,6 +253,8 @@ public:
 	// The model itself, which m_modelRef points at.
 	zoxMorvaneMXRenderResourcePtr m_pModel;
 	zoxMorvaneComponentedObject* m_pCOB = nullptr;
+	// Last frame's drawn world matrix, for the model's motion.
+	zoxMatrix m_prevDrawMatrix;
 	// In play for the game's bike walks (the player takes it out of play).
 	bool m_bInPlay = false;
 	// Model reloads so far and whether the last one took the alternative model.

@@ -1,0 +1,237 @@
+// The bike toward the screen: the player's camera, the headlight, the pull
+// of hits on the view, the incoming-missile voice and what the bike adds to
+// a sub-view.
+#include "game/zoxPuppet.h"
+
+#include "core/zoxCvar.h"
+#include "game/zoxGameLocal.h"
+#include "game/zoxMorvaneBikeComp.h"
+#include "game/zoxMorvaneGame.h"
+#include "game/zoxMorvaneScene.h"
+#include "game/zoxPlayer.h"
+#include "renderer/zoxRender.h"
+#include "renderer/zoxRenderView.h"
+#include "renderer/zoxResolutionScale.h"
+
+#include <algorithm>
+#include <cmath>
+
+extern zoxCvar cl_idlebobbing;
+extern zoxCvar cl_notifyincoming;
+
+namespace {
+
+constexpr float PI = 3.14159265f;
+constexpr float MAX_PULL = 0.34906584f;
+constexpr float PULL_FULL_STRENGTH = 64.0f;
+constexpr float FAR_PLANE = 50000.0f;
+constexpr float MIN_FOV = 8.0f;
+constexpr float MAX_FOV = 179.0f;
+constexpr float DRAWN_TILT = 2.25f;
+constexpr float STEALTH_ALPHA = 0.25f;
+constexpr float INCOMING_GUARD_SECONDS = 3.0f;
+constexpr uint32_t CHEAT_FLAG_PSYCHEDELIC = 0x800;
+
+// The headlight.
+constexpr float HEADLIGHT_SIZE = 1536.0f;
+constexpr float HEADLIGHT_FALLOFF = 0.75f;
+constexpr float HEADLIGHT_CONE = 0.8191521f;
+constexpr float HEADLIGHT_RADIUS = 2656.3284f;
+const zoxColor HEADLIGHT_COLOUR(192, 192, 192, 255);
+const zoxColor INVULNERABLE_TINT(192, 192, 192, 255);
+
+// The turn the base's Rotate builds from yaw, pitch and roll, normalised.
+zoxQuat TurnOf(float yaw, float pitch, float roll) {
+	const float sp = std::sin(pitch * 0.5f), cp = std::cos(pitch * 0.5f);
+	const float sr = std::sin(roll * 0.5f), cr = std::cos(roll * 0.5f);
+	const float sy = std::sin(yaw * 0.5f), cy = std::cos(yaw * 0.5f);
+	zoxQuat delta(cy * cr * sp - sy * sr * cp, cy * sr * cp - sy * cr * sp, cp * cr * sy - sp * sr * cy,
+		sp * sr * sy + cp * cr * cy);
+	const float length = std::sqrt(delta.Dot(delta));
+	return length != 0.0f ? delta * (1.0f / length) : delta;
+}
+
+// A roll about the bike's forward (view) axis.
+zoxQuat RollOf(float angle) {
+	return zoxQuat(0.0f, std::sin(angle * 0.5f), 0.0f, std::cos(angle * 0.5f));
+}
+
+float Clamp(float value, float limit) {
+	return std::clamp(value, -limit, limit);
+}
+
+}
+
+zoxVec3 zoxPuppet::DisplayOrigin() const {
+	return m_originInterpolant.IsRegistered() ? m_originInterpolant.GetValue() : m_vOrigin;
+}
+
+zoxQuat zoxPuppet::DisplayRotation() const {
+	return m_rotationInterp.IsRegistered() ? m_rotationInterp.GetValue() : m_orientation;
+}
+
+float zoxPuppet::DisplayBank() const {
+	return m_bankInterp.IsRegistered() ? m_bankInterp.GetValue() : m_bank;
+}
+
+uint32_t zoxPuppet::GetViewingGroup() const {
+	return (m_stateFlags & STATE_FLOATCAM) ? m_viewGroup : m_dwGroup;
+}
+
+void zoxPuppet::ToggleFlashlight() {
+	if (!m_pLight) {
+		m_pLight = zoxMorvaneScene::LightObjPool().GetObjectFromPool();
+	}
+	if (!m_pLight) {
+		return;
+	}
+	drawLight_s& light = *m_pLight;
+	light.position = m_vOrigin;
+	light.size = zoxVec3(HEADLIGHT_SIZE, HEADLIGHT_SIZE, HEADLIGHT_SIZE);
+	light.color = HEADLIGHT_COLOUR;
+	light.falloff = HEADLIGHT_FALLOFF;
+	light.group = m_dwGroup;
+	light.type = drawLight_s::TYPE_SPOT;
+	light.visible = 0;
+	light.base = 0.0f;
+	light.cone = HEADLIGHT_CONE;
+	light.radius = HEADLIGHT_RADIUS;
+	light.bound = zoxBound();
+	light.bound.AddPoint(m_vOrigin);
+	light.orientation = m_orientation;
+}
+
+void zoxPuppet::AlertIncoming() {
+	if (m_incomingAlertTime != 0.0f || !cl_notifyincoming.GetBool()) {
+		return;
+	}
+	zoxGameLocal* game = zoxGame::cLocal;
+	const int32_t slot = game && m_pOwner ? game->GetLocalClientIDFromPlayer(m_pOwner) : -1;
+	if (slot >= 0) {
+		zoxMorvaneGame::BikeComp().PlayVoice(slot, "IN");
+	}
+	m_incomingAlertTime = INCOMING_GUARD_SECONDS;
+}
+
+void zoxPuppet::PullViewFromDirection(const zoxVec3& direction, float strength) {
+	zoxMatrix look(direction, zoxVec3::vecUp);
+	look = look.Invert() * m_rotation;
+	float a = 0.0f, b = 0.0f, c = 0.0f;
+	look.GetAngles(&a, &b, &c);
+	a -= PI;
+	a = std::remainder(a, 2.0f * PI);
+	const float t = direction.x == 0.0f && direction.y == 0.0f ? 0.0f : std::atan2(direction.x, direction.y);
+	const float turnedB = b * std::cos(t) - c * std::sin(t);
+	const float turnedC = b * std::sin(t) + c * std::cos(t);
+	const float s = std::min(strength / PULL_FULL_STRENGTH, 1.0f);
+	m_viewSprings[0].target = -Clamp(a, MAX_PULL) * s;
+	m_viewSprings[1].target = Clamp(turnedB, MAX_PULL) * s;
+	m_viewSprings[2].target = Clamp(turnedC, MAX_PULL) * s;
+}
+
+void zoxPuppet::SetupView(zoxRenderView& view) {
+	zoxVec3 origin;
+	zoxQuat rotation;
+	if (m_stateFlags & STATE_FLOATCAM) {
+		origin = m_viewMatrix.GetTranslation();
+		rotation = m_viewMatrix.ToQuat();
+	} else {
+		const zoxQuat display = DisplayRotation();
+		origin = DisplayOrigin();
+		const float bob = m_bobInterp.IsRegistered() ? m_bobInterp.GetValue() : m_bobTime;
+		if (bob > 0.0f && cl_idlebobbing.GetBool()) {
+			const float w = m_idleBlend;
+			const zoxVec3 offset(7.5f * w * std::sin(0.05235988f * bob), 0.0f, 2.5f * w * std::sin(0.10471976f * bob));
+			origin += zoxMatrix(display).TransformVector(offset);
+		}
+		rotation = Product(RollOf(DisplayBank()), display);
+		rotation = Product(TurnOf(m_viewSprings[0].offset, m_viewSprings[1].offset, m_viewSprings[2].offset), rotation);
+		if (m_stateFlags & STATE_REARVIEW) {
+			rotation = Product(zoxQuat(0.0f, 0.0f, 1.0f, 0.0f), rotation);
+		}
+		m_viewMatrix = zoxMatrix(rotation);
+		m_viewMatrix.SetTranslation(origin);
+	}
+	view.m_vOrigin = origin;
+	view.m_qRotation = rotation;
+
+	// An owner without a viewport yet keeps the size the view was given.
+	const bool cell = m_pOwner && m_pOwner->m_viewWidth > 0 && m_pOwner->m_viewHeight > 0;
+	float width = cell ? static_cast<float>(m_pOwner->m_viewWidth) : view.m_fWidth;
+	float height = cell ? static_cast<float>(m_pOwner->m_viewHeight) : view.m_fHeight;
+	if (const zoxResolutionScale* scale = zoxRender::cResolutionScale) {
+		width *= scale->m_fWidthFraction;
+		height *= scale->m_fHeightFraction;
+	}
+	view.SetWidthHeight(width, height);
+	view.m_fZFar = FAR_PLANE;
+	view.SetFOV(std::clamp(zoxRenderView::cvarFOV.GetFloat() + m_afterburner, MIN_FOV, MAX_FOV));
+	view.SetupMatrices();
+	view.MakeClipPlanes();
+}
+
+void zoxPuppet::DoSceneProcessing(zoxMorvaneScene::subView_s* view) {
+	if (!view) {
+		return;
+	}
+	if ((m_stateFlags & STATE_HEADLIGHTS) && m_pLight) {
+		const zoxVec3 eye = view->renderView.m_vOrigin;
+		m_pLight->position = eye;
+		m_pLight->group = m_dwGroup;
+		const float r = m_pLight->radius;
+		m_pLight->bound = zoxBound(eye.x - r, eye.y - r, eye.z - r, eye.x + r, eye.y + r, eye.z + r);
+		m_pLight->orientation = DisplayRotation();
+	}
+	const bool ownView = m_pOwner && view->viewerPlayer == m_pOwner->m_playerID;
+	if (ownView && !(m_stateFlags & STATE_FLOATCAM)) {
+		return;
+	}
+	zoxColor tint(0, 0, 0, 255);
+	if (m_pOwner && m_pOwner->m_team >= 0) {
+		tint = zoxMorvaneGame::GetTeamColor(m_pOwner->m_team);
+	}
+	if (m_dwShipFlags & OBJFLAG_INVULNERABLE) {
+		tint = INVULNERABLE_TINT;
+	}
+	const zoxQuat tilt = TurnOf(m_viewSprings[0].offset * DRAWN_TILT, -m_viewSprings[1].offset * DRAWN_TILT,
+		m_viewSprings[2].offset * DRAWN_TILT);
+	const zoxQuat drawn = Product(tilt, Product(RollOf(-DisplayBank()), DisplayRotation()));
+
+	if (m_pCOB) {
+		zoxMorvaneScene::AddComponentedModels(view, m_pCOB, m_dwGroup, true, tint);
+		return;
+	}
+	zoxMorvaneMXRenderResource* model = m_pModel.Get();
+	if (!model || !model->m_bLoaded) {
+		return;
+	}
+	const zoxVec3 origin = DisplayOrigin();
+	zoxMatrix world(drawn);
+	world.SetTranslation(origin);
+
+	zoxMorvaneScene::viewMXModel_s* record = view->models.GetNewItem();
+	record->model = model;
+	model->m_renderFlags &= ~zoxMorvaneMXRenderResource::RENDER_LIGHTING_READY;
+	record->group = m_dwGroup;
+	record->world = world;
+	record->modelView = world * view->renderView.m_current.modelView;
+	record->previousModelView = m_prevDrawMatrix * view->renderView.m_previous.modelView;
+	m_prevDrawMatrix = world;
+	const bool psychedelic = zoxGame::cLocal && (zoxGame::cLocal->GetCheatFlags() & CHEAT_FLAG_PSYCHEDELIC) != 0;
+	const zoxColor ambient = psychedelic ? zoxMorvaneScene::PsychedelicColor()
+										 : zoxMorvaneScene::FindNearestCellColor(origin, m_dwGroup);
+	record->ambientColor[0] = ambient.r / 255.0f;
+	record->ambientColor[1] = ambient.g / 255.0f;
+	record->ambientColor[2] = ambient.b / 255.0f;
+	record->ambientColor[3] = ambient.a / 255.0f;
+	record->additiveColor[0] = tint.r / 255.0f;
+	record->additiveColor[1] = tint.g / 255.0f;
+	record->additiveColor[2] = tint.b / 255.0f;
+	record->additiveColor[3] = tint.a / 255.0f;
+	if (m_dwShipFlags & OBJFLAG_STEALTH) {
+		record->ambientColor[3] *= STEALTH_ALPHA;
+		// Only the translucent pass blends, so a faded bike is drawn there.
+		record->flags |= zoxMorvaneScene::MODEL_TRANSLUCENT;
+	}
+	record->clipRect = view->visibility.GenerateClipRectFromVisibleGroups(model->m_bounds * world, m_dwGroup);
+}
