@@ -530,6 +530,13 @@ void zoxMorvaneScene::RenderScene(subView_s* view) {
 	zoxRenderUtils::DrawScreenQuad(static_cast<float>(view->x), static_cast<float>(view->y), scaledWidth,
 		scaledHeight, WHITE);
 
+	// What draws after the scene (the HUD, the console) starts from flat,
+	// unclipped, depth-free drawing over the whole window.
+	state->SetDepth(false);
+	state->SetCull(false);
+	state->SetScissorRectState(false);
+	state->ResetViewPort();
+
 	// 19: the frame's textures go back to the cache.
 	final = nullptr;
 	screenCopy = nullptr;
