@@ -184,10 +184,11 @@ public:
 	// Places the bike on start point index of the level; false (no start)
 	// for an index the level does not have.
 	bool SetPlayerStart(int16_t index);
-	// On the simulating side, for a bike in play: every pickup linked into
-	// the bike's group that is present, not taken and not hidden, whose
-	// sphere the move from..the bike's position meets, is offered to the
-	// bike's player when no wall or object stands on that move.
+	// On the simulating side, for a live bike in play that is neither a
+	// ghost nor reeling from a scatter hit: every pickup linked into the
+	// bike's group that is present, not taken and not hidden, whose sphere
+	// the move from..the bike's position meets, is offered to the bike's
+	// player when no wall or object stands on that move (zoxPuppetView.cpp).
 	void CheckPickups(const zoxVec3& from, uint32_t fromGroup);
 	// The bike's view and scene (zoxPuppetView.cpp).
 	// Kicks the three view springs away from a hit's direction.
