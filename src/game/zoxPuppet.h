@@ -190,6 +190,12 @@ public:
 	// the move from..the bike's position meets, is offered to the bike's
 	// player when no wall or object stands on that move (zoxPuppetView.cpp).
 	void CheckPickups(const zoxVec3& from, uint32_t fromGroup);
+	// Flag chase and capture the flag: a bike carrying a flag into its
+	// team's goal scores (or returns its own flag) on the simulating side.
+	void CheckGoals(const zoxVec3& oldOrigin);
+	// Bike flag bits of the chase flag and of the team flags (team 0 first).
+	static constexpr uint32_t OBJFLAG_CHASE_FLAG = 0x80000;
+	static constexpr uint32_t OBJFLAG_TEAM_FLAG_0 = 0x100000;
 	// The bike's view and scene (zoxPuppetView.cpp).
 	// Kicks the three view springs away from a hit's direction.
 	void PullViewFromDirection(const zoxVec3& direction, float strength);

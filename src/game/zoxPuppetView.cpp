@@ -6,6 +6,10 @@
 #include "core/zoxCvar.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvanePickup.h"
+#include "game/level/zoxMorvanePickupKinds.h"
+#include "game/gameMode/zoxGameMode.h"
+#include "game/zoxTranslation.h"
+#include "framework/zoxDict.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneCollision.h"
 #include "game/zoxMorvaneBikeComp.h"
@@ -22,6 +26,8 @@
 
 extern zoxCvar cl_idlebobbing;
 extern zoxCvar cl_notifyincoming;
+extern zoxCvar sv_pointlimit;
+extern zoxCvar sv_needflagathome;
 
 namespace {
 
@@ -282,4 +288,107 @@ void zoxPuppet::CheckPickups(const zoxVec3& from, uint32_t fromGroup) {
 		}
 		pickup->OnPickup(m_pOwner);
 	}
+}
+
+namespace {
+
+constexpr int32_t GOAL_REACHED = 1;
+constexpr int32_t MESSAGE_TICKS = 300;
+const zoxColor MESSAGE_RED(255, 0, 0, 255);
+
+// "$team$" in a message becomes the team's name in the current language.
+void ShowTeamMessage(const char* key, int32_t team) {
+	zoxDict arguments;
+	arguments.SetAdd("$team$", zoxGame::cTranslation->TranslateString(zoxMorvaneGame::GetTeamName(team)));
+	const zoxStr text = zoxGame::cTranslation->TranslateStringWithArgs(key, arguments);
+	zoxMorvaneGame::AddTopMessage(text.c_str(), MESSAGE_RED, MESSAGE_TICKS);
+}
+
+void ScoreForTeam(zoxPlayer& owner, int32_t points) {
+	ShowTeamMessage("$TEAM_SCORED", owner.m_team);
+	zoxPlayer::IncTeamScores(owner.m_team, points);
+	const int32_t limit = sv_pointlimit.GetInt();
+	zoxGameMode* mode = zoxGame::cLocal ? zoxGame::cLocal->GetGameModeObject() : nullptr;
+	if (limit > 0 && zoxPlayer::m_teamScores[owner.m_team] >= limit && mode) {
+		mode->EndGame(owner.m_playerID);
+	}
+}
+
+// Whether the team's flag pickup stands at its own goal.
+bool FlagAtHome(zoxMorvaneLevel& level, int32_t team) {
+	zoxLinklist<zoxGameObject>& head = zoxGame::cLocal->GameObjectList();
+	for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+		zoxGameObject* object = node->Owner();
+		if (!object || object->RemoveRequested() || !object->InstanceOf(&zoxMorvaneFlagTeamPickup::info)) {
+			continue;
+		}
+		const zoxMorvaneFlagTeamPickup* flag = static_cast<const zoxMorvaneFlagTeamPickup*>(object);
+		if (static_cast<int32_t>(flag->m_nTeam) == team &&
+			level.m_goals.CheckGoalStatus(flag->m_vOrigin, flag->m_vOrigin, flag->m_dwGroup, team) == GOAL_REACHED) {
+			return true;
+		}
+	}
+	return false;
+}
+
+// Whether a present player's bike carries the team's flag.
+bool FlagCarried(int32_t team) {
+	const uint32_t bit = zoxPuppet::OBJFLAG_TEAM_FLAG_0 << team;
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		zoxPlayer* player = zoxGame::cLocal->GetPlayer(id);
+		const zoxPuppet* bike = player && player->m_bPresent ? player->m_pActor.Get() : nullptr;
+		if (bike && (bike->m_dwShipFlags & bit)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+}
+
+void zoxPuppet::CheckGoals(const zoxVec3& oldOrigin) {
+	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	zoxGameLocal* game = zoxGame::cLocal;
+	if (!level || !game || !m_pOwner || m_pOwner->m_team < 0 || m_pOwner->m_team >= zoxMorvaneGoalArray::TEAMS) {
+		return;
+	}
+	const int32_t team = m_pOwner->m_team;
+	const int32_t mode = game->GetGameMode();
+	if (mode == zoxMorvaneGoalArray::GAMEMODE_FLAG_CHASE) {
+		if (!(m_dwShipFlags & OBJFLAG_CHASE_FLAG) ||
+			level->m_goals.CheckGoalStatus(oldOrigin, m_vOrigin, m_dwGroup, team) != GOAL_REACHED) {
+			return;
+		}
+		m_dwShipFlags &= ~OBJFLAG_CHASE_FLAG;
+		ScoreForTeam(*m_pOwner, 1);
+		return;
+	}
+	if (mode != zoxMorvaneGoalArray::GAMEMODE_CAPTURE_THE_FLAG) {
+		return;
+	}
+	const uint32_t allFlags = OBJFLAG_TEAM_FLAG_0 * 0xf;
+	if (!(m_dwShipFlags & allFlags) ||
+		level->m_goals.CheckGoalStatus(oldOrigin, m_vOrigin, m_dwGroup, team) != GOAL_REACHED) {
+		return;
+	}
+	const uint32_t ownFlag = OBJFLAG_TEAM_FLAG_0 << team;
+	if (sv_needflagathome.GetBool() && !(m_dwShipFlags & ownFlag) &&
+		(FlagCarried(team) || !FlagAtHome(*level, team))) {
+		return;
+	}
+	int32_t captured = 0;
+	for (int32_t flagTeam = 0; flagTeam < zoxMorvaneGoalArray::TEAMS; ++flagTeam) {
+		const uint32_t bit = OBJFLAG_TEAM_FLAG_0 << flagTeam;
+		if (!(m_dwShipFlags & bit)) {
+			continue;
+		}
+		m_dwShipFlags &= ~bit;
+		level->m_goals.GenerateFlagAtHome(flagTeam);
+		captured += flagTeam != team ? 1 : 0;
+	}
+	if (captured == 0) {
+		ShowTeamMessage("$THE_COLOUR_TEAM_FLAG_HAS_BEEN_RETURNED", team);
+		return;
+	}
+	ScoreForTeam(*m_pOwner, captured);
 }
