@@ -208,6 +208,8 @@ public:
 	// The player's camera: origin, rotation, size and projection.
 	void SetupView(zoxRenderView& view);
 	void DoSceneProcessing(zoxMorvaneScene::subView_s* view) override;
+	// Follows the bike to the nearest path node it can see.
+	void UpdateNearestNode() override;
 	// What the frame shows between ticks.
 	zoxVec3 DisplayOrigin() const;
 	zoxQuat DisplayRotation() const;

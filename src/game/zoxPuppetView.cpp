@@ -7,6 +7,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvanePickup.h"
 #include "game/level/zoxMorvanePickupKinds.h"
+#include "game/level/zoxMorvanePathNodes.h"
 #include "game/gameMode/zoxGameMode.h"
 #include "game/zoxTranslation.h"
 #include "framework/zoxDict.h"
@@ -391,4 +392,44 @@ void zoxPuppet::CheckGoals(const zoxVec3& oldOrigin) {
 		return;
 	}
 	ScoreForTeam(*m_pOwner, captured);
+}
+
+void zoxPuppet::UpdateNearestNode() {
+	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	zoxMorvaneNode* current = m_pNearestNode;
+	if (!level || level->m_cNodeManager.Count() == 0 || !current) {
+		return;
+	}
+	const auto clear = [&](const zoxMorvaneNode& node) {
+		zoxMorvaneRayCast ray;
+		return !ray.Trace(m_vOrigin, node.origin, m_dwGroup, this, zoxMorvaneRayCast::FLAG_WALLS_ONLY, nullptr);
+	};
+	const float distance = (current->origin - m_vOrigin).Unit();
+	// Across into a neighbouring group: a nearer linked node in sight takes over.
+	for (zoxMorvaneNode* next : current->links) {
+		if (!next || next->group == m_dwGroup || !next->Qualifies(m_dwNodeMask) ||
+			(next->origin - m_vOrigin).Unit() >= distance) {
+			continue;
+		}
+		if (clear(*next)) {
+			m_pNearestNode = next;
+		}
+	}
+	// Within the bike's own group: the nearest node in sight.
+	if (m_dwGroup >= level->GroupCount()) {
+		return;
+	}
+	float best = distance;
+	zoxLinklist<zoxMorvaneNode>& nodes = level->Group(m_dwGroup).nodeList;
+	for (zoxLinklist<zoxMorvaneNode>* link = nodes.NextNode(); link && link != &nodes; link = link->NextNode()) {
+		zoxMorvaneNode* node = link->Owner();
+		if (!node || node == m_pNearestNode || !node->Qualifies(m_dwNodeMask)) {
+			continue;
+		}
+		const float length = (node->origin - m_vOrigin).Unit();
+		if (length < best && clear(*node)) {
+			m_pNearestNode = node;
+			best = length;
+		}
+	}
 }
