@@ -45,9 +45,13 @@ var_in vec4 vColor;
 
 void main() {
 	vec4 texel = texture(uDiffuse, vTexCoord) * vColor;
-	vec2 screen = gl_FragCoord.xy / vec2(max(uViewWidth, 1.0), max(uViewHeight, 1.0));
-	float behind = LinearDepth(texture(uDepth, screen).r) - LinearDepth(gl_FragCoord.z);
-	float soft = uSoftness > 0.0 ? clamp(behind * 64.0 / uSoftness, 0.0, 1.0) : 1.0;
+	// Hard sprites skip the scene depth altogether.
+	float soft = 1.0;
+	if (uSoftness > 0.0) {
+		vec2 screen = gl_FragCoord.xy / vec2(max(uViewWidth, 1.0), max(uViewHeight, 1.0));
+		float behind = LinearDepth(texture(uDepth, screen).r) - LinearDepth(gl_FragCoord.z);
+		soft = clamp(behind * 64.0 / uSoftness, 0.0, 1.0);
+	}
 	vec3 colour = uAdditive != 0 ? texel.rgb + uEnvironmentColor.rgb * uEnvironmentColor.a * texel.a
 	                             : mix(texel.rgb, uEnvironmentColor.rgb, uEnvironmentColor.a * (1.0 - texel.a));
 	outFragment0 = vec4(clamp(colour, 0.0, 1.0), texel.a * soft) + uDiffuseColor;

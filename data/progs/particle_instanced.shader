@@ -49,9 +49,13 @@ flat var_in int vAdditive;
 
 void main() {
 	vec4 texel = texture(uDiffuse, vTexCoord) * vColor;
-	vec2 screen = gl_FragCoord.xy / vec2(max(uViewWidth, 1.0), max(uViewHeight, 1.0));
-	float behind = LinearDepth(texture(uDepth, screen).r) - LinearDepth(gl_FragCoord.z);
-	float soft = vSoftness > 0.0 ? clamp(behind * 64.0 / vSoftness, 0.0, 1.0) : 1.0;
+	// Hard sprites skip the scene depth altogether.
+	float soft = 1.0;
+	if (vSoftness > 0.0) {
+		vec2 screen = gl_FragCoord.xy / vec2(max(uViewWidth, 1.0), max(uViewHeight, 1.0));
+		float behind = LinearDepth(texture(uDepth, screen).r) - LinearDepth(gl_FragCoord.z);
+		soft = clamp(behind * 64.0 / vSoftness, 0.0, 1.0);
+	}
 	vec3 colour = vAdditive != 0 ? texel.rgb + vSecond.rgb * vSecond.a * texel.a
 	                             : mix(texel.rgb, vSecond.rgb, vSecond.a * (1.0 - texel.a));
 	outFragment0 = vec4(clamp(colour, 0.0, 1.0), texel.a * soft);
