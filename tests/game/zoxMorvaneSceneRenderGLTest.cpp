@@ -4,7 +4,15 @@
 // face it looks at; with r_showSceneColor the same views show the flat
 // vertex colours alone. Skipped without a display; with ZOX_TEST_SHOTS set
 // the pictures are kept as "scene-sixwalls.png" and "scene-sixwalls-colour.png".
+// Two additive sprites drawn by the particle pass add up where they overlap
+// ("scene-sprites.png").
 #include "game/zoxMorvaneScene.h"
+
+#include "game/particles/zoxParticleDrawer.h"
+#include "game/particles/zoxParticleFile.h"
+#include "renderer/zoxSpriteManager.h"
+#include "renderer/zoxTextureRenderResource.h"
+#include "rhi/zoxRHIState.h"
 
 #include "core/zoxCvar.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -142,6 +150,64 @@ TEST_F(zoxMorvaneSceneRenderGL, ShowSceneColorDrawsTheVertexColoursWithoutTextur
 		EXPECT_GT(darkest, 40.0f) << "tile " << i << " is dark: not drawn";
 		EXPECT_LT(brightest - darkest, 0.1f * brightest) << "tile " << i << ": no checker, one flat colour";
 	}
+}
+
+
+TEST_F(zoxMorvaneSceneRenderGL, AdditiveSpritesAddUpWhereTheyOverlap) {
+	// A plain white sheet: the records' colours show as they are.
+	const std::vector<unsigned char> white(4 * 4 * 4, 255);
+	zoxTexturePtr texture(new zoxTextureRenderResource());
+	texture->InitFromBuffer(white.data(), 4, 4, RPF_RGBA8, RTCM_CLAMP_TO_EDGE, RTFM_LINEAR);
+	sprite_s sheet;
+	sheet.texture = texture;
+	particleFx_s entry;
+	entry.sprite = &sheet;
+	entry.bAdditive = true;
+
+	zoxRenderView view;
+	view.m_vOrigin = zoxVec3(0, 0, 0);
+	view.m_qRotation = zoxVec3(0, 1, 0).ToRotationFromUpVector(zoxVec3(0, 0, 1));
+	view.SetWidthHeight(WIDTH, HEIGHT);
+	view.SetFOV(90.0f);
+	view.SetupMatrices();
+	view.MakeClipPlanes();
+
+	// A red sprite on the left and a green one on the right, nearer, half over it.
+	zoxParticleDrawer::instanceList_t list;
+	const struct {
+		float x, distance;
+		uint8_t r, g;
+	} sprites[] = {{-40.0f, 300.0f, 255, 0}, {40.0f, 250.0f, 0, 255}};
+	for (const auto& sprite : sprites) {
+		zoxParticleDrawer::particleInstanceList_s* record = list.GetNewItem();
+		record->entry = &entry;
+		record->depthTest = 0;
+		zoxParticleDrawer::particleInstance_s& instance = record->instance;
+		instance = {};
+		instance.colour[0] = sprite.r;
+		instance.colour[1] = sprite.g;
+		instance.colour[3] = 255;
+		instance.texRect[0] = 1.0f;
+		instance.texRect[1] = 1.0f;
+		instance.matrix.SetRow(0, zoxVec3(60.0f * sprite.distance / 300.0f, 0, 0));
+		instance.matrix.SetRow(2, zoxVec3(0, 0, 60.0f * sprite.distance / 300.0f));
+		instance.matrix.SetTranslation(zoxVec3(sprite.x * sprite.distance / 300.0f, sprite.distance, 0));
+		instance.additive = 1;
+	}
+	zoxRHI::cState->SetViewport(0, 0, WIDTH, HEIGHT);
+	zoxParticleDrawer::DrawFxParticles(view, list, nullptr);
+	SaveOpaqueShot("scene-sprites");
+
+	const int middle = HEIGHT / 2;
+	const rgba_t left = ReadPixelTopDown(WIDTH / 2 - 25, middle, HEIGHT);
+	const rgba_t both = ReadPixelTopDown(WIDTH / 2, middle, HEIGHT);
+	const rgba_t right = ReadPixelTopDown(WIDTH / 2 + 25, middle, HEIGHT);
+	EXPECT_GT(left[0], 200) << PixelText(left);
+	EXPECT_LT(left[1], 40) << PixelText(left);
+	EXPECT_GT(right[1], 200) << PixelText(right);
+	EXPECT_LT(right[0], 40) << PixelText(right);
+	EXPECT_GT(both[0], 200) << "red and green add up to yellow: " << PixelText(both);
+	EXPECT_GT(both[1], 200) << PixelText(both);
 }
 
 }
