@@ -241,4 +241,23 @@ TEST_F(ParticleDrawerTest, EveryCallMovesTheRingOnEvenWithoutAProgram) {
 	EXPECT_EQ(rhi.state.calls.back(), "SetDepthMask 1") << "the state is put back";
 }
 
+
+TEST_F(ParticleDrawerTest, TheOpenGLFamilyBuildsQuadsOnTheCPUAndAnyOtherDrawsInstances) {
+	struct row_s {
+		const char* family;
+		bool instancing;
+		size_t batchDraws;
+	};
+	const row_s rows[] = {{"opengl", false, 1}, {"OpenGL", true, 0}, {"vulkan", true, 0}};
+	zoxParticleDrawer::AddParticle(view, list, trails, Particle(zoxVec3(0.0f, 300.0f, 0.0f)));
+	for (const row_s& row : rows) {
+		SCOPED_TRACE(row.family);
+		r_rhirenderfamily.Force(row.family);
+		EXPECT_EQ(zoxParticleDrawer::SupportsInstancing(), row.instancing);
+		rhi.state.draws.clear();
+		zoxParticleDrawer::DrawFxParticles(view, list, nullptr);
+		EXPECT_EQ(rhi.state.draws.size(), row.batchDraws) << "quads through the batched vertices";
+	}
+}
+
 }
