@@ -204,23 +204,22 @@ void AddParticles(zoxMorvaneScene::subView_s& view, const zoxMorvaneLevel& level
 			continue;
 		}
 		const zoxBound bound = ParticleBounds(*particle);
-		if (!view.renderView.TestBoundingBox(bound) || particle->RemoveRequested()) {
+		if (!view.renderView.TestBoundingBox(bound)) {
 			continue;
 		}
-		if (!particle->m_trails.IsListEmpty()) {
-			*view.trails.GetNewItem() = &particle->m_trails;
-		}
+		// Every visible particle: its sprite record and its trails.
+		zoxParticleDrawer::AddParticle(view.renderView, view.particleInstances, view.trails, *particle);
 		zoxMorvaneGame::AddLensFlareForSubView(&view, particle);
 		const particleFx_s* info = particle->m_pInfo;
 		zoxMorvaneMXRenderResource* model = info ? info->model.Get() : nullptr;
-		if (!model || !model->m_bLoaded) {
+		if (!model || !model->m_bLoaded || particle->RemoveRequested() || particle->m_delayTime > 0.0f) {
 			continue;
 		}
 		zoxMorvaneScene::viewMXModel_s* record = view.models.GetNewItem();
 		model->m_renderFlags &= ~zoxMorvaneMXRenderResource::RENDER_LIGHTING_READY;
 		record->model = model;
 		record->group = group;
-		record->world = ParticleModelMatrix(*particle);
+		record->world = particle->GetMatrixForModel(view.renderView);
 		record->modelView = record->world * view.renderView.m_current.modelView;
 		record->previousModelView = record->world * view.renderView.m_previous.modelView;
 		record->clipRect = view.visibility.GenerateClipRectFromVisibleGroups(model->m_bounds * record->world, group);

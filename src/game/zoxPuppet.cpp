@@ -628,7 +628,10 @@ void zoxPuppet::RunFlight() {
 			m_deathTime = 0.0f;
 		}
 	} else if (inLevel) {
-		// Goals come with the bike's pickups and view.
+		if (m_pOwner && m_pOwner->m_team >= 0 && m_pOwner->m_team < 4 && zoxNetwork::cNet &&
+			zoxNetwork::cNet->LocalSim()) {
+			CheckGoals(from);
+		}
 		if (contact.hitObject && contact.hitObject->InstanceOf(zoxMorvaneBGObject::info)) {
 			static_cast<zoxMorvaneBGObject*>(contact.hitObject)
 				->ChangeState(this, zoxMorvaneBGObject::BGO_TOUCHED, 0.0f);

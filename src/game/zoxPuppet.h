@@ -49,6 +49,7 @@ class zoxMorvaneComponentedObject;
 class zoxMorvaneLevel;
 class zoxPlayer;
 class zoxPlayerCmd;
+class zoxRenderView;
 struct bikeMod_t;
 struct playerSkinInfo_s;
 
@@ -231,14 +232,36 @@ public:
 	void Serialize(zoxArchive& archive) override;
 	void Deserialize(zoxArchive& archive) override;
 	playerSkinInfo_s* Skin() const { return m_pSkin; }
-	// On the simulating side, for a bike in play: every pickup linked into
-	// the bike's group that is present, not taken and not hidden, whose
-	// sphere the move from..the bike's position meets, is offered to the
-	// bike's player when no wall or object stands on that move.
+	// On the simulating side, for a live bike in play that is neither a
+	// ghost nor reeling from a scatter hit: every pickup linked into the
+	// bike's group that is present, not taken and not hidden, whose sphere
+	// the move from..the bike's position meets, is offered to the bike's
+	// player when no wall or object stands on that move (zoxPuppetView.cpp).
 	void CheckPickups(const zoxVec3& from, uint32_t fromGroup);
-	// Camera hooks of the bike's view, until the view exists.
-	void PullViewFromDirection(const zoxVec3& direction, float strength) {}
-	void ToggleFlashlight() {}
+	// Flag chase and capture the flag: a bike carrying a flag into its
+	// team's goal scores (or returns its own flag) on the simulating side.
+	void CheckGoals(const zoxVec3& oldOrigin);
+	// Bike flag bits of the chase flag and of the team flags (team 0 first).
+	static constexpr uint32_t OBJFLAG_CHASE_FLAG = 0x80000;
+	static constexpr uint32_t OBJFLAG_TEAM_FLAG_0 = 0x100000;
+	// The bike's view and scene (zoxPuppetView.cpp).
+	// Kicks the three view springs away from a hit's direction.
+	void PullViewFromDirection(const zoxVec3& direction, float strength);
+	// Takes a light record from the scene's pool as the headlight.
+	void ToggleFlashlight();
+	// The incoming-missile voice, at most once every three seconds.
+	void AlertIncoming();
+	// The float camera's group while it is on, else the bike's.
+	uint32_t GetViewingGroup() const;
+	// The player's camera: origin, rotation, size and projection.
+	void SetupView(zoxRenderView& view);
+	void DoSceneProcessing(zoxMorvaneScene::subView_s* view) override;
+	// Follows the bike to the nearest path node it can see.
+	void UpdateNearestNode() override;
+	// What the frame shows between ticks.
+	zoxVec3 DisplayOrigin() const;
+	zoxQuat DisplayRotation() const;
+	float DisplayBank() const;
 
 	// The handling block's factor (0 without a block).
 	float Mod(bikeModFactor_e factor) const;
@@ -287,6 +310,8 @@ public:
 	// The model itself, which m_modelRef points at.
 	zoxMorvaneMXRenderResourcePtr m_pModel;
 	zoxMorvaneComponentedObject* m_pCOB = nullptr;
+	// Last frame's drawn world matrix, for the model's motion.
+	zoxMatrix m_prevDrawMatrix;
 	// In play for the game's bike walks (the player takes it out of play).
 	bool m_bInPlay = false;
 	// Model reloads so far and whether the last one took the alternative model.

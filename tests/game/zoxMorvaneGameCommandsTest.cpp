@@ -31,8 +31,8 @@
 
 extern zoxCvar g_desiredlocalplayers;
 
-// What the gouraud cheat switches; the scene renderer registers it once it exists.
-zoxCvar r_showSceneColor("r_showSceneColor", CVF_INT, "0", "");
+// What the gouraud cheat switches (the scene renderer's).
+extern zoxCvar r_showSceneColor;
 
 namespace {
 

@@ -28,6 +28,7 @@
 #include "game/level/zoxMorvanePickup.h"
 #include "game/zoxPickupDefinitions.h"
 #include "social/zoxSocialAchievements.h"
+#include "renderer/zoxRenderView.h"
 #include "support/BikeSkins.h"
 #include "support/DefinitionTexts.h"
 #include "support/MemoryPakFiles.h"
@@ -1391,6 +1392,95 @@ TEST_F(PuppetRemarksTest, FiveQuickKillsAreAMultiKillOnce) {
 		bike->Remove();
 		bike = nullptr;
 	}
+}
+
+
+// The bike's camera and view ------------------------------------------------------
+
+TEST_F(PuppetTest, TheFieldOfViewWidensWithTheAfterburnerUpToItsLimit) {
+	struct row_s {
+		const char* fov;
+		float afterburner;
+		float expected;
+	};
+	const row_s rows[] = {
+		{"90", 0.0f, 90.0f},
+		{"90", zoxPuppet::MAX_AFTERBURNER, 135.0f},
+		{"170", zoxPuppet::MAX_AFTERBURNER, 179.0f},
+		{"2", 0.0f, 8.0f},
+	};
+	zoxPuppet* ridden = Ride();
+	const zoxStr before = zoxRenderView::cvarFOV.GetString();
+	for (const row_s& row : rows) {
+		SCOPED_TRACE(testing::Message() << "r_fov " << row.fov << " afterburner " << row.afterburner);
+		zoxRenderView::cvarFOV.Force(row.fov);
+		ridden->m_afterburner = row.afterburner;
+		zoxRenderView view;
+		ridden->SetupView(view);
+		EXPECT_FLOAT_EQ(view.m_fFOV, row.expected);
+		EXPECT_FLOAT_EQ(view.m_fZFar, 50000.0f);
+	}
+	zoxRenderView::cvarFOV.Force(before.c_str());
+}
+
+TEST_F(PuppetTest, TheCameraSitsOnTheBikeAndTheRearViewLooksBack) {
+	zoxPuppet* ridden = Ride();
+	// What the interpolation shows once the bike stands still.
+	ridden->m_originInterpolant.Reset();
+	ridden->m_rotationInterp.Reset();
+	ridden->m_bankInterp.Reset();
+	zoxRenderView view;
+	ridden->SetupView(view);
+	EXPECT_LT((view.m_vOrigin - ridden->m_vOrigin).Unit(), 0.01f);
+	const zoxVec3 ahead = zoxMatrix(view.m_qRotation).TransformVector(zoxVec3(0.0f, 1.0f, 0.0f));
+	EXPECT_GT(ahead.Dot(ridden->Forward()), 0.99f) << "looks where the bike points";
+
+	ridden->m_stateFlags |= zoxPuppet::STATE_REARVIEW;
+	ridden->SetupView(view);
+	const zoxVec3 behind = zoxMatrix(view.m_qRotation).TransformVector(zoxVec3(0.0f, 1.0f, 0.0f));
+	EXPECT_LT(behind.Dot(ridden->Forward()), -0.99f) << "the rear view turns half about the up axis";
+}
+
+TEST_F(PuppetTest, APullKicksTheViewInProportionToItsStrengthWithinTwentyDegrees) {
+	zoxPuppet* ridden = Ride();
+	const zoxVec3 hit = ridden->Right() * 0.6f + ridden->Up() * 0.8f;
+	float targets[3][3] = {};
+	const float strengths[3] = {32.0f, 64.0f, 640.0f};
+	for (int i = 0; i < 3; ++i) {
+		ridden->PullViewFromDirection(hit, strengths[i]);
+		for (int axis = 0; axis < 3; ++axis) {
+			targets[i][axis] = ridden->m_viewSprings[axis].target;
+			EXPECT_LE(std::fabs(targets[i][axis]), 0.34906584f + 1e-6f);
+		}
+	}
+	bool moved = false;
+	for (int axis = 0; axis < 3; ++axis) {
+		EXPECT_NEAR(targets[0][axis], targets[1][axis] * 0.5f, 1e-5f) << "axis " << axis;
+		EXPECT_FLOAT_EQ(targets[2][axis], targets[1][axis]) << "64 or more is the full kick";
+		moved |= targets[1][axis] != 0.0f;
+	}
+	EXPECT_TRUE(moved);
+}
+
+TEST_F(PuppetTest, TheIncomingVoiceWaitsThreeSecondsBeforeItRepeats) {
+	zoxPuppet* ridden = Ride();
+	ridden->AlertIncoming();
+	EXPECT_FLOAT_EQ(ridden->m_incomingAlertTime, 3.0f);
+	ridden->m_incomingAlertTime = 1.0f;
+	ridden->AlertIncoming();
+	EXPECT_FLOAT_EQ(ridden->m_incomingAlertTime, 1.0f) << "still guarded";
+}
+
+TEST_F(PuppetTest, TheHeadlightIsASpotLightFromThePool) {
+	zoxPuppet* ridden = Ride();
+	ridden->ToggleFlashlight();
+	ASSERT_NE(ridden->m_pLight, nullptr);
+	EXPECT_EQ(ridden->m_pLight->type, drawLight_s::TYPE_SPOT);
+	EXPECT_FLOAT_EQ(ridden->m_pLight->cone, 0.8191521f);
+	EXPECT_FLOAT_EQ(ridden->m_pLight->radius, 2656.3284f);
+	EXPECT_EQ(ridden->m_pLight->color, zoxColor(192, 192, 192, 255));
+	EXPECT_EQ(ridden->m_pLight->group, ridden->m_dwGroup);
+	ridden->ClearLightObject();
 }
 
 }

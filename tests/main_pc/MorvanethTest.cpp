@@ -20,6 +20,7 @@
 #include <fstream>
 #include <signal.h>
 #include <sstream>
+#include <set>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -1351,4 +1352,49 @@ TEST_F(MorvanethProgram, HoldingPrimarySelectInALevelOpensTheWeaponWheel) {
 	// layout: above the centre at about 140 units.
 	EXPECT_GT(greenish(open, 0.45, 0.19, 0.55, 0.23), 100u) << "the open wheel's ring";
 	EXPECT_LT(greenish(closed, 0.45, 0.19, 0.55, 0.23), 10u) << "gone once let go";
+}
+
+TEST_F(MorvanethProgram, InTheSampleLevelTheSceneShowsTheHallFromTheBikesSeat) {
+	// Without the HUD the picture is the scene alone: the hall's lit, textured
+	// walls fill the window instead of the cleared black.
+	WriteFile(userFolder / "autoexec.cfg", "bind f6 g_missionname\nbind f5 screenshot\nhud_show 0\nmap alpha\n");
+	const fs::path base = folder / "sceneBase";
+	fs::create_directories(base);
+	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
+	const auto pressUntil = [&](const char* key, const std::string& text) {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (ReadFile(folder / "stdout.capture").find(text) == std::string::npos &&
+			std::chrono::steady_clock::now() < deadline) {
+			PressKeys(display.name, {key});
+			std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		}
+		return ReadFile(folder / "stdout.capture").find(text) != std::string::npos;
+	};
+	EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play";
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	EXPECT_TRUE(pressUntil("F5", "shot000.png"));
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+
+	int width = 0, height = 0;
+	const std::vector<unsigned char> pixels = ReadPngPixels(base / "shot000.png", width, height);
+	ASSERT_FALSE(pixels.empty()) << ReadFile(folder / "stdout.capture");
+	// Kept for a person to look at, as the device tests keep theirs.
+	if (const char* keep = std::getenv("ZOX_TEST_SHOTS")) {
+		std::error_code ignored;
+		fs::copy_file(base / "shot000.png", fs::path(keep) / "MorvanethSceneInAlpha.png",
+			fs::copy_options::overwrite_existing, ignored);
+	}
+	size_t lit = 0;
+	std::set<uint32_t> colours;
+	for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+		lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 45 ? 1 : 0;
+		colours.insert(static_cast<uint32_t>(pixels[i]) << 16 | static_cast<uint32_t>(pixels[i + 1]) << 8 | pixels[i + 2]);
+	}
+	const size_t all = static_cast<size_t>(width) * height;
+	EXPECT_GT(lit, all / 2) << "most of the window shows the level";
+	EXPECT_GT(colours.size(), 200u) << "textures and lighting, not a flat fill";
 }

@@ -46,6 +46,8 @@ public:
 	virtual bool RoundEnded() { return false; }
 	// Spawns take the particle files' network entries.
 	virtual bool NetworkParticles() { return false; }
+	// A player reached the point limit: the match ends in its favour.
+	virtual void EndGame(int32_t player) {}
 
 	uint32_t m_dwFlags = 0;
 };

@@ -9,8 +9,8 @@
 //   object and then the rules' tick, and
 //   updates the level each tick (after a saved game, first checks that its
 //   object slots are filled), draws each frame one player sub-view per
-//   active local player (the camera at the bike's displayed origin and
-//   rotation, the window split into equal rows), gathers the scene into
+//   active local player (the bike's own camera, in the player's cell or
+//   the window split into equal rows), gathers the scene into
 //   them and records their rendering, and
 //   while the automap is open ticks, draws and feeds it instead of the world,
 //   the scene and the HUD (and closes it when it stops), and
@@ -137,23 +137,28 @@ void CreatePlayerSubViews() {
 		const int32_t y = cell ? player->m_viewY : rowIndex * rowHeight;
 		const int32_t width = cell ? player->m_viewWidth : windowWidth;
 		const int32_t height = cell ? player->m_viewHeight : rowHeight;
-		const bool smooth = bike->m_originInterpolant.IsRegistered() && bike->m_matrixInterpolant.IsRegistered();
 		zoxRenderView& view = s_playerViews[local];
-		view.m_vOrigin = smooth ? bike->m_originInterpolant.GetValue() : bike->m_vOrigin;
-		view.m_qRotation = (smooth ? bike->m_matrixInterpolant.GetValue() : bike->m_rotation).ToQuat();
+		if (s_playerViewStarted[local]) {
+			view.m_previous = view.m_current;
+		}
 		view.SetWidthHeight(static_cast<float>(width), static_cast<float>(height));
-		const viewMatrices_t last = view.m_current;
-		view.SetupMatrices();
-		view.m_previous = s_playerViewStarted[local] ? last : view.m_current;
+		bike->SetupView(view);
+		if (!s_playerViewStarted[local]) {
+			view.m_previous = view.m_current;
+		}
 		s_playerViewStarted[local] = true;
-		view.MakeClipPlanes();
 		player->m_pRenderView = &view;
 
-		zoxMorvaneScene::subView_s* subView = zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_MAIN, bike->m_dwGroup);
+		zoxMorvaneScene::subView_s* subView =
+			zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_MAIN, bike->GetViewingGroup());
 		subView->x = x;
 		subView->y = y;
-		subView->width = width;
-		subView->height = height;
+		// The scene draws at the view's (possibly reduced) size and stretches
+		// the picture over the player's cell.
+		subView->width = static_cast<int32_t>(view.m_fWidth);
+		subView->height = static_cast<int32_t>(view.m_fHeight);
+		subView->resolutionScaleX = view.m_fWidth > 0.0f ? static_cast<float>(width) / view.m_fWidth : 1.0f;
+		subView->resolutionScaleY = view.m_fHeight > 0.0f ? static_cast<float>(height) / view.m_fHeight : 1.0f;
 		subView->renderView = view;
 		subView->viewerPlayer = player->m_playerID;
 	}

@@ -55,6 +55,8 @@ struct drawLight_s;
 struct primaryWeaponInfo_s;
 struct secondaryWeaponInfo_s;
 
+class zoxRenderView;
+
 class zoxParticle : public zoxGameObject {
 	ZOX_DECLARE_CLASS(zoxParticle)
 
@@ -168,6 +170,19 @@ public:
 	static void SetHue(zoxVec3& out, int8_t amount, const zoxVec3& in);
 	static void SetSaturation(zoxVec3& out, int8_t amount, const zoxVec3& in);
 	static void SetBrightness(zoxVec3& out, int8_t amount, const zoxVec3& in);
+
+	// Drawing (zoxParticleDrawer.cpp): the orientation by alignment code, the
+	// view-dependent size factor, the particle's matrix for a view and the
+	// matrix its model is drawn with.
+	const zoxMatrix& GetDrawMatrix(const zoxRenderView& view);
+	// The same for local player 0's view (child particles' spawn frames).
+	const zoxMatrix& GetDrawMatrix();
+	zoxVec2 GetRotationPivot() const;
+	float GetUserScale(const zoxRenderView& view);
+	zoxMatrix CreateModelViewMatrix(const zoxRenderView& view);
+	zoxMatrix GetMatrixForModel(const zoxRenderView& view);
+	zoxVec3 GetDrawScale() const;
+	float GetDrawWhiteAlpha() const;
 
 	// What drawing shows between ticks.
 	zoxVec3 GetDrawOrigin() const { return m_originInterp.IsRegistered() ? m_originInterp.GetValue() : m_vOrigin; }

@@ -318,9 +318,13 @@ zoxVec3 zoxParticle::GetAimDirection() {
 	}
 	zoxVec3 v;
 	if (m_owner.IsValid()) {
-		const zoxGameObject* target = m_owner->GetTarget();
-		// The incoming-missile call to a targeted bike comes with the bike's view.
+		zoxGameObject* target = m_owner->GetTarget();
 		v = target != nullptr ? target->m_vOrigin - m_vOrigin : forward;
+		// A missile aimed at a bike tells its rider.
+		if (target != nullptr && m_pSecondaryWeapon != nullptr &&
+			(m_pSecondaryWeapon->flags & SECONDARY_NO_INCOMING) == 0 && target->InstanceOf(&zoxPuppet::info)) {
+			static_cast<zoxPuppet*>(target)->AlertIncoming();
+		}
 	} else {
 		const zoxPlayer* player = zoxGame::cLocal != nullptr ? zoxGame::cLocal->GetClientPlayer(0) : nullptr;
 		const zoxPuppet* bike = player != nullptr ? player->m_pActor.Get() : nullptr;

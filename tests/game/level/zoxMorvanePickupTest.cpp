@@ -375,6 +375,34 @@ TEST_F(PickupTest, OnlyAClearMoveWithinReachTakes) {
 	}
 }
 
+TEST_F(PickupTest, AGhostADeadBikeAndOneReelingFromAScatterHitTakeNothing) {
+	struct case_s {
+		const char* what;
+		uint32_t stateFlags;
+		float scatterTime;
+		bool taken;
+	};
+	const case_s cases[] = {
+		{"a bike in play", 0, 0.0f, true},
+		{"right after a scatter hit", 0, 60.0f, false},
+		{"a ghost", zoxPuppet::STATE_NOCLIP, 0.0f, false},
+		{"a dead bike", zoxPuppet::STATE_DEAD, 0.0f, false},
+	};
+	for (const case_s& c : cases) {
+		zoxMorvanePickup* pickup = Spawn(NITRO);
+		zoxPuppet* bike = Bike(0, ROOM_CORNER);
+		Tick();
+		bike->m_stateFlags |= c.stateFlags;
+		bike->m_scatterTime = c.scatterTime;
+		Move(bike, ROOM_CENTRE - zoxVec3(40.0f, 0.0f, 0.0f));
+		Tick();
+		EXPECT_EQ(pickup->m_bTaken, c.taken) << c.what;
+		pickup->Remove();
+		Drop(bike);
+		Tick();
+	}
+}
+
 TEST_F(PickupTest, TwoBikesInOneTickGiveTheItemOnce) {
 	Spawn(NITRO);
 	zoxPuppet* first = Bike(0, zoxVec3(150.0f, 512.0f, 256.0f));
