@@ -542,6 +542,8 @@ TEST_F(GoalGameTest, ABikeBringingAFlagIntoItsGoalScoresOrReturnsIt) {
 			}
 		}
 		zoxPlayer::m_teamScores[0] = 0;
+		// The red team's bike, whatever team the mode's set-up gave the player.
+		game.GetPlayer(0)->m_team = 0;
 		zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
 		bike->m_pOwner = game.GetPlayer(0);
 		bike->m_dwShipFlags = c.carried;
