@@ -812,6 +812,18 @@ bool PressKeys(const std::string& displayName, const std::vector<const char*>& k
 	return pressed;
 }
 
+// Presses the key every 300 ms until the program's output holds text; false
+// when a minute passes first.
+bool PressUntil(const fs::path& folder, const std::string& displayName, const char* key, const std::string& text) {
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (ReadFile(folder / "stdout.capture").find(text) == std::string::npos &&
+		std::chrono::steady_clock::now() < deadline) {
+		PressKeys(displayName, {key});
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	}
+	return ReadFile(folder / "stdout.capture").find(text) != std::string::npos;
+}
+
 }
 
 TEST_F(MorvanethProgram, TheMissionCommandsPrintThePackLevelsTextsInPlay) {
@@ -1159,13 +1171,7 @@ TEST_F(MorvanethProgram, InALevelTheHudShowsTheReticleAndTheShieldAndHullGauges)
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
 	const auto pressUntil = [&](const char* key, const std::string& text) {
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-		while (ReadFile(folder / "stdout.capture").find(text) == std::string::npos &&
-			std::chrono::steady_clock::now() < deadline) {
-			PressKeys(display.name, {key});
-			std::this_thread::sleep_for(std::chrono::milliseconds(300));
-		}
-		return ReadFile(folder / "stdout.capture").find(text) != std::string::npos;
+		return PressUntil(folder, display.name, key, text);
 	};
 	EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play";
 	EXPECT_TRUE(pressUntil("F5", "shot000.png"));
@@ -1220,13 +1226,7 @@ TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsT
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
 	const auto pressUntil = [&](const char* key, const std::string& text) {
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-		while (ReadFile(folder / "stdout.capture").find(text) == std::string::npos &&
-			std::chrono::steady_clock::now() < deadline) {
-			PressKeys(display.name, {key});
-			std::this_thread::sleep_for(std::chrono::milliseconds(300));
-		}
-		return ReadFile(folder / "stdout.capture").find(text) != std::string::npos;
+		return PressUntil(folder, display.name, key, text);
 	};
 	EXPECT_TRUE(pressUntil("F8", "Test Site Alpha\n")) << "in play";
 	EXPECT_TRUE(pressUntil("F5", "Node 0 selected\n"));
@@ -1313,13 +1313,7 @@ TEST_F(MorvanethProgram, HoldingPrimarySelectInALevelOpensTheWeaponWheel) {
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
 	const auto pressUntil = [&](const char* key, const std::string& text) {
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-		while (ReadFile(folder / "stdout.capture").find(text) == std::string::npos &&
-			std::chrono::steady_clock::now() < deadline) {
-			PressKeys(display.name, {key});
-			std::this_thread::sleep_for(std::chrono::milliseconds(300));
-		}
-		return ReadFile(folder / "stdout.capture").find(text) != std::string::npos;
+		return PressUntil(folder, display.name, key, text);
 	};
 	EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play";
 	SendKey(display.name, "p", true);
@@ -1365,13 +1359,7 @@ TEST_F(MorvanethProgram, InTheSampleLevelTheSceneShowsTheHallFromTheBikesSeat) {
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
 	const auto pressUntil = [&](const char* key, const std::string& text) {
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-		while (ReadFile(folder / "stdout.capture").find(text) == std::string::npos &&
-			std::chrono::steady_clock::now() < deadline) {
-			PressKeys(display.name, {key});
-			std::this_thread::sleep_for(std::chrono::milliseconds(300));
-		}
-		return ReadFile(folder / "stdout.capture").find(text) != std::string::npos;
+		return PressUntil(folder, display.name, key, text);
 	};
 	EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play";
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));
