@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -824,6 +825,20 @@ bool PressUntil(const fs::path& folder, const std::string& displayName, const ch
 	return ReadFile(folder / "stdout.capture").find(text) != std::string::npos;
 }
 
+// The name the next screenshot in folder will take. Presses queued while a
+// shot was awaited may have taken more than one: the first shot after a
+// change is looked for by this name, after those presses have landed.
+std::string NextShotName(const fs::path& folder) {
+	std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+	for (int n = 0;; ++n) {
+		char name[32];
+		std::snprintf(name, sizeof(name), "shot%03d.png", n);
+		if (!fs::exists(folder / name)) {
+			return name;
+		}
+	}
+}
+
 }
 
 TEST_F(MorvanethProgram, TheMissionCommandsPrintThePackLevelsTextsInPlay) {
@@ -1175,15 +1190,16 @@ TEST_F(MorvanethProgram, InALevelTheHudShowsTheReticleAndTheShieldAndHullGauges)
 	};
 	EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play";
 	EXPECT_TRUE(pressUntil("F5", "shot000.png"));
+	const std::string hiddenShot = NextShotName(base);
 	PressKeys(display.name, {"F7"});
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));
-	EXPECT_TRUE(pressUntil("F5", "shot001.png"));
+	EXPECT_TRUE(pressUntil("F5", hiddenShot));
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
 
 	int width = 0, height = 0, width2 = 0, height2 = 0;
 	const std::vector<unsigned char> shown = ReadPngPixels(base / "shot000.png", width, height);
-	const std::vector<unsigned char> hidden = ReadPngPixels(base / "shot001.png", width2, height2);
+	const std::vector<unsigned char> hidden = ReadPngPixels(base / hiddenShot, width2, height2);
 	ASSERT_FALSE(shown.empty());
 	ASSERT_EQ(shown.size(), hidden.size());
 	// Pixels of the area (fractions of the window) whose channel c is
@@ -1319,15 +1335,16 @@ TEST_F(MorvanethProgram, HoldingPrimarySelectInALevelOpensTheWeaponWheel) {
 	SendKey(display.name, "p", true);
 	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 	EXPECT_TRUE(pressUntil("F5", "shot000.png"));
+	const std::string closedShot = NextShotName(base);
 	SendKey(display.name, "p", false);
 	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-	EXPECT_TRUE(pressUntil("F5", "shot001.png"));
+	EXPECT_TRUE(pressUntil("F5", closedShot));
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
 
 	int width = 0, height = 0, width2 = 0, height2 = 0;
 	const std::vector<unsigned char> open = ReadPngPixels(base / "shot000.png", width, height);
-	const std::vector<unsigned char> closed = ReadPngPixels(base / "shot001.png", width2, height2);
+	const std::vector<unsigned char> closed = ReadPngPixels(base / closedShot, width2, height2);
 	ASSERT_FALSE(open.empty());
 	ASSERT_EQ(open.size(), closed.size());
 	// Pixels of the area (fractions of the window) that are green-tinted

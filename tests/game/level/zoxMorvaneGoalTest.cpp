@@ -529,7 +529,13 @@ TEST_F(GoalGameTest, ABikeBringingAFlagIntoItsGoalScoresOrReturnsIt) {
 	for (const case_s& c : cases) {
 		SCOPED_TRACE(c.what);
 		game.SetGameMode(c.mode);
+		// A new mode starts its players afresh: the teams are put back.
+		game.GetPlayer(0)->m_team = 0;
+		game.GetPlayer(1)->m_team = 2;
+		// Teams joining together may draw the same goal: red joins first, so
+		// blue takes the goal farthest from red's.
 		game.GetPlayer(0)->m_bInGame = true;
+		Goals().Process();
 		game.GetPlayer(1)->m_bInGame = true;
 		Goals().Process();
 		const zoxMorvaneGoal* home = Goals().teamGoals[0];
@@ -542,8 +548,6 @@ TEST_F(GoalGameTest, ABikeBringingAFlagIntoItsGoalScoresOrReturnsIt) {
 			}
 		}
 		zoxPlayer::m_teamScores[0] = 0;
-		// The red team's bike, whatever team the mode's set-up gave the player.
-		game.GetPlayer(0)->m_team = 0;
 		zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
 		bike->m_pOwner = game.GetPlayer(0);
 		bike->m_dwShipFlags = c.carried;
