@@ -1,13 +1,18 @@
-// A particle spawn from a warm pool against its reference: a bare pool pop
-// that fills the same fields and links the particle into two lists. Each
-// pass spawns a batch of 256; putting the batch back into the pool is not
-// timed on either side. The spawn allocates nothing once the pool is warm.
+// A particle spawn from a warm pool against two references: a bare pool pop
+// that fills the same fields and links the particle into two lists, and the
+// same pop with the work any spawn of a definition with random spreads must
+// do (the sixteen draws a projectile entry makes and its launch frame), so
+// that the ratio to the second shows what the manager adds. Each pass
+// spawns a batch of 256; putting the batch back into the pool is not timed
+// on either side. The spawn allocates nothing once the pool is warm.
 #include "BenchHelpers.h"
 
 #include "framework/zoxLinklist.h"
 #include "game/particles/zoxParticle.h"
 #include "game/particles/zoxParticleManager.h"
 #include "game/zoxGameInstance.h"
+#include "math/zoxMatrix.h"
+#include "math/zoxRand.h"
 #include "support/MemoryPakFiles.h"
 
 #include <vector>
@@ -37,7 +42,17 @@ struct referenceParticle_s {
 	uint32_t group = 0;
 	bool removed = true;
 	zoxColor tint;
+	// What the drawn fill sets besides.
+	zoxVec3 scale, scaleInc, direction, oldOrigin;
+	float speed = 0, rotation = 0, rotationInc = 0, gravity = 0, life = 0, delay = 0;
+	int32_t bounces = 0;
+	zoxVec2 sinePhase, sineAmplitude;
+	zoxMatrix frame;
 };
+
+float Drawn(float k, float random) {
+	return k + zoxRand::Float() * random;
+}
 
 // Recycles what the last pass spawned into the pool (not timed).
 void Recycle() {
@@ -90,7 +105,10 @@ void BM_ParticleSpawnWarmPool(benchmark::State& state) {
 	state.counters["allocs/spawn"] = double(allocations) / spawns;
 }
 
-void BM_ReferencePoolPopAndFill(benchmark::State& state) {
+// Pops a batch from a plain pool, links each particle into two lists and
+// hands it to fill between the links; the pool is refilled untimed.
+template <typename Fill>
+void RunReferencePool(benchmark::State& state, Fill fill) {
 	std::vector<referenceParticle_s> storage(BATCH);
 	std::vector<referenceParticle_s*> pool;
 	pool.reserve(BATCH);
@@ -99,8 +117,6 @@ void BM_ReferencePoolPopAndFill(benchmark::State& state) {
 	}
 	zoxLinklist<referenceParticle_s> gameList;
 	zoxLinklist<referenceParticle_s> liveList;
-	const zoxQuat rotation(0, 0, 0, 1);
-	int info = 0;
 	double seconds = 0.0;
 	for (auto _ : state) {
 		const double start = ThreadSeconds();
@@ -108,18 +124,8 @@ void BM_ReferencePoolPopAndFill(benchmark::State& state) {
 			referenceParticle_s* particle = pool.back();
 			pool.pop_back();
 			particle->gameLink.AddToList(*gameList.PrevNode());
-			particle->origin = zoxVec3(float(i), 0, 0);
-			particle->orientation = rotation;
-			particle->alignment = -5;
-			particle->flags = 0;
-			particle->file = &info;
-			particle->info = &info;
-			particle->owner = nullptr;
-			particle->parent = nullptr;
-			particle->group = 1;
-			particle->removed = false;
+			fill(*particle, i);
 			particle->liveLink.AddToList(liveList);
-			particle->tint = zoxColor::white;
 			benchmark::DoNotOptimize(particle);
 		}
 		seconds += ThreadSeconds() - start;
@@ -134,7 +140,52 @@ void BM_ReferencePoolPopAndFill(benchmark::State& state) {
 	state.counters["ns/spawn"] = seconds * 1e9 / (double(state.iterations()) * BATCH);
 }
 
+int s_info = 0;
+
+void FillFields(referenceParticle_s& particle, int i) {
+	particle.origin = zoxVec3(float(i), 0, 0);
+	particle.orientation = zoxQuat(0, 0, 0, 1);
+	particle.alignment = -5;
+	particle.flags = 0;
+	particle.file = &s_info;
+	particle.info = &s_info;
+	particle.owner = nullptr;
+	particle.parent = nullptr;
+	particle.group = 1;
+	particle.removed = false;
+	particle.tint = zoxColor::white;
+}
+
+void BM_ReferencePoolPopAndFill(benchmark::State& state) {
+	RunReferencePool(state, FillFields);
+}
+
+// The fill above plus the draws and the frame: fourteen spread values, two
+// whole-number draws and a frame aimed along the rotated forward axis, with
+// the origin put through it.
+void BM_ReferencePoolPopAndDrawnFill(benchmark::State& state) {
+	RunReferencePool(state, [](referenceParticle_s& particle, int i) {
+		FillFields(particle, i);
+		particle.delay = float(zoxRand::Int() % 1);
+		particle.life = float(60 + zoxRand::Int() % 1);
+		particle.scale = zoxVec3(Drawn(1, 0), Drawn(1, 0), Drawn(1, 0));
+		particle.scaleInc = zoxVec3(Drawn(0, 0), Drawn(0, 0), Drawn(0, 0));
+		particle.speed = Drawn(0, 0);
+		particle.rotation = Drawn(0, 0);
+		particle.rotationInc = Drawn(0, 0);
+		particle.gravity = Drawn(0, 0);
+		particle.sineAmplitude = zoxVec2(Drawn(0, 0), Drawn(0, 0));
+		particle.direction = zoxVec3(Drawn(0, 0), Drawn(0, 0), Drawn(0, 0));
+		particle.bounces = 0;
+		particle.sinePhase = zoxVec2();
+		particle.frame = zoxMatrix(zoxVec3::vecForward * particle.orientation, zoxVec3::vecUp);
+		particle.origin = particle.frame.TransformPoint(particle.origin);
+		particle.oldOrigin = particle.origin;
+	});
+}
+
 }
 
 BENCHMARK(BM_ParticleSpawnWarmPool);
 BENCHMARK(BM_ReferencePoolPopAndFill);
+BENCHMARK(BM_ReferencePoolPopAndDrawnFill);

@@ -11,8 +11,7 @@
 // fourteen impact slots, every entry it made carries its position, and a
 // read that ends without an error has its network entries beside the local
 // ones.
-#include "FuzzApp.h"
-#include "FuzzFiles.h"
+#include "FuzzParsedText.h"
 #include "core/zoxParser.h"
 #include "core/zoxTaggedMemory.h"
 #include "game/particles/zoxParticleFile.h"
@@ -24,16 +23,6 @@
 #include <cstring>
 
 namespace {
-
-class FuzzParser : public zoxParser {
-public:
-	bool throws = false;
-	void Error(const char*, ...) const override {
-		if (throws) {
-			throw fuzzError_s{};
-		}
-	}
-};
 
 // Names are kept as the game would be asked to resolve them; nothing resolves.
 class FuzzListener final : public prtFileListener {
@@ -78,38 +67,11 @@ void Check(const prtFile_s& file) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	if (size == 0) {
-		return 0;
-	}
-	const uint8_t control = data[0];
-	const bool preprocessed = (control & 1) != 0;
-	const bool throws = (control & 2) != 0;
-	const char* text = reinterpret_cast<const char*>(data + 1);
-	const size_t length = size - 1;
-
-	zoxPlatform::cApp = &g_app;
-	zox::cPakFiles = &g_files;
-	FuzzParser parser;
-	parser.throws = throws;
 	FuzzListener listener;
 	prtFile_s file;
-	try {
-		zoxLexer* lexer = nullptr;
-		if (preprocessed) {
-			g_files.text.assign(text, length);
-			lexer = parser.Open("particles/fuzz.prt", nullptr);
-		} else {
-			uint8_t* buffer = static_cast<uint8_t*>(zoxMalloc(length + 1, hb_static));
-			std::memcpy(buffer, text, length);
-			buffer[length] = 0;
-			lexer = parser.OpenBuffer("particles/fuzz.prt", buffer, length);
-		}
-		if (lexer) {
-			ParseParticleFile(*lexer, file, listener);
-		}
-	} catch (const fuzzError_s&) {
-		// The game thread would stop here; the parser still closes what it holds.
-	}
+	ParseFuzzText(data, size, g_app, g_files, "particles/fuzz.prt", [&](zoxLexer& lexer) {
+		ParseParticleFile(lexer, file, listener);
+	});
 	Check(file);
 	return 0;
 }

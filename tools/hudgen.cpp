@@ -12,6 +12,8 @@
 //       line <x0> <y0> <x1> <y1> <half width> <r> <g> <b> <a>
 //       dot <cx> <cy> <radius> <r> <g> <b> <a>
 //       frames <count> <radius> <half width> <start degrees> <sweep degrees> <r> <g> <b> <a>
+//       rect <x0> <y0> <x1> <y1> <r> <g> <b> <a>
+//     "rect" fills the rectangle, edge pixels by the share they cover.
 //     "frames" lays count square frames side by side (the picture is count
 //     heights wide) and draws in frame n an arc around its centre covering
 //     (count - n) / count of the sweep: a gauge that empties frame by frame.
@@ -173,6 +175,15 @@ int Picture(const char* recipePath, const char* outPath) {
 				for (int x = 0; x < p.w; ++x) {
 					const double dx = x + 0.5 - v[0], dy = y + 0.5 - v[1];
 					p.Add(x, y, zoxPictureWrite::Coverage(std::sqrt(dx * dx + dy * dy), v[2]), colour);
+				}
+			}
+		} else if (shape == "rect" && need(8)) {
+			const double colour[4] = {v[4] / 255, v[5] / 255, v[6] / 255, v[7] / 255};
+			for (int y = 0; y < p.h; ++y) {
+				const double cy = std::max(0.0, std::min(y + 1.0, v[3]) - std::max(static_cast<double>(y), v[1]));
+				for (int x = 0; x < p.w && cy > 0.0; ++x) {
+					const double cx = std::max(0.0, std::min(x + 1.0, v[2]) - std::max(static_cast<double>(x), v[0]));
+					p.Add(x, y, cx * cy, colour);
 				}
 			}
 		} else if (shape == "frames" && need(9)) {

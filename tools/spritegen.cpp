@@ -6,7 +6,8 @@
 // usage: spritegen SHEET OUTPUT.png
 //   SHEET: NUM2 (the seven-segment pieces of the HUD clock), thermo (the
 //   quarter frames of the temperature gauge, emptiest first), prtglow (the
-//   particles' round glow) or prtsmoke (the particles' smoke puff).
+//   particles' round glow), prtsmoke (the particles' smoke puff) or
+//   laserbeam (the laser beam's four frames).
 #include "zoxPictureWrite.h"
 
 #include <cmath>
@@ -161,6 +162,37 @@ picture_s DrawSmoke() {
 	return picture;
 }
 
+// Four frames of 32 x 64 side by side: a beam seen from its side, running
+// along the frame's height. A white core down the middle, a coloured glow
+// falling off towards both edges, and bands along the beam that shift a
+// quarter of their period each frame so that the beam seems to flow.
+picture_s DrawLaserBeam() {
+	constexpr int FRAMES = 4;
+	constexpr int W = 32;
+	constexpr int H = 64;
+	constexpr float PI = 3.14159265f;
+	picture_s picture(W * FRAMES, H);
+	for (int frame = 0; frame < FRAMES; ++frame) {
+		for (int y = 0; y < H; ++y) {
+			const float phase = (static_cast<float>(y) / 16.0f + static_cast<float>(frame) / 4.0f) * 2.0f * PI;
+			const float band = 0.8f + 0.2f * std::sin(phase);
+			for (int x = 0; x < W; ++x) {
+				const float across = std::fabs((static_cast<float>(x) + 0.5f - W / 2.0f) / (W / 2.0f));
+				const float glow = (1.0f - across) * (1.0f - across) * band;
+				const float core = across < 0.2f ? 1.0f - across / 0.2f : 0.0f;
+				const auto channel = [&](float tint) {
+					const float value = (tint * glow + core) * 255.0f;
+					return static_cast<uint8_t>(value > 255.0f ? 255.0f : value);
+				};
+				const float alpha = (glow > core ? glow : core) * 255.0f;
+				picture.Set(frame * W + x, y, channel(0.4f), channel(0.8f), channel(1.0f),
+					static_cast<uint8_t>(alpha > 255.0f ? 255.0f : alpha));
+			}
+		}
+	}
+	return picture;
+}
+
 bool WritePNG(const picture_s& picture, const char* path) {
 	return zoxPictureWrite::WriteRGBA("spritegen", path, picture.rgba.data(), picture.width, picture.height);
 }
@@ -169,7 +201,7 @@ bool WritePNG(const picture_s& picture, const char* path) {
 
 int main(int argc, char** argv) {
 	if (argc != 3) {
-		std::fprintf(stderr, "usage: spritegen NUM2|thermo|prtglow|prtsmoke OUTPUT.png\n");
+		std::fprintf(stderr, "usage: spritegen NUM2|thermo|prtglow|prtsmoke|laserbeam OUTPUT.png\n");
 		return 2;
 	}
 	const std::string sheet = argv[1];
@@ -184,6 +216,9 @@ int main(int argc, char** argv) {
 	}
 	if (sheet == "prtsmoke") {
 		return WritePNG(DrawSmoke(), argv[2]) ? 0 : 1;
+	}
+	if (sheet == "laserbeam") {
+		return WritePNG(DrawLaserBeam(), argv[2]) ? 0 : 1;
 	}
 	std::fprintf(stderr, "spritegen: no sheet named %s\n", argv[1]);
 	return 2;

@@ -67,6 +67,14 @@
 //   typeID are errors here, though the game only warns; a typeID claimed by
 //   two files names both; every sprite, model and particle a file names, and
 //   every particle a definition names, is in the pack.
+// - trail files ("trails/*"): read by the trail manager's own reader
+//   (preprocessed); a parser error names its line; a trail without edges
+//   draws nothing and is an error; the texture a file names and the trail
+//   file a particle file names are in the pack.
+// - lens flares ("lensflares/*.zlf"): read by the lens-flare reader
+//   (preprocessed); a parser error names its line; a flare without elements
+//   is an error; its sprite sheet and the flare a particle file names are in
+//   the pack.
 //
 // usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER] [--require-sound-refs]
 //                     [--require-gui-files]
@@ -91,6 +99,8 @@
 #include "game/model/zoxMorvaneCOBFile.h"
 #include "game/model/zoxMorvaneMXFile.h"
 #include "game/particles/zoxParticleFile.h"
+#include "game/Trails/zoxTrailFile.h"
+#include "game/zoxMorvaneLensFlare.h"
 #include "renderer/zoxSpriteManager.h"
 #include "game/zoxMorvaneDemoFile.h"
 #include "framework/zoxDict.h"
@@ -1071,6 +1081,75 @@ void CheckParticleFile(const std::string& name) {
 	});
 }
 
+// Trail files: the reader's errors with their line, and the textures they
+// name, checked once the whole pack is listed.
+class LintTrailListener final : public trailFileListener {
+public:
+	explicit LintTrailListener(const std::string& file) : m_file(file) {}
+	void Texture(const char* path, int32_t line, trailInfo_s&) override {
+		g_trailTextures.push_back({prtFileListener::NAME_SPRITE, path, m_file, line});
+	}
+	static std::vector<particleName_s> g_trailTextures;
+
+private:
+	std::string m_file;
+};
+std::vector<particleName_s> LintTrailListener::g_trailTextures;
+
+void CheckTrailFile(const std::string& name) {
+	LintTrailListener listener(name);
+	ReadDefinitionText(name, [&](zoxLexer* lexer) {
+		trailInfo_s info;
+		ParseTrailFile(*lexer, info, listener);
+		if (info.edges.IsEmpty()) {
+			Report(name, 0, "the trail has no edges: nothing of it is drawn");
+		}
+	});
+}
+
+void CheckTrailReferences(const std::set<std::string>& packed) {
+	for (const particleName_s& named : LintTrailListener::g_trailTextures) {
+		if (packed.count(named.name) == 0) {
+			Report(named.file, named.line, "the texture \"" + named.name + "\" is not in the pack");
+		}
+	}
+}
+
+// Lens-flare files: the reader's errors with their line, and the sprite
+// sheets they name, checked once the whole pack is listed.
+class LintLensFlareListener final : public lensFlareFileListener {
+public:
+	explicit LintLensFlareListener(const std::string& file) : m_file(file) {}
+	void Sprite(const char* name, int32_t line, zoxMorvaneLensFlare&) override {
+		g_flareSprites.push_back({prtFileListener::NAME_SPRITE, name, m_file, line});
+	}
+	static std::vector<particleName_s> g_flareSprites;
+
+private:
+	std::string m_file;
+};
+std::vector<particleName_s> LintLensFlareListener::g_flareSprites;
+
+void CheckLensFlareFile(const std::string& name) {
+	LintLensFlareListener listener(name);
+	ReadDefinitionText(name, [&](zoxLexer* lexer) {
+		zoxMorvaneLensFlare flare;
+		ParseLensFlareFile(*lexer, flare, listener);
+		if (flare.elements.IsEmpty()) {
+			Report(name, 0, "the lens flare has no elements: nothing of it is drawn");
+		}
+	});
+}
+
+void CheckLensFlareReferences(const std::set<std::string>& packed) {
+	for (const particleName_s& named : LintLensFlareListener::g_flareSprites) {
+		const std::string wanted = zoxSpriteManager::FileNameFor(zoxStr(named.name.c_str())).c_str();
+		if (packed.count(wanted) == 0) {
+			Report(named.file, named.line, "the sprite sheet \"" + wanted + "\" is not in the pack");
+		}
+	}
+}
+
 // Particle names of the definitions: every value that is a particle path.
 void GatherDefinitionParticles() {
 	auto gather = [](const definitionBlock_s& block) {
@@ -1122,8 +1201,15 @@ void CheckParticleReferences(const std::set<std::string>& packed) {
 			wanted = named.name;
 			what = "particle file";
 			break;
+		case prtFileListener::NAME_TRAIL:
+			wanted = named.name;
+			what = "trail file";
+			break;
+		case prtFileListener::NAME_LENSFLARE:
+			wanted = named.name;
+			what = "lens flare";
+			break;
 		default:
-			// Trails and lens flares are checked with their own files.
 			continue;
 		}
 		if (packed.count(wanted) == 0 && packed.count(Lower(wanted)) == 0) {
@@ -1298,6 +1384,12 @@ int main(int argc, char** argv) {
 		if (name.compare(0, 10, "particles/") == 0) {
 			CheckParticleFile(name);
 		}
+		if (name.compare(0, 7, "trails/") == 0) {
+			CheckTrailFile(name);
+		}
+		if (name.compare(0, 11, "lensflares/") == 0 && name.find(".zlf") != std::string::npos) {
+			CheckLensFlareFile(name);
+		}
 		englishInPack = englishInPack || name == std::string("localization/") + g_pLocalizationFiles[LANGUAGE_ENGLISH];
 	}
 	if (!g_sourceKeys.empty()) {
@@ -1306,6 +1398,8 @@ int main(int argc, char** argv) {
 	CheckLocalization(englishInPack);
 	CheckReferences(packed);
 	CheckParticleReferences(packed);
+	CheckTrailReferences(packed);
+	CheckLensFlareReferences(packed);
 	for (const auto& [scenery, model] : sceneryModels) {
 		if (!packed.count(model)) {
 			Report(scenery, 0, "names the model \"" + model + "\", which is not in the pack");

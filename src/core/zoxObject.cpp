@@ -96,15 +96,7 @@ void zoxObject::operator delete(void* memory, const char* file, int line) {
 }
 
 bool zoxObject::InstanceOf(const zoxRTTI* other) const {
-	if (other == nullptr) {
-		return false;
-	}
-	for (const zoxRTTI* record = GetInfo(); record != nullptr; record = record->Parent()) {
-		if (record->TypeId() == other->TypeId()) {
-			return true;
-		}
-	}
-	return false;
+	return GetInfo()->DerivesFrom(other);
 }
 
 bool zoxObject::InstanceOf(const zoxStr& name) const {

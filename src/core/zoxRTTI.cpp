@@ -53,19 +53,42 @@ zoxRTTI* zoxRTTI::Find(const char* name) {
 	return nullptr;
 }
 
+void zoxRTTI::Init() {
+	int32_t depth = -1;
+	for (const zoxRTTI* record = this; record != nullptr; record = record->m_pParent) {
+		++depth;
+	}
+	if (depth >= MAX_LINE) {
+		m_iDepth = -1;
+		return;
+	}
+	const zoxRTTI* record = this;
+	for (int32_t d = depth; d >= 0; --d) {
+		m_line[d] = record;
+		record = record->m_pParent;
+	}
+	m_iDepth = depth;
+}
+
+bool zoxRTTI::DerivesFrom(const zoxRTTI* other) const {
+	if (other == nullptr) {
+		return false;
+	}
+	if (m_iDepth >= 0 && other->m_iDepth >= 0) {
+		return other->m_iDepth <= m_iDepth && m_line[other->m_iDepth]->m_iTypeId == other->m_iTypeId;
+	}
+	for (const zoxRTTI* record = this; record != nullptr; record = record->m_pParent) {
+		if (record->m_iTypeId == other->m_iTypeId) {
+			return true;
+		}
+	}
+	return false;
+}
+
 bool zoxRTTI::InstanceOf(const zoxRTTI* other) const {
 	return other != nullptr && other->m_iTypeId == m_iTypeId;
 }
 
 bool zoxRTTI::InstanceOf(const char* name) const {
-	const zoxRTTI* wanted = Find(name);
-	if (wanted == nullptr) {
-		return false;
-	}
-	for (const zoxRTTI* record = this; record != nullptr; record = record->m_pParent) {
-		if (record->m_iTypeId == wanted->m_iTypeId) {
-			return true;
-		}
-	}
-	return false;
+	return DerivesFrom(Find(name));
 }

@@ -40,9 +40,13 @@ public:
 	zoxRTTI(const zoxRTTI&) = delete;
 	zoxRTTI& operator=(const zoxRTTI&) = delete;
 
-	// Called for every record by zoxObject::Init and Shutdown; nothing to do.
-	void Init() {}
+	// Called for every record by zoxObject::Init and Shutdown. Init lays out
+	// the record's line of ancestors so that a derivation test is one look-up.
+	void Init();
 	void Destroy() {}
+
+	// This class or one derived from it is other's class.
+	bool DerivesFrom(const zoxRTTI* other) const;
 
 	// The same class: parents are not consulted.
 	bool InstanceOf(const zoxRTTI* other) const;
@@ -82,4 +86,9 @@ private:
 	zoxRTTI* m_pNextRegistered;
 	zoxRTTI* m_pParent;
 	zoxRTTI* m_pNextInChain;
+	// From the root down, this record last; the depth stays -1 before Init,
+	// and for a line longer than the table, where the test walks the parents.
+	static constexpr int32_t MAX_LINE = 16;
+	int32_t m_iDepth = -1;
+	const zoxRTTI* m_line[MAX_LINE] = {};
 };

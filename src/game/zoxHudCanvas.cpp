@@ -42,6 +42,40 @@ const char* HoldText(const char* text) {
 	return copy;
 }
 
+// A copy of count items that lives until the command has run (see HoldText).
+template <typename T>
+const T* HoldItems(const T* items, int32_t count) {
+	zoxRenderCommandList* commands = zoxRender::cCommands;
+	if (!commands || !commands->IsRecordingOnThisThread() || count <= 0) {
+		return items;
+	}
+	const size_t size = sizeof(T) * static_cast<size_t>(count);
+	T* copy = static_cast<T*>(commands->AllocateFromFrameData(size));
+	std::memcpy(static_cast<void*>(copy), items, size);
+	return copy;
+}
+
+// The batch's quads: (0, 2, 1) and (1, 2, 3) of every four vertices.
+void BatchQuads(zoxTextureRenderResource* texture, const zoxHudCanvas::vertex_s* vertices, int32_t quadCount) {
+	zoxBatchedVertices* batch = zoxRender::cVertexBatch;
+	batch->CheckReset();
+	for (int32_t q = 0; q < quadCount; ++q) {
+		const uint32_t base = static_cast<uint32_t>(q * 4);
+		for (int32_t i = 0; i < 4; ++i) {
+			const zoxHudCanvas::vertex_s& v = vertices[q * 4 + i];
+			batch->AddVertex(v.x, v.y, 0.0f, v.u, v.v, v.colour);
+		}
+		batch->AddTriangle(base, base + 2, base + 1);
+		batch->AddTriangle(base + 1, base + 2, base + 3);
+	}
+	if (texture) {
+		texture->Bind();
+	} else {
+		zoxRender::g_cWhiteTexture.Get()->Bind();
+	}
+	batch->DrawElements();
+}
+
 template <typename Closure>
 void Record(Closure&& closure) {
 	if (zoxRender::cCommands) {
@@ -136,6 +170,67 @@ public:
 		});
 	}
 
+	void Quads(zoxTextureRenderResource* texture, const vertex_s* vertices, int32_t quadCount) override {
+		if (quadCount <= 0) {
+			return;
+		}
+		Record([held = zoxTexturePtr(texture), copy = HoldItems(vertices, quadCount * 4), quadCount] {
+			if (HasDevice()) {
+				BatchQuads(held.Get(), copy, quadCount);
+			}
+		});
+	}
+
+	void Mesh(zoxTextureRenderResource* texture, const vertex_s* vertices, int32_t vertexCount,
+		const uint32_t* indices, int32_t indexCount) override {
+		if (vertexCount <= 0 || indexCount < 3) {
+			return;
+		}
+		Record([held = zoxTexturePtr(texture), v = HoldItems(vertices, vertexCount), vertexCount,
+				   i = HoldItems(indices, indexCount), indexCount] {
+			if (!HasDevice()) {
+				return;
+			}
+			zoxBatchedVertices* batch = zoxRender::cVertexBatch;
+			batch->CheckReset();
+			for (int32_t n = 0; n < vertexCount; ++n) {
+				batch->AddVertex(v[n].x, v[n].y, 0.0f, v[n].u, v[n].v, v[n].colour);
+			}
+			for (int32_t n = 0; n + 2 < indexCount; n += 3) {
+				batch->AddTriangle(i[n], i[n + 1], i[n + 2]);
+			}
+			if (held.IsValid()) {
+				held->Bind();
+			} else {
+				zoxRender::g_cWhiteTexture.Get()->Bind();
+			}
+			batch->DrawElements();
+		});
+	}
+
+	void ViewportQuads(zoxTextureRenderResource* texture, const vertex_s* vertices, int32_t quadCount) override {
+		if (quadCount <= 0) {
+			return;
+		}
+		Record([held = zoxTexturePtr(texture), copy = HoldItems(vertices, quadCount * 4), quadCount] {
+			if (!HasDevice()) {
+				return;
+			}
+			const zoxRHIState::viewportRect_t viewport = zoxRHI::cState->GetViewPortRect();
+			zoxRHI::cState->SetScissorRectState(false);
+			std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 0>> projection;
+			std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 64>> view;
+			if (zoxRenderView::g_cUniformBuffer.BufferPtr().IsValid()) {
+				zoxMatrix ortho;
+				ortho.SetOrtho(0.0f, static_cast<float>(viewport.width), static_cast<float>(viewport.height), 0.0f,
+					-1.0f, 1.0f);
+				projection.emplace(ortho);
+				view.emplace(zoxMatrix());
+			}
+			BatchQuads(held.Get(), copy, quadCount);
+		});
+	}
+
 	void Text(zoxFont* font, const char* text, float x, float y, float scale, bool centre, const zoxColor& top,
 		const zoxColor& bottom) override {
 		if (!font || !font->loaded || !text || !*text) {
@@ -157,6 +252,77 @@ public:
 			if (HasDevice()) {
 				font->DrawShadowedString(held, x, y, scale, centre, shadowX, shadowY, top, bottom);
 			}
+		});
+	}
+
+	void Brackets(zoxTextureRenderResource* texture, float x, float y, float spread, const zoxColor& colour) override {
+		if (!texture) {
+			return;
+		}
+		Record([held = zoxTexturePtr(texture), x, y, spread, colour] {
+			if (!HasDevice()) {
+				return;
+			}
+			const zoxRHIState::viewportRect_t viewport = zoxRHI::cState->GetViewPortRect();
+			zoxRHI::cState->SetScissorRectState(false);
+			std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 0>> projection;
+			std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 64>> view;
+			if (zoxRenderView::g_cUniformBuffer.BufferPtr().IsValid()) {
+				zoxMatrix ortho;
+				ortho.SetOrtho(0.0f, static_cast<float>(viewport.width), static_cast<float>(viewport.height), 0.0f,
+					-1.0f, 1.0f);
+				projection.emplace(ortho);
+				view.emplace(zoxMatrix());
+			}
+			zoxRHI::cState->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE, RSB_ZERO, RDB_ZERO);
+			const float w = static_cast<float>(held->GetWidth());
+			const float h = static_cast<float>(held->GetHeight());
+			// The image's share of a device texture padded beyond it.
+			const float u = held->GetTextureWidth() > 0 ? w / static_cast<float>(held->GetTextureWidth()) : 1.0f;
+			const float v = held->GetTextureHeight() > 0 ? h / static_cast<float>(held->GetTextureHeight()) : 1.0f;
+			struct copy_s {
+				float dx, dy;
+				bool flipU, flipV;
+			};
+			const copy_s copies[4] = {{-1.0f, -1.0f, false, false}, {1.0f, 1.0f, true, true}, {1.0f, -1.0f, true, false},
+				{-1.0f, 1.0f, false, true}};
+			zoxBatchedVertices* batch = zoxRender::cVertexBatch;
+			batch->CheckReset();
+			int32_t base = 0;
+			for (const copy_s& copy : copies) {
+				const float cx = x + copy.dx * spread;
+				const float cy = y + copy.dy * spread;
+				const float u0 = copy.flipU ? u : 0.0f;
+				const float u1 = copy.flipU ? 0.0f : u;
+				const float v0 = copy.flipV ? v : 0.0f;
+				const float v1 = copy.flipV ? 0.0f : v;
+				batch->AddVertex(cx - w / 2, cy - h / 2, 0.0f, u0, v0, colour);
+				batch->AddVertex(cx + w / 2, cy - h / 2, 0.0f, u1, v0, colour);
+				batch->AddVertex(cx - w / 2, cy + h / 2, 0.0f, u0, v1, colour);
+				batch->AddVertex(cx + w / 2, cy + h / 2, 0.0f, u1, v1, colour);
+				batch->AddTriangle(base + 0, base + 2, base + 1);
+				batch->AddTriangle(base + 1, base + 2, base + 3);
+				base += 4;
+			}
+			held->Bind();
+			batch->DrawElements();
+			zoxRHI::cState->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_ZERO, RDB_ZERO);
+		});
+	}
+
+	void ViewportShadowedText(zoxFont* font, const char* text, float x, float y, float offsetY, float scale,
+		bool centre, float shadowX, float shadowY, const zoxColor& top, const zoxColor& bottom) override {
+		if (!font || !font->loaded || !text || !*text) {
+			return;
+		}
+		Record([font, held = HoldText(text), x, y, offsetY, scale, centre, shadowX, shadowY, top, bottom] {
+			if (!HasDevice()) {
+				return;
+			}
+			float hudX = x;
+			float hudY = y;
+			zoxRender::cScreen->CoordsToRenderScreenCoords(hudX, hudY, true);
+			font->DrawShadowedString(held, hudX, hudY + offsetY, scale, centre, shadowX, shadowY, top, bottom);
 		});
 	}
 

@@ -11,9 +11,22 @@
     origin top left; the device counts y from the bottom), the aspect-keeping
     640 x 480 projection and the default shaders, as one step.
   - EndViews: the device viewport back to the whole window.
-  - Quad: four vertices drawn as the triangles (0, 2, 1) and (1, 2, 3).
+  - Quad: four vertices drawn as the triangles (0, 2, 1) and (1, 2, 3);
+    Quads draws any number of them as one step.
+  - Mesh: indexed triangles as one step (a null texture is the renderer's
+    white one).
+  - ViewportQuads: quads in pixels of the current viewport (origin top
+    left, scissor off) as one step; the HUD projection comes back after it.
+  - ViewportShadowedText: a text at a viewport pixel (moved offsetY HUD
+    units down once in the HUD space).
   - Flash: the hit-flash band over the whole current viewport (see
     zoxMorvaneHudFlash), corners in colour, inner octagon transparent.
+  - Brackets: target brackets around a point of the current viewport in
+    pixels (y downwards), with their own pixel projection and scissoring
+    off: four copies of the texture's source image, each at its own size,
+    centred spread pixels up-left (as is), down-right (turned half a turn),
+    up-right (mirrored left to right) and down-left (mirrored top to
+    bottom), blended additively; the blend goes back afterwards.
   - A null font or texture draws nothing (a missing picture is the texture
     manager's fallback, never null).
 
@@ -45,12 +58,23 @@ public:
 	virtual void Texture(zoxTextureRenderResource* texture, float x, float y, float width, float height,
 		const zoxColor& colour) = 0;
 	virtual void Quad(zoxTextureRenderResource* texture, const vertex_s (&vertices)[4]) = 0;
+	// Four vertices per quad.
+	virtual void Quads(zoxTextureRenderResource* texture, const vertex_s* vertices, int32_t quadCount) = 0;
+	// Three indices per triangle.
+	virtual void Mesh(zoxTextureRenderResource* texture, const vertex_s* vertices, int32_t vertexCount,
+		const uint32_t* indices, int32_t indexCount) = 0;
+	virtual void ViewportQuads(zoxTextureRenderResource* texture, const vertex_s* vertices, int32_t quadCount) = 0;
 	virtual void Text(zoxFont* font, const char* text, float x, float y, float scale, bool centre,
 		const zoxColor& top, const zoxColor& bottom) = 0;
 	// Black shadow with the top colour's alpha.
 	virtual void ShadowedText(zoxFont* font, const char* text, float x, float y, float scale, bool centre,
 		float shadowX, float shadowY, const zoxColor& top, const zoxColor& bottom) = 0;
+	// ShadowedText at a point given in pixels of the current viewport,
+	// turned into the HUD space when the step runs.
+	virtual void ViewportShadowedText(zoxFont* font, const char* text, float x, float y, float offsetY, float scale,
+		bool centre, float shadowX, float shadowY, const zoxColor& top, const zoxColor& bottom) = 0;
 	virtual void Flash(const zoxColor& colour) = 0;
+	virtual void Brackets(zoxTextureRenderResource* texture, float x, float y, float spread, const zoxColor& colour) {}
 
 	// The canvas in use: the renderer's unless one is installed.
 	static zoxHudCanvas& Current();

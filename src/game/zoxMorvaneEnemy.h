@@ -9,6 +9,12 @@
   position that projectile was fired from; of its weapons the current
   primary and secondary weapon definitions (null without).
 
+  Of its reactions it has, in least form, a mine's warning (ReactToMine
+  remembers the nearest mine and its squared distance) and the general
+  ammunition drop (SpawnGeneralAmmo counts the drops and remembers where
+  the last one fell); of its AI brain only the brain object, whose class
+  tells the kind of pilot (zoxMorvaneAIBrain.h). Enemies set off mines.
+
   A speaking enemy (a definition with a voice prefix) taunts from its tick
   while active or dying: the first taunt 300 ticks after it appears, then
   one every 600, each placed at the enemy and following it (its line stops
@@ -16,11 +22,14 @@
 
   Threads: game thread.
 */
+#include "framework/zoxUniquePtr.h"
+#include "game/zoxMorvaneAIBrain.h"
 #include "game/zoxMorvaneBikerVoice.h"
 #include "game/zoxMorvaneObject.h"
 
 #include <cstdint>
 
+class zoxParticle;
 struct enemyInfo_s;
 struct primaryWeaponInfo_s;
 struct secondaryWeaponInfo_s;
@@ -39,6 +48,11 @@ public:
 	static constexpr uint32_t BRAIN_MISSILE_INCOMING = 0x4000;
 
 	void Tick() override;
+	bool CanDetonateMines() override { return true; }
+	// A mine this near (squared distance) saw the enemy; it may evade.
+	void ReactToMine(zoxParticle* mine, float distanceSq);
+	// Drops the enemy's general ammunition at its position and group.
+	void SpawnGeneralAmmo();
 	// The definition gives the enemy a voice.
 	bool CanTaunt() const;
 	// One tick of the taunt countdown; below 0 the enemy taunts.
@@ -59,4 +73,11 @@ public:
 	zoxVec3 m_vThreatPosition;
 	const primaryWeaponInfo_s* m_pPrimaryWeapon = nullptr;
 	const secondaryWeaponInfo_s* m_pSecondaryWeapon = nullptr;
+	zoxUniquePtr<zoxMorvaneAIBrain> m_pBrain;
+	// Least reactions: the last mine that warned the enemy and how near.
+	const zoxParticle* m_pWarningMine = nullptr;
+	float m_fMineDistanceSq = 0.0f;
+	int32_t m_iAmmoDrops = 0;
+	zoxVec3 m_vLastAmmoDrop;
+	uint32_t m_dwLastAmmoGroup = 0;
 };

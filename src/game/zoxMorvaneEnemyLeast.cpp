@@ -6,6 +6,8 @@
 #include "geometry/zoxSphere.h"
 
 ZOX_IMPLEMENT_CLASS(zoxMorvaneEnemy, zoxMorvaneObject)
+ZOX_IMPLEMENT_CLASS(zoxMorvaneAIBrain, zoxObject)
+ZOX_IMPLEMENT_CLASS(zoxMorvaneAIBrainZaderezazi, zoxMorvaneAIBrain)
 
 void zoxMorvaneEnemy::Tick() {
 	zoxMorvaneObject::Tick();
@@ -42,4 +44,15 @@ bool zoxMorvaneEnemy::Raytrace(const zoxVec3& start, const zoxVec3& end, zoxVec3
 	const float radius = weapon ? weapon->GetCollisionRadius(m_vOrigin, start, m_fRadius) : m_fRadius;
 	float fraction = 1.0f;
 	return zoxSphere(radius, m_vOrigin).Intersect(start, end, fraction, normal, point);
+}
+
+void zoxMorvaneEnemy::ReactToMine(zoxParticle* mine, float distanceSq) {
+	m_pWarningMine = mine;
+	m_fMineDistanceSq = distanceSq;
+}
+
+void zoxMorvaneEnemy::SpawnGeneralAmmo() {
+	m_iAmmoDrops += 1;
+	m_vLastAmmoDrop = m_vOrigin;
+	m_dwLastAmmoGroup = m_dwGroup;
 }

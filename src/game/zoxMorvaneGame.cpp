@@ -27,6 +27,7 @@
 #include "social/zoxSocialManager.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -431,8 +432,12 @@ void zoxMorvaneGame::RunNetworkPlayers() {
 			}
 			continue;
 		}
-		while (player->m_cmdBuffer.GetInputCount() > 0) {
-			player->m_cmd = player->m_cmdBuffer.GrabNextInput();
+		// A burst catches up three commands a tick, never more.
+		const int32_t count = player->m_cmdBuffer.GetInputCount();
+		for (int32_t i = 0; i < count; ++i) {
+			const zoxPlayerCommandBuffer::cmdBuff_S& record = player->m_cmdBuffer.GrabNextInput();
+			// Everything but the smoothing ring, which is the player's own.
+			std::memcpy(static_cast<void*>(&player->m_cmd), &record.cmd, offsetof(zoxPlayerCmd, m_mouseHistory));
 			player->Tick();
 			if (player->m_pActor) {
 				player->m_pActor->Tick();

@@ -27,6 +27,7 @@
 #include "framework/zoxStaticArray.h"
 #include "framework/zoxStr.h"
 #include "framework/zoxUniquePtr.h"
+#include "game/zoxMorvaneScene.h"
 #include "math/zoxColor.h"
 
 #include <cstddef>
@@ -43,7 +44,14 @@ class zoxMatrix;
 class zoxMorvaneBikeComp;
 class zoxMorvaneBGObjectTypeBase;
 class zoxMorvaneDemo;
+class zoxMorvaneAutomap;
+class zoxMorvaneIncomingBeep;
+class zoxParticle;
+struct sprite_s;
+struct zoxMorvaneLaser;
 class zoxMorvaneLevel;
+class zoxMorvaneLensFlare;
+class zoxParticle;
 class zoxMorvaneSFX;
 class zoxPickupInfoDefinition;
 class zoxPlayer;
@@ -99,6 +107,10 @@ public:
 
 	static bool NearestFiltering();
 	static zoxUniquePtr<zoxMorvaneLevel>& GetLevel();
+	// The lens-flare definition of that path, or null (zoxMorvaneLensFlare.h).
+	static zoxMorvaneLensFlare* GetLensFlare(const zoxStr& name);
+	// Records the particle's flare into the sub-view's overlay commands.
+	static void AddLensFlareForSubView(zoxMorvaneScene::subView_s* view, zoxParticle* particle);
 	static zoxMorvaneSFX& SFX();
 	// The bike computer's announcer (zoxMorvaneBikeComp.h).
 	static zoxMorvaneBikeComp& BikeComp();
@@ -169,6 +181,17 @@ public:
 	static zoxStaticArray<animSeq_s, 16>* GetAnimSeqs(const char* name);
 
 	static zoxMorvaneDemo* Demo();
+	// The automap (zoxMorvaneAutomap.h).
+	static zoxMorvaneAutomap* Automap();
+
+	// The incoming-missile warning (zoxMorvaneIncomingBeepLocal.h).
+	static zoxMorvaneIncomingBeep* IncomingBeep();
+	// Laser beams (zoxMorvaneLaserManagerLocal.h): a beam from the object's
+	// muzzle along its forward axis for as long as the particle and the
+	// object live; null without any of the three.
+	static zoxMorvaneLaser* SpawnLaser(zoxMorvaneObject* object, zoxParticle* particle, const sprite_s* sprite);
+	// Appends every live beam's drawing to the sub-view's overlay commands.
+	static void AddLasersForSubView(zoxMorvaneScene::subView_s* subView);
 
 	// Particle shortcuts (zoxMorvaneSpotFX.cpp): each spawns one particle
 	// definition of the loaded list, by its fixed index, at the point, owned
@@ -244,6 +267,9 @@ public:
 	static bool IsStartPosVacant(zoxPlayer* player, size_t start);
 	static bool CheckForMines(zoxVec3& point);
 	static bool CheckForGravwells(zoxVec3& point);
+	// Each tick: a player of this machine (or every player off the server)
+	// ticks once, bike too in a network game; on the server a remote player
+	// replays up to three of its queued commands instead, one tick each.
 	static void RunNetworkPlayers();
 
 	static const char* GetTeamName(int team);

@@ -358,7 +358,7 @@ void GiveGoldenPowerCellCommand() {
 		TopMessage("$cheat_used_18");
 	} else {
 		// One tick left: the pod runs out at the next.
-		player->m_goldenPowerCell.time = 1.0f;
+		player->m_goldenPowerCell.timeLeft = 1.0f;
 	}
 }
 
@@ -400,8 +400,9 @@ void CycleWeapon(void (zoxPlayer::*cycle)(bool silent)) {
 
 void ScoreboardCommand() {
 	zoxPlayer* player = IssuingPlayerWithBike();
-	if (player && player->m_pScoreboard) {
-		player->m_pScoreboard->Toggle();
+	if (zoxMorvaneHudScoreboard* scoreboard =
+			player ? zoxHudWidget::GetValid<zoxMorvaneHudScoreboard>(player->m_pScoreboard) : nullptr) {
+		scoreboard->Toggle();
 	}
 }
 

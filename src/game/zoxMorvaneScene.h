@@ -41,6 +41,8 @@
 #include "renderer/zoxTextureRenderResource.h"
 #include "rhi/zoxRHIRenderTarget.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
+#include "game/particles/zoxParticleDrawer.h"
+#include "rhi/zoxRHITexture.h"
 
 #include <atomic>
 #include <cstdint>
@@ -48,7 +50,10 @@
 class zoxMorvaneComponent;
 class zoxMorvaneComponentedObject;
 class zoxMorvaneLevel;
+class zoxShader;
+class zoxCvar;
 class zoxRenderCommandBase;
+class zoxTrail;
 class zoxRHIRenderTarget;
 class zoxRHITimerQuery;
 class zoxStatGroup;
@@ -112,10 +117,10 @@ public:
 		zoxRenderView renderView;
 		modelList_t models;
 		zoxFrameSingleDataList<viewMXLModel_s> levelBatches;
-		// Particle and trail records until their drawing has its own types.
-		zoxFrameSingleDataList<void*> particleInstances;
+		zoxParticleDrawer::instanceList_t particleInstances;
 		zoxFrameSingleDataList<viewBloodDecal_s> bloodDecals;
-		zoxFrameSingleDataList<void*> trails;
+		// Each drawn particle's trail list (zoxTrailRenderer draws them).
+		zoxFrameSingleDataList<zoxLinklist<zoxTrail>*> trails;
 		commandList_t trailCommands;
 		// Water surfaces, drawn in the refraction pass.
 		commandList_t refractionCommands;
@@ -193,9 +198,24 @@ public:
 	// The groups whose animations are rewritten this frame.
 	static zoxStack<uint32_t>& AnimGroupsToUpdate();
 
-	// Least forms of the render passes until they exist (main thread):
-	// every section of every group whose buffers exist, and the models of a
-	// list, with "progs/mxworld", under the given projection.
+	// The level and model passes of RenderScene (main thread).
+	// Result bit 0: a translucent batch was met; bit 1: a water batch.
+	static uint8_t DrawLevel(subView_s* view, bool translucent, bool water);
+	// True when something was left for the translucent pass.
+	static bool DrawModels(subView_s* view, bool translucent);
+	// One colour attachment as a single-sample texture: the target's own
+	// without multisampling, else a blit into a cached texture of format.
+	static zoxRHITexture* ResolveColorAttachment(subView_s* view, rhiPixelFormat_t format, int attachment);
+	// The scene colour as a texture, copied or blitted out of the target.
+	static void ResolveFramebufferTexture(subView_s* view, zoxRefCountPtr<zoxRHITexture>& out);
+	// The programs of the passes; the colour-only one while r_showSceneColor is on.
+	static zoxShader& GetMXWorldShader();
+	static zoxShader& GetMXWorldWaterShader();
+	static zoxShader& GetMXBasicShader();
+
+	// Plain drawing for tools and pictures (main thread): every section of
+	// every group whose buffers exist, and the models of a list, with
+	// "progs/mxworld", under the given projection.
 	static void DrawLevel(const zoxMorvaneLevel& level, const zoxMatrix& worldViewProjection);
 	static void DrawModels(const modelList_t& models, const zoxMatrix& projection);
 	// Runs the view's water commands blended over what is drawn, and empties the list.
@@ -256,6 +276,11 @@ public:
 
 // The frame's sub-views.
 extern zoxMorvaneScene::zoxMorvaneLocalSubViewList g_cSubViews;
+
+// The settings of the render passes.
+extern zoxCvar r_debugVisibility;
+extern zoxCvar r_showSceneColor;
+extern zoxCvar r_drawinterlaced;
 
 // The "subview" statistics and their timers.
 zoxStatGroup& StatGroupSubview();

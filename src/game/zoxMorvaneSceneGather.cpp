@@ -13,6 +13,7 @@
 #include "game/model/zoxMorvanePolyAnim.h"
 #include "game/particles/zoxParticle.h"
 #include "game/particles/zoxParticleManager.h"
+#include "game/Trails/zoxTrailRenderer.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneObject.h"
@@ -203,19 +204,22 @@ void AddParticles(zoxMorvaneScene::subView_s& view, const zoxMorvaneLevel& level
 			continue;
 		}
 		const zoxBound bound = ParticleBounds(*particle);
-		if (!view.renderView.TestBoundingBox(bound) || particle->RemoveRequested()) {
+		if (!view.renderView.TestBoundingBox(bound)) {
 			continue;
 		}
+		// Every visible particle: its sprite record and its trails.
+		zoxParticleDrawer::AddParticle(view.renderView, view.particleInstances, view.trails, *particle);
+		zoxMorvaneGame::AddLensFlareForSubView(&view, particle);
 		const particleFx_s* info = particle->m_pInfo;
 		zoxMorvaneMXRenderResource* model = info ? info->model.Get() : nullptr;
-		if (!model || !model->m_bLoaded) {
+		if (!model || !model->m_bLoaded || particle->RemoveRequested() || particle->m_delayTime > 0.0f) {
 			continue;
 		}
 		zoxMorvaneScene::viewMXModel_s* record = view.models.GetNewItem();
 		model->m_renderFlags &= ~zoxMorvaneMXRenderResource::RENDER_LIGHTING_READY;
 		record->model = model;
 		record->group = group;
-		record->world = ParticleModelMatrix(*particle);
+		record->world = particle->GetMatrixForModel(view.renderView);
 		record->modelView = record->world * view.renderView.m_current.modelView;
 		record->previousModelView = record->world * view.renderView.m_previous.modelView;
 		record->clipRect = view.visibility.GenerateClipRectFromVisibleGroups(model->m_bounds * record->world, group);
@@ -393,9 +397,11 @@ void zoxMorvaneScene::ProcessSceneForSubViews() {
 
 		stats.particles.StartTimer();
 		AddParticles(view, *level, psychedelic, frameColor);
+		zoxTrailRenderer::DrawTrails(view.renderView, view.trails, view.trailCommands);
 		stats.particles.EndTimer();
 
 		stats.misc.StartTimer();
+		zoxMorvaneGame::AddLasersForSubView(&view);
 		AddWaterDraws(view, *level);
 		GatherVisibleBloodDecals(&view);
 		GatherVisibleLights(&view);

@@ -1,6 +1,6 @@
-// Least forms of what the scene calls before it exists: the render passes
-// (the level, the models and the water drawn plainly; RenderScene draws
-// nothing), the vertex lighting, the blood decals and the debug views.
+// Least forms of what the scene calls before it exists: the vertex
+// lighting and the blood decals; and the plain drawing of a level, models
+// and water that tools and picture tests use.
 #include "game/zoxMorvaneScene.h"
 
 #include "game/level/zoxMorvaneLevel.h"
@@ -27,6 +27,12 @@ zoxShader g_mxworld("progs/mxworld");
 // Level and model vertices are both mxVtx_s, read through one layout.
 const rhiVertexLayoutInfo_t* const g_levelLayout = zoxMorvaneMXRenderResource::g_vertexLayout;
 
+// Texels times vertex colours, nothing added.
+void PlainColours(zoxRHIShader* program) {
+	program->SetUniform("uAmbientColor", zoxVec4(1.0f, 1.0f, 1.0f, 1.0f));
+	program->SetUniform("uAdditiveColor", zoxVec4(0.0f, 0.0f, 0.0f, 1.0f));
+}
+
 }
 
 void zoxMorvaneScene::DrawLevel(const zoxMorvaneLevel& level, const zoxMatrix& worldViewProjection) {
@@ -35,9 +41,12 @@ void zoxMorvaneScene::DrawLevel(const zoxMorvaneLevel& level, const zoxMatrix& w
 	if (!state || !program) {
 		return;
 	}
+	// The world program reads its camera from the view block.
+	zoxAutoRenderViewUniformBufferField<zoxMatrix, 0> projection(worldViewProjection);
+	zoxAutoRenderViewUniformBufferField<zoxMatrix, 64> modelView{zoxMatrix()};
 	program->Bind();
-	program->SetUniform("uWorldViewProjection", worldViewProjection, false);
 	program->SetUniform("uDiffuse", 0);
+	PlainColours(program);
 	state->SetActiveTexture(0);
 	for (uint32_t g = 0; g < level.GroupCount(); ++g) {
 		const levelGroup_s& group = level.Group(g);
@@ -68,13 +77,16 @@ void zoxMorvaneScene::DrawModels(const modelList_t& models, const zoxMatrix& pro
 	}
 	program->Bind();
 	program->SetUniform("uDiffuse", 0);
+	PlainColours(program);
 	state->SetActiveTexture(0);
 	models.ForEach([&](const viewMXModel_s& record) {
 		const zoxMorvaneMXRenderResource* model = record.model.Get();
 		if (!model || !model->m_bLoaded) {
 			return;
 		}
-		program->SetUniform("uWorldViewProjection", record.modelView * projection, false);
+		zoxAutoRenderViewUniformBufferField<zoxMatrix, 0> placed(record.modelView * projection);
+		zoxAutoRenderViewUniformBufferField<zoxMatrix, 64> modelView{zoxMatrix()};
+		program->Bind();
 		for (uint64_t g = 0; g < model->m_groups.Length(); ++g) {
 			const mxGroup_s& group = model->m_groups[g];
 			const zoxRHIBuffer* vertices = model->m_bAnimated ? group.animVertexBuffer.Get() : group.vertexBuffer.Get();
@@ -150,22 +162,3 @@ zoxColor zoxMorvaneScene::FindNearestCellColor(const zoxVec3& position, uint32_t
 	return entry < cells.cellColors.Length() ? cells.cellColors[entry] : zoxColor(255, 255, 255, 255);
 }
 
-void zoxMorvaneScene::RenderScene(subView_s*) {}
-
-void zoxMorvaneSceneDebug::DrawDebugBoundingBox(zoxMorvaneScene::commandList_t&, const zoxBound&) {}
-
-void zoxMorvaneSceneDebug::DrawDebugColZone(zoxMorvaneScene::commandList_t&, zoxMorvaneComponent&, const zoxMatrix&) {}
-
-void zoxMorvaneSceneDebug::DrawDebugBSP(zoxMorvaneScene::commandList_t&) {}
-
-void zoxMorvaneSceneDebug::DrawDebugTriggerZones(zoxMorvaneScene::commandList_t&, uint32_t) {}
-
-void zoxMorvaneSceneDebug::DrawDebugPortals(zoxMorvaneScene::commandList_t&, uint32_t) {}
-
-void zoxMorvaneSceneDebug::DrawDebugPathNodes(zoxMorvaneScene::subView_s*) {}
-
-void zoxMorvaneSceneDebug::DrawDebugEnemyFirePositions(zoxMorvaneScene::subView_s*) {}
-
-void zoxMorvaneSceneDebug::DrawSpotFX(zoxMorvaneScene::commandList_t&, uint32_t) {}
-
-void zoxMorvaneSceneDebug::DrawGroupCells(zoxMorvaneScene::commandList_t&, uint32_t) {}

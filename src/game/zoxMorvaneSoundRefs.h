@@ -13,7 +13,9 @@ namespace zoxMorvaneSoundRefs {
 
 enum soundRef_e : int32_t {
 	SOUND_WEAPON_CHARGE = 14,        // a charge weapon gathers its shot (the weapons' "charge_sfx")
+	SOUND_INCOMING_BEEP = 34,        // a homing missile closes in on a local bike
 	SOUND_AFTERBURNER = 48,          // a bike starts burning nitro
+	SOUND_BIKE_HIT = 66,             // a bike was hit
 	SOUND_PICKUP_MESSAGE = 52,       // a pickup's message shown without its speech
 	SOUND_CHECKPOINT = 61,           // a restart point became the current one
 	SOUND_STEALTH_OVER = 73,         // a bike's stealth ran out
@@ -25,6 +27,8 @@ enum soundRef_e : int32_t {
 	SOUND_EXTRA_LIFE = 97,           // a life was earned
 	SOUND_HARD_CONTACT = 98,         // a bike struck a wall hard
 	SOUND_WEAPON_KNOCKED_OUT = 161,  // an enemy's guns were knocked out
+	SOUND_SCATTERED = 161,           // a scatter weapon hit a bike (the same shader)
+	SOUND_NET_HIT_CONFIRM = 1159,    // a local rider's shot hurt another rider in a network game
 };
 
 struct soundRef_s {
@@ -34,7 +38,9 @@ struct soundRef_s {
 
 inline constexpr soundRef_s soundRefs[] = {
 	{SOUND_WEAPON_CHARGE, "SOUND_WEAPON_CHARGE"},
+	{SOUND_INCOMING_BEEP, "SOUND_INCOMING_BEEP"},
 	{SOUND_AFTERBURNER, "SOUND_AFTERBURNER"},
+	{SOUND_BIKE_HIT, "SOUND_BIKE_HIT"},
 	{SOUND_PICKUP_MESSAGE, "SOUND_PICKUP_MESSAGE"},
 	{SOUND_CHECKPOINT, "SOUND_CHECKPOINT"},
 	{SOUND_STEALTH_OVER, "SOUND_STEALTH_OVER"},
@@ -46,6 +52,7 @@ inline constexpr soundRef_s soundRefs[] = {
 	{SOUND_EXTRA_LIFE, "SOUND_EXTRA_LIFE"},
 	{SOUND_HARD_CONTACT, "SOUND_HARD_CONTACT"},
 	{SOUND_WEAPON_KNOCKED_OUT, "SOUND_WEAPON_KNOCKED_OUT"},
+	{SOUND_NET_HIT_CONFIRM, "SOUND_NET_HIT_CONFIRM"},
 };
 
 }

@@ -46,6 +46,21 @@ int32_t ExecutedIndex() {
 	return commands->IsEnabled() ? current ^ 1 : current;
 }
 
+// The overlay steps the passes left (debug views): run in the view's
+// rectangle with its camera, over what is drawn.
+void RunOverlay(zoxMorvaneScene::subView_s& view) {
+	if (view.overlayCommands.IsEmpty()) {
+		return;
+	}
+	if (zoxRHIState* state = zoxRHI::cState) {
+		state->SetViewport(view.x, view.y, view.width, view.height);
+		view.renderView.CommitToUniformBuffer();
+	}
+	view.overlayCommands.ForEach(
+		[](zoxRenderCommandBase* command) { zoxRender::cCommands->ExecuteAndDiscardSingleCommand(command); });
+	view.overlayCommands.Empty();
+}
+
 }
 
 zoxMorvaneScene::viewMXModel_s::viewMXModel_s() {
@@ -127,7 +142,10 @@ void zoxMorvaneScene::RenderSubViews() {
 	if (timer) {
 		timer->BeginQuery();
 	}
-	g_cSubViews.Executed().ForEach([](subView_s& view) { RenderScene(&view); });
+	g_cSubViews.Executed().ForEach([](subView_s& view) {
+		RenderScene(&view);
+		RunOverlay(view);
+	});
 	ClearSubViews();
 	if (timer) {
 		timer->EndQuery();

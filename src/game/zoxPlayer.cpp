@@ -9,7 +9,10 @@
 #include "game/zoxGameLocal.h"
 #include "game/zoxHud.h"
 #include "game/zoxMorvaneGame.h"
-#include "game/zoxMorvaneHudQelBossBar.h"
+#include "game/hudWidgets/zoxHudQuickSelectWidget.h"
+#include "game/hudWidgets/zoxMorvaneHudPlayerView.h"
+#include "game/hudWidgets/zoxMorvaneHudQel.h"
+#include "game/hudWidgets/zoxMorvaneHudReticle.h"
 #include "game/zoxPuppet.h"
 #include "game/zoxSaveManager.h"
 #include "game/zoxSaveManagerLocal.h"
@@ -170,15 +173,17 @@ void zoxPlayer::Init() {
 	m_bPresent = false;
 	m_bInGame = false;
 	m_lastHudStyle = -1;
+	m_cmdBuffer.ClearInputs();
 }
 
 void zoxPlayer::Reborn() {
 	Reset();
+	ResetActor();
 	GiveDefaultWeapons();
-	for (float& banked : m_goldenPowerCell.bankedOrbitals) {
-		banked = -1.0f;
+	for (int32_t& banked : m_goldenPowerCell.savedOrbitalAmmo) {
+		banked = -1;
 	}
-	m_goldenPowerCell.time = 0.0f;
+	m_goldenPowerCell.timeLeft = 0.0f;
 	zoxGameLocal* game = zoxGame::cLocal;
 	if (game && game->GetCurrentGameState() == GAMESTATE_PLAYLOOP && Simulating()) {
 		zoxGameMode* mode = game->GetGameModeObject();
@@ -223,10 +228,7 @@ void zoxPlayer::Reset() {
 	m_primaries.Empty();
 	m_secondaries.Empty();
 	m_ammo.Empty();
-	for (zoxMorvaneOrbitalWeapon& orbital : m_cOrbitals) {
-		orbital.RemoveSatellite();
-	}
-	m_cOrbitals.Empty();
+	RemoveAllOrbitals();
 	// The slots never move after this: current weapons and pools point into them.
 	const int32_t primaries = zoxMorvaneGame::GetTotalPrimaryWeaponSlots();
 	for (int32_t i = 0; i < primaries; ++i) {
@@ -243,6 +245,8 @@ void zoxPlayer::DisconnectLevel() {
 	m_state = STATE_OUT_OF_LEVEL;
 	m_bInGame = false;
 	Reset();
+	// Commands sent for the level just left must not steer the next one's bike.
+	m_cmdBuffer.ClearInputs();
 	// The level's objects are disposed of next; nothing may point at them.
 	m_voice.LetGoOfSpeaker();
 	// The HUD's gauges read the bike's own fields: they go with it.
@@ -411,23 +415,25 @@ void zoxPlayer::SetToBossBar(zoxMorvaneEnemy* enemy) {
 	if (!enemy) {
 		return;
 	}
-	if (m_bossBar) {
-		if (!m_bossBar->m_pEnemy) {
-			m_bossBar->Activate(enemy);
+	if (auto* first = zoxHudWidget::GetValid<zoxMorvaneHudQelBossBar>(m_bossBar)) {
+		if (!first->m_pEnemy.IsValid()) {
+			first->Activate(enemy);
 			return;
 		}
-		if (m_bossBar->m_pEnemy == enemy) {
+		if (first->m_pEnemy.Get() == enemy) {
 			return;
 		}
 	}
-	if (m_bossBar2 && !m_bossBar2->m_pEnemy) {
-		m_bossBar2->Activate(enemy);
+	auto* second = zoxHudWidget::GetValid<zoxMorvaneHudQelBossBar>(m_bossBar2);
+	if (second && !second->m_pEnemy.IsValid()) {
+		second->Activate(enemy);
 	}
 }
 
 void zoxPlayer::ClearBossBarIfTarget(zoxMorvaneEnemy* enemy) {
-	for (zoxMorvaneHudQelBossBar* bar : {m_bossBar, m_bossBar2}) {
-		if (bar && bar->m_pEnemy == enemy) {
+	for (const zoxHudWidgetWeakPtr* weak : {&m_bossBar, &m_bossBar2}) {
+		auto* bar = zoxHudWidget::GetValid<zoxMorvaneHudQelBossBar>(*weak);
+		if (bar && bar->m_pEnemy.Get() == enemy) {
 			bar->Release();
 		}
 	}
@@ -465,26 +471,22 @@ void zoxPlayer::Tick() {
 	for (zoxMorvaneOrbitalWeapon& orbital : m_cOrbitals) {
 		orbital.Update();
 	}
+	UpdateGoldenPowerCellState();
 	const uint32_t before = m_cOrbitals.Length();
 	for (uint32_t i = m_cOrbitals.Length(); i-- > 0;) {
 		if (m_cOrbitals[i].m_ammo <= 0) {
-			m_cOrbitals[i].RemoveSatellite();
-			m_cOrbitals.RemoveAt(i, 1);
+			RemoveOrbital(i);
 		}
 	}
-	const uint32_t remaining = m_cOrbitals.Length();
-	if (remaining != before && remaining > 0) {
-		for (uint32_t j = 0; j < remaining; ++j) {
-			m_cOrbitals[j].m_angle = static_cast<float>(j) * 2.0f * std::numbers::pi_v<float> / static_cast<float>(remaining);
-		}
+	if (m_cOrbitals.Length() != before && !m_cOrbitals.IsEmpty()) {
+		SetupOrbitalRotation();
 	}
 	if (m_state != STATE_ACTIVE) {
 		return;
 	}
 	if (!bike || !(bike->m_stateFlags & (BIKE_DEAD | BIKE_CONTROLS_LOCKED))) {
 		if (zoxGame::cLocal && zoxGame::cLocal->IsClientPlayer(this)) {
-			// No weapon wheel takes the command until the HUD has wheels.
-			m_bWheelOpen = false;
+			TickWeaponWheels();
 		}
 		if (m_cmd.m_buttons & (1u << zoxPlayerCmd::ACTION_FIREPRIMARY)) {
 			if (m_pCurrentPrimary != nullptr) {
@@ -508,6 +510,41 @@ void zoxPlayer::Tick() {
 	}
 }
 
+void zoxPlayer::TickWeaponWheels() {
+	m_bWheelOpen = false;
+	auto* primary = zoxHudWidget::GetValid<zoxHudQuickSelectWidget>(m_primaryWheel);
+	auto* secondary = zoxHudWidget::GetValid<zoxHudQuickSelectWidget>(m_secondaryWheel);
+	zoxMorvaneHudPlayerView::weapon_s current;
+	auto steer = [this](zoxHudQuickSelectWidget* wheel, zoxHudQuickSelectWidget* other, int32_t action,
+					 void (*select)(zoxPlayer*, int32_t)) {
+		if (m_cmd.m_buttons & (1u << action)) {
+			wheel->Toggle(true);
+			if (other) {
+				other->Toggle(false);
+			}
+		} else {
+			if (wheel->m_selected != -1) {
+				select(this, wheel->m_selected);
+			}
+			wheel->Toggle(false);
+		}
+		if (wheel->m_bOpen) {
+			m_bWheelOpen = true;
+			wheel->ProcessInput(m_cmd);
+		}
+	};
+	if (primary && zoxMorvaneHudPlayerView::CurrentPrimary(this, current)) {
+		steer(primary, secondary, zoxPlayerCmd::ACTION_PRIMARYSELECT, &zoxMorvaneHudPlayerView::SelectPrimary);
+	}
+	if (secondary && zoxMorvaneHudPlayerView::CurrentSecondary(this, current)) {
+		steer(secondary, primary, zoxPlayerCmd::ACTION_SECONDARYSELECT, &zoxMorvaneHudPlayerView::SelectSecondary);
+	}
+	auto* reticle = zoxHudWidget::GetValid<zoxMorvaneHudReticle>(m_reticle);
+	if (primary && secondary && reticle) {
+		reticle->m_bWheelVisible = primary->m_openness > 0.0f || secondary->m_openness > 0.0f;
+	}
+}
+
 void zoxPlayer::Serialize(zoxArchive& archive) {
 	archive.AddValue(m_state);
 	const zoxPuppet* bike = m_pActor.Get();
@@ -526,14 +563,7 @@ void zoxPlayer::Serialize(zoxArchive& archive) {
 	archive <<= m_voice;
 	archive.AddValue(m_nitro);
 	archive.AddValue(m_nitroReserve);
-	zoxArchive cell;
-	cell.Init();
-	for (float banked : m_goldenPowerCell.bankedOrbitals) {
-		cell.AddValue(banked);
-	}
-	cell.AddValue(m_goldenPowerCell.level);
-	cell.AddValue(m_goldenPowerCell.time);
-	archive.AddArchive(cell);
+	archive <<= m_goldenPowerCell;
 	WriteSlots(archive, m_primaries);
 	WriteSlots(archive, m_secondaries);
 	WriteSlots(archive, m_cOrbitals);
@@ -574,14 +604,7 @@ void zoxPlayer::Deserialize(zoxArchive& archive) {
 	m_voice >>= archive;
 	archive.NextValue(m_nitro);
 	archive.NextValue(m_nitroReserve);
-	zoxArchive cell;
-	if (archive.OpenNextChunk(cell) == ARCHIVE_OK) {
-		for (float& banked : m_goldenPowerCell.bankedOrbitals) {
-			cell.NextValue(banked);
-		}
-		cell.NextValue(m_goldenPowerCell.level);
-		cell.NextValue(m_goldenPowerCell.time);
-	}
+	m_goldenPowerCell >>= archive;
 	// Loaded slots replace the arrays: a current weapon stays at its index.
 	const int32_t primary = m_pCurrentPrimary != nullptr ? static_cast<int32_t>(m_pCurrentPrimary - m_primaries.Data()) : -1;
 	const int32_t secondary =
@@ -609,6 +632,14 @@ void zoxPlayer::Deserialize(zoxArchive& archive) {
 	m_lastHudStyle = -1;
 }
 
+int32_t zoxPlayer::CurrentPrimarySlot() const {
+	return CurrentSlot(m_pCurrentPrimary);
+}
+
+int32_t zoxPlayer::CurrentSecondarySlot() const {
+	return CurrentSlot(m_pCurrentSecondary);
+}
+
 void zoxPlayer::ResizePickupCounters(int32_t count) {
 	m_pickupCounts.Empty();
 	for (int32_t i = 0; i < count; ++i) {
@@ -620,49 +651,6 @@ void zoxPlayer::CountPickup(int32_t number) {
 	if (number >= 0 && number < static_cast<int32_t>(m_pickupCounts.Length())) {
 		++m_pickupCounts[static_cast<uint32_t>(number)];
 	}
-}
-
-bool zoxPlayer::GiveNitro(float amount) {
-	if (m_nitro >= MAX_NITRO) {
-		return false;
-	}
-	m_nitro = std::min(m_nitro + amount, MAX_NITRO);
-	return true;
-}
-
-bool zoxPlayer::GiveShield(float amount) {
-	zoxPuppet* bike = m_pActor.Get();
-	if (!bike || bike->m_fShield >= bike->MaxShield()) {
-		return false;
-	}
-	bike->m_fShield = std::min(bike->m_fShield + amount, bike->MaxShield());
-	return true;
-}
-
-bool zoxPlayer::GiveGoldenPowerCell(float ticks) {
-	if (m_goldenPowerCell.time > 0.0f) {
-		return false;
-	}
-	m_goldenPowerCell.time = ticks > 0.0f ? ticks : GOLDEN_POWER_CELL_DEFAULT_TICKS;
-	return true;
-}
-
-bool zoxPlayer::GiveOrbital() {
-	if (static_cast<int32_t>(m_cOrbitals.Length()) >= MAX_ORBITALS) {
-		return false;
-	}
-	zoxMorvaneOrbitalWeapon& orbital = m_cOrbitals.Add(zoxMorvaneOrbitalWeapon());
-	if (const primaryWeaponInfo_s* info = zoxMorvaneGame::GetPrimaryWeapon(ORBITAL_WEAPON)) {
-		orbital.Setup(this, info, info->ammo != nullptr ? &m_ammo.FindAdd(info->ammo) : nullptr);
-		if (info->ammo != nullptr) {
-			orbital.m_ammo = info->ammo->maximum;
-		}
-	}
-	const uint32_t count = m_cOrbitals.Length();
-	for (uint32_t j = 0; j < count; ++j) {
-		m_cOrbitals[j].m_angle = static_cast<float>(j) * 2.0f * std::numbers::pi_v<float> / static_cast<float>(count);
-	}
-	return true;
 }
 
 bool zoxPlayer::UpdatePowerLevel() {

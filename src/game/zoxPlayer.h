@@ -35,50 +35,41 @@
   zoxMorvaneWeaponSlots.cpp): one primary and one secondary slot object per
   selection slot of the definition tables, allocated by Reset and never
   moved afterwards, so the current-weapon pointers and the primaries' pool
-  entries stay valid; the shared primary ammunition by pool. The golden
-  power cell and the HUD widget references are least forms here until
-  power-ups and the HUD layout exist; the wheels and the reticle are not
-  there yet.
+  entries stay valid; the shared primary ammunition by pool. While the
+  select action of a weapon wheel is held the wheel is open and steers by
+  the command instead of the bike. The power-ups (ammunition pools, nitro,
+  shield, the golden power cell, orbitals, scattering) are in
+  zoxPuppetPowerups.cpp.
 
   Threads: game thread.
 */
 #include "framework/zoxArray.h"
 #include "framework/zoxRefCountPtr.h"
+#include "framework/zoxSharedPtr.h"
 #include "framework/zoxStr.h"
 #include "game/level/zoxMorvaneRestartPoint.h"
 #include "framework/zoxTMap.h"
+#include "game/zoxGameObject.h"
+#include "game/zoxHud.h"
 #include "game/zoxMorvaneBikerVoice.h"
 #include "game/zoxMorvaneWeapon.h"
 #include "game/zoxPlayerCmd.h"
+#include "game/zoxPlayerCommandBuffer.h"
 
 #include <cstdint>
 
 class zoxArchive;
 class zoxMorvaneEnemy;
-class zoxMorvaneHudQelBossBar;
 class zoxMorvaneHudScoreboard;
+class zoxHudWidget;
 class zoxMorvaneHudTopMsg;
 class zoxMorvaneHudTriggerMsg;
 class zoxPuppet;
 class zoxRenderView;
 struct primaryAmmoInfo_s;
-
-// Commands of a remote player waiting on the server, oldest first.
-class zoxPlayerCommandBuffer {
-public:
-	void AddInput(const zoxPlayerCmd& command) { m_commands.Add(command); }
-	int32_t GetInputCount() const { return static_cast<int32_t>(m_commands.Length()); }
-	// The oldest command; an empty one when none waits.
-	zoxPlayerCmd GrabNextInput() const { return m_commands.IsEmpty() ? zoxPlayerCmd() : m_commands[0]; }
-	void PopInput() {
-		if (!m_commands.IsEmpty()) {
-			m_commands.RemoveAt(0, 1);
-		}
-	}
-
-private:
-	zoxArray<zoxPlayerCmd> m_commands;
-};
+struct pickupInfo_s;
+struct primaryWeaponInfo_s;
+class zoxMorvanePickup;
 
 class zoxPlayer {
 public:
@@ -94,13 +85,13 @@ public:
 	// Save versions above this one carry the restart-point status.
 	static constexpr uint32_t CHECKPOINT_SAVE_VERSION = 0x10306;
 
-	// The golden power cell's state (least form until power-ups exist): the
-	// eight orbital values it banked (-1 none), its level and remaining ticks.
+	// The golden power cell's state: the ammunition of the orbitals it put
+	// aside (-1 an empty entry), the power level to give back, ticks left.
 	struct goldenPowerCellInfo_s {
 		static constexpr int32_t BANKED_ORBITALS = 8;
-		float bankedOrbitals[BANKED_ORBITALS] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
-		int32_t level = 0;
-		float time = 0.0f;
+		int32_t savedOrbitalAmmo[BANKED_ORBITALS] = {-1, -1, -1, -1, -1, -1, -1, -1};
+		uint8_t savedPowerLevel = 0;
+		float timeLeft = 0.0f;
 	};
 
 	// Only FindBestTeam's head count.
@@ -189,27 +180,57 @@ public:
 	// The count of a pool, 0 when the player has no entry for it.
 	int32_t AmmoOf(const primaryAmmoInfo_s* pool) const;
 
-	// Power-ups (least forms).
+	// Power-ups (zoxPuppetPowerups.cpp).
 	static constexpr int32_t MAX_POWER_LEVEL = 2;
-	static constexpr int32_t MAX_ORBITALS = 4;
-	// The primary weapon definition orbiting guns fire.
-	static constexpr const char* ORBITAL_WEAPON = "OrbitFlarebolt";
-	// The least form's nitro cap; a full tank (endless nitro) holds NITRO_FULL.
-	static constexpr float MAX_NITRO = 1000.0f;
-	static constexpr float NITRO_FULL = 100.0f;
+	static constexpr int32_t MAX_ORBITALS = 8;
+	// Nitro and its reserve each hold this much; the endless-nitro cheat fills the tank.
+	static constexpr float MAX_NITRO = 100.0f;
+	static constexpr float NITRO_FULL = MAX_NITRO;
+	// One nitro pickup's worth when scattered.
+	static constexpr float NITRO_PER_PICKUP = 50.0f;
 	// A golden power cell given with no time of its own runs this long.
 	static constexpr float GOLDEN_POWER_CELL_DEFAULT_TICKS = 1800.0f;
+	static constexpr int32_t GOLDEN_POWER_CELL_ORBITALS = 4;
+	// The primary definition every orbital is made of.
+	static constexpr const char* ORBITAL_WEAPON = "OrbitFlarebolt";
+	// Particle number of an orbital's satellite.
+	static constexpr int32_t ORBITAL_SATELLITE_PARTICLE = 34;
+	static constexpr const char* ORBITALS_ACHIEVEMENT = "ACH_ORBITALS";
 	// Each give answers whether the item was taken: false when the player
-	// holds the most it can or is at full shield (or has no bike, for the
-	// shield). Ammunition fills the named pool up to its "max".
-	bool GiveAmmo(const zoxStr& name, int32_t count);
+	// holds the most it can, or is at full shield (or has no bike, for the
+	// shield).
+	// Into the pool of the ammunition definition of that name, up to its "max".
+	bool GiveAmmo(const zoxStr& ammoName, int32_t amount);
+	// Beyond a full tank the rest goes to the reserve.
 	bool GiveNitro(float amount);
+	// Nothing during a golden power cell or with endless nitro.
+	void ConsumeNitro(float amount);
+	// Up to the bike's maximum shield; a negative amount lowers it.
 	bool GiveShield(float amount);
-	// False while a golden power cell still runs; 0 ticks takes the default.
+	// Full power and four orbitals for ticks (0 takes the default); the
+	// orbitals held are put aside until the cell runs out. False while one runs.
 	bool GiveGoldenPowerCell(float ticks);
+	// Counts the cell down; at its end gives back the orbitals and the power level.
+	void UpdateGoldenPowerCellState();
+	// One more orbital, or during a golden power cell one more put aside.
 	bool GiveOrbital();
+	// Spreads the orbitals evenly round the circle.
+	void SetupOrbitalRotation();
+	// Takes the orbital out (its satellite leaves play).
+	void RemoveOrbital(uint32_t index);
+	void RemoveAllOrbitals();
+	// Throws one pickup of the definition out of the bike (simulating side).
+	zoxMorvanePickup* ScatterItemType(pickupInfo_s* info, bool randomTimeout);
+	// Throws the player's possessions out as pickups, at most maxItems of
+	// them besides a golden power cell, a bounty and a flag.
+	void ScatterItems(uint32_t maxItems);
+	// Resets the bike when there is one.
+	void ResetActor();
 	// False at the highest power level.
 	bool UpdatePowerLevel();
+	// The select slot of the current weapon, -1 without one.
+	int32_t CurrentPrimarySlot() const;
+	int32_t CurrentSecondarySlot() const;
 
 	zoxPlayerCmd m_cmd;
 	zoxPlayerCmd m_prevCmd;
@@ -237,10 +258,12 @@ public:
 	zoxArray<zoxMorvaneOrbitalWeapon> m_cOrbitals;
 	// HUD widgets (least forms until the HUD layout sets them up).
 	zoxMorvaneHudTopMsg* m_pTopMsg = nullptr;
-	zoxMorvaneHudScoreboard* m_pScoreboard = nullptr;
+	// The scoreboard widget of the player's HUD, held weakly.
+	zoxWeakPtr<zoxHudWidget> m_pScoreboard;
 	zoxMorvaneHudTriggerMsg* m_pTriggerMsg = nullptr;
-	zoxMorvaneHudQelBossBar* m_bossBar = nullptr;
-	zoxMorvaneHudQelBossBar* m_bossBar2 = nullptr;
+	// The two Qel-style boss bars the single-player mode adds.
+	zoxHudWidgetWeakPtr m_bossBar;
+	zoxHudWidgetWeakPtr m_bossBar2;
 	int32_t m_hudShield = 0;
 	int32_t m_hudHull = 0;
 	zoxMorvaneCheckpointStatus m_checkpointStatus;
@@ -254,19 +277,44 @@ public:
 	int32_t m_viewY = 0;
 	int32_t m_viewWidth = 0;
 	int32_t m_viewHeight = 0;
-	zoxPlayerCommandBuffer m_cmdBuffer;
+	zoxPlayerCommandBuffer m_cmdBuffer{this};
 	bool m_bPresent = false;
 	uint64_t m_userID = 0;
 	// Set by Ready, cleared by Init and DisconnectLevel: the player is in the game.
 	bool m_bInGame = false;
 	// Ticks run: the network replay counts on them.
 	int32_t m_iTicks = 0;
+	// The power-up icons' widgets the player owns beside its HUD view.
+	struct powerupHudWidgets_s {
+		zoxHudWidgetPtr first;
+		zoxHudWidgetPtr second;
+	};
+	// The HUD widgets the player talks to (SetupCommonHudWidgets); they belong
+	// to the HUD view, so each reference expires when the view is emptied.
+	zoxHudWidgetWeakPtr m_topMsg;
+	zoxHudWidgetWeakPtr m_flash;
+	zoxHudWidgetWeakPtr m_reticle;
+	zoxHudWidgetWeakPtr m_shieldBarWidget;
+	zoxHudWidgetWeakPtr m_hullBarWidget;
+	zoxHudWidgetWeakPtr m_primaryWheel;
+	zoxHudWidgetWeakPtr m_secondaryWheel;
+	zoxHudWidgetWeakPtr m_qelPlayerBars;
+	zoxHudWidgetWeakPtr m_qelWeapons;
+	zoxHudWidgetWeakPtr m_modeWidget;
+	powerupHudWidgets_s m_powerupWidgets;
 
 	static int32_t m_teamScores[TEAMS];
 
 private:
 	void CyclePrimary(int32_t step, bool forced);
 	void CycleSecondary(int32_t step, bool forced);
+	// Opens, steers and closes the weapon wheels by the select actions.
+	void TickWeaponWheels();
 	// "OnUserNameUpdate": a lobby member's name for this player's online id.
 	void OnUserNameUpdate(uint64_t userID, zoxStr name);
 };
+
+// The golden power cell as one nested archive: saved power level (1 byte),
+// time left (float bits), then the eight saved orbital ammunitions.
+zoxArchive& operator<<=(zoxArchive& archive, const zoxPlayer::goldenPowerCellInfo_s& cell);
+bool operator>>=(zoxPlayer::goldenPowerCellInfo_s& cell, zoxArchive& archive);

@@ -59,7 +59,6 @@ constexpr float CONTACT_PULL = 4.0f;
 constexpr float SHAKE_DIVISOR = 30.0f;
 constexpr float SHAKE_FADE = 0.95f;
 constexpr float SHAKE_RETARGET = 2.0f;
-constexpr float SHIELD_CRITICAL = 10.0f;
 
 // The EFX preset of a room under water.
 const reverbEffectInfo_t UNDERWATER_REVERB = {
@@ -159,19 +158,6 @@ void zoxPuppet::Reset() {
 	m_fHull = m_pBikeMod ? m_pBikeMod->value[START_HULL] : DEFAULT_MAX;
 	SetUnderwaterStatus();
 	StartMoveHere();
-}
-
-void zoxPuppet::InitTransientData() {
-	RegisterInterpolants();
-	m_positionBackup.Reset(this);
-	if ((m_dwFlags & FLAG_RESTORED) != 0) {
-		SetUnderwaterStatus();
-		if (m_pOwner) {
-			m_pOwner->m_checkpointStatus.SetCurrentCheckpoint(0);
-		}
-	}
-	StartMoveHere();
-	zoxMorvaneObject::InitTransientData();
 }
 
 void zoxPuppet::StartMoveHere() {
@@ -509,12 +495,22 @@ void zoxPuppet::Tick() {
 	RunTimers();
 
 	if (!(m_stateFlags & STATE_CONTROLS_LOCKED)) {
-		// Dying, exploded and waiting bikes take their own steps once those exist.
-		if (m_deathState == 2 || m_deathState == 3 || m_deathState >= 4) {
+		// An exploded bike only waits; a respawn request waits for the rules.
+		if (m_deathState == DEATH_EXPLODED || m_deathState == DEATH_WAITING) {
+			if (command) {
+				ProcessLimboControls(*command);
+			}
 			return;
 		}
-		if (m_deathState == 0 && command) {
-			ProcessNormalControls(*command);
+		if (m_deathState >= DEATH_RESPAWN) {
+			return;
+		}
+		if (command) {
+			if (m_deathState == DEATH_DYING) {
+				ProcessDeathControls(*command);
+			} else {
+				ProcessNormalControls(*command);
+			}
 		}
 	}
 
@@ -625,12 +621,17 @@ void zoxPuppet::RunFlight() {
 	}
 
 	if (m_stateFlags & STATE_DEAD) {
-		if (hitSomething) {
-			// The explosion itself comes with the bike's death.
+		// A dying bike that strikes anything blows up at once (a bike taken
+		// out of play is marked dead too, but never dies).
+		if (hitSomething && m_deathState == DEATH_DYING) {
+			Explode();
 			m_deathTime = 0.0f;
 		}
 	} else if (inLevel) {
-		// Goals come with the bike's pickups and view.
+		if (m_pOwner && m_pOwner->m_team >= 0 && m_pOwner->m_team < 4 && zoxNetwork::cNet &&
+			zoxNetwork::cNet->LocalSim()) {
+			CheckGoals(from);
+		}
 		if (contact.hitObject && contact.hitObject->InstanceOf(zoxMorvaneBGObject::info)) {
 			static_cast<zoxMorvaneBGObject*>(contact.hitObject)
 				->ChangeState(this, zoxMorvaneBGObject::BGO_TOUCHED, 0.0f);

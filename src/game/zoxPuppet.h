@@ -21,8 +21,16 @@
   own move unless something put the bike elsewhere in between (a placement
   on a start point, a reset or a teleporter starts the next move afresh).
 
-  State word m_stateFlags: see the STATE_ constants. Death states 0-4 are
-  kept in m_deathState (0 alive, 4 respawn requested).
+  Damage (zoxPuppetDamage.cpp) is decided on the simulating side: the
+  shield takes a hit before the hull, team mates do nothing, force up to 64
+  knocks the bike back; the result is applied here or from the simulating
+  machine's message. A killed bike is dying (it spins, 120 ticks or until it
+  strikes something), then exploded (hidden, its rider's possessions
+  scattered, the death camera orbiting it), after 250 ticks waiting, and
+  any action then asks the rules to respawn it (death states 1-4 in
+  m_deathState; 0 alive). Only Reset brings it back to 0.
+
+  State word m_stateFlags: see the STATE_ constants.
 
   Threads: game thread.
 */
@@ -36,10 +44,12 @@
 
 #include <cstdint>
 
+class zoxArchive;
 class zoxMorvaneComponentedObject;
 class zoxMorvaneLevel;
 class zoxPlayer;
 class zoxPlayerCmd;
+class zoxRenderView;
 struct bikeMod_t;
 struct playerSkinInfo_s;
 
@@ -132,6 +142,29 @@ public:
 	// Every this many ticks a bike inside the level stores its position.
 	static constexpr int32_t POSITION_SAMPLE_TICKS = 32;
 
+	// Death states (m_deathState).
+	static constexpr uint32_t DEATH_ALIVE = 0;
+	static constexpr uint32_t DEATH_DYING = 1;
+	static constexpr uint32_t DEATH_EXPLODED = 2;
+	static constexpr uint32_t DEATH_WAITING = 3;
+	static constexpr uint32_t DEATH_RESPAWN = 4;
+	// A dying bike spins this long before it blows up.
+	static constexpr float DYING_TICKS = 120.0f;
+	// The death camera runs this long before an action may ask to respawn.
+	static constexpr float LIMBO_TICKS = 250.0f;
+	static constexpr float DEATH_CAM_DISTANCE = 375.0f;
+	// Hits pushing harder than this knock nothing back.
+	static constexpr float KNOCKBACK_FORCE_LIMIT = 64.0f;
+	static constexpr float KNOCKBACK_FORCE_CAP = 16.0f;
+	static constexpr float KNOCKBACK_PUSH = 0.25f;
+	static constexpr float SHIELD_CRITICAL = 10.0f;
+	static constexpr float HULL_CRITICAL = 64.0f;
+	// After a scatter hit: no pickups and no pain sound for this long.
+	static constexpr float SCATTER_TICKS = 60.0f;
+	// What a scatter hit or an explosion throws out at most.
+	static constexpr uint32_t SCATTER_ITEMS = 10;
+	static constexpr int32_t WARNING_TICKS = 300;
+
 	// A camera angle that follows its target with damping.
 	struct viewSpring_s {
 		float value = 0.0f;
@@ -170,8 +203,7 @@ public:
 	void SetStealth(float ticks);
 	void SetInvul(float ticks);
 
-	// Least forms of the spawn, skin and placement operations until the
-	// bike's damage, death and respawn exist (zoxPuppetLeast.cpp).
+	// Spawn, skin, placement, damage, death and saving (zoxPuppetDamage.cpp).
 	// Binds bike and the game's player of that index.
 	void SetOwner(int32_t playerIndex);
 	// The skin by name: the game's error for a skin that does not exist or
@@ -183,14 +215,53 @@ public:
 	// Places the bike on start point index of the level; false (no start)
 	// for an index the level does not have.
 	bool SetPlayerStart(int16_t index);
-	// On the simulating side, for a bike in play: every pickup linked into
-	// the bike's group that is present, not taken and not hidden, whose
-	// sphere the move from..the bike's position meets, is offered to the
-	// bike's player when no wall or object stands on that move.
+	void SetSpectate(bool on);
+	// Decides a hit on the simulating side: team mates do nothing, the
+	// shield takes it before the hull, force up to 64 knocks the bike back.
+	void OnDamage(zoxMorvaneObject* attacker, float damage, const zoxVec3& point, const zoxVec3& direction,
+		float force) override;
+	// Applies a decided hit (here, or from the simulating machine's message).
+	void OnDamageResults(zoxMorvaneObject* attacker, float damage, float shield, float hull,
+		const zoxVec3& direction, float knockback);
+	void Kill(zoxMorvaneObject* killer);
+	void ProcessDeathControls(zoxPlayerCmd& command);
+	void ProcessLimboControls(zoxPlayerCmd& command);
+	void UpdateDeathCam(zoxPlayerCmd& command);
+	void Explode();
+	void OnScatter() override;
+	void Serialize(zoxArchive& archive) override;
+	void Deserialize(zoxArchive& archive) override;
+	playerSkinInfo_s* Skin() const { return m_pSkin; }
+	// On the simulating side, for a live bike in play that is neither a
+	// ghost nor reeling from a scatter hit: every pickup linked into the
+	// bike's group that is present, not taken and not hidden, whose sphere
+	// the move from..the bike's position meets, is offered to the bike's
+	// player when no wall or object stands on that move (zoxPuppetView.cpp).
 	void CheckPickups(const zoxVec3& from, uint32_t fromGroup);
-	// Camera hooks of the bike's view, until the view exists.
-	void PullViewFromDirection(const zoxVec3& direction, float strength) {}
-	void ToggleFlashlight() {}
+	// Flag chase and capture the flag: a bike carrying a flag into its
+	// team's goal scores (or returns its own flag) on the simulating side.
+	void CheckGoals(const zoxVec3& oldOrigin);
+	// Bike flag bits of the chase flag and of the team flags (team 0 first).
+	static constexpr uint32_t OBJFLAG_CHASE_FLAG = 0x80000;
+	static constexpr uint32_t OBJFLAG_TEAM_FLAG_0 = 0x100000;
+	// The bike's view and scene (zoxPuppetView.cpp).
+	// Kicks the three view springs away from a hit's direction.
+	void PullViewFromDirection(const zoxVec3& direction, float strength);
+	// Takes a light record from the scene's pool as the headlight.
+	void ToggleFlashlight();
+	// The incoming-missile voice, at most once every three seconds.
+	void AlertIncoming();
+	// The float camera's group while it is on, else the bike's.
+	uint32_t GetViewingGroup() const;
+	// The player's camera: origin, rotation, size and projection.
+	void SetupView(zoxRenderView& view);
+	void DoSceneProcessing(zoxMorvaneScene::subView_s* view) override;
+	// Follows the bike to the nearest path node it can see.
+	void UpdateNearestNode() override;
+	// What the frame shows between ticks.
+	zoxVec3 DisplayOrigin() const;
+	zoxQuat DisplayRotation() const;
+	float DisplayBank() const;
 
 	// The handling block's factor (0 without a block).
 	float Mod(bikeModFactor_e factor) const;
@@ -239,6 +310,8 @@ public:
 	// The model itself, which m_modelRef points at.
 	zoxMorvaneMXRenderResourcePtr m_pModel;
 	zoxMorvaneComponentedObject* m_pCOB = nullptr;
+	// Last frame's drawn world matrix, for the model's motion.
+	zoxMatrix m_prevDrawMatrix;
 	// In play for the game's bike walks (the player takes it out of play).
 	bool m_bInPlay = false;
 	// Model reloads so far and whether the last one took the alternative model.

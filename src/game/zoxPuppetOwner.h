@@ -48,7 +48,7 @@ inline float Nitro(const zoxPlayer& player) {
 	return player.m_nitro;
 }
 inline void ConsumeNitro(zoxPlayer& player, float amount) {
-	player.m_nitro = player.m_nitro - amount > 0.0f ? player.m_nitro - amount : 0.0f;
+	player.ConsumeNitro(amount);
 }
 inline int32_t Kills(const zoxPlayer& player) {
 	return player.m_kills;

@@ -561,6 +561,8 @@ bool zoxSaveManagerLocal::LoadData(unsigned char* data, size_t length, const cha
 }
 
 void zoxSaveManagerLocal::LoadArchive(zoxArchive& file, const saveFileInfo_s& info) {
+	// The trail lists of an earlier load must not meet this load's objects.
+	zoxGame::cTrailManager->ClearTrailListHashMaps();
 	if (info.hasVersion) {
 		SetSaveVersion(info.major, info.minor, info.build);
 	}

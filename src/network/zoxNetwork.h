@@ -16,7 +16,15 @@
   asked by console-variable stores on the main thread and the game thread.
   Shutdown runs on the game thread (the game abandons a network game) and
   on the main thread at the end of the program.
+
+  Nodes are the connection slots of a session (0 the server's own); each
+  knows the player ids its machine controls. Until sessions exist, the
+  stand-in (zoxNetworkNull) has no node with players and disconnects
+  nothing, and every player's round trip reads 0.
 */
+#include "framework/zoxArray.h"
+
+#include <cstdint>
 
 class zoxNetwork {
 public:
@@ -45,6 +53,18 @@ public:
 	virtual bool Init() = 0;
 	// A connection attempt is under way.
 	virtual bool CheckConnects() = 0;
+	// The player ids the machine behind a node controls, in its order.
+	virtual const zoxArray<int32_t>& GetNodePlayers(int32_t node) = 0;
+	// Drops a node, telling its machine the reason.
+	virtual void DisconnectNode(int32_t node, const char* reason) = 0;
+
+	static constexpr int32_t MAX_PLAYERS = 16;
+	// A player's round trip in milliseconds (0 for an id outside 0-15).
+	uint16_t GetPlayerPing(int32_t player) const {
+		return player >= 0 && player < MAX_PLAYERS ? m_playerPings[player] : 0;
+	}
+	// Round trips by player id, in milliseconds.
+	uint16_t m_playerPings[MAX_PLAYERS] = {};
 
 	static zoxNetwork* cNet;
 };

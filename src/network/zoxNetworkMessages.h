@@ -70,6 +70,11 @@ public:
 	// A weapon taken from a player (by the weapon's id); sends nothing yet.
 	virtual void TakePrimary(int32_t playerID, uint32_t weaponID) {}
 	virtual void TakeSecondary(int32_t playerID, uint32_t weaponID) {}
+	// A bike's decided hit (its receiver applies the values) and a scatter
+	// hit (its receiver scatters the object): nothing without a network game.
+	virtual void PlayerDamage(int32_t ownerID, zoxGameObject* attacker, float damage, float shield, float hull,
+		const zoxVec3& direction, float knockback) {}
+	virtual void OnScatter(zoxGameObject* object) {}
 
 	static zoxNetworkMessages* cMessages;
 };

@@ -19,6 +19,12 @@ public:
 	void Shutdown(bool) override {}
 	bool Init() override { return false; }
 	bool CheckConnects() override { return false; }
+	// No session: no node controls anyone, and there is none to drop.
+	const zoxArray<int32_t>& GetNodePlayers(int32_t) override {
+		static const zoxArray<int32_t> none;
+		return none;
+	}
+	void DisconnectNode(int32_t, const char*) override {}
 };
 
 constinit zoxNetworkNull g_cNetNull;

@@ -159,19 +159,28 @@ const instanceCase_s kLeafInstanceOf[] = {
 TEST(ObjectTest, InstanceOfFollowsTheParentChainOnly) {
 	zoxObject* leaf = zoxObject::Create("zoxTestLeaf");
 	ASSERT_NE(leaf, nullptr);
-	for (const instanceCase_s& c : kLeafInstanceOf) {
-		EXPECT_EQ(leaf->InstanceOf(zoxStr(c.className)), c.expected) << "by name: " << c.className;
-		EXPECT_EQ(leaf->GetInfo()->InstanceOf(c.className), c.expected) << "record by name: " << c.className;
-		const zoxRTTI* record = zoxObject::Get(c.className);
-		if (record) {
-			EXPECT_EQ(leaf->InstanceOf(record), c.expected) << "by record: " << c.className;
-			EXPECT_EQ(leaf->InstanceOf(*record), c.expected) << "by record reference: " << c.className;
-			EXPECT_EQ(leaf->GetInfo()->InstanceOf(record), record == &zoxTestLeaf::info)
-				<< "record to record compares the class only: " << c.className;
+	// The same answers before the records' lines are laid out and after.
+	for (const bool prepared : {false, true}) {
+		if (prepared) {
+			for (zoxRTTI* record = zoxObject::First(); record != nullptr;
+				 record = const_cast<zoxRTTI*>(record->NextRegistered())) {
+				record->Init();
+			}
 		}
+		for (const instanceCase_s& c : kLeafInstanceOf) {
+			EXPECT_EQ(leaf->InstanceOf(zoxStr(c.className)), c.expected) << "by name: " << c.className;
+			EXPECT_EQ(leaf->GetInfo()->InstanceOf(c.className), c.expected) << "record by name: " << c.className;
+			const zoxRTTI* record = zoxObject::Get(c.className);
+			if (record) {
+				EXPECT_EQ(leaf->InstanceOf(record), c.expected) << "by record: " << c.className << ", " << prepared;
+				EXPECT_EQ(leaf->InstanceOf(*record), c.expected) << "by record reference: " << c.className;
+				EXPECT_EQ(leaf->GetInfo()->InstanceOf(record), record == &zoxTestLeaf::info)
+					<< "record to record compares the class only: " << c.className;
+			}
+		}
+		EXPECT_FALSE(leaf->GetInfo()->InstanceOf(static_cast<const char*>(nullptr)));
+		EXPECT_FALSE(leaf->InstanceOf(static_cast<const zoxRTTI*>(nullptr)));
 	}
-	EXPECT_FALSE(leaf->GetInfo()->InstanceOf(static_cast<const char*>(nullptr)));
-	EXPECT_FALSE(leaf->InstanceOf(static_cast<const zoxRTTI*>(nullptr)));
 	delete leaf;
 }
 

@@ -113,12 +113,25 @@ protected:
 		zoxGame::cHud->Reset();
 		SetLocalPlayers(1);
 		hud_show.Force(1);
+		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+			game.GetPlayer(id)->m_pActor = nullptr;
+		}
 	}
-	// Local client i controls player i.
+	// Local client i controls player i, riding a bike; each takes its view
+	// rectangle as the frame gives it (the screen is shared by the riders).
 	void SetLocalPlayers(int32_t count) {
 		g_desiredlocalplayers.Force(count);
 		game.InitLocalPlayers();
 		zoxGame::cHud->Init();
+		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+			game.GetPlayer(id)->m_pActor = nullptr;
+		}
+		for (int32_t local = 0; local < count; ++local) {
+			game.GetClientPlayer(local)->m_pActor = bikes[local].Get();
+		}
+		for (int32_t local = 0; local < count; ++local) {
+			game.GetClientPlayer(local)->UpdateViewport();
+		}
 	}
 	ProbeWidget* Add(int32_t view, const char* name, bool dead = false, bool last = false, bool hidden = false) {
 		auto* widget = new ProbeWidget(name);
@@ -132,6 +145,13 @@ protected:
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	RecordingHudCanvas canvas;
+	const std::vector<zoxRefCountPtr<zoxPuppet>> bikes = [] {
+		std::vector<zoxRefCountPtr<zoxPuppet>> made;
+		for (int32_t i = 0; i < MAX_LOCALPLAYERS; ++i) {
+			made.emplace_back(new zoxPuppet());
+		}
+		return made;
+	}();
 };
 
 TEST_F(HudLocal, HudShowOffDrawsNothingAndTouchesNoViewport) {
@@ -377,22 +397,24 @@ TEST_F(HudLocal, ALocalPlayerGetsItsCommonWidgetsAndLosesItsPointersWithThem) {
 	local->SetupCommonHudWidgets();
 	const zoxArray<zoxHudWidgetPtr>& widgets = zoxGame::cHud->GetViewHud(1).m_widgets;
 	ASSERT_GT(widgets.Length(), 3u);
-	EXPECT_NE(dynamic_cast<zoxMorvaneHudDeathPrompt*>(widgets[0].Get()), nullptr) << "first";
-	EXPECT_EQ(dynamic_cast<zoxMorvaneHudTopMsg*>(widgets[1].Get()), local->m_pTopMsg) << "second, and the player's";
-	EXPECT_NE(dynamic_cast<zoxMorvaneHudReticle*>(widgets[widgets.Length() - 1].Get()), nullptr) << "last so far";
-	ASSERT_NE(local->m_pTriggerMsg, nullptr);
-	// Shield and hull as gauges in styles 0 and 2, as numbers in style 1.
+	EXPECT_NE(dynamic_cast<zoxMorvaneHudNames*>(widgets[0].Get()), nullptr) << "first";
+	EXPECT_NE(dynamic_cast<zoxMorvaneHudDeathPrompt*>(widgets[1].Get()), nullptr) << "second";
+	EXPECT_EQ(dynamic_cast<zoxMorvaneHudTopMsg*>(widgets[2].Get()), local->m_pTopMsg) << "third, and the player's";
+	EXPECT_NE(dynamic_cast<zoxMorvaneHudQelNitroBar*>(widgets[widgets.Length() - 1].Get()), nullptr) << "last";
+	// A bike without handling data: no shield and hull gauges or numbers; the
+	// nitro gauge (7), the weapon names (5, 2), the power level (2), the
+	// reserve (6), the reticle and power-up icons (0) and the Qel-style bars (24).
 	std::vector<uint32_t> masks;
 	for (uint32_t i = 0; i < widgets.Length(); ++i) {
 		if (auto* styled = dynamic_cast<zoxMorvaneHudInterchangeable*>(widgets[i].Get())) {
 			masks.push_back(styled->m_dwStyleMask);
 		}
 	}
-	EXPECT_EQ(masks, (std::vector<uint32_t>{5, 5, 2, 2, 7, 5, 5, 2, 2, 2, 0}));
+	EXPECT_EQ(masks, (std::vector<uint32_t>{7, 5, 5, 2, 2, 2, 6, 0, 0, 0, 0, 0, 24, 24, 24}));
 
 	zoxGame::cHud->Reset();
 	EXPECT_EQ(local->m_pTopMsg, nullptr) << "the widget took its pointer with it";
-	EXPECT_EQ(local->m_pTriggerMsg, nullptr);
+	EXPECT_TRUE(local->m_topMsg.IsExpired());
 	local->m_pActor = nullptr;
 	remote->m_pActor = nullptr;
 }
@@ -422,7 +444,10 @@ TEST_F(HudLocal, AWarmedUpTickAndFrameAllocateNothing) {
 		ASSERT_TRUE(player->GiveSecondary("Seeker", 3));
 		player->SetupCommonHudWidgets();
 		player->m_pTopMsg->AddMessage("Shield boost", zoxColor::green, 1000);
-		player->m_pTriggerMsg->SetMessage("A door opens somewhere");
+		// The level message box comes with the game mode's own widgets.
+		auto* trigger = new zoxMorvaneHudTriggerMsg(player);
+		zoxHud::AddWidget(local, zoxHudWidgetPtr(trigger));
+		trigger->SetMessage("A door opens somewhere");
 	}
 	// The renderer's own canvas, recording into nothing: no device here.
 	zoxHudCanvas::Install(nullptr);

@@ -390,7 +390,7 @@ TEST_F(MorvaneCollisionTest, MinesAreMetOnlyByShotsWithAShape) {
 		zoxMorvaneParticleObject* mine = new zoxMorvaneParticleObject();
 		objects.emplace_back(mine);
 		mine->m_vOrigin = zoxVec3(600, 512, 64);
-		mine->m_owner = particle;
+		mine->SetTarget(particle.Get());
 		mine->SetAndLinkGroup(0);
 		mine->m_dwGroup = c.mineGroup;
 
@@ -404,7 +404,7 @@ TEST_F(MorvaneCollisionTest, MinesAreMetOnlyByShotsWithAShape) {
 			ExpectNear(ray.hitPoint, {528, 512, 64}, c.what, 700.0f);
 		}
 		mine->Remove();
-		mine->m_owner = nullptr;
+		mine->SetTarget(nullptr);
 		particle->Remove();
 	}
 }

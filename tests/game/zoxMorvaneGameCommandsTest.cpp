@@ -32,8 +32,8 @@
 
 extern zoxCvar g_desiredlocalplayers;
 
-// What the gouraud cheat switches; the scene renderer registers it once it exists.
-zoxCvar r_showSceneColor("r_showSceneColor", CVF_INT, "0", "");
+// What the gouraud cheat switches (the scene renderer's).
+extern zoxCvar r_showSceneColor;
 
 namespace {
 
@@ -46,6 +46,8 @@ protected:
 		DefinitionTexts::Clear();
 		skins.emplace();
 		ASSERT_TRUE(levels.WriteTwoRoomLevel("alpha"));
+		scoreboard = new zoxMorvaneHudScoreboard(game.GetPlayer(0));
+		scoreboardWidget = zoxSharedPtr<zoxHudWidget>(scoreboard);
 		g_desiredlocalplayers.Force("1");
 		game.SetGameMode(0);
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
@@ -58,7 +60,7 @@ protected:
 	void TearDown() override {
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 			game.GetPlayer(id)->m_pTopMsg = nullptr;
-			game.GetPlayer(id)->m_pScoreboard = nullptr;
+			game.GetPlayer(id)->m_pScoreboard = zoxWeakPtr<zoxHudWidget>();
 		}
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
@@ -77,7 +79,7 @@ protected:
 		game.Tick();
 		zoxPlayer* player = game.GetPlayer(0);
 		player->m_pTopMsg = &topMessages;
-		player->m_pScoreboard = &scoreboard;
+		player->m_pScoreboard = scoreboardWidget;
 		game.SetCheatFlags(0);
 		zoxSocial::cManager->SetAchievementsDisabled(false);
 		printed.clear();
@@ -96,7 +98,9 @@ protected:
 
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	zoxMorvaneHudTopMsg topMessages{game.GetPlayer(0)};
-	zoxMorvaneHudScoreboard scoreboard;
+	// The player's scoreboard, as the rule sets make it (once the files are there).
+	zoxSharedPtr<zoxHudWidget> scoreboardWidget;
+	zoxMorvaneHudScoreboard* scoreboard = nullptr;
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness levels;
 	ConsolePrintRecorder printed;
@@ -213,12 +217,16 @@ TEST_F(GameCommandsTest, BikeCheatsChangeTheBikeAndThePlayer) {
 	Run("demigod");
 	EXPECT_EQ(bike->m_stateFlags & zoxPuppet::FLAG_DEMIGOD, zoxPuppet::FLAG_DEMIGOD);
 	Run("god");
-	EXPECT_EQ(bike->m_stateFlags, zoxPuppet::FLAG_DEMIGOD);
+	EXPECT_EQ(bike->m_stateFlags & (zoxPuppet::FLAG_GOD | zoxPuppet::FLAG_DEMIGOD), zoxPuppet::FLAG_DEMIGOD);
 
+	// The shield takes the blow first; the next one reaches the hull, which
+	// the no-death cheat stops at 1.
 	Run("suicide");
-	EXPECT_EQ(bike->m_iDamageCount, 1);
-	EXPECT_EQ(bike->m_fLastDamage, 100000.0f);
-	EXPECT_EQ(bike->m_pLastDamageSource, bike) << "the bike damages itself";
+	EXPECT_EQ(bike->m_fShield, 0.0f);
+	EXPECT_EQ(bike->m_fHull, 128.0f);
+	Run("suicide");
+	EXPECT_EQ(bike->m_fHull, 1.0f);
+	EXPECT_EQ(bike->m_deathState, zoxPuppet::DEATH_ALIVE);
 
 	printed.clear();
 	for (int32_t level = 1; level <= 3; ++level) {
@@ -226,6 +234,7 @@ TEST_F(GameCommandsTest, BikeCheatsChangeTheBikeAndThePlayer) {
 	}
 	EXPECT_EQ((Texts()), (std::vector<std::string>{"Now at powerlevel 1\n", "Now at powerlevel 2\n", "Now at powerlevel 2\n"}));
 
+	DefinitionTexts::LoadPrimaryWeapons("OrbitFlarebolt { ammoDefinition flares }\n", "flares { max 40 }\n");
 	printed.clear();
 	for (int32_t i = 0; i <= zoxPlayer::MAX_ORBITALS; ++i) {
 		Run("giveorbital");
@@ -235,8 +244,11 @@ TEST_F(GameCommandsTest, BikeCheatsChangeTheBikeAndThePlayer) {
 	const float nitro = player->m_nitro;
 	Run("givenitro");
 	EXPECT_EQ(player->m_nitro, nitro + 100.0f);
+	Run("givenitro");
+	EXPECT_EQ(player->m_nitro, zoxPlayer::MAX_NITRO) << "a full tank takes no more";
+	player->m_nitro = 10.0f;
 	Run("infinitenitro");
-	EXPECT_EQ(player->m_nitro, nitro + 200.0f) << "switching it on fills the tank too";
+	EXPECT_EQ(player->m_nitro, zoxPlayer::MAX_NITRO) << "switching it on fills the tank too";
 
 	DefinitionTexts::Load({{"defs/primaryAmmoInfo.txt", "cells { }\n"},
 		{"defs/primaryWeaponInfo.txt", "laser { selectSlot 0 ammoDefinition cells }\npulse { selectSlot 1 }\n"},
@@ -253,10 +265,10 @@ TEST_F(GameCommandsTest, BikeCheatsChangeTheBikeAndThePlayer) {
 	EXPECT_EQ(Texts().back(), "Got weapons\n");
 
 	Run("givegoldenpowercell");
-	EXPECT_EQ(player->m_goldenPowerCell.time, 59940.0f);
+	EXPECT_EQ(player->m_goldenPowerCell.timeLeft, 59940.0f);
 	const int32_t messages = static_cast<int32_t>(topMessages.CurrentSlot());
 	Run("givegoldenpowercell");
-	EXPECT_EQ(player->m_goldenPowerCell.time, 1.0f) << "the pod runs out at the next tick";
+	EXPECT_EQ(player->m_goldenPowerCell.timeLeft, 1.0f) << "the pod runs out at the next tick";
 	EXPECT_EQ(static_cast<int32_t>(topMessages.CurrentSlot()), messages);
 
 	const int32_t loads = bike->m_iSkinLoads;
@@ -403,7 +415,7 @@ TEST_F(GameCommandsTest, BugItGoMovesTheBikeOnlyInASinglePlayerLevel) {
 
 TEST_F(GameCommandsTest, WeaponCyclingAndTheScoreboardFollowTheIssuingClient) {
 	Run("scoreboard");
-	EXPECT_FALSE(scoreboard.Shown()) << "no level, no scoreboard";
+	EXPECT_FALSE(scoreboard->m_bToggled) << "no level, no scoreboard";
 	EnterLevel();
 	zoxPlayer* player = game.GetPlayer(0);
 	WeaponTexts::Load("cells { }\n",
@@ -432,9 +444,9 @@ TEST_F(GameCommandsTest, WeaponCyclingAndTheScoreboardFollowTheIssuingClient) {
 		EXPECT_EQ(player->CurrentSecondary() - player->m_secondaries.Data(), step.secondary) << step.command;
 	}
 	Run("scoreboard");
-	EXPECT_TRUE(scoreboard.Shown());
+	EXPECT_TRUE(scoreboard->m_bToggled);
 	Run("scoreboard");
-	EXPECT_FALSE(scoreboard.Shown());
+	EXPECT_FALSE(scoreboard->m_bToggled);
 }
 
 TEST_F(GameCommandsTest, MenuCommandsSetTheirBitOfTheIssuingClientsWord) {

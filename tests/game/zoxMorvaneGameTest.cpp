@@ -454,9 +454,9 @@ TEST_F(MorvaneGameTest, NetworkPlayersRunOncePerTickOrOncePerWaitingCommand) {
 	zoxPlayer* remote = game.GetPlayer(4);
 	Join(4, zoxVec3(0, 0, 0), "remote");
 	for (int32_t dx : {7, 8, 9}) {
-		zoxPlayerCmd command;
-		command.m_mouseX = dx;
-		remote->m_cmdBuffer.AddInput(command);
+		zoxPlayerCommandBuffer::cmdBuff_S record;
+		record.cmd.m_mouseX = dx;
+		remote->m_cmdBuffer.BufferInput(record);
 	}
 	zoxPlayer* local = game.GetPlayer(0);
 	const int32_t localTicks = local->m_iTicks;

@@ -432,6 +432,32 @@ TEST_F(MorvaneObjectTest, TheNearestNodeIsTheClosestReachableOneOnTheObjectsNetw
 	EXPECT_EQ(object->m_pPreviousNode, &current) << "left its own network: the node it came from is kept";
 }
 
+TEST_F(MorvaneObjectTest, ABikeMovesOnToTheNearestNodeOfItsGroupThatItCanSee) {
+	// A wall across y = -40..-20 cuts the room short.
+	ScopedLevel layout(CubeWithPillars({zoxBound(-900, -40, -1000, 900, -20, 1000)}));
+	ASSERT_EQ(layout.error, "");
+	zoxPuppet* bike = Spawned<zoxPuppet>();
+	zoxMorvaneNodeManager& nodes = layout.level.m_cNodeManager;
+	nodes.InitGraph(4);
+	// The far current node, a nearer one in sight, a nearer one behind the
+	// wall and the nearest of all on another network.
+	const zoxVec3 positions[4] = {{0, 800, 0}, {0, 300, 0}, {0, -100, 0}, {0, 50, 0}};
+	const uint32_t masks[4] = {1, 1, 1, 2};
+	for (uint32_t i = 0; i < 4; ++i) {
+		nodes.Node(i).origin = positions[i];
+		nodes.Node(i).networkMask = masks[i];
+		nodes.Node(i).group = 0;
+		nodes.Node(i).groupLink.AddToList(layout.level.Group(0).nodeList);
+	}
+	bike->m_dwNodeMask = 1;
+	bike->m_pNearestNode = &nodes.Node(0);
+	bike->UpdateNearestNode();
+	EXPECT_EQ(bike->m_pNearestNode, &nodes.Node(1));
+	for (uint32_t i = 0; i < 4; ++i) {
+		nodes.Node(i).groupLink.Remove();
+	}
+}
+
 struct groundCase_s {
 	const char* label;
 	float floorTop;  // the floor's upper face below the origin

@@ -5,6 +5,10 @@
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneObject.h"
+#include "game/particles/zoxParticle.h"
+#include "game/particles/zoxParticleFile.h"
+#include "game/particles/zoxParticleManager.h"
+#include "renderer/zoxSpriteManager.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "support/FakeNetwork.h"
@@ -346,6 +350,49 @@ TEST_F(MorvaneSceneGatherTest, SubViewsOfOneFrameComeInCreationOrderWithTheirDef
 	EXPECT_TRUE(record->clipRect.IsEmpty()) << "drawn without scissoring";
 	EXPECT_EQ(record->ambientColor[3], 0.0f);
 	EXPECT_EQ(record->modelView.m[0], 1.0f);
+}
+
+
+TEST_F(MorvaneSceneGatherTest, EveryVisibleSpriteParticleGetsADrawRecordInTheView) {
+	LevelLayout::BuildRow(level, 3);
+	sprite_s sheet;
+	sheet.sprites.Add(spriteInfo_t{0, 0, 0, 16, 16, 0, 0.0f, 1.0f, 0.0f, 1.0f});
+	particleFx_s entry;
+	entry.sprite = &sheet;
+	entry.extraScale = 1.0f;
+	struct row_s {
+		const char* what;
+		zoxVec3 at;
+		float delay;
+		bool drawn;
+	};
+	const row_s rows[] = {
+		{"in front of the eye", zoxVec3(0.0f, 0.0f, 0.0f), -1.0f, true},
+		{"behind the eye", zoxVec3(0.0f, -1200.0f, 0.0f), -1.0f, false},
+		{"still waiting to start", zoxVec3(0.0f, 0.0f, 0.0f), 5.0f, false},
+	};
+	for (const row_s& row : rows) {
+		SCOPED_TRACE(row.what);
+		DropSubViews();
+		zoxRefCountPtr<zoxParticle> particle(new zoxParticle());
+		particle->m_pInfo = &entry;
+		particle->m_vOrigin = row.at;
+		particle->m_vScale = zoxVec3(1.0f, 1.0f, 1.0f);
+		particle->m_life = 100.0f;
+		particle->m_delayTime = row.delay;
+		particle->m_whiteColor = zoxVec4(1.0f, 1.0f, 1.0f, 1.0f);
+		particle->m_group = 0;
+		particle->m_liveLink.AddToList(zoxGame::cParticleManager->LiveList());
+		zoxMorvaneScene::subView_s* view = View();
+		zoxMorvaneScene::ProcessSceneForSubViews();
+		int records = 0;
+		view->particleInstances.ForEach([&](const zoxParticleDrawer::particleInstanceList_s& record) {
+			records += record.entry == &entry ? 1 : 0;
+		});
+		EXPECT_EQ(records, row.drawn ? 1 : 0);
+		particle->m_liveLink.Remove();
+		particle->m_pInfo = nullptr;
+	}
 }
 
 }

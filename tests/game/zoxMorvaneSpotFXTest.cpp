@@ -24,6 +24,7 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/CollisionLevels.h"
+#include "support/LevelFileHeader.h"
 #include "support/LevelLayout.h"
 #include "support/MemoryPakFile.h"
 #include "support/RecordingAudioDevice.h"
@@ -107,28 +108,17 @@ struct readCase_s {
 };
 
 levelbuild::fxFile Versioned(uint32_t version, const char* magic) {
-	levelbuild::fxFile file = File({Record(1, 0, 1, 0)});
-	file.version = version;
-	std::copy(magic, magic + 4, file.magic);
-	return file;
+	return WithHeader(File({Record(1, 0, 1, 0)}), version, magic);
 }
 
 levelbuild::fxFile Counted(uint32_t count) {
-	levelbuild::fxFile file = File({Record(1, 0, 1, 0)});
-	file.hasCount = true;
-	file.count = count;
-	return file;
+	return WithCount(File({Record(1, 0, 1, 0)}), count);
 }
 
 levelbuild::fxRecord Named(const char* name) {
 	levelbuild::fxRecord record = Record(17, 0, 1, 0);
 	record.soundName = name;
 	return record;
-}
-
-std::vector<uint8_t> Head(std::vector<uint8_t> bytes, size_t keep) {
-	bytes.resize(keep);
-	return bytes;
 }
 
 const readCase_s readCases[] = {

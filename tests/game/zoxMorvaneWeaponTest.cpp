@@ -37,6 +37,7 @@ pulse {
 	cheatWeapon1 pulseGold
 }
 pulseGold { particle_1_level1 "p/gold" ammoCount_level1 10 }
+OrbitFlarebolt { ammoDefinition rounds }
 twin {
 	selectSlot 1 weaponID 2 ammoDefinition rounds fireType_level1 1 fireDelay_level1 5 ammoCount_level1 1
 	particle_1_level1 "p/left" particle_2_level1 "p/right"
@@ -360,6 +361,8 @@ TEST_F(WeaponTest, AnOrbitalPaysItsOwnAmmunitionEvenWhenThePoolIsDry) {
 	orbital.Setup(player, zoxMorvaneGame::GetPrimaryWeapon("twin"), player->CurrentPrimary()->m_pAmmo);
 	orbital.m_ammo = 3;
 	*orbital.m_pAmmo = 0;
+	// The orbital's satellite was spawned with it; only the shot counts here.
+	manager.ClearRecord();
 	orbital.FireWeapon();
 	EXPECT_EQ(orbital.m_ammo, 2);
 	EXPECT_TRUE(bike->m_dwShipFlags & 0x10000u);

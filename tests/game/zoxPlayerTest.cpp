@@ -9,18 +9,22 @@
 #include "framework/zoxDelegate.h"
 #include "game/gameMode/zoxGameMode.h"
 #include "game/zoxGameInstance.h"
-#include "game/zoxMorvaneHudQelBossBar.h"
+#include "game/hudWidgets/zoxMorvaneHudQel.h"
+#include "game/zoxMorvaneEnemy.h"
 #include "game/zoxPuppet.h"
 #include "game/zoxSaveManagerLocal.h"
 #include "network/zoxNetworkMessages.h"
 #include "social/zoxSocialLobby.h"
 #include "social/zoxSocialManager.h"
 #include "social/zoxSocialSignIn.h"
+#include "support/DefinitionTexts.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/FakeSignIn.h"
 #include "support/SilentMessages.h"
 #include "support/WeaponTexts.h"
+
+#include "support/MemoryPakFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -127,8 +131,8 @@ TEST_F(PlayerTest, ANewRecordHasItsDefaults) {
 	EXPECT_EQ(player.m_team, -1);
 	EXPECT_EQ(player.m_lastHudStyle, -1);
 	EXPECT_EQ(player.m_state, zoxPlayer::STATE_FREE);
-	for (float banked : player.m_goldenPowerCell.bankedOrbitals) {
-		EXPECT_EQ(banked, -1.0f);
+	for (int32_t banked : player.m_goldenPowerCell.savedOrbitalAmmo) {
+		EXPECT_EQ(banked, -1);
 	}
 	zoxCvar* skin = zox::cCvars->Get("g_playerSkin");
 	ASSERT_NE(skin, nullptr);
@@ -293,9 +297,14 @@ TEST_F(PlayerTest, TheHudStyleIsAnnouncedOncePerRecordThatHasNotSeenIt) {
 }
 
 TEST_F(PlayerTest, BossBarsTakeTheFirstFreeBarUnlessTheFirstTracksTheEnemy) {
-	auto* a = reinterpret_cast<zoxMorvaneEnemy*>(0x10);
-	auto* b = reinterpret_cast<zoxMorvaneEnemy*>(0x20);
-	auto* c = reinterpret_cast<zoxMorvaneEnemy*>(0x30);
+	// The bars' pictures are missing: they draw the fallback.
+	MemoryPakFiles files;
+	const zoxRefCountPtr<zoxMorvaneEnemy> enemies[3] = {
+		zoxRefCountPtr<zoxMorvaneEnemy>(new zoxMorvaneEnemy()), zoxRefCountPtr<zoxMorvaneEnemy>(new zoxMorvaneEnemy()),
+		zoxRefCountPtr<zoxMorvaneEnemy>(new zoxMorvaneEnemy())};
+	zoxMorvaneEnemy* a = enemies[0].Get();
+	zoxMorvaneEnemy* b = enemies[1].Get();
+	zoxMorvaneEnemy* c = enemies[2].Get();
 	struct case_s {
 		const char* what;
 		bool first;
@@ -314,20 +323,21 @@ TEST_F(PlayerTest, BossBarsTakeTheFirstFreeBarUnlessTheFirstTracksTheEnemy) {
 		{"no enemy", true, true, {nullptr, nullptr}, nullptr, {nullptr, nullptr}},
 	};
 	for (const case_s& row : cases) {
-		zoxMorvaneHudQelBossBar bars[2];
-		bars[0].m_pEnemy = row.before[0];
-		bars[1].m_pEnemy = row.before[1];
+		zoxMorvaneHudQelBossBar* bars[2] = {new zoxMorvaneHudQelBossBar(0), new zoxMorvaneHudQelBossBar(1)};
+		const zoxHudWidgetPtr held[2] = {zoxHudWidgetPtr(bars[0]), zoxHudWidgetPtr(bars[1])};
+		bars[0]->m_pEnemy = row.before[0];
+		bars[1]->m_pEnemy = row.before[1];
 		zoxPlayer& player = Player(0);
-		player.m_bossBar = row.first ? &bars[0] : nullptr;
-		player.m_bossBar2 = row.second ? &bars[1] : nullptr;
+		player.m_bossBar = row.first ? zoxHudWidgetWeakPtr(held[0]) : zoxHudWidgetWeakPtr();
+		player.m_bossBar2 = row.second ? zoxHudWidgetWeakPtr(held[1]) : zoxHudWidgetWeakPtr();
 		player.SetToBossBar(row.enemy);
-		EXPECT_EQ(bars[0].m_pEnemy, row.after[0]) << row.what;
-		EXPECT_EQ(bars[1].m_pEnemy, row.after[1]) << row.what;
+		EXPECT_EQ(bars[0]->m_pEnemy.Get(), row.after[0]) << row.what;
+		EXPECT_EQ(bars[1]->m_pEnemy.Get(), row.after[1]) << row.what;
 		player.ClearBossBarIfTarget(row.after[1] ? row.after[1] : a);
-		EXPECT_NE(bars[0].m_pEnemy, row.after[1] ? row.after[1] : a) << row.what << ": cleared";
-		EXPECT_NE(bars[1].m_pEnemy, row.after[1] ? row.after[1] : a) << row.what << ": cleared";
-		player.m_bossBar = nullptr;
-		player.m_bossBar2 = nullptr;
+		EXPECT_NE(bars[0]->m_pEnemy.Get(), row.after[1] ? row.after[1] : a) << row.what << ": cleared";
+		EXPECT_NE(bars[1]->m_pEnemy.Get(), row.after[1] ? row.after[1] : a) << row.what << ": cleared";
+		player.m_bossBar = zoxHudWidgetWeakPtr();
+		player.m_bossBar2 = zoxHudWidgetWeakPtr();
 	}
 }
 
@@ -430,6 +440,7 @@ TEST_F(PlayerTest, AnActivePlayerEndsItsTickWithTheRespawnCheck) {
 }
 
 TEST_F(PlayerTest, OrbitalsWithoutAmmunitionLeaveAndTheRestSpreadOut) {
+	DefinitionTexts::LoadPrimaryWeapons("OrbitFlarebolt { ammoDefinition flares }\n", "flares { max 40 }\n");
 	zoxPlayer& player = Player(0);
 	for (int32_t i = 0; i < 4; ++i) {
 		ASSERT_TRUE(player.GiveOrbital());
@@ -447,8 +458,10 @@ class PlayerSaveTest : public PlayerTest {
 protected:
 	void SetUp() override {
 		PlayerTest::SetUp();
-		WeaponTexts::Load("cells { max 300 }\n",
-			"Laser { selectSlot 0 }\nVulcan { selectSlot 1 ammoDefinition cells }\n",
+		// Orbitals are made of their weapon's definition.
+		WeaponTexts::Load("cells { max 300 }\nflares { max 40 }\n",
+			"Laser { selectSlot 0 }\nVulcan { selectSlot 1 ammoDefinition cells }\n"
+			"OrbitFlarebolt { selectSlot 2 ammoDefinition flares }\n",
 			"Missile { selectSlot 0 maxAmmo 10 }\n");
 		m_saves = static_cast<zoxSaveManagerLocal*>(zoxGame::cSaveManager);
 		m_savedVersion = m_saves->GetSaveVersion();
@@ -475,9 +488,9 @@ protected:
 		player.m_blockedButtons = 3;
 		player.m_nitro = 42.5f;
 		player.m_nitroReserve = 7.0f;
-		player.m_goldenPowerCell.bankedOrbitals[2] = 5.0f;
-		player.m_goldenPowerCell.level = 1;
-		player.m_goldenPowerCell.time = 99.0f;
+		player.m_goldenPowerCell.savedOrbitalAmmo[2] = 5;
+		player.m_goldenPowerCell.savedPowerLevel = 1;
+		player.m_goldenPowerCell.timeLeft = 99.0f;
 		player.GivePrimary(zoxStr("Laser"));
 		player.GivePrimary(zoxStr("Vulcan"));
 		player.GiveSecondary(zoxStr("Missile"), 6);
@@ -531,10 +544,11 @@ TEST_F(PlayerSaveTest, APlayerComesBackWhole) {
 		EXPECT_EQ(loaded.m_blockedButtons, 3u) << version;
 		EXPECT_EQ(loaded.m_nitro, 42.5f) << version;
 		EXPECT_EQ(loaded.m_nitroReserve, 7.0f) << version;
-		EXPECT_EQ(loaded.m_goldenPowerCell.bankedOrbitals[2], 5.0f) << version;
-		EXPECT_EQ(loaded.m_goldenPowerCell.level, 1) << version;
-		EXPECT_EQ(loaded.m_goldenPowerCell.time, 99.0f) << version;
-		ASSERT_EQ(loaded.m_primaries.Length(), 2u) << version;
+		EXPECT_EQ(loaded.m_goldenPowerCell.savedOrbitalAmmo[2], 5) << version;
+		EXPECT_EQ(loaded.m_goldenPowerCell.savedOrbitalAmmo[3], -1) << version;
+		EXPECT_EQ(loaded.m_goldenPowerCell.savedPowerLevel, 1) << version;
+		EXPECT_EQ(loaded.m_goldenPowerCell.timeLeft, 99.0f) << version;
+		ASSERT_EQ(loaded.m_primaries.Length(), 3u) << version;
 		EXPECT_TRUE(loaded.m_primaries[0].m_bOwned) << version;
 		EXPECT_STREQ(loaded.m_primaries[1].GetName(), "Vulcan") << version;
 		EXPECT_EQ(loaded.m_primaries[1].Ammo(), 300) << version << ": the pool comes back into the loader's map";
@@ -544,6 +558,8 @@ TEST_F(PlayerSaveTest, APlayerComesBackWhole) {
 		ASSERT_EQ(loaded.m_cOrbitals.Length(), 1u) << version;
 		EXPECT_EQ(loaded.m_cOrbitals[0].m_ammo, 17) << version;
 		EXPECT_EQ(loaded.m_cOrbitals[0].m_angle, 1.5f) << version;
+		ASSERT_NE(loaded.m_cOrbitals[0].WeaponInfo(), nullptr) << version;
+		EXPECT_EQ(loaded.m_cOrbitals[0].WeaponInfo()->name, "OrbitFlarebolt") << version;
 		EXPECT_TRUE(loaded.m_bPresent) << version;
 		EXPECT_EQ(loaded.CurrentPrimary(), &loaded.m_primaries[1]) << version << ": the chunks after the status line up";
 		EXPECT_EQ(loaded.CurrentSecondary(), &loaded.m_secondaries[0]) << version;

@@ -7,7 +7,12 @@
 #include "core/zoxCvar.h"
 #include "core/zoxEngineCvars.h"
 #include "framework/zoxDelegate.h"
+#include "game/Trails/zoxTrail.h"
+#include "game/Trails/zoxTrailManager.h"
+#include "game/Trails/zoxTrailRenderer.h"
 #include "game/gameState/zoxGameState.h"
+#include "game/particles/zoxParticle.h"
+#include "game/particles/zoxParticleManager.h"
 #include "game/zoxActor.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxPlayer.h"
@@ -18,6 +23,10 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFile.h"
+#include "support/MemoryPakFiles.h"
+#include "renderer/zoxRender.h"
+#include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRenderView.h"
 #include "support/NullEngine.h"
 #include "support/RecordingAudioDevice.h"
 #include "support/TestFiles.h"
@@ -632,6 +641,66 @@ TEST_F(SaveManagerTest, TheTestCommandsSaveAndLoadSlotZeroThroughTheGame) {
 	std::filesystem::remove(SlotPath(0));
 	game.Tick();
 	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_TITLESCREEN) << "no save: back to the title screen";
+}
+
+TEST_F(SaveManagerTest, AMissileSavedInFlightComesBackWithItsTrailAndDrawsIt) {
+	MemoryPakFiles files;
+	files.Set("trails/save.trl", "trail { totalTime = 300 edgeTime = 40 edges [ 2 ] = { { point1 = { -1 0 0 } "
+								 "color1 = { 1 1 1 1 } } { point1 = { 1 0 0 } color1 = { 1 1 1 1 } } } }");
+	files.Set("particles/savemissile.prt", "fx [ 1 ] = { typeID = 460\n{ probability = 100 instances = 1 frames = 1000 "
+										   "bProjectile = 1 scale = { 6 6 6 } direction = { 0 1 0 } "
+										   "trail_1 = \"trails/save.trl\" }\n}\n");
+	GiveBike();
+	zoxParticleManager& particles = *zoxGame::cParticleManager;
+	particles.Reset();
+	zoxParticle* missile = particles.SpawnParticle(zoxStr("particles/savemissile.prt"), nullptr, zoxVec3(),
+		zoxVec3(0, 200, 0), zoxQuat(0, 0, 0, 1), 0, nullptr, -1, 0, zoxColor::white, PRT_NETSPAWN_NEVER);
+	ASSERT_NE(missile, nullptr);
+	for (int tick = 0; tick < 6; ++tick) {
+		missile->m_vOrigin += zoxVec3(0, 12, 0);
+		zoxGame::cTrailManager->UpdateTrails();
+	}
+	const int32_t missileId = missile->ObjectId();
+	const uint32_t edges = missile->m_trails.NextNode()->Owner()->EdgeCount();
+	ASSERT_TRUE(manager.Save(0));
+
+	game.GetClientPlayer(0)->m_pActor = nullptr;
+	game.RemoveAllGameObjects();
+	ASSERT_EQ(zoxGame::cTrailManager->LiveCount(), 0u);
+	manager.Load(0);
+
+	zoxParticle* restored = nullptr;
+	zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+	for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+		if (node->Owner()->ObjectId() == missileId && node->Owner()->InstanceOf(&zoxParticle::info)) {
+			restored = static_cast<zoxParticle*>(node->Owner());
+		}
+	}
+	ASSERT_NE(restored, nullptr) << "the missile was read back under its id";
+	ASSERT_FALSE(restored->m_trails.IsListEmpty()) << "the trail is hung back on its missile";
+	zoxTrail* trail = restored->m_trails.NextNode()->Owner();
+	EXPECT_EQ(trail->m_pOwner.Get(), restored);
+	EXPECT_EQ(trail->EdgeCount(), edges);
+	EXPECT_EQ(zoxGame::cTrailManager->LiveCount(), 1u);
+
+	// It still draws: one set-up, the rings of every pair and one draw.
+	if (!zoxRender::cCommands->IsInitialised()) {
+		zoxRender::cCommands->Init();
+	}
+	zoxRenderView view;
+	view.SetWidthHeight(320, 240);
+	view.SetFOV(90.0f);
+	view.SetupMatrices();
+	view.MakeClipPlanes();
+	zoxTrailRenderer::trailLists_t lists;
+	*lists.GetNewItem() = &restored->m_trails;
+	zoxTrailRenderer::commandList_t commands;
+	zoxTrailRenderer::DrawTrails(view, lists, commands);
+	int nodes = 0;
+	commands.ForEach([&](zoxRenderCommandBase*) { ++nodes; });
+	EXPECT_EQ(nodes, 2 + 1 + static_cast<int>(edges - 1) * (4 + 1) + 1);
+	particles.KillAll();
+	zoxGame::cTrailManager->Shutdown();
 }
 
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <signal.h>
 #include <sstream>
+#include <set>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -811,6 +813,32 @@ bool PressKeys(const std::string& displayName, const std::vector<const char*>& k
 	return pressed;
 }
 
+// Presses the key every 300 ms until the program's output holds text; false
+// when a minute passes first.
+bool PressUntil(const fs::path& folder, const std::string& displayName, const char* key, const std::string& text) {
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (ReadFile(folder / "stdout.capture").find(text) == std::string::npos &&
+		std::chrono::steady_clock::now() < deadline) {
+		PressKeys(displayName, {key});
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	}
+	return ReadFile(folder / "stdout.capture").find(text) != std::string::npos;
+}
+
+// The name the next screenshot in folder will take. Presses queued while a
+// shot was awaited may have taken more than one: the first shot after a
+// change is looked for by this name, after those presses have landed.
+std::string NextShotName(const fs::path& folder) {
+	std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+	for (int n = 0;; ++n) {
+		char name[32];
+		std::snprintf(name, sizeof(name), "shot%03d.png", n);
+		if (!fs::exists(folder / name)) {
+			return name;
+		}
+	}
+}
+
 }
 
 TEST_F(MorvanethProgram, TheMissionCommandsPrintThePackLevelsTextsInPlay) {
@@ -1067,7 +1095,8 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 	WriteFile(userFolder / "autoexec.cfg",
 		"developer 1\n"
 		"bind f5 \"bugitgo 600 0 128 0 0 0 0\"\n"
-		"bind f6 testsave\n"
+		// The bike is moved in the same key as the save: the save has it at 600.
+		"bind f6 \"bugitgo 600 0 128 0 0 0 0; testsave\"\n"
 		"map alpha\n");
 	{
 		privateDisplay_t display;
@@ -1088,10 +1117,14 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 			<< ReadFile(folder / "stdout.capture");
 	}
 
+	// The bug report line gives where the loaded bike is.
+	const std::string title = "loaded" + std::to_string(getpid());
+	const fs::path report = fs::path(ZOX_PROGRAM).parent_path() / (title + ".txt");
 	WriteFile(userFolder / "autoexec.cfg",
 		"developer 1\n"
 		"bind f7 testload\n"
-		"bind f8 g_missionname\n");
+		"bind f8 g_missionname\n"
+		"bind f9 \"bugit " + title + "\"\n");
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
@@ -1120,7 +1153,16 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 			std::this_thread::sleep_for(std::chrono::milliseconds(400));
 		}
 	}
+	const auto reported = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (ReadFile(report).find("bugitgo ") == std::string::npos && std::chrono::steady_clock::now() < reported) {
+		PressKeys(display.name, {"F9"});
+		std::this_thread::sleep_for(std::chrono::milliseconds(400));
+	}
 	kill(program, SIGTERM);
+	EXPECT_NE(ReadFile(report).find("bugitgo 600.000000 0.000000 128.000000 "), std::string::npos)
+		<< "the loaded bike is where it was saved:\n" << ReadFile(report);
+	fs::remove(report);
+	fs::remove(fs::path(report).replace_extension(".jpg"));
 	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
 	ExpectInOrder(output,
@@ -1144,25 +1186,20 @@ TEST_F(MorvanethProgram, InALevelTheHudShowsTheReticleAndTheShieldAndHullGauges)
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
 	const auto pressUntil = [&](const char* key, const std::string& text) {
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-		while (ReadFile(folder / "stdout.capture").find(text) == std::string::npos &&
-			std::chrono::steady_clock::now() < deadline) {
-			PressKeys(display.name, {key});
-			std::this_thread::sleep_for(std::chrono::milliseconds(300));
-		}
-		return ReadFile(folder / "stdout.capture").find(text) != std::string::npos;
+		return PressUntil(folder, display.name, key, text);
 	};
 	EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play";
 	EXPECT_TRUE(pressUntil("F5", "shot000.png"));
+	const std::string hiddenShot = NextShotName(base);
 	PressKeys(display.name, {"F7"});
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));
-	EXPECT_TRUE(pressUntil("F5", "shot001.png"));
+	EXPECT_TRUE(pressUntil("F5", hiddenShot));
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
 
 	int width = 0, height = 0, width2 = 0, height2 = 0;
 	const std::vector<unsigned char> shown = ReadPngPixels(base / "shot000.png", width, height);
-	const std::vector<unsigned char> hidden = ReadPngPixels(base / "shot001.png", width2, height2);
+	const std::vector<unsigned char> hidden = ReadPngPixels(base / hiddenShot, width2, height2);
 	ASSERT_FALSE(shown.empty());
 	ASSERT_EQ(shown.size(), hidden.size());
 	// Pixels of the area (fractions of the window) whose channel c is
@@ -1183,4 +1220,186 @@ TEST_F(MorvanethProgram, InALevelTheHudShowsTheReticleAndTheShieldAndHullGauges)
 	EXPECT_GT(brighter(0.47, 0.47, 0.53, 0.53, 1), 10u) << "the crosshair";
 	EXPECT_GT(brighter(0.15, 0.75, 0.45, 0.95, 2), 100u) << "the blue shield gauge";
 	EXPECT_GT(brighter(0.55, 0.75, 0.85, 0.95, 0), 100u) << "the red hull gauge";
+}
+
+TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsTheRooms) {
+	// In play: node 0 selected and its missing parent reported; the bike
+	// moved from the hall into the corridor, so the hall is visited; then
+	// the map opened by its command: the corridor (the bike's group) bright
+	// green, the hall orange, the arena linked to the corridor blue.
+	WriteFile(userFolder / "autoexec.cfg",
+		"bind f8 g_missionname\n"
+		"bind f5 \"bspselect 0\"\n"
+		"bind f4 bspup\n"
+		"bind f3 \"bugitgo 0 1536 128 0 0 0 0\"\n"
+		"bind f6 automap\n"
+		"bind f7 screenshot\n"
+		"map alpha\n");
+	const fs::path base = folder / "automapBase";
+	fs::create_directories(base);
+	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
+	const auto pressUntil = [&](const char* key, const std::string& text) {
+		return PressUntil(folder, display.name, key, text);
+	};
+	EXPECT_TRUE(pressUntil("F8", "Test Site Alpha\n")) << "in play";
+	EXPECT_TRUE(pressUntil("F5", "Node 0 selected\n"));
+	EXPECT_TRUE(pressUntil("F4", "No parent node\n"));
+	for (int i = 0; i < 3; ++i) {
+		PressKeys(display.name, {"F3"});
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	}
+	PressKeys(display.name, {"F6"});
+	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+	EXPECT_TRUE(pressUntil("F7", "shot000.png"));
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	const std::string output = ReadFile(folder / "stdout.capture");
+	ExpectInOrder(output, {"Node 0 selected\n", "No parent node\n"}, "the node, then its missing parent");
+
+	if (const char* shots = std::getenv("ZOX_TEST_SHOTS"); shots && *shots) {
+		fs::copy_file(base / "shot000.png", fs::path(shots) / "automap-alpha.png", fs::copy_options::overwrite_existing);
+	}
+	int width = 0, height = 0;
+	const std::vector<unsigned char> pixels = ReadPngPixels(base / "shot000.png", width, height);
+	ASSERT_FALSE(pixels.empty());
+	size_t green = 0, orange = 0, blue = 0;
+	for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+		const int r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
+		green += g > 200 && r > 40 && r < 120 && b > 40 && b < 120 ? 1 : 0;
+		orange += r > 180 && g > 30 && g < 90 && b < 30 ? 1 : 0;
+		blue += b > 140 && g > 80 && g < 140 && r > 30 && r < 90 ? 1 : 0;
+	}
+	EXPECT_GT(green, 200u) << "the bike's group in bright green";
+	EXPECT_GT(orange, 200u) << "the visited hall in orange";
+	EXPECT_GT(blue, 200u) << "the arena, linked to the corridor, in blue";
+}
+
+namespace {
+
+// Presses (down) or releases one key in every window shown on the display.
+void SendKey(const std::string& displayName, const char* key, bool down) {
+	::Display* x = XOpenDisplay(displayName.c_str());
+	if (!x) {
+		return;
+	}
+	::Window root = DefaultRootWindow(x);
+	::Window rootReturn = 0;
+	::Window parent = 0;
+	::Window* children = nullptr;
+	unsigned count = 0;
+	if (XQueryTree(x, root, &rootReturn, &parent, &children, &count) != 0) {
+		for (unsigned i = 0; i < count; ++i) {
+			XWindowAttributes attributes;
+			if (XGetWindowAttributes(x, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
+				continue;
+			}
+			XKeyEvent event{};
+			event.display = x;
+			event.window = children[i];
+			event.root = root;
+			event.time = CurrentTime;
+			event.same_screen = 1;
+			event.keycode = XKeysymToKeycode(x, XStringToKeysym(key));
+			event.type = down ? KeyPress : KeyRelease;
+			XSendEvent(x, children[i], 1, down ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&event));
+		}
+	}
+	if (children) {
+		XFree(children);
+	}
+	XSync(x, 0);
+	XCloseDisplay(x);
+}
+
+}
+
+TEST_F(MorvanethProgram, HoldingPrimarySelectInALevelOpensTheWeaponWheel) {
+	// Two screenshots in play in the Qel style, with the select action held
+	// and after it was let go: the wheel's dark green ring is what holding adds,
+	// and the Qel-style bars show at the top left in both.
+	WriteFile(userFolder / "autoexec.cfg",
+		"g_hudType 3\nbind f6 g_missionname\nbind f5 screenshot\nbind p primaryselect\nmap alpha\n");
+	const fs::path base = folder / "wheelBase";
+	fs::create_directories(base);
+	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
+	const auto pressUntil = [&](const char* key, const std::string& text) {
+		return PressUntil(folder, display.name, key, text);
+	};
+	EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play";
+	SendKey(display.name, "p", true);
+	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+	EXPECT_TRUE(pressUntil("F5", "shot000.png"));
+	const std::string closedShot = NextShotName(base);
+	SendKey(display.name, "p", false);
+	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+	EXPECT_TRUE(pressUntil("F5", closedShot));
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+
+	int width = 0, height = 0, width2 = 0, height2 = 0;
+	const std::vector<unsigned char> open = ReadPngPixels(base / "shot000.png", width, height);
+	const std::vector<unsigned char> closed = ReadPngPixels(base / closedShot, width2, height2);
+	ASSERT_FALSE(open.empty());
+	ASSERT_EQ(open.size(), closed.size());
+	// Pixels of the area (fractions of the window) that are green-tinted
+	// (green above red and blue by 20) in a picture.
+	const auto greenish = [&](const std::vector<unsigned char>& pixels, double x0, double y0, double x1, double y1) {
+		size_t count = 0;
+		for (int y = static_cast<int>(y0 * height); y < static_cast<int>(y1 * height); ++y) {
+			for (int x = static_cast<int>(x0 * width); x < static_cast<int>(x1 * width); ++x) {
+				const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+				count += pixels[i + 1] > pixels[i] + 20 && pixels[i + 1] > pixels[i + 2] + 20 ? 1 : 0;
+			}
+		}
+		return count;
+	};
+	// The ring between radius 77 and 205 around the centre of the 640 x 480
+	// layout: above the centre at about 140 units.
+	EXPECT_GT(greenish(open, 0.45, 0.19, 0.55, 0.23), 100u) << "the open wheel's ring";
+	EXPECT_LT(greenish(closed, 0.45, 0.19, 0.55, 0.23), 10u) << "gone once let go";
+}
+
+TEST_F(MorvanethProgram, InTheSampleLevelTheSceneShowsTheHallFromTheBikesSeat) {
+	// Without the HUD the picture is the scene alone: the hall's lit, textured
+	// walls fill the window instead of the cleared black.
+	WriteFile(userFolder / "autoexec.cfg", "bind f6 g_missionname\nbind f5 screenshot\nhud_show 0\nmap alpha\n");
+	const fs::path base = folder / "sceneBase";
+	fs::create_directories(base);
+	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
+	const auto pressUntil = [&](const char* key, const std::string& text) {
+		return PressUntil(folder, display.name, key, text);
+	};
+	EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play";
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	EXPECT_TRUE(pressUntil("F5", "shot000.png"));
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+
+	int width = 0, height = 0;
+	const std::vector<unsigned char> pixels = ReadPngPixels(base / "shot000.png", width, height);
+	ASSERT_FALSE(pixels.empty()) << ReadFile(folder / "stdout.capture");
+	// Kept for a person to look at, as the device tests keep theirs.
+	if (const char* keep = std::getenv("ZOX_TEST_SHOTS")) {
+		std::error_code ignored;
+		fs::copy_file(base / "shot000.png", fs::path(keep) / "MorvanethSceneInAlpha.png",
+			fs::copy_options::overwrite_existing, ignored);
+	}
+	size_t lit = 0;
+	std::set<uint32_t> colours;
+	for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+		lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 45 ? 1 : 0;
+		colours.insert(static_cast<uint32_t>(pixels[i]) << 16 | static_cast<uint32_t>(pixels[i + 1]) << 8 | pixels[i + 2]);
+	}
+	const size_t all = static_cast<size_t>(width) * height;
+	EXPECT_GT(lit, all / 2) << "most of the window shows the level";
+	EXPECT_GT(colours.size(), 200u) << "textures and lighting, not a flat fill";
 }

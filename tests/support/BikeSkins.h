@@ -1,6 +1,7 @@
 #pragma once
 // The default rider "Skin_Didizorid" on the stock handling blocks
-// ("standard" and "standardWater", as the data pack has them), read through
+// ("standard" and "standardWater", as the data pack has them) and its death
+// explosion "particles/explosions/bike_burst.prt", read through
 // the definition tables for the scope's lifetime: bikes spawned in a test's
 // level take their skin and handling from here. More skins and blocks may
 // be given as texts of the two files.
@@ -17,7 +18,7 @@ public:
 		"\tmaxSpeed.turn 0.8\n\tmaxSpeed.bank 0.7\n\tautoLevel 0.5\n}\n";
 	static constexpr const char* DEFAULT_SKIN =
 		"Skin_Didizorid\n{\n\tmodel \"models/bikes/didizorid.mx\"\n\taltModel \"models/bikes/didizorid_alt.mx\"\n\tbikeMod standard\n"
-		"\tbikeModInWater standardWater\n}\n";
+		"\tbikeModInWater standardWater\n\tdeathExplosionParticle \"particles/explosions/bike_burst.prt\"\n}\n";
 
 	explicit ScopedBikeSkins(const std::string& moreBlocks = "", const std::string& moreSkins = "") {
 		MemoryPakFiles files;

@@ -35,4 +35,14 @@ inline void Load(std::initializer_list<std::pair<const char*, const char*>> text
 	g_cMapInfo.OnGameStart();
 }
 
+// Replaces only the primary weapons and their ammunition pools, leaving the
+// other tables (a test's bike skins among them) as they are.
+inline void LoadPrimaryWeapons(const char* weapons, const char* ammo) {
+	g_cPrimWeaponInfo.Clear();
+	MemoryPakFiles files;
+	files.Set("defs/primaryWeaponInfo.txt", weapons);
+	files.Set("defs/primaryAmmoInfo.txt", ammo);
+	g_cPrimWeaponInfo.OnGameStart();
+}
+
 }

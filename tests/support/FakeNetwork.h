@@ -45,6 +45,18 @@ public:
 		return connectAtStart;
 	}
 	bool CheckConnects() override { return connecting; }
+	// The player ids of each node (index = node), and every disconnect as
+	// {node, reason}.
+	std::vector<zoxArray<int32_t>> nodePlayers;
+	zoxArray<int32_t> noPlayers;
+	std::vector<std::pair<int32_t, std::string>> disconnects;
+	const zoxArray<int32_t>& GetNodePlayers(int32_t node) override {
+		if (node >= 0 && static_cast<size_t>(node) < nodePlayers.size()) {
+			return nodePlayers[static_cast<size_t>(node)];
+		}
+		return noPlayers;
+	}
+	void DisconnectNode(int32_t node, const char* reason) override { disconnects.emplace_back(node, reason ? reason : ""); }
 };
 
 // Installs a fake as zoxNetwork::cNet for the scope's lifetime.

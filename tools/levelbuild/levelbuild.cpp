@@ -26,7 +26,7 @@ const char* const kUsage =
 	"  levelbuild check   <src.obj> [--sidecar <src.lvl>] [--werror]\n"
 	"  levelbuild model   <src.obj> --out <file.mx>\n"
 	"  levelbuild model   --model <src.mdl> --out <folder/>\n"
-	"  levelbuild mesh    bike|pickup|drone|door [--texture NAME] --out <src.obj>\n"
+	"  levelbuild mesh    bike|pickup|drone|door|arrow [--texture NAME] --out <src.obj>\n"
 	"  levelbuild rooms   <src.rooms> --out <src.obj>\n"
 	"  levelbuild texture checker|grid|stripes|noise [key=value...] --out <name.png>\n"
 	"  levelbuild verify  <levels/NAME/> [--defs <defs/>]\n";

@@ -51,6 +51,20 @@ void Wedge(std::vector<face_s>& faces, const std::string& material, double w, do
 	faces.push_back({material, {br, nr, tr}});
 }
 
+// A triangle in the xy plane (counter-clockwise from +z) made a slab from
+// -h to +h.
+void Prism(std::vector<face_s>& faces, const std::string& material, const point_t& a, const point_t& b,
+	const point_t& c, double h) {
+	const point_t corners[3] = {a, b, c};
+	faces.push_back({material, {{a[0], a[1], h}, {b[0], b[1], h}, {c[0], c[1], h}}});
+	faces.push_back({material, {{a[0], a[1], -h}, {c[0], c[1], -h}, {b[0], b[1], -h}}});
+	for (int i = 0; i < 3; ++i) {
+		const point_t& p = corners[i];
+		const point_t& q = corners[(i + 1) % 3];
+		faces.push_back({material, {{p[0], p[1], -h}, {q[0], q[1], -h}, {q[0], q[1], h}, {p[0], p[1], h}}});
+	}
+}
+
 point_t Normal(const face_s& face) {
 	const point_t& p = face.points[0];
 	const point_t& q = face.points[1];
@@ -71,7 +85,7 @@ std::string Line(const char* format, double a, double b, double c) {
 }
 
 const std::vector<std::string>& MeshKinds() {
-	static const std::vector<std::string> kinds = {"bike", "pickup", "drone", "door"};
+	static const std::vector<std::string> kinds = {"bike", "pickup", "drone", "door", "arrow"};
 	return kinds;
 }
 
@@ -98,6 +112,9 @@ bool GenerateMesh(const std::string& kind, const std::string& texture, const std
 		Box(faces, "drone", {-2, -8, -90}, {2, 8, -55});
 	} else if (kind == "door") {
 		Box(faces, "door", {-256, -16, -256}, {256, 16, 256});
+	} else if (kind == "arrow") {
+		Prism(faces, "arrow", {-40, 0, 0}, {40, 0, 0}, {0, 60, 0}, 6);
+		Box(faces, "arrow", {-12, -60, -6}, {12, 0, 6});
 	} else {
 		return false;
 	}

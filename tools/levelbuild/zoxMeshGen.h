@@ -15,6 +15,9 @@
     drone   an octahedron of radius 60 with four fins in its middle plane,
             180 across; material "drone"
     door    a 512 x 32 x 512 slab about the origin; material "door"
+    arrow   a flat arrow for the automap, its head along +y: a triangle
+            80 wide and 60 long on a 24-wide shaft of 60, 12 thick;
+            material "arrow"
 
   Every material's picture is the texture given (by default the kind's
   name with ".png").

@@ -18,6 +18,9 @@
 
 #include <cstdint>
 
+class zoxGameObject;
+class zoxPlayer;
+
 class zoxGameMode : public zoxObject {
 	ZOX_DECLARE_CLASS(zoxGameMode)
 
@@ -31,13 +34,20 @@ public:
 	// Every unpaused tick of the play loop, after the game objects.
 	virtual void Tick() {}
 	virtual void CheckRespawn(int32_t player) {}
+	// A player's bike was killed (killer null for none).
+	virtual void PlayerDied(zoxPlayer* player, zoxGameObject* killer) {}
 	virtual void PostLoad() {}
 	virtual void NewGame() {}
+	// Adds the mode's own widgets to the local players' HUDs, after their
+	// common ones (a level start).
+	virtual void SetupPlayerHudWidgets() {}
 	virtual bool TeamGame() { return false; }
 	// The round is over: multiplayer bikes stop acting.
 	virtual bool RoundEnded() { return false; }
 	// Spawns take the particle files' network entries.
 	virtual bool NetworkParticles() { return false; }
+	// A player reached the point limit: the match ends in its favour.
+	virtual void EndGame(int32_t player) {}
 
 	uint32_t m_dwFlags = 0;
 };

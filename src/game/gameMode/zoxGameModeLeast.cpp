@@ -1,7 +1,11 @@
 // Stands in for the rule sets until they exist: a single-player mode that
 // allows cheats and has no rules of its own, so a game can start and run.
 #include "game/gameMode/zoxGameModeSP.h"
+#include "framework/zoxAssert.h"
+#include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxGameLocal.h"
+#include "game/hudWidgets/zoxMorvaneCommonHudWidgets.h"
+#include "game/zoxMorvaneGame.h"
 #include "game/zoxHud.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
@@ -28,8 +32,31 @@ void zoxGameModeSP::PlayerEnteredLevel(int32_t player, int32_t) {
 }
 
 void zoxGameModeSP::NewGame() {
+	// A new life for the player: the default weapons.
+	zoxGame::cLocal->GetClientPlayer(0)->Reborn();
 	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
 		zoxGame::cHud->SetPlayer(local);
+	}
+}
+
+void zoxGameModeSP::SetupPlayerHudWidgets() {
+	zoxGameLocal* game = zoxGame::cLocal;
+	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
+		zoxGame::cHud->SetPlayer(local);
+		if (!game->GetLocalPlayerActive(local)) {
+			continue;
+		}
+		zoxPlayer* player = game->GetClientPlayer(local);
+		auto add = [local](zoxHudWidget* widget) { return zoxHud::AddWidget(local, zoxHudWidgetPtr(widget)); };
+		auto* triggerMsg = new zoxMorvaneHudTriggerMsg(player);
+		add(triggerMsg);
+		player->m_pTriggerMsg = triggerMsg;
+		add(new zoxMorvaneHudDigitalClock(player, 448.0f, 320.0f, zoxColor::red, m_fCountdown));
+		add(new zoxMorvaneHudThermo(player, 448.0f, 320.0f, m_fTemperature));
+		add(new zoxMorvaneHudNMETracker(player));
+		add(new zoxMorvaneHudDefendObjTracker(player));
+		player->m_bossBar = add(new zoxMorvaneHudQelBossBar(0));
+		player->m_bossBar2 = add(new zoxMorvaneHudQelBossBar(1));
 	}
 }
 
@@ -40,14 +67,63 @@ void zoxGameModeSP::PlayerExitedLevel(int32_t player, int32_t) {
 }
 
 void zoxGameModeSP::Tick() {
-	CheckRespawn(0);
+	// Client player 0's tick: its HUD numbers, weapon wheels and, last, the
+	// respawn check.
+	if (zoxPlayer* first = zoxGame::cLocal->GetClientPlayer(0)) {
+		first->Tick();
+	}
 }
 
 void zoxGameModeSP::CheckRespawn(int32_t index) {
 	zoxPlayer* player = zoxGame::cLocal->GetPlayer(index);
 	zoxPuppet* bike = player ? player->m_pActor.Get() : nullptr;
-	if (!bike || bike->m_deathState != 0 || (bike->m_dwFlags & zoxActor::FLAG_HIDDEN) != 0) {
+	if (!bike) {
+		return;
+	}
+	if (index == 0 && bike->m_deathState == zoxPuppet::DEATH_RESPAWN) {
+		TakeLife();
+		RespawnPlayer();
+		return;
+	}
+	if (bike->m_deathState != zoxPuppet::DEATH_ALIVE || (bike->m_dwFlags & zoxActor::FLAG_HIDDEN) != 0) {
 		return;
 	}
 	player->m_checkpointStatus.UpdateCheckpoint(player, bike->m_vOrigin, bike->m_dwGroup);
+}
+
+void zoxGameModeSP::PlayerDied(zoxPlayer* player, zoxGameObject*) {
+	const int32_t view = player ? zoxGame::cLocal->GetLocalClientIDFromPlayer(player) : -1;
+	if (view >= 0 && view < zoxHud::VIEW_COUNT) {
+		zoxGame::cHud->GetViewHud(view).m_bPlayerDied = true;
+	}
+}
+
+void zoxGameModeSP::TakeLife() {
+	if (m_iLives > 0) {
+		m_iLives -= 1;
+	}
+}
+
+void zoxGameModeSP::RespawnPlayer() {
+	zoxPlayer* player = zoxGame::cLocal->GetClientPlayer(0);
+	zoxPuppet* bike = player ? player->m_pActor.Get() : nullptr;
+	if (!bike) {
+		return;
+	}
+	zoxGame::cHud->GetViewHud(0).m_bPlayerDied = false;
+	if (const zoxMorvaneRestartPoint* point = player->m_checkpointStatus.current) {
+		bike->m_vOrigin = point->origin;
+		bike->SetRotation(point->forward.ToRotationFromUpVector(point->up));
+		bike->SetAndLinkGroup(point->group);
+	} else {
+		zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+		zoxAssert(level != nullptr && "upLevel.IsValid()");
+		zoxAssert(level->m_startPositions.Length() > 0 && "upLevel->PlayerStarts().Length() > 0");
+		const levelStartPos_s& start = level->m_startPositions[0];
+		bike->m_vOrigin = start.origin;
+		bike->SetRotation(start.forward.ToRotationFromUpVector(start.up));
+		bike->SetAndLinkGroup(start.group);
+	}
+	player->m_voice.PlayVoice(bike, zoxMorvaneGame::BIKER_SPEECH_GP);
+	player->Reborn();
 }

@@ -8,7 +8,10 @@
   starts at the level's first restart point, a live bike activates the
   restart points it passes, and leaving the level forgets them; the rewards
   of gold bars and extra lives are counted, and the intermission record
-  counts the crystals found in the current level.
+  counts the crystals found in the current level. Each tick runs player
+  0's tick, which ends in the respawn check. A death shows the
+  player's death display; the bike's request to come back costs a life (no
+  game over yet) and respawns it.
 
   Threads: game thread.
 */
@@ -23,6 +26,8 @@ struct intermissionInfo_s {
 	zoxArray<zoxStr> unlockedLevels;
 	// Crystals taken in the current level.
 	int32_t crystalsFound = 0;
+	// Kills in the current level (the Qel-style HUD shows them).
+	int32_t kills = 0;
 };
 
 class zoxGameModeSP : public zoxGameMode {
@@ -32,12 +37,23 @@ public:
 	void Init() override { m_dwFlags |= FLAG_CHEATS_ALLOWED; }
 	// Binds every local client's HUD view to its player.
 	void NewGame() override;
+	// Each active local player's level message box, level clock,
+	// thermometer and two boss bars.
+	void SetupPlayerHudWidgets() override;
 	// Player 0 starts at the level's first restart point.
 	void PlayerEnteredLevel(int32_t player, int32_t reason) override;
 	void PlayerExitedLevel(int32_t player, int32_t reason) override;
 	void Tick() override;
-	// A live bike activates the restart points it passes.
+	// A live bike activates the restart points it passes; a bike that asked
+	// to come back (death state 4) costs a life and respawns.
 	void CheckRespawn(int32_t player) override;
+	// The dead player's local view shows its death display.
+	void PlayerDied(zoxPlayer* player, zoxGameObject* killer) override;
+	// One life less (not below 0).
+	void TakeLife();
+	// Player 0's bike back at its current restart point, else the level's
+	// first start, with a new life.
+	void RespawnPlayer();
 	// Starts the level countdown with that many ticks.
 	void SetCountdown(float ticks) { m_fCountdown = ticks; }
 	void GiveGoldBar() { m_iGoldBars += 1; }
@@ -45,6 +61,10 @@ public:
 	void GiveLife(bool) { m_iExtraLives += 1; }
 
 	float m_fCountdown = 0.0f;
+	// Lives left (taken on respawn, no game over yet) and the level's
+	// temperature (0-100), which nothing counts yet.
+	int32_t m_iLives = 0;
+	float m_fTemperature = 0.0f;
 	int32_t m_iGoldBars = 0;
 	int32_t m_iExtraLives = 0;
 

@@ -9,9 +9,11 @@
 //   object and then the rules' tick, and
 //   updates the level each tick (after a saved game, first checks that its
 //   object slots are filled), draws each frame one player sub-view per
-//   active local player (the camera at the bike's displayed origin and
-//   rotation, the window split into equal rows), gathers the scene into
+//   active local player (the bike's own camera, in the player's cell or
+//   the window split into equal rows), gathers the scene into
 //   them and records their rendering, and
+//   while the automap is open ticks, draws and feeds it instead of the world,
+//   the scene and the HUD (and closes it when it stops), and
 //   leaves the level once its level-end variable is set (for a splash demo:
 //   to the credits, the next splash demo or the title screen; otherwise to
 //   the title screen). Stopping it stops any demo, runs what was recorded
@@ -24,12 +26,14 @@
 // - Load game: reads the requested save into the game, whose saved state
 //   takes over; without a save it says so and returns to the title screen.
 #include "game/gameMode/zoxGameMode.h"
+#include "game/Trails/zoxTrailManager.h"
 #include "game/gameState/zoxGameState.h"
 #include "game/zoxActor.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxMorvaneProfile.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxHud.h"
+#include "game/zoxMorvaneAutomap.h"
 #include "game/zoxMorvaneDemo.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneScene.h"
@@ -75,6 +79,9 @@ void SetupLocalHuds() {
 		if (game->GetLocalPlayerActive(local)) {
 			game->GetClientPlayer(local)->SetupCommonHudWidgets();
 		}
+	}
+	if (zoxGameMode* mode = game->GetGameModeObject()) {
+		mode->SetupPlayerHudWidgets();
 	}
 }
 
@@ -130,23 +137,28 @@ void CreatePlayerSubViews() {
 		const int32_t y = cell ? player->m_viewY : rowIndex * rowHeight;
 		const int32_t width = cell ? player->m_viewWidth : windowWidth;
 		const int32_t height = cell ? player->m_viewHeight : rowHeight;
-		const bool smooth = bike->m_originInterpolant.IsRegistered() && bike->m_matrixInterpolant.IsRegistered();
 		zoxRenderView& view = s_playerViews[local];
-		view.m_vOrigin = smooth ? bike->m_originInterpolant.GetValue() : bike->m_vOrigin;
-		view.m_qRotation = (smooth ? bike->m_matrixInterpolant.GetValue() : bike->m_rotation).ToQuat();
+		if (s_playerViewStarted[local]) {
+			view.m_previous = view.m_current;
+		}
 		view.SetWidthHeight(static_cast<float>(width), static_cast<float>(height));
-		const viewMatrices_t last = view.m_current;
-		view.SetupMatrices();
-		view.m_previous = s_playerViewStarted[local] ? last : view.m_current;
+		bike->SetupView(view);
+		if (!s_playerViewStarted[local]) {
+			view.m_previous = view.m_current;
+		}
 		s_playerViewStarted[local] = true;
-		view.MakeClipPlanes();
 		player->m_pRenderView = &view;
 
-		zoxMorvaneScene::subView_s* subView = zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_MAIN, bike->m_dwGroup);
+		zoxMorvaneScene::subView_s* subView =
+			zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_MAIN, bike->GetViewingGroup());
 		subView->x = x;
 		subView->y = y;
-		subView->width = width;
-		subView->height = height;
+		// The scene draws at the view's (possibly reduced) size and stretches
+		// the picture over the player's cell.
+		subView->width = static_cast<int32_t>(view.m_fWidth);
+		subView->height = static_cast<int32_t>(view.m_fHeight);
+		subView->resolutionScaleX = view.m_fWidth > 0.0f ? static_cast<float>(width) / view.m_fWidth : 1.0f;
+		subView->resolutionScaleY = view.m_fHeight > 0.0f ? static_cast<float>(height) / view.m_fHeight : 1.0f;
 		subView->renderView = view;
 		subView->viewerPlayer = player->m_playerID;
 	}
@@ -206,6 +218,7 @@ public:
 		SetupLocalHuds();
 	}
 	void Stop() override {
+		zoxMorvaneGame::Automap()->Toggle(false);
 		zoxRender::cCommands->FlushCommands();
 		g_cSubViews.DestroyHead(zoxRender::cCommands->GetCurrentIndex());
 		zoxMorvaneScene::ClearBloodDecals();
@@ -230,10 +243,16 @@ public:
 		}
 	}
 	void Tick() override {
+		// The open map stands the world still.
+		if (g_cAutomap.m_bOpen) {
+			g_cAutomap.Update();
+			return;
+		}
 		zoxGame::cLocal->UpdateGameObjects();
 		if (zoxGameMode* mode = zoxGame::cLocal->GetGameModeObject()) {
 			mode->Tick();
 		}
+		zoxGame::cTrailManager->UpdateTrails();
 		zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 		if (level) {
 			level->Update();
@@ -249,16 +268,16 @@ public:
 	bool ProcessInput(inputEvent_s* event) override {
 		if (event->type != inputEvent_s::KEY_DOWN && event->type != inputEvent_s::MOUSE_DOWN &&
 			event->type != inputEvent_s::CONTROLLER_DOWN) {
-			return false;
+			return zoxMorvaneGame::Automap()->ProcessInput(event);
 		}
 		const int32_t slot = event->slot >= 0 && event->slot < MAX_LOCALPLAYERS ? event->slot : 0;
 		zoxGameLocal* game = zoxGame::cLocal;
 		if (!game->GetLocalPlayerActive(slot)) {
-			return false;
+			return zoxMorvaneGame::Automap()->ProcessInput(event);
 		}
 		const zoxPuppet* bike = game->GetClientPlayer(slot)->m_pActor.Get();
 		if (!bike || bike->m_deathState != DEATH_STATE_WAITING) {
-			return false;
+			return zoxMorvaneGame::Automap()->ProcessInput(event);
 		}
 		zoxPlayerCmd::client[slot].m_buttons =
 			static_cast<uint16_t>(zoxPlayerCmd::client[slot].m_buttons | (1u << zoxPlayerCmd::ACTION_FIREPRIMARY));
@@ -280,10 +299,17 @@ public:
 		if (!zoxMorvaneGame::GetLevel().Get()) {
 			return;
 		}
-		CreatePlayerSubViews();
+		// The open map replaces the scene's views and the HUD.
+		if (!g_cAutomap.m_bOpen) {
+			CreatePlayerSubViews();
+		}
 		zoxMorvaneScene::ProcessSceneForSubViews();
 		zoxMorvaneScene::RecordRenderSubViews();
-		zoxGame::cHud->Display();
+		if (g_cAutomap.m_bOpen) {
+			g_cAutomap.Draw();
+		} else {
+			zoxGame::cHud->Display();
+		}
 	}
 };
 

@@ -1,93 +1,62 @@
-// What the HUD reads of a player, answered from the player's least fields:
-// weapons by name with their ammunition pools, the orbital count (the guns
-// spread evenly, turning with the player's ticks), the power level, and the
-// split-screen cells of the local clients (at whole multiples of the cell
-// size, so an odd window leaves its last pixels uncovered).
+// What the HUD reads of a player, answered from the player's own fields: the
+// view rectangle its tick (or the frame) took, the weapons of its slots with
+// their ammunition, each orbital's angle, the power level and the bike's
+// life state.
 #include "game/hudWidgets/zoxMorvaneHudPlayerView.h"
 
 #include "game/zoxGameLocal.h"
+#include "game/zoxMorvaneGame.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
 #include "game/zoxWeaponDefinitions.h"
 
-namespace {
-
-constexpr float ORBITAL_TURN_PER_TICK = 0.05f;
-constexpr float TWO_PI = 6.28318531f;
-
-struct cell_s {
-	int32_t x;
-	int32_t y;
-};
-
-}
-
 void zoxMorvaneHudPlayerView::ViewRect(const zoxPlayer* player, int32_t windowWidth, int32_t windowHeight, int32_t& x,
 	int32_t& y, int32_t& width, int32_t& height) {
-	// The window, as the layout table names it.
-	const int32_t w = windowWidth;
-	const int32_t h = windowHeight;
 	x = 0;
 	y = 0;
-	width = w;
-	height = h;
-	zoxGameLocal* game = zoxGame::cLocal;
-	if (!player || !game) {
-		return;
+	width = windowWidth;
+	height = windowHeight;
+	// The rectangle the player's own view took this frame (UpdateViewport).
+	if (player && player->m_viewWidth > 0 && player->m_viewHeight > 0) {
+		x = player->m_viewX;
+		y = player->m_viewY;
+		width = player->m_viewWidth;
+		height = player->m_viewHeight;
 	}
-	const int32_t slot = game->GetLocalClientIDFromPlayer(const_cast<zoxPlayer*>(player));
-	int32_t count = 0;
-	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
-		count += game->GetLocalPlayerActive(local) ? 1 : 0;
+}
+
+namespace {
+
+void Describe(const zoxMorvanePrimaryWeapon& primary, zoxMorvaneHudPlayerView::weapon_s& weapon) {
+	weapon = zoxMorvaneHudPlayerView::weapon_s();
+	weapon.name = primary.GetName();
+	weapon.ammo = primary.Ammo();
+	weapon.maxAmmo = primary.m_pInfo->ammo ? primary.m_pInfo->ammo->maximum : 0;
+	weapon.heat = primary.m_heat;
+	weapon.charge = primary.m_charge;
+	weapon.isDefault = primary.m_pInfo->bDefault;
+}
+
+void Describe(const zoxMorvaneSecondaryWeapon& secondary, zoxMorvaneHudPlayerView::weapon_s& weapon) {
+	weapon = zoxMorvaneHudPlayerView::weapon_s();
+	weapon.name = secondary.GetName();
+	weapon.ammo = secondary.Ammo();
+	weapon.maxAmmo = secondary.m_pInfo->maxAmmo;
+	weapon.isDefault = secondary.m_pInfo->bDefault;
+	weapon.targetingHud = secondary.m_pInfo->bTargetingHud;
+	weapon.weaponClass = secondary.m_pInfo->weaponClass;
+}
+
+// The player's weapon of a select slot, when the player owns one there.
+template <typename W>
+const W* Owned(const zoxArray<W>& slots, int32_t slot) {
+	if (slot < 0 || static_cast<uint32_t>(slot) >= slots.Length()) {
+		return nullptr;
 	}
-	if (slot < 0 || count < 2 || count > 8) {
-		return;
-	}
-	switch (count) {
-	case 2:
-		height = h / 2;
-		y = slot == 0 ? 0 : h / 2;
-		return;
-	case 3:
-		height = h / 2;
-		if (slot == 0) {
-			return;
-		}
-		width = w / 2;
-		y = h / 2;
-		x = slot == 2 ? w / 2 : 0;
-		return;
-	case 4: {
-		width = w / 2;
-		height = h / 2;
-		const cell_s cells[4] = {{0, 0}, {w / 2, 0}, {0, h / 2}, {w / 2, h / 2}};
-		if (slot < 4) {
-			x = cells[slot].x;
-			y = cells[slot].y;
-		}
-		return;
-	}
-	case 5:
-	case 6: {
-		width = w / 3;
-		height = h / 2;
-		const cell_s cells[6] = {{0, 0}, {w / 3, 0}, {2 * (w / 3), 0}, {0, h / 2}, {w / 3, h / 2}, {2 * (w / 3), h / 2}};
-		if (slot < 6) {
-			x = cells[slot].x;
-			y = cells[slot].y;
-		}
-		return;
-	}
-	default: {
-		width = w / 3;
-		height = h / 3;
-		const cell_s cells[8] = {{0, 0}, {w / 3, 0}, {2 * (w / 3), 0}, {0, h / 3}, {2 * (w / 3), h / 3}, {0, 2 * (h / 3)},
-			{w / 3, 2 * (h / 3)}, {2 * (w / 3), 2 * (h / 3)}};
-		x = cells[slot].x;
-		y = cells[slot].y;
-		return;
-	}
-	}
+	const W& weapon = slots[static_cast<uint32_t>(slot)];
+	return weapon.m_bOwned && weapon.m_pInfo ? &weapon : nullptr;
+}
+
 }
 
 bool zoxMorvaneHudPlayerView::CurrentPrimary(const zoxPlayer* player, weapon_s& weapon) {
@@ -95,12 +64,7 @@ bool zoxMorvaneHudPlayerView::CurrentPrimary(const zoxPlayer* player, weapon_s& 
 	if (!primary || !primary->m_pInfo) {
 		return false;
 	}
-	weapon = weapon_s();
-	weapon.name = primary->GetName();
-	weapon.ammo = primary->Ammo();
-	weapon.maxAmmo = primary->m_pInfo->ammo ? primary->m_pInfo->ammo->maximum : 0;
-	weapon.heat = primary->m_heat;
-	weapon.charge = primary->m_charge;
+	Describe(*primary, weapon);
 	return true;
 }
 
@@ -109,11 +73,38 @@ bool zoxMorvaneHudPlayerView::CurrentSecondary(const zoxPlayer* player, weapon_s
 	if (!secondary || !secondary->m_pInfo) {
 		return false;
 	}
-	weapon = weapon_s();
-	weapon.name = secondary->GetName();
-	weapon.ammo = secondary->Ammo();
-	weapon.maxAmmo = secondary->m_pInfo->maxAmmo;
+	Describe(*secondary, weapon);
 	return true;
+}
+
+bool zoxMorvaneHudPlayerView::PrimarySlot(const zoxPlayer* player, int32_t slot, weapon_s& weapon) {
+	const zoxMorvanePrimaryWeapon* primary = player ? Owned(player->m_primaries, slot) : nullptr;
+	if (!primary) {
+		return false;
+	}
+	Describe(*primary, weapon);
+	return true;
+}
+
+bool zoxMorvaneHudPlayerView::SecondarySlot(const zoxPlayer* player, int32_t slot, weapon_s& weapon) {
+	const zoxMorvaneSecondaryWeapon* secondary = player ? Owned(player->m_secondaries, slot) : nullptr;
+	if (!secondary) {
+		return false;
+	}
+	Describe(*secondary, weapon);
+	return true;
+}
+
+void zoxMorvaneHudPlayerView::SelectPrimary(zoxPlayer* player, int32_t slot) {
+	if (player && Owned(player->m_primaries, slot)) {
+		player->SelectPrimary(slot);
+	}
+}
+
+void zoxMorvaneHudPlayerView::SelectSecondary(zoxPlayer* player, int32_t slot) {
+	if (player && Owned(player->m_secondaries, slot)) {
+		player->SelectSecondary(slot);
+	}
 }
 
 int32_t zoxMorvaneHudPlayerView::OrbitalCount(const zoxPlayer* player) {
@@ -121,12 +112,10 @@ int32_t zoxMorvaneHudPlayerView::OrbitalCount(const zoxPlayer* player) {
 }
 
 float zoxMorvaneHudPlayerView::OrbitalAngle(const zoxPlayer* player, int32_t orbital) {
-	const int32_t count = OrbitalCount(player);
-	if (count <= 0) {
+	if (orbital < 0 || orbital >= OrbitalCount(player)) {
 		return 0.0f;
 	}
-	return TWO_PI * static_cast<float>(orbital) / static_cast<float>(count) +
-		ORBITAL_TURN_PER_TICK * static_cast<float>(player->m_iTicks);
+	return player->m_cOrbitals[static_cast<uint32_t>(orbital)].m_angle;
 }
 
 int32_t zoxMorvaneHudPlayerView::PowerLevel(const zoxPlayer* player) {

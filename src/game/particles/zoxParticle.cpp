@@ -7,6 +7,7 @@
 #include "game/level/zoxMorvaneLevelCameras.h"
 #include "game/particles/zoxMorvaneParticleObject.h"
 #include "game/particles/zoxParticleManager.h"
+#include "game/Trails/zoxTrail.h"
 #include "game/Trails/zoxTrailManager.h"
 #include "game/zoxGameObjectHelper.h"
 #include "game/zoxMorvaneCollision.h"
@@ -350,11 +351,20 @@ void zoxParticle::CheckPlayerDestory() {
 }
 
 void zoxParticle::ProcessRetraction() {
-	// Trails hang nothing on particles yet: the first trail is always missing.
-	if (m_trails.IsListEmpty()) {
+	zoxTrail* trail = m_trails.IsListEmpty() ? nullptr : m_trails.NextNode()->Owner();
+	zoxTrailEdge* edge = trail != nullptr ? trail->Newest() : nullptr;
+	if (edge == nullptr) {
 		ImpactEvent(nullptr, IMPACT_EXPIRE, ALIGN_OWN);
 		Remove();
+		return;
 	}
+	// The particle eats its own trail back, one edge per tick.
+	trail->m_flags |= zoxTrail::FLAG_RETRACTING;
+	m_velocity = edge->m_vOrigin - m_vOrigin;
+	m_direction = m_vOrigin - edge->m_vOrigin;
+	m_direction.Normalize();
+	edge->Remove();
+	edge->m_link.Remove();
 }
 
 void zoxParticle::ProcessPropagation() {
@@ -394,7 +404,9 @@ float zoxParticle::GetApproxRadius() const {
 zoxBound zoxParticle::ComputeBounds() const {
 	const float half = GetApproxRadius();
 	zoxBound bound(m_vOrigin - zoxVec3(half, half, half), m_vOrigin + zoxVec3(half, half, half));
-	// Trails grow the box by their origins once they hang on particles.
+	for (const zoxLinklist<zoxTrail>* node = m_trails.NextNode(); node != &m_trails; node = node->NextNode()) {
+		bound.AddPoint(node->Owner()->m_vOrigin);
+	}
 	return bound;
 }
 
@@ -428,9 +440,10 @@ void zoxParticle::LinkToWorld() {
 // Removal -------------------------------------------------------------------------------
 
 void zoxParticle::RemoveTrails() {
-	// Trails remove themselves through their own Remove once they exist.
 	while (!m_trails.IsListEmpty()) {
-		m_trails.NextNode()->Remove();
+		zoxLinklist<zoxTrail>* node = m_trails.NextNode();
+		node->Remove();
+		node->Owner()->Remove();
 	}
 }
 
@@ -578,9 +591,11 @@ void zoxParticle::Serialize(zoxArchive& archive) {
 	AddBool(archive, m_bSyncPending);
 	archive.AddValue(m_syncTime);
 	archive.AddValue(m_lastSyncOrigin);
-	// Trails hang nothing on particles yet: the list is empty.
 	zoxArchive trails;
 	trails.Init();
+	for (const zoxLinklist<zoxTrail>* node = m_trails.NextNode(); node != &m_trails; node = node->NextNode()) {
+		trails.AddValue(node->Owner()->ObjectId());
+	}
 	archive.AddArchive(trails);
 }
 
@@ -646,9 +661,11 @@ void zoxParticle::Deserialize(zoxArchive& archive) {
 	NextBool(archive, m_bSyncPending);
 	archive.NextValue(m_syncTime);
 	archive.NextValue(m_lastSyncOrigin);
-	// The trails' ids; they wait for trails to hang on particles.
+	// The trails' ids; the late-link pass hangs the trails back on.
 	zoxArchive trails;
-	archive.OpenNextChunk(trails);
+	if (archive.OpenNextChunk(trails) == ARCHIVE_OK) {
+		zoxGame::cTrailManager->AddParticleTrailListForDeserialization(this, trails);
+	}
 	m_bounces = -1;
 	m_pLight = nullptr;
 	m_pFile = zoxGame::cParticleManager->Load(zoxStr(path != nullptr ? path : ""));

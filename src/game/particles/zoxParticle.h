@@ -27,8 +27,8 @@
 
   m_liveLink is the live-list node (the game object's m_link is the game's
   object list). Movement and collision live in zoxParticleMovement.cpp,
-  impacts in zoxParticleImpact.cpp; homing, mines and drawing are completed
-  by their own sources, their least forms in zoxParticleLeast.cpp.
+  impacts in zoxParticleImpact.cpp, homing and mines in
+  zoxParticleHoming.cpp; drawing is completed by its own sources.
 
   Threads: game thread only; the scene reads particles on the game thread.
 */
@@ -55,6 +55,8 @@ class zoxTrail;
 struct drawLight_s;
 struct primaryWeaponInfo_s;
 struct secondaryWeaponInfo_s;
+
+class zoxRenderView;
 
 class zoxParticle : public zoxGameObject {
 	ZOX_DECLARE_CLASS(zoxParticle)
@@ -133,13 +135,18 @@ public:
 	void DoCollision(const zoxVec3& move);
 	// The velocity response of reaction code (0-8) to a surface of normal n.
 	void CollideVelocity(int32_t code, const zoxVec3& n, const zoxVec3& point, bool hitObject);
+	// Homing and mines (zoxParticleHoming.cpp).
+	void AimAtTarget();
+	void ProcessMine();
+	// The best target in the visible groups for a projectile whose owner has
+	// none: nearer and better aligned than any found before it, in view.
+	zoxActor* FindHomingTarget();
+	// Line-of-sight casts the homing and mine searches made (game thread).
+	static uint64_t s_searchRayCasts;
 	// The weapon shape's type: -1 for a particle without a weapon.
 	int32_t GetCollisionType() const;
 	// How the ray cast widens what this shot meets.
 	weaponCollisionInfo_s GetWeaponCollisionShape() const;
-	// Least until homing lands (zoxParticleLeast.cpp).
-	void AimAtTarget();
-	void ProcessMine();
 
 	// Impacts (zoxParticleImpact.cpp): the child, sound and event of the
 	// entry's slot for an impact type.
@@ -178,6 +185,19 @@ public:
 	static void SetHue(zoxVec3& out, int8_t amount, const zoxVec3& in);
 	static void SetSaturation(zoxVec3& out, int8_t amount, const zoxVec3& in);
 	static void SetBrightness(zoxVec3& out, int8_t amount, const zoxVec3& in);
+
+	// Drawing (zoxParticleDrawer.cpp): the orientation by alignment code, the
+	// view-dependent size factor, the particle's matrix for a view and the
+	// matrix its model is drawn with.
+	const zoxMatrix& GetDrawMatrix(const zoxRenderView& view);
+	// The same for local player 0's view (child particles' spawn frames).
+	const zoxMatrix& GetDrawMatrix();
+	zoxVec2 GetRotationPivot() const;
+	float GetUserScale(const zoxRenderView& view);
+	zoxMatrix CreateModelViewMatrix(const zoxRenderView& view);
+	zoxMatrix GetMatrixForModel(const zoxRenderView& view);
+	zoxVec3 GetDrawScale() const;
+	float GetDrawWhiteAlpha() const;
 
 	// What drawing shows between ticks.
 	zoxVec3 GetDrawOrigin() const { return m_originInterp.IsRegistered() ? m_originInterp.GetValue() : m_vOrigin; }

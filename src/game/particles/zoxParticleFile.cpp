@@ -12,7 +12,7 @@ void particleFx_s::CopyFrom(const particleFx_s& other) {
 		return;
 	}
 	// Saved and put back: these stay the target's own.
-	const lensFlareInfo_s* keptLensflare = lensflare;
+	const zoxMorvaneLensFlare* keptLensflare = lensflare;
 	zoxStr keptTrail1 = trail_1;
 	zoxStr keptTrail2 = trail_2;
 	const int32_t keptPickupType = pickupType;

@@ -37,7 +37,7 @@
 
 class zoxLexer;
 struct sprite_s;
-struct lensFlareInfo_s;
+class zoxMorvaneLensFlare;
 
 // One impact type's reaction.
 struct prtImpactInfo_s {
@@ -121,7 +121,7 @@ struct particleFx_s {
 	// Owned by the sprite manager and the lens-flare definitions.
 	const sprite_s* sprite = nullptr;
 	const sprite_s* laser = nullptr;
-	const lensFlareInfo_s* lensflare = nullptr;
+	const zoxMorvaneLensFlare* lensflare = nullptr;
 
 	zoxStr trail_1;
 	zoxStr trail_2;

@@ -13,6 +13,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/particles/zoxMorvaneParticleObject.h"
 #include "game/particles/zoxParticle.h"
+#include "game/Trails/zoxTrailManager.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxGameObjectHelper.h"
 #include "game/zoxMorvaneGame.h"
@@ -27,9 +28,7 @@
 
 #include <cstring>
 
-ZOX_IMPLEMENT_CLASS(zoxMorvaneParticleObject, zoxMorvaneObject)
 
-zoxCvar cl_traildetail("cl_traildetail", CVF_FLOAT | CVF_CONFIG, "10", "Density of repeated effects and trails");
 
 zoxStack<zoxParticle*> g_cParticlePool(128);
 
@@ -220,8 +219,11 @@ public:
 			entry->model = model;
 			break;
 		}
+		case NAME_LENSFLARE:
+			// A name that matches no definition leaves the entry without a flare.
+			entry->lensflare = zoxMorvaneGame::GetLensFlare(zoxStr(name));
+			break;
 		default:
-			// Lens flares are looked up once their definitions load.
 			break;
 		}
 	}
@@ -365,7 +367,7 @@ void zoxParticleManager::ProcessLateLinkList() {
 		particle->RegisterInterpolants();
 		particle->SpawnSpecialEffects();
 		particle->LinkToWorld();
-		// Trails relink to their particle once trails hang on particles.
+		zoxGame::cTrailManager->RestoreTrailLinksToParticle(particle);
 	}
 	m_lateLink.Empty();
 }

@@ -7,6 +7,7 @@
 #include "game/level/zoxMorvaneLevelCameras.h"
 #include "game/particles/zoxMorvaneParticleObject.h"
 #include "game/particles/zoxParticleManager.h"
+#include "game/Trails/zoxTrailManager.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneEnemy.h"
 #include "game/zoxMorvaneGame.h"
@@ -94,7 +95,13 @@ void zoxParticle::Spawn() {
 		InitializeData();
 	}
 	RegisterInterpolants();
-	// Trails named by trail_1 and trail_2 hang on the particle once trails exist.
+	if (m_pInfo != nullptr) {
+		for (const zoxStr* trail : {&m_pInfo->trail_1, &m_pInfo->trail_2}) {
+			if (!trail->IsEmpty()) {
+				zoxGame::cTrailManager->SpawnOnParticle(*trail, this);
+			}
+		}
+	}
 	m_viewDistance = 1e30f;
 	if (zoxGame::cLocal != nullptr) {
 		for (int32_t slot = 0; slot < LOCAL_SLOTS; ++slot) {
@@ -245,7 +252,6 @@ void zoxParticle::SetupWeapons() {
 			body->SetAndLinkGroup(m_group);
 			body->Spawn();
 			body->SetTarget(this);
-			body->m_owner = this;
 			m_shootable = body;
 		}
 	}
@@ -308,9 +314,13 @@ zoxVec3 zoxParticle::GetAimDirection() {
 	}
 	zoxVec3 v;
 	if (m_owner.IsValid()) {
-		const zoxGameObject* target = m_owner->GetTarget();
-		// The incoming-missile call to a targeted bike comes with the bike's view.
+		zoxGameObject* target = m_owner->GetTarget();
 		v = target != nullptr ? target->m_vOrigin - m_vOrigin : forward;
+		// A missile aimed at a bike tells its rider.
+		if (target != nullptr && m_pSecondaryWeapon != nullptr &&
+			(m_pSecondaryWeapon->flags & SECONDARY_NO_INCOMING) == 0 && target->InstanceOf(&zoxPuppet::info)) {
+			static_cast<zoxPuppet*>(target)->AlertIncoming();
+		}
 	} else {
 		const zoxPlayer* player = zoxGame::cLocal != nullptr ? zoxGame::cLocal->GetClientPlayer(0) : nullptr;
 		const zoxPuppet* bike = player != nullptr ? player->m_pActor.Get() : nullptr;
@@ -557,7 +567,12 @@ void zoxParticle::SetupChargeScale() {
 
 void zoxParticle::SpawnSpecialEffects() {
 	const particleFx_s& entry = *m_pInfo;
-	// An entry with a laser sprite starts its beam once laser beams exist.
+	if (entry.laser != nullptr) {
+		zoxMorvaneObject* object = m_owner.IsValid() && m_owner->InstanceOf(&zoxMorvaneObject::info)
+			? static_cast<zoxMorvaneObject*>(m_owner.Get())
+			: nullptr;
+		zoxMorvaneGame::SpawnLaser(object, this, entry.laser);
+	}
 	if (entry.bSpawnLight && m_pLight == nullptr) {
 		m_pLight = zoxMorvaneScene::LightObjPool().GetObjectFromPool();
 		if (m_pLight != nullptr) {

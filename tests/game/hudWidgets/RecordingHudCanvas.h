@@ -21,6 +21,8 @@ public:
 		zoxColor colour;
 		const void* resource = nullptr;
 		vertex_s quad[4];
+		std::vector<vertex_s> vertices;
+		std::vector<uint32_t> indices;
 	};
 
 	RecordingHudCanvas() { zoxHudCanvas::Install(this); }
@@ -59,6 +61,17 @@ public:
 		}
 		steps.push_back(step);
 	}
+	void Quads(zoxTextureRenderResource* texture, const vertex_s* vertices, int32_t quadCount) override {
+		Many("quads", texture, vertices, quadCount * 4);
+	}
+	void Mesh(zoxTextureRenderResource* texture, const vertex_s* vertices, int32_t vertexCount,
+		const uint32_t* indices, int32_t indexCount) override {
+		Many("mesh", texture, vertices, vertexCount);
+		steps.back().indices.assign(indices, indices + indexCount);
+	}
+	void ViewportQuads(zoxTextureRenderResource* texture, const vertex_s* vertices, int32_t quadCount) override {
+		Many("viewportquads", texture, vertices, quadCount * 4);
+	}
 	void Text(zoxFont* font, const char* text, float x, float y, float scale, bool centre, const zoxColor& top,
 		const zoxColor&) override {
 		step_s step = Step("text", x, y);
@@ -74,9 +87,25 @@ public:
 		Text(font, text, x, y, scale, centre, top, bottom);
 		steps.back().kind = "shadowed";
 	}
+	// Kept at the viewport point with offsetY in h.
+	void ViewportShadowedText(zoxFont* font, const char* text, float x, float y, float offsetY, float scale,
+		bool centre, float, float, const zoxColor& top, const zoxColor& bottom) override {
+		Text(font, text, x, y, scale, centre, top, bottom);
+		steps.back().kind = "viewporttext";
+		steps.back().h = offsetY;
+	}
 	void Flash(const zoxColor& colour) override {
 		step_s step = Step("flash", 0.0f, 0.0f);
 		step.colour = colour;
+		steps.push_back(step);
+	}
+
+	// x, y the point, w the spread.
+	void Brackets(zoxTextureRenderResource* texture, float x, float y, float spread, const zoxColor& colour) override {
+		step_s step = Step("brackets", x, y);
+		step.w = spread;
+		step.colour = colour;
+		step.resource = texture;
 		steps.push_back(step);
 	}
 
@@ -92,7 +121,7 @@ public:
 	std::vector<std::string> Texts() const {
 		std::vector<std::string> texts;
 		for (const step_s& step : steps) {
-			if (step.kind == "text" || step.kind == "shadowed") {
+			if (step.kind == "text" || step.kind == "shadowed" || step.kind == "viewporttext") {
 				texts.push_back(step.text);
 			}
 		}
@@ -102,6 +131,12 @@ public:
 	std::vector<step_s> steps;
 
 private:
+	void Many(const char* kind, zoxTextureRenderResource* texture, const vertex_s* vertices, int32_t count) {
+		step_s step = Step(kind, count > 0 ? vertices[0].x : 0.0f, count > 0 ? vertices[0].y : 0.0f);
+		step.resource = texture;
+		step.vertices.assign(vertices, vertices + count);
+		steps.push_back(step);
+	}
 	static step_s Step(const char* kind, float x, float y) {
 		step_s step;
 		step.kind = kind;

@@ -10,7 +10,10 @@
 #include "game/zoxHud.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
+#include "game/zoxWeaponDefinitions.h"
 #include "renderer/zoxRendererGLFixture.h"
+#include "renderer/zoxRendererGLShot.h"
+#include "support/BikeSkins.h"
 #include "support/WeaponTexts.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +57,11 @@ protected:
 		const std::filesystem::path generated(ZOX_GENERATED_DIR);
 		for (const char* name : {"fonts/hudfont.zfont", "fonts/smallnum.zfont", "gfx/fonts/hudfont.png",
 				 "gfx/fonts/smallnum.png", "gfx/hud_crosshair_large.png", "gfx/hud_crosshair_simple.png",
-				 "gfx/hud_crosshair_bar.png", "gfx/hud_orbital.png", "gfx/hud_powercell.png"}) {
+				 "gfx/hud_crosshair_bar.png", "gfx/hud_orbital.png", "gfx/hud_powercell.png", "fonts/qelnums.zfont",
+				 "gfx/fonts/qelnums.png", "gfx/hud_target.png", "gfx/p_stealth.png", "gfx/p_gpod.png",
+				 "gfx/p_invul.png", "gfx/p_scatter.png", "gfx/hud_qel_hull_bar.png", "gfx/hud_qel_shield_bar.png",
+				 "gfx/hud_qel_nitro_bar.png", "gfx/hud_qel_tlback.png", "gfx/hud_qel_player_barframe.png",
+				 "gfx/hud_qel_boss_barframe.png"}) {
 			const std::filesystem::path to = RendererGLEnvironment::base / name;
 			std::filesystem::create_directories(to.parent_path());
 			std::filesystem::copy_file(generated / name, to, std::filesystem::copy_options::overwrite_existing);
@@ -62,6 +69,7 @@ protected:
 		ResetRendererGLState();
 		player = game.GetClientPlayer(0);
 		bike = new zoxPuppet();
+		bike->SetSkin("Skin_Didizorid");
 		bike->m_fShield = 128.0f;
 		bike->m_fHull = 128.0f;
 		player->m_pActor = bike.Get();
@@ -93,6 +101,7 @@ protected:
 	}
 
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	ScopedBikeSkins skins;
 	zoxPlayer* player = nullptr;
 	zoxRefCountPtr<zoxPuppet> bike;
 };
@@ -170,7 +179,9 @@ TEST_F(HudWidgetsGL, TopMessagesShowAtTheTopAndAHitTintsTheCorners) {
 
 TEST_F(HudWidgetsGL, APlayerLeavingTheLevelTakesTheGaugesOffItsBike) {
 	// The level's objects are freed right after: no widget may still read the bike.
-	ASSERT_GT(bike->GetRefCount(), 2) << "the gauges hold the bike";
+	auto* shield = zoxHudWidget::GetValid<zoxMorvaneHudBar<float>>(player->m_shieldBarWidget);
+	ASSERT_NE(shield, nullptr);
+	ASSERT_EQ(shield->m_pValue, &bike->m_fShield) << "the gauges read the bike";
 	player->DisconnectLevel();
 	EXPECT_EQ(bike->GetRefCount(), 1) << "only the test holds the bike";
 	EXPECT_EQ(zoxGame::cHud->GetViewHud(0).m_widgets.Length(), 0u);
@@ -178,6 +189,82 @@ TEST_F(HudWidgetsGL, APlayerLeavingTheLevelTakesTheGaugesOffItsBike) {
 	zoxGame::cHud->Update();
 	Show(0);
 	EXPECT_LT(Brightest({124, 423, 246, 428})[2], 40) << "no shield gauge";
+}
+
+TEST_F(HudWidgetsGL, TheWholeLayoutShowsInEachStyleWithTheWheelOpen) {
+	// The game's weapons with their wheel icons, and a player holding some of them.
+	const std::filesystem::path data(ZOX_DATA_DIR);
+	const std::filesystem::path generated(ZOX_GENERATED_DIR);
+	std::filesystem::create_directories(RendererGLEnvironment::base / "defs");
+	for (const char* name : {"primaryAmmoInfo.txt", "primaryWeaponInfo.txt", "secondaryWeaponInfo.txt"}) {
+		std::filesystem::copy_file(data / "defs" / name, RendererGLEnvironment::base / "defs" / name,
+			std::filesystem::copy_options::overwrite_existing);
+	}
+	std::filesystem::copy(generated / "gfx/weapons", RendererGLEnvironment::base / "gfx/weapons",
+		std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+	g_cPrimWeaponInfo.OnGameStart();
+	g_cSecondaryWeaponInfo.OnGameStart();
+	player->Reset();
+	player->GivePrimary("pulseLaser");
+	player->GivePrimary("vulcanCannon");
+	player->GiveSecondary("homingMissile", 6);
+	// Reset emptied the tank and the power level the fixture gave.
+	player->m_powerLevel = 2;
+	player->m_nitro = 100.0f;
+	zoxGame::cHud->Reset();
+	player->SetupCommonHudWidgets();
+	bike->m_stealthTime = 300.0f;
+	bike->m_invulTime = 120.0f;
+	auto* wheel = zoxHudWidget::GetValid<zoxHudQuickSelectWidget>(player->m_primaryWheel);
+	ASSERT_NE(wheel, nullptr);
+	ASSERT_EQ(wheel->m_icons.Length(), 3u);
+	wheel->Toggle(true);
+	for (int tick = 0; tick < 120; ++tick) {
+		zoxGame::cHud->Update();
+	}
+	const area_s stealthRight = {544, 238, 559, 253};
+	const area_s stealthLeft = {32, 238, 47, 253};
+	const area_s qelBars = {28, 27, 108, 32};
+	const area_s qelNitro = {531, 446, 611, 451};
+	const area_s reserve = {560, 204, 640, 213};
+	// Inside the ring, above the centre, clear of the icons and the arrow.
+	const area_s ring = {300, 100, 340, 110};
+	struct case_s {
+		int style;
+		bool leftIcons;
+		bool qel;
+		bool reserveList;
+	};
+	const case_s cases[] = {
+		{0, false, false, false},
+		{1, true, false, true},
+		{2, true, false, true},
+		{3, false, true, false},
+		{4, false, true, false},
+	};
+	for (const case_s& c : cases) {
+		Show(c.style);
+		SaveOpaqueShot(("hud-layout-style" + std::to_string(c.style)).c_str());
+		const rgba_t right = Brightest(stealthRight);
+		const rgba_t left = Brightest(stealthLeft);
+		EXPECT_EQ(left[2] > 150, c.leftIcons) << "style " << c.style << ": stealth icon at the left " << PixelText(left);
+		EXPECT_EQ(right[2] > 150, !c.leftIcons) << "style " << c.style << ": at the right " << PixelText(right);
+		const rgba_t shield = Brightest(qelBars);
+		EXPECT_EQ(shield[2] > 150, c.qel) << "style " << c.style << ": the Qel shield bar " << PixelText(shield);
+		EXPECT_EQ(Brightest(qelNitro)[1] > 150, c.qel) << "style " << c.style << ": the Qel nitro bar";
+		EXPECT_EQ(Brightest(reserve)[0] > 150, c.reserveList) << "style " << c.style << ": the reserve list";
+		const rgba_t green = Brightest(ring);
+		EXPECT_GT(green[1], 30) << "style " << c.style << ": the dark green ring " << PixelText(green);
+		EXPECT_GT(green[1], 2 * green[0]);
+	}
+	wheel->Toggle(false);
+	for (int tick = 0; tick < 30; ++tick) {
+		zoxGame::cHud->Update();
+	}
+	Show(0);
+	EXPECT_LT(Brightest(ring)[1], 10) << "the closed wheel is gone";
+	g_cPrimWeaponInfo.Clear();
+	g_cSecondaryWeaponInfo.Clear();
 }
 
 }

@@ -1,13 +1,22 @@
 // The common HUD widgets over a recording canvas, with a measurable
 // "hudfont" and "smallnum" and pictures of known sizes: the reticle in each
 // style, the gauges, weapon names and status numbers, top and level
-// messages, the death prompt and the hit flash.
+// messages, the death prompt, the hit flash, the weapon wheels, the clock,
+// power-up icons and reserve list, the Qel-style bars and the trackers'
+// markers.
 #include "game/hudWidgets/zoxMorvaneCommonHudWidgets.h"
 
 #include "core/zoxCvar.h"
 #include "framework/zoxDelegate.h"
 #include "game/hudWidgets/RecordingHudCanvas.h"
+#include "game/gameMode/zoxGameModeSP.h"
+#include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxGameInstance.h"
+#include "game/zoxMorvaneEnemy.h"
+#include "game/zoxMorvaneGame.h"
+#include "game/zoxMorvaneScene.h"
+#include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRenderView.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
@@ -20,13 +29,17 @@
 #include "renderer/zoxTextureRenderResource.h"
 #include "rhi/zoxRHIState.h"
 #include "support/AssertRecorder.h"
+#include "support/BikeSkins.h"
+#include "support/CollisionLevels.h"
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
 #include "support/WeaponTexts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 #include <memory>
 #include <cmath>
 #include <string>
@@ -105,6 +118,8 @@ protected:
 
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
+	// Pictures not registered above are missing: the texture manager's fallback.
+	MemoryPakFiles files;
 	RecordingHudCanvas canvas;
 	std::vector<zoxTexturePtr> textures;
 	zoxPlayer* player = nullptr;
@@ -642,4 +657,1053 @@ TEST_F(HudWidgets, AWidgetWithoutItsPlayerSaysSo) {
 	}
 }
 
+}
+
+// Weapon wheel ------------------------------------------------------------------
+
+namespace {
+
+// A wheel whose every slot selects itself except the empty ones, counting
+// how often its slot map is rebuilt.
+class TestWheel final : public zoxHudQuickSelectWidget {
+public:
+	TestWheel(zoxPlayer* player, uint32_t slots, std::vector<int32_t> empty)
+		: zoxHudQuickSelectWidget(player), m_slots(slots), m_empty(std::move(empty)) {}
+	void BuildIcons() override {
+		m_numSlots = m_slots;
+		for (uint32_t i = 0; i < m_slots; ++i) {
+			m_icons.Add(zoxTexturePtr(icon));
+		}
+	}
+	void BuildSelectionSlots() override {
+		++rebuilds;
+		for (uint32_t i = 0; i < m_slotMap.Length(); ++i) {
+			const bool empty = std::find(m_empty.begin(), m_empty.end(), static_cast<int32_t>(i)) != m_empty.end();
+			m_slotMap[i] = empty ? -1 : static_cast<int32_t>(i);
+		}
+	}
+	zoxTextureRenderResource* icon = nullptr;
+	int rebuilds = 0;
+
+private:
+	uint32_t m_slots;
+	std::vector<int32_t> m_empty;
+};
+
+constexpr float WHEEL_PI = 3.14159265f;
+
+}
+
+TEST_F(HudWidgets, TheWheelPointsAtTheSlotOfTheTurnOrTheMoveStick) {
+	struct case_s {
+		const char* what;
+		float yaw, pitch, forward, strafe;
+		int32_t selected;     // after the input, from -1 (4 when a selection was made before)
+		float targetDegrees;  // the arrow's target; 0 untouched
+	};
+	const float diagonal = 0.1f / std::sqrt(2.0f);
+	const case_s cases[] = {
+		{"a turn upwards", 0.0f, -0.1f, 0.0f, 0.0f, 0, -180.0f},
+		{"the move stick to the left", 0.0f, 0.0f, 0.0f, -1.0f, 2, -90.0f},
+		{"the move stick forwards", 0.0f, 0.0f, 1.0f, 0.0f, 0, -180.0f},
+		{"a move stick at 0.81 squared", 0.0f, 0.0f, -0.9f, 0.0f, -1, 0.0f},
+		{"a turn of 0.0025 squared (onto the empty slot)", 0.05f, 0.0f, 0.0f, 0.0f, -1, 90.0f},
+		{"a turn of 0.0016 squared", 0.04f, 0.0f, 0.0f, 0.0f, -1, 0.0f},
+		{"a turn down and left", -diagonal, diagonal, 0.0f, 0.0f, 3, -45.0f},
+		{"the turn wins over the stick", 0.0f, 0.1f, 0.0f, -1.0f, 4, 0.0f},
+		{"an empty slot keeps the selection", 0.0f, 0.0f, 0.0f, 1.0f, 4, 90.0f},
+	};
+	for (const case_s& c : cases) {
+		TestWheel wheel(player, 8, {6});
+		wheel.Init();
+		wheel.Toggle(true);
+		const bool keeps = std::string(c.what).find("keeps") != std::string::npos;
+		wheel.m_selected = keeps ? 4 : -1;
+		zoxPlayerCmd cmd;
+		cmd.m_yaw = c.yaw;
+		cmd.m_pitch = c.pitch;
+		cmd.m_forward = c.forward;
+		cmd.m_strafe = c.strafe;
+		wheel.ProcessInput(cmd);
+		EXPECT_EQ(wheel.m_selected, c.selected) << c.what;
+		EXPECT_NEAR(static_cast<float>(wheel.m_targetAngle), c.targetDegrees * WHEEL_PI / 180.0f, 1e-5f) << c.what;
+	}
+}
+
+TEST_F(HudWidgets, TheWheelOpensAndClosesOverThirtyTicksAndForgetsItsSelectionClosed) {
+	TestWheel wheel(player, 8, {});
+	wheel.Init();
+	EXPECT_EQ(wheel.m_slotMap.Length(), 8u);
+	wheel.Toggle(true);
+	wheel.Toggle(true);
+	EXPECT_EQ(wheel.rebuilds, 1) << "opening twice rebuilds the slots once";
+	for (int i = 0; i < 10; ++i) {
+		wheel.Update();
+	}
+	EXPECT_NEAR(wheel.m_openness, 10.0f / 30.0f, 1e-5f);
+	wheel.m_selected = 5;
+	wheel.Toggle(false);
+	EXPECT_EQ(wheel.rebuilds, 2);
+	EXPECT_EQ(wheel.m_selected, 5) << "the player reads it in its own tick";
+	wheel.Update();
+	EXPECT_EQ(wheel.m_selected, -1) << "the first closed tick forgets it";
+	EXPECT_NEAR(wheel.m_openness, 9.0f / 30.0f, 1e-5f) << "fades out from where it got";
+	for (int i = 0; i < 20; ++i) {
+		wheel.Update();
+	}
+	EXPECT_EQ(wheel.m_openness, 0.0f);
+	wheel.Toggle(true);
+	for (int i = 0; i < 40; ++i) {
+		wheel.Update();
+	}
+	EXPECT_EQ(wheel.m_openness, 1.0f);
+}
+
+TEST_F(HudWidgets, AnOpenWheelDrawsItsRingIconsArrowAndName) {
+	TestWheel wheel(player, 8, {2});
+	wheel.icon = Picture(3);  // 32 x 32, drawn at half size
+	wheel.Init();
+	wheel.Draw();
+	EXPECT_TRUE(canvas.steps.empty()) << "closed";
+	wheel.Toggle(true);
+	wheel.m_selected = 4;
+	for (int i = 0; i < 30; ++i) {
+		wheel.Update();
+	}
+	wheel.Draw();
+	const auto meshes = canvas.Of("mesh");
+	ASSERT_EQ(meshes.size(), 2u) << "ring and arrow";
+	EXPECT_EQ(meshes[0].vertices.size(), 129u);
+	EXPECT_EQ(meshes[0].indices.size(), 128u * 3u);
+	EXPECT_EQ(meshes[0].vertices[1].x, 320.0f - 1.6f * 128.0f) << "the first pair starts left of the centre";
+	EXPECT_EQ(meshes[0].vertices[1].colour.a, 176);
+	EXPECT_EQ(meshes[0].vertices[1].colour.g, 64);
+	const auto icons = canvas.Of("texture");
+	ASSERT_EQ(icons.size(), 8u);
+	struct case_s {
+		int slot;
+		float centreX, centreY;
+		uint8_t grey, alpha;
+	};
+	const case_s cases[] = {
+		{0, 320.0f, 80.0f, 255, 255},
+		{2, 160.0f, 240.0f, 0, 64},
+		{6, 480.0f, 240.0f, 255, 255},
+	};
+	for (const case_s& c : cases) {
+		const auto& icon = icons[c.slot];
+		EXPECT_EQ(icon.w, 16.0f);
+		EXPECT_NEAR(icon.x + icon.w / 2, c.centreX, 1e-3f) << "slot " << c.slot;
+		EXPECT_NEAR(icon.y + icon.h / 2, c.centreY, 1e-3f) << "slot " << c.slot;
+		EXPECT_EQ(icon.colour.r, c.grey) << "slot " << c.slot;
+		EXPECT_EQ(icon.colour.a, c.alpha) << "slot " << c.slot;
+	}
+	EXPECT_GE(icons[4].colour.r, 129) << "the selected slot pulses";
+	// The arrow at angle 0 points straight down.
+	EXPECT_EQ(meshes[1].vertices[2].x, 320.0f);
+	EXPECT_EQ(meshes[1].vertices[2].y, 240.0f + 96.0f);
+	EXPECT_TRUE(canvas.Texts().empty()) << "the base wheel names nothing";
+}
+
+// Definitions with slots ----------------------------------------------------------
+
+class HudWeaponSlots : public HudWidgets {
+protected:
+	void SetUp() override {
+		HudWidgets::SetUp();
+		files.Set("defs/primaryAmmoInfo.txt", "cells { max 800 perPod 200 }\n");
+		files.Set("defs/primaryWeaponInfo.txt",
+			"laser { weaponID 1 selectSlot 0 bDefault 1 }\n"
+			"vulcan { weaponID 2 selectSlot 1 ammoDefinition cells }\n"
+			"lance { weaponID 3 selectSlot 3 ammoDefinition cells }\n");
+		files.Set("defs/secondaryWeaponInfo.txt",
+			"seeker { weaponID 1 selectSlot 0 weaponClass 0 bTargetingHud 1 }\n"
+			"mine { weaponID 2 selectSlot 1 weaponClass 1 }\n"
+			"swarm { weaponID 3 selectSlot 2 weaponClass 1 }\n");
+		g_cPrimWeaponInfo.OnGameStart();
+		g_cSecondaryWeaponInfo.OnGameStart();
+		// Slots for these tables, nothing owned, no current weapon.
+		player->Reset();
+	}
+	void TearDown() override {
+		player->Reset();
+		g_cPrimWeaponInfo.Clear();
+		g_cSecondaryWeaponInfo.Clear();
+		HudWidgets::TearDown();
+	}
+	// Owned as a pickup would leave it, but with the pool as it is.
+	void Own(const char* primary) {
+		const primaryWeaponInfo_s* info = zoxMorvaneGame::GetPrimaryWeapon(primary);
+		ASSERT_NE(info, nullptr) << primary;
+		player->m_primaries[static_cast<uint32_t>(info->selectSlot)].Setup(player, info,
+			info->ammo ? &player->m_ammo.FindAdd(info->ammo) : nullptr);
+	}
+	void Own(const char* secondary, int32_t count) {
+		const secondaryWeaponInfo_s* info = zoxMorvaneGame::GetSecondaryWeapon(secondary);
+		ASSERT_NE(info, nullptr) << secondary;
+		player->m_secondaries[static_cast<uint32_t>(info->selectSlot)].Setup(player, info, count);
+	}
+	void Current(int32_t primarySlot, int32_t secondarySlot) {
+		player->m_pCurrentPrimary = &player->m_primaries[static_cast<uint32_t>(primarySlot)];
+		player->m_pCurrentSecondary = &player->m_secondaries[static_cast<uint32_t>(secondarySlot)];
+	}
+};
+
+TEST_F(HudWeaponSlots, TheWheelsOfferOwnedWeaponsWithAmmunitionOrADefault) {
+	Own("laser");
+	Own("vulcan");
+	Own("seeker", 0);
+	Own("mine", 3);
+	Current(0, 0);
+	zoxHudQuickSelectPrimaryWidget primary(player);
+	primary.Init();
+	EXPECT_EQ(primary.m_numSlots, 4u);
+	EXPECT_EQ(primary.m_icons.Length(), 4u);
+	EXPECT_FALSE(primary.m_icons[2].IsValid()) << "a slot without a weapon has no icon";
+	EXPECT_TRUE(primary.m_icons[3].IsValid()) << "a missing picture is the fallback";
+	primary.Toggle(true);
+	EXPECT_EQ(std::vector<int32_t>(primary.m_slotMap.begin(), primary.m_slotMap.end()),
+		(std::vector<int32_t>{0, -1, -1, -1}))
+		<< "the default laser without ammunition stays, the empty vulcan does not";
+	player->m_ammo.FindAdd(zoxMorvaneGame::GetPrimaryAmmo("cells")) = 200;
+	primary.Toggle(false);
+	primary.Toggle(true);
+	EXPECT_EQ(primary.m_slotMap[1], 1) << "with cells the vulcan is offered at the next opening";
+
+	zoxHudQuickSelectSecondaryWidget secondary(player);
+	secondary.Init();
+	secondary.Toggle(true);
+	EXPECT_EQ(std::vector<int32_t>(secondary.m_slotMap.begin(), secondary.m_slotMap.end()),
+		(std::vector<int32_t>{-1, 1, -1}))
+		<< "a secondary without ammunition is empty";
+	secondary.m_selected = 1;
+	EXPECT_STREQ(secondary.GetName(), "mine");
+	primary.m_selected = -1;
+	EXPECT_EQ(primary.GetName(), nullptr);
+}
+
+TEST_F(HudWeaponSlots, HoldingTheSelectActionOpensTheWheelAndReleasingItSelects) {
+	Own("laser");
+	Own("seeker", 2);
+	Own("mine", 3);
+	Current(0, 0);
+	auto* primaryWheel = new zoxHudQuickSelectPrimaryWidget(player);
+	primaryWheel->Init();
+	auto* secondaryWheel = new zoxHudQuickSelectSecondaryWidget(player);
+	secondaryWheel->Init();
+	const zoxHudWidgetPtr held[2] = {zoxHudWidgetPtr(primaryWheel), zoxHudWidgetPtr(secondaryWheel)};
+	player->m_primaryWheel = held[0];
+	player->m_secondaryWheel = held[1];
+	const uint32_t state = player->m_state;
+	player->m_state = zoxPlayer::STATE_ACTIVE;
+	game.SetLocalPlayerActive(0, true);
+	game.SetClientPlayer(0, player->m_playerID);
+
+	// A turn left and down: the second secondary slot of three (drawn 120 degrees
+	// counter-clockwise from the top).
+	player->m_cmd.m_buttons = 1u << zoxPlayerCmd::ACTION_SECONDARYSELECT;
+	player->m_cmd.m_strafe = 0.0f;
+	player->m_cmd.m_forward = 0.0f;
+	player->m_cmd.m_yaw = -0.0866f;
+	player->m_cmd.m_pitch = 0.05f;
+	player->Tick();
+	EXPECT_TRUE(secondaryWheel->m_bOpen);
+	EXPECT_FALSE(primaryWheel->m_bOpen);
+	EXPECT_TRUE(player->m_bWheelOpen) << "the bike does not turn by this command";
+	EXPECT_EQ(secondaryWheel->m_selected, 1);
+	secondaryWheel->Update();
+	player->m_cmd = zoxPlayerCmd();
+	player->Tick();
+	EXPECT_FALSE(secondaryWheel->m_bOpen);
+	EXPECT_FALSE(player->m_bWheelOpen);
+	EXPECT_EQ(player->m_pCurrentSecondary, &player->m_secondaries[1]) << "the mine";
+
+	player->m_primaryWheel = zoxHudWidgetWeakPtr();
+	player->m_secondaryWheel = zoxHudWidgetWeakPtr();
+	player->m_state = state;
+}
+
+TEST_F(HudWeaponSlots, TheReserveListsPrimariesThenEachClassOfSecondaries) {
+	Own("laser");
+	Own("lance");
+	Own("mine", 4);
+	zoxMorvaneHudReserve reserve(player, 560.0f, 204.0f, 88.0f, 6);
+	reserve.Draw();
+	const auto texts = canvas.Of("text");
+	ASSERT_EQ(texts.size(), 6u);
+	struct case_s {
+		const char* text;
+		float x, y;
+	};
+	const case_s cases[] = {
+		{"laser", 560.0f, 204.0f}, {"0", 648.0f, 204.0f}, {"lance", 560.0f, 214.0f}, {"0", 648.0f, 214.0f},
+		{"mine", 560.0f, 244.0f}, {"4", 648.0f, 244.0f},
+	};
+	for (size_t i = 0; i < texts.size(); ++i) {
+		EXPECT_EQ(texts[i].text, cases[i].text) << i;
+		EXPECT_EQ(texts[i].x, cases[i].x) << i;
+		EXPECT_EQ(texts[i].y, cases[i].y) << cases[i].text << ": two empty rows before the class-1 secondary";
+		EXPECT_EQ(texts[i].colour, zoxColor::yellow);
+	}
+}
+
+// Clock, thermometer, power-ups -----------------------------------------------------
+
+TEST_F(HudWidgets, TheClockShowsMinutesSecondsAndHundredthsAndGrowsInItsLastTenSeconds) {
+	MemoryPakFiles files;
+	files.Set("sprites/NUM2_sprite.txt",
+		"texture \"gfx/sprites/NUM2.png\"\n"
+		"sprite 0 0 0 16 3\nsprite 1 20 0 3 17\nsprite 2 24 0 3 17\nsprite 3 0 4 16 3\n"
+		"sprite 4 28 0 3 17\nsprite 5 32 0 3 17\nsprite 6 0 8 16 3\nsprite 7 40 0 4 4\n");
+	zoxTexturePtr sheet(new zoxTextureRenderResource());
+	sheet->SetLayout(48, 20, 64, 32, RPF_RGBA8);
+	zoxRender::cTextureManager->RegisterTexture("GFX/SPRITES/NUM2.PNG", sheet.Get());
+	float time = 0.0f;
+	zoxMorvaneHudDigitalClock clock(player, 100.0f, 50.0f, zoxColor::red, time);
+	clock.Draw();
+	EXPECT_TRUE(canvas.steps.empty()) << "no time, no clock";
+
+	struct case_s {
+		float time;
+		size_t quads;  // lit segments and four colon dots
+		float scale;
+		float left;  // the first digit's top bar starts 2 units in
+	};
+	const case_s cases[] = {
+		{7530.0f, 6 + 5 + 6 + 5 + 5 + 6 + 4, 0.5f, 100.0f + 1.0f},  // 02:05:50
+		{600.0f, 6 + 6 + 2 + 6 + 6 + 6 + 4, 0.5f, 100.0f + 1.0f},   // 00:10:00
+		{300.0f, 6 + 6 + 6 + 5 + 6 + 6 + 4, 1.25f, 100.0f - 160.0f + 2.5f},  // 00:05:00
+	};
+	for (const case_s& c : cases) {
+		time = c.time;
+		canvas.steps.clear();
+		clock.Draw();
+		const auto quads = canvas.Of("quads");
+		ASSERT_EQ(quads.size(), 1u) << "one step for the whole clock";
+		EXPECT_EQ(quads[0].vertices.size(), c.quads * 4) << c.time;
+		EXPECT_EQ(quads[0].resource, sheet.Get());
+		EXPECT_FLOAT_EQ(quads[0].vertices[0].x, c.left) << c.time;
+		EXPECT_FLOAT_EQ(quads[0].vertices[1].x - quads[0].vertices[0].x, 16.0f * c.scale) << c.time;
+		EXPECT_FLOAT_EQ(quads[0].vertices[0].y, 50.0f) << c.time;
+		EXPECT_EQ(quads[0].vertices[0].colour, zoxColor::red);
+		const auto blends = canvas.Of("blend");
+		ASSERT_EQ(blends.size(), 2u);
+		EXPECT_EQ(blends[0].y, static_cast<float>(RDB_ONE)) << "additive";
+	}
+	int32_t digits[8];
+	zoxMorvaneHudDigitalClock::DigitsFor(7530.0f, digits);
+	EXPECT_EQ(std::vector<int32_t>(digits, digits + 6), (std::vector<int32_t>{0, 2, 0, 5, 5, 0}));
+	zoxRender::cTextureManager->UnregisterTexture("GFX/SPRITES/NUM2.PNG");
+}
+
+TEST_F(HudWidgets, TheThermometerShowsTheFrameOfItsValueOnlyWhereTheLevelLowersATemperature) {
+	files.Set("sprites/thermo_sprite.txt",
+		"texture \"gfx/sprites/thermo.png\"\n"
+		"sprite 0 0 0 32 64\nsprite 1 32 0 32 64\nsprite 2 64 0 32 64\nsprite 3 96 0 32 64\n"
+		"sprite 4 128 0 32 64\nsprite 5 160 0 32 64\nsprite 6 192 0 32 64\nsprite 7 224 0 32 64\n");
+	zoxTexturePtr sheet(new zoxTextureRenderResource());
+	sheet->SetLayout(256, 64, 256, 64, RPF_RGBA8);
+	zoxRender::cTextureManager->RegisterTexture("GFX/SPRITES/THERMO.PNG", sheet.Get());
+	zoxMorvaneLevel level;
+	zoxMorvaneGame::GetLevel().Reset(&level);
+	float value = 100.0f;
+	zoxMorvaneHudThermo thermo(player, 448.0f, 320.0f, value);
+	thermo.Draw();
+	EXPECT_TRUE(canvas.steps.empty()) << "a level without the temperature variable";
+	zoxMorvaneTriggerMgr::triggervar_t heat;
+	level.m_cTriggerMgr.m_pDecreaseTemperatureVar = &heat;
+	struct case_s {
+		float value;
+		float u;  // the left edge of the frame shown, over the sheet
+	};
+	const case_s cases[] = {{0.0f, 0.0f}, {12.5f, 0.125f}, {50.0f, 0.5f}, {99.9f, 0.875f}, {100.0f, 0.875f}, {130.0f, 0.875f}};
+	for (const case_s& c : cases) {
+		value = c.value;
+		canvas.steps.clear();
+		thermo.Draw();
+		const auto quads = canvas.Of("quads");
+		ASSERT_EQ(quads.size(), 1u) << c.value;
+		ASSERT_EQ(quads[0].vertices.size(), 16u) << "four mirrored copies";
+		EXPECT_FLOAT_EQ(quads[0].vertices[0].u, c.u) << c.value;
+		// The gauge is 2.5 frames wide and high around its top centre.
+		float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+		for (const auto& v : quads[0].vertices) {
+			left = std::min(left, v.x);
+			right = std::max(right, v.x);
+			top = std::min(top, v.y);
+			bottom = std::max(bottom, v.y);
+		}
+		EXPECT_EQ(left, 448.0f - 40.0f);
+		EXPECT_EQ(right, 448.0f + 40.0f);
+		EXPECT_EQ(top, 320.0f);
+		EXPECT_EQ(bottom, 320.0f + 160.0f);
+		EXPECT_EQ(quads[0].vertices[4].u, quads[0].vertices[1].u) << "the left copy is mirrored";
+		EXPECT_EQ(canvas.Of("blend")[0].y, static_cast<float>(RDB_ONE)) << "additive";
+	}
+	level.m_cTriggerMgr.m_pDecreaseTemperatureVar = nullptr;
+	zoxMorvaneGame::GetLevel().Release();
+	zoxRender::cTextureManager->UnregisterTexture("GFX/SPRITES/THERMO.PNG");
+}
+
+TEST_F(HudWidgets, APowerUpShowsItsSecondsBesideItsIconOnTheSideItsStylePuts) {
+	float left = 0.0f;
+	zoxMorvaneHudPowerup powerup(player, "gfx/hud_orbital.png", 242.0f, &left);
+	EXPECT_EQ(powerup.m_icon.Get(), Picture(3));
+	powerup.Draw();
+	EXPECT_TRUE(canvas.steps.empty()) << "run out";
+	left = 90.0f;
+	struct case_s {
+		int style;
+		float iconX, textX;
+	};
+	const case_s cases[] = {{0, 544.0f, 576.0f}, {1, 32.0f, 64.0f}, {2, 32.0f, 64.0f}, {3, 544.0f, 576.0f},
+		{4, 544.0f, 576.0f}};
+	for (const case_s& c : cases) {
+		int style = c.style;
+		powerup.OnHudStyleChange(style);
+		EXPECT_FALSE(powerup.m_bHidden) << "every style";
+		canvas.steps.clear();
+		powerup.Draw();
+		const auto texts = canvas.Of("shadowed");
+		const auto icons = canvas.Of("texture");
+		ASSERT_EQ(texts.size(), 1u);
+		ASSERT_EQ(icons.size(), 1u);
+		EXPECT_EQ(texts[0].text, "1.5");
+		EXPECT_EQ(texts[0].x, c.textX) << "style " << c.style;
+		EXPECT_EQ(texts[0].colour, zoxColor(255, 255, 0, 255));
+		EXPECT_EQ(icons[0].x, c.iconX) << "style " << c.style;
+		EXPECT_EQ(icons[0].y, 238.0f);
+		EXPECT_EQ(icons[0].w, 16.0f);
+	}
+}
+
+// Qel-style widgets ---------------------------------------------------------------
+
+TEST_F(HudWidgets, QelBarsChaseTheirValueByAStepOfTheFullValue) {
+	struct case_s {
+		float shown, target, full, after;
+	};
+	const case_s cases[] = {
+		{0.0f, 100.0f, 100.0f, 1.0f},
+		{0.0f, 1000.0f, 1000.0f, 3.90625f},
+		{99.5f, 100.0f, 100.0f, 100.0f},
+		{50.0f, 0.0f, 1000.0f, 46.09375f},
+		{1.0f, 0.0f, 50.0f, 0.0f},
+		{30.0f, 30.0f, 100.0f, 30.0f},
+	};
+	for (const case_s& c : cases) {
+		float shown = c.shown;
+		zoxMorvaneHudQelBarWidget::UpdateBarPos(shown, c.target, c.full);
+		EXPECT_FLOAT_EQ(shown, c.after) << c.shown << " toward " << c.target << " of " << c.full;
+	}
+	zoxMorvaneHudQelNitroBar nitro(player);
+	int style = 3;
+	nitro.OnHudStyleChange(style);
+	EXPECT_FALSE(nitro.m_bHidden);
+	style = 0;
+	nitro.OnHudStyleChange(style);
+	EXPECT_TRUE(nitro.m_bHidden) << "the Qel styles only";
+	nitro.DrawBar(zoxMorvaneHudQelBarWidget::BAR_SHIELD, 28.0f, 27.0f, 0.5f / 100.0f * 81.0f, 6.0f, 81.0f);
+	auto bars = canvas.Of("texture");
+	ASSERT_EQ(bars.size(), 2u);
+	EXPECT_EQ(bars[0].w, 83.0f) << "the back";
+	EXPECT_EQ(bars[0].colour.a, 128);
+	EXPECT_EQ(bars[1].w, 1.0f) << "half a unit of 100 is one unit wide";
+	EXPECT_EQ(bars[1].resource, nitro.m_shieldBar.Get());
+	canvas.steps.clear();
+	nitro.DrawBar(zoxMorvaneHudQelBarWidget::BAR_HULL, 28.0f, 27.0f, 0.0f, 6.0f, 81.0f);
+	EXPECT_EQ(canvas.Of("texture").size(), 1u) << "an empty bar shows its back only";
+}
+
+TEST_F(HudWidgets, TheQelNitroBarFillsOneUnitATickAndFullWithAGoldenCell) {
+	zoxMorvaneHudQelNitroBar nitro(player);
+	player->m_nitro = 2.5f;
+	nitro.Draw();
+	EXPECT_TRUE(canvas.steps.empty()) << "nothing shown yet";
+	for (int i = 0; i < 5; ++i) {
+		nitro.Update();
+	}
+	EXPECT_EQ(nitro.m_nitroShown, 2.5f);
+	bike->m_dwShipFlags |= zoxPuppet::OBJFLAG_GOLDEN_POWER_CELL;
+	nitro.Update();
+	EXPECT_EQ(nitro.m_nitroShown, 3.5f);
+	bike->m_dwShipFlags &= ~zoxPuppet::OBJFLAG_GOLDEN_POWER_CELL;
+	nitro.Draw();
+	const auto texts = canvas.Texts();
+	ASSERT_EQ(texts.size(), 1u);
+	EXPECT_EQ(canvas.Of("text")[0].x, 571.5f);
+	EXPECT_EQ(canvas.Of("text")[0].y, 429.0f);
+	const auto textures = canvas.Of("texture");
+	ASSERT_EQ(textures.size(), 3u) << "frame, back, bar";
+	EXPECT_EQ(textures[0].x, 527.0f);
+	EXPECT_EQ(textures[0].y, 443.0f);
+	EXPECT_FLOAT_EQ(textures[2].w, 3.5f / 100.0f * 81.0f);
+	player->m_nitro = 0.0f;
+}
+
+TEST_F(HudWidgets, QelPlayerBarsShowLivesKillsAndTheBikesShieldAndHull) {
+	const int32_t savedMode = game.m_gameMode;
+	game.m_gameMode = 0;
+	game.NewGameModeObject();
+	auto* sp = dynamic_cast<zoxGameModeSP*>(game.GetGameModeObject());
+	ASSERT_NE(sp, nullptr);
+	sp->m_iLives = 3;
+	zoxGameModeSP::g_cIntermissionInfo.kills = 7;
+	bike->m_fShield = 64.0f;
+	bike->m_fHull = 0.0f;
+	zoxMorvaneHudQelPlayerBars bars(player);
+	for (int i = 0; i < 300; ++i) {
+		bars.Update();
+	}
+	EXPECT_EQ(bars.m_mode, zoxMorvaneHudQelPlayerBars::MODE_SP);
+	EXPECT_EQ(bars.m_number, 3u);
+	const std::string kills = zoxGame::cTranslation->TranslateStringFromUTF8("$extras_gallery_kills").c_str();
+	EXPECT_EQ(std::string(bars.m_label.c_str()), kills + "7") << "no space before the count";
+	EXPECT_FLOAT_EQ(bars.m_shieldShown, 64.0f);
+	bars.Draw();
+	const auto texts = canvas.Of("text");
+	ASSERT_EQ(texts.size(), 2u);
+	EXPECT_EQ(texts[0].text, "3");
+	EXPECT_FLOAT_EQ(texts[0].scale, 0.28f);
+	EXPECT_EQ(texts[0].x, 118.0f);
+	const auto textures = canvas.Of("texture");
+	ASSERT_EQ(textures.size(), 4u) << "frame, shield back and bar, hull back (empty hull)";
+	EXPECT_EQ(textures[0].x, 24.0f);
+	EXPECT_FLOAT_EQ(textures[2].w, 64.0f / bike->MaxShield() * 81.0f);
+	zoxGameModeSP::g_cIntermissionInfo.kills = 0;
+	game.m_gameMode = savedMode;
+	game.NewGameModeObject();
+}
+
+TEST_F(HudWidgets, ABossBarFillsFromEmptyAndLetsGoWhenItsShieldIsGone) {
+	zoxRefCountPtr<zoxMorvaneEnemy> boss(new zoxMorvaneEnemy());
+	boss->m_fShield = 2.5f;
+	zoxMorvaneHudQelBossBar bar(1);
+	bar.Draw();
+	EXPECT_TRUE(canvas.steps.empty()) << "inactive";
+	bar.Activate(boss.Get());
+	EXPECT_EQ(bar.m_shieldShown, 0.0f);
+	bar.Update();
+	bar.Update();
+	EXPECT_EQ(bar.m_shieldShown, 2.0f) << "a unit a tick at the least";
+	bar.Update();
+	EXPECT_EQ(bar.m_shieldShown, 2.5f);
+	bar.Draw();
+	const auto texts = canvas.Of("text");
+	ASSERT_EQ(texts.size(), 1u);
+	EXPECT_EQ(texts[0].x, 111.25f + 68.5f) << "bar 1 sits right of bar 0";
+	EXPECT_EQ(texts[0].y, 429.0f);
+	boss->m_fShield = 0.0f;
+	for (int i = 0; i < 3; ++i) {
+		bar.Update();
+	}
+	EXPECT_FALSE(bar.m_bActive);
+	EXPECT_FALSE(bar.m_pEnemy.IsValid());
+}
+
+TEST_F(HudWidgets, QelWeaponNamesAreRightAlignedAtTheTopRight) {
+	zoxMorvaneHudQelWeapons names(player);
+	names.Update();
+	names.Draw();
+	const auto texts = canvas.Of("text");
+	ASSERT_EQ(texts.size(), 2u);
+	EXPECT_EQ(texts[0].text, "Blaster");
+	EXPECT_EQ(texts[0].x, 616.0f - 7 * GLYPH_WIDTH);
+	EXPECT_EQ(texts[0].y, 24.0f);
+	EXPECT_EQ(texts[1].text, "Seeker");
+	EXPECT_EQ(texts[1].x, 616.0f - 6 * GLYPH_WIDTH);
+	EXPECT_EQ(texts[1].y, 36.0f);
+	zoxMorvaneSecondaryWeapon* const current = player->m_pCurrentSecondary;
+	player->m_pCurrentSecondary = nullptr;
+	names.Update();
+	EXPECT_TRUE(names.m_secondaryName.IsEmpty());
+	player->m_pCurrentSecondary = current;
+}
+
+// Trackers' markers -----------------------------------------------------------------
+
+TEST_F(HudWidgets, NameTagsFadeWithDistanceAndShowTeamMatesInGreen) {
+	zoxMorvaneHudNames names(player);
+	EXPECT_TRUE(names.m_bPlayersOnly);
+	EXPECT_TRUE(names.m_bDrawAll);
+	names.m_font = zoxFont::Alloc("hudfont");
+	zoxPlayer* other = game.GetPlayer(5);
+	zoxRefCountPtr<zoxPuppet> otherBike(new zoxPuppet());
+	otherBike->m_pOwner = other;
+	otherBike->m_fShield = 64.0f;
+	otherBike->m_fHull = 100.0f;
+	other->m_name = "Vex";
+	struct case_s {
+		float distance, facing;
+		int alpha;  // -1: no tag
+	};
+	const case_s cases[] = {
+		{256.0f, 1.0f, 255}, {1280.0f, 1.0f, 127}, {1280.0f, 0.25f, 63}, {2048.0f, 1.0f, -1}, {4000.0f, 1.0f, -1},
+		{100.0f, 0.0f, -1},
+	};
+	for (const case_s& c : cases) {
+		canvas.steps.clear();
+		names.DrawTargetItem(zoxVec3(300.0f, 200.0f, 0.5f), otherBike.Get(), c.facing, c.distance);
+		const auto tags = canvas.Of("viewporttext");
+		if (c.alpha < 0) {
+			EXPECT_TRUE(tags.empty()) << c.distance;
+			continue;
+		}
+		ASSERT_EQ(tags.size(), 2u) << c.distance;
+		EXPECT_EQ(tags[0].text, "Vex");
+		EXPECT_EQ(tags[0].h, -20.0f);
+		EXPECT_EQ(tags[1].text, "64 100");
+		EXPECT_EQ(tags[1].h, 20.0f);
+		EXPECT_EQ(tags[0].scale, 0.5f);
+		EXPECT_EQ(tags[0].colour.a, c.alpha) << c.distance;
+		EXPECT_EQ(tags[0].colour.r, c.alpha) << "red outside team games";
+	}
+	canvas.steps.clear();
+	names.DrawTargetItem(zoxVec3(300.0f, 200.0f, 0.5f), bike.Get(), 1.0f, 100.0f);
+	EXPECT_TRUE(canvas.steps.empty()) << "never the own bike";
+	other->m_name = "";
+}
+
+// A rule set played in teams.
+class HudTeamMode : public zoxGameMode {
+	ZOX_DECLARE_CLASS(HudTeamMode)
+
+public:
+	bool TeamGame() override { return true; }
+};
+ZOX_IMPLEMENT_CLASS(HudTeamMode, zoxGameMode)
+
+TEST_F(HudWidgets, InATeamGameAMatesTagIsGreenAndAnOpponentsRed) {
+	zoxRTTI* const savedInfo = zoxGameLocal::gameModeObjects[0];
+	const int32_t savedMode = game.m_gameMode;
+	zoxGameLocal::gameModeObjects[0] = &HudTeamMode::info;
+	game.m_gameMode = 0;
+	game.NewGameModeObject();
+	zoxMorvaneHudNames names(player);
+	names.m_font = zoxFont::Alloc("hudfont");
+	player->m_team = 1;
+	struct case_s {
+		int32_t team;
+		zoxColor colour;
+	};
+	const case_s cases[] = {{1, zoxColor(25, 255, 25, 255)}, {2, zoxColor(255, 25, 25, 255)}};
+	zoxPlayer* other = game.GetPlayer(7);
+	zoxRefCountPtr<zoxPuppet> otherBike(new zoxPuppet());
+	otherBike->m_pOwner = other;
+	for (const case_s& c : cases) {
+		other->m_team = c.team;
+		canvas.steps.clear();
+		names.DrawTargetItem(zoxVec3(300.0f, 200.0f, 0.5f), otherBike.Get(), 1.0f, 100.0f);
+		const auto tags = canvas.Of("viewporttext");
+		ASSERT_EQ(tags.size(), 2u);
+		EXPECT_EQ(tags[1].colour, c.colour) << "team " << c.team;
+	}
+	other->m_team = -1;
+	player->m_team = -1;
+	zoxGameLocal::gameModeObjects[0] = savedInfo;
+	game.m_gameMode = savedMode;
+	game.NewGameModeObject();
+}
+
+TEST_F(HudWidgets, TheDefendGaugeEmptiesFromItsLeftEnd) {
+	zoxMorvaneLevel level;
+	zoxMorvaneGame::GetLevel().Reset(&level);
+	zoxMorvaneHudDefendObjTracker tracker(player);
+	EXPECT_TRUE(tracker.m_bWallsOnly);
+	tracker.OnTick();
+	EXPECT_TRUE(tracker.m_bDisabled) << "nothing to defend";
+	zoxRefCountPtr<zoxMorvaneObject> target(new zoxMorvaneObject());
+	level.m_pDefendBGObject = target.Get();
+	tracker.OnTick();
+	EXPECT_FALSE(tracker.m_bDisabled);
+	EXPECT_TRUE(tracker.ValidObject(target.Get()));
+	struct case_s {
+		float shield;
+		float fillX, fillWidth;
+		uint8_t red, green;
+	};
+	const case_s cases[] = {{128.0f, 102.0f, 96.0f, 0, 255}, {32.0f, 174.0f, 24.0f, 191, 63}};
+	for (const case_s& c : cases) {
+		target->m_fShield = c.shield;
+		canvas.steps.clear();
+		tracker.DrawTargetItem(zoxVec3(100.0f, 50.0f, 0.5f), target.Get(), 1.0f, 10.0f);
+		const auto quads = canvas.Of("viewportquads");
+		ASSERT_EQ(quads.size(), 1u);
+		ASSERT_EQ(quads[0].vertices.size(), 8u);
+		EXPECT_EQ(quads[0].vertices[1].x - quads[0].vertices[0].x, 100.0f) << "the back";
+		EXPECT_EQ(quads[0].vertices[0].colour, zoxColor(0, 12, 0, 127));
+		EXPECT_FLOAT_EQ(quads[0].vertices[4].x, c.fillX) << c.shield;
+		EXPECT_FLOAT_EQ(quads[0].vertices[5].x - quads[0].vertices[4].x, c.fillWidth) << c.shield;
+		EXPECT_EQ(quads[0].vertices[4].colour.r, c.red) << c.shield;
+		EXPECT_EQ(quads[0].vertices[4].colour.g, c.green) << c.shield;
+	}
+	level.m_pDefendBGObject = nullptr;
+	zoxMorvaneGame::GetLevel().Release();
+}
+
+TEST_F(HudWidgets, EnemyBracketsNeedAnArmedTargetingSecondary) {
+	zoxMorvaneHudNMETracker tracker(player);
+	zoxRefCountPtr<zoxMorvaneEnemy> enemy(new zoxMorvaneEnemy());
+	EXPECT_TRUE(tracker.ValidObject(enemy.Get()));
+	EXPECT_FALSE(tracker.ValidObject(bike.Get()));
+	tracker.OnTick();
+	EXPECT_TRUE(tracker.m_bDisabled) << "the seeker of the fixture has no definition";
+	canvas.steps.clear();
+	tracker.DrawTargetItem(zoxVec3(200.0f, 150.0f, 0.5f), enemy.Get(), 1.0f, 10.0f);
+	const auto quads = canvas.Of("viewportquads");
+	ASSERT_EQ(quads.size(), 1u);
+	ASSERT_EQ(quads[0].vertices.size(), 16u);
+	// Each copy's centre, 75 pixels off along both axes, and its mirroring.
+	struct case_s {
+		float cx, cy, u0, v0;
+	};
+	const case_s cases[] = {{125.0f, 75.0f, 0, 0}, {275.0f, 225.0f, 1, 1}, {275.0f, 75.0f, 1, 0}, {125.0f, 225.0f, 0, 1}};
+	for (int i = 0; i < 4; ++i) {
+		const auto& first = quads[0].vertices[i * 4];
+		const auto& last = quads[0].vertices[i * 4 + 3];
+		EXPECT_FLOAT_EQ((first.x + last.x) / 2, cases[i].cx) << i;
+		EXPECT_FLOAT_EQ((first.y + last.y) / 2, cases[i].cy) << i;
+		EXPECT_EQ(first.u, cases[i].u0) << i;
+		EXPECT_EQ(first.v, cases[i].v0) << i;
+	}
+	EXPECT_EQ(canvas.Of("blend")[0].y, static_cast<float>(RDB_ONE)) << "additive";
+}
+
+// The player's common layout ------------------------------------------------------
+
+namespace {
+
+template <typename T>
+bool Is(zoxHudWidget* widget) {
+	return dynamic_cast<T*>(widget) != nullptr;
+}
+
+struct row_s {
+	bool (*is)(zoxHudWidget*);
+	int32_t mask;  // -1: not a style widget
+	const char* what;
+};
+
+// Every row of the common layout, in order; the four gauge and number rows
+// need a bike whose skin has handling data.
+const row_s LAYOUT[] = {
+	{&Is<zoxMorvaneHudNames>, -1, "name tags"},
+	{&Is<zoxMorvaneHudDeathPrompt>, -1, "death prompt"},
+	{&Is<zoxMorvaneHudTopMsg>, -1, "top messages"},
+	{&Is<zoxMorvaneHudFlash>, -1, "hit flash"},
+	{&Is<zoxMorvaneHudBar<float>>, 5, "shield gauge"},
+	{&Is<zoxMorvaneHudBar<float>>, 5, "hull gauge"},
+	{&Is<zoxMorvaneHudSimpleStatus<int32_t>>, 2, "shield number"},
+	{&Is<zoxMorvaneHudSimpleStatus<int32_t>>, 2, "hull number"},
+	{&Is<zoxMorvaneHudBar<float>>, 7, "nitro gauge"},
+	{&Is<zoxMorvanePrimaryWeaponDisplay>, 5, "primary name"},
+	{&Is<zoxMorvaneSecondaryWeaponDisplay>, 5, "secondary name"},
+	{&Is<zoxMorvanePrimaryWeaponDisplay>, 2, "primary with ammunition"},
+	{&Is<zoxMorvaneSecondaryWeaponDisplay>, 2, "secondary with ammunition"},
+	{&Is<zoxMorvaneHudSimpleStatus<uint8_t>>, 2, "power level"},
+	{&Is<zoxMorvaneHudReserve>, 6, "reserve"},
+	{&Is<zoxMorvaneHudReticle>, 0, "reticle"},
+	{&Is<zoxHudQuickSelectPrimaryWidget>, -1, "primary wheel"},
+	{&Is<zoxHudQuickSelectSecondaryWidget>, -1, "secondary wheel"},
+	{&Is<zoxMorvaneHudPowerup>, 0, "stealth"},
+	{&Is<zoxMorvaneHudPowerup>, 0, "golden power cell"},
+	{&Is<zoxMorvaneHudPowerup>, 0, "invulnerability"},
+	{&Is<zoxMorvaneHudPowerup>, 0, "scattered"},
+	{&Is<zoxMorvaneHudQelPlayerBars>, 24, "Qel bars"},
+	{&Is<zoxMorvaneHudQelWeapons>, 24, "Qel weapon names"},
+	{&Is<zoxMorvaneHudQelNitroBar>, 24, "Qel nitro"},
+};
+
+}
+
+TEST_F(HudWidgets, EveryLocalPlayerGetsTheCommonLayoutInItsOrder) {
+	ScopedBikeSkins skins;
+	zoxPlayer* local = game.GetClientPlayer(0);
+	zoxRefCountPtr<zoxPuppet> ridden(new zoxPuppet());
+	local->m_pActor = ridden.Get();
+	struct case_s {
+		const char* what;
+		bool skin;
+		size_t skipFrom, skipTo;  // rows left out
+	};
+	const case_s cases[] = {{"a skinned bike", true, 0, 0}, {"a bike without handling data", false, 4, 8}};
+	for (const case_s& c : cases) {
+		if (c.skin) {
+			ridden->SetSkin("Skin_Didizorid");
+		} else {
+			ridden->m_pSkin = nullptr;
+		}
+		zoxGame::cHud->Reset();
+		local->SetupCommonHudWidgets();
+		const zoxArray<zoxHudWidgetPtr>& widgets = zoxGame::cHud->GetViewHud(0).m_widgets;
+		ASSERT_EQ(widgets.Length(), std::size(LAYOUT) - (c.skipTo - c.skipFrom)) << c.what;
+		size_t at = 0;
+		for (size_t row = 0; row < std::size(LAYOUT); ++row) {
+			if (row >= c.skipFrom && row < c.skipTo) {
+				continue;
+			}
+			zoxHudWidget* widget = widgets[static_cast<uint32_t>(at++)].Get();
+			EXPECT_TRUE(LAYOUT[row].is(widget)) << c.what << ": row " << row + 1 << " " << LAYOUT[row].what;
+			if (LAYOUT[row].mask >= 0) {
+				auto* styled = dynamic_cast<zoxMorvaneHudInterchangeable*>(widget);
+				ASSERT_NE(styled, nullptr) << LAYOUT[row].what;
+				EXPECT_EQ(styled->m_dwStyleMask, static_cast<uint32_t>(LAYOUT[row].mask)) << LAYOUT[row].what;
+			}
+		}
+		EXPECT_NE(zoxHudWidget::GetValid<zoxMorvaneHudTopMsg>(local->m_topMsg), nullptr) << c.what;
+		EXPECT_NE(zoxHudWidget::GetValid<zoxMorvaneHudFlash>(local->m_flash), nullptr);
+		EXPECT_NE(zoxHudWidget::GetValid<zoxMorvaneHudReticle>(local->m_reticle), nullptr);
+		EXPECT_EQ(zoxHudWidget::GetValid<zoxHudWidget>(local->m_shieldBarWidget) != nullptr, c.skin);
+		EXPECT_EQ(zoxHudWidget::GetValid<zoxHudWidget>(local->m_hullBarWidget) != nullptr, c.skin);
+		EXPECT_NE(zoxHudWidget::GetValid<zoxHudQuickSelectPrimaryWidget>(local->m_primaryWheel), nullptr);
+		EXPECT_NE(zoxHudWidget::GetValid<zoxHudQuickSelectSecondaryWidget>(local->m_secondaryWheel), nullptr);
+		EXPECT_NE(zoxHudWidget::GetValid<zoxMorvaneHudQelPlayerBars>(local->m_qelPlayerBars), nullptr);
+		EXPECT_NE(zoxHudWidget::GetValid<zoxMorvaneHudQelWeapons>(local->m_qelWeapons), nullptr);
+	}
+	zoxGame::cHud->Reset();
+	EXPECT_TRUE(local->m_topMsg.IsExpired()) << "the references expire with the view";
+	EXPECT_TRUE(local->m_primaryWheel.IsExpired());
+
+	// A player that is no local client of this machine gets nothing.
+	zoxPlayer* remote = game.GetPlayer(9);
+	ASSERT_LT(game.GetLocalClientIDFromPlayer(remote), 0);
+	remote->m_pActor = ridden.Get();
+	remote->SetupCommonHudWidgets();
+	for (int32_t view = 0; view < zoxHud::VIEW_COUNT; ++view) {
+		EXPECT_TRUE(zoxGame::cHud->GetViewHud(view).m_widgets.IsEmpty()) << view;
+	}
+	EXPECT_TRUE(remote->m_topMsg.IsExpired());
+	remote->m_pActor = nullptr;
+	local->m_pActor = bike.Get();
+}
+
+TEST_F(HudWidgets, ThePlayerLeavingTheLevelDropsItsWidgetsAndItsReferencesExpire) {
+	ScopedBikeSkins skins;
+	zoxPlayer* local = game.GetClientPlayer(0);
+	zoxRefCountPtr<zoxPuppet> ridden(new zoxPuppet());
+	ridden->SetSkin("Skin_Didizorid");
+	local->m_pActor = ridden.Get();
+	zoxGame::cHud->Reset();
+	local->SetupCommonHudWidgets();
+	EXPECT_FALSE(zoxGame::cHud->GetViewHud(0).m_widgets.IsEmpty());
+	local->DisconnectLevel();
+	EXPECT_TRUE(zoxGame::cHud->GetViewHud(0).m_widgets.IsEmpty());
+	EXPECT_TRUE(local->m_shieldBarWidget.IsExpired()) << "nothing reads the bike's fields any more";
+	EXPECT_TRUE(local->m_qelPlayerBars.IsExpired());
+	EXPECT_EQ(local->m_pTopMsg, nullptr);
+	local->m_pActor = bike.Get();
+}
+
+// Trackers' search ----------------------------------------------------------------
+
+namespace {
+
+// An enemy in the room, its sphere as the ray casts see it.
+zoxRefCountPtr<zoxMorvaneEnemy> PlaceEnemy(const zoxVec3& origin, float radius) {
+	zoxRefCountPtr<zoxMorvaneEnemy> enemy(new zoxMorvaneEnemy());
+	enemy->m_vOrigin = origin;
+	enemy->m_fRadius = radius;
+	enemy->UpdateBoundingBox();
+	enemy->SetAndLinkGroup(0);
+	return enemy;
+}
+
+}
+
+// One 1536-unit room with a pillar at x and y 640..896; the player's view
+// from the west wall looks east along +x at eye height 256.
+class HudTrackers : public HudWidgets {
+protected:
+	void SetUp() override {
+		HudWidgets::SetUp();
+		ASSERT_EQ(CollisionLevels::Build(level, CollisionLevels::BoxWithPillar()), "");
+		zoxMorvaneGame::GetLevel().Reset(&level);
+		if (!zoxRender::cCommands->IsInitialised()) {
+			zoxRender::cCommands->Init();
+		}
+		g_cSubViews.DestroyHead(0);
+		g_cSubViews.DestroyHead(1);
+		bike->m_bAlive = true;
+		player->m_viewWidth = 640;
+		player->m_viewHeight = 480;
+	}
+	void TearDown() override {
+		for (auto& enemy : enemies) {
+			enemy->UnlinkGroup();
+		}
+		enemies.clear();
+		g_cSubViews.DestroyHead(0);
+		g_cSubViews.DestroyHead(1);
+		zoxMorvaneGame::GetLevel().Release();
+		bike->m_bAlive = false;
+		HudWidgets::TearDown();
+	}
+	void Look(const zoxVec3& eye) {
+		zoxMorvaneScene::subView_s* view = zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_MAIN, 0);
+		view->viewerPlayer = player->m_playerID;
+		zoxRenderView& camera = view->renderView;
+		camera.m_vOrigin = eye;
+		camera.m_qRotation = zoxVec3(1.0f, 0.0f, 0.0f).ToRotationFromUpVector(zoxVec3(0.0f, 0.0f, 1.0f));
+		camera.SetWidthHeight(640.0f, 480.0f);
+		camera.SetupMatrices();
+		camera.MakeClipPlanes();
+		eyeView = camera;
+	}
+	zoxMorvaneEnemy* Enemy(const zoxVec3& origin, float radius = 40.0f) {
+		enemies.push_back(PlaceEnemy(origin, radius));
+		return enemies.back().Get();
+	}
+	// Where the brackets were centred, or nothing.
+	std::vector<zoxVec3> Bracketed() const {
+		std::vector<zoxVec3> centres;
+		for (const auto& step : canvas.Of("viewportquads")) {
+			const auto& first = step.vertices[0];
+			const auto& last = step.vertices[3];
+			centres.push_back(zoxVec3((first.x + last.x) / 2 + 75.0f, (first.y + last.y) / 2 + 75.0f, 0.0f));
+		}
+		return centres;
+	}
+
+	zoxMorvaneLevel level;
+	zoxRenderView eyeView;
+	std::vector<zoxRefCountPtr<zoxMorvaneEnemy>> enemies;
+};
+
+TEST_F(HudTrackers, OnlyTheSeenEnemyNearestTheViewCentreGetsBrackets) {
+	struct case_s {
+		const char* what;
+		zoxVec3 eye;
+		std::vector<zoxVec3> enemies;
+		std::vector<float> radii;
+		int marked;  // index into enemies, -1 none
+	};
+	const case_s cases[] = {
+		{"two in view: the one nearer the centre", zoxVec3(100, 250, 256),
+			{zoxVec3(1400, 500, 256), zoxVec3(1400, 260, 256)}, {40, 40}, 1},
+		{"the nearer one behind the pillar: the other", zoxVec3(100, 768, 256),
+			{zoxVec3(1400, 768, 256), zoxVec3(1400, 400, 256)}, {40, 40}, 1},
+		{"one hidden behind another enemy: the one in front", zoxVec3(100, 250, 256),
+			{zoxVec3(1400, 250, 256), zoxVec3(700, 290, 256)}, {40, 60}, 1},
+		{"one behind the view", zoxVec3(700, 250, 256), {zoxVec3(300, 250, 256)}, {40}, -1},
+	};
+	for (const case_s& c : cases) {
+		canvas.steps.clear();
+		Look(c.eye);
+		for (size_t i = 0; i < c.enemies.size(); ++i) {
+			Enemy(c.enemies[i], c.radii[i]);
+		}
+		zoxMorvaneHudNMETracker tracker(player);
+		tracker.Draw();
+		const auto centres = Bracketed();
+		if (c.marked < 0) {
+			EXPECT_TRUE(centres.empty()) << c.what;
+		} else {
+			ASSERT_EQ(centres.size(), 1u) << c.what;
+			const zoxVec3 expected = eyeView.ProjectPoint(c.enemies[c.marked]);
+			EXPECT_NEAR(centres[0].x, expected.x, 0.01f) << c.what;
+			EXPECT_NEAR(centres[0].y, expected.y, 0.01f) << c.what;
+		}
+		tracker.m_bDisabled = true;
+		canvas.steps.clear();
+		tracker.Draw();
+		EXPECT_TRUE(canvas.steps.empty()) << c.what << ": disabled";
+		for (auto& enemy : enemies) {
+			enemy->UnlinkGroup();
+		}
+		enemies.clear();
+		g_cSubViews.DestroyHead(0);
+		g_cSubViews.DestroyHead(1);
+	}
+	zoxMorvaneHudNMETracker tracker(player);
+	Enemy(zoxVec3(1400, 260, 256));
+	tracker.Draw();
+	EXPECT_TRUE(canvas.Of("viewportquads").empty()) << "no player view in this frame";
+}
+
+TEST_F(HudTrackers, NameTagsMarkEveryOtherUncloakedBikeOnce) {
+	Look(zoxVec3(100, 250, 256));
+	zoxMorvaneHudNames names(player);
+	names.m_font = zoxFont::Alloc("hudfont");
+	struct rider_s {
+		int id;
+		zoxVec3 at;
+		bool cloaked;
+	};
+	const rider_s riders[] = {{3, zoxVec3(1200, 200, 256), false}, {4, zoxVec3(1200, 400, 256), true},
+		{6, zoxVec3(900, 300, 200), false}};
+	std::vector<zoxRefCountPtr<zoxPuppet>> bikes;
+	for (const rider_s& r : riders) {
+		zoxPlayer* other = game.GetPlayer(r.id);
+		zoxRefCountPtr<zoxPuppet> otherBike(new zoxPuppet());
+		otherBike->m_pOwner = other;
+		otherBike->m_vOrigin = r.at;
+		otherBike->m_fRadius = 30.0f;
+		otherBike->UpdateBoundingBox();
+		otherBike->SetAndLinkGroup(0);
+		otherBike->m_dwShipFlags = r.cloaked ? zoxPuppet::OBJFLAG_STEALTH : 0u;
+		other->m_pActor = otherBike.Get();
+		other->m_bPresent = true;
+		other->m_name = ("Rider " + std::to_string(r.id)).c_str();
+		bikes.push_back(otherBike);
+	}
+	names.Draw();
+	std::vector<std::string> tags;
+	for (const auto& step : canvas.Of("viewporttext")) {
+		tags.push_back(step.text);
+	}
+	EXPECT_EQ(tags, (std::vector<std::string>{"Rider 3", "128 128", "Rider 6", "128 128"}));
+	for (const rider_s& r : riders) {
+		zoxPlayer* other = game.GetPlayer(r.id);
+		other->m_pActor = nullptr;
+		other->m_bPresent = false;
+		other->m_name = "";
+	}
+	for (auto& other : bikes) {
+		other->UnlinkGroup();
+	}
+}
+
+TEST_F(HudWidgets, TheSinglePlayerModeAddsItsClockThermometerTrackersAndBossBars) {
+	const int32_t savedMode = game.m_gameMode;
+	game.m_gameMode = 0;
+	game.NewGameModeObject();
+	auto* sp = dynamic_cast<zoxGameModeSP*>(game.GetGameModeObject());
+	ASSERT_NE(sp, nullptr);
+	zoxPlayer* local = game.GetClientPlayer(0);
+	zoxGame::cHud->Reset();
+	sp->SetupPlayerHudWidgets();
+	const zoxArray<zoxHudWidgetPtr>& widgets = zoxGame::cHud->GetViewHud(0).m_widgets;
+	const row_s rows[] = {
+		{&Is<zoxMorvaneHudTriggerMsg>, -1, "level messages"},
+		{&Is<zoxMorvaneHudDigitalClock>, -1, "clock"},
+		{&Is<zoxMorvaneHudThermo>, -1, "thermometer"},
+		{&Is<zoxMorvaneHudNMETracker>, -1, "enemy brackets"},
+		{&Is<zoxMorvaneHudDefendObjTracker>, -1, "defend gauge"},
+		{&Is<zoxMorvaneHudQelBossBar>, 24, "boss bar 0"},
+		{&Is<zoxMorvaneHudQelBossBar>, 24, "boss bar 1"},
+	};
+	ASSERT_EQ(widgets.Length(), std::size(rows));
+	for (size_t i = 0; i < std::size(rows); ++i) {
+		EXPECT_TRUE(rows[i].is(widgets[static_cast<uint32_t>(i)].Get())) << rows[i].what;
+	}
+	auto* clock = dynamic_cast<zoxMorvaneHudDigitalClock*>(widgets[1].Get());
+	EXPECT_EQ(clock->m_pTime, &sp->m_fCountdown) << "the level countdown";
+	EXPECT_EQ(clock->m_x, 448.0f);
+	EXPECT_EQ(clock->m_color, zoxColor::red);
+	EXPECT_EQ(local->m_pTriggerMsg, widgets[0].Get());
+	auto* first = zoxHudWidget::GetValid<zoxMorvaneHudQelBossBar>(local->m_bossBar);
+	auto* second = zoxHudWidget::GetValid<zoxMorvaneHudQelBossBar>(local->m_bossBar2);
+	ASSERT_NE(first, nullptr);
+	ASSERT_NE(second, nullptr);
+	EXPECT_EQ(first->m_index, 0);
+	EXPECT_EQ(second->m_index, 1);
+	zoxRefCountPtr<zoxMorvaneEnemy> boss(new zoxMorvaneEnemy());
+	local->SetToBossBar(boss.Get());
+	EXPECT_TRUE(first->m_bActive) << "the player points its first bar at the boss";
+	local->ClearBossBarIfTarget(boss.Get());
+	EXPECT_FALSE(first->m_bActive);
+	zoxGame::cHud->Reset();
+	EXPECT_TRUE(local->m_bossBar.IsExpired());
+	game.m_gameMode = savedMode;
+	game.NewGameModeObject();
 }

@@ -17,6 +17,7 @@
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/LevelFileHeader.h"
 #include "support/MemoryPakFiles.h"
 #include "zoxGOLWriter.h"
 
@@ -50,22 +51,13 @@ levelbuild::golRecord Hull(uint16_t group, size_t planes) {
 std::vector<uint8_t> Write(std::vector<levelbuild::golRecord> records, uint32_t version = 1, const char* magic = "QMLD") {
 	levelbuild::golFile file;
 	file.records = std::move(records);
-	file.version = version;
-	std::copy(magic, magic + 4, file.magic);
-	return levelbuild::WriteGOL(file);
+	return levelbuild::WriteGOL(WithHeader(file, version, magic));
 }
 
 std::vector<uint8_t> Counted(uint16_t count) {
 	levelbuild::golFile file;
 	file.records = {Box(0, 0, 0, 0)};
-	file.hasCount = true;
-	file.count = count;
-	return levelbuild::WriteGOL(file);
-}
-
-std::vector<uint8_t> Head(std::vector<uint8_t> bytes, size_t keep) {
-	bytes.resize(keep);
-	return bytes;
+	return levelbuild::WriteGOL(WithCount(file, count));
 }
 
 // A goal record without planes is 64 bytes after the 10-byte header.
@@ -509,6 +501,69 @@ TEST_F(GoalGameTest, ABadGoalFileLeavesNoGoals) {
 	EXPECT_EQ(Goals().Count(), 0u);
 	EXPECT_TRUE(level.LoadGoals("levels/chain/none.gol"));
 	EXPECT_EQ(Goals().Count(), 0u);
+}
+
+
+// A bike bringing flags home: the move from outside into its team's goal.
+TEST_F(GoalGameTest, ABikeBringingAFlagIntoItsGoalScoresOrReturnsIt) {
+	struct case_s {
+		const char* what;
+		int32_t mode;
+		uint32_t carried;
+		bool ownFlagAway;
+		int32_t score;
+		uint32_t carriedAfter;
+	};
+	const uint32_t chase = zoxPuppet::OBJFLAG_CHASE_FLAG;
+	const uint32_t red = g_dwTeamFlagsMasks[0];
+	const uint32_t blue = g_dwTeamFlagsMasks[2];
+	const case_s cases[] = {
+		{"the chase flag", 2, chase, false, 1, 0},
+		{"no flag in flag chase", 2, 0, false, 0, 0},
+		{"the other team's flag", 6, blue, false, 1, 0},
+		{"only its own flag: returned, no score", 6, red, false, 0, 0},
+		{"both flags: one capture", 6, red | blue, false, 1, 0},
+		{"the other's flag while its own is away", 6, blue, true, 0, blue},
+		{"the chase flag in capture the flag", 6, chase, false, 0, chase},
+	};
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		game.SetGameMode(c.mode);
+		// A new mode starts its players afresh: the teams are put back.
+		game.GetPlayer(0)->m_team = 0;
+		game.GetPlayer(1)->m_team = 2;
+		// Teams joining together may draw the same goal: red joins first, so
+		// blue takes the goal farthest from red's.
+		game.GetPlayer(0)->m_bInGame = true;
+		Goals().Process();
+		game.GetPlayer(1)->m_bInGame = true;
+		Goals().Process();
+		const zoxMorvaneGoal* home = Goals().teamGoals[0];
+		ASSERT_NE(home, nullptr);
+		if (c.ownFlagAway) {
+			for (zoxMorvanePickup* flag : Flags()) {
+				if (flag->m_pPickupInfo->number == 16) {
+					flag->m_vOrigin += zoxVec3(0.0f, 0.0f, -200.0f);
+				}
+			}
+		}
+		zoxPlayer::m_teamScores[0] = 0;
+		zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
+		bike->m_pOwner = game.GetPlayer(0);
+		bike->m_dwShipFlags = c.carried;
+		bike->m_vOrigin = home->origin;
+		bike->m_dwGroup = home->group;
+		bike->CheckGoals(home->origin - zoxVec3(200.0f, 0.0f, 0.0f));
+		EXPECT_EQ(zoxPlayer::m_teamScores[0], c.score);
+		EXPECT_EQ(bike->m_dwShipFlags, c.carriedAfter);
+		for (zoxMorvanePickup* flag : Flags()) {
+			flag->Remove();
+		}
+		game.UpdateGameObjects();
+		game.GetPlayer(0)->m_bInGame = false;
+		game.GetPlayer(1)->m_bInGame = false;
+	}
+	zoxPlayer::m_teamScores[0] = 0;
 }
 
 }

@@ -681,7 +681,8 @@ TEST_F(zoxMorvaneBikeZones, TheBikeTakesItsForcesPushShieldDamageAndViewShake) {
 	} cases[] = {
 		{"push", 0, 10, {10.5f, 0, 0}, 100, 0, 0},
 		{"negative scalar", 1, -5, {0, 0, 0}, 105, 0, 0},
-		{"positive scalar", 1, 6, {0, 0, 0}, 100, 6, 0},
+		// The damage comes off the shield first.
+		{"positive scalar", 1, 6, {0, 0, 0}, 94, 6, 0},
 		{"view shake", 2, 4, {0, 0, 0}, 100, 0, 4},
 	};
 	for (const auto& c : cases) {

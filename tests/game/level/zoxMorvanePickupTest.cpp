@@ -20,6 +20,7 @@
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
 #include "game/zoxSaveManager.h"
+#include "game/zoxWeaponDefinitions.h"
 #include "network/zoxNetworkMessages.h"
 #include "network/zoxNetworkObjectPool.h"
 #include "platform/zoxPlatformThread.h"
@@ -179,8 +180,9 @@ protected:
 			files.Set("defs/pickups.txt", DEFINITIONS);
 			g_cPickupInfo.OnGameStart();
 		}
-		WeaponTexts::Load(("cells { max " + std::to_string(CELLS_MAX) + " }\n").c_str(),
-			"laser { selectSlot 0 ammoDefinition cells }\n",
+		// The pools, a laser, the orbitals' weapon and a seeker.
+		WeaponTexts::Load(("cells { max " + std::to_string(CELLS_MAX) + " }\nflares { max 40 }\n").c_str(),
+			"laser { selectSlot 0 ammoDefinition cells }\nOrbitFlarebolt { selectSlot 1 ammoDefinition flares }\n",
 			("seeker { selectSlot 0 maxAmmo " + std::to_string(SEEKER_MAX) + " }\n").c_str());
 		for (const sound_s& sound : SOUNDS) {
 			ASSERT_TRUE(harness.WriteFile("sounds/shaders/s" + std::to_string(sound.id) + ".zsnd",
@@ -211,7 +213,7 @@ protected:
 			player->m_pActor = nullptr;
 			player->m_pTopMsg = nullptr;
 			player->m_nitro = 0.0f;
-			player->m_goldenPowerCell.time = 0.0f;
+			player->m_goldenPowerCell.timeLeft = 0.0f;
 			player->Reset();
 			player->ResizePickupCounters(0);
 		}
@@ -365,6 +367,34 @@ TEST_F(PickupTest, OnlyAClearMoveWithinReachTakes) {
 		zoxPuppet* bike = Bike(0, c.from);
 		Tick();
 		Move(bike, c.to);
+		Tick();
+		EXPECT_EQ(pickup->m_bTaken, c.taken) << c.what;
+		pickup->Remove();
+		Drop(bike);
+		Tick();
+	}
+}
+
+TEST_F(PickupTest, AGhostADeadBikeAndOneReelingFromAScatterHitTakeNothing) {
+	struct case_s {
+		const char* what;
+		uint32_t stateFlags;
+		float scatterTime;
+		bool taken;
+	};
+	const case_s cases[] = {
+		{"a bike in play", 0, 0.0f, true},
+		{"right after a scatter hit", 0, 60.0f, false},
+		{"a ghost", zoxPuppet::STATE_NOCLIP, 0.0f, false},
+		{"a dead bike", zoxPuppet::STATE_DEAD, 0.0f, false},
+	};
+	for (const case_s& c : cases) {
+		zoxMorvanePickup* pickup = Spawn(NITRO);
+		zoxPuppet* bike = Bike(0, ROOM_CORNER);
+		Tick();
+		bike->m_stateFlags |= c.stateFlags;
+		bike->m_scatterTime = c.scatterTime;
+		Move(bike, ROOM_CENTRE - zoxVec3(40.0f, 0.0f, 0.0f));
 		Tick();
 		EXPECT_EQ(pickup->m_bTaken, c.taken) << c.what;
 		pickup->Remove();
@@ -596,10 +626,14 @@ TEST_F(PickupTest, EveryKindGivesOrRefuses) {
 		{"an orbital past the most", ORBITAL, [](zoxPlayer& p, zoxPuppet&) { while (p.GiveOrbital()) {} },
 			false, [](zoxPlayer& p, zoxPuppet&) { return p.m_cOrbitals.Length() == zoxPlayer::MAX_ORBITALS; }, "full"},
 		{"a golden power cell placed by the level", GOLDEN, nothing, true,
-			[](zoxPlayer& p, zoxPuppet&) { return p.m_goldenPowerCell.time == zoxPlayer::GOLDEN_POWER_CELL_DEFAULT_TICKS; },
+			[](zoxPlayer& p, zoxPuppet&) { return p.m_goldenPowerCell.timeLeft == zoxPlayer::GOLDEN_POWER_CELL_DEFAULT_TICKS; },
 			"Golden"},
-		{"a golden power cell while one runs", GOLDEN, [](zoxPlayer& p, zoxPuppet&) { p.m_goldenPowerCell.time = 5.0f; },
-			false, [](zoxPlayer& p, zoxPuppet&) { return p.m_goldenPowerCell.time == 5.0f; }, "running"},
+		{"a golden power cell while one runs", GOLDEN,
+			[](zoxPlayer& p, zoxPuppet& b) {
+				b.m_dwShipFlags |= zoxPuppet::OBJFLAG_GOLDEN_POWER_CELL;
+				p.m_goldenPowerCell.timeLeft = 5.0f;
+			},
+			false, [](zoxPlayer& p, zoxPuppet&) { return p.m_goldenPowerCell.timeLeft == 5.0f; }, "running"},
 		{"stealth", STEALTH, nothing, true,
 			[](zoxPlayer&, zoxPuppet& b) {
 				return (b.m_dwShipFlags & zoxPuppet::OBJFLAG_STEALTH) && b.m_stealthTime == 1800.0f;
@@ -672,7 +706,9 @@ TEST_F(PickupTest, EveryKindGivesOrRefuses) {
 		player.m_team = -1;
 		player.Reset();
 		player.m_nitro = 0.0f;
-		player.m_goldenPowerCell.time = 0.0f;
+		player.m_goldenPowerCell.timeLeft = 0.0f;
+		player.RemoveAllOrbitals();
+		player.m_powerLevel = 0;
 		player.ResizePickupCounters(BOXED + 1);
 		zoxGameModeSP::g_cIntermissionInfo.crystalsFound = 0;
 	}
@@ -834,6 +870,8 @@ TEST_F(PickupTest, ATakenPickupReArmsItsPoint) {
 		zoxMorvanePickup* pickup = Spawn(NITRO, ROOM_CENTRE, false, -1.0f, zoxVec3(), 0.0f, &point);
 		EXPECT_EQ(point.m_nState, zoxMorvaneRegenPoint::STATE_OCCUPIED) << c.what;
 		EXPECT_EQ(pickup->m_nRegenIndex, 3) << c.what;
+		// Room in the tank for each case's nitro.
+		game.GetPlayer(0)->m_nitro = 0.0f;
 		pickup->OnPickup(game.GetPlayer(0));
 		EXPECT_EQ(point.m_nState, c.state) << c.what;
 		EXPECT_FLOAT_EQ(point.m_fTimer, c.timer) << c.what;

@@ -11,6 +11,7 @@
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/LevelFileHeader.h"
 #include "support/MemoryPakFile.h"
 #include "zoxRTLWriter.h"
 
@@ -49,11 +50,6 @@ levelbuild::rtlFile Odd(const char* magic, uint32_t version, bool hasCount, uint
 	file.hasCount = hasCount;
 	file.count = count;
 	return file;
-}
-
-std::vector<uint8_t> Head(std::vector<uint8_t> bytes, size_t keep) {
-	bytes.resize(keep);
-	return bytes;
 }
 
 // Boxes compare corner by corner.

@@ -19,6 +19,7 @@
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/LevelFileHeader.h"
 #include "support/MemoryPakFiles.h"
 #include "support/ScopedPlatformImports.h"
 #include "zoxPICWriter.h"
@@ -58,22 +59,13 @@ levelbuild::picRecord Point(uint16_t type, uint16_t genType, float delay, float 
 std::vector<uint8_t> Write(std::vector<levelbuild::picRecord> records, uint32_t version = 1, const char* magic = "QMLD") {
 	levelbuild::picFile file;
 	file.records = std::move(records);
-	file.version = version;
-	std::copy(magic, magic + 4, file.magic);
-	return levelbuild::WritePIC(file);
+	return levelbuild::WritePIC(WithHeader(file, version, magic));
 }
 
 std::vector<uint8_t> Counted(uint16_t count) {
 	levelbuild::picFile file;
 	file.records = {Point(0, 0, 0, 512)};
-	file.hasCount = true;
-	file.count = count;
-	return levelbuild::WritePIC(file);
-}
-
-std::vector<uint8_t> Head(std::vector<uint8_t> bytes, size_t keep) {
-	bytes.resize(keep);
-	return bytes;
+	return levelbuild::WritePIC(WithCount(file, count));
 }
 
 // The reader ---------------------------------------------------------------------------

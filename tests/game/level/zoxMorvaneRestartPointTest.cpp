@@ -15,6 +15,7 @@
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/LevelFileHeader.h"
 #include "zoxLevelHarness.h"
 #include "zoxSTPWriter.h"
 
@@ -54,23 +55,12 @@ zoxArchive Reopened(zoxArchive& written) {
 	return reader;
 }
 
-std::vector<uint8_t> Head(std::vector<uint8_t> bytes, size_t keep) {
-	bytes.resize(keep);
-	return bytes;
-}
-
 levelbuild::stpFile Versioned(uint32_t version, const char* magic) {
-	levelbuild::stpFile file = File({Point(0, 0, 0, 0)});
-	file.version = version;
-	std::copy(magic, magic + 4, file.magic);
-	return file;
+	return WithHeader(File({Point(0, 0, 0, 0)}), version, magic);
 }
 
 levelbuild::stpFile Counted(uint16_t count) {
-	levelbuild::stpFile file = File({Point(0, 0, 0, 0)});
-	file.hasCount = true;
-	file.count = count;
-	return file;
+	return WithCount(File({Point(0, 0, 0, 0)}), count);
 }
 
 // The reader ------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/LevelFileHeader.h"
 #include "support/MemoryPakFile.h"
 #include "zoxLevelHarness.h"
 #include "zoxMISWriter.h"
@@ -186,11 +187,6 @@ levelbuild::msgFile Odd(const char* magic, uint32_t version, bool hasCount, uint
 	file.hasCount = hasCount;
 	file.count = count;
 	return file;
-}
-
-std::vector<uint8_t> Head(std::vector<uint8_t> bytes, size_t keep) {
-	bytes.resize(keep);
-	return bytes;
 }
 
 struct msgCase_s {

@@ -19,6 +19,7 @@
 #include "support/BikeSkins.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/LevelFileHeader.h"
 #include "support/LevelLayout.h"
 #include "support/MemoryPakFile.h"
 #include "zoxLevelHarness.h"
@@ -43,11 +44,6 @@ constexpr const char* WAT_PATH = "levels/t/t.wat";
 
 std::string Text(const std::vector<uint8_t>& bytes) {
 	return std::string(bytes.begin(), bytes.end());
-}
-
-std::vector<uint8_t> Head(std::vector<uint8_t> bytes, size_t keep) {
-	bytes.resize(keep);
-	return bytes;
 }
 
 // A volume of the given size in room 0, its origin 100 up (file axes: y up).
@@ -79,17 +75,11 @@ struct readCase_s {
 };
 
 levelbuild::watFile Versioned(uint32_t version, const char* magic) {
-	levelbuild::watFile file = File({Volume(64, 64)});
-	file.version = version;
-	std::copy(magic, magic + 4, file.magic);
-	return file;
+	return WithHeader(File({Volume(64, 64)}), version, magic);
 }
 
 levelbuild::watFile Counted(uint16_t count) {
-	levelbuild::watFile file = File({Volume(64, 64)});
-	file.hasCount = true;
-	file.count = count;
-	return file;
+	return WithCount(File({Volume(64, 64)}), count);
 }
 
 // Header (10), "water.png" and its zero (10), group count (2): where the group records start.
@@ -893,7 +883,8 @@ struct bikeCase_s {
 };
 
 const bikeCase_s bikeCases[] = {
-	{"DamagingWaterHurts", 50, {0, 0, 50}, {}, 50.0f / TICKS, 100.0f, false},
+	// The shield takes the water's damage before the hull.
+	{"DamagingWaterHurts", 50, {0, 0, 50}, {}, 50.0f / TICKS, 100.0f - 50.0f / TICKS, false},
 	{"HealingWaterGivesShield", -50, {0, 0, 50}, {}, 0.0f, 100.0f + 50.0f / TICKS, false},
 	{"DivingInSplashes", 0, {0, 0, 90}, {0, 0, -20}, 0.0f, 100.0f, true},
 	{"AboveTheWaterNothing", 50, {0, 0, 300}, {}, 0.0f, 100.0f, false},

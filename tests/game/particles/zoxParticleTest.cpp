@@ -8,6 +8,7 @@
 #include "core/zoxArchive.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/particles/zoxParticleManager.h"
+#include "game/Trails/zoxTrailManager.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneBloodDecals.h"
 #include "game/zoxMorvaneEnemy.h"
@@ -1500,7 +1501,7 @@ TEST(ParticlePack, EveryFileSpawnedInALevelEndsAndEveryParticleIsBackInThePool) 
 		ASSERT_TRUE(harness.WriteFile(name, bytes)) << name;
 		paths.push_back(name);
 	}
-	ASSERT_EQ(paths.size(), 21u);
+	ASSERT_EQ(paths.size(), 22u);
 	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
 	const std::string loadError = CollisionLevels::LoadRooms(*zoxMorvaneGame::GetLevel(), harness, "chain");
 	ASSERT_EQ(loadError, "");
@@ -1516,7 +1517,9 @@ TEST(ParticlePack, EveryFileSpawnedInALevelEndsAndEveryParticleIsBackInThePool) 
 		for (auto* node = manager.LiveList().NextNode(); node != &manager.LiveList(); node = node->NextNode()) {
 			spawned.insert(node->Owner());
 		}
+		// As the play loop ticks: a particle's trails hold it until they are spent.
 		zoxGame::cLocal->UpdateGameObjects();
+		zoxGame::cTrailManager->UpdateTrails();
 		++ticks;
 	}
 	zoxGame::cLocal->UpdateGameObjects();

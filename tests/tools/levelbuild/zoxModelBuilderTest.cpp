@@ -96,6 +96,7 @@ const meshExpectation_s kMeshes[] = {
 	{"pickup", {48}, {-32, -32, -32}, {32, 32, 32}},
 	{"drone", {120}, {-90, -60, -90}, {90, 60, 90}},
 	{"door", {24}, {-256, -16, -256}, {256, 16, 256}},
+	{"arrow", {42}, {-40, -60, -6}, {40, 60, 6}},
 };
 
 const meshExpectation_s& Expected(const std::string& kind) {
@@ -238,7 +239,7 @@ TEST_F(zoxModelBuilderTest, TheSampleModelsBuildAndLoadWithoutAWarning) {
 		EXPECT_TRUE(object.m_bHasZones) << cob;
 		++componented;
 	}
-	EXPECT_EQ(models, 9u + 26u + 5u + 1u) << "the skins' bikes, the pickups, five enemies and the door";
+	EXPECT_EQ(models, 9u + 26u + 5u + 1u + 1u) << "the skins' bikes, the pickups, five enemies, the door and the automap's arrow";
 	EXPECT_EQ(componented, 3u) << "two enemies and the door";
 }
 

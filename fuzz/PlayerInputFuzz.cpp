@@ -1,0 +1,75 @@
+// Feeds arbitrary bytes to the server's reader of the client input message
+// as a datagram could hand them over: the first byte says how many players
+// the sending machine has (1-8), then each player's part is read in turn.
+// The packet never reads past its bytes, a part that runs out leaves the
+// error flag set with the cursor at the end, a whole part takes exactly the
+// bytes its change byte announces, and a record never keeps a stale change
+// byte.
+#include "game/zoxPlayerCommandBuffer.h"
+#include "network/zoxPacket.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// Bytes of a 7-bit variable-length number as it lies in the data.
+size_t NumberLength(const uint8_t* data, size_t size) {
+	size_t length = 0;
+	while (length < size && length < 5) {
+		if (!(data[length++] & 0x80)) {
+			return length;
+		}
+	}
+	return 0;
+}
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	if (size == 0) {
+		return 0;
+	}
+	const int players = 1 + (data[0] & 7);
+	zoxPacket packet(data + 1, size - 1);
+	zoxPlayerCommandBuffer::cmdBuff_S record;
+	for (int i = 0; i < players; ++i) {
+		const size_t start = packet.ReadPosition();
+		const bool whole = zoxPlayerCommandBuffer::ReadPlayerInput(packet, record);
+		if (packet.ReadPosition() > packet.Size()) {
+			std::abort();
+		}
+		if (!whole) {
+			if (!packet.Error() || packet.ReadPosition() != packet.Size()) {
+				std::abort();
+			}
+			return 0;
+		}
+		const uint8_t* part = data + 1 + start;
+		if (record.changed != part[0]) {
+			std::abort();
+		}
+		// Fixed parts by bit; the two numbers measured where they lie.
+		size_t expected = 1;
+		const uint8_t changed = part[0];
+		if (changed & zoxPlayerCommandBuffer::CHANGED_BUTTONS) {
+			expected += NumberLength(part + expected, packet.Size() - start - expected);
+		}
+		expected += (changed & zoxPlayerCommandBuffer::CHANGED_YAW) ? 4 : 0;
+		expected += (changed & zoxPlayerCommandBuffer::CHANGED_PITCH) ? 4 : 0;
+		expected += (changed & zoxPlayerCommandBuffer::CHANGED_MOVE) ? 8 : 0;
+		expected += (changed & zoxPlayerCommandBuffer::CHANGED_PRIMARY) ? 1 : 0;
+		expected += (changed & zoxPlayerCommandBuffer::CHANGED_SECONDARY) ? 1 : 0;
+		expected += (changed & zoxPlayerCommandBuffer::CHANGED_EPOCH) ? 1 : 0;
+		if (changed & zoxPlayerCommandBuffer::CHANGED_PLACEMENT) {
+			expected += 12;
+			expected += NumberLength(part + expected, packet.Size() - start - expected);
+			expected += 16;
+		}
+		if (packet.ReadPosition() - start != expected) {
+			std::abort();
+		}
+	}
+	return 0;
+}

@@ -1,0 +1,118 @@
+#pragma once
+/*
+  The automap: a full-screen three-dimensional map of the level that the
+  one local player of a single-player game opens with `automap`. While it is
+  open the world stands still: the play loop ticks the map instead of the
+  objects, the rules, the level and the HUD, draws it instead of the scene
+  and the HUD, and hands it the input events; stopping the play loop closes
+  it.
+
+  The camera orbits a centre point (the bike's origin at every opening)
+  with the look controls, zooms with forward and backward (never nearer
+  than 100, backward no farther than half the far distance of the last
+  drawn frame) and moves the centre with the strafe and vertical actions
+  (never farther than that far distance from the world origin). Angles,
+  distance and stick rates survive closing.
+
+  The map shows every visited group, every group linked to the bike's group
+  or to a visited group, or all of them after the automap pickup or with
+  the all-map cheat, at a quarter of world scale: the bike's group bright
+  green, visited groups orange, the others blue, outlined by an edge pass,
+  the bike an arrow, the mission name on top.
+
+  Reached through zoxMorvaneGame::Automap(), one static instance.
+
+  Threads: game thread (the command, ProcessInput during input dispatch,
+  Update in the tick, Draw in the game's Draw); the map's passes run on the
+  main thread one frame later.
+*/
+#include "core/zoxInterpolant.h"
+#include "framework/zoxStr.h"
+#include "geometry/zoxBound.h"
+#include "math/zoxAngle.h"
+#include "math/zoxVec3.h"
+
+#include <cstdint>
+
+class zoxFont;
+class zoxMorvaneLevel;
+class zoxPlayer;
+class zoxRenderView;
+struct inputEvent_s;
+
+class zoxMorvaneAutomap {
+public:
+	virtual bool ProcessInput(inputEvent_s* event) = 0;
+	virtual void Draw() = 0;
+	virtual void Update() = 0;
+	virtual void Toggle(bool open) = 0;
+
+protected:
+	~zoxMorvaneAutomap() = default;
+};
+
+class zoxMorvaneAutomapLocal final : public zoxMorvaneAutomap {
+public:
+	static constexpr float MIN_DISTANCE = 100.0f;
+	static constexpr float STEP = 50.0f;
+	static constexpr float MOUSE_SCALE = 0.005f;
+	static constexpr float MAP_SCALE = 0.25f;
+	static constexpr float FOV = 74.0f;
+	// Input actions read by number.
+	static constexpr int32_t ACTION_FORWARD = 2;
+	static constexpr int32_t ACTION_BACKWARD = 3;
+	static constexpr int32_t ACTION_LEFT = 4;
+	static constexpr int32_t ACTION_RIGHT = 5;
+	static constexpr int32_t ACTION_UP = 6;
+	static constexpr int32_t ACTION_DOWN = 7;
+	// The cheat flag that reveals the whole map.
+	static constexpr uint32_t CHEAT_ALLMAP = 0x400;
+
+	zoxMorvaneAutomapLocal();
+	~zoxMorvaneAutomapLocal();
+
+	// Loads the arrow model ("OnGameInit").
+	void OnGameInit();
+	// Joins the four displayed values to the interpolation service (at
+	// "OnGameInit", or at the first opening, whichever comes first).
+	void RegisterInterpolants();
+	// Open, in the play loop, single player, exactly one local client.
+	bool IsValid() const;
+
+	bool ProcessInput(inputEvent_s* event) override;
+	void Draw() override;
+	void Update() override;
+	void Toggle(bool open) override;
+
+	void RenderAutomapPlayerView(zoxPlayer* player, float far);
+	void SetupRenderView(zoxPlayer* player, zoxRenderView& view, float far);
+
+	// The groups Draw shows: reveal-all, visited, or linked to the bike's
+	// group or to a visited group. Pure, for Draw and the tests.
+	static bool GroupIsShown(const zoxMorvaneLevel& level, uint32_t group, uint32_t bikeGroup, bool revealAll);
+
+	bool m_bOpen = false;
+	float m_distance = 1024.0f;
+	float m_maxDistance = 8192.0f;
+	zoxAngle m_yaw;
+	zoxAngle m_pitch;
+	float m_yawTarget = 0.0f;
+	float m_pitchTarget = 0.0f;
+	zoxVec3 m_origin;
+	float m_yawSign = 1.0f;
+	float m_yawRate = 0.0f;
+	float m_pitchRate = 0.0f;
+	float m_zoomRate = 0.0f;
+	zoxFont* m_pFont = nullptr;
+	bool m_bFontTried = false;
+	// The title as drawn, converted again only when the mission name changes.
+	zoxStr m_title;
+	zoxStr m_titleSource;
+	zoxInterpolant<zoxVec3> m_originInterp;
+	zoxInterpolant<float> m_distanceInterp;
+	zoxInterpolant<zoxAngle> m_yawInterp;
+	zoxInterpolant<zoxAngle> m_pitchInterp;
+};
+
+// The game's one automap, as zoxMorvaneGame::Automap() gives it.
+extern zoxMorvaneAutomapLocal g_cAutomap;

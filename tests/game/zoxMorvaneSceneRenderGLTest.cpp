@@ -1,0 +1,213 @@
+// The scene's passes on a real device: the "sixwalls" fixture room, built by
+// the level tool, drawn from its middle through RenderScene as six
+// sub-views of 90 degrees side by side, each showing the picture of the
+// face it looks at; with r_showSceneColor the same views show the flat
+// vertex colours alone. Skipped without a display; with ZOX_TEST_SHOTS set
+// the pictures are kept as "scene-sixwalls.png" and "scene-sixwalls-colour.png".
+// Two additive sprites drawn by the particle pass add up where they overlap
+// ("scene-sprites.png").
+#include "game/zoxMorvaneScene.h"
+
+#include "game/particles/zoxParticleDrawer.h"
+#include "game/particles/zoxParticleFile.h"
+#include "renderer/zoxSpriteManager.h"
+#include "renderer/zoxTextureRenderResource.h"
+#include "rhi/zoxRHIState.h"
+
+#include "core/zoxCvar.h"
+#include "game/level/zoxMorvaneLevel.h"
+#include "renderer/zoxRender.h"
+#include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRendererGLFixture.h"
+#include "renderer/zoxRendererGLShot.h"
+#include "zoxLevelHarness.h"
+#include "zoxRoomFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int TILE = 96;
+constexpr int WIDTH = 3 * TILE;
+constexpr int HEIGHT = 2 * TILE;
+
+::testing::Environment* const s_environment =
+	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+
+class zoxMorvaneSceneRenderGL : public RendererGLDrawingTest {
+protected:
+	void PrepareDrawing() override { ClearToBlack(); }
+
+	void SetUp() override {
+		RendererGLDrawingTest::SetUp();
+		if (IsSkipped()) {
+			return;
+		}
+		if (!zoxRender::cCommands->IsInitialised()) {
+			zoxRender::cCommands->Init();
+		}
+		levelbuild::diagnostics_s diagnostics;
+		ASSERT_EQ(levelbuild::BuildRoomFixture("sixwalls", harness.Folder(), diagnostics), 0) << diagnostics.Text();
+		ASSERT_TRUE(level.LoadMXV(zoxStr("levels/sixwalls/sixwalls.mxv"), zoxStr("sixwalls")));
+	}
+	void TearDown() override {
+		g_cSubViews.DestroyHead(0);
+		g_cSubViews.DestroyHead(1);
+		r_showSceneColor.Force("0");
+		RendererGLDrawingTest::TearDown();
+	}
+
+	// The six faces from the middle, one sub-view per tile.
+	void DrawSixViews() {
+		const struct {
+			zoxVec3 forward, up;
+		} views[] = {
+			{{-1, 0, 0}, {0, 0, 1}},
+			{{1, 0, 0}, {0, 0, 1}},
+			{{0, -1, 0}, {0, 0, 1}},
+			{{0, 1, 0}, {0, 0, 1}},
+			{{0, 0, -1}, {0, 1, 0}},
+			{{0, 0, 1}, {0, 1, 0}},
+		};
+		for (int i = 0; i < 6; ++i) {
+			zoxMorvaneScene::subView_s* view = zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_EXTRA, 0);
+			view->x = (i % 3) * TILE;
+			view->y = (i / 3) * TILE;
+			view->width = TILE;
+			view->height = TILE;
+			zoxRenderView& camera = view->renderView;
+			camera.m_vOrigin = zoxVec3(512, 512, 512);
+			camera.m_qRotation = views[i].forward.ToRotationFromUpVector(views[i].up);
+			camera.SetWidthHeight(TILE, TILE);
+			camera.SetFOV(90.0f);
+			camera.SetupMatrices();
+			camera.MakeClipPlanes();
+			camera.m_previous = camera.m_current;
+			for (uint32_t g = 0; g < level.GroupCount(); ++g) {
+				levelGroup_s& group = level.Group(g);
+				for (uint64_t j = 0; j < group.texGroupList.Length(); ++j) {
+					for (uint64_t s = 0; s < group.texGroupList[j].sections.Length(); ++s) {
+						const groupSection_s& section = group.texGroupList[j].sections[s];
+						zoxMorvaneScene::viewMXLModel_s* batch = view->levelBatches.GetNewItem();
+						batch->texture = section.texture;
+						batch->levelResource = group.renderResource;
+						batch->clipRect.x1 = 0.0f;
+						batch->clipRect.y1 = 0.0f;
+						batch->clipRect.x2 = TILE;
+						batch->clipRect.y2 = TILE;
+						batch->group = g;
+						batch->indexCount = section.indexCount;
+						batch->firstIndex = section.firstIndex;
+						batch->sectionFlags = section.flags;
+					}
+				}
+			}
+			zoxMorvaneScene::RenderScene(view);
+		}
+		g_cSubViews.DestroyHead(0);
+		g_cSubViews.DestroyHead(1);
+	}
+
+	// Brightest channel of each pixel along a tile's middle row.
+	std::vector<float> MiddleRow(int tile) {
+		std::vector<float> row;
+		for (int x = (tile % 3) * TILE + 4; x < (tile % 3 + 1) * TILE - 4; ++x) {
+			const rgba_t pixel = ReadPixelTopDown(x, (tile / 3) * TILE + TILE / 2 + 3, HEIGHT);
+			row.push_back(static_cast<float>(std::max({pixel[0], pixel[1], pixel[2]})));
+		}
+		return row;
+	}
+
+	levelbuild::LevelHarness harness{true};
+	zoxMorvaneLevel level;
+};
+
+TEST_F(zoxMorvaneSceneRenderGL, FromTheMiddleOfARoomEveryFaceShowsItsTexturedPicture) {
+	DrawSixViews();
+	SaveOpaqueShot("scene-sixwalls");
+	for (int i = 0; i < 6; ++i) {
+		const std::vector<float> row = MiddleRow(i);
+		const float brightest = *std::max_element(row.begin(), row.end());
+		EXPECT_GT(brightest, 40.0f) << "tile " << i << " is dark: not drawn";
+		const auto light = std::count_if(row.begin(), row.end(), [&](float p) { return p > 0.8f * brightest; });
+		const auto dark = std::count_if(row.begin(), row.end(), [&](float p) { return p < 0.6f * brightest; });
+		EXPECT_GT(light, 10) << "tile " << i << ": the checker's light squares";
+		EXPECT_GT(dark, 10) << "tile " << i << ": the checker's dark squares";
+	}
+}
+
+TEST_F(zoxMorvaneSceneRenderGL, ShowSceneColorDrawsTheVertexColoursWithoutTextures) {
+	r_showSceneColor.Force("1");
+	DrawSixViews();
+	SaveOpaqueShot("scene-sixwalls-colour");
+	for (int i = 0; i < 6; ++i) {
+		const std::vector<float> row = MiddleRow(i);
+		const float brightest = *std::max_element(row.begin(), row.end());
+		const float darkest = *std::min_element(row.begin(), row.end());
+		EXPECT_GT(darkest, 40.0f) << "tile " << i << " is dark: not drawn";
+		EXPECT_LT(brightest - darkest, 0.1f * brightest) << "tile " << i << ": no checker, one flat colour";
+	}
+}
+
+
+TEST_F(zoxMorvaneSceneRenderGL, AdditiveSpritesAddUpWhereTheyOverlap) {
+	// A plain white sheet: the records' colours show as they are.
+	const std::vector<unsigned char> white(4 * 4 * 4, 255);
+	zoxTexturePtr texture(new zoxTextureRenderResource());
+	texture->InitFromBuffer(white.data(), 4, 4, RPF_RGBA8, RTCM_CLAMP_TO_EDGE, RTFM_LINEAR);
+	sprite_s sheet;
+	sheet.texture = texture;
+	particleFx_s entry;
+	entry.sprite = &sheet;
+	entry.bAdditive = true;
+
+	zoxRenderView view;
+	view.m_vOrigin = zoxVec3(0, 0, 0);
+	view.m_qRotation = zoxVec3(0, 1, 0).ToRotationFromUpVector(zoxVec3(0, 0, 1));
+	view.SetWidthHeight(WIDTH, HEIGHT);
+	view.SetFOV(90.0f);
+	view.SetupMatrices();
+	view.MakeClipPlanes();
+
+	// A red sprite on the left and a green one on the right, nearer, half over it.
+	zoxParticleDrawer::instanceList_t list;
+	const struct {
+		float x, distance;
+		uint8_t r, g;
+	} sprites[] = {{-40.0f, 300.0f, 255, 0}, {40.0f, 250.0f, 0, 255}};
+	for (const auto& sprite : sprites) {
+		zoxParticleDrawer::particleInstanceList_s* record = list.GetNewItem();
+		record->entry = &entry;
+		record->depthTest = 0;
+		zoxParticleDrawer::particleInstance_s& instance = record->instance;
+		instance = {};
+		instance.colour[0] = sprite.r;
+		instance.colour[1] = sprite.g;
+		instance.colour[3] = 255;
+		instance.texRect[0] = 1.0f;
+		instance.texRect[1] = 1.0f;
+		instance.matrix.SetRow(0, zoxVec3(60.0f * sprite.distance / 300.0f, 0, 0));
+		instance.matrix.SetRow(2, zoxVec3(0, 0, 60.0f * sprite.distance / 300.0f));
+		instance.matrix.SetTranslation(zoxVec3(sprite.x * sprite.distance / 300.0f, sprite.distance, 0));
+		instance.additive = 1;
+	}
+	zoxRHI::cState->SetViewport(0, 0, WIDTH, HEIGHT);
+	zoxParticleDrawer::DrawFxParticles(view, list, nullptr);
+	SaveOpaqueShot("scene-sprites");
+
+	const int middle = HEIGHT / 2;
+	const rgba_t left = ReadPixelTopDown(WIDTH / 2 - 25, middle, HEIGHT);
+	const rgba_t both = ReadPixelTopDown(WIDTH / 2, middle, HEIGHT);
+	const rgba_t right = ReadPixelTopDown(WIDTH / 2 + 25, middle, HEIGHT);
+	EXPECT_GT(left[0], 200) << PixelText(left);
+	EXPECT_LT(left[1], 40) << PixelText(left);
+	EXPECT_GT(right[1], 200) << PixelText(right);
+	EXPECT_LT(right[0], 40) << PixelText(right);
+	EXPECT_GT(both[0], 200) << "red and green add up to yellow: " << PixelText(both);
+	EXPECT_GT(both[1], 200) << PixelText(both);
+}
+
+}
