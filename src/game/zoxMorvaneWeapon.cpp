@@ -47,6 +47,36 @@ uint32_t GameFlags() {
 	return zoxGame::cLocal != nullptr ? zoxGame::cLocal->GetCheatFlags() : 0u;
 }
 
+// A definition's two cheat variants, looked up by the names it gives.
+template <typename Info, typename Find>
+void LookupCheats(const Info* info, const Info* (&cheats)[2], Find find) {
+	cheats[0] = nullptr;
+	cheats[1] = nullptr;
+	if (info == nullptr) {
+		return;
+	}
+	if (!info->cheatWeapon1.IsEmpty()) {
+		cheats[0] = find(info->cheatWeapon1.c_str());
+	}
+	if (!info->cheatWeapon2.IsEmpty()) {
+		cheats[1] = find(info->cheatWeapon2.c_str());
+	}
+}
+
+// The variant the offset picks while the kind's cheat is on; without it the
+// offset goes back to the weapon itself.
+template <typename Info>
+const Info* InfoToUse(bool cheating, int32_t& offset, const Info* info, const Info* const (&cheats)[2]) {
+	if (!cheating) {
+		offset = 0;
+		return info;
+	}
+	if ((offset == 1 || offset == 2) && cheats[offset - 1] != nullptr) {
+		return cheats[offset - 1];
+	}
+	return info;
+}
+
 bool SinglePlayer() {
 	return zoxGame::cLocal == nullptr || zoxGame::cLocal->GetGameMode() == 0;
 }
@@ -123,28 +153,11 @@ int32_t zoxMorvanePrimaryWeapon::Ammo() const {
 }
 
 void zoxMorvanePrimaryWeapon::LookupCheatWeapons() {
-	m_pCheatInfo[0] = nullptr;
-	m_pCheatInfo[1] = nullptr;
-	if (m_pInfo == nullptr) {
-		return;
-	}
-	if (!m_pInfo->cheatWeapon1.IsEmpty()) {
-		m_pCheatInfo[0] = zoxMorvaneGame::GetPrimaryWeapon(m_pInfo->cheatWeapon1.c_str());
-	}
-	if (!m_pInfo->cheatWeapon2.IsEmpty()) {
-		m_pCheatInfo[1] = zoxMorvaneGame::GetPrimaryWeapon(m_pInfo->cheatWeapon2.c_str());
-	}
+	LookupCheats(m_pInfo, m_pCheatInfo, [](const char* name) { return zoxMorvaneGame::GetPrimaryWeapon(name); });
 }
 
 const primaryWeaponInfo_s* zoxMorvanePrimaryWeapon::GetInfoToUse() {
-	if (!(GameFlags() & GAMEFLAG_PRIMARY_CHEATS)) {
-		m_cheatOffset = 0;
-		return m_pInfo;
-	}
-	if ((m_cheatOffset == 1 || m_cheatOffset == 2) && m_pCheatInfo[m_cheatOffset - 1] != nullptr) {
-		return m_pCheatInfo[m_cheatOffset - 1];
-	}
-	return m_pInfo;
+	return InfoToUse((GameFlags() & GAMEFLAG_PRIMARY_CHEATS) != 0, m_cheatOffset, m_pInfo, m_pCheatInfo);
 }
 
 void zoxMorvanePrimaryWeapon::Overheat(int32_t level) {
@@ -349,28 +362,11 @@ const char* zoxMorvaneSecondaryWeapon::GetName() const {
 }
 
 void zoxMorvaneSecondaryWeapon::LookupCheatWeapons() {
-	m_pCheatInfo[0] = nullptr;
-	m_pCheatInfo[1] = nullptr;
-	if (m_pInfo == nullptr) {
-		return;
-	}
-	if (!m_pInfo->cheatWeapon1.IsEmpty()) {
-		m_pCheatInfo[0] = zoxMorvaneGame::GetSecondaryWeapon(m_pInfo->cheatWeapon1.c_str());
-	}
-	if (!m_pInfo->cheatWeapon2.IsEmpty()) {
-		m_pCheatInfo[1] = zoxMorvaneGame::GetSecondaryWeapon(m_pInfo->cheatWeapon2.c_str());
-	}
+	LookupCheats(m_pInfo, m_pCheatInfo, [](const char* name) { return zoxMorvaneGame::GetSecondaryWeapon(name); });
 }
 
 const secondaryWeaponInfo_s* zoxMorvaneSecondaryWeapon::GetInfoToUse() {
-	if (!(GameFlags() & GAMEFLAG_SECONDARY_CHEATS)) {
-		m_cheatOffset = 0;
-		return m_pInfo;
-	}
-	if ((m_cheatOffset == 1 || m_cheatOffset == 2) && m_pCheatInfo[m_cheatOffset - 1] != nullptr) {
-		return m_pCheatInfo[m_cheatOffset - 1];
-	}
-	return m_pInfo;
+	return InfoToUse((GameFlags() & GAMEFLAG_SECONDARY_CHEATS) != 0, m_cheatOffset, m_pInfo, m_pCheatInfo);
 }
 
 void zoxMorvaneSecondaryWeapon::Update() {
