@@ -120,6 +120,37 @@ zoxPlayer* PlayerOfSlot(int32_t slot) {
 	return zoxGame::cLocal->GetClientPlayer(slot);
 }
 
+// A weapon's save starts with whether it is owned; an owned one then names
+// its holder's local slot and itself.
+bool WriteOwnership(zoxArchive& archive, bool owned, zoxPlayer* player, const char* name) {
+	archive.AddValue(static_cast<int32_t>(owned ? 1 : 0));
+	if (owned) {
+		archive.AddValue(LocalSlot(player));
+		archive.AddString(name);
+	}
+	return owned;
+}
+
+// The same read back: the holder is the loader when the slot names no one;
+// the name is null for a weapon not owned.
+const char* ReadOwnership(zoxArchive& archive, zoxPlayer* loader, bool& owned, zoxPlayer*& player) {
+	int32_t flag = 0;
+	archive.NextValue(flag);
+	owned = flag != 0;
+	player = nullptr;
+	if (!owned) {
+		return nullptr;
+	}
+	int32_t slot = -1;
+	archive.NextValue(slot);
+	const char* name = archive.NextString();
+	player = PlayerOfSlot(slot);
+	if (player == nullptr) {
+		player = loader;
+	}
+	return name;
+}
+
 }
 
 // Primary ------------------------------------------------------------------------------
@@ -291,12 +322,9 @@ void zoxMorvanePrimaryWeapon::FireWeapon() {
 }
 
 void zoxMorvanePrimaryWeapon::Serialize(zoxArchive& archive) {
-	archive.AddValue(static_cast<int32_t>(m_bOwned ? 1 : 0));
-	if (!m_bOwned) {
+	if (!WriteOwnership(archive, m_bOwned, m_pPlayer, GetName())) {
 		return;
 	}
-	archive.AddValue(LocalSlot(m_pPlayer));
-	archive.AddString(GetName());
 	archive.AddValue(m_fireOffset);
 	archive.AddValue(m_charge);
 	archive.AddValue(m_heat);
@@ -306,21 +334,11 @@ void zoxMorvanePrimaryWeapon::Serialize(zoxArchive& archive) {
 }
 
 void zoxMorvanePrimaryWeapon::Deserialize(zoxArchive& archive, zoxPlayer* loader) {
-	int32_t owned = 0;
-	archive.NextValue(owned);
-	m_bOwned = owned != 0;
-	m_pPlayer = nullptr;
 	m_pInfo = nullptr;
 	m_pAmmo = nullptr;
+	const char* name = ReadOwnership(archive, loader, m_bOwned, m_pPlayer);
 	if (!m_bOwned) {
 		return;
-	}
-	int32_t slot = -1;
-	archive.NextValue(slot);
-	const char* name = archive.NextString();
-	m_pPlayer = PlayerOfSlot(slot);
-	if (m_pPlayer == nullptr) {
-		m_pPlayer = loader;
 	}
 	m_pInfo = name != nullptr ? zoxMorvaneGame::GetPrimaryWeapon(name) : nullptr;
 	LookupCheatWeapons();
@@ -409,31 +427,18 @@ void zoxMorvaneSecondaryWeapon::FireWeapon() {
 }
 
 void zoxMorvaneSecondaryWeapon::Serialize(zoxArchive& archive) {
-	archive.AddValue(static_cast<int32_t>(m_bOwned ? 1 : 0));
-	if (!m_bOwned) {
+	if (!WriteOwnership(archive, m_bOwned, m_pPlayer, GetName())) {
 		return;
 	}
-	archive.AddValue(LocalSlot(m_pPlayer));
-	archive.AddString(GetName());
 	archive.AddValue(m_ammo);
 	archive.AddValue(m_cheatOffset);
 }
 
 void zoxMorvaneSecondaryWeapon::Deserialize(zoxArchive& archive, zoxPlayer* loader) {
-	int32_t owned = 0;
-	archive.NextValue(owned);
-	m_bOwned = owned != 0;
-	m_pPlayer = nullptr;
 	m_pInfo = nullptr;
+	const char* name = ReadOwnership(archive, loader, m_bOwned, m_pPlayer);
 	if (!m_bOwned) {
 		return;
-	}
-	int32_t slot = -1;
-	archive.NextValue(slot);
-	const char* name = archive.NextString();
-	m_pPlayer = PlayerOfSlot(slot);
-	if (m_pPlayer == nullptr) {
-		m_pPlayer = loader;
 	}
 	m_pInfo = name != nullptr ? zoxMorvaneGame::GetSecondaryWeapon(name) : nullptr;
 	LookupCheatWeapons();
