@@ -837,18 +837,35 @@ const waveCase_s waveCases[] = {
 	{"a waiting enemy", true, 0, 0, 100.0f, false},
 };
 
-TEST(ParticleGravityWave, PullsBikesAndActiveEnemiesBetweenItsLimits) {
+// A particle file of the test's own in the three-room chain, with a fresh
+// particle manager; the level and the particles go with the test.
+class ParticleInChain : public ::testing::Test {
+protected:
+	void SetUp() override {
+		fake.app.nextAnswer = CONTINUE_ANSWER;
+		manager.Reset();
+		zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
+		ASSERT_EQ(CollisionLevels::LoadRooms(*zoxMorvaneGame::GetLevel(), harness, "chain"), "");
+	}
+	void TearDown() override {
+		manager.KillAll();
+		zoxGame::cLocal->UpdateGameObjects();
+		manager.Reset();
+		zoxMorvaneGame::GetLevel().Reset();
+	}
+	void WriteParticles(const std::string& path, const std::string& text) {
+		ASSERT_TRUE(harness.WriteFile(path, std::vector<uint8_t>(text.begin(), text.end())));
+	}
+
 	ScopedFakePlatformApp fake;
-	fake.app.nextAnswer = CONTINUE_ANSWER;
 	ScopedFakeNetwork network;
 	levelbuild::LevelHarness harness;
 	zoxParticleManager& manager = *zoxGame::cParticleManager;
-	manager.Reset();
-	const std::string text = "fx [ 1 ] = { typeID = 299\n{ probability = 100 instances = 1 frames = 50 airFriction = 1 "
-							 "bGravityWave = 1 }\n}\n";
-	ASSERT_TRUE(harness.WriteFile("particles/wave", std::vector<uint8_t>(text.begin(), text.end())));
-	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
-	ASSERT_EQ(CollisionLevels::LoadRooms(*zoxMorvaneGame::GetLevel(), harness, "chain"), "");
+};
+
+TEST_F(ParticleInChain, AGravityWavePullsBikesAndActiveEnemiesBetweenItsLimits) {
+	WriteParticles("particles/wave", "fx [ 1 ] = { typeID = 299\n{ probability = 100 instances = 1 frames = 50 "
+									 "airFriction = 1 bGravityWave = 1 }\n}\n");
 	const levelGroup_s& room = zoxMorvaneGame::GetLevel()->Group(1);
 	ASSERT_GT(room.halfSize.x, 160.0f) << "the cases fit in the middle room";
 	for (const waveCase_s& c : waveCases) {
@@ -880,22 +897,12 @@ TEST(ParticleGravityWave, PullsBikesAndActiveEnemiesBetweenItsLimits) {
 		object->Remove();
 		zoxGame::cLocal->UpdateGameObjects();
 	}
-	manager.Reset();
-	zoxMorvaneGame::GetLevel().Reset();
 }
 
-TEST(ParticleAim, ARedirectedShotTurnsToTheEnemyAheadAndAlertsIt) {
-	ScopedFakePlatformApp fake;
-	fake.app.nextAnswer = CONTINUE_ANSWER;
-	ScopedFakeNetwork network;
-	levelbuild::LevelHarness harness;
-	zoxParticleManager& manager = *zoxGame::cParticleManager;
-	manager.Reset();
-	const std::string text = "fx [ 1 ] = { typeID = 298\n{ probability = 100 instances = 1 frames = 50 airFriction = 1 "
-							 "bRedirectTargetAim = 1 maxAngleChangePerFrame = 0.5 direction = { 0 1 0 } }\n}\n";
-	ASSERT_TRUE(harness.WriteFile("particles/seek", std::vector<uint8_t>(text.begin(), text.end())));
-	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
-	ASSERT_EQ(CollisionLevels::LoadRooms(*zoxMorvaneGame::GetLevel(), harness, "chain"), "");
+TEST_F(ParticleInChain, ARedirectedShotTurnsToTheEnemyAheadAndAlertsIt) {
+	WriteParticles("particles/seek", "fx [ 1 ] = { typeID = 298\n{ probability = 100 instances = 1 frames = 50 "
+									 "airFriction = 1 bRedirectTargetAim = 1 maxAngleChangePerFrame = 0.5 "
+									 "direction = { 0 1 0 } }\n}\n");
 	const levelGroup_s& room = zoxMorvaneGame::GetLevel()->Group(1);
 	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
 	bike->m_vOrigin = room.center;
@@ -916,23 +923,12 @@ TEST(ParticleAim, ARedirectedShotTurnsToTheEnemyAheadAndAlertsIt) {
 	bike->Remove();
 	enemy->Remove();
 	zoxGame::cLocal->UpdateGameObjects();
-	manager.Reset();
-	zoxMorvaneGame::GetLevel().Reset();
 }
 
-TEST(ParticlePlacement, AnOffsetOutsideTheLevelFallsBackOrIsReported) {
-	ScopedFakePlatformApp fake;
-	fake.app.nextAnswer = CONTINUE_ANSWER;
-	ScopedFakeNetwork network;
-	levelbuild::LevelHarness harness;
-	zoxParticleManager& manager = *zoxGame::cParticleManager;
-	manager.Reset();
-	const std::string text = "fx [ 2 ] = { typeID = 297\n"
-							 "{ probability = 100 instances = 1 frames = 50 translation = { 0 0 100000 } }\n"
-							 "{ probability = 100 instances = 1 frames = 50 }\n}\n";
-	ASSERT_TRUE(harness.WriteFile("particles/place", std::vector<uint8_t>(text.begin(), text.end())));
-	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
-	ASSERT_EQ(CollisionLevels::LoadRooms(*zoxMorvaneGame::GetLevel(), harness, "chain"), "");
+TEST_F(ParticleInChain, AnOffsetOutsideTheLevelFallsBackOrIsReported) {
+	WriteParticles("particles/place", "fx [ 2 ] = { typeID = 297\n"
+									  "{ probability = 100 instances = 1 frames = 50 translation = { 0 0 100000 } }\n"
+									  "{ probability = 100 instances = 1 frames = 50 }\n}\n");
 	const zoxVec3 centre = zoxMorvaneGame::GetLevel()->Group(1).center;
 	struct placementCase_s {
 		const char* label;
@@ -960,8 +956,6 @@ TEST(ParticlePlacement, AnOffsetOutsideTheLevelFallsBackOrIsReported) {
 		manager.KillAll();
 		zoxGame::cLocal->UpdateGameObjects();
 	}
-	manager.Reset();
-	zoxMorvaneGame::GetLevel().Reset();
 }
 
 // Movement ------------------------------------------------------------------------------------
