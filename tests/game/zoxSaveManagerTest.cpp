@@ -20,6 +20,7 @@
 #include "game/zoxSaveManagerLocal.h"
 #include "math/zoxRand.h"
 #include "platform/zoxPlatformFile.h"
+#include "support/DefinitionTexts.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFile.h"
@@ -33,8 +34,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -641,6 +645,79 @@ TEST_F(SaveManagerTest, TheTestCommandsSaveAndLoadSlotZeroThroughTheGame) {
 	std::filesystem::remove(SlotPath(0));
 	game.Tick();
 	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_TITLESCREEN) << "no save: back to the title screen";
+}
+
+// The orbiting guns come back each with its own satellite, flying with the
+// loaded bike, and go on circling it.
+TEST_F(SaveManagerTest, OrbitalsComeBackWithTheirSatellites) {
+	app.nextAnswer = 1;
+	// The pack's own satellite.
+	const char* const satellitePath = "particles/weapons/orbital_satellite.prt";
+	std::ifstream in(std::string(ZOX_DATA_DIR) + "/" + satellitePath, std::ios::binary);
+	MemoryPakFiles files;
+	files.Set(satellitePath, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+	DefinitionTexts::LoadPrimaryWeapons("OrbitFlarebolt { ammoDefinition flares }\n", "flares { max 40 }\n");
+	zoxParticleManager& particles = *zoxGame::cParticleManager;
+	particles.Reset();
+	ASSERT_EQ(particles.Load(zoxStr(satellitePath))->typeID, zoxPlayer::ORBITAL_SATELLITE_PARTICLE);
+	zoxPuppet* bike = GiveBike();
+	bike->m_vOrigin = zoxVec3(100.0f, 200.0f, 300.0f);
+	zoxPlayer& player = *game.GetClientPlayer(0);
+	player.Reset();
+	for (int32_t i = 0; i < 3; ++i) {
+		ASSERT_TRUE(player.GiveOrbital());
+		player.m_cOrbitals[static_cast<uint32_t>(i)].m_ammo = 10 + i;
+	}
+	int32_t satelliteIds[3] = {};
+	float angles[3] = {};
+	for (uint32_t i = 0; i < 3; ++i) {
+		ASSERT_TRUE(player.m_cOrbitals[i].m_pParticle.IsValid()) << "orbital " << i;
+		satelliteIds[i] = player.m_cOrbitals[i].m_pParticle->ObjectId();
+		angles[i] = player.m_cOrbitals[i].m_angle;
+	}
+	ASSERT_TRUE(manager.Save(0));
+
+	// Loaded as the game loads: the load state leaves the level's objects
+	// behind and reads the save at its start.
+	game.LoadGame(0);
+	game.Tick();
+	ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP);
+
+	zoxPuppet* restored = player.m_pActor.Get();
+	ASSERT_NE(restored, nullptr);
+	ASSERT_EQ(player.m_cOrbitals.Length(), 3u);
+	for (uint32_t i = 0; i < 3; ++i) {
+		SCOPED_TRACE(testing::Message() << "orbital " << i);
+		const zoxMorvaneOrbitalWeapon& orbital = player.m_cOrbitals[i];
+		EXPECT_EQ(orbital.m_ammo, 10 + static_cast<int32_t>(i));
+		EXPECT_EQ(orbital.m_angle, angles[i]);
+		EXPECT_EQ(orbital.m_pPlayer, &player);
+		ASSERT_TRUE(orbital.m_pParticle.IsValid()) << "the satellite is hung back on its orbital";
+		const zoxParticle& satellite = *orbital.m_pParticle;
+		EXPECT_EQ(satellite.ObjectId(), satelliteIds[i]);
+		EXPECT_FALSE(satellite.RemoveRequested());
+		EXPECT_EQ(satellite.m_pFile->typeID, zoxPlayer::ORBITAL_SATELLITE_PARTICLE);
+		EXPECT_EQ(satellite.m_owner.Get(), restored) << "owned by the loaded bike";
+		for (uint32_t j = 0; j < i; ++j) {
+			EXPECT_NE(player.m_cOrbitals[j].m_pParticle.Get(), &satellite) << "each its own";
+		}
+	}
+	// A tick later every satellite sits on its circle round the loaded bike,
+	// and no orbital has lost its satellite to the particles' own tick.
+	restored->m_vOrigin = zoxVec3(500.0f, 200.0f, 300.0f);
+	for (int tick = 0; tick < 150; ++tick) {
+		game.Tick();
+	}
+	for (const zoxMorvaneOrbitalWeapon& orbital : player.m_cOrbitals) {
+		ASSERT_TRUE(orbital.m_pParticle.IsValid());
+		EXPECT_FALSE(orbital.m_pParticle->RemoveRequested());
+		EXPECT_NEAR(std::sqrt((orbital.m_pParticle->m_vOrigin - restored->m_vOrigin).UnitSq()),
+			zoxMorvaneOrbitalWeapon::RADIUS, 0.5f);
+	}
+	EXPECT_EQ(particles.LiveCount(), 3) << "no satellite left behind or made twice";
+	player.RemoveAllOrbitals();
+	particles.KillAll();
+	DefinitionTexts::LoadPrimaryWeapons("", "");
 }
 
 TEST_F(SaveManagerTest, AMissileSavedInFlightComesBackWithItsTrailAndDrawsIt) {
