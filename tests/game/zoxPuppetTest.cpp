@@ -53,6 +53,7 @@ extern zoxCvar g_desiredlocalplayers;
 extern zoxCvar cl_banking;
 extern zoxCvar cl_autolevel;
 extern zoxCvar g_bikecompname;
+extern zoxCvar g_netdamagesound;
 
 namespace {
 
@@ -71,7 +72,7 @@ const zoxVec3 START(512.0f, 512.0f, 256.0f);
 const zoxVec3 OUTSIDE(-300.0f, 512.0f, 256.0f);
 
 // Sounds the bike plays, by sound id.
-const int SOUNDS[] = {48, 66, 73, 75, 76, 81, 88, 98};
+const int SOUNDS[] = {48, 66, 73, 75, 76, 81, 88, 98, 1159};
 
 std::string Shader(int type) {
 	return "sounds [1] = { volume_min = 100 volume_max = 100 type = " + std::to_string(type) +
@@ -639,6 +640,132 @@ TEST_F(PuppetTest, KillsAreCountedForTheKillerAndSuicideIsAnnounced) {
 	device.plays.clear();
 	bike->Kill(bike.Get());
 	EXPECT_EQ(Played("BRE_DY"), 1);
+}
+
+// A death in a multiplayer game is told to every rider playing here: the
+// killer's rider when a bike killed, else the victim as his own killer.
+TEST_F(PuppetTest, AKillInMultiplayerTellsEveryLocalRiderWhoKilledWhom) {
+	g_desiredlocalplayers.Force("2");
+	game.InitLocalPlayers();
+	zoxPlayer* second = game.GetClientPlayer(1);
+	ASSERT_NE(second, nullptr);
+	ASSERT_NE(second, player);
+	for (zoxPlayer* rider : {player, second}) {
+		rider->m_state = zoxPlayer::STATE_ACTIVE;
+		rider->m_bInGame = true;
+	}
+	player->m_name = "Ann";
+	second->m_name = "Bo";
+	zoxMorvaneHudTopMsg annLines(player);
+	zoxMorvaneHudTopMsg boLines(second);
+	player->m_pTopMsg = &annLines;
+	second->m_pTopMsg = &boLines;
+	enum killer_e { OTHER_BIKE, OWN_BIKE, NOT_A_BIKE, NOBODY };
+	constexpr int32_t CHASE = zoxMorvaneGoalArray::GAMEMODE_FLAG_CHASE;
+	const struct {
+		const char* name;
+		int32_t mode;
+		killer_e killer;
+		// What Ann (the victim) and Bo read; null: nothing.
+		const char* ann;
+		const char* bo;
+	} cases[] = {
+		{"Bo's bike", CHASE, OTHER_BIKE, "$SOMEONE_KILLED_YOU", "$YOU $LT_DEATHMETHOD_KILLED Ann "},
+		{"her own bike", CHASE, OWN_BIKE, "$YOU_KILLED_YOURSELF_HOW", "Ann $LT_DEATHMETHOD_KILLED $HIMSELF"},
+		{"something that is no bike", CHASE, NOT_A_BIKE, "$YOU_KILLED_YOURSELF_HOW",
+			"Ann $LT_DEATHMETHOD_KILLED $HIMSELF"},
+		{"nobody", CHASE, NOBODY, "$YOU_KILLED_YOURSELF_HOW", "Ann $LT_DEATHMETHOD_KILLED $HIMSELF"},
+		{"Bo's bike in single player", 0, OTHER_BIKE, nullptr, nullptr},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		game.SetGameMode(c.mode);
+		game.NewGameModeObject();
+		Ride();
+		zoxRefCountPtr<zoxPuppet> bo = static_cast<zoxPuppet*>(zoxPuppet::Create());
+		bo->SetOwner(second->m_playerID);
+		bo->Spawn();
+		zoxRefCountPtr<zoxMorvaneObject> thing = new zoxMorvaneObject();
+		zoxMorvaneObject* killer = c.killer == OTHER_BIKE ? static_cast<zoxMorvaneObject*>(bo.Get())
+			: c.killer == OWN_BIKE                        ? static_cast<zoxMorvaneObject*>(bike.Get())
+			: c.killer == NOT_A_BIKE                      ? thing.Get()
+														  : nullptr;
+		annLines = zoxMorvaneHudTopMsg(player);
+		boLines = zoxMorvaneHudTopMsg(second);
+		bike->Kill(killer);
+		const std::pair<zoxMorvaneHudTopMsg*, const char*> readers[] = {{&annLines, c.ann}, {&boLines, c.bo}};
+		for (const auto& [lines, expected] : readers) {
+			if (expected == nullptr) {
+				EXPECT_EQ(lines->CurrentSlot(), 0u) << lines->m_pPlayer->m_name.c_str();
+				continue;
+			}
+			ASSERT_EQ(lines->CurrentSlot(), 1u) << lines->m_pPlayer->m_name.c_str();
+			EXPECT_STREQ(lines->Message(0).text.c_str(), expected);
+			EXPECT_EQ(lines->Message(0).color, zoxColor::red);
+		}
+		thing->Remove();
+		bo->Remove();
+		second->m_pActor = nullptr;
+		bike->Remove();
+		bike = nullptr;
+		game.UpdateGameObjects();
+	}
+	player->m_pTopMsg = nullptr;
+	second->m_pTopMsg = nullptr;
+	second->m_state = zoxPlayer::STATE_FREE;
+	second->m_bInGame = false;
+	g_desiredlocalplayers.Force("1");
+	game.InitLocalPlayers();
+	game.SetGameMode(0);
+	game.NewGameModeObject();
+}
+
+// In a network game a rider playing here hears that his shot hurt another
+// rider; nobody hears it for a hit of his own or of a rider elsewhere.
+TEST_F(PuppetTest, AHitOnAnotherRiderIsConfirmedToTheLocalShooterInANetworkGame) {
+	enum bike_e { LOCAL_BIKE, REMOTE_BIKE, NO_BIKE };
+	const struct {
+		const char* name;
+		bool netgame;
+		const char* setting;
+		bike_e victim;
+		bike_e attacker;
+		uint32_t state;
+		int heard;
+	} cases[] = {
+		{"the local rider hits another", true, "1", REMOTE_BIKE, LOCAL_BIKE, 0, 1},
+		{"the setting is off", true, "0", REMOTE_BIKE, LOCAL_BIKE, 0, 0},
+		{"no network game", false, "1", REMOTE_BIKE, LOCAL_BIKE, 0, 0},
+		{"a rider elsewhere hits the local one", true, "1", LOCAL_BIKE, REMOTE_BIKE, 0, 0},
+		{"the local rider hits himself", true, "1", LOCAL_BIKE, LOCAL_BIKE, 0, 0},
+		{"no attacker", true, "1", REMOTE_BIKE, NO_BIKE, 0, 0},
+		{"an invulnerable bike is hit", true, "1", REMOTE_BIKE, LOCAL_BIKE, zoxPuppet::STATE_GOD, 0},
+	};
+	const zoxStr setting = g_netdamagesound.GetString();
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		network.net.netgame = c.netgame;
+		g_netdamagesound.Force(c.setting);
+		Ride();
+		zoxRefCountPtr<zoxPuppet> remote = static_cast<zoxPuppet*>(zoxPuppet::Create());
+		remote->SetOwner(1);
+		remote->Spawn();
+		auto pick = [&](bike_e which) {
+			return which == LOCAL_BIKE ? bike.Get() : which == REMOTE_BIKE ? remote.Get() : nullptr;
+		};
+		zoxPuppet* victim = pick(c.victim);
+		victim->m_stateFlags |= c.state;
+		victim->m_fShield = 10000.0f;
+		device.plays.clear();
+		victim->OnDamage(pick(c.attacker), 1.0f, victim->m_vOrigin, zoxVec3(), 0.0f);
+		EXPECT_EQ(Played("s1159.wav"), c.heard);
+		remote->Remove();
+		game.GetPlayer(1)->m_pActor = nullptr;
+		bike->Remove();
+		bike = nullptr;
+	}
+	network.net.netgame = false;
+	g_netdamagesound.Force(setting.c_str());
 }
 
 // Hits from an attacker hurt audibly, except for a while after a scatter hit.
