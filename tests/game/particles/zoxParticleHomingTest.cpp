@@ -16,6 +16,7 @@
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/WeaponTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,12 @@ const levelbuild::roomFixture_s THIN_WALL = {"thinwall",
 	"texture floor.png checker size=64 cell=8 color=90,160,90\n"
 	"texture wall.png grid size=64 cell=16 color=170,150,120\n"
 	"texture ceil.png stripes size=64 cell=8 color=120,130,200\n"};
+
+// A file of the game's data folder.
+std::vector<uint8_t> ReadData(const std::string& name) {
+	std::ifstream in(std::string(ZOX_DATA_DIR) + "/" + name, std::ios::binary);
+	return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // West of the wall, half way along it.
 const zoxVec3 WEST(700.0f, 1024.0f, 256.0f);
@@ -312,6 +319,67 @@ TEST_F(Homing, ThePacksHomingMissileReachesAnEnemyOffItsAxis) {
 	// The collision stops it at the enemy's sphere, just short of the surface.
 	EXPECT_LT(nearest, enemy->m_fRadius + 1.0f) << "the missile reaches the enemy";
 	EXPECT_TRUE(enemy->m_dwBrainFlags & zoxMorvaneEnemy::BRAIN_MISSILE_INCOMING);
+}
+
+// The same missile fired by the bike: the rider holds the secondary fire,
+// his homing missile weapon launches from the bike's nose and finds the
+// enemy off its axis.
+TEST_F(Homing, ABikesHomingMissileFiredByItsWeaponReachesAnEnemyOffItsAxis) {
+	ASSERT_EQ(s_loadError, "");
+	for (const char* path : {"particles/weapons/homing_missile.prt", "particles/weapons/missile_trail.prt"}) {
+		const std::vector<uint8_t> bytes = ReadData(path);
+		ASSERT_FALSE(bytes.empty()) << path;
+		ASSERT_TRUE(s_harness->WriteFile(path, bytes));
+	}
+	auto text = [](const char* name) {
+		const std::vector<uint8_t> bytes = ReadData(name);
+		return std::string(bytes.begin(), bytes.end());
+	};
+	WeaponTexts::Load(text("defs/primaryAmmoInfo.txt").c_str(), text("defs/primaryWeaponInfo.txt").c_str(),
+		text("defs/secondaryWeaponInfo.txt").c_str());
+	const secondaryWeaponInfo_s* homing = zoxMorvaneGame::GetSecondaryWeapon("homingMissile");
+	ASSERT_NE(homing, nullptr);
+	zoxPlayer* rider = game.GetClientPlayer(0);
+	const uint32_t riderState = rider->m_state;
+	rider->Reset();
+	ASSERT_TRUE(rider->GiveSecondary("homingMissile", 5));
+
+	const zoxVec3 from(300.0f, 300.0f, 256.0f);
+	zoxPuppet* bike = Bike(from);
+	bike->SetOwner(rider->m_playerID);
+	rider->m_state = zoxPlayer::STATE_ACTIVE;
+	// 900 units ahead, 30 degrees to the right of the bike's nose.
+	zoxMorvaneEnemy* enemy = Enemy(from + zoxVec3(450.0f, 779.4f, 0.0f));
+	rider->m_cmd.m_buttons = 1u << zoxPlayerCmd::ACTION_FIRESECONDARY;
+	rider->Tick();
+	rider->m_cmd.m_buttons = 0;
+	EXPECT_EQ(rider->CurrentSecondary()->Ammo(), 4) << "one missile paid";
+
+	zoxParticle* missile = nullptr;
+	for (zoxLinklist<zoxParticle>* node = manager.LiveList().NextNode(); node != &manager.LiveList();
+		 node = node->NextNode()) {
+		missile = node->Owner();
+	}
+	ASSERT_EQ(manager.LiveCount(), 1) << "the first shot of the alternating pair is the missile";
+	ASSERT_NE(missile, nullptr);
+	EXPECT_STREQ(missile->m_pFile->name.c_str(), "particles/weapons/homing_missile.prt");
+	EXPECT_EQ(missile->m_owner.Get(), bike);
+	EXPECT_EQ(missile->m_pSecondaryWeapon, homing) << "the rider's weapon, with its view cone";
+	EXPECT_EQ(missile->m_vOrigin, from);
+	for (int tick = 0; tick < 200 && !missile->RemoveRequested(); ++tick) {
+		missile->InternalTick();
+	}
+	ASSERT_TRUE(missile->RemoveRequested()) << "the missile ends within 200 ticks";
+	// On the enemy, not on a wall: its collision sphere is the weapon's, so
+	// it stops that much short of the enemy's surface.
+	EXPECT_LT(std::sqrt((missile->m_vOrigin - enemy->m_vOrigin).UnitSq()),
+		enemy->m_fRadius + homing->collideRadius + 1.0f)
+		<< "the missile reaches the enemy";
+	EXPECT_TRUE(enemy->m_dwBrainFlags & zoxMorvaneEnemy::BRAIN_MISSILE_INCOMING);
+
+	rider->m_state = riderState;
+	WeaponTexts::Clear();
+	rider->Reset();
 }
 
 // The warning ------------------------------------------------------------------------------
