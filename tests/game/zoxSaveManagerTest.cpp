@@ -11,15 +11,19 @@
 #include "game/Trails/zoxTrailManager.h"
 #include "game/Trails/zoxTrailRenderer.h"
 #include "game/gameState/zoxGameState.h"
+#include "game/level/zoxMorvaneLevel.h"
 #include "game/particles/zoxParticle.h"
 #include "game/particles/zoxParticleManager.h"
 #include "game/zoxActor.h"
 #include "game/zoxGameInstance.h"
+#include "game/zoxMorvaneGame.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
 #include "game/zoxSaveManagerLocal.h"
+#include "game/zoxWeaponDefinitions.h"
 #include "math/zoxRand.h"
 #include "platform/zoxPlatformFile.h"
+#include "support/CollisionLevels.h"
 #include "support/DefinitionTexts.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -31,6 +35,7 @@
 #include "support/NullEngine.h"
 #include "support/RecordingAudioDevice.h"
 #include "support/TestFiles.h"
+#include "support/WeaponTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -778,6 +783,133 @@ TEST_F(SaveManagerTest, AMissileSavedInFlightComesBackWithItsTrailAndDrawsIt) {
 	EXPECT_EQ(nodes, 2 + 1 + static_cast<int>(edges - 1) * (4 + 1) + 1);
 	particles.KillAll();
 	zoxGame::cTrailManager->Shutdown();
+}
+
+// A homing missile fired by the rider's own weapon in a level, saved in
+// flight through the game's save, comes back through the load state with its
+// trail, its bike and its weapon, draws the trail, and flies on drawing it.
+TEST_F(SaveManagerTest, AMissileFiredInALevelAndSavedInFlightFliesOnDrawingItsTrail) {
+	app.nextAnswer = 1;
+	levelbuild::LevelHarness harness;
+	for (const char* name : {"particles/weapons/homing_missile.prt", "trails/missile.trl"}) {
+		std::ifstream in(std::string(ZOX_DATA_DIR) + "/" + name, std::ios::binary);
+		const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		ASSERT_FALSE(bytes.empty()) << name;
+		ASSERT_TRUE(harness.WriteFile(name, bytes));
+	}
+	auto data = [](const char* name) {
+		std::ifstream in(std::string(ZOX_DATA_DIR) + "/" + name, std::ios::binary);
+		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	};
+	WeaponTexts::Load(data("defs/primaryAmmoInfo.txt").c_str(), data("defs/primaryWeaponInfo.txt").c_str(),
+		data("defs/secondaryWeaponInfo.txt").c_str());
+	const secondaryWeaponInfo_s* homing = zoxMorvaneGame::GetSecondaryWeapon("homingMissile");
+	ASSERT_NE(homing, nullptr);
+	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
+	ASSERT_EQ(CollisionLevels::LoadRooms(*zoxMorvaneGame::GetLevel(), harness, "chain"), "");
+	const levelGroup_s& room = zoxMorvaneGame::GetLevel()->Group(1);
+	zoxParticleManager& particles = *zoxGame::cParticleManager;
+	particles.Reset();
+
+	// The rider in the middle room, facing along +y, fires once.
+	zoxPlayer& rider = *game.GetClientPlayer(0);
+	rider.Reset();
+	ASSERT_TRUE(rider.GiveSecondary("homingMissile", 5));
+	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
+	bike->SetOwner(rider.m_playerID);
+	bike->m_vOrigin = room.center - zoxVec3(0.0f, 300.0f, 0.0f);
+	bike->SetAndLinkGroup(1);
+	rider.m_state = zoxPlayer::STATE_ACTIVE;
+	rider.m_cmd.m_buttons = 1u << zoxPlayerCmd::ACTION_FIRESECONDARY;
+	rider.Tick();
+	rider.m_cmd.m_buttons = 0;
+	ASSERT_EQ(particles.LiveCount(), 1);
+	const int32_t missileId = particles.LiveList().NextNode()->Owner()->ObjectId();
+	const zoxVec3 firedFrom = bike->m_vOrigin;
+	bike = nullptr;
+	for (int tick = 0; tick < 8; ++tick) {
+		game.Tick();
+	}
+	zoxParticle* missile = particles.LiveList().NextNode()->Owner();
+	ASSERT_EQ(missile->ObjectId(), missileId);
+	ASSERT_FALSE(missile->m_trails.IsListEmpty()) << "the missile's trail";
+	const uint32_t edges = missile->m_trails.NextNode()->Owner()->EdgeCount();
+	ASSERT_GE(edges, 3u);
+	const zoxVec3 savedAt = missile->m_vOrigin;
+	ASSERT_GT(savedAt.y, firedFrom.y + 50.0f) << "in flight";
+	// Hit once already: its body has less left than the weapon's shield.
+	ASSERT_TRUE(missile->m_shootable.IsValid());
+	missile->m_shootable->m_fHealth = homing->shield - 6.0f;
+	ASSERT_TRUE(manager.Save(0));
+
+	game.LoadGame(0);
+	game.Tick();
+	ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP);
+	zoxParticle* restored = nullptr;
+	zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+	for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+		if (node->Owner()->ObjectId() == missileId && node->Owner()->InstanceOf(&zoxParticle::info)) {
+			restored = static_cast<zoxParticle*>(node->Owner());
+		}
+	}
+	ASSERT_NE(restored, nullptr) << "the missile was read back under its id";
+	EXPECT_NE(restored, missile);
+	EXPECT_EQ(restored->m_vOrigin, savedAt);
+	ASSERT_NE(rider.m_pActor.Get(), nullptr);
+	EXPECT_EQ(restored->m_owner.Get(), rider.m_pActor.Get()) << "fired by the loaded bike";
+	EXPECT_EQ(restored->m_pSecondaryWeapon, homing) << "by the rider's weapon";
+	ASSERT_TRUE(restored->m_shootable.IsValid()) << "its body";
+	EXPECT_EQ(restored->m_shootable->GetTarget(), restored);
+	EXPECT_EQ(restored->m_shootable->m_fHealth, homing->shield - 6.0f) << "what the body can still take";
+	ASSERT_FALSE(restored->m_trails.IsListEmpty()) << "the trail is hung back on its missile";
+	zoxTrail* trail = restored->m_trails.NextNode()->Owner();
+	EXPECT_EQ(trail->m_pOwner.Get(), restored);
+	EXPECT_EQ(trail->EdgeCount(), edges);
+	EXPECT_EQ(zoxGame::cTrailManager->LiveCount(), 1u);
+
+	// Drawn from behind the bike's start: one state, the trail's set-up, per
+	// pair of edges four vertices and a quad, the draw, and the state back.
+	if (!zoxRender::cCommands->IsInitialised()) {
+		zoxRender::cCommands->Init();
+	}
+	auto drawn = [&] {
+		zoxRenderView view;
+		view.SetWidthHeight(320, 240);
+		view.SetFOV(90.0f);
+		view.m_vOrigin = firedFrom - zoxVec3(0.0f, 200.0f, 0.0f);
+		view.SetupMatrices();
+		view.MakeClipPlanes();
+		zoxTrailRenderer::trailLists_t lists;
+		*lists.GetNewItem() = &restored->m_trails;
+		zoxTrailRenderer::commandList_t commands;
+		zoxTrailRenderer::DrawTrails(view, lists, commands);
+		int nodes = 0;
+		commands.ForEach([&](zoxRenderCommandBase*) { ++nodes; });
+		return nodes;
+	};
+	EXPECT_EQ(drawn(), 2 + 1 + static_cast<int>(edges - 1) * (4 + 1) + 1);
+
+	// It flies on, its trail growing behind it from its new place.
+	for (int tick = 0; tick < 4 && !restored->RemoveRequested(); ++tick) {
+		game.Tick();
+	}
+	ASSERT_FALSE(restored->RemoveRequested());
+	EXPECT_GT(restored->m_vOrigin.y, savedAt.y);
+	const uint32_t grown = trail->EdgeCount();
+	EXPECT_GT(grown, edges);
+	ASSERT_NE(trail->Newest(), nullptr);
+	EXPECT_LT(std::sqrt((trail->Newest()->m_vOrigin - restored->m_vOrigin).UnitSq()), 1.0f)
+		<< "the newest edge follows the missile";
+	EXPECT_EQ(drawn(), 2 + 1 + static_cast<int>(grown - 1) * (4 + 1) + 1);
+
+	particles.KillAll();
+	game.GetClientPlayer(0)->m_pActor = nullptr;
+	game.RemoveAllGameObjects();
+	zoxGame::cTrailManager->Shutdown();
+	particles.Reset();
+	zoxMorvaneGame::GetLevel().Reset();
+	WeaponTexts::Clear();
+	rider.Reset();
 }
 
 }

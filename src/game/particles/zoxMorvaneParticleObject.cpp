@@ -1,5 +1,6 @@
 #include "game/particles/zoxMorvaneParticleObject.h"
 
+#include "core/zoxArchive.h"
 #include "game/particles/zoxParticle.h"
 #include "game/zoxMorvaneEnemy.h"
 #include "math/zoxRand.h"
@@ -63,4 +64,16 @@ void zoxMorvaneParticleObject::OnDamage(zoxMorvaneObject* source, float damage, 
 	}
 	particle->m_life = 1.0f;
 	SetTarget(nullptr);
+}
+
+void zoxMorvaneParticleObject::Serialize(zoxArchive& archive) {
+	zoxMorvaneObject::Serialize(archive);
+	archive.AddValue(m_fHealth);
+}
+
+void zoxMorvaneParticleObject::Deserialize(zoxArchive& archive) {
+	zoxMorvaneObject::Deserialize(archive);
+	if (!archive.NextValue(m_fHealth)) {
+		m_fHealth = 1.0f;
+	}
 }

@@ -13,6 +13,10 @@
   of a zaderezazi-brained enemy may make the enemy drop its general
   ammunition where the missile was (97 chances in 256).
 
+  Save: the base's chunks, then the health as one more, so that a body
+  saved in flight is not taken for shot down at its first tick after the
+  load; a save without it gives the body the least health that lives.
+
   Threads: game thread.
 */
 #include "game/zoxMorvaneObject.h"
@@ -30,6 +34,8 @@ public:
 	void Remove() override;
 	void OnDamage(zoxMorvaneObject* source, float damage, const zoxVec3& position, const zoxVec3& direction,
 		float extra) override;
+	void Serialize(zoxArchive& archive) override;
+	void Deserialize(zoxArchive& archive) override;
 
 	// The particle the body stands for; null when its target is none or
 	// something else.
