@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 template <typename Item>
@@ -105,6 +106,26 @@ public:
 		node_t* node = zoxFrameData::NewNode<Item>(std::forward<Args>(args)...);
 		zoxFrameData::Append(m_pHead, node, APPEND_LINE);
 		return node->Get();
+	}
+
+	// For lists of pointers: appends a node pointing at a new Object built
+	// right behind it, both in one block of the arena. Lists of many small
+	// render commands pay one arena step per command instead of two.
+	template <typename Object, typename... Args>
+	Object* GetNewItemHolding(Args&&... args) {
+		static_assert(std::is_pointer_v<Item>, "the node holds a pointer to the object");
+		static_assert(alignof(Object) <= zoxRenderCommandList::ALLOCATION_ALIGNMENT,
+			"frame data cannot be aligned beyond the frame arena");
+		constexpr size_t offset = (sizeof(node_t) + alignof(Object) - 1) & ~(alignof(Object) - 1);
+		unsigned char* block =
+			static_cast<unsigned char*>(zoxRender::cCommands->AllocateFromFrameData(offset + sizeof(Object)));
+		Object* object = new (block + offset) Object(std::forward<Args>(args)...);
+		node_t* node = reinterpret_cast<node_t*>(block);
+		node->pNext = nullptr;
+		node->pTail = nullptr;
+		new (node->storage) Item(object);
+		zoxFrameData::Append(m_pHead, node, APPEND_LINE);
+		return object;
 	}
 
 	node_t* GetHead() const { return m_pHead; }

@@ -61,6 +61,40 @@ TEST_F(FrameDataListTest, SingleListKeepsItemsInOrderInTheCurrentArena) {
 	EXPECT_EQ(CountedValue::Live(), 0);
 }
 
+// A list of pointers can hold each object in its node's own block: one
+// arena step per item, the items in order, each object built in place.
+TEST_F(FrameDataListTest, APointerListHoldsEachObjectInItsNodesBlock) {
+	CountedValue::ResetCounts();
+	zoxFrameSingleDataList<CountedValue*> frameList;
+	const int32_t index = list.GetCurrentIndex();
+	const uint8_t* base = list.GetArenaBase(index);
+	std::vector<CountedValue*> made;
+	for (int i = 0; i < 5; ++i) {
+		const int32_t before = list.GetOffset(index);
+		CountedValue* object = frameList.GetNewItemHolding<CountedValue>(i * 7);
+		const int32_t step = list.GetOffset(index) - before;
+		EXPECT_EQ(step, static_cast<int32_t>(zoxRenderCommandList::ALLOCATION_ALIGNMENT)) << "one step for node and object";
+		const uint8_t* node = reinterpret_cast<const uint8_t*>(frameList.GetHead());
+		const uint8_t* address = reinterpret_cast<const uint8_t*>(object);
+		EXPECT_TRUE(address >= base + before && address + sizeof(CountedValue) <= base + before + step)
+			<< "the object lies in the step it was given";
+		EXPECT_EQ(reinterpret_cast<uintptr_t>(object) % alignof(CountedValue), 0u);
+		EXPECT_EQ(object->Value(), i * 7);
+		if (i == 0) {
+			EXPECT_EQ(node, base + before) << "the first node starts the block";
+		}
+		made.push_back(object);
+	}
+	std::vector<CountedValue*> listed;
+	frameList.ForEach([&](CountedValue* object) { listed.push_back(object); });
+	EXPECT_EQ(listed, made);
+	EXPECT_EQ(CountedValue::Live(), 5);
+	frameList.ForEach([](CountedValue* object) { object->~CountedValue(); });
+	frameList.Empty();
+	list.Swap();
+	EXPECT_EQ(CountedValue::Live(), 0);
+}
+
 TEST_F(FrameDataListTest, ItemsWithoutArgumentsAreValueInitialised) {
 	// Dirty the start of the arena, then come back to it after two swaps.
 	const int32_t index = list.GetCurrentIndex();

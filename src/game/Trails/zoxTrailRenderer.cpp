@@ -56,12 +56,12 @@ struct recorder_s {
 
 	template <typename Closure>
 	void operator()(Closure&& closure) {
-		zoxRenderCommandBase** node = commands.GetNewItem();
 		if (list != nullptr) {
-			*node = list->CreateCommand(std::forward<Closure>(closure));
+			// The command shares its node's block of the frame arena.
+			commands.GetNewItemHolding<zoxRenderCommand<std::decay_t<Closure>>>(std::forward<Closure>(closure));
 			return;
 		}
-		*node = nullptr;
+		*commands.GetNewItem() = nullptr;
 		if (run) {
 			closure();
 		}
