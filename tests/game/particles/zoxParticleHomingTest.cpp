@@ -3,6 +3,7 @@
 // that two points 150 units apart can stand on either side of it.
 #include "game/particles/zoxParticle.h"
 
+#include "core/zoxArchive.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/particles/zoxMorvaneParticleObject.h"
 #include "game/particles/zoxParticleManager.h"
@@ -12,6 +13,7 @@
 #include "game/zoxMorvaneIncomingBeepLocal.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
+#include "game/zoxSaveManager.h"
 #include "game/zoxWeaponDefinitions.h"
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
@@ -566,6 +568,45 @@ TEST_F(Homing, AShotDownBodyEndsItsParticleAtItsNextLifeStep) {
 		}
 		body->SetTarget(nullptr);
 		RemoveAll();
+	}
+}
+
+// A body read back from a save keeps the health it was saved with; one
+// saved before bodies kept theirs lives on with the least health.
+TEST_F(Homing, ABodyReadFromASaveKeepsItsHealth) {
+	struct bodyCase_s {
+		const char* label;
+		bool savedByTheBody;
+		float healthAfter;
+	};
+	const bodyCase_s cases[] = {
+		{"saved with its health", true, 9.0f},
+		{"saved by the base alone", false, 1.0f},
+	};
+	for (const bodyCase_s& c : cases) {
+		SCOPED_TRACE(c.label);
+		zoxRefCountPtr<zoxMorvaneParticleObject> body =
+			static_cast<zoxMorvaneParticleObject*>(zoxMorvaneParticleObject::Create());
+		body->m_fHealth = 9.0f;
+		body->m_vOrigin = WEST;
+		zoxArchive archive;
+		archive.Init();
+		if (c.savedByTheBody) {
+			body->Serialize(archive);
+		} else {
+			body->zoxMorvaneObject::Serialize(archive);
+		}
+		zoxRefCountPtr<zoxMorvaneParticleObject> read =
+			static_cast<zoxMorvaneParticleObject*>(zoxMorvaneParticleObject::Create());
+		archive.m_nCurrentBlock = -1;
+		read->Deserialize(archive);
+		EXPECT_EQ(read->m_fHealth, c.healthAfter);
+		EXPECT_EQ(read->m_vOrigin, WEST);
+		// No load follows: the loader's table forgets the body again.
+		zoxSaveManager::ClearObjects();
+		body->Remove();
+		read->Remove();
+		game.UpdateGameObjects();
 	}
 }
 
