@@ -8,6 +8,7 @@
 #include "core/zoxArchive.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/particles/zoxParticleManager.h"
+#include "game/Trails/zoxTrail.h"
 #include "game/Trails/zoxTrailManager.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneBloodDecals.h"
@@ -1142,6 +1143,47 @@ TEST_F(ParticleLife, ASyncedParticleFollowsItsOwnersMoves) {
 	Tick();
 }
 
+TEST_F(ParticleLife, ASyncedParticleCarriesItsTrailsEdgesAlong) {
+	files.Set("trails/glow.trl", "trail {\ntotalTime = 500 edgeTime = 50 edges [ 2 ] = { { } { } }\n}\n");
+	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
+	bike->m_vOrigin = zoxVec3(100, 0, 0);
+	zoxParticle* p = Make("frames = 50 airFriction = 1 bSyncSourcePosition = 1 trail_1 = \"trails/glow.trl\"",
+		bike.Get(), bike->m_vOrigin);
+	ASSERT_NE(p, nullptr);
+	ASSERT_FALSE(p->m_trails.IsListEmpty());
+	zoxTrail* trail = p->m_trails.NextNode()->Owner();
+	// A few edges laid while the bike stood still, one of them away from the particle.
+	p->m_vOrigin += zoxVec3(0, 10, 0);
+	zoxGame::cTrailManager->UpdateTrails();
+	p->m_vOrigin -= zoxVec3(0, 10, 0);
+	zoxGame::cTrailManager->UpdateTrails();
+	struct laid_s {
+		zoxTrailEdge* edge;
+		zoxVec3 origin;
+		zoxVec3 translation;
+	};
+	std::vector<laid_s> laid;
+	for (zoxLinklist<zoxTrailEdge>* node = trail->m_edges.NextNode(); node != &trail->m_edges; node = node->NextNode()) {
+		zoxTrailEdge* edge = node->Owner();
+		laid.push_back({edge, edge->m_vOrigin, edge->m_matrix.GetTranslation()});
+	}
+	ASSERT_GE(laid.size(), 2u);
+	const zoxVec3 trailOrigin = trail->m_vOrigin;
+	const zoxVec3 delta(7, -3, 2);
+	bike->m_vOrigin += delta;
+	p->InternalTick();
+	EXPECT_EQ(trail->m_vOrigin, trailOrigin + delta);
+	for (const laid_s& edge : laid) {
+		EXPECT_EQ(edge.edge->m_vOrigin, edge.origin + delta);
+		EXPECT_EQ(edge.edge->m_matrix.GetTranslation(), edge.translation + delta);
+	}
+	p->InternalTick();
+	EXPECT_EQ(laid[0].edge->m_vOrigin, laid[0].origin + delta) << "a still owner leaves the edges where they are";
+	manager.KillAll();
+	bike->Remove();
+	Tick();
+}
+
 TEST(ParticleCollisionShape, TheWeaponShapeFollowsTheWeapons) {
 	primaryWeaponInfo_s primary;
 	primary.collisionType = 2;
@@ -1472,6 +1514,49 @@ TEST_F(ParticleLife, AnImpactSpawnsItsChildUnlessTheParticleIsGone) {
 	EXPECT_EQ(manager.Record()[0].parent, p);
 	bike->Remove();
 	crate->Remove();
+}
+
+struct childPlaceCase_s {
+	const char* label;
+	int8_t alignment;
+	// The rotation pivot (x, y) and the roll (z) of the parent.
+	zoxVec3 rotation;
+	zoxVec3 offset;
+};
+
+// The flat-lying quad (-4) turns the quad's y into world z; an own orientation
+// of identity leaves the quad's axes as they are.
+const childPlaceCase_s childPlaceCases[] = {
+	{"a pivot along the quad's width starts the child on the other side", -4, zoxVec3(3, 0, 0), zoxVec3(-3, 0, 0)},
+	{"half a roll swaps the side", -4, zoxVec3(3, 0, 3.14159265f), zoxVec3(3, 0, 0)},
+	{"a quarter roll turns the width into the flat quad's depth", -4, zoxVec3(3, 0, 1.5707963f), zoxVec3(0, 3, 0)},
+	{"a pivot along the quad's depth drops below the flat quad", -4, zoxVec3(0, 4, 0), zoxVec3(0, 0, -4)},
+	{"an upright quad keeps its depth along y", -1, zoxVec3(0, 4, 0), zoxVec3(0, -4, 0)},
+	{"a roll without a pivot stays at the origin", -4, zoxVec3(0, 0, 1), zoxVec3(0, 0, 0)},
+};
+
+TEST_F(ParticleLife, AnImpactChildStartsAtThePivotTurnedByTheDrawMatrix) {
+	const zoxVec3 at(100, 200, 50);
+	for (const childPlaceCase_s& c : childPlaceCases) {
+		SCOPED_TRACE(c.label);
+		zoxParticle* p = Make("frames = 50 airFriction = 1 onImpact { [ 0 ] { particle = \"particles/spark\" } }",
+			nullptr, at);
+		ASSERT_NE(p, nullptr);
+		p->m_alignment = c.alignment;
+		p->m_orientation = zoxQuat(0, 0, 0, 1);
+		p->m_rotation = c.rotation;
+		manager.ClearRecord();
+		manager.BeginRecord();
+		p->ImpactEvent(nullptr, 0, -9);
+		manager.EndRecord();
+		ASSERT_EQ(manager.Record().size(), 1u);
+		const zoxVec3 offset = manager.Record()[0].origin - at;
+		EXPECT_NEAR(offset.x, c.offset.x, 1e-4f);
+		EXPECT_NEAR(offset.y, c.offset.y, 1e-4f);
+		EXPECT_NEAR(offset.z, c.offset.z, 1e-4f);
+		manager.KillAll();
+		Tick();
+	}
 }
 
 // The pack ------------------------------------------------------------------------------------
