@@ -7,6 +7,8 @@
 
 #include "core/zoxArchive.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneWater.h"
+#include "game/zoxMorvaneSFXLocal.h"
 #include "game/particles/zoxParticleManager.h"
 #include "game/Trails/zoxTrail.h"
 #include "game/Trails/zoxTrailManager.h"
@@ -29,8 +31,10 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
+#include "support/RecordingAudioDevice.h"
 #include "support/SilentMessages.h"
 #include "zoxLevelHarness.h"
+#include "zoxWATWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -1378,6 +1382,181 @@ TEST_F(ParticleCollision, AShotAtABikeReactsWithTheObjectSlotAndTheBikesSlot) {
 	EXPECT_FLOAT_EQ(bike->m_fLastDamage, 40.0f) << "met at its sphere: within the radius + 1, the whole damage";
 	bike->Remove();
 	zoxGame::cLocal->UpdateGameObjects();
+}
+
+// A water volume in the middle room of the chain, seen by player 0's bike there.
+class ParticleWater : public ParticleCollision {
+protected:
+	void SetUp() override {
+		ASSERT_EQ(loadError, "");
+		levelbuild::watFile file;
+		file.groups.resize(zoxMorvaneGame::GetLevel()->GroupCount());
+		levelbuild::watWater volume;
+		volume.group = 1;
+		volume.origin = levelbuild::mxvVec3{Centre().x, 128.0f, Centre().y};
+		volume.width = 512.0f;
+		volume.depth = 512.0f;
+		file.waters.push_back(volume);
+		const std::vector<uint8_t> bytes = levelbuild::WriteWAT(file);
+		ASSERT_TRUE(harness.WriteFile("levels/chain/pool.wat", bytes));
+		ASSERT_TRUE(zoxMorvaneGame::GetLevel()->LoadWater(zoxStr("levels/chain/pool.wat"), false));
+		ASSERT_EQ(zoxMorvaneGame::GetLevel()->m_pWaterObjectActors.Length(), 1u);
+		bike = new zoxPuppet();
+		bike->m_vOrigin = Centre() + zoxVec3(300, 300, 100);
+		bike->m_dwGroup = 1;
+		zoxPlayer* player = game.GetPlayer(0);
+		savedState = player->m_state;
+		player->m_pActor = bike.Get();
+		player->m_state = zoxPlayer::STATE_ACTIVE;
+		game.SetClientPlayer(0, 0);
+		wasActive = game.GetLocalPlayerActive(0);
+		game.SetLocalPlayerActive(0, true);
+	}
+	void TearDown() override {
+		game.GetPlayer(0)->m_pActor = nullptr;
+		game.GetPlayer(0)->m_state = savedState;
+		game.SetLocalPlayerActive(0, wasActive);
+		bike->Remove();
+		zoxMorvaneLevel& level = *zoxMorvaneGame::GetLevel();
+		for (uint32_t i = 0; i < level.m_pWaterObjectActors.Length(); ++i) {
+			if (level.m_pWaterObjectActors[i] != nullptr) {
+				level.m_pWaterObjectActors[i]->Remove();
+			}
+		}
+		game.UpdateGameObjects();
+	}
+	float Surface() const { return zoxMorvaneGame::GetLevel()->m_pWaterObjectActors[0]->SurfaceHeight(); }
+
+	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	zoxRefCountPtr<zoxPuppet> bike;
+	int32_t savedState = 0;
+	bool wasActive = false;
+};
+
+struct waterCase_s {
+	const char* label;
+	const char* entry;
+	int splashes;
+	int surfaceReactions;
+	bool removed;
+};
+
+const waterCase_s waterCases[] = {
+	{"a shot that collides with water splashes and dives on", "bCollideWater = 1", 1, 0, false},
+	{"a shot that ends on water splashes and detonates there", "bDestroyOnWater = 1", 1, 1, true},
+	{"any other shot passes the surface unnoticed", "", 0, 0, false},
+};
+
+TEST_F(ParticleWater, AShotMeetingTheSurfaceReactsAsTheEntrySays) {
+	for (const waterCase_s& c : waterCases) {
+		SCOPED_TRACE(c.label);
+		// Straight down from the room's centre onto the pool, the floor 256 below.
+		zoxParticle* p = Fire(std::string("frames = 400 velocity = 20 onCollideFloor = 1 direction = { 0 0 -1 } "
+										  "onImpact { [ 0 ] { particle = \"particles/spark\" } [ 1 ] { particle = "
+										  "\"particles/splash\" } } ") +
+			c.entry);
+		ASSERT_NE(p, nullptr);
+		ASSERT_LT(p->m_velocity.z, 0.0f);
+		const float surface = Surface();
+		ASSERT_LT(surface, p->m_vOrigin.z);
+		manager.ClearRecord();
+		manager.BeginRecord();
+		int tick = 0;
+		while (!p->RemoveRequested() && p->m_vOrigin.z >= surface && tick < 20) {
+			p->InternalTick();
+			++tick;
+		}
+		manager.EndRecord();
+		ASSERT_LT(tick, 20) << "never reached the surface";
+		EXPECT_EQ(Spawned("particles/splash"), c.splashes);
+		EXPECT_EQ(Spawned("particles/spark"), c.surfaceReactions);
+		EXPECT_EQ(p->RemoveRequested(), c.removed);
+		for (const particleSpawnRecord_s& record : manager.Record()) {
+			if (record.name == zoxStr("particles/splash")) {
+				EXPECT_NEAR(record.origin.z, surface, 0.01f) << "where the shot met the water";
+			} else {
+				EXPECT_GT(record.origin.z, surface) << "the detonation comes once the shot is back where the tick began";
+			}
+		}
+		if (!c.removed) {
+			EXPECT_LT(p->m_vOrigin.z, surface) << "the move goes on below the surface";
+		}
+		manager.KillAll();
+		zoxGame::cLocal->UpdateGameObjects();
+	}
+}
+
+TEST_F(ParticleWater, WaterNoLocalPlayerSeesIsNoSurface) {
+	game.SetLocalPlayerActive(0, false);
+	zoxParticle* p = Fire("frames = 400 velocity = 20 direction = { 0 0 -1 } bDestroyOnWater = 1 onCollideFloor = 1 "
+						  "onImpact { [ 1 ] { particle = \"particles/splash\" } }");
+	ASSERT_NE(p, nullptr);
+	manager.BeginRecord();
+	for (int tick = 0; tick < 10; ++tick) {
+		p->InternalTick();
+	}
+	manager.EndRecord();
+	EXPECT_LT(p->m_vOrigin.z, Surface());
+	EXPECT_FALSE(p->RemoveRequested());
+	EXPECT_EQ(Spawned("particles/splash"), 0);
+}
+
+// Impact sounds: the shaders by sound number, heard through a recording device.
+struct impactSoundCase_s {
+	const char* label;
+	bool atBike;
+	const char* slots;
+	int surfaceSounds;
+	int objectSounds;
+	int damage;
+};
+
+const impactSoundCase_s impactSoundCases[] = {
+	{"a wall hit plays the surface slot's sound", false,
+		"[ 0 ] { soundSfx = 70 } [ 6 ] { soundSfx = 71 eventID = 1 params = { 40 0 0 0 0 0 0 0 } }", 1, 0, 0},
+	{"a bike hit plays the first slot's sound", true,
+		"[ 0 ] { soundSfx = 70 } [ 6 ] { soundSfx = 71 eventID = 1 params = { 40 0 0 0 0 0 0 0 } }", 1, 0, 1},
+	{"a bike hit without a first-slot sound is silent, but its event runs", true,
+		"[ 6 ] { soundSfx = 71 eventID = 1 params = { 40 0 0 0 0 0 0 0 } }", 0, 0, 1},
+};
+
+TEST_F(ParticleCollision, AnImpactPlaysTheSoundOfTheSlotItReactsWith) {
+	ASSERT_EQ(loadError, "");
+	RecordingAudioDevice device;
+	const auto shader = [&](int type, const char* wave) {
+		const std::string text = "sounds [1] = { volume_min = 100 volume_max = 100 type = " + std::to_string(type) +
+			" weight = 1 { wavefile = \"" + wave + "\" latentVolume = 1 } }\n";
+		return harness.WriteFile("sounds/shaders/s" + std::to_string(type) + ".zsnd",
+			std::vector<uint8_t>(text.begin(), text.end()));
+	};
+	ASSERT_TRUE(shader(70, "surface.wav"));
+	ASSERT_TRUE(shader(71, "object.wav"));
+	zoxMorvaneSFXLocal::Instance().OnGameStart();
+	const auto played = [&](const char* wave) {
+		int count = 0;
+		for (const RecordingAudioDevice::play_s& play : device.plays) {
+			count += play.path.find(wave) != std::string::npos ? 1 : 0;
+		}
+		return count;
+	};
+	for (const impactSoundCase_s& c : impactSoundCases) {
+		SCOPED_TRACE(c.label);
+		zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
+		bike->m_vOrigin = Centre() + zoxVec3(0, c.atBike ? 200 : -2000, 0);
+		bike->SetAndLinkGroup(c.atBike ? 1 : 0);
+		device.plays.clear();
+		zoxParticle* p = Fire(std::string("frames = 400 velocity = 20 onCollideWall = 1 onCollideActor = 1 onImpact { ") +
+			c.slots + " }");
+		ASSERT_NE(p, nullptr);
+		EXPECT_GT(TickUntilRemoved(p, 40), 0);
+		EXPECT_EQ(played("surface.wav"), c.surfaceSounds);
+		EXPECT_EQ(played("object.wav"), c.objectSounds);
+		EXPECT_EQ(bike->m_iDamageCount, c.damage);
+		zoxMorvaneSFXLocal::Instance().KillAllSounds();
+		bike->Remove();
+		manager.KillAll();
+		zoxGame::cLocal->UpdateGameObjects();
+	}
 }
 
 // Impact events -------------------------------------------------------------------------------
