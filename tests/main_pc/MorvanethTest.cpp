@@ -1403,3 +1403,69 @@ TEST_F(MorvanethProgram, InTheSampleLevelTheSceneShowsTheHallFromTheBikesSeat) {
 	EXPECT_GT(lit, all / 2) << "most of the window shows the level";
 	EXPECT_GT(colours.size(), 200u) << "textures and lighting, not a flat fill";
 }
+
+TEST_F(MorvanethProgram, InTheSampleLevelFiredBoltsAreDrawnAsGlowingSprites) {
+	// Two screenshots from the bike's seat without the HUD and without idle
+	// bobbing: one standing still and one while the primary weapon is held.
+	// The pulse bolts are additive blue glows (0.3, 0.6, 1.0), so what firing
+	// adds is blue raised well above red; the still picture has none of it.
+	WriteFile(userFolder / "autoexec.cfg", "bind f6 g_missionname\nbind f5 screenshot\nbind k fireprimary\n"
+										   "hud_show 0\ncl_idlebobbing 0\nmap alpha\n");
+	const fs::path base = folder / "boltBase";
+	fs::create_directories(base);
+	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
+	const auto pressUntil = [&](const char* key, const std::string& text) {
+		return PressUntil(folder, display.name, key, text);
+	};
+	EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play";
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	EXPECT_TRUE(pressUntil("F5", "shot000.png"));
+	const std::string firingShot = NextShotName(base);
+	SendKey(display.name, "k", true);
+	std::this_thread::sleep_for(std::chrono::milliseconds(600));
+	EXPECT_TRUE(pressUntil("F5", firingShot));
+	SendKey(display.name, "k", false);
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+
+	int width = 0, height = 0, width2 = 0, height2 = 0;
+	const std::vector<unsigned char> still = ReadPngPixels(base / "shot000.png", width, height);
+	const std::vector<unsigned char> firing = ReadPngPixels(base / firingShot, width2, height2);
+	ASSERT_FALSE(still.empty()) << ReadFile(folder / "stdout.capture");
+	ASSERT_EQ(still.size(), firing.size());
+	if (const char* keep = std::getenv("ZOX_TEST_SHOTS")) {
+		std::error_code ignored;
+		fs::copy_file(base / "shot000.png", fs::path(keep) / "MorvanethBoltsStill.png",
+			fs::copy_options::overwrite_existing, ignored);
+		fs::copy_file(base / firingShot, fs::path(keep) / "MorvanethBoltsFiring.png",
+			fs::copy_options::overwrite_existing, ignored);
+	}
+	// Pixels of to whose blue rose by 8 or more, and by 6 more than their red,
+	// over every pixel of from within two pixels: a picture shifted by a
+	// pixel or two between the shots adds nothing.
+	const auto bluer = [&](const std::vector<unsigned char>& to, const std::vector<unsigned char>& from) {
+		size_t count = 0;
+		for (int y = 2; y + 2 < height; ++y) {
+			for (int x = 2; x + 2 < width; ++x) {
+				const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+				bool rose = true;
+				for (int dy = -2; dy <= 2 && rose; ++dy) {
+					for (int dx = -2; dx <= 2 && rose; ++dx) {
+						const size_t j = (static_cast<size_t>(y + dy) * width + x + dx) * 4;
+						const int red = to[i] - from[j];
+						const int blue = to[i + 2] - from[j + 2];
+						rose = blue >= 8 && blue >= red + 6;
+					}
+				}
+				count += rose ? 1 : 0;
+			}
+		}
+		return count;
+	};
+	const size_t added = bluer(firing, still);
+	EXPECT_GT(added, 30u) << "the bolts' glows";
+	EXPECT_LT(bluer(still, firing), added / 4 + 1) << "nothing else turned blue the other way";
+}
