@@ -1790,7 +1790,13 @@ TEST(ParticlePack, EveryFileSpawnedInALevelEndsAndEveryParticleIsBackInThePool) 
 	for (const std::string& path : paths) {
 		const prtFile_s* file = manager.Load(zoxStr(path.c_str()));
 		for (uint32_t i = 0; i < file->count; ++i) {
-			EXPECT_EQ(file->particle[i].liveCount, 0) << path;
+			const particleFx_s& entry = file->particle[i];
+			EXPECT_EQ(entry.liveCount, 0) << path;
+			// Scaling multiplies by scaleInc every tick: an entry that leaves it
+			// at 0 shrinks to nothing after its first tick.
+			EXPECT_TRUE(entry.bScaleLerp || entry.scaleInc.x != 0.0f || entry.scaleInc.y != 0.0f ||
+				entry.scaleInc.z != 0.0f)
+				<< path << " entry " << i << " vanishes after one tick";
 		}
 	}
 	manager.Reset();
