@@ -5,7 +5,9 @@
 // vertex colours alone. Skipped without a display; with ZOX_TEST_SHOTS set
 // the pictures are kept as "scene-sixwalls.png" and "scene-sixwalls-colour.png".
 // Two additive sprites drawn by the particle pass add up where they overlap
-// ("scene-sprites.png").
+// ("scene-sprites.png"). A bolt fired by a bike's primary weapon in the room
+// goes through the whole scene, gathering to final picture, and shows as a
+// blue glow ahead of the eye ("scene-bolt.png").
 #include "game/zoxMorvaneScene.h"
 
 #include "game/particles/zoxParticleDrawer.h"
@@ -14,8 +16,10 @@
 #include "game/particles/zoxParticleManager.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneGame.h"
+#include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
 #include "support/FakeNetwork.h"
+#include "support/WeaponTexts.h"
 #include "renderer/zoxSpriteManager.h"
 #include "renderer/zoxTextureRenderResource.h"
 #include "rhi/zoxRHIState.h"
@@ -276,14 +280,27 @@ TEST_F(zoxMorvaneSceneRenderGL, ABoltFiredByABikeIsDrawnAsAGlowingSpriteByTheSce
 	const rgba_t before = ReadPixelTopDown(WIDTH / 2, HEIGHT / 2, HEIGHT);
 	const rgba_t beforeAside = ReadPixelTopDown(WIDTH / 2 + 60, HEIGHT / 2, HEIGHT);
 
-	// The bike's primary weapon fires along +y from the room's middle.
+	// The bike's primary weapon fires its bolt along +y from the room's middle.
+	WeaponTexts::Load("cells { max 100 }\n",
+		"pulse { bDefault 1 selectSlot 0 weaponID 1 ammoDefinition cells fireDelay_level1 10 ammoCount_level1 1 "
+		"particle_1_level1 \"particles/testbolt\" }\n",
+		"");
+	zoxPlayer* player = zoxGame::cLocal->GetClientPlayer(0);
+	ASSERT_NE(player, nullptr);
+	const zoxRefCountPtr<zoxPuppet> saved = player->m_pActor;
+	const int32_t savedState = player->m_state;
+	player->Reset();
 	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
 	bike->m_vOrigin = eye + zoxVec3(0, 20, 0);
+	bike->m_dwGroup = room.PointInGroup(eye);
+	player->m_pActor = bike;
+	player->m_state = zoxPlayer::STATE_ACTIVE;
+	ASSERT_TRUE(player->GivePrimary(zoxStr("pulse")));
 	zoxParticleManager& manager = *zoxGame::cParticleManager;
-	zoxParticle* p = manager.SpawnParticle(zoxStr("particles/testbolt"), bike.Get(), zoxVec3(), bike->m_vOrigin,
-		zoxQuat(0, 0, 0, 1), static_cast<uint16_t>(room.PointInGroup(eye)), nullptr, -1, zoxParticle::FLAG_PRIMARY_WEAPON,
-		zoxColor::white, PRT_NETSPAWN_NEVER);
-	ASSERT_NE(p, nullptr);
+	player->CurrentPrimary()->FireWeapon();
+	ASSERT_EQ(manager.LiveCount(), 1);
+	zoxParticle* p = manager.LiveList().NextNode()->Owner();
+	ASSERT_EQ(p->m_owner.Get(), bike.Get());
 	ASSERT_NE(p->m_pInfo->sprite, nullptr);
 	for (int tick = 0; tick < 10; ++tick) {
 		zoxGame::cLocal->UpdateGameObjects();
@@ -304,6 +321,10 @@ TEST_F(zoxMorvaneSceneRenderGL, ABoltFiredByABikeIsDrawnAsAGlowingSpriteByTheSce
 	EXPECT_LT(std::abs(aside[1] - beforeAside[1]), 4) << "the glow stays small: " << PixelText(aside);
 
 	manager.KillAll();
+	player->m_pActor = saved;
+	player->m_state = savedState;
+	WeaponTexts::Clear();
+	player->Reset();
 	bike->Remove();
 	zoxGame::cLocal->UpdateGameObjects();
 	g_cSubViews.DestroyHead(0);
