@@ -207,6 +207,13 @@ void AddParticles(zoxMorvaneScene::subView_s& view, const zoxMorvaneLevel& level
 		if (!view.renderView.TestBoundingBox(bound)) {
 			continue;
 		}
+		// A glowing particle's light goes where the particle is shown.
+		if (drawLight_s* light = particle->m_pLight; light && !particle->RemoveRequested()) {
+			light->position = particle->GetDrawOrigin();
+			const zoxVec3 half(light->radius, light->radius, light->radius);
+			light->bound = zoxBound(light->position - half, light->position + half);
+			light->group = group;
+		}
 		// Every visible particle: its sprite record and its trails.
 		zoxParticleDrawer::AddParticle(view.renderView, view.particleInstances, view.trails, *particle);
 		zoxMorvaneGame::AddLensFlareForSubView(&view, particle);

@@ -460,28 +460,30 @@ void zoxMorvaneScene::RenderScene(subView_s* view) {
 		state->UnBindRenderTarget();
 		state->SetBlend(false);
 		ResolveFramebufferTexture(view, screenCopy);
-		state->BindRenderTarget(target, 1);
-		if (screenCopy.IsValid()) {
-			state->SetCull(false);
-			state->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA);
-			state->SetBlend(true);
-			state->SetDepth(true);
-			state->SetDepthMask(0);
-			state->SetActiveTexture(3);
-			if (depth.IsValid()) {
-				state->BindTexture(depth.Get());
-			} else if (zoxTextureRenderResource* white = zoxRender::g_cWhiteTexture.Get()) {
-				white->Bind();
-			}
-			state->SetActiveTexture(2);
-			g_cRefractionTexture.Bind();
-			state->SetActiveTexture(1);
-			state->BindTexture(screenCopy.Get());
-			state->SetActiveTexture(0);
-			ExecuteAndDiscard(view->refractionCommands);
-			state->SetCull(true);
-			state->SetDepthMask(1);
+	}
+	// In every case: the depth resolve left the window bound, and particles,
+	// trails and overlays belong in the view's picture.
+	state->BindRenderTarget(target, 1);
+	if (screenCopy.IsValid()) {
+		state->SetCull(false);
+		state->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA);
+		state->SetBlend(true);
+		state->SetDepth(true);
+		state->SetDepthMask(0);
+		state->SetActiveTexture(3);
+		if (depth.IsValid()) {
+			state->BindTexture(depth.Get());
+		} else if (zoxTextureRenderResource* white = zoxRender::g_cWhiteTexture.Get()) {
+			white->Bind();
 		}
+		state->SetActiveTexture(2);
+		g_cRefractionTexture.Bind();
+		state->SetActiveTexture(1);
+		state->BindTexture(screenCopy.Get());
+		state->SetActiveTexture(0);
+		ExecuteAndDiscard(view->refractionCommands);
+		state->SetCull(true);
+		state->SetDepthMask(1);
 	}
 
 	// 14-15: particles and trails.

@@ -8,12 +8,17 @@
 #include "game/level/zoxMorvaneLevelGroup.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
+#include "game/particles/zoxParticle.h"
+#include "game/particles/zoxParticleManager.h"
+#include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneLightObjPool.h"
 #include "game/zoxMorvaneScene.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "support/CollisionLevels.h"
+#include "support/FakeNetwork.h"
+#include "support/FakePlatformApp.h"
 
 #include <gtest/gtest.h>
 
@@ -444,6 +449,94 @@ TEST(MorvaneSceneLightingLevel, ALightFlyingThroughTheRoomsLightsWhatItPassesAnd
 		EXPECT_EQ(litVertices(g), 0u) << "room " << g << " back to its baked colours";
 		EXPECT_FALSE(level.Group(g).lit);
 	}
+	zoxMorvaneGame::GetLevel().Release();
+}
+
+// A glowing bolt fired down the chain fixture, drawn each frame from the first
+// room: the rooms it flies through brighten around it, and once it has hit
+// the far wall every vertex has its baked colour back and its light is free.
+TEST(MorvaneSceneLightingLevel, AGlowingBoltLightsTheRoomsItPassesAndRestoresThemAfter) {
+	if (!zoxRender::cCommands->IsInitialised()) {
+		zoxRender::cCommands->Init();
+	}
+	ScopedFakePlatformApp fake;
+	fake.app.nextAnswer = 1;
+	ScopedFakeNetwork network;
+	zoxParticleManager& manager = *zoxGame::cParticleManager;
+	manager.Reset();
+	levelbuild::LevelHarness harness;
+	zoxMorvaneLevel level;
+	const std::string error = CollisionLevels::LoadRooms(level, harness, "chain");
+	ASSERT_TRUE(error.empty()) << error;
+	ASSERT_EQ(level.GroupCount(), 3u);
+	zoxMorvaneGame::GetLevel().Reset(&level);
+	const std::string text = "fx [ 1 ] = { typeID = 290\n{ probability = 100 instances = 1 frames = 400 velocity = 40 "
+		"airFriction = 1 direction = { 1 0 0 } onCollideWall = 1 whiteColor1 = { 1 1 1 } bSpawnLight = 1 "
+		"light_scale = 200 light_color = { 1 0.5 0 } light_falloff = 0.25 }\n}\n";
+	ASSERT_TRUE(harness.WriteFile("particles/glowbolt", std::vector<uint8_t>(text.begin(), text.end())));
+	const int32_t lightsBefore = zoxMorvaneScene::LightObjPool().UsedCount();
+	const zoxBound first = level.Group(0).bounds;
+	const zoxVec3 muzzle(first.m_vMin.x + 100.0f, (first.m_vMin.y + first.m_vMax.y) * 0.5f, first.m_vMin.z + 100.0f);
+	zoxParticle* bolt = manager.SpawnParticle(zoxStr("particles/glowbolt"), nullptr, zoxVec3(), muzzle,
+		zoxQuat(0, 0, 0, 1), 0, nullptr, -1, 0, zoxColor::white, PRT_NETSPAWN_NEVER);
+	ASSERT_NE(bolt, nullptr);
+	ASSERT_NE(bolt->m_pLight, nullptr);
+	EXPECT_EQ(zoxMorvaneScene::LightObjPool().UsedCount(), lightsBefore + 1);
+
+	const auto litVertices = [&](uint32_t g) {
+		const zoxMorvaneLevelRenderResource& resource = *level.Group(g).renderResource;
+		uint32_t lit = 0;
+		for (uint32_t i = 0; i < resource.vertices.Length(); ++i) {
+			lit += resource.colors[i] != resource.vertices[i].color ? 1u : 0u;
+		}
+		return lit;
+	};
+	// One frame: a see-all view from the first room looking down the chain.
+	const auto frame = [&]() {
+		g_cSubViews.DestroyHead(0);
+		g_cSubViews.DestroyHead(1);
+		zoxMorvaneScene::subView_s* view = zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_MAIN, 0);
+		view->visibility.seeAll = 1;
+		zoxRenderView& camera = view->renderView;
+		camera.m_vOrigin = zoxVec3(first.m_vMin.x + 8.0f, muzzle.y, muzzle.z);
+		camera.m_qRotation = zoxVec3(1.0f, 0.0f, 0.0f).ToRotationFromUpVector(zoxVec3(0.0f, 0.0f, 1.0f));
+		camera.SetWidthHeight(320.0f, 240.0f);
+		camera.SetupMatrices();
+		camera.MakeClipPlanes();
+		zoxMorvaneScene::ProcessSceneForSubViews();
+	};
+	uint32_t litWhileInside[3] = {0, 0, 0};
+	int ticks = 0;
+	while (!bolt->RemoveRequested() && ticks < 200) {
+		zoxGame::cLocal->UpdateGameObjects();
+		++ticks;
+		if (bolt->RemoveRequested()) {
+			break;
+		}
+		// Shown where the tick left it.
+		bolt->m_originInterp.Interpolate(1.0f);
+		frame();
+		const uint32_t g = bolt->m_group;
+		ASSERT_LT(g, 3u);
+		EXPECT_EQ(bolt->m_pLight->position, bolt->m_vOrigin) << "the light rides with the bolt";
+		litWhileInside[g] = std::max(litWhileInside[g], litVertices(g));
+	}
+	ASSERT_TRUE(bolt->RemoveRequested()) << "the bolt never met the far wall";
+	for (uint32_t g = 0; g < 3; ++g) {
+		EXPECT_GT(litWhileInside[g], 0u) << "room " << g << " lit while the bolt flew through it";
+	}
+	zoxGame::cLocal->UpdateGameObjects();
+	EXPECT_EQ(zoxMorvaneScene::LightObjPool().UsedCount(), lightsBefore) << "the light went back with the bolt";
+	frame();
+	for (uint32_t g = 0; g < 3; ++g) {
+		EXPECT_EQ(litVertices(g), 0u) << "room " << g << " back to its baked colours";
+		EXPECT_FALSE(level.Group(g).lit);
+	}
+	g_cSubViews.DestroyHead(0);
+	g_cSubViews.DestroyHead(1);
+	manager.KillAll();
+	zoxGame::cLocal->UpdateGameObjects();
+	manager.Reset();
 	zoxMorvaneGame::GetLevel().Release();
 }
 

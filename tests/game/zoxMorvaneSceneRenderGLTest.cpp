@@ -5,11 +5,21 @@
 // vertex colours alone. Skipped without a display; with ZOX_TEST_SHOTS set
 // the pictures are kept as "scene-sixwalls.png" and "scene-sixwalls-colour.png".
 // Two additive sprites drawn by the particle pass add up where they overlap
-// ("scene-sprites.png").
+// ("scene-sprites.png"). A bolt fired by a bike's primary weapon in the room
+// goes through the whole scene, gathering to final picture, and shows as a
+// blue glow ahead of the eye ("scene-bolt.png").
 #include "game/zoxMorvaneScene.h"
 
 #include "game/particles/zoxParticleDrawer.h"
+#include "game/particles/zoxParticle.h"
 #include "game/particles/zoxParticleFile.h"
+#include "game/particles/zoxParticleManager.h"
+#include "game/zoxGameLocal.h"
+#include "game/zoxMorvaneGame.h"
+#include "game/zoxPlayer.h"
+#include "game/zoxPuppet.h"
+#include "support/FakeNetwork.h"
+#include "support/WeaponTexts.h"
 #include "renderer/zoxSpriteManager.h"
 #include "renderer/zoxTextureRenderResource.h"
 #include "rhi/zoxRHIState.h"
@@ -26,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -208,6 +219,117 @@ TEST_F(zoxMorvaneSceneRenderGL, AdditiveSpritesAddUpWhereTheyOverlap) {
 	EXPECT_LT(right[0], 40) << PixelText(right);
 	EXPECT_GT(both[0], 200) << "red and green add up to yellow: " << PixelText(both);
 	EXPECT_GT(both[1], 200) << PixelText(both);
+}
+
+// A 32 x 32 uncompressed TGA: white, its alpha falling from the middle to
+// nothing at the rim, as the particles' glow is drawn.
+std::vector<uint8_t> GlowTga() {
+	std::vector<uint8_t> bytes(18, 0);
+	bytes[2] = 2;
+	bytes[12] = 32;
+	bytes[14] = 32;
+	bytes[16] = 32;
+	bytes[17] = 8;
+	for (int y = 0; y < 32; ++y) {
+		for (int x = 0; x < 32; ++x) {
+			const float dx = (static_cast<float>(x) - 15.5f) / 16.0f;
+			const float dy = (static_cast<float>(y) - 15.5f) / 16.0f;
+			const float a = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+			bytes.insert(bytes.end(), {255, 255, 255, static_cast<uint8_t>(a * 255.0f)});
+		}
+	}
+	return bytes;
+}
+
+TEST_F(zoxMorvaneSceneRenderGL, ABoltFiredByABikeIsDrawnAsAGlowingSpriteByTheScene) {
+	ScopedFakeNetwork network;
+	zoxMorvaneLevel room;
+	ASSERT_TRUE(room.LoadLevel(zoxStr("levels/sixwalls/sixwalls")));
+	zoxMorvaneGame::GetLevel().Reset(&room);
+	ASSERT_TRUE(harness.WriteFile("gfx/testglow.tga", GlowTga()));
+	const std::string sheet = "texture \"gfx/testglow.tga\"\nsprite 0 0 0 32 32\n";
+	ASSERT_TRUE(harness.WriteFile("sprites/testglow_sprite.txt", std::vector<uint8_t>(sheet.begin(), sheet.end())));
+	// The pulse cannon's bolt: an additive blue glow.
+	const std::string bolt = "fx [ 1 ] = { typeID = 291\n{ sprite = \"sprites/testglow\" bProjectile = 1 bAdditive = 1 "
+		"probability = 100 instances = 1 frames = 90 velocity = 24 direction = { 0 1 0 } airFriction = 1 "
+		"scale = { 6 6 6 } scaleInc = { 1 1 1 } whiteColor1 = { 0.3 0.6 1.0 } onCollideWall = 1 onCollideFloor = 1 onCollideActor = 1 }\n}\n";
+	ASSERT_TRUE(harness.WriteFile("particles/testbolt", std::vector<uint8_t>(bolt.begin(), bolt.end())));
+
+	const zoxVec3 eye(512, 40, 512);
+	const auto frame = [&]() {
+		ClearToBlack();
+		g_cSubViews.DestroyHead(0);
+		g_cSubViews.DestroyHead(1);
+		zoxMorvaneScene::subView_s* view =
+			zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_MAIN, room.PointInGroup(eye));
+		view->visibility.seeAll = 1;
+		view->width = WIDTH;
+		view->height = HEIGHT;
+		zoxRenderView& camera = view->renderView;
+		camera.m_vOrigin = eye;
+		camera.m_qRotation = zoxVec3(0, 1, 0).ToRotationFromUpVector(zoxVec3(0, 0, 1));
+		camera.SetWidthHeight(WIDTH, HEIGHT);
+		camera.SetFOV(90.0f);
+		camera.SetupMatrices();
+		camera.MakeClipPlanes();
+		camera.m_previous = camera.m_current;
+		zoxMorvaneScene::ProcessSceneForSubViews();
+		zoxMorvaneScene::RenderScene(view);
+	};
+	frame();
+	const rgba_t before = ReadPixelTopDown(WIDTH / 2, HEIGHT / 2, HEIGHT);
+	const rgba_t beforeAside = ReadPixelTopDown(WIDTH / 2 + 60, HEIGHT / 2, HEIGHT);
+
+	// The bike's primary weapon fires its bolt along +y from the room's middle.
+	WeaponTexts::Load("cells { max 100 }\n",
+		"pulse { bDefault 1 selectSlot 0 weaponID 1 ammoDefinition cells fireDelay_level1 10 ammoCount_level1 1 "
+		"particle_1_level1 \"particles/testbolt\" }\n",
+		"");
+	zoxPlayer* player = zoxGame::cLocal->GetClientPlayer(0);
+	ASSERT_NE(player, nullptr);
+	const zoxRefCountPtr<zoxPuppet> saved = player->m_pActor;
+	const int32_t savedState = player->m_state;
+	player->Reset();
+	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
+	bike->m_vOrigin = eye + zoxVec3(0, 20, 0);
+	bike->m_dwGroup = room.PointInGroup(eye);
+	player->m_pActor = bike;
+	player->m_state = zoxPlayer::STATE_ACTIVE;
+	ASSERT_TRUE(player->GivePrimary(zoxStr("pulse")));
+	zoxParticleManager& manager = *zoxGame::cParticleManager;
+	player->CurrentPrimary()->FireWeapon();
+	ASSERT_EQ(manager.LiveCount(), 1);
+	zoxParticle* p = manager.LiveList().NextNode()->Owner();
+	ASSERT_EQ(p->m_owner.Get(), bike.Get());
+	ASSERT_NE(p->m_pInfo->sprite, nullptr);
+	for (int tick = 0; tick < 10; ++tick) {
+		zoxGame::cLocal->UpdateGameObjects();
+	}
+	ASSERT_FALSE(p->RemoveRequested());
+	// Shown where the last tick left it.
+	p->m_originInterp.Interpolate(1.0f);
+	p->m_scaleInterp.Interpolate(1.0f);
+	p->m_directionInterp.Interpolate(1.0f);
+	p->m_whiteAlphaInterp.Interpolate(1.0f);
+	frame();
+	SaveOpaqueShot("scene-bolt");
+	const rgba_t after = ReadPixelTopDown(WIDTH / 2, HEIGHT / 2, HEIGHT);
+	const rgba_t aside = ReadPixelTopDown(WIDTH / 2 + 60, HEIGHT / 2, HEIGHT);
+	// The glow adds (0.3, 0.6, 1.0) at its middle: green and blue rise, red barely.
+	EXPECT_GT(after[1] - before[1], 60) << PixelText(before) << " -> " << PixelText(after);
+	EXPECT_GT(after[1] - before[1], 2 * (after[0] - before[0])) << PixelText(before) << " -> " << PixelText(after);
+	EXPECT_LT(std::abs(aside[1] - beforeAside[1]), 4) << "the glow stays small: " << PixelText(aside);
+
+	manager.KillAll();
+	player->m_pActor = saved;
+	player->m_state = savedState;
+	WeaponTexts::Clear();
+	player->Reset();
+	bike->Remove();
+	zoxGame::cLocal->UpdateGameObjects();
+	g_cSubViews.DestroyHead(0);
+	g_cSubViews.DestroyHead(1);
+	zoxMorvaneGame::GetLevel().Release();
 }
 
 }

@@ -198,11 +198,13 @@ TEST_F(MorvaneSceneRenderTest, OcclusionRefractionAndMotionBlurRunOnlyWhenAsked)
 		bool blur;
 		int targetRebinds;
 	};
+	// The target is bound again before the particles in every case: the depth
+	// resolve leaves the window bound.
 	const row_s rows[] = {
-		{false, false, false, 0},
-		{true, false, false, 1},
+		{false, false, false, 1},
+		{true, false, false, 2},
 		{false, true, false, 1},
-		{false, false, true, 1},
+		{false, false, true, 2},
 		{true, true, true, 3},
 	};
 	for (const row_s& row : rows) {

@@ -119,8 +119,15 @@ void zoxParticle::ImpactEvent(zoxActor* actor, int32_t type, const zoxQuat& rota
 
 zoxParticle* zoxParticle::SpawnChildParticle(const zoxStr& name, const zoxQuat& rotation, uint16_t flags,
 	int32_t alignment, int32_t netType) {
-	// At the origin: the sprite's pivot and draw matrix come with drawing.
-	return zoxGame::cParticleManager->SpawnParticle(name, m_owner.Get(), m_velocity, m_vOrigin, rotation,
+	// The child starts where the drawn sprite turns about: the pivot, rolled
+	// with the quad, then carried through the particle's orientation.
+	const zoxVec2 pivot = GetRotationPivot();
+	const zoxMatrix roll(-m_rotation.z, 1);
+	const zoxVec3 local = roll.GetTranslation() - roll.GetRow(0) * pivot.x - roll.GetRow(1) * pivot.y;
+	const zoxMatrix& frame = GetDrawMatrix();
+	const zoxVec3 position = frame.GetRow(0) * local.x + frame.GetRow(1) * local.y + frame.GetRow(2) * local.z +
+		frame.GetTranslation() + m_vOrigin;
+	return zoxGame::cParticleManager->SpawnParticle(name, m_owner.Get(), m_velocity, position, rotation,
 		static_cast<uint16_t>(m_group), this, alignment,
 		static_cast<uint16_t>(flags | (m_flags & CHILD_INHERITED) | FLAG_NO_PROPAGATION), m_tint,
 		static_cast<prtNetSpawnType_e>(netType));

@@ -7,6 +7,7 @@
 #include "game/bgObject/zoxMorvaneBGObject.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/particles/zoxMorvaneParticleObject.h"
+#include "game/Trails/zoxTrail.h"
 #include "game/zoxMorvaneCollision.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneObject.h"
@@ -162,7 +163,17 @@ void zoxParticle::ProcessSyncPosition(const zoxVec3& oldOrigin) {
 	m_vOrigin += delta;
 	m_group = zoxMorvaneGame::MoveGroup(oldOrigin, m_vOrigin, static_cast<uint16_t>(m_group));
 	m_sourceOrigin = owner->m_vOrigin;
-	// Trails hang nothing on particles yet: there is nothing of theirs to carry along.
+	// A muzzle flash keeps its ribbon glued to the bike: the laid edges ride along.
+	for (zoxLinklist<zoxTrail>* node = m_trails.NextNode(); node != &m_trails; node = node->NextNode()) {
+		zoxTrail* trail = node->Owner();
+		trail->m_vOrigin += delta;
+		for (zoxLinklist<zoxTrailEdge>* link = trail->m_edges.NextNode(); link != &trail->m_edges;
+			 link = link->NextNode()) {
+			zoxTrailEdge* edge = link->Owner();
+			edge->m_vOrigin += delta;
+			edge->m_matrix.SetTranslation(edge->m_matrix.GetTranslation() + delta);
+		}
+	}
 }
 
 int32_t zoxParticle::GetCollisionType() const {

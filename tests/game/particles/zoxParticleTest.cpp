@@ -7,7 +7,10 @@
 
 #include "core/zoxArchive.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneWater.h"
+#include "game/zoxMorvaneSFXLocal.h"
 #include "game/particles/zoxParticleManager.h"
+#include "game/Trails/zoxTrail.h"
 #include "game/Trails/zoxTrailManager.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneBloodDecals.h"
@@ -28,8 +31,10 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
+#include "support/RecordingAudioDevice.h"
 #include "support/SilentMessages.h"
 #include "zoxLevelHarness.h"
+#include "zoxWATWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -1142,6 +1147,47 @@ TEST_F(ParticleLife, ASyncedParticleFollowsItsOwnersMoves) {
 	Tick();
 }
 
+TEST_F(ParticleLife, ASyncedParticleCarriesItsTrailsEdgesAlong) {
+	files.Set("trails/glow.trl", "trail {\ntotalTime = 500 edgeTime = 50 edges [ 2 ] = { { } { } }\n}\n");
+	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
+	bike->m_vOrigin = zoxVec3(100, 0, 0);
+	zoxParticle* p = Make("frames = 50 airFriction = 1 bSyncSourcePosition = 1 trail_1 = \"trails/glow.trl\"",
+		bike.Get(), bike->m_vOrigin);
+	ASSERT_NE(p, nullptr);
+	ASSERT_FALSE(p->m_trails.IsListEmpty());
+	zoxTrail* trail = p->m_trails.NextNode()->Owner();
+	// A few edges laid while the bike stood still, one of them away from the particle.
+	p->m_vOrigin += zoxVec3(0, 10, 0);
+	zoxGame::cTrailManager->UpdateTrails();
+	p->m_vOrigin -= zoxVec3(0, 10, 0);
+	zoxGame::cTrailManager->UpdateTrails();
+	struct laid_s {
+		zoxTrailEdge* edge;
+		zoxVec3 origin;
+		zoxVec3 translation;
+	};
+	std::vector<laid_s> laid;
+	for (zoxLinklist<zoxTrailEdge>* node = trail->m_edges.NextNode(); node != &trail->m_edges; node = node->NextNode()) {
+		zoxTrailEdge* edge = node->Owner();
+		laid.push_back({edge, edge->m_vOrigin, edge->m_matrix.GetTranslation()});
+	}
+	ASSERT_GE(laid.size(), 2u);
+	const zoxVec3 trailOrigin = trail->m_vOrigin;
+	const zoxVec3 delta(7, -3, 2);
+	bike->m_vOrigin += delta;
+	p->InternalTick();
+	EXPECT_EQ(trail->m_vOrigin, trailOrigin + delta);
+	for (const laid_s& edge : laid) {
+		EXPECT_EQ(edge.edge->m_vOrigin, edge.origin + delta);
+		EXPECT_EQ(edge.edge->m_matrix.GetTranslation(), edge.translation + delta);
+	}
+	p->InternalTick();
+	EXPECT_EQ(laid[0].edge->m_vOrigin, laid[0].origin + delta) << "a still owner leaves the edges where they are";
+	manager.KillAll();
+	bike->Remove();
+	Tick();
+}
+
 TEST(ParticleCollisionShape, TheWeaponShapeFollowsTheWeapons) {
 	primaryWeaponInfo_s primary;
 	primary.collisionType = 2;
@@ -1338,6 +1384,181 @@ TEST_F(ParticleCollision, AShotAtABikeReactsWithTheObjectSlotAndTheBikesSlot) {
 	zoxGame::cLocal->UpdateGameObjects();
 }
 
+// A water volume in the middle room of the chain, seen by player 0's bike there.
+class ParticleWater : public ParticleCollision {
+protected:
+	void SetUp() override {
+		ASSERT_EQ(loadError, "");
+		levelbuild::watFile file;
+		file.groups.resize(zoxMorvaneGame::GetLevel()->GroupCount());
+		levelbuild::watWater volume;
+		volume.group = 1;
+		volume.origin = levelbuild::mxvVec3{Centre().x, 128.0f, Centre().y};
+		volume.width = 512.0f;
+		volume.depth = 512.0f;
+		file.waters.push_back(volume);
+		const std::vector<uint8_t> bytes = levelbuild::WriteWAT(file);
+		ASSERT_TRUE(harness.WriteFile("levels/chain/pool.wat", bytes));
+		ASSERT_TRUE(zoxMorvaneGame::GetLevel()->LoadWater(zoxStr("levels/chain/pool.wat"), false));
+		ASSERT_EQ(zoxMorvaneGame::GetLevel()->m_pWaterObjectActors.Length(), 1u);
+		bike = new zoxPuppet();
+		bike->m_vOrigin = Centre() + zoxVec3(300, 300, 100);
+		bike->m_dwGroup = 1;
+		zoxPlayer* player = game.GetPlayer(0);
+		savedState = player->m_state;
+		player->m_pActor = bike.Get();
+		player->m_state = zoxPlayer::STATE_ACTIVE;
+		game.SetClientPlayer(0, 0);
+		wasActive = game.GetLocalPlayerActive(0);
+		game.SetLocalPlayerActive(0, true);
+	}
+	void TearDown() override {
+		game.GetPlayer(0)->m_pActor = nullptr;
+		game.GetPlayer(0)->m_state = savedState;
+		game.SetLocalPlayerActive(0, wasActive);
+		bike->Remove();
+		zoxMorvaneLevel& level = *zoxMorvaneGame::GetLevel();
+		for (uint32_t i = 0; i < level.m_pWaterObjectActors.Length(); ++i) {
+			if (level.m_pWaterObjectActors[i] != nullptr) {
+				level.m_pWaterObjectActors[i]->Remove();
+			}
+		}
+		game.UpdateGameObjects();
+	}
+	float Surface() const { return zoxMorvaneGame::GetLevel()->m_pWaterObjectActors[0]->SurfaceHeight(); }
+
+	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	zoxRefCountPtr<zoxPuppet> bike;
+	int32_t savedState = 0;
+	bool wasActive = false;
+};
+
+struct waterCase_s {
+	const char* label;
+	const char* entry;
+	int splashes;
+	int surfaceReactions;
+	bool removed;
+};
+
+const waterCase_s waterCases[] = {
+	{"a shot that collides with water splashes and dives on", "bCollideWater = 1", 1, 0, false},
+	{"a shot that ends on water splashes and detonates there", "bDestroyOnWater = 1", 1, 1, true},
+	{"any other shot passes the surface unnoticed", "", 0, 0, false},
+};
+
+TEST_F(ParticleWater, AShotMeetingTheSurfaceReactsAsTheEntrySays) {
+	for (const waterCase_s& c : waterCases) {
+		SCOPED_TRACE(c.label);
+		// Straight down from the room's centre onto the pool, the floor 256 below.
+		zoxParticle* p = Fire(std::string("frames = 400 velocity = 20 onCollideFloor = 1 direction = { 0 0 -1 } "
+										  "onImpact { [ 0 ] { particle = \"particles/spark\" } [ 1 ] { particle = "
+										  "\"particles/splash\" } } ") +
+			c.entry);
+		ASSERT_NE(p, nullptr);
+		ASSERT_LT(p->m_velocity.z, 0.0f);
+		const float surface = Surface();
+		ASSERT_LT(surface, p->m_vOrigin.z);
+		manager.ClearRecord();
+		manager.BeginRecord();
+		int tick = 0;
+		while (!p->RemoveRequested() && p->m_vOrigin.z >= surface && tick < 20) {
+			p->InternalTick();
+			++tick;
+		}
+		manager.EndRecord();
+		ASSERT_LT(tick, 20) << "never reached the surface";
+		EXPECT_EQ(Spawned("particles/splash"), c.splashes);
+		EXPECT_EQ(Spawned("particles/spark"), c.surfaceReactions);
+		EXPECT_EQ(p->RemoveRequested(), c.removed);
+		for (const particleSpawnRecord_s& record : manager.Record()) {
+			if (record.name == zoxStr("particles/splash")) {
+				EXPECT_NEAR(record.origin.z, surface, 0.01f) << "where the shot met the water";
+			} else {
+				EXPECT_GT(record.origin.z, surface) << "the detonation comes once the shot is back where the tick began";
+			}
+		}
+		if (!c.removed) {
+			EXPECT_LT(p->m_vOrigin.z, surface) << "the move goes on below the surface";
+		}
+		manager.KillAll();
+		zoxGame::cLocal->UpdateGameObjects();
+	}
+}
+
+TEST_F(ParticleWater, WaterNoLocalPlayerSeesIsNoSurface) {
+	game.SetLocalPlayerActive(0, false);
+	zoxParticle* p = Fire("frames = 400 velocity = 20 direction = { 0 0 -1 } bDestroyOnWater = 1 onCollideFloor = 1 "
+						  "onImpact { [ 1 ] { particle = \"particles/splash\" } }");
+	ASSERT_NE(p, nullptr);
+	manager.BeginRecord();
+	for (int tick = 0; tick < 10; ++tick) {
+		p->InternalTick();
+	}
+	manager.EndRecord();
+	EXPECT_LT(p->m_vOrigin.z, Surface());
+	EXPECT_FALSE(p->RemoveRequested());
+	EXPECT_EQ(Spawned("particles/splash"), 0);
+}
+
+// Impact sounds: the shaders by sound number, heard through a recording device.
+struct impactSoundCase_s {
+	const char* label;
+	bool atBike;
+	const char* slots;
+	int surfaceSounds;
+	int objectSounds;
+	int damage;
+};
+
+const impactSoundCase_s impactSoundCases[] = {
+	{"a wall hit plays the surface slot's sound", false,
+		"[ 0 ] { soundSfx = 70 } [ 6 ] { soundSfx = 71 eventID = 1 params = { 40 0 0 0 0 0 0 0 } }", 1, 0, 0},
+	{"a bike hit plays the first slot's sound", true,
+		"[ 0 ] { soundSfx = 70 } [ 6 ] { soundSfx = 71 eventID = 1 params = { 40 0 0 0 0 0 0 0 } }", 1, 0, 1},
+	{"a bike hit without a first-slot sound is silent, but its event runs", true,
+		"[ 6 ] { soundSfx = 71 eventID = 1 params = { 40 0 0 0 0 0 0 0 } }", 0, 0, 1},
+};
+
+TEST_F(ParticleCollision, AnImpactPlaysTheSoundOfTheSlotItReactsWith) {
+	ASSERT_EQ(loadError, "");
+	RecordingAudioDevice device;
+	const auto shader = [&](int type, const char* wave) {
+		const std::string text = "sounds [1] = { volume_min = 100 volume_max = 100 type = " + std::to_string(type) +
+			" weight = 1 { wavefile = \"" + wave + "\" latentVolume = 1 } }\n";
+		return harness.WriteFile("sounds/shaders/s" + std::to_string(type) + ".zsnd",
+			std::vector<uint8_t>(text.begin(), text.end()));
+	};
+	ASSERT_TRUE(shader(70, "surface.wav"));
+	ASSERT_TRUE(shader(71, "object.wav"));
+	zoxMorvaneSFXLocal::Instance().OnGameStart();
+	const auto played = [&](const char* wave) {
+		int count = 0;
+		for (const RecordingAudioDevice::play_s& play : device.plays) {
+			count += play.path.find(wave) != std::string::npos ? 1 : 0;
+		}
+		return count;
+	};
+	for (const impactSoundCase_s& c : impactSoundCases) {
+		SCOPED_TRACE(c.label);
+		zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
+		bike->m_vOrigin = Centre() + zoxVec3(0, c.atBike ? 200 : -2000, 0);
+		bike->SetAndLinkGroup(c.atBike ? 1 : 0);
+		device.plays.clear();
+		zoxParticle* p = Fire(std::string("frames = 400 velocity = 20 onCollideWall = 1 onCollideActor = 1 onImpact { ") +
+			c.slots + " }");
+		ASSERT_NE(p, nullptr);
+		EXPECT_GT(TickUntilRemoved(p, 40), 0);
+		EXPECT_EQ(played("surface.wav"), c.surfaceSounds);
+		EXPECT_EQ(played("object.wav"), c.objectSounds);
+		EXPECT_EQ(bike->m_iDamageCount, c.damage);
+		zoxMorvaneSFXLocal::Instance().KillAllSounds();
+		bike->Remove();
+		manager.KillAll();
+		zoxGame::cLocal->UpdateGameObjects();
+	}
+}
+
 // Impact events -------------------------------------------------------------------------------
 
 struct weaponDamageCase_s {
@@ -1474,6 +1695,49 @@ TEST_F(ParticleLife, AnImpactSpawnsItsChildUnlessTheParticleIsGone) {
 	crate->Remove();
 }
 
+struct childPlaceCase_s {
+	const char* label;
+	int8_t alignment;
+	// The rotation pivot (x, y) and the roll (z) of the parent.
+	zoxVec3 rotation;
+	zoxVec3 offset;
+};
+
+// The flat-lying quad (-4) turns the quad's y into world z; an own orientation
+// of identity leaves the quad's axes as they are.
+const childPlaceCase_s childPlaceCases[] = {
+	{"a pivot along the quad's width starts the child on the other side", -4, zoxVec3(3, 0, 0), zoxVec3(-3, 0, 0)},
+	{"half a roll swaps the side", -4, zoxVec3(3, 0, 3.14159265f), zoxVec3(3, 0, 0)},
+	{"a quarter roll turns the width into the flat quad's depth", -4, zoxVec3(3, 0, 1.5707963f), zoxVec3(0, 3, 0)},
+	{"a pivot along the quad's depth drops below the flat quad", -4, zoxVec3(0, 4, 0), zoxVec3(0, 0, -4)},
+	{"an upright quad keeps its depth along y", -1, zoxVec3(0, 4, 0), zoxVec3(0, -4, 0)},
+	{"a roll without a pivot stays at the origin", -4, zoxVec3(0, 0, 1), zoxVec3(0, 0, 0)},
+};
+
+TEST_F(ParticleLife, AnImpactChildStartsAtThePivotTurnedByTheDrawMatrix) {
+	const zoxVec3 at(100, 200, 50);
+	for (const childPlaceCase_s& c : childPlaceCases) {
+		SCOPED_TRACE(c.label);
+		zoxParticle* p = Make("frames = 50 airFriction = 1 onImpact { [ 0 ] { particle = \"particles/spark\" } }",
+			nullptr, at);
+		ASSERT_NE(p, nullptr);
+		p->m_alignment = c.alignment;
+		p->m_orientation = zoxQuat(0, 0, 0, 1);
+		p->m_rotation = c.rotation;
+		manager.ClearRecord();
+		manager.BeginRecord();
+		p->ImpactEvent(nullptr, 0, -9);
+		manager.EndRecord();
+		ASSERT_EQ(manager.Record().size(), 1u);
+		const zoxVec3 offset = manager.Record()[0].origin - at;
+		EXPECT_NEAR(offset.x, c.offset.x, 1e-4f);
+		EXPECT_NEAR(offset.y, c.offset.y, 1e-4f);
+		EXPECT_NEAR(offset.z, c.offset.z, 1e-4f);
+		manager.KillAll();
+		Tick();
+	}
+}
+
 // The pack ------------------------------------------------------------------------------------
 
 TEST(ParticlePack, EveryFileSpawnedInALevelEndsAndEveryParticleIsBackInThePool) {
@@ -1526,7 +1790,13 @@ TEST(ParticlePack, EveryFileSpawnedInALevelEndsAndEveryParticleIsBackInThePool) 
 	for (const std::string& path : paths) {
 		const prtFile_s* file = manager.Load(zoxStr(path.c_str()));
 		for (uint32_t i = 0; i < file->count; ++i) {
-			EXPECT_EQ(file->particle[i].liveCount, 0) << path;
+			const particleFx_s& entry = file->particle[i];
+			EXPECT_EQ(entry.liveCount, 0) << path;
+			// Scaling multiplies by scaleInc every tick: an entry that leaves it
+			// at 0 shrinks to nothing after its first tick.
+			EXPECT_TRUE(entry.bScaleLerp || entry.scaleInc.x != 0.0f || entry.scaleInc.y != 0.0f ||
+				entry.scaleInc.z != 0.0f)
+				<< path << " entry " << i << " vanishes after one tick";
 		}
 	}
 	manager.Reset();
