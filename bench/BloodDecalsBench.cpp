@@ -69,7 +69,6 @@ struct decalFrame_s {
 		for (int t = 0; t < zoxMorvaneBloodDecals::TEXTURE_COUNT; ++t) {
 			zoxMorvaneBloodDecals::Texture(t)->InitFromImage(image, RTCM_CLAMP_TO_EDGE, RTFM_FONT_LINEAR);
 		}
-		zoxMorvaneBloodDecals::SetDepthResolver(&Resolve);
 
 		const float s = std::sqrt(0.5f);
 		const zoxQuat down(s, 0.0f, 0.0f, s);
@@ -79,6 +78,7 @@ struct decalFrame_s {
 		zoxMorvaneSceneAccess::RenderView(view).m_qRotation = down;
 		zoxMorvaneSceneAccess::RenderView(view).SetupMatrices();
 		zoxMorvaneSceneAccess::RenderView(view).MakeClipPlanes();
+		view.renderTarget = target;
 		zoxMorvaneScene::ClearBloodDecals();
 		// An 8 x 8 field of 120-unit decals over the floor in view.
 		for (int i = 0; i < DECALS; ++i) {
@@ -89,13 +89,6 @@ struct decalFrame_s {
 	}
 	~decalFrame_s() {
 		zoxMorvaneScene::ClearBloodDecals();
-		zoxMorvaneBloodDecals::SetDepthResolver(nullptr);
-	}
-
-	static bool Resolve(zoxMorvaneScene::subView_s*, zoxRHIRenderTarget*& to, zoxRefCountPtr<zoxRHITexture>& with) {
-		to = Frame().target.Get();
-		with = Frame().depth;
-		return true;
 	}
 	static decalFrame_s& Frame() {
 		static decalFrame_s frame;
@@ -120,8 +113,12 @@ struct decalFrame_s {
 			zoxColor(153, 153, 153, 255), false);
 		view.bloodDecals.Empty();
 		zoxMorvaneScene::GatherVisibleBloodDecals(&view);
+		// The distances join the target as the scene passes keep them, after
+		// the floor's clear, which would wipe them.
+		target->AddColorAttachment(1, depth.Get(), RPF_R32F, 0);
 		zoxMorvaneScene::DrawBloodDecals(&view);
 		state->UnBindRenderTarget();
+		target->RemoveColorAttachment(1);
 		zoxGL::gl.Finish();
 	}
 };
