@@ -142,6 +142,8 @@ struct groupJob_s {
 // Blocks per grid to aim at: enough that workers woken late still share the
 // work evenly, few enough that each block is worth a job.
 constexpr int32_t BLOCKS_PER_GRID = 16;
+// Lights one cell's vertices are sampled under in one pass; more take more passes.
+constexpr uint32_t MAX_CELL_LIGHTS = 32;
 
 // Game thread only: LightGroup fills them and waits for its jobs before it
 // fills them again; they keep their memory from call to call.
@@ -171,14 +173,20 @@ void LightGroupJob(void* data) {
 				grid.origin.z + z * cellSize);
 			const zoxBound cellBox(cellMin, cellMin + zoxVec3(cellSize, cellSize, cellSize));
 			const uint32_t cell = (static_cast<uint32_t>(z) * grid.numY + y) * grid.numX + x;
-			for (uint32_t l = 0; l < job.lightCount; ++l) {
-				const gridLight_s& reach = job.lights[l];
-				if (x < reach.lo[0] || x > reach.hi[0] || y < reach.lo[1] || y > reach.hi[1] || z < reach.lo[2] ||
-					z > reach.hi[2]) {
-					continue;
+			// The lights whose reach and bound take in this cell.
+			const drawLight_s* cellLights[MAX_CELL_LIGHTS];
+			uint32_t l = 0;
+			while (l < job.lightCount) {
+				uint32_t found = 0;
+				for (; l < job.lightCount && found < MAX_CELL_LIGHTS; ++l) {
+					const gridLight_s& reach = job.lights[l];
+					if (x < reach.lo[0] || x > reach.hi[0] || y < reach.lo[1] || y > reach.hi[1] || z < reach.lo[2] ||
+						z > reach.hi[2] || !Overlaps(cellBox, reach.light->bound)) {
+						continue;
+					}
+					cellLights[found++] = reach.light;
 				}
-				const drawLight_s& light = *reach.light;
-				if (!Overlaps(cellBox, light.bound)) {
+				if (found == 0) {
 					continue;
 				}
 				bGroupHasBeenLit.store(true, std::memory_order_relaxed);
@@ -193,11 +201,20 @@ void LightGroupJob(void* data) {
 					if (vertex >= resource.vertices.Length() || vertex >= accum.Length()) {
 						continue;
 					}
-					zoxColor colour(0, 0, 0, 255);
-					SampleVertex(&light, &resource.vertices[vertex], colour);
-					AtomicAdd(accum[vertex].r, colour.r);
-					AtomicAdd(accum[vertex].g, colour.g);
-					AtomicAdd(accum[vertex].b, colour.b);
+					// Each light's share is still sampled on its own (and capped
+					// on its own); only their sum goes into the shared sums, in
+					// one atomic add per channel instead of one per light.
+					int32_t sum[3] = {0, 0, 0};
+					for (uint32_t i = 0; i < found; ++i) {
+						zoxColor colour(0, 0, 0, 255);
+						SampleVertex(cellLights[i], &resource.vertices[vertex], colour);
+						sum[0] += colour.r;
+						sum[1] += colour.g;
+						sum[2] += colour.b;
+					}
+					AtomicAdd(accum[vertex].r, sum[0]);
+					AtomicAdd(accum[vertex].g, sum[1]);
+					AtomicAdd(accum[vertex].b, sum[2]);
 				}
 			}
 		}
