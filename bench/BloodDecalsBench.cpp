@@ -49,10 +49,6 @@ struct decalFrame_s {
 			zoxRHIRenderTarget::BUFFER_COLOR | zoxRHIRenderTarget::BUFFER_DEPTH | zoxRHIRenderTarget::BUFFER_STENCIL, 1);
 		colour = state->Allocate2DTexture(nullptr, RTCM_CLAMP_TO_EDGE, RTFM_NEAREST, RPF_RGBA8, 0, WIDTH, HEIGHT, 1, 1);
 		target->AddColorAttachment(0, colour.Get(), RPF_RGBA8, 0);
-		// Straight down on the floor: every pixel is EYE_HEIGHT away along the view.
-		const std::vector<float> distances(static_cast<size_t>(WIDTH) * HEIGHT, EYE_HEIGHT);
-		depth = state->Allocate2DTexture(reinterpret_cast<const unsigned char*>(distances.data()), RTCM_CLAMP_TO_EDGE,
-			RTFM_NEAREST, RPF_R32F, 0, WIDTH, HEIGHT, 1, 1);
 		// A soft red disc for every blood texture.
 		std::vector<uint8_t> pixels(64 * 64 * 4);
 		for (int y = 0; y < 64; ++y) {
@@ -79,6 +75,15 @@ struct decalFrame_s {
 		zoxMorvaneSceneAccess::RenderView(view).SetupMatrices();
 		zoxMorvaneSceneAccess::RenderView(view).MakeClipPlanes();
 		view.renderTarget = target;
+		// Straight down on the floor: every pixel is EYE_HEIGHT away along the
+		// view, kept as the window depth the scene programs write.
+		const zoxRenderView& eye = zoxMorvaneSceneAccess::RenderView(view);
+		const float n = eye.m_fZNear;
+		const float f = eye.m_fZFar;
+		const float ndc = (f + n) / (f - n) - 2.0f * f * n / ((f - n) * EYE_HEIGHT);
+		const std::vector<float> depths(static_cast<size_t>(WIDTH) * HEIGHT, ndc * 0.5f + 0.5f);
+		depth = state->Allocate2DTexture(reinterpret_cast<const unsigned char*>(depths.data()), RTCM_CLAMP_TO_EDGE,
+			RTFM_NEAREST, RPF_R32F, 0, WIDTH, HEIGHT, 1, 1);
 		zoxMorvaneScene::ClearBloodDecals();
 		// An 8 x 8 field of 120-unit decals over the floor in view.
 		for (int i = 0; i < DECALS; ++i) {

@@ -195,13 +195,22 @@ TEST_F(zoxMorvaneSceneLightingGL, ALitModelsBufferTakesItsSumsAndItsBakedColours
 
 // The scene the decal is drawn into: a grey floor at z = 0 seen straight
 // down from 200 units up, its colour and depth in the sub-view's target and
-// each pixel's distance along the view in the float texture that the scene
-// passes keep as the target's colour attachment 1.
+// each pixel's window depth in the float texture that the scene passes keep
+// as the target's colour attachment 1.
 struct decalScene_s {
 	zoxRefCountPtr<zoxRHIRenderTarget> target;
 	zoxRefCountPtr<zoxRHITexture> depth;
 };
 decalScene_s s_scene;
+
+// The window depth (0 near, 1 far) of a point this far along the view, as
+// the view's perspective projection puts it.
+float WindowDepth(const zoxRenderView& view, float distance) {
+	const float n = view.m_fZNear;
+	const float f = view.m_fZFar;
+	const float ndc = (f + n) / (f - n) - 2.0f * f * n / ((f - n) * distance);
+	return ndc * 0.5f + 0.5f;
+}
 
 TEST_F(zoxMorvaneSceneLightingGL, ADecalDarkensTheFloorInsideItsBoxOnly) {
 	constexpr float HEIGHT_ABOVE = 200.0f;
@@ -221,9 +230,6 @@ TEST_F(zoxMorvaneSceneLightingGL, ADecalDarkensTheFloorInsideItsBoxOnly) {
 	zoxRefCountPtr<zoxRHITexture> colour(
 		state->Allocate2DTexture(nullptr, RTCM_CLAMP_TO_EDGE, RTFM_NEAREST, RPF_RGBA8, 0, WIDTH, HEIGHT, 1, 1));
 	s_scene.target->AddColorAttachment(0, colour.Get(), RPF_RGBA8, 0);
-	const std::vector<float> distances(static_cast<size_t>(WIDTH) * HEIGHT, HEIGHT_ABOVE);
-	s_scene.depth = state->Allocate2DTexture(reinterpret_cast<const unsigned char*>(distances.data()),
-		RTCM_CLAMP_TO_EDGE, RTFM_NEAREST, RPF_R32F, 0, WIDTH, HEIGHT, 1, 1);
 
 	// Straight down: the view's forward (0, 1, 0) turned onto (0, 0, -1).
 	const float s = std::sqrt(0.5f);
@@ -236,6 +242,11 @@ TEST_F(zoxMorvaneSceneLightingGL, ADecalDarkensTheFloorInsideItsBoxOnly) {
 	zoxMorvaneSceneAccess::RenderView(view).SetupMatrices();
 	zoxMorvaneSceneAccess::RenderView(view).MakeClipPlanes();
 	view.renderTarget = s_scene.target;
+	// What the scene programs write for the floor: its window depth.
+	const std::vector<float> depths(static_cast<size_t>(WIDTH) * HEIGHT,
+		WindowDepth(zoxMorvaneSceneAccess::RenderView(view), HEIGHT_ABOVE));
+	s_scene.depth = state->Allocate2DTexture(reinterpret_cast<const unsigned char*>(depths.data()),
+		RTCM_CLAMP_TO_EDGE, RTFM_NEAREST, RPF_R32F, 0, WIDTH, HEIGHT, 1, 1);
 
 	zoxMorvaneScene::ClearBloodDecals();
 	// 100 x 100 across, reaching from 50 above the floor to 50 below it.
