@@ -49,10 +49,6 @@ struct decalFrame_s {
 			zoxRHIRenderTarget::BUFFER_COLOR | zoxRHIRenderTarget::BUFFER_DEPTH | zoxRHIRenderTarget::BUFFER_STENCIL, 1);
 		colour = state->Allocate2DTexture(nullptr, RTCM_CLAMP_TO_EDGE, RTFM_NEAREST, RPF_RGBA8, 0, WIDTH, HEIGHT, 1, 1);
 		target->AddColorAttachment(0, colour.Get(), RPF_RGBA8, 0);
-		// Straight down on the floor: every pixel is EYE_HEIGHT away along the view.
-		const std::vector<float> distances(static_cast<size_t>(WIDTH) * HEIGHT, EYE_HEIGHT);
-		depth = state->Allocate2DTexture(reinterpret_cast<const unsigned char*>(distances.data()), RTCM_CLAMP_TO_EDGE,
-			RTFM_NEAREST, RPF_R32F, 0, WIDTH, HEIGHT, 1, 1);
 		// A soft red disc for every blood texture.
 		std::vector<uint8_t> pixels(64 * 64 * 4);
 		for (int y = 0; y < 64; ++y) {
@@ -69,7 +65,6 @@ struct decalFrame_s {
 		for (int t = 0; t < zoxMorvaneBloodDecals::TEXTURE_COUNT; ++t) {
 			zoxMorvaneBloodDecals::Texture(t)->InitFromImage(image, RTCM_CLAMP_TO_EDGE, RTFM_FONT_LINEAR);
 		}
-		zoxMorvaneBloodDecals::SetDepthResolver(&Resolve);
 
 		const float s = std::sqrt(0.5f);
 		const zoxQuat down(s, 0.0f, 0.0f, s);
@@ -79,6 +74,16 @@ struct decalFrame_s {
 		zoxMorvaneSceneAccess::RenderView(view).m_qRotation = down;
 		zoxMorvaneSceneAccess::RenderView(view).SetupMatrices();
 		zoxMorvaneSceneAccess::RenderView(view).MakeClipPlanes();
+		view.renderTarget = target;
+		// Straight down on the floor: every pixel is EYE_HEIGHT away along the
+		// view, kept as the window depth the scene programs write.
+		const zoxRenderView& eye = zoxMorvaneSceneAccess::RenderView(view);
+		const float n = eye.m_fZNear;
+		const float f = eye.m_fZFar;
+		const float ndc = (f + n) / (f - n) - 2.0f * f * n / ((f - n) * EYE_HEIGHT);
+		const std::vector<float> depths(static_cast<size_t>(WIDTH) * HEIGHT, ndc * 0.5f + 0.5f);
+		depth = state->Allocate2DTexture(reinterpret_cast<const unsigned char*>(depths.data()), RTCM_CLAMP_TO_EDGE,
+			RTFM_NEAREST, RPF_R32F, 0, WIDTH, HEIGHT, 1, 1);
 		zoxMorvaneScene::ClearBloodDecals();
 		// An 8 x 8 field of 120-unit decals over the floor in view.
 		for (int i = 0; i < DECALS; ++i) {
@@ -89,13 +94,6 @@ struct decalFrame_s {
 	}
 	~decalFrame_s() {
 		zoxMorvaneScene::ClearBloodDecals();
-		zoxMorvaneBloodDecals::SetDepthResolver(nullptr);
-	}
-
-	static bool Resolve(zoxMorvaneScene::subView_s*, zoxRHIRenderTarget*& to, zoxRefCountPtr<zoxRHITexture>& with) {
-		to = Frame().target.Get();
-		with = Frame().depth;
-		return true;
 	}
 	static decalFrame_s& Frame() {
 		static decalFrame_s frame;
@@ -120,8 +118,12 @@ struct decalFrame_s {
 			zoxColor(153, 153, 153, 255), false);
 		view.bloodDecals.Empty();
 		zoxMorvaneScene::GatherVisibleBloodDecals(&view);
+		// The distances join the target as the scene passes keep them, after
+		// the floor's clear, which would wipe them.
+		target->AddColorAttachment(1, depth.Get(), RPF_R32F, 0);
 		zoxMorvaneScene::DrawBloodDecals(&view);
 		state->UnBindRenderTarget();
+		target->RemoveColorAttachment(1);
 		zoxGL::gl.Finish();
 	}
 };

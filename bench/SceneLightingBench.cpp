@@ -3,7 +3,10 @@
 // together cover it, through the job workers (the job system's default
 // submission, 4 workers asked for) against the same sampling on the
 // calling thread (jobs_enable 0, which runs every job where it is submitted).
-// "speedup" is the calling thread's time over the workers' (goal: at least 2).
+// "speedup" is the calling thread's time over the workers' (goal: at least 2);
+// "cpu_vs_calling_thread" is the processor time of the whole program (every
+// thread's) per pass over the calling thread's, which tells work the
+// workers add (sharing, spinning) from time they only wait to be run.
 #include "core/zoxParallelJobManagerLocal.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelGroup.h"
@@ -17,6 +20,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -110,32 +114,51 @@ litLevel_s& Level() {
 }
 
 double s_callingThreadSeconds = 0.0;
+double s_callingThreadCpuSeconds = 0.0;
 
-double RunLighting(benchmark::State& state) {
+// Processor time of every thread of the program.
+double ProcessSeconds() {
+	timespec now{};
+	clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+	return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+struct lightingTimes_s {
+	double seconds;
+	double cpuSeconds;
+};
+
+lightingTimes_s RunLighting(benchmark::State& state) {
 	litLevel_s& lit = Level();
+	const double cpuStart = ProcessSeconds();
 	const auto start = std::chrono::steady_clock::now();
 	for (auto _ : state) {
 		zoxMorvaneScene::LightGroup(0);
 		benchmark::DoNotOptimize(lit.level.Group(0).renderResource->colors.Data());
 		benchmark::ClobberMemory();
 	}
+	const double passes = static_cast<double>(state.iterations());
+	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / passes;
+	const double cpuSeconds = (ProcessSeconds() - cpuStart) / passes;
 	state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kColumns * kRows);
-	return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-		   static_cast<double>(state.iterations());
+	return {seconds, cpuSeconds};
 }
 
 void BM_SceneLightGroup_CallingThread(benchmark::State& state) {
 	jobs_enable.Set(0);
-	s_callingThreadSeconds = RunLighting(state);
+	const lightingTimes_s times = RunLighting(state);
+	s_callingThreadSeconds = times.seconds;
+	s_callingThreadCpuSeconds = times.cpuSeconds;
 	jobs_enable.Set(1);
 }
 BENCHMARK(BM_SceneLightGroup_CallingThread)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_SceneLightGroup_JobWorkers(benchmark::State& state) {
-	const double seconds = RunLighting(state);
+	const lightingTimes_s times = RunLighting(state);
 	state.counters["workers"] = zox::cJobManager->GetNumProcessingUnits();
 	if (s_callingThreadSeconds > 0.0) {
-		state.counters["speedup"] = s_callingThreadSeconds / seconds;
+		state.counters["speedup"] = s_callingThreadSeconds / times.seconds;
+		state.counters["cpu_vs_calling_thread"] = times.cpuSeconds / s_callingThreadCpuSeconds;
 	}
 }
 BENCHMARK(BM_SceneLightGroup_JobWorkers)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -1,12 +1,14 @@
 // Deferred decal: drawn as a quad over the view whose corners carry the
 // view's frustum rays. Each pixel's world position is the eye plus its ray
-// times the scene's depth there (distance along the view direction, from
-// the resolved depth texture); the position is moved into the decal
+// times the scene's depth there (the window depth the scene programs wrote
+// into the resolved depth texture, made distance along the view direction
+// with the view's planes); the position is moved into the decal
 // volume's orthographic projection, and outside it the pixel is left alone.
 // Inside, the decal's texture, turned by uRotation, darkens the scene: the
 // blend multiplies the colour under the pixel by what this writes (white
 // changes nothing), scaled by the texture's alpha and the decal's fade.
 #include "renderView.inc"
+#include "depth.inc"
 
 #ifdef EMULATE_UNIFORM_BUFFERS
 uniform mat4 uVolumeMatrix;
@@ -44,7 +46,7 @@ uniform sampler2D uDepth;
 var_in vec3 vRay;
 
 void main() {
-	float depth = texelFetch(uDepth, ivec2(gl_FragCoord.xy), 0).r;
+	float depth = LinearDepth(texelFetch(uDepth, ivec2(gl_FragCoord.xy), 0).r);
 	vec3 world = uViewOrigin + vRay * depth;
 	vec4 clip = uVolumeMatrix * vec4(world, 1.0);
 	vec3 ndc = clip.xyz / clip.w;

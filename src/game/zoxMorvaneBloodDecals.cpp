@@ -41,8 +41,6 @@ zoxGlobalTexture<RTCM_CLAMP_TO_EDGE, RTFM_FONT_LINEAR> g_cBloodSplatDecals[zoxMo
 zoxShader g_cDecalShader("progs/decalProjection");
 zoxUniformBuffer<cUniformBufferDeferredDecalParams> g_cDecalUniformBuffer("DeferredDecalParams");
 
-zoxMorvaneBloodDecals::depthResolver_t g_depthResolver = nullptr;
-
 // Unlinks the decal and gives its block back.
 void Recycle(deferredDecal_s* decal) {
 	decal->link.Remove();
@@ -183,13 +181,16 @@ void zoxMorvaneScene::DrawBloodDecals(subView_s* view) {
 	}
 	state->SetDepthFunc(RCF_LEQUAL);
 	zoxRHIShader* program = g_cDecalShader.GetProgram();
-	zoxRHIRenderTarget* target = nullptr;
-	zoxRefCountPtr<zoxRHITexture> depth;
-	if (!program || !g_depthResolver) {
+	zoxRHIRenderTarget* target = view->renderTarget.Get();
+	if (!program || !target) {
 		return;
 	}
 	state->UnBindRenderTarget();
-	if (!g_depthResolver(view, target, depth) || !target || !depth.IsValid()) {
+	// The distances the scene shaders wrote into the target's colour
+	// attachment 1, as one sample per pixel.
+	zoxRefCountPtr<zoxRHITexture> depth = ResolveColorAttachment(view, RPF_R32F, 1);
+	if (!depth.IsValid()) {
+		state->BindRenderTarget(target, 0xf);
 		return;
 	}
 	const zoxRenderView& eye = zoxMorvaneSceneAccess::RenderView(*view);
@@ -316,8 +317,4 @@ int32_t zoxMorvaneBloodDecals::FreeCount() {
 
 zoxTextureRenderResource* zoxMorvaneBloodDecals::Texture(int32_t index) {
 	return &g_cBloodSplatDecals[index & (TEXTURE_COUNT - 1)];
-}
-
-void zoxMorvaneBloodDecals::SetDepthResolver(depthResolver_t resolver) {
-	g_depthResolver = resolver;
 }

@@ -18,9 +18,10 @@
   - A per-decal stencil pass limits the shaded pixels to the scene depths
     inside the box when the decal covers much of the screen for its volume
     (r_deferredBloodDecalStencilThreshold) and the eye is outside the box.
-  - The drawing needs the scene's depth resolved into a float colour
-    texture; the scene's passes install the resolver (SetDepthResolver)
-    and without one nothing is drawn.
+  - The drawing reads the sub-view's render target (view->renderTarget)
+    and the distances the scene shaders wrote into its colour attachment 1,
+    resolved to one sample by ResolveColorAttachment; a view without them
+    gets no decals.
 
   Threads: creation, update, gathering and clearing on the game thread;
   drawing on the main thread from the copies the game thread finished.
@@ -113,12 +114,6 @@ zoxTextureRenderResource* Texture(int32_t index);
 // Whether a record gets the stencil pass: its volume against its screen
 // area (an empty rectangle counts as 1e30 pixels), and the eye outside.
 bool UseStencilPass(const zoxMorvaneScene::viewBloodDecal_s& record, const zoxVec3& eye, float threshold);
-
-// Main thread: the scene's colour target, with the view's depth resolved
-// into a float texture (a counted reference the caller drops), or false.
-using depthResolver_t = bool (*)(zoxMorvaneScene::subView_s* view, zoxRHIRenderTarget*& target,
-	zoxRefCountPtr<zoxRHITexture>& depth);
-void SetDepthResolver(depthResolver_t resolver);
 
 }
 

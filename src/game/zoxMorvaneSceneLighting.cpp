@@ -1,6 +1,7 @@
 #include "game/zoxMorvaneSceneLighting.h"
 
 #include "core/zoxParallelJobManagerLocal.h"
+#include "framework/zoxStack.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelGroup.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
@@ -113,10 +114,47 @@ zoxMatrix InverseAffine(const zoxMatrix& m) {
 
 // Level groups ---------------------------------------------------------------------------
 
+// One light as the jobs of one cell grid see it: the cells its reach covers
+// per axis (clamped into the grid, so a light beside the grid still names
+// its edge cells, which the bound test then rejects).
+struct gridLight_s {
+	const drawLight_s* light;
+	int32_t lo[3];
+	int32_t hi[3];
+};
+
+// One job: a block of one grid's cells (rows of (z, y) pairs from rowFirst
+// to rowEnd, columns from xFirst to xEnd) lit by every light of the grid.
+// Blocks never share a cell, so jobs running side by side add into
+// different vertices' sums instead of fighting over the same cache lines,
+// as jobs of one light each did wherever lights overlapped.
 struct groupJob_s {
 	uint32_t group;
-	const drawLight_s* light;
+	uint32_t grid;
+	const gridLight_s* lights;
+	uint32_t lightCount;
+	int32_t rowFirst;
+	int32_t rowEnd;
+	int32_t xFirst;
+	int32_t xEnd;
 };
+
+// Blocks per grid to aim at: enough that workers woken late still share the
+// work evenly, few enough that each block is worth a job.
+constexpr int32_t BLOCKS_PER_GRID = 16;
+// Lights one cell's vertices are sampled under in one pass; more take more passes.
+constexpr uint32_t MAX_CELL_LIGHTS = 32;
+
+// Game thread only: LightGroup fills them and waits for its jobs before it
+// fills them again; they keep their memory from call to call.
+zoxStack<const drawLight_s*>& GroupLights() {
+	static zoxStack<const drawLight_s*> lights(64);
+	return lights;
+}
+zoxStack<gridLight_s>& GridLights() {
+	static zoxStack<gridLight_s> reaches(64);
+	return reaches;
+}
 
 void LightGroupJob(void* data) {
 	const groupJob_s& job = *static_cast<const groupJob_s*>(data);
@@ -124,57 +162,119 @@ void LightGroupJob(void* data) {
 	levelGroup_s& group = level->Group(job.group);
 	zoxMorvaneLevelRenderResource& resource = *group.renderResource;
 	zoxStaticArray<zoxMorvaneLevelRenderResource::lightSum_s>& accum = resource.lightAccum[CurrentIndex()];
-	const drawLight_s& light = *job.light;
 	const float cellSize = group.cellSize;
-	if (cellSize <= 0.0f) {
-		return;
-	}
-	for (uint32_t gridIndex = 0; gridIndex < group.cells.Length(); ++gridIndex) {
-		const groupCell_s& grid = group.cells[gridIndex];
-		const int32_t counts[3] = {grid.numX, grid.numY, grid.numZ};
-		if (counts[0] == 0 || counts[1] == 0 || counts[2] == 0) {
-			continue;
-		}
-		int32_t lo[3];
-		int32_t hi[3];
-		for (int axis = 0; axis < 3; ++axis) {
-			const float from = std::floor((light.position[axis] - grid.origin[axis] - light.size[axis]) / cellSize);
-			const float to = std::floor((light.position[axis] - grid.origin[axis] + light.size[axis]) / cellSize);
-			const float top = static_cast<float>(counts[axis] - 1);
-			lo[axis] = static_cast<int32_t>(std::clamp(from, 0.0f, top));
-			hi[axis] = static_cast<int32_t>(std::clamp(to, 0.0f, top));
-		}
-		const uint32_t listLength = grid.vertexIndices.Length();
-		for (int32_t z = lo[2]; z <= hi[2]; ++z) {
-			for (int32_t y = lo[1]; y <= hi[1]; ++y) {
-				for (int32_t x = lo[0]; x <= hi[0]; ++x) {
-					const zoxVec3 cellMin(grid.origin.x + x * cellSize, grid.origin.y + y * cellSize,
-						grid.origin.z + z * cellSize);
-					const zoxBound cellBox(cellMin, cellMin + zoxVec3(cellSize, cellSize, cellSize));
-					if (!Overlaps(cellBox, light.bound)) {
+	const groupCell_s& grid = group.cells[job.grid];
+	const uint32_t listLength = grid.vertexIndices.Length();
+	for (int32_t row = job.rowFirst; row < job.rowEnd; ++row) {
+		const int32_t z = row / grid.numY;
+		const int32_t y = row % grid.numY;
+		for (int32_t x = job.xFirst; x < job.xEnd; ++x) {
+			const zoxVec3 cellMin(grid.origin.x + x * cellSize, grid.origin.y + y * cellSize,
+				grid.origin.z + z * cellSize);
+			const zoxBound cellBox(cellMin, cellMin + zoxVec3(cellSize, cellSize, cellSize));
+			const uint32_t cell = (static_cast<uint32_t>(z) * grid.numY + y) * grid.numX + x;
+			// The lights whose reach and bound take in this cell.
+			const drawLight_s* cellLights[MAX_CELL_LIGHTS];
+			uint32_t l = 0;
+			while (l < job.lightCount) {
+				uint32_t found = 0;
+				for (; l < job.lightCount && found < MAX_CELL_LIGHTS; ++l) {
+					const gridLight_s& reach = job.lights[l];
+					if (x < reach.lo[0] || x > reach.hi[0] || y < reach.lo[1] || y > reach.hi[1] || z < reach.lo[2] ||
+						z > reach.hi[2] || !Overlaps(cellBox, reach.light->bound)) {
 						continue;
 					}
-					bGroupHasBeenLit.store(true, std::memory_order_relaxed);
-					std::atomic_ref<bool>(group.lit).store(true, std::memory_order_relaxed);
-					const uint32_t cell = (static_cast<uint32_t>(z) * grid.numY + y) * grid.numX + x;
-					if (cell >= grid.cellVertices.Length()) {
+					cellLights[found++] = reach.light;
+				}
+				if (found == 0) {
+					continue;
+				}
+				bGroupHasBeenLit.store(true, std::memory_order_relaxed);
+				std::atomic_ref<bool>(group.lit).store(true, std::memory_order_relaxed);
+				if (cell >= grid.cellVertices.Length()) {
+					continue;
+				}
+				const groupCell_s::run_s& run = grid.cellVertices[cell];
+				for (int32_t e = run.first; e >= 0 && e < run.first + run.count && static_cast<uint32_t>(e) < listLength;
+					 ++e) {
+					const uint32_t vertex = grid.firstVertex + static_cast<uint32_t>(grid.vertexIndices[e]);
+					if (vertex >= resource.vertices.Length() || vertex >= accum.Length()) {
 						continue;
 					}
-					const groupCell_s::run_s& run = grid.cellVertices[cell];
-					for (int32_t e = run.first; e >= 0 && e < run.first + run.count && static_cast<uint32_t>(e) < listLength;
-						 ++e) {
-						const uint32_t vertex = grid.firstVertex + static_cast<uint32_t>(grid.vertexIndices[e]);
-						if (vertex >= resource.vertices.Length() || vertex >= accum.Length()) {
-							continue;
-						}
+					// Each light's share is still sampled on its own (and capped
+					// on its own); only their sum goes into the shared sums, in
+					// one atomic add per channel instead of one per light.
+					int32_t sum[3] = {0, 0, 0};
+					for (uint32_t i = 0; i < found; ++i) {
 						zoxColor colour(0, 0, 0, 255);
-						SampleVertex(&light, &resource.vertices[vertex], colour);
-						AtomicAdd(accum[vertex].r, colour.r);
-						AtomicAdd(accum[vertex].g, colour.g);
-						AtomicAdd(accum[vertex].b, colour.b);
+						SampleVertex(cellLights[i], &resource.vertices[vertex], colour);
+						sum[0] += colour.r;
+						sum[1] += colour.g;
+						sum[2] += colour.b;
 					}
+					AtomicAdd(accum[vertex].r, sum[0]);
+					AtomicAdd(accum[vertex].g, sum[1]);
+					AtomicAdd(accum[vertex].b, sum[2]);
 				}
 			}
+		}
+	}
+}
+
+// Each light's reach into one grid, pushed onto GridLights().
+void AddGridReaches(const levelGroup_s& group, const groupCell_s& grid) {
+	const int32_t counts[3] = {grid.numX, grid.numY, grid.numZ};
+	zoxStack<const drawLight_s*>& lights = GroupLights();
+	for (uint32_t l = 0; l < lights.Length(); ++l) {
+		const drawLight_s* light = lights[l];
+		gridLight_s& reach = *GridLights().Get();
+		reach.light = light;
+		for (int axis = 0; axis < 3; ++axis) {
+			const float from =
+				std::floor((light->position[axis] - grid.origin[axis] - light->size[axis]) / group.cellSize);
+			const float to = std::floor((light->position[axis] - grid.origin[axis] + light->size[axis]) / group.cellSize);
+			// An empty grid gets no jobs; its reaches only keep the places.
+			const float top = static_cast<float>(std::max(counts[axis] - 1, 0));
+			reach.lo[axis] = static_cast<int32_t>(std::clamp(from, 0.0f, top));
+			reach.hi[axis] = static_cast<int32_t>(std::clamp(to, 0.0f, top));
+		}
+	}
+}
+
+// The jobs of one grid: the cells some light's reach covers, cut into blocks.
+void AddGridJobs(zoxParallelJobList* jobs, uint32_t groupIndex, const groupCell_s& grid, uint32_t gridIndex,
+	const gridLight_s* reaches, uint32_t count) {
+	const int32_t counts[3] = {grid.numX, grid.numY, grid.numZ};
+	int32_t lo[3] = {counts[0], counts[1], counts[2]};
+	int32_t hi[3] = {-1, -1, -1};
+	for (uint32_t l = 0; l < count; ++l) {
+		for (int axis = 0; axis < 3; ++axis) {
+			lo[axis] = std::min(lo[axis], reaches[l].lo[axis]);
+			hi[axis] = std::max(hi[axis], reaches[l].hi[axis]);
+		}
+	}
+	// Rows are (z, y) pairs; the covered ones run from the first light row to
+	// the last, and within a row the covered columns from lo[0] to hi[0].
+	const int32_t rowFirst = lo[2] * counts[1] + lo[1];
+	const int32_t rows = hi[2] * counts[1] + hi[1] + 1 - rowFirst;
+	const int32_t columns = hi[0] - lo[0] + 1;
+	if (rows <= 0 || columns <= 0) {
+		return;
+	}
+	const int32_t rowBlocks = std::min(rows, BLOCKS_PER_GRID);
+	const int32_t columnBlocks = std::min(columns, (BLOCKS_PER_GRID + rowBlocks - 1) / rowBlocks);
+	for (int32_t r = 0; r < rowBlocks; ++r) {
+		for (int32_t c = 0; c < columnBlocks; ++c) {
+			groupJob_s job{};
+			job.group = groupIndex;
+			job.grid = gridIndex;
+			job.lights = reaches;
+			job.lightCount = count;
+			job.rowFirst = rowFirst + rows * r / rowBlocks;
+			job.rowEnd = rowFirst + rows * (r + 1) / rowBlocks;
+			job.xFirst = lo[0] + columns * c / columnBlocks;
+			job.xEnd = lo[0] + columns * (c + 1) / columnBlocks;
+			AddLightingJob(jobs, &LightGroupJob, job);
 		}
 	}
 }
@@ -426,11 +526,29 @@ void zoxMorvaneScene::LightGroup(uint32_t groupIndex) {
 	}
 	zoxParallelJobList* jobs = LightingJobs();
 	const uint32_t groups = level->GroupCount();
+	zoxStack<const drawLight_s*>& lights = GroupLights();
+	lights.Reset();
 	LightObjPool().ForEach([&](drawLight_s& light) {
 		if (light.visible && light.group < groups && level->GroupsAreVisible(light.group, groupIndex)) {
-			AddLightingJob(jobs, &LightGroupJob, groupJob_s{groupIndex, &light});
+			lights.Set(&light);
 		}
 	});
+	const uint32_t lightCount = lights.Length();
+	if (group.cellSize > 0.0f && lightCount != 0) {
+		// Every reach is in place before the first job (which may run at once)
+		// points into them: growing the stack moves them.
+		zoxStack<gridLight_s>& reaches = GridLights();
+		reaches.Reset();
+		for (uint32_t grid = 0; grid < group.cells.Length(); ++grid) {
+			AddGridReaches(group, group.cells[grid]);
+		}
+		for (uint32_t grid = 0; grid < group.cells.Length(); ++grid) {
+			const groupCell_s& cells = group.cells[grid];
+			if (cells.numX != 0 && cells.numY != 0 && cells.numZ != 0) {
+				AddGridJobs(jobs, groupIndex, cells, grid, &reaches[grid * lightCount], lightCount);
+			}
+		}
+	}
 	SubmitAndWait(jobs);
 
 	if (bGroupHasBeenLit.load(std::memory_order_relaxed)) {

@@ -194,18 +194,22 @@ TEST_F(zoxMorvaneSceneLightingGL, ALitModelsBufferTakesItsSumsAndItsBakedColours
 }
 
 // The scene the decal is drawn into: a grey floor at z = 0 seen straight
-// down from 200 units up, its colour and depth in the target and each
-// pixel's distance along the view in the float texture.
+// down from 200 units up, its colour and depth in the sub-view's target and
+// each pixel's window depth in the float texture that the scene passes keep
+// as the target's colour attachment 1.
 struct decalScene_s {
 	zoxRefCountPtr<zoxRHIRenderTarget> target;
 	zoxRefCountPtr<zoxRHITexture> depth;
 };
 decalScene_s s_scene;
 
-bool ResolveSceneDepth(zoxMorvaneScene::subView_s*, zoxRHIRenderTarget*& target, zoxRefCountPtr<zoxRHITexture>& depth) {
-	target = s_scene.target.Get();
-	depth = s_scene.depth;
-	return target != nullptr;
+// The window depth (0 near, 1 far) of a point this far along the view, as
+// the view's perspective projection puts it.
+float WindowDepth(const zoxRenderView& view, float distance) {
+	const float n = view.m_fZNear;
+	const float f = view.m_fZFar;
+	const float ndc = (f + n) / (f - n) - 2.0f * f * n / ((f - n) * distance);
+	return ndc * 0.5f + 0.5f;
 }
 
 TEST_F(zoxMorvaneSceneLightingGL, ADecalDarkensTheFloorInsideItsBoxOnly) {
@@ -226,10 +230,6 @@ TEST_F(zoxMorvaneSceneLightingGL, ADecalDarkensTheFloorInsideItsBoxOnly) {
 	zoxRefCountPtr<zoxRHITexture> colour(
 		state->Allocate2DTexture(nullptr, RTCM_CLAMP_TO_EDGE, RTFM_NEAREST, RPF_RGBA8, 0, WIDTH, HEIGHT, 1, 1));
 	s_scene.target->AddColorAttachment(0, colour.Get(), RPF_RGBA8, 0);
-	const std::vector<float> distances(static_cast<size_t>(WIDTH) * HEIGHT, HEIGHT_ABOVE);
-	s_scene.depth = state->Allocate2DTexture(reinterpret_cast<const unsigned char*>(distances.data()),
-		RTCM_CLAMP_TO_EDGE, RTFM_NEAREST, RPF_R32F, 0, WIDTH, HEIGHT, 1, 1);
-	zoxMorvaneBloodDecals::SetDepthResolver(&ResolveSceneDepth);
 
 	// Straight down: the view's forward (0, 1, 0) turned onto (0, 0, -1).
 	const float s = std::sqrt(0.5f);
@@ -241,6 +241,12 @@ TEST_F(zoxMorvaneSceneLightingGL, ADecalDarkensTheFloorInsideItsBoxOnly) {
 	zoxMorvaneSceneAccess::RenderView(view).m_qRotation = down;
 	zoxMorvaneSceneAccess::RenderView(view).SetupMatrices();
 	zoxMorvaneSceneAccess::RenderView(view).MakeClipPlanes();
+	view.renderTarget = s_scene.target;
+	// What the scene programs write for the floor: its window depth.
+	const std::vector<float> depths(static_cast<size_t>(WIDTH) * HEIGHT,
+		WindowDepth(zoxMorvaneSceneAccess::RenderView(view), HEIGHT_ABOVE));
+	s_scene.depth = state->Allocate2DTexture(reinterpret_cast<const unsigned char*>(depths.data()),
+		RTCM_CLAMP_TO_EDGE, RTFM_NEAREST, RPF_R32F, 0, WIDTH, HEIGHT, 1, 1);
 
 	zoxMorvaneScene::ClearBloodDecals();
 	// 100 x 100 across, reaching from 50 above the floor to 50 below it.
@@ -281,7 +287,11 @@ TEST_F(zoxMorvaneSceneLightingGL, ADecalDarkensTheFloorInsideItsBoxOnly) {
 		view.bloodDecals.Empty();
 		zoxMorvaneScene::GatherVisibleBloodDecals(&view);
 		ASSERT_FALSE(view.bloodDecals.IsEmpty());
+		// The distances join the target only now: the floor's clear would wipe them.
+		s_scene.target->AddColorAttachment(1, s_scene.depth.Get(), RPF_R32F, 0);
 		zoxMorvaneScene::DrawBloodDecals(&view);
+		state->UnBindRenderTarget();
+		s_scene.target->RemoveColorAttachment(1);
 
 		std::vector<unsigned char> pixels(static_cast<size_t>(WIDTH) * HEIGHT * 4, 0);
 		void* destination = pixels.data();
@@ -307,8 +317,8 @@ TEST_F(zoxMorvaneSceneLightingGL, ADecalDarkensTheFloorInsideItsBoxOnly) {
 	}
 	state->UnBindRenderTarget();
 	g_cvarDeferredBloodDecalStencilThreshold.Force("4.0");
-	zoxMorvaneBloodDecals::SetDepthResolver(nullptr);
 	zoxMorvaneScene::ClearBloodDecals();
+	view.renderTarget = nullptr;
 	s_scene = decalScene_s();
 }
 

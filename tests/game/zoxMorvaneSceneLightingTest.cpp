@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -247,6 +248,110 @@ TEST_F(MorvaneSceneLightingGroup, ALightBrightensOnlyTheCellsItsBoundCovers) {
 	EXPECT_EQ(sums[0].r, 100);
 	EXPECT_EQ(sums[2].r + sums[3].r, 0) << "the light's cell range never reaches cell 1";
 	EXPECT_TRUE(Resource().updateFlags & zoxMorvaneLevelRenderResource::UPDATE_COLORS);
+}
+
+// Two grids of one group, the first 9 x 7 x 2 cells of 100 units from the
+// origin, the second 3 x 3 x 1 from (2000, 0, 0) with its own base vertex;
+// one vertex at the middle of each cell, facing up. The workers share such
+// a group out in blocks of cells, so every vertex must end with the sum of
+// what each light gives it alone, wherever the blocks fall.
+class MorvaneSceneLightingGrids : public ::testing::Test {
+protected:
+	struct gridShape_s {
+		zoxVec3 origin;
+		uint16_t x, y, z;
+	};
+	static constexpr gridShape_s kGrids[2] = {{zoxVec3(0.0f, 0.0f, 0.0f), 9, 7, 2}, {zoxVec3(2000.0f, 0.0f, 0.0f), 3, 3, 1}};
+
+	void SetUp() override {
+		if (!zoxRender::cCommands->IsInitialised()) {
+			zoxRender::cCommands->Init();
+		}
+		m_level.m_groups.Init(1);
+		levelGroup_s& group = m_level.m_groups[0];
+		group.visibilityMask.Allocate(1);
+		group.visibilityMask.Set(0);
+		group.cellSize = 100.0f;
+		group.cells.Init(2);
+		auto* resource = new zoxMorvaneLevelRenderResource("grids");
+		for (uint32_t g = 0; g < 2; ++g) {
+			const gridShape_s& shape = kGrids[g];
+			groupCell_s& grid = group.cells[g];
+			grid.origin = shape.origin;
+			grid.numX = shape.x;
+			grid.numY = shape.y;
+			grid.numZ = shape.z;
+			grid.firstVertex = resource->vertices.Length();
+			const uint32_t cells = static_cast<uint32_t>(shape.x) * shape.y * shape.z;
+			grid.vertexIndices.Init(cells);
+			grid.cellVertices.Init(cells);
+			for (uint32_t c = 0; c < cells; ++c) {
+				const uint32_t x = c % shape.x, y = (c / shape.x) % shape.y, z = c / (shape.x * shape.y);
+				grid.vertexIndices[c] = static_cast<int32_t>(c);
+				grid.cellVertices[c] = {1, static_cast<int32_t>(c)};
+				const zoxVec3 middle = shape.origin + zoxVec3(x * 100.0f + 50.0f, y * 100.0f + 50.0f, z * 100.0f + 50.0f);
+				resource->vertices.Add(Vertex(middle, zoxVec3(0.0f, 0.0f, 1.0f), zoxColor(0, 0, 0, 255)));
+				resource->colors.Add(zoxColor(0, 0, 0, 255));
+			}
+		}
+		resource->lightAccum[0].Init(resource->vertices.Length());
+		resource->lightAccum[1].Init(resource->vertices.Length());
+		group.renderResource = resource;
+		zoxMorvaneGame::GetLevel().Reset(&m_level);
+	}
+	void TearDown() override { zoxMorvaneGame::GetLevel().Release(); }
+
+	zoxMorvaneLevel m_level;
+};
+
+TEST_F(MorvaneSceneLightingGrids, EveryVertexGetsEachLightsShareWhereverTheBlocksFall) {
+	struct light_s {
+		zoxVec3 at;
+		float radius;
+	};
+	const struct {
+		const char* name;
+		std::vector<light_s> lights;
+	} rows[] = {
+		{"one light over a corner cell", {{zoxVec3(40.0f, 40.0f, 60.0f), 120.0f}}},
+		{"three overlapping lights across the first grid",
+			{{zoxVec3(300.0f, 300.0f, 100.0f), 350.0f}, {zoxVec3(500.0f, 350.0f, 80.0f), 300.0f},
+				{zoxVec3(800.0f, 600.0f, 150.0f), 260.0f}}},
+		{"a light beside the first grid reaching in", {{zoxVec3(-80.0f, 350.0f, 50.0f), 200.0f}}},
+		{"a light in the upper layer and one in the second grid",
+			{{zoxVec3(450.0f, 150.0f, 190.0f), 120.0f}, {zoxVec3(2150.0f, 150.0f, 50.0f), 140.0f}}},
+	};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.name);
+		std::vector<std::unique_ptr<heldLight_s>> held;
+		for (const light_s& l : row.lights) {
+			held.push_back(std::make_unique<heldLight_s>());
+			PlacePoint(*held.back()->light, l.at, l.radius, zoxColor(90, 60, 30, 255), 0.2f);
+		}
+		zoxMorvaneScene::ConstructVisibleLightMatrices();
+		zoxMorvaneScene::LightGroup(0);
+
+		const zoxMorvaneLevelRenderResource& resource = *m_level.Group(0).renderResource;
+		const zoxStaticArray<zoxMorvaneLevelRenderResource::lightSum_s>& sums =
+			resource.lightAccum[zoxRender::cCommands->GetCurrentIndex() & 1];
+		int reached = 0;
+		for (uint32_t v = 0; v < resource.vertices.Length(); ++v) {
+			int expected[3] = {0, 0, 0};
+			for (const auto& light : held) {
+				zoxColor alone(0, 0, 0, 255);
+				if (SampleVertex(light->light, &resource.vertices[v], alone)) {
+					expected[0] += alone.r;
+					expected[1] += alone.g;
+					expected[2] += alone.b;
+				}
+			}
+			reached += expected[0] > 0 ? 1 : 0;
+			EXPECT_EQ(sums[v].r, expected[0]) << "vertex " << v;
+			EXPECT_EQ(sums[v].g, expected[1]) << "vertex " << v;
+			EXPECT_EQ(sums[v].b, expected[2]) << "vertex " << v;
+		}
+		EXPECT_GT(reached, 0) << "the lights reach some vertex";
+	}
 }
 
 TEST_F(MorvaneSceneLightingGroup, SumsClampAndUnseenLightsAddNothing) {

@@ -7,8 +7,11 @@
 // Two additive sprites drawn by the particle pass add up where they overlap
 // ("scene-sprites.png"). A bolt fired by a bike's primary weapon in the room
 // goes through the whole scene, gathering to final picture, and shows as a
-// blue glow ahead of the eye ("scene-bolt.png").
+// blue glow ahead of the eye ("scene-bolt.png"). A blood decal on the floor
+// darkens the floor's middle through the depth the passes keep ("scene-decal.png").
 #include "game/zoxMorvaneScene.h"
+
+#include "game/zoxMorvaneBloodDecals.h"
 
 #include "game/particles/zoxParticleDrawer.h"
 #include "game/particles/zoxParticle.h"
@@ -116,6 +119,7 @@ protected:
 					}
 				}
 			}
+			zoxMorvaneScene::GatherVisibleBloodDecals(view);
 			zoxMorvaneScene::RenderScene(view);
 		}
 		g_cSubViews.DestroyHead(0);
@@ -163,6 +167,44 @@ TEST_F(zoxMorvaneSceneRenderGL, ShowSceneColorDrawsTheVertexColoursWithoutTextur
 	}
 }
 
+// The floor tile (looking down from 512 units up) with and without a decal
+// lying on the floor's middle: the decal finds the floor through the depth
+// that the scene shaders wrote, so it darkens the middle towards its red and
+// leaves the rest of the floor as it was.
+TEST_F(zoxMorvaneSceneRenderGL, ABloodDecalDarkensTheFloorWhereItsBoxMeetsTheScene) {
+	for (int t = 0; t < zoxMorvaneBloodDecals::TEXTURE_COUNT; ++t) {
+		zoxTextureRenderResource* texture = zoxMorvaneBloodDecals::Texture(t);
+		ASSERT_TRUE(harness.WriteTexture(texture->GetFileName().c_str(), 16, 16, 200, 30, 30));
+		zoxLoadTextureFile(*texture, texture->GetFileName(), RTCM_CLAMP_TO_EDGE, RTFM_FONT_LINEAR);
+		ASSERT_NE(texture->GetRHITexture(), nullptr);
+	}
+	const int floorTile = 4;
+	const int middle[2] = {(floorTile % 3) * TILE + TILE / 2, (floorTile / 3) * TILE + TILE / 2};
+	const int corner[2] = {(floorTile % 3) * TILE + 6, (floorTile / 3) * TILE + 6};
+
+	zoxMorvaneScene::ClearBloodDecals();
+	DrawSixViews();
+	const rgba_t plainMiddle = ReadPixelTopDown(middle[0], middle[1], HEIGHT);
+	const rgba_t plainCorner = ReadPixelTopDown(corner[0], corner[1], HEIGHT);
+	ASSERT_GT(plainMiddle[1], 40) << "the floor is drawn";
+
+	// Straight down onto the floor's middle, 256 units across, from 128 above it.
+	const float s = std::sqrt(0.5f);
+	zoxMorvaneScene::AddBloodDecal(zoxVec3(512.0f, 512.0f, 128.0f), zoxQuat(s, 0.0f, 0.0f, s), 0.0f, 256.0f, 256.0f,
+		256.0f);
+	ClearToBlack();
+	DrawSixViews();
+	SaveOpaqueShot("scene-decal");
+	const rgba_t decalMiddle = ReadPixelTopDown(middle[0], middle[1], HEIGHT);
+	const rgba_t decalCorner = ReadPixelTopDown(corner[0], corner[1], HEIGHT);
+	zoxMorvaneScene::ClearBloodDecals();
+
+	EXPECT_LT(decalMiddle[1], plainMiddle[1] / 2) << "darkened: " << PixelText(decalMiddle);
+	EXPECT_GT(decalMiddle[0], decalMiddle[1]) << "towards the blood's red: " << PixelText(decalMiddle);
+	for (int c = 0; c < 3; ++c) {
+		EXPECT_NEAR(decalCorner[c], plainCorner[c], 3) << "outside the box: " << PixelText(decalCorner);
+	}
+}
 
 TEST_F(zoxMorvaneSceneRenderGL, AdditiveSpritesAddUpWhereTheyOverlap) {
 	// A plain white sheet: the records' colours show as they are.
