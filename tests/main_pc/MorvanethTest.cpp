@@ -4,6 +4,8 @@
 // shut everything down in order and exit with status 0, leaving
 // "stderr.txt" in its working folder and the user configuration written.
 // Each run has its own working folder and user folder (XDG_DATA_HOME).
+#include "main_pc/ProgramRun.h"
+
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -34,6 +36,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace programRun;
 
 // What a fatal error ends the program with (zoxPlatformApp::ERROR_EXIT_STATUS).
 constexpr int kFatalErrorStatus = 42;
@@ -43,18 +46,6 @@ struct run_s {
 	std::string output;     // its standard output
 };
 
-std::string ReadFile(const fs::path& path) {
-	std::ifstream file(path, std::ios::binary);
-	std::stringstream text;
-	text << file.rdbuf();
-	return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-	fs::create_directories(path.parent_path());
-	std::ofstream file(path, std::ios::binary);
-	file << text;
-}
 
 using environment_t = std::vector<std::pair<std::string, std::string>>;
 
@@ -121,18 +112,6 @@ run_s RunProgram(const fs::path& folder, const std::vector<std::string>& argumen
 	return run;
 }
 
-// Each text must appear after the one before it.
-void ExpectInOrder(const std::string& output, const std::vector<std::string>& texts, const char* what) {
-	size_t from = 0;
-	for (const std::string& text : texts) {
-		const size_t at = output.find(text, from);
-		EXPECT_NE(at, std::string::npos) << what << ": \"" << text << "\" missing or out of order in:\n" << output;
-		if (at == std::string::npos) {
-			return;
-		}
-		from = at + text.size();
-	}
-}
 
 const std::vector<std::string> kStartUp = {
 	"Cvar System Initialized\n",
@@ -147,13 +126,6 @@ const std::vector<std::string> kStartUp = {
 	"Archive key built",
 };
 
-const std::vector<std::string> kShutdown = {
-	"Running game session\n",
-	"Shutting down renderer\n",
-	"Shutting down file system\n",
-	"Shutting down cvar system\n",
-	"Shutting down SDL\n",
-};
 
 class MorvanethProgram : public ::testing::Test {
 protected:
@@ -268,24 +240,6 @@ TEST_F(MorvanethProgram, ABindingMadeInOneRunIsWrittenBeforeTheSettingsAndReadBa
 
 namespace {
 
-// The picture of a PNG file as RGBA rows; empty when it cannot be read.
-std::vector<unsigned char> ReadPngPixels(const fs::path& path, int& width, int& height) {
-	png_image image{};
-	image.version = PNG_IMAGE_VERSION;
-	std::vector<unsigned char> pixels;
-	if (!png_image_begin_read_from_file(&image, path.c_str())) {
-		return pixels;
-	}
-	image.format = PNG_FORMAT_RGBA;
-	pixels.resize(PNG_IMAGE_SIZE(image));
-	if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-		pixels.clear();
-	}
-	width = static_cast<int>(image.width);
-	height = static_cast<int>(image.height);
-	return pixels;
-}
-
 // Pixels of the top-left width x height area (where the overlay draws, away
 // from the cursor in the window's middle) differing from the corner pixel.
 size_t PixelsUnlikeTheCorner(const std::vector<unsigned char>& pixels, int imageWidth, int width, int height) {
@@ -343,149 +297,6 @@ TEST_F(MorvanethProgram, AScreenshotShowsTheStatisticsOverlayTurnedOnByAScript) 
 // going away, during start-up, during play and while a fatal box is up. Each
 // run has a display of its own, so that it can be taken away.
 namespace {
-
-// A virtual display of its own; gone with the object.
-class privateDisplay_t {
-public:
-	privateDisplay_t() {
-		// A server gone or deaf once it has named its display would leave the
-		// program without one: it is started again.
-		for (int attempt = 0; attempt < 3 && name.empty(); ++attempt) {
-			Start();
-			if (!name.empty() && !Answers()) {
-				Remove();
-				name.clear();
-			}
-		}
-	}
-	~privateDisplay_t() { Remove(); }
-	void Remove() {
-		if (m_server > 0) {
-			kill(m_server, SIGTERM);
-			waitpid(m_server, nullptr, 0);
-			m_server = -1;
-		}
-	}
-
-	std::string name; // empty when the server did not start
-
-private:
-	void Start() {
-		int numberPipe[2];
-		if (pipe(numberPipe) != 0) {
-			return;
-		}
-		m_server = fork();
-		if (m_server == 0) {
-			close(numberPipe[0]);
-			const int quiet = open("/dev/null", O_WRONLY);
-			dup2(quiet, STDERR_FILENO);
-			const std::string fd = std::to_string(numberPipe[1]);
-			execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-				static_cast<char*>(nullptr));
-			_exit(127);
-		}
-		close(numberPipe[1]);
-		// The server writes the number, then a line break: closing the pipe
-		// before the line break arrives makes that write fail and the server quit.
-		std::string number;
-		char c = 0;
-		while (read(numberPipe[0], &c, 1) == 1 && c != '\n') {
-			number += c;
-		}
-		close(numberPipe[0]);
-		if (c == '\n' && !number.empty()) {
-			name = ":" + number;
-			m_socket = "/tmp/.X11-unix/X" + number;
-		}
-	}
-	// Whether the server is still there and takes a connection on its socket.
-	bool Answers() {
-		for (int tries = 0; tries < 50; ++tries) {
-			if (waitpid(m_server, nullptr, WNOHANG) != 0) {
-				m_server = -1;
-				return false;
-			}
-			const int client = socket(AF_UNIX, SOCK_STREAM, 0);
-			sockaddr_un address{};
-			address.sun_family = AF_UNIX;
-			std::strncpy(address.sun_path, m_socket.c_str(), sizeof(address.sun_path) - 1);
-			const bool connected =
-				client >= 0 && connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-			if (client >= 0) {
-				close(client);
-			}
-			if (connected) {
-				return true;
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(100));
-		}
-		return false;
-	}
-
-	pid_t m_server = -1;
-	std::string m_socket;
-};
-
-// The program started in folder on display, leading a process group of its
-// own so that anything it leaves behind can be found.
-pid_t StartProgram(const fs::path& folder, const std::vector<std::string>& arguments, const std::string& display) {
-	// A text waited for must come from this run.
-	fs::remove(folder / "stdout.capture");
-	fs::remove(folder / "stderr.txt");
-	const pid_t child = fork();
-	if (child == 0) {
-		setpgid(0, 0);
-		if (chdir(folder.c_str()) != 0) {
-			_exit(126);
-		}
-		setenv("XDG_DATA_HOME", (folder / "xdg").c_str(), 1);
-		setenv("DISPLAY", display.c_str(), 1);
-		// On that display or not at all: SDL must not fall back to drawing off screen.
-		setenv("SDL_VIDEODRIVER", "x11", 1);
-		const int output = open((folder / "stdout.capture").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-		dup2(output, STDOUT_FILENO);
-		std::vector<std::string> command = {ZOX_PROGRAM};
-		command.insert(command.end(), arguments.begin(), arguments.end());
-		std::vector<char*> argv;
-		for (std::string& argument : command) {
-			argv.push_back(argument.data());
-		}
-		argv.push_back(nullptr);
-		execv(argv[0], argv.data());
-		_exit(127);
-	}
-	setpgid(child, child);
-	return child;
-}
-
-// Waits up to seconds for the file to hold text; false on time-out.
-bool WaitForText(const fs::path& path, const std::string& text, int seconds) {
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-	while (std::chrono::steady_clock::now() < deadline) {
-		if (ReadFile(path).find(text) != std::string::npos) {
-			return true;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
-	}
-	return false;
-}
-
-// The program's exit status, or -1 when it did not exit by itself within
-// seconds (it is then killed with its whole group).
-int WaitForExit(pid_t program, int seconds) {
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-	int status = 0;
-	while (waitpid(program, &status, WNOHANG) != program) {
-		if (std::chrono::steady_clock::now() > deadline) {
-			kill(-program, SIGKILL);
-			waitpid(program, &status, 0);
-			return -1;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
-	}
-	return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // Whether any process of the group is still there (a message box's, say).
 bool GroupLeftBehind(pid_t group) {
@@ -763,83 +574,8 @@ TEST_F(MorvanethProgram, ADemoRecordedInOneRunPlaysBackInTheNext) {
 	}
 }
 
-// Keys pressed in the program's window the way the X server hands them on.
 // Included last: the X headers define short macro names.
-#include <X11/Xlib.h>
-
-namespace {
-
-// Presses and releases each key (X key names, "F5") in every window shown
-// on the display; false when there is none yet.
-bool PressKeys(const std::string& displayName, const std::vector<const char*>& keys) {
-	::Display* x = XOpenDisplay(displayName.c_str());
-	if (!x) {
-		return false;
-	}
-	::Window root = DefaultRootWindow(x);
-	::Window rootReturn = 0;
-	::Window parent = 0;
-	::Window* children = nullptr;
-	unsigned count = 0;
-	bool pressed = false;
-	if (XQueryTree(x, root, &rootReturn, &parent, &children, &count) != 0) {
-		for (unsigned i = 0; i < count; ++i) {
-			XWindowAttributes attributes;
-			if (XGetWindowAttributes(x, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
-				continue;
-			}
-			XSetInputFocus(x, children[i], RevertToParent, CurrentTime);
-			for (const char* key : keys) {
-				XKeyEvent event{};
-				event.display = x;
-				event.window = children[i];
-				event.root = root;
-				event.time = CurrentTime;
-				event.same_screen = 1;
-				event.keycode = XKeysymToKeycode(x, XStringToKeysym(key));
-				event.type = KeyPress;
-				XSendEvent(x, children[i], 1, KeyPressMask, reinterpret_cast<XEvent*>(&event));
-				event.type = KeyRelease;
-				XSendEvent(x, children[i], 1, KeyReleaseMask, reinterpret_cast<XEvent*>(&event));
-			}
-			pressed = true;
-		}
-	}
-	if (children) {
-		XFree(children);
-	}
-	XSync(x, 0);
-	XCloseDisplay(x);
-	return pressed;
-}
-
-// Presses the key every 300 ms until the program's output holds text; false
-// when a minute passes first.
-bool PressUntil(const fs::path& folder, const std::string& displayName, const char* key, const std::string& text) {
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-	while (ReadFile(folder / "stdout.capture").find(text) == std::string::npos &&
-		std::chrono::steady_clock::now() < deadline) {
-		PressKeys(displayName, {key});
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
-	}
-	return ReadFile(folder / "stdout.capture").find(text) != std::string::npos;
-}
-
-// The name the next screenshot in folder will take. Presses queued while a
-// shot was awaited may have taken more than one: the first shot after a
-// change is looked for by this name, after those presses have landed.
-std::string NextShotName(const fs::path& folder) {
-	std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-	for (int n = 0;; ++n) {
-		char name[32];
-		std::snprintf(name, sizeof(name), "shot%03d.png", n);
-		if (!fs::exists(folder / name)) {
-			return name;
-		}
-	}
-}
-
-}
+#include "main_pc/ProgramKeys.h"
 
 TEST_F(MorvanethProgram, TheMissionCommandsPrintThePackLevelsTextsInPlay) {
 	// Keys bound to the two commands are pressed until the level is in play,

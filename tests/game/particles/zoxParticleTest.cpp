@@ -1740,13 +1740,8 @@ TEST_F(ParticleLife, AnImpactChildStartsAtThePivotTurnedByTheDrawMatrix) {
 
 // The pack ------------------------------------------------------------------------------------
 
-TEST(ParticlePack, EveryFileSpawnedInALevelEndsAndEveryParticleIsBackInThePool) {
-	ScopedFakePlatformApp fake;
-	fake.app.nextAnswer = CONTINUE_ANSWER;
-	ScopedFakeNetwork network;
-	levelbuild::LevelHarness harness;
-	zoxParticleManager& manager = *zoxGame::cParticleManager;
-	manager.Reset();
+// The pack's particle files written into the harness; their paths.
+std::vector<std::string> WritePackParticles(levelbuild::LevelHarness& harness) {
 	std::vector<std::string> paths;
 	const std::filesystem::path root(ZOX_DATA_DIR);
 	for (const auto& item : std::filesystem::recursive_directory_iterator(root / "particles")) {
@@ -1756,9 +1751,20 @@ TEST(ParticlePack, EveryFileSpawnedInALevelEndsAndEveryParticleIsBackInThePool) 
 		std::ifstream in(item.path(), std::ios::binary);
 		const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 		const std::string name = std::filesystem::relative(item.path(), root).generic_string();
-		ASSERT_TRUE(harness.WriteFile(name, bytes)) << name;
+		EXPECT_TRUE(harness.WriteFile(name, bytes)) << name;
 		paths.push_back(name);
 	}
+	return paths;
+}
+
+TEST(ParticlePack, EveryFileSpawnedInALevelEndsAndEveryParticleIsBackInThePool) {
+	ScopedFakePlatformApp fake;
+	fake.app.nextAnswer = CONTINUE_ANSWER;
+	ScopedFakeNetwork network;
+	levelbuild::LevelHarness harness;
+	zoxParticleManager& manager = *zoxGame::cParticleManager;
+	manager.Reset();
+	const std::vector<std::string> paths = WritePackParticles(harness);
 	ASSERT_EQ(paths.size(), 22u);
 	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
 	const std::string loadError = CollisionLevels::LoadRooms(*zoxMorvaneGame::GetLevel(), harness, "chain");
@@ -1799,6 +1805,49 @@ TEST(ParticlePack, EveryFileSpawnedInALevelEndsAndEveryParticleIsBackInThePool) 
 				<< path << " entry " << i << " vanishes after one tick";
 		}
 	}
+	manager.Reset();
+	zoxMorvaneGame::GetLevel().Reset();
+}
+
+TEST(ParticlePack, EveryParticleKeepsASizeToShowOverItsFirstTicks) {
+	// Scaling multiplies by the per-tick change, which is 0 unless the file
+	// gives one: a sprite or model without it shrinks to nothing on its
+	// first tick and is never seen.
+	ScopedFakePlatformApp fake;
+	fake.app.nextAnswer = CONTINUE_ANSWER;
+	ScopedFakeNetwork network;
+	levelbuild::LevelHarness harness;
+	zoxParticleManager& manager = *zoxGame::cParticleManager;
+	manager.Reset();
+	const std::vector<std::string> paths = WritePackParticles(harness);
+	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
+	ASSERT_EQ(CollisionLevels::LoadRooms(*zoxMorvaneGame::GetLevel(), harness, "chain"), "");
+	manager.OnGameStart();
+	const zoxVec3 inside = zoxMorvaneGame::GetLevel()->Group(1).center;
+	for (const std::string& path : paths) {
+		manager.SpawnParticle(zoxStr(path.c_str()), nullptr, zoxVec3(), inside, zoxQuat(0, 0, 0, 1), 1, nullptr, -1, 0,
+			zoxColor::white, PRT_NETSPAWN_BY_DEFINITION);
+	}
+	for (int tick = 0; tick < 3; ++tick) {
+		zoxGame::cLocal->UpdateGameObjects();
+	}
+	std::set<std::string> shown;
+	for (auto* node = manager.LiveList().NextNode(); node != &manager.LiveList(); node = node->NextNode()) {
+		const zoxParticle* particle = node->Owner();
+		if (particle->RemoveRequested() || particle->m_delayTime > 0.0f) {
+			continue;
+		}
+		shown.insert(particle->m_pFile->name.c_str());
+		EXPECT_GT(particle->m_vScale.x * particle->m_vScale.z, 0.0f) << particle->m_pFile->name.c_str();
+		EXPECT_GT(particle->m_vScale.y * particle->m_vScale.z, 0.0f) << particle->m_pFile->name.c_str();
+	}
+	EXPECT_GT(shown.size(), paths.size() / 2) << "most files still show a particle after three ticks";
+	// Played out before the level goes: the game's objects hold them till then.
+	for (int ticks = 0; manager.LiveCount() > 0 && ticks < 20000; ++ticks) {
+		zoxGame::cLocal->UpdateGameObjects();
+		zoxGame::cTrailManager->UpdateTrails();
+	}
+	zoxGame::cLocal->UpdateGameObjects();
 	manager.Reset();
 	zoxMorvaneGame::GetLevel().Reset();
 }

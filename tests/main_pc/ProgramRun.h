@@ -1,0 +1,224 @@
+#pragma once
+// Running the program as a user runs it, for the program tests: its files,
+// a virtual display of its own, the program started on it and waited for,
+// and its screenshots read back.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace programRun {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadFile(const fs::path& path) {
+	std::ifstream file(path, std::ios::binary);
+	std::stringstream text;
+	text << file.rdbuf();
+	return text.str();
+}
+
+inline void WriteFile(const fs::path& path, const std::string& text) {
+	fs::create_directories(path.parent_path());
+	std::ofstream file(path, std::ios::binary);
+	file << text;
+}
+
+// Each text must appear after the one before it.
+inline void ExpectInOrder(const std::string& output, const std::vector<std::string>& texts, const char* what) {
+	size_t from = 0;
+	for (const std::string& text : texts) {
+		const size_t at = output.find(text, from);
+		EXPECT_NE(at, std::string::npos) << what << ": \"" << text << "\" missing or out of order in:\n" << output;
+		if (at == std::string::npos) {
+			return;
+		}
+		from = at + text.size();
+	}
+}
+
+// The closing lines of every run, in order.
+inline const std::vector<std::string> kShutdown = {
+	"Running game session\n",
+	"Shutting down renderer\n",
+	"Shutting down file system\n",
+	"Shutting down cvar system\n",
+	"Shutting down SDL\n",
+};
+
+// The picture of a PNG file as RGBA rows; empty when it cannot be read.
+inline std::vector<unsigned char> ReadPngPixels(const fs::path& path, int& width, int& height) {
+	png_image image{};
+	image.version = PNG_IMAGE_VERSION;
+	std::vector<unsigned char> pixels;
+	if (!png_image_begin_read_from_file(&image, path.c_str())) {
+		return pixels;
+	}
+	image.format = PNG_FORMAT_RGBA;
+	pixels.resize(PNG_IMAGE_SIZE(image));
+	if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+		pixels.clear();
+	}
+	width = static_cast<int>(image.width);
+	height = static_cast<int>(image.height);
+	return pixels;
+}
+
+// A virtual display of its own; gone with the object.
+class privateDisplay_t {
+public:
+	privateDisplay_t() {
+		// A server gone or deaf once it has named its display would leave the
+		// program without one: it is started again.
+		for (int attempt = 0; attempt < 3 && name.empty(); ++attempt) {
+			Start();
+			if (!name.empty() && !Answers()) {
+				Remove();
+				name.clear();
+			}
+		}
+	}
+	~privateDisplay_t() { Remove(); }
+	void Remove() {
+		if (m_server > 0) {
+			kill(m_server, SIGTERM);
+			waitpid(m_server, nullptr, 0);
+			m_server = -1;
+		}
+	}
+
+	std::string name; // empty when the server did not start
+
+private:
+	void Start() {
+		int numberPipe[2];
+		if (pipe(numberPipe) != 0) {
+			return;
+		}
+		m_server = fork();
+		if (m_server == 0) {
+			close(numberPipe[0]);
+			const int quiet = open("/dev/null", O_WRONLY);
+			dup2(quiet, STDERR_FILENO);
+			const std::string fd = std::to_string(numberPipe[1]);
+			execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+				static_cast<char*>(nullptr));
+			_exit(127);
+		}
+		close(numberPipe[1]);
+		// The server writes the number, then a line break: closing the pipe
+		// before the line break arrives makes that write fail and the server quit.
+		std::string number;
+		char c = 0;
+		while (read(numberPipe[0], &c, 1) == 1 && c != '\n') {
+			number += c;
+		}
+		close(numberPipe[0]);
+		if (c == '\n' && !number.empty()) {
+			name = ":" + number;
+			m_socket = "/tmp/.X11-unix/X" + number;
+		}
+	}
+	// Whether the server is still there and takes a connection on its socket.
+	bool Answers() {
+		for (int tries = 0; tries < 50; ++tries) {
+			if (waitpid(m_server, nullptr, WNOHANG) != 0) {
+				m_server = -1;
+				return false;
+			}
+			const int client = socket(AF_UNIX, SOCK_STREAM, 0);
+			sockaddr_un address{};
+			address.sun_family = AF_UNIX;
+			std::strncpy(address.sun_path, m_socket.c_str(), sizeof(address.sun_path) - 1);
+			const bool connected =
+				client >= 0 && connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+			if (client >= 0) {
+				close(client);
+			}
+			if (connected) {
+				return true;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		return false;
+	}
+
+	pid_t m_server = -1;
+	std::string m_socket;
+};
+
+// The program started in folder on display, leading a process group of its
+// own so that anything it leaves behind can be found.
+inline pid_t StartProgram(const fs::path& folder, const std::vector<std::string>& arguments, const std::string& display) {
+	// A text waited for must come from this run.
+	fs::remove(folder / "stdout.capture");
+	fs::remove(folder / "stderr.txt");
+	const pid_t child = fork();
+	if (child == 0) {
+		setpgid(0, 0);
+		if (chdir(folder.c_str()) != 0) {
+			_exit(126);
+		}
+		setenv("XDG_DATA_HOME", (folder / "xdg").c_str(), 1);
+		setenv("DISPLAY", display.c_str(), 1);
+		// On that display or not at all: SDL must not fall back to drawing off screen.
+		setenv("SDL_VIDEODRIVER", "x11", 1);
+		const int output = open((folder / "stdout.capture").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		dup2(output, STDOUT_FILENO);
+		std::vector<std::string> command = {ZOX_PROGRAM};
+		command.insert(command.end(), arguments.begin(), arguments.end());
+		std::vector<char*> argv;
+		for (std::string& argument : command) {
+			argv.push_back(argument.data());
+		}
+		argv.push_back(nullptr);
+		execv(argv[0], argv.data());
+		_exit(127);
+	}
+	setpgid(child, child);
+	return child;
+}
+
+// Waits up to seconds for the file to hold text; false on time-out.
+inline bool WaitForText(const fs::path& path, const std::string& text, int seconds) {
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+	while (std::chrono::steady_clock::now() < deadline) {
+		if (ReadFile(path).find(text) != std::string::npos) {
+			return true;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	return false;
+}
+
+// The program's exit status, or -1 when it did not exit by itself within
+// seconds (it is then killed with its whole group).
+inline int WaitForExit(pid_t program, int seconds) {
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+	int status = 0;
+	while (waitpid(program, &status, WNOHANG) != program) {
+		if (std::chrono::steady_clock::now() > deadline) {
+			kill(-program, SIGKILL);
+			waitpid(program, &status, 0);
+			return -1;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}

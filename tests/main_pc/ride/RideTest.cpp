@@ -1,0 +1,611 @@
+// The sample level ridden end to end, as a player sees it. A demo written
+// with the game's own demo writer flies the bike through "alpha": still at
+// the start, forward with strafe right through the nitro pickup, still
+// again, a turn towards the corridor, the primary weapon held, one
+// secondary shot, and still to the end. In the middle of each still stretch
+// and of the firing the test presses the screenshot key; where the bike is
+// comes from a key bound to "bugit ride". What each picture must show is a
+// table of window regions and colour tests (ride.expect), read at g_hudType 0.
+// A second run is a new user's: "map alpha", the forward key held for two
+// seconds through the X test extension.
+#include "main_pc/ProgramRun.h"
+
+#include "framework/zoxBufferStream.h"
+#include "game/zoxMorvaneDemoFile.h"
+#include "game/zoxPlayerCmd.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <optional>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace programRun;
+
+// The ride, in ticks of the game (60 a second). Each axis's thrust settles
+// at about 13.3 units a tick and dies away once let go, so that every tick
+// an axis is held carries the bike about 14.16 units along it all told. The
+// pickup nitro1 lies 512 units right, 256 ahead and 128 up from the start:
+// 40 ticks of strafe right, 20 of forward and 10 of move up, all begun
+// together, bring the bike to rest just beyond it (566, 283, 270), the
+// right axis last, so that it crosses the pickup's box on its way. A turn
+// at a quarter of the full rate gains about 0.0164 radians a tick: 26
+// ticks face the corridor's middle (0, 1536) from there.
+struct phase_s {
+	const char* what;
+	int ticks;
+	uint16_t buttons; // action bits held
+	float yaw;        // turn asked for each tick
+};
+
+constexpr uint16_t Bit(zoxPlayerCmd::action_e action) {
+	return static_cast<uint16_t>(1u << action);
+}
+
+const phase_s kRide[] = {
+	{"still at the start", 300, 0, 0.0f},
+	{"forward with strafe right and up", 10,
+		Bit(zoxPlayerCmd::ACTION_FORWARD) | Bit(zoxPlayerCmd::ACTION_STRAFERIGHT) | Bit(zoxPlayerCmd::ACTION_MOVEUP), 0.0f},
+	{"forward with strafe right", 10, Bit(zoxPlayerCmd::ACTION_FORWARD) | Bit(zoxPlayerCmd::ACTION_STRAFERIGHT), 0.0f},
+	{"strafe right", 20, Bit(zoxPlayerCmd::ACTION_STRAFERIGHT), 0.0f},
+	{"still with the nitro", 300, 0, 0.0f},
+	{"turn to the corridor", 26, 0, -0.015625f},
+	{"primary fire", 420, Bit(zoxPlayerCmd::ACTION_FIREPRIMARY), 0.0f},
+	{"secondary fire", 1, Bit(zoxPlayerCmd::ACTION_FIRESECONDARY), 0.0f},
+	{"still to the end", 600, 0, 0.0f},
+};
+
+// The demo of the ride, written as the game records one: each held action
+// counts its ticks held as the game's command does.
+std::vector<uint8_t> RideDemo(const char* level, uint64_t seed) {
+	size_t ticks = 0;
+	for (const phase_s& phase : kRide) {
+		ticks += static_cast<size_t>(phase.ticks);
+	}
+	std::vector<uint8_t> bytes(zoxMorvaneDemoFile::MAGIC_SIZE + 4 + std::strlen(level) + 1 +
+		zoxMorvaneDemoFile::SEED_SIZE + ticks * zoxMorvaneDemoFile::RECORD_SIZE);
+	zoxBufferStreamDirect stream(bytes.data(), bytes.size());
+	zoxMorvaneDemoFile::WriteHeader(stream, level);
+	zoxMorvaneDemoFile::WriteSeed(stream, seed);
+	zoxPlayerCmd command;
+	uint32_t tick = 0;
+	for (const phase_s& phase : kRide) {
+		for (int i = 0; i < phase.ticks; ++i) {
+			command.m_buttons = phase.buttons;
+			for (int action = 0; action < zoxPlayerCmd::NUMINPUTACTIONS; ++action) {
+				const bool down = (phase.buttons >> action) & 1;
+				command.m_heldTime[action] = down ? static_cast<uint16_t>(command.m_heldTime[action] + 1) : 0;
+			}
+			command.m_yaw = phase.yaw;
+			command.m_tick = tick++;
+			zoxMorvaneDemoFile::WriteRecord(stream, command);
+		}
+	}
+	EXPECT_EQ(stream.ReadOffset(), bytes.size()) << "the demo fills its bytes exactly";
+	return bytes;
+}
+
+// Where the bike is, from a bug report's "bugitgo" line.
+struct pose_s {
+	double x = 0, y = 0, z = 0;
+	unsigned group = 0;
+	double yaw = 0, pitch = 0, roll = 0;
+};
+
+std::optional<pose_s> ParsePose(const std::string& report) {
+	const size_t at = report.rfind("bugitgo ");
+	if (at == std::string::npos) {
+		return std::nullopt;
+	}
+	pose_s pose;
+	std::istringstream line(report.substr(at + 8));
+	if (!(line >> pose.x >> pose.y >> pose.z >> pose.group >> pose.yaw >> pose.pitch >> pose.roll)) {
+		return std::nullopt;
+	}
+	return pose;
+}
+
+double Distance(const pose_s& a, const pose_s& b) {
+	return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+// The expectation table -----------------------------------------------------
+
+// A count of pixels in a window region passing a colour test, compared
+// with a bound.
+struct check_s {
+	std::string shot;
+	int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // inclusive
+	std::string kind;                  // colour, hue, bright
+	double a = 0, b = 0, c = 0, d = 0;  // the kind's numbers, in the order the table gives them
+	bool atLeast = true;
+	size_t bound = 0;
+	std::string why;
+	int line = 0;
+};
+
+// A picture taken where the bike is expected to rest, this long after it
+// was first seen there.
+struct shot_s {
+	std::string name;
+	pose_s pose;
+	double yawTolerance = 0;
+	double afterSeconds = 0;
+};
+
+struct table_s {
+	std::vector<shot_s> shots;
+	std::vector<check_s> checks;
+	std::string error; // the first line that could not be read
+};
+
+table_s ReadTable(const std::string& text) {
+	table_s table;
+	std::istringstream lines(text);
+	std::string line;
+	for (int number = 1; std::getline(lines, line); ++number) {
+		const size_t hash = line.find('#');
+		const std::string why = hash == std::string::npos ? "" : line.substr(hash + 1);
+		std::istringstream words(line.substr(0, hash));
+		std::string head;
+		if (!(words >> head)) {
+			continue;
+		}
+		bool read = false;
+		if (head == "shot") {
+			shot_s shot;
+			read = static_cast<bool>(words >> shot.name >> shot.pose.x >> shot.pose.y >> shot.pose.z >> shot.pose.yaw >>
+				shot.yawTolerance >> shot.afterSeconds);
+			table.shots.push_back(shot);
+		} else if (head == "check") {
+			check_s check;
+			check.why = why;
+			check.line = number;
+			read = static_cast<bool>(words >> check.shot >> check.x0 >> check.y0 >> check.x1 >> check.y1 >> check.kind);
+			if (check.kind == "colour") {
+				read = read && (words >> check.a >> check.b >> check.c >> check.d);
+			} else if (check.kind == "hue") {
+				read = read && (words >> check.a >> check.b >> check.c >> check.d);
+			} else if (check.kind == "bright") {
+				read = read && (words >> check.a);
+			} else {
+				read = false;
+			}
+			std::string bound;
+			read = read && (words >> bound >> check.bound) && (bound == ">=" || bound == "<=");
+			check.atLeast = bound == ">=";
+			table.checks.push_back(check);
+		}
+		if (!read && table.error.empty()) {
+			table.error = "line " + std::to_string(number) + ": " + line;
+		}
+	}
+	return table;
+}
+
+// Hue in degrees and saturation (0-1) of a colour.
+void HueOf(int r, int g, int b, double& hue, double& saturation) {
+	const int high = std::max({r, g, b});
+	const int low = std::min({r, g, b});
+	saturation = high > 0 ? static_cast<double>(high - low) / high : 0.0;
+	if (high == low) {
+		hue = 0.0;
+		return;
+	}
+	const double span = high - low;
+	if (high == r) {
+		hue = 60.0 * std::fmod((g - b) / span + 6.0, 6.0);
+	} else if (high == g) {
+		hue = 60.0 * ((b - r) / span + 2.0);
+	} else {
+		hue = 60.0 * ((r - g) / span + 4.0);
+	}
+}
+
+// The pixels of the check's region that pass its colour test.
+size_t Count(const check_s& check, const std::vector<unsigned char>& pixels, int width, int height) {
+	size_t count = 0;
+	for (int y = std::max(0, check.y0); y <= check.y1 && y < height; ++y) {
+		for (int x = std::max(0, check.x0); x <= check.x1 && x < width; ++x) {
+			const unsigned char* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+			const int r = p[0], g = p[1], b = p[2];
+			bool pass = false;
+			if (check.kind == "colour") {
+				pass = std::abs(r - check.a) <= check.d && std::abs(g - check.b) <= check.d && std::abs(b - check.c) <= check.d;
+			} else if (check.kind == "hue") {
+				double hue = 0, saturation = 0;
+				HueOf(r, g, b, hue, saturation);
+				pass = saturation >= check.c && std::max({r, g, b}) >= check.d && hue >= check.a && hue <= check.b;
+			} else {
+				pass = r + g + b >= check.a;
+			}
+			count += pass ? 1 : 0;
+		}
+	}
+	return count;
+}
+
+}
+
+TEST(RideTable, ReadsShotsAndChecksAndNamesABadLine) {
+	const table_s table = ReadTable(
+		"# a comment\n"
+		"shot start 0 0 128 0 0.5 2\n"
+		"check start 318 238 322 242 colour 255 255 255 40 >= 3 # the crosshair\n"
+		"check start 0 0 639 479 hue 20 50 0.2 60 >= 1000\n"
+		"check start 0 0 9 9 bright 600 <= 0\n");
+	EXPECT_TRUE(table.error.empty()) << table.error;
+	ASSERT_EQ(table.shots.size(), 1u);
+	EXPECT_EQ(table.shots[0].pose.z, 128);
+	EXPECT_EQ(table.shots[0].afterSeconds, 2);
+	ASSERT_EQ(table.checks.size(), 3u);
+	EXPECT_EQ(table.checks[0].why, " the crosshair");
+	EXPECT_FALSE(table.checks[2].atLeast);
+
+	const struct {
+		const char* text;
+		const char* named;
+	} bad[] = {
+		{"check start 0 0 9 9 glow 1 >= 1\n", "line 1"},
+		{"shot start 0 0\n", "line 1"},
+		{"check start 0 0 9 9 hue 20 50 0.2 >= 1\n", "line 1"},
+		{"\ncheck start 0 0 9 9 bright 600 == 0\n", "line 2"},
+	};
+	for (const auto& c : bad) {
+		EXPECT_EQ(ReadTable(c.text).error.rfind(c.named, 0), 0u) << c.text;
+	}
+}
+
+TEST(RideTable, ColourTestsCountThePixelsOfTheirRegion) {
+	// A 4 x 2 picture: blue, the wall's hue, white, black above; all black below.
+	const std::vector<unsigned char> pixels = {
+		0, 128, 255, 255, 170, 150, 120, 255, 255, 255, 255, 255, 0, 0, 0, 255,
+		0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+	const struct {
+		const char* line;
+		size_t count;
+	} cases[] = {
+		{"check s 0 0 3 1 colour 0 128 255 10 >= 1", 1},
+		{"check s 1 0 3 1 colour 0 128 255 10 >= 1", 0},
+		{"check s 0 0 3 1 hue 20 50 0.2 60 >= 1", 1},
+		{"check s 0 0 3 1 hue 20 50 0.2 171 >= 1", 0},
+		{"check s 0 0 3 1 hue 200 220 0.9 60 >= 1", 1},
+		{"check s 0 0 3 1 bright 700 >= 1", 1},
+		{"check s 0 0 3 1 bright 1 >= 1", 3},
+		{"check s 0 1 9 9 bright 1 >= 1", 0},
+	};
+	for (const auto& c : cases) {
+		const table_s table = ReadTable(c.line);
+		ASSERT_EQ(table.checks.size(), 1u) << c.line;
+		EXPECT_EQ(Count(table.checks[0], pixels, 4, 2), c.count) << c.line;
+	}
+}
+
+TEST(RideDemo, TheRideIsWrittenAsTheGameRecordsAndReadsBackTickForTick) {
+	const std::vector<uint8_t> demo = RideDemo("alpha", 7);
+	size_t records = 0;
+	ASSERT_EQ(zoxMorvaneDemoFile::Validate(demo.data(), demo.size(), &records), zoxMorvaneDemoFile::DEMO_OK);
+	size_t ticks = 0;
+	for (const phase_s& phase : kRide) {
+		ticks += static_cast<size_t>(phase.ticks);
+	}
+	EXPECT_EQ(records, ticks);
+	// The first firing tick: the primary held for one tick, no turn.
+	zoxMorvaneDemoFile::header_s header;
+	ASSERT_EQ(zoxMorvaneDemoFile::ReadHeader(demo.data(), demo.size(), header), zoxMorvaneDemoFile::DEMO_OK);
+	size_t offset = header.bodyOffset + zoxMorvaneDemoFile::SEED_SIZE;
+	zoxPlayerCmd command;
+	size_t firing = 0;
+	for (const phase_s& phase : kRide) {
+		if (phase.buttons == Bit(zoxPlayerCmd::ACTION_FIREPRIMARY)) {
+			break;
+		}
+		firing += static_cast<size_t>(phase.ticks);
+	}
+	for (size_t i = 0; i <= firing + 1; ++i) {
+		ASSERT_EQ(zoxMorvaneDemoFile::ReadRecord(demo.data(), demo.size(), offset, zoxMorvaneDemoFile::VERSION, command),
+			zoxMorvaneDemoFile::DEMO_OK);
+	}
+	EXPECT_TRUE(command.ButtonDown(zoxPlayerCmd::ACTION_FIREPRIMARY));
+	EXPECT_EQ(command.ButtonHeldTime(zoxPlayerCmd::ACTION_FIREPRIMARY), 2);
+	EXPECT_EQ(command.m_yaw, 0.0f);
+	EXPECT_EQ(command.m_tick, firing + 1);
+}
+
+// Included last: the X headers define short macro names.
+#include "main_pc/ProgramKeys.h"
+
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+// A key pressed (down) or let go in the program's window through the X test
+// extension, as a keyboard would; false when there is no window yet.
+bool FakeKey(const std::string& displayName, const char* key, bool down) {
+	::Display* x = XOpenDisplay(displayName.c_str());
+	if (!x) {
+		return false;
+	}
+	int event = 0, error = 0, major = 0, minor = 0;
+	bool sent = false;
+	::Window rootReturn = 0, parent = 0;
+	::Window* children = nullptr;
+	unsigned count = 0;
+	if (XTestQueryExtension(x, &event, &error, &major, &minor) &&
+		XQueryTree(x, DefaultRootWindow(x), &rootReturn, &parent, &children, &count) != 0) {
+		for (unsigned i = 0; i < count && !sent; ++i) {
+			XWindowAttributes attributes;
+			if (XGetWindowAttributes(x, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
+				continue;
+			}
+			XSetInputFocus(x, children[i], RevertToParent, CurrentTime);
+			XTestFakeKeyEvent(x, XKeysymToKeycode(x, XStringToKeysym(key)), down ? 1 : 0, CurrentTime);
+			sent = true;
+		}
+	}
+	if (children) {
+		XFree(children);
+	}
+	XSync(x, 0);
+	XCloseDisplay(x);
+	return sent;
+}
+
+bool TapKey(const std::string& displayName, const char* key) {
+	const bool down = FakeKey(displayName, key, true);
+	std::this_thread::sleep_for(std::chrono::milliseconds(40));
+	return FakeKey(displayName, key, false) && down;
+}
+
+// One run of the program on its own display, in a fresh user folder and
+// base folder holding the data pack.
+class RideRun {
+public:
+	RideRun(const fs::path& folder, const std::string& autoexec, const std::map<std::string, std::string>& files = {})
+		: m_folder(folder), m_base(folder / "base") {
+		fs::create_directories(m_base);
+		fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", m_base / "Morvaneth.zpf");
+		for (const auto& [name, bytes] : files) {
+			WriteFile(m_base / name, bytes);
+		}
+		WriteFile(folder / "xdg" / "Quorrin Studios" / "Morvaneth" / "autoexec.cfg", autoexec);
+		setenv("ALSOFT_DRIVERS", "null", 1);
+		m_program = StartProgram(folder,
+			{"-window", "-width", "640", "-height", "480", "+g_showintromovie", "0", "+developer", "1", "-basepath",
+				m_base.string()},
+			m_display.name);
+	}
+	~RideRun() {
+		if (m_program > 0) {
+			kill(-m_program, SIGKILL);
+			waitpid(m_program, nullptr, 0);
+		}
+	}
+
+	bool DisplayUp() const { return !m_display.name.empty(); }
+	const std::string& Display() const { return m_display.name; }
+	const fs::path& Base() const { return m_base; }
+	std::string Output() const { return ReadFile(m_folder / "stdout.capture"); }
+
+	// Where the bike is now, from the key bound to "bugit ride"; none before
+	// the bike is in play.
+	std::optional<pose_s> Pose() {
+		const fs::path report = m_base / "ride.txt";
+		fs::remove(report);
+		TapKey(m_display.name, "F9");
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+		while (std::chrono::steady_clock::now() < deadline) {
+			const std::string text = ReadFile(report);
+			if (text.find('\n', text.rfind("bugitgo ")) != std::string::npos) {
+				return ParsePose(text);
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		}
+		return std::nullopt;
+	}
+
+	// Presses the screenshot key and gives the file it wrote; empty when
+	// none was saved within ten seconds.
+	std::string Screenshot() {
+		const std::string name = NextFreeShot();
+		TapKey(m_display.name, "F12");
+		if (!WaitForText(m_folder / "stdout.capture", "Saved Screenshot " + (m_base / name).string(), 10)) {
+			return "";
+		}
+		return name;
+	}
+
+	// Presses the key bound to "quit"; the program's exit status.
+	int Quit() {
+		TapKey(m_display.name, "F10");
+		const int status = WaitForExit(m_program, 60);
+		m_program = -1;
+		return status;
+	}
+
+private:
+	std::string NextFreeShot() const {
+		for (int n = 0;; ++n) {
+			char name[32];
+			std::snprintf(name, sizeof(name), "shot%03d.png", n);
+			if (!fs::exists(m_base / name)) {
+				return name;
+			}
+		}
+	}
+
+	privateDisplay_t m_display;
+	fs::path m_folder;
+	fs::path m_base;
+	pid_t m_program = -1;
+};
+
+class RideProgram : public ::testing::Test {
+protected:
+	void SetUp() override {
+		char pattern[] = "/tmp/zoxRideXXXXXX";
+		ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
+		folder = pattern;
+		table = ReadTable(ReadFile(ZOX_RIDE_TABLE));
+		ASSERT_TRUE(table.error.empty()) << ZOX_RIDE_TABLE << ": " << table.error;
+	}
+	void TearDown() override {
+		std::error_code ignored;
+		fs::remove_all(folder, ignored);
+	}
+
+	// Runs the table's checks of the shot over its picture, kept for a
+	// person to look at when ZOX_TEST_SHOTS names a folder.
+	void CheckShot(const std::string& shot, const fs::path& picture) {
+		SCOPED_TRACE("shot " + shot);
+		if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep) {
+			std::error_code ignored;
+			fs::create_directories(keep, ignored);
+			fs::copy_file(picture, fs::path(keep) / ("ride-" + shot + ".png"), fs::copy_options::overwrite_existing,
+				ignored);
+		}
+		int width = 0, height = 0;
+		const std::vector<unsigned char> pixels = ReadPngPixels(picture, width, height);
+		ASSERT_FALSE(pixels.empty()) << picture;
+		EXPECT_EQ(width, 640);
+		EXPECT_EQ(height, 480);
+		size_t checked = 0;
+		for (const check_s& check : table.checks) {
+			if (check.shot != shot) {
+				continue;
+			}
+			++checked;
+			const size_t count = Count(check, pixels, width, height);
+			if (check.atLeast) {
+				EXPECT_GE(count, check.bound) << "ride.expect line " << check.line << ":" << check.why;
+			} else {
+				EXPECT_LE(count, check.bound) << "ride.expect line " << check.line << ":" << check.why;
+			}
+		}
+		EXPECT_GT(checked, 0u) << "the table checks every shot";
+	}
+
+	// The output holds the end in order and none of the warnings a ride must
+	// not give. A first start has no user configuration yet and says so: that
+	// line alone may speak of a file not found.
+	void CheckOutput(const std::string& output) {
+		ExpectInOrder(output, kShutdown, "shutdown");
+		std::istringstream lines(output);
+		for (std::string line; std::getline(lines, line);) {
+			if (line == "Warning: zoxengine.cfg not found") {
+				continue;
+			}
+			for (const char* warning : {"not found", "Unknown token", "went outside the world"}) {
+				EXPECT_EQ(line.find(warning), std::string::npos) << line;
+			}
+		}
+	}
+
+	fs::path folder;
+	table_s table;
+};
+
+}
+
+TEST_F(RideProgram, ADemoRidesThroughAlphaAndEachStopShowsWhatTheTableExpects) {
+	const std::vector<uint8_t> demo = RideDemo("alpha", 0x5eed);
+	RideRun run(folder, "g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\nplaybackdemo ride.demo\n",
+		{{"ride.demo", std::string(demo.begin(), demo.end())}});
+	ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << run.Output();
+
+	// Poses every half second; each shot waits for the bike to be seen at
+	// its pose, then for its time after the first sighting of the run of
+	// sightings there.
+	struct seen_s {
+		std::chrono::steady_clock::time_point when;
+		pose_s pose;
+	};
+	std::vector<seen_s> seen;
+	std::string trail; // every pose seen, for a failure's message
+	const auto matches = [](const shot_s& shot, const pose_s& pose) {
+		return Distance(shot.pose, pose) <= 2.0 && std::fabs(pose.yaw - shot.pose.yaw) <= shot.yawTolerance;
+	};
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	for (const shot_s& shot : table.shots) {
+		SCOPED_TRACE("shot " + shot.name);
+		bool rests = false; // seen at the shot's pose in the latest sightings
+		std::chrono::steady_clock::time_point since;
+		while (std::chrono::steady_clock::now() < deadline) {
+			const auto asked = std::chrono::steady_clock::now();
+			if (const std::optional<pose_s> pose = run.Pose()) {
+				seen.push_back({asked, *pose});
+				char line[160];
+				std::snprintf(line, sizeof(line), "%.1fs %.2f %.2f %.2f yaw %.4f\n",
+					std::chrono::duration<double>(asked - seen.front().when).count(), pose->x, pose->y, pose->z,
+					pose->yaw);
+				trail += line;
+			}
+			// The first sighting of the latest unbroken run at the shot's pose.
+			rests = false;
+			for (auto it = seen.rbegin(); it != seen.rend() && matches(shot, it->pose); ++it) {
+				rests = true;
+				since = it->when;
+			}
+			if (rests && asked - since >= std::chrono::duration<double>(shot.afterSeconds)) {
+				break;
+			}
+			std::this_thread::sleep_until(asked + std::chrono::milliseconds(500));
+		}
+		ASSERT_TRUE(rests) << "the bike never rested at the shot's pose; poses seen:\n" << trail;
+		const std::string picture = run.Screenshot();
+		ASSERT_FALSE(picture.empty()) << run.Output();
+		const std::optional<pose_s> after = run.Pose();
+		ASSERT_TRUE(after.has_value());
+		EXPECT_TRUE(matches(shot, *after)) << "the shot was taken away from its pose: " << after->x << " " << after->y
+										   << " " << after->z << " yaw " << after->yaw << "\n" << trail;
+		CheckShot(shot.name, run.Base() / picture);
+	}
+	const int status = run.Quit();
+	const std::string output = run.Output();
+	EXPECT_EQ(status, 0) << output;
+	EXPECT_NE(output.find("Cheats have been enabled."), std::string::npos) << "the playback started its level";
+	CheckOutput(output);
+	std::printf("%s", trail.c_str());
+}
+
+TEST_F(RideProgram, ANewUserHoldingTheForwardKeyFliesDownTheHall) {
+	RideRun run(folder, "g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\nmap alpha\n");
+	ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << run.Output();
+	std::optional<pose_s> before;
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (!before && std::chrono::steady_clock::now() < deadline) {
+		before = run.Pose();
+		std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	}
+	ASSERT_TRUE(before.has_value()) << run.Output();
+	// Settled in play before the key goes down: the same pose twice.
+	for (std::optional<pose_s> again = run.Pose(); !again || Distance(*again, *before) > 0.01;) {
+		ASSERT_LT(std::chrono::steady_clock::now(), deadline) << run.Output();
+		before = again ? again : before;
+		std::this_thread::sleep_for(std::chrono::milliseconds(500));
+		again = run.Pose();
+	}
+	// The default binding of the forward action, as a new user finds it.
+	ASSERT_TRUE(FakeKey(run.Display(), "w", true));
+	std::this_thread::sleep_for(std::chrono::seconds(2));
+	FakeKey(run.Display(), "w", false);
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	const std::optional<pose_s> after = run.Pose();
+	ASSERT_TRUE(after.has_value());
+	EXPECT_GT(after->y - before->y, 500.0) << "from " << before->y << " to " << after->y;
+	const std::string picture = run.Screenshot();
+	ASSERT_FALSE(picture.empty()) << run.Output();
+	CheckShot("user", run.Base() / picture);
+
+	const int status = run.Quit();
+	const std::string output = run.Output();
+	EXPECT_EQ(status, 0) << output;
+	CheckOutput(output);
+}
+
