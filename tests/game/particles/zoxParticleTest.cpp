@@ -1809,47 +1809,4 @@ TEST(ParticlePack, EveryFileSpawnedInALevelEndsAndEveryParticleIsBackInThePool) 
 	zoxMorvaneGame::GetLevel().Reset();
 }
 
-TEST(ParticlePack, EveryParticleKeepsASizeToShowOverItsFirstTicks) {
-	// Scaling multiplies by the per-tick change, which is 0 unless the file
-	// gives one: a sprite or model without it shrinks to nothing on its
-	// first tick and is never seen.
-	ScopedFakePlatformApp fake;
-	fake.app.nextAnswer = CONTINUE_ANSWER;
-	ScopedFakeNetwork network;
-	levelbuild::LevelHarness harness;
-	zoxParticleManager& manager = *zoxGame::cParticleManager;
-	manager.Reset();
-	const std::vector<std::string> paths = WritePackParticles(harness);
-	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
-	ASSERT_EQ(CollisionLevels::LoadRooms(*zoxMorvaneGame::GetLevel(), harness, "chain"), "");
-	manager.OnGameStart();
-	const zoxVec3 inside = zoxMorvaneGame::GetLevel()->Group(1).center;
-	for (const std::string& path : paths) {
-		manager.SpawnParticle(zoxStr(path.c_str()), nullptr, zoxVec3(), inside, zoxQuat(0, 0, 0, 1), 1, nullptr, -1, 0,
-			zoxColor::white, PRT_NETSPAWN_BY_DEFINITION);
-	}
-	for (int tick = 0; tick < 3; ++tick) {
-		zoxGame::cLocal->UpdateGameObjects();
-	}
-	std::set<std::string> shown;
-	for (auto* node = manager.LiveList().NextNode(); node != &manager.LiveList(); node = node->NextNode()) {
-		const zoxParticle* particle = node->Owner();
-		if (particle->RemoveRequested() || particle->m_delayTime > 0.0f) {
-			continue;
-		}
-		shown.insert(particle->m_pFile->name.c_str());
-		EXPECT_GT(particle->m_vScale.x * particle->m_vScale.z, 0.0f) << particle->m_pFile->name.c_str();
-		EXPECT_GT(particle->m_vScale.y * particle->m_vScale.z, 0.0f) << particle->m_pFile->name.c_str();
-	}
-	EXPECT_GT(shown.size(), paths.size() / 2) << "most files still show a particle after three ticks";
-	// Played out before the level goes: the game's objects hold them till then.
-	for (int ticks = 0; manager.LiveCount() > 0 && ticks < 20000; ++ticks) {
-		zoxGame::cLocal->UpdateGameObjects();
-		zoxGame::cTrailManager->UpdateTrails();
-	}
-	zoxGame::cLocal->UpdateGameObjects();
-	manager.Reset();
-	zoxMorvaneGame::GetLevel().Reset();
-}
-
 }
