@@ -48,6 +48,24 @@ int32_t FrameCount(const particleFx_s& entry) {
 	return entry.sprite ? static_cast<int32_t>(entry.sprite->sprites.Length()) : 0;
 }
 
+// One tick of growth: added (x and y ten times over) or multiplied, within the limits.
+inline void ScaleStep(zoxVec3& scale, const zoxVec3& inc, bool lerp) {
+	if (lerp) {
+		scale.x = std::min(scale.x + 10.0f * inc.x, zoxParticle::SCALE_LIMIT_XY);
+		scale.y = std::min(scale.y + 10.0f * inc.y, zoxParticle::SCALE_LIMIT_XY);
+		scale.z = std::min(scale.z + inc.z, zoxParticle::SCALE_LIMIT_Z);
+		return;
+	}
+	scale.x = std::min(scale.x * inc.x, zoxParticle::SCALE_LIMIT_XY);
+	scale.y = std::min(scale.y * inc.y, zoxParticle::SCALE_LIMIT_XY);
+	scale.z = std::min(scale.z * inc.z, zoxParticle::SCALE_LIMIT_Z);
+}
+
+// A shrunk-away sprite or a spent life ends the particle.
+inline bool Expiring(const zoxVec3& scale, float life) {
+	return scale.x < 0.0f || scale.y < 0.0f || life < 0.0f;
+}
+
 bool RetractsOnCollision(const particleFx_s& entry) {
 	return entry.onCollideWall == zoxParticle::COLLIDE_RETRACT || entry.onCollideFloor == zoxParticle::COLLIDE_RETRACT ||
 		entry.onCollideActor == zoxParticle::COLLIDE_RETRACT;
@@ -146,16 +164,27 @@ void zoxParticle::InternalTick() {
 	if (m_pSecondaryWeapon != nullptr && m_pSecondaryWeapon->weaponClass == 1) {
 		ProcessMine();
 	}
-	UpdateAnimation();
+	// The steps below return at once for most particles: their own tests are
+	// made here so that the common tick pays no calls for them.
+	if (m_bAnimating) {
+		UpdateAnimation();
+	}
 	m_rotation += m_rotationInc;
-	UpdateScaling();
+	ScaleStep(m_vScale, m_scaleInc, entry.bScaleLerp);
 	if (entry.bFadeout) {
 		UpdateFade();
 	}
-	AimAtTarget();
+	// Only a projectile that turns can home: the others merely lose the lock bit.
+	if (entry.bProjectile && entry.maxAngleChangePerFrame != 0.0f) {
+		AimAtTarget();
+	} else {
+		m_flags = static_cast<uint16_t>(m_flags & ~FLAG_HOMING_LOCK);
+	}
 	UpdateMovement();
 	m_life -= 1.0f;
-	CheckExpire();
+	if (Expiring(m_vScale, m_life)) {
+		CheckExpire();
+	}
 	m_tickAccum += 1.0f;
 }
 
@@ -216,13 +245,13 @@ void zoxParticle::PullObjects(float radius) {
 
 void zoxParticle::UpdateAnimation() {
 	const particleFx_s& entry = *m_pInfo;
+	if (!m_bAnimating || entry.animtype == 6) {
+		return;
+	}
 	int32_t step = 15;
 	if (entry.groundFriction != 0.0f) {
 		const float speed = std::sqrt(m_velocity.UnitSq());
 		step = static_cast<int32_t>(std::min(speed / entry.groundFriction * 30.0f, 1.0f) * 15.0f);
-	}
-	if (!m_bAnimating || entry.animtype == 6) {
-		return;
 	}
 	m_frameTime -= step;
 	if (m_frameTime > 0) {
@@ -283,15 +312,7 @@ void zoxParticle::UpdateAnimation() {
 }
 
 void zoxParticle::UpdateScaling() {
-	if (m_pInfo->bScaleLerp) {
-		m_vScale.x = std::min(m_vScale.x + 10.0f * m_scaleInc.x, SCALE_LIMIT_XY);
-		m_vScale.y = std::min(m_vScale.y + 10.0f * m_scaleInc.y, SCALE_LIMIT_XY);
-		m_vScale.z = std::min(m_vScale.z + m_scaleInc.z, SCALE_LIMIT_Z);
-		return;
-	}
-	m_vScale.x = std::min(m_vScale.x * m_scaleInc.x, SCALE_LIMIT_XY);
-	m_vScale.y = std::min(m_vScale.y * m_scaleInc.y, SCALE_LIMIT_XY);
-	m_vScale.z = std::min(m_vScale.z * m_scaleInc.z, SCALE_LIMIT_Z);
+	ScaleStep(m_vScale, m_scaleInc, m_pInfo->bScaleLerp);
 }
 
 void zoxParticle::UpdateFade() {
@@ -314,7 +335,7 @@ void zoxParticle::UpdateFade() {
 
 void zoxParticle::CheckExpire() {
 	const particleFx_s& entry = *m_pInfo;
-	if (!(m_vScale.x < 0.0f || m_vScale.y < 0.0f || m_life < 0.0f)) {
+	if (!Expiring(m_vScale, m_life)) {
 		return;
 	}
 	const bool renew = (!entry.bNoForcedRestart && m_bRestart) || entry.bPermanent;

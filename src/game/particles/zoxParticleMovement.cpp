@@ -82,20 +82,26 @@ void zoxParticle::UpdateMovement() {
 			return;
 		}
 	} else {
-		Accelerate();
+		if (entry.acceleration != 0.0f) {
+			Accelerate();
+		}
 		MoveSineWave(1.0f);
 		const float k = IsUnderWater() ? entry.waterFriction : entry.airFriction;
 		m_velocity.x *= k;
 		m_velocity.y *= k;
 		m_velocity.z = m_velocity.z * k + m_gravity;
 	}
-	ProcessPropagation();
+	if (m_propagationSource.IsValid()) {
+		ProcessPropagation();
+	}
 	const zoxVec3 before = m_vOrigin;
 	DoCollision(m_velocity);
 	if (RemoveRequested()) {
 		return;
 	}
-	ProcessSyncPosition(before);
+	if (entry.bSyncSourcePosition) {
+		ProcessSyncPosition(before);
+	}
 	if (m_alignment == ALIGN_ALONG_MOTION) {
 		m_direction = FastNormal(m_velocity);
 	}
@@ -118,12 +124,18 @@ void zoxParticle::Accelerate() {
 
 void zoxParticle::MoveSineWave(float scale) {
 	const particleFx_s& entry = *m_pInfo;
-	const float dz = std::fabs(m_direction.z);
-	const zoxVec3& reference =
-		(dz > std::fabs(m_direction.x) && dz > std::fabs(m_direction.y)) ? zoxVec3::vecForward : zoxVec3::vecUp;
 	const float fadeIn = static_cast<float>(entry.sineWaveFadeIn);
 	const float elapsed = static_cast<float>(entry.frames) - m_life;
 	const float k = (fadeIn > elapsed ? elapsed / fadeIn : 1.0f) * scale;
+	// Most particles have no wave: nothing moves and no phase advances (unless
+	// k is not finite, when 0 × k still spoils the phase as it always did).
+	if (m_sineFrequency.x == 0.0f && m_sineFrequency.y == 0.0f && !(m_sineAmplitude.x > 0.0f) &&
+		!(m_sineAmplitude.y > 0.0f) && k - k == 0.0f) {
+		return;
+	}
+	const float dz = std::fabs(m_direction.z);
+	const zoxVec3& reference =
+		(dz > std::fabs(m_direction.x) && dz > std::fabs(m_direction.y)) ? zoxVec3::vecForward : zoxVec3::vecUp;
 	for (int i = 0; i < 2; ++i) {
 		float& phase = Axis(m_sinePhase, i);
 		const float frequency = Axis(m_sineFrequency, i);
