@@ -85,7 +85,12 @@ void zoxParticle::UpdateMovement() {
 		if (entry.acceleration != 0.0f) {
 			Accelerate();
 		}
-		MoveSineWave(1.0f);
+		// Without a wave the step changes nothing once its fade-in is over.
+		const bool wave = m_sineFrequency.x != 0.0f || m_sineFrequency.y != 0.0f || m_sineAmplitude.x > 0.0f ||
+			m_sineAmplitude.y > 0.0f;
+		if (wave || static_cast<float>(entry.sineWaveFadeIn) > static_cast<float>(entry.frames) - m_life) {
+			MoveSineWave(1.0f);
+		}
 		const float k = IsUnderWater() ? entry.waterFriction : entry.airFriction;
 		m_velocity.x *= k;
 		m_velocity.y *= k;
