@@ -100,7 +100,12 @@ void zoxParticle::UpdateMovement() {
 		ProcessPropagation();
 	}
 	const zoxVec3 before = m_vOrigin;
-	DoCollision(m_velocity);
+	// Most particles meet nothing: their move needs none of the cast's set-up.
+	if (MovesFreely()) {
+		MoveFreely(m_velocity);
+	} else {
+		DoCollision(m_velocity);
+	}
 	if (RemoveRequested()) {
 		return;
 	}
@@ -223,20 +228,28 @@ void zoxParticle::Expire() {
 	Remove();
 }
 
+bool zoxParticle::MovesFreely() const {
+	const particleFx_s& entry = *m_pInfo;
+	return (m_flags & FLAG_RETRACTING) ||
+		(entry.onCollideWall == 0 && entry.onCollideFloor == 0 && entry.onCollideActor == 0);
+}
+
+void zoxParticle::MoveFreely(const zoxVec3& move) {
+	const zoxVec3 start = m_vOrigin;
+	m_vOrigin += move;
+	// Without a level there is nothing to stay inside of either.
+	if (zoxMorvaneGame::GetLevel().Get() != nullptr) {
+		StayInLevel(zoxMorvaneGame::MoveGroup(start, m_vOrigin, static_cast<uint16_t>(m_group)));
+	}
+}
+
 void zoxParticle::DoCollision(const zoxVec3& move) {
 	const particleFx_s& entry = *m_pInfo;
 	const zoxVec3 start = m_vOrigin;
 	const uint32_t startGroup = m_group;
 	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
-	const bool collides = entry.onCollideWall != 0 || entry.onCollideFloor != 0 || entry.onCollideActor != 0;
-	if (level == nullptr) {
-		// Nothing to stay inside of either.
-		m_vOrigin += move;
-		return;
-	}
-	if ((m_flags & FLAG_RETRACTING) || !collides) {
-		m_vOrigin += move;
-		StayInLevel(zoxMorvaneGame::MoveGroup(start, m_vOrigin, static_cast<uint16_t>(startGroup)));
+	if (level == nullptr || MovesFreely()) {
+		MoveFreely(move);
 		return;
 	}
 
