@@ -3,6 +3,7 @@
 #include "game/particles/zoxParticle.h"
 
 #include "core/zoxArchive.h"
+#include "core/zoxInterpolantManagerLocal.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelCameras.h"
 #include "game/particles/zoxMorvaneParticleObject.h"
@@ -435,13 +436,15 @@ zoxBound zoxParticle::ComputeBounds() const {
 
 void zoxParticle::RegisterInterpolants() {
 	UnregisterInterpolants();
-	m_originInterp.Register(&m_vOrigin);
-	m_scaleInterp.Register(&m_vScale);
-	m_directionInterp.Register(&m_direction);
-	m_rotationInterp.Register(&m_rotation);
-	m_sineOffsetInterp.Register(&m_sineOffset);
-	m_whiteAlphaInterp.Register(&m_whiteColor.w);
-	m_blackAlphaInterp.Register(&m_blackColor.w);
+	// The service once for all seven: every spawn registers them.
+	zoxInterpolantManagerLocal* service = &zoxInterpolantManagerLocal::Program();
+	m_originInterp.Register(&m_vOrigin, service);
+	m_scaleInterp.Register(&m_vScale, service);
+	m_directionInterp.Register(&m_direction, service);
+	m_rotationInterp.Register(&m_rotation, service);
+	m_sineOffsetInterp.Register(&m_sineOffset, service);
+	m_whiteAlphaInterp.Register(&m_whiteColor.w, service);
+	m_blackAlphaInterp.Register(&m_blackColor.w, service);
 }
 
 void zoxParticle::UnregisterInterpolants() {
