@@ -49,6 +49,17 @@ int32_t FrameCount(const particleFx_s& entry) {
 	return entry.sprite ? static_cast<int32_t>(entry.sprite->sprites.Length()) : 0;
 }
 
+// The level the game has loaded, if any: the slot lives as long as the program.
+const zoxUniquePtr<zoxMorvaneLevel>& LevelSlot() {
+	static const zoxUniquePtr<zoxMorvaneLevel>& slot = zoxMorvaneGame::GetLevel();
+	return slot;
+}
+
+// A slot reacts with a sound, a child particle or an event.
+inline bool SlotReacts(const prtImpactInfo_s& slot) {
+	return slot.soundSfx >= 0 || !slot.particle.IsEmpty() || slot.eventID >= 0;
+}
+
 // One tick of growth: added (x and y ten times over) or multiplied, within the limits.
 inline void ScaleStep(zoxVec3& scale, const zoxVec3& inc, bool lerp) {
 	if (lerp) {
@@ -141,7 +152,7 @@ void zoxParticle::InternalTick() {
 		return;
 	}
 	m_flags = static_cast<uint16_t>(m_flags & ~FLAG_UNDERWATER);
-	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	zoxMorvaneLevel* level = LevelSlot().Get();
 	if (level != nullptr && m_group < level->GroupCount() && level->InWater(m_vOrigin, m_group, nullptr)) {
 		m_flags |= FLAG_UNDERWATER;
 	}
@@ -153,10 +164,11 @@ void zoxParticle::InternalTick() {
 		if (m_activeTime > 0.0f) {
 			m_activeTime = std::max(m_activeTime - 1.0f, 0.0f);
 		} else {
-			const int32_t type =
-				IsUnderWater() && HasImpactEvent(IMPACT_ACTIVE_UNDERWATER) ? IMPACT_ACTIVE_UNDERWATER : IMPACT_ACTIVE;
+			const int32_t type = IsUnderWater() && SlotReacts(entry.onImpact[IMPACT_ACTIVE_UNDERWATER])
+				? IMPACT_ACTIVE_UNDERWATER
+				: IMPACT_ACTIVE;
 			// An empty slot does nothing: most particles pay no call for it.
-			if (HasImpactEvent(type)) {
+			if (SlotReacts(entry.onImpact[type])) {
 				ImpactEvent(nullptr, type, ALIGN_OWN);
 			}
 			m_activeTime = static_cast<float>(entry.activeDelay);
@@ -412,8 +424,7 @@ bool zoxParticle::HasImpactEvent(int32_t type) const {
 	if (m_pInfo == nullptr || type < 0 || type >= PRT_IMPACT_TYPES) {
 		return false;
 	}
-	const prtImpactInfo_s& slot = m_pInfo->onImpact[type];
-	return slot.soundSfx >= 0 || !slot.particle.IsEmpty() || slot.eventID >= 0;
+	return SlotReacts(m_pInfo->onImpact[type]);
 }
 
 // Extent ------------------------------------------------------------------------------

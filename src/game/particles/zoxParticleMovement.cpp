@@ -17,6 +17,7 @@
 #include "math/zoxRand.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -86,7 +87,10 @@ void zoxParticle::UpdateMovement() {
 			Accelerate();
 		}
 		// Without a wave the step changes nothing once its fade-in is over.
-		const bool wave = m_sineFrequency.x != 0.0f || m_sineFrequency.y != 0.0f || m_sineAmplitude.x > 0.0f ||
+		// Both frequencies at once: a float is ±0 when its bits but the sign are clear.
+		uint64_t frequencyBits = 0;
+		std::memcpy(&frequencyBits, &m_sineFrequency, sizeof(frequencyBits));
+		const bool wave = (frequencyBits & 0x7FFFFFFF7FFFFFFFull) != 0 || m_sineAmplitude.x > 0.0f ||
 			m_sineAmplitude.y > 0.0f;
 		if (wave || static_cast<float>(entry.sineWaveFadeIn) > static_cast<float>(entry.frames) - m_life) {
 			MoveSineWave(1.0f);
@@ -237,8 +241,10 @@ bool zoxParticle::MovesFreely() const {
 void zoxParticle::MoveFreely(const zoxVec3& move) {
 	const zoxVec3 start = m_vOrigin;
 	m_vOrigin += move;
-	// Without a level there is nothing to stay inside of either.
-	if (zoxMorvaneGame::GetLevel().Get() != nullptr) {
+	// Without a level there is nothing to stay inside of either (the slot
+	// holding the level lives as long as the program).
+	static const zoxUniquePtr<zoxMorvaneLevel>& s_level = zoxMorvaneGame::GetLevel();
+	if (s_level.Get() != nullptr) {
 		StayInLevel(zoxMorvaneGame::MoveGroup(start, m_vOrigin, static_cast<uint16_t>(m_group)));
 	}
 }
