@@ -38,6 +38,10 @@ bool LocalSim() {
 	return zoxNetwork::cNet == nullptr || zoxNetwork::cNet->LocalSim();
 }
 
+// The game object's fields and the particle's first ones, which every tick reads.
+constexpr size_t TICK_HOT_BYTES = 256;
+constexpr size_t CACHE_LINE = 64;
+
 // The gravity wave's pull: reach beyond the radius and the strength curve.
 constexpr float WAVE_BASE_RADIUS = 64.0f;
 constexpr float WAVE_MODEL_FACTOR = 0.25f;
@@ -102,6 +106,17 @@ bool zoxParticle::MayEndHere() const {
 // The tick ----------------------------------------------------------------------------
 
 void zoxParticle::Tick() {
+	// The game ticks its objects in list order: the lines the next one's tick
+	// reads first are fetched while this one ticks (pooled particles lie
+	// anywhere in memory, so no streaming guess finds them).
+	if (const zoxGameObject* next = m_link.NextNode()->Owner()) {
+		const char* bytes = reinterpret_cast<const char*>(next);
+		for (size_t offset = 0; offset < TICK_HOT_BYTES; offset += CACHE_LINE) {
+			__builtin_prefetch(bytes + offset);
+		}
+		// The object need not start on a line: the hot bytes' last line too.
+		__builtin_prefetch(bytes + TICK_HOT_BYTES - 1);
+	}
 	if (RemoveRequested()) {
 		return;
 	}
