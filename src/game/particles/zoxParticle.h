@@ -291,9 +291,10 @@ private:
 	// Keeps the particle in the group its move reached, or the first that
 	// holds its origin; a particle outside every group expires.
 	void StayInLevel(uint32_t reached);
-	// Retracting or without any collision reaction: the move meets nothing.
-	bool MovesFreely() const;
-	void MoveFreely(const zoxVec3& move);
+	// Retracting or without any collision reaction: the move meets nothing
+	// (defined with the movement, the only place that uses them).
+	inline bool MovesFreely() const;
+	inline void MoveFreely(const zoxVec3& move);
 	// Whether this side may end a networked particle by itself.
 	bool MayEndHere() const;
 };

@@ -232,13 +232,13 @@ void zoxParticle::Expire() {
 	Remove();
 }
 
-bool zoxParticle::MovesFreely() const {
+inline bool zoxParticle::MovesFreely() const {
 	const particleFx_s& entry = *m_pInfo;
 	return (m_flags & FLAG_RETRACTING) ||
 		(entry.onCollideWall == 0 && entry.onCollideFloor == 0 && entry.onCollideActor == 0);
 }
 
-void zoxParticle::MoveFreely(const zoxVec3& move) {
+inline void zoxParticle::MoveFreely(const zoxVec3& move) {
 	const zoxVec3 start = m_vOrigin;
 	m_vOrigin += move;
 	// Without a level there is nothing to stay inside of either (the slot
