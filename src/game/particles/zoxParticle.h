@@ -212,9 +212,10 @@ public:
 	}
 
 	// What every tick reads comes first, right after the game object's own
-	// fields, in 152 bytes, so that a tick of many particles touches the first
-	// four or five cache lines of each and no others (the owner, the sprite
-	// frame and the sine phase are read only by the steps that use them); the
+	// fields and within the object's first 256 bytes, so that a tick of many
+	// particles touches four or five cache lines of each and no others (the
+	// owner, the sprite frame and the sine phase are read only by the steps
+	// that use them; Tick fetches those bytes of the next object ahead); the
 	// rest follows in the order of the record.
 	const particleFx_s* m_pInfo = nullptr;
 	zoxRefCountPtr<zoxParticle> m_propagationSource;
