@@ -3,6 +3,7 @@
 #include "game/particles/zoxParticle.h"
 
 #include "core/zoxArchive.h"
+#include "core/zoxInterpolantManagerLocal.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelCameras.h"
 #include "game/particles/zoxMorvaneParticleObject.h"
@@ -37,6 +38,10 @@ bool LocalSim() {
 	return zoxNetwork::cNet == nullptr || zoxNetwork::cNet->LocalSim();
 }
 
+// The game object's fields and the particle's first ones, which every tick reads.
+constexpr size_t TICK_HOT_BYTES = 256;
+constexpr size_t CACHE_LINE = 64;
+
 // The gravity wave's pull: reach beyond the radius and the strength curve.
 constexpr float WAVE_BASE_RADIUS = 64.0f;
 constexpr float WAVE_MODEL_FACTOR = 0.25f;
@@ -46,6 +51,35 @@ constexpr float WAVE_STRENGTH = 0.25f;
 
 int32_t FrameCount(const particleFx_s& entry) {
 	return entry.sprite ? static_cast<int32_t>(entry.sprite->sprites.Length()) : 0;
+}
+
+// The level the game has loaded, if any: the slot lives as long as the program.
+const zoxUniquePtr<zoxMorvaneLevel>& LevelSlot() {
+	static const zoxUniquePtr<zoxMorvaneLevel>& slot = zoxMorvaneGame::GetLevel();
+	return slot;
+}
+
+// A slot reacts with a sound, a child particle or an event.
+inline bool SlotReacts(const prtImpactInfo_s& slot) {
+	return slot.soundSfx >= 0 || !slot.particle.IsEmpty() || slot.eventID >= 0;
+}
+
+// One tick of growth: added (x and y ten times over) or multiplied, within the limits.
+inline void ScaleStep(zoxVec3& scale, const zoxVec3& inc, bool lerp) {
+	if (lerp) {
+		scale.x = std::min(scale.x + 10.0f * inc.x, zoxParticle::SCALE_LIMIT_XY);
+		scale.y = std::min(scale.y + 10.0f * inc.y, zoxParticle::SCALE_LIMIT_XY);
+		scale.z = std::min(scale.z + inc.z, zoxParticle::SCALE_LIMIT_Z);
+		return;
+	}
+	scale.x = std::min(scale.x * inc.x, zoxParticle::SCALE_LIMIT_XY);
+	scale.y = std::min(scale.y * inc.y, zoxParticle::SCALE_LIMIT_XY);
+	scale.z = std::min(scale.z * inc.z, zoxParticle::SCALE_LIMIT_Z);
+}
+
+// A shrunk-away sprite or a spent life ends the particle.
+inline bool Expiring(const zoxVec3& scale, float life) {
+	return scale.x < 0.0f || scale.y < 0.0f || life < 0.0f;
 }
 
 bool RetractsOnCollision(const particleFx_s& entry) {
@@ -72,6 +106,17 @@ bool zoxParticle::MayEndHere() const {
 // The tick ----------------------------------------------------------------------------
 
 void zoxParticle::Tick() {
+	// The game ticks its objects in list order: the lines the next one's tick
+	// reads first are fetched while this one ticks (pooled particles lie
+	// anywhere in memory, so no streaming guess finds them).
+	if (const zoxGameObject* next = m_link.NextNode()->Owner()) {
+		const char* bytes = reinterpret_cast<const char*>(next);
+		for (size_t offset = 0; offset < TICK_HOT_BYTES; offset += CACHE_LINE) {
+			__builtin_prefetch(bytes + offset);
+		}
+		// The object need not start on a line: the hot bytes' last line too.
+		__builtin_prefetch(bytes + TICK_HOT_BYTES - 1);
+	}
 	if (RemoveRequested()) {
 		return;
 	}
@@ -122,7 +167,7 @@ void zoxParticle::InternalTick() {
 		return;
 	}
 	m_flags = static_cast<uint16_t>(m_flags & ~FLAG_UNDERWATER);
-	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	zoxMorvaneLevel* level = LevelSlot().Get();
 	if (level != nullptr && m_group < level->GroupCount() && level->InWater(m_vOrigin, m_group, nullptr)) {
 		m_flags |= FLAG_UNDERWATER;
 	}
@@ -134,10 +179,11 @@ void zoxParticle::InternalTick() {
 		if (m_activeTime > 0.0f) {
 			m_activeTime = std::max(m_activeTime - 1.0f, 0.0f);
 		} else {
-			const int32_t type =
-				IsUnderWater() && HasImpactEvent(IMPACT_ACTIVE_UNDERWATER) ? IMPACT_ACTIVE_UNDERWATER : IMPACT_ACTIVE;
+			const int32_t type = IsUnderWater() && SlotReacts(entry.onImpact[IMPACT_ACTIVE_UNDERWATER])
+				? IMPACT_ACTIVE_UNDERWATER
+				: IMPACT_ACTIVE;
 			// An empty slot does nothing: most particles pay no call for it.
-			if (HasImpactEvent(type)) {
+			if (SlotReacts(entry.onImpact[type])) {
 				ImpactEvent(nullptr, type, ALIGN_OWN);
 			}
 			m_activeTime = static_cast<float>(entry.activeDelay);
@@ -146,16 +192,27 @@ void zoxParticle::InternalTick() {
 	if (m_pSecondaryWeapon != nullptr && m_pSecondaryWeapon->weaponClass == 1) {
 		ProcessMine();
 	}
-	UpdateAnimation();
+	// The steps below return at once for most particles: their own tests are
+	// made here so that the common tick pays no calls for them.
+	if (m_bAnimating) {
+		UpdateAnimation();
+	}
 	m_rotation += m_rotationInc;
-	UpdateScaling();
+	ScaleStep(m_vScale, m_scaleInc, entry.bScaleLerp);
 	if (entry.bFadeout) {
 		UpdateFade();
 	}
-	AimAtTarget();
+	// Only a projectile that turns can home: the others merely lose the lock bit.
+	if (entry.bProjectile && entry.maxAngleChangePerFrame != 0.0f) {
+		AimAtTarget();
+	} else {
+		m_flags = static_cast<uint16_t>(m_flags & ~FLAG_HOMING_LOCK);
+	}
 	UpdateMovement();
 	m_life -= 1.0f;
-	CheckExpire();
+	if (Expiring(m_vScale, m_life)) {
+		CheckExpire();
+	}
 	m_tickAccum += 1.0f;
 }
 
@@ -216,13 +273,13 @@ void zoxParticle::PullObjects(float radius) {
 
 void zoxParticle::UpdateAnimation() {
 	const particleFx_s& entry = *m_pInfo;
+	if (!m_bAnimating || entry.animtype == 6) {
+		return;
+	}
 	int32_t step = 15;
 	if (entry.groundFriction != 0.0f) {
 		const float speed = std::sqrt(m_velocity.UnitSq());
 		step = static_cast<int32_t>(std::min(speed / entry.groundFriction * 30.0f, 1.0f) * 15.0f);
-	}
-	if (!m_bAnimating || entry.animtype == 6) {
-		return;
 	}
 	m_frameTime -= step;
 	if (m_frameTime > 0) {
@@ -283,15 +340,7 @@ void zoxParticle::UpdateAnimation() {
 }
 
 void zoxParticle::UpdateScaling() {
-	if (m_pInfo->bScaleLerp) {
-		m_vScale.x = std::min(m_vScale.x + 10.0f * m_scaleInc.x, SCALE_LIMIT_XY);
-		m_vScale.y = std::min(m_vScale.y + 10.0f * m_scaleInc.y, SCALE_LIMIT_XY);
-		m_vScale.z = std::min(m_vScale.z + m_scaleInc.z, SCALE_LIMIT_Z);
-		return;
-	}
-	m_vScale.x = std::min(m_vScale.x * m_scaleInc.x, SCALE_LIMIT_XY);
-	m_vScale.y = std::min(m_vScale.y * m_scaleInc.y, SCALE_LIMIT_XY);
-	m_vScale.z = std::min(m_vScale.z * m_scaleInc.z, SCALE_LIMIT_Z);
+	ScaleStep(m_vScale, m_scaleInc, m_pInfo->bScaleLerp);
 }
 
 void zoxParticle::UpdateFade() {
@@ -314,7 +363,7 @@ void zoxParticle::UpdateFade() {
 
 void zoxParticle::CheckExpire() {
 	const particleFx_s& entry = *m_pInfo;
-	if (!(m_vScale.x < 0.0f || m_vScale.y < 0.0f || m_life < 0.0f)) {
+	if (!Expiring(m_vScale, m_life)) {
 		return;
 	}
 	const bool renew = (!entry.bNoForcedRestart && m_bRestart) || entry.bPermanent;
@@ -390,8 +439,7 @@ bool zoxParticle::HasImpactEvent(int32_t type) const {
 	if (m_pInfo == nullptr || type < 0 || type >= PRT_IMPACT_TYPES) {
 		return false;
 	}
-	const prtImpactInfo_s& slot = m_pInfo->onImpact[type];
-	return slot.soundSfx >= 0 || !slot.particle.IsEmpty() || slot.eventID >= 0;
+	return SlotReacts(m_pInfo->onImpact[type]);
 }
 
 // Extent ------------------------------------------------------------------------------
@@ -414,13 +462,15 @@ zoxBound zoxParticle::ComputeBounds() const {
 
 void zoxParticle::RegisterInterpolants() {
 	UnregisterInterpolants();
-	m_originInterp.Register(&m_vOrigin);
-	m_scaleInterp.Register(&m_vScale);
-	m_directionInterp.Register(&m_direction);
-	m_rotationInterp.Register(&m_rotation);
-	m_sineOffsetInterp.Register(&m_sineOffset);
-	m_whiteAlphaInterp.Register(&m_whiteColor.w);
-	m_blackAlphaInterp.Register(&m_blackColor.w);
+	// The service once for all seven: every spawn registers them.
+	zoxInterpolantManagerLocal* service = &zoxInterpolantManagerLocal::Program();
+	m_originInterp.Register(&m_vOrigin, service);
+	m_scaleInterp.Register(&m_vScale, service);
+	m_directionInterp.Register(&m_direction, service);
+	m_rotationInterp.Register(&m_rotation, service);
+	m_sineOffsetInterp.Register(&m_sineOffset, service);
+	m_whiteAlphaInterp.Register(&m_whiteColor.w, service);
+	m_blackAlphaInterp.Register(&m_blackColor.w, service);
 }
 
 void zoxParticle::UnregisterInterpolants() {

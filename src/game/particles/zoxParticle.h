@@ -211,8 +211,12 @@ public:
 		return m_sineOffsetInterp.IsRegistered() ? m_sineOffsetInterp.GetValue() : m_sineOffset;
 	}
 
-	// What every tick reads comes first, so that a tick of many particles
-	// touches few cache lines; the rest follows in the order of the record.
+	// What every tick reads comes first, right after the game object's own
+	// fields and within the object's first 256 bytes, so that a tick of many
+	// particles touches four or five cache lines of each and no others (the
+	// owner, the sprite frame and the sine phase are read only by the steps
+	// that use them; Tick fetches those bytes of the next object ahead); the
+	// rest follows in the order of the record.
 	const particleFx_s* m_pInfo = nullptr;
 	zoxRefCountPtr<zoxParticle> m_propagationSource;
 	zoxRefCountPtr<zoxMorvaneObject> m_shootable;
@@ -222,24 +226,28 @@ public:
 	float m_tickAccum = 1.0f;
 	float m_activeTime = 0.0f;
 	float m_gravity = 0.0f;
-	int32_t m_frame = 0;
-	int32_t m_frameTime = 0;
 	uint32_t m_group = 0;
 	uint16_t m_flags = 0;
 	bool m_bAnimating = false;
-	bool m_bRestart = false;
-	bool m_bReverse = false;
+	int8_t m_alignment = -1;
 	zoxVec3 m_scaleInc;
 	zoxVec3 m_rotation;
 	zoxVec3 m_rotationInc;
 	zoxVec3 m_velocity;
 	zoxVec3 m_oldOrigin;
+	zoxVec3 m_direction;
+	zoxVec2 m_sineFrequency;
+	zoxVec2 m_sineAmplitude;
 
+	zoxRefCountPtr<zoxActor> m_owner;
+	int32_t m_frame = 0;
+	int32_t m_frameTime = 0;
+	bool m_bRestart = false;
+	bool m_bReverse = false;
+	zoxVec2 m_sinePhase;
 	zoxLinklist<zoxParticle> m_liveLink;
 	zoxRefCountPtr<zoxParticle> m_parent;
-	zoxRefCountPtr<zoxActor> m_owner;
 	const prtFile_s* m_pFile = nullptr;
-	zoxVec3 m_direction;
 	zoxVec3 m_sourceOrigin;
 	float m_speed = 0.0f;
 	zoxQuat m_orientation;
@@ -249,14 +257,10 @@ public:
 	zoxMatrix m_drawMatrix;
 	zoxPlane m_plane{0.0f, 0.0f, 1.0f, 0.0f};
 	zoxQuat m_drawQuat;
-	zoxVec2 m_sinePhase;
-	zoxVec2 m_sineFrequency;
-	zoxVec2 m_sineAmplitude;
 	int32_t m_instances = 0;
 	int32_t m_bounces = -1;
 	float m_viewDistance = 0.0f;
 	float m_reservedFloat = 0.0f;
-	int8_t m_alignment = -1;
 	zoxLinklist<zoxTrail> m_trails;
 	zoxVec3 m_reservedVec;
 	zoxVec3 m_lastVelocity;
@@ -288,6 +292,10 @@ private:
 	// Keeps the particle in the group its move reached, or the first that
 	// holds its origin; a particle outside every group expires.
 	void StayInLevel(uint32_t reached);
+	// Retracting or without any collision reaction: the move meets nothing
+	// (defined with the movement, the only place that uses them).
+	inline bool MovesFreely() const;
+	inline void MoveFreely(const zoxVec3& move);
 	// Whether this side may end a networked particle by itself.
 	bool MayEndHere() const;
 };

@@ -18,6 +18,7 @@
 #include "math/zoxRand.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -83,20 +84,39 @@ void zoxParticle::UpdateMovement() {
 			return;
 		}
 	} else {
-		Accelerate();
-		MoveSineWave(1.0f);
+		if (entry.acceleration != 0.0f) {
+			Accelerate();
+		}
+		// Without a wave the step changes nothing once its fade-in is over.
+		// Both frequencies at once: a float is ±0 when its bits but the sign are clear.
+		uint64_t frequencyBits = 0;
+		std::memcpy(&frequencyBits, &m_sineFrequency, sizeof(frequencyBits));
+		const bool wave = (frequencyBits & 0x7FFFFFFF7FFFFFFFull) != 0 || m_sineAmplitude.x > 0.0f ||
+			m_sineAmplitude.y > 0.0f;
+		if (wave || static_cast<float>(entry.sineWaveFadeIn) > static_cast<float>(entry.frames) - m_life) {
+			MoveSineWave(1.0f);
+		}
 		const float k = IsUnderWater() ? entry.waterFriction : entry.airFriction;
 		m_velocity.x *= k;
 		m_velocity.y *= k;
 		m_velocity.z = m_velocity.z * k + m_gravity;
 	}
-	ProcessPropagation();
+	if (m_propagationSource.IsValid()) {
+		ProcessPropagation();
+	}
 	const zoxVec3 before = m_vOrigin;
-	DoCollision(m_velocity);
+	// Most particles meet nothing: their move needs none of the cast's set-up.
+	if (MovesFreely()) {
+		MoveFreely(m_velocity);
+	} else {
+		DoCollision(m_velocity);
+	}
 	if (RemoveRequested()) {
 		return;
 	}
-	ProcessSyncPosition(before);
+	if (entry.bSyncSourcePosition) {
+		ProcessSyncPosition(before);
+	}
 	if (m_alignment == ALIGN_ALONG_MOTION) {
 		m_direction = FastNormal(m_velocity);
 	}
@@ -119,12 +139,18 @@ void zoxParticle::Accelerate() {
 
 void zoxParticle::MoveSineWave(float scale) {
 	const particleFx_s& entry = *m_pInfo;
-	const float dz = std::fabs(m_direction.z);
-	const zoxVec3& reference =
-		(dz > std::fabs(m_direction.x) && dz > std::fabs(m_direction.y)) ? zoxVec3::vecForward : zoxVec3::vecUp;
 	const float fadeIn = static_cast<float>(entry.sineWaveFadeIn);
 	const float elapsed = static_cast<float>(entry.frames) - m_life;
 	const float k = (fadeIn > elapsed ? elapsed / fadeIn : 1.0f) * scale;
+	// Most particles have no wave: nothing moves and no phase advances (unless
+	// k is not finite, when 0 × k still spoils the phase as it always did).
+	if (m_sineFrequency.x == 0.0f && m_sineFrequency.y == 0.0f && !(m_sineAmplitude.x > 0.0f) &&
+		!(m_sineAmplitude.y > 0.0f) && k - k == 0.0f) {
+		return;
+	}
+	const float dz = std::fabs(m_direction.z);
+	const zoxVec3& reference =
+		(dz > std::fabs(m_direction.x) && dz > std::fabs(m_direction.y)) ? zoxVec3::vecForward : zoxVec3::vecUp;
 	for (int i = 0; i < 2; ++i) {
 		float& phase = Axis(m_sinePhase, i);
 		const float frequency = Axis(m_sineFrequency, i);
@@ -217,20 +243,30 @@ void zoxParticle::Expire() {
 	Remove();
 }
 
+inline bool zoxParticle::MovesFreely() const {
+	const particleFx_s& entry = *m_pInfo;
+	return (m_flags & FLAG_RETRACTING) ||
+		(entry.onCollideWall == 0 && entry.onCollideFloor == 0 && entry.onCollideActor == 0);
+}
+
+inline void zoxParticle::MoveFreely(const zoxVec3& move) {
+	const zoxVec3 start = m_vOrigin;
+	m_vOrigin += move;
+	// Without a level there is nothing to stay inside of either (the slot
+	// holding the level lives as long as the program).
+	static const zoxUniquePtr<zoxMorvaneLevel>& s_level = zoxMorvaneGame::GetLevel();
+	if (s_level.Get() != nullptr) {
+		StayInLevel(zoxMorvaneGame::MoveGroup(start, m_vOrigin, static_cast<uint16_t>(m_group)));
+	}
+}
+
 void zoxParticle::DoCollision(const zoxVec3& move) {
 	const particleFx_s& entry = *m_pInfo;
 	const zoxVec3 start = m_vOrigin;
 	const uint32_t startGroup = m_group;
 	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
-	const bool collides = entry.onCollideWall != 0 || entry.onCollideFloor != 0 || entry.onCollideActor != 0;
-	if (level == nullptr) {
-		// Nothing to stay inside of either.
-		m_vOrigin += move;
-		return;
-	}
-	if ((m_flags & FLAG_RETRACTING) || !collides) {
-		m_vOrigin += move;
-		StayInLevel(zoxMorvaneGame::MoveGroup(start, m_vOrigin, static_cast<uint16_t>(startGroup)));
+	if (level == nullptr || MovesFreely()) {
+		MoveFreely(move);
 		return;
 	}
 

@@ -287,7 +287,9 @@ zoxMatrix zoxParticle::SetupInitialMatrix() {
 		return zoxMatrix(m_owner->GetRotation());
 	}
 	if (entry.bNoDirection) {
-		return m_alignment == -8 ? zoxMatrix(m_orientation) : zoxMatrix(zoxVec3::vecForward.ToQuat());
+		// The world forward frame is the same for every spawn.
+		static const zoxMatrix s_forwardFrame(zoxVec3::vecForward.ToQuat());
+		return m_alignment == -8 ? zoxMatrix(m_orientation) : s_forwardFrame;
 	}
 	if (entry.bProjectile || entry.bRedirectTargetAim) {
 		return zoxMatrix(GetAimDirection(), zoxVec3::vecUp);
@@ -297,13 +299,15 @@ zoxMatrix zoxParticle::SetupInitialMatrix() {
 
 zoxVec3 zoxParticle::GetAimDirection() {
 	const particleFx_s& entry = *m_pInfo;
-	const zoxVec3 forward = zoxVec3::vecForward * m_orientation;
+	// The turned forward axis only where it is used: most shots aim at something.
+	const auto forward = [this]() { return zoxVec3::vecForward * m_orientation; };
 	if (entry.bRedirectTargetAim) {
-		zoxVec3 aim = forward;
+		const zoxVec3 ahead = forward();
+		zoxVec3 aim = ahead;
 		if (m_owner.IsValid() && m_owner->InstanceOf(&zoxMorvaneObject::info)) {
 			zoxMorvaneObject* owner = static_cast<zoxMorvaneObject*>(m_owner.Get());
 			zoxMorvaneObject* target =
-				owner->TargetClosestObject(m_group, m_vOrigin, forward, entry.maxAngleChangePerFrame, &aim);
+				owner->TargetClosestObject(m_group, m_vOrigin, ahead, entry.maxAngleChangePerFrame, &aim);
 			if (target != nullptr && target->InstanceOf(&zoxMorvaneEnemy::info)) {
 				zoxMorvaneEnemy* enemy = static_cast<zoxMorvaneEnemy*>(target);
 				enemy->m_dwBrainFlags |= zoxMorvaneEnemy::BRAIN_MISSILE_INCOMING;
@@ -315,7 +319,7 @@ zoxVec3 zoxParticle::GetAimDirection() {
 	zoxVec3 v;
 	if (m_owner.IsValid()) {
 		zoxGameObject* target = m_owner->GetTarget();
-		v = target != nullptr ? target->m_vOrigin - m_vOrigin : forward;
+		v = target != nullptr ? target->m_vOrigin - m_vOrigin : forward();
 		// A missile aimed at a bike tells its rider.
 		if (target != nullptr && m_pSecondaryWeapon != nullptr &&
 			(m_pSecondaryWeapon->flags & SECONDARY_NO_INCOMING) == 0 && target->InstanceOf(&zoxPuppet::info)) {

@@ -1111,19 +1111,23 @@ TEST_F(ParticleLife, TheSineWaveWeavesTheFlightOrOnlyTheModel) {
 		const char* entry;
 		bool flightWeaves;
 		bool modelWeaves;
+		int32_t axis; // whose phase advances
 	};
 	const sineCase_s cases[] = {
-		{"amplitude moves the flight and the model", "amplitude = { 4 0 } frequency = { 2 0 }", true, true},
-		{"model only", "amplitude = { 4 0 } frequency = { 2 0 } bSineMoveModelOnly = 1", false, true},
-		{"amplitude 0 only advances the phase", "amplitude = { 0 0 } frequency = { 2 0 }", false, false},
+		{"amplitude moves the flight and the model", "amplitude = { 4 0 } frequency = { 2 0 }", true, true, 0},
+		{"model only", "amplitude = { 4 0 } frequency = { 2 0 } bSineMoveModelOnly = 1", false, true, 0},
+		{"amplitude 0 only advances the phase", "amplitude = { 0 0 } frequency = { 2 0 }", false, false, 0},
+		{"the second axis alone weaves", "amplitude = { 0 4 } frequency = { 0 2 }", true, true, 1},
+		{"the second axis alone advances its phase", "amplitude = { 0 0 } frequency = { 0 2 }", false, false, 1},
 	};
 	for (const sineCase_s& c : cases) {
 		SCOPED_TRACE(c.label);
 		zoxParticle* p = Make(std::string("frames = 50 airFriction = 1 direction = { 0 1 0 } velocity = 5 ") + c.entry);
 		ASSERT_NE(p, nullptr);
-		const float phase = p->m_sinePhase.x;
+		const auto phaseOf = [&]() { return c.axis == 0 ? p->m_sinePhase.x : p->m_sinePhase.y; };
+		const float phase = phaseOf();
 		Tick(3);
-		EXPECT_GT(p->m_sinePhase.x, phase);
+		EXPECT_GT(phaseOf(), phase);
 		EXPECT_EQ(std::fabs(p->m_velocity.x) > 1e-3f || std::fabs(p->m_velocity.z) > 1e-3f, c.flightWeaves);
 		EXPECT_EQ(p->m_sineOffset.UnitSq() > 1e-6f, c.modelWeaves);
 		manager.KillAll();
