@@ -45,13 +45,16 @@ var_in vec4 vColor;
 
 void main() {
 	vec4 texel = texture(uDiffuse, vTexCoord) * vColor;
-	// Hard sprites skip the scene depth altogether.
+	// Hard sprites skip the scene depth altogether (in "progs/particle_hard"
+	// without even the branch, which a software rasteriser runs anyway).
 	float soft = 1.0;
+#ifndef PARTICLE_HARD
 	if (uSoftness > 0.0) {
 		vec2 screen = gl_FragCoord.xy / vec2(max(uViewWidth, 1.0), max(uViewHeight, 1.0));
 		float behind = LinearDepth(texture(uDepth, screen).r) - LinearDepth(gl_FragCoord.z);
 		soft = clamp(behind * 64.0 / uSoftness, 0.0, 1.0);
 	}
+#endif
 	vec3 colour = uAdditive != 0 ? texel.rgb + uEnvironmentColor.rgb * uEnvironmentColor.a * texel.a
 	                             : mix(texel.rgb, uEnvironmentColor.rgb, uEnvironmentColor.a * (1.0 - texel.a));
 	outFragment0 = vec4(clamp(colour, 0.0, 1.0), texel.a * soft) + uDiffuseColor;

@@ -371,6 +371,10 @@ const rhiVertexLayoutInfo_t g_particleInstanceLayout[9] = {
 
 zoxShader g_cParticleShader("progs/particle");
 zoxShader g_cParticleInstShader("progs/particle_instanced");
+// The CPU path's program for runs without softness: the same sprites without
+// the scene depth lookup, which a software rasteriser would run for every
+// pixel behind a branch that is never taken.
+zoxShader g_cParticleHardShader("progs/particle_hard");
 zoxUniformBuffer<cUniformBufferParticleParams> g_cParticleUniformBuffer("ParticleParams");
 zoxCircularBuffer<zoxGlobalRenderResource<zoxParticleVertexBuffer>> g_cParticleVertexBuffer(
 	zoxParticleDrawer::RING_SIZE);
@@ -453,9 +457,27 @@ void DrawInstanced(zoxRHIState* state, const zoxArray<const zoxParticleDrawer::p
 	}
 }
 
-void DrawOnCPU(zoxRHIState* state, const zoxArray<const zoxParticleDrawer::particleInstanceList_s*>& sorted) {
+void BindProgram(zoxRHIShader* program) {
+	program->Bind();
+	program->SetUniform("uDiffuse", 0);
+	program->SetUniform("uDepth", 1);
+}
+
+// A run's program: the hard one where it has no softness and that program
+// linked, else the particle program, which draws any run.
+zoxRHIShader* RunProgram(zoxRHIShader* particleProgram, float softness) {
+	if (softness > 0.0f) {
+		return particleProgram;
+	}
+	zoxRHIShader* hard = g_cParticleHardShader.GetProgram();
+	return hard && !hard->LinkFailed() ? hard : particleProgram;
+}
+
+void DrawOnCPU(zoxRHIState* state, const zoxArray<const zoxParticleDrawer::particleInstanceList_s*>& sorted,
+	zoxRHIShader* particleProgram) {
 	const uint32_t count = sorted.Length();
 	zoxBatchedVertices* batch = zoxRender::cVertexBatch;
+	zoxRHIShader* bound = nullptr;
 	uint32_t first = 0;
 	while (first < count) {
 		uint32_t end = first + 1;
@@ -464,6 +486,11 @@ void DrawOnCPU(zoxRHIState* state, const zoxArray<const zoxParticleDrawer::parti
 			++end;
 		}
 		const zoxParticleDrawer::particleInstance_s& lead = sorted[first]->instance;
+		zoxRHIShader* program = RunProgram(particleProgram, lead.softness);
+		if (program != bound) {
+			BindProgram(program);
+			bound = program;
+		}
 		if (zoxRHIUniformBuffer* block = g_cParticleUniformBuffer.BufferPtr().Get()) {
 			cUniformBufferParticleParams params = {};
 			params.uDiffuseColor = zoxVec4(0.0f, 0.0f, 0.0f, 0.0f);
@@ -549,9 +576,6 @@ void zoxParticleDrawer::DrawFxParticles(const zoxRenderView& view, const instanc
 	if (!program || program->LinkFailed()) {
 		WarnMissingProgram(shader);
 	} else {
-		program->Bind();
-		program->SetUniform("uDiffuse", 0);
-		program->SetUniform("uDepth", 1);
 		const uint32_t slot = g_dwActiveBufferFrame & (RING_SIZE - 1);
 		zoxArray<const particleInstanceList_s*>& sorted = WorkStack();
 		sorted.RemoveAt(0, sorted.Length());
@@ -564,9 +588,10 @@ void zoxParticleDrawer::DrawFxParticles(const zoxRenderView& view, const instanc
 			});
 		}
 		if (g_bSupportsInstancing) {
+			BindProgram(program);
 			DrawInstanced(state, sorted, slot);
 		} else {
-			DrawOnCPU(state, sorted);
+			DrawOnCPU(state, sorted, program);
 		}
 	}
 
