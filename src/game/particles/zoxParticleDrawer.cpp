@@ -391,6 +391,18 @@ zoxArray<const zoxParticleDrawer::particleInstanceList_s*>& WorkStack() {
 	return stack;
 }
 
+// A record with its squared distance from the eye, worked out once rather
+// than at every comparison of the sort.
+struct sortKey_s {
+	float distanceSq;
+	const zoxParticleDrawer::particleInstanceList_s* record;
+};
+
+zoxArray<sortKey_s>& SortKeys() {
+	static zoxArray<sortKey_s> keys(zoxParticleDrawer::WORK_STACK_STEP);
+	return keys;
+}
+
 const zoxTextureRenderResource* RunTexture(const zoxParticleDrawer::particleInstanceList_s& record) {
 	const sprite_s* sheet = record.entry ? record.entry->sprite : nullptr;
 	return sheet ? sheet->texture.Get() : nullptr;
@@ -539,13 +551,16 @@ void zoxParticleDrawer::AddParticleQuad(const zoxVec3& c0, const zoxVec3& c1, co
 	const zoxColor colour(instance.colour[0], instance.colour[1], instance.colour[2], instance.colour[3]);
 	const float right = instance.texRect[0], bottom = instance.texRect[1], left = instance.texRect[2],
 				top = instance.texRect[3];
-	const uint32_t n = batch->VertexCount() - batch->VertexStart();
-	batch->AddVertex(m.TransformPoint(c0), left, bottom, colour);
-	batch->AddVertex(m.TransformPoint(c1), right, bottom, colour);
-	batch->AddVertex(m.TransformPoint(c2), left, top, colour);
-	batch->AddVertex(m.TransformPoint(c3), right, top, colour);
-	batch->AddTriangle(n, n + 1, n + 2);
-	batch->AddTriangle(n + 2, n + 1, n + 3);
+	const zoxVec3 corners[4] = {m.TransformPoint(c0), m.TransformPoint(c1), m.TransformPoint(c2), m.TransformPoint(c3)};
+	const float u[4] = {left, right, left, right};
+	const float v[4] = {bottom, bottom, top, top};
+	batchedVertex_s vertices[4];
+	for (int i = 0; i < 4; ++i) {
+		vertices[i] = batchedVertex_s{corners[i].x, corners[i].y, corners[i].z, u[i], v[i], colour.r, colour.g, colour.b,
+			colour.a};
+	}
+	// Triangles (n, n + 1, n + 2) and (n + 2, n + 1, n + 3).
+	batch->AddCorneredQuad(vertices);
 }
 
 void zoxParticleDrawer::DrawFxParticles(const zoxRenderView& view, const instanceList_t& particleInstances,
@@ -579,13 +594,18 @@ void zoxParticleDrawer::DrawFxParticles(const zoxRenderView& view, const instanc
 		const uint32_t slot = g_dwActiveBufferFrame & (RING_SIZE - 1);
 		zoxArray<const particleInstanceList_s*>& sorted = WorkStack();
 		sorted.RemoveAt(0, sorted.Length());
-		particleInstances.ForEach([&](const particleInstanceList_s& record) { sorted.Add(&record); });
-		if (sorted.Length() > 1) {
-			const zoxVec3 eye = view.m_vOrigin;
-			std::sort(sorted.begin(), sorted.end(), [&](const particleInstanceList_s* a, const particleInstanceList_s* b) {
-				return (a->instance.matrix.GetTranslation() - eye).UnitSq() >
-					(b->instance.matrix.GetTranslation() - eye).UnitSq();
-			});
+		zoxArray<sortKey_s>& keys = SortKeys();
+		keys.RemoveAt(0, keys.Length());
+		const zoxVec3 eye = view.m_vOrigin;
+		particleInstances.ForEach([&](const particleInstanceList_s& record) {
+			keys.Add(sortKey_s{(record.instance.matrix.GetTranslation() - eye).UnitSq(), &record});
+		});
+		if (keys.Length() > 1) {
+			std::sort(keys.begin(), keys.end(),
+				[](const sortKey_s& a, const sortKey_s& b) { return a.distanceSq > b.distanceSq; });
+		}
+		for (const sortKey_s& key : keys) {
+			sorted.Add(key.record);
 		}
 		if (g_bSupportsInstancing) {
 			BindProgram(program);
