@@ -27,7 +27,9 @@ in vec2 attrib1;
 in vec4 attrib2;
 
 var_out vec2 vTexCoord;
-var_out vec4 vColor;
+// One colour per quad: not interpolated, which spares a software rasteriser
+// its set-up and per-pixel work.
+flat var_out vec4 vColor;
 
 void main() {
 	vTexCoord = attrib1;
@@ -41,7 +43,7 @@ uniform sampler2D uDiffuse;
 uniform sampler2D uDepth;
 
 var_in vec2 vTexCoord;
-var_in vec4 vColor;
+flat var_in vec4 vColor;
 
 void main() {
 	vec4 texel = texture(uDiffuse, vTexCoord) * vColor;
