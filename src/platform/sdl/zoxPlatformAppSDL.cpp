@@ -34,15 +34,16 @@ namespace {
 
 // A software rasteriser (llvmpipe) allocates and frees scratch memory of tens
 // to hundreds of kilobytes for every draw. With the C library's defaults each
-// free gives the top of the heap (or the whole mapping) back to the kernel and
-// the next draw faults every page in again, which cost more than the drawing.
-// Freed memory up to these sizes stays with the process instead.
+// free gives the top of the heap back to the kernel and the next draw faults
+// every page in again, which cost more than the drawing. Freed memory up to
+// this size stays with the process instead. Large blocks are still mapped on
+// their own: a large zeroed block the driver touches only in part costs less
+// as fresh pages than cleared from the heap.
 void KeepDriverScratchMemory() {
 #ifdef __GLIBC__
 	static bool kept = false;
 	if (!kept) {
 		kept = true;
-		mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
 		mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 	}
 #endif
