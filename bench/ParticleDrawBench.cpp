@@ -3,7 +3,9 @@
 // 10,000 sprite particles of one texture spread through the view and once
 // without them, the reference. The GPU is waited for after every frame, so
 // the times are the device's, and each frame is presented; "with_vs_without" is the particle frame's
-// time over the empty frame's, and "draw_calls" the particle pass's runs
+// time over the empty frame's, "process_cpu_ms" the processor time of every
+// thread (the software rasteriser's too) per frame and "cpu_with_vs_without"
+// its ratio, steadier than the time on a loaded machine; "draw_calls" the particle pass's runs
 // (one for one texture and one depth setting). Needs a display (make bench
 // under xvfb-run); without one the benchmarks are skipped.
 //
@@ -23,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <vector>
 
@@ -120,8 +123,17 @@ struct particleFrame_s {
 };
 
 double s_emptySeconds = 0.0;
+double s_emptyCpuSeconds = 0.0;
 
-double Run(benchmark::State& state, int particles) {
+double ProcessCpuSeconds() {
+	timespec now{};
+	clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+	return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Answers the seconds per frame; cpuSeconds the process's processor seconds per frame.
+double Run(benchmark::State& state, int particles, double& cpuSeconds) {
+	cpuSeconds = 0.0;
 	particleFrame_s& frame = particleFrame_s::Frame();
 	if (!frame.ready) {
 		state.SkipWithError("no OpenGL 3.2 device");
@@ -133,11 +145,14 @@ double Run(benchmark::State& state, int particles) {
 		frame.Draw();
 	}
 	const auto start = std::chrono::steady_clock::now();
+	const double cpuStart = ProcessCpuSeconds();
 	for (auto _ : state) {
 		frame.Draw();
 	}
 	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
 		static_cast<double>(state.iterations());
+	cpuSeconds = (ProcessCpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
+	state.counters["process_cpu_ms"] = cpuSeconds * 1000.0;
 	state.counters["particles"] = particles;
 	state.counters["draw_calls"] = zoxParticleDrawer::LastRunCount();
 	frame.view.particleInstances.Empty();
@@ -145,14 +160,18 @@ double Run(benchmark::State& state, int particles) {
 }
 
 void BM_SceneFrame_NoParticles(benchmark::State& state) {
-	s_emptySeconds = Run(state, 0);
+	s_emptySeconds = Run(state, 0, s_emptyCpuSeconds);
 }
 BENCHMARK(BM_SceneFrame_NoParticles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SceneFrame_TenThousandSprites(benchmark::State& state) {
-	const double seconds = Run(state, PARTICLES);
+	double cpuSeconds = 0.0;
+	const double seconds = Run(state, PARTICLES, cpuSeconds);
 	if (s_emptySeconds > 0.0 && seconds > 0.0) {
 		state.counters["with_vs_without"] = seconds / s_emptySeconds;
+	}
+	if (s_emptyCpuSeconds > 0.0 && cpuSeconds > 0.0) {
+		state.counters["cpu_with_vs_without"] = cpuSeconds / s_emptyCpuSeconds;
 	}
 }
 BENCHMARK(BM_SceneFrame_TenThousandSprites)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -27,7 +27,9 @@ in vec2 attrib1;
 in vec4 attrib2;
 
 var_out vec2 vTexCoord;
-var_out vec4 vColor;
+// One colour per quad: not interpolated, which spares a software rasteriser
+// its set-up and per-pixel work.
+flat var_out vec4 vColor;
 
 void main() {
 	vTexCoord = attrib1;
@@ -41,17 +43,20 @@ uniform sampler2D uDiffuse;
 uniform sampler2D uDepth;
 
 var_in vec2 vTexCoord;
-var_in vec4 vColor;
+flat var_in vec4 vColor;
 
 void main() {
 	vec4 texel = texture(uDiffuse, vTexCoord) * vColor;
-	// Hard sprites skip the scene depth altogether.
+	// Hard sprites skip the scene depth altogether (in "progs/particle_hard"
+	// without even the branch, which a software rasteriser runs anyway).
 	float soft = 1.0;
+#ifndef PARTICLE_HARD
 	if (uSoftness > 0.0) {
 		vec2 screen = gl_FragCoord.xy / vec2(max(uViewWidth, 1.0), max(uViewHeight, 1.0));
 		float behind = LinearDepth(texture(uDepth, screen).r) - LinearDepth(gl_FragCoord.z);
 		soft = clamp(behind * 64.0 / uSoftness, 0.0, 1.0);
 	}
+#endif
 	vec3 colour = uAdditive != 0 ? texel.rgb + uEnvironmentColor.rgb * uEnvironmentColor.a * texel.a
 	                             : mix(texel.rgb, uEnvironmentColor.rgb, uEnvironmentColor.a * (1.0 - texel.a));
 	outFragment0 = vec4(clamp(colour, 0.0, 1.0), texel.a * soft) + uDiffuseColor;

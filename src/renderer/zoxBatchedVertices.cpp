@@ -187,6 +187,22 @@ void zoxBatchedVertices::AddQuad(float x, float y, float z, float w, float h, fl
 	}
 }
 
+void zoxBatchedVertices::AddCorneredQuad(const batchedVertex_s (&corners)[4]) {
+	CheckReset();
+	// All or nothing, like the calls it stands for when they all fit.
+	if (uint64_t{m_dwVertexCount} + 4 > m_dwVertexCapacity || !(uint64_t{m_dwIndexCount} + 6 < m_dwIndexCapacity)) {
+		m_bOverflow = 1;
+		return;
+	}
+	const uint32_t base = m_dwVertexCount;
+	std::memcpy(m_pVertices + m_dwVertexCount, corners, sizeof(corners));
+	m_dwVertexCount += 4;
+	static constexpr uint32_t order[6] = {0, 1, 2, 2, 1, 3};
+	for (uint32_t corner : order) {
+		PutIndex(base + corner);
+	}
+}
+
 void zoxBatchedVertices::AddQuad(float x, float y, float z, float w, float h, const zoxColor& colour) {
 	AddQuad(x, y, z, w, h, 0.0f, 0.0f, 1.0f, 1.0f, colour);
 }

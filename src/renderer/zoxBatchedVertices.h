@@ -95,6 +95,10 @@ public:
 		const zoxColor& colour);
 	void AddQuad(float x, float y, float z, float w, float h, const zoxColor& colour);
 	void AddQuad(float x, float y, float w, float h, const zoxColor& colour);
+	// Four vertices and the triangles (n, n + 1, n + 2), (n + 2, n + 1, n + 3),
+	// n the first of them: what four AddVertex and two AddTriangle calls
+	// append, checked for room once.
+	void AddCorneredQuad(const batchedVertex_s (&corners)[4]);
 	// A solid box: 8 corners, 12 triangles.
 	void AddBounds(const zoxBound& box, const zoxColor& colour);
 

@@ -109,21 +109,42 @@ bool zoxOverlayCache::SameItem(const picture_s& a, const item_s& x, const pictur
 void zoxOverlayCache::TrackChanges() {
 	const size_t count = m_frame.items.size();
 	m_frame.unchanged.resize(count);
-	// Another number of items is another layout: nothing is compared by index.
-	const bool sameLayout = m_previous.items.size() == count && m_previous.unchanged.size() == count;
+	// Live texts (the console's blinking cursor) come and go without changing
+	// the layout: the other items are matched by their places among
+	// themselves, or the cursor's every blink would settle the overlay's
+	// changing values into the picture and draw it anew.
+	const auto others = [](const picture_s& picture) {
+		size_t n = 0;
+		for (const item_s& item : picture.items) {
+			n += item.live ? 0u : 1u;
+		}
+		return n;
+	};
+	// Another number of items is another layout: nothing is compared by place.
+	const bool sameLayout =
+		m_previous.unchanged.size() == m_previous.items.size() && others(m_previous) == others(m_frame);
 	m_uLastQuadEnd = 0;
+	size_t before = 0;
 	for (size_t i = 0; i < count; ++i) {
 		const item_s& item = m_frame.items[i];
 		if (!item.text) {
 			m_uLastQuadEnd = static_cast<uint32_t>(i + 1);
 		}
+		if (item.live) {
+			m_frame.unchanged[i] = 0;
+			continue;
+		}
+		while (sameLayout && m_previous.items[before].live) {
+			++before;
+		}
 		if (!sameLayout) {
 			m_frame.unchanged[i] = m_uSettleFrames;
-		} else if (SameItem(m_previous, m_previous.items[i], m_frame, item)) {
-			m_frame.unchanged[i] = std::min(m_previous.unchanged[i] + 1, m_uSettleFrames);
+		} else if (SameItem(m_previous, m_previous.items[before], m_frame, item)) {
+			m_frame.unchanged[i] = std::min(m_previous.unchanged[before] + 1, m_uSettleFrames);
 		} else {
 			m_frame.unchanged[i] = 0;
 		}
+		++before;
 	}
 }
 

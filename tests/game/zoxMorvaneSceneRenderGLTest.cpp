@@ -375,3 +375,61 @@ TEST_F(zoxMorvaneSceneRenderGL, ABoltFiredByABikeIsDrawnAsAGlowingSpriteByTheSce
 }
 
 }
+
+namespace {
+
+TEST_F(zoxMorvaneSceneRenderGL, SpritesWithoutSoftnessLookAsSoftOnesFarFromTheScene) {
+	// Runs without softness draw with a program of their own; with no scene
+	// depth given (the far plane everywhere) a soft sprite shows whole, so
+	// both must give the same pixels, the additive glow of the second colour
+	// included.
+	const std::vector<unsigned char> white(4 * 4 * 4, 255);
+	zoxTexturePtr texture(new zoxTextureRenderResource());
+	texture->InitFromBuffer(white.data(), 4, 4, RPF_RGBA8, RTCM_CLAMP_TO_EDGE, RTFM_LINEAR);
+	sprite_s sheet;
+	sheet.texture = texture;
+	particleFx_s entry;
+	entry.sprite = &sheet;
+	entry.bAdditive = true;
+
+	zoxRenderView view;
+	view.m_vOrigin = zoxVec3(0, 0, 0);
+	view.m_qRotation = zoxVec3(0, 1, 0).ToRotationFromUpVector(zoxVec3(0, 0, 1));
+	view.SetWidthHeight(WIDTH, HEIGHT);
+	view.SetFOV(90.0f);
+	view.SetupMatrices();
+	view.MakeClipPlanes();
+
+	const float softnesses[] = {0.0f, 0.001f};
+	rgba_t pixels[2] = {};
+	for (int i = 0; i < 2; ++i) {
+		ClearToBlack();
+		zoxParticleDrawer::instanceList_t list;
+		zoxParticleDrawer::particleInstanceList_s* record = list.GetNewItem();
+		record->entry = &entry;
+		record->depthTest = 0;
+		zoxParticleDrawer::particleInstance_s& instance = record->instance;
+		instance = {};
+		instance.softness = softnesses[i];
+		instance.colour[0] = 100;
+		instance.colour[3] = 255;
+		instance.secondColour[1] = 1.0f;
+		instance.secondAlpha = 0.5f;
+		instance.texRect[0] = 1.0f;
+		instance.texRect[1] = 1.0f;
+		instance.matrix.SetRow(0, zoxVec3(60.0f, 0, 0));
+		instance.matrix.SetRow(2, zoxVec3(0, 0, 60.0f));
+		instance.matrix.SetTranslation(zoxVec3(0, 300.0f, 0));
+		instance.additive = 1;
+		zoxRHI::cState->SetViewport(0, 0, WIDTH, HEIGHT);
+		zoxParticleDrawer::DrawFxParticles(view, list, nullptr);
+		pixels[i] = ReadPixelTopDown(WIDTH / 2, HEIGHT / 2, HEIGHT);
+	}
+	EXPECT_NEAR(pixels[0][0], 100, 2) << PixelText(pixels[0]);
+	EXPECT_NEAR(pixels[0][1], 128, 2) << "the second colour's glow: " << PixelText(pixels[0]);
+	for (int channel = 0; channel < 3; ++channel) {
+		EXPECT_EQ(pixels[0][channel], pixels[1][channel]) << PixelText(pixels[0]) << " against " << PixelText(pixels[1]);
+	}
+}
+
+}

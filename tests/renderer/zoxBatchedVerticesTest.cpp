@@ -271,6 +271,16 @@ TEST_F(BatchedVerticesTest, AppendsWriteTheGivenVerticesAndIndices) {
 				{1, 1, 0, 1, 1, 255, 0, 0, 255}, {2, 3, 0, 0, 0, 0, 255, 0, 255}, {6, 3, 0, 1, 0, 0, 255, 0, 255},
 				{2, 8, 0, 0, 1, 0, 255, 0, 255}, {6, 8, 0, 1, 1, 0, 255, 0, 255}},
 			{0, 2, 1, 1, 2, 3, 4, 6, 5, 5, 6, 7}},
+		{"cornered quad after a vertex: its own four, two triangles from its first",
+			[](zoxBatchedVertices& b) {
+				b.AddVertex(9, 9, 9, 1, 1, red);
+				const batchedVertex_s corners[4] = {{1, 0, -1, 0.1f, 0.2f, 1, 2, 3, 4}, {-1, 0, -1, 0.3f, 0.2f, 1, 2, 3, 4},
+					{1, 0, 1, 0.1f, 0.4f, 1, 2, 3, 4}, {-1, 0, 1, 0.3f, 0.4f, 1, 2, 3, 4}};
+				b.AddCorneredQuad(corners);
+			},
+			{{9, 9, 9, 1, 1, 255, 0, 0, 255}, {1, 0, -1, 0.1f, 0.2f, 1, 2, 3, 4}, {-1, 0, -1, 0.3f, 0.2f, 1, 2, 3, 4},
+				{1, 0, 1, 0.1f, 0.4f, 1, 2, 3, 4}, {-1, 0, 1, 0.3f, 0.4f, 1, 2, 3, 4}},
+			{1, 2, 3, 3, 2, 4}},
 		{"line with two colours after a vertex takes absolute indices",
 			[](zoxBatchedVertices& b) {
 				b.AddVertex(9, 9, 9, 1, 1, red);
@@ -542,6 +552,14 @@ TEST_F(BatchedVerticesTest, AppendsThatDoNotFitAreDroppedAndTheNextFrameDoubles)
 			[](zoxBatchedVertices& b) {
 				for (int i = 0; i < 8200; ++i) {
 					b.AddQuad(float(i), 0, 1, 1, red);
+				}
+			},
+			8191 * 4, 8191 * 6, true},
+		{"cornered quads stop where a flat quad does",
+			[](zoxBatchedVertices& b) {
+				const batchedVertex_s corners[4] = {};
+				for (int i = 0; i < 8200; ++i) {
+					b.AddCorneredQuad(corners);
 				}
 			},
 			8191 * 4, 8191 * 6, true},

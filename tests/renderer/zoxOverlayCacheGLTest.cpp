@@ -253,35 +253,50 @@ TEST_F(OverlayCacheGL, ASteadyTextRedrawsOnEveryChangeAndIsNeverLive) {
 
 // The console's blinking cursor comes and goes every few frames: added as a
 // live text it is drawn straight over the held picture, so the picture is
-// drawn once, and each frame still shows what drawing it straight shows.
+// drawn anew only for what else changes, and each frame still shows what
+// drawing it straight shows. The overlay's values that change every frame
+// stay live through the blinking instead of settling into the picture.
 TEST_F(OverlayCacheGL, ABlinkingLiveTextRedrawsNothingAndLandsAsDrawnStraight) {
-	zoxOverlayCache cache(3u);
-	cache.OnInit();
-	const auto describe = [](zoxOverlayCache& target, bool cursorShown) {
-		target.Begin();
-		target.AddQuad(0.0f, 0.0f, SIZE, 80.0f, zoxColor(4, 16, 16, 192));
-		target.AddText("> hello", 0.0f, 62.0f, zoxColor::white, true);
-		if (cursorShown) {
-			target.AddLiveText("_", 40.0f, 62.0f, zoxColor::white);
-		}
+	struct row_s {
+		const char* name;
+		bool changingValue;
+		// Once with everything settled, once more when the value goes live.
+		uint32_t redraws;
 	};
-	for (int frame = 0; frame < 6; ++frame) {
-		const bool cursorShown = frame % 2 == 0;
-		SCOPED_TRACE(frame);
-		zoxOverlayCache straight(0u);
-		Background();
-		describe(straight, cursorShown);
-		straight.DrawDirect(m_font);
-		const std::vector<rgba_t> direct = Pixels();
+	const row_s rows[] = {{"the console's input line", false, 1u}, {"an overlay value changing every frame", true, 2u}};
+	for (const row_s& row : rows) {
+		SCOPED_TRACE(row.name);
+		zoxOverlayCache cache(3u);
+		cache.OnInit();
+		const auto describe = [&row](zoxOverlayCache& target, int frame) {
+			target.Begin();
+			target.AddQuad(0.0f, 0.0f, SIZE, 80.0f, zoxColor(4, 16, 16, 192));
+			target.AddText("> hello", 0.0f, 62.0f, zoxColor::white, true);
+			if (frame % 2 == 0) {
+				target.AddLiveText("_", 40.0f, 62.0f, zoxColor::white);
+			}
+			if (row.changingValue) {
+				const std::string value = std::to_string(frame) + ".5ms";
+				target.AddText(value.c_str(), 70.0f, 90.0f, zoxColor::yellow);
+			}
+		};
+		for (int frame = 0; frame < 6; ++frame) {
+			SCOPED_TRACE(frame);
+			zoxOverlayCache straight(0u);
+			Background();
+			describe(straight, frame);
+			straight.DrawDirect(m_font);
+			const std::vector<rgba_t> direct = Pixels();
 
-		Background();
-		describe(cache, cursorShown);
-		cache.Draw(m_font);
-		EXPECT_EQ(cache.Redraws(), 1u) << "the cursor's blinking drew the picture anew";
-		EXPECT_EQ(cache.LiveTexts(), cursorShown ? 1u : 0u);
-		EXPECT_LE(LargestDifference(direct, Pixels()), TOLERANCE);
+			Background();
+			describe(cache, frame);
+			cache.Draw(m_font);
+			EXPECT_LE(cache.Redraws(), row.redraws) << "the cursor's blinking drew the picture anew";
+			EXPECT_LE(LargestDifference(direct, Pixels()), TOLERANCE);
+		}
+		EXPECT_EQ(cache.Redraws(), row.redraws);
+		EXPECT_EQ(cache.LiveTexts(), row.changingValue ? 1u : 0u) << "the last frame hides the cursor";
 	}
 }
 
 }
-

@@ -1,7 +1,8 @@
 // The console's and the statistics overlay's drawing on a real device: the
 // console panel and its texts land where the console laid them out, and the
 // overlay's painter draws quads and text in window pixels and leaves the
-// view's matrices as it found them.
+// view's matrices as it found them. With ZOX_TEST_SHOTS set the console and
+// the overlay drawn as one picture are kept as "console-overlay.png".
 #include "core/zoxConsole.h"
 #include "core/zoxStatManager.h"
 #include "math/zoxMatrix.h"
@@ -11,6 +12,7 @@
 #include "renderer/zoxRenderView.h"
 #include "rhi/opengl/zoxRHIStateGL.h"
 #include "zoxRendererGLFixture.h"
+#include "zoxRendererGLShot.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -249,6 +251,7 @@ TEST_F(OverlayDrawingGL, TheConsoleAndTheOverlayOfAFrameGoOverItAsOnePicture) {
 	const int cursorDraws = zox::cConsole->IsCursorVisible() ? 1 : 0;
 	EXPECT_EQ(DrawCalls() - before, 1 + cursorDraws) << "the cached picture of both in one draw, and the cursor";
 	const std::vector<rgba_t> together = pixels();
+	SaveOpaqueShot("console-overlay");
 
 	int largest = 0;
 	int lit = 0;

@@ -371,6 +371,10 @@ const rhiVertexLayoutInfo_t g_particleInstanceLayout[9] = {
 
 zoxShader g_cParticleShader("progs/particle");
 zoxShader g_cParticleInstShader("progs/particle_instanced");
+// The CPU path's program for runs without softness: the same sprites without
+// the scene depth lookup, which a software rasteriser would run for every
+// pixel behind a branch that is never taken.
+zoxShader g_cParticleHardShader("progs/particle_hard");
 zoxUniformBuffer<cUniformBufferParticleParams> g_cParticleUniformBuffer("ParticleParams");
 zoxCircularBuffer<zoxGlobalRenderResource<zoxParticleVertexBuffer>> g_cParticleVertexBuffer(
 	zoxParticleDrawer::RING_SIZE);
@@ -385,6 +389,18 @@ uint32_t g_dwLastRunCount = 0;
 zoxArray<const zoxParticleDrawer::particleInstanceList_s*>& WorkStack() {
 	static zoxArray<const zoxParticleDrawer::particleInstanceList_s*> stack(zoxParticleDrawer::WORK_STACK_STEP);
 	return stack;
+}
+
+// A record with its squared distance from the eye, worked out once rather
+// than at every comparison of the sort.
+struct sortKey_s {
+	float distanceSq;
+	const zoxParticleDrawer::particleInstanceList_s* record;
+};
+
+zoxArray<sortKey_s>& SortKeys() {
+	static zoxArray<sortKey_s> keys(zoxParticleDrawer::WORK_STACK_STEP);
+	return keys;
 }
 
 const zoxTextureRenderResource* RunTexture(const zoxParticleDrawer::particleInstanceList_s& record) {
@@ -453,9 +469,27 @@ void DrawInstanced(zoxRHIState* state, const zoxArray<const zoxParticleDrawer::p
 	}
 }
 
-void DrawOnCPU(zoxRHIState* state, const zoxArray<const zoxParticleDrawer::particleInstanceList_s*>& sorted) {
+void BindProgram(zoxRHIShader* program) {
+	program->Bind();
+	program->SetUniform("uDiffuse", 0);
+	program->SetUniform("uDepth", 1);
+}
+
+// A run's program: the hard one where it has no softness and that program
+// linked, else the particle program, which draws any run.
+zoxRHIShader* RunProgram(zoxRHIShader* particleProgram, float softness) {
+	if (softness > 0.0f) {
+		return particleProgram;
+	}
+	zoxRHIShader* hard = g_cParticleHardShader.GetProgram();
+	return hard && !hard->LinkFailed() ? hard : particleProgram;
+}
+
+void DrawOnCPU(zoxRHIState* state, const zoxArray<const zoxParticleDrawer::particleInstanceList_s*>& sorted,
+	zoxRHIShader* particleProgram) {
 	const uint32_t count = sorted.Length();
 	zoxBatchedVertices* batch = zoxRender::cVertexBatch;
+	zoxRHIShader* bound = nullptr;
 	uint32_t first = 0;
 	while (first < count) {
 		uint32_t end = first + 1;
@@ -464,6 +498,11 @@ void DrawOnCPU(zoxRHIState* state, const zoxArray<const zoxParticleDrawer::parti
 			++end;
 		}
 		const zoxParticleDrawer::particleInstance_s& lead = sorted[first]->instance;
+		zoxRHIShader* program = RunProgram(particleProgram, lead.softness);
+		if (program != bound) {
+			BindProgram(program);
+			bound = program;
+		}
 		if (zoxRHIUniformBuffer* block = g_cParticleUniformBuffer.BufferPtr().Get()) {
 			cUniformBufferParticleParams params = {};
 			params.uDiffuseColor = zoxVec4(0.0f, 0.0f, 0.0f, 0.0f);
@@ -512,13 +551,16 @@ void zoxParticleDrawer::AddParticleQuad(const zoxVec3& c0, const zoxVec3& c1, co
 	const zoxColor colour(instance.colour[0], instance.colour[1], instance.colour[2], instance.colour[3]);
 	const float right = instance.texRect[0], bottom = instance.texRect[1], left = instance.texRect[2],
 				top = instance.texRect[3];
-	const uint32_t n = batch->VertexCount() - batch->VertexStart();
-	batch->AddVertex(m.TransformPoint(c0), left, bottom, colour);
-	batch->AddVertex(m.TransformPoint(c1), right, bottom, colour);
-	batch->AddVertex(m.TransformPoint(c2), left, top, colour);
-	batch->AddVertex(m.TransformPoint(c3), right, top, colour);
-	batch->AddTriangle(n, n + 1, n + 2);
-	batch->AddTriangle(n + 2, n + 1, n + 3);
+	const zoxVec3 corners[4] = {m.TransformPoint(c0), m.TransformPoint(c1), m.TransformPoint(c2), m.TransformPoint(c3)};
+	const float u[4] = {left, right, left, right};
+	const float v[4] = {bottom, bottom, top, top};
+	batchedVertex_s vertices[4];
+	for (int i = 0; i < 4; ++i) {
+		vertices[i] = batchedVertex_s{corners[i].x, corners[i].y, corners[i].z, u[i], v[i], colour.r, colour.g, colour.b,
+			colour.a};
+	}
+	// Triangles (n, n + 1, n + 2) and (n + 2, n + 1, n + 3).
+	batch->AddCorneredQuad(vertices);
 }
 
 void zoxParticleDrawer::DrawFxParticles(const zoxRenderView& view, const instanceList_t& particleInstances,
@@ -549,24 +591,27 @@ void zoxParticleDrawer::DrawFxParticles(const zoxRenderView& view, const instanc
 	if (!program || program->LinkFailed()) {
 		WarnMissingProgram(shader);
 	} else {
-		program->Bind();
-		program->SetUniform("uDiffuse", 0);
-		program->SetUniform("uDepth", 1);
 		const uint32_t slot = g_dwActiveBufferFrame & (RING_SIZE - 1);
 		zoxArray<const particleInstanceList_s*>& sorted = WorkStack();
 		sorted.RemoveAt(0, sorted.Length());
-		particleInstances.ForEach([&](const particleInstanceList_s& record) { sorted.Add(&record); });
-		if (sorted.Length() > 1) {
-			const zoxVec3 eye = view.m_vOrigin;
-			std::sort(sorted.begin(), sorted.end(), [&](const particleInstanceList_s* a, const particleInstanceList_s* b) {
-				return (a->instance.matrix.GetTranslation() - eye).UnitSq() >
-					(b->instance.matrix.GetTranslation() - eye).UnitSq();
-			});
+		zoxArray<sortKey_s>& keys = SortKeys();
+		keys.RemoveAt(0, keys.Length());
+		const zoxVec3 eye = view.m_vOrigin;
+		particleInstances.ForEach([&](const particleInstanceList_s& record) {
+			keys.Add(sortKey_s{(record.instance.matrix.GetTranslation() - eye).UnitSq(), &record});
+		});
+		if (keys.Length() > 1) {
+			std::sort(keys.begin(), keys.end(),
+				[](const sortKey_s& a, const sortKey_s& b) { return a.distanceSq > b.distanceSq; });
+		}
+		for (const sortKey_s& key : keys) {
+			sorted.Add(key.record);
 		}
 		if (g_bSupportsInstancing) {
+			BindProgram(program);
 			DrawInstanced(state, sorted, slot);
 		} else {
-			DrawOnCPU(state, sorted);
+			DrawOnCPU(state, sorted, program);
 		}
 	}
 

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <new>
 #include <pthread.h>
@@ -30,6 +31,23 @@
 zoxPlatformAppSDL g_cSDLApp;
 
 namespace {
+
+// A software rasteriser (llvmpipe) allocates and frees scratch memory of tens
+// to hundreds of kilobytes for every draw. With the C library's defaults each
+// free gives the top of the heap back to the kernel and the next draw faults
+// every page in again, which cost more than the drawing. Freed memory up to
+// this size stays with the process instead. Large blocks are still mapped on
+// their own: a large zeroed block the driver touches only in part costs less
+// as fresh pages than cleared from the heap.
+void KeepDriverScratchMemory() {
+#ifdef __GLIBC__
+	static bool kept = false;
+	if (!kept) {
+		kept = true;
+		mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+	}
+#endif
+}
 // The back end becomes the application as soon as it is linked in; foundation
 // code running before this sees a null pointer and uses the C streams.
 const bool s_installed = (zoxPlatform::cApp = &g_cSDLApp, true);
@@ -503,6 +521,7 @@ void zoxPlatformAppSDL::Init() {
 	Printf("Display monitor: %s\n", displayName ? displayName : "");
 
 	if (openGL) {
+		KeepDriverScratchMemory();
 		m_pGLContext = SDL_GL_CreateContext(m_pWindow);
 		if (!m_pGLContext) {
 			Error("zoxPlatformApp::InitVideo: Failed to create opengl context (%s)",

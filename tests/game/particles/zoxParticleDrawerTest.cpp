@@ -19,9 +19,24 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
+
+// A program that notes its name when it is bound.
+class NamedProgram final : public zoxRHIShader {
+public:
+	NamedProgram(std::string name, std::vector<std::string>& binds) : m_name(std::move(name)), m_binds(binds) {}
+	bool Bind() override {
+		m_binds.push_back(m_name);
+		return false;
+	}
+
+private:
+	std::string m_name;
+	std::vector<std::string>& m_binds;
+};
 
 // Every program exists and binds.
 class BindingShaderManager final : public zoxRHIShaderManager {
@@ -31,7 +46,7 @@ public:
 	zoxRHIShader* LoadShaderProgram(const char* name) override {
 		std::unique_ptr<zoxRHIShader>& slot = programs[name];
 		if (!slot) {
-			slot = std::make_unique<zoxRHIShader>();
+			slot = std::make_unique<NamedProgram>(name, binds);
 		}
 		return slot.get();
 	}
@@ -39,6 +54,7 @@ public:
 	bool HasCurrentProgram() override { return true; }
 
 	std::map<std::string, std::unique_ptr<zoxRHIShader>> programs;
+	std::vector<std::string> binds;
 };
 
 class ParticleDrawerTest : public ::testing::Test {
@@ -257,6 +273,33 @@ TEST_F(ParticleDrawerTest, TheOpenGLFamilyBuildsQuadsOnTheCPUAndAnyOtherDrawsIns
 		rhi.state.draws.clear();
 		zoxParticleDrawer::DrawFxParticles(view, list, nullptr);
 		EXPECT_EQ(rhi.state.draws.size(), row.batchDraws) << "quads through the batched vertices";
+	}
+}
+
+TEST_F(ParticleDrawerTest, RunsWithoutSoftnessDrawWithTheHardProgramWhileItLinks) {
+	struct row_s {
+		float softness;
+		bool hardLinkFailed;
+		const char* program;
+	};
+	const row_s rows[] = {
+		{0.0f, false, "progs/particle_hard"},
+		{1.0f, false, "progs/particle"},
+		{0.0f, true, "progs/particle"},
+	};
+	particleFx_s soft = info;
+	for (const row_s& row : rows) {
+		SCOPED_TRACE(row.program);
+		soft.softness = row.softness;
+		list.Empty();
+		zoxParticleDrawer::AddParticle(view, list, trails, Particle(zoxVec3(0.0f, 300.0f, 0.0f), &soft));
+		shaders.programs["progs/particle_hard"]->m_bLinkFailed = row.hardLinkFailed;
+		shaders.binds.clear();
+		rhi.state.draws.clear();
+		zoxParticleDrawer::DrawFxParticles(view, list, nullptr);
+		shaders.programs["progs/particle_hard"]->m_bLinkFailed = false;
+		EXPECT_EQ(rhi.state.draws.size(), 1u);
+		EXPECT_EQ(shaders.binds, std::vector<std::string>{row.program});
 	}
 }
 
