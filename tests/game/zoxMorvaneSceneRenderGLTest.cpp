@@ -399,6 +399,9 @@ TEST_F(zoxMorvaneSceneRenderGL, SpritesWithoutSoftnessLookAsSoftOnesFarFromTheSc
 	view.SetFOV(90.0f);
 	view.SetupMatrices();
 	view.MakeClipPlanes();
+	// The whole view block, as the scene gives it: softness reads the depth
+	// range from it.
+	view.CommitToUniformBuffer();
 
 	const float softnesses[] = {0.0f, 0.001f};
 	rgba_t pixels[2] = {};
