@@ -91,6 +91,30 @@ bool HasObjects(const zoxMorvaneLevel& level, uint32_t g) {
 	return head.NextNode() != &head;
 }
 
+// What the cast tests an object as, in the order the kinds are asked.
+enum objectKind_e { OBJECT_SCENERY, OBJECT_ENEMY, OBJECT_BIKE, OBJECT_PARTICLE, OBJECT_OTHER };
+
+objectKind_e KindOf(const zoxMorvaneObject& object) {
+	// A bike is neither scenery nor an enemy: the usual neighbour of a
+	// moving bike needs no walk up the class records.
+	if (object.GetInfo() == &zoxPuppet::info) {
+		return OBJECT_BIKE;
+	}
+	if (object.InstanceOf(zoxMorvaneBGObject::info)) {
+		return OBJECT_SCENERY;
+	}
+	if (object.InstanceOf(zoxMorvaneEnemy::info)) {
+		return OBJECT_ENEMY;
+	}
+	if (object.InstanceOf(zoxPuppet::info)) {
+		return OBJECT_BIKE;
+	}
+	if (object.InstanceOf(zoxMorvaneParticleObject::info)) {
+		return OBJECT_PARTICLE;
+	}
+	return OBJECT_OTHER;
+}
+
 // A scenery object through its model's zones. zone: the hit struck a zone
 // that neither the zone's nor the side's flag exempts.
 bool SceneryHit(zoxMorvaneBGObject& object, const zoxVec3& start, const zoxVec3& end, zoxVec3& point,
@@ -137,6 +161,8 @@ bool zoxMorvaneRayCast::TestObjects(zoxMorvaneLevel& level, uint32_t g, const zo
 	zoxLinklist<zoxMorvaneObject>& head = level.Group(g).objects;
 	bool won = false;
 	float nearestSq = (hitPoint - start).UnitSq();
+	const zoxRTTI* kindOf = nullptr;
+	objectKind_e kind = OBJECT_OTHER;
 	for (zoxLinklist<zoxMorvaneObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
 		zoxMorvaneObject* object = node->Owner();
 		if (!object) {
@@ -150,29 +176,36 @@ bool zoxMorvaneRayCast::TestObjects(zoxMorvaneLevel& level, uint32_t g, const zo
 			(object->m_dwFlags & zoxActor::FLAG_HIDDEN)) {
 			continue;
 		}
+		// The kind follows from the class alone: objects of one class in a row
+		// (a room's bikes, its scenery) ask the class records once.
+		const zoxRTTI* info = object->GetInfo();
+		if (info != kindOf) {
+			kindOf = info;
+			kind = KindOf(*object);
+		}
 		zoxVec3 point;
 		zoxVec3 normal;
 		bool zone = false;
-		if (object->InstanceOf(zoxMorvaneBGObject::info)) {
+		if (kind == OBJECT_SCENERY) {
 			if (!SceneryHit(*static_cast<zoxMorvaneBGObject*>(object), start, end, point, normal, zone)) {
 				continue;
 			}
 		} else if (flags & FLAG_SCENERY_ONLY) {
 			// Everything below is an actor.
 			continue;
-		} else if (object->InstanceOf(zoxMorvaneEnemy::info)) {
+		} else if (kind == OBJECT_ENEMY) {
 			bool report = true;
 			if (!static_cast<zoxMorvaneEnemy*>(object)->Raytrace(start, end, &point, &normal, &report,
 					const_cast<weaponCollisionInfo_s*>(weapon))) {
 				continue;
 			}
 			zone = !report;
-		} else if (object->InstanceOf(zoxPuppet::info)) {
+		} else if (kind == OBJECT_BIKE) {
 			float fraction = 1.0f;
 			if (!zoxSphere(object->m_fRadius, object->m_vOrigin).Intersect(start, end, fraction, &normal, &point)) {
 				continue;
 			}
-		} else if (object->InstanceOf(zoxMorvaneParticleObject::info)) {
+		} else if (kind == OBJECT_PARTICLE) {
 			// Mines and the like: only shots with a shape meet them.
 			if (!weapon || weapon->type == weaponCollisionInfo_s::TYPE_NONE) {
 				continue;
