@@ -66,6 +66,55 @@ uint16_t MoveGroupIn(const zoxMorvaneLevel& level, const zoxVec3& from, const zo
 	return group;
 }
 
+// The collision tree's sweep of a ray as Trace needs it: the hit point and
+// node, without the sweep's own distance (the cast measures from its start).
+bool WallSweep(const bspTree_s& tree, const zoxVec3& from, const zoxVec3& end, bspTreeTraceResult_s& sweep) {
+	if (!tree.collisionSet || !tree.collisionSet->loaded || tree.nodes.Length() == 0) {
+		return false;
+	}
+	sweep.start = from;
+	sweep.delta = end - from;
+	sweep.hitPoint = from;
+	sweep.hitNode = nullptr;
+	sweep.radius = 0.0f;
+	const bool hit = zoxMorvaneLevelBSP::SweepFrom(tree.nodes.Data(), sweep, from, end);
+	return hit && sweep.hitNode != nullptr;
+}
+
+// Whether group g has objects for the cast to test: most rooms have none
+// most of the time, and the test costs no call then.
+bool HasObjects(const zoxMorvaneLevel& level, uint32_t g) {
+	if (g >= level.GroupCount()) {
+		return false;
+	}
+	const zoxLinklist<zoxMorvaneObject>& head = level.Group(g).objects;
+	return head.NextNode() != &head;
+}
+
+// What the cast tests an object as, in the order the kinds are asked.
+enum objectKind_e { OBJECT_SCENERY, OBJECT_ENEMY, OBJECT_BIKE, OBJECT_PARTICLE, OBJECT_OTHER };
+
+objectKind_e KindOf(const zoxMorvaneObject& object) {
+	// A bike is neither scenery nor an enemy: the usual neighbour of a
+	// moving bike needs no walk up the class records.
+	if (object.GetInfo() == &zoxPuppet::info) {
+		return OBJECT_BIKE;
+	}
+	if (object.InstanceOf(zoxMorvaneBGObject::info)) {
+		return OBJECT_SCENERY;
+	}
+	if (object.InstanceOf(zoxMorvaneEnemy::info)) {
+		return OBJECT_ENEMY;
+	}
+	if (object.InstanceOf(zoxPuppet::info)) {
+		return OBJECT_BIKE;
+	}
+	if (object.InstanceOf(zoxMorvaneParticleObject::info)) {
+		return OBJECT_PARTICLE;
+	}
+	return OBJECT_OTHER;
+}
+
 // A scenery object through its model's zones. zone: the hit struck a zone
 // that neither the zone's nor the side's flag exempts.
 bool SceneryHit(zoxMorvaneBGObject& object, const zoxVec3& start, const zoxVec3& end, zoxVec3& point,
@@ -104,18 +153,16 @@ float weaponCollisionInfo_s::GetCollisionRadius(const zoxVec3& from, const zoxVe
 
 // Ray cast -------------------------------------------------------------------------
 
-bool zoxMorvaneRayCast::TestObjects(uint32_t g, const zoxVec3& start, uint32_t startGroup, const zoxVec3& end,
-	const zoxMorvaneObject* ignore, uint32_t flags, const weaponCollisionInfo_s* weapon) {
-	zoxMorvaneLevel& level = *zoxMorvaneGame::GetLevel();
-	if (g >= level.GroupCount()) {
+bool zoxMorvaneRayCast::TestObjects(zoxMorvaneLevel& level, uint32_t g, const zoxVec3& start, uint32_t startGroup,
+	const zoxVec3& end, const zoxMorvaneObject* ignore, uint32_t flags, const weaponCollisionInfo_s* weapon) {
+	if (!HasObjects(level, g)) {
 		return false;
 	}
 	zoxLinklist<zoxMorvaneObject>& head = level.Group(g).objects;
-	if (head.NextNode() == &head) {
-		return false;
-	}
 	bool won = false;
 	float nearestSq = (hitPoint - start).UnitSq();
+	const zoxRTTI* kindOf = nullptr;
+	objectKind_e kind = OBJECT_OTHER;
 	for (zoxLinklist<zoxMorvaneObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
 		zoxMorvaneObject* object = node->Owner();
 		if (!object) {
@@ -129,29 +176,36 @@ bool zoxMorvaneRayCast::TestObjects(uint32_t g, const zoxVec3& start, uint32_t s
 			(object->m_dwFlags & zoxActor::FLAG_HIDDEN)) {
 			continue;
 		}
+		// The kind follows from the class alone: objects of one class in a row
+		// (a room's bikes, its scenery) ask the class records once.
+		const zoxRTTI* info = object->GetInfo();
+		if (info != kindOf) {
+			kindOf = info;
+			kind = KindOf(*object);
+		}
 		zoxVec3 point;
 		zoxVec3 normal;
 		bool zone = false;
-		if (object->InstanceOf(zoxMorvaneBGObject::info)) {
+		if (kind == OBJECT_SCENERY) {
 			if (!SceneryHit(*static_cast<zoxMorvaneBGObject*>(object), start, end, point, normal, zone)) {
 				continue;
 			}
 		} else if (flags & FLAG_SCENERY_ONLY) {
 			// Everything below is an actor.
 			continue;
-		} else if (object->InstanceOf(zoxMorvaneEnemy::info)) {
+		} else if (kind == OBJECT_ENEMY) {
 			bool report = true;
 			if (!static_cast<zoxMorvaneEnemy*>(object)->Raytrace(start, end, &point, &normal, &report,
 					const_cast<weaponCollisionInfo_s*>(weapon))) {
 				continue;
 			}
 			zone = !report;
-		} else if (object->InstanceOf(zoxPuppet::info)) {
+		} else if (kind == OBJECT_BIKE) {
 			float fraction = 1.0f;
 			if (!zoxSphere(object->m_fRadius, object->m_vOrigin).Intersect(start, end, fraction, &normal, &point)) {
 				continue;
 			}
-		} else if (object->InstanceOf(zoxMorvaneParticleObject::info)) {
+		} else if (kind == OBJECT_PARTICLE) {
 			// Mines and the like: only shots with a shape meet them.
 			if (!weapon || weapon->type == weaponCollisionInfo_s::TYPE_NONE) {
 				continue;
@@ -190,7 +244,13 @@ bool zoxMorvaneRayCast::Trace(const zoxVec3& start, const zoxVec3& end, uint32_t
 	const zoxMorvaneObject* ignore, uint32_t flags, weaponCollisionInfo_s* weapon) {
 	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 	zoxAssert(level != nullptr && "pLevel != nullptr");
-	if (!level || !level->m_bspHeader.loaded || level->m_bspHeader.trees.Length() == 0) {
+	return level && TraceIn(*level, start, end, startGroup, ignore, flags, weapon);
+}
+
+bool zoxMorvaneRayCast::TraceIn(zoxMorvaneLevel& inLevel, const zoxVec3& start, const zoxVec3& end,
+	uint32_t startGroup, const zoxMorvaneObject* ignore, uint32_t flags, const weaponCollisionInfo_s* weapon) {
+	zoxMorvaneLevel* level = &inLevel;
+	if (!level->m_bspHeader.loaded || level->m_bspHeader.trees.Length() == 0) {
 		return false;
 	}
 	distance = 0.0f;
@@ -222,8 +282,9 @@ bool zoxMorvaneRayCast::Trace(const zoxVec3& start, const zoxVec3& end, uint32_t
 	bool hit = false;
 	for (uint32_t crossing = 0;; ++crossing) {
 		bspTreeTraceResult_s sweep;
-		if (crossing == MAX_PORTAL_CROSSINGS || !TreeOf(trees, g).Trace(sweep, from, end, 0.0f)) {
-			if (testObjects && TestObjects(g, start, startGroup, end, ignore, flags, weapon)) {
+		if (crossing == MAX_PORTAL_CROSSINGS || !WallSweep(TreeOf(trees, g), from, end, sweep)) {
+			if (testObjects && HasObjects(*level, g) &&
+				TestObjects(*level, g, start, startGroup, end, ignore, flags, weapon)) {
 				hit = true;
 			}
 			group = g;
@@ -248,7 +309,8 @@ bool zoxMorvaneRayCast::Trace(const zoxVec3& start, const zoxVec3& end, uint32_t
 			previous = g;
 			lastPortalPlane = through->plane;
 			crossed = true;
-			if (testObjects && TestObjects(g, start, startGroup, end, ignore, flags, weapon)) {
+			if (testObjects && HasObjects(*level, g) &&
+				TestObjects(*level, g, start, startGroup, end, ignore, flags, weapon)) {
 				// Found while leaving g: the answer belongs beyond the portal.
 				group = through->destination;
 				hit = true;
@@ -272,8 +334,8 @@ bool zoxMorvaneRayCast::Trace(const zoxVec3& start, const zoxVec3& end, uint32_t
 		hitObject = nullptr;
 		group = wallGroup;
 		hit = true;
-		if (testObjects) {
-			TestObjects(g, start, startGroup, end, ignore, flags, weapon);
+		if (testObjects && HasObjects(*level, g)) {
+			TestObjects(*level, g, start, startGroup, end, ignore, flags, weapon);
 		}
 		break;
 	}
@@ -350,7 +412,7 @@ bool zoxMorvaneGame::MoveObject(collisionResult_s& result, zoxMorvaneObject* obj
 		return true;
 	}
 
-	const zoxMorvaneLevel* level = GetLevel().Get();
+	zoxMorvaneLevel* level = GetLevel().Get();
 	const zoxMorvaneFeelerRay feelers(position, dir, radius, move);
 	float best = move;
 	zoxVec3 stop = destination;
@@ -363,7 +425,8 @@ bool zoxMorvaneGame::MoveObject(collisionResult_s& result, zoxMorvaneObject* obj
 		const uint16_t ownGroup = static_cast<uint16_t>(object->m_dwGroup);
 		const uint16_t group =
 			level && !(ray.start == position) ? MoveGroupIn(*level, position, ray.start, ownGroup) : ownGroup;
-		if (!cast.Trace(ray.start, ray.end, group, object, castFlags, nullptr)) {
+		if (!(level ? cast.TraceIn(*level, ray.start, ray.end, group, object, castFlags, nullptr)
+					: cast.Trace(ray.start, ray.end, group, object, castFlags, nullptr))) {
 			continue;
 		}
 		const zoxVec3 n = cast.plane.Normal();

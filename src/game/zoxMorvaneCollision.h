@@ -40,6 +40,7 @@
 #include <cstdint>
 
 struct bspNode_s;
+class zoxMorvaneLevel;
 class zoxMorvaneObject;
 
 struct weaponCollisionInfo_s {
@@ -85,10 +86,15 @@ public:
 	// The hit struck a zone of a componented model that reports it.
 	bool zoneFlag = false;
 
+	// Trace in a level known to be the game's: the movement's nine feeler
+	// casts look the level up once.
+	bool TraceIn(zoxMorvaneLevel& level, const zoxVec3& start, const zoxVec3& end, uint32_t group,
+		const zoxMorvaneObject* ignore, uint32_t flags, const weaponCollisionInfo_s* weapon);
+
 private:
 	// The objects of group g against start..end; true when one won.
-	bool TestObjects(uint32_t g, const zoxVec3& start, uint32_t startGroup, const zoxVec3& end,
-		const zoxMorvaneObject* ignore, uint32_t flags, const weaponCollisionInfo_s* weapon);
+	bool TestObjects(zoxMorvaneLevel& level, uint32_t g, const zoxVec3& start, uint32_t startGroup,
+		const zoxVec3& end, const zoxMorvaneObject* ignore, uint32_t flags, const weaponCollisionInfo_s* weapon);
 };
 
 // What MoveObject answers.

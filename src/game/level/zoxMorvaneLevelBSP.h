@@ -44,10 +44,8 @@
 #include "math/zoxColor.h"
 #include "math/zoxVec3.h"
 
+#include <cmath>
 #include <cstdint>
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 class zoxBufferStreamDirect;
 class zoxFileHandle;
@@ -110,6 +108,7 @@ struct bspTree_s {
 	// Node 0 is the root.
 	zoxStaticArray<bspNode_s> nodes;
 	uint32_t group = 0;
+
 	// The collision set whose loaded flag every sweep tests, portal trees
 	// included; set when the tree is read.
 	const bspHeader_s* collisionSet = nullptr;
@@ -183,72 +182,139 @@ bool ParsePBSFile(const uint8_t* data, uint64_t size, const char* path, bspHeade
 void WriteTreeText(zoxFileHandle& file, const bspTree_s& tree);
 
 // The sweep at a node it cannot simply pass (an end within the radius band of
-// the plane or behind it): out of line, so that the walk stays small.
+// the plane or behind it), as one recursive step: the walk below hands it the
+// segments that lie in a plane, and the crossings past its own stack.
 __attribute__((noinline)) bool SweepAt(const bspNode_s& node, bspTreeTraceResult_s& result, const zoxVec3& from,
 	const zoxVec3& to, float s1, float s2);
 
 // Four floats in one register; the sweep tests both ends against a plane at once.
 typedef float sweepLanes_t __attribute__((vector_size(16)));
-typedef int32_t sweepLaneMask_t __attribute__((vector_size(16)));
 
-// The sweep from node: steps through open space in a loop, the rest out of
-// line. In line in its callers, so that a sweep that meets nothing makes no call.
-// Both ends' distances come from one pass over the plane's four floats, lane by
-// lane in the order (a·x + b·y) + (c·z + d) − r that the rest of the sweep uses,
-// so they are the same to the bit.
-inline bool SweepFrom(const bspNode_s* node, bspTreeTraceResult_s& result, const zoxVec3& from, const zoxVec3& to) {
+// Crossings the walk keeps pending without recursing; deeper nesting goes on
+// through SweepAt.
+constexpr int SWEEP_STACK = 24;
+
+// A point as lanes (x, y, z, 1): a plane times it gives (a·x, b·y, c·z, d).
+inline sweepLanes_t SweepPoint(const zoxVec3& p) { return sweepLanes_t{p.x, p.y, p.z, 1.0f}; }
+inline zoxVec3 SweepVec3(sweepLanes_t v) { return zoxVec3(v[0], v[1], v[2]); }
+
+// A crossed plane whose near side is being walked: when that finds nothing,
+// the plane is the hit and the far side is walked from the crossing on.
+// Points stay in lanes: copied as whole registers, never rebuilt from parts.
+struct sweepPending_s {
+	sweepLanes_t crossing;
+	sweepLanes_t to;
+	const bspNode_s* node;
+	const bspNode_s* far;
+	bool startsBehind;
+};
+
+// The sweep from node, the recursion of SweepAt unrolled into a loop with a
+// stack of pending far sides: only segments that lie in a plane (and
+// crossings nested past the stack) call SweepAt. Both ends' distances come
+// from one pass over the plane's four floats, lane by lane in the order
+// (a·x + b·y) + (c·z + d) − r that SweepAt uses, and every crossing is
+// computed as SweepAt computes it, so the answer is the same to the bit.
+inline bool SweepFrom(const bspNode_s* node, bspTreeTraceResult_s& result, const zoxVec3& start, const zoxVec3& end) {
 	static_assert(sizeof(zoxPlane) == sizeof(sweepLanes_t), "a plane is its four floats");
 	const float r = result.radius;
-	// Both ends this far in front can neither lie in the plane nor cross it.
-	const float clearlyInFront = r > PLANE_EPSILON ? r : PLANE_EPSILON;
-	const sweepLanes_t ends[2] = {{from.x, from.y, from.z, 1.0f}, {to.x, to.y, to.z, 1.0f}};
-	const sweepLanes_t radius = {r, r, r, r};
-	const sweepLanes_t limit = {clearlyInFront, clearlyInFront, clearlyInFront, clearlyInFront};
+	// Both ends this far on one side can neither lie in the plane nor cross it.
+	const float limit = r > PLANE_EPSILON ? r : PLANE_EPSILON;
+	const sweepLanes_t sweepStart = SweepPoint(result.start);
+	const sweepLanes_t sweepDelta = {result.delta.x, result.delta.y, result.delta.z, 0.0f};
+	sweepLanes_t from = SweepPoint(start);
+	sweepLanes_t to = SweepPoint(end);
+	sweepPending_s pending[SWEEP_STACK];
+	int depth = 0;
 	for (;;) {
+		bool hit;
 		sweepLanes_t plane;
 		__builtin_memcpy(&plane, &node->plane, sizeof(plane));
-		// A front child that follows is tested in the same pass (its lanes
-		// wasted when this node sends the sweep elsewhere): a room's walls are
-		// such a chain.
-		const bspNode_s* next = node->frontFollows ? node + 1 : node;
-		sweepLanes_t nextPlane;
-		__builtin_memcpy(&nextPlane, &next->plane, sizeof(nextPlane));
-		// (a·x, b·y, c·z, d) of each end for each plane.
-		const sweepLanes_t first = plane * ends[0];
-		const sweepLanes_t second = plane * ends[1];
-		const sweepLanes_t nextFirst = nextPlane * ends[0];
-		const sweepLanes_t nextSecond = nextPlane * ends[1];
-		// (a·x + b·y, c·z + d) of each end, then their sums: (s1, s2) of the
-		// node, then of the next.
+		// (a·x, b·y, c·z, d) of each end, then (a·x + b·y, c·z + d) of both,
+		// then their sums.
+		const sweepLanes_t first = plane * from;
+		const sweepLanes_t second = plane * to;
 		const sweepLanes_t halves = __builtin_shufflevector(first, second, 0, 2, 4, 6) +
 			__builtin_shufflevector(first, second, 1, 3, 5, 7);
-		const sweepLanes_t nextHalves = __builtin_shufflevector(nextFirst, nextSecond, 0, 2, 4, 6) +
-			__builtin_shufflevector(nextFirst, nextSecond, 1, 3, 5, 7);
-		const sweepLanes_t distances = (__builtin_shufflevector(halves, nextHalves, 0, 2, 4, 6) +
-			__builtin_shufflevector(halves, nextHalves, 1, 3, 5, 7)) - radius;
-		// One branch for both ends: the walk through open space never takes it.
-#if defined(__SSE__)
-		const int near = _mm_movemask_ps(_mm_cmplt_ps(distances, limit));
-#else
-		const sweepLaneMask_t lanes = distances < limit;
-		const int near = (lanes[0] ? 1 : 0) | (lanes[1] ? 2 : 0) | (lanes[2] ? 4 : 0) | (lanes[3] ? 8 : 0);
-#endif
-		if (__builtin_expect((near & 3) != 0, 0)) {
-			return SweepAt(*node, result, from, to, distances[0], distances[1]);
-		}
-		if (__builtin_expect(next != node, 1)) {
-			if (__builtin_expect((near & 12) != 0, 0)) {
-				return SweepAt(*next, result, from, to, distances[2], distances[3]);
+		const sweepLanes_t sums = __builtin_shufflevector(halves, halves, 0, 2, 0, 2) +
+			__builtin_shufflevector(halves, halves, 1, 3, 1, 3);
+		const float s1 = sums[0] - r;
+		const float s2 = sums[1] - r;
+		if (!(s1 < limit) && !(s2 < limit)) {
+			if (node->Front()) {
+				node = node->Front();
+				continue;
 			}
-			node = next;
-		}
-		if (__builtin_expect(node->frontFollows, 1)) {
-			++node;
-		} else if (node->front) {
-			node = node->front;
+			hit = false;
+		} else if (s1 < -limit && s2 < -limit) {
+			if (node->back) {
+				node = node->back;
+				continue;
+			}
+			hit = true;
 		} else {
-			return false;
+			// Within the band of the plane, or crossing it: the steps of SweepAt.
+			const float near1 = std::fabs(s1) < PLANE_EPSILON ? 0.0f : s1;
+			const zoxPlane& p = node->plane;
+			float along = 0.0f;
+			if ((std::fabs(near1) < PLANE_EPSILON && std::fabs(s2) < PLANE_EPSILON) || depth == SWEEP_STACK ||
+				(near1 < -r && s2 < -r) || (near1 >= r && s2 >= r) ||
+				(along = (p.a * sweepDelta[0] + p.b * sweepDelta[1]) + p.c * sweepDelta[2]) == 0.0f) {
+				hit = SweepAt(*node, result, SweepVec3(from), SweepVec3(to), s1, s2);
+			} else {
+				// plane.Distance(start) − r over plane.Dot(delta), as SweepAt has them.
+				const float t =
+					(((p.a * sweepStart[0] + p.b * sweepStart[1]) + p.c * sweepStart[2]) + p.d - r) / along;
+				sweepLanes_t crossing = sweepStart - sweepDelta * sweepLanes_t{t, t, t, t};
+				crossing[3] = 1.0f;
+				const bool startsBehind = near1 < 0.0f;
+				const bspNode_s* nearSide = startsBehind ? node->back : node->Front();
+				const bspNode_s* farSide = startsBehind ? node->Front() : node->back;
+				if (nearSide) {
+					// Entering solid with nothing beyond: when this plane turns out to
+					// be the hit the walk ends, so the crossings pending below it never
+					// will (a room's walls are such planes, one after the other).
+					if (!farSide && !startsBehind) {
+						depth = 0;
+					}
+					pending[depth++] = {crossing, to, node, farSide, startsBehind};
+					node = nearSide;
+					to = crossing;
+					continue;
+				}
+				if (startsBehind) {
+					hit = true;
+				} else {
+					result.hitNode = node;
+					result.hitPoint = SweepVec3(crossing);
+					if (!farSide) {
+						hit = true;
+					} else {
+						node = farSide;
+						from = crossing;
+						continue;
+					}
+				}
+			}
 		}
+		// The near side of the innermost pending crossing found nothing: its
+		// plane is the hit, and the walk goes on beyond it.
+		for (;;) {
+			if (hit || depth == 0) {
+				return hit;
+			}
+			const sweepPending_s& crossed = pending[--depth];
+			result.hitNode = crossed.node;
+			result.hitPoint = SweepVec3(crossed.crossing);
+			if (crossed.far) {
+				break;
+			}
+			hit = !crossed.startsBehind;
+		}
+		const sweepPending_s& crossed = pending[depth];
+		node = crossed.far;
+		from = crossed.crossing;
+		to = crossed.to;
 	}
 }
 

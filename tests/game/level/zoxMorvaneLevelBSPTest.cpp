@@ -166,6 +166,36 @@ TEST_F(zoxMorvaneLevelBSPTest, SweepsFindTheFirstSolidTheSphereMeets) {
 	}
 }
 
+// count walls x = 140 - i, each with open space in front (towards -x) leading
+// to the next wall and a solid leaf of its own behind: a segment along +x
+// crosses them all, each inside the near side of the one before, so the sweep
+// nests one crossing per wall before it finds the nearest.
+treeSpec_t NestedWalls(uint32_t count) {
+	treeSpec_t tree;
+	for (uint32_t i = 0; i < count; ++i) {
+		tree.push_back({-1, 0, 0, 140.0f - static_cast<float>(i), i + 1 < count ? i + 1 : 0, count + i});
+	}
+	for (uint32_t i = 0; i < count; ++i) {
+		// Everything in play lies behind it.
+		tree.push_back({0, 0, -1, -1000, 0, 0});
+	}
+	return tree;
+}
+
+TEST_F(zoxMorvaneLevelBSPTest, NestedCrossingsEndAtTheNearestWallHoweverDeep) {
+	// Around the depth the walk keeps without recursing, and well past it.
+	for (uint32_t count : {1u, 2u, 23u, 24u, 25u, 26u, 60u}) {
+		SCOPED_TRACE(count);
+		ASSERT_TRUE(Parse({NestedWalls(count)}));
+		bspTreeTraceResult_s result;
+		EXPECT_TRUE(collision.trees[0].Trace(result, {0, 0, 0}, {200, 0, 0}, 0.0f));
+		ASSERT_NE(result.hitNode, nullptr);
+		EXPECT_EQ(result.hitNode->index, count - 1);
+		EXPECT_FLOAT_EQ(result.hitPoint.x, 141.0f - static_cast<float>(count));
+		EXPECT_FLOAT_EQ(result.hitPoint.y, 0.0f);
+	}
+}
+
 TEST_F(zoxMorvaneLevelBSPTest, SweepOfATreeWhoseSetIsNotLoadedLeavesTheResultAlone) {
 	ASSERT_TRUE(Parse({kFloor}));
 	collision.loaded = false;
