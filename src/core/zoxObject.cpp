@@ -171,7 +171,9 @@ bool ReadObjectOfRecord(zoxObject*& object, const zoxArchive& opened, const zoxR
 	// The chunk was checked when it was opened and outlives this read, so the
 	// object reads it in place from its start: no copy per object.
 	zoxArchive state(opened.m_pData);
-	const char* name = state.NextString();
+	// The reader took the record from the name chunk: it is stepped over, not
+	// searched for its zero byte again.
+	const unsigned char* name = state.NextChunk(nullptr);
 	int32_t typeId = 0;
 	if (name == nullptr || !state.NextValue(typeId) || record.Factory() == nullptr) {
 		return false;
