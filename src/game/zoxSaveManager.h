@@ -35,6 +35,7 @@
 #include "game/zoxSavedObjectTable.h"
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 class zoxArchive;
@@ -156,7 +157,8 @@ int32_t zoxSaveManager::zoxRefCountLookup<T>::RestoreRefCountPointers(objectTabl
 			++unresolved;
 			continue;
 		}
-		if (!object->InstanceOf(&T::info)) {
+		// The table holds game objects only: a list of them needs no class test.
+		if (!std::is_same_v<T, zoxGameObject> && !object->InstanceOf(&T::info)) {
 			WarnWrongClass(entry.id, T::info.ClassName(), object->GetInfo()->ClassName());
 			++unresolved;
 			continue;
