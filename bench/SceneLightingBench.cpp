@@ -93,14 +93,15 @@ struct litLevel_s {
 			lights.push_back(light);
 		}
 		zoxMorvaneScene::ConstructVisibleLightMatrices();
+		// Lent to the game only while a run lasts: held past it, a later
+		// benchmark lending its own level would free this static one.
+		zoxMorvaneGame::GetLevel().Release();
 	}
-	// The pool and the level's holder were made during construction, so they
-	// are still there.
+	// The pool was made during construction, so it is still there.
 	~litLevel_s() {
 		for (drawLight_s* light : lights) {
 			zoxMorvaneScene::LightObjPool().Release(light);
 		}
-		zoxMorvaneGame::GetLevel().Release();
 	}
 };
 
@@ -113,15 +114,18 @@ double s_callingThreadSeconds = 0.0;
 
 double RunLighting(benchmark::State& state) {
 	litLevel_s& lit = Level();
+	zoxMorvaneGame::GetLevel().Reset(&lit.level);
 	const auto start = std::chrono::steady_clock::now();
 	for (auto _ : state) {
 		zoxMorvaneScene::LightGroup(0);
 		benchmark::DoNotOptimize(lit.level.Group(0).renderResource->colors.Data());
 		benchmark::ClobberMemory();
 	}
+	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+		static_cast<double>(state.iterations());
+	zoxMorvaneGame::GetLevel().Release();
 	state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kColumns * kRows);
-	return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-		   static_cast<double>(state.iterations());
+	return seconds;
 }
 
 void BM_SceneLightGroup_CallingThread(benchmark::State& state) {
