@@ -49,6 +49,10 @@ float Next(uint32_t& seed) {
 
 std::unique_ptr<fixture_s> BuildFixture() {
 	std::unique_ptr<fixture_s> fixture(new fixture_s());
+	// The owner only lends the model a place; it lives as long as the program,
+	// outside the tagged heaps, so it leaves the game's list: a later
+	// benchmark that empties the game would free it.
+	fixture->owner.m_link.Remove();
 	levelbuild::cobModel model;
 	model.root.zones = {levelbuild::BoxZone({0, 0, 0}, {kHalf, kHalf, kHalf}, 2)};
 	for (int child = 1; child < 4; ++child) {

@@ -97,14 +97,15 @@ struct litLevel_s {
 			lights.push_back(light);
 		}
 		zoxMorvaneScene::ConstructVisibleLightMatrices();
+		// Lent to the game only while a run lasts: held past it, a later
+		// benchmark lending its own level would free this static one.
+		zoxMorvaneGame::GetLevel().Release();
 	}
-	// The pool and the level's holder were made during construction, so they
-	// are still there.
+	// The pool was made during construction, so it is still there.
 	~litLevel_s() {
 		for (drawLight_s* light : lights) {
 			zoxMorvaneScene::LightObjPool().Release(light);
 		}
-		zoxMorvaneGame::GetLevel().Release();
 	}
 };
 
@@ -130,6 +131,7 @@ struct lightingTimes_s {
 
 lightingTimes_s RunLighting(benchmark::State& state) {
 	litLevel_s& lit = Level();
+	zoxMorvaneGame::GetLevel().Reset(&lit.level);
 	const double cpuStart = ProcessSeconds();
 	const auto start = std::chrono::steady_clock::now();
 	for (auto _ : state) {
@@ -140,6 +142,7 @@ lightingTimes_s RunLighting(benchmark::State& state) {
 	const double passes = static_cast<double>(state.iterations());
 	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / passes;
 	const double cpuSeconds = (ProcessSeconds() - cpuStart) / passes;
+	zoxMorvaneGame::GetLevel().Release();
 	state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kColumns * kRows);
 	return {seconds, cpuSeconds};
 }

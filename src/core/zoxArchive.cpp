@@ -67,6 +67,28 @@ void SwapHeader(unsigned char* blob, int64_t count) {
 	}
 }
 
+// Whether every offset after the first rises (or stays) and is 8-aligned,
+// four at a time: a load checks the header of every object it reads, and a
+// sound header needs no answer but yes.
+bool OffsetsRiseAligned(const unsigned char* blob, int64_t count) {
+	using quad_t = int32_t __attribute__((vector_size(16)));
+	quad_t faults = {0, 0, 0, 0};
+	int64_t i = 1;
+	for (; i + 3 <= count; i += 4) {
+		quad_t offsets;
+		quad_t previous;
+		std::memcpy(&offsets, blob + 4 + 4 * i, sizeof(offsets));
+		std::memcpy(&previous, blob + 4 * i, sizeof(previous));
+		faults |= (offsets < previous) | (offsets & (zoxArchive::ALIGNMENT - 1));
+	}
+	int32_t fault = faults[0] | faults[1] | faults[2] | faults[3];
+	for (; i <= count; ++i) {
+		const int32_t offset = OffsetAt(blob, i);
+		fault |= static_cast<int32_t>(offset < OffsetAt(blob, i - 1)) | (offset & (zoxArchive::ALIGNMENT - 1));
+	}
+	return fault == 0;
+}
+
 // Text at byte 8 of a dictionary chunk (the record of a one-record data set),
 // or null when the chunk holds no terminated text there.
 const char* DictText(const unsigned char* chunk, int size) {
@@ -174,6 +196,13 @@ archiveError_e zoxArchive::Validate(const unsigned char* data, size_t length) {
 	const int64_t header = HeaderSize(count);
 	if (static_cast<uint64_t>(header) > length) {
 		return ARCHIVE_ERROR_TRUNCATED;
+	}
+	// A sound header passes in one sweep: its offsets rise from the header, so
+	// the last one bounds them all. Anything else takes the walk below, which
+	// names the first fault.
+	if (OffsetAt(data, 0) == header && OffsetsRiseAligned(data, count) &&
+		static_cast<uint64_t>(OffsetAt(data, count)) <= length) {
+		return ARCHIVE_OK;
 	}
 	int64_t previous = header;
 	for (int64_t i = 0; i <= count; ++i) {
@@ -331,9 +360,10 @@ archiveError_e zoxArchive::OpenChunk(int block, zoxArchive& out) {
 		zoxAssert(&out != this);
 		return ARCHIVE_ERROR_NO_CHUNK;
 	}
-	int size = 0;
-	unsigned char* chunk = GetChunk(block, &size);
-	return Open(chunk, static_cast<size_t>(size), out);
+	// The block is known to exist: its bounds are read straight from the header.
+	m_nCurrentBlock = block;
+	const int32_t start = OffsetAt(m_pData, block);
+	return Open(m_pData + start, static_cast<size_t>(OffsetAt(m_pData, block + 1) - start), out);
 }
 
 archiveError_e zoxArchive::OpenNextChunk(zoxArchive& out) {

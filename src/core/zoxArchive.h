@@ -159,17 +159,27 @@ public:
 	int32_t AddString(const char* text);
 	// The next chunk into value; false (value unchanged) when there is no chunk
 	// or it is shorter than the value.
+	// NextChunk's steps written out: a load reads every field of every object
+	// through it, and the cursor moves only once the value is known to fit.
 	template <typename T>
 	bool NextValue(T& value) {
 		static_assert(std::is_trivially_copyable_v<T>, "only plain values are read as raw bytes");
-		const int32_t saved = m_nCurrentBlock;
-		int size = 0;
-		const unsigned char* chunk = NextChunk(&size);
-		if (chunk == nullptr || size < static_cast<int>(sizeof(T))) {
-			m_nCurrentBlock = saved;
+		if (m_pData == nullptr || m_nCurrentBlock < -1) {
 			return false;
 		}
-		std::memcpy(&value, chunk, sizeof(T));
+		int32_t count;
+		std::memcpy(&count, m_pData, sizeof(count));
+		const int64_t next = int64_t(m_nCurrentBlock) + 1;
+		if (next >= count) {
+			return false;
+		}
+		int32_t bounds[2];
+		std::memcpy(bounds, m_pData + 4 + 4 * next, sizeof(bounds));
+		if (int64_t(bounds[1]) - bounds[0] < int64_t(sizeof(T))) {
+			return false;
+		}
+		m_nCurrentBlock = static_cast<int32_t>(next);
+		std::memcpy(&value, m_pData + bounds[0], sizeof(T));
 		return true;
 	}
 	// The text of the next chunk, which must hold its zero byte; null

@@ -165,10 +165,15 @@ bool operator>>=(zoxObject*& object, zoxArchive& archive) {
 
 bool ReadObjectOfRecord(zoxObject*& object, const zoxArchive& opened, const zoxRTTI& record) {
 	object = nullptr;
-	// An owned copy of a blob already checked, read from its start.
-	zoxArchive state(opened);
-	state.m_nCurrentBlock = -1;
-	const char* name = state.NextString();
+	if (opened.m_pData == nullptr) {
+		return false;
+	}
+	// The chunk was checked when it was opened and outlives this read, so the
+	// object reads it in place from its start: no copy per object.
+	zoxArchive state(opened.m_pData);
+	// The reader took the record from the name chunk: it is stepped over, not
+	// searched for its zero byte again.
+	const unsigned char* name = state.NextChunk(nullptr);
 	int32_t typeId = 0;
 	if (name == nullptr || !state.NextValue(typeId) || record.Factory() == nullptr) {
 		return false;

@@ -89,10 +89,10 @@ zoxArchive& operator<<=(zoxArchive& archive, zoxObject* object);
 // the chunk is missing or broken, or names no class that can be made.
 bool operator>>=(zoxObject*& object, zoxArchive& archive);
 // The same, for a reader that has opened the chunk already (a validated
-// archive over it, read in place) and looked up the record of the class it
-// names (a save's objects): the object is made from record and reads its own
-// copy of the chunk, without a second check or look-up. The reader moves its
-// own cursor past the chunk.
+// archive over it, read in place), read the class name of its first chunk
+// and looked up its record (a save's objects): the object is made from
+// record and reads the chunk in place (it must outlive the call), without a
+// second check or look-up. The reader moves its own cursor past the chunk.
 bool ReadObjectOfRecord(zoxObject*& object, const zoxArchive& opened, const zoxRTTI& record);
 
 // In a registered class's body.

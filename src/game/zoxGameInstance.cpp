@@ -165,21 +165,38 @@ bool DerivesFrom(const zoxRTTI* record, const zoxRTTI* wanted) {
 	return false;
 }
 
-zoxObject* ReadSavedObject(zoxArchive& archive, const zoxRTTI& base, const zoxRTTI* wanted) {
+// The record of the class a saved object names. A save lists its objects of
+// one class in runs, so the record found last is tried first: one compare of
+// a short name instead of a hash and a walk of the class chains.
+const zoxRTTI* RecordOf(const char* name, const zoxRTTI*& last) {
+	if (last != nullptr && std::strcmp(last->ClassName(), name) == 0) {
+		return last;
+	}
+	const zoxRTTI* found = zoxRTTI::Find(name);
+	if (found != nullptr) {
+		last = found;
+	}
+	return found;
+}
+
+// last: the record of the object read before, kept by a caller that reads many.
+zoxObject* ReadSavedObject(
+	zoxArchive& archive, const zoxRTTI& base, const zoxRTTI* wanted, const zoxRTTI** last = nullptr) {
 	const int32_t cursor = archive.m_nCurrentBlock;
 	zoxArchive state;
 	const bool opened = archive.OpenNextChunk(state) == ARCHIVE_OK;
 	archive.m_nCurrentBlock = cursor;
 	const char* name = opened ? state.NextString() : nullptr;
-	const zoxRTTI* record = name ? zoxRTTI::Find(name) : nullptr;
+	const zoxRTTI* none = nullptr;
+	const zoxRTTI* record = name ? RecordOf(name, last ? *last : none) : nullptr;
 	if (!record || !DerivesFrom(record, wanted)) {
 		int size = 0;
 		archive.NextChunk(&size);
 		zoxPlatform::Warn("zoxGameInstance::Deserialize: skipped a saved object that is no %s\n", base.ClassName());
 		return nullptr;
 	}
-	// Past the chunk, as reading it whole would go; the object reads its own
-	// copy of the chunk already opened and checked here.
+	// Past the chunk, as reading it whole would go; the object reads the chunk
+	// already opened and checked here, in place.
 	int size = 0;
 	archive.NextChunk(&size);
 	zoxObject* object = nullptr;
@@ -1125,9 +1142,11 @@ void zoxGameInstance::Deserialize(zoxArchive& archive) {
 	if (game.OpenNextChunk(objects) == ARCHIVE_OK) {
 		// Each object links itself into the list and enters the loader's table.
 		const int32_t count = objects.GetBlockCount();
+		zoxSaveManager::ReserveObjects(count);
 		const zoxRTTI* wanted = zoxRTTI::Find(zoxGameObject::info.ClassName());
+		const zoxRTTI* last = nullptr;
 		for (int32_t i = 0; i < count; ++i) {
-			ReadSavedObject(objects, zoxGameObject::info, wanted);
+			ReadSavedObject(objects, zoxGameObject::info, wanted, &last);
 		}
 	}
 	// Ids given out while reading do not count.

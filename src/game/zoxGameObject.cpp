@@ -136,10 +136,12 @@ void zoxGameObject::Deserialize(zoxArchive& archive) {
 	archive.NextValue(m_fRoll);
 	archive.NextValue(m_iSpawnTick);
 	archive.NextValue(m_sNetworkId);
-	// The references are rebuilt by the fix-up, not taken from the save.
+	// The references are rebuilt by the fix-up, not taken from the save. A
+	// plain store: an object being read is no one else's yet, and a locked
+	// exchange per object is a good part of a load.
 	int32_t savedCount = 0;
 	archive.NextValue(savedCount);
-	zoxAtomic::Exchange(&m_iRefCount, 0);
+	__atomic_store_n(&m_iRefCount, 0, __ATOMIC_RELEASE);
 	archive.NextValue(m_iObjectId);
 	int32_t remove = 0;
 	archive.NextValue(remove);

@@ -32,8 +32,11 @@
 #include "framework/zoxStr.h"
 #include "framework/zoxTMap.h"
 #include "game/zoxGameObject.h"
+#include "game/zoxSavedObjectTable.h"
 
 #include <cstdint>
+#include <type_traits>
+#include <vector>
 
 class zoxArchive;
 class zoxDelegate;
@@ -50,7 +53,7 @@ public:
 	static constexpr int32_t QUICKSAVE_SLOT = -1;
 
 	// Saved object id -> the object read back under it.
-	using objectTable_t = zoxTMap<zoxGameObject*, unsigned long, unsigned long>;
+	using objectTable_t = zoxSavedObjectTable;
 
 	// One queued reference.
 	struct objectRefInfo_s {
@@ -61,7 +64,7 @@ public:
 	// The fix-up list of one referenced type.
 	class zoxRefCountLookupBase {
 	public:
-		zoxRefCountLookupBase() : m_entries(64) {}
+		zoxRefCountLookupBase() = default;
 		virtual ~zoxRefCountLookupBase() = default;
 		zoxRefCountLookupBase(const zoxRefCountLookupBase&) = delete;
 		zoxRefCountLookupBase& operator=(const zoxRefCountLookupBase&) = delete;
@@ -72,11 +75,13 @@ public:
 		// Joins the registered lists once.
 		void DoRegistration();
 
-		void Add(void* reference, uint32_t id) { m_entries.Add(objectRefInfo_s{reference, id}); }
-		uint32_t Count() const { return m_entries.Length(); }
+		void Add(void* reference, uint32_t id) { m_entries.push_back(objectRefInfo_s{reference, id}); }
+		uint32_t Count() const { return static_cast<uint32_t>(m_entries.size()); }
 
 	protected:
-		zoxArray<objectRefInfo_s> m_entries;
+		// Grows geometrically and keeps its room from load to load: a save of
+		// many references fills it without copying it over and over.
+		std::vector<objectRefInfo_s> m_entries;
 		bool m_bRegistered = false;
 	};
 
@@ -102,6 +107,8 @@ public:
 	// The loader's table of the one save manager.
 	static zoxGameObject* FindObject(int32_t id);
 	static void AddObject(int32_t id, zoxGameObject* object);
+	// Room for count objects, the number a save holds, before they are read.
+	static void ReserveObjects(int32_t count);
 	static void ClearObjects();
 	// Runs every registered list over the table, in registration order;
 	// answers the number of references left unresolved.
@@ -150,7 +157,8 @@ int32_t zoxSaveManager::zoxRefCountLookup<T>::RestoreRefCountPointers(objectTabl
 			++unresolved;
 			continue;
 		}
-		if (!object->InstanceOf(&T::info)) {
+		// The table holds game objects only: a list of them needs no class test.
+		if (!std::is_same_v<T, zoxGameObject> && !object->InstanceOf(&T::info)) {
 			WarnWrongClass(entry.id, T::info.ClassName(), object->GetInfo()->ClassName());
 			++unresolved;
 			continue;
@@ -160,7 +168,7 @@ int32_t zoxSaveManager::zoxRefCountLookup<T>::RestoreRefCountPointers(objectTabl
 			*slot = static_cast<T*>(object);
 		}
 	}
-	m_entries.Empty();
+	m_entries.clear();
 	return unresolved;
 }
 

@@ -177,6 +177,12 @@ void zoxSaveManager::AddObject(int32_t id, zoxGameObject* object) {
 	ObjectTable().Add(static_cast<uint32_t>(id), object);
 }
 
+void zoxSaveManager::ReserveObjects(int32_t count) {
+	if (count > 0) {
+		ObjectTable().Reserve(static_cast<uint32_t>(count));
+	}
+}
+
 void zoxSaveManager::ClearObjects() {
 	ObjectTable().Empty();
 }

@@ -226,7 +226,7 @@ void zoxScriptManagerLocal::Shutdown() {
 	m_pCtx = nullptr;
 	m_pEngine = nullptr;
 	m_pModule = nullptr;
-	m_coreFunctions.Empty();
+	ForgetCoreFunctions();
 	m_pLevelModule = nullptr;
 	zoxScriptObjHandle::Init(nullptr);
 	zoxTaggedMemory::Purge(hb_script, __FILE__, __LINE__);
@@ -236,7 +236,7 @@ void zoxScriptManagerLocal::Compile() {
 	m_bCompiling = true;
 	for (;;) {
 		m_pModule = m_pEngine->GetModule("core", asGM_CREATE_IF_NOT_EXISTS);
-		m_coreFunctions.Empty();
+		ForgetCoreFunctions();
 		ProcessScript("scripts/main.txt", m_pModule);
 		m_bCompileFailed = false;
 		m_scriptText.Clear();
@@ -432,14 +432,23 @@ AngelScript::asIScriptFunction* zoxScriptManagerLocal::CoreFunction(const char* 
 	}
 	// Parsing a declaration costs far more than the call it names: each one
 	// is looked up once per build of the core module.
-	if (asIScriptFunction* const* known = m_coreFunctions.Find(declaration)) {
-		return *known;
+	if (m_pLastCoreFunction != nullptr && std::strcmp(m_pLastCoreFunction->m_key.c_str(), declaration) == 0) {
+		return m_pLastCoreFunction->m_value;
+	}
+	if (const auto* known = m_coreFunctions.FindNode(declaration)) {
+		m_pLastCoreFunction = known;
+		return known->m_value;
 	}
 	asIScriptFunction* function = m_pModule->GetFunctionByDecl(declaration);
 	if (function) {
-		m_coreFunctions.Add(zoxStr(declaration), function);
+		m_pLastCoreFunction = m_coreFunctions.Add(zoxStr(declaration), function);
 	}
 	return function;
+}
+
+void zoxScriptManagerLocal::ForgetCoreFunctions() {
+	m_coreFunctions.Empty();
+	m_pLastCoreFunction = nullptr;
 }
 
 bool zoxScriptManagerLocal::PrepareFunction(const char* declaration) {

@@ -181,6 +181,11 @@ private:
 	// The core module's functions found so far, by the declaration asked
 	// for; emptied whenever the module is built again or goes.
 	zoxTMap<AngelScript::asIScriptFunction*, zoxStr, const char*> m_coreFunctions;
+	// The entry asked for last (nodes keep their place): a caller repeating
+	// one call pays a compare of its declaration instead of a hash. Forgotten
+	// with the map.
+	const zoxTMap<AngelScript::asIScriptFunction*, zoxStr, const char*>::node_t* m_pLastCoreFunction = nullptr;
+	void ForgetCoreFunctions();
 	zoxLinklist<mapScriptInfo_s> m_mapScripts;
 	zoxArray<zoxStr> m_scriptFiles;
 	zoxStr m_scriptText;

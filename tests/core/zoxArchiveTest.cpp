@@ -669,6 +669,11 @@ const rejectCase_s kRejectCases[] = {
 				"abcdefgh"),
 		ARCHIVE_ERROR_OUT_OF_BOUNDS},
 	{"EmptyArchiveClaimsMore", Literal("\0\0\0\0\x10\0\0\0"), ARCHIVE_ERROR_BAD_OFFSET},
+	// The first fault names the error, though a later offset is broken too.
+	{"ChunkEndsPastBlobBeforeOffsetsGoBack",
+		Literal("\x02\0\0\0\x10\0\0\0\0\x01\0\0\x18\0\0\0"
+				"abcdefgh"),
+		ARCHIVE_ERROR_OUT_OF_BOUNDS},
 };
 
 class ArchiveRejectTest : public testing::TestWithParam<rejectCase_s> {};

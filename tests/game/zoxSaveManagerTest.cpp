@@ -21,6 +21,7 @@
 #include "game/zoxPuppet.h"
 #include "game/zoxSaveManagerLocal.h"
 #include "game/zoxWeaponDefinitions.h"
+#include "game/zoxSavedObjectTable.h"
 #include "math/zoxRand.h"
 #include "platform/zoxPlatformFile.h"
 #include "support/CollisionLevels.h"
@@ -45,6 +46,7 @@
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -540,6 +542,59 @@ TEST_F(SaveManagerTest, OlderVersionsAreReportedToReadersAndUnknownOnesRefused) 
 	}
 	std::vector<unsigned char> garbage(64, 0xee);
 	EXPECT_FALSE(manager.LoadData(garbage.data(), garbage.size(), "garbage")) << "no archive at all";
+}
+
+// The loader's table answers, for every id added, the object added under it
+// last, and nothing for ids never added, whatever the ids and however far the
+// table grew past the room reserved. Objects stand in as distinct addresses;
+// the table never reads through them.
+TEST(SavedObjectTableTest, EveryIdAnswersItsLastObjectAndNoOtherIdAnswers) {
+	struct tableCase_s {
+		const char* name;
+		uint32_t reserved;
+		std::vector<uint32_t> ids;
+	};
+	std::vector<uint32_t> rising;
+	for (uint32_t id = 1; id <= 300; ++id) {
+		rising.push_back(id);
+	}
+	std::vector<uint32_t> scattered;
+	for (uint32_t i = 0; i < 5000; ++i) {
+		scattered.push_back(i * 2654435761u + 12345u);
+	}
+	const tableCase_s cases[] = {
+		{"rising ids far past the reserved room", 4, rising},
+		{"rising ids within the reserved room", 300, rising},
+		{"ids at the ends of the range and far apart", 0, {0u, 0xffffffffu, 0x80000000u, 1u << 20, 7u}},
+		{"an id added again answers the later object", 8, {42u, 17u, 42u, 99u, 17u, 42u}},
+		{"thousands of scattered ids", 100, scattered},
+	};
+	for (const tableCase_s& c : cases) {
+		std::vector<int> markers(c.ids.size());
+		auto object = [&markers](size_t i) { return reinterpret_cast<zoxGameObject*>(&markers[i]); };
+		zoxSavedObjectTable table;
+		table.Reserve(c.reserved);
+		std::map<uint32_t, zoxGameObject*> expected;
+		for (size_t i = 0; i < c.ids.size(); ++i) {
+			table.Add(c.ids[i], object(i));
+			expected[c.ids[i]] = object(i);
+		}
+		for (const auto& [id, wanted] : expected) {
+			zoxGameObject** found = table.Find(id);
+			ASSERT_NE(found, nullptr) << c.name << ": id " << id << " was added";
+			EXPECT_EQ(*found, wanted) << c.name << ": id " << id << " answers its last object";
+			const uint32_t absent = id + 1;
+			if (expected.count(absent) == 0) {
+				EXPECT_EQ(table.Find(absent), nullptr) << c.name << ": id " << absent << " was never added";
+			}
+		}
+		table.Empty();
+		for (const auto& entry : expected) {
+			EXPECT_EQ(table.Find(entry.first), nullptr) << c.name << ": emptied, id " << entry.first << " is gone";
+		}
+		table.Add(c.ids.front(), object(0));
+		EXPECT_NE(table.Find(c.ids.front()), nullptr) << c.name << ": an emptied table takes ids again";
+	}
 }
 
 TEST_F(SaveManagerTest, UnresolvableReferencesWarnAndStayAsTheyWere) {

@@ -267,6 +267,36 @@ TEST_F(ScriptManager, CallRunsACoreFunctionAndIgnoresMissingOnes) {
 	}
 }
 
+// Calls by declaration in any order each reach the function they name, a
+// missing one reaches none, and a module built again is asked afresh.
+TEST_F(ScriptManager, CallsByDeclarationReachTheFunctionTheyNameInAnyOrder) {
+	Boot("int bumps = 0;\nint twos = 0;\nvoid bump(void) { bumps++; }\nvoid two(void) { twos += 2; }\n");
+	struct case_s {
+		const char* declaration;
+		bool found;
+		int bumps;
+		int twos;
+	};
+	const case_s cases[] = {
+		{"void bump(void)", true, 1, 0},
+		{"void bump(void)", true, 2, 0},
+		{"void two(void)", true, 2, 2},
+		{"void missing(void)", false, 2, 2},
+		{"void bump(void)", true, 3, 2},
+		{"void two(void)", true, 3, 4},
+	};
+	for (const case_s& c : cases) {
+		EXPECT_EQ(Run(c.declaration), c.found) << c.declaration;
+		EXPECT_EQ(*Global<int>("bumps"), c.bumps) << c.declaration;
+		EXPECT_EQ(*Global<int>("twos"), c.twos) << c.declaration;
+	}
+	g_cScriptManagerLocal.Shutdown();
+	Boot("int bumps = 0;\nvoid bump(void) { bumps += 10; }\n");
+	EXPECT_TRUE(Run("void bump(void)"));
+	EXPECT_EQ(*Global<int>("bumps"), 10) << "the new module's function ran";
+	EXPECT_FALSE(Run("void two(void)")) << "gone with the old module";
+}
+
 TEST_F(ScriptManager, CallFileRunsFilesOfTheBaseFolderOnly) {
 	Boot("void main(void) {}\n");
 	WriteOutside("game/extra.txt", "void hello(void) { App.Print(\"hello from file\"); }\n");
