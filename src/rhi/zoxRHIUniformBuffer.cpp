@@ -12,6 +12,12 @@ zoxRHIUniformBuffer::zoxRHIUniformBuffer(const char* name, unsigned int size, ge
 
 zoxRHIUniformBuffer::~zoxRHIUniformBuffer() = default;
 
+void zoxRHIUniformBuffer::MarkWritten() {
+	// Main thread only, like every block.
+	static uint64_t s_lastSerial = 0;
+	m_writeSerial = ++s_lastSerial;
+}
+
 uint32_t zoxRHIUniformBuffer::AlignOffset(uint32_t offset, int alignment) {
 	if (alignment <= 1) {
 		return offset;

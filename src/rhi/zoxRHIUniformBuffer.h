@@ -16,6 +16,9 @@
     buffers): Lock answers the local copy, Unlock does nothing, and every
     draw copies the members into the current program by name. The renderer
     never asks which mode is on.
+  - Blocks may share member names ("ParticleParams" and "TrailParams" both
+    have uDiffuseColor): the emulation copies the blocks in the order they
+    were last written, so the block filled for this draw has the last word.
   - Copy with a size of 0 copies the whole block; callers keep
     offset + size within the block.
 
@@ -50,6 +53,8 @@ public:
 	const zoxStr& Name() const { return m_szStructName; }
 	uint32_t Size() const { return m_dwSize; }
 	const memberList_t& Members() const { return m_members; }
+	// Grows with every Copy or Lock of any block; 0 until the first.
+	uint64_t WriteSerial() const { return m_writeSerial; }
 
 	// Where each member starts in the local copy and how many bytes it takes
 	// (0 for a shape the emulation does not hand over).
@@ -57,8 +62,11 @@ public:
 	static uint32_t MemberBytes(const zoxUniformMemberInfo& member);
 
 protected:
+	void MarkWritten();
+
 	zoxRefCountPtr<zoxRHIBuffer> m_pBuffer;
 	zoxStr m_szStructName;
 	uint32_t m_dwSize = 0;
 	memberList_t m_members;
+	uint64_t m_writeSerial = 0;
 };

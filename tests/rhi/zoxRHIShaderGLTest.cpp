@@ -537,6 +537,49 @@ void main() {
 	EXPECT_EQ(read[3], 23.0f);
 }
 
+// Two blocks may name the same member (the particles' and the trails' colour):
+// the one written last is the one the draw is for, whatever the creation order.
+TEST_F(UniformBlockGL, EmulationGivesASharedMemberTheBlockWrittenLast) {
+	Restart(false);
+	const auto shared = [](zoxRHIUniformBuffer::memberList_t& list) { AddMember(list, "uSharedColour", 3, 16, 4, 1, 1); };
+	zoxSharedPtr<zoxRHIUniformBuffer> first = state().AllocateUniformBuffer("SharedFirst", 16, RBOU_DYNAMIC, shared);
+	zoxSharedPtr<zoxRHIUniformBuffer> second = state().AllocateUniformBuffer("SharedSecond", 16, RBOU_DYNAMIC, shared);
+	const char* text = R"(
+uniform vec4 uSharedColour;
+#ifdef SHADER_VERTEX
+in vec3 attrib0;
+void main() { gl_Position = vec4(attrib0, 1.0); }
+#endif
+#ifdef SHADER_PIXEL
+void main() { outFragment0 = uSharedColour; }
+#endif
+)";
+	zoxRHIShaderGL* program = GLProgram(LoadTestProgram("progs/test_shared", text));
+	ASSERT_FALSE(program->LinkFailed()) << app().printed;
+	const float one[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+	const float two[4] = {2.0f, 0.0f, 0.0f, 0.0f};
+	struct writeCase_s {
+		const char* label;
+		std::vector<zoxRHIUniformBuffer*> writes;
+		float expected;
+	};
+	const writeCase_s cases[] = {
+		{"the later block written last", {first.Get(), second.Get()}, 2.0f},
+		{"the earlier block written last", {second.Get(), first.Get()}, 1.0f},
+		{"the earlier block written again", {first.Get(), second.Get(), first.Get()}, 1.0f},
+	};
+	for (const writeCase_s& c : cases) {
+		SCOPED_TRACE(c.label);
+		for (zoxRHIUniformBuffer* block : c.writes) {
+			block->Copy(block == first.Get() ? one : two, 0, 16);
+		}
+		state().CommitEmulatedUniformBuffers();
+		GLfloat read[4] = {};
+		gl().GetUniformfv(program->ProgramId(), gl().GetUniformLocation(program->ProgramId(), "uSharedColour"), read);
+		EXPECT_EQ(read[0], c.expected);
+	}
+}
+
 // A quad in the view's coordinates: the projection halves x and y and the
 // model-view moves it right, so it covers x 0.25-0.75 of the window (in
 // device units -0.5..0.5 shifted by 0.5 after the halving).

@@ -349,8 +349,10 @@ void zoxParticle::UpdateFade() {
 	const int32_t fadeOut = entry.fadeOutTime;
 	const float elapsed = static_cast<float>(entry.frames - static_cast<int32_t>(m_life));
 	int32_t alpha = 0;
-	if (elapsed < static_cast<float>(fadeIn)) {
-		alpha = std::min(static_cast<int32_t>(elapsed / static_cast<float>(std::max(fadeIn, 1)) * 255.0f), 255);
+	// A life drawn past frames (framesRandom) starts with elapsed below 0:
+	// without a fade in it is simply shown, with one it waits transparent.
+	if (fadeIn > 0 && elapsed < static_cast<float>(fadeIn)) {
+		alpha = std::clamp(static_cast<int32_t>(elapsed / static_cast<float>(fadeIn) * 255.0f), 0, 255);
 	} else {
 		alpha = static_cast<int32_t>(m_whiteColor.w * 255.0f);
 	}

@@ -1145,6 +1145,74 @@ void zoxRHIStateGL::AddUniformBuffer(zoxRHIUniformBuffer* block) {
 	m_uniformBufferList.Add(zoxSharedPtr<zoxRHIUniformBuffer>(block));
 }
 
+namespace {
+
+// One block's members into the program, by name.
+void CommitEmulatedBlock(zoxRHIShader* program, zoxRHIUniformBuffer* block) {
+	const uint8_t* local = static_cast<const uint8_t*>(block->LocalBuffer());
+	if (!local) {
+		return;
+	}
+	uint32_t offset = 0;
+	for (const zoxUniformMemberInfo& member : block->Members()) {
+		const uint32_t start = zoxRHIUniformBuffer::AlignOffset(offset, member.m_iAlignment);
+		const uint32_t bytes = zoxRHIUniformBuffer::MemberBytes(member);
+		const bool known = member.m_iType == 1 || member.m_iType == 2 || member.m_iType == 4 ||
+			member.m_iType == zoxUniformMemberInfo::TYPE_FLOAT;
+		zoxAssert(known);
+		// A member past the block's end would read outside the copy.
+		if (bytes == 0 || start > block->Size() || bytes > block->Size() - start) {
+			offset = start;
+			continue;
+		}
+		const void* at = local + start;
+		const char* name = member.m_szName.c_str();
+		const int count = member.m_iCount;
+		if (member.m_iType != zoxUniformMemberInfo::TYPE_FLOAT) {
+			if (count == 1) {
+				int value;
+				std::memcpy(&value, at, sizeof(value));
+				program->SetUniform(name, value);
+			} else {
+				program->SetUniform(name, static_cast<const int*>(at), count);
+			}
+		} else if (member.m_iRows == 4) {
+			if (count == 1) {
+				program->SetUniform(name, *static_cast<const zoxMatrix*>(at), false);
+			} else {
+				program->SetUniform(name, const_cast<zoxMatrix*>(static_cast<const zoxMatrix*>(at)), false, count);
+			}
+		} else if (member.m_iColumns == 4) {
+			if (count == 1) {
+				program->SetUniform(name, *static_cast<const zoxVec4*>(at));
+			} else {
+				program->SetUniform(name, const_cast<zoxVec4*>(static_cast<const zoxVec4*>(at)), count);
+			}
+		} else if (member.m_iColumns == 3) {
+			if (count == 1) {
+				program->SetUniform(name, *static_cast<const zoxVec3*>(at));
+			} else {
+				program->SetUniform(name, const_cast<zoxVec3*>(static_cast<const zoxVec3*>(at)), count);
+			}
+		} else if (member.m_iColumns == 2) {
+			if (count == 1) {
+				program->SetUniform(name, *static_cast<const zoxVec2*>(at));
+			} else {
+				program->SetUniform(name, const_cast<zoxVec2*>(static_cast<const zoxVec2*>(at)), count);
+			}
+		} else if (count == 1) {
+			float value;
+			std::memcpy(&value, at, sizeof(value));
+			program->SetUniform(name, value);
+		} else {
+			program->SetUniform(name, static_cast<const float*>(at), count);
+		}
+		offset = start + bytes;
+	}
+}
+
+}
+
 void zoxRHIStateGL::CommitEmulatedUniformBuffers() {
 	if (m_uniformBufferList.IsEmpty() || !zoxRHI::cCtx || zoxRHI::cCtx->HasUniformBuffers()) {
 		return;
@@ -1153,70 +1221,28 @@ void zoxRHIStateGL::CommitEmulatedUniformBuffers() {
 	if (!program) {
 		return;
 	}
+	// In the order of their last write: members that several blocks name
+	// take the values of the block filled last, the one this draw is for.
 	for (zoxSharedPtr<zoxRHIUniformBuffer>& entry : m_uniformBufferList) {
 		zoxRHIUniformBuffer* block = entry.Get();
-		if (!block || block->Members().IsEmpty()) {
-			continue;
+		if (block && !block->Members().IsEmpty() && block->WriteSerial() == 0) {
+			CommitEmulatedBlock(program, block);
 		}
-		const uint8_t* local = static_cast<const uint8_t*>(block->LocalBuffer());
-		if (!local) {
-			continue;
-		}
-		uint32_t offset = 0;
-		for (const zoxUniformMemberInfo& member : block->Members()) {
-			const uint32_t start = zoxRHIUniformBuffer::AlignOffset(offset, member.m_iAlignment);
-			const uint32_t bytes = zoxRHIUniformBuffer::MemberBytes(member);
-			const bool known = member.m_iType == 1 || member.m_iType == 2 || member.m_iType == 4 ||
-				member.m_iType == zoxUniformMemberInfo::TYPE_FLOAT;
-			zoxAssert(known);
-			// A member past the block's end would read outside the copy.
-			if (bytes == 0 || start > block->Size() || bytes > block->Size() - start) {
-				offset = start;
-				continue;
+	}
+	uint64_t committed = 0;
+	for (;;) {
+		zoxRHIUniformBuffer* next = nullptr;
+		for (zoxSharedPtr<zoxRHIUniformBuffer>& entry : m_uniformBufferList) {
+			zoxRHIUniformBuffer* block = entry.Get();
+			if (block && !block->Members().IsEmpty() && block->WriteSerial() > committed &&
+				(!next || block->WriteSerial() < next->WriteSerial())) {
+				next = block;
 			}
-			const void* at = local + start;
-			const char* name = member.m_szName.c_str();
-			const int count = member.m_iCount;
-			if (member.m_iType != zoxUniformMemberInfo::TYPE_FLOAT) {
-				if (count == 1) {
-					int value;
-					std::memcpy(&value, at, sizeof(value));
-					program->SetUniform(name, value);
-				} else {
-					program->SetUniform(name, static_cast<const int*>(at), count);
-				}
-			} else if (member.m_iRows == 4) {
-				if (count == 1) {
-					program->SetUniform(name, *static_cast<const zoxMatrix*>(at), false);
-				} else {
-					program->SetUniform(name, const_cast<zoxMatrix*>(static_cast<const zoxMatrix*>(at)), false, count);
-				}
-			} else if (member.m_iColumns == 4) {
-				if (count == 1) {
-					program->SetUniform(name, *static_cast<const zoxVec4*>(at));
-				} else {
-					program->SetUniform(name, const_cast<zoxVec4*>(static_cast<const zoxVec4*>(at)), count);
-				}
-			} else if (member.m_iColumns == 3) {
-				if (count == 1) {
-					program->SetUniform(name, *static_cast<const zoxVec3*>(at));
-				} else {
-					program->SetUniform(name, const_cast<zoxVec3*>(static_cast<const zoxVec3*>(at)), count);
-				}
-			} else if (member.m_iColumns == 2) {
-				if (count == 1) {
-					program->SetUniform(name, *static_cast<const zoxVec2*>(at));
-				} else {
-					program->SetUniform(name, const_cast<zoxVec2*>(static_cast<const zoxVec2*>(at)), count);
-				}
-			} else if (count == 1) {
-				float value;
-				std::memcpy(&value, at, sizeof(value));
-				program->SetUniform(name, value);
-			} else {
-				program->SetUniform(name, static_cast<const float*>(at), count);
-			}
-			offset = start + bytes;
 		}
+		if (!next) {
+			break;
+		}
+		committed = next->WriteSerial();
+		CommitEmulatedBlock(program, next);
 	}
 }

@@ -46,6 +46,7 @@ zoxRHIUniformBufferGL::~zoxRHIUniformBufferGL() {
 }
 
 void* zoxRHIUniformBufferGL::Lock() {
+	MarkWritten();
 	if (!UsesUniformBuffers()) {
 		return m_pEmulatedBuffer;
 	}
@@ -84,6 +85,7 @@ void zoxRHIUniformBufferGL::Copy(const void* data, unsigned int offset, unsigned
 		return;
 	}
 	std::memcpy(m_pEmulatedBuffer + offset, data, size);
+	MarkWritten();
 	if (!UsesUniformBuffers()) {
 		return;
 	}

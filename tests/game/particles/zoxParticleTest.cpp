@@ -38,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -276,6 +277,35 @@ TEST_F(ParticleLife, FadeRisesOverTheFadeInAndFallsOverTheFadeOut) {
 	EXPECT_EQ(alpha[100], 0.0f);
 	Tick();
 	EXPECT_TRUE(p->RemoveRequested());
+}
+
+// A life drawn longer than frames starts before the fade's clock: the alpha
+// never goes below 0, and without a fade in the particle shows until it fades out.
+TEST_F(ParticleLife, ALifeLongerThanFramesFadesWithoutANegativeAlpha) {
+	struct longLifeCase_s {
+		const char* entry;
+		float heldAlpha;
+	};
+	const longLifeCase_s cases[] = {
+		{"frames = 40 airFriction = 1 bFadeout = 1 fadeOutTime = 10", 1.0f},
+		{"frames = 40 airFriction = 1 bFadeout = 1 fadeInTime = 5 fadeOutTime = 10", 0.8f},
+	};
+	for (const longLifeCase_s& c : cases) {
+		SCOPED_TRACE(c.entry);
+		zoxParticle* p = Make(c.entry);
+		// As framesRandom = 20 may draw it.
+		p->m_life = 60.0f;
+		float lowest = 1.0f;
+		for (int tick = 1; tick <= 40; ++tick) {
+			Tick();
+			lowest = std::min(lowest, p->m_whiteColor.w);
+		}
+		EXPECT_GE(lowest, 0.0f);
+		EXPECT_GE(p->m_whiteColor.w, c.heldAlpha) << "held between the fades";
+		Tick(15);
+		EXPECT_GT(p->m_whiteColor.w, 0.0f) << "fading out, still seen";
+		EXPECT_LT(p->m_whiteColor.w, c.heldAlpha);
+	}
 }
 
 // Expiry -----------------------------------------------------------------------------------
