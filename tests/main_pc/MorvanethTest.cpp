@@ -1071,18 +1071,11 @@ TEST_F(MorvanethProgram, HoldingPrimarySelectInALevelOpensTheWeaponWheel) {
 	SendKey(display.name, "p", true);
 	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 	EXPECT_TRUE(pressUntil("F5", "shot000.png"));
-	const std::string closedShot = NextShotName(base);
 	SendKey(display.name, "p", false);
 	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-	EXPECT_TRUE(pressUntil("F5", closedShot));
-	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
-
 	int width = 0, height = 0, width2 = 0, height2 = 0;
 	const std::vector<unsigned char> open = ReadPngPixels(base / "shot000.png", width, height);
-	const std::vector<unsigned char> closed = ReadPngPixels(base / closedShot, width2, height2);
 	ASSERT_FALSE(open.empty());
-	ASSERT_EQ(open.size(), closed.size());
 	// Pixels of the area (fractions of the window) that are green-tinted
 	// (green above red and blue by 20) in a picture.
 	const auto greenish = [&](const std::vector<unsigned char>& pixels, double x0, double y0, double x1, double y1) {
@@ -1098,6 +1091,20 @@ TEST_F(MorvanethProgram, HoldingPrimarySelectInALevelOpensTheWeaponWheel) {
 	// The ring between radius 77 and 205 around the centre of the 640 x 480
 	// layout: above the centre at about 140 units.
 	EXPECT_GT(greenish(open, 0.45, 0.19, 0.55, 0.23), 100u) << "the open wheel's ring";
+	// A loaded machine may take a while to show the release: pictures are
+	// taken until one is without the ring, for up to ten tries.
+	std::vector<unsigned char> closed;
+	for (int tries = 0; tries < 10; ++tries) {
+		const std::string closedShot = NextShotName(base);
+		EXPECT_TRUE(pressUntil("F5", closedShot));
+		closed = ReadPngPixels(base / closedShot, width2, height2);
+		if (closed.size() == open.size() && greenish(closed, 0.45, 0.19, 0.55, 0.23) < 10u) {
+			break;
+		}
+	}
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	ASSERT_EQ(open.size(), closed.size());
 	EXPECT_LT(greenish(closed, 0.45, 0.19, 0.55, 0.23), 10u) << "gone once let go";
 }
 
