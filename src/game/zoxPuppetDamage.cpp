@@ -615,7 +615,8 @@ void zoxPuppet::Deserialize(zoxArchive& archive) {
 		ReadSpring(archive, spring);
 	}
 	int32_t slot = -1;
-	if (archive.NextValue(slot) && slot >= 0 && zoxGame::cLocal) {
+	// A slot past the local players (a damaged save) leaves the bike without an owner.
+	if (archive.NextValue(slot) && slot >= 0 && slot < MAX_LOCALPLAYERS && zoxGame::cLocal) {
 		m_pOwner = zoxGame::cLocal->GetClientPlayer(slot);
 		m_bInPlay = m_pOwner != nullptr;
 	}

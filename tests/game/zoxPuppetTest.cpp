@@ -42,6 +42,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -1000,6 +1002,51 @@ TEST_F(PuppetTest, InPlayAKilledBikeExplodesAndAKeyAfterItsWaitRespawnsItOnTheSt
 }
 
 // Save ----------------------------------------------------------------------------------
+
+// The owner's local slot read from a save picks the owner only when it names
+// a local player: one beyond them (a damaged file) leaves the bike unowned.
+TEST_F(PuppetTest, ASavedOwnerSlotBeyondTheLocalPlayersLeavesTheBikeUnowned) {
+	Ride();
+	const auto save = [&](zoxPlayer* owner) {
+		zoxPlayer* const kept = bike->m_pOwner;
+		bike->m_pOwner = owner;
+		zoxArchive archive;
+		archive.Init();
+		bike->Serialize(archive);
+		bike->m_pOwner = kept;
+		unsigned char* data = nullptr;
+		int size = 0;
+		archive.ToRawData(&data, &size);
+		return std::vector<unsigned char>(data, data + size);
+	};
+	// The slot's place: where a save owned by slot 0 and an unowned one (-1) differ.
+	const std::vector<unsigned char> first = save(zoxGame::cLocal->GetClientPlayer(0));
+	const std::vector<unsigned char> second = save(nullptr);
+	ASSERT_EQ(first.size(), second.size());
+	size_t at = 0;
+	while (at < first.size() && first[at] == second[at]) {
+		++at;
+	}
+	ASSERT_LT(at, first.size());
+	ASSERT_EQ(second[at], 0xFF);
+	struct row_s {
+		int32_t slot;
+		bool owned;
+	};
+	const row_s rows[] = {{0, true}, {MAX_LOCALPLAYERS - 1, true}, {MAX_LOCALPLAYERS, false}, {1000, false}, {-2, false}};
+	for (const row_s& row : rows) {
+		std::vector<unsigned char> bytes = first;
+		std::memcpy(&bytes[at], &row.slot, sizeof(row.slot));
+		zoxRefCountPtr<zoxPuppet> loaded = static_cast<zoxPuppet*>(zoxPuppet::Create());
+		zoxArchive read;
+		ASSERT_EQ(zoxArchive::Open(bytes.data(), bytes.size(), read), ARCHIVE_OK);
+		loaded->Deserialize(read);
+		EXPECT_EQ(loaded->m_pOwner != nullptr, row.owned) << "slot " << row.slot;
+		if (row.owned) {
+			EXPECT_EQ(loaded->m_pOwner, zoxGame::cLocal->GetClientPlayer(row.slot)) << "slot " << row.slot;
+		}
+	}
+}
 
 // A bike saved in flight comes back where it was, on its skin and block,
 // with its state, and flies on from there.
