@@ -8,6 +8,8 @@
 #include "game/zoxActor.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneGame.h"
+#include "game/zoxPlayer.h"
+#include "game/zoxPuppet.h"
 #include "support/BikeSkins.h"
 #include "support/CollisionLevels.h"
 #include "support/MemoryPakFiles.h"
@@ -157,6 +159,9 @@ void BM_GameTick(benchmark::State& state) {
 	// The local rider's bike, spawned by the play loop, ticks beside them.
 	if (loop.m_game.ProcessedObjects() < count) {
 		state.SkipWithError("not every actor was ticked");
+	}
+	if (!loop.m_game.GetClientPlayer(0)->m_pActor.IsValid()) {
+		state.SkipWithError("the play loop gave the local rider no bike");
 	}
 	state.counters["allocs/tick"] = double(g_allocations.load()) / double(ticks);
 	state.SetItemsProcessed(state.iterations() * count);
