@@ -36,7 +36,6 @@ struct fixture_s {
 	CollisionLevels::layout_s layout = CollisionLevels::BoxWithPillar();
 	zoxMorvaneLevel level;
 	std::string error;
-	MemoryPakFiles files;
 	secondaryWeaponInfo_s missile;
 	secondaryWeaponInfo_s mine;
 	std::vector<zoxRefCountPtr<zoxMorvaneObject>> objects;
@@ -115,6 +114,7 @@ void Populate(fixture_s* fixture) {
 class fixtureRun_s {
 public:
 	fixtureRun_s() : m_fixture(Room()) {
+		m_files.Set("particles/benchhoming.prt", kMissile);
 		if (!m_fixture->error.empty()) {
 			return;
 		}
@@ -147,7 +147,6 @@ private:
 		static fixture_s* room = [] {
 			fixture_s* fixture = new fixture_s();
 			fixture->error = CollisionLevels::Build(fixture->level, fixture->layout);
-			fixture->files.Set("particles/benchhoming.prt", kMissile);
 			fixture->missile.viewCone = 60;
 			fixture->mine.weaponClass = 1;
 			return fixture;
@@ -155,6 +154,9 @@ private:
 		return room;
 	}
 
+	// The projectiles' file, for this run only: the program's own file system
+	// comes back for the benchmarks after.
+	MemoryPakFiles m_files;
 	fixture_s* m_fixture;
 	bool m_bInstalled = false;
 };
