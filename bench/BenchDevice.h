@@ -1,8 +1,9 @@
 #pragma once
 // The window, the OpenGL device and the renderer the frame benchmarks draw
 // with. A process has one window and one device, so the first benchmark
-// that asks opens them at the size it asks for and the others share them;
-// they are taken down, and the program's application and file system put
+// that asks opens them at the size it asks for and the others share them
+// (a benchmark asking for another size gets the window resized); they are
+// taken down, and the program's application and file system put
 // back, when the program ends. The renderer reads its data from a folder of
 // the temporary folder (the device's programs, and what a benchmark copies
 // in) that goes with the device. Without a display with an OpenGL 3.2 core
@@ -16,6 +17,7 @@
 #include "renderer/zoxRender.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIShaderManager.h"
+#include "rhi/zoxRHIState.h"
 #include "support/PinGraphicsLibraries.h"
 #include "support/ScopedPlatformImports.h"
 
@@ -32,6 +34,9 @@
 class benchDevice_t {
 public:
 	// The device, opened at width x height when none is open yet.
+	// The device, opened at width x height when none is open yet, or its
+	// window brought to that size when an earlier benchmark opened it at
+	// another (the device, and what benchmarks made on it, stay).
 	static benchDevice_t& Open(int width, int height) {
 		std::unique_ptr<benchDevice_t>& device = Held();
 		if (!device) {
@@ -40,6 +45,8 @@ public:
 			// OpenGL state among them): exit runs this before their
 			// destructors, as it was registered after they were built.
 			std::atexit([] { Held().reset(); });
+		} else if (device->m_bReady && !device->ReadyAt(width, height)) {
+			device->Resize(width, height);
 		}
 		return *device;
 	}
@@ -83,6 +90,31 @@ public:
 	}
 
 private:
+	// The window at the new size once the display has drawable pixels for
+	// it; the device's own size follows the application's.
+	void Resize(int width, int height) {
+		SDL_Window* window = static_cast<SDL_Window*>(m_app.Window());
+		if (!window) {
+			return;
+		}
+		SDL_SetWindowSize(window, width, height);
+		for (int tries = 0; tries < 200; ++tries) {
+			SDL_PumpEvents();
+			int w = 0;
+			int h = 0;
+			SDL_GL_GetDrawableSize(window, &w, &h);
+			if (w == width && h == height) {
+				s_width = width;
+				s_height = height;
+				m_app.m_iWidth = width;
+				m_app.m_iHeight = height;
+				zoxRHI::cState->UnBindRenderTarget();
+				return;
+			}
+			SDL_Delay(5);
+		}
+	}
+
 	static std::unique_ptr<benchDevice_t>& Held() {
 		static std::unique_ptr<benchDevice_t> device;
 		return device;

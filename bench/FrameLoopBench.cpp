@@ -70,6 +70,11 @@ void BM_IdleFrameLoop(benchmark::State& state) {
 	zoxGameLoop* previousGame = zox::cGame;
 	zoxEngine* previousEngine = zox::cEngine;
 	zoxRHIState* previousState = zoxRHI::cState;
+	// A device an earlier benchmark opened leaves its shader manager behind;
+	// it takes the render state for its own device's and would write past
+	// the null one.
+	zoxRHIShaderManager* previousShaders = zoxRHI::cShaders;
+	zoxRHI::cShaders = nullptr;
 	zoxPlatform::cApp = &app;
 	zoxPlatform::cInput = &input;
 	zox::cGame = &game;
@@ -115,6 +120,7 @@ void BM_IdleFrameLoop(benchmark::State& state) {
 	zox::cGame = previousGame;
 	zox::cEngine = previousEngine;
 	zoxRHI::cState = previousState;
+	zoxRHI::cShaders = previousShaders;
 }
 BENCHMARK(BM_IdleFrameLoop)->Arg(60)->Arg(144)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -4,14 +4,22 @@
 // the number of C heap and operator new allocations per steady-state tick,
 // counted by wrapping the C library's allocator for this program; the goal
 // is none once the game has warmed up.
+#include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxActor.h"
 #include "game/zoxGameInstance.h"
+#include "game/zoxMorvaneGame.h"
+#include "game/zoxPlayer.h"
+#include "game/zoxPuppet.h"
+#include "support/BikeSkins.h"
+#include "support/CollisionLevels.h"
+#include "support/MemoryPakFiles.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -64,10 +72,26 @@ extern "C" void* aligned_alloc(size_t alignment, size_t size) {
 
 namespace {
 
+// A level of three rooms, built once: the play loop spawns the local rider's
+// bike, and a bike lives in a level.
+zoxMorvaneLevel& RoomsLevel(std::string& error) {
+	static zoxMorvaneLevel level;
+	static const std::string built = CollisionLevels::Build(level, CollisionLevels::ChainOfThreeRooms());
+	error = built;
+	return level;
+}
+
 // The game instance in the play loop with count actors spread inside the world.
 class PlayLoop {
 public:
 	explicit PlayLoop(int count) : m_game(*static_cast<zoxGameInstance*>(zoxGame::cLocal)) {
+		zoxMorvaneLevel& level = RoomsLevel(m_error);
+		if (!m_error.empty()) {
+			return;
+		}
+		// Lent for the run only: the next benchmark lending its own would free it.
+		zoxMorvaneGame::GetLevel().Reset(&level);
+		m_bLent = true;
 		m_game.RemoveAllGameObjects();
 		if (!m_game.GameStateObject()) {
 			m_game.NewGameStateObject();
@@ -86,14 +110,32 @@ public:
 			m_game.Tick();
 		}
 	}
-	~PlayLoop() { m_game.RemoveAllGameObjects(); }
+	~PlayLoop() {
+		if (m_bLent) {
+			m_game.RemoveAllGameObjects();
+			zoxMorvaneGame::GetLevel().Release();
+		}
+	}
 
 	zoxGameInstance& m_game;
+	std::string m_error;
+
+private:
+	// What the bike reads while it lives (its model and sounds are missing
+	// files, as the game passes over): the program's own file system may
+	// never have been started.
+	MemoryPakFiles m_files;
+	ScopedBikeSkins m_skins;
+	bool m_bLent = false;
 };
 
 void BM_GameTick(benchmark::State& state) {
 	const int count = int(state.range(0));
 	PlayLoop loop(count);
+	if (!loop.m_error.empty()) {
+		state.SkipWithError(loop.m_error.c_str());
+		return;
+	}
 	int64_t ticks = 0;
 	// The wrapper must see allocations, or a 0 below would mean nothing.
 	g_allocations.store(0);
@@ -117,6 +159,9 @@ void BM_GameTick(benchmark::State& state) {
 	// The local rider's bike, spawned by the play loop, ticks beside them.
 	if (loop.m_game.ProcessedObjects() < count) {
 		state.SkipWithError("not every actor was ticked");
+	}
+	if (!loop.m_game.GetClientPlayer(0)->m_pActor.IsValid()) {
+		state.SkipWithError("the play loop gave the local rider no bike");
 	}
 	state.counters["allocs/tick"] = double(g_allocations.load()) / double(ticks);
 	state.SetItemsProcessed(state.iterations() * count);

@@ -27,7 +27,7 @@ namespace {
 constexpr int OBJECTS = 500;
 constexpr int PROJECTILES = 200;
 
-const char* const kMissile = "fx [ 1 ] = { typeID = 1\n"
+const char* const kMissile = "fx [ 1 ] = { typeID = 11\n"
 							 "{ probability = 100 instances = 1 bProjectile = 1 frames = 100000000 velocity = 0\n"
 							 "  direction = { 0 1 0 } airFriction = 1 maxAngleChangePerFrame = 3 }\n"
 							 "}\n";
@@ -36,7 +36,6 @@ struct fixture_s {
 	CollisionLevels::layout_s layout = CollisionLevels::BoxWithPillar();
 	zoxMorvaneLevel level;
 	std::string error;
-	MemoryPakFiles files;
 	secondaryWeaponInfo_s missile;
 	secondaryWeaponInfo_s mine;
 	std::vector<zoxRefCountPtr<zoxMorvaneObject>> objects;
@@ -65,23 +64,8 @@ zoxVec3 RandomPoint(const fixture_s& fixture, std::mt19937& random) {
 	}
 }
 
-// The game holds the level only while a benchmark of this file runs.
-struct scopedInstall_s {
-	explicit scopedInstall_s(zoxMorvaneLevel& level) { zoxMorvaneGame::GetLevel().Reset(&level); }
-	~scopedInstall_s() { zoxMorvaneGame::GetLevel().Release(); }
-};
-
-// The room, its objects and its projectiles; everything stays for the run.
-std::unique_ptr<fixture_s> MakeFixture() {
-	auto fixture = std::make_unique<fixture_s>();
-	fixture->error = CollisionLevels::Build(fixture->level, fixture->layout);
-	if (!fixture->error.empty()) {
-		return fixture;
-	}
-	scopedInstall_s install(fixture->level);
-	fixture->files.Set("particles/benchhoming.prt", kMissile);
-	fixture->missile.viewCone = 60;
-	fixture->mine.weaponClass = 1;
+// The room's objects and its projectiles, made in the installed level.
+void Populate(fixture_s* fixture) {
 	std::mt19937 random(77);
 	for (int i = 0; i < OBJECTS; ++i) {
 		zoxMorvaneObject* object = nullptr;
@@ -115,29 +99,74 @@ std::unique_ptr<fixture_s> MakeFixture() {
 			zoxQuat(0, 0, 0, 1), 0, nullptr, -1, 0, zoxColor::white, PRT_NETSPAWN_NEVER);
 		if (p == nullptr) {
 			fixture->error = "a projectile did not spawn";
-			return fixture;
+			return;
 		}
 		const float angle = turn(random);
 		p->m_direction = zoxVec3(std::sin(angle), std::cos(angle), 0.0f);
 		p->m_pSecondaryWeapon = isMine ? &fixture->mine : &fixture->missile;
 		(isMine ? fixture->mines : fixture->missiles).emplace_back(p);
 	}
-	return fixture;
 }
 
-// Made once and kept to the end of the program, whose objects refer to it.
-fixture_s* Fixture() {
-	static fixture_s* fixture = MakeFixture().release();
-	return fixture;
-}
+// The room built once; its objects and projectiles made for each run and
+// given back when it ends, so that the particle pool and the game's object
+// list are as the run found them for the benchmarks after.
+class fixtureRun_s {
+public:
+	fixtureRun_s() : m_fixture(Room()) {
+		m_files.Set("particles/benchhoming.prt", kMissile);
+		if (!m_fixture->error.empty()) {
+			return;
+		}
+		zoxMorvaneGame::GetLevel().Reset(&m_fixture->level);
+		m_bInstalled = true;
+		Populate(m_fixture);
+	}
+	~fixtureRun_s() {
+		if (!m_bInstalled) {
+			return;
+		}
+		for (auto* list : {&m_fixture->missiles, &m_fixture->mines}) {
+			for (const zoxRefCountPtr<zoxParticle>& p : *list) {
+				p->Remove();
+			}
+			list->clear();
+		}
+		m_fixture->objects.clear();
+		zoxGame::cLocal->UpdateGameObjects();
+		m_fixture->error.clear();
+		zoxMorvaneGame::GetLevel().Release();
+	}
+	fixtureRun_s(const fixtureRun_s&) = delete;
+	fixtureRun_s& operator=(const fixtureRun_s&) = delete;
+
+	fixture_s* operator->() const { return m_fixture; }
+
+private:
+	static fixture_s* Room() {
+		static fixture_s* room = [] {
+			fixture_s* fixture = new fixture_s();
+			fixture->error = CollisionLevels::Build(fixture->level, fixture->layout);
+			fixture->missile.viewCone = 60;
+			fixture->mine.weaponClass = 1;
+			return fixture;
+		}();
+		return room;
+	}
+
+	// The projectiles' file, for this run only: the program's own file system
+	// comes back for the benchmarks after.
+	MemoryPakFiles m_files;
+	fixture_s* m_fixture;
+	bool m_bInstalled = false;
+};
 
 void BM_HomingAndMineSearches(benchmark::State& state) {
-	fixture_s* fixture = Fixture();
+	fixtureRun_s fixture;
 	if (!fixture->error.empty()) {
 		state.SkipWithError(fixture->error.c_str());
 		return;
 	}
-	scopedInstall_s install(fixture->level);
 	int64_t found = 0;
 	const auto search = [&]() {
 		for (const zoxRefCountPtr<zoxParticle>& missile : fixture->missiles) {
@@ -178,12 +207,11 @@ void BM_HomingAndMineSearches(benchmark::State& state) {
 // The floor: each projectile walks the same object list and keeps the
 // nearest object, with no test and no ray cast.
 void BM_ReferenceBareObjectWalk(benchmark::State& state) {
-	fixture_s* fixture = Fixture();
+	fixtureRun_s fixture;
 	if (!fixture->error.empty()) {
 		state.SkipWithError(fixture->error.c_str());
 		return;
 	}
-	scopedInstall_s install(fixture->level);
 	std::vector<zoxVec3> origins;
 	for (const zoxRefCountPtr<zoxParticle>& p : fixture->missiles) {
 		origins.push_back(p->m_vOrigin);

@@ -30,7 +30,7 @@ constexpr int COUNT = 2000;
 // A fast projectile's step, long enough that some steps meet a wall.
 constexpr float STEP = 120.0f;
 
-const char* const kFile = "fx [ 1 ] = { typeID = 1\n"
+const char* const kFile = "fx [ 1 ] = { typeID = 12\n"
 						  "{ probability = 100 instances = 1 bProjectile = 1 frames = 100000000 velocity = 1\n"
 						  "  direction = { 0 1 0 } airFriction = 1 onCollideWall = 7 onCollideFloor = 7\n"
 						  "  onCollideActor = 7 }\n"

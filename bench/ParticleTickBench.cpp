@@ -19,7 +19,7 @@ namespace {
 constexpr int COUNT = 10000;
 
 // Projectiles (no cap on live ones) that live for the whole run.
-const char* const kFile = "fx [ 1 ] = { typeID = 1\n"
+const char* const kFile = "fx [ 1 ] = { typeID = 13\n"
 						  "{ probability = 100 instances = 1 bProjectile = 1 frames = 100000000 velocity = 2\n"
 						  "  direction = { 0 1 0 } directionRandom = { 1 0 1 } airFriction = 0.99 gravity = -0.05\n"
 						  "  scale = { 1 1 1 } scaleInc = { 1.001 1.001 1 } rotationInc = { 0.01 0.02 0.03 } }\n"

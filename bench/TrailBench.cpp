@@ -36,7 +36,7 @@ constexpr float PI = 3.14159265f;
 const char* const kTrail = "trail { totalTime = 100000000 timeToFadeOut = 10 edgeTime = 32 startScale = 40 endScale = 80\n"
 						   "edges [ 2 ] = { { point1 = { -1 0 0 } color1 = { 1 1 1 1 } point2 = { -1 0 0 } }\n"
 						   "{ point1 = { 1 0 0 } color1 = { 1 1 1 1 } point2 = { 1 0 0 } } } }\n";
-const char* const kParticle = "fx [ 1 ] = { typeID = 1\n"
+const char* const kParticle = "fx [ 1 ] = { typeID = 14\n"
 							  "{ probability = 100 instances = 1 bProjectile = 1 frames = 100000000 scale = { 6 6 6 }\n"
 							  "  direction = { 0 1 0 } trail_1 = \"trails/bench.trl\" }\n}\n";
 
