@@ -1013,45 +1013,6 @@ TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsT
 	EXPECT_GT(blue, 200u) << "the arena, linked to the corridor, in blue";
 }
 
-namespace {
-
-// Presses (down) or releases one key in every window shown on the display.
-void SendKey(const std::string& displayName, const char* key, bool down) {
-	::Display* x = XOpenDisplay(displayName.c_str());
-	if (!x) {
-		return;
-	}
-	::Window root = DefaultRootWindow(x);
-	::Window rootReturn = 0;
-	::Window parent = 0;
-	::Window* children = nullptr;
-	unsigned count = 0;
-	if (XQueryTree(x, root, &rootReturn, &parent, &children, &count) != 0) {
-		for (unsigned i = 0; i < count; ++i) {
-			XWindowAttributes attributes;
-			if (XGetWindowAttributes(x, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
-				continue;
-			}
-			XKeyEvent event{};
-			event.display = x;
-			event.window = children[i];
-			event.root = root;
-			event.time = CurrentTime;
-			event.same_screen = 1;
-			event.keycode = XKeysymToKeycode(x, XStringToKeysym(key));
-			event.type = down ? KeyPress : KeyRelease;
-			XSendEvent(x, children[i], 1, down ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&event));
-		}
-	}
-	if (children) {
-		XFree(children);
-	}
-	XSync(x, 0);
-	XCloseDisplay(x);
-}
-
-}
-
 TEST_F(MorvanethProgram, HoldingPrimarySelectInALevelOpensTheWeaponWheel) {
 	// Two screenshots in play in the Qel style, with the select action held
 	// and after it was let go: the wheel's dark green ring is what holding adds,

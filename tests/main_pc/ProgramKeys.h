@@ -9,9 +9,10 @@
 
 namespace programRun {
 
-// Presses and releases each key (X key names, "F5") in every window shown
-// on the display; false when there is none yet.
-inline bool PressKeys(const std::string& displayName, const std::vector<const char*>& keys) {
+// Hands each window shown on the display to send(x, root, window); false when
+// there is none yet.
+template <typename send_t>
+bool ForEachShownWindow(const std::string& displayName, send_t send) {
 	::Display* x = XOpenDisplay(displayName.c_str());
 	if (!x) {
 		return false;
@@ -21,28 +22,15 @@ inline bool PressKeys(const std::string& displayName, const std::vector<const ch
 	::Window parent = 0;
 	::Window* children = nullptr;
 	unsigned count = 0;
-	bool pressed = false;
+	bool shown = false;
 	if (XQueryTree(x, root, &rootReturn, &parent, &children, &count) != 0) {
 		for (unsigned i = 0; i < count; ++i) {
 			XWindowAttributes attributes;
 			if (XGetWindowAttributes(x, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
 				continue;
 			}
-			XSetInputFocus(x, children[i], RevertToParent, CurrentTime);
-			for (const char* key : keys) {
-				XKeyEvent event{};
-				event.display = x;
-				event.window = children[i];
-				event.root = root;
-				event.time = CurrentTime;
-				event.same_screen = 1;
-				event.keycode = XKeysymToKeycode(x, XStringToKeysym(key));
-				event.type = KeyPress;
-				XSendEvent(x, children[i], 1, KeyPressMask, reinterpret_cast<XEvent*>(&event));
-				event.type = KeyRelease;
-				XSendEvent(x, children[i], 1, KeyReleaseMask, reinterpret_cast<XEvent*>(&event));
-			}
-			pressed = true;
+			send(x, root, children[i]);
+			shown = true;
 		}
 	}
 	if (children) {
@@ -50,7 +38,38 @@ inline bool PressKeys(const std::string& displayName, const std::vector<const ch
 	}
 	XSync(x, 0);
 	XCloseDisplay(x);
-	return pressed;
+	return shown;
+}
+
+// One key event for a window, as the server would hand it on.
+inline void SendKeyEvent(::Display* x, ::Window root, ::Window window, const char* key, bool down) {
+	XKeyEvent event{};
+	event.display = x;
+	event.window = window;
+	event.root = root;
+	event.time = CurrentTime;
+	event.same_screen = 1;
+	event.keycode = XKeysymToKeycode(x, XStringToKeysym(key));
+	event.type = down ? KeyPress : KeyRelease;
+	XSendEvent(x, window, 1, down ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&event));
+}
+
+// Presses and releases each key (X key names, "F5") in every window shown
+// on the display; false when there is none yet.
+inline bool PressKeys(const std::string& displayName, const std::vector<const char*>& keys) {
+	return ForEachShownWindow(displayName, [&](::Display* x, ::Window root, ::Window window) {
+		XSetInputFocus(x, window, RevertToParent, CurrentTime);
+		for (const char* key : keys) {
+			SendKeyEvent(x, root, window, key, true);
+			SendKeyEvent(x, root, window, key, false);
+		}
+	});
+}
+
+// Presses (down) or releases one key in every window shown on the display.
+inline void SendKey(const std::string& displayName, const char* key, bool down) {
+	ForEachShownWindow(displayName,
+		[&](::Display* x, ::Window root, ::Window window) { SendKeyEvent(x, root, window, key, down); });
 }
 
 // Presses the key every 300 ms until the program's output holds text; false
