@@ -206,24 +206,42 @@ TEST_F(zoxMorvaneSceneRenderGL, ABloodDecalDarkensTheFloorWhereItsBoxMeetsTheSce
 	}
 }
 
-TEST_F(zoxMorvaneSceneRenderGL, AdditiveSpritesAddUpWhereTheyOverlap) {
-	// A plain white sheet: the records' colours show as they are.
-	const std::vector<unsigned char> white(4 * 4 * 4, 255);
-	zoxTexturePtr texture(new zoxTextureRenderResource());
-	texture->InitFromBuffer(white.data(), 4, 4, RPF_RGBA8, RTCM_CLAMP_TO_EDGE, RTFM_LINEAR);
-	sprite_s sheet;
-	sheet.texture = texture;
-	particleFx_s entry;
-	entry.sprite = &sheet;
-	entry.bAdditive = true;
+namespace {
 
-	zoxRenderView view;
+// An additive entry on a plain white sheet.
+struct whiteAdditiveSprite_s {
+	whiteAdditiveSprite_s() {
+		const std::vector<unsigned char> white(4 * 4 * 4, 255);
+		texture = zoxTexturePtr(new zoxTextureRenderResource());
+		texture->InitFromBuffer(white.data(), 4, 4, RPF_RGBA8, RTCM_CLAMP_TO_EDGE, RTFM_LINEAR);
+		sheet.texture = texture;
+		entry.sprite = &sheet;
+		entry.bAdditive = true;
+	}
+	whiteAdditiveSprite_s(const whiteAdditiveSprite_s&) = delete;
+	zoxTexturePtr texture;
+	sprite_s sheet;
+	particleFx_s entry;
+};
+
+// A view of the whole target from the origin along y, z up.
+void LookAlongY(zoxRenderView& view) {
 	view.m_vOrigin = zoxVec3(0, 0, 0);
 	view.m_qRotation = zoxVec3(0, 1, 0).ToRotationFromUpVector(zoxVec3(0, 0, 1));
 	view.SetWidthHeight(WIDTH, HEIGHT);
 	view.SetFOV(90.0f);
 	view.SetupMatrices();
 	view.MakeClipPlanes();
+}
+
+}
+
+TEST_F(zoxMorvaneSceneRenderGL, AdditiveSpritesAddUpWhereTheyOverlap) {
+	// A plain white sheet: the records' colours show as they are.
+	const whiteAdditiveSprite_s sprite;
+	const particleFx_s& entry = sprite.entry;
+	zoxRenderView view;
+	LookAlongY(view);
 
 	// A red sprite on the left and a green one on the right, nearer, half over it.
 	zoxParticleDrawer::instanceList_t list;
@@ -383,22 +401,10 @@ TEST_F(zoxMorvaneSceneRenderGL, SpritesWithoutSoftnessLookAsSoftOnesFarFromTheSc
 	// depth given (the far plane everywhere) a soft sprite shows whole, so
 	// both must give the same pixels, the additive glow of the second colour
 	// included.
-	const std::vector<unsigned char> white(4 * 4 * 4, 255);
-	zoxTexturePtr texture(new zoxTextureRenderResource());
-	texture->InitFromBuffer(white.data(), 4, 4, RPF_RGBA8, RTCM_CLAMP_TO_EDGE, RTFM_LINEAR);
-	sprite_s sheet;
-	sheet.texture = texture;
-	particleFx_s entry;
-	entry.sprite = &sheet;
-	entry.bAdditive = true;
-
+	const whiteAdditiveSprite_s sprite;
+	const particleFx_s& entry = sprite.entry;
 	zoxRenderView view;
-	view.m_vOrigin = zoxVec3(0, 0, 0);
-	view.m_qRotation = zoxVec3(0, 1, 0).ToRotationFromUpVector(zoxVec3(0, 0, 1));
-	view.SetWidthHeight(WIDTH, HEIGHT);
-	view.SetFOV(90.0f);
-	view.SetupMatrices();
-	view.MakeClipPlanes();
+	LookAlongY(view);
 	// The whole view block, as the scene gives it: softness reads the depth
 	// range from it.
 	view.CommitToUniformBuffer();
