@@ -89,6 +89,28 @@ bool HasDevice() {
 	return zoxRHI::cState != nullptr;
 }
 
+// Window pixels over the current viewport, y downwards, with the scissor off;
+// both view matrices come back when the object goes.
+class windowPixelView_t {
+public:
+	windowPixelView_t() : viewport(zoxRHI::cState->GetViewPortRect()) {
+		zoxRHI::cState->SetScissorRectState(false);
+		if (zoxRenderView::g_cUniformBuffer.BufferPtr().IsValid()) {
+			zoxMatrix ortho;
+			ortho.SetOrtho(0.0f, static_cast<float>(viewport.width), static_cast<float>(viewport.height), 0.0f, -1.0f,
+				1.0f);
+			m_projection.emplace(ortho);
+			m_view.emplace(zoxMatrix());
+		}
+	}
+
+	const zoxRHIState::viewportRect_t viewport;
+
+private:
+	std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 0>> m_projection;
+	std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 64>> m_view;
+};
+
 class zoxHudCanvasRender final : public zoxHudCanvas {
 public:
 	void BeginView(int32_t x, int32_t y, int32_t width, int32_t height, int32_t windowHeight) override {
@@ -216,17 +238,7 @@ public:
 			if (!HasDevice()) {
 				return;
 			}
-			const zoxRHIState::viewportRect_t viewport = zoxRHI::cState->GetViewPortRect();
-			zoxRHI::cState->SetScissorRectState(false);
-			std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 0>> projection;
-			std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 64>> view;
-			if (zoxRenderView::g_cUniformBuffer.BufferPtr().IsValid()) {
-				zoxMatrix ortho;
-				ortho.SetOrtho(0.0f, static_cast<float>(viewport.width), static_cast<float>(viewport.height), 0.0f,
-					-1.0f, 1.0f);
-				projection.emplace(ortho);
-				view.emplace(zoxMatrix());
-			}
+			const windowPixelView_t pixels;
 			BatchQuads(held.Get(), copy, quadCount);
 		});
 	}
@@ -263,17 +275,7 @@ public:
 			if (!HasDevice()) {
 				return;
 			}
-			const zoxRHIState::viewportRect_t viewport = zoxRHI::cState->GetViewPortRect();
-			zoxRHI::cState->SetScissorRectState(false);
-			std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 0>> projection;
-			std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 64>> view;
-			if (zoxRenderView::g_cUniformBuffer.BufferPtr().IsValid()) {
-				zoxMatrix ortho;
-				ortho.SetOrtho(0.0f, static_cast<float>(viewport.width), static_cast<float>(viewport.height), 0.0f,
-					-1.0f, 1.0f);
-				projection.emplace(ortho);
-				view.emplace(zoxMatrix());
-			}
+			const windowPixelView_t pixels;
 			zoxRHI::cState->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE, RSB_ZERO, RDB_ZERO);
 			const float w = static_cast<float>(held->GetWidth());
 			const float h = static_cast<float>(held->GetHeight());
@@ -331,20 +333,9 @@ public:
 			if (!HasDevice()) {
 				return;
 			}
-			const zoxRHIState::viewportRect_t viewport = zoxRHI::cState->GetViewPortRect();
-			const float w = static_cast<float>(viewport.width);
-			const float h = static_cast<float>(viewport.height);
-			zoxRHI::cState->SetScissorRectState(false);
-			// Window pixels over the viewport, y downwards; both matrices come
-			// back when the step ends.
-			std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 0>> projection;
-			std::optional<zoxAutoRenderViewUniformBufferField<zoxMatrix, 64>> view;
-			if (zoxRenderView::g_cUniformBuffer.BufferPtr().IsValid()) {
-				zoxMatrix ortho;
-				ortho.SetOrtho(0.0f, w, h, 0.0f, -1.0f, 1.0f);
-				projection.emplace(ortho);
-				view.emplace(zoxMatrix());
-			}
+			const windowPixelView_t pixels;
+			const float w = static_cast<float>(pixels.viewport.width);
+			const float h = static_cast<float>(pixels.viewport.height);
 			zoxBatchedVertices* batch = zoxRender::cVertexBatch;
 			batch->CheckReset();
 			const zoxColor inner(colour.r, colour.g, colour.b, 0);

@@ -271,9 +271,7 @@ TEST_F(MorvanethProgram, AScreenshotShowsTheStatisticsOverlayTurnedOnByAScript) 
 	};
 	for (const run_case_s& c : cases) {
 		// A base folder of its own, holding the data pack: screenshots go there.
-		const fs::path base = folder / (c.overlay ? "withOverlay" : "plain");
-		fs::create_directories(base);
-		fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+		const fs::path base = BaseFolderWithPack(folder / (c.overlay ? "withOverlay" : "plain"));
 		WriteFile(userFolder / "autoexec.cfg", c.script);
 		const run_s run = RunProgram(folder, Arguments({"-basepath", base.string()}));
 
@@ -456,9 +454,7 @@ TEST_F(MorvanethProgram, AFatalBoxGivesWayToSIGTERMAndToTheDisplayGoingAway) {
 TEST_F(MorvanethProgram, StartUpScriptsMayCallScriptFilesAndFileProblemReports) {
 	// Both commands need what start-up has not made yet when the script runs:
 	// the script engine and a drawn frame.
-	const fs::path base = folder / "base";
-	fs::create_directories(base);
-	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+	const fs::path base = BaseFolderWithPack(folder / "base");
 	WriteFile(base / "hello.txt", "void hello(void) { App.Print(\"hello from a start-up script\"); }\n");
 	WriteFile(userFolder / "autoexec.cfg", "callfile hello.txt hello\nbugit report\nquit\n");
 	const run_s run = RunProgram(folder, Arguments({"-basepath", base.string()}));
@@ -487,9 +483,8 @@ TEST_F(MorvanethProgram, TheIntroMoviesPlayAtStartAndDamagedOnesAreSkippedWithAW
 	ExpectInOrder(played.output, kShutdown, "after the movies");
 
 	// A base folder whose studio card is damaged and whose title card is missing.
-	const fs::path base = folder / "base";
+	const fs::path base = BaseFolderWithPack(folder / "base");
 	fs::create_directories(base / "movies");
-	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
 	std::string damaged = ReadFile(fs::path(ZOX_PROGRAM_DIR) / "movies" / "Quorrin.ogv");
 	ASSERT_GT(damaged.size(), 2000u);
 	damaged.resize(1000);
@@ -506,9 +501,7 @@ TEST_F(MorvanethProgram, TheIntroMoviesPlayAtStartAndDamagedOnesAreSkippedWithAW
 TEST_F(MorvanethProgram, ADemoRecordedInOneRunPlaysBackInTheNext) {
 	// A base folder of its own, so the recording lands there: the data pack
 	// beside a level's geometry file for the playback to find.
-	const fs::path base = folder / "base";
-	fs::create_directories(base);
-	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+	const fs::path base = BaseFolderWithPack(folder / "base");
 	// The recording being written: a file beside its final name until it is finished.
 	const auto recordingSize = [&] {
 		uintmax_t size = 0;
@@ -752,9 +745,7 @@ TEST_F(MorvanethProgram, TheSampleLevelsDoorOpensWithItsMessageAndReachingTheExi
 TEST_F(MorvanethProgram, TheSubviewStatisticsShowOverTheSampleLevelInPlay) {
 	// The gathering's rows are drawn by "stat subview" once "map alpha" plays;
 	// a bound key takes the picture.
-	const fs::path base = folder / "subview";
-	fs::create_directories(base);
-	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+	const fs::path base = BaseFolderWithPack(folder / "subview");
 	WriteFile(userFolder / "autoexec.cfg", "bind f5 screenshot\nstat subview\nmap alpha\n");
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
@@ -915,9 +906,7 @@ TEST_F(MorvanethProgram, InALevelTheHudShowsTheReticleAndTheShieldAndHullGauges)
 	// the two gauges are what the HUD adds.
 	WriteFile(userFolder / "autoexec.cfg",
 		"bind f6 g_missionname\nbind f5 screenshot\nbind f7 \"hud_show 0\"\nmap alpha\n");
-	const fs::path base = folder / "hudBase";
-	fs::create_directories(base);
-	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+	const fs::path base = BaseFolderWithPack(folder / "hudBase");
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
@@ -971,9 +960,7 @@ TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsT
 		"bind f6 automap\n"
 		"bind f7 screenshot\n"
 		"map alpha\n");
-	const fs::path base = folder / "automapBase";
-	fs::create_directories(base);
-	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+	const fs::path base = BaseFolderWithPack(folder / "automapBase");
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
@@ -1019,9 +1006,7 @@ TEST_F(MorvanethProgram, HoldingPrimarySelectInALevelOpensTheWeaponWheel) {
 	// and the Qel-style bars show at the top left in both.
 	WriteFile(userFolder / "autoexec.cfg",
 		"g_hudType 3\nbind f6 g_missionname\nbind f5 screenshot\nbind p primaryselect\nmap alpha\n");
-	const fs::path base = folder / "wheelBase";
-	fs::create_directories(base);
-	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+	const fs::path base = BaseFolderWithPack(folder / "wheelBase");
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
@@ -1073,9 +1058,7 @@ TEST_F(MorvanethProgram, InTheSampleLevelTheSceneShowsTheHallFromTheBikesSeat) {
 	// Without the HUD the picture is the scene alone: the hall's lit, textured
 	// walls fill the window instead of the cleared black.
 	WriteFile(userFolder / "autoexec.cfg", "bind f6 g_missionname\nbind f5 screenshot\nhud_show 0\nmap alpha\n");
-	const fs::path base = folder / "sceneBase";
-	fs::create_directories(base);
-	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", base / "Morvaneth.zpf");
+	const fs::path base = BaseFolderWithPack(folder / "sceneBase");
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);

@@ -32,6 +32,14 @@ inline std::string ReadFile(const fs::path& path) {
 	return text.str();
 }
 
+// A base folder of the program's own at path, holding a copy of the data pack
+// beside which its screenshots and recordings land; path itself.
+inline fs::path BaseFolderWithPack(const fs::path& path) {
+	fs::create_directories(path);
+	fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", path / "Morvaneth.zpf");
+	return path;
+}
+
 inline void WriteFile(const fs::path& path, const std::string& text) {
 	fs::create_directories(path.parent_path());
 	std::ofstream file(path, std::ios::binary);

@@ -366,9 +366,7 @@ bool TapKey(const std::string& displayName, const char* key) {
 class RideRun {
 public:
 	RideRun(const fs::path& folder, const std::string& autoexec, const std::map<std::string, std::string>& files = {})
-		: m_folder(folder), m_base(folder / "base") {
-		fs::create_directories(m_base);
-		fs::copy_file(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", m_base / "Morvaneth.zpf");
+		: m_folder(folder), m_base(BaseFolderWithPack(folder / "base")) {
 		for (const auto& [name, bytes] : files) {
 			WriteFile(m_base / name, bytes);
 		}
