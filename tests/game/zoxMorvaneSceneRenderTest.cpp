@@ -11,6 +11,7 @@
 #include "renderer/zoxShader.h"
 #include "rhi/zoxRHIShader.h"
 #include "rhi/zoxRHIShaderManager.h"
+#include "support/ProgramPerNameShaders.h"
 
 #include <gtest/gtest.h>
 
@@ -37,27 +38,6 @@ public:
 
 private:
 	std::string m_name;
-	std::vector<std::string>& m_log;
-};
-
-class LoggingShaderManager final : public zoxRHIShaderManager {
-public:
-	explicit LoggingShaderManager(std::vector<std::string>& log) : m_log(log) {}
-	void Init() override {}
-	void Shutdown() override {}
-	zoxRHIShader* LoadShaderProgram(const char* name) override {
-		std::unique_ptr<LoggingProgram>& slot = programs[name];
-		if (!slot) {
-			slot = std::make_unique<LoggingProgram>(name, m_log);
-		}
-		return slot.get();
-	}
-	bool SetDefaultShaders() override { return true; }
-	bool HasCurrentProgram() override { return true; }
-
-	std::map<std::string, std::unique_ptr<LoggingProgram>> programs;
-
-private:
 	std::vector<std::string>& m_log;
 };
 
@@ -125,7 +105,7 @@ protected:
 	}
 
 	ScopedRecordingRHI rhi;
-	LoggingShaderManager shaders;
+	ProgramPerNameShaders<LoggingProgram> shaders;
 	zoxRHIShaderManager* previousShaders = nullptr;
 	zoxMorvaneLevelRenderResourcePtr resource;
 	zoxTexturePtr texture;

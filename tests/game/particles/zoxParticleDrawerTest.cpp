@@ -11,6 +11,7 @@
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIShader.h"
 #include "rhi/zoxRHIShaderManager.h"
+#include "support/ProgramPerNameShaders.h"
 #include "support/FakeNetwork.h"
 
 #include <gtest/gtest.h>
@@ -36,25 +37,6 @@ public:
 private:
 	std::string m_name;
 	std::vector<std::string>& m_binds;
-};
-
-// Every program exists and binds.
-class BindingShaderManager final : public zoxRHIShaderManager {
-public:
-	void Init() override {}
-	void Shutdown() override {}
-	zoxRHIShader* LoadShaderProgram(const char* name) override {
-		std::unique_ptr<zoxRHIShader>& slot = programs[name];
-		if (!slot) {
-			slot = std::make_unique<NamedProgram>(name, binds);
-		}
-		return slot.get();
-	}
-	bool SetDefaultShaders() override { return true; }
-	bool HasCurrentProgram() override { return true; }
-
-	std::map<std::string, std::unique_ptr<zoxRHIShader>> programs;
-	std::vector<std::string> binds;
 };
 
 class ParticleDrawerTest : public ::testing::Test {
@@ -113,7 +95,8 @@ protected:
 
 	ScopedRecordingRHI rhi;
 	ScopedFakeNetwork network;
-	BindingShaderManager shaders;
+	std::vector<std::string> binds;
+	ProgramPerNameShaders<NamedProgram> shaders{binds};
 	zoxRHIShaderManager* previousShaders = nullptr;
 	sprite_s sheet;
 	particleFx_s info;
@@ -294,12 +277,12 @@ TEST_F(ParticleDrawerTest, RunsWithoutSoftnessDrawWithTheHardProgramWhileItLinks
 		list.Empty();
 		zoxParticleDrawer::AddParticle(view, list, trails, Particle(zoxVec3(0.0f, 300.0f, 0.0f), &soft));
 		shaders.programs["progs/particle_hard"]->m_bLinkFailed = row.hardLinkFailed;
-		shaders.binds.clear();
+		binds.clear();
 		rhi.state.draws.clear();
 		zoxParticleDrawer::DrawFxParticles(view, list, nullptr);
 		shaders.programs["progs/particle_hard"]->m_bLinkFailed = false;
 		EXPECT_EQ(rhi.state.draws.size(), 1u);
-		EXPECT_EQ(shaders.binds, std::vector<std::string>{row.program});
+		EXPECT_EQ(binds, std::vector<std::string>{row.program});
 	}
 }
 
