@@ -34,6 +34,11 @@ if(NOT objects)
 endif()
 list(SORT objects)
 run(${LD} -r -d -o ${WORK_DIR}/mcpp_joined.o ${objects})
+# The library's run start forgets its list of source names but not the list's
+# end; the engine clears that end before each run (zoxMCPPOutput), so the one
+# static it needs is made global first (objcopy cannot globalize one symbol
+# and keep only a few global in the same pass).
+run(${OBJCOPY} --globalize-symbol=fname_end ${WORK_DIR}/mcpp_joined.o ${WORK_DIR}/mcpp_global.o)
 run(${OBJCOPY}
   --redefine-sym fopen=zox_mcpp_fopen
   --redefine-sym fclose=zox_mcpp_fclose
@@ -45,12 +50,19 @@ run(${OBJCOPY}
   --redefine-sym malloc=zox_mcpp_malloc
   --redefine-sym realloc=zox_mcpp_realloc
   --redefine-sym free=zox_mcpp_free
+  --redefine-sym fname_end=zox_mcpp_fname_end
   --keep-global-symbol=mcpp_lib_main
   --keep-global-symbol=mcpp_use_mem_buffers
   --keep-global-symbol=mcpp_get_mem_buffer
   --keep-global-symbol=mcpp_set_out_func
   --keep-global-symbol=mcpp_reset_def_out_func
-  ${WORK_DIR}/mcpp_joined.o ${WORK_DIR}/mcpp_vfs.o)
+  --keep-global-symbol=zox_mcpp_fname_end
+  ${WORK_DIR}/mcpp_global.o ${WORK_DIR}/mcpp_vfs.o)
+
+execute_process(COMMAND nm ${WORK_DIR}/mcpp_vfs.o OUTPUT_VARIABLE symbols)
+if(NOT symbols MATCHES " B zox_mcpp_fname_end\n")
+  message(FATAL_ERROR "MakeMcppCopy: the list end zox_mcpp_fname_end is not global")
+endif()
 
 # Nothing of the C library's file access may be left for mcpp to call.
 execute_process(COMMAND nm -u ${WORK_DIR}/mcpp_vfs.o OUTPUT_VARIABLE undefined)

@@ -11,6 +11,9 @@
 
 extern "C" {
 #include <mcpp_lib.h>
+
+// The end of the library's list of source names (cmake/MakeMcppCopy.cmake).
+extern void* zox_mcpp_fname_end;
 }
 
 namespace {
@@ -40,7 +43,10 @@ void zoxMCPPOutput::BuildArguments(zoxArray<zoxStr>& out, const char* file, cons
 	out.Add("-P");
 	out.Add(file ? file : "");
 	out.Add("-e");
-	out.Add("utf8");
+	// Not "utf8": the library looks at the name's sixth byte before it knows
+	// the name is that long, and a '.' left there on the stack made the
+	// encoding unknown and the run fail.
+	out.Add("UTF-8");
 	// The C99 standard's limits: line numbers up to 2147483647 instead of
 	// 32767, so long definition files (a mod's generated tables) read whole.
 	out.Add("-V199901L");
@@ -68,6 +74,11 @@ zoxMCPPOutput::zoxMCPPOutput(const char* file, const char* definitionText)
 
 	// A fresh set of buffers for every run; the old texts are freed here.
 	mcpp_use_mem_buffers(1);
+	// The library's run start empties its list of source names but leaves the
+	// list's end behind: a run given up before its input opens (too many
+	// definitions, an unreadable file) would free names from nothing up to
+	// the last run's end.
+	zox_mcpp_fname_end = nullptr;
 	zoxMCPPHook::BeginRun();
 	mcpp_lib_main(argc, argv);
 	const zoxMCPPHook::runReport_s report = zoxMCPPHook::EndRun();

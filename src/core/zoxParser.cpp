@@ -111,8 +111,8 @@ zoxLexer* zoxParser::Open(const char* file, const char* defines) {
 	if (!file || !file[0]) {
 		return nullptr;
 	}
-	// Debian's preprocessor crashes on a run after one whose input it could
-	// not open, so a missing file never reaches it.
+	// A missing file is no error of the text: the preprocessor would report
+	// it as one, so it never reaches it.
 	if (!zox::cPakFiles || !zox::cPakFiles->FileExists(file)) {
 		if (developer.GetBool()) {
 			zoxPlatform::Warn("mcpp_setopencallback: %s not found\n", file);

@@ -299,11 +299,11 @@ TEST_P(zoxMCPPArguments, OneDefinitionArgumentPerNameWithoutYOrEmptyD) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, zoxMCPPArguments, ::testing::Values(
-	argumentCase_s{"ZOX_MACOSX ", {"mcpp.exe", "-P", "defs/a.txt", "-e", "utf8", "-V199901L", "-D ZOX_MACOSX"}},
+	argumentCase_s{"ZOX_MACOSX ", {"mcpp.exe", "-P", "defs/a.txt", "-e", "UTF-8", "-V199901L", "-D ZOX_MACOSX"}},
 	argumentCase_s{"A B=1 ZOX_MACOSX ",
-		{"mcpp.exe", "-P", "defs/a.txt", "-e", "utf8", "-V199901L", "-D A", "-D B=1", "-D ZOX_MACOSX"}},
+		{"mcpp.exe", "-P", "defs/a.txt", "-e", "UTF-8", "-V199901L", "-D A", "-D B=1", "-D ZOX_MACOSX"}},
 	argumentCase_s{" A  B ZOX_MACOSX ",
-		{"mcpp.exe", "-P", "defs/a.txt", "-e", "utf8", "-V199901L", "-D A", "-D B", "-D ZOX_MACOSX"}}));
+		{"mcpp.exe", "-P", "defs/a.txt", "-e", "UTF-8", "-V199901L", "-D A", "-D B", "-D ZOX_MACOSX"}}));
 
 // ---------------------------------------------------------------------------
 // Preprocessed opens through the virtual file system
@@ -416,7 +416,7 @@ TEST_F(zoxParserOpen, MissingFilesAnswerNullAndLaterRunsStillWork) {
 	zip.WriteTo((m_base / "Morvaneth.zpf").string());
 	m_files.LoadZipFile("Morvaneth.zpf", true);
 	developer.Force("1");
-	// Debian's library crashes on the run after one whose input it could not open.
+	// A run whose input cannot be read must leave the later runs whole.
 	for (int round = 0; round < 2; ++round) {
 		EXPECT_EQ(Preprocess("defs/missing.txt"), "<null>");
 		EXPECT_EQ(Preprocess("defs/good.txt"), "good");
@@ -429,6 +429,21 @@ TEST_F(zoxParserOpen, MissingFilesAnswerNullAndLaterRunsStillWork) {
 	m_prints.clear();
 	EXPECT_EQ(Preprocess("defs/missing.txt"), "<null>");
 	EXPECT_EQ(Warnings(), "") << "the warning is for developers only";
+}
+
+// A run the preprocessor gives up before it opens its input (more
+// definitions than it takes) follows and precedes runs that read files.
+TEST_F(zoxParserOpen, ARunEndedBeforeItsInputOpensLeavesTheNextRunsWhole) {
+	Mount("Morvaneth.zpf", {{"defs/good.txt", "good\n"}});
+	std::string defines;
+	for (int i = 0; i < 300; ++i) {
+		defines += "D" + std::to_string(i) + " ";
+	}
+	for (int round = 0; round < 3; ++round) {
+		EXPECT_EQ(Preprocess("defs/good.txt"), "good") << "round " << round;
+		EXPECT_EQ(Preprocess("defs/good.txt", defines.c_str()), "<fatal>Too many -D options.\n1 error in preprocessor.\n") << "round " << round;
+	}
+	EXPECT_EQ(Preprocess("defs/good.txt"), "good");
 }
 
 TEST_F(zoxParserOpen, DeveloperModeNamesEveryIncludeCandidateTheFileSystemLacks) {

@@ -913,7 +913,7 @@ TEST_F(MorvanethProgram, InALevelTheHudShowsTheReticleAndTheShieldAndHullGauges)
 	const auto pressUntil = [&](const char* key, const std::string& text) {
 		return PressUntil(folder, display.name, key, text);
 	};
-	EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play";
+	EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play; the program said:\n" << ReadFile(folder / "stderr.txt");
 	EXPECT_TRUE(pressUntil("F5", "shot000.png"));
 	const std::string hiddenShot = NextShotName(base);
 	PressKeys(display.name, {"F7"});
@@ -967,7 +967,7 @@ TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsT
 	const auto pressUntil = [&](const char* key, const std::string& text) {
 		return PressUntil(folder, display.name, key, text);
 	};
-	EXPECT_TRUE(pressUntil("F8", "Test Site Alpha\n")) << "in play";
+	EXPECT_TRUE(pressUntil("F8", "Test Site Alpha\n")) << "in play; the program said:\n" << ReadFile(folder / "stderr.txt");
 	EXPECT_TRUE(pressUntil("F5", "Node 0 selected\n"));
 	EXPECT_TRUE(pressUntil("F4", "No parent node\n"));
 	for (int i = 0; i < 3; ++i) {
@@ -1013,7 +1013,7 @@ TEST_F(MorvanethProgram, HoldingPrimarySelectInALevelOpensTheWeaponWheel) {
 	const auto pressUntil = [&](const char* key, const std::string& text) {
 		return PressUntil(folder, display.name, key, text);
 	};
-	EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play";
+	EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play; the program said:\n" << ReadFile(folder / "stderr.txt");
 	SendKey(display.name, "p", true);
 	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 	EXPECT_TRUE(pressUntil("F5", "shot000.png"));
@@ -1065,7 +1065,7 @@ TEST_F(MorvanethProgram, InTheSampleLevelTheSceneShowsTheHallFromTheBikesSeat) {
 	const auto pressUntil = [&](const char* key, const std::string& text) {
 		return PressUntil(folder, display.name, key, text);
 	};
-	EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play";
+	EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play; the program said:\n" << ReadFile(folder / "stderr.txt");
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));
 	EXPECT_TRUE(pressUntil("F5", "shot000.png"));
 	kill(program, SIGTERM);
