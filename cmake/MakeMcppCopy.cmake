@@ -50,18 +50,18 @@ run(${OBJCOPY}
   --redefine-sym malloc=zox_mcpp_malloc
   --redefine-sym realloc=zox_mcpp_realloc
   --redefine-sym free=zox_mcpp_free
-  --redefine-sym fname_end=zox_mcpp_fname_end
+  --redefine-sym fname_end=g_mcppSourceNamesEnd
   --keep-global-symbol=mcpp_lib_main
   --keep-global-symbol=mcpp_use_mem_buffers
   --keep-global-symbol=mcpp_get_mem_buffer
   --keep-global-symbol=mcpp_set_out_func
   --keep-global-symbol=mcpp_reset_def_out_func
-  --keep-global-symbol=zox_mcpp_fname_end
+  --keep-global-symbol=g_mcppSourceNamesEnd
   ${WORK_DIR}/mcpp_global.o ${WORK_DIR}/mcpp_vfs.o)
 
 execute_process(COMMAND nm ${WORK_DIR}/mcpp_vfs.o OUTPUT_VARIABLE symbols)
-if(NOT symbols MATCHES " B zox_mcpp_fname_end\n")
-  message(FATAL_ERROR "MakeMcppCopy: the list end zox_mcpp_fname_end is not global")
+if(NOT symbols MATCHES " B g_mcppSourceNamesEnd\n")
+  message(FATAL_ERROR "MakeMcppCopy: the list end g_mcppSourceNamesEnd is not global")
 endif()
 
 # Nothing of the C library's file access may be left for mcpp to call.

@@ -13,7 +13,7 @@ extern "C" {
 #include <mcpp_lib.h>
 
 // The end of the library's list of source names (cmake/MakeMcppCopy.cmake).
-extern void* zox_mcpp_fname_end;
+extern void* g_mcppSourceNamesEnd;
 }
 
 namespace {
@@ -78,7 +78,7 @@ zoxMCPPOutput::zoxMCPPOutput(const char* file, const char* definitionText)
 	// list's end behind: a run given up before its input opens (too many
 	// definitions, an unreadable file) would free names from nothing up to
 	// the last run's end.
-	zox_mcpp_fname_end = nullptr;
+	g_mcppSourceNamesEnd = nullptr;
 	zoxMCPPHook::BeginRun();
 	mcpp_lib_main(argc, argv);
 	const zoxMCPPHook::runReport_s report = zoxMCPPHook::EndRun();
