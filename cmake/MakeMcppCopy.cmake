@@ -37,7 +37,8 @@ run(${LD} -r -d -o ${WORK_DIR}/mcpp_joined.o ${objects})
 # The library's run start forgets its list of source names but not the list's
 # end; the engine clears that end before each run (zoxMCPPOutput), so the one
 # static it needs is made global first (objcopy cannot globalize one symbol
-# and keep only a few global in the same pass).
+# and keep only a few global in the same pass). GNU objcopy keeps a renamed
+# symbol global by its new name, LLVM's by its old one: both are named.
 run(${OBJCOPY} --globalize-symbol=fname_end ${WORK_DIR}/mcpp_joined.o ${WORK_DIR}/mcpp_global.o)
 run(${OBJCOPY}
   --redefine-sym fopen=zox_mcpp_fopen
@@ -57,6 +58,7 @@ run(${OBJCOPY}
   --keep-global-symbol=mcpp_set_out_func
   --keep-global-symbol=mcpp_reset_def_out_func
   --keep-global-symbol=g_mcppSourceNamesEnd
+  --keep-global-symbol=fname_end
   ${WORK_DIR}/mcpp_global.o ${WORK_DIR}/mcpp_vfs.o)
 
 execute_process(COMMAND nm ${WORK_DIR}/mcpp_vfs.o OUTPUT_VARIABLE symbols)
