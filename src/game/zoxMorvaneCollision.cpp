@@ -66,19 +66,35 @@ uint16_t MoveGroupIn(const zoxMorvaneLevel& level, const zoxVec3& from, const zo
 	return group;
 }
 
-// The collision tree's sweep of a ray as Trace needs it: the hit point and
-// node, without the sweep's own distance (the cast measures from its start).
-bool WallSweep(const bspTree_s& tree, const zoxVec3& from, const zoxVec3& end, bspTreeTraceResult_s& sweep) {
+// The collision tree's sweep of a ray as Trace needs it: the hit node and
+// point, without the sweep's own distance (the cast measures from its start).
+// A tree read from its file takes its ray walk, which leaves only rare steps to
+// the plain sweep; a tree built by hand walks plainly.
+bool WallSweep(const bspTree_s& tree, const zoxVec3& from, const zoxVec3& end, const bspNode_s*& node,
+	zoxVec3& point) {
 	if (!tree.collisionSet || !tree.collisionSet->loaded || tree.nodes.Length() == 0) {
 		return false;
 	}
+	if (tree.raySteps.Length() == tree.nodes.Length()) {
+		const zoxMorvaneLevelBSP::sweepLanes_t a = zoxMorvaneLevelBSP::SweepPoint(from);
+		const zoxMorvaneLevelBSP::sweepLanes_t b = zoxMorvaneLevelBSP::SweepPoint(end);
+		zoxMorvaneLevelBSP::sweepLanes_t h;
+		const zoxMorvaneLevelBSP::rayWalk_e answer = zoxMorvaneLevelBSP::RayWalk(tree, a, b - a, b, node, h);
+		if (answer != zoxMorvaneLevelBSP::RAY_UNSURE) {
+			point = zoxMorvaneLevelBSP::SweepVec3(h);
+			return answer == zoxMorvaneLevelBSP::RAY_HIT && node != nullptr;
+		}
+	}
+	bspTreeTraceResult_s sweep;
 	sweep.start = from;
 	sweep.delta = end - from;
 	sweep.hitPoint = from;
 	sweep.hitNode = nullptr;
 	sweep.radius = 0.0f;
 	const bool hit = zoxMorvaneLevelBSP::SweepFrom(tree.nodes.Data(), sweep, from, end);
-	return hit && sweep.hitNode != nullptr;
+	node = sweep.hitNode;
+	point = sweep.hitPoint;
+	return hit && node != nullptr;
 }
 
 // Whether group g has objects for the cast to test: most rooms have none
@@ -281,8 +297,9 @@ bool zoxMorvaneRayCast::TraceIn(zoxMorvaneLevel& inLevel, const zoxVec3& start, 
 	zoxVec3 from = start;
 	bool hit = false;
 	for (uint32_t crossing = 0;; ++crossing) {
-		bspTreeTraceResult_s sweep;
-		if (crossing == MAX_PORTAL_CROSSINGS || !WallSweep(TreeOf(trees, g), from, end, sweep)) {
+		const bspNode_s* wall = nullptr;
+		zoxVec3 h;
+		if (crossing == MAX_PORTAL_CROSSINGS || !WallSweep(TreeOf(trees, g), from, end, wall, h)) {
 			if (testObjects && HasObjects(*level, g) &&
 				TestObjects(*level, g, start, startGroup, end, ignore, flags, weapon)) {
 				hit = true;
@@ -290,8 +307,6 @@ bool zoxMorvaneRayCast::TraceIn(zoxMorvaneLevel& inLevel, const zoxVec3& start, 
 			group = g;
 			break;
 		}
-		const zoxVec3 h = sweep.hitPoint;
-		const bspNode_s* wall = sweep.hitNode;
 		hitNode = wall;
 		const bspPortal_t* through = nullptr;
 		for (const bspPortal_t& portal : portalGroups[g].portals) {
