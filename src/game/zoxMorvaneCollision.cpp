@@ -66,25 +66,11 @@ uint16_t MoveGroupIn(const zoxMorvaneLevel& level, const zoxVec3& from, const zo
 	return group;
 }
 
-// The collision tree's sweep of a ray as Trace needs it: the hit node and
-// point, without the sweep's own distance (the cast measures from its start).
-// A tree read from its file takes its ray walk, which leaves only rare steps to
-// the plain sweep; a tree built by hand walks plainly.
-bool WallSweep(const bspTree_s& tree, const zoxVec3& from, const zoxVec3& end, const bspNode_s*& node,
-	zoxVec3& point) {
-	if (!tree.collisionSet || !tree.collisionSet->loaded || tree.nodes.Length() == 0) {
-		return false;
-	}
-	if (tree.raySteps.Length() == tree.nodes.Length()) {
-		const zoxMorvaneLevelBSP::sweepLanes_t a = zoxMorvaneLevelBSP::SweepPoint(from);
-		const zoxMorvaneLevelBSP::sweepLanes_t b = zoxMorvaneLevelBSP::SweepPoint(end);
-		zoxMorvaneLevelBSP::sweepLanes_t h;
-		const zoxMorvaneLevelBSP::rayWalk_e answer = zoxMorvaneLevelBSP::RayWalk(tree, a, b - a, b, node, h);
-		if (answer != zoxMorvaneLevelBSP::RAY_UNSURE) {
-			point = zoxMorvaneLevelBSP::SweepVec3(h);
-			return answer == zoxMorvaneLevelBSP::RAY_HIT && node != nullptr;
-		}
-	}
+// The plain sweep of from..end through tree: for trees built by hand and the
+// steps the ray walk leaves to it. Out of line, so that the walk's caller
+// stays small.
+__attribute__((noinline)) bool PlainSweep(const bspTree_s& tree, const zoxVec3& from, const zoxVec3& end,
+	const bspNode_s*& node, zoxVec3& point) {
 	bspTreeTraceResult_s sweep;
 	sweep.start = from;
 	sweep.delta = end - from;
@@ -95,6 +81,27 @@ bool WallSweep(const bspTree_s& tree, const zoxVec3& from, const zoxVec3& end, c
 	node = sweep.hitNode;
 	point = sweep.hitPoint;
 	return hit && node != nullptr;
+}
+
+// The collision tree's sweep of a ray as Trace needs it: the hit node and
+// point, without the sweep's own distance (the cast measures from its start).
+// A tree read from its file takes its ray walk.
+inline bool WallSweep(const bspTree_s& tree, const zoxVec3& from, const zoxVec3& end, const bspNode_s*& node,
+	zoxVec3& point) {
+	if (!tree.collisionSet || !tree.collisionSet->loaded || tree.nodes.Length() == 0) {
+		return false;
+	}
+	if (tree.raySteps.Length() == tree.nodes.Length()) {
+		const zoxMorvaneLevelBSP::sweepLanes_t a = zoxMorvaneLevelBSP::SweepPoint(from);
+		const zoxMorvaneLevelBSP::sweepLanes_t b = zoxMorvaneLevelBSP::SweepPoint(end);
+		zoxMorvaneLevelBSP::sweepLanes_t h;
+		const zoxMorvaneLevelBSP::rayWalk_e answer = zoxMorvaneLevelBSP::RayWalk(tree, a, b - a, b, node, h);
+		if (__builtin_expect(answer != zoxMorvaneLevelBSP::RAY_UNSURE, 1)) {
+			point = zoxMorvaneLevelBSP::SweepVec3(h);
+			return answer == zoxMorvaneLevelBSP::RAY_HIT && node != nullptr;
+		}
+	}
+	return PlainSweep(tree, from, end, node, point);
 }
 
 // Whether group g has objects for the cast to test: most rooms have none
@@ -282,30 +289,34 @@ bool zoxMorvaneRayCast::TraceIn(zoxMorvaneLevel& inLevel, const zoxVec3& start, 
 		return false;
 	}
 
+	const zoxStaticArray<bspTree_s>& trees = level->m_bspHeader.trees;
+	const zoxStaticArray<bspPortalGroup_s>& portalGroups = level->m_portalHeader.groups;
+	uint32_t g = startGroup;
+	// The first sweep before anything else: nothing need be kept across it.
+	const bspNode_s* wall = nullptr;
+	zoxVec3 h;
+	bool walled = WallSweep(TreeOf(trees, g), start, end, wall, h);
+
 	const zoxVec3 delta = end - start;
 	const float inverse = zoxMath::InvSqrt(delta.UnitSq());
 	const float length = delta.UnitSq() * inverse;
 	const zoxVec3 dir = delta * inverse;
 	const bool testObjects = length != 0.0f && !(flags & FLAG_WALLS_ONLY);
 
-	const zoxStaticArray<bspTree_s>& trees = level->m_bspHeader.trees;
-	const zoxStaticArray<bspPortalGroup_s>& portalGroups = level->m_portalHeader.groups;
-	uint32_t g = startGroup;
 	uint32_t previous = startGroup;
 	bool crossed = false;
 	zoxPlane lastPortalPlane;
-	zoxVec3 from = start;
 	bool hit = false;
 	for (uint32_t crossing = 0;; ++crossing) {
-		const bspNode_s* wall = nullptr;
-		zoxVec3 h;
-		if (crossing == MAX_PORTAL_CROSSINGS || !WallSweep(TreeOf(trees, g), from, end, wall, h)) {
+		if (!walled) {
 			if (testObjects && HasObjects(*level, g) &&
 				TestObjects(*level, g, start, startGroup, end, ignore, flags, weapon)) {
 				hit = true;
 			}
 			group = g;
-			break;
+			// Still at the end unless an object won: its length is the segment's.
+			distance = hit ? FastLength(hitPoint - start) : length;
+			return hit;
 		}
 		hitNode = wall;
 		const bspPortal_t* through = nullptr;
@@ -318,7 +329,7 @@ bool zoxMorvaneRayCast::TraceIn(zoxMorvaneLevel& inLevel, const zoxVec3& start, 
 			}
 		}
 		if (through) {
-			from = h;
+			const zoxVec3 from = h;
 			plane = through->plane;
 			hitNode = nullptr;
 			previous = g;
@@ -332,6 +343,7 @@ bool zoxMorvaneRayCast::TraceIn(zoxMorvaneLevel& inLevel, const zoxVec3& start, 
 				break;
 			}
 			g = through->destination;
+			walled = crossing + 1 != MAX_PORTAL_CROSSINGS && WallSweep(TreeOf(trees, g), from, end, wall, h);
 			continue;
 		}
 		// A wall: pulled back off it along its normal, never past the start.
