@@ -435,6 +435,44 @@ inline bool SweepFrom(const bspNode_s* node, bspTreeTraceResult_s& result, const
 }
 
 
+// Whether every segment within the box lo..hi (lanes x, y, z) walks through
+// tree to open space without meeting a plane's band: each plane on the way
+// has the whole box 1/16 beyond its band, rounding allowed for, on one side.
+// False when unsure. Lets a bundle of short rays skip their walks.
+inline bool BoxIsOpen(const bspTree_s& tree, sweepLanes_t lo, sweepLanes_t hi) {
+	if (tree.nodes.Length() == 0) {
+		return false;
+	}
+	const sweepLanes_t centre = (lo + hi) * 0.5f;
+	const sweepLanes_t extent = (hi - lo) * 0.5f;
+	const sweepLanes_t most = AbsLanes(lo) > AbsLanes(hi) ? AbsLanes(lo) : AbsLanes(hi);
+	float largest = tree.rayScale;
+	for (int lane = 0; lane < 3; ++lane) {
+		largest = most[lane] > largest ? most[lane] : largest;
+	}
+	if (!(largest < 1.0e7f) || !(extent[0] >= 0.0f && extent[1] >= 0.0f && extent[2] >= 0.0f)) {
+		return false;
+	}
+	const float clear = 2.0f * PLANE_EPSILON + 1.0e-6f * largest;
+	const bspNode_s* node = tree.nodes.Data();
+	for (;;) {
+		const zoxPlane& p = node->plane;
+		const float middle = (p.a * centre[0] + p.b * centre[1]) + (p.c * centre[2] + p.d);
+		const float reach =
+			std::fabs(p.a) * extent[0] + std::fabs(p.b) * extent[1] + std::fabs(p.c) * extent[2] + clear;
+		if (middle - reach >= 0.0f) {
+			node = node->Front();
+			if (!node) {
+				return true;
+			}
+		} else if (middle + reach <= 0.0f && node->back) {
+			node = node->back;
+		} else {
+			return false;
+		}
+	}
+}
+
 // What RayWalk answers.
 enum rayWalk_e { RAY_MISS, RAY_HIT, RAY_UNSURE };
 
