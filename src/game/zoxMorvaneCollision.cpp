@@ -309,7 +309,7 @@ bool zoxMorvaneRayCast::Trace(const zoxVec3& start, const zoxVec3& end, uint32_t
 	const zoxMorvaneObject* ignore, uint32_t flags, weaponCollisionInfo_s* weapon) {
 	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 	zoxAssert(level != nullptr && "pLevel != nullptr");
-	return level && TraceIn(*level, start, end, startGroup, ignore, flags, weapon);
+	return level && Cast(*level, start, end, startGroup, ignore, flags, weapon, false);
 }
 
 bool zoxMorvaneRayCast::TraceIn(zoxMorvaneLevel& level, const zoxVec3& start, const zoxVec3& end,

@@ -257,7 +257,7 @@ typedef int32_t sweepMask_t __attribute__((vector_size(16)));
 // One bit per lane whose mask is set.
 inline int LaneBits(sweepMask_t m) {
 #if defined(__SSE__)
-	return __builtin_ia32_movmskps(reinterpret_cast<sweepLanes_t&>(m));
+	return __builtin_ia32_movmskps(__builtin_bit_cast(sweepLanes_t, m));
 #else
 	return (m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8);
 #endif
@@ -270,8 +270,7 @@ inline sweepLanes_t LoadLanes(const float* p) {
 	return v;
 }
 inline sweepLanes_t AbsLanes(sweepLanes_t v) {
-	const sweepMask_t bits = reinterpret_cast<sweepMask_t&>(v) & 0x7FFFFFFF;
-	return reinterpret_cast<const sweepLanes_t&>(bits);
+	return __builtin_bit_cast(sweepLanes_t, __builtin_bit_cast(sweepMask_t, v) & 0x7FFFFFFF);
 }
 
 // How far, per level of nesting and per unit of the coordinates, a crossing
@@ -316,13 +315,16 @@ inline bool RayMissesSolid(const bspRayStep_s& step, sweepLanes_t from, sweepLan
 	const sweepLanes_t off = (from + to) - LoadLanes(step.solidCentre) * 2.0f;
 	const sweepLanes_t halfAbs = AbsLanes(half);
 	const sweepMask_t faces = AbsLanes(off) > reach + halfAbs;
+	// Lane w carries no axis.
+	if (LaneBits(faces) & 7) {
+		return true;
+	}
 	const sweepLanes_t across = __builtin_shufflevector(off, off, 1, 2, 0, 3) * __builtin_shufflevector(half, half, 2, 0, 1, 3) -
 		__builtin_shufflevector(off, off, 2, 0, 1, 3) * __builtin_shufflevector(half, half, 1, 2, 0, 3);
 	const sweepLanes_t spread = __builtin_shufflevector(reach, reach, 1, 2, 0, 3) *
 			__builtin_shufflevector(halfAbs, halfAbs, 2, 0, 1, 3) +
 		__builtin_shufflevector(reach, reach, 2, 0, 1, 3) * __builtin_shufflevector(halfAbs, halfAbs, 1, 2, 0, 3);
-	// Lane w carries no axis.
-	return (LaneBits(faces | (AbsLanes(across) > spread)) & 7) != 0;
+	return (LaneBits(AbsLanes(across) > spread) & 7) != 0;
 }
 
 // The sweep from node, the recursion of SweepAt unrolled into a loop with a
