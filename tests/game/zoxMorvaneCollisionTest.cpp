@@ -308,6 +308,40 @@ TEST(MorvaneRayWalk, ShortcutsAnswerAsThePlainSweep) {
 	}
 }
 
+// Movement skips the feeler rays' walks when their box is open: a box the
+// pillar room's tree cannot vouch for must never be called open.
+struct openBoxCase_s {
+	const char* label;
+	zoxVec3 lo;
+	zoxVec3 hi;
+	bool open;
+};
+
+const openBoxCase_s openBoxCases[] = {
+	{"WellInsideOpenSpace", {100, 100, 100}, {300, 300, 300}, true},
+	{"BesideThePillarClearOfItsBand", {600, 100, 100}, {639.5f, 300, 300}, true},
+	{"BeyondThePillarsFarFace", {900, 700, 100}, {1000, 800, 200}, true},
+	{"InsideTheCeilingsBand", {100, 100, 100}, {300, 300, 511.95f}, false},
+	{"InsideThePillarsBand", {600, 700, 100}, {639.95f, 800, 300}, false},
+	{"AcrossTheWall", {1400, 100, 100}, {1600, 300, 300}, false},
+	{"InsideThePillar", {700, 700, 100}, {800, 800, 200}, false},
+	{"OutsideTheRoom", {-100, 100, 100}, {-50, 300, 300}, false},
+	{"Inverted", {300, 300, 300}, {100, 100, 100}, false},
+};
+
+TEST(MorvaneRayWalk, OnlyBoxesClearOfEveryBandAreOpen) {
+	ScopedFakePlatformApp app;
+	zoxMorvaneLevel level;
+	ASSERT_EQ(CollisionLevels::Build(level, CollisionLevels::BoxWithPillar()), "");
+	const bspTree_s& room = level.m_bspHeader.trees[0];
+	for (const openBoxCase_s& c : openBoxCases) {
+		EXPECT_EQ(zoxMorvaneLevelBSP::BoxIsOpen(room, zoxMorvaneLevelBSP::SweepPoint(c.lo),
+					  zoxMorvaneLevelBSP::SweepPoint(c.hi)),
+			c.open)
+			<< c.label;
+	}
+}
+
 TEST_F(MorvaneCollisionTest, WithoutTreesTheRecordIsLeftAlone) {
 	zoxMorvaneLevel boxes;
 	LevelLayout::BuildRow(boxes, 1);
