@@ -35,6 +35,12 @@
   plane as lying on it. A sweep through a tree whose collision set is not
   loaded answers false and leaves its result untouched.
 
+  A collision tree read from its file also gets its ray shortcuts
+  (bspRayStep_s): the ray walk (RayWalk, radius 0) passes runs of walls in one
+  box test and leaves out small solids a segment stays clear of, with the
+  plain sweep's answers to the bit; BoxIsOpen tells whether a whole box lies
+  in open space.
+
   Threads: game thread. The sets are filled while the level loads and are not
   changed afterwards.
 */
