@@ -66,19 +66,84 @@ uint16_t MoveGroupIn(const zoxMorvaneLevel& level, const zoxVec3& from, const zo
 	return group;
 }
 
-// The collision tree's sweep of a ray as Trace needs it: the hit point and
-// node, without the sweep's own distance (the cast measures from its start).
-bool WallSweep(const bspTree_s& tree, const zoxVec3& from, const zoxVec3& end, bspTreeTraceResult_s& sweep) {
-	if (!tree.collisionSet || !tree.collisionSet->loaded || tree.nodes.Length() == 0) {
-		return false;
-	}
+// The plain sweep of from..end through tree: for trees built by hand and the
+// steps the ray walk leaves to it. Out of line, so that the walk's caller
+// stays small.
+__attribute__((noinline)) bool PlainSweep(const bspTree_s& tree, const zoxVec3& from, const zoxVec3& end,
+	const bspNode_s*& node, zoxVec3& point) {
+	bspTreeTraceResult_s sweep;
 	sweep.start = from;
 	sweep.delta = end - from;
 	sweep.hitPoint = from;
 	sweep.hitNode = nullptr;
 	sweep.radius = 0.0f;
 	const bool hit = zoxMorvaneLevelBSP::SweepFrom(tree.nodes.Data(), sweep, from, end);
-	return hit && sweep.hitNode != nullptr;
+	node = sweep.hitNode;
+	point = sweep.hitPoint;
+	return hit && node != nullptr;
+}
+
+// The collision tree's sweep of a ray as Trace needs it: the hit node and
+// point, without the sweep's own distance (the cast measures from its start).
+// A tree read from its file takes its ray walk.
+inline bool WallSweep(const bspTree_s& tree, const zoxVec3& from, const zoxVec3& end, const bspNode_s*& node,
+	zoxVec3& point) {
+	if (!tree.collisionSet || !tree.collisionSet->loaded || tree.nodes.Length() == 0) {
+		return false;
+	}
+	if (tree.raySteps.Length() == tree.nodes.Length()) {
+		const zoxMorvaneLevelBSP::sweepLanes_t a = zoxMorvaneLevelBSP::SweepPoint(from);
+		const zoxMorvaneLevelBSP::sweepLanes_t b = zoxMorvaneLevelBSP::SweepPoint(end);
+		zoxMorvaneLevelBSP::sweepLanes_t h;
+		const zoxMorvaneLevelBSP::rayWalk_e answer = zoxMorvaneLevelBSP::RayWalk(tree, a, b - a, b, node, h);
+		if (__builtin_expect(answer != zoxMorvaneLevelBSP::RAY_UNSURE, 1)) {
+			point = zoxMorvaneLevelBSP::SweepVec3(h);
+			return answer == zoxMorvaneLevelBSP::RAY_HIT && node != nullptr;
+		}
+	}
+	return PlainSweep(tree, from, end, node, point);
+}
+
+// Whether every feeler ray (and the way from the first ray's start, the
+// object's centre, to each start) stays in the open space of group's tree and
+// clear of its portals' planes: then each ray's walk misses and MoveGroup keeps
+// the group.
+bool RaysStayInGroup(const zoxMorvaneLevel& level, const zoxMorvaneFeelerRay& feelers, uint32_t group) {
+	using zoxMorvaneLevelBSP::sweepLanes_t;
+	if (!level.m_bspHeader.loaded || group >= level.m_bspHeader.trees.Length() ||
+		group >= level.m_portalHeader.groups.Length()) {
+		return false;
+	}
+	const bspTree_s& tree = level.m_bspHeader.trees[group];
+	if (!tree.collisionSet || !tree.collisionSet->loaded) {
+		return false;
+	}
+	sweepLanes_t lo = zoxMorvaneLevelBSP::SweepPoint(feelers.rays[0].start);
+	sweepLanes_t hi = lo;
+	for (const zoxMorvaneFeelerRay::ray_s& ray : feelers.rays) {
+		for (const zoxVec3* p : {&ray.start, &ray.end}) {
+			const sweepLanes_t v = zoxMorvaneLevelBSP::SweepPoint(*p);
+			lo = v < lo ? v : lo;
+			hi = v > hi ? v : hi;
+		}
+	}
+	if (!zoxMorvaneLevelBSP::BoxIsOpen(tree, lo, hi)) {
+		return false;
+	}
+	const sweepLanes_t centre = (lo + hi) * 0.5f;
+	const sweepLanes_t extent = (hi - lo) * 0.5f;
+	const float largest = std::fmax(std::fmax(std::fabs(centre[0]), std::fabs(centre[1])), std::fabs(centre[2])) +
+		std::fmax(std::fmax(extent[0], extent[1]), extent[2]);
+	for (const bspPortal_t& portal : level.m_portalHeader.groups[group].portals) {
+		const zoxPlane& p = portal.plane;
+		const float middle = ((p.a * centre[0] + p.b * centre[1]) + p.c * centre[2]) + p.d;
+		const float reach = std::fabs(p.a) * extent[0] + std::fabs(p.b) * extent[1] + std::fabs(p.c) * extent[2] +
+			zoxMorvaneLevelBSP::PLANE_EPSILON + 1.0e-6f * (largest + std::fabs(p.d));
+		if (!(std::fabs(middle) > reach)) {
+			return false;
+		}
+	}
+	return true;
 }
 
 // Whether group g has objects for the cast to test: most rooms have none
@@ -244,11 +309,22 @@ bool zoxMorvaneRayCast::Trace(const zoxVec3& start, const zoxVec3& end, uint32_t
 	const zoxMorvaneObject* ignore, uint32_t flags, weaponCollisionInfo_s* weapon) {
 	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 	zoxAssert(level != nullptr && "pLevel != nullptr");
-	return level && TraceIn(*level, start, end, startGroup, ignore, flags, weapon);
+	return level && Cast(*level, start, end, startGroup, ignore, flags, weapon, false);
 }
 
-bool zoxMorvaneRayCast::TraceIn(zoxMorvaneLevel& inLevel, const zoxVec3& start, const zoxVec3& end,
+bool zoxMorvaneRayCast::TraceIn(zoxMorvaneLevel& level, const zoxVec3& start, const zoxVec3& end,
 	uint32_t startGroup, const zoxMorvaneObject* ignore, uint32_t flags, const weaponCollisionInfo_s* weapon) {
+	return Cast(level, start, end, startGroup, ignore, flags, weapon, false);
+}
+
+bool zoxMorvaneRayCast::TraceClear(zoxMorvaneLevel& level, const zoxVec3& start, const zoxVec3& end,
+	uint32_t startGroup, const zoxMorvaneObject* ignore, uint32_t flags, const weaponCollisionInfo_s* weapon) {
+	return Cast(level, start, end, startGroup, ignore, flags, weapon, true);
+}
+
+__attribute__((always_inline)) inline bool zoxMorvaneRayCast::Cast(zoxMorvaneLevel& inLevel, const zoxVec3& start,
+	const zoxVec3& end, uint32_t startGroup, const zoxMorvaneObject* ignore, uint32_t flags,
+	const weaponCollisionInfo_s* weapon, bool clear) {
 	zoxMorvaneLevel* level = &inLevel;
 	if (!level->m_bspHeader.loaded || level->m_bspHeader.trees.Length() == 0) {
 		return false;
@@ -266,32 +342,35 @@ bool zoxMorvaneRayCast::TraceIn(zoxMorvaneLevel& inLevel, const zoxVec3& start, 
 		return false;
 	}
 
+	const zoxStaticArray<bspTree_s>& trees = level->m_bspHeader.trees;
+	const zoxStaticArray<bspPortalGroup_s>& portalGroups = level->m_portalHeader.groups;
+	uint32_t g = startGroup;
+	// The first sweep before anything else: nothing need be kept across it.
+	const bspNode_s* wall = nullptr;
+	zoxVec3 h;
+	bool walled = !clear && WallSweep(TreeOf(trees, g), start, end, wall, h);
+
 	const zoxVec3 delta = end - start;
 	const float inverse = zoxMath::InvSqrt(delta.UnitSq());
 	const float length = delta.UnitSq() * inverse;
 	const zoxVec3 dir = delta * inverse;
 	const bool testObjects = length != 0.0f && !(flags & FLAG_WALLS_ONLY);
 
-	const zoxStaticArray<bspTree_s>& trees = level->m_bspHeader.trees;
-	const zoxStaticArray<bspPortalGroup_s>& portalGroups = level->m_portalHeader.groups;
-	uint32_t g = startGroup;
 	uint32_t previous = startGroup;
 	bool crossed = false;
 	zoxPlane lastPortalPlane;
-	zoxVec3 from = start;
 	bool hit = false;
 	for (uint32_t crossing = 0;; ++crossing) {
-		bspTreeTraceResult_s sweep;
-		if (crossing == MAX_PORTAL_CROSSINGS || !WallSweep(TreeOf(trees, g), from, end, sweep)) {
+		if (!walled) {
 			if (testObjects && HasObjects(*level, g) &&
 				TestObjects(*level, g, start, startGroup, end, ignore, flags, weapon)) {
 				hit = true;
 			}
 			group = g;
-			break;
+			// Still at the end unless an object won: its length is the segment's.
+			distance = hit ? FastLength(hitPoint - start) : length;
+			return hit;
 		}
-		const zoxVec3 h = sweep.hitPoint;
-		const bspNode_s* wall = sweep.hitNode;
 		hitNode = wall;
 		const bspPortal_t* through = nullptr;
 		for (const bspPortal_t& portal : portalGroups[g].portals) {
@@ -303,7 +382,7 @@ bool zoxMorvaneRayCast::TraceIn(zoxMorvaneLevel& inLevel, const zoxVec3& start, 
 			}
 		}
 		if (through) {
-			from = h;
+			const zoxVec3 from = h;
 			plane = through->plane;
 			hitNode = nullptr;
 			previous = g;
@@ -317,6 +396,7 @@ bool zoxMorvaneRayCast::TraceIn(zoxMorvaneLevel& inLevel, const zoxVec3& start, 
 				break;
 			}
 			g = through->destination;
+			walled = crossing + 1 != MAX_PORTAL_CROSSINGS && WallSweep(TreeOf(trees, g), from, end, wall, h);
 			continue;
 		}
 		// A wall: pulled back off it along its normal, never past the start.
@@ -376,10 +456,22 @@ zoxMorvaneFeelerRay::zoxMorvaneFeelerRay(const zoxVec3& origin, const zoxVec3& d
 		up = basis.TransformVector(zoxVec3::vecUp);
 	}
 	const float reach = 1.25f * radius + length;
+	// Lane by lane the sums origin + (right·a + up·b)·radius of the vectors,
+	// in the same order: the same figures in a few instructions each.
+	typedef float lanes_t __attribute__((vector_size(16)));
+	const auto lanes = [](const zoxVec3& v) { return lanes_t{v.x, v.y, v.z, 0.0f}; };
+	const auto splat = [](float f) { return lanes_t{f, f, f, f}; };
+	const lanes_t o = lanes(origin);
+	const lanes_t r = lanes(right);
+	const lanes_t u = lanes(up);
+	const lanes_t ahead = o + lanes(forward) * splat(reach);
+	const lanes_t scale = splat(radius);
 	for (int i = 0; i < RAY_COUNT; ++i) {
 		const float* offset = feelerOffset[i];
-		rays[i].start = origin + (right * offset[0] + up * offset[1]) * radius;
-		rays[i].end = origin + forward * reach + (right * offset[2] + up * offset[3]) * radius;
+		const lanes_t start = o + (r * splat(offset[0]) + u * splat(offset[1])) * scale;
+		const lanes_t end = ahead + (r * splat(offset[2]) + u * splat(offset[3])) * scale;
+		rays[i].start = zoxVec3(start[0], start[1], start[2]);
+		rays[i].end = zoxVec3(end[0], end[1], end[2]);
 	}
 }
 
@@ -419,14 +511,20 @@ bool zoxMorvaneGame::MoveObject(collisionResult_s& result, zoxMorvaneObject* obj
 	zoxVec3 slide;
 	zoxVec3 contactNormal;
 	const uint32_t castFlags = collideWithActors ? 0u : zoxMorvaneRayCast::FLAG_SCENERY_ONLY;
+	const uint16_t ownGroup = static_cast<uint16_t>(object->m_dwGroup);
+	// Most moves stay well inside their room: when the box around all the rays
+	// lies in its tree's open space and on one side of each of its portals, no
+	// ray meets a wall or leaves the group, and the rays need test objects only.
+	const bool clear = level && RaysStayInGroup(*level, feelers, ownGroup);
 	zoxMorvaneRayCast cast;
 	for (const zoxMorvaneFeelerRay::ray_s& ray : feelers.rays) {
 		// Rays that start at the centre stay in its group (no portal is crossed by a point).
-		const uint16_t ownGroup = static_cast<uint16_t>(object->m_dwGroup);
-		const uint16_t group =
-			level && !(ray.start == position) ? MoveGroupIn(*level, position, ray.start, ownGroup) : ownGroup;
-		if (!(level ? cast.TraceIn(*level, ray.start, ray.end, group, object, castFlags, nullptr)
-					: cast.Trace(ray.start, ray.end, group, object, castFlags, nullptr))) {
+		const uint16_t group = level && !clear && !(ray.start == position)
+			? MoveGroupIn(*level, position, ray.start, ownGroup)
+			: ownGroup;
+		if (!(clear   ? cast.TraceClear(*level, ray.start, ray.end, group, object, castFlags, nullptr)
+				: level ? cast.TraceIn(*level, ray.start, ray.end, group, object, castFlags, nullptr)
+						: cast.Trace(ray.start, ray.end, group, object, castFlags, nullptr))) {
 			continue;
 		}
 		const zoxVec3 n = cast.plane.Normal();

@@ -91,7 +91,14 @@ public:
 	bool TraceIn(zoxMorvaneLevel& level, const zoxVec3& start, const zoxVec3& end, uint32_t group,
 		const zoxMorvaneObject* ignore, uint32_t flags, const weaponCollisionInfo_s* weapon);
 
+	// TraceIn for a segment known to stay in the open space of its group's
+	// tree (BoxIsOpen): the same record, without walking the tree.
+	bool TraceClear(zoxMorvaneLevel& level, const zoxVec3& start, const zoxVec3& end, uint32_t group,
+		const zoxMorvaneObject* ignore, uint32_t flags, const weaponCollisionInfo_s* weapon);
+
 private:
+	bool Cast(zoxMorvaneLevel& level, const zoxVec3& start, const zoxVec3& end, uint32_t group,
+		const zoxMorvaneObject* ignore, uint32_t flags, const weaponCollisionInfo_s* weapon, bool clear);
 	// The objects of group g against start..end; true when one won.
 	bool TestObjects(zoxMorvaneLevel& level, uint32_t g, const zoxVec3& start, uint32_t startGroup,
 		const zoxVec3& end, const zoxMorvaneObject* ignore, uint32_t flags, const weaponCollisionInfo_s* weapon);

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,132 @@ TEST_P(MorvaneRayCastWalls, WalkThroughPortalsAndStopOffWalls) {
 
 INSTANTIATE_TEST_SUITE_P(Walls, MorvaneRayCastWalls, ::testing::ValuesIn(wallCases),
 	[](const ::testing::TestParamInfo<wallCase_s>& info) { return std::string(info.param.label); });
+
+// The ray walk's shortcuts (skips down runs of walls, culls of small solids)
+// must answer as the plain sweep does, to the bit: segments that pass a
+// solid just outside its cull box, graze it, run nearly parallel to a face
+// or lie in one, and cross a room's corner, on the pillar room and the chain
+// with its pillar behind the opening.
+struct rayWalkCase_s {
+	const char* label;
+	bool chain;
+	zoxVec3 start;
+	zoxVec3 end;
+	uint32_t group;
+};
+
+const rayWalkCase_s rayWalkCases[] = {
+	{"PassesThePillarJustOutsideItsCullBox", false, {100, 630, 256}, {1400, 636, 300}, 0},
+	{"PassesThePillarInsideItsCullMargin", false, {100, 639.5f, 256}, {1400, 639.9f, 300}, 0},
+	{"HitsThePillarFace", false, {100, 700, 256}, {1400, 800, 300}, 0},
+	{"HitsThePillarCorner", false, {500, 500, 100}, {1000, 1000, 100}, 0},
+	{"ClipsThePillarCornerByAFifth", false, {600, 680.4f, 256}, {680.4f, 600, 256}, 0},
+	{"RunsNearlyParallelToAPillarFace", false, {100, 639.99f, 256}, {1500, 640.01f, 256}, 0},
+	{"LiesInAPillarFacePlane", false, {100, 640, 256}, {1500, 640, 256}, 0},
+	{"EndsInsideThePillar", false, {100, 100, 20}, {700, 700, 20}, 0},
+	{"LeavesThroughTheRoomCorner", false, {1400, 1400, 500}, {1600, 1600, 530}, 0},
+	{"StaysInsideTheRoom", false, {100, 100, 10}, {300, 1400, 500}, 0},
+	{"ReachesThePillarBehindTheOpening", true, {1500, 512, 64}, {2100, 500, 64}, 1},
+	{"PassesBesideThePillarBehindTheOpening", true, {2100, 300, 64}, {2300, 700, 80}, 2},
+};
+
+TEST(MorvaneRayWalk, ShortcutsAnswerAsThePlainSweep) {
+	ScopedFakePlatformApp app;
+	zoxMorvaneLevel levels[2];
+	ASSERT_EQ(CollisionLevels::Build(levels[0], CollisionLevels::BoxWithPillar()), "");
+	ASSERT_EQ(CollisionLevels::Build(levels[1], ChainWithPillarBehindOpening()), "");
+	// The shortcuts exist at all: a skip at the pillar room's root, a cull above its pillar.
+	const bspTree_s& room = levels[0].m_bspHeader.trees[0];
+	ASSERT_EQ(room.raySteps.Length(), room.nodes.Length());
+	EXPECT_TRUE(room.nodes[0].rayFlags & bspRayStep_s::RAY_SKIP);
+	bool culls = false;
+	for (const bspNode_s& node : room.nodes) {
+		culls = culls || (node.rayFlags & bspRayStep_s::RAY_CULL);
+	}
+	EXPECT_TRUE(culls);
+
+	const auto compare = [](const bspTree_s& tree, const zoxVec3& start, const zoxVec3& end, const std::string& what) {
+		bspTreeTraceResult_s plain;
+		plain.start = start;
+		plain.delta = end - start;
+		plain.hitPoint = start;
+		const bool plainHit = zoxMorvaneLevelBSP::SweepFrom(tree.nodes.Data(), plain, start, end);
+		const zoxMorvaneLevelBSP::sweepLanes_t a = zoxMorvaneLevelBSP::SweepPoint(start);
+		const zoxMorvaneLevelBSP::sweepLanes_t b = zoxMorvaneLevelBSP::SweepPoint(end);
+		const bspNode_s* node = nullptr;
+		zoxMorvaneLevelBSP::sweepLanes_t point;
+		const zoxMorvaneLevelBSP::rayWalk_e answer = zoxMorvaneLevelBSP::RayWalk(tree, a, b - a, b, node, point);
+		if (answer == zoxMorvaneLevelBSP::RAY_UNSURE) {
+			return;
+		}
+		ASSERT_EQ(answer == zoxMorvaneLevelBSP::RAY_HIT, plainHit) << what;
+		if (plainHit) {
+			ASSERT_EQ(node, plain.hitNode) << what;
+			const zoxVec3 walked = zoxMorvaneLevelBSP::SweepVec3(point);
+			EXPECT_EQ(std::memcmp(&walked, &plain.hitPoint, sizeof(walked)), 0) << what;
+		}
+	};
+	for (const rayWalkCase_s& c : rayWalkCases) {
+		const zoxMorvaneLevel& level = levels[c.chain ? 1 : 0];
+		compare(level.m_bspHeader.trees[c.group], c.start, c.end, c.label);
+		compare(level.m_bspHeader.trees[c.group], c.end, c.start, std::string(c.label) + " reversed");
+	}
+	// And a spread of segments around each room, some snapped onto the planes.
+	uint32_t seed = 99;
+	const auto next = [&seed](float low, float high) {
+		seed = seed * 1664525u + 1013904223u;
+		return low + (high - low) * static_cast<float>(seed >> 8) / 16777216.0f;
+	};
+	const float snaps[] = {0, 640, 896, 1536, 512, 2049, 2176, 448, 576, 1024, 2048};
+	for (int i = 0; i < 4000; ++i) {
+		const bool chain = i % 2 != 0;
+		const uint32_t group = chain ? static_cast<uint32_t>(i / 2) % 3 : 0;
+		const float low = chain ? 1024.0f * static_cast<float>(group) : 0.0f;
+		const float high = chain ? low + 1024.0f : 1536.0f;
+		zoxVec3 points[2];
+		for (zoxVec3& p : points) {
+			p = zoxVec3(next(low - 64, high + 64), next(-64, high - low + 64), next(-16, 528));
+			if (i % 3 == 0) {
+				(&p.x)[seed % 3] = snaps[(seed >> 4) % (sizeof(snaps) / sizeof(snaps[0]))];
+			}
+		}
+		compare(levels[chain ? 1 : 0].m_bspHeader.trees[group], points[0], points[1], "spread " + std::to_string(i));
+	}
+}
+
+// Movement skips the feeler rays' walks when their box is open: a box the
+// pillar room's tree cannot vouch for must never be called open.
+struct openBoxCase_s {
+	const char* label;
+	zoxVec3 lo;
+	zoxVec3 hi;
+	bool open;
+};
+
+const openBoxCase_s openBoxCases[] = {
+	{"WellInsideOpenSpace", {100, 100, 100}, {300, 300, 300}, true},
+	{"BesideThePillarClearOfItsBand", {600, 100, 100}, {639.5f, 300, 300}, true},
+	{"BeyondThePillarsFarFace", {900, 700, 100}, {1000, 800, 200}, true},
+	{"InsideTheCeilingsBand", {100, 100, 100}, {300, 300, 511.95f}, false},
+	{"InsideThePillarsBand", {600, 700, 100}, {639.95f, 800, 300}, false},
+	{"AcrossTheWall", {1400, 100, 100}, {1600, 300, 300}, false},
+	{"InsideThePillar", {700, 700, 100}, {800, 800, 200}, false},
+	{"OutsideTheRoom", {-100, 100, 100}, {-50, 300, 300}, false},
+	{"Inverted", {300, 300, 300}, {100, 100, 100}, false},
+};
+
+TEST(MorvaneRayWalk, OnlyBoxesClearOfEveryBandAreOpen) {
+	ScopedFakePlatformApp app;
+	zoxMorvaneLevel level;
+	ASSERT_EQ(CollisionLevels::Build(level, CollisionLevels::BoxWithPillar()), "");
+	const bspTree_s& room = level.m_bspHeader.trees[0];
+	for (const openBoxCase_s& c : openBoxCases) {
+		EXPECT_EQ(zoxMorvaneLevelBSP::BoxIsOpen(room, zoxMorvaneLevelBSP::SweepPoint(c.lo),
+					  zoxMorvaneLevelBSP::SweepPoint(c.hi)),
+			c.open)
+			<< c.label;
+	}
+}
 
 TEST_F(MorvaneCollisionTest, WithoutTreesTheRecordIsLeftAlone) {
 	zoxMorvaneLevel boxes;

@@ -10,9 +10,11 @@
 #include "math/zoxMatrix.h"
 #include "platform/zoxPlatformApp.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -86,6 +88,102 @@ inline float PlaneDistance(const zoxPlane& plane, const zoxVec3& p) {
 
 bool SamePlaneSide(float s1, float s2, float limit) {
 	return std::fabs(s1) < limit && std::fabs(s2) < limit;
+}
+
+// An axis-aligned box in doubles; infinite sides are open.
+struct rayBox_s {
+	double lo[3] = {-INFINITY, -INFINITY, -INFINITY};
+	double hi[3] = {INFINITY, INFINITY, INFINITY};
+	bool empty = false;
+
+	bool Bounded() const {
+		for (int i = 0; i < 3; ++i) {
+			if (!std::isfinite(lo[i]) || !std::isfinite(hi[i])) {
+				return false;
+			}
+		}
+		return true;
+	}
+	void Join(const rayBox_s& other) {
+		if (other.empty) {
+			return;
+		}
+		if (empty) {
+			*this = other;
+			return;
+		}
+		for (int i = 0; i < 3; ++i) {
+			lo[i] = std::fmin(lo[i], other.lo[i]);
+			hi[i] = std::fmax(hi[i], other.hi[i]);
+		}
+	}
+};
+
+// The box narrowed to where g·x <= h may hold: each side bound by what the
+// other axes leave at most (a superset of the true part, exact for
+// axis-aligned planes). Components too small to bound anything are left out.
+void Narrow(rayBox_s& box, const double g[3], double h) {
+	for (int pass = 0; pass < 2 && !box.empty; ++pass) {
+		for (int i = 0; i < 3; ++i) {
+			if (std::fabs(g[i]) < 0.01) {
+				continue;
+			}
+			double rest = 0.0;
+			for (int j = 0; j < 3; ++j) {
+				if (j != i && g[j] != 0.0) {
+					rest += g[j] > 0.0 ? g[j] * box.lo[j] : g[j] * box.hi[j];
+				}
+			}
+			if (!std::isfinite(rest)) {
+				continue;
+			}
+			const double bound = (h - rest) / g[i];
+			if (g[i] > 0.0) {
+				box.hi[i] = std::fmin(box.hi[i], bound);
+			} else {
+				box.lo[i] = std::fmax(box.lo[i], bound);
+			}
+			if (box.lo[i] > box.hi[i]) {
+				box.empty = true;
+				return;
+			}
+		}
+	}
+}
+
+// The part of box on one side of the plane, its band of width band included.
+rayBox_s Side(const rayBox_s& box, const zoxPlane& plane, bool front, double band) {
+	rayBox_s side = box;
+	const double sign = front ? -1.0 : 1.0;
+	const double g[3] = {sign * plane.a, sign * plane.b, sign * plane.c};
+	Narrow(side, g, band - sign * plane.d);
+	return side;
+}
+
+// The axis of a plane that is ±1 along it and 0 along the others; -1 for other planes.
+int AxisOf(const zoxPlane& plane) {
+	const float n[3] = {plane.a, plane.b, plane.c};
+	for (int i = 0; i < 3; ++i) {
+		if (std::fabs(n[i]) == 1.0f && n[(i + 1) % 3] == 0.0f && n[(i + 2) % 3] == 0.0f) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+// The float nearest value on its upper side (up) or its lower side; infinite
+// values give the largest float of the other sign's side.
+float RoundTo(double value, bool up) {
+	if (!std::isfinite(value)) {
+		return up ? -FLT_MAX : FLT_MAX;
+	}
+	float f = static_cast<float>(value);
+	if (up && static_cast<double>(f) < value) {
+		f = std::nextafter(f, INFINITY);
+	} else if (!up && static_cast<double>(f) > value) {
+		f = std::nextafter(f, -INFINITY);
+	}
+	return f;
 }
 
 void WriteNodeText(zoxFileHandle& file, const bspNode_s& node, uint32_t depth) {
@@ -207,6 +305,7 @@ bool ParseBSPFile(const uint8_t* data, uint64_t size, const char* path, bspHeade
 			collision.nodeCounter = 0;
 			return false;
 		}
+		tree.BuildRaySteps();
 	}
 	collision.loaded = true;
 	return true;
@@ -400,4 +499,134 @@ bool bspNode_s::FindPlane(bspTreeTraceResult_s& result, const zoxVec3& from, con
 
 bool bspNode_s::PointInsideOnPlane(const zoxVec3& p) const {
 	return !front || front->PointInside(p) || !back || back->PointInside(p);
+}
+
+void bspTree_s::BuildRaySteps() {
+	raySteps.Empty();
+	rayScale = 0.0f;
+	const uint32_t count = static_cast<uint32_t>(nodes.Length());
+	if (count == 0) {
+		return;
+	}
+	raySteps.Init(count);
+	// Parents before children.
+	std::vector<uint32_t> order;
+	order.reserve(count);
+	order.push_back(0);
+	for (size_t i = 0; i < order.size(); ++i) {
+		const bspNode_s& node = nodes[order[i]];
+		nodes[order[i]].rayFlags = 0;
+		for (const bspNode_s* child : {node.front, node.back}) {
+			if (child) {
+				order.push_back(child->index);
+			}
+		}
+	}
+	// Each node's cell, its planes' bands included, and the solid below it.
+	const double band = zoxMorvaneLevelBSP::PLANE_EPSILON + 0.01;
+	std::vector<rayBox_s> cell(count);
+	std::vector<rayBox_s> solid(count);
+	std::vector<uint32_t> size(count, 0);
+	std::vector<uint32_t> height(count, 0);
+	for (uint32_t index : order) {
+		const bspNode_s& node = nodes[index];
+		rayScale = std::fmax(rayScale, std::fabs(node.plane.d));
+		for (const bspNode_s* child : {node.front, node.back}) {
+			if (child) {
+				cell[child->index] = Side(cell[index], node.plane, child == node.front, band);
+			}
+		}
+	}
+	for (size_t i = order.size(); i-- > 0;) {
+		const uint32_t index = order[i];
+		const bspNode_s& node = nodes[index];
+		rayBox_s below;
+		below.empty = true;
+		size[index] = 1;
+		height[index] = 1;
+		if (node.front) {
+			below.Join(solid[node.front->index]);
+			size[index] += size[node.front->index];
+			height[index] = 1 + height[node.front->index];
+		}
+		if (node.back) {
+			below.Join(solid[node.back->index]);
+			size[index] += size[node.back->index];
+			height[index] = std::max(height[index], 1 + height[node.back->index]);
+		} else {
+			below.Join(Side(cell[index], node.plane, false, band));
+		}
+		solid[index] = below;
+	}
+	const auto cullable = [&](uint32_t index) {
+		return size[index] >= 2 && size[index] <= bspRayStep_s::CULL_PLANES && !solid[index].empty &&
+			solid[index].Bounded();
+	};
+	for (uint32_t index : order) {
+		bspNode_s& node = nodes[index];
+		bspRayStep_s& step = raySteps[index];
+		// Culls at the top of each small subtree whose solid is bounded.
+		if (cullable(index) && !(node.parent && cullable(node.parent->index))) {
+			const rayBox_s& box = solid[index];
+			for (int i = 0; i < 3; ++i) {
+				const double centre = 0.5 * (box.lo[i] + box.hi[i]);
+				step.solidCentre[i] = static_cast<float>(centre);
+				step.solidHalf[i] = RoundTo(0.5 * (box.hi[i] - box.lo[i]) +
+						std::fabs(centre - static_cast<double>(step.solidCentre[i])), true);
+				rayScale = std::fmax(rayScale, static_cast<float>(std::fmax(std::fabs(box.lo[i]), std::fabs(box.hi[i]))));
+			}
+			step.solidCentre[3] = 1.0f;
+			step.solidHalf[3] = 0.0f;
+			// The subtree's planes, the first repeated to fill the rows.
+			uint32_t planes = 0;
+			std::vector<const bspNode_s*> walk = {&node};
+			while (!walk.empty()) {
+				const bspNode_s* below = walk.back();
+				walk.pop_back();
+				step.normalX[planes] = below->plane.a;
+				step.normalY[planes] = below->plane.b;
+				step.normalZ[planes] = below->plane.c;
+				++planes;
+				for (const bspNode_s* child : {below->front, below->back}) {
+					if (child) {
+						walk.push_back(child);
+					}
+				}
+			}
+			for (uint32_t i = planes; i < bspRayStep_s::CULL_PLANES; ++i) {
+				step.normalX[i] = step.normalX[0];
+				step.normalY[i] = step.normalY[0];
+				step.normalZ[i] = step.normalZ[0];
+			}
+			step.normalRows = planes > 4 ? 2 : 1;
+			step.nesting = static_cast<float>(height[index]);
+			node.rayFlags |= bspRayStep_s::RAY_CULL;
+		}
+		// Skips down runs of axis-aligned planes passed on their front: the
+		// box keeps 1/16 inside each, where the distance rounds to at least 1/16.
+		double lo[3] = {-INFINITY, -INFINITY, -INFINITY};
+		double hi[3] = {INFINITY, INFINITY, INFINITY};
+		const bspNode_s* run = &node;
+		uint32_t passed = 0;
+		for (int axis; run->Front() && (axis = AxisOf(run->plane)) >= 0; run = run->Front()) {
+			const double d = run->plane.d;
+			const double sign = axis == 0 ? run->plane.a : axis == 1 ? run->plane.b : run->plane.c;
+			if (sign > 0.0) {
+				lo[axis] = std::fmax(lo[axis], 2.0 * zoxMorvaneLevelBSP::PLANE_EPSILON - d);
+			} else {
+				hi[axis] = std::fmin(hi[axis], d - 2.0 * zoxMorvaneLevelBSP::PLANE_EPSILON);
+			}
+			++passed;
+		}
+		if (passed >= 2) {
+			for (int i = 0; i < 3; ++i) {
+				step.skipMin[i] = RoundTo(lo[i], true);
+				step.skipMax[i] = RoundTo(hi[i], false);
+			}
+			step.skipMin[3] = -FLT_MAX;
+			step.skipMax[3] = FLT_MAX;
+			step.skipTo = run->index;
+			node.rayFlags |= bspRayStep_s::RAY_SKIP;
+		}
+	}
 }

@@ -35,6 +35,12 @@
   plane as lying on it. A sweep through a tree whose collision set is not
   loaded answers false and leaves its result untouched.
 
+  A collision tree read from its file also gets its ray shortcuts
+  (bspRayStep_s): the ray walk (RayWalk, radius 0) passes runs of walls in one
+  box test and leaves out small solids a segment stays clear of, with the
+  plain sweep's answers to the bit; BoxIsOpen tells whether a whole box lies
+  in open space.
+
   Threads: game thread. The sets are filled while the level loads and are not
   changed afterwards.
 */
@@ -84,6 +90,8 @@ struct bspNode_s {
 	// The front child is the next node of the array (derived when read): a
 	// walk steps there without waiting for the child pointer to load.
 	bool frontFollows = false;
+	// What a ray walk may pass over here (RAY_SKIP, RAY_CULL): see bspRayStep_s.
+	uint8_t rayFlags = 0;
 
 	// The front child, by address arithmetic when it follows this node.
 	const bspNode_s* Front() const {
@@ -104,9 +112,47 @@ struct bspNode_s {
 	__attribute__((noinline)) bool PointInsideOnPlane(const zoxVec3& p) const;
 };
 
+// Shortcuts of a ray walk (a sweep of radius 0) at one node, derived when a
+// collision tree is read; both only spare the walk steps whose outcome is
+// already known, so its answers stay the same to the bit.
+// - Skip: with both ends of the piece inside skipMin..skipMax, every node from
+//   this one down its front children to skipTo passes the piece on its front
+//   (their planes are axis-aligned, the box lies 1/16 inside them).
+// - Cull: the solid below the node lies within solidCentre ± solidHalf, the
+//   planes' ±1/32 bands included. A piece that stays clear of that box by the
+//   walk's rounding cannot meet it: each hit needs an end of some piece inside,
+//   and the crossings the walk makes stay on the segment to within
+//   CULL_ERROR · scale per level of nesting while the segment is no nearer
+//   parallel to any plane below than 1/64 (normals* hold those planes).
+struct bspRayStep_s {
+	static constexpr uint8_t RAY_SKIP = 1;
+	static constexpr uint8_t RAY_CULL = 2;
+	// Planes below a culling node at most.
+	static constexpr uint32_t CULL_PLANES = 8;
+
+	float skipMin[4];
+	float skipMax[4];
+	float solidCentre[4];
+	float solidHalf[4];
+	// Per plane below: x, y, z of its normal, repeated up to CULL_PLANES.
+	float normalX[CULL_PLANES];
+	float normalY[CULL_PLANES];
+	float normalZ[CULL_PLANES];
+	// Levels of crossings that can nest below the node.
+	float nesting = 0.0f;
+	uint32_t skipTo = 0;
+	// Rows of four normals in use (1 or 2).
+	uint32_t normalRows = 0;
+};
+
 struct bspTree_s {
 	// Node 0 is the root.
 	zoxStaticArray<bspNode_s> nodes;
+	// One per node for a collision tree read from its file; empty otherwise
+	// (then no node has rayFlags).
+	zoxStaticArray<bspRayStep_s> raySteps;
+	// The largest plane distance or solid box coordinate: the walk's rounding scales with it.
+	float rayScale = 0.0f;
 	uint32_t group = 0;
 
 	// The collision set whose loaded flag every sweep tests, portal trees
@@ -116,6 +162,9 @@ struct bspTree_s {
 	// Sweeps a sphere of radius from start to end; true when it hits solid,
 	// with the hit in result.
 	bool Trace(bspTreeTraceResult_s& result, const zoxVec3& start, const zoxVec3& end, float radius) const;
+
+	// Derives raySteps and the nodes' rayFlags from the nodes.
+	void BuildRaySteps();
 };
 
 // The collision set: one tree per group, tree i belonging to group i.
@@ -208,6 +257,81 @@ struct sweepPending_s {
 	const bspNode_s* far;
 	bool startsBehind;
 };
+
+typedef int32_t sweepMask_t __attribute__((vector_size(16)));
+
+// One bit per lane whose mask is set.
+inline int LaneBits(sweepMask_t m) {
+#if defined(__SSE__)
+	return __builtin_ia32_movmskps(__builtin_bit_cast(sweepLanes_t, m));
+#else
+	return (m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8);
+#endif
+}
+inline bool AnyLane(sweepMask_t m) { return LaneBits(m) != 0; }
+inline bool AllLanes(sweepMask_t m) { return LaneBits(m) == 15; }
+inline sweepLanes_t LoadLanes(const float* p) {
+	sweepLanes_t v;
+	__builtin_memcpy(&v, p, sizeof(v));
+	return v;
+}
+inline sweepLanes_t AbsLanes(sweepLanes_t v) {
+	return __builtin_bit_cast(sweepLanes_t, __builtin_bit_cast(sweepMask_t, v) & 0x7FFFFFFF);
+}
+
+// How far, per level of nesting and per unit of the coordinates, a crossing
+// of the ray walk may stray from the segment (twice the bound the rounding
+// gives when the segment is no nearer parallel to the plane than 1/64).
+constexpr float CULL_ERROR = 4.0e-4f;
+// Room besides the bands and the stray crossings.
+constexpr float CULL_MARGIN = 1.0f;
+// A segment this near parallel to a plane below a culling node walks it: its
+// crossings could stray far along the segment.
+constexpr float CULL_PARALLEL_SQ = 1.0f / 4096.0f;
+
+// Whether every end of every piece the walk below step's node could make from
+// from..to stays clear of the solid there. delta: the whole sweep's;
+// scale: CULL_ERROR times the largest coordinate of the sweep and the tree.
+inline bool RayMissesSolid(const bspRayStep_s& step, sweepLanes_t from, sweepLanes_t to, sweepLanes_t delta,
+	float scale) {
+	const sweepLanes_t dx = {delta[0], delta[0], delta[0], delta[0]};
+	const sweepLanes_t dy = {delta[1], delta[1], delta[1], delta[1]};
+	const sweepLanes_t dz = {delta[2], delta[2], delta[2], delta[2]};
+	const float lengthSq = (delta[0] * delta[0] + delta[1] * delta[1]) + delta[2] * delta[2];
+	const float least = lengthSq * CULL_PARALLEL_SQ;
+	const sweepLanes_t floor = {least, least, least, least};
+	const sweepLanes_t along0 =
+		LoadLanes(step.normalX) * dx + LoadLanes(step.normalY) * dy + LoadLanes(step.normalZ) * dz;
+	// Written so that a NaN anywhere keeps the walk.
+	if (!AllLanes(along0 * along0 >= floor)) {
+		return false;
+	}
+	if (step.normalRows > 1) {
+		const sweepLanes_t along1 = LoadLanes(step.normalX + 4) * dx + LoadLanes(step.normalY + 4) * dy +
+			LoadLanes(step.normalZ + 4) * dz;
+		if (!AllLanes(along1 * along1 >= floor)) {
+			return false;
+		}
+	}
+	// The segment against the box, doubled: the box's faces, then the axes
+	// across the segment (the separating axis test).
+	const float margin = CULL_MARGIN + step.nesting * scale;
+	const sweepLanes_t reach = (LoadLanes(step.solidHalf) + margin) * 2.0f;
+	const sweepLanes_t half = to - from;
+	const sweepLanes_t off = (from + to) - LoadLanes(step.solidCentre) * 2.0f;
+	const sweepLanes_t halfAbs = AbsLanes(half);
+	const sweepMask_t faces = AbsLanes(off) > reach + halfAbs;
+	// Lane w carries no axis.
+	if (LaneBits(faces) & 7) {
+		return true;
+	}
+	const sweepLanes_t across = __builtin_shufflevector(off, off, 1, 2, 0, 3) * __builtin_shufflevector(half, half, 2, 0, 1, 3) -
+		__builtin_shufflevector(off, off, 2, 0, 1, 3) * __builtin_shufflevector(half, half, 1, 2, 0, 3);
+	const sweepLanes_t spread = __builtin_shufflevector(reach, reach, 1, 2, 0, 3) *
+			__builtin_shufflevector(halfAbs, halfAbs, 2, 0, 1, 3) +
+		__builtin_shufflevector(reach, reach, 2, 0, 1, 3) * __builtin_shufflevector(halfAbs, halfAbs, 1, 2, 0, 3);
+	return (LaneBits(AbsLanes(across) > spread) & 7) != 0;
+}
 
 // The sweep from node, the recursion of SweepAt unrolled into a loop with a
 // stack of pending far sides: only segments that lie in a plane (and
@@ -306,6 +430,195 @@ inline bool SweepFrom(const bspNode_s* node, bspTreeTraceResult_s& result, const
 			const sweepPending_s& crossed = pending[--depth];
 			result.hitNode = crossed.node;
 			result.hitPoint = SweepVec3(crossed.crossing);
+			if (crossed.far) {
+				break;
+			}
+			hit = !crossed.startsBehind;
+		}
+		const sweepPending_s& crossed = pending[depth];
+		node = crossed.far;
+		from = crossed.crossing;
+		to = crossed.to;
+	}
+}
+
+
+// Whether every segment within the box lo..hi (lanes x, y, z) walks through
+// tree to open space without meeting a plane's band: each plane on the way
+// has the whole box 1/16 beyond its band, rounding allowed for, on one side.
+// False when unsure. Lets a bundle of short rays skip their walks.
+inline bool BoxIsOpen(const bspTree_s& tree, sweepLanes_t lo, sweepLanes_t hi) {
+	if (tree.nodes.Length() == 0) {
+		return false;
+	}
+	const sweepLanes_t centre = (lo + hi) * 0.5f;
+	const sweepLanes_t extent = (hi - lo) * 0.5f;
+	const sweepLanes_t most = AbsLanes(lo) > AbsLanes(hi) ? AbsLanes(lo) : AbsLanes(hi);
+	float largest = tree.rayScale;
+	for (int lane = 0; lane < 3; ++lane) {
+		largest = most[lane] > largest ? most[lane] : largest;
+	}
+	if (!(largest < 1.0e7f) || !(extent[0] >= 0.0f && extent[1] >= 0.0f && extent[2] >= 0.0f)) {
+		return false;
+	}
+	const float clear = 2.0f * PLANE_EPSILON + 1.0e-6f * largest;
+	const bspNode_s* node = tree.nodes.Data();
+	for (;;) {
+		const zoxPlane& p = node->plane;
+		const float middle = (p.a * centre[0] + p.b * centre[1]) + (p.c * centre[2] + p.d);
+		const float reach =
+			std::fabs(p.a) * extent[0] + std::fabs(p.b) * extent[1] + std::fabs(p.c) * extent[2] + clear;
+		if (middle - reach >= 0.0f) {
+			node = node->Front();
+			if (!node) {
+				return true;
+			}
+		} else if (middle + reach <= 0.0f && node->back) {
+			node = node->back;
+		} else {
+			return false;
+		}
+	}
+}
+
+// What RayWalk answers.
+enum rayWalk_e { RAY_MISS, RAY_HIT, RAY_UNSURE };
+
+// The sweep of radius 0 from start by delta through tree, taking its skips
+// and culls: SweepFrom's loop for r = 0, its SweepAt steps written out but
+// for a piece lying in a plane's band and for crossings nested past the
+// stack, where it answers RAY_UNSURE and SweepFrom walks instead. Lanes as
+// SweepPoint (w 1; delta's w 0). On RAY_HIT, hitNode and hitPoint are those
+// SweepFrom records (hitNode may be null, as there).
+inline rayWalk_e RayWalk(const bspTree_s& tree, sweepLanes_t sweepStart, sweepLanes_t sweepDelta, sweepLanes_t end,
+	const bspNode_s*& hitNode, sweepLanes_t& hitPoint) {
+	constexpr float limit = PLANE_EPSILON;
+	const bspNode_s* node = tree.nodes.Data();
+	const bspRayStep_s* steps = tree.raySteps.Data();
+	sweepLanes_t from = sweepStart;
+	sweepLanes_t to = end;
+	hitNode = nullptr;
+	hitPoint = sweepStart;
+	sweepPending_s pending[SWEEP_STACK];
+	int depth = 0;
+	// CULL_ERROR times the largest coordinate, once a cull is asked.
+	float cullScale = -1.0f;
+	for (;;) {
+		bool hit;
+		const uint8_t flags = node->rayFlags;
+		if (__builtin_expect(flags & bspRayStep_s::RAY_SKIP, 0)) {
+			const bspRayStep_s& step = steps[node->index];
+			if (AllLanes((from > LoadLanes(step.skipMin)) & (from < LoadLanes(step.skipMax)) &
+					(to > LoadLanes(step.skipMin)) & (to < LoadLanes(step.skipMax)))) {
+				node = tree.nodes.Data() + step.skipTo;
+				continue;
+			}
+		}
+		sweepLanes_t plane;
+		__builtin_memcpy(&plane, &node->plane, sizeof(plane));
+		const sweepLanes_t first = plane * from;
+		const sweepLanes_t second = plane * to;
+		const sweepLanes_t halves = __builtin_shufflevector(first, second, 0, 2, 4, 6) +
+			__builtin_shufflevector(first, second, 1, 3, 5, 7);
+		const sweepLanes_t sums = __builtin_shufflevector(halves, halves, 0, 2, 0, 2) +
+			__builtin_shufflevector(halves, halves, 1, 3, 1, 3);
+		const float s1 = sums[0];
+		const float s2 = sums[1];
+		// Passing the plane on one side needs no cull; anything else below a
+		// culling node is first asked whether it can meet the solid at all.
+		bool culled = false;
+		if (__builtin_expect(flags & bspRayStep_s::RAY_CULL, 0) && (s1 < limit || s2 < limit) &&
+			!(s1 < -limit && s2 < -limit)) {
+			if (cullScale < 0.0f) {
+				const sweepLanes_t a = AbsLanes(sweepStart);
+				const sweepLanes_t b = AbsLanes(sweepStart + sweepDelta);
+				const sweepLanes_t most = a > b ? a : b;
+				const sweepLanes_t pairs = most > __builtin_shufflevector(most, most, 2, 3, 0, 1)
+					? most
+					: __builtin_shufflevector(most, most, 2, 3, 0, 1);
+				const float largest = pairs[0] > pairs[1] ? pairs[0] : pairs[1];
+				cullScale = CULL_ERROR * (largest > tree.rayScale ? largest : tree.rayScale);
+			}
+			culled = RayMissesSolid(steps[node->index], from, to, sweepDelta, cullScale);
+		}
+		if (culled) {
+			hit = false;
+		} else {
+			// The band of the plane counts as its front for the start of a piece.
+			const float near1 = std::fabs(s1) < PLANE_EPSILON ? 0.0f : s1;
+			int side;  // 1 front, -1 back, 0 crossing
+			if (!(s1 < limit) && !(s2 < limit)) {
+				side = 1;
+			} else if (s1 < -limit && s2 < -limit) {
+				side = -1;
+			} else if (std::fabs(near1) < PLANE_EPSILON && std::fabs(s2) < PLANE_EPSILON) {
+				return RAY_UNSURE;
+			} else if (near1 < 0.0f && s2 < 0.0f) {
+				side = -1;
+			} else if (near1 >= 0.0f && s2 >= 0.0f) {
+				side = 1;
+			} else {
+				const zoxPlane& p = node->plane;
+				const float along = (p.a * sweepDelta[0] + p.b * sweepDelta[1]) + p.c * sweepDelta[2];
+				if (along == 0.0f) {
+					// No crossing point: the piece stays on the side it starts on.
+					side = near1 < 0.0f ? -1 : 1;
+				} else {
+					if (depth == SWEEP_STACK) {
+						return RAY_UNSURE;
+					}
+					side = 0;
+					const float t = (((p.a * sweepStart[0] + p.b * sweepStart[1]) + p.c * sweepStart[2]) + p.d) / along;
+					sweepLanes_t crossing = sweepStart - sweepDelta * sweepLanes_t{t, t, t, t};
+					crossing[3] = 1.0f;
+					const bool startsBehind = near1 < 0.0f;
+					const bspNode_s* nearSide = startsBehind ? node->back : node->Front();
+					const bspNode_s* farSide = startsBehind ? node->Front() : node->back;
+					if (nearSide) {
+						if (!farSide && !startsBehind) {
+							depth = 0;
+						}
+						pending[depth++] = {crossing, to, node, farSide, startsBehind};
+						node = nearSide;
+						to = crossing;
+						continue;
+					}
+					if (startsBehind) {
+						hit = true;
+					} else {
+						hitNode = node;
+						hitPoint = crossing;
+						if (!farSide) {
+							hit = true;
+						} else {
+							node = farSide;
+							from = crossing;
+							continue;
+						}
+					}
+				}
+			}
+			if (side > 0) {
+				if (node->Front()) {
+					node = node->Front();
+					continue;
+				}
+				hit = false;
+			} else if (side < 0) {
+				if (node->back) {
+					node = node->back;
+					continue;
+				}
+				hit = true;
+			}
+		}
+		for (;;) {
+			if (hit || depth == 0) {
+				return hit ? RAY_HIT : RAY_MISS;
+			}
+			const sweepPending_s& crossed = pending[--depth];
+			hitNode = crossed.node;
+			hitPoint = crossed.crossing;
 			if (crossed.far) {
 				break;
 			}
