@@ -73,16 +73,23 @@ void SwapHeader(unsigned char* blob, int64_t count) {
 bool OffsetsRiseAligned(const unsigned char* blob, int64_t count) {
 	using quad_t = int32_t __attribute__((vector_size(16)));
 	quad_t faults = {0, 0, 0, 0};
-	int64_t i = 1;
-	for (; i + 3 <= count; i += 4) {
+	const auto check = [&](int64_t i) {
 		quad_t offsets;
 		quad_t previous;
 		std::memcpy(&offsets, blob + 4 + 4 * i, sizeof(offsets));
 		std::memcpy(&previous, blob + 4 * i, sizeof(previous));
 		faults |= (offsets < previous) | (offsets & (zoxArchive::ALIGNMENT - 1));
+	};
+	if (count >= 4) {
+		for (int64_t i = 1; i + 3 < count; i += 4) {
+			check(i);
+		}
+		// The last four, overlapping those before: a check twice is the same check.
+		check(count - 3);
+		return ((faults[0] | faults[1]) | (faults[2] | faults[3])) == 0;
 	}
-	int32_t fault = faults[0] | faults[1] | faults[2] | faults[3];
-	for (; i <= count; ++i) {
+	int32_t fault = 0;
+	for (int64_t i = 1; i <= count; ++i) {
 		const int32_t offset = OffsetAt(blob, i);
 		fault |= static_cast<int32_t>(offset < OffsetAt(blob, i - 1)) | (offset & (zoxArchive::ALIGNMENT - 1));
 	}
@@ -103,8 +110,6 @@ const char* DictText(const unsigned char* chunk, int size) {
 
 // ---------------------------------------------------------------------------
 // zoxArchive: construction and ownership
-
-zoxArchive::zoxArchive() : m_pData(nullptr), m_bAllocated(false), m_nCurrentBlock(-1) {}
 
 zoxArchive::zoxArchive(unsigned char* data) : m_pData(data), m_bAllocated(false), m_nCurrentBlock(-1) {
 	zoxAssert(m_pData);
@@ -143,10 +148,6 @@ void zoxArchive::Copy(const zoxArchive& other) {
 		return;
 	}
 	TakeCopy(other.m_pData, other.GetTotalSize(), other.m_nCurrentBlock);
-}
-
-zoxArchive::~zoxArchive() {
-	Release();
 }
 
 void zoxArchive::Release() {

@@ -72,7 +72,7 @@ public:
 	static constexpr int64_t HeaderSize(int64_t count) { return (4 * (count + 2) + ALIGNMENT - 1) & ~int64_t(ALIGNMENT - 1); }
 
 	// No blob: Init must follow before anything is added.
-	zoxArchive();
+	zoxArchive() : m_pData(nullptr), m_bAllocated(false), m_nCurrentBlock(-1) {}
 	// Reads a blob this process built, in place; not owned. Outside data goes
 	// through Open instead.
 	explicit zoxArchive(unsigned char* data);
@@ -81,7 +81,12 @@ public:
 	zoxArchive& operator=(const zoxArchive& other);
 	zoxArchive& operator=(const zoxArchive* other);
 	void Copy(const zoxArchive& other);
-	~zoxArchive();
+	// In line: a load makes and drops an archive per object read.
+	~zoxArchive() {
+		if (m_bAllocated) {
+			Release();
+		}
+	}
 
 	// Checks an outside blob of length bytes: a pure test of the header.
 	static archiveError_e Validate(const unsigned char* data, size_t length);
@@ -181,6 +186,54 @@ public:
 		m_nCurrentBlock = static_cast<int32_t>(next);
 		std::memcpy(&value, m_pData + bounds[0], sizeof(T));
 		return true;
+	}
+	// Several NextValue calls in a row, each value read or left as those
+	// calls would (a value that does not fit leaves the cursor for the next):
+	// the header is read once, not once per value. Answers how many were read.
+	template <typename... T>
+	int32_t NextValues(T&... values) {
+		static_assert((std::is_trivially_copyable_v<T> && ...), "only plain values are read as raw bytes");
+		if (m_pData == nullptr || m_nCurrentBlock < -1) {
+			return 0;
+		}
+		const unsigned char* const data = m_pData;
+		int32_t count;
+		std::memcpy(&count, data, sizeof(count));
+		int64_t current = m_nCurrentBlock;
+		constexpr int64_t wanted = sizeof...(T);
+		// The usual case, every chunk there and big enough, in one look at
+		// the wanted chunks' offsets.
+		if (current + wanted < count) {
+			int32_t offsets[wanted + 1];
+			std::memcpy(offsets, data + 4 + 4 * (current + 1), sizeof(offsets));
+			int64_t at = 0;
+			bool fit = true;
+			((fit = fit && int64_t(offsets[at + 1]) - offsets[at] >= int64_t(sizeof(values)), ++at), ...);
+			if (fit) {
+				at = 0;
+				((std::memcpy(&values, data + offsets[at], sizeof(values)), ++at), ...);
+				m_nCurrentBlock = static_cast<int32_t>(current + wanted);
+				return static_cast<int32_t>(wanted);
+			}
+		}
+		int32_t read = 0;
+		const auto one = [&](auto& value) {
+			const int64_t next = current + 1;
+			if (next >= count) {
+				return;
+			}
+			int32_t bounds[2];
+			std::memcpy(bounds, data + 4 + 4 * next, sizeof(bounds));
+			if (int64_t(bounds[1]) - bounds[0] < int64_t(sizeof(value))) {
+				return;
+			}
+			current = next;
+			std::memcpy(&value, data + bounds[0], sizeof(value));
+			read += 1;
+		};
+		(one(values), ...);
+		m_nCurrentBlock = static_cast<int32_t>(current);
+		return read;
 	}
 	// The text of the next chunk, which must hold its zero byte; null
 	// otherwise (cursor unchanged). Points into the blob.
