@@ -96,6 +96,22 @@ bool OffsetsRiseAligned(const unsigned char* blob, int64_t count) {
 	return fault == 0;
 }
 
+// Every check Validate makes, passed: a sound header answers yes in one
+// sweep; anything else is left to Validate's walk to name.
+bool SoundHeader(const unsigned char* data, size_t length) {
+	if (length < static_cast<size_t>(zoxArchive::EMPTY_SIZE)) {
+		return false;
+	}
+	const int32_t count = LoadInt32(data);
+	if (count < 0) {
+		return false;
+	}
+	const int64_t header = zoxArchive::HeaderSize(count);
+	// Its offsets rise from the header, so the last one bounds them all.
+	return static_cast<uint64_t>(header) <= length && OffsetAt(data, 0) == header &&
+		OffsetsRiseAligned(data, count) && static_cast<uint64_t>(OffsetAt(data, count)) <= length;
+}
+
 // Text at byte 8 of a dictionary chunk (the record of a one-record data set),
 // or null when the chunk holds no terminated text there.
 const char* DictText(const unsigned char* chunk, int size) {
@@ -187,6 +203,9 @@ archiveError_e zoxArchive::Validate(const unsigned char* data, size_t length) {
 	if (data == nullptr) {
 		return ARCHIVE_ERROR_NO_DATA;
 	}
+	if (SoundHeader(data, length)) {
+		return ARCHIVE_OK;
+	}
 	if (length < static_cast<size_t>(EMPTY_SIZE)) {
 		return ARCHIVE_ERROR_TRUNCATED;
 	}
@@ -198,13 +217,7 @@ archiveError_e zoxArchive::Validate(const unsigned char* data, size_t length) {
 	if (static_cast<uint64_t>(header) > length) {
 		return ARCHIVE_ERROR_TRUNCATED;
 	}
-	// A sound header passes in one sweep: its offsets rise from the header, so
-	// the last one bounds them all. Anything else takes the walk below, which
-	// names the first fault.
-	if (OffsetAt(data, 0) == header && OffsetsRiseAligned(data, count) &&
-		static_cast<uint64_t>(OffsetAt(data, count)) <= length) {
-		return ARCHIVE_OK;
-	}
+	// The header failed the sweep: the walk names the first fault.
 	int64_t previous = header;
 	for (int64_t i = 0; i <= count; ++i) {
 		const int32_t offset = OffsetAt(data, i);
@@ -364,7 +377,17 @@ archiveError_e zoxArchive::OpenChunk(int block, zoxArchive& out) {
 	// The block is known to exist: its bounds are read straight from the header.
 	m_nCurrentBlock = block;
 	const int32_t start = OffsetAt(m_pData, block);
-	return Open(m_pData + start, static_cast<size_t>(OffsetAt(m_pData, block + 1) - start), out);
+	unsigned char* const data = m_pData + start;
+	const size_t length = static_cast<size_t>(OffsetAt(m_pData, block + 1) - start);
+	// What Open does for a sound chunk and an archive owning nothing, in line:
+	// a load opens every object's chunk.
+	if (!out.m_bAllocated && SoundHeader(data, length)) {
+		out.m_pData = data;
+		out.m_iCapacity = 0;
+		out.m_nCurrentBlock = -1;
+		return ARCHIVE_OK;
+	}
+	return Open(data, length, out);
 }
 
 archiveError_e zoxArchive::OpenNextChunk(zoxArchive& out) {

@@ -199,40 +199,30 @@ public:
 		const unsigned char* const data = m_pData;
 		int32_t count;
 		std::memcpy(&count, data, sizeof(count));
-		int64_t current = m_nCurrentBlock;
+		const int64_t current = m_nCurrentBlock;
 		constexpr int64_t wanted = sizeof...(T);
-		// The usual case, every chunk there and big enough, in one look at
-		// the wanted chunks' offsets.
+		// The usual case, every chunk there and big enough: the sizes are
+		// checked first, then the values copied, in one look at the offsets.
 		if (current + wanted < count) {
-			int32_t offsets[wanted + 1];
-			std::memcpy(offsets, data + 4 + 4 * (current + 1), sizeof(offsets));
+			const unsigned char* const table = data + 4 + 4 * (current + 1);
+			const auto offset = [table](int64_t i) {
+				int32_t at;
+				std::memcpy(&at, table + 4 * i, sizeof(at));
+				return int64_t(at);
+			};
 			int64_t at = 0;
-			bool fit = true;
-			((fit = fit && int64_t(offsets[at + 1]) - offsets[at] >= int64_t(sizeof(values)), ++at), ...);
-			if (fit) {
+			bool tooShort = false;
+			((tooShort = tooShort || offset(at + 1) - offset(at) < int64_t(sizeof(values)), ++at), ...);
+			if (!tooShort) {
 				at = 0;
-				((std::memcpy(&values, data + offsets[at], sizeof(values)), ++at), ...);
+				((std::memcpy(&values, data + offset(at), sizeof(values)), ++at), ...);
 				m_nCurrentBlock = static_cast<int32_t>(current + wanted);
 				return static_cast<int32_t>(wanted);
 			}
 		}
+		// In order, as the calls they stand for.
 		int32_t read = 0;
-		const auto one = [&](auto& value) {
-			const int64_t next = current + 1;
-			if (next >= count) {
-				return;
-			}
-			int32_t bounds[2];
-			std::memcpy(bounds, data + 4 + 4 * next, sizeof(bounds));
-			if (int64_t(bounds[1]) - bounds[0] < int64_t(sizeof(value))) {
-				return;
-			}
-			current = next;
-			std::memcpy(&value, data + bounds[0], sizeof(value));
-			read += 1;
-		};
-		(one(values), ...);
-		m_nCurrentBlock = static_cast<int32_t>(current);
+		((read += NextValue(values) ? 1 : 0), ...);
 		return read;
 	}
 	// The text of the next chunk, which must hold its zero byte; null

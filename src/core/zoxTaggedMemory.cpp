@@ -288,8 +288,13 @@ void zoxTaggedMemory::CallocRun(
 	// Wraps as the counter's one-by-one changes would.
 	uint32_t bytes = 0;
 	for (int32_t i = 0; i < count; ++i) {
+		// FillHeader's fields; those it sets to zero are zero already.
 		auto* header = reinterpret_cast<memBlock_s*>(at);
-		FillHeader(header, sizes[i], heap, ++heap.m_qwAllocCount);
+		header->tag = HEAP_TAG;
+		header->heapId = heap.Id();
+		header->sequence = ++heap.m_qwAllocCount;
+		header->size = sizes[i];
+		header->heap = &heap;
 		header->run = run;
 		header->next = first;
 		if (first) {

@@ -178,26 +178,10 @@ struct lastClass_s {
 };
 
 // The record of the class a saved object's name chunk names, when that is the
-// wanted class or derives from it; null otherwise. A save lists its objects
-// of one class in runs, so the class found last is tried first: a compare of
-// the chunk's few words instead of a search for the zero byte, a hash and a
-// walk of the class chains.
-const zoxRTTI* WantedRecordOf(zoxArchive& state, const zoxRTTI* wanted, lastClass_s& last) {
-	const int32_t cursor = state.m_nCurrentBlock;
-	int size = 0;
-	const unsigned char* chunk = state.NextChunk(&size);
-	if (chunk != nullptr && size == last.chunkSize && size != 0) {
-		bool same = true;
-		for (int32_t i = 0; i < size / 8; ++i) {
-			uint64_t word;
-			std::memcpy(&word, chunk + 8 * i, sizeof(word));
-			same = same && word == last.chunk[i];
-		}
-		if (same) {
-			return last.wanted ? last.record : nullptr;
-		}
-	}
-	state.m_nCurrentBlock = cursor;
+// wanted class or derives from it; null otherwise; the class is kept in last.
+// Out of line: a load mostly takes the compare of the reader below.
+__attribute__((noinline)) const zoxRTTI* FindWantedRecord(
+	zoxArchive& state, const zoxRTTI* wanted, lastClass_s& last) {
 	const char* name = state.NextString();
 	const zoxRTTI* found = name ? zoxRTTI::Find(name) : nullptr;
 	if (found == nullptr) {
@@ -210,6 +194,29 @@ const zoxRTTI* WantedRecordOf(zoxArchive& state, const zoxRTTI* wanted, lastClas
 		std::memcpy(last.chunk, found->ClassName(), length);
 	}
 	return last.wanted ? found : nullptr;
+}
+
+// The same, for a reader of many. A save lists its objects of one class in
+// runs, so the class found last is tried first: a compare of the chunk's few
+// words instead of a search for the zero byte, a hash and a walk of the class
+// chains.
+const zoxRTTI* WantedRecordOf(zoxArchive& state, const zoxRTTI* wanted, lastClass_s& last) {
+	const int32_t cursor = state.m_nCurrentBlock;
+	int size = 0;
+	const unsigned char* chunk = state.NextChunk(&size);
+	if (chunk != nullptr && size == last.chunkSize && size != 0) {
+		uint64_t differ = 0;
+		for (int32_t i = 0; i < size / 8; ++i) {
+			uint64_t word;
+			std::memcpy(&word, chunk + 8 * i, sizeof(word));
+			differ |= word ^ last.chunk[i];
+		}
+		if (differ == 0) {
+			return last.wanted ? last.record : nullptr;
+		}
+	}
+	state.m_nCurrentBlock = cursor;
+	return FindWantedRecord(state, wanted, last);
 }
 
 // Opens the next object form into state and moves past it; answers the
@@ -274,9 +281,11 @@ void ReadSavedGameObjects(zoxArchive& objects) {
 	const int32_t count = objects.GetBlockCount();
 	const zoxRTTI* wanted = zoxRTTI::Find(zoxGameObject::info.ClassName());
 	lastClass_s last;
-	saved.forms.clear();
-	saved.sizes.clear();
-	for (int32_t i = 0; i < count; ++i) {
+	const size_t forms = count > 0 ? static_cast<size_t>(count) : 0;
+	saved.forms.resize(forms);
+	saved.sizes.resize(forms);
+	int32_t blocks = 0;
+	for (savedObjects_s::form_s& form : saved.forms) {
 		zoxArchive state;
 		const zoxRTTI* record = OpenSavedObject(objects, wanted, last, state);
 		int32_t block = -1;
@@ -285,14 +294,13 @@ void ReadSavedGameObjects(zoxArchive& objects) {
 			// Without its type id a form is no object: passed over unwarned.
 			block = -2;
 		} else if (record != nullptr && record->Placer() != nullptr) {
-			block = static_cast<int32_t>(saved.sizes.size());
-			saved.sizes.push_back(record->Size());
+			block = blocks++;
+			saved.sizes[block] = record->Size();
 		}
-		saved.forms.push_back(savedObjects_s::form_s{record, state.m_pData, block});
+		form = savedObjects_s::form_s{record, state.m_pData, block};
 	}
-	saved.blocks.assign(saved.sizes.size(), nullptr);
-	zoxTaggedMemory::CallocRun(saved.sizes.data(), static_cast<int32_t>(saved.sizes.size()), saved.blocks.data(),
-		hb_object, __FILE__, __LINE__);
+	saved.blocks.assign(static_cast<size_t>(blocks), nullptr);
+	zoxTaggedMemory::CallocRun(saved.sizes.data(), blocks, saved.blocks.data(), hb_object, __FILE__, __LINE__);
 	struct giveBack_t {
 		~giveBack_t() { saved.GiveBackUnused(); }
 	} giveBack;
