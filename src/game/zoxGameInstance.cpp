@@ -301,6 +301,9 @@ void ReadSavedGameObjects(zoxArchive& objects) {
 	}
 	saved.blocks.assign(static_cast<size_t>(blocks), nullptr);
 	zoxTaggedMemory::CallocRun(saved.sizes.data(), blocks, saved.blocks.data(), hb_object, __FILE__, __LINE__);
+	// The loader's table is cleared last, so it is still near at hand when
+	// the objects enter it.
+	zoxSaveManager::ReserveObjects(count);
 	struct giveBack_t {
 		~giveBack_t() { saved.GiveBackUnused(); }
 	} giveBack;
@@ -1263,7 +1266,6 @@ void zoxGameInstance::Deserialize(zoxArchive& archive) {
 	game.NextValue(idCounter);
 	zoxArchive objects;
 	if (game.OpenNextChunk(objects) == ARCHIVE_OK) {
-		zoxSaveManager::ReserveObjects(objects.GetBlockCount());
 		ReadSavedGameObjects(objects);
 	}
 	// Ids given out while reading do not count.
