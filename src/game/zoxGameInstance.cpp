@@ -221,8 +221,7 @@ const zoxRTTI* WantedRecordOf(zoxArchive& state, const zoxRTTI* wanted, lastClas
 
 // Opens the next object form into state and moves past it; answers the
 // record of the class it names when that is the wanted class or derives
-// from it and the form holds its type id (state's cursor then on it), else
-// null.
+// from it (state's cursor then on the name), else null.
 const zoxRTTI* OpenSavedObject(zoxArchive& archive, const zoxRTTI* wanted, lastClass_s& last, zoxArchive& state) {
 	const int32_t cursor = archive.m_nCurrentBlock;
 	const bool opened = archive.OpenNextChunk(state) == ARCHIVE_OK;
