@@ -2,7 +2,8 @@
 // next, so every load resolves 1,000 references), against references that
 // move the same bytes without the game: the save against writing the file's
 // bytes the same safe way (temporary file, flushed, renamed), the load
-// against reading the file and validating its archive.
+// against reading the file and validating its archive. The load also
+// reports the heap allocations one load makes.
 #include "core/zoxArchive.h"
 #include "game/gameState/zoxGameState.h"
 #include "game/zoxActor.h"
@@ -11,6 +12,7 @@
 #include "game/zoxPuppet.h"
 #include "game/zoxSaveManagerLocal.h"
 #include "platform/zoxPlatformFile.h"
+#include "BenchHelpers.h"
 #include "ScopedFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -107,6 +109,17 @@ void BM_LoadGame1000Objects(benchmark::State& state) {
 		// What Load does for a slot: the whole file, then the game from it.
 		std::vector<unsigned char> bytes = ReadAll(path);
 		benchmark::DoNotOptimize(zoxSaveManagerLocal::Get().LoadData(bytes.data(), bytes.size(), "bench"));
+	}
+	// One more load, untimed, counting its heap allocations.
+	Game().GetClientPlayer(0)->m_pActor = nullptr;
+	Game().RemoveAllGameObjects();
+	Game().ReleaseDetachedStates(true);
+	std::vector<unsigned char> bytes = ReadAll(path);
+	const int64_t counting = zoxBenchAllocationsBegin();
+	zoxSaveManagerLocal::Get().LoadData(bytes.data(), bytes.size(), "bench");
+	const int64_t allocations = zoxBenchAllocationsEnd();
+	if (counting >= 0) {
+		state.counters["allocations"] = static_cast<double>(allocations);
 	}
 	int32_t objects = 0;
 	zoxLinklist<zoxGameObject>& head = Game().GameObjectList();

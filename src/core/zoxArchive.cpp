@@ -73,20 +73,43 @@ void SwapHeader(unsigned char* blob, int64_t count) {
 bool OffsetsRiseAligned(const unsigned char* blob, int64_t count) {
 	using quad_t = int32_t __attribute__((vector_size(16)));
 	quad_t faults = {0, 0, 0, 0};
-	int64_t i = 1;
-	for (; i + 3 <= count; i += 4) {
+	const auto check = [&](int64_t i) {
 		quad_t offsets;
 		quad_t previous;
 		std::memcpy(&offsets, blob + 4 + 4 * i, sizeof(offsets));
 		std::memcpy(&previous, blob + 4 * i, sizeof(previous));
 		faults |= (offsets < previous) | (offsets & (zoxArchive::ALIGNMENT - 1));
+	};
+	if (count >= 4) {
+		for (int64_t i = 1; i + 3 < count; i += 4) {
+			check(i);
+		}
+		// The last four, overlapping those before: a check twice is the same check.
+		check(count - 3);
+		return ((faults[0] | faults[1]) | (faults[2] | faults[3])) == 0;
 	}
-	int32_t fault = faults[0] | faults[1] | faults[2] | faults[3];
-	for (; i <= count; ++i) {
+	int32_t fault = 0;
+	for (int64_t i = 1; i <= count; ++i) {
 		const int32_t offset = OffsetAt(blob, i);
 		fault |= static_cast<int32_t>(offset < OffsetAt(blob, i - 1)) | (offset & (zoxArchive::ALIGNMENT - 1));
 	}
 	return fault == 0;
+}
+
+// Every check Validate makes, passed: a sound header answers yes in one
+// sweep; anything else is left to Validate's walk to name.
+bool SoundHeader(const unsigned char* data, size_t length) {
+	if (length < static_cast<size_t>(zoxArchive::EMPTY_SIZE)) {
+		return false;
+	}
+	const int32_t count = LoadInt32(data);
+	if (count < 0) {
+		return false;
+	}
+	const int64_t header = zoxArchive::HeaderSize(count);
+	// Its offsets rise from the header, so the last one bounds them all.
+	return static_cast<uint64_t>(header) <= length && OffsetAt(data, 0) == header &&
+		OffsetsRiseAligned(data, count) && static_cast<uint64_t>(OffsetAt(data, count)) <= length;
 }
 
 // Text at byte 8 of a dictionary chunk (the record of a one-record data set),
@@ -103,8 +126,6 @@ const char* DictText(const unsigned char* chunk, int size) {
 
 // ---------------------------------------------------------------------------
 // zoxArchive: construction and ownership
-
-zoxArchive::zoxArchive() : m_pData(nullptr), m_bAllocated(false), m_nCurrentBlock(-1) {}
 
 zoxArchive::zoxArchive(unsigned char* data) : m_pData(data), m_bAllocated(false), m_nCurrentBlock(-1) {
 	zoxAssert(m_pData);
@@ -145,10 +166,6 @@ void zoxArchive::Copy(const zoxArchive& other) {
 	TakeCopy(other.m_pData, other.GetTotalSize(), other.m_nCurrentBlock);
 }
 
-zoxArchive::~zoxArchive() {
-	Release();
-}
-
 void zoxArchive::Release() {
 	if (m_bAllocated) {
 		delete[] m_pData;
@@ -186,6 +203,9 @@ archiveError_e zoxArchive::Validate(const unsigned char* data, size_t length) {
 	if (data == nullptr) {
 		return ARCHIVE_ERROR_NO_DATA;
 	}
+	if (SoundHeader(data, length)) {
+		return ARCHIVE_OK;
+	}
 	if (length < static_cast<size_t>(EMPTY_SIZE)) {
 		return ARCHIVE_ERROR_TRUNCATED;
 	}
@@ -197,13 +217,7 @@ archiveError_e zoxArchive::Validate(const unsigned char* data, size_t length) {
 	if (static_cast<uint64_t>(header) > length) {
 		return ARCHIVE_ERROR_TRUNCATED;
 	}
-	// A sound header passes in one sweep: its offsets rise from the header, so
-	// the last one bounds them all. Anything else takes the walk below, which
-	// names the first fault.
-	if (OffsetAt(data, 0) == header && OffsetsRiseAligned(data, count) &&
-		static_cast<uint64_t>(OffsetAt(data, count)) <= length) {
-		return ARCHIVE_OK;
-	}
+	// The header failed the sweep: the walk names the first fault.
 	int64_t previous = header;
 	for (int64_t i = 0; i <= count; ++i) {
 		const int32_t offset = OffsetAt(data, i);
@@ -363,7 +377,17 @@ archiveError_e zoxArchive::OpenChunk(int block, zoxArchive& out) {
 	// The block is known to exist: its bounds are read straight from the header.
 	m_nCurrentBlock = block;
 	const int32_t start = OffsetAt(m_pData, block);
-	return Open(m_pData + start, static_cast<size_t>(OffsetAt(m_pData, block + 1) - start), out);
+	unsigned char* const data = m_pData + start;
+	const size_t length = static_cast<size_t>(OffsetAt(m_pData, block + 1) - start);
+	// What Open does for a sound chunk and an archive owning nothing, in line:
+	// a load opens every object's chunk.
+	if (!out.m_bAllocated && SoundHeader(data, length)) {
+		out.m_pData = data;
+		out.m_iCapacity = 0;
+		out.m_nCurrentBlock = -1;
+		return ARCHIVE_OK;
+	}
+	return Open(data, length, out);
 }
 
 archiveError_e zoxArchive::OpenNextChunk(zoxArchive& out) {

@@ -72,7 +72,7 @@ public:
 	static constexpr int64_t HeaderSize(int64_t count) { return (4 * (count + 2) + ALIGNMENT - 1) & ~int64_t(ALIGNMENT - 1); }
 
 	// No blob: Init must follow before anything is added.
-	zoxArchive();
+	zoxArchive() : m_pData(nullptr), m_bAllocated(false), m_nCurrentBlock(-1) {}
 	// Reads a blob this process built, in place; not owned. Outside data goes
 	// through Open instead.
 	explicit zoxArchive(unsigned char* data);
@@ -81,7 +81,12 @@ public:
 	zoxArchive& operator=(const zoxArchive& other);
 	zoxArchive& operator=(const zoxArchive* other);
 	void Copy(const zoxArchive& other);
-	~zoxArchive();
+	// In line: a load makes and drops an archive per object read.
+	~zoxArchive() {
+		if (m_bAllocated) {
+			Release();
+		}
+	}
 
 	// Checks an outside blob of length bytes: a pure test of the header.
 	static archiveError_e Validate(const unsigned char* data, size_t length);
@@ -181,6 +186,44 @@ public:
 		m_nCurrentBlock = static_cast<int32_t>(next);
 		std::memcpy(&value, m_pData + bounds[0], sizeof(T));
 		return true;
+	}
+	// Several NextValue calls in a row, each value read or left as those
+	// calls would (a value that does not fit leaves the cursor for the next):
+	// the header is read once, not once per value. Answers how many were read.
+	template <typename... T>
+	int32_t NextValues(T&... values) {
+		static_assert((std::is_trivially_copyable_v<T> && ...), "only plain values are read as raw bytes");
+		if (m_pData == nullptr || m_nCurrentBlock < -1) {
+			return 0;
+		}
+		const unsigned char* const data = m_pData;
+		int32_t count;
+		std::memcpy(&count, data, sizeof(count));
+		const int64_t current = m_nCurrentBlock;
+		constexpr int64_t wanted = sizeof...(T);
+		// The usual case, every chunk there and big enough: the sizes are
+		// checked first, then the values copied, in one look at the offsets.
+		if (current + wanted < count) {
+			const unsigned char* const table = data + 4 + 4 * (current + 1);
+			const auto offset = [table](int64_t i) {
+				int32_t at;
+				std::memcpy(&at, table + 4 * i, sizeof(at));
+				return int64_t(at);
+			};
+			int64_t at = 0;
+			bool tooShort = false;
+			((tooShort = tooShort || offset(at + 1) - offset(at) < int64_t(sizeof(values)), ++at), ...);
+			if (!tooShort) {
+				at = 0;
+				((std::memcpy(&values, data + offset(at), sizeof(values)), ++at), ...);
+				m_nCurrentBlock = static_cast<int32_t>(current + wanted);
+				return static_cast<int32_t>(wanted);
+			}
+		}
+		// In order, as the calls they stand for.
+		int32_t read = 0;
+		((read += NextValue(values) ? 1 : 0), ...);
+		return read;
 	}
 	// The text of the next chunk, which must hold its zero byte; null
 	// otherwise (cursor unchanged). Points into the blob.

@@ -175,14 +175,22 @@ bool ReadObjectOfRecord(zoxObject*& object, const zoxArchive& opened, const zoxR
 	// searched for its zero byte again.
 	const unsigned char* name = state.NextChunk(nullptr);
 	int32_t typeId = 0;
-	if (name == nullptr || !state.NextValue(typeId) || record.Factory() == nullptr) {
+	if (name == nullptr || !state.NextValue(typeId)) {
 		return false;
 	}
-	zoxObject* created = record.Factory()();
-	if (created == nullptr) {
-		return false;
+	object = MakeObjectOfRecord(record, nullptr, state);
+	return object != nullptr;
+}
+
+zoxObject* MakeObjectOfRecord(const zoxRTTI& record, void* memory, zoxArchive& state) {
+	zoxObject* created = nullptr;
+	if (memory != nullptr) {
+		created = record.Placer() ? record.Placer()(memory) : nullptr;
+	} else if (record.Factory() != nullptr) {
+		created = record.Factory()();
 	}
-	object = created;
-	created->Deserialize(state);
-	return true;
+	if (created != nullptr) {
+		created->Deserialize(state);
+	}
+	return created;
 }

@@ -4,7 +4,9 @@
   class declares ZOX_DECLARE_CLASS(name) in its body and, in its source file,
   ZOX_IMPLEMENT_CLASS(name, parent) (or ZOX_IMPLEMENT_ABSTRACT_CLASS for a
   class that is never made on its own, whose factory answers null). That gives
-  it a static record `info`, a GetInfo override and a static Create().
+  it a static record `info`, a GetInfo override, a static Create() and a
+  static CreateIn(memory) that builds the object in a block the caller took
+  (zoxTaggedMemory::CallocRun), for makers of many objects at once.
 
   Objects of these classes come from the tagged heap "object", every byte zero
   before the constructor runs; the registry's Create and Create(name) are the
@@ -27,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 class zoxArchive;
 class zoxStr;
@@ -94,6 +97,13 @@ bool operator>>=(zoxObject*& object, zoxArchive& archive);
 // record and reads the chunk in place (it must outlive the call), without a
 // second check or look-up. The reader moves its own cursor past the chunk.
 bool ReadObjectOfRecord(zoxObject*& object, const zoxArchive& opened, const zoxRTTI& record);
+// The last step of that read, for a reader that has checked the class name
+// and the type id itself (a save's objects, all checked in one sweep before
+// any is made): an object of record, built in memory when given (a
+// zero-filled block of record.Size() bytes from the heap "object", for a
+// record with a placer) or else by the factory, reads state from its cursor
+// on. Null when the class cannot be made; memory is then still the caller's.
+zoxObject* MakeObjectOfRecord(const zoxRTTI& record, void* memory, zoxArchive& state);
 
 // In a registered class's body.
 #define ZOX_DECLARE_CLASS(className) \
@@ -101,14 +111,17 @@ public: \
 	using zoxObject::Create; \
 	static zoxRTTI info; \
 	static zoxObject* Create(); \
+	static zoxObject* CreateIn(void* memory); \
 	const zoxRTTI* GetInfo() const override { return &info; }
 
 // In the class's source file, at namespace scope.
 #define ZOX_IMPLEMENT_CLASS(className, parentName) \
-	zoxRTTI className::info(#className, &parentName::info, &className::Create); \
-	zoxObject* className::Create() { return new (__FILE__, __LINE__) className; }
+	zoxRTTI className::info(#className, &parentName::info, &className::Create, &className::CreateIn, sizeof(className)); \
+	zoxObject* className::Create() { return new (__FILE__, __LINE__) className; } \
+	zoxObject* className::CreateIn(void* memory) { return ::new (memory) className; }
 
 // A class that is only ever a base: registered, but its factory makes nothing.
 #define ZOX_IMPLEMENT_ABSTRACT_CLASS(className, parentName) \
 	zoxRTTI className::info(#className, &parentName::info, &className::Create); \
-	zoxObject* className::Create() { return nullptr; }
+	zoxObject* className::Create() { return nullptr; } \
+	zoxObject* className::CreateIn(void*) { return nullptr; }

@@ -16,8 +16,8 @@ uint32_t ChainOf(const char* name) {
 
 }
 
-zoxRTTI::zoxRTTI(const char* name, zoxRTTI* parent, factory_t factory)
-	: m_pfnFactory(factory), m_iTypeId(0), m_pClassName(name), m_pNextRegistered(nullptr), m_pParent(nullptr),
+zoxRTTI::zoxRTTI(const char* name, zoxRTTI* parent, factory_t factory, placer_t placer, size_t size)
+	: m_pfnFactory(factory), m_pfnPlacer(placer), m_size(size), m_iTypeId(0), m_pClassName(name), m_pNextRegistered(nullptr), m_pParent(nullptr),
 	  m_pNextInChain(nullptr) {
 	// The root takes id 1 whichever file's records are constructed first.
 	LinkRoot();

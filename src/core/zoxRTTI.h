@@ -23,6 +23,7 @@
   Threads: registration runs single-threaded before main; afterwards the
   registry is only read, so lookups need no lock.
 */
+#include <cstddef>
 #include <cstdint>
 
 class zoxObject;
@@ -30,12 +31,15 @@ class zoxObject;
 class zoxRTTI {
 public:
 	using factory_t = zoxObject* (*)();
+	// Builds an object of the class in memory of Size() bytes from the heap
+	// "object", zero-filled, as the factory's new would have given it.
+	using placer_t = zoxObject* (*)(void* memory);
 
 	// 127, not 128: a prime spreads the text hashes over the chains.
 	static constexpr uint32_t HASH_CHAINS = 127;
 
 	// Registers the record; only ever built as a static object.
-	zoxRTTI(const char* name, zoxRTTI* parent, factory_t factory);
+	zoxRTTI(const char* name, zoxRTTI* parent, factory_t factory, placer_t placer = nullptr, size_t size = 0);
 	~zoxRTTI() {}
 	zoxRTTI(const zoxRTTI&) = delete;
 	zoxRTTI& operator=(const zoxRTTI&) = delete;
@@ -58,6 +62,9 @@ public:
 	const zoxRTTI* Parent() const { return m_pParent; }
 	int32_t TypeId() const { return m_iTypeId; }
 	factory_t Factory() const { return m_pfnFactory; }
+	// Null, with size 0, for a class that cannot be made on its own.
+	placer_t Placer() const { return m_pfnPlacer; }
+	size_t Size() const { return m_size; }
 	// The record registered before this one.
 	const zoxRTTI* NextRegistered() const { return m_pNextRegistered; }
 
@@ -81,6 +88,8 @@ private:
 	static void LinkRoot();
 
 	factory_t m_pfnFactory;
+	placer_t m_pfnPlacer = nullptr;
+	size_t m_size = 0;
 	int32_t m_iTypeId;
 	const char* m_pClassName;
 	zoxRTTI* m_pNextRegistered;

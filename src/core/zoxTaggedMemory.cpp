@@ -14,6 +14,14 @@
 
 static_assert(sizeof(memBlock_s) == zoxTaggedMemory::header_size, "the block header is 64 bytes");
 
+// The head of an allocation shared by a run of blocks: how many still live.
+// Its size keeps the first block's header where malloc's alignment puts it.
+struct memRun_s {
+	int64_t live;
+	int64_t unused;
+};
+static_assert(sizeof(memRun_s) == 16, "a run's head keeps its blocks 16-aligned");
+
 namespace {
 
 // Constant-initialised: heaps register before any dynamic initialiser runs.
@@ -75,7 +83,26 @@ void FillHeader(memBlock_s* header, size_t size, zoxTaggedMemBlock& heap, uint64
 	header->cacheRef = nullptr;
 	header->prev = nullptr;
 	header->next = nullptr;
-	header->reserved = 0;
+	header->run = nullptr;
+}
+
+// Gives a block's memory back: its own allocation, or its share of a run's,
+// the run going back with its last block. The caller holds the mutex.
+void ReleaseStorage(memBlock_s* header) {
+	memRun_s* run = header->run;
+	if (run == nullptr) {
+		std::free(header);
+		return;
+	}
+	header->run = nullptr;
+	if (--run->live == 0) {
+		std::free(run);
+	}
+}
+
+// A block's room in a run: its header and memory, keeping the next header 16-aligned.
+size_t RunStep(size_t size) {
+	return zoxTaggedMemory::header_size + ((size + 15) & ~size_t(15));
 }
 
 }
@@ -233,6 +260,55 @@ void* zoxTaggedMemory::Calloc(size_t size, zoxTaggedMemBlock& heap, const char* 
 	return memory;
 }
 
+void zoxTaggedMemory::CallocRun(
+	const size_t* sizes, int32_t count, void** blocks, zoxTaggedMemBlock& heap, const char* file, int line) {
+	if (count <= 0) {
+		return;
+	}
+	size_t total = sizeof(memRun_s);
+	bool fits = true;
+	for (int32_t i = 0; i < count; ++i) {
+		zoxAssert(sizes[i] > 0);
+		fits = fits && sizes[i] <= max_block_size;
+		total += fits ? RunStep(sizes[i]) : 0;
+	}
+	auto* run = fits ? static_cast<memRun_s*>(std::malloc(total)) : nullptr;
+	if (!run) {
+		zoxPlatform::Fatal("zoxTaggedMemory::CallocRun: failed on allocation of %llu bytes (%s:%d)",
+			static_cast<unsigned long long>(total), file, line);
+	}
+	// One sweep zeroes every block, headers included.
+	std::memset(run, 0, total);
+	run->live = count;
+	heapGuard_t guard;
+	// Linked as AddBlock would link them one by one (the newest first), with
+	// one change of the heap's counter for all.
+	unsigned char* at = reinterpret_cast<unsigned char*>(run + 1);
+	memBlock_s* first = heap.m_pFirstBlock;
+	// Wraps as the counter's one-by-one changes would.
+	uint32_t bytes = 0;
+	for (int32_t i = 0; i < count; ++i) {
+		// FillHeader's fields; those it sets to zero are zero already.
+		auto* header = reinterpret_cast<memBlock_s*>(at);
+		header->tag = HEAP_TAG;
+		header->heapId = heap.Id();
+		header->sequence = ++heap.m_qwAllocCount;
+		header->size = sizes[i];
+		header->heap = &heap;
+		header->run = run;
+		header->next = first;
+		if (first) {
+			first->prev = header;
+		}
+		first = header;
+		bytes += static_cast<uint32_t>(sizes[i]);
+		blocks[i] = MemoryOf(header);
+		at += RunStep(sizes[i]);
+	}
+	heap.m_pFirstBlock = first;
+	zoxAtomic::Add(&heap.m_iMemoryCounter, static_cast<int32_t>(bytes));
+}
+
 void* zoxTaggedMemory::Realloc(void* memory, size_t size, zoxTaggedMemBlock& heap, const char* file, int line) {
 	if (!memory) {
 		return Malloc(size, heap, file, line);
@@ -250,7 +326,16 @@ void* zoxTaggedMemory::Realloc(void* memory, size_t size, zoxTaggedMemBlock& hea
 		header->cacheRef = nullptr;
 	}
 	size_t total = 0;
-	memBlock_s* moved = TotalSize(size, total) ? static_cast<memBlock_s*>(std::realloc(header, total)) : nullptr;
+	memBlock_s* moved = nullptr;
+	const bool fits = TotalSize(size, total);
+	if (fits && header->run == nullptr) {
+		moved = static_cast<memBlock_s*>(std::realloc(header, total));
+	} else if (fits && (moved = static_cast<memBlock_s*>(std::malloc(total))) != nullptr) {
+		// A block of a run moves out to an allocation of its own.
+		std::memcpy(MemoryOf(moved), memory, header->size < size ? header->size : size);
+		header->tag = 0;
+		ReleaseStorage(header);
+	}
 	if (!moved) {
 		zoxPlatform::Fatal("zoxTaggedMemory::Realloc: failed on allocation of %llu bytes (%s:%d)",
 			static_cast<unsigned long long>(size), file, line);
@@ -274,7 +359,7 @@ void zoxTaggedMemory::Free(void* memory, const char* file, int line) {
 	// A second Free of the same pointer then fails the tag test while the
 	// memory has not been handed out again.
 	header->tag = 0;
-	std::free(header);
+	ReleaseStorage(header);
 }
 
 void* zoxTaggedMemory::Alloca(size_t size, const char* file, int line) {
@@ -303,7 +388,7 @@ void zoxTaggedMemory::Purge(zoxTaggedMemBlock& heap, const char* file, int line)
 		memBlock_s* next = block->next;
 		block->tag = 0;
 		block->heap = nullptr;
-		std::free(block);
+		ReleaseStorage(block);
 		block = next;
 	}
 	heap.m_pFirstBlock = nullptr;

@@ -9,6 +9,9 @@
     (Purge), and its live bytes are counted for the statistics overlay;
   - a block may hold the address of one pointer elsewhere (its cache
     reference) that is cleared when the block goes away.
+  Blocks made together by CallocRun share one allocation from the system,
+  which goes back once the last of them is freed; each is otherwise a block
+  like any other (freed, reallocated, purged and cached alone).
 
   Heaps are static objects that register themselves and live until the
   process ends. The engine's own heaps are built before every ordinary static
@@ -31,6 +34,7 @@
 #include <cstdint>
 
 class zoxTaggedMemBlock;
+struct memRun_s;
 
 // The header in front of every block; the caller's memory starts right after it.
 struct memBlock_s {
@@ -42,7 +46,7 @@ struct memBlock_s {
 	void** cacheRef;           // a pointer elsewhere cleared with the block, or null
 	memBlock_s* prev;
 	memBlock_s* next;
-	uint64_t reserved;         // pads the header to 64 bytes, keeping the caller's memory aligned
+	memRun_s* run;             // the shared allocation of a block made by CallocRun, or null
 };
 
 class zoxTaggedMemory {
@@ -56,6 +60,11 @@ public:
 
 	static void* Malloc(size_t size, zoxTaggedMemBlock& heap, const char* file, int line);
 	static void* Calloc(size_t size, zoxTaggedMemBlock& heap, const char* file, int line);
+	// count zero-filled blocks of the given sizes at once, into blocks[]: one
+	// allocation from the system and one turn of the lock for all of them
+	// (a load makes every saved object this way). Nothing for count 0.
+	static void CallocRun(const size_t* sizes, int32_t count, void** blocks, zoxTaggedMemBlock& heap,
+		const char* file, int line);
 	// Null memory allocates; size 0 frees and answers null. The block may move
 	// to another heap.
 	static void* Realloc(void* memory, size_t size, zoxTaggedMemBlock& heap, const char* file, int line);

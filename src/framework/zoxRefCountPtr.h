@@ -95,6 +95,16 @@ public:
 		return *this;
 	}
 
+	// Holds object, taking over a reference its caller has already added to
+	// it; the reference held before is let go as assignment lets it go.
+	void Adopt(T* object) {
+		T* old = m_pObject;
+		m_pObject = object;
+		if (old) {
+			Adaptor::RemoveRef(old);
+		}
+	}
+
 	// The same as Get; assertions name the held object this way.
 	T* RefType() const { return m_pObject; }
 

@@ -52,14 +52,15 @@ void zoxActor::Serialize(zoxArchive& archive) {
 void zoxActor::Deserialize(zoxArchive& archive) {
 	zoxGameObject::Deserialize(archive);
 	int32_t ticks = 0;
-	if (archive.NextValue(ticks)) {
+	// Both of 4 bytes: where the count cannot be read neither can the flags,
+	// so any value read means the count was.
+	if (archive.NextValues(ticks, m_dwFlags) > 0) {
 		if (ticks < 0 || ticks > ARCHIVE_MAX_COUNTER) {
 			zoxPlatform::Warn("zoxActor::Deserialize: tick counter %i out of range, refused\n", ticks);
 			ticks = 0;
 		}
 		m_iTickCounter = ticks;
 	}
-	archive.NextValue(m_dwFlags);
 	m_dwFlags |= FLAG_RESTORED;
 }
 

@@ -44,8 +44,10 @@
 #include "ui/zoxUI.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 zoxCvar g_desiredlocalplayers("g_desiredlocalplayers", CVF_INT, "1", 1.0f, 8.0f,
 	"Set the desired splitscreen player count for the next game");
@@ -165,43 +167,166 @@ bool DerivesFrom(const zoxRTTI* record, const zoxRTTI* wanted) {
 	return false;
 }
 
-// The record of the class a saved object names. A save lists its objects of
-// one class in runs, so the record found last is tried first: one compare of
-// a short name instead of a hash and a walk of the class chains.
-const zoxRTTI* RecordOf(const char* name, const zoxRTTI*& last) {
-	if (last != nullptr && std::strcmp(last->ClassName(), name) == 0) {
-		return last;
-	}
-	const zoxRTTI* found = zoxRTTI::Find(name);
-	if (found != nullptr) {
-		last = found;
-	}
-	return found;
-}
+// The class of the object read last, kept by a reader of many.
+struct lastClass_s {
+	const zoxRTTI* record = nullptr;
+	bool wanted = false;
+	// Its name chunk as the game writes it (name, zero byte, zeros to a
+	// multiple of 8), when that is at most 32 bytes; 0 otherwise.
+	int32_t chunkSize = 0;
+	uint64_t chunk[4] = {};
+};
 
-// last: the record of the object read before, kept by a caller that reads many.
-zoxObject* ReadSavedObject(
-	zoxArchive& archive, const zoxRTTI& base, const zoxRTTI* wanted, const zoxRTTI** last = nullptr) {
-	const int32_t cursor = archive.m_nCurrentBlock;
-	zoxArchive state;
-	const bool opened = archive.OpenNextChunk(state) == ARCHIVE_OK;
-	archive.m_nCurrentBlock = cursor;
-	const char* name = opened ? state.NextString() : nullptr;
-	const zoxRTTI* none = nullptr;
-	const zoxRTTI* record = name ? RecordOf(name, last ? *last : none) : nullptr;
-	if (!record || !DerivesFrom(record, wanted)) {
-		int size = 0;
-		archive.NextChunk(&size);
-		zoxPlatform::Warn("zoxGameInstance::Deserialize: skipped a saved object that is no %s\n", base.ClassName());
+// The record of the class a saved object's name chunk names, when that is the
+// wanted class or derives from it; null otherwise; the class is kept in last.
+// Out of line: a load mostly takes the compare of the reader below.
+__attribute__((noinline)) const zoxRTTI* FindWantedRecord(
+	zoxArchive& state, const zoxRTTI* wanted, lastClass_s& last) {
+	const char* name = state.NextString();
+	const zoxRTTI* found = name ? zoxRTTI::Find(name) : nullptr;
+	if (found == nullptr) {
 		return nullptr;
 	}
-	// Past the chunk, as reading it whole would go; the object reads the chunk
-	// already opened and checked here, in place.
+	last = lastClass_s{found, DerivesFrom(found, wanted)};
+	const size_t length = std::strlen(found->ClassName()) + 1;
+	if (length <= sizeof(last.chunk)) {
+		last.chunkSize = zoxArchive::RoundUp(static_cast<int32_t>(length));
+		std::memcpy(last.chunk, found->ClassName(), length);
+	}
+	return last.wanted ? found : nullptr;
+}
+
+// The same, for a reader of many. A save lists its objects of one class in
+// runs, so the class found last is tried first: a compare of the chunk's few
+// words instead of a search for the zero byte, a hash and a walk of the class
+// chains.
+const zoxRTTI* WantedRecordOf(zoxArchive& state, const zoxRTTI* wanted, lastClass_s& last) {
+	const int32_t cursor = state.m_nCurrentBlock;
+	int size = 0;
+	const unsigned char* chunk = state.NextChunk(&size);
+	if (chunk != nullptr && size == last.chunkSize && size != 0) {
+		uint64_t differ = 0;
+		for (int32_t i = 0; i < size / 8; ++i) {
+			uint64_t word;
+			std::memcpy(&word, chunk + 8 * i, sizeof(word));
+			differ |= word ^ last.chunk[i];
+		}
+		if (differ == 0) {
+			return last.wanted ? last.record : nullptr;
+		}
+	}
+	state.m_nCurrentBlock = cursor;
+	return FindWantedRecord(state, wanted, last);
+}
+
+// Opens the next object form into state and moves past it; answers the
+// record of the class it names when that is the wanted class or derives
+// from it (state's cursor then on the name), else null.
+const zoxRTTI* OpenSavedObject(zoxArchive& archive, const zoxRTTI* wanted, lastClass_s& last, zoxArchive& state) {
+	const int32_t cursor = archive.m_nCurrentBlock;
+	const bool opened = archive.OpenNextChunk(state) == ARCHIVE_OK;
+	archive.m_nCurrentBlock = cursor;
 	int size = 0;
 	archive.NextChunk(&size);
+	return opened ? WantedRecordOf(state, wanted, last) : nullptr;
+}
+
+void WarnSkipped(const zoxRTTI& base) {
+	zoxPlatform::Warn("zoxGameInstance::Deserialize: skipped a saved object that is no %s\n", base.ClassName());
+}
+
+zoxObject* ReadSavedObject(zoxArchive& archive, const zoxRTTI& base, const zoxRTTI* wanted) {
+	zoxArchive state;
+	lastClass_s none;
+	const zoxRTTI* record = OpenSavedObject(archive, wanted, none, state);
+	if (!record) {
+		WarnSkipped(base);
+		return nullptr;
+	}
+	// The object reads the chunk already opened and checked here, in place.
 	zoxObject* object = nullptr;
 	ReadObjectOfRecord(object, state, *record);
 	return object;
+}
+
+// The game objects of a save, read in two sweeps: the first opens and checks
+// every form and finds its class, the second makes the objects in save
+// order, in blocks taken from the heap all at once between the two. Kept
+// from load to load, room and all.
+struct savedObjects_s {
+	struct form_s {
+		const zoxRTTI* record; // null: skipped with a warning
+		unsigned char* chunk;
+		int32_t block;         // index into blocks; -1: made by the factory, -2: not made
+	};
+	std::vector<form_s> forms;
+	std::vector<size_t> sizes;
+	// A block is cleared once an object is built in it; a load stopped by a
+	// game error gives back the rest.
+	std::vector<void*> blocks;
+
+	void GiveBackUnused() {
+		for (void*& block : blocks) {
+			if (block != nullptr) {
+				zoxFree(block);
+				block = nullptr;
+			}
+		}
+	}
+};
+
+void ReadSavedGameObjects(zoxArchive& objects) {
+	static savedObjects_s saved;
+	const int32_t count = objects.GetBlockCount();
+	const zoxRTTI* wanted = zoxRTTI::Find(zoxGameObject::info.ClassName());
+	lastClass_s last;
+	const size_t forms = count > 0 ? static_cast<size_t>(count) : 0;
+	saved.forms.resize(forms);
+	saved.sizes.resize(forms);
+	int32_t blocks = 0;
+	for (savedObjects_s::form_s& form : saved.forms) {
+		zoxArchive state;
+		const zoxRTTI* record = OpenSavedObject(objects, wanted, last, state);
+		int32_t block = -1;
+		int32_t typeId = 0;
+		if (record != nullptr && !state.NextValue(typeId)) {
+			// Without its type id a form is no object: passed over unwarned.
+			block = -2;
+		} else if (record != nullptr && record->Placer() != nullptr) {
+			block = blocks++;
+			saved.sizes[block] = record->Size();
+		}
+		form = savedObjects_s::form_s{record, state.m_pData, block};
+	}
+	saved.blocks.assign(static_cast<size_t>(blocks), nullptr);
+	zoxTaggedMemory::CallocRun(saved.sizes.data(), blocks, saved.blocks.data(), hb_object, __FILE__, __LINE__);
+	// The loader's table is cleared last, so it is still near at hand when
+	// the objects enter it.
+	zoxSaveManager::ReserveObjects(count);
+	struct giveBack_t {
+		~giveBack_t() { saved.GiveBackUnused(); }
+	} giveBack;
+	// Each object links itself into the list and enters the loader's table.
+	for (const savedObjects_s::form_s& form : saved.forms) {
+		if (form.record == nullptr) {
+			WarnSkipped(zoxGameObject::info);
+			continue;
+		}
+		if (form.block == -2) {
+			continue;
+		}
+		void* memory = nullptr;
+		if (form.block >= 0) {
+			memory = saved.blocks[form.block];
+			saved.blocks[form.block] = nullptr;
+		}
+		// Read in place from the first chunk after the name and type id.
+		zoxArchive state(form.chunk);
+		state.m_nCurrentBlock = 1;
+		if (MakeObjectOfRecord(*form.record, memory, state) == nullptr && memory != nullptr) {
+			zoxFree(memory);
+		}
+	}
 }
 
 template <typename T>
@@ -1140,14 +1265,7 @@ void zoxGameInstance::Deserialize(zoxArchive& archive) {
 	game.NextValue(idCounter);
 	zoxArchive objects;
 	if (game.OpenNextChunk(objects) == ARCHIVE_OK) {
-		// Each object links itself into the list and enters the loader's table.
-		const int32_t count = objects.GetBlockCount();
-		zoxSaveManager::ReserveObjects(count);
-		const zoxRTTI* wanted = zoxRTTI::Find(zoxGameObject::info.ClassName());
-		const zoxRTTI* last = nullptr;
-		for (int32_t i = 0; i < count; ++i) {
-			ReadSavedObject(objects, zoxGameObject::info, wanted, &last);
-		}
+		ReadSavedGameObjects(objects);
 	}
 	// Ids given out while reading do not count.
 	zoxGameObject::id = idCounter;

@@ -129,28 +129,21 @@ void zoxGameObject::Serialize(zoxArchive& archive) {
 
 void zoxGameObject::Deserialize(zoxArchive& archive) {
 	zoxObject::Deserialize(archive);
-	archive.NextValue(m_vOrigin);
-	archive.NextValue(m_vScale);
-	archive.NextValue(m_fYaw);
-	archive.NextValue(m_fPitch);
-	archive.NextValue(m_fRoll);
-	archive.NextValue(m_iSpawnTick);
-	archive.NextValue(m_sNetworkId);
 	// The references are rebuilt by the fix-up, not taken from the save. A
 	// plain store: an object being read is no one else's yet, and a locked
 	// exchange per object is a good part of a load.
 	int32_t savedCount = 0;
-	archive.NextValue(savedCount);
-	__atomic_store_n(&m_iRefCount, 0, __ATOMIC_RELEASE);
-	archive.NextValue(m_iObjectId);
 	int32_t remove = 0;
-	archive.NextValue(remove);
+	// 0 when the chunk is missing.
+	int32_t targetId = 0;
+	archive.NextValues(m_vOrigin, m_vScale, m_fYaw, m_fPitch, m_fRoll, m_iSpawnTick, m_sNetworkId, savedCount,
+		m_iObjectId, remove, targetId);
+	__atomic_store_n(&m_iRefCount, 0, __ATOMIC_RELEASE);
 	m_bRemove = remove == 1;
 	// The target is restored as a counted reference would be; SetTarget
 	// keeps its count once the fix-up assigns it.
 	SetTarget(nullptr);
-	int32_t targetId = 0;
-	if (ReadId(archive, targetId) && targetId != 0) {
+	if (targetId != 0) {
 		zoxGameObjectHelper::Get()->RefInfoList().Add(&m_pTarget, targetId);
 	}
 	zoxGameObjectHelper::Get()->AddHashedGameObject(m_iObjectId, this);

@@ -61,6 +61,9 @@ public:
 	virtual bool NetworkControlled() { return false; }
 
 	void AddRef();
+	// The same for an object a load has just made, which no other thread can
+	// know yet: a plain add instead of a locked one.
+	void AddRefOfLoad() { __atomic_store_n(&m_iRefCount, m_iRefCount + 1, __ATOMIC_RELAXED); }
 	// The count after the release, never below 0; never destroys.
 	int32_t RemoveRef();
 	int32_t GetRefCount() const;

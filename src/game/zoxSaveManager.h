@@ -165,7 +165,11 @@ int32_t zoxSaveManager::zoxRefCountLookup<T>::RestoreRefCountPointers(objectTabl
 		}
 		auto* slot = static_cast<zoxRefCountPtr<T>*>(entry.reference);
 		if (slot->Get() != object) {
-			*slot = static_cast<T*>(object);
+			// The table holds the load's own objects, no other thread's yet:
+			// the count grows with a plain add. The reference replaced may be
+			// anyone's and goes as ever.
+			object->AddRefOfLoad();
+			slot->Adopt(static_cast<T*>(object));
 		}
 	}
 	m_entries.clear();

@@ -602,13 +602,21 @@ void zoxSaveManagerLocal::LoadArchive(zoxArchive& file, const saveFileInfo_s& in
 	file.m_nCurrentBlock = CHUNK_TRAILS - 1;
 	zoxGame::cTrailManager->Deserialize(file);
 	zoxGame::cParticleManager->ProcessLateLinkList();
+	// Objects of one class come in runs: the class test is made once a run.
+	const zoxRTTI* lastClass = nullptr;
+	bool lastIsActor = false;
 	zoxLinklist<zoxGameObject>& head = game->GameObjectList();
 	for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
 		zoxGameObject* object = node->Owner();
 		if (object == nullptr) {
 			break;
 		}
-		if (object->InstanceOf(&zoxActor::info)) {
+		const zoxRTTI* objectClass = object->GetInfo();
+		if (objectClass != lastClass) {
+			lastClass = objectClass;
+			lastIsActor = objectClass->DerivesFrom(&zoxActor::info);
+		}
+		if (lastIsActor) {
 			static_cast<zoxActor*>(object)->InitTransientData();
 		}
 	}

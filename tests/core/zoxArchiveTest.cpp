@@ -232,6 +232,62 @@ TEST(ArchiveTest, ValuesAndTextsRoundTripThroughCheckedReaders) {
 	EXPECT_FALSE(archive.NextValue(readNumber)) << "past the last chunk";
 }
 
+// Several values read at once land, count and move the cursor exactly as
+// the same values read one by one.
+TEST(ArchiveTest, ValuesReadTogetherMatchTheSameValuesReadOneByOne) {
+	struct twelve_s {
+		unsigned char bytes[12];
+		bool operator==(const twelve_s& other) const { return std::memcmp(bytes, other.bytes, 12) == 0; }
+	};
+	struct values_s {
+		int32_t a = -1;
+		twelve_s b = {};
+		int16_t c = -1;
+		int32_t d = -1;
+		bool operator==(const values_s& other) const { return a == other.a && b == other.b && c == other.c && d == other.d; }
+	};
+	const struct {
+		const char* name;
+		std::vector<int> sizes;
+		int32_t cursor;
+		int32_t read;
+	} cases[] = {
+		{"every chunk there and long enough", {4, 12, 2, 4}, -1, 4},
+		{"longer chunks than the values", {8, 16, 8, 8, 8}, -1, 4},
+		{"after a chunk already read", {4, 4, 12, 2, 4}, 0, 4},
+		{"a chunk too short in the middle", {4, 8, 4, 4}, -1, 3},
+		{"a first chunk too short", {0, 4, 12, 2, 4}, -1, 0},
+		{"chunks running out", {4, 12}, -1, 2},
+		{"no chunks", {}, -1, 0},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		std::vector<bytes_t> chunks;
+		for (size_t k = 0; k < c.sizes.size(); ++k) {
+			bytes_t chunk(c.sizes[k]);
+			for (size_t i = 0; i < chunk.size(); ++i) {
+				chunk[i] = static_cast<unsigned char>(16 * k + i + 1);
+			}
+			chunks.push_back(chunk);
+		}
+		zoxArchive together = Build(chunks);
+		zoxArchive oneByOne = Build(chunks);
+		together.m_nCurrentBlock = c.cursor;
+		oneByOne.m_nCurrentBlock = c.cursor;
+		values_s read;
+		values_s expected;
+		int32_t expectedRead = 0;
+		expectedRead += oneByOne.NextValue(expected.a) ? 1 : 0;
+		expectedRead += oneByOne.NextValue(expected.b) ? 1 : 0;
+		expectedRead += oneByOne.NextValue(expected.c) ? 1 : 0;
+		expectedRead += oneByOne.NextValue(expected.d) ? 1 : 0;
+		EXPECT_EQ(expectedRead, c.read);
+		EXPECT_EQ(together.NextValues(read.a, read.b, read.c, read.d), expectedRead);
+		EXPECT_TRUE(read == expected);
+		EXPECT_EQ(together.m_nCurrentBlock, oneByOne.m_nCurrentBlock);
+	}
+}
+
 // ---------------------------------------------------------------------------
 // Copies and ownership
 

@@ -71,14 +71,15 @@ struct registeredCase_s {
 	int32_t typeId;
 	const char* parent;
 	bool creatable;
+	size_t size; // 0 for a class that is not made on its own
 };
 
 const registeredCase_s kRegistered[] = {
-	{"zoxObject", 1, nullptr, false},
-	{"zoxTestBase", 2, "zoxObject", false},
-	{"zoxTestLeaf", 3, "zoxTestMid", true},
-	{"zoxTestMid", 4, "zoxTestBase", true},
-	{"zoxTestSibling", 5, "zoxTestBase", true},
+	{"zoxObject", 1, nullptr, false, 0},
+	{"zoxTestBase", 2, "zoxObject", false, 0},
+	{"zoxTestLeaf", 3, "zoxTestMid", true, sizeof(zoxTestLeaf)},
+	{"zoxTestMid", 4, "zoxTestBase", true, sizeof(zoxTestMid)},
+	{"zoxTestSibling", 5, "zoxTestBase", true, sizeof(zoxTestSibling)},
 };
 
 class RegisteredClassTest : public testing::TestWithParam<registeredCase_s> {};
@@ -96,6 +97,9 @@ TEST_P(RegisteredClassTest, RecordHasItsIdParentAndFactory) {
 		EXPECT_EQ(record->Parent(), nullptr);
 	}
 
+	EXPECT_EQ(record->Size(), c.size);
+	EXPECT_EQ(record->Placer() != nullptr, c.creatable);
+
 	const uint64_t usageBefore = zoxTaggedMemory::Usage(hb_object);
 	zoxObject* object = zoxObject::Create(c.name);
 	if (!c.creatable) {
@@ -110,6 +114,17 @@ TEST_P(RegisteredClassTest, RecordHasItsIdParentAndFactory) {
 	EXPECT_STREQ(object->SuperName(), c.parent);
 	EXPECT_STREQ(object->SuperNameAsString().c_str(), c.parent);
 	delete object;
+	EXPECT_EQ(zoxTaggedMemory::Usage(hb_object), usageBefore);
+
+	// Built in a block its maker took, as a loader of many objects does, and
+	// given back by delete like any other.
+	const size_t size = record->Size();
+	void* block = nullptr;
+	zoxTaggedMemory::CallocRun(&size, 1, &block, hb_object, __FILE__, __LINE__);
+	zoxObject* placed = record->Placer()(block);
+	EXPECT_EQ(static_cast<void*>(placed), block);
+	EXPECT_EQ(placed->GetInfo(), record);
+	delete placed;
 	EXPECT_EQ(zoxTaggedMemory::Usage(hb_object), usageBefore);
 }
 
@@ -300,6 +315,60 @@ TEST(ObjectArchiveTest, ObjectRoundTripsAndTheOuterCursorMovesByOne) {
 	EXPECT_STREQ(outer.NextString(), "after");
 	delete written;
 	delete read;
+}
+
+TEST(ObjectArchiveTest, AnObjectMadeInAGivenBlockReadsTheSameState) {
+	zoxTestLeaf written;
+	written.m_iScore = 99;
+	written.m_fSpeed = -1.5f;
+	written.m_name = "ghost";
+	zoxArchive outer;
+	outer.Init();
+	outer <<= static_cast<zoxObject*>(&written);
+
+	struct {
+		const char* name;
+		const zoxRTTI* record;
+		bool withBlock;
+		bool made;
+	} const cases[] = {
+		{"in the block", &zoxTestLeaf::info, true, true},
+		{"by the factory", &zoxTestLeaf::info, false, true},
+		{"abstract class, block left to the caller", &zoxTestBase::info, true, false},
+		{"abstract class, no block", &zoxTestBase::info, false, false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		zoxArchive state;
+		ASSERT_EQ(outer.OpenChunk(0, state), ARCHIVE_OK);
+		state.m_nCurrentBlock = 1;
+		const uint64_t usageBefore = zoxTaggedMemory::Usage(hb_object);
+		void* block = nullptr;
+		const size_t size = sizeof(zoxTestLeaf);
+		if (c.withBlock) {
+			zoxTaggedMemory::CallocRun(&size, 1, &block, hb_object, __FILE__, __LINE__);
+		}
+		zoxObject* made = MakeObjectOfRecord(*c.record, block, state);
+		if (!c.made) {
+			EXPECT_EQ(made, nullptr);
+			if (block) {
+				zoxFree(block);
+			}
+			EXPECT_EQ(zoxTaggedMemory::Usage(hb_object), usageBefore);
+			continue;
+		}
+		ASSERT_NE(made, nullptr);
+		EXPECT_EQ(static_cast<void*>(made) == block, c.withBlock);
+		auto* leaf = static_cast<zoxTestLeaf*>(made);
+		EXPECT_EQ(leaf->m_iFirstChunkRead, 2);
+		EXPECT_EQ(leaf->m_iScore, 99);
+		EXPECT_EQ(leaf->m_fSpeed, -1.5f);
+		EXPECT_STREQ(leaf->m_name.c_str(), "ghost");
+		EXPECT_EQ(leaf->m_iConstructed, 7);
+		EXPECT_EQ(leaf->m_iUntouched, 0);
+		delete made;
+		EXPECT_EQ(zoxTaggedMemory::Usage(hb_object), usageBefore);
+	}
 }
 
 zoxArchive ObjectChunk(const std::vector<std::string>& chunks) {

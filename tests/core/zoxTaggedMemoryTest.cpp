@@ -240,6 +240,88 @@ TEST_F(zoxTaggedMemoryTest, EngineChecksOfSizeAndNullAreAssertions) {
 	EXPECT_EQ(recorder.Conditions(), (std::vector<std::string>{"size > 0", "memory != nullptr"}));
 }
 
+// A run's blocks share one allocation, yet each must behave as a block of its
+// own whatever happens to the others: the address sanitizer build also sees a
+// block given back too early (the survivors are read after every step) or
+// never (a leak).
+TEST_F(zoxTaggedMemoryTest, BlocksOfARunLiveAndGoOneByOne) {
+	enum step_e { FREE_0, FREE_1, FREE_2, REALLOC_1, PURGE };
+	struct {
+		const char* name;
+		std::vector<step_e> steps;
+	} const cases[] = {
+		{"freed first to last", {FREE_0, FREE_1, FREE_2}},
+		{"freed last to first", {FREE_2, FREE_1, FREE_0}},
+		{"the middle one moved out, then all freed", {REALLOC_1, FREE_0, FREE_2, FREE_1}},
+		{"one freed, the rest purged", {FREE_1, PURGE}},
+		{"purged whole", {PURGE}},
+	};
+	const size_t sizes[] = {24, 100, 8};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		const uint64_t sequence = hb_testA.AllocationCount();
+		void* blocks[3] = {};
+		size_t live[3] = {sizes[0], sizes[1], sizes[2]};
+		zoxTaggedMemory::CallocRun(sizes, 3, blocks, hb_testA, kCaller, kLine);
+		EXPECT_EQ(zoxTaggedMemory::Usage(hb_testA), 24u + 100u + 8u);
+		EXPECT_EQ(hb_testA.MemoryCounter(), 24 + 100 + 8);
+		for (int i = 0; i < 3; ++i) {
+			ASSERT_NE(blocks[i], nullptr);
+			EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[i]) % 16, 0u) << "block " << i;
+			EXPECT_EQ(Header(blocks[i])->heap, &hb_testA);
+			EXPECT_EQ(Header(blocks[i])->size, sizes[i]);
+			EXPECT_EQ(Header(blocks[i])->sequence, sequence + 1 + i);
+			for (size_t b = 0; b < sizes[i]; ++b) {
+				ASSERT_EQ(static_cast<unsigned char*>(blocks[i])[b], 0) << "block " << i << " byte " << b;
+			}
+			// Filled to its end: a block reaching into its neighbour's header
+			// fails the block check below.
+			std::memset(blocks[i], 0x40 + i, sizes[i]);
+		}
+		zoxTaggedMemory::CheckBlocks(kCaller, kLine);
+		// Block 0 caches block 2, inside the same run.
+		void** cached = static_cast<void**>(blocks[0]);
+		*cached = blocks[2];
+		zoxTaggedMemory::SetCacheRefAddress(cached, kCaller, kLine);
+
+		for (step_e step : c.steps) {
+			switch (step) {
+			case FREE_0:
+			case FREE_1:
+			case FREE_2:
+				zoxTaggedMemory::Free(blocks[step - FREE_0], kCaller, kLine);
+				live[step - FREE_0] = 0;
+				if (step == FREE_2 && live[0] != 0) {
+					EXPECT_EQ(*cached, nullptr) << "the cache reference in block 0 is cleared";
+				}
+				break;
+			case REALLOC_1:
+				blocks[1] = zoxTaggedMemory::Realloc(blocks[1], 200, hb_testA, kCaller, kLine);
+				EXPECT_EQ(Header(blocks[1])->size, 200u);
+				std::memset(static_cast<unsigned char*>(blocks[1]) + 100, 0x41, 100);
+				live[1] = 200;
+				break;
+			case PURGE:
+				zoxTaggedMemory::Purge(hb_testA, kCaller, kLine);
+				live[0] = live[1] = live[2] = 0;
+				break;
+			}
+			zoxTaggedMemory::CheckBlocks(kCaller, kLine);
+			EXPECT_EQ(zoxTaggedMemory::Usage(hb_testA), live[0] + live[1] + live[2]);
+			for (int i = 0; i < 3; ++i) {
+				// Block 0 starts with the cached pointer.
+				for (size_t b = i == 0 ? sizeof(void*) : 0; b < live[i]; ++b) {
+					ASSERT_EQ(static_cast<unsigned char*>(blocks[i])[b], 0x40 + i) << "block " << i << " byte " << b;
+				}
+			}
+		}
+		EXPECT_EQ(hb_testA.MemoryCounter(), 0);
+	}
+	// No run for no blocks.
+	zoxTaggedMemory::CallocRun(sizes, 0, nullptr, hb_testA, kCaller, kLine);
+	EXPECT_EQ(zoxTaggedMemory::Usage(hb_testA), 0u);
+}
+
 class zoxTaggedMemoryDeathTest : public zoxTaggedMemoryTest {
 protected:
 	void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -285,6 +367,23 @@ TEST_F(zoxTaggedMemoryDeathTest, BrokenPointersAndListsEndTheProgramNamingTheCal
 				zoxTaggedMemory::Realloc(block, size_t{0x80000000u}, hb_testA, kCaller, kLine);
 			},
 			"zoxTaggedMemory::Realloc: failed on allocation of 2147483648 bytes \\(caller.cpp:77\\)"},
+		// The run outlives the freed block, so the second Free meets its cleared tag.
+		{"second Free of a run's block",
+			[&] {
+				const size_t sizes[] = {16, 16};
+				void* blocks[2] = {};
+				zoxTaggedMemory::CallocRun(sizes, 2, blocks, hb_testA, kCaller, kLine);
+				zoxTaggedMemory::Free(blocks[0], kCaller, kLine);
+				zoxTaggedMemory::Free(blocks[0], kCaller, kLine);
+			},
+			"zoxTaggedMemory::GetBlock: found a pointer without heap tag \\(caller.cpp:77\\)"},
+		{"run with a block the heap's counter cannot hold",
+			[&] {
+				const size_t sizes[] = {16, size_t{0x80000000u}};
+				void* blocks[2] = {};
+				zoxTaggedMemory::CallocRun(sizes, 2, blocks, hb_testA, kCaller, kLine);
+			},
+			"zoxTaggedMemory::CallocRun: failed on allocation of [0-9]+ bytes \\(caller.cpp:77\\)"},
 		{"check of a block whose tag was overwritten",
 			[&] {
 				void* block = zoxTaggedMemory::Malloc(8, hb_testB, kCaller, kLine);

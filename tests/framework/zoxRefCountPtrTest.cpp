@@ -70,6 +70,19 @@ const assignCase_s kAssignCases[] = {
 			zoxRefCountPtr<Counted> scoped(&s.y);
 		},
 		{"+x", "+y", "-y"}, 1, 0},
+	// The caller added the reference adopted itself, out of the adaptor's sight.
+	{"adopting takes over a reference and removes the old",
+		[](slots_s& s) {
+			s.y.m_refCount += 1;
+			s.p.Adopt(&s.y);
+		},
+		{"+x", "-x"}, 0, 1},
+	{"adopting into an empty pointer removes nothing",
+		[](slots_s& s) {
+			s.y.m_refCount += 1;
+			s.q.Adopt(&s.y);
+		},
+		{"+x"}, 1, 1},
 };
 
 TEST(RefCountPtr, AddsAndRemovesReferencesInTheSafeOrder) {

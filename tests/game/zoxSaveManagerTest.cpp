@@ -6,7 +6,9 @@
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
 #include "core/zoxEngineCvars.h"
+#include "core/zoxTaggedMemory.h"
 #include "framework/zoxDelegate.h"
+#include "framework/zoxException.h"
 #include "game/Trails/zoxTrail.h"
 #include "game/Trails/zoxTrailManager.h"
 #include "game/Trails/zoxTrailRenderer.h"
@@ -131,6 +133,23 @@ public:
 	int32_t rebuilt = 0;
 };
 ZOX_IMPLEMENT_CLASS(LinkedActor, zoxActor)
+
+// A game object that stops the load with a game error when told to, as a
+// reader of outside data may.
+class StoppingObject : public zoxGameObject {
+	ZOX_DECLARE_CLASS(StoppingObject)
+
+public:
+	static inline bool stop = false;
+	void Tick() override {}
+	void Deserialize(zoxArchive& archive) override {
+		zoxGameObject::Deserialize(archive);
+		if (stop) {
+			throw zoxException("StoppingObject: stopped");
+		}
+	}
+};
+ZOX_IMPLEMENT_CLASS(StoppingObject, zoxGameObject)
 
 void AddNested(zoxArchive& archive, zoxArchive& nested) {
 	unsigned char* data = nullptr;
@@ -594,6 +613,73 @@ TEST(SavedObjectTableTest, EveryIdAnswersItsLastObjectAndNoOtherIdAnswers) {
 		}
 		table.Add(c.ids.front(), object(0));
 		EXPECT_NE(table.Find(c.ids.front()), nullptr) << c.name << ": an emptied table takes ids again";
+	}
+}
+
+// The objects come back in save order; one the game cannot make is passed
+// over with a warning, and a load a reader stops keeps what it made and
+// gives back the memory taken for the objects it did not reach.
+TEST_F(SaveManagerTest, SavedObjectsComeBackInOrderAndAStoppedLoadGivesBackTheRest) {
+	const struct {
+		const char* name;
+		// Replaced in the file's bytes by a text of the same length.
+		const char* from;
+		const char* to;
+		bool stop;
+		std::vector<std::string> made;
+		int32_t skipped;
+	} cases[] = {
+		{"all read", "", "", false, {"zoxPuppet", "LinkedActor", "LooseObject", "StoppingObject", "LinkedActor"}, 0},
+		{"a class the game no longer knows", "LooseObject", "LooseObjecX", false,
+			{"zoxPuppet", "LinkedActor", "StoppingObject", "LinkedActor"}, 1},
+		{"a reader stops the load", "", "", true, {"zoxPuppet", "LinkedActor", "LooseObject", "StoppingObject"}, 0},
+	};
+	GiveBike();
+	new LinkedActor();
+	new LooseObject();
+	new StoppingObject();
+	new LinkedActor();
+	ASSERT_TRUE(manager.Save(0));
+	std::ifstream file(SlotPath(0), std::ios::binary);
+	const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		game.GetClientPlayer(0)->m_pActor = nullptr;
+		game.RemoveAllGameObjects();
+		game.ReleaseDetachedStates(true);
+		const uint64_t usage = zoxTaggedMemory::Usage(hb_object);
+		std::string bytes = saved;
+		if (*c.from) {
+			const size_t at = bytes.find(std::string(c.from) + '\0');
+			ASSERT_NE(at, std::string::npos);
+			bytes.replace(at, std::strlen(c.to), c.to);
+		}
+		StoppingObject::stop = c.stop;
+		app.printed.clear();
+		bool stopped = false;
+		try {
+			manager.LoadData(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), "order.sav");
+		} catch (const zoxException&) {
+			stopped = true;
+		}
+		StoppingObject::stop = false;
+		EXPECT_EQ(stopped, c.stop);
+		std::vector<std::string> made;
+		zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+		for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+			made.push_back(node->Owner()->ClassName());
+		}
+		EXPECT_EQ(made, c.made);
+		int32_t skipped = 0;
+		for (size_t at = app.printed.find("skipped a saved object that is no zoxGameObject"); at != std::string::npos;
+			 at = app.printed.find("skipped a saved object that is no zoxGameObject", at + 1)) {
+			skipped += 1;
+		}
+		EXPECT_EQ(skipped, c.skipped) << app.printed;
+		game.GetClientPlayer(0)->m_pActor = nullptr;
+		game.RemoveAllGameObjects();
+		game.ReleaseDetachedStates(true);
+		EXPECT_EQ(zoxTaggedMemory::Usage(hb_object), usage) << "every object's memory went back with it";
 	}
 }
 
