@@ -132,6 +132,10 @@ public:
 			}
 			list->clear();
 		}
+		// Dropping the references alone leaves them in the game's list.
+		for (const auto& object : m_fixture->objects) {
+			object->Remove();
+		}
 		m_fixture->objects.clear();
 		zoxGame::cLocal->UpdateGameObjects();
 		m_fixture->error.clear();
