@@ -533,9 +533,9 @@ inline rayWalk_e RayWalk(const bspTree_s& tree, sweepLanes_t sweepStart, sweepLa
 				const sweepLanes_t a = AbsLanes(sweepStart);
 				const sweepLanes_t b = AbsLanes(sweepStart + sweepDelta);
 				const sweepLanes_t most = a > b ? a : b;
-				const sweepLanes_t pairs = most > __builtin_shufflevector(most, most, 2, 3, 0, 1)
-					? most
-					: __builtin_shufflevector(most, most, 2, 3, 0, 1);
+				// Named, so both arms of the lane choice have one type for clang too.
+				const sweepLanes_t swapped = __builtin_shufflevector(most, most, 2, 3, 0, 1);
+				const sweepLanes_t pairs = most > swapped ? most : swapped;
 				const float largest = pairs[0] > pairs[1] ? pairs[0] : pairs[1];
 				cullScale = CULL_ERROR * (largest > tree.rayScale ? largest : tree.rayScale);
 			}
