@@ -14,8 +14,8 @@ zoxRHIUniformBuffer::~zoxRHIUniformBuffer() = default;
 
 void zoxRHIUniformBuffer::MarkWritten() {
 	// Main thread only, like every block.
-	static uint64_t s_lastSerial = 0;
-	m_writeSerial = ++s_lastSerial;
+	static uint64_t lastSerial = 0;
+	m_writeSerial = ++lastSerial;
 }
 
 uint32_t zoxRHIUniformBuffer::AlignOffset(uint32_t offset, int alignment) {

@@ -254,8 +254,8 @@ inline void zoxParticle::MoveFreely(const zoxVec3& move) {
 	m_vOrigin += move;
 	// Without a level there is nothing to stay inside of either (the slot
 	// holding the level lives as long as the program).
-	static const zoxUniquePtr<zoxMorvaneLevel>& s_level = zoxMorvaneGame::GetLevel();
-	if (s_level.Get() != nullptr) {
+	static const zoxUniquePtr<zoxMorvaneLevel>& levelSlot = zoxMorvaneGame::GetLevel();
+	if (levelSlot.Get() != nullptr) {
 		StayInLevel(zoxMorvaneGame::MoveGroup(start, m_vOrigin, static_cast<uint16_t>(m_group)));
 	}
 }

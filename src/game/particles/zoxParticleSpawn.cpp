@@ -288,8 +288,8 @@ zoxMatrix zoxParticle::SetupInitialMatrix() {
 	}
 	if (entry.bNoDirection) {
 		// The world forward frame is the same for every spawn.
-		static const zoxMatrix s_forwardFrame(zoxVec3::vecForward.ToQuat());
-		return m_alignment == -8 ? zoxMatrix(m_orientation) : s_forwardFrame;
+		static const zoxMatrix forwardFrame(zoxVec3::vecForward.ToQuat());
+		return m_alignment == -8 ? zoxMatrix(m_orientation) : forwardFrame;
 	}
 	if (entry.bProjectile || entry.bRedirectTargetAim) {
 		return zoxMatrix(GetAimDirection(), zoxVec3::vecUp);
