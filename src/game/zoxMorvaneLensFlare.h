@@ -7,7 +7,7 @@
   one). A particle entry asks for one with bLensFlares and names the
   definition by its path with its lensflare key.
 
-  Definition files, "lensflares/*.zlf" (keywords are identifiers, no "="):
+  Definition files, "lensflares/<name>.zlf" (keywords are identifiers, no "="):
     sprite "name"                        the sprite sheet of the elements
     numlensflares N { { element-keys } x N }
     element keys: scale f  offset f  spriteindex n  color r g b

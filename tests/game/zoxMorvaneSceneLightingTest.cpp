@@ -182,20 +182,26 @@ TEST(MorvaneSceneLightingSample, TwoWhiteLightsClampAtFull) {
 	EXPECT_EQ(colour, zoxColor(255, 255, 255, 255));
 }
 
+// The level's one group, seen, with grids of 100-unit cells to fill in.
+levelGroup_s& OneVisibleGroup(zoxMorvaneLevel& level, uint32_t grids) {
+	if (!zoxRender::cCommands->IsInitialised()) {
+		zoxRender::cCommands->Init();
+	}
+	level.m_groups.Init(1);
+	levelGroup_s& group = level.m_groups[0];
+	group.visibilityMask.Allocate(1);
+	group.visibilityMask.Set(0);
+	group.cellSize = 100.0f;
+	group.cells.Init(grids);
+	return group;
+}
+
 // One group of four floor vertices in a 2 x 1 x 1 grid of 100-unit cells
 // from the origin: vertices 0 and 1 in cell 0, 2 and 3 in cell 1.
 class MorvaneSceneLightingGroup : public ::testing::Test {
 protected:
 	void SetUp() override {
-		if (!zoxRender::cCommands->IsInitialised()) {
-			zoxRender::cCommands->Init();
-		}
-		m_level.m_groups.Init(1);
-		levelGroup_s& group = m_level.m_groups[0];
-		group.visibilityMask.Allocate(1);
-		group.visibilityMask.Set(0);
-		group.cellSize = 100.0f;
-		group.cells.Init(1);
+		levelGroup_s& group = OneVisibleGroup(m_level, 1);
 		groupCell_s& grid = group.cells[0];
 		grid.numX = 2;
 		grid.numY = 1;
@@ -264,15 +270,7 @@ protected:
 	static constexpr gridShape_s kGrids[2] = {{zoxVec3(0.0f, 0.0f, 0.0f), 9, 7, 2}, {zoxVec3(2000.0f, 0.0f, 0.0f), 3, 3, 1}};
 
 	void SetUp() override {
-		if (!zoxRender::cCommands->IsInitialised()) {
-			zoxRender::cCommands->Init();
-		}
-		m_level.m_groups.Init(1);
-		levelGroup_s& group = m_level.m_groups[0];
-		group.visibilityMask.Allocate(1);
-		group.visibilityMask.Set(0);
-		group.cellSize = 100.0f;
-		group.cells.Init(2);
+		levelGroup_s& group = OneVisibleGroup(m_level, 2);
 		auto* resource = new zoxMorvaneLevelRenderResource("grids");
 		for (uint32_t g = 0; g < 2; ++g) {
 			const gridShape_s& shape = kGrids[g];

@@ -151,6 +151,32 @@ public:
 };
 ZOX_IMPLEMENT_CLASS(StoppingObject, zoxGameObject)
 
+// The render nodes DrawTrails records for a particle's trails seen from eye.
+int TrailNodesDrawn(zoxParticle& particle, const zoxVec3& eye) {
+	if (!zoxRender::cCommands->IsInitialised()) {
+		zoxRender::cCommands->Init();
+	}
+	zoxRenderView view;
+	view.SetWidthHeight(320, 240);
+	view.SetFOV(90.0f);
+	view.m_vOrigin = eye;
+	view.SetupMatrices();
+	view.MakeClipPlanes();
+	zoxTrailRenderer::trailLists_t lists;
+	*lists.GetNewItem() = &particle.m_trails;
+	zoxTrailRenderer::commandList_t commands;
+	zoxTrailRenderer::DrawTrails(view, lists, commands);
+	int nodes = 0;
+	commands.ForEach([&](zoxRenderCommandBase*) { ++nodes; });
+	return nodes;
+}
+
+// What one trail of that many edges records: one state, the trail's set-up,
+// per pair of edges four vertices and a quad, the draw, and the state back.
+int TrailNodesFor(uint32_t edges) {
+	return 2 + 1 + static_cast<int>(edges - 1) * (4 + 1) + 1;
+}
+
 void AddNested(zoxArchive& archive, zoxArchive& nested) {
 	unsigned char* data = nullptr;
 	int size = 0;
@@ -906,22 +932,8 @@ TEST_F(SaveManagerTest, AMissileSavedInFlightComesBackWithItsTrailAndDrawsIt) {
 	EXPECT_EQ(trail->EdgeCount(), edges);
 	EXPECT_EQ(zoxGame::cTrailManager->LiveCount(), 1u);
 
-	// It still draws: one set-up, the rings of every pair and one draw.
-	if (!zoxRender::cCommands->IsInitialised()) {
-		zoxRender::cCommands->Init();
-	}
-	zoxRenderView view;
-	view.SetWidthHeight(320, 240);
-	view.SetFOV(90.0f);
-	view.SetupMatrices();
-	view.MakeClipPlanes();
-	zoxTrailRenderer::trailLists_t lists;
-	*lists.GetNewItem() = &restored->m_trails;
-	zoxTrailRenderer::commandList_t commands;
-	zoxTrailRenderer::DrawTrails(view, lists, commands);
-	int nodes = 0;
-	commands.ForEach([&](zoxRenderCommandBase*) { ++nodes; });
-	EXPECT_EQ(nodes, 2 + 1 + static_cast<int>(edges - 1) * (4 + 1) + 1);
+	// It still draws, every pair of its edges.
+	EXPECT_EQ(TrailNodesDrawn(*restored, zoxVec3()), TrailNodesFor(edges));
 	particles.KillAll();
 	zoxGame::cTrailManager->Shutdown();
 }
@@ -1008,27 +1020,9 @@ TEST_F(SaveManagerTest, AMissileFiredInALevelAndSavedInFlightFliesOnDrawingItsTr
 	EXPECT_EQ(trail->EdgeCount(), edges);
 	EXPECT_EQ(zoxGame::cTrailManager->LiveCount(), 1u);
 
-	// Drawn from behind the bike's start: one state, the trail's set-up, per
-	// pair of edges four vertices and a quad, the draw, and the state back.
-	if (!zoxRender::cCommands->IsInitialised()) {
-		zoxRender::cCommands->Init();
-	}
-	auto drawn = [&] {
-		zoxRenderView view;
-		view.SetWidthHeight(320, 240);
-		view.SetFOV(90.0f);
-		view.m_vOrigin = firedFrom - zoxVec3(0.0f, 200.0f, 0.0f);
-		view.SetupMatrices();
-		view.MakeClipPlanes();
-		zoxTrailRenderer::trailLists_t lists;
-		*lists.GetNewItem() = &restored->m_trails;
-		zoxTrailRenderer::commandList_t commands;
-		zoxTrailRenderer::DrawTrails(view, lists, commands);
-		int nodes = 0;
-		commands.ForEach([&](zoxRenderCommandBase*) { ++nodes; });
-		return nodes;
-	};
-	EXPECT_EQ(drawn(), 2 + 1 + static_cast<int>(edges - 1) * (4 + 1) + 1);
+	// Drawn from behind the bike's start.
+	const zoxVec3 behind = firedFrom - zoxVec3(0.0f, 200.0f, 0.0f);
+	EXPECT_EQ(TrailNodesDrawn(*restored, behind), TrailNodesFor(edges));
 
 	// It flies on, its trail growing behind it from its new place.
 	for (int tick = 0; tick < 4 && !restored->RemoveRequested(); ++tick) {
@@ -1041,7 +1035,7 @@ TEST_F(SaveManagerTest, AMissileFiredInALevelAndSavedInFlightFliesOnDrawingItsTr
 	ASSERT_NE(trail->Newest(), nullptr);
 	EXPECT_LT(std::sqrt((trail->Newest()->m_vOrigin - restored->m_vOrigin).UnitSq()), 1.0f)
 		<< "the newest edge follows the missile";
-	EXPECT_EQ(drawn(), 2 + 1 + static_cast<int>(grown - 1) * (4 + 1) + 1);
+	EXPECT_EQ(TrailNodesDrawn(*restored, behind), TrailNodesFor(grown));
 
 	particles.KillAll();
 	game.GetClientPlayer(0)->m_pActor = nullptr;

@@ -399,6 +399,12 @@ bool ReadEntry(zoxLexer& lexer, prtFile_s& file, uint32_t i, prtFileListener& li
 bool ReadEffect(zoxLexer& lexer, prtFile_s& file, prtFileListener& listener) {
 	lexer.ExpectNextToken(TK_LBRACKET);
 	const int32_t count = lexer.GetNumber();
+	if (count > PRT_MAX_ENTRIES) {
+		// Refused before anything is made for it: the count comes from the file.
+		Fatal(lexer, "zoxParticleManager::Load: fx [ %d ] holds more than the %d entries a block may have\n", count,
+			PRT_MAX_ENTRIES);
+		return false;
+	}
 	// A second block replaces the first.
 	file.Allocate(count > 0 ? static_cast<uint32_t>(count) : 0u);
 	lexer.ExpectNextToken(TK_RBRACKET);

@@ -49,6 +49,8 @@ struct prtImpactInfo_s {
 
 // Impact types 0-13 index onImpact.
 constexpr int32_t PRT_IMPACT_TYPES = 14;
+// Entries one effect block may hold: an entry keeps its index in a byte.
+constexpr int32_t PRT_MAX_ENTRIES = 256;
 // Live particles one entry may have, projectiles aside.
 constexpr int32_t PRT_MAX_LIVE_PER_ENTRY = 384;
 

@@ -257,6 +257,8 @@ struct fatalCase_s {
 	const char* label;
 	const char* entry;
 	const char* message;
+	// The whole file instead of one entry in a block.
+	const char* file = nullptr;
 };
 
 const fatalCase_s fatalCases[] = {
@@ -264,13 +266,21 @@ const fatalCase_s fatalCases[] = {
 	{"NegativeSlot", "onImpact { [ -1 ] { eventID = 1 } }", "Impact slot -1 is outside 0-13"},
 	{"UnknownImpactLine", "onImpact { sound = 3 }", "zoxParticleManager::ParseImpactInfo: Unknown token: sound"},
 	{"VectorWithoutBraces", "scale = 1 2 3", "Expected {"},
+	{"MoreEntriesThanAByteCounts", nullptr, "fx [ 257 ] holds more than the 256 entries",
+		"fx [ 257 ] = { typeID = 36 { probability = 1 } }\n"},
+	{"AHugeCount", nullptr, "fx [ 2147483647 ] holds more than the 256 entries",
+		"fx [ 2147483647 ] = { typeID = 36 { probability = 1 } }\n"},
 };
 
 class ParticleFatal : public ParticleFiles, public ::testing::WithParamInterface<fatalCase_s> {};
 
 TEST_P(ParticleFatal, IsTheParsersErrorNamingTheFile) {
 	const fatalCase_s& c = GetParam();
-	File("particles/bad", 36, {c.entry});
+	if (c.file != nullptr) {
+		files.Set("particles/bad", c.file);
+	} else {
+		File("particles/bad", 36, {c.entry});
+	}
 	zoxParserAutoRelease parser;
 	parser->SetExceptionMode(true);
 	zoxLexer* lexer = parser->Open("particles/bad", nullptr);
