@@ -182,6 +182,16 @@ TEST(MorvaneSceneLightingSample, TwoWhiteLightsClampAtFull) {
 	EXPECT_EQ(colour, zoxColor(255, 255, 255, 255));
 }
 
+// How many of a group's vertices show another colour than their baked one.
+uint32_t VerticesOffTheirBakedColour(const zoxMorvaneLevel& level, uint32_t g) {
+	const zoxMorvaneLevelRenderResource& resource = *level.Group(g).renderResource;
+	uint32_t lit = 0;
+	for (uint32_t i = 0; i < resource.vertices.Length(); ++i) {
+		lit += resource.colors[i] != resource.vertices[i].color ? 1u : 0u;
+	}
+	return lit;
+}
+
 // The level's one group, seen, with grids of 100-unit cells to fill in.
 levelGroup_s& OneVisibleGroup(zoxMorvaneLevel& level, uint32_t grids) {
 	if (!zoxRender::cCommands->IsInitialised()) {
@@ -528,14 +538,7 @@ TEST(MorvaneSceneLightingLevel, ALightFlyingThroughTheRoomsLightsWhatItPassesAnd
 	const zoxBound last = level.Group(2).bounds;
 	const float y = (first.m_vMin.y + first.m_vMax.y) * 0.5f;
 	const float z = first.m_vMin.z + 100.0f;
-	const auto litVertices = [&](uint32_t g) {
-		const zoxMorvaneLevelRenderResource& resource = *level.Group(g).renderResource;
-		uint32_t lit = 0;
-		for (uint32_t i = 0; i < resource.vertices.Length(); ++i) {
-			lit += resource.colors[i] != resource.vertices[i].color ? 1u : 0u;
-		}
-		return lit;
-	};
+	const auto litVertices = [&](uint32_t g) { return VerticesOffTheirBakedColour(level, g); };
 	uint32_t everLit[3] = {0, 0, 0};
 	for (float x = first.m_vMin.x - 400.0f; x <= last.m_vMax.x + 800.0f; x += 128.0f) {
 		const zoxVec3 at(x, y, z);
@@ -586,14 +589,7 @@ TEST(MorvaneSceneLightingLevel, AGlowingBoltLightsTheRoomsItPassesAndRestoresThe
 	ASSERT_NE(bolt->m_pLight, nullptr);
 	EXPECT_EQ(zoxMorvaneScene::LightObjPool().UsedCount(), lightsBefore + 1);
 
-	const auto litVertices = [&](uint32_t g) {
-		const zoxMorvaneLevelRenderResource& resource = *level.Group(g).renderResource;
-		uint32_t lit = 0;
-		for (uint32_t i = 0; i < resource.vertices.Length(); ++i) {
-			lit += resource.colors[i] != resource.vertices[i].color ? 1u : 0u;
-		}
-		return lit;
-	};
+	const auto litVertices = [&](uint32_t g) { return VerticesOffTheirBakedColour(level, g); };
 	// One frame: a see-all view from the first room looking down the chain.
 	const auto frame = [&]() {
 		g_cSubViews.DestroyHead(0);

@@ -151,6 +151,18 @@ public:
 };
 ZOX_IMPLEMENT_CLASS(StoppingObject, zoxGameObject)
 
+// The particle of the game's list that carries id, or null.
+zoxParticle* ParticleOfId(zoxGameInstance& game, int32_t id) {
+	zoxParticle* found = nullptr;
+	zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+	for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+		if (node->Owner()->ObjectId() == id && node->Owner()->InstanceOf(&zoxParticle::info)) {
+			found = static_cast<zoxParticle*>(node->Owner());
+		}
+	}
+	return found;
+}
+
 // The render nodes DrawTrails records for a particle's trails seen from eye.
 int TrailNodesDrawn(zoxParticle& particle, const zoxVec3& eye) {
 	if (!zoxRender::cCommands->IsInitialised()) {
@@ -918,13 +930,7 @@ TEST_F(SaveManagerTest, AMissileSavedInFlightComesBackWithItsTrailAndDrawsIt) {
 	ASSERT_EQ(zoxGame::cTrailManager->LiveCount(), 0u);
 	manager.Load(0);
 
-	zoxParticle* restored = nullptr;
-	zoxLinklist<zoxGameObject>& head = game.GameObjectList();
-	for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
-		if (node->Owner()->ObjectId() == missileId && node->Owner()->InstanceOf(&zoxParticle::info)) {
-			restored = static_cast<zoxParticle*>(node->Owner());
-		}
-	}
+	zoxParticle* restored = ParticleOfId(game, missileId);
 	ASSERT_NE(restored, nullptr) << "the missile was read back under its id";
 	ASSERT_FALSE(restored->m_trails.IsListEmpty()) << "the trail is hung back on its missile";
 	zoxTrail* trail = restored->m_trails.NextNode()->Owner();
@@ -998,13 +1004,7 @@ TEST_F(SaveManagerTest, AMissileFiredInALevelAndSavedInFlightFliesOnDrawingItsTr
 	game.LoadGame(0);
 	game.Tick();
 	ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP);
-	zoxParticle* restored = nullptr;
-	zoxLinklist<zoxGameObject>& head = game.GameObjectList();
-	for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
-		if (node->Owner()->ObjectId() == missileId && node->Owner()->InstanceOf(&zoxParticle::info)) {
-			restored = static_cast<zoxParticle*>(node->Owner());
-		}
-	}
+	zoxParticle* restored = ParticleOfId(game, missileId);
 	ASSERT_NE(restored, nullptr) << "the missile was read back under its id";
 	EXPECT_NE(restored, missile);
 	EXPECT_EQ(restored->m_vOrigin, savedAt);
