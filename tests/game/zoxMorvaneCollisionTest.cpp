@@ -239,6 +239,12 @@ const rayWalkCase_s rayWalkCases[] = {
 	{"LiesInAPillarFacePlane", false, {100, 640, 256}, {1500, 640, 256}, 0},
 	{"EndsInsideThePillar", false, {100, 100, 20}, {700, 700, 20}, 0},
 	{"LeavesThroughTheRoomCorner", false, {1400, 1400, 500}, {1600, 1600, 530}, 0},
+	{"LeavesThroughOneWallPastThePillar", false, {100, 700, 256}, {1700, 720, 300}, 0},
+	{"LeavesThroughOneWallBesideThePillar", false, {100, 100, 256}, {1700, 300, 300}, 0},
+	{"EndsJustPastAWallsBand", false, {100, 100, 256}, {1536.04f, 300, 300}, 0},
+	{"EndsInsideAWallsBand", false, {100, 100, 256}, {1536.03f, 300, 300}, 0},
+	{"EndsBetweenAWallAndItsSkipBox", false, {100, 100, 256}, {1535.95f, 300, 300}, 0},
+	{"LeavesNearlyAlongAWall", false, {100, 1535.93f, 256}, {1500, 1536.1f, 300}, 0},
 	{"StaysInsideTheRoom", false, {100, 100, 10}, {300, 1400, 500}, 0},
 	{"ReachesThePillarBehindTheOpening", true, {1500, 512, 64}, {2100, 500, 64}, 1},
 	{"PassesBesideThePillarBehindTheOpening", true, {2100, 300, 64}, {2300, 700, 80}, 2},
@@ -253,6 +259,7 @@ TEST(MorvaneRayWalk, ShortcutsAnswerAsThePlainSweep) {
 	const bspTree_s& room = levels[0].m_bspHeader.trees[0];
 	ASSERT_EQ(room.raySteps.Length(), room.nodes.Length());
 	EXPECT_TRUE(room.nodes[0].rayFlags & bspRayStep_s::RAY_SKIP);
+	EXPECT_TRUE(room.raySteps[0].exits) << "the room's walls are crossed in one step";
 	bool culls = false;
 	for (const bspNode_s& node : room.nodes) {
 		culls = culls || (node.rayFlags & bspRayStep_s::RAY_CULL);

@@ -627,6 +627,27 @@ void bspTree_s::BuildRaySteps() {
 			step.skipMax[3] = FLT_MAX;
 			step.skipTo = run->index;
 			node.rayFlags |= bspRayStep_s::RAY_SKIP;
+			// The exits: a run of walls, one at most to a side, none culling.
+			uint16_t exits[6] = {0, 0, 0, 0, 0, 0};
+			bool walls = true;
+			for (const bspNode_s* wall = &node; wall != run; wall = wall->Front()) {
+				const int axis = AxisOf(wall->plane);
+				const float sign = axis == 0 ? wall->plane.a : axis == 1 ? wall->plane.b : wall->plane.c;
+				// In front of a plane of positive normal lies the part above it.
+				const int side = sign > 0.0f ? axis : 3 + axis;
+				const bool culls = cullable(wall->index) && !(wall->parent && cullable(wall->parent->index));
+				if (wall->back || culls || exits[side] || wall->index >= 0xFFFF) {
+					walls = false;
+					break;
+				}
+				exits[side] = static_cast<uint16_t>(wall->index + 1);
+			}
+			if (walls) {
+				for (int i = 0; i < 6; ++i) {
+					step.exitWall[i] = exits[i];
+				}
+				step.exits = true;
+			}
 		}
 	}
 }

@@ -37,7 +37,8 @@
 
   A collision tree read from its file also gets its ray shortcuts
   (bspRayStep_s): the ray walk (RayWalk, radius 0) passes runs of walls in one
-  box test and leaves out small solids a segment stays clear of, with the
+  box test, crosses the one wall of such a run a segment leaves through in
+  one step, and leaves out small solids a segment stays clear of, with the
   plain sweep's answers to the bit; BoxIsOpen tells whether a whole box lies
   in open space.
 
@@ -118,6 +119,13 @@ struct bspNode_s {
 // - Skip: with both ends of the piece inside skipMin..skipMax, every node from
 //   this one down its front children to skipTo passes the piece on its front
 //   (their planes are axis-aligned, the box lies 1/16 inside them).
+// - Exit: when every node of that run is a wall (solid behind, nothing
+//   beyond), a piece that starts inside the box and ends beyond exactly one
+//   of its sides, behind that side's wall by more than the band, crosses that
+//   wall alone: the walk would pass the others, cut the piece at the crossing
+//   and keep it pending. When the crossing lies inside the box but for the
+//   crossed side, the walk takes that step at once (exitWall: per side, x, y,
+//   z below then above, the wall's index plus one; 0 for none).
 // - Cull: the solid below the node lies within solidCentre ± solidHalf, the
 //   planes' ±1/32 bands included. A piece that stays clear of that box by the
 //   walk's rounding cannot meet it: each hit needs an end of some piece inside,
@@ -141,6 +149,9 @@ struct bspRayStep_s {
 	// Levels of crossings that can nest below the node.
 	float nesting = 0.0f;
 	uint32_t skipTo = 0;
+	uint16_t exitWall[6] = {0, 0, 0, 0, 0, 0};
+	// Any exitWall set.
+	bool exits = false;
 	// Rows of four normals in use (1 or 2).
 	uint32_t normalRows = 0;
 };
@@ -484,8 +495,8 @@ inline bool BoxIsOpen(const bspTree_s& tree, sweepLanes_t lo, sweepLanes_t hi) {
 // What RayWalk answers.
 enum rayWalk_e { RAY_MISS, RAY_HIT, RAY_UNSURE };
 
-// The sweep of radius 0 from start by delta through tree, taking its skips
-// and culls: SweepFrom's loop for r = 0, its SweepAt steps written out but
+// The sweep of radius 0 from start by delta through tree, taking its skips,
+// exits and culls: SweepFrom's loop for r = 0, its SweepAt steps written out but
 // for a piece lying in a plane's band and for crossings nested past the
 // stack, where it answers RAY_UNSURE and SweepFrom walks instead. Lanes as
 // SweepPoint (w 1; delta's w 0). On RAY_HIT, hitNode and hitPoint are those
@@ -508,10 +519,40 @@ inline rayWalk_e RayWalk(const bspTree_s& tree, sweepLanes_t sweepStart, sweepLa
 		const uint8_t flags = node->rayFlags;
 		if (__builtin_expect(flags & bspRayStep_s::RAY_SKIP, 0)) {
 			const bspRayStep_s& step = steps[node->index];
-			if (AllLanes((from > LoadLanes(step.skipMin)) & (from < LoadLanes(step.skipMax)) &
-					(to > LoadLanes(step.skipMin)) & (to < LoadLanes(step.skipMax)))) {
+			const sweepLanes_t skipMin = LoadLanes(step.skipMin);
+			const sweepLanes_t skipMax = LoadLanes(step.skipMax);
+			const sweepMask_t fromInside = (from > skipMin) & (from < skipMax);
+			const int toLow = LaneBits(to > skipMin);
+			const int toHigh = LaneBits(to < skipMax);
+			if (AllLanes(fromInside) && (toLow & toHigh) == 15) {
 				node = tree.nodes.Data() + step.skipTo;
 				continue;
+			}
+			// Out on one side alone: bit i below the box on axis i, bit 3 + i above.
+			const int out = (~toLow & 7) | ((~toHigh & 7) << 3);
+			if (step.exits && AllLanes(fromInside) && (out & (out - 1)) == 0 && depth != SWEEP_STACK) {
+				const int side = __builtin_ctz(static_cast<unsigned>(out));
+				const uint16_t exit = step.exitWall[side];
+				if (exit) {
+					const bspNode_s* wall = tree.nodes.Data() + (exit - 1);
+					const zoxPlane& p = wall->plane;
+					const float s2 = (p.a * to[0] + p.b * to[1]) + (p.c * to[2] + p.d);
+					const float along = (p.a * sweepDelta[0] + p.b * sweepDelta[1]) + p.c * sweepDelta[2];
+					if (s2 < -limit && along != 0.0f) {
+						const float t = (((p.a * sweepStart[0] + p.b * sweepStart[1]) + p.c * sweepStart[2]) + p.d) / along;
+						sweepLanes_t crossing = sweepStart - sweepDelta * sweepLanes_t{t, t, t, t};
+						crossing[3] = 1.0f;
+						const int low = LaneBits(crossing > skipMin) | (out & 7);
+						const int high = LaneBits(crossing < skipMax) | (out >> 3);
+						if ((low & high) == 15) {
+							depth = 0;
+							pending[depth++] = {crossing, to, wall, nullptr, false};
+							to = crossing;
+							node = tree.nodes.Data() + step.skipTo;
+							continue;
+						}
+					}
+				}
 			}
 		}
 		sweepLanes_t plane;
