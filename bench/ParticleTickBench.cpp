@@ -46,8 +46,16 @@ void BM_ParticleTick(benchmark::State& state) {
 		return;
 	}
 	TickLive(manager);
+	// Falling at their terminal speed they would leave the world, which ends
+	// them, after some 10,000 ticks, and their sideways speeds would decay into
+	// denormals: a long run puts them back off the clock, as the reference does.
+	std::vector<std::pair<zoxVec3, zoxVec3>> starts;
+	for (auto* node = manager.LiveList().NextNode(); node != &manager.LiveList(); node = node->NextNode()) {
+		starts.emplace_back(node->Owner()->m_vOrigin, node->Owner()->m_velocity);
+	}
 	double seconds = 0.0;
 	int64_t allocations = 0;
+	int64_t ticked = 0;
 	for (auto _ : state) {
 		if (zoxBenchAllocationsBegin() < 0) {
 			state.SkipWithError("the allocation counter does not see this program's allocations");
@@ -57,6 +65,14 @@ void BM_ParticleTick(benchmark::State& state) {
 		TickLive(manager);
 		seconds += ThreadSeconds() - start;
 		allocations += zoxBenchAllocationsEnd();
+		if (++ticked % 2048 == 0) {
+			size_t i = 0;
+			for (auto* node = manager.LiveList().NextNode(); node != &manager.LiveList() && i < starts.size();
+				 node = node->NextNode()) {
+				node->Owner()->m_vOrigin = starts[i].first;
+				node->Owner()->m_velocity = starts[i++].second;
+			}
+		}
 	}
 	const bool alive = manager.LiveCount() == COUNT;
 	manager.KillAll();
@@ -97,8 +113,16 @@ void BM_ReferenceBareTick(benchmark::State& state) {
 		p.scaleInc = zoxVec3(1.001f, 1.001f, 1);
 		p.rotationInc = zoxVec3(0.01f, 0.02f, 0.03f);
 	}
+	const std::vector<bareParticle_s> starts = particles;
 	double seconds = 0.0;
+	int64_t ticked = 0;
 	for (auto _ : state) {
+		if (++ticked % 2048 == 0) {
+			for (size_t i = 0; i < particles.size(); ++i) {
+				particles[i].origin = starts[i].origin;
+				particles[i].velocity = starts[i].velocity;
+			}
+		}
 		const double start = ThreadSeconds();
 		for (bareParticle_s& p : particles) {
 			if (p.removed) {
