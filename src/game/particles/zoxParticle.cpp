@@ -8,6 +8,7 @@
 #include "game/level/zoxMorvaneLevelCameras.h"
 #include "game/particles/zoxMorvaneParticleObject.h"
 #include "game/particles/zoxParticleManager.h"
+#include "game/particles/zoxParticleMoveStep.h"
 #include "game/Trails/zoxTrail.h"
 #include "game/Trails/zoxTrailManager.h"
 #include "game/zoxGameObjectHelper.h"
@@ -53,17 +54,6 @@ int32_t FrameCount(const particleFx_s& entry) {
 	return entry.sprite ? static_cast<int32_t>(entry.sprite->sprites.Length()) : 0;
 }
 
-// The level the game has loaded, if any: the slot lives as long as the program.
-const zoxUniquePtr<zoxMorvaneLevel>& LevelSlot() {
-	static const zoxUniquePtr<zoxMorvaneLevel>& slot = zoxMorvaneGame::GetLevel();
-	return slot;
-}
-
-// A slot reacts with a sound, a child particle or an event.
-inline bool SlotReacts(const prtImpactInfo_s& slot) {
-	return slot.soundSfx >= 0 || !slot.particle.IsEmpty() || slot.eventID >= 0;
-}
-
 // One tick of growth: added (x and y ten times over) or multiplied, within the limits.
 inline void ScaleStep(zoxVec3& scale, const zoxVec3& inc, bool lerp) {
 	if (lerp) {
@@ -106,17 +96,21 @@ bool zoxParticle::MayEndHere() const {
 // The tick ----------------------------------------------------------------------------
 
 void zoxParticle::Tick() {
-	// The game ticks its objects in list order: the lines the next one's tick
-	// reads first are fetched while this one ticks (pooled particles lie
-	// anywhere in memory, so no streaming guess finds them).
-	if (const zoxGameObject* next = m_link.NextNode()->Owner()) {
-		const char* bytes = reinterpret_cast<const char*>(next);
-		for (size_t offset = 0; offset < TICK_HOT_BYTES; offset += CACHE_LINE) {
-			__builtin_prefetch(bytes + offset);
-		}
-		// The object need not start on a line: the hot bytes' last line too.
-		__builtin_prefetch(bytes + TICK_HOT_BYTES - 1);
+	// The game ticks its objects in list order: the lines the tick after next
+	// reads first are fetched now (pooled particles lie anywhere in memory, so
+	// no streaming guess finds them). The next object's node was fetched by the
+	// tick before, so reading its link waits for nothing; the object two ahead
+	// is found from its node's address alone (a prefetch never faults, even on
+	// the list's head).
+	const zoxLinklist<zoxGameObject>* ahead = m_link.NextNode()->NextNode();
+	const uintptr_t linkOffset = reinterpret_cast<uintptr_t>(&m_link) -
+		reinterpret_cast<uintptr_t>(static_cast<zoxGameObject*>(this));
+	const char* bytes = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(ahead) - linkOffset);
+	for (size_t offset = 0; offset < TICK_HOT_BYTES; offset += CACHE_LINE) {
+		__builtin_prefetch(bytes + offset);
 	}
+	// The object need not start on a line: the hot bytes' last line too.
+	__builtin_prefetch(bytes + TICK_HOT_BYTES - 1);
 	if (RemoveRequested()) {
 		return;
 	}
@@ -148,7 +142,12 @@ void zoxParticle::Tick() {
 			m_syncTime = 0.0f;
 		}
 	}
-	InternalTick();
+	// The shot-down body above may have ended it; a broken save's particle
+	// has no entry to step by.
+	if (RemoveRequested() || m_pInfo == nullptr) {
+		return;
+	}
+	TickSteps();
 }
 
 void zoxParticle::InternalTick() {
@@ -156,6 +155,11 @@ void zoxParticle::InternalTick() {
 	if (RemoveRequested() || m_pInfo == nullptr) {
 		return;
 	}
+	TickSteps();
+}
+
+// Always taken in: Tick pays no call for it.
+[[gnu::always_inline]] inline void zoxParticle::TickSteps() {
 	const particleFx_s& entry = *m_pInfo;
 	if (m_vOrigin.UnitSq() > WORLD_RADIUS * WORLD_RADIUS) {
 		m_vOrigin *= WORLD_RADIUS / std::sqrt(m_vOrigin.UnitSq());
@@ -167,7 +171,7 @@ void zoxParticle::InternalTick() {
 		return;
 	}
 	m_flags = static_cast<uint16_t>(m_flags & ~FLAG_UNDERWATER);
-	zoxMorvaneLevel* level = LevelSlot().Get();
+	zoxMorvaneLevel* level = zoxParticleMoves::LevelSlot().Get();
 	if (level != nullptr && m_group < level->GroupCount() && level->InWater(m_vOrigin, m_group, nullptr)) {
 		m_flags |= FLAG_UNDERWATER;
 	}
@@ -179,12 +183,14 @@ void zoxParticle::InternalTick() {
 		if (m_activeTime > 0.0f) {
 			m_activeTime = std::max(m_activeTime - 1.0f, 0.0f);
 		} else {
-			const int32_t type = IsUnderWater() && SlotReacts(entry.onImpact[IMPACT_ACTIVE_UNDERWATER])
-				? IMPACT_ACTIVE_UNDERWATER
-				: IMPACT_ACTIVE;
-			// An empty slot does nothing: most particles pay no call for it.
-			if (SlotReacts(entry.onImpact[type])) {
-				ImpactEvent(nullptr, type, ALIGN_OWN);
+			// Most entries raise nothing here: they skip the slots' tests.
+			if (entry.tickSteps & (PRT_TICK_ACTIVE_EVENT | PRT_TICK_ACTIVE_EVENT_UNDERWATER)) {
+				const int32_t type = IsUnderWater() && entry.onImpact[IMPACT_ACTIVE_UNDERWATER].Reacts()
+					? IMPACT_ACTIVE_UNDERWATER
+					: IMPACT_ACTIVE;
+				if (entry.onImpact[type].Reacts()) {
+					ImpactEvent(nullptr, type, ALIGN_OWN);
+				}
 			}
 			m_activeTime = static_cast<float>(entry.activeDelay);
 		}
@@ -203,12 +209,12 @@ void zoxParticle::InternalTick() {
 		UpdateFade();
 	}
 	// Only a projectile that turns can home: the others merely lose the lock bit.
-	if (entry.bProjectile && entry.maxAngleChangePerFrame != 0.0f) {
+	if ((entry.tickSteps & PRT_TICK_HOMING) && entry.bProjectile && entry.maxAngleChangePerFrame != 0.0f) {
 		AimAtTarget();
 	} else {
 		m_flags = static_cast<uint16_t>(m_flags & ~FLAG_HOMING_LOCK);
 	}
-	UpdateMovement();
+	MoveStep();
 	m_life -= 1.0f;
 	if (Expiring(m_vScale, m_life)) {
 		CheckExpire();
@@ -441,7 +447,7 @@ bool zoxParticle::HasImpactEvent(int32_t type) const {
 	if (m_pInfo == nullptr || type < 0 || type >= PRT_IMPACT_TYPES) {
 		return false;
 	}
-	return SlotReacts(m_pInfo->onImpact[type]);
+	return m_pInfo->onImpact[type].Reacts();
 }
 
 // Extent ------------------------------------------------------------------------------

@@ -292,10 +292,14 @@ private:
 	// Keeps the particle in the group its move reached, or the first that
 	// holds its origin; a particle outside every group expires.
 	void StayInLevel(uint32_t reached);
-	// Retracting or without any collision reaction: the move meets nothing
-	// (defined with the movement, the only place that uses them).
+	// Retracting or without any collision reaction: the move meets nothing.
 	inline bool MovesFreely() const;
 	inline void MoveFreely(const zoxVec3& move);
+	// InternalTick's steps once its checks have passed: Tick takes them in too.
+	inline void TickSteps();
+	// UpdateMovement's body, which the tick takes in without a call
+	// (zoxParticleMoveStep.h, with the two above).
+	inline void MoveStep();
 	// Whether this side may end a networked particle by itself.
 	bool MayEndHere() const;
 };

@@ -158,6 +158,29 @@ void particleFx_s::CopyFrom(const particleFx_s& other) {
 	for (int32_t i = 0; i < PRT_IMPACT_TYPES; ++i) {
 		onImpact[i] = keptImpact[i];
 	}
+	DeriveTickSteps();
+}
+
+void particleFx_s::DeriveTickSteps() {
+	constexpr int32_t ACTIVE = 11;
+	constexpr int32_t ACTIVE_UNDERWATER = 13;
+	uint16_t steps = 0;
+	if (onImpact[ACTIVE].Reacts()) {
+		steps |= PRT_TICK_ACTIVE_EVENT;
+	}
+	if (onImpact[ACTIVE_UNDERWATER].Reacts()) {
+		steps |= PRT_TICK_ACTIVE_EVENT_UNDERWATER;
+	}
+	if (bProjectile && maxAngleChangePerFrame != 0.0f) {
+		steps |= PRT_TICK_HOMING;
+	}
+	if (acceleration != 0.0f) {
+		steps |= PRT_TICK_ACCELERATE;
+	}
+	if (onCollideWall != 0 || onCollideFloor != 0 || onCollideActor != 0) {
+		steps |= PRT_TICK_COLLIDES;
+	}
+	tickSteps = steps;
 }
 
 void particleFx_s::Begin(uint8_t position) {
@@ -493,6 +516,10 @@ bool ParseParticleFile(zoxLexer& lexer, prtFile_s& file, prtFileListener& listen
 				return false;
 			}
 		}
+	}
+	for (uint32_t i = 0; i < file.count; ++i) {
+		file.particle[i].DeriveTickSteps();
+		file.netParticle[i].DeriveTickSteps();
 	}
 	file.bLoaded = true;
 	return true;

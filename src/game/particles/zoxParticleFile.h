@@ -45,6 +45,9 @@ struct prtImpactInfo_s {
 	int32_t eventID = -1;
 	zoxStr particle;
 	int32_t soundSfx = -1;
+
+	// Whether the slot does anything: a sound, a child particle or an event.
+	bool Reacts() const { return soundSfx >= 0 || !particle.IsEmpty() || eventID >= 0; }
 };
 
 // Impact types 0-13 index onImpact.
@@ -53,6 +56,16 @@ constexpr int32_t PRT_IMPACT_TYPES = 14;
 constexpr int32_t PRT_MAX_ENTRIES = 256;
 // Live particles one entry may have, projectiles aside.
 constexpr int32_t PRT_MAX_LIVE_PER_ENTRY = 384;
+
+// Steps of a particle's tick that an entry may need (particleFx_s::tickSteps):
+// a clear bit lets every tick skip the step's own tests. The impact types of
+// the active event are 11 and, under water, 13.
+constexpr uint16_t PRT_TICK_ACTIVE_EVENT = 0x0001;
+constexpr uint16_t PRT_TICK_ACTIVE_EVENT_UNDERWATER = 0x0002;
+constexpr uint16_t PRT_TICK_HOMING = 0x0004;
+constexpr uint16_t PRT_TICK_ACCELERATE = 0x0008;
+constexpr uint16_t PRT_TICK_COLLIDES = 0x0010;
+constexpr uint16_t PRT_TICK_ALL = 0x001F;
 
 struct particleFx_s {
 	particleFx_s() = default;
@@ -66,6 +79,9 @@ struct particleFx_s {
 	void CopyFrom(const particleFx_s& other);
 	// What the loader sets when it begins the entry at position i.
 	void Begin(uint8_t position);
+	// Works tickSteps out from the fields; the reader calls it once an entry
+	// is read, and a copy keeps it true to what it copied.
+	void DeriveTickSteps();
 
 	bool bFadeout = false;
 	bool bUserScale = false;
@@ -213,6 +229,9 @@ struct particleFx_s {
 
 	mutable int32_t liveCount = 0;
 	uint8_t index = 255;
+	// PRT_TICK_ bits; an entry built field by field keeps every step until
+	// DeriveTickSteps runs, so its tick tests them all.
+	uint16_t tickSteps = PRT_TICK_ALL;
 };
 
 // One loaded file; its two entry arrays have the same length and order.

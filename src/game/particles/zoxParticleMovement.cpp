@@ -2,6 +2,7 @@
 // sine wave, following its owner, the swept test against water, objects and
 // walls, the per-surface reactions of the entry and the velocity response.
 #include "game/particles/zoxParticle.h"
+#include "game/particles/zoxParticleMoveStep.h"
 
 #include "framework/zoxAssert.h"
 #include "game/bgObject/zoxMorvaneBGObject.h"
@@ -20,6 +21,8 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+
+using zoxParticleMoves::FastNormal;
 
 namespace {
 
@@ -42,8 +45,6 @@ constexpr int32_t IMPACT_WATER_SURFACE = 1;
 constexpr int32_t IMPACT_OBJECT = 6;
 // Alignment code of collision reactions: along the hit surface.
 constexpr int32_t ALIGN_SURFACE = -2;
-// Alignment code that points the particle along its motion.
-constexpr int8_t ALIGN_ALONG_MOTION = -6;
 
 // A bouncing particle slower than this (squared) has come to rest.
 constexpr float REST_SPEED_SQ = 16.777218f;
@@ -55,11 +56,6 @@ constexpr float BLOOD_DEPTH = 4.0f;
 constexpr float WATER_RADIUS = 4.0f;
 // The object flag that makes shots treat an object as a wall.
 constexpr uint32_t OBJFLAG_INVULNERABLE = 0x100;
-
-zoxVec3 FastNormal(const zoxVec3& v) {
-	const float lengthSq = v.UnitSq();
-	return lengthSq > 0.0f ? v * zoxMath::InvSqrt(lengthSq) : v;
-}
 
 float FastLength(const zoxVec3& v) {
 	return zoxMath::Sqrt(v.UnitSq());
@@ -77,49 +73,7 @@ float& Axis(zoxVec2& v, int i) {
 }
 
 void zoxParticle::UpdateMovement() {
-	const particleFx_s& entry = *m_pInfo;
-	if (m_flags & FLAG_RETRACTING) {
-		ProcessRetraction();
-		if (RemoveRequested()) {
-			return;
-		}
-	} else {
-		if (entry.acceleration != 0.0f) {
-			Accelerate();
-		}
-		// Without a wave the step changes nothing once its fade-in is over.
-		// Both frequencies at once: a float is ±0 when its bits but the sign are clear.
-		uint64_t frequencyBits = 0;
-		std::memcpy(&frequencyBits, &m_sineFrequency, sizeof(frequencyBits));
-		const bool wave = (frequencyBits & 0x7FFFFFFF7FFFFFFFull) != 0 || m_sineAmplitude.x > 0.0f ||
-			m_sineAmplitude.y > 0.0f;
-		if (wave || static_cast<float>(entry.sineWaveFadeIn) > static_cast<float>(entry.frames) - m_life) {
-			MoveSineWave(1.0f);
-		}
-		const float k = IsUnderWater() ? entry.waterFriction : entry.airFriction;
-		m_velocity.x *= k;
-		m_velocity.y *= k;
-		m_velocity.z = m_velocity.z * k + m_gravity;
-	}
-	if (m_propagationSource.IsValid()) {
-		ProcessPropagation();
-	}
-	const zoxVec3 before = m_vOrigin;
-	// Most particles meet nothing: their move needs none of the cast's set-up.
-	if (MovesFreely()) {
-		MoveFreely(m_velocity);
-	} else {
-		DoCollision(m_velocity);
-	}
-	if (RemoveRequested()) {
-		return;
-	}
-	if (entry.bSyncSourcePosition) {
-		ProcessSyncPosition(before);
-	}
-	if (m_alignment == ALIGN_ALONG_MOTION) {
-		m_direction = FastNormal(m_velocity);
-	}
+	MoveStep();
 }
 
 void zoxParticle::Accelerate() {
@@ -241,23 +195,6 @@ zoxQuat zoxParticle::ImpactOrientation(const zoxPlane& plane) const {
 void zoxParticle::Expire() {
 	ImpactEvent(nullptr, IMPACT_EXPIRE, ALIGN_OWN);
 	Remove();
-}
-
-inline bool zoxParticle::MovesFreely() const {
-	const particleFx_s& entry = *m_pInfo;
-	return (m_flags & FLAG_RETRACTING) ||
-		(entry.onCollideWall == 0 && entry.onCollideFloor == 0 && entry.onCollideActor == 0);
-}
-
-inline void zoxParticle::MoveFreely(const zoxVec3& move) {
-	const zoxVec3 start = m_vOrigin;
-	m_vOrigin += move;
-	// Without a level there is nothing to stay inside of either (the slot
-	// holding the level lives as long as the program).
-	static const zoxUniquePtr<zoxMorvaneLevel>& levelSlot = zoxMorvaneGame::GetLevel();
-	if (levelSlot.Get() != nullptr) {
-		StayInLevel(zoxMorvaneGame::MoveGroup(start, m_vOrigin, static_cast<uint16_t>(m_group)));
-	}
 }
 
 void zoxParticle::DoCollision(const zoxVec3& move) {

@@ -253,6 +253,58 @@ TEST_F(ParticleFiles, APlainEntryIsCopiedToItsNetworkTwinButNotItsWeaponsOrTrail
 	EXPECT_EQ(net.stickDepth, 0.0f);
 }
 
+// The steps of the tick each entry asks for, worked out as the file is read.
+struct tickStepsCase_s {
+	const char* label;
+	const char* entry;
+	uint16_t local;
+	uint16_t network;
+};
+
+const tickStepsCase_s tickStepsCases[] = {
+	{"PlainEntryNeedsNone", "probability = 1", 0, 0},
+	// The network twin keeps its own (empty) impact slots.
+	{"ActiveEventSlot", "onImpact { [ 11 ] { eventID = 3 } }", PRT_TICK_ACTIVE_EVENT, 0},
+	{"UnderwaterActiveSound", "onImpact { [ 13 ] { soundSfx = 4 } }", PRT_TICK_ACTIVE_EVENT_UNDERWATER, 0},
+	{"ActiveChildParticle", "onImpact { [ 11 ] { particle = \"particles/child\" } }", PRT_TICK_ACTIVE_EVENT, 0},
+	{"OtherSlotsAreNoActiveEvent", "onImpact { [ 10 ] { eventID = 3 } [ 12 ] { soundSfx = 1 } }", 0, 0},
+	{"TurningProjectileHomes", "bProjectile = 1 maxAngleChangePerFrame = 2", PRT_TICK_HOMING, PRT_TICK_HOMING},
+	{"ProjectileThatCannotTurnDoesNot", "bProjectile = 1", 0, 0},
+	{"TurnWithoutProjectileDoesNot", "maxAngleChangePerFrame = 2", 0, 0},
+	{"Acceleration", "acceleration = -0.25", PRT_TICK_ACCELERATE, PRT_TICK_ACCELERATE},
+	{"AnyCollisionReaction", "onCollideFloor = 3", PRT_TICK_COLLIDES, PRT_TICK_COLLIDES},
+	{"Together", "acceleration = 1 onCollideActor = 1 onImpact { [ 11 ] { soundSfx = 2 } }",
+		PRT_TICK_ACCELERATE | PRT_TICK_COLLIDES | PRT_TICK_ACTIVE_EVENT, PRT_TICK_ACCELERATE | PRT_TICK_COLLIDES},
+};
+
+class ParticleTickSteps : public ParticleFiles, public ::testing::WithParamInterface<tickStepsCase_s> {};
+
+TEST_P(ParticleTickSteps, AreWorkedOutForBothTwins) {
+	const tickStepsCase_s& c = GetParam();
+	File("particles/steps", -1, {c.entry});
+	const prtFile_s* file = manager.Load(zoxStr("particles/steps"));
+	ASSERT_EQ(file->count, 1u);
+	EXPECT_EQ(file->particle[0].tickSteps, c.local);
+	EXPECT_EQ(file->netParticle[0].tickSteps, c.network);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ParticleTickSteps, ::testing::ValuesIn(tickStepsCases),
+	[](const auto& info) { return std::string(info.param.label); });
+
+TEST(ParticleTickStepsByHand, AnEntryBuiltFieldByFieldTestsEveryStepAndACopyKeepsItsOwnSlots) {
+	particleFx_s entry;
+	entry.onImpact[11].eventID = 5;
+	entry.acceleration = 2.0f;
+	// Built by hand: nothing has worked the steps out, so the tick tests them all.
+	EXPECT_EQ(entry.tickSteps, PRT_TICK_ALL);
+	// A copy keeps its own impact slots, so its steps follow them, not the source's.
+	particleFx_s copy;
+	copy = entry;
+	EXPECT_EQ(copy.tickSteps, PRT_TICK_ACCELERATE);
+	entry.DeriveTickSteps();
+	EXPECT_EQ(entry.tickSteps, PRT_TICK_ACTIVE_EVENT | PRT_TICK_ACCELERATE);
+}
+
 struct fatalCase_s {
 	const char* label;
 	const char* entry;

@@ -638,8 +638,10 @@ TEST_F(ParticleLife, AShootableWeaponGetsABodyAndDetonatesWhenItsHealthIsGone) {
 		Tick();
 		EXPECT_EQ(body->m_vOrigin, p->m_oldOrigin) << "the body follows the particle";
 		body->m_fHealth = 0.0f;
+		const float life = p->m_life;
 		Tick();
 		EXPECT_TRUE(p->RemoveRequested());
+		EXPECT_EQ(p->m_life, life) << "a particle its body's end detonated takes no further step";
 		EXPECT_TRUE(body->RemoveRequested());
 		EXPECT_EQ(Spawned("particles/down"), 1);
 		manager.EndRecord();
