@@ -6,6 +6,7 @@
 #include "framework/zoxAtomic.h"
 #include "platform/zoxPlatformTimer.h"
 
+#include <algorithm>
 #include <sched.h>
 
 // The checks name their conditions in the words of the list's own fields, so
@@ -24,6 +25,9 @@ int32_t zoxParallelJobListThreads::JOB_LIST_DONE = 0;
 namespace {
 
 void Nop(void*) {}
+
+// A guided claim takes this share of the jobs left.
+constexpr int32_t GUIDED_SHARE = 16;
 
 // A sequentially consistent load: as ordered as the compare-exchange of 0
 // with 0 it replaces, without taking the counter's cache line from the
@@ -314,21 +318,32 @@ int32_t zoxParallelJobListThreads::RunOneGroup(uint32_t threadNum, int32_t entri
 	int32_t finished = 0;
 	bool ranOut = false;
 	for (;;) {
-		const int32_t index = zoxAtomic::Increment(&m_currentJob) - 1;
-		if (index >= entries - 1) {
+		// A turn that may go on claims a share of the jobs left (guided
+		// scheduling): the threads meet on the shared index some dozens of
+		// times a run instead of once a job, and the last jobs still go out
+		// one by one, so no thread is left holding a long tail.
+		int32_t take = 1;
+		if (!singleJob || (alone && alone(runner))) {
+			take = std::max(1, (entries - 1 - Read(&m_currentJob)) / GUIDED_SHARE);
+		}
+		const int32_t first = zoxAtomic::Add(&m_currentJob, take) - take;
+		if (first >= entries - 1) {
 			ranOut = true;
 			break;
 		}
-		job_t& job = m_jobList[static_cast<uint32_t>(index)];
-		const uint64_t jobStart = measure ? Now() : 0;
-		job.function(job.data);
-		job.executed = 1;
-		if (measure) {
-			m_threadStats.threadExecTime[threadNum] += Now() - jobStart;
+		const int32_t end = std::min(first + take, entries - 1);
+		for (int32_t index = first; index < end; ++index) {
+			job_t& job = m_jobList[static_cast<uint32_t>(index)];
+			const uint64_t jobStart = measure ? Now() : 0;
+			job.function(job.data);
+			job.executed = 1;
+			if (measure) {
+				m_threadStats.threadExecTime[threadNum] += Now() - jobStart;
+			}
 		}
-		++finished;
+		finished += end - first;
 		result |= RUN_PROGRESS;
-		// Returning to the runner after each job only lets it choose among
+		// Returning to the runner after each claim only lets it choose among
 		// its lists; with no other list there, the turn goes on.
 		if (singleJob && !(alone && alone(runner))) {
 			break;
