@@ -9,8 +9,9 @@
   entry count (at most 32768) and an entry sits in bucket
   HashFileName(name) & (bucketCount - 1), the name hashed as
   h = h * 65599 + byte over its signed bytes with ASCII letters lowered, so
-  that names differing only in case share a bucket. Records are linked
-  newest first, which is the search order.
+  that names differing only in case share a bucket. A chain keeps each
+  name's whole hash beside it, so a lookup compares only the names whose
+  hash agrees. Records are linked newest first, which is the search order.
 
   Entries whose names could escape the data root (absolute, or with a ".."
   part) and names of 512 bytes or more are not indexed (they still count in
@@ -54,12 +55,18 @@ public:
 		int64_t localHeaderOffset;
 	};
 
+	// One link of a bucket's chain: the name's whole hash (NameHash) and its entry.
+	struct bucketEntry_t {
+		uint32_t hash;
+		file_t* file;
+	};
+
 	struct archive_t {
 		unzFile handle;
 		uint32_t numFiles;
 		char path[MAX_NAME];
 		file_t* files;
-		file_t*** buckets;
+		bucketEntry_t** buckets;
 		uint32_t* bucketSizes;
 		uint32_t bucketCount;
 		archive_t* next;
@@ -86,6 +93,8 @@ public:
 	void GetFilesInDirectory(zoxArray<zoxStr>& out, const char* folder) override;
 
 	uint32_t HashFileName(const char* name, int bucketCount) const;
+	// The hash above before it is cut to a bucket.
+	static uint32_t NameHash(const char* name);
 	void AddArchiveHash(file_t* file);
 	void GetMatchingFilesInternal(zoxArray<zoxStr>& out, const char* pattern, filematch_e mode);
 
