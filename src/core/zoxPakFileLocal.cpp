@@ -212,13 +212,13 @@ const zoxPakFileLocal::file_t* zoxPakFileLocal::FindFile(const char* name, const
 	const uint32_t hash = NameHash(name);
 	for (const archive_t* current = archives; current; current = current->next) {
 		const uint32_t bucket = hash & (current->bucketCount - 1);
-		const bucketEntry_t* chain = current->buckets[bucket];
-		for (uint32_t i = 0; i < current->bucketSizes[bucket]; ++i) {
-			if (chain[i].hash == hash && SameNameIgnoringCase(chain[i].file->name, name)) {
+		const bucketEntry_t* const end = current->chains + current->bucketStarts[bucket + 1];
+		for (const bucketEntry_t* link = current->chains + current->bucketStarts[bucket]; link != end; ++link) {
+			if (link->hash == hash && SameNameIgnoringCase(link->file->name, name)) {
 				if (archive) {
 					*archive = current;
 				}
-				return chain[i].file;
+				return link->file;
 			}
 		}
 	}
@@ -320,9 +320,8 @@ void zoxPakFileLocal::LoadZipFile(const char* name, bool relativeToBase) {
 	archive->bucketCount = BucketCountFor(archive->numFiles);
 	archive->files = static_cast<file_t*>(
 		zoxCalloc(sizeof(file_t) * (archive->numFiles > 0 ? archive->numFiles : 1), hb_file));
-	archive->buckets =
-		static_cast<bucketEntry_t**>(zoxCalloc(sizeof(bucketEntry_t*) * archive->bucketCount, hb_file));
-	archive->bucketSizes = static_cast<uint32_t*>(zoxCalloc(sizeof(uint32_t) * archive->bucketCount, hb_file));
+	archive->bucketStarts =
+		static_cast<uint32_t*>(zoxCalloc(sizeof(uint32_t) * (archive->bucketCount + 1), hb_file));
 
 	for (uint32_t i = 0; i < archive->numFiles; ++i) {
 		file_t* file = &archive->files[archive->indexedFiles];
@@ -349,11 +348,6 @@ void zoxPakFileLocal::LoadZipFile(const char* name, bool relativeToBase) {
 				path.c_str());
 			std::memset(file, 0, sizeof(*file));
 		} else {
-			const uint32_t hash = NameHash(file->name);
-			const uint32_t bucket = hash & (archive->bucketCount - 1);
-			archive->buckets[bucket] = static_cast<bucketEntry_t*>(zoxRealloc(archive->buckets[bucket],
-				sizeof(bucketEntry_t) * (archive->bucketSizes[bucket] + 1), hb_file));
-			archive->buckets[bucket][archive->bucketSizes[bucket]++] = {hash, file};
 			++archive->indexedFiles;
 		}
 
@@ -365,6 +359,29 @@ void zoxPakFileLocal::LoadZipFile(const char* name, bool relativeToBase) {
 			}
 			break;
 		}
+	}
+	IndexArchive(archive);
+}
+
+void zoxPakFileLocal::IndexArchive(archive_t* archive) {
+	const uint32_t mask = archive->bucketCount - 1;
+	uint32_t* const starts = archive->bucketStarts;
+	archive->chains = static_cast<bucketEntry_t*>(
+		zoxCalloc(sizeof(bucketEntry_t) * (archive->indexedFiles > 0 ? archive->indexedFiles : 1), hb_file));
+	// Counted, each count summed with those before it (the end of its chain),
+	// then filled from the last entry back, which leaves each bucket's start
+	// behind and each chain in directory order.
+	for (uint32_t i = 0; i < archive->indexedFiles; ++i) {
+		++starts[NameHash(archive->files[i].name) & mask];
+	}
+	for (uint32_t bucket = 1; bucket < archive->bucketCount; ++bucket) {
+		starts[bucket] += starts[bucket - 1];
+	}
+	starts[archive->bucketCount] = archive->indexedFiles;
+	for (uint32_t i = archive->indexedFiles; i-- > 0;) {
+		file_t* const file = &archive->files[i];
+		const uint32_t hash = NameHash(file->name);
+		archive->chains[--starts[hash & mask]] = {hash, file};
 	}
 }
 
