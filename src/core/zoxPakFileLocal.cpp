@@ -59,6 +59,25 @@ const char* FileNamePart(const char* path) {
 	return name;
 }
 
+// Equal but for the case of ASCII letters, the one case lookups ignore (the
+// C library's tolower costs a call per byte and answers by locale).
+bool SameNameIgnoringCase(const char* a, const char* b) {
+	for (;; ++a, ++b) {
+		uint8_t ca = static_cast<uint8_t>(*a);
+		uint8_t cb = static_cast<uint8_t>(*b);
+		if (ca != cb) {
+			ca = ca >= 'A' && ca <= 'Z' ? static_cast<uint8_t>(ca + ('a' - 'A')) : ca;
+			cb = cb >= 'A' && cb <= 'Z' ? static_cast<uint8_t>(cb + ('a' - 'A')) : cb;
+			if (ca != cb) {
+				return false;
+			}
+		}
+		if (ca == '\0') {
+			return true;
+		}
+	}
+}
+
 // A file's buffer holds its bytes and a terminating zero in one tagged block.
 bool FitsInBuffer(uint64_t size) {
 	return size < zoxTaggedMemory::max_block_size;
@@ -93,6 +112,10 @@ uint32_t zoxPakFileLocal::BucketCountFor(uint32_t numFiles) {
 }
 
 uint32_t zoxPakFileLocal::HashFileName(const char* name, int bucketCount) const {
+	return NameHash(name) & static_cast<uint32_t>(bucketCount - 1);
+}
+
+uint32_t zoxPakFileLocal::NameHash(const char* name) {
 	uint32_t hash = 0;
 	for (const char* p = name; *p; ++p) {
 		// Signed bytes, and only ASCII letters lowered (the C library's tolower
@@ -103,7 +126,7 @@ uint32_t zoxPakFileLocal::HashFileName(const char* name, int bucketCount) const 
 		}
 		hash = hash * 65599u + static_cast<uint32_t>(c);
 	}
-	return hash & static_cast<uint32_t>(bucketCount - 1);
+	return hash;
 }
 
 bool zoxPakFileLocal::IsSafeName(const char* name) {
@@ -184,15 +207,18 @@ uint64_t zoxPakFileLocal::ReadLooseFile(const char* path, uint8_t** out, zoxTagg
 }
 
 const zoxPakFileLocal::file_t* zoxPakFileLocal::FindFile(const char* name, const archive_t** archive) const {
+	// Names equal but for case hash alike: a chain's other names mostly fail
+	// on the hash alone, without a visit to their records.
+	const uint32_t hash = NameHash(name);
 	for (const archive_t* current = archives; current; current = current->next) {
-		const uint32_t bucket = HashFileName(name, static_cast<int>(current->bucketCount));
-		file_t* const* chain = current->buckets[bucket];
-		for (uint32_t i = 0; i < current->bucketSizes[bucket]; ++i) {
-			if (!zoxStr::Compare(chain[i]->name, name)) {
+		const uint32_t bucket = hash & (current->bucketCount - 1);
+		const bucketEntry_t* const end = current->chains + current->bucketStarts[bucket + 1];
+		for (const bucketEntry_t* link = current->chains + current->bucketStarts[bucket]; link != end; ++link) {
+			if (link->hash == hash && SameNameIgnoringCase(link->file->name, name)) {
 				if (archive) {
 					*archive = current;
 				}
-				return chain[i];
+				return link->file;
 			}
 		}
 	}
@@ -294,8 +320,8 @@ void zoxPakFileLocal::LoadZipFile(const char* name, bool relativeToBase) {
 	archive->bucketCount = BucketCountFor(archive->numFiles);
 	archive->files = static_cast<file_t*>(
 		zoxCalloc(sizeof(file_t) * (archive->numFiles > 0 ? archive->numFiles : 1), hb_file));
-	archive->buckets = static_cast<file_t***>(zoxCalloc(sizeof(file_t**) * archive->bucketCount, hb_file));
-	archive->bucketSizes = static_cast<uint32_t*>(zoxCalloc(sizeof(uint32_t) * archive->bucketCount, hb_file));
+	archive->bucketStarts =
+		static_cast<uint32_t*>(zoxCalloc(sizeof(uint32_t) * (archive->bucketCount + 1), hb_file));
 
 	for (uint32_t i = 0; i < archive->numFiles; ++i) {
 		file_t* file = &archive->files[archive->indexedFiles];
@@ -322,10 +348,6 @@ void zoxPakFileLocal::LoadZipFile(const char* name, bool relativeToBase) {
 				path.c_str());
 			std::memset(file, 0, sizeof(*file));
 		} else {
-			const uint32_t bucket = HashFileName(file->name, static_cast<int>(archive->bucketCount));
-			archive->buckets[bucket] = static_cast<file_t**>(
-				zoxRealloc(archive->buckets[bucket], sizeof(file_t*) * (archive->bucketSizes[bucket] + 1), hb_file));
-			archive->buckets[bucket][archive->bucketSizes[bucket]++] = file;
 			++archive->indexedFiles;
 		}
 
@@ -337,6 +359,29 @@ void zoxPakFileLocal::LoadZipFile(const char* name, bool relativeToBase) {
 			}
 			break;
 		}
+	}
+	IndexArchive(archive);
+}
+
+void zoxPakFileLocal::IndexArchive(archive_t* archive) {
+	const uint32_t mask = archive->bucketCount - 1;
+	uint32_t* const starts = archive->bucketStarts;
+	archive->chains = static_cast<bucketEntry_t*>(
+		zoxCalloc(sizeof(bucketEntry_t) * (archive->indexedFiles > 0 ? archive->indexedFiles : 1), hb_file));
+	// Counted, each count summed with those before it (the end of its chain),
+	// then filled from the last entry back, which leaves each bucket's start
+	// behind and each chain in directory order.
+	for (uint32_t i = 0; i < archive->indexedFiles; ++i) {
+		++starts[NameHash(archive->files[i].name) & mask];
+	}
+	for (uint32_t bucket = 1; bucket < archive->bucketCount; ++bucket) {
+		starts[bucket] += starts[bucket - 1];
+	}
+	starts[archive->bucketCount] = archive->indexedFiles;
+	for (uint32_t i = archive->indexedFiles; i-- > 0;) {
+		file_t* const file = &archive->files[i];
+		const uint32_t hash = NameHash(file->name);
+		archive->chains[--starts[hash & mask]] = {hash, file};
 	}
 }
 

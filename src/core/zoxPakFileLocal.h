@@ -9,7 +9,10 @@
   entry count (at most 32768) and an entry sits in bucket
   HashFileName(name) & (bucketCount - 1), the name hashed as
   h = h * 65599 + byte over its signed bytes with ASCII letters lowered, so
-  that names differing only in case share a bucket. Records are linked
+  that names differing only in case share a bucket. The chains lie one
+  after another in one array, in bucket order and within a bucket in the
+  order of the directory; each link keeps its name's whole hash, so that a
+  lookup compares only the names whose hash agrees. Records are linked
   newest first, which is the search order.
 
   Entries whose names could escape the data root (absolute, or with a ".."
@@ -45,13 +48,21 @@ public:
 	// "[MODLIST TOO LARGE]" replaces a list of mods longer than this.
 	static constexpr uint32_t MAX_MODLIST = 100;
 
+	// The name comes last: its first bytes then share the cache lines of the
+	// fields an open reads right after finding it.
 	struct file_t {
-		char name[MAX_NAME];
 		uint64_t centralPos;
 		unz_file_info_s info;
 		// Kept from the central record, so that a read does not fetch the
 		// record from the file again.
 		int64_t localHeaderOffset;
+		char name[MAX_NAME];
+	};
+
+	// One link of a chain: the name's whole hash (NameHash) and its entry.
+	struct bucketEntry_t {
+		uint32_t hash;
+		file_t* file;
 	};
 
 	struct archive_t {
@@ -59,8 +70,9 @@ public:
 		uint32_t numFiles;
 		char path[MAX_NAME];
 		file_t* files;
-		file_t*** buckets;
-		uint32_t* bucketSizes;
+		// Bucket b's chain is chains[bucketStarts[b]] up to chains[bucketStarts[b + 1]].
+		bucketEntry_t* chains;
+		uint32_t* bucketStarts;
 		uint32_t bucketCount;
 		archive_t* next;
 		// Entries actually indexed (numFiles less the refused names).
@@ -86,6 +98,8 @@ public:
 	void GetFilesInDirectory(zoxArray<zoxStr>& out, const char* folder) override;
 
 	uint32_t HashFileName(const char* name, int bucketCount) const;
+	// The hash above before it is cut to a bucket.
+	static uint32_t NameHash(const char* name);
 	void AddArchiveHash(file_t* file);
 	void GetMatchingFilesInternal(zoxArray<zoxStr>& out, const char* pattern, filematch_e mode);
 
@@ -101,6 +115,8 @@ public:
 	const archive_t* Archives() const { return archives; }
 
 private:
+	// Lays out the hash table of the archive's indexed entries.
+	static void IndexArchive(archive_t* archive);
 	// The entry of that name, newest archive first; null when none.
 	const file_t* FindFile(const char* name, const archive_t** archive) const;
 	// The base folder with the name joined by "/", slashes normalised.

@@ -7,8 +7,11 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 // Every allocation of the reader carries this module's tag.
 #define UNZ_ALLOC(size) ::zoxTaggedMemory::Malloc((size), hb_static, "framework/unzip", __LINE__)
@@ -157,6 +160,37 @@ bool SourceRead(filec_s& source, void* buffer, uint64_t length) {
 		return false;
 	}
 	source.position += length;
+	return true;
+}
+
+// Reads length bytes at position without moving the source: a file's
+// positioned read goes from the page cache straight into buffer in one call,
+// where a seek and a read through the C stream take two or more and copy
+// through the stream's small buffer. True only when every byte was read.
+bool SourceReadAt(filec_s& source, uint64_t position, void* buffer, uint64_t length) {
+	std::FILE* const stream = source.stream ? source.stream->Stream() : nullptr;
+	if (source.image || !stream) {
+		return SourceSeek(source, position) && SourceRead(source, buffer, length);
+	}
+	const int descriptor = fileno(stream);
+	if (descriptor < 0 || position > static_cast<uint64_t>(INT64_MAX) ||
+		length > static_cast<uint64_t>(INT64_MAX) - position) {
+		return false;
+	}
+	uint8_t* const bytes = static_cast<uint8_t*>(buffer);
+	uint64_t done = 0;
+	while (done < length) {
+		const ssize_t read = pread(descriptor, bytes + done, static_cast<size_t>(length - done),
+			static_cast<off_t>(position + done));
+		if (read < 0 && errno == EINTR) {
+			continue;
+		}
+		// An error, or the end of the file before the last byte.
+		if (read <= 0) {
+			return false;
+		}
+		done += static_cast<uint64_t>(read);
+	}
 	return true;
 }
 
@@ -671,7 +705,7 @@ bool ReadHeaderBytes(unzFile file, uint64_t position, bool readAhead, uint8_t* h
 		ahead <= AHEAD_LIMIT && file->archiveSize >= 0 && position <= static_cast<uint64_t>(file->archiveSize) &&
 		static_cast<uint64_t>(ahead) <= static_cast<uint64_t>(file->archiveSize) - position &&
 		ScratchFor(file, static_cast<uint64_t>(ahead))) {
-		if (SourceSeek(file->source, position) && SourceRead(file->source, file->scratch, static_cast<uint64_t>(ahead))) {
+		if (SourceReadAt(file->source, position, file->scratch, static_cast<uint64_t>(ahead))) {
 			std::memcpy(header, file->scratch, LOCAL_HEADER_SIZE);
 			file->aheadPos = static_cast<int64_t>(position);
 			file->aheadSize = static_cast<uint64_t>(ahead);
@@ -966,18 +1000,10 @@ const uint8_t* CompressedBytes(unzFile file, int64_t dataPos, uint64_t size) {
 		size <= file->aheadSize - (start - static_cast<uint64_t>(file->aheadPos))) {
 		return file->scratch + (start - static_cast<uint64_t>(file->aheadPos));
 	}
-	// Just past the local header (where looking at it left the file), the
-	// name and extra field are read along rather than sought over.
-	const uint64_t at = file->source.position;
-	const uint64_t skip = at != POSITION_UNKNOWN && at <= start && start - at <= READ_BUFFER_SIZE ? start - at : 0;
-	if (!ScratchFor(file, size + skip)) {
+	if (!ScratchFor(file, size) || !SourceReadAt(file->source, start, file->scratch, size)) {
 		return nullptr;
 	}
-	if ((skip == 0 && at != start && !SourceSeek(file->source, start)) ||
-		!SourceRead(file->source, file->scratch, size + skip)) {
-		return nullptr;
-	}
-	return file->scratch + skip;
+	return file->scratch;
 }
 
 // A deflated entry inflated in one call by libdeflate; true when it gave

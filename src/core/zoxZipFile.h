@@ -10,7 +10,9 @@
   either an open platform file or a memory image of the whole archive, so the
   same code reads both; over a memory image every operation is a pure
   function of the bytes. zoxZipFile::ReadDirectory is that pure form of the
-  directory walk: bytes in, directory or error code out.
+  directory walk: bytes in, directory or error code out. Looking at an entry
+  of a file reads its local header and data with one positioned read of the
+  file's descriptor, past the C stream's buffer and without moving it.
 
   Rules:
   - Every failure is an error code or a null handle; the reader prints

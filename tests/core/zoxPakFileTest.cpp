@@ -266,6 +266,38 @@ TEST_F(zoxPakFileTest, EntriesDifferingInCaseAreBothKeptAndTheFirstWins) {
 	EXPECT_EQ(Read("README.TXT"), "first");
 }
 
+// Lookups fold the case of ASCII letters and nothing else, and a name is
+// found by its own bytes, not by its hash: "yictiexy.txt" and "znlhayrh.txt"
+// hash alike (h * 65599 + byte), as do "hwmtpzbk.txt" and "hyuennya.txt".
+TEST_F(zoxPakFileTest, LookupsFoldAsciiCaseOnlyAndTellApartNamesThatHashAlike) {
+	WriteArchive("Morvaneth.zpf", {{"a@b.txt", "at"}, {"x[1]^.txt", "brackets"}, {"caf\xC9.txt", "latin"},
+									  {"yictiexy.txt", "first"}, {"znlhayrh.txt", "second"},
+									  {"hwmtpzbk.txt", "alone"}});
+	Init();
+	m_files.LoadZipFile("Morvaneth.zpf", true);
+	struct lookup_s {
+		const char* name;
+		const char* expected;
+	};
+	const lookup_s cases[] = {
+		{"A@B.TXT", "at"},
+		{"a`b.txt", kMissing},
+		{"X[1]^.TXT", "brackets"},
+		{"x{1}~.txt", kMissing},
+		{"CAF\xC9.TXT", "latin"},
+		{"caf\xE9.txt", kMissing},
+		{"yictiexy.txt", "first"},
+		{"ZNLHAYRH.TXT", "second"},
+		{"hwmtpzbk.txt", "alone"},
+		{"HYUENNYA.txt", kMissing},
+	};
+	for (const lookup_s& test : cases) {
+		SCOPED_TRACE(test.name);
+		EXPECT_EQ(Read(test.name), test.expected);
+		EXPECT_EQ(m_files.FileExists(test.name), std::strcmp(test.expected, kMissing) != 0);
+	}
+}
+
 // ---------------------------------------------------------------------------
 // The archive key
 

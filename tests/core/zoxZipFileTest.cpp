@@ -153,6 +153,9 @@ const entryCase_s kEntryCases[] = {
 			entry.uncompressedSizeOverride = 5000000;
 		},
 		UNZ_ERRNO},
+	// A whole read must not take the bytes it got for all it asked.
+	{"DeflatedDataRunsPastTheArchive",
+		[](ZipBuilder&, zipFixtureEntry_s& entry) { entry.compressedSizeOverride = 5000000; }, UNZ_ERRNO},
 	{"DeflateStreamEndsBeforeItsSize",
 		[](ZipBuilder&, zipFixtureEntry_s& entry) {
 			entry.uncompressedSizeOverride = static_cast<int64_t>(kText.size()) + 100;
