@@ -26,8 +26,10 @@ namespace {
 
 void Nop(void*) {}
 
-// A guided claim takes this share of the jobs left.
+// A guided claim takes this share of the jobs left, and no more than the
+// limit when the runner would otherwise go back to its lists after each job.
 constexpr int32_t GUIDED_SHARE = 16;
+constexpr int32_t GUIDED_TURN_LIMIT = 8;
 
 // A sequentially consistent load: as ordered as the compare-exchange of 0
 // with 0 it replaces, without taking the counter's cache line from the
@@ -323,8 +325,11 @@ int32_t zoxParallelJobListThreads::RunOneGroup(uint32_t threadNum, int32_t entri
 		// times a run instead of once a job, and the last jobs still go out
 		// one by one, so no thread is left holding a long tail.
 		int32_t take = 1;
-		if (!singleJob || (alone && alone(runner))) {
+		if (!singleJob) {
 			take = std::max(1, (entries - 1 - Read(&m_currentJob)) / GUIDED_SHARE);
+		} else if (alone && alone(runner)) {
+			// A list queued meanwhile waits for the claim's jobs at most.
+			take = std::clamp((entries - 1 - Read(&m_currentJob)) / GUIDED_SHARE, 1, GUIDED_TURN_LIMIT);
 		}
 		const int32_t first = zoxAtomic::Add(&m_currentJob, take) - take;
 		if (first >= entries - 1) {
