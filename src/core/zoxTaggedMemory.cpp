@@ -301,14 +301,15 @@ void LinkRun(memRun_s* run, const size_t* sizes, int32_t count, void** blocks, z
 memRun_s* zoxTaggedMemory::AllocateRun(const size_t* sizes, int32_t count, bool zeroed, const char* name,
 	const char* file, int line) {
 	size_t total = sizeof(memRun_s);
-	bool fits = true;
+	size_t largest = 0;
 	for (int32_t i = 0; i < count; ++i) {
 		zoxAssert(sizes[i] > 0);
-		fits = fits && sizes[i] <= max_block_size;
-		total += fits ? RunStep(sizes[i]) : 0;
+		largest = sizes[i] > largest ? sizes[i] : largest;
+		// A size past the largest block may wrap the sum: it is not used then.
+		total += RunStep(sizes[i]);
 	}
 	void* run = nullptr;
-	if (fits) {
+	if (largest <= max_block_size) {
 		run = zeroed ? std::calloc(1, total) : std::malloc(total);
 	}
 	if (!run) {
