@@ -86,7 +86,10 @@ bool OffsetsRiseAligned(const unsigned char* blob, int64_t count) {
 		}
 		// The last four, overlapping those before: a check twice is the same check.
 		check(count - 3);
-		return ((faults[0] | faults[1]) | (faults[2] | faults[3])) == 0;
+		// Two words, not four lanes, to look at.
+		uint64_t words[2];
+		std::memcpy(words, &faults, sizeof(words));
+		return (words[0] | words[1]) == 0;
 	}
 	int32_t fault = 0;
 	for (int64_t i = 1; i <= count; ++i) {

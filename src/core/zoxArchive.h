@@ -211,10 +211,8 @@ public:
 				return int64_t(at);
 			};
 			int64_t at = 0;
-			bool tooShort = false;
-			((tooShort = tooShort || offset(at + 1) - offset(at) < int64_t(sizeof(values)), ++at), ...);
-			if (!tooShort) {
-				at = 0;
+			static constexpr int32_t sizes[] = {static_cast<int32_t>(sizeof(T))...};
+			if (ChunksHold(table, sizes)) {
 				((std::memcpy(&values, data + offset(at), sizeof(values)), ++at), ...);
 				m_nCurrentBlock = static_cast<int32_t>(current + wanted);
 				return static_cast<int32_t>(wanted);
@@ -224,6 +222,50 @@ public:
 		int32_t read = 0;
 		((read += NextValue(values) ? 1 : 0), ...);
 		return read;
+	}
+	// Whether each of the N chunks whose offsets start at table holds at
+	// least sizes[i] bytes. Many at once, as a game object's fields are read,
+	// four at a time (the last four overlapping those before: a check twice is
+	// the same check). Offsets of a sound header rise from 0, so the
+	// differences fit 32 bits.
+	template <size_t N>
+	static bool ChunksHold(const unsigned char* table, const int32_t (&sizes)[N]) {
+		if constexpr (N >= 4) {
+			using quad_t = int32_t __attribute__((vector_size(16)));
+			using unsignedQuad_t = uint32_t __attribute__((vector_size(16)));
+			quad_t faults = {0, 0, 0, 0};
+			const auto check = [&](size_t i) {
+				unsignedQuad_t starts;
+				unsignedQuad_t ends;
+				quad_t least;
+				std::memcpy(&starts, table + 4 * i, sizeof(starts));
+				std::memcpy(&ends, table + 4 * (i + 1), sizeof(ends));
+				std::memcpy(&least, sizes + i, sizeof(least));
+				faults |= reinterpret_cast<quad_t>(ends - starts) < least;
+			};
+			for (size_t i = 0; i + 4 <= N; i += 4) {
+				check(i);
+			}
+			if (N % 4 != 0) {
+				check(N - 4);
+			}
+			// Two words, not four lanes, to look at.
+			uint64_t words[2];
+			std::memcpy(words, &faults, sizeof(words));
+			return (words[0] | words[1]) == 0;
+		} else {
+			const auto offset = [table](size_t i) {
+				int32_t at;
+				std::memcpy(&at, table + 4 * i, sizeof(at));
+				return int64_t(at);
+			};
+			for (size_t i = 0; i < N; ++i) {
+				if (offset(i + 1) - offset(i) < sizes[i]) {
+					return false;
+				}
+			}
+			return true;
+		}
 	}
 	// The text of the next chunk, which must hold its zero byte; null
 	// otherwise (cursor unchanged). Points into the blob.

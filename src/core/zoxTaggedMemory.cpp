@@ -260,43 +260,30 @@ void* zoxTaggedMemory::Calloc(size_t size, zoxTaggedMemBlock& heap, const char* 
 	return memory;
 }
 
-void zoxTaggedMemory::CallocRun(
-	const size_t* sizes, int32_t count, void** blocks, zoxTaggedMemBlock& heap, const char* file, int line) {
-	if (count <= 0) {
-		return;
-	}
-	size_t total = sizeof(memRun_s);
-	bool fits = true;
-	for (int32_t i = 0; i < count; ++i) {
-		zoxAssert(sizes[i] > 0);
-		fits = fits && sizes[i] <= max_block_size;
-		total += fits ? RunStep(sizes[i]) : 0;
-	}
-	auto* run = fits ? static_cast<memRun_s*>(std::malloc(total)) : nullptr;
-	if (!run) {
-		zoxPlatform::Fatal("zoxTaggedMemory::CallocRun: failed on allocation of %llu bytes (%s:%d)",
-			static_cast<unsigned long long>(total), file, line);
-	}
-	// One sweep zeroes every block, headers included.
-	std::memset(run, 0, total);
+namespace {
+
+// The blocks of a run, linked as AddBlock would link them one by one (the
+// newest first), with one change of the heap's counter for all. Every field
+// of every header is written: the run's memory may come unzeroed.
+void LinkRun(memRun_s* run, const size_t* sizes, int32_t count, void** blocks, zoxTaggedMemBlock& heap,
+	uint64_t& allocCount, memBlock_s*& firstBlock, volatile int32_t& memoryCounter) {
 	run->live = count;
-	heapGuard_t guard;
-	// Linked as AddBlock would link them one by one (the newest first), with
-	// one change of the heap's counter for all.
+	run->unused = 0;
 	unsigned char* at = reinterpret_cast<unsigned char*>(run + 1);
-	memBlock_s* first = heap.m_pFirstBlock;
+	memBlock_s* first = firstBlock;
 	// Wraps as the counter's one-by-one changes would.
 	uint32_t bytes = 0;
 	for (int32_t i = 0; i < count; ++i) {
-		// FillHeader's fields; those it sets to zero are zero already.
 		auto* header = reinterpret_cast<memBlock_s*>(at);
-		header->tag = HEAP_TAG;
+		header->tag = zoxTaggedMemory::HEAP_TAG;
 		header->heapId = heap.Id();
-		header->sequence = ++heap.m_qwAllocCount;
+		header->sequence = ++allocCount;
 		header->size = sizes[i];
 		header->heap = &heap;
-		header->run = run;
+		header->cacheRef = nullptr;
+		header->prev = nullptr;
 		header->next = first;
+		header->run = run;
 		if (first) {
 			first->prev = header;
 		}
@@ -305,8 +292,52 @@ void zoxTaggedMemory::CallocRun(
 		blocks[i] = MemoryOf(header);
 		at += RunStep(sizes[i]);
 	}
-	heap.m_pFirstBlock = first;
-	zoxAtomic::Add(&heap.m_iMemoryCounter, static_cast<int32_t>(bytes));
+	firstBlock = first;
+	zoxAtomic::Add(&memoryCounter, static_cast<int32_t>(bytes));
+}
+
+}
+
+memRun_s* zoxTaggedMemory::AllocateRun(const size_t* sizes, int32_t count, bool zeroed, const char* name,
+	const char* file, int line) {
+	size_t total = sizeof(memRun_s);
+	size_t largest = 0;
+	for (int32_t i = 0; i < count; ++i) {
+		zoxAssert(sizes[i] > 0);
+		largest = sizes[i] > largest ? sizes[i] : largest;
+		// A size past the largest block may wrap the sum: it is not used then.
+		total += RunStep(sizes[i]);
+	}
+	void* run = nullptr;
+	if (largest <= max_block_size) {
+		run = zeroed ? std::calloc(1, total) : std::malloc(total);
+	}
+	if (!run) {
+		zoxPlatform::Fatal("zoxTaggedMemory::%s: failed on allocation of %llu bytes (%s:%d)", name,
+			static_cast<unsigned long long>(total), file, line);
+	}
+	return static_cast<memRun_s*>(run);
+}
+
+void zoxTaggedMemory::CallocRun(
+	const size_t* sizes, int32_t count, void** blocks, zoxTaggedMemBlock& heap, const char* file, int line) {
+	if (count <= 0) {
+		return;
+	}
+	// One sweep zeroes every block, headers included.
+	memRun_s* run = AllocateRun(sizes, count, true, "CallocRun", file, line);
+	heapGuard_t guard;
+	LinkRun(run, sizes, count, blocks, heap, heap.m_qwAllocCount, heap.m_pFirstBlock, heap.m_iMemoryCounter);
+}
+
+void zoxTaggedMemory::MallocRun(
+	const size_t* sizes, int32_t count, void** blocks, zoxTaggedMemBlock& heap, const char* file, int line) {
+	if (count <= 0) {
+		return;
+	}
+	memRun_s* run = AllocateRun(sizes, count, false, "MallocRun", file, line);
+	heapGuard_t guard;
+	LinkRun(run, sizes, count, blocks, heap, heap.m_qwAllocCount, heap.m_pFirstBlock, heap.m_iMemoryCounter);
 }
 
 void* zoxTaggedMemory::Realloc(void* memory, size_t size, zoxTaggedMemBlock& heap, const char* file, int line) {

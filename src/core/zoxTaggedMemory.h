@@ -9,9 +9,10 @@
     (Purge), and its live bytes are counted for the statistics overlay;
   - a block may hold the address of one pointer elsewhere (its cache
     reference) that is cleared when the block goes away.
-  Blocks made together by CallocRun share one allocation from the system,
-  which goes back once the last of them is freed; each is otherwise a block
-  like any other (freed, reallocated, purged and cached alone).
+  Blocks made together by CallocRun or MallocRun share one allocation from
+  the system, which goes back once the last of them is freed; each is
+  otherwise a block like any other (freed, reallocated, purged and cached
+  alone).
 
   Heaps are static objects that register themselves and live until the
   process ends. The engine's own heaps are built before every ordinary static
@@ -65,6 +66,11 @@ public:
 	// (a load makes every saved object this way). Nothing for count 0.
 	static void CallocRun(const size_t* sizes, int32_t count, void** blocks, zoxTaggedMemBlock& heap,
 		const char* file, int line);
+	// The same with the blocks' memory left as the system gives it (their
+	// headers complete): for a maker that zero-fills each block itself just
+	// before it builds in it, so the run is swept once, not twice.
+	static void MallocRun(const size_t* sizes, int32_t count, void** blocks, zoxTaggedMemBlock& heap,
+		const char* file, int line);
 	// Null memory allocates; size 0 frees and answers null. The block may move
 	// to another heap.
 	static void* Realloc(void* memory, size_t size, zoxTaggedMemBlock& heap, const char* file, int line);
@@ -109,6 +115,9 @@ public:
 private:
 	friend class zoxTaggedMemBlock;
 	static void* GetMutex();
+	// The one allocation of a run of count blocks; name is the caller's, for the fatal error.
+	static memRun_s* AllocateRun(const size_t* sizes, int32_t count, bool zeroed, const char* name,
+		const char* file, int line);
 };
 
 // One named heap. Only static objects: heaps are never removed.

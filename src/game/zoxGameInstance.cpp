@@ -284,9 +284,10 @@ void ReadSavedGameObjects(zoxArchive& objects) {
 	saved.forms.resize(forms);
 	saved.sizes.resize(forms);
 	int32_t blocks = 0;
-	for (savedObjects_s::form_s& form : saved.forms) {
+	for (int32_t i = 0; i < count; ++i) {
 		zoxArchive state;
-		const zoxRTTI* record = OpenSavedObject(objects, wanted, last, state);
+		const zoxRTTI* record =
+			objects.OpenChunk(i, state) == ARCHIVE_OK ? WantedRecordOf(state, wanted, last) : nullptr;
 		int32_t block = -1;
 		int32_t typeId = 0;
 		if (record != nullptr && !state.NextValue(typeId)) {
@@ -296,10 +297,12 @@ void ReadSavedGameObjects(zoxArchive& objects) {
 			block = blocks++;
 			saved.sizes[block] = record->Size();
 		}
-		form = savedObjects_s::form_s{record, state.m_pData, block};
+		saved.forms[i] = savedObjects_s::form_s{record, state.m_pData, block};
 	}
 	saved.blocks.assign(static_cast<size_t>(blocks), nullptr);
-	zoxTaggedMemory::CallocRun(saved.sizes.data(), blocks, saved.blocks.data(), hb_object, __FILE__, __LINE__);
+	// Each block is zero-filled just before its object is built in it, while
+	// the constructor's writes to it are still to come: the run is swept once.
+	zoxTaggedMemory::MallocRun(saved.sizes.data(), blocks, saved.blocks.data(), hb_object, __FILE__, __LINE__);
 	// The loader's table is cleared last, so it is still near at hand when
 	// the objects enter it.
 	zoxSaveManager::ReserveObjects(count);
@@ -319,14 +322,19 @@ void ReadSavedGameObjects(zoxArchive& objects) {
 		if (form.block >= 0) {
 			memory = saved.blocks[form.block];
 			saved.blocks[form.block] = nullptr;
+			std::memset(memory, 0, saved.sizes[form.block]);
 		}
-		// Read in place from the first chunk after the name and type id.
-		zoxArchive state(form.chunk);
+		// Read in place from the first chunk after the name and type id (the
+		// header was checked in the first sweep).
+		zoxArchive state;
+		state.m_pData = form.chunk;
 		state.m_nCurrentBlock = 1;
 		if (MakeObjectOfRecord(*form.record, memory, state) == nullptr && memory != nullptr) {
 			zoxFree(memory);
 		}
 	}
+	// Every block was taken: nothing is left to give back.
+	saved.blocks.clear();
 }
 
 template <typename T>

@@ -4,6 +4,7 @@
 #include "core/zoxEngine.h"
 #include "framework/zoxAtomic.h"
 #include "game/zoxGameObjectHelper.h"
+#include "game/zoxSaveManager.h"
 #include "game/zoxSavedReferences.h"
 #include "math/zoxAngle.h"
 #include "math/zoxMath.h"
@@ -143,10 +144,12 @@ void zoxGameObject::Deserialize(zoxArchive& archive) {
 	// The target is restored as a counted reference would be; SetTarget
 	// keeps its count once the fix-up assigns it.
 	SetTarget(nullptr);
+	// The save manager's lists themselves, not through the helper's virtual
+	// calls: a load reads every game object through here.
 	if (targetId != 0) {
-		zoxGameObjectHelper::Get()->RefInfoList().Add(&m_pTarget, targetId);
+		zoxSaveManager::GetObjectRefLookup<zoxGameObject>().Add(&m_pTarget, static_cast<uint32_t>(targetId));
 	}
-	zoxGameObjectHelper::Get()->AddHashedGameObject(m_iObjectId, this);
+	zoxSaveManager::AddObject(m_iObjectId, this);
 }
 
 // References ---------------------------------------------------------------

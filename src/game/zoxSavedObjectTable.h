@@ -23,9 +23,44 @@ public:
 	// Room for count ids without growing (count above a million is taken as
 	// a million: a save that holds more grows as it goes).
 	void Reserve(uint32_t count);
-	void Add(uint32_t id, zoxGameObject* object);
+	// In line, as Find: a load adds every object it reads and looks up every
+	// reference.
+	void Add(uint32_t id, zoxGameObject* object) {
+		if (2 * (size_t(m_dwCount) + 1) > m_slots.size()) {
+			Rebuild(SizeFor(size_t(m_dwCount) + 1));
+		}
+		slot_s* const slots = m_slots.data();
+		const uint32_t mask = static_cast<uint32_t>(m_slots.size()) - 1;
+		for (uint32_t at = SlotOf(id, mask);; at = (at + 1) & mask) {
+			slot_s& slot = slots[at];
+			if (!slot.used) {
+				slot = slot_s{object, id, 1};
+				m_dwCount += 1;
+				return;
+			}
+			if (slot.id == id) {
+				slot.object = object;
+				return;
+			}
+		}
+	}
 	// The slot holding the object of id, or null when none was added.
-	zoxGameObject** Find(uint32_t id);
+	zoxGameObject** Find(uint32_t id) {
+		if (m_dwCount == 0) {
+			return nullptr;
+		}
+		slot_s* const slots = m_slots.data();
+		const uint32_t mask = static_cast<uint32_t>(m_slots.size()) - 1;
+		for (uint32_t at = SlotOf(id, mask);; at = (at + 1) & mask) {
+			slot_s& slot = slots[at];
+			if (!slot.used) {
+				return nullptr;
+			}
+			if (slot.id == id) {
+				return &slot.object;
+			}
+		}
+	}
 	// Forgets every id and gives back the array.
 	void Empty();
 
@@ -35,7 +70,12 @@ private:
 		uint32_t id;
 		uint32_t used;
 	};
-	uint32_t SlotOf(uint32_t id) const;
+	// Fibonacci hashing: neighbouring ids, the usual case, land far apart.
+	static uint32_t SlotOf(uint32_t id, uint32_t mask) {
+		return static_cast<uint32_t>((uint64_t(id) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+	}
+	// The power of two, at least 64, that holds count ids at most half full.
+	static size_t SizeFor(size_t count);
 	void Rebuild(size_t size);
 
 	std::vector<slot_s> m_slots;

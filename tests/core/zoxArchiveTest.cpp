@@ -233,7 +233,9 @@ TEST(ArchiveTest, ValuesAndTextsRoundTripThroughCheckedReaders) {
 }
 
 // Several values read at once land, count and move the cursor exactly as
-// the same values read one by one.
+// the same values read one by one. Six of them: the sizes are checked four
+// at a time, the last four overlapping, so a short chunk among the last two
+// is found by the overlap alone.
 TEST(ArchiveTest, ValuesReadTogetherMatchTheSameValuesReadOneByOne) {
 	struct twelve_s {
 		unsigned char bytes[12];
@@ -244,7 +246,11 @@ TEST(ArchiveTest, ValuesReadTogetherMatchTheSameValuesReadOneByOne) {
 		twelve_s b = {};
 		int16_t c = -1;
 		int32_t d = -1;
-		bool operator==(const values_s& other) const { return a == other.a && b == other.b && c == other.c && d == other.d; }
+		twelve_s e = {};
+		int64_t f = -1;
+		bool operator==(const values_s& other) const {
+			return a == other.a && b == other.b && c == other.c && d == other.d && e == other.e && f == other.f;
+		}
 	};
 	const struct {
 		const char* name;
@@ -252,11 +258,13 @@ TEST(ArchiveTest, ValuesReadTogetherMatchTheSameValuesReadOneByOne) {
 		int32_t cursor;
 		int32_t read;
 	} cases[] = {
-		{"every chunk there and long enough", {4, 12, 2, 4}, -1, 4},
-		{"longer chunks than the values", {8, 16, 8, 8, 8}, -1, 4},
-		{"after a chunk already read", {4, 4, 12, 2, 4}, 0, 4},
-		{"a chunk too short in the middle", {4, 8, 4, 4}, -1, 3},
-		{"a first chunk too short", {0, 4, 12, 2, 4}, -1, 0},
+		{"every chunk there and long enough", {4, 12, 2, 4, 12, 8}, -1, 6},
+		{"longer chunks than the values", {8, 16, 8, 8, 16, 8, 8}, -1, 6},
+		{"after a chunk already read", {4, 4, 12, 2, 4, 12, 8}, 0, 6},
+		{"a chunk too short in the middle", {4, 8, 4, 4, 12, 8}, -1, 4},
+		{"a first chunk too short", {0, 4, 12, 2, 4, 12, 8}, -1, 0},
+		{"a chunk too short among the last two", {4, 12, 2, 4, 8, 8}, -1, 5},
+		{"an empty last chunk", {4, 12, 2, 4, 12, 0}, -1, 5},
 		{"chunks running out", {4, 12}, -1, 2},
 		{"no chunks", {}, -1, 0},
 	};
@@ -281,8 +289,10 @@ TEST(ArchiveTest, ValuesReadTogetherMatchTheSameValuesReadOneByOne) {
 		expectedRead += oneByOne.NextValue(expected.b) ? 1 : 0;
 		expectedRead += oneByOne.NextValue(expected.c) ? 1 : 0;
 		expectedRead += oneByOne.NextValue(expected.d) ? 1 : 0;
+		expectedRead += oneByOne.NextValue(expected.e) ? 1 : 0;
+		expectedRead += oneByOne.NextValue(expected.f) ? 1 : 0;
 		EXPECT_EQ(expectedRead, c.read);
-		EXPECT_EQ(together.NextValues(read.a, read.b, read.c, read.d), expectedRead);
+		EXPECT_EQ(together.NextValues(read.a, read.b, read.c, read.d, read.e, read.f), expectedRead);
 		EXPECT_TRUE(read == expected);
 		EXPECT_EQ(together.m_nCurrentBlock, oneByOne.m_nCurrentBlock);
 	}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -243,7 +244,9 @@ TEST_F(zoxTaggedMemoryTest, EngineChecksOfSizeAndNullAreAssertions) {
 // A run's blocks share one allocation, yet each must behave as a block of its
 // own whatever happens to the others: the address sanitizer build also sees a
 // block given back too early (the survivors are read after every step) or
-// never (a leak).
+// never (a leak). Both makers of runs: MallocRun's memory comes as the system
+// gives it, so its headers must be written whole; the memory it is given here
+// is the dirty memory just freed.
 TEST_F(zoxTaggedMemoryTest, BlocksOfARunLiveAndGoOneByOne) {
 	enum step_e { FREE_0, FREE_1, FREE_2, REALLOC_1, PURGE };
 	struct {
@@ -256,70 +259,88 @@ TEST_F(zoxTaggedMemoryTest, BlocksOfARunLiveAndGoOneByOne) {
 		{"one freed, the rest purged", {FREE_1, PURGE}},
 		{"purged whole", {PURGE}},
 	};
+	using maker_t = void (*)(const size_t*, int32_t, void**, zoxTaggedMemBlock&, const char*, int);
+	struct {
+		const char* name;
+		maker_t make;
+		bool zeroed;
+	} const makers[] = {
+		{"CallocRun", &zoxTaggedMemory::CallocRun, true},
+		{"MallocRun", &zoxTaggedMemory::MallocRun, false},
+	};
 	const size_t sizes[] = {24, 100, 8};
-	for (const auto& c : cases) {
-		SCOPED_TRACE(c.name);
-		const uint64_t sequence = hb_testA.AllocationCount();
-		void* blocks[3] = {};
-		size_t live[3] = {sizes[0], sizes[1], sizes[2]};
-		zoxTaggedMemory::CallocRun(sizes, 3, blocks, hb_testA, kCaller, kLine);
-		EXPECT_EQ(zoxTaggedMemory::Usage(hb_testA), 24u + 100u + 8u);
-		EXPECT_EQ(hb_testA.MemoryCounter(), 24 + 100 + 8);
-		for (int i = 0; i < 3; ++i) {
-			ASSERT_NE(blocks[i], nullptr);
-			EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[i]) % 16, 0u) << "block " << i;
-			EXPECT_EQ(Header(blocks[i])->heap, &hb_testA);
-			EXPECT_EQ(Header(blocks[i])->size, sizes[i]);
-			EXPECT_EQ(Header(blocks[i])->sequence, sequence + 1 + i);
-			for (size_t b = 0; b < sizes[i]; ++b) {
-				ASSERT_EQ(static_cast<unsigned char*>(blocks[i])[b], 0) << "block " << i << " byte " << b;
-			}
-			// Filled to its end: a block reaching into its neighbour's header
-			// fails the block check below.
-			std::memset(blocks[i], 0x40 + i, sizes[i]);
-		}
-		zoxTaggedMemory::CheckBlocks(kCaller, kLine);
-		// Block 0 caches block 2, inside the same run.
-		void** cached = static_cast<void**>(blocks[0]);
-		*cached = blocks[2];
-		zoxTaggedMemory::SetCacheRefAddress(cached, kCaller, kLine);
-
-		for (step_e step : c.steps) {
-			switch (step) {
-			case FREE_0:
-			case FREE_1:
-			case FREE_2:
-				zoxTaggedMemory::Free(blocks[step - FREE_0], kCaller, kLine);
-				live[step - FREE_0] = 0;
-				if (step == FREE_2 && live[0] != 0) {
-					EXPECT_EQ(*cached, nullptr) << "the cache reference in block 0 is cleared";
+	// The run's head, the three headers and the blocks, each rounded to 16.
+	const size_t runBytes = 16 + 3 * 64 + 32 + 112 + 16;
+	for (const auto& maker : makers) {
+		for (const auto& c : cases) {
+			SCOPED_TRACE(std::string(maker.name) + ": " + c.name);
+			const uint64_t sequence = hb_testA.AllocationCount();
+			void* blocks[3] = {};
+			size_t live[3] = {sizes[0], sizes[1], sizes[2]};
+			void* dirty = std::malloc(runBytes);
+			ASSERT_NE(dirty, nullptr);
+			std::memset(dirty, 0xa5, runBytes);
+			std::free(dirty);
+			maker.make(sizes, 3, blocks, hb_testA, kCaller, kLine);
+			EXPECT_EQ(zoxTaggedMemory::Usage(hb_testA), 24u + 100u + 8u);
+			EXPECT_EQ(hb_testA.MemoryCounter(), 24 + 100 + 8);
+			for (int i = 0; i < 3; ++i) {
+				ASSERT_NE(blocks[i], nullptr);
+				EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[i]) % 16, 0u) << "block " << i;
+				EXPECT_EQ(Header(blocks[i])->heap, &hb_testA);
+				EXPECT_EQ(Header(blocks[i])->size, sizes[i]);
+				EXPECT_EQ(Header(blocks[i])->sequence, sequence + 1 + i);
+				EXPECT_EQ(Header(blocks[i])->cacheRef, nullptr) << "block " << i;
+				for (size_t b = 0; maker.zeroed && b < sizes[i]; ++b) {
+					ASSERT_EQ(static_cast<unsigned char*>(blocks[i])[b], 0) << "block " << i << " byte " << b;
 				}
-				break;
-			case REALLOC_1:
-				blocks[1] = zoxTaggedMemory::Realloc(blocks[1], 200, hb_testA, kCaller, kLine);
-				EXPECT_EQ(Header(blocks[1])->size, 200u);
-				std::memset(static_cast<unsigned char*>(blocks[1]) + 100, 0x41, 100);
-				live[1] = 200;
-				break;
-			case PURGE:
-				zoxTaggedMemory::Purge(hb_testA, kCaller, kLine);
-				live[0] = live[1] = live[2] = 0;
-				break;
+				// Filled to its end: a block reaching into its neighbour's header
+				// fails the block check below.
+				std::memset(blocks[i], 0x40 + i, sizes[i]);
 			}
 			zoxTaggedMemory::CheckBlocks(kCaller, kLine);
-			EXPECT_EQ(zoxTaggedMemory::Usage(hb_testA), live[0] + live[1] + live[2]);
-			for (int i = 0; i < 3; ++i) {
-				// Block 0 starts with the cached pointer.
-				for (size_t b = i == 0 ? sizeof(void*) : 0; b < live[i]; ++b) {
-					ASSERT_EQ(static_cast<unsigned char*>(blocks[i])[b], 0x40 + i) << "block " << i << " byte " << b;
+			// Block 0 caches block 2, inside the same run.
+			void** cached = static_cast<void**>(blocks[0]);
+			*cached = blocks[2];
+			zoxTaggedMemory::SetCacheRefAddress(cached, kCaller, kLine);
+
+			for (step_e step : c.steps) {
+				switch (step) {
+				case FREE_0:
+				case FREE_1:
+				case FREE_2:
+					zoxTaggedMemory::Free(blocks[step - FREE_0], kCaller, kLine);
+					live[step - FREE_0] = 0;
+					if (step == FREE_2 && live[0] != 0) {
+						EXPECT_EQ(*cached, nullptr) << "the cache reference in block 0 is cleared";
+					}
+					break;
+				case REALLOC_1:
+					blocks[1] = zoxTaggedMemory::Realloc(blocks[1], 200, hb_testA, kCaller, kLine);
+					EXPECT_EQ(Header(blocks[1])->size, 200u);
+					std::memset(static_cast<unsigned char*>(blocks[1]) + 100, 0x41, 100);
+					live[1] = 200;
+					break;
+				case PURGE:
+					zoxTaggedMemory::Purge(hb_testA, kCaller, kLine);
+					live[0] = live[1] = live[2] = 0;
+					break;
+				}
+				zoxTaggedMemory::CheckBlocks(kCaller, kLine);
+				EXPECT_EQ(zoxTaggedMemory::Usage(hb_testA), live[0] + live[1] + live[2]);
+				for (int i = 0; i < 3; ++i) {
+					// Block 0 starts with the cached pointer.
+					for (size_t b = i == 0 ? sizeof(void*) : 0; b < live[i]; ++b) {
+						ASSERT_EQ(static_cast<unsigned char*>(blocks[i])[b], 0x40 + i) << "block " << i << " byte " << b;
+					}
 				}
 			}
+			EXPECT_EQ(hb_testA.MemoryCounter(), 0);
 		}
-		EXPECT_EQ(hb_testA.MemoryCounter(), 0);
+		// No run for no blocks.
+		maker.make(sizes, 0, nullptr, hb_testA, kCaller, kLine);
+		EXPECT_EQ(zoxTaggedMemory::Usage(hb_testA), 0u);
 	}
-	// No run for no blocks.
-	zoxTaggedMemory::CallocRun(sizes, 0, nullptr, hb_testA, kCaller, kLine);
-	EXPECT_EQ(zoxTaggedMemory::Usage(hb_testA), 0u);
 }
 
 class zoxTaggedMemoryDeathTest : public zoxTaggedMemoryTest {
@@ -384,6 +405,13 @@ TEST_F(zoxTaggedMemoryDeathTest, BrokenPointersAndListsEndTheProgramNamingTheCal
 				zoxTaggedMemory::CallocRun(sizes, 2, blocks, hb_testA, kCaller, kLine);
 			},
 			"zoxTaggedMemory::CallocRun: failed on allocation of [0-9]+ bytes \\(caller.cpp:77\\)"},
+		{"unzeroed run with a block the heap's counter cannot hold",
+			[&] {
+				const size_t sizes[] = {size_t{0x80000000u}, 16};
+				void* blocks[2] = {};
+				zoxTaggedMemory::MallocRun(sizes, 2, blocks, hb_testA, kCaller, kLine);
+			},
+			"zoxTaggedMemory::MallocRun: failed on allocation of [0-9]+ bytes \\(caller.cpp:77\\)"},
 		{"check of a block whose tag was overwritten",
 			[&] {
 				void* block = zoxTaggedMemory::Malloc(8, hb_testB, kCaller, kLine);

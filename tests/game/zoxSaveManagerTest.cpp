@@ -151,6 +151,18 @@ public:
 };
 ZOX_IMPLEMENT_CLASS(StoppingObject, zoxGameObject)
 
+// A game object that leaves some of its fields to the zero fill every object
+// of the heap "object" starts from.
+class UnwrittenObject : public zoxGameObject {
+	ZOX_DECLARE_CLASS(UnwrittenObject)
+
+public:
+	UnwrittenObject() {}
+	void Tick() override {}
+	int32_t unwritten[16];
+};
+ZOX_IMPLEMENT_CLASS(UnwrittenObject, zoxGameObject)
+
 // The particle of the game's list that carries id, or null.
 zoxParticle* ParticleOfId(zoxGameInstance& game, int32_t id) {
 	zoxParticle* found = nullptr;
@@ -718,6 +730,38 @@ TEST_F(SaveManagerTest, SavedObjectsComeBackInOrderAndAStoppedLoadGivesBackTheRe
 		game.RemoveAllGameObjects();
 		game.ReleaseDetachedStates(true);
 		EXPECT_EQ(zoxTaggedMemory::Usage(hb_object), usage) << "every object's memory went back with it";
+	}
+}
+
+// A load builds its objects in memory taken at once for all of them; the
+// objects of the first load are scribbled over and given back, so the
+// second load's memory likely held them.
+TEST_F(SaveManagerTest, ObjectsReadFromASaveStartZeroFilledWhateverTheirMemoryHeldBefore) {
+	constexpr int32_t COUNT = 8;
+	GiveBike();
+	for (int32_t i = 0; i < COUNT; ++i) {
+		new UnwrittenObject();
+	}
+	ASSERT_TRUE(manager.Save(0));
+	for (int32_t load = 1; load <= 2; ++load) {
+		SCOPED_TRACE("load " + std::to_string(load));
+		game.GetClientPlayer(0)->m_pActor = nullptr;
+		game.RemoveAllGameObjects();
+		manager.Load(0);
+		int32_t found = 0;
+		zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+		for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+			if (!node->Owner()->InstanceOf(&UnwrittenObject::info)) {
+				continue;
+			}
+			auto* object = static_cast<UnwrittenObject*>(node->Owner());
+			found += 1;
+			for (int32_t value : object->unwritten) {
+				EXPECT_EQ(value, 0) << "object " << object->ObjectId() << " kept bytes of the memory it was built in";
+			}
+			std::memset(object->unwritten, 0xa5, sizeof(object->unwritten));
+		}
+		EXPECT_EQ(found, COUNT);
 	}
 }
 
