@@ -226,8 +226,8 @@ public:
 	// Whether each of the N chunks whose offsets start at table holds at
 	// least sizes[i] bytes. Many at once, as a game object's fields are read,
 	// four at a time (the last four overlapping those before: a check twice is
-	// the same check). Offsets of a sound header rise from 0, so the
-	// differences fit 32 bits.
+	// the same check). Offsets of a header that passed its check rise from 0,
+	// so the differences fit 32 bits.
 	template <size_t N>
 	static bool ChunksHold(const unsigned char* table, const int32_t (&sizes)[N]) {
 		if constexpr (N >= 4) {
