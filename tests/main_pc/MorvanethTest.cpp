@@ -856,15 +856,6 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
 	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-	while (ReadFile(folder / "stdout.capture").find("Test Site Alpha\n") == std::string::npos &&
-		std::chrono::steady_clock::now() < deadline) {
-		for (const char* key : {"F7", "F8"}) {
-			PressKeys(display.name, {key});
-			std::this_thread::sleep_for(std::chrono::milliseconds(400));
-		}
-	}
-	// Loaded again in play: the level in play gives way to the save's.
 	const auto count = [&](const std::string& text) {
 		const std::string output = ReadFile(folder / "stdout.capture");
 		size_t found = 0;
@@ -873,13 +864,18 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 		}
 		return found;
 	};
-	const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-	while (count("Test Site Alpha\n") < 2 && std::chrono::steady_clock::now() < again) {
-		for (const char* key : {count("Loaded the saved game of slot 0") < 2 ? "F7" : "F8"}) {
-			PressKeys(display.name, {key});
+	// Each load is asked for once: its first line is printed before the load
+	// holds the frame, so a slow load is not asked for again behind it.
+	const auto askUntil = [&](size_t loads, int seconds) {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+		while (count("Test Site Alpha\n") < loads && std::chrono::steady_clock::now() < deadline) {
+			PressKeys(display.name, {count("testload: loading the saved game of slot 0") < loads ? "F7" : "F8"});
 			std::this_thread::sleep_for(std::chrono::milliseconds(400));
 		}
-	}
+	};
+	askUntil(1, 60);
+	// Loaded again in play: the level in play gives way to the save's.
+	askUntil(2, 60);
 	const auto reported = std::chrono::steady_clock::now() + std::chrono::seconds(30);
 	while (ReadFile(report).find("bugitgo ") == std::string::npos && std::chrono::steady_clock::now() < reported) {
 		PressKeys(display.name, {"F9"});
