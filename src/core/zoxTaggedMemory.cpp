@@ -298,8 +298,11 @@ void LinkRun(memRun_s* run, const size_t* sizes, int32_t count, void** blocks, z
 
 }
 
-memRun_s* zoxTaggedMemory::AllocateRun(const size_t* sizes, int32_t count, bool zeroed, const char* name,
-	const char* file, int line) {
+void zoxTaggedMemory::MakeRun(const size_t* sizes, int32_t count, void** blocks, zoxTaggedMemBlock& heap,
+	bool zeroed, const char* name, const char* file, int line) {
+	if (count <= 0) {
+		return;
+	}
 	size_t total = sizeof(memRun_s);
 	size_t largest = 0;
 	for (int32_t i = 0; i < count; ++i) {
@@ -308,36 +311,28 @@ memRun_s* zoxTaggedMemory::AllocateRun(const size_t* sizes, int32_t count, bool 
 		// A size past the largest block may wrap the sum: it is not used then.
 		total += RunStep(sizes[i]);
 	}
-	void* run = nullptr;
+	void* memory = nullptr;
 	if (largest <= max_block_size) {
-		run = zeroed ? std::calloc(1, total) : std::malloc(total);
+		// Zeroed, one sweep clears every block, headers included.
+		memory = zeroed ? std::calloc(1, total) : std::malloc(total);
 	}
-	if (!run) {
+	if (!memory) {
 		zoxPlatform::Fatal("zoxTaggedMemory::%s: failed on allocation of %llu bytes (%s:%d)", name,
 			static_cast<unsigned long long>(total), file, line);
 	}
-	return static_cast<memRun_s*>(run);
+	heapGuard_t guard;
+	LinkRun(static_cast<memRun_s*>(memory), sizes, count, blocks, heap, heap.m_qwAllocCount, heap.m_pFirstBlock,
+		heap.m_iMemoryCounter);
 }
 
 void zoxTaggedMemory::CallocRun(
 	const size_t* sizes, int32_t count, void** blocks, zoxTaggedMemBlock& heap, const char* file, int line) {
-	if (count <= 0) {
-		return;
-	}
-	// One sweep zeroes every block, headers included.
-	memRun_s* run = AllocateRun(sizes, count, true, "CallocRun", file, line);
-	heapGuard_t guard;
-	LinkRun(run, sizes, count, blocks, heap, heap.m_qwAllocCount, heap.m_pFirstBlock, heap.m_iMemoryCounter);
+	MakeRun(sizes, count, blocks, heap, true, "CallocRun", file, line);
 }
 
 void zoxTaggedMemory::MallocRun(
 	const size_t* sizes, int32_t count, void** blocks, zoxTaggedMemBlock& heap, const char* file, int line) {
-	if (count <= 0) {
-		return;
-	}
-	memRun_s* run = AllocateRun(sizes, count, false, "MallocRun", file, line);
-	heapGuard_t guard;
-	LinkRun(run, sizes, count, blocks, heap, heap.m_qwAllocCount, heap.m_pFirstBlock, heap.m_iMemoryCounter);
+	MakeRun(sizes, count, blocks, heap, false, "MallocRun", file, line);
 }
 
 void* zoxTaggedMemory::Realloc(void* memory, size_t size, zoxTaggedMemBlock& heap, const char* file, int line) {

@@ -115,9 +115,9 @@ public:
 private:
 	friend class zoxTaggedMemBlock;
 	static void* GetMutex();
-	// The one allocation of a run of count blocks; name is the caller's, for the fatal error.
-	static memRun_s* AllocateRun(const size_t* sizes, int32_t count, bool zeroed, const char* name,
-		const char* file, int line);
+	// CallocRun and MallocRun (zeroed or not); name is the caller's, for the fatal error.
+	static void MakeRun(const size_t* sizes, int32_t count, void** blocks, zoxTaggedMemBlock& heap, bool zeroed,
+		const char* name, const char* file, int line);
 };
 
 // One named heap. Only static objects: heaps are never removed.
