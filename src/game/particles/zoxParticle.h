@@ -74,9 +74,9 @@ public:
 
 	// Impact types the life cycle raises.
 	static constexpr int32_t IMPACT_EXPIRE = 10;
-	static constexpr int32_t IMPACT_ACTIVE = 11;
+	static constexpr int32_t IMPACT_ACTIVE = PRT_IMPACT_ACTIVE;
 	static constexpr int32_t IMPACT_EXPIRE_UNDERWATER = 12;
-	static constexpr int32_t IMPACT_ACTIVE_UNDERWATER = 13;
+	static constexpr int32_t IMPACT_ACTIVE_UNDERWATER = PRT_IMPACT_ACTIVE_UNDERWATER;
 	// The alignment code of the life cycle's own impacts.
 	static constexpr int32_t ALIGN_OWN = -9;
 

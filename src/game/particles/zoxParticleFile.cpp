@@ -162,13 +162,11 @@ void particleFx_s::CopyFrom(const particleFx_s& other) {
 }
 
 void particleFx_s::DeriveTickSteps() {
-	constexpr int32_t ACTIVE = 11;
-	constexpr int32_t ACTIVE_UNDERWATER = 13;
 	uint16_t steps = 0;
-	if (onImpact[ACTIVE].Reacts()) {
+	if (onImpact[PRT_IMPACT_ACTIVE].Reacts()) {
 		steps |= PRT_TICK_ACTIVE_EVENT;
 	}
-	if (onImpact[ACTIVE_UNDERWATER].Reacts()) {
+	if (onImpact[PRT_IMPACT_ACTIVE_UNDERWATER].Reacts()) {
 		steps |= PRT_TICK_ACTIVE_EVENT_UNDERWATER;
 	}
 	if (bProjectile && maxAngleChangePerFrame != 0.0f) {

@@ -57,9 +57,12 @@ constexpr int32_t PRT_MAX_ENTRIES = 256;
 // Live particles one entry may have, projectiles aside.
 constexpr int32_t PRT_MAX_LIVE_PER_ENTRY = 384;
 
+// The impact types of the active event, and of the same under water.
+constexpr int32_t PRT_IMPACT_ACTIVE = 11;
+constexpr int32_t PRT_IMPACT_ACTIVE_UNDERWATER = 13;
+
 // Steps of a particle's tick that an entry may need (particleFx_s::tickSteps):
-// a clear bit lets every tick skip the step's own tests. The impact types of
-// the active event are 11 and, under water, 13.
+// a clear bit lets every tick skip the step's own tests.
 constexpr uint16_t PRT_TICK_ACTIVE_EVENT = 0x0001;
 constexpr uint16_t PRT_TICK_ACTIVE_EVENT_UNDERWATER = 0x0002;
 constexpr uint16_t PRT_TICK_HOMING = 0x0004;
