@@ -104,36 +104,30 @@ function(zox_add_library name)
 endfunction()
 
 # zox_add_tests(LABEL label DIRS folder... LIBS target...)
-# One test program per *Test.cpp under tests/<folder>, labelled with its subsystem.
+# One test program per folder under tests/, built from every *Test.cpp in it:
+# test_<folder>, slashes as underscores (tests/game/level: test_game_level).
+# A program per source linked the whole engine once per unit, and most of the
+# build went on linking and on parsing GoogleTest again in every source, so the
+# programs share a precompiled header and carry line tables only as debug
+# information. Every source a program takes is recorded, so that tests/ can
+# refuse a test source no program builds.
 function(zox_add_tests)
   cmake_parse_arguments(ARG "" "LABEL" "DIRS;LIBS" ${ARGN})
   foreach(dir ${ARG_DIRS})
     file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*Test.cpp)
-    foreach(source ${found})
-      get_filename_component(unit ${source} NAME_WE)
-      string(REGEX REPLACE "Test$" "" unit ${unit})
-      set(target test_${unit})
-      add_executable(${target} ${source})
-      target_link_libraries(${target} PRIVATE zox_test_support GTest::gmock GTest::gtest_main)
-      target_compile_definitions(${target} PRIVATE ZOX_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
-      zox_link_engine(${target} ${ARG_LIBS} ${ZOX_TEST_SUPPORT_LIBS})
-      # Tests are named <unit>.<suite>.<case>, unless every suite of the file
-      # already begins with the unit's name ("zoxCvarTest.Set", not
-      # "zoxCvar.zoxCvarTest.Set"; an instantiated suite counts by its own
-      # name, "Cases/zoxDefManagerBlocks...").
-      set(prefix "")
-      file(STRINGS ${source} declarations REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST|INSTANTIATE_TEST_SUITE_P)\\(")
-      foreach(line IN LISTS declarations)
-        string(REGEX REPLACE "^INSTANTIATE_TEST_SUITE_P\\([A-Za-z0-9_]+, *" "X(" line "${line}")
-        string(REGEX REPLACE "^[A-Z_]+\\(([A-Za-z0-9_]+).*" "\\1" suite "${line}")
-        if(NOT suite MATCHES "^${unit}")
-          set(prefix "${unit}.")
-        endif()
-      endforeach()
-      gtest_discover_tests(${target}
-        TEST_PREFIX "${prefix}"
-        DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS ${ARG_LABEL})
-    endforeach()
+    if(NOT found)
+      message(FATAL_ERROR "zox_add_tests: tests/${dir} holds no *Test.cpp")
+    endif()
+    string(REPLACE "/" "_" target "test_${dir}")
+    add_executable(${target} ${found} $<TARGET_OBJECTS:zox_test_message_box>)
+    target_link_libraries(${target} PRIVATE zox_test_support GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${target} PRIVATE ZOX_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
+    target_compile_options(${target} PRIVATE ${ZOX_TEST_COMPILE_OPTIONS})
+    target_precompile_headers(${target} REUSE_FROM zox_test_pch)
+    zox_link_engine(${target} ${ARG_LIBS} ${ZOX_TEST_SUPPORT_LIBS})
+    set_property(GLOBAL APPEND PROPERTY ZOX_BUILT_TEST_SOURCES ${found})
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS ${ARG_LABEL})
   endforeach()
 endfunction()

@@ -3,7 +3,8 @@
 // it is added to the seeds) is checked by the tests, under the sanitizers of
 // that build, without libFuzzer.
 //
-// usage: replay_<unit> PATH...   (a folder stands for every file in it)
+// usage: fuzz_replay UNIT PATH...   (UNIT: the target's name, ImageFuzz say;
+//                                    a folder stands for every file in it)
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,11 +15,23 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "FuzzReplayEntry.h"
 
 int main(int argc, char** argv) {
+	if (argc < 2) {
+		std::fprintf(stderr, "usage: %s UNIT PATH...\n", argv[0]);
+		return 1;
+	}
+	const fuzzEntry_s* target = kFuzzEntries;
+	while (target->unit != nullptr && std::string(target->unit) != argv[1]) {
+		++target;
+	}
+	if (target->unit == nullptr) {
+		std::fprintf(stderr, "%s: no such fuzz target\n", argv[1]);
+		return 1;
+	}
 	std::vector<std::filesystem::path> files;
-	for (int i = 1; i < argc; ++i) {
+	for (int i = 2; i < argc; ++i) {
 		const std::filesystem::path path(argv[i]);
 		if (std::filesystem::is_directory(path)) {
 			for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) {
@@ -42,7 +55,7 @@ int main(int argc, char** argv) {
 		std::ifstream file(path, std::ios::binary);
 		const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 		std::fprintf(stderr, "replaying %s (%zu bytes)\n", path.string().c_str(), bytes.size());
-		LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+		target->entry(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 	}
 	std::fprintf(stderr, "%zu inputs replayed\n", files.size());
 	return 0;

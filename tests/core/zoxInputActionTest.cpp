@@ -40,7 +40,7 @@ void UnbindEverything() {
 }
 
 zoxCommandItem menu_select("menu_select", &Record);
-zoxCommandItem rec("rec", &Record);
+zoxCommandItem bindrec("bindrec", &Record);
 zoxCommandItem clearbinds_test("clearbinds_test", &UnbindEverything);
 
 class InputActionTest : public testing::Test {
@@ -212,7 +212,7 @@ TEST_F(InputActionTest, EventsDriveTheirSetsAndCommands) {
 	zox::cActions->BindCommand(308, "fireprimary");
 	zox::cActions->BindCommand(311, "rollleft");
 	zox::cActions->BindCommand(316, "*menu_select");
-	zox::cActions->BindCommand(107, "rec hello");
+	zox::cActions->BindCommand(107, "bindrec hello");
 	zox::cActions->BindCommand(332, "nitro");
 
 	struct step_s {
@@ -235,7 +235,7 @@ TEST_F(InputActionTest, EventsDriveTheirSetsAndCommands) {
 		{"controller A up", 0, true, 6, 1, {"menu_select 1@1"}, {}},
 		{"right trigger down", 16, false, 7, 7, {}, {{8, 7, 1}}},
 		{"controller button 32", 32, false, 7, 0, {}, {}},
-		{"k down", 107, false, 0, 4, {"rec hello@4"}, {}},
+		{"k down", 107, false, 0, 4, {"bindrec hello@4"}, {}},
 		{"k up", 107, true, 1, 4, {}, {}},
 		{"key beyond the slots", 348, false, 0, 0, {}, {}},
 		{"negative key", -1, false, 0, 0, {}, {}},
@@ -253,21 +253,21 @@ TEST_F(InputActionTest, EventsDriveTheirSetsAndCommands) {
 }
 
 TEST_F(InputActionTest, DuplicateBindingsBothRun) {
-	zox::cActions->BindCommand(107, "rec twice");
-	zox::cActions->BindCommand(107, "rec twice");
+	zox::cActions->BindCommand(107, "bindrec twice");
+	zox::cActions->BindCommand(107, "bindrec twice");
 	zox::cActions->BindCommand(107, "forward");
 	EXPECT_EQ(zox::cActions->BindingCount(107), 3);
 	zox::cActions->ExecuteCommand(107, false, 0, 0);
-	EXPECT_EQ(g_runs, (std::vector<std::string>{"rec twice@0", "rec twice@0"}));
+	EXPECT_EQ(g_runs, (std::vector<std::string>{"bindrec twice@0", "bindrec twice@0"}));
 	EXPECT_EQ(zox::cActions->GetAction(2, 0), 1);
 }
 
 TEST_F(InputActionTest, CommandThatUnbindsItsOwnKeyFinishesTheEvent) {
 	zox::cActions->BindCommand(107, "clearbinds_test");
-	zox::cActions->BindCommand(107, "rec after");
+	zox::cActions->BindCommand(107, "bindrec after");
 	zox::cActions->BindCommand(107, "forward");
 	zox::cActions->ExecuteCommand(107, false, 0, 0);
-	EXPECT_EQ(g_runs, (std::vector<std::string>{"clearbinds_test@0", "rec after@0"}))
+	EXPECT_EQ(g_runs, (std::vector<std::string>{"clearbinds_test@0", "bindrec after@0"}))
 		<< "the bindings taken when the key went down all run";
 	EXPECT_EQ(zox::cActions->GetAction(2, 0), 1);
 	EXPECT_EQ(zox::cActions->BindingCount(107), 0);
@@ -317,7 +317,7 @@ TEST_F(InputActionTest, BindCommandReportsAndBinds) {
 		{"bind nokey forward", "\"nokey\" isn't a valid key\n", true},
 		{"bind A forward", "", false},
 		{"bind a forward", "\"a\" is already binded to forward\n", true},
-		{"bind k rec one two  three", "", false},
+		{"bind k bindrec one two  three", "", false},
 		{"bind \"left brack\" backward", "", false},
 		{"bind joy_4 \"*menu_select\"", "", false},
 	};
@@ -336,12 +336,12 @@ TEST_F(InputActionTest, BindCommandReportsAndBinds) {
 	EXPECT_EQ(Bindings(),
 		"bind \"left brack\" \"backward\"\n"
 		"bind a \"forward\"\n"
-		"bind k \"rec one two three\"\n"
+		"bind k \"bindrec one two three\"\n"
 		"bind joy_4 \"*menu_select\"\n");
 }
 
 TEST_F(InputActionTest, UnbindIgnoresCaseButBoundTestsDoNot) {
-	Exec("bind a forward; bind a rec x; bind b forward");
+	Exec("bind a forward; bind a bindrec x; bind b forward");
 	EXPECT_FALSE(zox::cActions->IsKeyBoundToAction(97, "FORWARD"));
 	EXPECT_TRUE(zox::cActions->IsKeyBoundToAction(97, "forward"));
 
@@ -366,11 +366,11 @@ TEST_F(InputActionTest, UnbindIgnoresCaseButBoundTestsDoNot) {
 		ASSERT_EQ(printed.lines().size(), 1u) << c.command;
 		EXPECT_EQ(printed.lines()[0].text, c.printed) << c.command;
 	}
-	EXPECT_EQ(Bindings(), "bind a \"rec x\"\nbind b \"forward\"\n");
+	EXPECT_EQ(Bindings(), "bind a \"bindrec x\"\nbind b \"forward\"\n");
 }
 
 TEST_F(InputActionTest, ListBindsPrintsEveryBindingInGreen) {
-	Exec("bind mouse_right firesecondary; bind a forward; bind a \"rec y\"");
+	Exec("bind mouse_right firesecondary; bind a forward; bind a \"bindrec y\"");
 	ConsolePrintRecorder printed;
 	Exec("listbinds");
 	std::vector<std::string> texts;
@@ -378,7 +378,7 @@ TEST_F(InputActionTest, ListBindsPrintsEveryBindingInGreen) {
 		texts.push_back(line.text);
 		EXPECT_TRUE(line.colour == zoxColor::green) << line.text;
 	}
-	EXPECT_EQ(texts, (std::vector<std::string>{"\n", "a : \"forward\"\n", "a : \"rec y\"\n",
+	EXPECT_EQ(texts, (std::vector<std::string>{"\n", "a : \"forward\"\n", "a : \"bindrec y\"\n",
 		"mouse_right : \"firesecondary\"\n"}));
 }
 
@@ -484,7 +484,7 @@ protected:
 TEST_F(InputActionFileTest, BindLinesInSlotOrderWithCarriageReturns) {
 	zox::cActions->BindCommand(287, "nitro");
 	zox::cActions->BindCommand(97, "forward");
-	zox::cActions->BindCommand(97, "rec a b");
+	zox::cActions->BindCommand(97, "bindrec a b");
 	zox::cActions->BindCommand(63, "headlights");
 	zox::cActions->BindCommand(312, "*menu_select");
 	// Slots without a name are never written.
@@ -492,17 +492,17 @@ TEST_F(InputActionFileTest, BindLinesInSlotOrderWithCarriageReturns) {
 	EXPECT_EQ(WriteAndRead(),
 		"bind \"question mark\" \"headlights\"\r\n"
 		"bind a \"forward\"\r\n"
-		"bind a \"rec a b\"\r\n"
+		"bind a \"bindrec a b\"\r\n"
 		"bind kp_enter \"nitro\"\r\n"
 		"bind mouse_wheel_down \"*menu_select\"\r\n");
 }
 
 TEST_F(InputActionFileTest, WrittenBindingsReadBackTheSame) {
-	Exec("bind \"left brack\" rollleft; bind \"right brack\" rollright; bind \"question mark\" rec \"q;m\";"
+	Exec("bind \"left brack\" rollleft; bind \"right brack\" rollright; bind \"question mark\" bindrec \"q;m\";"
 		 "bind a forward; bind a strafeleft; bind kp_enter nitro; bind joy_15 fireprimary; bind joy_0 \"*menu_select\"");
 	const std::string before = Bindings();
 	ASSERT_EQ(before,
-		"bind \"question mark\" \"rec q;m\"\n"
+		"bind \"question mark\" \"bindrec q;m\"\n"
 		"bind \"left brack\" \"rollleft\"\n"
 		"bind \"right brack\" \"rollright\"\n"
 		"bind a \"forward\"\n"

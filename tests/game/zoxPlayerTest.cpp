@@ -33,15 +33,15 @@
 #include <vector>
 
 // A rule set with teams.
-class TeamMode : public zoxGameMode {
-	ZOX_DECLARE_CLASS(TeamMode)
+class RespawnCheckedTeamMode : public zoxGameMode {
+	ZOX_DECLARE_CLASS(RespawnCheckedTeamMode)
 
 public:
 	bool TeamGame() override { return true; }
 	void CheckRespawn(int32_t player) override { respawnChecks.push_back(player); }
 	static inline std::vector<int32_t> respawnChecks;
 };
-ZOX_IMPLEMENT_CLASS(TeamMode, zoxGameMode)
+ZOX_IMPLEMENT_CLASS(RespawnCheckedTeamMode, zoxGameMode)
 
 namespace {
 
@@ -80,7 +80,7 @@ protected:
 		m_previousSignIn = zoxSocial::cSignIn;
 		zoxSocial::cSignIn = &signIn;
 		m_savedMode = zoxGameLocal::gameModeObjects[0];
-		zoxGameLocal::gameModeObjects[0] = &TeamMode::info;
+		zoxGameLocal::gameModeObjects[0] = &RespawnCheckedTeamMode::info;
 		game.m_gameMode = 0;
 		game.NewGameModeObject();
 		game.m_currentGameState = GAMESTATE_NONE;
@@ -95,7 +95,7 @@ protected:
 		}
 		platform.app.m_iWidth = 1280;
 		platform.app.m_iHeight = 1023;
-		TeamMode::respawnChecks.clear();
+		RespawnCheckedTeamMode::respawnChecks.clear();
 	}
 	void TearDown() override {
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
@@ -436,7 +436,7 @@ TEST_F(PlayerTest, AnActivePlayerEndsItsTickWithTheRespawnCheck) {
 	player.Tick();
 	player.m_state = zoxPlayer::STATE_ACTIVE;
 	player.Tick();
-	EXPECT_EQ(TeamMode::respawnChecks, (std::vector<int32_t>{7}));
+	EXPECT_EQ(RespawnCheckedTeamMode::respawnChecks, (std::vector<int32_t>{7}));
 }
 
 TEST_F(PlayerTest, OrbitalsWithoutAmmunitionLeaveAndTheRestSpreadOut) {

@@ -1,0 +1,1 @@
+// The precompiled header is built with this unit; it holds nothing of its own.
