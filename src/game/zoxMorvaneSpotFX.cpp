@@ -36,7 +36,10 @@ unsigned SoundFlags(uint32_t soundMode) {
 
 }
 
-zoxMorvaneSpotFX::~zoxMorvaneSpotFX() = default;
+// The level's slot goes with the effect: its events find the slot empty.
+zoxMorvaneSpotFX::~zoxMorvaneSpotFX() {
+	zoxMorvaneLevel::ForgetSlottedObject(this);
+}
 
 // Life ---------------------------------------------------------------------------
 

@@ -38,11 +38,12 @@ zoxMorvaneBGObject::zoxMorvaneBGObject() = default;
 // The model goes first, then the object base.
 zoxMorvaneBGObject::~zoxMorvaneBGObject() {
 	// Dropping every object at once ignores references: the level must not
-	// keep one to an object that is gone.
+	// keep one to an object that is gone, nor its slot.
 	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 	if (level && level->m_pDefendBGObject == this) {
 		level->m_pDefendBGObject = nullptr;
 	}
+	zoxMorvaneLevel::ForgetSlottedObject(this);
 }
 
 // Life ----------------------------------------------------------------------------

@@ -4,11 +4,15 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxFilePath.h"
+#include "game/bgObject/zoxMorvaneBGObject.h"
 #include "game/level/zoxMorvaneMissionTextMgr.h"
+#include "game/level/zoxMorvaneRealTimeLight.h"
+#include "game/level/zoxMorvaneWater.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneLevelData.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneObject.h"
+#include "game/zoxMorvaneSpotFX.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "renderer/zoxTextureManager.h"
@@ -173,6 +177,30 @@ void zoxMorvaneLevel::VerifyPointers() {
 	check(m_pSpotFXActors, "!m_pSpotFXActors.Contains(nullptr)");
 	check(m_pWaterObjectActors, "!m_pWaterObjectActors.Contains(nullptr)");
 	check(m_cRTLights, "!m_cRTLights.Contains(nullptr)");
+}
+
+namespace {
+
+template <typename T>
+void Forget(zoxArray<T*>& slots, const zoxMorvaneObject* object) {
+	for (uint32_t i = 0; i < slots.Length(); ++i) {
+		if (slots[i] == object) {
+			slots[i] = nullptr;
+		}
+	}
+}
+
+}
+
+void zoxMorvaneLevel::ForgetSlottedObject(const zoxMorvaneObject* object) {
+	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	if (!level || !object) {
+		return;
+	}
+	Forget(level->m_pBGObjectActors, object);
+	Forget(level->m_pSpotFXActors, object);
+	Forget(level->m_pWaterObjectActors, object);
+	Forget(level->m_cRTLights, object);
 }
 
 void zoxMorvaneLevel::Update() {

@@ -7,7 +7,10 @@
   forces, pickup regeneration, cameras, restart points and goals; it keeps
   non-owning slots for the level's game objects (scenery objects, spot
   effects, water volumes, lights), which live in the game's object list and
-  put themselves into their slots.
+  put themselves into their slots. Each takes itself out of its slot when
+  it is destroyed, whatever removed it (the object update removes an actor
+  that leaves the world): a slot holds a live object or is empty, and every
+  user of a slot passes over an empty one.
 
   - The change-level state destroys the previous level, makes an empty one
     and calls LoadLevel("levels/<name>/<name>"): the level's files are read
@@ -73,6 +76,9 @@ public:
 	void BuildGroupTriggerAreaLists();
 	// Every slot of the four slot arrays is filled (engine assertion otherwise).
 	void VerifyPointers();
+	// Empties every slot of the game's level that holds object; the slotted
+	// kinds call it from their destructors.
+	static void ForgetSlottedObject(const zoxMorvaneObject* object);
 	void Update();
 	void ProcessTriggerAreas();
 	void EnableTriggerArea(uint32_t index);

@@ -67,7 +67,10 @@ zoxMorvaneRealTimeLight::zoxMorvaneRealTimeLight() {
 	m_fRadius = 0.0f;
 }
 
-zoxMorvaneRealTimeLight::~zoxMorvaneRealTimeLight() = default;
+// The level's slot goes with the light: its events find the slot empty.
+zoxMorvaneRealTimeLight::~zoxMorvaneRealTimeLight() {
+	zoxMorvaneLevel::ForgetSlottedObject(this);
+}
 
 zoxColor zoxMorvaneRealTimeLight::FullColor() const {
 	return zoxColor(Channel(m_vColor.x), Channel(m_vColor.y), Channel(m_vColor.z), 255);

@@ -51,8 +51,11 @@ zoxStatPerformanceTimer& StatTimerWater() {
 
 zoxMorvaneWater::zoxMorvaneWater() = default;
 
+// The level's slot goes with the volume: its events and the scene's water
+// pass find the slot empty.
 zoxMorvaneWater::~zoxMorvaneWater() {
 	UnregisterInterpolants();
+	zoxMorvaneLevel::ForgetSlottedObject(this);
 }
 
 // Life ---------------------------------------------------------------------------
