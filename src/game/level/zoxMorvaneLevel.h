@@ -26,6 +26,10 @@
     are not touched.
   - Entities are addressed by index; an index at or beyond the count is
     ignored by the enable, disable, start and stop operations.
+  - The files of scenery, spot effects, water and lights are refused whole,
+    with a warning naming the file and the record, when a record places its
+    object outside the level (PlacementInside): it would belong to no group,
+    or leave the world at its first tick.
 
   Objects link themselves into groups' object lists (zoxMorvaneObject); a
   level must outlive every object linked into it, or unlink them first.
@@ -86,22 +90,24 @@ public:
 	// Scenery (zoxMorvaneBGObject.cpp): the bgo file at path makes one object
 	// per record into m_pBGObjectActors. True for a missing file or one
 	// without records (nothing changes); false, with a warning and no
-	// objects, for a file that is not ours, cut short or names a kind
-	// without a reader.
+	// objects, for a file that is not ours, cut short, names a kind
+	// without a reader or places an object outside the level.
 	bool LoadBGObjects(const zoxStr& path);
 	void StartBGOAnim(uint32_t index);
 	void StopBGOAnim(uint32_t index);
 	void StartTextureAnimation(uint16_t index);
 	// Spot effects (zoxMorvaneSpotFX.cpp): the fx file at path makes one
 	// effect object per record into m_pSpotFXActors; false, with a warning
-	// and no effects, when the file is missing, not ours or cut short.
+	// and no effects, when the file is missing, not ours, cut short or
+	// places an effect outside the level.
 	bool LoadSpotFX(const zoxStr& path);
 	void EnableSpotFX(unsigned long index);
 	void DisableSpotFX(unsigned long index);
 	void StopTextureAnimation(uint16_t index);
 	// Real-time lights (zoxMorvaneRealTimeLight.cpp): the rtl file at path
 	// makes one light object per record into m_cRTLights; false, with a
-	// warning, when the file is missing, not ours or damaged.
+	// warning, when the file is missing, not ours, damaged or places a
+	// light outside the level.
 	bool LoadRTLights(const zoxStr& path);
 	// Enable or disable light slot index; an index beyond the slots does nothing.
 	void EnableRTLight(uint32_t index);
@@ -109,7 +115,8 @@ public:
 	// Water (zoxMorvaneWater.cpp): the wat file at path sets the groups'
 	// water data and, unless reloadOnly, makes one water object per record
 	// into m_pWaterObjectActors. A missing file is no water and true; a file
-	// not ours or damaged warns and answers false.
+	// not ours, damaged or placing a volume outside the level warns and
+	// answers false.
 	bool LoadWater(const zoxStr& path, bool reloadOnly);
 	void TriggerWaterFill(uint32_t index);
 	void TriggerWaterDrain(uint32_t index);
@@ -163,6 +170,9 @@ public:
 	// wraps around the collision trees (group modulo their count).
 	// Within group's box grown by 25 on every side.
 	bool InsideGroup(const zoxVec3& point, uint32_t group) const;
+	// Where a level file may place an object: a finite point within the
+	// actors' world radius and inside some group's box (InsideGroup).
+	bool PlacementInside(const zoxVec3& point) const;
 	// In the open space of the group's collision tree; the box test while
 	// the trees are not loaded.
 	bool InsideBSP(const zoxVec3& point, int group) const;
