@@ -70,7 +70,11 @@ bool zoxMorvaneLevel::LoadLevel(const zoxStr& path) {
 	if (!LoadMXV(file("mxv"), name)) {
 		return false;
 	}
-	if (!m_bspHeader.Load(file("bsp").c_str(), m_portalHeader)) {
+	// Without its trees a level has no logic, pickups, doors or lights worth
+	// playing: it is refused as a damaged geometry file is.
+	zoxStr treeError;
+	if (!m_bspHeader.Load(file("bsp").c_str(), m_portalHeader, treeError)) {
+		zoxGame::cLocal->Error("zoxMorvaneLevel::LoadLevel - %s", treeError.c_str());
 		return false;
 	}
 	zoxMorvaneLevelReaders::LoadTriggerAreas(*this, file("zon"));

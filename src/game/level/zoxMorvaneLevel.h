@@ -16,9 +16,8 @@
     and calls LoadLevel("levels/<name>/<name>"): the level's files are read
     in their fixed order (mxv, bsp and PBS, zon, trg, mis, txt, msg, bgo,
     fx, wat, cam, nod, tel, nme, gf, pic, stp, rtl, gol). Only the geometry
-    and the trees stop a level from loading: a damaged geometry file is a
-    game error naming the file and field; a missing tree file makes
-    LoadLevel answer false.
+    and the trees stop a level from loading: a geometry or tree file that
+    is missing or damaged is a game error naming the file (and the field).
   - The play loop calls Update once per tick, and VerifyPointers after a
     saved game was loaded.
   - Members are destroyed in reverse declaration order, which is the order
@@ -70,8 +69,9 @@ public:
 	zoxMorvaneLevel(const zoxMorvaneLevel&) = delete;
 	zoxMorvaneLevel& operator=(const zoxMorvaneLevel&) = delete;
 
-	// Reads every file of the level at path ("levels/<name>/<name>"); false
-	// when the geometry or the collision trees could not be read.
+	// Reads every file of the level at path ("levels/<name>/<name>"). The
+	// geometry or the collision and portal trees that cannot be read are a
+	// game error (false where the game's error returns).
 	bool LoadLevel(const zoxStr& path);
 	// The geometry file at path: replaces the groups; levelName names the
 	// texture folder and becomes m_levelName. A file that cannot be opened,
@@ -275,9 +275,9 @@ zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneLevel& level);
 // files, the records and logic from the save, the slots made null for the
 // restored objects to fill, the area lists built, node references resolved
 // and the water file read for the groups. Saves older than 1.4.1 keep the
-// groups as the files made them. A missing or damaged chunk, or a group
-// count other than the level's, is a game error naming the save and the
-// record.
+// groups as the files made them. A missing or damaged chunk, a group count
+// other than the level's, or trees that cannot be read, is a game error
+// naming the save and the record or file.
 zoxMorvaneLevel& operator>>=(zoxMorvaneLevel& level, zoxArchive& archive);
 // The regeneration points: the count, then one chunk per point. Reading
 // deletes the old points and makes each point anew; false when damaged.
