@@ -9,6 +9,7 @@
 
 #include "core/zoxArchive.h"
 #include "core/zoxCvar.h"
+#include "framework/zoxException.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxMorvaneCollision.h"
 #include "game/zoxGameInstance.h"
@@ -1044,6 +1045,31 @@ TEST_F(BGObjectTest, ASavedDoorComesBackInItsSlotWithItsStateAndAsTheObjectToDef
 	EXPECT_EQ(back->m_cCOB.m_models.Length(), 1u) << "the model comes back from the record";
 	EXPECT_EQ(back->m_pDoorSfx, zoxMorvaneGame::GetDoorSfx(2)) << "the sound set is resolved again";
 	level.m_pDefendBGObject = nullptr;
+}
+
+TEST_F(BGObjectTest, ASavedDoorShowingAModelBeyondItsSlotsStopsTheLoadNamingTheSave) {
+	door_t* door = Spawn<door_t>(1);
+	ASSERT_EQ(door->m_cCOB.m_models.Length(), 1u);
+	// One flipped bit of the saved 0: drawing would index the slots with it.
+	door->m_cCOB.m_root.m_modelIndex = 256;
+	zoxArchive archive;
+	archive.Init();
+	door->Serialize(archive);
+	door->m_cCOB.m_root.m_modelIndex = 0;
+	zoxArchive reader;
+	ASSERT_TRUE(Reopen(archive, reader));
+	auto* back = static_cast<door_t*>(zoxObject::Create("zoxMorvaneBGObjectDoor"));
+	ASSERT_NE(back, nullptr);
+	made.push_back(back);
+	printed.clear();
+	std::string error;
+	try {
+		back->Deserialize(reader);
+	} catch (const zoxException& exception) {
+		error = exception.GetMessage();
+	}
+	EXPECT_EQ(error, "no save: the saved model of scenery object 0 is damaged\n");
+	EXPECT_TRUE(Printed(printed, "saved component 0 of levels/l1/bgobjects/door1.cob shows model 256 of 1"));
 }
 
 // Pushing and the ray cast ----------------------------------------------------------------
