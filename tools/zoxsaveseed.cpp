@@ -1,8 +1,12 @@
 // Writes a real save of a small game (a bike and two actors that refer to
 // each other and to it) for the save reader's fuzz seeds; given a data pack
-// and a level of it, the game is in that level and the save carries it:
-//   zoxsaveseed <file> [<pack> <level>]
+// and a level of it, the game is in that level and the save carries it.
+// A damage names one hostile value the save then carries: "id-counter" (the
+// object id counter at the top of its range) or "model-index" (the level's
+// first scenery object showing model 256, one flipped bit of 0):
+//   zoxsaveseed <file> [<pack> <level> [<damage>]]
 #include "core/zoxPakFileLocal.h"
+#include "game/bgObject/zoxMorvaneBGObject.h"
 #include "game/gameState/zoxGameState.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxActor.h"
@@ -13,18 +17,22 @@
 #include "game/zoxPuppet.h"
 #include "game/zoxSaveManagerLocal.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 extern zoxMorvaneGameInit g_cMorvaneGameLocal;
 
 int main(int argc, char** argv) {
-	if (argc != 2 && argc != 4) {
-		std::fprintf(stderr, "usage: zoxsaveseed <file> [<pack> <level>]\n");
+	const char* damage = argc == 5 ? argv[4] : "";
+	if ((argc != 2 && argc != 4 && argc != 5) ||
+		(*damage && std::strcmp(damage, "id-counter") != 0 && std::strcmp(damage, "model-index") != 0)) {
+		std::fprintf(stderr, "usage: zoxsaveseed <file> [<pack> <level> [id-counter|model-index]]\n");
 		return 2;
 	}
 	zoxPakFileLocal files;
 	zoxPakFile* previousFiles = zox::cPakFiles;
-	const bool inLevel = argc == 4;
+	const bool inLevel = argc >= 4;
 	if (inLevel) {
 		zox::cPakFiles = &files;
 		files.Init();
@@ -49,7 +57,20 @@ int main(int argc, char** argv) {
 	auto* second = new zoxActor();
 	first->SetTarget(second);
 	second->SetTarget(bike);
+	const int32_t idCounter = zoxGameObject::id;
+	if (std::strcmp(damage, "id-counter") == 0) {
+		zoxGameObject::id = INT32_MAX;
+	}
+	if (std::strcmp(damage, "model-index") == 0) {
+		zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+		if (level->m_pBGObjectActors.Length() == 0 || !level->m_pBGObjectActors[0]) {
+			std::fprintf(stderr, "zoxsaveseed: level %s has no scenery object\n", argv[3]);
+			return 1;
+		}
+		level->m_pBGObjectActors[0]->m_cCOB.m_root.m_modelIndex = 256;
+	}
 	const bool written = zoxSaveManagerLocal::Get().SaveArchive(zoxStr(argv[1]));
+	zoxGameObject::id = idCounter;
 	game->GetClientPlayer(0)->m_pActor = nullptr;
 	game->RemoveAllGameObjects();
 	if (inLevel) {

@@ -24,6 +24,7 @@
 #include "game/zoxHud.h"
 #include "game/zoxPuppet.h"
 #include "game/zoxSaveManager.h"
+#include "game/zoxSaveManagerLocal.h"
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
 #include "network/zoxNetworkMessages.h"
@@ -1271,6 +1272,13 @@ void zoxGameInstance::Deserialize(zoxArchive& archive) {
 	}
 	int32_t idCounter = zoxGameObject::id;
 	game.NextValue(idCounter);
+	// Every object made after the load counts on from the saved counter: one
+	// near the top of the range overflows at the next object. The load stops
+	// before the saved objects are made.
+	if (idCounter < 0 || idCounter > ARCHIVE_MAX_COUNTER) {
+		Error("%s: the saved object id counter %i is out of range (0 to %i)\n",
+			zoxSaveManagerLocal::Get().LoadingName(), idCounter, ARCHIVE_MAX_COUNTER);
+	}
 	zoxArchive objects;
 	if (game.OpenNextChunk(objects) == ARCHIVE_OK) {
 		ReadSavedGameObjects(objects);

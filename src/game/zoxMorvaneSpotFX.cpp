@@ -36,7 +36,10 @@ unsigned SoundFlags(uint32_t soundMode) {
 
 }
 
-zoxMorvaneSpotFX::~zoxMorvaneSpotFX() = default;
+// The level's slot goes with the effect: its events find the slot empty.
+zoxMorvaneSpotFX::~zoxMorvaneSpotFX() {
+	zoxMorvaneLevel::ForgetSlottedObject(this);
+}
 
 // Life ---------------------------------------------------------------------------
 
@@ -372,6 +375,18 @@ bool zoxMorvaneLevel::LoadSpotFX(const zoxStr& path) {
 	if (result != SPOTFX_OK) {
 		zoxPlatform::Warn("LoadSpotFX: %s, no spot effects\n", error.c_str());
 		return false;
+	}
+	// Outside every room an object belongs to no group, and past the world's
+	// radius the object update removes it at its first tick.
+	for (uint32_t i = 0; i < records.Length(); ++i) {
+		const zoxVec3& position = records[i].position;
+		if (!PlacementInside(position)) {
+			zoxPlatform::Warn("LoadSpotFX: %s: record %u of %u: position (%g, %g, %g) lies outside every room, no spot "
+							  "effects\n",
+				path.c_str(), i, records.Length(), static_cast<double>(position.x), static_cast<double>(position.y),
+				static_cast<double>(position.z));
+			return false;
+		}
 	}
 	m_pSpotFXActors.Empty();
 	for (uint32_t i = 0; i < records.Length(); ++i) {

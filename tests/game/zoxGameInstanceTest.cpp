@@ -780,6 +780,55 @@ TEST_F(GameInstanceTest, SavedTickCountersTheNextTicksWouldOverflowAreRefusedOnL
 	}
 }
 
+TEST_F(GameInstanceTest, SavedObjectIdCountersTheNextObjectWouldOverflowStopTheLoad) {
+	const struct {
+		int32_t saved;
+		bool loads;
+	} cases[] = {
+		{INT32_MAX, false},
+		{-1, false},
+		{ARCHIVE_MAX_COUNTER + 1, false},
+		{ARCHIVE_MAX_COUNTER, true},
+		{1234, true},
+	};
+	EnterPlayLoop();
+	const int32_t running = zoxGameObject::id;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.saved);
+		zoxObject::Create("zoxActor");
+		zoxGameObject::id = c.saved;
+		zoxArchive save;
+		save.Init();
+		game.Serialize(save);
+		zoxGameObject::id = running;
+		game.RemoveAllGameObjects();
+		unsigned char* data = nullptr;
+		int size = 0;
+		save.ToRawData(&data, &size);
+		zoxArchive reader;
+		ASSERT_EQ(zoxArchive::OpenCopy(data, static_cast<size_t>(size), reader), ARCHIVE_OK);
+		std::string error;
+		try {
+			game.Deserialize(reader);
+		} catch (const zoxException& exception) {
+			error = exception.GetMessage();
+		}
+		if (c.loads) {
+			EXPECT_EQ(error, "");
+			EXPECT_EQ(zoxGameObject::id, c.saved) << "the saved counter goes on";
+			EXPECT_FALSE(game.GameObjectList().IsListEmpty()) << "the saved actor is back";
+		} else {
+			EXPECT_EQ(error, "no save: the saved object id counter " + std::to_string(c.saved) +
+					" is out of range (0 to " + std::to_string(ARCHIVE_MAX_COUNTER) + ")\n");
+			EXPECT_EQ(zoxGameObject::id, running) << "the running counter is kept";
+			EXPECT_TRUE(game.GameObjectList().IsListEmpty()) << "no saved object is made";
+		}
+		zoxGameObject::id = running;
+		zoxSaveManager::ClearObjects();
+		game.RemoveAllGameObjects();
+	}
+}
+
 TEST_F(GameInstanceTest, ASaveNamingWrongClassesOrAnUnknownModeMakesNothing) {
 	// State and mode chunks that name an actor, and an object list holding a state.
 	zoxArchive game;

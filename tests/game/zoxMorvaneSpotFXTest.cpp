@@ -36,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -350,6 +351,52 @@ TEST_P(SpotFXLoad, FillsTheSlotsOrWarns) {
 
 INSTANTIATE_TEST_SUITE_P(Files, SpotFXLoad, ::testing::ValuesIn(loadCases),
 	[](const ::testing::TestParamInfo<loadCase_s>& info) { return std::string(info.param.label); });
+
+TEST_F(SpotFXTest, AFilePlacingAnEffectOutsideEveryRoomIsRefusedNamingTheRecord) {
+	// Room 0 spans -1000 to 1000 along x, room 1 on to 3000; the box test allows 25 more.
+	constexpr float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
+	constexpr float INFINITE = std::numeric_limits<float>::infinity();
+	const struct {
+		const char* name;
+		levelbuild::fxVec3 position;  // file axes: y up
+		const char* warning;          // empty: the file loads
+	} cases[] = {
+		{"at room 1's far edge", {3020.0f, 0.0f, 0.0f}, ""},
+		{"at NaN", {0.0f, NOT_A_NUMBER, 0.0f}, "levels/t/t.fx: record 1 of 2:"},
+		{"at infinity", {INFINITE, 0.0f, 0.0f}, "levels/t/t.fx: record 1 of 2:"},
+		{"at 1e30", {0.0f, 0.0f, -1e30f}, "levels/t/t.fx: record 1 of 2:"},
+		{"beyond room 1", {3100.0f, 0.0f, 0.0f},
+			"LoadSpotFX: levels/t/t.fx: record 1 of 2: position (3100, 0, 0) lies outside every room, no spot "
+			"effects\n"},
+	};
+	const auto made = [this] {
+		size_t count = 0;
+		zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+		for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+			count += node->Owner()->InstanceOf(zoxMorvaneSpotFX::info) ? 1 : 0;
+		}
+		return count;
+	};
+	for (const auto& c : cases) {
+		levelbuild::fxRecord placed = Record(1, 0, 1, 0);
+		placed.position = c.position;
+		level.m_pSpotFXActors.Empty();
+		level.m_pSpotFXActors.Add(nullptr);  // replaced on success, left on failure
+		app.app.printed.clear();
+		const bool loads = *c.warning == 0;
+		EXPECT_EQ(Load(File({Record(1, 0, 1, 0), placed})), loads) << c.name;
+		EXPECT_EQ(app.app.printed.empty(), loads) << c.name << ": " << app.app.printed;
+		EXPECT_NE(app.app.printed.find(c.warning), std::string::npos) << c.name << ": " << app.app.printed;
+		EXPECT_EQ(level.m_pSpotFXActors.Length(), loads ? 2u : 1u) << c.name;
+		EXPECT_EQ(made(), loads ? 2u : 0u) << c.name << ": a refused file makes no effect";
+		for (zoxMorvaneSpotFX* effect : level.m_pSpotFXActors) {
+			if (effect) {
+				effect->Remove();
+			}
+		}
+		game.UpdateGameObjects();
+	}
+}
 
 TEST_F(SpotFXTest, ASpawnedEffectTakesItsPlaceDefinitionsAndCeiling) {
 	levelbuild::fxRecord record = Record(2, 0, 1, 0);

@@ -38,11 +38,12 @@ zoxMorvaneBGObject::zoxMorvaneBGObject() = default;
 // The model goes first, then the object base.
 zoxMorvaneBGObject::~zoxMorvaneBGObject() {
 	// Dropping every object at once ignores references: the level must not
-	// keep one to an object that is gone.
+	// keep one to an object that is gone, nor its slot.
 	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 	if (level && level->m_pDefendBGObject == this) {
 		level->m_pDefendBGObject = nullptr;
 	}
+	zoxMorvaneLevel::ForgetSlottedObject(this);
 }
 
 // Life ----------------------------------------------------------------------------
@@ -276,6 +277,19 @@ bool zoxMorvaneLevel::LoadBGObjects(const zoxStr& path) {
 	default:
 		zoxPlatform::Warn("zoxMorvaneLevel::LoadBGObjects - %s\n", error.c_str());
 		return false;
+	}
+	// Outside every room an object belongs to no group, and past the world's
+	// radius the object update removes it at its first tick.
+	for (uint32_t i = 0; i < m_bgObjectInfos.Length(); ++i) {
+		const zoxVec3& origin = m_bgObjectInfos[i].origin;
+		if (!PlacementInside(origin)) {
+			zoxPlatform::Warn("zoxMorvaneLevel::LoadBGObjects - %s: record %u: origin (%g, %g, %g) lies outside every "
+							  "room\n",
+				path.c_str(), i, static_cast<double>(origin.x), static_cast<double>(origin.y),
+				static_cast<double>(origin.z));
+			m_bgObjectInfos.Empty();
+			return false;
+		}
 	}
 
 	// The objects link into the game's level: a file without records needs none.

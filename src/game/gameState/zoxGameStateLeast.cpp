@@ -322,7 +322,7 @@ public:
 		DropLevel();
 		zoxMorvaneLevel* level = new zoxMorvaneLevel();
 		zoxMorvaneGame::GetLevel().Reset(level);
-		// The result is not needed: a level without its trees still flies.
+		// A level that cannot be played stops this state with a game error.
 		level->LoadLevel(g_strPendingLevel);
 		zoxGame::cLocal->SetNewGame(true);
 		zoxGame::cLocal->SetPendingGameState(GAMESTATE_PLAYLOOP);

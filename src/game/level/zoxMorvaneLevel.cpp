@@ -4,11 +4,15 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxFilePath.h"
+#include "game/bgObject/zoxMorvaneBGObject.h"
 #include "game/level/zoxMorvaneMissionTextMgr.h"
+#include "game/level/zoxMorvaneRealTimeLight.h"
+#include "game/level/zoxMorvaneWater.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneLevelData.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxMorvaneObject.h"
+#include "game/zoxMorvaneSpotFX.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "renderer/zoxTextureManager.h"
@@ -66,7 +70,11 @@ bool zoxMorvaneLevel::LoadLevel(const zoxStr& path) {
 	if (!LoadMXV(file("mxv"), name)) {
 		return false;
 	}
-	if (!m_bspHeader.Load(file("bsp").c_str(), m_portalHeader)) {
+	// Without its trees a level has no logic, pickups, doors or lights worth
+	// playing: it is refused as a damaged geometry file is.
+	zoxStr treeError;
+	if (!m_bspHeader.Load(file("bsp").c_str(), m_portalHeader, treeError)) {
+		zoxGame::cLocal->Error("zoxMorvaneLevel::LoadLevel - %s", treeError.c_str());
 		return false;
 	}
 	zoxMorvaneLevelReaders::LoadTriggerAreas(*this, file("zon"));
@@ -173,6 +181,30 @@ void zoxMorvaneLevel::VerifyPointers() {
 	check(m_pSpotFXActors, "!m_pSpotFXActors.Contains(nullptr)");
 	check(m_pWaterObjectActors, "!m_pWaterObjectActors.Contains(nullptr)");
 	check(m_cRTLights, "!m_cRTLights.Contains(nullptr)");
+}
+
+namespace {
+
+template <typename T>
+void Forget(zoxArray<T*>& slots, const zoxMorvaneObject* object) {
+	for (uint32_t i = 0; i < slots.Length(); ++i) {
+		if (slots[i] == object) {
+			slots[i] = nullptr;
+		}
+	}
+}
+
+}
+
+void zoxMorvaneLevel::ForgetSlottedObject(const zoxMorvaneObject* object) {
+	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	if (!level || !object) {
+		return;
+	}
+	Forget(level->m_pBGObjectActors, object);
+	Forget(level->m_pSpotFXActors, object);
+	Forget(level->m_pWaterObjectActors, object);
+	Forget(level->m_cRTLights, object);
 }
 
 void zoxMorvaneLevel::Update() {

@@ -7,15 +7,17 @@
   forces, pickup regeneration, cameras, restart points and goals; it keeps
   non-owning slots for the level's game objects (scenery objects, spot
   effects, water volumes, lights), which live in the game's object list and
-  put themselves into their slots.
+  put themselves into their slots. Each takes itself out of its slot when
+  it is destroyed, whatever removed it (the object update removes an actor
+  that leaves the world): a slot holds a live object or is empty, and every
+  user of a slot passes over an empty one.
 
   - The change-level state destroys the previous level, makes an empty one
     and calls LoadLevel("levels/<name>/<name>"): the level's files are read
     in their fixed order (mxv, bsp and PBS, zon, trg, mis, txt, msg, bgo,
     fx, wat, cam, nod, tel, nme, gf, pic, stp, rtl, gol). Only the geometry
-    and the trees stop a level from loading: a damaged geometry file is a
-    game error naming the file and field; a missing tree file makes
-    LoadLevel answer false.
+    and the trees stop a level from loading: a geometry or tree file that
+    is missing or damaged is a game error naming the file (and the field).
   - The play loop calls Update once per tick, and VerifyPointers after a
     saved game was loaded.
   - Members are destroyed in reverse declaration order, which is the order
@@ -23,6 +25,10 @@
     are not touched.
   - Entities are addressed by index; an index at or beyond the count is
     ignored by the enable, disable, start and stop operations.
+  - The files of scenery, spot effects, water and lights are refused whole,
+    with a warning naming the file and the record, when a record places its
+    object outside the level (PlacementInside): it would belong to no group,
+    or leave the world at its first tick.
 
   Objects link themselves into groups' object lists (zoxMorvaneObject); a
   level must outlive every object linked into it, or unlink them first.
@@ -63,8 +69,9 @@ public:
 	zoxMorvaneLevel(const zoxMorvaneLevel&) = delete;
 	zoxMorvaneLevel& operator=(const zoxMorvaneLevel&) = delete;
 
-	// Reads every file of the level at path ("levels/<name>/<name>"); false
-	// when the geometry or the collision trees could not be read.
+	// Reads every file of the level at path ("levels/<name>/<name>"). The
+	// geometry or the collision and portal trees that cannot be read are a
+	// game error (false where the game's error returns).
 	bool LoadLevel(const zoxStr& path);
 	// The geometry file at path: replaces the groups; levelName names the
 	// texture folder and becomes m_levelName. A file that cannot be opened,
@@ -73,6 +80,9 @@ public:
 	void BuildGroupTriggerAreaLists();
 	// Every slot of the four slot arrays is filled (engine assertion otherwise).
 	void VerifyPointers();
+	// Empties every slot of the game's level that holds object; the slotted
+	// kinds call it from their destructors.
+	static void ForgetSlottedObject(const zoxMorvaneObject* object);
 	void Update();
 	void ProcessTriggerAreas();
 	void EnableTriggerArea(uint32_t index);
@@ -80,22 +90,24 @@ public:
 	// Scenery (zoxMorvaneBGObject.cpp): the bgo file at path makes one object
 	// per record into m_pBGObjectActors. True for a missing file or one
 	// without records (nothing changes); false, with a warning and no
-	// objects, for a file that is not ours, cut short or names a kind
-	// without a reader.
+	// objects, for a file that is not ours, cut short, names a kind
+	// without a reader or places an object outside the level.
 	bool LoadBGObjects(const zoxStr& path);
 	void StartBGOAnim(uint32_t index);
 	void StopBGOAnim(uint32_t index);
 	void StartTextureAnimation(uint16_t index);
 	// Spot effects (zoxMorvaneSpotFX.cpp): the fx file at path makes one
 	// effect object per record into m_pSpotFXActors; false, with a warning
-	// and no effects, when the file is missing, not ours or cut short.
+	// and no effects, when the file is missing, not ours, cut short or
+	// places an effect outside the level.
 	bool LoadSpotFX(const zoxStr& path);
 	void EnableSpotFX(unsigned long index);
 	void DisableSpotFX(unsigned long index);
 	void StopTextureAnimation(uint16_t index);
 	// Real-time lights (zoxMorvaneRealTimeLight.cpp): the rtl file at path
 	// makes one light object per record into m_cRTLights; false, with a
-	// warning, when the file is missing, not ours or damaged.
+	// warning, when the file is missing, not ours, damaged or places a
+	// light outside the level.
 	bool LoadRTLights(const zoxStr& path);
 	// Enable or disable light slot index; an index beyond the slots does nothing.
 	void EnableRTLight(uint32_t index);
@@ -103,7 +115,8 @@ public:
 	// Water (zoxMorvaneWater.cpp): the wat file at path sets the groups'
 	// water data and, unless reloadOnly, makes one water object per record
 	// into m_pWaterObjectActors. A missing file is no water and true; a file
-	// not ours or damaged warns and answers false.
+	// not ours, damaged or placing a volume outside the level warns and
+	// answers false.
 	bool LoadWater(const zoxStr& path, bool reloadOnly);
 	void TriggerWaterFill(uint32_t index);
 	void TriggerWaterDrain(uint32_t index);
@@ -157,6 +170,9 @@ public:
 	// wraps around the collision trees (group modulo their count).
 	// Within group's box grown by 25 on every side.
 	bool InsideGroup(const zoxVec3& point, uint32_t group) const;
+	// Where a level file may place an object: a finite point within the
+	// actors' world radius and inside some group's box (InsideGroup).
+	bool PlacementInside(const zoxVec3& point) const;
 	// In the open space of the group's collision tree; the box test while
 	// the trees are not loaded.
 	bool InsideBSP(const zoxVec3& point, int group) const;
@@ -259,9 +275,9 @@ zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneLevel& level);
 // files, the records and logic from the save, the slots made null for the
 // restored objects to fill, the area lists built, node references resolved
 // and the water file read for the groups. Saves older than 1.4.1 keep the
-// groups as the files made them. A missing or damaged chunk, or a group
-// count other than the level's, is a game error naming the save and the
-// record.
+// groups as the files made them. A missing or damaged chunk, a group count
+// other than the level's, or trees that cannot be read, is a game error
+// naming the save and the record or file.
 zoxMorvaneLevel& operator>>=(zoxMorvaneLevel& level, zoxArchive& archive);
 // The regeneration points: the count, then one chunk per point. Reading
 // deletes the old points and makes each point anew; false when damaged.

@@ -386,7 +386,7 @@ void WriteTreeText(zoxFileHandle& file, const bspTree_s& tree) {
 
 }
 
-bool bspHeader_s::Load(const char* bspPath, bspPortalHeader_s& portals) {
+bool bspHeader_s::Load(const char* bspPath, bspPortalHeader_s& portals, zoxStr& error) {
 	loaded = false;
 	trees.Empty();
 	nodeCounter = 0;
@@ -396,13 +396,12 @@ bool bspHeader_s::Load(const char* bspPath, bspPortalHeader_s& portals) {
 	uint8_t* data = nullptr;
 	uint64_t size = zox::cPakFiles->OpenFile(bspPath, &data, hb_auto);
 	if (size == zoxPakFile::nosize || !data) {
+		error = Formatted("LoadBSP - %s is missing: the level has no collision trees\n", bspPath);
 		return false;
 	}
-	zoxStr error;
 	const bool read = zoxMorvaneLevelBSP::ParseBSPFile(data, size, bspPath, *this, error);
 	zoxTaggedMemory::Free(data, __FILE__, __LINE__);
 	if (!read) {
-		zoxPlatform::cApp->Warning("%s", error.c_str());
 		return false;
 	}
 
@@ -410,15 +409,10 @@ bool bspHeader_s::Load(const char* bspPath, bspPortalHeader_s& portals) {
 	data = nullptr;
 	size = zox::cPakFiles->OpenFile(portalPath.c_str(), &data, hb_auto);
 	if (size == zoxPakFile::nosize || !data) {
+		error = Formatted("LoadPortals - %s is missing: the level has no portals\n", portalPath.c_str());
 		return false;
 	}
-	const bool portalsRead = zoxMorvaneLevelBSP::ParsePBSFile(data, size, portalPath.c_str(), *this, portals, error);
-	zoxTaggedMemory::Free(data, __FILE__, __LINE__);
-	if (!portalsRead) {
-		zoxPlatform::cApp->Warning("%s", error.c_str());
-		return false;
-	}
-	return true;
+	return zoxMorvaneLevelBSP::ParsePBSFile(data, size, portalPath.c_str(), *this, portals, error);
 }
 
 

@@ -186,10 +186,11 @@ struct bspHeader_s {
 	uint32_t nodeCounter = 0;
 
 	// Reads the BSP file at bspPath into this set and its ".PBS" file into
-	// portals, through the virtual file system. True when both were read. A
-	// missing file answers false without a message; a refused one with its
-	// warning. A missing or refused portal file leaves this set loaded.
-	bool Load(const char* bspPath, bspPortalHeader_s& portals);
+	// portals, through the virtual file system. True when both were read;
+	// else false, printing nothing, with error naming the file that is
+	// missing or what is wrong with it. A missing or refused portal file
+	// leaves this set loaded.
+	bool Load(const char* bspPath, bspPortalHeader_s& portals, zoxStr& error);
 };
 
 struct bspPortal_t {

@@ -5,6 +5,7 @@
 
 #include "game/level/zoxMorvaneLevelBSP.h"
 #include "game/zoxGameLocal.h"
+#include "game/zoxActor.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
 
@@ -37,6 +38,20 @@ bool zoxMorvaneLevel::InsideGroup(const zoxVec3& p, uint32_t group) const {
 	return std::fabs(p.x - g.center.x) <= g.halfSize.x + GROUP_BOX_MARGIN &&
 		std::fabs(p.y - g.center.y) <= g.halfSize.y + GROUP_BOX_MARGIN &&
 		std::fabs(p.z - g.center.z) <= g.halfSize.z + GROUP_BOX_MARGIN;
+}
+
+bool zoxMorvaneLevel::PlacementInside(const zoxVec3& p) const {
+	// NaN fails every comparison: only a finite point gets past the radius test.
+	if (!(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) ||
+		!(p.UnitSq() <= zoxActor::WORLD_RADIUS * zoxActor::WORLD_RADIUS)) {
+		return false;
+	}
+	for (uint32_t g = 0; g < GroupCount(); ++g) {
+		if (InsideGroup(p, g)) {
+			return true;
+		}
+	}
+	return false;
 }
 
 bool zoxMorvaneLevel::InsideBSP(const zoxVec3& p, int group) const {

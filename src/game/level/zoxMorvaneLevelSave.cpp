@@ -187,7 +187,10 @@ zoxMorvaneLevel& operator>>=(zoxMorvaneLevel& level, zoxArchive& archive) {
 	const bool inData = !levelName.IsEmpty() && zox::cPakFiles && zox::cPakFiles->FileExists(file("mxv").c_str());
 	if (inData) {
 		level.LoadMXV(file("mxv"), levelName);
-		level.m_bspHeader.Load(file("bsp").c_str(), level.m_portalHeader);
+		zoxStr treeError;
+		if (!level.m_bspHeader.Load(file("bsp").c_str(), level.m_portalHeader, treeError)) {
+			zoxGame::cLocal->Error("%s: the saved level cannot be played: %s", SaveName(), treeError.c_str());
+		}
 		zoxMorvaneLevel::LoadMissionName(zoxFilePath(file("mis")), level.m_missionName, level.m_missionDescription);
 		level.m_cTextMgr.LoadText(zoxFilePath(file("txt")));
 		level.m_cTextMgr.LoadMsgInfo(file("msg"));

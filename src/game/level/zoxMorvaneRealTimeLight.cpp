@@ -67,7 +67,10 @@ zoxMorvaneRealTimeLight::zoxMorvaneRealTimeLight() {
 	m_fRadius = 0.0f;
 }
 
-zoxMorvaneRealTimeLight::~zoxMorvaneRealTimeLight() = default;
+// The level's slot goes with the light: its events find the slot empty.
+zoxMorvaneRealTimeLight::~zoxMorvaneRealTimeLight() {
+	zoxMorvaneLevel::ForgetSlottedObject(this);
+}
 
 zoxColor zoxMorvaneRealTimeLight::FullColor() const {
 	return zoxColor(Channel(m_vColor.x), Channel(m_vColor.y), Channel(m_vColor.z), 255);
@@ -697,6 +700,18 @@ bool zoxMorvaneLevel::LoadRTLights(const zoxStr& path) {
 	if (result != RTL_OK) {
 		zoxPlatform::Warn("LoadRTLights: %s, no lights\n", error.c_str());
 		return false;
+	}
+	// Outside every room an object belongs to no group, and past the world's
+	// radius the object update removes it at its first tick.
+	for (uint32_t i = 0; i < records.Length(); ++i) {
+		const zoxVec3& position = records[i].position;
+		if (!PlacementInside(position)) {
+			zoxPlatform::Warn("LoadRTLights: %s: light %u of %u: position (%g, %g, %g) lies outside every room, no "
+							  "lights\n",
+				path.c_str(), i, records.Length(), static_cast<double>(position.x), static_cast<double>(position.y),
+				static_cast<double>(position.z));
+			return false;
+		}
 	}
 	if (records.Length() == 0) {
 		return true;

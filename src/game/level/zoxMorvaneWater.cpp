@@ -51,8 +51,11 @@ zoxStatPerformanceTimer& StatTimerWater() {
 
 zoxMorvaneWater::zoxMorvaneWater() = default;
 
+// The level's slot goes with the volume: its events and the scene's water
+// pass find the slot empty.
 zoxMorvaneWater::~zoxMorvaneWater() {
 	UnregisterInterpolants();
+	zoxMorvaneLevel::ForgetSlottedObject(this);
 }
 
 // Life ---------------------------------------------------------------------------
@@ -417,6 +420,18 @@ bool zoxMorvaneLevel::LoadWater(const zoxStr& path, bool reloadOnly) {
 	if (result != WATER_OK) {
 		zoxPlatform::Warn("zoxMorvaneLevel::LoadWAT - %s\n", error.c_str());
 		return false;
+	}
+	// Outside every room an object belongs to no group, and past the world's
+	// radius the object update removes it at its first tick.
+	for (uint32_t i = 0; i < file.waters.Length(); ++i) {
+		const zoxVec3& origin = file.waters[i].origin;
+		if (!PlacementInside(origin)) {
+			zoxPlatform::Warn("zoxMorvaneLevel::LoadWAT - %s: water %u of %u: origin (%g, %g, %g) lies outside every "
+							  "room\n",
+				path.c_str(), i, file.waters.Length(), static_cast<double>(origin.x), static_cast<double>(origin.y),
+				static_cast<double>(origin.z));
+			return false;
+		}
 	}
 	const uint32_t groups = std::min(file.groups.Length(), GroupCount());
 	for (uint32_t g = 0; g < groups; ++g) {

@@ -361,12 +361,19 @@ bool operator>>=(zoxMorvaneComponentedObject& object, zoxArchive& archive) {
 		}
 	}
 
-	// Every component of the tree belongs to this object, breadth first.
+	// Every component of the tree belongs to this object, breadth first, and
+	// shows none of its models or one of its slots: drawing indexes the
+	// slots with it.
 	static zoxStack<zoxMorvaneComponent*> pComponents(128);
 	pComponents.Reset();
 	pComponents.Set(&object.m_root);
 	for (uint32_t i = 0; i < pComponents.Length(); ++i) {
 		zoxMorvaneComponent* component = pComponents[i];
+		if (component->m_modelIndex < -1 || component->m_modelIndex >= static_cast<int32_t>(count)) {
+			zoxPlatform::Warn("zoxMorvaneComponentedObject: saved component %u of %s shows model %d of %u\n", i,
+				object.m_fileName.c_str(), component->m_modelIndex, count);
+			return false;
+		}
 		component->m_pCOBOwner = &object;
 		for (uint64_t c = 0; c < component->m_children.Length(); ++c) {
 			pComponents.Set(&component->m_children[c]);

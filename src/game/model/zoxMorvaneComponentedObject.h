@@ -116,6 +116,6 @@ zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneComponentedObject& object
 // again by name, read by the main thread at once (the command list is
 // flushed) and given their saved state; the tree is bound to the object.
 // The owner is an id until the save's references are resolved. False,
-// with a warning naming the record, when the record is damaged or an empty
-// slot is not followed by 0.
+// with a warning naming the record, when the record is damaged, an empty
+// slot is not followed by 0 or a component shows a model beyond the slots.
 bool operator>>=(zoxMorvaneComponentedObject& object, zoxArchive& archive);

@@ -9,6 +9,7 @@
 
 #include "core/zoxArchive.h"
 #include "core/zoxCvar.h"
+#include "framework/zoxException.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxMorvaneCollision.h"
 #include "game/zoxGameInstance.h"
@@ -24,6 +25,7 @@
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/LevelLayout.h"
 #include "support/NullRenderState.h"
 #include "zoxBGOWriter.h"
 #include "zoxCOBWriter.h"
@@ -35,6 +37,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -533,7 +536,9 @@ TEST_F(BGObjectTest, TheLevelMakesOneObjectPerRecordInItsSlotOrRefusesTheFile) {
 			{"zoxMorvaneBGObjectDoor", "zoxMorvaneBGObjectStatic"}},
 	};
 	for (const auto& c : cases) {
+		// The fixture's room, which the records' objects stand in.
 		zoxMorvaneLevel fresh;
+		LevelLayout::Build(fresh, {zoxBound(-2000, -2000, -1000, 2000, 2000, 1000)});
 		zoxMorvaneGame::GetLevel().Release();
 		zoxMorvaneGame::GetLevel().Reset(&fresh);
 		if (!c.bytes.empty()) {
@@ -562,6 +567,50 @@ TEST_F(BGObjectTest, TheLevelMakesOneObjectPerRecordInItsSlotOrRefusesTheFile) {
 		zoxMorvaneGame::GetLevel().Release();
 	}
 	zoxMorvaneGame::GetLevel().Reset(&level);
+}
+
+TEST_F(BGObjectTest, AFilePlacingAnObjectOutsideEveryRoomIsRefusedNamingTheRecord) {
+	// The one room spans -2000 to 2000 along x; its box test allows 25 more.
+	constexpr float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
+	constexpr float INFINITE = std::numeric_limits<float>::infinity();
+	const struct {
+		const char* name;
+		levelbuild::mxvVec3 origin;  // file axes: y up
+		const char* warning;         // empty: the file loads
+	} cases[] = {
+		{"at the room's edge", {2020.0f, 0.0f, 0.0f}, ""},
+		{"at NaN", {NOT_A_NUMBER, 0.0f, 0.0f}, "levels/l1/l1.bgo: record 1:"},
+		{"at infinity", {0.0f, -INFINITE, 0.0f}, "levels/l1/l1.bgo: record 1:"},
+		{"at 1e30", {0.0f, 0.0f, 1e30f}, "levels/l1/l1.bgo: record 1:"},
+		{"beside the room", {2100.0f, 0.0f, 0.0f},
+			"zoxMorvaneLevel::LoadBGObjects - levels/l1/l1.bgo: record 1: origin (2100, 0, 0) lies outside every "
+			"room\n"},
+	};
+	const auto sceneryObjects = [this] {
+		size_t count = 0;
+		zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+		for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+			count += node->Owner()->InstanceOf(zoxMorvaneBGObject::info) ? 1 : 0;
+		}
+		return count;
+	};
+	for (const auto& c : cases) {
+		bgoRecord placed = Record(0);
+		placed.origin = c.origin;
+		ASSERT_TRUE(harness.WriteFile(BGO_PATH, levelbuild::WriteBGO(File({Record(1), placed}))));
+		level.m_pBGObjectActors.Empty();
+		printed.clear();
+		const bool loads = *c.warning == 0;
+		EXPECT_EQ(level.LoadBGObjects(zoxStr(BGO_PATH)), loads) << c.name;
+		EXPECT_EQ(Printed(printed, "LoadBGObjects"), !loads) << c.name;
+		EXPECT_TRUE(loads || Printed(printed, c.warning)) << c.name << ": " << c.warning;
+		EXPECT_EQ(level.m_pBGObjectActors.Length(), loads ? 2u : 0u) << c.name;
+		EXPECT_EQ(sceneryObjects(), loads ? 2u : 0u) << c.name << ": a refused file makes no object";
+		for (zoxMorvaneBGObject* object : level.m_pBGObjectActors) {
+			object->Remove();
+		}
+		game.UpdateGameObjects();
+	}
 }
 
 TEST_F(BGObjectTest, AFileWithoutRecordsLeavesTheLevelsRecordsAsTheyWere) {
@@ -996,6 +1045,31 @@ TEST_F(BGObjectTest, ASavedDoorComesBackInItsSlotWithItsStateAndAsTheObjectToDef
 	EXPECT_EQ(back->m_cCOB.m_models.Length(), 1u) << "the model comes back from the record";
 	EXPECT_EQ(back->m_pDoorSfx, zoxMorvaneGame::GetDoorSfx(2)) << "the sound set is resolved again";
 	level.m_pDefendBGObject = nullptr;
+}
+
+TEST_F(BGObjectTest, ASavedDoorShowingAModelBeyondItsSlotsStopsTheLoadNamingTheSave) {
+	door_t* door = Spawn<door_t>(1);
+	ASSERT_EQ(door->m_cCOB.m_models.Length(), 1u);
+	// One flipped bit of the saved 0: drawing would index the slots with it.
+	door->m_cCOB.m_root.m_modelIndex = 256;
+	zoxArchive archive;
+	archive.Init();
+	door->Serialize(archive);
+	door->m_cCOB.m_root.m_modelIndex = 0;
+	zoxArchive reader;
+	ASSERT_TRUE(Reopen(archive, reader));
+	auto* back = static_cast<door_t*>(zoxObject::Create("zoxMorvaneBGObjectDoor"));
+	ASSERT_NE(back, nullptr);
+	made.push_back(back);
+	printed.clear();
+	std::string error;
+	try {
+		back->Deserialize(reader);
+	} catch (const zoxException& exception) {
+		error = exception.GetMessage();
+	}
+	EXPECT_EQ(error, "no save: the saved model of scenery object 0 is damaged\n");
+	EXPECT_TRUE(Printed(printed, "saved component 0 of levels/l1/bgobjects/door1.cob shows model 256 of 1"));
 }
 
 // Pushing and the ray cast ----------------------------------------------------------------

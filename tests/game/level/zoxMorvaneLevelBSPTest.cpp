@@ -369,15 +369,18 @@ struct loadCase_s {
 	bool expectResult;
 	bool expectCollision;
 	bool expectPortals;
-	const char* warning;
+	const char* error;
 };
 
 TEST_F(zoxMorvaneLevelBSPTest, LoadReadsTheBSPFileAndItsPortalFileThroughTheFileSystem) {
 	const loadCase_s cases[] = {
 		{"both", true, true, true, true, true, true, ""},
-		{"portal file missing: sweeps keep working", true, false, true, false, true, false, ""},
-		{"collision file missing", false, true, true, false, false, false, ""},
-		{"collision file refused", true, true, false, false, false, false, "LoadBSP - Incompatible BSP file"},
+		{"portal file missing: sweeps keep working", true, false, true, false, true, false,
+			"LoadPortals - levels/box/box.PBS is missing: the level has no portals\n"},
+		{"collision file missing", false, true, true, false, false, false,
+			"LoadBSP - levels/box/box.bsp is missing: the level has no collision trees\n"},
+		{"collision file refused", true, true, false, false, false, false,
+			"LoadBSP - Incompatible BSP file levels/box/box.bsp\n"},
 	};
 	for (const loadCase_s& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -389,13 +392,12 @@ TEST_F(zoxMorvaneLevelBSPTest, LoadReadsTheBSPFileAndItsPortalFileThroughTheFile
 		if (c.withPBS) {
 			files.Set("levels/box/box.PBS", PBSBytes({{}}));
 		}
-		EXPECT_EQ(collision.Load("levels/box/box.bsp", portals), c.expectResult);
+		zoxStr error;
+		EXPECT_EQ(collision.Load("levels/box/box.bsp", portals, error), c.expectResult);
 		EXPECT_EQ(collision.loaded, c.expectCollision);
 		EXPECT_EQ(portals.loaded, c.expectPortals);
-		EXPECT_NE(app.app.printed.find(c.warning), std::string::npos) << app.app.printed;
-		if (!*c.warning) {
-			EXPECT_EQ(app.app.printed, "");
-		}
+		EXPECT_STREQ(error.c_str(), c.error) << "the error names the file and what is wrong with it";
+		EXPECT_EQ(app.app.printed, "") << "the caller reports the error";
 		if (c.expectCollision) {
 			bspTreeTraceResult_s result;
 			EXPECT_TRUE(collision.trees[0].Trace(result, {0, 0, 4}, {0, 0, -4}, 0.0f));

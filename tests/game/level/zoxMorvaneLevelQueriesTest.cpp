@@ -296,7 +296,8 @@ TEST_F(zoxMorvaneLevelQueriesTest, InspectionCommandsWriteTheirFilesInThePlayLoo
 		ASSERT_TRUE(compiler.WriteBSPFile("small.bsp"));
 		ASSERT_TRUE(compiler.WritePBSFile("small.PBS"));
 		zoxMorvaneLevel* running = zoxMorvaneGame::GetLevel().Get();
-		ASSERT_TRUE(running->m_bspHeader.Load("small.bsp", running->m_portalHeader));
+		zoxStr error;
+		ASSERT_TRUE(running->m_bspHeader.Load("small.bsp", running->m_portalHeader, error)) << error.c_str();
 		EXPECT_EQ(Run("printbsp 0"), "Wrote \"bspoutput.txt\"\n");
 		EXPECT_EQ(ReadFileText(folder / "bspoutput.txt"),
 			"0: 0.000000 0.000000 1.000000 -1.000000\n"

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -95,13 +96,47 @@ TEST_F(zoxMorvaneLevelTest, LoadingTwiceAppendsTheTextureNamesAgainAndReplacesTh
 	EXPECT_NE(&level.Group(0), firstGroups) << "the second read replaced the groups";
 }
 
-TEST_F(zoxMorvaneLevelTest, WithoutItsTreesALevelLoadsItsGeometryOnly) {
-	ASSERT_TRUE(harness.WriteFile("levels/bare/bare.mxv", levelbuild::WriteMXV(levelbuild::BoxRooms(
-		{{0, 0, 0, 512, 512, 256, 0}}, {"a.png"})).bytes));
-	zoxMorvaneLevel level;
-	EXPECT_FALSE(level.LoadLevel(zoxStr("levels/bare/bare")));
-	EXPECT_EQ(level.GroupCount(), 1u);
-	EXPECT_FALSE(level.m_bspHeader.loaded);
+TEST_F(zoxMorvaneLevelTest, ALevelWithoutItsTreesIsRefusedNamingTheMissingFile) {
+	// Without them it would play without its logic, pickups, doors and lights.
+	const struct {
+		const char* level;
+		const char* removed;
+		const char* message;
+	} cases[] = {
+		{"nobsp", "nobsp.bsp",
+			"zoxMorvaneLevel::LoadLevel - LoadBSP - levels/nobsp/nobsp.bsp is missing: the level has no collision "
+			"trees\n"},
+		{"nopbs", "nopbs.PBS",
+			"zoxMorvaneLevel::LoadLevel - LoadPortals - levels/nopbs/nopbs.PBS is missing: the level has no "
+			"portals\n"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.level);
+		ASSERT_TRUE(harness.WriteTwoRoomLevel(c.level));
+		ASSERT_TRUE(std::filesystem::remove(harness.Folder() + "/levels/" + c.level + "/" + c.removed));
+		zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
+		zoxMorvaneLevel& level = *zoxMorvaneGame::GetLevel();
+		std::string error;
+		try {
+			level.LoadLevel(zoxStr::Format("levels/%s/%s", c.level, c.level));
+		} catch (const zoxException& exception) {
+			error = exception.GetMessage();
+		}
+		EXPECT_EQ(error, c.message) << "loading the level is a game error";
+		EXPECT_EQ(level.m_cTriggerMgr.m_triggerVars.Length(), 0u) << "the load stopped before the logic";
+		zoxMorvaneGame::GetLevel().Reset();
+
+		printed.clear();
+		zoxMorvaneGame::StartSinglePlayerLevel(c.level);
+		game.Tick();
+		game.Tick();
+		EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_TITLESCREEN) << "the level is not played";
+		bool told = false;
+		for (const ConsolePrintRecorder::line_s& line : printed.lines()) {
+			told = told || line.text.find(c.message) != std::string::npos;
+		}
+		EXPECT_TRUE(told) << "the player is told which file is missing";
+	}
 }
 
 TEST_F(zoxMorvaneLevelTest, UnusableGeometryFilesAreGameErrorsNamingTheFile) {

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <string>
 #include <vector>
@@ -252,6 +253,51 @@ TEST_P(RTLLoad, MakesOneLightPerRecordOrWarnsAndKeepsWhatWasThere) {
 
 INSTANTIATE_TEST_SUITE_P(Files, RTLLoad, ::testing::ValuesIn(loadCases),
 	[](const ::testing::TestParamInfo<loadCase_s>& info) { return std::string(info.param.label); });
+
+TEST_F(RealTimeLightTest, AFilePlacingALightOutsideEveryRoomIsRefusedNamingTheRecord) {
+	// Room 0 spans -1000 to 1000 along x, room 1 on to 3000; the box test allows 25 more.
+	constexpr float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
+	constexpr float INFINITE = std::numeric_limits<float>::infinity();
+	const struct {
+		const char* name;
+		levelbuild::mxvVec3 position;  // file axes: y up
+		const char* warning;           // empty: the file loads
+	} cases[] = {
+		{"at room 1's far edge", {3020.0f, 0.0f, 0.0f}, ""},
+		{"at NaN", {NOT_A_NUMBER, NOT_A_NUMBER, NOT_A_NUMBER}, "levels/t/t.rtl: light 1 of 2:"},
+		{"at infinity", {0.0f, 0.0f, -INFINITE}, "levels/t/t.rtl: light 1 of 2:"},
+		{"at 1e30", {0.0f, 1e30f, 0.0f}, "levels/t/t.rtl: light 1 of 2:"},
+		{"beyond room 1", {3100.0f, 0.0f, 0.0f},
+			"LoadRTLights: levels/t/t.rtl: light 1 of 2: position (3100, 0, 0) lies outside every room, no lights\n"},
+	};
+	const auto made = [this] {
+		size_t count = 0;
+		zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+		for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+			count += node->Owner()->InstanceOf(light_t::info) ? 1 : 0;
+		}
+		return count;
+	};
+	for (const auto& c : cases) {
+		levelbuild::rtlLight placed = Light(0);
+		placed.position = c.position;
+		level.m_cRTLights.Empty();
+		level.m_cRTLights.Add(nullptr);  // replaced on success, left on failure
+		app.app.printed.clear();
+		const bool loads = *c.warning == 0;
+		EXPECT_EQ(Load(File({Light(0), placed})), loads) << c.name;
+		EXPECT_EQ(app.app.printed.empty(), loads) << c.name << ": " << app.app.printed;
+		EXPECT_NE(app.app.printed.find(c.warning), std::string::npos) << c.name << ": " << app.app.printed;
+		EXPECT_EQ(level.m_cRTLights.Length(), loads ? 2u : 1u) << c.name;
+		EXPECT_EQ(made(), loads ? 2u : 0u) << c.name << ": a refused file makes no light";
+		for (light_t* light : level.m_cRTLights) {
+			if (light) {
+				light->Remove();
+			}
+		}
+		game.UpdateGameObjects();
+	}
+}
 
 struct startCase_s {
 	const char* label;

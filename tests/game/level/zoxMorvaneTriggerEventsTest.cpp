@@ -14,7 +14,10 @@
 #include "game/level/zoxMorvaneWater.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneGame.h"
+#include "game/zoxMorvaneScene.h"
 #include "game/zoxMorvaneSpotFX.h"
+#include "renderer/zoxRender.h"
+#include "renderer/zoxRenderCommandList.h"
 #include "rhi/zoxRHI.h"
 #include "support/AssertRecorder.h"
 #include "support/CollisionLevels.h"
@@ -30,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -271,6 +275,59 @@ TEST_F(TriggerEventsTest, TheObjectToDefendIsCountedOnceAndLetGo) {
 	Run(29, {1});
 	EXPECT_EQ(level.m_pDefendBGObject.Get(), door);
 	level.m_pBGObjectActors.RemoveAt(1, 1);
+}
+
+TEST_F(TriggerEventsTest, AnObjectTheUpdateRemovesLeavesItsSlotEmptyForTheEventsAndTheScene) {
+	// The object update removes an actor that leaves the world; the level
+	// must not go on reaching it through its slot.
+	constexpr uint16_t DOOR = 0, POOL = 0, SPARKS = 1, HALL_LAMP = 0;
+	constexpr float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
+	constexpr float INFINITE = std::numeric_limits<float>::infinity();
+	ASSERT_EQ(level.m_pBGObjectActors.Length(), 1u);
+	ASSERT_EQ(level.m_pWaterObjectActors.Length(), 1u);
+	ASSERT_EQ(level.m_pSpotFXActors.Length(), 2u);
+	ASSERT_EQ(level.m_cRTLights.Length(), 2u);
+	const struct {
+		const char* name;
+		zoxMorvaneObject* object;
+		zoxVec3 moved;
+		std::function<zoxMorvaneObject*()> slot;
+		uint16_t operand;
+		std::vector<int32_t> events;
+	} rows[] = {
+		{"the door at NaN", level.m_pBGObjectActors[DOOR], zoxVec3(NOT_A_NUMBER, 0.0f, 0.0f),
+			[&] { return level.m_pBGObjectActors[DOOR]; }, DOOR, {2, 3, 4, 5, 6, 7, 29}},
+		{"the pool at infinity", level.m_pWaterObjectActors[POOL], zoxVec3(0.0f, INFINITE, 0.0f),
+			[&] { return level.m_pWaterObjectActors[POOL]; }, POOL, {14, 15}},
+		{"the sparks at 1e30", level.m_pSpotFXActors[SPARKS], zoxVec3(0.0f, 0.0f, 1e30f),
+			[&] { return level.m_pSpotFXActors[SPARKS]; }, SPARKS, {16, 17}},
+		{"the hall lamp beyond the world's radius", level.m_cRTLights[HALL_LAMP], zoxVec3(50000.0f, 0.0f, 0.0f),
+			[&] { return level.m_cRTLights[HALL_LAMP]; }, HALL_LAMP, {19, 20}},
+	};
+	for (const auto& row : rows) {
+		ASSERT_NE(row.object, nullptr) << row.name;
+		row.object->m_vOrigin = row.moved;
+	}
+	game.UpdateGameObjects();
+	for (const auto& row : rows) {
+		EXPECT_EQ(row.slot(), nullptr) << row.name << ": the slot of a destroyed object is empty";
+		for (const int32_t type : row.events) {
+			Run(type, {row.operand});
+		}
+	}
+	EXPECT_EQ(level.m_pDefendBGObject.Get(), nullptr) << "an empty slot names no object to defend";
+	// The visibility records live in the frame arena.
+	if (!zoxRender::cCommands->IsInitialised()) {
+		zoxRender::cCommands->Init();
+	}
+	zoxMorvaneScene::subView_s view;
+	for (uint32_t g = 0; g < level.GroupCount(); ++g) {
+		view.visibility.AddVisibleGroup(&level.Group(g), zoxClipScreenRect());
+	}
+	zoxMorvaneScene::AddWaterDraws(view, level);
+	EXPECT_TRUE(view.refractionCommands.IsEmpty()) << "no water is left to draw";
+	EXPECT_NE(level.m_pSpotFXActors[1 - SPARKS], nullptr) << "the objects still in the world keep their slots";
+	EXPECT_NE(level.m_cRTLights[1 - HALL_LAMP], nullptr);
 }
 
 TEST(zoxMorvaneTriggerEvents, TheEnemyAnimationsTimeComesBackInSeconds) {

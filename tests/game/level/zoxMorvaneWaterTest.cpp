@@ -423,6 +423,51 @@ TEST_P(WaterLoad, SetsTheGroupsAndFillsTheSlotsOrWarns) {
 INSTANTIATE_TEST_SUITE_P(Files, WaterLoad, ::testing::ValuesIn(loadCases),
 	[](const ::testing::TestParamInfo<loadCase_s>& info) { return std::string(info.param.label); });
 
+TEST_F(WaterTest, AFilePlacingAVolumeOutsideEveryRoomIsRefusedNamingTheRecord) {
+	// Room 0 spans -1000 to 1000 along x, room 1 on to 3000; the box test allows 25 more.
+	constexpr float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
+	constexpr float INFINITE = std::numeric_limits<float>::infinity();
+	const struct {
+		const char* name;
+		levelbuild::mxvVec3 origin;  // file axes: y up
+		const char* warning;         // empty: the file loads
+	} cases[] = {
+		{"at room 0's near edge", {-1020.0f, 0.0f, 0.0f}, ""},
+		{"at NaN", {0.0f, 0.0f, NOT_A_NUMBER}, "levels/t/t.wat: water 1 of 2:"},
+		{"at infinity", {0.0f, INFINITE, 0.0f}, "levels/t/t.wat: water 1 of 2:"},
+		{"at 1e30", {1e30f, 0.0f, 0.0f}, "levels/t/t.wat: water 1 of 2:"},
+		{"before room 0", {-1100.0f, 0.0f, 0.0f},
+			"zoxMorvaneLevel::LoadWAT - levels/t/t.wat: water 1 of 2: origin (-1100, 0, 0) lies outside every room\n"},
+	};
+	const auto made = [this] {
+		size_t count = 0;
+		zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+		for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+			count += node->Owner()->InstanceOf(zoxMorvaneWater::info) ? 1 : 0;
+		}
+		return count;
+	};
+	for (const auto& c : cases) {
+		levelbuild::watWater placed = Volume(64, 64);
+		placed.origin = c.origin;
+		level.m_pWaterObjectActors.Empty();
+		level.m_pWaterObjectActors.Add(nullptr);  // replaced on success, left on failure
+		app.app.printed.clear();
+		const bool loads = *c.warning == 0;
+		EXPECT_EQ(Load(File({Volume(64, 64), placed})), loads) << c.name;
+		EXPECT_EQ(app.app.printed.empty(), loads) << c.name << ": " << app.app.printed;
+		EXPECT_NE(app.app.printed.find(c.warning), std::string::npos) << c.name << ": " << app.app.printed;
+		EXPECT_EQ(level.m_pWaterObjectActors.Length(), loads ? 2u : 1u) << c.name;
+		EXPECT_EQ(made(), loads ? 2u : 0u) << c.name << ": a refused file makes no volume";
+		for (zoxMorvaneWater* water : level.m_pWaterObjectActors) {
+			if (water) {
+				water->Remove();
+			}
+		}
+		game.UpdateGameObjects();
+	}
+}
+
 struct gridCase_s {
 	const char* label;
 	float width, depth;

@@ -1282,9 +1282,11 @@ TEST_F(zoxMorvaneComponentSaveTest, SavingARestoredTreeGivesTheSameBytes) {
 }
 
 // The record of an object with one model slot, written by hand after a real
-// tree: name is the slot's name, then its next chunk.
-std::vector<unsigned char> OneSlotRecord(const char* name, uint32_t next) {
+// tree: name is the slot's name, then its next chunk; the tree's one
+// component shows model shown.
+std::vector<unsigned char> OneSlotRecord(const char* name, uint32_t next, int16_t shown = -1) {
 	zoxMorvaneComponent root;
+	root.m_modelIndex = shown;
 	zoxArchive nested;
 	nested.Init();
 	nested.AddValue(0.0f);
@@ -1326,6 +1328,11 @@ TEST_F(zoxMorvaneComponentSaveTest, DamagedRecordsAreRefusedNamingWhatIsWrong) {
 		{"an empty slot followed by 7", OneSlotRecord("-", 7), "nullModel == 0"},
 		{"a tree 300 deep", whole, "component tree is damaged"},
 		{"no record at all", std::vector<unsigned char>{0, 0, 0, 0, 8, 0, 0, 0}, "saved model is missing"},
+		// One flipped bit of a saved 0: drawing would index the slots with it.
+		{"a component showing model 256 of 1", OneSlotRecord("-", 0, 256),
+			"saved component 0 of models/test.cob shows model 256 of 1"},
+		{"a component showing model -2", OneSlotRecord("-", 0, -2),
+			"saved component 0 of models/test.cob shows model -2 of 1"},
 	};
 	for (const auto& c : cases) {
 		EXPECT_FALSE(Restore(c.bytes)) << c.name;
