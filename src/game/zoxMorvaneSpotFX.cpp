@@ -373,6 +373,14 @@ bool zoxMorvaneLevel::LoadSpotFX(const zoxStr& path) {
 		zoxPlatform::Warn("LoadSpotFX: %s, no spot effects\n", error.c_str());
 		return false;
 	}
+	for (uint32_t i = 0; i < records.Length(); ++i) {
+		if (records[i].group >= GroupCount()) {
+			zoxPlatform::Warn("LoadSpotFX: %s: record %u of %u: group %u is not one of the level's %u groups, no spot "
+							  "effects\n",
+				path.c_str(), i, records.Length(), records[i].group, GroupCount());
+			return false;
+		}
+	}
 	m_pSpotFXActors.Empty();
 	for (uint32_t i = 0; i < records.Length(); ++i) {
 		m_pSpotFXActors.Add(nullptr);
