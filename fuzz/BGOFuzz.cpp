@@ -3,6 +3,7 @@
 // as far as they reach, say what is wrong with a refused file, and hand out
 // only records of known kinds with their model under the level's folder.
 #include "game/bgObject/zoxMorvaneBGOFile.h"
+#include "game/level/zoxMorvaneFieldCheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	for (uint32_t i = 0; i < records.Length(); ++i) {
 		const bgObjectInfo_t& record = records[i];
 		if (record.index != static_cast<int32_t>(i) || record.type > 5 ||
-			!record.fileName.StartsWith("levels/fuzz/bgobjects/") || !(record.levelPath == zoxStr("levels/fuzz/"))) {
+			!record.fileName.StartsWith("levels/fuzz/bgobjects/") || !(record.levelPath == zoxStr("levels/fuzz/")) ||
+			!zoxMorvaneFieldCheck::IsPosition(record.origin) || !zoxMorvaneFieldCheck::IsDirection(record.forward) ||
+			!zoxMorvaneFieldCheck::IsDirection(record.up)) {
 			std::abort();
 		}
 	}

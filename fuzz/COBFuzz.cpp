@@ -3,6 +3,7 @@
 // depth limit, its model indices inside the model names.
 #include "game/model/zoxMorvaneCOBFile.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,16 @@ uint32_t Check(const cobFileComponent_s& component, size_t models, uint32_t dept
 	for (const cobFileZone_s& zone : component.zones) {
 		if (zone.type != zoxMorvaneComponent::cobZone_t::TYPE_BOX &&
 			zone.type != zoxMorvaneComponent::cobZone_t::TYPE_HULL && !zone.sides.empty()) {
+			std::abort();
+		}
+		if (!std::isfinite(zone.damage)) {
+			std::abort();
+		}
+	}
+	// The animation runs on the tracks' times.
+	for (const auto& track : component.tracks) {
+		if (!std::isfinite(track.start) || !std::isfinite(track.duration) || track.start < 0.0f ||
+			track.duration < 0.0f) {
 			std::abort();
 		}
 	}

@@ -1,11 +1,14 @@
 // Feeds arbitrary bytes to the readers of the level's placed points (restart
 // points, goals, pickup points) as a level's files could hand them over. The first byte picks the
 // reader; the rest is the file. Each must stay inside the bytes, keep no
-// records from a file it refuses, and say what is wrong with a damaged one.
+// records from a file it refuses, say what is wrong with a damaged one, and
+// place nothing it keeps at a point that is not one or outside the world.
+#include "game/level/zoxMorvaneFieldCheck.h"
 #include "game/level/zoxMorvaneGoal.h"
 #include "game/level/zoxMorvaneRegenPoint.h"
 #include "game/level/zoxMorvaneRestartPoint.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,7 +39,8 @@ void RestartPoints(const uint8_t* data, size_t size) {
 		std::abort();
 	}
 	for (uint32_t i = 0; i < records.Length(); ++i) {
-		if (records[i].group >= GROUPS) {
+		if (records[i].group >= GROUPS || !zoxMorvaneFieldCheck::IsPosition(records[i].origin) ||
+			!zoxMorvaneFieldCheck::IsDirection(records[i].forward) || !zoxMorvaneFieldCheck::IsDirection(records[i].up)) {
 			std::abort();
 		}
 	}
@@ -54,7 +58,7 @@ void Goals(const uint8_t* data, size_t size) {
 	}
 	for (uint32_t i = 0; i < goals.Length(); ++i) {
 		if (goals[i].group >= GROUPS || goals[i].index != i || goals[i].team != -1 || goals[i].active != 0 ||
-			(goals[i].zoneType == 0 && goals[i].zone.Count() != 0)) {
+			(goals[i].zoneType == 0 && goals[i].zone.Count() != 0) || !zoxMorvaneFieldCheck::IsPosition(goals[i].origin)) {
 			std::abort();
 		}
 	}
@@ -74,7 +78,8 @@ void Pickups(const uint8_t* data, size_t size) {
 		std::abort();
 	}
 	for (uint32_t i = 0; i < records.Length(); ++i) {
-		if (records[i].group >= GROUPS) {
+		if (records[i].group >= GROUPS || !zoxMorvaneFieldCheck::IsPosition(records[i].origin) ||
+			!std::isfinite(records[i].delay) || !std::isfinite(records[i].life)) {
 			std::abort();
 		}
 	}

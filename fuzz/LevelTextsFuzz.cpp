@@ -2,10 +2,12 @@
 // level's mis, txt, msg and rtl files could hand them over: each must stay
 // inside the bytes, grow its records only as far as they reach, and say
 // what is wrong with a damaged file.
+#include "game/level/zoxMorvaneFieldCheck.h"
 #include "game/level/zoxMorvaneMissionTextMgr.h"
 #include "game/level/zoxMorvaneRealTimeLight.h"
 #include "game/level/zoxMorvaneTextMgr.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -60,7 +62,9 @@ void Lights(const uint8_t* data, size_t size) {
 	}
 	size_t least = 10;
 	for (uint32_t i = 0; i < records.Length(); ++i) {
-		if (records[i].type >= zoxMorvaneRealTimeLight::LIGHT_NUMTYPES) {
+		if (records[i].type >= zoxMorvaneRealTimeLight::LIGHT_NUMTYPES ||
+			!zoxMorvaneFieldCheck::IsPosition(records[i].position) || !std::isfinite(records[i].radius) ||
+			!zoxMorvaneFieldCheck::IsFinite(records[i].color) || !std::isfinite(records[i].delay)) {
 			std::abort();
 		}
 		least += zoxMorvaneRTLFile::COMMON_SIZE + zoxMorvaneRTLFile::KIND_SIZES[records[i].type];

@@ -2,12 +2,15 @@
 // readers as a level's zon, tel and gf files could hand them over, then
 // runs what was read: segments through every zone, the strengths, and a
 // save that must restore. Nothing may read past the bytes, keep a record
-// naming a group or teleporter that is not there, or refuse without a word.
+// naming a group or teleporter that is not there, keep a place that is not
+// one or lies outside the world, or refuse without a word.
 #include "core/zoxArchive.h"
 #include "game/level/zoxMorvaneExternalForce.h"
+#include "game/level/zoxMorvaneFieldCheck.h"
 #include "game/level/zoxMorvaneTeleporter.h"
 #include "game/level/zoxMorvaneTriggerArea.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	zoxArchive archive;
 	archive.Init();
 	for (uint64_t i = 0; i < areas.Length(); ++i) {
-		if (areas[i].group >= GROUPS) {
+		if (areas[i].group >= GROUPS || !zoxMorvaneFieldCheck::IsPosition(areas[i].center) ||
+			!std::isfinite(areas[i].enableDelay)) {
 			std::abort();
 		}
 		for (const auto& segment : segments) {
@@ -64,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	saved.Init();
 	for (uint64_t i = 0; i < teleporters.Length(); ++i) {
 		const zoxMorvaneTeleporter& teleporter = teleporters[i];
-		if (teleporter.group >= GROUPS) {
+		if (teleporter.group >= GROUPS || !zoxMorvaneFieldCheck::IsPosition(teleporter.origin) ||
+			!zoxMorvaneFieldCheck::IsDirection(teleporter.forward)) {
 			std::abort();
 		}
 		for (uint32_t l = 0; l < teleporter.links.Length(); ++l) {
@@ -93,7 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	zoxArchive kept;
 	kept.Init();
 	for (uint64_t i = 0; i < forces.Length(); ++i) {
-		if (forces[i].group >= GROUPS || forces[i].type > zoxMorvaneExternalForce::FORCE_VIEWSHAKE) {
+		if (forces[i].group >= GROUPS || forces[i].type > zoxMorvaneExternalForce::FORCE_VIEWSHAKE ||
+			!zoxMorvaneFieldCheck::IsPosition(forces[i].origin) || !std::isfinite(forces[i].innerStrength) ||
+			!std::isfinite(forces[i].outerStrength)) {
 			std::abort();
 		}
 		for (const auto& segment : segments) {

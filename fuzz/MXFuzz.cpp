@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the model file reader as a model's file could
 // hand them over: every group, section, frame, texture animation and effect
 // it builds must stay inside the bytes and inside its own arrays.
+#include "game/level/zoxMorvaneFieldCheck.h"
 #include "game/model/zoxMorvaneMXFile.h"
 
 #include <cstddef>
@@ -21,6 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	for (const mxFileGroup_s& group : contents.groups) {
 		const uint32_t vertices = group.vertices.Length();
+		// Drawn and lit: every vertex a place inside the world.
+		for (uint32_t v = 0; v < vertices; ++v) {
+			const mxVtx_s& vertex = group.vertices[v];
+			if (!zoxMorvaneFieldCheck::IsPosition(zoxVec3(vertex.x, vertex.y, vertex.z)) ||
+				!zoxMorvaneFieldCheck::IsDirection(zoxVec3(vertex.nx, vertex.ny, vertex.nz))) {
+				std::abort();
+			}
+		}
 		for (uint32_t i = 0; i < group.indices.Length(); ++i) {
 			if (group.indices[i] >= vertices) {
 				std::abort();

@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to the level geometry reader as a level's mxv file
 // could hand them over: every group, section, portal, cell and animation
 // table it builds must stay inside the bytes and inside its own arrays.
+#include "game/level/zoxMorvaneFieldCheck.h"
 #include "game/level/zoxMorvaneMXV.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			const zoxMorvaneLevelRenderResource& resource = *group.renderResource;
 			for (uint32_t i = 0; i < resource.indices.Length(); ++i) {
 				if (resource.indices[i] >= resource.vertices.Length()) {
+					std::abort();
+				}
+			}
+			// Nothing the lighting divides by or counts cells from is left unchecked.
+			if (!std::isfinite(group.cellSize) || group.cellSize < 0.0f ||
+				!zoxMorvaneFieldCheck::IsPosition(group.center)) {
+				std::abort();
+			}
+			for (uint32_t v = 0; v < resource.vertices.Length(); ++v) {
+				const mxVtx_s& vertex = resource.vertices[v];
+				if (!zoxMorvaneFieldCheck::IsPosition(zoxVec3(vertex.x, vertex.y, vertex.z))) {
 					std::abort();
 				}
 			}

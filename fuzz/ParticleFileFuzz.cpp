@@ -8,9 +8,9 @@
 // - bit 1: the parser's Error throws (as it does on the game thread) rather
 //   than returning, which leaves the lexer at the end.
 // The rest is the text. Whatever it holds, the reader stays inside its
-// fourteen impact slots, every entry it made carries its position, and a
-// read that ends without an error has its network entries beside the local
-// ones.
+// fourteen impact slots, claims no typeID beyond the manager's table, every
+// entry it made carries its position, and a read that ends without an error
+// has its network entries beside the local ones.
 #include "FuzzParsedText.h"
 #include "core/zoxParser.h"
 #include "core/zoxTaggedMemory.h"
@@ -32,8 +32,10 @@ public:
 			__builtin_trap();
 		}
 	}
+	// The manager keeps a slot for every typeID up to the highest claimed:
+	// none beyond the bound reaches it.
 	void ClaimTypeID(int32_t typeID, int32_t) override {
-		if (typeID < 0) {
+		if (typeID < 0 || typeID > PRT_MAX_TYPE_ID) {
 			__builtin_trap();
 		}
 	}

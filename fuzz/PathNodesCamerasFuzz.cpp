@@ -2,6 +2,7 @@
 // level's nod and cam files could hand them over: each must stay inside the
 // bytes, grow its records only as far as they reach, keep every link inside
 // the nodes it read, and say what is wrong with a damaged file.
+#include "game/level/zoxMorvaneFieldCheck.h"
 #include "game/level/zoxMorvaneLevelCameras.h"
 #include "game/level/zoxMorvanePathNodes.h"
 
@@ -23,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		std::abort();
 	}
 	for (const nodeFileRecord_s& node : nodes) {
+		if (!zoxMorvaneFieldCheck::IsPosition(node.origin)) {
+			std::abort();
+		}
 		for (uint32_t link : node.links) {
 			if (link >= nodes.Length()) {
 				std::abort();
@@ -41,6 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	if (cameras.Length() * zoxMorvaneCameraFile::RECORD_SIZE > size) {
 		std::abort();
+	}
+	for (const cameraFileRecord_s& camera : cameras) {
+		if (!zoxMorvaneFieldCheck::IsPosition(camera.position) || !zoxMorvaneFieldCheck::IsDirection(camera.direction) ||
+			!zoxMorvaneFieldCheck::IsDirection(camera.up)) {
+			std::abort();
+		}
 	}
 	return 0;
 }

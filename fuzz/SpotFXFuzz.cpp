@@ -1,8 +1,11 @@
 // Feeds arbitrary bytes to the level's spot-effect reader as a level's fx
 // file could hand them over: it must stay inside the bytes, grow its record
-// list only as far as they reach, and say what is wrong with a damaged file.
+// list only as far as they reach, say what is wrong with a damaged file,
+// and keep no effect placed outside the world or timed by what is not a time.
+#include "game/level/zoxMorvaneFieldCheck.h"
 #include "game/zoxMorvaneSpotFX.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		const zoxMorvaneSpotFX::spawnData_t& record = records[i];
 		// A sound is always a shader path; no pitch is left at 0.
 		if (record.index != i || record.soundPitch == 0.0f ||
-			(!record.soundName.IsEmpty() && !record.soundName.StartsWith("sounds/shaders/"))) {
+			(!record.soundName.IsEmpty() && !record.soundName.StartsWith("sounds/shaders/")) ||
+			!zoxMorvaneFieldCheck::IsPosition(record.position) || !std::isfinite(record.onTime) ||
+			!std::isfinite(record.offTime) || !std::isfinite(record.startDelay)) {
 			std::abort();
 		}
 	}

@@ -6,6 +6,7 @@
 #include "framework/zoxFileHandle.h"
 #include "game/level/zoxMorvaneTriggerMgr.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		std::abort();
 	}
 	for (uint32_t m = 0; m < manager.m_triggerMods.Length(); ++m) {
+		// Queued mods count their delays down: a read one's is a time.
+		const float delay = manager.m_triggerMods[m].delay;
+		if (read && (!std::isfinite(delay) || delay < 0.0f)) {
+			std::abort();
+		}
 		manager.ApplyTriggerMod(manager.Mod(m));
 	}
 	for (int tick = 0; tick < 3; ++tick) {

@@ -2,6 +2,7 @@
 // file could hand them over: it must stay inside the bytes, grow its lists
 // only as far as they reach, refuse surfaces beyond 16-bit indices, and say
 // what is wrong with a damaged file.
+#include "game/level/zoxMorvaneFieldCheck.h"
 #include "game/level/zoxMorvaneWater.h"
 
 #include <cmath>
@@ -32,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		for (uint32_t i = 0; i < file.waters.Length(); ++i) {
 			const waterRecord_s& water = file.waters[i];
 			if (!std::isfinite(water.width) || !std::isfinite(water.depth) || water.width < 0.0f ||
-				water.depth < 0.0f ||
+				water.depth < 0.0f || water.group < 0 || static_cast<uint32_t>(water.group) >= file.groups.Length() ||
+				!zoxMorvaneFieldCheck::IsPosition(water.origin) || !std::isfinite(water.fillSpeed) ||
+				!std::isfinite(water.drainSpeed) || !std::isfinite(water.fullLevel) ||
 				static_cast<uint64_t>(zoxMorvaneWaterFile::NodesAlong(water.width)) *
 						zoxMorvaneWaterFile::NodesAlong(water.depth) >
 					zoxMorvaneWaterFile::MAX_NODES) {

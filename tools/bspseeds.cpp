@@ -1,8 +1,9 @@
 // Writes the collision-file fuzzer's seeds into a folder: the fixture rooms
 // (two boxes joined by an opening, an L-shaped room, a room of pillars)
 // compiled by the level tool's BSP compiler, each seed the BSP file's length
-// (u32, low byte first), its bytes, then the PBS file's bytes. Made at build
-// time (never committed).
+// (u32, low byte first), its bytes, then the PBS file's bytes; and the two
+// rooms with their first collision plane's distance made not a number, which
+// the reader refuses. Made at build time (never committed).
 //
 // usage: bspseeds FOLDER
 #include "zoxBSPRoomPolygons.h"
@@ -10,6 +11,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -40,7 +43,20 @@ bool WriteSeed(const std::string& folder, const char* name, const zoxMorvaneBSPC
 	seed.insert(seed.end(), pbs.begin(), pbs.end());
 	std::ofstream out(folder + "/seed-" + name, std::ios::binary | std::ios::trunc);
 	out.write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
-	return static_cast<bool>(out);
+	if (!out) {
+		return false;
+	}
+	// The length, the header (8), the tree and node counts (2 each), then the
+	// first node's plane: its distance is its fourth float.
+	constexpr size_t DISTANCE = 4 + 8 + 2 + 2 + 12;
+	if (std::string(name) == "two-rooms" && seed.size() >= DISTANCE + 4) {
+		const float nan = std::numeric_limits<float>::quiet_NaN();
+		std::memcpy(seed.data() + DISTANCE, &nan, sizeof(nan));
+		std::ofstream bent(folder + "/seed-" + name + "-plane-nan", std::ios::binary | std::ios::trunc);
+		bent.write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+		return static_cast<bool>(bent);
+	}
+	return true;
 }
 
 }

@@ -1,10 +1,12 @@
 // Writes the fuzz seeds of the level's point readers with the level tool's
-// own writers: each seed is a selector byte (which reader) and a file.
+// own writers: each seed is a selector byte (which reader) and a file, some
+// with values the readers refuse.
 #include "zoxGOLWriter.h"
 #include "zoxPICWriter.h"
 #include "zoxSTPWriter.h"
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -63,5 +65,18 @@ int main(int argc, char** argv) {
 	pickups.records = {atLoad, delayed};
 	ok = Save(folder + "/pic-two", 2, levelbuild::WritePIC(pickups)) && ok;
 	ok = Save(folder + "/pic-none", 2, levelbuild::WritePIC(levelbuild::picFile())) && ok;
+	// Values the readers refuse: a point that is not a number, one far
+	// outside the world, a delay for ever.
+	constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+	levelbuild::stpFile black;
+	black.records = {Point(nan, 64, 128, 0)};
+	ok = Save(folder + "/stp-origin-nan", 0, levelbuild::WriteSTP(black)) && ok;
+	levelbuild::golFile far = goals;
+	far.records[0].origin.y = 1e30f;
+	ok = Save(folder + "/gol-origin-far", 1, levelbuild::WriteGOL(far)) && ok;
+	levelbuild::picFile forever = pickups;
+	forever.records[1].delay = std::numeric_limits<float>::infinity();
+	forever.records[0].life = nan;
+	ok = Save(folder + "/pic-delay-infinite", 2, levelbuild::WritePIC(forever)) && ok;
 	return ok ? 0 : 1;
 }

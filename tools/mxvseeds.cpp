@@ -1,10 +1,13 @@
 // Writes the level geometry reader's fuzz seeds with the level writer
-// itself: two textured rooms, a small generated level, and a file with the
-// optional tables (cells, up vectors, colours, texture animations) filled.
+// itself: two textured rooms, a small generated level, a file with the
+// optional tables (cells, up vectors, colours, texture animations) filled,
+// and files whose vertices, cell size and start the reader must refuse (not
+// a number, far outside the world).
 #include "zoxMXVFixtures.h"
 #include "zoxMXVWriter.h"
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace {
@@ -56,7 +59,16 @@ int main(int argc, char** argv) {
 	full.groups[0].textureGroups[0].animations = {anim};
 	full.hasAssignments = true;
 	full.assignments = {levelbuild::mxvAssignment{0, 0, 0, 1, 3}};
+	constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+	levelbuild::mxvFile vertexNaN = rooms;
+	vertexNaN.groups[1].textureGroups[0].vertices[0].position.y = nan;
+	levelbuild::mxvFile cellsNaN = full;
+	cellsNaN.cellSize = nan;
+	levelbuild::mxvFile startFar = rooms;
+	startFar.starts[0].origin.x = 1e30f;
 	const bool ok = Save(folder + "/seed-rooms.mxv", rooms) && Save(folder + "/seed-full.mxv", full) &&
-		Save(folder + "/seed-generated.mxv", levelbuild::GeneratedLevel(4, 200));
+		Save(folder + "/seed-generated.mxv", levelbuild::GeneratedLevel(4, 200)) &&
+		Save(folder + "/seed-vertex-nan.mxv", vertexNaN) && Save(folder + "/seed-cell-size-nan.mxv", cellsNaN) &&
+		Save(folder + "/seed-start-far.mxv", startFar);
 	return ok ? 0 : 1;
 }

@@ -52,14 +52,43 @@ bool zoxDefManager::ParseBlock(zoxLexer* lexer, zoxDict& dict) {
 }
 
 bool zoxDefManager::LoadFile(const char* path, bool raw) {
+	if (!raw) {
+		return LoadAcceptedCopy(path);
+	}
 	zoxParserAutoRelease parser;
-	zoxLexer* lexer = raw ? parser->OpenRaw(path) : parser->Open(path, nullptr);
+	zoxLexer* lexer = parser->OpenRaw(path);
 	if (!lexer) {
 		return false;
 	}
 	Parse(lexer);
 	parser->Close();
 	return true;
+}
+
+bool zoxDefManager::LoadAcceptedCopy(const char* path) {
+	// A copy refused half-way (a mod's file cut short, or holding a zero
+	// byte) takes back the blocks it added before the next copy is read.
+	const uint32_t namesBefore = names.Length();
+	const int32_t unclosedBefore = unclosedBlocks;
+	const bool read = zoxParser::ReadFirstAcceptedCopy(path, nullptr, [&](zoxLexer& lexer) {
+		TakeBack(namesBefore, unclosedBefore);
+		Parse(&lexer);
+	});
+	if (!read) {
+		TakeBack(namesBefore, unclosedBefore);
+	}
+	return read;
+}
+
+void zoxDefManager::TakeBack(uint32_t namesBefore, int32_t unclosedBefore) {
+	// A name's latest block is the first of its chain, so the blocks go in
+	// the reverse of their reading order.
+	while (names.Length() > namesBefore) {
+		const uint32_t last = names.Length() - 1;
+		entries.RemoveValue(names[last]);
+		names.RemoveAt(last, 1);
+	}
+	unclosedBlocks = unclosedBefore;
 }
 
 bool zoxDefManager::LoadFile(const zoxStr& path, bool raw) {
@@ -85,17 +114,10 @@ void zoxDefManager::LoadFilesInDirectory(const char* folder, const char* extensi
 		zox::cPakFiles->GetFilesInDirectory(files, folder);
 	}
 	const char* wanted = extension ? extension : ".txt";
-	zoxParserAutoRelease parser;
 	for (const zoxStr& file : files) {
-		if (!file.Contains(wanted)) {
-			continue;
+		if (file.Contains(wanted)) {
+			LoadAcceptedCopy(file.c_str());
 		}
-		zoxLexer* lexer = parser->Open(file.c_str(), nullptr);
-		if (!lexer) {
-			continue;
-		}
-		Parse(lexer);
-		parser->Close();
 	}
 }
 

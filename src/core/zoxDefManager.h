@@ -9,11 +9,17 @@
   (any kind, text taken unchanged: strings without their quotes), then "}".
   A block ends at "}" or at the end of the text, also in the middle of a
   pair (a key without a value is dropped). A name without "{" after it is
-  the lexer's error "Expected %s, but found: %s (%i : %i)", which the parser
-  makes fatal.
+  the lexer's error "Expected %s, but found: %s (%i : %i)", which refuses
+  the file (below).
 
   A name read twice is stored twice: GetEntry answers the later block and
   `names` lists both, in reading order. Lookups are case-sensitive.
+
+  Definition files come from mods as well as the pack: a preprocessed file
+  is read through zoxParser::ReadFirstAcceptedCopy, so a mod's copy the
+  parser refuses (a zero byte, a text cut short inside a block's name) is
+  named in a warning, leaves no block behind and the copy beneath it (the
+  pack's) is read instead; never a fatal error.
 
   Definition classes build a manager on the stack, load, copy what they
   need and let it go; the dictionaries are shared pointers, so a holder may
@@ -71,4 +77,10 @@ public:
 	// Blocks the text ended inside: readers of files that must be whole
 	// (the player's profile) refuse a text with any.
 	int32_t unclosedBlocks = 0;
+
+private:
+	// The first copy of the preprocessed file that reads whole.
+	bool LoadAcceptedCopy(const char* path);
+	// Drops the blocks read after the first namesBefore.
+	void TakeBack(uint32_t namesBefore, int32_t unclosedBefore);
 };

@@ -11,17 +11,26 @@ void zoxIndexedDefManager::LoadDefinitions(const char* kind, const char* folder)
 	}
 	zoxArray<zoxStr> files;
 	zox::cPakFiles->GetFilesInDirectory(files, folder);
-	zoxParserAutoRelease parser;
 	for (const zoxStr& file : files) {
 		if (!file.Contains(".txt")) {
 			continue;
 		}
-		zoxLexer* lexer = parser->Open(file.c_str(), nullptr);
-		if (!lexer) {
+		// Each copy is read apart and kept only once read whole: a mod's
+		// copy refused half-way leaves no block, and the pack's is read.
+		zoxIndexedDefManager read;
+		const bool accepted = zoxParser::ReadFirstAcceptedCopy(file.c_str(), nullptr, [&](zoxLexer& lexer) {
+			read.definitions.Empty();
+			read.ParseDefinitions(&lexer, kind, file.c_str());
+		});
+		if (!accepted) {
 			continue;
 		}
-		ParseDefinitions(lexer, kind, file.c_str());
-		parser->Close();
+		for (const auto& node : read.definitions) {
+			zoxArray<indexedDefEntry_s>& blocks = definitions.FindAdd(node.m_key);
+			for (const indexedDefEntry_s& entry : node.m_value) {
+				blocks.Add(entry);
+			}
+		}
 	}
 }
 

@@ -9,7 +9,10 @@
   zoxDefManager. An identifier of another kind starts a block that is
   skipped up to and including its first "}"; any other token between blocks
   is ignored. A number that is not one is the lexer's error "%s is not a
-  number", fatal through the parser.
+  number". Files are read through zoxParser::ReadFirstAcceptedCopy: a
+  copy with such an error (or a zero byte, or cut short) is refused with a
+  warning and adds no block, and the copy beneath it (the pack's, under a
+  mod's) is read in its place.
 
   Each number keeps every block read for it, in reading order, with the
   name of its file: the folder listing names a file once for each archive

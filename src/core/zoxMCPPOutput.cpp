@@ -59,7 +59,7 @@ void zoxMCPPOutput::BuildArguments(zoxArray<zoxStr>& out, const char* file, cons
 	}
 }
 
-zoxMCPPOutput::zoxMCPPOutput(const char* file, const char* definitionText)
+zoxMCPPOutput::zoxMCPPOutput(const char* file, const char* definitionText, uint32_t copy)
 	: argv(nullptr), argc(0), output(nullptr), errors(nullptr), debug(nullptr), inputMissing(false) {
 	zoxArray<zoxStr> arguments;
 	BuildArguments(arguments, file, definitionText);
@@ -79,7 +79,7 @@ zoxMCPPOutput::zoxMCPPOutput(const char* file, const char* definitionText)
 	// definitions, an unreadable file) would free names from nothing up to
 	// the last run's end.
 	g_mcppSourceNamesEnd = nullptr;
-	zoxMCPPHook::BeginRun();
+	zoxMCPPHook::BeginRun(copy);
 	mcpp_lib_main(argc, argv);
 	const zoxMCPPHook::runReport_s report = zoxMCPPHook::EndRun();
 

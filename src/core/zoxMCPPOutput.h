@@ -24,7 +24,8 @@
 
 class zoxMCPPOutput {
 public:
-	zoxMCPPOutput(const char* file, const char* definitionText);
+	// copy: which copy of the file to read (zoxPakFile::OpenFileCopy).
+	zoxMCPPOutput(const char* file, const char* definitionText, uint32_t copy = 0);
 	~zoxMCPPOutput();
 	zoxMCPPOutput(const zoxMCPPOutput&) = delete;
 	zoxMCPPOutput& operator=(const zoxMCPPOutput&) = delete;

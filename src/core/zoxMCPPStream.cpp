@@ -3,6 +3,7 @@
 #include "core/zoxCvar.h"
 #include "core/zoxEngineCvars.h"
 #include "core/zoxPakFile.h"
+#include "core/zoxTaggedMemory.h"
 #include "platform/zoxPlatformApp.h"
 
 #include <cerrno>
@@ -274,6 +275,8 @@ struct run_s {
 	bool inputMissing;
 	zoxStr diagnostics;
 	openFile_s* files;
+	// The copy of the main file to read (0 the first).
+	uint32_t mainCopy;
 };
 
 // Only touched under the parser's mutex.
@@ -526,8 +529,9 @@ bool zoxMCPPHook::ToVirtualName(const char* path, zoxStr& out) {
 	return true;
 }
 
-void zoxMCPPHook::BeginRun() {
+void zoxMCPPHook::BeginRun(uint32_t mainCopy) {
 	g_run.active = true;
+	g_run.mainCopy = mainCopy;
 	g_run.opens = 0;
 	g_run.depth = 0;
 	g_run.stopped = false;
@@ -623,7 +627,22 @@ extern "C" std::FILE* zox_mcpp_fopen(const char* path, const char* mode) {
 	mcpp_stream* stream = nullptr;
 	// Without the engine's callback mcpp_fopen would reach the disk.
 	if (named && IsReadMode(mode) && mcpp_getopencallback()) {
-		stream = mcpp_fopen(name.c_str(), mode);
+		if (mainFile && g_run.mainCopy != 0) {
+			// Another copy than the callback reads, into the buffer the close
+			// callback gives back to its heap.
+			uint8_t* buffer = nullptr;
+			const uint64_t size = zox::cPakFiles
+				? zox::cPakFiles->OpenFileCopy(name.c_str(), g_run.mainCopy, &buffer, hb_static)
+				: zoxPakFile::nosize;
+			if (size != zoxPakFile::nosize) {
+				stream = mcpp_openmemory(reinterpret_cast<char*>(buffer), static_cast<size_t>(size));
+				if (!stream) {
+					zoxFree(buffer);
+				}
+			}
+		} else {
+			stream = mcpp_fopen(name.c_str(), mode);
+		}
 	}
 	if (!stream) {
 		if (!mainFile) {

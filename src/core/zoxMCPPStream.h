@@ -65,7 +65,10 @@
     name with stat before it opens it;
   - the first open of a run is the main file: when it cannot be opened the
     hook still hands mcpp an empty stream (Debian's library crashes on a
-    later run after an input it could not open) and the run notes it;
+    later run after an input it could not open) and the run notes it. A run
+    may read another copy of the main file than the first (a mod's file
+    refused, the pack's beneath it read instead); its includes still come
+    from the first copies;
   - streams mcpp leaves open (it abandons its include stack on a fatal
     error) are closed when the run ends.
 
@@ -176,8 +179,9 @@ struct runReport_s {
 	zoxStr diagnostics;
 };
 
-// Around one call of mcpp_lib_main, under the parser's mutex.
-void BeginRun();
+// Around one call of mcpp_lib_main, under the parser's mutex; mainCopy is
+// the copy of the main file the run reads (zoxPakFile::OpenFileCopy).
+void BeginRun(uint32_t mainCopy = 0);
 runReport_s EndRun();
 
 }

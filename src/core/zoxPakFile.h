@@ -20,6 +20,11 @@
   - An entry that cannot be read whole, or whose data does not match its
     CRC-32, is a missing file (size nosize, null buffer) with a warning.
   - Names with a ".." part, or absolute names, never reach the disk.
+  - A name may have several copies: the loose file (developer 1), then one
+    in each archive that holds it, in search order. OpenFile reads the first
+    readable one; OpenFileCopy reads one of them by its place, so that a
+    reader refusing a mod's copy can fall back on the copy beneath it (the
+    pack's).
   - The archive key: a SHA-1 digest over 14 header fields of every entry of
     every mounted archive, in mounting order (names and contents are not
     part of it). WrapUp fixes it; mounting after that is a fatal error.
@@ -63,6 +68,20 @@ public:
 	// a null buffer when the file is missing or unreadable. Any thread.
 	virtual uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const = 0;
 	virtual bool FileExists(const char* name) const = 0;
+	// How many copies of the name there are, and one of them by its place in
+	// the search order (0 the first); nosize and a null buffer for a copy
+	// that is missing or unreadable. Any thread. A file system without
+	// layers has one copy of each file it holds.
+	virtual uint32_t CopyCount(const char* name) const { return FileExists(name) ? 1u : 0u; }
+	virtual uint64_t OpenFileCopy(const char* name, uint32_t copy, uint8_t** out, zoxTaggedMemBlock& heap) const {
+		if (copy == 0) {
+			return OpenFile(name, out, heap);
+		}
+		if (out) {
+			*out = nullptr;
+		}
+		return nosize;
+	}
 	// Appends the names matching pattern (loose files first in developer mode).
 	virtual void GetMatchingFiles(zoxArray<zoxStr>& out, const char* pattern, filematch_e mode) = 0;
 	virtual void Init() = 0;

@@ -206,7 +206,8 @@ uint64_t zoxPakFileLocal::ReadLooseFile(const char* path, uint8_t** out, zoxTagg
 	return static_cast<uint64_t>(size);
 }
 
-const zoxPakFileLocal::file_t* zoxPakFileLocal::FindFile(const char* name, const archive_t** archive) const {
+const zoxPakFileLocal::file_t* zoxPakFileLocal::FindFile(const char* name, const archive_t** archive,
+	uint32_t skip) const {
 	// Names equal but for case hash alike: a chain's other names mostly fail
 	// on the hash alone, without a visit to their records.
 	const uint32_t hash = NameHash(name);
@@ -215,6 +216,12 @@ const zoxPakFileLocal::file_t* zoxPakFileLocal::FindFile(const char* name, const
 		const bucketEntry_t* const end = current->chains + current->bucketStarts[bucket + 1];
 		for (const bucketEntry_t* link = current->chains + current->bucketStarts[bucket]; link != end; ++link) {
 			if (link->hash == hash && SameNameIgnoringCase(link->file->name, name)) {
+				// An archive's first entry of the name is its copy; the next
+				// copy is in the next archive down.
+				if (skip > 0) {
+					--skip;
+					break;
+				}
 				if (archive) {
 					*archive = current;
 				}
@@ -223,6 +230,11 @@ const zoxPakFileLocal::file_t* zoxPakFileLocal::FindFile(const char* name, const
 		}
 	}
 	return nullptr;
+}
+
+bool zoxPakFileLocal::HasLooseCopy(const char* name) const {
+	return developer.GetBool() && name[0] != '\0' && IsSafeName(name) && zoxPlatform::cFile &&
+		zoxPlatform::cFile->FileExists(LoosePath(name).c_str());
 }
 
 // ---------------------------------------------------------------------------
@@ -514,6 +526,42 @@ uint64_t zoxPakFileLocal::OpenFile(const char* name, uint8_t** out, zoxTaggedMem
 	if (!file) {
 		return nosize;
 	}
+	return ReadEntry(name, archive, file, out, heap);
+}
+
+uint32_t zoxPakFileLocal::CopyCount(const char* name) const {
+	if (!name) {
+		return 0;
+	}
+	uint32_t archived = 0;
+	while (FindFile(name, nullptr, archived) != nullptr) {
+		++archived;
+	}
+	return archived + (HasLooseCopy(name) ? 1u : 0u);
+}
+
+uint64_t zoxPakFileLocal::OpenFileCopy(const char* name, uint32_t copy, uint8_t** out,
+	zoxTaggedMemBlock& heap) const {
+	if (out) {
+		*out = nullptr;
+	}
+	if (!name || !out || !pMutex) {
+		return nosize;
+	}
+	mutexGuard_t guard(pMutex);
+	if (HasLooseCopy(name)) {
+		if (copy == 0) {
+			return ReadLooseFile(LoosePath(name).c_str(), out, heap);
+		}
+		--copy;
+	}
+	const archive_t* archive = nullptr;
+	const file_t* file = FindFile(name, &archive, copy);
+	return file ? ReadEntry(name, archive, file, out, heap) : nosize;
+}
+
+uint64_t zoxPakFileLocal::ReadEntry(const char* name, const archive_t* archive, const file_t* file, uint8_t** out,
+	zoxTaggedMemBlock& heap) const {
 	// What the archive holds but this reader does not read is named as such,
 	// not passed off as damage.
 	const int refusal = zoxZipFile::EntryRefusal(file->info);
@@ -560,11 +608,7 @@ bool zoxPakFileLocal::FileExists(const char* name) const {
 	if (!name) {
 		return false;
 	}
-	if (developer.GetBool() && name[0] != '\0' && IsSafeName(name) && zoxPlatform::cFile &&
-		zoxPlatform::cFile->FileExists(LoosePath(name).c_str())) {
-		return true;
-	}
-	return FindFile(name, nullptr) != nullptr;
+	return HasLooseCopy(name) || FindFile(name, nullptr) != nullptr;
 }
 
 void zoxPakFileLocal::GetMatchingFiles(zoxArray<zoxStr>& out, const char* pattern, filematch_e mode) {

@@ -90,6 +90,8 @@ public:
 	void LoadToRAM() override;
 	uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const override;
 	bool FileExists(const char* name) const override;
+	uint32_t CopyCount(const char* name) const override;
+	uint64_t OpenFileCopy(const char* name, uint32_t copy, uint8_t** out, zoxTaggedMemBlock& heap) const override;
 	void GetMatchingFiles(zoxArray<zoxStr>& out, const char* pattern, filematch_e mode) override;
 	void Init() override;
 	void WrapUp() override;
@@ -117,8 +119,15 @@ public:
 private:
 	// Lays out the hash table of the archive's indexed entries.
 	static void IndexArchive(archive_t* archive);
-	// The entry of that name, newest archive first; null when none.
-	const file_t* FindFile(const char* name, const archive_t** archive) const;
+	// The entry of that name, newest archive first; null when none. skip
+	// passes over that many archives holding the name (their copies).
+	const file_t* FindFile(const char* name, const archive_t** archive, uint32_t skip = 0) const;
+	// Whether a loose file stands first among the name's copies.
+	bool HasLooseCopy(const char* name) const;
+	// Reads the archive's entry into a buffer from heap, under pMutex;
+	// nosize (with its warning) when it cannot be read.
+	uint64_t ReadEntry(const char* name, const archive_t* archive, const file_t* file, uint8_t** out,
+		zoxTaggedMemBlock& heap) const;
 	// The base folder with the name joined by "/", slashes normalised.
 	static zoxStr LoosePath(const char* name);
 	// Reads a loose file into a buffer from heap (size + 1, zero-terminated).

@@ -106,14 +106,14 @@ void zoxParser::CloseAll() {
 // ---------------------------------------------------------------------------
 // Opening
 
-zoxLexer* zoxParser::Open(const char* file, const char* defines) {
+zoxLexer* zoxParser::Open(const char* file, const char* defines, uint32_t copy) {
 	parserLock_t lock;
 	if (!file || !file[0]) {
 		return nullptr;
 	}
 	// A missing file is no error of the text: the preprocessor would report
 	// it as one, so it never reaches it.
-	if (!zox::cPakFiles || !zox::cPakFiles->FileExists(file)) {
+	if (!zox::cPakFiles || (copy == 0 ? !zox::cPakFiles->FileExists(file) : copy >= zox::cPakFiles->CopyCount(file))) {
 		if (developer.GetBool()) {
 			zoxPlatform::Warn("mcpp_setopencallback: %s not found\n", file);
 		}
@@ -127,7 +127,7 @@ zoxLexer* zoxParser::Open(const char* file, const char* defines) {
 	}
 	definitionText += "ZOX_MACOSX ";
 
-	const zoxMCPPOutput result(file, definitionText.c_str());
+	const zoxMCPPOutput result(file, definitionText.c_str(), copy);
 	if (result.inputMissing) {
 		// Listed but unreadable: the open callback has warned.
 		return nullptr;
@@ -149,6 +149,28 @@ zoxLexer* zoxParser::Open(const char* file, const char* defines) {
 	char* text = static_cast<char*>(zoxMalloc(length + 1, hb_static));
 	std::memcpy(text, output, length + 1);
 	return PushOpened(file, text, length);
+}
+
+bool zoxParser::ReadFirstAcceptedCopy(const char* file, const char* defines, readCopy_t read, void* context) {
+	const uint32_t copies = file && zox::cPakFiles ? zox::cPakFiles->CopyCount(file) : 0;
+	for (uint32_t copy = 0; copy < copies; ++copy) {
+		zoxParserAutoRelease parser;
+		parser->SetExceptionMode(true);
+		try {
+			zoxLexer* lexer = parser->Open(file, defines, copy);
+			if (!lexer) {
+				// Listed but unreadable: its warning is out, the next copy may read.
+				continue;
+			}
+			read(*lexer, context);
+			parser->Close();
+			return true;
+		} catch (const zoxException& error) {
+			zoxPlatform::Warn("%s refused: %s\n%s\n", file, error.GetMessage(),
+				copy + 1 < copies ? "The copy beneath it is read instead." : "It is not read.");
+		}
+	}
+	return false;
 }
 
 zoxLexer* zoxParser::OpenNoPreprocessor(const char* file) {

@@ -23,6 +23,13 @@
     feed) are shown as warnings and the text is read.
   - A file that preprocesses to nothing (empty, only comments, all under
     "#if 0") opens as an empty text, not as a missing file.
+  Files a mod may override are read through ReadFirstAcceptedCopy: a copy
+  the parser refuses (any error of the preprocessor, the lexer or the
+  reader, the mod's text cut short or holding a zero byte) is refused with a
+  warning naming the file and the reason, and the copy beneath it in the
+  virtual file system (the pack's, under a mod's) is read in its place; a
+  file none of whose copies reads is left unread, with its warning. Nothing
+  is fatal there: a mod cannot keep the game from starting.
   The other opens take no preprocessing: OpenNoPreprocessor (the virtual
   file system), OpenRaw (a file of the operating system) and OpenBuffer (a
   zero-terminated text from a tagged heap, owned by the lexer from then on).
@@ -47,6 +54,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 class zoxParser : public zoxLexerOwner {
 public:
@@ -58,8 +66,9 @@ public:
 	zoxParser(const zoxParser&) = delete;
 	zoxParser& operator=(const zoxParser&) = delete;
 
-	// Preprocessed, from the virtual file system; null when missing.
-	zoxLexer* Open(const char* file, const char* defines);
+	// Preprocessed, from the virtual file system; null when missing. copy
+	// chooses which of the file's copies (zoxPakFile::OpenFileCopy).
+	zoxLexer* Open(const char* file, const char* defines, uint32_t copy = 0);
 	// From the virtual file system as it is; null when missing.
 	zoxLexer* OpenNoPreprocessor(const char* file);
 	// A file of the operating system, read through the platform; null when
@@ -89,6 +98,20 @@ public:
 
 	// The module mutex, made on first use.
 	static void* GetMutex();
+
+	// Reads the first copy of file (preprocessed with defines) that read
+	// takes whole, on a parser of its own in exception mode; read gets a
+	// fresh lexer for each copy, may be left by an exception from the middle
+	// of its work, and must then leave nothing of that copy behind. False
+	// (after the warnings) when no copy was read.
+	using readCopy_t = void (*)(zoxLexer& lexer, void* context);
+	static bool ReadFirstAcceptedCopy(const char* file, const char* defines, readCopy_t read, void* context);
+	template <typename F>
+	static bool ReadFirstAcceptedCopy(const char* file, const char* defines, F&& read) {
+		using function_t = std::remove_reference_t<F>;
+		return ReadFirstAcceptedCopy(file, defines,
+			[](zoxLexer& lexer, void* context) { (*static_cast<function_t*>(context))(lexer); }, &read);
+	}
 
 	zoxLexer* current;
 	zoxLexer* lexers[MAX_LEXERS];

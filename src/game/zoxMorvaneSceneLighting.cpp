@@ -229,14 +229,29 @@ void AddGridReaches(const levelGroup_s& group, const groupCell_s& grid) {
 		const drawLight_s* light = lights[l];
 		gridLight_s& reach = *GridLights().Get();
 		reach.light = light;
+		bool reaches = true;
 		for (int axis = 0; axis < 3; ++axis) {
 			const float from =
 				std::floor((light->position[axis] - grid.origin[axis] - light->size[axis]) / group.cellSize);
 			const float to = std::floor((light->position[axis] - grid.origin[axis] + light->size[axis]) / group.cellSize);
+			// A reach that is not a number (a light or grid at infinity, a
+			// cell size of 0) covers no cell: clamped it would stay NaN, and
+			// as an integer it would spoil the grid's other lights' blocks.
+			if (std::isnan(from) || std::isnan(to)) {
+				reaches = false;
+				break;
+			}
 			// An empty grid gets no jobs; its reaches only keep the places.
 			const float top = static_cast<float>(std::max(counts[axis] - 1, 0));
 			reach.lo[axis] = static_cast<int32_t>(std::clamp(from, 0.0f, top));
 			reach.hi[axis] = static_cast<int32_t>(std::clamp(to, 0.0f, top));
+		}
+		if (!reaches) {
+			// Above every cell and below none: no block takes it in.
+			for (int axis = 0; axis < 3; ++axis) {
+				reach.lo[axis] = counts[axis];
+				reach.hi[axis] = -1;
+			}
 		}
 	}
 }

@@ -387,6 +387,12 @@ bool zoxMorvaneLevel::LoadSpotFX(const zoxStr& path) {
 				static_cast<double>(position.z));
 			return false;
 		}
+		if (records[i].group >= GroupCount()) {
+			zoxPlatform::Warn("LoadSpotFX: %s: record %u of %u: group %u is not one of the level's %u groups, no spot "
+							  "effects\n",
+				path.c_str(), i, records.Length(), records[i].group, GroupCount());
+			return false;
+		}
 	}
 	m_pSpotFXActors.Empty();
 	for (uint32_t i = 0; i < records.Length(); ++i) {

@@ -30,7 +30,8 @@
 
   The file (little-endian, records in the data files' y-up axes and in
   seconds) is read by the pure zoxMorvaneSpotFXFile::Read, shared with the
-  fuzz target and the tests.
+  fuzz target and the tests; the level's loader refuses a record whose group
+  the level lacks.
 
   Threads: game thread.
 */
@@ -131,7 +132,8 @@ enum spotFXFileResult_e {
 	SPOTFX_OK,
 	// Not an effect file of this version: another magic or version.
 	SPOTFX_INCOMPATIBLE,
-	// Ours, but cut short; the error names the file and the record.
+	// Ours, but cut short, or a value against the rules of
+	// zoxMorvaneFieldCheck; the error names the file, the record and the field.
 	SPOTFX_DAMAGED,
 };
 
@@ -141,6 +143,10 @@ inline constexpr uint32_t VERSION = 4;
 inline constexpr float SECONDS_TO_TICKS = 50.704227f;
 // The smallest record: every field with an empty sound name.
 inline constexpr size_t MIN_RECORD_SIZE = 73;
+// On at the start, after the start delay, at an enable event.
+inline constexpr uint32_t GEN_TYPES = 3;
+// The loudest volume and highest pitch, as times the sound's own.
+inline constexpr float MAX_SOUND_SCALE = 16.0f;
 
 // Reads the whole file: records replaced by its records (index set, axes,
 // times, sound path and pitch as the level uses them), or an error naming

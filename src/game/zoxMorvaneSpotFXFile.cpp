@@ -4,6 +4,7 @@
 // a count that lies costs nothing.
 #include "game/zoxMorvaneSpotFX.h"
 
+#include "game/level/zoxMorvaneFieldCheck.h"
 #include "game/zoxMorvaneGame.h"
 #include "math/zoxMatrix.h"
 
@@ -78,10 +79,25 @@ zoxStr ShaderPath(const zoxStr& name) {
 	return zoxStr("sounds/shaders/") + stem + ".zsnd";
 }
 
-bool ReadRecord(zoxSpotFXByteReader& in, zoxMorvaneSpotFX::spawnData_t& record) {
-	const zoxMatrix& toZox = zoxMorvaneGame::ConvertToZoxMatrix();
+// The effect is placed, turned and timed by them, and its sound played at
+// that volume and pitch. Tested as read, in engine axes: the turn into them
+// spreads a value that is not a number over every axis.
+bool Values(zoxMorvaneFieldCheck& check, const zoxMorvaneSpotFX::spawnData_t& record) {
+	constexpr float longest = zoxMorvaneFieldCheck::MAX_SECONDS;
+	constexpr float loudest = zoxMorvaneSpotFXFile::MAX_SOUND_SCALE;
+	const auto engine = [](const zoxVec3& v) { return zoxVec3(v.x, v.z, v.y); };
+	return check.Below(record.genType, zoxMorvaneSpotFXFile::GEN_TYPES, "generation type", "generation types") &&
+		check.Position(engine(record.position), "position") &&
+		check.Direction(engine(record.direction), "direction") && check.Direction(engine(record.up), "up") &&
+		check.Seconds(record.onTime, "on time") && check.Within(record.offTime, -longest, longest, "off time") &&
+		check.Seconds(record.startDelay, "start delay") &&
+		check.Within(record.soundVolume, 0.0f, loudest, "sound volume") &&
+		check.Within(record.soundPitch, 0.0f, loudest, "sound pitch");
+}
+
+// Read; the values unconverted (the file's axes, seconds) until they are checked.
+bool ReadRecord(zoxSpotFXByteReader& in, zoxMorvaneSpotFX::spawnData_t& record, zoxStr& sound) {
 	uint32_t genType = 0;
-	zoxStr sound;
 	if (!in.U16(record.type) || !in.U16(record.group) || !in.U32(record.color) || !in.Vec3(record.position) ||
 		!in.Vec3(record.direction) || !in.Vec3(record.up) || !in.F32(record.onTime) || !in.F32(record.offTime) ||
 		!in.U16(genType) || !in.F32(record.startDelay) || !in.S16(record.primaryWeaponId) ||
@@ -90,6 +106,12 @@ bool ReadRecord(zoxSpotFXByteReader& in, zoxMorvaneSpotFX::spawnData_t& record) 
 		return false;
 	}
 	record.genType = genType;
+	return true;
+}
+
+// Into the engine's axes and ticks, the sound's name a shader path.
+void Convert(zoxMorvaneSpotFX::spawnData_t& record, const zoxStr& sound) {
+	const zoxMatrix& toZox = zoxMorvaneGame::ConvertToZoxMatrix();
 	record.position = toZox.TransformPoint(record.position);
 	record.direction = toZox.TransformVector(record.direction);
 	record.up = toZox.TransformVector(record.up);
@@ -100,7 +122,6 @@ bool ReadRecord(zoxSpotFXByteReader& in, zoxMorvaneSpotFX::spawnData_t& record) 
 	if (record.soundPitch == 0.0f) {
 		record.soundPitch = 1.0f;
 	}
-	return true;
 }
 
 }
@@ -120,13 +141,21 @@ spotFXFileResult_e zoxMorvaneSpotFXFile::Read(const uint8_t* data, size_t size, 
 		error = zoxStr::Format("%s: the record count is cut short", fileName);
 		return SPOTFX_DAMAGED;
 	}
+	zoxMorvaneFieldCheck check(fileName, error);
 	for (uint32_t i = 0; i < count; ++i) {
 		zoxMorvaneSpotFX::spawnData_t record;
-		if (in.Left() < MIN_RECORD_SIZE || !ReadRecord(in, record)) {
+		zoxStr sound;
+		if (in.Left() < MIN_RECORD_SIZE || !ReadRecord(in, record, sound)) {
 			error = zoxStr::Format("%s: record %u of %u is cut short", fileName, i, count);
 			records.Empty();
 			return SPOTFX_DAMAGED;
 		}
+		check.Context("record %u of %u: ", i, count);
+		if (!Values(check, record)) {
+			records.Empty();
+			return SPOTFX_DAMAGED;
+		}
+		Convert(record, sound);
 		record.index = i;
 		records.Add(std::move(record));
 	}

@@ -17,7 +17,8 @@
     return and a tab; any other escaped character loses its backslash;
   - other tokens between entries are skipped; a name not followed by "=",
     or "=" not followed by a string, is the parser's error "Malformed string
-    identifier assignment" (fatal at start-up, like every definition file).
+    identifier assignment", which refuses that copy of the file (the copy
+    beneath it is read instead, see zoxTranslationLocal).
   A name defined twice maps to its later string.
 
   Lookups never fail loudly: a missing key or number shows the text as it

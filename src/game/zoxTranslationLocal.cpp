@@ -2,7 +2,7 @@
 
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
-#include "framework/zoxException.h"
+#include "core/zoxPakFile.h"
 #include "core/zoxParser.h"
 #include "framework/zoxDelegate.h"
 #include "framework/zoxDict.h"
@@ -122,27 +122,24 @@ void zoxTranslationLocal::ParseLocalizationFile(const char* file, languages_t la
 	if (!file || language < 0 || language >= LANGUAGE_COUNT) {
 		return;
 	}
-	zoxParserAutoRelease parser;
-	// A language file saved in another encoding (a mod's, a hand-edited
-	// one) is refused with its reason; the language then shows the game's
-	// own English text rather than broken letters.
-	parser->SetExceptionMode(true);
+	const zoxStr path = zoxStr::Format("localization/%s", file);
+	if (!zox::cPakFiles || !zox::cPakFiles->FileExists(path.c_str())) {
+		return;
+	}
+	// A copy refused half-way (a mod's file cut short, saved in another
+	// encoding) leaves nothing: each copy starts from an empty table, and the
+	// copy beneath it (the pack's) is read in its place.
+	localizationTable_s& table = m_tables[language];
 	m_refused[language] = false;
-	try {
-		zoxLexer* lexer = parser->Open(zoxStr::Format("localization/%s", file), nullptr);
-		if (!lexer) {
-			return;
-		}
-		ParseEntries(lexer, m_tables[language]);
-		parser->Close();
-	} catch (const zoxException& error) {
-		// A malformed file ends the start as every definition file does.
-		if (!std::strstr(error.GetMessage(), NOT_UTF8)) {
-			zoxPlatform::Fatal("%s", error.GetMessage());
-		}
-		zoxPlatform::Warn("zoxTranslation: localization/%s refused, showing the game's own text: %s\n", file,
-			error.GetMessage());
-		m_tables[language].Empty();
+	const bool read = zoxParser::ReadFirstAcceptedCopy(path.c_str(), nullptr, [&table](zoxLexer& lexer) {
+		table.Empty();
+		ParseEntries(&lexer, table);
+	});
+	if (!read) {
+		// No copy reads: the language shows the game's own text rather than
+		// a half-read file or broken letters.
+		zoxPlatform::Warn("zoxTranslation: %s shows the game's own text\n", path.c_str());
+		table.Empty();
 		m_refused[language] = language != LANGUAGE_ENGLISH;
 	}
 }

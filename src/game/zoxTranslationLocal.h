@@ -22,10 +22,11 @@ public:
 	zoxStr TranslateStringWithArgs(const char* text, const zoxDict& arguments) override;
 
 	// Reads "localization/<file>" into the language's table; a file that
-	// cannot be opened leaves the table as it is. A file whose text is not
-	// UTF-8 is refused with a warning naming its file and line and leaves
-	// the table empty; that language then shows the English table. Other
-	// errors are fatal, as for every definition file.
+	// does not exist leaves the table as it is. A copy the parser refuses (a
+	// text that is not UTF-8, an entry cut short) is refused with a warning
+	// naming its file and line, and the copy beneath it (the pack's, under
+	// a mod's) read instead; when no copy reads, the table is left empty and
+	// the language shows the English table.
 	void ParseLocalizationFile(const char* file, languages_t language);
 	// Loads every language, in language order.
 	void OnGameStart();

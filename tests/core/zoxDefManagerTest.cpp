@@ -259,16 +259,69 @@ TEST_F(zoxDefManagerFiles, NumberedBlocksInTwoArchivesAreBothKept) {
 	EXPECT_EQ(Entries(manager, 1), (std::vector<std::string>{"defs/levels.txt: name=mod", "defs/levels.txt: name=mod"}));
 }
 
-TEST_F(zoxDefManagerFiles, ANumberedBlockWithoutANumberIsTheLexersError) {
-	Mount("Morvaneth.zpf", {{"defs/bad.txt", "Enemy three { health 1 }\n"}});
+TEST_F(zoxDefManagerFiles, ANumberedBlockWithoutANumberRefusesItsFileWithTheLexersError) {
+	Mount("Morvaneth.zpf", {{"defs/bad.txt", "Enemy 2 { health 2 }\nEnemy three { health 1 }\n"},
+							   {"defs/good.txt", "Enemy 1 { health 1 }\n"}});
 	ScopedGameThreadEngine engine;
 	zoxIndexedDefManager manager;
-	try {
-		manager.LoadDefinitions("Enemy", "defs/");
-		ADD_FAILURE() << "no error";
-	} catch (const zoxException& error) {
-		EXPECT_STREQ(error.GetMessage(), "defs/bad.txt : three is not a number\n(line = 1, pos = 12)");
-	}
+	manager.LoadDefinitions("Enemy", "defs/");
+	EXPECT_NE(Warnings().find("defs/bad.txt refused: defs/bad.txt : three is not a number\n(line = 2, pos = 12)"),
+		std::string::npos) << Warnings();
+	EXPECT_EQ(Entries(manager, 2), std::vector<std::string>{}) << "a refused file adds no block";
+	EXPECT_EQ(Entries(manager, 1), std::vector<std::string>{"defs/good.txt: health=1"});
 }
+
+// A mod's copy the parser refuses: named, then warned about, and none of its
+// blocks is kept; the pack's copy beneath it is read in its place.
+struct refusedCopyCase_s {
+	const char* name;
+	// The mod's defs/bikes.txt (named blocks) and defs/levels.txt (numbered).
+	std::string named;
+	std::string numbered;
+	const char* namedReason;
+	const char* numberedReason;
+};
+
+class zoxDefManagerRefusedCopy : public zoxDefManagerFiles, public ::testing::WithParamInterface<refusedCopyCase_s> {};
+
+TEST_P(zoxDefManagerRefusedCopy, LeavesNoBlockAndThePacksCopyIsRead) {
+	const refusedCopyCase_s& c = GetParam();
+	Mount("Morvaneth.zpf", {{"defs/bikes.txt", "Bike { speed 1 }\nOnlyBase { a 1 }\n"},
+							   {"defs/levels.txt", "SP_Level 1 { name base }\n"}});
+	Mount("mods/mod.zpf", {{"defs/bikes.txt", c.named}, {"defs/levels.txt", c.numbered}});
+
+	zoxDefManager named;
+	EXPECT_TRUE(named.LoadFile("defs/bikes.txt", false));
+	EXPECT_EQ(Names(named), (std::vector<std::string>{"Bike", "OnlyBase"}));
+	EXPECT_EQ(Pairs(named.GetEntry("Bike")), std::vector<std::string>{"speed=1"});
+	EXPECT_EQ(named.unclosedBlocks, 0);
+	zoxDefManager folder;
+	folder.LoadFilesInDirectory("defs/", "bikes", false);
+	EXPECT_EQ(Names(folder), (std::vector<std::string>{"Bike", "OnlyBase", "Bike", "OnlyBase"}))
+		<< "each listing of the file reads the pack's copy";
+
+	zoxIndexedDefManager numbered;
+	numbered.LoadDefinitions("SP_Level", "defs/");
+	EXPECT_EQ(Entries(numbered, 1), (std::vector<std::string>{"defs/levels.txt: name=base", "defs/levels.txt: name=base"}));
+	EXPECT_EQ(Entries(numbered, 2), std::vector<std::string>{});
+
+	const std::string warnings = Warnings();
+	for (const char* reason : {c.namedReason, c.numberedReason}) {
+		EXPECT_NE(warnings.find(reason), std::string::npos) << reason << " in:\n" << warnings;
+	}
+	EXPECT_NE(warnings.find("defs/bikes.txt refused: "), std::string::npos) << warnings;
+	EXPECT_NE(warnings.find("defs/levels.txt refused: "), std::string::npos) << warnings;
+	EXPECT_NE(warnings.find("The copy beneath it is read instead."), std::string::npos) << warnings;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, zoxDefManagerRefusedCopy, ::testing::Values(
+	refusedCopyCase_s{"aZeroByte", std::string("Bike { speed 2 }\nNew { a\0 1 }\n", 30),
+		std::string("SP_Level 1 { name mod }\nSP_Level 2 {\0 }\n", 39), "defs/bikes.txt: line 2: zero byte",
+		"defs/levels.txt: line 2: zero byte"},
+	refusedCopyCase_s{"cutShortAfterAName", "Bike { speed 2 }\nNew", "SP_Level 1 { name mod }\nSP_Level",
+		"Expected {, but found:  (0 : 11)\n(line = 3", "defs/levels.txt :  is not a number\n(line = 3"},
+	refusedCopyCase_s{"aWordForANumber", "Bike { speed 2 }\nNew maxSpeed 3 }", "SP_Level 1 { name mod }\nSP_Level two { }",
+		"Expected {, but found: maxSpeed", "two is not a number"}),
+	[](const ::testing::TestParamInfo<refusedCopyCase_s>& info) { return std::string(info.param.name); });
 
 }

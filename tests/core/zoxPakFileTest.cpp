@@ -107,6 +107,24 @@ protected:
 		return text;
 	}
 
+	// The texts of every copy of the name, in the order OpenFileCopy numbers them.
+	std::vector<std::string> Copies(const char* name) {
+		std::vector<std::string> texts;
+		const uint32_t count = m_files.CopyCount(name);
+		for (uint32_t copy = 0; copy <= count; ++copy) {
+			uint8_t* buffer = nullptr;
+			const uint64_t size = m_files.OpenFileCopy(name, copy, &buffer, hb_pakTest);
+			if (copy == count) {
+				EXPECT_EQ(size, zoxPakFile::nosize) << name << ": no copy past the count";
+				break;
+			}
+			EXPECT_NE(buffer, nullptr) << name << " copy " << copy;
+			texts.emplace_back(buffer ? std::string(reinterpret_cast<char*>(buffer), size) : kMissing);
+			zoxFree(buffer);
+		}
+		return texts;
+	}
+
 	std::vector<std::string> Mounted() const {
 		std::vector<std::string> paths;
 		for (const zoxPakFileLocal::archive_t* archive = m_files.Archives(); archive; archive = archive->next) {
@@ -207,6 +225,41 @@ TEST_F(zoxPakFileTest, SearchOrderIsModsThenUserArchivesThenBaseWithLooseFilesFi
 		developer.Force(test.developerMode ? "1" : "0");
 		EXPECT_EQ(Read(test.name), test.expected);
 		EXPECT_EQ(m_files.FileExists(test.name), std::strcmp(test.expected, kMissing) != 0);
+	}
+}
+
+TEST_F(zoxPakFileTest, EveryCopyOfANameIsReadableInSearchOrder) {
+	WriteArchive("Morvaneth.zpf", {{"base.txt", "base"}, {"mod.txt", "base"}, {"loose.txt", "base"}});
+	WriteArchive("u1.zpf", {{"mod.txt", "u1"}, {"MOD.TXT", "u1 again"}});
+	WriteArchive("mods/a.zpf", {{"mod.txt", "mods/a"}, {"loose.txt", "mods/a"}});
+	WriteLoose(m_base / "loose.txt", "loose file");
+	SetArgs({"-file", "u1.zpf"});
+	Init();
+	m_files.LoadZipFile("Morvaneth.zpf", true);
+	m_files.LoadUserFiles();
+
+	struct copies_s {
+		const char* name;
+		bool developerMode;
+		std::vector<std::string> expected;
+	};
+	const copies_s cases[] = {
+		{"base.txt", false, {"base"}},
+		// An archive's copy is its first entry of the name, whatever its case.
+		{"mod.txt", false, {"mods/a", "u1", "base"}},
+		{"Mod.Txt", false, {"mods/a", "u1", "base"}},
+		{"loose.txt", false, {"mods/a", "base"}},
+		{"loose.txt", true, {"loose file", "mods/a", "base"}},
+		{"missing.txt", false, {}},
+		{"../mod.txt", true, {}},
+	};
+	for (const copies_s& test : cases) {
+		SCOPED_TRACE(std::string(test.name) + (test.developerMode ? " (developer)" : ""));
+		developer.Force(test.developerMode ? "1" : "0");
+		EXPECT_EQ(Copies(test.name), test.expected);
+		if (!test.expected.empty()) {
+			EXPECT_EQ(Read(test.name), test.expected.front()) << "the first copy is what OpenFile reads";
+		}
 	}
 }
 

@@ -524,6 +524,70 @@ TEST_F(zoxParserOpen, TextThatPreprocessesToNothingOpensEmpty) {
 	}
 }
 
+// Files a mod may override: the first copy read whole is kept.
+struct acceptedCopyCase_s {
+	const char* name;
+	// The archives' copies of defs/a.txt, the pack's first, each mounted over
+	// the one before (an empty text: no copy in that archive).
+	std::vector<std::string> copies;
+	bool read;
+	// The words of the copy kept.
+	const char* words;
+	// Fragments of the warnings, in order.
+	std::vector<std::string> warnings;
+};
+
+class zoxParserAcceptedCopy : public zoxParserOpen, public ::testing::WithParamInterface<acceptedCopyCase_s> {};
+
+TEST_P(zoxParserAcceptedCopy, RefusesACopyNamingItAndReadsTheOneBeneath) {
+	const acceptedCopyCase_s& c = GetParam();
+	for (size_t i = 0; i < c.copies.size(); ++i) {
+		Mount(i == 0 ? "Morvaneth.zpf" : "mods/m" + std::to_string(i) + ".zpf",
+			c.copies[i].empty() ? fileList_t{{"defs/other.txt", "o\n"}}
+								: fileList_t{{"defs/a.txt", c.copies[i]}, {"defs/inc.txt", "included\n"}});
+	}
+	std::string words;
+	// The reader's own refusal: the word "refuse" is its error.
+	const bool read = zoxParser::ReadFirstAcceptedCopy("defs/a.txt", nullptr, [&words](zoxLexer& lexer) {
+		words = Words(&lexer);
+		if (words.find("refuse") != std::string::npos) {
+			lexer.parser->Error("the reader refuses this");
+		}
+	});
+	EXPECT_EQ(read, c.read);
+	if (c.read) {
+		EXPECT_EQ(words, c.words);
+	}
+	const std::string warnings = Warnings();
+	size_t from = 0;
+	for (const std::string& fragment : c.warnings) {
+		const size_t at = warnings.find(fragment, from);
+		ASSERT_NE(at, std::string::npos) << "\"" << fragment << "\" after " << from << " in:\n" << warnings;
+		from = at + fragment.size();
+	}
+	if (c.warnings.empty()) {
+		EXPECT_EQ(warnings, "");
+	}
+	EXPECT_EQ(zoxMCPPMemory::LiveBlocks(), 0u) << "the runs left blocks of the preprocessor behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, zoxParserAcceptedCopy, ::testing::Values(
+	acceptedCopyCase_s{"theModsCopyWhenItReads", {"pack\n", "mod\n"}, true, "mod", {}},
+	acceptedCopyCase_s{"aZeroByteInTheMod", {"pack\n", std::string("mod\n\0rest\n", 10)}, true, "pack",
+		{"defs/a.txt refused: defs/a.txt: line 2: zero byte", "The copy beneath it is read instead."}},
+	acceptedCopyCase_s{"theReadersOwnError", {"pack\n", "refuse\n"}, true, "pack",
+		{"defs/a.txt refused: defs/a.txt : the reader refuses this", "The copy beneath it is read instead."}},
+	acceptedCopyCase_s{"everyCopyBeneathInTurn", {"pack\n", "refuse one\n", "refuse two\n"}, true, "pack",
+		{"refuse", "The copy beneath it is read instead.", "refuse", "The copy beneath it is read instead."}},
+	acceptedCopyCase_s{"anArchiveWithoutTheFileIsNoCopy", {"pack\n", "", "refuse\n"}, true, "pack",
+		{"The copy beneath it is read instead."}},
+	// The lower copy's includes come from the first copies, as any file's.
+	acceptedCopyCase_s{"theCopyBeneathIncludes", {"#include \"inc.txt\"\npack\n", "#error broken\n"}, true,
+		"included pack", {"broken", "The copy beneath it is read instead."}},
+	acceptedCopyCase_s{"noCopyReads", {"refuse\n"}, false, "", {"defs/a.txt refused", "It is not read."}},
+	acceptedCopyCase_s{"noCopyAtAll", {""}, false, "", {}}),
+	[](const ::testing::TestParamInfo<acceptedCopyCase_s>& info) { return std::string(info.param.name); });
+
 struct diagnosticCase_s {
 	const char* name;
 	std::string text;

@@ -19,6 +19,8 @@
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxTranslationLocal.h"
 #include "support/FakePlatformApp.h"
+#include "support/TestFiles.h"
+#include "support/ZipBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +190,81 @@ TEST(GameStart, ThePackGivesEveryEnemyANameInEveryLanguage) {
 	}
 	files.Shutdown();
 	zox::cPakFiles = previous;
+}
+
+// A mod whose particle, language and definition files are broken: each is
+// refused with a warning naming it, the pack's copy beneath it is read, and
+// the start ends as it would without the mod, with no box in the way.
+TEST(GameStart, AModsBrokenFilesAreRefusedAndThePacksCopiesRead) {
+	ThrowingFakeApp app;
+	zoxPlatformApp* const previousApp = zoxPlatform::cApp;
+	zoxPlatform::cApp = &app;
+	const fs::path pack(ZOX_PACK_FILE);
+	const std::string folder = pack.parent_path().string();
+	const char* arguments[] = {"morvaneth", "-basepath", folder.c_str()};
+	app.m_iArgc = 3;
+	app.m_ppArgv = arguments;
+	developer.Force("0");
+	const fs::path modFolder = NewTestFolder("zoxGameStartPackTest");
+	const fs::path mod = modFolder / "broken.zpf";
+	ZipBuilder zip;
+	zip.Add("particles/explosions/bike_burst.prt", "fx [ 1 ] = { typeID = 2147483647 { probability = 100 } }\n");
+	zip.Add("localization/loc_english.txt", "mp_lobby_connectingelps = \"Broken\"\nenemy_wasp =");
+	zip.Add("defs/pickups.txt", std::string("Pickup 0 { class zoxMorvaneAmmoPickup }\n\0\n", 42));
+	zip.WriteTo(mod.string());
+	zoxPakFileLocal files;
+	zoxPakFile* previous = zox::cPakFiles;
+	zox::cPakFiles = &files;
+	files.Init();
+	files.LoadZipFile(pack.filename().string().c_str(), true);
+	files.LoadZipFile(mod.string().c_str(), false);
+
+	auto& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	game.m_pendingGameState = GAMESTATE_NONE;
+	g_showintromovie.Force("0");
+	ClearTables();
+	// The particle files are read again, over the mod. Claims last the whole
+	// run: a start earlier in this process makes each claim a conflict, whose
+	// dialog is let go on.
+	zoxGame::cParticleManager->Reset();
+	app.nextAnswer = 1;
+	try {
+		zoxGameLocal::Delegate().Exec(zoxGameEvents::OnGameStart);
+	} catch (const fakeFatal_t& error) {
+		ADD_FAILURE() << "the start ended: " << error.what();
+	}
+	for (const FakePlatformApp::shownBox_s& box : app.boxes) {
+		EXPECT_EQ(box.title, "Particle Manager Load") << box.message;
+	}
+	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_SIGNIN);
+	for (const char* refused : {"particles/explosions/bike_burst.prt refused: ", "localization/loc_english.txt refused: ",
+			 "defs/pickups.txt refused: "}) {
+		const size_t at = app.printed.find(refused);
+		EXPECT_NE(at, std::string::npos) << refused << "in:\n" << app.printed;
+		EXPECT_NE(app.printed.find("The copy beneath it is read instead.", at), std::string::npos) << app.printed;
+	}
+
+	const prtFile_s* burst = zoxGame::cParticleManager->Load(zoxStr("particles/explosions/bike_burst.prt"));
+	EXPECT_TRUE(burst->bLoaded);
+	EXPECT_EQ(burst->count, 3u) << "the pack's three entries";
+	EXPECT_EQ(burst->typeID, 7);
+	EXPECT_LE(zoxGame::cParticleManager->DefinitionCount(), PRT_MAX_TYPE_ID + 1);
+	g_language.Set(LANGUAGE_ENGLISH);
+	EXPECT_STREQ(zoxGame::cTranslation->TranslateString("$mp_lobby_connectingelps"), "Connecting...");
+	EXPECT_STRNE(zoxGame::cTranslation->TranslateString("$enemy_wasp"), "$enemy_wasp");
+	EXPECT_NE(zoxMorvaneGame::GetPickupInfoFromPrimaryDef("vulcanCannon"), nullptr) << "the pack's pickups";
+
+	g_language.Set(-1);
+	g_showintromovie.Force("1");
+	game.m_pendingGameState = GAMESTATE_NONE;
+	ClearTables();
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		game.GetPlayer(id)->ResizePickupCounters(0);
+	}
+	files.Shutdown();
+	zox::cPakFiles = previous;
+	zoxPlatform::cApp = previousApp;
+	RemoveTestFolder(modFolder);
 }
 
 // The pack's particle files load at the start without a warning, and

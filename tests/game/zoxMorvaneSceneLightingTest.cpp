@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -313,6 +314,8 @@ protected:
 };
 
 TEST_F(MorvaneSceneLightingGrids, EveryVertexGetsEachLightsShareWhereverTheBlocksFall) {
+	constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+	constexpr float kInfinity = std::numeric_limits<float>::infinity();
 	struct light_s {
 		zoxVec3 at;
 		float radius;
@@ -328,6 +331,11 @@ TEST_F(MorvaneSceneLightingGrids, EveryVertexGetsEachLightsShareWhereverTheBlock
 		{"a light beside the first grid reaching in", {{zoxVec3(-80.0f, 350.0f, 50.0f), 200.0f}}},
 		{"a light in the upper layer and one in the second grid",
 			{{zoxVec3(450.0f, 150.0f, 190.0f), 120.0f}, {zoxVec3(2150.0f, 150.0f, 50.0f), 140.0f}}},
+		// A reach that is not a number covers no cell and leaves the others' blocks whole.
+		{"a light at NaN beside one over a corner cell",
+			{{zoxVec3(kNaN, kNaN, kNaN), 120.0f}, {zoxVec3(40.0f, 40.0f, 60.0f), 120.0f}}},
+		{"a light of infinite reach at infinity beside one in the second grid",
+			{{zoxVec3(kInfinity, kInfinity, kInfinity), kInfinity}, {zoxVec3(2150.0f, 150.0f, 50.0f), 140.0f}}},
 	};
 	for (const auto& row : rows) {
 		SCOPED_TRACE(row.name);

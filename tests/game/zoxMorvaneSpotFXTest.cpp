@@ -139,6 +139,27 @@ const readCase_s readCases[] = {
 		"levels/t/t.fx: record 0 of 1 is cut short", 0},
 	{"ACountBeyondTheRecords", levelbuild::WriteFX(Counted(1000000)), SPOTFX_DAMAGED,
 		"levels/t/t.fx: record 1 of 1000000 is cut short", 0},
+	// What the effect is placed, turned and timed by (file axes: y is up).
+	{"APositionThatIsNotANumber", levelbuild::WriteFX(File({Record(1, 0, 1, 0), Bent(Record(2, 0, 1, 0), [](auto& r) { r.position.z = kNaN; })})),
+		SPOTFX_DAMAGED, "levels/t/t.fx: record 1 of 2: position (0, nan, 200) is not a finite position", 0},
+	{"APositionFarOutsideTheWorld", levelbuild::WriteFX(File({Bent(Record(1, 0, 1, 0), [](auto& r) { r.position.y = 1e30f; })})),
+		SPOTFX_DAMAGED, "levels/t/t.fx: record 0 of 1: position (0, 0, 1e+30) lies outside the world (beyond 40000 on an axis)",
+		0},
+	{"AnInfiniteDirection", levelbuild::WriteFX(File({Bent(Record(1, 0, 1, 0), [](auto& r) { r.direction.x = kInfinity; })})),
+		SPOTFX_DAMAGED,
+		"levels/t/t.fx: record 0 of 1: direction (inf, 1, 0) is not a direction (finite, within 40000 on an axis)", 0},
+	{"AnOnTimeThatIsNotANumber", levelbuild::WriteFX(File({Record(1, 0, kNaN, 0)})), SPOTFX_DAMAGED,
+		"levels/t/t.fx: record 0 of 1: on time nan is not a time (-86400 to 86400 seconds)", 0},
+	{"AnInfiniteOffTime", levelbuild::WriteFX(File({Record(1, 0, 1, -kInfinity)})), SPOTFX_DAMAGED,
+		"levels/t/t.fx: record 0 of 1: off time -inf is outside -86400 to 86400", 0},
+	{"AStartDelayOfWeeks", levelbuild::WriteFX(File({Record(1, 1, 1, 0, -1e6f)})), SPOTFX_DAMAGED,
+		"levels/t/t.fx: record 0 of 1: start delay -1e+06 is not a time (-86400 to 86400 seconds)", 0},
+	{"AnUnknownGenerationType", levelbuild::WriteFX(File({Record(1, 7, 1, 0)})), SPOTFX_DAMAGED,
+		"levels/t/t.fx: record 0 of 1: generation type 7 is not one of the 3 generation types", 0},
+	{"AVolumeThatIsNotANumber", levelbuild::WriteFX(File({Bent(Named("steam.wav"), [](auto& r) { r.soundVolume = kNaN; })})),
+		SPOTFX_DAMAGED, "levels/t/t.fx: record 0 of 1: sound volume nan is outside 0 to 16", 0},
+	{"ANegativePitch", levelbuild::WriteFX(File({Bent(Named("steam.wav"), [](auto& r) { r.soundPitch = -1; })})),
+		SPOTFX_DAMAGED, "levels/t/t.fx: record 0 of 1: sound pitch -1 is outside 0 to 16", 0},
 };
 
 class SpotFXRead : public ::testing::TestWithParam<readCase_s> {};
@@ -325,8 +346,13 @@ const loadCase_s loadCases[] = {
 		"LoadSpotFX: levels/t/t.fx: record 1 of 2 is cut short, no spot effects\n", 0},
 	{"CountZeroLoadsNoSlots", levelbuild::WriteFX(File({})), true, "", 0},
 	{"EveryRecordGetsItsSlot", levelbuild::WriteFX(File({Generated(0), Generated(1), Generated(2)})), true, "", 3},
-	{"AnUnknownGenerationTypeIsMadeButNeverRuns", levelbuild::WriteFX(File({Generated(7)})), true,
-		"Unknown GenType 7 for SpotFX\n", 1},
+	{"AnUnknownGenerationTypeIsRefusedNamingTheFile", levelbuild::WriteFX(File({Generated(7)})), false,
+		"LoadSpotFX: levels/t/t.fx: record 0 of 1: generation type 7 is not one of the 3 generation types, no spot "
+		"effects\n", 0},
+	// Its object would belong to no group.
+	{"AGroupTheLevelLacks", levelbuild::WriteFX(File({Generated(0), Bent(Generated(0), [](auto& r) { r.group = 99; })})),
+		false, "LoadSpotFX: levels/t/t.fx: record 1 of 2: group 99 is not one of the level's 2 groups, no spot effects\n",
+		0},
 };
 
 class SpotFXLoad : public SpotFXTest, public ::testing::WithParamInterface<loadCase_s> {};
@@ -434,7 +460,6 @@ const genTypeCase_s genTypeCases[] = {
 	{"ZeroStartsOn", 0, 1, zoxMorvaneSpotFX::STATE_ON, 0.5f},
 	{"OneWaitsForTheStartDelay", 1, 1, zoxMorvaneSpotFX::STATE_DELAY, 2.0f},
 	{"TwoWaitsForAnEnable", 2, 1, zoxMorvaneSpotFX::STATE_DISABLED, 0.0f},
-	{"OthersNeverRun", 3, 0, zoxMorvaneSpotFX::STATE_ON, 0.0f},
 };
 
 class SpotFXGenType : public SpotFXTest, public ::testing::WithParamInterface<genTypeCase_s> {};

@@ -160,17 +160,59 @@ TEST_F(TranslationTest, TextForTheFontsIsWindows1252WithBadBytesReplaced) {
 	EXPECT_STREQ(zoxGame::cTranslation->TranslateStringFromUTF8("cut \xC3").c_str(), "cut ?");
 }
 
-TEST_F(TranslationTest, AMalformedFileEndsStartUpWithTheParserMessage) {
-	files.Set("localization/loc_english.txt", "fine = \"ok\"\nbroken \"no equals\"\n");
-	try {
-		local().OnGameStart();
-		FAIL() << "a malformed entry must stop the start";
-	} catch (const fakeFatal_t& error) {
-		const std::string message = error.what();
-		EXPECT_NE(message.find("localization/loc_english.txt : Malformed string identifier assignment"),
-			std::string::npos) << message;
-		EXPECT_NE(message.find("(line = 2"), std::string::npos) << message;
+// A mod's language file the parser refuses is named with its reason and
+// line, leaves nothing, and the pack's copy beneath it is read instead.
+struct refusedLanguageCase_s {
+	const char* label;
+	std::string text;
+	const char* reason;
+};
+
+const refusedLanguageCase_s refusedLanguageCases[] = {
+	{"CutShortAfterAnEquals", "greeting = \"Salut\"\nfarewell =", "Malformed string identifier assignment"},
+	{"ANameWithoutEquals", "greeting = \"Salut\"\nbroken \"no equals\"\n",
+		"Malformed string identifier assignment\n(line = 2"},
+	{"SavedAsLatin1", "greeting = \"Salut\"\n\n\nwasp = \"Gu\xEApe\"\n", "not UTF-8 (saved as Latin-1?)\n(line = 4"},
+	{"AZeroByte", std::string("greeting = \"Salut\"\n\0\n", 21), "line 2: zero byte"},
+};
+
+class TranslationRefusedCopy : public TranslationTest, public ::testing::WithParamInterface<refusedLanguageCase_s> {};
+
+TEST_P(TranslationRefusedCopy, IsNamedAndThePacksCopyBeneathIsRead) {
+	const refusedLanguageCase_s& c = GetParam();
+	files.Override("localization/loc_english.txt", c.text);
+	files.Override("localization/loc_french.txt", c.text);
+	app.printed.clear();
+	LoadLanguages();
+	for (const char* file : {"localization/loc_english.txt refused: ", "localization/loc_french.txt refused: "}) {
+		const size_t at = app.printed.find(file);
+		ASSERT_NE(at, std::string::npos) << file << " in:\n" << app.printed;
+		EXPECT_NE(app.printed.find(c.reason, at), std::string::npos) << app.printed;
+		EXPECT_NE(app.printed.find("The copy beneath it is read instead.", at), std::string::npos) << app.printed;
 	}
+	g_language.Set(LANGUAGE_FRENCH);
+	EXPECT_STREQ(zoxGame::cTranslation->TranslateString("$greeting"), "Bonjour") << "the pack's French";
+	EXPECT_STREQ(zoxGame::cTranslation->TranslateString("$str_2"), "Au revoir") << "numbered as the pack's file";
+	g_language.Set(LANGUAGE_ENGLISH);
+	EXPECT_STREQ(zoxGame::cTranslation->TranslateString("$greeting"), "Hello");
+	EXPECT_STREQ(zoxGame::cTranslation->TranslateString("$only_en"), "English only");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TranslationRefusedCopy, ::testing::ValuesIn(refusedLanguageCases),
+	[](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(TranslationTest, AFileNoCopyOfWhichReadsLeavesItsLanguageTheGamesOwnText) {
+	files.Set("localization/loc_english.txt", "fine = \"ok\"\nbroken \"no equals\"\n");
+	files.Set("localization/loc_french.txt", "fine = \"bien\"\nbroken \"no equals\"\n");
+	local().OnGameStart();
+	EXPECT_NE(app.printed.find("localization/loc_english.txt refused: localization/loc_english.txt : Malformed string "
+							   "identifier assignment\n(line = 2"),
+		std::string::npos) << app.printed;
+	EXPECT_NE(app.printed.find("It is not read."), std::string::npos) << app.printed;
+	g_language.Set(LANGUAGE_ENGLISH);
+	EXPECT_STREQ(zoxGame::cTranslation->TranslateString("$fine"), "$fine") << "nothing of the refused file";
+	g_language.Set(LANGUAGE_FRENCH);
+	EXPECT_STREQ(zoxGame::cTranslation->TranslateString("$fine"), "$fine");
 }
 
 TEST(Translation, APlayerNamesALanguageByNumberNameOrCode) {

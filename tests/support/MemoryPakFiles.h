@@ -2,7 +2,9 @@
 // A virtual file system of texts held in memory, for tests of readers that
 // open files through zox::cPakFiles (the parser, the definition managers).
 // Files are listed in the order they were added; installed as
-// zox::cPakFiles for the scope's lifetime.
+// zox::cPakFiles for the scope's lifetime. A file may be overridden, as a
+// mod's archive overrides the pack's: the override is the copy opened, the
+// file the copy beneath it, and the listing names the file once per copy.
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxArray.h"
@@ -35,15 +37,37 @@ public:
 		Set(name, std::string(bytes.begin(), bytes.end()));
 	}
 
+	// A newer copy of name over what is there (the latest override first).
+	void Override(const std::string& name, const std::string& text) { overrides.emplace_back(name, text); }
+
 	std::vector<std::pair<std::string, std::string>> files;
+	std::vector<std::pair<std::string, std::string>> overrides;
 
 	void Shutdown() override {}
 	void LoadUserFiles() override {}
 	void LoadZipFile(const char*, bool) override {}
 	void LoadToRAM() override {}
 	uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const override {
+		return OpenFileCopy(name, 0, out, heap);
+	}
+	uint32_t CopyCount(const char* name) const override {
+		uint32_t count = Find(name) ? 1u : 0u;
+		for (const auto& file : overrides) {
+			count += name && file.first == name ? 1u : 0u;
+		}
+		return count;
+	}
+	uint64_t OpenFileCopy(const char* name, uint32_t copy, uint8_t** out, zoxTaggedMemBlock& heap) const override {
 		*out = nullptr;
-		const std::string* text = Find(name);
+		const std::string* text = nullptr;
+		for (auto file = overrides.rbegin(); file != overrides.rend() && !text; ++file) {
+			if (name && file->first == name && copy-- == 0) {
+				text = &file->second;
+			}
+		}
+		if (!text && copy == 0) {
+			text = Find(name);
+		}
 		if (!text) {
 			return nosize;
 		}
@@ -53,16 +77,18 @@ public:
 		*out = buffer;
 		return text->size();
 	}
-	bool FileExists(const char* name) const override { return Find(name) != nullptr; }
+	bool FileExists(const char* name) const override { return CopyCount(name) != 0; }
 	void GetMatchingFiles(zoxArray<zoxStr>&, const char*, filematch_e) override {}
 	void Init() override {}
 	void WrapUp() override {}
 	const char* GetDigest() override { return ""; }
 	void GetMods(zoxStr&, char) override {}
 	void GetFilesInDirectory(zoxArray<zoxStr>& out, const char* folder) override {
-		for (const auto& file : files) {
-			if (file.first.compare(0, std::strlen(folder), folder) == 0) {
-				out.Add(zoxStr(file.first.c_str()));
+		for (const auto* list : {&overrides, &files}) {
+			for (const auto& file : *list) {
+				if (file.first.compare(0, std::strlen(folder), folder) == 0) {
+					out.Add(zoxStr(file.first.c_str()));
+				}
 			}
 		}
 	}

@@ -61,7 +61,7 @@ bgoResult_e Read(const uint8_t* data, size_t size, const char* path, zoxArray<bg
 		info.index = i;
 		zoxMorvaneBGObjectTypeBase* kind = zoxMorvaneGame::GetBGObjectType(info.type);
 		if (!kind) {
-			error = zoxStr::Format("BG Object #%i has invalid type (%i)", i, info.type);
+			error = zoxStr::Format("%s: BG Object #%i has invalid type (%i)", path, i, info.type);
 			return BGO_INVALID_TYPE;
 		}
 		if (!kind->ReadFromFile(in, info)) {
@@ -71,6 +71,15 @@ bgoResult_e Read(const uint8_t* data, size_t size, const char* path, zoxArray<bg
 		info.origin = toZox.TransformPoint(zoxVec3(raw[0], raw[1], raw[2]));
 		info.forward = toZox.TransformPoint(zoxVec3(raw[3], raw[4], raw[5]));
 		info.up = toZox.TransformPoint(zoxVec3(raw[6], raw[7], raw[8]));
+		// The object is placed and turned by them; its animation waits and
+		// steps by the rest. Tested as read, in engine axes: the turn into
+		// them spreads a value that is not a number over every axis.
+		if (!in.Position(zoxVec3(raw[0], raw[2], raw[1]), "origin") ||
+			!in.Direction(zoxVec3(raw[3], raw[5], raw[4]), "forward") ||
+			!in.Direction(zoxVec3(raw[6], raw[8], raw[7]), "up") || !in.Seconds(info.delay, "delay") ||
+			!in.Within(info.stepSpeed, 0.0f, zoxMorvaneBGOFile::MAX_STEP_DAMAGE, "step damage")) {
+			return BGO_DAMAGED;
+		}
 	}
 	return BGO_OK;
 }

@@ -14,10 +14,12 @@
   folder, ending in "/".
 
   Damaged input: a kind outside 0..5 (or one without a reader) stops reading
-  with "BG Object #k has invalid type (t)", k the records accepted before
-  it, and keeps those; a count the bytes cannot hold, or a record cut short,
-  is refused naming the file, the record and the field, before anything is
-  allocated for the count.
+  with "<file>: BG Object #k has invalid type (t)", k the records accepted
+  before it, and keeps those; a count the bytes cannot hold, a record cut
+  short, or a placement, delay or step damage against the rules of
+  zoxMorvaneFieldCheck, is refused naming the file, the record and the
+  field, before anything is allocated for the count. The level's loader
+  refuses a record whose group the level lacks.
 
   Threads: the caller's.
 */
@@ -99,13 +101,16 @@ enum bgoResult_e {
 	BGO_INCOMPATIBLE = 2,
 	// A kind without a reader; the records before it are kept.
 	BGO_INVALID_TYPE = 3,
-	// Cut short; the error names the file, the record and the field.
+	// Cut short or a value out of range; the error names the file, the
+	// record and the field.
 	BGO_DAMAGED = 4,
 };
 
 namespace zoxMorvaneBGOFile {
 
 constexpr uint32_t VERSION = 3;
+// The most damage a multi-step object may need per step.
+constexpr float MAX_STEP_DAMAGE = 1000000.0f;
 // The shortest record: an empty name, kind, group and three vectors.
 constexpr size_t MIN_RECORD_SIZE = 1 + 2 + 2 + 36;
 

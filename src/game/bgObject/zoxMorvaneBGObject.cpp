@@ -292,6 +292,15 @@ bool zoxMorvaneLevel::LoadBGObjects(const zoxStr& path) {
 		}
 	}
 
+	for (uint32_t i = 0; i < m_bgObjectInfos.Length(); ++i) {
+		if (m_bgObjectInfos[i].group >= GroupCount()) {
+			zoxPlatform::Warn("zoxMorvaneLevel::LoadBGObjects - %s: record %u: group %u is not one of the level's %u "
+							  "groups\n",
+				path.c_str(), i, m_bgObjectInfos[i].group, GroupCount());
+			m_bgObjectInfos.Empty();
+			return false;
+		}
+	}
 	// The objects link into the game's level: a file without records needs none.
 	zoxAssert(zoxMorvaneGame::GetLevel().IsValid() && "zoxMorvaneGame::GetLevel().IsValid()");
 	m_pBGObjectActors.Empty();

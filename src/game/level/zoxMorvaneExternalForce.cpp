@@ -33,11 +33,23 @@ bool ReadForce(zoxMorvaneFileCursor& in, uint32_t groupCount, zoxMorvaneExternal
 	force.innerStrength = in.F32();
 	force.extra1 = in.F32();
 	force.extra2 = in.F32();
-	force.falloff = 1.0f / in.F32();
+	const float range = in.F32();
+	force.falloff = 1.0f / range;
 	force.zoneType = in.U16();
 	force.zoneCentre = in.Vec3();
 	force.zoneHalfSize = in.Vec3();
 	force.bounds = zoxBound(force.zoneCentre - force.zoneHalfSize, force.zoneCentre + force.zoneHalfSize);
+	// The push, damage or shake goes into the bike's motion: a strength
+	// beyond MAX_STRENGTH (or not a number) throws it out of the world.
+	constexpr float limit = zoxMorvaneExternalForce::MAX_STRENGTH;
+	if (!in.Position(force.origin, "origin") || !in.Direction(force.forward, "forward") ||
+		!in.Direction(force.up, "up") || !in.Within(force.outerStrength, -limit, limit, "outer strength") ||
+		!in.Within(force.innerStrength, -limit, limit, "inner strength") ||
+		!in.Within(force.extra1, -limit, limit, "extra 1") || !in.Within(force.extra2, -limit, limit, "extra 2") ||
+		!in.Extent(range, "range") || !in.Position(force.zoneCentre, "zone centre") ||
+		!in.Extent(force.zoneHalfSize, "zone half size")) {
+		return false;
+	}
 	if (force.zoneType != 0) {
 		uint16_t planes = 0;
 		if (!in.ReadU16(planes, "plane count") || !in.Need(uint64_t(planes) * 16, "planes")) {
@@ -46,6 +58,9 @@ bool ReadForce(zoxMorvaneFileCursor& in, uint32_t groupCount, zoxMorvaneExternal
 		force.zone.Init(planes);
 		for (uint16_t p = 0; p < planes; ++p) {
 			force.zone.Plane(p) = in.Plane();
+			if (!in.Side(force.zone.Plane(p), zoxMorvaneFieldName("plane %u", p))) {
+				return false;
+			}
 		}
 	}
 	return true;

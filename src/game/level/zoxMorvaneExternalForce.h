@@ -8,8 +8,9 @@
 
   Read turns a GF file's bytes into forces (pure: bytes in, records or a
   warning out); the level links them into its groups' externalForceList,
-  each at the head. A group out of range or a type other than 0-2 refuses
-  the file.
+  each at the head. A group out of range, a type other than 0-2, a strength
+  beyond MAX_STRENGTH and a placement, size or plane against the rules of
+  zoxMorvaneFieldCheck refuse the file, naming the force and the field.
 
   Threads: game thread.
 */
@@ -28,7 +29,7 @@ class zoxArchive;
 enum gfReadResult_e {
 	GF_OK,
 	GF_INCOMPATIBLE,  // another magic or version
-	GF_DAMAGED,       // cut short, a group out of range, an unknown type
+	GF_DAMAGED,       // cut short, a group out of range, an unknown type, a value out of range
 };
 
 class zoxMorvaneExternalForce {
@@ -40,6 +41,9 @@ public:
 		FORCE_VIEWSHAKE = 2,
 	};
 	static constexpr float PUSH_SCALE = 1.05f;
+	// The largest strength (and extra value) a file may give: far above
+	// any level's, far below what overflows the bike's motion.
+	static constexpr float MAX_STRENGTH = 100000.0f;
 	static constexpr float SHAKE_TICKS = 120.0f;
 
 	zoxMorvaneExternalForce() : listLink(this) {}

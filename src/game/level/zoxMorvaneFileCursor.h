@@ -4,50 +4,33 @@
   model files (MXV, MX, MXA) from bytes in memory. Every read is checked
   against the end first, so a short file gives an error naming the file, the
   context ("group 3, texture group 1: ") and the field, never a read past it.
-  The unchecked reads are for after a Need covering them.
+  The unchecked reads are for after a Need covering them. The values read
+  are checked with the rules of zoxMorvaneFieldCheck, which the cursor is.
 
   Threads: any; one cursor per reader.
 */
 #include "framework/zoxStr.h"
+#include "game/level/zoxMorvaneFieldCheck.h"
 #include "math/zoxColor.h"
 #include "geometry/zoxPlane.h"
 #include "math/zoxVec3.h"
 
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 // The bytes of the file with one cursor; every read is checked against the
 // end first, so a short file is an error and never a read beyond it.
-class zoxMorvaneFileCursor {
+class zoxMorvaneFileCursor : public zoxMorvaneFieldCheck {
 public:
 	zoxMorvaneFileCursor(const uint8_t* data, size_t size, const char* path, zoxStr& error)
-		: m_pData(data), m_size(size), m_path(path), m_error(error) {}
+		: zoxMorvaneFieldCheck(path, error), m_pData(data), m_size(size) {}
 
 	bool Need(uint64_t bytes, const char* field) {
 		if (bytes <= m_size - m_offset) {
 			return true;
 		}
 		return Fail("%s: the file ends early", field);
-	}
-	bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-		char text[256];
-		va_list args;
-		va_start(args, format);
-		std::vsnprintf(text, sizeof(text), format, args);
-		va_end(args);
-		m_error = zoxStr::Format("%s: %s%s", m_path, m_context, text);
-		return false;
-	}
-	void NoContext() { m_context[0] = 0; }
-	// "group 3, texture group 1: " before the field of the next error.
-	void Context(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-		va_list args;
-		va_start(args, format);
-		std::vsnprintf(m_context, sizeof(m_context), format, args);
-		va_end(args);
 	}
 
 	// Unchecked reads: the caller has called Need for them.
@@ -144,7 +127,4 @@ private:
 	const uint8_t* m_pData;
 	size_t m_size;
 	size_t m_offset = 0;
-	const char* m_path;
-	zoxStr& m_error;
-	char m_context[96] = "";
 };

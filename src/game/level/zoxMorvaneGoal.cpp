@@ -84,6 +84,12 @@ golResult_e zoxMorvaneGoalFile::Read(const uint8_t* data, size_t size, const cha
 			in.Fail("group %u is not one of the level's %u groups", goal.group, groupCount);
 			return GOL_DAMAGED;
 		}
+		const zoxVec3 sparkle(goal.sparkleSize[0], goal.sparkleSize[1], goal.sparkleSize[2]);
+		if (!in.Position(goal.origin, "origin") || !in.Extent(half, "half size") ||
+			!in.Direction(goal.forward, "forward") || !in.Direction(goal.up, "up") ||
+			!in.Extent(sparkle, "sparkle size")) {
+			return GOL_DAMAGED;
+		}
 		if (goal.zoneType != 0) {
 			uint16_t planes = 0;
 			if (!in.ReadU16(planes, "the plane count") || !in.Need(uint64_t{16} * planes, "the planes")) {
@@ -92,6 +98,9 @@ golResult_e zoxMorvaneGoalFile::Read(const uint8_t* data, size_t size, const cha
 			goal.zone.Init(planes);
 			for (uint32_t p = 0; p < planes; ++p) {
 				goal.zone.Plane(p) = in.Plane();
+				if (!in.Side(goal.zone.Plane(p), zoxMorvaneFieldName("plane %u", p))) {
+					return GOL_DAMAGED;
+				}
 			}
 		}
 	}

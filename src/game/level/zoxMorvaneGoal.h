@@ -19,7 +19,8 @@
   forward, up, sparkle size (3 x f32 each), and for a hull a u16 plane count
   and that many planes (4 x f32). The pure zoxMorvaneGoalFile::Read is shared
   by the level, the fuzz target and the tests; it refuses a count of 0x8000
-  or more and a group the level does not have, naming the file and goal.
+  or more, a group the level does not have and a placement, size or plane
+  against the rules of zoxMorvaneFieldCheck, naming the file, goal and field.
 
   Threads: game thread.
 */

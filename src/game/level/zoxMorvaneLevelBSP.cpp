@@ -44,6 +44,10 @@ bool ReadHeader(zoxBufferStreamDirect& stream) {
 }
 
 // Only the normal turns: the distance stays as stored.
+bool PlaneIsFinite(const zoxPlane& plane) {
+	return std::isfinite(plane.a) && std::isfinite(plane.b) && std::isfinite(plane.c) && std::isfinite(plane.d);
+}
+
 zoxPlane ReadPlane(zoxBufferStreamDirect& stream) {
 	zoxPlane plane;
 	plane.a = zoxStreamValue::ReadFloat(stream);
@@ -230,6 +234,13 @@ bool LoadBSPTree(zoxBufferStreamDirect& stream, bspTree_s* tree, uint32_t& nodeC
 	for (uint32_t i = 0; i < count; ++i) {
 		bspNode_s& node = tree->nodes[i];
 		node.plane = ReadPlane(stream);
+		// Every collision test measures against it.
+		if (!PlaneIsFinite(node.plane)) {
+			reason = Formatted("node %u: plane (%g, %g, %g, %g) is not finite", i, static_cast<double>(node.plane.a),
+				static_cast<double>(node.plane.b), static_cast<double>(node.plane.c), static_cast<double>(node.plane.d));
+			tree->nodes.Empty();
+			return false;
+		}
 		const uint32_t children[2] = {zoxStreamValue::Read32(stream), zoxStreamValue::Read32(stream)};
 		node.debugColor.r = stream.Read8();
 		node.debugColor.g = stream.Read8();
@@ -362,6 +373,11 @@ bool ParsePBSFile(const uint8_t* data, uint64_t size, const char* path, bspHeade
 				break;
 			}
 			portal.plane = ReadPlane(stream);
+			if (!PlaneIsFinite(portal.plane)) {
+				error = Formatted("LoadPortals - PBS file %s, group %u portal %u: its plane is not finite\n", path, g, j);
+				ok = false;
+				break;
+			}
 			zoxStr reason;
 			if (!LoadBSPTree(stream, &portal.tree, collision.nodeCounter, reason)) {
 				error = Formatted("LoadPortals - PBS file %s, group %u portal %u: %s\n", path, g, j, reason.c_str());

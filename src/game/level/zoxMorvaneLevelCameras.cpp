@@ -105,6 +105,12 @@ cameraFileResult_e zoxMorvaneCameraFile::Read(const uint8_t* data, size_t size, 
 		record.position = in.Vec3();
 		record.direction = in.Vec3();
 		record.up = in.Vec3();
+		// The view is placed and turned by them.
+		if (!in.Position(record.position, "position") || !in.Direction(record.direction, "direction") ||
+			!in.Direction(record.up, "up")) {
+			records.Empty();
+			return CAMFILE_DAMAGED;
+		}
 	}
 	return CAMFILE_OK;
 }

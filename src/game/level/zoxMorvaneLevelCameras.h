@@ -92,7 +92,8 @@ enum cameraFileResult_e {
 	CAMFILE_OK,
 	// Another magic or version.
 	CAMFILE_INCOMPATIBLE,
-	// Ours, but cut short; the error names the file and the camera.
+	// Ours, but cut short, or a position or direction against the rules of
+	// zoxMorvaneFieldCheck; the error names the file, the camera and the field.
 	CAMFILE_DAMAGED,
 };
 

@@ -85,6 +85,14 @@ bool ReadGeometry(zoxMorvaneFileCursor& in, const char* path, const zoxStr& leve
 				in.Skip(4);
 				vertex.u = in.F32();
 				vertex.v = in.F32();
+				// Drawn, lit and collided with: a level lies inside the world.
+				if (!zoxMorvaneFieldCheck::IsPosition(position)) {
+					return in.Position(position, zoxMorvaneFieldName("vertex %d", k));
+				}
+				if (!std::isfinite(vertex.u) || !std::isfinite(vertex.v)) {
+					return in.Finite(vertex.u, zoxMorvaneFieldName("vertex %d u", k)) &&
+						in.Finite(vertex.v, zoxMorvaneFieldName("vertex %d v", k));
+				}
 				vertex.nx = vertex.ny = vertex.nz = 0.0f;
 				resource.vertices.Add(vertex);
 				resource.colors.Add(vertex.color);
@@ -198,6 +206,9 @@ bool ReadPortals(zoxMorvaneFileCursor& in, mxvContents_s& out) {
 		const zoxVec3 half = in.Vec3();
 		group.halfSize = zoxVec3(std::fabs(half.x), std::fabs(half.y), std::fabs(half.z));
 		group.bounds = zoxBound(group.center - group.halfSize, group.center + group.halfSize);
+		if (!in.Position(group.center, "centre") || !in.Extent(group.halfSize, "half size")) {
+			return false;
+		}
 		int32_t portalCount;
 		if (!in.ReadCount(portalCount, "portal count") ||
 			!in.Need(static_cast<uint64_t>(portalCount) * 4, "portals")) {
@@ -215,6 +226,9 @@ bool ReadPortals(zoxMorvaneFileCursor& in, mxvContents_s& out) {
 			portal.points.Init(static_cast<uint64_t>(pointCount));
 			for (int32_t i = 0; i < pointCount; ++i) {
 				portal.points[static_cast<uint64_t>(i)] = in.Vec3();
+				if (!in.Position(portal.points[static_cast<uint64_t>(i)], zoxMorvaneFieldName("point %d", i))) {
+					return false;
+				}
 			}
 			int32_t polyCount;
 			if (!in.ReadCount(polyCount, "polygon count") ||
@@ -226,9 +240,16 @@ bool ReadPortals(zoxMorvaneFileCursor& in, mxvContents_s& out) {
 				portalPoly_s& poly = portal.polys[static_cast<uint64_t>(i)];
 				poly.flags = in.U32();
 				poly.plane = in.Plane();
+				if (!in.Side(poly.plane, zoxMorvaneFieldName("polygon %d plane", i))) {
+					return false;
+				}
 				for (auto& corner : poly.corners) {
 					corner[0] = in.F32();
 					corner[1] = in.F32();
+					if (!std::isfinite(corner[0]) || !std::isfinite(corner[1])) {
+						return in.Fail("polygon %d: corner (%g, %g) is not finite", i, static_cast<double>(corner[0]),
+							static_cast<double>(corner[1]));
+					}
 				}
 			}
 		}
@@ -291,6 +312,11 @@ bool ReadCells(zoxMorvaneFileCursor& in, mxvContents_s& out, const mxvRanges_s& 
 	}
 	for (uint32_t g = 0; g < groupCount; ++g) {
 		out.groups[g].cellSize = in.F32();
+		// The lighting divides by it (0: the group is not lit by cells).
+		in.Context("group %u: ", g);
+		if (!in.Extent(out.groups[g].cellSize, "cell size")) {
+			return false;
+		}
 	}
 	for (uint32_t g = 0; g < groupCount; ++g) {
 		levelGroup_s& group = out.groups[g];
@@ -314,6 +340,9 @@ bool ReadCells(zoxMorvaneFileCursor& in, mxvContents_s& out, const mxvRanges_s& 
 			cell.numX = in.U16();
 			cell.numZ = in.U16();
 			cell.numY = in.U16();
+			if (!in.Position(cell.origin, "origin")) {
+				return false;
+			}
 			// The grid lists its own texture group's vertices.
 			const uint32_t range = ranges.groupStart[g] + static_cast<uint32_t>(c);
 			cell.firstVertex = ranges.firstVertices[range];
@@ -469,6 +498,10 @@ bool ReadAnimations(zoxMorvaneFileCursor& in, mxvContents_s& out, const mxvRange
 				anim.m_frameCoords.Init(coords);
 				for (uint64_t i = 0; i < coords; ++i) {
 					anim.m_frameCoords[i] = in.F32();
+					if (!std::isfinite(anim.m_frameCoords[i])) {
+						return in.Finite(anim.m_frameCoords[i],
+							zoxMorvaneFieldName("frame coordinate %llu", static_cast<unsigned long long>(i)));
+					}
 				}
 				anim.m_dwState = 1;
 				anim.m_fTimer = 0.0f;
@@ -602,6 +635,12 @@ mxvResult_e zoxMorvaneMXV::Read(const uint8_t* data, size_t size, const char* pa
 		distances.Init(groups);
 		for (uint32_t h = 0; h < groups; ++h) {
 			distances[h] = in.F32();
+			// Any distance, however far (unreachable rooms are very far), but a distance.
+			if (!std::isfinite(distances[h]) || distances[h] < 0.0f) {
+				in.Fail("sound distance from group %u to group %u: %g is not a distance", g, h,
+					static_cast<double>(distances[h]));
+				return MXV_DAMAGED;
+			}
 		}
 	}
 	// Visibility masks: the group itself and every group it lists as visible.
@@ -637,9 +676,14 @@ mxvResult_e zoxMorvaneMXV::Read(const uint8_t* data, size_t size, const char* pa
 		start.up = in.Vec3();
 		start.group = in.U16();
 		start.spare = in.U16();
+		in.Context("start position %u: ", s);
 		if (start.group >= groups) {
-			in.Context("start position %u: ", s);
 			in.Fail("group %u is not below the group count %u", start.group, groups);
+			return MXV_DAMAGED;
+		}
+		// A bike starts there, turned by them.
+		if (!in.Position(start.origin, "origin") || !in.Direction(start.forward, "forward") ||
+			!in.Direction(start.up, "up")) {
 			return MXV_DAMAGED;
 		}
 		out.startPositions.Add(start);
@@ -651,6 +695,10 @@ mxvResult_e zoxMorvaneMXV::Read(const uint8_t* data, size_t size, const char* pa
 	}
 	for (uint32_t g = 0; g < groups; ++g) {
 		out.groups[g].upVector = upFlag != 0 ? in.Vec3() : zoxVec3(0.0f, 0.0f, 1.0f);
+		in.Context("group %u: ", g);
+		if (!in.Direction(out.groups[g].upVector, "up vector")) {
+			return MXV_DAMAGED;
+		}
 	}
 	if (!ReadAnimations(in, out, ranges)) {
 		return MXV_DAMAGED;
@@ -681,6 +729,10 @@ bool zoxMorvaneMXV::ReadSectionTriangles(zoxMorvaneFileCursor& in, int32_t trian
 		const zoxVec3 normal = in.Vec3();
 		if (a >= vertexTotal || b >= vertexTotal || c >= vertexTotal) {
 			return in.Fail("triangle %d: a corner lies beyond the %u vertices read", t, vertexTotal);
+		}
+		// Every corner takes it, and the lighting turns it.
+		if (!zoxMorvaneFieldCheck::IsDirection(normal)) {
+			return in.Direction(normal, zoxMorvaneFieldName("triangle %d normal", t));
 		}
 		indices.Add(static_cast<uint16_t>(c));
 		indices.Add(static_cast<uint16_t>(b));

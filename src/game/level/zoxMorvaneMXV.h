@@ -11,7 +11,10 @@
   Damaged files are rejected, never read or written beyond an array: a file
   that ends early, a negative count, a texture group without vertices, a
   vertex, texture, group or animation number out of range, a cell table
-  that does not match the texture groups, a tree deeper than any level's.
+  that does not match the texture groups, a tree deeper than any level's,
+  and a position, size, direction, plane or coordinate against the rules of
+  zoxMorvaneFieldCheck (a vertex at NaN, a cell size the lighting cannot
+  divide by, a start position outside the world).
 
   Textures: each section asks the texture source for its texture and the
   texture's size in pixels (the texture-coordinate correction needs it);

@@ -74,6 +74,11 @@ nodeFileResult_e zoxMorvaneNodeFile::Read(const uint8_t* data, size_t size, cons
 		record.value = in.U32();
 		record.networkMask = in.U32();
 		record.flags = in.U16();
+		// Enemies fly to it and the floor is looked for below it.
+		if (!in.Position(record.origin, "origin")) {
+			records.Empty();
+			return NODEFILE_DAMAGED;
+		}
 		const uint16_t linkCount = in.U16();
 		if (!in.Need(4ull * linkCount, "links")) {
 			records.Empty();

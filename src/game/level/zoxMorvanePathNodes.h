@@ -100,7 +100,8 @@ namespace zoxMorvaneNodeFile {
 inline constexpr uint32_t VERSION = 1;
 // The smallest record: a node without links.
 inline constexpr size_t MIN_RECORD_SIZE = 26;
-// Pure: the records grow only as far as the bytes can hold them.
+// Pure: the records grow only as far as the bytes can hold them; an origin
+// against the rules of zoxMorvaneFieldCheck refuses the file.
 nodeFileResult_e Read(const uint8_t* data, size_t size, const char* fileName, zoxArray<nodeFileRecord_s>& records,
 	zoxStr& error);
 }

@@ -716,6 +716,14 @@ bool zoxMorvaneLevel::LoadRTLights(const zoxStr& path) {
 	if (records.Length() == 0) {
 		return true;
 	}
+	for (uint32_t i = 0; i < records.Length(); ++i) {
+		if (records[i].group >= GroupCount()) {
+			zoxPlatform::Warn("LoadRTLights: %s: light %u of %u: group %u is not one of the level's %u groups, no "
+							  "lights\n",
+				path.c_str(), i, records.Length(), records[i].group, GroupCount());
+			return false;
+		}
+	}
 	m_cRTLights.Empty();
 	for (uint32_t i = 0; i < records.Length(); ++i) {
 		m_cRTLights.Add(nullptr);

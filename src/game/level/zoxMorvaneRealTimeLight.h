@@ -235,8 +235,10 @@ enum rtlFileResult_e {
 	RTL_OK,
 	// Another magic or version.
 	RTL_INCOMPATIBLE,
-	// Ours, but cut short or with a light type beyond the kinds; the error
-	// names the file, the light and the field.
+	// Ours, but cut short, with a light type beyond the kinds or a start mode
+	// beyond 2, or a value against the rules of zoxMorvaneFieldCheck (a cone
+	// beyond 360 degrees, a period beyond a day either way); the error names
+	// the file, the light and the field.
 	RTL_DAMAGED,
 };
 

@@ -8,6 +8,24 @@
 
 namespace {
 
+// What the light's tick and the scene's lighting compute with.
+bool Values(zoxMorvaneFileCursor& in, const rtlRecord_s& record) {
+	constexpr float longest = zoxMorvaneFieldCheck::MAX_SECONDS;
+	if (!in.Position(record.position, "position") || !in.Extent(record.radius, "radius") ||
+		!in.Finite(record.color, "colour") || !in.Below(record.startMode, 3, "start mode", "start modes") ||
+		!in.Seconds(record.delay, "delay")) {
+		return false;
+	}
+	for (uint32_t t = 0; t < 4; ++t) {
+		if (!in.Seconds(record.times[t], zoxMorvaneFieldName("time %u", t))) {
+			return false;
+		}
+	}
+	return in.Finite(record.offChance, "off chance") && in.Finite(record.onChance, "on chance") &&
+		in.Direction(record.direction, "direction") && in.Direction(record.axis, "axis") &&
+		in.Within(record.coneAngle, 0.0f, 360.0f, "cone angle") && in.Within(record.period, -longest, longest, "period");
+}
+
 bool ReadLight(zoxMorvaneFileCursor& in, uint32_t index, uint32_t count, rtlRecord_s& record) {
 	in.Context("light %u of %u: ", index, count);
 	uint16_t type = 0;
@@ -56,7 +74,7 @@ bool ReadLight(zoxMorvaneFileCursor& in, uint32_t index, uint32_t count, rtlReco
 		record.period = in.F32();
 		break;
 	}
-	return true;
+	return Values(in, record);
 }
 
 }

@@ -91,6 +91,13 @@ picResult_e zoxMorvanePickupFile::Read(const uint8_t* data, size_t size, const c
 			records.Empty();
 			return PIC_DAMAGED;
 		}
+		if (!in.Below(record.genType, GEN_TYPES, "generation type", "generation types") ||
+			!in.Below(record.regenType, REGEN_TYPES, "regeneration type", "regeneration types") ||
+			!in.Seconds(record.delay, "delay") || !in.Finite(record.life, "life") ||
+			!in.Position(record.origin, "origin")) {
+			records.Empty();
+			return PIC_DAMAGED;
+		}
 		records.Add(record);
 	}
 	return PIC_OK;
@@ -239,8 +246,9 @@ bool zoxMorvaneLevel::LoadPickups(const zoxStr& path) {
 		point.m_pTriggerMod = record.triggerMod >= 0 ? m_cTriggerMgr.Mod(static_cast<uint32_t>(record.triggerMod)) : nullptr;
 		point.m_pInfo = zoxMorvaneGame::GetPickupInfo(static_cast<int32_t>(record.pickupType));
 		if (!point.m_pInfo) {
-			zoxPlatform::Warn("zoxMorvaneLevel::LoadPickups - Pickup %i has unknown type (%u)\n", static_cast<int>(i),
-				record.pickupType);
+			zoxPlatform::Warn("zoxMorvaneLevel::LoadPickups - %s: pickup point %u of %u: pickup type %u has no "
+							  "definition\n",
+				path.c_str(), i, records.Length(), record.pickupType);
 			continue;
 		}
 		const pickupInfo_s& info = *point.m_pInfo;

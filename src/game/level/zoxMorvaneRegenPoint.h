@@ -16,8 +16,10 @@
   type, f32 delay (seconds), f32 life (ticks), 3 x f32 position, u16 group,
   u16 pickup type, s16 trigger mod}. The pure zoxMorvanePickupFile::Read is
   shared by the level, the fuzz target and the tests; it refuses a count of
-  0x8000 or more and a group the level does not have, naming the file and
-  record.
+  0x8000 or more, a group the level does not have, a generation or
+  regeneration type beyond 2, and a delay, life or position against the rules
+  of zoxMorvaneFieldCheck, naming the file, record and field. A point whose
+  pickup type has no definition is named with its file when the level loads.
 
   Threads: game thread.
 */
@@ -100,6 +102,10 @@ namespace zoxMorvanePickupFile {
 constexpr uint32_t VERSION = 1;
 constexpr size_t RECORD_SIZE = 30;
 constexpr uint32_t MAX_COUNT = 0x7FFF;
+// At load, after the delay, at trigger event 0.
+constexpr uint32_t GEN_TYPES = 3;
+// Again after 5 seconds (0 and 1), never (2).
+constexpr uint32_t REGEN_TYPES = 3;
 
 // One record as the file has it, the position in engine axes.
 struct record_s {

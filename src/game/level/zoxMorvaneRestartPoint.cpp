@@ -59,6 +59,12 @@ stpResult_e zoxMorvaneRestartPointFile::Read(const uint8_t* data, size_t size, c
 			records.Empty();
 			return STP_DAMAGED;
 		}
+		// A player is placed and turned by the point: a black screen otherwise.
+		if (!in.Position(record.origin, "origin") || !in.Direction(record.forward, "forward") ||
+			!in.Direction(record.up, "up")) {
+			records.Empty();
+			return STP_DAMAGED;
+		}
 		records.Add(record);
 	}
 	return STP_OK;

@@ -20,7 +20,8 @@
   u16 count, then 40-byte records {origin, forward, up: 3 x f32 each; u16
   group; u16 unused}. The pure zoxMorvaneRestartPointFile::Read is shared by
   the level, the fuzz target and the tests; it refuses a count of 0x8000 or
-  more and a group the level does not have, naming the file and record.
+  more, a group the level does not have and an origin or direction against
+  the rules of zoxMorvaneFieldCheck, naming the file, record and field.
 
   Threads: game thread.
 */

@@ -38,6 +38,13 @@ bool ReadTeleporter(zoxMorvaneFileCursor& in, uint32_t groupCount, zoxMorvaneTel
 	const float hy = in.F32();
 	const float hz = in.F32();
 	zoxVec3 half(hx, hy, hz);
+	// An arrival takes the origin and the facing: they must be places and
+	// directions, and the box a size, before anything is sent there. The
+	// size is tested as read (in engine axes): its turn into them rounds.
+	if (!in.Position(teleporter.origin, "origin") || !in.Direction(teleporter.forward, "forward") ||
+		!in.Direction(teleporter.up, "up") || !in.Extent(zoxVec3(hx, hz, hy), "half size")) {
+		return false;
+	}
 	zoxMorvaneGame::ConvertHalfSizeToZox(half);
 	teleporter.bounds = zoxBound(teleporter.origin - half, teleporter.origin + half);
 	teleporter.zoneType = in.U16();
@@ -49,6 +56,9 @@ bool ReadTeleporter(zoxMorvaneFileCursor& in, uint32_t groupCount, zoxMorvaneTel
 		teleporter.zone.Init(planes);
 		for (uint16_t p = 0; p < planes; ++p) {
 			teleporter.zone.Plane(p) = in.Plane();
+			if (!in.Side(teleporter.zone.Plane(p), zoxMorvaneFieldName("plane %u", p))) {
+				return false;
+			}
 		}
 	}
 	return true;
@@ -88,7 +98,8 @@ telReadResult_e zoxMorvaneTeleporter::Read(const uint8_t* data, size_t size, con
 			return damaged();
 		}
 		if (teleporter.links.IsEmpty()) {
-			unlinked += zoxStr::Format("zoxMorvaneLevel::LoadTeleporters: Teleport %i has no links and will be ignored\n", i);
+			unlinked += zoxStr::Format(
+				"zoxMorvaneLevel::LoadTeleporters: %s: teleporter %d has no links; it only receives\n", path, i);
 		}
 	}
 	// Links may name teleporters further on: checked once all are read.

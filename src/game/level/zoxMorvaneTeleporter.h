@@ -9,7 +9,8 @@
   Read turns a TEL file's bytes into teleporters (pure: bytes in, records or
   a warning out); the level links them into its groups' teleporterList,
   each at the head, so a list runs from the last-read teleporter back.
-  Groups and links that name nothing of the level refuse the file.
+  Groups and links that name nothing of the level, and a placement, size or
+  plane against the rules of zoxMorvaneFieldCheck, refuse the file.
 
   Threads: game thread.
 */

@@ -31,6 +31,10 @@ bool ReadArea(zoxMorvaneFileCursor& in, uint32_t groupCount, zoxMorvaneTriggerAr
 	area.center = in.Vec3();
 	area.halfSize = in.Vec3();
 	area.bounds = zoxBound(area.center - area.halfSize, area.center + area.halfSize);
+	if (!in.Ticks(area.enableDelay, "enable delay") || !in.Position(area.center, "centre") ||
+		!in.Extent(area.halfSize, "half size")) {
+		return false;
+	}
 	if (area.zoneType != 0) {
 		uint16_t planes = 0;
 		if (!in.ReadU16(planes, "plane count") || !in.Need(uint64_t(planes) * 16, "planes")) {
@@ -39,6 +43,9 @@ bool ReadArea(zoxMorvaneFileCursor& in, uint32_t groupCount, zoxMorvaneTriggerAr
 		area.zone.Init(planes);
 		for (uint16_t p = 0; p < planes; ++p) {
 			area.zone.Plane(p) = in.Plane();
+			if (!in.Side(area.zone.Plane(p), zoxMorvaneFieldName("plane %u", p))) {
+				return false;
+			}
 		}
 	}
 	if (!in.Need(AREA_TAIL_BYTES, "mods and weapon filters")) {

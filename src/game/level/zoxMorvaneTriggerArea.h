@@ -56,7 +56,7 @@ private:
 enum zonReadResult_e {
 	ZON_OK,
 	ZON_INCOMPATIBLE,  // another magic or version: the previous areas stay
-	ZON_DAMAGED,       // cut short, or a group out of range: no areas
+	ZON_DAMAGED,       // cut short, a group or value out of range: no areas
 };
 
 class zoxMorvaneTriggerArea {

@@ -8,6 +8,7 @@
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxFileHandle.h"
 #include "game/gameMode/zoxGameModeSP.h"
+#include "game/level/zoxMorvaneFieldCheck.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneGame.h"
@@ -49,11 +50,19 @@ constexpr uint64_t MIN_CONDITION = 4 + 4;
 constexpr uint32_t NO_NEXT = 0xFFFFFFFFu;
 
 // Little-endian reading that stops at the end of the bytes with a warning
-// naming the file and the field.
+// naming the file and the field; the values are checked with the level
+// files' rules, a refusal naming the file, the record and the field.
 class trgCursor {
 public:
 	trgCursor(const uint8_t* data, size_t size, const char* path, zoxStr& warning)
-		: m_pData(data), m_size(size), m_path(path ? path : ""), m_warning(warning) {}
+		: m_pData(data), m_size(size), m_path(path ? path : ""), m_warning(warning), m_check(m_path, m_checkError) {}
+
+	zoxMorvaneFieldCheck& Check() { return m_check; }
+	// The check's refusal as the warning; always false.
+	bool Refused() {
+		m_warning = Formatted("LoadTriggers: %s\n", m_checkError.c_str());
+		return false;
+	}
 
 	uint64_t Left() const { return m_size - m_offset; }
 
@@ -104,7 +113,6 @@ public:
 		m_offset += count;
 		return true;
 	}
-	void Warn(const zoxStr& text) { m_warning = text; }
 	const char* Path() const { return m_path; }
 
 private:
@@ -113,13 +121,16 @@ private:
 	size_t m_offset = 0;
 	const char* m_path;
 	zoxStr& m_warning;
+	zoxStr m_checkError;
+	zoxMorvaneFieldCheck m_check;
 };
 
 // A list of indices into target (count, then that many u32 below count),
-// each appended to list as a pointer. The warning format takes the index.
+// each appended to list as a pointer; an index is named as the record it
+// points at ("trigger 3") among what ("triggers").
 template <typename T>
 bool ReadList(trgCursor& in, zoxArray<T*>& list, zoxStaticArray<T>& target, uint32_t fileCount, const char* field,
-	const char* invalid) {
+	const char* record, const char* what) {
 	uint32_t count = 0;
 	if (!in.U32(count, field) || !in.Need(4ull * count, field)) {
 		return false;
@@ -130,9 +141,8 @@ bool ReadList(trgCursor& in, zoxArray<T*>& list, zoxStaticArray<T>& target, uint
 	for (uint32_t i = 0; i < count; ++i) {
 		uint32_t index = 0;
 		in.U32(index, field);
-		if (index >= fileCount) {
-			in.Warn(Formatted(invalid, index));
-			return false;
+		if (!in.Check().Below(index, fileCount, record, what)) {
+			return in.Refused();
 		}
 		list.Add(&target[index]);
 	}
@@ -261,6 +271,7 @@ bool zoxMorvaneTriggerMgr::Read(const uint8_t* data, size_t size, const char* pa
 	for (uint32_t v = 0; v < varCount; ++v) {
 		triggervar_t& var = m_triggerVars[v];
 		var.index = static_cast<int32_t>(v);
+		in.Check().Context("variable %u: ", v);
 		char name[33] = {};
 		if (!in.Bytes(reinterpret_cast<uint8_t*>(name), 32, "variable name")) {
 			return false;
@@ -288,8 +299,7 @@ bool zoxMorvaneTriggerMgr::Read(const uint8_t* data, size_t size, const char* pa
 			return false;
 		}
 		var.value = var.initialValue;
-		if (!ReadList(in, var.triggers, m_triggers, triggerCount, "variable triggers",
-				"ReadTriggerVars: invalid trigger variable trigger index %u\n")) {
+		if (!ReadList(in, var.triggers, m_triggers, triggerCount, "variable triggers", "trigger", "triggers")) {
 			return false;
 		}
 	}
@@ -297,30 +307,29 @@ bool zoxMorvaneTriggerMgr::Read(const uint8_t* data, size_t size, const char* pa
 	for (uint32_t t = 0; t < triggerCount; ++t) {
 		trigger_t& trigger = m_triggers[t];
 		trigger.index = static_cast<int32_t>(t);
+		in.Check().Context("trigger %u: ", t);
 		uint8_t type = 0;
 		if (!in.Byte(type, "trigger type")) {
 			return false;
 		}
-		if (type >= 8) {
-			in.Warn(Formatted("ReadTriggers: invalid trigger type %u\n", type));
-			return false;
+		if (!in.Check().Below(type, COMPARISON_TYPES, "type", "comparison types")) {
+			return in.Refused();
 		}
 		trigger.type = type;
 		uint32_t var = 0;
 		if (!in.U32(var, "trigger variable")) {
 			return false;
 		}
-		if (var >= varCount) {
-			in.Warn(Formatted("ReadTriggers: invalid trigger triggervar index %u\n", var));
-			return false;
+		if (!in.Check().Below(var, varCount, "variable", "variables")) {
+			return in.Refused();
 		}
 		trigger.var = &m_triggerVars[var];
 		if (!in.S32(trigger.value, "trigger value")) {
 			return false;
 		}
 		trigger.bTrue = false;
-		if (!ReadList(in, trigger.conditions, m_conditions, conditionCount, "trigger conditions",
-				"ReadTriggers: invalid trigger condition reference %u\n")) {
+		if (!ReadList(in, trigger.conditions, m_conditions, conditionCount, "trigger conditions", "condition",
+				"conditions")) {
 			return false;
 		}
 	}
@@ -328,33 +337,35 @@ bool zoxMorvaneTriggerMgr::Read(const uint8_t* data, size_t size, const char* pa
 	for (uint32_t m = 0; m < modCount; ++m) {
 		triggermod_t& mod = m_triggerMods[m];
 		mod.index = static_cast<int32_t>(m);
+		in.Check().Context("trigger mod %u: ", m);
 		uint32_t op = 0, var = 0, next = 0;
 		if (!in.U32(op, "mod operation")) {
 			return false;
 		}
-		if (op >= TRIGGEROP_COUNT) {
-			in.Warn(Formatted("ReadTriggerMods: invalid trigger mod opcode %u\n", op));
-			return false;
+		if (!in.Check().Below(op, TRIGGEROP_COUNT, "operation", "operations")) {
+			return in.Refused();
 		}
 		mod.op = static_cast<triggerOp_e>(op);
 		if (!in.U32(var, "mod variable")) {
 			return false;
 		}
-		if (var >= varCount) {
-			in.Warn(Formatted("ReadTriggerMods: invalid triggermod triggervar reference %u\n", var));
-			return false;
+		if (!in.Check().Below(var, varCount, "variable", "variables")) {
+			return in.Refused();
 		}
 		mod.var = &m_triggerVars[var];
 		if (!in.S32(mod.value, "mod value") || !in.F32(mod.delay, "mod delay")) {
 			return false;
 		}
+		// A queued mod counts its delay down tick by tick.
+		if (!in.Check().Seconds(mod.delay, "delay")) {
+			return in.Refused();
+		}
 		mod.delay *= SECONDS_TO_TICKS;
 		if (!in.U32(next, "mod next")) {
 			return false;
 		}
-		if (next != NO_NEXT && next >= modCount) {
-			in.Warn(Formatted("ReadTriggerMods: invalid triggermod next reference %u\n", next));
-			return false;
+		if (next != NO_NEXT && !in.Check().Below(next, modCount, "next", "trigger mods")) {
+			return in.Refused();
 		}
 		mod.next = next == NO_NEXT ? nullptr : &m_triggerMods[next];
 	}
@@ -372,10 +383,9 @@ bool zoxMorvaneTriggerMgr::Read(const uint8_t* data, size_t size, const char* pa
 	for (uint32_t c = 0; c < conditionCount; ++c) {
 		condition_t& condition = m_conditions[c];
 		condition.index = static_cast<int32_t>(c);
-		if (!ReadList(in, condition.triggers, m_triggers, triggerCount, "condition triggers",
-				"ReadConditions: invalid condition trigger reference %u\n") ||
-			!ReadList(in, condition.events, m_events, eventCount, "condition events",
-				"ReadConditions: invalid condition event reference %u\n")) {
+		in.Check().Context("condition %u: ", c);
+		if (!ReadList(in, condition.triggers, m_triggers, triggerCount, "condition triggers", "trigger", "triggers") ||
+			!ReadList(in, condition.events, m_events, eventCount, "condition events", "event", "events")) {
 			return false;
 		}
 	}

@@ -25,6 +25,8 @@
 
   Reading (Read) is a pure function of the file's bytes into this manager:
   a damaged file stops at the first fault with a warning text naming it,
+  the record and the field (a reference to nothing, a type or operation
+  beyond the known ones, a delay against the rules of zoxMorvaneFieldCheck),
   keeping what was read, and never reads past the bytes. LoadTriggers opens
   the file and prints that warning.
 
@@ -59,6 +61,7 @@ public:
 	};
 
 	static constexpr uint32_t VERSION = 1;
+	static constexpr uint32_t COMPARISON_TYPES = 8;
 	static constexpr int32_t EVENT_TYPES = 31;
 	static constexpr int32_t SECRET_SOUND = 64;
 	// Seconds of the file to game ticks.

@@ -447,6 +447,14 @@ bool zoxMorvaneLevel::LoadWater(const zoxStr& path, bool reloadOnly) {
 	if (reloadOnly) {
 		return true;
 	}
+	for (uint32_t i = 0; i < file.waters.Length(); ++i) {
+		if (static_cast<uint32_t>(file.waters[i].group) >= GroupCount()) {
+			zoxPlatform::Warn("zoxMorvaneLevel::LoadWAT - %s: water %u of %u: group %d is not one of the level's %u "
+							  "groups\n",
+				path.c_str(), i, file.waters.Length(), file.waters[i].group, GroupCount());
+			return false;
+		}
+	}
 	// Checked once there is water to link into the level's groups.
 	zoxAssert(zoxMorvaneGame::GetLevel().IsValid());
 	// The folder keeps its separator.

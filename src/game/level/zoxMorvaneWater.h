@@ -96,8 +96,9 @@ enum waterFileResult_e {
 	WATER_OK,
 	// Not a water file of this version: another magic or version.
 	WATER_INCOMPATIBLE,
-	// Ours, but cut short or holding a surface that cannot be built; the
-	// error names the file and the record.
+	// Ours, but cut short, holding a surface that cannot be built, a group
+	// beyond the file's group records or a value against the rules of
+	// zoxMorvaneFieldCheck; the error names the file, the record and the field.
 	WATER_DAMAGED,
 };
 

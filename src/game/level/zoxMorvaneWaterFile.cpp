@@ -25,7 +25,21 @@ bool Extent(zoxMorvaneFileCursor& in, float value, const char* field) {
 	return true;
 }
 
-bool ReadWater(zoxMorvaneFileCursor& in, waterRecord_s& record) {
+// The surface moves between its levels by its speeds every tick, drawn
+// with its texture's corners.
+bool Values(zoxMorvaneFileCursor& in, const waterRecord_s& record, uint32_t groupCount) {
+	constexpr float height = zoxMorvaneFieldCheck::MAX_SIZE;
+	if (record.group < 0 || static_cast<uint32_t>(record.group) >= groupCount) {
+		return in.Fail("group %d is not one of the file's %u groups", record.group, groupCount);
+	}
+	return in.Position(record.origin, "origin") && in.Finite(record.uvMin[0], "uv min u") &&
+		in.Finite(record.uvMin[1], "uv min v") && in.Finite(record.uvMax[0], "uv max u") &&
+		in.Finite(record.uvMax[1], "uv max v") && in.Within(record.fullLevel, -height, height, "full level") &&
+		in.Within(record.emptyLevel, -height, height, "empty level") && in.Extent(record.fillSpeed, "fill speed") &&
+		in.Extent(record.drainSpeed, "drain speed");
+}
+
+bool ReadWater(zoxMorvaneFileCursor& in, waterRecord_s& record, uint32_t groupCount) {
 	if (!in.Need(zoxMorvaneWaterFile::WATER_RECORD_SIZE, "the record")) {
 		return false;
 	}
@@ -47,7 +61,7 @@ bool ReadWater(zoxMorvaneFileCursor& in, waterRecord_s& record) {
 	record.fillDoneMod = in.U16();
 	record.drainDoneMod = in.U16();
 	record.damage = static_cast<float>(in.S16()) / zoxMorvaneWaterFile::SECONDS_TO_TICKS;
-	if (!Extent(in, record.width, "width") || !Extent(in, record.depth, "depth")) {
+	if (!Extent(in, record.width, "width") || !Extent(in, record.depth, "depth") || !Values(in, record, groupCount)) {
 		return false;
 	}
 	const uint64_t nodes = static_cast<uint64_t>(zoxMorvaneWaterFile::NodesAlong(record.width)) *
@@ -97,7 +111,7 @@ waterFileResult_e zoxMorvaneWaterFile::Read(const uint8_t* data, size_t size, co
 	for (uint32_t i = 0; i < waterCount; ++i) {
 		in.Context("water %u of %u: ", i, static_cast<uint32_t>(waterCount));
 		waterRecord_s record;
-		if (!ReadWater(in, record)) {
+		if (!ReadWater(in, record, file.groups.Length())) {
 			file.textureName.Clear();
 			file.groups.Empty();
 			file.waters.Empty();

@@ -55,6 +55,15 @@ zoxVec3 ToEngine(const zoxVec3& point) {
 	return zoxMorvaneGame::ConvertToZoxMatrix().TransformPoint(point);
 }
 
+// As ToEngine, exactly: the values are tested before the turn, which
+// spreads a value that is not a number over every axis.
+zoxVec3 Exchanged(const zoxVec3& point) {
+	return zoxVec3(point.x, point.z, point.y);
+}
+
+// Damage per second, either way (a zone may heal).
+constexpr float MAX_DAMAGE = 1000000.0f;
+
 class cobReader {
 public:
 	cobReader(cobCursor& cursor, cobFileContents_s& out, uint32_t modelCount)
@@ -107,28 +116,42 @@ private:
 			track.type = m_cursor.U16();
 			const float start = m_cursor.F32();
 			const float duration = m_cursor.F32();
+			// The model's animation runs on the sum of them.
+			if (!m_cursor.Seconds(start, "start") || !m_cursor.Seconds(duration, "duration")) {
+				return false;
+			}
 			if (start + duration > m_fTotalSeconds) {
 				m_fTotalSeconds = start + duration;
 			}
 			track.start = start * zoxMorvaneCOBFile::TICKS_PER_SECOND;
 			track.duration = duration * zoxMorvaneCOBFile::TICKS_PER_SECOND;
 			switch (track.type) {
-			case trackRecord_t::TYPE_TRANSLATE:
+			case trackRecord_t::TYPE_TRANSLATE: {
 				if (!m_cursor.Need(14, "translate")) {
 					return false;
 				}
-				track.translate.offset = ToEngine(m_cursor.FileVec3());
+				const zoxVec3 offset = m_cursor.FileVec3();
+				if (!m_cursor.Direction(Exchanged(offset), "offset")) {
+					return false;
+				}
+				track.translate.offset = ToEngine(offset);
 				track.translate.flag = m_cursor.U16() != 0;
 				break;
+			}
 			case trackRecord_t::TYPE_ROTATE: {
 				if (!m_cursor.Need(30, "rotate")) {
 					return false;
 				}
 				const zoxVec3 axis = m_cursor.FileVec3();
 				const zoxVec3 pivot = m_cursor.FileVec3();
+				const float degrees = m_cursor.F32();
+				if (!m_cursor.Direction(Exchanged(axis), "axis") || !m_cursor.Position(Exchanged(pivot), "pivot") ||
+					!m_cursor.Finite(degrees, "angle")) {
+					return false;
+				}
 				track.rotate.axis = ToEngine(axis);
 				track.rotate.pivot = ToEngine(zoxVec3(-pivot.x, -pivot.y, -pivot.z));
-				track.rotate.angle = m_cursor.F32() * zoxMorvaneCOBFile::RADIANS_PER_DEGREE;
+				track.rotate.angle = degrees * zoxMorvaneCOBFile::RADIANS_PER_DEGREE;
 				track.rotate.localAxis = m_cursor.U16() != 0;
 				break;
 			}
@@ -179,9 +202,16 @@ private:
 			}
 			zone.type = m_cursor.U16();
 			zone.flag = m_cursor.U16() != 0;
-			zone.damage = m_cursor.F32() / zoxMorvaneCOBFile::TICKS_PER_SECOND;
-			const zoxVec3 centre = ToEngine(m_cursor.FileVec3());
+			const float damage = m_cursor.F32();
+			const zoxVec3 fileCentre = m_cursor.FileVec3();
 			zoxVec3 half = m_cursor.FileVec3();
+			// Ticks deal the damage; ray casts and pushes test the box.
+			if (!m_cursor.Within(damage, -MAX_DAMAGE, MAX_DAMAGE, "damage") ||
+				!m_cursor.Position(Exchanged(fileCentre), "centre") || !m_cursor.Extent(Exchanged(half), "half size")) {
+				return false;
+			}
+			zone.damage = damage / zoxMorvaneCOBFile::TICKS_PER_SECOND;
+			const zoxVec3 centre = ToEngine(fileCentre);
 			zoxMorvaneGame::ConvertHalfSizeToZox(half);
 			if (zone.type > zoxMorvaneComponent::cobZone_t::TYPE_HULL) {
 				continue;
@@ -195,15 +225,22 @@ private:
 				return false;
 			}
 			zone.sides.assign(sides, sideRecord_t{});
-			for (sideRecord_t& side : zone.sides) {
+			for (uint32_t s = 0; s < sides; ++s) {
+				sideRecord_t& side = zone.sides[s];
 				const float a = m_cursor.F32();
 				const float b = m_cursor.F32();
 				const float c = m_cursor.F32();
 				const float d = m_cursor.F32();
 				side.plane = zoxPlane(a, b, c, d);
 				side.flag = m_cursor.U16() != 0;
-				side.damage = m_cursor.F32() / zoxMorvaneCOBFile::TICKS_PER_SECOND;
+				const float sideDamage = m_cursor.F32();
 				side.valid = !std::isnan(d);
+				// A distance that is not a number marks a side the zone goes without.
+				if ((side.valid && !m_cursor.Side(zoxPlane(a, c, b, d), zoxMorvaneFieldName("side %u", s))) ||
+					!m_cursor.Within(sideDamage, -MAX_DAMAGE, MAX_DAMAGE, zoxMorvaneFieldName("side %u damage", s))) {
+					return false;
+				}
+				side.damage = sideDamage / zoxMorvaneCOBFile::TICKS_PER_SECOND;
 				if (side.valid) {
 					side.plane = side.plane * zoxMorvaneGame::ConvertToZoxMatrix();
 				}

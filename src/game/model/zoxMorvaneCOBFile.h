@@ -17,8 +17,11 @@
 
   Damaged input: counts of 0 or below (the top bit set) are read as none,
   model and side counts too; a model index outside the model names reads as
-  no model; a file that ends early, or a tree nested deeper than any model
-  needs, is refused naming the component and the field.
+  no model; a file that ends early, a tree nested deeper than any model
+  needs, and a time, offset, axis, pivot, angle, damage, centre, size or
+  side against the rules of zoxMorvaneFieldCheck (a track starting at NaN
+  seconds, a zone beyond the world) are refused naming the component and the
+  field. A side's distance that is not a number marks a side to leave out.
 
   Threads: the caller's.
 */

@@ -3,6 +3,7 @@
 #include "game/level/zoxMorvaneFileCursor.h"
 #include "game/level/zoxMorvaneMXV.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -55,6 +56,14 @@ bool ReadGroup(zoxMorvaneFileCursor& in, uint32_t g, zoxMorvaneMXTextureSizes* s
 			vertex.u = in.F32();
 			vertex.v = in.F32();
 			vertex.nx = vertex.ny = vertex.nz = 0.0f;
+			// Drawn, lit and bounded: no model is larger than the world.
+			if (!zoxMorvaneFieldCheck::IsPosition(position)) {
+				return in.Position(position, zoxMorvaneFieldName("vertex %d", k));
+			}
+			if (!std::isfinite(vertex.u) || !std::isfinite(vertex.v)) {
+				return in.Finite(vertex.u, zoxMorvaneFieldName("vertex %d u", k)) &&
+					in.Finite(vertex.v, zoxMorvaneFieldName("vertex %d v", k));
+			}
 			out.bounds.AddPoint(position);
 			group.vertices.Add(vertex);
 			fileVertices.Add(vertex);
@@ -165,6 +174,13 @@ bool ReadFrames(zoxMorvaneFileCursor& in, uint32_t frameCount, mxFileContents_s&
 						vertex.vertex.u = in.F32();
 						vertex.vertex.v = in.F32();
 						vertex.animFlags = in.U32();
+						if (!zoxMorvaneFieldCheck::IsPosition(position)) {
+							return in.Position(position, zoxMorvaneFieldName("frame record %d", k));
+						}
+						if (!std::isfinite(vertex.vertex.u) || !std::isfinite(vertex.vertex.v)) {
+							return in.Finite(vertex.vertex.u, zoxMorvaneFieldName("frame record %d u", k)) &&
+								in.Finite(vertex.vertex.v, zoxMorvaneFieldName("frame record %d v", k));
+						}
 					}
 					base += static_cast<uint32_t>(records);
 				}
@@ -238,6 +254,10 @@ bool ReadTextureAnimations(zoxMorvaneFileCursor& in, uint32_t sequenceCount, mxF
 				anim.frameCoords.resize(coords);
 				for (uint64_t c = 0; c < coords; ++c) {
 					anim.frameCoords[c] = in.F32();
+					if (!std::isfinite(anim.frameCoords[c])) {
+						return in.Finite(anim.frameCoords[c],
+							zoxMorvaneFieldName("frame coordinate %llu", static_cast<unsigned long long>(c)));
+					}
 				}
 			}
 		}
@@ -262,7 +282,8 @@ bool ReadEffects(zoxMorvaneFileCursor& in, mxFileContents_s& out) {
 		return false;
 	}
 	out.firePoints.resize(firePointCount);
-	for (mxFirePoint_s& point : out.firePoints) {
+	for (uint16_t p = 0; p < firePointCount; ++p) {
+		mxFirePoint_s& point = out.firePoints[p];
 		if (out.animated) {
 			point.tag = in.U16();
 		}
@@ -270,6 +291,12 @@ bool ReadEffects(zoxMorvaneFileCursor& in, mxFileContents_s& out) {
 		point.position = in.Vec3();
 		point.direction = in.Vec3();
 		point.up = in.Vec3();
+		// Shots leave from there, that way.
+		in.Context("fire point %u: ", p);
+		if (!in.Position(point.position, "position") || !in.Direction(point.direction, "direction") ||
+			!in.Direction(point.up, "up")) {
+			return false;
+		}
 	}
 	uint16_t spotCount;
 	if (!in.ReadU16(spotCount, "spot effect count") || !in.Need(65ull * spotCount, "spot effects")) {
@@ -302,6 +329,15 @@ bool ReadEffects(zoxMorvaneFileCursor& in, mxFileContents_s& out) {
 		}
 		fx.soundVolume = in.F32();
 		fx.soundPitch = in.F32();
+		constexpr float longest = zoxMorvaneFieldCheck::MAX_TICKS;
+		constexpr float loudest = zoxMorvaneMXFile::MAX_SOUND_SCALE;
+		if (!in.Position(fx.position, "position") || !in.Direction(fx.direction, "direction") ||
+			!in.Direction(fx.up, "up") || !in.Ticks(fx.startDelay, "start delay") || !in.Ticks(fx.onTime, "on time") ||
+			!in.Within(fx.offTime, -longest, longest, "off time") ||
+			!in.Within(fx.soundVolume, 0.0f, loudest, "sound volume") ||
+			!in.Within(fx.soundPitch, 0.0f, loudest, "sound pitch")) {
+			return false;
+		}
 		if (fx.soundPitch == 0.0f) {
 			fx.soundPitch = 1.0f;
 		}

@@ -13,7 +13,10 @@
   triangles, a triangle corner beyond the vertices read, a frame record that
   addresses a vertex beyond its group (record k of a section rewrites vertex
   base + 8 + k), more frame vertices than any model needs, a texture
-  animation whose sequence or vertex lies outside the file's.
+  animation whose sequence or vertex lies outside the file's, and a vertex,
+  normal, texture coordinate, fire point or spot effect against the rules of
+  zoxMorvaneFieldCheck (a vertex at NaN or beyond the world, a time that is
+  not one).
 
   What the reader fixes as the format says: positions, directions and normals
   in the engine's axes (the file's second and third coordinates exchanged),
@@ -168,6 +171,9 @@ constexpr uint32_t VERSION = 2;
 constexpr float UV_SCALE = 0.53125f;
 // Seconds in the file to game ticks.
 constexpr float TICKS_PER_SECOND = 50.704227f;
+// The loudest volume and highest pitch of a spot effect's sound, as times
+// the sound's own.
+constexpr float MAX_SOUND_SCALE = 16.0f;
 // Frame vertices over all frames and groups: far above any model's, low
 // enough that a damaged count cannot take the machine's memory.
 constexpr uint64_t MAX_FRAME_VERTICES = 4u * 1024u * 1024u;

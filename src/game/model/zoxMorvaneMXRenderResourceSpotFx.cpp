@@ -59,7 +59,9 @@ void zoxMorvaneMXRenderResource::InitSpotFx() {
 		fx.fxFlags = 0;
 		fx.definition = zoxMorvaneGame::GetSpotFXInfo(fx.type);
 		if (!fx.definition) {
-			zoxPlatform::Warn("zoxMorvaneMXRenderResource::InitSpotFx: Unknown spotFX type - (%i)\n", fx.type);
+			zoxPlatform::Warn("zoxMorvaneMXRenderResource::InitSpotFx: %s: spot effect %u: type %i has no SpotFX "
+							  "definition\n",
+				m_fileName.c_str(), i, fx.type);
 		}
 		fx.primaryWeapon = zoxMorvaneGame::FindPrimaryWeaponFromID(fx.primaryWeaponId);
 		fx.secondaryWeapon = zoxMorvaneGame::FindSecondaryWeaponFromID(fx.secondaryWeaponId);

@@ -441,6 +441,11 @@ bool ReadEffect(zoxLexer& lexer, prtFile_s& file, prtFileListener& listener) {
 		lexer.ExpectNextToken(TK_EQUAL);
 		const int32_t line = lexer.line;
 		file.typeID = lexer.GetNumber();
+		if (file.typeID > PRT_MAX_TYPE_ID) {
+			Fatal(lexer, "zoxParticleManager::Load: typeID %d is outside 0-%d\n", file.typeID, PRT_MAX_TYPE_ID);
+			file.typeID = -1;
+			return false;
+		}
 		if (file.typeID >= 0) {
 			listener.ClaimTypeID(file.typeID, line);
 		}

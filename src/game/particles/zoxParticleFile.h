@@ -22,7 +22,9 @@
   checks them against the pack. Fatal mistakes (a missing expected token, a
   bad token inside an impact block, an impact slot outside 0-13) go through
   the parser's Error, which never returns in the game and throws in the
-  parser's exception mode.
+  parser's exception mode. A typeID above PRT_MAX_TYPE_ID is such a
+  mistake too: the manager keeps a table slot for every typeID below the
+  highest claimed.
 
   Threads: whoever loads; the records are read-only once loaded except for
   liveCount (game thread).
@@ -54,6 +56,8 @@ struct prtImpactInfo_s {
 constexpr int32_t PRT_IMPACT_TYPES = 14;
 // Entries one effect block may hold: an entry keeps its index in a byte.
 constexpr int32_t PRT_MAX_ENTRIES = 256;
+// The highest typeID a file may claim.
+constexpr int32_t PRT_MAX_TYPE_ID = 4095;
 // Live particles one entry may have, projectiles aside.
 constexpr int32_t PRT_MAX_LIVE_PER_ENTRY = 384;
 
@@ -265,7 +269,7 @@ public:
 	virtual ~prtFileListener() = default;
 	// A warning; text ends with its line break.
 	virtual void Warning(int32_t line, const char* text) = 0;
-	// The effect block claims typeID (0 or more), at line.
+	// The effect block claims typeID (0 to PRT_MAX_TYPE_ID), at line.
 	virtual void ClaimTypeID(int32_t typeID, int32_t line) = 0;
 	// A name the file refers to; the sprite, laser, model and lens-flare
 	// kinds are resolved into the entry here. An impact slot's particle

@@ -200,7 +200,9 @@ public:
 			zoxPlatform::cApp->Warning("%s", text);
 		}
 	}
-	void ClaimTypeID(int32_t typeID, int32_t) override { m_manager.ClaimTypeID(typeID, m_path); }
+	// Kept until the whole copy is read: a copy refused half-way claims nothing.
+	void ClaimTypeID(int32_t typeID, int32_t) override { m_claims.Add(typeID); }
+	const zoxArray<int32_t>& Claims() const { return m_claims; }
 	void Named(nameKind_e kind, const char* name, int32_t, particleFx_s* entry) override {
 		if (entry == nullptr) {
 			return;
@@ -231,9 +233,14 @@ public:
 private:
 	zoxParticleManager& m_manager;
 	const zoxStr& m_path;
+	zoxArray<int32_t> m_claims{4};
 };
 
 void zoxParticleManager::ClaimTypeID(int32_t typeID, const zoxStr& path) {
+	// The reader refuses these; the table grows only as far as a file may claim.
+	if (typeID < 0 || typeID > PRT_MAX_TYPE_ID) {
+		return;
+	}
 	while (m_typeIDs.Length() <= static_cast<uint32_t>(typeID)) {
 		m_typeIDs.Add(zoxStr());
 	}
@@ -292,14 +299,20 @@ prtFile_s* zoxParticleManager::Load(const zoxStr& path) {
 	prtFile_s& file = m_files.Add(key, prtFile_s())->m_value;
 	file.name = key;
 	file.bLoaded = false;
-	zoxParserAutoRelease parser;
-	zoxLexer* lexer = parser->Open(key.c_str(), nullptr);
-	if (lexer == nullptr) {
-		return &file;
+	// A mod's file the reader refuses is named in a warning and the copy
+	// beneath it (the pack's) read instead: a broken mod never stops the game.
+	zoxArray<int32_t> claims;
+	zoxParser::ReadFirstAcceptedCopy(key.c_str(), nullptr, [&](zoxLexer& lexer) {
+		prtFile_s read;
+		read.name = key;
+		zoxParticleManagerLoadListener listener(*this, file.name);
+		ParseParticleFile(lexer, read, listener);
+		file = std::move(read);
+		claims = listener.Claims();
+	});
+	for (int32_t typeID : claims) {
+		ClaimTypeID(typeID, file.name);
 	}
-	zoxParticleManagerLoadListener listener(*this, file.name);
-	ParseParticleFile(*lexer, file, listener);
-	parser->Close();
 	return &file;
 }
 

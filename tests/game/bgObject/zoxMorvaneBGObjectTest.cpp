@@ -25,6 +25,7 @@
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/LevelFileHeader.h"
 #include "support/LevelLayout.h"
 #include "support/NullRenderState.h"
 #include "zoxBGOWriter.h"
@@ -112,9 +113,9 @@ TEST(zoxMorvaneBGOFileTest, RefusedAndEmptyFilesSayWhyAndKeepWhatTheyMust) {
 		{"count 0", levelbuild::WriteBGO(none), BGO_NO_RECORDS, "", 1},
 		{"a negative count", levelbuild::WriteBGO(negative), BGO_NO_RECORDS, "", 1},
 		{"kind 6 after a door", levelbuild::WriteBGO(File({Record(1), kind6})), BGO_INVALID_TYPE,
-			"BG Object #1 has invalid type (6)", 2},
+			"levels/l1/l1.bgo: BG Object #1 has invalid type (6)", 2},
 		{"kind 6 first", levelbuild::WriteBGO(File({kind6, Record(1)})), BGO_INVALID_TYPE,
-			"BG Object #0 has invalid type (6)", 2},
+			"levels/l1/l1.bgo: BG Object #0 has invalid type (6)", 2},
 		{"a door cut short", Cut(levelbuild::WriteBGO(File({Record(0), Record(1)})), 3), BGO_DAMAGED,
 			"levels/l1/l1.bgo: record 1: door: the file ends early", 2},
 		{"a name without its end", Cut(levelbuild::WriteBGO(File({Record(0, "abcdefghijklmnopqrstuvwxyzabcdefghijklmnop")})), 41),
@@ -123,6 +124,21 @@ TEST(zoxMorvaneBGOFileTest, RefusedAndEmptyFilesSayWhyAndKeepWhatTheyMust) {
 			"levels/l1/l1.bgo: records: the file ends early", 1},
 		{"the count cut", Cut(levelbuild::WriteBGO(none), 1), BGO_DAMAGED,
 			"levels/l1/l1.bgo: record count: the file ends early", 1},
+		// The object is placed, turned and animated by them (file axes: y is up).
+		{"an origin that is not a number", levelbuild::WriteBGO(File({Record(0), Bent(Record(1), [](auto& r) { r.origin.z = kNaN; })})),
+			BGO_DAMAGED, "levels/l1/l1.bgo: record 1: origin (0, nan, 0) is not a finite position", 2},
+		{"an origin far outside the world", levelbuild::WriteBGO(File({Bent(Record(0), [](auto& r) { r.origin.x = -1e30f; })})),
+			BGO_DAMAGED, "levels/l1/l1.bgo: record 0: origin (-1e+30, 0, 0) lies outside the world (beyond 40000 on an axis)",
+			1},
+		{"an infinite forward", levelbuild::WriteBGO(File({Bent(Record(1), [](auto& r) { r.forward.x = kInfinity; })})),
+			BGO_DAMAGED, "levels/l1/l1.bgo: record 0: forward (inf, 1, 0) is not a direction (finite, within 40000 on an axis)",
+			1},
+		{"an up that is not a number", levelbuild::WriteBGO(File({Bent(Record(0), [](auto& r) { r.up.y = kNaN; })})),
+			BGO_DAMAGED, "levels/l1/l1.bgo: record 0: up (0, 0, nan) is not a direction (finite, within 40000 on an axis)", 1},
+		{"a loop's delay that is not a number", levelbuild::WriteBGO(File({Bent(Record(2, "fan.cob"), [](auto& r) { r.delay = kNaN; })})),
+			BGO_DAMAGED, "levels/l1/l1.bgo: record 0: delay nan is not a time (-86400 to 86400 seconds)", 1},
+		{"a negative step damage", levelbuild::WriteBGO(File({Bent(Record(3, "lift.cob"), [](auto& r) { r.stepSpeed = -1; })})),
+			BGO_DAMAGED, "levels/l1/l1.bgo: record 0: step damage -1 is outside 0 to 1e+06", 1},
 	};
 	for (const auto& c : cases) {
 		zoxArray<bgObjectInfo_t> records;
@@ -529,7 +545,11 @@ TEST_F(BGObjectTest, TheLevelMakesOneObjectPerRecordInItsSlotOrRefusesTheFile) {
 			"zoxMorvaneLevel::LoadBGObjects - Incompatible BGO file levels/l1/l1.bgo", {}},
 		{"count 0", levelbuild::WriteBGO(File({})), true, "", {}},
 		{"kind 6 second", levelbuild::WriteBGO(File({Record(1), Record(6)})), false,
-			"zoxMorvaneLevel::LoadBGObjects - BG Object #1 has invalid type (6)", {}},
+			"zoxMorvaneLevel::LoadBGObjects - levels/l1/l1.bgo: BG Object #1 has invalid type (6)", {}},
+		// Its object would belong to no group.
+		{"a group the level lacks", levelbuild::WriteBGO(File({Record(1), Bent(Record(0), [](auto& r) { r.group = 99; })})),
+			false, "zoxMorvaneLevel::LoadBGObjects - levels/l1/l1.bgo: record 1: group 99 is not one of the level's 1 groups",
+			{}},
 		{"a cut file", Cut(levelbuild::WriteBGO(File({Record(1)})), 2), false,
 			"zoxMorvaneLevel::LoadBGObjects - levels/l1/l1.bgo: record 0: door: the file ends early", {}},
 		{"a door and a static", levelbuild::WriteBGO(File({Record(1), Record(0)})), true, "",

@@ -87,6 +87,20 @@ const readCase_s readCases[] = {
 	{"ACountOfHalfTheRange", Counted(0x8000), GOL_DAMAGED, "levels/gl/gl.gol: 32768 goals are more than 32767", 0},
 	{"AGroupTheLevelLacks", Write({Box(0, 0, 0, 1), Box(0, 0, 0, 2)}), GOL_DAMAGED,
 		"levels/gl/gl.gol: goal 1 of 2: group 2 is not one of the level's 2 groups", 0},
+	// What the game needs finite and in range (file axes: y is up).
+	{"AnOriginThatIsNotANumber", Write({Box(0, 0, 0, 0), Box(0, kNaN, 0, 1)}), GOL_DAMAGED,
+		"levels/gl/gl.gol: goal 1 of 2: origin (0, 0, nan) is not a finite position", 0},
+	{"AnOriginFarOutsideTheWorld", Write({Box(1e30f, 0, 0, 0)}), GOL_DAMAGED,
+		"levels/gl/gl.gol: goal 0 of 1: origin (1e+30, 0, 0) lies outside the world (beyond 40000 on an axis)", 0},
+	{"ANegativeHalfSize", Write({Bent(Box(0, 0, 0, 0), [](auto& r) { r.halfSize.x = -1; })}), GOL_DAMAGED,
+		"levels/gl/gl.gol: goal 0 of 1: half size (-1, 64, 64) is not a size (0 to 80000 on each axis)", 0},
+	{"AnInfiniteUp", Write({Bent(Box(0, 0, 0, 0), [](auto& r) { r.up.y = -kInfinity; })}), GOL_DAMAGED,
+		"levels/gl/gl.gol: goal 0 of 1: up (0, 0, -inf) is not a direction (finite, within 40000 on an axis)", 0},
+	{"ASparkleSizeThatIsNotANumber", Write({Bent(Box(0, 0, 0, 0), [](auto& r) { r.sparkleSize.z = kNaN; })}),
+		GOL_DAMAGED, "levels/gl/gl.gol: goal 0 of 1: sparkle size (32, 32, nan) is not a size (0 to 80000 on each axis)",
+		0},
+	{"APlaneThatIsNotANumber", Write({Bent(Hull(0, 2), [](auto& r) { r.planes[1][3] = kNaN; })}), GOL_DAMAGED,
+		"levels/gl/gl.gol: goal 0 of 1: plane 1 distance nan is outside -80000 to 80000", 0},
 };
 
 class GoalRead : public ::testing::TestWithParam<readCase_s> {};

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,15 @@ std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t drop) {
 	return bytes;
 }
 
+// The bytes with the float at offset replaced.
+std::vector<uint8_t> WithFloatAt(std::vector<uint8_t> bytes, size_t offset, float value) {
+	std::memcpy(bytes.data() + offset, &value, sizeof(value));
+	return bytes;
+}
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
 std::vector<uint8_t> WithVersion(uint32_t version) {
 	std::vector<uint8_t> out;
 	PutHeader(out, version);
@@ -312,6 +322,10 @@ TEST_F(zoxMorvaneLevelBSPTest, BrokenCollisionFilesAreRefusedNamingTheFileAndThe
 			"tree 0: node 1 names node 1, already the child of node 0"},
 		{"deeper than the walks allow", DeepChain(zoxMorvaneLevelBSP::MAX_TREE_DEPTH + 1),
 			"tree 0: it is 2049 nodes deep"},
+		// Every collision test measures against the planes.
+		{"a plane distance that is not a number", BSPBytes({kFloor, {{1, 0, 0, 0, 1, 0}, {0, 0, 1, kNaN, 0, 0}}}),
+			"tree 1: node 1: plane ("},
+		{"an infinite normal", BSPBytes({{{kInfinity, 0, 1, 0, 0, 0}}}), "tree 0: node 0: plane ("},
 	};
 	for (const badFile_s& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -346,6 +360,11 @@ TEST_F(zoxMorvaneLevelBSPTest, BrokenPortalFilesAreRefusedAndLeaveTheCollisionSe
 			"group 1 portal 0: the file ends inside its 1 nodes"},
 		{"cut before a portal count", Cut(PBSBytes({{{1, kFloor}}, {}}), 2), "portal count of group 1"},
 		{"portal tree of no nodes", PBSBytes({{{1, {}}}, {}}), "group 0 portal 0: it has no nodes"},
+		// Header 8, group count 2, portal count 2, destination 2: the plane's first float.
+		{"a portal plane that is not a number", WithFloatAt(PBSBytes({{{1, kFloor}}, {}}), 14, kNaN),
+			"group 0 portal 0: its plane is not finite"},
+		{"a portal plane at infinity", WithFloatAt(PBSBytes({{{1, kFloor}}, {{0, kFloor}}}), 14 + 12, -kInfinity),
+			"group 0 portal 0: its plane is not finite"},
 	};
 	ASSERT_TRUE(Parse({kFloor, kFloor}));
 	for (const badPortals_s& c : cases) {

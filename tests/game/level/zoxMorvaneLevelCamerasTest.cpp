@@ -18,6 +18,7 @@
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/LevelFileHeader.h"
 #include "zoxCAMWriter.h"
 #include "zoxLevelHarness.h"
 
@@ -326,6 +327,15 @@ TEST_F(LevelCamerasTest, DamagedCameraFilesLeaveTheLevelWithoutCamerasAndSaySo) 
 		{"another magic", magic, false, 0, "Incompatible CAM file levels/c/c.cam"},
 		{"a count beyond the file", lying, false, 0, "levels/c/c.cam: camera 1: record: the file ends early"},
 		{"header only", std::vector<uint8_t>(good.begin(), good.begin() + 8), false, 0, "camera count"},
+		// The view is placed and turned by them (file axes: y is up).
+		{"a position that is not a number", levelbuild::WriteCAM({record, Bent(record, [](auto& r) { r.position.y = kNaN; })}),
+			false, 0, "levels/c/c.cam: camera 1: position (1, 3, nan) is not a finite position, no cameras"},
+		{"a position far outside the world", levelbuild::WriteCAM({Bent(record, [](auto& r) { r.position.x = 1e30f; })}),
+			false, 0, "levels/c/c.cam: camera 0: position (1e+30, 3, 2) lies outside the world (beyond 40000 on an axis)"},
+		{"an infinite direction", levelbuild::WriteCAM({Bent(record, [](auto& r) { r.direction.z = -kInfinity; })}), false,
+			0, "levels/c/c.cam: camera 0: direction (0, -inf, 0) is not a direction (finite, within 40000 on an axis)"},
+		{"an up that is not a number", levelbuild::WriteCAM({Bent(record, [](auto& r) { r.up.x = kNaN; })}), false, 0,
+			"levels/c/c.cam: camera 0: up (nan, 0, 0) is not a direction (finite, within 40000 on an axis)"},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);

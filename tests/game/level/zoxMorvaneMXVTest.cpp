@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace {
@@ -31,6 +32,16 @@ readResult_s Read(const std::vector<uint8_t>& bytes, mxvContents_s& out) {
 levelbuild::mxvFile TwoRooms() {
 	return levelbuild::BoxRooms({{0, 0, 0, 512, 512, 256, 0}, {512, 0, 0, 1024, 512, 256, 1}}, {"a.png", "b.png"});
 }
+
+// The two rooms as bend leaves them, written.
+levelbuild::mxvBytes Bent(void (*bend)(levelbuild::mxvFile& file)) {
+	levelbuild::mxvFile file = TwoRooms();
+	bend(file);
+	return levelbuild::WriteMXV(file);
+}
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 size_t StepOffset(const levelbuild::mxvBytes& bytes, const std::string& step) {
 	for (const auto& [name, offset] : bytes.steps) {
@@ -344,6 +355,72 @@ const damageCase_s damageCases[] = {
 			return levelbuild::WriteMXV(file);
 		},
 		"assigned twice"},
+	// What the level is drawn, lit and collided with (file axes: y is up).
+	{"AVertexThatIsNotANumber",
+		[] { return Bent([](auto& f) { f.groups[0].textureGroups[0].vertices[2].position.y = kNaN; }); },
+		"group 0, texture group 0: vertex 2 ("},
+	{"AVertexFarOutsideTheWorld",
+		[] { return Bent([](auto& f) { f.groups[1].textureGroups[0].vertices[0].position.x = 1e30f; }); },
+		"group 1, texture group 0: vertex 0 (1e+30"},
+	{"ATextureCoordinateThatIsNotANumber",
+		[] { return Bent([](auto& f) { f.groups[0].textureGroups[0].vertices[1].u = kNaN; }); },
+		"vertex 1 u nan is not a finite number"},
+	{"AnInfiniteTriangleNormal",
+		[] { return Bent([](auto& f) { f.groups[0].textureGroups[0].sections[0].triangles[0].normal.x = kInfinity; }); },
+		"triangle 0 normal (inf"},
+	{"AGroupCentreThatIsNotANumber", [] { return Bent([](auto& f) { f.groups[1].center.x = kNaN; }); },
+		"group 1: centre (nan"},
+	{"AnInfiniteGroupHalfSize", [] { return Bent([](auto& f) { f.groups[0].halfSize.z = kInfinity; }); },
+		"group 0: half size ("},
+	{"APortalPointThatIsNotANumber",
+		[] {
+			return Bent([](auto& f) {
+				levelbuild::mxvPortal portal;
+				portal.destination = 1;
+				portal.points = {{0, 0, 0}, {kNaN, 0, 0}};
+				f.groups[0].portals.push_back(portal);
+			});
+		},
+		"group 0, portal 0: point 1 (nan"},
+	{"APortalPlaneFarAway",
+		[] {
+			return Bent([](auto& f) {
+				levelbuild::mxvPortal portal;
+				portal.destination = 1;
+				levelbuild::mxvPortalPoly poly;
+				poly.plane[0] = 1.0f;
+				poly.plane[3] = -1e30f;
+				portal.polys = {poly};
+				f.groups[0].portals.push_back(portal);
+			});
+		},
+		"polygon 0 plane distance -1e+30 is outside"},
+	{"ACellSizeThatIsNotANumber", [] { return Bent([](auto& f) { f.hasCells = true, f.cellSize = kNaN; }); },
+		"group 0: cell size nan is not a size"},
+	{"ANegativeCellSize", [] { return Bent([](auto& f) { f.hasCells = true, f.cellSize = -256.0f; }); },
+		"group 0: cell size -256 is not a size"},
+	{"ASoundDistanceThatIsNotANumber", [] { return Bent([](auto& f) { f.groups[1].soundDistances[0] = kNaN; }); },
+		"sound distance from group 1 to group 0: nan is not a distance"},
+	{"AStartThatIsNotANumber", [] { return Bent([](auto& f) { f.starts[0].origin.x = kNaN; }); },
+		"start position 0: origin (nan"},
+	{"AStartFarOutsideTheWorld", [] { return Bent([](auto& f) { f.starts[0].origin.x = 1e30f; }); },
+		"start position 0: origin (1e+30"},
+	{"AnInfiniteStartForward", [] { return Bent([](auto& f) { f.starts[0].forward.z = kInfinity; }); },
+		"start position 0: forward ("},
+	{"AnUpVectorThatIsNotANumber", [] { return Bent([](auto& f) { f.hasUpVectors = true, f.groups[1].up.x = kNaN; }); },
+		"group 1: up vector (nan"},
+	{"AnAnimationFrameThatIsNotANumber",
+		[] {
+			return Bent([](auto& f) {
+				f.sequences = {{1}};
+				levelbuild::mxvPolyAnim anim;
+				anim.frames = 1;
+				anim.vertices = {0};
+				anim.coords = {0, kNaN};
+				f.groups[0].textureGroups[0].animations = {anim};
+			});
+		},
+		"frame coordinate 1 nan is not a finite number"},
 };
 
 class MXVDamagedFiles : public ::testing::TestWithParam<damageCase_s> {};

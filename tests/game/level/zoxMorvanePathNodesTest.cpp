@@ -12,6 +12,7 @@
 #include "math/zoxRand.h"
 #include "support/CollisionLevels.h"
 #include "support/FakePlatformApp.h"
+#include "support/LevelFileHeader.h"
 #include "zoxLevelHarness.h"
 #include "zoxNODWriter.h"
 
@@ -404,6 +405,14 @@ TEST_F(PathNodeLevelTest, DamagedNodeFilesAreRefusedNamingTheFileAndTheNode) {
 		{"another version", version, false, false, 0, "Incompatible NOD file levels/n/n.nod"},
 		{"too short for a header", std::vector<uint8_t>(good.begin(), good.begin() + 6), false, false, 0,
 			"Incompatible NOD file levels/n/n.nod"},
+		// Enemies fly to a node (file axes: y is up).
+		{"an origin that is not a number", levelbuild::WriteNOD({a, Bent(b, [](auto& r) { r.origin.z = kNaN; })}), false,
+			false, 0, "levels/n/n.nod: node 1: origin (1536, nan, 256) is not a finite position"},
+		{"an origin far outside the world", levelbuild::WriteNOD({Bent(a, [](auto& r) { r.origin.y = 1e30f; }), b}),
+			false, false, 0, "levels/n/n.nod: node 0: origin (512, 512, 1e+30) lies outside the world (beyond 40000 on an "
+			"axis)"},
+		{"an infinite origin", levelbuild::WriteNOD({a, Bent(b, [](auto& r) { r.origin.x = -kInfinity; })}), false, false,
+			0, "levels/n/n.nod: node 1: origin (-inf, 512, 256) is not a finite position"},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);

@@ -89,6 +89,31 @@ const readCase_s readCases[] = {
 		"levels/t/t.rtl: light 1 of 2: type 4 is not a light type (0 to 3)", {}},
 	{"ACountBeyondTheLights", levelbuild::WriteRTL(Odd("QMLD", 2, true, 65535)), RTL_DAMAGED,
 		"levels/t/t.rtl: light 1 of 65535: type: the file ends early", {}},
+	// What the light's tick and the scene's lighting compute with (file axes: y is up).
+	{"APositionThatIsNotANumber", levelbuild::WriteRTL(File({Light(0), Bent(Light(1), [](auto& l) { l.position.x = kNaN; })})),
+		RTL_DAMAGED, "levels/t/t.rtl: light 1 of 2: position (nan, 0, 200) is not a finite position", {}},
+	{"APositionFarOutsideTheWorld", levelbuild::WriteRTL(File({Bent(Light(0), [](auto& l) { l.position.y = 1e30f; })})),
+		RTL_DAMAGED, "levels/t/t.rtl: light 0 of 1: position (0, 0, 1e+30) lies outside the world (beyond 40000 on an axis)",
+		{}},
+	{"AnInfiniteRadius", levelbuild::WriteRTL(File({Bent(Light(2), [](auto& l) { l.radius = kInfinity; })})), RTL_DAMAGED,
+		"levels/t/t.rtl: light 0 of 1: radius inf is not a size (0 to 80000)", {}},
+	{"AColourThatIsNotANumber", levelbuild::WriteRTL(File({Bent(Light(0), [](auto& l) { l.color.z = kNaN; })})),
+		RTL_DAMAGED, "levels/t/t.rtl: light 0 of 1: colour (1, 1, nan) is not a finite vector", {}},
+	{"AStartModeBeyondOff", levelbuild::WriteRTL(File({Light(0, 3)})), RTL_DAMAGED,
+		"levels/t/t.rtl: light 0 of 1: start mode 3 is not one of the 3 start modes", {}},
+	{"ADelayOfWeeks", levelbuild::WriteRTL(File({Light(0, 1, 1e6f)})), RTL_DAMAGED,
+		"levels/t/t.rtl: light 0 of 1: delay 1e+06 is not a time (-86400 to 86400 seconds)", {}},
+	{"APulseTimeThatIsNotANumber", levelbuild::WriteRTL(File({Bent(Light(1), [](auto& l) { l.times[3] = kNaN; })})),
+		RTL_DAMAGED, "levels/t/t.rtl: light 0 of 1: time 3 nan is not a time (-86400 to 86400 seconds)", {}},
+	{"AnInfiniteChance", levelbuild::WriteRTL(File({Bent(Light(2), [](auto& l) { l.onChance = kInfinity; })})),
+		RTL_DAMAGED, "levels/t/t.rtl: light 0 of 1: on chance inf is not a finite number", {}},
+	{"ASpotDirectionThatIsNotANumber", levelbuild::WriteRTL(File({Bent(Light(3), [](auto& l) { l.direction.y = kNaN; })})),
+		RTL_DAMAGED, "levels/t/t.rtl: light 0 of 1: direction (0, 0, nan) is not a direction (finite, within 40000 on an axis)",
+		{}},
+	{"AConeWiderThanACircle", levelbuild::WriteRTL(File({Bent(Light(3), [](auto& l) { l.coneAngle = 400.0f; })})),
+		RTL_DAMAGED, "levels/t/t.rtl: light 0 of 1: cone angle 400 is outside 0 to 360", {}},
+	{"AnInfinitePeriod", levelbuild::WriteRTL(File({Bent(Light(3), [](auto& l) { l.period = -kInfinity; })})),
+		RTL_DAMAGED, "levels/t/t.rtl: light 0 of 1: period -inf is outside -86400 to 86400", {}},
 };
 
 class RTLRead : public ::testing::TestWithParam<readCase_s> {};
@@ -220,6 +245,9 @@ const loadCase_s loadCases[] = {
 		"LoadRTLights: levels/t/t.rtl: light 0 of 1: common part: the file ends early, no lights\n", 1},
 	{"TypeFour", true, levelbuild::WriteRTL(File({Light(4)})), false,
 		"LoadRTLights: levels/t/t.rtl: light 0 of 1: type 4 is not a light type (0 to 3), no lights\n", 1},
+	// Its object would belong to no group.
+	{"AGroupTheLevelLacks", true, levelbuild::WriteRTL(File({Light(0), Bent(Light(1), [](auto& l) { l.group = 99; })})),
+		false, "LoadRTLights: levels/t/t.rtl: light 1 of 2: group 99 is not one of the level's 2 groups, no lights\n", 1},
 };
 
 class RTLLoad : public RealTimeLightTest, public ::testing::WithParamInterface<loadCase_s> {};

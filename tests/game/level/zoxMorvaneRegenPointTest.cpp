@@ -90,6 +90,23 @@ const readCase_s readCases[] = {
 		"levels/chain/chain.pic: 32768 points are more than 32767", 0},
 	{"AGroupTheLevelLacks", Write({Point(0, 0, 0, 0, 2), Point(0, 0, 0, 0, 3)}), PIC_DAMAGED,
 		"levels/chain/chain.pic: pickup point 1 of 2: group 3 is not one of the level's 3 groups", 0},
+	// What the game needs finite and in range (file axes: y is up).
+	{"AnOriginThatIsNotANumber", Write({Point(0, 0, 0, 512), Bent(Point(0, 0, 0, 512), [](auto& r) { r.origin.x = kNaN; })}),
+		PIC_DAMAGED, "levels/chain/chain.pic: pickup point 1 of 2: origin (nan, 512, 256) is not a finite position", 0},
+	{"AnOriginFarOutsideTheWorld", Write({Bent(Point(0, 0, 0, 512), [](auto& r) { r.origin.y = 1e30f; })}), PIC_DAMAGED,
+		"levels/chain/chain.pic: pickup point 0 of 1: origin (512, 512, 1e+30) lies outside the world (beyond 40000 on "
+		"an axis)", 0},
+	{"AnInfiniteDelay", Write({Point(0, 1, kInfinity, 512)}), PIC_DAMAGED,
+		"levels/chain/chain.pic: pickup point 0 of 1: delay inf is not a time (-86400 to 86400 seconds)", 0},
+	{"ADelayOfWeeks", Write({Point(0, 1, 1e6f, 512)}), PIC_DAMAGED,
+		"levels/chain/chain.pic: pickup point 0 of 1: delay 1e+06 is not a time (-86400 to 86400 seconds)", 0},
+	{"ALifeThatIsNotANumber", Write({Bent(Point(0, 0, 0, 512), [](auto& r) { r.life = kNaN; })}), PIC_DAMAGED,
+		"levels/chain/chain.pic: pickup point 0 of 1: life nan is not a finite number", 0},
+	{"AGenerationTypeBeyondTheEvent", Write({Point(0, 3, 0, 512)}), PIC_DAMAGED,
+		"levels/chain/chain.pic: pickup point 0 of 1: generation type 3 is not one of the 3 generation types", 0},
+	{"ARegenerationTypeBeyondNever", Write({Bent(Point(0, 0, 0, 512), [](auto& r) { r.regenType = 200; })}),
+		PIC_DAMAGED,
+		"levels/chain/chain.pic: pickup point 0 of 1: regeneration type 200 is not one of the 3 regeneration types", 0},
 };
 
 class PickupFileRead : public ::testing::TestWithParam<readCase_s> {};
@@ -229,7 +246,7 @@ TEST_F(RegenPointTest, PointsStartByGenerationTypeAndGameMode) {
 		}
 		RemovePickups();
 	}
-	EXPECT_TRUE(Printed("zoxMorvaneLevel::LoadPickups - Pickup 0 has unknown type (9)"));
+	EXPECT_TRUE(Printed("zoxMorvaneLevel::LoadPickups - levels/chain/chain.pic: pickup point 0 of 1: pickup type 9 has no definition"));
 	EXPECT_TRUE(Printed("zoxMorvaneRegenPoint::SpawnPickup: Regen point 0 has no pickup definition"));
 }
 

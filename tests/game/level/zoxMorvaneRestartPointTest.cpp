@@ -89,6 +89,23 @@ const readCase_s readCases[] = {
 		"levels/rp/rp.stp: 32768 restart points are more than 32767", 0},
 	{"AGroupTheLevelLacks", levelbuild::WriteSTP(File({Point(0, 0, 0, 1), Point(0, 0, 0, 2)})), STP_DAMAGED,
 		"levels/rp/rp.stp: restart point 1 of 2: group 2 is not one of the level's 2 groups", 0},
+	// A player sent to such a point would see nothing but black (file axes: y is up).
+	{"AnOriginThatIsNotANumber", levelbuild::WriteSTP(File({Point(1, 2, 3, 0), Point(kNaN, 2, 3, 1)})), STP_DAMAGED,
+		"levels/rp/rp.stp: restart point 1 of 2: origin (nan, 3, 2) is not a finite position", 0},
+	{"AnOriginFarOutsideTheWorld", levelbuild::WriteSTP(File({Point(1, -1e30f, 3, 0)})), STP_DAMAGED,
+		"levels/rp/rp.stp: restart point 0 of 1: origin (1, 3, -1e+30) lies outside the world (beyond 40000 on an "
+		"axis)", 0},
+	{"AnOriginJustOutsideTheWorld", levelbuild::WriteSTP(File({Point(40001, 0, 0, 0)})), STP_DAMAGED,
+		"levels/rp/rp.stp: restart point 0 of 1: origin (40001, 0, 0) lies outside the world (beyond 40000 on an "
+		"axis)", 0},
+	{"AnOriginAtTheWorldsEdge", levelbuild::WriteSTP(File({Point(40000, -40000, 0, 0)})), STP_OK, "", 1},
+	{"AnInfiniteForward", levelbuild::WriteSTP(File({Bent(Point(0, 0, 0, 0), [](auto& r) { r.forward.z = kInfinity; })})),
+		STP_DAMAGED,
+		"levels/rp/rp.stp: restart point 0 of 1: forward (0, inf, 0) is not a direction (finite, within 40000 on an "
+		"axis)", 0},
+	{"AnUpThatIsNotANumber", levelbuild::WriteSTP(File({Bent(Point(0, 0, 0, 0), [](auto& r) { r.up.y = kNaN; })})),
+		STP_DAMAGED,
+		"levels/rp/rp.stp: restart point 0 of 1: up (0, 0, nan) is not a direction (finite, within 40000 on an axis)", 0},
 };
 
 class RestartPointRead : public ::testing::TestWithParam<readCase_s> {};

@@ -10,6 +10,7 @@
 #include "zoxGFWriter.h"
 #include "zoxTELWriter.h"
 #include "zoxZONWriter.h"
+#include "support/LevelFileHeader.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +221,8 @@ TEST(zoxMorvaneTeleporterReader, TeleportersComeInTheEnginesAxesAndUnlinkedOnesA
 	zoxStaticArray<zoxMorvaneTeleporter> teleporters;
 	zoxStr warning;
 	ASSERT_EQ(zoxMorvaneTeleporter::Read(bytes.data(), bytes.size(), TEL, 2, teleporters, warning), TEL_OK);
-	EXPECT_STREQ(warning.c_str(), "zoxMorvaneLevel::LoadTeleporters: Teleport 1 has no links and will be ignored\n");
+	EXPECT_STREQ(warning.c_str(), "zoxMorvaneLevel::LoadTeleporters: levels/t/t.tel: teleporter 1 has no links; it only "
+								  "receives\n");
 	ASSERT_EQ(teleporters.Length(), 2u);
 	const zoxMorvaneTeleporter& t = teleporters[0];
 	EXPECT_EQ(t.group, 1u);
@@ -386,6 +388,47 @@ TEST(zoxMorvaneZoneReaders, BadHeadersAndRecordsAreRefusedWithAWarningNamingFile
 			"groups)\n"},
 		{"gf count", gf([](auto& f) { f.hasCount = true, f.count = 0xFFFFFFFFu; }), GF_DAMAGED,
 			"zoxMorvaneLevel::LoadExternalForce - levels/t/t.gf: forces: the file ends early\n"},
+		// What the game needs finite and in range (file axes: y is up).
+		{"zon delay not a number", zon([](auto& f) { f.areas[0].delay = kNaN; }), ZON_DAMAGED,
+			"LoadTriggerAreas: levels/t/t.zon: area 0: enable delay nan is not a time (-4.38085e+06 to 4.38085e+06 ticks)\n"},
+		{"zon delay far in the past", zon([](auto& f) { f.areas[0].delay = -1e30f; }), ZON_DAMAGED,
+			"LoadTriggerAreas: levels/t/t.zon: area 0: enable delay -1e+30 is not a time (-4.38085e+06 to 4.38085e+06 "
+			"ticks)\n"},
+		{"zon centre far outside", zon([](auto& f) { f.areas[1].centre.x = 1e30f; }), ZON_DAMAGED,
+			"LoadTriggerAreas: levels/t/t.zon: area 1: centre (1e+30, 0, 0) lies outside the world (beyond 40000 on an "
+			"axis)\n"},
+		{"zon negative half size", zon([](auto& f) { f.areas[0].halfSize.y = -5; }), ZON_DAMAGED,
+			"LoadTriggerAreas: levels/t/t.zon: area 0: half size (4, 6, -5) is not a size (0 to 80000 on each axis)\n"},
+		{"zon plane normal", zon([](auto& f) { f.areas[1].planes[0].x = kInfinity; }), ZON_DAMAGED,
+			"LoadTriggerAreas: levels/t/t.zon: area 1: plane 0 (inf, 3, 2) is not a direction (finite, within 40000 on "
+			"an axis)\n"},
+		{"tel origin not a number", tel([](auto& f) { f.records[0].origin.z = kNaN; }), TEL_DAMAGED,
+			"zoxMorvaneLevel::LoadTeleporters - levels/t/t.tel: teleporter 0: origin (0, nan, 0) is not a finite "
+			"position\n"},
+		{"tel forward far", tel([](auto& f) { f.records[1].forward.x = 1e30f; }), TEL_DAMAGED,
+			"zoxMorvaneLevel::LoadTeleporters - levels/t/t.tel: teleporter 1: forward (1e+30, 1, 0) is not a direction "
+			"(finite, within 40000 on an axis)\n"},
+		{"tel negative half size", tel([](auto& f) { f.records[0].halfSize.y = -2; }), TEL_DAMAGED,
+			"zoxMorvaneLevel::LoadTeleporters - levels/t/t.tel: teleporter 0: half size (32, 32, -2) is not a size (0 to "
+			"80000 on each axis)\n"},
+		{"tel plane distance", tel([](auto& f) { f.records[1].zoneType = 1, f.records[1].planes = {{0, 1, 0, 1e30f}}; }),
+			TEL_DAMAGED,
+			"zoxMorvaneLevel::LoadTeleporters - levels/t/t.tel: teleporter 1: plane 0 distance 1e+30 is outside -80000 "
+			"to 80000\n"},
+		{"gf infinite strength", gf([](auto& f) { f.records[0].innerStrength = kInfinity; }), GF_DAMAGED,
+			"zoxMorvaneLevel::LoadExternalForce - levels/t/t.gf: force 0: inner strength inf is outside -100000 to "
+			"100000\n"},
+		{"gf strength not a number", gf([](auto& f) { f.records[1].outerStrength = kNaN; }), GF_DAMAGED,
+			"zoxMorvaneLevel::LoadExternalForce - levels/t/t.gf: force 1: outer strength nan is outside -100000 to "
+			"100000\n"},
+		{"gf negative range", gf([](auto& f) { f.records[1].range = -2; }), GF_DAMAGED,
+			"zoxMorvaneLevel::LoadExternalForce - levels/t/t.gf: force 1: range -2 is not a size (0 to 80000)\n"},
+		{"gf forward not a number", gf([](auto& f) { f.records[0].forward.y = kNaN; }), GF_DAMAGED,
+			"zoxMorvaneLevel::LoadExternalForce - levels/t/t.gf: force 0: forward (0, 1, nan) is not a direction "
+			"(finite, within 40000 on an axis)\n"},
+		{"gf zone centre far", gf([](auto& f) { f.records[0].zoneCentre.x = -1e30f; }), GF_DAMAGED,
+			"zoxMorvaneLevel::LoadExternalForce - levels/t/t.gf: force 0: zone centre (-1e+30, 0, 0) lies outside the "
+			"world (beyond 40000 on an axis)\n"},
 	};
 	for (const fault_s& fault : faults) {
 		const readOutcome_s outcome = fault.read();

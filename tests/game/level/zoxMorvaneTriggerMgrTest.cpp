@@ -27,6 +27,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <limits>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -98,31 +99,47 @@ struct readerFault_s {
 	const char* name;
 	void (*damage)(trgFile& file);
 	const char* warning;
+	// Whether the read stops there (otherwise the rest is read).
+	bool refused;
 };
 
 const readerFault_s readerFaults[] = {
-	{"magic", [](trgFile& f) { f.magic[0] = 'X'; }, "zoxMorvaneLevel::LoadTriggers - Incompatible TRG file levels/t/t.trg\n"},
-	{"version", [](trgFile& f) { f.version = 2; }, "zoxMorvaneLevel::LoadTriggers - Incompatible TRG file levels/t/t.trg\n"},
+	{"magic", [](trgFile& f) { f.magic[0] = 'X'; }, "zoxMorvaneLevel::LoadTriggers - Incompatible TRG file levels/t/t.trg\n",
+		true},
+	{"version", [](trgFile& f) { f.version = 2; }, "zoxMorvaneLevel::LoadTriggers - Incompatible TRG file levels/t/t.trg\n",
+		true},
 	{"variable trigger", [](trgFile& f) { f.variables[1].triggers.push_back(3); },
-		"ReadTriggerVars: invalid trigger variable trigger index 3\n"},
-	{"trigger type", [](trgFile& f) { f.triggers[1].type = 8; }, "ReadTriggers: invalid trigger type 8\n"},
+		"LoadTriggers: levels/t/t.trg: variable 1: trigger 3 is not one of the 3 triggers\n", true},
+	{"trigger type", [](trgFile& f) { f.triggers[1].type = 8; },
+		"LoadTriggers: levels/t/t.trg: trigger 1: type 8 is not one of the 8 comparison types\n", true},
+	{"trigger type 200", [](trgFile& f) { f.triggers[0].type = 200; },
+		"LoadTriggers: levels/t/t.trg: trigger 0: type 200 is not one of the 8 comparison types\n", true},
 	{"trigger variable", [](trgFile& f) { f.triggers[2].variable = 3; },
-		"ReadTriggers: invalid trigger triggervar index 3\n"},
+		"LoadTriggers: levels/t/t.trg: trigger 2: variable 3 is not one of the 3 variables\n", true},
 	{"trigger condition", [](trgFile& f) { f.triggers[0].conditions.push_back(9); },
-		"ReadTriggers: invalid trigger condition reference 9\n"},
-	{"mod operation", [](trgFile& f) { f.mods[1].op = 12; }, "ReadTriggerMods: invalid trigger mod opcode 12\n"},
+		"LoadTriggers: levels/t/t.trg: trigger 0: condition 9 is not one of the 3 conditions\n", true},
+	{"mod operation", [](trgFile& f) { f.mods[1].op = 12; },
+		"LoadTriggers: levels/t/t.trg: trigger mod 1: operation 12 is not one of the 12 operations\n", true},
 	{"mod variable", [](trgFile& f) { f.mods[0].variable = 4; },
-		"ReadTriggerMods: invalid triggermod triggervar reference 4\n"},
-	{"mod next", [](trgFile& f) { f.mods[2].next = 3; }, "ReadTriggerMods: invalid triggermod next reference 3\n"},
+		"LoadTriggers: levels/t/t.trg: trigger mod 0: variable 4 is not one of the 3 variables\n", true},
+	{"mod next", [](trgFile& f) { f.mods[2].next = 3; },
+		"LoadTriggers: levels/t/t.trg: trigger mod 2: next 3 is not one of the 3 trigger mods\n", true},
 	{"condition trigger", [](trgFile& f) { f.conditions[1].triggers.push_back(3); },
-		"ReadConditions: invalid condition trigger reference 3\n"},
+		"LoadTriggers: levels/t/t.trg: condition 1: trigger 3 is not one of the 3 triggers\n", true},
 	{"condition event", [](trgFile& f) { f.conditions[2].events.push_back(3); },
-		"ReadConditions: invalid condition event reference 3\n"},
+		"LoadTriggers: levels/t/t.trg: condition 2: event 3 is not one of the 3 events\n", true},
+	// A queued mod counts its delay down tick by tick.
+	{"mod delay not a number", [](trgFile& f) { f.mods[1].delay = std::numeric_limits<float>::quiet_NaN(); },
+		"LoadTriggers: levels/t/t.trg: trigger mod 1: delay nan is not a time (-86400 to 86400 seconds)\n", true},
+	{"infinite mod delay", [](trgFile& f) { f.mods[2].delay = std::numeric_limits<float>::infinity(); },
+		"LoadTriggers: levels/t/t.trg: trigger mod 2: delay inf is not a time (-86400 to 86400 seconds)\n", true},
+	{"mod delay of ages", [](trgFile& f) { f.mods[0].delay = 1e30f; },
+		"LoadTriggers: levels/t/t.trg: trigger mod 0: delay 1e+30 is not a time (-86400 to 86400 seconds)\n", true},
 	// What the logic cannot run is said, naming the file, and the rest is read.
 	{"division by 0", [](trgFile& f) { f.mods[2] = {8, 0, 0, 0.0f, 0xFFFFFFFFu}; },
-		"LoadTriggers: levels/t/t.trg: trigger mod 2 divides by 0; it changes nothing\n"},
+		"LoadTriggers: levels/t/t.trg: trigger mod 2 divides by 0; it changes nothing\n", false},
 	{"looping chain", [](trgFile& f) { f.mods[1].next = 0; },
-		"LoadTriggers: levels/t/t.trg: the chain of trigger mod 0 comes back to mod 0; it is cut there\n"},
+		"LoadTriggers: levels/t/t.trg: the chain of trigger mod 0 comes back to mod 0; it is cut there\n", false},
 };
 
 TEST(zoxMorvaneTriggerMgrReader, EachFaultGivesItsWarning) {
@@ -134,8 +151,7 @@ TEST(zoxMorvaneTriggerMgrReader, EachFaultGivesItsWarning) {
 		zoxStr warning;
 		const bool read = manager.Read(bytes.data(), bytes.size(), PATH, warning);
 		EXPECT_STREQ(warning.c_str(), fault.warning) << fault.name;
-		const bool survivable = std::string(fault.warning).rfind("LoadTriggers: ", 0) == 0;
-		EXPECT_EQ(read, survivable) << fault.name;
+		EXPECT_EQ(read, !fault.refused) << fault.name;
 	}
 }
 

@@ -108,6 +108,24 @@ const readCase_s readCases[] = {
 		"levels/t/t.wat: water 0 of 1: width -40 is not a size", 0, 0},
 	{"ADepthThatIsNoNumber", levelbuild::WriteWAT(File({Volume(64, std::numeric_limits<float>::quiet_NaN())})), false,
 		WATER_DAMAGED, "levels/t/t.wat: water 0 of 1: depth nan is not a size", 0, 0},
+	// What the surface needs finite and in range (file axes: y is up).
+	{"AGroupBeyondTheFilesGroups", levelbuild::WriteWAT(File({Volume(64, 64), Bent(Volume(64, 64), [](auto& w) { w.group = 2; })}, 2)),
+		false, WATER_DAMAGED, "levels/t/t.wat: water 1 of 2: group 2 is not one of the file's 2 groups", 0, 0},
+	{"ANegativeGroup", levelbuild::WriteWAT(File({Bent(Volume(64, 64), [](auto& w) { w.group = -1; })})), false,
+		WATER_DAMAGED, "levels/t/t.wat: water 0 of 1: group -1 is not one of the file's 1 groups", 0, 0},
+	{"AnOriginThatIsNotANumber", levelbuild::WriteWAT(File({Bent(Volume(64, 64), [](auto& w) { w.origin.y = kNaN; })})),
+		false, WATER_DAMAGED, "levels/t/t.wat: water 0 of 1: origin (0, 0, nan) is not a finite position", 0, 0},
+	{"AnOriginFarOutsideTheWorld", levelbuild::WriteWAT(File({Bent(Volume(64, 64), [](auto& w) { w.origin.x = 1e30f; })})),
+		false, WATER_DAMAGED,
+		"levels/t/t.wat: water 0 of 1: origin (1e+30, 0, 100) lies outside the world (beyond 40000 on an axis)", 0, 0},
+	{"ATextureCornerThatIsNotANumber", levelbuild::WriteWAT(File({Bent(Volume(64, 64), [](auto& w) { w.uvMax[0] = kNaN; })})),
+		false, WATER_DAMAGED, "levels/t/t.wat: water 0 of 1: uv max u nan is not a finite number", 0, 0},
+	{"AnInfiniteFullLevel", levelbuild::WriteWAT(File({Bent(Volume(64, 64), [](auto& w) { w.fullLevel = kInfinity; })})),
+		false, WATER_DAMAGED, "levels/t/t.wat: water 0 of 1: full level inf is outside -80000 to 80000", 0, 0},
+	{"ANegativeFillSpeed", levelbuild::WriteWAT(File({Bent(Volume(64, 64), [](auto& w) { w.fillSpeed = -TICKS; })})),
+		false, WATER_DAMAGED, "levels/t/t.wat: water 0 of 1: fill speed -1 is not a size (0 to 80000)", 0, 0},
+	{"ADrainSpeedThatIsNotANumber", levelbuild::WriteWAT(File({Bent(Volume(64, 64), [](auto& w) { w.drainSpeed = kNaN; })})),
+		false, WATER_DAMAGED, "levels/t/t.wat: water 0 of 1: drain speed nan is not a size (0 to 80000)", 0, 0},
 	// A restore rereads the groups only: what follows them is not looked at.
 	{"GroupsOnlyStopsAfterTheGroups", Head(levelbuild::WriteWAT(File({Volume(64, 64)}, 2)), WATERS_START + 6 + 10),
 		true, WATER_OK, "", 0, 2},
@@ -390,6 +408,11 @@ const loadCase_s loadCases[] = {
 	{"GroupRecordsBeyondTheLevelAreIgnored", levelbuild::WriteWAT(GroupsTyped(5)), false, true,
 		"zoxMorvaneLevel::LoadWAT - levels/t/t.wat: 3 group records beyond the level's 2 groups ignored\n", 2, 2},
 	{"ReloadReadsTheGroupsAndLeavesTheSlots", levelbuild::WriteWAT(GroupsTyped(2)), true, true, "", 1, 2},
+	// Its object would belong to no group: refused while the level loads.
+	{"AVolumeInAGroupTheLevelLacks", levelbuild::WriteWAT(Bent(GroupsTyped(5), [](auto& f) { f.waters[1].group = 4; })),
+		false, false,
+		"zoxMorvaneLevel::LoadWAT - levels/t/t.wat: 3 group records beyond the level's 2 groups ignored\n"
+		"zoxMorvaneLevel::LoadWAT - levels/t/t.wat: water 1 of 2: group 4 is not one of the level's 2 groups\n", 1, 2},
 };
 
 class WaterLoad : public WaterTest, public ::testing::WithParamInterface<loadCase_s> {};

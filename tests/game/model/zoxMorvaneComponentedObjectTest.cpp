@@ -306,6 +306,68 @@ TEST(zoxMorvaneCOBFileTest, ACutFileIsRefusedNamingTheFileAndField) {
 	}
 }
 
+// A model of a root and one child with a track and a hull, bent by each
+// case to a value the model cannot be posed, timed or collided with.
+struct cobValueCase_s {
+	const char* name;
+	void (*bend)(cobComponent& child);
+	// Empty: the file is read.
+	const char* error;
+};
+
+const cobValueCase_s cobValueCases[] = {
+	{"a track starting at NaN", [](cobComponent& c) { c.tracks[0].start = std::numeric_limits<float>::quiet_NaN(); },
+		"models/door.cob: component 1: track 0: start nan is not a time (-86400 to 86400 seconds)"},
+	{"a track lasting for ever", [](cobComponent& c) { c.tracks[0].duration = std::numeric_limits<float>::infinity(); },
+		"models/door.cob: component 1: track 0: duration inf is not a time (-86400 to 86400 seconds)"},
+	{"a track starting weeks on", [](cobComponent& c) { c.tracks[0].start = 1e6f; },
+		"models/door.cob: component 1: track 0: start 1e+06 is not a time (-86400 to 86400 seconds)"},
+	{"an offset far outside the world", [](cobComponent& c) { c.tracks[0].type = 0, c.tracks[0].offset = {0, 1e30f, 0}; },
+		"models/door.cob: component 1: track 0: offset (0, 0, 1e+30) is not a direction (finite, within 40000 on an axis)"},
+	{"an axis that is not a number",
+		[](cobComponent& c) { c.tracks[0].type = 1, c.tracks[0].axis = {0, std::numeric_limits<float>::quiet_NaN(), 0}; },
+		"models/door.cob: component 1: track 0: axis (0, 0, nan) is not a direction (finite, within 40000 on an axis)"},
+	{"a pivot at infinity",
+		[](cobComponent& c) { c.tracks[0].type = 1, c.tracks[0].pivot = {std::numeric_limits<float>::infinity(), 0, 0}; },
+		"models/door.cob: component 1: track 0: pivot (inf, 0, 0) is not a finite position"},
+	{"an angle that is not a number",
+		[](cobComponent& c) { c.tracks[0].type = 1, c.tracks[0].degrees = std::numeric_limits<float>::quiet_NaN(); },
+		"models/door.cob: component 1: track 0: angle nan is not a finite number"},
+	{"a zone dealing infinite damage", [](cobComponent& c) { c.zones[0].damage = std::numeric_limits<float>::infinity(); },
+		"models/door.cob: component 1: zone 0: damage inf is outside -1e+06 to 1e+06"},
+	{"a zone centred at NaN", [](cobComponent& c) { c.zones[0].centre.x = std::numeric_limits<float>::quiet_NaN(); },
+		"models/door.cob: component 1: zone 0: centre (nan, 0, 0) is not a finite position"},
+	{"a zone of negative size", [](cobComponent& c) { c.zones[0].halfSize = {1, 1, -2}; },
+		"models/door.cob: component 1: zone 0: half size (1, -2, 1) is not a size (0 to 80000 on each axis)"},
+	{"a side facing infinity", [](cobComponent& c) { c.zones[0].sides[0].plane[0] = std::numeric_limits<float>::infinity(); },
+		"models/door.cob: component 1: zone 0: side 0 (inf, 0, 1) is not a direction (finite, within 40000 on an axis)"},
+	{"a side dealing damage that is not a number",
+		[](cobComponent& c) { c.zones[0].sides[0].damage = std::numeric_limits<float>::quiet_NaN(); },
+		"models/door.cob: component 1: zone 0: side 0 damage nan is outside -1e+06 to 1e+06"},
+	// The format's own mark of a side to leave out.
+	{"a side whose distance is not a number",
+		[](cobComponent& c) { c.zones[0].sides[0].plane[3] = std::numeric_limits<float>::quiet_NaN(); }, ""},
+};
+
+TEST(zoxMorvaneCOBFileTest, ValuesTheModelCannotUseAreRefusedNamingTheComponentAndField) {
+	for (const cobValueCase_s& c : cobValueCases) {
+		cobModel model;
+		model.models = {"a.mx"};
+		cobComponent child;
+		child.tracks = {Morph(0, 1)};
+		cobZone hull;
+		hull.type = 2;
+		hull.sides = {cobSide()};
+		child.zones = {hull};
+		c.bend(child);
+		model.root.children.push_back(child);
+		cobFileContents_s file;
+		zoxStr error;
+		EXPECT_EQ(Read(levelbuild::WriteCOB(model), file, error), *c.error ? COB_DAMAGED : COB_OK) << c.name;
+		EXPECT_STREQ(error.c_str(), c.error) << c.name;
+	}
+}
+
 // The tree -----------------------------------------------------------------
 
 constexpr float TICKS = 50.704227f;

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -227,6 +228,33 @@ TEST(zoxMorvaneMXFileTest, DamagedFilesAreRefusedNamingTheFileAndField) {
 	mxModel badSequence = Panels(1);
 	badSequence.sequences = {{1, 2}};
 	badSequence.groups[0].lists[0].animations.push_back({1, 1, {0}, {0.0f, 0.0f}});
+	// What the model is drawn, lit and fired from (file axes: y is up).
+	constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+	constexpr float infinity = std::numeric_limits<float>::infinity();
+	mxModel vertexNaN = Panels(1);
+	vertexNaN.groups[0].lists[0].vertices[1].position = {nan, 0.0f, 0.0f};
+	mxModel vertexFar = Panels(1);
+	vertexFar.groups[0].lists[0].vertices[0].position = {1e30f, 0.0f, 0.0f};
+	mxModel textureNaN = Panels(1);
+	textureNaN.groups[0].lists[0].vertices[2].v = nan;
+	mxModel normalNaN = Panels(1);
+	normalNaN.groups[0].lists[0].sections[0].triangles[1].normal = {0.0f, nan, 0.0f};
+	mxModel frameFar = AnimatedPanels();
+	frameFar.frames[1].sections[0][2].position = {0.0f, 1e30f, 0.0f};
+	mxModel textureFrameNaN = Panels(1);
+	textureFrameNaN.sequences = {{1, 2}};
+	textureFrameNaN.groups[0].lists[0].animations.push_back({0, 1, {0}, {0.0f, nan}});
+	mxModel firePointInfinite = Panels(1);
+	firePointInfinite.effects = true;
+	firePointInfinite.firePoints.push_back({0, 3, {infinity, 0.0f, 0.0f}, {0, 0, 1}, {0, 1, 0}});
+	mxModel spotNegative = Panels(1);
+	spotNegative.effects = true;
+	spotNegative.spotEffects.push_back(levelbuild::mxSpotEffect());
+	spotNegative.spotEffects[0].onTime = 1e6f;
+	mxModel spotVolumeNaN = Panels(1);
+	spotVolumeNaN.effects = true;
+	spotVolumeNaN.spotEffects.push_back(levelbuild::mxSpotEffect());
+	spotVolumeNaN.spotEffects[0].volume = nan;
 	std::vector<uint8_t> cut = levelbuild::WriteMX(Panels(1));
 	cut.resize(40);
 	std::vector<uint8_t> magic = levelbuild::WriteMX(Panels(1));
@@ -253,6 +281,26 @@ TEST(zoxMorvaneMXFileTest, DamagedFilesAreRefusedNamingTheFileAndField) {
 		{"a file that ends early", cut, MX_DAMAGED, "models/test.mx: group 0, list 0: vertices: the file ends early"},
 		{"another magic", magic, MX_INCOMPATIBLE, ""},
 		{"another version", version, MX_INCOMPATIBLE, ""},
+		{"a vertex that is not a number", levelbuild::WriteMX(vertexNaN), MX_DAMAGED,
+			"models/test.mx: group 0, list 0: vertex 1 (nan, 0, 0) is not a finite position"},
+		{"a vertex far outside the world", levelbuild::WriteMX(vertexFar), MX_DAMAGED,
+			"models/test.mx: group 0, list 0: vertex 0 (1e+30, 0, 0) lies outside the world (beyond 40000 on an axis)"},
+		{"a texture coordinate that is not a number", levelbuild::WriteMX(textureNaN), MX_DAMAGED,
+			"models/test.mx: group 0, list 0: vertex 2 v nan is not a finite number"},
+		{"a normal that is not a number", levelbuild::WriteMX(normalNaN), MX_DAMAGED,
+			"models/test.mx: group 0, list 0, section 0: triangle 1 normal (0, 0, nan) is not a direction (finite, "
+			"within 40000 on an axis)"},
+		{"a frame record far outside the world", levelbuild::WriteMX(frameFar), MX_DAMAGED,
+			"models/test.mx: frame 1, group 0, list 0, section 0: frame record 2 (0, 0, 1e+30) lies outside the world "
+			"(beyond 40000 on an axis)"},
+		{"a texture animation frame that is not a number", levelbuild::WriteMX(textureFrameNaN), MX_DAMAGED,
+			"models/test.mx: group 0, list 0, texture animation 0: frame coordinate 1 nan is not a finite number"},
+		{"a fire point at infinity", levelbuild::WriteMX(firePointInfinite), MX_DAMAGED,
+			"models/test.mx: fire point 0: position (inf, 0, 0) is not a finite position"},
+		{"a spot effect on for weeks", levelbuild::WriteMX(spotNegative), MX_DAMAGED,
+			"models/test.mx: spot effect 0: on time 5.07042e+07 is not a time (-4.38085e+06 to 4.38085e+06 ticks)"},
+		{"a spot effect's volume that is not a number", levelbuild::WriteMX(spotVolumeNaN), MX_DAMAGED,
+			"models/test.mx: spot effect 0: sound volume nan is outside 0 to 16"},
 	};
 	for (const auto& c : cases) {
 		mxFileContents_s file;
@@ -705,7 +753,8 @@ TEST_F(zoxMorvaneMXSpotFxTest, ASoundSpotStartsItsSoundOnEveryTickOfItsOnPhase) 
 
 TEST_F(zoxMorvaneMXSpotFxTest, UnknownTypesAreNamedOnceAndNeverRun) {
 	zoxMorvaneMXRenderResource* resource = Load(Spot(77, 0.0f, 1.0f, 0.0f));
-	EXPECT_TRUE(Printed("zoxMorvaneMXRenderResource::InitSpotFx: Unknown spotFX type - (77)\n"));
+	EXPECT_TRUE(Printed(std::string("zoxMorvaneMXRenderResource::InitSpotFx: ") + resource->m_fileName.c_str() +
+		": spot effect 0: type 77 has no SpotFX definition\n"));
 	for (int t = 0; t < 5; ++t) {
 		resource->Update(owner.Get());
 	}

@@ -322,6 +322,13 @@ const fatalCase_s fatalCases[] = {
 		"fx [ 257 ] = { typeID = 36 { probability = 1 } }\n"},
 	{"AHugeCount", nullptr, "fx [ 2147483647 ] holds more than the 256 entries",
 		"fx [ 2147483647 ] = { typeID = 36 { probability = 1 } }\n"},
+	// The manager keeps a slot for every typeID up to the highest claimed.
+	{"ATypeIDAtTheTopOfTheRange", nullptr, "typeID 2147483647 is outside 0-4095",
+		"fx [ 1 ] = { typeID = 2147483647 { probability = 1 } }\n"},
+	{"ATypeIDOfTenMillion", nullptr, "typeID 10000000 is outside 0-4095",
+		"fx [ 1 ] = { typeID = 10000000 { probability = 1 } }\n"},
+	{"ATypeIDOneAboveTheTable", nullptr, "typeID 4096 is outside 0-4095",
+		"fx [ 1 ] = { typeID = 4096 { probability = 1 } }\n"},
 };
 
 class ParticleFatal : public ParticleFiles, public ::testing::WithParamInterface<fatalCase_s> {};
@@ -357,6 +364,71 @@ TEST_P(ParticleFatal, IsTheParsersErrorNamingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Files, ParticleFatal, ::testing::ValuesIn(fatalCases),
 	[](const auto& info) { return std::string(info.param.label); });
+
+// A mod's particle file the reader refuses: a warning names it, nothing of it
+// stays (not its typeID either), the pack's copy beneath it is read, and no
+// box stops the start.
+struct refusedCopyCase_s {
+	const char* label;
+	std::string text;
+	const char* reason;
+	// The pack's copy claims this (a typeID of its own: claims last the run).
+	int32_t typeID;
+};
+
+const refusedCopyCase_s refusedCopyCases[] = {
+	{"AnImpactSlotPastTheFourteen", "fx [ 1 ] = { typeID = 9 { onImpact { [ 14 ] { eventID = 1 } } } }\n",
+		"Impact slot 14 is outside 0-13", 60},
+	{"ATypeIDPastTheTable", "fx [ 1 ] = { typeID = 2147483647 { probability = 1 } }\n",
+		"typeID 2147483647 is outside 0-4095", 61},
+	{"CutShortInAVector", "fx [ 2 ] = { typeID = 9 { probability = 1 } { scale = { 1 2", "particles/spark", 62},
+	{"AZeroByte", std::string("fx [ 1 ] = { typeID = 9\n{ probability\0 = 1 } }\n", 45), "line 2: zero byte", 63},
+	{"TooManyEntries", "fx [ 300 ] = { typeID = 9 { probability = 1 } }\n", "fx [ 300 ] holds more than", 64},
+};
+
+class ParticleRefusedCopy : public ParticleFiles, public ::testing::WithParamInterface<refusedCopyCase_s> {};
+
+TEST_P(ParticleRefusedCopy, IsNamedLeavesNothingAndThePacksCopyIsRead) {
+	const refusedCopyCase_s& c = GetParam();
+	File("particles/spark", c.typeID, {"probability = 100 instances = 1", "probability = 100 instances = 2"});
+	files.Override("particles/spark", c.text);
+	// A fatal report would throw here instead of ending the test.
+	struct scopedThrowingApp_s {
+		ThrowingFakeApp app;
+		zoxPlatformApp* previous = zoxPlatform::cApp;
+		scopedThrowingApp_s() { zoxPlatform::cApp = &app; }
+		~scopedThrowingApp_s() { zoxPlatform::cApp = previous; }
+	} throwing;
+	manager.OnGameStart();
+	const prtFile_s* file = manager.Load(zoxStr("particles/spark"));
+	EXPECT_TRUE(file->bLoaded);
+	EXPECT_EQ(file->count, 2u) << "the pack's two entries";
+	EXPECT_EQ(file->typeID, c.typeID);
+	ASSERT_EQ(manager.DefinitionCount(), c.typeID + 1) << "no slot for a refused copy's typeID";
+	EXPECT_STREQ(manager.TypeIDTable()[static_cast<uint32_t>(c.typeID)].c_str(), "particles/spark");
+	EXPECT_TRUE(throwing.app.boxes.empty());
+	const std::string& printed = throwing.app.printed;
+	const size_t at = printed.find("particles/spark refused: ");
+	ASSERT_NE(at, std::string::npos) << printed;
+	EXPECT_NE(printed.find(c.reason, at), std::string::npos) << printed;
+	EXPECT_NE(printed.find("The copy beneath it is read instead.", at), std::string::npos) << printed;
+	EXPECT_EQ(Spawn("particles/spark"), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ParticleRefusedCopy, ::testing::ValuesIn(refusedCopyCases),
+	[](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ParticleFiles, AFileNoCopyOfWhichReadsIsCachedEmptyAndClaimsNothing) {
+	files.Set("particles/broken", "fx [ 1 ] = { typeID = 12 { onImpact { [ 20 ] { eventID = 1 } } } }\n");
+	const prtFile_s* file = manager.Load(zoxStr("particles/broken"));
+	EXPECT_FALSE(file->bLoaded);
+	EXPECT_EQ(file->count, 0u);
+	EXPECT_EQ(file->typeID, -1);
+	EXPECT_EQ(manager.DefinitionCount(), 0);
+	EXPECT_NE(fake.app.printed.find("particles/broken refused: "), std::string::npos) << fake.app.printed;
+	EXPECT_NE(fake.app.printed.find("It is not read."), std::string::npos) << fake.app.printed;
+	EXPECT_EQ(Spawn("particles/broken"), 0);
+}
 
 struct conflictCase_s {
 	const char* label;
