@@ -57,6 +57,10 @@ const char* const zoxMorvaneGameInit::actionNames[ACTION_COUNT] = {
 	"primaryselect",
 	"secondaryselect",
 	"rearview",
+	"turnleft",
+	"turnright",
+	"pitchup",
+	"pitchdown",
 };
 
 namespace {
