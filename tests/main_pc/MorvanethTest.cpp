@@ -1086,3 +1086,16 @@ TEST_F(MorvanethProgram, InTheSampleLevelTheSceneShowsTheHallFromTheBikesSeat) {
 	EXPECT_GT(lit, all / 2) << "most of the window shows the level";
 	EXPECT_GT(colours.size(), 200u) << "textures and lighting, not a flat fill";
 }
+
+TEST_F(MorvanethProgram, APlaybackOfTheBaseFoldersRecordingWithoutDeveloperSaysWhatItNeeds) {
+	const fs::path base = BaseFolderWithPack(folder / "base");
+	WriteFile(base / "output.demo", std::string("ZDMO\x02\x00\x00\x00" "alpha\x00", 14));
+	WriteFile(userFolder / "autoexec.cfg", "playbackdemo output.demo\nquit\n");
+	const run_s run = RunProgram(folder, Arguments({"-basepath", base.string()}));
+	EXPECT_EQ(run.status, 0) << run.output;
+	EXPECT_NE(run.output.find("zoxMorvaneDemoLocal::StartPlayback: output.demo is a file of the base folder, which the "
+							  "game reads only with developer 1: give \"developer 1\", then playbackdemo output.demo\n"),
+		std::string::npos)
+		<< run.output;
+	EXPECT_EQ(run.output.find("output.demo not found"), std::string::npos) << run.output;
+}
