@@ -7,7 +7,10 @@
   - ApplyWindowOptions: "-window" makes the window windowed, "-fullscreen"
     (tested after it, so it wins) makes it fullscreen; "-width" and
     "-height", each followed by a number, replace the size only when both
-    numbers are non-zero. An option that is the last argument has no number.
+    numbers are sizes (OptionSize). An option that is the last argument has
+    no number.
+  - OptionSize: the pixels a size option's text gives: its digits alone, 1
+    to 65535; 0 for anything else ("abc", "640x", "-5", "").
     Options match ignoring case, the first occurrence counts. The settings
     themselves are not changed.
   - ClampDisplayIndex: a display index at or past the displays present
@@ -36,6 +39,7 @@ struct windowOptions_s {
 };
 
 windowOptions_s ApplyWindowOptions(const windowOptions_s& configured, int32_t argc, const char* const* argv);
+int32_t OptionSize(const char* text);
 int32_t ClampDisplayIndex(int32_t index, int32_t displayCount);
 // Sets resetSetting when the setting must become 0 because it was out of range.
 int32_t SwapInterval(int32_t value, bool& resetSetting);

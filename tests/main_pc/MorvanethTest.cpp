@@ -1087,6 +1087,39 @@ TEST_F(MorvanethProgram, InTheSampleLevelTheSceneShowsTheHallFromTheBikesSeat) {
 	EXPECT_GT(colours.size(), 200u) << "textures and lighting, not a flat fill";
 }
 
+namespace {
+
+// How often text occurs in output.
+size_t Occurrences(const std::string& output, const std::string& text) {
+	size_t count = 0;
+	for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) {
+		++count;
+	}
+	return count;
+}
+
+}
+
+TEST_F(MorvanethProgram, TheCommandLineSaysOnceWhatNothingActsOnAndRunsNoCommand) {
+	WriteFile(userFolder / "autoexec.cfg", "quit\n");
+	const run_s run = RunProgram(folder, Arguments({"--bogus-option", "+nosuchcvar", "1", "-width", "abc", "-height",
+											  "600", "+map", "alpha", "+newGame"}));
+	EXPECT_EQ(run.status, 0) << run.output;
+	const std::string warnings[] = {
+		"Command line: unknown option \"--bogus-option\"; ignored\n",
+		"Command line: \"+nosuchcvar\" names no setting; ignored\n",
+		"Command line: \"-width abc\": the width must be a whole number of pixels above 0; ignored\n",
+		"Command line: \"+map alpha\" is not run: map is a command, and the command line only sets settings "
+		"(\"+name value\"); commands go in \"autoexec.cfg\" in " + userFolder.string(),
+		"Command line: \"+newGame\" is not run: newGame is a command",
+	};
+	for (const std::string& warning : warnings) {
+		EXPECT_EQ(Occurrences(run.output, warning), 1u) << warning << "\nonce, in:\n" << run.output;
+	}
+	EXPECT_EQ(run.output.find("Cheats have been enabled"), std::string::npos) << "no map was started:\n" << run.output;
+	ExpectInOrder(run.output, kShutdown, "shutdown");
+}
+
 TEST_F(MorvanethProgram, APlaybackOfTheBaseFoldersRecordingWithoutDeveloperSaysWhatItNeeds) {
 	const fs::path base = BaseFolderWithPack(folder / "base");
 	WriteFile(base / "output.demo", std::string("ZDMO\x02\x00\x00\x00" "alpha\x00", 14));

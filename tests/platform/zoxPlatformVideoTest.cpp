@@ -31,6 +31,9 @@ TEST(PlatformVideo, CommandLineOptionsOverrideTheWindowForThisRunOnly) {
 		{"-width as the last argument has no number", {"-height", "600", "-width"}, {false, 1024, 768}},
 		{"a zero number keeps the size", {"-width", "0", "-height", "600"}, {false, 1024, 768}},
 		{"text that is no number reads 0", {"-width", "wide", "-height", "600"}, {false, 1024, 768}},
+		// What the command line's warning calls no size is no size here either.
+		{"a number with text after it is no size", {"-width", "800x", "-height", "600"}, {false, 1024, 768}},
+		{"a negative number is no size", {"-width", "800", "-height", "-600"}, {false, 1024, 768}},
 		{"the first occurrence counts", {"-width", "640", "-height", "480", "-width", "1600"}, {false, 640, 480}},
 	};
 	for (const case_s& c : cases) {
