@@ -128,3 +128,19 @@ const char* zoxPlatformVideo::ContextErrorText(const char* backEndError) {
 	}
 	return backEndError;
 }
+
+bool zoxPlatformVideo::UnaskedInvisibleDriver(const char* driver, const char* hint) {
+	if (!driver || (strcasecmp(driver, "offscreen") != 0 && strcasecmp(driver, "dummy") != 0)) {
+		return false;
+	}
+	const size_t length = std::strlen(driver);
+	for (const char* name = hint ? hint : ""; *name;) {
+		const char* end = std::strchr(name, ',');
+		const size_t nameLength = end ? static_cast<size_t>(end - name) : std::strlen(name);
+		if (nameLength == length && strncasecmp(name, driver, length) == 0) {
+			return false;
+		}
+		name += nameLength + (end ? 1 : 0);
+	}
+	return true;
+}

@@ -23,6 +23,11 @@
     duplicates, with the configured mode merged in at its sorted place; a
     configured mode larger than every mode is not added.
   - ContextErrorText: the text reported for a failed GL context.
+  - UnaskedInvisibleDriver: whether the video driver SDL ended up with draws
+    where nobody sees it ("offscreen", "dummy") without its name in SDL's
+    video-driver hint (SDL_VIDEODRIVER: names separated by commas, case
+    ignored): SDL falls back to those when no display answers, and a game
+    nobody sees that runs until killed is no start the player asked for.
 
   Threads: pure functions, any thread.
 */
@@ -49,5 +54,6 @@ void FallbackWindowSize(int32_t displayHeight, int32_t& width, int32_t& height);
 void MergeDisplayModes(const zoxPlatformApp::videoDisplayInfo_s* modes, int32_t count,
 	const zoxPlatformApp::videoDisplayInfo_s& configured, zoxArray<zoxPlatformApp::videoDisplayInfo_s>& out);
 const char* ContextErrorText(const char* backEndError);
+bool UnaskedInvisibleDriver(const char* driver, const char* hint);
 
 }

@@ -1120,6 +1120,58 @@ TEST_F(MorvanethProgram, TheCommandLineSaysOnceWhatNothingActsOnAndRunsNoCommand
 	ExpectInOrder(run.output, kShutdown, "shutdown");
 }
 
+TEST_F(MorvanethProgram, WithoutADisplayTheStartEndsSayingSoUnlessOffScreenDrawingWasAskedFor) {
+	struct case_s {
+		const char* videoDriver; // SDL_VIDEODRIVER; null: not set
+		int status;
+		const char* said;        // on standard output
+	};
+	const case_s cases[] = {
+		{nullptr, kFatalErrorStatus, "No display to show the game on: SDL found none and could only draw off screen"},
+		{"offscreen", 0, "Drawing off screen, as SDL_VIDEODRIVER asks: no window is shown\n"},
+	};
+	WriteFile(userFolder / "autoexec.cfg", "quit\n");
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.videoDriver ? c.videoDriver : "no video driver asked for");
+		fs::remove(folder / "stderr.txt");
+		const pid_t program = fork();
+		if (program == 0) {
+			setpgid(0, 0);
+			if (chdir(folder.c_str()) != 0) {
+				_exit(126);
+			}
+			setenv("XDG_DATA_HOME", (folder / "xdg").c_str(), 1);
+			unsetenv("DISPLAY");
+			unsetenv("WAYLAND_DISPLAY");
+			if (c.videoDriver) {
+				setenv("SDL_VIDEODRIVER", c.videoDriver, 1);
+			} else {
+				unsetenv("SDL_VIDEODRIVER");
+			}
+			const int output = open((folder / "stdout.capture").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+			dup2(output, STDOUT_FILENO);
+			std::vector<std::string> command = {ZOX_PROGRAM, "-window", "+g_showintromovie", "0"};
+			std::vector<char*> argv;
+			for (std::string& argument : command) {
+				argv.push_back(argument.data());
+			}
+			argv.push_back(nullptr);
+			execv(argv[0], argv.data());
+			_exit(127);
+		}
+		setpgid(program, program);
+		const int status = WaitForExit(program, 120);
+		const std::string output = ReadFile(folder / "stdout.capture");
+		EXPECT_EQ(status, c.status) << output << "\nstderr.txt:\n" << ReadFile(folder / "stderr.txt");
+		EXPECT_NE(output.find(c.said), std::string::npos) << "said on the terminal:\n" << output;
+		if (c.status == 0) {
+			ExpectInOrder(output, kShutdown, "shutdown");
+		} else {
+			EXPECT_EQ(output.find("Running game session\n"), std::string::npos) << output;
+		}
+	}
+}
+
 TEST_F(MorvanethProgram, APlaybackOfTheBaseFoldersRecordingWithoutDeveloperSaysWhatItNeeds) {
 	const fs::path base = BaseFolderWithPack(folder / "base");
 	WriteFile(base / "output.demo", std::string("ZDMO\x02\x00\x00\x00" "alpha\x00", 14));

@@ -139,4 +139,30 @@ TEST(PlatformVideo, AContextErrorThatClaimsSuccessIsReportedAsUnknown) {
 	EXPECT_STREQ(zoxPlatformVideo::ContextErrorText(nullptr), "An unknown error occurred");
 }
 
+TEST(PlatformVideo, AnInvisibleDriverIsRefusedUnlessItWasAskedFor) {
+	struct case_s {
+		const char* driver;
+		const char* hint; // SDL_VIDEODRIVER
+		bool refused;
+	};
+	const case_s cases[] = {
+		{"x11", nullptr, false},
+		{"wayland", "", false},
+		{"offscreen", nullptr, true},
+		{"offscreen", "", true},
+		{"dummy", nullptr, true},
+		{"offscreen", "x11", true},
+		{"offscreen", "offscreen", false},
+		{"offscreen", "OFFSCREEN", false},
+		{"offscreen", "x11,offscreen", false},
+		{"offscreen", "offscreenx", true},
+		{"dummy", "dummy", false},
+		{nullptr, nullptr, false},
+	};
+	for (const case_s& c : cases) {
+		EXPECT_EQ(zoxPlatformVideo::UnaskedInvisibleDriver(c.driver, c.hint), c.refused)
+			<< (c.driver ? c.driver : "null") << " asked by " << (c.hint ? c.hint : "null");
+	}
+}
+
 }
