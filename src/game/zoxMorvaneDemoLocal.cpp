@@ -13,6 +13,9 @@
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformFile.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 zoxMorvaneDemoLocal g_cDemo;
@@ -107,7 +110,9 @@ void zoxMorvaneDemoLocal::StartRecording(const char* levelName) {
 	}
 	const zoxStr path = zoxStr::FormatPath(RECORDING_FILE);
 	if (!m_writer.OpenFile(path.c_str())) {
-		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartRecording: Unable to create demo file\n");
+		const int error = errno;
+		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartRecording: Unable to write %s (%s)\n", path.c_str(),
+			std::strerror(error));
 		return;
 	}
 	zoxMorvaneGame::DisableAchievements();

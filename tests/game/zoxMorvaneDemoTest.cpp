@@ -420,7 +420,9 @@ TEST_F(DemoTest, ARecordingThatCannotBeCreatedWarnsAndKeepsTheOldFile) {
 	// A folder where the file belongs cannot be replaced by a file.
 	fs::create_directories(m_root / "output.demo");
 	Run("recordsplashdemo alpha");
-	EXPECT_TRUE(Printed("zoxMorvaneDemoLocal::StartRecording: Unable to create demo file\n"));
+	EXPECT_TRUE(Printed("zoxMorvaneDemoLocal::StartRecording: Unable to write " + (m_root / "output.demo").string() +
+		" (Is a directory)\n"))
+		<< "the file and the reason";
 	EXPECT_FALSE(Demo().IsRecording());
 	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_NONE);
 	fs::remove(m_root / "output.demo");

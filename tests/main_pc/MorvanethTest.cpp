@@ -1172,6 +1172,30 @@ TEST_F(MorvanethProgram, WithoutADisplayTheStartEndsSayingSoUnlessOffScreenDrawi
 	}
 }
 
+TEST_F(MorvanethProgram, AWriteTheBaseFolderCannotTakeSaysWhichFileAndWhy) {
+	// Folders where the files belong: no file can take their place, whoever runs the test.
+	const fs::path base = BaseFolderWithPack(folder / "base");
+	for (const char* name : {"shot000.png", "report.txt", "output.demo"}) {
+		fs::create_directories(base / name);
+	}
+	WriteFile(userFolder / "autoexec.cfg", "screenshot\nbugit report\nrecordsplashdemo alpha\n");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
+	const std::string said[] = {
+		"zoxEngineLocal::DoBugReport: Unable to write " + (base / "report.txt").string() + " (Is a directory)\n",
+		"zoxMorvaneDemoLocal::StartRecording: Unable to write " + (base / "output.demo").string() +
+			" (Is a directory)\n",
+		"zoxEngineLocal::WriteScreenShot: Unable to write " + (base / "shot000.png").string() + " (Is a directory)\n",
+	};
+	for (const std::string& text : said) {
+		EXPECT_TRUE(WaitForText(folder / "stdout.capture", text, 60)) << text << "\nin:\n"
+																	   << ReadFile(folder / "stdout.capture");
+	}
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+}
+
 TEST_F(MorvanethProgram, APlaybackOfTheBaseFoldersRecordingWithoutDeveloperSaysWhatItNeeds) {
 	const fs::path base = BaseFolderWithPack(folder / "base");
 	WriteFile(base / "output.demo", std::string("ZDMO\x02\x00\x00\x00" "alpha\x00", 14));
