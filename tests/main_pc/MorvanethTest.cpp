@@ -1208,3 +1208,44 @@ TEST_F(MorvanethProgram, APlaybackOfTheBaseFoldersRecordingWithoutDeveloperSaysW
 		<< run.output;
 	EXPECT_EQ(run.output.find("output.demo not found"), std::string::npos) << run.output;
 }
+
+TEST_F(MorvanethProgram, StatRHIDrawsUnderTheConsolesPanel) {
+	// The figures show at the top left; once the console is down, its panel
+	// lies over them and its own text is all that is bright there. The
+	// console is emptied before its picture is taken, so that none of its
+	// lines lie there: the line that does both waits in its history, for the
+	// up key to bring back.
+	const fs::path base = BaseFolderWithPack(folder / "statrhi");
+	WriteFile(userFolder / "autoexec.cfg", "statrhi\nbind f5 screenshot\n");
+	WriteFile(userFolder / "consoleHistory.txt", "clear; screenshot\r\n");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
+	EXPECT_TRUE(PressUntil(folder, display.name, "F5", "shot000.png")) << ReadFile(folder / "stdout.capture");
+	const std::string consoleShot = NextShotName(base);
+	PressKeys(display.name, {"grave", "Up", "Return"});
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", consoleShot, 60)) << ReadFile(folder / "stdout.capture");
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+
+	// Pixels of the figures' corner (x below 400, y 24 to 120) that are
+	// bright in any channel, and those pure green as the labels are.
+	const auto count = [](const std::vector<unsigned char>& pixels, int width, bool greenOnly) {
+		size_t found = 0;
+		for (int y = 24; y < 120; ++y) {
+			for (int x = 0; x < 400 && x < width; ++x) {
+				const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+				const int r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
+				found += greenOnly ? (g > 200 && r < 80 && b < 80 ? 1 : 0) : (std::max({r, g, b}) > 120 ? 1 : 0);
+			}
+		}
+		return found;
+	};
+	int width = 0, height = 0;
+	const std::vector<unsigned char> plain = ReadPngPixels(base / "shot000.png", width, height);
+	ASSERT_FALSE(plain.empty());
+	EXPECT_GT(count(plain, width, true), 50u) << "the figures' green labels show without the console";
+	const std::vector<unsigned char> down = ReadPngPixels(base / consoleShot, width, height);
+	ASSERT_FALSE(down.empty()) << consoleShot;
+	EXPECT_EQ(count(down, width, false), 0u) << "nothing bright over the console's panel";
+}
