@@ -1209,6 +1209,29 @@ TEST_F(MorvanethProgram, APlaybackOfTheBaseFoldersRecordingWithoutDeveloperSaysW
 	EXPECT_EQ(run.output.find("output.demo not found"), std::string::npos) << run.output;
 }
 
+TEST_F(MorvanethProgram, AMapFromTheStartUpScriptStillReadsAndWritesTheProfile) {
+	// Handwritten: only a run that read the profile writes it back in its own form.
+	WriteFile(userFolder / "profile.zdict", "profile\n{\n\t\"stat.handwritten\" \"7\"\n}\n");
+	WriteFile(userFolder / "autoexec.cfg", "bind f8 g_missionname\nbind f7 quit\nmap alpha\n");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program = StartProgram(folder, Arguments({}), display.name);
+	EXPECT_TRUE(PressUntil(folder, display.name, "F8", "Test Site Alpha\n")) << ReadFile(folder / "stdout.capture");
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (waitpid(program, nullptr, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
+		PressKeys(display.name, {"F7"});
+		if (WaitForText(folder / "stdout.capture", "Shutting down SDL\n", 1)) {
+			break;
+		}
+	}
+	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	const std::string profile = ReadFile(userFolder / "profile.zdict");
+	EXPECT_NE(profile.find("stat.handwritten \"7\""), std::string::npos)
+		<< "the profile was read at the start and written at the end:\n" << profile;
+	EXPECT_EQ(ReadFile(folder / "stdout.capture").find("zoxMorvaneProfileLocal"), std::string::npos)
+		<< "the handwritten profile reads without a warning:\n" << ReadFile(folder / "stdout.capture");
+}
+
 TEST_F(MorvanethProgram, StatRHIDrawsUnderTheConsolesPanel) {
 	// The figures show at the top left; once the console is down, its panel
 	// lies over them and its own text is all that is bright there. The
