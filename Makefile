@@ -2,11 +2,14 @@
 # make test  build everything, then run every test (SANITIZE=1: ASan+UBSan, SANITIZE=thread: TSan)
 # make bench build, then run the benchmarks
 # make fuzz  build the libFuzzer targets with clang and run each for FUZZ_SECONDS
+# WERROR=1   compiler warnings are errors (the CI build, .ci/run)
 
 SANITIZE ?=
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+WERROR ?=
+WERROR_ARG := -DZOX_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 
 ifeq ($(SANITIZE),)
   BUILD_DIR ?= build
@@ -29,7 +32,7 @@ deps:
 
 # CMake runs again only for a new build folder or other settings; the build
 # itself reruns it when a CMakeLists.txt changes.
-CONFIGURE_ARGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZOX_SANITIZE=$(SANITIZER)
+CONFIGURE_ARGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZOX_SANITIZE=$(SANITIZER) $(WERROR_ARG)
 configure: deps
 	@if [ ! -f $(BUILD_DIR)/build.ninja ] || [ "$$(cat $(BUILD_DIR)/configure-args 2>/dev/null)" != "$(CONFIGURE_ARGS)" ]; then \
 	  cmake -S . -B $(BUILD_DIR) $(CONFIGURE_ARGS) >/dev/null && echo "$(CONFIGURE_ARGS)" > $(BUILD_DIR)/configure-args; \
@@ -58,7 +61,7 @@ bench: build
 
 fuzz: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZOX_BUILD_FUZZERS=ON >/dev/null
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZOX_BUILD_FUZZERS=ON $(WERROR_ARG) >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
 	@tools/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
 

@@ -148,6 +148,11 @@ private:
 		s_width = width;
 		s_height = height;
 		zoxPlatform::cThread->SetCurrentThreadAsMainThread();
+		// Without a display the device draws off screen, asked for outright:
+		// the application refuses the off-screen driver SDL falls back to unasked.
+		if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+			setenv("SDL_VIDEODRIVER", "offscreen", 0);
+		}
 		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
 			return;
 		}

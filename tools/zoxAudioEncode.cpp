@@ -22,8 +22,12 @@ void Put32(std::vector<uint8_t>& out, uint32_t value) {
 	Put16(out, value >> 16);
 }
 
+// Byte by byte: GCC takes a ranged insert into the vector reserved just
+// before for a write past its end (a false -Wstringop-overflow).
 void PutTag(std::vector<uint8_t>& out, const char* tag) {
-	out.insert(out.end(), tag, tag + 4);
+	for (int i = 0; i < 4; ++i) {
+		out.push_back(static_cast<uint8_t>(tag[i]));
+	}
 }
 
 void AppendPage(std::vector<uint8_t>& out, const ogg_page& page) {

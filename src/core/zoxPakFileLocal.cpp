@@ -1,5 +1,6 @@
 #include "core/zoxPakFileLocal.h"
 
+#include "core/zoxCommandLine.h"
 #include "core/zoxCvar.h"
 #include "core/zoxEngineCvars.h"
 #include "core/zoxTaggedMemory.h"
@@ -44,8 +45,9 @@ const char* PlatformBaseDirectory() {
 	return folder && folder[0] ? folder : ".";
 }
 
+// The command line's check names the arguments this leaves out by the same rule.
 bool HasArchiveExtension(const char* text) {
-	return std::strstr(text, ".zpf") != nullptr || std::strstr(text, ".ZPF") != nullptr;
+	return zoxCommandLine::NamesArchive(text);
 }
 
 // The file-name part of a path.

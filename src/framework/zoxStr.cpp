@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -895,7 +896,8 @@ void zoxStr::WriteToFile(const char* path) const {
 	const auto openReplace = zoxFoundation::Imports().openReplace;
 	zoxFileHandle* file = openReplace ? openReplace(fullPath.c_str()) : nullptr;
 	if (!file) {
-		zoxFoundation::Print("zoxStr::WriteToFile: Unable to open %s for writing\n", fullPath.c_str());
+		const int error = errno;
+		zoxFoundation::Print("zoxStr::WriteToFile: Unable to write %s (%s)\n", fullPath.c_str(), std::strerror(error));
 		return;
 	}
 	// A failed write warns and keeps the file that was there.

@@ -3,6 +3,7 @@
 #include "audio/zoxAudio.h"
 #include "core/zoxArchive.h"
 #include "core/zoxCommand.h"
+#include "core/zoxCommandLine.h"
 #include "core/zoxConsole.h"
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
@@ -430,6 +431,7 @@ void zoxGameInstance::Init() {
 		app->ReadConfigFile("default.cfg");
 	}
 	zox::cCvars->InitParams();
+	zoxCommandLine::WarnOnce();
 	app->ReadConfigFile("autoexec.cfg");
 	zoxSocial::cAchievements->Init();
 

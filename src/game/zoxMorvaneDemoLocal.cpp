@@ -11,6 +11,10 @@
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
 #include "platform/zoxPlatformApp.h"
+#include "platform/zoxPlatformFile.h"
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -22,6 +26,20 @@ void PrintText(const char* text) {
 	} else {
 		zoxPlatform::Print("%s", text);
 	}
+}
+
+// A file the data does not hold; a recording left in the base folder is
+// there, but read only as a loose file, with `developer` 1.
+void WarnNotFound(const char* fileName) {
+	const char* name = fileName ? fileName : "";
+	const bool loose = name[0] != '\0' && zoxPlatform::cFile &&
+		zoxPlatform::cFile->FileExists(zoxStr::FormatPath(name).c_str());
+	if (loose) {
+		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartPlayback: %s is a file of the base folder, which the game reads "
+			"only with developer 1: give \"developer 1\", then playbackdemo %s\n", name, name);
+		return;
+	}
+	zoxPlatform::Warn("zoxMorvaneDemoLocal::StartPlayback: %s not found\n", name);
 }
 
 void RecordSplashDemoCommand() {
@@ -74,21 +92,39 @@ zoxMorvaneDemoLocal::~zoxMorvaneDemoLocal() {
 	m_writer.CloseFile();
 }
 
+namespace {
+
+// Whether the level's geometry, the first of its files a level loads, is in the data.
+bool LevelExists(const char* name) {
+	const char* geometry = zoxStr::Format("levels/%s/%s.mxv", name, name);
+	return zox::cPakFiles && zox::cPakFiles->FileExists(geometry);
+}
+
+}
+
 void zoxMorvaneDemoLocal::StartRecording(const char* levelName) {
-	StopDemo();
+	EndDemo();
+	if (!levelName || !LevelExists(levelName)) {
+		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartRecording: Level '%s' does not exist\n", levelName ? levelName : "");
+		return;
+	}
 	const zoxStr path = zoxStr::FormatPath(RECORDING_FILE);
-	if (!levelName || !m_writer.OpenFile(path.c_str())) {
-		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartRecording: Unable to create demo file\n");
+	if (!m_writer.OpenFile(path.c_str())) {
+		const int error = errno;
+		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartRecording: Unable to write %s (%s)\n", path.c_str(),
+			std::strerror(error));
 		return;
 	}
 	zoxMorvaneGame::DisableAchievements();
 	zoxMorvaneGame::StartSinglePlayerLevel(levelName);
 	zoxMorvaneDemoFile::WriteHeader(m_writer, levelName);
 	m_bRecording = true;
+	m_bAwaitingLevel = true;
+	zoxPlatform::Print("zoxMorvaneDemoLocal::StartRecording: Recording %s into %s\n", levelName, path.c_str());
 }
 
 void zoxMorvaneDemoLocal::StartPlayback(const char* fileName) {
-	StopDemo();
+	EndDemo();
 	uint8_t* data = nullptr;
 	const uint64_t size = (fileName && zox::cPakFiles) ? zox::cPakFiles->OpenFile(fileName, &data, hb_static)
 														: zoxPakFile::nosize;
@@ -96,7 +132,7 @@ void zoxMorvaneDemoLocal::StartPlayback(const char* fileName) {
 		// A file that is there but could not be read (too large, damaged)
 		// was reported, with its reason, by the file system.
 		if (!fileName || !zox::cPakFiles || !zox::cPakFiles->FileExists(fileName)) {
-			zoxPlatform::Warn("zoxMorvaneDemoLocal::StartPlayback: %s not found\n", fileName ? fileName : "");
+			WarnNotFound(fileName);
 		}
 		return;
 	}
@@ -111,30 +147,30 @@ void zoxMorvaneDemoLocal::StartPlayback(const char* fileName) {
 	const zoxMorvaneDemoFile::error_e error = zoxMorvaneDemoFile::ReadHeader(m_pData, m_dwSize, header);
 	if (error == zoxMorvaneDemoFile::DEMO_BAD_HEADER) {
 		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartPlayback: Demo file is either invalid or out of date\n");
-		StopDemo();
+		EndDemo();
 		return;
 	}
 	if (error != zoxMorvaneDemoFile::DEMO_OK) {
 		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartPlayback: %s: %s\n", fileName, zoxMorvaneDemoFile::ErrorText(error));
-		StopDemo();
+		EndDemo();
 		return;
 	}
 	m_bVersion1 = header.version == zoxMorvaneDemoFile::VERSION_1;
 	m_dwReadOffset = header.bodyOffset;
 
 	const zoxStr name = header.levelName;
-	const char* geometry = zoxStr::Format("levels/%s/%s.mxv", name.c_str(), name.c_str());
-	if (!zox::cPakFiles->FileExists(geometry)) {
+	if (!LevelExists(name.c_str())) {
 		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartPlayback: Level '%s' does not exist\n", name.c_str());
-		StopDemo();
+		EndDemo();
 		return;
 	}
 	zoxMorvaneGame::DisableAchievements();
 	zoxMorvaneGame::StartSinglePlayerLevel(name.c_str());
+	m_bAwaitingLevel = true;
 }
 
 void zoxMorvaneDemoLocal::StartSplashDemo(const char* splashName) {
-	StopDemo();
+	EndDemo();
 	splashInfo_s* info = zoxMorvaneGame::GetSplashInfo(splashName);
 	if (!info) {
 		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartSplashDemo: No splash info named '%s' exists\n",
@@ -186,6 +222,8 @@ void zoxMorvaneDemoLocal::ProcessPlayerCmd(zoxPlayerCmd& command) {
 }
 
 void zoxMorvaneDemoLocal::ProcessRandomSeed() {
+	// The demo's own level has started.
+	m_bAwaitingLevel = false;
 	if (m_bRecording) {
 		if (m_writer.IsOpen()) {
 			zoxMorvaneDemoFile::WriteSeed(m_writer, zoxRand::seed);
@@ -207,6 +245,14 @@ void zoxMorvaneDemoLocal::ProcessRandomSeed() {
 }
 
 void zoxMorvaneDemoLocal::StopDemo() {
+	if (m_bAwaitingLevel) {
+		return;
+	}
+	EndDemo();
+}
+
+void zoxMorvaneDemoLocal::EndDemo() {
+	m_bAwaitingLevel = false;
 	if (m_bRecording) {
 		m_bRecording = false;
 		if (m_writer.CloseFile()) {

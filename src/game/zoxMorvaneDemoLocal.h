@@ -5,7 +5,12 @@
   through a replacing file stream: the previous file of that name stays
   whole until the recording is finished. Playback reads the whole file into
   the "static" heap and walks it with the pure readers of
-  zoxMorvaneDemoFile.
+  zoxMorvaneDemoFile; the file is looked up in the data, so a recording in
+  the base folder is found only with `developer` 1 (as every loose file),
+  which a playback that does not find it says.
+
+  A demo asked for during play starts with its own level: the play loop's
+  StopDemo for the level being left passes it over.
 
   Threads: game thread only.
 */
@@ -40,6 +45,8 @@ public:
 private:
 	// The level ends once; every later command is empty.
 	void EndPlayback(zoxPlayerCmd& command);
+	// Finishes a recording and drops a playback, whatever level they wait for.
+	void EndDemo();
 
 	zoxBufferStreamFileWrite m_writer;
 	size_t m_dwReadOffset = 0;
@@ -49,5 +56,8 @@ private:
 	bool m_bPlayingBack = false;
 	bool m_bEndReached = false;
 	bool m_bVersion1 = false;
+	// A demo started for a level that has not started yet: the level being
+	// left when the demo is asked for during play does not stop it.
+	bool m_bAwaitingLevel = false;
 	splashInfo_s* m_pActiveSplash = nullptr;
 };

@@ -32,6 +32,7 @@
 #include <cstring>
 
 zoxStr g_strPendingLevel;
+int32_t g_stateAfterSignIn = GAMESTATE_TITLESCREEN;
 
 const float zoxMorvaneGame::fDifficultyTab[4] = {0.25f, 1.0f, 1.75f, 2.75f};
 const float zoxMorvaneGame::fDamageModifierTab[4] = {0.25f, 0.5f, 0.95f, 1.9f};

@@ -293,3 +293,6 @@ public:
 
 // The path of the level that the change-level state loads ("levels/%s/%s").
 extern zoxStr g_strPendingLevel;
+// The state the sign-in hands over to: the title screen, or what the
+// start-up scripts asked for before it (a level, a demo).
+extern int32_t g_stateAfterSignIn;

@@ -143,10 +143,14 @@ bool FlagCheat(uint32_t flag, bool counted, const char* onText, const char* offT
 
 // Commands ------------------------------------------------------------------------
 
+// Marks the next level as a new game; it starts no level itself.
 void NewGameCommand() {
-	if (Game()->GetGameMode() == 0) {
-		Game()->NewGame();
+	if (Game()->GetGameMode() != 0) {
+		Say("newGame: only a single-player game starts anew\n");
+		return;
 	}
+	Game()->NewGame();
+	Say("newGame: the next level started (map <level name>) begins a new game\n");
 }
 
 // A level name and one optional argument, no network game running, and the

@@ -57,6 +57,10 @@ const char* const zoxMorvaneGameInit::actionNames[ACTION_COUNT] = {
 	"primaryselect",
 	"secondaryselect",
 	"rearview",
+	"turnleft",
+	"turnright",
+	"pitchup",
+	"pitchdown",
 };
 
 namespace {
@@ -100,11 +104,13 @@ void zoxMorvaneGameInit::OnGameStart() {
 		zox::cMoviePlayer->StartVideoStream(STUDIO_MOVIE);
 		zox::cMoviePlayer->StartVideoStream(INTRO_MOVIE);
 	}
-	// A level the start-up scripts already asked for (a demo recording or
-	// playback) is not overridden by the sign-in.
-	if (zoxGame::cLocal->GetPendingGameState() == GAMESTATE_NONE) {
-		zoxGame::cLocal->SetPendingGameState(GAMESTATE_SIGNIN);
-	}
+	// A level the start-up scripts already asked for (`map`, a demo
+	// recording or playback) follows the sign-in instead of the title
+	// screen: the player's profile is read first, and written at the end.
+	zoxGameLocal* game = zoxGame::cLocal;
+	const int32_t asked = game->GetPendingGameState();
+	g_stateAfterSignIn = asked != GAMESTATE_NONE ? asked : GAMESTATE_TITLESCREEN;
+	game->SetPendingGameState(GAMESTATE_SIGNIN);
 }
 
 void zoxMorvaneGameInit::OnTick() {

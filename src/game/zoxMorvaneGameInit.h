@@ -32,7 +32,8 @@ class zoxCvar;
 
 class zoxMorvaneGameInit {
 public:
-	static constexpr int32_t ACTION_COUNT = 15;
+	// The command's fifteen buttons, then its four turning keys.
+	static constexpr int32_t ACTION_COUNT = 19;
 	// In action-number order.
 	static const char* const actionNames[ACTION_COUNT];
 	// The studio movie, then the intro.

@@ -15,6 +15,7 @@
 #include "social/zoxSocialAchievements.h"
 #include "social/zoxSocialSignIn.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -343,8 +344,12 @@ bool zoxMorvaneProfileLocal::Save() {
 			static_cast<unsigned long>(text.Length()));
 	}
 	// Replaced whole or not at all: a program killed while writing keeps the old profile.
-	zoxFileHandle* file = zoxPlatform::cFile->OpenReplace(FilePath().c_str());
+	const zoxStr path = FilePath();
+	zoxFileHandle* file = zoxPlatform::cFile->OpenReplace(path.c_str());
 	if (file == nullptr) {
+		const int error = errno;
+		zoxPlatform::Warn("zoxMorvaneProfileLocal::Save: Unable to write %s (%s); the profile is not saved\n",
+			path.c_str(), std::strerror(error));
 		return false;
 	}
 	bool written = file->Write(text.c_str(), static_cast<int64_t>(text.Length()));

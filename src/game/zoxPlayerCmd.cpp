@@ -109,6 +109,7 @@ void zoxPlayerCmd::BuildCommands(int32_t slot) {
 	BuildButtons(slot);
 	BuildTurning();
 	BuildJoy();
+	BuildKeyTurning(slot);
 	m_tick = zoxGame::cLocal ? static_cast<uint32_t>(zoxGame::cLocal->GetTickCount()) : 0;
 }
 
@@ -170,6 +171,12 @@ void zoxPlayerCmd::BuildJoy() {
 	if (m_joyStrafe != 0) {
 		m_strafe = ClampUnit(move * static_cast<float>(m_joyStrafe) / STICK_SCALE);
 	}
+}
+
+void zoxPlayerCmd::BuildKeyTurning(int32_t slot) {
+	const auto held = [slot](int32_t action) { return zox::cActions->GetAction(action, slot) != 0 ? KEY_TURN : 0.0f; };
+	m_yaw += held(ACTION_TURNRIGHT) - held(ACTION_TURNLEFT);
+	m_pitch += held(ACTION_PITCHDOWN) - held(ACTION_PITCHUP);
 }
 
 void zoxPlayerCmd::NetRefHeldButtons(const zoxPlayerCmd& previous) {

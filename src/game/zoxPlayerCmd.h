@@ -18,7 +18,8 @@
   enters the sum twice while the divisor stays n, so a steady motion turns
   5/4 as far at the default 4, which is how the game has always felt. The
   turn stick is pushed out on the diagonals and shaped by an exponent that
-  falls with its sensitivity, then added to the mouse result.
+  falls with its sensitivity, then added to the mouse result; the turning
+  keys add theirs last.
 
   Wire form (PackBuffer/UnpackBuffer): the action mask as a 7-bit
   variable-length number, then yaw, pitch, forward and strafe as big-endian
@@ -55,6 +56,14 @@ public:
 		ACTION_PRIMARYSELECT = 12,
 		ACTION_SECONDARYSELECT = 13,
 		ACTION_REARVIEW = 14,
+		// The turning keys: input actions declared after the fifteen, but no
+		// buttons of the command: held, each turns the bike as the turn stick
+		// pushed all the way does (KEY_TURN), the way the mouse moved that
+		// way would (pitching up is the mouse moved away from the player).
+		ACTION_TURNLEFT = 15,
+		ACTION_TURNRIGHT = 16,
+		ACTION_PITCHUP = 17,
+		ACTION_PITCHDOWN = 18,
 	};
 	static constexpr int32_t STICK_RANGE = 32767;
 	static constexpr int32_t MOUSE_HISTORY = 4;
@@ -62,6 +71,8 @@ public:
 	static constexpr float MOUSE_SCALE = 0.00048828125f;
 	// A full turn-stick deflection: 32767 x 2^-19 x 0.75, about 0.046874.
 	static constexpr float STICK_TURN_SCALE = 0.75f;
+	// The turn of a held turning key each tick: a full turn-stick deflection.
+	static constexpr float KEY_TURN = static_cast<float>(STICK_RANGE) / 524288.0f * STICK_TURN_SCALE;
 
 	// Clears the buttons, the four turn and move values and the raw mouse
 	// motion; keeps the held counters, the stick values and the ring.
@@ -72,10 +83,12 @@ public:
 	void SetJoy(const inputEvent_s* event);
 	// The action mask and held counters of local slot 0-7.
 	void BuildButtons(int32_t slot);
-	// Buttons, turning, sticks and the tick of local slot 0-7.
+	// Buttons, turning, sticks, turning keys and the tick of local slot 0-7.
 	void BuildCommands(int32_t slot);
 	void BuildTurning();
 	void BuildJoy();
+	// Adds the turn of the turning keys held in local slot 0-7.
+	void BuildKeyTurning(int32_t slot);
 	int32_t ButtonHeldTime(int32_t action) const {
 		return action >= 0 && action < NUMINPUTACTIONS ? m_heldTime[action] : 0;
 	}

@@ -11,6 +11,7 @@
 #include "platform/zoxPlatformSplash.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -491,10 +492,14 @@ void zoxPlatformApp::WriteUserConfig(const char* name) {
 	}
 	const zoxStr userPath = UserFilePath(name);
 	zoxFileHandle* file = zoxPlatform::cFile->OpenReplace(userPath.c_str());
+	const int userError = errno;
+	zoxStr path;
+	int baseError = 0;
 	if (!file) {
-		zoxStr path(zoxStr::Format("%s\\%s", zoxBaseFolder::Get(), name));
+		path = zoxStr::Format("%s\\%s", zoxBaseFolder::Get(), name);
 		path.NormalizeSlashes();
 		file = zoxPlatform::cFile->OpenReplace(path.c_str());
+		baseError = errno;
 		// The next start reads the user folder's copy first: say where the
 		// settings went instead, once, rather than lose them quietly.
 		if (file && !m_bWarnedConfigElsewhere) {
@@ -506,7 +511,8 @@ void zoxPlatformApp::WriteUserConfig(const char* name) {
 		}
 	}
 	if (!file) {
-		Warning("zoxPlatformApp::WriteConfigFile - Unable to write configuration file\n");
+		Warning("zoxPlatformApp::WriteConfigFile - Unable to write %s (%s) or %s (%s); the settings are not saved\n",
+			userPath.c_str(), std::strerror(userError), path.c_str(), std::strerror(baseError));
 		return;
 	}
 	if (const auto write = zoxPlatform::Imports().configuration.writeConfiguration) {

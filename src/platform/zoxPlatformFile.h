@@ -73,7 +73,8 @@ public:
 	// temporary file in the same folder, which Finish flushes to disk and
 	// renames over path (a handle deleted unfinished changes nothing). When a write, the flush or the rename failed, the old
 	// file stays as it was, the temporary file is removed and a warning names
-	// path. Null when no file can be made in that folder.
+	// path. Null when no file can be made in that folder, with errno telling
+	// why: the caller says so, naming path.
 	virtual zoxFileHandle* OpenReplace(const char* path) = 0;
 	// One trailing slash or backslash is ignored; an empty path answers false.
 	virtual bool DirectoryExists(const char* path) = 0;

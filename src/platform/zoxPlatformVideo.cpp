@@ -20,13 +20,14 @@ int32_t FindOption(int32_t argc, const char* const* argv, const char* name) {
 	return 0;
 }
 
-// The number after the option; 0 when the option is absent or last.
+// The size after the option; 0 when the option is absent or last, or its
+// value is no size.
 int32_t OptionNumber(int32_t argc, const char* const* argv, const char* name) {
 	const int32_t index = FindOption(argc, argv, name);
 	if (index <= 0 || index + 1 >= argc || !argv[index + 1]) {
 		return 0;
 	}
-	return std::atoi(argv[index + 1]);
+	return zoxPlatformVideo::OptionSize(argv[index + 1]);
 }
 
 zoxPlatformApp::videoDisplayInfo_s WithAspect(zoxPlatformApp::videoDisplayInfo_s mode) {
@@ -56,6 +57,24 @@ zoxPlatformVideo::windowOptions_s zoxPlatformVideo::ApplyWindowOptions(const win
 		options.height = height;
 	}
 	return options;
+}
+
+int32_t zoxPlatformVideo::OptionSize(const char* text) {
+	constexpr int32_t LARGEST = 65535;
+	if (!text || text[0] == '\0') {
+		return 0;
+	}
+	int32_t value = 0;
+	for (const char* c = text; *c; ++c) {
+		if (*c < '0' || *c > '9') {
+			return 0;
+		}
+		value = value * 10 + (*c - '0');
+		if (value > LARGEST) {
+			return 0;
+		}
+	}
+	return value;
 }
 
 int32_t zoxPlatformVideo::ClampDisplayIndex(int32_t index, int32_t displayCount) {
@@ -108,4 +127,20 @@ const char* zoxPlatformVideo::ContextErrorText(const char* backEndError) {
 		return "An unknown error occurred";
 	}
 	return backEndError;
+}
+
+bool zoxPlatformVideo::UnaskedInvisibleDriver(const char* driver, const char* hint) {
+	if (!driver || (strcasecmp(driver, "offscreen") != 0 && strcasecmp(driver, "dummy") != 0)) {
+		return false;
+	}
+	const size_t length = std::strlen(driver);
+	for (const char* name = hint ? hint : ""; *name;) {
+		const char* end = std::strchr(name, ',');
+		const size_t nameLength = end ? static_cast<size_t>(end - name) : std::strlen(name);
+		if (nameLength == length && strncasecmp(name, driver, length) == 0) {
+			return false;
+		}
+		name += nameLength + (end ? 1 : 0);
+	}
+	return true;
 }

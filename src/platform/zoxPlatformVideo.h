@@ -7,7 +7,10 @@
   - ApplyWindowOptions: "-window" makes the window windowed, "-fullscreen"
     (tested after it, so it wins) makes it fullscreen; "-width" and
     "-height", each followed by a number, replace the size only when both
-    numbers are non-zero. An option that is the last argument has no number.
+    numbers are sizes (OptionSize). An option that is the last argument has
+    no number.
+  - OptionSize: the pixels a size option's text gives: its digits alone, 1
+    to 65535; 0 for anything else ("abc", "640x", "-5", "").
     Options match ignoring case, the first occurrence counts. The settings
     themselves are not changed.
   - ClampDisplayIndex: a display index at or past the displays present
@@ -20,6 +23,11 @@
     duplicates, with the configured mode merged in at its sorted place; a
     configured mode larger than every mode is not added.
   - ContextErrorText: the text reported for a failed GL context.
+  - UnaskedInvisibleDriver: whether the video driver SDL ended up with draws
+    where nobody sees it ("offscreen", "dummy") without its name in SDL's
+    video-driver hint (SDL_VIDEODRIVER: names separated by commas, case
+    ignored): SDL falls back to those when no display answers, and a game
+    nobody sees that runs until killed is no start the player asked for.
 
   Threads: pure functions, any thread.
 */
@@ -36,6 +44,7 @@ struct windowOptions_s {
 };
 
 windowOptions_s ApplyWindowOptions(const windowOptions_s& configured, int32_t argc, const char* const* argv);
+int32_t OptionSize(const char* text);
 int32_t ClampDisplayIndex(int32_t index, int32_t displayCount);
 // Sets resetSetting when the setting must become 0 because it was out of range.
 int32_t SwapInterval(int32_t value, bool& resetSetting);
@@ -45,5 +54,6 @@ void FallbackWindowSize(int32_t displayHeight, int32_t& width, int32_t& height);
 void MergeDisplayModes(const zoxPlatformApp::videoDisplayInfo_s* modes, int32_t count,
 	const zoxPlatformApp::videoDisplayInfo_s& configured, zoxArray<zoxPlatformApp::videoDisplayInfo_s>& out);
 const char* ContextErrorText(const char* backEndError);
+bool UnaskedInvisibleDriver(const char* driver, const char* hint);
 
 }

@@ -23,10 +23,13 @@
 
 class zoxRHIContext {
 public:
+	// GPU memory in bytes; UNKNOWN for a figure the driver does not tell
+	// (Mesa tells none of them, AMD's drivers only the free memory).
 	struct rhiGPUInfo_t {
-		uint64_t dedicatedVideoMemory;    // bytes
-		uint64_t totalAvailableMemory;    // bytes
-		uint64_t currentAvailableMemory;  // bytes
+		static constexpr uint64_t UNKNOWN = UINT64_MAX;
+		uint64_t dedicatedVideoMemory = UNKNOWN;
+		uint64_t totalAvailableMemory = UNKNOWN;
+		uint64_t currentAvailableMemory = UNKNOWN;
 	};
 
 	virtual void Init() = 0;
@@ -45,7 +48,7 @@ public:
 	virtual void SetWindowed(bool windowed) {}
 	virtual bool IsMesa() { return false; }
 	virtual bool IsNouveau() { return false; }
-	virtual void GetGPUInfo(rhiGPUInfo_t& info) { info = rhiGPUInfo_t{0, 0, 0}; }
+	virtual void GetGPUInfo(rhiGPUInfo_t& info) { info = rhiGPUInfo_t{}; }
 
 	// True between a successful Init and Shutdown: device objects may only be
 	// made (and must only be released through the device) meanwhile.

@@ -57,7 +57,7 @@ void ScriptFree(void* memory) {
 }
 
 [[noreturn]] void Fatal(const char* text) {
-	zoxPlatform::cApp->Error("%s", text);
+	zoxPlatform::Fatal("%s", text);
 }
 
 // A file name with its folder and extension removed.

@@ -711,8 +711,9 @@ TEST(zoxStrFile, WriteToFileWritesWholeTextUnderBaseFolder) {
 	EXPECT_FALSE(std::filesystem::exists(folder / "empty.txt"));
 
 	zoxStr("x").WriteToFile("missing/dir/out.txt");
-	EXPECT_NE(fake.printed.find("zoxStr::WriteToFile: Unable to open"), std::string::npos);
-	EXPECT_NE(fake.printed.find("missing/dir/out.txt for writing\n"), std::string::npos);
+	EXPECT_NE(fake.printed.find("zoxStr::WriteToFile: Unable to write"), std::string::npos);
+	EXPECT_NE(fake.printed.find("missing/dir/out.txt (No such file or directory)\n"), std::string::npos)
+		<< "the file and why";
 
 	zoxBaseFolder::SetProvider(nullptr);
 	std::filesystem::remove_all(folder);

@@ -193,7 +193,7 @@ private:
 	zoxNetworkMessages* m_previousMessages = nullptr;
 };
 
-TEST(GameInstance, GameInitDeclaresTheFifteenActionsInTheirNumberOrder) {
+TEST(GameInstance, GameInitDeclaresTheFifteenButtonsAndTheTurningKeysInTheirNumberOrder) {
 	ASSERT_NE(zox::cGame, nullptr) << "the instance installs itself";
 	ASSERT_EQ(zox::cGame, static_cast<zoxGameLoop*>(zoxGame::cLocal)) << "one instance behind both pointers";
 	const int32_t before = zox::cActions->ActionCount();
@@ -201,7 +201,8 @@ TEST(GameInstance, GameInitDeclaresTheFifteenActionsInTheirNumberOrder) {
 	ASSERT_EQ(zox::cActions->ActionCount(), before + zoxMorvaneGameInit::ACTION_COUNT);
 	const char* const expected[] = {"fireprimary", "firesecondary", "forward", "backward", "strafeleft",
 		"straferight", "moveup", "movedown", "nitro", "rollleft", "rollright", "headlights", "primaryselect",
-		"secondaryselect", "rearview"};
+		"secondaryselect", "rearview", "turnleft", "turnright", "pitchup", "pitchdown"};
+	static_assert(std::size(expected) == zoxMorvaneGameInit::ACTION_COUNT);
 	for (int32_t number = 0; number < zoxMorvaneGameInit::ACTION_COUNT; ++number) {
 		const keyaction_s& action = zox::cActions->Action(before + number);
 		EXPECT_EQ(action.number, number) << expected[number];

@@ -420,7 +420,9 @@ TEST_F(DemoTest, ARecordingThatCannotBeCreatedWarnsAndKeepsTheOldFile) {
 	// A folder where the file belongs cannot be replaced by a file.
 	fs::create_directories(m_root / "output.demo");
 	Run("recordsplashdemo alpha");
-	EXPECT_TRUE(Printed("zoxMorvaneDemoLocal::StartRecording: Unable to create demo file\n"));
+	EXPECT_TRUE(Printed("zoxMorvaneDemoLocal::StartRecording: Unable to write " + (m_root / "output.demo").string() +
+		" (Is a directory)\n"))
+		<< "the file and the reason";
 	EXPECT_FALSE(Demo().IsRecording());
 	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_NONE);
 	fs::remove(m_root / "output.demo");
@@ -434,6 +436,60 @@ TEST_F(DemoTest, ARecordingThatCannotBeCreatedWarnsAndKeepsTheOldFile) {
 	EXPECT_EQ(ReadFile("output.demo"), first) << "the file being written is not the old one";
 	LeaveLevel();
 	EXPECT_NE(ReadFile("output.demo"), first);
+}
+
+TEST_F(DemoTest, ADemoAskedForDuringPlayStartsWithItsOwnLevel) {
+	// The level in play stops for the demo's level; the demo must outlive it.
+	Record({7});
+	const std::vector<uint8_t> recorded = ReadFile("output.demo");
+	struct during_s {
+		const char* line;
+		bool recording;
+	};
+	const during_s cases[] = {
+		{"recordsplashdemo alpha", true},
+		{"playbackdemo output.demo", false},
+	};
+	for (const during_s& c : cases) {
+		WriteFile("output.demo", recorded);
+		Run("map alpha");
+		EnterLevel();
+		Run(c.line);
+		EnterLevel();
+		EXPECT_EQ(Demo().IsRecording(), c.recording) << c.line;
+		EXPECT_EQ(Demo().IsPlayingBack(), !c.recording) << c.line;
+		WatchingActor::seen.clear();
+		for (int32_t value : {3, 4, 5}) {
+			TickWithInput(value);
+		}
+		ASSERT_FALSE(WatchingActor::seen.empty()) << c.line;
+		EXPECT_EQ(WatchingActor::seen.front().command.m_mouseX, c.recording ? 3 : 7)
+			<< c.line << ": the live input is recorded, the recorded one played back";
+		LeaveLevel();
+		if (c.recording) {
+			const std::vector<uint8_t> file = ReadFile("output.demo");
+			size_t records = 0;
+			EXPECT_EQ(zoxMorvaneDemoFile::Validate(file.data(), file.size(), &records), zoxMorvaneDemoFile::DEMO_OK);
+			EXPECT_EQ(records, 3u) << "every tick of the demo's level, from its first";
+		}
+	}
+}
+
+TEST_F(DemoTest, APlaybackOfARecordingOnlyTheBaseFolderHoldsSaysWhatItNeeds) {
+	// The data reads a loose file only with developer 1: here it holds nothing.
+	const fs::path empty = NewTestFolder("zoxDemoTestNoData");
+	{
+		ScopedFakePakFiles noData(empty);
+		WriteFile("output.demo", {'Z', 'D', 'M', 'O', 2, 0, 0, 0, 'a', 'l', 'p', 'h', 'a', 0});
+		Run("playbackdemo output.demo");
+		EXPECT_TRUE(Printed("zoxMorvaneDemoLocal::StartPlayback: output.demo is a file of the base folder, which the "
+							"game reads only with developer 1: give \"developer 1\", then playbackdemo output.demo\n"));
+		EXPECT_FALSE(Printed("not found"));
+		Run("playbackdemo gone.demo");
+		EXPECT_TRUE(Printed("zoxMorvaneDemoLocal::StartPlayback: gone.demo not found\n"));
+		EXPECT_FALSE(Demo().IsPlayingBack());
+	}
+	RemoveTestFolder(empty);
 }
 
 TEST_F(DemoTest, SplashDemosFollowTheirDefinitions) {

@@ -471,13 +471,19 @@ TEST_F(GameCommandsTest, MenuCommandsSetTheirBitOfTheIssuingClientsWord) {
 	}
 }
 
-TEST_F(GameCommandsTest, NewGameStartsOnlyInSinglePlayer) {
+TEST_F(GameCommandsTest, NewGameStartsOnlyInSinglePlayerAndSaysWhatItDid) {
 	game.SetNewGame(false);
 	game.SetGameMode(3);
+	printed.clear();
 	Run("newGame");
 	EXPECT_FALSE(game.IsNewGame());
+	EXPECT_EQ(Texts(), (std::vector<std::string>{"newGame: only a single-player game starts anew\n"}));
 	game.SetGameMode(0);
+	printed.clear();
 	Run("newGame");
 	EXPECT_TRUE(game.IsNewGame());
+	// By itself it starts no level: the player is told what does.
+	EXPECT_EQ(Texts(),
+		(std::vector<std::string>{"newGame: the next level started (map <level name>) begins a new game\n"}));
 	game.SetNewGame(false);
 }

@@ -2,9 +2,12 @@
 // diagonal push and response, the stick swap, and the wire form.
 #include "game/zoxPlayerCmd.h"
 
+#include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
 #include "core/zoxInputAction.h"
+#include "framework/zoxArray.h"
+#include "framework/zoxStr.h"
 #include "framework/zoxUniquePtr.h"
 #include "game/gameState/zoxGameState.h"
 #include "game/zoxGameLocal.h"
@@ -18,6 +21,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -247,6 +253,55 @@ TEST_F(PlayerCmdTest, MouseAndStickTurnsAddAndTheMoveStickIsClamped) {
 	command.BuildCommands(0);
 	EXPECT_EQ(command.m_yaw, 0.0f) << "a centred stick and still mouse turn nothing";
 	EXPECT_EQ(command.m_forward, 0.0f);
+}
+
+TEST_F(PlayerCmdTest, TheDefaultBindingsTurnAndPitchFromTheKeyboardAsTheMouseWould) {
+	// The pack's own default bindings, run as the first start runs them.
+	std::ifstream file(std::string(ZOX_DATA_DIR) + "/defaultBinds.cfg", std::ios::binary);
+	ASSERT_TRUE(file) << "data/defaultBinds.cfg";
+	const std::string bindings((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	zox::cActions->ClearAllBinds();
+	zox::cCommands->Execute(bindings.c_str());
+	struct key_s {
+		int32_t action;
+		int32_t mouseX; // the mouse motion whose turn the key's must match in sign
+		int32_t mouseY;
+	};
+	const key_s keys[] = {
+		{zoxPlayerCmd::ACTION_TURNLEFT, -1, 0},
+		{zoxPlayerCmd::ACTION_TURNRIGHT, 1, 0},
+		{zoxPlayerCmd::ACTION_PITCHUP, 0, -1},
+		{zoxPlayerCmd::ACTION_PITCHDOWN, 0, 1},
+	};
+	Cvar("cl_mousesmooth")->Force("1");
+	for (const key_s& k : keys) {
+		const char* name = zoxMorvaneGameInit::actionNames[k.action];
+		zoxArray<zoxStr> bound;
+		zox::cActions->GetActionBinds(bound, zox::cActions->FindAction(name), false);
+		ASSERT_EQ(bound.Length(), 1u) << name << " has one default key";
+		const char* key = bound[0].c_str();
+		const int32_t slot = zoxInputAction::GetKeyCode(key);
+		ASSERT_GE(slot, 0) << key;
+		ASSERT_LT(slot, zoxInputAction::MOUSE_BASE) << name << " is on the keyboard, not " << key;
+
+		zoxPlayerCmd mouse;
+		mouse.m_mouseX = k.mouseX;
+		mouse.m_mouseY = k.mouseY;
+		mouse.BuildCommands(1);
+		zox::cActions->ExecuteCommand(slot, false, inputEvent_s::KEY_DOWN, 1);
+		zoxPlayerCmd held;
+		held.BuildCommands(1);
+		EXPECT_FLOAT_EQ(std::fabs(held.m_yaw) + std::fabs(held.m_pitch), zoxPlayerCmd::KEY_TURN)
+			<< name << ": one axis, as far as the turn stick pushed all the way";
+		EXPECT_GT(held.m_yaw * mouse.m_yaw + held.m_pitch * mouse.m_pitch, 0.0f) << name << " turns the mouse's way";
+		EXPECT_EQ(held.m_buttons, 0) << name << " is no button of the command";
+		zox::cActions->ExecuteCommand(slot, true, inputEvent_s::KEY_UP, 1);
+		zoxPlayerCmd released;
+		released.BuildCommands(1);
+		EXPECT_EQ(released.m_yaw, 0.0f) << name << " let go";
+		EXPECT_EQ(released.m_pitch, 0.0f) << name << " let go";
+	}
+	zox::cActions->ClearAllBinds();
 }
 
 TEST_F(PlayerCmdTest, StickEventsFollowTheSwapSetting) {

@@ -1086,3 +1086,189 @@ TEST_F(MorvanethProgram, InTheSampleLevelTheSceneShowsTheHallFromTheBikesSeat) {
 	EXPECT_GT(lit, all / 2) << "most of the window shows the level";
 	EXPECT_GT(colours.size(), 200u) << "textures and lighting, not a flat fill";
 }
+
+namespace {
+
+// How often text occurs in output.
+size_t Occurrences(const std::string& output, const std::string& text) {
+	size_t count = 0;
+	for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) {
+		++count;
+	}
+	return count;
+}
+
+}
+
+TEST_F(MorvanethProgram, TheCommandLineSaysOnceWhatNothingActsOnAndRunsNoCommand) {
+	WriteFile(userFolder / "autoexec.cfg", "quit\n");
+	const run_s run = RunProgram(folder, Arguments({"--bogus-option", "+nosuchcvar", "1", "-width", "abc", "-height",
+											  "600", "+map", "alpha", "+newGame"}));
+	EXPECT_EQ(run.status, 0) << run.output;
+	const std::string warnings[] = {
+		"Command line: unknown option \"--bogus-option\"; ignored\n",
+		"Command line: \"+nosuchcvar\" names no setting; ignored\n",
+		"Command line: \"-width abc\": the width must be a whole number of pixels above 0; ignored\n",
+		"Command line: \"+map alpha\" is not run: map is a command, and the command line only sets settings "
+		"(\"+name value\"); commands go in \"autoexec.cfg\" in " + userFolder.string(),
+		"Command line: \"+newGame\" is not run: newGame is a command",
+	};
+	for (const std::string& warning : warnings) {
+		EXPECT_EQ(Occurrences(run.output, warning), 1u) << warning << "\nonce, in:\n" << run.output;
+	}
+	EXPECT_EQ(run.output.find("Cheats have been enabled"), std::string::npos) << "no map was started:\n" << run.output;
+	ExpectInOrder(run.output, kShutdown, "shutdown");
+}
+
+TEST_F(MorvanethProgram, WithoutADisplayTheStartEndsSayingSoUnlessOffScreenDrawingWasAskedFor) {
+	struct case_s {
+		const char* videoDriver; // SDL_VIDEODRIVER; null: not set
+		int status;
+		const char* said;        // on standard output
+	};
+	const case_s cases[] = {
+		{nullptr, kFatalErrorStatus, "No display to show the game on: SDL found none and could only draw off screen"},
+		{"offscreen", 0, "Drawing off screen, as SDL_VIDEODRIVER asks: no window is shown\n"},
+	};
+	WriteFile(userFolder / "autoexec.cfg", "quit\n");
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.videoDriver ? c.videoDriver : "no video driver asked for");
+		fs::remove(folder / "stderr.txt");
+		const pid_t program = fork();
+		if (program == 0) {
+			setpgid(0, 0);
+			if (chdir(folder.c_str()) != 0) {
+				_exit(126);
+			}
+			setenv("XDG_DATA_HOME", (folder / "xdg").c_str(), 1);
+			unsetenv("DISPLAY");
+			unsetenv("WAYLAND_DISPLAY");
+			if (c.videoDriver) {
+				setenv("SDL_VIDEODRIVER", c.videoDriver, 1);
+			} else {
+				unsetenv("SDL_VIDEODRIVER");
+			}
+			const int output = open((folder / "stdout.capture").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+			dup2(output, STDOUT_FILENO);
+			std::vector<std::string> command = {ZOX_PROGRAM, "-window", "+g_showintromovie", "0"};
+			std::vector<char*> argv;
+			for (std::string& argument : command) {
+				argv.push_back(argument.data());
+			}
+			argv.push_back(nullptr);
+			execv(argv[0], argv.data());
+			_exit(127);
+		}
+		setpgid(program, program);
+		const int status = WaitForExit(program, 120);
+		const std::string output = ReadFile(folder / "stdout.capture");
+		EXPECT_EQ(status, c.status) << output << "\nstderr.txt:\n" << ReadFile(folder / "stderr.txt");
+		EXPECT_NE(output.find(c.said), std::string::npos) << "said on the terminal:\n" << output;
+		if (c.status == 0) {
+			ExpectInOrder(output, kShutdown, "shutdown");
+		} else {
+			EXPECT_EQ(output.find("Running game session\n"), std::string::npos) << output;
+		}
+	}
+}
+
+TEST_F(MorvanethProgram, AWriteTheBaseFolderCannotTakeSaysWhichFileAndWhy) {
+	// Folders where the files belong: no file can take their place, whoever runs the test.
+	const fs::path base = BaseFolderWithPack(folder / "base");
+	for (const char* name : {"shot000.png", "report.txt", "output.demo"}) {
+		fs::create_directories(base / name);
+	}
+	WriteFile(userFolder / "autoexec.cfg", "screenshot\nbugit report\nrecordsplashdemo alpha\n");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
+	const std::string said[] = {
+		"zoxEngineLocal::DoBugReport: Unable to write " + (base / "report.txt").string() + " (Is a directory)\n",
+		"zoxMorvaneDemoLocal::StartRecording: Unable to write " + (base / "output.demo").string() +
+			" (Is a directory)\n",
+		"zoxEngineLocal::WriteScreenShot: Unable to write " + (base / "shot000.png").string() + " (Is a directory)\n",
+	};
+	for (const std::string& text : said) {
+		EXPECT_TRUE(WaitForText(folder / "stdout.capture", text, 60)) << text << "\nin:\n"
+																	   << ReadFile(folder / "stdout.capture");
+	}
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+}
+
+TEST_F(MorvanethProgram, APlaybackOfTheBaseFoldersRecordingWithoutDeveloperSaysWhatItNeeds) {
+	const fs::path base = BaseFolderWithPack(folder / "base");
+	WriteFile(base / "output.demo", std::string("ZDMO\x02\x00\x00\x00" "alpha\x00", 14));
+	WriteFile(userFolder / "autoexec.cfg", "playbackdemo output.demo\nquit\n");
+	const run_s run = RunProgram(folder, Arguments({"-basepath", base.string()}));
+	EXPECT_EQ(run.status, 0) << run.output;
+	EXPECT_NE(run.output.find("zoxMorvaneDemoLocal::StartPlayback: output.demo is a file of the base folder, which the "
+							  "game reads only with developer 1: give \"developer 1\", then playbackdemo output.demo\n"),
+		std::string::npos)
+		<< run.output;
+	EXPECT_EQ(run.output.find("output.demo not found"), std::string::npos) << run.output;
+}
+
+TEST_F(MorvanethProgram, AMapFromTheStartUpScriptStillReadsAndWritesTheProfile) {
+	// Handwritten: only a run that read the profile writes it back in its own form.
+	WriteFile(userFolder / "profile.zdict", "profile\n{\n\t\"stat.handwritten\" \"7\"\n}\n");
+	WriteFile(userFolder / "autoexec.cfg", "bind f8 g_missionname\nbind f7 quit\nmap alpha\n");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program = StartProgram(folder, Arguments({}), display.name);
+	EXPECT_TRUE(PressUntil(folder, display.name, "F8", "Test Site Alpha\n")) << ReadFile(folder / "stdout.capture");
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (waitpid(program, nullptr, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
+		PressKeys(display.name, {"F7"});
+		if (WaitForText(folder / "stdout.capture", "Shutting down SDL\n", 1)) {
+			break;
+		}
+	}
+	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	const std::string profile = ReadFile(userFolder / "profile.zdict");
+	EXPECT_NE(profile.find("stat.handwritten \"7\""), std::string::npos)
+		<< "the profile was read at the start and written at the end:\n" << profile;
+	EXPECT_EQ(ReadFile(folder / "stdout.capture").find("zoxMorvaneProfileLocal"), std::string::npos)
+		<< "the handwritten profile reads without a warning:\n" << ReadFile(folder / "stdout.capture");
+}
+
+TEST_F(MorvanethProgram, StatRHIDrawsUnderTheConsolesPanel) {
+	// The figures show at the top left; once the console is down, its panel
+	// lies over them and its own text is all that is bright there. The
+	// console is emptied before its picture is taken, so that none of its
+	// lines lie there: the line that does both waits in its history, for the
+	// up key to bring back.
+	const fs::path base = BaseFolderWithPack(folder / "statrhi");
+	WriteFile(userFolder / "autoexec.cfg", "statrhi\nbind f5 screenshot\n");
+	WriteFile(userFolder / "consoleHistory.txt", "clear; screenshot\r\n");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
+	EXPECT_TRUE(PressUntil(folder, display.name, "F5", "shot000.png")) << ReadFile(folder / "stdout.capture");
+	const std::string consoleShot = NextShotName(base);
+	PressKeys(display.name, {"grave", "Up", "Return"});
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", consoleShot, 60)) << ReadFile(folder / "stdout.capture");
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+
+	// Pixels of the figures' corner (x below 400, y 24 to 120) that are
+	// bright in any channel, and those pure green as the labels are.
+	const auto count = [](const std::vector<unsigned char>& pixels, int width, bool greenOnly) {
+		size_t found = 0;
+		for (int y = 24; y < 120; ++y) {
+			for (int x = 0; x < 400 && x < width; ++x) {
+				const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+				const int r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
+				found += greenOnly ? (g > 200 && r < 80 && b < 80 ? 1 : 0) : (std::max({r, g, b}) > 120 ? 1 : 0);
+			}
+		}
+		return found;
+	};
+	int width = 0, height = 0;
+	const std::vector<unsigned char> plain = ReadPngPixels(base / "shot000.png", width, height);
+	ASSERT_FALSE(plain.empty());
+	EXPECT_GT(count(plain, width, true), 50u) << "the figures' green labels show without the console";
+	const std::vector<unsigned char> down = ReadPngPixels(base / consoleShot, width, height);
+	ASSERT_FALSE(down.empty()) << consoleShot;
+	EXPECT_EQ(count(down, width, false), 0u) << "nothing bright over the console's panel";
+}

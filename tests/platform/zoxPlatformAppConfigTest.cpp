@@ -229,7 +229,10 @@ TEST_F(PlatformAppConfig, TheUserConfigurationGoesToTheUserFolderElseTheBaseFold
 	s_baseFolder = (root / "missing").string();
 	app.printed.clear();
 	app.WriteConfigFile("zoxengine.cfg");
-	EXPECT_NE(app.printed.find("zoxPlatformApp::WriteConfigFile - Unable to write configuration file\n"),
+	// Both files tried, and why neither could be made.
+	EXPECT_NE(app.printed.find("zoxPlatformApp::WriteConfigFile - Unable to write " + app.userFolder +
+				  "zoxengine.cfg (No such file or directory) or " + (root / "missing" / "zoxengine.cfg").string() +
+				  " (No such file or directory); the settings are not saved\n"),
 		std::string::npos)
 		<< app.printed;
 }

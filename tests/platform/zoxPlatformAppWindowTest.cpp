@@ -79,6 +79,11 @@ protected:
 		s_restartSteps.clear();
 		m_imports.imports.video = {&ReadSettings, &StoreSettings, &ReleaseGraphics, &RestartGraphics};
 		m_imports.Install();
+		// Without a display the window is drawn off screen, asked for outright:
+		// the application refuses the off-screen driver SDL falls back to unasked.
+		if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+			setenv("SDL_VIDEODRIVER", "offscreen", 0);
+		}
 		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
 			GTEST_SKIP() << "no display: " << SDL_GetError();
 		}

@@ -64,7 +64,10 @@ TEST(PlatformFoundation, FilesAndReportsGoThroughThePlatform) {
 	EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "written");
 
 	zoxStr("x").WriteToFile("missing/out.txt");
-	EXPECT_NE(fake.app.printed.find("zoxStr::WriteToFile: Unable to open"), std::string::npos) << fake.app.printed;
+	EXPECT_NE(fake.app.printed.find("zoxStr::WriteToFile: Unable to write " + (folder / "missing" / "out.txt").string() +
+				  " (No such file or directory)\n"),
+		std::string::npos)
+		<< fake.app.printed;
 	zoxBaseFolder::SetProvider(nullptr);
 	std::error_code ignored;
 	std::filesystem::remove_all(folder, ignored);

@@ -31,6 +31,9 @@ TEST(PlatformVideo, CommandLineOptionsOverrideTheWindowForThisRunOnly) {
 		{"-width as the last argument has no number", {"-height", "600", "-width"}, {false, 1024, 768}},
 		{"a zero number keeps the size", {"-width", "0", "-height", "600"}, {false, 1024, 768}},
 		{"text that is no number reads 0", {"-width", "wide", "-height", "600"}, {false, 1024, 768}},
+		// What the command line's warning calls no size is no size here either.
+		{"a number with text after it is no size", {"-width", "800x", "-height", "600"}, {false, 1024, 768}},
+		{"a negative number is no size", {"-width", "800", "-height", "-600"}, {false, 1024, 768}},
 		{"the first occurrence counts", {"-width", "640", "-height", "480", "-width", "1600"}, {false, 640, 480}},
 	};
 	for (const case_s& c : cases) {
@@ -134,6 +137,32 @@ TEST(PlatformVideo, AContextErrorThatClaimsSuccessIsReportedAsUnknown) {
 	EXPECT_STREQ(zoxPlatformVideo::ContextErrorText("GLXBadFBConfig"), "GLXBadFBConfig");
 	EXPECT_STREQ(zoxPlatformVideo::ContextErrorText("The operation completed successfully."), "An unknown error occurred");
 	EXPECT_STREQ(zoxPlatformVideo::ContextErrorText(nullptr), "An unknown error occurred");
+}
+
+TEST(PlatformVideo, AnInvisibleDriverIsRefusedUnlessItWasAskedFor) {
+	struct case_s {
+		const char* driver;
+		const char* hint; // SDL_VIDEODRIVER
+		bool refused;
+	};
+	const case_s cases[] = {
+		{"x11", nullptr, false},
+		{"wayland", "", false},
+		{"offscreen", nullptr, true},
+		{"offscreen", "", true},
+		{"dummy", nullptr, true},
+		{"offscreen", "x11", true},
+		{"offscreen", "offscreen", false},
+		{"offscreen", "OFFSCREEN", false},
+		{"offscreen", "x11,offscreen", false},
+		{"offscreen", "offscreenx", true},
+		{"dummy", "dummy", false},
+		{nullptr, nullptr, false},
+	};
+	for (const case_s& c : cases) {
+		EXPECT_EQ(zoxPlatformVideo::UnaskedInvisibleDriver(c.driver, c.hint), c.refused)
+			<< (c.driver ? c.driver : "null") << " asked by " << (c.hint ? c.hint : "null");
+	}
 }
 
 }

@@ -186,10 +186,12 @@ TEST_F(RHIContextGL, ReadsTheDeviceAndBuildsTheExtensionTextOnACoreContext) {
 	EXPECT_GE(context.MaxAnisotropy(), 2.0f);
 	EXPECT_EQ(gl().GetError(), static_cast<GLenum>(GL_NO_ERROR)) << "Init leaves no error behind";
 
+	// Mesa tells no memory figure: unknown, not none.
 	zoxRHIContext::rhiGPUInfo_t info = {1, 1, 1};
 	zoxRHI::cCtx->GetGPUInfo(info);
-	EXPECT_EQ(info.dedicatedVideoMemory, 0u);
-	EXPECT_EQ(info.currentAvailableMemory, 0u);
+	EXPECT_EQ(info.dedicatedVideoMemory, zoxRHIContext::rhiGPUInfo_t::UNKNOWN);
+	EXPECT_EQ(info.totalAvailableMemory, zoxRHIContext::rhiGPUInfo_t::UNKNOWN);
+	EXPECT_EQ(info.currentAvailableMemory, zoxRHIContext::rhiGPUInfo_t::UNKNOWN);
 }
 
 TEST_F(RHIContextGL, FirstStartOnMesaEmulatesUniformBuffersAndRunsSafeMode) {

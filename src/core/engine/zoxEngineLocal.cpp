@@ -636,14 +636,16 @@ void zoxEngineLocal::DrawFrame() {
 	zoxUI::Draw();
 
 	zoxRender::cCommands->AddCommand([this] {
+		// The statistics lines go under the console: its panel, once down,
+		// keeps them off the console's text.
+		PrintRHIInfo();
+		zoxRenderUtils::ProcessStatsText();
 		zoxRenderUtils::DrawConsoleAndStats();
 		zoxRender::ApplyDisplayBrightness();
 		DrawCursor();
 	});
 
 	zoxRender::cCommands->AddCommand([this] {
-		PrintRHIInfo();
-		zoxRenderUtils::ProcessStatsText();
 		CaptureRequestedScreenShot();
 		zoxRHI::cState->EndFrame();
 		m_iFramesFinished.fetch_add(1);
@@ -662,12 +664,20 @@ void zoxEngineLocal::PrintRHIInfo() {
 		}
 	}
 	zoxRenderUtils::AddDebugLineSpacing();
-	zoxRHIContext::rhiGPUInfo_t gpu{0, 0, 0};
+	zoxRHIContext::rhiGPUInfo_t gpu;
 	if (zoxRHI::cCtx) {
 		zoxRHI::cCtx->GetGPUInfo(gpu);
 	}
-	zoxRenderUtils::PrintStatsText("Dedicated Memory", "%imb", static_cast<int>(gpu.dedicatedVideoMemory >> 20));
-	zoxRenderUtils::PrintStatsText("Available Memory", "%imb", static_cast<int>(gpu.currentAvailableMemory >> 20));
+	// A figure the driver keeps to itself is said to be unknown, not 0.
+	const auto memory = [](const char* label, uint64_t bytes) {
+		if (bytes == zoxRHIContext::rhiGPUInfo_t::UNKNOWN) {
+			zoxRenderUtils::PrintStatsText(label, "unknown");
+		} else {
+			zoxRenderUtils::PrintStatsText(label, "%llumb", static_cast<unsigned long long>(bytes >> 20));
+		}
+	};
+	memory("Dedicated Memory", gpu.dedicatedVideoMemory);
+	memory("Available Memory", gpu.currentAvailableMemory);
 	zoxRenderUtils::AddDebugLineSpacing();
 }
 

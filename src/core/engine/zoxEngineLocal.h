@@ -33,8 +33,9 @@
 
   Screenshots and problem reports are in zoxEngineScreenshot.cpp, the
   engine-drawn cursor in zoxEngineCursor.cpp. With `statrhi` on, the
-  frame-end pass queues the render state's figures and the GPU memory as
-  statistics text (PrintRHIInfo) before the queue is drawn.
+  overlay pass queues the render state's figures and the GPU memory as
+  statistics text (PrintRHIInfo; "unknown" for a figure the driver does not
+  tell) before the queue is drawn, under the console and its panel.
 
   Start-up and shutdown run their steps through RunStartupStep and
   RunShutdownStep in the fixed orders of InitSubSystems and
@@ -195,7 +196,7 @@ public:
 	void OnRestart();
 	void OnPostRestart();
 	// With `statrhi` on, queues the render state's debug figures and the GPU
-	// memory as statistics text; the frame-end pass calls it.
+	// memory as statistics text; the overlay pass calls it.
 	void PrintRHIInfo();
 	// The audio update and the music-volume rule that end the game thread's work.
 	void UpdateAudio();

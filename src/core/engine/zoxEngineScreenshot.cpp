@@ -10,15 +10,26 @@
 #include "platform/zoxPlatformFile.h"
 #include "renderer/zoxImage.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
 
 // Pictures and reports replace an older file of the same name only once
-// they are whole; null when the folder cannot take a file.
-zoxFileHandle* OpenUserFile(const zoxStr& path) {
-	return zoxPlatform::cFile ? zoxPlatform::cFile->OpenReplace(path.c_str()) : nullptr;
+// they are whole; null, said with the file and the reason, when the folder
+// cannot take the file.
+zoxFileHandle* OpenUserFile(const zoxStr& path, const char* writer) {
+	if (!zoxPlatform::cFile) {
+		return nullptr;
+	}
+	zoxFileHandle* file = zoxPlatform::cFile->OpenReplace(path.c_str());
+	if (!file) {
+		const int error = errno;
+		zoxPlatform::Warn("%s: Unable to write %s (%s)\n", writer, path.c_str(), std::strerror(error));
+	}
+	return file;
 }
 
 // The window as it is now, opaque.
@@ -50,9 +61,14 @@ void zoxEngineLocal::WriteScreenShot() {
 	const bool jpeg = cl_saveScreenshotsAsJPEG.GetBool();
 	zoxStr path;
 	if (!zoxScreenshot::NextScreenshotPath(jpeg ? ".jpg" : ".png", path)) {
+		if (zoxPlatform::cFile) {
+			zoxPlatform::Warn("zoxEngineLocal::WriteScreenShot: shot000 to shot999 are all taken in %s; no "
+							  "screenshot was written\n",
+				zoxStr::FormatPath("").c_str());
+		}
 		return;
 	}
-	std::unique_ptr<zoxFileHandle> file(OpenUserFile(path));
+	std::unique_ptr<zoxFileHandle> file(OpenUserFile(path, "zoxEngineLocal::WriteScreenShot"));
 	if (!file) {
 		return;
 	}
@@ -69,9 +85,8 @@ void zoxEngineLocal::DoBugReport(const zoxStr& title) {
 		return;
 	}
 	const zoxStr textPath = zoxScreenshot::ReportPath(title.c_str(), ".txt");
-	std::unique_ptr<zoxFileHandle> text(OpenUserFile(textPath));
+	std::unique_ptr<zoxFileHandle> text(OpenUserFile(textPath, "zoxEngineLocal::DoBugReport"));
 	if (!text) {
-		zoxPlatform::Warn("Unable to open %s\n", textPath.c_str());
 		return;
 	}
 	if (zox::cGame) {
@@ -100,7 +115,7 @@ void zoxEngineLocal::CaptureRequestedReportPicture() {
 		std::lock_guard<std::mutex> guard(m_reportLock);
 		picturePath = m_reportPicturePath;
 	}
-	if (std::unique_ptr<zoxFileHandle> picture{OpenUserFile(picturePath)}) {
+	if (std::unique_ptr<zoxFileHandle> picture{OpenUserFile(picturePath, "zoxEngineLocal::CaptureRequestedReportPicture")}) {
 		WriteScreen(picture->Stream(), true);
 		picture->Finish();
 	}

@@ -363,7 +363,9 @@ public:
 		if (zoxSocial::cSignIn->IsUserValid(0)) {
 			zoxGame::cProfile->Load();
 		}
-		zoxGame::cLocal->SetPendingGameState(GAMESTATE_TITLESCREEN);
+		zoxGame::cLocal->SetPendingGameState(g_stateAfterSignIn);
+		// A later sign-in (a user change) leads to the title screen.
+		g_stateAfterSignIn = GAMESTATE_TITLESCREEN;
 	}
 };
 

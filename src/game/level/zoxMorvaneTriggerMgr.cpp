@@ -490,7 +490,7 @@ void zoxMorvaneTriggerMgr::ModifyTriggerVar(triggervar_t* var, triggerOp_e op, i
 	}
 	var->value = static_cast<int32_t>(result);
 	if (DeveloperMode()) {
-		zoxPlatform::Print("Var %s modified with %i (op: %i)", var->name.c_str(), value, static_cast<int>(op));
+		zoxPlatform::Print("Var %s modified with %i (op: %i)\n", var->name.c_str(), value, static_cast<int>(op));
 	}
 	const bool secret = IsSecret(var->name);
 	for (trigger_t* trigger : var->triggers) {
@@ -535,7 +535,7 @@ void zoxMorvaneTriggerMgr::ProcessEvent(event_t* event) {
 		return;
 	}
 	if (DeveloperMode()) {
-		zoxPlatform::Print("Event %i processed", event->type);
+		zoxPlatform::Print("Event %i processed\n", event->type);
 	}
 	EventList[event->type](event->data);
 }

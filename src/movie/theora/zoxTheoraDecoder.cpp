@@ -521,8 +521,12 @@ bool decoder_s::RunStream(zoxTheoraMovieFile& file) {
 				end = StreamPass(file);
 			}
 		} catch (const zoxException& reason) {
-			failure = reason.GetMessage();
-			error.store(true);
+			// A movie skipped while its headers were read ends as a skip does
+			// later on: the viewer asked for it, nothing went wrong.
+			if (!StopRequested()) {
+				failure = reason.GetMessage();
+				error.store(true);
+			}
 		} catch (const std::bad_alloc&) {
 			failure = "out of memory";
 			error.store(true);

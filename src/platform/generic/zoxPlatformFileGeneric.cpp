@@ -287,6 +287,7 @@ zoxFileHandle* zoxPlatformFileGeneric::OpenWrite(const char* path, bool append) 
 zoxFileHandle* zoxPlatformFileGeneric::OpenReplace(const char* path) {
 	const zoxStr target = Normalized(path);
 	if (target.IsEmpty()) {
+		errno = ENOENT;
 		return nullptr;
 	}
 	// A folder in the way can never be replaced: refuse before anything is written.
@@ -306,14 +307,18 @@ zoxFileHandle* zoxPlatformFileGeneric::OpenReplace(const char* path) {
 	fchmod(descriptor, exists ? (old.st_mode & 07777) : 0644);
 	std::FILE* stream = fdopen(descriptor, "wb");
 	if (!stream) {
+		// Kept for the caller's message past the clean-up's own calls.
+		const int error = errno;
 		close(descriptor);
 		std::remove(temporary.c_str());
+		errno = error;
 		return nullptr;
 	}
 	zoxFileHandle* handle = new (std::nothrow) zoxFileHandleReplace(stream, temporary, target);
 	if (!handle) {
 		std::fclose(stream);
 		std::remove(temporary.c_str());
+		errno = ENOMEM;
 	}
 	return handle;
 }

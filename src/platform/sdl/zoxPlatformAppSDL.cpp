@@ -437,7 +437,20 @@ void zoxPlatformAppSDL::Init() {
 	}
 	SDL_ShowCursor(SDL_DISABLE);
 	Printf("SDL Initialized\n");
-	Printf("Video driver: %s\n", SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "");
+	const char* driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+	Printf("Video driver: %s\n", driver);
+	// SDL falls back to drawing off screen when no display answers: the
+	// player would see nothing and wonder, so the start ends here, unless
+	// off-screen drawing was asked for.
+	if (zoxPlatformVideo::UnaskedInvisibleDriver(driver, SDL_GetHint(SDL_HINT_VIDEODRIVER))) {
+		Error("No display to show the game on: SDL found none and could only draw off screen (its \"%s\" video "
+			  "driver), where nobody would see the game. Start it on a desktop, or set SDL_VIDEODRIVER=%s to run "
+			  "it off screen on purpose.",
+			driver, driver);
+	}
+	if (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+		Printf("Drawing off screen, as SDL_VIDEODRIVER asks: no window is shown\n");
+	}
 
 	const int displays = SDL_GetNumVideoDisplays();
 	m_iDisplayCount = displays > 0 ? displays : 0;

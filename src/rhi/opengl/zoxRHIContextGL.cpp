@@ -177,7 +177,7 @@ void zoxRHIContextGL::Init() {
 }
 
 void zoxRHIContextGL::GetGPUInfo(rhiGPUInfo_t& info) {
-	info = rhiGPUInfo_t{0, 0, 0};
+	info = rhiGPUInfo_t{};
 	if (m_bNVidiaMemoryInfo) {
 		info.dedicatedVideoMemory = static_cast<uint64_t>(GLInteger(ZOX_GL_GPU_MEMORY_INFO_DEDICATED_VIDMEM_NVX)) * 1024;
 		info.totalAvailableMemory =

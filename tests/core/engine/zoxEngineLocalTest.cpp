@@ -462,7 +462,7 @@ public:
 	void Init() override {}
 	void Shutdown() override {}
 	void GetGPUInfo(rhiGPUInfo_t& info) override { info = gpu; }
-	rhiGPUInfo_t gpu{0, 0, 0};
+	rhiGPUInfo_t gpu;
 };
 
 TEST_F(EngineTest, StatRHIQueuesTheDevicesFiguresAndMemoryWithEveryFrame) {
@@ -491,6 +491,12 @@ TEST_F(EngineTest, StatRHIQueuesTheDevicesFiguresAndMemoryWithEveryFrame) {
 		"Available Memory=1536mb", "<spacing>"}));
 	engine.DrawFrame();
 	EXPECT_EQ(queued().size(), 5u) << "each frame queues the lines afresh";
+
+	// A driver that keeps a figure to itself (Mesa: both) is not taken to have none.
+	context.gpu = {zoxRHIContext::rhiGPUInfo_t::UNKNOWN, 8ull << 30, zoxRHIContext::rhiGPUInfo_t::UNKNOWN};
+	engine.DrawFrame();
+	EXPECT_EQ(queued(), (std::vector<std::string>{"Draw Calls=12", "<spacing>", "Dedicated Memory=unknown",
+		"Available Memory=unknown", "<spacing>"}));
 
 	zox::cCommands->Execute("statrhi");
 	engine.DrawFrame();

@@ -241,13 +241,33 @@ TEST_F(EngineScreenshotTest, ProblemReportRefusesTitlesThatLeaveTheBaseFolder) {
 	EXPECT_EQ(game.draws, 0);
 }
 
-TEST_F(EngineScreenshotTest, ProblemReportThatCannotOpenItsTextWarnsAndWritesNothing) {
-	std::filesystem::create_directory(s_dataFolder / "blocked.txt");
-	app().printed.clear();
-	engine.DoBugReport(zoxStr("blocked"));
-	EXPECT_EQ(app().printed, "Unable to open " + (s_dataFolder / "blocked.txt").string() + "\n");
-	EXPECT_FALSE(std::filesystem::exists(s_dataFolder / "blocked.jpg"));
-	EXPECT_EQ(game.draws, 0);
+TEST_F(EngineScreenshotTest, AWriteThatCannotBeMadeSaysWhichFileAndWhyAndWritesNothing) {
+	// A folder where the file belongs: no file can take its place.
+	struct case_s {
+		const char* command;
+		const char* blocked;
+		const char* writer;
+	};
+	const case_s cases[] = {
+		{"screenshot", "shot000.png", "zoxEngineLocal::WriteScreenShot"},
+		{"bugit blocked", "blocked.txt", "zoxEngineLocal::DoBugReport"},
+		{"bugit picture", "picture.jpg", "zoxEngineLocal::CaptureRequestedReportPicture"},
+	};
+	for (const case_s& c : cases) {
+		const std::filesystem::path blocked = s_dataFolder / c.blocked;
+		std::filesystem::create_directory(blocked);
+		app().printed.clear();
+		zox::cCommands->Execute(c.command);
+		engine.DrawFrame();
+		EXPECT_NE(app().printed.find(std::string(c.writer) + ": Unable to write " + blocked.string() +
+					  " (Is a directory)\n"),
+			std::string::npos)
+			<< c.command << " said:\n" << app().printed;
+		EXPECT_EQ(app().printed.find("Saved Screenshot"), std::string::npos) << c.command;
+		EXPECT_TRUE(std::filesystem::is_directory(blocked)) << c.command;
+		std::filesystem::remove_all(blocked);
+	}
+	EXPECT_FALSE(std::filesystem::exists(s_dataFolder / "blocked.jpg")) << "no picture for a report without its text";
 }
 
 // A texture that reports when it is destroyed.

@@ -296,8 +296,9 @@ TEST(zoxMorvaneTriggerMgrRun, ATriggerHoldsOnlyAfterItsVariableChangesAndIsNotRe
 	manager->ModifyTriggerVar(&var, mgr_t::TRIGGEROP_ADD, 1);
 	EXPECT_FALSE(manager->m_triggers[0].bTrue);
 	ASSERT_EQ(printed.lines().size(), 2u) << "developer messages only while developer is 1";
-	EXPECT_EQ(printed.lines()[0].text, "Var v modified with 2 (op: 0)");
-	EXPECT_EQ(printed.lines()[1].text, "Var v modified with 0 (op: 0)");
+	// Whole lines: the next message must not run on after them.
+	EXPECT_EQ(printed.lines()[0].text, "Var v modified with 2 (op: 0)\n");
+	EXPECT_EQ(printed.lines()[1].text, "Var v modified with 0 (op: 0)\n");
 	EXPECT_EQ(manager->m_activeConditions.Length(), 1u) << "the condition queued once at the change back to 0";
 }
 
@@ -394,8 +395,18 @@ TEST(zoxMorvaneTriggerMgrRun, EventsAboveThirtyAreSkippedAndTwentyNineAndThirtyR
 	s_ranEvents.clear();
 	manager->ModifyTriggerVar(&manager->m_triggerVars[0], mgr_t::TRIGGEROP_SET, 1);
 	EXPECT_TRUE(s_ranEvents.empty()) << "events run at the next update, not at the change";
+	ScopedFakePlatformApp app;
+	ConsolePrintRecorder printed;
+	developer.Force("1");
 	manager->ProcessActiveConditions();
+	developer.Force("0");
 	EXPECT_EQ(s_ranEvents, (std::vector<int32_t>{29004, 30000}));
+	std::vector<std::string> lines;
+	for (const ConsolePrintRecorder::line_s& line : printed.lines()) {
+		lines.push_back(line.text);
+	}
+	EXPECT_EQ(lines, (std::vector<std::string>{"Event 29 processed\n", "Event 30 processed\n"}))
+		<< "one whole line for each event run";
 	EXPECT_EQ(manager->m_activeConditions.Length(), 0u);
 	manager->ProcessActiveConditions();
 	EXPECT_EQ(s_ranEvents.size(), 2u) << "a condition runs once per queueing";
@@ -699,7 +710,7 @@ TEST_F(zoxMorvaneTriggerMgrCommands, SetTriggerVarSaysWhatWentWrongAndWarnsOfChe
 	Run("settriggervar nothing 1");
 	EXPECT_EQ(Texts(), (std::vector<std::string>{"settriggervar varname value\n",
 						   "Cheats have been enabled. All achievements will be disabled.\n",
-						   "No var named level_end was found\n", "Var secret1 modified with 3 (op: 0)",
+						   "No var named level_end was found\n", "Var secret1 modified with 3 (op: 0)\n",
 						   "No var named nothing was found\n"}));
 	EXPECT_EQ(level->m_cTriggerMgr.m_triggerVars[1].value, 3);
 	EXPECT_TRUE(zoxSocial::cManager->AchievementsDisabled());

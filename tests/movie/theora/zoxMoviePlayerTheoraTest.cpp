@@ -24,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -215,12 +216,16 @@ TEST_F(MoviePlayerTest, TheSkipKeysAndControllerButtonsEndTheMovieAndNothingElse
 		{"Escape released", inputEvent_s::KEY_UP, 27, false},
 		{"mouse button", inputEvent_s::MOUSE_DOWN, 1, false},
 		{"controller button released", inputEvent_s::CONTROLLER_UP, 4, false},
+		// Before the first picture, while the headers may still be read.
+		{"Escape at once", inputEvent_s::KEY_DOWN, 27, true},
 	};
 	for (const skip_s& c : cases) {
 		shown.clear();
+		app.printed.clear();
+		const size_t at = std::strcmp(c.name, "Escape at once") == 0 ? 0 : 3;
 		bool posted = false;
 		input.beforePoll = [&](ScriptedInput& in) {
-			if (!posted && shown.size() == 3) {
+			if (!posted && shown.size() == at) {
 				inputEvent_s event;
 				event.type = c.type;
 				event.data1 = c.key;
@@ -232,11 +237,12 @@ TEST_F(MoviePlayerTest, TheSkipKeysAndControllerButtonsEndTheMovieAndNothingElse
 		player.StartVideoStream("movies/skip.avi");
 		EXPECT_TRUE(posted) << c.name;
 		if (c.skips) {
-			EXPECT_EQ(shown.size(), 3u) << c.name << " ends the movie at the next pass";
+			EXPECT_EQ(shown.size(), at) << c.name << " ends the movie at the next pass";
 			EXPECT_LT(clock.now.load() - before, 400u) << c.name;
 		} else {
 			EXPECT_EQ(Frames(), kAllTwelve) << c.name << " does not end the movie";
 		}
+		EXPECT_EQ(app.printed, "") << c.name << ": a skip is no error";
 		EXPECT_FALSE(player.Playing()) << c.name;
 		input.beforePoll = nullptr;
 	}

@@ -438,14 +438,18 @@ TEST_F(zoxTheoraDecoderFile, AStopWhileStreamingEndsTheThreadWithoutAnError) {
 	EXPECT_EQ(decoder.videoPacketCount.load(), 200);
 }
 
-TEST_F(zoxTheoraDecoderFile, AStopInsideTheHeadersTakesTheErrorPath) {
+TEST_F(zoxTheoraDecoderFile, AStopInsideTheHeadersEndsTheThreadWithoutAnError) {
+	// A movie skipped at once: the viewer asked for its end, nothing failed.
 	testMovie_s shape;
 	Write("movies/stop.ogv", MakeMovie(shape));
 	decoder_s decoder;
 	decoder.RequestStop();
-	EXPECT_TRUE(Stream(decoder, "movies/stop.ogv"));
+	EXPECT_FALSE(Stream(decoder, "movies/stop.ogv"));
+	EXPECT_FALSE(decoder.error.load());
+	EXPECT_TRUE(decoder.failure.IsEmpty()) << decoder.failure.c_str();
 	EXPECT_FALSE(decoder.hasVideo.load());
 	EXPECT_EQ(decoder.videoPacketCount.load(), 0);
+	EXPECT_EQ(m_app.printed, "");
 }
 
 }
