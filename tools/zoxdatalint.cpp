@@ -659,17 +659,11 @@ void CheckLocalization(bool englishInPack) {
 // Cross-references of the definitions
 
 // Files the definitions name that later work brings into the pack: the
-// door sound shaders (sound shaders), the skin pictures (menus), the levels
+// skin pictures (menus), the levels
 // (level loading), the attract-mode demos (demos) and the announcer's
 // preview samples (announcer). A name listed here that the pack holds is
 // reported, so the list shrinks as the files arrive.
 const char* const arrivingLater[] = {
-	"sounds/shaders/doors/blast_unlock.zsnd",
-	"sounds/shaders/doors/blast_grind.zsnd",
-	"sounds/shaders/doors/blast_slam.zsnd",
-	"sounds/shaders/doors/blast_idle.zsnd",
-	"sounds/shaders/doors/hatch_slide.zsnd",
-	"sounds/shaders/doors/hatch_clunk.zsnd",
 	"gfx/skins/didizorid.png",
 	"gfx/skins/kestrel.png",
 	"gfx/skins/brann.png",
