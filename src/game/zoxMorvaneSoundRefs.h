@@ -32,6 +32,7 @@ enum soundRef_e : int32_t {
 	SOUND_HARD_CONTACT = 98,         // a bike struck a wall hard
 	SOUND_WEAPON_KNOCKED_OUT = 161,  // an enemy's guns were knocked out
 	SOUND_SCATTERED = 161,           // a scatter weapon hit a bike (the same shader)
+	SOUND_BIKE_ENGINE = 170,         // a bike's engine, looping while it flies
 	SOUND_PICKUP_TAKEN = 999,        // a pickup was taken (the pickups' default "generalSfx")
 	SOUND_NET_HIT_CONFIRM = 1159,    // a local rider's shot hurt another rider in a network game
 };
@@ -61,6 +62,7 @@ inline constexpr soundRef_s soundRefs[] = {
 	{SOUND_EXTRA_LIFE, "SOUND_EXTRA_LIFE"},
 	{SOUND_HARD_CONTACT, "SOUND_HARD_CONTACT"},
 	{SOUND_WEAPON_KNOCKED_OUT, "SOUND_WEAPON_KNOCKED_OUT"},
+	{SOUND_BIKE_ENGINE, "SOUND_BIKE_ENGINE"},
 	{SOUND_PICKUP_TAKEN, "SOUND_PICKUP_TAKEN"},
 	{SOUND_NET_HIT_CONFIRM, "SOUND_NET_HIT_CONFIRM"},
 };
