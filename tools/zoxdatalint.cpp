@@ -1020,6 +1020,12 @@ void CheckSoundNumbers(const std::set<std::string>& packed) {
 		int32_t number = 0;
 		if (SoundNumber(block, "loopingSfx", number)) {
 			g_shaderNumbers.push_back({block.file, "block " + Where(block) + ": loopingSfx", number});
+			// Each run of the effect starts its loop afresh.
+			if (Value(block, "bDoneOnce") != "1") {
+				Report(block.file, 0,
+					"block " + Where(block) + ": loopingSfx without bDoneOnce starts its loop over on every tick the "
+										   "effect runs (bDoneOnce 1 bDoneOnceSFXOnly 1 keeps the particles going)");
+			}
 		}
 	}
 	for (const definitionBlock_s& block : g_namedBlocks["defs/primaryWeaponInfo.txt"]) {

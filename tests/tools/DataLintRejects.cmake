@@ -246,8 +246,10 @@ expect_rejected(PickupMessageNeitherLineNorShader defs/pickups.txt "Pickup 1 { m
   "data/defs/pickups.txt: error: block 1: messageSfx plays sound 3, which no sound shader has")
 expect_rejected(PickupTriggerNoRiderAnswer defs/pickups.txt "Pickup 11 { triggerSfx 12 }\n"
   "data/defs/pickups.txt: error: block 11: triggerSfx 12 is no rider's answer \\(149 to 157\\)")
-expect_rejected(SpotLoopWithoutShader defs/effects.txt "SpotFX 2 { loopingSfx 21 }\n"
+expect_rejected(SpotLoopWithoutShader defs/effects.txt "SpotFX 2 { loopingSfx 21 bDoneOnce 1 }\n"
   "data/defs/effects.txt: error: block 2: loopingSfx plays sound 21, which no sound shader has")
+expect_rejected(SpotLoopRestartedEveryTick defs/effects.txt "SpotFX 2 { loopingSfx 21 bTickIfVisible 1 }\n"
+  "data/defs/effects.txt: error: block 2: loopingSfx without bDoneOnce starts its loop over on every tick")
 expect_rejected(ChargeWithoutShader defs/primaryWeaponInfo.txt "fusionLance\n{\n\tcharge_sfx 14\n}\n"
   "data/defs/primaryWeaponInfo.txt: error: block \"fusionLance\": charge_sfx plays sound 14, which no sound shader")
 # A word a pickup or weapon hands the announcer needs its line in each voice.
