@@ -659,17 +659,11 @@ void CheckLocalization(bool englishInPack) {
 // Cross-references of the definitions
 
 // Files the definitions name that later work brings into the pack: the
-// door sound shaders (sound shaders), the skin pictures (menus), the levels
+// skin pictures (menus), the levels
 // (level loading), the attract-mode demos (demos) and the announcer's
 // preview samples (announcer). A name listed here that the pack holds is
 // reported, so the list shrinks as the files arrive.
 const char* const arrivingLater[] = {
-	"sounds/shaders/doors/blast_unlock.zsnd",
-	"sounds/shaders/doors/blast_grind.zsnd",
-	"sounds/shaders/doors/blast_slam.zsnd",
-	"sounds/shaders/doors/blast_idle.zsnd",
-	"sounds/shaders/doors/hatch_slide.zsnd",
-	"sounds/shaders/doors/hatch_clunk.zsnd",
 	"gfx/skins/didizorid.png",
 	"gfx/skins/kestrel.png",
 	"gfx/skins/brann.png",
@@ -968,6 +962,125 @@ void CheckSoundShader(const std::string& name) {
 namespace {
 
 // ---------------------------------------------------------------------------
+// Sound numbers the data plays
+
+// A sound shader type the data plays by number (a particle's spawn or impact
+// sound, a pickup's, a spot effect's, a weapon's charge): the game plays
+// nothing for a type no shader has, without a word.
+struct shaderNumber_s {
+	std::string file;
+	std::string where;
+	int32_t number;
+};
+std::vector<shaderNumber_s> g_shaderNumbers;
+
+// A number key of a block; false when the block leaves it out or gives -1 (none).
+bool SoundNumber(const definitionBlock_s& block, const char* key, int32_t& number) {
+	const std::string value = Value(block, key);
+	if (value.empty()) {
+		return false;
+	}
+	number = static_cast<int32_t>(std::strtol(value.c_str(), nullptr, 10));
+	return number != -1;
+}
+
+// The words the definitions hand the announcer ("sounds/bikecomp/<voice>_<word>.wav"),
+// with the block and key that name each.
+struct announcerWord_s {
+	const definitionBlock_s* block;
+	const char* key;
+	std::string word;
+};
+
+// Every sound the definitions and particle files play by number or by
+// announcer word must be there: a shader of the type, an announcer line in
+// each announcer voice and language, a rider's answer the announcer hands on.
+void CheckSoundNumbers(const std::set<std::string>& packed) {
+	for (const definitionBlock_s& block : g_numberedBlocks["Pickup"]) {
+		int32_t number = 0;
+		if (SoundNumber(block, "generalSfx", number)) {
+			g_shaderNumbers.push_back({block.file, "block " + Where(block) + ": generalSfx", number});
+		}
+		// The announcer speaks the lines 98-148; any other number is a shader type.
+		for (const char* key : {"messageSfx", "rejectSfx"}) {
+			if (SoundNumber(block, key, number) &&
+				(number < zoxMorvaneBikeComp::FIRST_LINE_SFX || number > zoxMorvaneBikeComp::LAST_LINE_SFX)) {
+				g_shaderNumbers.push_back({block.file, "block " + Where(block) + ": " + key, number});
+			}
+		}
+		if (SoundNumber(block, "triggerSfx", number) &&
+			(number < zoxMorvaneBikeComp::FIRST_RIDER_SFX || number > zoxMorvaneBikeComp::LAST_RIDER_SFX)) {
+			Report(block.file, 0,
+				"block " + Where(block) + ": triggerSfx " + std::to_string(number) + " is no rider's answer (" +
+					std::to_string(zoxMorvaneBikeComp::FIRST_RIDER_SFX) + " to " +
+					std::to_string(zoxMorvaneBikeComp::LAST_RIDER_SFX) + "): the announcer never hands it on");
+		}
+	}
+	for (const definitionBlock_s& block : g_numberedBlocks["SpotFX"]) {
+		int32_t number = 0;
+		if (SoundNumber(block, "loopingSfx", number)) {
+			g_shaderNumbers.push_back({block.file, "block " + Where(block) + ": loopingSfx", number});
+			// Each run of the effect starts its loop afresh.
+			if (Value(block, "bDoneOnce") != "1") {
+				Report(block.file, 0,
+					"block " + Where(block) + ": loopingSfx without bDoneOnce starts its loop over on every tick the "
+										   "effect runs (bDoneOnce 1 bDoneOnceSFXOnly 1 keeps the particles going)");
+			}
+		}
+	}
+	for (const definitionBlock_s& block : g_namedBlocks["defs/primaryWeaponInfo.txt"]) {
+		int32_t number = 0;
+		if (SoundNumber(block, "charge_sfx", number)) {
+			g_shaderNumbers.push_back({block.file, "block " + Where(block) + ": charge_sfx", number});
+		}
+	}
+	for (const shaderNumber_s& use : g_shaderNumbers) {
+		if (g_shaderTypes.count(use.number) == 0) {
+			Report(use.file, 0,
+				use.where + " plays sound " + std::to_string(use.number) + ", which no sound shader has as its type");
+		}
+	}
+
+	std::vector<announcerWord_s> words;
+	for (const definitionBlock_s& block : g_numberedBlocks["Pickup"]) {
+		for (const char* key : {"messageCompPrefix", "rejectCompPrefix"}) {
+			const std::string word = Value(block, key);
+			if (!word.empty()) {
+				words.push_back({&block, key, word});
+			}
+		}
+	}
+	for (const char* file : {"defs/primaryWeaponInfo.txt", "defs/secondaryWeaponInfo.txt"}) {
+		for (const definitionBlock_s& block : g_namedBlocks[file]) {
+			const std::string word = Value(block, "bikeCompPrefix");
+			if (!word.empty()) {
+				words.push_back({&block, "bikeCompPrefix", word});
+			}
+		}
+	}
+	const struct {
+		const char* flag;
+		const char* folder;
+	} languages[] = {{"bEnglish", ""}, {"bFrench", "localized/fr/"}, {"bGerman", "localized/de/"}};
+	for (const definitionBlock_s& voice : g_namedBlocks["defs/bikeComputerVoices.txt"]) {
+		const std::string prefix = Value(voice, "prefix");
+		for (const auto& language : languages) {
+			if (prefix.empty() || Value(voice, language.flag) != "1") {
+				continue;
+			}
+			for (const announcerWord_s& use : words) {
+				const std::string stem = std::string(language.folder) + "sounds/bikecomp/" + prefix + "_" + use.word;
+				if (!HasLine(packed, stem)) {
+					Report(use.block->file, 0,
+						"block " + Where(*use.block) + ": " + use.key + " \"" + use.word + "\" has no announcer line \"" +
+							stem + ".wav\" (voice \"" + voice.name + "\")");
+				}
+			}
+		}
+	}
+}
+
+// ---------------------------------------------------------------------------
 // GUI files
 
 // Files the GUI opens by name.
@@ -1077,6 +1190,19 @@ void CheckParticleFile(const std::string& name) {
 		ParseParticleFile(*lexer, file, listener);
 		if (file.typeID < 0 && file.count > 0) {
 			Report(name, 0, "the file has no typeID: code and the network cannot name it");
+		}
+		for (uint32_t i = 0; i < file.count; ++i) {
+			const particleFx_s& entry = file.particle[i];
+			const std::string where = "entry " + std::to_string(i + 1) + ": ";
+			if (entry.spawnSound >= 0) {
+				g_shaderNumbers.push_back({name, where + "spawnSound", entry.spawnSound});
+			}
+			for (int32_t slot = 0; slot < PRT_IMPACT_TYPES; ++slot) {
+				if (entry.onImpact[slot].soundSfx >= 0) {
+					g_shaderNumbers.push_back(
+						{name, where + "impact slot " + std::to_string(slot) + " soundSfx", entry.onImpact[slot].soundSfx});
+				}
+			}
 		}
 	});
 }
@@ -1398,6 +1524,7 @@ int main(int argc, char** argv) {
 	CheckLocalization(englishInPack);
 	CheckReferences(packed);
 	CheckParticleReferences(packed);
+	CheckSoundNumbers(packed);
 	CheckTrailReferences(packed);
 	CheckLensFlareReferences(packed);
 	for (const auto& [scenery, model] : sceneryModels) {

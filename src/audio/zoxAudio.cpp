@@ -31,6 +31,10 @@ zoxCvar snd_lowpassgain("snd_lowpassgain", CVF_FLOAT | CVF_CONFIG, "0.8", 0.0f, 
 // The EFX low-pass filter has no cut-off parameter: a change only refreshes the gain.
 zoxCvar snd_lowpasscutofffreq("snd_lowpasscutofffreq", CVF_INT | CVF_CONFIG, "6833", 1000.0f, 8000.0f,
 	"Specifies the cut-off frequency for the low pass filter", &RefreshLowPassFilter);
+// A developer's look at what reaches the output: each sound started, with
+// the output frame it begins at (so a capture of the output can be matched
+// to what the game played). Not kept in the configuration.
+zoxCvar snd_showstarts("snd_showstarts", CVF_BOOL, "0", "Print each sound started and the output frame it starts at");
 zoxCvar snd_voicelanguage("snd_voicelanguage", CVF_INT | CVF_CONFIG, "0", 0.0f, 3.0f, "Language of voice effects");
 
 zoxStr& zoxAudio::LocalizeSoundPath(zoxStr& path) {

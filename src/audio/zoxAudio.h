@@ -142,3 +142,6 @@ extern zoxCvar snd_lowpassfilter;
 extern zoxCvar snd_lowpassgain;
 extern zoxCvar snd_lowpasscutofffreq;
 extern zoxCvar snd_voicelanguage;
+// A developer's setting, not kept: each started sound is printed with the
+// output frame it begins at.
+extern zoxCvar snd_showstarts;

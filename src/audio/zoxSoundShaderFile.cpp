@@ -5,6 +5,7 @@
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxException.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace zoxSoundShaderFile {
@@ -258,6 +259,16 @@ bool ParseShader(zoxLexer* lexer, soundShaderBlock_s& block) {
 		entry.type = block.type;
 		if (!ParseEntry(lexer, entry)) {
 			return false;
+		}
+		const struct {
+			const char* key;
+			float value;
+		} pitches[] = {{"pitch_min", entry.pitch_min}, {"pitch_max", entry.pitch_max}};
+		for (const auto& pitch : pitches) {
+			if (!(pitch.value > 0.0f) || !std::isfinite(pitch.value)) {
+				return Fail(lexer, "ParseShader: entry %i: %s %g is not a pitch above 0; the sound would never be heard",
+					i + 1, pitch.key, static_cast<double>(pitch.value));
+			}
 		}
 	}
 	return Expect(lexer, TK_RBRACE);

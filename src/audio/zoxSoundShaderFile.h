@@ -20,7 +20,9 @@
   entry's "{"; unknown tokens there, inside entries and inside envelopes are
   skipped, so files may carry keys this version does not know. A count of 0
   ends the file at once and leaves the block empty with type -1. A file with
-  entries must give a type from 0 to MAX_TYPE.
+  entries must give a type from 0 to MAX_TYPE. An entry's pitch range must
+  lie above 0: a sound at pitch 0 never moves on from its first sample and is
+  never heard. Left out, the pitch range and the latent volume are 1.
 
   Errors go through the lexer's owner (the parser): in the engine they do not
   return, in exception mode they throw, and should an owner's Error return,
@@ -67,10 +69,12 @@ struct soundShader_s {
 	int32_t delay = 0;        // ticks between the request and the start
 	int32_t priority = 50;    // 100: never taken over
 	float random = 1.0f;      // chance of playing
-	float latentVolume = 0.0f;
+	// What an entry leaves out plays its sample as it was recorded: the
+	// full loudness curve, pitch 1.
+	float latentVolume = 1.0f;
 	float latentPitch = 0.0f;
-	float pitch_min = 0.0f;
-	float pitch_max = 0.0f;
+	float pitch_min = 1.0f;
+	float pitch_max = 1.0f;
 	float minimumOverlapTime = 0.0f;  // seconds
 	soundEnvelope_s volume_envelope;
 	soundEnvelope_s pitch_envelope;

@@ -12,13 +12,14 @@
   Threads: game thread.
 */
 #include "game/zoxMorvaneIncomingBeep.h"
+#include "game/zoxMorvaneSoundRefs.h"
 
 class zoxCvar;
 class zoxMorvaneSFX;
 
 class zoxMorvaneIncomingBeepLocal final : public zoxMorvaneIncomingBeep {
 public:
-	static constexpr int BEEP_SOUND = 34;
+	static constexpr int BEEP_SOUND = zoxMorvaneSoundRefs::SOUND_INCOMING_BEEP;
 	static constexpr float NO_DISTANCE = 1e30f;
 	// The distance that beeps every tick.
 	static constexpr float DISTANCE_UNIT = 128.0f;

@@ -47,6 +47,9 @@ public:
 	virtual int PlaySound(int type, float volume, zoxGameObject* object, const zoxVec3& origin, unsigned flags,
 		float pitch) = 0;
 	virtual bool Playing(unsigned id) = 0;
+	// Re-pitches the started sound of that id (an engine following its
+	// speed); nothing for 0 or an id no sound has.
+	virtual void SetPitch(unsigned id, float pitch) = 0;
 	virtual void StopSound(zoxGameObject* object) = 0;
 	// A type past the type lists stops every sound of the object.
 	virtual void StopSound(zoxGameObject* object, unsigned type) = 0;

@@ -612,6 +612,22 @@ bool zoxMorvaneSFXLocal::Playing(unsigned id) {
 	return false;
 }
 
+void zoxMorvaneSFXLocal::SetPitch(unsigned id, float pitch) {
+	if (id == 0) {
+		return;
+	}
+	for (int32_t i = 0; i < m_iHandedOut; ++i) {
+		zoxSoundShaderObject& playing = m_pool[static_cast<uint32_t>(i)];
+		if (playing.uniqueId == id) {
+			playing.pitch = pitch;
+			if (DeviceId(playing.handle) == id) {
+				zox::cAudio->SetPitch(playing.handle, pitch);
+			}
+			return;
+		}
+	}
+}
+
 void zoxMorvaneSFXLocal::StopSound(unsigned id) {
 	if (id == 0) {
 		return;

@@ -107,6 +107,7 @@ public:
 	int PlaySound(int type, float volume, zoxGameObject* object, const zoxVec3& origin, unsigned flags,
 		float pitch) override;
 	bool Playing(unsigned id) override;
+	void SetPitch(unsigned id, float pitch) override;
 	void StopSound(zoxGameObject* object) override;
 	void StopSound(zoxGameObject* object, unsigned type) override;
 	void StopSound(unsigned id) override;

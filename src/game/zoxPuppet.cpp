@@ -14,6 +14,7 @@
 #include "game/zoxMorvaneCollision.h"
 #include "game/zoxMorvaneDemo.h"
 #include "game/zoxMorvaneGame.h"
+#include "game/zoxMorvaneSFX.h"
 #include "game/zoxMorvaneSoundRefs.h"
 #include "game/zoxPuppetOwner.h"
 #include "math/zoxMath.h"
@@ -473,6 +474,7 @@ void zoxPuppet::Tick() {
 		ClearLightObject();
 	}
 	m_stateFlags &= ~STATE_REBORN;
+	RunEngineSound();
 
 	zoxGameLocal* game = zoxGame::cLocal;
 	const bool multiplayer = game && game->GetGameMode() != 0;
@@ -516,6 +518,34 @@ void zoxPuppet::Tick() {
 
 	zoxMorvaneObject::Tick();
 	RunFlight();
+}
+
+void zoxPuppet::RunEngineSound() {
+	zoxMorvaneSFX& sfx = zoxMorvaneGame::SFX();
+	const bool flying = m_bInPlay && m_deathState == DEATH_ALIVE && !(m_stateFlags & STATE_SPECTATING) &&
+		!(m_dwFlags & FLAG_HIDDEN);
+	if (!flying) {
+		if (m_engineSound != 0) {
+			sfx.StopSound(m_engineSound);
+			m_engineSound = 0;
+		}
+		return;
+	}
+	const float share = m_speed < ENGINE_TOP_SPEED ? m_speed / ENGINE_TOP_SPEED : 1.0f;
+	const float pitch = ENGINE_IDLE_PITCH + (ENGINE_TOP_PITCH - ENGINE_IDLE_PITCH) * share;
+	if (m_engineSound == 0 || !sfx.Playing(m_engineSound)) {
+		// An ended loop may still hold its place until the sound tick: let it
+		// go, or the one-loop-per-bike limit refuses the new one.
+		sfx.StopSound(m_engineSound);
+		const int id = sfx.PlaySound(SOUND_BIKE_ENGINE, 1.0f, this, m_vOrigin, zoxMorvaneSFX::PLAY_LOOP, pitch);
+		m_engineSound = id > 0 ? static_cast<uint32_t>(id) : 0;
+		m_enginePitch = pitch;
+		return;
+	}
+	if (std::fabs(pitch - m_enginePitch) >= ENGINE_PITCH_STEP) {
+		sfx.SetPitch(m_engineSound, pitch);
+		m_enginePitch = pitch;
+	}
 }
 
 void zoxPuppet::RunFlight() {

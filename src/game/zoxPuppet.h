@@ -6,6 +6,7 @@
   scales every step of the flight model.
 
   One tick (zoxPuppet.cpp): the command reaches the demo service first; the
+  engine's loop is kept going while the bike flies in play; the
   timers run (stealth, invulnerability, locked controls, shake, view
   springs); the controls turn the command into thrust and turn rates; the
   bike rotates (the base's Rotate, which rebuilds the movement from the
@@ -135,6 +136,13 @@ public:
 	// How fast the idle blend follows the bike's stillness.
 	static constexpr float IDLE_BLEND_RATE = 0.0061558187f;
 	static constexpr float IDLE_SPEED = 0.5f;
+	// The engine's loop rises from its idle pitch at rest to its top pitch at
+	// the top speed nitro allows (units a tick); smaller changes than the
+	// step are not sent.
+	static constexpr float ENGINE_IDLE_PITCH = 0.8f;
+	static constexpr float ENGINE_TOP_PITCH = 1.3f;
+	static constexpr float ENGINE_TOP_SPEED = 26.625f;
+	static constexpr float ENGINE_PITCH_STEP = 0.01f;
 	static constexpr float MAX_AFTERBURNER = 45.0f;
 	static constexpr float NITRO_PER_TICK = 1.0f / 12.0f;
 	static constexpr float SHAKE_TICKS = 120.0f;
@@ -304,6 +312,9 @@ public:
 	float m_statBank = 0.0f;
 	float m_statThrust[3] = {};
 	zoxMorvaneBikerVoice m_voice;
+	// The engine's loop (the sound player's id, 0 when none) and its pitch.
+	uint32_t m_engineSound = 0;
+	float m_enginePitch = 0.0f;
 	zoxMorvanePlayerPositionBackup m_positionBackup;
 	zoxMorvanePlayerMPSfxHandle m_mpSfx;
 
@@ -325,6 +336,9 @@ public:
 
 private:
 	void RunTimers();
+	// Keeps the engine's loop going at the pitch of the last tick's speed
+	// while the bike flies in play, and stops it otherwise.
+	void RunEngineSound();
 	// Steps of the tick from the rotation on.
 	void RunFlight();
 	// The level's forces, trigger areas and teleporters along the move.

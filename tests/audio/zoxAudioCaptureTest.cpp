@@ -73,6 +73,19 @@ protected:
 		return peak / 32768.0;
 	}
 
+	// The captured output as 16-bit stereo frames, read once the device closed.
+	std::vector<int16_t> CapturedSamples() {
+		std::ifstream file(m_capture, std::ios::binary);
+		const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+		waveParsed_s parsed;
+		if (!zoxAudioWave::ParseWave(bytes.data(), bytes.size(), m_capture.c_str(), parsed)) {
+			ADD_FAILURE() << parsed.message;
+			return {};
+		}
+		const int16_t* samples = reinterpret_cast<const int16_t*>(bytes.data() + parsed.dataOffset);
+		return std::vector<int16_t>(samples, samples + parsed.dataSize / 2);
+	}
+
 	std::string m_capture;
 };
 
@@ -90,6 +103,42 @@ TEST_F(AudioCapture, ASampleIsHeardAtItsVolumeTimesTheSoundVolume) {
 	snd_volume.Force("0.5");
 	const double quarter = CapturePeak(0.5f, false);
 	EXPECT_NEAR(quarter / full, 0.25, 0.02) << "full " << full << ", quarter " << quarter;
+}
+
+// snd_showstarts names each sound started and the output frame it begins
+// at, which is where the capture of the output turns from silence to sound.
+TEST_F(AudioCapture, AStartedSoundIsReportedAtTheOutputFrameItBeginsAt) {
+	snd_volume.Force("1");
+	snd_showstarts.Force("1");
+	// Half a second of silence first: a report counted from anywhere but the
+	// output's first frame would miss the start by more than that.
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (soundSystem.OutputFrame() < 44100 / 2 && std::chrono::steady_clock::now() < deadline) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	ASSERT_GE(soundSystem.OutputFrame(), 44100 / 2) << "the device's output does not advance";
+	app.printed.clear();
+	ASSERT_GE(soundSystem.Play(zoxStr("sounds/tone.wav"), origin, 1.0f, 0.0f, 4000.0f, 400.0f,
+				  zoxAudio::SND_FLAG_RELATIVE | zoxAudio::SND_FLAG_LOOPING),
+		0);
+	const std::string printed = app.printed;
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	soundSystem.Shutdown();
+	snd_showstarts.Force("0");
+
+	const std::string lead = "Sound sounds/tone.wav started at output frame ";
+	ASSERT_EQ(printed.rfind(lead, 0), 0u) << printed;
+	const long long reported = std::atoll(printed.c_str() + lead.size());
+	const std::vector<int16_t> samples = CapturedSamples();
+	size_t first = 0;
+	while (first < samples.size() / 2 && std::abs(samples[first * 2]) < 300) {
+		++first;
+	}
+	ASSERT_LT(first, samples.size() / 2) << "the tone was not heard";
+	// From the reported frame on, within the mixer's next updates (a fifth of
+	// a second leaves room for a busy machine's mixer to fall behind).
+	EXPECT_GE(static_cast<long long>(first), reported) << "heard before it was reported";
+	EXPECT_LE(static_cast<long long>(first), reported + 44100 / 5) << "reported at " << reported << ", heard at " << first;
 }
 
 TEST_F(AudioCapture, AVoiceSoundDucksOtherSoundsToAThird) {

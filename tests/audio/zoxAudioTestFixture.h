@@ -73,7 +73,7 @@ protected:
 		m_files.Shutdown();
 		developer.Force("0");
 		for (zoxCvar* setting : {&snd_volume, &snd_voicelanguage, &snd_hardwarereverb, &snd_lowpassfilter,
-				 &snd_lowpassgain}) {
+				 &snd_lowpassgain, &snd_showstarts}) {
 			setting->Force(setting->GetDefault());
 		}
 		zoxPlatform::cApp = m_previousApp;

@@ -50,7 +50,9 @@ const readCase_s readCases[] = {
 			EXPECT_EQ(entry.delay, 0);
 			EXPECT_EQ(entry.priority, 50);
 			EXPECT_EQ(entry.random, 1.0f);
-			EXPECT_EQ(entry.latentVolume, 0.0f);
+			EXPECT_EQ(entry.latentVolume, 1.0f) << "left out, the sample plays at its own loudness";
+			EXPECT_EQ(entry.pitch_min, 1.0f) << "left out, the sample plays at its own pitch";
+			EXPECT_EQ(entry.pitch_max, 1.0f);
 			EXPECT_EQ(entry.flags, 0u);
 			EXPECT_EQ(entry.volume_envelope.max, 1.0f);
 			EXPECT_EQ(entry.volume_envelope.start, 1.0f);
@@ -154,6 +156,10 @@ const refuseCase_s refuseCases[] = {
 	{"TypeBeyondTheGroupTable", "sounds [1] = { type = 65536 { } }", "ParseShader: type 65536 out of range (0 to 65535)"},
 	{"TypeLargestInt", "sounds [1] = { type = 2147483647 { } }", "ParseShader: type 2147483647 out of range"},
 	{"TypeBeyond32Bits", "sounds [1] = { type = 4294967296 { } }", "4294967296 is out of range"},
+	{"PitchZero", "sounds [1] = { type = 1 { pitch_min = 0 pitch_max = 1 } }",
+		"ParseShader: entry 1: pitch_min 0 is not a pitch above 0"},
+	{"PitchNegativeInALaterEntry", "sounds [2] = { type = 1 { } { pitch_max = -0.5 } }",
+		"ParseShader: entry 2: pitch_max -0.5 is not a pitch above 0"},
 	{"UnterminatedWaveName", "sounds [1] = { type = 1 { wavefile = \"sounds/a.wav } }", "string is not terminated"},
 };
 

@@ -37,6 +37,7 @@ public:
 		return 1;
 	}
 	bool Playing(unsigned) override { return false; }
+	void SetPitch(unsigned, float) override {}
 	void StopSound(zoxGameObject*) override {}
 	void StopSound(zoxGameObject*, unsigned) override {}
 	void StopSound(unsigned) override {}

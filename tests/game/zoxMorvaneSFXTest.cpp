@@ -543,6 +543,26 @@ TEST_F(SoundShaderPlayerTest, EndedVoicesFreeTheirSoundsAndThePoolShrinksFromThe
 	EXPECT_TRUE(device.Playing(handle)) << "the first sound's object does not stop the new owner";
 }
 
+// A started sound is re-pitched through its id; an id no sound has, or one
+// whose voice went to another sound, re-pitches nothing.
+TEST_F(SoundShaderPlayerTest, SetPitchReachesTheSoundItNamesOnly) {
+	const int loop = Play("loop", Emitter(zoxVec3()));
+	ASSERT_GT(loop, 0);
+	const int handle = device.plays.back().handle;
+	sfx.SetPitch(static_cast<unsigned>(loop), 1.25f);
+	EXPECT_FLOAT_EQ(device.voices[handle].pitch, 1.25f);
+	sfx.SetPitch(0u, 0.5f);
+	sfx.SetPitch(static_cast<unsigned>(loop) + 100u, 0.5f);
+	EXPECT_FLOAT_EQ(device.voices[handle].pitch, 1.25f) << "no other id reaches it";
+	// The voice ends and the device gives it to another sound.
+	device.EndVoice(handle);
+	const int blip = Play("blip");
+	ASSERT_EQ(device.plays.back().handle, handle);
+	sfx.SetPitch(static_cast<unsigned>(loop), 0.5f);
+	EXPECT_FLOAT_EQ(device.voices[handle].pitch, 1.0f) << "the voice's new sound keeps its pitch";
+	EXPECT_GT(blip, 0);
+}
+
 TEST_F(SoundShaderPlayerTest, StopsReachEachSoundTheyName) {
 	zoxMorvaneObject* object = Emitter(zoxVec3());
 	other = new zoxMorvaneObject();

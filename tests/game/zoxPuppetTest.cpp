@@ -74,7 +74,7 @@ const zoxVec3 START(512.0f, 512.0f, 256.0f);
 const zoxVec3 OUTSIDE(-300.0f, 512.0f, 256.0f);
 
 // Sounds the bike plays, by sound id.
-const int SOUNDS[] = {48, 66, 73, 75, 76, 81, 88, 98, 1159};
+const int SOUNDS[] = {48, 66, 73, 75, 76, 81, 88, 98, 170, 1159};
 
 std::string Shader(int type) {
 	return "sounds [1] = { volume_min = 100 volume_max = 100 type = " + std::to_string(type) +
@@ -881,6 +881,44 @@ TEST_F(PuppetTest, ADyingBikeSpinsExplodesAndWaitsForAnAction) {
 	Hold({FORWARD});
 	Tick();
 	EXPECT_EQ(bike->m_deathState, zoxPuppet::DEATH_RESPAWN);
+}
+
+// The engine is heard the whole time a bike flies in play: one loop from
+// the first tick, higher as the bike speeds up, started again should it
+// end, and stopped once the bike no longer flies.
+TEST_F(PuppetTest, AFlyingBikeHumsItsEngineHigherAsItSpeedsUp) {
+	Ride();
+	bike->m_bInPlay = false;
+	Tick();
+	EXPECT_EQ(Played("s170.wav"), 0) << "a bike out of play is quiet";
+	bike->m_bInPlay = true;
+	Tick();
+	ASSERT_EQ(Played("s170.wav"), 1);
+	const RecordingAudioDevice::play_s first = device.plays.back();
+	ASSERT_GE(first.handle, 0);
+	EXPECT_NE(first.flags & zoxAudio::SND_FLAG_LOOPING, 0u) << "the engine loops";
+	EXPECT_FLOAT_EQ(device.voices[first.handle].pitch, zoxPuppet::ENGINE_IDLE_PITCH) << "at rest";
+
+	Hold({FORWARD});
+	Tick(60);
+	EXPECT_EQ(Played("s170.wav"), 1) << "one loop, not one per tick";
+	const float expected = zoxPuppet::ENGINE_IDLE_PITCH +
+		(zoxPuppet::ENGINE_TOP_PITCH - zoxPuppet::ENGINE_IDLE_PITCH) * bike->m_speed / zoxPuppet::ENGINE_TOP_SPEED;
+	EXPECT_GT(bike->m_speed, 10.0f);
+	EXPECT_NEAR(device.voices[first.handle].pitch, expected, zoxPuppet::ENGINE_PITCH_STEP);
+
+	device.EndVoice(first.handle);
+	Tick();
+	ASSERT_EQ(Played("s170.wav"), 2) << "an ended loop starts again";
+	const int again = device.plays.back().handle;
+	ASSERT_GE(again, 0);
+	EXPECT_NEAR(device.voices[again].pitch, expected, 2.0f * zoxPuppet::ENGINE_PITCH_STEP);
+
+	bike->Kill(nullptr);
+	Tick();
+	EXPECT_FALSE(device.voices[again].busy) << "a dying bike's engine stops";
+	Tick(10);
+	EXPECT_EQ(Played("s170.wav"), 2);
 }
 
 TEST_F(PuppetTest, TheDeathCameraOrbitsBehindAndAboveTheBike) {

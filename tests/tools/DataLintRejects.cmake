@@ -232,6 +232,53 @@ elseif(NOT errors MATCHES "data/particles/b.prt:1: error: typeID 3 is claimed he
   set(failures "${failures}\nParticleTypeIDTwice: expected both files named in:\n${errors}")
 endif()
 
+# Sounds the data plays by number: a shader of the type, an announcer line or
+# a rider's answer must be there, or the game plays nothing without a word.
+expect_rejected(ParticleSpawnSoundWithoutShader particles/a.prt
+  "fx [ 1 ] = { typeID = 0\n{ spawnSound = 171 }\n}\n"
+  "data/particles/a.prt: error: entry 1: spawnSound plays sound 171, which no sound shader has as its type")
+expect_rejected(ParticleImpactSoundWithoutShader particles/a.prt
+  "fx [ 1 ] = { typeID = 0\n{ onImpact {\n [ 6 ] { soundSfx = 180 } } }\n}\n"
+  "data/particles/a.prt: error: entry 1: impact slot 6 soundSfx plays sound 180, which no sound shader has")
+expect_rejected(PickupSoundWithoutShader defs/pickups.txt "Pickup 1 { generalSfx 9 }\n"
+  "data/defs/pickups.txt: error: block 1: generalSfx plays sound 9, which no sound shader has")
+expect_rejected(PickupMessageNeitherLineNorShader defs/pickups.txt "Pickup 1 { messageSfx 3 }\n"
+  "data/defs/pickups.txt: error: block 1: messageSfx plays sound 3, which no sound shader has")
+expect_rejected(PickupTriggerNoRiderAnswer defs/pickups.txt "Pickup 11 { triggerSfx 12 }\n"
+  "data/defs/pickups.txt: error: block 11: triggerSfx 12 is no rider's answer \\(149 to 157\\)")
+expect_rejected(SpotLoopWithoutShader defs/effects.txt "SpotFX 2 { loopingSfx 21 bDoneOnce 1 }\n"
+  "data/defs/effects.txt: error: block 2: loopingSfx plays sound 21, which no sound shader has")
+expect_rejected(SpotLoopRestartedEveryTick defs/effects.txt "SpotFX 2 { loopingSfx 21 bTickIfVisible 1 }\n"
+  "data/defs/effects.txt: error: block 2: loopingSfx without bDoneOnce starts its loop over on every tick")
+expect_rejected(ChargeWithoutShader defs/primaryWeaponInfo.txt "fusionLance\n{\n\tcharge_sfx 14\n}\n"
+  "data/defs/primaryWeaponInfo.txt: error: block \"fusionLance\": charge_sfx plays sound 14, which no sound shader")
+# A word a pickup or weapon hands the announcer needs its line in each voice.
+set(dir ${WORK}/AnnouncerWordMissing)
+file(MAKE_DIRECTORY ${dir}/data/defs)
+file(WRITE ${dir}/data/default.cfg "exec defaultBinds.cfg\n")
+file(WRITE ${dir}/data/defs/bikeComputerVoices.txt "onboard { prefix BRE bEnglish 1 }\n")
+file(WRITE ${dir}/data/defs/pickups.txt "Pickup 0 { messageCompPrefix shield }\n")
+pack_and_lint(${dir})
+if(result EQUAL 0)
+  set(failures "${failures}\nAnnouncerWordMissing: the lint accepted it")
+elseif(NOT errors MATCHES "data/defs/pickups.txt: error: block 0: messageCompPrefix \"shield\" has no announcer line \"sounds/bikecomp/BRE_shield.wav\" \\(voice \"onboard\"\\)")
+  set(failures "${failures}\nAnnouncerWordMissing: expected the missing line in:\n${errors}")
+endif()
+
+# Sounds that are there pass: a shader of the type, an announcer line's
+# number, a rider's answer.
+set(dir ${WORK}/SoundsThere)
+file(MAKE_DIRECTORY ${dir}/data/defs)
+file(WRITE ${dir}/data/default.cfg "exec defaultBinds.cfg\n")
+file(WRITE ${dir}/data/sounds/waves/a.pcm "not read here")
+file(WRITE ${dir}/data/sounds/shaders/a.zsnd "sounds [1] = { type = 5 { wavefile = \"sounds/waves/a.pcm\" } }\n")
+file(WRITE ${dir}/data/particles/a.prt "fx [ 1 ] = { typeID = 0\n{ spawnSound = 5 onImpact {\n [ 0 ] { soundSfx = 5 } } }\n}\n")
+file(WRITE ${dir}/data/defs/pickups.txt "Pickup 1 { messageSfx 123 rejectSfx 5 generalSfx 5 triggerSfx 155 }\n")
+pack_and_lint(${dir})
+if(NOT result EQUAL 0)
+  set(failures "${failures}\nSoundsThere: the lint rejected sounds that are there:\n${errors}")
+endif()
+
 # Clean data passes.
 set(clean ${WORK}/Clean)
 file(MAKE_DIRECTORY ${clean}/data/sub)

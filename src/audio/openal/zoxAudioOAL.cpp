@@ -11,9 +11,12 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 #include <AL/efx.h>
 
 #include <chrono>
+#include <cinttypes>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -120,6 +123,15 @@ void zoxAudioOAL::Init() {
 		zoxPlatform::Fatal("zoxAudioOAL::Init: Failed to set current context");
 	}
 
+	m_pGetInteger64 = nullptr;
+	m_iOutputRate = 0;
+	if (alcIsExtensionPresent(m_pDevice, "ALC_SOFT_device_clock") == ALC_TRUE) {
+		m_pGetInteger64 = reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(m_pDevice, "alcGetInteger64vSOFT"));
+		ALCint rate = 0;
+		alcGetIntegerv(m_pDevice, ALC_FREQUENCY, 1, &rate);
+		m_iOutputRate = rate;
+	}
+
 	m_bEFXSupported = alcIsExtensionPresent(m_pDevice, "ALC_EXT_EFX") == ALC_TRUE;
 	m_iAuxiliarySends = 0;
 
@@ -185,6 +197,15 @@ void zoxAudioOAL::UpdateLowPassFilter() {
 	if (m_bEFXSupported && zoxEFX::alIsFilter(m_lowPassFilter)) {
 		zoxEFX::alFilterf(m_lowPassFilter, AL_LOWPASS_GAINHF, snd_lowpassgain.GetFloat());
 	}
+}
+
+int64_t zoxAudioOAL::OutputFrame() const {
+	if (!m_pDevice || !m_pGetInteger64 || m_iOutputRate <= 0) {
+		return -1;
+	}
+	ALCint64SOFT clock = 0;
+	m_pGetInteger64(m_pDevice, ALC_DEVICE_CLOCK_SOFT, 1, &clock);
+	return static_cast<int64_t>(std::llround(static_cast<double>(clock) * 1.0e-9 * m_iOutputRate));
 }
 
 const char* zoxAudioOAL::GetDeviceName() const {
@@ -280,7 +301,14 @@ int zoxAudioOAL::Play(zoxAudioWave* wave, const zoxVec3& origin, float volume, f
 		// A reused voice must not keep the filter of its last sound.
 		alSourcei(voice->SourceName(), AL_DIRECT_FILTER, AL_FILTER_NULL);
 	}
+	// The frame is read before the start: the mixer may take the new voice
+	// into an update that ends before a read after it, never into one
+	// already done.
+	const int64_t frame = snd_showstarts.GetBool() ? OutputFrame() : -1;
 	voice->Play();
+	if (snd_showstarts.GetBool()) {
+		zoxPlatform::Print("Sound %s started at output frame %" PRId64 "\n", wave->Name().c_str(), frame);
+	}
 	UpdateVoicePlaying();
 	return static_cast<int>(voice - m_sources);
 }
@@ -502,6 +530,7 @@ void zoxAudioOAL::Shutdown() {
 	alcCloseDevice(m_pDevice);
 	m_pContext = nullptr;
 	m_pDevice = nullptr;
+	m_pGetInteger64 = nullptr;
 	zoxEFX::Unload();
 	m_bEFXSupported = false;
 	m_bVoicePlaying = false;

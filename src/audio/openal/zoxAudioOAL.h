@@ -75,6 +75,10 @@ public:
 	void SetFilter(zoxAudioSourceOAL* voice, int parameter, uint32_t filter);
 	bool UpdateVoicePlaying();
 	const char* GetDeviceName() const;
+	// The frames the device has mixed since it opened: where a sound started
+	// now begins in its output. -1 when the device cannot tell
+	// (ALC_SOFT_device_clock missing) or is not open.
+	int64_t OutputFrame() const;
 
 	// For the sound-info command and tests.
 	bool EFXSupported() const { return m_bEFXSupported; }
@@ -111,6 +115,9 @@ private:
 
 	ALCdevice_struct* m_pDevice = nullptr;
 	ALCcontext_struct* m_pContext = nullptr;
+	// alcGetInteger64vSOFT, when the device has a clock; and its mixing rate.
+	void (*m_pGetInteger64)(ALCdevice_struct*, int, int, int64_t*) = nullptr;
+	int m_iOutputRate = 0;
 	bool m_bEFXSupported = false;
 	int m_iAuxiliarySends = 0;
 	zoxAudioSourceOAL m_sources[SND_MAX_SOURCES];

@@ -26,6 +26,7 @@
   render command unless commands run inline.
 */
 #include "game/zoxMorvaneObject.h"
+#include "game/zoxMorvaneSoundRefs.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
 
 #include <cstdint>
@@ -59,10 +60,10 @@ public:
 	static constexpr float REST_PUSH_SQ = 1e-4f;
 	static constexpr float SPIN = 0.017453292f;
 	static constexpr float LIGHT_FALLOFF = 0.1f;
-	static constexpr int32_t SFX_APPEAR = 60;
-	static constexpr int32_t SFX_DISAPPEAR = 32;
-	static constexpr int32_t SFX_DEFAULT_ANNOUNCE = 52;
-	static constexpr int32_t SFX_DEFAULT_GENERAL = 999;
+	static constexpr int32_t SFX_APPEAR = zoxMorvaneSoundRefs::SOUND_PICKUP_APPEAR;
+	static constexpr int32_t SFX_DISAPPEAR = zoxMorvaneSoundRefs::SOUND_PICKUP_VANISH;
+	static constexpr int32_t SFX_DEFAULT_ANNOUNCE = zoxMorvaneSoundRefs::SOUND_PICKUP_MESSAGE;
+	static constexpr int32_t SFX_DEFAULT_GENERAL = zoxMorvaneSoundRefs::SOUND_PICKUP_TAKEN;
 	static constexpr int32_t PARTICLE_APPEAR = 104;
 	static constexpr int32_t MESSAGE_TIME = 300;
 	static constexpr int32_t PLAYER_SLOTS = 16;

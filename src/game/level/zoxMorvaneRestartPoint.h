@@ -28,6 +28,7 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxStr.h"
 #include "framework/zoxUniquePtr.h"
+#include "game/zoxMorvaneSoundRefs.h"
 #include "math/zoxQuat.h"
 #include "math/zoxVec3.h"
 
@@ -93,7 +94,7 @@ stpResult_e Read(const uint8_t* data, size_t size, const char* path, uint32_t gr
 class zoxMorvaneCheckpointStatus {
 public:
 	static constexpr uint32_t NONE = 0xFFFFFFFFu;
-	static constexpr int SOUND_ACTIVATED = 61;
+	static constexpr int SOUND_ACTIVATED = zoxMorvaneSoundRefs::SOUND_CHECKPOINT;
 	// How far from a point on each axis it still activates.
 	static constexpr float REACH = 300.0f;
 	static constexpr int MESSAGE_TICKS = 300;

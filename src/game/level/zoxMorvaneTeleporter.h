@@ -19,6 +19,7 @@
 #include "framework/zoxStaticArray.h"
 #include "framework/zoxStr.h"
 #include "game/level/zoxMorvaneTriggerArea.h"
+#include "game/zoxMorvaneSoundRefs.h"
 #include "geometry/zoxBound.h"
 #include "math/zoxVec3.h"
 
@@ -36,7 +37,7 @@ enum telReadResult_e {
 class zoxMorvaneTeleporter {
 public:
 	static constexpr uint32_t VERSION = 2;
-	static constexpr int32_t ARRIVAL_SOUND = 81;
+	static constexpr int32_t ARRIVAL_SOUND = zoxMorvaneSoundRefs::SOUND_TELEPORT;
 
 	zoxMorvaneTeleporter() : listLink(this) {}
 	zoxMorvaneTeleporter(const zoxMorvaneTeleporter&) = delete;

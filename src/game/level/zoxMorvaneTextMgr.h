@@ -26,6 +26,7 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxStaticArray.h"
 #include "framework/zoxStr.h"
+#include "game/zoxMorvaneSoundRefs.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,7 +55,7 @@ class zoxMorvaneTextMgr {
 public:
 	static constexpr int32_t LANGUAGE_COUNT = 5;
 	static constexpr uint32_t MSG_VERSION = 1;
-	static constexpr int32_t SHOW_SOUND = 39;
+	static constexpr int32_t SHOW_SOUND = zoxMorvaneSoundRefs::SOUND_LEVEL_MESSAGE;
 
 	struct language_s {
 		// The messages, pointing into buffer.

@@ -35,6 +35,7 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxStaticArray.h"
 #include "framework/zoxStr.h"
+#include "game/zoxMorvaneSoundRefs.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -63,7 +64,7 @@ public:
 	static constexpr uint32_t VERSION = 1;
 	static constexpr uint32_t COMPARISON_TYPES = 8;
 	static constexpr int32_t EVENT_TYPES = 31;
-	static constexpr int32_t SECRET_SOUND = 64;
+	static constexpr int32_t SECRET_SOUND = zoxMorvaneSoundRefs::SOUND_SECRET;
 	// Seconds of the file to game ticks.
 	static constexpr float SECONDS_TO_TICKS = 50.704227f;
 	// An event's stored time operand back in seconds.
