@@ -23,6 +23,7 @@
 #include "renderer/zoxRenderView.h"
 #include "support/MemoryPakFiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -193,17 +194,37 @@ void BM_ReferenceTrailVertices(benchmark::State& state) {
 					!view.TestSphere(b->m_vOrigin, info.startScale + 128.0f)) {
 					continue;
 				}
+				const auto lerp = [&](const zoxTrailEdge* edge) {
+					return 0.5f + 0.5f * std::cos(PI * edge->DisplayAge() / info.edgeTime);
+				};
+				const auto point = [&](const zoxTrailEdge* edge, float u, uint32_t i) {
+					const trailEdge_t& shape = info.edges[i];
+					const zoxVec3 first = shape.point1 * (info.startScale * 50.0f);
+					return edge->m_matrix.TransformPoint(first + (shape.point2 * (info.endScale * 50.0f) - first) * u);
+				};
+				// The piece fades as its nearer ring comes within 8 of its widths of the eye.
+				const auto ringFade = [&](const zoxTrailEdge* edge) {
+					const zoxVec3 centre = edge->m_matrix.GetTranslation();
+					float widthSq = 0.0f;
+					for (uint32_t i = 0; i < info.edges.Length(); ++i) {
+						widthSq = std::max(widthSq, (point(edge, lerp(edge), i) - centre).UnitSq());
+					}
+					return view.NearFade(centre, std::sqrt(widthSq), 2.0f, 8.0f);
+				};
+				const float fade = std::min(ringFade(a), ringFade(b));
+				if (fade <= 0.0f) {
+					continue;
+				}
 				for (const zoxTrailEdge* edge : {a, b}) {
-					const float u = 0.5f + 0.5f * std::cos(PI * edge->DisplayAge() / info.edgeTime);
+					const float u = lerp(edge);
 					for (uint32_t i = 0; i < info.edges.Length(); ++i) {
 						const trailEdge_t& shape = info.edges[i];
-						const zoxVec3 first = shape.point1 * (info.startScale * 50.0f);
-						const zoxVec3 p = edge->m_matrix.TransformPoint(first + (shape.point2 * (info.endScale * 50.0f) - first) * u);
+						const zoxVec3 p = point(edge, u, i);
 						const zoxVec4& c1 = shape.color1;
 						const zoxVec4& c2 = shape.color2;
 						vertices[v++] = batchedVertex_s{p.x, p.y, p.z, edge->m_texCoord, float(i),
 							uint8_t(int(c1.x + (c2.x - c1.x) * u)), uint8_t(int(c1.y + (c2.y - c1.y) * u)),
-							uint8_t(int(c1.z + (c2.z - c1.z) * u)), uint8_t(int(c1.w + (c2.w - c1.w) * u))};
+							uint8_t(int(c1.z + (c2.z - c1.z) * u)), uint8_t(int((c1.w + (c2.w - c1.w) * u) * fade))};
 					}
 				}
 				const uint32_t n = info.edges.Length();

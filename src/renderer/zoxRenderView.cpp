@@ -337,6 +337,15 @@ bool zoxRenderView::TestSphere(const zoxVec3& centre, float radius) const {
 	return true;
 }
 
+float zoxRenderView::NearFade(const zoxVec3& point, float reach, float nearReaches, float farReaches) const {
+	if (!(reach > 0.0f) || !(farReaches > nearReaches)) {
+		return 1.0f;
+	}
+	const float distance = std::sqrt((point - m_vOrigin).UnitSq());
+	const float f = (distance / reach - nearReaches) / (farReaches - nearReaches);
+	return f <= 0.0f ? 0.0f : (f >= 1.0f ? 1.0f : f * f);
+}
+
 int zoxRenderView::SphereBits(const zoxVec3& centre, float radius) const {
 	int bits = ALL_PLANE_BITS;
 	for (int i = 0; i < NUM_PLANES; i++) {

@@ -145,6 +145,11 @@ public:
 	int SphereBits(const zoxVec3& centre, float radius) const;
 	bool TestPointNearPlane(const zoxVec3& point) const;
 	bool BoxDistance(const zoxBound& box, float distance) const;
+	// How much of something reaching reach around point to show: nothing
+	// while the eye is within nearReaches of its reaches, all of it from
+	// farReaches on, rising with the square between (the nearest looks
+	// widest). Something drawn at the eye would cover the view.
+	float NearFade(const zoxVec3& point, float reach, float nearReaches, float farReaches) const;
 
 	zoxPlane m_planes[NUM_PLANES];
 	zoxVec3 m_vFrustumPoints[NUM_FRUSTUM_POINTS];

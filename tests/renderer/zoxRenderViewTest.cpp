@@ -508,6 +508,30 @@ TEST(RenderViewPlanes, NearPlaneTestsMeasureFromTheNearPlane) {
 	}
 }
 
+TEST(RenderViewPlanes, NearFadeHidesWhatTheEyeIsCloseToAndRisesWithTheSquareToFull) {
+	// The eye at (10, 0, 0); fading between 2 and 8 reaches of 5 units.
+	const zoxRenderView view = SquareView(zoxVec3(10, 0, 0));
+	const struct {
+		const char* name;
+		zoxVec3 point;
+		float reach;
+		float fade;
+	} cases[] = {
+		{"at the eye", zoxVec3(10, 0, 0), 5.0f, 0.0f},
+		{"two reaches away", zoxVec3(10, 10, 0), 5.0f, 0.0f},
+		{"halfway, behind the eye too", zoxVec3(10, -25, 0), 5.0f, 0.25f},
+		{"a sixth of the way", zoxVec3(10, 0, 15), 5.0f, 1.0f / 36.0f},
+		{"eight reaches away", zoxVec3(50, 0, 0), 5.0f, 1.0f},
+		{"far beyond", zoxVec3(10, 4000, 0), 5.0f, 1.0f},
+		{"no reach: nothing to cover the view", zoxVec3(10, 0, 0), 0.0f, 1.0f},
+		{"a reach that is not a number", zoxVec3(10, 0, 0), std::nanf(""), 1.0f},
+	};
+	for (const auto& c : cases) {
+		EXPECT_NEAR(view.NearFade(c.point, c.reach, 2.0f, 8.0f), c.fade, 1e-5f) << c.name;
+	}
+	EXPECT_EQ(view.NearFade(zoxVec3(10, 0, 0), 5.0f, 3.0f, 3.0f), 1.0f) << "no span to fade over";
+}
+
 TEST(RenderViewPoints, TransformPointsSpreadsTheWidenedFrustumAroundTheDirection) {
 	// fov 74 widened by 0.2 rad: tan((1.2915436 + 0.2) / 2).
 	const float t = std::tan(0.7457718f);

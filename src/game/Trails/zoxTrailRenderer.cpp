@@ -17,6 +17,7 @@
 #include "rhi/zoxRHIShader.h"
 #include "rhi/zoxRHIState.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -37,6 +38,14 @@ constexpr float PI = 3.14159265f;
 constexpr float CULL_MARGIN = 128.0f;
 // Template points are written in fiftieths of the definition's scale.
 constexpr float TEMPLATE_UNIT = 50.0f;
+// A ring within this many of its widths of the eye is not drawn, one beyond
+// the second is drawn whole. A ribbon seen end on stacks its rings: they
+// fade out far sooner than a lone sprite does.
+constexpr float NEAR_FADE = 2.0f;
+constexpr float FAR_FADE = 8.0f;
+// The width a ring counts as at least: a thin ribbon right by the eye still
+// crosses much of the view.
+constexpr float LEAST_FADE_WIDTH = 16.0f;
 
 using commandList_t = zoxTrailRenderer::commandList_t;
 
@@ -76,30 +85,53 @@ uint8_t ColourByte(float channel) {
 	return static_cast<uint8_t>(static_cast<int32_t>(channel));
 }
 
-// The N vertices of one edge.
-void SetupTrailVertices(recorder_s& record, const zoxTrail& trail, const trailInfo_s& info,
-	const zoxTrailEdge& edge) {
-	const uint32_t count = info.edges.Length();
-	if (count == 0) {
-		return;
-	}
+// How far an edge has gone from its fresh look (0) to its spent one (1).
+float AgeLerp(const zoxTrail& trail, const trailInfo_s& info, const zoxTrailEdge& edge) {
 	float a = info.edgeTime != 0.0f ? 0.5f - 0.5f * std::cos(PI * edge.DisplayAge() / info.edgeTime) : 0.0f;
 	if (trail.m_life <= info.timeToFadeOut && info.timeToFadeOut != 0.0f) {
 		a *= 0.5f - 0.5f * std::cos(PI * trail.m_life / info.timeToFadeOut);
 	}
-	const float u = 1.0f - a;
+	return 1.0f - a;
+}
+
+// Template point i of an edge at age lerp u, in the world.
+zoxVec3 RingPoint(const trailInfo_s& info, const zoxTrailEdge& edge, float u, uint32_t i) {
+	const trailEdge_t& shape = info.edges[i];
+	const zoxVec3 first = shape.point1 * (info.startScale * TEMPLATE_UNIT);
+	const zoxVec3 last = shape.point2 * (info.endScale * TEMPLATE_UNIT);
+	return edge.m_matrix.TransformPoint(first + (last - first) * u);
+}
+
+// The widest reach of an edge's ring from its centre.
+float RingWidth(const trailInfo_s& info, const zoxTrailEdge& edge, float u) {
+	const zoxVec3 centre = edge.m_matrix.GetTranslation();
+	float widthSq = 0.0f;
+	for (uint32_t i = 0; i < info.edges.Length(); ++i) {
+		widthSq = std::max(widthSq, (RingPoint(info, edge, u, i) - centre).UnitSq());
+	}
+	return std::sqrt(widthSq);
+}
+
+// How much of an edge's ring shows: a ribbon laid from a gun at the eye
+// would otherwise pass through the eye, its first rings covering the view.
+float RingFade(const zoxRenderView& view, const trailInfo_s& info, const zoxTrailEdge& edge, float u) {
+	const float width = std::max(RingWidth(info, edge, u), LEAST_FADE_WIDTH);
+	return view.NearFade(edge.m_matrix.GetTranslation(), width, NEAR_FADE, FAR_FADE);
+}
+
+// The N vertices of one edge, at age lerp u, their alpha times fade.
+void SetupTrailVertices(recorder_s& record, const trailInfo_s& info, const zoxTrailEdge& edge, float u, float fade) {
+	const uint32_t count = info.edges.Length();
 	const float step = count > 1 ? 1.0f / static_cast<float>(count - 1) : 0.0f;
 	const float s = static_cast<float>(info.segments) * edge.m_texCoord;
 	float v = 0.0f;
 	for (uint32_t i = 0; i < count; ++i, v += step) {
 		const trailEdge_t& shape = info.edges[i];
-		const zoxVec3 first = shape.point1 * (info.startScale * TEMPLATE_UNIT);
-		const zoxVec3 last = shape.point2 * (info.endScale * TEMPLATE_UNIT);
-		const zoxVec3 world = edge.m_matrix.TransformPoint(first + (last - first) * u);
+		const zoxVec3 world = RingPoint(info, edge, u, i);
 		const zoxColor colour(ColourByte(shape.color1.x + (shape.color2.x - shape.color1.x) * u),
 			ColourByte(shape.color1.y + (shape.color2.y - shape.color1.y) * u),
 			ColourByte(shape.color1.z + (shape.color2.z - shape.color1.z) * u),
-			ColourByte(shape.color1.w + (shape.color2.w - shape.color1.w) * u));
+			ColourByte((shape.color1.w + (shape.color2.w - shape.color1.w) * u) * fade));
 		const float t = static_cast<float>(info.repeats) * v;
 		record([world, s, t, colour] { zoxRender::cVertexBatch->AddVertex(world, s, t, colour); });
 	}
@@ -187,8 +219,19 @@ void DrawTrail(const zoxRenderView& view, recorder_s& record, zoxTrail& trail) {
 			if (a == newest) {
 				a->m_matrix = trail.GetOrientationMatrixFromOwner(true);
 			}
-			SetupTrailVertices(record, trail, info, *a);
-			SetupTrailVertices(record, trail, info, *b);
+			const float ua = AgeLerp(trail, info, *a);
+			const float ub = AgeLerp(trail, info, *b);
+			// The piece between two rings shows as little as its nearer ring
+			// does, evenly: faded only at that ring, its far end would smear
+			// across the view towards the eye.
+			const float fade = std::min(RingFade(view, info, *a, ua), RingFade(view, info, *b, ub));
+			if (fade <= 0.0f) {
+				a = b;
+				b = trail.Previous(b);
+				continue;
+			}
+			SetupTrailVertices(record, info, *a, ua, fade);
+			SetupTrailVertices(record, info, *b, ub, fade);
 			for (uint32_t j = 0; j + 1 < n; ++j) {
 				record([base, n, j] {
 					zoxBatchedVertices& batch = *zoxRender::cVertexBatch;

@@ -9,6 +9,12 @@
   batch and draw with the program "progs/trail" and its block "TrailParams"
   (the definition's whiteColor and blackColor, 0..1, alpha 1).
 
+  A piece of ribbon fades with the nearness to the eye of its nearer ring:
+  nothing of it shows while that ring is within two of its widths, all of
+  it from eight on, and a piece that shows nothing is left out. A ribbon
+  laid from a gun at the eye (the player's own shots) would otherwise run
+  through the eye and its nearest rings cover the view.
+
   Screen-aligned trails keep only their edges' scale; before drawing, every
   edge is turned to face the eye. The newest edge always sits at the
   particle's interpolated origin, so the ribbon's head stays on the drawn

@@ -257,6 +257,26 @@ void zoxParticleDrawer::AddParticle(const zoxRenderView& view, instanceList_t& p
 		break;
 	}
 
+	zoxMatrix matrix = particle.CreateModelViewMatrix(view);
+	matrix.SetRow(0, matrix.GetRow(0) * static_cast<float>(frame->width));
+	matrix.SetRow(2, matrix.GetRow(2) * static_cast<float>(frame->height));
+	if (info->bOffsetToCamera) {
+		const zoxVec3 towards = matrix.GetTranslation() - view.m_vOrigin;
+		const float reach = towards.Unit();
+		const float pull = reach >= 238.0f ? 128.0f : std::max(reach - 110.0f, 32.0f);
+		if (reach > 0.0f) {
+			matrix.SetTranslation(matrix.GetTranslation() - towards * (pull / reach));
+		}
+	}
+	// A sprite with the eye inside it fills the view: a shot leaving from
+	// the eye would tint the whole scene. It fades in as it moves away.
+	const float cornerReach = std::sqrt(matrix.GetRow(0).UnitSq() + matrix.GetRow(2).UnitSq());
+	const float nearFade = view.NearFade(matrix.GetTranslation(), cornerReach, NEAR_FADE_REACHES, FAR_FADE_REACHES);
+	if (nearFade <= 0.0f) {
+		return;
+	}
+	alpha *= nearFade;
+
 	particleInstanceList_s* record = particleInstances.GetNewItem();
 	record->entry = info;
 	record->depthTest = info->bDepthBuffer ? 1 : 0;
@@ -282,17 +302,6 @@ void zoxParticleDrawer::AddParticle(const zoxRenderView& view, instanceList_t& p
 		instance.texRect[1] = frame->vBottom;
 		instance.texRect[2] = frame->uLeft;
 		instance.texRect[3] = frame->vTop;
-	}
-	zoxMatrix matrix = particle.CreateModelViewMatrix(view);
-	matrix.SetRow(0, matrix.GetRow(0) * static_cast<float>(frame->width));
-	matrix.SetRow(2, matrix.GetRow(2) * static_cast<float>(frame->height));
-	if (info->bOffsetToCamera) {
-		const zoxVec3 towards = matrix.GetTranslation() - view.m_vOrigin;
-		const float reach = towards.Unit();
-		const float pull = reach >= 238.0f ? 128.0f : std::max(reach - 110.0f, 32.0f);
-		if (reach > 0.0f) {
-			matrix.SetTranslation(matrix.GetTranslation() - towards * (pull / reach));
-		}
 	}
 	instance.matrix = matrix;
 	instance.additive = info->bAdditive ? 1 : 0;

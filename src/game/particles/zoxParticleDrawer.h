@@ -15,6 +15,10 @@
   The quad, index and instance buffers each rotate through a ring of 16 so
   a frame never rewrites what the GPU may still be reading.
 
+  A sprite fades out as the eye comes near it and has no record once the
+  eye is within its reach: a shot leaving from the eye, or an effect the
+  eye flies into, would otherwise fill the view with its middle.
+
   A particle program that failed to build draws nothing; the render state is
   still put back and the ring still moves on, and the console hears of it
   once.
@@ -62,6 +66,10 @@ public:
 	using trailList_t = zoxFrameSingleDataList<zoxLinklist<zoxTrail>*>;
 
 	static constexpr uint32_t RING_SIZE = 16;
+	// A sprite shows nothing while the eye is within this many of its
+	// corner reaches, all of itself from the second on.
+	static constexpr float NEAR_FADE_REACHES = 1.0f;
+	static constexpr float FAR_FADE_REACHES = 3.0f;
 	static constexpr uint32_t WORK_STACK_STEP = 128;
 
 	// Game thread: the particle's record for this view, and its trail list.

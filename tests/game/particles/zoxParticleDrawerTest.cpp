@@ -161,6 +161,32 @@ TEST_F(ParticleDrawerTest, VisibilityTypesFadeTheAlphaWithDistance) {
 	}
 }
 
+TEST_F(ParticleDrawerTest, ASpriteTheEyeIsInsideHasNoRecordAndFadesInAsItMovesAway) {
+	// The 64 x 32 frame's corners reach sqrt(0.64^2 + 0.32^2) from its middle.
+	const float reach = std::sqrt(0.64f * 0.64f + 0.32f * 0.32f);
+	struct row_s {
+		float reaches; // from the eye
+		bool drawn;
+		uint8_t alpha;
+	};
+	const row_s rows[] = {
+		{0.0f, false, 0},
+		{0.9f, false, 0},
+		{2.0f, true, 63},
+		{3.0f, true, 255},
+		{100.0f / reach, true, 255},
+	};
+	for (const row_s& row : rows) {
+		SCOPED_TRACE(testing::Message() << row.reaches << " reaches from the eye");
+		const zoxParticleDrawer::particleInstanceList_s* record =
+			Record(Particle(zoxVec3(0.0f, row.reaches * reach, 0.0f)));
+		ASSERT_EQ(record != nullptr, row.drawn);
+		if (record) {
+			EXPECT_NEAR(record->instance.colour[3], row.alpha, 2);
+		}
+	}
+}
+
 TEST_F(ParticleDrawerTest, NoRecordBeforeTheStartDelayNorForAnInvisibleType) {
 	zoxParticle& waiting = Particle(zoxVec3(0.0f, 100.0f, 0.0f));
 	waiting.m_delayTime = 3.0f;
