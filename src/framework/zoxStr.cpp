@@ -265,14 +265,6 @@ zoxStr& zoxStr::operator+=(const zoxStr& other) {
 	return *this;
 }
 
-zoxStr& zoxStr::operator+=(const char* text) {
-	return Concat(text);
-}
-
-zoxStr& zoxStr::operator+=(char c) {
-	return Concat(c);
-}
-
 zoxStr& zoxStr::operator+=(bool value) {
 	return Concat(value ? "true" : "false");
 }
