@@ -152,8 +152,11 @@ bool RaysStayInGroup(const zoxMorvaneLevel& level, zoxMorvaneLevelBSP::sweepLane
 	}
 	const sweepLanes_t centre = (lo + hi) * 0.5f;
 	const sweepLanes_t extent = (hi - lo) * 0.5f;
-	const float largest = std::fmax(std::fmax(std::fabs(centre[0]), std::fabs(centre[1])), std::fabs(centre[2])) +
-		std::fmax(std::fmax(extent[0], extent[1]), extent[2]);
+	// The larger of each pair by comparison: the library's fmax is a call
+	// (for its NaN rule), and these are finite.
+	const auto larger = [](float a, float b) { return a > b ? a : b; };
+	const float largest = larger(larger(std::fabs(centre[0]), std::fabs(centre[1])), std::fabs(centre[2])) +
+		larger(larger(extent[0], extent[1]), extent[2]);
 	for (const bspPortal_t& portal : level.m_portalHeader.groups[group].portals) {
 		const zoxPlane& p = portal.plane;
 		const float middle = ((p.a * centre[0] + p.b * centre[1]) + p.c * centre[2]) + p.d;
