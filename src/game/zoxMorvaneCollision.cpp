@@ -132,22 +132,12 @@ void RayBox(const zoxMorvaneFeelerRay& feelers, zoxMorvaneLevelBSP::sweepLanes_t
 	}
 }
 
-// Whether every feeler ray (and the way from the first ray's start, the
-// object's centre, to each start) stays in the open space of group's tree and
-// clear of its portals' planes: then each ray's walk misses and MoveGroup keeps
-// the group. lo..hi: the rays' box.
-bool RaysStayInGroup(const zoxMorvaneLevel& level, zoxMorvaneLevelBSP::sweepLanes_t lo,
+// Whether the box lo..hi lies wholly on one side of each of group's portal
+// planes (rounding allowed for): then no segment inside it crosses a portal.
+bool BoxClearOfPortals(const zoxMorvaneLevel& level, zoxMorvaneLevelBSP::sweepLanes_t lo,
 	zoxMorvaneLevelBSP::sweepLanes_t hi, uint32_t group) {
 	using zoxMorvaneLevelBSP::sweepLanes_t;
-	if (!level.m_bspHeader.loaded || group >= level.m_bspHeader.trees.Length() ||
-		group >= level.m_portalHeader.groups.Length()) {
-		return false;
-	}
-	const bspTree_s& tree = level.m_bspHeader.trees[group];
-	if (!tree.collisionSet || !tree.collisionSet->loaded) {
-		return false;
-	}
-	if (!zoxMorvaneLevelBSP::BoxIsOpen(tree, lo, hi)) {
+	if (group >= level.m_portalHeader.groups.Length()) {
 		return false;
 	}
 	const sweepLanes_t centre = (lo + hi) * 0.5f;
@@ -167,6 +157,23 @@ bool RaysStayInGroup(const zoxMorvaneLevel& level, zoxMorvaneLevelBSP::sweepLane
 		}
 	}
 	return true;
+}
+
+// Whether every feeler ray (and the way from the first ray's start, the
+// object's centre, to each start) stays in the open space of group's tree and
+// clear of its portals' planes: then each ray's walk misses and MoveGroup keeps
+// the group. lo..hi: the rays' box.
+bool RaysStayInGroup(const zoxMorvaneLevel& level, zoxMorvaneLevelBSP::sweepLanes_t lo,
+	zoxMorvaneLevelBSP::sweepLanes_t hi, uint32_t group) {
+	if (!level.m_bspHeader.loaded || group >= level.m_bspHeader.trees.Length() ||
+		group >= level.m_portalHeader.groups.Length()) {
+		return false;
+	}
+	const bspTree_s& tree = level.m_bspHeader.trees[group];
+	if (!tree.collisionSet || !tree.collisionSet->loaded) {
+		return false;
+	}
+	return zoxMorvaneLevelBSP::BoxIsOpen(tree, lo, hi) && BoxClearOfPortals(level, lo, hi, group);
 }
 
 // Whether group g has objects for the cast to test: most rooms have none
@@ -642,9 +649,22 @@ bool zoxMorvaneGame::MoveObject(collisionResult_s& result, zoxMorvaneObject* obj
 	if (level && GatherNearObjects(nearby, *level, ownGroup, lo, hi, object)) {
 		cast.nearObjects = &nearby;
 	}
+	// Near a wall, the way from the centre to each ray's start still crosses
+	// no portal when the box of the starts keeps clear of every portal plane.
+	bool startsInGroup = clear;
+	if (!clear && level) {
+		zoxMorvaneLevelBSP::sweepLanes_t startsLo = zoxMorvaneLevelBSP::SweepPoint(position);
+		zoxMorvaneLevelBSP::sweepLanes_t startsHi = startsLo;
+		for (const zoxMorvaneFeelerRay::ray_s& ray : feelers.rays) {
+			const zoxMorvaneLevelBSP::sweepLanes_t start = zoxMorvaneLevelBSP::SweepPoint(ray.start);
+			startsLo = start < startsLo ? start : startsLo;
+			startsHi = start > startsHi ? start : startsHi;
+		}
+		startsInGroup = BoxClearOfPortals(*level, startsLo, startsHi, ownGroup);
+	}
 	for (const zoxMorvaneFeelerRay::ray_s& ray : feelers.rays) {
 		// Rays that start at the centre stay in its group (no portal is crossed by a point).
-		const uint16_t group = level && !clear && !(ray.start == position)
+		const uint16_t group = level && !startsInGroup && !(ray.start == position)
 			? MoveGroupIn(*level, position, ray.start, ownGroup)
 			: ownGroup;
 		if (!(clear   ? cast.TraceClear(*level, ray.start, ray.end, group, object, castFlags, nullptr)

@@ -653,6 +653,21 @@ TEST_P(MorvaneMoveObject, StopsSlidesAndBounces) {
 INSTANTIATE_TEST_SUITE_P(Moves, MorvaneMoveObject, ::testing::ValuesIn(moveCases),
 	[](const ::testing::TestParamInfo<moveCase_s>& info) { return std::string(info.param.label); });
 
+// A move beside a portal: a side ray starting beyond it is cast from the
+// next room and meets what lies there before it crosses back. The chain's
+// first opening is the plane x 1024; the move from (1000, 512, 192) along
+// +y, radius 40, has its right-hand ray start at x 1040, in group 1.
+TEST_F(MorvaneCollisionTest, ARayStartingBeyondAPortalIsCastFromTheNextRoom) {
+	ASSERT_EQ(Install(CHAIN), "");
+	zoxMorvaneObject* mover = Place(ENEMY, {1000, 512, 192}, 0, 40);
+	mover->m_vVelocity = zoxVec3(0, 60, 0);
+	mover->m_vAxisSpeeds = mover->m_vVelocity;
+	zoxMorvaneObject* bike = Place(BIKE, {1036, 522, 192}, 1, 4);
+	collisionResult_s result;
+	EXPECT_TRUE(zoxMorvaneGame::MoveObject(result, mover, 40.0f, 1.0f, true));
+	EXPECT_EQ(result.hitObject, bike) << "the bike in the next room, met by the ray that starts there";
+}
+
 // A move's nine rays look at a room's bikes once, leaving out those no ray
 // can reach: a sphere is met wherever its surface crosses a ray, though its
 // centre lie outside the box around the rays, and a crowd of bikes beside
