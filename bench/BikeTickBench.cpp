@@ -1,12 +1,12 @@
-// The bike's game tick against the base object's tick, and against the
-// collision move the bike's tick is built on.
+// The bike's game tick against the collision move the bike's tick is built
+// on.
 //
 // 16 bikes fly through the chain of three rooms on the stock handling block,
 // each holding forward and turning its own way, so that they meet the walls
 // and slide along them: controls, timers, springs, rotation, limits, the
 // collision move, water, group, bounds and links, the position ring and the
-// level's areas. The references tick the same number of plain base objects,
-// and move plain objects with MoveObject alone. A warmed-up bike tick must
+// level's areas. The reference moves a plain object with MoveObject alone in
+// the same rooms, from the bikes' starting points. A warmed-up bike tick must
 // allocate nothing (reported as an error otherwise).
 #include "BenchHelpers.h"
 
@@ -129,30 +129,6 @@ void BM_BikeTick(benchmark::State& state) {
 	state.counters["ns_per_tick"] = seconds * 1e9 / kBikes;
 }
 BENCHMARK(BM_BikeTick);
-
-// The base object's own tick.
-void BM_BikeTickReferenceBaseObject(benchmark::State& state) {
-	fixture_s& fixture = Fixture();
-	ScopedLevel installed(fixture);
-	std::vector<zoxRefCountPtr<zoxMorvaneObject>> objects;
-	for (int i = 0; i < kBikes; ++i) {
-		zoxMorvaneObject* object = new zoxMorvaneObject();
-		object->m_vOrigin = StartOf(i);
-		object->SetAndLinkGroup(static_cast<uint32_t>(i % 3));
-		objects.emplace_back(object);
-	}
-	const double seconds = TimePasses(state, [&] {
-		for (zoxRefCountPtr<zoxMorvaneObject>& object : objects) {
-			object->zoxMorvaneObject::Tick();
-		}
-	});
-	for (zoxRefCountPtr<zoxMorvaneObject>& object : objects) {
-		object->Remove();
-		object = nullptr;
-	}
-	state.counters["ns_per_tick"] = seconds * 1e9 / kBikes;
-}
-BENCHMARK(BM_BikeTickReferenceBaseObject);
 
 // The collision move alone, at the bike's top speed in the same directions.
 void BM_BikeTickReferenceMoveObject(benchmark::State& state) {

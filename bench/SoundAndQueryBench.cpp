@@ -4,8 +4,10 @@
 // reference that only turns 64 positions into the listener's frame and hands
 // them to the device. Then the spatial queries over 1,000 actors of one
 // level group (targeting and the view cone), against a reference loop over a
-// packed array of positions. "allocs/tick" and "allocs/query" count heap
-// allocations per steady tick or query (goal: none).
+// packed array of positions and a bare walk of the group's own object list.
+// "allocs/tick" and "allocs/query" count heap allocations per steady tick or
+// query (goal: none).
+#include "framework/zoxLinklist.h"
 #include "game/zoxGameInstance.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -205,6 +207,39 @@ void BM_ObjectsInViewCone(benchmark::State& state) {
 	state.SetItemsProcessed(state.iterations() * ACTORS);
 }
 
+// The floor over the same objects: the searcher's group's list walked as the
+// targeting walks it, each object's distance and alignment taken and the
+// nearest in the cone kept, with no class test and no line of sight.
+void BM_ReferenceBareTargetWalk(benchmark::State& state) {
+	QueryLevel layout;
+	if (!layout.error.empty()) {
+		state.SkipWithError(layout.error.c_str());
+		return;
+	}
+	const zoxMorvaneObject& searcher = *layout.searcher;
+	const zoxVec3 from = searcher.m_vOrigin;
+	const zoxVec3 forward = searcher.Forward();
+	const float limit = std::cos(0.5f);
+	zoxLinklist<zoxMorvaneObject>& head = layout.level.Group(searcher.m_dwGroup).objects;
+	for (auto _ : state) {
+		float best = 1.0e30f;
+		const zoxMorvaneObject* chosen = nullptr;
+		for (zoxLinklist<zoxMorvaneObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+			const zoxMorvaneObject* object = node->Owner();
+			const zoxVec3 offset = object->m_vOrigin - from;
+			const float length = std::sqrt(offset.Dot(offset));
+			const float alignment = forward.Dot(offset) / length;
+			if (length < best && alignment >= limit) {
+				best = length;
+				chosen = object;
+			}
+		}
+		benchmark::DoNotOptimize(chosen);
+	}
+	state.counters["allocs/query"] = 0.0;
+	state.SetItemsProcessed(state.iterations() * ACTORS);
+}
+
 // The least a targeting pass can cost: distance and alignment of packed positions.
 void BM_ReferenceNearestInCone(benchmark::State& state) {
 	std::vector<zoxVec3> positions;
@@ -235,5 +270,6 @@ void BM_ReferenceNearestInCone(benchmark::State& state) {
 BENCHMARK(BM_SoundShaderTick);
 BENCHMARK(BM_ReferenceSoundPositions);
 BENCHMARK(BM_TargetClosestObject);
+BENCHMARK(BM_ReferenceBareTargetWalk);
 BENCHMARK(BM_ObjectsInViewCone);
 BENCHMARK(BM_ReferenceNearestInCone);

@@ -113,4 +113,21 @@ void StrAppendGrowth(benchmark::State& state) {
 }
 BENCHMARK(StrAppendGrowth)->RangeMultiplier(2)->Range(256, 8192)->Complexity(benchmark::oAuto);
 
+// The same appends through the operator, the engine's usual way of writing them.
+void StrAppendOperatorGrowth(benchmark::State& state) {
+	const int words = int(state.range(0));
+	const double seconds = TimePasses(state, [&] {
+		zoxStr s;
+		for (int i = 0; i < words; ++i) {
+			s += "word ";
+		}
+		benchmark::DoNotOptimize(s.c_str());
+	});
+	state.SetComplexityN(words);
+	if (s_stdAppendSeconds.count(words) != 0) {
+		state.counters["time_vs_std"] = seconds / s_stdAppendSeconds[words];
+	}
+}
+BENCHMARK(StrAppendOperatorGrowth)->RangeMultiplier(2)->Range(256, 8192)->Complexity(benchmark::oAuto);
+
 }

@@ -14,6 +14,10 @@
 #include <cstring>
 #include <strings.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t kGranule = 32;
@@ -260,14 +264,6 @@ zoxStr& zoxStr::operator+=(const zoxStr& other) {
 		AppendBytes(other.m_pBuffer, other.m_iLength);
 	}
 	return *this;
-}
-
-zoxStr& zoxStr::operator+=(const char* text) {
-	return Concat(text);
-}
-
-zoxStr& zoxStr::operator+=(char c) {
-	return Concat(c);
 }
 
 zoxStr& zoxStr::operator+=(bool value) {
@@ -913,13 +909,156 @@ uint32_t zoxStr::HashNoCase() const {
 	return HashNoCase(c_str());
 }
 
+namespace {
+
+constexpr uint32_t HASH_FACTOR = 65599u;
+
+}
+
+#if defined(__SSE2__)
+
+namespace {
+
+// HASH_FACTOR to the power exponent, modulo 2^32.
+constexpr uint32_t HashPower(int exponent) {
+	uint32_t power = 1;
+	for (int i = 0; i < exponent; ++i) {
+		power *= HASH_FACTOR;
+	}
+	return power;
+}
+
+// The factor is odd, so it has an inverse modulo 2^32 (Newton's iteration
+// doubles the correct low bits each step).
+constexpr uint32_t HashInverse() {
+	uint32_t inverse = HASH_FACTOR;
+	for (int i = 0; i < 5; ++i) {
+		inverse *= 2u - HASH_FACTOR * inverse;
+	}
+	return inverse;
+}
+static_assert(HASH_FACTOR * HashInverse() == 1u, "the hash factor's inverse");
+
+// h = h * 65599 + byte is a polynomial modulo 2^32: sixteen bytes at a time
+// add up as byte i times 65599^(15 - i). Each power splits into 16-bit halves
+// for the SSE2 multiply-add of 16-bit lanes: a byte times the low half (taken
+// signed, its borrow carried into the high half), plus the byte times the high
+// half shifted up 16 bits, which only the low 16 bits of that product reach.
+struct hashHalves_s {
+	alignas(16) int16_t low[16];
+	alignas(16) int16_t high[16];
+};
+
+constexpr hashHalves_s HashHalves() {
+	hashHalves_s halves{};
+	for (int i = 0; i < 16; ++i) {
+		const uint32_t power = HashPower(15 - i);
+		const uint32_t low = power & 0xFFFFu;
+		const uint32_t borrow = low >= 0x8000u ? 1u : 0u;
+		halves.low[i] = static_cast<int16_t>(static_cast<int32_t>(low) - static_cast<int32_t>(borrow << 16));
+		halves.high[i] = static_cast<int16_t>(static_cast<uint16_t>((power >> 16) + borrow));
+	}
+	return halves;
+}
+constexpr hashHalves_s kHashHalves = HashHalves();
+
+// 65599^-n: a text padded with n zero bytes at its end hashes to its own hash
+// times 65599^n.
+struct hashUnpad_s {
+	uint32_t factor[17];
+};
+
+constexpr hashUnpad_s HashUnpad() {
+	hashUnpad_s unpad{};
+	uint32_t factor = 1;
+	for (int i = 0; i <= 16; ++i) {
+		unpad.factor[i] = factor;
+		factor *= HashInverse();
+	}
+	return unpad;
+}
+constexpr hashUnpad_s kHashUnpad = HashUnpad();
+
+// Sixteen 0xFF then sixteen 0: sixteen bytes loaded from 16 - n keep the
+// first n lanes.
+alignas(16) constexpr unsigned char kFirstLanes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+	0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+inline __m128i FirstLanes(uint32_t count) {
+	return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirstLanes + 16 - count));
+}
+
+// ASCII capitals lowered: 'A'..'Z' moved to the bottom of the signed range.
+inline __m128i FoldCase(__m128i bytes) {
+	const __m128i shifted = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - 'A')));
+	const __m128i capital = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + 26)));
+	return _mm_add_epi8(bytes, _mm_and_si128(capital, _mm_set1_epi8('a' - 'A')));
+}
+
+// The sixteen bytes' part of the hash: byte i times 65599^(15 - i).
+inline uint32_t BlockSum(__m128i bytes) {
+	const __m128i zero = _mm_setzero_si128();
+	const __m128i* low = reinterpret_cast<const __m128i*>(kHashHalves.low);
+	const __m128i* high = reinterpret_cast<const __m128i*>(kHashHalves.high);
+	const __m128i first = _mm_unpacklo_epi8(bytes, zero);
+	const __m128i second = _mm_unpackhi_epi8(bytes, zero);
+	const __m128i lows = _mm_add_epi32(_mm_madd_epi16(first, low[0]), _mm_madd_epi16(second, low[1]));
+	const __m128i highs = _mm_add_epi32(_mm_madd_epi16(first, high[0]), _mm_madd_epi16(second, high[1]));
+	__m128i sum = _mm_add_epi32(lows, _mm_slli_epi32(highs, 16));
+	sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+	sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+	return static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
+}
+
+}
+
+// Aligned sixteen-byte blocks: a block never crosses a page, so reading the
+// bytes around the text (before its start, after its terminator) is safe;
+// they are zeroed before they count, and leading zeros add nothing to the
+// hash. The sanitizers would report those bytes, so they look away here.
+__attribute__((no_sanitize("address", "thread"))) uint32_t zoxStr::HashNoCase(const char* text) {
+	if (!text) {
+		return 0;
+	}
+	const uint32_t offset = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text) & 15u);
+	const __m128i* block = reinterpret_cast<const __m128i*>(text - offset);
+	const __m128i zero = _mm_setzero_si128();
+	__m128i bytes = _mm_andnot_si128(FirstLanes(offset), _mm_load_si128(block));
+	uint32_t ends = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))) & (0xFFFFu << offset);
+	constexpr uint32_t blockPower = HashPower(16);
+	uint32_t hash = 0;
+	while (ends == 0) {
+		hash = hash * blockPower + BlockSum(FoldCase(bytes));
+		bytes = _mm_load_si128(++block);
+		ends = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+	}
+	// The last block counted up to the terminator, as if padded with zeros.
+	const uint32_t length = static_cast<uint32_t>(__builtin_ctz(ends));
+	hash = hash * blockPower + BlockSum(_mm_and_si128(FoldCase(bytes), FirstLanes(length)));
+	return hash * kHashUnpad.factor[16 - length];
+}
+
+#else
+
+namespace {
+
+// A byte as the case-blind hash takes it: unsigned, ASCII capitals lowered
+// and nothing else (as the C library's tolower in the "C" locale).
+constexpr uint32_t FoldedByte(unsigned char c) {
+	return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
+}
+
 uint32_t zoxStr::HashNoCase(const char* text) {
 	uint32_t hash = 0;
 	for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); p && *p; ++p) {
-		hash = hash * 65599u + static_cast<uint32_t>(std::tolower(*p));
+		hash = hash * HASH_FACTOR + FoldedByte(*p);
 	}
 	return hash;
 }
+
+#endif
 
 // ---------------------------------------------------------------------------
 // UTF-8

@@ -80,8 +80,9 @@ public:
 		return *this;
 	}
 	zoxStr& operator+=(const zoxStr& other);
-	zoxStr& operator+=(const char* text);
-	zoxStr& operator+=(char c);
+	// Inline as Concat: a literal's length is known where it is appended.
+	zoxStr& operator+=(const char* text) { return Concat(text); }
+	zoxStr& operator+=(char c) { return Concat(c); }
 	zoxStr& operator+=(bool value);
 	zoxStr operator+(const zoxStr& other) const;
 	zoxStr operator+(const char* text) const;
@@ -187,11 +188,16 @@ public:
 
 private:
 	// Appends in place while the terminator still fits; else GrowAndAppend.
+	// A string without an array has no capacity, so the one comparison also
+	// sends it to GrowAndAppend. The members are read once: the bytes written
+	// could alias them as far as the compiler knows.
 	void AppendBytes(const char* bytes, int32_t count) {
-		if (count > 0 && m_pBuffer && m_iLength + count < m_iCapacity) {
-			std::memmove(m_pBuffer + m_iLength, bytes, static_cast<size_t>(count));
-			m_iLength += count;
-			m_pBuffer[m_iLength] = '\0';
+		char* const buffer = m_pBuffer;
+		const int32_t length = m_iLength + count;
+		if (count > 0 && length < m_iCapacity) {
+			std::memmove(buffer + m_iLength, bytes, static_cast<size_t>(count));
+			buffer[length] = '\0';
+			m_iLength = length;
 			return;
 		}
 		GrowAndAppend(bytes, count);

@@ -20,6 +20,19 @@
 
 #include <cmath>
 
+// The objects of one group that segments inside a box can meet, in the
+// group's list order: bikes whose spheres lie clear of the box are left out,
+// every other kind is kept.
+struct nearObjects_s {
+	static constexpr int32_t CAPACITY = 16;
+	uint32_t group = 0;
+	const zoxMorvaneObject* ignore = nullptr;
+	int32_t count = 0;
+	zoxMorvaneObject* objects[CAPACITY];
+	// Tested as a sphere of its radius (a bike).
+	bool sphere[CAPACITY];
+};
+
 namespace {
 
 // A segment crosses each portal once at most; this only bounds a walk over
@@ -104,22 +117,12 @@ inline bool WallSweep(const bspTree_s& tree, const zoxVec3& from, const zoxVec3&
 	return PlainSweep(tree, from, end, node, point);
 }
 
-// Whether every feeler ray (and the way from the first ray's start, the
-// object's centre, to each start) stays in the open space of group's tree and
-// clear of its portals' planes: then each ray's walk misses and MoveGroup keeps
-// the group.
-bool RaysStayInGroup(const zoxMorvaneLevel& level, const zoxMorvaneFeelerRay& feelers, uint32_t group) {
+// The box around every feeler ray (each ray's start and end).
+void RayBox(const zoxMorvaneFeelerRay& feelers, zoxMorvaneLevelBSP::sweepLanes_t& lo,
+	zoxMorvaneLevelBSP::sweepLanes_t& hi) {
 	using zoxMorvaneLevelBSP::sweepLanes_t;
-	if (!level.m_bspHeader.loaded || group >= level.m_bspHeader.trees.Length() ||
-		group >= level.m_portalHeader.groups.Length()) {
-		return false;
-	}
-	const bspTree_s& tree = level.m_bspHeader.trees[group];
-	if (!tree.collisionSet || !tree.collisionSet->loaded) {
-		return false;
-	}
-	sweepLanes_t lo = zoxMorvaneLevelBSP::SweepPoint(feelers.rays[0].start);
-	sweepLanes_t hi = lo;
+	lo = zoxMorvaneLevelBSP::SweepPoint(feelers.rays[0].start);
+	hi = lo;
 	for (const zoxMorvaneFeelerRay::ray_s& ray : feelers.rays) {
 		for (const zoxVec3* p : {&ray.start, &ray.end}) {
 			const sweepLanes_t v = zoxMorvaneLevelBSP::SweepPoint(*p);
@@ -127,13 +130,23 @@ bool RaysStayInGroup(const zoxMorvaneLevel& level, const zoxMorvaneFeelerRay& fe
 			hi = v > hi ? v : hi;
 		}
 	}
-	if (!zoxMorvaneLevelBSP::BoxIsOpen(tree, lo, hi)) {
+}
+
+// Whether the box lo..hi lies wholly on one side of each of group's portal
+// planes (rounding allowed for): then no segment inside it crosses a portal.
+bool BoxClearOfPortals(const zoxMorvaneLevel& level, zoxMorvaneLevelBSP::sweepLanes_t lo,
+	zoxMorvaneLevelBSP::sweepLanes_t hi, uint32_t group) {
+	using zoxMorvaneLevelBSP::sweepLanes_t;
+	if (group >= level.m_portalHeader.groups.Length()) {
 		return false;
 	}
 	const sweepLanes_t centre = (lo + hi) * 0.5f;
 	const sweepLanes_t extent = (hi - lo) * 0.5f;
-	const float largest = std::fmax(std::fmax(std::fabs(centre[0]), std::fabs(centre[1])), std::fabs(centre[2])) +
-		std::fmax(std::fmax(extent[0], extent[1]), extent[2]);
+	// The larger of each pair by comparison: the library's fmax is a call
+	// (for its NaN rule), and these are finite.
+	const auto larger = [](float a, float b) { return a > b ? a : b; };
+	const float largest = larger(larger(std::fabs(centre[0]), std::fabs(centre[1])), std::fabs(centre[2])) +
+		larger(larger(extent[0], extent[1]), extent[2]);
 	for (const bspPortal_t& portal : level.m_portalHeader.groups[group].portals) {
 		const zoxPlane& p = portal.plane;
 		const float middle = ((p.a * centre[0] + p.b * centre[1]) + p.c * centre[2]) + p.d;
@@ -144,6 +157,23 @@ bool RaysStayInGroup(const zoxMorvaneLevel& level, const zoxMorvaneFeelerRay& fe
 		}
 	}
 	return true;
+}
+
+// Whether every feeler ray (and the way from the first ray's start, the
+// object's centre, to each start) stays in the open space of group's tree and
+// clear of its portals' planes: then each ray's walk misses and MoveGroup keeps
+// the group. lo..hi: the rays' box.
+bool RaysStayInGroup(const zoxMorvaneLevel& level, zoxMorvaneLevelBSP::sweepLanes_t lo,
+	zoxMorvaneLevelBSP::sweepLanes_t hi, uint32_t group) {
+	if (!level.m_bspHeader.loaded || group >= level.m_bspHeader.trees.Length() ||
+		group >= level.m_portalHeader.groups.Length()) {
+		return false;
+	}
+	const bspTree_s& tree = level.m_bspHeader.trees[group];
+	if (!tree.collisionSet || !tree.collisionSet->loaded) {
+		return false;
+	}
+	return zoxMorvaneLevelBSP::BoxIsOpen(tree, lo, hi) && BoxClearOfPortals(level, lo, hi, group);
 }
 
 // Whether group g has objects for the cast to test: most rooms have none
@@ -196,6 +226,73 @@ bool SceneryHit(zoxMorvaneBGObject& object, const zoxVec3& start, const zoxVec3&
 
 }
 
+namespace {
+
+// Whether a cast of a segment inside lo..hi can meet a sphere of radius around
+// center: the sphere test reports contacts on the segment (or at its start),
+// and its fast roots are good to 0.2%, so a sphere more than a hundredth of
+// its radius and a unit clear of the box is never met.
+bool SphereMissesBox(const zoxVec3& center, float radius, zoxMorvaneLevelBSP::sweepLanes_t lo,
+	zoxMorvaneLevelBSP::sweepLanes_t hi) {
+	using zoxMorvaneLevelBSP::sweepLanes_t;
+	const sweepLanes_t c = zoxMorvaneLevelBSP::SweepPoint(center);
+	const sweepLanes_t zero = {0.0f, 0.0f, 0.0f, 0.0f};
+	const sweepLanes_t below = lo - c;
+	const sweepLanes_t above = c - hi;
+	sweepLanes_t outside = below > zero ? below : zero;
+	outside = above > outside ? above : outside;
+	const float gapSq = outside[0] * outside[0] + outside[1] * outside[1] + outside[2] * outside[2];
+	const float reach = radius * 1.01f + 1.0f;
+	return gapSq > reach * reach;
+}
+
+// The objects of group that a cast of a segment inside lo..hi could test:
+// those TestObjects would walk to, bikes clear of the box left out. False when
+// there are more than the record holds (the casts then walk the list).
+bool GatherNearObjects(nearObjects_s& near, zoxMorvaneLevel& level, uint32_t group,
+	zoxMorvaneLevelBSP::sweepLanes_t lo, zoxMorvaneLevelBSP::sweepLanes_t hi, const zoxMorvaneObject* ignore) {
+	near.group = group;
+	near.ignore = ignore;
+	near.count = 0;
+	if (group >= level.GroupCount()) {
+		return true;
+	}
+	zoxLinklist<zoxMorvaneObject>& head = level.Group(group).objects;
+	const zoxRTTI* kindOf = nullptr;
+	objectKind_e kind = OBJECT_OTHER;
+	for (zoxLinklist<zoxMorvaneObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+		zoxMorvaneObject* object = node->Owner();
+		if (!object) {
+			continue;
+		}
+		// Where the casts' own walk would stop.
+		if (object->RemoveRequested()) {
+			break;
+		}
+		if (object == ignore || (object->m_dwShipFlags & zoxMorvaneObject::OBJFLAG_NOSHOCKWAVE_B) ||
+			(object->m_dwFlags & zoxActor::FLAG_HIDDEN)) {
+			continue;
+		}
+		const zoxRTTI* info = object->GetInfo();
+		if (info != kindOf) {
+			kindOf = info;
+			kind = KindOf(*object);
+		}
+		if (kind == OBJECT_OTHER ||
+			(kind == OBJECT_BIKE && SphereMissesBox(object->m_vOrigin, object->m_fRadius, lo, hi))) {
+			continue;
+		}
+		if (near.count == nearObjects_s::CAPACITY) {
+			return false;
+		}
+		near.sphere[near.count] = kind == OBJECT_BIKE;
+		near.objects[near.count++] = object;
+	}
+	return true;
+}
+
+}
+
 // Weapon shapes --------------------------------------------------------------------
 
 float weaponCollisionInfo_s::GetCollisionRadius(const zoxVec3& from, const zoxVec3& to, float radius) const {
@@ -218,16 +315,101 @@ float weaponCollisionInfo_s::GetCollisionRadius(const zoxVec3& from, const zoxVe
 
 // Ray cast -------------------------------------------------------------------------
 
+bool zoxMorvaneRayCast::MayMeetObjects(const zoxMorvaneLevel& level, uint32_t g,
+	const zoxMorvaneObject* ignore) const {
+	if (nearObjects && nearObjects->group == g && nearObjects->ignore == ignore) {
+		return nearObjects->count != 0;
+	}
+	return HasObjects(level, g);
+}
+
 bool zoxMorvaneRayCast::TestObjects(zoxMorvaneLevel& level, uint32_t g, const zoxVec3& start, uint32_t startGroup,
 	const zoxVec3& end, const zoxMorvaneObject* ignore, uint32_t flags, const weaponCollisionInfo_s* weapon) {
-	if (!HasObjects(level, g)) {
-		return false;
-	}
-	zoxLinklist<zoxMorvaneObject>& head = level.Group(g).objects;
 	bool won = false;
 	float nearestSq = (hitPoint - start).UnitSq();
 	const zoxRTTI* kindOf = nullptr;
 	objectKind_e kind = OBJECT_OTHER;
+	const auto test = [&](zoxMorvaneObject* object) {
+		// The kind follows from the class alone: objects of one class in a row
+		// (a room's bikes, its scenery) ask the class records once.
+		const zoxRTTI* info = object->GetInfo();
+		if (info != kindOf) {
+			kindOf = info;
+			kind = KindOf(*object);
+		}
+		zoxVec3 point;
+		zoxVec3 normal;
+		bool zone = false;
+		if (kind == OBJECT_SCENERY) {
+			if (!SceneryHit(*static_cast<zoxMorvaneBGObject*>(object), start, end, point, normal, zone)) {
+				return;
+			}
+		} else if (flags & FLAG_SCENERY_ONLY) {
+			// Everything below is an actor.
+			return;
+		} else if (kind == OBJECT_ENEMY) {
+			bool report = true;
+			if (!static_cast<zoxMorvaneEnemy*>(object)->Raytrace(start, end, &point, &normal, &report,
+					const_cast<weaponCollisionInfo_s*>(weapon))) {
+				return;
+			}
+			zone = !report;
+		} else if (kind == OBJECT_BIKE) {
+			float fraction = 1.0f;
+			if (!zoxSphere(object->m_fRadius, object->m_vOrigin).Intersect(start, end, fraction, &normal, &point)) {
+				return;
+			}
+		} else if (kind == OBJECT_PARTICLE) {
+			// Mines and the like: only shots with a shape meet them.
+			if (!weapon || weapon->type == weaponCollisionInfo_s::TYPE_NONE) {
+				return;
+			}
+			const zoxParticle* particle = static_cast<zoxMorvaneParticleObject*>(object)->GetParticle();
+			if (particle && ignore && particle->m_owner.Get() == static_cast<const zoxActor*>(ignore) &&
+				!(particle->m_pSecondaryWeapon && particle->m_pSecondaryWeapon->weaponClass == 1)) {
+				return;
+			}
+			const float radius = weapon->GetCollisionRadius(object->m_vOrigin, start, PARTICLE_OBJECT_RADIUS);
+			float fraction = 1.0f;
+			if (!zoxSphere(radius, object->m_vOrigin).Intersect(start, end, fraction, &normal, &point) ||
+				!zoxMorvaneGame::ValidGroupCollision(start, startGroup, point, object->m_vOrigin, object->m_dwGroup)) {
+				return;
+			}
+		} else {
+			return;
+		}
+		const float distanceSq = (point - start).UnitSq();
+		if (!(distanceSq < nearestSq)) {
+			return;
+		}
+		nearestSq = distanceSq;
+		plane = zoxPlane(normal.x, normal.y, normal.z, -normal.Dot(point));
+		hitPoint = point;
+		hitNode = nullptr;
+		group = g;
+		hitObject = object;
+		zoneFlag = zone;
+		won = true;
+	};
+	if (nearObjects && nearObjects->group == g && nearObjects->ignore == ignore) {
+		// Of the gathered bikes, those clear of this segment's own box are
+		// passed without their sphere test.
+		const zoxMorvaneLevelBSP::sweepLanes_t a = zoxMorvaneLevelBSP::SweepPoint(start);
+		const zoxMorvaneLevelBSP::sweepLanes_t b = zoxMorvaneLevelBSP::SweepPoint(end);
+		const zoxMorvaneLevelBSP::sweepLanes_t lo = a < b ? a : b;
+		const zoxMorvaneLevelBSP::sweepLanes_t hi = a > b ? a : b;
+		for (int32_t i = 0; i < nearObjects->count; ++i) {
+			zoxMorvaneObject* object = nearObjects->objects[i];
+			if (!nearObjects->sphere[i] || !SphereMissesBox(object->m_vOrigin, object->m_fRadius, lo, hi)) {
+				test(object);
+			}
+		}
+		return won;
+	}
+	if (!HasObjects(level, g)) {
+		return false;
+	}
+	zoxLinklist<zoxMorvaneObject>& head = level.Group(g).objects;
 	for (zoxLinklist<zoxMorvaneObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
 		zoxMorvaneObject* object = node->Owner();
 		if (!object) {
@@ -241,66 +423,7 @@ bool zoxMorvaneRayCast::TestObjects(zoxMorvaneLevel& level, uint32_t g, const zo
 			(object->m_dwFlags & zoxActor::FLAG_HIDDEN)) {
 			continue;
 		}
-		// The kind follows from the class alone: objects of one class in a row
-		// (a room's bikes, its scenery) ask the class records once.
-		const zoxRTTI* info = object->GetInfo();
-		if (info != kindOf) {
-			kindOf = info;
-			kind = KindOf(*object);
-		}
-		zoxVec3 point;
-		zoxVec3 normal;
-		bool zone = false;
-		if (kind == OBJECT_SCENERY) {
-			if (!SceneryHit(*static_cast<zoxMorvaneBGObject*>(object), start, end, point, normal, zone)) {
-				continue;
-			}
-		} else if (flags & FLAG_SCENERY_ONLY) {
-			// Everything below is an actor.
-			continue;
-		} else if (kind == OBJECT_ENEMY) {
-			bool report = true;
-			if (!static_cast<zoxMorvaneEnemy*>(object)->Raytrace(start, end, &point, &normal, &report,
-					const_cast<weaponCollisionInfo_s*>(weapon))) {
-				continue;
-			}
-			zone = !report;
-		} else if (kind == OBJECT_BIKE) {
-			float fraction = 1.0f;
-			if (!zoxSphere(object->m_fRadius, object->m_vOrigin).Intersect(start, end, fraction, &normal, &point)) {
-				continue;
-			}
-		} else if (kind == OBJECT_PARTICLE) {
-			// Mines and the like: only shots with a shape meet them.
-			if (!weapon || weapon->type == weaponCollisionInfo_s::TYPE_NONE) {
-				continue;
-			}
-			const zoxParticle* particle = static_cast<zoxMorvaneParticleObject*>(object)->GetParticle();
-			if (particle && ignore && particle->m_owner.Get() == static_cast<const zoxActor*>(ignore) &&
-				!(particle->m_pSecondaryWeapon && particle->m_pSecondaryWeapon->weaponClass == 1)) {
-				continue;
-			}
-			const float radius = weapon->GetCollisionRadius(object->m_vOrigin, start, PARTICLE_OBJECT_RADIUS);
-			float fraction = 1.0f;
-			if (!zoxSphere(radius, object->m_vOrigin).Intersect(start, end, fraction, &normal, &point) ||
-				!zoxMorvaneGame::ValidGroupCollision(start, startGroup, point, object->m_vOrigin, object->m_dwGroup)) {
-				continue;
-			}
-		} else {
-			continue;
-		}
-		const float distanceSq = (point - start).UnitSq();
-		if (!(distanceSq < nearestSq)) {
-			continue;
-		}
-		nearestSq = distanceSq;
-		plane = zoxPlane(normal.x, normal.y, normal.z, -normal.Dot(point));
-		hitPoint = point;
-		hitNode = nullptr;
-		group = g;
-		hitObject = object;
-		zoneFlag = zone;
-		won = true;
+		test(object);
 	}
 	return won;
 }
@@ -362,7 +485,7 @@ __attribute__((always_inline)) inline bool zoxMorvaneRayCast::Cast(zoxMorvaneLev
 	bool hit = false;
 	for (uint32_t crossing = 0;; ++crossing) {
 		if (!walled) {
-			if (testObjects && HasObjects(*level, g) &&
+			if (testObjects && MayMeetObjects(*level, g, ignore) &&
 				TestObjects(*level, g, start, startGroup, end, ignore, flags, weapon)) {
 				hit = true;
 			}
@@ -388,7 +511,7 @@ __attribute__((always_inline)) inline bool zoxMorvaneRayCast::Cast(zoxMorvaneLev
 			previous = g;
 			lastPortalPlane = through->plane;
 			crossed = true;
-			if (testObjects && HasObjects(*level, g) &&
+			if (testObjects && MayMeetObjects(*level, g, ignore) &&
 				TestObjects(*level, g, start, startGroup, end, ignore, flags, weapon)) {
 				// Found while leaving g: the answer belongs beyond the portal.
 				group = through->destination;
@@ -414,7 +537,7 @@ __attribute__((always_inline)) inline bool zoxMorvaneRayCast::Cast(zoxMorvaneLev
 		hitObject = nullptr;
 		group = wallGroup;
 		hit = true;
-		if (testObjects && HasObjects(*level, g)) {
+		if (testObjects && MayMeetObjects(*level, g, ignore)) {
 			TestObjects(*level, g, start, startGroup, end, ignore, flags, weapon);
 		}
 		break;
@@ -512,14 +635,36 @@ bool zoxMorvaneGame::MoveObject(collisionResult_s& result, zoxMorvaneObject* obj
 	zoxVec3 contactNormal;
 	const uint32_t castFlags = collideWithActors ? 0u : zoxMorvaneRayCast::FLAG_SCENERY_ONLY;
 	const uint16_t ownGroup = static_cast<uint16_t>(object->m_dwGroup);
+	zoxMorvaneLevelBSP::sweepLanes_t lo;
+	zoxMorvaneLevelBSP::sweepLanes_t hi;
+	RayBox(feelers, lo, hi);
 	// Most moves stay well inside their room: when the box around all the rays
 	// lies in its tree's open space and on one side of each of its portals, no
 	// ray meets a wall or leaves the group, and the rays need test objects only.
-	const bool clear = level && RaysStayInGroup(*level, feelers, ownGroup);
+	const bool clear = level && RaysStayInGroup(*level, lo, hi, ownGroup);
 	zoxMorvaneRayCast cast;
+	// The room's objects that any of the rays could meet, found once rather
+	// than by each ray: most of a room's bikes are nowhere near.
+	nearObjects_s nearby;
+	if (level && GatherNearObjects(nearby, *level, ownGroup, lo, hi, object)) {
+		cast.nearObjects = &nearby;
+	}
+	// Near a wall, the way from the centre to each ray's start still crosses
+	// no portal when the box of the starts keeps clear of every portal plane.
+	bool startsInGroup = clear;
+	if (!clear && level) {
+		zoxMorvaneLevelBSP::sweepLanes_t startsLo = zoxMorvaneLevelBSP::SweepPoint(position);
+		zoxMorvaneLevelBSP::sweepLanes_t startsHi = startsLo;
+		for (const zoxMorvaneFeelerRay::ray_s& ray : feelers.rays) {
+			const zoxMorvaneLevelBSP::sweepLanes_t start = zoxMorvaneLevelBSP::SweepPoint(ray.start);
+			startsLo = start < startsLo ? start : startsLo;
+			startsHi = start > startsHi ? start : startsHi;
+		}
+		startsInGroup = BoxClearOfPortals(*level, startsLo, startsHi, ownGroup);
+	}
 	for (const zoxMorvaneFeelerRay::ray_s& ray : feelers.rays) {
 		// Rays that start at the centre stay in its group (no portal is crossed by a point).
-		const uint16_t group = level && !clear && !(ray.start == position)
+		const uint16_t group = level && !startsInGroup && !(ray.start == position)
 			? MoveGroupIn(*level, position, ray.start, ownGroup)
 			: ownGroup;
 		if (!(clear   ? cast.TraceClear(*level, ray.start, ray.end, group, object, castFlags, nullptr)

@@ -40,6 +40,7 @@
 #include <cstdint>
 
 struct bspNode_s;
+struct nearObjects_s;
 class zoxMorvaneLevel;
 class zoxMorvaneObject;
 
@@ -86,6 +87,12 @@ public:
 	// The hit struck a zone of a componented model that reports it.
 	bool zoneFlag = false;
 
+	// MoveObject's objects near all nine of its rays, gathered once: while
+	// set, the casts' tests of that group (ignoring the same object) take
+	// them instead of walking the group's list. Every segment cast meanwhile
+	// must lie inside the box they were gathered for.
+	const nearObjects_s* nearObjects = nullptr;
+
 	// Trace in a level known to be the game's: the movement's nine feeler
 	// casts look the level up once.
 	bool TraceIn(zoxMorvaneLevel& level, const zoxVec3& start, const zoxVec3& end, uint32_t group,
@@ -99,6 +106,9 @@ public:
 private:
 	bool Cast(zoxMorvaneLevel& level, const zoxVec3& start, const zoxVec3& end, uint32_t group,
 		const zoxMorvaneObject* ignore, uint32_t flags, const weaponCollisionInfo_s* weapon, bool clear);
+	// Whether the cast has objects of group g to test (the gathered ones when
+	// they are g's): most rooms have none most of the time.
+	bool MayMeetObjects(const zoxMorvaneLevel& level, uint32_t g, const zoxMorvaneObject* ignore) const;
 	// The objects of group g against start..end; true when one won.
 	bool TestObjects(zoxMorvaneLevel& level, uint32_t g, const zoxVec3& start, uint32_t startGroup,
 		const zoxVec3& end, const zoxMorvaneObject* ignore, uint32_t flags, const weaponCollisionInfo_s* weapon);

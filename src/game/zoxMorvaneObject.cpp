@@ -18,6 +18,7 @@
 #include "math/zoxMath.h"
 
 #include <cmath>
+#include <limits>
 
 ZOX_IMPLEMENT_CLASS(zoxMorvaneObject, zoxActor)
 
@@ -418,6 +419,14 @@ zoxMorvaneObject* zoxMorvaneObject::TargetClosestObject(unsigned group, const zo
 	const bool searcherIsBike = InstanceOf(zoxPuppet::info);
 	float bestDistance = FAR_AWAY;
 	float bestAlignment = 0.0f;
+	// What a candidate must beat, as cheap tests that are sure of their side
+	// whatever the rounding: the square of the best distance a little over
+	// (none until one is found), and the least alignment (the cone's or the
+	// best one's, whichever is larger) a little under, taken only while it is
+	// large enough for that margin to hold. Only candidates that pass work
+	// out the exact figures.
+	float farSq = std::numeric_limits<float>::infinity();
+	float leastAlignment = limit == 1.0f ? 0.0f : limit;
 	zoxMorvaneObject* result = nullptr;
 	const zoxStaticArray<uint16_t>& searched = level->Group(group).visibleGroups;
 	for (uint32_t s = 0; s < searched.Length(); ++s) {
@@ -430,14 +439,25 @@ zoxMorvaneObject* zoxMorvaneObject::TargetClosestObject(unsigned group, const zo
 			if (!candidate || candidate == this || (candidate->m_dwFlags & FLAG_HIDDEN)) {
 				continue;
 			}
+			const zoxVec3 offset = candidate->m_vOrigin - from;
+			const float lengthSq = offset.Dot(offset);
+			if (lengthSq > farSq) {
+				continue;
+			}
+			if (leastAlignment >= 0.1f) {
+				const float ahead = direction.Dot(offset);
+				if (ahead <= 0.0f || ahead * ahead < leastAlignment * leastAlignment * 0.9999f * lengthSq) {
+					continue;
+				}
+			}
+			// The class tests only for the candidates still in the running.
 			if (!candidate->InstanceOf(zoxPuppet::info)) {
 				const bool enemy = candidate->InstanceOf(zoxMorvaneEnemy::info);
 				if (!enemy || !searcherIsBike || !(static_cast<zoxMorvaneEnemy*>(candidate)->m_iState & 1)) {
 					continue;
 				}
 			}
-			const zoxVec3 offset = candidate->m_vOrigin - from;
-			const float length = std::sqrt(offset.Dot(offset));
+			const float length = std::sqrt(lengthSq);
 			if (!(length > 0.0f)) {
 				continue;
 			}
@@ -455,6 +475,8 @@ zoxMorvaneObject* zoxMorvaneObject::TargetClosestObject(unsigned group, const zo
 			}
 			bestDistance = length;
 			bestAlignment = alignment;
+			farSq = length * length * 1.00001f;
+			leastAlignment = alignment > leastAlignment ? alignment : leastAlignment;
 			result = candidate;
 			if (aim) {
 				*aim = unit;

@@ -382,6 +382,24 @@ void zoxMatrix::GetAngles(float* a, float* b, float* c) const {
 		s1[0] = std::atan2(m[1], m[0]);
 		s1[1] = std::atan2(m[6], m[10]);
 		s1[2] = std::atan2(-m[2], h);
+		// Each angle of the second set is the first set's one less or more
+		// pi, so the two sizes add up to three pi: a first set well under half
+		// of that is the smaller, and the second (its arc tangents the costly
+		// part) need not be worked out.
+		constexpr float HALF_OF_BOTH = 1.5f * 3.14159265f;
+		constexpr float CERTAIN = 1.0e-3f;
+		if (std::fabs(s1[0]) + std::fabs(s1[1]) + std::fabs(s1[2]) < HALF_OF_BOTH - CERTAIN) {
+			if (a) {
+				*a = s1[0];
+			}
+			if (b) {
+				*b = s1[1];
+			}
+			if (c) {
+				*c = s1[2];
+			}
+			return;
+		}
 		s2[0] = std::atan2(-m[1], -m[0]);
 		s2[1] = std::atan2(-m[6], -m[10]);
 		s2[2] = std::atan2(-m[2], -h);

@@ -563,6 +563,34 @@ TEST(zoxStrHash, SignedBytesAndCaseFolding) {
 	EXPECT_NE(zoxStr("x\xE9").Hash(), zoxStr("x\xE9").HashNoCase());
 }
 
+// The case-blind hash is h = h * 65599 + byte (unsigned, ASCII capitals
+// lowered) up to the terminator. Its text is placed at every offset in a
+// buffer whose other bytes are capitals, so that a byte read before the text
+// or after its terminator changes the value; the bytes beside 'A'..'Z' and
+// above 127 must not be folded.
+TEST(zoxStrHash, NoCaseEqualsTheBytewiseDefinitionAtEveryLengthAndOffset) {
+	const char* const alphabet = "AZaz@[`{09_/.\x7F\x80\xC9\xE9\xFF";
+	const size_t letters = std::strlen(alphabet);
+	alignas(16) char buffer[96];
+	for (size_t length = 0; length <= 40; ++length) {
+		for (size_t offset = 0; offset < 16; ++offset) {
+			std::memset(buffer, 'Q', sizeof(buffer));
+			char* text = buffer + offset;
+			uint32_t expected = 0;
+			for (size_t i = 0; i < length; ++i) {
+				const char c = alphabet[(i * 7 + length + offset) % letters];
+				text[i] = c;
+				const auto byte = static_cast<unsigned char>(c);
+				expected = expected * 65599u + (byte >= 'A' && byte <= 'Z' ? byte + 32u : byte);
+			}
+			text[length] = '\0';
+			ASSERT_EQ(zoxStr::HashNoCase(text), expected) << "length " << length << " at offset " << offset;
+		}
+	}
+	EXPECT_EQ(zoxStr::HashNoCase(nullptr), 0u);
+	EXPECT_EQ(zoxStr("MiXeD/Path.TGA").HashNoCase(), zoxStr::Hash("mixed/path.tga"));
+}
+
 TEST(zoxStrUTF8, LeadByteLengths) {
 	struct {
 		uint8_t lead;

@@ -653,4 +653,61 @@ TEST_P(MorvaneMoveObject, StopsSlidesAndBounces) {
 INSTANTIATE_TEST_SUITE_P(Moves, MorvaneMoveObject, ::testing::ValuesIn(moveCases),
 	[](const ::testing::TestParamInfo<moveCase_s>& info) { return std::string(info.param.label); });
 
+// A move beside a portal: a side ray starting beyond it is cast from the
+// next room and meets what lies there before it crosses back. The chain's
+// first opening is the plane x 1024; the move from (1000, 512, 192) along
+// +y, radius 40, has its right-hand ray start at x 1040, in group 1.
+TEST_F(MorvaneCollisionTest, ARayStartingBeyondAPortalIsCastFromTheNextRoom) {
+	ASSERT_EQ(Install(CHAIN), "");
+	zoxMorvaneObject* mover = Place(ENEMY, {1000, 512, 192}, 0, 40);
+	mover->m_vVelocity = zoxVec3(0, 60, 0);
+	mover->m_vAxisSpeeds = mover->m_vVelocity;
+	zoxMorvaneObject* bike = Place(BIKE, {1036, 522, 192}, 1, 4);
+	collisionResult_s result;
+	EXPECT_TRUE(zoxMorvaneGame::MoveObject(result, mover, 40.0f, 1.0f, true));
+	EXPECT_EQ(result.hitObject, bike) << "the bike in the next room, met by the ray that starts there";
+}
+
+// A move's nine rays look at a room's bikes once, leaving out those no ray
+// can reach: a sphere is met wherever its surface crosses a ray, though its
+// centre lie outside the box around the rays, and a crowd of bikes beside
+// the rays does not hide the one in the path. The move: from (300, 300, 256)
+// along +y, 60 long, radius 10 (the rays span x 290..310, y 300..372.5, z
+// 246..266).
+TEST_F(MorvaneCollisionTest, MoveMeetsEveryBikeItsRaysReach) {
+	struct case_s {
+		const char* what;
+		zoxVec3 centre;
+		float radius;
+		int crowd;
+		bool met;
+	} const cases[] = {
+		{"a sphere whose centre lies beside the rays' box", {322, 345, 256}, 20, 0, true},
+		{"a sphere whose centre lies beyond the rays' ends", {300, 385, 256}, 20, 0, true},
+		{"a sphere clear of every ray", {345, 340, 256}, 20, 0, false},
+		{"a bike in the path behind a crowd beside the rays", {300, 360, 256}, 20, 24, true},
+	};
+	ASSERT_EQ(Install(PILLAR), "");
+	for (const case_s& c : cases) {
+		zoxMorvaneObject* mover = Place(ENEMY, {300, 300, 256}, 0, 10);
+		mover->m_vVelocity = zoxVec3(0, 60, 0);
+		mover->m_vAxisSpeeds = mover->m_vVelocity;
+		// Placed first, so last in the group's list.
+		zoxMorvaneObject* bike = Place(BIKE, c.centre, 0, c.radius);
+		// Small bikes inside the rays' box near the start, clear of every ray.
+		for (int i = 0; i < c.crowd; ++i) {
+			Place(BIKE, {292, 301 + 0.2f * static_cast<float>(i), 264}, 0, 0.5f);
+		}
+		collisionResult_s result;
+		EXPECT_EQ(zoxMorvaneGame::MoveObject(result, mover, 10.0f, 1.0f, true), c.met) << c.what;
+		EXPECT_EQ(result.hitObject, c.met ? bike : nullptr) << c.what;
+		for (zoxRefCountPtr<zoxMorvaneObject>& object : objects) {
+			object->Remove();
+			object = nullptr;
+		}
+		objects.clear();
+		game.UpdateGameObjects();
+	}
+}
+
 }

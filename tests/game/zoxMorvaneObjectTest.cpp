@@ -335,6 +335,12 @@ const std::vector<targetCase_s> targetCases = {
 	{"AtEqualDistanceTheFirstListedWins", true, 0.0f, {{BIKE, {-60, 80, 0}}, {BIKE, {60, 80, 0}}}, {}, 1},
 	{"NearerButLessAlignedDoesNotReplace", true, 0.0f, {{BIKE, {100, 50, 0}}, {BIKE, {0, 200, 0}}}, {}, 1},
 	{"NearerAndBetterAlignedReplaces", true, 0.0f, {{BIKE, {0, 100, 0}}, {BIKE, {100, 150, 0}}}, {}, 0},
+	// Hairs' breadths: 0.00003 radians inside a 0.5 cone, and 0.0003 nearer
+	// and a millionth better aligned.
+	{"JustInsideTheConeCounts", true, 0.5f, {{BIKE, {100 * std::sin(0.49997f), 100 * std::cos(0.49997f), 0}}}, {},
+		0},
+	{"NearerByAHairAndBetterAlignedReplaces", true, 0.0f, {{BIKE, {19.9996f, 99.9998f, 0}}, {BIKE, {20, 100, 0}}},
+		{}, 0},
 };
 
 class MorvaneObjectTargeting : public MorvaneObjectTest, public ::testing::WithParamInterface<targetCase_s> {};

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -95,6 +96,39 @@ TEST(zoxMatrix, GetAnglesReturnsZThenXThenY) {
 	float only = 0;
 	zoxMatrix(0.1f, 0.2f, 0.3f).GetAngles(nullptr, nullptr, &only);
 	EXPECT_NEAR(only, 0.2f, 1e-6f);
+}
+
+// Two sets of angles name every matrix, each angle of one the other's less
+// or more pi; GetAngles gives the set whose magnitudes add up to less (the
+// first on a tie). Turns about every axis, and sets near the tie, where the
+// sums lie within a hair of each other.
+TEST(zoxMatrix, GetAnglesGivesTheSmallerOfTheTwoSets) {
+	std::vector<zoxMatrix> matrices;
+	const float steps[] = {-3.1f, -2.3f, -1.6f, -0.9f, -0.2f, 0.0f, 0.4f, 1.1f, 1.5f, 1.58f, 2.2f, 2.9f};
+	for (float x : steps) {
+		for (float y : steps) {
+			for (float z : steps) {
+				matrices.emplace_back(x, y, z);
+			}
+		}
+	}
+	// Sums of about 3 pi / 2 either way: the two sets all but tie.
+	for (float shift = -0.002f; shift <= 0.002f; shift += 0.0005f) {
+		matrices.emplace_back(PI / 2.0f, 0.6f, PI - 0.6f + shift);
+		matrices.emplace_back(-1.0f + shift, 0.7f, -(3.0f * PI / 2.0f - 1.7f));
+	}
+	for (const zoxMatrix& m : matrices) {
+		const float h = std::hypot(m[0], m[1]);
+		const float first[3] = {std::atan2(m[1], m[0]), std::atan2(m[6], m[10]), std::atan2(-m[2], h)};
+		const float second[3] = {std::atan2(-m[1], -m[0]), std::atan2(-m[6], -m[10]), std::atan2(-m[2], -h)};
+		const auto size = [](const float* set) { return std::fabs(set[0]) + std::fabs(set[1]) + std::fabs(set[2]); };
+		const float* smaller = size(first) > size(second) ? second : first;
+		float a = 9, b = 9, c = 9;
+		m.GetAngles(&a, &b, &c);
+		EXPECT_EQ(a, smaller[0]) << "sizes " << size(first) << " and " << size(second);
+		EXPECT_EQ(b, smaller[1]) << "sizes " << size(first) << " and " << size(second);
+		EXPECT_EQ(c, smaller[2]) << "sizes " << size(first) << " and " << size(second);
+	}
 }
 
 TEST(zoxMatrix, OrientationFromDirectionAndUp) {

@@ -490,15 +490,37 @@ void zoxMorvaneLevel::TriggerWaterDrain(uint32_t index) {
 	}
 }
 
+namespace {
+
+// The water test of a walk over a group's objects: the class records are
+// asked once for each run of objects of one class (a room's bikes), not for
+// every object.
+struct waterClass_s {
+	const zoxRTTI* info = nullptr;
+	bool water = false;
+
+	bool Of(const zoxMorvaneObject& object) {
+		const zoxRTTI* objectInfo = object.GetInfo();
+		if (objectInfo != info) {
+			info = objectInfo;
+			water = objectInfo->DerivesFrom(&zoxMorvaneWater::info);
+		}
+		return water;
+	}
+};
+
+}
+
 bool zoxMorvaneLevel::CollideWater(const zoxVec3& start, const zoxVec3& delta, uint32_t group, zoxVec3& hitPoint,
 	float speed) {
 	if (group >= GroupCount()) {
 		return false;
 	}
 	zoxLinklist<zoxMorvaneObject>& head = Group(group).objects;
+	waterClass_s isWater;
 	for (zoxLinklist<zoxMorvaneObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
 		zoxMorvaneObject* object = node->Owner();
-		if (object && object->InstanceOf(zoxMorvaneWater::info) &&
+		if (object && isWater.Of(*object) &&
 			static_cast<zoxMorvaneWater*>(object)->Collide(start, delta, hitPoint, speed)) {
 			return true;
 		}
@@ -518,9 +540,10 @@ bool zoxMorvaneLevel::InWater(const zoxVec3& point, uint32_t group, float* damag
 		return true;
 	}
 	const zoxLinklist<zoxMorvaneObject>& head = record.objects;
+	waterClass_s isWater;
 	for (const zoxLinklist<zoxMorvaneObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
 		const zoxMorvaneObject* object = node->Owner();
-		if (!object || !object->InstanceOf(zoxMorvaneWater::info)) {
+		if (!object || !isWater.Of(*object)) {
 			continue;
 		}
 		// Only the height counts, not the rectangle.
