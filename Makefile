@@ -56,8 +56,10 @@ run: build-game
 	@cd $(BUILD_DIR)/game && ./Morvaneth $(ARGS)
 
 # The frame benchmarks draw on a device, so they get a virtual display too.
+# OpenMP, the job benchmark's reference, sleeps between loops as the job
+# threads do, rather than spinning on a machine it shares.
 bench: build
-	@xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bench/zox_bench --benchmark_counters_tabular=true
+	@OMP_WAIT_POLICY=passive xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bench/zox_bench --benchmark_counters_tabular=true
 
 fuzz: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

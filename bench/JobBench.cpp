@@ -10,7 +10,12 @@
 // with one iteration handed out at a time (schedule(dynamic, 1), GCC's
 // libgomp) on as many threads. "cpu_ns/job" is the program's processor time
 // per job; the job list's runs report "cpu_vs_openmp" against OpenMP's at the
-// same thread count (goal: at most 3).
+// same thread count (goal: at most 2). The job threads sleep between lists,
+// so OpenMP's threads must too: its default keeps them spinning for a while
+// after each loop, which on a machine shared with other work is processor
+// time taken from everything else. The reference therefore runs with
+// OMP_WAIT_POLICY=passive (make bench sets it; libgomp reads it before main,
+// so the program cannot set it itself) and refuses to run without it.
 #include "core/zoxParallelJobList.h"
 #include "core/zoxParallelJobManager.h"
 #include "math/zoxMatrix.h"
@@ -23,9 +28,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <random>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -188,7 +195,17 @@ void BumpJob(void* slot) {
 // OpenMP's processor time per job, by thread count.
 std::map<int64_t, double> s_openmpCpuPerJob;
 
+// True when libgomp was started with its threads sleeping while they wait.
+bool OpenMPWaitsPassively() {
+	const char* policy = std::getenv("OMP_WAIT_POLICY");
+	return policy != nullptr && strcasecmp(policy, "passive") == 0;
+}
+
 void BM_EmptyJobs_OpenMP(benchmark::State& state) {
+	if (!OpenMPWaitsPassively()) {
+		state.SkipWithError("the OpenMP reference needs OMP_WAIT_POLICY=passive (make bench sets it)");
+		return;
+	}
 	const int threads = static_cast<int>(state.range(0));
 	std::vector<slot_s>& slots = Slots();
 	const double cpuStart = ProcessSeconds();

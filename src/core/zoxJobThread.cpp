@@ -60,13 +60,26 @@ void zoxJobThread::AddJobList(zoxParallelJobListThreads* jobList) {
 	}
 	zoxPlatform::cThread->LockMutex(m_pJobMutex, false);
 	const uint32_t last = m_lastJobList;
+	const int32_t version = jobList->GetVersion();
+	if (last != __atomic_load_n(&m_firstJobList, __ATOMIC_ACQUIRE)) {
+		// The newest slot is not taken yet: when it holds an earlier run of
+		// this list, renew it (unless the thread takes it meanwhile).
+		jobListEntry_t& newest = m_jobLists[(last - 1) % MAX_JOBLISTS];
+		int32_t queued = __atomic_load_n(&newest.version, __ATOMIC_RELAXED);
+		if (newest.jobList == jobList && queued != TAKEN &&
+			__atomic_compare_exchange_n(&newest.version, &queued, version, false, __ATOMIC_ACQ_REL,
+				__ATOMIC_RELAXED)) {
+			zoxPlatform::cThread->UnlockMutex(m_pJobMutex);
+			return;
+		}
+	}
 	// A full queue empties as the thread takes lists; wait for a slot.
 	while (last - __atomic_load_n(&m_firstJobList, __ATOMIC_ACQUIRE) >= MAX_JOBLISTS) {
 		sched_yield();
 	}
 	jobListEntry_t& entry = m_jobLists[last % MAX_JOBLISTS];
 	entry.jobList = jobList;
-	entry.version = jobList->GetVersion();
+	__atomic_store_n(&entry.version, version, __ATOMIC_RELAXED);
 	// Published after the slot is written: the thread reads the slot only
 	// once it sees the counter.
 	__atomic_store_n(&m_lastJobList, last + 1, __ATOMIC_RELEASE);
@@ -82,10 +95,11 @@ int zoxJobThread::Run() {
 		if (numStates < MAX_JOBLISTS) {
 			const uint32_t first = m_firstJobList;
 			if (first != __atomic_load_n(&m_lastJobList, __ATOMIC_ACQUIRE)) {
-				const jobListEntry_t& entry = m_jobLists[first % MAX_JOBLISTS];
+				jobListEntry_t& entry = m_jobLists[first % MAX_JOBLISTS];
 				threadJobListState_t& state = states[numStates++];
 				state.jobList = entry.jobList;
-				state.version = entry.version;
+				// Taken for good: a writer may renew the slot only before this.
+				state.version = __atomic_exchange_n(&entry.version, TAKEN, __ATOMIC_ACQ_REL);
 				state.signalIndex = 0;
 				state.lastJobIndex = 0;
 				state.nextJobIndex = -1;

@@ -6,6 +6,13 @@
   Hand-over: AddJobList puts a list and its present version into a queue of
   MAX_JOBLISTS slots (writers serialise on the job mutex and spin, yielding,
   while the queue is full); the owner then wakes the thread with SignalWork.
+  When the newest slot not yet taken holds the same list, it is given the
+  present version instead of a slot of its own: the run it names has been
+  waited for (a list is submitted again only after its Wait), so the thread
+  would drop it unrun, and a thread kept off the processor for many runs of
+  one list would otherwise fill its queue with such runs and hold up the
+  owner's next Submit until it woke. The thread takes a slot's version with
+  an exchange, so a slot is either renewed before it is taken or left alone.
   Run, the worker loop, takes lists from the queue into states of its own
   (up to MAX_JOBLISTS), each time chooses one list and runs a step of it:
   - the list of highest priority whose wait-for guard is down wins, the first
@@ -55,8 +62,10 @@ public:
 private:
 	struct jobListEntry_t {
 		zoxParallelJobListThreads* jobList;
+		// TAKEN once the thread has taken the slot; renewed and taken atomically.
 		int32_t version;
 	};
+	static constexpr int32_t TAKEN = -1;
 
 	jobListEntry_t m_jobLists[MAX_JOBLISTS];
 	uint32_t m_firstJobList = 0;   // taken by the thread

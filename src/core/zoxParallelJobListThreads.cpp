@@ -57,9 +57,13 @@ void zoxParallelJobListThreads::WakeWaiter() {
 		return;
 	}
 	// Taken so that the owner is either still before its look at the counter
-	// or already asleep, never in between.
-	std::lock_guard<std::mutex> lock(m_waitMutex);
-	m_waitCondition.notify_all();
+	// or already asleep, never in between; the owner is woken once it is
+	// free, so it does not go back to sleep on the mutex. The caller is still
+	// counted as executing, so the list outlives the call.
+	{
+		std::lock_guard<std::mutex> lock(m_waitMutex);
+	}
+	m_waitCondition.notify_one();
 }
 
 uint64_t zoxParallelJobListThreads::Now() const {

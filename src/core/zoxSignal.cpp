@@ -19,12 +19,20 @@ void zoxSignal::Raise() {
 	// The raised state is what a waiter tests, so a raise is never lost: not
 	// to a waiter whose time ran out just now, nor to a spurious wake-up.
 	m_bSignalled = true;
+	// A thread that starts waiting after the unlock finds the signal raised.
+	const bool waiters = m_iWaiting > 0;
+	threads->UnlockMutex(m_pMutex);
+	// Woken after the unlock, a waiter takes the mutex at once instead of
+	// going back to sleep on it until this thread lets go; every user keeps
+	// the signal alive until its raising thread is done with it.
+	if (!waiters) {
+		return;
+	}
 	if (m_bManualReset) {
 		threads->ConditionBroadcast(m_pCondition);
-	} else if (m_iWaiting > 0) {
+	} else {
 		threads->ConditionSignal(m_pCondition);
 	}
-	threads->UnlockMutex(m_pMutex);
 }
 
 void zoxSignal::Clear() {

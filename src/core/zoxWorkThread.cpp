@@ -115,8 +115,10 @@ void zoxWorkThread::SignalWork() {
 	Lock();
 	m_bWorkPending = true;
 	m_doneSignal.Clear();
-	m_workSignal.Raise();
 	Unlock();
+	// Raised once the mutex is free, so the woken thread finds it so: the
+	// flag it tests is already set, and done is already cleared.
+	m_workSignal.Raise();
 }
 
 void zoxWorkThread::Wait() {

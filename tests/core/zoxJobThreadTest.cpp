@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -177,6 +178,38 @@ TEST_F(SingleWorkerTest, ListsSubmittedBackToBackBeforeTheWorkerWakesAreAllRun) 
 			EXPECT_EQ(runs[l][j].load(), 1) << "list " << l << " job " << j;
 		}
 	}
+}
+
+// A list submitted and waited for over and over while one of its two
+// threads is held elsewhere: the other thread runs every job, and the held
+// thread's queue must not fill up with runs that have ended, or the owner's
+// next Submit would wait for the held thread to take them.
+TEST(JobThreadTest, RunsOfOneListQueuedOnAHeldThreadNeverHoldUpTheOwner) {
+	TestJobManager manager(2);
+	manager.Init();
+	zoxParallelJobList* holding = manager.AllocateJobList(JOB_LIST_TYPE_LIGHTING, JOB_PRIORITY_MEDIUM, 1, 0);
+	JobGate gate;
+	holding->AddJob(&JobGate::Job, &gate);
+	holding->Submit(nullptr, 1);
+	gate.WaitUntilEntered();
+
+	constexpr int kRuns = 3 * static_cast<int>(zoxJobThread::MAX_JOBLISTS);
+	zoxParallelJobList* repeated = manager.AllocateJobList(JOB_LIST_TYPE_LIGHTING, JOB_PRIORITY_MEDIUM, 1, 0);
+	std::atomic<int> runs{0};
+	std::future<void> owner = std::async(std::launch::async, [&] {
+		for (int i = 0; i < kRuns; i++) {
+			repeated->AddJob(&CountJob, &runs);
+			repeated->Submit(nullptr, 2);
+			repeated->Wait();
+		}
+	});
+	// Generous for a loaded machine; the runs take far less.
+	const bool finishedWhileHeld = owner.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+	gate.Open();
+	owner.get();
+	holding->Wait();
+	EXPECT_TRUE(finishedWhileHeld) << "the owner waited for the held thread's queue";
+	EXPECT_EQ(runs.load(), kRuns);
 }
 
 // --- stopping ------------------------------------------------------------------------

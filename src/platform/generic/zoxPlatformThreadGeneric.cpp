@@ -16,9 +16,15 @@ struct zoxPlatformThread::mutexHandle_s {
 };
 
 struct zoxPlatformThread::conditionHandle_s {
-	// Works with the recursive mutexes above; its own internal lock is taken by
-	// every notify, so a waiter between its check and its wait is not missed.
-	std::condition_variable_any condition;
+	// Works with the recursive mutexes above as condition_variable_any does:
+	// a waiter takes the inner lock before it lets the caller's mutex go, and
+	// every notify passes through the inner lock first, so a waiter between
+	// its check and its wait is not missed. The notify itself comes after
+	// the inner lock is let go (condition_variable_any keeps it through the
+	// notify): a woken waiter then takes it at once instead of going back to
+	// sleep on it while the notifying thread is still inside the wake.
+	std::mutex inner;
+	std::condition_variable condition;
 };
 
 namespace {
@@ -182,6 +188,9 @@ int zoxPlatformThreadGeneric::ConditionSignal(conditionHandle_t condition) {
 	if (!condition) {
 		return -1;
 	}
+	{
+		std::lock_guard<std::mutex> pass(condition->inner);
+	}
 	condition->condition.notify_one();
 	return 0;
 }
@@ -189,6 +198,9 @@ int zoxPlatformThreadGeneric::ConditionSignal(conditionHandle_t condition) {
 int zoxPlatformThreadGeneric::ConditionBroadcast(conditionHandle_t condition) {
 	if (!condition) {
 		return -1;
+	}
+	{
+		std::lock_guard<std::mutex> pass(condition->inner);
 	}
 	condition->condition.notify_all();
 	return 0;
@@ -199,19 +211,28 @@ int zoxPlatformThreadGeneric::ConditionWait(conditionHandle_t condition, mutexHa
 	if (!condition || !mutex) {
 		return -1;
 	}
-	// The caller already holds the mutex and keeps holding it on return.
-	std::unique_lock<std::recursive_mutex> lock(mutex->mutex, std::adopt_lock);
+	// The caller already holds the mutex and holds it again on return, taken
+	// after the inner lock is let go: a notify made under the caller's mutex
+	// takes the two in that order too.
+	std::unique_lock<std::mutex> inner(condition->inner, std::defer_lock);
+	try {
+		inner.lock();
+	} catch (const std::system_error&) {
+		return -1;
+	}
+	mutex->mutex.unlock();
 	int answer = 0;
 	try {
 		if (infinite || milliseconds == WAIT_INFINITE) {
-			condition->condition.wait(lock);
+			condition->condition.wait(inner);
 		} else {
 			const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-			answer = condition->condition.wait_until(lock, deadline) == std::cv_status::timeout ? 1 : 0;
+			answer = condition->condition.wait_until(inner, deadline) == std::cv_status::timeout ? 1 : 0;
 		}
 	} catch (const std::system_error&) {
 		answer = -1;
 	}
-	lock.release();
+	inner.unlock();
+	mutex->mutex.lock();
 	return answer;
 }
