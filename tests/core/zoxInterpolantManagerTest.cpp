@@ -1,3 +1,4 @@
+#include "support/FileEnvironment.h"
 #include "core/zoxInterpolantManagerLocal.h"
 
 #include "core/zoxCvar.h"
@@ -30,7 +31,7 @@ private:
 };
 
 const ::testing::Environment* const g_environment =
-	::testing::AddGlobalTestEnvironment(new JobSystemEnvironment());
+	AddFileEnvironment(__FILE__, new JobSystemEnvironment());
 
 zoxStatHook* FindStat(const char* group, const char* name) {
 	for (zoxStatHook* hook = zoxStatHook::First(); hook; hook = hook->GetNext()) {

@@ -1,3 +1,4 @@
+#include "support/FileEnvironment.h"
 #include "core/zoxParallelJobList.h"
 
 #include "core/zoxJobTestUtil.h"
@@ -21,7 +22,7 @@ void CountJob(void* data) {
 }
 
 const ::testing::Environment* const g_environment =
-	::testing::AddGlobalTestEnvironment(new JobSystemEnvironment());
+	AddFileEnvironment(__FILE__, new JobSystemEnvironment());
 
 zoxParallelJobList* Allocate(uint32_t maxSyncs = 0) {
 	return zox::cJobManager->AllocateJobList(JOB_LIST_TYPE_LIGHTING, JOB_PRIORITY_MEDIUM,

@@ -56,8 +56,19 @@ TEST_F(zoxTaggedMemoryTest, EngineHeapsRegisterFirstInTheirOrderAndAreFoundById)
 		EXPECT_EQ(heap->Id(), position) << heap->Name() << ": ids count the heaps registered before it";
 		++position;
 	}
-	EXPECT_EQ(names, expected);
-	EXPECT_EQ(zoxTaggedMemory::HeapCount(), static_cast<int32_t>(expected.size()));
+	// The engine's heaps come first; other units of the program may register
+	// heaps of their own between and after this unit's, which keep their order.
+	std::vector<std::string> seen;
+	for (const std::string& name : names) {
+		if (std::find(expected.begin(), expected.end(), name) != expected.end()) {
+			seen.push_back(name);
+		}
+	}
+	EXPECT_EQ(seen, expected);
+	ASSERT_GE(names.size(), 4u);
+	EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
+		(std::vector<std::string>{"static", "auto", "file", "object"}));
+	EXPECT_EQ(zoxTaggedMemory::HeapCount(), static_cast<int32_t>(names.size()));
 
 	zoxTaggedMemBlock& first = *zoxTaggedMemory::FirstHeap();
 	EXPECT_EQ(first[hb_object.Id()], &hb_object);

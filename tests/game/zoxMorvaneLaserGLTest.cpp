@@ -5,6 +5,7 @@
 // crossing is wider than either alone) and nothing beyond the wall. Skipped
 // without a display; with ZOX_TEST_SHOTS set the picture is kept as
 // "laser-beam.png".
+#include "support/FileEnvironment.h"
 #include "core/zoxEngine.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/particles/zoxParticle.h"
@@ -37,7 +38,7 @@ constexpr int WIDTH = 320;
 constexpr int HEIGHT = 240;
 
 ::testing::Environment* const s_environment =
-	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
 
 class zoxMorvaneLaserGL : public RendererGLDrawingTest {};
 

@@ -2,6 +2,7 @@
 // left puts its row of elements on the line through the screen centre, each
 // element in its own colour, and nothing off that line. Skipped without a
 // display; with ZOX_TEST_SHOTS set the picture is kept as "lensflare-row.png".
+#include "support/FileEnvironment.h"
 #include "game/zoxMorvaneLensFlare.h"
 
 #include "game/level/zoxMorvaneLevelGroup.h"
@@ -27,7 +28,7 @@ constexpr int WIDTH = 320;
 constexpr int HEIGHT = 240;
 
 ::testing::Environment* const s_environment =
-	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
 
 class zoxMorvaneLensFlareGL : public RendererGLDrawingTest {
 protected:

@@ -4,6 +4,7 @@
 // seen from the middle room.
 // Skipped without a display; with ZOX_TEST_SHOTS set the picture is kept as
 // "portals-chain.png".
+#include "support/FileEnvironment.h"
 #include "game/zoxMorvaneSceneDebug.h"
 
 #include "game/level/zoxMorvaneLevel.h"
@@ -34,7 +35,7 @@ constexpr int WIDTH = 256;
 constexpr int HEIGHT = 192;
 
 ::testing::Environment* const s_environment =
-	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
 
 class zoxMorvaneSceneDebugGL : public RendererGLDrawingTest {
 protected:

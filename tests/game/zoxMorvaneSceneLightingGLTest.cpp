@@ -6,6 +6,7 @@
 // baked colours once no light reaches it. Skipped without a display; with ZOX_TEST_SHOTS
 // set the pictures are kept as "lighting-wall-baked.png",
 // "lighting-wall-lit.png" and "decal-floor.png".
+#include "support/FileEnvironment.h"
 #include "game/zoxMorvaneBloodDecals.h"
 #include "game/zoxMorvaneSceneLighting.h"
 
@@ -37,7 +38,7 @@ constexpr int WIDTH = 160;
 constexpr int HEIGHT = 120;
 
 ::testing::Environment* const s_environment =
-	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
 
 class zoxMorvaneSceneLightingGL : public RendererGLDrawingTest {
 protected:

@@ -1,6 +1,7 @@
 // The scene's vertex lighting: one light's contribution to a vertex (point
 // and spot lights), the lighting of a level group through its cells and the
 // job workers, its restoration, and the models lit once a frame.
+#include "support/FileEnvironment.h"
 #include "game/zoxMorvaneSceneLighting.h"
 
 #include "core/zoxJobTestUtil.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-::testing::Environment* const s_jobs = ::testing::AddGlobalTestEnvironment(new JobSystemEnvironment);
+::testing::Environment* const s_jobs = AddFileEnvironment(__FILE__, new JobSystemEnvironment);
 
 mxVtx_s Vertex(const zoxVec3& p, const zoxVec3& n = zoxVec3(0.0f, 0.0f, 1.0f), zoxColor c = zoxColor(0, 0, 0, 255)) {
 	mxVtx_s v{};

@@ -9,6 +9,7 @@
 // goes through the whole scene, gathering to final picture, and shows as a
 // blue glow ahead of the eye ("scene-bolt.png"). A blood decal on the floor
 // darkens the floor's middle through the depth the passes keep ("scene-decal.png").
+#include "support/FileEnvironment.h"
 #include "game/zoxMorvaneScene.h"
 
 #include "game/zoxMorvaneBloodDecals.h"
@@ -49,7 +50,7 @@ constexpr int WIDTH = 3 * TILE;
 constexpr int HEIGHT = 2 * TILE;
 
 ::testing::Environment* const s_environment =
-	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
 
 class zoxMorvaneSceneRenderGL : public RendererGLDrawingTest {
 protected:

@@ -3,6 +3,7 @@
 // inside the rectangle through which it is seen and dark red outside it.
 // Skipped without a display; with ZOX_TEST_SHOTS set the picture is kept
 // as "visibility-chain.png".
+#include "support/FileEnvironment.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxMorvaneVisibility.h"
 #include "renderer/zoxRenderView.h"
@@ -21,7 +22,7 @@ constexpr int WIDTH = 256;
 constexpr int HEIGHT = 192;
 
 ::testing::Environment* const s_environment =
-	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
 
 class zoxMorvaneVisibilityGL : public RendererGLDrawingTest {
 protected:

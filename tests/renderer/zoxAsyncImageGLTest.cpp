@@ -1,6 +1,7 @@
 // Asynchronous images on the real OpenGL device (under Xvfb): what reaches
 // the window while a picture loads, once it has loaded, when it cannot be
 // read, and for the online service's profile pictures.
+#include "support/FileEnvironment.h"
 #include "zoxRendererGLFixture.h"
 
 #include "core/zoxEngine.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new RendererGLEnvironment());
+::testing::Environment* const s_environment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
 
 constexpr int kWindow = 128;
 const rgba_t kIconColour = {255, 0, 255, 255};

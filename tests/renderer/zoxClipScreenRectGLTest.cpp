@@ -2,6 +2,7 @@
 // without a display): a box drawn through a render view lies inside the
 // rectangle computed from its bound and reaches each of its edges, and the
 // rectangle applied as the device scissor limits a full-viewport quad to it.
+#include "support/FileEnvironment.h"
 #include "renderer/zoxClipScreenRect.h"
 
 #include "geometry/zoxBound.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr int WINDOW_SIZE = 256;
 
 ::testing::Environment* const s_environment =
-	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<WINDOW_SIZE, WINDOW_SIZE>));
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WINDOW_SIZE, WINDOW_SIZE>));
 
 class ClipScreenRectGL : public RendererGLDrawingTest {
 protected:

@@ -5,6 +5,7 @@
 // (x, y): each shape drawn at a known place covers the pixels it should and
 // leaves the rest, buffers are cached per colour and rebuilt after a
 // device restart.
+#include "support/FileEnvironment.h"
 #include "renderer/zoxDebugShapes.h"
 #include "renderer/zoxRenderUtils.h"
 
@@ -30,7 +31,7 @@ constexpr int WINDOW_SIZE = 256;
 constexpr float HALF_PI = std::numbers::pi_v<float> * 0.5f;
 
 ::testing::Environment* const s_environment =
-	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<WINDOW_SIZE, WINDOW_SIZE>));
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WINDOW_SIZE, WINDOW_SIZE>));
 
 void ExpectNear(const zoxVec3& got, const zoxVec3& expected, const std::string& what) {
 	EXPECT_NEAR(got.x, expected.x, 1e-4f) << what;

@@ -1,6 +1,7 @@
 // Fonts on the real OpenGL device (under Xvfb; skipped without a display):
 // drawn strings light pixels only inside the box their measurements give,
 // with both font kinds, both programs, shadows, gradients and restarts.
+#include "support/FileEnvironment.h"
 #include "renderer/zoxFont.h"
 
 #include "math/zoxMatrix.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new RendererGLEnvironment());
+::testing::Environment* const s_environment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
 
 // Installed by the build's ttf-bitstream-vera package.
 const char* const kVeraPath = "/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf";

@@ -2,6 +2,7 @@
 // as one quad, looks like the same picture drawn straight; it is drawn anew
 // when anything in it changes and only then; a device restart rebuilds it;
 // values that change every frame are drawn over it instead of redrawing it.
+#include "support/FileEnvironment.h"
 #include "renderer/zoxBatchedVertices.h"
 #include "renderer/zoxFont.h"
 #include "renderer/zoxOverlayCache.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new RendererGLEnvironment());
+::testing::Environment* const s_environment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
 
 constexpr int SIZE = 128;
 

@@ -3,6 +3,7 @@
 // overlay's painter draws quads and text in window pixels and leaves the
 // view's matrices as it found them. With ZOX_TEST_SHOTS set the console and
 // the overlay drawn as one picture are kept as "console-overlay.png".
+#include "support/FileEnvironment.h"
 #include "core/zoxConsole.h"
 #include "core/zoxStatManager.h"
 #include "math/zoxMatrix.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new RendererGLEnvironment());
+::testing::Environment* const s_environment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
 
 class OverlayDrawingGL : public RendererGLTest {
 protected:

@@ -1,5 +1,6 @@
 // The post-processing passes on the real OpenGL device (llvmpipe under
 // Xvfb), each run over a small synthetic picture and checked as pixels.
+#include "support/FileEnvironment.h"
 #include "zoxRendererGLFixture.h"
 
 #include "core/zoxCvar.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new RendererGLEnvironment());
+::testing::Environment* const s_environment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
 
 // A picture held as floats, one to four channels, row 0 at the bottom (as
 // the device stores render targets).

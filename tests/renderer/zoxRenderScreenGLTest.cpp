@@ -5,6 +5,7 @@
 // (4:3: scaled only) and 1280 x 1024 (taller: extra height above and below);
 // stretched pictures and the stretched projection fill the viewport; a fill
 // picture repeats its texture at one texel per unit.
+#include "support/FileEnvironment.h"
 #include "renderer/zoxRenderScreen.h"
 
 #include "renderer/zoxRender.h"
@@ -29,7 +30,7 @@ constexpr int WINDOW_WIDTH = 1280;
 constexpr int WINDOW_HEIGHT = 1024;
 
 ::testing::Environment* const s_environment =
-	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<WINDOW_WIDTH, WINDOW_HEIGHT>));
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WINDOW_WIDTH, WINDOW_HEIGHT>));
 
 const rgba_t kBlack = {0, 0, 0, 255};
 const rgba_t kRed = {255, 0, 0, 255};

@@ -1,3 +1,4 @@
+#include "support/FileEnvironment.h"
 #include "renderer/zoxRender.h"
 
 #include "core/zoxCvarManager.h"
@@ -47,7 +48,7 @@ public:
 	}
 };
 
-::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new ShutdownCheckingEnvironment());
+::testing::Environment* const s_environment = AddFileEnvironment(__FILE__, new ShutdownCheckingEnvironment());
 
 struct brightnessCase_s {
 	float setting;

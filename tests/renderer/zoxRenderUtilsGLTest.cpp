@@ -4,6 +4,7 @@
 // behind, render targets prepared and resolved without flipping, the
 // frustum-corner numbers reaching a shader, and statistics and world text in
 // a font of solid blocks.
+#include "support/FileEnvironment.h"
 #include "renderer/zoxRenderUtils.h"
 
 #include "core/zoxConsole.h"
@@ -38,7 +39,7 @@ constexpr int H = 256;
 
 // The renderer started on a window wide enough for the statistics columns.
 ::testing::Environment* const s_environment =
-	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<W, H>));
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<W, H>));
 
 class RenderUtilsGL : public RendererGLDrawingTest {
 protected:

@@ -3,6 +3,7 @@
 // OpenGL device (under Xvfb; skipped without a display) sheets loaded by name
 // through the texture manager, a frame drawn from its sheet and the pack's
 // own clock digits drawn segment by segment.
+#include "support/FileEnvironment.h"
 #include "renderer/zoxSpriteManager.h"
 
 #include "renderer/zoxRender.h"
@@ -30,7 +31,7 @@ namespace {
 constexpr int WINDOW_SIZE = 256;
 
 ::testing::Environment* const s_environment =
-	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<WINDOW_SIZE, WINDOW_SIZE>));
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WINDOW_SIZE, WINDOW_SIZE>));
 
 const rgba_t kBlack = {0, 0, 0, 255};
 const rgba_t kRed = {255, 0, 0, 255};

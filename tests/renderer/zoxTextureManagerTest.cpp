@@ -1,3 +1,4 @@
+#include "support/FileEnvironment.h"
 #include "renderer/zoxTextureManagerLocal.h"
 
 #include "renderer/zoxImage.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new RendererGLEnvironment());
+::testing::Environment* const s_environment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
 
 zoxTextureManagerLocal& Manager() {
 	return *static_cast<zoxTextureManagerLocal*>(zoxRender::cTextureManager);

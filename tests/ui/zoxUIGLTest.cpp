@@ -3,6 +3,7 @@
 // a window of boxes and labels draws through the driver, a device restart
 // under an open window draws the same picture again, and engine input events
 // reach the right widget through the translation.
+#include "support/FileEnvironment.h"
 #include "ui/zoxUI.h"
 
 #include "platform/zoxPlatformInput.h"
@@ -33,7 +34,7 @@ constexpr int WIDTH = 320;
 constexpr int HEIGHT = 240;
 
 ::testing::Environment* const s_environment =
-	::testing::AddGlobalTestEnvironment(new UIGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+	AddFileEnvironment(__FILE__, new UIGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
 
 std::string Text(const rgba_t& p) {
 	return PixelText(p);

@@ -6,6 +6,7 @@
 // back in 2D, the check mark from the pack's own "gfx/check.png", pictures
 // at the allocated width with their proportions, and an options-like screen
 // put together from every engine widget.
+#include "support/FileEnvironment.h"
 #include "ui/zoxUI.h"
 
 #include "platform/zoxPlatformInput.h"
@@ -91,7 +92,7 @@ protected:
 	bool AfterStart() override { return AG_RegisterClass(&g_fixedBoxClass) == 0; }
 };
 
-::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new PicturesGLEnvironment());
+::testing::Environment* const s_environment = AddFileEnvironment(__FILE__, new PicturesGLEnvironment());
 
 bool Near(const rgba_t& p, int r, int g, int b, int tolerance = 12) {
 	return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;

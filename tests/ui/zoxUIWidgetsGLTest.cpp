@@ -4,6 +4,7 @@
 // justification and padding, UTF-8 text and shadows, the copy a recorded
 // draw keeps, the button's box, the cycle box's and collapse box's arrows,
 // and an options-like screen put together from them.
+#include "support/FileEnvironment.h"
 #include "ui/zoxUI.h"
 
 #include "platform/zoxPlatformInput.h"
@@ -37,7 +38,7 @@ constexpr int WIDTH = 320;
 constexpr int HEIGHT = 240;
 
 ::testing::Environment* const s_environment =
-	::testing::AddGlobalTestEnvironment(new UIGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+	AddFileEnvironment(__FILE__, new UIGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
 
 // The bounding box of the pixels that pass `test` in a rectangle.
 struct ink_s {

@@ -5,6 +5,7 @@
 // fades where it passes the eye. Skipped without a display; with
 // ZOX_TEST_SHOTS set the pictures are kept as "trail-ribbon.png" and
 // "trail-from-the-eye.png".
+#include "support/FileEnvironment.h"
 #include "game/Trails/zoxTrail.h"
 #include "game/Trails/zoxTrailManager.h"
 #include "game/Trails/zoxTrailRenderer.h"
@@ -31,7 +32,7 @@ constexpr int WIDTH = 320;
 constexpr int HEIGHT = 240;
 
 ::testing::Environment* const s_environment =
-	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
 
 class zoxTrailRendererGL : public RendererGLDrawingTest {
 protected:

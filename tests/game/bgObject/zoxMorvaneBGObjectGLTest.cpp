@@ -4,6 +4,7 @@
 // opening and the picture there is the bare level's. Skipped
 // without a display; with ZOX_TEST_SHOTS set the pictures are kept as
 // "door-closed.png" and "door-open.png".
+#include "support/FileEnvironment.h"
 #include "game/bgObject/zoxMorvaneBGObjectKinds.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxMorvaneGame.h"
@@ -30,7 +31,7 @@ constexpr int WIDTH = 256;
 constexpr int HEIGHT = 128;
 
 ::testing::Environment* const s_environment =
-	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
 
 class zoxMorvaneBGObjectGL : public RendererGLDrawingTest {
 protected:

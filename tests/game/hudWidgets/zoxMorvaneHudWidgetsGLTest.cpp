@@ -3,6 +3,7 @@
 // crosshair lights the aim point, the gauges, numbers and weapon names show
 // where their style puts them and stay dark where it does not, top messages
 // show at the top and a hit flash tints the corners.
+#include "support/FileEnvironment.h"
 #include "framework/zoxDelegate.h"
 #include "game/hudWidgets/zoxMorvaneCommonHudWidgets.h"
 #include "game/zoxGameInstance.h"
@@ -24,7 +25,7 @@
 namespace {
 
 ::testing::Environment* const s_environment =
-	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<640, 480>));
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<640, 480>));
 
 constexpr int WIDTH = 640;
 constexpr int HEIGHT = 480;

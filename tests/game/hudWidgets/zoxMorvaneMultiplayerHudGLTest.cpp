@@ -4,6 +4,7 @@
 // stand in two columns centred at 160 and 480, each headed in its colour.
 // With ZOX_TEST_SHOTS set the pictures are kept as "scoreboard-list.png"
 // and "scoreboard-teams.png".
+#include "support/FileEnvironment.h"
 #include "game/gameMode/zoxGameMode.h"
 #include "game/hudWidgets/zoxMorvaneMultiplayerHudWidgets.h"
 #include "game/zoxGameInstance.h"
@@ -38,7 +39,7 @@ ZOX_IMPLEMENT_CLASS(ScoreboardGLMode, zoxGameMode)
 namespace {
 
 ::testing::Environment* const s_environment =
-	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<640, 480>));
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<640, 480>));
 
 constexpr int HEIGHT = 480;
 // The file the pack's "fonts/FreeUniversal-Regular.ttf" is made from (data/CMakeLists.txt).

@@ -2,6 +2,7 @@
 // texture on the left half, the blue room's on the right, each where its
 // group lies. Skipped without a display; with ZOX_TEST_SHOTS set the
 // picture is kept as "level-two-rooms.png".
+#include "support/FileEnvironment.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxMorvaneScene.h"
 #include "math/zoxMatrix.h"
@@ -17,7 +18,7 @@ constexpr int WIDTH = 256;
 constexpr int HEIGHT = 128;
 
 ::testing::Environment* const s_environment =
-	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
 
 class zoxMorvaneLevelGL : public RendererGLDrawingTest {
 protected:

@@ -5,6 +5,7 @@
 // calm surface, and the wireframe must add its lines. Skipped without a
 // display; with ZOX_TEST_SHOTS set the pictures are kept as "water-calm.png",
 // "water-rippled.png" and "water-rippled-wireframe.png".
+#include "support/FileEnvironment.h"
 #include "core/zoxCvar.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneWater.h"
@@ -33,7 +34,7 @@ constexpr int WIDTH = 320;
 constexpr int HEIGHT = 240;
 
 ::testing::Environment* const s_environment =
-	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
 
 class zoxMorvaneWaterGL : public RendererGLDrawingTest {};
 

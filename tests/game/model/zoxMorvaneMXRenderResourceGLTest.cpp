@@ -4,6 +4,7 @@
 // its two still panels stay where they are. Skipped without a display; with
 // ZOX_TEST_SHOTS set the pictures are kept as "model-frame0.png" and
 // "model-blend.png".
+#include "support/FileEnvironment.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
 #include "game/zoxMorvaneScene.h"
 #include "math/zoxMatrix.h"
@@ -20,7 +21,7 @@ constexpr int WIDTH = 256;
 constexpr int HEIGHT = 128;
 
 ::testing::Environment* const s_environment =
-	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
 
 class zoxMorvaneMXRenderResourceGL : public RendererGLDrawingTest {
 protected:

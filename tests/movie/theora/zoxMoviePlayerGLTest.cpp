@@ -3,6 +3,7 @@
 // the loop ends on the skip key. Writes the captured picture to
 // "moviePlayerGL.png" in the test's folder for a look. Skipped without a
 // display.
+#include "support/FileEnvironment.h"
 #include "movie/theora/zoxMoviePlayerTheora.h"
 #include "core/zoxParallelJobManager.h"
 #include "platform/zoxPlatformInput.h"
@@ -26,7 +27,7 @@ constexpr int H = 240;
 using MovieGLEnvironment = RendererGLEnvironment;
 
 ::testing::Environment* const s_environment =
-	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<W, H>));
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<W, H>));
 
 class ScriptedInput final : public zoxPlatformInput {
 public:

@@ -4,6 +4,7 @@
 // looks at. A face wound the wrong way would be culled and stay black.
 // Skipped without a display; with ZOX_TEST_SHOTS set the picture is kept
 // as "levelbuild-sixwalls.png".
+#include "support/FileEnvironment.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxMorvaneScene.h"
 #include "math/zoxMatrix.h"
@@ -25,7 +26,7 @@ constexpr int WIDTH = 3 * TILE;
 constexpr int HEIGHT = 2 * TILE;
 
 ::testing::Environment* const s_environment =
-	::testing::AddGlobalTestEnvironment(new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
 
 class zoxLevelBuilderGL : public RendererGLDrawingTest {
 protected:
