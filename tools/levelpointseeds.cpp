@@ -13,14 +13,15 @@
 namespace {
 
 bool Save(const std::string& path, uint8_t reader, const std::vector<uint8_t>& file) {
-	std::vector<uint8_t> bytes(1, reader);
-	bytes.insert(bytes.end(), file.begin(), file.end());
 	std::FILE* out = std::fopen(path.c_str(), "wb");
 	if (!out) {
 		std::perror(path.c_str());
 		return false;
 	}
-	const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+	// The selector and the file written in turn: gcc 12 took the copy of one
+	// into a vector after the other for a write out of bounds.
+	const bool ok = std::fwrite(&reader, 1, 1, out) == 1 &&
+		std::fwrite(file.data(), 1, file.size(), out) == file.size();
 	return std::fclose(out) == 0 && ok;
 }
 

@@ -68,7 +68,9 @@ TEST(zoxStrCapacity, AppendGrowsOnlyWhenTheTerminatorNoLongerFits) {
 	thirtyOne.Concat('b');
 	EXPECT_EQ(thirtyOne.Capacity(), 64);
 	EXPECT_EQ(thirtyOne.Length(), 32);
-	EXPECT_EQ(std::string(thirtyOne.c_str()), std::string(31, 'a') + "b");
+	std::string expected(31, 'a');
+	expected.push_back('b');
+	EXPECT_EQ(std::string(thirtyOne.c_str()), expected);
 }
 
 TEST(zoxStrCapacity, AppendsAtLeastDoubleTheArraySoBuildingATextIsLinear) {
