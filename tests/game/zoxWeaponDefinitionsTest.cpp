@@ -19,7 +19,7 @@
 
 namespace {
 
-class WeaponTest : public ::testing::Test {
+class WeaponDefinitionsTest : public ::testing::Test {
 protected:
 	void SetUp() override { ClearAll(); }
 	void TearDown() override { ClearAll(); }
@@ -56,7 +56,7 @@ laserCheat { weaponID 11 }
 laserGold { weaponID 12 }
 )";
 
-TEST_F(WeaponTest, APrimaryWeaponReadsEveryKeyAndFindsItsPool) {
+TEST_F(WeaponDefinitionsTest, APrimaryWeaponReadsEveryKeyAndFindsItsPool) {
 	files.Set("defs/primaryAmmoInfo.txt", primaryAmmo);
 	files.Set("defs/primaryWeaponInfo.txt", primaryWeapons);
 	LoadAll();
@@ -107,7 +107,7 @@ TEST_F(WeaponTest, APrimaryWeaponReadsEveryKeyAndFindsItsPool) {
 	EXPECT_EQ(zoxMorvaneGame::GetPrimaryWeapon("Laser"), nullptr) << "names are case-sensitive";
 }
 
-TEST_F(WeaponTest, SlotsIdsDefaultsAndCheatVariantsFindTheirWeapons) {
+TEST_F(WeaponDefinitionsTest, SlotsIdsDefaultsAndCheatVariantsFindTheirWeapons) {
 	files.Set("defs/primaryAmmoInfo.txt", primaryAmmo);
 	files.Set("defs/primaryWeaponInfo.txt", primaryWeapons);
 	LoadAll();
@@ -143,7 +143,7 @@ TEST_F(WeaponTest, SlotsIdsDefaultsAndCheatVariantsFindTheirWeapons) {
 	EXPECT_EQ(names.Length(), 6u);
 }
 
-TEST_F(WeaponTest, EmptyTablesAnswerNothing) {
+TEST_F(WeaponDefinitionsTest, EmptyTablesAnswerNothing) {
 	LoadAll();
 	EXPECT_EQ(zoxMorvaneGame::GetTotalPrimaryWeaponSlots(), 1);
 	EXPECT_EQ(zoxMorvaneGame::GetTotalSecondaryWeaponSlots(), 1);
@@ -154,7 +154,7 @@ TEST_F(WeaponTest, EmptyTablesAnswerNothing) {
 	EXPECT_EQ(zoxMorvaneGame::GetFirePosition("nose"), nullptr);
 }
 
-TEST_F(WeaponTest, SecondaryFlagsChangeOnlyWhenTheirKeyIsGiven) {
+TEST_F(WeaponDefinitionsTest, SecondaryFlagsChangeOnlyWhenTheirKeyIsGiven) {
 	files.Set("defs/secondaryWeaponInfo.txt",
 		"missile { bDefault 1 weaponID 7 selectSlot 3 weaponClass 0 fireType 2 bCanBeShot 1 bNoIncoming 1 shield 15 "
 		"damage 60 maxAmmo 20 initialAmmo 5 bTargetingHud 1 particle_1 \"p/missile\" cheatWeapon1 swarm }\n"
@@ -182,7 +182,7 @@ TEST_F(WeaponTest, SecondaryFlagsChangeOnlyWhenTheirKeyIsGiven) {
 	EXPECT_EQ(zoxMorvaneGame::GetTotalSecondaryWeaponSlots(), 4);
 }
 
-TEST_F(WeaponTest, EnemyGunsConvertTheirTimesAndAnglesAndFindTheirWeaponsOnce) {
+TEST_F(WeaponDefinitionsTest, EnemyGunsConvertTheirTimesAndAnglesAndFindTheirWeaponsOnce) {
 	files.Set("defs/primaryWeaponInfo.txt", "laser { weaponID 1 }\n");
 	files.Set("defs/secondaryWeaponInfo.txt", "mine { weaponID 2 }\n");
 	files.Set("defs/enemyGuns.txt",
@@ -215,7 +215,7 @@ TEST_F(WeaponTest, EnemyGunsConvertTheirTimesAndAnglesAndFindTheirWeaponsOnce) {
 	EXPECT_NE(bare->primaryWeapon, nullptr) << "a resolved gun is not resolved again";
 }
 
-TEST_F(WeaponTest, MistypedGunAndAmmunitionNamesAreSaidInDeveloperMode) {
+TEST_F(WeaponDefinitionsTest, MistypedGunAndAmmunitionNamesAreSaidInDeveloperMode) {
 	files.Set("defs/primaryAmmoInfo.txt", primaryAmmo);
 	files.Set("defs/primaryWeaponInfo.txt", "laser { weaponID 1 ammoDefinition celss }\n");
 	files.Set("defs/secondaryWeaponInfo.txt", "mine { weaponID 2 }\n");
@@ -241,7 +241,7 @@ TEST_F(WeaponTest, MistypedGunAndAmmunitionNamesAreSaidInDeveloperMode) {
 	developer.Force("0");
 }
 
-TEST_F(WeaponTest, AFirePositionSetPairsTheShorterList) {
+TEST_F(WeaponDefinitionsTest, AFirePositionSetPairsTheShorterList) {
 	files.Set("defs/firePos.txt",
 		"nose { pos_1 \"1 2 3\" pos_2 \"4 5 6\" pos_3 \"7 8 9\" dir_1 \"0 1 0\" dir_2 \"0 0 1\" }\n"
 		"gap { pos_1 \"1 1 1\" pos_3 \"3 3 3\" dir_1 \"0 1 0\" dir_2 \"0 1 0\" dir_3 \"0 1 0\" }\n");
@@ -254,7 +254,7 @@ TEST_F(WeaponTest, AFirePositionSetPairsTheShorterList) {
 	EXPECT_EQ(zoxMorvaneGame::GetFirePosition("gap")->Length(), 1u) << "a list stops at its first gap";
 }
 
-TEST_F(WeaponTest, WeaponPointersTravelInSavesByName) {
+TEST_F(WeaponDefinitionsTest, WeaponPointersTravelInSavesByName) {
 	files.Set("defs/primaryWeaponInfo.txt", "laser { weaponID 1 }\nvulcan { weaponID 2 }\n");
 	files.Set("defs/secondaryWeaponInfo.txt", "mine { weaponID 2 }\n");
 	LoadAll();
