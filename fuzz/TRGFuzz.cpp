@@ -33,12 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (!read && warning.IsEmpty()) {
 		std::abort();
 	}
-	for (uint32_t m = 0; m < manager.m_triggerMods.Length(); ++m) {
-		// Queued mods count their delays down: a read one's is a time.
-		const float delay = manager.m_triggerMods[m].delay;
-		if (read && (!std::isfinite(delay) || delay < 0.0f)) {
+	// Queued mods count their delays down: a read one's is a time (one already
+	// past, below zero, is due at once). Checked before any mod is applied,
+	// since applying one moves others' delays on.
+	for (uint32_t m = 0; read && m < manager.m_triggerMods.Length(); ++m) {
+		if (!std::isfinite(manager.m_triggerMods[m].delay)) {
 			std::abort();
 		}
+	}
+	for (uint32_t m = 0; m < manager.m_triggerMods.Length(); ++m) {
 		manager.ApplyTriggerMod(manager.Mod(m));
 	}
 	for (int tick = 0; tick < 3; ++tick) {
