@@ -367,9 +367,6 @@ void zoxInputAction::AddAction(unsigned char number, const char* name) {
 	for (zoxArray<int32_t>& states : m_states) {
 		states.Add(0);
 	}
-	for (zoxArray<uint8_t>& steps : m_stepHeld) {
-		steps.Add(0);
-	}
 }
 
 int32_t zoxInputAction::FindAction(const char* name) const {
@@ -406,29 +403,6 @@ void zoxInputAction::ZeroActions() {
 			state = 0;
 		}
 	}
-	for (zoxArray<uint8_t>& steps : m_stepHeld) {
-		for (uint8_t& step : steps) {
-			step = 0;
-		}
-	}
-}
-
-void zoxInputAction::ReleaseSteps(int32_t device) {
-	if (device < 0 || device >= MAX_SETS) {
-		return;
-	}
-	zoxArray<int32_t>& states = m_states[device];
-	zoxArray<uint8_t>& steps = m_stepHeld[device];
-	for (uint32_t i = 0; i < steps.Length() && i < states.Length(); ++i) {
-		if (steps[i] != 0) {
-			steps[i] = 0;
-			states[i] = 0;
-		}
-	}
-}
-
-bool zoxInputAction::IsStepSlot(int32_t slot) {
-	return slot == MOUSE_BASE + WHEEL_UP_BUTTON || slot == MOUSE_BASE + WHEEL_DOWN_BUTTON;
 }
 
 // ---------------------------------------------------------------------------
@@ -673,7 +647,6 @@ void zoxInputAction::ExecuteCommand(int32_t key, bool up, int32_t eventType, int
 		}
 	}
 
-	const bool step = IsStepSlot(slot) && !up;
 	for (const pending_s& entry : pending) {
 		if (entry.action >= 0) {
 			if (static_cast<uint32_t>(entry.action) >= m_actions.Length()) {
@@ -681,32 +654,17 @@ void zoxInputAction::ExecuteCommand(int32_t key, bool up, int32_t eventType, int
 			}
 			const uint32_t number = m_actions[static_cast<uint32_t>(entry.action)].number;
 			zoxArray<int32_t>& states = m_states[device];
-			zoxArray<uint8_t>& steps = m_stepHeld[device];
-			if (number >= states.Length() || number >= steps.Length()) {
-				continue;
-			}
-			if (step) {
-				// A key holding the action keeps it; else the tick lets it go.
-				if (states[number] == 0) {
-					states[number] = 1;
-					steps[number] = 1;
-				}
-			} else {
+			if (number < states.Length()) {
 				states[number] = up ? 0 : 1;
-				steps[number] = 0;
 			}
 			continue;
 		}
 		const char* text = entry.text.c_str();
 		if (text[0] == '*') {
-			// Told which edge it is: " 0" pressed, " 1" released; a step is both.
+			// Told which edge it is: " 0" pressed, " 1" released.
 			char command[MAX_BIND_TEXT + 16];
 			std::snprintf(command, sizeof(command), "%s %i", text + 1, up ? 1 : 0);
 			zox::cCommands->Execute(command, device);
-			if (step) {
-				std::snprintf(command, sizeof(command), "%s 1", text + 1);
-				zox::cCommands->Execute(command, device);
-			}
 		} else if (!up) {
 			zox::cCommands->Execute(text, device);
 		}

@@ -13,11 +13,6 @@
     extra 1-3): slot 307 + button;
   - 316-347 controller buttons 0-31: slot 316 + button.
 
-  A wheel step (slots 311 and 312) is a press that is never released: the
-  actions it holds stay held until the game's tick has read them
-  (ReleaseSteps), and a "*" command runs both edges at once. Held for good,
-  a step would keep the weapon wheel open.
-
   Each slot carries its bindings in the order they were bound. A bound text is
   an input action's name, a console command, or a console command with a
   leading "*" that runs on both edges with " 0" (pressed) or " 1" (released)
@@ -68,9 +63,6 @@ public:
 	static constexpr int32_t MOUSE_BASE = 307;       // + button 1-8
 	static constexpr int32_t JOYSTICK_BASE = 316;    // + button 0-31
 	static constexpr int32_t MOUSE_BUTTONS = 8;
-	// The wheel's steps among the mouse buttons.
-	static constexpr int32_t WHEEL_UP_BUTTON = 4;
-	static constexpr int32_t WHEEL_DOWN_BUTTON = 5;
 	static constexpr int32_t JOYSTICK_BUTTONS = 32;
 	// Longest binding text the bind command makes.
 	static constexpr int32_t MAX_BIND_TEXT = 1023;
@@ -112,11 +104,6 @@ public:
 	// 0 for a set outside 0-7 (asserted) or an undeclared number.
 	int32_t GetAction(int32_t number, int32_t device) const;
 	void ZeroActions();
-	// Lets go the actions of the set that a wheel step holds and no key does;
-	// the game calls it once a tick has read the set.
-	void ReleaseSteps(int32_t device);
-	// Whether the slot is a wheel step's, which no release follows.
-	static bool IsStepSlot(int32_t slot);
 	int32_t ActionCount() const { return static_cast<int32_t>(m_actions.Length()); }
 	const keyaction_s& Action(int32_t position) const { return m_actions[static_cast<uint32_t>(position)]; }
 
@@ -160,8 +147,6 @@ private:
 	zoxLinklist<keycommand_s> m_bindings[NUM_KEYS];
 	zoxArray<keyaction_s> m_actions;
 	zoxArray<int32_t> m_states[MAX_SETS];
-	// Per set and action: held by a wheel step alone.
-	zoxArray<uint8_t> m_stepHeld[MAX_SETS];
 };
 
 namespace zox {

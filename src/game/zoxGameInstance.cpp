@@ -566,8 +566,6 @@ void zoxGameInstance::RunTick() {
 	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
 		zoxPlayerCmd::client[local].Reset();
 		m_menuWords[local] = 0;
-		// The tick has read what a wheel step held.
-		zox::cActions->ReleaseSteps(local);
 	}
 	UpdateSounds();
 	m_iTickCount += 1;

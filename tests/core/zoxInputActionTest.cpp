@@ -252,51 +252,6 @@ TEST_F(InputActionTest, EventsDriveTheirSetsAndCommands) {
 	}
 }
 
-TEST_F(InputActionTest, AWheelStepHoldsItsActionsUntilTheTickHasReadThem) {
-	// Wheel up (mouse button 4, slot 311) holds primaryselect (12); the key
-	// p holds it too; wheel down (slot 312) runs a two-edged command.
-	zox::cActions->BindCommand(311, "primaryselect");
-	zox::cActions->BindCommand(112, "primaryselect");
-	zox::cActions->BindCommand(312, "*menu_select");
-	enum event_e { STEP_UP, STEP_DOWN, KEY_DOWN, KEY_UP, TICK, ZERO };
-	struct case_s {
-		const char* what;
-		int32_t set;
-		std::vector<event_e> events;
-		int32_t held; // primaryselect in the set afterwards
-		std::vector<std::string> runs;
-	};
-	const case_s cases[] = {
-		{"a step holds until the tick", 0, {STEP_UP}, 1, {}},
-		{"the tick lets it go", 0, {STEP_UP, TICK}, 0, {}},
-		{"another set's tick does not", 3, {STEP_UP, TICK}, 1, {}},
-		{"a key held through the step keeps it", 0, {KEY_DOWN, STEP_UP, TICK}, 1, {}},
-		{"a key pressed after the step keeps it", 0, {STEP_UP, KEY_DOWN, TICK}, 1, {}},
-		{"the key's release lets it go", 0, {STEP_UP, KEY_DOWN, TICK, KEY_UP}, 0, {}},
-		{"cleared actions forget the step", 0, {STEP_UP, ZERO, KEY_DOWN, TICK}, 1, {}},
-		{"a two-edged command runs both edges", 2, {STEP_DOWN}, 0, {"menu_select 0@2", "menu_select 1@2"}},
-	};
-	for (const case_s& c : cases) {
-		zox::cActions->ZeroActions();
-		g_runs.clear();
-		for (event_e event : c.events) {
-			switch (event) {
-			case STEP_UP: zox::cActions->ExecuteCommand(4, false, 3, c.set); break;
-			case STEP_DOWN: zox::cActions->ExecuteCommand(5, false, 3, c.set); break;
-			case KEY_DOWN: zox::cActions->ExecuteCommand(112, false, 0, c.set); break;
-			case KEY_UP: zox::cActions->ExecuteCommand(112, true, 1, c.set); break;
-			case TICK: zox::cActions->ReleaseSteps(0); break;
-			case ZERO: zox::cActions->ZeroActions(); break;
-			}
-		}
-		EXPECT_EQ(zox::cActions->GetAction(12, c.set), c.held) << c.what;
-		EXPECT_EQ(g_runs, c.runs) << c.what;
-	}
-	EXPECT_TRUE(zoxInputAction::IsStepSlot(zoxInputAction::GetKeyCode("mouse_wheel_up")));
-	EXPECT_TRUE(zoxInputAction::IsStepSlot(zoxInputAction::GetKeyCode("mouse_wheel_down")));
-	EXPECT_FALSE(zoxInputAction::IsStepSlot(zoxInputAction::GetKeyCode("mouse_middle")));
-}
-
 TEST_F(InputActionTest, DuplicateBindingsBothRun) {
 	zox::cActions->BindCommand(107, "bindrec twice");
 	zox::cActions->BindCommand(107, "bindrec twice");

@@ -355,41 +355,6 @@ bool FakeKey(const std::string& displayName, const char* key, bool down) {
 	return sent;
 }
 
-// One step of the mouse wheel (button 4 up, 5 down) over the middle of the
-// program's window through the X test extension; false when there is no
-// window yet.
-bool FakeWheelStep(const std::string& displayName, bool up) {
-	::Display* x = XOpenDisplay(displayName.c_str());
-	if (!x) {
-		return false;
-	}
-	int event = 0, error = 0, major = 0, minor = 0;
-	bool sent = false;
-	::Window rootReturn = 0, parent = 0;
-	::Window* children = nullptr;
-	unsigned count = 0;
-	if (XTestQueryExtension(x, &event, &error, &major, &minor) &&
-		XQueryTree(x, DefaultRootWindow(x), &rootReturn, &parent, &children, &count) != 0) {
-		for (unsigned i = 0; i < count && !sent; ++i) {
-			XWindowAttributes attributes;
-			if (XGetWindowAttributes(x, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
-				continue;
-			}
-			XSetInputFocus(x, children[i], RevertToParent, CurrentTime);
-			XWarpPointer(x, 0, children[i], 0, 0, 0, 0, attributes.width / 2, attributes.height / 2);
-			XTestFakeButtonEvent(x, up ? 4 : 5, 1, CurrentTime);
-			XTestFakeButtonEvent(x, up ? 4 : 5, 0, CurrentTime);
-			sent = true;
-		}
-	}
-	if (children) {
-		XFree(children);
-	}
-	XSync(x, 0);
-	XCloseDisplay(x);
-	return sent;
-}
-
 bool TapKey(const std::string& displayName, const char* key) {
 	const bool down = FakeKey(displayName, key, true);
 	std::this_thread::sleep_for(std::chrono::milliseconds(40));
@@ -604,46 +569,6 @@ TEST_F(RideProgram, ADemoRidesThroughAlphaAndEachStopShowsWhatTheTableExpects) {
 	EXPECT_NE(output.find("Cheats have been enabled."), std::string::npos) << "the playback started its level";
 	CheckOutput(output);
 	std::printf("%s", trail.c_str());
-}
-
-TEST_F(RideProgram, OneStepOfTheMouseWheelLeavesNoWeaponWheelOpenOverTheReticle) {
-	// A step of the wheel has no release. A new user's bindings, and a
-	// configuration that binds the wheel to a weapon wheel's select action,
-	// each take a step before the level is in play and one in it; every
-	// picture taken afterwards shows the reticle and no weapon wheel.
-	const struct {
-		const char* what;
-		const char* run; // its folder
-		const char* bindings;
-	} cases[] = {
-		{"the default bindings", "defaults", ""},
-		{"the wheel bound to the primary weapon wheel", "bound", "bind mouse_wheel_up primaryselect\n"},
-	};
-	for (const auto& c : cases) {
-		SCOPED_TRACE(c.what);
-		RideRun run(folder / c.run, std::string("g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\n") + c.bindings +
-			"map alpha\n");
-		ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
-		ASSERT_TRUE(WaitForText(folder / c.run / "stdout.capture", "Archive key built", 60)) << run.Output();
-		EXPECT_TRUE(FakeWheelStep(run.Display(), true));
-		std::optional<pose_s> pose;
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-		while (!pose && std::chrono::steady_clock::now() < deadline) {
-			pose = run.Pose();
-		}
-		ASSERT_TRUE(pose.has_value()) << run.Output();
-		EXPECT_TRUE(FakeWheelStep(run.Display(), true));
-		// Three pictures, the bike's place asked for between them: the
-		// wheel, had it opened, would be fully open by the last.
-		for (int picture = 0; picture < 3; ++picture) {
-			const std::string name = run.Screenshot();
-			ASSERT_FALSE(name.empty()) << run.Output();
-			CheckShot("wheel", run.Base() / name);
-			run.Pose();
-			run.Pose();
-		}
-		EXPECT_EQ(run.Quit(), 0) << run.Output();
-	}
 }
 
 TEST_F(RideProgram, ANewUserHoldingTheForwardKeyFliesDownTheHall) {
