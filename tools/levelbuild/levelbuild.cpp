@@ -2,6 +2,7 @@
 // it reads the command line, runs one mode and prints the diagnostics,
 // compiler-style, on standard error. Exit status: 0 success, 1 errors in
 // the sources (or warnings with --werror), 2 usage or I/O.
+#include "zoxFolderFiles.h"
 #include "zoxLevelBuilder.h"
 #include "zoxLevelDiagnostics.h"
 #include "zoxLevelVerify.h"
@@ -12,9 +13,7 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,19 +116,17 @@ int main(int argc, char** argv) {
 		if (positional.size() != 1 || !options.count("--out")) {
 			return Usage("rooms: wrong arguments");
 		}
-		std::ifstream stream(positional[0], std::ios::binary);
-		if (!stream) {
-			diagnostics.Error(positional[0], 0, "E-IO", "cannot be read");
+		std::string text, why;
+		if (!levelbuild::ReadText(positional[0], text, &why)) {
+			diagnostics.Error(positional[0], 0, "E-IO", "cannot be read: " + why);
 			return Finish(diagnostics, 2);
 		}
-		std::ostringstream text;
-		text << stream.rdbuf();
 		const std::filesystem::path out(options["--out"]);
 		const std::string roomsName = std::filesystem::path(positional[0]).filename().string();
 		const std::filesystem::path mtl = std::filesystem::path(out).replace_extension(".mtl");
 		levelbuild::roomsFile_s rooms;
 		std::string objText, mtlText;
-		if (!levelbuild::ParseRooms(text.str(), roomsName, rooms, diagnostics) ||
+		if (!levelbuild::ParseRooms(text, roomsName, rooms, diagnostics) ||
 			!levelbuild::GenerateRoomsObj(rooms, roomsName, mtl.filename().string(), objText, mtlText, diagnostics)) {
 			return Finish(diagnostics, 1);
 		}

@@ -3,6 +3,7 @@
 #include "core/zoxModelObj.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
+#include "renderer/zoxImageReader.h"
 #include "zoxCAMWriter.h"
 #include "zoxLevelEntityFiles.h"
 #include "zoxTXTWriter.h"
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -219,16 +221,16 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
 int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 	const std::string objName = fs::path(request.obj).filename().string();
 	const std::string objFolder = fs::path(request.obj).parent_path().string();
-	std::string objText, sidecarText;
-	if (!ReadText(request.obj, objText)) {
-		diagnostics.Error(request.obj, 0, "E-IO", "cannot be read");
+	std::string objText, sidecarText, why;
+	if (!ReadText(request.obj, objText, &why)) {
+		diagnostics.Error(request.obj, 0, "E-IO", "cannot be read: " + why);
 		return 2;
 	}
 	levelSidecar_s sidecar;
 	const std::string sidecarName = request.sidecar.empty() ? "" : fs::path(request.sidecar).filename().string();
 	if (!request.sidecar.empty()) {
-		if (!ReadText(request.sidecar, sidecarText)) {
-			diagnostics.Error(request.sidecar, 0, "E-IO", "cannot be read");
+		if (!ReadText(request.sidecar, sidecarText, &why)) {
+			diagnostics.Error(request.sidecar, 0, "E-IO", "cannot be read: " + why);
 			return 2;
 		}
 		ParseSidecar(sidecarText, sidecarName, sidecar, diagnostics);
@@ -237,7 +239,10 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 	objScan_s scan;
 	const std::string folder = objFolder.empty() ? "." : objFolder;
 	ScanObj(objText, objName,
-		[&folder](const std::string& name, std::string& text) { return ReadText((fs::path(folder) / name).string(), text); },
+		[&folder](const std::string& name, std::string& text, std::string& fault) {
+			std::string path;
+			return SourcePath(folder, name, path, fault) && ReadText(path, text, &fault);
+		},
 		scan, diagnostics);
 	const std::vector<scannedFace_s>& scanned = scan.faces;
 	std::map<std::string, int>& objectLines = scan.objectLines;
@@ -510,7 +515,8 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 	// Render batches: per room one texture group per material, in first-use order.
 	std::vector<std::string> textures;
 	std::map<std::string, int> textureIndex;
-	std::map<std::string, std::string> textureSource;  // file name -> source path ("" to draw)
+	// Each picture by its file name: the bytes copied from the sources, or none to draw it.
+	std::map<std::string, std::optional<std::string>> pictures;
 	mxvFile mxv;
 	for (size_t g = 0; g < groups.size(); ++g) {
 		const group_s& group = groups[g];
@@ -549,23 +555,48 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 			}
 			const std::string textureName = fs::path(map).filename().string();
 			if (!textureIndex.count(textureName)) {
+				// The library's line for the picture, or the material's first face.
+				const auto said = scan.pictureLines.find(material);
+				const std::string mapFile = said != scan.pictureLines.end() ? said->second.library : file;
+				const int mapLine = said != scan.pictureLines.end() ? said->second.line : materialLine[material];
+				std::string source, why;
 				std::error_code ignored;
-				const fs::path source = fs::path(objFolder) / map;
-				if (fs::is_regular_file(source, ignored)) {
-					textureSource[textureName] = source.string();
+				if (!SourcePath(objFolder, map, source, why)) {
+					diagnostics.Error(mapFile, mapLine, "E-MAT-TEXTURE", "material " + material + ": picture '" + map + "' " + why);
+					continue;
+				}
+				if (fs::exists(fs::symlink_status(source, ignored))) {
+					// Copied as it is: it must be a picture the game decodes.
+					std::string bytes;
+					imageDecoded_s decoded;
+					if (!ReadText(source, bytes, &why)) {
+						diagnostics.Error(mapFile, mapLine, "E-MAT-TEXTURE",
+							"material " + material + ": picture " + source + " cannot be read: " + why);
+						continue;
+					}
+					if (zoxImageReader::ReadByName(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+							textureName.c_str(), decoded) != IMAGE_READ_OK) {
+						std::string message = decoded.message;
+						while (!message.empty() && message.back() == '\n') {
+							message.pop_back();
+						}
+						diagnostics.Error(mapFile, mapLine, "E-MAT-TEXTURE",
+							"material " + material + ": picture " + source + " is not one the game decodes (" + message + ")");
+						continue;
+					}
+					pictures[textureName] = bytes;
 				} else if (sidecar.textures.count(textureName)) {
 					// Drawn now too, so that a check finds a bad picture line before a build does.
 					const sidecarTexture_s& texture = sidecar.textures[textureName];
 					std::vector<uint8_t> pixels;
 					int width = 0, height = 0;
-					std::string why;
 					if (!DrawTexture(texture.kind, texture.keys, pixels, width, height, why)) {
 						diagnostics.Error(sidecarName, texture.line, "E-SIDECAR", "texture " + textureName + ": " + why);
 					}
-					textureSource[textureName] = "";
+					pictures[textureName] = std::nullopt;
 				} else {
 					diagnostics.Error(file, materialLine[material], "E-MAT-TEXTURE",
-						"material " + material + ": picture " + source.string() +
+						"material " + material + ": picture " + source +
 							" is missing and the sidecar draws no 'texture " + textureName + "'");
 					continue;
 				}
@@ -1042,11 +1073,11 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 	if (!cameras.empty()) {
 		ok = ok && put(name + ".cam", WriteCAM(cameras));
 	}
-	for (const auto& [textureName, source] : textureSource) {
+	for (const auto& [textureName, bytes] : pictures) {
 		if (!ok) {
 			break;
 		}
-		if (source.empty()) {
+		if (!bytes) {
 			const sidecarTexture_s& texture = sidecar.textures[textureName];
 			std::string error;
 			if (!WriteTexture((out / "textures" / textureName).string(), texture.kind, texture.keys, error)) {
@@ -1054,8 +1085,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 				return 1;
 			}
 		} else {
-			std::string bytes;
-			ok = ReadText(source, bytes) && put("textures/" + textureName, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+			ok = put("textures/" + textureName, std::vector<uint8_t>(bytes->begin(), bytes->end()));
 		}
 	}
 	const std::string treeTemp = (out / (name + ".bsp.tmp")).string(), portalTemp = (out / (name + ".PBS.tmp")).string();

@@ -20,7 +20,9 @@
   The OBJ is read through zoxModelObj over the OBJ's folder; a line scan
   of the text before it names the line of every face, index or name error.
   Every check reports into the diagnostics; nothing is written while any
-  error stands. Outputs are the same bytes on every run of the program
+  error stands. Pictures and libraries come only from the OBJ's folder
+  (zoxFolderFiles.h), and a picture copied must decode with the game's
+  reader. Outputs are the same bytes on every run of the program
   (the tree files' debug colours follow the process's colour counter, so a
   second build in one process differs there, and only there).
 

@@ -8,13 +8,11 @@
 #include "game/level/zoxMorvaneRealTimeLight.h"
 #include "game/level/zoxMorvaneRegenPoint.h"
 #include "platform/zoxPlatformApp.h"
+#include "zoxFolderFiles.h"
 #include "zoxLevelHarness.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 namespace levelbuild {
@@ -83,16 +81,18 @@ int VerifyLevel(const std::string& folder, diagnostics_s& diagnostics, const std
 	}
 	LevelHarness harness;
 	for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path, code)) {
-		if (!entry.is_regular_file()) {
+		std::error_code kind;
+		if (entry.is_directory(kind)) {
 			continue;
 		}
-		std::ifstream stream(entry.path(), std::ios::binary);
-		const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-		const std::string relative = fs::relative(entry.path(), path).generic_string();
-		if (!stream.good() && !stream.eof()) {
-			diagnostics.Error(entry.path().string(), 0, "E-IO", "cannot be read");
+		// Regular files of bounded size only: a device in the folder would never end.
+		std::string text, why;
+		if (!ReadText(entry.path().string(), text, &why)) {
+			diagnostics.Error(entry.path().string(), 0, "E-IO", why);
 			return 2;
 		}
+		const std::vector<uint8_t> bytes(text.begin(), text.end());
+		const std::string relative = fs::relative(entry.path(), path).generic_string();
 		if (!harness.WriteFile("levels/" + name + "/" + relative, bytes)) {
 			diagnostics.Error(entry.path().string(), 0, "E-IO", "cannot be copied");
 			return 2;
@@ -100,13 +100,12 @@ int VerifyLevel(const std::string& folder, diagnostics_s& diagnostics, const std
 	}
 	if (!defs.empty()) {
 		const fs::path pickups = fs::path(defs) / "pickups.txt";
-		std::ifstream stream(pickups, std::ios::binary);
-		const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-		if (!stream.good() && !stream.eof()) {
-			diagnostics.Error(pickups.string(), 0, "E-IO", "cannot be read");
+		std::string text, why;
+		if (!ReadText(pickups.string(), text, &why)) {
+			diagnostics.Error(pickups.string(), 0, "E-IO", why);
 			return 2;
 		}
-		harness.WriteFile("defs/pickups.txt", bytes);
+		harness.WriteFile("defs/pickups.txt", std::vector<uint8_t>(text.begin(), text.end()));
 	}
 	pickupDefinitions_s definitions(!defs.empty());
 	const std::string where = (path / name).string();

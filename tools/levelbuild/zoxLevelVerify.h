@@ -5,6 +5,9 @@
   sources. It fails on anything the load prints (every reader warns when
   its file is missing or damaged) and checks what no single reader can:
 
+  - the folder holds regular files only, each at most MAX_INPUT_BYTES
+    (zoxFolderFiles.h);
+
   - the geometry file, the collision trees and the portal file agree on
     the number of rooms;
   - every opening leads to another room that leads back (the geometry

@@ -99,15 +99,15 @@ public:
 		}
 		return out >= 0.0 || Error(name, "a time is not negative");
 	}
-	// A relative path inside the output folder.
-	bool Path(const std::string& text, const char* name) {
+	// A relative path inside the output folder (or, for a source, the sidecar's).
+	bool Path(const std::string& text, const char* name, const char* folder = "output") {
 		const fs::path path(text);
 		if (text.empty() || path.is_absolute() || text.find('\\') != std::string::npos) {
 			return Error(name, "'" + text + "' is not a relative path");
 		}
 		for (const fs::path& part : path) {
 			if (part == "..") {
-				return Error(name, "'" + text + "' leaves the output folder");
+				return Error(name, "'" + text + "' leaves the " + folder + " folder");
 			}
 		}
 		return true;
@@ -313,6 +313,9 @@ bool ParseModelSidecar(const std::string& text, const std::string& fileName, mod
 				s.Error("mesh", "give either mesh= or obj=");
 				continue;
 			}
+			if (!mx.obj.empty() && !s.Path(mx.obj, "obj", "sidecar's")) {
+				continue;
+			}
 			const std::vector<std::string>& kinds = MeshKinds();
 			if (!mx.mesh.empty() && std::find(kinds.begin(), kinds.end(), mx.mesh) == kinds.end()) {
 				s.Error("mesh", "'" + mx.mesh + "' is not a mesh kind");
@@ -408,17 +411,18 @@ bool ParseModelSidecar(const std::string& text, const std::string& fileName, mod
 
 bool ObjToMX(const std::string& folder, const std::string& objName, const std::map<std::string, std::string>& held,
 	const std::string& textureOverride, mxModel& out, modelBounds_s& bounds, diagnostics_s& diagnostics) {
-	const auto read = [&](const std::string& name, std::string& text) {
+	const auto read = [&](const std::string& name, std::string& text, std::string& why) {
 		const auto found = held.find(name);
 		if (found != held.end()) {
 			text = found->second;
 			return true;
 		}
-		return ReadText((fs::path(folder) / name).string(), text);
+		std::string path;
+		return SourcePath(folder, name, path, why) && ReadText(path, text, &why);
 	};
-	std::string objText;
-	if (!read(objName, objText)) {
-		diagnostics.Error(objName, 0, "E-IO", "cannot be read");
+	std::string objText, why;
+	if (!read(objName, objText, why)) {
+		diagnostics.Error(objName, 0, "E-IO", "cannot be read: " + why);
 		return false;
 	}
 	objScan_s scan;
@@ -565,9 +569,9 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 	const fs::path sidecarPath(sidecar);
 	const std::string file = sidecarPath.filename().string();
 	const std::string folder = sidecarPath.parent_path().empty() ? "." : sidecarPath.parent_path().string();
-	std::string text;
-	if (!ReadText(sidecar, text)) {
-		diagnostics.Error(sidecar, 0, "E-IO", "cannot be read");
+	std::string text, why;
+	if (!ReadText(sidecar, text, &why)) {
+		diagnostics.Error(sidecar, 0, "E-IO", "cannot be read: " + why);
 		return 2;
 	}
 	modelSidecar_s set;

@@ -34,7 +34,8 @@
     track sound NAME START                    a track of the last part
 
   Errors name the file, the line and the key; nothing is written while one
-  stands. Outputs are the same bytes on every run.
+  stands. OBJ files and their libraries come only from the sidecar's folder
+  (zoxFolderFiles.h). Outputs are the same bytes on every run.
 
   Threads: one build at a time (the OBJ reader runs over a file system the
   build installs).

@@ -4,12 +4,14 @@
 // by the verify pass; the validator's codes for broken sources; and the
 // program itself (exit status, same bytes on two runs).
 #include "zoxCOBWriter.h"
+#include "zoxFolderFiles.h"
 #include "zoxLevelBuilder.h"
 #include "zoxLevelHarness.h"
 #include "zoxLevelSidecar.h"
 #include "zoxLevelVerify.h"
 #include "zoxRoomFixtures.h"
 #include "zoxRoomsGenerator.h"
+#include "zoxTextureGen.h"
 
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
@@ -39,6 +41,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
@@ -445,6 +448,12 @@ std::string Join(const std::vector<std::string>& lines) {
 // The sources of one level, editable as lines before the build checks them.
 struct sources_s {
 	std::vector<std::string> obj, mtl, lvl;
+	// Files beside them, by paths from the sources' folder (".." reaches
+	// the folder above it): pictures the game decodes, texts, and symbolic
+	// links to a target as written.
+	std::vector<std::string> pictures;
+	std::map<std::string, std::string> texts;
+	std::map<std::string, std::string> links;
 	// The line (counted from 1) of the n-th face of object's material, 0 when none.
 	int Face(const std::string& object, const std::string& material, int n = 0) const {
 		std::string o, m;
@@ -811,6 +820,49 @@ const validatorRow_s s_validatorRows[] = {
 			return static_cast<int>(s.lvl.size());
 		},
 		"E-SIDECAR", "lvl", "fixed, pulse, flicker or spot"},
+	// Pictures and libraries come from the OBJ's folder only: a level must
+	// not carry away a file of the machine that builds it.
+	{"picture named by an absolute path", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int line = s.Line(s.mtl, "map_Kd textures/wall.png");
+			s.mtl[line - 1] = "map_Kd /etc/passwd";
+			return line;
+		},
+		"E-MAT-TEXTURE", "mtl", "absolute path"},
+	{"picture climbing out of the folder", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			s.pictures.push_back("../elsewhere/wall.png");
+			const int line = s.Line(s.mtl, "map_Kd textures/wall.png");
+			s.mtl[line - 1] = "map_Kd textures/../../elsewhere/wall.png";
+			return line;
+		},
+		"E-MAT-TEXTURE", "mtl", "'..'"},
+	{"picture through a link out of the folder", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			s.pictures.push_back("../elsewhere/wall.png");
+			s.links["textures"] = "../elsewhere";
+			return s.Line(s.mtl, "map_Kd textures/wall.png");
+		},
+		"E-MAT-TEXTURE", "mtl", "symbolic link"},
+	{"picture that is not one", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			s.texts["textures/wall.png"] = "root:x:0:0:root:/root:/bin/bash\n";
+			return s.Line(s.mtl, "map_Kd textures/wall.png");
+		},
+		"E-MAT-TEXTURE", "mtl", "not one the game decodes"},
+	{"picture that is a device", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			s.links["textures/wall.png"] = "/dev/zero";
+			return s.Line(s.mtl, "map_Kd textures/wall.png");
+		},
+		"E-MAT-TEXTURE", "mtl", "symbolic link"},
+	{"material library named by an absolute path", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int line = s.Line(s.obj, "mtllib");
+			s.obj[line - 1] = "mtllib /etc/passwd";
+			return line;
+		},
+		"E-OBJ-MTLLIB", "obj", "absolute path"},
 };
 
 class zoxLevelBuilderValidatorTest : public zoxLevelBuilderTest,
@@ -823,13 +875,26 @@ TEST_P(zoxLevelBuilderValidatorTest, ABrokenSourceGivesItsCodeWithFileAndLine) {
 	std::string obj, mtl;
 	ASSERT_TRUE(levelbuild::ParseRooms(row.rooms, "t.rooms", rooms, diagnostics)) << diagnostics.Text();
 	ASSERT_TRUE(levelbuild::GenerateRoomsObj(rooms, "t.rooms", "t.mtl", obj, mtl, diagnostics)) << diagnostics.Text();
-	sources_s sources{Lines(obj), Lines(mtl), Lines(row.sidecar)};
+	sources_s sources{Lines(obj), Lines(mtl), Lines(row.sidecar), {}, {}, {}};
 	const int line = row.mutate(sources);
 	const fs::path folder = fs::path(harness.Folder()) / "broken";
 	fs::create_directories(folder);
 	WriteText(folder / "t.obj", Join(sources.obj));
 	WriteText(folder / "t.mtl", Join(sources.mtl));
 	WriteText(folder / "t.lvl", Join(sources.lvl));
+	for (const std::string& picture : sources.pictures) {
+		fs::create_directories((folder / picture).parent_path());
+		std::string error;
+		ASSERT_TRUE(levelbuild::WriteTexture((folder / picture).string(), "checker", {}, error)) << error;
+	}
+	for (const auto& [name, text] : sources.texts) {
+		fs::create_directories((folder / name).parent_path());
+		WriteText(folder / name, text);
+	}
+	for (const auto& [name, target] : sources.links) {
+		fs::create_directories((folder / name).parent_path());
+		fs::create_symlink(target, folder / name);
+	}
 	levelbuild::levelBuildRequest_s request{(folder / "t.obj").string(), (folder / "t.lvl").string(), "", false};
 	EXPECT_EQ(levelbuild::BuildLevel(request, diagnostics), 1) << diagnostics.Text();
 	const std::string file = std::string("t.") + row.file;
@@ -890,7 +955,9 @@ namespace {
 // Runs the program; its exit status, what it said on standard error in said.
 int RunTool(const std::string& arguments, std::string* said = nullptr) {
 	const fs::path errors = fs::temp_directory_path() / ("levelbuild-" + std::to_string(::getpid()) + ".txt");
-	const std::string command = std::string("'") + ZOX_LEVELBUILD + "' " + arguments + " 2>'" + errors.string() + "'";
+	// A program that never ends (reading a device, waiting on a pipe) fails the row instead of the run.
+	const std::string command =
+		std::string("timeout 120 '") + ZOX_LEVELBUILD + "' " + arguments + " 2>'" + errors.string() + "'";
 	const int status = std::system(command.c_str());
 	if (said) {
 		*said = ReadText(errors);
@@ -945,6 +1012,8 @@ struct exitRow_s {
 	const char* arguments;
 	int status;
 	const char* said;
+	// A file (under "%s") the run must not leave behind, or nullptr.
+	const char* absent;
 };
 
 TEST_F(zoxLevelBuilderTest, TheProgramsExitStatusSaysWhatWentWrong) {
@@ -959,22 +1028,48 @@ TEST_F(zoxLevelBuilderTest, TheProgramsExitStatusSaysWhatWentWrong) {
 	WriteText(folder / "box.mtl", mtl);
 	WriteText(folder / "box.lvl", kBoxSidecar);
 	WriteText(folder / "unused.lvl", std::string(kBoxSidecar) + "material glass alpha=128\n");
-	sources_s flipped{Lines(obj), {}, {}};
+	sources_s flipped{Lines(obj), {}, {}, {}, {}, {}};
 	flipped.Flip(flipped.Face("m", "floor"));
 	WriteText(folder / "flipped.obj", Join(flipped.obj));
+	// Inputs that never end, beside the folder: a pipe nobody writes, and a
+	// file larger than the tool reads.
+	const fs::path inputs = fs::path(harness.Folder()) / "endless";
+	fs::create_directories(inputs);
+	ASSERT_EQ(::mkfifo((inputs / "pipe.obj").c_str(), 0600), 0);
+	std::ofstream(inputs / "huge.obj").put('#');
+	fs::resize_file(inputs / "huge.obj", levelbuild::MAX_INPUT_BYTES + 1);
+	fs::create_directories(fs::path(harness.Folder()) / "devicelevel");
+	fs::create_symlink("/dev/zero", fs::path(harness.Folder()) / "devicelevel" / "zero");
 	const exitRow_s rows[] = {
-		{"no mode", "", 2, "usage"},
-		{"unknown mode", "bake %s/box.obj", 2, "unknown mode"},
-		{"level without --out", "level %s/box.obj --sidecar %s/box.lvl", 2, "usage"},
-		{"missing OBJ", "check %s/none.obj", 2, "none.obj: error[E-IO]"},
-		{"clean check", "check %s/box.obj --sidecar %s/box.lvl", 0, ""},
-		{"flipped face", "check %s/flipped.obj --sidecar %s/box.lvl", 1, "error[E-SHELL-ORIENT]"},
-		{"warning passes", "check %s/box.obj --sidecar %s/unused.lvl", 0, "unused.lvl:7: warning[W-UNUSED]"},
-		{"warning with --werror", "check %s/box.obj --sidecar %s/unused.lvl --werror", 1, "warning[W-UNUSED]"},
-		{"unknown texture kind", "texture plaid --out %s/p.png", 1, "unknown kind 'plaid'"},
-		{"a picture drawn", "texture noise seed=3 cell=4 --out %s/n.png", 0, ""},
-		{"verify a folder that is none", "verify %s/nothing", 2, "is not a level folder"},
-		{"verify a folder without the level", "verify %s", 1, "error[E-VERIFY-LOAD]"},
+		{"no mode", "", 2, "usage", nullptr},
+		{"unknown mode", "bake %s/box.obj", 2, "unknown mode", nullptr},
+		{"level without --out", "level %s/box.obj --sidecar %s/box.lvl", 2, "usage", nullptr},
+		{"missing OBJ", "check %s/none.obj", 2, "none.obj: error[E-IO]", nullptr},
+		{"clean check", "check %s/box.obj --sidecar %s/box.lvl", 0, "", nullptr},
+		{"flipped face", "check %s/flipped.obj --sidecar %s/box.lvl", 1, "error[E-SHELL-ORIENT]", nullptr},
+		{"warning passes", "check %s/box.obj --sidecar %s/unused.lvl", 0, "unused.lvl:7: warning[W-UNUSED]", nullptr},
+		{"warning with --werror", "check %s/box.obj --sidecar %s/unused.lvl --werror", 1, "warning[W-UNUSED]", nullptr},
+		{"unknown texture kind", "texture plaid --out %s/p.png", 1, "unknown kind 'plaid'", nullptr},
+		{"a picture drawn", "texture noise seed=3 cell=4 --out %s/n.png", 0, "", nullptr},
+		{"verify a folder that is none", "verify %s/nothing", 2, "is not a level folder", nullptr},
+		{"verify a folder without the level", "verify %s", 1, "error[E-VERIFY-LOAD]", nullptr},
+		// Every input is a regular file of bounded size, or refused at once.
+		{"a device as the OBJ", "check /dev/zero --sidecar %s/box.lvl", 2,
+			"/dev/zero: error[E-IO]: cannot be read: is not a regular file", nullptr},
+		{"a device as the sidecar", "check %s/box.obj --sidecar /dev/zero", 2,
+			"/dev/zero: error[E-IO]: cannot be read: is not a regular file", nullptr},
+		{"a device as the rooms", "rooms /dev/zero --out %s/zero.obj", 2,
+			"/dev/zero: error[E-IO]: cannot be read: is not a regular file", "zero.obj"},
+		{"a device as a model's OBJ", "model /dev/zero --out %s/zero.mx", 2,
+			"zero: error[E-IO]: cannot be read: is not a regular file", "zero.mx"},
+		{"a device as a model sidecar", "model --model /dev/zero --out %s/", 2,
+			"/dev/zero: error[E-IO]: cannot be read: is not a regular file", nullptr},
+		{"a pipe as the OBJ", "check %s/../endless/pipe.obj --sidecar %s/box.lvl", 2,
+			"pipe.obj: error[E-IO]: cannot be read: is not a regular file", nullptr},
+		{"an OBJ larger than the tool reads", "check %s/../endless/huge.obj --sidecar %s/box.lvl", 2,
+			"huge.obj: error[E-IO]: cannot be read: is larger than 64 MiB", nullptr},
+		{"a device in the folder verify reads", "verify %s/../devicelevel", 2, "zero: error[E-IO]: is not a regular file",
+			nullptr},
 	};
 	for (const exitRow_s& row : rows) {
 		std::string arguments = row.arguments;
@@ -984,6 +1079,9 @@ TEST_F(zoxLevelBuilderTest, TheProgramsExitStatusSaysWhatWentWrong) {
 		std::string said;
 		EXPECT_EQ(RunTool(arguments, &said), row.status) << row.name << "\n" << said;
 		EXPECT_NE(said.find(row.said), std::string::npos) << row.name << "\n" << said;
+		if (row.absent) {
+			EXPECT_FALSE(fs::exists(folder / row.absent)) << row.name << ": nothing is written";
+		}
 	}
 }
 

@@ -310,6 +310,11 @@ TEST_F(zoxModelBuilderTest, SidecarErrorsNameTheFileLineAndKey) {
 		{"a path out of the output folder", "mx ../a.mx mesh=door\n",
 			"m.mdl:1: error[E-SIDECAR]: mx: 'FILE': '../a.mx' leaves the output folder"},
 		{"a key given twice", "cob a.cob\npart a mx=x.mx mx=y.mx\n", "m.mdl:2: error[E-SIDECAR]: part: 'mx': given twice"},
+		// Models come from the sidecar's folder only.
+		{"an OBJ named by an absolute path", "mx a.mx obj=/etc/passwd\n",
+			"m.mdl:1: error[E-SIDECAR]: mx: 'obj': '/etc/passwd' is not a relative path"},
+		{"an OBJ out of the sidecar's folder", "mx a.mx obj=../x.obj\n",
+			"m.mdl:1: error[E-SIDECAR]: mx: 'obj': '../x.obj' leaves the sidecar's folder"},
 	};
 	for (const auto& c : cases) {
 		levelbuild::diagnostics_s diagnostics;
@@ -417,6 +422,21 @@ TEST_F(zoxModelBuilderTest, AnObjThatCannotBeDrawnIsRefusedNamingItsLine) {
 		EXPECT_NE(diagnostics.Text().find(c.expected), std::string::npos) << c.name << ":\n" << diagnostics.Text();
 		EXPECT_FALSE(fs::exists(harness.Folder() + "/b.mx")) << c.name;
 	}
+}
+
+TEST_F(zoxModelBuilderTest, AModelsObjThroughALinkOutOfTheFolderIsRefused) {
+	const std::string outside = "mtllib o.mtl\no thing\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvn 0 0 1\n"
+								"f 1/1/1 2/1/1 3/1/1\n";
+	const std::string library = "newmtl skin\nmap_Kd skin.png\n";
+	ASSERT_TRUE(harness.WriteFile("outside/o.obj", std::vector<uint8_t>(outside.begin(), outside.end())));
+	ASSERT_TRUE(harness.WriteFile("outside/o.mtl", std::vector<uint8_t>(library.begin(), library.end())));
+	fs::create_directories(harness.Folder() + "/src");
+	fs::create_symlink("../outside", harness.Folder() + "/src/shared");
+	levelbuild::diagnostics_s diagnostics;
+	EXPECT_EQ(Build("m.mdl", "mx models/o.mx obj=shared/o.obj\n", diagnostics), 1);
+	EXPECT_NE(diagnostics.Text().find("shared/o.obj: error[E-IO]: cannot be read: leads out of the source's folder through "
+									  "a symbolic link"), std::string::npos) << diagnostics.Text();
+	EXPECT_FALSE(fs::exists(harness.Folder() + "/models/o.mx"));
 }
 
 TEST_F(zoxModelBuilderTest, TheProgramDrawsAMeshAndBuildsIt) {
