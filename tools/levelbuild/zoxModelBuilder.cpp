@@ -1,6 +1,8 @@
 #include "zoxModelBuilder.h"
 
 #include "core/zoxModelObj.h"
+#include "game/model/zoxMorvaneCOBFile.h"
+#include "game/model/zoxMorvaneMXFile.h"
 #include "zoxCOBZones.h"
 #include "zoxFolderFiles.h"
 #include "zoxLevelBuilder.h"
@@ -253,6 +255,21 @@ std::string WithoutFolders(const std::string& path) {
 	return fs::path(path).filename().string();
 }
 
+// What the game's reader says of bytes about to be written as name (an
+// MX, or a COB); empty when it takes them.
+std::string GameRefusal(const std::string& name, const std::vector<uint8_t>& bytes) {
+	zoxStr error;
+	bool read;
+	if (fs::path(name).extension() == ".cob") {
+		cobFileContents_s contents;
+		read = zoxMorvaneCOBFile::Read(bytes.data(), bytes.size(), name.c_str(), contents, error) == COB_OK;
+	} else {
+		mxFileContents_s contents;
+		read = zoxMorvaneMXFile::Read(bytes.data(), bytes.size(), name.c_str(), nullptr, contents, error) == MX_OK;
+	}
+	return read ? std::string() : error.IsEmpty() ? std::string("not a file of its kind") : std::string(error.c_str());
+}
+
 bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
 	std::error_code ignored;
 	fs::create_directories(path.parent_path(), ignored);
@@ -267,7 +284,9 @@ bool ParseModelSidecar(const std::string& text, const std::string& fileName, mod
 	std::istringstream lines(text);
 	std::string line;
 	int number = 0;
-	std::set<std::string> partNames;
+	// Each part's depth below the root: the game reads a model no deeper
+	// than zoxMorvaneCOBFile::MAX_DEPTH, and the build walks the tree down.
+	std::map<std::string, uint32_t> partDepths;
 	while (std::getline(lines, line)) {
 		++number;
 		std::vector<sidecarWord_s> words;
@@ -365,7 +384,7 @@ bool ParseModelSidecar(const std::string& text, const std::string& fileName, mod
 				s.Error("NAME", "'" + part.name + "' is not a name");
 				continue;
 			}
-			if (!partNames.insert(part.name).second) {
+			if (partDepths.count(part.name)) {
 				s.Error("NAME", "part '" + part.name + "' is defined twice");
 				continue;
 			}
@@ -373,10 +392,22 @@ bool ParseModelSidecar(const std::string& text, const std::string& fileName, mod
 				s.Error("parent", "the first part is the root");
 				continue;
 			}
-			if (!part.parent.empty() && !partNames.count(part.parent)) {
+			if (!part.parent.empty() && !partDepths.count(part.parent)) {
 				s.Error("parent", "no part '" + part.parent + "' before this line");
 				continue;
 			}
+			const uint32_t depth = out.parts.empty() ? 0 : part.parent.empty() ? 1 : partDepths[part.parent] + 1;
+			if (depth > zoxMorvaneCOBFile::MAX_DEPTH) {
+				s.Error("parent", "part '" + part.name + "' hangs " + std::to_string(depth) +
+					" parts below the root; the game reads a model at most " +
+					std::to_string(zoxMorvaneCOBFile::MAX_DEPTH) + " deep");
+				continue;
+			}
+			if (out.parts.size() >= kMaxCount) {
+				s.Error("part", "a componented model has at most " + std::to_string(kMaxCount) + " parts");
+				continue;
+			}
+			partDepths[part.name] = depth;
 			if (!part.mx.empty() && !s.Path(part.mx, "mx")) {
 				continue;
 			}
@@ -558,7 +589,13 @@ int BuildObjModel(const std::string& obj, const std::string& out, diagnostics_s&
 	if (!ObjToMX(folder, path.filename().string(), {}, "", model, bounds, diagnostics)) {
 		return diagnostics.Has("E-IO") ? 2 : 1;
 	}
-	if (!WriteBytes(out, WriteMX(model))) {
+	const std::vector<uint8_t> bytes = WriteMX(model);
+	const std::string refusal = GameRefusal(out, bytes);
+	if (!refusal.empty()) {
+		diagnostics.Error(path.filename().string(), 0, "E-MODEL", "the game would refuse the model built from it: " + refusal);
+		return 1;
+	}
+	if (!WriteBytes(out, bytes)) {
 		diagnostics.Error(out, 0, "E-IO", "cannot be written");
 		return 2;
 	}
@@ -588,7 +625,13 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 			ok = false;
 		}
 	}
-	std::vector<std::pair<std::string, std::vector<uint8_t>>> outputs;
+	struct output_s {
+		std::string name;
+		std::vector<uint8_t> bytes;
+		// The sidecar's line that makes it.
+		int line;
+	};
+	std::vector<output_s> outputs;
 	std::map<std::string, modelBounds_s> built;
 	for (const modelSidecarMx_s& mx : set.models) {
 		mxModel model;
@@ -609,7 +652,7 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 		}
 		model.effects = !mx.firePoints.empty();
 		model.firePoints = mx.firePoints;
-		outputs.emplace_back(mx.file, WriteMX(model));
+		outputs.push_back(output_s{mx.file, WriteMX(model), mx.line});
 		built[mx.file] = bounds;
 	}
 
@@ -665,7 +708,15 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 			return component;
 		};
 		cob.root = make(0);
-		outputs.emplace_back(set.cob, WriteCOB(cob));
+		outputs.push_back(output_s{set.cob, WriteCOB(cob), set.cobLine});
+	}
+	// Nothing is written that the game's readers would refuse.
+	for (const output_s& output : outputs) {
+		const std::string refusal = GameRefusal(output.name, output.bytes);
+		if (!refusal.empty()) {
+			diagnostics.Error(file, output.line, "E-MODEL", "'" + output.name + "': the game would refuse it: " + refusal);
+			ok = false;
+		}
 	}
 	if (!ok || diagnostics.Failed()) {
 		return 1;
@@ -681,9 +732,9 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 			return 2;
 		}
 	}
-	for (const auto& [name, bytes] : outputs) {
-		const fs::path path = fs::path(out) / name;
-		if (!WriteBytes(path, bytes)) {
+	for (const output_s& output : outputs) {
+		const fs::path path = fs::path(out) / output.name;
+		if (!WriteBytes(path, output.bytes)) {
 			diagnostics.Error(path.string(), 0, "E-IO", "cannot be written");
 			return 2;
 		}
