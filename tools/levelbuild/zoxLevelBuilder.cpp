@@ -928,7 +928,11 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		cameras.push_back(record);
 	}
 	levelEntityFiles_s entities;
-	BuildEntityFiles(sidecar, sidecarName, G,
+	std::vector<roomBox_s> roomBoxes;
+	for (const group_s& group : groups) {
+		roomBoxes.push_back(roomBox_s{group.min, group.max});
+	}
+	BuildEntityFiles(sidecar, sidecarName, roomBoxes,
 		[&](const vec3d_t& pos, const std::string& group, double clearance, int line, const std::string& what) {
 			return entityRoom(pos, group, clearance, line, what);
 		},

@@ -31,8 +31,8 @@
   E-PORTAL-AMBIGUOUS, E-PORTAL-LINK, E-SCAN-BOUND, E-LIMIT-*,
   E-MAT-TEXTURE, E-START-CLEARANCE, E-POS-OUTSIDE, E-POS-AMBIGUOUS,
   E-POS-CLEARANCE, E-REF, W-NODE-MASK, and those of the entity lines
-  (zoxLevelEntityFiles.h: E-NAME-LONG, W-KEYWORD-PREFIX, E-TEXT, E-LIMIT-MODS),
-  E-SIDECAR, E-TEXT, E-IO.
+  (zoxLevelEntityFiles.h: E-NAME-LONG, W-KEYWORD-PREFIX, E-TEXT, E-LIMIT-MODS,
+  E-LIMIT-COUNT, E-LOGIC-CYCLE, E-WATER), E-SIDECAR, E-TEXT, E-IO.
 
   Needs the engine's tagged heaps (the compiler's nodes come from "auto":
   one build runs within one frame) and replaces zox::cPakFiles while it

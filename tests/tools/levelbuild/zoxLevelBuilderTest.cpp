@@ -863,6 +863,56 @@ const validatorRow_s s_validatorRows[] = {
 			return line;
 		},
 		"E-OBJ-MTLLIB", "obj", "absolute path"},
+	// What the game's readers refuse, the build refuses first, at its line.
+	{"more pickups than a level holds", kPair, kPairSidecar,
+		[](sources_s& s) {
+			for (int i = 0; i < 40004; ++i) {
+				s.lvl.push_back("pickup p" + std::to_string(i) + " type=1 pos=2,2,1");
+			}
+			return static_cast<int>(s.lvl.size()) - 40004 + 32768;
+		},
+		"E-LIMIT-COUNT", "lvl", "at most 32767"},
+	{"water a million units wide", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("water w pos=2,2,0.5 size=4000,1 full=0.25 empty=-0.25 speed=0.5,0.5");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-WATER", "lvl", "nodes"},
+	{"water wider than its room", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("water w pos=2,2,0.5 size=6,1 full=0.25 empty=-0.25 speed=0.5,0.5");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-WATER", "lvl", "beyond the box of its room"},
+	{"water filling above its room", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("water w pos=2,2,0.5 size=1,1 full=3 empty=0 speed=0.5,0.5");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-WATER", "lvl", "beyond the box of its room"},
+	{"mods chained in a circle", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("var v 0");
+			s.lvl.push_back("mod a v += 1 then=b");
+			s.lvl.push_back("mod b v += 2 then=c");
+			s.lvl.push_back("mod c v += 3 then=a");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-LOGIC-CYCLE", "lvl", "a -> b -> c -> a"},
+	{"mod chained to itself", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("var v 0");
+			s.lvl.push_back("mod a v += 1 then=a");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-LOGIC-CYCLE", "lvl", "a -> a"},
+	{"mod dividing by zero", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("var v 0");
+			s.lvl.push_back("mod a v /= 0");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-SIDECAR", "lvl", "dividing by 0"},
 };
 
 class zoxLevelBuilderValidatorTest : public zoxLevelBuilderTest,
