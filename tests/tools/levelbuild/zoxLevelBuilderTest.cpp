@@ -9,6 +9,7 @@
 #include "zoxLevelHarness.h"
 #include "zoxLevelSidecar.h"
 #include "zoxLevelVerify.h"
+#include "zoxModelBuilder.h"
 #include "zoxRoomFixtures.h"
 #include "zoxRoomsGenerator.h"
 #include "zoxTextureGen.h"
@@ -36,6 +37,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1514,6 +1516,164 @@ TEST_F(zoxLevelEntityLinesTest, EachLineGivesTheFieldsTheReadersKeep) {
 	levelbuild::diagnostics_s verified;
 	EXPECT_EQ(levelbuild::VerifyLevel(harness.Folder() + "/levels/pair", verified, ZOX_DATA_DIR "/defs"), 0)
 		<< verified.Text();
+}
+
+// A level of every kind of entity, each at a place no other record of its
+// file shares, with a door whose model and picture are built beside it.
+const char* const kEveryEntity =
+	"level pair\ntitle \"Pair\"\ndesc \"Two rooms.\"\n"
+	"texture floor.png checker\ntexture wall.png grid\ntexture ceil.png stripes\ntexture wallr.png grid\n"
+	"start pos=1.5,2.5,1 fwd=1,0,0 up=0,0,1\n"
+	"var v 0\nmod m v = 1\n"
+	"message hi \"Hello.\" once\nmessage bye \"Bye.\"\n"
+	"restart pos=6,2.5,1 fwd=1,0,0 up=0,0,1\n"
+	"pickup p type=0 pos=1,1.5,0.5\n"
+	"area s sphere pos=2.5,3,1 r=0.25 enter=m\n"
+	"door d model=door.cob pos=6,3,1 fwd=0,1,0 up=0,0,1 touch\n"
+	"light l fixed pos=3,1,1.5 radius=2 color=255,128,0\n"
+	"teleporter t0 pos=1,3,1 fwd=0,1,0 up=0,0,1 half=0.25,0.25,0.25 to=t1\n"
+	"teleporter t1 pos=7,1,1 fwd=-1,0,0 up=0,0,1 half=0.25,0.25,0.25 to=t0\n"
+	"force f push pos=5,1,1 fwd=0,1,0 up=0,0,1 half=0.25,0.25,0.25 strength=0,4 range=1\n"
+	"water w pos=2,2,0.5 size=1.5,1.25 full=0.25 empty=-0.25 speed=0.5,0.25\n"
+	"spotfx x type=2 pos=3,3,0.25 fwd=0,0,1 up=0,1,0 on=1\n"
+	"camera c pos=1,1,1.5 dir=1,0,0 up=0,0,1\n"
+	"node n0 pos=6,1.5,1\nnode n1 pos=7,3,1\nlink n0 n1\n"
+	"when v == 1 : message hi ; opendoor d\n";
+const char* const kEveryEntityDoor =
+	"texture levels/pair/textures/door.png grid size=64 cell=16 color=170,170,180\n"
+	"mx levels/pair/models/door.mx mesh=door texture=door.png\n"
+	"cob levels/pair/bgobjects/door.cob\n"
+	"part slab mx=door.mx\n"
+	"zone box auto\n";
+
+// The four bytes of x, as the files hold a float.
+std::string FloatBytes(float x) {
+	uint8_t bytes[4];
+	std::memcpy(bytes, &x, 4);
+	return std::string(reinterpret_cast<const char*>(bytes), 4);
+}
+
+// A change to one file of a built level.
+using damage_t = std::function<void(const fs::path& file)>;
+
+// The place (OBJ units, engine axes) as the file holds it (world units,
+// y up), its x made not a number.
+damage_t PlaceNotANumber(float x, float y, float z) {
+	return [x, y, z](const fs::path& file) {
+		std::string bytes = ReadText(file);
+		const std::string place = FloatBytes(x * 256) + FloatBytes(z * 256) + FloatBytes(y * 256);
+		const size_t at = bytes.find(place);
+		ASSERT_NE(at, std::string::npos) << file << " holds no place " << x << "," << y << "," << z;
+		bytes.replace(at, 4, FloatBytes(std::nanf("")));
+		WriteText(file, bytes);
+	};
+}
+
+damage_t Replaced(std::string bytes) {
+	return [bytes](const fs::path& file) { WriteText(file, bytes); };
+}
+
+void Removed(const fs::path& file) {
+	fs::remove(file);
+}
+
+void CutInHalf(const fs::path& file) {
+	const std::string bytes = ReadText(file);
+	WriteText(file, bytes.substr(0, bytes.size() / 2));
+}
+
+struct verifyRow_s {
+	const char* name;
+	// Under the level's folder.
+	const char* file;
+	damage_t damage;
+	int status;
+	// In the report.
+	const char* said;
+};
+
+// verify loads what the game loads, the pictures and the scenery's models
+// among it, and refuses a level the game would play wrongly; the damage of
+// each row is refused naming the file (the readers' own words, where they
+// refuse it first, do too).
+TEST_F(zoxLevelBuilderTest, VerifyRefusesEachDamagedFileOfALevelNamingIt) {
+	const fs::path sources = fs::path(harness.Folder()) / "every";
+	fs::create_directories(sources);
+	levelbuild::diagnostics_s diagnostics;
+	levelbuild::roomsFile_s rooms;
+	std::string obj, mtl;
+	ASSERT_TRUE(levelbuild::ParseRooms(kPair, "e.rooms", rooms, diagnostics));
+	ASSERT_TRUE(levelbuild::GenerateRoomsObj(rooms, "e.rooms", "e.mtl", obj, mtl, diagnostics));
+	WriteText(sources / "e.obj", obj);
+	WriteText(sources / "e.mtl", mtl);
+	WriteText(sources / "e.lvl", kEveryEntity);
+	WriteText(sources / "door.mdl", kEveryEntityDoor);
+	ASSERT_EQ(levelbuild::BuildModelSet((sources / "door.mdl").string(), harness.Folder() + "/built", diagnostics), 0)
+		<< diagnostics.Text();
+	levelbuild::levelBuildRequest_s request{(sources / "e.obj").string(), (sources / "e.lvl").string(),
+		harness.Folder() + "/built/levels/pair", true};
+	ASSERT_EQ(levelbuild::BuildLevel(request, diagnostics), 0) << diagnostics.Text();
+	const fs::path built = fs::path(harness.Folder()) / "built" / "levels" / "pair";
+	ASSERT_EQ(levelbuild::VerifyLevel(built.string(), diagnostics, ZOX_DATA_DIR "/defs"), 0) << diagnostics.Text();
+
+	const verifyRow_s rows[] = {
+		{"start", "pair.mxv", PlaceNotANumber(1.5f, 2.5f, 1), 1, "pair.mxv"},
+		{"restart point", "pair.stp", PlaceNotANumber(6, 2.5f, 1), 1, "pair.stp"},
+		{"pickup", "pair.pic", PlaceNotANumber(1, 1.5f, 0.5f), 1, "pair.pic"},
+		{"area", "pair.zon", PlaceNotANumber(2.5f, 3, 1), 1, "pair.zon"},
+		{"door", "pair.bgo", PlaceNotANumber(6, 3, 1), 1, "pair.bgo"},
+		{"light", "pair.rtl", PlaceNotANumber(3, 1, 1.5f), 1, "pair.rtl"},
+		{"teleporter", "pair.tel", PlaceNotANumber(1, 3, 1), 1, "pair.tel"},
+		{"force", "pair.gf", PlaceNotANumber(5, 1, 1), 1, "pair.gf"},
+		{"water", "pair.wat", PlaceNotANumber(2, 2, 0.5f), 1, "pair.wat"},
+		{"spot effect", "pair.fx", PlaceNotANumber(3, 3, 0.25f), 1, "pair.fx"},
+		{"camera", "pair.cam", PlaceNotANumber(1, 1, 1.5f), 1, "pair.cam"},
+		{"path node", "pair.nod", PlaceNotANumber(7, 3, 1), 1, "pair.nod"},
+		{"water wider than its room", "pair.wat",
+			[](const fs::path& file) {
+				std::string bytes = ReadText(file);
+				const size_t at = bytes.find(FloatBytes(384) + FloatBytes(320));
+				ASSERT_NE(at, std::string::npos);
+				bytes.replace(at, 4, FloatBytes(3000));
+				WriteText(file, bytes);
+			},
+			1, "pair.wat"},
+		{"a message without its text", "pair.txt", Replaced("Hello.\n"), 1, "pair.txt"},
+		{"the geometry's picture missing", "textures/floor.png", Removed, 1, "textures/floor.png"},
+		{"the geometry's picture not one", "textures/wall.png", Replaced("GIF89a"), 1, "textures/wall.png"},
+		{"the water's picture missing", "textures/water.png", Removed, 1, "textures/water.png"},
+		{"the door's model missing", "models/door.mx", Removed, 1, "models/door.mx"},
+		{"the door's model cut short", "models/door.mx", CutInHalf, 1, "models/door.mx"},
+		{"the door's model's picture missing", "textures/door.png", Removed, 1, "textures/door.png"},
+		{"a file that is a device", "pair.fx",
+			[](const fs::path& file) {
+				fs::remove(file);
+				fs::create_symlink("/dev/zero", file);
+			},
+			2, "pair.fx: error[E-IO]: is not a regular file"},
+	};
+	const auto check = [&](const std::string& name, const char* file, const damage_t& damage, int status, const char* said) {
+		const fs::path copy = fs::path(harness.Folder()) / "damaged" / "pair";
+		fs::remove_all(copy.parent_path());
+		fs::create_directories(copy.parent_path());
+		fs::copy(built, copy, fs::copy_options::recursive);
+		damage(copy / file);
+		levelbuild::diagnostics_s verified;
+		EXPECT_EQ(levelbuild::VerifyLevel(copy.string(), verified, ZOX_DATA_DIR "/defs"), status) << name << "\n"
+																								 << verified.Text();
+		EXPECT_NE(verified.Text().find(said), std::string::npos) << name << "\n" << verified.Text();
+	};
+	for (const verifyRow_s& row : rows) {
+		check(row.name, row.file, row.damage, row.status, row.said);
+	}
+	// Any file of the level emptied (but the mission text, which may be
+	// empty) stops the level, and nothing else.
+	for (const fs::directory_entry& entry : fs::recursive_directory_iterator(built)) {
+		const std::string file = fs::relative(entry.path(), built).generic_string();
+		if (entry.is_regular_file() && file != "pair.mis") {
+			check(file + " emptied", file.c_str(), Replaced(""), 1, file.c_str());
+		}
+	}
 }
 
 TEST_F(zoxLevelEntityLinesTest, ANameThatOnlyStartsWithAKeywordIsWarnedAbout) {
