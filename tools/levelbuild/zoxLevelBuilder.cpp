@@ -11,6 +11,7 @@
 #include "zoxLevelCells.h"
 #include "zoxNODWriter.h"
 #include "zoxLevelSidecar.h"
+#include "zoxLevelVerify.h"
 #include "zoxMISWriter.h"
 #include "zoxObjScan.h"
 #include "zoxMXVWriter.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -198,6 +200,171 @@ bool WoundAgainst(const face_s& a, const face_s& b) {
 		}
 	}
 	return true;
+}
+
+// A folder beside the level's, made for one build and removed with it: the
+// level's folder receives the files by renames, only once they are checked.
+class zoxStagingFolder {
+public:
+	explicit zoxStagingFolder(const fs::path& beside) {
+		std::string pattern = (beside.parent_path() / ("." + beside.filename().string() + ".build-XXXXXX")).string();
+		if (mkdtemp(pattern.data())) {
+			m_path = pattern;
+		}
+	}
+	~zoxStagingFolder() {
+		if (!m_path.empty()) {
+			std::error_code ignored;
+			fs::remove_all(m_path, ignored);
+		}
+	}
+	zoxStagingFolder(const zoxStagingFolder&) = delete;
+	zoxStagingFolder& operator=(const zoxStagingFolder&) = delete;
+
+	const fs::path& Path() const { return m_path; }
+
+private:
+	fs::path m_path;
+};
+
+// The last stage: every file of the level written into a staging folder,
+// loaded back through verify with what the level's folder already holds
+// (the scenery's models), and only then moved into the level's folder.
+int WriteLevel(const levelBuildRequest_s& request, const levelSidecar_s& sidecar, const std::string& sidecarName,
+	const mxvFile& mxv, const levelEntityFiles_s& entities, const std::vector<nodRecord_s>& pathNodes,
+	const std::vector<camRecord_s>& cameras, const std::map<std::string, std::optional<std::string>>& pictures,
+	const zoxMorvaneBSPCompiler& compiler, diagnostics_s& diagnostics) {
+	const std::string name = sidecar.level;
+	fs::path out = fs::path(request.out).lexically_normal();
+	if (!out.has_filename()) {
+		out = out.parent_path();
+	}
+	std::error_code code;
+	if (out.has_parent_path()) {
+		fs::create_directories(out.parent_path(), code);
+	}
+	const zoxStagingFolder staging(out);
+	const fs::path& stage = staging.Path();
+	if (stage.empty() || !fs::create_directories(stage / "textures", code)) {
+		diagnostics.Error(out.string(), 0, "E-IO", "no folder can be made beside it to build the level in");
+		return 2;
+	}
+	const auto put = [&](const std::string& fileName, const std::vector<uint8_t>& bytes) {
+		if (!WriteFileReplacing((stage / fileName).string(), std::string(bytes.begin(), bytes.end()))) {
+			diagnostics.Error((stage / fileName).string(), 0, "E-IO", "cannot be written");
+			return false;
+		}
+		return true;
+	};
+	bool ok = put(name + ".mxv", WriteMXV(mxv).bytes) && put(name + ".mis", WriteMIS(sidecar.title, sidecar.description));
+	// The sidecar's entities, count 0 when it has none; the kinds whose
+	// readers take a missing file for none are written only when there are some.
+	ok = ok && put(name + ".zon", WriteZON(entities.zon)) && put(name + ".trg", WriteTRG(entities.trg)) &&
+		put(name + ".msg", WriteMSG(entities.msg)) && put(name + ".rtl", WriteRTL(entities.rtl)) &&
+		put(name + ".fx", WriteFX(entities.fx));
+	if (!entities.txt.empty()) {
+		ok = ok && put(name + ".txt", WriteTXT(entities.txt));
+	}
+	if (!entities.pic.records.empty()) {
+		ok = ok && put(name + ".pic", WritePIC(entities.pic));
+	}
+	if (!entities.stp.records.empty()) {
+		ok = ok && put(name + ".stp", WriteSTP(entities.stp));
+	}
+	if (!entities.bgo.records.empty()) {
+		ok = ok && put(name + ".bgo", WriteBGO(entities.bgo));
+	}
+	if (!entities.tel.records.empty()) {
+		ok = ok && put(name + ".tel", WriteTEL(entities.tel));
+	}
+	if (!entities.gf.records.empty()) {
+		ok = ok && put(name + ".gf", WriteGF(entities.gf));
+	}
+	if (!entities.wat.waters.empty()) {
+		ok = ok && put(name + ".wat", WriteWAT(entities.wat));
+		// The surface's picture: the sidecar's recipe, or the fixture water's.
+		std::map<std::string, std::string> keys;
+		std::string kind = FIXTURE_WATER_TEXTURE_KIND;
+		const auto declared = sidecar.textures.find(entities.wat.texture);
+		if (declared != sidecar.textures.end()) {
+			kind = declared->second.kind;
+			keys = declared->second.keys;
+		} else {
+			std::istringstream words(FIXTURE_WATER_TEXTURE_KEYS);
+			std::string word;
+			while (words >> word) {
+				keys[word.substr(0, word.find('='))] = word.substr(word.find('=') + 1);
+			}
+		}
+		std::string error;
+		if (ok && !WriteTexture((stage / "textures" / entities.wat.texture).string(), kind, keys, error)) {
+			diagnostics.Error(sidecarName, 0, "E-SIDECAR", "texture " + entities.wat.texture + ": " + error);
+			return 1;
+		}
+	}
+	// Their readers take a missing file for none.
+	if (!pathNodes.empty()) {
+		ok = ok && put(name + ".nod", WriteNOD(pathNodes));
+	}
+	if (!cameras.empty()) {
+		ok = ok && put(name + ".cam", WriteCAM(cameras));
+	}
+	for (const auto& [textureName, bytes] : pictures) {
+		if (!ok) {
+			break;
+		}
+		if (!bytes) {
+			const sidecarTexture_s& texture = sidecar.textures.at(textureName);
+			std::string error;
+			if (!WriteTexture((stage / "textures" / textureName).string(), texture.kind, texture.keys, error)) {
+				diagnostics.Error(sidecarName, texture.line, "E-SIDECAR", "texture " + textureName + ": " + error);
+				return 1;
+			}
+		} else {
+			ok = put("textures/" + textureName, std::vector<uint8_t>(bytes->begin(), bytes->end()));
+		}
+	}
+	ok = ok && compiler.WriteBSPFile((stage / (name + ".bsp")).string().c_str()) &&
+		compiler.WritePBSFile((stage / (name + ".PBS")).string().c_str());
+	levelFiles_t outputs;
+	if (!ok || !ReadLevelFolder(stage.string(), outputs, diagnostics)) {
+		if (!diagnostics.Failed()) {
+			diagnostics.Error(out.string(), 0, "E-IO", "the level's files cannot be written");
+		}
+		return 2;
+	}
+	if (request.verify) {
+		// The game finds a level by its folder's name.
+		if (out.filename().string() != name) {
+			diagnostics.Error(out.string(), 0, "E-IO",
+				"the folder of level " + name + " is named " + out.filename().string() +
+					": the game looks for levels/" + name + "/" + name + ".mxv");
+			return 1;
+		}
+		levelFiles_t files;
+		if (fs::is_directory(out, code) && !ReadLevelFolder(out.string(), files, diagnostics)) {
+			return 2;
+		}
+		for (const auto& [relative, bytes] : outputs) {
+			files[relative] = bytes;
+		}
+		const int status = VerifyLevelFiles(name, out.string(), files, diagnostics, request.defs);
+		if (status != 0) {
+			diagnostics.Error(out.string(), 0, "E-VERIFY",
+				"the game would not load the level as built (see above); nothing is written");
+			return status;
+		}
+	}
+	for (const auto& [relative, bytes] : outputs) {
+		const fs::path target = out / relative;
+		fs::create_directories(target.parent_path(), code);
+		fs::rename(stage / relative, target, code);
+		if (code && !WriteFileReplacing(target.string(), std::string(bytes.begin(), bytes.end()))) {
+			diagnostics.Error(target.string(), 0, "E-IO", "cannot be written");
+			return 2;
+		}
+	}
+	return 0;
 }
 
 }
@@ -1013,96 +1180,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		return 0;
 	}
 
-	const std::string name = sidecar.level;
-	const fs::path out(request.out);
-	std::error_code code;
-	fs::create_directories(out / "textures", code);
-	const auto put = [&](const std::string& fileName, const std::vector<uint8_t>& bytes) {
-		if (!WriteFileReplacing((out / fileName).string(), std::string(bytes.begin(), bytes.end()))) {
-			diagnostics.Error((out / fileName).string(), 0, "E-IO", "cannot be written");
-			return false;
-		}
-		return true;
-	};
-	bool ok = put(name + ".mxv", WriteMXV(mxv).bytes) && put(name + ".mis", WriteMIS(sidecar.title, sidecar.description));
-	// The sidecar's entities, count 0 when it has none; the kinds whose
-	// readers take a missing file for none are written only when there are some.
-	ok = ok && put(name + ".zon", WriteZON(entities.zon)) && put(name + ".trg", WriteTRG(entities.trg)) &&
-		put(name + ".msg", WriteMSG(entities.msg)) && put(name + ".rtl", WriteRTL(entities.rtl)) &&
-		put(name + ".fx", WriteFX(entities.fx));
-	if (!entities.txt.empty()) {
-		ok = ok && put(name + ".txt", WriteTXT(entities.txt));
-	}
-	if (!entities.pic.records.empty()) {
-		ok = ok && put(name + ".pic", WritePIC(entities.pic));
-	}
-	if (!entities.stp.records.empty()) {
-		ok = ok && put(name + ".stp", WriteSTP(entities.stp));
-	}
-	if (!entities.bgo.records.empty()) {
-		ok = ok && put(name + ".bgo", WriteBGO(entities.bgo));
-	}
-	if (!entities.tel.records.empty()) {
-		ok = ok && put(name + ".tel", WriteTEL(entities.tel));
-	}
-	if (!entities.gf.records.empty()) {
-		ok = ok && put(name + ".gf", WriteGF(entities.gf));
-	}
-	if (!entities.wat.waters.empty()) {
-		ok = ok && put(name + ".wat", WriteWAT(entities.wat));
-		// The surface's picture: the sidecar's recipe, or the fixture water's.
-		std::map<std::string, std::string> keys;
-		std::string kind = FIXTURE_WATER_TEXTURE_KIND;
-		const auto declared = sidecar.textures.find(entities.wat.texture);
-		if (declared != sidecar.textures.end()) {
-			kind = declared->second.kind;
-			keys = declared->second.keys;
-		} else {
-			std::istringstream words(FIXTURE_WATER_TEXTURE_KEYS);
-			std::string word;
-			while (words >> word) {
-				keys[word.substr(0, word.find('='))] = word.substr(word.find('=') + 1);
-			}
-		}
-		std::string error;
-		if (ok && !WriteTexture((out / "textures" / entities.wat.texture).string(), kind, keys, error)) {
-			diagnostics.Error(sidecarName, 0, "E-SIDECAR", "texture " + entities.wat.texture + ": " + error);
-			return 1;
-		}
-	}
-	// Their readers take a missing file for none.
-	if (!pathNodes.empty()) {
-		ok = ok && put(name + ".nod", WriteNOD(pathNodes));
-	}
-	if (!cameras.empty()) {
-		ok = ok && put(name + ".cam", WriteCAM(cameras));
-	}
-	for (const auto& [textureName, bytes] : pictures) {
-		if (!ok) {
-			break;
-		}
-		if (!bytes) {
-			const sidecarTexture_s& texture = sidecar.textures[textureName];
-			std::string error;
-			if (!WriteTexture((out / "textures" / textureName).string(), texture.kind, texture.keys, error)) {
-				diagnostics.Error(sidecarName, texture.line, "E-SIDECAR", "texture " + textureName + ": " + error);
-				return 1;
-			}
-		} else {
-			ok = put("textures/" + textureName, std::vector<uint8_t>(bytes->begin(), bytes->end()));
-		}
-	}
-	const std::string treeTemp = (out / (name + ".bsp.tmp")).string(), portalTemp = (out / (name + ".PBS.tmp")).string();
-	ok = ok && compiler.WriteBSPFile(treeTemp.c_str()) && compiler.WritePBSFile(portalTemp.c_str()) &&
-		std::rename(treeTemp.c_str(), (out / (name + ".bsp")).string().c_str()) == 0 &&
-		std::rename(portalTemp.c_str(), (out / (name + ".PBS")).string().c_str()) == 0;
-	if (!ok) {
-		if (!diagnostics.Failed()) {
-			diagnostics.Error(out.string(), 0, "E-IO", "the level's files cannot be written");
-		}
-		return 2;
-	}
-	return 0;
+	return WriteLevel(request, sidecar, sidecarName, mxv, entities, pathNodes, cameras, pictures, compiler, diagnostics);
 }
 
 }

@@ -947,7 +947,7 @@ TEST_P(zoxLevelBuilderValidatorTest, ABrokenSourceGivesItsCodeWithFileAndLine) {
 		fs::create_directories((folder / name).parent_path());
 		fs::create_symlink(target, folder / name);
 	}
-	levelbuild::levelBuildRequest_s request{(folder / "t.obj").string(), (folder / "t.lvl").string(), "", false};
+	levelbuild::levelBuildRequest_s request{(folder / "t.obj").string(), (folder / "t.lvl").string(), "", false, false, ""};
 	EXPECT_EQ(levelbuild::BuildLevel(request, diagnostics), 1) << diagnostics.Text();
 	const std::string file = std::string("t.") + row.file;
 	bool found = false;
@@ -994,7 +994,7 @@ TEST_F(zoxLevelBuilderTest, ARoomOfSeventyThousandVerticesIsRefused) {
 	WriteText(folder / "t.mtl", "newmtl floor\nmap_Kd floor.png\n");
 	WriteText(folder / "t.lvl", "level big\ntitle \"Big\"\nstart pos=1,1,1 fwd=0,1,0 up=0,0,1\ntexture floor.png checker\n");
 	levelbuild::diagnostics_s diagnostics;
-	levelbuild::levelBuildRequest_s request{(folder / "t.obj").string(), (folder / "t.lvl").string(), "", false};
+	levelbuild::levelBuildRequest_s request{(folder / "t.obj").string(), (folder / "t.lvl").string(), "", false, false, ""};
 	EXPECT_EQ(levelbuild::BuildLevel(request, diagnostics), 1);
 	EXPECT_TRUE(diagnostics.Has("E-LIMIT-VERTS")) << diagnostics.Text().substr(0, 2000);
 	EXPECT_NE(diagnostics.Text().find("room big has 72000 vertices"), std::string::npos);
@@ -1060,7 +1060,8 @@ TEST_F(zoxLevelBuilderTest, TheProgramBuildsTheSameBytesOnTwoRunsAndVerifiesThem
 
 struct exitRow_s {
 	const char* name;
-	// "%s" is the folder of good sources (box.obj, box.lvl) and broken ones (flipped.obj).
+	// "%s" is the folder of good sources (box.obj, box.lvl) and broken ones
+	// (flipped.obj), "%d" the data's definitions folder.
 	const char* arguments;
 	int status;
 	const char* said;
@@ -1080,6 +1081,8 @@ TEST_F(zoxLevelBuilderTest, TheProgramsExitStatusSaysWhatWentWrong) {
 	WriteText(folder / "box.mtl", mtl);
 	WriteText(folder / "box.lvl", kBoxSidecar);
 	WriteText(folder / "unused.lvl", std::string(kBoxSidecar) + "material glass alpha=128\n");
+	WriteText(folder / "door.lvl", std::string(kBoxSidecar) + "door d model=door.cob pos=2,2,1 fwd=0,1,0 up=0,0,1\n");
+	WriteText(folder / "pickup.lvl", std::string(kBoxSidecar) + "pickup p type=0 pos=2,2,1\n");
 	sources_s flipped{Lines(obj), {}, {}, {}, {}, {}};
 	flipped.Flip(flipped.Face("m", "floor"));
 	WriteText(folder / "flipped.obj", Join(flipped.obj));
@@ -1122,11 +1125,24 @@ TEST_F(zoxLevelBuilderTest, TheProgramsExitStatusSaysWhatWentWrong) {
 			"huge.obj: error[E-IO]: cannot be read: is larger than 64 MiB", nullptr},
 		{"a device in the folder verify reads", "verify %s/../devicelevel", 2, "zero: error[E-IO]: is not a regular file",
 			nullptr},
+		// What verify refuses the level mode does not write.
+		{"a level whose door has no model yet", "level %s/box.obj --sidecar %s/door.lvl --out %s/levels/box", 1,
+			"error[E-VERIFY-WARNING]: the load printed: zoxMorvaneComponentedObject::LoadFromFile - Unable to locate "
+			"levels/box/bgobjects/door.cob", "levels/box/box.mxv"},
+		{"a level with pickups and no kinds for them", "level %s/box.obj --sidecar %s/pickup.lvl --out %s/levels/box", 1,
+			"error[E-VERIFY-DEFS]", "levels/box/box.pic"},
+		{"a level in a folder the game does not look in", "level %s/box.obj --sidecar %s/box.lvl --out %s/levels/other", 1,
+			"the game looks for levels/box/box.mxv", "levels/other/box.mxv"},
+		{"a level with pickups and their kinds", "level %s/box.obj --sidecar %s/pickup.lvl --out %s/levels/box --defs %d", 0,
+			"", nullptr},
 	};
 	for (const exitRow_s& row : rows) {
 		std::string arguments = row.arguments;
 		for (size_t at; (at = arguments.find("%s")) != std::string::npos;) {
 			arguments.replace(at, 2, folder.string());
+		}
+		for (size_t at; (at = arguments.find("%d")) != std::string::npos;) {
+			arguments.replace(at, 2, ZOX_DATA_DIR "/defs");
 		}
 		std::string said;
 		EXPECT_EQ(RunTool(arguments, &said), row.status) << row.name << "\n" << said;
@@ -1134,6 +1150,10 @@ TEST_F(zoxLevelBuilderTest, TheProgramsExitStatusSaysWhatWentWrong) {
 		if (row.absent) {
 			EXPECT_FALSE(fs::exists(folder / row.absent)) << row.name << ": nothing is written";
 		}
+	}
+	EXPECT_TRUE(fs::exists(folder / "levels" / "box" / "box.pic")) << "the level with its pickups' kinds is written";
+	for (const fs::directory_entry& entry : fs::directory_iterator(folder / "levels")) {
+		EXPECT_EQ(entry.path().filename(), "box") << "a build leaves only the level's folder behind";
 	}
 }
 
@@ -1160,7 +1180,7 @@ TEST_F(zoxLevelBuilderTest, SidecarSettingsReachTheGeometry) {
 		"group m ambient=200,100,50 up=0,1,1 color=10,20,30,40\nmaterial glass alpha=128\n"
 		"texture floor.png checker\ntexture glass.png grid\n");
 	levelbuild::levelBuildRequest_s request{(folder / "s.obj").string(), (folder / "s.lvl").string(),
-		harness.Folder() + "/levels/s", true};
+		harness.Folder() + "/levels/s", true, false, ""};
 	ASSERT_EQ(levelbuild::BuildLevel(request, diagnostics), 0) << diagnostics.Text();
 	zoxMorvaneLevel level;
 	ASSERT_TRUE(level.LoadLevel(zoxStr("levels/s/s")));
@@ -1221,7 +1241,7 @@ TEST_F(zoxLevelBuilderTest, LightingCellsReadBackWithEachRoomsAmbient) {
 			"group a ambient=" + colour(pair.a) + "\ngroup b ambient=" + colour(pair.b) + "\n" +
 			"texture floor.png checker\ntexture wall.png grid\ntexture ceil.png stripes\n");
 		levelbuild::levelBuildRequest_s request{(folder / "c.obj").string(), (folder / "c.lvl").string(),
-			harness.Folder() + "/levels/" + name, true};
+			harness.Folder() + "/levels/" + name, true, false, ""};
 		ASSERT_EQ(levelbuild::BuildLevel(request, diagnostics), 0) << diagnostics.Text();
 		zoxMorvaneLevel level;
 		ASSERT_TRUE(level.LoadLevel(zoxStr::Format("levels/%s/%s", name.c_str(), name.c_str())));
@@ -1348,7 +1368,7 @@ protected:
 		WriteText(folder / "e.mtl", mtl);
 		WriteText(folder / "e.lvl", std::string(kPairSidecar) + lines);
 		levelbuild::levelBuildRequest_s request{(folder / "e.obj").string(), (folder / "e.lvl").string(),
-			harness.Folder() + "/levels/pair", true};
+			harness.Folder() + "/levels/pair", true, false, ""};
 		return levelbuild::BuildLevel(request, diagnostics) == 0 ? std::string() : diagnostics.Text();
 	}
 	std::vector<uint8_t> Bytes(const char* extension) {
@@ -1611,7 +1631,7 @@ TEST_F(zoxLevelBuilderTest, VerifyRefusesEachDamagedFileOfALevelNamingIt) {
 	ASSERT_EQ(levelbuild::BuildModelSet((sources / "door.mdl").string(), harness.Folder() + "/built", diagnostics), 0)
 		<< diagnostics.Text();
 	levelbuild::levelBuildRequest_s request{(sources / "e.obj").string(), (sources / "e.lvl").string(),
-		harness.Folder() + "/built/levels/pair", true};
+		harness.Folder() + "/built/levels/pair", true, true, ZOX_DATA_DIR "/defs"};
 	ASSERT_EQ(levelbuild::BuildLevel(request, diagnostics), 0) << diagnostics.Text();
 	const fs::path built = fs::path(harness.Folder()) / "built" / "levels" / "pair";
 	ASSERT_EQ(levelbuild::VerifyLevel(built.string(), diagnostics, ZOX_DATA_DIR "/defs"), 0) << diagnostics.Text();
@@ -1706,7 +1726,7 @@ TEST_F(zoxLevelBuilderTest, TheSampleLevelsLogicDumpsAsItsGoldenText) {
 	WriteText(folder / "alpha.obj", obj);
 	WriteText(folder / "alpha.mtl", mtl);
 	levelbuild::levelBuildRequest_s request{(folder / "alpha.obj").string(), (sources / "alpha.lvl").string(),
-		harness.Folder() + "/levels/alpha", true};
+		harness.Folder() + "/levels/alpha", true, false, ""};
 	ASSERT_EQ(levelbuild::BuildLevel(request, diagnostics), 0) << diagnostics.Text();
 	EXPECT_TRUE(diagnostics.items.empty()) << diagnostics.Text();
 	zoxMorvaneLevel level;
