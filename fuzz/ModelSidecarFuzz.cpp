@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes to the model tool's sidecar reader
 // (ParseModelSidecar), which is pure: bytes in, records or diagnostics out.
+#include "game/model/zoxMorvaneCOBFile.h"
 #include "zoxModelBuilder.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -20,11 +22,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (!parsed && !diagnostics.Failed()) {
 		__builtin_trap();
 	}
-	// Every zone and track belongs to a part, every fire point to a model.
+	// Every zone and track belongs to a part, every fire point to a model;
+	// no part hangs deeper than the game reads (the build walks the tree).
+	std::map<std::string, uint32_t> depths;
 	for (const levelbuild::modelSidecarPart_s& part : model.parts) {
 		if (part.name.empty()) {
 			__builtin_trap();
 		}
+		const uint32_t depth = depths.empty() ? 0 : part.parent.empty() ? 1 : depths.at(part.parent) + 1;
+		if (depth > zoxMorvaneCOBFile::MAX_DEPTH) {
+			__builtin_trap();
+		}
+		depths[part.name] = depth;
 	}
 	return 0;
 }

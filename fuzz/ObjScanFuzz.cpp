@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	levelbuild::diagnostics_s diagnostics;
 	levelbuild::objScan_s scan;
 	const bool clean = levelbuild::ScanObj(g_files.model, "fuzz.obj",
-		[](const std::string&, std::string& library) {
+		[](const std::string&, std::string& library, std::string&) {
 			library = g_files.library;
 			return true;
 		},

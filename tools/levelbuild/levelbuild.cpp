@@ -1,7 +1,10 @@
 // levelbuild: the level authoring tool. A thin host over levelbuild_lib:
 // it reads the command line, runs one mode and prints the diagnostics,
 // compiler-style, on standard error. Exit status: 0 success, 1 errors in
-// the sources (or warnings with --werror), 2 usage or I/O.
+// the sources (or warnings with --werror), 2 usage or I/O. The level mode
+// loads what it built through verify before it writes it (--defs as for
+// verify), so it never writes a level verify would refuse.
+#include "zoxFolderFiles.h"
 #include "zoxLevelBuilder.h"
 #include "zoxLevelDiagnostics.h"
 #include "zoxLevelVerify.h"
@@ -12,9 +15,7 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ namespace {
 
 const char* const kUsage =
 	"usage:\n"
-	"  levelbuild level   <src.obj> --sidecar <src.lvl> --out <levels/NAME/> [--werror]\n"
+	"  levelbuild level   <src.obj> --sidecar <src.lvl> --out <levels/NAME/> [--defs <defs/>] [--werror]\n"
 	"  levelbuild check   <src.obj> [--sidecar <src.lvl>] [--werror]\n"
 	"  levelbuild model   <src.obj> --out <file.mx>\n"
 	"  levelbuild model   --model <src.mdl> --out <folder/>\n"
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
 
 	if (mode == "level" || mode == "check") {
 		if (positional.size() != 1 || (mode == "level" && (!options.count("--sidecar") || !options.count("--out"))) ||
-			(mode == "check" && options.count("--out"))) {
+			(mode == "check" && (options.count("--out") || options.count("--defs")))) {
 			return Usage(mode + ": wrong arguments");
 		}
 		levelbuild::levelBuildRequest_s request;
@@ -79,6 +80,9 @@ int main(int argc, char** argv) {
 		request.sidecar = options.count("--sidecar") ? options["--sidecar"] : "";
 		request.out = options.count("--out") ? options["--out"] : "";
 		request.write = mode == "level";
+		// What the level mode writes, verify takes: it is loaded back first.
+		request.verify = request.write;
+		request.defs = options.count("--defs") ? options["--defs"] : "";
 		const int status = levelbuild::BuildLevel(request, diagnostics);
 		return Finish(diagnostics, status == 0 && diagnostics.Failed() ? 1 : status);
 	}
@@ -117,19 +121,17 @@ int main(int argc, char** argv) {
 		if (positional.size() != 1 || !options.count("--out")) {
 			return Usage("rooms: wrong arguments");
 		}
-		std::ifstream stream(positional[0], std::ios::binary);
-		if (!stream) {
-			diagnostics.Error(positional[0], 0, "E-IO", "cannot be read");
+		std::string text, why;
+		if (!levelbuild::ReadText(positional[0], text, &why)) {
+			diagnostics.Error(positional[0], 0, "E-IO", "cannot be read: " + why);
 			return Finish(diagnostics, 2);
 		}
-		std::ostringstream text;
-		text << stream.rdbuf();
 		const std::filesystem::path out(options["--out"]);
 		const std::string roomsName = std::filesystem::path(positional[0]).filename().string();
 		const std::filesystem::path mtl = std::filesystem::path(out).replace_extension(".mtl");
 		levelbuild::roomsFile_s rooms;
 		std::string objText, mtlText;
-		if (!levelbuild::ParseRooms(text.str(), roomsName, rooms, diagnostics) ||
+		if (!levelbuild::ParseRooms(text, roomsName, rooms, diagnostics) ||
 			!levelbuild::GenerateRoomsObj(rooms, roomsName, mtl.filename().string(), objText, mtlText, diagnostics)) {
 			return Finish(diagnostics, 1);
 		}

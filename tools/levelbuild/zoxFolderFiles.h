@@ -5,17 +5,33 @@
   sources are read as the game reads its files. The object is
   zox::cPakFiles while it lives and gives back the one it replaced.
 
+  Every file the tool takes in is read here, whole and bounded: only a
+  regular file (a device or a pipe such as /dev/zero never ends) of at most
+  MAX_INPUT_BYTES. A file a source names (a material library, a picture, a
+  model) comes from the source's own folder: an absolute name, a ".." or a
+  symbolic link that leads out of the folder is refused, so a level cannot
+  carry away a file of the machine that builds it.
+
   Threads: one at a time, on the thread that reads.
 */
 #include "core/zoxPakFile.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 
 namespace levelbuild {
 
-// The whole file at path; false when it cannot be read.
-bool ReadText(const std::string& path, std::string& text);
+// Far beyond any source or picture of a level; small enough to hold.
+constexpr uint64_t MAX_INPUT_BYTES = 64ull << 20;
+
+// The whole file at path; false when it cannot be read, with why (when
+// given) saying what is wrong: "is not a regular file", "is larger than ...".
+bool ReadText(const std::string& path, std::string& text, std::string* why = nullptr);
+
+// The path of name, as a file in folder names another, when it stays in
+// folder; false with why ("is an absolute path", ...) when it leaves it.
+bool SourcePath(const std::string& folder, const std::string& name, std::string& path, std::string& why);
 
 class zoxFolderFiles final : public zoxPakFile {
 public:
@@ -24,7 +40,8 @@ public:
 	zoxFolderFiles(const zoxFolderFiles&) = delete;
 	zoxFolderFiles& operator=(const zoxFolderFiles&) = delete;
 
-	// Serves text under name (relative to the folder) before the folder's own file.
+	// Serves text under name (relative to the folder) before the folder's own
+	// file; only names SourcePath keeps in the folder are read from it.
 	void Hold(const std::string& name, const std::string& text) { m_held[name] = text; }
 
 	void Shutdown() override {}

@@ -3,6 +3,7 @@
 #include "core/zoxModelObj.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
+#include "renderer/zoxImageReader.h"
 #include "zoxCAMWriter.h"
 #include "zoxLevelEntityFiles.h"
 #include "zoxTXTWriter.h"
@@ -10,6 +11,7 @@
 #include "zoxLevelCells.h"
 #include "zoxNODWriter.h"
 #include "zoxLevelSidecar.h"
+#include "zoxLevelVerify.h"
 #include "zoxMISWriter.h"
 #include "zoxObjScan.h"
 #include "zoxMXVWriter.h"
@@ -19,9 +21,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -198,6 +202,171 @@ bool WoundAgainst(const face_s& a, const face_s& b) {
 	return true;
 }
 
+// A folder beside the level's, made for one build and removed with it: the
+// level's folder receives the files by renames, only once they are checked.
+class zoxStagingFolder {
+public:
+	explicit zoxStagingFolder(const fs::path& beside) {
+		std::string pattern = (beside.parent_path() / ("." + beside.filename().string() + ".build-XXXXXX")).string();
+		if (mkdtemp(pattern.data())) {
+			m_path = pattern;
+		}
+	}
+	~zoxStagingFolder() {
+		if (!m_path.empty()) {
+			std::error_code ignored;
+			fs::remove_all(m_path, ignored);
+		}
+	}
+	zoxStagingFolder(const zoxStagingFolder&) = delete;
+	zoxStagingFolder& operator=(const zoxStagingFolder&) = delete;
+
+	const fs::path& Path() const { return m_path; }
+
+private:
+	fs::path m_path;
+};
+
+// The last stage: every file of the level written into a staging folder,
+// loaded back through verify with what the level's folder already holds
+// (the scenery's models), and only then moved into the level's folder.
+int WriteLevel(const levelBuildRequest_s& request, const levelSidecar_s& sidecar, const std::string& sidecarName,
+	const mxvFile& mxv, const levelEntityFiles_s& entities, const std::vector<nodRecord_s>& pathNodes,
+	const std::vector<camRecord_s>& cameras, const std::map<std::string, std::optional<std::string>>& pictures,
+	const zoxMorvaneBSPCompiler& compiler, diagnostics_s& diagnostics) {
+	const std::string name = sidecar.level;
+	fs::path out = fs::path(request.out).lexically_normal();
+	if (!out.has_filename()) {
+		out = out.parent_path();
+	}
+	std::error_code code;
+	if (out.has_parent_path()) {
+		fs::create_directories(out.parent_path(), code);
+	}
+	const zoxStagingFolder staging(out);
+	const fs::path& stage = staging.Path();
+	if (stage.empty() || !fs::create_directories(stage / "textures", code)) {
+		diagnostics.Error(out.string(), 0, "E-IO", "no folder can be made beside it to build the level in");
+		return 2;
+	}
+	const auto put = [&](const std::string& fileName, const std::vector<uint8_t>& bytes) {
+		if (!WriteFileReplacing((stage / fileName).string(), std::string(bytes.begin(), bytes.end()))) {
+			diagnostics.Error((stage / fileName).string(), 0, "E-IO", "cannot be written");
+			return false;
+		}
+		return true;
+	};
+	bool ok = put(name + ".mxv", WriteMXV(mxv).bytes) && put(name + ".mis", WriteMIS(sidecar.title, sidecar.description));
+	// The sidecar's entities, count 0 when it has none; the kinds whose
+	// readers take a missing file for none are written only when there are some.
+	ok = ok && put(name + ".zon", WriteZON(entities.zon)) && put(name + ".trg", WriteTRG(entities.trg)) &&
+		put(name + ".msg", WriteMSG(entities.msg)) && put(name + ".rtl", WriteRTL(entities.rtl)) &&
+		put(name + ".fx", WriteFX(entities.fx));
+	if (!entities.txt.empty()) {
+		ok = ok && put(name + ".txt", WriteTXT(entities.txt));
+	}
+	if (!entities.pic.records.empty()) {
+		ok = ok && put(name + ".pic", WritePIC(entities.pic));
+	}
+	if (!entities.stp.records.empty()) {
+		ok = ok && put(name + ".stp", WriteSTP(entities.stp));
+	}
+	if (!entities.bgo.records.empty()) {
+		ok = ok && put(name + ".bgo", WriteBGO(entities.bgo));
+	}
+	if (!entities.tel.records.empty()) {
+		ok = ok && put(name + ".tel", WriteTEL(entities.tel));
+	}
+	if (!entities.gf.records.empty()) {
+		ok = ok && put(name + ".gf", WriteGF(entities.gf));
+	}
+	if (!entities.wat.waters.empty()) {
+		ok = ok && put(name + ".wat", WriteWAT(entities.wat));
+		// The surface's picture: the sidecar's recipe, or the fixture water's.
+		std::map<std::string, std::string> keys;
+		std::string kind = FIXTURE_WATER_TEXTURE_KIND;
+		const auto declared = sidecar.textures.find(entities.wat.texture);
+		if (declared != sidecar.textures.end()) {
+			kind = declared->second.kind;
+			keys = declared->second.keys;
+		} else {
+			std::istringstream words(FIXTURE_WATER_TEXTURE_KEYS);
+			std::string word;
+			while (words >> word) {
+				keys[word.substr(0, word.find('='))] = word.substr(word.find('=') + 1);
+			}
+		}
+		std::string error;
+		if (ok && !WriteTexture((stage / "textures" / entities.wat.texture).string(), kind, keys, error)) {
+			diagnostics.Error(sidecarName, 0, "E-SIDECAR", "texture " + entities.wat.texture + ": " + error);
+			return 1;
+		}
+	}
+	// Their readers take a missing file for none.
+	if (!pathNodes.empty()) {
+		ok = ok && put(name + ".nod", WriteNOD(pathNodes));
+	}
+	if (!cameras.empty()) {
+		ok = ok && put(name + ".cam", WriteCAM(cameras));
+	}
+	for (const auto& [textureName, bytes] : pictures) {
+		if (!ok) {
+			break;
+		}
+		if (!bytes) {
+			const sidecarTexture_s& texture = sidecar.textures.at(textureName);
+			std::string error;
+			if (!WriteTexture((stage / "textures" / textureName).string(), texture.kind, texture.keys, error)) {
+				diagnostics.Error(sidecarName, texture.line, "E-SIDECAR", "texture " + textureName + ": " + error);
+				return 1;
+			}
+		} else {
+			ok = put("textures/" + textureName, std::vector<uint8_t>(bytes->begin(), bytes->end()));
+		}
+	}
+	ok = ok && compiler.WriteBSPFile((stage / (name + ".bsp")).string().c_str()) &&
+		compiler.WritePBSFile((stage / (name + ".PBS")).string().c_str());
+	levelFiles_t outputs;
+	if (!ok || !ReadLevelFolder(stage.string(), outputs, diagnostics)) {
+		if (!diagnostics.Failed()) {
+			diagnostics.Error(out.string(), 0, "E-IO", "the level's files cannot be written");
+		}
+		return 2;
+	}
+	if (request.verify) {
+		// The game finds a level by its folder's name.
+		if (out.filename().string() != name) {
+			diagnostics.Error(out.string(), 0, "E-IO",
+				"the folder of level " + name + " is named " + out.filename().string() +
+					": the game looks for levels/" + name + "/" + name + ".mxv");
+			return 1;
+		}
+		levelFiles_t files;
+		if (fs::is_directory(out, code) && !ReadLevelFolder(out.string(), files, diagnostics)) {
+			return 2;
+		}
+		for (const auto& [relative, bytes] : outputs) {
+			files[relative] = bytes;
+		}
+		const int status = VerifyLevelFiles(name, out.string(), files, diagnostics, request.defs);
+		if (status != 0) {
+			diagnostics.Error(out.string(), 0, "E-VERIFY",
+				"the game would not load the level as built (see above); nothing is written");
+			return status;
+		}
+	}
+	for (const auto& [relative, bytes] : outputs) {
+		const fs::path target = out / relative;
+		fs::create_directories(target.parent_path(), code);
+		fs::rename(stage / relative, target, code);
+		if (code && !WriteFileReplacing(target.string(), std::string(bytes.begin(), bytes.end()))) {
+			diagnostics.Error(target.string(), 0, "E-IO", "cannot be written");
+			return 2;
+		}
+	}
+	return 0;
+}
+
 }
 
 bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
@@ -219,16 +388,16 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
 int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 	const std::string objName = fs::path(request.obj).filename().string();
 	const std::string objFolder = fs::path(request.obj).parent_path().string();
-	std::string objText, sidecarText;
-	if (!ReadText(request.obj, objText)) {
-		diagnostics.Error(request.obj, 0, "E-IO", "cannot be read");
+	std::string objText, sidecarText, why;
+	if (!ReadText(request.obj, objText, &why)) {
+		diagnostics.Error(request.obj, 0, "E-IO", "cannot be read: " + why);
 		return 2;
 	}
 	levelSidecar_s sidecar;
 	const std::string sidecarName = request.sidecar.empty() ? "" : fs::path(request.sidecar).filename().string();
 	if (!request.sidecar.empty()) {
-		if (!ReadText(request.sidecar, sidecarText)) {
-			diagnostics.Error(request.sidecar, 0, "E-IO", "cannot be read");
+		if (!ReadText(request.sidecar, sidecarText, &why)) {
+			diagnostics.Error(request.sidecar, 0, "E-IO", "cannot be read: " + why);
 			return 2;
 		}
 		ParseSidecar(sidecarText, sidecarName, sidecar, diagnostics);
@@ -237,7 +406,10 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 	objScan_s scan;
 	const std::string folder = objFolder.empty() ? "." : objFolder;
 	ScanObj(objText, objName,
-		[&folder](const std::string& name, std::string& text) { return ReadText((fs::path(folder) / name).string(), text); },
+		[&folder](const std::string& name, std::string& text, std::string& fault) {
+			std::string path;
+			return SourcePath(folder, name, path, fault) && ReadText(path, text, &fault);
+		},
 		scan, diagnostics);
 	const std::vector<scannedFace_s>& scanned = scan.faces;
 	std::map<std::string, int>& objectLines = scan.objectLines;
@@ -510,7 +682,8 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 	// Render batches: per room one texture group per material, in first-use order.
 	std::vector<std::string> textures;
 	std::map<std::string, int> textureIndex;
-	std::map<std::string, std::string> textureSource;  // file name -> source path ("" to draw)
+	// Each picture by its file name: the bytes copied from the sources, or none to draw it.
+	std::map<std::string, std::optional<std::string>> pictures;
 	mxvFile mxv;
 	for (size_t g = 0; g < groups.size(); ++g) {
 		const group_s& group = groups[g];
@@ -549,23 +722,48 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 			}
 			const std::string textureName = fs::path(map).filename().string();
 			if (!textureIndex.count(textureName)) {
+				// The library's line for the picture, or the material's first face.
+				const auto said = scan.pictureLines.find(material);
+				const std::string mapFile = said != scan.pictureLines.end() ? said->second.library : file;
+				const int mapLine = said != scan.pictureLines.end() ? said->second.line : materialLine[material];
+				std::string source, why;
 				std::error_code ignored;
-				const fs::path source = fs::path(objFolder) / map;
-				if (fs::is_regular_file(source, ignored)) {
-					textureSource[textureName] = source.string();
+				if (!SourcePath(objFolder, map, source, why)) {
+					diagnostics.Error(mapFile, mapLine, "E-MAT-TEXTURE", "material " + material + ": picture '" + map + "' " + why);
+					continue;
+				}
+				if (fs::exists(fs::symlink_status(source, ignored))) {
+					// Copied as it is: it must be a picture the game decodes.
+					std::string bytes;
+					imageDecoded_s decoded;
+					if (!ReadText(source, bytes, &why)) {
+						diagnostics.Error(mapFile, mapLine, "E-MAT-TEXTURE",
+							"material " + material + ": picture " + source + " cannot be read: " + why);
+						continue;
+					}
+					if (zoxImageReader::ReadByName(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+							textureName.c_str(), decoded) != IMAGE_READ_OK) {
+						std::string message = decoded.message;
+						while (!message.empty() && message.back() == '\n') {
+							message.pop_back();
+						}
+						diagnostics.Error(mapFile, mapLine, "E-MAT-TEXTURE",
+							"material " + material + ": picture " + source + " is not one the game decodes (" + message + ")");
+						continue;
+					}
+					pictures[textureName] = bytes;
 				} else if (sidecar.textures.count(textureName)) {
 					// Drawn now too, so that a check finds a bad picture line before a build does.
 					const sidecarTexture_s& texture = sidecar.textures[textureName];
 					std::vector<uint8_t> pixels;
 					int width = 0, height = 0;
-					std::string why;
 					if (!DrawTexture(texture.kind, texture.keys, pixels, width, height, why)) {
 						diagnostics.Error(sidecarName, texture.line, "E-SIDECAR", "texture " + textureName + ": " + why);
 					}
-					textureSource[textureName] = "";
+					pictures[textureName] = std::nullopt;
 				} else {
 					diagnostics.Error(file, materialLine[material], "E-MAT-TEXTURE",
-						"material " + material + ": picture " + source.string() +
+						"material " + material + ": picture " + source +
 							" is missing and the sidecar draws no 'texture " + textureName + "'");
 					continue;
 				}
@@ -897,7 +1095,11 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		cameras.push_back(record);
 	}
 	levelEntityFiles_s entities;
-	BuildEntityFiles(sidecar, sidecarName, G,
+	std::vector<roomBox_s> roomBoxes;
+	for (const group_s& group : groups) {
+		roomBoxes.push_back(roomBox_s{group.min, group.max});
+	}
+	BuildEntityFiles(sidecar, sidecarName, roomBoxes,
 		[&](const vec3d_t& pos, const std::string& group, double clearance, int line, const std::string& what) {
 			return entityRoom(pos, group, clearance, line, what);
 		},
@@ -978,97 +1180,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		return 0;
 	}
 
-	const std::string name = sidecar.level;
-	const fs::path out(request.out);
-	std::error_code code;
-	fs::create_directories(out / "textures", code);
-	const auto put = [&](const std::string& fileName, const std::vector<uint8_t>& bytes) {
-		if (!WriteFileReplacing((out / fileName).string(), std::string(bytes.begin(), bytes.end()))) {
-			diagnostics.Error((out / fileName).string(), 0, "E-IO", "cannot be written");
-			return false;
-		}
-		return true;
-	};
-	bool ok = put(name + ".mxv", WriteMXV(mxv).bytes) && put(name + ".mis", WriteMIS(sidecar.title, sidecar.description));
-	// The sidecar's entities, count 0 when it has none; the kinds whose
-	// readers take a missing file for none are written only when there are some.
-	ok = ok && put(name + ".zon", WriteZON(entities.zon)) && put(name + ".trg", WriteTRG(entities.trg)) &&
-		put(name + ".msg", WriteMSG(entities.msg)) && put(name + ".rtl", WriteRTL(entities.rtl)) &&
-		put(name + ".fx", WriteFX(entities.fx));
-	if (!entities.txt.empty()) {
-		ok = ok && put(name + ".txt", WriteTXT(entities.txt));
-	}
-	if (!entities.pic.records.empty()) {
-		ok = ok && put(name + ".pic", WritePIC(entities.pic));
-	}
-	if (!entities.stp.records.empty()) {
-		ok = ok && put(name + ".stp", WriteSTP(entities.stp));
-	}
-	if (!entities.bgo.records.empty()) {
-		ok = ok && put(name + ".bgo", WriteBGO(entities.bgo));
-	}
-	if (!entities.tel.records.empty()) {
-		ok = ok && put(name + ".tel", WriteTEL(entities.tel));
-	}
-	if (!entities.gf.records.empty()) {
-		ok = ok && put(name + ".gf", WriteGF(entities.gf));
-	}
-	if (!entities.wat.waters.empty()) {
-		ok = ok && put(name + ".wat", WriteWAT(entities.wat));
-		// The surface's picture: the sidecar's recipe, or the fixture water's.
-		std::map<std::string, std::string> keys;
-		std::string kind = FIXTURE_WATER_TEXTURE_KIND;
-		const auto declared = sidecar.textures.find(entities.wat.texture);
-		if (declared != sidecar.textures.end()) {
-			kind = declared->second.kind;
-			keys = declared->second.keys;
-		} else {
-			std::istringstream words(FIXTURE_WATER_TEXTURE_KEYS);
-			std::string word;
-			while (words >> word) {
-				keys[word.substr(0, word.find('='))] = word.substr(word.find('=') + 1);
-			}
-		}
-		std::string error;
-		if (ok && !WriteTexture((out / "textures" / entities.wat.texture).string(), kind, keys, error)) {
-			diagnostics.Error(sidecarName, 0, "E-SIDECAR", "texture " + entities.wat.texture + ": " + error);
-			return 1;
-		}
-	}
-	// Their readers take a missing file for none.
-	if (!pathNodes.empty()) {
-		ok = ok && put(name + ".nod", WriteNOD(pathNodes));
-	}
-	if (!cameras.empty()) {
-		ok = ok && put(name + ".cam", WriteCAM(cameras));
-	}
-	for (const auto& [textureName, source] : textureSource) {
-		if (!ok) {
-			break;
-		}
-		if (source.empty()) {
-			const sidecarTexture_s& texture = sidecar.textures[textureName];
-			std::string error;
-			if (!WriteTexture((out / "textures" / textureName).string(), texture.kind, texture.keys, error)) {
-				diagnostics.Error(sidecarName, texture.line, "E-SIDECAR", "texture " + textureName + ": " + error);
-				return 1;
-			}
-		} else {
-			std::string bytes;
-			ok = ReadText(source, bytes) && put("textures/" + textureName, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-		}
-	}
-	const std::string treeTemp = (out / (name + ".bsp.tmp")).string(), portalTemp = (out / (name + ".PBS.tmp")).string();
-	ok = ok && compiler.WriteBSPFile(treeTemp.c_str()) && compiler.WritePBSFile(portalTemp.c_str()) &&
-		std::rename(treeTemp.c_str(), (out / (name + ".bsp")).string().c_str()) == 0 &&
-		std::rename(portalTemp.c_str(), (out / (name + ".PBS")).string().c_str()) == 0;
-	if (!ok) {
-		if (!diagnostics.Failed()) {
-			diagnostics.Error(out.string(), 0, "E-IO", "the level's files cannot be written");
-		}
-		return 2;
-	}
-	return 0;
+	return WriteLevel(request, sidecar, sidecarName, mxv, entities, pathNodes, cameras, pictures, compiler, diagnostics);
 }
 
 }

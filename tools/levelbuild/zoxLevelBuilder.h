@@ -20,7 +20,10 @@
   The OBJ is read through zoxModelObj over the OBJ's folder; a line scan
   of the text before it names the line of every face, index or name error.
   Every check reports into the diagnostics; nothing is written while any
-  error stands. Outputs are the same bytes on every run of the program
+  error stands. Pictures and libraries come only from the OBJ's folder
+  (zoxFolderFiles.h), and a picture copied must decode with the game's
+  reader. The files are made in a folder beside the level's and moved
+  into it once made (and, when asked, verified). Outputs are the same bytes on every run of the program
   (the tree files' debug colours follow the process's colour counter, so a
   second build in one process differs there, and only there).
 
@@ -29,8 +32,9 @@
   E-PORTAL-AMBIGUOUS, E-PORTAL-LINK, E-SCAN-BOUND, E-LIMIT-*,
   E-MAT-TEXTURE, E-START-CLEARANCE, E-POS-OUTSIDE, E-POS-AMBIGUOUS,
   E-POS-CLEARANCE, E-REF, W-NODE-MASK, and those of the entity lines
-  (zoxLevelEntityFiles.h: E-NAME-LONG, W-KEYWORD-PREFIX, E-TEXT, E-LIMIT-MODS),
-  E-SIDECAR, E-TEXT, E-IO.
+  (zoxLevelEntityFiles.h: E-NAME-LONG, W-KEYWORD-PREFIX, E-TEXT, E-LIMIT-MODS,
+  E-LIMIT-COUNT, E-LOGIC-CYCLE, E-WATER), E-SIDECAR, E-TEXT, E-IO, and
+  verify's (E-VERIFY-*) when the build is verified.
 
   Needs the engine's tagged heaps (the compiler's nodes come from "auto":
   one build runs within one frame) and replaces zox::cPakFiles while it
@@ -49,6 +53,11 @@ struct levelBuildRequest_s {
 	// The level's folder (levels/<name>/ of a pack); empty for a check.
 	std::string out;
 	bool write = true;
+	// Before anything is written, the level as it would be written (with
+	// what its folder holds already) goes through VerifyLevel, with defs;
+	// the program always asks for it.
+	bool verify = false;
+	std::string defs;
 };
 
 // The tool's exit status: 0 built (or checked) clean, 1 errors in the

@@ -1,5 +1,7 @@
 #include "zoxLevelEntityFiles.h"
 
+#include "game/level/zoxMorvaneWater.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -15,6 +17,9 @@ constexpr double kUnits = 256.0;
 constexpr double kTicks = 50.704227;
 // Pickups and lights keep this far from every face.
 constexpr double kSmallClearance = 32.0;
+// Entities of one kind: the files count some in signed 16-bit fields, and
+// the logic's events name them by 16-bit numbers.
+constexpr size_t MAX_ENTITIES = 32767;
 // The well-known variables, matched by the logic over the keyword's length.
 const char* const kKeywords[6] = {"LEVEL_END", "AvatarActivated", "Decreasetemperature", "Minimumtemperature",
 	"Timelimit", "NME_COUNT"};
@@ -100,7 +105,7 @@ void PutU16(std::array<uint8_t, 64>& data, size_t at, uint32_t value) {
 
 }
 
-bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& file, size_t groupCount,
+bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& file, const std::vector<roomBox_s>& rooms,
 	const entityRoom_f& entityRoom, levelEntityFiles_s& out, diagnostics_s& diagnostics) {
 	const size_t before = std::count_if(diagnostics.items.begin(), diagnostics.items.end(),
 		[](const diagnostic_s& d) { return d.error; });
@@ -150,6 +155,27 @@ bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& file, si
 		names.Add("node", sidecar.nodes[i].name, static_cast<uint32_t>(i));
 	}
 
+	// No kind beyond what its file and the logic's numbers hold.
+	const auto limit = [&](const auto& list, const char* kind) {
+		if (list.size() > MAX_ENTITIES) {
+			diagnostics.Error(file, list[MAX_ENTITIES].line, "E-LIMIT-COUNT",
+				std::string(kind) + " number " + std::to_string(MAX_ENTITIES + 1) + " of " + std::to_string(list.size()) +
+					": a level holds at most " + std::to_string(MAX_ENTITIES) + " of them");
+		}
+	};
+	limit(sidecar.messages, "message");
+	limit(sidecar.restarts, "restart point");
+	limit(sidecar.pickups, "pickup");
+	limit(sidecar.areas, "area");
+	limit(sidecar.scenery, "scenery");
+	limit(sidecar.lights, "light");
+	limit(sidecar.teleporters, "teleporter");
+	limit(sidecar.forces, "force");
+	limit(sidecar.waters, "water");
+	limit(sidecar.spotEffects, "spot effect");
+	limit(sidecar.cameras, "camera");
+	limit(sidecar.nodes, "node");
+
 	// The logic: variables, mods, then one trigger per distinct test and one
 	// condition per `when`, with its events.
 	for (const sidecarVar_s& var : sidecar.vars) {
@@ -178,6 +204,36 @@ bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& file, si
 			record.next = index;
 		}
 		out.trg.mods.push_back(record);
+	}
+	// A chain of mods that comes back on itself: the game cuts it where it
+	// meets a mod of the chain a second time.
+	{
+		std::vector<int> state(out.trg.mods.size(), 0);  // 1 on the walk, 2 done
+		for (size_t m = 0; m < out.trg.mods.size(); ++m) {
+			std::vector<size_t> walk;
+			size_t at = m;
+			while (state[at] == 0) {
+				state[at] = 1;
+				walk.push_back(at);
+				const uint32_t next = out.trg.mods[at].next;
+				if (next >= out.trg.mods.size()) {
+					break;
+				}
+				at = next;
+			}
+			if (state[at] == 1 && out.trg.mods[at].next < out.trg.mods.size()) {
+				std::string chain;
+				for (size_t i = static_cast<size_t>(std::find(walk.begin(), walk.end(), at) - walk.begin()); i < walk.size(); ++i) {
+					chain += sidecar.mods[walk[i]].name + " -> ";
+				}
+				const sidecarMod_s& last = sidecar.mods[walk.back()];
+				diagnostics.Error(file, last.line, "E-LOGIC-CYCLE",
+					"mod " + last.name + ": the chain " + chain + sidecar.mods[at].name + " comes back to itself");
+			}
+			for (size_t visited : walk) {
+				state[visited] = 2;
+			}
+		}
 	}
 	std::map<std::tuple<uint32_t, uint8_t, int32_t>, uint32_t> triggers;
 	for (const sidecarWhen_s& when : sidecar.whens) {
@@ -377,13 +433,42 @@ bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& file, si
 		out.gf.records.push_back(record);
 	}
 
-	// Water: one record per room, then the volumes.
+	// Water: one record per room, then the volumes, each within its room's
+	// box, its surface no finer than the game's water takes.
 	if (!sidecar.waters.empty()) {
-		out.wat.groups.assign(groupCount, watGroup{});
+		out.wat.groups.assign(rooms.size(), watGroup{});
 	}
 	for (const sidecarWater_s& water : sidecar.waters) {
 		watWater record;
-		record.group = static_cast<int16_t>(room(water, 0.0, "water " + water.name));
+		const std::string what = "water " + water.name;
+		const int index = entityRoom(World(water.pos), water.group, 0.0, water.line, what);
+		record.group = static_cast<int16_t>(std::max(index, 0));
+		const double width = water.size[0] * kUnits, depth = water.size[1] * kUnits;
+		const uint64_t nodes = static_cast<uint64_t>(zoxMorvaneWaterFile::NodesAlong(static_cast<float>(std::min(width, 1e9)))) *
+			zoxMorvaneWaterFile::NodesAlong(static_cast<float>(std::min(depth, 1e9)));
+		if (nodes > zoxMorvaneWaterFile::MAX_NODES) {
+			diagnostics.Error(file, water.line, "E-WATER",
+				what + ": a surface " + std::to_string(std::lround(width)) + " by " + std::to_string(std::lround(depth)) +
+					" world units has " + std::to_string(nodes) + " nodes, more than the game's " +
+					std::to_string(zoxMorvaneWaterFile::MAX_NODES));
+		}
+		if (index >= 0 && static_cast<size_t>(index) < rooms.size()) {
+			const vec3d_t centre = World(water.pos);
+			const double low = std::min({0.0, water.full, water.empty}) * kUnits;
+			const double high = std::max({0.0, water.full, water.empty}) * kUnits;
+			const vec3d_t least{centre[0] - width / 2, centre[1] - depth / 2, centre[2] + low};
+			const vec3d_t most{centre[0] + width / 2, centre[1] + depth / 2, centre[2] + high};
+			const roomBox_s& box = rooms[static_cast<size_t>(index)];
+			constexpr double SLACK = 1.0;
+			bool within = true;
+			for (int axis = 0; axis < 3; ++axis) {
+				within = within && least[axis] >= box.min[axis] - SLACK && most[axis] <= box.max[axis] + SLACK;
+			}
+			if (!within) {
+				diagnostics.Error(file, water.line, "E-WATER",
+					what + ": filled, drained or across, it reaches beyond the box of its room");
+			}
+		}
 		record.origin = File(World(water.pos));
 		record.width = static_cast<float>(water.size[0] * kUnits);
 		record.depth = static_cast<float>(water.size[1] * kUnits);

@@ -11,7 +11,11 @@
   E-NAME-LONG (a variable name over 31 bytes), W-KEYWORD-PREFIX (a name
   that only starts with a well-known variable's keyword), E-TEXT (an empty
   message or one holding a line break), E-LIMIT-MODS (a mod index that a
-  signed 16-bit field cannot hold), and the room checks of every position.
+  signed 16-bit field cannot hold), E-LIMIT-COUNT (more entities of a kind
+  than its file's signed 16-bit count and indices hold), E-LOGIC-CYCLE (a
+  chain of mods that comes back to itself, which the game cuts), E-WATER
+  (water reaching out of its room's box, or with more surface nodes than
+  the game's water takes), and the room checks of every position.
 
   Threads: any; pure.
 */
@@ -56,10 +60,14 @@ struct levelEntityFiles_s {
 using entityRoom_f = std::function<int(const vec3d_t& pos, const std::string& group, double clearance, int line,
 	const std::string& what)>;
 
-// False when a diagnostic was an error. groupCount sizes the water file's
-// per-room records; nodeNames and cameraNames are the path nodes and
-// cameras in file order.
-bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& sidecarName, size_t groupCount,
+// A room's box: world units, engine axes.
+struct roomBox_s {
+	vec3d_t min{}, max{};
+};
+
+// False when a diagnostic was an error. rooms are the level's rooms in
+// order (they size the water file's per-room records).
+bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& sidecarName, const std::vector<roomBox_s>& rooms,
 	const entityRoom_f& entityRoom, levelEntityFiles_s& out, diagnostics_s& diagnostics);
 
 }

@@ -38,7 +38,8 @@ bool LevelHarness::WriteFile(const std::string& name, const std::vector<uint8_t>
 	if (!file) {
 		return false;
 	}
-	const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+	// An empty vector has no data to hand fwrite: an empty file is only opened.
+	const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 	return std::fclose(file) == 0 && ok;
 }
 

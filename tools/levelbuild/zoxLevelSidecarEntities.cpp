@@ -231,6 +231,9 @@ void ParseMod(const std::vector<std::string>& words, int line, const std::string
 	if (Taken(out.mods, positional[0])) {
 		return error("mod " + positional[0] + " is given twice");
 	}
+	if (positional[2] == "/=" && value == 0) {
+		return error("dividing by 0 changes nothing, and the game refuses the mod");
+	}
 	mod.name = positional[0];
 	mod.var = positional[1];
 	mod.op = static_cast<uint32_t>(op - std::begin(kOperations));

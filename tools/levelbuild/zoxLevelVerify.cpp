@@ -1,20 +1,28 @@
 #include "zoxLevelVerify.h"
 
 #include "framework/zoxException.h"
+#include "game/bgObject/zoxMorvaneBGObject.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneWater.h"
+#include "game/model/zoxMorvaneMXFile.h"
+#include "game/model/zoxMorvaneMXRenderResource.h"
+#include "game/zoxMorvaneSpotFX.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneGame.h"
 #include "game/zoxPickupDefinitions.h"
 #include "game/level/zoxMorvaneRealTimeLight.h"
 #include "game/level/zoxMorvaneRegenPoint.h"
+#include "core/zoxPakFile.h"
+#include "core/zoxTaggedMemory.h"
 #include "platform/zoxPlatformApp.h"
+#include "renderer/zoxImageReader.h"
+#include "zoxFolderFiles.h"
 #include "zoxLevelHarness.h"
 
-#include <cstdarg>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 namespace levelbuild {
@@ -71,6 +79,64 @@ struct levelInPlay_s {
 	zoxMorvaneLevel* previous;
 };
 
+bool Finite(const zoxVec3& v) {
+	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// The file at name through the harness, as the game opens it; false when it has none.
+bool OpenThroughGame(const std::string& name, std::vector<uint8_t>& bytes) {
+	uint8_t* data = nullptr;
+	const uint64_t size = zox::cPakFiles->OpenFile(name.c_str(), &data, hb_auto);
+	if (size == zoxPakFile::nosize || data == nullptr) {
+		return false;
+	}
+	bytes.assign(data, data + size);
+	zoxFree(data);
+	return true;
+}
+
+// What is wrong with the picture at name, as the game's picture reader
+// sees it; empty when it decodes. The game draws a missing picture as its
+// default without a word, and ends on a variant it does not decode.
+std::string PictureFault(const std::string& name) {
+	std::vector<uint8_t> bytes;
+	if (!OpenThroughGame(name, bytes)) {
+		return "is missing";
+	}
+	imageDecoded_s decoded;
+	if (zoxImageReader::ReadByName(bytes.data(), bytes.size(), name.c_str(), decoded) != IMAGE_READ_OK) {
+		std::string message = decoded.message;
+		while (!message.empty() && message.back() == '\n') {
+			message.pop_back();
+		}
+		return "does not decode: " + message;
+	}
+	return std::string();
+}
+
+}
+
+bool ReadLevelFolder(const std::string& folder, levelFiles_t& files, diagnostics_s& diagnostics) {
+	const fs::path path(folder);
+	std::error_code code;
+	for (fs::recursive_directory_iterator it(path, code), end; !code && it != end; it.increment(code)) {
+		const fs::directory_entry& entry = *it;
+		std::error_code kind;
+		if (entry.is_directory(kind)) {
+			continue;
+		}
+		std::string text, why;
+		if (!ReadText(entry.path().string(), text, &why)) {
+			diagnostics.Error(entry.path().string(), 0, "E-IO", why);
+			return false;
+		}
+		files[fs::relative(entry.path(), path).generic_string()] = std::vector<uint8_t>(text.begin(), text.end());
+	}
+	if (code) {
+		diagnostics.Error(folder, 0, "E-IO", "cannot be listed");
+		return false;
+	}
+	return true;
 }
 
 int VerifyLevel(const std::string& folder, diagnostics_s& diagnostics, const std::string& defs) {
@@ -81,32 +147,31 @@ int VerifyLevel(const std::string& folder, diagnostics_s& diagnostics, const std
 		diagnostics.Error(folder, 0, "E-IO", "is not a level folder");
 		return 2;
 	}
+	levelFiles_t files;
+	if (!ReadLevelFolder(path.string(), files, diagnostics)) {
+		return 2;
+	}
+	return VerifyLevelFiles(name, path.string(), files, diagnostics, defs);
+}
+
+int VerifyLevelFiles(const std::string& name, const std::string& folder, const levelFiles_t& files,
+	diagnostics_s& diagnostics, const std::string& defs) {
+	const fs::path path(folder);
 	LevelHarness harness;
-	for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path, code)) {
-		if (!entry.is_regular_file()) {
-			continue;
-		}
-		std::ifstream stream(entry.path(), std::ios::binary);
-		const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-		const std::string relative = fs::relative(entry.path(), path).generic_string();
-		if (!stream.good() && !stream.eof()) {
-			diagnostics.Error(entry.path().string(), 0, "E-IO", "cannot be read");
-			return 2;
-		}
+	for (const auto& [relative, bytes] : files) {
 		if (!harness.WriteFile("levels/" + name + "/" + relative, bytes)) {
-			diagnostics.Error(entry.path().string(), 0, "E-IO", "cannot be copied");
+			diagnostics.Error((path / relative).string(), 0, "E-IO", "cannot be copied");
 			return 2;
 		}
 	}
 	if (!defs.empty()) {
 		const fs::path pickups = fs::path(defs) / "pickups.txt";
-		std::ifstream stream(pickups, std::ios::binary);
-		const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-		if (!stream.good() && !stream.eof()) {
-			diagnostics.Error(pickups.string(), 0, "E-IO", "cannot be read");
+		std::string text, why;
+		if (!ReadText(pickups.string(), text, &why)) {
+			diagnostics.Error(pickups.string(), 0, "E-IO", why);
 			return 2;
 		}
-		harness.WriteFile("defs/pickups.txt", bytes);
+		harness.WriteFile("defs/pickups.txt", std::vector<uint8_t>(text.begin(), text.end()));
 	}
 	pickupDefinitions_s definitions(!defs.empty());
 	const std::string where = (path / name).string();
@@ -114,7 +179,7 @@ int VerifyLevel(const std::string& folder, diagnostics_s& diagnostics, const std
 	levelInPlay_s inPlay(level);
 	zoxRecordingApp app;
 	for (const char* extension : {".mxv", ".bsp", ".PBS"}) {
-		if (!fs::is_regular_file(path / (name + extension), code)) {
+		if (!files.count(name + extension)) {
 			diagnostics.Error(where + extension, 0, "E-VERIFY-LOAD", "is missing: the level cannot load");
 		}
 	}
@@ -131,10 +196,69 @@ int VerifyLevel(const std::string& folder, diagnostics_s& diagnostics, const std
 	}
 	if (!app.printed.empty()) {
 		diagnostics.Error(where, 0, "E-VERIFY-WARNING", "the load printed: " + app.printed);
+		if (defs.empty() && level.m_regenPoints.Length() != 0) {
+			diagnostics.Error(where + ".pic", 0, "E-VERIFY-DEFS",
+				"the level has pickups: their kinds come from the definitions folder (--defs <defs/>)");
+		}
 	}
 	if (!loaded) {
 		diagnostics.Error(where, 0, "E-VERIFY-LOAD", "the level does not load");
 		return 1;
+	}
+	const std::string prefix = "levels/" + name + "/";
+	// What the game loads beyond the level's own files: the pictures of the
+	// geometry and the water, the scenery's models and their pictures. The
+	// game finds none of them missing aloud.
+	const auto picture = [&](const std::string& file, const std::string& what) {
+		const std::string fault = PictureFault(file);
+		if (!fault.empty()) {
+			const std::string shown = file.rfind(prefix, 0) == 0 ? (path / file.substr(prefix.size())).string() : file;
+			diagnostics.Error(shown, 0, "E-VERIFY-PICTURE", what + " " + fault);
+		}
+	};
+	std::set<std::string> pictures;
+	for (uint32_t t = 0; t < level.m_textureNames.Length(); ++t) {
+		const std::string file = prefix + "textures/" + level.m_textureNames[t].c_str();
+		if (pictures.insert(file).second) {
+			picture(file, "the geometry's picture " + std::to_string(t));
+		}
+	}
+	for (uint32_t i = 0; i < level.m_pWaterObjectActors.Length(); ++i) {
+		const zoxMorvaneWater* water = level.m_pWaterObjectActors[i];
+		if (water && pictures.insert(water->m_textureName.c_str()).second) {
+			picture(water->m_textureName.c_str(), "the water's picture");
+		}
+	}
+	std::set<std::string> models;
+	for (uint32_t i = 0; i < level.m_pBGObjectActors.Length(); ++i) {
+		const zoxMorvaneBGObject* scenery = level.m_pBGObjectActors[i];
+		for (uint32_t m = 0; scenery && m < scenery->m_cCOB.m_models.Length(); ++m) {
+			const zoxMorvaneMXRenderResource* model = scenery->m_cCOB.m_models[m].Get();
+			if (!model || !models.insert(model->m_fileName.c_str()).second) {
+				continue;
+			}
+			const std::string file = model->m_fileName.c_str();
+			const std::string shown = file.rfind(prefix, 0) == 0 ? (path / file.substr(prefix.size())).string() : file;
+			std::vector<uint8_t> bytes;
+			if (!OpenThroughGame(file, bytes)) {
+				diagnostics.Error(shown, 0, "E-VERIFY-MODEL", "scenery " + std::to_string(i) + " shows this model, which is missing");
+				continue;
+			}
+			mxFileContents_s contents;
+			zoxStr error;
+			if (zoxMorvaneMXFile::Read(bytes.data(), bytes.size(), file.c_str(), nullptr, contents, error) != MX_OK) {
+				diagnostics.Error(shown, 0, "E-VERIFY-MODEL",
+					"scenery " + std::to_string(i) + " shows this model, which does not load: " + error.c_str());
+				continue;
+			}
+			const zoxStr textures = zoxMorvaneMXFile::TextureFolder(zoxStr(file.c_str()));
+			for (const zoxStr& texture : contents.textureNames) {
+				const std::string textureFile = zoxMorvaneMXFile::TexturePath(textures, texture).c_str();
+				if (!texture.IsEmpty() && pictures.insert(textureFile).second) {
+					picture(textureFile, "model " + file + "'s picture");
+				}
+			}
+		}
 	}
 	const uint32_t G = level.GroupCount();
 	if (level.m_bspHeader.trees.Length() != G || !level.m_portalHeader.loaded ||
@@ -195,27 +319,39 @@ int VerifyLevel(const std::string& folder, diagnostics_s& diagnostics, const std
 		}
 	}
 	if (level.m_startPositions.Length() == 0) {
-		diagnostics.Error(where, 0, "E-VERIFY-START", "no start position");
+		diagnostics.Error(where + ".mxv", 0, "E-VERIFY-START", "no start position");
 	}
+	// A place that is not a number lies in no room, whatever the trees answer.
 	for (uint32_t s = 0; s < level.m_startPositions.Length(); ++s) {
 		const levelStartPos_s& start = level.m_startPositions[s];
-		if (start.group >= G || !level.InsideBSP(start.origin, start.group) ||
-			level.PointInGroup(start.origin) != start.group) {
-			diagnostics.Error(where, 0, "E-VERIFY-START",
-				"start " + std::to_string(s) + " does not lie in its room " + std::to_string(start.group));
+		if (!Finite(start.origin) || !Finite(start.forward) || !Finite(start.up) || start.group >= G ||
+			!level.InsideBSP(start.origin, start.group) || level.PointInGroup(start.origin) != start.group) {
+			diagnostics.Error(where + ".mxv", 0, "E-VERIFY-START",
+				"start " + std::to_string(s) + " does not lie in its room " + std::to_string(start.group) +
+					(Finite(start.origin) && Finite(start.forward) && Finite(start.up) ? "" : " (a field is not a number)"));
 		}
 	}
+	// Entities stand in the rooms they name.
+	const auto inRoom = [&](const zoxVec3& point, uint32_t group, const char* extension, const std::string& what) {
+		if (!Finite(point) || group >= G || !level.InsideBSP(point, static_cast<int>(group))) {
+			diagnostics.Error(where + extension, 0, "E-VERIFY-ENTITY",
+				what + " does not lie in its room " + std::to_string(group) +
+					(Finite(point) ? "" : " (its place is not a number)"));
+			return false;
+		}
+		return true;
+	};
 	// Path nodes stand in their rooms; a node no other can reach (or that
 	// reaches none) is allowed, but rarely meant.
 	const zoxMorvaneNodeManager& nodes = level.m_cNodeManager;
 	for (uint32_t i = 0; i < nodes.Count(); ++i) {
-		if (!nodes.Node(i).valid) {
-			diagnostics.Error(where, 0, "E-VERIFY-NODE", "node " + std::to_string(i) + " lies in no room");
+		if (!nodes.Node(i).valid || !Finite(nodes.Node(i).origin)) {
+			diagnostics.Error(where + ".nod", 0, "E-VERIFY-NODE", "node " + std::to_string(i) + " lies in no room");
 			continue;
 		}
 		for (uint32_t j = 0; j < nodes.Count(); ++j) {
 			if (nodes.Node(j).valid && nodes.Distance(i, j) < 0.0f) {
-				diagnostics.Warning(where, 0, "W-VERIFY-NODE",
+				diagnostics.Warning(where + ".nod", 0, "W-VERIFY-NODE",
 					"node " + std::to_string(i) + " cannot reach node " + std::to_string(j) + " along the links");
 				break;
 			}
@@ -223,38 +359,66 @@ int VerifyLevel(const std::string& folder, diagnostics_s& diagnostics, const std
 	}
 	for (uint32_t c = 0; c < level.m_cameras.Length(); ++c) {
 		const zoxMorvaneCamera& camera = level.m_cameras[c];
-		if (camera.group >= G || !level.InsideBSP(camera.position, static_cast<int>(camera.group))) {
-			diagnostics.Error(where, 0, "E-VERIFY-CAMERA",
-				"camera " + std::to_string(c) + " does not lie in its room " + std::to_string(camera.group));
-		}
+		inRoom(camera.position, camera.group, ".cam", "camera " + std::to_string(c));
 	}
-	// Entities stand in the rooms they name.
-	const auto inRoom = [&](const zoxVec3& point, uint32_t group, const std::string& what) {
-		if (group >= G || !level.InsideBSP(point, static_cast<int>(group))) {
-			diagnostics.Error(where, 0, "E-VERIFY-ENTITY", what + " does not lie in its room " + std::to_string(group));
-		}
-	};
 	for (uint32_t i = 0; i < level.m_regenPoints.Length(); ++i) {
 		if (const zoxMorvaneRegenPoint* point = level.m_regenPoints[i].Get()) {
-			inRoom(point->m_vOrigin, point->m_nGroup, "pickup point " + std::to_string(i));
+			inRoom(point->m_vOrigin, point->m_nGroup, ".pic", "pickup point " + std::to_string(i));
 		}
 	}
 	for (uint32_t i = 0; i < level.m_restartPoints.Length(); ++i) {
-		inRoom(level.m_restartPoints[i].origin, level.m_restartPoints[i].group, "restart point " + std::to_string(i));
+		inRoom(level.m_restartPoints[i].origin, level.m_restartPoints[i].group, ".stp", "restart point " + std::to_string(i));
 	}
 	for (uint32_t i = 0; i < level.m_teleporters.Length(); ++i) {
-		inRoom(level.m_teleporters[i].origin, level.m_teleporters[i].group, "teleporter " + std::to_string(i));
+		inRoom(level.m_teleporters[i].origin, level.m_teleporters[i].group, ".tel", "teleporter " + std::to_string(i));
 	}
 	for (uint32_t i = 0; i < level.m_externalForces.Length(); ++i) {
-		inRoom(level.m_externalForces[i].origin, level.m_externalForces[i].group, "force " + std::to_string(i));
+		inRoom(level.m_externalForces[i].origin, level.m_externalForces[i].group, ".gf", "force " + std::to_string(i));
 	}
 	for (uint32_t i = 0; i < level.m_bgObjectInfos.Length(); ++i) {
-		inRoom(level.m_bgObjectInfos[i].origin, level.m_bgObjectInfos[i].group, "scenery " + std::to_string(i));
+		inRoom(level.m_bgObjectInfos[i].origin, level.m_bgObjectInfos[i].group, ".bgo", "scenery " + std::to_string(i));
 	}
 	for (uint32_t i = 0; i < level.m_cRTLights.Length(); ++i) {
 		if (const zoxMorvaneRealTimeLight* light = level.m_cRTLights[i]) {
-			inRoom(light->m_vOrigin, light->m_dwGroup, "light " + std::to_string(i));
+			inRoom(light->m_vOrigin, light->m_dwGroup, ".rtl", "light " + std::to_string(i));
 		}
+	}
+	for (uint32_t i = 0; i < level.m_triggerAreas.Length(); ++i) {
+		inRoom(level.m_triggerAreas[i].center, level.m_triggerAreas[i].group, ".zon", "area " + std::to_string(i));
+	}
+	for (uint32_t i = 0; i < level.m_pSpotFXActors.Length(); ++i) {
+		if (const zoxMorvaneSpotFX* effect = level.m_pSpotFXActors[i]) {
+			inRoom(effect->m_spawnData.position, effect->m_spawnData.group, ".fx", "spot effect " + std::to_string(i));
+		}
+	}
+	// Water: its surface, filled or drained, within its room's box.
+	for (uint32_t i = 0; i < level.m_pWaterObjectActors.Length(); ++i) {
+		const zoxMorvaneWater* water = level.m_pWaterObjectActors[i];
+		if (!water || !inRoom(water->m_vOrigin, water->m_dwGroup, ".wat", "water " + std::to_string(i))) {
+			continue;
+		}
+		const levelGroup_s& room = level.Group(water->m_dwGroup);
+		const float low = std::min({0.0f, water->m_fEmptyLevel, water->m_fFullLevel});
+		const float high = std::max({0.0f, water->m_fEmptyLevel, water->m_fFullLevel});
+		const zoxVec3 least(water->m_bounds.m_vMin.x, water->m_bounds.m_vMin.y, water->m_vOrigin.z + low);
+		const zoxVec3 most(water->m_bounds.m_vMax.x, water->m_bounds.m_vMax.y, water->m_vOrigin.z + high);
+		constexpr float SLACK = 1.0f;
+		bool within = Finite(least) && Finite(most);
+		for (int axis = 0; axis < 3; ++axis) {
+			within = within && (&least.x)[axis] >= (&room.center.x)[axis] - (&room.halfSize.x)[axis] - SLACK &&
+				(&most.x)[axis] <= (&room.center.x)[axis] + (&room.halfSize.x)[axis] + SLACK;
+		}
+		if (!within) {
+			diagnostics.Error(where + ".wat", 0, "E-VERIFY-ENTITY",
+				"water " + std::to_string(i) + " reaches beyond the box of its room " + std::to_string(water->m_dwGroup));
+		}
+	}
+	// One line of text for each message the messages file lists.
+	const uint32_t lines = static_cast<uint32_t>(level.m_cTextMgr.m_languages[0].lines.Length());
+	if (lines != level.m_cTextMgr.m_msgInfo.Length()) {
+		diagnostics.Error(where + ".txt", 0, "E-VERIFY-TEXT",
+			std::to_string(lines) + " lines of text for the " + std::to_string(level.m_cTextMgr.m_msgInfo.Length()) +
+				" messages of " + name + ".msg");
 	}
 	// The logic's events name entities the level has, and every mod an
 	// entity applies is one of the logic's.

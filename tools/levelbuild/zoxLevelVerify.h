@@ -3,8 +3,14 @@
   `levelbuild verify`: a built level folder (levels/<name>/) loaded back
   through the game's own readers in a headless level harness, with no
   sources. It fails on anything the load prints (every reader warns when
-  its file is missing or damaged) and checks what no single reader can:
+  its file is missing or damaged), loads what the game loads beyond the
+  level's own files, and checks what no single reader can:
 
+  - the folder holds regular files only, each at most MAX_INPUT_BYTES
+    (zoxFolderFiles.h);
+  - every picture the geometry names (levels/<name>/textures/), the
+    water's picture, every model the scenery shows and every picture of
+    those models is there and decodes with the game's picture reader;
   - the geometry file, the collision trees and the portal file agree on
     the number of rooms;
   - every opening leads to another room that leads back (the geometry
@@ -14,8 +20,11 @@
   - every start lies in the room it names, and there is one;
   - every path node lies in a room (a node that cannot reach another is a
     warning), every camera in the room it names;
-  - pickup points, restart points, teleporters, forces, scenery and lights
-    lie in the rooms they name;
+  - pickup points, restart points, teleporters, forces, scenery, lights,
+    areas, spot effects and water lie in the rooms they name, at finite
+    places (a position that is not a number lies in no room), and water
+    stays within its room's box;
+  - the messages file has one text line per message;
   - every event of the logic names an entity the level has (enemies
     aside, which their own file checks), and every mod scenery applies is
     one of the logic's.
@@ -28,14 +37,29 @@
 */
 #include "zoxLevelDiagnostics.h"
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace levelbuild {
+
+// A level's files by their paths under its folder ("alpha.mxv", "textures/wall.png").
+using levelFiles_t = std::map<std::string, std::vector<uint8_t>>;
+
+// Every file under folder into files; false after an E-IO diagnostic (a
+// file that is not a regular one, too large, or unreadable).
+bool ReadLevelFolder(const std::string& folder, levelFiles_t& files, diagnostics_s& diagnostics);
 
 // The exit status: 0 sound, 1 a check failed, 2 the folder cannot be read.
 // defs, when given, is the data's definitions folder: its pickups.txt
 // gives the pickups their kinds while the level loads (a level with
 // pickups warns of every one without it).
 int VerifyLevel(const std::string& folder, diagnostics_s& diagnostics, const std::string& defs = std::string());
+
+// The same checks over files held in memory, as the level name's folder;
+// where is the folder the diagnostics name.
+int VerifyLevelFiles(const std::string& name, const std::string& where, const levelFiles_t& files,
+	diagnostics_s& diagnostics, const std::string& defs = std::string());
 
 }

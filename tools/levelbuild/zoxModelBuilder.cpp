@@ -1,6 +1,8 @@
 #include "zoxModelBuilder.h"
 
 #include "core/zoxModelObj.h"
+#include "game/model/zoxMorvaneCOBFile.h"
+#include "game/model/zoxMorvaneMXFile.h"
 #include "zoxCOBZones.h"
 #include "zoxFolderFiles.h"
 #include "zoxLevelBuilder.h"
@@ -99,15 +101,15 @@ public:
 		}
 		return out >= 0.0 || Error(name, "a time is not negative");
 	}
-	// A relative path inside the output folder.
-	bool Path(const std::string& text, const char* name) {
+	// A relative path inside the output folder (or, for a source, the sidecar's).
+	bool Path(const std::string& text, const char* name, const char* folder = "output") {
 		const fs::path path(text);
 		if (text.empty() || path.is_absolute() || text.find('\\') != std::string::npos) {
 			return Error(name, "'" + text + "' is not a relative path");
 		}
 		for (const fs::path& part : path) {
 			if (part == "..") {
-				return Error(name, "'" + text + "' leaves the output folder");
+				return Error(name, "'" + text + "' leaves the " + folder + " folder");
 			}
 		}
 		return true;
@@ -253,6 +255,21 @@ std::string WithoutFolders(const std::string& path) {
 	return fs::path(path).filename().string();
 }
 
+// What the game's reader says of bytes about to be written as name (an
+// MX, or a COB); empty when it takes them.
+std::string GameRefusal(const std::string& name, const std::vector<uint8_t>& bytes) {
+	zoxStr error;
+	bool read;
+	if (fs::path(name).extension() == ".cob") {
+		cobFileContents_s contents;
+		read = zoxMorvaneCOBFile::Read(bytes.data(), bytes.size(), name.c_str(), contents, error) == COB_OK;
+	} else {
+		mxFileContents_s contents;
+		read = zoxMorvaneMXFile::Read(bytes.data(), bytes.size(), name.c_str(), nullptr, contents, error) == MX_OK;
+	}
+	return read ? std::string() : error.IsEmpty() ? std::string("not a file of its kind") : std::string(error.c_str());
+}
+
 bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
 	std::error_code ignored;
 	fs::create_directories(path.parent_path(), ignored);
@@ -267,7 +284,9 @@ bool ParseModelSidecar(const std::string& text, const std::string& fileName, mod
 	std::istringstream lines(text);
 	std::string line;
 	int number = 0;
-	std::set<std::string> partNames;
+	// Each part's depth below the root: the game reads a model no deeper
+	// than zoxMorvaneCOBFile::MAX_DEPTH, and the build walks the tree down.
+	std::map<std::string, uint32_t> partDepths;
 	while (std::getline(lines, line)) {
 		++number;
 		std::vector<sidecarWord_s> words;
@@ -311,6 +330,9 @@ bool ParseModelSidecar(const std::string& text, const std::string& fileName, mod
 			mx.texture = s.keys.count("texture") ? s.keys["texture"] : "";
 			if (mx.mesh.empty() == mx.obj.empty()) {
 				s.Error("mesh", "give either mesh= or obj=");
+				continue;
+			}
+			if (!mx.obj.empty() && !s.Path(mx.obj, "obj", "sidecar's")) {
 				continue;
 			}
 			const std::vector<std::string>& kinds = MeshKinds();
@@ -362,7 +384,7 @@ bool ParseModelSidecar(const std::string& text, const std::string& fileName, mod
 				s.Error("NAME", "'" + part.name + "' is not a name");
 				continue;
 			}
-			if (!partNames.insert(part.name).second) {
+			if (partDepths.count(part.name)) {
 				s.Error("NAME", "part '" + part.name + "' is defined twice");
 				continue;
 			}
@@ -370,10 +392,22 @@ bool ParseModelSidecar(const std::string& text, const std::string& fileName, mod
 				s.Error("parent", "the first part is the root");
 				continue;
 			}
-			if (!part.parent.empty() && !partNames.count(part.parent)) {
+			if (!part.parent.empty() && !partDepths.count(part.parent)) {
 				s.Error("parent", "no part '" + part.parent + "' before this line");
 				continue;
 			}
+			const uint32_t depth = out.parts.empty() ? 0 : part.parent.empty() ? 1 : partDepths[part.parent] + 1;
+			if (depth > zoxMorvaneCOBFile::MAX_DEPTH) {
+				s.Error("parent", "part '" + part.name + "' hangs " + std::to_string(depth) +
+					" parts below the root; the game reads a model at most " +
+					std::to_string(zoxMorvaneCOBFile::MAX_DEPTH) + " deep");
+				continue;
+			}
+			if (out.parts.size() >= kMaxCount) {
+				s.Error("part", "a componented model has at most " + std::to_string(kMaxCount) + " parts");
+				continue;
+			}
+			partDepths[part.name] = depth;
 			if (!part.mx.empty() && !s.Path(part.mx, "mx")) {
 				continue;
 			}
@@ -408,17 +442,18 @@ bool ParseModelSidecar(const std::string& text, const std::string& fileName, mod
 
 bool ObjToMX(const std::string& folder, const std::string& objName, const std::map<std::string, std::string>& held,
 	const std::string& textureOverride, mxModel& out, modelBounds_s& bounds, diagnostics_s& diagnostics) {
-	const auto read = [&](const std::string& name, std::string& text) {
+	const auto read = [&](const std::string& name, std::string& text, std::string& why) {
 		const auto found = held.find(name);
 		if (found != held.end()) {
 			text = found->second;
 			return true;
 		}
-		return ReadText((fs::path(folder) / name).string(), text);
+		std::string path;
+		return SourcePath(folder, name, path, why) && ReadText(path, text, &why);
 	};
-	std::string objText;
-	if (!read(objName, objText)) {
-		diagnostics.Error(objName, 0, "E-IO", "cannot be read");
+	std::string objText, why;
+	if (!read(objName, objText, why)) {
+		diagnostics.Error(objName, 0, "E-IO", "cannot be read: " + why);
 		return false;
 	}
 	objScan_s scan;
@@ -554,7 +589,13 @@ int BuildObjModel(const std::string& obj, const std::string& out, diagnostics_s&
 	if (!ObjToMX(folder, path.filename().string(), {}, "", model, bounds, diagnostics)) {
 		return diagnostics.Has("E-IO") ? 2 : 1;
 	}
-	if (!WriteBytes(out, WriteMX(model))) {
+	const std::vector<uint8_t> bytes = WriteMX(model);
+	const std::string refusal = GameRefusal(out, bytes);
+	if (!refusal.empty()) {
+		diagnostics.Error(path.filename().string(), 0, "E-MODEL", "the game would refuse the model built from it: " + refusal);
+		return 1;
+	}
+	if (!WriteBytes(out, bytes)) {
 		diagnostics.Error(out, 0, "E-IO", "cannot be written");
 		return 2;
 	}
@@ -565,9 +606,9 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 	const fs::path sidecarPath(sidecar);
 	const std::string file = sidecarPath.filename().string();
 	const std::string folder = sidecarPath.parent_path().empty() ? "." : sidecarPath.parent_path().string();
-	std::string text;
-	if (!ReadText(sidecar, text)) {
-		diagnostics.Error(sidecar, 0, "E-IO", "cannot be read");
+	std::string text, why;
+	if (!ReadText(sidecar, text, &why)) {
+		diagnostics.Error(sidecar, 0, "E-IO", "cannot be read: " + why);
 		return 2;
 	}
 	modelSidecar_s set;
@@ -584,7 +625,13 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 			ok = false;
 		}
 	}
-	std::vector<std::pair<std::string, std::vector<uint8_t>>> outputs;
+	struct output_s {
+		std::string name;
+		std::vector<uint8_t> bytes;
+		// The sidecar's line that makes it.
+		int line;
+	};
+	std::vector<output_s> outputs;
 	std::map<std::string, modelBounds_s> built;
 	for (const modelSidecarMx_s& mx : set.models) {
 		mxModel model;
@@ -605,7 +652,7 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 		}
 		model.effects = !mx.firePoints.empty();
 		model.firePoints = mx.firePoints;
-		outputs.emplace_back(mx.file, WriteMX(model));
+		outputs.push_back(output_s{mx.file, WriteMX(model), mx.line});
 		built[mx.file] = bounds;
 	}
 
@@ -661,7 +708,15 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 			return component;
 		};
 		cob.root = make(0);
-		outputs.emplace_back(set.cob, WriteCOB(cob));
+		outputs.push_back(output_s{set.cob, WriteCOB(cob), set.cobLine});
+	}
+	// Nothing is written that the game's readers would refuse.
+	for (const output_s& output : outputs) {
+		const std::string refusal = GameRefusal(output.name, output.bytes);
+		if (!refusal.empty()) {
+			diagnostics.Error(file, output.line, "E-MODEL", "'" + output.name + "': the game would refuse it: " + refusal);
+			ok = false;
+		}
 	}
 	if (!ok || diagnostics.Failed()) {
 		return 1;
@@ -677,9 +732,9 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 			return 2;
 		}
 	}
-	for (const auto& [name, bytes] : outputs) {
-		const fs::path path = fs::path(out) / name;
-		if (!WriteBytes(path, bytes)) {
+	for (const output_s& output : outputs) {
+		const fs::path path = fs::path(out) / output.name;
+		if (!WriteBytes(path, output.bytes)) {
 			diagnostics.Error(path.string(), 0, "E-IO", "cannot be written");
 			return 2;
 		}

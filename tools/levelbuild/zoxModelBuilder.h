@@ -34,7 +34,12 @@
     track sound NAME START                    a track of the last part
 
   Errors name the file, the line and the key; nothing is written while one
-  stands. Outputs are the same bytes on every run.
+  stands, nor anything the game's MX and COB readers refuse (E-MODEL): each
+  file is read back through them first. A part hangs at most
+  zoxMorvaneCOBFile::MAX_DEPTH parts below the root, as the game reads it;
+  a model has at most 32767 parts. OBJ files and their libraries come only
+  from the sidecar's folder (zoxFolderFiles.h). Outputs are the same bytes
+  on every run.
 
   Threads: one build at a time (the OBJ reader runs over a file system the
   build installs).

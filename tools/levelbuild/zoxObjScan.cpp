@@ -235,14 +235,15 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 			for (size_t i = 1; i < tokens.size(); ++i) {
 				name += tokens[i];
 			}
-			std::string library;
-			if (name.empty() || !readLibrary(name, library)) {
-				error("E-OBJ-MTLLIB", "material library '" + name + "' cannot be read");
+			std::string library, why;
+			if (name.empty() || !readLibrary(name, library, why)) {
+				error("E-OBJ-MTLLIB", "material library '" + name + "' cannot be read" + (why.empty() ? "" : ": " + why));
 				continue;
 			}
 			std::istringstream libraryLines(library);
 			std::string libraryLine;
 			int libraryNumber = 0;
+			std::string libraryMaterial;
 			while (std::getline(libraryLines, libraryLine)) {
 				++libraryNumber;
 				if (!libraryLine.empty() && libraryLine.back() == '\r') {
@@ -262,6 +263,9 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 						materialName += part;
 					}
 					libraryMaterials.insert(materialName);
+					libraryMaterial = materialName;
+				} else if (libraryKeyword == "map_Kd" && !libraryMaterial.empty()) {
+					out.pictureLines[libraryMaterial] = libraryLine_s{name, libraryNumber};
 				}
 			}
 		} else if (keyword == "s" || keyword == "g" || keyword == "l") {

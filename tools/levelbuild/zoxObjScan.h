@@ -26,15 +26,24 @@ struct scannedFace_s {
 	std::string object, material;
 };
 
+// Where a library says something: its name (as the "mtllib" line gives it) and line.
+struct libraryLine_s {
+	std::string library;
+	int line = 0;
+};
+
 struct objScan_s {
 	// In file order.
 	std::vector<scannedFace_s> faces;
 	// Each object's "o" line.
 	std::map<std::string, int> objectLines;
+	// Each material's "map_Kd" line.
+	std::map<std::string, libraryLine_s> pictureLines;
 };
 
-// Reads the library a "mtllib" line names (as written); false when it cannot.
-using objLibraryReader_t = std::function<bool(const std::string& name, std::string& text)>;
+// Reads the library a "mtllib" line names (as written); false, with why
+// saying what is wrong, when it cannot.
+using objLibraryReader_t = std::function<bool(const std::string& name, std::string& text, std::string& why)>;
 
 // False when an error was found (warnings do not count).
 bool ScanObj(const std::string& text, const std::string& file, const objLibraryReader_t& readLibrary, objScan_s& out,

@@ -4,12 +4,15 @@
 // by the verify pass; the validator's codes for broken sources; and the
 // program itself (exit status, same bytes on two runs).
 #include "zoxCOBWriter.h"
+#include "zoxFolderFiles.h"
 #include "zoxLevelBuilder.h"
 #include "zoxLevelHarness.h"
 #include "zoxLevelSidecar.h"
 #include "zoxLevelVerify.h"
+#include "zoxModelBuilder.h"
 #include "zoxRoomFixtures.h"
 #include "zoxRoomsGenerator.h"
+#include "zoxTextureGen.h"
 
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
@@ -34,11 +37,13 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
@@ -445,6 +450,12 @@ std::string Join(const std::vector<std::string>& lines) {
 // The sources of one level, editable as lines before the build checks them.
 struct sources_s {
 	std::vector<std::string> obj, mtl, lvl;
+	// Files beside them, by paths from the sources' folder (".." reaches
+	// the folder above it): pictures the game decodes, texts, and symbolic
+	// links to a target as written.
+	std::vector<std::string> pictures;
+	std::map<std::string, std::string> texts;
+	std::map<std::string, std::string> links;
 	// The line (counted from 1) of the n-th face of object's material, 0 when none.
 	int Face(const std::string& object, const std::string& material, int n = 0) const {
 		std::string o, m;
@@ -811,6 +822,99 @@ const validatorRow_s s_validatorRows[] = {
 			return static_cast<int>(s.lvl.size());
 		},
 		"E-SIDECAR", "lvl", "fixed, pulse, flicker or spot"},
+	// Pictures and libraries come from the OBJ's folder only: a level must
+	// not carry away a file of the machine that builds it.
+	{"picture named by an absolute path", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int line = s.Line(s.mtl, "map_Kd textures/wall.png");
+			s.mtl[line - 1] = "map_Kd /etc/passwd";
+			return line;
+		},
+		"E-MAT-TEXTURE", "mtl", "absolute path"},
+	{"picture climbing out of the folder", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			s.pictures.push_back("../elsewhere/wall.png");
+			const int line = s.Line(s.mtl, "map_Kd textures/wall.png");
+			s.mtl[line - 1] = "map_Kd textures/../../elsewhere/wall.png";
+			return line;
+		},
+		"E-MAT-TEXTURE", "mtl", "'..'"},
+	{"picture through a link out of the folder", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			s.pictures.push_back("../elsewhere/wall.png");
+			s.links["textures"] = "../elsewhere";
+			return s.Line(s.mtl, "map_Kd textures/wall.png");
+		},
+		"E-MAT-TEXTURE", "mtl", "symbolic link"},
+	{"picture that is not one", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			s.texts["textures/wall.png"] = "root:x:0:0:root:/root:/bin/bash\n";
+			return s.Line(s.mtl, "map_Kd textures/wall.png");
+		},
+		"E-MAT-TEXTURE", "mtl", "not one the game decodes"},
+	{"picture that is a device", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			s.links["textures/wall.png"] = "/dev/zero";
+			return s.Line(s.mtl, "map_Kd textures/wall.png");
+		},
+		"E-MAT-TEXTURE", "mtl", "symbolic link"},
+	{"material library named by an absolute path", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int line = s.Line(s.obj, "mtllib");
+			s.obj[line - 1] = "mtllib /etc/passwd";
+			return line;
+		},
+		"E-OBJ-MTLLIB", "obj", "absolute path"},
+	// What the game's readers refuse, the build refuses first, at its line.
+	{"more pickups than a level holds", kPair, kPairSidecar,
+		[](sources_s& s) {
+			for (int i = 0; i < 40004; ++i) {
+				s.lvl.push_back("pickup p" + std::to_string(i) + " type=1 pos=2,2,1");
+			}
+			return static_cast<int>(s.lvl.size()) - 40004 + 32768;
+		},
+		"E-LIMIT-COUNT", "lvl", "at most 32767"},
+	{"water a million units wide", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("water w pos=2,2,0.5 size=4000,1 full=0.25 empty=-0.25 speed=0.5,0.5");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-WATER", "lvl", "nodes"},
+	{"water wider than its room", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("water w pos=2,2,0.5 size=6,1 full=0.25 empty=-0.25 speed=0.5,0.5");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-WATER", "lvl", "beyond the box of its room"},
+	{"water filling above its room", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("water w pos=2,2,0.5 size=1,1 full=3 empty=0 speed=0.5,0.5");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-WATER", "lvl", "beyond the box of its room"},
+	{"mods chained in a circle", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("var v 0");
+			s.lvl.push_back("mod a v += 1 then=b");
+			s.lvl.push_back("mod b v += 2 then=c");
+			s.lvl.push_back("mod c v += 3 then=a");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-LOGIC-CYCLE", "lvl", "a -> b -> c -> a"},
+	{"mod chained to itself", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("var v 0");
+			s.lvl.push_back("mod a v += 1 then=a");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-LOGIC-CYCLE", "lvl", "a -> a"},
+	{"mod dividing by zero", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("var v 0");
+			s.lvl.push_back("mod a v /= 0");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-SIDECAR", "lvl", "dividing by 0"},
 };
 
 class zoxLevelBuilderValidatorTest : public zoxLevelBuilderTest,
@@ -823,14 +927,27 @@ TEST_P(zoxLevelBuilderValidatorTest, ABrokenSourceGivesItsCodeWithFileAndLine) {
 	std::string obj, mtl;
 	ASSERT_TRUE(levelbuild::ParseRooms(row.rooms, "t.rooms", rooms, diagnostics)) << diagnostics.Text();
 	ASSERT_TRUE(levelbuild::GenerateRoomsObj(rooms, "t.rooms", "t.mtl", obj, mtl, diagnostics)) << diagnostics.Text();
-	sources_s sources{Lines(obj), Lines(mtl), Lines(row.sidecar)};
+	sources_s sources{Lines(obj), Lines(mtl), Lines(row.sidecar), {}, {}, {}};
 	const int line = row.mutate(sources);
 	const fs::path folder = fs::path(harness.Folder()) / "broken";
 	fs::create_directories(folder);
 	WriteText(folder / "t.obj", Join(sources.obj));
 	WriteText(folder / "t.mtl", Join(sources.mtl));
 	WriteText(folder / "t.lvl", Join(sources.lvl));
-	levelbuild::levelBuildRequest_s request{(folder / "t.obj").string(), (folder / "t.lvl").string(), "", false};
+	for (const std::string& picture : sources.pictures) {
+		fs::create_directories((folder / picture).parent_path());
+		std::string error;
+		ASSERT_TRUE(levelbuild::WriteTexture((folder / picture).string(), "checker", {}, error)) << error;
+	}
+	for (const auto& [name, text] : sources.texts) {
+		fs::create_directories((folder / name).parent_path());
+		WriteText(folder / name, text);
+	}
+	for (const auto& [name, target] : sources.links) {
+		fs::create_directories((folder / name).parent_path());
+		fs::create_symlink(target, folder / name);
+	}
+	levelbuild::levelBuildRequest_s request{(folder / "t.obj").string(), (folder / "t.lvl").string(), "", false, false, ""};
 	EXPECT_EQ(levelbuild::BuildLevel(request, diagnostics), 1) << diagnostics.Text();
 	const std::string file = std::string("t.") + row.file;
 	bool found = false;
@@ -877,7 +994,7 @@ TEST_F(zoxLevelBuilderTest, ARoomOfSeventyThousandVerticesIsRefused) {
 	WriteText(folder / "t.mtl", "newmtl floor\nmap_Kd floor.png\n");
 	WriteText(folder / "t.lvl", "level big\ntitle \"Big\"\nstart pos=1,1,1 fwd=0,1,0 up=0,0,1\ntexture floor.png checker\n");
 	levelbuild::diagnostics_s diagnostics;
-	levelbuild::levelBuildRequest_s request{(folder / "t.obj").string(), (folder / "t.lvl").string(), "", false};
+	levelbuild::levelBuildRequest_s request{(folder / "t.obj").string(), (folder / "t.lvl").string(), "", false, false, ""};
 	EXPECT_EQ(levelbuild::BuildLevel(request, diagnostics), 1);
 	EXPECT_TRUE(diagnostics.Has("E-LIMIT-VERTS")) << diagnostics.Text().substr(0, 2000);
 	EXPECT_NE(diagnostics.Text().find("room big has 72000 vertices"), std::string::npos);
@@ -890,7 +1007,9 @@ namespace {
 // Runs the program; its exit status, what it said on standard error in said.
 int RunTool(const std::string& arguments, std::string* said = nullptr) {
 	const fs::path errors = fs::temp_directory_path() / ("levelbuild-" + std::to_string(::getpid()) + ".txt");
-	const std::string command = std::string("'") + ZOX_LEVELBUILD + "' " + arguments + " 2>'" + errors.string() + "'";
+	// A program that never ends (reading a device, waiting on a pipe) fails the row instead of the run.
+	const std::string command =
+		std::string("timeout 120 '") + ZOX_LEVELBUILD + "' " + arguments + " 2>'" + errors.string() + "'";
 	const int status = std::system(command.c_str());
 	if (said) {
 		*said = ReadText(errors);
@@ -941,10 +1060,13 @@ TEST_F(zoxLevelBuilderTest, TheProgramBuildsTheSameBytesOnTwoRunsAndVerifiesThem
 
 struct exitRow_s {
 	const char* name;
-	// "%s" is the folder of good sources (box.obj, box.lvl) and broken ones (flipped.obj).
+	// "%s" is the folder of good sources (box.obj, box.lvl) and broken ones
+	// (flipped.obj), "%d" the data's definitions folder.
 	const char* arguments;
 	int status;
 	const char* said;
+	// A file (under "%s") the run must not leave behind, or nullptr.
+	const char* absent;
 };
 
 TEST_F(zoxLevelBuilderTest, TheProgramsExitStatusSaysWhatWentWrong) {
@@ -959,31 +1081,79 @@ TEST_F(zoxLevelBuilderTest, TheProgramsExitStatusSaysWhatWentWrong) {
 	WriteText(folder / "box.mtl", mtl);
 	WriteText(folder / "box.lvl", kBoxSidecar);
 	WriteText(folder / "unused.lvl", std::string(kBoxSidecar) + "material glass alpha=128\n");
-	sources_s flipped{Lines(obj), {}, {}};
+	WriteText(folder / "door.lvl", std::string(kBoxSidecar) + "door d model=door.cob pos=2,2,1 fwd=0,1,0 up=0,0,1\n");
+	WriteText(folder / "pickup.lvl", std::string(kBoxSidecar) + "pickup p type=0 pos=2,2,1\n");
+	sources_s flipped{Lines(obj), {}, {}, {}, {}, {}};
 	flipped.Flip(flipped.Face("m", "floor"));
 	WriteText(folder / "flipped.obj", Join(flipped.obj));
+	// Inputs that never end, beside the folder: a pipe nobody writes, and a
+	// file larger than the tool reads.
+	const fs::path inputs = fs::path(harness.Folder()) / "endless";
+	fs::create_directories(inputs);
+	ASSERT_EQ(::mkfifo((inputs / "pipe.obj").c_str(), 0600), 0);
+	std::ofstream(inputs / "huge.obj").put('#');
+	fs::resize_file(inputs / "huge.obj", levelbuild::MAX_INPUT_BYTES + 1);
+	fs::create_directories(fs::path(harness.Folder()) / "devicelevel");
+	fs::create_symlink("/dev/zero", fs::path(harness.Folder()) / "devicelevel" / "zero");
 	const exitRow_s rows[] = {
-		{"no mode", "", 2, "usage"},
-		{"unknown mode", "bake %s/box.obj", 2, "unknown mode"},
-		{"level without --out", "level %s/box.obj --sidecar %s/box.lvl", 2, "usage"},
-		{"missing OBJ", "check %s/none.obj", 2, "none.obj: error[E-IO]"},
-		{"clean check", "check %s/box.obj --sidecar %s/box.lvl", 0, ""},
-		{"flipped face", "check %s/flipped.obj --sidecar %s/box.lvl", 1, "error[E-SHELL-ORIENT]"},
-		{"warning passes", "check %s/box.obj --sidecar %s/unused.lvl", 0, "unused.lvl:7: warning[W-UNUSED]"},
-		{"warning with --werror", "check %s/box.obj --sidecar %s/unused.lvl --werror", 1, "warning[W-UNUSED]"},
-		{"unknown texture kind", "texture plaid --out %s/p.png", 1, "unknown kind 'plaid'"},
-		{"a picture drawn", "texture noise seed=3 cell=4 --out %s/n.png", 0, ""},
-		{"verify a folder that is none", "verify %s/nothing", 2, "is not a level folder"},
-		{"verify a folder without the level", "verify %s", 1, "error[E-VERIFY-LOAD]"},
+		{"no mode", "", 2, "usage", nullptr},
+		{"unknown mode", "bake %s/box.obj", 2, "unknown mode", nullptr},
+		{"level without --out", "level %s/box.obj --sidecar %s/box.lvl", 2, "usage", nullptr},
+		{"missing OBJ", "check %s/none.obj", 2, "none.obj: error[E-IO]", nullptr},
+		{"clean check", "check %s/box.obj --sidecar %s/box.lvl", 0, "", nullptr},
+		{"flipped face", "check %s/flipped.obj --sidecar %s/box.lvl", 1, "error[E-SHELL-ORIENT]", nullptr},
+		{"warning passes", "check %s/box.obj --sidecar %s/unused.lvl", 0, "unused.lvl:7: warning[W-UNUSED]", nullptr},
+		{"warning with --werror", "check %s/box.obj --sidecar %s/unused.lvl --werror", 1, "warning[W-UNUSED]", nullptr},
+		{"unknown texture kind", "texture plaid --out %s/p.png", 1, "unknown kind 'plaid'", nullptr},
+		{"a picture drawn", "texture noise seed=3 cell=4 --out %s/n.png", 0, "", nullptr},
+		{"verify a folder that is none", "verify %s/nothing", 2, "is not a level folder", nullptr},
+		{"verify a folder without the level", "verify %s", 1, "error[E-VERIFY-LOAD]", nullptr},
+		// Every input is a regular file of bounded size, or refused at once.
+		{"a device as the OBJ", "check /dev/zero --sidecar %s/box.lvl", 2,
+			"/dev/zero: error[E-IO]: cannot be read: is not a regular file", nullptr},
+		{"a device as the sidecar", "check %s/box.obj --sidecar /dev/zero", 2,
+			"/dev/zero: error[E-IO]: cannot be read: is not a regular file", nullptr},
+		{"a device as the rooms", "rooms /dev/zero --out %s/zero.obj", 2,
+			"/dev/zero: error[E-IO]: cannot be read: is not a regular file", "zero.obj"},
+		{"a device as a model's OBJ", "model /dev/zero --out %s/zero.mx", 2,
+			"zero: error[E-IO]: cannot be read: is not a regular file", "zero.mx"},
+		{"a device as a model sidecar", "model --model /dev/zero --out %s/", 2,
+			"/dev/zero: error[E-IO]: cannot be read: is not a regular file", nullptr},
+		{"a pipe as the OBJ", "check %s/../endless/pipe.obj --sidecar %s/box.lvl", 2,
+			"pipe.obj: error[E-IO]: cannot be read: is not a regular file", nullptr},
+		{"an OBJ larger than the tool reads", "check %s/../endless/huge.obj --sidecar %s/box.lvl", 2,
+			"huge.obj: error[E-IO]: cannot be read: is larger than 64 MiB", nullptr},
+		{"a device in the folder verify reads", "verify %s/../devicelevel", 2, "zero: error[E-IO]: is not a regular file",
+			nullptr},
+		// What verify refuses the level mode does not write.
+		{"a level whose door has no model yet", "level %s/box.obj --sidecar %s/door.lvl --out %s/levels/box", 1,
+			"error[E-VERIFY-WARNING]: the load printed: zoxMorvaneComponentedObject::LoadFromFile - Unable to locate "
+			"levels/box/bgobjects/door.cob", "levels/box/box.mxv"},
+		{"a level with pickups and no kinds for them", "level %s/box.obj --sidecar %s/pickup.lvl --out %s/levels/box", 1,
+			"error[E-VERIFY-DEFS]", "levels/box/box.pic"},
+		{"a level in a folder the game does not look in", "level %s/box.obj --sidecar %s/box.lvl --out %s/levels/other", 1,
+			"the game looks for levels/box/box.mxv", "levels/other/box.mxv"},
+		{"a level with pickups and their kinds", "level %s/box.obj --sidecar %s/pickup.lvl --out %s/levels/box --defs %d", 0,
+			"", nullptr},
 	};
 	for (const exitRow_s& row : rows) {
 		std::string arguments = row.arguments;
 		for (size_t at; (at = arguments.find("%s")) != std::string::npos;) {
 			arguments.replace(at, 2, folder.string());
 		}
+		for (size_t at; (at = arguments.find("%d")) != std::string::npos;) {
+			arguments.replace(at, 2, ZOX_DATA_DIR "/defs");
+		}
 		std::string said;
 		EXPECT_EQ(RunTool(arguments, &said), row.status) << row.name << "\n" << said;
 		EXPECT_NE(said.find(row.said), std::string::npos) << row.name << "\n" << said;
+		if (row.absent) {
+			EXPECT_FALSE(fs::exists(folder / row.absent)) << row.name << ": nothing is written";
+		}
+	}
+	EXPECT_TRUE(fs::exists(folder / "levels" / "box" / "box.pic")) << "the level with its pickups' kinds is written";
+	for (const fs::directory_entry& entry : fs::directory_iterator(folder / "levels")) {
+		EXPECT_EQ(entry.path().filename(), "box") << "a build leaves only the level's folder behind";
 	}
 }
 
@@ -1010,7 +1180,7 @@ TEST_F(zoxLevelBuilderTest, SidecarSettingsReachTheGeometry) {
 		"group m ambient=200,100,50 up=0,1,1 color=10,20,30,40\nmaterial glass alpha=128\n"
 		"texture floor.png checker\ntexture glass.png grid\n");
 	levelbuild::levelBuildRequest_s request{(folder / "s.obj").string(), (folder / "s.lvl").string(),
-		harness.Folder() + "/levels/s", true};
+		harness.Folder() + "/levels/s", true, false, ""};
 	ASSERT_EQ(levelbuild::BuildLevel(request, diagnostics), 0) << diagnostics.Text();
 	zoxMorvaneLevel level;
 	ASSERT_TRUE(level.LoadLevel(zoxStr("levels/s/s")));
@@ -1071,7 +1241,7 @@ TEST_F(zoxLevelBuilderTest, LightingCellsReadBackWithEachRoomsAmbient) {
 			"group a ambient=" + colour(pair.a) + "\ngroup b ambient=" + colour(pair.b) + "\n" +
 			"texture floor.png checker\ntexture wall.png grid\ntexture ceil.png stripes\n");
 		levelbuild::levelBuildRequest_s request{(folder / "c.obj").string(), (folder / "c.lvl").string(),
-			harness.Folder() + "/levels/" + name, true};
+			harness.Folder() + "/levels/" + name, true, false, ""};
 		ASSERT_EQ(levelbuild::BuildLevel(request, diagnostics), 0) << diagnostics.Text();
 		zoxMorvaneLevel level;
 		ASSERT_TRUE(level.LoadLevel(zoxStr::Format("levels/%s/%s", name.c_str(), name.c_str())));
@@ -1198,7 +1368,7 @@ protected:
 		WriteText(folder / "e.mtl", mtl);
 		WriteText(folder / "e.lvl", std::string(kPairSidecar) + lines);
 		levelbuild::levelBuildRequest_s request{(folder / "e.obj").string(), (folder / "e.lvl").string(),
-			harness.Folder() + "/levels/pair", true};
+			harness.Folder() + "/levels/pair", true, false, ""};
 		return levelbuild::BuildLevel(request, diagnostics) == 0 ? std::string() : diagnostics.Text();
 	}
 	std::vector<uint8_t> Bytes(const char* extension) {
@@ -1368,6 +1538,164 @@ TEST_F(zoxLevelEntityLinesTest, EachLineGivesTheFieldsTheReadersKeep) {
 		<< verified.Text();
 }
 
+// A level of every kind of entity, each at a place no other record of its
+// file shares, with a door whose model and picture are built beside it.
+const char* const kEveryEntity =
+	"level pair\ntitle \"Pair\"\ndesc \"Two rooms.\"\n"
+	"texture floor.png checker\ntexture wall.png grid\ntexture ceil.png stripes\ntexture wallr.png grid\n"
+	"start pos=1.5,2.5,1 fwd=1,0,0 up=0,0,1\n"
+	"var v 0\nmod m v = 1\n"
+	"message hi \"Hello.\" once\nmessage bye \"Bye.\"\n"
+	"restart pos=6,2.5,1 fwd=1,0,0 up=0,0,1\n"
+	"pickup p type=0 pos=1,1.5,0.5\n"
+	"area s sphere pos=2.5,3,1 r=0.25 enter=m\n"
+	"door d model=door.cob pos=6,3,1 fwd=0,1,0 up=0,0,1 touch\n"
+	"light l fixed pos=3,1,1.5 radius=2 color=255,128,0\n"
+	"teleporter t0 pos=1,3,1 fwd=0,1,0 up=0,0,1 half=0.25,0.25,0.25 to=t1\n"
+	"teleporter t1 pos=7,1,1 fwd=-1,0,0 up=0,0,1 half=0.25,0.25,0.25 to=t0\n"
+	"force f push pos=5,1,1 fwd=0,1,0 up=0,0,1 half=0.25,0.25,0.25 strength=0,4 range=1\n"
+	"water w pos=2,2,0.5 size=1.5,1.25 full=0.25 empty=-0.25 speed=0.5,0.25\n"
+	"spotfx x type=2 pos=3,3,0.25 fwd=0,0,1 up=0,1,0 on=1\n"
+	"camera c pos=1,1,1.5 dir=1,0,0 up=0,0,1\n"
+	"node n0 pos=6,1.5,1\nnode n1 pos=7,3,1\nlink n0 n1\n"
+	"when v == 1 : message hi ; opendoor d\n";
+const char* const kEveryEntityDoor =
+	"texture levels/pair/textures/door.png grid size=64 cell=16 color=170,170,180\n"
+	"mx levels/pair/models/door.mx mesh=door texture=door.png\n"
+	"cob levels/pair/bgobjects/door.cob\n"
+	"part slab mx=door.mx\n"
+	"zone box auto\n";
+
+// The four bytes of x, as the files hold a float.
+std::string FloatBytes(float x) {
+	uint8_t bytes[4];
+	std::memcpy(bytes, &x, 4);
+	return std::string(reinterpret_cast<const char*>(bytes), 4);
+}
+
+// A change to one file of a built level.
+using damage_t = std::function<void(const fs::path& file)>;
+
+// The place (OBJ units, engine axes) as the file holds it (world units,
+// y up), its x made not a number.
+damage_t PlaceNotANumber(float x, float y, float z) {
+	return [x, y, z](const fs::path& file) {
+		std::string bytes = ReadText(file);
+		const std::string place = FloatBytes(x * 256) + FloatBytes(z * 256) + FloatBytes(y * 256);
+		const size_t at = bytes.find(place);
+		ASSERT_NE(at, std::string::npos) << file << " holds no place " << x << "," << y << "," << z;
+		bytes.replace(at, 4, FloatBytes(std::nanf("")));
+		WriteText(file, bytes);
+	};
+}
+
+damage_t Replaced(std::string bytes) {
+	return [bytes](const fs::path& file) { WriteText(file, bytes); };
+}
+
+void Removed(const fs::path& file) {
+	fs::remove(file);
+}
+
+void CutInHalf(const fs::path& file) {
+	const std::string bytes = ReadText(file);
+	WriteText(file, bytes.substr(0, bytes.size() / 2));
+}
+
+struct verifyRow_s {
+	const char* name;
+	// Under the level's folder.
+	const char* file;
+	damage_t damage;
+	int status;
+	// In the report.
+	const char* said;
+};
+
+// verify loads what the game loads, the pictures and the scenery's models
+// among it, and refuses a level the game would play wrongly; the damage of
+// each row is refused naming the file (the readers' own words, where they
+// refuse it first, do too).
+TEST_F(zoxLevelBuilderTest, VerifyRefusesEachDamagedFileOfALevelNamingIt) {
+	const fs::path sources = fs::path(harness.Folder()) / "every";
+	fs::create_directories(sources);
+	levelbuild::diagnostics_s diagnostics;
+	levelbuild::roomsFile_s rooms;
+	std::string obj, mtl;
+	ASSERT_TRUE(levelbuild::ParseRooms(kPair, "e.rooms", rooms, diagnostics));
+	ASSERT_TRUE(levelbuild::GenerateRoomsObj(rooms, "e.rooms", "e.mtl", obj, mtl, diagnostics));
+	WriteText(sources / "e.obj", obj);
+	WriteText(sources / "e.mtl", mtl);
+	WriteText(sources / "e.lvl", kEveryEntity);
+	WriteText(sources / "door.mdl", kEveryEntityDoor);
+	ASSERT_EQ(levelbuild::BuildModelSet((sources / "door.mdl").string(), harness.Folder() + "/built", diagnostics), 0)
+		<< diagnostics.Text();
+	levelbuild::levelBuildRequest_s request{(sources / "e.obj").string(), (sources / "e.lvl").string(),
+		harness.Folder() + "/built/levels/pair", true, true, ZOX_DATA_DIR "/defs"};
+	ASSERT_EQ(levelbuild::BuildLevel(request, diagnostics), 0) << diagnostics.Text();
+	const fs::path built = fs::path(harness.Folder()) / "built" / "levels" / "pair";
+	ASSERT_EQ(levelbuild::VerifyLevel(built.string(), diagnostics, ZOX_DATA_DIR "/defs"), 0) << diagnostics.Text();
+
+	const verifyRow_s rows[] = {
+		{"start", "pair.mxv", PlaceNotANumber(1.5f, 2.5f, 1), 1, "pair.mxv"},
+		{"restart point", "pair.stp", PlaceNotANumber(6, 2.5f, 1), 1, "pair.stp"},
+		{"pickup", "pair.pic", PlaceNotANumber(1, 1.5f, 0.5f), 1, "pair.pic"},
+		{"area", "pair.zon", PlaceNotANumber(2.5f, 3, 1), 1, "pair.zon"},
+		{"door", "pair.bgo", PlaceNotANumber(6, 3, 1), 1, "pair.bgo"},
+		{"light", "pair.rtl", PlaceNotANumber(3, 1, 1.5f), 1, "pair.rtl"},
+		{"teleporter", "pair.tel", PlaceNotANumber(1, 3, 1), 1, "pair.tel"},
+		{"force", "pair.gf", PlaceNotANumber(5, 1, 1), 1, "pair.gf"},
+		{"water", "pair.wat", PlaceNotANumber(2, 2, 0.5f), 1, "pair.wat"},
+		{"spot effect", "pair.fx", PlaceNotANumber(3, 3, 0.25f), 1, "pair.fx"},
+		{"camera", "pair.cam", PlaceNotANumber(1, 1, 1.5f), 1, "pair.cam"},
+		{"path node", "pair.nod", PlaceNotANumber(7, 3, 1), 1, "pair.nod"},
+		{"water wider than its room", "pair.wat",
+			[](const fs::path& file) {
+				std::string bytes = ReadText(file);
+				const size_t at = bytes.find(FloatBytes(384) + FloatBytes(320));
+				ASSERT_NE(at, std::string::npos);
+				bytes.replace(at, 4, FloatBytes(3000));
+				WriteText(file, bytes);
+			},
+			1, "pair.wat"},
+		{"a message without its text", "pair.txt", Replaced("Hello.\n"), 1, "pair.txt"},
+		{"the geometry's picture missing", "textures/floor.png", Removed, 1, "textures/floor.png"},
+		{"the geometry's picture not one", "textures/wall.png", Replaced("GIF89a"), 1, "textures/wall.png"},
+		{"the water's picture missing", "textures/water.png", Removed, 1, "textures/water.png"},
+		{"the door's model missing", "models/door.mx", Removed, 1, "models/door.mx"},
+		{"the door's model cut short", "models/door.mx", CutInHalf, 1, "models/door.mx"},
+		{"the door's model's picture missing", "textures/door.png", Removed, 1, "textures/door.png"},
+		{"a file that is a device", "pair.fx",
+			[](const fs::path& file) {
+				fs::remove(file);
+				fs::create_symlink("/dev/zero", file);
+			},
+			2, "pair.fx: error[E-IO]: is not a regular file"},
+	};
+	const auto check = [&](const std::string& name, const char* file, const damage_t& damage, int status, const char* said) {
+		const fs::path copy = fs::path(harness.Folder()) / "damaged" / "pair";
+		fs::remove_all(copy.parent_path());
+		fs::create_directories(copy.parent_path());
+		fs::copy(built, copy, fs::copy_options::recursive);
+		damage(copy / file);
+		levelbuild::diagnostics_s verified;
+		EXPECT_EQ(levelbuild::VerifyLevel(copy.string(), verified, ZOX_DATA_DIR "/defs"), status) << name << "\n"
+																								 << verified.Text();
+		EXPECT_NE(verified.Text().find(said), std::string::npos) << name << "\n" << verified.Text();
+	};
+	for (const verifyRow_s& row : rows) {
+		check(row.name, row.file, row.damage, row.status, row.said);
+	}
+	// Any file of the level emptied (but the mission text, which may be
+	// empty) stops the level, and nothing else.
+	for (const fs::directory_entry& entry : fs::recursive_directory_iterator(built)) {
+		const std::string file = fs::relative(entry.path(), built).generic_string();
+		if (entry.is_regular_file() && file != "pair.mis") {
+			check(file + " emptied", file.c_str(), Replaced(""), 1, file.c_str());
+		}
+	}
+}
+
 TEST_F(zoxLevelEntityLinesTest, ANameThatOnlyStartsWithAKeywordIsWarnedAbout) {
 	levelbuild::diagnostics_s diagnostics;
 	ASSERT_EQ(BuildPair("var LEVEL_END_2 0\nvar level_end 0\nvar secret_door 0\n", diagnostics), "");
@@ -1398,7 +1726,7 @@ TEST_F(zoxLevelBuilderTest, TheSampleLevelsLogicDumpsAsItsGoldenText) {
 	WriteText(folder / "alpha.obj", obj);
 	WriteText(folder / "alpha.mtl", mtl);
 	levelbuild::levelBuildRequest_s request{(folder / "alpha.obj").string(), (sources / "alpha.lvl").string(),
-		harness.Folder() + "/levels/alpha", true};
+		harness.Folder() + "/levels/alpha", true, false, ""};
 	ASSERT_EQ(levelbuild::BuildLevel(request, diagnostics), 0) << diagnostics.Text();
 	EXPECT_TRUE(diagnostics.items.empty()) << diagnostics.Text();
 	zoxMorvaneLevel level;

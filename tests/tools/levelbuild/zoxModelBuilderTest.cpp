@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <sys/wait.h>
@@ -283,10 +284,19 @@ TEST_F(zoxModelBuilderTest, TheDoorBlocksARayAtRestAndLetsItPassAtItsOpenPoint) 
 	}
 }
 
+// Parts each hanging from the one before, depth parts below the root.
+std::string PartChain(int depth) {
+	std::string text = "cob a.cob\npart p0\n";
+	for (int i = 1; i <= depth; ++i) {
+		text += "part p" + std::to_string(i) + " parent=p" + std::to_string(i - 1) + "\n";
+	}
+	return text;
+}
+
 TEST_F(zoxModelBuilderTest, SidecarErrorsNameTheFileLineAndKey) {
 	const struct {
 		const char* name;
-		const char* text;
+		std::string text;
 		const char* expected;
 	} cases[] = {
 		{"an unknown keyword", "mx models/a.mx mesh=door\nbox\n", "m.mdl:2: error[E-SIDECAR]: box: 'box': unknown keyword"},
@@ -310,6 +320,15 @@ TEST_F(zoxModelBuilderTest, SidecarErrorsNameTheFileLineAndKey) {
 		{"a path out of the output folder", "mx ../a.mx mesh=door\n",
 			"m.mdl:1: error[E-SIDECAR]: mx: 'FILE': '../a.mx' leaves the output folder"},
 		{"a key given twice", "cob a.cob\npart a mx=x.mx mx=y.mx\n", "m.mdl:2: error[E-SIDECAR]: part: 'mx': given twice"},
+		// The game reads a model 64 parts deep; the build walks no deeper.
+		{"parts nested 5,000 deep", PartChain(5000),
+			"m.mdl:67: error[E-SIDECAR]: part: 'parent': part 'p65' hangs 65 parts below the root; the game reads a model at "
+			"most 64 deep"},
+		// Models come from the sidecar's folder only.
+		{"an OBJ named by an absolute path", "mx a.mx obj=/etc/passwd\n",
+			"m.mdl:1: error[E-SIDECAR]: mx: 'obj': '/etc/passwd' is not a relative path"},
+		{"an OBJ out of the sidecar's folder", "mx a.mx obj=../x.obj\n",
+			"m.mdl:1: error[E-SIDECAR]: mx: 'obj': '../x.obj' leaves the sidecar's folder"},
 	};
 	for (const auto& c : cases) {
 		levelbuild::diagnostics_s diagnostics;
@@ -417,6 +436,66 @@ TEST_F(zoxModelBuilderTest, AnObjThatCannotBeDrawnIsRefusedNamingItsLine) {
 		EXPECT_NE(diagnostics.Text().find(c.expected), std::string::npos) << c.name << ":\n" << diagnostics.Text();
 		EXPECT_FALSE(fs::exists(harness.Folder() + "/b.mx")) << c.name;
 	}
+}
+
+TEST_F(zoxModelBuilderTest, AModelTheGamesReadersWouldRefuseIsNotWritten) {
+	// One object of three materials, each of 22,000 vertices: every list
+	// within its 32767, the group beyond the 65536 vertices a model's group holds.
+	std::string obj = "mtllib big.mtl\no hull\nvn 0 0 1\n";
+	std::string faces, mtl;
+	int next = 1;
+	for (int material = 0; material < 3; ++material) {
+		faces += "usemtl skin" + std::to_string(material) + "\n";
+		mtl += "newmtl skin" + std::to_string(material) + "\nmap_Kd skin.png\n";
+		for (int quad = 0; quad < 5500; ++quad) {
+			for (int c = 0; c < 4; ++c) {
+				obj += "v " + std::to_string(quad + (c == 1 || c == 2)) + " " + std::to_string(material * 2 + (c >= 2)) + " 0\n";
+				obj += "vt " + std::to_string(quad) + " " + std::to_string(c) + "\n";
+			}
+			faces += "f " + std::to_string(next) + "/" + std::to_string(next) + "/1 " + std::to_string(next + 1) + "/" +
+				std::to_string(next + 1) + "/1 " + std::to_string(next + 2) + "/" + std::to_string(next + 2) + "/1 " +
+				std::to_string(next + 3) + "/" + std::to_string(next + 3) + "/1\n";
+			next += 4;
+		}
+	}
+	obj += faces;
+	ASSERT_TRUE(harness.WriteFile("src/big.obj", std::vector<uint8_t>(obj.begin(), obj.end())));
+	ASSERT_TRUE(harness.WriteFile("src/big.mtl", std::vector<uint8_t>(mtl.begin(), mtl.end())));
+	const struct {
+		const char* name;
+		std::function<int(levelbuild::diagnostics_s&)> build;
+		const char* expected;
+		const char* absent;
+	} cases[] = {
+		{"an OBJ model", [&](levelbuild::diagnostics_s& d) {
+			return levelbuild::BuildObjModel(harness.Folder() + "/src/big.obj", harness.Folder() + "/big.mx", d); },
+			"big.obj: error[E-MODEL]: the game would refuse the model built from it", "big.mx"},
+		{"a sidecar's model", [&](levelbuild::diagnostics_s& d) {
+			return Build("big.mdl", "mx models/big.mx obj=big.obj\n", d); },
+			"big.mdl:1: error[E-MODEL]: 'models/big.mx': the game would refuse it", "models/big.mx"},
+	};
+	for (const auto& c : cases) {
+		levelbuild::diagnostics_s diagnostics;
+		EXPECT_EQ(c.build(diagnostics), 1) << c.name;
+		EXPECT_NE(diagnostics.Text().find(c.expected), std::string::npos) << c.name << ":\n" << diagnostics.Text();
+		EXPECT_NE(diagnostics.Text().find("65536 vertices"), std::string::npos) << c.name << ":\n" << diagnostics.Text();
+		EXPECT_FALSE(fs::exists(harness.Folder() + "/" + c.absent)) << c.name << ": nothing is written";
+	}
+}
+
+TEST_F(zoxModelBuilderTest, AModelsObjThroughALinkOutOfTheFolderIsRefused) {
+	const std::string outside = "mtllib o.mtl\no thing\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvn 0 0 1\n"
+								"f 1/1/1 2/1/1 3/1/1\n";
+	const std::string library = "newmtl skin\nmap_Kd skin.png\n";
+	ASSERT_TRUE(harness.WriteFile("outside/o.obj", std::vector<uint8_t>(outside.begin(), outside.end())));
+	ASSERT_TRUE(harness.WriteFile("outside/o.mtl", std::vector<uint8_t>(library.begin(), library.end())));
+	fs::create_directories(harness.Folder() + "/src");
+	fs::create_symlink("../outside", harness.Folder() + "/src/shared");
+	levelbuild::diagnostics_s diagnostics;
+	EXPECT_EQ(Build("m.mdl", "mx models/o.mx obj=shared/o.obj\n", diagnostics), 1);
+	EXPECT_NE(diagnostics.Text().find("shared/o.obj: error[E-IO]: cannot be read: leads out of the source's folder through "
+									  "a symbolic link"), std::string::npos) << diagnostics.Text();
+	EXPECT_FALSE(fs::exists(harness.Folder() + "/models/o.mx"));
 }
 
 TEST_F(zoxModelBuilderTest, TheProgramDrawsAMeshAndBuildsIt) {
