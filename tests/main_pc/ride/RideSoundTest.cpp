@@ -279,11 +279,13 @@ TEST_F(RideSound, ARideThroughAlphaIsHeardFromHoverToEveryShot) {
 	for (const step_s& step : kRide) {
 		SCOPED_TRACE(step.what);
 		ASSERT_TRUE(AwaitQuiet()) << "the output never went quiet:\n" << Output();
+		// What the step makes the program print comes after this, however
+		// soon the placement takes effect.
+		from = Output().size();
+		const size_t stepStart = from;
 		if (step.place) {
 			ASSERT_TRUE(Place(step.place)) << "the bike was not placed:\n" << Output();
 		}
-		from = Output().size();
-		const size_t stepStart = from;
 		if (step.hold) {
 			FakeKey(display.name, step.hold, true);
 		}
