@@ -1,11 +1,11 @@
 // A ride through "alpha" as a player hears it. The program's sound goes to
 // OpenAL Soft's wave writer and snd_showstarts prints every sound started
 // with the output frame it begins at. Keys pressed through the X test
-// extension hover the bike at the start, fly it into the nitro pickup and
-// through the door's trigger, and fire the weapons; each step waits for the
-// program to print what it should. The capture must then hold sound all
-// through the ride, and a clear rise in loudness where each step's sounds
-// were started.
+// extension hover the bike at the start, fly it into the nitro pickup, stop
+// it in the door's trigger and fire the weapons at a wall; each step waits
+// for the program to print or write what it should. The capture must then
+// hold sound all through the ride, and each step's sounds must add clearly
+// to what played just before them, where the program said they started.
 #include "main_pc/ProgramRun.h"
 
 #include "audio/zoxAudioWave.h"
@@ -15,7 +15,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 
 namespace {
 
@@ -77,7 +76,6 @@ const char* const kAutoexec =
 struct start_s {
 	std::string path;
 	long long frame;
-	size_t end; // offset just past the line
 };
 
 std::vector<start_s> Starts(const std::string& output, size_t from = 0) {
@@ -91,7 +89,7 @@ std::vector<start_s> Starts(const std::string& output, size_t from = 0) {
 			continue;
 		}
 		starts.push_back({output.substr(at + lead.size(), split - at - lead.size()),
-			std::atoll(output.c_str() + split + middle.size()), end + 1});
+			std::atoll(output.c_str() + split + middle.size())});
 	}
 	return starts;
 }
@@ -302,7 +300,8 @@ TEST_F(RideSound, ARideThroughAlphaIsHeardFromHoverToEveryShot) {
 		const std::vector<start_s> starts = Starts(Output(), stepStart);
 		for (const std::string& wave : step.onsets) {
 			const std::string path = "sounds/waves/" + wave + ".wav";
-			const auto start = std::find_if(starts.begin(), starts.end(), [&](const start_s& s) { return s.path == path; });
+			const auto start =
+				std::find_if(starts.begin(), starts.end(), [&](const start_s& s) { return s.path == path; });
 			ASSERT_NE(start, starts.end()) << path << " was not started";
 			onsets.push_back({&step, wave, start->frame});
 		}
