@@ -1072,8 +1072,8 @@ void CheckSoundNumbers(const std::set<std::string>& packed) {
 				const std::string stem = std::string(language.folder) + "sounds/bikecomp/" + prefix + "_" + use.word;
 				if (!HasLine(packed, stem)) {
 					Report(use.block->file, 0,
-						"block " + Where(*use.block) + ": " + use.key + " \"" + use.word + "\" has no announcer line \"" +
-							stem + ".wav\" (voice \"" + voice.name + "\")");
+						"block " + Where(*use.block) + ": " + use.key + " \"" + use.word +
+							"\" has no announcer line \"" + stem + ".wav\" (voice \"" + voice.name + "\")");
 				}
 			}
 		}
@@ -1199,8 +1199,8 @@ void CheckParticleFile(const std::string& name) {
 			}
 			for (int32_t slot = 0; slot < PRT_IMPACT_TYPES; ++slot) {
 				if (entry.onImpact[slot].soundSfx >= 0) {
-					g_shaderNumbers.push_back(
-						{name, where + "impact slot " + std::to_string(slot) + " soundSfx", entry.onImpact[slot].soundSfx});
+					const std::string slotName = "impact slot " + std::to_string(slot) + " soundSfx";
+					g_shaderNumbers.push_back({name, where + slotName, entry.onImpact[slot].soundSfx});
 				}
 			}
 		}

@@ -126,7 +126,8 @@ void zoxAudioOAL::Init() {
 	m_pGetInteger64 = nullptr;
 	m_iOutputRate = 0;
 	if (alcIsExtensionPresent(m_pDevice, "ALC_SOFT_device_clock") == ALC_TRUE) {
-		m_pGetInteger64 = reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(m_pDevice, "alcGetInteger64vSOFT"));
+		m_pGetInteger64 =
+			reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(m_pDevice, "alcGetInteger64vSOFT"));
 		ALCint rate = 0;
 		alcGetIntegerv(m_pDevice, ALC_FREQUENCY, 1, &rate);
 		m_iOutputRate = rate;
