@@ -899,48 +899,85 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 
 TEST_F(MorvanethProgram, InALevelTheHudShowsTheReticleAndTheShieldAndHullGauges) {
 	// Two screenshots in play, with the HUD and without it: the crosshair and
-	// the two gauges are what the HUD adds.
-	WriteFile(userFolder / "autoexec.cfg",
-		"bind f6 g_missionname\nbind f5 screenshot\nbind f7 \"hud_show 0\"\nmap alpha\n");
-	const fs::path base = BaseFolderWithPack(folder / "hudBase");
-	privateDisplay_t display;
-	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
-	const auto pressUntil = [&](const char* key, const std::string& text) {
-		return PressUntil(folder, display.name, key, text);
+	// the two gauges are what the HUD adds. In play after "map alpha", and
+	// after a game saved there is loaded back in play.
+	const struct {
+		const char* what;
+		const char* base;
+		bool load;
+	} cases[] = {
+		{"the level started by map", "hudBase", false},
+		{"a saved game loaded in play", "hudLoadBase", true},
 	};
-	EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play; the program said:\n" << ReadFile(folder / "stderr.txt");
-	EXPECT_TRUE(pressUntil("F5", "shot000.png"));
-	const std::string hiddenShot = NextShotName(base);
-	PressKeys(display.name, {"F7"});
-	std::this_thread::sleep_for(std::chrono::milliseconds(500));
-	EXPECT_TRUE(pressUntil("F5", hiddenShot));
-	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
-
-	int width = 0, height = 0, width2 = 0, height2 = 0;
-	const std::vector<unsigned char> shown = ReadPngPixels(base / "shot000.png", width, height);
-	const std::vector<unsigned char> hidden = ReadPngPixels(base / hiddenShot, width2, height2);
-	ASSERT_FALSE(shown.empty());
-	ASSERT_EQ(shown.size(), hidden.size());
-	// Pixels of the area (fractions of the window) whose channel c is
-	// brighter by 60 with the HUD than without it.
-	const auto brighter = [&](double x0, double y0, double x1, double y1, int c) {
-		size_t count = 0;
-		for (int y = static_cast<int>(y0 * height); y < static_cast<int>(y1 * height); ++y) {
-			for (int x = static_cast<int>(x0 * width); x < static_cast<int>(x1 * width); ++x) {
-				const size_t i = (static_cast<size_t>(y) * width + x) * 4 + c;
-				count += shown[i] > hidden[i] + 60 ? 1 : 0;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		// The HUD hidden by the case before is kept in the user configuration.
+		WriteFile(userFolder / "autoexec.cfg",
+			"hud_show 1\nbind f6 g_missionname\nbind f5 screenshot\nbind f7 \"hud_show 0\"\nbind f8 testsave\n"
+			"bind f9 testload\nmap alpha\n");
+		const fs::path base = BaseFolderWithPack(folder / c.base);
+		privateDisplay_t display;
+		ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+		const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
+		const auto pressUntil = [&](const char* key, const std::string& text) {
+			return PressUntil(folder, display.name, key, text);
+		};
+		EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play; the program said:\n" << ReadFile(folder / "stderr.txt");
+		if (c.load) {
+			EXPECT_TRUE(pressUntil("F8", "testsave: saved the game in slot 0"));
+			// The load is asked for once: its first line comes before it holds the frame.
+			EXPECT_TRUE(pressUntil("F9", "testload: loading the saved game of slot 0"));
+			EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Loaded the saved game of slot 0", 60));
+			// In play again once the mission command answers a second time.
+			const auto answers = [&] {
+				const std::string output = ReadFile(folder / "stdout.capture");
+				const size_t first = output.find("Test Site Alpha\n");
+				return first != std::string::npos && output.find("Test Site Alpha\n", first + 1) != std::string::npos;
+			};
+			const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+			while (!answers() && std::chrono::steady_clock::now() < deadline) {
+				PressKeys(display.name, {"F6"});
+				std::this_thread::sleep_for(std::chrono::milliseconds(300));
 			}
+			EXPECT_TRUE(answers()) << ReadFile(folder / "stdout.capture");
 		}
-		return count;
-	};
-	// The HUD keeps its 640 x 480 layout in the middle of the window: the
-	// crosshair at the centre, the shield gauge low on the left of the
-	// middle, the hull gauge low on the right.
-	EXPECT_GT(brighter(0.47, 0.47, 0.53, 0.53, 1), 10u) << "the crosshair";
-	EXPECT_GT(brighter(0.15, 0.75, 0.45, 0.95, 2), 100u) << "the blue shield gauge";
-	EXPECT_GT(brighter(0.55, 0.75, 0.85, 0.95, 0), 100u) << "the red hull gauge";
+		EXPECT_TRUE(pressUntil("F5", "shot000.png"));
+		const std::string hiddenShot = NextShotName(base);
+		PressKeys(display.name, {"F7"});
+		std::this_thread::sleep_for(std::chrono::milliseconds(500));
+		EXPECT_TRUE(pressUntil("F5", hiddenShot));
+		kill(program, SIGTERM);
+		EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+
+		int width = 0, height = 0, width2 = 0, height2 = 0;
+		const std::vector<unsigned char> shown = ReadPngPixels(base / "shot000.png", width, height);
+		const std::vector<unsigned char> hidden = ReadPngPixels(base / hiddenShot, width2, height2);
+		ASSERT_FALSE(shown.empty());
+		ASSERT_EQ(shown.size(), hidden.size());
+		if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep) {
+			std::error_code ignored;
+			fs::copy_file(base / "shot000.png", fs::path(keep) / (std::string(c.base) + ".png"),
+				fs::copy_options::overwrite_existing, ignored);
+		}
+		// Pixels of the area (fractions of the window) whose channel ch is
+		// brighter by 60 with the HUD than without it.
+		const auto brighter = [&](double x0, double y0, double x1, double y1, int ch) {
+			size_t count = 0;
+			for (int y = static_cast<int>(y0 * height); y < static_cast<int>(y1 * height); ++y) {
+				for (int x = static_cast<int>(x0 * width); x < static_cast<int>(x1 * width); ++x) {
+					const size_t i = (static_cast<size_t>(y) * width + x) * 4 + ch;
+					count += shown[i] > hidden[i] + 60 ? 1 : 0;
+				}
+			}
+			return count;
+		};
+		// The HUD keeps its 640 x 480 layout in the middle of the window: the
+		// crosshair at the centre, the shield gauge low on the left of the
+		// middle, the hull gauge low on the right.
+		EXPECT_GT(brighter(0.47, 0.47, 0.53, 0.53, 1), 10u) << "the crosshair";
+		EXPECT_GT(brighter(0.15, 0.75, 0.45, 0.95, 2), 100u) << "the blue shield gauge";
+		EXPECT_GT(brighter(0.55, 0.75, 0.85, 0.95, 0), 100u) << "the red hull gauge";
+	}
 }
 
 TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsTheRooms) {

@@ -24,7 +24,8 @@
 //   geometry reader).
 // - Title screen: drops the level.
 // - Load game: reads the requested save into the game, whose saved state
-//   takes over; without a save it says so and returns to the title screen.
+//   takes over (a restored play loop builds the local players' HUD once the
+//   save is read); without a save it says so and returns to the title screen.
 #include "game/gameMode/zoxGameMode.h"
 #include "game/Trails/zoxTrailManager.h"
 #include "game/gameState/zoxGameState.h"
@@ -217,6 +218,9 @@ public:
 		zoxMorvaneGame::Demo()->ProcessRandomSeed();
 		SetupLocalHuds();
 	}
+	// A play loop read from a save starts without Start: the HUD the loop
+	// before it dropped when it stopped is built for the restored players.
+	void PostLoad() override { SetupLocalHuds(); }
 	void Stop() override {
 		zoxMorvaneGame::Automap()->Toggle(false);
 		zoxRender::cCommands->FlushCommands();
