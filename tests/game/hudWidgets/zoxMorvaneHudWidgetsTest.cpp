@@ -525,6 +525,50 @@ TEST_F(HudWidgets, ATopMessageAppearsHoldsAndVanishesOnTime) {
 	}
 }
 
+TEST_F(HudWidgets, AMessageGivenAgainWhileItShowsRenewsItsLineInsteadOfStackingASecond) {
+	struct case_s {
+		const char* what;
+		int32_t ticksBetween; // from the first message to the second
+		std::vector<std::string> lines;
+		int32_t state;        // of the first slot afterwards
+	};
+	// The first line appears for 9 ticks, holds 30, then vanishes for 11.
+	const case_s cases[] = {
+		{"while appearing", 3, {"restart"}, zoxMorvaneHudTopMsg::STATE_APPEARING},
+		{"while holding", 20, {"restart"}, zoxMorvaneHudTopMsg::STATE_HOLDING},
+		{"while vanishing: back in full", 43, {"restart"}, zoxMorvaneHudTopMsg::STATE_HOLDING},
+		{"once gone: a line again", 60, {"restart"}, zoxMorvaneHudTopMsg::STATE_EMPTY},
+	};
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		zoxMorvaneHudTopMsg messages(player);
+		messages.AddMessage("restart", zoxColor::green, 30);
+		for (int32_t tick = 0; tick < c.ticksBetween; ++tick) {
+			messages.Update();
+		}
+		messages.AddMessage("restart", zoxColor::green, 30);
+		canvas.steps.clear();
+		messages.Draw();
+		EXPECT_EQ(canvas.Texts(), c.lines);
+		EXPECT_EQ(messages.Message(0).state, c.state);
+		// A renewed line holds its full time again.
+		int32_t ticks = 0;
+		while (messages.Message(0).state != zoxMorvaneHudTopMsg::STATE_EMPTY && ticks < 1000) {
+			messages.Update();
+			++ticks;
+		}
+		if (c.state != zoxMorvaneHudTopMsg::STATE_EMPTY) {
+			EXPECT_GE(ticks, 30 + 11) << "held anew";
+		}
+	}
+	zoxMorvaneHudTopMsg messages(player);
+	messages.AddMessage("restart", zoxColor::green, 30);
+	messages.AddMessage("other", zoxColor::green, 30);
+	canvas.steps.clear();
+	messages.Draw();
+	EXPECT_EQ(canvas.Texts(), (std::vector<std::string>{"restart", "other"})) << "different messages still stack";
+}
+
 TEST_F(HudWidgets, SetMessageRewritesASlotButNotOneStillAppearing) {
 	zoxMorvaneHudTopMsg messages(player);
 	messages.SetMessage("$raw", 0, zoxColor::red, 5);
