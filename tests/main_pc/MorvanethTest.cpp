@@ -684,17 +684,20 @@ TEST_F(MorvanethProgram, ListParticlesNamesEveryParticleFileOfThePackWithItsType
 
 TEST_F(MorvanethProgram, TheSampleLevelsDoorOpensWithItsMessageAndReachingTheExitEndsTheLevel) {
 	// Put into the door's area (bugitgo keeps the hall the bike is in),
-	// the bike sets door_open: the message shows and event 2 opens the door
-	// within two seconds. Setting LEVEL_END then shows the exit's message and
-	// leaves the level, after which the mission command no longer answers.
+	// the bike sets door_open: the message shows on the screen and event 2
+	// opens the door within two seconds. Setting LEVEL_END then shows the
+	// exit's message with "Level complete" before the level is left, after
+	// which the mission command no longer answers.
 	WriteFile(userFolder / "autoexec.cfg",
+		"bind f5 screenshot\n"
 		"bind f6 \"bugitgo 0 768 256 0 0 0 0\"\n"
 		"bind f7 \"settriggervar LEVEL_END 1\"\n"
-		"bind f8 g_missionname\n"
+		"bind f8 \"g_missionname; g_showintromovie\"\n"
 		"map alpha\n");
+	const fs::path base = BaseFolderWithPack(folder / "exitBase");
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-	const pid_t program = StartProgram(folder, Arguments({"+developer", "1"}), display.name);
+	const pid_t program = StartProgram(folder, Arguments({"+developer", "1", "-basepath", base.string()}), display.name);
 	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
 	const auto output = [&] { return ReadFile(folder / "stdout.capture"); };
 	// In play once the mission command answers.
@@ -713,27 +716,68 @@ TEST_F(MorvanethProgram, TheSampleLevelsDoorOpensWithItsMessageAndReachingTheExi
 	}
 	EXPECT_LT(std::chrono::steady_clock::now() - put, std::chrono::seconds(2)) << output();
 	ExpectInOrder(output(), {opened, "Event 2 processed"}, "the message, then the door's event");
+	// What the screen shows once each message is out: pixels of an area
+	// (fractions of the window) passing a colour test.
+	const auto picture = [&](const char* what) {
+		const std::string name = NextShotName(base);
+		EXPECT_TRUE(PressUntil(folder, display.name, "F5", name)) << what;
+		int width = 0, height = 0;
+		std::vector<unsigned char> pixels = ReadPngPixels(base / name, width, height);
+		if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep) {
+			std::error_code ignored;
+			fs::copy_file(base / name, fs::path(keep) / (std::string("exit-") + what + ".png"),
+				fs::copy_options::overwrite_existing, ignored);
+		}
+		return [pixels, width, height](double x0, double y0, double x1, double y1, auto test) {
+			size_t count = 0;
+			for (int y = static_cast<int>(y0 * height); y < static_cast<int>(y1 * height); ++y) {
+				for (int x = static_cast<int>(x0 * width); x < static_cast<int>(x1 * width); ++x) {
+					const unsigned char* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+					count += test(p[0], p[1], p[2]) ? 1 : 0;
+				}
+			}
+			return count;
+		};
+	};
+	const auto cyan = [](int r, int g, int b) { return r < 80 && g > 200 && b > 200; };
+	const auto green = [](int r, int g, int b) { return r < 80 && g > 200 && b < 80; };
+	// The level's messages show low in the middle of the HUD's 640 x 480
+	// layout, the top messages at its top.
+	EXPECT_GT(picture("door")(0.3, 0.68, 0.7, 0.8, cyan), 100u) << "the door's message on the screen";
 	PressKeys(display.name, {"F7"});
 	deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
 	while (output().find("Exit reached.\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	}
 	EXPECT_NE(output().find("Exit reached.\n"), std::string::npos) << output();
+	const auto exit = picture("exit");
+	EXPECT_GT(exit(0.3, 0.68, 0.7, 0.8, cyan), 50u) << "the exit's message on the screen";
+	EXPECT_GT(exit(0.3, 0.0, 0.7, 0.2, green), 50u) << "\"Level complete\" at the top";
 	// The level is left: the mission command asked again says nothing more.
-	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-	const auto names = [](const std::string& text) {
-		size_t count = 0;
-		for (size_t at = text.find("Test Site Alpha\n"); at != std::string::npos; at = text.find("Test Site Alpha\n", at + 1)) {
-			++count;
+	// Each round asks for it and then for a setting's value, which always
+	// answers: a round with no name between two values is one out of play.
+	const std::string marker = "g_showintromovie: ";
+	const auto count = [](const std::string& text, const std::string& what) {
+		size_t found = 0;
+		for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+			++found;
 		}
-		return count;
+		return found;
 	};
-	const size_t before = names(output());
-	PressKeys(display.name, {"F8"});
-	std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+	bool left = false;
+	deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (!left && std::chrono::steady_clock::now() < deadline) {
+		const std::string before = output();
+		PressKeys(display.name, {"F8"});
+		while (count(output(), marker) == count(before, marker) && std::chrono::steady_clock::now() < deadline) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		}
+		const std::string after = output();
+		left = count(after, marker) > count(before, marker) &&
+			count(after, "Test Site Alpha\n") == count(before, "Test Site Alpha\n");
+	}
 	const std::string text = output();
-	const size_t after = names(text);
-	EXPECT_EQ(after, before) << "the mission command answered outside play:\n" << text;
+	EXPECT_TRUE(left) << "the mission command still answered:\n" << text;
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
 	for (const char* reader : {"LoadBGObjects", "LoadPickups", "LoadRestartPoints", "LoadWater", "LoadRTLights",
