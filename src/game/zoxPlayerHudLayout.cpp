@@ -13,6 +13,11 @@ namespace {
 
 constexpr float NITRO_FULL = 100.0f;
 constexpr float BAR_LENGTH = 128.0f;
+// The line of a weapon's ammunition under its name.
+constexpr float AMMO_LINE = 12.0f;
+// Where the classic style's right-hand column starts: its numbers, 88
+// units further, and their labels end inside the layout's 640 units.
+constexpr float CLASSIC_COLUMN = 480.0f;
 // Bike flags: invulnerable, the golden power cell runs.
 constexpr uint32_t INVULNERABLE_FLAG = 0x100;
 constexpr uint32_t GOLDEN_POWER_CELL_FLAG = 0x4000;
@@ -70,13 +75,16 @@ void zoxPlayer::SetupCommonHudWidgets() {
 
 	zoxHud::AddWidget(view, MakeBar("NITRO", &m_nitro, NITRO_FULL, 260.0f, 452.0f, false, zoxColor::green,
 		&bike->m_dwShipFlags, GOLDEN_POWER_CELL_FLAG, 7));
-	add(new zoxMorvanePrimaryWeaponDisplay(this, 64.0f, 418.0f, false, 0.0f, true, 5));
-	add(new zoxMorvaneSecondaryWeaponDisplay(this, 576.0f, 418.0f, false, 0.0f, true, 5));
-	add(new zoxMorvanePrimaryWeaponDisplay(this, 560.0f, 426.0f, true, 88.0f, false, 2));
-	add(new zoxMorvaneSecondaryWeaponDisplay(this, 560.0f, 436.0f, true, 88.0f, false, 2));
+	// The weapons' names in the bottom corners, each with its ammunition
+	// labelled under it; the classic style's right-hand column keeps its
+	// numbers inside the 640-unit layout.
+	add(new zoxMorvanePrimaryWeaponDisplay(this, 64.0f, 418.0f, true, 0.0f, true, 5, AMMO_LINE));
+	add(new zoxMorvaneSecondaryWeaponDisplay(this, 576.0f, 418.0f, true, 0.0f, true, 5, AMMO_LINE));
+	add(new zoxMorvanePrimaryWeaponDisplay(this, CLASSIC_COLUMN, 426.0f, true, 88.0f, false, 2));
+	add(new zoxMorvaneSecondaryWeaponDisplay(this, CLASSIC_COLUMN, 436.0f, true, 88.0f, false, 2));
 	using statusByte_t = zoxMorvaneHudSimpleStatus<uint8_t>;
-	add(new statusByte_t(this, "$POWER", statusByte_t::LABEL_FIRST, 560.0f, 406.0f, 86.0f, &m_powerLevel, 2));
-	add(new zoxMorvaneHudReserve(this, 560.0f, 204.0f, 88.0f, 6));
+	add(new statusByte_t(this, "$POWER", statusByte_t::LABEL_FIRST, CLASSIC_COLUMN, 406.0f, 86.0f, &m_powerLevel, 2));
+	add(new zoxMorvaneHudReserve(this, CLASSIC_COLUMN, 204.0f, 88.0f, 6));
 	m_reticle = add(new zoxMorvaneHudReticle(this));
 
 	auto* primaryWheel = new zoxHudQuickSelectPrimaryWidget(this);

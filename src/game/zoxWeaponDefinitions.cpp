@@ -160,6 +160,9 @@ void zoxPrimaryWeaponDefinition::InitPrimaryWeaponInfo() {
 			}
 		}
 		weapon.name = name;
+		if (!block.GetString("displayName", weapon.displayName)) {
+			weapon.displayName = name;
+		}
 	});
 }
 
@@ -223,6 +226,9 @@ void zoxSecondaryWeaponDefinition::InitSecondaryWeaponInfo() {
 		block.GetString("cheatWeapon2", weapon.cheatWeapon2);
 		RegisterSlot(m_slots, m_highestSlot, weapon);
 		weapon.name = name;
+		if (!block.GetString("displayName", weapon.displayName)) {
+			weapon.displayName = name;
+		}
 	});
 }
 

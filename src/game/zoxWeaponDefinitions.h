@@ -17,6 +17,10 @@
     directions from "defs/firePos.txt" ("pos_<i>" and "dir_<i>" paired, as
     many as the shorter list).
 
+  What the player reads is a weapon's "displayName", a text key translated
+  when shown; the block's name is the weapon's identifier (saves, icons,
+  cheats) and stands in for a weapon without one.
+
   Selection slots: the first weapon of a slot in file order keeps it; the
   highest slot used sizes the weapon selector. Weapons are also found by
   their numeric "weaponID" and by "bDefault", searching the table in bucket
@@ -77,6 +81,7 @@ struct primaryWeaponInfo_s {
 	float accuracyAngle = 0.0f;           // "accuracyAngle"
 	int32_t collisionType = 0;            // "collisionType", changed only when present
 	zoxStr name;
+	zoxStr displayName;                   // "displayName": a "$" key; the name when absent
 };
 
 // Bits of secondaryWeaponInfo_s::flags.
@@ -110,6 +115,7 @@ struct secondaryWeaponInfo_s {
 	signed char selectSlot = 0;    // "selectSlot", default -1
 	zoxStr cheatWeapon1;           // "cheatWeapon1"
 	zoxStr cheatWeapon2;           // "cheatWeapon2"
+	zoxStr displayName;            // "displayName": a "$" key; the name when absent
 };
 
 // A turret gun of an enemy.

@@ -3,6 +3,7 @@
 // secondaries, orbitals, giving, taking and cycling.
 #include "game/zoxMorvaneWeapon.h"
 
+#include "core/zoxCvar.h"
 #include "game/hudWidgets/zoxMorvaneHudTopMsg.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/particles/zoxParticle.h"
@@ -10,10 +11,12 @@
 #include "game/zoxGameInstance.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
+#include "game/zoxTranslationLocal.h"
 #include "game/zoxWeaponDefinitions.h"
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/MemoryPakFiles.h"
 #include "support/WeaponTexts.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +27,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+extern zoxCvar g_language;
 
 namespace {
 
@@ -459,4 +464,45 @@ TEST(WeaponInALevel, AFiredPulseBoltHitsTheWallSpawnsItsSparkAndCostsItsLevelOne
 	player->Reset();
 }
 
+}
+
+TEST(WeaponNamesInThePack, EveryWeaponHasADisplayNameTranslatedInEveryLanguage) {
+	// The HUD shows a weapon's display name translated; a key missing from a
+	// language would show as the key itself.
+	ScopedFakePlatformApp platform;
+	WeaponTexts::Load(ReadData("defs/primaryAmmoInfo.txt").c_str(), ReadData("defs/primaryWeaponInfo.txt").c_str(),
+		ReadData("defs/secondaryWeaponInfo.txt").c_str());
+	MemoryPakFiles files;
+	auto& translation = *static_cast<zoxTranslationLocal*>(zoxGame::cTranslation);
+	translation.Clear();
+	for (int32_t language = 0; language < LANGUAGE_COUNT; ++language) {
+		const std::string name = g_pLocalizationFiles[language];
+		files.Set("localization/" + name, ReadData("localization/" + name));
+		translation.ParseLocalizationFile(name.c_str(), static_cast<languages_t>(language));
+	}
+	std::vector<std::pair<std::string, std::string>> shown; // weapon, display name
+	zoxArray<zoxStr> names;
+	zoxMorvaneGame::GetPrimaryWeaponNames(names);
+	for (const zoxStr& name : names) {
+		shown.emplace_back(name.c_str(), zoxMorvaneGame::GetPrimaryWeapon(name.c_str())->displayName.c_str());
+	}
+	names.Empty();
+	zoxMorvaneGame::GetSecondaryWeaponNames(names);
+	for (const zoxStr& name : names) {
+		shown.emplace_back(name.c_str(), zoxMorvaneGame::GetSecondaryWeapon(name.c_str())->displayName.c_str());
+	}
+	ASSERT_GE(shown.size(), 8u) << "the pack's weapons were read";
+	shown.emplace_back("the ammunition label", "$HUD_AMMO");
+	const zoxStr language = g_language.GetString();
+	for (int32_t l = 0; l < LANGUAGE_COUNT; ++l) {
+		g_language.Force(l);
+		for (const auto& [weapon, key] : shown) {
+			EXPECT_EQ(key.rfind('$', 0), 0u) << weapon << " shows its identifier, not a text key";
+			EXPECT_STRNE(translation.TranslateString(key.c_str()), key.c_str())
+				<< weapon << ": " << key << " is not in " << g_pLocalizationFiles[l];
+		}
+	}
+	g_language.Force(language.c_str());
+	translation.Clear();
+	WeaponTexts::Clear();
 }

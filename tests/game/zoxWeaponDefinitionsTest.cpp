@@ -154,6 +154,26 @@ TEST_F(WeaponDefinitionsTest, EmptyTablesAnswerNothing) {
 	EXPECT_EQ(zoxMorvaneGame::GetFirePosition("nose"), nullptr);
 }
 
+TEST_F(WeaponDefinitionsTest, AWeaponShowsItsDisplayNameKeyOrItsNameWithoutOne) {
+	files.Set("defs/primaryWeaponInfo.txt", "laser { displayName \"$weapon_laser\" }\nbare { }\n");
+	files.Set("defs/secondaryWeaponInfo.txt", "missile { displayName \"$weapon_missile\" }\nmine { }\n");
+	LoadAll();
+	const struct {
+		const char* weapon;
+		const zoxStr* displayName;
+		const char* expected;
+	} cases[] = {
+		{"laser", &zoxMorvaneGame::GetPrimaryWeapon("laser")->displayName, "$weapon_laser"},
+		{"bare", &zoxMorvaneGame::GetPrimaryWeapon("bare")->displayName, "bare"},
+		{"missile", &zoxMorvaneGame::GetSecondaryWeapon("missile")->displayName, "$weapon_missile"},
+		{"mine", &zoxMorvaneGame::GetSecondaryWeapon("mine")->displayName, "mine"},
+	};
+	for (const auto& c : cases) {
+		EXPECT_STREQ(c.displayName->c_str(), c.expected) << c.weapon;
+	}
+	EXPECT_STREQ(zoxMorvaneGame::GetPrimaryWeapon("laser")->name.c_str(), "laser") << "the identifier stays the name";
+}
+
 TEST_F(WeaponDefinitionsTest, SecondaryFlagsChangeOnlyWhenTheirKeyIsGiven) {
 	files.Set("defs/secondaryWeaponInfo.txt",
 		"missile { bDefault 1 weaponID 7 selectSlot 3 weaponClass 0 fireType 2 bCanBeShot 1 bNoIncoming 1 shield 15 "

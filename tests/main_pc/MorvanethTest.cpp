@@ -684,17 +684,20 @@ TEST_F(MorvanethProgram, ListParticlesNamesEveryParticleFileOfThePackWithItsType
 
 TEST_F(MorvanethProgram, TheSampleLevelsDoorOpensWithItsMessageAndReachingTheExitEndsTheLevel) {
 	// Put into the door's area (bugitgo keeps the hall the bike is in),
-	// the bike sets door_open: the message shows and event 2 opens the door
-	// within two seconds. Setting LEVEL_END then shows the exit's message and
-	// leaves the level, after which the mission command no longer answers.
+	// the bike sets door_open: the message shows on the screen and event 2
+	// opens the door within two seconds. Setting LEVEL_END then shows the
+	// exit's message with "Level complete" before the level is left, after
+	// which the mission command no longer answers.
 	WriteFile(userFolder / "autoexec.cfg",
+		"bind f5 screenshot\n"
 		"bind f6 \"bugitgo 0 768 256 0 0 0 0\"\n"
 		"bind f7 \"settriggervar LEVEL_END 1\"\n"
-		"bind f8 g_missionname\n"
+		"bind f8 \"g_missionname; g_showintromovie\"\n"
 		"map alpha\n");
+	const fs::path base = BaseFolderWithPack(folder / "exitBase");
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-	const pid_t program = StartProgram(folder, Arguments({"+developer", "1"}), display.name);
+	const pid_t program = StartProgram(folder, Arguments({"+developer", "1", "-basepath", base.string()}), display.name);
 	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
 	const auto output = [&] { return ReadFile(folder / "stdout.capture"); };
 	// In play once the mission command answers.
@@ -713,27 +716,68 @@ TEST_F(MorvanethProgram, TheSampleLevelsDoorOpensWithItsMessageAndReachingTheExi
 	}
 	EXPECT_LT(std::chrono::steady_clock::now() - put, std::chrono::seconds(2)) << output();
 	ExpectInOrder(output(), {opened, "Event 2 processed"}, "the message, then the door's event");
+	// What the screen shows once each message is out: pixels of an area
+	// (fractions of the window) passing a colour test.
+	const auto picture = [&](const char* what) {
+		const std::string name = NextShotName(base);
+		EXPECT_TRUE(PressUntil(folder, display.name, "F5", name)) << what;
+		int width = 0, height = 0;
+		std::vector<unsigned char> pixels = ReadPngPixels(base / name, width, height);
+		if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep) {
+			std::error_code ignored;
+			fs::copy_file(base / name, fs::path(keep) / (std::string("exit-") + what + ".png"),
+				fs::copy_options::overwrite_existing, ignored);
+		}
+		return [pixels, width, height](double x0, double y0, double x1, double y1, auto test) {
+			size_t count = 0;
+			for (int y = static_cast<int>(y0 * height); y < static_cast<int>(y1 * height); ++y) {
+				for (int x = static_cast<int>(x0 * width); x < static_cast<int>(x1 * width); ++x) {
+					const unsigned char* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+					count += test(p[0], p[1], p[2]) ? 1 : 0;
+				}
+			}
+			return count;
+		};
+	};
+	const auto cyan = [](int r, int g, int b) { return r < 80 && g > 200 && b > 200; };
+	const auto green = [](int r, int g, int b) { return r < 80 && g > 200 && b < 80; };
+	// The level's messages show low in the middle of the HUD's 640 x 480
+	// layout, the top messages at its top.
+	EXPECT_GT(picture("door")(0.3, 0.68, 0.7, 0.8, cyan), 100u) << "the door's message on the screen";
 	PressKeys(display.name, {"F7"});
 	deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
 	while (output().find("Exit reached.\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	}
 	EXPECT_NE(output().find("Exit reached.\n"), std::string::npos) << output();
+	const auto exit = picture("exit");
+	EXPECT_GT(exit(0.3, 0.68, 0.7, 0.8, cyan), 50u) << "the exit's message on the screen";
+	EXPECT_GT(exit(0.3, 0.0, 0.7, 0.2, green), 50u) << "\"Level complete\" at the top";
 	// The level is left: the mission command asked again says nothing more.
-	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-	const auto names = [](const std::string& text) {
-		size_t count = 0;
-		for (size_t at = text.find("Test Site Alpha\n"); at != std::string::npos; at = text.find("Test Site Alpha\n", at + 1)) {
-			++count;
+	// Each round asks for it and then for a setting's value, which always
+	// answers: a round with no name between two values is one out of play.
+	const std::string marker = "g_showintromovie: ";
+	const auto count = [](const std::string& text, const std::string& what) {
+		size_t found = 0;
+		for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+			++found;
 		}
-		return count;
+		return found;
 	};
-	const size_t before = names(output());
-	PressKeys(display.name, {"F8"});
-	std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+	bool left = false;
+	deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (!left && std::chrono::steady_clock::now() < deadline) {
+		const std::string before = output();
+		PressKeys(display.name, {"F8"});
+		while (count(output(), marker) == count(before, marker) && std::chrono::steady_clock::now() < deadline) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		}
+		const std::string after = output();
+		left = count(after, marker) > count(before, marker) &&
+			count(after, "Test Site Alpha\n") == count(before, "Test Site Alpha\n");
+	}
 	const std::string text = output();
-	const size_t after = names(text);
-	EXPECT_EQ(after, before) << "the mission command answered outside play:\n" << text;
+	EXPECT_TRUE(left) << "the mission command still answered:\n" << text;
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
 	for (const char* reader : {"LoadBGObjects", "LoadPickups", "LoadRestartPoints", "LoadWater", "LoadRTLights",
@@ -899,48 +943,85 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 
 TEST_F(MorvanethProgram, InALevelTheHudShowsTheReticleAndTheShieldAndHullGauges) {
 	// Two screenshots in play, with the HUD and without it: the crosshair and
-	// the two gauges are what the HUD adds.
-	WriteFile(userFolder / "autoexec.cfg",
-		"bind f6 g_missionname\nbind f5 screenshot\nbind f7 \"hud_show 0\"\nmap alpha\n");
-	const fs::path base = BaseFolderWithPack(folder / "hudBase");
-	privateDisplay_t display;
-	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
-	const auto pressUntil = [&](const char* key, const std::string& text) {
-		return PressUntil(folder, display.name, key, text);
+	// the two gauges are what the HUD adds. In play after "map alpha", and
+	// after a game saved there is loaded back in play.
+	const struct {
+		const char* what;
+		const char* base;
+		bool load;
+	} cases[] = {
+		{"the level started by map", "hudBase", false},
+		{"a saved game loaded in play", "hudLoadBase", true},
 	};
-	EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play; the program said:\n" << ReadFile(folder / "stderr.txt");
-	EXPECT_TRUE(pressUntil("F5", "shot000.png"));
-	const std::string hiddenShot = NextShotName(base);
-	PressKeys(display.name, {"F7"});
-	std::this_thread::sleep_for(std::chrono::milliseconds(500));
-	EXPECT_TRUE(pressUntil("F5", hiddenShot));
-	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
-
-	int width = 0, height = 0, width2 = 0, height2 = 0;
-	const std::vector<unsigned char> shown = ReadPngPixels(base / "shot000.png", width, height);
-	const std::vector<unsigned char> hidden = ReadPngPixels(base / hiddenShot, width2, height2);
-	ASSERT_FALSE(shown.empty());
-	ASSERT_EQ(shown.size(), hidden.size());
-	// Pixels of the area (fractions of the window) whose channel c is
-	// brighter by 60 with the HUD than without it.
-	const auto brighter = [&](double x0, double y0, double x1, double y1, int c) {
-		size_t count = 0;
-		for (int y = static_cast<int>(y0 * height); y < static_cast<int>(y1 * height); ++y) {
-			for (int x = static_cast<int>(x0 * width); x < static_cast<int>(x1 * width); ++x) {
-				const size_t i = (static_cast<size_t>(y) * width + x) * 4 + c;
-				count += shown[i] > hidden[i] + 60 ? 1 : 0;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		// The HUD hidden by the case before is kept in the user configuration.
+		WriteFile(userFolder / "autoexec.cfg",
+			"hud_show 1\nbind f6 g_missionname\nbind f5 screenshot\nbind f7 \"hud_show 0\"\nbind f8 testsave\n"
+			"bind f9 testload\nmap alpha\n");
+		const fs::path base = BaseFolderWithPack(folder / c.base);
+		privateDisplay_t display;
+		ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+		const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
+		const auto pressUntil = [&](const char* key, const std::string& text) {
+			return PressUntil(folder, display.name, key, text);
+		};
+		EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play; the program said:\n" << ReadFile(folder / "stderr.txt");
+		if (c.load) {
+			EXPECT_TRUE(pressUntil("F8", "testsave: saved the game in slot 0"));
+			// The load is asked for once: its first line comes before it holds the frame.
+			EXPECT_TRUE(pressUntil("F9", "testload: loading the saved game of slot 0"));
+			EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Loaded the saved game of slot 0", 60));
+			// In play again once the mission command answers a second time.
+			const auto answers = [&] {
+				const std::string output = ReadFile(folder / "stdout.capture");
+				const size_t first = output.find("Test Site Alpha\n");
+				return first != std::string::npos && output.find("Test Site Alpha\n", first + 1) != std::string::npos;
+			};
+			const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+			while (!answers() && std::chrono::steady_clock::now() < deadline) {
+				PressKeys(display.name, {"F6"});
+				std::this_thread::sleep_for(std::chrono::milliseconds(300));
 			}
+			EXPECT_TRUE(answers()) << ReadFile(folder / "stdout.capture");
 		}
-		return count;
-	};
-	// The HUD keeps its 640 x 480 layout in the middle of the window: the
-	// crosshair at the centre, the shield gauge low on the left of the
-	// middle, the hull gauge low on the right.
-	EXPECT_GT(brighter(0.47, 0.47, 0.53, 0.53, 1), 10u) << "the crosshair";
-	EXPECT_GT(brighter(0.15, 0.75, 0.45, 0.95, 2), 100u) << "the blue shield gauge";
-	EXPECT_GT(brighter(0.55, 0.75, 0.85, 0.95, 0), 100u) << "the red hull gauge";
+		EXPECT_TRUE(pressUntil("F5", "shot000.png"));
+		const std::string hiddenShot = NextShotName(base);
+		PressKeys(display.name, {"F7"});
+		std::this_thread::sleep_for(std::chrono::milliseconds(500));
+		EXPECT_TRUE(pressUntil("F5", hiddenShot));
+		kill(program, SIGTERM);
+		EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+
+		int width = 0, height = 0, width2 = 0, height2 = 0;
+		const std::vector<unsigned char> shown = ReadPngPixels(base / "shot000.png", width, height);
+		const std::vector<unsigned char> hidden = ReadPngPixels(base / hiddenShot, width2, height2);
+		ASSERT_FALSE(shown.empty());
+		ASSERT_EQ(shown.size(), hidden.size());
+		if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep) {
+			std::error_code ignored;
+			fs::copy_file(base / "shot000.png", fs::path(keep) / (std::string(c.base) + ".png"),
+				fs::copy_options::overwrite_existing, ignored);
+		}
+		// Pixels of the area (fractions of the window) whose channel ch is
+		// brighter by 60 with the HUD than without it.
+		const auto brighter = [&](double x0, double y0, double x1, double y1, int ch) {
+			size_t count = 0;
+			for (int y = static_cast<int>(y0 * height); y < static_cast<int>(y1 * height); ++y) {
+				for (int x = static_cast<int>(x0 * width); x < static_cast<int>(x1 * width); ++x) {
+					const size_t i = (static_cast<size_t>(y) * width + x) * 4 + ch;
+					count += shown[i] > hidden[i] + 60 ? 1 : 0;
+				}
+			}
+			return count;
+		};
+		// The HUD keeps its 640 x 480 layout in the middle of the window: the
+		// crosshair at the centre, the shield gauge low on the left of the
+		// middle, the hull gauge low on the right.
+		EXPECT_GT(brighter(0.47, 0.47, 0.53, 0.53, 1), 10u) << "the crosshair";
+		EXPECT_GT(brighter(0.15, 0.75, 0.45, 0.95, 2), 100u) << "the blue shield gauge";
+		EXPECT_GT(brighter(0.55, 0.75, 0.85, 0.95, 0), 100u) << "the red hull gauge";
+	}
 }
 
 TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsTheRooms) {

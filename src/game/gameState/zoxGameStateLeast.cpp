@@ -14,9 +14,11 @@
 //   them and records their rendering, and
 //   while the automap is open ticks, draws and feeds it instead of the world,
 //   the scene and the HUD (and closes it when it stops), and
-//   leaves the level once its level-end variable is set (for a splash demo:
-//   to the credits, the next splash demo or the title screen; otherwise to
-//   the title screen). Stopping it stops any demo, runs what was recorded
+//   leaves the level once its level-end variable is set: four seconds
+//   later, "level complete" showing with the level's exit message and the
+//   last second fading to black, or at once while a demo plays back (for a
+//   splash demo: to the credits, the next splash demo or the title screen;
+//   otherwise to the title screen). Stopping it stops any demo, runs what was recorded
 //   and drops the frame's sub-views.
 // - Change level: drops the objects of the old level and the level, makes an
 //   empty level, loads it from the pending level path and starts a new game
@@ -24,7 +26,8 @@
 //   geometry reader).
 // - Title screen: drops the level.
 // - Load game: reads the requested save into the game, whose saved state
-//   takes over; without a save it says so and returns to the title screen.
+//   takes over (a restored play loop builds the local players' HUD once the
+//   save is read); without a save it says so and returns to the title screen.
 #include "game/gameMode/zoxGameMode.h"
 #include "game/Trails/zoxTrailManager.h"
 #include "game/gameState/zoxGameState.h"
@@ -33,6 +36,7 @@
 #include "game/zoxMorvaneProfile.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxHud.h"
+#include "game/zoxHudCanvas.h"
 #include "game/zoxMorvaneAutomap.h"
 #include "game/zoxMorvaneDemo.h"
 #include "game/zoxMorvaneGame.h"
@@ -45,6 +49,8 @@
 #include "platform/zoxPlatformInput.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "social/zoxSocialSignIn.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -217,6 +223,9 @@ public:
 		zoxMorvaneGame::Demo()->ProcessRandomSeed();
 		SetupLocalHuds();
 	}
+	// A play loop read from a save starts without Start: the HUD the loop
+	// before it dropped when it stopped is built for the restored players.
+	void PostLoad() override { SetupLocalHuds(); }
 	void Stop() override {
 		zoxMorvaneGame::Automap()->Toggle(false);
 		zoxRender::cCommands->FlushCommands();
@@ -259,7 +268,17 @@ public:
 		}
 		zoxGame::cHud->Update();
 		if (level && level->HasLevelEnded() && zoxGame::cLocal->GetPendingGameState() == GAMESTATE_NONE) {
-			LeaveEndedLevel();
+			// The ended level stays a while, its exit message and "level
+			// complete" on screen, and fades to black before it is left; a
+			// demo played back (the title's attract loop) moves on at once.
+			if (zoxMorvaneGame::Demo()->IsPlayingBack()) {
+				LeaveEndedLevel();
+			} else if (m_exitTicksLeft < 0) {
+				m_exitTicksLeft = EXIT_TICKS;
+				zoxMorvaneGame::AddTopMessage("$LEVEL_COMPLETE", zoxColor::green, EXIT_TICKS);
+			} else if (--m_exitTicksLeft <= 0) {
+				LeaveEndedLevel();
+			}
 		}
 	}
 	// A bike waiting to be respawned: any key, mouse or controller button of
@@ -310,7 +329,38 @@ public:
 		} else {
 			zoxGame::cHud->Display();
 		}
+		if (m_exitTicksLeft >= 0 && m_exitTicksLeft < EXIT_FADE_TICKS) {
+			DrawExitFade(1.0f - static_cast<float>(m_exitTicksLeft) / static_cast<float>(EXIT_FADE_TICKS));
+		}
 	}
+
+	// How long an ended level stays, in ticks, and the last of them, which
+	// fade it to black.
+	static constexpr int32_t EXIT_TICKS = 240;
+	static constexpr int32_t EXIT_FADE_TICKS = 60;
+
+private:
+	// Black of that opacity over the whole window.
+	static void DrawExitFade(float opacity) {
+		const int32_t width = zoxPlatform::cApp ? zoxPlatform::cApp->m_iWidth : 640;
+		const int32_t height = zoxPlatform::cApp ? zoxPlatform::cApp->m_iHeight : 480;
+		const zoxColor black(0, 0, 0, static_cast<uint8_t>(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
+		// Well past the 640 x 480 HUD space, whatever the window's aspect.
+		const zoxHudCanvas::vertex_s corners[4] = {
+			{-4096.0f, -4096.0f, 0.0f, 0.0f, black},
+			{4096.0f, -4096.0f, 1.0f, 0.0f, black},
+			{-4096.0f, 4096.0f, 0.0f, 1.0f, black},
+			{4096.0f, 4096.0f, 1.0f, 1.0f, black},
+		};
+		static constexpr uint32_t TRIANGLES[6] = {0, 2, 1, 1, 2, 3};
+		zoxHudCanvas& canvas = zoxHudCanvas::Current();
+		canvas.BeginView(0, 0, width, height, height);
+		canvas.Mesh(nullptr, corners, 4, TRIANGLES, 6);
+		canvas.EndViews(width, height);
+	}
+
+	// Ticks left before the ended level is left; -1 while it has not ended.
+	int32_t m_exitTicksLeft = -1;
 };
 
 class zoxGameStateChangeLevel : public zoxGameState {

@@ -225,7 +225,7 @@ void zoxHudQuickSelectPrimaryWidget::BuildSelectionSlots() {
 const char* zoxHudQuickSelectPrimaryWidget::GetName() const {
 	const primaryWeaponInfo_s* info =
 		m_selected < 0 ? nullptr : zoxMorvaneGame::GetPrimaryWeaponFromSlot(static_cast<signed char>(m_selected));
-	return info ? info->name.c_str() : nullptr;
+	return info ? m_nameText.Get(info->displayName) : nullptr;
 }
 
 void zoxHudQuickSelectSecondaryWidget::BuildIcons() {
@@ -249,5 +249,5 @@ void zoxHudQuickSelectSecondaryWidget::BuildSelectionSlots() {
 const char* zoxHudQuickSelectSecondaryWidget::GetName() const {
 	const secondaryWeaponInfo_s* info =
 		m_selected < 0 ? nullptr : zoxMorvaneGame::GetSecondaryWeaponFromSlot(static_cast<signed char>(m_selected));
-	return info ? info->name.c_str() : nullptr;
+	return info ? m_nameText.Get(info->displayName) : nullptr;
 }

@@ -6,7 +6,8 @@
   0 at the top, the next ones counter-clockwise), an arrow in the centre
   eases toward the slot the command points at (the turn of the tick, else
   the move stick turned a quarter turn), and the selected weapon's name
-  shows; the player reads m_selected when the action is released.
+  shows (its definition's display name, translated); the player reads
+  m_selected when the action is released.
 
   The slot map (which wheel slots can be selected) is rebuilt only when the
   wheel opens or closes, so a weapon picked up while it is open shows at
@@ -21,6 +22,7 @@
   a counted reference to each icon.
 */
 #include "framework/zoxArray.h"
+#include "game/hudWidgets/zoxMorvaneHudText.h"
 #include "game/zoxHud.h"
 #include "math/zoxAngle.h"
 #include "renderer/zoxTextureRenderResource.h"
@@ -45,6 +47,7 @@ public:
 	void Draw() override;
 	virtual void BuildIcons() {}
 	virtual void BuildSelectionSlots() {}
+	// The selected weapon's display name, translated; null without one.
 	virtual const char* GetName() const { return nullptr; }
 
 	void Init();
@@ -66,6 +69,8 @@ public:
 	zoxAngle m_targetAngle;
 	zoxAngle m_pointerAngle;
 	zoxFont* m_font = nullptr;
+	// Translated again only when the selection or the language changes.
+	mutable zoxMorvaneHudTranslated m_nameText;
 };
 
 class zoxHudQuickSelectPrimaryWidget final : public zoxHudQuickSelectWidget {

@@ -19,7 +19,9 @@ class zoxPlayer;
 namespace zoxMorvaneHudPlayerView {
 
 struct weapon_s {
+	// The definition's identifier, and the text key the player reads.
 	const char* name = "";
+	const char* displayName = "";
 	int32_t ammo = 0;
 	int32_t maxAmmo = 0;
 	float heat = 0.0f;

@@ -30,6 +30,7 @@ namespace {
 void Describe(const zoxMorvanePrimaryWeapon& primary, zoxMorvaneHudPlayerView::weapon_s& weapon) {
 	weapon = zoxMorvaneHudPlayerView::weapon_s();
 	weapon.name = primary.GetName();
+	weapon.displayName = primary.m_pInfo->displayName.c_str();
 	weapon.ammo = primary.Ammo();
 	weapon.maxAmmo = primary.m_pInfo->ammo ? primary.m_pInfo->ammo->maximum : 0;
 	weapon.heat = primary.m_heat;
@@ -40,6 +41,7 @@ void Describe(const zoxMorvanePrimaryWeapon& primary, zoxMorvaneHudPlayerView::w
 void Describe(const zoxMorvaneSecondaryWeapon& secondary, zoxMorvaneHudPlayerView::weapon_s& weapon) {
 	weapon = zoxMorvaneHudPlayerView::weapon_s();
 	weapon.name = secondary.GetName();
+	weapon.displayName = secondary.m_pInfo->displayName.c_str();
 	weapon.ammo = secondary.Ammo();
 	weapon.maxAmmo = secondary.m_pInfo->maxAmmo;
 	weapon.isDefault = secondary.m_pInfo->bDefault;

@@ -225,9 +225,9 @@ void zoxMorvaneHudQelWeapons::Update() {
 	};
 	zoxMorvaneHudPlayerView::weapon_s weapon;
 	bool has = zoxMorvaneHudPlayerView::CurrentPrimary(m_pPlayer, weapon);
-	take(has, weapon.name, m_primaryName, m_primaryWidth);
+	take(has, has ? m_primaryText.Get(weapon.displayName) : "", m_primaryName, m_primaryWidth);
 	has = zoxMorvaneHudPlayerView::CurrentSecondary(m_pPlayer, weapon);
-	take(has, weapon.name, m_secondaryName, m_secondaryWidth);
+	take(has, has ? m_secondaryText.Get(weapon.displayName) : "", m_secondaryName, m_secondaryWidth);
 }
 
 void zoxMorvaneHudQelWeapons::Draw() {

@@ -111,11 +111,14 @@ public:
 	void Draw() override;
 
 	zoxPlayer* m_pPlayer = nullptr;
+	// The current weapons' display names, translated, as drawn.
 	zoxStr m_primaryName;
 	zoxStr m_secondaryName;
 	zoxFont* m_font = nullptr;
 	float m_primaryWidth = 0.0f;
 	float m_secondaryWidth = 0.0f;
+	zoxMorvaneHudTranslated m_primaryText;
+	zoxMorvaneHudTranslated m_secondaryText;
 };
 
 class zoxMorvaneHudQelBossBar : public zoxMorvaneHudQelBarWidget {

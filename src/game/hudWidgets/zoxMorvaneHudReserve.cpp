@@ -17,10 +17,16 @@ zoxMorvaneHudReserve::zoxMorvaneHudReserve(zoxPlayer* player, float x, float y, 
 void zoxMorvaneHudReserve::Draw() {
 	zoxHudCanvas& canvas = zoxHudCanvas::Current();
 	float y = m_y;
+	uint32_t rows = 0;
 	auto row = [&](const zoxMorvaneHudPlayerView::weapon_s& weapon) {
 		char ammo[16];
 		std::snprintf(ammo, sizeof(ammo), "%i", weapon.ammo);
-		canvas.Text(m_font, weapon.name, m_x, y, 1.0f, false, zoxColor::yellow, zoxColor::yellow);
+		// Each row keeps its own translation: the list seldom changes.
+		if (rows == m_rowNames.Length()) {
+			m_rowNames.Add(zoxMorvaneHudTranslated());
+		}
+		const char* name = m_rowNames[rows++].Get(weapon.displayName);
+		canvas.Text(m_font, name, m_x, y, 1.0f, false, zoxColor::yellow, zoxColor::yellow);
 		canvas.Text(m_font, ammo, m_x + m_ammoColumn, y, 1.0f, false, zoxColor::yellow, zoxColor::yellow);
 		y += ROW_HEIGHT;
 	};

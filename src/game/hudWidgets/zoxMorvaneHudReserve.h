@@ -3,11 +3,14 @@
   zoxMorvaneHudReserve: the list of the weapons the player holds, in
   yellow, one row of 10 units each: the primaries in slot order, then an
   empty row and the secondaries of class 0, another empty row and those of
-  class 1; each name with its ammunition m_ammoColumn further right.
+  class 1; each display name, translated, with its ammunition m_ammoColumn
+  further right.
 
   Threads: game thread.
 */
+#include "framework/zoxArray.h"
 #include "game/hudWidgets/zoxMorvaneHudInterchangeable.h"
+#include "game/hudWidgets/zoxMorvaneHudText.h"
 
 class zoxFont;
 
@@ -24,4 +27,6 @@ public:
 	float m_y = 0.0f;
 	float m_ammoColumn = 0.0f;
 	zoxFont* m_font = nullptr;
+	// The rows' names, translated once each.
+	zoxArray<zoxMorvaneHudTranslated> m_rowNames;
 };

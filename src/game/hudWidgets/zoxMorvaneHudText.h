@@ -14,15 +14,17 @@
 
 class zoxMorvaneHudTranslated {
 public:
-	const char* Get(const zoxStr& text) {
+	const char* Get(const char* text) {
+		const char* source = text ? text : "";
 		const int32_t language = zoxTranslation::GetLanguage();
-		if (language != m_language || text != m_source) {
+		if (language != m_language || m_source != source) {
 			m_language = language;
-			m_source = text;
-			m_text = zoxGame::cTranslation->TranslateStringFromUTF8(text.c_str());
+			m_source = source;
+			m_text = zoxGame::cTranslation->TranslateStringFromUTF8(source);
 		}
 		return m_text.c_str();
 	}
+	const char* Get(const zoxStr& text) { return Get(text.c_str()); }
 
 private:
 	zoxStr m_source;

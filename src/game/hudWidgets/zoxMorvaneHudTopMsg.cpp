@@ -26,8 +26,25 @@ void zoxMorvaneHudTopMsg::AddMessage(const char* text, const zoxColor& color, in
 	if (!text || !*text) {
 		return;
 	}
+	// The same message while its line still shows renews that line: the
+	// game may say one thing twice in quick succession (a restart point
+	// taken again after a teleporter), and two equal lines read as a fault.
+	for (message_s& shown : m_messages) {
+		if (shown.state == STATE_EMPTY || shown.source != text) {
+			continue;
+		}
+		shown.holdTime = holdTime;
+		shown.color = color;
+		if (shown.state == STATE_VANISHING) {
+			shown.state = STATE_HOLDING;
+			shown.alpha = 255.0f;
+			shown.scale = 1.0f;
+		}
+		return;
+	}
 	zoxAssert(m_dwCurrentMsg < MAXMESSAGES);
 	message_s& message = m_messages[m_dwCurrentMsg % MAXMESSAGES];
+	message.source = text;
 	message.text = zoxGame::cTranslation->TranslateStringFromUTF8(text);
 	message.holdTime = holdTime;
 	message.state = STATE_APPEARING;
@@ -51,6 +68,7 @@ void zoxMorvaneHudTopMsg::SetMessage(const char* text, uint32_t slot, const zoxC
 	}
 	message_s& message = m_messages[slot];
 	message.text = text ? text : "";
+	message.source = message.text;
 	message.holdTime = holdTime;
 	message.bFitted = false;
 	if (message.state != STATE_HOLDING) {

@@ -4,7 +4,9 @@
   (pickups, kills, game events). Each line pops in over 9 ticks, holds for
   its hold time (at least one tick), then shrinks away over 11 ticks. New
   messages take the slots in turn, overwriting whatever the slot holds, so
-  the fifth replaces the first; lines are drawn in slot order, each below
+  the fifth replaces the first; a message given again while its line still
+  shows renews that line's hold (and brings back one vanishing) instead of
+  taking a slot. Lines are drawn in slot order, each below
   the previous one's fitted height, centred on x 320, from y 16. Drawn also
   while the player is dead. Font "hudfont"; nothing without it.
 
@@ -31,6 +33,8 @@ public:
 	};
 
 	struct message_s {
+		// As given (a "$" key or text), and as shown.
+		zoxStr source;
 		zoxStr text;
 		int32_t holdTime = 0;
 		int32_t state = STATE_EMPTY;
@@ -47,7 +51,8 @@ public:
 	void Update() override;
 	void Draw() override;
 
-	// Translated from UTF-8 ("$" keys become their text); null or empty does nothing.
+	// Translated from UTF-8 ("$" keys become their text); null or empty does
+	// nothing; a message still showing is renewed, not repeated.
 	void AddMessage(const char* text, const zoxColor& color, int32_t holdTime);
 	// The string-table text of that id.
 	void AddMessage(int32_t stringId, const zoxColor& color, int32_t holdTime);

@@ -1,15 +1,18 @@
 #pragma once
 /*
   zoxMorvaneWeaponDisplay: the name of the player's current weapon (of the
-  kind its getter answers: primary or secondary) in green, centred on m_x or
-  starting there, and its ammunition m_ammoOffset further right when asked.
-  Nothing while the player has no such weapon. Font "hudfont".
+  kind its getter answers: primary or secondary) in green, its definition's
+  display name translated, centred on m_x or starting there; when asked,
+  its ammunition labelled ("$HUD_AMMO" and the count) m_ammoOffset further
+  right and m_ammoDrop lower, centred or not as the name is. Nothing while
+  the player has no such weapon. Font "hudfont".
 
   Threads: game thread.
 */
 #include "framework/zoxAssert.h"
 #include "game/hudWidgets/zoxMorvaneHudInterchangeable.h"
 #include "game/hudWidgets/zoxMorvaneHudPlayerView.h"
+#include "game/hudWidgets/zoxMorvaneHudText.h"
 #include "game/zoxHudCanvas.h"
 #include "renderer/zoxFont.h"
 
@@ -19,9 +22,10 @@ template <typename W, bool (*CurrentWeapon)(const zoxPlayer*, W&)>
 class zoxMorvaneWeaponDisplay : public zoxMorvaneHudInterchangeable {
 public:
 	zoxMorvaneWeaponDisplay(zoxPlayer* player, float x, float y, bool showAmmo, float ammoOffset, bool centred,
-		uint32_t styleMask)
+		uint32_t styleMask, float ammoDrop = 0.0f)
 		: zoxMorvaneHudInterchangeable(styleMask), m_pFont(zoxFont::Alloc("hudfont")), m_x(x), m_y(y),
-		  m_pPlayer(player), m_bShowAmmo(showAmmo), m_ammoOffset(ammoOffset), m_bCentred(centred) {
+		  m_pPlayer(player), m_bShowAmmo(showAmmo), m_ammoOffset(ammoOffset), m_ammoDrop(ammoDrop),
+		  m_bCentred(centred) {
 		zoxAssert(m_pPlayer);
 	}
 
@@ -31,11 +35,13 @@ public:
 			return;
 		}
 		zoxHudCanvas& canvas = zoxHudCanvas::Current();
-		canvas.Text(m_pFont, weapon.name, m_x, m_y, 1.0f, m_bCentred, zoxColor::green, zoxColor::green);
+		canvas.Text(m_pFont, m_nameText.Get(weapon.displayName), m_x, m_y, 1.0f, m_bCentred, zoxColor::green,
+			zoxColor::green);
 		if (m_bShowAmmo) {
-			char text[16];
-			std::snprintf(text, sizeof(text), "%i", weapon.ammo);
-			canvas.Text(m_pFont, text, m_x + m_ammoOffset, m_y, 1.0f, false, zoxColor::green, zoxColor::green);
+			char text[64];
+			std::snprintf(text, sizeof(text), "%s %i", m_ammoLabel.Get("$HUD_AMMO"), weapon.ammo);
+			canvas.Text(m_pFont, text, m_x + m_ammoOffset, m_y + m_ammoDrop, 1.0f, m_bCentred, zoxColor::green,
+				zoxColor::green);
 		}
 	}
 
@@ -45,7 +51,10 @@ public:
 	zoxPlayer* m_pPlayer = nullptr;
 	bool m_bShowAmmo = false;
 	float m_ammoOffset = 0.0f;
+	float m_ammoDrop = 0.0f;
 	bool m_bCentred = false;
+	zoxMorvaneHudTranslated m_nameText;
+	zoxMorvaneHudTranslated m_ammoLabel;
 };
 
 using zoxMorvanePrimaryWeaponDisplay =

@@ -385,25 +385,64 @@ TEST_F(HudWidgets, AFlashingBarRunsTowardsWhiteOnceEverySixtyTicks) {
 	EXPECT_EQ(canvas.steps[1].colour, zoxColor(0, 128, 255, 255));
 }
 
-TEST_F(HudWidgets, WeaponNamesShowWithTheirAmmunitionOrNothingWithoutAWeapon) {
-	zoxMorvaneSecondaryWeaponDisplay classic(player, 560.0f, 436.0f, true, 88.0f, false, 2);
-	zoxMorvanePrimaryWeaponDisplay centred(player, 64.0f, 418.0f, false, 0.0f, true, 5);
-	classic.Draw();
-	centred.Draw();
-	ASSERT_EQ(canvas.steps.size(), 3u);
-	EXPECT_EQ(canvas.steps[0].text, "Seeker");
-	EXPECT_FALSE(canvas.steps[0].centre);
-	EXPECT_EQ(canvas.steps[1].text, "7");
-	EXPECT_EQ(canvas.steps[1].x, 648.0f);
-	EXPECT_EQ(canvas.steps[2].text, "Blaster");
-	EXPECT_TRUE(canvas.steps[2].centre);
-	EXPECT_EQ(canvas.steps[2].colour, zoxColor::green);
+TEST_F(HudWidgets, WeaponNamesShowTheirTranslatedDisplayNameAndTheirAmmunitionLabelledOrNothingWithoutAWeapon) {
+	MemoryPakFiles files;
+	files.Set("localization/loc_english.txt", "weapon_blaster = \"Blaster Mk II\"\nHUD_AMMO = \"Ammo\"\n");
+	auto& translation = *static_cast<zoxTranslationLocal*>(zoxGame::cTranslation);
+	translation.Clear();
+	translation.ParseLocalizationFile("loc_english.txt", LANGUAGE_ENGLISH);
+	const zoxStr language = g_language.GetString();
+	g_language.Force(0);
+	// The blaster has a display name; the seeker shows its identifier.
+	WeaponTexts::Load("cells { max 800 }\n", "Blaster { selectSlot 0 ammoDefinition cells displayName \"$weapon_blaster\" }\n",
+		"Seeker { selectSlot 0 maxAmmo 20 }\n");
+	player->Reset();
+	player->GivePrimary("Blaster");
+	player->GiveSecondary("Seeker", 7);
+	player->m_ammo.FindAdd(zoxMorvaneGame::GetPrimaryAmmo("cells")) = 250;
+
+	struct text_s {
+		std::string text;
+		float x, y;
+		bool centre;
+	};
+	struct case_s {
+		const char* what;
+		std::unique_ptr<zoxHudWidget> widget;
+		std::vector<text_s> texts;
+	};
+	case_s cases[] = {
+		{"the classic secondary, its ammunition to the right",
+			std::make_unique<zoxMorvaneSecondaryWeaponDisplay>(player, 480.0f, 436.0f, true, 88.0f, false, 2),
+			{{"Seeker", 480.0f, 436.0f, false}, {"Ammo 7", 568.0f, 436.0f, false}}},
+		{"the corner primary, its ammunition under it",
+			std::make_unique<zoxMorvanePrimaryWeaponDisplay>(player, 64.0f, 418.0f, true, 0.0f, true, 5, 12.0f),
+			{{"Blaster Mk II", 64.0f, 418.0f, true}, {"Ammo 250", 64.0f, 430.0f, true}}},
+		{"a name alone", std::make_unique<zoxMorvanePrimaryWeaponDisplay>(player, 64.0f, 418.0f, false, 0.0f, true, 5),
+			{{"Blaster Mk II", 64.0f, 418.0f, true}}},
+	};
+	for (case_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		canvas.steps.clear();
+		c.widget->Draw();
+		ASSERT_EQ(canvas.steps.size(), c.texts.size());
+		for (size_t i = 0; i < c.texts.size(); ++i) {
+			EXPECT_EQ(canvas.steps[i].text, c.texts[i].text);
+			EXPECT_EQ(canvas.steps[i].x, c.texts[i].x) << c.texts[i].text;
+			EXPECT_EQ(canvas.steps[i].y, c.texts[i].y) << c.texts[i].text;
+			EXPECT_EQ(canvas.steps[i].centre, c.texts[i].centre) << c.texts[i].text;
+			EXPECT_EQ(canvas.steps[i].colour, zoxColor::green) << c.texts[i].text;
+		}
+	}
 	player->m_pCurrentSecondary = nullptr;
 	player->m_pCurrentPrimary = nullptr;
 	canvas.steps.clear();
-	classic.Draw();
-	centred.Draw();
-	EXPECT_TRUE(canvas.steps.empty());
+	for (case_s& c : cases) {
+		c.widget->Draw();
+	}
+	EXPECT_TRUE(canvas.steps.empty()) << "no weapon, no name";
+	g_language.Force(language.c_str());
+	translation.Clear();
 }
 
 TEST_F(HudWidgets, StatusNumbersReadTheirValueEachFrameBesideTheirLabel) {
@@ -484,6 +523,50 @@ TEST_F(HudWidgets, ATopMessageAppearsHoldsAndVanishesOnTime) {
 		EXPECT_EQ(ticks[2], c.holding) << c.holdTime;
 		EXPECT_EQ(ticks[3], c.vanishing) << c.holdTime;
 	}
+}
+
+TEST_F(HudWidgets, AMessageGivenAgainWhileItShowsRenewsItsLineInsteadOfStackingASecond) {
+	struct case_s {
+		const char* what;
+		int32_t ticksBetween; // from the first message to the second
+		std::vector<std::string> lines;
+		int32_t state;        // of the first slot afterwards
+	};
+	// The first line appears for 9 ticks, holds 30, then vanishes for 11.
+	const case_s cases[] = {
+		{"while appearing", 3, {"restart"}, zoxMorvaneHudTopMsg::STATE_APPEARING},
+		{"while holding", 20, {"restart"}, zoxMorvaneHudTopMsg::STATE_HOLDING},
+		{"while vanishing: back in full", 43, {"restart"}, zoxMorvaneHudTopMsg::STATE_HOLDING},
+		{"once gone: a line again", 60, {"restart"}, zoxMorvaneHudTopMsg::STATE_EMPTY},
+	};
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		zoxMorvaneHudTopMsg messages(player);
+		messages.AddMessage("restart", zoxColor::green, 30);
+		for (int32_t tick = 0; tick < c.ticksBetween; ++tick) {
+			messages.Update();
+		}
+		messages.AddMessage("restart", zoxColor::green, 30);
+		canvas.steps.clear();
+		messages.Draw();
+		EXPECT_EQ(canvas.Texts(), c.lines);
+		EXPECT_EQ(messages.Message(0).state, c.state);
+		// A renewed line holds its full time again.
+		int32_t ticks = 0;
+		while (messages.Message(0).state != zoxMorvaneHudTopMsg::STATE_EMPTY && ticks < 1000) {
+			messages.Update();
+			++ticks;
+		}
+		if (c.state != zoxMorvaneHudTopMsg::STATE_EMPTY) {
+			EXPECT_GE(ticks, 30 + 11) << "held anew";
+		}
+	}
+	zoxMorvaneHudTopMsg messages(player);
+	messages.AddMessage("restart", zoxColor::green, 30);
+	messages.AddMessage("other", zoxColor::green, 30);
+	canvas.steps.clear();
+	messages.Draw();
+	EXPECT_EQ(canvas.Texts(), (std::vector<std::string>{"restart", "other"})) << "different messages still stack";
 }
 
 TEST_F(HudWidgets, SetMessageRewritesASlotButNotOneStillAppearing) {

@@ -571,6 +571,98 @@ TEST_F(RideProgram, ADemoRidesThroughAlphaAndEachStopShowsWhatTheTableExpects) {
 	std::printf("%s", trail.c_str());
 }
 
+TEST_F(RideProgram, OneStepOfTheMouseWheelLeavesNoWeaponWheelOpenOverTheReticle) {
+	// A step of the wheel has no release. A new user's bindings take a step
+	// before the level is in play and one in it; every picture taken
+	// afterwards shows the reticle and no weapon wheel.
+	const struct {
+		const char* what;
+		const char* run; // its folder
+		const char* bindings;
+	} cases[] = {
+		{"the default bindings", "defaults", ""},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		RideRun run(folder / c.run, std::string("g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\n") + c.bindings +
+			"map alpha\n");
+		ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
+		ASSERT_TRUE(WaitForText(folder / c.run / "stdout.capture", "Archive key built", 60)) << run.Output();
+		EXPECT_TRUE(FakeWheelStep(run.Display(), true));
+		std::optional<pose_s> pose;
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (!pose && std::chrono::steady_clock::now() < deadline) {
+			pose = run.Pose();
+		}
+		ASSERT_TRUE(pose.has_value()) << run.Output();
+		EXPECT_TRUE(FakeWheelStep(run.Display(), true));
+		// Three pictures, the bike's place asked for between them: the
+		// wheel, had it opened, would be fully open by the last.
+		for (int picture = 0; picture < 3; ++picture) {
+			const std::string name = run.Screenshot();
+			ASSERT_FALSE(name.empty()) << run.Output();
+			CheckShot("wheel", run.Base() / name);
+			run.Pose();
+			run.Pose();
+		}
+		EXPECT_EQ(run.Quit(), 0) << run.Output();
+	}
+}
+
+TEST_F(RideProgram, ANewUsersWheelStepsCycleTheWeapons) {
+	// With every weapon given, a step of the wheel up brings the next
+	// primary weapon, one down the next secondary: the name in its corner
+	// changes, the other stays.
+	RideRun run(folder, "g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\nbind f8 giveweapons\nmap alpha\n");
+	ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << run.Output();
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (run.Output().find("Got weapons") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+		TapKey(run.Display(), "F8");
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	}
+	ASSERT_NE(run.Output().find("Got weapons"), std::string::npos) << run.Output();
+	// The weapon's name in a bottom corner: which of its pixels are the
+	// name's green (the scene behind it moves with the bike's idling).
+	const auto names = [&](const std::string& shot, int x0) {
+		int width = 0, height = 0;
+		const std::vector<unsigned char> pixels = ReadPngPixels(run.Base() / shot, width, height);
+		std::vector<bool> text;
+		for (int y = 410; y < 428 && y < height; ++y) {
+			for (int x = x0; x < x0 + 112 && x < width; ++x) {
+				const unsigned char* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+				text.push_back(p[1] > 190 && p[0] < 90 && p[2] < 90);
+			}
+		}
+		return text;
+	};
+	const struct {
+		const char* what;
+		bool up;
+		int changes; // the corner whose name changes: 0 left, 528 right
+		int stays;
+	} steps[] = {{"up", true, 0, 528}, {"down", false, 528, 0}};
+	for (const auto& step : steps) {
+		SCOPED_TRACE(step.what);
+		const std::string before = run.Screenshot();
+		ASSERT_FALSE(before.empty()) << run.Output();
+		EXPECT_TRUE(FakeWheelStep(run.Display(), step.up));
+		// A picture may show a frame drawn before the step: pictures are
+		// taken until one shows the change, for up to ten.
+		std::string after;
+		for (int picture = 0; picture < 10; ++picture) {
+			after = run.Screenshot();
+			ASSERT_FALSE(after.empty()) << run.Output();
+			if (names(before, step.changes) != names(after, step.changes)) {
+				break;
+			}
+		}
+		EXPECT_NE(names(before, step.changes), names(after, step.changes)) << "the weapon's name changed";
+		EXPECT_EQ(names(before, step.stays), names(after, step.stays)) << "the other weapon's name did not";
+	}
+	EXPECT_EQ(run.Quit(), 0) << run.Output();
+}
+
 TEST_F(RideProgram, ANewUserHoldingTheForwardKeyFliesDownTheHall) {
 	RideRun run(folder, "g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\nmap alpha\n");
 	ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
