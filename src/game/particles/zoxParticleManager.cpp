@@ -168,14 +168,7 @@ zoxParticleManager* zoxGame::cParticleManager = &s_particleManager;
 
 void zoxParticlePoolStats() {
 	static particleStats_s& stats = Stats();
-	// The exchange is a locked instruction and the slot count seldom changes:
-	// the game thread, the only writer, remembers what it set last.
-	static int32_t s_lastCapacity = -1;
-	const int32_t capacity = static_cast<int32_t>(g_cParticlePool.Capacity());
-	if (capacity != s_lastCapacity) {
-		stats.poolSize.Set(capacity);
-		s_lastCapacity = capacity;
-	}
+	stats.poolSize.Set(static_cast<int32_t>(g_cParticlePool.Capacity()));
 	stats.freeInPool.Set(static_cast<int32_t>(g_cParticlePool.Length()));
 }
 
