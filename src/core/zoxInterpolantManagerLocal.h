@@ -60,6 +60,16 @@ public:
 
 	// Appends at the end of the list (an interpolant in a list leaves it first).
 	void AddInterpolant(zoxInterpolantBase& interpolant);
+	// AddInterpolant of each in turn, without a call apiece: for owners that
+	// register several at every spawn.
+	void AddInterpolants(zoxInterpolantBase* const* interpolants, uint32_t count) {
+		zoxLinklist<zoxInterpolantBase>* last = m_interpolants.PrevNode();
+		for (uint32_t i = 0; i < count; ++i) {
+			zoxLinklist<zoxInterpolantBase>& link = interpolants[i]->GetLink();
+			link.AddToList(*last);
+			last = &link;
+		}
+	}
 	uint32_t GetNumInterpolants() const;
 
 	uint64_t GetTickStart() const { return m_tickStart; }
