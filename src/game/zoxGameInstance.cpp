@@ -1080,6 +1080,19 @@ void zoxGameInstance::GetLocalListeners(localListeners_s& out) {
 	}
 }
 
+int32_t zoxGameInstance::GetLocalViews(const zoxRenderView** views) {
+	int32_t count = 0;
+	for (int32_t localnum = 0; localnum < MAX_LOCALPLAYERS; ++localnum) {
+		if (!m_bLocalClientActive[localnum]) {
+			continue;
+		}
+		if (const zoxRenderView* view = GetClientPlayer(localnum)->m_pRenderView) {
+			views[count++] = view;
+		}
+	}
+	return count;
+}
+
 bool zoxGameInstance::ReadyToConnect(bool force) {
 	if (m_currentGameState == GAMESTATE_SIGNIN || m_pendingGameState != GAMESTATE_NONE) {
 		return false;

@@ -44,7 +44,6 @@ constexpr uint16_t SPAWN_BLOOD_ALLOWED = 0x0020;
 constexpr uint16_t SPAWN_NO_PROPAGATION = 0x0200;
 // Cameras within this squared distance count as near (256 units).
 constexpr float NEAR_CAMERA_SQUARED = 65536.0f;
-constexpr int32_t LOCAL_SLOTS = 8;
 // The alignment code that skips entries following the caller.
 constexpr int32_t ALIGN_SKIP = -9;
 
@@ -106,15 +105,10 @@ void CameraDistances(const zoxVec3& position, bool& anyWithin, bool& anyNearer) 
 	if (zoxGame::cLocal == nullptr) {
 		return;
 	}
-	for (int32_t slot = 0; slot < LOCAL_SLOTS; ++slot) {
-		if (!zoxGame::cLocal->GetLocalPlayerActive(slot)) {
-			continue;
-		}
-		const zoxPlayer* player = zoxGame::cLocal->GetClientPlayer(slot);
-		if (player == nullptr || player->m_pRenderView == nullptr) {
-			continue;
-		}
-		const zoxVec3 d = player->m_pRenderView->m_vOrigin - position;
+	const zoxRenderView* views[MAX_LOCALPLAYERS];
+	const int32_t count = zoxGame::cLocal->GetLocalViews(views);
+	for (int32_t i = 0; i < count; ++i) {
+		const zoxVec3 d = views[i]->m_vOrigin - position;
 		const float squared = d.x * d.x + d.y * d.y + d.z * d.z;
 		anyWithin = anyWithin || squared <= NEAR_CAMERA_SQUARED;
 		anyNearer = anyNearer || squared < NEAR_CAMERA_SQUARED;

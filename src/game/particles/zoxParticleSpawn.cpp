@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr int32_t LOCAL_SLOTS = 8;
 constexpr float TWO_PI = 6.2831855f;
 constexpr float TICKS_PER_SECOND = 60.0f;
 constexpr float MINE_BODY_RADIUS = 32.0f;
@@ -104,15 +103,10 @@ void zoxParticle::Spawn() {
 	}
 	m_viewDistance = 1e30f;
 	if (zoxGame::cLocal != nullptr) {
-		for (int32_t slot = 0; slot < LOCAL_SLOTS; ++slot) {
-			if (!zoxGame::cLocal->GetLocalPlayerActive(slot)) {
-				continue;
-			}
-			const zoxPlayer* player = zoxGame::cLocal->GetClientPlayer(slot);
-			if (player == nullptr || player->m_pRenderView == nullptr) {
-				continue;
-			}
-			m_viewDistance = std::min(m_viewDistance, (player->m_pRenderView->m_vOrigin - m_vOrigin).Unit());
+		const zoxRenderView* views[MAX_LOCALPLAYERS];
+		const int32_t count = zoxGame::cLocal->GetLocalViews(views);
+		for (int32_t i = 0; i < count; ++i) {
+			m_viewDistance = std::min(m_viewDistance, (views[i]->m_vOrigin - m_vOrigin).Unit());
 		}
 	}
 	LinkToWorld();

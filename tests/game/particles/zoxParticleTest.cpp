@@ -570,6 +570,49 @@ TEST_F(ParticleLife, ScaleToANonObjectOwnerTakesTheLengthOfItsScale) {
 	owner->Remove();
 }
 
+// A spawned particle's view distance is that of the nearest view of an
+// active local client; 1e30 when none has one.
+TEST_F(ParticleLife, TheViewDistanceIsToTheNearestActiveLocalView) {
+	zoxRenderView views[2];
+	views[0].m_vOrigin = zoxVec3(0.0f, 50.0f, 0.0f);
+	views[1].m_vOrigin = zoxVec3(0.0f, 0.0f, 30.0f);
+	// The engine's fast length, as the spawn measures.
+	const float far = views[0].m_vOrigin.Unit();
+	const float near = views[1].m_vOrigin.Unit();
+	struct viewCase_s {
+		const char* name;
+		bool firstHasView;
+		bool secondActive;
+		float expected;
+	};
+	const viewCase_s cases[] = {
+		{"NoView", false, false, 1e30f},
+		{"OneView", true, false, far},
+		{"TheNearerOfTwo", true, true, near},
+		{"AClientWithoutAView", false, true, near},
+	};
+	const int32_t savedPlayer = game.GetClientPlayerID(1);
+	game.SetClientPlayer(1, 1);
+	zoxPlayer* players[2] = {game.GetClientPlayer(0), game.GetClientPlayer(1)};
+	ASSERT_NE(players[0], players[1]);
+	zoxRenderView* saved[2] = {players[0]->m_pRenderView, players[1]->m_pRenderView};
+	const bool wasActive[2] = {game.GetLocalPlayerActive(0), game.GetLocalPlayerActive(1)};
+	game.SetLocalPlayerActive(0, true);
+	for (const viewCase_s& c : cases) {
+		players[0]->m_pRenderView = c.firstHasView ? &views[0] : nullptr;
+		players[1]->m_pRenderView = &views[1];
+		game.SetLocalPlayerActive(1, c.secondActive);
+		const zoxParticle* particle = Make("frames = 10");
+		ASSERT_NE(particle, nullptr) << c.name;
+		EXPECT_EQ(particle->m_viewDistance, c.expected) << c.name;
+	}
+	for (int i = 0; i < 2; ++i) {
+		players[i]->m_pRenderView = saved[i];
+		game.SetLocalPlayerActive(i, wasActive[i]);
+	}
+	game.SetClientPlayer(1, savedPlayer);
+}
+
 TEST_F(ParticleLife, TheLifeSpreadRunsFromTheFramesTowardsTheSignOfItsTwin) {
 	struct spreadCase_s {
 		int twin;
