@@ -973,7 +973,7 @@ void zoxGameInstance::InitLocalPlayers() {
 }
 
 zoxPlayer* zoxGameInstance::GetClientPlayer(int32_t localnum) {
-	return &m_players[GetClientPlayerID(localnum)];
+	return &m_players[zoxGameInstance::GetClientPlayerID(localnum)];
 }
 
 int32_t zoxGameInstance::GetClientPlayerID(int32_t localnum) {
@@ -1086,7 +1086,7 @@ int32_t zoxGameInstance::GetLocalViews(const zoxRenderView** views) {
 		if (!m_bLocalClientActive[localnum]) {
 			continue;
 		}
-		if (const zoxRenderView* view = GetClientPlayer(localnum)->m_pRenderView) {
+		if (const zoxRenderView* view = zoxGameInstance::GetClientPlayer(localnum)->m_pRenderView) {
 			views[count++] = view;
 		}
 	}

@@ -49,22 +49,31 @@ float Spread(float k, float random, zoxRandDraws& draws) {
 	}
 	return k + draws.Float() * random;
 }
-zoxVec3 Spread(const zoxVec3& k, const zoxVec3& random, zoxRandDraws& draws) {
-	if (random.x == 0.0f && random.y == 0.0f && random.z == 0.0f) {
-		draws.Skip(3);
-		return zoxVec3(k.x + random.x, k.y + random.y, k.z + random.z);
-	}
+zoxVec3 SpreadEach(const zoxVec3& k, const zoxVec3& random, zoxRandDraws& draws) {
 	const float z = Spread(k.z, random.z, draws);
 	const float y = Spread(k.y, random.y, draws);
 	return zoxVec3(Spread(k.x, random.x, draws), y, z);
 }
-zoxVec2 Spread(const zoxVec2& k, const zoxVec2& random, zoxRandDraws& draws) {
+zoxVec2 SpreadEach(const zoxVec2& k, const zoxVec2& random, zoxRandDraws& draws) {
+	const float y = Spread(k.y, random.y, draws);
+	return zoxVec2(Spread(k.x, random.x, draws), y);
+}
+// A vector whose twin is zero throughout, the usual case, in a few
+// instructions where the spawn asks for it; any other goes component by
+// component.
+inline zoxVec3 Spread(const zoxVec3& k, const zoxVec3& random, zoxRandDraws& draws) {
+	if (random.x == 0.0f && random.y == 0.0f && random.z == 0.0f) {
+		draws.Skip(3);
+		return zoxVec3(k.x + random.x, k.y + random.y, k.z + random.z);
+	}
+	return SpreadEach(k, random, draws);
+}
+inline zoxVec2 Spread(const zoxVec2& k, const zoxVec2& random, zoxRandDraws& draws) {
 	if (random.x == 0.0f && random.y == 0.0f) {
 		draws.Skip(2);
 		return zoxVec2(k.x + random.x, k.y + random.y);
 	}
-	const float y = Spread(k.y, random.y, draws);
-	return zoxVec2(Spread(k.x, random.x, draws), y);
+	return SpreadEach(k, random, draws);
 }
 // From 0 to the twin in the direction of its sign.
 int32_t Spread(int32_t k, int32_t random, zoxRandDraws& draws) {
@@ -485,8 +494,11 @@ void zoxParticle::RandomizeColors() {
 	const int8_t saturation = s != 0 ? static_cast<int8_t>(zoxRand::SysRand() % s) : 0;
 	const int8_t brightness = b != 0 ? static_cast<int8_t>(zoxRand::SysRand() % b) : 0;
 	const auto shift = [&](const zoxVec3& colour, zoxVec4& out) {
-		zoxVec3 c;
-		SetHue(c, hue, colour * 255.0f);
+		// No hue shift leaves the colour as it is, the usual case.
+		zoxVec3 c = colour * 255.0f;
+		if (hue != 0) {
+			SetHue(c, hue, colour * 255.0f);
+		}
 		if (saturation != 0) {
 			SetSaturation(c, saturation, c);
 		}
