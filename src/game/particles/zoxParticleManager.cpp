@@ -411,14 +411,19 @@ int zoxParticleManager::GetAlignmentForParticle(const particleFx_s& entry, int a
 zoxParticle* zoxParticleManager::SpawnParticle(const zoxStr& name, zoxActor* owner, const zoxVec3& velocity,
 	const zoxVec3& origin, const zoxQuat& rotation, uint16_t group, zoxParticle* parent, int link, uint16_t flags,
 	const zoxColor& colour, prtNetSpawnType_e netType) {
-	Note(&name, -1, owner, velocity, origin, rotation, group, parent, link, flags, colour, netType);
+	// Tested here: the call would hand over twelve arguments for nothing.
+	if (m_bRecording) {
+		Note(&name, -1, owner, velocity, origin, rotation, group, parent, link, flags, colour, netType);
+	}
 	return Spawn(name, owner, velocity, origin, rotation, group, parent, link, flags, colour, netType);
 }
 
 zoxParticle* zoxParticleManager::SpawnParticle(int index, zoxActor* owner, const zoxVec3& velocity,
 	const zoxVec3& origin, const zoxQuat& rotation, uint16_t group, zoxParticle* parent, int link, uint16_t flags,
 	const zoxColor& colour, prtNetSpawnType_e netType) {
-	Note(nullptr, index, owner, velocity, origin, rotation, group, parent, link, flags, colour, netType);
+	if (m_bRecording) {
+		Note(nullptr, index, owner, velocity, origin, rotation, group, parent, link, flags, colour, netType);
+	}
 	if (index < 0 || index >= DefinitionCount()) {
 		return nullptr;
 	}
