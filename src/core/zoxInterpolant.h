@@ -79,10 +79,16 @@ public:
 
 	// The owner's registration; see the header comment.
 	void Register(const T* liveValue, zoxInterpolantManagerLocal* manager = nullptr) {
+		Bind(liveValue);
+		AppendTo(manager);
+	}
+	// Registration without the list: an owner with several interpolants
+	// binds each and then appends them all in one go
+	// (zoxInterpolantManagerLocal::AddInterpolants).
+	void Bind(const T* liveValue) {
 		m_pRefValue = liveValue;
 		m_previousValue = *liveValue;
 		m_displayValue = *liveValue;
-		AppendTo(manager);
 	}
 
 	// What drawing shows.

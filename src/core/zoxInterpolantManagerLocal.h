@@ -60,6 +60,20 @@ public:
 
 	// Appends at the end of the list (an interpolant in a list leaves it first).
 	void AddInterpolant(zoxInterpolantBase& interpolant);
+	// AddInterpolant of each in turn (at most MAX_ADDED_TOGETHER), linked as
+	// one run: for owners that register several at every spawn.
+	static constexpr uint32_t MAX_ADDED_TOGETHER = 16;
+	void AddInterpolants(zoxInterpolantBase* const* interpolants, uint32_t count) {
+		zoxAssert(count <= MAX_ADDED_TOGETHER);
+		zoxLinklist<zoxInterpolantBase>* links[MAX_ADDED_TOGETHER];
+		count = count < MAX_ADDED_TOGETHER ? count : MAX_ADDED_TOGETHER;
+		for (uint32_t i = 0; i < count; ++i) {
+			links[i] = &interpolants[i]->GetLink();
+			links[i]->Remove();
+		}
+		// The end is found once the run has left the list.
+		zoxLinklist<zoxInterpolantBase>::InsertRunAfter(*m_interpolants.PrevNode(), links, count);
+	}
 	uint32_t GetNumInterpolants() const;
 
 	uint64_t GetTickStart() const { return m_tickStart; }

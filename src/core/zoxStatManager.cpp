@@ -310,7 +310,9 @@ void zoxStatPerformanceTimer::DrawInfo(float y) {
 // Counters
 
 void zoxStatSimpleCounter::Set(int32_t value) {
-	zoxAtomic::Exchange(&m_iValue, value);
+	// An atomic store: no reader needs the old value, and an exchange is a
+	// locked instruction in the middle of whatever the owner is counting.
+	__atomic_store_n(&m_iValue, value, __ATOMIC_RELEASE);
 }
 
 int32_t zoxStatSimpleCounter::Increment() {

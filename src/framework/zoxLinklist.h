@@ -16,6 +16,8 @@
   Not synchronised: one thread at a time.
 */
 
+#include <cstdint>
+
 template <typename T>
 class zoxLinklist {
 public:
@@ -37,6 +39,20 @@ public:
 		m_pNext->m_pPrev = this;
 	}
 
+	// Inserts nodes, which must all be in no list, directly after head in the
+	// order given, as AddToList of each after the one before would: the links
+	// are written once each, never read back.
+	static void InsertRunAfter(zoxLinklist& head, zoxLinklist* const* nodes, uint32_t count) {
+		zoxLinklist* const next = head.m_pNext;
+		zoxLinklist* previous = &head;
+		for (uint32_t i = 0; i < count; ++i) {
+			nodes[i]->m_pPrev = previous;
+			previous->m_pNext = nodes[i];
+			previous = nodes[i];
+		}
+		previous->m_pNext = next;
+		next->m_pPrev = previous;
+	}
 	// Takes this node out of its ring; an unlinked node is unchanged.
 	void Remove() {
 		m_pNext->m_pPrev = m_pPrev;

@@ -976,7 +976,7 @@ void zoxGameInstance::InitLocalPlayers() {
 }
 
 zoxPlayer* zoxGameInstance::GetClientPlayer(int32_t localnum) {
-	return &m_players[GetClientPlayerID(localnum)];
+	return &m_players[zoxGameInstance::GetClientPlayerID(localnum)];
 }
 
 int32_t zoxGameInstance::GetClientPlayerID(int32_t localnum) {
@@ -1081,6 +1081,19 @@ void zoxGameInstance::GetLocalListeners(localListeners_s& out) {
 		out.origins[out.listenerCount] = player->m_pRenderView->m_vOrigin;
 		++out.listenerCount;
 	}
+}
+
+int32_t zoxGameInstance::GetLocalViews(const zoxRenderView** views) {
+	int32_t count = 0;
+	for (int32_t localnum = 0; localnum < MAX_LOCALPLAYERS; ++localnum) {
+		if (!m_bLocalClientActive[localnum]) {
+			continue;
+		}
+		if (const zoxRenderView* view = zoxGameInstance::GetClientPlayer(localnum)->m_pRenderView) {
+			views[count++] = view;
+		}
+	}
+	return count;
 }
 
 bool zoxGameInstance::ReadyToConnect(bool force) {

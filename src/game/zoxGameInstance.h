@@ -113,6 +113,7 @@ public:
 	void SetPlayerActiveInGame(int32_t id) override;
 	zoxGameObject* GetBestListener(const zoxVec3& position, zoxVec3& out) override;
 	void GetLocalListeners(localListeners_s& out) override;
+	int32_t GetLocalViews(const zoxRenderView** views) override;
 	bool ReadyToConnect(bool force) override;
 	bool CanAddPlayers() override;
 	int32_t AddNewPlayer(uint64_t userId) override;

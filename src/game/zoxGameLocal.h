@@ -158,6 +158,10 @@ public:
 		zoxGameObject* bikes[MAX_LOCALPLAYERS] = {};
 	};
 	virtual void GetLocalListeners(localListeners_s& out) = 0;
+	// The render views of the active local clients' players, those that have
+	// one, in local client order; answers how many were written (at most
+	// MAX_LOCALPLAYERS). One call where a spawn would ask each client in turn.
+	virtual int32_t GetLocalViews(const zoxRenderView** views) = 0;
 	virtual bool ReadyToConnect(bool force) { return false; }
 	virtual bool CanAddPlayers() { return false; }
 	// The first free player's number, -1 when all sixteen are in use.

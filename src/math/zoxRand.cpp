@@ -23,13 +23,32 @@ constexpr floatDistrib_s g_cfDistrib = {-1.0f, 1.0f};
 constexpr uint32_t kIntSpanMask = static_cast<uint32_t>(g_iDistrib.max - g_iDistrib.min);
 static_assert((kIntSpanMask & (kIntSpanMask + 1)) == 0, "integer span must be a power of two");
 
-constexpr uint64_t kMultiplier = 1664525u;
-constexpr uint64_t kIncrement = 221297u;
-
-uint64_t Step() {
-	zoxRand::seed = zoxRand::seed * kMultiplier + kIncrement;
+uint64_t StepSeed() {
+	zoxRand::seed = zoxRand::Step(zoxRand::seed);
 	return zoxRand::seed;
 }
+
+// n steps in one: s * multiplier + increment (mod 2^64), for n up to JUMPS.
+struct jump_s {
+	uint64_t multiplier;
+	uint64_t increment;
+};
+
+constexpr uint32_t JUMPS = 64;
+
+struct jumpTable_s {
+	jump_s jumps[JUMPS + 1];
+
+	constexpr jumpTable_s() : jumps{} {
+		jumps[0] = jump_s{1, 0};
+		for (uint32_t n = 0; n < JUMPS; ++n) {
+			jumps[n + 1] = jump_s{jumps[n].multiplier * zoxRand::STEP_MULTIPLIER,
+				zoxRand::Step(jumps[n].increment)};
+		}
+	}
+};
+
+constexpr jumpTable_s kJumps;
 
 // One twister output scaled to [0, 1). A float cannot hold every 32-bit value,
 // so the largest outputs would round up to exactly 1; they are kept just
@@ -86,14 +105,20 @@ void SetSeed(int32_t value) {
 }
 
 int32_t Int() {
-	const uint64_t s = Step();
-	const uint32_t a = static_cast<uint32_t>(s & 0x7FFF) + static_cast<uint32_t>((s >> 15) & 0x7FFF)
-		+ static_cast<uint32_t>(s >> 31);
-	return static_cast<int32_t>((a + (a >> 15)) & 0x7FFF);
+	return IntOf(StepSeed());
+}
+
+uint64_t Jump(uint64_t s, uint32_t steps) {
+	while (steps > 0) {
+		const uint32_t n = steps < JUMPS ? steps : JUMPS;
+		s = s * kJumps.jumps[n].multiplier + kJumps.jumps[n].increment;
+		steps -= n;
+	}
+	return s;
 }
 
 uint32_t Uint() {
-	const uint64_t s = Step();
+	const uint64_t s = StepSeed();
 	uint64_t y = s ^ (s >> 11);
 	y ^= (y << 7) & 0x9D2C5680u;
 	y ^= (y << 15) & 0xEFC60000u;
@@ -101,7 +126,7 @@ uint32_t Uint() {
 }
 
 uint8_t Byte() {
-	const uint64_t s = Step();
+	const uint64_t s = StepSeed();
 	const uint32_t b = static_cast<uint32_t>(s >> 15) + static_cast<uint32_t>(s & 0xFF)
 		+ static_cast<uint32_t>((s >> 7) & 0xFF);
 	return static_cast<uint8_t>((b + (b >> 7)) & 0xFF);
@@ -122,7 +147,7 @@ uint32_t UMax(uint32_t n) {
 }
 
 float Float() {
-	return static_cast<float>(Int()) * (1.0f / 32768.0f);
+	return FloatOf(Int());
 }
 
 float CFloat() {

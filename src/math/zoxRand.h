@@ -73,6 +73,23 @@ float CFloat();                 // -1 to 0.9999 in steps of 0.0001
 // a + 0.0001 * (b - a) and b, reaching b exactly.
 float Range(float a, float b);
 
+// The step and the folds of Int and Float, for zoxRandDraws.
+constexpr uint64_t STEP_MULTIPLIER = 1664525u;
+constexpr uint64_t STEP_INCREMENT = 221297u;
+constexpr uint64_t Step(uint64_t s) {
+	return s * STEP_MULTIPLIER + STEP_INCREMENT;
+}
+constexpr int32_t IntOf(uint64_t stepped) {
+	const uint32_t a = static_cast<uint32_t>(stepped & 0x7FFF) + static_cast<uint32_t>((stepped >> 15) & 0x7FFF)
+		+ static_cast<uint32_t>(stepped >> 31);
+	return static_cast<int32_t>((a + (a >> 15)) & 0x7FFF);
+}
+constexpr float FloatOf(int32_t draw) {
+	return static_cast<float>(draw) * (1.0f / 32768.0f);
+}
+// The state steps further on from s: one multiply and add however many.
+uint64_t Jump(uint64_t s, uint32_t steps);
+
 int32_t SysRand();              // 0 to 32767
 float SysFloat();               // [0, 1)
 float SysCFloat();              // [-1, 1)
@@ -82,3 +99,50 @@ float SysRange(float a, float b); // a + SysFloat() * (b - a)
 
 // The system draws' twister, seeded with 5489 before any code runs.
 extern zoxRand::MersenneTwisterEngine g_rndEngine;
+
+/*
+  zoxRandDraws: a run of game draws made one after another by one piece of
+  code, from a copy of the generator's state that it keeps to itself and
+  hands back when the run ends (Finish, or the destructor). Each Int or Float
+  answers what the same call of zoxRand would have, so the run replays
+  exactly as the calls would; but the state stays in a register instead of
+  being stored and loaded again around every draw, and the draw is made in
+  place instead of in a call. A draw whose value cannot matter (times a
+  factor of zero, modulo one) is Skipped: it counts in the sequence, and
+  the steps of skipped draws in a row are made at once, with Jump. Nothing
+  else may draw while a run is open: its draws would be made again by the
+  run, and lost when it hands back. Game thread only, like the draws.
+*/
+class zoxRandDraws {
+public:
+	zoxRandDraws() : m_qwState(zoxRand::seed) {}
+	~zoxRandDraws() { Finish(); }
+
+	zoxRandDraws(const zoxRandDraws&) = delete;
+	zoxRandDraws& operator=(const zoxRandDraws&) = delete;
+
+	int32_t Int() {
+		CatchUp();
+		m_qwState = zoxRand::Step(m_qwState);
+		return zoxRand::IntOf(m_qwState);
+	}
+	float Float() { return zoxRand::FloatOf(Int()); }
+	// Draws whose values are unused.
+	void Skip(uint32_t count = 1) { m_dwSkipped += count; }
+	// Hands the state back; later draws of the run go on from it.
+	void Finish() {
+		CatchUp();
+		zoxRand::seed = m_qwState;
+	}
+
+private:
+	void CatchUp() {
+		if (m_dwSkipped != 0) {
+			m_qwState = zoxRand::Jump(m_qwState, m_dwSkipped);
+			m_dwSkipped = 0;
+		}
+	}
+
+	uint64_t m_qwState;
+	uint32_t m_dwSkipped = 0;
+};

@@ -184,6 +184,42 @@ TEST(InterpolantManagerTest, SavePreviousValuesVisitsEveryInterpolantInRegistrat
 	EXPECT_FLOAT_EQ(c.GetPreviousValue(), 30.0f);
 }
 
+// Several added in one go land at the end in the order given, as one
+// registration after another would put them, also when some were in the
+// list already (the newest of them last of all) and when it held none.
+TEST(InterpolantManagerTest, InterpolantsAddedTogetherAreAppendedInTheirOrder) {
+	struct addCase_s {
+		const char* name;
+		std::vector<int> registeredFirst;  // one by one, before
+		std::vector<int> addedTogether;
+		std::vector<std::string> order;
+	};
+	const addCase_s cases[] = {
+		{"IntoAnEmptyList", {}, {0, 1, 2}, {"a", "b", "c"}},
+		{"AfterOthers", {3}, {0, 1, 2}, {"d", "a", "b", "c"}},
+		{"AgainWhileListed", {0, 1, 2, 3}, {0, 1, 2}, {"d", "a", "b", "c"}},
+		{"AgainWhileLastInTheList", {3, 0, 1, 2}, {0, 1, 2}, {"d", "a", "b", "c"}},
+	};
+	for (const addCase_s& c : cases) {
+		zoxInterpolantManagerLocal manager;
+		std::vector<std::string> log;
+		float values[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+		RecordingInterpolant all[4] = {{"a", log}, {"b", log}, {"c", log}, {"d", log}};
+		for (int i : c.registeredFirst) {
+			all[i].Register(&values[i], &manager);
+		}
+		std::vector<zoxInterpolantBase*> together;
+		for (int i : c.addedTogether) {
+			all[i].Bind(&values[i]);
+			together.push_back(&all[i]);
+		}
+		manager.AddInterpolants(together.data(), static_cast<uint32_t>(together.size()));
+		EXPECT_EQ(manager.GetNumInterpolants(), c.order.size()) << c.name;
+		manager.SavePreviousValues();
+		EXPECT_EQ(log, c.order) << c.name;
+	}
+}
+
 struct blendCase_s {
 	const char* name;
 	const char* interpolation;

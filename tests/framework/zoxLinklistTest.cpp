@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -45,6 +46,39 @@ TEST(zoxLinklistTest, WalkVisitsTheMostRecentlyAddedFirst) {
 	EXPECT_EQ(Walk(head), (std::vector<int>{3, 2, 1}));
 	EXPECT_EQ(WalkBackwards(head), (std::vector<int>{1, 2, 3}));
 	EXPECT_FALSE(head.IsListEmpty());
+}
+
+// A run inserted at once lands where AddToList of each after the one before
+// would put it, read either way round, at the head of an empty list, after
+// a middle node and after the last.
+TEST(zoxLinklistTest, ARunInsertedAtOnceLandsWhereOneByOneWould) {
+	struct runCase_s {
+		const char* name;
+		int before;      // nodes 1..before in the list first
+		int after;       // the run goes after node `after` (0: the head)
+		std::vector<int> expected;
+	};
+	const runCase_s cases[] = {
+		{"IntoAnEmptyList", 0, 0, {7, 8, 9}},
+		{"AfterTheHead", 2, 0, {7, 8, 9, 2, 1}},
+		{"AfterAMiddleNode", 3, 2, {3, 2, 7, 8, 9, 1}},
+		{"AfterTheLast", 2, 1, {2, 1, 7, 8, 9}},
+	};
+	for (const runCase_s& c : cases) {
+		zoxLinklist<item_s> head;
+		std::vector<std::unique_ptr<item_s>> listed;
+		for (int id = 1; id <= c.before; ++id) {
+			listed.push_back(std::make_unique<item_s>(id));
+			listed.back()->node.AddToList(head);
+		}
+		zoxLinklist<item_s>& where = c.after == 0 ? head : listed[static_cast<size_t>(c.after - 1)]->node;
+		item_s a(7), b(8), d(9);
+		zoxLinklist<item_s>* run[] = {&a.node, &b.node, &d.node};
+		zoxLinklist<item_s>::InsertRunAfter(where, run, 3);
+		EXPECT_EQ(Walk(head), c.expected) << c.name;
+		std::vector<int> backwards(c.expected.rbegin(), c.expected.rend());
+		EXPECT_EQ(WalkBackwards(head), backwards) << c.name;
+	}
 }
 
 TEST(zoxLinklistTest, RemovingKeepsTheRingWhole) {

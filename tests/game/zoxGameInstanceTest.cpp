@@ -620,6 +620,33 @@ TEST_F(GameInstanceTest, TheBestListenerIsTheNearestLocalBikesView) {
 	game.UpdateGameObjects();
 }
 
+// The views a spawn measures its distance to: those of the active local
+// clients' players that have one, in client order.
+TEST_F(GameInstanceTest, LocalViewsAreThoseOfActiveClientsWithAView) {
+	g_desiredlocalplayers.Force("3");
+	game.InitLocalPlayers();
+	zoxRenderView views[3];
+	const zoxRenderView* found[MAX_LOCALPLAYERS] = {};
+	EXPECT_EQ(game.GetLocalViews(found), 0) << "no player has a view";
+
+	game.GetPlayer(0)->m_pRenderView = &views[0];
+	game.GetPlayer(2)->m_pRenderView = &views[2];
+	game.GetPlayer(6)->m_pRenderView = &views[1];
+	game.SetClientPlayer(5, 6);
+	ASSERT_EQ(game.GetLocalViews(found), 2) << "client 1 has no view and client 5 is inactive";
+	EXPECT_EQ(found[0], &views[0]);
+	EXPECT_EQ(found[1], &views[2]);
+
+	game.SetLocalPlayerActive(5, true);
+	ASSERT_EQ(game.GetLocalViews(found), 3);
+	EXPECT_EQ(found[2], &views[1]);
+
+	game.SetLocalPlayerActive(5, false);
+	for (int32_t id : {0, 2, 6}) {
+		game.GetPlayer(id)->m_pRenderView = nullptr;
+	}
+}
+
 TEST_F(GameInstanceTest, ReadyToConnectAbandonsARunningGameOnlyWhenForced) {
 	EXPECT_FALSE(game.ReadyToConnect(true)) << "state 0 is a game for this purpose";
 	game.Tick();

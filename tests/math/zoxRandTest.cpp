@@ -246,6 +246,93 @@ TEST(GameDraws, BytesCoverEveryValue) {
 	}
 }
 
+// A run of draws mixing whole numbers and floats replays the calls of
+// zoxRand it stands for, and hands back the state they would leave, also
+// when the run goes on after handing back.
+TEST(GameDraws, ARunOfDrawsReplaysTheCallsItStandsFor) {
+	struct runCase_s {
+		uint64_t start;
+		uint32_t before;
+		uint32_t after;
+	};
+	const runCase_s cases[] = {{0x0ull, 0, 0}, {0x0ull, 5, 0}, {0x65a61317ull, 29, 3}, {0xfffffffffff24c97ull, 1, 40}};
+	const auto draw = [](uint32_t i, auto&& intDraw, auto&& floatDraw) {
+		return i % 3 == 0 ? static_cast<float>(intDraw()) : floatDraw();
+	};
+	for (const runCase_s& c : cases) {
+		zoxRand::seed = c.start;
+		std::vector<float> oneByOne;
+		for (uint32_t i = 0; i < c.before + c.after; i++) {
+			oneByOne.push_back(draw(i, zoxRand::Int, zoxRand::Float));
+		}
+		const uint64_t end = zoxRand::seed;
+
+		zoxRand::seed = c.start;
+		std::vector<float> inARun;
+		{
+			zoxRandDraws run;
+			const auto runInt = [&run] { return run.Int(); };
+			const auto runFloat = [&run] { return run.Float(); };
+			for (uint32_t i = 0; i < c.before; i++) {
+				inARun.push_back(draw(i, runInt, runFloat));
+			}
+			run.Finish();
+			for (uint32_t i = c.before; i < c.before + c.after; i++) {
+				inARun.push_back(draw(i, runInt, runFloat));
+			}
+		}
+		EXPECT_EQ(inARun, oneByOne) << c.before << " + " << c.after << " draws from state " << c.start;
+		EXPECT_EQ(zoxRand::seed, end) << c.before << " + " << c.after << " draws from state " << c.start;
+	}
+}
+
+// Jump makes as many steps as it is told in one, from any state, up to its
+// table's length and past it.
+TEST(GameDraws, AJumpIsThatManySteps) {
+	const uint64_t starts[] = {0x0ull, 0x65a61317ull, 0xfffffffffff24c97ull};
+	const uint32_t counts[] = {0, 1, 2, 63, 64, 65, 200};
+	for (uint64_t start : starts) {
+		for (uint32_t count : counts) {
+			uint64_t stepped = start;
+			for (uint32_t i = 0; i < count; i++) {
+				stepped = ModelStep(stepped);
+			}
+			EXPECT_EQ(zoxRand::Jump(start, count), stepped) << count << " steps from " << start;
+		}
+	}
+}
+
+// Skipped draws in a run count in the sequence like any others: the draws
+// taken after them, and the state handed back, are those of the calls.
+TEST(GameDraws, SkippedDrawsKeepTheirPlaceInTheSequence) {
+	const char* const patterns[] = {"s", "ss", "sis", "fssssf", "iiii", "sssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssi"};
+	for (const char* pattern : patterns) {
+		zoxRand::seed = 0x5eedull;
+		std::vector<float> oneByOne;
+		for (const char* p = pattern; *p != '\0'; p++) {
+			const float value = *p == 'f' ? zoxRand::Float() : static_cast<float>(zoxRand::Int());
+			if (*p != 's') {
+				oneByOne.push_back(value);
+			}
+		}
+		const uint64_t end = zoxRand::seed;
+		zoxRand::seed = 0x5eedull;
+		std::vector<float> inARun;
+		{
+			zoxRandDraws run;
+			for (const char* p = pattern; *p != '\0'; p++) {
+				if (*p == 's') {
+					run.Skip();
+				} else {
+					inARun.push_back(*p == 'f' ? run.Float() : static_cast<float>(run.Int()));
+				}
+			}
+		}
+		EXPECT_EQ(inARun, oneByOne) << pattern;
+		EXPECT_EQ(zoxRand::seed, end) << pattern;
+	}
+}
+
 TEST(GameDraws, SameSeedReplaysThem) {
 	struct Draws {
 		std::vector<int32_t> ints;

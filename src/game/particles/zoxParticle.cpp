@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 ZOX_IMPLEMENT_CLASS(zoxParticle, zoxGameObject)
 
@@ -469,16 +470,18 @@ zoxBound zoxParticle::ComputeBounds() const {
 // Interpolants and the live list --------------------------------------------------------
 
 void zoxParticle::RegisterInterpolants() {
-	UnregisterInterpolants();
-	// The service once for all seven: every spawn registers them.
-	zoxInterpolantManagerLocal* service = &zoxInterpolantManagerLocal::Program();
-	m_originInterp.Register(&m_vOrigin, service);
-	m_scaleInterp.Register(&m_vScale, service);
-	m_directionInterp.Register(&m_direction, service);
-	m_rotationInterp.Register(&m_rotation, service);
-	m_sineOffsetInterp.Register(&m_sineOffset, service);
-	m_whiteAlphaInterp.Register(&m_whiteColor.w, service);
-	m_blackAlphaInterp.Register(&m_blackColor.w, service);
+	// All seven in one go, as seven registrations would append them (each
+	// leaves the list first): every spawn registers them.
+	m_originInterp.Bind(&m_vOrigin);
+	m_scaleInterp.Bind(&m_vScale);
+	m_directionInterp.Bind(&m_direction);
+	m_rotationInterp.Bind(&m_rotation);
+	m_sineOffsetInterp.Bind(&m_sineOffset);
+	m_whiteAlphaInterp.Bind(&m_whiteColor.w);
+	m_blackAlphaInterp.Bind(&m_blackColor.w);
+	zoxInterpolantBase* const interpolants[] = {&m_originInterp, &m_scaleInterp, &m_directionInterp,
+		&m_rotationInterp, &m_sineOffsetInterp, &m_whiteAlphaInterp, &m_blackAlphaInterp};
+	zoxInterpolantManagerLocal::Program().AddInterpolants(interpolants, static_cast<uint32_t>(std::size(interpolants)));
 }
 
 void zoxParticle::UnregisterInterpolants() {

@@ -52,6 +52,7 @@
 class zoxArchive;
 class zoxMorvaneObject;
 class zoxTrail;
+class zoxRandDraws;
 struct drawLight_s;
 struct primaryWeaponInfo_s;
 struct secondaryWeaponInfo_s;
@@ -156,7 +157,10 @@ public:
 	zoxParticle* SpawnChildParticle(const zoxStr& name, const zoxQuat& rotation, uint16_t flags, int32_t alignment,
 		int32_t netType);
 
-	// Spawn set-up (zoxParticleSpawn.cpp), in InitializeData's order.
+	// Spawn set-up (zoxParticleSpawn.cpp), in InitializeData's order. The
+	// steps with random spreads take their game draws from one run that
+	// InitializeData opens for them all; a step called on its own opens its
+	// own.
 	void InitializeData();
 	void SetupVariables();
 	void SetupWeapons();
@@ -165,16 +169,16 @@ public:
 	zoxMatrix SetupInitialMatrix();
 	void SetupAnimation();
 	void SetupInstances();
-	void SetupDelayTime();
-	void SetupLifeTime();
-	void SetupScale();
-	void SetupSpeed();
-	void SetupBounces();
-	void SetupRotation();
-	void SetupGravity();
-	void SetupSineWave();
-	void SetupDirection(const zoxMatrix& frame);
-	void SetupPosition(const zoxMatrix& frame);
+	void SetupDelayTime(zoxRandDraws& draws);
+	void SetupLifeTime(zoxRandDraws& draws);
+	void SetupScale(zoxRandDraws& draws);
+	void SetupSpeed(zoxRandDraws& draws);
+	void SetupBounces(zoxRandDraws& draws);
+	void SetupRotation(zoxRandDraws& draws);
+	void SetupGravity(zoxRandDraws& draws);
+	void SetupSineWave(zoxRandDraws& draws);
+	void SetupDirection(const zoxMatrix& frame, zoxRandDraws& draws);
+	void SetupPosition(const zoxMatrix& frame, zoxRandDraws& draws);
 	void SetupColor();
 	void SetupScaleToOwner();
 	void SetupChargeScale();

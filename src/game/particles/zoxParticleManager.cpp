@@ -44,7 +44,6 @@ constexpr uint16_t SPAWN_BLOOD_ALLOWED = 0x0020;
 constexpr uint16_t SPAWN_NO_PROPAGATION = 0x0200;
 // Cameras within this squared distance count as near (256 units).
 constexpr float NEAR_CAMERA_SQUARED = 65536.0f;
-constexpr int32_t LOCAL_SLOTS = 8;
 // The alignment code that skips entries following the caller.
 constexpr int32_t ALIGN_SKIP = -9;
 
@@ -106,15 +105,10 @@ void CameraDistances(const zoxVec3& position, bool& anyWithin, bool& anyNearer) 
 	if (zoxGame::cLocal == nullptr) {
 		return;
 	}
-	for (int32_t slot = 0; slot < LOCAL_SLOTS; ++slot) {
-		if (!zoxGame::cLocal->GetLocalPlayerActive(slot)) {
-			continue;
-		}
-		const zoxPlayer* player = zoxGame::cLocal->GetClientPlayer(slot);
-		if (player == nullptr || player->m_pRenderView == nullptr) {
-			continue;
-		}
-		const zoxVec3 d = player->m_pRenderView->m_vOrigin - position;
+	const zoxRenderView* views[MAX_LOCALPLAYERS];
+	const int32_t count = zoxGame::cLocal->GetLocalViews(views);
+	for (int32_t i = 0; i < count; ++i) {
+		const zoxVec3 d = views[i]->m_vOrigin - position;
 		const float squared = d.x * d.x + d.y * d.y + d.z * d.z;
 		anyWithin = anyWithin || squared <= NEAR_CAMERA_SQUARED;
 		anyNearer = anyNearer || squared < NEAR_CAMERA_SQUARED;
@@ -168,14 +162,7 @@ zoxParticleManager* zoxGame::cParticleManager = &s_particleManager;
 
 void zoxParticlePoolStats() {
 	static particleStats_s& stats = Stats();
-	// The exchange is a locked instruction and the slot count seldom changes:
-	// the game thread, the only writer, remembers what it set last.
-	static int32_t s_lastCapacity = -1;
-	const int32_t capacity = static_cast<int32_t>(g_cParticlePool.Capacity());
-	if (capacity != s_lastCapacity) {
-		stats.poolSize.Set(capacity);
-		s_lastCapacity = capacity;
-	}
+	stats.poolSize.Set(static_cast<int32_t>(g_cParticlePool.Capacity()));
 	stats.freeInPool.Set(static_cast<int32_t>(g_cParticlePool.Length()));
 }
 
@@ -437,14 +424,19 @@ int zoxParticleManager::GetAlignmentForParticle(const particleFx_s& entry, int a
 zoxParticle* zoxParticleManager::SpawnParticle(const zoxStr& name, zoxActor* owner, const zoxVec3& velocity,
 	const zoxVec3& origin, const zoxQuat& rotation, uint16_t group, zoxParticle* parent, int link, uint16_t flags,
 	const zoxColor& colour, prtNetSpawnType_e netType) {
-	Note(&name, -1, owner, velocity, origin, rotation, group, parent, link, flags, colour, netType);
+	// Tested here: the call would hand over twelve arguments for nothing.
+	if (m_bRecording) {
+		Note(&name, -1, owner, velocity, origin, rotation, group, parent, link, flags, colour, netType);
+	}
 	return Spawn(name, owner, velocity, origin, rotation, group, parent, link, flags, colour, netType);
 }
 
 zoxParticle* zoxParticleManager::SpawnParticle(int index, zoxActor* owner, const zoxVec3& velocity,
 	const zoxVec3& origin, const zoxQuat& rotation, uint16_t group, zoxParticle* parent, int link, uint16_t flags,
 	const zoxColor& colour, prtNetSpawnType_e netType) {
-	Note(nullptr, index, owner, velocity, origin, rotation, group, parent, link, flags, colour, netType);
+	if (m_bRecording) {
+		Note(nullptr, index, owner, velocity, origin, rotation, group, parent, link, flags, colour, netType);
+	}
 	if (index < 0 || index >= DefinitionCount()) {
 		return nullptr;
 	}

@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr int32_t LOCAL_SLOTS = 8;
 constexpr float TWO_PI = 6.2831855f;
 constexpr float TICKS_PER_SECOND = 60.0f;
 constexpr float MINE_BODY_RADIUS = 32.0f;
@@ -37,23 +36,58 @@ constexpr float SHOT_BODY_RADIUS = 37.5f;
 constexpr float OWNER_SCALE = 0.0625f;
 constexpr float MIN_CHARGE_SCALE = 20.0f;
 
-// k plus a fresh draw in 0..1 times its twin, per component.
-float Spread(float k, float random) {
-	return k + zoxRand::Float() * random;
+// k plus a fresh draw in 0..1 times its twin, per component. A vector's
+// components are drawn from the last to the first, the order the set-up has
+// always drawn them in, which seeded games replay.
+float Spread(float k, float random, zoxRandDraws& draws) {
+	if (random == 0.0f) {
+		// A draw (never below 0) times a zero twin is that zero, sign and
+		// all, whatever the draw: most spreads of a file are left at zero,
+		// and their draws only keep the sequence.
+		draws.Skip();
+		return k + random;
+	}
+	return k + draws.Float() * random;
 }
-zoxVec3 Spread(const zoxVec3& k, const zoxVec3& random) {
-	return zoxVec3(Spread(k.x, random.x), Spread(k.y, random.y), Spread(k.z, random.z));
+zoxVec3 SpreadEach(const zoxVec3& k, const zoxVec3& random, zoxRandDraws& draws) {
+	const float z = Spread(k.z, random.z, draws);
+	const float y = Spread(k.y, random.y, draws);
+	return zoxVec3(Spread(k.x, random.x, draws), y, z);
 }
-zoxVec2 Spread(const zoxVec2& k, const zoxVec2& random) {
-	return zoxVec2(Spread(k.x, random.x), Spread(k.y, random.y));
+zoxVec2 SpreadEach(const zoxVec2& k, const zoxVec2& random, zoxRandDraws& draws) {
+	const float y = Spread(k.y, random.y, draws);
+	return zoxVec2(Spread(k.x, random.x, draws), y);
+}
+// A vector whose twin is zero throughout, the usual case, in a few
+// instructions where the spawn asks for it; any other goes component by
+// component.
+inline zoxVec3 Spread(const zoxVec3& k, const zoxVec3& random, zoxRandDraws& draws) {
+	if (random.x == 0.0f && random.y == 0.0f && random.z == 0.0f) {
+		draws.Skip(3);
+		return zoxVec3(k.x + random.x, k.y + random.y, k.z + random.z);
+	}
+	return SpreadEach(k, random, draws);
+}
+inline zoxVec2 Spread(const zoxVec2& k, const zoxVec2& random, zoxRandDraws& draws) {
+	if (random.x == 0.0f && random.y == 0.0f) {
+		draws.Skip(2);
+		return zoxVec2(k.x + random.x, k.y + random.y);
+	}
+	return SpreadEach(k, random, draws);
 }
 // From 0 to the twin in the direction of its sign.
-int32_t Spread(int32_t k, int32_t random) {
+int32_t Spread(int32_t k, int32_t random, zoxRandDraws& draws) {
 	if (random > 0) {
-		return k + zoxRand::Int() % (random + 1);
+		return k + draws.Int() % (random + 1);
 	}
-	return k - zoxRand::Int() % (1 - random);
+	if (random == 0) {
+		// Any draw modulo 1.
+		draws.Skip();
+		return k;
+	}
+	return k - draws.Int() % (1 - random);
 }
+
 
 bool IsZero(const zoxVec3& v) {
 	return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
@@ -104,15 +138,10 @@ void zoxParticle::Spawn() {
 	}
 	m_viewDistance = 1e30f;
 	if (zoxGame::cLocal != nullptr) {
-		for (int32_t slot = 0; slot < LOCAL_SLOTS; ++slot) {
-			if (!zoxGame::cLocal->GetLocalPlayerActive(slot)) {
-				continue;
-			}
-			const zoxPlayer* player = zoxGame::cLocal->GetClientPlayer(slot);
-			if (player == nullptr || player->m_pRenderView == nullptr) {
-				continue;
-			}
-			m_viewDistance = std::min(m_viewDistance, (player->m_pRenderView->m_vOrigin - m_vOrigin).Unit());
+		const zoxRenderView* views[MAX_LOCALPLAYERS];
+		const int32_t count = zoxGame::cLocal->GetLocalViews(views);
+		for (int32_t i = 0; i < count; ++i) {
+			m_viewDistance = std::min(m_viewDistance, (views[i]->m_vOrigin - m_vOrigin).Unit());
 		}
 	}
 	LinkToWorld();
@@ -129,16 +158,20 @@ void zoxParticle::InitializeData() {
 	const zoxMatrix frame = SetupInitialMatrix();
 	SetupAnimation();
 	SetupInstances();
-	SetupDelayTime();
-	SetupLifeTime();
-	SetupScale();
-	SetupSpeed();
-	SetupBounces();
-	SetupRotation();
-	SetupGravity();
-	SetupSineWave();
-	SetupDirection(frame);
-	SetupPosition(frame);
+	// The spreads' draws, SetupDelayTime to SetupPosition, as one run:
+	// nothing else draws between them.
+	zoxRandDraws draws;
+	SetupDelayTime(draws);
+	SetupLifeTime(draws);
+	SetupScale(draws);
+	SetupSpeed(draws);
+	SetupBounces(draws);
+	SetupRotation(draws);
+	SetupGravity(draws);
+	SetupSineWave(draws);
+	SetupDirection(frame, draws);
+	SetupPosition(frame, draws);
+	draws.Finish();
 	SetupColor();
 	SetupScaleToOwner();
 	SetupChargeScale();
@@ -346,49 +379,54 @@ void zoxParticle::SetupInstances() {
 	m_instances = m_pInfo->instances;
 }
 
-void zoxParticle::SetupDelayTime() {
+void zoxParticle::SetupDelayTime(zoxRandDraws& draws) {
 	const int32_t maxDelay = m_pInfo->maxDelay;
-	m_delayTime = maxDelay < 0 ? static_cast<float>(-maxDelay) : static_cast<float>(zoxRand::Int() % (maxDelay + 1));
+	if (maxDelay == 0) {
+		draws.Skip();
+		m_delayTime = 0.0f;
+		return;
+	}
+	m_delayTime = maxDelay < 0 ? static_cast<float>(-maxDelay) : static_cast<float>(draws.Int() % (maxDelay + 1));
 }
 
-void zoxParticle::SetupLifeTime() {
-	m_life = static_cast<float>(Spread(m_pInfo->frames, m_pInfo->framesRandom));
+void zoxParticle::SetupLifeTime(zoxRandDraws& draws) {
+	m_life = static_cast<float>(Spread(m_pInfo->frames, m_pInfo->framesRandom, draws));
 	m_tickAccum = 1.0f;
 }
 
-void zoxParticle::SetupScale() {
-	m_vScale = Spread(m_pInfo->scale, m_pInfo->scaleRandom);
-	m_scaleInc = Spread(m_pInfo->scaleInc, m_pInfo->scaleIncRandom);
+void zoxParticle::SetupScale(zoxRandDraws& draws) {
+	m_vScale = Spread(m_pInfo->scale, m_pInfo->scaleRandom, draws);
+	m_scaleInc = Spread(m_pInfo->scaleInc, m_pInfo->scaleIncRandom, draws);
 }
 
-void zoxParticle::SetupSpeed() {
-	m_speed = Spread(m_pInfo->velocity, m_pInfo->velocityRandom);
+void zoxParticle::SetupSpeed(zoxRandDraws& draws) {
+	m_speed = Spread(m_pInfo->velocity, m_pInfo->velocityRandom, draws);
 }
 
-void zoxParticle::SetupBounces() {
-	m_bounces = Spread(m_pInfo->maxBounces, m_pInfo->maxBouncesRandom);
+void zoxParticle::SetupBounces(zoxRandDraws& draws) {
+	m_bounces = Spread(m_pInfo->maxBounces, m_pInfo->maxBouncesRandom, draws);
 }
 
-void zoxParticle::SetupRotation() {
-	m_rotation = Spread(m_pInfo->rotation, m_pInfo->rotationRandom);
-	m_rotationInc = Spread(m_pInfo->rotationInc, m_pInfo->rotationIncRandom);
+void zoxParticle::SetupRotation(zoxRandDraws& draws) {
+	m_rotation = Spread(m_pInfo->rotation, m_pInfo->rotationRandom, draws);
+	m_rotationInc = Spread(m_pInfo->rotationInc, m_pInfo->rotationIncRandom, draws);
 }
 
-void zoxParticle::SetupGravity() {
-	m_gravity = Spread(m_pInfo->gravity, m_pInfo->gravityRandom);
+void zoxParticle::SetupGravity(zoxRandDraws& draws) {
+	m_gravity = Spread(m_pInfo->gravity, m_pInfo->gravityRandom, draws);
 }
 
-void zoxParticle::SetupSineWave() {
+void zoxParticle::SetupSineWave(zoxRandDraws& draws) {
 	const particleFx_s& entry = *m_pInfo;
-	const zoxVec2 phase = Spread(entry.phase, entry.phaseRandom);
-	const zoxVec2 frequency = Spread(entry.frequency, entry.frequencyRandom);
+	const zoxVec2 phase = Spread(entry.phase, entry.phaseRandom, draws);
+	const zoxVec2 frequency = Spread(entry.frequency, entry.frequencyRandom, draws);
 	m_sinePhase = zoxVec2(phase.x * TWO_PI, phase.y * TWO_PI);
 	m_sineFrequency = zoxVec2(frequency.x * TWO_PI / TICKS_PER_SECOND, frequency.y * TWO_PI / TICKS_PER_SECOND);
-	m_sineAmplitude = Spread(entry.amplitude, entry.amplitudeRandom);
+	m_sineAmplitude = Spread(entry.amplitude, entry.amplitudeRandom, draws);
 }
 
-void zoxParticle::SetupDirection(const zoxMatrix& frame) {
-	zoxVec3 d = Spread(m_pInfo->direction, m_pInfo->directionRandom);
+void zoxParticle::SetupDirection(const zoxMatrix& frame, zoxRandDraws& draws) {
+	zoxVec3 d = Spread(m_pInfo->direction, m_pInfo->directionRandom, draws);
 	if (!IsZero(d)) {
 		d.Normalize();
 		d = frame.TransformPoint(d);
@@ -396,10 +434,10 @@ void zoxParticle::SetupDirection(const zoxMatrix& frame) {
 	m_direction = d;
 }
 
-void zoxParticle::SetupPosition(const zoxMatrix& frame) {
+void zoxParticle::SetupPosition(const zoxMatrix& frame, zoxRandDraws& draws) {
 	const zoxVec3 oldOrigin = m_vOrigin;
 	const uint32_t oldGroup = m_group;
-	m_offset = Spread(m_pInfo->translation, m_pInfo->translationRandom);
+	m_offset = Spread(m_pInfo->translation, m_pInfo->translationRandom, draws);
 	if (!IsZero(m_offset)) {
 		m_vOrigin += frame.TransformPoint(m_offset);
 		m_group = zoxMorvaneGame::MoveGroup(oldOrigin, m_vOrigin, static_cast<uint16_t>(m_group));
@@ -456,8 +494,11 @@ void zoxParticle::RandomizeColors() {
 	const int8_t saturation = s != 0 ? static_cast<int8_t>(zoxRand::SysRand() % s) : 0;
 	const int8_t brightness = b != 0 ? static_cast<int8_t>(zoxRand::SysRand() % b) : 0;
 	const auto shift = [&](const zoxVec3& colour, zoxVec4& out) {
-		zoxVec3 c;
-		SetHue(c, hue, colour * 255.0f);
+		// No hue shift leaves the colour as it is, the usual case.
+		zoxVec3 c = colour * 255.0f;
+		if (hue != 0) {
+			SetHue(c, hue, colour * 255.0f);
+		}
 		if (saturation != 0) {
 			SetSaturation(c, saturation, c);
 		}

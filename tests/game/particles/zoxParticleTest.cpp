@@ -570,6 +570,180 @@ TEST_F(ParticleLife, ScaleToANonObjectOwnerTakesTheLengthOfItsScale) {
 	owner->Remove();
 }
 
+// Every spread of the set-up is drawn from the game generator in the order
+// of the steps (delay, life, scale, growth, speed, bounces, rotation, spin,
+// gravity, phase, frequency, amplitude, direction, offset), one draw per
+// component from the last component to the first, also where the twin is
+// zero and the draw cannot change the value, so a seeded game spawns the
+// same particles: the values are those of the same draws replayed from the
+// same seed.
+struct spreadCase_s {
+	const char* name;
+	int maxDelay;
+	int framesRandom;
+	zoxVec3 scaleRandom;
+	zoxVec3 scaleIncRandom;
+	float velocityRandom;
+	int maxBouncesRandom;
+	zoxVec3 rotationRandom;
+	zoxVec3 rotationIncRandom;
+	float gravityRandom;
+	zoxVec2 phaseRandom;
+	zoxVec2 frequencyRandom;
+	zoxVec2 amplitudeRandom;
+	zoxVec3 directionRandom;
+	zoxVec3 translationRandom;
+};
+
+const spreadCase_s kSpreadCases[] = {
+	{"EveryTwinSet", 9, 20, zoxVec3(4, 5, 6), zoxVec3(0.4f, 0.5f, 0.6f), 7, 5, zoxVec3(2, 3, 4), zoxVec3(5, 6, 7), 3,
+		zoxVec2(0.3f, 0.4f), zoxVec2(3, 4), zoxVec2(7, 8), zoxVec3(1, 2, 3), zoxVec3(1, 2, 3)},
+	{"MostTwinsZero", 0, 0, zoxVec3(0, 5, 0), zoxVec3(), 0, -3, zoxVec3(), zoxVec3(0, 0, 7), 0, zoxVec2(0.3f, 0),
+		zoxVec2(), zoxVec2(), zoxVec3(1, 0, 0), zoxVec3()},
+	{"EveryTwinZero", 0, 0, zoxVec3(), zoxVec3(), 0, 0, zoxVec3(), zoxVec3(), 0, zoxVec2(), zoxVec2(), zoxVec2(),
+		zoxVec3(), zoxVec3()},
+};
+
+class ParticleSpreads : public ParticleLife, public ::testing::WithParamInterface<spreadCase_s> {};
+
+std::string Key(const char* name, float value) {
+	return std::string(name) + " = " + std::to_string(value) + " ";
+}
+std::string Key(const char* name, const zoxVec2& value) {
+	return std::string(name) + " = { " + std::to_string(value.x) + " " + std::to_string(value.y) + " } ";
+}
+std::string Key(const char* name, const zoxVec3& value) {
+	return std::string(name) + " = { " + std::to_string(value.x) + " " + std::to_string(value.y) + " " +
+		std::to_string(value.z) + " } ";
+}
+
+TEST_P(ParticleSpreads, TheSetUpDrawsItsSpreadsInTheOrderOfItsSteps) {
+	const spreadCase_s& c = GetParam();
+	const zoxVec3 scale(1, 2, 3), growth(0.1f, 0.2f, 0.3f), rotation(1, 1, 1), spin(0, 0, 0);
+	const zoxVec3 direction(1, 0, 0), translation(10, 20, 30);
+	const zoxVec2 phase(0.1f, 0.2f), frequency(1, 2), amplitude(5, 6);
+	const std::string entry = "maxDelay = " + std::to_string(c.maxDelay) + " frames = 60 framesRandom = " +
+		std::to_string(c.framesRandom) + " maxBounces = 2 maxBouncesRandom = " + std::to_string(c.maxBouncesRandom) +
+		" " + Key("scale", scale) + Key("scaleRandom", c.scaleRandom) + Key("scaleInc", growth) +
+		Key("scaleIncRandom", c.scaleIncRandom) + Key("velocity", 10) + Key("velocityRandom", c.velocityRandom) +
+		Key("rotation", rotation) + Key("rotationRandom", c.rotationRandom) + Key("rotationInc", spin) +
+		Key("rotationIncRandom", c.rotationIncRandom) + Key("gravity", 1) + Key("gravityRandom", c.gravityRandom) +
+		Key("phase", phase) + Key("phaseRandom", c.phaseRandom) + Key("frequency", frequency) +
+		Key("frequencyRandom", c.frequencyRandom) + Key("amplitude", amplitude) +
+		Key("amplitudeRandom", c.amplitudeRandom) + Key("direction", direction) +
+		Key("directionRandom", c.directionRandom) + Key("translation", translation) +
+		Key("translationRandom", c.translationRandom);
+	const uint64_t seeds[] = {0x1ull, 0x9e3779b97f4a7c15ull};
+	for (const uint64_t seed : seeds) {
+		SCOPED_TRACE(seed);
+		zoxRand::seed = seed;
+		const zoxParticle* particle = Make(entry);
+		ASSERT_NE(particle, nullptr);
+		const uint64_t spawned = zoxRand::seed;
+
+		zoxRand::seed = seed;
+		const auto spread = [](float k, float random) { return k + zoxRand::Float() * random; };
+		const auto spread3 = [&](const zoxVec3& k, const zoxVec3& random) {
+			const float z = spread(k.z, random.z);
+			const float y = spread(k.y, random.y);
+			return zoxVec3(spread(k.x, random.x), y, z);
+		};
+		const auto spread2 = [&](const zoxVec2& k, const zoxVec2& random) {
+			const float y = spread(k.y, random.y);
+			return zoxVec2(spread(k.x, random.x), y);
+		};
+		const auto spreadInt = [](int k, int random) {
+			return random > 0 ? k + zoxRand::Int() % (random + 1) : k - zoxRand::Int() % (1 - random);
+		};
+		const float delay = static_cast<float>(zoxRand::Int() % (c.maxDelay + 1));
+		const float life = static_cast<float>(spreadInt(60, c.framesRandom));
+		const zoxVec3 scaleDrawn = spread3(scale, c.scaleRandom);
+		const zoxVec3 growthDrawn = spread3(growth, c.scaleIncRandom);
+		const float speed = spread(10, c.velocityRandom);
+		const int32_t bounces = spreadInt(2, c.maxBouncesRandom);
+		const zoxVec3 rotationDrawn = spread3(rotation, c.rotationRandom);
+		const zoxVec3 spinDrawn = spread3(spin, c.rotationIncRandom);
+		const float gravity = spread(1, c.gravityRandom);
+		const zoxVec2 phaseDrawn = spread2(phase, c.phaseRandom);
+		const zoxVec2 frequencyDrawn = spread2(frequency, c.frequencyRandom);
+		const zoxVec2 amplitudeDrawn = spread2(amplitude, c.amplitudeRandom);
+		zoxVec3 directionDrawn = spread3(direction, c.directionRandom);
+		directionDrawn.Normalize();
+		const zoxVec3 offset = spread3(translation, c.translationRandom);
+		const uint64_t after = zoxRand::seed;
+
+		const auto expectSame = [](const zoxVec3& actual, const zoxVec3& expected, const char* field) {
+			EXPECT_EQ(actual.x, expected.x) << field << ".x";
+			EXPECT_EQ(actual.y, expected.y) << field << ".y";
+			EXPECT_EQ(actual.z, expected.z) << field << ".z";
+		};
+		EXPECT_EQ(particle->m_delayTime, delay);
+		EXPECT_EQ(particle->m_life, life);
+		expectSame(particle->m_vScale, scaleDrawn, "scale");
+		expectSame(particle->m_scaleInc, growthDrawn, "growth");
+		EXPECT_EQ(particle->m_speed, speed);
+		EXPECT_EQ(particle->m_bounces, bounces);
+		expectSame(particle->m_rotation, rotationDrawn, "rotation");
+		expectSame(particle->m_rotationInc, spinDrawn, "spin");
+		EXPECT_EQ(particle->m_gravity, gravity);
+		EXPECT_EQ(particle->m_sinePhase.x, phaseDrawn.x * 6.2831855f);
+		EXPECT_EQ(particle->m_sinePhase.y, phaseDrawn.y * 6.2831855f);
+		EXPECT_EQ(particle->m_sineFrequency.x, frequencyDrawn.x * 6.2831855f / 60.0f);
+		EXPECT_EQ(particle->m_sineFrequency.y, frequencyDrawn.y * 6.2831855f / 60.0f);
+		EXPECT_EQ(particle->m_sineAmplitude.x, amplitudeDrawn.x);
+		EXPECT_EQ(particle->m_sineAmplitude.y, amplitudeDrawn.y);
+		expectSame(particle->m_direction, zoxMatrix(zoxQuat(0, 0, 0, 1)).TransformPoint(directionDrawn), "direction");
+		expectSame(particle->m_offset, offset, "offset");
+		EXPECT_EQ(spawned, after) << "the set-up made more or fewer game draws than its spreads";
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Twins, ParticleSpreads, ::testing::ValuesIn(kSpreadCases),
+	[](const ::testing::TestParamInfo<spreadCase_s>& info) { return std::string(info.param.name); });
+
+// A spawned particle's view distance is that of the nearest view of an
+// active local client; 1e30 when none has one.
+TEST_F(ParticleLife, TheViewDistanceIsToTheNearestActiveLocalView) {
+	zoxRenderView views[2];
+	views[0].m_vOrigin = zoxVec3(0.0f, 50.0f, 0.0f);
+	views[1].m_vOrigin = zoxVec3(0.0f, 0.0f, 30.0f);
+	// The engine's fast length, as the spawn measures.
+	const float far = views[0].m_vOrigin.Unit();
+	const float near = views[1].m_vOrigin.Unit();
+	struct viewCase_s {
+		const char* name;
+		bool firstHasView;
+		bool secondActive;
+		float expected;
+	};
+	const viewCase_s cases[] = {
+		{"NoView", false, false, 1e30f},
+		{"OneView", true, false, far},
+		{"TheNearerOfTwo", true, true, near},
+		{"AClientWithoutAView", false, true, near},
+	};
+	const int32_t savedPlayer = game.GetClientPlayerID(1);
+	game.SetClientPlayer(1, 1);
+	zoxPlayer* players[2] = {game.GetClientPlayer(0), game.GetClientPlayer(1)};
+	ASSERT_NE(players[0], players[1]);
+	zoxRenderView* saved[2] = {players[0]->m_pRenderView, players[1]->m_pRenderView};
+	const bool wasActive[2] = {game.GetLocalPlayerActive(0), game.GetLocalPlayerActive(1)};
+	game.SetLocalPlayerActive(0, true);
+	for (const viewCase_s& c : cases) {
+		players[0]->m_pRenderView = c.firstHasView ? &views[0] : nullptr;
+		players[1]->m_pRenderView = &views[1];
+		game.SetLocalPlayerActive(1, c.secondActive);
+		const zoxParticle* particle = Make("frames = 10");
+		ASSERT_NE(particle, nullptr) << c.name;
+		EXPECT_EQ(particle->m_viewDistance, c.expected) << c.name;
+	}
+	for (int i = 0; i < 2; ++i) {
+		players[i]->m_pRenderView = saved[i];
+		game.SetLocalPlayerActive(i, wasActive[i]);
+	}
+	game.SetClientPlayer(1, savedPlayer);
+}
+
 TEST_F(ParticleLife, TheLifeSpreadRunsFromTheFramesTowardsTheSignOfItsTwin) {
 	struct spreadCase_s {
 		int twin;
