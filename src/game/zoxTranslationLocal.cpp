@@ -123,6 +123,7 @@ void zoxTranslationLocal::ParseLocalizationFile(const char* file, languages_t la
 		return;
 	}
 	const zoxStr path = zoxStr::Format("localization/%s", file);
+	m_refused[language] = false;
 	if (!zox::cPakFiles || !zox::cPakFiles->FileExists(path.c_str())) {
 		return;
 	}
@@ -130,7 +131,6 @@ void zoxTranslationLocal::ParseLocalizationFile(const char* file, languages_t la
 	// encoding) leaves nothing: each copy starts from an empty table, and the
 	// copy beneath it (the pack's) is read in its place.
 	localizationTable_s& table = m_tables[language];
-	m_refused[language] = false;
 	const bool read = zoxParser::ReadFirstAcceptedCopy(path.c_str(), nullptr, [&table](zoxLexer& lexer) {
 		table.Empty();
 		ParseEntries(&lexer, table);
