@@ -132,7 +132,15 @@ public:
 			}
 			drawnVertex_s vertex = {};
 			const unsigned char* source = vertices->bytes.data() + static_cast<size_t>(index) * vertices->stride;
-			std::memcpy(&vertex, source, 24);
+			// Field by field: the colour is a class, which a raw copy must not fill.
+			float position[5];
+			std::memcpy(position, source, sizeof(position));
+			vertex.x = position[0];
+			vertex.y = position[1];
+			vertex.z = position[2];
+			vertex.u = position[3];
+			vertex.v = position[4];
+			vertex.colour = zoxColor(source[20], source[21], source[22], source[23]);
 			vertex.corner = -1;
 			if (vertices->stride >= 28) {
 				std::memcpy(&vertex.corner, source + 24, 4);

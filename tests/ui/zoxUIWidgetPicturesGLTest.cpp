@@ -100,7 +100,7 @@ bool Near(const rgba_t& p, int r, int g, int b, int tolerance = 12) {
 
 class WidgetPicturesGL : public UIGLTest {
 protected:
-	screen_s screen{WIDTH, HEIGHT};
+	screen_s screen{WIDTH, HEIGHT, {}};
 };
 
 TEST_F(WidgetPicturesGL, SliderFillsInProportionAndWritesItsValueOverTheBar) {

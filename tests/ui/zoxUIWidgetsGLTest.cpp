@@ -80,7 +80,7 @@ protected:
 		zoxUI::ProcessInput(&up);
 	}
 
-	screen_s screen{WIDTH, HEIGHT};
+	screen_s screen{WIDTH, HEIGHT, {}};
 };
 
 ink_s LabelInk(const screen_s& s, const ag_zox_label* label, bool (*test)(const rgba_t&)) {

@@ -140,7 +140,9 @@ protected:
 		door.cob = "door.cob";
 		door.kind = 1;
 		door.origin = {0.0f, 64.0f, 200.0f};
-		ASSERT_TRUE(harness->WriteFile("levels/alpha/alpha.bgo", levelbuild::WriteBGO({{door}})));
+		levelbuild::bgoFile doors;
+		doors.records = {door};
+		ASSERT_TRUE(harness->WriteFile("levels/alpha/alpha.bgo", levelbuild::WriteBGO(doors)));
 		levelbuild::watFile water;
 		water.groups = {{}, {}};
 		levelbuild::watWater pool;
