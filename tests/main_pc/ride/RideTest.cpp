@@ -355,6 +355,41 @@ bool FakeKey(const std::string& displayName, const char* key, bool down) {
 	return sent;
 }
 
+// One step of the mouse wheel (button 4 up, 5 down) over the middle of the
+// program's window through the X test extension; false when there is no
+// window yet.
+bool FakeWheelStep(const std::string& displayName, bool up) {
+	::Display* x = XOpenDisplay(displayName.c_str());
+	if (!x) {
+		return false;
+	}
+	int event = 0, error = 0, major = 0, minor = 0;
+	bool sent = false;
+	::Window rootReturn = 0, parent = 0;
+	::Window* children = nullptr;
+	unsigned count = 0;
+	if (XTestQueryExtension(x, &event, &error, &major, &minor) &&
+		XQueryTree(x, DefaultRootWindow(x), &rootReturn, &parent, &children, &count) != 0) {
+		for (unsigned i = 0; i < count && !sent; ++i) {
+			XWindowAttributes attributes;
+			if (XGetWindowAttributes(x, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
+				continue;
+			}
+			XSetInputFocus(x, children[i], RevertToParent, CurrentTime);
+			XWarpPointer(x, 0, children[i], 0, 0, 0, 0, attributes.width / 2, attributes.height / 2);
+			XTestFakeButtonEvent(x, up ? 4 : 5, 1, CurrentTime);
+			XTestFakeButtonEvent(x, up ? 4 : 5, 0, CurrentTime);
+			sent = true;
+		}
+	}
+	if (children) {
+		XFree(children);
+	}
+	XSync(x, 0);
+	XCloseDisplay(x);
+	return sent;
+}
+
 bool TapKey(const std::string& displayName, const char* key) {
 	const bool down = FakeKey(displayName, key, true);
 	std::this_thread::sleep_for(std::chrono::milliseconds(40));
