@@ -508,6 +508,10 @@ void zoxGameInstance::ApplyStateChange() {
 	}
 	NewGameModeObject();
 	NewGameStateObject();
+	// Said as each state starts: the output shows where the game is.
+	static constexpr const char* kStateNames[GAMESTATE_COUNT] = {
+		"none", "title screen", "play loop", "change level", "load game", "unused", "sign-in", "credits"};
+	zoxPlatform::Print("Game state: %s\n", kStateNames[m_pendingGameState]);
 	m_currentGameState = m_pendingGameState;
 	m_pendingGameState = GAMESTATE_NONE;
 	m_bError = false;
@@ -788,6 +792,8 @@ void zoxGameInstance::PrintInfo(std::FILE* file) {
 	}
 	std::fprintf(file, "bugitgo %f %f %f %u %f %f %f\n", bike->m_vOrigin.x, bike->m_vOrigin.y, bike->m_vOrigin.z,
 		bike->m_dwGroup, bike->m_fYaw, bike->m_fPitch, bike->m_fRoll);
+	// The game's own clock, which a loaded machine slows with the frames.
+	std::fprintf(file, "tick %i\n", m_iTickCount);
 }
 
 // Sounds ----------------------------------------------------------------------

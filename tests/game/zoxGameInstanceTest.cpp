@@ -479,7 +479,8 @@ TEST_F(GameInstanceTest, AProblemReportNamesTheBikeOrItsAbsence) {
 	file = fmemopen(text, sizeof(text), "w");
 	game.PrintInfo(file);
 	std::fclose(file);
-	EXPECT_STREQ(text, "bugitgo 1.000000 2.000000 3.000000 4 0.500000 0.000000 0.000000\n");
+	EXPECT_STREQ(text, "bugitgo 1.000000 2.000000 3.000000 4 0.500000 0.000000 0.000000\ntick 0\n")
+		<< "the bike's place, then the game's tick";
 	game.GetPlayer(0)->m_pActor = nullptr;
 	bike->Remove();
 	bike = nullptr;

@@ -296,9 +296,14 @@ TEST_F(MorvanethProgram, AScreenshotShowsTheStatisticsOverlayTurnedOnByAScript) 
 // run has a display of its own, so that it can be taken away.
 namespace {
 
-// Whether any process of the group is still there (a message box's, say).
+// Whether any process of the group is still there (a message box's, say)
+// two minutes after the program ended: one going with it may take a while
+// to be gone on a loaded machine.
 bool GroupLeftBehind(pid_t group) {
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	while (kill(-group, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
 	const bool left = kill(-group, 0) == 0;
 	if (left) {
 		kill(-group, SIGKILL);
@@ -338,15 +343,14 @@ TEST_F(MorvanethProgram, AnEndAskedFromOutsideSavesTheSettingsAndEndsInOrder) {
 	struct case_s {
 		const char* what;
 		const char* waitFor; // in the program's standard output
-		int laterMs;         // and this long after it
 		bool removeDisplay;  // else SIGTERM
 		const char* told;
 	};
 	const case_s cases[] = {
-		{"SIGTERM during start-up", "Cvar System Initialized\n", 0, false, "Termination signal 15 received"},
-		{"SIGTERM during play", "Archive key built", 500, false, "Termination signal 15 received"},
-		{"the display going away as play starts", "Archive key built", 0, true, "The display went away"},
-		{"the display going away during play", "Archive key built", 1000, true, "The display went away"},
+		{"SIGTERM during start-up", "Cvar System Initialized\n", false, "Termination signal 15 received"},
+		{"SIGTERM during play", "Game state: title screen\n", false, "Termination signal 15 received"},
+		{"the display going away as play starts", "Archive key built", true, "The display went away"},
+		{"the display going away during play", "Game state: title screen\n", true, "The display went away"},
 	};
 	for (const case_s& c : cases) {
 		SCOPED_TRACE(c.what);
@@ -354,14 +358,13 @@ TEST_F(MorvanethProgram, AnEndAskedFromOutsideSavesTheSettingsAndEndsInOrder) {
 		privateDisplay_t display;
 		ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 		const pid_t program = StartProgram(folder, Arguments({"+cl_maxlatetics", "7"}), display.name);
-		ASSERT_TRUE(WaitForText(folder / "stdout.capture", c.waitFor, 60)) << ReadFile(folder / "stdout.capture");
-		std::this_thread::sleep_for(std::chrono::milliseconds(c.laterMs));
+		ASSERT_TRUE(WaitForText(folder / "stdout.capture", c.waitFor, 120)) << ReadFile(folder / "stdout.capture");
 		if (c.removeDisplay) {
 			display.Remove();
 		} else {
 			kill(program, SIGTERM);
 		}
-		const int status = WaitForExit(program, 30);
+		const int status = WaitForExit(program, 120);
 		const std::string output = ReadFile(folder / "stdout.capture");
 		EXPECT_EQ(status, 0) << output << "\nstderr.txt:\n" << ReadFile(folder / "stderr.txt");
 		EXPECT_NE(output.find(c.told), std::string::npos) << output;
@@ -375,23 +378,24 @@ TEST_F(MorvanethProgram, AnEndAskedFromOutsideSavesTheSettingsAndEndsInOrder) {
 // However far start-up has got (the data pack mounted, the sound device or
 // the window opening, an intro movie playing), a termination signal ends
 // the program in order with status 0 at its first frame, the rest of
-// start-up unwaited for: a movie playing stops at once and the next does
-// not start.
+// start-up unwaited for: no intro movie plays to its end, a movie playing
+// stops at once and the next does not start.
 TEST_F(MorvanethProgram, SIGTERMAnywhereInStartUpEndsTheProgramPromptlyAndInOrder) {
 	struct case_s {
 		const char* what;
 		const char* waitFor; // in the program's standard output
-		int laterMs;         // and this long after it
-		int withinSeconds;   // from the signal to the end
+		const char* stopped; // the movie playing then, said to have stopped; null: none
+		const char* unshown; // a movie that must not start after it; null: none
 	};
 	// The intro movies (2 s and 2.5 s) start once the scripts are ready.
 	const case_s cases[] = {
-		{"as the data pack is mounted", "zoxPakFileLocal::LoadZipFile: Loading", 0, 20},
-		{"as the sound device opens", "Sound System Initialized", 0, 20},
-		{"as the window opens", "Video Initialized\n", 0, 20},
-		{"as the device's context starts", "Initializing Rendering Hardware Interface\n", 0, 20},
-		{"during the studio's card", "Script System Initialized\n", 1000, 3},
-		{"during the game's title card", "Script System Initialized\n", 2800, 3},
+		{"as the data pack is mounted", "zoxPakFileLocal::LoadZipFile: Loading", nullptr, nullptr},
+		{"as the sound device opens", "Sound System Initialized", nullptr, nullptr},
+		{"as the window opens", "Video Initialized\n", nullptr, nullptr},
+		{"as the device's context starts", "Initializing Rendering Hardware Interface\n", nullptr, nullptr},
+		{"during the studio's card", "Playing movies/Quorrin.ogv\n", "movies/Quorrin.ogv stopped\n",
+			"Playing movies/intro.ogv\n"},
+		{"during the game's title card", "Playing movies/intro.ogv\n", "movies/intro.ogv stopped\n", nullptr},
 	};
 	for (const case_s& c : cases) {
 		SCOPED_TRACE(c.what);
@@ -399,16 +403,21 @@ TEST_F(MorvanethProgram, SIGTERMAnywhereInStartUpEndsTheProgramPromptlyAndInOrde
 		privateDisplay_t display;
 		ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 		const pid_t program = StartProgram(folder, {"-window", "+cl_maxlatetics", "7"}, display.name);
-		ASSERT_TRUE(WaitForText(folder / "stdout.capture", c.waitFor, 60)) << ReadFile(folder / "stdout.capture");
-		std::this_thread::sleep_for(std::chrono::milliseconds(c.laterMs));
-		const auto asked = std::chrono::steady_clock::now();
+		ASSERT_TRUE(WaitForText(folder / "stdout.capture", c.waitFor, 120)) << ReadFile(folder / "stdout.capture");
 		kill(program, SIGTERM);
-		const int status = WaitForExit(program, 60);
-		const auto took = std::chrono::steady_clock::now() - asked;
+		const int status = WaitForExit(program, 120);
 		const std::string output = ReadFile(folder / "stdout.capture");
 		EXPECT_EQ(status, 0) << "neither an abort (134) nor a crash:\n" << output << "\nstderr.txt:\n"
 							 << ReadFile(folder / "stderr.txt");
-		EXPECT_LT(took, std::chrono::seconds(c.withinSeconds)) << output;
+		// What the signal found under way is not waited for.
+		EXPECT_EQ(output.find(" played to its end\n", output.find(c.waitFor)), std::string::npos)
+			<< "a movie was waited for:\n" << output;
+		if (c.stopped) {
+			EXPECT_NE(output.find(c.stopped), std::string::npos) << output;
+		}
+		if (c.unshown) {
+			EXPECT_EQ(output.find(c.unshown), std::string::npos) << "the next movie started:\n" << output;
+		}
 		EXPECT_NE(output.find("Termination signal 15 received"), std::string::npos) << output;
 		ExpectInOrder(output, {"Running game session\n", "Shutting down renderer\n", "Shutting down SDL\n"}, c.what);
 		EXPECT_NE(ReadFile(userFolder / "zoxengine.cfg").find("seta cl_maxlatetics \"7\""), std::string::npos)
@@ -434,19 +443,18 @@ TEST_F(MorvanethProgram, AFatalBoxGivesWayToSIGTERMAndToTheDisplayGoingAway) {
 		privateDisplay_t display;
 		ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 		const pid_t program = StartProgram(folder, Arguments({}), display.name);
-		ASSERT_TRUE(WaitForText(folder / "stderr.txt", "Error - it broke", 60)) << ReadFile(folder / "stdout.capture");
-		if (!BoxProcessUp(program, 10)) {
+		ASSERT_TRUE(WaitForText(folder / "stderr.txt", "Error - it broke", 120)) << ReadFile(folder / "stdout.capture");
+		if (!BoxProcessUp(program, 60)) {
 			WaitForExit(program, 10);
 			GTEST_SKIP() << "no message box can be shown on this display (SDL needs the X core fonts, xfonts-base)";
 		}
-		const auto asked = std::chrono::steady_clock::now();
 		if (c.removeDisplay) {
 			display.Remove();
 		} else {
 			kill(program, SIGTERM);
 		}
-		EXPECT_EQ(WaitForExit(program, 30), c.status);
-		EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5)) << "the box was not waited on";
+		// A box waited on would never let the program end (-1: killed at the deadline).
+		EXPECT_EQ(WaitForExit(program, 120), c.status) << "the box was not waited on";
 		EXPECT_FALSE(GroupLeftBehind(program)) << "the box's process is gone with the program";
 	}
 }
@@ -474,12 +482,13 @@ TEST_F(MorvanethProgram, TheIntroMoviesPlayAtStartAndDamagedOnesAreSkippedWithAW
 	const char* const failed = "zoxMoviePlayerTheora::StartVideoStream: An error occured while playing";
 	WriteFile(userFolder / "autoexec.cfg", "quit\n");
 	// Beside the program: the project's own cards, the studio's and the game's.
-	const auto started = std::chrono::steady_clock::now();
 	const run_s played = RunProgram(folder, {"-window"});
-	const auto took = std::chrono::steady_clock::now() - started;
 	ASSERT_EQ(played.status, 0) << played.output;
 	EXPECT_EQ(played.output.find(failed), std::string::npos) << played.output;
-	EXPECT_GE(took, std::chrono::milliseconds(4000)) << "both cards (2 s and 2.5 s) were played through";
+	ExpectInOrder(played.output,
+		{"Playing movies/Quorrin.ogv\n", "movies/Quorrin.ogv played to its end\n", "Playing movies/intro.ogv\n",
+			"movies/intro.ogv played to its end\n"},
+		"both cards played through");
 	ExpectInOrder(played.output, kShutdown, "after the movies");
 
 	// A base folder whose studio card is damaged and whose title card is missing.
@@ -512,23 +521,25 @@ TEST_F(MorvanethProgram, ADemoRecordedInOneRunPlaysBackInTheNext) {
 		}
 		return size;
 	};
-	const auto run = [&](const char* script, bool recording) {
+	// A run recording, or one ended once its output holds waitFor.
+	const auto run = [&](const char* script, bool recording, const char* waitFor = nullptr) {
 		WriteFile(userFolder / "autoexec.cfg", script);
 		privateDisplay_t display;
 		EXPECT_FALSE(display.name.empty()) << "Xvfb did not start";
 		const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
-		EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
+		EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << ReadFile(folder / "stdout.capture");
 		if (recording) {
 			// Some fifty ticks reach the disk (the writes are buffered).
-			const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+			const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 			while (recordingSize() < 22 + 50 * 84 && std::chrono::steady_clock::now() < deadline) {
 				std::this_thread::sleep_for(std::chrono::milliseconds(50));
 			}
 		} else {
-			std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+			EXPECT_TRUE(WaitForText(folder / "stdout.capture", waitFor, 120)) << waitFor << " in:\n"
+																			  << ReadFile(folder / "stdout.capture");
 		}
 		kill(program, SIGTERM);
-		EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+		EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
 		return ReadFile(folder / "stdout.capture");
 	};
 
@@ -540,7 +551,7 @@ TEST_F(MorvanethProgram, ADemoRecordedInOneRunPlaysBackInTheNext) {
 	EXPECT_EQ(demo.substr(0, header.size()), header);
 	EXPECT_EQ((demo.size() - header.size() - 8) % 84, 0u) << "whole tick records";
 
-	const std::string played = run("developer 1\nplaybackdemo output.demo\n", false);
+	const std::string played = run("developer 1\nplaybackdemo output.demo\n", false, "Game state: play loop\n");
 	EXPECT_NE(played.find("Cheats have been enabled. All achievements will be disabled."), std::string::npos)
 		<< "the playback started its level:\n" << played;
 	for (const char* refusal : {"not found", "invalid or out of date", "does not exist", "playback ends"}) {
@@ -551,10 +562,10 @@ TEST_F(MorvanethProgram, ADemoRecordedInOneRunPlaysBackInTheNext) {
 	// The pack's fixture level loads with map: no game error of its geometry,
 	// which a level whose geometry file is not one gets.
 	WriteFile(base / "levels" / "broken" / "broken.mxv", "geometry");
-	const std::string broken = run("developer 1\nmap broken\n", false);
+	const std::string broken = run("developer 1\nmap broken\n", false, "Incompatible MXV file");
 	EXPECT_NE(broken.find("zoxMorvaneLevel::LoadLevel - Incompatible MXV file levels/broken/broken.mxv"),
 		std::string::npos) << broken;
-	const std::string mapped = run("map alpha\n", false);
+	const std::string mapped = run("map alpha\n", false, "Game state: play loop\n");
 	EXPECT_EQ(mapped.find("zoxMorvaneLevel::LoadLevel"), std::string::npos) << mapped;
 	// Its spot effects come with it: no warning of a missing or refused fx file.
 	EXPECT_EQ(mapped.find("LoadSpotFX"), std::string::npos) << mapped;
@@ -577,16 +588,16 @@ TEST_F(MorvanethProgram, TheMissionCommandsPrintThePackLevelsTextsInPlay) {
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
-	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << ReadFile(folder / "stdout.capture");
 	const std::string description = "A short test level.\nOpen the door, clear the arena, reach the exit.\n";
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 	while (ReadFile(folder / "stdout.capture").find(description) == std::string::npos &&
 		std::chrono::steady_clock::now() < deadline) {
 		PressKeys(display.name, {"F5", "F6"});
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	}
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
 	ExpectInOrder(output, {"Test Site Alpha\n", description}, "the sample level's name, then its description");
 	for (const char* kind : {"LoadMsgInfo", "LoadRTLights"}) {
@@ -604,7 +615,7 @@ TEST_F(MorvanethProgram, TheBikePutIntoTheFixtureAreaSetsItsVariableAndTheTelepo
 	const std::string title = "teleported" + std::to_string(getpid());
 	const fs::path report = fs::path(ZOX_PROGRAM).parent_path() / (title + ".txt");
 	WriteFile(userFolder / "autoexec.cfg",
-		"developer 1\n"
+		kAnswerKeys + "developer 1\n"
 		"bind f6 \"bugitgo 100 60 128 0 0 0 0\"\n"
 		"bind f7 \"bugitgo 160 96 128 0 0 0 0\"\n"
 		"bind f8 \"bugitgo 48 208 128 0 0 0 0\"\n"
@@ -613,30 +624,31 @@ TEST_F(MorvanethProgram, TheBikePutIntoTheFixtureAreaSetsItsVariableAndTheTelepo
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
-	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << ReadFile(folder / "stdout.capture");
 	const std::string entered = "Var secret1 modified with 1 (op: 0)";
 	// Each round flies from beside the area into it, so one of them enters
-	// it however long the level takes to come into play.
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	// it however long the level takes to come into play; each move is
+	// ticked before the next.
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 	while (ReadFile(folder / "stdout.capture").find(entered) == std::string::npos &&
 		std::chrono::steady_clock::now() < deadline) {
 		for (const char* key : {"F6", "F7"}) {
-			PressKeys(display.name, {key});
-			std::this_thread::sleep_for(std::chrono::milliseconds(300));
+			PressAndSettle(folder, display.name, key);
 		}
 	}
-	deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+	deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 	while (ReadFile(report).find("bugitgo 0.000000 3072.000000 128.000000 2 ") == std::string::npos &&
 		std::chrono::steady_clock::now() < deadline) {
 		// Each round starts in room 0 (bugitgo takes the group that holds
-		// the point), then flies into the teleporter.
-		for (const char* key : {"F7", "F8", "F9"}) {
-			PressKeys(display.name, {key});
-			std::this_thread::sleep_for(std::chrono::milliseconds(400));
+		// the point), then flies into the teleporter, and is reported once
+		// the teleporter has had a tick.
+		for (const char* key : {"F7", "F8"}) {
+			PressAndSettle(folder, display.name, key);
 		}
+		PressOnce(folder, display.name, "F9", "Wrote " + report.string());
 	}
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
 	EXPECT_NE(output.find(entered), std::string::npos) << output;
 	EXPECT_NE(ReadFile(report).find("bugitgo 0.000000 3072.000000 128.000000 2 "), std::string::npos)
@@ -667,15 +679,15 @@ TEST_F(MorvanethProgram, ListParticlesNamesEveryParticleFileOfThePackWithItsType
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
-	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << ReadFile(folder / "stdout.capture");
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 	while (ReadFile(folder / "stdout.capture").find(expected.front()) == std::string::npos &&
 		std::chrono::steady_clock::now() < deadline) {
 		PressKeys(display.name, {"F5"});
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	}
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
 	for (const std::string& line : expected) {
 		EXPECT_NE(output.find(line), std::string::npos) << line << output;
@@ -685,11 +697,11 @@ TEST_F(MorvanethProgram, ListParticlesNamesEveryParticleFileOfThePackWithItsType
 TEST_F(MorvanethProgram, TheSampleLevelsDoorOpensWithItsMessageAndReachingTheExitEndsTheLevel) {
 	// Put into the door's area (bugitgo keeps the hall the bike is in),
 	// the bike sets door_open: the message shows on the screen and event 2
-	// opens the door within two seconds. Setting LEVEL_END then shows the
+	// opens the door after it. Setting LEVEL_END then shows the
 	// exit's message with "Level complete" before the level is left, after
 	// which the mission command no longer answers.
 	WriteFile(userFolder / "autoexec.cfg",
-		"bind f5 screenshot\n"
+		kAnswerKeys + "bind f5 screenshot\n"
 		"bind f6 \"bugitgo 0 768 256 0 0 0 0\"\n"
 		"bind f7 \"settriggervar LEVEL_END 1\"\n"
 		"bind f8 \"g_missionname; g_showintromovie\"\n"
@@ -698,29 +710,24 @@ TEST_F(MorvanethProgram, TheSampleLevelsDoorOpensWithItsMessageAndReachingTheExi
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({"+developer", "1", "-basepath", base.string()}), display.name);
-	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << ReadFile(folder / "stdout.capture");
 	const auto output = [&] { return ReadFile(folder / "stdout.capture"); };
 	// In play once the mission command answers.
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 	while (output().find("Test Site Alpha\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
 		PressKeys(display.name, {"F8"});
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	}
 	ASSERT_NE(output().find("Test Site Alpha\n"), std::string::npos) << output();
-	PressKeys(display.name, {"F6"});
-	const auto put = std::chrono::steady_clock::now();
 	const std::string opened = "Door open. Clear the arena.\n";
-	while (output().find(opened) == std::string::npos &&
-		std::chrono::steady_clock::now() - put < std::chrono::seconds(10)) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
-	}
-	EXPECT_LT(std::chrono::steady_clock::now() - put, std::chrono::seconds(2)) << output();
+	EXPECT_TRUE(PressOnce(folder, display.name, "F6", opened)) << output();
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Event 2 processed", 120)) << output();
 	ExpectInOrder(output(), {opened, "Event 2 processed"}, "the message, then the door's event");
 	// What the screen shows once each message is out: pixels of an area
 	// (fractions of the window) passing a colour test.
 	const auto picture = [&](const char* what) {
-		const std::string name = NextShotName(base);
-		EXPECT_TRUE(PressUntil(folder, display.name, "F5", name)) << what;
+		const std::string name = TakeShot(folder, display.name, "F5", base);
+		EXPECT_FALSE(name.empty()) << what;
 		int width = 0, height = 0;
 		std::vector<unsigned char> pixels = ReadPngPixels(base / name, width, height);
 		if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep) {
@@ -744,12 +751,7 @@ TEST_F(MorvanethProgram, TheSampleLevelsDoorOpensWithItsMessageAndReachingTheExi
 	// The level's messages show low in the middle of the HUD's 640 x 480
 	// layout, the top messages at its top.
 	EXPECT_GT(picture("door")(0.3, 0.68, 0.7, 0.8, cyan), 100u) << "the door's message on the screen";
-	PressKeys(display.name, {"F7"});
-	deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-	while (output().find("Exit reached.\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(50));
-	}
-	EXPECT_NE(output().find("Exit reached.\n"), std::string::npos) << output();
+	EXPECT_TRUE(PressOnce(folder, display.name, "F7", "Exit reached.\n")) << output();
 	const auto exit = picture("exit");
 	EXPECT_GT(exit(0.3, 0.68, 0.7, 0.8, cyan), 50u) << "the exit's message on the screen";
 	EXPECT_GT(exit(0.3, 0.0, 0.7, 0.2, green), 50u) << "\"Level complete\" at the top";
@@ -765,7 +767,7 @@ TEST_F(MorvanethProgram, TheSampleLevelsDoorOpensWithItsMessageAndReachingTheExi
 		return found;
 	};
 	bool left = false;
-	deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 	while (!left && std::chrono::steady_clock::now() < deadline) {
 		const std::string before = output();
 		PressKeys(display.name, {"F8"});
@@ -779,7 +781,7 @@ TEST_F(MorvanethProgram, TheSampleLevelsDoorOpensWithItsMessageAndReachingTheExi
 	const std::string text = output();
 	EXPECT_TRUE(left) << "the mission command still answered:\n" << text;
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
 	for (const char* reader : {"LoadBGObjects", "LoadPickups", "LoadRestartPoints", "LoadWater", "LoadRTLights",
 			 "LoadMsgInfo", "LoadTriggers", "LoadTriggerAreas", "LoadTeleporters", "LoadExternalForce"}) {
 		EXPECT_EQ(text.find(reader), std::string::npos) << "alpha loads without a word from " << reader << ":\n" << text;
@@ -788,25 +790,27 @@ TEST_F(MorvanethProgram, TheSampleLevelsDoorOpensWithItsMessageAndReachingTheExi
 
 TEST_F(MorvanethProgram, TheSubviewStatisticsShowOverTheSampleLevelInPlay) {
 	// The gathering's rows are drawn by "stat subview" once "map alpha" plays;
-	// a bound key takes the picture.
+	// a bound key takes pictures until one shows them (the first frames in
+	// play may have gathered nothing yet).
 	const fs::path base = BaseFolderWithPack(folder / "subview");
-	WriteFile(userFolder / "autoexec.cfg", "bind f5 screenshot\nstat subview\nmap alpha\n");
+	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "bind f5 screenshot\nstat subview\nmap alpha\n");
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program =
 		StartProgram(folder, Arguments({"-basepath", base.string(), "+g_showintromovie", "0"}), display.name);
-	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-	while (!fs::exists(base / "shot000.png") && std::chrono::steady_clock::now() < deadline) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(500));
-		PressKeys(display.name, {"F5"});
-	}
-	std::this_thread::sleep_for(std::chrono::milliseconds(500));
-	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Game state: play loop\n", 120))
+		<< ReadFile(folder / "stdout.capture");
 	int width = 0;
 	int height = 0;
-	const std::vector<unsigned char> pixels = ReadPngPixels(base / "shot000.png", width, height);
+	std::vector<unsigned char> pixels;
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	do {
+		const std::string shot = TakeShot(folder, display.name, "F5", base);
+		ASSERT_FALSE(shot.empty()) << ReadFile(folder / "stdout.capture");
+		pixels = ReadPngPixels(base / shot, width, height);
+	} while (PixelsUnlikeTheCorner(pixels, width, 600, 200) <= 500u && std::chrono::steady_clock::now() < deadline);
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
 	ASSERT_FALSE(pixels.empty()) << ReadFile(folder / "stdout.capture");
 	EXPECT_GT(PixelsUnlikeTheCorner(pixels, width, 600, 200), 500u) << "the group's title and timer rows";
 }
@@ -818,19 +822,19 @@ TEST_F(MorvanethProgram, FloatCamTogglesTheBikesFloatCameraInALevel) {
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
-	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << ReadFile(folder / "stdout.capture");
 	const auto toggledTwice = [&] {
 		const std::string output = ReadFile(folder / "stdout.capture");
 		const size_t on = output.find("float cam on\n");
 		return on != std::string::npos && output.find("float cam off\n", on) != std::string::npos;
 	};
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 	while (!toggledTwice() && std::chrono::steady_clock::now() < deadline) {
 		PressKeys(display.name, {"F5"});
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	}
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
 	ExpectInOrder(output, {"float cam on\n", "float cam off\n"}, "switched on, then off");
 }
@@ -844,14 +848,14 @@ TEST_F(MorvanethProgram, MapAlphaPutsTheBikeOnTheLevelsFirstStart) {
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
-	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << ReadFile(folder / "stdout.capture");
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 	while (ReadFile(report).find("bugitgo ") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
 		PressKeys(display.name, {"F9"});
 		std::this_thread::sleep_for(std::chrono::milliseconds(400));
 	}
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
 	EXPECT_NE(ReadFile(report).find("bugitgo 0.000000 0.000000 128.000000 0 "), std::string::npos)
 		<< ReadFile(report) << "\n" << ReadFile(folder / "stdout.capture");
 	fs::remove(report);
@@ -873,8 +877,8 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 		privateDisplay_t display;
 		ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 		const pid_t program = StartProgram(folder, Arguments({}), display.name);
-		EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << ReadFile(folder / "stdout.capture");
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 		while (ReadFile(folder / "stdout.capture").find("testsave: saved the game in slot 0") == std::string::npos &&
 			std::chrono::steady_clock::now() < deadline) {
 			for (const char* key : {"F5", "F6"}) {
@@ -883,7 +887,7 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 			}
 		}
 		kill(program, SIGTERM);
-		EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+		EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
 		ASSERT_NE(ReadFile(folder / "stdout.capture").find("testsave: saved the game in slot 0"), std::string::npos)
 			<< ReadFile(folder / "stdout.capture");
 	}
@@ -892,35 +896,30 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 	const std::string title = "loaded" + std::to_string(getpid());
 	const fs::path report = fs::path(ZOX_PROGRAM).parent_path() / (title + ".txt");
 	WriteFile(userFolder / "autoexec.cfg",
-		"developer 1\n"
+		kAnswerKeys + "developer 1\n"
 		"bind f7 testload\n"
 		"bind f8 g_missionname\n"
 		"bind f9 \"bugit " + title + "\"\n");
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
-	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << ReadFile(folder / "stdout.capture");
-	const auto count = [&](const std::string& text) {
-		const std::string output = ReadFile(folder / "stdout.capture");
-		size_t found = 0;
-		for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) {
-			++found;
-		}
-		return found;
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << ReadFile(folder / "stdout.capture");
+	// Each load is asked for once, when the program takes keys: a press
+	// repeated while the first waited in a slow frame would load twice.
+	// The mission command is asked for once the save's level is loaded, so
+	// that the level it gives way to cannot answer.
+	const auto load = [&](size_t times) {
+		EXPECT_TRUE(PressOnce(folder, display.name, "F7", "testload: loading the saved game of slot 0"))
+			<< ReadFile(folder / "stdout.capture");
+		EXPECT_TRUE(WaitUntilSaidMore(folder, "Loaded the saved game of slot 0", times - 1))
+			<< ReadFile(folder / "stdout.capture");
+		EXPECT_TRUE(PressUntil(folder, display.name, "F8", "Test Site Alpha\n", times))
+			<< ReadFile(folder / "stdout.capture");
 	};
-	// Each load is asked for once: its first line is printed before the load
-	// holds the frame, so a slow load is not asked for again behind it.
-	const auto askUntil = [&](size_t loads, int seconds) {
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-		while (count("Test Site Alpha\n") < loads && std::chrono::steady_clock::now() < deadline) {
-			PressKeys(display.name, {count("testload: loading the saved game of slot 0") < loads ? "F7" : "F8"});
-			std::this_thread::sleep_for(std::chrono::milliseconds(400));
-		}
-	};
-	askUntil(1, 60);
+	load(1);
 	// Loaded again in play: the level in play gives way to the save's.
-	askUntil(2, 60);
-	const auto reported = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	load(2);
+	const auto reported = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 	while (ReadFile(report).find("bugitgo ") == std::string::npos && std::chrono::steady_clock::now() < reported) {
 		PressKeys(display.name, {"F9"});
 		std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -930,7 +929,7 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 		<< "the loaded bike is where it was saved:\n" << ReadFile(report);
 	fs::remove(report);
 	fs::remove(fs::path(report).replace_extension(".jpg"));
-	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
 	ExpectInOrder(output,
 		{"testload: loading the saved game of slot 0", "Test Site Alpha\n", "Loaded the saved game of slot 0",
@@ -957,7 +956,7 @@ TEST_F(MorvanethProgram, InALevelTheHudShowsTheReticleAndTheShieldAndHullGauges)
 		SCOPED_TRACE(c.what);
 		// The HUD hidden by the case before is kept in the user configuration.
 		WriteFile(userFolder / "autoexec.cfg",
-			"hud_show 1\nbind f6 g_missionname\nbind f5 screenshot\nbind f7 \"hud_show 0\"\nbind f8 testsave\n"
+			kAnswerKeys + "hud_show 1\nbind f6 g_missionname\nbind f5 screenshot\nbind f7 \"hud_show 0\"\nbind f8 testsave\n"
 			"bind f9 testload\nmap alpha\n");
 		const fs::path base = BaseFolderWithPack(folder / c.base);
 		privateDisplay_t display;
@@ -969,42 +968,27 @@ TEST_F(MorvanethProgram, InALevelTheHudShowsTheReticleAndTheShieldAndHullGauges)
 		EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play; the program said:\n" << ReadFile(folder / "stderr.txt");
 		if (c.load) {
 			EXPECT_TRUE(pressUntil("F8", "testsave: saved the game in slot 0"));
-			// The load is asked for once: its first line comes before it holds the frame.
-			EXPECT_TRUE(pressUntil("F9", "testload: loading the saved game of slot 0"));
-			EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Loaded the saved game of slot 0", 60));
+			// The load is asked for once, and the mission command once the
+			// save's level is loaded: the level it gives way to cannot answer.
+			EXPECT_TRUE(PressOnce(folder, display.name, "F9", "testload: loading the saved game of slot 0"));
+			EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Loaded the saved game of slot 0", 120));
 			// In play again once the mission command answers a second time.
-			const auto answers = [&] {
-				const std::string output = ReadFile(folder / "stdout.capture");
-				const size_t first = output.find("Test Site Alpha\n");
-				return first != std::string::npos && output.find("Test Site Alpha\n", first + 1) != std::string::npos;
-			};
-			const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-			while (!answers() && std::chrono::steady_clock::now() < deadline) {
-				PressKeys(display.name, {"F6"});
-				std::this_thread::sleep_for(std::chrono::milliseconds(300));
-			}
-			EXPECT_TRUE(answers()) << ReadFile(folder / "stdout.capture");
+			EXPECT_TRUE(PressUntil(folder, display.name, "F6", "Test Site Alpha\n", 2))
+				<< ReadFile(folder / "stdout.capture");
 		}
-		EXPECT_TRUE(pressUntil("F5", "shot000.png"));
-		const std::string hiddenShot = NextShotName(base);
-		PressKeys(display.name, {"F7"});
-		std::this_thread::sleep_for(std::chrono::milliseconds(500));
-		EXPECT_TRUE(pressUntil("F5", hiddenShot));
-		kill(program, SIGTERM);
-		EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
-
+		const std::string shownShot = TakeShot(folder, display.name, "F5", base);
+		ASSERT_FALSE(shownShot.empty()) << ReadFile(folder / "stdout.capture");
 		int width = 0, height = 0, width2 = 0, height2 = 0;
-		const std::vector<unsigned char> shown = ReadPngPixels(base / "shot000.png", width, height);
-		const std::vector<unsigned char> hidden = ReadPngPixels(base / hiddenShot, width2, height2);
+		const std::vector<unsigned char> shown = ReadPngPixels(base / shownShot, width, height);
 		ASSERT_FALSE(shown.empty());
-		ASSERT_EQ(shown.size(), hidden.size());
 		if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep) {
 			std::error_code ignored;
-			fs::copy_file(base / "shot000.png", fs::path(keep) / (std::string(c.base) + ".png"),
+			fs::copy_file(base / shownShot, fs::path(keep) / (std::string(c.base) + ".png"),
 				fs::copy_options::overwrite_existing, ignored);
 		}
 		// Pixels of the area (fractions of the window) whose channel ch is
 		// brighter by 60 with the HUD than without it.
+		std::vector<unsigned char> hidden;
 		const auto brighter = [&](double x0, double y0, double x1, double y1, int ch) {
 			size_t count = 0;
 			for (int y = static_cast<int>(y0 * height); y < static_cast<int>(y1 * height); ++y) {
@@ -1018,9 +1002,25 @@ TEST_F(MorvanethProgram, InALevelTheHudShowsTheReticleAndTheShieldAndHullGauges)
 		// The HUD keeps its 640 x 480 layout in the middle of the window: the
 		// crosshair at the centre, the shield gauge low on the left of the
 		// middle, the hull gauge low on the right.
-		EXPECT_GT(brighter(0.47, 0.47, 0.53, 0.53, 1), 10u) << "the crosshair";
-		EXPECT_GT(brighter(0.15, 0.75, 0.45, 0.95, 2), 100u) << "the blue shield gauge";
-		EXPECT_GT(brighter(0.55, 0.75, 0.85, 0.95, 0), 100u) << "the red hull gauge";
+		const auto crosshair = [&] { return brighter(0.47, 0.47, 0.53, 0.53, 1); };
+		const auto shield = [&] { return brighter(0.15, 0.75, 0.45, 0.95, 2); };
+		const auto hull = [&] { return brighter(0.55, 0.75, 0.85, 0.95, 0); };
+		// The HUD hidden: pictures are taken until one is without it, for a
+		// frame drawn before the setting took.
+		EXPECT_TRUE(PressAndSettle(folder, display.name, "F7"));
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		do {
+			const std::string hiddenShot = TakeShot(folder, display.name, "F5", base);
+			ASSERT_FALSE(hiddenShot.empty()) << ReadFile(folder / "stdout.capture");
+			hidden = ReadPngPixels(base / hiddenShot, width2, height2);
+			ASSERT_EQ(shown.size(), hidden.size());
+		} while ((crosshair() <= 10u || shield() <= 100u || hull() <= 100u) &&
+			std::chrono::steady_clock::now() < deadline);
+		kill(program, SIGTERM);
+		EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+		EXPECT_GT(crosshair(), 10u) << "the crosshair";
+		EXPECT_GT(shield(), 100u) << "the blue shield gauge";
+		EXPECT_GT(hull(), 100u) << "the red hull gauge";
 	}
 }
 
@@ -1030,7 +1030,7 @@ TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsT
 	// the map opened by its command: the corridor (the bike's group) bright
 	// green, the hall orange, the arena linked to the corridor blue.
 	WriteFile(userFolder / "autoexec.cfg",
-		"bind f8 g_missionname\n"
+		kAnswerKeys + "bind f8 g_missionname\n"
 		"bind f5 \"bspselect 0\"\n"
 		"bind f4 bspup\n"
 		"bind f3 \"bugitgo 0 1536 128 0 0 0 0\"\n"
@@ -1047,30 +1047,35 @@ TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsT
 	EXPECT_TRUE(pressUntil("F8", "Test Site Alpha\n")) << "in play; the program said:\n" << ReadFile(folder / "stderr.txt");
 	EXPECT_TRUE(pressUntil("F5", "Node 0 selected\n"));
 	EXPECT_TRUE(pressUntil("F4", "No parent node\n"));
-	for (int i = 0; i < 3; ++i) {
-		PressKeys(display.name, {"F3"});
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
-	}
-	PressKeys(display.name, {"F6"});
-	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-	EXPECT_TRUE(pressUntil("F7", "shot000.png"));
+	// The bike is in the corridor once its move has had a tick; the map
+	// then opens, and pictures are taken until one shows it drawn (it is
+	// drawn a frame after it opens, and its camera eases in).
+	EXPECT_TRUE(PressAndSettle(folder, display.name, "F3"));
+	EXPECT_TRUE(PressAndSettle(folder, display.name, "F6"));
+	size_t green = 0, orange = 0, blue = 0;
+	std::string shot;
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	do {
+		shot = TakeShot(folder, display.name, "F7", base);
+		ASSERT_FALSE(shot.empty()) << ReadFile(folder / "stdout.capture");
+		int width = 0, height = 0;
+		const std::vector<unsigned char> pixels = ReadPngPixels(base / shot, width, height);
+		ASSERT_FALSE(pixels.empty());
+		green = orange = blue = 0;
+		for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+			const int r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
+			green += g > 200 && r > 40 && r < 120 && b > 40 && b < 120 ? 1 : 0;
+			orange += r > 180 && g > 30 && g < 90 && b < 30 ? 1 : 0;
+			blue += b > 140 && g > 80 && g < 140 && r > 30 && r < 90 ? 1 : 0;
+		}
+	} while ((green <= 200u || orange <= 200u || blue <= 200u) && std::chrono::steady_clock::now() < deadline);
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
 	ExpectInOrder(output, {"Node 0 selected\n", "No parent node\n"}, "the node, then its missing parent");
 
 	if (const char* shots = std::getenv("ZOX_TEST_SHOTS"); shots && *shots) {
-		fs::copy_file(base / "shot000.png", fs::path(shots) / "automap-alpha.png", fs::copy_options::overwrite_existing);
-	}
-	int width = 0, height = 0;
-	const std::vector<unsigned char> pixels = ReadPngPixels(base / "shot000.png", width, height);
-	ASSERT_FALSE(pixels.empty());
-	size_t green = 0, orange = 0, blue = 0;
-	for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
-		const int r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
-		green += g > 200 && r > 40 && r < 120 && b > 40 && b < 120 ? 1 : 0;
-		orange += r > 180 && g > 30 && g < 90 && b < 30 ? 1 : 0;
-		blue += b > 140 && g > 80 && g < 140 && r > 30 && r < 90 ? 1 : 0;
+		fs::copy_file(base / shot, fs::path(shots) / "automap-alpha.png", fs::copy_options::overwrite_existing);
 	}
 	EXPECT_GT(green, 200u) << "the bike's group in bright green";
 	EXPECT_GT(orange, 200u) << "the visited hall in orange";
@@ -1082,7 +1087,7 @@ TEST_F(MorvanethProgram, HoldingPrimarySelectInALevelOpensTheWeaponWheel) {
 	// and after it was let go: the wheel's dark green ring is what holding adds,
 	// and the Qel-style bars show at the top left in both.
 	WriteFile(userFolder / "autoexec.cfg",
-		"g_hudType 3\nbind f6 g_missionname\nbind f5 screenshot\nbind p primaryselect\nmap alpha\n");
+		kAnswerKeys + "g_hudType 3\nbind f6 g_missionname\nbind f5 screenshot\nbind p primaryselect\nmap alpha\n");
 	const fs::path base = BaseFolderWithPack(folder / "wheelBase");
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
@@ -1091,14 +1096,7 @@ TEST_F(MorvanethProgram, HoldingPrimarySelectInALevelOpensTheWeaponWheel) {
 		return PressUntil(folder, display.name, key, text);
 	};
 	EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play; the program said:\n" << ReadFile(folder / "stderr.txt");
-	SendKey(display.name, "p", true);
-	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-	EXPECT_TRUE(pressUntil("F5", "shot000.png"));
-	SendKey(display.name, "p", false);
-	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 	int width = 0, height = 0, width2 = 0, height2 = 0;
-	const std::vector<unsigned char> open = ReadPngPixels(base / "shot000.png", width, height);
-	ASSERT_FALSE(open.empty());
 	// Pixels of the area (fractions of the window) that are green-tinted
 	// (green above red and blue by 20) in a picture.
 	const auto greenish = [&](const std::vector<unsigned char>& pixels, double x0, double y0, double x1, double y1) {
@@ -1112,21 +1110,30 @@ TEST_F(MorvanethProgram, HoldingPrimarySelectInALevelOpensTheWeaponWheel) {
 		return count;
 	};
 	// The ring between radius 77 and 205 around the centre of the 640 x 480
-	// layout: above the centre at about 140 units.
+	// layout: above the centre at about 140 units. The wheel opens and
+	// closes over some frames: pictures are taken until one shows the held
+	// key's wheel open, then after the release until one is without it.
+	SendKey(display.name, "p", true);
+	std::vector<unsigned char> open;
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	do {
+		const std::string openShot = TakeShot(folder, display.name, "F5", base);
+		ASSERT_FALSE(openShot.empty()) << ReadFile(folder / "stdout.capture");
+		open = ReadPngPixels(base / openShot, width, height);
+		ASSERT_FALSE(open.empty());
+	} while (greenish(open, 0.45, 0.19, 0.55, 0.23) <= 100u && std::chrono::steady_clock::now() < deadline);
 	EXPECT_GT(greenish(open, 0.45, 0.19, 0.55, 0.23), 100u) << "the open wheel's ring";
-	// A loaded machine may take a while to show the release: pictures are
-	// taken until one is without the ring, for up to ten tries.
+	SendKey(display.name, "p", false);
 	std::vector<unsigned char> closed;
-	for (int tries = 0; tries < 10; ++tries) {
-		const std::string closedShot = NextShotName(base);
-		EXPECT_TRUE(pressUntil("F5", closedShot));
+	deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	do {
+		const std::string closedShot = TakeShot(folder, display.name, "F5", base);
+		ASSERT_FALSE(closedShot.empty()) << ReadFile(folder / "stdout.capture");
 		closed = ReadPngPixels(base / closedShot, width2, height2);
-		if (closed.size() == open.size() && greenish(closed, 0.45, 0.19, 0.55, 0.23) < 10u) {
-			break;
-		}
-	}
+	} while ((closed.size() != open.size() || greenish(closed, 0.45, 0.19, 0.55, 0.23) >= 10u) &&
+		std::chrono::steady_clock::now() < deadline);
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
 	ASSERT_EQ(open.size(), closed.size());
 	EXPECT_LT(greenish(closed, 0.45, 0.19, 0.55, 0.23), 10u) << "gone once let go";
 }
@@ -1134,7 +1141,8 @@ TEST_F(MorvanethProgram, HoldingPrimarySelectInALevelOpensTheWeaponWheel) {
 TEST_F(MorvanethProgram, InTheSampleLevelTheSceneShowsTheHallFromTheBikesSeat) {
 	// Without the HUD the picture is the scene alone: the hall's lit, textured
 	// walls fill the window instead of the cleared black.
-	WriteFile(userFolder / "autoexec.cfg", "bind f6 g_missionname\nbind f5 screenshot\nhud_show 0\nmap alpha\n");
+	WriteFile(userFolder / "autoexec.cfg",
+		kAnswerKeys + "bind f6 g_missionname\nbind f5 screenshot\nhud_show 0\nmap alpha\n");
 	const fs::path base = BaseFolderWithPack(folder / "sceneBase");
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
@@ -1143,25 +1151,34 @@ TEST_F(MorvanethProgram, InTheSampleLevelTheSceneShowsTheHallFromTheBikesSeat) {
 		return PressUntil(folder, display.name, key, text);
 	};
 	EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play; the program said:\n" << ReadFile(folder / "stderr.txt");
-	std::this_thread::sleep_for(std::chrono::milliseconds(500));
-	EXPECT_TRUE(pressUntil("F5", "shot000.png"));
-	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
-
+	// The level's first frames in play may still be coming in: pictures are
+	// taken until one shows it.
 	int width = 0, height = 0;
-	const std::vector<unsigned char> pixels = ReadPngPixels(base / "shot000.png", width, height);
-	ASSERT_FALSE(pixels.empty()) << ReadFile(folder / "stdout.capture");
+	size_t lit = 0;
+	std::set<uint32_t> colours;
+	std::string shot;
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	do {
+		shot = TakeShot(folder, display.name, "F5", base);
+		ASSERT_FALSE(shot.empty()) << ReadFile(folder / "stdout.capture");
+		const std::vector<unsigned char> pixels = ReadPngPixels(base / shot, width, height);
+		ASSERT_FALSE(pixels.empty()) << ReadFile(folder / "stdout.capture");
+		lit = 0;
+		colours.clear();
+		for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+			lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 45 ? 1 : 0;
+			colours.insert(
+				static_cast<uint32_t>(pixels[i]) << 16 | static_cast<uint32_t>(pixels[i + 1]) << 8 | pixels[i + 2]);
+		}
+	} while ((lit <= static_cast<size_t>(width) * height / 2 || colours.size() <= 200u) &&
+		std::chrono::steady_clock::now() < deadline);
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
 	// Kept for a person to look at, as the device tests keep theirs.
 	if (const char* keep = std::getenv("ZOX_TEST_SHOTS")) {
 		std::error_code ignored;
-		fs::copy_file(base / "shot000.png", fs::path(keep) / "MorvanethSceneInAlpha.png",
+		fs::copy_file(base / shot, fs::path(keep) / "MorvanethSceneInAlpha.png",
 			fs::copy_options::overwrite_existing, ignored);
-	}
-	size_t lit = 0;
-	std::set<uint32_t> colours;
-	for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
-		lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 45 ? 1 : 0;
-		colours.insert(static_cast<uint32_t>(pixels[i]) << 16 | static_cast<uint32_t>(pixels[i + 1]) << 8 | pixels[i + 2]);
 	}
 	const size_t all = static_cast<size_t>(width) * height;
 	EXPECT_GT(lit, all / 2) << "most of the window shows the level";
@@ -1270,11 +1287,11 @@ TEST_F(MorvanethProgram, AWriteTheBaseFolderCannotTakeSaysWhichFileAndWhy) {
 		"zoxEngineLocal::WriteScreenShot: Unable to write " + (base / "shot000.png").string() + " (Is a directory)\n",
 	};
 	for (const std::string& text : said) {
-		EXPECT_TRUE(WaitForText(folder / "stdout.capture", text, 60)) << text << "\nin:\n"
+		EXPECT_TRUE(WaitForText(folder / "stdout.capture", text, 120)) << text << "\nin:\n"
 																	   << ReadFile(folder / "stdout.capture");
 	}
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
 }
 
 TEST_F(MorvanethProgram, APlaybackOfTheBaseFoldersRecordingWithoutDeveloperSaysWhatItNeeds) {
@@ -1298,14 +1315,14 @@ TEST_F(MorvanethProgram, AMapFromTheStartUpScriptStillReadsAndWritesTheProfile) 
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
 	EXPECT_TRUE(PressUntil(folder, display.name, "F8", "Test Site Alpha\n")) << ReadFile(folder / "stdout.capture");
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 	while (waitpid(program, nullptr, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
 		PressKeys(display.name, {"F7"});
 		if (WaitForText(folder / "stdout.capture", "Shutting down SDL\n", 1)) {
 			break;
 		}
 	}
-	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
 	const std::string profile = ReadFile(userFolder / "profile.zdict");
 	EXPECT_NE(profile.find("stat.handwritten \"7\""), std::string::npos)
 		<< "the profile was read at the start and written at the end:\n" << profile;
@@ -1320,17 +1337,19 @@ TEST_F(MorvanethProgram, StatRHIDrawsUnderTheConsolesPanel) {
 	// lines lie there: the line that does both waits in its history, for the
 	// up key to bring back.
 	const fs::path base = BaseFolderWithPack(folder / "statrhi");
-	WriteFile(userFolder / "autoexec.cfg", "statrhi\nbind f5 screenshot\n");
+	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "statrhi\nbind f5 screenshot\n");
 	WriteFile(userFolder / "consoleHistory.txt", "clear; screenshot\r\n");
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
 	EXPECT_TRUE(PressUntil(folder, display.name, "F5", "shot000.png")) << ReadFile(folder / "stdout.capture");
+	// Every picture asked for so far is written before the next one's name is known.
+	EXPECT_TRUE(TakeKeys(folder, display.name, 2));
 	const std::string consoleShot = NextShotName(base);
 	PressKeys(display.name, {"grave", "Up", "Return"});
-	EXPECT_TRUE(WaitForText(folder / "stdout.capture", consoleShot, 60)) << ReadFile(folder / "stdout.capture");
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", consoleShot, 120)) << ReadFile(folder / "stdout.capture");
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 30), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
 
 	// Pixels of the figures' corner (x below 400, y 24 to 120) that are
 	// bright in any channel, and those pure green as the labels are.

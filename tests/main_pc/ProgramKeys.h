@@ -72,23 +72,93 @@ inline void SendKey(const std::string& displayName, const char* key, bool down) 
 		[&](::Display* x, ::Window root, ::Window window) { SendKeyEvent(x, root, window, key, down); });
 }
 
-// Presses the key every 300 ms until the program's output holds text; false
-// when a minute passes first.
-inline bool PressUntil(const fs::path& folder, const std::string& displayName, const char* key, const std::string& text) {
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-	while (ReadFile(folder / "stdout.capture").find(text) == std::string::npos &&
-		std::chrono::steady_clock::now() < deadline) {
+// How often text occurs in the program's output so far.
+inline size_t TimesSaid(const fs::path& folder, const std::string& text) {
+	const std::string output = ReadFile(folder / "stdout.capture");
+	size_t count = 0;
+	for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) {
+		++count;
+	}
+	return count;
+}
+
+// Waits up to seconds for the output to hold text more than times times.
+inline bool WaitUntilSaidMore(const fs::path& folder, const std::string& text, size_t times, int seconds = 120) {
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+	while (TimesSaid(folder, text) <= times) {
+		if (std::chrono::steady_clock::now() > deadline) {
+			return false;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	return true;
+}
+
+// Two keys a test that presses keys binds to settings (kAnswerKeys in its
+// autoexec): the program prints a setting's value when its name is run, so
+// each press of one is answered in the output, after every key pressed
+// before it.
+inline const std::string kAnswerKeys = "bind f1 v_width\nbind f2 v_height\n";
+
+// Waits until the program has taken every key pressed so far. Keys pressed
+// before its window takes them are lost: the first answer key is pressed
+// until it is answered, then the second once, behind any of the first still
+// queued. rounds more answers of the second each take at least one more
+// frame, for what a command only asks of the next frame (a screenshot).
+inline bool TakeKeys(const fs::path& folder, const std::string& displayName, int rounds = 0) {
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	const size_t widths = TimesSaid(folder, "v_width: ");
+	while (TimesSaid(folder, "v_width: ") == widths) {
+		if (std::chrono::steady_clock::now() > deadline) {
+			return false;
+		}
+		PressKeys(displayName, {"F1"});
+		// Each press is looked for a while before the next, so that few queue up.
+		for (int look = 0; look < 15 && TimesSaid(folder, "v_width: ") == widths; ++look) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		}
+	}
+	for (int round = 0; round <= rounds; ++round) {
+		const size_t heights = TimesSaid(folder, "v_height: ");
+		if (!PressKeys(displayName, {"F2"}) || !WaitUntilSaidMore(folder, "v_height: ", heights)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// Presses the key once, after every key before it has been taken, and waits
+// for the output to say text once more; for a command that must run once.
+inline bool PressOnce(const fs::path& folder, const std::string& displayName, const char* key, const std::string& text) {
+	if (!TakeKeys(folder, displayName)) {
+		return false;
+	}
+	const size_t before = TimesSaid(folder, text);
+	return PressKeys(displayName, {key}) && WaitUntilSaidMore(folder, text, before);
+}
+
+// Presses the key, then waits until the program has taken it and run at
+// least one more frame (a tick) after it.
+inline bool PressAndSettle(const fs::path& folder, const std::string& displayName, const char* key) {
+	return PressKeys(displayName, {key}) && TakeKeys(folder, displayName, 1);
+}
+
+// Presses the key every 300 ms until the program's output holds text times
+// times; false when two minutes pass first. For a command that may run again
+// (it answers only once the game is ready): presses may still be queued when
+// this returns.
+inline bool PressUntil(const fs::path& folder, const std::string& displayName, const char* key, const std::string& text,
+	size_t times = 1) {
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	while (TimesSaid(folder, text) < times && std::chrono::steady_clock::now() < deadline) {
 		PressKeys(displayName, {key});
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	}
-	return ReadFile(folder / "stdout.capture").find(text) != std::string::npos;
+	return TimesSaid(folder, text) >= times;
 }
 
-// The name the next screenshot in folder will take. Presses queued while a
-// shot was awaited may have taken more than one: the first shot after a
-// change is looked for by this name, after those presses have landed.
+// The name the next screenshot in folder will take.
 inline std::string NextShotName(const fs::path& folder) {
-	std::this_thread::sleep_for(std::chrono::milliseconds(1000));
 	for (int n = 0;; ++n) {
 		char name[32];
 		std::snprintf(name, sizeof(name), "shot%03d.png", n);
@@ -96,6 +166,22 @@ inline std::string NextShotName(const fs::path& folder) {
 			return name;
 		}
 	}
+}
+
+// Takes a picture with the key bound to "screenshot" once every key pressed
+// before has been taken and every picture asked for before is written: the
+// picture shows what those keys did. Its file's name in base; empty when none
+// was written.
+inline std::string TakeShot(const fs::path& folder, const std::string& displayName, const char* key, const fs::path& base) {
+	if (!TakeKeys(folder, displayName, 2)) {
+		return "";
+	}
+	const std::string name = NextShotName(base);
+	const std::string saved = "Saved Screenshot " + (base / name).string();
+	if (!PressKeys(displayName, {key}) || !WaitUntilSaidMore(folder, saved, 0)) {
+		return "";
+	}
+	return name;
 }
 
 }

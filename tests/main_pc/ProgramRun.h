@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <signal.h>
 #include <sstream>
 #include <string>
@@ -154,15 +155,34 @@ private:
 			std::strncpy(address.sun_path, m_socket.c_str(), sizeof(address.sun_path) - 1);
 			const bool connected =
 				client >= 0 && connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+			const bool takesClients = connected && TakesAClient(client);
 			if (client >= 0) {
 				close(client);
 			}
-			if (connected) {
+			if (takesClients) {
 				return true;
+			}
+			if (connected) {
+				// Connected but not let in as a client: a server in trouble.
+				return false;
 			}
 			std::this_thread::sleep_for(std::chrono::milliseconds(100));
 		}
 		return false;
+	}
+
+	// Whether the server lets a client in on the connection: the opening
+	// request of the X protocol (little-endian, version 11, no authorisation)
+	// is answered with success. A loaded server may take a while to answer;
+	// two minutes is its limit.
+	static bool TakesAClient(int client) {
+		const unsigned char opening[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+		if (write(client, opening, sizeof(opening)) != static_cast<ssize_t>(sizeof(opening))) {
+			return false;
+		}
+		pollfd answer{client, POLLIN, 0};
+		unsigned char status = 0;
+		return poll(&answer, 1, 120000) == 1 && read(client, &status, 1) == 1 && status == 1;
 	}
 
 	pid_t m_server = -1;

@@ -211,6 +211,9 @@ void zoxMoviePlayerTheora::MainStreamLoop() {
 	if (m_decoder.StopRequested()) {
 		return;
 	}
+	// Said when the first picture shows and when the movie ends, so that
+	// whoever watches the output knows what the screen holds.
+	bool cut = false;
 	while (!m_decoder.error.load()) {
 		if (zoxPlatform::cInput) {
 			zoxPlatform::cInput->PollInput();
@@ -218,11 +221,13 @@ void zoxMoviePlayerTheora::MainStreamLoop() {
 			while (zoxPlatform::cInput->FetchEvent(event)) {
 				if (SkipsMovie(event.type, event.data1)) {
 					m_decoder.RequestStop();
+					cut = true;
 				}
 			}
 		}
 		if (QuitAskedFor()) {
 			m_decoder.RequestStop();
+			cut = true;
 		}
 		if (!m_bHooked && !m_bHookFailed && m_decoder.hasAudio.load() && m_decoder.audioFrameCount.load() > 0) {
 			Hook();
@@ -236,6 +241,7 @@ void zoxMoviePlayerTheora::MainStreamLoop() {
 			StartPicture();
 			m_decoder.decodingReady.store(0);
 			m_bVideoStarted = true;
+			zoxPlatform::Print("Playing %s\n", m_name.c_str());
 		} else if (m_bVideoStarted) {
 			ProcessNextVideoFrame();
 			if (zoxRHI::cState) {
@@ -255,6 +261,9 @@ void zoxMoviePlayerTheora::MainStreamLoop() {
 		}
 	}
 	UnHook();
+	if (m_bVideoStarted && !m_decoder.error.load()) {
+		zoxPlatform::Print(cut ? "%s stopped\n" : "%s played to its end\n", m_name.c_str());
+	}
 }
 
 void zoxMoviePlayerTheora::ProcessNextVideoFrame() {

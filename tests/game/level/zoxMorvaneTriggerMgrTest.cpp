@@ -727,6 +727,8 @@ TEST_F(zoxMorvaneTriggerMgrCommands, SetTriggerVarSaysWhatWentWrongAndWarnsOfChe
 }
 
 TEST_F(zoxMorvaneTriggerMgrCommands, WithoutALevelTheCommandsWarnAndOutsideThePlayLoopTheyAreSilent) {
+	// What the game said reaching its title screen is not the commands'.
+	printed.clear();
 	Run("dumpleveltriggertofile");
 	Run("settriggervar LEVEL_END 1");
 	EXPECT_TRUE(printed.lines().empty()) << "title screen: nothing";

@@ -89,11 +89,13 @@ std::vector<uint8_t> RideDemo(const char* level, uint64_t seed) {
 	return bytes;
 }
 
-// Where the bike is, from a bug report's "bugitgo" line.
+// Where the bike is, from a bug report's "bugitgo" line, and the game's
+// tick then, from its "tick" line.
 struct pose_s {
 	double x = 0, y = 0, z = 0;
 	unsigned group = 0;
 	double yaw = 0, pitch = 0, roll = 0;
+	long tick = 0;
 };
 
 std::optional<pose_s> ParsePose(const std::string& report) {
@@ -103,7 +105,10 @@ std::optional<pose_s> ParsePose(const std::string& report) {
 	}
 	pose_s pose;
 	std::istringstream line(report.substr(at + 8));
-	if (!(line >> pose.x >> pose.y >> pose.z >> pose.group >> pose.yaw >> pose.pitch >> pose.roll)) {
+	std::string tickWord;
+	if (!(line >> pose.x >> pose.y >> pose.z >> pose.group >> pose.yaw >> pose.pitch >> pose.roll >> tickWord >>
+			pose.tick) ||
+		tickWord != "tick") {
 		return std::nullopt;
 	}
 	return pose;
@@ -405,7 +410,7 @@ public:
 		for (const auto& [name, bytes] : files) {
 			WriteFile(m_base / name, bytes);
 		}
-		WriteFile(folder / "xdg" / "Quorrin Studios" / "Morvaneth" / "autoexec.cfg", autoexec);
+		WriteFile(folder / "xdg" / "Quorrin Studios" / "Morvaneth" / "autoexec.cfg", kAnswerKeys + autoexec);
 		setenv("ALSOFT_DRIVERS", "null", 1);
 		m_program = StartProgram(folder,
 			{"-window", "-width", "640", "-height", "480", "+g_showintromovie", "0", "+developer", "1", "-basepath",
@@ -424,29 +429,35 @@ public:
 	const fs::path& Base() const { return m_base; }
 	std::string Output() const { return ReadFile(m_folder / "stdout.capture"); }
 
-	// Where the bike is now, from the key bound to "bugit ride"; none before
-	// the bike is in play.
-	std::optional<pose_s> Pose() {
+	// Where the bike is now, from the key bound to "bugit ride", once the
+	// program says it wrote the report; none before the bike is in play
+	// (the report then names no bike). Keys pressed before the window takes
+	// them are lost: the first asks until keys are taken. sent: the key is
+	// sent to the window rather than pressed through the X test extension.
+	std::optional<pose_s> Pose(bool sent = false) {
+		if (!m_bKeysTaken) {
+			m_bKeysTaken = TakeKeys(m_folder, m_display.name);
+		}
 		const fs::path report = m_base / "ride.txt";
 		fs::remove(report);
-		TapKey(m_display.name, "F9");
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
-		while (std::chrono::steady_clock::now() < deadline) {
-			const std::string text = ReadFile(report);
-			if (text.find('\n', text.rfind("bugitgo ")) != std::string::npos) {
-				return ParsePose(text);
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		const size_t written = TimesSaid(m_folder, "ride.txt\n");
+		if (sent) {
+			PressKeys(m_display.name, {"F9"});
+		} else {
+			TapKey(m_display.name, "F9");
 		}
-		return std::nullopt;
+		if (!WaitUntilSaidMore(m_folder, "ride.txt\n", written)) {
+			return std::nullopt;
+		}
+		return ParsePose(ReadFile(report));
 	}
 
 	// Presses the screenshot key and gives the file it wrote; empty when
-	// none was saved within ten seconds.
+	// none was saved within two minutes.
 	std::string Screenshot() {
 		const std::string name = NextFreeShot();
 		TapKey(m_display.name, "F12");
-		if (!WaitForText(m_folder / "stdout.capture", "Saved Screenshot " + (m_base / name).string(), 10)) {
+		if (!WaitForText(m_folder / "stdout.capture", "Saved Screenshot " + (m_base / name).string(), 120)) {
 			return "";
 		}
 		return name;
@@ -455,7 +466,7 @@ public:
 	// Presses the key bound to "quit"; the program's exit status.
 	int Quit() {
 		TapKey(m_display.name, "F10");
-		const int status = WaitForExit(m_program, 60);
+		const int status = WaitForExit(m_program, 120);
 		m_program = -1;
 		return status;
 	}
@@ -475,6 +486,7 @@ private:
 	fs::path m_folder;
 	fs::path m_base;
 	pid_t m_program = -1;
+	bool m_bKeysTaken = false;
 };
 
 class RideProgram : public ::testing::Test {
@@ -549,11 +561,12 @@ TEST_F(RideProgram, ADemoRidesThroughAlphaAndEachStopShowsWhatTheTableExpects) {
 	RideRun run(folder, "g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\nplaybackdemo ride.demo\n",
 		{{"ride.demo", std::string(demo.begin(), demo.end())}});
 	ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << run.Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << run.Output();
 
 	// Poses every half second; each shot waits for the bike to be seen at
 	// its pose, then for its time after the first sighting of the run of
-	// sightings there.
+	// sightings there, counted in the game's ticks (60 a second), which a
+	// loaded machine slows with its frames.
 	struct seen_s {
 		std::chrono::steady_clock::time_point when;
 		pose_s pose;
@@ -563,28 +576,28 @@ TEST_F(RideProgram, ADemoRidesThroughAlphaAndEachStopShowsWhatTheTableExpects) {
 	const auto matches = [](const shot_s& shot, const pose_s& pose) {
 		return Distance(shot.pose, pose) <= 2.0 && std::fabs(pose.yaw - shot.pose.yaw) <= shot.yawTolerance;
 	};
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
 	for (const shot_s& shot : table.shots) {
 		SCOPED_TRACE("shot " + shot.name);
 		bool rests = false; // seen at the shot's pose in the latest sightings
-		std::chrono::steady_clock::time_point since;
+		long since = 0;     // the tick of the first of them
 		while (std::chrono::steady_clock::now() < deadline) {
 			const auto asked = std::chrono::steady_clock::now();
 			if (const std::optional<pose_s> pose = run.Pose()) {
 				seen.push_back({asked, *pose});
 				char line[160];
-				std::snprintf(line, sizeof(line), "%.1fs %.2f %.2f %.2f yaw %.4f\n",
-					std::chrono::duration<double>(asked - seen.front().when).count(), pose->x, pose->y, pose->z,
-					pose->yaw);
+				std::snprintf(line, sizeof(line), "%.1fs tick %ld %.2f %.2f %.2f yaw %.4f\n",
+					std::chrono::duration<double>(asked - seen.front().when).count(), pose->tick, pose->x, pose->y,
+					pose->z, pose->yaw);
 				trail += line;
 			}
 			// The first sighting of the latest unbroken run at the shot's pose.
 			rests = false;
 			for (auto it = seen.rbegin(); it != seen.rend() && matches(shot, it->pose); ++it) {
 				rests = true;
-				since = it->when;
+				since = it->pose.tick;
 			}
-			if (rests && asked - since >= std::chrono::duration<double>(shot.afterSeconds)) {
+			if (rests && seen.back().pose.tick - since >= std::lround(shot.afterSeconds * 60)) {
 				break;
 			}
 			std::this_thread::sleep_until(asked + std::chrono::milliseconds(500));
@@ -622,10 +635,10 @@ TEST_F(RideProgram, OneStepOfTheMouseWheelLeavesNoWeaponWheelOpenOverTheReticle)
 		RideRun run(folder / c.run, std::string("g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\n") + c.bindings +
 			"map alpha\n");
 		ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
-		ASSERT_TRUE(WaitForText(folder / c.run / "stdout.capture", "Archive key built", 60)) << run.Output();
+		ASSERT_TRUE(WaitForText(folder / c.run / "stdout.capture", "Archive key built", 120)) << run.Output();
 		EXPECT_TRUE(FakeWheelStep(run.Display(), true));
 		std::optional<pose_s> pose;
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 		while (!pose && std::chrono::steady_clock::now() < deadline) {
 			pose = run.Pose();
 		}
@@ -650,13 +663,16 @@ TEST_F(RideProgram, ANewUsersWheelStepsCycleTheWeapons) {
 	// changes, the other stays.
 	RideRun run(folder, "g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\nbind f8 giveweapons\nmap alpha\n");
 	ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << run.Output();
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << run.Output();
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 	while (run.Output().find("Got weapons") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
 		TapKey(run.Display(), "F8");
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	}
 	ASSERT_NE(run.Output().find("Got weapons"), std::string::npos) << run.Output();
+	// Presses still queued behind the first answer are taken before the
+	// first picture: a later gift of the weapons would change both names.
+	ASSERT_TRUE(TakeKeys(folder, run.Display(), 2)) << run.Output();
 	// The weapon's name in a bottom corner: which of its pixels are the
 	// name's green (the scene behind it moves with the bike's idling).
 	const auto names = [&](const std::string& shot, int x0) {
@@ -694,15 +710,13 @@ TEST_F(RideProgram, ANewUsersWheelStepsCycleTheWeapons) {
 		}
 		EXPECT_TRUE(FakeWheelStep(run.Display(), step.up));
 		// A picture may show a frame drawn before the step: pictures are
-		// taken until one shows the change, for up to ten.
+		// taken until one shows the change.
 		std::string after;
-		for (int picture = 0; picture < 10; ++picture) {
+		const auto changed = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		do {
 			after = run.Screenshot();
 			ASSERT_FALSE(after.empty()) << run.Output();
-			if (names(before, step.changes) != names(after, step.changes)) {
-				break;
-			}
-		}
+		} while (names(before, step.changes) == names(after, step.changes) && std::chrono::steady_clock::now() < changed);
 		EXPECT_NE(names(before, step.changes), names(after, step.changes)) << "the weapon's name changed";
 		EXPECT_EQ(names(before, step.stays), names(after, step.stays)) << "the other weapon's name did not";
 	}
@@ -712,9 +726,9 @@ TEST_F(RideProgram, ANewUsersWheelStepsCycleTheWeapons) {
 TEST_F(RideProgram, ANewUserHoldingTheForwardKeyFliesDownTheHall) {
 	RideRun run(folder, "g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\nmap alpha\n");
 	ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 60)) << run.Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << run.Output();
 	std::optional<pose_s> before;
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 	while (!before && std::chrono::steady_clock::now() < deadline) {
 		before = run.Pose();
 		std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -727,11 +741,20 @@ TEST_F(RideProgram, ANewUserHoldingTheForwardKeyFliesDownTheHall) {
 		std::this_thread::sleep_for(std::chrono::milliseconds(500));
 		again = run.Pose();
 	}
-	// The default binding of the forward action, as a new user finds it.
+	// The default binding of the forward action, as a new user finds it,
+	// held for two seconds of the game's (120 ticks), however long a loaded
+	// machine takes to run them: the report's key is sent to the window
+	// meanwhile (the X test extension's is not taken while a key is held).
 	ASSERT_TRUE(FakeKey(run.Display(), "w", true));
-	std::this_thread::sleep_for(std::chrono::seconds(2));
+	std::optional<pose_s> held;
+	for (long from = -1; !held || from < 0 || held->tick - from < 120;) {
+		ASSERT_LT(std::chrono::steady_clock::now(), deadline + std::chrono::seconds(120)) << run.Output();
+		held = run.Pose(true);
+		if (held && from < 0) {
+			from = held->tick;
+		}
+	}
 	FakeKey(run.Display(), "w", false);
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	const std::optional<pose_s> after = run.Pose();
 	ASSERT_TRUE(after.has_value());
 	EXPECT_GT(after->y - before->y, 500.0) << "from " << before->y << " to " << after->y;

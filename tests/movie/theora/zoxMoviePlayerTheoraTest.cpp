@@ -168,7 +168,8 @@ TEST_F(MoviePlayerTest, EachPictureIsShownWhenThePictureBeforeItHasHadItsTime) {
 		EXPECT_LE(s.at, static_cast<uint64_t>(s.frame) * 100 + 20) << "frame " << s.frame << " shown late";
 	}
 	EXPECT_FALSE(player.Playing());
-	EXPECT_EQ(app.printed, "") << "a movie that plays to its end reports nothing";
+	EXPECT_EQ(app.printed, "Playing movies/clock.ogv\nmovies/clock.ogv played to its end\n")
+		<< "a movie that plays to its end says so, and nothing else";
 }
 
 TEST_F(MoviePlayerTest, PicturesWhoseTimeHasPassedAreDecodedButNotShown) {
@@ -242,7 +243,13 @@ TEST_F(MoviePlayerTest, TheSkipKeysAndControllerButtonsEndTheMovieAndNothingElse
 		} else {
 			EXPECT_EQ(Frames(), kAllTwelve) << c.name << " does not end the movie";
 		}
-		EXPECT_EQ(app.printed, "") << c.name << ": a skip is no error";
+		// A movie shown says so, then how it ended; a skip is no error. A skip
+		// before the first picture leaves nothing shown to speak of.
+		const std::string ended = c.skips ? "movies/skip.ogv stopped\n" : "movies/skip.ogv played to its end\n";
+		EXPECT_THAT(app.printed, ::testing::AnyOf(std::string(), "Playing movies/skip.ogv\n" + ended)) << c.name;
+		if (!c.skips) {
+			EXPECT_EQ(app.printed, "Playing movies/skip.ogv\n" + ended) << c.name;
+		}
 		EXPECT_FALSE(player.Playing()) << c.name;
 		input.beforePoll = nullptr;
 	}
@@ -344,7 +351,7 @@ TEST_F(MoviePlayerTest, SoundWithNoDeviceToHearItEndsWithTheFile) {
 	player.StartVideoStream("movies/tone.ogv");
 	EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 	EXPECT_FALSE(player.SoundHooked());
-	EXPECT_EQ(app.printed, "");
+	EXPECT_EQ(app.printed, "Playing movies/tone.ogv\nmovies/tone.ogv played to its end\n");
 }
 
 TEST_F(MoviePlayerTest, SoundOfMoreThanTwoChannelsIsReportedAndThePicturesPlay) {
