@@ -80,11 +80,13 @@ function(zox_link_engine target)
   target_link_libraries(${target} PRIVATE ${other})
 endfunction()
 
-# zox_add_library(name DIRS folder... [DEPS target...])
+# zox_add_library(name DIRS folder... [DEPS target...] [SEPARATE_UNITS])
+# SEPARATE_UNITS: each source compiled on its own, for a library whose units
+# share names of their own (the toolkit's widgets name their handlers alike).
 # One static library per subsystem; its sources are every .cpp directly in the
 # listed folders under src/, so adding a unit needs no edit here.
 function(zox_add_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SEPARATE_UNITS" "" "DIRS;DEPS" ${ARGN})
   set(sources)
   foreach(dir ${ARG_DIRS})
     file(GLOB found CONFIGURE_DEPENDS ${ZOX_SOURCE_ROOT}/${dir}/*.cpp)
@@ -99,7 +101,14 @@ function(zox_add_library name)
     return()
   endif()
   add_library(${name} STATIC ${sources})
-  set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+  # Sources compiled in batches: most of a unit's time goes to parsing the
+  # headers it shares with its neighbours.
+  set(unity ${ZOX_UNITY_BUILD})
+  if(ARG_SEPARATE_UNITS)
+    set(unity OFF)
+  endif()
+  set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX
+    UNITY_BUILD ${unity} UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${ZOX_UNITY_BATCH})
   target_link_libraries(${name} PUBLIC zox_options ${other})
 endfunction()
 

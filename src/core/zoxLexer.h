@@ -156,6 +156,8 @@ public:
 	// Reading tokens.
 	bool Find();
 	bool FindNextValidToken();
+	// On to the next valid token; false at the end of the text.
+	bool Advance() { return FindNextValidToken() && tokenType != TK_EOF; }
 	// Steps back over the current token; exact only for a token that did not
 	// cross a line break, since `line` is left alone.
 	void UnFind();

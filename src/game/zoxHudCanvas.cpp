@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr float HUD_WIDTH = static_cast<float>(zoxRenderScreen::SCREEN_WIDTH);
-constexpr float HUD_HEIGHT = static_cast<float>(zoxRenderScreen::SCREEN_HEIGHT);
 
 // The flash band as fractions of the viewport: the corners, then the inner
 // octagon, and the twelve triangles between them.
@@ -119,7 +117,7 @@ public:
 				return;
 			}
 			zoxRHI::cState->SetViewport(x, windowHeight - y - height, width, height);
-			zoxRender::cScreen->SetOrtho(false, HUD_WIDTH, HUD_HEIGHT);
+			zoxRender::cScreen->SetOrtho(false, zoxHudCanvas::WIDTH, zoxHudCanvas::HEIGHT);
 			if (zoxRHI::cShaders) {
 				zoxRHI::cShaders->SetDefaultShaders();
 			}
@@ -140,7 +138,7 @@ public:
 	void SetOrtho() override {
 		Record([] {
 			if (HasDevice()) {
-				zoxRender::cScreen->SetOrtho(false, HUD_WIDTH, HUD_HEIGHT);
+				zoxRender::cScreen->SetOrtho(false, zoxHudCanvas::WIDTH, zoxHudCanvas::HEIGHT);
 			}
 		});
 	}

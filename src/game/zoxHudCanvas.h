@@ -41,6 +41,10 @@ class zoxTextureRenderResource;
 
 class zoxHudCanvas {
 public:
+	// The HUD's virtual screen, whatever the window's size.
+	static constexpr float WIDTH = 640.0f;
+	static constexpr float HEIGHT = 480.0f;
+
 	struct vertex_s {
 		float x = 0.0f;
 		float y = 0.0f;

@@ -55,10 +55,6 @@ void ForEachDecal(Visit&& visit) {
 	}
 }
 
-float FastLength(const zoxVec3& v) {
-	return zoxMath::Sqrt(v.Dot(v));
-}
-
 }
 
 zoxProjectionVolume::zoxProjectionVolume(const zoxVec3& position, const zoxQuat& orientation, float width,
@@ -167,7 +163,7 @@ bool zoxMorvaneBloodDecals::UseStencilPass(const zoxMorvaneScene::viewBloodDecal
 		return false;
 	}
 	const zoxVec3* c = record.volume.box.m_vCorners;
-	const float volume = FastLength(c[6] - c[5]) * FastLength(c[6] - c[2]) * FastLength(c[6] - c[7]);
+	const float volume = (c[6] - c[5]).Unit() * (c[6] - c[2]).Unit() * (c[6] - c[7]).Unit();
 	return volume / area <= threshold && !record.volume.box.PointInside(eye, 0.0f);
 }
 

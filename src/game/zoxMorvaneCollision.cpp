@@ -48,10 +48,6 @@ constexpr float PUSH_REFLECT = 1.9f;
 // Particle objects (mines) are tested as spheres of this radius.
 constexpr float PARTICLE_OBJECT_RADIUS = 64.0f;
 
-float FastLength(const zoxVec3& v) {
-	return zoxMath::Sqrt(v.UnitSq());
-}
-
 bool ValidGroup(const zoxMorvaneLevel& level, uint32_t group) {
 	return group < level.m_portalHeader.groups.Length();
 }
@@ -491,7 +487,7 @@ __attribute__((always_inline)) inline bool zoxMorvaneRayCast::Cast(zoxMorvaneLev
 			}
 			group = g;
 			// Still at the end unless an object won: its length is the segment's.
-			distance = hit ? FastLength(hitPoint - start) : length;
+			distance = hit ? (hitPoint - start).Unit() : length;
 			return hit;
 		}
 		hitNode = wall;
@@ -523,7 +519,7 @@ __attribute__((always_inline)) inline bool zoxMorvaneRayCast::Cast(zoxMorvaneLev
 			continue;
 		}
 		// A wall: pulled back off it along its normal, never past the start.
-		const float travelled = FastLength(h - start);
+		const float travelled = (h - start).Unit();
 		const float facing = wall->plane.Normal().Dot(dir);
 		const float back = facing != 0.0f ? -PULL_BACK / facing : 2.0f * travelled;
 		zoxVec3 point = start;
@@ -542,7 +538,7 @@ __attribute__((always_inline)) inline bool zoxMorvaneRayCast::Cast(zoxMorvaneLev
 		}
 		break;
 	}
-	distance = FastLength(hitPoint - start);
+	distance = (hitPoint - start).Unit();
 	return hit;
 }
 
@@ -622,7 +618,7 @@ bool zoxMorvaneGame::MoveObject(collisionResult_s& result, zoxMorvaneObject* obj
 	result.slidePoint = destination;
 	result.stopPoint = destination;
 	result.hitObject = nullptr;
-	const float move = FastLength(destination - position);
+	const float move = (destination - position).Unit();
 	if (move <= 0.0f) {
 		return true;
 	}
@@ -698,7 +694,7 @@ bool zoxMorvaneGame::MoveObject(collisionResult_s& result, zoxMorvaneObject* obj
 		return false;
 	}
 
-	const float speed = FastLength(object->m_vAxisSpeeds);
+	const float speed = object->m_vAxisSpeeds.Unit();
 	const zoxVec3 along = slide - stop;
 	object->m_vVelocity = along * (zoxMath::InvSqrt(along.UnitSq()) * speed);
 	object->m_vAxisSpeeds = object->m_inverse.TransformVector(object->m_vVelocity);

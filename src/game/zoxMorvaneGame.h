@@ -107,6 +107,8 @@ public:
 
 	static bool NearestFiltering();
 	static zoxUniquePtr<zoxMorvaneLevel>& GetLevel();
+	// The loaded level, null when none.
+	static zoxMorvaneLevel* CurrentLevel() { return GetLevel().Get(); }
 	// The lens-flare definition of that path, or null (zoxMorvaneLensFlare.h).
 	static zoxMorvaneLensFlare* GetLensFlare(const zoxStr& name);
 	// Records the particle's flare into the sub-view's overlay commands.

@@ -39,28 +39,20 @@ constexpr float SPREAD = 0.4f;
 // The clip planes tested: the four sides and the near plane.
 constexpr int TESTED_PLANES[] = {0, 1, 2, 3, zoxRenderView::NEAR_PLANE};
 
-bool Is(const zoxLexer& lexer, const char* text) {
-	return std::strcmp(lexer.token, text) == 0;
-}
-
-bool Next(zoxLexer& lexer) {
-	return lexer.FindNextValidToken() && lexer.tokenType != TK_EOF;
-}
-
 uint8_t ColourByte(zoxLexer& lexer) {
 	return static_cast<uint8_t>(lexer.GetNumber());
 }
 
 // One element's keys up to its closing brace.
 void ReadElement(zoxLexer& lexer, lensFlareElement_s& element) {
-	while (Next(lexer) && lexer.tokenType != TK_RBRACE) {
-		if (Is(lexer, "scale")) {
+	while (lexer.Advance() && lexer.tokenType != TK_RBRACE) {
+		if (lexer.Matches("scale")) {
 			element.scale = lexer.GetFloat();
-		} else if (Is(lexer, "offset")) {
+		} else if (lexer.Matches("offset")) {
 			element.offset = lexer.GetFloat();
-		} else if (Is(lexer, "spriteindex")) {
+		} else if (lexer.Matches("spriteindex")) {
 			element.spriteindex = lexer.GetNumber();
-		} else if (Is(lexer, "color")) {
+		} else if (lexer.Matches("color")) {
 			const uint8_t r = ColourByte(lexer);
 			const uint8_t g = ColourByte(lexer);
 			const uint8_t b = ColourByte(lexer);
@@ -84,7 +76,7 @@ void ReadElements(zoxLexer& lexer, zoxMorvaneLensFlare& flare) {
 		flare.elements.Add(lensFlareElement_s{});
 	}
 	for (lensFlareElement_s& element : flare.elements) {
-		if (!Next(lexer)) {
+		if (!lexer.Advance()) {
 			return;
 		}
 		lexer.MustMatchToken(TK_LBRACE);
@@ -131,13 +123,13 @@ void Record(commandList_t& commands, Closure&& closure) {
 // The reader -----------------------------------------------------------------------
 
 void ParseLensFlareFile(zoxLexer& lexer, zoxMorvaneLensFlare& flare, lensFlareFileListener& listener) {
-	while (Next(lexer)) {
+	while (lexer.Advance()) {
 		if (lexer.tokenType != TK_IDENTIFIER) {
 			continue;
 		}
-		if (Is(lexer, "numlensflares")) {
+		if (lexer.Matches("numlensflares")) {
 			ReadElements(lexer, flare);
-		} else if (Is(lexer, "sprite")) {
+		} else if (lexer.Matches("sprite")) {
 			const int32_t line = lexer.line;
 			const char* name = lexer.GetString();
 			if (lexer.tokenType == TK_STRING) {

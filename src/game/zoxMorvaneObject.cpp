@@ -15,6 +15,7 @@
 #include "game/zoxSavedReferences.h"
 #include "platform/zoxPlatformApp.h"
 #include "geometry/zoxPlane.h"
+#include "math/zoxAngle.h"
 #include "math/zoxMath.h"
 
 #include <cmath>
@@ -26,7 +27,6 @@ namespace {
 
 constexpr float AUTOLEVEL_MIN_ANGLE = 0.08726646f;  // 5 degrees
 constexpr float AUTOLEVEL_MAX_ANGLE = 3.054326f;    // 175 degrees
-constexpr float HALF_PI = 1.5707964f;
 constexpr float FAR_AWAY = 1.0e30f;
 constexpr float GROUND_SEARCH = 4000.0f;
 constexpr float GROUND_CLEARANCE = 75.0f;
@@ -38,10 +38,6 @@ float Clamp1(float value) {
 float Distance(const zoxVec3& a, const zoxVec3& b) {
 	const zoxVec3 delta = a - b;
 	return std::sqrt(delta.Dot(delta));
-}
-
-zoxMorvaneLevel* Level() {
-	return zoxMorvaneGame::GetLevel().Get();
 }
 
 // A rotation is saved as its four floats.
@@ -83,7 +79,7 @@ void zoxMorvaneObject::Spawn() {
 
 void zoxMorvaneObject::InitTransientData() {
 	if (m_dwFlags & FLAG_RESTORED) {
-		const zoxMorvaneLevel* level = Level();
+		const zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 		if (level && m_dwGroup >= level->GroupCount()) {
 			zoxPlatform::Warn("zoxMorvaneObject::Deserialize: saved group %u out of range (the level has %u), refused\n",
 				m_dwGroup, level->GroupCount());
@@ -138,7 +134,7 @@ void zoxMorvaneObject::UnlinkGroup() {
 
 void zoxMorvaneObject::LinkGroup() {
 	UnlinkGroup();
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	// Objects made outside a level (menus, tests of other parts) belong to no group.
 	if (!level) {
 		return;
@@ -159,7 +155,7 @@ void zoxMorvaneObject::RecursiveLinkGroup(unsigned group, int32_t& count, unsign
 	if (count > MAX_GROUPS - 1) {
 		return;
 	}
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	levelGroup_s& current = level->Group(group);
 	for (uint32_t p = 0; p < current.portals.Length() && count < MAX_GROUPS; ++p) {
 		const portal_s& portal = current.portals[p];
@@ -196,7 +192,7 @@ void zoxMorvaneObject::SetAndLinkGroup(unsigned group) {
 }
 
 bool zoxMorvaneObject::IsLinkedToGroup(unsigned group) {
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (!level || group >= level->GroupCount()) {
 		return false;
 	}
@@ -227,7 +223,7 @@ bool zoxMorvaneObject::IsVisible(const zoxMorvaneVisibility& visibility) const {
 }
 
 levelGroup_s* zoxMorvaneObject::GetGroupStruct() {
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (!level || m_dwGroup >= level->GroupCount()) {
 		return nullptr;
 	}
@@ -355,7 +351,7 @@ void zoxMorvaneObject::SetRotation(const zoxQuat& rotation) {
 
 void zoxMorvaneObject::SetAutolevel(float rate) {
 	zoxVec3 up(0.0f, 0.0f, 1.0f);
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (level && m_dwGroup < level->GroupCount()) {
 		up = level->Group(m_dwGroup).upVector;
 	}
@@ -369,7 +365,7 @@ void zoxMorvaneObject::SetAutolevel(float rate) {
 		return;
 	}
 	const float across = Clamp1(right.Dot(forward.Cross(up.Cross(forward))));
-	const float tilt = zoxMath::FastACos(across) - HALF_PI;
+	const float tilt = zoxMath::FastACos(across) - zoxAngle::HALF_PI;
 	const float scaled = rate * tilt;
 	m_fAutoLevelCorrection = 0.1f * (std::fabs(tilt) < std::fabs(scaled) ? tilt : scaled);
 }
@@ -412,7 +408,7 @@ zoxMorvaneObject* zoxMorvaneObject::TargetClosestObject(unsigned group, const zo
 	if (aim) {
 		*aim = direction;
 	}
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (!level || group >= level->GroupCount()) {
 		return nullptr;
 	}
@@ -491,7 +487,7 @@ zoxMorvaneObject* zoxMorvaneObject::TargetClosestObject(float cone, zoxVec3* aim
 }
 
 void zoxMorvaneObject::FindNearestNode() {
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (!level || level->m_cNodeManager.Count() == 0) {
 		return;
 	}
@@ -512,7 +508,7 @@ void zoxMorvaneObject::FindNearestNode() {
 }
 
 void zoxMorvaneObject::UpdateNearestNode() {
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (!level || level->m_cNodeManager.Count() == 0 || !m_pNearestNode || m_pNearestNode->links.Length() == 0) {
 		return;
 	}
@@ -535,7 +531,7 @@ void zoxMorvaneObject::UpdateNearestNode() {
 }
 
 bool zoxMorvaneObject::FindPointAboveGround() {
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (!level || m_dwGroup >= level->GroupCount()) {
 		return false;
 	}
@@ -615,7 +611,7 @@ void zoxMorvaneObject::Deserialize(zoxArchive& archive) {
 	if (archive.NextValue(group)) {
 		// While a save loads, the level in play is not yet the save's: the
 		// group is checked against that one in InitTransientData.
-		const zoxMorvaneLevel* level = zoxSaveManagerLocal::Get().Loading() ? nullptr : Level();
+		const zoxMorvaneLevel* level = zoxSaveManagerLocal::Get().Loading() ? nullptr : zoxMorvaneGame::CurrentLevel();
 		if (level && group >= level->GroupCount()) {
 			zoxPlatform::Warn("zoxMorvaneObject::Deserialize: saved group %u out of range (the level has %u), refused\n",
 				group, level->GroupCount());

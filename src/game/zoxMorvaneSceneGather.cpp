@@ -2,6 +2,7 @@
 // sees through the portals, and the animated texture coordinates and the
 // lighting of the seen groups are brought up to date.
 #include "game/zoxMorvaneScene.h"
+#include "game/zoxCheatFlags.h"
 
 #include "core/zoxEngine.h"
 #include "core/zoxStatManager.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr uint32_t CHEAT_FLAG_PSYCHEDELIC = 0x800;
 // Water above every point: the whole group is under water.
 constexpr float WATER_EVERYWHERE = 1e30f;
 constexpr int32_t WATER_FULL = 2;
@@ -288,7 +288,7 @@ zoxStack<uint32_t>& zoxMorvaneScene::AnimGroupsToUpdate() {
 }
 
 bool zoxMorvaneScene::PsychedelicMode() {
-	return zoxGame::cLocal && (zoxGame::cLocal->GetCheatFlags() & CHEAT_FLAG_PSYCHEDELIC) != 0;
+	return zoxGame::cLocal && (zoxGame::cLocal->GetCheatFlags() & CHEAT_PSYCHEDELIC) != 0;
 }
 
 zoxColor zoxMorvaneScene::PsychedelicColorAt(float timeMs) {

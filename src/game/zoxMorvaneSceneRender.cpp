@@ -3,6 +3,7 @@
 // then ambient occlusion, refraction, particles, trails, motion blur and the
 // overlays, and finally the picture as a quad in the sub-view's rectangle.
 #include "game/zoxMorvaneScene.h"
+#include "game/zoxCheatFlags.h"
 
 #include "core/zoxCvar.h"
 #include "core/zoxEngine.h"
@@ -48,7 +49,6 @@ float g_vPreviousAddColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 
 namespace {
 
-constexpr uint32_t CHEAT_FLAG_WIREFRAME = 0x4000;
 constexpr uint8_t TARGET_FLAGS = 7;
 constexpr uint32_t SECTION_TRANSLUCENT = 0x1;
 constexpr uint8_t LEVEL_TRANSLUCENT_MET = 0x1;
@@ -195,7 +195,7 @@ uint8_t zoxMorvaneScene::DrawLevel(subView_s* view, bool translucent, bool water
 	if (!view || !state) {
 		return 0;
 	}
-	const bool wireframe = zoxGame::cLocal && (zoxGame::cLocal->GetCheatFlags() & CHEAT_FLAG_WIREFRAME) != 0;
+	const bool wireframe = zoxGame::cLocal && (zoxGame::cLocal->GetCheatFlags() & CHEAT_WIREFRAME) != 0;
 	if (r_debugVisibility.GetBool() || wireframe) {
 		view->visibility.DebugDrawVisibility(view->renderView);
 		return 0;

@@ -25,10 +25,6 @@ constexpr uint32_t MAX_RESTORED_SLOT = 65536;
 // cl_traildetail 10 (the default) repeats every tick.
 constexpr float REPEAT_BASE = 11.0f;
 
-zoxMorvaneLevel* Level() {
-	return zoxMorvaneGame::GetLevel().Get();
-}
-
 // The parameter flag of a sound started in sound mode 1.
 unsigned SoundFlags(uint32_t soundMode) {
 	return soundMode == 1 ? 4u : 0u;
@@ -101,7 +97,7 @@ void zoxMorvaneSpotFX::Remove() {
 
 void zoxMorvaneSpotFX::InitTransientData() {
 	zoxMorvaneObject::InitTransientData();
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (!(zoxActor::m_dwFlags & FLAG_RESTORED) || !level) {
 		return;
 	}
@@ -201,7 +197,7 @@ void zoxMorvaneSpotFX::Disable() {
 // The effect ---------------------------------------------------------------------
 
 bool zoxMorvaneSpotFX::GroupVisible() const {
-	const zoxMorvaneLevel* level = Level();
+	const zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	return level && m_dwGroup < level->GroupCount() && level->GroupVisibleToAnyPlayer(m_dwGroup);
 }
 

@@ -1,4 +1,5 @@
 #include "game/zoxMorvaneVisibility.h"
+#include "game/zoxCheatFlags.h"
 
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
@@ -31,7 +32,6 @@ namespace {
 zoxShader g_cVisibilityShader("progs/mxworld_nocolor");
 
 // The game's wireframe cheat.
-constexpr uint32_t CHEAT_FLAG_WIREFRAME = 0x4000;
 
 // A portal the scan may look through from the group it is handling.
 struct candidate_s {
@@ -364,7 +364,7 @@ void BindTexture(zoxTextureRenderResource* texture) {
 
 void zoxMorvaneVisibility::DebugDrawVisibility(const zoxRenderView& view) const {
 	zoxRenderCommandList* commands = zoxRender::cCommands;
-	const bool wireframeCheat = zoxGame::cLocal && (zoxGame::cLocal->GetCheatFlags() & CHEAT_FLAG_WIREFRAME) != 0;
+	const bool wireframeCheat = zoxGame::cLocal && (zoxGame::cLocal->GetCheatFlags() & CHEAT_WIREFRAME) != 0;
 	const zoxMatrix projection = view.m_current.projection;
 	const zoxMatrix modelView = view.m_current.modelView;
 	// Each step at once on the main thread, or as its own command.

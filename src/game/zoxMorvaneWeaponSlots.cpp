@@ -19,10 +19,6 @@ namespace {
 constexpr uint32_t GAMEFLAG_PRIMARY_CHEATS = 0x20;
 constexpr uint32_t GAMEFLAG_SECONDARY_CHEATS = 0x40;
 
-bool Simulating() {
-	return zoxNetwork::cNet == nullptr || zoxNetwork::cNet->LocalSim();
-}
-
 uint32_t GameFlags() {
 	return zoxGame::cLocal != nullptr ? zoxGame::cLocal->GetCheatFlags() : 0u;
 }
@@ -134,7 +130,7 @@ void zoxPlayer::TakePrimary(uint32_t weaponID) {
 	if (found == m_pCurrentPrimary) {
 		CycleNextPrimary(true);
 	}
-	if (Simulating() && zoxNetworkMessages::cMessages != nullptr) {
+	if (zoxNetwork::SimulatesHere() && zoxNetworkMessages::cMessages != nullptr) {
 		zoxNetworkMessages::cMessages->TakePrimary(m_playerID, weaponID);
 	}
 	// The pool stays: other weapons may draw on it.
@@ -159,7 +155,7 @@ void zoxPlayer::TakeSecondary(uint32_t weaponID) {
 	if (found == nullptr || found->m_pInfo->selectSlot < 0) {
 		return;
 	}
-	if (Simulating() && zoxNetworkMessages::cMessages != nullptr) {
+	if (zoxNetwork::SimulatesHere() && zoxNetworkMessages::cMessages != nullptr) {
 		zoxNetworkMessages::cMessages->TakeSecondary(m_playerID, weaponID);
 	}
 	CycleNextSecondary(true);

@@ -52,10 +52,6 @@ constexpr uint32_t SHIP_ORBITAL_FIRED = 0x10000;
 // Game flags word: nitro never runs out.
 constexpr uint32_t GAMEFLAG_INFINITE_NITRO = 0x200;
 
-bool Simulating() {
-	return !zoxNetwork::cNet || zoxNetwork::cNet->LocalSim();
-}
-
 void FloatCamCommand() {
 	zoxGameLocal* game = zoxGame::cLocal;
 	if (!game || game->GetCurrentGameState() != GAMESTATE_PLAYLOOP) {
@@ -185,7 +181,7 @@ void zoxPlayer::Reborn() {
 	}
 	m_goldenPowerCell.timeLeft = 0.0f;
 	zoxGameLocal* game = zoxGame::cLocal;
-	if (game && game->GetCurrentGameState() == GAMESTATE_PLAYLOOP && Simulating()) {
+	if (game && game->GetCurrentGameState() == GAMESTATE_PLAYLOOP && zoxNetwork::SimulatesHere()) {
 		zoxGameMode* mode = game->GetGameModeObject();
 		if (!mode || !mode->TeamGame()) {
 			SetTeam(-1, false);
@@ -316,7 +312,7 @@ int32_t zoxPlayer::FindBestTeam() {
 
 void zoxPlayer::SetKills(int32_t kills) {
 	m_kills = kills;
-	if (Simulating()) {
+	if (zoxNetwork::SimulatesHere()) {
 		zoxNetworkMessages::cMessages->UpdateKill(m_playerID, m_kills);
 	}
 }
@@ -330,7 +326,7 @@ void zoxPlayer::SetTeamScores(int32_t team, int32_t value) {
 		return;
 	}
 	m_teamScores[team] = value;
-	if (Simulating()) {
+	if (zoxNetwork::SimulatesHere()) {
 		zoxNetworkMessages::cMessages->UpdateScores();
 	}
 }

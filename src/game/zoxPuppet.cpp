@@ -65,17 +65,9 @@ constexpr float SHAKE_RETARGET = 2.0f;
 const reverbEffectInfo_t UNDERWATER_REVERB = {
 	0.3645f, 1.0f, 0.3162f, 0.01f, 1.49f, 0.1f, 0.5963f, 0.007f, 7.0795f, 0.011f, 0.9943f, 0.0f, 1};
 
-float Clamp(float value, float limit) {
-	return value > limit ? limit : (value < -limit ? -limit : value);
-}
-
 // value / limit within -1..1; 0 for no limit.
 float Ratio(float value, float limit) {
-	return limit != 0.0f ? Clamp(value / limit, 1.0f) : 0.0f;
-}
-
-zoxMorvaneLevel* Level() {
-	return zoxMorvaneGame::GetLevel().Get();
+	return limit != 0.0f ? zoxMath::ClampMagnitude(value / limit, 1.0f) : 0.0f;
 }
 
 // The "puppet" statistics, made on first use.
@@ -233,7 +225,7 @@ void zoxPuppet::LeaveWater(bool withSound) {
 }
 
 void zoxPuppet::SetUnderwaterStatus() {
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (level && m_dwGroup < level->GroupCount() && level->InWater(m_vOrigin, m_dwGroup, nullptr)) {
 		EnterWater(false);
 	} else {
@@ -286,15 +278,15 @@ void zoxPuppet::ProcessNormalControls(zoxPlayerCmd& c) {
 	float yaw = 0.0f;
 	float pitch = 0.0f;
 	if (!wheelOpen) {
-		yaw = Clamp(Yaw(c) * TURN_INPUT_SCALE * turnLimit, turnLimit);
-		pitch = Clamp(Pitch(c) * TURN_INPUT_SCALE * turnLimit, turnLimit);
+		yaw = zoxMath::ClampMagnitude(Yaw(c) * TURN_INPUT_SCALE * turnLimit, turnLimit);
+		pitch = zoxMath::ClampMagnitude(Pitch(c) * TURN_INPUT_SCALE * turnLimit, turnLimit);
 	}
 
 	const float bankLimit = Mod(BANK_ACCEL) * Mod(BANK_MAXSPEED);
 	if (yaw != 0.0f && cl_banking.GetBool()) {
 		m_bank += BANK_INPUT_SCALE * yaw * bankLimit;
 	}
-	m_bank = Clamp(m_bank, bankLimit);
+	m_bank = zoxMath::ClampMagnitude(m_bank, bankLimit);
 
 	const float step = Mod(MOVE_ACCEL) * Mod(MOVE_MAXSPEED);
 	const bool nitroHeld = Held(c, zoxPuppetOwner::ACTION_NITRO);
@@ -590,7 +582,7 @@ void zoxPuppet::RunFlight() {
 	const uint32_t fromGroup = m_bHasLastTickOrigin ? m_dwLastTickGroup : m_dwGroup;
 	CheckPickups(from, fromGroup);
 
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	const bool inLevel = level && m_dwGroup < level->GroupCount();
 	collisionResult_s contact;
 	bool hitSomething = false;
@@ -709,7 +701,7 @@ void zoxPuppet::TakeWaterDamage(zoxMorvaneLevel& level) {
 }
 
 void zoxPuppet::ReactToMove(const zoxVec3& from, uint32_t fromGroup) {
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	const zoxVec3 to = m_vOrigin;
 	zoxVec3 push;
 	float scalar = 0.0f;

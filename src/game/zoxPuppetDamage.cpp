@@ -1,6 +1,7 @@
 // The bike's spawn, skin and model, placement, damage, death, respawn
 // request and save chunks.
 #include "game/zoxPuppet.h"
+#include "game/zoxCheatFlags.h"
 
 #include "audio/zoxAudio.h"
 #include "core/zoxArchive.h"
@@ -38,8 +39,6 @@ namespace {
 
 using namespace zoxMorvaneSoundRefs;
 
-constexpr uint32_t CHEAT_GOD = 0x2;
-constexpr uint32_t CHEAT_ALTMODELS = 0x100;
 // The MX model's flag of models lit per vertex.
 constexpr uint32_t MODEL_BIKE_FLAGS = zoxMorvaneMXRenderResource::RENDER_VERTEX_LIGHTING;
 // The rider's voice chimes in on one hit in this many.
@@ -61,10 +60,6 @@ constexpr int32_t SHIELD_WARNING_TRIGGER = 153;
 
 bool Contains(const zoxStr& name, const char* part) {
 	return strcasestr(name.c_str(), part) != nullptr;
-}
-
-bool Simulating() {
-	return !zoxNetwork::cNet || zoxNetwork::cNet->LocalSim();
 }
 
 // The bike computer speaks only with a sound device and some volume.
@@ -242,7 +237,7 @@ void zoxPuppet::InitTransientData() {
 
 void zoxPuppet::OnDamage(zoxMorvaneObject* attacker, float damage, const zoxVec3& point, const zoxVec3& direction,
 	float force) {
-	if (!Simulating()) {
+	if (!zoxNetwork::SimulatesHere()) {
 		return;
 	}
 	// Noted as every object notes the hits that reach it.
@@ -351,7 +346,7 @@ void zoxPuppet::OnDamageResults(zoxMorvaneObject* attacker, float damage, float 
 		zoxMorvaneGame::SFX().PlaySound(SOUND_NET_HIT_CONFIRM, 1.0f, nullptr, zoxVec3(), 0, -1.0f);
 	}
 
-	if (Simulating()) {
+	if (zoxNetwork::SimulatesHere()) {
 		zoxNetworkMessages::cMessages->PlayerDamage(m_pOwner ? m_pOwner->m_playerID : -1, attacker, damage,
 			m_fShield, m_fHull, direction, knockback);
 	}
@@ -489,7 +484,7 @@ void zoxPuppet::OnScatter() {
 	if (game && (game->GetCheatFlags() & CHEAT_GOD)) {
 		return;
 	}
-	if (Simulating()) {
+	if (zoxNetwork::SimulatesHere()) {
 		zoxNetworkMessages::cMessages->OnScatter(this);
 	}
 	PlaySFX(SOUND_SCATTERED, false, -1.0f);

@@ -41,10 +41,6 @@ constexpr float SCATTER_SPEED_FACTOR = 1.5f;
 // Outside single player a thrown pickup lasts 0 to 1200 ticks.
 constexpr float SCATTER_LIFE_SPREAD = 600.0f;
 
-bool Simulating() {
-	return !zoxNetwork::cNet || zoxNetwork::cNet->LocalSim();
-}
-
 uint32_t GameFlags() {
 	return zoxGame::cLocal ? zoxGame::cLocal->GetCheatFlags() : 0u;
 }
@@ -228,7 +224,7 @@ void zoxPlayer::RemoveAllOrbitals() {
 
 zoxMorvanePickup* zoxPlayer::ScatterItemType(pickupInfo_s* info, bool randomTimeout) {
 	zoxPuppet* bike = m_pActor.Get();
-	if (!Simulating() || !info || !bike) {
+	if (!zoxNetwork::SimulatesHere() || !info || !bike) {
 		return nullptr;
 	}
 	zoxRTTI* pickupClass = zoxObject::Get(info->className.c_str());
@@ -248,7 +244,7 @@ zoxMorvanePickup* zoxPlayer::ScatterItemType(pickupInfo_s* info, bool randomTime
 
 void zoxPlayer::ScatterItems(uint32_t maxItems) {
 	zoxPuppet* bike = m_pActor.Get();
-	if (!Simulating() || !bike) {
+	if (!zoxNetwork::SimulatesHere() || !bike) {
 		return;
 	}
 	uint32_t count = 0;

@@ -2,6 +2,7 @@
 // player's camera, the headlight, the pull of hits on the view, the
 // incoming-missile voice and what the bike adds to a sub-view.
 #include "game/zoxPuppet.h"
+#include "game/zoxCheatFlags.h"
 
 #include "core/zoxCvar.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -32,7 +33,6 @@ extern zoxCvar sv_needflagathome;
 
 namespace {
 
-constexpr float PI = 3.14159265f;
 constexpr float MAX_PULL = 0.34906584f;
 constexpr float PULL_FULL_STRENGTH = 64.0f;
 constexpr float FAR_PLANE = 50000.0f;
@@ -41,7 +41,6 @@ constexpr float MAX_FOV = 179.0f;
 constexpr float DRAWN_TILT = 2.25f;
 constexpr float STEALTH_ALPHA = 0.25f;
 constexpr float INCOMING_GUARD_SECONDS = 3.0f;
-constexpr uint32_t CHEAT_FLAG_PSYCHEDELIC = 0x800;
 
 // The headlight.
 constexpr float HEADLIGHT_SIZE = 1536.0f;
@@ -65,10 +64,6 @@ zoxQuat TurnOf(float yaw, float pitch, float roll) {
 // A roll about the bike's forward (view) axis.
 zoxQuat RollOf(float angle) {
 	return zoxQuat(0.0f, std::sin(angle * 0.5f), 0.0f, std::cos(angle * 0.5f));
-}
-
-float Clamp(float value, float limit) {
-	return std::clamp(value, -limit, limit);
 }
 
 }
@@ -129,15 +124,15 @@ void zoxPuppet::PullViewFromDirection(const zoxVec3& direction, float strength) 
 	look = look.Invert() * m_rotation;
 	float a = 0.0f, b = 0.0f, c = 0.0f;
 	look.GetAngles(&a, &b, &c);
-	a -= PI;
-	a = std::remainder(a, 2.0f * PI);
+	a -= zoxAngle::PI;
+	a = std::remainder(a, 2.0f * zoxAngle::PI);
 	const float t = direction.x == 0.0f && direction.y == 0.0f ? 0.0f : std::atan2(direction.x, direction.y);
 	const float turnedB = b * std::cos(t) - c * std::sin(t);
 	const float turnedC = b * std::sin(t) + c * std::cos(t);
 	const float s = std::min(strength / PULL_FULL_STRENGTH, 1.0f);
-	m_viewSprings[0].target = -Clamp(a, MAX_PULL) * s;
-	m_viewSprings[1].target = Clamp(turnedB, MAX_PULL) * s;
-	m_viewSprings[2].target = Clamp(turnedC, MAX_PULL) * s;
+	m_viewSprings[0].target = -zoxMath::ClampMagnitude(a, MAX_PULL) * s;
+	m_viewSprings[1].target = zoxMath::ClampMagnitude(turnedB, MAX_PULL) * s;
+	m_viewSprings[2].target = zoxMath::ClampMagnitude(turnedC, MAX_PULL) * s;
 }
 
 void zoxPuppet::SetupView(zoxRenderView& view) {
@@ -228,7 +223,7 @@ void zoxPuppet::DoSceneProcessing(zoxMorvaneScene::subView_s* view) {
 	record->modelView = world * view->renderView.m_current.modelView;
 	record->previousModelView = m_prevDrawMatrix * view->renderView.m_previous.modelView;
 	m_prevDrawMatrix = world;
-	const bool psychedelic = zoxGame::cLocal && (zoxGame::cLocal->GetCheatFlags() & CHEAT_FLAG_PSYCHEDELIC) != 0;
+	const bool psychedelic = zoxGame::cLocal && (zoxGame::cLocal->GetCheatFlags() & CHEAT_PSYCHEDELIC) != 0;
 	const zoxColor ambient = psychedelic ? zoxMorvaneScene::PsychedelicColor()
 										 : zoxMorvaneScene::FindNearestCellColor(origin, m_dwGroup);
 	record->ambientColor[0] = ambient.r / 255.0f;

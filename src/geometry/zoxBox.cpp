@@ -20,11 +20,6 @@ constexpr int kQuadCorners[zoxBox::NUM_SIDES][4] = {
 // Each side as two triangles of its quad corners.
 constexpr int kTriangles[2][3] = {{0, 2, 1}, {1, 2, 3}};
 
-zoxVec3 ExactUnit(const zoxVec3& v) {
-	const float length = std::sqrt(v.UnitSq());
-	return length != 0.0f ? v / length : v;
-}
-
 }
 
 zoxBox::zoxBox() {

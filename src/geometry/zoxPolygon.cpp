@@ -17,11 +17,6 @@ constexpr float kMergeMatch = 0.1f;
 // Slack that lets IsConvex accept nearly straight corners.
 constexpr float kConvexSlack = 0.1f;
 
-zoxVec3 ExactUnit(const zoxVec3& v) {
-	const float length = std::sqrt(v.UnitSq());
-	return length != 0.0f ? v / length : v;
-}
-
 // Signed distances and sides of every vertex, kept on the stack for the
 // polygons a level compiler actually meets.
 class cVertexSides {

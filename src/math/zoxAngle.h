@@ -15,6 +15,7 @@ class zoxAngle {
 public:
 	static constexpr float PI = 3.1415927f;
 	static constexpr float TWO_PI = 6.2831855f;
+	static constexpr float HALF_PI = 1.5707964f;
 
 	constexpr zoxAngle() : m_fAngle(0.0f) {}
 	zoxAngle(float angle) : m_fAngle(angle) { Normalize(m_fAngle); }

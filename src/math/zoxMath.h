@@ -44,6 +44,11 @@ inline int32_t Abs(int32_t n) {
 
 // The classic bit trick with one Newton step. A zero input gives a large
 // finite value, so a zero vector scaled by it stays zero.
+// value held within -limit..limit.
+inline float ClampMagnitude(float value, float limit) {
+	return value > limit ? limit : (value < -limit ? -limit : value);
+}
+
 inline float InvSqrt(float x) {
 	const uint32_t i = std::bit_cast<uint32_t>(x);
 	float y = std::bit_cast<float>(0x5F375A86u - (i >> 1));

@@ -12,11 +12,6 @@ constexpr float PI = 3.1415927f;
 // the quarter turn about X exactly as sin/cos of a float π/2 would build it.
 constexpr float COS_HALF_PI = -4.371139e-8f;
 
-zoxVec3 ExactUnit(const zoxVec3& v) {
-	const float length = std::sqrt(v.UnitSq());
-	return length != 0.0f ? v / length : v;
-}
-
 // Rotation about an axis vector taken as given (not normalised).
 void SetAxisAngle(float* m, float angle, const zoxVec3& axis) {
 	const float c = std::cos(angle);

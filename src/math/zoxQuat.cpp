@@ -9,12 +9,6 @@ namespace {
 
 constexpr float PI = 3.1415927f;
 
-// Divides by the exact length; a zero vector stays zero.
-zoxVec3 ExactUnit(const zoxVec3& v) {
-	const float length = std::sqrt(v.UnitSq());
-	return length != 0.0f ? v / length : v;
-}
-
 zoxQuat ExactUnit(const zoxQuat& q) {
 	const float length = std::sqrt(q.Dot(q));
 	return length != 0.0f ? zoxQuat(q.x / length, q.y / length, q.z / length, q.w / length) : q;

@@ -1,3 +1,4 @@
+#include "math/zoxAngle.h"
 #include "math/zoxVec3.h"
 
 #include "math/zoxMatrix.h"
@@ -9,13 +10,6 @@
 
 namespace {
 
-constexpr float HALF_PI = 1.5707964f;
-
-// Divides by the exact length; a zero vector stays zero.
-zoxVec3 ExactUnit(const zoxVec3& v) {
-	const float length = std::sqrt(v.UnitSq());
-	return length != 0.0f ? v / length : v;
-}
 
 }
 
@@ -62,7 +56,7 @@ float zoxVec3::ToYaw() const {
 float zoxVec3::ToPitch() const {
 	const float flatSq = x * x + y * y;
 	if (flatSq == 0.0f) {
-		return z > 0.0f ? HALF_PI : -HALF_PI;
+		return z > 0.0f ? zoxAngle::HALF_PI : -zoxAngle::HALF_PI;
 	}
 	return std::atan2(z, zoxMath::Sqrt(std::fabs(flatSq)));
 }

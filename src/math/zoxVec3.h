@@ -148,4 +148,10 @@ inline constexpr zoxVec3 zoxVec3::vecZero(0.0f, 0.0f, 0.0f);
 
 constexpr zoxVec3 operator*(float f, const zoxVec3& v) { return v * f; }
 
+// Divided by its exact length (the library square root); zero stays zero.
+inline zoxVec3 ExactUnit(const zoxVec3& v) {
+	const float length = std::sqrt(v.UnitSq());
+	return length != 0.0f ? v / length : v;
+}
+
 static_assert(sizeof(zoxVec3) == 3 * sizeof(float), "zoxVec3 must stay three packed floats");

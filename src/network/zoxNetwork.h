@@ -67,4 +67,7 @@ public:
 	uint16_t m_playerPings[MAX_PLAYERS] = {};
 
 	static zoxNetwork* cNet;
+	// Shared game state is changed here: no network game, or this machine
+	// simulates it.
+	static bool SimulatesHere() { return cNet == nullptr || cNet->LocalSim(); }
 };

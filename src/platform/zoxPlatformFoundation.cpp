@@ -42,14 +42,14 @@ bool DirectoryExists(const char* path) {
 	return zoxPlatform::cFile && zoxPlatform::cFile->DirectoryExists(path);
 }
 
-constinit const zoxFoundationImports s_imports = {
+constinit const zoxFoundationImports s_foundationImports = {
 	&Print, &AssertionBox, &OpenRead, &OpenReplace, &FileExists, &DirectoryExists,
 };
 
 // Left installed at exit: an assertion in a late static destructor still gets
 // its box while the application exists.
 struct installImports_s {
-	installImports_s() { zoxFoundation::SetImports(&s_imports); }
+	installImports_s() { zoxFoundation::SetImports(&s_foundationImports); }
 } s_installImports;
 
 }

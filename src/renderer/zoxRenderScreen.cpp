@@ -10,10 +10,6 @@ namespace {
 
 zoxRenderScreenLocal renderScreen;
 
-zoxRHIState::viewportRect_t Viewport() {
-	return zoxRHI::cState ? zoxRHI::cState->GetViewPortRect() : zoxRHIState::viewportRect_t{0, 0, 0, 0};
-}
-
 // Four corners (top-left, top-right, bottom-left, bottom-right) as two
 // triangles, drawn with whatever texture is bound.
 void AppendAndDrawQuad(float x, float y, float w, float h, float uLeft, float uRight, float vTop, float vBottom,
@@ -68,7 +64,7 @@ void zoxRenderScreen::DrawQuad(float x, float w, float y, float h, float uLeft, 
 }
 
 void zoxRenderScreenLocal::SetAspectDimentions(float& x, float& y, float& w, float& h) {
-	const zoxRHIState::viewportRect_t viewport = Viewport();
+	const zoxRHIState::viewportRect_t viewport = zoxRHI::CurrentViewport();
 	FitAspect(viewport.width, viewport.height, m_fWidth, m_fHeight, x, y, w, h);
 }
 
@@ -85,7 +81,7 @@ void zoxRenderScreenLocal::SetOrtho(bool stretch, float width, float height) {
 }
 
 void zoxRenderScreenLocal::CoordsToRenderScreenCoords(float& x, float& y, bool aspect) {
-	const zoxRHIState::viewportRect_t viewport = Viewport();
+	const zoxRHIState::viewportRect_t viewport = zoxRHI::CurrentViewport();
 	if (viewport.width <= 0 || viewport.height <= 0) {
 		return;
 	}

@@ -42,10 +42,6 @@ char g_sz3DText[zoxRenderUtils::TEXT_BUFFER_SIZE];
 float WindowWidth() { return zoxPlatform::cApp ? static_cast<float>(zoxPlatform::cApp->m_iWidth) : 0.0f; }
 float WindowHeight() { return zoxPlatform::cApp ? static_cast<float>(zoxPlatform::cApp->m_iHeight) : 0.0f; }
 
-zoxRHIState::viewportRect_t Viewport() {
-	return zoxRHI::cState ? zoxRHI::cState->GetViewPortRect() : zoxRHIState::viewportRect_t{0, 0, 0, 0};
-}
-
 bool Reversed() { return zoxRHI::cCtx != nullptr && zoxRHI::cCtx->ReversedDC(); }
 
 // The scoped overrides need the block's device buffer; without it there is
@@ -96,7 +92,7 @@ void zoxRenderUtils::SetOrtho(float left, float top, float right, float bottom) 
 }
 
 void zoxRenderUtils::SetOrtho() {
-	const zoxRHIState::viewportRect_t viewport = Viewport();
+	const zoxRHIState::viewportRect_t viewport = zoxRHI::CurrentViewport();
 	SetOrtho(0.0f, 0.0f, static_cast<float>(viewport.width), static_cast<float>(viewport.height));
 }
 
@@ -155,7 +151,7 @@ void zoxRenderUtils::DrawViewportQuad(const zoxColor& colour) {
 	if (state == nullptr || !HaveViewBlock()) {
 		return;
 	}
-	const zoxRHIState::viewportRect_t viewport = Viewport();
+	const zoxRHIState::viewportRect_t viewport = zoxRHI::CurrentViewport();
 	const float width = static_cast<float>(viewport.width);
 	const float height = static_cast<float>(viewport.height);
 	projectionOverride_t projection{zoxMatrix()};
@@ -378,7 +374,7 @@ void zoxRenderUtils::ProcessStatsText() {
 	if (count == 0 || !HaveViewBlock()) {
 		return;
 	}
-	const zoxRHIState::viewportRect_t viewport = Viewport();
+	const zoxRHIState::viewportRect_t viewport = zoxRHI::CurrentViewport();
 	projectionOverride_t projection{zoxMatrix()};
 	modelViewOverride_t modelView{
 		Ortho(0.0f, static_cast<float>(viewport.width), static_cast<float>(viewport.height), 0.0f)};

@@ -39,6 +39,7 @@
 #include "rhi/zoxRHIBuffer.h"
 #include "rhi/zoxRHITexture.h"
 #include "rhi/zoxRHIUniformBuffer.h"
+#include "rhi/zoxRHI.h"
 #include "framework/zoxSharedPtr.h"
 
 #include <cstdint>
@@ -244,3 +245,12 @@ public:
 protected:
 	~zoxRHIState() = default;
 };
+
+namespace zoxRHI {
+
+// The render state's viewport; all zero before there is a state.
+inline zoxRHIState::viewportRect_t CurrentViewport() {
+	return cState ? cState->GetViewPortRect() : zoxRHIState::viewportRect_t{0, 0, 0, 0};
+}
+
+}

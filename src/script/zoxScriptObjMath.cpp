@@ -24,13 +24,13 @@ namespace {
 
 const float s_fPi = 3.1415927f;
 
-struct method_s {
+struct mathMethod_s {
 	const char* declaration;
 	asSFuncPtr function;
 	asDWORD convention;
 };
 
-void Methods(asIScriptEngine* engine, const char* type, const method_s* methods, size_t count) {
+void Methods(asIScriptEngine* engine, const char* type, const mathMethod_s* methods, size_t count) {
 	for (size_t i = 0; i < count; ++i) {
 		Check(engine->RegisterObjectMethod(type, methods[i].declaration, methods[i].function, methods[i].convention),
 			methods[i].declaration);
@@ -83,7 +83,7 @@ void RegisterVec3(asIScriptEngine* engine) {
 		asFUNCTION(Vec3ConstructXYZ), asCALL_CDECL_OBJLAST), "zVec3: void f(float, float, float)");
 	Check(engine->RegisterObjectBehaviour("zVec3", asBEHAVE_CONSTRUCT, "void f(const zVec3 &in)",
 		asFUNCTION(Vec3ConstructCopy), asCALL_CDECL_OBJLAST), "zVec3: void f(const zVec3 &in)");
-	const method_s methods[] = {
+	const mathMethod_s methods[] = {
 		{"zVec3 &Normalize(void)", asMETHODPR(zoxVec3, Normalize, (), zoxVec3&), asCALL_THISCALL},
 		{"zVec3 Cross(const zVec3 &in) const", asMETHODPR(zoxVec3, Cross, (const zoxVec3&) const, zoxVec3),
 			asCALL_THISCALL},
@@ -214,7 +214,7 @@ void RegisterQuat(asIScriptEngine* engine) {
 		asFUNCTION(QuatConstructAngles), asCALL_CDECL_OBJLAST), "zQuat: void f(float, float, float)");
 	Check(engine->RegisterObjectBehaviour("zQuat", asBEHAVE_CONSTRUCT, "void f(const zQuat &in)",
 		asFUNCTION(QuatConstructCopy), asCALL_CDECL_OBJLAST), "zQuat: void f(const zQuat &in)");
-	const method_s quatMethods[] = {
+	const mathMethod_s quatMethods[] = {
 		{"zQuat &Normalize(void)", asMETHODPR(zoxQuat, Normalize, (), zoxQuat&), asCALL_THISCALL},
 		{"zQuat opAdd(const zQuat &in)", asMETHODPR(zoxQuat, operator+, (const zoxQuat&) const, zoxQuat),
 			asCALL_THISCALL},
@@ -226,7 +226,7 @@ void RegisterQuat(asIScriptEngine* engine) {
 			asCALL_THISCALL},
 	};
 	Methods(engine, "zQuat", quatMethods, sizeof(quatMethods) / sizeof(quatMethods[0]));
-	const method_s vecMethods[] = {
+	const mathMethod_s vecMethods[] = {
 		{"zVec3 opMul(const zQuat &in)", asMETHODPR(zoxVec3, operator*, (const zoxQuat&) const, zoxVec3),
 			asCALL_THISCALL},
 		{"zVec3 &opMulAssign(const zQuat &in)", asMETHODPR(zoxVec3, operator*=, (const zoxQuat&), zoxVec3&),
@@ -250,7 +250,7 @@ void RegisterAngle(asIScriptEngine* engine) {
 		asFUNCTION(AngleConstructValue), asCALL_CDECL_OBJLAST), "zAngle: void f(float)");
 	Check(engine->RegisterObjectBehaviour("zAngle", asBEHAVE_CONSTRUCT, "void f(const zAngle &in)",
 		asFUNCTION(AngleConstructCopy), asCALL_CDECL_OBJLAST), "zAngle: void f(const zAngle &in)");
-	const method_s methods[] = {
+	const mathMethod_s methods[] = {
 		{"float Diff(const float) const", asMETHODPR(zoxAngle, Diff, (float) const, float), asCALL_THISCALL},
 		{"float Diff(const zAngle &in) const", asMETHODPR(zoxAngle, Diff, (const zoxAngle&) const, float),
 			asCALL_THISCALL},
@@ -293,7 +293,7 @@ void RegisterPlane(asIScriptEngine* engine) {
 		asFUNCTION(PlaneConstructNormalPoint), asCALL_CDECL_OBJLAST), "zPlane: void f(const zVec3&in, const zVec3&in)");
 	Check(engine->RegisterObjectBehaviour("zPlane", asBEHAVE_CONSTRUCT, "void f(const zPlane &in)",
 		asFUNCTION(PlaneConstructCopy), asCALL_CDECL_OBJLAST), "zPlane: void f(const zPlane &in)");
-	const method_s methods[] = {
+	const mathMethod_s methods[] = {
 		{"const zVec3 &Normal(void) const", asMETHODPR(zoxPlane, Normal, () const, const zoxVec3&), asCALL_THISCALL},
 		{"zVec3 &Normal(void)", asMETHODPR(zoxPlane, Normal, (), zoxVec3&), asCALL_THISCALL},
 		{"float Dot(const zVec3&in) const", asMETHODPR(zoxPlane, Dot, (const zoxVec3&) const, float),

@@ -14,7 +14,7 @@ namespace {
 
 constexpr zoxColor kDefaultBarColour(50, 50, 120, 255);
 
-ag_zox_sliderbar* Self(AG_Event* event) {
+ag_zox_sliderbar* Slider(AG_Event* event) {
 	return static_cast<ag_zox_sliderbar*>(AG_SELF());
 }
 
@@ -94,8 +94,8 @@ void StopMoving(ag_zox_sliderbar* bar) {
 	AG_DelTimer(bar, &bar->moveTimer);
 }
 
-void OnMouseButtonDown(AG_Event* event) {
-	ag_zox_sliderbar* bar = Self(event);
+void OnSliderButtonDown(AG_Event* event) {
+	ag_zox_sliderbar* bar = Slider(event);
 	if (AG_INT(1) != AG_MOUSE_LEFT) {
 		return;
 	}
@@ -112,8 +112,8 @@ void OnMouseButtonDown(AG_Event* event) {
 	zoxUIWidgetFrame::MarkDirty(bar);
 }
 
-void OnMouseButtonUp(AG_Event* event) {
-	ag_zox_sliderbar* bar = Self(event);
+void OnSliderButtonUp(AG_Event* event) {
+	ag_zox_sliderbar* bar = Slider(event);
 	if (bar->dragging) {
 		bar->dragging = 0;
 		AG_PostEvent(nullptr, bar, agEvents::ZoxSliderDragEnd);
@@ -121,15 +121,15 @@ void OnMouseButtonUp(AG_Event* event) {
 	}
 }
 
-void OnMouseMotion(AG_Event* event) {
-	ag_zox_sliderbar* bar = Self(event);
+void OnSliderMotion(AG_Event* event) {
+	ag_zox_sliderbar* bar = Slider(event);
 	if (bar->dragging) {
 		SeekToPosition(bar, Horizontal(bar) ? AG_INT(1) : AG_INT(2));
 	}
 }
 
 void OnKeyDown(AG_Event* event) {
-	ag_zox_sliderbar* bar = Self(event);
+	ag_zox_sliderbar* bar = Slider(event);
 	const int key = zoxUI::ZoxKeyForAgarKey(AG_INT(1));
 	int direction;
 	if (key != 0 && zox::cActions->IsKeyBoundToAction(key, "menu_left")) {
@@ -145,7 +145,7 @@ void OnKeyDown(AG_Event* event) {
 }
 
 void OnKeyUp(AG_Event* event) {
-	ag_zox_sliderbar* bar = Self(event);
+	ag_zox_sliderbar* bar = Slider(event);
 	const int key = zoxUI::ZoxKeyForAgarKey(AG_INT(1));
 	if (key != 0 && (zox::cActions->IsKeyBoundToAction(key, "menu_left") ||
 						zox::cActions->IsKeyBoundToAction(key, "menu_right"))) {
@@ -154,11 +154,11 @@ void OnKeyUp(AG_Event* event) {
 }
 
 void OnStop(AG_Event* event) {
-	StopMoving(Self(event));
+	StopMoving(Slider(event));
 }
 
 void OnShown(AG_Event* event) {
-	ag_zox_sliderbar* bar = Self(event);
+	ag_zox_sliderbar* bar = Slider(event);
 	if (!(bar->flags & AG_ZOX_SLIDERBAR_NO_REDRAW)) {
 		AG_RedrawOnChange(bar, 100, "value");
 		AG_RedrawOnChange(bar, 1000, "min");
@@ -167,7 +167,7 @@ void OnShown(AG_Event* event) {
 }
 
 void OnFontChanged(AG_Event* event) {
-	ag_zox_sliderbar* bar = Self(event);
+	ag_zox_sliderbar* bar = Slider(event);
 	if (bar->wid.font != nullptr) {
 		bar->width = bar->wid.font->height + 10;
 	}
@@ -195,9 +195,9 @@ void SliderInit(void* obj) {
 	AG_SetEvent(bar, agEvents::WidgetShown, OnShown, nullptr);
 	AG_SetEvent(bar, agEvents::WidgetHidden, OnStop, nullptr);
 	AG_SetEvent(bar, agEvents::WidgetLostFocus, OnStop, nullptr);
-	AG_SetEvent(bar, agEvents::MouseButtonDown, OnMouseButtonDown, nullptr);
-	AG_SetEvent(bar, agEvents::MouseButtonUp, OnMouseButtonUp, nullptr);
-	AG_SetEvent(bar, agEvents::MouseMotion, OnMouseMotion, nullptr);
+	AG_SetEvent(bar, agEvents::MouseButtonDown, OnSliderButtonDown, nullptr);
+	AG_SetEvent(bar, agEvents::MouseButtonUp, OnSliderButtonUp, nullptr);
+	AG_SetEvent(bar, agEvents::MouseMotion, OnSliderMotion, nullptr);
 	AG_SetEvent(bar, agEvents::KeyDown, OnKeyDown, nullptr);
 	AG_SetEvent(bar, agEvents::KeyUp, OnKeyUp, nullptr);
 }

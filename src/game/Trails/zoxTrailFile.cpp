@@ -13,15 +13,7 @@ zoxVec4 Colour(zoxLexer& lexer) {
 	return zoxVec4(v.x * 255.0f, v.y * 255.0f, v.z * 255.0f, v.w * 255.0f);
 }
 
-bool Is(const zoxLexer& lexer, const char* text) {
-	return std::strcmp(lexer.token, text) == 0;
-}
-
 // Reads the next token; false at the end of the text.
-bool Next(zoxLexer& lexer) {
-	return lexer.FindNextValidToken() && lexer.tokenType != TK_EOF;
-}
-
 float WholeNumber(zoxLexer& lexer) {
 	return static_cast<float>(lexer.GetNumber());
 }
@@ -32,17 +24,17 @@ uint8_t Byte(zoxLexer& lexer) {
 
 // One template's keys up to its closing brace (the opening one read).
 void ReadTemplate(zoxLexer& lexer, trailEdge_t& edge) {
-	while (Next(lexer) && lexer.tokenType != TK_RBRACE) {
-		if (Is(lexer, "point1")) {
+	while (lexer.Advance() && lexer.tokenType != TK_RBRACE) {
+		if (lexer.Matches("point1")) {
 			lexer.ExpectNextToken(TK_EQUAL);
 			edge.point1 = lexer.GetVector3();
-		} else if (Is(lexer, "point2")) {
+		} else if (lexer.Matches("point2")) {
 			lexer.ExpectNextToken(TK_EQUAL);
 			edge.point2 = lexer.GetVector3();
-		} else if (Is(lexer, "color1")) {
+		} else if (lexer.Matches("color1")) {
 			lexer.ExpectNextToken(TK_EQUAL);
 			edge.color1 = Colour(lexer);
-		} else if (Is(lexer, "color2")) {
+		} else if (lexer.Matches("color2")) {
 			lexer.ExpectNextToken(TK_EQUAL);
 			edge.color2 = Colour(lexer);
 		}
@@ -67,7 +59,7 @@ void ReadEdges(zoxLexer& lexer, trailInfo_s& info) {
 	for (uint32_t i = 0; i < info.edges.Length(); ++i) {
 		// The text may end early or break off (outside the game the
 		// parser's Error returns): no further template can be read then.
-		if (!Next(lexer)) {
+		if (!lexer.Advance()) {
 			return;
 		}
 		lexer.MustMatchToken(TK_LBRACE);
@@ -113,43 +105,43 @@ void ReadKey(zoxLexer& lexer, trailInfo_s& info, trailFileListener& listener) {
 		{"lightning", &trailInfo_s::lightning},
 	};
 	for (const wholeKey_s& key : wholeKeys) {
-		if (Is(lexer, key.name)) {
+		if (lexer.Matches(key.name)) {
 			lexer.ExpectNextToken(TK_EQUAL);
 			info.*(key.field) = WholeNumber(lexer);
 			return;
 		}
 	}
 	for (const byteKey_s& key : byteKeys) {
-		if (Is(lexer, key.name)) {
+		if (lexer.Matches(key.name)) {
 			lexer.ExpectNextToken(TK_EQUAL);
 			info.*(key.field) = Byte(lexer);
 			return;
 		}
 	}
 	for (const flagKey_s& key : flagKeys) {
-		if (Is(lexer, key.name)) {
+		if (lexer.Matches(key.name)) {
 			lexer.ExpectNextToken(TK_EQUAL);
 			info.*(key.field) = lexer.GetNumber() != 0;
 			return;
 		}
 	}
-	if (Is(lexer, "totalTime")) {
+	if (lexer.Matches("totalTime")) {
 		lexer.ExpectNextToken(TK_EQUAL);
 		info.totalTime = lexer.GetFloat();
-	} else if (Is(lexer, "whiteColor")) {
+	} else if (lexer.Matches("whiteColor")) {
 		lexer.ExpectNextToken(TK_EQUAL);
 		info.whiteColor = lexer.GetVector3() * 255.0f;
-	} else if (Is(lexer, "blackColor")) {
+	} else if (lexer.Matches("blackColor")) {
 		lexer.ExpectNextToken(TK_EQUAL);
 		info.blackColor = lexer.GetVector3() * 255.0f;
-	} else if (Is(lexer, "texture")) {
+	} else if (lexer.Matches("texture")) {
 		lexer.ExpectNextToken(TK_EQUAL);
 		const int32_t line = lexer.line;
 		const char* path = lexer.GetString();
 		if (lexer.tokenType == TK_STRING) {
 			listener.Texture(path, line, info);
 		}
-	} else if (Is(lexer, "edges")) {
+	} else if (lexer.Matches("edges")) {
 		ReadEdges(lexer, info);
 	}
 	// Any other word is skipped, and what follows it token by token.
@@ -159,12 +151,12 @@ void ReadKey(zoxLexer& lexer, trailInfo_s& info, trailFileListener& listener) {
 
 void ParseTrailFile(zoxLexer& lexer, trailInfo_s& info, trailFileListener& listener) {
 	info.loaded = false;
-	while (Next(lexer)) {
-		if (lexer.tokenType != TK_IDENTIFIER || !Is(lexer, "trail")) {
+	while (lexer.Advance()) {
+		if (lexer.tokenType != TK_IDENTIFIER || !lexer.Matches("trail")) {
 			continue;
 		}
 		lexer.ExpectNextToken(TK_LBRACE);
-		while (Next(lexer) && lexer.tokenType != TK_RBRACE) {
+		while (lexer.Advance() && lexer.tokenType != TK_RBRACE) {
 			if (lexer.tokenType == TK_IDENTIFIER) {
 				ReadKey(lexer, info, listener);
 			}

@@ -5,6 +5,7 @@
 #include "game/Trails/zoxTrail.h"
 #include "game/Trails/zoxTrailFile.h"
 #include "game/particles/zoxParticle.h"
+#include "math/zoxAngle.h"
 #include "math/zoxColor.h"
 #include "renderer/zoxBatchedVertices.h"
 #include "renderer/zoxRender.h"
@@ -33,7 +34,6 @@ static_assert(sizeof(cUniformBufferTrailParams) == 32, "the trail block is two c
 zoxUniformBuffer<cUniformBufferTrailParams> g_cTrailUniformBuffer("TrailParams");
 zoxShader g_cTrailShader("progs/trail");
 
-constexpr float PI = 3.14159265f;
 // Edges within this much of the view, beyond the trail's own width, are drawn.
 constexpr float CULL_MARGIN = 128.0f;
 // Template points are written in fiftieths of the definition's scale.
@@ -87,9 +87,9 @@ uint8_t ColourByte(float channel) {
 
 // How far an edge has gone from its fresh look (0) to its spent one (1).
 float AgeLerp(const zoxTrail& trail, const trailInfo_s& info, const zoxTrailEdge& edge) {
-	float a = info.edgeTime != 0.0f ? 0.5f - 0.5f * std::cos(PI * edge.DisplayAge() / info.edgeTime) : 0.0f;
+	float a = info.edgeTime != 0.0f ? 0.5f - 0.5f * std::cos(zoxAngle::PI * edge.DisplayAge() / info.edgeTime) : 0.0f;
 	if (trail.m_life <= info.timeToFadeOut && info.timeToFadeOut != 0.0f) {
-		a *= 0.5f - 0.5f * std::cos(PI * trail.m_life / info.timeToFadeOut);
+		a *= 0.5f - 0.5f * std::cos(zoxAngle::PI * trail.m_life / info.timeToFadeOut);
 	}
 	return 1.0f - a;
 }

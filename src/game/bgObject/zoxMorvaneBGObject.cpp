@@ -23,14 +23,6 @@ const float zoxMorvaneBGObject::fDifficultyScale[4] = {30.0f, 24.0f, 23.0f, 22.0
 
 namespace {
 
-zoxMorvaneLevel* Level() {
-	return zoxMorvaneGame::GetLevel().Get();
-}
-
-float FastLength(const zoxVec3& v) {
-	return zoxMath::Sqrt(v.UnitSq());
-}
-
 }
 
 zoxMorvaneBGObject::zoxMorvaneBGObject() = default;
@@ -92,7 +84,7 @@ void zoxMorvaneBGObject::Remove() {
 }
 
 void zoxMorvaneBGObject::InitTransientData() {
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if ((m_dwFlags & FLAG_RESTORED) && level) {
 		m_cCOB.m_pOwner = this;
 		const uint32_t index = static_cast<uint32_t>(m_index);
@@ -133,11 +125,11 @@ void zoxMorvaneBGObject::Explode() {
 // Pushing ----------------------------------------------------------------------------
 
 float zoxMorvaneBGObject::BoundsRadius() const {
-	return FastLength(m_bounds.Extent());
+	return (m_bounds.Extent()).Unit();
 }
 
 zoxMorvaneObject* zoxMorvaneBGObject::PushMoveObjects() {
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (!level) {
 		return nullptr;
 	}
@@ -154,7 +146,7 @@ zoxMorvaneObject* zoxMorvaneBGObject::PushMoveObjects() {
 			zoxMorvaneObject* object = node->Owner();
 			if (!object || object == this || object->InstanceOf(zoxMorvaneBGObject::info) ||
 				object->m_fRadius <= 0.0f || !(object->m_dwShipFlags & OBJFLAG_PUSHABLE) ||
-				FastLength(object->m_vOrigin - centre) > reach) {
+				(object->m_vOrigin - centre).Unit() > reach) {
 				continue;
 			}
 			zoxVec3 push;
@@ -188,7 +180,7 @@ zoxMorvaneObject* zoxMorvaneBGObject::PoseModel(float time, float previous, int3
 // Touches, shots, logic -------------------------------------------------------------
 
 void zoxMorvaneBGObject::ChangeState(zoxMorvaneObject*, bgoStateChangeType_e, float amount) {
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (!level || level->m_pDefendBGObject != this) {
 		return;
 	}
@@ -214,7 +206,7 @@ void zoxMorvaneBGObject::ClearTriggerMods() {
 
 void zoxMorvaneBGObject::ResolveTriggerMods(int32_t first, int32_t last) {
 	ClearTriggerMods();
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (!level || !m_pBGOInfo) {
 		return;
 	}
@@ -226,7 +218,7 @@ void zoxMorvaneBGObject::ResolveTriggerMods(int32_t first, int32_t last) {
 }
 
 void zoxMorvaneBGObject::ApplyTriggerMod(int32_t slot) {
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (level && m_pTriggerMods[slot]) {
 		level->m_cTriggerMgr.ApplyTriggerMod(m_pTriggerMods[slot]);
 	}
@@ -238,7 +230,7 @@ void zoxMorvaneBGObject::Serialize(zoxArchive& archive) {
 	zoxMorvaneObject::Serialize(archive);
 	archive.AddValue(m_index);
 	archive <<= m_cCOB;
-	const zoxMorvaneLevel* level = Level();
+	const zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	archive.AddValue(static_cast<int32_t>(level && level->m_pDefendBGObject == this ? 1 : 0));
 }
 

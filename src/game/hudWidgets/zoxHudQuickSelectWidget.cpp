@@ -20,7 +20,6 @@ namespace {
 constexpr float CENTRE_X = 320.0f;
 constexpr float CENTRE_Y = 240.0f;
 constexpr float DISC_UNIT = 128.0f;
-constexpr float PI = zoxAngle::PI;
 constexpr int32_t DISC_PAIRS = 64;
 
 struct disc_s {
@@ -31,7 +30,7 @@ struct disc_s {
 disc_s MakeDisc() {
 	disc_s disc{};
 	for (int32_t k = 0; k < DISC_PAIRS; ++k) {
-		const float angle = PI + static_cast<float>(k) * 5.625f * PI / 180.0f;
+		const float angle = zoxAngle::PI + static_cast<float>(k) * 5.625f * zoxAngle::PI / 180.0f;
 		const float c = std::cos(angle);
 		const float s = std::sin(angle);
 		disc.vertices[1 + 2 * k][0] = 1.6f * c;
@@ -128,9 +127,9 @@ void zoxHudQuickSelectWidget::ProcessInput(zoxPlayerCmd& cmd) {
 	}
 	const float length = std::sqrt(x * x + y * y);
 	const zoxAngle angle(length > 0.0f ? std::atan2(x / length, y / length) : 0.0f);
-	const float width = 360.0f / static_cast<float>(n) * (PI / 180.0f);
+	const float width = 360.0f / static_cast<float>(n) * (zoxAngle::PI / 180.0f);
 	for (uint32_t i = 0; i < n; ++i) {
-		const float slotAngle = static_cast<float>(i) * width - PI;
+		const float slotAngle = static_cast<float>(i) * width - zoxAngle::PI;
 		if (std::fabs(angle.Diff(slotAngle)) <= width * 0.5f) {
 			m_targetAngle = zoxAngle(slotAngle);
 			zoxAssert(i < m_slotMap.Length() && "index < m_dwLength");
@@ -148,7 +147,7 @@ void zoxHudQuickSelectWidget::Draw() {
 		return;
 	}
 	const float closed = 1.0f - m_openness;
-	const float e = 0.5f + 0.5f * std::cos(closed * closed * PI);
+	const float e = 0.5f + 0.5f * std::cos(closed * closed * zoxAngle::PI);
 	zoxHudCanvas& canvas = zoxHudCanvas::Current();
 
 	zoxHudCanvas::vertex_s ring[DISC_VERTICES];
@@ -177,7 +176,7 @@ void zoxHudQuickSelectWidget::Draw() {
 		} else if (slot == m_selected) {
 			colour = zoxColor(pulse, pulse, pulse, alpha);
 		}
-		const float t = static_cast<float>(i) * 360.0f / static_cast<float>(n) * (PI / 180.0f);
+		const float t = static_cast<float>(i) * 360.0f / static_cast<float>(n) * (zoxAngle::PI / 180.0f);
 		const float w = static_cast<float>(icon->GetWidth()) * 0.5f;
 		const float h = static_cast<float>(icon->GetHeight()) * 0.5f;
 		canvas.Texture(icon, CENTRE_X - radius * std::sin(t) - w * 0.5f, CENTRE_Y - radius * std::cos(t) - h * 0.5f, w,

@@ -25,7 +25,7 @@
 namespace {
 
 // The view's own sizes may differ from the rectangle by rounding only.
-constexpr float SIZE_TOLERANCE = 0.00001f;
+constexpr float VIEW_SIZE_TOLERANCE = 0.00001f;
 
 bool InFront(const zoxRenderView& view, const zoxVec3& forward, const zoxVec3& point) {
 	return forward.Dot(point - view.m_vOrigin) > 0.0f;
@@ -62,8 +62,8 @@ bool zoxMorvaneHudObjectiveMarker::FindPlayerView(const zoxPlayer* player, zoxRe
 	const int32_t windowWidth = zoxPlatform::cApp ? zoxPlatform::cApp->m_iWidth : 640;
 	const int32_t windowHeight = zoxPlatform::cApp ? zoxPlatform::cApp->m_iHeight : 480;
 	zoxMorvaneHudPlayerView::ViewRect(player, windowWidth, windowHeight, x, y, width, height);
-	if (std::fabs(view.m_fWidth - static_cast<float>(width)) > SIZE_TOLERANCE ||
-		std::fabs(view.m_fHeight - static_cast<float>(height)) > SIZE_TOLERANCE) {
+	if (std::fabs(view.m_fWidth - static_cast<float>(width)) > VIEW_SIZE_TOLERANCE ||
+		std::fabs(view.m_fHeight - static_cast<float>(height)) > VIEW_SIZE_TOLERANCE) {
 		view.SetWidthHeight(static_cast<float>(width), static_cast<float>(height));
 		view.SetupProjection();
 		view.MakeClipPlanes();

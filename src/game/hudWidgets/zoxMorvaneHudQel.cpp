@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr float HUD_WIDTH = static_cast<float>(zoxRenderScreen::SCREEN_WIDTH);
-constexpr float HUD_HEIGHT = static_cast<float>(zoxRenderScreen::SCREEN_HEIGHT);
 constexpr uint32_t BIKE_INVULNERABLE = 0x100;
 constexpr uint32_t BIKE_GOLDEN_POWER_CELL = 0x4000;
 constexpr float NITRO_FULL = 100.0f;
@@ -195,8 +193,8 @@ void zoxMorvaneHudQelNitroBar::Draw() {
 	if (m_nitroShown <= 0.0f || !m_pPlayer || !m_pPlayer->m_pActor.IsValid()) {
 		return;
 	}
-	const float x = HUD_WIDTH - 113.0f;
-	const float y = HUD_HEIGHT - 37.0f;
+	const float x = zoxHudCanvas::WIDTH - 113.0f;
+	const float y = zoxHudCanvas::HEIGHT - 37.0f;
 	zoxHudCanvas::Current().Text(m_font, "NITRO", x + 44.5f, y - 14.0f, 1.0f, true, zoxColor::white, zoxColor::white);
 	FrameAt(m_frame, x, y);
 	DrawBar(BAR_NITRO, x + 4.0f, y + 3.0f, m_nitroShown / NITRO_FULL * BAR_LENGTH, BAR_HEIGHT, BAR_LENGTH);
@@ -232,9 +230,9 @@ void zoxMorvaneHudQelWeapons::Update() {
 
 void zoxMorvaneHudQelWeapons::Draw() {
 	zoxHudCanvas& canvas = zoxHudCanvas::Current();
-	canvas.Text(m_font, m_primaryName.c_str(), HUD_WIDTH - 24.0f - m_primaryWidth, 24.0f, 1.0f, false, zoxColor::green,
+	canvas.Text(m_font, m_primaryName.c_str(), zoxHudCanvas::WIDTH - 24.0f - m_primaryWidth, 24.0f, 1.0f, false, zoxColor::green,
 		zoxColor::green);
-	canvas.Text(m_font, m_secondaryName.c_str(), HUD_WIDTH - 24.0f - m_secondaryWidth, 36.0f, 1.0f, false,
+	canvas.Text(m_font, m_secondaryName.c_str(), zoxHudCanvas::WIDTH - 24.0f - m_secondaryWidth, 36.0f, 1.0f, false,
 		zoxColor::green, zoxColor::green);
 }
 
@@ -277,7 +275,7 @@ void zoxMorvaneHudQelBossBar::Draw() {
 		return;
 	}
 	const float x0 = static_cast<float>(m_index) * BAR_SPACING;
-	const float y = HUD_HEIGHT - 37.0f;
+	const float y = zoxHudCanvas::HEIGHT - 37.0f;
 	zoxHudCanvas::Current().Text(m_font, m_name.c_str(), x0 + 68.5f, y - 14.0f, 1.0f, true, zoxColor::white,
 		zoxColor::white);
 	FrameAt(m_frame, x0 + 24.0f, y);

@@ -18,12 +18,11 @@ namespace {
 constexpr float CENTRE_X = 320.0f;
 constexpr float CENTRE_Y = 240.0f;
 const zoxColor RED(255, 0, 0, 255);
-const zoxColor GREEN(0, 255, 0, 255);
 const zoxColor BLUE(0, 0, 255, 255);
 const zoxColor MAGENTA(255, 0, 255, 255);
 const zoxColor NUMBER(64, 255, 0, 255);
 
-zoxTextureRenderResource* Load(const char* name) {
+zoxTextureRenderResource* LoadReticle(const char* name) {
 	return zoxRender::cTextureManager->LoadTextureFromFile(name, static_cast<rhiTexClampMode_t>(1),
 		static_cast<rhiTexFilterMode_t>(1));
 }
@@ -44,11 +43,11 @@ int32_t Quarter(int32_t size) {
 
 zoxMorvaneHudReticle::zoxMorvaneHudReticle(zoxPlayer* player) : zoxMorvaneHudInterchangeable(0), m_pPlayer(player) {
 	zoxAssert(m_pPlayer);
-	m_crosshairLarge = zoxTexturePtr(Load("gfx/hud_crosshair_large.png"));
-	m_crosshairSimple = zoxTexturePtr(Load("gfx/hud_crosshair_simple.png"));
-	m_barTexture = zoxTexturePtr(Load("gfx/hud_crosshair_bar.png"));
-	m_orbitalTexture = zoxTexturePtr(Load("gfx/hud_orbital.png"));
-	m_podTexture = zoxTexturePtr(Load("gfx/hud_powercell.png"));
+	m_crosshairLarge = zoxTexturePtr(LoadReticle("gfx/hud_crosshair_large.png"));
+	m_crosshairSimple = zoxTexturePtr(LoadReticle("gfx/hud_crosshair_simple.png"));
+	m_barTexture = zoxTexturePtr(LoadReticle("gfx/hud_crosshair_bar.png"));
+	m_orbitalTexture = zoxTexturePtr(LoadReticle("gfx/hud_orbital.png"));
+	m_podTexture = zoxTexturePtr(LoadReticle("gfx/hud_powercell.png"));
 	m_pFont = zoxFont::Alloc("smallnum");
 	// A file texture's sizes are known as soon as it is loaded.
 	const int32_t height = m_barTexture.IsValid() ? m_barTexture->GetHeight() : 0;
@@ -150,14 +149,14 @@ void zoxMorvaneHudReticle::DrawPrimaryAmmoBar() {
 	}
 	const float f = primary.maxAmmo > 0 ? static_cast<float>(primary.ammo) / static_cast<float>(primary.maxAmmo) : 0.0f;
 	if (m_bArranged) {
-		DrawFlatBar(352.0f, 238.0f, 20.0f * f, RED, Between(RED, GREEN, f));
+		DrawFlatBar(352.0f, 238.0f, 20.0f * f, RED, Between(RED, zoxColor::green, f));
 		return;
 	}
 	const int32_t frame = static_cast<int32_t>(static_cast<float>(m_barFrames) * (1.0f - f));
 	if (frame == m_barFrames) {
 		return;
 	}
-	DrawBarFrame(frame, 350.0f, 270.0f, false, GREEN, RED);
+	DrawBarFrame(frame, 350.0f, 270.0f, false, zoxColor::green, RED);
 }
 
 void zoxMorvaneHudReticle::DrawSecondaryGauge() {

@@ -28,8 +28,6 @@ const char* const zoxMorvaneHudScoreboard::g_szGamemodes[7] = {"Singleplayer", "
 
 namespace {
 
-constexpr float HUD_WIDTH = 640.0f;
-constexpr float HUD_HEIGHT = 480.0f;
 constexpr int32_t MIN_ROWS = 4;
 constexpr int32_t LIST_EXTRA_ROWS = 5;
 constexpr int32_t TEAM_EXTRA_ROWS = 6;
@@ -196,12 +194,12 @@ void zoxMorvaneHudScoreboard::Draw() {
 	}
 	rows = std::max(rows, MIN_ROWS);
 	float height = static_cast<float>(rows + extra) * m_rowHeight;
-	while (height > HUD_HEIGHT && rows > 0) {
+	while (height > zoxHudCanvas::HEIGHT && rows > 0) {
 		rows -= 1;
 		height -= m_rowHeight;
 	}
-	const float top = (HUD_HEIGHT - height) / 2.0f;
-	zoxHudCanvas::Current().Texture(zoxRender::g_cWhiteTexture.Get(), 0.0f, top, HUD_WIDTH, height,
+	const float top = (zoxHudCanvas::HEIGHT - height) / 2.0f;
+	zoxHudCanvas::Current().Texture(zoxRender::g_cWhiteTexture.Get(), 0.0f, top, zoxHudCanvas::WIDTH, height,
 		zoxColor(0, 0, 0, Alpha(m_opacity, BACKGROUND_ALPHA)));
 	DrawHeader(top + m_rowHeight / 2.0f);
 	const float listTop = top + 3.0f * m_rowHeight;
@@ -216,7 +214,7 @@ void zoxMorvaneHudScoreboard::DrawHeader(float y) {
 	zoxGameLocal* game = zoxGame::cLocal;
 	const int32_t mode = game->GetGameMode();
 	const zoxStr& modeName = m_modeNames[mode >= 0 && mode < 7 ? mode : 0];
-	Label(modeName.c_str(), HUD_WIDTH / 2.0f, y, true, zoxColor(255, 215, 0, m_alpha));
+	Label(modeName.c_str(), zoxHudCanvas::WIDTH / 2.0f, y, true, zoxColor(255, 215, 0, m_alpha));
 
 	const zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 	const char* source = level ? level->m_levelName.c_str() : "(NULL)";
@@ -229,7 +227,7 @@ void zoxMorvaneHudScoreboard::DrawHeader(float y) {
 	char line[512];
 	std::snprintf(line, sizeof(line), "%s: %d    %s: %02d:%02d    %s: %s", m_fragLimit.c_str(), sv_pointlimit.GetInt(),
 		m_timeLimit.c_str(), seconds / 60, seconds % 60, m_map.c_str(), m_levelName.c_str());
-	Label(line, HUD_WIDTH / 2.0f, y + m_rowHeight, true, zoxColor(20, 215, 20, m_alpha));
+	Label(line, zoxHudCanvas::WIDTH / 2.0f, y + m_rowHeight, true, zoxColor(20, 215, 20, m_alpha));
 	zoxHudCanvas::Current().Texture(zoxRender::g_cWhiteTexture.Get(), 20.0f, y + 2.0f * m_rowHeight, 600.0f, 2.0f,
 		zoxColor(128, 128, 128, m_alpha));
 }
@@ -263,7 +261,7 @@ void zoxMorvaneHudScoreboard::DrawTeams(float y, int32_t rows) {
 	if (columns == 0) {
 		return;
 	}
-	const float width = HUD_WIDTH / static_cast<float>(columns);
+	const float width = zoxHudCanvas::WIDTH / static_cast<float>(columns);
 	const zoxColor grey(128, 128, 128, m_alpha);
 	int32_t column = 0;
 	for (int32_t team = 0; team < TEAMS; ++team) {

@@ -32,7 +32,7 @@ namespace {
 constexpr int PLAYER_SLOTS = 16;
 constexpr size_t FIXED_RECORD = 2 + 2 + 12 * 5;
 
-bool LocalSim() {
+bool GoalsSimulated() {
 	return zoxNetwork::cNet && zoxNetwork::cNet->LocalSim();
 }
 
@@ -255,7 +255,7 @@ void zoxMorvaneGoalArray::SetTeamGoals() {
 		zoxMorvaneGoal& goal = goals[i];
 		goal.active = goal.team >= 0 && goal.team < TEAMS && g_iGoalTeamMembers[goal.team] != 0 ? 1 : 0;
 	}
-	if (LocalSim() && zoxNetworkMessages::cMessages) {
+	if (GoalsSimulated() && zoxNetworkMessages::cMessages) {
 		int16_t indices[TEAMS];
 		for (int t = 0; t < TEAMS; ++t) {
 			indices[t] = teamGoals[t] ? static_cast<int16_t>(teamGoals[t]->index) : int16_t{-1};
@@ -278,7 +278,7 @@ void zoxMorvaneGoalArray::ReceiveTeamGoals(const int16_t indices[TEAMS]) {
 }
 
 bool zoxMorvaneGoalArray::GenerateFlagAtHome(int team) {
-	if (!LocalSim() || team < 0 || team >= TEAMS) {
+	if (!GoalsSimulated() || team < 0 || team >= TEAMS) {
 		return false;
 	}
 	for (uint32_t i = 0; i < Count(); ++i) {
@@ -338,7 +338,7 @@ void zoxMorvaneGoalArray::Process() {
 			flags[t] += (bike->m_dwShipFlags >> (20 + t)) & 1u;
 		}
 	}
-	const bool sim = LocalSim();
+	const bool sim = GoalsSimulated();
 	if (sim) {
 		// Picked against the goals as they were: teams joining together can draw the same goal.
 		bool assigned = false;

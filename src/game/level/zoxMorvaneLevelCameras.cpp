@@ -13,6 +13,7 @@
 #include "game/zoxMorvaneScene.h"
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
+#include "math/zoxAngle.h"
 #include "math/zoxQuat.h"
 #include "platform/zoxPlatformApp.h"
 
@@ -23,7 +24,6 @@ zoxMorvaneSecondaryWeaponCamera g_cSecondaryProjectileCamera;
 
 namespace {
 
-constexpr float PI = 3.14159265358979f;
 
 // The fixed part of every camera's view: size, aspect, planes and angle.
 void SetViewDefaults(zoxRenderView& view) {
@@ -214,7 +214,7 @@ void zoxMorvaneSecondaryWeaponCamera::CreateSubView() const {
 		// The Hamilton product r q: this engine's operator* takes its left side first.
 		q = q * r;
 	};
-	turn(angles.z + PI, 2);
+	turn(angles.z + zoxAngle::PI, 2);
 	turn(angles.y, 1);
 	turn(angles.x, 0);
 	out.m_qRotation = q;

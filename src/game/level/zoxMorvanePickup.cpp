@@ -1,4 +1,5 @@
 #include "game/level/zoxMorvanePickup.h"
+#include "game/zoxCheatFlags.h"
 
 #include "audio/zoxAudio.h"
 #include "core/zoxArchive.h"
@@ -15,6 +16,7 @@
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
 #include "game/zoxTranslation.h"
+#include "math/zoxAngle.h"
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
 #include "network/zoxNetworkMessages.h"
@@ -30,13 +32,7 @@
 
 namespace {
 
-constexpr float PI = 3.14159265358979f;
 constexpr float SQRT3 = 1.7320508f;
-constexpr uint32_t CHEAT_PSYCHEDELIC = 0x800;
-
-bool LocalSim() {
-	return zoxNetwork::cNet->LocalSim();
-}
 
 bool Psychedelic() {
 	return (zoxGame::cLocal->GetCheatFlags() & CHEAT_PSYCHEDELIC) != 0;
@@ -47,7 +43,6 @@ bool NamesAModelFile(const zoxStr& model) {
 }
 
 const zoxColor WHITE(255, 255, 255, 255);
-const zoxColor GREEN(0, 255, 0, 255);
 
 }
 
@@ -109,7 +104,7 @@ zoxMorvanePickup* zoxMorvanePickup::SpawnPickup(zoxRTTI* pClass, pickupInfo_s* p
 	facing.Normalize();
 	pickup->SetRotation(facing.ToQuat());
 
-	if (LocalSim()) {
+	if (zoxNetwork::SimulatesHere()) {
 		pickup->m_sNetworkId = zoxNetworkMessages::cMessages->SpawnPickup(pickup, pickup->m_sNetworkId, pInfo->number,
 			position, group, direction, speed, appear, life);
 	}
@@ -132,9 +127,9 @@ void zoxMorvanePickup::Spawn() {
 	m_fAutoLevelRate = 0.0f;
 	m_fAutoLevelCorrection = 0.0f;
 
-	const float a = zoxRand::Range(-PI, PI);
-	const float b = zoxRand::Range(-PI, PI);
-	const float c = zoxRand::Range(-PI, PI);
+	const float a = zoxRand::Range(-zoxAngle::PI, zoxAngle::PI);
+	const float b = zoxRand::Range(-zoxAngle::PI, zoxAngle::PI);
+	const float c = zoxRand::Range(-zoxAngle::PI, zoxAngle::PI);
 	const float sA = std::sin(a * 0.5f), cA = std::cos(a * 0.5f);
 	const float sB = std::sin(b * 0.5f), cB = std::cos(b * 0.5f);
 	const float sC = std::sin(c * 0.5f), cC = std::cos(c * 0.5f);
@@ -204,7 +199,7 @@ void zoxMorvanePickup::Tick() {
 	}
 	zoxMorvaneObject::Tick();
 	TickLocal();
-	if (RemoveRequested() || !LocalSim()) {
+	if (RemoveRequested() || !zoxNetwork::SimulatesHere()) {
 		return;
 	}
 	for (int32_t slot = 0; slot < PLAYER_SLOTS; ++slot) {
@@ -279,7 +274,7 @@ void zoxMorvanePickup::TickLocal() {
 		}
 		break;
 	case STATE_PRESENT:
-		if (m_fLife > 0.0f && LocalSim()) {
+		if (m_fLife > 0.0f && zoxNetwork::SimulatesHere()) {
 			m_fLife -= 1.0f;
 			if (m_fLife <= 0.0f) {
 				StartDisappearing();
@@ -287,7 +282,7 @@ void zoxMorvanePickup::TickLocal() {
 		}
 		break;
 	case STATE_DISAPPEARING:
-		if (LocalSim()) {
+		if (zoxNetwork::SimulatesHere()) {
 			m_fEffectTime -= 1.0f;
 			if (m_fEffectTime < DISAPPEAR_END) {
 				AddToRegen();
@@ -347,7 +342,7 @@ void zoxMorvanePickup::OnPickup(zoxPlayer* player) {
 	if (m_state != STATE_PRESENT || m_bTaken || !player || !m_pPickupInfo) {
 		return;
 	}
-	if (LocalSim()) {
+	if (zoxNetwork::SimulatesHere()) {
 		m_sNetworkId = zoxNetworkMessages::cMessages->OnPickup(m_sNetworkId, player->m_playerID);
 	}
 	m_bTaken = true;
@@ -367,7 +362,7 @@ bool zoxMorvanePickup::IsLocalPlayer(zoxPlayer* player) {
 }
 
 void zoxMorvanePickup::ShowText(zoxPlayer* player, const char* text) {
-	zoxMorvaneGame::AddTopMessage(player, text, GREEN, MESSAGE_TIME);
+	zoxMorvaneGame::AddTopMessage(player, text, zoxColor::green, MESSAGE_TIME);
 }
 
 void zoxMorvanePickup::PlayGeneralSound(zoxPlayer* player) const {
@@ -482,7 +477,7 @@ void zoxMorvanePickup::StartDisappearing() {
 	if (m_state == STATE_DISAPPEARING) {
 		return;
 	}
-	if (LocalSim()) {
+	if (zoxNetwork::SimulatesHere()) {
 		zoxNetworkMessages::cMessages->PickupDisappear(m_sNetworkId);
 	}
 	m_fLife = 0.0f;
@@ -498,7 +493,7 @@ void zoxMorvanePickup::KillUsed() {
 	if (m_bUsed) {
 		return;
 	}
-	if (LocalSim()) {
+	if (zoxNetwork::SimulatesHere()) {
 		m_sNetworkId = zoxNetworkMessages::cMessages->PickupKill(m_sNetworkId);
 	}
 	if (m_pRegenPoint && m_pPickupInfo && !m_pPickupInfo->bFilterBounty && !m_pPickupInfo->bFilterFlag) {

@@ -49,7 +49,6 @@ namespace {
 
 const zoxColor YELLOW(255, 255, 0, 255);
 const zoxColor RED(255, 0, 0, 255);
-const zoxColor GREEN(0, 255, 0, 255);
 const zoxColor BOUNTY_GOLD(255, 215, 0, 255);
 constexpr int32_t MESSAGE_TIME = zoxMorvanePickup::MESSAGE_TIME;
 

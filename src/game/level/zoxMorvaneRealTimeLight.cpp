@@ -2,6 +2,7 @@
 // light record they hand the scene, saving, and the level's loading,
 // enabling and disabling of them.
 #include "game/level/zoxMorvaneRealTimeLight.h"
+#include "game/zoxCheatFlags.h"
 
 #include "core/zoxArchive.h"
 #include "core/zoxCvar.h"
@@ -10,6 +11,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/zoxGameLocal.h"
 #include "game/zoxMorvaneGame.h"
+#include "math/zoxAngle.h"
 #include "math/zoxMatrix.h"
 #include "math/zoxRand.h"
 #include "platform/zoxPlatformApp.h"
@@ -29,18 +31,10 @@ const char* const g_pLightTypes[zoxMorvaneRealTimeLight::LIGHT_NUMTYPES] = {
 
 namespace {
 
-constexpr float PI = 3.14159265358979f;
-constexpr float HALF_PI = PI * 0.5f;
-constexpr float TWO_PI = PI * 2.0f;
 constexpr float TICKS = zoxMorvaneRTLFile::SECONDS_TO_TICKS;
 // The active-cheat flag of the psychedelic colours.
-constexpr uint32_t CHEAT_ACTIVE_PSYCHEDELIC = 0x800;
 // A damaged save could name any slot; no light file holds more.
 constexpr uint32_t MAX_RESTORED_SLOT = 65536;
-
-zoxMorvaneLevel* Level() {
-	return zoxMorvaneGame::GetLevel().Get();
-}
 
 uint8_t Channel(float value) {
 	return static_cast<uint8_t>(value < 0.0f ? 0.0f : (value > 255.0f ? 255.0f : value));
@@ -56,7 +50,7 @@ zoxBound BoxAround(const zoxVec3& centre, float half) {
 }
 
 bool PsychedelicActive() {
-	return zoxGame::cLocal && (zoxGame::cLocal->GetCheatFlags() & CHEAT_ACTIVE_PSYCHEDELIC) != 0;
+	return zoxGame::cLocal && (zoxGame::cLocal->GetCheatFlags() & CHEAT_PSYCHEDELIC) != 0;
 }
 
 }
@@ -122,9 +116,9 @@ float zoxMorvaneRealTimeLight::ShapeOn(float t, int32_t pulse) {
 	case PULSE_LINEAR:
 		return t;
 	case PULSE_SINE:
-		return std::sin(t * HALF_PI);
+		return std::sin(t * zoxAngle::HALF_PI);
 	case PULSE_SMOOTH:
-		return std::sin(t * PI - HALF_PI) * 0.5f + 0.5f;
+		return std::sin(t * zoxAngle::PI - zoxAngle::HALF_PI) * 0.5f + 0.5f;
 	default:
 		return t;
 	}
@@ -137,9 +131,9 @@ float zoxMorvaneRealTimeLight::ShapeOff(float t, int32_t pulse) {
 	case PULSE_LINEAR:
 		return 1.0f - t;
 	case PULSE_SINE:
-		return std::sin(t * HALF_PI + HALF_PI);
+		return std::sin(t * zoxAngle::HALF_PI + zoxAngle::HALF_PI);
 	case PULSE_SMOOTH:
-		return std::sin(t * PI + HALF_PI) * 0.5f + 0.5f;
+		return std::sin(t * zoxAngle::PI + zoxAngle::HALF_PI) * 0.5f + 0.5f;
 	default:
 		return t;
 	}
@@ -179,9 +173,9 @@ float zoxMorvaneRealTimeLight::TurnOnPoint(int32_t pulse) const {
 	const float f = m_fFraction;
 	switch (pulse) {
 	case PULSE_SINE:
-		return Asin(f) / HALF_PI;
+		return Asin(f) / zoxAngle::HALF_PI;
 	case PULSE_SMOOTH:
-		return (Asin(f) + HALF_PI) / PI;
+		return (Asin(f) + zoxAngle::HALF_PI) / zoxAngle::PI;
 	default:
 		return f;
 	}
@@ -191,9 +185,9 @@ float zoxMorvaneRealTimeLight::TurnOffPoint(int32_t pulse) const {
 	const float f = m_fFraction;
 	switch (pulse) {
 	case PULSE_SINE:
-		return (HALF_PI - Asin(f)) / HALF_PI;
+		return (zoxAngle::HALF_PI - Asin(f)) / zoxAngle::HALF_PI;
 	case PULSE_SMOOTH:
-		return (HALF_PI - Asin(f)) / PI;
+		return (zoxAngle::HALF_PI - Asin(f)) / zoxAngle::PI;
 	default:
 		return 1.0f - f;
 	}
@@ -266,7 +260,7 @@ void zoxMorvaneRealTimeLight::Disable() {
 }
 
 void zoxMorvaneRealTimeLight::InitTransientData() {
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if ((zoxActor::m_dwFlags & FLAG_RESTORED) && level) {
 		if (m_index >= MAX_RESTORED_SLOT) {
 			zoxPlatform::Warn("zoxMorvaneRealTimeLight: saved slot %u out of range, not put back\n", m_index);
@@ -603,18 +597,18 @@ void zoxMorvaneSpotLight::ReadFromFile(const rtlRecord_s& record) {
 	m_vAxis = record.axis;
 	m_fConeAngle = record.coneAngle;
 	m_fPeriod = record.period;
-	m_fSpin = m_fPeriod != 0.0f ? TWO_PI / (m_fPeriod * TICKS) : 0.0f;
+	m_fSpin = m_fPeriod != 0.0f ? zoxAngle::TWO_PI / (m_fPeriod * TICKS) : 0.0f;
 	m_fAngle = 0.0f;
 	m_kind = 1;
-	m_fConeCos = std::cos(m_fConeAngle * 0.5f * PI / 180.0f);
+	m_fConeCos = std::cos(m_fConeAngle * 0.5f * zoxAngle::PI / 180.0f);
 }
 
 void zoxMorvaneSpotLight::LightEnabledThink() {
 	if (m_fSpin != 0.0f) {
 		AdvancePhaseTime();
 		float angle = m_fTime * m_fSpin;
-		if (angle > TWO_PI) {
-			angle = std::fmod(angle, TWO_PI);
+		if (angle > zoxAngle::TWO_PI) {
+			angle = std::fmod(angle, zoxAngle::TWO_PI);
 		}
 		m_fAngle = angle;
 		m_rotation = zoxMatrix(angle, m_vAxis);

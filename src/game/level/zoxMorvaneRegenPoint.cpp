@@ -39,7 +39,7 @@ constexpr float PLACEMENT_TICKS = 25.352114f;
 // A queued item not of a point's own type waits for this many free points.
 constexpr size_t MIN_OTHER_POINTS = 5;
 
-bool LocalSim() {
+bool RegenSimulated() {
 	return zoxNetwork::cNet && zoxNetwork::cNet->LocalSim();
 }
 
@@ -132,7 +132,7 @@ void zoxMorvaneRegenPoint::Init() {
 }
 
 void zoxMorvaneRegenPoint::OnTick() {
-	if (!m_pInfo || !LocalSim()) {
+	if (!m_pInfo || !RegenSimulated()) {
 		return;
 	}
 	if (m_nState == STATE_DELAYED) {
@@ -148,7 +148,7 @@ void zoxMorvaneRegenPoint::OnTick() {
 }
 
 bool zoxMorvaneRegenPoint::SpawnPickup() {
-	if (!LocalSim()) {
+	if (!RegenSimulated()) {
 		return false;
 	}
 	if (!m_pInfo) {
@@ -322,7 +322,7 @@ void zoxMorvaneLevel::RandomizePickups() {
 }
 
 bool zoxMorvaneLevel::RegeneratePickup(const zoxMorvanePickupRegenInfo& record) {
-	if (!LocalSim()) {
+	if (!RegenSimulated()) {
 		return false;
 	}
 	if (!record.m_pClass || !record.m_pInfo) {
@@ -370,7 +370,7 @@ bool zoxMorvaneLevel::RegeneratePickupWithClassName(const zoxStr& name) {
 }
 
 void zoxMorvaneLevel::RegeneratePickups() {
-	if (!LocalSim()) {
+	if (!RegenSimulated()) {
 		return;
 	}
 	if (m_fRegenDelay != 0.0f) {
@@ -418,7 +418,7 @@ void zoxMorvaneLevel::RegeneratePickups() {
 }
 
 void zoxMorvaneLevel::AddItemToRegenQueue(zoxMorvanePickup* pickup) {
-	if (!pickup || !LocalSim() || GameMode() == 0) {
+	if (!pickup || !RegenSimulated() || GameMode() == 0) {
 		return;
 	}
 	zoxMorvanePickupRegenInfo record;

@@ -115,10 +115,6 @@ bool SinglePlayer() {
 	return zoxGame::cLocal && zoxGame::cLocal->GetGameMode() == 0;
 }
 
-zoxMorvaneLevel* Level() {
-	return zoxMorvaneGame::GetLevel().Get();
-}
-
 // The restart point a saved index names; null, with a warning, when the
 // loaded level has no such point.
 zoxMorvaneRestartPoint* Resolve(zoxMorvaneLevel& level, uint32_t index) {
@@ -138,7 +134,7 @@ void zoxMorvaneCheckpointStatus::Reset() {
 }
 
 void zoxMorvaneCheckpointStatus::SetCurrentCheckpoint(unsigned n) {
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (!SinglePlayer() || !level || n >= level->m_restartPoints.Length()) {
 		return;
 	}
@@ -147,7 +143,7 @@ void zoxMorvaneCheckpointStatus::SetCurrentCheckpoint(unsigned n) {
 }
 
 void zoxMorvaneCheckpointStatus::RestoreSerializedCheckpoints() {
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (!level) {
 		return;
 	}
@@ -162,7 +158,7 @@ void zoxMorvaneCheckpointStatus::RestoreSerializedCheckpoints() {
 }
 
 void zoxMorvaneCheckpointStatus::UpdateCheckpoint(zoxPlayer* player, const zoxVec3& position, unsigned group) {
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (!SinglePlayer() || !level || group >= level->GroupCount()) {
 		return;
 	}
@@ -228,7 +224,7 @@ bool operator>>=(zoxMorvaneRestartPoint& point, zoxArchive& archive) {
 		!nested.NextValue(point.reserved3)) {
 		return false;
 	}
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (!level || point.group >= level->GroupCount()) {
 		zoxPlatform::Warn("zoxMorvaneRestartPoint - a saved restart point names group %u, which the level lacks\n",
 			point.group);

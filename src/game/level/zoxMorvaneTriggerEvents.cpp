@@ -11,31 +11,27 @@
 
 namespace {
 
-zoxMorvaneLevel* Level() {
-	return zoxMorvaneGame::GetLevel().Get();
-}
-
 // The block's first u16.
 uint32_t Operand(const uint8_t* data) {
 	return static_cast<uint32_t>(data[0] | (data[1] << 8));
 }
 
 void EVENT_PickupGenerate(const uint8_t* data) {
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	const uint32_t point = Operand(data);
 	if (level && point < level->m_regenPoints.Length() && level->m_regenPoints[point].Get()) {
 		level->m_regenPoints[point]->Init();
 	}
 }
 void EVENT_EnemyGenerate(const uint8_t* data) {
-	if (zoxMorvaneLevel* level = Level()) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->EnableEnemy(Operand(data));
 	}
 }
 // The scenery object that a u16 slot names; null beyond the level's slots
 // or for an empty slot.
 zoxMorvaneBGObject* SceneryObject(const uint8_t* data) {
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	const uint32_t slot = Operand(data);
 	return level && slot < level->m_pBGObjectActors.Length() ? level->m_pBGObjectActors[slot] : nullptr;
 }
@@ -60,123 +56,123 @@ void EVENT_UnlockDoor(const uint8_t* data) {
 	}
 }
 void EVENT_StartBGOAnim(const uint8_t* data) {
-	if (zoxMorvaneLevel* level = Level()) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->StartBGOAnim(Operand(data));
 	}
 }
 void EVENT_StopBGOAnim(const uint8_t* data) {
-	if (zoxMorvaneLevel* level = Level()) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->StopBGOAnim(Operand(data));
 	}
 }
 void EVENT_StartTexAnim(const uint8_t* data) {
-	if (zoxMorvaneLevel* level = Level()) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->StartTextureAnimation(static_cast<uint16_t>(Operand(data)));
 	}
 }
 void EVENT_StopTexAnim(const uint8_t* data) {
-	if (zoxMorvaneLevel* level = Level()) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->StopTextureAnimation(static_cast<uint16_t>(Operand(data)));
 	}
 }
 void EVENT_StartExternalForce(const uint8_t* data) {
-	if (zoxMorvaneLevel* level = Level()) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->EnableExternalForce(Operand(data));
 	}
 }
 void EVENT_StopExternalForce(const uint8_t* data) {
-	if (zoxMorvaneLevel* level = Level()) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->DisableExternalForce(Operand(data));
 	}
 }
 void EVENT_TeleportEnable(const uint8_t* data) {
-	if (zoxMorvaneLevel* level = Level()) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->EnableTeleporter(Operand(data));
 	}
 }
 void EVENT_TeleportDisable(const uint8_t* data) {
-	if (zoxMorvaneLevel* level = Level()) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->DisableTeleporter(Operand(data));
 	}
 }
 void EVENT_WaterFill(const uint8_t* data) {
-	if (zoxMorvaneLevel* level = Level()) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->TriggerWaterFill(Operand(data));
 	}
 }
 void EVENT_WaterDrain(const uint8_t* data) {
-	if (zoxMorvaneLevel* level = Level()) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->TriggerWaterDrain(Operand(data));
 	}
 }
 void EVENT_StartSpotFX(const uint8_t* data) {
-	if (zoxMorvaneLevel* level = Level()) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->EnableSpotFX(Operand(data));
 	}
 }
 void EVENT_StopSpotFX(const uint8_t* data) {
-	if (zoxMorvaneLevel* level = Level()) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->DisableSpotFX(Operand(data));
 	}
 }
 void EVENT_ShowMessages(const uint8_t* data) {
-	if (zoxMorvaneLevel* level = Level()) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->m_cTextMgr.TriggerTextMsg(Operand(data));
 	}
 }
 void EVENT_EnableLight(const uint8_t* data) {
-	if (zoxMorvaneLevel* level = Level()) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->EnableRTLight(Operand(data));
 	}
 }
 void EVENT_DisableLight(const uint8_t* data) {
-	if (zoxMorvaneLevel* level = Level()) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->DisableRTLight(Operand(data));
 	}
 }
 void EVENT_TriggerAreaEnable(const uint8_t* data) {
-	if (zoxMorvaneLevel* level = Level()) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->EnableTriggerArea(Operand(data));
 	}
 }
 void EVENT_TriggerAreaDisable(const uint8_t* data) {
-	if (zoxMorvaneLevel* level = Level()) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->DisableTriggerArea(Operand(data));
 	}
 }
 void EVENT_CameraEnable(const uint8_t* data) {
-	if (zoxMorvaneLevel* level = Level()) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->EnableRemoteCamera(Operand(data));
 	}
 }
 void EVENT_CameraDisable(const uint8_t* data) {
-	if (zoxMorvaneLevel* level = Level()) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->DisableRemoteCamera(Operand(data));
 	}
 }
 void EVENT_NodeEnable(const uint8_t* data) {
-	if (zoxMorvaneLevel* level = Level()) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->m_cNodeManager.EnableNode(Operand(data));
 	}
 }
 void EVENT_NodeDisable(const uint8_t* data) {
-	if (zoxMorvaneLevel* level = Level()) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->m_cNodeManager.DisableNode(Operand(data));
 	}
 }
 void EVENT_SetEnemyAnimSeq(const uint8_t* data) {
-	if (zoxMorvaneLevel* level = Level()) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->SetEnemyAnimSeq(Operand(data), Operand(data + 2),
 			zoxMorvaneTriggerMgr::EnemyAnimSeconds(static_cast<uint16_t>(Operand(data + 4))));
 	}
 }
 void EVENT_SetLevelEnd(const uint8_t*) {
-	if (zoxMorvaneLevel* level = Level()) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->m_cTriggerMgr.SetLevelEnd();
 	}
 }
 void EVENT_SetDefendBGObject(const uint8_t* data) {
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (!level) {
 		return;
 	}
@@ -192,7 +188,7 @@ void EVENT_SetDefendBGObject(const uint8_t* data) {
 	object->FindNearestNode();
 }
 void EVENT_ClearDefendBGObject(const uint8_t*) {
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (level && level->m_pDefendBGObject.Get()) {
 		level->m_pDefendBGObject = nullptr;
 	}

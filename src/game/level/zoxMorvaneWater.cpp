@@ -37,10 +37,6 @@ constexpr float BOX_MARGIN = 10.0f;
 // A damaged save could name any slot; no water file holds this many.
 constexpr uint32_t MAX_RESTORED_SLOT = 65536;
 
-zoxMorvaneLevel* Level() {
-	return zoxMorvaneGame::GetLevel().Get();
-}
-
 zoxStatPerformanceTimer& StatTimerWater() {
 	static zoxStatPerformanceTimer* timer =
 		new zoxStatPerformanceTimer("Dynamic Water Time", *zoxStatManager::GetProgramGroup("gamecore"));
@@ -176,7 +172,7 @@ void zoxMorvaneWater::Remove() {
 }
 
 void zoxMorvaneWater::InitTransientData() {
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if ((m_dwFlags & FLAG_RESTORED) && level) {
 		if (m_index >= MAX_RESTORED_SLOT) {
 			zoxPlatform::Warn("zoxMorvaneWater: saved slot %u out of range, not put back\n", m_index);
@@ -194,12 +190,12 @@ void zoxMorvaneWater::InitTransientData() {
 // Ticking ------------------------------------------------------------------------
 
 bool zoxMorvaneWater::GroupSeen() const {
-	const zoxMorvaneLevel* level = Level();
+	const zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	return level && m_dwGroup < level->GroupCount() && level->GroupVisibleToAnyLocalPlayer(m_dwGroup);
 }
 
 void zoxMorvaneWater::ApplyMod(uint16_t mod) {
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (mod == NO_MOD || !level) {
 		return;
 	}
@@ -226,7 +222,7 @@ void zoxMorvaneWater::Tick() {
 		}
 		UpdateBoundingBox();
 	}
-	zoxMorvaneLevel* level = Level();
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (level && m_dwGroup < level->GroupCount()) {
 		level->Group(m_dwGroup).waterHeight = SurfaceHeight() + GROUP_HEIGHT_OFFSET;
 	}

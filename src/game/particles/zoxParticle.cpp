@@ -36,10 +36,6 @@ ZOX_IMPLEMENT_CLASS(zoxParticle, zoxGameObject)
 
 namespace {
 
-bool LocalSim() {
-	return zoxNetwork::cNet == nullptr || zoxNetwork::cNet->LocalSim();
-}
-
 // The game object's fields and the particle's first ones, which every tick reads.
 constexpr size_t TICK_HOT_BYTES = 256;
 constexpr size_t CACHE_LINE = 64;
@@ -91,7 +87,7 @@ zoxParticle::~zoxParticle() {
 }
 
 bool zoxParticle::MayEndHere() const {
-	return m_sNetworkId < 0 || LocalSim();
+	return m_sNetworkId < 0 || zoxNetwork::SimulatesHere();
 }
 
 // The tick ----------------------------------------------------------------------------
@@ -128,7 +124,7 @@ void zoxParticle::Tick() {
 		}
 	}
 	m_oldOrigin = m_vOrigin;
-	if (m_sNetworkId >= 0 && LocalSim()) {
+	if (m_sNetworkId >= 0 && zoxNetwork::SimulatesHere()) {
 		if (m_bSyncPending) {
 			m_syncTime += SYNC_STEP;
 			if (m_syncTime >= SYNC_INTERVAL) {
@@ -392,7 +388,7 @@ void zoxParticle::CheckExpire() {
 
 void zoxParticle::Detonate() {
 	if (m_sNetworkId >= 0) {
-		if (LocalSim()) {
+		if (zoxNetwork::SimulatesHere()) {
 			zoxNetworkMessages::cMessages->ParticleDetonate(this);
 		}
 		zoxNetworkObjectPool::UnassignNetObjectForce(this);
@@ -509,7 +505,7 @@ void zoxParticle::RemoveTrails() {
 }
 
 void zoxParticle::Remove() {
-	if (m_sNetworkId >= 0 && LocalSim()) {
+	if (m_sNetworkId >= 0 && zoxNetwork::SimulatesHere()) {
 		zoxNetworkMessages::cMessages->RemoveParticle(this);
 	}
 	if (!zoxNetworkObjectPool::UnassignNetObject(this)) {

@@ -2,6 +2,7 @@
 // (game thread), and the batch renderer that sorts and draws a sub-view's
 // records (main thread).
 #include "game/particles/zoxParticleDrawer.h"
+#include "math/zoxAngle.h"
 
 #include "framework/zoxArray.h"
 #include "framework/zoxCircularBuffer.h"
@@ -28,8 +29,6 @@
 
 namespace {
 
-constexpr float PI = 3.14159265f;
-constexpr float HALF_PI = 1.5707963f;
 constexpr float STICK_PULL = 5.12f;
 
 }
@@ -40,7 +39,7 @@ namespace {
 
 // The quad lying flat: a quarter turn about x, built once.
 const zoxMatrix& QuarterTurn() {
-	static const zoxMatrix turn(HALF_PI, 0);
+	static const zoxMatrix turn(zoxAngle::HALF_PI, 0);
 	return turn;
 }
 
@@ -145,12 +144,12 @@ zoxMatrix zoxParticle::CreateModelViewMatrix(const zoxRenderView& view) {
 	if (model && (code == -7 || code == -6)) {
 		zoxVec3 direction = GetDrawDirection();
 		direction.Normalize();
-		local = zoxMatrix(rotation.x - HALF_PI, rotation.y, rotation.z + PI) | zoxMatrix(direction, zoxVec3::vecUp);
+		local = zoxMatrix(rotation.x - zoxAngle::HALF_PI, rotation.y, rotation.z + zoxAngle::PI) | zoxMatrix(direction, zoxVec3::vecUp);
 	} else if (model && code == -4) {
-		local = zoxMatrix(-HALF_PI, 0);
+		local = zoxMatrix(-zoxAngle::HALF_PI, 0);
 		axes = local.TransformVector(axes);
 	} else if (model) {
-		local = zoxMatrix(rotation.x + HALF_PI, rotation.y, rotation.z + PI);
+		local = zoxMatrix(rotation.x + zoxAngle::HALF_PI, rotation.y, rotation.z + zoxAngle::PI);
 	} else if (code == -7) {
 		const float sx = std::sin(rotation.x * 0.5f), cx = std::cos(rotation.x * 0.5f);
 		const float sy = std::sin(rotation.y * 0.5f), cy = std::cos(rotation.y * 0.5f);

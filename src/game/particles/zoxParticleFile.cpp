@@ -303,15 +303,7 @@ const key_s<T>* FindKey(const key_s<T> (&keys)[N], const char* name) {
 	return nullptr;
 }
 
-bool Is(const zoxLexer& lexer, const char* text) {
-	return std::strcmp(lexer.token, text) == 0;
-}
-
 // Reads the next token; false at the end of the text.
-bool Next(zoxLexer& lexer) {
-	return lexer.FindNextValidToken() && lexer.tokenType != TK_EOF;
-}
-
 template <typename... Args>
 void Fatal(zoxLexer& lexer, const char* format, Args... args) {
 	if (lexer.parser != nullptr) {
@@ -373,7 +365,7 @@ void ReadKeyLine(zoxLexer& lexer, particleFx_s& entry, prtFileListener& listener
 
 // Key lines up to the closing brace (the opening one already read).
 void ReadKeyLines(zoxLexer& lexer, particleFx_s& entry, prtFileListener& listener) {
-	while (Next(lexer) && lexer.tokenType != TK_RBRACE) {
+	while (lexer.Advance() && lexer.tokenType != TK_RBRACE) {
 		ReadKeyLine(lexer, entry, listener);
 	}
 }
@@ -381,7 +373,7 @@ void ReadKeyLines(zoxLexer& lexer, particleFx_s& entry, prtFileListener& listene
 // One entry i; false when an unknown mode name ends the load.
 bool ReadEntry(zoxLexer& lexer, prtFile_s& file, uint32_t i, prtFileListener& listener) {
 	lexer.ExpectNextToken(TK_LBRACE);
-	if (!Next(lexer)) {
+	if (!lexer.Advance()) {
 		return true;
 	}
 	if (lexer.tokenType != TK_LBRACKET) {
@@ -397,9 +389,9 @@ bool ReadEntry(zoxLexer& lexer, prtFile_s& file, uint32_t i, prtFileListener& li
 	while (lexer.tokenType == TK_LBRACKET) {
 		lexer.GetIdentifier();
 		particleFx_s* entry = nullptr;
-		if (Is(lexer, "local")) {
+		if (lexer.Matches("local")) {
 			entry = &file.particle[i];
-		} else if (Is(lexer, "network")) {
+		} else if (lexer.Matches("network")) {
 			entry = &file.netParticle[i];
 		} else {
 			Warn(listener, lexer, "zoxParticleManager::Load: Unknown game mode identifier: %s\n", lexer.token);
@@ -409,7 +401,7 @@ bool ReadEntry(zoxLexer& lexer, prtFile_s& file, uint32_t i, prtFileListener& li
 		lexer.ExpectNextToken(TK_LBRACE);
 		entry->Begin(static_cast<uint8_t>(i));
 		ReadKeyLines(lexer, *entry, listener);
-		if (!Next(lexer)) {
+		if (!lexer.Advance()) {
 			return true;
 		}
 	}
@@ -432,7 +424,7 @@ bool ReadEffect(zoxLexer& lexer, prtFile_s& file, prtFileListener& listener) {
 	lexer.ExpectNextToken(TK_EQUAL);
 	lexer.ExpectNextToken(TK_LBRACE);
 	lexer.GetIdentifier();
-	if (!Is(lexer, "typeID")) {
+	if (!lexer.Matches("typeID")) {
 		Warn(listener, lexer, "zoxParticleManager::Load: Expected token \"typeID\" but found %s\n", lexer.token);
 		listener.Warning(lexer.line, "No type identifier will be given to this particle\n");
 		lexer.ExpectNextToken(TK_EQUAL);
@@ -469,7 +461,7 @@ void ParseParticleImpactInfo(prtImpactInfo_s* slots, zoxLexer& lexer, prtFileLis
 	lexer.ExpectNextToken(TK_LBRACE);
 	prtImpactInfo_s* slot = &slots[0];
 	bool inSlotBlock = false;
-	while (Next(lexer)) {
+	while (lexer.Advance()) {
 		if (lexer.tokenType == TK_RBRACE) {
 			if (!inSlotBlock) {
 				return;
@@ -486,18 +478,18 @@ void ParseParticleImpactInfo(prtImpactInfo_s* slots, zoxLexer& lexer, prtFileLis
 			lexer.ExpectNextToken(TK_LBRACE);
 			slot = &slots[n];
 			inSlotBlock = true;
-		} else if (Is(lexer, "particle")) {
+		} else if (lexer.Matches("particle")) {
 			lexer.ExpectNextToken(TK_EQUAL);
 			const int32_t line = lexer.line;
 			slot->particle = zoxStr(lexer.GetString());
 			listener.Named(prtFileListener::NAME_PARTICLE, slot->particle.c_str(), line, nullptr);
-		} else if (Is(lexer, "soundSfx")) {
+		} else if (lexer.Matches("soundSfx")) {
 			lexer.ExpectNextToken(TK_EQUAL);
 			slot->soundSfx = lexer.GetNumber();
-		} else if (Is(lexer, "eventID")) {
+		} else if (lexer.Matches("eventID")) {
 			lexer.ExpectNextToken(TK_EQUAL);
 			slot->eventID = lexer.GetNumber();
-		} else if (Is(lexer, "params")) {
+		} else if (lexer.Matches("params")) {
 			lexer.ExpectNextToken(TK_EQUAL);
 			lexer.ExpectNextToken(TK_LBRACE);
 			for (float& value : slot->params) {
@@ -513,8 +505,8 @@ void ParseParticleImpactInfo(prtImpactInfo_s* slots, zoxLexer& lexer, prtFileLis
 
 bool ParseParticleFile(zoxLexer& lexer, prtFile_s& file, prtFileListener& listener) {
 	file.bLoaded = false;
-	while (Next(lexer)) {
-		if (lexer.tokenType == TK_IDENTIFIER && Is(lexer, "fx")) {
+	while (lexer.Advance()) {
+		if (lexer.tokenType == TK_IDENTIFIER && lexer.Matches("fx")) {
 			if (!ReadEffect(lexer, file, listener)) {
 				return false;
 			}

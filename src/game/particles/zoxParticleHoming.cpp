@@ -37,10 +37,6 @@ constexpr float MINE_RANGE_SQ = 40000.0f;
 constexpr uint32_t UNTARGETABLE =
 	zoxMorvaneObject::OBJFLAG_NOSHOCKWAVE_A | zoxMorvaneObject::OBJFLAG_NOSHOCKWAVE_B;
 
-bool LocalSim() {
-	return zoxNetwork::cNet == nullptr || zoxNetwork::cNet->LocalSim();
-}
-
 int32_t TeamOf(const zoxPuppet* bike) {
 	return bike->m_pOwner != nullptr ? bike->m_pOwner->m_team : -1;
 }
@@ -169,7 +165,7 @@ void zoxParticle::AimAtTarget() {
 
 void zoxParticle::ProcessMine() {
 	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
-	if (!LocalSim() || level == nullptr || m_group >= level->GroupCount() || m_pInfo == nullptr) {
+	if (!zoxNetwork::SimulatesHere() || level == nullptr || m_group >= level->GroupCount() || m_pInfo == nullptr) {
 		return;
 	}
 	const zoxMorvaneObject* body = m_shootable.Get();

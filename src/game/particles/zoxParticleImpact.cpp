@@ -45,10 +45,6 @@ constexpr float SHOCKWAVE_SCALE = 8.0f;
 constexpr float SHAKE_TIME = 120.0f;
 constexpr int32_t LOCAL_SLOTS = 8;
 
-bool LocalSim() {
-	return zoxNetwork::cNet == nullptr || zoxNetwork::cNet->LocalSim();
-}
-
 float FastDistance(const zoxVec3& a, const zoxVec3& b) {
 	return zoxMath::Sqrt((a - b).UnitSq());
 }
@@ -144,7 +140,7 @@ void EVENT_WeaponDamage(zoxParticle* particle, zoxMorvaneObject* hit, morvaneEve
 		zoxMorvaneGame::ShockwaveDamage(particle->m_vOrigin, p[0], particle->m_owner.Get(), p[1], particle->m_group,
 			static_cast<unsigned char>(p[2]), p[4] != 0.0f, false);
 	}
-	if (hit == nullptr || !LocalSim()) {
+	if (hit == nullptr || !zoxNetwork::SimulatesHere()) {
 		return;
 	}
 	const float factor = p[3] > 0.0f ? p[3] : 1.0f;

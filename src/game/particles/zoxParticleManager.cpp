@@ -84,10 +84,6 @@ struct install_t {
 	}
 } s_install;
 
-bool LocalSim() {
-	return zoxNetwork::cNet == nullptr || zoxNetwork::cNet->LocalSim();
-}
-
 bool NetworkEntries() {
 	zoxGameMode* mode = zoxGame::cLocal ? zoxGame::cLocal->GetGameModeObject() : nullptr;
 	return mode != nullptr && mode->NetworkParticles();
@@ -477,7 +473,7 @@ zoxParticle* zoxParticleManager::Spawn(const zoxStr& name, zoxActor* owner, cons
 	if (file->count == 0) {
 		return nullptr;
 	}
-	const bool simulating = LocalSim();
+	const bool simulating = zoxNetwork::SimulatesHere();
 	const zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 	zoxParticle* result = nullptr;
 	bool bloodSeen = false;

@@ -57,10 +57,6 @@ constexpr float WATER_RADIUS = 4.0f;
 // The object flag that makes shots treat an object as a wall.
 constexpr uint32_t OBJFLAG_INVULNERABLE = 0x100;
 
-float FastLength(const zoxVec3& v) {
-	return zoxMath::Sqrt(v.UnitSq());
-}
-
 bool MostlyVertical(const zoxVec3& n) {
 	const float z = std::fabs(n.z);
 	return z > std::fabs(n.x) && z > std::fabs(n.y);
@@ -84,7 +80,7 @@ void zoxParticle::Accelerate() {
 	const float limit = m_pInfo->minmaxVelocity;
 	const zoxVec3 step = m_direction * (2.0f * a);
 	m_velocity += step;
-	const float speed = FastLength(m_velocity);
+	const float speed = m_velocity.Unit();
 	if ((a > 0.0f && speed > limit) || (a < 0.0f && speed < limit)) {
 		// The step times the limit: only a = 0.5 holds the speed at the limit itself.
 		m_velocity = step * limit;
@@ -122,7 +118,7 @@ void zoxParticle::MoveSineWave(float scale) {
 		}
 		m_sineOffset += axis * step;
 		if (entry.minmaxVelocity > 0.0f) {
-			const float speed = FastLength(m_velocity);
+			const float speed = m_velocity.Unit();
 			if (speed > entry.minmaxVelocity) {
 				const float clamp = entry.minmaxVelocity / speed;
 				if (!entry.bSineMoveModelOnly) {
@@ -411,7 +407,7 @@ void zoxParticle::CollideVelocity(int32_t code, const zoxVec3& n, const zoxVec3&
 		}
 		break;
 	case FX_COLLIDE_GLIDE: {
-		const float speed = FastLength(m_velocity);
+		const float speed = m_velocity.Unit();
 		const zoxVec3 along = m_velocity - n * (GLIDE_FACTOR * m_velocity.Dot(n));
 		m_velocity = FastNormal(along) * speed;
 		break;

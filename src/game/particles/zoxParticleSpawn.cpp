@@ -18,6 +18,7 @@
 #include "game/zoxPuppet.h"
 #include "game/zoxWeaponDefinitions.h"
 #include "framework/zoxAssert.h"
+#include "math/zoxAngle.h"
 #include "math/zoxMath.h"
 #include "math/zoxRand.h"
 #include "platform/zoxPlatformApp.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr float TWO_PI = 6.2831855f;
 constexpr float TICKS_PER_SECOND = 60.0f;
 constexpr float MINE_BODY_RADIUS = 32.0f;
 constexpr float SHOT_BODY_RADIUS = 37.5f;
@@ -420,8 +420,8 @@ void zoxParticle::SetupSineWave(zoxRandDraws& draws) {
 	const particleFx_s& entry = *m_pInfo;
 	const zoxVec2 phase = Spread(entry.phase, entry.phaseRandom, draws);
 	const zoxVec2 frequency = Spread(entry.frequency, entry.frequencyRandom, draws);
-	m_sinePhase = zoxVec2(phase.x * TWO_PI, phase.y * TWO_PI);
-	m_sineFrequency = zoxVec2(frequency.x * TWO_PI / TICKS_PER_SECOND, frequency.y * TWO_PI / TICKS_PER_SECOND);
+	m_sinePhase = zoxVec2(phase.x * zoxAngle::TWO_PI, phase.y * zoxAngle::TWO_PI);
+	m_sineFrequency = zoxVec2(frequency.x * zoxAngle::TWO_PI / TICKS_PER_SECOND, frequency.y * zoxAngle::TWO_PI / TICKS_PER_SECOND);
 	m_sineAmplitude = Spread(entry.amplitude, entry.amplitudeRandom, draws);
 }
 

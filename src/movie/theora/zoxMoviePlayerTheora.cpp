@@ -52,13 +52,6 @@ void CopyRow(void* data) {
 	allocator->Free(job);
 }
 
-struct movieLock_s {
-	movieLock_s() { zoxPlatform::cThread->LockMutex(decoder_s::GetMutex(), false); }
-	~movieLock_s() { zoxPlatform::cThread->UnlockMutex(decoder_s::GetMutex()); }
-	movieLock_s(const movieLock_s&) = delete;
-	movieLock_s& operator=(const movieLock_s&) = delete;
-};
-
 }
 
 zoxMoviePlayerTheora::~zoxMoviePlayerTheora() {

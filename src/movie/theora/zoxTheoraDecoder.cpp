@@ -27,13 +27,6 @@ constexpr ogg_uint32_t maxFrameMargin = 2 * 255 + 15;
 constexpr double minFramesPerSecond = 0.1;
 constexpr double maxFramesPerSecond = 1000.0;
 
-struct movieLock_s {
-	movieLock_s() { zoxPlatform::cThread->LockMutex(decoder_s::GetMutex(), false); }
-	~movieLock_s() { zoxPlatform::cThread->UnlockMutex(decoder_s::GetMutex()); }
-	movieLock_s(const movieLock_s&) = delete;
-	movieLock_s& operator=(const movieLock_s&) = delete;
-};
-
 [[noreturn]] void Fail(const char* what) {
 	throw zoxException(what);
 }

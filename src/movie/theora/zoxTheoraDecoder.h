@@ -212,3 +212,11 @@ private:
 	bool FeedBufferedPages();
 	void DrainQueues();
 };
+
+// Holds the decoders' mutex for a scope.
+struct movieLock_s {
+	movieLock_s() { zoxPlatform::cThread->LockMutex(decoder_s::GetMutex(), false); }
+	~movieLock_s() { zoxPlatform::cThread->UnlockMutex(decoder_s::GetMutex()); }
+	movieLock_s(const movieLock_s&) = delete;
+	movieLock_s& operator=(const movieLock_s&) = delete;
+};

@@ -1,4 +1,5 @@
 #include "rhi/opengl/zoxRHIQueryGL.h"
+#include "rhi/opengl/zoxRHICurrentGL.h"
 
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformTimer.h"
@@ -11,12 +12,8 @@ using zoxGL::gl;
 
 namespace {
 
-zoxRHIContextGL* Context() {
-	return static_cast<zoxRHIContextGL*>(zoxRHI::cCtx);
-}
-
 bool TimerQueriesAvailable() {
-	return Context() && Context()->HasTimerQueries() && gl.GetQueryObjectui64v != nullptr;
+	return zoxGL::Context() && zoxGL::Context()->HasTimerQueries() && gl.GetQueryObjectui64v != nullptr;
 }
 
 }
@@ -45,7 +42,7 @@ zoxRHIOcclusionQueryGL::~zoxRHIOcclusionQueryGL() {
 }
 
 bool zoxRHIOcclusionQueryGL::Available() {
-	return Context() && Context()->HasOcclusionQueries();
+	return zoxGL::Context() && zoxGL::Context()->HasOcclusionQueries();
 }
 
 void zoxRHIOcclusionQueryGL::BeginQuery() {

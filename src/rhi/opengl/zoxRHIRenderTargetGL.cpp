@@ -1,4 +1,5 @@
 #include "rhi/opengl/zoxRHIRenderTargetGL.h"
+#include "rhi/opengl/zoxRHICurrentGL.h"
 
 #include "framework/zoxAssert.h"
 #include "platform/zoxPlatformApp.h"
@@ -15,14 +16,6 @@ namespace {
 
 bool ValidIndex(int index) {
 	return index >= 0 && index < zoxRHIRenderTarget::MAX_COLOR_ATTACHMENTS;
-}
-
-int WindowWidth() {
-	return zoxPlatform::cApp ? zoxPlatform::cApp->m_iWidth : 0;
-}
-
-int WindowHeight() {
-	return zoxPlatform::cApp ? zoxPlatform::cApp->m_iHeight : 0;
 }
 
 void DeleteRenderBuffer(uint32_t& name) {
@@ -275,8 +268,8 @@ void zoxRHIRenderTargetGL::Copy(zoxRHIRenderTarget* source, int sourceIndex, int
 		sourceHeight = source->Height();
 	} else {
 		sourceFrameBuffer = m_state.WindowFrameBuffer();
-		sourceWidth = WindowWidth();
-		sourceHeight = WindowHeight();
+		sourceWidth = zoxGL::WindowWidth();
+		sourceHeight = zoxGL::WindowHeight();
 		readMode = RBM_BACK;
 	}
 	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, sourceFrameBuffer);

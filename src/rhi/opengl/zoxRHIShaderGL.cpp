@@ -1,4 +1,5 @@
 #include "rhi/opengl/zoxRHIShaderGL.h"
+#include "rhi/opengl/zoxRHICurrentGL.h"
 
 #include "core/zoxParser.h"
 #include "core/zoxTaggedMemory.h"
@@ -26,8 +27,6 @@ namespace {
 
 // The plane that keeps every point inside: distance 1e30.
 const zoxVec4 g_vClipDistanceInfinite(0.0f, 0.0f, 1.0f, 1e30f);
-
-zoxRHIStateGL* StateGL() { return static_cast<zoxRHIStateGL*>(zoxRHI::cState); }
 
 const char* ClipPlaneName(int plane) {
 	static const char* const names[zoxRHIShaderGL::MAX_CLIP_PLANES] = {
@@ -295,7 +294,7 @@ bool zoxRHIShaderGL::Bind() {
 		BindUniformBuffers();
 		already = false;
 	}
-	zoxRHIStateGL* state = StateGL();
+	zoxRHIStateGL* state = zoxGL::State();
 	for (int plane = 0; plane < MAX_CLIP_PLANES; ++plane) {
 		const bool used = m_clipPlaneUsed[plane] != 0;
 		if (state) {
@@ -465,7 +464,7 @@ void zoxRHIShaderGL::SetUniform(const char* name, zoxMatrix* values, bool transp
 
 void zoxRHIShaderGL::BindUniformBuffers() {
 	zoxRHIContext* ctx = zoxRHI::cCtx;
-	zoxRHIStateGL* state = StateGL();
+	zoxRHIStateGL* state = zoxGL::State();
 	if (!ctx || !ctx->HasUniformBuffers() || !state) {
 		return;
 	}

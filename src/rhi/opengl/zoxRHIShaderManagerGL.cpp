@@ -1,4 +1,5 @@
 #include "rhi/opengl/zoxRHIShaderManagerGL.h"
+#include "rhi/opengl/zoxRHICurrentGL.h"
 
 #include "framework/zoxAssert.h"
 #include "framework/zoxException.h"
@@ -16,8 +17,6 @@
 using zoxGL::gl;
 
 namespace {
-
-zoxRHIStateGL* StateGL() { return static_cast<zoxRHIStateGL*>(zoxRHI::cState); }
 
 zoxRHIShaderGL* ProgramOf(zoxLinklist<zoxResource>* node) {
 	return static_cast<zoxRHIShaderGL*>(node->Owner());
@@ -94,7 +93,7 @@ void zoxRHIShaderManagerGL::Init() {
 			DEFAULT_PROGRAM, DEFAULT_PROGRAM, error.IsEmpty() ? "it did not link" : error.c_str());
 		throw zoxException(message);
 	}
-	if (zoxRHIStateGL* state = StateGL()) {
+	if (zoxRHIStateGL* state = zoxGL::State()) {
 		state->ResetVertexAttributeState();
 	}
 	m_pDefaultShader->Bind();
@@ -151,7 +150,7 @@ bool zoxRHIShaderManagerGL::SetDefaultShaders() {
 	if (!m_pDefaultShader) {
 		return false;
 	}
-	if (zoxRHIStateGL* state = StateGL()) {
+	if (zoxRHIStateGL* state = zoxGL::State()) {
 		state->ResetVertexAttributeState();
 	}
 	return m_pDefaultShader->Bind();
@@ -164,7 +163,7 @@ bool zoxRHIShaderManagerGL::HasCurrentProgram() {
 void zoxRHIShaderManagerGL::ReloadShaders() {
 	m_dwCurrentProgram = 0;
 	m_pCurrentProgram = nullptr;
-	if (zoxRHIStateGL* state = StateGL()) {
+	if (zoxRHIStateGL* state = zoxGL::State()) {
 		state->ResetVertexAttributeState();
 	}
 	zoxEmptyUniformBlockCaches();

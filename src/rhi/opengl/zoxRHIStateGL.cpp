@@ -1,4 +1,5 @@
 #include "rhi/opengl/zoxRHIStateGL.h"
+#include "rhi/opengl/zoxRHICurrentGL.h"
 
 #include "core/zoxCvar.h"
 #include "framework/zoxAssert.h"
@@ -69,14 +70,6 @@ void SetCapability(GLenum capability, bool on) {
 	} else {
 		gl.Disable(capability);
 	}
-}
-
-int32_t WindowWidth() {
-	return zoxPlatform::cApp ? zoxPlatform::cApp->m_iWidth : 0;
-}
-
-int32_t WindowHeight() {
-	return zoxPlatform::cApp ? zoxPlatform::cApp->m_iHeight : 0;
 }
 
 zoxOpenGLBufferBase* GLBuffer(zoxRHIBuffer* buffer) {
@@ -209,8 +202,8 @@ void zoxRHIStateGL::Reset() {
 	m_iStateChanges = 0;
 	m_iDrawCalls = 0;
 	m_iBufferBinds = 0;
-	m_iTargetWidth = WindowWidth();
-	m_iTargetHeight = WindowHeight();
+	m_iTargetWidth = zoxGL::WindowWidth();
+	m_iTargetHeight = zoxGL::WindowHeight();
 
 	// The device is new (first start or a new context after a restart): its
 	// vertex array object and buffer bindings are those of a fresh context.
@@ -469,7 +462,7 @@ void zoxRHIStateGL::SetViewport(int32_t x, int32_t y, int32_t width, int32_t hei
 }
 
 void zoxRHIStateGL::ResetViewPort() {
-	SetViewport(0, 0, WindowWidth(), WindowHeight());
+	SetViewport(0, 0, zoxGL::WindowWidth(), zoxGL::WindowHeight());
 }
 
 void zoxRHIStateGL::SetScissorRectState(bool on) {
@@ -1016,8 +1009,8 @@ void zoxRHIStateGL::RestoreFrameBuffer() {
 	SetReadBuffer(RBM_BACK);
 	m_dwBoundFrameBuffer = 0;
 	m_dwBoundSelection = 0;
-	m_iTargetWidth = WindowWidth();
-	m_iTargetHeight = WindowHeight();
+	m_iTargetWidth = zoxGL::WindowWidth();
+	m_iTargetHeight = zoxGL::WindowHeight();
 }
 
 zoxRHIRenderTarget* zoxRHIStateGL::AllocateRenderTarget(int width, int height, unsigned char bufferFlags,
@@ -1086,10 +1079,10 @@ void zoxRHIStateGL::CopyRenderTargets(zoxRHIRenderTarget* source, int index, uns
 	gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_dwWindowFrameBuffer);
 	SetDrawBuffer(RBM_BACK);
 	if (srcX1 < 1) {
-		srcX1 = WindowWidth();
+		srcX1 = zoxGL::WindowWidth();
 	}
 	if (srcY1 < 1) {
-		srcY1 = WindowHeight();
+		srcY1 = zoxGL::WindowHeight();
 	}
 	if (dstX1 < 1) {
 		dstX1 = source->Width();

@@ -1,4 +1,5 @@
 #include "rhi/opengl/zoxRHITextureGL.h"
+#include "rhi/opengl/zoxRHICurrentGL.h"
 
 #include "core/zoxCvar.h"
 #include "framework/zoxAssert.h"
@@ -32,10 +33,6 @@ bool ValidFormat(int32_t format) {
 const rhiPixelFormatInfo_t& FormatInfo(rhiPixelFormat_t format) {
 	zoxAssert(format >= 0 && format < RPF_MAX_FORMATS);
 	return zoxRHI::g_pixelFormatInfo[ValidFormat(format) ? format : RPF_RGBA8];
-}
-
-const zoxRHIContextGL* Context() {
-	return static_cast<const zoxRHIContextGL*>(zoxRHI::cCtx);
 }
 
 void SetFilters(GLenum target, rhiTexFilterMode_t filter) {
@@ -261,7 +258,7 @@ zoxRHI2DTextureGL::~zoxRHI2DTextureGL() {
 }
 
 void zoxRHI2DTextureGL::ChangeAnisotropy() {
-	const zoxRHIContextGL* context = Context();
+	const zoxRHIContextGL* context = zoxGL::Context();
 	if (m_filterMode != RTFM_ANISOTROPIC || !context ||
 		!const_cast<zoxRHIContextGL*>(context)->HasAnisotropicTextures()) {
 		return;
