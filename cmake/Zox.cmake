@@ -133,6 +133,10 @@ function(zox_add_tests)
     target_compile_definitions(${target} PRIVATE ZOX_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
     target_compile_options(${target} PRIVATE ${ZOX_TEST_COMPILE_OPTIONS})
     target_precompile_headers(${target} REUSE_FROM zox_test_pch)
+    # Batched like the libraries: a test source's own code is small beside
+    # the GoogleTest and game templates it instantiates.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${ZOX_UNITY_TESTS} UNITY_BUILD_MODE BATCH
+      UNITY_BUILD_BATCH_SIZE ${ZOX_UNITY_BATCH})
     zox_link_engine(${target} ${ARG_LIBS} ${ZOX_TEST_SUPPORT_LIBS})
     set_property(GLOBAL APPEND PROPERTY ZOX_BUILT_TEST_SOURCES ${found})
     gtest_discover_tests(${target}

@@ -6,24 +6,16 @@
   holds a stand-in without any single-player level that counts secrets from
   the trigger files (zoxMorvaneLevelDataLeast).
 
-  mapInfo_t: one level definition as the profile uses it: the level's file
-  name, its number in its list, the level that must be completed first (-1
-  for none), the crystals needed (-1 for none) and whether it is open from
-  the start.
+  Levels are the definitions' records (mapInfo_t): the profile reads their
+  file name, number, the level that must be completed first (-1 for none),
+  the crystals needed (-1 for none) and whether they are open from the start.
 
   Threads: game thread.
 */
 #include "framework/zoxStr.h"
+#include "game/zoxMapInfoDefinition.h"
 
 #include <cstdint>
-
-struct mapInfo_t {
-	zoxStr fileName;
-	int32_t number = 0;
-	int32_t requiredMapCompletion = -1;
-	int32_t minCrystals = -1;
-	bool bUnlocked = false;
-};
 
 class zoxMorvaneLevelData {
 public:

@@ -34,7 +34,7 @@ public:
 		if (!level) {
 			return zoxStr();
 		}
-		const char* file = level->fileName.c_str();
+		const char* file = level->filename.c_str();
 		return zoxMorvaneMissionTextMgr::cMgr.LoadMissionText(zoxFilePath(zoxStr::Format("levels/%s/%s.mis", file, file)))
 			->name;
 	}

@@ -118,7 +118,7 @@ zoxStr zoxMorvaneProfileLocal::LevelKey(const mapInfo_t* level, const char* fiel
 	if (level == nullptr) {
 		return zoxStr();
 	}
-	zoxStr name(level->fileName);
+	zoxStr name(level->filename);
 	name.ToLower();
 	zoxStr key("stat.");
 	key += name;
@@ -428,11 +428,11 @@ void zoxMorvaneProfileLocal::CollectTotalCrystalAndSecretStats() {
 		if (level->bUnlocked) {
 			SetText(LevelKey(level, "bUnlocked").c_str(), "1");
 		}
-		const int crystals = GetTotalCrystalsInLevel(level->fileName.c_str());
+		const int crystals = GetTotalCrystalsInLevel(level->filename.c_str());
 		if (crystals > 0) {
 			SetStat(LevelKey(level, "totalCrystals").c_str(), crystals);
 		}
-		const int secrets = GetTotalSecretsInLevel(level->fileName.c_str());
+		const int secrets = GetTotalSecretsInLevel(level->filename.c_str());
 		if (secrets > 0) {
 			SetStat(LevelKey(level, "totalSecrets").c_str(), secrets);
 		}

@@ -26,14 +26,24 @@
 
 namespace {
 
+mapInfo_t Level(const char* name, int32_t number, int32_t required, int32_t crystals, bool unlocked) {
+	mapInfo_t level;
+	level.filename = name;
+	level.number = number;
+	level.requiredMapCompletion = required;
+	level.minCrystals = crystals;
+	level.bUnlocked = unlocked;
+	return level;
+}
+
 // Single-player levels 0, 1, 2 and 4 (3 is a gap); pickup type 7 is a crystal.
 class FakeLevels final : public zoxMorvaneLevelData {
 public:
 	FakeLevels() {
-		levels[0] = {zoxStr("Hangar"), 0, -1, -1, true};
-		levels[1] = {zoxStr("Tunnels"), 1, -1, -1, false};
-		levels[2] = {zoxStr("Reactor"), 2, -1, -1, false};
-		levels[4] = {zoxStr("Vault"), 4, 1, 3, false};
+		levels[0] = Level("Hangar", 0, -1, -1, true);
+		levels[1] = Level("Tunnels", 1, -1, -1, false);
+		levels[2] = Level("Reactor", 2, -1, -1, false);
+		levels[4] = Level("Vault", 4, 1, 3, false);
 	}
 	int32_t HighestSinglePlayerLevel() override { return 4; }
 	const mapInfo_t* SinglePlayerLevel(int32_t number) override {
@@ -42,7 +52,7 @@ public:
 	}
 	bool IsCrystalPickup(int32_t type) override { return type == 7; }
 	int32_t CountSecrets(const char* name) override { return std::strcmp(name, "Tunnels") == 0 ? 2 : 0; }
-	zoxStr MissionName(const mapInfo_t* level) override { return zoxStr("Mission ") + level->fileName; }
+	zoxStr MissionName(const mapInfo_t* level) override { return zoxStr("Mission ") + level->filename; }
 	std::map<int32_t, mapInfo_t> levels;
 };
 
