@@ -80,13 +80,15 @@ function(zox_link_engine target)
   target_link_libraries(${target} PRIVATE ${other})
 endfunction()
 
-# zox_add_library(name DIRS folder... [DEPS target...])
+# zox_add_library(name DIRS|LAYERS folder... [DEPS target...])
 # One static library per subsystem; its sources are every .cpp directly in the
-# listed folders under src/, so adding a unit needs no edit here.
+# listed folders under src/, so adding a unit needs no edit here. LAYERS lists
+# the folders from the lowest up: the layers check (tools/checklayers.cmake)
+# holds each folder's includes to itself and the folders before it.
 function(zox_add_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;LAYERS;DEPS" ${ARGN})
   set(sources)
-  foreach(dir ${ARG_DIRS})
+  foreach(dir ${ARG_DIRS} ${ARG_LAYERS})
     file(GLOB found CONFIGURE_DEPENDS ${ZOX_SOURCE_ROOT}/${dir}/*.cpp)
     list(APPEND sources ${found})
   endforeach()
