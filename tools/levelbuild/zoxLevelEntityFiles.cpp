@@ -1,6 +1,6 @@
 #include "zoxLevelEntityFiles.h"
 
-#include "game/level/zoxMorvaneWater.h"
+#include "game/entities/zoxMorvaneWater.h"
 
 #include <algorithm>
 #include <cctype>

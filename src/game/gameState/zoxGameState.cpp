@@ -1,6 +1,6 @@
 #include "game/gameState/zoxGameState.h"
 
-#include "game/zoxGameLocal.h"
+#include "game/framework/zoxGameLocal.h"
 
 ZOX_IMPLEMENT_CLASS(zoxGameState, zoxObject)
 
