@@ -1,4 +1,5 @@
-// Goals: the gol reader, the level's loader and the per-tick team work.
+// Goals: the gol reader and the per-tick team work; the level loads them
+// (level/zoxMorvaneLevelGoals.cpp).
 #include "game/entities/zoxMorvaneGoal.h"
 
 #include "core/zoxObject.h"
@@ -106,31 +107,6 @@ golResult_e zoxMorvaneGoalFile::Read(const uint8_t* data, size_t size, const cha
 	}
 	goals.Swap(read);
 	return GOL_OK;
-}
-
-bool zoxMorvaneLevel::LoadGoals(const zoxStr& path) {
-	m_goals.Clear();
-	uint8_t* data = nullptr;
-	const uint64_t size = zox::cPakFiles ? zox::cPakFiles->OpenFile(path.c_str(), &data, hb_auto) : zoxPakFile::nosize;
-	if (size == zoxPakFile::nosize || data == nullptr) {
-		return true;
-	}
-	zoxStr error;
-	const golResult_e result =
-		zoxMorvaneGoalFile::Read(data, static_cast<size_t>(size), path.c_str(), GroupCount(), m_goals.goals, error);
-	zoxFree(data);
-	if (result == GOL_INCOMPATIBLE) {
-		zoxPlatform::Warn("zoxMorvaneLevel::LoadGoals - Incompatible GOL file %s\n", path.c_str());
-		return false;
-	}
-	if (result != GOL_OK) {
-		zoxPlatform::Warn("zoxMorvaneLevel::LoadGoals - %s\n", error.c_str());
-		return false;
-	}
-	for (int32_t& members : g_iGoalTeamMembers) {
-		members = 0;
-	}
-	return true;
 }
 
 // A goal -------------------------------------------------------------------------------
