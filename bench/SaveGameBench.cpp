@@ -5,7 +5,7 @@
 // against reading the file and validating its archive. The load also
 // reports the heap allocations one load makes.
 #include "core/zoxArchive.h"
-#include "game/gameState/zoxGameState.h"
+#include "game/framework/zoxGameState.h"
 #include "game/framework/zoxActor.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/player/zoxPlayer.h"

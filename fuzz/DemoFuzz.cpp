@@ -2,7 +2,7 @@
 // over: the header, the seed and every tick record of either version are
 // read with the same pure functions that playback walks the file with.
 #include "game/framework/zoxMorvaneDemoFile.h"
-#include "game/player/zoxPlayerCmd.h"
+#include "game/framework/zoxPlayerCmd.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // usage: demoseeds FOLDER
 #include "framework/zoxBufferStream.h"
 #include "game/framework/zoxMorvaneDemoFile.h"
-#include "game/player/zoxPlayerCmd.h"
+#include "game/framework/zoxPlayerCmd.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -107,7 +107,7 @@
 #include "game/player/zoxMorvaneBikeCompLocal.h"
 #include "game/player/zoxMorvaneBikerVoice.h"
 #include "game/framework/zoxTranslation.h"
-#include "game/effects/zoxMorvaneSoundRefs.h"
+#include "game/framework/zoxMorvaneSoundRefs.h"
 #include "movie/theora/zoxTheoraDecoder.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxImageReader.h"

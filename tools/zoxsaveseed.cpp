@@ -7,7 +7,7 @@
 //   zoxsaveseed <file> [<pack> <level> [<damage>]]
 #include "core/zoxPakFileLocal.h"
 #include "game/scenery/zoxMorvaneBGObject.h"
-#include "game/gameState/zoxGameState.h"
+#include "game/framework/zoxGameState.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxActor.h"
 #include "game/framework/zoxGameInstance.h"

@@ -29,7 +29,7 @@
 #include "framework/zoxTMap.h"
 #include "game/framework/zoxGameObject.h"
 #include "game/framework/zoxGameLocal.h"
-#include "game/effects/zoxMorvaneSFX.h"
+#include "game/framework/zoxMorvaneSFX.h"
 
 #include <cstdint>
 

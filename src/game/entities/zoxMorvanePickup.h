@@ -26,7 +26,7 @@
   render command unless commands run inline.
 */
 #include "game/framework/zoxMorvaneObject.h"
-#include "game/effects/zoxMorvaneSoundRefs.h"
+#include "game/framework/zoxMorvaneSoundRefs.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include "game/player/zoxMorvaneBikeComp.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneProfile.h"
-#include "game/effects/zoxMorvaneSFX.h"
+#include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxPickupDefinitions.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"

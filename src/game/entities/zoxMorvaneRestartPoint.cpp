@@ -10,7 +10,7 @@
 #include "game/model/zoxMorvaneComponentedObject.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/effects/zoxMorvaneSFX.h"
+#include "game/framework/zoxMorvaneSFX.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
 #include "math/zoxColor.h"

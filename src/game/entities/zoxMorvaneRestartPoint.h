@@ -28,7 +28,7 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxStr.h"
 #include "framework/zoxUniquePtr.h"
-#include "game/effects/zoxMorvaneSoundRefs.h"
+#include "game/framework/zoxMorvaneSoundRefs.h"
 #include "math/zoxQuat.h"
 #include "math/zoxVec3.h"
 

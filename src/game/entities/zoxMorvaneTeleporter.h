@@ -19,7 +19,7 @@
 #include "framework/zoxStaticArray.h"
 #include "framework/zoxStr.h"
 #include "game/entities/zoxMorvaneTriggerArea.h"
-#include "game/effects/zoxMorvaneSoundRefs.h"
+#include "game/framework/zoxMorvaneSoundRefs.h"
 #include "geometry/zoxBound.h"
 #include "math/zoxVec3.h"
 

@@ -12,7 +12,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/effects/zoxMorvaneSFX.h"
+#include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxSaveManagerLocal.h"
 #include "math/zoxRand.h"
 #include "platform/zoxPlatformApp.h"

@@ -1,7 +1,7 @@
 #include "game/framework/zoxMorvaneDemoFile.h"
 
 #include "framework/zoxBufferStream.h"
-#include "game/player/zoxPlayerCmd.h"
+#include "game/framework/zoxPlayerCmd.h"
 
 #include <cstring>
 

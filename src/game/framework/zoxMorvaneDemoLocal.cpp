@@ -7,7 +7,7 @@
 #include "game/framework/zoxPickupDefinitions.h"
 #include "game/framework/zoxMorvaneDemoFile.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/player/zoxPlayerCmd.h"
+#include "game/framework/zoxPlayerCmd.h"
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
 #include "platform/zoxPlatformApp.h"

@@ -7,7 +7,7 @@
 #include "framework/zoxAssert.h"
 #include "framework/zoxDelegate.h"
 #include "framework/zoxDict.h"
-#include "game/gameMode/zoxGameMode.h"
+#include "game/framework/zoxGameMode.h"
 #include "game/hud/zoxMorvaneHudTopMsg.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxBikeDefinitions.h"

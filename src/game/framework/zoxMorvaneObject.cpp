@@ -8,7 +8,7 @@
 #include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/effects/zoxMorvaneSFX.h"
+#include "game/framework/zoxMorvaneSFX.h"
 #include "game/player/zoxPuppet.h"
 #include "game/framework/zoxSaveManager.h"
 #include "game/framework/zoxSaveManagerLocal.h"

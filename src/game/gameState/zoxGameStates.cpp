@@ -28,9 +28,9 @@
 // - Load game: reads the requested save into the game, whose saved state
 //   takes over (a restored play loop builds the local players' HUD once the
 //   save is read); without a save it says so and returns to the title screen.
-#include "game/gameMode/zoxGameMode.h"
+#include "game/framework/zoxGameMode.h"
 #include "game/effects/trails/zoxTrailManager.h"
-#include "game/gameState/zoxGameState.h"
+#include "game/framework/zoxGameState.h"
 #include "game/framework/zoxActor.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxMorvaneProfile.h"

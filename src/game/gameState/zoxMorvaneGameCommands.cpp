@@ -8,7 +8,7 @@
 #include "core/zoxInterpolantManager.h"
 #include "core/zoxPakFile.h"
 #include "framework/zoxArray.h"
-#include "game/gameMode/zoxGameMode.h"
+#include "game/framework/zoxGameMode.h"
 #include "game/hud/zoxMorvaneHudScoreboard.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameLocal.h"

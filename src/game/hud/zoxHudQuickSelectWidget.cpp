@@ -5,7 +5,7 @@
 #include "game/hud/zoxMorvaneHudPlayerView.h"
 #include "game/hud/zoxHudCanvas.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/player/zoxPlayerCmd.h"
+#include "game/framework/zoxPlayerCmd.h"
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "renderer/zoxFont.h"
 #include "renderer/zoxRender.h"

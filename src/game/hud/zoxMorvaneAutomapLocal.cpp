@@ -11,7 +11,7 @@
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/player/zoxPlayer.h"
-#include "game/player/zoxPlayerCmd.h"
+#include "game/framework/zoxPlayerCmd.h"
 #include "game/player/zoxPuppet.h"
 #include "math/zoxMatrix.h"
 #include "platform/zoxPlatformInput.h"

@@ -2,7 +2,7 @@
 
 #include "framework/zoxAssert.h"
 #include "framework/zoxDelegate.h"
-#include "game/gameMode/zoxGameMode.h"
+#include "game/framework/zoxGameMode.h"
 #include "game/hud/zoxMorvaneHudPlayerView.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameLocal.h"

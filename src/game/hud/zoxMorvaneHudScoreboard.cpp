@@ -2,7 +2,7 @@
 
 #include "core/zoxCvar.h"
 #include "framework/zoxAssert.h"
-#include "game/gameMode/zoxGameMode.h"
+#include "game/framework/zoxGameMode.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/hud/zoxHudCanvas.h"

@@ -12,7 +12,7 @@
 #include "game/level/zoxMorvaneFileCursor.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/effects/zoxMorvaneSFX.h"
+#include "game/framework/zoxMorvaneSFX.h"
 #include "game/player/zoxPlayer.h"
 #include "game/framework/zoxTranslation.h"
 #include "platform/zoxPlatformApp.h"

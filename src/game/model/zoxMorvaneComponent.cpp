@@ -5,7 +5,7 @@
 #include "game/model/zoxMorvaneComponentedObject.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/effects/zoxMorvaneSFX.h"
+#include "game/framework/zoxMorvaneSFX.h"
 
 zoxMorvaneComponent::zoxMorvaneComponent() {
 	m_rotationInterp.Register(&m_rotation);

@@ -8,7 +8,7 @@
 #include "game/effects/particles/zoxParticleManager.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneObject.h"
-#include "game/effects/zoxMorvaneSFX.h"
+#include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxPickupDefinitions.h"
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "math/zoxMatrix.h"

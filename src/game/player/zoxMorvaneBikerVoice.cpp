@@ -7,7 +7,7 @@
 #include "game/framework/zoxBikeDefinitions.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameObject.h"
-#include "game/effects/zoxMorvaneSFX.h"
+#include "game/framework/zoxMorvaneSFX.h"
 #include "game/player/zoxMorvaneVoiceLine.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"

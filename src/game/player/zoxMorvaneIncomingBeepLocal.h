@@ -12,7 +12,7 @@
   Threads: game thread.
 */
 #include "game/player/zoxMorvaneIncomingBeep.h"
-#include "game/effects/zoxMorvaneSoundRefs.h"
+#include "game/framework/zoxMorvaneSoundRefs.h"
 
 class zoxCvar;
 class zoxMorvaneSFX;

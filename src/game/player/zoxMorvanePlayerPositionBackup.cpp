@@ -2,7 +2,7 @@
 
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/effects/zoxMorvaneSoundRefs.h"
+#include "game/framework/zoxMorvaneSoundRefs.h"
 #include "game/player/zoxPuppet.h"
 
 zoxMorvanePlayerPositionBackup& zoxMorvanePlayerPositionBackup::operator+=(zoxPuppet* bike) {

@@ -4,7 +4,7 @@
 #include "game/framework/zoxGameLocal.h"
 #include "game/player/zoxMorvaneBikeComp.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/effects/zoxMorvaneSoundRefs.h"
+#include "game/framework/zoxMorvaneSoundRefs.h"
 #include "game/player/zoxMorvaneWeapon.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"

@@ -5,7 +5,7 @@
 #include "core/zoxCvar.h"
 #include "framework/zoxAssert.h"
 #include "framework/zoxDelegate.h"
-#include "game/gameMode/zoxGameMode.h"
+#include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/hud/zoxHud.h"
 #include "game/framework/zoxMorvaneGame.h"

@@ -53,7 +53,7 @@
 #include "game/hud/zoxHud.h"
 #include "game/player/zoxMorvaneBikerVoice.h"
 #include "game/player/zoxMorvaneWeapon.h"
-#include "game/player/zoxPlayerCmd.h"
+#include "game/framework/zoxPlayerCmd.h"
 #include "game/player/zoxPlayerCommandBuffer.h"
 
 #include <cstdint>

@@ -28,7 +28,7 @@
   Threads: game thread (network messages run at the start of the tick).
 */
 #include "framework/zoxArray.h"
-#include "game/player/zoxPlayerCmd.h"
+#include "game/framework/zoxPlayerCmd.h"
 #include "math/zoxQuat.h"
 #include "math/zoxVec3.h"
 

@@ -8,7 +8,7 @@
 */
 #include "core/zoxCvar.h"
 #include "game/player/zoxPlayer.h"
-#include "game/player/zoxPlayerCmd.h"
+#include "game/framework/zoxPlayerCmd.h"
 
 #include <cstdint>
 

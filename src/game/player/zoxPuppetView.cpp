@@ -8,7 +8,7 @@
 #include "game/entities/zoxMorvanePickup.h"
 #include "game/entities/zoxMorvanePickupKinds.h"
 #include "game/level/zoxMorvanePathNodes.h"
-#include "game/gameMode/zoxGameMode.h"
+#include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxTranslation.h"
 #include "framework/zoxDict.h"
 #include "game/framework/zoxGameLocal.h"

@@ -4,7 +4,7 @@
 #include "game/entities/zoxMorvaneGoal.h"
 
 #include "core/zoxCvar.h"
-#include "game/gameMode/zoxGameMode.h"
+#include "game/framework/zoxGameMode.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/entities/zoxMorvanePickup.h"
 #include "game/effects/particles/zoxParticleManager.h"

@@ -3,7 +3,7 @@
 // a read past its end.
 #include "framework/zoxBufferStream.h"
 #include "game/framework/zoxMorvaneDemoFile.h"
-#include "game/player/zoxPlayerCmd.h"
+#include "game/framework/zoxPlayerCmd.h"
 
 #include <gtest/gtest.h>
 

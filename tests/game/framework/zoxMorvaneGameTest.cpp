@@ -8,7 +8,7 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxDelegate.h"
 #include "framework/zoxDict.h"
-#include "game/gameMode/zoxGameMode.h"
+#include "game/framework/zoxGameMode.h"
 #include "game/hud/zoxMorvaneHudTopMsg.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameInstance.h"

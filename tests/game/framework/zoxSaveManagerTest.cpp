@@ -12,7 +12,7 @@
 #include "game/effects/trails/zoxTrail.h"
 #include "game/effects/trails/zoxTrailManager.h"
 #include "game/effects/trails/zoxTrailRenderer.h"
-#include "game/gameState/zoxGameState.h"
+#include "game/framework/zoxGameState.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/effects/particles/zoxParticle.h"
 #include "game/effects/particles/zoxParticleManager.h"

@@ -11,7 +11,7 @@
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/gameState/zoxMorvaneGameInit.h"
 #include "game/player/zoxPlayer.h"
-#include "game/player/zoxPlayerCmd.h"
+#include "game/framework/zoxPlayerCmd.h"
 #include "game/player/zoxPuppet.h"
 #include "platform/zoxPlatformInput.h"
 #include "renderer/zoxRender.h"

@@ -5,7 +5,7 @@
 // With ZOX_TEST_SHOTS set the pictures are kept as "scoreboard-list.png"
 // and "scoreboard-teams.png".
 #include "support/FileEnvironment.h"
-#include "game/gameMode/zoxGameMode.h"
+#include "game/framework/zoxGameMode.h"
 #include "game/hud/zoxMorvaneMultiplayerHudWidgets.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxGameLocal.h"

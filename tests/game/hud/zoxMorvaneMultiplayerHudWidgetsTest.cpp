@@ -6,7 +6,7 @@
 
 #include "core/zoxCvar.h"
 #include "framework/zoxDelegate.h"
-#include "game/gameMode/zoxGameMode.h"
+#include "game/framework/zoxGameMode.h"
 #include "game/hud/RecordingHudCanvas.h"
 #include "game/entities/zoxMorvaneGoal.h"
 #include "game/level/zoxMorvaneLevel.h"

@@ -7,8 +7,8 @@
 #include "framework/zoxDelegate.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/effects/zoxMorvaneSFX.h"
-#include "game/effects/zoxMorvaneSoundRefs.h"
+#include "game/framework/zoxMorvaneSFX.h"
+#include "game/framework/zoxMorvaneSoundRefs.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
 #include "framework/zoxDelegate.h"
-#include "game/gameMode/zoxGameMode.h"
+#include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/hud/zoxMorvaneHudQel.h"
 #include "game/enemy/zoxMorvaneEnemy.h"

@@ -11,7 +11,7 @@
 #include "core/zoxEngine.h"
 #include "framework/zoxException.h"
 #include "game/gameMode/zoxGameModeSP.h"
-#include "game/gameState/zoxGameState.h"
+#include "game/framework/zoxGameState.h"
 #include "game/hud/zoxMorvaneHudFlash.h"
 #include "game/hud/zoxMorvaneHudTopMsg.h"
 #include "game/level/zoxMorvaneLevel.h"

@@ -12,7 +12,7 @@
 
 #include "framework/zoxBufferStream.h"
 #include "game/framework/zoxMorvaneDemoFile.h"
-#include "game/player/zoxPlayerCmd.h"
+#include "game/framework/zoxPlayerCmd.h"
 
 #include <gtest/gtest.h>
 

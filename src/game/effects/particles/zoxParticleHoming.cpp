@@ -8,7 +8,7 @@
 // is made only for a candidate that would win.
 #include "game/effects/particles/zoxParticle.h"
 
-#include "game/gameMode/zoxGameMode.h"
+#include "game/framework/zoxGameMode.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/effects/particles/zoxMorvaneParticleObject.h"
 #include "game/framework/zoxGameLocal.h"

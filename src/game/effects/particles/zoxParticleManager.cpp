@@ -8,7 +8,7 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxParser.h"
 #include "core/zoxStatManager.h"
-#include "game/gameMode/zoxGameMode.h"
+#include "game/framework/zoxGameMode.h"
 #include "game/level/zoxMorvaneLevelCameras.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/effects/particles/zoxMorvaneParticleObject.h"

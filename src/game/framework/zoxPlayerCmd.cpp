@@ -1,4 +1,4 @@
-#include "game/player/zoxPlayerCmd.h"
+#include "game/framework/zoxPlayerCmd.h"
 
 #include "core/zoxCvar.h"
 #include "core/zoxInputAction.h"

@@ -1,6 +1,6 @@
 // One tick of a player's input: held counters, mouse smoothing, the stick's
 // diagonal push and response, the stick swap, and the wire form.
-#include "game/player/zoxPlayerCmd.h"
+#include "game/framework/zoxPlayerCmd.h"
 
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
@@ -9,7 +9,7 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxStr.h"
 #include "framework/zoxUniquePtr.h"
-#include "game/gameState/zoxGameState.h"
+#include "game/framework/zoxGameState.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/gameState/zoxMorvaneGameInit.h"
 #include "game/player/zoxPlayer.h"

@@ -1,4 +1,4 @@
-#include "game/gameState/zoxGameState.h"
+#include "game/framework/zoxGameState.h"
 
 #include "game/framework/zoxGameLocal.h"
 

@@ -1,3 +1,3 @@
-#include "game/gameMode/zoxGameMode.h"
+#include "game/framework/zoxGameMode.h"
 
 ZOX_IMPLEMENT_ABSTRACT_CLASS(zoxGameMode, zoxObject)
