@@ -38,6 +38,12 @@ namespace {
 std::atomic<uint64_t> s_allocations{0};
 }
 
+// The counting pair below replaces the global one: gcc takes their free()
+// for a release of memory from new.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t size) {
 	s_allocations.fetch_add(1, std::memory_order_relaxed);
 	if (void* block = std::malloc(size != 0 ? size : 1)) {

@@ -45,4 +45,17 @@ inline void LoadPrimaryWeapons(const char* weapons, const char* ammo) {
 	g_cPrimWeaponInfo.OnGameStart();
 }
 
+// Replaces both weapon tables (the primaries' ammunition pools with them),
+// leaving the bike skins a spawned bike points into.
+inline void LoadWeapons(const char* ammo, const char* primaries, const char* secondaries) {
+	g_cPrimWeaponInfo.Clear();
+	g_cSecondaryWeaponInfo.Clear();
+	MemoryPakFiles files;
+	files.Set("defs/primaryAmmoInfo.txt", ammo);
+	files.Set("defs/primaryWeaponInfo.txt", primaries);
+	files.Set("defs/secondaryWeaponInfo.txt", secondaries);
+	g_cPrimWeaponInfo.OnGameStart();
+	g_cSecondaryWeaponInfo.OnGameStart();
+}
+
 }

@@ -82,7 +82,8 @@ void SetupLocalHuds() {
 	zoxGameLocal* game = zoxGame::cLocal;
 	zoxGame::cHud->Reset();
 	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
-		if (game->GetLocalPlayerActive(local)) {
+		// A player restored without a bike has nothing for a HUD to show.
+		if (game->GetLocalPlayerActive(local) && game->GetClientPlayer(local)->m_pActor) {
 			game->GetClientPlayer(local)->SetupCommonHudWidgets();
 		}
 	}

@@ -26,6 +26,7 @@ void zoxMorvaneHudTopMsg::AddMessage(const char* text, const zoxColor& color, in
 	if (!text || !*text) {
 		return;
 	}
+	++m_dwGiven;
 	// The same message while its line still shows renews that line: the
 	// game may say one thing twice in quick succession (a restart point
 	// taken again after a teleporter), and two equal lines read as a fault.
@@ -66,6 +67,7 @@ void zoxMorvaneHudTopMsg::SetMessage(const char* text, uint32_t slot, const zoxC
 	if (slot >= MAXMESSAGES || m_messages[slot].state == STATE_APPEARING) {
 		return;
 	}
+	++m_dwGiven;
 	message_s& message = m_messages[slot];
 	message.text = text ? text : "";
 	message.source = message.text;

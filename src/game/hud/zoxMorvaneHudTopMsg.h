@@ -62,9 +62,13 @@ public:
 
 	const message_s& Message(uint32_t slot) const { return m_messages[slot]; }
 	uint32_t CurrentSlot() const { return m_dwCurrentMsg; }
+	// Messages given so far, a renewed line's included: what a renewal
+	// hides from the slots.
+	uint32_t GivenCount() const { return m_dwGiven; }
 
 	zoxFont* m_font = nullptr;
 	zoxPlayer* m_pPlayer = nullptr;
 	message_s m_messages[MAXMESSAGES];
 	uint32_t m_dwCurrentMsg = 0;
+	uint32_t m_dwGiven = 0;
 };

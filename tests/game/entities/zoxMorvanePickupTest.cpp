@@ -562,9 +562,12 @@ TEST_F(PickupTest, ARefusalIsToldOncePerContact) {
 	Tick(2);
 	EXPECT_FALSE(shield->m_bRejected[0]) << "left the pickup";
 	EXPECT_EQ(static_cast<int32_t>(topMessages[0].CurrentSlot()), 1);
+	const uint32_t given = topMessages[0].GivenCount();
 	Move(bike, ROOM_CENTRE);
 	Tick(3);
-	EXPECT_EQ(static_cast<int32_t>(topMessages[0].CurrentSlot()), 2) << "told again after coming back";
+	// Still showing, the refusal's line is renewed rather than repeated.
+	EXPECT_EQ(topMessages[0].GivenCount(), given + 1) << "told again after coming back";
+	EXPECT_EQ(static_cast<int32_t>(topMessages[0].CurrentSlot()), 1);
 	EXPECT_EQ(Played("refuse.wav"), 2);
 	EXPECT_EQ(Counter(0, SHIELD), 0u);
 }
@@ -740,9 +743,10 @@ TEST_F(PickupTest, TheOwnTeamFlagIsRefusedOncePerContact) {
 	Move(bike, ROOM_CORNER);
 	Tick(2);
 	EXPECT_EQ(static_cast<int32_t>(topMessages[0].CurrentSlot()), 1);
+	const uint32_t given = topMessages[0].GivenCount();
 	Move(bike, ROOM_CENTRE);
 	Tick(2);
-	EXPECT_EQ(static_cast<int32_t>(topMessages[0].CurrentSlot()), 2);
+	EXPECT_EQ(topMessages[0].GivenCount(), given + 1) << "told again after coming back";
 	EXPECT_FALSE(flag->m_bTaken);
 }
 

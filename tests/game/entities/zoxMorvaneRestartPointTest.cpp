@@ -262,7 +262,9 @@ TEST_F(RestartPointTest, OnlyTheFirstPointOfAGroupActivatesAndOnlyFromAnotherGro
 	status.UpdateCheckpoint(player, Loaded(0)->origin, 0);
 	EXPECT_EQ(status.current, Loaded(0));
 	EXPECT_EQ(status.previous, Loaded(1));
-	EXPECT_EQ(static_cast<int32_t>(topMessages.CurrentSlot()), 2);
+	// Two activations told, the second renewing the first's line.
+	EXPECT_EQ(topMessages.GivenCount(), 2u);
+	EXPECT_EQ(static_cast<int32_t>(topMessages.CurrentSlot()), 1);
 }
 
 TEST_F(RestartPointTest, SetCurrentCheckpointBeyondTheCountChangesNothing) {

@@ -697,7 +697,12 @@ TEST_F(zoxMorvaneTriggerMgrCommands, SetTriggerVarChangesAVariableTheDumpShowsIt
 	text << dump.rdbuf();
 	EXPECT_NE(text.str().find("var LEVEL_END = 0\n"), std::string::npos) << text.str();
 	EXPECT_NE(text.str().find("    LEVEL_END = 1 : 0.000000\n"), std::string::npos) << text.str();
+	// The ended level stays a few seconds, its exit on screen, before it is left.
 	game.Tick();
+	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_NONE) << "not left at once";
+	for (int tick = 0; tick < 600 && game.GetPendingGameState() == GAMESTATE_NONE; ++tick) {
+		game.Tick();
+	}
 	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_TITLESCREEN) << "HasLevelEnded ends the level";
 }
 

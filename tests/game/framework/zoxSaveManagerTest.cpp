@@ -245,6 +245,8 @@ std::vector<unsigned char> BuildHead(const saveHead_s& head) {
 
 class SaveManagerTest : public ::testing::Test {
 protected:
+	// Files for what a restored play loop builds (its HUD), found or not.
+	MemoryPakFile noFiles;
 	void SetUp() override {
 		m_root = NewTestFolder("zoxsave");
 		app.folder = m_root.string() + "/";

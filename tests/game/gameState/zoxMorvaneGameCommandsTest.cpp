@@ -250,9 +250,9 @@ TEST_F(GameCommandsTest, BikeCheatsChangeTheBikeAndThePlayer) {
 	Run("infinitenitro");
 	EXPECT_EQ(player->m_nitro, zoxPlayer::MAX_NITRO) << "switching it on fills the tank too";
 
-	DefinitionTexts::Load({{"defs/primaryAmmoInfo.txt", "cells { }\n"},
-		{"defs/primaryWeaponInfo.txt", "laser { selectSlot 0 ammoDefinition cells }\npulse { selectSlot 1 }\n"},
-		{"defs/secondaryWeaponInfo.txt", "seeker { selectSlot 0 maxAmmo 5 }\n"}});
+	// The bike keeps its skin: only the weapons are replaced.
+	DefinitionTexts::LoadWeapons("cells { }\n", "laser { selectSlot 0 ammoDefinition cells }\npulse { selectSlot 1 }\n",
+		"seeker { selectSlot 0 maxAmmo 5 }\n");
 	player->Reset();
 	printed.clear();
 	Run("giveweapons");

@@ -111,7 +111,9 @@ TEST_F(HudWidgetsGL, EachStyleShowsItsPartsInTheirPlaces) {
 	const area_s aim = {316, 236, 324, 244};
 	const area_s shieldFill = {124, 423, 246, 428};
 	const area_s hullFill = {396, 423, 516, 428};
-	const area_s classicNumbers = {0, 430, 100, 445};
+	// The classic labels start at the left edge; the other styles' labelled
+	// ammunition is centred under the weapon's name, clear of it.
+	const area_s classicNumbers = {0, 430, 24, 445};
 	const area_s weaponNameLeft = {20, 418, 108, 424};
 	// Level 2: three 8-unit pods from x 308, their tops at 240 + 16 + 8 - 4.
 	const area_s pods = {308, 260, 331, 267};

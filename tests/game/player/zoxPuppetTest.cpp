@@ -803,6 +803,7 @@ TEST_F(PuppetTest, TheCriticalWarningsAreGivenOnce) {
 		bike->m_fShield = 30.0f;
 		device.plays.clear();
 		const uint32_t firstSlot = topMsg.CurrentSlot();
+		const uint32_t firstGiven = topMsg.GivenCount();
 		auto heard = [&](const char* code) {
 			return computer ? Played(std::string("BRE_") + code) : 0;
 		};
@@ -823,9 +824,11 @@ TEST_F(PuppetTest, TheCriticalWarningsAreGivenOnce) {
 		bike->m_fShield = 0.0f;
 		bike->OnDamage(nullptr, 10.0f, bike->m_vOrigin, zoxVec3(), 0.0f);
 		EXPECT_EQ(heard("HC"), computer ? 1 : 0);
-		const uint32_t messages = (topMsg.CurrentSlot() + zoxMorvaneHudTopMsg::MAXMESSAGES - firstSlot) %
+		// The shield's second warning renews its line, the hull's takes another.
+		EXPECT_EQ(topMsg.GivenCount() - firstGiven, computer ? 0u : 3u) << "a red top message instead of the voice";
+		const uint32_t lines = (topMsg.CurrentSlot() + zoxMorvaneHudTopMsg::MAXMESSAGES - firstSlot) %
 			zoxMorvaneHudTopMsg::MAXMESSAGES;
-		EXPECT_EQ(messages, computer ? 0u : 3u) << "a red top message instead of the voice";
+		EXPECT_EQ(lines, computer ? 0u : 2u);
 		if (!computer) {
 			EXPECT_EQ(topMsg.Message(firstSlot).color, zoxColor::red);
 			EXPECT_EQ(topMsg.Message(firstSlot).holdTime, 300);
@@ -1400,6 +1403,7 @@ TEST_F(PuppetPowerupTest, AScatterHitThrowsOutTheRidersThings) {
 		player->m_nitro = 40.0f;
 		device.plays.clear();
 		const uint32_t firstSlot = topMsg.CurrentSlot();
+		const uint32_t firstGiven = topMsg.GivenCount();
 		bike->OnScatter();
 		EXPECT_EQ(Pickups("zoxMorvaneNitroPickup"), c.nitroPickups) << c.name;
 		EXPECT_EQ(Played("BRE_SI"), c.voices) << c.name;

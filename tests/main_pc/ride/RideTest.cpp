@@ -679,8 +679,19 @@ TEST_F(RideProgram, ANewUsersWheelStepsCycleTheWeapons) {
 	} steps[] = {{"up", true, 0, 528}, {"down", false, 528, 0}};
 	for (const auto& step : steps) {
 		SCOPED_TRACE(step.what);
-		const std::string before = run.Screenshot();
+		// The names settle first (weapons just given may still be being
+		// selected): two pictures in a row showing the same in both corners.
+		std::string before = run.Screenshot();
 		ASSERT_FALSE(before.empty()) << run.Output();
+		for (int picture = 0; picture < 10; ++picture) {
+			const std::string next = run.Screenshot();
+			ASSERT_FALSE(next.empty()) << run.Output();
+			const bool settled = names(before, 0) == names(next, 0) && names(before, 528) == names(next, 528);
+			before = next;
+			if (settled) {
+				break;
+			}
+		}
 		EXPECT_TRUE(FakeWheelStep(run.Display(), step.up));
 		// A picture may show a frame drawn before the step: pictures are
 		// taken until one shows the change, for up to ten.

@@ -449,7 +449,10 @@ TEST_F(zoxModelBuilderTest, AModelTheGamesReadersWouldRefuseIsNotWritten) {
 		mtl += "newmtl skin" + std::to_string(material) + "\nmap_Kd skin.png\n";
 		for (int quad = 0; quad < 5500; ++quad) {
 			for (int c = 0; c < 4; ++c) {
-				obj += "v " + std::to_string(quad + (c == 1 || c == 2)) + " " + std::to_string(material * 2 + (c >= 2)) + " 0\n";
+				// Rows of 150 quads, a band of rows per material, keep every
+				// vertex inside the world.
+				obj += "v " + std::to_string(quad % 150 + (c == 1 || c == 2)) + " " +
+					std::to_string(material * 38 + quad / 150 + (c >= 2)) + " 0\n";
 				obj += "vt " + std::to_string(quad) + " " + std::to_string(c) + "\n";
 			}
 			faces += "f " + std::to_string(next) + "/" + std::to_string(next) + "/1 " + std::to_string(next + 1) + "/" +
