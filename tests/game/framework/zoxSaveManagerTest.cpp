@@ -23,6 +23,7 @@
 #include "game/player/zoxPuppet.h"
 #include "game/framework/zoxSaveManagerLocal.h"
 #include "game/framework/zoxWeaponDefinitions.h"
+#include "game/gameState/zoxMorvaneGameInit.h"
 #include "game/framework/zoxSavedObjectTable.h"
 #include "math/zoxRand.h"
 #include "platform/zoxPlatformFile.h"
@@ -255,6 +256,10 @@ protected:
 		m_previousEngine = zox::cEngine;
 		zox::cEngine = &engine;
 		developer.Force("0");
+		// The fixture's hook stands in for the level: a game started by an
+		// earlier test (OnGameInit) left the game's own level chunk subscribed.
+		zoxSaveManager::Delegate().UnregisterDelegate(zoxSaveEvents::OnSave, &g_cMorvaneGameLocal);
+		zoxSaveManager::Delegate().UnregisterDelegate(zoxSaveEvents::OnLoad, &g_cMorvaneGameLocal);
 		zoxSaveManager::Delegate().Register(zoxSaveEvents::OnSave, &level, &LevelHook::OnSave);
 		zoxSaveManager::Delegate().Register(zoxSaveEvents::OnLoad, &level, &LevelHook::OnLoad);
 		manager.InitSaveFolder();

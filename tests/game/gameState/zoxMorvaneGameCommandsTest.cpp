@@ -42,6 +42,9 @@ constexpr uint32_t CHEATS_USED = 0x40000000;
 class GameCommandsTest : public ::testing::Test {
 protected:
 	void SetUp() override {
+		if (const zoxCvar* mode = zox::cCvars->Get("sv_gamemode")) {
+			m_savedGameMode = mode->GetValue();
+		}
 		zoxSocial::cManager->SetAchievementsDisabled(false);
 		DefinitionTexts::Clear();
 		skins.emplace();
@@ -69,6 +72,11 @@ protected:
 		// Slots point at definitions: none may outlive the tables.
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 			game.GetPlayer(id)->Reset();
+		}
+		// The map commands change the multiplayer mode; the tests after
+		// these find the setting as it was.
+		if (zoxCvar* mode = zox::cCvars->Get("sv_gamemode")) {
+			mode->Force(m_savedGameMode.c_str());
 		}
 	}
 
@@ -108,6 +116,9 @@ protected:
 	// Bikes spawn on the default rider and its handling blocks (read after
 	// the definitions are cleared).
 	std::optional<ScopedBikeSkins> skins;
+
+private:
+	std::string m_savedGameMode = "1";
 };
 
 struct flagCheat_s {
