@@ -5,12 +5,12 @@
 // against reading the file and validating its archive. The load also
 // reports the heap allocations one load makes.
 #include "core/zoxArchive.h"
-#include "game/gameState/zoxGameState.h"
-#include "game/zoxActor.h"
-#include "game/zoxGameInstance.h"
-#include "game/zoxPlayer.h"
-#include "game/zoxPuppet.h"
-#include "game/zoxSaveManagerLocal.h"
+#include "game/framework/zoxGameState.h"
+#include "game/framework/zoxActor.h"
+#include "game/framework/zoxGameInstance.h"
+#include "game/player/zoxPlayer.h"
+#include "game/player/zoxPuppet.h"
+#include "game/framework/zoxSaveManagerLocal.h"
 #include "platform/zoxPlatformFile.h"
 #include "BenchHelpers.h"
 #include "ScopedFolder.h"

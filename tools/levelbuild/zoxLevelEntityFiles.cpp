@@ -1,7 +1,7 @@
 #include "zoxLevelEntityFiles.h"
 #include "zoxLevelUnits.h"
 
-#include "game/level/zoxMorvaneWater.h"
+#include "game/entities/zoxMorvaneWater.h"
 
 #include <algorithm>
 #include <cctype>

@@ -46,10 +46,10 @@
 #include "framework/zoxUniquePtr.h"
 #include "game/level/zoxMorvaneLevelBSP.h"
 #include "game/level/zoxMorvaneLevelEntities.h"
-#include "game/level/zoxMorvaneGoal.h"
+#include "game/entities/zoxMorvaneGoal.h"
 #include "game/level/zoxMorvaneLevelGroup.h"
 #include "game/level/zoxMorvaneMXV.h"
-#include "game/level/zoxMorvaneRestartPoint.h"
+#include "game/entities/zoxMorvaneRestartPoint.h"
 #include "math/zoxVec3.h"
 
 #include <cstdint>

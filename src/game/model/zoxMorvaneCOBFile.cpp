@@ -1,7 +1,7 @@
 #include "game/model/zoxMorvaneCOBFile.h"
 
 #include "game/level/zoxMorvaneFileCursor.h"
-#include "game/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneGame.h"
 
 #include <cmath>
 #include <cstdarg>
