@@ -95,8 +95,8 @@ public:
 	}
 };
 
-struct install_t {
-	install_t() {
+struct lensFlareInstall_t {
+	lensFlareInstall_t() {
 		zoxGameLocal::Delegate().Register(zoxGameEvents::OnGameStart, &g_cLensFlareManager,
 			&zoxMorvaneLensFlareManager::OnGameStart);
 	}
@@ -143,7 +143,7 @@ void ParseLensFlareFile(zoxLexer& lexer, zoxMorvaneLensFlare& flare, lensFlareFi
 
 zoxMorvaneLensFlareManager g_cLensFlareManager;
 namespace {
-install_t s_install;
+lensFlareInstall_t s_lensFlareInstall;
 }
 
 zoxMorvaneLensFlareManager::zoxMorvaneLensFlareManager() = default;

@@ -50,14 +50,14 @@ void ListShadersCommand() {
 zoxCommandItem s_listShaders("listsfxshaders", &ListShadersCommand);
 
 // The game's one player of sound shaders, on the game's named events.
-struct install_t {
-	install_t() {
+struct sfxInstall_t {
+	sfxInstall_t() {
 		zoxMorvaneSFXLocal& sfx = zoxMorvaneSFXLocal::Instance();
 		zoxGameLocal::Delegate().Register(zoxGameEvents::OnGameStart, &sfx, &zoxMorvaneSFXLocal::OnGameStart);
 		zoxGameLocal::Delegate().Register(zoxGameEvents::OnSoundUpdate, &sfx, &zoxMorvaneSFXLocal::OnSoundUpdate);
 		zoxGameLocal::Delegate().Register(zoxGameEvents::OnStopSounds, &sfx, &zoxMorvaneSFXLocal::OnStopSounds);
 	}
-} s_install;
+} s_sfxInstall;
 
 }
 

@@ -30,7 +30,7 @@
 
 namespace {
 
-bool LocalSim() {
+bool RegenSimulated() {
 	return zoxNetwork::cNet && zoxNetwork::cNet->LocalSim();
 }
 
@@ -123,7 +123,7 @@ void zoxMorvaneRegenPoint::Init() {
 }
 
 void zoxMorvaneRegenPoint::OnTick() {
-	if (!m_pInfo || !LocalSim()) {
+	if (!m_pInfo || !RegenSimulated()) {
 		return;
 	}
 	if (m_nState == STATE_DELAYED) {
@@ -139,7 +139,7 @@ void zoxMorvaneRegenPoint::OnTick() {
 }
 
 bool zoxMorvaneRegenPoint::SpawnPickup() {
-	if (!LocalSim()) {
+	if (!RegenSimulated()) {
 		return false;
 	}
 	if (!m_pInfo) {

@@ -13,7 +13,7 @@
   Threads: game thread.
 */
 #include "framework/zoxStr.h"
-#include "game/zoxMapInfoDefinition.h"
+#include "game/framework/zoxMapInfoDefinition.h"
 
 #include <cstdint>
 

@@ -16,10 +16,10 @@
 
 namespace {
 
-constexpr uint32_t GAMEFLAG_PRIMARY_CHEATS = 0x20;
-constexpr uint32_t GAMEFLAG_SECONDARY_CHEATS = 0x40;
+constexpr uint32_t SLOTS_PRIMARY_CHEATS = 0x20;
+constexpr uint32_t SLOTS_SECONDARY_CHEATS = 0x40;
 
-uint32_t GameFlags() {
+uint32_t SlotsCheatFlags() {
 	return zoxGame::cLocal != nullptr ? zoxGame::cLocal->GetCheatFlags() : 0u;
 }
 
@@ -277,7 +277,7 @@ void zoxPlayer::SelectPrimary(int32_t slot) {
 		return;
 	}
 	m_pCurrentPrimary = &m_primaries[static_cast<uint32_t>(slot)];
-	if (GameFlags() & GAMEFLAG_PRIMARY_CHEATS) {
+	if (SlotsCheatFlags() & SLOTS_PRIMARY_CHEATS) {
 		m_pCurrentPrimary->IncCheatOffset();
 	}
 	BikeCompSelectPrimary();
@@ -290,7 +290,7 @@ void zoxPlayer::SelectSecondary(int32_t slot) {
 		return;
 	}
 	m_pCurrentSecondary = &m_secondaries[static_cast<uint32_t>(slot)];
-	if (GameFlags() & GAMEFLAG_SECONDARY_CHEATS) {
+	if (SlotsCheatFlags() & SLOTS_SECONDARY_CHEATS) {
 		m_pCurrentSecondary->IncCheatOffset();
 	}
 	BikeCompSelectSecondary();

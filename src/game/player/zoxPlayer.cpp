@@ -46,9 +46,9 @@ constexpr uint32_t BIKE_FLOAT_CAMERA = 0x20;
 constexpr uint32_t BIKE_CONTROLS_LOCKED = 0x800;
 constexpr uint32_t BIKE_REBORN = 0x4000;
 // Bits of the bike flags word that last one tick.
-constexpr uint32_t SHIP_PRIMARY_FIRED = 0x8;
-constexpr uint32_t SHIP_SECONDARY_FIRED = 0x10;
-constexpr uint32_t SHIP_ORBITAL_FIRED = 0x10000;
+constexpr uint32_t BIKE_PRIMARY_FIRED = 0x8;
+constexpr uint32_t BIKE_SECONDARY_FIRED = 0x10;
+constexpr uint32_t BIKE_ORBITAL_FIRED = 0x10000;
 // Game flags word: nitro never runs out.
 constexpr uint32_t GAMEFLAG_INFINITE_NITRO = 0x200;
 
@@ -445,7 +445,7 @@ void zoxPlayer::Tick() {
 	}
 	UpdateHudStyle();
 	if (bike) {
-		bike->m_dwShipFlags &= ~(SHIP_PRIMARY_FIRED | SHIP_SECONDARY_FIRED | SHIP_ORBITAL_FIRED);
+		bike->m_dwShipFlags &= ~(BIKE_PRIMARY_FIRED | BIKE_SECONDARY_FIRED | BIKE_ORBITAL_FIRED);
 	}
 	for (int32_t action = 0; action < zoxPlayerCmd::NUMINPUTACTIONS; ++action) {
 		const uint32_t bit = 1u << action;

@@ -67,7 +67,7 @@ bool BikeComputerOn() {
 	return zox::cAudio && zoxMorvaneGame::BikeComp().GetVolume() > 0.0f;
 }
 
-int32_t LocalSlot(zoxPlayer* player) {
+int32_t LocalSlotOf(zoxPlayer* player) {
 	return player && zoxGame::cLocal ? zoxGame::cLocal->GetLocalClientIDFromPlayer(player) : -1;
 }
 
@@ -323,7 +323,7 @@ void zoxPuppet::OnDamageResults(zoxMorvaneObject* attacker, float damage, float 
 		const char* voice = hullWarning ? "HC" : "SC";
 		const char* text = hullWarning ? "$HULL_CRITICAL" : "$SHIELD_CRITICAL";
 		if (BikeComputerOn()) {
-			const int32_t slot = LocalSlot(m_pOwner);
+			const int32_t slot = LocalSlotOf(m_pOwner);
 			// Now and then the rider answers the shield warning.
 			if (shieldWarning && static_cast<int32_t>(zoxRand::Range(-4.0f, 4.0f)) == 0) {
 				zoxMorvaneGame::BikeComp().PlayVoiceWithTrigger(slot, voice, SHIELD_WARNING_TRIGGER);
@@ -368,7 +368,7 @@ void zoxPuppet::Kill(zoxMorvaneObject* killer) {
 
 	zoxGameLocal* game = zoxGame::cLocal;
 	if (killer == this && m_pOwner && game && game->IsClientPlayer(m_pOwner)) {
-		zoxMorvaneGame::BikeComp().PlayVoice(LocalSlot(m_pOwner), "DY");
+		zoxMorvaneGame::BikeComp().PlayVoice(LocalSlotOf(m_pOwner), "DY");
 	}
 	if (m_pOwner) {
 		m_pOwner->m_voice.PlayVoice(this, zoxMorvaneGame::BIKER_SPEECH_DEATH);
@@ -497,7 +497,7 @@ void zoxPuppet::OnScatter() {
 	}
 	PullViewFromDirection(from, zoxRand::Range(SCATTER_PULL_MIN, SCATTER_PULL_MAX));
 	if (BikeComputerOn()) {
-		zoxMorvaneGame::BikeComp().PlayVoice(LocalSlot(m_pOwner), "SI");
+		zoxMorvaneGame::BikeComp().PlayVoice(LocalSlotOf(m_pOwner), "SI");
 	} else if (m_pOwner) {
 		zoxMorvaneGame::AddTopMessage(m_pOwner, "$YOUVE_BEEN_SCATTERED", zoxColor::yellow, WARNING_TICKS);
 	}
@@ -564,7 +564,7 @@ void zoxPuppet::Serialize(zoxArchive& archive) {
 	for (const viewSpring_s& spring : m_viewSprings) {
 		WriteSpring(archive, spring);
 	}
-	archive.AddValue(static_cast<int32_t>(LocalSlot(m_pOwner)));
+	archive.AddValue(static_cast<int32_t>(LocalSlotOf(m_pOwner)));
 	if (m_pModel) {
 		archive.AddString(m_pModel->m_fileName.c_str());
 		archive <<= *m_pModel;

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr float SPLIT_EPSILON = 1.1920929e-07f;
+constexpr float HULL_SPLIT_EPSILON = 1.1920929e-07f;
 constexpr float HULL_SQUARE = 100000.0f;
 
 using cache_t = zoxTMap<zoxPolygonDrawBuffer, uint64_t>;
@@ -158,7 +158,7 @@ void zoxMorvaneSceneDebugShapes::HullPolygons(const zoxPlane* planes, uint64_t c
 			zoxSharedPtr<zoxPolygon> front;
 			zoxSharedPtr<zoxPolygon> back;
 			// Only a plane the face straddles cuts it.
-			if (polygon->Split(planes[j], front, back, SPLIT_EPSILON) == PSIDE_CROSS && back.IsValid()) {
+			if (polygon->Split(planes[j], front, back, HULL_SPLIT_EPSILON) == PSIDE_CROSS && back.IsValid()) {
 				*polygon = *back;
 			}
 		}
