@@ -27,6 +27,7 @@
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandHooks.h"
 #include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRenderLoading.h"
 #include "renderer/zoxRenderResource.h"
 #include "renderer/zoxRenderUtils.h"
 #include "rhi/zoxRHI.h"
@@ -272,6 +273,22 @@ void zoxGameThread::WaitAndFlushCommands() {
 		commands.ProcessFlushedCommands();
 		if (WorkDone() || IsStopping()) {
 			break;
+		}
+		// A pass that loads (a level) keeps the window drawing: a loading
+		// frame each frame length, and the device work queued for the load a
+		// step at a time between them. Nothing to sleep on until the next
+		// frame is due, so the wait is a short sleep.
+		zoxRenderLoading& loading = *zoxRender::cLoading;
+		if (loading.Active()) {
+			const double frameSeconds = 1.0 / static_cast<double>(cl_engineFPS.GetPositiveInt());
+			if (loading.DueFrame(zoxPlatform::cTimer->GetSeconds(), frameSeconds)) {
+				m_iLoadingFrames += 1;
+				zoxRenderLoading::DrawFrame(m_iLoadingFrames);
+				loading.RunStep();
+			} else {
+				zoxPlatform::cTimer->Sleep(1);
+			}
+			continue;
 		}
 		commands.WaitForWake(seen);
 	}
