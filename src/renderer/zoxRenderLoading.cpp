@@ -19,6 +19,7 @@ void zoxRenderLoading::Begin(double now) {
 	std::lock_guard<std::mutex> lock(m_mutex);
 	m_dBeginTime = now;
 	m_bFrameBooked = false;
+	m_bDropped = false;
 	m_bActive.store(true, std::memory_order_release);
 }
 
@@ -30,7 +31,7 @@ void zoxRenderLoading::End() {
 
 bool zoxRenderLoading::QueueStep(step_t step) {
 	std::lock_guard<std::mutex> lock(m_mutex);
-	if (!step || !Active() || m_iSteps >= MAX_STEPS) {
+	if (!step || !Active() || m_bDropped || m_iSteps >= MAX_STEPS) {
 		return false;
 	}
 	m_steps[m_iSteps++] = step;
@@ -77,6 +78,13 @@ bool zoxRenderLoading::RunStep() {
 		}
 	}
 	return true;
+}
+
+void zoxRenderLoading::DropSteps() {
+	std::lock_guard<std::mutex> lock(m_mutex);
+	m_iSteps = 0;
+	m_bDropped = true;
+	m_drained.notify_all();
 }
 
 int32_t zoxRenderLoading::PendingSteps() const {

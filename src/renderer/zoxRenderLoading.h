@@ -12,7 +12,9 @@
   - Steps queued by the game thread (QueueStep) run on the main thread, one
     call per loading frame (RunStep), until a step answers that it is done;
     End waits for the queue to empty (at most WAIT_SECONDS), so what the
-    steps make exists before the frame that uses it is recorded. Device
+    steps make exists before the frame that uses it is recorded; a main
+    thread that stops (the game thread being stopped) drops the queue
+    instead (DropSteps). Device
     work too big for one frame (a level's first render targets) is cut into
     steps that each make one object.
   - Steps only make ahead of time what a frame would make anyway: outside
@@ -60,6 +62,11 @@ public:
 	// presented; tick turns the icon as the game tick does.
 	static void DrawFrame(int32_t tick);
 
+	// Main thread, when it stops running steps (the game thread is being
+	// stopped): the queue is emptied unrun and refuses steps until the next
+	// Begin, so End does not wait for it.
+	void DropSteps();
+
 	// Steps still queued (for End and the tests).
 	int32_t PendingSteps() const;
 
@@ -72,6 +79,7 @@ private:
 	// When the next loading frame is due; set by Begin, moved on by DueFrame.
 	double m_dNextFrame = 0.0;
 	bool m_bFrameBooked = false;
+	bool m_bDropped = false;
 	double m_dBeginTime = 0.0;
 };
 

@@ -91,4 +91,24 @@ TEST_F(RenderLoading, EachCallRunsTheFirstStepUntilItIsDoneAndEndWaitsForTheQueu
 	EXPECT_FALSE(loading.RunStep()) << "nothing left to run";
 }
 
+TEST_F(RenderLoading, DroppedStepsEndTheWaitUnrun) {
+	loading.Begin(0.0);
+	ASSERT_TRUE(loading.QueueStep(&FirstStepOfThree));
+	std::atomic<bool> ended{false};
+	std::thread game([&] {
+		loading.End();
+		ended = true;
+	});
+	loading.DropSteps();
+	game.join();
+	EXPECT_TRUE(ended.load());
+	EXPECT_EQ(s_firstCalls.load(), 0) << "a dropped step is not run";
+	EXPECT_EQ(loading.PendingSteps(), 0);
+	loading.Begin(1.0);
+	EXPECT_TRUE(loading.QueueStep(&FirstStepOfThree)) << "the next load takes steps again";
+	loading.DropSteps();
+	EXPECT_FALSE(loading.QueueStep(&FirstStepOfThree)) << "a step queued after the drop would never run";
+	loading.End();
+}
+
 }

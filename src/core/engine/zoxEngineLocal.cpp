@@ -208,6 +208,8 @@ void zoxGameThread::StopGameThread(bool wait) {
 	m_bStopping.store(true);
 	// A main thread asleep waiting for this thread's work looks again.
 	zoxRender::cCommands->WakeMainThread();
+	// Nobody runs the loading steps any more: a load waiting for them ends.
+	zoxRender::cLoading->DropSteps();
 	Stop(wait);
 }
 
