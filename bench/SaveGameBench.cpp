@@ -14,6 +14,7 @@
 #include "platform/zoxPlatformFile.h"
 #include "BenchHelpers.h"
 #include "ScopedFolder.h"
+#include "support/MemoryPakFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -96,6 +97,9 @@ void BM_SaveReferenceWriteSameBytes(benchmark::State& state) {
 BENCHMARK(BM_SaveReferenceWriteSameBytes)->Unit(benchmark::kMillisecond);
 
 void BM_LoadGame1000Objects(benchmark::State& state) {
+	// A loaded game builds its players' HUD, whose fonts are files: none
+	// here, so each is the unloaded font a missing file gives, made once.
+	MemoryPakFiles files;
 	scopedFolder_t folder(std::filesystem::temp_directory_path() / ("zoxsavebench-" + std::to_string(getpid())));
 	const std::string path = (folder.Path() / "save_00.sav").string();
 	BuildGame();

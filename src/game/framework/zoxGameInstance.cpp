@@ -36,6 +36,7 @@
 #include "platform/zoxPlatformTimer.h"
 #include "renderer/zoxFont.h"
 #include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRenderLoading.h"
 #include "renderer/zoxRenderUtils.h"
 #include "renderer/zoxRenderView.h"
 #include "rhi/zoxRHI.h"
@@ -494,6 +495,32 @@ void zoxGameInstance::Tick() {
 	RunTick();
 }
 
+namespace {
+
+// Loading frames from construction to destruction, when the game thread
+// records (otherwise the main thread is the one busy loading).
+class loadingFrames_t {
+public:
+	loadingFrames_t()
+		: m_bActive(zoxRender::cCommands->IsEnabled() && zox::cEngine != nullptr && zox::cEngine->InGameThread()) {
+		if (m_bActive) {
+			zoxRender::cLoading->Begin(zoxPlatform::cTimer->GetSeconds());
+		}
+	}
+	~loadingFrames_t() {
+		if (m_bActive) {
+			zoxRender::cLoading->End();
+		}
+	}
+	loadingFrames_t(const loadingFrames_t&) = delete;
+	loadingFrames_t& operator=(const loadingFrames_t&) = delete;
+
+private:
+	bool m_bActive;
+};
+
+}
+
 void zoxGameInstance::ApplyStateChange() {
 	Delegate().Exec(zoxGameEvents::OnGameStateStop);
 	if (m_pGameStateObject.IsValid()) {
@@ -519,6 +546,9 @@ void zoxGameInstance::ApplyStateChange() {
 	zoxRand::SetSeed(milliseconds >> 4);
 	try {
 		if (m_pGameStateObject.IsValid()) {
+			// A start may load for longer than a frame (a level, a save, the
+			// HUD's fonts): the main thread keeps presenting frames meanwhile.
+			loadingFrames_t loading;
 			m_pGameStateObject->Start();
 		}
 		Delegate().Exec(zoxGameEvents::OnStateChange);

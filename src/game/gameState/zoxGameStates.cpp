@@ -48,6 +48,8 @@
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformInput.h"
 #include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRenderLoading.h"
+#include "renderer/zoxResolutionScale.h"
 #include "social/zoxSocialSignIn.h"
 
 #include <algorithm>
@@ -171,6 +173,31 @@ void CreatePlayerSubViews() {
 	}
 }
 
+// The first local view's scene targets are made by the loading frames, the
+// size worked out as CreatePlayerSubViews and the bike's view do.
+void QueueSceneWarmUp() {
+	zoxGameLocal* game = zoxGame::cLocal;
+	const int32_t active = game->GetNumActiveLocalClients();
+	for (int32_t local = 0; local < MAX_LOCALPLAYERS && active > 0; ++local) {
+		if (!game->GetLocalPlayerActive(local)) {
+			continue;
+		}
+		const zoxPlayer* player = game->GetClientPlayer(local);
+		const bool cell = player && player->m_viewWidth > 0 && player->m_viewHeight > 0;
+		float width = static_cast<float>(
+			cell ? player->m_viewWidth : (zoxPlatform::cApp ? zoxPlatform::cApp->m_iWidth : 640));
+		float height = static_cast<float>(
+			cell ? player->m_viewHeight : (zoxPlatform::cApp ? zoxPlatform::cApp->m_iHeight : 480) / active);
+		if (const zoxResolutionScale* scale = zoxRender::cResolutionScale) {
+			width *= scale->m_fWidthFraction;
+			height *= scale->m_fHeightFraction;
+		}
+		zoxMorvaneScene::WarmViewSize(static_cast<int32_t>(width), static_cast<int32_t>(height));
+		zoxRender::cLoading->QueueStep(&zoxMorvaneScene::WarmViewTargets);
+		return;
+	}
+}
+
 template <typename Visit>
 void ForEachActor(Visit visit) {
 	zoxLinklist<zoxGameObject>& head = zoxGame::cLocal->GameObjectList();
@@ -223,6 +250,7 @@ public:
 		});
 		zoxMorvaneGame::Demo()->ProcessRandomSeed();
 		SetupLocalHuds();
+		QueueSceneWarmUp();
 	}
 	// A play loop read from a save starts without Start: the HUD the loop
 	// before it dropped when it stopped is built for the restored players.

@@ -177,6 +177,14 @@ public:
 	static void RenderSubViews();
 	// Draws one sub-view (the render passes). Main thread.
 	static void RenderScene(subView_s* view);
+	// Loading frames' step (zoxRenderLoading): the targets and textures
+	// RenderScene makes for a main view of the size given to WarmViewSize,
+	// one object per call, so that the level's first frame finds them in
+	// the render-target cache instead of making them all at once. True while
+	// more remain; a multisampled scene is left to its first frame. Main
+	// thread; WarmViewSize on the game thread before the step is queued.
+	static bool WarmViewTargets();
+	static void WarmViewSize(int32_t width, int32_t height);
 	// The play loop's recording of RenderSubViews: one render command, or at
 	// once where commands are not recorded.
 	static void RecordRenderSubViews();

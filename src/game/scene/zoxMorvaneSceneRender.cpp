@@ -28,6 +28,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 zoxCvar r_debugVisibility("r_debugVisibility", CVF_BOOL, "0", "Debug scene visibility", nullptr);
 zoxCvar r_showSceneColor("r_showSceneColor", CVF_BOOL, "0",
@@ -354,6 +355,59 @@ void zoxMorvaneScene::ResolveFramebufferTexture(subView_s* view, zoxRefCountPtr<
 		return;
 	}
 	out = ResolveColorAttachment(view, RPF_RGBA8, 0);
+}
+
+namespace {
+
+// The view size the warm-up makes objects for, and what it holds so far:
+// each object is held until the last is made, so that two textures of one
+// kind are two objects, as the frame holds them.
+int32_t s_iWarmWidth = 0;
+int32_t s_iWarmHeight = 0;
+int32_t s_iWarmMade = 0;
+zoxRefCountPtr<zoxRHIRenderTarget> s_pWarmTarget;
+zoxRefCountPtr<zoxRHITexture> s_pWarmTextures[5];
+
+// In the order RenderScene fetches them: the three attachments, the
+// refraction's copy of the screen and the final picture (both held at once).
+constexpr rhiPixelFormat_t WARM_FORMATS[5] = {RPF_RGBA8, RPF_R32F, RPF_RG32F, RPF_RGBA8, RPF_RGBA8};
+
+void ReleaseWarmObjects() {
+	s_pWarmTarget = nullptr;
+	for (zoxRefCountPtr<zoxRHITexture>& texture : s_pWarmTextures) {
+		texture = nullptr;
+	}
+	s_iWarmMade = 0;
+}
+
+}
+
+void zoxMorvaneScene::WarmViewSize(int32_t width, int32_t height) {
+	s_iWarmWidth = width;
+	s_iWarmHeight = height;
+}
+
+bool zoxMorvaneScene::WarmViewTargets() {
+	const int32_t width = s_iWarmWidth;
+	const int32_t height = s_iWarmHeight;
+	if (!zoxRHI::cState || width <= 0 || height <= 0 || UsingMSAA()) {
+		ReleaseWarmObjects();
+		return false;
+	}
+	if (s_iWarmMade == 0) {
+		s_pWarmTarget = zoxRenderTargetCache::FetchRenderTargetCache(width, height, TARGET_FLAGS);
+	} else {
+		const int32_t index = s_iWarmMade - 1;
+		s_pWarmTextures[index] = zoxRenderTargetCache::FetchTextureCache(width, height, 1, WARM_FORMATS[index],
+			RTFM_LINEAR, RTCM_CLAMP_TO_EDGE, 1);
+	}
+	s_iWarmMade += 1;
+	if (s_iWarmMade <= static_cast<int32_t>(std::size(WARM_FORMATS))) {
+		return true;
+	}
+	// All made: back to the cache, free for the first frame.
+	ReleaseWarmObjects();
+	return false;
 }
 
 void zoxMorvaneScene::RenderScene(subView_s* view) {
