@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr const char* LEVEL_SOURCE = "game/level/morvaneLevel";
-
 // The sections' textures through the texture manager, from the level's
 // texture folder, in the filter mode of r_nearestFiltering.
 class levelTextures_c final : public zoxMorvaneMXVTextures {
@@ -169,18 +167,21 @@ void zoxMorvaneLevel::BuildGroupTriggerAreaLists() {
 }
 
 void zoxMorvaneLevel::VerifyPointers() {
-	const auto check = [](const auto& slots, const char* condition) {
+	// A slot is left empty by an object a save did not bring back (one gone
+	// in play before the save, or a damaged save): every user of a slot
+	// passes over an empty one, so the level plays on and says which.
+	const auto check = [](const auto& slots, const char* kind, const char* member) {
 		for (uint32_t i = 0; i < slots.Length(); ++i) {
 			if (slots[i] == nullptr) {
-				zoxAssertion::Assert(condition, LEVEL_SOURCE, 0);
-				return;
+				zoxPlatform::cApp->Warning("zoxMorvaneLevel::VerifyPointers - %s slot %s[%u] is empty, the level goes on without it\n",
+					kind, member, i);
 			}
 		}
 	};
-	check(m_pBGObjectActors, "!m_pBGObjectActors.Contains(nullptr)");
-	check(m_pSpotFXActors, "!m_pSpotFXActors.Contains(nullptr)");
-	check(m_pWaterObjectActors, "!m_pWaterObjectActors.Contains(nullptr)");
-	check(m_cRTLights, "!m_cRTLights.Contains(nullptr)");
+	check(m_pBGObjectActors, "scenery", "m_pBGObjectActors");
+	check(m_pSpotFXActors, "spot effect", "m_pSpotFXActors");
+	check(m_pWaterObjectActors, "water", "m_pWaterObjectActors");
+	check(m_cRTLights, "light", "m_cRTLights");
 }
 
 namespace {
