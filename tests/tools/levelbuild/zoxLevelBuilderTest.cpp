@@ -130,6 +130,9 @@ protected:
 		g_desiredlocalplayers.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
+		// The state's own line is the game's, not the level's.
+		app.app.printed.clear();
+		printed.clear();
 		previous = fs::current_path();
 		fs::current_path(harness.Folder());
 	}
