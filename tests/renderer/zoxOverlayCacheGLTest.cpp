@@ -18,9 +18,9 @@
 
 namespace {
 
-::testing::Environment* const s_environment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
+::testing::Environment* const s_overlayCacheGLEnvironment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
 
-constexpr int SIZE = 128;
+constexpr int OVERLAY_CACHE_GL_SIZE = 128;
 
 // One picture as the console lays one out: a text under the panel, the
 // translucent panel and its edge, texts over it.
@@ -53,7 +53,7 @@ protected:
 	// Stripes of four opaque colours, so that blending over the frame shows.
 	static void Background() {
 		zoxRHIState* state = zoxRHI::cState;
-		state->SetViewport(0, 0, SIZE, SIZE);
+		state->SetViewport(0, 0, OVERLAY_CACHE_GL_SIZE, OVERLAY_CACHE_GL_SIZE);
 		state->SetClearColor(0.0f, 0.0f, 0.0f, 1.0f);
 		state->ClearBuffer(zoxRHIState::BUFFER_ALL);
 		zoxRenderUtils::SetOrtho();
@@ -64,7 +64,7 @@ protected:
 		zoxRender::g_cWhiteTexture.Get()->Bind();
 		const zoxColor stripes[4] = {{200, 40, 40, 255}, {40, 200, 40, 255}, {40, 40, 200, 255}, {230, 230, 230, 255}};
 		for (int i = 0; i < 4; ++i) {
-			zoxRender::cVertexBatch->AddQuad(SIZE / 4.0f * i, 0.0f, SIZE / 4.0f, SIZE, stripes[i]);
+			zoxRender::cVertexBatch->AddQuad(OVERLAY_CACHE_GL_SIZE / 4.0f * i, 0.0f, OVERLAY_CACHE_GL_SIZE / 4.0f, OVERLAY_CACHE_GL_SIZE, stripes[i]);
 		}
 		zoxRender::cVertexBatch->DrawElements();
 		state->SetBlend(true);
@@ -74,16 +74,16 @@ protected:
 	static void Describe(zoxOverlayCache& cache, const picture_s& picture) {
 		cache.Begin();
 		cache.AddText(picture.underPanel.c_str(), 70.0f, 8.0f, zoxColor::white);
-		cache.AddQuad(0.0f, 0.0f, SIZE, picture.panelHeight, picture.panel);
-		cache.AddQuad(0.0f, picture.panelHeight, SIZE, 1.0f, zoxColor(64, 255, 255, 255));
+		cache.AddQuad(0.0f, 0.0f, OVERLAY_CACHE_GL_SIZE, picture.panelHeight, picture.panel);
+		cache.AddQuad(0.0f, picture.panelHeight, OVERLAY_CACHE_GL_SIZE, 1.0f, zoxColor(64, 255, 255, 255));
 		cache.AddText(picture.engineLine.c_str(), 10.0f, 30.0f, picture.engineColour);
 		cache.AddText(picture.output.c_str(), 0.0f, 46.0f, zoxColor::yellow);
 		cache.AddText(picture.input.c_str(), picture.inputX, 62.0f, zoxColor::white);
 	}
 
 	static std::vector<rgba_t> Pixels() {
-		std::vector<rgba_t> pixels(SIZE * SIZE);
-		zoxGL::gl.ReadPixels(0, 0, SIZE, SIZE, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+		std::vector<rgba_t> pixels(OVERLAY_CACHE_GL_SIZE * OVERLAY_CACHE_GL_SIZE);
+		zoxGL::gl.ReadPixels(0, 0, OVERLAY_CACHE_GL_SIZE, OVERLAY_CACHE_GL_SIZE, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
 		return pixels;
 	}
 
@@ -244,7 +244,7 @@ TEST_F(OverlayCacheGL, ASteadyTextRedrawsOnEveryChangeAndIsNeverLive) {
 		SCOPED_TRACE(line);
 		Background();
 		cache.Begin();
-		cache.AddQuad(0.0f, 0.0f, SIZE, 80.0f, zoxColor(4, 16, 16, 192));
+		cache.AddQuad(0.0f, 0.0f, OVERLAY_CACHE_GL_SIZE, 80.0f, zoxColor(4, 16, 16, 192));
 		cache.AddText(line, 0.0f, 62.0f, zoxColor::white, true);
 		cache.Draw(m_font);
 		EXPECT_EQ(cache.LiveTexts(), 0u);
@@ -271,7 +271,7 @@ TEST_F(OverlayCacheGL, ABlinkingLiveTextRedrawsNothingAndLandsAsDrawnStraight) {
 		cache.OnInit();
 		const auto describe = [&row](zoxOverlayCache& target, int frame) {
 			target.Begin();
-			target.AddQuad(0.0f, 0.0f, SIZE, 80.0f, zoxColor(4, 16, 16, 192));
+			target.AddQuad(0.0f, 0.0f, OVERLAY_CACHE_GL_SIZE, 80.0f, zoxColor(4, 16, 16, 192));
 			target.AddText("> hello", 0.0f, 62.0f, zoxColor::white, true);
 			if (frame % 2 == 0) {
 				target.AddLiveText("_", 40.0f, 62.0f, zoxColor::white);

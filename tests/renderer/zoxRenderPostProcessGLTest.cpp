@@ -26,7 +26,7 @@
 
 namespace {
 
-::testing::Environment* const s_environment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
+::testing::Environment* const s_renderPostProcessGLEnvironment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
 
 // A picture held as floats, one to four channels, row 0 at the bottom (as
 // the device stores render targets).

@@ -29,7 +29,7 @@ namespace {
 constexpr int WINDOW_WIDTH = 1280;
 constexpr int WINDOW_HEIGHT = 1024;
 
-::testing::Environment* const s_environment =
+::testing::Environment* const s_renderScreenGLEnvironment =
 	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WINDOW_WIDTH, WINDOW_HEIGHT>));
 
 const rgba_t kBlack = {0, 0, 0, 255};

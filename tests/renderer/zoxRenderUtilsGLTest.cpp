@@ -38,7 +38,7 @@ constexpr int W = 640;
 constexpr int H = 256;
 
 // The renderer started on a window wide enough for the statistics columns.
-::testing::Environment* const s_environment =
+::testing::Environment* const s_renderUtilsGLEnvironment =
 	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<W, H>));
 
 class RenderUtilsGL : public RendererGLDrawingTest {

@@ -28,10 +28,10 @@
 
 namespace {
 
-constexpr int WINDOW_SIZE = 256;
+constexpr int SPRITE_MANAGER_GL_WINDOW_SIZE = 256;
 
-::testing::Environment* const s_environment =
-	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WINDOW_SIZE, WINDOW_SIZE>));
+::testing::Environment* const s_spriteManagerGLEnvironment =
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<SPRITE_MANAGER_GL_WINDOW_SIZE, SPRITE_MANAGER_GL_WINDOW_SIZE>));
 
 const rgba_t kBlack = {0, 0, 0, 255};
 const rgba_t kRed = {255, 0, 0, 255};
@@ -164,7 +164,7 @@ protected:
 		WriteFileText(RendererGLEnvironment::base / name, text);
 	}
 
-	static rgba_t At(int x, int y) { return ReadPixelTopDown(x, y, WINDOW_SIZE); }
+	static rgba_t At(int x, int y) { return ReadPixelTopDown(x, y, SPRITE_MANAGER_GL_WINDOW_SIZE); }
 
 	static std::string Text(const rgba_t& p) { return PixelText(p); }
 
@@ -249,7 +249,7 @@ TEST_F(SpriteManagerGL, FrameIsDrawnFromItsRectangleOfTheSheet) {
 	ASSERT_TRUE(sheet.IsValid());
 	ASSERT_EQ(sheet->sprites.Length(), 4u);
 
-	zoxRenderUtils::SetOrtho(0, 0, WINDOW_SIZE, WINDOW_SIZE);
+	zoxRenderUtils::SetOrtho(0, 0, SPRITE_MANAGER_GL_WINDOW_SIZE, SPRITE_MANAGER_GL_WINDOW_SIZE);
 	struct frameCase_s {
 		uint32_t frame;
 		rgba_t colour;
@@ -297,7 +297,7 @@ TEST_F(SpriteManagerGL, PackClockSegmentsDrawAnEight) {
 	};
 	constexpr float SCALE = 4.0f;
 	constexpr float LEFT = 80.0f, TOP = 40.0f;
-	zoxRenderUtils::SetOrtho(0, 0, WINDOW_SIZE, WINDOW_SIZE);
+	zoxRenderUtils::SetOrtho(0, 0, SPRITE_MANAGER_GL_WINDOW_SIZE, SPRITE_MANAGER_GL_WINDOW_SIZE);
 	zoxRHI::cState->SetBlend(true);
 	// Additive, as the clock draws; the window keeps its alpha.
 	zoxRHI::cState->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE, RSB_ZERO, RDB_ONE);

@@ -11,7 +11,7 @@
 
 namespace {
 
-::testing::Environment* const s_environment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
+::testing::Environment* const s_textureManagerEnvironment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
 
 zoxTextureManagerLocal& Manager() {
 	return *static_cast<zoxTextureManagerLocal*>(zoxRender::cTextureManager);

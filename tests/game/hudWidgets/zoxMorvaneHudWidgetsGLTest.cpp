@@ -24,11 +24,11 @@
 
 namespace {
 
-::testing::Environment* const s_environment =
+::testing::Environment* const s_hudWidgetsGLEnvironment =
 	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<640, 480>));
 
-constexpr int WIDTH = 640;
-constexpr int HEIGHT = 480;
+constexpr int HUD_WIDGETS_GL_WIDTH = 640;
+constexpr int HUD_WIDGETS_GL_HEIGHT = 480;
 
 struct area_s {
 	int left, top, right, bottom;  // inclusive, HUD units = pixels in a 640 x 480 window
@@ -39,7 +39,7 @@ rgba_t Brightest(const area_s& area) {
 	rgba_t most = {0, 0, 0, 0};
 	for (int y = area.top; y <= area.bottom; ++y) {
 		for (int x = area.left; x <= area.right; ++x) {
-			const rgba_t p = ReadPixelTopDown(x, y, HEIGHT);
+			const rgba_t p = ReadPixelTopDown(x, y, HUD_WIDGETS_GL_HEIGHT);
 			for (int c = 0; c < 3; ++c) {
 				most[c] = std::max(most[c], p[c]);
 			}
@@ -175,9 +175,9 @@ TEST_F(HudWidgetsGL, TopMessagesShowAtTheTopAndAHitTintsTheCorners) {
 	ASSERT_NE(flash, nullptr);
 	flash->AddFlash(zoxColor(255, 64, 64, 224), 0, 0, 64);
 	Show(0);
-	const rgba_t corner = ReadPixelTopDown(1, 1, HEIGHT);
+	const rgba_t corner = ReadPixelTopDown(1, 1, HUD_WIDGETS_GL_HEIGHT);
 	EXPECT_GT(corner[0], 180) << PixelText(corner);
-	EXPECT_LT(ReadPixelTopDown(280, 240, HEIGHT)[0], 40) << "the centre stays clear";
+	EXPECT_LT(ReadPixelTopDown(280, 240, HUD_WIDGETS_GL_HEIGHT)[0], 40) << "the centre stays clear";
 }
 
 TEST_F(HudWidgetsGL, APlayerLeavingTheLevelTakesTheGaugesOffItsBike) {
