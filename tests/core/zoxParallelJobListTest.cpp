@@ -3,6 +3,7 @@
 
 #include "core/zoxJobTestUtil.h"
 #include "support/AssertRecorder.h"
+#include "support/CountingJob.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,6 @@
 #include <vector>
 
 namespace {
-
-void CountJob(void* data) {
-	static_cast<std::atomic<int>*>(data)->fetch_add(1);
-}
 
 const ::testing::Environment* const g_environment =
 	AddFileEnvironment(__FILE__, new JobSystemEnvironment());
@@ -347,13 +344,13 @@ TEST(ParallelJobListTest, SignalLeftOpenAtWaitDoesNotCarryIntoTheNextRun) {
 
 // --- the list's own checks ----------------------------------------------------
 
-struct assertCase_s {
+struct listAssertCase_s {
 	const char* name;
 	std::function<void()> action;
 	std::vector<std::string> conditions;
 };
 
-class ListAssertionTest : public ::testing::TestWithParam<assertCase_s> {};
+class ListAssertionTest : public ::testing::TestWithParam<listAssertCase_s> {};
 
 TEST_P(ListAssertionTest, ReportsTheBrokenRule) {
 	AssertRecorder asserts;
@@ -363,10 +360,10 @@ TEST_P(ListAssertionTest, ReportsTheBrokenRule) {
 
 INSTANTIATE_TEST_SUITE_P(Checks, ListAssertionTest,
 	::testing::Values(
-		assertCase_s{"PriorityNone",
+		listAssertCase_s{"PriorityNone",
 			[] { zoxParallelJobList list(JOB_LIST_TYPE_LIGHTING, JOB_PRIORITY_NONE, 10, 0); },
 			{"priority > JOB_PRIORITY_NONE", "m_listPriority != JOB_PRIORITY_NONE"}},
-		assertCase_s{"SecondSignalWithoutSynchronise",
+		listAssertCase_s{"SecondSignalWithoutSynchronise",
 			[] {
 				zoxParallelJobList list(JOB_LIST_TYPE_LIGHTING, JOB_PRIORITY_LOW, 10, 2);
 				list.AddJob(&CountJob, nullptr);
@@ -374,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(Checks, ListAssertionTest,
 				list.InsertSyncPoint(SYNC_SIGNAL);
 			},
 			{"!m_bHasSignal"}},
-		assertCase_s{"MoreJobsThanAllowed",
+		listAssertCase_s{"MoreJobsThanAllowed",
 			[] {
 				std::atomic<int> runs{0};
 				zoxParallelJobList list(JOB_LIST_TYPE_LIGHTING, JOB_PRIORITY_LOW, 2, 0);
@@ -385,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(Checks, ListAssertionTest,
 				list.Wait();
 			},
 			{"(uint)m_jobList.CurrentLength() <= m_maxJobs + m_nSyncs * 2"}},
-		assertCase_s{"MoreSyncPointsThanAllowed",
+		listAssertCase_s{"MoreSyncPointsThanAllowed",
 			[] {
 				std::atomic<int> runs{0};
 				zoxParallelJobList list(JOB_LIST_TYPE_LIGHTING, JOB_PRIORITY_LOW, 10, 0);
@@ -397,21 +394,21 @@ INSTANTIATE_TEST_SUITE_P(Checks, ListAssertionTest,
 				list.Wait();
 			},
 			{"m_nSyncs <= m_maxSyncs"}},
-		assertCase_s{"WaitForListNeverSubmitted",
+		listAssertCase_s{"WaitForListNeverSubmitted",
 			[] {
 				zoxParallelJobList list(JOB_LIST_TYPE_LIGHTING, JOB_PRIORITY_LOW, 10, 0);
 				list.AddJob(&CountJob, nullptr);
 				list.Wait();
 			},
 			{"!m_bDone && m_signalJobCount.CurrentLength() > 0"}},
-		assertCase_s{"ListWaitsForItself",
+		listAssertCase_s{"ListWaitsForItself",
 			[] {
 				zoxParallelJobList list(JOB_LIST_TYPE_LIGHTING, JOB_PRIORITY_LOW, 10, 0);
 				list.Submit(&list);
 				list.Wait();
 			},
 			{"pWaitJob != this"}},
-		assertCase_s{"SubmittedTwice",
+		listAssertCase_s{"SubmittedTwice",
 			[] {
 				std::atomic<int> runs{0};
 				zoxParallelJobList list(JOB_LIST_TYPE_LIGHTING, JOB_PRIORITY_LOW, 10, 0);
@@ -422,7 +419,7 @@ INSTANTIATE_TEST_SUITE_P(Checks, ListAssertionTest,
 				EXPECT_EQ(runs.load(), 1) << "the second Submit must not hand the jobs out again";
 			},
 			{"m_bDone"}}),
-	[](const ::testing::TestParamInfo<assertCase_s>& info) { return std::string(info.param.name); });
+	[](const ::testing::TestParamInfo<listAssertCase_s>& info) { return std::string(info.param.name); });
 
 TEST(ParallelJobListTest, AddJobWhileSubmittedFailsTheDoneCheckAndAddsNothing) {
 	AssertRecorder asserts;

@@ -884,14 +884,14 @@ TEST(zoxParserStacks, AFullStackRefusesTheLexerWhenTheErrorReturns) {
 	EXPECT_EQ(parser.errors, std::vector<std::string>{"Reached max number of nested lexers (128)"});
 }
 
-struct errorCase_s {
+struct parseErrorCase_s {
 	const char* name;
 	bool gameThread;
 	bool exceptionMode;
 	const char* route;   // "thrown" (a zoxException) or "fatal"
 };
 
-class zoxParserErrors : public ParserFileSystemTest, public ::testing::WithParamInterface<errorCase_s> {};
+class zoxParserErrors : public ParserFileSystemTest, public ::testing::WithParamInterface<parseErrorCase_s> {};
 
 TEST_P(zoxParserErrors, NameTheFileLineAndColumnAndGoWhereTheThreadOrModeSays) {
 	std::unique_ptr<ScopedGameThreadEngine> engine;
@@ -916,11 +916,11 @@ TEST_P(zoxParserErrors, NameTheFileLineAndColumnAndGoWhereTheThreadOrModeSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, zoxParserErrors,
-	::testing::Values(errorCase_s{"gameThread", true, false, "thrown"},
-		errorCase_s{"otherThread", false, false, "fatal"},
-		errorCase_s{"exceptionModeOnAnyThread", false, true, "thrown"},
-		errorCase_s{"exceptionModeOnTheGameThread", true, true, "thrown"}),
-	[](const ::testing::TestParamInfo<errorCase_s>& info) { return std::string(info.param.name); });
+	::testing::Values(parseErrorCase_s{"gameThread", true, false, "thrown"},
+		parseErrorCase_s{"otherThread", false, false, "fatal"},
+		parseErrorCase_s{"exceptionModeOnAnyThread", false, true, "thrown"},
+		parseErrorCase_s{"exceptionModeOnTheGameThread", true, true, "thrown"}),
+	[](const ::testing::TestParamInfo<parseErrorCase_s>& info) { return std::string(info.param.name); });
 
 TEST(zoxParserStacks, AParserFromThePoolStartsOutsideExceptionMode) {
 	{

@@ -32,11 +32,11 @@ zoxRenderView LookAlongY() {
 	return view;
 }
 
-struct rect_s {
+struct clipRect_s {
 	float x1, y1, x2, y2;
 };
 
-void ExpectRect(const zoxClipScreenRect& got, const rect_s& expected, const std::string& name) {
+void ExpectRect(const zoxClipScreenRect& got, const clipRect_s& expected, const std::string& name) {
 	EXPECT_NEAR(got.x1, expected.x1, 0.05f) << name << ": x1";
 	EXPECT_NEAR(got.y1, expected.y1, 0.05f) << name << ": y1";
 	EXPECT_NEAR(got.x2, expected.x2, 0.05f) << name << ": x2";
@@ -48,7 +48,7 @@ TEST(ClipScreenRect, BoundsGiveTheScreenRectangleOfWhatCanBeSeen) {
 	struct boundsCase_s {
 		const char* name;
 		zoxBound bound;
-		rect_s expected;
+		clipRect_s expected;
 	};
 	const boundsCase_s cases[] = {
 		{"inside the view: its eight projected corners", zoxBound(20, 100, 10, 40, 120, 30),
@@ -141,7 +141,7 @@ TEST(ClipScreenRect, ASideIsNarrowedOnlyByWhatLiesInFrontOfThePlane) {
 	struct planeCase_s {
 		const char* name;
 		zoxPlane plane;
-		rect_s expected;
+		clipRect_s expected;
 	};
 	const planeCase_s cases[] = {
 		{"x > 0 keeps the right half", zoxPlane(1, 0, 0, 0), {100, 80, 150, 120}},

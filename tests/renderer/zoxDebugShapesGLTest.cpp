@@ -125,7 +125,6 @@ TEST(DebugShapes, ModelMatricesPlaceTheUnitShapes) {
 // ---------------------------------------------------------------------------
 // On the device
 
-const rgba_t kBlack = {0, 0, 0, 255};
 
 class DebugShapesGL : public RendererGLDrawingTest {
 protected:

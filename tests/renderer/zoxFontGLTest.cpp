@@ -9,6 +9,7 @@
 #include "renderer/zoxRenderView.h"
 #include "rhi/zoxRHIState.h"
 #include "support/TestFiles.h"
+#include "support/VeraFont.h"
 #include "zoxRendererGLFixture.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,6 @@ namespace {
 ::testing::Environment* const s_fontGLEnvironment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
 
 // Installed by the build's ttf-bitstream-vera package.
-const char* const kVeraPath = "/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf";
 constexpr int FONT_GL_SIZE = 128;
 
 struct box_s {

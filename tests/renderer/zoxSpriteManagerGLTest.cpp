@@ -33,10 +33,6 @@ constexpr int SPRITE_MANAGER_GL_WINDOW_SIZE = 256;
 ::testing::Environment* const s_spriteManagerGLEnvironment =
 	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<SPRITE_MANAGER_GL_WINDOW_SIZE, SPRITE_MANAGER_GL_WINDOW_SIZE>));
 
-const rgba_t kBlack = {0, 0, 0, 255};
-const rgba_t kRed = {255, 0, 0, 255};
-const rgba_t kGreen = {0, 255, 0, 255};
-const rgba_t kBlue = {0, 0, 255, 255};
 const rgba_t kYellow = {255, 255, 0, 255};
 
 // ---------------------------------------------------------------------------

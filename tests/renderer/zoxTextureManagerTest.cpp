@@ -17,8 +17,6 @@ zoxTextureManagerLocal& Manager() {
 	return *static_cast<zoxTextureManagerLocal*>(zoxRender::cTextureManager);
 }
 
-const rgba_t kRed = {255, 0, 0, 255};
-const rgba_t kBlue = {0, 0, 255, 255};
 
 class TextureManagerTest : public RendererGLTest {};
 

@@ -45,12 +45,12 @@ constexpr int MULTIPLAYER_HUD_GL_HEIGHT = 480;
 // The file the pack's "fonts/FreeUniversal-Regular.ttf" is made from (data/CMakeLists.txt).
 constexpr const char* PACKED_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-struct area_s {
+struct hudArea_s {
 	int left, top, right, bottom;
 };
 
 // How many pixels of the area are mostly the channel (red 0, green 1, blue 2) or gold (3).
-int Count(const area_s& area, int channel) {
+int Count(const hudArea_s& area, int channel) {
 	int count = 0;
 	for (int y = std::max(area.top, 0); y <= std::min(area.bottom, MULTIPLAYER_HUD_GL_HEIGHT - 1); ++y) {
 		for (int x = std::max(area.left, 0); x <= std::min(area.right, 639); ++x) {

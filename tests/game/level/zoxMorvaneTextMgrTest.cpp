@@ -18,6 +18,7 @@
 #include "game/zoxPlayer.h"
 #include "game/zoxPuppet.h"
 #include "support/BikeSkins.h"
+#include "support/BytesText.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -39,10 +40,6 @@ extern zoxCvar g_language;
 extern zoxCvar g_desiredlocalplayers;
 
 namespace {
-
-std::string Text(const std::vector<uint8_t>& bytes) {
-	return std::string(bytes.begin(), bytes.end());
-}
 
 // Restores g_language and empties the mission text cache around a test.
 class LanguageScope {

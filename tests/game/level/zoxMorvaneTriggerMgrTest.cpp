@@ -20,6 +20,7 @@
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/TextFileHandle.h"
 #include "zoxLevelHarness.h"
 #include "zoxTRGWriter.h"
 
@@ -78,20 +79,6 @@ trgFile Complete() {
 	levelbuild::LinkTriggers(file);
 	return file;
 }
-
-class textFile : public zoxFileHandle {
-public:
-	int64_t Tell() override { return static_cast<int64_t>(text.size()); }
-	bool Seek(int64_t) override { return false; }
-	bool SeekFromEnd(int64_t) override { return false; }
-	bool Read(void*, int64_t) override { return false; }
-	bool Write(const void* buffer, int64_t length) override {
-		text.append(static_cast<const char*>(buffer), static_cast<size_t>(length));
-		return true;
-	}
-	bool IsValid() const override { return true; }
-	std::string text;
-};
 
 // Reader ------------------------------------------------------------------------
 

@@ -72,16 +72,6 @@ private:
 };
 
 // Input that the test scripts: before each poll it may post events.
-class ScriptedInput final : public zoxPlatformInput {
-public:
-	void PollInput() override {
-		if (beforePoll) {
-			beforePoll(*this);
-		}
-	}
-	std::function<void(ScriptedInput&)> beforePoll;
-};
-
 struct shown_s {
 	int frame;
 	uint64_t at; // ms since the movie began
