@@ -50,7 +50,7 @@ inputEvent_s Mouse(int32_t button) {
 	return Event(inputEvent_s::MOUSE_DOWN, button);
 }
 
-std::string Repeat(char c, size_t count) {
+std::string RepeatConsole(char c, size_t count) {
 	return std::string(count, c);
 }
 
@@ -108,13 +108,13 @@ TEST_F(ConsoleTest, OutputRingStoresEachPieceOfAPrintAsOneLine) {
 			{{0, "x"}, {1, "yy"}, {2, "zzz"}}},
 		{"EmptyLinesBetweenBreaksKept", [](zoxConsole& c) { c.Print(zoxColor::white, "a\n\nb"); }, 3, 3,
 			{{0, "a"}, {1, ""}, {2, "b"}}},
-		{"LongLineSplitsAt511", [](zoxConsole& c) { c.Print(zoxColor::white, Repeat('q', 600).c_str()); }, 2, 2,
-			{{0, Repeat('q', 511)}, {1, Repeat('q', 89)}}},
+		{"LongLineSplitsAt511", [](zoxConsole& c) { c.Print(zoxColor::white, RepeatConsole('q', 600).c_str()); }, 2, 2,
+			{{0, RepeatConsole('q', 511)}, {1, RepeatConsole('q', 89)}}},
 		{"Exactly511ThenBreakIsOneLine",
-			[](zoxConsole& c) { c.Print(zoxColor::white, (Repeat('r', 511) + "\nend").c_str()); }, 2, 2,
-			{{0, Repeat('r', 511)}, {1, "end"}}},
-		{"OutputTextLineCutsAt511", [](zoxConsole& c) { c.OutputTextLine(zoxColor::white, Repeat('s', 700).c_str()); },
-			1, 1, {{0, Repeat('s', 511)}}},
+			[](zoxConsole& c) { c.Print(zoxColor::white, (RepeatConsole('r', 511) + "\nend").c_str()); }, 2, 2,
+			{{0, RepeatConsole('r', 511)}, {1, "end"}}},
+		{"OutputTextLineCutsAt511", [](zoxConsole& c) { c.OutputTextLine(zoxColor::white, RepeatConsole('s', 700).c_str()); },
+			1, 1, {{0, RepeatConsole('s', 511)}}},
 		{"RingOverwritesOldestAfter1030Prints",
 			[](zoxConsole& c) {
 				for (int i = 0; i < 1030; ++i) {
@@ -301,7 +301,7 @@ TEST_F(ConsoleTest, TypedKeysGoThroughTheShiftTableWhenCapsAndShiftDisagree) {
 
 TEST_F(ConsoleTest, TypingStopsBeyondPosition510ButPasteInsertsInFull) {
 	Show();
-	Type(Repeat('t', 511));
+	Type(RepeatConsole('t', 511));
 	EXPECT_EQ(console.GetCursor(), 511);
 	EXPECT_FALSE(Send(TextEvent('u'))) << "the 512th character is refused";
 	EXPECT_EQ(console.GetInputLine().Length(), 511);
@@ -619,7 +619,7 @@ TEST_F(ConsoleTest, HistoryFileSplitsAtEveryLineEndAndSkipsEmptyPieces) {
 		{"Byte127Separates", std::string("x") + char(127) + "y", {"x", "y"}},
 		{"EmptyPiecesSkipped", "\r\n\r\nz\n\n", {"z"}},
 		{"EmptyFile", "", {}},
-		{"LongLineCut", Repeat('w', 600) + "\n", {Repeat('w', 511)}},
+		{"LongLineCut", RepeatConsole('w', 600) + "\n", {RepeatConsole('w', 511)}},
 		{"OnlyLast16Kept",
 			[] {
 				std::string text;
@@ -650,7 +650,7 @@ TEST_F(ConsoleTest, OnlyTheLastLinesOfAHugeHistoryFileAreRead) {
 	std::filesystem::resize_file(path, 64ull << 30);
 	{
 		std::ofstream tail(path, std::ios::binary | std::ios::app);
-		tail << "\n" << Repeat('p', 700) << "\n";
+		tail << "\n" << RepeatConsole('p', 700) << "\n";
 		for (int i = 0; i < 17; ++i) {
 			tail << "last" << i << "\r\n";
 		}

@@ -18,10 +18,10 @@
 
 namespace {
 
-const ::testing::Environment* const g_environment =
+const ::testing::Environment* const g_parallelJobListEnvironment =
 	AddFileEnvironment(__FILE__, new JobSystemEnvironment());
 
-zoxParallelJobList* Allocate(uint32_t maxSyncs = 0) {
+zoxParallelJobList* AllocateParallelJobList(uint32_t maxSyncs = 0) {
 	return zox::cJobManager->AllocateJobList(JOB_LIST_TYPE_LIGHTING, JOB_PRIORITY_MEDIUM,
 		zoxParallelJobList::UNLIMITED_JOBS, maxSyncs);
 }
@@ -43,7 +43,7 @@ class EveryJobOnceTest : public ::testing::TestWithParam<parallelismCase_s> {};
 TEST_P(EveryJobOnceTest, EveryJobRunsExactlyOnceOverManySubmitWaitCycles) {
 	constexpr int kCycles = 200;
 	constexpr int kJobs = 257;
-	ListPtr list(Allocate());
+	ListPtr list(AllocateParallelJobList());
 	std::vector<std::atomic<int>> runs(kJobs);
 	for (int cycle = 0; cycle < kCycles; cycle++) {
 		for (std::atomic<int>& count : runs) {
@@ -107,7 +107,7 @@ class SyncPointTest : public ::testing::TestWithParam<syncCase_s> {};
 TEST_P(SyncPointTest, JobsAfterASyncPointNeverStartBeforeTheGroupBeforeItEnds) {
 	const syncCase_s& c = GetParam();
 	constexpr int kCycles = 150;
-	ListPtr list(Allocate(static_cast<uint32_t>(c.sizes.size())));
+	ListPtr list(AllocateParallelJobList(static_cast<uint32_t>(c.sizes.size())));
 	groupState_s state;
 	state.sizes = c.sizes;
 	state.finished = std::vector<std::atomic<int>>(c.sizes.size());
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Groups, SyncPointTest,
 	[](const ::testing::TestParamInfo<syncCase_s>& info) { return std::string(info.param.name); });
 
 TEST(ParallelJobListTest, SignalWithoutSynchronisePointLetsLaterJobsRunButAllFinish) {
-	ListPtr list(Allocate(1));
+	ListPtr list(AllocateParallelJobList(1));
 	std::vector<std::atomic<int>> runs(40);
 	for (int i = 0; i < 20; i++) {
 		list->AddJob(&CountJob, &runs[i]);
@@ -205,7 +205,7 @@ public:
 	explicit InlineSetup(const inlineCase_s& c) : m_enable(jobs_enable, c.jobsEnable) {
 		switch (c.source) {
 		case FROM_PROGRAM_MANAGER:
-			m_pList = Allocate();
+			m_pList = AllocateParallelJobList();
 			break;
 		case FROM_TEST_MANAGER: {
 			ScopedCvarValue threads(jobs_concurrentThreads, c.concurrentThreads);
@@ -291,7 +291,7 @@ TEST(ParallelJobListTest, InlineRunKeepsTheOrderOfGroups) {
 }
 
 TEST(ParallelJobListTest, EmptyListSubmitAndWaitMarksItDoneWithoutRunningAnything) {
-	ListPtr list(Allocate());
+	ListPtr list(AllocateParallelJobList());
 	list->Submit();
 	EXPECT_TRUE(list->IsSubmitted()) << "an empty list counts as submitted until waited for";
 	list->Wait();
@@ -423,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(Checks, ListAssertionTest,
 
 TEST(ParallelJobListTest, AddJobWhileSubmittedFailsTheDoneCheckAndAddsNothing) {
 	AssertRecorder asserts;
-	ListPtr list(Allocate());
+	ListPtr list(AllocateParallelJobList());
 	JobGate gate;
 	std::atomic<int> runs{0};
 	list->AddJob(&JobGate::Job, &gate);
@@ -439,7 +439,7 @@ TEST(ParallelJobListTest, AddJobWhileSubmittedFailsTheDoneCheckAndAddsNothing) {
 }
 
 TEST(ParallelJobListTest, TryWaitAnswersFalseUntilTheLastGroupHasRun) {
-	ListPtr list(Allocate());
+	ListPtr list(AllocateParallelJobList());
 	JobGate gate;
 	list->AddJob(&JobGate::Job, &gate);
 	list->Submit(nullptr, 1);
@@ -551,7 +551,7 @@ double ThreadCpuSeconds() {
 // a third of a second, the waiting thread uses next to no processor time,
 // and Wait returns once the job is let go.
 TEST(ParallelJobListTest, WaitSleepsWhileTheJobsRun) {
-	ListPtr list(Allocate());
+	ListPtr list(AllocateParallelJobList());
 	JobGate gate;
 	list->AddJob(&JobGate::Job, &gate);
 	list->Submit(nullptr, 1);

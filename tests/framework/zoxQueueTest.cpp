@@ -31,14 +31,14 @@ struct queueOrderCase_s {
 	std::vector<step_s> steps;
 };
 
-const queueOrderCase_s kOrderCases[] = {
+const queueOrderCase_s kQueueOrderCases[] = {
 	{"first in, first out", {{1, 0}, {2, 0}, {3, 0}, {0, 1}, {0, 2}, {0, 3}, {0, -1}}},
 	{"interleaved inserts and releases", {{1, 0}, {0, 1}, {0, -1}, {2, 0}, {3, 0}, {0, 2}, {4, 0}, {0, 3}, {0, 4}, {0, -1}}},
 	{"a drained queue takes new elements", {{0, -1}, {7, 0}, {0, 7}, {0, -1}, {8, 0}, {0, 8}}},
 };
 
 TEST(Queue, OneThreadReleasesInInsertionOrder) {
-	for (const queueOrderCase_s& c : kOrderCases) {
+	for (const queueOrderCase_s& c : kQueueOrderCases) {
 		SCOPED_TRACE(c.name);
 		zoxQueue<int> queue;
 		for (size_t i = 0; i < c.steps.size(); ++i) {

@@ -76,7 +76,7 @@ const zoxVec3 OUTSIDE(-300.0f, 512.0f, 256.0f);
 // Sounds the bike plays, by sound id.
 const int SOUNDS[] = {48, 66, 73, 75, 76, 81, 88, 98, 170, 1159};
 
-std::string Shader(int type) {
+std::string ShaderPuppet(int type) {
 	return "sounds [1] = { volume_min = 100 volume_max = 100 type = " + std::to_string(type) +
 		" weight = 1 { wavefile = \"s" + std::to_string(type) + ".wav\" latentVolume = 1 } }\n";
 }
@@ -114,7 +114,7 @@ protected:
 		ASSERT_EQ(CollisionLevels::LoadRooms(level, harness, "chain"), "");
 		zoxMorvaneGame::GetLevel().Reset(&level);
 		for (int id : SOUNDS) {
-			ASSERT_TRUE(harness.WriteFile("sounds/shaders/s" + std::to_string(id) + ".zsnd", Bytes(Shader(id))));
+			ASSERT_TRUE(harness.WriteFile("sounds/shaders/s" + std::to_string(id) + ".zsnd", Bytes(ShaderPuppet(id))));
 		}
 		ASSERT_TRUE(harness.WriteFile("defs/bikeComputerVoices.txt", Bytes("onboard { prefix BRE bEnglish 1 }\n")));
 		for (const char* code : {"MK", "NK", "CA", "SC", "HC", "DY", "SI"}) {

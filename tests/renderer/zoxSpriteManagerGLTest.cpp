@@ -33,7 +33,7 @@ constexpr int SPRITE_MANAGER_GL_WINDOW_SIZE = 256;
 ::testing::Environment* const s_spriteManagerGLEnvironment =
 	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<SPRITE_MANAGER_GL_WINDOW_SIZE, SPRITE_MANAGER_GL_WINDOW_SIZE>));
 
-const rgba_t kYellow = {255, 255, 0, 255};
+const rgba_t kSpriteManagerGLYellow = {255, 255, 0, 255};
 
 // ---------------------------------------------------------------------------
 // The reader and the file names, without a device
@@ -234,7 +234,7 @@ TEST_F(SpriteManagerGL, FrameIsDrawnFromItsRectangleOfTheSheet) {
 	std::vector<rgba_t> pixels;
 	for (int row = 0; row < 16; ++row) {
 		for (int column = 0; column < 64; ++column) {
-			const rgba_t colours[4] = {kRed, kGreen, kBlue, kYellow};
+			const rgba_t colours[4] = {kRed, kGreen, kBlue, kSpriteManagerGLYellow};
 			pixels.push_back(colours[column / 16]);
 		}
 	}
@@ -250,7 +250,7 @@ TEST_F(SpriteManagerGL, FrameIsDrawnFromItsRectangleOfTheSheet) {
 		uint32_t frame;
 		rgba_t colour;
 	};
-	const frameCase_s cases[] = {{2, kBlue}, {1, kGreen}, {3, kYellow}, {0, kRed}};
+	const frameCase_s cases[] = {{2, kBlue}, {1, kGreen}, {3, kSpriteManagerGLYellow}, {0, kRed}};
 	for (const frameCase_s& c : cases) {
 		zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_COLOR);
 		// Twice the frame's size at (40, 60): 32 x 32 of one colour; a

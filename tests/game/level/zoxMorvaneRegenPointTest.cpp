@@ -56,13 +56,13 @@ levelbuild::picRecord RegenRecord(uint16_t type, uint16_t genType, float delay, 
 	return record;
 }
 
-std::vector<uint8_t> Write(std::vector<levelbuild::picRecord> records, uint32_t version = 1, const char* magic = "QMLD") {
+std::vector<uint8_t> WriteRegenPoint(std::vector<levelbuild::picRecord> records, uint32_t version = 1, const char* magic = "QMLD") {
 	levelbuild::picFile file;
 	file.records = std::move(records);
 	return levelbuild::WritePIC(WithHeader(file, version, magic));
 }
 
-std::vector<uint8_t> Counted(uint16_t count) {
+std::vector<uint8_t> CountedRegenPoint(uint16_t count) {
 	levelbuild::picFile file;
 	file.records = {RegenRecord(0, 0, 0, 512)};
 	return levelbuild::WritePIC(WithCount(file, count));
@@ -79,32 +79,32 @@ struct regenReadCase_s {
 };
 
 const regenReadCase_s regenReadCases[] = {
-	{"NoPoints", Write({}), PIC_OK, "", 0},
-	{"TwoPoints", Write({RegenRecord(0, 0, 0, 512), RegenRecord(1, 1, 2, 1536, 1)}), PIC_OK, "", 2},
-	{"AnotherMagic", Write({}, 1, "QMLE"), PIC_INCOMPATIBLE, "", 0},
-	{"VersionTwo", Write({}, 2), PIC_INCOMPATIBLE, "", 0},
-	{"CountCutShort", Head(Write({}), 9), PIC_DAMAGED, "levels/chain/chain.pic: the point count: the file ends early", 0},
-	{"CutInsideTheSecondRecord", Head(Write({RegenRecord(0, 0, 0, 0), RegenRecord(0, 0, 0, 0)}), 10 + 30 + 29), PIC_DAMAGED,
+	{"NoPoints", WriteRegenPoint({}), PIC_OK, "", 0},
+	{"TwoPoints", WriteRegenPoint({RegenRecord(0, 0, 0, 512), RegenRecord(1, 1, 2, 1536, 1)}), PIC_OK, "", 2},
+	{"AnotherMagic", WriteRegenPoint({}, 1, "QMLE"), PIC_INCOMPATIBLE, "", 0},
+	{"VersionTwo", WriteRegenPoint({}, 2), PIC_INCOMPATIBLE, "", 0},
+	{"CountCutShort", Head(WriteRegenPoint({}), 9), PIC_DAMAGED, "levels/chain/chain.pic: the point count: the file ends early", 0},
+	{"CutInsideTheSecondRecord", Head(WriteRegenPoint({RegenRecord(0, 0, 0, 0), RegenRecord(0, 0, 0, 0)}), 10 + 30 + 29), PIC_DAMAGED,
 		"levels/chain/chain.pic: pickup point 1 of 2: the record: the file ends early", 0},
-	{"ACountOfHalfTheRange", Counted(0x8000), PIC_DAMAGED,
+	{"ACountOfHalfTheRange", CountedRegenPoint(0x8000), PIC_DAMAGED,
 		"levels/chain/chain.pic: 32768 points are more than 32767", 0},
-	{"AGroupTheLevelLacks", Write({RegenRecord(0, 0, 0, 0, 2), RegenRecord(0, 0, 0, 0, 3)}), PIC_DAMAGED,
+	{"AGroupTheLevelLacks", WriteRegenPoint({RegenRecord(0, 0, 0, 0, 2), RegenRecord(0, 0, 0, 0, 3)}), PIC_DAMAGED,
 		"levels/chain/chain.pic: pickup point 1 of 2: group 3 is not one of the level's 3 groups", 0},
 	// What the game needs finite and in range (file axes: y is up).
-	{"AnOriginThatIsNotANumber", Write({RegenRecord(0, 0, 0, 512), Bent(RegenRecord(0, 0, 0, 512), [](auto& r) { r.origin.x = kNaN; })}),
+	{"AnOriginThatIsNotANumber", WriteRegenPoint({RegenRecord(0, 0, 0, 512), Bent(RegenRecord(0, 0, 0, 512), [](auto& r) { r.origin.x = kNaN; })}),
 		PIC_DAMAGED, "levels/chain/chain.pic: pickup point 1 of 2: origin (nan, 512, 256) is not a finite position", 0},
-	{"AnOriginFarOutsideTheWorld", Write({Bent(RegenRecord(0, 0, 0, 512), [](auto& r) { r.origin.y = 1e30f; })}), PIC_DAMAGED,
+	{"AnOriginFarOutsideTheWorld", WriteRegenPoint({Bent(RegenRecord(0, 0, 0, 512), [](auto& r) { r.origin.y = 1e30f; })}), PIC_DAMAGED,
 		"levels/chain/chain.pic: pickup point 0 of 1: origin (512, 512, 1e+30) lies outside the world (beyond 40000 on "
 		"an axis)", 0},
-	{"AnInfiniteDelay", Write({RegenRecord(0, 1, kInfinity, 512)}), PIC_DAMAGED,
+	{"AnInfiniteDelay", WriteRegenPoint({RegenRecord(0, 1, kInfinity, 512)}), PIC_DAMAGED,
 		"levels/chain/chain.pic: pickup point 0 of 1: delay inf is not a time (-86400 to 86400 seconds)", 0},
-	{"ADelayOfWeeks", Write({RegenRecord(0, 1, 1e6f, 512)}), PIC_DAMAGED,
+	{"ADelayOfWeeks", WriteRegenPoint({RegenRecord(0, 1, 1e6f, 512)}), PIC_DAMAGED,
 		"levels/chain/chain.pic: pickup point 0 of 1: delay 1e+06 is not a time (-86400 to 86400 seconds)", 0},
-	{"ALifeThatIsNotANumber", Write({Bent(RegenRecord(0, 0, 0, 512), [](auto& r) { r.life = kNaN; })}), PIC_DAMAGED,
+	{"ALifeThatIsNotANumber", WriteRegenPoint({Bent(RegenRecord(0, 0, 0, 512), [](auto& r) { r.life = kNaN; })}), PIC_DAMAGED,
 		"levels/chain/chain.pic: pickup point 0 of 1: life nan is not a finite number", 0},
-	{"AGenerationTypeBeyondTheEvent", Write({RegenRecord(0, 3, 0, 512)}), PIC_DAMAGED,
+	{"AGenerationTypeBeyondTheEvent", WriteRegenPoint({RegenRecord(0, 3, 0, 512)}), PIC_DAMAGED,
 		"levels/chain/chain.pic: pickup point 0 of 1: generation type 3 is not one of the 3 generation types", 0},
-	{"ARegenerationTypeBeyondNever", Write({Bent(RegenRecord(0, 0, 0, 512), [](auto& r) { r.regenType = 200; })}),
+	{"ARegenerationTypeBeyondNever", WriteRegenPoint({Bent(RegenRecord(0, 0, 0, 512), [](auto& r) { r.regenType = 200; })}),
 		PIC_DAMAGED,
 		"levels/chain/chain.pic: pickup point 0 of 1: regeneration type 200 is not one of the 3 regeneration types", 0},
 };
@@ -129,7 +129,7 @@ TEST(PickupFileReadFields, EveryFieldArrivesWithThePositionInEngineAxes) {
 	record.regenType = 1;
 	record.life = 400;
 	record.triggerMod = -3;
-	const std::vector<uint8_t> bytes = Write({record});
+	const std::vector<uint8_t> bytes = WriteRegenPoint({record});
 	zoxArray<zoxMorvanePickupFile::record_s> records;
 	zoxStr error;
 	ASSERT_EQ(zoxMorvanePickupFile::Read(bytes.data(), bytes.size(), PIC_PATH, 3, records, error), PIC_OK);
@@ -170,7 +170,7 @@ protected:
 	// Loads the points in the game mode.
 	void Load(const std::vector<levelbuild::picRecord>& records, int mode) {
 		game.SetGameMode(mode);
-		ASSERT_TRUE(harness.WriteFile(PIC_PATH, Write(records)));
+		ASSERT_TRUE(harness.WriteFile(PIC_PATH, WriteRegenPoint(records)));
 		ASSERT_TRUE(level.LoadPickups(PIC_PATH));
 	}
 	std::vector<zoxMorvanePickup*> Pickups() {
@@ -252,7 +252,7 @@ TEST_F(RegenPointTest, PointsStartByGenerationTypeAndGameMode) {
 
 TEST_F(RegenPointTest, ABadFileLeavesNoPointsAndSaysWhy) {
 	Load({RegenRecord(REGEN_SHIELD, 0, 0, 512)}, 0);
-	ASSERT_TRUE(harness.WriteFile(PIC_PATH, Write({}, 2)));
+	ASSERT_TRUE(harness.WriteFile(PIC_PATH, WriteRegenPoint({}, 2)));
 	EXPECT_FALSE(level.LoadPickups(PIC_PATH));
 	EXPECT_EQ(level.m_regenPoints.Length(), 0u);
 	EXPECT_TRUE(Printed("zoxMorvaneLevel::LoadPickups - Incompatible PIC file levels/chain/chain.pic"));

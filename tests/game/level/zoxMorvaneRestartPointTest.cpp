@@ -59,7 +59,7 @@ levelbuild::stpFile Versioned(uint32_t version, const char* magic) {
 	return WithHeader(RestartFile({RestartRecord(0, 0, 0, 0)}), version, magic);
 }
 
-levelbuild::stpFile Counted(uint16_t count) {
+levelbuild::stpFile CountedRestartPoint(uint16_t count) {
 	return WithCount(RestartFile({RestartRecord(0, 0, 0, 0)}), count);
 }
 
@@ -83,9 +83,9 @@ const restartReadCase_s restartReadCases[] = {
 		"levels/rp/rp.stp: the restart point count: the file ends early", 0},
 	{"CutInsideTheSecondRecord", Head(levelbuild::WriteSTP(RestartFile({RestartRecord(0, 0, 0, 0), RestartRecord(0, 0, 0, 1)})), 10 + 40 + 39),
 		STP_DAMAGED, "levels/rp/rp.stp: restart point 1 of 2: the record: the file ends early", 0},
-	{"ACountBeyondTheRecords", levelbuild::WriteSTP(Counted(3)), STP_DAMAGED,
+	{"ACountBeyondTheRecords", levelbuild::WriteSTP(CountedRestartPoint(3)), STP_DAMAGED,
 		"levels/rp/rp.stp: restart point 1 of 3: the record: the file ends early", 0},
-	{"ACountOfHalfTheRange", levelbuild::WriteSTP(Counted(0x8000)), STP_DAMAGED,
+	{"ACountOfHalfTheRange", levelbuild::WriteSTP(CountedRestartPoint(0x8000)), STP_DAMAGED,
 		"levels/rp/rp.stp: 32768 restart points are more than 32767", 0},
 	{"AGroupTheLevelLacks", levelbuild::WriteSTP(RestartFile({RestartRecord(0, 0, 0, 1), RestartRecord(0, 0, 0, 2)})), STP_DAMAGED,
 		"levels/rp/rp.stp: restart point 1 of 2: group 2 is not one of the level's 2 groups", 0},
@@ -323,7 +323,7 @@ struct restartLoadCase_s {
 	const char* warning;
 };
 
-const restartLoadCase_s loadCases[] = {
+const restartLoadCase_s restartPointLoadCases[] = {
 	{"Incompatible", levelbuild::WriteSTP(Versioned(2, "QMLD")), false,
 		"zoxMorvaneLevel::LoadRestartPoints - Incompatible STP file levels/rp/rp.stp\n"},
 	{"Damaged", levelbuild::WriteSTP(RestartFile({RestartRecord(0, 0, 0, 5)})), false,
@@ -335,7 +335,7 @@ const restartLoadCase_s loadCases[] = {
 TEST_F(RestartPointTest, ABadFileKeepsThePointsAndSaysWhy) {
 	WritePoints({RestartRecord(128, 64, 128, 0), RestartRecord(640, 64, 128, 1)});
 	Enter();
-	for (const restartLoadCase_s& c : loadCases) {
+	for (const restartLoadCase_s& c : restartPointLoadCases) {
 		SCOPED_TRACE(c.label);
 		ASSERT_TRUE(levels.WriteFile(STP_PATH, c.bytes));
 		app.app.printed.clear();

@@ -40,7 +40,7 @@ extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
-constexpr float TICKS = zoxMorvaneWaterFile::SECONDS_TO_TICKS;
+constexpr float WATER_TICKS = zoxMorvaneWaterFile::SECONDS_TO_TICKS;
 constexpr const char* WAT_PATH = "levels/t/t.wat";
 
 // A volume of the given size in room 0, its origin 100 up (file axes: y up).
@@ -71,11 +71,11 @@ struct waterReadCase_s {
 	uint32_t groups;
 };
 
-levelbuild::watFile Versioned(uint32_t version, const char* magic) {
+levelbuild::watFile VersionedWater(uint32_t version, const char* magic) {
 	return WithHeader(WaterFile({Volume(64, 64)}), version, magic);
 }
 
-levelbuild::watFile Counted(uint16_t count) {
+levelbuild::watFile CountedWater(uint16_t count) {
 	return WithCount(WaterFile({Volume(64, 64)}), count);
 }
 
@@ -86,8 +86,8 @@ constexpr size_t WATERS_START = GROUPS_START + 6;
 const waterReadCase_s waterReadCases[] = {
 	{"OneVolumeAndItsGroup", levelbuild::WriteWAT(WaterFile({Volume(64, 64)})), false, WATER_OK, "", 1, 1},
 	{"NoVolumes", levelbuild::WriteWAT(WaterFile({}, 3)), false, WATER_OK, "", 0, 3},
-	{"AnotherMagicIsNotOurs", levelbuild::WriteWAT(Versioned(1, "QMLE")), false, WATER_INCOMPATIBLE, "", 0, 0},
-	{"VersionTwoIsNotOurs", levelbuild::WriteWAT(Versioned(2, "QMLD")), false, WATER_INCOMPATIBLE, "", 0, 0},
+	{"AnotherMagicIsNotOurs", levelbuild::WriteWAT(VersionedWater(1, "QMLE")), false, WATER_INCOMPATIBLE, "", 0, 0},
+	{"VersionTwoIsNotOurs", levelbuild::WriteWAT(VersionedWater(2, "QMLD")), false, WATER_INCOMPATIBLE, "", 0, 0},
 	{"ShorterThanMagicAndVersion", Head(levelbuild::WriteWAT(WaterFile({})), 6), false, WATER_INCOMPATIBLE, "", 0, 0},
 	{"CutInsideTheTextureName", Head(levelbuild::WriteWAT(WaterFile({})), 15), false, WATER_DAMAGED,
 		"levels/t/t.wat: texture name: the file ends inside the name", 0, 0},
@@ -96,7 +96,7 @@ const waterReadCase_s waterReadCases[] = {
 	{"CutInsideTheSecondVolume", Head(levelbuild::WriteWAT(WaterFile({Volume(64, 64), Volume(64, 64)})),
 		WATERS_START + 72 + 71), false, WATER_DAMAGED, "levels/t/t.wat: water 1 of 2: the record: the file ends early",
 		0, 0},
-	{"ACountBeyondTheRecords", levelbuild::WriteWAT(Counted(60000)), false, WATER_DAMAGED,
+	{"ACountBeyondTheRecords", levelbuild::WriteWAT(CountedWater(60000)), false, WATER_DAMAGED,
 		"levels/t/t.wat: water 1 of 60000: the record: the file ends early", 0, 0},
 	{"MoreNodesThanSixteenBitIndices", levelbuild::WriteWAT(WaterFile({Volume(8192, 8192)})), false, WATER_DAMAGED,
 		"levels/t/t.wat: water 0 of 1: 66049 nodes, more than 65536", 0, 0},
@@ -119,7 +119,7 @@ const waterReadCase_s waterReadCases[] = {
 		false, WATER_DAMAGED, "levels/t/t.wat: water 0 of 1: uv max u nan is not a finite number", 0, 0},
 	{"AnInfiniteFullLevel", levelbuild::WriteWAT(WaterFile({Bent(Volume(64, 64), [](auto& w) { w.fullLevel = kInfinity; })})),
 		false, WATER_DAMAGED, "levels/t/t.wat: water 0 of 1: full level inf is outside -80000 to 80000", 0, 0},
-	{"ANegativeFillSpeed", levelbuild::WriteWAT(WaterFile({Bent(Volume(64, 64), [](auto& w) { w.fillSpeed = -TICKS; })})),
+	{"ANegativeFillSpeed", levelbuild::WriteWAT(WaterFile({Bent(Volume(64, 64), [](auto& w) { w.fillSpeed = -WATER_TICKS; })})),
 		false, WATER_DAMAGED, "levels/t/t.wat: water 0 of 1: fill speed -1 is not a size (0 to 80000)", 0, 0},
 	{"ADrainSpeedThatIsNotANumber", levelbuild::WriteWAT(WaterFile({Bent(Volume(64, 64), [](auto& w) { w.drainSpeed = kNaN; })})),
 		false, WATER_DAMAGED, "levels/t/t.wat: water 0 of 1: drain speed nan is not a size (0 to 80000)", 0, 0},
@@ -162,8 +162,8 @@ TEST(WaterReadFields, RecordsArriveInEngineAxesTicksAndRedGreenBlue) {
 	water.color = levelbuild::mxvColor{200, 100, 50, 25};
 	water.fullLevel = 40.0f;
 	water.emptyLevel = -8.0f;
-	water.fillSpeed = TICKS;
-	water.drainSpeed = 2.0f * TICKS;
+	water.fillSpeed = WATER_TICKS;
+	water.drainSpeed = 2.0f * WATER_TICKS;
 	water.reserved = 1.5f;
 	water.dwReserved = 0xDEADBEEF;
 	water.fillDoneMod = 3;
@@ -195,7 +195,7 @@ TEST(WaterReadFields, RecordsArriveInEngineAxesTicksAndRedGreenBlue) {
 	EXPECT_EQ(r.dwReserved, 0xDEADBEEFu);
 	EXPECT_EQ(r.fillDoneMod, 3);
 	EXPECT_EQ(r.drainDoneMod, 0xFFFF);
-	EXPECT_FLOAT_EQ(r.damage, -40.0f / TICKS);
+	EXPECT_FLOAT_EQ(r.damage, -40.0f / WATER_TICKS);
 }
 
 // Indices and vertices ------------------------------------------------------------------
@@ -395,9 +395,9 @@ levelbuild::watFile GroupsTyped(size_t groups) {
 	return file;
 }
 
-const waterLoadCase_s loadCases[] = {
+const waterLoadCase_s waterLoadCases[] = {
 	{"NoFileIsNoWater", {}, false, true, "", 1, 0},
-	{"IncompatibleFile", levelbuild::WriteWAT(Versioned(2, "QMLD")), false, false,
+	{"IncompatibleFile", levelbuild::WriteWAT(VersionedWater(2, "QMLD")), false, false,
 		"zoxMorvaneLevel::LoadWAT - Incompatible WAT file levels/t/t.wat\n", 1, 0},
 	{"CutFileIsRefusedNamingIt", Head(levelbuild::WriteWAT(GroupsTyped(2)), WATERS_START + 6 + 72 + 10), false, false,
 		"zoxMorvaneLevel::LoadWAT - levels/t/t.wat: water 1 of 2: the record: the file ends early\n", 1, 0},
@@ -440,7 +440,7 @@ TEST_P(WaterLoad, SetsTheGroupsAndFillsTheSlotsOrWarns) {
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, WaterLoad, ::testing::ValuesIn(loadCases),
+INSTANTIATE_TEST_SUITE_P(Files, WaterLoad, ::testing::ValuesIn(waterLoadCases),
 	[](const ::testing::TestParamInfo<waterLoadCase_s>& info) { return std::string(info.param.label); });
 
 TEST_F(WaterTest, AFilePlacingAVolumeOutsideEveryRoomIsRefusedNamingTheRecord) {
@@ -564,8 +564,8 @@ TEST_P(WaterMove, TheSurfaceStopsAtItsLevelAndRunsItsMod) {
 	levelbuild::watWater volume = Volume(64, 64);
 	volume.fullLevel = 10.0f;
 	volume.emptyLevel = -10.0f;
-	volume.fillSpeed = 4.0f * TICKS;
-	volume.drainSpeed = 4.0f * TICKS;
+	volume.fillSpeed = 4.0f * WATER_TICKS;
+	volume.drainSpeed = 4.0f * WATER_TICKS;
 	volume.fillDoneMod = c.fill ? c.doneMod : 0xFFFF;
 	volume.drainDoneMod = c.fill ? 0xFFFF : c.doneMod;
 	ASSERT_TRUE(Load(WaterFile({volume})));
@@ -793,8 +793,8 @@ struct underCase_s {
 
 // Room 0: a volume surface 100 up, damage 40 a second; room 1 is of water type 2.
 const underCase_s underCases[] = {
-	{"BelowTheSurface", {0, 0, 50}, 0, true, 1.0f + 40.0f / TICKS},
-	{"BelowTheSurfaceOutsideTheRectangle", {900, 900, 50}, 0, true, 1.0f + 40.0f / TICKS},
+	{"BelowTheSurface", {0, 0, 50}, 0, true, 1.0f + 40.0f / WATER_TICKS},
+	{"BelowTheSurfaceOutsideTheRectangle", {900, 900, 50}, 0, true, 1.0f + 40.0f / WATER_TICKS},
 	{"AtTheSurfaceIsNot", {0, 0, 100}, 0, false, 1.0f},
 	{"Above", {0, 0, 150}, 0, false, 1.0f},
 	{"AGroupOfWaterTypeTwoEverywhere", {2000, 0, 900}, 1, true, 1.0f},
@@ -838,7 +838,7 @@ TEST_F(WaterTest, TwoVolumesInAGroupAnswerInTheGroupsListOrder) {
 
 	float damage = 0.0f;
 	EXPECT_TRUE(level.InWater(zoxVec3(0, 0, 150), 0, &damage));
-	EXPECT_FLOAT_EQ(damage, -20.0f / TICKS) << "only B's surface is above";
+	EXPECT_FLOAT_EQ(damage, -20.0f / WATER_TICKS) << "only B's surface is above";
 	damage = 0.0f;
 	EXPECT_TRUE(level.InWater(zoxVec3(0, 0, 50), 0, &damage));
 	EXPECT_FLOAT_EQ(damage, listedFirst->m_fDamage) << "both are above: the first listed answers";
@@ -856,7 +856,7 @@ TEST_F(WaterTest, TwoVolumesInAGroupAnswerInTheGroupsListOrder) {
 TEST_F(WaterTest, ARestoredVolumeComesBackFlatInItsSlotAndMovesOn) {
 	levelbuild::watWater volume = Volume(256, 128);
 	volume.fullLevel = 40.0f;
-	volume.fillSpeed = 2.0f * TICKS;
+	volume.fillSpeed = 2.0f * WATER_TICKS;
 	volume.fillDoneMod = 0;
 	volume.damage = 30;
 	volume.color = levelbuild::mxvColor{1, 2, 3, 4};
@@ -949,8 +949,8 @@ struct bikeCase_s {
 
 const bikeCase_s bikeCases[] = {
 	// The shield takes the water's damage before the hull.
-	{"DamagingWaterHurts", 50, {0, 0, 50}, {}, 50.0f / TICKS, 100.0f - 50.0f / TICKS, false},
-	{"HealingWaterGivesShield", -50, {0, 0, 50}, {}, 0.0f, 100.0f + 50.0f / TICKS, false},
+	{"DamagingWaterHurts", 50, {0, 0, 50}, {}, 50.0f / WATER_TICKS, 100.0f - 50.0f / WATER_TICKS, false},
+	{"HealingWaterGivesShield", -50, {0, 0, 50}, {}, 0.0f, 100.0f + 50.0f / WATER_TICKS, false},
 	{"DivingInSplashes", 0, {0, 0, 90}, {0, 0, -20}, 0.0f, 100.0f, true},
 	{"AboveTheWaterNothing", 50, {0, 0, 300}, {}, 0.0f, 100.0f, false},
 };
