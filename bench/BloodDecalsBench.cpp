@@ -9,8 +9,8 @@
 // The device is the one an earlier benchmark of this program opened, when
 // there is one (BenchDevice.h).
 #include "BenchDevice.h"
-#include "game/zoxMorvaneBloodDecals.h"
-#include "game/zoxMorvaneSceneLighting.h"
+#include "game/effects/zoxMorvaneBloodDecals.h"
+#include "game/scene/zoxMorvaneSceneLighting.h"
 #include "renderer/zoxImage.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderUtils.h"

@@ -14,7 +14,7 @@
 
 #include "game/model/zoxMorvaneCOBFile.h"
 #include "game/model/zoxMorvaneComponentedObject.h"
-#include "game/zoxMorvaneObject.h"
+#include "game/framework/zoxMorvaneObject.h"
 #include "zoxCOBWriter.h"
 #include "zoxCOBZones.h"
 

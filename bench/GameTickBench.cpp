@@ -5,11 +5,11 @@
 // counted by wrapping the C library's allocator for this program; the goal
 // is none once the game has warmed up.
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/zoxActor.h"
-#include "game/zoxGameInstance.h"
-#include "game/zoxMorvaneGame.h"
-#include "game/zoxPlayer.h"
-#include "game/zoxPuppet.h"
+#include "game/framework/zoxActor.h"
+#include "game/framework/zoxGameInstance.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/player/zoxPlayer.h"
+#include "game/player/zoxPuppet.h"
 #include "support/BikeSkins.h"
 #include "support/CollisionLevels.h"
 #include "support/MemoryPakFiles.h"

@@ -8,11 +8,11 @@
 #include "BenchHelpers.h"
 
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/particles/zoxParticle.h"
-#include "game/particles/zoxParticleManager.h"
-#include "game/zoxGameInstance.h"
-#include "game/zoxMorvaneCollision.h"
-#include "game/zoxMorvaneGame.h"
+#include "game/effects/particles/zoxParticle.h"
+#include "game/effects/particles/zoxParticleManager.h"
+#include "game/framework/zoxGameInstance.h"
+#include "game/level/zoxMorvaneCollision.h"
+#include "game/framework/zoxMorvaneGame.h"
 #include "support/CollisionLevels.h"
 #include "support/MemoryPakFiles.h"
 

@@ -12,9 +12,9 @@
 // The device is the one an earlier benchmark of this program opened, when
 // there is one (BenchDevice.h).
 #include "BenchDevice.h"
-#include "game/particles/zoxParticleDrawer.h"
-#include "game/particles/zoxParticleFile.h"
-#include "game/zoxMorvaneScene.h"
+#include "game/effects/particles/zoxParticleDrawer.h"
+#include "game/effects/particles/zoxParticleFile.h"
+#include "game/scene/zoxMorvaneScene.h"
 #include "renderer/zoxImage.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "renderer/zoxSpriteManager.h"

@@ -8,9 +8,9 @@
 #include "BenchHelpers.h"
 
 #include "framework/zoxLinklist.h"
-#include "game/particles/zoxParticle.h"
-#include "game/particles/zoxParticleManager.h"
-#include "game/zoxGameInstance.h"
+#include "game/effects/particles/zoxParticle.h"
+#include "game/effects/particles/zoxParticleManager.h"
+#include "game/framework/zoxGameInstance.h"
 #include "math/zoxMatrix.h"
 #include "math/zoxRand.h"
 #include "support/MemoryPakFiles.h"

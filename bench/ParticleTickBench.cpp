@@ -4,10 +4,10 @@
 // life and its end test). The particle tick allocates nothing.
 #include "BenchHelpers.h"
 
-#include "game/particles/zoxParticle.h"
-#include "game/particles/zoxParticleManager.h"
-#include "game/zoxGameInstance.h"
-#include "game/zoxMorvaneGame.h"
+#include "game/effects/particles/zoxParticle.h"
+#include "game/effects/particles/zoxParticleManager.h"
+#include "game/framework/zoxGameInstance.h"
+#include "game/framework/zoxMorvaneGame.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "support/MemoryPakFiles.h"
 

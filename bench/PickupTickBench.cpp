@@ -9,10 +9,10 @@
 #include "BenchHelpers.h"
 
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/level/zoxMorvanePickupKinds.h"
-#include "game/zoxMorvaneCollision.h"
-#include "game/zoxMorvaneGame.h"
-#include "game/zoxPickupDefinitions.h"
+#include "game/entities/zoxMorvanePickupKinds.h"
+#include "game/level/zoxMorvaneCollision.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxPickupDefinitions.h"
 #include "support/CollisionLevels.h"
 
 #include <benchmark/benchmark.h>

@@ -17,10 +17,10 @@
 #include "BenchHelpers.h"
 
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/zoxGameInstance.h"
-#include "game/zoxMorvaneCollision.h"
-#include "game/zoxMorvaneGame.h"
-#include "game/zoxMorvaneObject.h"
+#include "game/framework/zoxGameInstance.h"
+#include "game/level/zoxMorvaneCollision.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneObject.h"
 #include "support/CollisionLevels.h"
 
 #include <benchmark/benchmark.h>

@@ -5,15 +5,16 @@
 // against reading the file and validating its archive. The load also
 // reports the heap allocations one load makes.
 #include "core/zoxArchive.h"
-#include "game/gameState/zoxGameState.h"
-#include "game/zoxActor.h"
-#include "game/zoxGameInstance.h"
-#include "game/zoxPlayer.h"
-#include "game/zoxPuppet.h"
-#include "game/zoxSaveManagerLocal.h"
+#include "game/framework/zoxGameState.h"
+#include "game/framework/zoxActor.h"
+#include "game/framework/zoxGameInstance.h"
+#include "game/player/zoxPlayer.h"
+#include "game/player/zoxPuppet.h"
+#include "game/framework/zoxSaveManagerLocal.h"
 #include "platform/zoxPlatformFile.h"
 #include "BenchHelpers.h"
 #include "ScopedFolder.h"
+#include "support/MemoryPakFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -96,6 +97,9 @@ void BM_SaveReferenceWriteSameBytes(benchmark::State& state) {
 BENCHMARK(BM_SaveReferenceWriteSameBytes)->Unit(benchmark::kMillisecond);
 
 void BM_LoadGame1000Objects(benchmark::State& state) {
+	// A loaded game builds its players' HUD, whose fonts are files: none
+	// here, so each is the unloaded font a missing file gives, made once.
+	MemoryPakFiles files;
 	scopedFolder_t folder(std::filesystem::temp_directory_path() / ("zoxsavebench-" + std::to_string(getpid())));
 	const std::string path = (folder.Path() / "save_00.sav").string();
 	BuildGame();

@@ -11,11 +11,11 @@
 #include "BenchHelpers.h"
 
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/particles/zoxParticle.h"
-#include "game/particles/zoxParticleManager.h"
-#include "game/zoxMorvaneGame.h"
-#include "game/zoxMorvaneObject.h"
-#include "game/zoxMorvaneScene.h"
+#include "game/effects/particles/zoxParticle.h"
+#include "game/effects/particles/zoxParticleManager.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneObject.h"
+#include "game/scene/zoxMorvaneScene.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "support/LevelLayout.h"
 

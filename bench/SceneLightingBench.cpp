@@ -11,9 +11,9 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelGroup.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
-#include "game/zoxMorvaneGame.h"
-#include "game/zoxMorvaneLightObjPool.h"
-#include "game/zoxMorvaneScene.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/scene/zoxMorvaneLightObjPool.h"
+#include "game/scene/zoxMorvaneScene.h"
 #include "renderer/zoxRenderCommandList.h"
 
 #include <benchmark/benchmark.h>

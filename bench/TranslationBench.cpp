@@ -6,7 +6,7 @@
 // the game passes. The service's pass reports time_vs_std, its time per
 // probe over the standard map's in the same run (goal: at most 1.2).
 #include "core/zoxCvarManager.h"
-#include "game/zoxTranslationLocal.h"
+#include "game/framework/zoxTranslationLocal.h"
 #include "support/MemoryPakFiles.h"
 #include "BenchHelpers.h"
 

@@ -3,7 +3,7 @@
 // position alone: a 129 x 129 node surface (the largest a 4096-unit pool
 // makes) with every node displaced. Goal: the build within 5x of the plain
 // write.
-#include "game/level/zoxMorvaneWaterRender.h"
+#include "game/entities/zoxMorvaneWaterRender.h"
 
 #include <benchmark/benchmark.h>
 

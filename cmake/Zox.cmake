@@ -80,15 +80,17 @@ function(zox_link_engine target)
   target_link_libraries(${target} PRIVATE ${other})
 endfunction()
 
-# zox_add_library(name DIRS folder... [DEPS target...] [SEPARATE_UNITS])
+# zox_add_library(name DIRS|LAYERS folder... [DEPS target...] [SEPARATE_UNITS])
+# One static library per subsystem; its sources are every .cpp directly in the
+# listed folders under src/, so adding a unit needs no edit here. LAYERS lists
+# the folders from the lowest up: the layers check (tools/checklayers.cmake)
+# holds each folder's includes to itself and the folders before it.
 # SEPARATE_UNITS: each source compiled on its own, for a library whose units
 # share names of their own (the toolkit's widgets name their handlers alike).
-# One static library per subsystem; its sources are every .cpp directly in the
-# listed folders under src/, so adding a unit needs no edit here.
 function(zox_add_library name)
-  cmake_parse_arguments(ARG "SEPARATE_UNITS" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SEPARATE_UNITS" "" "DIRS;LAYERS;DEPS" ${ARGN})
   set(sources)
-  foreach(dir ${ARG_DIRS})
+  foreach(dir ${ARG_DIRS} ${ARG_LAYERS})
     file(GLOB found CONFIGURE_DEPENDS ${ZOX_SOURCE_ROOT}/${dir}/*.cpp)
     list(APPEND sources ${found})
   endforeach()

@@ -17,7 +17,7 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxParser.h"
 #include "core/zoxTaggedMemory.h"
-#include "game/zoxEnemyInfoDefinition.h"
+#include "game/framework/zoxEnemyInfoDefinition.h"
 #include "framework/zoxArray.h"
 #include "FuzzApp.h"
 #include "FuzzFiles.h"

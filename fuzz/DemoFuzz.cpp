@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the demo reader as a demo file could hand them
 // over: the header, the seed and every tick record of either version are
 // read with the same pure functions that playback walks the file with.
-#include "game/zoxMorvaneDemoFile.h"
-#include "game/zoxPlayerCmd.h"
+#include "game/framework/zoxMorvaneDemoFile.h"
+#include "game/framework/zoxPlayerCmd.h"
 
 #include <cstddef>
 #include <cstdint>

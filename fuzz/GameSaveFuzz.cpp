@@ -4,8 +4,8 @@
 // objects torn down again as the next level load would.
 #include "core/zoxArchive.h"
 #include "framework/zoxException.h"
-#include "game/zoxGameLocal.h"
-#include "game/zoxSaveManager.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxSaveManager.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -12,7 +12,7 @@
 #include "FuzzParsedText.h"
 #include "core/zoxParser.h"
 #include "core/zoxTaggedMemory.h"
-#include "game/zoxMorvaneLensFlare.h"
+#include "game/effects/zoxMorvaneLensFlare.h"
 #include "platform/zoxPlatformApp.h"
 
 #include <cstddef>

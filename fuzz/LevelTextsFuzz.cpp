@@ -4,7 +4,7 @@
 // what is wrong with a damaged file.
 #include "game/level/zoxMorvaneFieldCheck.h"
 #include "game/level/zoxMorvaneMissionTextMgr.h"
-#include "game/level/zoxMorvaneRealTimeLight.h"
+#include "game/entities/zoxMorvaneRealTimeLight.h"
 #include "game/level/zoxMorvaneTextMgr.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // language file from a mod, then reads every string back by name and by
 // number and converts it for the fonts, as the game shows it.
 #include "FuzzApp.h"
-#include "game/zoxTranslation.h"
+#include "game/framework/zoxTranslation.h"
 #include "platform/zoxPlatformApp.h"
 
 #include <cstddef>

@@ -14,7 +14,7 @@
 #include "FuzzParsedText.h"
 #include "core/zoxParser.h"
 #include "core/zoxTaggedMemory.h"
-#include "game/particles/zoxParticleFile.h"
+#include "game/effects/particles/zoxParticleFile.h"
 #include "platform/zoxPlatformApp.h"
 
 #include <cstdarg>

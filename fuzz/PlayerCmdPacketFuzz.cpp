@@ -2,7 +2,7 @@
 // hand them over: the packet never reads past its bytes, a damaged or short
 // command leaves the error flag set with the cursor at the end, and a whole
 // one packs back to the bytes it used (in their shortest number form).
-#include "game/zoxPlayerCmd.h"
+#include "game/framework/zoxPlayerCmd.h"
 #include "network/zoxPacket.h"
 
 #include <cstddef>

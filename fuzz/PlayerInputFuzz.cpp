@@ -5,7 +5,7 @@
 // error flag set with the cursor at the end, a whole part takes exactly the
 // bytes its change byte announces, and a record never keeps a stale change
 // byte.
-#include "game/zoxPlayerCommandBuffer.h"
+#include "game/player/zoxPlayerCommandBuffer.h"
 #include "network/zoxPacket.h"
 
 #include <cstddef>

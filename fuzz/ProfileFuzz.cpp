@@ -4,8 +4,8 @@
 #include "FuzzApp.h"
 #include "framework/zoxArray.h"
 #include "framework/zoxDict.h"
-#include "game/zoxMorvaneLevelData.h"
-#include "game/zoxMorvaneProfileLocal.h"
+#include "game/framework/zoxMorvaneLevelData.h"
+#include "game/framework/zoxMorvaneProfileLocal.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,12 +9,12 @@
 #include "FuzzApp.h"
 #include "framework/zoxException.h"
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/zoxGameLocal.h"
-#include "game/zoxMorvaneGame.h"
-#include "game/zoxMorvaneGameInit.h"
-#include "game/zoxPlayer.h"
-#include "game/zoxPuppet.h"
-#include "game/zoxSaveManagerLocal.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/gameState/zoxMorvaneGameInit.h"
+#include "game/player/zoxPlayer.h"
+#include "game/player/zoxPuppet.h"
+#include "game/framework/zoxSaveManagerLocal.h"
 
 #include <cstddef>
 #include <cstdint>

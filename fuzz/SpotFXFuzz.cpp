@@ -3,7 +3,7 @@
 // list only as far as they reach, say what is wrong with a damaged file,
 // and keep no effect placed outside the world or timed by what is not a time.
 #include "game/level/zoxMorvaneFieldCheck.h"
-#include "game/zoxMorvaneSpotFX.h"
+#include "game/effects/zoxMorvaneSpotFX.h"
 
 #include <cmath>
 #include <cstddef>

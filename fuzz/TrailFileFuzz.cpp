@@ -12,7 +12,7 @@
 #include "FuzzParsedText.h"
 #include "core/zoxParser.h"
 #include "core/zoxTaggedMemory.h"
-#include "game/Trails/zoxTrailFile.h"
+#include "game/effects/trails/zoxTrailFile.h"
 #include "platform/zoxPlatformApp.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 // only as far as they reach, refuse surfaces beyond 16-bit indices, and say
 // what is wrong with a damaged file.
 #include "game/level/zoxMorvaneFieldCheck.h"
-#include "game/level/zoxMorvaneWater.h"
+#include "game/entities/zoxMorvaneWater.h"
 
 #include <cmath>
 #include <cstddef>

@@ -5,8 +5,8 @@
 //
 // usage: demoseeds FOLDER
 #include "framework/zoxBufferStream.h"
-#include "game/zoxMorvaneDemoFile.h"
-#include "game/zoxPlayerCmd.h"
+#include "game/framework/zoxMorvaneDemoFile.h"
+#include "game/framework/zoxPlayerCmd.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -6,16 +6,16 @@
 // first scenery object showing model 256, one flipped bit of 0):
 //   zoxsaveseed <file> [<pack> <level> [<damage>]]
 #include "core/zoxPakFileLocal.h"
-#include "game/bgObject/zoxMorvaneBGObject.h"
-#include "game/gameState/zoxGameState.h"
+#include "game/scenery/zoxMorvaneBGObject.h"
+#include "game/framework/zoxGameState.h"
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/zoxActor.h"
-#include "game/zoxGameInstance.h"
-#include "game/zoxMorvaneGame.h"
-#include "game/zoxMorvaneGameInit.h"
-#include "game/zoxPlayer.h"
-#include "game/zoxPuppet.h"
-#include "game/zoxSaveManagerLocal.h"
+#include "game/framework/zoxActor.h"
+#include "game/framework/zoxGameInstance.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/gameState/zoxMorvaneGameInit.h"
+#include "game/player/zoxPlayer.h"
+#include "game/player/zoxPuppet.h"
+#include "game/framework/zoxSaveManagerLocal.h"
 
 #include <cstdint>
 #include <cstdio>

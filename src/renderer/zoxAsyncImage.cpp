@@ -77,7 +77,10 @@ void zoxAsyncImage::LoadingIconCorners(float x, float y, float width, float heig
 void zoxAsyncImage::DrawLoadingIcon(float x, float y, float width, float height, const zoxColor&) {
 	// The tick is read where the drawing is recorded: the game thread moves
 	// it on while the main thread runs the frame before.
-	const int32_t tick = zox::cEngine != nullptr ? zox::cEngine->m_iGameTick : 0;
+	DrawLoadingIconTurned(x, y, width, height, zox::cEngine != nullptr ? zox::cEngine->m_iGameTick : 0);
+}
+
+void zoxAsyncImage::DrawLoadingIconTurned(float x, float y, float width, float height, int32_t tick) {
 	zoxRender::cCommands->AddCommand([x, y, width, height, tick] {
 		g_pLoadingPic.Bind();
 		float corners[4][2];

@@ -52,6 +52,9 @@ public:
 
 	// Records the loading icon centred on the rectangle; the colour is not used.
 	static void DrawLoadingIcon(float x, float y, float width, float height, const zoxColor& colour);
+	// The same turned to the given tick (the main thread's loading frames,
+	// drawn while the game tick stands still).
+	static void DrawLoadingIconTurned(float x, float y, float width, float height, int32_t tick);
 
 	// The icon's four corners at (x, y) for a game tick: corner i of
 	// (-32, -32), (32, -32), (-32, 32), (32, 32) about the centre, turned.

@@ -24,8 +24,8 @@ zoxVertexBufferUtilMap<zoxArrowHeadVertexBuffer> zoxRender::g_cArrowHeadVertexBu
 
 namespace {
 
-constexpr unsigned int MODELVIEW_OFFSET = 64;
-using modelViewOverride_t = zoxAutoRenderViewUniformBufferField<zoxMatrix, MODELVIEW_OFFSET>;
+constexpr unsigned int SHAPE_MODELVIEW_OFFSET = 64;
+using modelViewOverride_t = zoxAutoRenderViewUniformBufferField<zoxMatrix, SHAPE_MODELVIEW_OFFSET>;
 
 // pi / 32 as a float: the step of the solid cone and cylinder.
 constexpr float SOLID_STEP = 0.09817477f;
@@ -39,19 +39,19 @@ batchedVertex_s Vertex(float x, float y, float z, const zoxColor& colour) {
 
 batchedVertex_s Vertex(const zoxVec3& p, const zoxColor& colour) { return Vertex(p.x, p.y, p.z, colour); }
 
-bool HaveViewBlock() { return zoxRenderView::g_cUniformBuffer.BufferPtr().IsValid(); }
+bool ShapeViewBlockPresent() { return zoxRenderView::g_cUniformBuffer.BufferPtr().IsValid(); }
 
 zoxMatrix CurrentModelView() {
 	zoxMatrix current;
 	const unsigned char* block =
 		static_cast<const unsigned char*>(zoxRenderView::g_cUniformBuffer.BufferPtr()->LocalBuffer());
 	if (block != nullptr) {
-		std::memcpy(&current, block + MODELVIEW_OFFSET, sizeof(zoxMatrix));
+		std::memcpy(&current, block + SHAPE_MODELVIEW_OFFSET, sizeof(zoxMatrix));
 	}
 	return current;
 }
 
-void BindWhiteTexture() {
+void BindShapeWhiteTexture() {
 	if (zoxTextureRenderResource* white = zoxRender::g_cWhiteTexture.Get()) {
 		white->Bind();
 	}
@@ -63,7 +63,7 @@ template <typename T>
 void DrawUnitShape(zoxVertexBufferUtilMap<T>& map, const zoxColor& colour, const zoxMatrix& model,
 	rGeometryType_t primitive, zoxRHIBuffer* indexBuffer = nullptr, uint32_t indexCount = 0) {
 	zoxRHIState* state = zoxRHI::cState;
-	if (state == nullptr || !HaveViewBlock()) {
+	if (state == nullptr || !ShapeViewBlockPresent()) {
 		return;
 	}
 	zoxSharedPtr<T>* buffer = map.GetBuffer(colour);
@@ -71,7 +71,7 @@ void DrawUnitShape(zoxVertexBufferUtilMap<T>& map, const zoxColor& colour, const
 		return;
 	}
 	zoxRHIBuffer* vertices = (*buffer)->m_pBuffer.Get();
-	BindWhiteTexture();
+	BindShapeWhiteTexture();
 	modelViewOverride_t modelView{model * CurrentModelView()};
 	if (indexBuffer != nullptr) {
 		state->DrawIndexedGeometry(primitive, vertices, indexBuffer, zoxRender::vtxLayout, 3, indexCount, 0);
@@ -322,7 +322,7 @@ void zoxRenderUtils::DrawOrigin(float x, float y, float z, float size) {
 	if (state == nullptr) {
 		return;
 	}
-	BindWhiteTexture();
+	BindShapeWhiteTexture();
 	state->SetDepthRange(0.0f, 0.0f);
 	state->SetLineWidth(2.0f);
 	zoxBatchedVertices* batch = zoxRender::cVertexBatch;
@@ -338,7 +338,7 @@ void zoxRenderUtils::DrawLine(const zoxVec3& a, const zoxVec3& b, const zoxColor
 	if (zoxRHI::cState == nullptr) {
 		return;
 	}
-	BindWhiteTexture();
+	BindShapeWhiteTexture();
 	zoxRender::cVertexBatch->AddLine(a.x, a.y, a.z, b.x, b.y, b.z, colour);
 	zoxRender::cVertexBatch->DrawLineElements();
 }

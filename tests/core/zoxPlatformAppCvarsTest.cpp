@@ -202,7 +202,7 @@ TEST_F(ConfigurationScripts, ABadLineCostsThatLineOnly) {
 		const char* warning;
 	};
 	const std::string overlong = "scriptline " + std::string(1100, 'x');
-	const case_s cases[] = {
+	const std::vector<case_s> cases = {
 		{"an unclosed quote", "scriptline 1\nscriptline \"2\nscriptline 3\nscriptline 4\n",
 			"Command contains incomplete quote\n"},
 		{"a line past the length limit", "scriptline 1\n" + overlong + "\nscriptline 3\nscriptline 4",

@@ -5,7 +5,7 @@
 // the definition tables for the scope's lifetime: bikes spawned in a test's
 // level take their skin and handling from here. More skins and blocks may
 // be given as texts of the two files.
-#include "game/zoxBikeDefinitions.h"
+#include "game/framework/zoxBikeDefinitions.h"
 #include "support/MemoryPakFiles.h"
 
 #include <string>

@@ -2,10 +2,10 @@
 // The game's definition tables (skins, splash demos, weapons, level lists)
 // filled from texts for a test, read as at game start through an in-memory
 // pack that is installed only while they are read.
-#include "game/zoxBikeDefinitions.h"
-#include "game/zoxMapInfoDefinition.h"
-#include "game/zoxPickupDefinitions.h"
-#include "game/zoxWeaponDefinitions.h"
+#include "game/framework/zoxBikeDefinitions.h"
+#include "game/framework/zoxMapInfoDefinition.h"
+#include "game/framework/zoxPickupDefinitions.h"
+#include "game/framework/zoxWeaponDefinitions.h"
 #include "support/MemoryPakFiles.h"
 
 #include <initializer_list>

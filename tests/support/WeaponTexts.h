@@ -3,7 +3,7 @@
 // from texts for a test, read as at game start through an in-memory pack.
 // Players size their weapon slots from the tables in Reset: reset them after
 // a load, and again after clearing, so no slot points at a freed definition.
-#include "game/zoxWeaponDefinitions.h"
+#include "game/framework/zoxWeaponDefinitions.h"
 #include "support/MemoryPakFiles.h"
 
 namespace WeaponTexts {

@@ -1,4 +1,5 @@
 #include "zoxLevelBuilder.h"
+#include "zoxLevelUnits.h"
 
 #include "core/zoxModelObj.h"
 #include "core/zoxPakFile.h"
@@ -36,7 +37,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kUnits = 256.0;
 constexpr double kWeld = 1.0 / 32.0;
 constexpr double kPlanar = 0.125;
 constexpr double kTinyEdge = 0.5;
@@ -55,11 +55,6 @@ double Length(const vec3d_t& a) { return std::sqrt(Dot(a, a)); }
 vec3d_t Unit(const vec3d_t& a) {
 	const double l = Length(a);
 	return l > 0 ? Scale(a, 1.0 / l) : a;
-}
-
-// Engine axes to the data files' (y up).
-mxvVec3 File(const vec3d_t& v) {
-	return mxvVec3{static_cast<float>(v[0]), static_cast<float>(v[2]), static_cast<float>(v[1])};
 }
 
 std::string Obj(const vec3d_t& p) {
@@ -691,8 +686,8 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		out.name = group.name;
 		const vec3d_t centre = Scale(Add(group.min, group.max), 0.5);
 		const vec3d_t half = Scale(Sub(group.max, group.min), 0.5);
-		out.center = File(centre);
-		out.halfSize = File(half);
+		out.center = FileAxes(centre);
+		out.halfSize = FileAxes(half);
 		const auto groupSettings = sidecar.groups.find(group.name);
 		const rgba8_t ambient = groupSettings != sidecar.groups.end() ? groupSettings->second.ambient : rgba8_t{160, 160, 160, 255};
 		std::vector<std::string> order;
@@ -777,11 +772,11 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 			std::map<std::vector<float>, uint16_t> vertexKeys;
 			for (int f : byMaterial[material]) {
 				const face_s& face = faces[f];
-				const mxvVec3 normal = File(face.normal);
+				const mxvVec3 normal = FileAxes(face.normal);
 				std::vector<uint16_t> corners;
 				for (size_t i = 0; i < face.points.size(); ++i) {
 					mxvVertex vertex;
-					vertex.position = File(face.points[i]);
+					vertex.position = FileAxes(face.points[i]);
 					vertex.color = mxvColor{ambient[0], ambient[1], ambient[2], static_cast<uint8_t>(alpha)};
 					vertex.u = static_cast<float>(face.uv[i][0]);
 					vertex.v = static_cast<float>(1.0 - face.uv[i][1]);
@@ -823,9 +818,9 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 			const face_s& face = faces[group.portals[i]];
 			mxvPortal portal;
 			for (const vec3d_t& p : face.points) {
-				portal.points.push_back(File(p));
+				portal.points.push_back(FileAxes(p));
 			}
-			const mxvVec3 n = File(face.normal);
+			const mxvVec3 n = FileAxes(face.normal);
 			const vec3d_t a = {std::fabs(face.normal[0]), std::fabs(face.normal[1]), std::fabs(face.normal[2])};
 			// The debug view's projection: drop the dominant engine axis.
 			uint32_t flags;
@@ -861,11 +856,11 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 			if (groupSettings->second.hasColor) {
 				mxv.hasGroupColors = true;
 			}
-			out.up = File(Unit(groupSettings->second.up));
+			out.up = FileAxes(Unit(groupSettings->second.up));
 			const rgba8_t& c = groupSettings->second.color;
 			out.color = mxvColor{c[0], c[1], c[2], c[3]};
 		} else {
-			out.up = File({0, 0, 1});
+			out.up = FileAxes({0, 0, 1});
 		}
 		mxv.groups.push_back(std::move(out));
 	}
@@ -988,9 +983,9 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 			continue;
 		}
 		mxvStart out;
-		out.origin = File(pos);
-		out.forward = File(forward);
-		out.up = File(Unit(up));
+		out.origin = FileAxes(pos);
+		out.forward = FileAxes(forward);
+		out.up = FileAxes(Unit(up));
 		out.group = static_cast<uint16_t>(holders[0]);
 		mxv.starts.push_back(out);
 	}
@@ -1043,7 +1038,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		}
 		nodRecord_s record;
 		record.group = static_cast<uint16_t>(std::max(room, 0));
-		record.origin = File(pos);
+		record.origin = FileAxes(pos);
 		record.value = node.value;
 		record.networkMask = node.mask;
 		record.flags = static_cast<uint16_t>(node.flags);
@@ -1089,9 +1084,9 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		}
 		camRecord_s record;
 		record.group = static_cast<uint16_t>(std::max(room, 0));
-		record.position = File(pos);
-		record.direction = File(forward);
-		record.up = File(Unit(up));
+		record.position = FileAxes(pos);
+		record.direction = FileAxes(forward);
+		record.up = FileAxes(Unit(up));
 		cameras.push_back(record);
 	}
 	levelEntityFiles_s entities;

@@ -1,6 +1,7 @@
 #include "zoxLevelEntityFiles.h"
+#include "zoxLevelUnits.h"
 
-#include "game/level/zoxMorvaneWater.h"
+#include "game/entities/zoxMorvaneWater.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,7 +14,6 @@ namespace levelbuild {
 
 namespace {
 
-constexpr double kUnits = 256.0;
 constexpr double kTicks = 50.704227;
 // Pickups and lights keep this far from every face.
 constexpr double kSmallClearance = 32.0;
@@ -27,13 +27,9 @@ const char* const kKeywords[6] = {"LEVEL_END", "AvatarActivated", "Decreasetempe
 vec3d_t World(const vec3d_t& v) {
 	return {v[0] * kUnits, v[1] * kUnits, v[2] * kUnits};
 }
-// Engine axes to the data files' (y up).
-mxvVec3 File(const vec3d_t& v) {
-	return mxvVec3{static_cast<float>(v[0]), static_cast<float>(v[2]), static_cast<float>(v[1])};
-}
 mxvVec3 FileUnit(const vec3d_t& v) {
 	const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-	return length > 0 ? File({v[0] / length, v[1] / length, v[2] / length}) : File(v);
+	return length > 0 ? FileAxes({v[0] / length, v[1] / length, v[2] / length}) : FileAxes(v);
 }
 bool StartsWithCaseless(const std::string& name, const char* prefix) {
 	const size_t n = std::strlen(prefix);
@@ -296,7 +292,7 @@ bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& file, co
 	for (const sidecarPlaced_s& restart : sidecar.restarts) {
 		stpRecord record;
 		record.group = room(restart, 100.0, "restart");
-		record.origin = File(World(restart.pos));
+		record.origin = FileAxes(World(restart.pos));
 		record.forward = FileUnit(restart.forward);
 		record.up = FileUnit(restart.up);
 		out.stp.records.push_back(record);
@@ -309,7 +305,7 @@ bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& file, co
 		record.regenType = pickup.regen;
 		record.delay = static_cast<float>(pickup.genDelay);
 		record.life = static_cast<float>(pickup.life * kTicks);
-		record.origin = File(World(pickup.pos));
+		record.origin = FileAxes(World(pickup.pos));
 		record.group = room(pickup, kSmallClearance, "pickup " + pickup.name);
 		record.pickupType = pickup.type;
 		record.triggerMod = names.SignedMod(pickup.mod, pickup.line, "pickup " + pickup.name);
@@ -322,12 +318,12 @@ bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& file, co
 		record.group = room(area, 0.0, "area " + area.name);
 		record.enableMode = area.enableMode;
 		record.delay = static_cast<float>(area.delay * kTicks);
-		record.centre = File(World(area.pos));
+		record.centre = FileAxes(World(area.pos));
 		if (area.box) {
 			const vec3d_t half = World({(area.max[0] - area.min[0]) / 2, (area.max[1] - area.min[1]) / 2,
 				(area.max[2] - area.min[2]) / 2});
 			record.zoneType = 1;
-			record.halfSize = File(half);
+			record.halfSize = FileAxes(half);
 			record.planes = BoxPlanes(record.centre, record.halfSize);
 		} else {
 			const float radius = static_cast<float>(area.radius * kUnits);
@@ -353,7 +349,7 @@ bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& file, co
 		record.cob = scenery.model;
 		record.kind = scenery.kind;
 		record.group = room(scenery, 0.0, "scenery " + scenery.name);
-		record.origin = File(World(scenery.pos));
+		record.origin = FileAxes(World(scenery.pos));
 		record.forward = FileUnit(scenery.forward);
 		record.up = FileUnit(scenery.up);
 		for (int i = 0; i < 5; ++i) {
@@ -377,7 +373,7 @@ bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& file, co
 		rtlLight record;
 		record.type = light.type;
 		record.group = room(light, kSmallClearance, "light " + light.name);
-		record.position = File(World(light.pos));
+		record.position = FileAxes(World(light.pos));
 		record.radius = static_cast<float>(light.radius * kUnits);
 		record.color = mxvVec3{light.color[0] / 255.0f, light.color[1] / 255.0f, light.color[2] / 255.0f};
 		record.startMode = light.startMode;
@@ -401,10 +397,10 @@ bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& file, co
 		telRecord record;
 		record.group = room(teleporter, 0.0, "teleporter " + teleporter.name);
 		record.startState = teleporter.startState;
-		record.origin = File(World(teleporter.pos));
+		record.origin = FileAxes(World(teleporter.pos));
 		record.forward = FileUnit(teleporter.forward);
 		record.up = FileUnit(teleporter.up);
-		record.halfSize = File(World(teleporter.half));
+		record.halfSize = FileAxes(World(teleporter.half));
 		for (const std::string& to : teleporter.to) {
 			uint32_t index = 0;
 			if (names.Find("teleporter", to, teleporter.line, "teleporter " + teleporter.name, index)) {
@@ -420,7 +416,7 @@ bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& file, co
 		record.startState = force.startState;
 		record.type = force.type;
 		record.group = room(force, 0.0, "force " + force.name);
-		record.origin = File(World(force.pos));
+		record.origin = FileAxes(World(force.pos));
 		record.forward = FileUnit(force.forward);
 		record.up = FileUnit(force.up);
 		record.outerStrength = static_cast<float>(force.strength[0]);
@@ -429,7 +425,7 @@ bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& file, co
 		record.extra2 = static_cast<float>(force.extra[1]);
 		record.range = static_cast<float>(force.range * kUnits);
 		record.zoneCentre = record.origin;
-		record.zoneHalfSize = File(World(force.half));
+		record.zoneHalfSize = FileAxes(World(force.half));
 		out.gf.records.push_back(record);
 	}
 
@@ -469,7 +465,7 @@ bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& file, co
 					what + ": filled, drained or across, it reaches beyond the box of its room");
 			}
 		}
-		record.origin = File(World(water.pos));
+		record.origin = FileAxes(World(water.pos));
 		record.width = static_cast<float>(water.size[0] * kUnits);
 		record.depth = static_cast<float>(water.size[1] * kUnits);
 		record.uvMax[0] = static_cast<float>(water.size[0]);
@@ -491,7 +487,7 @@ bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& file, co
 		record.group = room(effect, 0.0, "spotfx " + effect.name);
 		record.color = (static_cast<uint32_t>(effect.color[0]) << 16) | (static_cast<uint32_t>(effect.color[1]) << 8) |
 			effect.color[2];
-		const mxvVec3 position = File(World(effect.pos)), forward = FileUnit(effect.forward), up = FileUnit(effect.up);
+		const mxvVec3 position = FileAxes(World(effect.pos)), forward = FileUnit(effect.forward), up = FileUnit(effect.up);
 		record.position = fxVec3{position.x, position.y, position.z};
 		record.direction = fxVec3{forward.x, forward.y, forward.z};
 		record.up = fxVec3{up.x, up.y, up.z};

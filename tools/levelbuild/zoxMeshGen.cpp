@@ -1,4 +1,5 @@
 #include "zoxMeshGen.h"
+#include "zoxLevelUnits.h"
 
 #include <array>
 #include <cmath>
@@ -15,7 +16,6 @@ struct face_s {
 	std::vector<point_t> points;
 };
 
-constexpr double kUnits = 256.0;
 constexpr double kTile = 128.0;
 
 void Box(std::vector<face_s>& faces, const std::string& material, const point_t& lo, const point_t& hi) {

@@ -1,4 +1,5 @@
 #include "zoxModelBuilder.h"
+#include "zoxLevelUnits.h"
 
 #include "core/zoxModelObj.h"
 #include "game/model/zoxMorvaneCOBFile.h"
@@ -24,7 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kUnits = 256.0;
 constexpr size_t kMaxCount = 32767;
 
 using vector_t = std::array<double, 3>;

@@ -5,7 +5,7 @@
 #include "framework/zoxBufferStream.h"
 #include "framework/zoxFileHandle.h"
 #include "framework/zoxStr.h"
-#include "game/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneGame.h"
 #include "math/zoxColor.h"
 #include "math/zoxMatrix.h"
 #include "platform/zoxPlatformApp.h"

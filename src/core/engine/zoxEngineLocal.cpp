@@ -27,6 +27,7 @@
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandHooks.h"
 #include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRenderLoading.h"
 #include "renderer/zoxRenderResource.h"
 #include "renderer/zoxRenderUtils.h"
 #include "rhi/zoxRHI.h"
@@ -207,6 +208,8 @@ void zoxGameThread::StopGameThread(bool wait) {
 	m_bStopping.store(true);
 	// A main thread asleep waiting for this thread's work looks again.
 	zoxRender::cCommands->WakeMainThread();
+	// Nobody runs the loading steps any more: a load waiting for them ends.
+	zoxRender::cLoading->DropSteps();
 	Stop(wait);
 }
 
@@ -272,6 +275,22 @@ void zoxGameThread::WaitAndFlushCommands() {
 		commands.ProcessFlushedCommands();
 		if (WorkDone() || IsStopping()) {
 			break;
+		}
+		// A pass that loads (a level) keeps the window drawing: a loading
+		// frame each frame length, and the device work queued for the load a
+		// step at a time between them. Nothing to sleep on until the next
+		// frame is due, so the wait is a short sleep.
+		zoxRenderLoading& loading = *zoxRender::cLoading;
+		if (loading.Active()) {
+			const double frameSeconds = 1.0 / static_cast<double>(cl_engineFPS.GetPositiveInt());
+			if (loading.DueFrame(zoxPlatform::cTimer->GetSeconds(), frameSeconds)) {
+				m_iLoadingFrames += 1;
+				zoxRenderLoading::DrawFrame(m_iLoadingFrames);
+				loading.RunStep();
+			} else {
+				zoxPlatform::cTimer->Sleep(1);
+			}
+			continue;
 		}
 		commands.WaitForWake(seen);
 	}

@@ -76,7 +76,8 @@ public:
 	// the thread or run the work here. Nothing while the thread is stopping.
 	void TickAndDrawGame(int32_t ticks);
 	// Main thread: waits until this pass's work is done, executing the
-	// commands the game thread flushes meanwhile.
+	// commands the game thread flushes meanwhile and, while the game loads
+	// (zoxRenderLoading), presenting loading frames and running its steps.
 	void WaitAndFlushCommands();
 
 	// Starts "game_thread"; returns once it is idle.
@@ -99,6 +100,8 @@ public:
 
 private:
 	zoxEngineLocal& m_engine;
+	// Loading frames presented while waiting (main thread); turns their icon.
+	int32_t m_iLoadingFrames = 0;
 	std::atomic<bool> m_bStopping{false};
 	std::atomic<bool> m_bStarted{false};
 	std::atomic<std::thread::id> m_threadId{};

@@ -8,7 +8,7 @@
 
   Threads: game thread.
 */
-#include "game/gameMode/zoxGameMode.h"
+#include "game/framework/zoxGameMode.h"
 
 #include <cstdint>
 

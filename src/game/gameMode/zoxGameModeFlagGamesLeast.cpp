@@ -1,11 +1,11 @@
 // Stands in for the flag rule sets until their rules exist: enough for the
 // level's goals to run in a flag game.
 #include "game/gameMode/zoxGameModeFlagGames.h"
-#include "game/level/zoxMorvaneGoal.h"
+#include "game/entities/zoxMorvaneGoal.h"
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/zoxGameLocal.h"
-#include "game/zoxMorvaneGame.h"
-#include "game/zoxPlayer.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/player/zoxPlayer.h"
 
 ZOX_IMPLEMENT_CLASS(zoxGameModeFlagGame, zoxGameMode)
 ZOX_IMPLEMENT_CLASS(zoxGameModeCTF, zoxGameModeFlagGame)

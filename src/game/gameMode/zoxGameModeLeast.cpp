@@ -3,12 +3,12 @@
 #include "game/gameMode/zoxGameModeSP.h"
 #include "framework/zoxAssert.h"
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/zoxGameLocal.h"
-#include "game/hudWidgets/zoxMorvaneCommonHudWidgets.h"
-#include "game/zoxMorvaneGame.h"
-#include "game/zoxHud.h"
-#include "game/zoxPlayer.h"
-#include "game/zoxPuppet.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/hud/zoxMorvaneCommonHudWidgets.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/hud/zoxHud.h"
+#include "game/player/zoxPlayer.h"
+#include "game/player/zoxPuppet.h"
 
 ZOX_IMPLEMENT_CLASS(zoxGameModeSP, zoxGameMode)
 

@@ -17,7 +17,7 @@
 */
 #include "framework/zoxArray.h"
 #include "framework/zoxStr.h"
-#include "game/gameMode/zoxGameMode.h"
+#include "game/framework/zoxGameMode.h"
 
 #include <cstdint>
 

@@ -4,15 +4,15 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxFilePath.h"
-#include "game/bgObject/zoxMorvaneBGObject.h"
+#include "game/scenery/zoxMorvaneBGObject.h"
 #include "game/level/zoxMorvaneMissionTextMgr.h"
-#include "game/level/zoxMorvaneRealTimeLight.h"
-#include "game/level/zoxMorvaneWater.h"
-#include "game/zoxGameLocal.h"
-#include "game/zoxMorvaneLevelData.h"
-#include "game/zoxMorvaneGame.h"
-#include "game/zoxMorvaneObject.h"
-#include "game/zoxMorvaneSpotFX.h"
+#include "game/entities/zoxMorvaneRealTimeLight.h"
+#include "game/entities/zoxMorvaneWater.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneLevelData.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneObject.h"
+#include "game/effects/zoxMorvaneSpotFX.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "renderer/zoxTextureManager.h"
@@ -20,8 +20,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr const char* LEVEL_SOURCE = "game/level/morvaneLevel";
 
 // The sections' textures through the texture manager, from the level's
 // texture folder, in the filter mode of r_nearestFiltering.
@@ -169,18 +167,21 @@ void zoxMorvaneLevel::BuildGroupTriggerAreaLists() {
 }
 
 void zoxMorvaneLevel::VerifyPointers() {
-	const auto check = [](const auto& slots, const char* condition) {
+	// A slot is left empty by an object a save did not bring back (one gone
+	// in play before the save, or a damaged save): every user of a slot
+	// passes over an empty one, so the level plays on and says which.
+	const auto check = [](const auto& slots, const char* kind, const char* member) {
 		for (uint32_t i = 0; i < slots.Length(); ++i) {
 			if (slots[i] == nullptr) {
-				zoxAssertion::Assert(condition, LEVEL_SOURCE, 0);
-				return;
+				zoxPlatform::cApp->Warning("zoxMorvaneLevel::VerifyPointers - %s slot %s[%u] is empty, the level goes on without it\n",
+					kind, member, i);
 			}
 		}
 	};
-	check(m_pBGObjectActors, "!m_pBGObjectActors.Contains(nullptr)");
-	check(m_pSpotFXActors, "!m_pSpotFXActors.Contains(nullptr)");
-	check(m_pWaterObjectActors, "!m_pWaterObjectActors.Contains(nullptr)");
-	check(m_cRTLights, "!m_cRTLights.Contains(nullptr)");
+	check(m_pBGObjectActors, "scenery", "m_pBGObjectActors");
+	check(m_pSpotFXActors, "spot effect", "m_pSpotFXActors");
+	check(m_pWaterObjectActors, "water", "m_pWaterObjectActors");
+	check(m_cRTLights, "light", "m_cRTLights");
 }
 
 namespace {

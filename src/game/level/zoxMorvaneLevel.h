@@ -19,7 +19,8 @@
     and the trees stop a level from loading: a geometry or tree file that
     is missing or damaged is a game error naming the file (and the field).
   - The play loop calls Update once per tick, and VerifyPointers after a
-    saved game was loaded.
+    saved game was loaded: a slot its object did not come back to is a
+    warning naming the slot, not an error.
   - Members are destroyed in reverse declaration order, which is the order
     in which they depend on each other; the game objects in the slot arrays
     are not touched.
@@ -46,10 +47,10 @@
 #include "framework/zoxUniquePtr.h"
 #include "game/level/zoxMorvaneLevelBSP.h"
 #include "game/level/zoxMorvaneLevelEntities.h"
-#include "game/level/zoxMorvaneGoal.h"
+#include "game/entities/zoxMorvaneGoal.h"
 #include "game/level/zoxMorvaneLevelGroup.h"
 #include "game/level/zoxMorvaneMXV.h"
-#include "game/level/zoxMorvaneRestartPoint.h"
+#include "game/entities/zoxMorvaneRestartPoint.h"
 #include "math/zoxVec3.h"
 
 #include <cstdint>
@@ -78,7 +79,8 @@ public:
 	// is not ours or is damaged is reported through the game's error.
 	bool LoadMXV(const zoxStr& path, const zoxStr& levelName);
 	void BuildGroupTriggerAreaLists();
-	// Every slot of the four slot arrays is filled (engine assertion otherwise).
+	// Warns naming each empty slot of the four slot arrays (a saved game's
+	// object that did not come back); the level goes on without it.
 	void VerifyPointers();
 	// Empties every slot of the game's level that holds object; the slotted
 	// kinds call it from their destructors.

@@ -5,7 +5,7 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxBufferStream.h"
 #include "framework/zoxFileHandle.h"
-#include "game/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneGame.h"
 #include "math/zoxMath.h"
 #include "math/zoxMatrix.h"
 #include "platform/zoxPlatformApp.h"

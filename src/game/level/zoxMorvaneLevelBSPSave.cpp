@@ -4,8 +4,8 @@
 #include "core/zoxArchive.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelBSPSave.h"
-#include "game/zoxMorvaneGame.h"
-#include "game/zoxSaveRecords.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxSaveRecords.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "framework/zoxStr.h"
 #include "game/level/zoxMorvaneLevelBSP.h"
 #include "game/level/zoxMorvaneLevelDumps.h"
-#include "game/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneGame.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
 #include "platform/zoxPlatformApp.h"

@@ -4,10 +4,10 @@
 #include "game/level/zoxMorvaneLevel.h"
 
 #include "game/level/zoxMorvaneLevelBSP.h"
-#include "game/zoxGameLocal.h"
-#include "game/zoxActor.h"
-#include "game/zoxPlayer.h"
-#include "game/zoxPuppet.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxActor.h"
+#include "game/player/zoxPlayer.h"
+#include "game/player/zoxPuppet.h"
 
 #include <cmath>
 

@@ -6,9 +6,9 @@
 #include "core/zoxPakFile.h"
 #include "framework/zoxFilePath.h"
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/level/zoxMorvaneTriggerMgr.h"
-#include "game/zoxGameLocal.h"
-#include "game/zoxSaveManagerLocal.h"
+#include "game/entities/zoxMorvaneTriggerMgr.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxSaveManagerLocal.h"
 
 #include <cstring>
 

@@ -5,10 +5,10 @@
 
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
-#include "game/zoxGameLocal.h"
-#include "game/zoxMorvaneGame.h"
-#include "game/zoxPlayer.h"
-#include "game/zoxPuppet.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/player/zoxPlayer.h"
+#include "game/player/zoxPuppet.h"
 #include "math/zoxRand.h"
 #include "platform/zoxPlatformApp.h"
 

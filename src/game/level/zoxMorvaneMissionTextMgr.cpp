@@ -6,8 +6,8 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxArray.h"
-#include "game/zoxMapInfoDefinition.h"
-#include "game/zoxMorvaneGame.h"
+#include "game/framework/zoxMapInfoDefinition.h"
+#include "game/framework/zoxMorvaneGame.h"
 
 #include <cstring>
 

@@ -26,7 +26,7 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxStaticArray.h"
 #include "framework/zoxStr.h"
-#include "game/zoxMorvaneSoundRefs.h"
+#include "game/framework/zoxMorvaneSoundRefs.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "game/menu/zoxUIMenuManager.h"
 
 #include "framework/zoxStr.h"
-#include "game/zoxTranslation.h"
+#include "game/framework/zoxTranslation.h"
 #include "platform/zoxPlatformApp.h"
 
 namespace {

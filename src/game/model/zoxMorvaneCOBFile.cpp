@@ -1,7 +1,7 @@
 #include "game/model/zoxMorvaneCOBFile.h"
 
 #include "game/level/zoxMorvaneFileCursor.h"
-#include "game/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneGame.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -116,8 +116,12 @@ private:
 			track.type = m_cursor.U16();
 			const float start = m_cursor.F32();
 			const float duration = m_cursor.F32();
-			// The model's animation runs on the sum of them.
-			if (!m_cursor.Seconds(start, "start") || !m_cursor.Seconds(duration, "duration")) {
+			// The model's animation runs on the sum of them, forward from its
+			// rest pose: a track begins at 0 or later and lasts 0 or more, as
+			// the model tool writes it.
+			if (!m_cursor.Seconds(start, "start") || !m_cursor.Seconds(duration, "duration") ||
+				!m_cursor.Within(start, 0.0f, zoxMorvaneFieldCheck::MAX_SECONDS, "start") ||
+				!m_cursor.Within(duration, 0.0f, zoxMorvaneFieldCheck::MAX_SECONDS, "duration")) {
 				return false;
 			}
 			if (start + duration > m_fTotalSeconds) {

@@ -20,8 +20,8 @@
   no model; a file that ends early, a tree nested deeper than any model
   needs, and a time, offset, axis, pivot, angle, damage, centre, size or
   side against the rules of zoxMorvaneFieldCheck (a track starting at NaN
-  seconds, a zone beyond the world) are refused naming the component and the
-  field. A side's distance that is not a number marks a side to leave out.
+  seconds, a zone beyond the world), and a track starting or lasting less
+  than 0 seconds, are refused naming the component and the field. A side's distance that is not a number marks a side to leave out.
 
   Threads: the caller's.
 */

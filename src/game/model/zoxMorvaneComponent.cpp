@@ -4,8 +4,8 @@
 #include "game/model/zoxMorvaneCOBFile.h"
 #include "game/model/zoxMorvaneComponentedObject.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
-#include "game/zoxMorvaneGame.h"
-#include "game/zoxMorvaneSFX.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneSFX.h"
 
 zoxMorvaneComponent::zoxMorvaneComponent() {
 	m_rotationInterp.Register(&m_rotation);

@@ -3,8 +3,8 @@
 
 #include "game/model/zoxMorvaneComponentedObject.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
-#include "game/zoxMorvaneGame.h"
-#include "game/zoxMorvaneObject.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneObject.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
 

@@ -6,8 +6,8 @@
 
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
-#include "game/zoxMorvaneGame.h"
-#include "game/zoxMorvaneObject.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneObject.h"
 #include "geometry/zoxBox.h"
 #include "math/zoxRand.h"
 #include "platform/zoxPlatformApp.h"

@@ -3,8 +3,8 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "game/model/zoxMorvaneCOBFile.h"
-#include "game/zoxMorvaneGame.h"
-#include "game/zoxMorvaneObject.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneObject.h"
 #include "platform/zoxPlatformApp.h"
 
 zoxMorvaneComponentedObject::zoxMorvaneComponentedObject() = default;

@@ -2,7 +2,7 @@
 
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
-#include "game/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneGame.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxTextureManager.h"

@@ -2,8 +2,8 @@
 
 #include "framework/zoxDelegate.h"
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/zoxGameLocal.h"
-#include "game/zoxMorvaneGame.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneGame.h"
 #include "platform/zoxPlatformApp.h"
 
 namespace {

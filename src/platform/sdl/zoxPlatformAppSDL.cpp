@@ -435,9 +435,29 @@ void zoxPlatformAppSDL::Init() {
 	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
 		Error("Failed to initialize SDL Video: %s", SDL_GetError());
 	}
-	SDL_ShowCursor(SDL_DISABLE);
 	Printf("SDL Initialized\n");
 	const char* driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+	// A display that is named but did not answer (a busy X server turns a
+	// connection away now and then) gets a few more tries before SDL's
+	// off-screen fallback is taken for the absence of one.
+	const char* display = std::getenv("DISPLAY");
+	bool up = true;
+	for (int attempt = 0; attempt < 4 && display && *display &&
+		 (!up || zoxPlatformVideo::UnaskedInvisibleDriver(driver, SDL_GetHint(SDL_HINT_VIDEODRIVER)));
+		 ++attempt) {
+		if (up) {
+			SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		}
+		SDL_Delay(250u << attempt);
+		// A retry that fails is no verdict yet: the next may get through.
+		up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+		driver = up && SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+	}
+	if (!up && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+		Error("Failed to initialize SDL Video: %s", SDL_GetError());
+	}
+	driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+	SDL_ShowCursor(SDL_DISABLE);
 	Printf("Video driver: %s\n", driver);
 	// SDL falls back to drawing off screen when no display answers: the
 	// player would see nothing and wonder, so the start ends here, unless

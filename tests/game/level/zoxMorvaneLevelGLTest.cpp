@@ -4,7 +4,7 @@
 // picture is kept as "level-two-rooms.png".
 #include "support/FileEnvironment.h"
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/zoxMorvaneScene.h"
+#include "game/scene/zoxMorvaneScene.h"
 #include "math/zoxMatrix.h"
 #include "renderer/zoxRendererGLFixture.h"
 #include "renderer/zoxRendererGLShot.h"

@@ -10,18 +10,18 @@
 #include "core/zoxCvar.h"
 #include "core/zoxPakFileLocal.h"
 #include "framework/zoxException.h"
-#include "game/bgObject/zoxMorvaneBGObject.h"
-#include "game/bgObject/zoxMorvaneBGObjectKinds.h"
+#include "game/scenery/zoxMorvaneBGObject.h"
+#include "game/scenery/zoxMorvaneBGObjectKinds.h"
 #include "game/level/zoxMorvaneLevelBSPSave.h"
-#include "game/level/zoxMorvaneRealTimeLight.h"
-#include "game/level/zoxMorvaneWater.h"
-#include "game/zoxBikeDefinitions.h"
-#include "game/zoxGameInstance.h"
-#include "game/zoxMorvaneGame.h"
-#include "game/zoxMorvaneGameInit.h"
-#include "game/zoxPickupDefinitions.h"
-#include "game/zoxPlayer.h"
-#include "game/zoxSaveManagerLocal.h"
+#include "game/entities/zoxMorvaneRealTimeLight.h"
+#include "game/entities/zoxMorvaneWater.h"
+#include "game/framework/zoxBikeDefinitions.h"
+#include "game/framework/zoxGameInstance.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/gameState/zoxMorvaneGameInit.h"
+#include "game/framework/zoxPickupDefinitions.h"
+#include "game/player/zoxPlayer.h"
+#include "game/framework/zoxSaveManagerLocal.h"
 #include "support/AssertRecorder.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
@@ -53,6 +53,22 @@ namespace {
 namespace fs = std::filesystem;
 
 using bytes_t = std::vector<unsigned char>;
+
+// The lines of text that hold part, each with its line end.
+std::string LinesWith(const std::string& text, const char* part) {
+	std::string lines;
+	size_t begin = 0;
+	while (begin < text.size()) {
+		size_t end = text.find('\n', begin);
+		end = end == std::string::npos ? text.size() : end + 1;
+		const std::string line = text.substr(begin, end - begin);
+		if (line.find(part) != std::string::npos) {
+			lines += line;
+		}
+		begin = end;
+	}
+	return lines;
+}
 
 bytes_t Bytes(zoxArchive& archive) {
 	unsigned char* data = nullptr;
@@ -366,11 +382,46 @@ TEST_F(zoxMorvaneLevelSaveTest, TheRestoredLevelHasItsSlotsRecordsAndNoGoals) {
 		EXPECT_FALSE(slot.anyFilled) << slot.name << ": null until the objects' own restore";
 	}
 	// The play loop's check after a load names the slots nobody filled.
-	AssertRecorder asserts;
+	app.app.printed.clear();
 	Level().VerifyPointers();
-	const std::vector<std::string> conditions = asserts.Conditions();
-	EXPECT_NE(std::find(conditions.begin(), conditions.end(), "!m_pBGObjectActors.Contains(nullptr)"),
-		conditions.end());
+	EXPECT_NE(app.app.printed.find("scenery slot m_pBGObjectActors[0] is empty"), std::string::npos)
+		<< app.app.printed;
+}
+
+TEST_F(zoxMorvaneLevelSaveTest, ASlotItsObjectDidNotComeBackToIsAWarningNamingTheSlot) {
+	// Each object goes in play, then the save is made as the play loop is
+	// about to start again (a save can say so), so that the load resumes
+	// through the play loop's check of the slots.
+	const struct {
+		const char* name;
+		zoxGameObject* (*gone)(zoxMorvaneLevel& level);
+		const char* warning;
+	} cases[] = {
+		{"the door", [](zoxMorvaneLevel& level) -> zoxGameObject* { return level.m_pBGObjectActors[0]; },
+			"zoxMorvaneLevel::VerifyPointers - scenery slot m_pBGObjectActors[0] is empty, the level goes on without it\n"},
+		{"the pool", [](zoxMorvaneLevel& level) -> zoxGameObject* { return level.m_pWaterObjectActors[0]; },
+			"zoxMorvaneLevel::VerifyPointers - water slot m_pWaterObjectActors[0] is empty, the level goes on without it\n"},
+		{"the first light", [](zoxMorvaneLevel& level) -> zoxGameObject* { return level.m_cRTLights[0]; },
+			"zoxMorvaneLevel::VerifyPointers - light slot m_cRTLights[0] is empty, the level goes on without it\n"},
+	};
+	for (const auto& c : cases) {
+		EnterAlpha();
+		zoxGameObject* object = c.gone(Level());
+		ASSERT_NE(object, nullptr) << c.name;
+		object->Remove();
+		game.Tick();
+		game.SetPendingGameState(GAMESTATE_PLAYLOOP);
+		const bytes_t save = SaveGame();
+		AssertRecorder asserts;
+		LoadGame(save);
+		app.app.printed.clear();
+		game.Tick();
+		ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP) << c.name;
+		EXPECT_EQ(LinesWith(app.app.printed, "zoxMorvaneLevel::VerifyPointers"), c.warning) << c.name;
+		EXPECT_TRUE(asserts.Conditions().empty()) << c.name << ": " << asserts.Conditions().front();
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+	}
 }
 
 }

@@ -7,9 +7,9 @@
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
 #include "framework/zoxException.h"
-#include "game/zoxGameInstance.h"
-#include "game/zoxMorvaneGame.h"
-#include "game/zoxMorvaneScene.h"
+#include "game/framework/zoxGameInstance.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/scene/zoxMorvaneScene.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
 #include "framework/zoxDelegate.h"
 #include "support/AssertRecorder.h"
@@ -256,21 +256,39 @@ TEST_F(zoxMorvaneLevelTest, MissionCommandsAnswerOnlyInThePlayLoop) {
 	EXPECT_EQ(run("g_missiondesc"), std::string(level->m_missionDescription.c_str()) + "\n");
 }
 
-TEST(zoxMorvaneLevelSlots, VerifyPointersNamesEachSlotArrayWithAGap) {
-	zoxMorvaneLevel level;
-	{
+TEST(zoxMorvaneLevelSlots, VerifyPointersWarnsNamingEachEmptySlotAndAssertsNothing) {
+	const struct {
+		const char* name;
+		void (*empty)(zoxMorvaneLevel& level);
+		const char* warnings;
+	} cases[] = {
+		{"no slots", [](zoxMorvaneLevel&) {}, ""},
+		{"two empty spot effects and a light",
+			[](zoxMorvaneLevel& level) {
+				level.m_pSpotFXActors.Add(nullptr);
+				level.m_pSpotFXActors.Add(nullptr);
+				level.m_cRTLights.Add(nullptr);
+			},
+			"zoxMorvaneLevel::VerifyPointers - spot effect slot m_pSpotFXActors[0] is empty, the level goes on without it\n"
+			"zoxMorvaneLevel::VerifyPointers - spot effect slot m_pSpotFXActors[1] is empty, the level goes on without it\n"
+			"zoxMorvaneLevel::VerifyPointers - light slot m_cRTLights[0] is empty, the level goes on without it\n"},
+		{"empty scenery and water",
+			[](zoxMorvaneLevel& level) {
+				level.m_pBGObjectActors.Add(nullptr);
+				level.m_pWaterObjectActors.Add(nullptr);
+			},
+			"zoxMorvaneLevel::VerifyPointers - scenery slot m_pBGObjectActors[0] is empty, the level goes on without it\n"
+			"zoxMorvaneLevel::VerifyPointers - water slot m_pWaterObjectActors[0] is empty, the level goes on without it\n"},
+	};
+	for (const auto& c : cases) {
+		ScopedFakePlatformApp app;
 		AssertRecorder asserts;
+		zoxMorvaneLevel level;
+		c.empty(level);
 		level.VerifyPointers();
-		EXPECT_TRUE(asserts.Conditions().empty()) << "empty slot arrays are filled";
+		EXPECT_EQ(app.app.printed, c.warnings) << c.name;
+		EXPECT_TRUE(asserts.Conditions().empty()) << c.name << ": an empty slot is no engine fault";
 	}
-	level.m_pSpotFXActors.Add(nullptr);
-	level.m_pSpotFXActors.Add(nullptr);
-	level.m_cRTLights.Add(nullptr);
-	AssertRecorder asserts;
-	level.VerifyPointers();
-	EXPECT_EQ(asserts.Conditions(),
-		(std::vector<std::string>{"!m_pSpotFXActors.Contains(nullptr)", "!m_cRTLights.Contains(nullptr)"}))
-		<< "one report per array, in member order";
 }
 
 TEST(zoxMorvaneLevelSlots, ADisabledAreaWithADelayIsEnabledAgainWhenTheDelayRunsOut) {

@@ -6,9 +6,9 @@
 
 #include "core/zoxArchive.h"
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/level/zoxMorvaneTriggerMgr.h"
-#include "game/zoxMorvaneCollision.h"
-#include "game/zoxMorvaneGame.h"
+#include "game/entities/zoxMorvaneTriggerMgr.h"
+#include "game/level/zoxMorvaneCollision.h"
+#include "game/framework/zoxMorvaneGame.h"
 #include "math/zoxRand.h"
 #include "support/CollisionLevels.h"
 #include "support/FakePlatformApp.h"

@@ -4,10 +4,10 @@
 #include "core/zoxArchive.h"
 #include "game/model/zoxMorvaneCOBFile.h"
 #include "game/model/zoxMorvaneComponentedObject.h"
-#include "game/particles/zoxParticleManager.h"
-#include "game/zoxMorvaneGame.h"
-#include "game/zoxMorvaneObject.h"
-#include "game/zoxSaveManager.h"
+#include "game/effects/particles/zoxParticleManager.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneObject.h"
+#include "game/framework/zoxSaveManager.h"
 #include "platform/zoxPlatformThread.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
@@ -322,6 +322,11 @@ const cobValueCase_s cobValueCases[] = {
 		"models/door.cob: component 1: track 0: duration inf is not a time (-86400 to 86400 seconds)"},
 	{"a track starting weeks on", [](cobComponent& c) { c.tracks[0].start = 1e6f; },
 		"models/door.cob: component 1: track 0: start 1e+06 is not a time (-86400 to 86400 seconds)"},
+	// The model tool writes no time below 0: the animation runs forward from the rest pose.
+	{"a track starting before the animation", [](cobComponent& c) { c.tracks[0].start = -1.0f; },
+		"models/door.cob: component 1: track 0: start -1 is outside 0 to 86400"},
+	{"a track lasting less than nothing", [](cobComponent& c) { c.tracks[0].duration = -0.5f; },
+		"models/door.cob: component 1: track 0: duration -0.5 is outside 0 to 86400"},
 	{"an offset far outside the world", [](cobComponent& c) { c.tracks[0].type = 0, c.tracks[0].offset = {0, 1e30f, 0}; },
 		"models/door.cob: component 1: track 0: offset (0, 0, 1e+30) is not a direction (finite, within 40000 on an axis)"},
 	{"an axis that is not a number",

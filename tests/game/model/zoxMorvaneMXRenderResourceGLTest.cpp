@@ -6,7 +6,7 @@
 // "model-blend.png".
 #include "support/FileEnvironment.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
-#include "game/zoxMorvaneScene.h"
+#include "game/scene/zoxMorvaneScene.h"
 #include "math/zoxMatrix.h"
 #include "renderer/zoxRendererGLFixture.h"
 #include "renderer/zoxRendererGLShot.h"

@@ -6,8 +6,8 @@
 
 #include "framework/zoxDelegate.h"
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/zoxGameLocal.h"
-#include "game/zoxMorvaneGame.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneGame.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakePlatformApp.h"
 

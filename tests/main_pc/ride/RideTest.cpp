@@ -11,8 +11,8 @@
 #include "main_pc/ProgramRun.h"
 
 #include "framework/zoxBufferStream.h"
-#include "game/zoxMorvaneDemoFile.h"
-#include "game/zoxPlayerCmd.h"
+#include "game/framework/zoxMorvaneDemoFile.h"
+#include "game/framework/zoxPlayerCmd.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // as "levelbuild-sixwalls.png".
 #include "support/FileEnvironment.h"
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/zoxMorvaneScene.h"
+#include "game/scene/zoxMorvaneScene.h"
 #include "math/zoxMatrix.h"
 #include "renderer/zoxRendererGLFixture.h"
 #include "renderer/zoxRendererGLShot.h"

@@ -19,14 +19,14 @@
 #include "core/zoxModelObj.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
-#include "game/level/zoxMorvaneRealTimeLight.h"
-#include "game/level/zoxMorvaneRegenPoint.h"
-#include "game/bgObject/zoxMorvaneBGOFile.h"
-#include "game/zoxGameInstance.h"
-#include "game/zoxMorvaneGame.h"
-#include "game/zoxMorvaneScene.h"
-#include "game/zoxMorvaneSpotFX.h"
-#include "game/zoxPickupDefinitions.h"
+#include "game/entities/zoxMorvaneRealTimeLight.h"
+#include "game/entities/zoxMorvaneRegenPoint.h"
+#include "game/scenery/zoxMorvaneBGOFile.h"
+#include "game/framework/zoxGameInstance.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/scene/zoxMorvaneScene.h"
+#include "game/effects/zoxMorvaneSpotFX.h"
+#include "game/framework/zoxPickupDefinitions.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -130,6 +130,9 @@ protected:
 		g_desiredlocalplayers.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
+		// The state's own line is the game's, not the level's.
+		app.app.printed.clear();
+		printed.clear();
 		previous = fs::current_path();
 		fs::current_path(harness.Folder());
 	}

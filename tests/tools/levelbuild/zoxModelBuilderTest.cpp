@@ -9,7 +9,7 @@
 #include "game/model/zoxMorvaneComponentedObject.h"
 #include "game/model/zoxMorvaneMXFile.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
-#include "game/zoxMorvaneObject.h"
+#include "game/framework/zoxMorvaneObject.h"
 #include "rhi/zoxRHI.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"

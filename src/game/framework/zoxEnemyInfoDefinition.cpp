@@ -1,0 +1,143 @@
+#include "game/framework/zoxEnemyInfoDefinition.h"
+
+#include "core/zoxIndexedDefManager.h"
+#include "framework/zoxDelegate.h"
+#include "framework/zoxDict.h"
+#include "game/framework/zoxDefinitionTable.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneGame.h"
+
+const zoxEnemyInfoDefinition::aiFlagKey_s zoxEnemyInfoDefinition::aiFlagKeys[AI_FLAG_COUNT] = {
+	{"ai.bAttackOnSite", ENEMY_AI_ATTACK_ON_SITE},
+	{"ai.bAttackProvoke", ENEMY_AI_ATTACK_PROVOKE},
+	{"ai.bAttackFind", ENEMY_AI_ATTACK_FIND},
+	{"ai.bAnticipateMove", ENEMY_AI_ANTICIPATE_MOVE},
+	{"ai.bNetworkRange", ENEMY_AI_NETWORK_RANGE},
+	{"ai.bLeaveNetwork", ENEMY_AI_LEAVE_NETWORK},
+	{"ai.bNoFriendlyFire", ENEMY_AI_NO_FRIENDLY_FIRE},
+	{"ai.bWeaponKnowledge", ENEMY_AI_WEAPON_KNOWLEDGE},
+	{"ai.bAttackMines", ENEMY_AI_ATTACK_MINES},
+	{"ai.bAvoidMines", ENEMY_AI_AVOID_MINES},
+	{"ai.bAvoidPrimary", ENEMY_AI_AVOID_PRIMARY},
+	{"ai.bAvoidSecondary", ENEMY_AI_AVOID_SECONDARY},
+	{"ai.bRawMines", ENEMY_AI_RAW_MINES},
+	{"ai.bRetreat", ENEMY_AI_RETREAT},
+	{"ai.bCannotPitch", ENEMY_AI_CANNOT_PITCH},
+	{"ai.bCannotYaw", ENEMY_AI_CANNOT_YAW},
+	{"ai.bDontStopAndTurn", ENEMY_AI_DONT_STOP_AND_TURN},
+	{"ai.bPreciseControl", ENEMY_AI_PRECISE_CONTROL},
+	{"ai.bCloak", ENEMY_AI_CLOAK},
+	{"ai.bNoBob", ENEMY_AI_NO_BOB},
+	{"ai.bNoTurn", ENEMY_AI_NO_TURN},
+	{"ai.bRandomizeSecondaryFirePosition", ENEMY_AI_RANDOMIZE_SECONDARY_FIRE_POSITION},
+	{"ai.bDropMines", ENEMY_AI_DROP_MINES},
+	{"ai.bFireWhenNotAnimating", ENEMY_AI_FIRE_WHEN_NOT_ANIMATING},
+	{"ai.bAlwaysAnimating", ENEMY_AI_ALWAYS_ANIMATING},
+	{"ai.bNoTrackBSP", ENEMY_AI_NO_TRACK_BSP},
+	{"ai.bNoTrackBGObjects", ENEMY_AI_NO_TRACK_BG_OBJECTS},
+	{"ai.bCrawlFollowTarget", ENEMY_AI_CRAWL_FOLLOW_TARGET},
+};
+
+zoxEnemyInfoDefinition::zoxEnemyInfoDefinition() = default;
+
+void zoxEnemyInfoDefinition::OnGameStart() {
+	zoxIndexedDefManager manager;
+	manager.LoadDefinitions("Enemy", zoxDefinitions::FOLDER);
+	Load(manager);
+}
+
+void zoxEnemyInfoDefinition::Load(const zoxIndexedDefManager& manager) {
+	for (const auto& node : manager.definitions) {
+		enemyInfo_s& info = m_enemies.FindAdd(node.m_key);
+		for (const indexedDefEntry_s& entry : node.m_value) {
+			if (entry.dict.IsValid()) {
+				ReadBlock(*entry.dict, info);
+			}
+		}
+		ConvertTimes(info);
+	}
+}
+
+void zoxEnemyInfoDefinition::ReadBlock(const zoxDict& block, enemyInfo_s& info) {
+	block.GetString("model", info.model);
+	block.GetBool("bStealth", info.bStealth, false);
+	block.GetBool("bComponentCollision", info.bComponentCollision, false);
+	block.GetString("animSeqDefinition", info.animSeqDefinition);
+	block.GetString("brainClass", info.brainClass);
+	block.GetString("initialMode", info.initialMode);
+	block.GetStringList("gun", info.gun);
+	block.GetStringList("gunPositionDef", info.gunPositionDef);
+	block.GetString("firePositionDef", info.firePositionDef);
+	block.GetString("altFirePositionDefLeft", info.altFirePositionDefLeft);
+	block.GetString("altFirePositionDefRight", info.altFirePositionDefRight);
+	block.GetString("deathExplosionParticle", info.deathExplosionParticle);
+	block.GetVec3List("gunAimPositions", info.gunAimPositions);
+	block.GetFloat("maxSpeed.move", info.maxSpeedMove, 1.0f);
+	block.GetFloat("acceleration.move", info.accelerationMove, 1.0f);
+	block.GetFloat("deacceleration.move", info.deaccelerationMove, 1.0f);
+	block.GetFloat("maxSpeed.turn", info.maxSpeedTurn, 1.0f);
+	block.GetFloat("acceleration.turn", info.accelerationTurn, 1.0f);
+	block.GetFloat("deacceleration.turn", info.deaccelerationTurn, 1.0f);
+	block.GetFloat("viewCone", info.viewCone, 0.0f);
+	block.GetFloat("minRange", info.minRange, 0.0f);
+	block.GetFloat("maxRange", info.maxRange, 0.0f);
+	block.GetInt("shield", info.shield, 0);
+	block.GetFloat("moveRestrictClearTime", info.moveRestrictClearTime, 0.0f);
+	block.GetFloat("radius", info.radius, 0.0f);
+	block.GetFloat("primaryFireRate", info.primaryFireRate, 0.0f);
+	block.GetFloat("secondaryFireRate", info.secondaryFireRate, 0.0f);
+	block.GetInt("powerLevel", info.powerLevel, 0);
+	block.GetInt32List("turretBaseComponent", info.turretBaseComponent);
+	block.GetInt32List("turretGunComponent", info.turretGunComponent);
+	block.GetString("primaryWeaponDef", info.primaryWeaponDef);
+	block.GetString("secondaryWeaponDef", info.secondaryWeaponDef);
+	block.GetString("altSecondaryWeaponDef", info.altSecondaryWeaponDef);
+	block.GetString("voicePrefix", info.voicePrefix);
+	block.GetBool("bVictoryVoice", info.bVictoryVoice, false);
+	block.GetInt("statID", info.statID, -1);
+	block.GetInt("galleryID", info.galleryID, -1);
+	block.GetFloat("galleryScale", info.galleryScale, 1.0f);
+	block.GetString("displayName", info.displayName);
+	block.GetBool("bNoFreeze", info.bNoFreeze, false);
+
+	// Only this block's flag keys count.
+	info.aiFlags = 0;
+	for (const aiFlagKey_s& flag : aiFlagKeys) {
+		bool on = false;
+		if (block.GetBool(flag.key, on, false)) {
+			info.aiFlags = on ? (info.aiFlags | flag.bit) : (info.aiFlags & ~flag.bit);
+		}
+	}
+
+	block.GetFloat("ai.anticipateMove", info.aiAnticipateMove, 0.0f);
+	block.GetFloat("ai.networkRange", info.aiNetworkRange, 0.0f);
+	block.GetFloat("ai.avoidPrimary", info.aiAvoidPrimary, 0.0f);
+	block.GetFloat("ai.avoidSecondary", info.aiAvoidSecondary, 0.0f);
+	block.GetFloat("ai.avoidMines", info.aiAvoidMines, 0.0f);
+	block.GetFloat("ai.idleTime", info.aiIdleTime, 0.0f);
+	block.GetFloat("ai.scanTime", info.aiScanTime, 0.0f);
+	block.GetFloat("ai.thinkTime", info.aiThinkTime, 0.0f);
+	block.GetFloat("ai.thinkRange", info.aiThinkRange, 0.0f);
+	block.GetFloat("ai.hearRange", info.aiHearRange, 0.0f);
+	block.GetFloat("ai.blindSearchTime", info.aiBlindSearchTime, 0.0f);
+	block.GetFloat("ai.retreatTime", info.aiRetreatTime, 0.0f);
+}
+
+void zoxEnemyInfoDefinition::ConvertTimes(enemyInfo_s& info) {
+	const float divisor = zoxDefinitions::TIME_DIVISOR;
+	info.primaryFireRate /= divisor;
+	info.secondaryFireRate /= divisor;
+	info.aiIdleTime /= divisor;
+	info.aiScanTime /= divisor;
+	info.aiThinkTime /= divisor;
+	info.aiBlindSearchTime /= divisor;
+	info.aiRetreatTime /= divisor;
+}
+
+const enemyInfo_s* zoxMorvaneGame::GetEnemyInfo(int32_t type) {
+	return g_cEnemyInfos.Find(type);
+}
+
+zoxEnemyInfoDefinition* zoxMorvaneGame::GetEnemyInfoDefs() {
+	return &g_cEnemyInfos;
+}

@@ -1,0 +1,3 @@
+#include "game/framework/zoxGameMode.h"
+
+ZOX_IMPLEMENT_ABSTRACT_CLASS(zoxGameMode, zoxObject)

@@ -1,0 +1,273 @@
+#include "game/framework/zoxMorvaneDemoLocal.h"
+
+#include "core/zoxCommand.h"
+#include "core/zoxPakFile.h"
+#include "core/zoxTaggedMemory.h"
+#include "game/level/zoxMorvaneLevel.h"
+#include "game/framework/zoxPickupDefinitions.h"
+#include "game/framework/zoxMorvaneDemoFile.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxPlayerCmd.h"
+#include "math/zoxRand.h"
+#include "network/zoxNetwork.h"
+#include "platform/zoxPlatformApp.h"
+#include "platform/zoxPlatformFile.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+zoxMorvaneDemoLocal g_cDemo;
+
+void PrintText(const char* text) {
+	if (zoxPlatform::cApp) {
+		zoxPlatform::cApp->Printf("%s", text);
+	} else {
+		zoxPlatform::Print("%s", text);
+	}
+}
+
+// A file the data does not hold; a recording left in the base folder is
+// there, but read only as a loose file, with `developer` 1.
+void WarnNotFound(const char* fileName) {
+	const char* name = fileName ? fileName : "";
+	const bool loose = name[0] != '\0' && zoxPlatform::cFile &&
+		zoxPlatform::cFile->FileExists(zoxStr::FormatPath(name).c_str());
+	if (loose) {
+		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartPlayback: %s is a file of the base folder, which the game reads "
+			"only with developer 1: give \"developer 1\", then playbackdemo %s\n", name, name);
+		return;
+	}
+	zoxPlatform::Warn("zoxMorvaneDemoLocal::StartPlayback: %s not found\n", name);
+}
+
+void RecordSplashDemoCommand() {
+	if (zox::cCommands->GetArgc() != 2) {
+		PrintText("recordsplashdemo <levelname>\n");
+		return;
+	}
+	if (zoxNetwork::cNet->IsNetgame()) {
+		PrintText("Shutdown the network first before recording demo\n");
+		return;
+	}
+	g_cDemo.StartRecording(zox::cCommands->GetArgv(1));
+}
+
+void PlaybackDemoCommand() {
+	if (zox::cCommands->GetArgc() != 2) {
+		PrintText("playbackdemo <demofile>\n");
+		return;
+	}
+	if (zoxNetwork::cNet->IsNetgame()) {
+		PrintText("Shutdown the network first before playing demo\n");
+		return;
+	}
+	g_cDemo.StartPlayback(zox::cCommands->GetArgv(1));
+}
+
+void PlaybackSplashDemoCommand() {
+	if (zox::cCommands->GetArgc() != 2) {
+		PrintText("playbacksplashdemo <splash info definition name>\n");
+		return;
+	}
+	if (zoxNetwork::cNet->IsNetgame()) {
+		PrintText("Shutdown the network first before playing demo\n");
+		return;
+	}
+	g_cDemo.StartSplashDemo(zox::cCommands->GetArgv(1));
+}
+
+zoxCommandItem s_recordSplashDemo("recordsplashdemo", &RecordSplashDemoCommand);
+zoxCommandItem s_playbackDemo("playbackdemo", &PlaybackDemoCommand);
+zoxCommandItem s_playbackSplashDemo("playbacksplashdemo", &PlaybackSplashDemoCommand);
+
+}
+
+zoxMorvaneDemo* zoxMorvaneGame::Demo() {
+	return &g_cDemo;
+}
+
+zoxMorvaneDemoLocal::~zoxMorvaneDemoLocal() {
+	m_writer.CloseFile();
+}
+
+namespace {
+
+// Whether the level's geometry, the first of its files a level loads, is in the data.
+bool LevelExists(const char* name) {
+	const char* geometry = zoxStr::Format("levels/%s/%s.mxv", name, name);
+	return zox::cPakFiles && zox::cPakFiles->FileExists(geometry);
+}
+
+}
+
+void zoxMorvaneDemoLocal::StartRecording(const char* levelName) {
+	EndDemo();
+	if (!levelName || !LevelExists(levelName)) {
+		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartRecording: Level '%s' does not exist\n", levelName ? levelName : "");
+		return;
+	}
+	const zoxStr path = zoxStr::FormatPath(RECORDING_FILE);
+	if (!m_writer.OpenFile(path.c_str())) {
+		const int error = errno;
+		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartRecording: Unable to write %s (%s)\n", path.c_str(),
+			std::strerror(error));
+		return;
+	}
+	zoxMorvaneGame::DisableAchievements();
+	zoxMorvaneGame::StartSinglePlayerLevel(levelName);
+	zoxMorvaneDemoFile::WriteHeader(m_writer, levelName);
+	m_bRecording = true;
+	m_bAwaitingLevel = true;
+	zoxPlatform::Print("zoxMorvaneDemoLocal::StartRecording: Recording %s into %s\n", levelName, path.c_str());
+}
+
+void zoxMorvaneDemoLocal::StartPlayback(const char* fileName) {
+	EndDemo();
+	uint8_t* data = nullptr;
+	const uint64_t size = (fileName && zox::cPakFiles) ? zox::cPakFiles->OpenFile(fileName, &data, hb_static)
+														: zoxPakFile::nosize;
+	if (size == zoxPakFile::nosize || !data) {
+		// A file that is there but could not be read (too large, damaged)
+		// was reported, with its reason, by the file system.
+		if (!fileName || !zox::cPakFiles || !zox::cPakFiles->FileExists(fileName)) {
+			WarnNotFound(fileName);
+		}
+		return;
+	}
+	m_pData = data;
+	m_dwSize = static_cast<size_t>(size);
+	m_dwReadOffset = 0;
+	m_bPlayingBack = true;
+	m_bEndReached = false;
+	m_bVersion1 = false;
+
+	zoxMorvaneDemoFile::header_s header;
+	const zoxMorvaneDemoFile::error_e error = zoxMorvaneDemoFile::ReadHeader(m_pData, m_dwSize, header);
+	if (error == zoxMorvaneDemoFile::DEMO_BAD_HEADER) {
+		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartPlayback: Demo file is either invalid or out of date\n");
+		EndDemo();
+		return;
+	}
+	if (error != zoxMorvaneDemoFile::DEMO_OK) {
+		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartPlayback: %s: %s\n", fileName, zoxMorvaneDemoFile::ErrorText(error));
+		EndDemo();
+		return;
+	}
+	m_bVersion1 = header.version == zoxMorvaneDemoFile::VERSION_1;
+	m_dwReadOffset = header.bodyOffset;
+
+	const zoxStr name = header.levelName;
+	if (!LevelExists(name.c_str())) {
+		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartPlayback: Level '%s' does not exist\n", name.c_str());
+		EndDemo();
+		return;
+	}
+	zoxMorvaneGame::DisableAchievements();
+	zoxMorvaneGame::StartSinglePlayerLevel(name.c_str());
+	m_bAwaitingLevel = true;
+}
+
+void zoxMorvaneDemoLocal::StartSplashDemo(const char* splashName) {
+	EndDemo();
+	splashInfo_s* info = zoxMorvaneGame::GetSplashInfo(splashName);
+	if (!info) {
+		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartSplashDemo: No splash info named '%s' exists\n",
+			splashName ? splashName : "");
+		return;
+	}
+	StartPlayback(info->demoFile.c_str());
+	// Only a playback that started is a splash demo.
+	m_pActiveSplash = m_bPlayingBack ? info : nullptr;
+}
+
+void zoxMorvaneDemoLocal::EndPlayback(zoxPlayerCmd& command) {
+	if (!m_bEndReached) {
+		zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+		if (level) {
+			level->m_cTriggerMgr.SetLevelEnd();
+		}
+		m_bEndReached = true;
+	}
+	command.Reset();
+}
+
+void zoxMorvaneDemoLocal::ProcessPlayerCmd(zoxPlayerCmd& command) {
+	if (m_bRecording) {
+		if (m_writer.IsOpen()) {
+			zoxMorvaneDemoFile::WriteRecord(m_writer, command);
+		} else {
+			m_bRecording = false;
+		}
+		return;
+	}
+	if (!m_bPlayingBack) {
+		return;
+	}
+	if (!m_pData || m_dwReadOffset >= m_dwSize) {
+		EndPlayback(command);
+		return;
+	}
+	const uint32_t version = m_bVersion1 ? zoxMorvaneDemoFile::VERSION_1 : zoxMorvaneDemoFile::VERSION;
+	const zoxMorvaneDemoFile::error_e error =
+		zoxMorvaneDemoFile::ReadRecord(m_pData, m_dwSize, m_dwReadOffset, version, command);
+	if (error != zoxMorvaneDemoFile::DEMO_OK) {
+		zoxPlatform::Warn("zoxMorvaneDemoLocal::ProcessPlayerCmd: playback ends: %s\n",
+			zoxMorvaneDemoFile::ErrorText(error));
+		// Nothing after a damaged record can be trusted.
+		m_dwReadOffset = m_dwSize;
+		EndPlayback(command);
+	}
+}
+
+void zoxMorvaneDemoLocal::ProcessRandomSeed() {
+	// The demo's own level has started.
+	m_bAwaitingLevel = false;
+	if (m_bRecording) {
+		if (m_writer.IsOpen()) {
+			zoxMorvaneDemoFile::WriteSeed(m_writer, zoxRand::seed);
+		}
+		return;
+	}
+	if (!m_bPlayingBack || !m_pData || m_dwReadOffset >= m_dwSize) {
+		return;
+	}
+	uint64_t seed = 0;
+	const zoxMorvaneDemoFile::error_e error = zoxMorvaneDemoFile::ReadSeed(m_pData, m_dwSize, m_dwReadOffset, seed);
+	if (error != zoxMorvaneDemoFile::DEMO_OK) {
+		zoxPlatform::Warn("zoxMorvaneDemoLocal::ProcessRandomSeed: playback ends: %s\n",
+			zoxMorvaneDemoFile::ErrorText(error));
+		m_dwReadOffset = m_dwSize;
+		return;
+	}
+	zoxRand::seed = seed;
+}
+
+void zoxMorvaneDemoLocal::StopDemo() {
+	if (m_bAwaitingLevel) {
+		return;
+	}
+	EndDemo();
+}
+
+void zoxMorvaneDemoLocal::EndDemo() {
+	m_bAwaitingLevel = false;
+	if (m_bRecording) {
+		m_bRecording = false;
+		if (m_writer.CloseFile()) {
+			zoxPlatform::Print("zoxMorvaneDemoLocal::StopDemo: Wrote output.demo\n");
+		}
+	}
+	if (m_bPlayingBack || m_pData) {
+		if (m_pData) {
+			zoxFree(m_pData);
+		}
+		m_pData = nullptr;
+		m_dwSize = 0;
+		m_dwReadOffset = 0;
+		m_bPlayingBack = false;
+		m_bEndReached = false;
+		m_pActiveSplash = nullptr;
+	}
+}

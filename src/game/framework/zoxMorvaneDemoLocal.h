@@ -1,0 +1,63 @@
+#pragma once
+/*
+  zoxMorvaneDemoLocal: the demo service (the static object g_cDemo behind
+  zoxMorvaneGame::Demo()). Recording writes "output.demo" in the base folder
+  through a replacing file stream: the previous file of that name stays
+  whole until the recording is finished. Playback reads the whole file into
+  the "static" heap and walks it with the pure readers of
+  zoxMorvaneDemoFile; the file is looked up in the data, so a recording in
+  the base folder is found only with `developer` 1 (as every loose file),
+  which a playback that does not find it says.
+
+  A demo asked for during play starts with its own level: the play loop's
+  StopDemo for the level being left passes it over.
+
+  Threads: game thread only.
+*/
+#include "framework/zoxBufferStream.h"
+#include "game/framework/zoxMorvaneDemo.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class zoxMorvaneDemoLocal final : public zoxMorvaneDemo {
+public:
+	static constexpr const char* RECORDING_FILE = "output.demo";
+
+	zoxMorvaneDemoLocal() = default;
+	~zoxMorvaneDemoLocal();
+
+	void StartRecording(const char* levelName) override;
+	void StartPlayback(const char* fileName) override;
+	void StartSplashDemo(const char* splashName) override;
+	bool IsPlayingBack() override { return m_bPlayingBack; }
+	bool IsRecording() override { return m_bRecording; }
+	void ProcessPlayerCmd(zoxPlayerCmd& command) override;
+	void ProcessRandomSeed() override;
+	void StopDemo() override;
+	bool SplashDemoActive() override { return m_bPlayingBack && m_pActiveSplash != nullptr; }
+	splashInfo_s* GetActiveSplashDemoInfo() override { return m_pActiveSplash; }
+
+	bool EndReached() const { return m_bEndReached; }
+	bool VersionOne() const { return m_bVersion1; }
+	size_t ReadOffset() const { return m_dwReadOffset; }
+
+private:
+	// The level ends once; every later command is empty.
+	void EndPlayback(zoxPlayerCmd& command);
+	// Finishes a recording and drops a playback, whatever level they wait for.
+	void EndDemo();
+
+	zoxBufferStreamFileWrite m_writer;
+	size_t m_dwReadOffset = 0;
+	size_t m_dwSize = 0;
+	uint8_t* m_pData = nullptr;
+	bool m_bRecording = false;
+	bool m_bPlayingBack = false;
+	bool m_bEndReached = false;
+	bool m_bVersion1 = false;
+	// A demo started for a level that has not started yet: the level being
+	// left when the demo is asked for during play does not stop it.
+	bool m_bAwaitingLevel = false;
+	splashInfo_s* m_pActiveSplash = nullptr;
+};

@@ -1,0 +1,695 @@
+#include "game/framework/zoxMorvaneProfileLocal.h"
+
+#include "core/zoxDefManager.h"
+#include "core/zoxLexer.h"
+#include "core/zoxLexerCollectingOwner.h"
+#include "core/zoxPakFile.h"
+#include "core/zoxTaggedMemory.h"
+#include "framework/zoxDelegate.h"
+#include "framework/zoxFileHandle.h"
+#include "game/gameMode/zoxGameModeSP.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneLevelData.h"
+#include "platform/zoxPlatformApp.h"
+#include "platform/zoxPlatformFile.h"
+#include "social/zoxSocialAchievements.h"
+#include "social/zoxSocialSignIn.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char LEVEL_MAGIC[4] = {'Q', 'M', 'L', 'D'};
+constexpr int32_t PICKUP_FILE_VERSION = 1;
+constexpr int32_t ENEMY_FILE_VERSION = 3;
+constexpr const char* CRYSTAL_PICKUP_CLASS = "zoxMorvaneCrystalPickup";
+
+void DPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void DPrint(const char* format, ...) {
+	if (zoxPlatform::cApp == nullptr) {
+		return;
+	}
+	char text[1024];
+	va_list args;
+	va_start(args, format);
+	std::vsnprintf(text, sizeof(text), format, args);
+	va_end(args);
+	zoxPlatform::cApp->DPrintf("%s", text);
+}
+
+bool CloudAvailable() {
+	return zoxSocial::cSignIn->CloudStorageAvailable(0);
+}
+
+uint16_t Read16(const unsigned char* bytes) {
+	return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+int32_t Read32(const unsigned char* bytes) {
+	uint32_t value = 0;
+	std::memcpy(&value, bytes, sizeof(value));
+	return static_cast<int32_t>(value);
+}
+
+// The record count of a level file of that version, and the first record;
+// 0 for a foreign file. Records past the end of the file are not counted.
+int32_t LevelFileRecords(const unsigned char* data, size_t length, int32_t version, size_t recordSize,
+	const unsigned char** records) {
+	constexpr size_t HEADER = 10;
+	if (data == nullptr || length < HEADER || std::memcmp(data, LEVEL_MAGIC, 4) != 0 ||
+		Read32(data + 4) != version) {
+		return 0;
+	}
+	const int16_t count = static_cast<int16_t>(Read16(data + 8));
+	if (count <= 0) {
+		return 0;
+	}
+	const size_t present = (length - HEADER) / recordSize;
+	*records = data + HEADER;
+	return static_cast<int32_t>(static_cast<size_t>(count) < present ? static_cast<size_t>(count) : present);
+}
+
+// A level file from the data archives; null when missing. Freed with zoxFree.
+unsigned char* OpenLevelFile(const char* levelName, const char* extension, size_t& length) {
+	length = 0;
+	if (zox::cPakFiles == nullptr) {
+		return nullptr;
+	}
+	char path[512];
+	std::snprintf(path, sizeof(path), "levels/%s/%s.%s", levelName, levelName, extension);
+	uint8_t* data = nullptr;
+	const uint64_t size = zox::cPakFiles->OpenFile(path, &data, hb_static);
+	if (size == zoxPakFile::nosize || data == nullptr) {
+		return nullptr;
+	}
+	length = static_cast<size_t>(size);
+	return data;
+}
+
+}
+
+zoxMorvaneProfileLocal g_cProfile;
+zoxMorvaneProfile* zoxGame::cProfile = &g_cProfile;
+
+zoxMorvaneProfileLocal::zoxMorvaneProfileLocal() {
+	zoxGameLocal::Delegate().Register(zoxGameEvents::OnShutdown, this, &zoxMorvaneProfileLocal::OnShutdown);
+}
+
+zoxMorvaneProfileLocal::~zoxMorvaneProfileLocal() {
+	// The game's registry outlives every profile; a gone profile must not be called.
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnShutdown, this);
+}
+
+void zoxMorvaneProfileLocal::OnShutdown() {
+	Save();
+}
+
+// Levels ------------------------------------------------------------------------
+
+const mapInfo_t* zoxMorvaneProfileLocal::Level(int number) {
+	return zoxGame::cLevelData->SinglePlayerLevel(number);
+}
+
+zoxStr zoxMorvaneProfileLocal::LevelKey(const mapInfo_t* level, const char* field) {
+	if (level == nullptr) {
+		return zoxStr();
+	}
+	zoxStr name(level->filename);
+	name.ToLower();
+	zoxStr key("stat.");
+	key += name;
+	key += ".";
+	key += field;
+	return key;
+}
+
+bool zoxMorvaneProfileLocal::Flag(const zoxStr& key) const {
+	int value = 0;
+	m_dict.GetInt(key.c_str(), value, 0);
+	return value != 0;
+}
+
+int zoxMorvaneProfileLocal::GetTotalSinglePlayerLevels() const {
+	return zoxGame::cLevelData->HighestSinglePlayerLevel() + 1;
+}
+
+// Statistics -------------------------------------------------------------------
+
+void zoxMorvaneProfileLocal::SetStat(const char* key, int value) {
+	DPrint("zoxMorvaneProfileLocal: Setting stat %s to %i\n", key, value);
+	char text[32];
+	std::snprintf(text, sizeof(text), "%i", value);
+	SetText(key, text);
+}
+
+void zoxMorvaneProfileLocal::IncStat(const char* key, int amount) {
+	if (!m_dict.HasKey(key)) {
+		SetStat(key, 0);
+	}
+	DPrint("zoxMorvaneProfileLocal: Incrementing stat %s by %i\n", key, amount);
+	const int value = GetIStat(key) + amount;
+	char text[32];
+	std::snprintf(text, sizeof(text), "%i", value);
+	SetText(key, text);
+	DPrint("zoxMorvaneProfileLocal: Stat - %i\n", value);
+}
+
+void zoxMorvaneProfileLocal::DecStat(const char* key, int amount) {
+	if (!m_dict.HasKey(key)) {
+		SetStat(key, 0);
+	}
+	DPrint("zoxMorvaneProfileLocal: Decrementing stat %s by %i\n", key, amount);
+	const int value = GetIStat(key) - amount;
+	char text[32];
+	std::snprintf(text, sizeof(text), "%i", value);
+	SetText(key, text);
+	DPrint("zoxMorvaneProfileLocal: Stat - %i\n", value);
+}
+
+void zoxMorvaneProfileLocal::SetStat(const char* key, float value) {
+	DPrint("zoxMorvaneProfileLocal: Setting stat %s to %f\n", key, value);
+	char text[64];
+	std::snprintf(text, sizeof(text), "%f", value);
+	SetText(key, text);
+}
+
+void zoxMorvaneProfileLocal::IncStat(const char* key, float amount) {
+	if (!m_dict.HasKey(key)) {
+		SetStat(key, 0);
+	}
+	DPrint("zoxMorvaneProfileLocal: Incrementing stat %s by %f\n", key, amount);
+	const float value = GetFStat(key) + amount;
+	char text[64];
+	std::snprintf(text, sizeof(text), "%f", value);
+	SetText(key, text);
+	DPrint("zoxMorvaneProfileLocal: Stat - %f\n", value);
+}
+
+void zoxMorvaneProfileLocal::DecStat(const char* key, float amount) {
+	if (!m_dict.HasKey(key)) {
+		SetStat(key, 0);
+	}
+	DPrint("zoxMorvaneProfileLocal: Decrementing stat %s by %f\n", key, amount);
+	const float value = GetFStat(key) - amount;
+	char text[64];
+	std::snprintf(text, sizeof(text), "%f", value);
+	SetText(key, text);
+	DPrint("zoxMorvaneProfileLocal: Stat - %f\n", value);
+}
+
+void zoxMorvaneProfileLocal::ClearStat(const char* key) {
+	DPrint("zoxMorvaneProfileLocal: Clearing stat %s\n", key);
+	SetText(key, "0");
+}
+
+int zoxMorvaneProfileLocal::GetIStat(const char* key) {
+	int value = 0;
+	m_dict.GetInt(key, value, 0);
+	return value;
+}
+
+float zoxMorvaneProfileLocal::GetFStat(const char* key) {
+	float value = 0.0f;
+	m_dict.GetFloat(key, value, 0.0f);
+	return value;
+}
+
+// Defaults, loading and saving ---------------------------------------------------
+
+void zoxMorvaneProfileLocal::ApplyDefaults() {
+	m_dict.Empty();
+	SetText("stat.skin_1", "1");
+	SetText("stat.skin_2", "1");
+	SetText("stat.skin_3", "1");
+	CollectTotalCrystalAndSecretStats();
+	SetText("stat.player.totalgold", "0");
+	SetText("stat.player.totallives", "5");
+}
+
+void zoxMorvaneProfileLocal::Reset() {
+	ApplyDefaults();
+}
+
+zoxStr zoxMorvaneProfileLocal::FilePath() {
+	zoxStr path = zoxPlatform::cApp ? zoxPlatform::cApp->GetUserAppDirectory(zoxPlatformApp::USER_ORGANISATION,
+											  zoxPlatformApp::USER_APPLICATION)
+									: zoxStr("./");
+	path += FILE_NAME;
+	path.NormalizeSlashes();
+	return path;
+}
+
+zoxMorvaneProfileLocal::profileRead_e zoxMorvaneProfileLocal::ParseProfileText(const char* name,
+	const unsigned char* text, size_t length, zoxDict& out, zoxStr* error) {
+	// The profile is the user's file: a damaged one is reported, it must not
+	// stop the game.
+	zoxStr message;
+	int32_t line = 0;
+	int32_t column = 0;
+	zoxLexerCollectingOwner owner(message, line, column);
+	zoxDefManager definitions;
+	{
+		zoxLexer lexer(name, zoxLexerCollectingOwner::CopyText(text, length), length);
+		lexer.parser = &owner;
+		definitions.Parse(&lexer);
+	}
+	if (error) {
+		*error = message;
+	}
+	if (owner.Failed()) {
+		return PROFILE_DAMAGED;
+	}
+	// A file cut short (a full disk, a copy broken off) reads as a profile
+	// with fewer entries: only a block closed by its brace is the whole file.
+	if (definitions.unclosedBlocks > 0) {
+		if (error) {
+			*error = "the profile ends before its closing brace";
+		}
+		return PROFILE_DAMAGED;
+	}
+	if (definitions.EntryCount() == 0) {
+		return PROFILE_NO_ENTRIES;
+	}
+	zoxDict* profile = definitions.GetEntry(ENTRY_NAME);
+	if (profile == nullptr) {
+		return PROFILE_NO_PROFILE;
+	}
+	out = *profile;
+	return PROFILE_READ;
+}
+
+bool zoxMorvaneProfileLocal::DoLoad() {
+	m_bStatus = false;
+	ApplyDefaults();
+	unsigned char* data = nullptr;
+	size_t length = 0;
+	if (CloudAvailable()) {
+		unsigned long size = 0;
+		if (!zoxSocial::cSignIn->ReadUserCloudData(0, zoxStr(FILE_NAME), &data, size)) {
+			std::free(data);
+			m_bStatus = true;
+			return false;
+		}
+		length = size;
+	} else {
+		const zoxStr path = FilePath();
+		const int64_t size = zoxPlatform::cFile->OpenAndReadToBuffer(path.c_str(), &data);
+		if (size < 0) {
+			// No profile yet: it starts from the defaults and is written normally.
+			m_bStatus = true;
+			return false;
+		}
+		length = static_cast<size_t>(size);
+	}
+	zoxDict profile;
+	zoxStr error;
+	const profileRead_e result = ParseProfileText(FILE_NAME, data, length, profile, &error);
+	std::free(data);
+	if (!error.IsEmpty()) {
+		zoxPlatform::Warn("zoxMorvaneProfileLocal: %s: %s\n", FILE_NAME, error.c_str());
+	}
+	if (result != PROFILE_READ) {
+		// A file that holds no profile is kept as it is: m_bStatus stays false.
+		return false;
+	}
+	m_dict = profile;
+	m_bStatus = true;
+	return true;
+}
+
+bool zoxMorvaneProfileLocal::Load() {
+	const bool loaded = DoLoad();
+	CollectTotalCrystalAndSecretStats();
+	return loaded;
+}
+
+zoxStr zoxMorvaneProfileLocal::ToText() const {
+	zoxStr text;
+	m_dict.ToString(text, ENTRY_NAME, nullptr, false);
+	return text;
+}
+
+bool zoxMorvaneProfileLocal::Save() {
+	if (!m_bStatus) {
+		return false;
+	}
+	zoxStr text = ToText();
+	if (CloudAvailable()) {
+		return zoxSocial::cSignIn->WriteUserCloudData(0, zoxStr(FILE_NAME),
+			reinterpret_cast<unsigned char*>(const_cast<char*>(text.c_str())),
+			static_cast<unsigned long>(text.Length()));
+	}
+	// Replaced whole or not at all: a program killed while writing keeps the old profile.
+	const zoxStr path = FilePath();
+	zoxFileHandle* file = zoxPlatform::cFile->OpenReplace(path.c_str());
+	if (file == nullptr) {
+		const int error = errno;
+		zoxPlatform::Warn("zoxMorvaneProfileLocal::Save: Unable to write %s (%s); the profile is not saved\n",
+			path.c_str(), std::strerror(error));
+		return false;
+	}
+	bool written = file->Write(text.c_str(), static_cast<int64_t>(text.Length()));
+	written = file->Finish() && written;
+	delete file;
+	return written;
+}
+
+// Counting what the levels hold ----------------------------------------------------
+
+int32_t zoxMorvaneProfileLocal::CountCrystalPickups(const unsigned char* data, size_t length,
+	zoxMorvaneLevelData& levels, zoxArray<int32_t>* triggerModified) {
+	const unsigned char* records = nullptr;
+	const int32_t count = LevelFileRecords(data, length, PICKUP_FILE_VERSION, PICKUP_RECORD_SIZE, &records);
+	int32_t crystals = 0;
+	for (int32_t i = 0; i < count; ++i) {
+		const unsigned char* record = records + static_cast<size_t>(i) * PICKUP_RECORD_SIZE;
+		if (!levels.IsCrystalPickup(Read16(record + 26))) {
+			continue;
+		}
+		crystals += 1;
+		if (triggerModified && static_cast<int8_t>(record[29]) >= 0) {
+			triggerModified->Add(i);
+		}
+	}
+	return crystals;
+}
+
+int32_t zoxMorvaneProfileLocal::CountCrystalEnemies(const unsigned char* data, size_t length,
+	zoxMorvaneLevelData& levels) {
+	const unsigned char* records = nullptr;
+	const int32_t count = LevelFileRecords(data, length, ENEMY_FILE_VERSION, ENEMY_RECORD_SIZE, &records);
+	int32_t crystals = 0;
+	for (int32_t i = 0; i < count; ++i) {
+		const int16_t dropped = static_cast<int16_t>(Read16(records + static_cast<size_t>(i) * ENEMY_RECORD_SIZE + 48));
+		if (dropped >= 0 && levels.IsCrystalPickup(dropped)) {
+			crystals += 1;
+		}
+	}
+	return crystals;
+}
+
+int zoxMorvaneProfileLocal::GetTotalCrystalsInLevel(const char* levelName) {
+	if (levelName == nullptr) {
+		return 0;
+	}
+	int32_t total = 0;
+	size_t length = 0;
+	if (unsigned char* pickups = OpenLevelFile(levelName, "pic", length)) {
+		zoxArray<int32_t> triggerModified;
+		total += CountCrystalPickups(pickups, length, *zoxGame::cLevelData, &triggerModified);
+		for (int32_t record : triggerModified) {
+			DPrint("zoxMorvaneProfileLocal::GetTotalCrystalsInLevel: Crystal pickup %i in %s has a trigger mod\n",
+				record, zoxStr::Format("levels/%s/%s.pic", levelName, levelName));
+		}
+		zoxFree(pickups);
+	}
+	if (unsigned char* enemies = OpenLevelFile(levelName, "nme", length)) {
+		total += CountCrystalEnemies(enemies, length, *zoxGame::cLevelData);
+		zoxFree(enemies);
+	}
+	return total;
+}
+
+int zoxMorvaneProfileLocal::GetTotalSecretsInLevel(const char* levelName) {
+	return levelName ? zoxGame::cLevelData->CountSecrets(levelName) : 0;
+}
+
+void zoxMorvaneProfileLocal::CollectTotalCrystalAndSecretStats() {
+	const int count = GetTotalSinglePlayerLevels();
+	for (int number = 0; number < count; ++number) {
+		const mapInfo_t* level = Level(number);
+		if (level == nullptr) {
+			continue;
+		}
+		if (level->bUnlocked) {
+			SetText(LevelKey(level, "bUnlocked").c_str(), "1");
+		}
+		const int crystals = GetTotalCrystalsInLevel(level->filename.c_str());
+		if (crystals > 0) {
+			SetStat(LevelKey(level, "totalCrystals").c_str(), crystals);
+		}
+		const int secrets = GetTotalSecretsInLevel(level->filename.c_str());
+		if (secrets > 0) {
+			SetStat(LevelKey(level, "totalSecrets").c_str(), secrets);
+		}
+	}
+}
+
+// Levels played --------------------------------------------------------------------
+
+int32_t zoxMorvaneProfileLocal::PackTime(int32_t hours, int32_t minutes, int32_t seconds) {
+	return (hours % 60) | ((minutes % 60) << 6) | ((seconds % 999) << 12);
+}
+
+void zoxMorvaneProfileLocal::UnpackTime(int32_t packed, int32_t& hours, int32_t& minutes, int32_t& seconds) {
+	hours = packed & 0x3f;
+	minutes = (packed >> 6) & 0x3f;
+	seconds = packed >> 12;
+}
+
+void zoxMorvaneProfileLocal::SetIfHigher(const zoxStr& key, int value) {
+	if (GetIStat(key.c_str()) < value) {
+		SetStat(key.c_str(), value);
+	}
+}
+
+void zoxMorvaneProfileLocal::UpdateSPLevelStatus(int number, bool unlockNext, int gold, int totalGold, int crystals,
+	int totalCrystals, int secrets, int totalSecrets, float hours, float minutes, float seconds) {
+	const mapInfo_t* level = Level(number);
+	if (level == nullptr) {
+		zoxPlatform::Warn("zoxMorvaneProfileLocal::UpdateSPLevelStatus: Level index (%i) out of range\n", number);
+		return;
+	}
+	SetText(LevelKey(level, "bPlayed").c_str(), "1");
+	SetIfHigher(LevelKey(level, "gold"), gold);
+	SetIfHigher(LevelKey(level, "crystals"), crystals);
+	SetIfHigher(LevelKey(level, "secrets"), secrets);
+
+	zoxSocialAchievements* achievements = zoxSocial::cAchievements;
+	if (CheckIfAllSecretsFound() && !achievements->IsUnlocked("ACH_SECRETS")) {
+		achievements->Unlock("ACH_SECRETS");
+	}
+	if (CheckIfAllCrystalsFound() && !achievements->IsUnlocked("ACH_CRYSTALS")) {
+		achievements->Unlock("ACH_CRYSTALS");
+	}
+	if (CheckIfAllBonusLevelsCompleted() && !achievements->IsUnlocked("ACH_BONUSLEVELS")) {
+		achievements->Unlock("ACH_BONUSLEVELS");
+	}
+
+	const int32_t newTime[3] = {static_cast<int32_t>(hours), static_cast<int32_t>(minutes),
+		static_cast<int32_t>(seconds)};
+	int32_t best[3] = {};
+	const bool stored = GetLevelTime(number, best[0], best[1], best[2]);
+	bool shorter = !stored;
+	for (int i = 0; i < 3 && stored; ++i) {
+		if (newTime[i] != best[i]) {
+			shorter = newTime[i] < best[i];
+			break;
+		}
+	}
+	if (shorter) {
+		best[0] = newTime[0];
+		best[1] = newTime[1];
+		best[2] = newTime[2];
+	}
+	SetStat(LevelKey(level, "playTime").c_str(), PackTime(best[0], best[1], best[2]));
+
+	SetStat(LevelKey(level, "totalCrystals").c_str(), totalCrystals);
+	SetStat(LevelKey(level, "totalGold").c_str(), totalGold);
+	SetStat(LevelKey(level, "totalSecrets").c_str(), totalSecrets);
+
+	intermissionInfo_s& intermission = zoxGameModeSP::g_cIntermissionInfo;
+	intermission.level = number;
+	if (!unlockNext) {
+		return;
+	}
+	const int found = GetTotalCrystalsFound();
+	achievements->SetStat(0, "crystals", found, false);
+	const int count = GetTotalSinglePlayerLevels();
+	for (int other = 0; other < count; ++other) {
+		const mapInfo_t* candidate = Level(other);
+		if (candidate == nullptr || other == number || IsLevelUnlocked(candidate)) {
+			continue;
+		}
+		const bool requirementMet =
+			candidate->requiredMapCompletion < 0 || candidate->requiredMapCompletion == number;
+		const bool crystalsMet = candidate->minCrystals <= 0 || candidate->minCrystals <= found;
+		if (requirementMet && crystalsMet) {
+			SetText(LevelKey(candidate, "bUnlocked").c_str(), "1");
+			intermission.unlockedLevels.Add(zoxGame::cLevelData->MissionName(candidate));
+		}
+	}
+}
+
+bool zoxMorvaneProfileLocal::IsLevelUnlocked(int number) {
+	return IsLevelUnlocked(Level(number));
+}
+
+bool zoxMorvaneProfileLocal::IsLevelUnlocked(const mapInfo_t* level) {
+	return level != nullptr && Flag(LevelKey(level, "bUnlocked"));
+}
+
+bool zoxMorvaneProfileLocal::HasLevelBeenPlayed(int number) {
+	const mapInfo_t* level = Level(number);
+	return level != nullptr && Flag(LevelKey(level, "bPlayed"));
+}
+
+void zoxMorvaneProfileLocal::UnlockLevel(const mapInfo_t* level) {
+	if (level != nullptr && !IsLevelUnlocked(level)) {
+		SetText(LevelKey(level, "bUnlocked").c_str(), "1");
+	}
+}
+
+bool zoxMorvaneProfileLocal::GetLevelTime(int number, int& hours, int& minutes, int& seconds) {
+	hours = 0;
+	minutes = 0;
+	seconds = 0;
+	const mapInfo_t* level = Level(number);
+	if (level == nullptr) {
+		return false;
+	}
+	const zoxStr key = LevelKey(level, "playTime");
+	if (!m_dict.HasKey(key.c_str())) {
+		return false;
+	}
+	UnpackTime(GetIStat(key.c_str()), hours, minutes, seconds);
+	return true;
+}
+
+void zoxMorvaneProfileLocal::GetLevelStatus(int number, int& gold, int& totalGold, int& crystals, int& totalCrystals,
+	int& secrets, int& totalSecrets) {
+	gold = totalGold = crystals = totalCrystals = secrets = totalSecrets = 0;
+	const mapInfo_t* level = Level(number);
+	if (level == nullptr) {
+		zoxPlatform::Warn("zoxMorvaneProfileLocal::GetLevelStatus: Level index (%i) out of range\n", number);
+		return;
+	}
+	gold = GetIStat(LevelKey(level, "gold").c_str());
+	totalGold = GetIStat(LevelKey(level, "totalGold").c_str());
+	crystals = GetIStat(LevelKey(level, "crystals").c_str());
+	totalCrystals = GetIStat(LevelKey(level, "totalCrystals").c_str());
+	secrets = GetIStat(LevelKey(level, "secrets").c_str());
+	totalSecrets = GetIStat(LevelKey(level, "totalSecrets").c_str());
+}
+
+int zoxMorvaneProfileLocal::GetRequiredLevelOfCurrentLevel(int number) const {
+	if (Level(number) == nullptr) {
+		return -1;
+	}
+	const int count = GetTotalSinglePlayerLevels();
+	for (int other = 0; other < count; ++other) {
+		const mapInfo_t* level = Level(other);
+		if (level != nullptr && other != number && level->requiredMapCompletion == number) {
+			return other;
+		}
+	}
+	return -1;
+}
+
+int zoxMorvaneProfileLocal::GetTotalCrystalsFound() {
+	int total = 0;
+	const int count = GetTotalSinglePlayerLevels();
+	for (int number = 0; number < count; ++number) {
+		if (const mapInfo_t* level = Level(number)) {
+			total += GetIStat(LevelKey(level, "crystals").c_str());
+		}
+	}
+	return total;
+}
+
+// Crystals taken ------------------------------------------------------------------
+
+bool zoxMorvaneProfileLocal::CollectCrystalFromPickup(int number, unsigned id) {
+	const mapInfo_t* level = Level(number);
+	if (level == nullptr) {
+		zoxPlatform::Warn("zoxMorvaneProfileLocal::CollectCrystalFromPickup: Level index (%i) out of range\n", number);
+		return false;
+	}
+	SetText(LevelKey(level, zoxStr::Format("crystal.pickup_%i", static_cast<int>(id))).c_str(), "1");
+	return true;
+}
+
+bool zoxMorvaneProfileLocal::CollectCrystalFromNME(int number, unsigned id) {
+	const mapInfo_t* level = Level(number);
+	if (level == nullptr) {
+		zoxPlatform::Warn("zoxMorvaneProfileLocal::CollectCrystalFromNME: Level index (%i) out of range\n", number);
+		return false;
+	}
+	SetText(LevelKey(level, zoxStr::Format("crystal.nme_%i", static_cast<int>(id))).c_str(), "1");
+	return true;
+}
+
+bool zoxMorvaneProfileLocal::IsCrystalCollectedFromPickup(int number, unsigned id) {
+	const mapInfo_t* level = Level(number);
+	if (level == nullptr) {
+		zoxPlatform::Warn("zoxMorvaneProfileLocal::IsCrystalCollectedFromPickup: Level index (%i) out of range\n",
+			number);
+		return false;
+	}
+	return Flag(LevelKey(level, zoxStr::Format("crystal.pickup_%i", static_cast<int>(id))));
+}
+
+bool zoxMorvaneProfileLocal::IsCrystalCollectedFromNME(int number, unsigned id) {
+	const mapInfo_t* level = Level(number);
+	return level != nullptr && Flag(LevelKey(level, zoxStr::Format("crystal.nme_%i", static_cast<int>(id))));
+}
+
+// Completion ------------------------------------------------------------------------
+
+bool zoxMorvaneProfileLocal::CheckIfAllSecretsFound() {
+	const int count = GetTotalSinglePlayerLevels();
+	for (int number = 0; number < count; ++number) {
+		const mapInfo_t* level = Level(number);
+		if (level == nullptr) {
+			continue;
+		}
+		const int total = GetIStat(LevelKey(level, "totalSecrets").c_str());
+		if (total <= 0) {
+			continue;
+		}
+		if (!IsLevelUnlocked(level) || !HasLevelBeenPlayed(number) ||
+			GetIStat(LevelKey(level, "secrets").c_str()) < total) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool zoxMorvaneProfileLocal::CheckIfAllCrystalsFound() {
+	const int count = GetTotalSinglePlayerLevels();
+	for (int number = 0; number < count; ++number) {
+		const mapInfo_t* level = Level(number);
+		if (level == nullptr) {
+			continue;
+		}
+		const int total = GetIStat(LevelKey(level, "totalCrystals").c_str());
+		if (total <= 0) {
+			continue;
+		}
+		if (!IsLevelUnlocked(level) || !HasLevelBeenPlayed(number) ||
+			GetIStat(LevelKey(level, "crystals").c_str()) < total) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool zoxMorvaneProfileLocal::CheckIfAllBonusLevelsCompleted() {
+	bool anyBonus = false;
+	const int count = GetTotalSinglePlayerLevels();
+	for (int number = 0; number < count; ++number) {
+		const mapInfo_t* level = Level(number);
+		if (level == nullptr || level->minCrystals <= 0) {
+			continue;
+		}
+		anyBonus = true;
+		if (!IsLevelUnlocked(level) || !HasLevelBeenPlayed(number)) {
+			return false;
+		}
+	}
+	return anyBonus;
+}

@@ -1,0 +1,119 @@
+#pragma once
+/*
+  zoxMorvaneProfileLocal: the player profile (the static object g_cProfile,
+  installed before main as zoxGame::cProfile). It saves itself on the game's
+  "OnShutdown".
+
+  File: "profile" and "{" on lines of their own, one line per entry with a
+  value (four blanks, the key, a blank, the value in double quotes), "}" and
+  an empty line. The file is replaced whole or not at all (temporary file in
+  the same folder, flushed, renamed over it).
+
+  Reading outside bytes: ParseProfileText is pure (text in, dictionary or
+  the reason out) and never ends the program: a damaged text is reported,
+  whatever it holds, and counts as no profile, since what was read of it
+  may be only part of the player's achievements; the file is then kept. The level files' crystal counters (CountCrystalPickups,
+  CountCrystalEnemies) are pure as well and read only whole records inside
+  the file.
+
+  Threads: game thread.
+*/
+#include "framework/zoxArray.h"
+#include "framework/zoxDict.h"
+#include "framework/zoxStr.h"
+#include "game/framework/zoxMorvaneProfile.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class zoxMorvaneLevelData;
+
+class zoxMorvaneProfileLocal : public zoxMorvaneProfile {
+public:
+	static constexpr const char* FILE_NAME = "profile.zdict";
+	static constexpr const char* ENTRY_NAME = "profile";
+	static constexpr int32_t PICKUP_RECORD_SIZE = 30;
+	static constexpr int32_t ENEMY_RECORD_SIZE = 56;
+
+	enum profileRead_e {
+		PROFILE_READ = 0,        // the block "profile" was found
+		PROFILE_NO_ENTRIES = 1,  // the text holds no block at all
+		PROFILE_NO_PROFILE = 2,  // blocks, but none named "profile"
+		PROFILE_DAMAGED = 3,     // the text could not be read to its end
+	};
+
+	zoxMorvaneProfileLocal();
+	~zoxMorvaneProfileLocal() override;
+	zoxMorvaneProfileLocal(const zoxMorvaneProfileLocal&) = delete;
+	zoxMorvaneProfileLocal& operator=(const zoxMorvaneProfileLocal&) = delete;
+
+	bool Status() const override { return m_bStatus; }
+	void Reset() override;
+	bool Save() override;
+	bool Load() override;
+	void SetStat(const char* key, int value) override;
+	void IncStat(const char* key, int amount) override;
+	void DecStat(const char* key, int amount) override;
+	void SetStat(const char* key, float value) override;
+	void IncStat(const char* key, float amount) override;
+	void DecStat(const char* key, float amount) override;
+	void ClearStat(const char* key) override;
+	int GetIStat(const char* key) override;
+	float GetFStat(const char* key) override;
+	int GetTotalSinglePlayerLevels() const override;
+	void UpdateSPLevelStatus(int level, bool unlockNext, int gold, int totalGold, int crystals, int totalCrystals,
+		int secrets, int totalSecrets, float hours, float minutes, float seconds) override;
+	bool IsLevelUnlocked(int level) override;
+	bool IsLevelUnlocked(const mapInfo_t* level) override;
+	bool HasLevelBeenPlayed(int level) override;
+	void UnlockLevel(const mapInfo_t* level) override;
+	bool GetLevelTime(int level, int& hours, int& minutes, int& seconds) override;
+	void GetLevelStatus(int level, int& gold, int& totalGold, int& crystals, int& totalCrystals, int& secrets,
+		int& totalSecrets) override;
+	int GetRequiredLevelOfCurrentLevel(int level) const override;
+	int GetTotalCrystalsFound() override;
+	bool CollectCrystalFromPickup(int level, unsigned id) override;
+	bool CollectCrystalFromNME(int level, unsigned id) override;
+	bool IsCrystalCollectedFromPickup(int level, unsigned id) override;
+	bool IsCrystalCollectedFromNME(int level, unsigned id) override;
+
+	bool DoLoad();
+	void CollectTotalCrystalAndSecretStats();
+	int GetTotalCrystalsInLevel(const char* levelName);
+	int GetTotalSecretsInLevel(const char* levelName);
+	bool CheckIfAllSecretsFound();
+	bool CheckIfAllCrystalsFound();
+	bool CheckIfAllBonusLevelsCompleted();
+	void OnShutdown();
+
+	// The profile as the text of its file.
+	zoxStr ToText() const;
+	// Full path of the local file.
+	static zoxStr FilePath();
+
+	// Pure: reads a definition text; out receives the block "profile" when
+	// there is one. error receives the first diagnostic, if any.
+	static profileRead_e ParseProfileText(const char* name, const unsigned char* text, size_t length, zoxDict& out,
+		zoxStr* error);
+	// Pure: crystals among the records of a level's pickup or enemy file; a
+	// foreign file counts 0. triggerModified, when given, receives the
+	// record numbers of crystal pickups that carry a trigger modifier.
+	static int32_t CountCrystalPickups(const unsigned char* data, size_t length, zoxMorvaneLevelData& levels,
+		zoxArray<int32_t>* triggerModified);
+	static int32_t CountCrystalEnemies(const unsigned char* data, size_t length, zoxMorvaneLevelData& levels);
+	// Packed best time: hours in bits 0-5, minutes in 6-11, seconds from 12.
+	static int32_t PackTime(int32_t hours, int32_t minutes, int32_t seconds);
+	static void UnpackTime(int32_t packed, int32_t& hours, int32_t& minutes, int32_t& seconds);
+
+	zoxDict m_dict;
+	bool m_bStatus = false;
+
+private:
+	void ApplyDefaults();
+	// "stat.<level name>.<field>"; empty when the level is undefined.
+	static zoxStr LevelKey(const mapInfo_t* level, const char* field);
+	static const mapInfo_t* Level(int number);
+	bool Flag(const zoxStr& key) const;
+	void SetIfHigher(const zoxStr& key, int value);
+	void SetText(const char* key, const char* value) { m_dict.SetAdd(key, value); }
+};

@@ -1,0 +1,630 @@
+#include "game/framework/zoxSaveManagerLocal.h"
+
+#include "core/zoxCommand.h"
+#include "core/zoxEngine.h"
+#include "core/zoxCvar.h"
+#include "core/zoxEngineCvars.h"
+#include "core/zoxPakFile.h"
+#include "framework/zoxDelegate.h"
+#include "framework/zoxException.h"
+#include "game/effects/trails/zoxTrailManager.h"
+#include "game/effects/particles/zoxParticleManager.h"
+#include "game/framework/zoxGameMode.h"
+#include "game/framework/zoxGameState.h"
+#include "game/level/zoxMorvaneLevel.h"
+#include "game/framework/zoxActor.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/player/zoxPlayer.h"
+#include "game/player/zoxPuppet.h"
+#include "math/zoxRand.h"
+#include "platform/zoxPlatformApp.h"
+#include "platform/zoxPlatformFile.h"
+#include "social/zoxSocialSignIn.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* SAVE_FOLDER = "saves";
+constexpr const char* SAVE_MAGIC = "ZSAV";
+constexpr const char* ENGINE_NAME = "Zox Engine";
+constexpr const char* ENGINE_BRANCH = "Ombra";
+constexpr int32_t ENGINE_VERSION_FIRST = 3;
+constexpr int32_t ENGINE_VERSION_SECOND = 6;
+constexpr const char* PRODUCT_NAME = "Morvaneth";
+// A save is one archive, whose sizes are 32-bit: anything longer is no save
+// and is never read into memory.
+constexpr uint64_t MAX_SAVE_SIZE = 0x7fffffff;
+
+bool UseCloud() {
+	return zoxSocial::cSignIn->CloudStorageAvailable(0);
+}
+
+void AddNested(zoxArchive& archive, zoxArchive& nested) {
+	archive.AddArchive(nested);
+}
+
+// The chunk's text when it holds a terminated one; null otherwise.
+const char* TextAt(zoxArchive& archive, int32_t block) {
+	if (block >= archive.GetBlockCount()) {
+		return nullptr;
+	}
+	int size = 0;
+	const unsigned char* chunk = archive.GetChunk(block, &size);
+	if (chunk == nullptr || size <= 0 || std::memchr(chunk, 0, static_cast<size_t>(size)) == nullptr) {
+		return nullptr;
+	}
+	return reinterpret_cast<const char*>(chunk);
+}
+
+template <typename T>
+bool ValueAt(zoxArchive& archive, int32_t block, T& out) {
+	if (block >= archive.GetBlockCount()) {
+		return false;
+	}
+	int size = 0;
+	const unsigned char* chunk = archive.GetChunk(block, &size);
+	if (chunk == nullptr || size < static_cast<int>(sizeof(T))) {
+		return false;
+	}
+	// Saves are little-endian, as is every target.
+	std::memcpy(&out, chunk, sizeof(T));
+	return true;
+}
+
+}
+
+zoxSaveManagerLocal saveLocal;
+zoxSaveManager* zoxGame::cSaveManager = &saveLocal;
+
+namespace {
+
+// Where slot 0 is kept, for the test commands' answers.
+zoxStr SlotZeroPlace() {
+	return UseCloud() ? zoxStr("cloud storage") : zoxSaveManagerLocal::GetFullSavePath(zoxSaveManagerLocal::SlotRelativePath(0));
+}
+
+// Both say what they did or why they did nothing.
+void TestSaveCommand() {
+	zoxSaveManagerLocal& manager = zoxSaveManagerLocal::Get();
+	zoxPlatformApp* app = zoxPlatform::cApp;
+	if (!manager.CanSave()) {
+		app->Printf("testsave: nothing saved: saving needs a single-player level in play with a living bike\n");
+		return;
+	}
+	const zoxStr place = SlotZeroPlace();
+	if (!UseCloud()) {
+		const zoxStr path = zoxSaveManagerLocal::GetFullSavePath(zoxSaveManagerLocal::SlotRelativePath(0));
+		zoxPlatformFile* files = zoxPlatform::cFile;
+		if (files->DirectoryExists(path.c_str())) {
+			app->Printf("testsave: nothing saved: %s is a folder\n", path.c_str());
+			return;
+		}
+		// Removed while the game ran: made again, as at start.
+		if (!files->DirectoryExists(manager.GetSavePath().c_str())) {
+			manager.InitSaveFolder();
+		}
+	}
+	if (manager.Save(0)) {
+		app->Printf("testsave: saved the game in slot 0 (%s)\n", place.c_str());
+	} else {
+		app->Printf("testsave: the game could not be saved in slot 0 (%s)\n", place.c_str());
+	}
+}
+
+void TestLoadCommand() {
+	zoxPlatformApp* app = zoxPlatform::cApp;
+	const zoxStr place = SlotZeroPlace();
+	if (zoxGame::cSaveManager->SaveSlotExists(0) != 1) {
+		app->Printf("testload: no saved game in slot 0 (%s)\n", place.c_str());
+		return;
+	}
+	app->Printf("testload: loading the saved game of slot 0 (%s)\n", place.c_str());
+	zoxGame::cSaveManager->RequestLoad(0);
+}
+
+zoxCommandItem s_testSave("testsave", &TestSaveCommand);
+zoxCommandItem s_testLoad("testload", &TestLoadCommand);
+
+}
+
+// Fix-up lists and the loader's table ------------------------------------------
+
+zoxArray<zoxSaveManager::zoxRefCountLookupBase*>& zoxSaveManager::RegisteredLookups() {
+	// GetLookupTypeList's g_pRefCountLookupTypes: lists register from any
+	// static constructor, so the array is made on first use and never freed.
+	static auto* g_pRefCountLookupTypes = new zoxArray<zoxRefCountLookupBase*>(64);
+	return *g_pRefCountLookupTypes;
+}
+
+void zoxSaveManager::zoxRefCountLookupBase::DoRegistration() {
+	if (m_bRegistered) {
+		return;
+	}
+	m_bRegistered = true;
+	RegisteredLookups().Add(this);
+}
+
+void zoxSaveManager::WarnWrongClass(uint32_t id, const char* expected, const char* found) {
+	zoxPlatform::Warn("zoxRefCountLookup::RestoreRefCountPointers: object referenced as %i is of wrong class (suppose "
+					  "to be %s but its %s)\n",
+		static_cast<int32_t>(id), expected, found);
+}
+
+void zoxSaveManager::WarnMissing(uint32_t id) {
+	zoxPlatform::Warn("zoxRefCountLookup::RestoreRefCountPointers: object referenced as %i is null\n",
+		static_cast<int32_t>(id));
+}
+
+zoxDelegate& zoxSaveManager::Delegate() {
+	static auto* delegate = new zoxDelegate();
+	return *delegate;
+}
+
+zoxSaveManager::objectTable_t& zoxSaveManager::ObjectTable() {
+	return saveLocal.m_objects;
+}
+
+zoxGameObject* zoxSaveManager::FindObject(int32_t id) {
+	zoxGameObject** found = ObjectTable().Find(static_cast<uint32_t>(id));
+	return found ? *found : nullptr;
+}
+
+void zoxSaveManager::AddObject(int32_t id, zoxGameObject* object) {
+	// A later object under the same id wins: lookups find the last one added.
+	ObjectTable().Add(static_cast<uint32_t>(id), object);
+}
+
+void zoxSaveManager::ReserveObjects(int32_t count) {
+	if (count > 0) {
+		ObjectTable().Reserve(static_cast<uint32_t>(count));
+	}
+}
+
+void zoxSaveManager::ClearObjects() {
+	ObjectTable().Empty();
+}
+
+int32_t zoxSaveManager::ResolveReferences() {
+	int32_t unresolved = 0;
+	zoxArray<zoxRefCountLookupBase*>& lists = RegisteredLookups();
+	for (uint32_t i = 0; i < lists.Length(); ++i) {
+		unresolved += lists[i]->RestoreRefCountPointers(ObjectTable());
+	}
+	return unresolved;
+}
+
+// The manager ---------------------------------------------------------------------
+
+zoxSaveManagerLocal::zoxSaveManagerLocal() = default;
+
+zoxSaveManagerLocal::~zoxSaveManagerLocal() = default;
+
+zoxSaveManagerLocal& zoxSaveManagerLocal::Get() {
+	return saveLocal;
+}
+
+zoxStr zoxSaveManagerLocal::SlotFileName(int32_t slot) {
+	if (slot < 0) {
+		return zoxStr("quicksave.sav");
+	}
+	char name[32];
+	zoxStr::SNPrintf(name, sizeof(name), "save_%02d.sav", slot);
+	return zoxStr(name);
+}
+
+zoxStr zoxSaveManagerLocal::SlotRelativePath(int32_t slot) {
+	zoxStr path(SAVE_FOLDER);
+	path += "/";
+	path += SlotFileName(slot);
+	return path;
+}
+
+zoxStr zoxSaveManagerLocal::GetFullSavePath(const zoxStr& relative) {
+	zoxStr path = zoxPlatform::cApp ? zoxPlatform::cApp->GetUserAppDirectory(zoxPlatformApp::USER_ORGANISATION,
+											  zoxPlatformApp::USER_APPLICATION)
+									: zoxStr("./");
+	path += relative;
+	path.NormalizeSlashes();
+	return path;
+}
+
+zoxStr zoxSaveManagerLocal::GetSavePath() {
+	return GetFullSavePath(zoxStr(SAVE_FOLDER));
+}
+
+void zoxSaveManagerLocal::InitSaveFolder() {
+	const zoxStr folder = GetSavePath();
+	zoxPlatformFile* files = zoxPlatform::cFile;
+	if (files->DirectoryExists(folder.c_str())) {
+		// A save the program was killed during left its temporary file.
+		files->RemoveStaleReplacements(folder.c_str());
+		return;
+	}
+	if (!files->MakeDirectory(folder.c_str())) {
+		zoxPlatform::Warn("Couldn't create %s. No save games will be stored.\n", folder.c_str());
+	}
+}
+
+int32_t zoxSaveManagerLocal::SaveSlotExists(int32_t slot) {
+	if (UseCloud()) {
+		if (slot >= SLOT_COUNT) {
+			return -1;
+		}
+		unsigned char* data = nullptr;
+		unsigned long length = 0;
+		const bool read = zoxSocial::cSignIn->ReadUserCloudData(0, SlotFileName(slot), &data, length);
+		std::free(data);
+		return read && length != 0 ? 1 : 0;
+	}
+	zoxPlatformFile* files = zoxPlatform::cFile;
+	if (!files->OpenDirectory(GetSavePath().c_str())) {
+		return -1;
+	}
+	if (slot >= SLOT_COUNT) {
+		files->CloseDirectory();
+		return -1;
+	}
+	const zoxStr wanted = SlotFileName(slot);
+	int32_t found = 0;
+	while (files->ReadDirectory()) {
+		// Exact and case-sensitive: "SAVE_00.SAV" is somebody else's file.
+		if (files->GetVisitedDirectory() == wanted) {
+			found = 1;
+			break;
+		}
+	}
+	files->CloseDirectory();
+	return found;
+}
+
+bool zoxSaveManagerLocal::CanSave() const {
+	zoxGameLocal* game = zoxGame::cLocal;
+	if (game == nullptr || game->GetGameMode() != 0 || game->GetCurrentGameState() != GAMESTATE_PLAYLOOP) {
+		return false;
+	}
+	zoxPlayer* player = game->GetClientPlayer(0);
+	return player != nullptr && player->m_pActor.IsValid() && player->m_pActor->m_deathState == 0;
+}
+
+bool zoxSaveManagerLocal::Save(int32_t slot) {
+	if (!CanSave() || slot < 0 || slot >= SLOT_COUNT) {
+		return false;
+	}
+	return SaveArchive(GetFullSavePath(SlotRelativePath(slot)));
+}
+
+bool zoxSaveManagerLocal::QuickSave() {
+	if (!CanSave()) {
+		return false;
+	}
+	return SaveArchive(GetFullSavePath(SlotRelativePath(QUICKSAVE_SLOT)));
+}
+
+void zoxSaveManagerLocal::SetSaveVersion(int32_t major, int32_t minor, int32_t build) {
+	m_iVersionMajor = major;
+	m_iVersionMinor = minor;
+	m_iVersionBuild = build;
+}
+
+uint32_t zoxSaveManagerLocal::GetSaveVersion() const {
+	zoxAssert(m_iVersionMajor <= 0xff && "nVer <= 0xff");
+	zoxAssert(m_iVersionMinor <= 0xff && "nSubVer <= 0xff");
+	zoxAssert(m_iVersionBuild <= 0xff && "nBuildVer <= 0xff");
+	return (static_cast<uint32_t>(m_iVersionMajor) << 16) + (static_cast<uint32_t>(m_iVersionMinor) << 8) +
+		static_cast<uint32_t>(m_iVersionBuild);
+}
+
+const char* zoxSaveManagerLocal::CurrentDigest() {
+	const char* digest = zox::cPakFiles ? zox::cPakFiles->GetDigest() : nullptr;
+	return digest ? digest : "";
+}
+
+bool zoxSaveManagerLocal::SaveArchive(const zoxStr& path) {
+	zoxPlatformApp::dateAndTime_s now;
+	const char* date = zoxPlatform::cApp ? zoxPlatform::cApp->GetDateAndTime(&now) : "";
+	zoxArchive file;
+	zoxArchive version;
+	zoxArchive player;
+	file.Init();
+	version.Init();
+	player.Init();
+
+	file.AddString(SAVE_MAGIC);
+	file.AddValue(FORMAT_VERSION);
+	file.AddString(date ? date : "");
+	file.AddString(CurrentDigest());
+
+	SetSaveVersion(GAME_VERSION_MAJOR, GAME_VERSION_MINOR, GAME_VERSION_BUILD);
+	version.AddString(ENGINE_NAME);
+	version.AddString(ENGINE_BRANCH);
+	version.AddValue(ENGINE_VERSION_FIRST);
+	version.AddValue(ENGINE_VERSION_SECOND);
+	version.AddString(PRODUCT_NAME);
+	version.AddValue(m_iVersionMajor);
+	version.AddValue(m_iVersionMinor);
+	version.AddValue(m_iVersionBuild);
+	AddNested(file, version);
+
+	const uint64_t seed = zoxRand::seed;
+	file.AddValue(seed);
+
+	if (zox::cEngine) {
+		zox::cEngine->Serialize(file);
+	} else {
+		// Tools save without an engine: its chunk stays in place, empty.
+		zoxArchive clock;
+		clock.Init();
+		AddNested(file, clock);
+	}
+	zoxGame::cLocal->Serialize(file);
+	zoxGame::cTrailManager->Serialize(file);
+	if (zoxPlayer* local = zoxGame::cLocal->GetClientPlayer(0)) {
+		local->Serialize(player);
+	}
+	AddNested(file, player);
+
+	zoxArchive* whole = &file;
+	Delegate().Exec(zoxSaveEvents::OnSave, whole);
+
+	unsigned char* data = nullptr;
+	int size = 0;
+	file.ToRawData(&data, &size);
+	if (UseCloud()) {
+		zoxStr name(path);
+		name.StripPath();
+		return zoxSocial::cSignIn->WriteUserCloudData(0, name, data, static_cast<unsigned long>(size));
+	}
+	// Temporary file, flushed, then renamed over the old save.
+	return file.WriteToFile(path, false);
+}
+
+bool zoxSaveManagerLocal::ReadSlot(int32_t slot, unsigned char** data, size_t& length) {
+	*data = nullptr;
+	length = 0;
+	if (UseCloud()) {
+		unsigned long size = 0;
+		if (!zoxSocial::cSignIn->ReadUserCloudData(0, SlotFileName(slot), data, size) || *data == nullptr ||
+			size == 0) {
+			// Present but empty reads as no save at all.
+			std::free(*data);
+			*data = nullptr;
+			return false;
+		}
+		length = size;
+		return true;
+	}
+	const zoxStr path = GetFullSavePath(SlotRelativePath(slot));
+	zoxPlatformFile* files = zoxPlatform::cFile;
+	if (files->FileSize(path.c_str()) > MAX_SAVE_SIZE) {
+		return false;
+	}
+	const int64_t size = files->OpenAndReadToBuffer(path.c_str(), data);
+	if (size <= 0 || *data == nullptr) {
+		std::free(*data);
+		*data = nullptr;
+		return false;
+	}
+	length = static_cast<size_t>(size);
+	return true;
+}
+
+bool zoxSaveManagerLocal::SlotReadable(int32_t slot, unsigned char** data, size_t& length) {
+	if (SaveSlotExists(slot) != 1) {
+		*data = nullptr;
+		length = 0;
+		return false;
+	}
+	return ReadSlot(slot, data, length);
+}
+
+bool zoxSaveManagerLocal::ReadSaveInfo(unsigned char* data, size_t length, zoxArchive& archive,
+	saveFileInfo_s& info) {
+	info = saveFileInfo_s();
+	if (zoxArchive::Open(data, length, archive) != ARCHIVE_OK) {
+		return false;
+	}
+	info.opened = true;
+	info.magic = TextAt(archive, CHUNK_MAGIC);
+	info.hasFormat = ValueAt(archive, CHUNK_FORMAT, info.format);
+	info.date = TextAt(archive, CHUNK_DATE);
+	info.digest = TextAt(archive, CHUNK_DIGEST);
+	zoxArchive version;
+	if (CHUNK_VERSION < archive.GetBlockCount() && archive.OpenChunk(CHUNK_VERSION, version) == ARCHIVE_OK) {
+		info.hasVersion = ValueAt(version, 5, info.major) && ValueAt(version, 6, info.minor) &&
+			ValueAt(version, 7, info.build);
+	}
+	info.hasSeed = ValueAt(archive, CHUNK_SEED, info.seed);
+	archive.m_nCurrentBlock = -1;
+	return true;
+}
+
+int32_t zoxSaveManagerLocal::ValidationCode(const saveFileInfo_s& info, const char* currentDigest, bool developer) {
+	if (!info.opened) {
+		return SAVE_NOT_A_SAVE;
+	}
+	// A missing digest cannot match: the archives are unknown.
+	if (!developer && (info.digest == nullptr || std::strcmp(info.digest, currentDigest ? currentDigest : "") != 0)) {
+		return SAVE_OTHER_ARCHIVES;
+	}
+	if (info.magic == nullptr || std::strcmp(info.magic, SAVE_MAGIC) != 0) {
+		return SAVE_NOT_A_SAVE;
+	}
+	if (!info.hasFormat || info.format != FORMAT_VERSION) {
+		return SAVE_BAD_FORMAT;
+	}
+	if (!info.hasVersion || info.major != GAME_VERSION_MAJOR || info.minor != GAME_VERSION_MINOR) {
+		return SAVE_INCOMPATIBLE;
+	}
+	if (info.build != GAME_VERSION_BUILD) {
+		return SAVE_OLDER_BUILD;
+	}
+	return SAVE_VALID;
+}
+
+int32_t zoxSaveManagerLocal::ValidateSaveFile(int32_t slot) {
+	if (slot >= SLOT_COUNT) {
+		return SAVE_BAD_SLOT;
+	}
+	unsigned char* data = nullptr;
+	size_t length = 0;
+	if (!SlotReadable(slot, &data, length)) {
+		return SAVE_EMPTY;
+	}
+	zoxArchive archive;
+	saveFileInfo_s info;
+	ReadSaveInfo(data, length, archive, info);
+	const int32_t code = ValidationCode(info, CurrentDigest(), developer.GetBool());
+	std::free(data);
+	return code;
+}
+
+zoxStr zoxSaveManagerLocal::GetSaveName(int32_t slot) {
+	zoxStr name("Empty Slot");
+	unsigned char* data = nullptr;
+	size_t length = 0;
+	if (!SlotReadable(slot, &data, length)) {
+		return name;
+	}
+	zoxArchive archive;
+	saveFileInfo_s info;
+	if (ReadSaveInfo(data, length, archive, info) && info.date != nullptr) {
+		if (slot < 0) {
+			name = "Quicksave - ";
+			name += info.date;
+		} else {
+			name = info.date;
+		}
+	}
+	std::free(data);
+	return name;
+}
+
+bool zoxSaveManagerLocal::RemoveSaveFile(int32_t slot) {
+	if (slot >= SLOT_COUNT) {
+		return false;
+	}
+	if (UseCloud()) {
+		return zoxSocial::cSignIn->RemoveUserCloudData(0, SlotFileName(slot));
+	}
+	return zoxPlatform::cFile->RemoveFile(GetFullSavePath(SlotRelativePath(slot)).c_str());
+}
+
+void zoxSaveManagerLocal::QuickLoad() {
+	zoxGame::cLocal->LoadGame(QUICKSAVE_SLOT);
+}
+
+void zoxSaveManagerLocal::RequestLoad(int32_t slot) {
+	if (slot >= 0 && slot < SLOT_COUNT) {
+		zoxGame::cLocal->LoadGame(slot);
+	}
+}
+
+void zoxSaveManagerLocal::Load(int32_t slot) {
+	unsigned char* data = nullptr;
+	size_t length = 0;
+	if (slot >= SLOT_COUNT || !ReadSlot(slot < 0 ? QUICKSAVE_SLOT : slot, &data, length)) {
+		return;
+	}
+	LoadData(data, length, SlotFileName(slot).c_str());
+	std::free(data);
+}
+
+bool zoxSaveManagerLocal::LoadData(unsigned char* data, size_t length, const char* name) {
+	zoxArchive file;
+	saveFileInfo_s info;
+	if (!ReadSaveInfo(data, length, file, info)) {
+		zoxPlatform::Warn("zoxSaveManagerLocal::Load: %s is no save file\n", name);
+		return false;
+	}
+	// Readers compare the version as one number of three bytes: a part that
+	// does not fit one names no version they could honour.
+	const bool versionFits = info.major >= 0 && info.major <= 0xff && info.minor >= 0 && info.minor <= 0xff &&
+		info.build >= 0 && info.build <= 0xff;
+	if (info.hasVersion && !versionFits) {
+		zoxPlatform::Warn("zoxSaveManagerLocal::Load: %s has no version this game reads (%i.%i.%i)\n", name,
+			info.major, info.minor, info.build);
+		return false;
+	}
+	m_loadingName = name;
+	try {
+		LoadArchive(file, info);
+	} catch (const zoxException&) {
+		// A reader stopped the load with a game error: the references read so
+		// far still point at live objects; nothing is left queued for the next
+		// load (node references are let go as none).
+		ResolveReferences();
+		ClearObjects();
+		zoxMorvaneNodeManager noNodes;
+		noNodes.RestoreSerializedNodes();
+		m_loadingName = zoxStr();
+		throw;
+	}
+	m_loadingName = zoxStr();
+	return true;
+}
+
+void zoxSaveManagerLocal::LoadArchive(zoxArchive& file, const saveFileInfo_s& info) {
+	// The trail lists of an earlier load must not meet this load's objects.
+	zoxGame::cTrailManager->ClearTrailListHashMaps();
+	if (info.hasVersion) {
+		SetSaveVersion(info.major, info.minor, info.build);
+	}
+	// Before any object is read, so the game draws the numbers it drew then.
+	if (info.hasSeed) {
+		zoxRand::seed = info.seed;
+	}
+	zoxArchive engine;
+	if (CHUNK_ENGINE < file.GetBlockCount() && file.OpenChunk(CHUNK_ENGINE, engine) == ARCHIVE_OK && zox::cEngine) {
+		zox::cEngine->Deserialize(engine);
+	}
+	zoxGameLocal* game = zoxGame::cLocal;
+	file.m_nCurrentBlock = CHUNK_GAME - 1;
+	game->Deserialize(file);
+	zoxArchive player;
+	if (CHUNK_PLAYER < file.GetBlockCount() && file.OpenChunk(CHUNK_PLAYER, player) == ARCHIVE_OK) {
+		if (zoxPlayer* local = game->GetClientPlayer(0)) {
+			local->Deserialize(player);
+		}
+	}
+	// The level's hook reads the chunk after the player's.
+	file.m_nCurrentBlock = CHUNK_PLAYER;
+	zoxArchive* whole = &file;
+	Delegate().Exec(zoxSaveEvents::OnLoad, whole);
+	ResolveReferences();
+	// Node references read anywhere in the save point into the level's
+	// nodes (none without a level) once the whole save is in.
+	zoxMorvaneNodeManager noNodes;
+	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	(level ? level->m_cNodeManager : noNodes).RestoreSerializedNodes();
+	file.m_nCurrentBlock = CHUNK_TRAILS - 1;
+	zoxGame::cTrailManager->Deserialize(file);
+	zoxGame::cParticleManager->ProcessLateLinkList();
+	// Objects of one class come in runs: the class test is made once a run.
+	const zoxRTTI* lastClass = nullptr;
+	bool lastIsActor = false;
+	zoxLinklist<zoxGameObject>& head = game->GameObjectList();
+	for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+		zoxGameObject* object = node->Owner();
+		if (object == nullptr) {
+			break;
+		}
+		const zoxRTTI* objectClass = object->GetInfo();
+		if (objectClass != lastClass) {
+			lastClass = objectClass;
+			lastIsActor = objectClass->DerivesFrom(&zoxActor::info);
+		}
+		if (lastIsActor) {
+			static_cast<zoxActor*>(object)->InitTransientData();
+		}
+	}
+	if (zoxGameState* state = game->GetGameStateObject()) {
+		state->PostLoad();
+	}
+	if (zoxGameMode* mode = game->GetGameModeObject()) {
+		mode->PostLoad();
+	}
+	ClearObjects();
+}

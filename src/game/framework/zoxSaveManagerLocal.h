@@ -1,0 +1,146 @@
+#pragma once
+/*
+  zoxSaveManagerLocal: the save manager (the static object saveLocal,
+  installed before main as zoxGame::cSaveManager).
+
+  A save file is one archive of eleven chunks, in this order: "ZSAV" and a
+  zero byte; the format number 8; the date of saving (asctime's text with
+  its line feed, and a zero byte); the digest of the data archives loaded
+  then; the version record (a nested archive: "Zox Engine", "Ombra", 3, 6,
+  "Morvaneth", then the game version 1, 4, 1); the 64-bit random seed; the
+  engine's clock; the game instance; the trails; local player 0; the level
+  (appended by the level's "OnSave" hook).
+
+  Reading outside bytes: ReadSaveInfo opens the blob through the archive's
+  length-checked reader and picks out the leading chunks without trusting
+  any of them; ValidationCode turns that into the menus' code. Both are
+  pure, shared by the manager, its tests and the fuzzer. A blob that is no
+  sound archive is "not a save file" (3); a version part above 255 cannot
+  be told apart from another version and is refused by Load.
+
+  Writing: a file replaces the old one whole or not at all (temporary file
+  in the same folder, flushed, then renamed over it), so a program killed
+  while saving leaves the previous save loadable.
+
+  Threads: as zoxSaveManager.
+*/
+#include "core/zoxArchive.h"
+#include "game/framework/zoxSaveManager.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class zoxSaveManagerLocal : public zoxSaveManager {
+public:
+	static constexpr int32_t FORMAT_VERSION = 8;
+	static constexpr int32_t GAME_VERSION_MAJOR = 1;
+	static constexpr int32_t GAME_VERSION_MINOR = 4;
+	static constexpr int32_t GAME_VERSION_BUILD = 1;
+	static constexpr int32_t CHUNK_COUNT = 11;
+	// Chunks of the file.
+	enum saveChunk_e : int32_t {
+		CHUNK_MAGIC = 0,
+		CHUNK_FORMAT = 1,
+		CHUNK_DATE = 2,
+		CHUNK_DIGEST = 3,
+		CHUNK_VERSION = 4,
+		CHUNK_SEED = 5,
+		CHUNK_ENGINE = 6,
+		CHUNK_GAME = 7,
+		CHUNK_TRAILS = 8,
+		CHUNK_PLAYER = 9,
+		CHUNK_LEVEL = 10,
+	};
+	// Validation codes.
+	static constexpr int32_t SAVE_VALID = -1;
+	static constexpr int32_t SAVE_BAD_SLOT = 0;
+	static constexpr int32_t SAVE_EMPTY = 1;
+	static constexpr int32_t SAVE_NOT_A_SAVE = 3;
+	static constexpr int32_t SAVE_BAD_FORMAT = 4;
+	static constexpr int32_t SAVE_OLDER_BUILD = 5;
+	static constexpr int32_t SAVE_INCOMPATIBLE = 6;
+	static constexpr int32_t SAVE_OTHER_ARCHIVES = 7;
+
+	// What a save's leading chunks hold; every text points into the blob
+	// and is null when its chunk is missing or holds no terminated text.
+	struct saveFileInfo_s {
+		bool opened = false;
+		const char* magic = nullptr;
+		bool hasFormat = false;
+		int32_t format = 0;
+		const char* date = nullptr;
+		const char* digest = nullptr;
+		bool hasVersion = false;
+		int32_t major = 0;
+		int32_t minor = 0;
+		int32_t build = 0;
+		bool hasSeed = false;
+		uint64_t seed = 0;
+	};
+
+	zoxSaveManagerLocal();
+	~zoxSaveManagerLocal();
+	zoxSaveManagerLocal(const zoxSaveManagerLocal&) = delete;
+	zoxSaveManagerLocal& operator=(const zoxSaveManagerLocal&) = delete;
+
+	void InitSaveFolder() override;
+	int32_t SaveSlotExists(int32_t slot) override;
+	bool Save(int32_t slot) override;
+	bool QuickSave() override;
+	void Load(int32_t slot) override;
+	void QuickLoad() override;
+	void RequestLoad(int32_t slot) override;
+	int32_t ValidateSaveFile(int32_t slot) override;
+	bool RemoveSaveFile(int32_t slot) override;
+	zoxStr GetSaveName(int32_t slot) override;
+	zoxStr GetSavePath() override;
+
+	// A game is running in single player, in the play loop, with local
+	// client 0's bike alive.
+	bool CanSave() const;
+	// Builds a save of the running game and writes it to the full path (or
+	// the cloud under its bare name); the result of the write.
+	bool SaveArchive(const zoxStr& path);
+	// Reads a save held in memory into the running game (in place; data
+	// must outlive the call). False, nothing changed, when the bytes are no
+	// sound archive or name a version part above 255. name is for messages.
+	bool LoadData(unsigned char* data, size_t length, const char* name);
+	// The name of the save being read, for the errors of its readers
+	// ("no save" outside a load).
+	const char* LoadingName() const { return m_loadingName.IsEmpty() ? "no save" : m_loadingName.c_str(); }
+	// A save is being read (LoadData).
+	bool Loading() const { return !m_loadingName.IsEmpty(); }
+	// major * 65536 + minor * 256 + build of the save read or written last.
+	uint32_t GetSaveVersion() const;
+	void SetSaveVersion(int32_t major, int32_t minor, int32_t build);
+
+	// Slot file names: relative to the user folder, and bare (cloud).
+	static zoxStr SlotFileName(int32_t slot);
+	static zoxStr SlotRelativePath(int32_t slot);
+	// The user folder in front, slashes normalised.
+	static zoxStr GetFullSavePath(const zoxStr& relative);
+
+	// Pure: opens the blob (in place; it must outlive archive and info) and
+	// reads the leading chunks. False when the blob is no sound archive.
+	static bool ReadSaveInfo(unsigned char* data, size_t length, zoxArchive& archive, saveFileInfo_s& info);
+	// Pure: the code of a readable file, from 7 down to -1, in the menus'
+	// order of tests.
+	static int32_t ValidationCode(const saveFileInfo_s& info, const char* currentDigest, bool developer);
+	// The running game's digest of its data archives ("" without any).
+	static const char* CurrentDigest();
+
+	static zoxSaveManagerLocal& Get();
+
+	objectTable_t m_objects;
+	int32_t m_iVersionMajor = 0;
+	int32_t m_iVersionMinor = 0;
+	int32_t m_iVersionBuild = 0;
+
+private:
+	zoxStr m_loadingName;
+	// Reads the slot's whole file; false when there is none. The buffer is
+	// freed with free().
+	bool ReadSlot(int32_t slot, unsigned char** data, size_t& length);
+	bool SlotReadable(int32_t slot, unsigned char** data, size_t& length);
+	void LoadArchive(zoxArchive& file, const saveFileInfo_s& info);
+};

@@ -1,3 +1,0 @@
-#include "game/gameMode/zoxGameMode.h"
-
-ZOX_IMPLEMENT_ABSTRACT_CLASS(zoxGameMode, zoxObject)

@@ -1,0 +1,174 @@
+#include "game/gameState/zoxMorvaneGameInit.h"
+
+#include "core/zoxArchive.h"
+#include "core/zoxCvar.h"
+#include "core/zoxInputAction.h"
+#include "framework/zoxAssert.h"
+#include "framework/zoxDelegate.h"
+#include "game/level/zoxMorvaneLevel.h"
+#include "game/menu/zoxUIMenuManager.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/player/zoxPlayer.h"
+#include "game/framework/zoxSaveManager.h"
+#include "network/zoxNetwork.h"
+#include "renderer/zoxMoviePlayer.h"
+#include "renderer/zoxRender.h"
+#include "social/zoxSocialSignIn.h"
+
+// The module's settings, in registration order; the module object comes
+// after the first twelve and before the filter setting, whose callback
+// writes into it.
+zoxCvar g_showintromovie("g_showintromovie", CVF_BOOL | CVF_CONFIG, "1", "Play intro movies on startup");
+zoxCvar g_difficulty("g_difficulty", CVF_INT | CVF_CONFIG, "1", 0.0f, 3.0f, "Game difficulty");
+zoxCvar g_voicevolume("g_voicevolume", CVF_FLOAT | CVF_CONFIG, "1", 0.0f, 1.0f, "Biker voice volume");
+zoxCvar g_alwaysShowItemText("g_alwaysShowItemText", CVF_BOOL | CVF_CONFIG, "1",
+	"Always display item pickup messages");
+zoxCvar sv_gamemode("sv_gamemode", CVF_INT | CVF_SERVER, "1", 0.0f, 6.0f, "Multiplayer game mode");
+zoxCvar sv_keepPowerupDropTimers("sv_keepPowerupDropTimers", CVF_BOOL | CVF_SERVER, "1",
+	"Dropped powerups are worth the amount of time remaining when dropped");
+zoxCvar sv_randomizePickups("sv_randomizePickups", CVF_BOOL | CVF_SERVER, "0",
+	"Pickups positions are randomized in multiplayer games");
+zoxCvar sv_canDropGoldenPowerCells("sv_canDropGoldenPowerCells", CVF_BOOL | CVF_SERVER, "1",
+	"Players can drop golden power cells in multiplayer games");
+zoxCvar sv_map("sv_map", CVF_STRING | CVF_SERVER, "levels/alpha/alpha", "Map used when starting a multiplayer game");
+zoxCvar sv_pointlimit("sv_pointlimit", CVF_INT | CVF_SERVER, "20", "Multiplayer point limit");
+zoxCvar sv_timelimit("sv_timelimit", CVF_INT | CVF_SERVER, "600", "Multiplayer time limit");
+zoxCvar sv_needflagathome("sv_needflagathome", CVF_BOOL | CVF_SERVER, "1", "CTF needs team flag at home to score");
+
+zoxMorvaneGameInit g_cMorvaneGameLocal;
+
+zoxCvar r_nearestFiltering("r_nearestFiltering", CVF_BOOL | CVF_CONFIG, "0", "Sets texture filtering to nearest",
+	&zoxMorvaneGameInit::NearestFilteringChanged);
+
+const char* const zoxMorvaneGameInit::actionNames[ACTION_COUNT] = {
+	"fireprimary",
+	"firesecondary",
+	"forward",
+	"backward",
+	"strafeleft",
+	"straferight",
+	"moveup",
+	"movedown",
+	"nitro",
+	"rollleft",
+	"rollright",
+	"headlights",
+	"primaryselect",
+	"secondaryselect",
+	"rearview",
+	"turnleft",
+	"turnright",
+	"pitchup",
+	"pitchdown",
+};
+
+namespace {
+
+// The rule sets played in teams: flag chase, team bounty, team deathmatch,
+// capture the flag.
+bool TeamGameMode(int32_t mode) {
+	return mode == 2 || mode == 4 || mode == 5 || mode == 6;
+}
+
+void CancelConnection() {
+	zoxNetwork::cNet->Shutdown(false);
+}
+
+}
+
+zoxMorvaneGameInit::zoxMorvaneGameInit() {
+	zoxDelegate& game = zoxGameLocal::Delegate();
+	game.Register(zoxGameEvents::OnGameStart, this, &zoxMorvaneGameInit::OnGameStart);
+	game.Register(zoxGameEvents::OnGameInit, this, &zoxMorvaneGameInit::OnGameInit);
+	game.Register(zoxGameEvents::OnShutdown, this, &zoxMorvaneGameInit::OnShutdown);
+	game.Register(zoxGameEvents::OnTick, this, &zoxMorvaneGameInit::OnTick);
+}
+
+void zoxMorvaneGameInit::OnGameInit() {
+	// The level's chunk joins the saves of the running game only: tools and
+	// tests that save without a game keep their own layout.
+	zoxDelegate& saves = zoxSaveManager::Delegate();
+	saves.UnregisterDelegate(zoxSaveEvents::OnSave, this);
+	saves.UnregisterDelegate(zoxSaveEvents::OnLoad, this);
+	saves.Register(zoxSaveEvents::OnSave, this, &zoxMorvaneGameInit::OnSave);
+	saves.Register(zoxSaveEvents::OnLoad, this, &zoxMorvaneGameInit::OnLoad);
+	for (int32_t action = 0; action < ACTION_COUNT; ++action) {
+		zox::cActions->AddAction(static_cast<unsigned char>(action), actionNames[action]);
+	}
+}
+
+void zoxMorvaneGameInit::OnGameStart() {
+	const bool connecting = zoxNetwork::cNet->Init();
+	if (!connecting && g_showintromovie.GetBool() && zox::cMoviePlayer) {
+		zox::cMoviePlayer->StartVideoStream(STUDIO_MOVIE);
+		zox::cMoviePlayer->StartVideoStream(INTRO_MOVIE);
+	}
+	// A level the start-up scripts already asked for (`map`, a demo
+	// recording or playback) follows the sign-in instead of the title
+	// screen: the player's profile is read first, and written at the end.
+	zoxGameLocal* game = zoxGame::cLocal;
+	const int32_t asked = game->GetPendingGameState();
+	g_stateAfterSignIn = asked != GAMESTATE_NONE ? asked : GAMESTATE_TITLESCREEN;
+	game->SetPendingGameState(GAMESTATE_SIGNIN);
+}
+
+void zoxMorvaneGameInit::OnTick() {
+	zoxGameLocal* game = zoxGame::cLocal;
+	if (game->GetPendingGameState() != GAMESTATE_NONE) {
+		return;
+	}
+	const int32_t state = game->GetCurrentGameState();
+	if (state == GAMESTATE_TITLESCREEN && !zoxNetwork::cNet->IsClient() && TeamGameMode(sv_gamemode.GetInt())) {
+		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+			zoxPlayer* player = game->GetPlayer(id);
+			if (!player->m_bPresent || (player->m_team >= 0 && player->m_team <= 3)) {
+				continue;
+			}
+			const int32_t team = player->FindBestTeam();
+			if (team >= 0) {
+				player->SetTeam(team, false);
+			}
+		}
+	}
+	if ((state == GAMESTATE_TITLESCREEN || state == GAMESTATE_PLAYLOOP) && zoxNetwork::cNet->CheckConnects()) {
+		zoxGame::cMenuManager->Notify(CONNECTING_NOTICE, UI_MENU_NOTIFY_CANCEL, &CancelConnection);
+	}
+	zoxSocialSignIn* signIn = zoxSocial::cSignIn;
+	if (state != GAMESTATE_SIGNIN && !signIn->StaticUsers() && signIn->NeedUserReset()) {
+		zoxGame::cMenuManager->Clear();
+		zoxNetwork::cNet->Shutdown(false);
+		signIn->ResetUsers();
+		game->SetPendingGameState(GAMESTATE_SIGNIN);
+	}
+}
+
+void zoxMorvaneGameInit::OnSave(zoxArchive* archive) {
+	zoxUniquePtr<zoxMorvaneLevel>& level = zoxMorvaneGame::GetLevel();
+	if (!level.IsValid()) {
+		// A save outside a level keeps the chunk count: an empty level.
+		zoxMorvaneLevel none;
+		*archive <<= none;
+		return;
+	}
+	*archive <<= *level;
+}
+
+void zoxMorvaneGameInit::OnLoad(zoxArchive* archive) {
+	zoxUniquePtr<zoxMorvaneLevel>& level = zoxMorvaneGame::GetLevel();
+	level.Reset();
+	// The level is the game's before it reads: its records link into its groups.
+	level.Reset(new zoxMorvaneLevel());
+	*level >>= *archive;
+	zoxAssert(zoxMorvaneGame::GetLevel().IsValid() && "zoxMorvaneGame::GetLevel().IsValid()");
+}
+
+void zoxMorvaneGameInit::NearestFilteringChanged(zoxCvar& variable) {
+	bool nearest = variable.GetBool();
+	zoxRender::Delegate().Exec(zoxRenderEvents::OnFilterChange, nearest);
+	g_cMorvaneGameLocal.m_bNearestFiltering = nearest;
+}
+
+bool zoxMorvaneGame::NearestFiltering() {
+	return g_cMorvaneGameLocal.m_bNearestFiltering;
+}

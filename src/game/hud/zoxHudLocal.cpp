@@ -1,0 +1,135 @@
+#include "game/hud/zoxHudLocal.h"
+
+#include "core/zoxCvar.h"
+#include "game/hud/zoxMorvaneHudPlayerView.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/hud/zoxHudCanvas.h"
+#include "platform/zoxPlatformApp.h"
+#include "platform/zoxPlatformInput.h"
+
+#include <utility>
+
+zoxCvar hud_opacity("hud_opacity", CVF_INT | CVF_CONFIG, "255", 0.0f, 255.0f, "Controls HUD translucency");
+zoxCvar hud_show("hud_show", CVF_BOOL | CVF_CONFIG, "1", "Draw or hide game hud");
+zoxCvar hud_spectatetext("hud_spectatetext", CVF_BOOL | CVF_CONFIG, "1", "Draw or hide the spectating text");
+
+namespace {
+
+zoxHudLocal s_hudLocal;
+
+bool ViewActive(int32_t view) {
+	return zoxGame::cLocal && zoxGame::cLocal->GetLocalPlayerActive(view);
+}
+
+}
+
+zoxHud* zoxGame::cHud = &s_hudLocal;
+
+zoxHudWidgetWeakPtr zoxHud::AddWidget(int32_t view, const zoxHudWidgetPtr& widget) {
+	zoxArray<zoxHudWidgetPtr>& widgets = zoxGame::cHud->GetViewHud(view).m_widgets;
+	widgets.Add(widget);
+	widget->OnAddedToHud();
+	return zoxHudWidgetWeakPtr(widgets[widgets.Length() - 1]);
+}
+
+zoxHudLocal::~zoxHudLocal() {
+	for (int32_t view = VIEW_COUNT - 1; view >= 0; --view) {
+		m_views[view].m_widgets.Empty();
+	}
+}
+
+void zoxHudLocal::Init() {
+	for (int32_t view = 0; view < VIEW_COUNT; ++view) {
+		SetPlayer(view);
+	}
+}
+
+void zoxHudLocal::SetPlayer(int32_t view) {
+	m_views[view].m_pPlayer = zoxGame::cLocal ? zoxGame::cLocal->GetClientPlayer(view) : nullptr;
+}
+
+void zoxHudLocal::Reset() {
+	for (viewHud_s& view : m_views) {
+		// Widgets may reach the HUD from their destructors: the list is
+		// taken out before they go.
+		zoxArray<zoxHudWidgetPtr> widgets(std::move(view.m_widgets));
+		widgets.Empty();
+		view.m_widgets = zoxArray<zoxHudWidgetPtr>(WIDGET_GRANULARITY);
+		view.m_bPlayerDied = false;
+	}
+	m_drawLast.Empty();
+}
+
+void zoxHudLocal::Update() {
+	for (int32_t view = 0; view < VIEW_COUNT; ++view) {
+		if (!ViewActive(view)) {
+			continue;
+		}
+		zoxArray<zoxHudWidgetPtr>& widgets = m_views[view].m_widgets;
+		for (uint32_t i = 0; i < widgets.Length(); ++i) {
+			widgets[i]->Update();
+		}
+	}
+}
+
+void zoxHudLocal::Display() {
+	if (!hud_show.GetBool()) {
+		return;
+	}
+	zoxHudCanvas& canvas = zoxHudCanvas::Current();
+	const int32_t windowWidth = zoxPlatform::cApp ? zoxPlatform::cApp->m_iWidth : 0;
+	const int32_t windowHeight = zoxPlatform::cApp ? zoxPlatform::cApp->m_iHeight : 0;
+	bool drew = false;
+	for (int32_t index = 0; index < VIEW_COUNT; ++index) {
+		if (!ViewActive(index)) {
+			continue;
+		}
+		viewHud_s& view = m_views[index];
+		zoxArray<zoxHudWidgetPtr>& widgets = view.m_widgets;
+		if (view.m_bPlayerDied) {
+			bool any = false;
+			for (uint32_t i = 0; i < widgets.Length() && !any; ++i) {
+				any = widgets[i]->m_bDrawWhenDead;
+			}
+			if (!any) {
+				continue;
+			}
+		}
+		int32_t x = 0, y = 0, width = windowWidth, height = windowHeight;
+		zoxMorvaneHudPlayerView::ViewRect(view.m_pPlayer, windowWidth, windowHeight, x, y, width, height);
+		canvas.BeginView(x, y, width, height, windowHeight);
+		drew = true;
+		for (uint32_t i = 0; i < widgets.Length(); ++i) {
+			zoxHudWidget* widget = widgets[i].Get();
+			if ((view.m_bPlayerDied && !widget->m_bDrawWhenDead) || widget->m_bHidden) {
+				continue;
+			}
+			if (widget->m_bDrawLast) {
+				m_drawLast.Add(widget);
+				continue;
+			}
+			widget->Draw();
+		}
+		for (uint32_t i = 0; i < m_drawLast.Length(); ++i) {
+			m_drawLast[i]->Draw();
+		}
+		m_drawLast.RemoveAt(0, m_drawLast.Length());
+	}
+	if (drew) {
+		canvas.EndViews(windowWidth, windowHeight);
+	}
+}
+
+bool zoxHudLocal::ProcessInput(const inputEvent_s* event) {
+	const int32_t slot = event ? event->slot : -1;
+	if (slot < 0 || slot >= VIEW_COUNT || !ViewActive(slot)) {
+		return false;
+	}
+	zoxArray<zoxHudWidgetPtr>& widgets = m_views[slot].m_widgets;
+	for (uint32_t i = 0; i < widgets.Length(); ++i) {
+		if (widgets[i]->ProcessInput(event)) {
+			return true;
+		}
+	}
+	return false;
+}

@@ -1,0 +1,330 @@
+// The automap's drawing: the shown groups gathered on the game thread, then
+// on the main thread the flat-coloured group pass into two targets, the
+// edge-finding resolve, anti-aliasing, the bike's arrow and the title.
+#include "game/hud/zoxMorvaneAutomap.h"
+#include "game/hud/zoxMorvaneAutomapDraw.h"
+
+#include "game/level/zoxMorvaneLevel.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/player/zoxPlayer.h"
+#include "game/player/zoxPuppet.h"
+#include "math/zoxMatrix.h"
+#include "platform/zoxPlatformApp.h"
+#include "renderer/zoxFont.h"
+#include "renderer/zoxRender.h"
+#include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRenderPostProcess.h"
+#include "renderer/zoxRenderPostProcessAA.h"
+#include "renderer/zoxRenderScreen.h"
+#include "renderer/zoxRenderTargetCache.h"
+#include "renderer/zoxRenderUtils.h"
+#include "renderer/zoxRenderView.h"
+#include "rhi/zoxRHI.h"
+#include "rhi/zoxRHIRenderTarget.h"
+#include "rhi/zoxRHIShader.h"
+#include "rhi/zoxRHIShaderManager.h"
+#include "rhi/zoxRHIState.h"
+#include "rhi/zoxRHITexture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr const char* TITLE_FONT = "fonts/Infinium Guardian.ttf";
+constexpr float TITLE_SIZE = 24.5f;
+constexpr uint8_t TARGET_FLAGS_TWO = 3;
+constexpr uint8_t TARGET_FLAGS_ONE = 1;
+constexpr unsigned int CLEAR_ALL = 15;
+
+// The head of the command list that runs now (main thread): the other one
+// while the game thread records, the same one when commands run inline.
+int32_t ExecutedIndex() {
+	zoxRenderCommandList* commands = zoxRender::cCommands;
+	const int32_t current = commands->GetCurrentIndex() & 1;
+	return commands->IsEnabled() ? current ^ 1 : current;
+}
+
+void BindColour(zoxGlobalTexturePtrBase& colour) {
+	if (zoxTextureRenderResource* texture = colour.Get()) {
+		texture->Bind();
+	}
+}
+
+// The groups of the executed list, flat-coloured into T1, outlined into T2,
+// anti-aliased and laid over the viewport.
+void MapPass(const zoxRenderView& view) {
+	zoxRHIState* state = zoxRHI::cState;
+	if (!state) {
+		return;
+	}
+	zoxRenderView committed = view;
+	committed.CommitToUniformBuffer();
+	zoxRHIShader* groups = g_cMXWorldAutomapShader.GetProgram();
+	zoxRHIShader* resolve = g_cAutomapResolveShader.GetProgram();
+	if (!state || !groups || !resolve) {
+		return;
+	}
+	state->SetBlend(false);
+	state->SetDepthMask(1);
+	const zoxRHIState::viewportRect_t rect = state->GetViewPortRect();
+	state->SetMSAA(false);
+
+	// Every texture and target is held while the next is fetched: the cache
+	// lends out only what nobody holds.
+	zoxRefCountPtr<zoxRHIRenderTarget> first(
+		zoxRenderTargetCache::FetchRenderTargetCache(rect.width, rect.height, TARGET_FLAGS_TWO));
+	if (!first.IsValid()) {
+		return;
+	}
+	const zoxRefCountPtr<zoxRHITexture> colour(
+		zoxRenderTargetCache::FetchTextureCache(first.Get(), RPF_RGBA8, RTFM_FONT_LINEAR, RTCM_CLAMP_TO_EDGE, 1));
+	const zoxRefCountPtr<zoxRHITexture> faces(
+		zoxRenderTargetCache::FetchTextureCache(first.Get(), RPF_R32F, RTFM_FONT_LINEAR, RTCM_CLAMP_TO_EDGE, 1));
+	first->AddColorAttachment(0, colour.Get(), RPF_RGBA8, 0);
+	first->AddColorAttachment(1, faces.Get(), RPF_R32F, 0);
+	resolve->Bind();
+	const float texel[2] = {1.0f / static_cast<float>(first->Width()), 1.0f / static_cast<float>(first->Height())};
+	resolve->SetUniform("uTexelSize", texel, 2);
+	state->SetClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+
+	zoxRefCountPtr<zoxRHIRenderTarget> second(
+		zoxRenderTargetCache::FetchRenderTargetCache(rect.width, rect.height, TARGET_FLAGS_ONE));
+	if (!second.IsValid()) {
+		return;
+	}
+	const zoxRefCountPtr<zoxRHITexture> outlinedColour(
+		zoxRenderTargetCache::FetchTextureCache(second.Get(), RPF_RGBA8, RTFM_FONT_LINEAR, RTCM_CLAMP_TO_EDGE, 1));
+	second->AddColorAttachment(0, outlinedColour.Get(), RPF_RGBA8, 0);
+
+	groups->Bind();
+	state->BindAndClearRenderTarget(first.Get(), 0.0f, 0.0f, 0.0f, 1.0f, CLEAR_ALL);
+	state->SetCull(true);
+	state->SetDepth(false);
+	state->SetBlend(true);
+	state->SetBlendFormula(RSB_ONE, RDB_ONE, RSB_ZERO, RDB_ZERO);
+	state->SetScissorRectState(false);
+	state->SetViewport(0, 0, first->Width(), first->Height());
+	state->SetActiveTexture(0);
+	zoxMatrix quarter;
+	quarter.m[0] = zoxMorvaneAutomapLocal::MAP_SCALE;
+	quarter.m[5] = zoxMorvaneAutomapLocal::MAP_SCALE;
+	quarter.m[10] = zoxMorvaneAutomapLocal::MAP_SCALE;
+	const zoxMatrix modelView = committed.m_current.modelView;
+	g_cAutomapDrawList.ForEach(ExecutedIndex(), [&](const automapDrawGroup_s& drawn) {
+		const zoxMorvaneLevelRenderResource* resource = drawn.levelResource.Get();
+		if (!resource || !resource->vertexBuffer.IsValid() || !resource->indexBuffer.IsValid() ||
+			!committed.TestBoundingBox(drawn.bounds)) {
+			return;
+		}
+		BindColour(drawn.current ? static_cast<zoxGlobalTexturePtrBase&>(g_cInsideGroupColor)
+		           : drawn.visited ? static_cast<zoxGlobalTexturePtrBase&>(g_cVisitedGroupColor)
+		                           : static_cast<zoxGlobalTexturePtrBase&>(g_cOutsideGroupColor));
+		zoxAutoRenderViewUniformBufferField<zoxMatrix, 64> scaled(quarter * modelView);
+		state->DrawIndexedGeometry(RGT_TRIANGLES, resource->vertexBuffer.Get(), resource->indexBuffer.Get(),
+			zoxMorvaneMXRenderResource::g_vertexLayout, 4, drawn.indexCount, 0);
+	});
+
+	resolve->Bind();
+	state->BindAndClearRenderTarget(second.Get(), 0.0f, 0.0f, 0.0f, 1.0f, CLEAR_ALL);
+	state->SetBlend(true);
+	state->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_ZERO, RDB_ZERO);
+	state->SetActiveTexture(1);
+	state->BindTexture(first->ColorTexture(1));
+	state->SetActiveTexture(0);
+	state->BindTexture(first->ColorTexture(0));
+	zoxRenderUtils::DrawScreenQuadWithFrustumCorners(zoxColor::white);
+	state->UnBindRenderTarget();
+	state->ClearScissorRect();
+
+	zoxRHITexture* outlined = outlinedColour.Get();
+	if (zoxRenderPostProcessAA* aa = zoxRenderPostProcess::AA(); aa && outlined && outlined->Get2DTexture()) {
+		aa->ProcessFXAA(outlined->Get2DTexture(), false);
+	}
+	state->UnBindRenderTarget();
+	state->SetViewport(rect.x, rect.y, rect.width, rect.height);
+	state->SetActiveTexture(0);
+	state->BindTexture(outlined);
+	if (zoxRHI::cShaders) {
+		zoxRHI::cShaders->SetDefaultShaders();
+	}
+	state->SetBlend(false);
+	zoxRenderUtils::DrawScreenQuad(zoxColor::white);
+}
+
+// The bike at the map's scale: the arrow model, or a green cone without it.
+void ArrowPass(const zoxVec3& origin, const zoxMatrix& orientation, const zoxMatrix& modelView) {
+	zoxRHIState* state = zoxRHI::cState;
+	if (zoxRHI::cShaders) {
+		zoxRHI::cShaders->SetDefaultShaders();
+	}
+	if (!state) {
+		return;
+	}
+	state->ClearScissorRect();
+	const zoxMorvaneMXRenderResource* arrow = g_pArrowMX.Get();
+	if (arrow && arrow->m_bLoaded) {
+		zoxMatrix placed = orientation;
+		for (int row = 0; row < 3; ++row) {
+			for (int column = 0; column < 3; ++column) {
+				placed.m[row * 4 + column] *= zoxMorvaneAutomapLocal::MAP_SCALE;
+			}
+		}
+		placed.SetTranslation(origin * zoxMorvaneAutomapLocal::MAP_SCALE);
+		zoxAutoRenderViewUniformBufferField<zoxMatrix, 64> scaled(placed * modelView);
+		if (zoxTextureRenderResource* white = zoxRender::g_cWhiteTexture.Get()) {
+			white->Bind();
+		}
+		state->SetBlend(false);
+		state->SetDepthMask(1);
+		state->SetDepth(true);
+		for (uint64_t g = 0; g < arrow->m_groups.Length(); ++g) {
+			const mxGroup_s& group = arrow->m_groups[g];
+			const zoxRHIBuffer* vertices = group.vertexBuffer.Get();
+			if (!vertices || !group.indexBuffer.IsValid()) {
+				continue;
+			}
+			for (uint64_t j = 0; j < group.texGroupList.Length(); ++j) {
+				const mxTextureGroupList_s& list = group.texGroupList[j];
+				for (uint64_t s = 0; s < list.textureGroup.Length(); ++s) {
+					const mxGroupSection_s& section = list.textureGroup[s];
+					state->DrawIndexedGeometry(RGT_TRIANGLES, const_cast<zoxRHIBuffer*>(vertices),
+						group.indexBuffer.Get(), zoxMorvaneMXRenderResource::g_vertexLayout, 4, section.indexCount,
+						section.firstIndex);
+				}
+			}
+		}
+		zoxRenderUtils::DrawLine(zoxVec3(0.0f, 0.0f, 0.0f), zoxVec3(0.0f, 0.0f, 100.0f), zoxColor::green);
+		return;
+	}
+	float yaw = 0.0f, pitch = 0.0f, roll = 0.0f;
+	orientation.GetAngles(&yaw, &pitch, &roll);
+	zoxRenderUtils::DrawCone(origin * zoxMorvaneAutomapLocal::MAP_SCALE, yaw + zoxAngle::PI,
+		zoxAngle::PI * 0.5f - pitch, 18.75f, 37.5f, zoxColor::green, false);
+}
+
+}
+
+void zoxMorvaneAutomapLocal::OnGameInit() {
+	RegisterInterpolants();
+	g_pArrowMX = new zoxMorvaneMXRenderResource("models/automap_arrow.mx");
+	g_pArrowMX->GameThreadInit();
+}
+
+void zoxMorvaneAutomapLocal::Draw() {
+	if (!IsValid()) {
+		return;
+	}
+	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	zoxGameLocal* game = zoxGame::cLocal;
+	zoxPlayer* player = game->GetPlayer(0);
+	zoxPuppet* bike = player ? player->m_pActor.Get() : nullptr;
+	// Without a bike there is nothing to centre on: nothing is drawn.
+	if (!level || !bike) {
+		return;
+	}
+	const bool revealAll = (game->GetCheatFlags() & CHEAT_ALLMAP) != 0 ||
+		(bike->m_stateFlags & zoxPuppet::STATE_AUTOMAP) != 0;
+	zoxBound shown;
+	shown.Clear();
+	for (uint32_t g = 0; g < level->GroupCount(); ++g) {
+		if (!GroupIsShown(*level, g, bike->m_dwGroup, revealAll)) {
+			continue;
+		}
+		levelGroup_s& group = level->Group(g);
+		automapDrawGroup_s* drawn = g_cAutomapDrawList.GetNewItem();
+		drawn->levelResource = group.renderResource;
+		drawn->group = g;
+		for (uint64_t t = 0; t < group.texGroupList.Length(); ++t) {
+			const textureGroup_s& sections = group.texGroupList[t];
+			for (uint64_t s = 0; s < sections.sections.Length(); ++s) {
+				const groupSection_s& section = sections.sections[s];
+				drawn->indexCount = std::max(drawn->indexCount, section.firstIndex + section.indexCount);
+			}
+		}
+		drawn->bounds = zoxBound(group.bounds.m_vMin * MAP_SCALE, group.bounds.m_vMax * MAP_SCALE);
+		drawn->visited = group.visited ? 1 : 0;
+		drawn->current = g == bike->m_dwGroup ? 1 : 0;
+		shown.AddPoint(drawn->bounds.m_vMin);
+		shown.AddPoint(drawn->bounds.m_vMax);
+	}
+	// Nothing shown (no group visited yet): the last far distance stays.
+	const float far = shown.m_vMin.x <= shown.m_vMax.x ? shown.Radius() * 4.0f : m_maxDistance;
+	player->UpdateViewport();
+	RenderAutomapPlayerView(player, far);
+	zoxRender::cCommands->AddCommand([] {
+		if (zoxRHIState* state = zoxRHI::cState) {
+			state->SetDepthMask(1);
+			state->SetScissorRectState(false);
+		}
+		g_cAutomapDrawList.DestroyItems(ExecutedIndex());
+	});
+
+	if (!m_bFontTried) {
+		m_bFontTried = true;
+		m_pFont = zoxFont::AllocTrueType(TITLE_FONT, TITLE_SIZE, false, RTFM_FONT_LINEAR);
+	}
+	if (!m_pFont) {
+		return;
+	}
+	zoxFont* font = m_pFont;
+	if (!(m_titleSource == level->m_missionName)) {
+		m_titleSource = level->m_missionName;
+		m_title = zoxStr::UTF8CharToString(level->m_missionName.c_str());
+	}
+	// The command's own copy of the text lives in the frame, so drawing the
+	// title every frame allocates nothing.
+	const size_t length = std::strlen(m_title.c_str()) + 1;
+	char* title = static_cast<char*>(zoxRender::cCommands->AllocateFromFrameData(length));
+	std::memcpy(title, m_title.c_str(), length);
+	const float centre = static_cast<float>(zoxRenderScreen::SCREEN_WIDTH) * 0.5f;
+	zoxRender::cCommands->AddCommand([font, title, centre] {
+		if (zoxRender::cScreen) {
+			zoxRender::cScreen->SetOrtho(false, static_cast<float>(zoxRenderScreen::SCREEN_WIDTH),
+				static_cast<float>(zoxRenderScreen::SCREEN_HEIGHT));
+		}
+		if (zoxRHI::cShaders) {
+			zoxRHI::cShaders->SetDefaultShaders();
+		}
+		zoxRHIState* state = zoxRHI::cState;
+		if (state) {
+			state->UnBindRenderTarget();
+			state->SetBlend(true);
+			state->SetDepth(false);
+			state->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_ZERO, RDB_ZERO);
+		}
+		const float width = font->StringWidth(title, 1.0f, 0);
+		font->DrawShadowedString(title, centre - width * 0.5f, 4.0f, 1.0f, false, 2.0f, 2.0f, zoxColor::white,
+			zoxColor::white);
+	});
+}
+
+void zoxMorvaneAutomapLocal::RenderAutomapPlayerView(zoxPlayer* player, float far) {
+	m_yawRate = 0.0f;
+	m_pitchRate = 0.0f;
+	m_zoomRate = 0.0f;
+	if (!zoxMorvaneGame::GetLevel().Get() || !player) {
+		return;
+	}
+	const int32_t x = player->m_viewX, y = player->m_viewY, width = player->m_viewWidth, height = player->m_viewHeight;
+	zoxRender::cCommands->AddCommand([x, y, width, height] {
+		if (zoxRHIState* state = zoxRHI::cState) {
+			state->SetViewport(x, y, width, height);
+		}
+	});
+	zoxRenderView view;
+	SetupRenderView(player, view, far);
+	zoxRender::cCommands->AddCommand([view] { MapPass(view); });
+	const zoxPuppet* bike = player->m_pActor.Get();
+	if (!bike) {
+		return;
+	}
+	const zoxVec3 origin = bike->m_vOrigin;
+	const zoxMatrix orientation = bike->m_rotation;
+	// The map view's model-view, which the map pass leaves in the block.
+	const zoxMatrix modelView = view.m_current.modelView;
+	zoxRender::cCommands->AddCommand(
+		[origin, orientation, modelView] { ArrowPass(origin, orientation, modelView); });
+}

@@ -1,0 +1,234 @@
+// The automap's statics, its console command, its input and the camera it
+// orbits the level with.
+#include "game/hud/zoxMorvaneAutomap.h"
+#include "game/hud/zoxMorvaneAutomapDraw.h"
+
+#include "core/zoxCommand.h"
+#include "core/zoxCvar.h"
+#include "core/zoxCvarManager.h"
+#include "core/zoxInputAction.h"
+#include "game/level/zoxMorvaneLevel.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/player/zoxPlayer.h"
+#include "game/framework/zoxPlayerCmd.h"
+#include "game/player/zoxPuppet.h"
+#include "math/zoxMatrix.h"
+#include "platform/zoxPlatformInput.h"
+#include "renderer/zoxRenderView.h"
+
+#include <cmath>
+
+
+// Built in this order: the colour textures, the shaders and the arrow, the
+// command, the per-frame draw lists, then the automap itself.
+zoxGlobalTexturePtr<zoxColorTexture<64, 255, 64>> g_cInsideGroupColor("_automapBrightGreen");
+zoxGlobalTexturePtr<zoxColorTexture<224, 56, 0>> g_cVisitedGroupColor("_automapOrange");
+zoxGlobalTexturePtr<zoxColorTexture<56, 112, 168>> g_cOutsideGroupColor("_automapBlue");
+zoxShader g_cMXWorldAutomapShader("progs/mxworld_automap");
+zoxShader g_cAutomapResolveShader("progs/automapResolve");
+zoxMorvaneMXRenderResourcePtr g_pArrowMX;
+
+namespace {
+
+zoxGameLocal* Game() {
+	return zoxGame::cLocal;
+}
+
+// Single-player play with exactly one local client: the only game the map serves.
+bool MapAllowed() {
+	zoxGameLocal* game = Game();
+	return game && game->GetCurrentGameState() == GAMESTATE_PLAYLOOP && game->GetNumActiveLocalClients() == 1 &&
+		game->GetGameMode() == 0;
+}
+
+zoxPuppet* LocalBike() {
+	zoxGameLocal* game = Game();
+	zoxPlayer* player = game ? game->GetClientPlayer(0) : nullptr;
+	return player ? player->m_pActor.Get() : nullptr;
+}
+
+float Wrap(float angle) {
+	zoxAngle::Normalize(angle);
+	return angle;
+}
+
+// The player command's stick settings, by name.
+float Setting(const char* name) {
+	const zoxCvar* setting = zox::cCvars ? zox::cCvars->Get(name) : nullptr;
+	return setting ? setting->GetFloat() : 1.0f;
+}
+
+bool Held(int32_t action) {
+	return zox::cActions && zox::cActions->GetAction(action, 0) != 0;
+}
+
+void FCmd_automap() {
+	if (!MapAllowed()) {
+		return;
+	}
+	const zoxPuppet* bike = LocalBike();
+	if (bike && bike->m_deathState != 0) {
+		// A dying or dead bike may only close the map.
+		if (g_cAutomap.m_bOpen) {
+			g_cAutomap.Toggle(false);
+		}
+		return;
+	}
+	g_cAutomap.Toggle(!g_cAutomap.m_bOpen);
+}
+
+}
+
+zoxCommandItem Cmd_automap("automap", &FCmd_automap);
+
+zoxFrameDataList<automapDrawGroup_s> g_cAutomapDrawList;
+
+zoxMorvaneAutomapLocal g_cAutomap;
+
+zoxMorvaneAutomap* zoxMorvaneGame::Automap() {
+	return &g_cAutomap;
+}
+
+zoxMorvaneAutomapLocal::zoxMorvaneAutomapLocal() {
+	zoxGameLocal::Delegate().Register(zoxGameEvents::OnGameInit, this, &zoxMorvaneAutomapLocal::OnGameInit);
+}
+
+zoxMorvaneAutomapLocal::~zoxMorvaneAutomapLocal() = default;
+
+void zoxMorvaneAutomapLocal::RegisterInterpolants() {
+	// The interpolation service is a static of another file: it is not
+	// there yet while this one is built, so the values join it later.
+	if (m_originInterp.IsRegistered()) {
+		return;
+	}
+	m_originInterp.Register(&m_origin);
+	m_distanceInterp.Register(&m_distance);
+	m_yawInterp.Register(&m_yaw);
+	m_pitchInterp.Register(&m_pitch);
+}
+
+bool zoxMorvaneAutomapLocal::IsValid() const {
+	return m_bOpen && MapAllowed();
+}
+
+void zoxMorvaneAutomapLocal::Toggle(bool open) {
+	RegisterInterpolants();
+	m_bOpen = open;
+	if (!open) {
+		return;
+	}
+	// Without a bike the centre stays where it was.
+	if (const zoxPuppet* bike = LocalBike()) {
+		m_origin = bike->m_vOrigin;
+		// Opened on the bike, not swept there from the last centre.
+		m_originInterp.Reset();
+	}
+}
+
+bool zoxMorvaneAutomapLocal::ProcessInput(inputEvent_s* event) {
+	if (!IsValid() || !event) {
+		return false;
+	}
+	const int32_t slot = event->slot >= 0 && event->slot < zoxPlayerCmd::LOCAL_CLIENTS ? event->slot : 0;
+	const zoxPlayerCmd& cmd = zoxPlayerCmd::client[slot];
+	// The mouse is read from the command, whatever event carries this call.
+	if (cmd.m_mouseX != 0 || cmd.m_mouseY != 0) {
+		m_yawTarget = Wrap(m_yawTarget + Wrap(static_cast<float>(cmd.m_mouseX) * MOUSE_SCALE * m_yawSign));
+		m_pitchTarget = Wrap(m_pitchTarget + Wrap(static_cast<float>(cmd.m_mouseY) * MOUSE_SCALE));
+		return true;
+	}
+	if (event->type == inputEvent_s::STICK_AXES) {
+		constexpr float STICK = 1.0f / 262144.0f;
+		constexpr float ZOOM = 1.0f / 1024.0f;
+		m_yawRate = static_cast<float>(event->data2) * STICK * Setting("cl_joylooksensitivity_x") * m_yawSign;
+		m_pitchRate = static_cast<float>(event->data1) * STICK * Setting("cl_joylooksensitivity_y");
+		m_zoomRate = static_cast<float>(event->data3) * ZOOM * Setting("cl_joymovesensitivity");
+		return true;
+	}
+	return false;
+}
+
+void zoxMorvaneAutomapLocal::Update() {
+	if (!IsValid()) {
+		return;
+	}
+	const zoxPuppet* bike = LocalBike();
+	if (bike && bike->m_deathState != 0) {
+		m_bOpen = false;
+		return;
+	}
+	m_yawTarget = Wrap(m_yawTarget + Wrap(m_yawRate));
+	m_pitchTarget = Wrap(m_pitchTarget + Wrap(m_pitchRate));
+	// Upside down the horizontal look turns the other way; decided only once
+	// the yaw has settled, so a turn in progress never reverses.
+	if (Wrap(m_yawTarget - static_cast<float>(m_yawInterp.GetValue())) == 0.0f) {
+		m_yawSign = std::fabs(m_pitchTarget) >= zoxAngle::PI * 0.5f ? -1.0f : 1.0f;
+	}
+	m_yaw = m_yawTarget;
+	m_pitch = m_pitchTarget;
+
+	if (m_zoomRate < -0.00001f || m_zoomRate > 0.00001f) {
+		m_distance = std::max(m_distance - m_zoomRate, MIN_DISTANCE);
+	}
+	if (Held(ACTION_FORWARD)) {
+		m_distance = std::max(m_distance - STEP, MIN_DISTANCE);
+	}
+	if (Held(ACTION_BACKWARD)) {
+		m_distance = std::min(m_distance + STEP, m_maxDistance * 0.5f);
+	}
+
+	const float sideways = Held(ACTION_RIGHT) ? STEP : Held(ACTION_LEFT) ? -STEP : 0.0f;
+	const float vertical = Held(ACTION_DOWN) ? -STEP : Held(ACTION_UP) ? STEP : 0.0f;
+	if (!Held(ACTION_LEFT) && !Held(ACTION_RIGHT) && !Held(ACTION_UP) && !Held(ACTION_DOWN)) {
+		return;
+	}
+	zoxVec3 forward;
+	zoxVec3::ToAxis(&forward, nullptr, nullptr, m_yaw, m_pitch, 0.0f);
+	const zoxMatrix basis(forward, zoxVec3(0.0f, 0.0f, 1.0f));
+	zoxVec3 step = basis.TransformPoint(zoxVec3(sideways, 0.0f, vertical));
+	if (std::fabs(static_cast<float>(m_pitch)) >= zoxAngle::PI * 0.5f) {
+		step = -step;
+	}
+	m_origin = m_origin + step;
+	m_origin.Clamp(m_maxDistance);
+}
+
+void zoxMorvaneAutomapLocal::SetupRenderView(zoxPlayer* player, zoxRenderView& view, float far) {
+	const zoxVec3 target = m_originInterp.GetValue() * MAP_SCALE;
+	view.m_fZNear = 0.1f;
+	view.m_fZFar = far;
+	m_maxDistance = far;
+	const float yaw = m_yawInterp.GetValue();
+	const float pitch = m_pitchInterp.GetValue();
+	zoxVec3 forward;
+	zoxVec3::ToAxis(&forward, nullptr, nullptr, yaw, pitch, 0.0f);
+	// The distance is not scaled: zooming works in the map's own units.
+	view.m_vOrigin = target - forward * m_distanceInterp.GetValue();
+	const zoxVec3 up(0.0f, 0.0f, std::fabs(pitch) >= zoxAngle::PI * 0.5f ? -1.0f : 1.0f);
+	view.m_qRotation = zoxMatrix(target, view.m_vOrigin, up).ToQuat();
+	if (player) {
+		view.SetWidthHeight(static_cast<float>(player->m_viewWidth), static_cast<float>(player->m_viewHeight));
+	}
+	view.SetFOV(FOV);
+	view.SetupMatrices();
+	view.MakeClipPlanes();
+}
+
+bool zoxMorvaneAutomapLocal::GroupIsShown(const zoxMorvaneLevel& level, uint32_t group, uint32_t bikeGroup,
+	bool revealAll) {
+	if (group >= level.GroupCount()) {
+		return false;
+	}
+	const levelGroup_s& shown = level.Group(group);
+	if (revealAll || shown.visited) {
+		return true;
+	}
+	for (uint64_t i = 0; i < shown.connectedGroups.Length(); ++i) {
+		const uint32_t linked = shown.connectedGroups[i];
+		if (linked == bikeGroup || (linked < level.GroupCount() && level.Group(linked).visited)) {
+			return true;
+		}
+	}
+	return false;
+}

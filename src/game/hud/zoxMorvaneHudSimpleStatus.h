@@ -1,0 +1,64 @@
+#pragma once
+/*
+  zoxMorvaneHudSimpleStatus<T>: a translated label in green and a number in
+  red read through a pointer each frame ("%d", so an unsigned value above
+  2147483647 shows negative). Label position 0 puts the label at m_x and the
+  value at m_x + m_valueOffset + 4; 1 the other way round; any other value
+  puts both at x 0. Font "hudfont".
+
+  Threads: game thread.
+*/
+#include "framework/zoxAssert.h"
+#include "framework/zoxStr.h"
+#include "game/hud/zoxMorvaneHudInterchangeable.h"
+#include "game/hud/zoxMorvaneHudText.h"
+#include "game/hud/zoxHudCanvas.h"
+#include "renderer/zoxFont.h"
+
+#include <cstdint>
+#include <cstdio>
+
+template <typename T>
+class zoxMorvaneHudSimpleStatus : public zoxMorvaneHudInterchangeable {
+public:
+	enum labelPosition_e : int32_t {
+		LABEL_FIRST = 0,
+		VALUE_FIRST = 1,
+	};
+
+	zoxMorvaneHudSimpleStatus(zoxPlayer* player, const char* label, labelPosition_e position, float x, float y,
+		float valueOffset, T* value, uint32_t styleMask)
+		: zoxMorvaneHudInterchangeable(styleMask), m_pFont(zoxFont::Alloc("hudfont")), m_labelPosition(position),
+		  m_x(x), m_y(y), m_valueOffset(valueOffset), m_pPlayer(player), m_pValue(value), m_label(label) {
+		zoxAssert(m_pPlayer);
+	}
+
+	void Draw() override {
+		char value[16];
+		std::snprintf(value, sizeof(value), "%d", static_cast<int>(m_pValue ? *m_pValue : T()));
+		float labelX = 0.0f;
+		float valueX = 0.0f;
+		if (m_labelPosition == LABEL_FIRST) {
+			labelX = m_x;
+			valueX = m_x + m_valueOffset + 4.0f;
+		} else if (m_labelPosition == VALUE_FIRST) {
+			valueX = m_x;
+			labelX = m_x + m_valueOffset + 4.0f;
+		}
+		zoxHudCanvas& canvas = zoxHudCanvas::Current();
+		canvas.Text(m_pFont, m_labelText.Get(m_label), labelX, m_y, 1.0f, false, zoxColor::green, zoxColor::green);
+		canvas.Text(m_pFont, value, valueX, m_y, 1.0f, false, zoxColor::red, zoxColor::red);
+	}
+
+	zoxFont* m_pFont = nullptr;
+	labelPosition_e m_labelPosition = LABEL_FIRST;
+	float m_x = 0.0f;
+	float m_y = 0.0f;
+	float m_valueOffset = 0.0f;
+	zoxPlayer* m_pPlayer = nullptr;
+	T* m_pValue = nullptr;
+	zoxStr m_label;
+
+private:
+	zoxMorvaneHudTranslated m_labelText;
+};

@@ -1,0 +1,39 @@
+#include "game/hud/zoxMorvaneHudTriggerMsg.h"
+
+#include "framework/zoxAssert.h"
+#include "game/hud/zoxHudCanvas.h"
+#include "game/player/zoxPlayer.h"
+#include "renderer/zoxFont.h"
+
+zoxMorvaneHudTriggerMsg::zoxMorvaneHudTriggerMsg(zoxPlayer* player)
+	: m_pPlayer(player), m_font(zoxFont::Alloc("hudfont")) {
+	zoxAssert(m_pPlayer);
+}
+
+zoxMorvaneHudTriggerMsg::~zoxMorvaneHudTriggerMsg() {
+	if (m_pPlayer && m_pPlayer->m_pTriggerMsg == this) {
+		m_pPlayer->m_pTriggerMsg = nullptr;
+	}
+}
+
+void zoxMorvaneHudTriggerMsg::SetMessage(const char* text) {
+	m_message = text ? text : "";
+	m_ticksLeft = SHOW_TICKS;
+	if (m_font && m_font->loaded) {
+		m_font->FitTextToRect(m_message, 10.0f, 360.0f, 630.0f, 480.0f, 1.0f);
+	}
+}
+
+void zoxMorvaneHudTriggerMsg::Update() {
+	if (m_ticksLeft > 0) {
+		m_ticksLeft -= 1;
+	}
+}
+
+void zoxMorvaneHudTriggerMsg::Draw() {
+	if (m_ticksLeft == 0) {
+		return;
+	}
+	zoxHudCanvas::Current().Text(m_font, m_message.c_str(), 320.0f, 360.0f, 1.0f, true, zoxColor::cyan,
+		zoxColor::cyan);
+}

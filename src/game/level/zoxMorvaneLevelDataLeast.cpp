@@ -1,0 +1,47 @@
+// Stands in for the level lists until they exist: no single-player level.
+// Secrets are counted from the level's trigger file; a pickup type is a
+// crystal when its definition makes the crystal kind; names come from the
+// mission texts.
+#include "game/framework/zoxMorvaneLevelData.h"
+
+#include "game/level/zoxMorvaneMissionTextMgr.h"
+#include "game/entities/zoxMorvaneTriggerMgr.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxPickupDefinitions.h"
+
+#include <cstring>
+
+namespace {
+
+class zoxMorvaneLevelDataLeast final : public zoxMorvaneLevelData {
+public:
+	constexpr zoxMorvaneLevelDataLeast() = default;
+	int32_t HighestSinglePlayerLevel() override { return -1; }
+	const mapInfo_t* SinglePlayerLevel(int32_t) override { return nullptr; }
+	bool IsCrystalPickup(int32_t pickupType) override {
+		const pickupInfo_s* info = zoxMorvaneGame::GetPickupInfo(pickupType);
+		return info && std::strcmp(info->className.c_str(), "zoxMorvaneCrystalPickup") == 0;
+	}
+	int32_t CountSecrets(const char* levelName) override {
+		zoxMorvaneTriggerMgr triggers;
+		triggers.LoadTriggers(zoxStr::Format("levels/%s/%s.trg", levelName, levelName));
+		int total = 0;
+		int found = 0;
+		triggers.HowManySecrets(total, found);
+		return total;
+	}
+	zoxStr MissionName(const mapInfo_t* level) override {
+		if (!level) {
+			return zoxStr();
+		}
+		const char* file = level->filename.c_str();
+		return zoxMorvaneMissionTextMgr::cMgr.LoadMissionText(zoxFilePath(zoxStr::Format("levels/%s/%s.mis", file, file)))
+			->name;
+	}
+};
+
+constinit zoxMorvaneLevelDataLeast s_levelData;
+
+}
+
+zoxMorvaneLevelData* zoxGame::cLevelData = &s_levelData;

@@ -1,0 +1,69 @@
+// The level's spot effects: loading them and switching them by the logic.
+#include "game/level/zoxMorvaneLevel.h"
+
+#include "core/zoxPakFile.h"
+#include "core/zoxTaggedMemory.h"
+#include "game/effects/zoxMorvaneSpotFX.h"
+
+bool zoxMorvaneLevel::LoadSpotFX(const zoxStr& path) {
+	uint8_t* data = nullptr;
+	const uint64_t size = zox::cPakFiles ? zox::cPakFiles->OpenFile(path.c_str(), &data, hb_auto) : zoxPakFile::nosize;
+	if (size == zoxPakFile::nosize || data == nullptr) {
+		zoxPlatform::Warn("LoadSpotFX: No SpotFX for map '%s'\n", path.c_str());
+		return false;
+	}
+	zoxArray<zoxMorvaneSpotFX::spawnData_t> records;
+	zoxStr error;
+	const spotFXFileResult_e result =
+		zoxMorvaneSpotFXFile::Read(data, static_cast<size_t>(size), path.c_str(), records, error);
+	zoxFree(data);
+	if (result == SPOTFX_INCOMPATIBLE) {
+		zoxPlatform::Warn("LoadSpotFX: Incompatible FX file %s\n", path.c_str());
+		return false;
+	}
+	if (result != SPOTFX_OK) {
+		zoxPlatform::Warn("LoadSpotFX: %s, no spot effects\n", error.c_str());
+		return false;
+	}
+	// Outside every room an object belongs to no group, and past the world's
+	// radius the object update removes it at its first tick.
+	for (uint32_t i = 0; i < records.Length(); ++i) {
+		const zoxVec3& position = records[i].position;
+		if (!PlacementInside(position)) {
+			zoxPlatform::Warn("LoadSpotFX: %s: record %u of %u: position (%g, %g, %g) lies outside every room, no spot "
+							  "effects\n",
+				path.c_str(), i, records.Length(), static_cast<double>(position.x), static_cast<double>(position.y),
+				static_cast<double>(position.z));
+			return false;
+		}
+		if (records[i].group >= GroupCount()) {
+			zoxPlatform::Warn("LoadSpotFX: %s: record %u of %u: group %u is not one of the level's %u groups, no spot "
+							  "effects\n",
+				path.c_str(), i, records.Length(), records[i].group, GroupCount());
+			return false;
+		}
+	}
+	m_pSpotFXActors.Empty();
+	for (uint32_t i = 0; i < records.Length(); ++i) {
+		m_pSpotFXActors.Add(nullptr);
+	}
+	for (uint32_t i = 0; i < records.Length(); ++i) {
+		auto* effect = static_cast<zoxMorvaneSpotFX*>(zoxObject::Create("zoxMorvaneSpotFX"));
+		m_pSpotFXActors[i] = effect;
+		effect->m_spawnData = records[i];
+		effect->Spawn();
+	}
+	return true;
+}
+
+void zoxMorvaneLevel::EnableSpotFX(unsigned long index) {
+	if (index < m_pSpotFXActors.Length() && m_pSpotFXActors[static_cast<uint32_t>(index)]) {
+		m_pSpotFXActors[static_cast<uint32_t>(index)]->Enable();
+	}
+}
+
+void zoxMorvaneLevel::DisableSpotFX(unsigned long index) {
+	if (index < m_pSpotFXActors.Length() && m_pSpotFXActors[static_cast<uint32_t>(index)]) {
+		m_pSpotFXActors[static_cast<uint32_t>(index)]->Disable();
+	}
+}

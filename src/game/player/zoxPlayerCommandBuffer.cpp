@@ -1,0 +1,184 @@
+#include "game/player/zoxPlayerCommandBuffer.h"
+
+#include "core/zoxEngineCvars.h"
+#include "game/level/zoxMorvaneLevel.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/player/zoxPlayer.h"
+#include "game/player/zoxPuppet.h"
+#include "math/zoxMatrix.h"
+#include "network/zoxNetwork.h"
+#include "network/zoxPacket.h"
+#include "platform/zoxPlatformApp.h"
+
+#include <cmath>
+
+namespace {
+
+using cmdBuff_S = zoxPlayerCommandBuffer::cmdBuff_S;
+
+// What GrabNextInput hands out when there is nothing to replay.
+const cmdBuff_S s_emptyRecord;
+
+// The server's last received record per player id; they outlive sessions,
+// so a new client on an id inherits them until its first message, which
+// carries every part.
+cmdBuff_S s_serverRecords[MAX_PLAYERS];
+
+bool InLevel(const zoxPlayer* player) {
+	return player &&
+		(player->m_state == zoxPlayer::STATE_IN_LEVEL || player->m_state == zoxPlayer::STATE_ACTIVE);
+}
+
+bool Finite(const zoxVec3& v) {
+	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool Finite(const zoxQuat& q) {
+	return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+// The bike goes where its own machine says it is.
+void Place(zoxPuppet& bike, const cmdBuff_S& record) {
+	// A placement that is not a number would poison every later move and
+	// test of the bike; the server's own simulation keeps it instead.
+	if (!Finite(record.origin) || !Finite(record.rotation)) {
+		return;
+	}
+	bike.m_vOrigin = record.origin;
+	bike.m_orientation = record.rotation;
+	bike.m_rotation = zoxMatrix(record.rotation);
+	bike.m_inverse = bike.m_rotation.Invert();
+	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	if (level && record.group < level->GroupCount()) {
+		bike.UpdateBoundingBox();
+		bike.SetAndLinkGroup(record.group);
+	} else if (developer.GetBool()) {
+		zoxPlatform::Warn("zoxPlayer::GrabNextInput: Group %i is out of range!\n", static_cast<int32_t>(record.group));
+	}
+}
+
+}
+
+void zoxPlayerCommandBuffer::BufferInput(const cmdBuff_S& record) {
+	if (m_cmdBuffers.Length() >= MAX_QUEUED) {
+		m_cmdBuffers.RemoveAt(0, 1);
+		if (developer.GetBool()) {
+			zoxPlatform::Warn("zoxPlayerCommandBuffer::BufferInput: player %d sends more than it plays; its oldest "
+							  "command is dropped\n",
+				m_pPlayer ? m_pPlayer->m_playerID : -1);
+		}
+	}
+	m_cmdBuffers.Add(record);
+}
+
+int32_t zoxPlayerCommandBuffer::GetInputCount() const {
+	if (!InLevel(m_pPlayer)) {
+		return 0;
+	}
+	const int32_t queued = static_cast<int32_t>(m_cmdBuffers.Length());
+	return queued < MAX_INPUTS_PER_TICK ? queued : MAX_INPUTS_PER_TICK;
+}
+
+const cmdBuff_S& zoxPlayerCommandBuffer::GrabNextInput() {
+	if (!InLevel(m_pPlayer)) {
+		return s_emptyRecord;
+	}
+	if (m_cmdBuffers.IsEmpty()) {
+		zoxPlatform::Print("zoxPlayer::GrabNextInput: player %d m_cmdBuffers.Length() == 0\n", m_pPlayer->m_playerID);
+		return s_emptyRecord;
+	}
+	cmdBuff_S& record = m_cmdBuffers[0];
+	zoxPuppet* bike = m_pPlayer->m_pActor.Get();
+	if (bike && !(bike->m_dwFlags & zoxActor::FLAG_HIDDEN)) {
+		const int32_t primary = m_pPlayer->CurrentPrimarySlot();
+		if (primary >= 0 && record.primarySlot != primary) {
+			m_pPlayer->CycleToPrimary(record.primarySlot, true);
+		}
+		const int32_t secondary = m_pPlayer->CurrentSecondarySlot();
+		if (secondary >= 0 && record.secondarySlot != secondary) {
+			m_pPlayer->CycleToSecondary(record.secondarySlot, true);
+		}
+		if ((record.changed & CHANGED_PLACEMENT) && record.epoch == m_epoch) {
+			Place(*bike, record);
+		}
+	}
+	record.cmd.NetRefHeldButtons(m_pPlayer->m_cmd);
+	return record;
+}
+
+void zoxPlayerCommandBuffer::PopInput() {
+	if (!m_cmdBuffers.IsEmpty()) {
+		m_cmdBuffers.RemoveAt(0, 1);
+	}
+}
+
+void zoxPlayerCommandBuffer::ClearInputs() {
+	m_cmdBuffers.Empty();
+}
+
+bool zoxPlayerCommandBuffer::ReadPlayerInput(zoxPacket& packet, cmdBuff_S& record) {
+	const uint8_t changed = packet.ReadByte();
+	record.changed = changed;
+	if (changed & CHANGED_BUTTONS) {
+		record.cmd.m_buttons = static_cast<uint16_t>(packet.ReadUnsigned());
+	}
+	if (changed & CHANGED_YAW) {
+		record.cmd.m_yaw = packet.ReadFloat();
+	}
+	if (changed & CHANGED_PITCH) {
+		record.cmd.m_pitch = packet.ReadFloat();
+	}
+	if (changed & CHANGED_MOVE) {
+		record.cmd.m_forward = packet.ReadFloat();
+		record.cmd.m_strafe = packet.ReadFloat();
+	}
+	if (changed & CHANGED_PRIMARY) {
+		record.primarySlot = packet.ReadByte();
+	}
+	if (changed & CHANGED_SECONDARY) {
+		record.secondarySlot = packet.ReadByte();
+	}
+	if (changed & CHANGED_EPOCH) {
+		record.epoch = packet.ReadByte();
+	}
+	if (changed & CHANGED_PLACEMENT) {
+		record.origin = packet.ReadVec3(POSITION_SCALE);
+		record.group = packet.ReadUnsigned();
+		record.rotation = packet.ReadQuat();
+	}
+	return !packet.Error();
+}
+
+void zoxPlayerCommandBuffer::ReceiveClientInput(int32_t node, zoxPacket& packet) {
+	zoxNetwork* net = zoxNetwork::cNet;
+	if (!net) {
+		return;
+	}
+	const zoxArray<int32_t>& players = net->GetNodePlayers(node);
+	for (uint32_t i = 0; i < players.Length(); ++i) {
+		// The node's list is the server's own; an id outside it still reads
+		// its part, into a record nobody keeps.
+		cmdBuff_S scratch;
+		const int32_t id = players[i];
+		cmdBuff_S& record = id >= 0 && id < MAX_PLAYERS ? s_serverRecords[id] : scratch;
+		if (!ReadPlayerInput(packet, record)) {
+			net->DisconnectNode(node, ILLEGAL_LENGTH);
+			return;
+		}
+	}
+	zoxGameLocal* game = zoxGame::cLocal;
+	if (!game || game->GetCurrentGameState() != GAMESTATE_PLAYLOOP) {
+		return;
+	}
+	for (uint32_t i = 0; i < players.Length(); ++i) {
+		const int32_t id = players[i];
+		if (id >= 0 && id < MAX_PLAYERS) {
+			game->GetPlayer(id)->m_cmdBuffer.BufferInput(s_serverRecords[id]);
+		}
+	}
+}
+
+zoxPlayerCommandBuffer::cmdBuff_S& zoxPlayerCommandBuffer::ServerRecord(int32_t player) {
+	return s_serverRecords[player >= 0 && player < MAX_PLAYERS ? player : 0];
+}

@@ -1,0 +1,108 @@
+#pragma once
+/*
+  zoxPlayerCommandBuffer: on the server of a network game, the commands a
+  remote machine sent for one of its players, oldest first. The client
+  input message (game message 26) carries, for each player of the sending
+  machine in the order of its player list, a change byte and the parts it
+  announces; the server keeps one record per player id between messages,
+  updates only the announced parts and appends a copy of the whole record,
+  so parts not sent repeat their last value. A record may carry the
+  client's own placement of its bike (position, group, rotation), adopted
+  as it is when its epoch byte matches the buffer's.
+
+  Each game tick the game replays at most three queued commands per remote
+  player (GetInputCount), running the player's and the bike's tick once per
+  command: a player whose datagrams come in bursts catches up without
+  running ahead. Commands that arrive while the player is not in the level
+  (state 2 or 3) wait until it is.
+
+  The queue is bounded: a machine that sends faster than the replay for long
+  would otherwise grow it without end. At MAX_QUEUED the oldest command is
+  dropped, with a developer warning naming the player.
+
+  Outside data: ReadPlayerInput is the pure reader of one player's part of
+  message 26 (bytes in, record or error out), shared by the server, the
+  tests and the fuzzer. A message that runs out while reading disconnects
+  its sender ("Illegal input length") and queues nothing.
+
+  Threads: game thread (network messages run at the start of the tick).
+*/
+#include "framework/zoxArray.h"
+#include "game/framework/zoxPlayerCmd.h"
+#include "math/zoxQuat.h"
+#include "math/zoxVec3.h"
+
+#include <cstdint>
+
+class zoxPacket;
+class zoxPlayer;
+
+class zoxPlayerCommandBuffer {
+public:
+	// Replayed per player and tick at most.
+	static constexpr int32_t MAX_INPUTS_PER_TICK = 3;
+	// Four seconds of commands at the game's rate.
+	static constexpr uint32_t MAX_QUEUED = 240;
+	static constexpr uint32_t GRANULARITY = 64;
+	// The placement's position travels scaled by this.
+	static constexpr float POSITION_SCALE = 40000.0f;
+	static constexpr const char* ILLEGAL_LENGTH = "Illegal input length";
+
+	// Parts a record carries (the change byte, in message order but the
+	// placement, which comes last).
+	enum changed_e : uint8_t {
+		CHANGED_PLACEMENT = 0x01,
+		CHANGED_BUTTONS = 0x02,
+		CHANGED_YAW = 0x04,
+		CHANGED_PITCH = 0x08,
+		CHANGED_MOVE = 0x10,
+		CHANGED_PRIMARY = 0x20,
+		CHANGED_SECONDARY = 0x40,
+		CHANGED_EPOCH = 0x80,
+	};
+
+	struct cmdBuff_S {
+		zoxPlayerCmd cmd;
+		uint8_t epoch = 0;
+		uint8_t primarySlot = 0;
+		uint8_t secondarySlot = 0;
+		uint8_t changed = 0;
+		zoxVec3 origin;
+		uint32_t group = 0;
+		zoxQuat rotation;
+	};
+
+	explicit zoxPlayerCommandBuffer(zoxPlayer* owner) : m_cmdBuffers(GRANULARITY), m_pPlayer(owner) {}
+	zoxPlayerCommandBuffer(const zoxPlayerCommandBuffer&) = delete;
+	zoxPlayerCommandBuffer& operator=(const zoxPlayerCommandBuffer&) = delete;
+
+	// Appends a copy; a full queue loses its oldest command first.
+	void BufferInput(const cmdBuff_S& record);
+	// How many to replay this tick: min(queued, 3) while the owner is in the
+	// level (state 2 or 3), else 0.
+	int32_t GetInputCount() const;
+	// Applies the oldest queued command to the owner's bike (weapon slots,
+	// and the placement when it carries one of this buffer's epoch) and
+	// hands it back with its held counters rebuilt from the owner's command;
+	// it stays queued until PopInput. An empty record when the owner is not
+	// in the level or nothing waits.
+	const cmdBuff_S& GrabNextInput();
+	void PopInput();
+	void ClearInputs();
+	uint32_t QueuedCount() const { return m_cmdBuffers.Length(); }
+
+	// Reads one player's part of message 26 into record: the change byte,
+	// then each announced part; parts not announced keep their value. False
+	// when the packet ran out (the record then holds what was read).
+	static bool ReadPlayerInput(zoxPacket& packet, cmdBuff_S& record);
+	// The server's side of message 26 from a node: every player of the node
+	// in list order; a short message disconnects the node, and the records
+	// are queued only while the play loop runs.
+	static void ReceiveClientInput(int32_t node, zoxPacket& packet);
+	// The record the server keeps for a player id (0-15) between messages.
+	static cmdBuff_S& ServerRecord(int32_t player);
+
+	zoxArray<cmdBuff_S> m_cmdBuffers;
+	uint8_t m_epoch = 0;
+	zoxPlayer* m_pPlayer;
+};

@@ -1,0 +1,601 @@
+// The render passes of one sub-view: the level, decals and models into a
+// cached three-attachment target, water, the translucent level and models,
+// then ambient occlusion, refraction, particles, trails, motion blur and the
+// overlays, and finally the picture as a quad in the sub-view's rectangle.
+#include "game/scene/zoxMorvaneScene.h"
+#include "game/framework/zoxCheatFlags.h"
+
+#include "core/zoxCvar.h"
+#include "core/zoxEngine.h"
+#include "game/model/zoxMorvanePolyAnim.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "platform/zoxPlatformApp.h"
+#include "renderer/zoxRender.h"
+#include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRenderPostProcess.h"
+#include "renderer/zoxRenderPostProcessAA.h"
+#include "renderer/zoxRenderPostProcessAO.h"
+#include "renderer/zoxRenderPostProcessDeinterleave.h"
+#include "renderer/zoxRenderPostProcessMotionBlur.h"
+#include "renderer/zoxRenderTargetCache.h"
+#include "renderer/zoxRenderUtils.h"
+#include "renderer/zoxShader.h"
+#include "rhi/zoxRHI.h"
+#include "rhi/zoxRHIShader.h"
+#include "rhi/zoxRHIShaderManager.h"
+#include "rhi/zoxRHIState.h"
+
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+zoxCvar r_debugVisibility("r_debugVisibility", CVF_BOOL, "0", "Debug scene visibility", nullptr);
+zoxCvar r_showSceneColor("r_showSceneColor", CVF_BOOL, "0",
+	"Renders the scene using only vertex colors (for debugging purposes)", nullptr);
+zoxCvar r_drawinterlaced("r_drawinterlaced", CVF_BOOL | CVF_CONFIG, "1",
+	"If enabled, then attempt to reconstruct a full scene from a downsampled one", nullptr);
+
+zoxShader g_cMXWorldShader("progs/mxworld");
+zoxShader g_cMXWorldWaterShader("progs/mxworld_water");
+zoxShader g_cMXWorldColorOnlyShader("progs/mxworld_coloronly");
+zoxShader g_cMXBasicShader("progs/mxworld_basic");
+
+// Repeat addressing and linear filtering, as the device numbers them (2, 1).
+zoxGlobalTexture<static_cast<rhiTexClampMode_t>(2), static_cast<rhiTexFilterMode_t>(1)> g_cRefractionTexture(
+	"textures/special/refractionmap.png");
+
+float g_vPreviousAmbColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+float g_vPreviousAddColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+
+namespace {
+
+constexpr uint8_t TARGET_FLAGS = 7;
+constexpr uint32_t SECTION_TRANSLUCENT = 0x1;
+constexpr uint8_t LEVEL_TRANSLUCENT_MET = 0x1;
+constexpr uint8_t LEVEL_WATER_MET = 0x2;
+constexpr int32_t MODELVIEW_OFFSET = 64;
+constexpr int32_t PREVIOUS_MODELVIEW_OFFSET = 320;
+
+const zoxColor WHITE(255, 255, 255, 255);
+
+zoxRenderPostProcessAA* AA() {
+	return zoxRenderPostProcess::AA();
+}
+
+bool UsingMSAA() {
+	zoxRenderPostProcessAA* aa = AA();
+	return aa && aa->UsingMSAA();
+}
+
+void ResetDefaultShaders() {
+	if (zoxRHI::cShaders) {
+		zoxRHI::cShaders->SetDefaultShaders();
+	}
+}
+
+// A program that failed to build is skipped; the console hears of each once.
+zoxRHIShader* UsableProgram(zoxShader& shader) {
+	zoxRHIShader* program = shader.GetProgram();
+	if (program && !program->LinkFailed()) {
+		return program;
+	}
+	static zoxArray<const zoxShader*> warned;
+	for (uint64_t i = 0; i < warned.Length(); ++i) {
+		if (warned[i] == &shader) {
+			return nullptr;
+		}
+	}
+	warned.Add(&shader);
+	zoxPlatform::Print("Scene program \"%s\" is not available: its drawing is skipped\n", shader.GetName().c_str());
+	return nullptr;
+}
+
+bool ColorDiffers(const float (&cached)[4], const float (&value)[4]) {
+	for (int c = 0; c < 4; ++c) {
+		// A NaN never equals itself, so it is always written.
+		if (!(cached[c] == value[c])) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void WriteColor(zoxRHIShader* program, const char* name, float (&cached)[4], const float (&value)[4]) {
+	std::memcpy(cached, value, sizeof(cached));
+	program->SetUniform(name, zoxVec4(value[0], value[1], value[2], value[3]));
+}
+
+void SetPassBlending(zoxRHIState* state, bool translucent) {
+	if (translucent) {
+		state->SetBlend(true);
+		state->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE, RSB_SRC_ALPHA, RDB_ONE);
+		state->SetDepthMask(0);
+	} else {
+		state->SetBlend(false);
+		state->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA);
+		state->SetDepthMask(1);
+	}
+}
+
+void DrawBatch(zoxRHIState* state, const zoxMorvaneScene::viewMXLModel_s& batch) {
+	const zoxMorvaneLevelRenderResource* resource = batch.levelResource.Get();
+	if (!resource || !resource->vertexBuffer.IsValid() || !resource->indexBuffer.IsValid()) {
+		return;
+	}
+	batch.clipRect.SetRHIScissorRect();
+	batch.texture->Bind();
+	state->DrawIndexedGeometry(RGT_TRIANGLES, resource->vertexBuffer.Get(), resource->indexBuffer.Get(),
+		zoxMorvaneMXRenderResource::g_vertexLayout, 4, batch.indexCount, batch.firstIndex);
+}
+
+void ExecuteAndDiscard(zoxMorvaneScene::commandList_t& list) {
+	list.ForEach([](zoxRenderCommandBase* command) {
+		if (command) {
+			zoxRender::cCommands->ExecuteAndDiscardSingleCommand(command);
+		}
+	});
+	list.Empty();
+}
+
+// The model's animated texture coordinates, written into its first vertex
+// buffer as the level's groups are.
+void WriteModelTextureAnimations(mxGroup_s& group, const mxTextureGroupList_s& list) {
+	zoxRHIBuffer* buffer = group.vertexBuffer.Get();
+	if (!buffer) {
+		return;
+	}
+	auto* vertices = static_cast<mxVtx_s*>(buffer->Map(RBAT_WRITE_ONLY, false, 0, 0));
+	if (!vertices) {
+		return;
+	}
+	const uint64_t vertexCount = group.vertices.Length();
+	for (const zoxMorvanePolyAnim& anim : list.polyAnims) {
+		if (anim.m_dwFrame >= anim.m_dwNumFrames) {
+			continue;
+		}
+		const uint64_t count = anim.m_vertexIndices.Length();
+		const uint64_t first = 2ull * anim.m_dwFrame * count;
+		uint64_t j = 0;
+		for (uint64_t r = 0; r < count; ++r) {
+			const uint64_t vertex = static_cast<uint64_t>(anim.m_dwFirstVertex) + anim.m_vertexIndices[r];
+			if (vertex >= vertexCount) {
+				continue;
+			}
+			if (first + 2 * j + 1 >= anim.m_frameCoords.Length()) {
+				break;
+			}
+			vertices[vertex].u = anim.m_frameCoords[first + 2 * j];
+			vertices[vertex].v = anim.m_frameCoords[first + 2 * j + 1];
+			++j;
+		}
+	}
+	buffer->UnMap();
+}
+
+zoxRHI2DTexture* As2D(zoxRHITexture* texture) {
+	return static_cast<zoxRHI2DTexture*>(texture);
+}
+
+}
+
+zoxShader& zoxMorvaneScene::GetMXWorldShader() {
+	return r_showSceneColor.GetBool() ? g_cMXWorldColorOnlyShader : g_cMXWorldShader;
+}
+
+zoxShader& zoxMorvaneScene::GetMXWorldWaterShader() {
+	return r_showSceneColor.GetBool() ? g_cMXWorldColorOnlyShader : g_cMXWorldWaterShader;
+}
+
+zoxShader& zoxMorvaneScene::GetMXBasicShader() {
+	return g_cMXBasicShader;
+}
+
+uint8_t zoxMorvaneScene::DrawLevel(subView_s* view, bool translucent, bool water) {
+	zoxRHIState* state = zoxRHI::cState;
+	if (!view || !state) {
+		return 0;
+	}
+	const bool wireframe = zoxGame::cLocal && (zoxGame::cLocal->GetCheatFlags() & CHEAT_WIREFRAME) != 0;
+	if (r_debugVisibility.GetBool() || wireframe) {
+		view->visibility.DebugDrawVisibility(view->renderView);
+		return 0;
+	}
+	state->SetScissorRectState(true);
+	zoxRHIShader* program = UsableProgram(water ? GetMXWorldWaterShader() : GetMXWorldShader());
+	if (!program) {
+		state->SetScissorRectState(false);
+		return 0;
+	}
+	program->Bind();
+	program->SetUniform("uDiffuse", 0);
+	WriteColor(program, "uAmbientColor", g_vPreviousAmbColor, {1.0f, 1.0f, 1.0f, 1.0f});
+	WriteColor(program, "uAdditiveColor", g_vPreviousAddColor, {0.0f, 0.0f, 0.0f, 1.0f});
+	if (water) {
+		program->SetUniform("uTimer", zox::cEngine ? static_cast<float>(zox::cEngine->m_iGameTick) : 0.0f);
+	}
+	SetPassBlending(state, translucent);
+	state->SetActiveTexture(0);
+
+	uint8_t result = 0;
+	view->levelBatches.ForEach([&](const viewMXLModel_s& batch) {
+		if (!batch.texture.IsValid()) {
+			return;
+		}
+		const bool sectionTranslucent = (batch.sectionFlags & SECTION_TRANSLUCENT) != 0;
+		if (translucent) {
+			if (!sectionTranslucent || (!water && batch.water)) {
+				return;
+			}
+			DrawBatch(state, batch);
+			return;
+		}
+		if (water) {
+			if (!batch.water) {
+				return;
+			}
+			program->SetUniform("uWaterLevel", batch.waterLevel);
+			program->SetUniform("uWaterColor", zoxVec4(batch.waterColor.r / 255.0f, batch.waterColor.g / 255.0f,
+				batch.waterColor.b / 255.0f, batch.waterColor.a / 255.0f));
+			if (!sectionTranslucent) {
+				DrawBatch(state, batch);
+			}
+			return;
+		}
+		if (sectionTranslucent) {
+			result |= LEVEL_TRANSLUCENT_MET;
+			return;
+		}
+		if (batch.water) {
+			result |= LEVEL_WATER_MET;
+			return;
+		}
+		DrawBatch(state, batch);
+	});
+	return result;
+}
+
+bool zoxMorvaneScene::DrawModels(subView_s* view, bool translucent) {
+	zoxRHIState* state = zoxRHI::cState;
+	if (!view || !state) {
+		return false;
+	}
+	SetPassBlending(state, translucent);
+	bool leftOver = false;
+	view->models.ForEach([&](viewMXModel_s& record) {
+		zoxRHIShader* program = UsableProgram(GetMXWorldShader());
+		if (!record.clipRect.IsEmpty()) {
+			state->SetScissorRectState(true);
+			record.clipRect.SetRHIScissorRect();
+		} else {
+			state->SetScissorRectState(false);
+		}
+		zoxMorvaneMXRenderResource* model = record.model.Get();
+		if (!program || !model || !model->m_bLoaded) {
+			return;
+		}
+		zoxAutoRenderViewUniformBufferField<zoxMatrix, MODELVIEW_OFFSET> modelView(record.modelView);
+		zoxAutoRenderViewUniformBufferField<zoxMatrix, PREVIOUS_MODELVIEW_OFFSET> previous(record.previousModelView);
+		program->Bind();
+		program->SetUniform("uDiffuse", 0);
+		state->SetActiveTexture(0);
+		const bool wholeTranslucent = (record.flags & MODEL_TRANSLUCENT) != 0;
+		for (uint64_t g = 0; g < model->m_groups.Length(); ++g) {
+			mxGroup_s& group = model->m_groups[g];
+			zoxRHIBuffer* vertices = model->m_bAnimated ? group.animVertexBuffer.Get() : group.vertexBuffer.Get();
+			if (!vertices || !group.indexBuffer.IsValid()) {
+				continue;
+			}
+			for (uint64_t j = 0; j < group.texGroupList.Length(); ++j) {
+				const mxTextureGroupList_s& list = group.texGroupList[j];
+				bool drewSection = false;
+				for (uint64_t s = 0; s < list.textureGroup.Length(); ++s) {
+					const mxGroupSection_s& section = list.textureGroup[s];
+					if (!section.texture.IsValid()) {
+						continue;
+					}
+					const bool sectionTranslucent = (section.flags & SECTION_TRANSLUCENT) != 0 || wholeTranslucent;
+					if (sectionTranslucent != translucent) {
+						leftOver |= !translucent;
+						continue;
+					}
+					section.texture->Bind();
+					if (ColorDiffers(g_vPreviousAmbColor, record.ambientColor)) {
+						WriteColor(program, "uAmbientColor", g_vPreviousAmbColor, record.ambientColor);
+					}
+					if (ColorDiffers(g_vPreviousAddColor, record.additiveColor)) {
+						WriteColor(program, "uAdditiveColor", g_vPreviousAddColor, record.additiveColor);
+					}
+					state->DrawIndexedGeometry(RGT_TRIANGLES, vertices, group.indexBuffer.Get(),
+						zoxMorvaneMXRenderResource::g_vertexLayout, 4, section.indexCount, section.firstIndex);
+					drewSection = true;
+				}
+				if (!translucent && drewSection && list.polyAnims.Length() != 0) {
+					WriteModelTextureAnimations(group, list);
+				}
+			}
+		}
+	});
+	return leftOver;
+}
+
+zoxRHITexture* zoxMorvaneScene::ResolveColorAttachment(subView_s* view, rhiPixelFormat_t format, int attachment) {
+	zoxRHIRenderTarget* target = view ? view->renderTarget.Get() : nullptr;
+	if (!target) {
+		return nullptr;
+	}
+	if (!UsingMSAA()) {
+		return target->ColorTexture(attachment);
+	}
+	zoxRHIRenderTarget* resolved =
+		zoxRenderTargetCache::FetchRenderTargetCache(view->width, view->height, zoxRHIRenderTarget::BUFFER_COLOR);
+	zoxRHITexture* texture = zoxRenderTargetCache::FetchTextureCache(view->width, view->height, 1, format, RTFM_LINEAR,
+		RTCM_CLAMP_TO_EDGE, 1);
+	if (!resolved || !texture) {
+		return nullptr;
+	}
+	resolved->AddColorAttachment(0, texture, format, 0);
+	resolved->Copy(target, attachment, 0, zoxRHIRenderTarget::BUFFER_COLOR);
+	return texture;
+}
+
+void zoxMorvaneScene::ResolveFramebufferTexture(subView_s* view, zoxRefCountPtr<zoxRHITexture>& out) {
+	zoxRHIRenderTarget* target = view ? view->renderTarget.Get() : nullptr;
+	out = nullptr;
+	if (!target) {
+		return;
+	}
+	if (!UsingMSAA()) {
+		zoxRHITexture* texture = zoxRenderTargetCache::FetchTextureCache(view->width, view->height, 1, RPF_RGBA8,
+			RTFM_LINEAR, RTCM_CLAMP_TO_EDGE, 1);
+		if (texture) {
+			out = texture;
+			As2D(texture)->CopyRenderTarget(target, 0, 0, 0);
+		}
+		return;
+	}
+	out = ResolveColorAttachment(view, RPF_RGBA8, 0);
+}
+
+namespace {
+
+// The view size the warm-up makes objects for, and what it holds so far:
+// each object is held until the last is made, so that two textures of one
+// kind are two objects, as the frame holds them.
+int32_t s_iWarmWidth = 0;
+int32_t s_iWarmHeight = 0;
+int32_t s_iWarmMade = 0;
+zoxRefCountPtr<zoxRHIRenderTarget> s_pWarmTarget;
+zoxRefCountPtr<zoxRHITexture> s_pWarmTextures[5];
+
+// In the order RenderScene fetches them: the three attachments, the
+// refraction's copy of the screen and the final picture (both held at once).
+constexpr rhiPixelFormat_t WARM_FORMATS[5] = {RPF_RGBA8, RPF_R32F, RPF_RG32F, RPF_RGBA8, RPF_RGBA8};
+
+void ReleaseWarmObjects() {
+	s_pWarmTarget = nullptr;
+	for (zoxRefCountPtr<zoxRHITexture>& texture : s_pWarmTextures) {
+		texture = nullptr;
+	}
+	s_iWarmMade = 0;
+}
+
+}
+
+void zoxMorvaneScene::WarmViewSize(int32_t width, int32_t height) {
+	s_iWarmWidth = width;
+	s_iWarmHeight = height;
+}
+
+bool zoxMorvaneScene::WarmViewTargets() {
+	const int32_t width = s_iWarmWidth;
+	const int32_t height = s_iWarmHeight;
+	if (!zoxRHI::cState || width <= 0 || height <= 0 || UsingMSAA()) {
+		ReleaseWarmObjects();
+		return false;
+	}
+	if (s_iWarmMade == 0) {
+		s_pWarmTarget = zoxRenderTargetCache::FetchRenderTargetCache(width, height, TARGET_FLAGS);
+	} else {
+		const int32_t index = s_iWarmMade - 1;
+		s_pWarmTextures[index] = zoxRenderTargetCache::FetchTextureCache(width, height, 1, WARM_FORMATS[index],
+			RTFM_LINEAR, RTCM_CLAMP_TO_EDGE, 1);
+	}
+	s_iWarmMade += 1;
+	if (s_iWarmMade <= static_cast<int32_t>(std::size(WARM_FORMATS))) {
+		return true;
+	}
+	// All made: back to the cache, free for the first frame.
+	ReleaseWarmObjects();
+	return false;
+}
+
+void zoxMorvaneScene::RenderScene(subView_s* view) {
+	zoxRHIState* state = zoxRHI::cState;
+	if (!view || !state || view->width <= 0 || view->height <= 0) {
+		return;
+	}
+	const int32_t width = view->width;
+	const int32_t height = view->height;
+	zoxRenderPostProcessDeinterleave* deinterleave = zoxRenderPostProcess::Deinterleave();
+
+	// 1-2: the frame's target and its three attachments.
+	if (view->viewType == VIEW_MAIN && deinterleave) {
+		deinterleave->StartFrame();
+	}
+	state->SetBlend(false);
+	state->SetDepthMask(1);
+	const bool msaa = UsingMSAA();
+	state->SetMSAA(msaa);
+	zoxRHIRenderTarget* target =
+		msaa ? zoxRenderTargetCache::FetchRenderTargetMultiSampleCache(width, height, AA()->GetMSAASamples(),
+				   TARGET_FLAGS)
+			 : zoxRenderTargetCache::FetchRenderTargetCache(width, height, TARGET_FLAGS);
+	view->renderTarget = target;
+	if (!target) {
+		return;
+	}
+	const rhiPixelFormat_t formats[3] = {RPF_RGBA8, RPF_R32F, RPF_RG32F};
+	for (int i = 0; i < 3; ++i) {
+		zoxRHITexture* texture =
+			zoxRenderTargetCache::FetchTextureCache(target, formats[i], RTFM_LINEAR, RTCM_CLAMP_TO_EDGE, 1);
+		target->AddColorAttachment(i, texture, formats[i], 0);
+	}
+
+	// 3-4: cleared, and the view's camera in the block.
+	state->BindAndClearRenderTarget(target, 0.0f, 0.0f, 0.0f, 1.0f, 0xf);
+	state->SetCull(true);
+	state->SetDepth(true);
+	state->ClearScissorRect();
+	state->SetCullType(RCT_BACK);
+	state->SetViewport(0, 0, width, height);
+	view->renderView.CommitToUniformBuffer();
+
+	// 5-10: opaque level, decals, opaque models, water, translucent level and models.
+	const uint8_t levelMet = DrawLevel(view, false, false);
+	DrawBloodDecals(view);
+	const bool translucentModels = DrawModels(view, false);
+	if (levelMet & LEVEL_WATER_MET) {
+		DrawLevel(view, false, true);
+	}
+	if (levelMet & LEVEL_TRANSLUCENT_MET) {
+		DrawLevel(view, true, false);
+	}
+	if (translucentModels) {
+		DrawModels(view, true);
+	}
+
+	// 11: depth and velocity out; the target keeps only its colour.
+	state->UnBindRenderTarget();
+	state->ClearScissorRect();
+	zoxRefCountPtr<zoxRHITexture> depth = ResolveColorAttachment(view, RPF_R32F, 1);
+	zoxRefCountPtr<zoxRHITexture> velocity = ResolveColorAttachment(view, RPF_RG32F, 2);
+	target->RemoveColorAttachment(1);
+	target->RemoveColorAttachment(2);
+
+	// 12: ambient occlusion multiplied over the picture.
+	zoxRenderPostProcessAO* ao = zoxRenderPostProcess::AO();
+	if (ao && ao->IsEnabled()) {
+		zoxRefCountPtr<zoxRHITexture> half = zoxRenderTargetCache::FetchTextureCache(width / 2, height / 2, 1,
+			RPF_RGBA8, RTFM_LINEAR, RTCM_CLAMP_TO_EDGE, 1);
+		if (half.IsValid()) {
+			if (!msaa) {
+				zoxRenderUtils::ResolveRenderTargetToTexture(target, As2D(half.Get()), 0);
+			} else {
+				zoxRefCountPtr<zoxRHIRenderTarget> single =
+					zoxRenderTargetCache::FetchRenderTargetCache(width, height, zoxRHIRenderTarget::BUFFER_COLOR);
+				zoxRHITexture* full = zoxRenderTargetCache::FetchTextureCache(width, height, 1, RPF_RGBA8, RTFM_LINEAR,
+					RTCM_CLAMP_TO_EDGE, 1);
+				if (single.IsValid() && full) {
+					single->AddColorAttachment(0, full, RPF_RGBA8, 0);
+					single->Copy(target, 0, 0, zoxRHIRenderTarget::BUFFER_COLOR);
+					zoxRenderUtils::ResolveRenderTargetToTexture(single.Get(), As2D(half.Get()), 0);
+				}
+			}
+			state->SetViewport(0, 0, width, height);
+			ao->Process(As2D(half.Get()), As2D(depth.Get()));
+			state->BindRenderTarget(target, 1);
+			ResetDefaultShaders();
+			state->BindTexture(half.Get());
+			if (!ao->VisualizeAO()) {
+				state->SetBlend(true);
+				state->SetBlendFormula(RSB_DST_COLOR, RDB_ZERO, RSB_DST_COLOR, RDB_ZERO);
+			} else {
+				state->SetBlend(false);
+			}
+			state->SetViewport(0, 0, width, height);
+			zoxRenderUtils::DrawViewportQuad(WHITE);
+		}
+	}
+
+	// 13: refraction over a copy of the screen.
+	zoxRefCountPtr<zoxRHITexture> screenCopy;
+	if (!view->refractionCommands.IsEmpty()) {
+		state->UnBindRenderTarget();
+		state->SetBlend(false);
+		ResolveFramebufferTexture(view, screenCopy);
+	}
+	// In every case: the depth resolve left the window bound, and particles,
+	// trails and overlays belong in the view's picture.
+	state->BindRenderTarget(target, 1);
+	if (screenCopy.IsValid()) {
+		state->SetCull(false);
+		state->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA);
+		state->SetBlend(true);
+		state->SetDepth(true);
+		state->SetDepthMask(0);
+		state->SetActiveTexture(3);
+		if (depth.IsValid()) {
+			state->BindTexture(depth.Get());
+		} else if (zoxTextureRenderResource* white = zoxRender::g_cWhiteTexture.Get()) {
+			white->Bind();
+		}
+		state->SetActiveTexture(2);
+		g_cRefractionTexture.Bind();
+		state->SetActiveTexture(1);
+		state->BindTexture(screenCopy.Get());
+		state->SetActiveTexture(0);
+		ExecuteAndDiscard(view->refractionCommands);
+		state->SetCull(true);
+		state->SetDepthMask(1);
+	}
+
+	// 14-15: particles and trails.
+	zoxParticleDrawer::DrawFxParticles(view->renderView, view->particleInstances, depth.Get());
+	ExecuteAndDiscard(view->trailCommands);
+
+	// 16: motion blur.
+	zoxRenderPostProcessMotionBlur* blur = zoxRenderPostProcess::MotionBlur();
+	if (blur && blur->IsEnabled() && view->noMotionBlur == 0) {
+		zoxRefCountPtr<zoxRHITexture> colour;
+		ResolveFramebufferTexture(view, colour);
+		blur->Process(As2D(colour.Get()), As2D(depth.Get()), As2D(velocity.Get()));
+		state->BindRenderTarget(target, 1);
+		ResetDefaultShaders();
+		if (colour.IsValid()) {
+			state->BindTexture(colour.Get());
+		}
+		state->SetBlend(false);
+		state->SetViewport(0, 0, width, height);
+		zoxRenderUtils::DrawViewportQuad(WHITE);
+	}
+
+	// 17: lasers, lens flares and debug shapes.
+	ExecuteAndDiscard(view->overlayCommands);
+
+	// 18: the picture into the sub-view's rectangle of the window.
+	state->UnBindRenderTarget();
+	ResetDefaultShaders();
+	state->SetBlend(false);
+	state->SetActiveTexture(0);
+	const float scaledWidth = static_cast<float>(width) * view->resolutionScaleX;
+	const float scaledHeight = static_cast<float>(height) * view->resolutionScaleY;
+	state->SetMSAA(false);
+	zoxRefCountPtr<zoxRHITexture> final;
+	ResolveFramebufferTexture(view, final);
+	if (!msaa && final.IsValid() && AA()) {
+		AA()->ProcessAntialiasing(As2D(final.Get()));
+	}
+	if (view->viewType == VIEW_MAIN && r_drawinterlaced.GetBool() && deinterleave && final.IsValid()) {
+		deinterleave->Process(final, scaledWidth, scaledHeight);
+	}
+	if (final.IsValid()) {
+		state->BindTexture(final.Get());
+	}
+	ResetDefaultShaders();
+	zoxRenderUtils::DrawScreenQuad(static_cast<float>(view->x), static_cast<float>(view->y), scaledWidth,
+		scaledHeight, WHITE);
+
+	// What draws after the scene (the HUD, the console) starts from flat,
+	// unclipped, depth-free drawing over the whole window.
+	state->SetDepth(false);
+	state->SetCull(false);
+	state->SetScissorRectState(false);
+	state->ResetViewPort();
+
+	// 19: the frame's textures go back to the cache.
+	final = nullptr;
+	screenCopy = nullptr;
+	velocity = nullptr;
+	depth = nullptr;
+}

@@ -1,0 +1,116 @@
+#include "renderer/zoxRenderLoading.h"
+
+#include "platform/zoxPlatformApp.h"
+#include "renderer/zoxAsyncImage.h"
+#include "renderer/zoxRenderUtils.h"
+#include "rhi/zoxRHI.h"
+#include "rhi/zoxRHIShaderManager.h"
+#include "rhi/zoxRHIState.h"
+
+#include <chrono>
+
+namespace {
+zoxRenderLoading g_cLoading;
+}
+
+zoxRenderLoading* zoxRender::cLoading = &g_cLoading;
+
+void zoxRenderLoading::Begin(double now) {
+	std::lock_guard<std::mutex> lock(m_mutex);
+	m_dBeginTime = now;
+	m_bFrameBooked = false;
+	m_bDropped = false;
+	m_bActive.store(true, std::memory_order_release);
+}
+
+void zoxRenderLoading::End() {
+	std::unique_lock<std::mutex> lock(m_mutex);
+	m_drained.wait_for(lock, std::chrono::duration<double>(WAIT_SECONDS), [this] { return m_iSteps == 0; });
+	m_bActive.store(false, std::memory_order_release);
+}
+
+bool zoxRenderLoading::QueueStep(step_t step) {
+	std::lock_guard<std::mutex> lock(m_mutex);
+	if (!step || !Active() || m_bDropped || m_iSteps >= MAX_STEPS) {
+		return false;
+	}
+	m_steps[m_iSteps++] = step;
+	return true;
+}
+
+bool zoxRenderLoading::DueFrame(double now, double frameSeconds) {
+	if (!Active()) {
+		return false;
+	}
+	std::lock_guard<std::mutex> lock(m_mutex);
+	if (!m_bFrameBooked) {
+		m_dNextFrame = m_dBeginTime + frameSeconds;
+		m_bFrameBooked = true;
+	}
+	if (now < m_dNextFrame) {
+		return false;
+	}
+	// A frame that ran late books the next one a whole frame after it, not
+	// a burst to catch up.
+	m_dNextFrame = now + frameSeconds;
+	return true;
+}
+
+bool zoxRenderLoading::RunStep() {
+	step_t step = nullptr;
+	{
+		std::lock_guard<std::mutex> lock(m_mutex);
+		if (m_iSteps == 0) {
+			return false;
+		}
+		step = m_steps[0];
+	}
+	// Run unlocked: the game thread may queue more meanwhile.
+	const bool more = step();
+	std::lock_guard<std::mutex> lock(m_mutex);
+	if (!more) {
+		for (int32_t i = 1; i < m_iSteps; ++i) {
+			m_steps[i - 1] = m_steps[i];
+		}
+		m_iSteps -= 1;
+		if (m_iSteps == 0) {
+			m_drained.notify_all();
+		}
+	}
+	return true;
+}
+
+void zoxRenderLoading::DropSteps() {
+	std::lock_guard<std::mutex> lock(m_mutex);
+	m_iSteps = 0;
+	m_bDropped = true;
+	m_drained.notify_all();
+}
+
+int32_t zoxRenderLoading::PendingSteps() const {
+	std::lock_guard<std::mutex> lock(m_mutex);
+	return m_iSteps;
+}
+
+void zoxRenderLoading::DrawFrame(int32_t tick) {
+	zoxRHIState* state = zoxRHI::cState;
+	if (!state || !zoxPlatform::cApp) {
+		return;
+	}
+	const float width = static_cast<float>(zoxPlatform::cApp->m_iWidth);
+	const float height = static_cast<float>(zoxPlatform::cApp->m_iHeight);
+	state->UnBindRenderTarget();
+	state->ResetViewPort();
+	float clearColour[4];
+	state->GetClearColor(clearColour);
+	state->SetClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+	state->ClearBuffer(zoxRHIState::BUFFER_ALL);
+	state->SetClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+	zoxRenderUtils::SetOrtho();
+	if (zoxRHI::cShaders) {
+		zoxRHI::cShaders->SetDefaultShaders();
+	}
+	// On the main thread the icon's command runs at once.
+	zoxAsyncImage::DrawLoadingIconTurned(0.0f, 0.0f, width, height, tick);
+	state->SwapBuffers();
+}

@@ -1,0 +1,88 @@
+#pragma once
+/*
+  zoxRenderLoading: frames the main thread presents on its own while the game
+  thread holds a pass for longer than a frame (a level being loaded), and the
+  device work spread over those frames. Reached through zoxRender::cLoading.
+
+  - The game thread brackets such work with Begin and End. In between, the
+    frame loop, waiting for the game thread, asks DueFrame once per wait;
+    each frame length it answers true and the loop presents a loading frame
+    (DrawFrame: the loading icon on black, turning with the clock), so the
+    window keeps moving however long the load takes.
+  - Steps queued by the game thread (QueueStep) run on the main thread, one
+    call per loading frame (RunStep), until a step answers that it is done;
+    End waits for the queue to empty (at most WAIT_SECONDS), so what the
+    steps make exists before the frame that uses it is recorded; a main
+    thread that stops (the game thread being stopped) drops the queue
+    instead (DropSteps). Device
+    work too big for one frame (a level's first render targets) is cut into
+    steps that each make one object.
+  - Steps only make ahead of time what a frame would make anyway: outside
+    Begin and End, or with the queue full, QueueStep refuses the step
+    (false) and the frame that needs the work does it. Outside Begin and End
+    nothing is due and no step runs.
+  - Steps are plain functions kept in a fixed queue.
+
+  Threads: Begin, End and QueueStep on the game thread; DueFrame, RunStep
+  and DrawFrame on the main thread.
+*/
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+class zoxRenderLoading {
+public:
+	// A step of main-thread work: true while it has more to do.
+	using step_t = bool (*)();
+
+	static constexpr int32_t MAX_STEPS = 8;
+	// End gives up waiting for the steps after this long (a main thread that
+	// stopped drawing must not hold the game thread forever).
+	static constexpr double WAIT_SECONDS = 10.0;
+
+	// Game thread. now: the clock in seconds; the first loading frame is
+	// due one frame length after it.
+	void Begin(double now);
+	// Game thread: waits for the queued steps, then ends the loading frames.
+	void End();
+	// True between Begin and End.
+	bool Active() const { return m_bActive.load(std::memory_order_acquire); }
+	// Queues the step for the loading frames; false, not queued, outside
+	// Begin and End or with the queue full.
+	bool QueueStep(step_t step);
+
+	// Main thread: whether a loading frame is due at now with frames of
+	// frameSeconds; a true answer books the next one a frame length later.
+	bool DueFrame(double now, double frameSeconds);
+	// Main thread: one call of the first queued step; a finished step leaves
+	// the queue. False when nothing was queued.
+	bool RunStep();
+	// Main thread: the loading icon on black over the whole window,
+	// presented; tick turns the icon as the game tick does.
+	static void DrawFrame(int32_t tick);
+
+	// Main thread, when it stops running steps (the game thread is being
+	// stopped): the queue is emptied unrun and refuses steps until the next
+	// Begin, so End does not wait for it.
+	void DropSteps();
+
+	// Steps still queued (for End and the tests).
+	int32_t PendingSteps() const;
+
+private:
+	std::atomic<bool> m_bActive{false};
+	mutable std::mutex m_mutex;
+	std::condition_variable m_drained;
+	step_t m_steps[MAX_STEPS] = {};
+	int32_t m_iSteps = 0;
+	// When the next loading frame is due; set by Begin, moved on by DueFrame.
+	double m_dNextFrame = 0.0;
+	bool m_bFrameBooked = false;
+	bool m_bDropped = false;
+	double m_dBeginTime = 0.0;
+};
+
+namespace zoxRender {
+extern zoxRenderLoading* cLoading;
+}

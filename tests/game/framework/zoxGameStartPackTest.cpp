@@ -1,0 +1,324 @@
+// The game's start over the data pack the build made: the definition tables
+// subscribe first, every table and text the pack holds loads, each enemy's
+// name reads in all five languages, and the names the definitions point at
+// are found.
+#include "core/zoxCvar.h"
+#include "core/zoxEngineCvars.h"
+#include "core/zoxPakFileLocal.h"
+#include "core/zoxTaggedMemory.h"
+#include "framework/zoxDelegate.h"
+#include "game/framework/zoxBikeDefinitions.h"
+#include "game/framework/zoxEnemyInfoDefinition.h"
+#include "game/framework/zoxMapInfoDefinition.h"
+#include "game/framework/zoxPickupDefinitions.h"
+#include "game/player/zoxPlayer.h"
+#include "game/framework/zoxWeaponDefinitions.h"
+#include "core/zoxCommand.h"
+#include "game/effects/particles/zoxParticleManager.h"
+#include "game/framework/zoxGameInstance.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxTranslationLocal.h"
+#include "support/FakePlatformApp.h"
+#include "support/TestFiles.h"
+#include "support/ZipBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern zoxCvar g_language;
+extern zoxCvar g_showintromovie;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(GameStart, TheDefinitionTablesAreTheFirstListenersOfTheStart) {
+	const void* const tables[] = {&g_cAnimSeqs, &g_cBikeCompDefs, &g_cBikeMods, &g_cDoorSfxInfo, &g_cEnemyGuns,
+		&g_cEnemyInfos, &g_cFirePosDefs, &g_cMapInfo, &g_cPickupInfo, &g_cSkins, &g_cPrimWeaponInfo,
+		&g_cSecondaryWeaponInfo, &g_cSplashDefs, &g_cSpotFXInfos};
+	zoxDelegatePtr listener = zoxGameLocal::Delegate().First("OnGameStart");
+	for (const void* table : tables) {
+		ASSERT_TRUE(listener.IsValid());
+		EXPECT_EQ(listener->GetObject(), table);
+		listener = listener->GetNext();
+	}
+	EXPECT_TRUE(listener.IsValid()) << "the game's other listeners come after the tables";
+}
+
+// Empties every table the start fills.
+void ClearTables() {
+	g_cAnimSeqs.Clear();
+	g_cBikeCompDefs.Clear();
+	g_cBikeMods.Clear();
+	g_cDoorSfxInfo.Clear();
+	g_cEnemyGuns.Clear();
+	g_cEnemyInfos.Clear();
+	g_cFirePosDefs.Clear();
+	g_cMapInfo.Clear();
+	g_cPickupInfo.Clear();
+	g_cSkins.Clear();
+	g_cPrimWeaponInfo.Clear();
+	g_cSecondaryWeaponInfo.Clear();
+	g_cSplashDefs.Clear();
+	g_cSpotFXInfos.Clear();
+	static_cast<zoxTranslationLocal*>(zoxGame::cTranslation)->Clear();
+}
+
+// data/README.md's table of first-start presets: no resolution scaling on
+// NVIDIA, AMD and Intel (0), dynamic scaling in safe mode (2).
+TEST(GameStart, TheGraphicsPresetsScaleTheResolutionAsTheDataReadmeSays) {
+	ScopedFakePlatformApp app;
+	const fs::path pack(ZOX_PACK_FILE);
+	const std::string folder = pack.parent_path().string();
+	const char* arguments[] = {"morvaneth", "-basepath", folder.c_str()};
+	app.app.m_iArgc = 3;
+	app.app.m_ppArgv = arguments;
+	developer.Force("0");
+	zoxPakFileLocal files;
+	zoxPakFile* previous = zox::cPakFiles;
+	zox::cPakFiles = &files;
+	files.Init();
+	files.LoadZipFile(pack.filename().string().c_str(), true);
+	struct case_s {
+		const char* file;
+		const char* scaling;
+	};
+	const case_s cases[] = {{"gpu_high.cfg", "0"}, {"gpu_low.cfg", "0"}, {"gpu_safemode.cfg", "2"}};
+	for (const case_s& c : cases) {
+		uint8_t* data = nullptr;
+		const uint64_t size = files.OpenFile(c.file, &data, hb_static);
+		ASSERT_NE(data, nullptr) << c.file;
+		const std::string text(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+		zoxFree(data);
+		EXPECT_NE(text.find(std::string("seta r_resolutionscale ") + c.scaling + "\n"), std::string::npos)
+			<< c.file << ":\n" << text;
+	}
+	files.Shutdown();
+	zox::cPakFiles = previous;
+}
+
+TEST(GameStart, ThePackGivesEveryEnemyANameInEveryLanguage) {
+	ScopedFakePlatformApp app;
+	const fs::path pack(ZOX_PACK_FILE);
+	const std::string folder = pack.parent_path().string();
+	const char* arguments[] = {"morvaneth", "-basepath", folder.c_str()};
+	app.app.m_iArgc = 3;
+	app.app.m_ppArgv = arguments;
+	developer.Force("0");
+	zoxPakFileLocal files;
+	zoxPakFile* previous = zox::cPakFiles;
+	zox::cPakFiles = &files;
+	files.Init();
+	files.LoadZipFile(pack.filename().string().c_str(), true);
+
+	auto& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	game.m_pendingGameState = GAMESTATE_NONE;
+	g_showintromovie.Force("0");
+	ClearTables();
+	zoxGameLocal::Delegate().Exec(zoxGameEvents::OnGameStart);
+	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_SIGNIN);
+
+	int32_t kinds = 0;
+	for (const auto& node : g_cEnemyInfos.m_enemies) {
+		++kinds;
+		const enemyInfo_s& info = node.m_value;
+		EXPECT_EQ(info.displayName.c_str()[0], '$') << "enemy " << node.m_key << " names a text key";
+		EXPECT_FALSE(info.model.Length() == 0) << "enemy " << node.m_key;
+		EXPECT_FALSE(info.brainClass.Length() == 0) << "enemy " << node.m_key;
+		for (int32_t language = 0; language < LANGUAGE_COUNT; ++language) {
+			g_language.Set(language);
+			EXPECT_STRNE(zoxGame::cTranslation->TranslateString(info.displayName.c_str()), info.displayName.c_str())
+				<< info.displayName.c_str() << " in language " << language;
+		}
+	}
+	EXPECT_GE(kinds, 5);
+	g_language.Set(LANGUAGE_FRENCH);
+	EXPECT_STREQ(zoxGame::cTranslation->TranslateStringFromUTF8("$enemy_wasp").c_str(), "Gu\xEApe");
+
+	// Every name the pack's definitions point at is in the pack's tables.
+	for (const auto& node : g_cEnemyInfos.m_enemies) {
+		const enemyInfo_s& info = node.m_value;
+		for (const zoxStr& gun : info.gun) {
+			EXPECT_NE(zoxMorvaneGame::GetEnemyGun(gun.c_str()), nullptr) << gun.c_str();
+		}
+		for (const zoxStr& set : info.gunPositionDef) {
+			EXPECT_NE(zoxMorvaneGame::GetFirePosition(set.c_str()), nullptr) << set.c_str();
+		}
+		if (info.animSeqDefinition.Length() > 0) {
+			EXPECT_NE(zoxMorvaneGame::GetAnimSeqs(info.animSeqDefinition.c_str()), nullptr);
+		}
+		if (info.primaryWeaponDef.Length() > 0) {
+			EXPECT_NE(zoxMorvaneGame::GetPrimaryWeapon(info.primaryWeaponDef.c_str()), nullptr);
+		}
+	}
+	const primaryWeaponInfo_s* rider = zoxMorvaneGame::GetDefaultPrimaryWeapon();
+	ASSERT_NE(rider, nullptr);
+	EXPECT_NE(rider->ammo, nullptr);
+	EXPECT_NE(zoxMorvaneGame::GetPrimaryWeapon(rider->cheatWeapon1.c_str()), nullptr);
+	EXPECT_NE(zoxMorvaneGame::GetDefaultSecondaryWeapon(), nullptr);
+	EXPECT_GE(zoxMorvaneGame::GetTotalPrimaryWeaponSlots(), 3);
+	EXPECT_NE(zoxMorvaneGame::GetPickupInfoFromPrimaryDef("vulcanCannon"), nullptr);
+	EXPECT_NE(zoxMorvaneGame::GetPickupInfoFromSecondaryDef("homingMissile"), nullptr);
+	EXPECT_EQ(static_cast<int32_t>(game.GetPlayer(0)->m_pickupCounts.Length()), g_cPickupInfo.m_highestNumber + 1);
+	zoxArray<mapInfo_t*> single;
+	zoxArray<mapInfo_t*> multi;
+	zoxMorvaneGame::GetSinglePlayerLevelList(single);
+	zoxMorvaneGame::GetMultiPlayerLevelList(multi);
+	EXPECT_GE(single.Length(), 5u);
+	EXPECT_GE(multi.Length(), 4u);
+	EXPECT_NE(zoxMorvaneGame::GetMultiPlayerLevelInfo("alpha"), nullptr) << "the default multiplayer map";
+	zoxArray<zoxStr> skins;
+	zoxMorvaneGame::GetPlayerSkinList(skins);
+	ASSERT_GE(skins.Length(), 3u);
+	for (const zoxStr& name : skins) {
+		const playerSkinInfo_s* skin = zoxMorvaneGame::GetPlayerSkin(name.c_str());
+		EXPECT_NE(skin->bikeModPtr, nullptr) << name.c_str();
+		EXPECT_NE(skin->bikeModInWaterPtr, nullptr) << name.c_str();
+		EXPECT_STRNE(zoxGame::cTranslation->TranslateString(skin->prettyName.c_str()), skin->prettyName.c_str());
+	}
+	EXPECT_NE(zoxMorvaneGame::GetBikeComputerInfoForPrefix("comp"), nullptr);
+
+	g_language.Set(-1);
+	g_showintromovie.Force("1");
+	game.m_pendingGameState = GAMESTATE_NONE;
+	ClearTables();
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		game.GetPlayer(id)->ResizePickupCounters(0);
+	}
+	files.Shutdown();
+	zox::cPakFiles = previous;
+}
+
+// A mod whose particle, language and definition files are broken: each is
+// refused with a warning naming it, the pack's copy beneath it is read, and
+// the start ends as it would without the mod, with no box in the way.
+TEST(GameStart, AModsBrokenFilesAreRefusedAndThePacksCopiesRead) {
+	ThrowingFakeApp app;
+	zoxPlatformApp* const previousApp = zoxPlatform::cApp;
+	zoxPlatform::cApp = &app;
+	const fs::path pack(ZOX_PACK_FILE);
+	const std::string folder = pack.parent_path().string();
+	const char* arguments[] = {"morvaneth", "-basepath", folder.c_str()};
+	app.m_iArgc = 3;
+	app.m_ppArgv = arguments;
+	developer.Force("0");
+	const fs::path modFolder = NewTestFolder("zoxGameStartPackTest");
+	const fs::path mod = modFolder / "broken.zpf";
+	ZipBuilder zip;
+	zip.Add("particles/explosions/bike_burst.prt", "fx [ 1 ] = { typeID = 2147483647 { probability = 100 } }\n");
+	zip.Add("localization/loc_english.txt", "mp_lobby_connectingelps = \"Broken\"\nenemy_wasp =");
+	zip.Add("defs/pickups.txt", std::string("Pickup 0 { class zoxMorvaneAmmoPickup }\n\0\n", 42));
+	zip.WriteTo(mod.string());
+	zoxPakFileLocal files;
+	zoxPakFile* previous = zox::cPakFiles;
+	zox::cPakFiles = &files;
+	files.Init();
+	files.LoadZipFile(pack.filename().string().c_str(), true);
+	files.LoadZipFile(mod.string().c_str(), false);
+
+	auto& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	game.m_pendingGameState = GAMESTATE_NONE;
+	g_showintromovie.Force("0");
+	ClearTables();
+	// The particle files are read again, over the mod. Claims last the whole
+	// run: a start earlier in this process makes each claim a conflict, whose
+	// dialog is let go on.
+	zoxGame::cParticleManager->Reset();
+	app.nextAnswer = 1;
+	try {
+		zoxGameLocal::Delegate().Exec(zoxGameEvents::OnGameStart);
+	} catch (const fakeFatal_t& error) {
+		ADD_FAILURE() << "the start ended: " << error.what();
+	}
+	for (const FakePlatformApp::shownBox_s& box : app.boxes) {
+		EXPECT_EQ(box.title, "Particle Manager Load") << box.message;
+	}
+	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_SIGNIN);
+	for (const char* refused : {"particles/explosions/bike_burst.prt refused: ", "localization/loc_english.txt refused: ",
+			 "defs/pickups.txt refused: "}) {
+		const size_t at = app.printed.find(refused);
+		EXPECT_NE(at, std::string::npos) << refused << "in:\n" << app.printed;
+		EXPECT_NE(app.printed.find("The copy beneath it is read instead.", at), std::string::npos) << app.printed;
+	}
+
+	const prtFile_s* burst = zoxGame::cParticleManager->Load(zoxStr("particles/explosions/bike_burst.prt"));
+	EXPECT_TRUE(burst->bLoaded);
+	EXPECT_EQ(burst->count, 3u) << "the pack's three entries";
+	EXPECT_EQ(burst->typeID, 7);
+	EXPECT_LE(zoxGame::cParticleManager->DefinitionCount(), PRT_MAX_TYPE_ID + 1);
+	g_language.Set(LANGUAGE_ENGLISH);
+	EXPECT_STREQ(zoxGame::cTranslation->TranslateString("$mp_lobby_connectingelps"), "Connecting...");
+	EXPECT_STRNE(zoxGame::cTranslation->TranslateString("$enemy_wasp"), "$enemy_wasp");
+	EXPECT_NE(zoxMorvaneGame::GetPickupInfoFromPrimaryDef("vulcanCannon"), nullptr) << "the pack's pickups";
+
+	g_language.Set(-1);
+	g_showintromovie.Force("1");
+	game.m_pendingGameState = GAMESTATE_NONE;
+	ClearTables();
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		game.GetPlayer(id)->ResizePickupCounters(0);
+	}
+	files.Shutdown();
+	zox::cPakFiles = previous;
+	zoxPlatform::cApp = previousApp;
+	RemoveTestFolder(modFolder);
+}
+
+// The pack's particle files load at the start without a warning, and
+// listparticles names each by the typeID its text claims.
+TEST(GameStart, ListParticlesListsEveryParticleFileOfThePackByItsTypeID) {
+	ScopedFakePlatformApp app;
+	const fs::path pack(ZOX_PACK_FILE);
+	const std::string folder = pack.parent_path().string();
+	const char* arguments[] = {"morvaneth", "-basepath", folder.c_str()};
+	app.app.m_iArgc = 3;
+	app.app.m_ppArgv = arguments;
+	developer.Force("0");
+	zoxPakFileLocal files;
+	zoxPakFile* previous = zox::cPakFiles;
+	zox::cPakFiles = &files;
+	files.Init();
+	files.LoadZipFile(pack.filename().string().c_str(), true);
+	auto& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	game.m_pendingGameState = GAMESTATE_NONE;
+	g_showintromovie.Force("0");
+	ClearTables();
+	app.app.printed.clear();
+	zoxGameLocal::Delegate().Exec(zoxGameEvents::OnGameStart);
+	EXPECT_EQ(app.app.printed.find("zoxParticleManager::Load"), std::string::npos) << app.app.printed;
+
+	zoxArray<zoxStr> names;
+	files.GetFilesInDirectory(names, "particles/");
+	ASSERT_GE(names.Length(), 21u);
+	app.app.printed.clear();
+	zox::cCommands->Execute("listparticles\n");
+	for (const zoxStr& name : names) {
+		uint8_t* data = nullptr;
+		const uint64_t size = files.OpenFile(name.c_str(), &data, hb_static);
+		ASSERT_NE(data, nullptr) << name.c_str();
+		const std::string text(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+		zoxFree(data);
+		const size_t at = text.find("typeID = ");
+		ASSERT_NE(at, std::string::npos) << name.c_str();
+		const std::string line =
+			std::string(name.c_str()) + " (typeID: " + std::to_string(std::atoi(text.c_str() + at + 9)) + ")\n";
+		EXPECT_NE(app.app.printed.find(line), std::string::npos) << line << "missing in:\n" << app.app.printed;
+		const prtFile_s* file = zoxGame::cParticleManager->Load(name);
+		EXPECT_TRUE(file->bLoaded) << name.c_str();
+		EXPECT_GT(file->count, 0u) << name.c_str();
+	}
+
+	g_showintromovie.Force("1");
+	game.m_pendingGameState = GAMESTATE_NONE;
+	ClearTables();
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		game.GetPlayer(id)->ResizePickupCounters(0);
+	}
+	files.Shutdown();
+	zox::cPakFiles = previous;
+}
+
+}

@@ -1,0 +1,408 @@
+// The player profile: defaults, statistics, best times and results, level
+// unlocking and achievements, the file written and read back (also a damaged
+// or foreign one), and the level files' crystal counts.
+#include "core/zoxCvar.h"
+#include "core/zoxEngineCvars.h"
+#include "core/zoxPakFile.h"
+#include "core/zoxTaggedMemory.h"
+#include "framework/zoxDelegate.h"
+#include "game/gameMode/zoxGameModeSP.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneLevelData.h"
+#include "game/framework/zoxMorvaneProfileLocal.h"
+#include "social/zoxSocialAchievements.h"
+#include "support/FakePlatformApp.h"
+#include "support/RecordingAchievements.h"
+#include "support/MemoryPakFiles.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+mapInfo_t Level(const char* name, int32_t number, int32_t required, int32_t crystals, bool unlocked) {
+	mapInfo_t level;
+	level.filename = name;
+	level.number = number;
+	level.requiredMapCompletion = required;
+	level.minCrystals = crystals;
+	level.bUnlocked = unlocked;
+	return level;
+}
+
+// Single-player levels 0, 1, 2 and 4 (3 is a gap); pickup type 7 is a crystal.
+class FakeLevels final : public zoxMorvaneLevelData {
+public:
+	FakeLevels() {
+		levels[0] = Level("Hangar", 0, -1, -1, true);
+		levels[1] = Level("Tunnels", 1, -1, -1, false);
+		levels[2] = Level("Reactor", 2, -1, -1, false);
+		levels[4] = Level("Vault", 4, 1, 3, false);
+	}
+	int32_t HighestSinglePlayerLevel() override { return 4; }
+	const mapInfo_t* SinglePlayerLevel(int32_t number) override {
+		auto found = levels.find(number);
+		return found == levels.end() ? nullptr : &found->second;
+	}
+	bool IsCrystalPickup(int32_t type) override { return type == 7; }
+	int32_t CountSecrets(const char* name) override { return std::strcmp(name, "Tunnels") == 0 ? 2 : 0; }
+	zoxStr MissionName(const mapInfo_t* level) override { return zoxStr("Mission ") + level->filename; }
+	std::map<int32_t, mapInfo_t> levels;
+};
+
+class FolderApp final : public FakePlatformApp {
+public:
+	std::string folder;
+	zoxStr GetUserAppDirectory(const char*, const char*) override { return zoxStr(folder.c_str()); }
+};
+
+// One level file: magic, version, count, then records of the given size with
+// a 16-bit type at typeOffset and, for pickups, the trigger modifier at 29.
+std::vector<unsigned char> LevelFile(const char* magic, int32_t version, int16_t count, size_t recordSize,
+	size_t typeOffset, const std::vector<std::pair<int16_t, int8_t>>& records) {
+	std::vector<unsigned char> bytes(magic, magic + 4);
+	for (int shift = 0; shift < 32; shift += 8) {
+		bytes.push_back(static_cast<unsigned char>(version >> shift));
+	}
+	bytes.push_back(static_cast<unsigned char>(count));
+	bytes.push_back(static_cast<unsigned char>(static_cast<uint16_t>(count) >> 8));
+	for (const auto& [type, modifier] : records) {
+		std::vector<unsigned char> record(recordSize, 0);
+		record[typeOffset] = static_cast<unsigned char>(type);
+		record[typeOffset + 1] = static_cast<unsigned char>(static_cast<uint16_t>(type) >> 8);
+		if (recordSize == 30) {
+			record[29] = static_cast<unsigned char>(modifier);
+		}
+		bytes.insert(bytes.end(), record.begin(), record.end());
+	}
+	return bytes;
+}
+
+class ProfileTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		m_root = NewTestFolder("zoxprofile");
+		app.folder = m_root.string() + "/";
+		m_previousApp = zoxPlatform::cApp;
+		zoxPlatform::cApp = &app;
+		m_previousLevels = zoxGame::cLevelData;
+		zoxGame::cLevelData = &levels;
+		m_previousAchievements = zoxSocial::cAchievements;
+		zoxSocial::cAchievements = &achievements;
+		// Tunnels: two crystal pickups and one enemy dropping a crystal.
+		pak.Set("levels/Tunnels/Tunnels.pic", LevelFile("QMLD", 1, 3, 30, 26, {{7, -1}, {2, -1}, {7, -1}}));
+		pak.Set("levels/Tunnels/Tunnels.nme", LevelFile("QMLD", 3, 1, 56, 48, {{7, 0}}));
+		zoxGameModeSP::g_cIntermissionInfo = intermissionInfo_s();
+		profile.m_bStatus = false;
+		profile.Reset();
+	}
+	void TearDown() override {
+		zoxPlatform::cApp = m_previousApp;
+		zoxGame::cLevelData = m_previousLevels;
+		zoxSocial::cAchievements = m_previousAchievements;
+		RemoveTestFolder(m_root);
+	}
+
+	std::string Value(const char* key) const {
+		zoxHashKey* entry = profile.m_dict.Find(key);
+		return entry ? entry->Value().c_str() : "(missing)";
+	}
+	std::string ProfilePath() const { return app.folder + "profile.zdict"; }
+
+	FolderApp app;
+	MemoryPakFiles pak;
+	FakeLevels levels;
+	RecordingAchievements achievements;
+	zoxMorvaneProfileLocal profile;
+
+private:
+	std::filesystem::path m_root;
+	zoxPlatformApp* m_previousApp = nullptr;
+	zoxMorvaneLevelData* m_previousLevels = nullptr;
+	zoxSocialAchievements* m_previousAchievements = nullptr;
+};
+
+TEST_F(ProfileTest, AFreshProfileHoldsTheDefaultsAndTheLevelsTotals) {
+	EXPECT_EQ(Value("stat.skin_1"), "1");
+	EXPECT_EQ(Value("stat.skin_2"), "1");
+	EXPECT_EQ(Value("stat.skin_3"), "1");
+	EXPECT_EQ(Value("stat.player.totalgold"), "0");
+	EXPECT_EQ(Value("stat.player.totallives"), "5");
+	EXPECT_EQ(Value("stat.hangar.bUnlocked"), "1") << "open by its definition; keys use the lower-case name";
+	EXPECT_EQ(Value("stat.tunnels.bUnlocked"), "(missing)");
+	EXPECT_EQ(Value("stat.tunnels.totalSecrets"), "2");
+	EXPECT_EQ(Value("stat.tunnels.totalCrystals"), "3") << "pickups and enemies of the level's files";
+	EXPECT_EQ(Value("stat.hangar.totalSecrets"), "(missing)") << "levels without secrets get no total";
+	EXPECT_EQ(profile.GetTotalSinglePlayerLevels(), 5);
+}
+
+TEST_F(ProfileTest, StatisticsStartMissingKeysAtZero) {
+	profile.IncStat("stat.gallery.enemy_4", 3);
+	EXPECT_EQ(Value("stat.gallery.enemy_4"), "3");
+	profile.DecStat("stat.gallery.enemy_4", 1);
+	EXPECT_EQ(Value("stat.gallery.enemy_4"), "2");
+	profile.DecStat("stat.bounty_1", 2);
+	EXPECT_EQ(Value("stat.bounty_1"), "-2");
+	profile.IncStat("stat.power", 0.5f);
+	EXPECT_EQ(Value("stat.power"), "0.500000");
+	profile.DecStat("stat.power", 1.25f);
+	EXPECT_EQ(Value("stat.power"), "-0.750000");
+	profile.SetStat("stat.skin_5", 1);
+	profile.ClearStat("stat.skin_5");
+	EXPECT_EQ(Value("stat.skin_5"), "0");
+	EXPECT_EQ(profile.GetIStat("stat.nothing"), 0);
+	EXPECT_FLOAT_EQ(profile.GetFStat("stat.power"), -0.75f);
+}
+
+TEST_F(ProfileTest, BestResultsAndTimesNeverGetWorse) {
+	struct run_s {
+		int gold;
+		int crystals;
+		int secrets;
+		float minutes;
+		float seconds;
+		int bestGold;
+		int bestCrystals;
+		int bestMinutes;
+		int bestSeconds;
+	};
+	const run_s runs[] = {
+		{5, 2, 1, 2.0f, 50.9f, 5, 2, 2, 50},
+		{3, 1, 0, 3.0f, 10.0f, 5, 2, 2, 50},
+		{6, 1, 2, 2.0f, 40.0f, 6, 2, 2, 40},
+	};
+	int hours = -1;
+	int minutes = -1;
+	int seconds = -1;
+	EXPECT_FALSE(profile.GetLevelTime(1, hours, minutes, seconds)) << "no time stored yet";
+	EXPECT_EQ(minutes, 0) << "outputs are zeroed";
+	for (const run_s& run : runs) {
+		profile.UpdateSPLevelStatus(1, false, run.gold, 9, run.crystals, 4, run.secrets, 2, 0.0f, run.minutes,
+			run.seconds);
+		int gold, totalGold, crystals, totalCrystals, secrets, totalSecrets;
+		profile.GetLevelStatus(1, gold, totalGold, crystals, totalCrystals, secrets, totalSecrets);
+		EXPECT_EQ(gold, run.bestGold);
+		EXPECT_EQ(crystals, run.bestCrystals);
+		EXPECT_EQ(totalGold, 9);
+		EXPECT_EQ(totalCrystals, 4);
+		ASSERT_TRUE(profile.GetLevelTime(1, hours, minutes, seconds));
+		EXPECT_EQ(hours, 0);
+		EXPECT_EQ(minutes, run.bestMinutes) << run.minutes << ":" << run.seconds;
+		EXPECT_EQ(seconds, run.bestSeconds);
+	}
+	EXPECT_EQ(Value("stat.tunnels.playTime"), std::to_string(2 << 6 | 40 << 12)) << "packed";
+	EXPECT_TRUE(profile.HasLevelBeenPlayed(1));
+	EXPECT_EQ(zoxGameModeSP::g_cIntermissionInfo.level, 1);
+}
+
+TEST_F(ProfileTest, CompletingALevelUnlocksWhatItOpens) {
+	profile.UpdateSPLevelStatus(0, true, 0, 0, 2, 2, 0, 0, 0.0f, 1.0f, 0.0f);
+	EXPECT_TRUE(profile.IsLevelUnlocked(1)) << "no required level, no minimum crystals";
+	EXPECT_TRUE(profile.IsLevelUnlocked(2));
+	EXPECT_FALSE(profile.IsLevelUnlocked(4)) << "needs level 1 and three crystals";
+	ASSERT_EQ(zoxGameModeSP::g_cIntermissionInfo.unlockedLevels.Length(), 2u);
+	EXPECT_STREQ(zoxGameModeSP::g_cIntermissionInfo.unlockedLevels[0].c_str(), "Mission Tunnels");
+	ASSERT_FALSE(achievements.stats.empty());
+	EXPECT_EQ(achievements.stats.back(), "crystals=2") << "replaced, not added";
+
+	profile.UpdateSPLevelStatus(2, true, 0, 0, 0, 0, 0, 0, 0.0f, 1.0f, 0.0f);
+	EXPECT_FALSE(profile.IsLevelUnlocked(4)) << "level 2 is not the one it needs";
+	profile.UpdateSPLevelStatus(1, true, 0, 0, 1, 1, 2, 2, 0.0f, 1.0f, 0.0f);
+	EXPECT_TRUE(profile.IsLevelUnlocked(4)) << "level 1 done with three crystals found";
+	EXPECT_TRUE(achievements.IsUnlocked("ACH_SECRETS")) << "both secrets of the only level with secrets";
+	EXPECT_FALSE(achievements.IsUnlocked("ACH_BONUSLEVELS")) << "the bonus level is open but not played";
+	profile.UpdateSPLevelStatus(4, false, 0, 0, 0, 0, 0, 0, 0.0f, 1.0f, 0.0f);
+	EXPECT_TRUE(achievements.IsUnlocked("ACH_BONUSLEVELS"));
+	EXPECT_EQ(profile.GetRequiredLevelOfCurrentLevel(1), 4);
+	EXPECT_EQ(profile.GetRequiredLevelOfCurrentLevel(3), -1) << "a gap in the list";
+}
+
+TEST_F(ProfileTest, UndefinedLevelsWarnAndChangeNothing) {
+	const uint64_t before = profile.m_dict.Count();
+	app.printed.clear();
+	profile.UpdateSPLevelStatus(3, true, 1, 1, 1, 1, 1, 1, 0.0f, 0.0f, 1.0f);
+	EXPECT_FALSE(profile.CollectCrystalFromPickup(9, 1));
+	EXPECT_FALSE(profile.CollectCrystalFromNME(-1, 1));
+	EXPECT_FALSE(profile.IsCrystalCollectedFromPickup(3, 1));
+	EXPECT_FALSE(profile.IsCrystalCollectedFromNME(3, 1));
+	EXPECT_FALSE(profile.IsLevelUnlocked(3));
+	EXPECT_FALSE(profile.HasLevelBeenPlayed(3));
+	EXPECT_EQ(profile.m_dict.Count(), before);
+	EXPECT_NE(app.printed.find("zoxMorvaneProfileLocal::UpdateSPLevelStatus: Level index (3) out of range"),
+		std::string::npos)
+		<< app.printed;
+	EXPECT_NE(app.printed.find("zoxMorvaneProfileLocal::CollectCrystalFromPickup: Level index (9) out of range"),
+		std::string::npos);
+
+	EXPECT_TRUE(profile.CollectCrystalFromPickup(2, 17));
+	EXPECT_TRUE(profile.CollectCrystalFromNME(2, 4));
+	EXPECT_EQ(Value("stat.reactor.crystal.pickup_17"), "1");
+	EXPECT_TRUE(profile.IsCrystalCollectedFromNME(2, 4));
+	EXPECT_FALSE(profile.IsCrystalCollectedFromNME(2, 5));
+}
+
+TEST_F(ProfileTest, TheProfileIsWrittenAndReadBack) {
+	// No file yet: defaults, and the profile may be written.
+	EXPECT_FALSE(profile.Load());
+	EXPECT_TRUE(profile.Status());
+	profile.UpdateSPLevelStatus(0, true, 3, 4, 1, 1, 0, 0, 0.0f, 2.0f, 5.0f);
+	profile.m_dict.SetAdd("stat.empty", "");
+	ASSERT_TRUE(profile.Save());
+
+	const std::string text = ReadFileText(ProfilePath());
+	EXPECT_EQ(text.rfind("profile\n{\n", 0), 0u) << text;
+	EXPECT_EQ(text.substr(text.size() - 3), "}\n\n");
+	EXPECT_NE(text.find("\n    stat.hangar.gold \"3\"\n"), std::string::npos) << text;
+	EXPECT_EQ(text.find("stat.empty"), std::string::npos) << "entries without a value are left out";
+
+	zoxMorvaneProfileLocal reader;
+	EXPECT_TRUE(reader.Load());
+	EXPECT_TRUE(reader.Status());
+	EXPECT_TRUE(reader.IsLevelUnlocked(1)) << "unlocks survive";
+	int hours, minutes, seconds;
+	ASSERT_TRUE(reader.GetLevelTime(0, hours, minutes, seconds));
+	EXPECT_EQ(minutes, 2);
+	EXPECT_EQ(seconds, 5);
+	EXPECT_EQ(reader.GetIStat("stat.player.totallives"), 5);
+	EXPECT_EQ(reader.GetIStat("stat.tunnels.totalSecrets"), 2) << "totals are recounted after reading";
+}
+
+TEST_F(ProfileTest, TheGamesShutdownSavesEveryLiveProfile) {
+	{
+		zoxMorvaneProfileLocal gone;
+		gone.m_bStatus = true;
+	}
+	profile.m_bStatus = true;
+	profile.SetStat("stat.bounty_3", 1);
+	zoxGameLocal::Delegate().Exec(zoxGameEvents::OnShutdown);
+	EXPECT_NE(ReadFileText(ProfilePath()).find("stat.bounty_3 \"1\""), std::string::npos)
+		<< "written on the way out; a profile already gone is not called";
+}
+
+TEST_F(ProfileTest, AFileWithoutAProfileIsNeverOverwritten) {
+	struct case_s {
+		const char* name;
+		const char* text;
+	};
+	const case_s cases[] = {
+		{"another block", "settings\n{\n    stat.skin_9 \"1\"\n}\n"},
+		{"no block", ""},
+		{"a name without a brace", "profile stat.skin_9 \"1\"\n"},
+		{"a string left open", "profile\n{\n    stat.skin_9 \"1\n"},
+		{"cut short between entries", "profile\n{\n    stat.skin_9 \"1\"\n"},
+		{"binary bytes", "\x01\x7f\xff{{}}\"\""},
+	};
+	for (const case_s& c : cases) {
+		WriteFileText(ProfilePath(), c.text);
+		profile.m_bStatus = true;
+		EXPECT_FALSE(profile.Load()) << c.name;
+		EXPECT_FALSE(profile.Status()) << c.name;
+		EXPECT_EQ(Value("stat.skin_1"), "1") << c.name << ": the defaults stay";
+		EXPECT_FALSE(profile.Save()) << c.name;
+		EXPECT_EQ(ReadFileText(ProfilePath()), c.text) << c.name << ": the file survives";
+	}
+}
+
+TEST_F(ProfileTest, AProfileCutShortAnywhereIsNeverTakenForAWholeOne) {
+	profile.m_bStatus = true;
+	for (int level = 0; level < 3; ++level) {
+		profile.UpdateSPLevelStatus(level, true, 3, 4, 1, 1, 0, 0, 0.0f, 2.0f, 5.0f);
+	}
+	const std::string whole = profile.ToText().c_str();
+	zoxDict full;
+	ASSERT_EQ(zoxMorvaneProfileLocal::ParseProfileText("t", reinterpret_cast<const unsigned char*>(whole.data()),
+				  whole.size(), full, nullptr),
+		zoxMorvaneProfileLocal::PROFILE_READ);
+	const size_t closing = whole.rfind('}');
+	for (size_t cut = 0; cut < whole.size(); ++cut) {
+		zoxDict out;
+		zoxStr error;
+		const auto result = zoxMorvaneProfileLocal::ParseProfileText("t",
+			reinterpret_cast<const unsigned char*>(whole.data()), cut, out, &error);
+		if (cut > closing) {
+			EXPECT_EQ(result, zoxMorvaneProfileLocal::PROFILE_READ) << "only the final blank lines are gone";
+			EXPECT_EQ(out.Count(), full.Count());
+		} else {
+			EXPECT_NE(result, zoxMorvaneProfileLocal::PROFILE_READ) << "cut at " << cut;
+			EXPECT_TRUE(result == zoxMorvaneProfileLocal::PROFILE_NO_ENTRIES || !error.IsEmpty())
+				<< "a refusal says why, cut at " << cut;
+		}
+	}
+}
+
+TEST_F(ProfileTest, ProfileTextReaderFindsTheProfileBlock) {
+	struct case_s {
+		const char* text;
+		zoxMorvaneProfileLocal::profileRead_e expected;
+		const char* key;
+		const char* value;
+	};
+	const case_s cases[] = {
+		{"profile\n{\n    stat.a \"1\"\n}\n", zoxMorvaneProfileLocal::PROFILE_READ, "stat.a", "1"},
+		{"other { a \"1\" }\nprofile { stat.b \"x y\" }", zoxMorvaneProfileLocal::PROFILE_READ, "stat.b", "x y"},
+		{"profile { stat.c \"2\"", zoxMorvaneProfileLocal::PROFILE_DAMAGED, nullptr, nullptr},
+		{"profile\n{\n    stat.c \"2\"\n    stat", zoxMorvaneProfileLocal::PROFILE_DAMAGED, nullptr, nullptr},
+		{"profile\n{\n    stat.c \"2\"\n}", zoxMorvaneProfileLocal::PROFILE_READ, "stat.c", "2"},
+		{"// nothing\n", zoxMorvaneProfileLocal::PROFILE_NO_ENTRIES, nullptr, nullptr},
+		{"other { }", zoxMorvaneProfileLocal::PROFILE_NO_PROFILE, nullptr, nullptr},
+		{"profile stat.d \"1\"", zoxMorvaneProfileLocal::PROFILE_DAMAGED, nullptr, nullptr},
+		{"profile { stat.e \"1", zoxMorvaneProfileLocal::PROFILE_DAMAGED, nullptr, nullptr},
+	};
+	for (const case_s& c : cases) {
+		zoxDict out;
+		zoxStr error;
+		EXPECT_EQ(zoxMorvaneProfileLocal::ParseProfileText("t", reinterpret_cast<const unsigned char*>(c.text),
+					  std::strlen(c.text), out, &error),
+			c.expected)
+			<< c.text;
+		if (c.key) {
+			zoxHashKey* entry = out.Find(c.key);
+			ASSERT_NE(entry, nullptr) << c.text;
+			EXPECT_STREQ(entry->Value().c_str(), c.value);
+		}
+	}
+}
+
+TEST(ProfileLevelFiles, CrystalsAreCountedFromWholeRecordsOfKnownFiles) {
+	FakeLevels levels;
+	struct case_s {
+		const char* name;
+		std::vector<unsigned char> pickups;
+		std::vector<unsigned char> enemies;
+		int32_t expectedPickups;
+		int32_t expectedEnemies;
+		int32_t triggerModified;
+	};
+	const case_s cases[] = {
+		{"two of three crystals, one with a trigger",
+			LevelFile("QMLD", 1, 3, 30, 26, {{7, -1}, {3, 0}, {7, 2}}),
+			LevelFile("QMLD", 3, 2, 56, 48, {{7, 0}, {-7, 0}}), 2, 1, 1},
+		{"foreign magic", LevelFile("QMLX", 1, 1, 30, 26, {{7, -1}}), LevelFile("qmld", 3, 1, 56, 48, {{7, 0}}), 0,
+			0, 0},
+		{"other versions", LevelFile("QMLD", 2, 1, 30, 26, {{7, -1}}), LevelFile("QMLD", 1, 1, 56, 48, {{7, 0}}), 0,
+			0, 0},
+		{"a count past the end", LevelFile("QMLD", 1, 500, 30, 26, {{7, -1}, {7, -1}}),
+			LevelFile("QMLD", 3, 32767, 56, 48, {{7, 0}}), 2, 1, 0},
+		{"a negative count", LevelFile("QMLD", 1, -2, 30, 26, {{7, -1}}), LevelFile("QMLD", 3, -1, 56, 48, {{7, 0}}),
+			0, 0, 0},
+		{"cut inside the header", {'Q', 'M', 'L', 'D', 1, 0}, {'Q'}, 0, 0, 0},
+	};
+	for (const case_s& c : cases) {
+		zoxArray<int32_t> modified;
+		EXPECT_EQ(zoxMorvaneProfileLocal::CountCrystalPickups(c.pickups.data(), c.pickups.size(), levels, &modified),
+			c.expectedPickups)
+			<< c.name;
+		EXPECT_EQ(static_cast<int32_t>(modified.Length()), c.triggerModified) << c.name;
+		EXPECT_EQ(zoxMorvaneProfileLocal::CountCrystalEnemies(c.enemies.data(), c.enemies.size(), levels),
+			c.expectedEnemies)
+			<< c.name;
+	}
+}
+
+}

@@ -1,0 +1,425 @@
+// The server's queue of a remote player's commands, in the rooms fixture
+// "chain" (start 0 at (512, 512, 256) facing +x): the reader of a player's
+// part of the client input message, the server's records of each player of
+// a node, the bound of the queue, and the replay of three commands a tick
+// that flies the remote player's bike.
+#include "core/zoxEngineCvars.h"
+#include "game/level/zoxMorvaneLevel.h"
+#include "game/framework/zoxGameInstance.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/player/zoxPlayer.h"
+#include "game/player/zoxPlayerCommandBuffer.h"
+#include "game/player/zoxPuppet.h"
+#include "math/zoxMatrix.h"
+#include "network/zoxPacket.h"
+#include "support/BikeSkins.h"
+#include "support/CollisionLevels.h"
+#include "support/ConsolePrintRecorder.h"
+#include "support/FakeNetwork.h"
+#include "support/FakePlatformApp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern zoxCvar g_desiredlocalplayers;
+
+namespace {
+
+using cmdBuff_S = zoxPlayerCommandBuffer::cmdBuff_S;
+
+constexpr int32_t REMOTE = 1;
+constexpr int32_t NODE = 1;
+constexpr int FORWARD_ACTION = 2;
+const zoxVec3 START(512.0f, 512.0f, 256.0f);
+
+// The client's side of one player's part, as the sender writes it.
+void WritePart(zoxPacket& packet, uint8_t changed, const cmdBuff_S& values) {
+	packet.WriteByte(changed);
+	if (changed & zoxPlayerCommandBuffer::CHANGED_BUTTONS) {
+		packet.WriteUnsigned(values.cmd.m_buttons);
+	}
+	if (changed & zoxPlayerCommandBuffer::CHANGED_YAW) {
+		packet.WriteFloat(values.cmd.m_yaw);
+	}
+	if (changed & zoxPlayerCommandBuffer::CHANGED_PITCH) {
+		packet.WriteFloat(values.cmd.m_pitch);
+	}
+	if (changed & zoxPlayerCommandBuffer::CHANGED_MOVE) {
+		packet.WriteFloat(values.cmd.m_forward);
+		packet.WriteFloat(values.cmd.m_strafe);
+	}
+	if (changed & zoxPlayerCommandBuffer::CHANGED_PRIMARY) {
+		packet.WriteByte(values.primarySlot);
+	}
+	if (changed & zoxPlayerCommandBuffer::CHANGED_SECONDARY) {
+		packet.WriteByte(values.secondarySlot);
+	}
+	if (changed & zoxPlayerCommandBuffer::CHANGED_EPOCH) {
+		packet.WriteByte(values.epoch);
+	}
+	if (changed & zoxPlayerCommandBuffer::CHANGED_PLACEMENT) {
+		packet.WriteVec3(values.origin, zoxPlayerCommandBuffer::POSITION_SCALE);
+		packet.WriteUnsigned(values.group);
+		packet.WriteQuat(values.rotation);
+	}
+}
+
+cmdBuff_S Old() {
+	cmdBuff_S record;
+	record.cmd.m_buttons = 0x11;
+	record.cmd.m_yaw = 0.5f;
+	record.cmd.m_pitch = -0.5f;
+	record.cmd.m_forward = 0.25f;
+	record.cmd.m_strafe = -0.25f;
+	record.primarySlot = 1;
+	record.secondarySlot = 2;
+	record.epoch = 3;
+	record.origin = zoxVec3(1.0f, 2.0f, 3.0f);
+	record.group = 4;
+	record.rotation = zoxQuat(0.0f, 0.0f, 0.0f, 1.0f);
+	return record;
+}
+
+cmdBuff_S New() {
+	cmdBuff_S record;
+	record.cmd.m_buttons = 0x7fff;
+	record.cmd.m_yaw = -0.125f;
+	record.cmd.m_pitch = 0.0625f;
+	record.cmd.m_forward = -1.0f;
+	record.cmd.m_strafe = 1.0f;
+	record.primarySlot = 7;
+	record.secondarySlot = 8;
+	record.epoch = 9;
+	record.origin = zoxVec3(-2048.0f, 640.5f, 12.25f);
+	record.group = 300;
+	record.rotation = zoxQuat(0.0f, 0.0f, 0.70710677f, 0.70710677f);
+	return record;
+}
+
+class CommandBufferTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		g_desiredlocalplayers.Force("1");
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+		game.SetGameMode(0);
+		game.NewGameModeObject();
+		ASSERT_EQ(CollisionLevels::LoadRooms(level, harness, "chain"), "");
+		zoxMorvaneGame::GetLevel().Reset(&level);
+		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+			game.GetPlayer(id)->Init();
+			game.GetPlayer(id)->m_cmdBuffer.ClearInputs();
+			zoxPlayerCommandBuffer::ServerRecord(id) = cmdBuff_S();
+		}
+		game.InitLocalPlayers();
+		remote = game.GetPlayer(REMOTE);
+		remote->m_state = zoxPlayer::STATE_ACTIVE;
+		remote->m_bInGame = true;
+		remote->m_bPresent = true;
+		network.net.netgame = true;
+		network.net.server = true;
+		network.net.nodePlayers.resize(2);
+		network.net.nodePlayers[NODE].Add(REMOTE);
+		game.m_currentGameState = GAMESTATE_PLAYLOOP;
+	}
+
+	void TearDown() override {
+		game.m_currentGameState = GAMESTATE_NONE;
+		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+			game.GetPlayer(id)->m_cmdBuffer.ClearInputs();
+			game.GetPlayer(id)->m_cmd = zoxPlayerCmd();
+		}
+		if (bike.IsValid()) {
+			bike->Remove();
+			bike = nullptr;
+		}
+		remote->m_pActor = nullptr;
+		game.UpdateGameObjects();
+		zoxMorvaneGame::GetLevel().Release();
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+	}
+
+	// The remote player's bike on start 0, as the server's mode places it.
+	zoxPuppet* Ride() {
+		bike = static_cast<zoxPuppet*>(zoxPuppet::Create());
+		bike->SetOwner(REMOTE);
+		bike->Spawn();
+		EXPECT_TRUE(bike->SetPlayerStart(0));
+		return bike.Get();
+	}
+
+	// Queues records straight into the remote player's buffer.
+	void Queue(int count, uint16_t buttons = 0) {
+		for (int i = 0; i < count; ++i) {
+			cmdBuff_S record;
+			record.cmd.m_buttons = buttons;
+			record.cmd.m_tick = static_cast<uint32_t>(i);
+			remote->m_cmdBuffer.BufferInput(record);
+		}
+	}
+
+	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	ScopedFakePlatformApp app;
+	levelbuild::LevelHarness harness;
+	ScopedFakeNetwork network;
+	ScopedBikeSkins skins;
+	zoxMorvaneLevel level;
+	zoxPlayer* remote = nullptr;
+	zoxRefCountPtr<zoxPuppet> bike;
+};
+
+}
+
+TEST(CommandBufferRead, EachAnnouncedPartIsReadAndTheOthersKeepTheirValue) {
+	const uint8_t masks[] = {0x00, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x01, 0xFE, 0xFF, 0x85};
+	for (uint8_t changed : masks) {
+		zoxPacket packet;
+		WritePart(packet, changed, New());
+		zoxPacket reading(packet.Data(), packet.Size());
+		cmdBuff_S record = Old();
+		ASSERT_TRUE(zoxPlayerCommandBuffer::ReadPlayerInput(reading, record)) << int(changed);
+		EXPECT_EQ(reading.ReadPosition(), reading.Size()) << int(changed) << ": every announced byte is taken";
+		const cmdBuff_S want = Old();
+		const cmdBuff_S sent = New();
+		auto pick = [changed](uint8_t bit, auto fresh, auto kept) { return (changed & bit) ? fresh : kept; };
+		EXPECT_EQ(record.changed, changed);
+		EXPECT_EQ(record.cmd.m_buttons, pick(0x02, sent.cmd.m_buttons, want.cmd.m_buttons)) << int(changed);
+		EXPECT_EQ(record.cmd.m_yaw, pick(0x04, sent.cmd.m_yaw, want.cmd.m_yaw)) << int(changed);
+		EXPECT_EQ(record.cmd.m_pitch, pick(0x08, sent.cmd.m_pitch, want.cmd.m_pitch)) << int(changed);
+		EXPECT_EQ(record.cmd.m_forward, pick(0x10, sent.cmd.m_forward, want.cmd.m_forward)) << int(changed);
+		EXPECT_EQ(record.cmd.m_strafe, pick(0x10, sent.cmd.m_strafe, want.cmd.m_strafe)) << int(changed);
+		EXPECT_EQ(record.primarySlot, pick(0x20, sent.primarySlot, want.primarySlot)) << int(changed);
+		EXPECT_EQ(record.secondarySlot, pick(0x40, sent.secondarySlot, want.secondarySlot)) << int(changed);
+		EXPECT_EQ(record.epoch, pick(0x80, sent.epoch, want.epoch)) << int(changed);
+		EXPECT_EQ(record.origin, pick(0x01, sent.origin, want.origin)) << int(changed);
+		EXPECT_EQ(record.group, pick(0x01, sent.group, want.group)) << int(changed);
+		const zoxQuat rotation = pick(0x01, sent.rotation, want.rotation);
+		EXPECT_EQ(record.rotation.z, rotation.z) << int(changed);
+		EXPECT_EQ(record.rotation.w, rotation.w) << int(changed);
+	}
+}
+
+TEST(CommandBufferRead, APartThatRunsOutIsAnError) {
+	const uint8_t masks[] = {0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x01, 0xFF};
+	for (uint8_t changed : masks) {
+		zoxPacket whole;
+		WritePart(whole, changed, New());
+		for (size_t size = 0; size < whole.Size(); ++size) {
+			zoxPacket reading(whole.Data(), size);
+			cmdBuff_S record;
+			EXPECT_FALSE(zoxPlayerCommandBuffer::ReadPlayerInput(reading, record))
+				<< int(changed) << " cut to " << size << " of " << whole.Size() << " bytes";
+		}
+	}
+}
+
+TEST_F(CommandBufferTest, AMessageFillsEachPlayerOfItsNodeInOrderAndQueuesWholeRecords) {
+	constexpr int32_t SECOND = 5;
+	network.net.nodePlayers[NODE].Add(SECOND);
+	game.GetPlayer(SECOND)->m_state = zoxPlayer::STATE_ACTIVE;
+	cmdBuff_S first = New();
+	first.cmd.m_buttons = 0x4;
+	cmdBuff_S second = New();
+	second.cmd.m_buttons = 0x8;
+	zoxPacket message;
+	WritePart(message, 0xFE, first);
+	WritePart(message, 0x02, second);
+	zoxPlayerCommandBuffer::ReceiveClientInput(NODE, message);
+	// A later message announcing nothing repeats the last values.
+	zoxPacket quiet;
+	quiet.WriteByte(0);
+	quiet.WriteByte(0);
+	zoxPlayerCommandBuffer::ReceiveClientInput(NODE, quiet);
+
+	EXPECT_TRUE(network.net.disconnects.empty());
+	ASSERT_EQ(remote->m_cmdBuffer.QueuedCount(), 2u);
+	ASSERT_EQ(game.GetPlayer(SECOND)->m_cmdBuffer.QueuedCount(), 2u);
+	for (uint32_t i = 0; i < 2; ++i) {
+		EXPECT_EQ(remote->m_cmdBuffer.m_cmdBuffers[i].cmd.m_buttons, 0x4) << i;
+		EXPECT_EQ(remote->m_cmdBuffer.m_cmdBuffers[i].primarySlot, 7) << i;
+		EXPECT_EQ(game.GetPlayer(SECOND)->m_cmdBuffer.m_cmdBuffers[i].cmd.m_buttons, 0x8) << i;
+	}
+	EXPECT_EQ(remote->m_cmdBuffer.m_cmdBuffers[1].changed, 0) << "the last message's change byte";
+	EXPECT_EQ(game.GetPlayer(SECOND)->m_cmdBuffer.m_cmdBuffers[0].primarySlot, 0) << "never sent to that player";
+	game.GetPlayer(SECOND)->m_cmdBuffer.ClearInputs();
+	game.GetPlayer(SECOND)->m_state = zoxPlayer::STATE_FREE;
+}
+
+TEST_F(CommandBufferTest, AShortMessageDisconnectsItsNodeAndQueuesNothing) {
+	network.net.nodePlayers[NODE].Add(6);
+	zoxPacket message;
+	WritePart(message, 0x1E, New());
+	message.WriteByte(0x04);  // the second player's turn is missing
+	zoxPlayerCommandBuffer::ReceiveClientInput(NODE, message);
+	ASSERT_EQ(network.net.disconnects.size(), 1u);
+	EXPECT_EQ(network.net.disconnects[0].first, NODE);
+	EXPECT_EQ(network.net.disconnects[0].second, "Illegal input length");
+	EXPECT_EQ(remote->m_cmdBuffer.QueuedCount(), 0u);
+	EXPECT_EQ(game.GetPlayer(6)->m_cmdBuffer.QueuedCount(), 0u);
+}
+
+TEST_F(CommandBufferTest, OutsideThePlayLoopTheRecordsFollowButNothingIsQueued) {
+	game.m_currentGameState = GAMESTATE_CHANGELEVEL;
+	zoxPacket message;
+	WritePart(message, 0x02, New());
+	zoxPlayerCommandBuffer::ReceiveClientInput(NODE, message);
+	EXPECT_EQ(remote->m_cmdBuffer.QueuedCount(), 0u);
+	EXPECT_EQ(zoxPlayerCommandBuffer::ServerRecord(REMOTE).cmd.m_buttons, 0x7fff);
+	EXPECT_TRUE(network.net.disconnects.empty());
+}
+
+TEST_F(CommandBufferTest, ReplayRunsThreeCommandsATickOldestFirstOnlyInTheLevel) {
+	const struct {
+		uint32_t state;
+		uint32_t queued;
+		int32_t ticksRun;
+		uint32_t left;
+		uint32_t firstLeft;  // m_tick of the oldest left
+	} steps[] = {
+		{zoxPlayer::STATE_OUT_OF_LEVEL, 5, 0, 5, 0},
+		{zoxPlayer::STATE_ACTIVE, 5, 3, 2, 3},
+		{zoxPlayer::STATE_ACTIVE, 2, 2, 0, 0},
+		{zoxPlayer::STATE_ACTIVE, 0, 0, 0, 0},
+	};
+	Queue(5);
+	for (const auto& step : steps) {
+		remote->m_state = step.state;
+		ASSERT_EQ(remote->m_cmdBuffer.QueuedCount(), step.queued);
+		const int32_t before = remote->m_iTicks;
+		zoxMorvaneGame::RunNetworkPlayers();
+		EXPECT_EQ(remote->m_iTicks - before, step.ticksRun) << "state " << step.state << ", " << step.queued << " queued";
+		ASSERT_EQ(remote->m_cmdBuffer.QueuedCount(), step.left);
+		if (step.left) {
+			EXPECT_EQ(remote->m_cmdBuffer.m_cmdBuffers[0].cmd.m_tick, step.firstLeft);
+		}
+	}
+	EXPECT_EQ(remote->m_cmd.m_tick, 4u) << "the last replayed command is the player's";
+}
+
+TEST_F(CommandBufferTest, GrabWithNothingToReplayHandsOutAnEmptyRecord) {
+	ConsolePrintRecorder printed;
+	const cmdBuff_S& none = remote->m_cmdBuffer.GrabNextInput();
+	EXPECT_EQ(none.cmd.m_buttons, 0);
+	EXPECT_EQ(none.changed, 0);
+	ASSERT_FALSE(printed.lines().empty());
+	EXPECT_EQ(printed.lines().back().text, "zoxPlayer::GrabNextInput: player 1 m_cmdBuffers.Length() == 0\n");
+	remote->m_state = zoxPlayer::STATE_OUT_OF_LEVEL;
+	Queue(1, 0x3);
+	EXPECT_EQ(remote->m_cmdBuffer.GrabNextInput().cmd.m_buttons, 0) << "not in the level";
+	EXPECT_EQ(remote->m_cmdBuffer.QueuedCount(), 1u);
+}
+
+TEST_F(CommandBufferTest, APlacementOfTheBuffersEpochMovesTheBikeAndOthersLeaveIt) {
+	Ride();
+	const zoxQuat turned(0.0f, 0.0f, 0.38268343f, 0.92387953f);
+	const zoxVec3 elsewhere(1536.0f, 500.0f, 200.0f);
+	const struct {
+		const char* name;
+		uint8_t changed;
+		uint8_t epoch;
+		uint32_t group;
+		bool moves;
+		uint32_t wantGroup;
+	} cases[] = {
+		{"no placement bit", 0x00, 0, 1, false, 0},
+		{"another epoch", 0x01, 1, 1, false, 0},
+		{"placement", 0x01, 0, 1, true, 1},
+		{"a group beyond the level", 0x01, 0, 9, true, 0},
+	};
+	for (const auto& c : cases) {
+		bike->m_vOrigin = START;
+		bike->SetAndLinkGroup(0);
+		bike->m_orientation = zoxQuat();
+		cmdBuff_S record;
+		record.changed = c.changed;
+		record.epoch = c.epoch;
+		record.origin = elsewhere;
+		record.group = c.group;
+		record.rotation = turned;
+		remote->m_cmdBuffer.BufferInput(record);
+		remote->m_cmdBuffer.GrabNextInput();
+		remote->m_cmdBuffer.PopInput();
+		EXPECT_EQ(bike->m_vOrigin, c.moves ? elsewhere : START) << c.name;
+		EXPECT_EQ(bike->m_orientation.z, c.moves ? turned.z : 0.0f) << c.name;
+		if (c.moves) {
+			const zoxVec3 forward = zoxMatrix(turned).TransformPoint(zoxVec3(0.0f, 1.0f, 0.0f));
+			EXPECT_NEAR(bike->Forward().x, forward.x, 1e-5f) << c.name << ": the matrix follows the rotation";
+			EXPECT_NEAR(bike->Forward().y, forward.y, 1e-5f) << c.name;
+			EXPECT_LT(bike->Forward().x, 0.8f) << c.name << ": no longer along the start's +x";
+		}
+		EXPECT_EQ(bike->m_dwGroup, c.wantGroup) << c.name;
+	}
+}
+
+TEST_F(CommandBufferTest, ReplayedCommandsCountTheirButtonsHeldFromThePlayersCommand) {
+	Ride();
+	Queue(3, 1u << FORWARD_ACTION);
+	remote->m_cmd.m_heldTime[FORWARD_ACTION] = 4;
+	zoxMorvaneGame::RunNetworkPlayers();
+	EXPECT_EQ(remote->m_cmd.m_heldTime[FORWARD_ACTION], 7);
+	Queue(1, 0);
+	zoxMorvaneGame::RunNetworkPlayers();
+	EXPECT_EQ(remote->m_cmd.m_heldTime[FORWARD_ACTION], 0) << "released";
+}
+
+TEST_F(CommandBufferTest, AFloodingClientLosesItsOldestCommands) {
+	ConsolePrintRecorder printed;
+	const std::string saved = developer.GetString().c_str();
+	developer.Force("1");
+	remote->m_state = zoxPlayer::STATE_OUT_OF_LEVEL;
+	Queue(static_cast<int>(zoxPlayerCommandBuffer::MAX_QUEUED) + 5);
+	developer.Force(saved.c_str());
+	ASSERT_EQ(remote->m_cmdBuffer.QueuedCount(), zoxPlayerCommandBuffer::MAX_QUEUED);
+	EXPECT_EQ(remote->m_cmdBuffer.m_cmdBuffers[0].cmd.m_tick, 5u) << "the five oldest went";
+	int warnings = 0;
+	for (const auto& line : printed.lines()) {
+		warnings += line.text.find("player 1 sends more than it plays") != std::string::npos ? 1 : 0;
+	}
+	EXPECT_EQ(warnings, 5);
+}
+
+// The remote machine holds forward: its messages arrive six in one burst,
+// and the server flies its bike three ticks a game tick, as a local bike
+// flies three ticks of forward.
+TEST_F(CommandBufferTest, MessagesFromARemoteMachineFlyItsBikeThreeTicksATick) {
+	// The same bike flown by hand for three ticks of forward first.
+	zoxPuppet* reference = Ride();
+	remote->m_cmd.m_buttons = 1u << FORWARD_ACTION;
+	for (int tick = 0; tick < 3; ++tick) {
+		remote->m_cmd.m_heldTime[FORWARD_ACTION] = static_cast<uint16_t>(tick + 1);
+		reference->Tick();
+	}
+	const zoxVec3 flown = reference->m_vOrigin;
+	const float thrust = reference->m_vAxisSpeeds.y;
+	ASSERT_GT(flown.x, START.x + 1.0f);
+	bike->Remove();
+	bike = nullptr;
+	remote->m_pActor = nullptr;
+	game.UpdateGameObjects();
+	remote->m_cmd = zoxPlayerCmd();
+	Ride();
+
+	cmdBuff_S held;
+	held.cmd.m_buttons = 1u << FORWARD_ACTION;
+	for (int i = 0; i < 6; ++i) {
+		zoxPacket message;
+		WritePart(message, i == 0 ? 0xFE : 0x00, held);
+		zoxPlayerCommandBuffer::ReceiveClientInput(NODE, message);
+	}
+	ASSERT_EQ(remote->m_cmdBuffer.QueuedCount(), 6u);
+
+	zoxMorvaneGame::RunNetworkPlayers();
+	EXPECT_EQ(remote->m_cmdBuffer.QueuedCount(), 3u);
+	EXPECT_NEAR(bike->m_vOrigin.x, flown.x, 1e-3f) << "three ticks of forward";
+	EXPECT_NEAR(bike->m_vOrigin.y, flown.y, 1e-3f);
+	EXPECT_NEAR(bike->m_vAxisSpeeds.y, thrust, 1e-5f);
+	const float afterOne = bike->m_vOrigin.x;
+	zoxMorvaneGame::RunNetworkPlayers();
+	EXPECT_EQ(remote->m_cmdBuffer.QueuedCount(), 0u);
+	EXPECT_GT(bike->m_vOrigin.x - afterOne, afterOne - START.x) << "still speeding up";
+	EXPECT_EQ(remote->m_cmd.m_heldTime[FORWARD_ACTION], 6);
+}
