@@ -1403,7 +1403,6 @@ TEST_F(PuppetPowerupTest, AScatterHitThrowsOutTheRidersThings) {
 		player->m_nitro = 40.0f;
 		device.plays.clear();
 		const uint32_t firstSlot = topMsg.CurrentSlot();
-		const uint32_t firstGiven = topMsg.GivenCount();
 		bike->OnScatter();
 		EXPECT_EQ(Pickups("zoxMorvaneNitroPickup"), c.nitroPickups) << c.name;
 		EXPECT_EQ(Played("BRE_SI"), c.voices) << c.name;

@@ -19,6 +19,7 @@
 #include "support/NullRenderState.h"
 #include "zoxMovieTestUtil.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
