@@ -139,6 +139,11 @@ function(zox_add_tests)
     # the GoogleTest and game templates it instantiates.
     set_target_properties(${target} PROPERTIES UNITY_BUILD ${ZOX_UNITY_TESTS} UNITY_BUILD_MODE BATCH
       UNITY_BUILD_BATCH_SIZE ${ZOX_UNITY_BATCH})
+    if(ZOX_UNITY_TESTS)
+      # A batch includes its sources, and GCC takes an included file's test
+      # fixtures in anonymous namespaces for a header's.
+      target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endif()
     zox_link_engine(${target} ${ARG_LIBS} ${ZOX_TEST_SUPPORT_LIBS})
     set_property(GLOBAL APPEND PROPERTY ZOX_BUILT_TEST_SOURCES ${found})
     gtest_discover_tests(${target}

@@ -1,8 +1,10 @@
 # Checks that the test files of one folder, linked into one test program,
-# define no class or struct of the same name where either could be seen from
-# the other: outside an anonymous namespace both names are the program's
-# one entity, and the linker silently keeps one file's inline members and
-# vtable for both. Prints one line per clash, "file:line: ...", and fails.
+# define no class or struct of the same name at namespace scope, in an
+# anonymous namespace or not. Outside one, both names are the program's one
+# entity and the linker silently keeps one file's inline members and vtable
+# for both; inside one, the files still meet in one translation unit when the
+# program is compiled in batches (ZOX_UNITY_TESTS). Prints one line per
+# clash, "file:line: ...", and fails.
 #
 # cmake -DTESTS_DIR=<tests> -P checktestnames.cmake
 #
@@ -76,12 +78,8 @@ foreach(folder IN LISTS folders)
       endif()
       if(code MATCHES "^(struct|class) ([A-Za-z_][A-Za-z0-9_]*)[^<]*{" AND NOT "o" IN_LIST blocks)
         set(name ${CMAKE_MATCH_2})
-        set(scope outside)
-        if("a" IN_LIST blocks)
-          set(scope inside)
-        endif()
         list(APPEND names ${name})
-        list(APPEND seen_${name} "${file}:${number}:${scope}")
+        list(APPEND seen_${name} "${file}:${number}")
       endif()
       count_of("{" "${code}" braces_opened)
       count_of("}" "${code}" braces_closed)
@@ -107,20 +105,15 @@ foreach(folder IN LISTS folders)
     set(places ${seen_${name}})
     unset(seen_${name})
     set(files_of_name)
-    set(outside FALSE)
     foreach(place IN LISTS places)
-      string(REGEX REPLACE ":[0-9]+:.*$" "" place_file "${place}")
+      string(REGEX REPLACE ":[0-9]+$" "" place_file "${place}")
       list(APPEND files_of_name "${place_file}")
-      if(place MATCHES ":outside$")
-        set(outside TRUE)
-      endif()
     endforeach()
     list(REMOVE_DUPLICATES files_of_name)
     list(LENGTH files_of_name file_count)
-    if(file_count GREATER 1 AND outside)
+    if(file_count GREATER 1)
       foreach(place IN LISTS places)
-        string(REGEX REPLACE ":(inside|outside)$" "" where "${place}")
-        message("${where}: ${name} is defined in ${file_count} files of ${program}, not every one in an anonymous namespace")
+        message("${place}: ${name} is defined in ${file_count} files of ${program}")
       endforeach()
       math(EXPR clashes "${clashes} + 1")
     endif()

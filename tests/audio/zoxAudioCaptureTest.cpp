@@ -21,7 +21,7 @@
 
 namespace {
 
-const zoxVec3 origin(0.0f, 0.0f, 0.0f);
+const zoxVec3 captureOrigin(0.0f, 0.0f, 0.0f);
 constexpr double tonePeak = 0.5;
 
 class AudioCapture : public AudioFixture {
@@ -43,11 +43,11 @@ protected:
 	// the device and answers the peak level of the captured output, 0..1.
 	double CapturePeak(float volume, bool duck) {
 		if (duck) {
-			EXPECT_GE(soundSystem.Play(zoxStr("sounds/silence.wav"), origin, 1.0f, 0.0f, 4000.0f, 400.0f,
+			EXPECT_GE(soundSystem.Play(zoxStr("sounds/silence.wav"), captureOrigin, 1.0f, 0.0f, 4000.0f, 400.0f,
 						  zoxAudio::SND_FLAG_VOICE | zoxAudio::SND_FLAG_RELATIVE | zoxAudio::SND_FLAG_LOOPING),
 				0);
 		}
-		EXPECT_GE(soundSystem.Play(zoxStr("sounds/tone.wav"), origin, volume, 0.0f, 4000.0f, 400.0f,
+		EXPECT_GE(soundSystem.Play(zoxStr("sounds/tone.wav"), captureOrigin, volume, 0.0f, 4000.0f, 400.0f,
 					  zoxAudio::SND_FLAG_RELATIVE | zoxAudio::SND_FLAG_LOOPING),
 			0);
 		std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -118,7 +118,7 @@ TEST_F(AudioCapture, AStartedSoundIsReportedAtTheOutputFrameItBeginsAt) {
 	}
 	ASSERT_GE(soundSystem.OutputFrame(), 44100 / 2) << "the device's output does not advance";
 	app.printed.clear();
-	ASSERT_GE(soundSystem.Play(zoxStr("sounds/tone.wav"), origin, 1.0f, 0.0f, 4000.0f, 400.0f,
+	ASSERT_GE(soundSystem.Play(zoxStr("sounds/tone.wav"), captureOrigin, 1.0f, 0.0f, 4000.0f, 400.0f,
 				  zoxAudio::SND_FLAG_RELATIVE | zoxAudio::SND_FLAG_LOOPING),
 		0);
 	const std::string printed = app.printed;

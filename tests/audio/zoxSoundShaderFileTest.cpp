@@ -10,7 +10,7 @@
 
 namespace {
 
-bool Parse(const std::string& text, soundShaderBlock_s& block, zoxStr& message) {
+bool ParseSoundShaderFile(const std::string& text, soundShaderBlock_s& block, zoxStr& message) {
 	return zoxSoundShaderFile::ParseText("sounds/shaders/test.zsnd", reinterpret_cast<const uint8_t*>(text.data()),
 		text.size(), block, message);
 }
@@ -120,7 +120,7 @@ class SoundShaderRead : public ::testing::TestWithParam<readCase_s> {};
 TEST_P(SoundShaderRead, ReadsTheFile) {
 	soundShaderBlock_s block;
 	zoxStr message;
-	ASSERT_TRUE(Parse(GetParam().text, block, message)) << message.c_str();
+	ASSERT_TRUE(ParseSoundShaderFile(GetParam().text, block, message)) << message.c_str();
 	GetParam().check(block);
 }
 
@@ -168,7 +168,7 @@ class SoundShaderRefuse : public ::testing::TestWithParam<refuseCase_s> {};
 TEST_P(SoundShaderRefuse, RefusesWithItsMessage) {
 	soundShaderBlock_s block;
 	zoxStr message;
-	EXPECT_FALSE(Parse(GetParam().text, block, message));
+	EXPECT_FALSE(ParseSoundShaderFile(GetParam().text, block, message));
 	EXPECT_NE(std::strstr(message.c_str(), GetParam().message), nullptr)
 		<< "expected \"" << GetParam().message << "\" in: " << message.c_str();
 	EXPECT_NE(std::strstr(message.c_str(), "sounds/shaders/test.zsnd"), nullptr) << "the message names the file";
@@ -180,15 +180,15 @@ INSTANTIATE_TEST_SUITE_P(Files, SoundShaderRefuse, ::testing::ValuesIn(refuseCas
 TEST(SoundShaderFile, AnErrorNamesItsLine) {
 	soundShaderBlock_s block;
 	zoxStr message;
-	ASSERT_FALSE(Parse("sounds [1] = {\n type = 1\n {\n priority = oops\n }\n}\n", block, message));
+	ASSERT_FALSE(ParseSoundShaderFile("sounds [1] = {\n type = 1\n {\n priority = oops\n }\n}\n", block, message));
 	EXPECT_NE(std::strstr(message.c_str(), "line = 4"), nullptr) << message.c_str();
 }
 
 TEST(SoundShaderFile, ReadingAgainReplacesTheEntries) {
 	soundShaderBlock_s block;
 	zoxStr message;
-	ASSERT_TRUE(Parse("sounds [3] = { type = 1 { } { } { } }", block, message));
-	ASSERT_TRUE(Parse("sounds [1] = { type = 1 { priority = 5 } }", block, message));
+	ASSERT_TRUE(ParseSoundShaderFile("sounds [3] = { type = 1 { } { } { } }", block, message));
+	ASSERT_TRUE(ParseSoundShaderFile("sounds [1] = { type = 1 { priority = 5 } }", block, message));
 	ASSERT_EQ(block.entries.Length(), 1u);
 	EXPECT_EQ(block.entries[0].priority, 5);
 }

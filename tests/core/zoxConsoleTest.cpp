@@ -43,14 +43,14 @@ inputEvent_s Down(int32_t key) {
 inputEvent_s Up(int32_t key) {
 	return Event(inputEvent_s::KEY_UP, key);
 }
-inputEvent_s Text(char c) {
+inputEvent_s TextEvent(char c) {
 	return Event(inputEvent_s::TEXT_CHARACTER, c);
 }
 inputEvent_s Mouse(int32_t button) {
 	return Event(inputEvent_s::MOUSE_DOWN, button);
 }
 
-std::string Repeat(char c, size_t count) {
+std::string RepeatConsole(char c, size_t count) {
 	return std::string(count, c);
 }
 
@@ -82,7 +82,7 @@ protected:
 	bool Send(const inputEvent_s& event) { return console.ProcessInput(&event); }
 	void Type(const std::string& text) {
 		for (char c : text) {
-			Send(Text(c));
+			Send(TextEvent(c));
 		}
 	}
 };
@@ -108,13 +108,13 @@ TEST_F(ConsoleTest, OutputRingStoresEachPieceOfAPrintAsOneLine) {
 			{{0, "x"}, {1, "yy"}, {2, "zzz"}}},
 		{"EmptyLinesBetweenBreaksKept", [](zoxConsole& c) { c.Print(zoxColor::white, "a\n\nb"); }, 3, 3,
 			{{0, "a"}, {1, ""}, {2, "b"}}},
-		{"LongLineSplitsAt511", [](zoxConsole& c) { c.Print(zoxColor::white, Repeat('q', 600).c_str()); }, 2, 2,
-			{{0, Repeat('q', 511)}, {1, Repeat('q', 89)}}},
+		{"LongLineSplitsAt511", [](zoxConsole& c) { c.Print(zoxColor::white, RepeatConsole('q', 600).c_str()); }, 2, 2,
+			{{0, RepeatConsole('q', 511)}, {1, RepeatConsole('q', 89)}}},
 		{"Exactly511ThenBreakIsOneLine",
-			[](zoxConsole& c) { c.Print(zoxColor::white, (Repeat('r', 511) + "\nend").c_str()); }, 2, 2,
-			{{0, Repeat('r', 511)}, {1, "end"}}},
-		{"OutputTextLineCutsAt511", [](zoxConsole& c) { c.OutputTextLine(zoxColor::white, Repeat('s', 700).c_str()); },
-			1, 1, {{0, Repeat('s', 511)}}},
+			[](zoxConsole& c) { c.Print(zoxColor::white, (RepeatConsole('r', 511) + "\nend").c_str()); }, 2, 2,
+			{{0, RepeatConsole('r', 511)}, {1, "end"}}},
+		{"OutputTextLineCutsAt511", [](zoxConsole& c) { c.OutputTextLine(zoxColor::white, RepeatConsole('s', 700).c_str()); },
+			1, 1, {{0, RepeatConsole('s', 511)}}},
 		{"RingOverwritesOldestAfter1030Prints",
 			[](zoxConsole& c) {
 				for (int i = 0; i < 1030; ++i) {
@@ -223,32 +223,32 @@ struct inputCase_s {
 
 TEST_F(ConsoleTest, KeysAndTextEditTheInputLineWhileShown) {
 	const inputCase_s cases[] = {
-		{"HiddenConsoleTakesNothing", true, {{Text('a'), false}, {Down('a'), false}, {Mouse(4), false}}, false, "", 0},
+		{"HiddenConsoleTakesNothing", true, {{TextEvent('a'), false}, {Down('a'), false}, {Mouse(4), false}}, false, "", 0},
 		{"BackquoteShowsAndItsTextIsNotInserted", true,
-			{{Down('`'), true}, {Text('`'), false}, {Up('`'), false}, {Text('a'), true}}, true, "a", 1},
+			{{Down('`'), true}, {TextEvent('`'), false}, {Up('`'), false}, {TextEvent('a'), true}}, true, "a", 1},
 		{"BackquoteWhileShownHides", true, {{Down('`'), true}, {Up('`'), false}, {Down('`'), true}}, false, "", 0},
 		{"MouseMotionAndButtonUpPassThrough", true,
 			{{Down('`'), true}, {Event(inputEvent_s::MOUSE_MOTION, 3), false}, {Event(inputEvent_s::MOUSE_UP, 1), false},
 				{Mouse(1), false}},
 			true, "", 0},
 		{"CursorEditing", true,
-			{{Down('`'), true}, {Up('`'), false}, {Text('a'), true}, {Text('b'), true}, {Text('c'), true},
+			{{Down('`'), true}, {Up('`'), false}, {TextEvent('a'), true}, {TextEvent('b'), true}, {TextEvent('c'), true},
 				{Down(zoxConsole::KEY_LEFT), true}, {Down(zoxConsole::KEY_BACKSPACE), true}},
 			true, "ac", 1},
 		{"DeleteAtCursorAndHomeEnd", true,
-			{{Down('`'), true}, {Up('`'), false}, {Text('x'), true}, {Text('y'), true}, {Down(zoxConsole::KEY_HOME), true},
-				{Down(zoxConsole::KEY_DELETE), true}, {Down(zoxConsole::KEY_END), true}, {Text('z'), true}},
+			{{Down('`'), true}, {Up('`'), false}, {TextEvent('x'), true}, {TextEvent('y'), true}, {Down(zoxConsole::KEY_HOME), true},
+				{Down(zoxConsole::KEY_DELETE), true}, {Down(zoxConsole::KEY_END), true}, {TextEvent('z'), true}},
 			true, "yz", 2},
 		{"CursorStopsAtBothEnds", true,
-			{{Down('`'), true}, {Up('`'), false}, {Text('q'), true}, {Down(zoxConsole::KEY_RIGHT), true},
+			{{Down('`'), true}, {Up('`'), false}, {TextEvent('q'), true}, {Down(zoxConsole::KEY_RIGHT), true},
 				{Down(zoxConsole::KEY_LEFT), true}, {Down(zoxConsole::KEY_LEFT), true},
 				{Down(zoxConsole::KEY_BACKSPACE), true}, {Down(zoxConsole::KEY_DELETE), true}},
 			true, "", 0},
 		{"InsertInTheMiddle", true,
-			{{Down('`'), true}, {Up('`'), false}, {Text('a'), true}, {Text('c'), true}, {Down(zoxConsole::KEY_LEFT), true},
-				{Text('b'), true}},
+			{{Down('`'), true}, {Up('`'), false}, {TextEvent('a'), true}, {TextEvent('c'), true}, {Down(zoxConsole::KEY_LEFT), true},
+				{TextEvent('b'), true}},
 			true, "abc", 2},
-		{"ZeroByteTextIsNotInserted", true, {{Down('`'), true}, {Up('`'), false}, {Text('\0'), false}}, true, "", 0},
+		{"ZeroByteTextIsNotInserted", true, {{Down('`'), true}, {Up('`'), false}, {TextEvent('\0'), false}}, true, "", 0},
 		{"TypedKeysWithoutNativeText", false,
 			{{Down('`'), true}, {Up('`'), false}, {Down('h'), true}, {Down('1'), true}, {Down(200), true}}, true, "h1",
 			2},
@@ -301,9 +301,9 @@ TEST_F(ConsoleTest, TypedKeysGoThroughTheShiftTableWhenCapsAndShiftDisagree) {
 
 TEST_F(ConsoleTest, TypingStopsBeyondPosition510ButPasteInsertsInFull) {
 	Show();
-	Type(Repeat('t', 511));
+	Type(RepeatConsole('t', 511));
 	EXPECT_EQ(console.GetCursor(), 511);
-	EXPECT_FALSE(Send(Text('u'))) << "the 512th character is refused";
+	EXPECT_FALSE(Send(TextEvent('u'))) << "the 512th character is refused";
 	EXPECT_EQ(console.GetInputLine().Length(), 511);
 
 	env.input.nativeText = false;
@@ -322,7 +322,7 @@ TEST_F(ConsoleTest, CtrlVPastesAtTheCursorAndMovesItToTheEnd) {
 	Type("ab");
 	Send(Down(zoxConsole::KEY_LEFT));
 	env.input.ctrl = true;
-	EXPECT_FALSE(Send(Text('v'))) << "text typed with Ctrl down is not inserted";
+	EXPECT_FALSE(Send(TextEvent('v'))) << "text typed with Ctrl down is not inserted";
 	env.app.clipboard = "XY";
 	Send(Down(zoxConsole::KEY_PASTE));
 	EXPECT_EQ(std::string(console.GetInputLine().c_str()), "aXYb");
@@ -451,7 +451,7 @@ TEST_F(ConsoleTest, TabCompletesVariablesThenCommandsAndCyclesThroughMatches) {
 		c.ProcessInput(&show);
 		c.ProcessInput(&release);
 		for (const char* p = test.typed; *p; ++p) {
-			const inputEvent_s text = Text(*p);
+			const inputEvent_s text = TextEvent(*p);
 			c.ProcessInput(&text);
 		}
 		for (size_t i = 0; i < test.afterEachTab.size(); ++i) {
@@ -502,7 +502,7 @@ TEST_F(ConsoleTest, AHeldKeyRepeatsOncePerTickAfterTheStickyDelay) {
 		c.ProcessInput(&show);
 		c.ProcessInput(&release);
 		for (int i = 0; i < 10; ++i) {
-			const inputEvent_s text = Text('k');
+			const inputEvent_s text = TextEvent('k');
 			c.ProcessInput(&text);
 		}
 		fresh.timer.now = 1000;
@@ -619,7 +619,7 @@ TEST_F(ConsoleTest, HistoryFileSplitsAtEveryLineEndAndSkipsEmptyPieces) {
 		{"Byte127Separates", std::string("x") + char(127) + "y", {"x", "y"}},
 		{"EmptyPiecesSkipped", "\r\n\r\nz\n\n", {"z"}},
 		{"EmptyFile", "", {}},
-		{"LongLineCut", Repeat('w', 600) + "\n", {Repeat('w', 511)}},
+		{"LongLineCut", RepeatConsole('w', 600) + "\n", {RepeatConsole('w', 511)}},
 		{"OnlyLast16Kept",
 			[] {
 				std::string text;
@@ -650,7 +650,7 @@ TEST_F(ConsoleTest, OnlyTheLastLinesOfAHugeHistoryFileAreRead) {
 	std::filesystem::resize_file(path, 64ull << 30);
 	{
 		std::ofstream tail(path, std::ios::binary | std::ios::app);
-		tail << "\n" << Repeat('p', 700) << "\n";
+		tail << "\n" << RepeatConsole('p', 700) << "\n";
 		for (int i = 0; i < 17; ++i) {
 			tail << "last" << i << "\r\n";
 		}

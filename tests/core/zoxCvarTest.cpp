@@ -91,7 +91,7 @@ std::vector<std::string> TestLines(const std::string& text) {
 	return lines;
 }
 
-std::vector<std::string> Names(const zoxArray<zoxStr>& names) {
+std::vector<std::string> NamesCvar(const zoxArray<zoxStr>& names) {
 	std::vector<std::string> out;
 	for (const zoxStr& name : names) {
 		out.emplace_back(name.c_str());
@@ -503,7 +503,7 @@ TEST_F(zoxCvarTest, CompletionMatchesLowerCasedPrefixes) {
 	for (const auto& c : cases) {
 		zoxArray<zoxStr> names;
 		zox::cCvars->AutoComplete(c.partial, names);
-		EXPECT_EQ(Names(names), c.names) << c.partial;
+		EXPECT_EQ(NamesCvar(names), c.names) << c.partial;
 	}
 
 	ConsolePrintRecorder recorder;

@@ -33,7 +33,7 @@ std::vector<std::string> Pairs(const zoxDict* dict) {
 	return pairs;
 }
 
-std::vector<std::string> Names(const zoxDefManager& manager) {
+std::vector<std::string> NamesDefManager(const zoxDefManager& manager) {
 	std::vector<std::string> names;
 	for (const zoxStr& name : manager.names) {
 		names.emplace_back(name.c_str());
@@ -73,7 +73,7 @@ TEST(zoxDefManager, ANameReadTwiceKeepsBothAndAnswersTheLater) {
 	zoxDefManager manager;
 	const std::string text = "A { v 1 } B { v 2 } A { v 3 v 4 }";
 	manager.LoadBuffer("defs/t.txt", TaggedText(text), text.size());
-	EXPECT_EQ(Names(manager), (std::vector<std::string>{"A", "B", "A"}));
+	EXPECT_EQ(NamesDefManager(manager), (std::vector<std::string>{"A", "B", "A"}));
 	EXPECT_EQ(manager.EntryCount(), 3u);
 	int value = 0;
 	ASSERT_NE(manager.GetEntry(zoxStr("A")), nullptr);
@@ -153,7 +153,7 @@ TEST_F(zoxDefManagerFiles, LoadFileIsPreprocessedOrRawAndFalseWhenMissing) {
 	EXPECT_FALSE(manager.LoadFile(raw.c_str(), false)) << "an operating-system path is no name of the file system";
 	EXPECT_TRUE(manager.LoadFile(raw.c_str(), true));
 	EXPECT_EQ(Pairs(manager.GetEntry("profile")), std::vector<std::string>{"kills=3"});
-	EXPECT_EQ(Names(manager), (std::vector<std::string>{"Fast", "profile"}));
+	EXPECT_EQ(NamesDefManager(manager), (std::vector<std::string>{"Fast", "profile"}));
 }
 
 TEST_F(zoxDefManagerFiles, BlocksAcrossFilesAndArchivesLaterWinsBothListed) {
@@ -178,7 +178,7 @@ TEST_F(zoxDefManagerFiles, BlocksAcrossFilesAndArchivesLaterWinsBothListed) {
 			lastSpeed = "speed=2";
 		}
 	}
-	EXPECT_EQ(Names(manager), expectedNames) << "in listing order, the .dat file left out";
+	EXPECT_EQ(NamesDefManager(manager), expectedNames) << "in listing order, the .dat file left out";
 	EXPECT_EQ(Pairs(manager.GetEntry("Bike")), std::vector<std::string>{lastSpeed});
 
 	zoxDefManager dat;
@@ -191,7 +191,7 @@ TEST_F(zoxDefManagerFiles, AFileInTwoArchivesIsReadTwiceFromTheNewestCopy) {
 	Mount("mods/mod.zpf", {{"defs/skins.txt", "Skin { model new }\n"}});
 	zoxDefManager manager;
 	manager.LoadFilesInDirectory("defs/", ".txt", false);
-	EXPECT_EQ(Names(manager), (std::vector<std::string>{"Skin", "Skin"}));
+	EXPECT_EQ(NamesDefManager(manager), (std::vector<std::string>{"Skin", "Skin"}));
 	EXPECT_EQ(Pairs(manager.GetEntry("Skin")), std::vector<std::string>{"model=new"});
 }
 
@@ -201,7 +201,7 @@ TEST_F(zoxDefManagerFiles, LooseListingReadsTheBaseFoldersFiles) {
 	developer.Force("1");  // loose files are read through the file system in developer mode
 	zoxDefManager manager;
 	manager.LoadFilesInDirectory("defs/", ".txt", true);
-	EXPECT_EQ(Names(manager), std::vector<std::string>{"Loose"});
+	EXPECT_EQ(NamesDefManager(manager), std::vector<std::string>{"Loose"});
 }
 
 // ---------------------------------------------------------------------------
@@ -292,12 +292,12 @@ TEST_P(zoxDefManagerRefusedCopy, LeavesNoBlockAndThePacksCopyIsRead) {
 
 	zoxDefManager named;
 	EXPECT_TRUE(named.LoadFile("defs/bikes.txt", false));
-	EXPECT_EQ(Names(named), (std::vector<std::string>{"Bike", "OnlyBase"}));
+	EXPECT_EQ(NamesDefManager(named), (std::vector<std::string>{"Bike", "OnlyBase"}));
 	EXPECT_EQ(Pairs(named.GetEntry("Bike")), std::vector<std::string>{"speed=1"});
 	EXPECT_EQ(named.unclosedBlocks, 0);
 	zoxDefManager folder;
 	folder.LoadFilesInDirectory("defs/", "bikes", false);
-	EXPECT_EQ(Names(folder), (std::vector<std::string>{"Bike", "OnlyBase", "Bike", "OnlyBase"}))
+	EXPECT_EQ(NamesDefManager(folder), (std::vector<std::string>{"Bike", "OnlyBase", "Bike", "OnlyBase"}))
 		<< "each listing of the file reads the pack's copy";
 
 	zoxIndexedDefManager numbered;

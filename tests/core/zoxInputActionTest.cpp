@@ -25,7 +25,7 @@ const char* const kGameActions[] = {
 // Every run of the recording commands: "name args...@owner".
 std::vector<std::string> g_runs;
 
-void Record() {
+void RecordInputAction() {
 	std::string line;
 	for (int32_t i = 0; i < zox::cCommands->GetArgc(); ++i) {
 		line += (i ? " " : "") + std::string(zox::cCommands->GetArgv(i));
@@ -35,12 +35,12 @@ void Record() {
 
 // A bound command that unbinds every key while its own key's bindings run.
 void UnbindEverything() {
-	Record();
+	RecordInputAction();
 	zox::cActions->ClearAllBinds();
 }
 
-zoxCommandItem menu_select("menu_select", &Record);
-zoxCommandItem bindrec("bindrec", &Record);
+zoxCommandItem menu_select("menu_select", &RecordInputAction);
+zoxCommandItem bindrec("bindrec", &RecordInputAction);
 zoxCommandItem clearbinds_test("clearbinds_test", &UnbindEverything);
 
 class InputActionTest : public testing::Test {
@@ -180,7 +180,7 @@ TEST_F(InputActionTest, ActionsAreFoundByExactName) {
 
 TEST_F(InputActionTest, CommandRegistryRefusesActionNames) {
 	ConsolePrintRecorder printed;
-	EXPECT_FALSE(zox::cCommands->Add("forward", &Record));
+	EXPECT_FALSE(zox::cCommands->Add("forward", &RecordInputAction));
 	ASSERT_FALSE(printed.lines().empty());
 	EXPECT_EQ(printed.lines().back().text, "forward is already added as an action\n");
 }

@@ -1,6 +1,7 @@
 #include "core/zoxJobThread.h"
 
 #include "core/zoxJobTestUtil.h"
+#include "support/CountingJob.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,6 @@
 #include <vector>
 
 namespace {
-
-void CountJob(void* data) {
-	static_cast<std::atomic<int>*>(data)->fetch_add(1);
-}
 
 zoxParallelJobList* Allocate(zoxParallelJobManagerLocal& manager, jobListPriority_t priority, uint32_t maxSyncs = 0) {
 	return manager.AllocateJobList(JOB_LIST_TYPE_LIGHTING, priority, 100, maxSyncs);

@@ -238,24 +238,24 @@ INSTANTIATE_TEST_SUITE_P(CommentsAndSpacing, zoxLexerTokens, ::testing::Values(
 // ---------------------------------------------------------------------------
 // Errors
 
-struct errorCase_s {
+struct lexErrorCase_s {
 	const char* name;
 	std::string text;
 	int32_t flags;
 	std::string message;
 };
 
-void PrintTo(const errorCase_s& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const lexErrorCase_s& c, std::ostream* out) { *out << c.name; }
 
-class zoxLexerErrors : public ::testing::TestWithParam<errorCase_s> {};
+class zoxLexerErrors : public ::testing::TestWithParam<lexErrorCase_s> {};
 
 TEST_P(zoxLexerErrors, ReportsTheMessageThroughTheOwner) {
-	const errorCase_s& c = GetParam();
+	const lexErrorCase_s& c = GetParam();
 	EXPECT_EQ(FirstError(c.text, c.flags), c.message);
 }
 
 TEST_P(zoxLexerErrors, AReturningOwnerLeavesTheLexerAtTheEnd) {
-	const errorCase_s& c = GetParam();
+	const lexErrorCase_s& c = GetParam();
 	TestOwner owner(false);
 	auto lexer = MakeLexer(c.text, owner, c.flags, false);
 	ReadAll(*lexer);
@@ -267,11 +267,11 @@ TEST_P(zoxLexerErrors, AReturningOwnerLeavesTheLexerAtTheEnd) {
 	EXPECT_EQ(lexer->token[0], 0);
 }
 
-std::vector<errorCase_s> UnknownSymbolCases() {
+std::vector<lexErrorCase_s> UnknownSymbolCases() {
 	static const char* const names[] = {"Bang", "Percent", "Ampersand", "Star", "Plus", "Question", "Backslash",
 		"Caret", "Bar", "Tilde", "At", "Grave"};
 	const char symbols[] = "!%&*+?\\^|~@`";
-	std::vector<errorCase_s> cases;
+	std::vector<lexErrorCase_s> cases;
 	for (size_t i = 0; i + 1 < sizeof(symbols); ++i) {
 		cases.push_back({names[i], std::string("a ") + symbols[i] + " b", 0, std::string("Unknown symbol: ") + symbols[i]});
 	}
@@ -282,13 +282,13 @@ INSTANTIATE_TEST_SUITE_P(UnknownSymbols, zoxLexerErrors, ::testing::ValuesIn(Unk
 	[](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Lengths, zoxLexerErrors, ::testing::Values(
-	errorCase_s{"String512", "\"" + std::string(512, 's') + "\"", 0, "string is too long"},
-	errorCase_s{"String600Unterminated", "\"" + std::string(600, 's'), 0, "string is too long"},
-	errorCase_s{"StringUnterminated", "a \"open", 0, "string is not terminated"},
-	errorCase_s{"StringCutByZero", std::string("\"ab\0cd\"", 7), 0, "string is not terminated"},
-	errorCase_s{"Identifier512", std::string(512, 'i'), 0, "identifier is too long"},
-	errorCase_s{"Identifier600", "x " + std::string(600, 'i') + " y", 0, "identifier is too long"},
-	errorCase_s{"Number600", std::string(600, '7'), 0, "number is too long"}),
+	lexErrorCase_s{"String512", "\"" + std::string(512, 's') + "\"", 0, "string is too long"},
+	lexErrorCase_s{"String600Unterminated", "\"" + std::string(600, 's'), 0, "string is too long"},
+	lexErrorCase_s{"StringUnterminated", "a \"open", 0, "string is not terminated"},
+	lexErrorCase_s{"StringCutByZero", std::string("\"ab\0cd\"", 7), 0, "string is not terminated"},
+	lexErrorCase_s{"Identifier512", std::string(512, 'i'), 0, "identifier is too long"},
+	lexErrorCase_s{"Identifier600", "x " + std::string(600, 'i') + " y", 0, "identifier is too long"},
+	lexErrorCase_s{"Number600", std::string(600, '7'), 0, "number is too long"}),
 	[](const auto& info) { return std::string(info.param.name); });
 
 TEST(zoxLexerLimits, LongestTokensThatFitAreAccepted) {
@@ -497,30 +497,30 @@ struct readerCase_s {
 	std::string expected;  // the reader's result as text, or the error message
 };
 
-std::string Text(float v) {
+std::string FloatText(float v) {
 	char text[64];
 	std::snprintf(text, sizeof(text), "%g", v);
 	return text;
 }
-std::string Text(const zoxVec2& v) { return Text(v.x) + " " + Text(v.y); }
-std::string Text(const zoxVec3& v) { return Text(v.x) + " " + Text(v.y) + " " + Text(v.z); }
-std::string Text(const zoxVec4& v) { return Text(v.x) + " " + Text(v.y) + " " + Text(v.z) + " " + Text(v.w); }
+std::string FloatText(const zoxVec2& v) { return FloatText(v.x) + " " + FloatText(v.y); }
+std::string FloatText(const zoxVec3& v) { return FloatText(v.x) + " " + FloatText(v.y) + " " + FloatText(v.z); }
+std::string FloatText(const zoxVec4& v) { return FloatText(v.x) + " " + FloatText(v.y) + " " + FloatText(v.z) + " " + FloatText(v.w); }
 
 std::string ReadNumber(zoxLexer& l) { return std::to_string(l.GetNumber()); }
 std::string ReadUint(zoxLexer& l) { return std::to_string(l.GetUint()); }
-std::string ReadFloat(zoxLexer& l) { return Text(l.GetFloat()); }
+std::string ReadFloat(zoxLexer& l) { return FloatText(l.GetFloat()); }
 std::string ReadIdentifier(zoxLexer& l) { return l.GetIdentifier().token; }
 std::string ReadString(zoxLexer& l) {
 	const std::string text = l.GetString();
 	EXPECT_EQ(text, l.stringToken) << "GetString keeps a copy of the text";
 	return text;
 }
-std::string ReadVector2(zoxLexer& l) { return Text(l.GetVector2()); }
-std::string ReadVector3(zoxLexer& l) { return Text(l.GetVector3()); }
-std::string ReadVector4(zoxLexer& l) { return Text(l.GetVector4()); }
-std::string ReadVectorString2(zoxLexer& l) { return Text(l.GetVectorString2()); }
-std::string ReadVectorString3(zoxLexer& l) { return Text(l.GetVectorString3()); }
-std::string ReadVectorString4(zoxLexer& l) { return Text(l.GetVectorString4()); }
+std::string ReadVector2(zoxLexer& l) { return FloatText(l.GetVector2()); }
+std::string ReadVector3(zoxLexer& l) { return FloatText(l.GetVector3()); }
+std::string ReadVector4(zoxLexer& l) { return FloatText(l.GetVector4()); }
+std::string ReadVectorString2(zoxLexer& l) { return FloatText(l.GetVectorString2()); }
+std::string ReadVectorString3(zoxLexer& l) { return FloatText(l.GetVectorString3()); }
+std::string ReadVectorString4(zoxLexer& l) { return FloatText(l.GetVectorString4()); }
 std::string ReadExpectedBrace(zoxLexer& l) {
 	l.ExpectNextToken(TK_LBRACE);
 	return l.token;
@@ -602,7 +602,7 @@ TEST(zoxLexerChecks, StringReadersGiveTheQuoteSymbolFlagBack) {
 	auto lexer = MakeLexer("\"a\" \"1 2\" \"", owner, LEXF_QUOTESYMBOL);
 	EXPECT_STREQ(lexer->GetString(), "a");
 	EXPECT_EQ(lexer->flags, LEXF_QUOTESYMBOL);
-	EXPECT_EQ(Text(lexer->GetVectorString2()), "1 2");
+	EXPECT_EQ(FloatText(lexer->GetVectorString2()), "1 2");
 	EXPECT_EQ(lexer->flags, LEXF_QUOTESYMBOL);
 	ASSERT_TRUE(lexer->Find());
 	EXPECT_EQ(lexer->tokenType, TK_QUOTE) << "the flag is in force again";

@@ -128,19 +128,19 @@ TEST(MemoryPoolTest, InitAllocationGivesARegionOnlyOnce) {
 	EXPECT_NE(zoxPoolMalloc(pool, 100), nullptr);
 }
 
-struct assertCase_s {
+struct poolAssertCase_s {
 	const char* name;
 	void (*run)(zoxMemoryPool& pool);
 	const char* condition;
 };
 
-const assertCase_s kAssertCases[] = {
+const poolAssertCase_s kAssertCases[] = {
 	{"ZeroSize", [](zoxMemoryPool& pool) { EXPECT_EQ(zoxPoolMalloc(pool, 0), nullptr); }, "size > 0"},
 	{"FreeNull", [](zoxMemoryPool& pool) { zoxPoolFree(pool, nullptr); }, "addr != NULL"},
 	{"RegionTooSmall", [](zoxMemoryPool&) { zoxMemoryPool tiny(kHeader - 16); }, "0"},
 };
 
-class MemoryPoolAssertTest : public testing::TestWithParam<assertCase_s> {};
+class MemoryPoolAssertTest : public testing::TestWithParam<poolAssertCase_s> {};
 
 TEST_P(MemoryPoolAssertTest, MisuseFailsTheNamedAssertionAndChangesNothing) {
 	AssertRecorder recorder;
@@ -152,7 +152,7 @@ TEST_P(MemoryPoolAssertTest, MisuseFailsTheNamedAssertionAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MemoryPoolAssertTest, testing::ValuesIn(kAssertCases),
-	[](const testing::TestParamInfo<assertCase_s>& info) { return std::string(info.param.name); });
+	[](const testing::TestParamInfo<poolAssertCase_s>& info) { return std::string(info.param.name); });
 
 struct fatalCase_s {
 	const char* name;

@@ -695,7 +695,7 @@ TEST_F(zoxPakFileTest, DamagedEntryIsAMissingFileWithAWarning) {
 }
 
 // ---------------------------------------------------------------------------
-// Names that must not reach the disk
+// NamesPakFile that must not reach the disk
 
 TEST(zoxPakFileNames, UnsafeNamesAreThoseThatLeaveTheDataRoot) {
 	const std::pair<const char*, bool> cases[] = {
@@ -775,7 +775,7 @@ TEST_F(zoxPakFileTest, DeveloperLookupsNeverLeaveTheBaseFolder) {
 // ---------------------------------------------------------------------------
 // Listing
 
-std::vector<std::string> Names(const zoxArray<zoxStr>& list) {
+std::vector<std::string> NamesPakFile(const zoxArray<zoxStr>& list) {
 	std::vector<std::string> names;
 	for (const zoxStr& name : list) {
 		names.emplace_back(name.c_str());
@@ -813,7 +813,7 @@ TEST_F(zoxPakFileTest, ListingMatchesCaseSensitivelyAndSkipsHiddenAndFolderNames
 		} else {
 			m_files.GetMatchingFiles(out, test.pattern, static_cast<zoxPakFile::filematch_e>(test.mode));
 		}
-		EXPECT_EQ(Names(out), test.expected);
+		EXPECT_EQ(NamesPakFile(out), test.expected);
 	}
 }
 
@@ -832,7 +832,7 @@ TEST_F(zoxPakFileTest, DeveloperListingPutsLooseFilesFirstWithoutListingThemTwic
 		} else {
 			m_files.GetMatchingFiles(out, "defs/", zoxPakFile::FM_STARTSWITH);
 		}
-		std::vector<std::string> names = Names(out);
+		std::vector<std::string> names = NamesPakFile(out);
 		ASSERT_EQ(names.size(), 3u);
 		std::vector<std::string> loose(names.begin(), names.begin() + 2);
 		std::sort(loose.begin(), loose.end());

@@ -3,6 +3,7 @@
 
 #include "core/zoxJobTestUtil.h"
 #include "support/AssertRecorder.h"
+#include "support/CountingJob.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,10 @@
 
 namespace {
 
-void CountJob(void* data) {
-	static_cast<std::atomic<int>*>(data)->fetch_add(1);
-}
-
-const ::testing::Environment* const g_environment =
+const ::testing::Environment* const g_parallelJobListEnvironment =
 	AddFileEnvironment(__FILE__, new JobSystemEnvironment());
 
-zoxParallelJobList* Allocate(uint32_t maxSyncs = 0) {
+zoxParallelJobList* AllocateParallelJobList(uint32_t maxSyncs = 0) {
 	return zox::cJobManager->AllocateJobList(JOB_LIST_TYPE_LIGHTING, JOB_PRIORITY_MEDIUM,
 		zoxParallelJobList::UNLIMITED_JOBS, maxSyncs);
 }
@@ -46,7 +43,7 @@ class EveryJobOnceTest : public ::testing::TestWithParam<parallelismCase_s> {};
 TEST_P(EveryJobOnceTest, EveryJobRunsExactlyOnceOverManySubmitWaitCycles) {
 	constexpr int kCycles = 200;
 	constexpr int kJobs = 257;
-	ListPtr list(Allocate());
+	ListPtr list(AllocateParallelJobList());
 	std::vector<std::atomic<int>> runs(kJobs);
 	for (int cycle = 0; cycle < kCycles; cycle++) {
 		for (std::atomic<int>& count : runs) {
@@ -110,7 +107,7 @@ class SyncPointTest : public ::testing::TestWithParam<syncCase_s> {};
 TEST_P(SyncPointTest, JobsAfterASyncPointNeverStartBeforeTheGroupBeforeItEnds) {
 	const syncCase_s& c = GetParam();
 	constexpr int kCycles = 150;
-	ListPtr list(Allocate(static_cast<uint32_t>(c.sizes.size())));
+	ListPtr list(AllocateParallelJobList(static_cast<uint32_t>(c.sizes.size())));
 	groupState_s state;
 	state.sizes = c.sizes;
 	state.finished = std::vector<std::atomic<int>>(c.sizes.size());
@@ -156,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Groups, SyncPointTest,
 	[](const ::testing::TestParamInfo<syncCase_s>& info) { return std::string(info.param.name); });
 
 TEST(ParallelJobListTest, SignalWithoutSynchronisePointLetsLaterJobsRunButAllFinish) {
-	ListPtr list(Allocate(1));
+	ListPtr list(AllocateParallelJobList(1));
 	std::vector<std::atomic<int>> runs(40);
 	for (int i = 0; i < 20; i++) {
 		list->AddJob(&CountJob, &runs[i]);
@@ -208,7 +205,7 @@ public:
 	explicit InlineSetup(const inlineCase_s& c) : m_enable(jobs_enable, c.jobsEnable) {
 		switch (c.source) {
 		case FROM_PROGRAM_MANAGER:
-			m_pList = Allocate();
+			m_pList = AllocateParallelJobList();
 			break;
 		case FROM_TEST_MANAGER: {
 			ScopedCvarValue threads(jobs_concurrentThreads, c.concurrentThreads);
@@ -294,7 +291,7 @@ TEST(ParallelJobListTest, InlineRunKeepsTheOrderOfGroups) {
 }
 
 TEST(ParallelJobListTest, EmptyListSubmitAndWaitMarksItDoneWithoutRunningAnything) {
-	ListPtr list(Allocate());
+	ListPtr list(AllocateParallelJobList());
 	list->Submit();
 	EXPECT_TRUE(list->IsSubmitted()) << "an empty list counts as submitted until waited for";
 	list->Wait();
@@ -347,13 +344,13 @@ TEST(ParallelJobListTest, SignalLeftOpenAtWaitDoesNotCarryIntoTheNextRun) {
 
 // --- the list's own checks ----------------------------------------------------
 
-struct assertCase_s {
+struct listAssertCase_s {
 	const char* name;
 	std::function<void()> action;
 	std::vector<std::string> conditions;
 };
 
-class ListAssertionTest : public ::testing::TestWithParam<assertCase_s> {};
+class ListAssertionTest : public ::testing::TestWithParam<listAssertCase_s> {};
 
 TEST_P(ListAssertionTest, ReportsTheBrokenRule) {
 	AssertRecorder asserts;
@@ -363,10 +360,10 @@ TEST_P(ListAssertionTest, ReportsTheBrokenRule) {
 
 INSTANTIATE_TEST_SUITE_P(Checks, ListAssertionTest,
 	::testing::Values(
-		assertCase_s{"PriorityNone",
+		listAssertCase_s{"PriorityNone",
 			[] { zoxParallelJobList list(JOB_LIST_TYPE_LIGHTING, JOB_PRIORITY_NONE, 10, 0); },
 			{"priority > JOB_PRIORITY_NONE", "m_listPriority != JOB_PRIORITY_NONE"}},
-		assertCase_s{"SecondSignalWithoutSynchronise",
+		listAssertCase_s{"SecondSignalWithoutSynchronise",
 			[] {
 				zoxParallelJobList list(JOB_LIST_TYPE_LIGHTING, JOB_PRIORITY_LOW, 10, 2);
 				list.AddJob(&CountJob, nullptr);
@@ -374,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(Checks, ListAssertionTest,
 				list.InsertSyncPoint(SYNC_SIGNAL);
 			},
 			{"!m_bHasSignal"}},
-		assertCase_s{"MoreJobsThanAllowed",
+		listAssertCase_s{"MoreJobsThanAllowed",
 			[] {
 				std::atomic<int> runs{0};
 				zoxParallelJobList list(JOB_LIST_TYPE_LIGHTING, JOB_PRIORITY_LOW, 2, 0);
@@ -385,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(Checks, ListAssertionTest,
 				list.Wait();
 			},
 			{"(uint)m_jobList.CurrentLength() <= m_maxJobs + m_nSyncs * 2"}},
-		assertCase_s{"MoreSyncPointsThanAllowed",
+		listAssertCase_s{"MoreSyncPointsThanAllowed",
 			[] {
 				std::atomic<int> runs{0};
 				zoxParallelJobList list(JOB_LIST_TYPE_LIGHTING, JOB_PRIORITY_LOW, 10, 0);
@@ -397,21 +394,21 @@ INSTANTIATE_TEST_SUITE_P(Checks, ListAssertionTest,
 				list.Wait();
 			},
 			{"m_nSyncs <= m_maxSyncs"}},
-		assertCase_s{"WaitForListNeverSubmitted",
+		listAssertCase_s{"WaitForListNeverSubmitted",
 			[] {
 				zoxParallelJobList list(JOB_LIST_TYPE_LIGHTING, JOB_PRIORITY_LOW, 10, 0);
 				list.AddJob(&CountJob, nullptr);
 				list.Wait();
 			},
 			{"!m_bDone && m_signalJobCount.CurrentLength() > 0"}},
-		assertCase_s{"ListWaitsForItself",
+		listAssertCase_s{"ListWaitsForItself",
 			[] {
 				zoxParallelJobList list(JOB_LIST_TYPE_LIGHTING, JOB_PRIORITY_LOW, 10, 0);
 				list.Submit(&list);
 				list.Wait();
 			},
 			{"pWaitJob != this"}},
-		assertCase_s{"SubmittedTwice",
+		listAssertCase_s{"SubmittedTwice",
 			[] {
 				std::atomic<int> runs{0};
 				zoxParallelJobList list(JOB_LIST_TYPE_LIGHTING, JOB_PRIORITY_LOW, 10, 0);
@@ -422,11 +419,11 @@ INSTANTIATE_TEST_SUITE_P(Checks, ListAssertionTest,
 				EXPECT_EQ(runs.load(), 1) << "the second Submit must not hand the jobs out again";
 			},
 			{"m_bDone"}}),
-	[](const ::testing::TestParamInfo<assertCase_s>& info) { return std::string(info.param.name); });
+	[](const ::testing::TestParamInfo<listAssertCase_s>& info) { return std::string(info.param.name); });
 
 TEST(ParallelJobListTest, AddJobWhileSubmittedFailsTheDoneCheckAndAddsNothing) {
 	AssertRecorder asserts;
-	ListPtr list(Allocate());
+	ListPtr list(AllocateParallelJobList());
 	JobGate gate;
 	std::atomic<int> runs{0};
 	list->AddJob(&JobGate::Job, &gate);
@@ -442,7 +439,7 @@ TEST(ParallelJobListTest, AddJobWhileSubmittedFailsTheDoneCheckAndAddsNothing) {
 }
 
 TEST(ParallelJobListTest, TryWaitAnswersFalseUntilTheLastGroupHasRun) {
-	ListPtr list(Allocate());
+	ListPtr list(AllocateParallelJobList());
 	JobGate gate;
 	list->AddJob(&JobGate::Job, &gate);
 	list->Submit(nullptr, 1);
@@ -554,7 +551,7 @@ double ThreadCpuSeconds() {
 // a third of a second, the waiting thread uses next to no processor time,
 // and Wait returns once the job is let go.
 TEST(ParallelJobListTest, WaitSleepsWhileTheJobsRun) {
-	ListPtr list(Allocate());
+	ListPtr list(AllocateParallelJobList());
 	JobGate gate;
 	list->AddJob(&JobGate::Job, &gate);
 	list->Submit(nullptr, 1);

@@ -4,6 +4,7 @@
 #include "core/zoxJobThread.h"
 #include "support/AssertRecorder.h"
 #include "support/ConsolePrintRecorder.h"
+#include "support/CountingJob.h"
 #include "support/FakePlatformApp.h"
 #include "support/ScriptedPlatformThread.h"
 
@@ -16,10 +17,6 @@
 #include <vector>
 
 namespace {
-
-void CountJob(void* data) {
-	static_cast<std::atomic<int>*>(data)->fetch_add(1);
-}
 
 // --- the worker-count rules ---------------------------------------------------
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-uint8_t* TaggedText(const char* text) {
+uint8_t* TaggedTextParserPool(const char* text) {
 	const size_t size = std::strlen(text) + 1;
 	uint8_t* buffer = static_cast<uint8_t*>(zoxMalloc(size, hb_static));
 	std::memcpy(buffer, text, size);
@@ -46,8 +46,8 @@ TEST(zoxParserPool, GivingBackMovesAParserFromInUseToFreeAndTakingReusesIt) {
 TEST(zoxParserPool, AReusedParserStartsEmptyAndFreeingClosesWhatItHeld) {
 	const uint64_t before = zoxTaggedMemory::Usage(hb_static);
 	zoxParser* parser = zoxParserPool::NewParser();
-	parser->OpenBuffer("a.txt", TaggedText("a"), 1);
-	parser->OpenBuffer("b.txt", TaggedText("b"), 1);
+	parser->OpenBuffer("a.txt", TaggedTextParserPool("a"), 1);
+	parser->OpenBuffer("b.txt", TaggedTextParserPool("b"), 1);
 	zoxParserPool::FreeParser(parser);
 	EXPECT_EQ(zoxTaggedMemory::Usage(hb_static), before) << "the lexers' texts went back to their heap";
 
@@ -95,7 +95,7 @@ TEST(zoxParserPool, TheScopeGuardGivesItsParserBack) {
 		ASSERT_NE(guard.m_pParser, nullptr);
 		EXPECT_EQ(guard.operator->(), guard.m_pParser);
 		EXPECT_EQ(zox::cParser->GetNumAllocatedParsers(), used + 1);
-		guard->OpenBuffer("held.txt", TaggedText("held"), 4);
+		guard->OpenBuffer("held.txt", TaggedTextParserPool("held"), 4);
 	}
 	EXPECT_EQ(zox::cParser->GetNumAllocatedParsers(), used);
 }
@@ -110,7 +110,7 @@ TEST(zoxParserPool, ThreadsTakeAndGiveBackParsersAtOnce) {
 		threads.emplace_back([&tokens] {
 			for (int i = 0; i < rounds; ++i) {
 				zoxParserAutoRelease parser;
-				zoxLexer* lexer = parser->OpenBuffer("t.txt", TaggedText("one two"), 7);
+				zoxLexer* lexer = parser->OpenBuffer("t.txt", TaggedTextParserPool("one two"), 7);
 				while (lexer->Find()) {
 					tokens.fetch_add(1);
 				}

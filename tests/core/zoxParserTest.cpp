@@ -48,7 +48,7 @@ std::string Words(zoxLexer* lexer) {
 }
 
 // A tagged copy of text with its zero byte, as OpenBuffer wants it.
-uint8_t* TaggedText(const std::string& text) {
+uint8_t* TaggedTextParser(const std::string& text) {
 	uint8_t* buffer = static_cast<uint8_t*>(zoxMalloc(text.size() + 1, hb_static));
 	std::memcpy(buffer, text.c_str(), text.size() + 1);
 	return buffer;
@@ -810,8 +810,8 @@ TEST_F(zoxParserOpen, RawOpensReadTheOperatingSystemsFile) {
 
 TEST(zoxParserStacks, OpensPushAndClosePopLexersAndNames) {
 	zoxParserAutoRelease parser;
-	zoxLexer* outer = parser->OpenBuffer("outer.txt", TaggedText("outer"), 5);
-	zoxLexer* inner = parser->OpenBuffer("inner.txt", TaggedText("inner"), 5);
+	zoxLexer* outer = parser->OpenBuffer("outer.txt", TaggedTextParser("outer"), 5);
+	zoxLexer* inner = parser->OpenBuffer("inner.txt", TaggedTextParser("inner"), 5);
 	ASSERT_NE(outer, nullptr);
 	ASSERT_NE(inner, nullptr);
 	EXPECT_EQ(parser->current, inner);
@@ -847,10 +847,10 @@ TEST(zoxParserStacks, TheHundredAndTwentyNinthLexerIsAnError) {
 	{
 		zoxParserAutoRelease parser;
 		for (int i = 0; i < zoxParser::MAX_LEXERS; ++i) {
-			ASSERT_NE(parser->OpenBuffer("nested.txt", TaggedText("x"), 1), nullptr) << i;
+			ASSERT_NE(parser->OpenBuffer("nested.txt", TaggedTextParser("x"), 1), nullptr) << i;
 		}
 		try {
-			parser->OpenBuffer("one-too-many.txt", TaggedText("x"), 1);
+			parser->OpenBuffer("one-too-many.txt", TaggedTextParser("x"), 1);
 			ADD_FAILURE() << "a 129th lexer was pushed";
 		} catch (const zoxException& error) {
 			EXPECT_STREQ(error.GetMessage(), "nested.txt : Reached max number of nested lexers (128)\n(line = 1, pos = 1)");
@@ -878,20 +878,20 @@ public:
 TEST(zoxParserStacks, AFullStackRefusesTheLexerWhenTheErrorReturns) {
 	RecordingParser parser;
 	for (int i = 0; i < zoxParser::MAX_LEXERS; ++i) {
-		parser.OpenBuffer("n.txt", TaggedText("x"), 1);
+		parser.OpenBuffer("n.txt", TaggedTextParser("x"), 1);
 	}
-	EXPECT_EQ(parser.OpenBuffer("n.txt", TaggedText("x"), 1), nullptr);
+	EXPECT_EQ(parser.OpenBuffer("n.txt", TaggedTextParser("x"), 1), nullptr);
 	EXPECT_EQ(parser.errors, std::vector<std::string>{"Reached max number of nested lexers (128)"});
 }
 
-struct errorCase_s {
+struct parseErrorCase_s {
 	const char* name;
 	bool gameThread;
 	bool exceptionMode;
 	const char* route;   // "thrown" (a zoxException) or "fatal"
 };
 
-class zoxParserErrors : public ParserFileSystemTest, public ::testing::WithParamInterface<errorCase_s> {};
+class zoxParserErrors : public ParserFileSystemTest, public ::testing::WithParamInterface<parseErrorCase_s> {};
 
 TEST_P(zoxParserErrors, NameTheFileLineAndColumnAndGoWhereTheThreadOrModeSays) {
 	std::unique_ptr<ScopedGameThreadEngine> engine;
@@ -900,7 +900,7 @@ TEST_P(zoxParserErrors, NameTheFileLineAndColumnAndGoWhereTheThreadOrModeSays) {
 	}
 	zoxParserAutoRelease parser;
 	parser->SetExceptionMode(GetParam().exceptionMode);
-	zoxLexer* lexer = parser->OpenBuffer("defs/e.txt", TaggedText("block\n  (\n"), 10);
+	zoxLexer* lexer = parser->OpenBuffer("defs/e.txt", TaggedTextParser("block\n  (\n"), 10);
 	ASSERT_NE(lexer, nullptr);
 	lexer->Find();
 	std::string message;
@@ -916,11 +916,11 @@ TEST_P(zoxParserErrors, NameTheFileLineAndColumnAndGoWhereTheThreadOrModeSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, zoxParserErrors,
-	::testing::Values(errorCase_s{"gameThread", true, false, "thrown"},
-		errorCase_s{"otherThread", false, false, "fatal"},
-		errorCase_s{"exceptionModeOnAnyThread", false, true, "thrown"},
-		errorCase_s{"exceptionModeOnTheGameThread", true, true, "thrown"}),
-	[](const ::testing::TestParamInfo<errorCase_s>& info) { return std::string(info.param.name); });
+	::testing::Values(parseErrorCase_s{"gameThread", true, false, "thrown"},
+		parseErrorCase_s{"otherThread", false, false, "fatal"},
+		parseErrorCase_s{"exceptionModeOnAnyThread", false, true, "thrown"},
+		parseErrorCase_s{"exceptionModeOnTheGameThread", true, true, "thrown"}),
+	[](const ::testing::TestParamInfo<parseErrorCase_s>& info) { return std::string(info.param.name); });
 
 TEST(zoxParserStacks, AParserFromThePoolStartsOutsideExceptionMode) {
 	{

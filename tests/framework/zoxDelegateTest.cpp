@@ -69,14 +69,14 @@ protected:
 	zoxDelegate registry;
 };
 
-struct orderCase_s {
+struct delegateOrderCase_s {
 	const char* name;
 	// "+X" registers listener X for "OnTick", "-X" unregisters it.
 	std::vector<const char*> operations;
 	std::string expected;
 };
 
-const orderCase_s kOrderCases[] = {
+const delegateOrderCase_s kOrderCases[] = {
 	{"registration order", {"+A", "+B", "+C"}, "ABC"},
 	{"first unregistered", {"+A", "+B", "+C", "-A"}, "BC"},
 	{"first unregistered, then one more", {"+A", "+B", "+C", "-A", "+D"}, "BCD"},
@@ -96,7 +96,7 @@ const orderCase_s kOrderCases[] = {
 };
 
 TEST_F(DelegateTest, CallbacksRunInRegistrationOrderAfterUnregistering) {
-	for (const orderCase_s& c : kOrderCases) {
+	for (const delegateOrderCase_s& c : kOrderCases) {
 		SCOPED_TRACE(c.name);
 		zoxDelegate local;
 		for (const char* op : c.operations) {

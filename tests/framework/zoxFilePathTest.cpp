@@ -394,3 +394,5 @@ TEST(zoxFilePathNormalize, DotsCaseAndBaseFolders) {
 		EXPECT_STREQ(path.GetFullPath().c_str(), c.fullPath) << c.input << " against '" << c.base << "'";
 	}
 }
+
+#undef GUID_VOLUME

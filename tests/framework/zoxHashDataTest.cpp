@@ -59,7 +59,7 @@ std::string ReferenceText(Type type, const uint8_t* data, size_t size) {
 	}
 }
 
-std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed) {
+std::vector<uint8_t> RandomBytesHashData(size_t count, uint32_t seed) {
 	std::mt19937 generator(seed);
 	std::vector<uint8_t> bytes(count);
 	for (uint8_t& b : bytes) {
@@ -125,7 +125,7 @@ TEST(Digests, MillionLettersA) {
 }
 
 TEST(Digests, LengthsAroundTheBlockBoundaryMatchTheReferences) {
-	const std::vector<uint8_t> bytes = RandomBytes(1000, 3);
+	const std::vector<uint8_t> bytes = RandomBytesHashData(1000, 3);
 	const size_t lengths[] = {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 121, 127, 128, 129, 1000};
 	for (Type type : kAllTypes) {
 		for (size_t length : lengths) {
@@ -136,7 +136,7 @@ TEST(Digests, LengthsAroundTheBlockBoundaryMatchTheReferences) {
 }
 
 TEST(Digests, PiecesEqualTheWhole) {
-	const std::vector<uint8_t> bytes = RandomBytes(3000, 4);
+	const std::vector<uint8_t> bytes = RandomBytesHashData(3000, 4);
 	const uint32_t pieceSizes[] = {1, 3, 55, 63, 64, 65, 127, 1000};
 	for (Type type : kAllTypes) {
 		const std::string whole = Text(zoxHashData(type, bytes.data(), 3000, true));
@@ -289,7 +289,7 @@ TEST(Overflow, BitCountNearItsLimitStopsTakingData) {
 		{0xFFFFFF00u, 32, 0xFFFFFFF8u, true},
 		{0xFFFFFF00u, 1000, 0xFFFFFFF8u, true},
 	};
-	const std::vector<uint8_t> bytes = RandomBytes(1000, 5);
+	const std::vector<uint8_t> bytes = RandomBytesHashData(1000, 5);
 	for (Type type : {zoxHashData::HASH_MD5, zoxHashData::HASH_SHA1}) {
 		for (const Case& c : cases) {
 			zoxHashData hash(type);
@@ -311,7 +311,7 @@ TEST(Overflow, DigestStopsChangingAfter512MiB) {
 	// Fed in 1 MiB pieces: the last byte of the 512th MiB is the first one that
 	// no longer fits the 32-bit bit count.
 	const uint32_t kPiece = 1u << 20;
-	const std::vector<uint8_t> bytes = RandomBytes(kPiece, 6);
+	const std::vector<uint8_t> bytes = RandomBytesHashData(kPiece, 6);
 	for (Type type : {zoxHashData::HASH_MD5, zoxHashData::HASH_SHA1}) {
 		const EVP_MD* md = type == zoxHashData::HASH_MD5 ? EVP_md5() : EVP_sha1();
 		std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> reference(EVP_MD_CTX_new(), EVP_MD_CTX_free);
@@ -346,7 +346,7 @@ TEST(Overflow, DigestStopsChangingAfter512MiB) {
 // them, all match the references: no algorithm keeps state of its own that a
 // first use sets up (under the thread sanitiser such a set-up is reported).
 TEST(Digests, ThreadsHashingAtOnceFromTheStartAgreeWithTheReferences) {
-	const std::vector<uint8_t> bytes = RandomBytes(4096, 7);
+	const std::vector<uint8_t> bytes = RandomBytesHashData(4096, 7);
 	constexpr int kThreads = 4;
 	std::vector<std::string> seen[kThreads];
 	std::vector<std::thread> threads;

@@ -15,7 +15,7 @@ protected:
 	void TearDown() override { EXPECT_EQ(CountedValue::Live(), 0) << "objects leaked or destroyed twice"; }
 };
 
-std::vector<int> Values(const zoxIndirectArray<CountedValue>& array) {
+std::vector<int> ValuesIndirectArray(const zoxIndirectArray<CountedValue>& array) {
 	std::vector<int> values;
 	for (uint32_t i = 0; i < array.Length(); ++i) {
 		values.push_back(array[i].Value());
@@ -52,7 +52,7 @@ TEST_F(zoxIndirectArrayTest, RemoveDestroysTheObjectsAndKeepsTheOrder) {
 			array.Add(CountedValue(value));
 		}
 		array.Remove(c.index, c.count);
-		EXPECT_EQ(Values(array), c.expected) << "Remove(" << c.index << ", " << c.count << ")";
+		EXPECT_EQ(ValuesIndirectArray(array), c.expected) << "Remove(" << c.index << ", " << c.count << ")";
 		EXPECT_EQ(CountedValue::Live(), int64_t(c.expected.size()));
 	}
 }
@@ -76,7 +76,7 @@ TEST_F(zoxIndirectArrayTest, RemoveOutsideTheArrayReportsAndTouchesOnlyExistingO
 		}
 		array.Remove(c.index, c.count);
 		EXPECT_EQ(recorder.Conditions(), c.conditions) << "Remove(" << c.index << ", " << c.count << ")";
-		EXPECT_EQ(Values(array), c.expected);
+		EXPECT_EQ(ValuesIndirectArray(array), c.expected);
 	}
 }
 

@@ -7,30 +7,30 @@
 
 namespace {
 
-struct item_s {
-	explicit item_s(int id) : id(id), node(this) {}
+struct linkedItem_s {
+	explicit linkedItem_s(int id) : id(id), node(this) {}
 	int id;
-	zoxLinklist<item_s> node;
+	zoxLinklist<linkedItem_s> node;
 };
 
-std::vector<int> Walk(const zoxLinklist<item_s>& head) {
+std::vector<int> Walk(const zoxLinklist<linkedItem_s>& head) {
 	std::vector<int> ids;
-	for (zoxLinklist<item_s>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+	for (zoxLinklist<linkedItem_s>* node = head.NextNode(); node != &head; node = node->NextNode()) {
 		ids.push_back(node->Owner()->id);
 	}
 	return ids;
 }
 
-std::vector<int> WalkBackwards(const zoxLinklist<item_s>& head) {
+std::vector<int> WalkBackwards(const zoxLinklist<linkedItem_s>& head) {
 	std::vector<int> ids;
-	for (zoxLinklist<item_s>* node = head.PrevNode(); node != &head; node = node->PrevNode()) {
+	for (zoxLinklist<linkedItem_s>* node = head.PrevNode(); node != &head; node = node->PrevNode()) {
 		ids.push_back(node->Owner()->id);
 	}
 	return ids;
 }
 
 TEST(zoxLinklistTest, NewNodeIsAnEmptyRing) {
-	zoxLinklist<item_s> head;
+	zoxLinklist<linkedItem_s> head;
 	EXPECT_TRUE(head.IsListEmpty());
 	EXPECT_EQ(head.NextNode(), &head);
 	EXPECT_EQ(head.PrevNode(), &head);
@@ -38,8 +38,8 @@ TEST(zoxLinklistTest, NewNodeIsAnEmptyRing) {
 }
 
 TEST(zoxLinklistTest, WalkVisitsTheMostRecentlyAddedFirst) {
-	zoxLinklist<item_s> head;
-	item_s a(1), b(2), c(3);
+	zoxLinklist<linkedItem_s> head;
+	linkedItem_s a(1), b(2), c(3);
 	a.node.AddToList(head);
 	b.node.AddToList(head);
 	c.node.AddToList(head);
@@ -65,16 +65,16 @@ TEST(zoxLinklistTest, ARunInsertedAtOnceLandsWhereOneByOneWould) {
 		{"AfterTheLast", 2, 1, {2, 1, 7, 8, 9}},
 	};
 	for (const runCase_s& c : cases) {
-		zoxLinklist<item_s> head;
-		std::vector<std::unique_ptr<item_s>> listed;
+		zoxLinklist<linkedItem_s> head;
+		std::vector<std::unique_ptr<linkedItem_s>> listed;
 		for (int id = 1; id <= c.before; ++id) {
-			listed.push_back(std::make_unique<item_s>(id));
+			listed.push_back(std::make_unique<linkedItem_s>(id));
 			listed.back()->node.AddToList(head);
 		}
-		zoxLinklist<item_s>& where = c.after == 0 ? head : listed[static_cast<size_t>(c.after - 1)]->node;
-		item_s a(7), b(8), d(9);
-		zoxLinklist<item_s>* run[] = {&a.node, &b.node, &d.node};
-		zoxLinklist<item_s>::InsertRunAfter(where, run, 3);
+		zoxLinklist<linkedItem_s>& where = c.after == 0 ? head : listed[static_cast<size_t>(c.after - 1)]->node;
+		linkedItem_s a(7), b(8), d(9);
+		zoxLinklist<linkedItem_s>* run[] = {&a.node, &b.node, &d.node};
+		zoxLinklist<linkedItem_s>::InsertRunAfter(where, run, 3);
 		EXPECT_EQ(Walk(head), c.expected) << c.name;
 		std::vector<int> backwards(c.expected.rbegin(), c.expected.rend());
 		EXPECT_EQ(WalkBackwards(head), backwards) << c.name;
@@ -92,12 +92,12 @@ TEST(zoxLinklistTest, RemovingKeepsTheRingWhole) {
 		{3, {2, 1}},
 	};
 	for (const removal_s& c : cases) {
-		zoxLinklist<item_s> head;
-		item_s items[] = {item_s(1), item_s(2), item_s(3)};
-		for (item_s& item : items) {
+		zoxLinklist<linkedItem_s> head;
+		linkedItem_s items[] = {linkedItem_s(1), linkedItem_s(2), linkedItem_s(3)};
+		for (linkedItem_s& item : items) {
 			item.node.AddToList(head);
 		}
-		item_s& removed = items[c.removed - 1];
+		linkedItem_s& removed = items[c.removed - 1];
 		removed.node.Remove();
 		EXPECT_EQ(Walk(head), c.expected) << "removing " << c.removed;
 		EXPECT_EQ(WalkBackwards(head), std::vector<int>(c.expected.rbegin(), c.expected.rend()));
@@ -109,8 +109,8 @@ TEST(zoxLinklistTest, RemovingKeepsTheRingWhole) {
 }
 
 TEST(zoxLinklistTest, RemovingEveryNodeEmptiesTheList) {
-	zoxLinklist<item_s> head;
-	item_s a(1), b(2);
+	zoxLinklist<linkedItem_s> head;
+	linkedItem_s a(1), b(2);
 	a.node.AddToList(head);
 	b.node.AddToList(head);
 	a.node.Remove();
@@ -119,8 +119,8 @@ TEST(zoxLinklistTest, RemovingEveryNodeEmptiesTheList) {
 }
 
 TEST(zoxLinklistTest, AddingALinkedNodeMovesItToTheOtherList) {
-	zoxLinklist<item_s> first, second;
-	item_s a(1), b(2);
+	zoxLinklist<linkedItem_s> first, second;
+	linkedItem_s a(1), b(2);
 	a.node.AddToList(first);
 	b.node.AddToList(first);
 	a.node.AddToList(second);
@@ -129,11 +129,11 @@ TEST(zoxLinklistTest, AddingALinkedNodeMovesItToTheOtherList) {
 }
 
 TEST(zoxLinklistTest, DestroyedNodeLeavesItsList) {
-	zoxLinklist<item_s> head;
-	item_s a(1);
+	zoxLinklist<linkedItem_s> head;
+	linkedItem_s a(1);
 	a.node.AddToList(head);
 	{
-		item_s b(2);
+		linkedItem_s b(2);
 		b.node.AddToList(head);
 	}
 	EXPECT_EQ(Walk(head), std::vector<int>{1});

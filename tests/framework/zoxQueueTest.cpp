@@ -26,19 +26,19 @@ struct step_s {
 	int expect;
 };
 
-struct orderCase_s {
+struct queueOrderCase_s {
 	const char* name;
 	std::vector<step_s> steps;
 };
 
-const orderCase_s kOrderCases[] = {
+const queueOrderCase_s kQueueOrderCases[] = {
 	{"first in, first out", {{1, 0}, {2, 0}, {3, 0}, {0, 1}, {0, 2}, {0, 3}, {0, -1}}},
 	{"interleaved inserts and releases", {{1, 0}, {0, 1}, {0, -1}, {2, 0}, {3, 0}, {0, 2}, {4, 0}, {0, 3}, {0, 4}, {0, -1}}},
 	{"a drained queue takes new elements", {{0, -1}, {7, 0}, {0, 7}, {0, -1}, {8, 0}, {0, 8}}},
 };
 
 TEST(Queue, OneThreadReleasesInInsertionOrder) {
-	for (const orderCase_s& c : kOrderCases) {
+	for (const queueOrderCase_s& c : kQueueOrderCases) {
 		SCOPED_TRACE(c.name);
 		zoxQueue<int> queue;
 		for (size_t i = 0; i < c.steps.size(); ++i) {
@@ -95,7 +95,7 @@ TEST(Queue, DestroyingWithUnreadElementsFreesThemAll) {
 	EXPECT_TRUE(fake.boxes.empty()) << "allocator still had nodes handed out: " << fake.boxes[0].message;
 }
 
-struct item_s {
+struct queuedItem_s {
 	int producer = -1;
 	int sequence = -1;
 };
@@ -103,7 +103,7 @@ struct item_s {
 TEST(Queue, ManyProducersOneConsumerLoseNothingAndKeepEachProducersOrder) {
 	constexpr int kProducers = 6;
 	constexpr int kPerProducer = 20000;
-	zoxQueue<item_s> queue;
+	zoxQueue<queuedItem_s> queue;
 	std::atomic<bool> go{false};
 	std::vector<std::thread> producers;
 	for (int p = 0; p < kProducers; ++p) {
@@ -112,7 +112,7 @@ TEST(Queue, ManyProducersOneConsumerLoseNothingAndKeepEachProducersOrder) {
 				std::this_thread::yield();
 			}
 			for (int i = 0; i < kPerProducer; ++i) {
-				queue.Insert(item_s{p, i});
+				queue.Insert(queuedItem_s{p, i});
 			}
 		});
 	}
@@ -124,7 +124,7 @@ TEST(Queue, ManyProducersOneConsumerLoseNothingAndKeepEachProducersOrder) {
 	// The consumer runs while the producers insert, so it sees chains that end
 	// early between a producer's exchange and its link write.
 	while (received < kProducers * kPerProducer) {
-		item_s item;
+		queuedItem_s item;
 		if (!queue.Release(item)) {
 			std::this_thread::yield();
 			continue;
@@ -140,7 +140,7 @@ TEST(Queue, ManyProducersOneConsumerLoseNothingAndKeepEachProducersOrder) {
 	for (std::thread& producer : producers) {
 		producer.join();
 	}
-	item_s extra;
+	queuedItem_s extra;
 	EXPECT_FALSE(queue.Release(extra)) << "more elements came out than went in";
 	EXPECT_EQ(outOfOrder, 0) << "a producer's elements came out of order, lost or twice";
 	for (int p = 0; p < kProducers; ++p) {

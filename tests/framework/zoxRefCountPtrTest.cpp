@@ -26,7 +26,7 @@ struct Counted {
 	int m_refCount = 0;
 };
 
-struct slots_s {
+struct refCountSlots_s {
 	std::vector<std::string> log;
 	Counted x{"x", log};
 	Counted y{"y", log};
@@ -36,7 +36,7 @@ struct slots_s {
 
 struct assignCase_s {
 	const char* name;
-	void (*steps)(slots_s& s);
+	void (*steps)(refCountSlots_s& s);
 	// What happened after p = x (which logs "+x" first).
 	std::vector<std::string> log;
 	int xCount;
@@ -44,21 +44,21 @@ struct assignCase_s {
 };
 
 const assignCase_s kAssignCases[] = {
-	{"holding one reference", [](slots_s&) {}, {"+x"}, 1, 0},
-	{"copy adds", [](slots_s& s) { s.q = s.p; }, {"+x", "+x"}, 2, 0},
-	{"copy construction adds", [](slots_s& s) { zoxRefCountPtr<Counted> copy(s.p); s.q = std::move(copy); }, {"+x", "+x"}, 2, 0},
-	{"move hands over", [](slots_s& s) { s.q = std::move(s.p); }, {"+x"}, 1, 0},
-	{"assignment adds the new before removing the old", [](slots_s& s) { s.p = &s.y; }, {"+x", "+y", "-x"}, 0, 1},
+	{"holding one reference", [](refCountSlots_s&) {}, {"+x"}, 1, 0},
+	{"copy adds", [](refCountSlots_s& s) { s.q = s.p; }, {"+x", "+x"}, 2, 0},
+	{"copy construction adds", [](refCountSlots_s& s) { zoxRefCountPtr<Counted> copy(s.p); s.q = std::move(copy); }, {"+x", "+x"}, 2, 0},
+	{"move hands over", [](refCountSlots_s& s) { s.q = std::move(s.p); }, {"+x"}, 1, 0},
+	{"assignment adds the new before removing the old", [](refCountSlots_s& s) { s.p = &s.y; }, {"+x", "+y", "-x"}, 0, 1},
 	{"self assignment adds before it removes",
-		[](slots_s& s) {
+		[](refCountSlots_s& s) {
 			auto& same = s.p;
 			s.p = same;
 		},
 		{"+x", "+x", "-x"}, 1, 0},
-	{"assigning the same object adds before it removes", [](slots_s& s) { s.p = &s.x; }, {"+x", "+x", "-x"}, 1, 0},
-	{"null assignment removes", [](slots_s& s) { s.p = nullptr; }, {"+x", "-x"}, 0, 0},
+	{"assigning the same object adds before it removes", [](refCountSlots_s& s) { s.p = &s.x; }, {"+x", "+x", "-x"}, 1, 0},
+	{"null assignment removes", [](refCountSlots_s& s) { s.p = nullptr; }, {"+x", "-x"}, 0, 0},
 	{"null pointers never reach the adaptor",
-		[](slots_s& s) {
+		[](refCountSlots_s& s) {
 			zoxRefCountPtr<Counted> empty;
 			zoxRefCountPtr<Counted> other(empty);
 			s.q = other;
@@ -66,19 +66,19 @@ const assignCase_s kAssignCases[] = {
 		},
 		{"+x"}, 1, 0},
 	{"destruction removes",
-		[](slots_s& s) {
+		[](refCountSlots_s& s) {
 			zoxRefCountPtr<Counted> scoped(&s.y);
 		},
 		{"+x", "+y", "-y"}, 1, 0},
 	// The caller added the reference adopted itself, out of the adaptor's sight.
 	{"adopting takes over a reference and removes the old",
-		[](slots_s& s) {
+		[](refCountSlots_s& s) {
 			s.y.m_refCount += 1;
 			s.p.Adopt(&s.y);
 		},
 		{"+x", "-x"}, 0, 1},
 	{"adopting into an empty pointer removes nothing",
-		[](slots_s& s) {
+		[](refCountSlots_s& s) {
 			s.y.m_refCount += 1;
 			s.q.Adopt(&s.y);
 		},
@@ -88,7 +88,7 @@ const assignCase_s kAssignCases[] = {
 TEST(RefCountPtr, AddsAndRemovesReferencesInTheSafeOrder) {
 	for (const assignCase_s& c : kAssignCases) {
 		SCOPED_TRACE(c.name);
-		slots_s s;
+		refCountSlots_s s;
 		s.p = &s.x;
 		c.steps(s);
 		EXPECT_EQ(s.log, c.log);

@@ -34,7 +34,7 @@ protected:
 };
 
 template <sharedPtrMode_e Mode>
-struct slots_s {
+struct sharedSlots_s {
 	zoxSharedPtr<Tracked, Mode> a;
 	zoxSharedPtr<Tracked, Mode> b;
 	zoxWeakPtr<Tracked, Mode> w;
@@ -44,7 +44,7 @@ struct slots_s {
 template <sharedPtrMode_e Mode>
 struct countCase_s {
 	const char* name;
-	void (*steps)(slots_s<Mode>& s);
+	void (*steps)(sharedSlots_s<Mode>& s);
 	// Counts of the first object's controller afterwards, seen through an
 	// observer weak pointer whose own weak reference is not included.
 	int32_t strong;
@@ -55,53 +55,53 @@ struct countCase_s {
 
 template <sharedPtrMode_e M>
 const countCase_s<M> kCountCases[] = {
-	{"fresh pointer", [](slots_s<M>&) {}, 1, 1, true, 1},
-	{"copy raises strong", [](slots_s<M>& s) { s.b = s.a; }, 2, 1, true, 1},
+	{"fresh pointer", [](sharedSlots_s<M>&) {}, 1, 1, true, 1},
+	{"copy raises strong", [](sharedSlots_s<M>& s) { s.b = s.a; }, 2, 1, true, 1},
 	{"copy construction raises strong",
-		[](slots_s<M>& s) {
+		[](sharedSlots_s<M>& s) {
 			zoxSharedPtr<Tracked, M> copy(s.a);
 			s.b = copy;
 		},
 		2, 1, true, 1},
 	{"self copy-assignment changes nothing",
-		[](slots_s<M>& s) {
+		[](sharedSlots_s<M>& s) {
 			auto& same = s.a;
 			s.a = same;
 		},
 		1, 1, true, 1},
 	{"self move-assignment changes nothing",
-		[](slots_s<M>& s) {
+		[](sharedSlots_s<M>& s) {
 			auto& same = s.a;
 			s.a = std::move(same);
 		},
 		1, 1, true, 1},
 	{"move hands the reference over",
-		[](slots_s<M>& s) {
+		[](sharedSlots_s<M>& s) {
 			s.b = std::move(s.a);
 			EXPECT_FALSE(s.a.IsValid()) << "moved-from pointer still points somewhere";
 		},
 		1, 1, true, 1},
-	{"reset of the only pointer destroys", [](slots_s<M>& s) { s.a.Reset(); }, 0, 0, false, 0},
-	{"null assignment destroys", [](slots_s<M>& s) { s.a = nullptr; }, 0, 0, false, 0},
-	{"weak pointer raises only weak", [](slots_s<M>& s) { s.w = s.a; }, 1, 2, true, 1},
-	{"weak copy raises weak", [](slots_s<M>& s) { s.w = s.a; s.w2 = s.w; }, 1, 3, true, 1},
+	{"reset of the only pointer destroys", [](sharedSlots_s<M>& s) { s.a.Reset(); }, 0, 0, false, 0},
+	{"null assignment destroys", [](sharedSlots_s<M>& s) { s.a = nullptr; }, 0, 0, false, 0},
+	{"weak pointer raises only weak", [](sharedSlots_s<M>& s) { s.w = s.a; }, 1, 2, true, 1},
+	{"weak copy raises weak", [](sharedSlots_s<M>& s) { s.w = s.a; s.w2 = s.w; }, 1, 3, true, 1},
 	{"last release with a weak pointer keeps the controller",
-		[](slots_s<M>& s) {
+		[](sharedSlots_s<M>& s) {
 			s.w = s.a;
 			s.a.Reset();
 			EXPECT_TRUE(s.w.IsExpired()) << "weak pointer did not see its object die";
 		},
 		0, 1, false, 0},
-	{"weak released after the object", [](slots_s<M>& s) { s.w = s.a; s.a.Reset(); s.w.Reset(); }, 0, 0, false, 0},
+	{"weak released after the object", [](sharedSlots_s<M>& s) { s.w = s.a; s.a.Reset(); s.w.Reset(); }, 0, 0, false, 0},
 	{"lock of a live object raises strong",
-		[](slots_s<M>& s) {
+		[](sharedSlots_s<M>& s) {
 			s.w = s.a;
 			s.b = s.w.Lock();
 			EXPECT_EQ(s.b.Get(), s.a.Get()) << "lock gave another object";
 		},
 		2, 2, true, 1},
 	{"lock of a dead object yields nothing and leaves strong at 0",
-		[](slots_s<M>& s) {
+		[](sharedSlots_s<M>& s) {
 			s.w = s.a;
 			s.a.Reset();
 			s.b = s.w.Lock();
@@ -109,12 +109,12 @@ const countCase_s<M> kCountCases[] = {
 		},
 		0, 1, false, 0},
 	{"assigning another object drops the old",
-		[](slots_s<M>& s) {
+		[](sharedSlots_s<M>& s) {
 			s.b = zoxSharedPtr<Tracked, M>(new Tracked);
 			s.a = s.b;
 		},
 		0, 0, false, 1},
-	{"empty pointer from null", [](slots_s<M>& s) { s.b = zoxSharedPtr<Tracked, M>(static_cast<Tracked*>(nullptr)); }, 1, 1, true, 1},
+	{"empty pointer from null", [](sharedSlots_s<M>& s) { s.b = zoxSharedPtr<Tracked, M>(static_cast<Tracked*>(nullptr)); }, 1, 1, true, 1},
 };
 
 template <typename Mode>
@@ -130,7 +130,7 @@ TYPED_TEST(SharedPtrCounts, OperationsLeaveTheExpectedCountsAndLifetimes) {
 		SCOPED_TRACE(c.name);
 		Tracked::live = 0;
 		{
-			slots_s<M> s;
+			sharedSlots_s<M> s;
 			s.a = zoxSharedPtr<Tracked, M>(new Tracked);
 			const zoxWeakPtr<Tracked, M> observer(s.a);
 			c.steps(s);

@@ -13,7 +13,7 @@ namespace {
 
 // The engine's text key hash written out independently, so that the tests can
 // place keys in known buckets: h = h * 65599 + c, bytes taken as signed.
-uint32_t ReferenceHash(const std::string& text) {
+uint32_t ReferenceHashStrReplaceAll(const std::string& text) {
 	uint32_t h = 0;
 	for (char c : text) {
 		h = h * 65599u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
@@ -27,7 +27,7 @@ std::string KeyInBucket(uint64_t bucket, int skip = 0) {
 	for (int number = 0;; ++number) {
 		char key[16];
 		std::snprintf(key, sizeof(key), "key%05d", number);
-		if (ReferenceHash(key) % 53 == bucket && skip-- == 0) {
+		if (ReferenceHashStrReplaceAll(key) % 53 == bucket && skip-- == 0) {
 			return key;
 		}
 	}

@@ -19,7 +19,7 @@
 
 namespace {
 
-std::vector<std::string> ToVector(const zoxArray<zoxStr>& array) {
+std::vector<std::string> ToVectorStr(const zoxArray<zoxStr>& array) {
 	std::vector<std::string> out;
 	for (uint32_t i = 0; i < array.Length(); ++i) {
 		out.emplace_back(array[i].c_str(), static_cast<size_t>(array[i].Length()));
@@ -401,10 +401,10 @@ TEST(zoxStrSplit, OneSeparatorTable) {
 	for (const auto& c : cases) {
 		zoxArray<zoxStr> out;
 		zoxStr(c.text).Split(out, ',');
-		EXPECT_EQ(ToVector(out), c.expected) << "'" << c.text << "'";
+		EXPECT_EQ(ToVectorStr(out), c.expected) << "'" << c.text << "'";
 		zoxArray<zoxStr> staticOut;
 		zoxStr::Split(c.text, staticOut, ',');
-		EXPECT_EQ(ToVector(staticOut), c.expected) << "static form, '" << c.text << "'";
+		EXPECT_EQ(ToVectorStr(staticOut), c.expected) << "static form, '" << c.text << "'";
 	}
 }
 
@@ -412,7 +412,7 @@ TEST(zoxStrSplit, AppendsAfterExistingElements) {
 	zoxArray<zoxStr> out;
 	out.Add(zoxStr("kept"));
 	zoxStr("x;y").Split(out, ';');
-	EXPECT_EQ(ToVector(out), (std::vector<std::string>{"kept", "x", "y"}));
+	EXPECT_EQ(ToVectorStr(out), (std::vector<std::string>{"kept", "x", "y"}));
 	for (uint32_t i = 0; i < out.Length(); ++i) {
 		EXPECT_EQ(out[i].Capacity(), 32);
 	}
@@ -434,7 +434,7 @@ TEST(zoxStrSplit, SeparatorSetTable) {
 	for (const auto& c : cases) {
 		zoxArray<zoxStr> out;
 		zoxStr(c.text).Split(out, c.set, c.keepEmpty);
-		EXPECT_EQ(ToVector(out), c.expected) << "'" << c.text << "' keepEmpty " << c.keepEmpty;
+		EXPECT_EQ(ToVectorStr(out), c.expected) << "'" << c.text << "' keepEmpty " << c.keepEmpty;
 	}
 }
 

@@ -1,4 +1,5 @@
 #include "math/zoxAngle.h"
+#include "support/FloatPi.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,6 @@
 
 namespace {
 
-constexpr float PI = 3.1415927f;
 constexpr float TWO_PI = 6.2831855f;
 
 }

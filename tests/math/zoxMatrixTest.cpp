@@ -2,6 +2,7 @@
 
 #include "math/zoxVecTestUtil.h"
 #include "support/FakeFoundation.h"
+#include "support/FloatPi.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr float PI = 3.1415927f;
 
 zoxMatrix Translated(zoxMatrix m, const zoxVec3& t) {
 	m.SetTranslation(t);

@@ -2,6 +2,7 @@
 
 #include "math/zoxMatrix.h"
 #include "math/zoxVecTestUtil.h"
+#include "support/FloatPi.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr float PI = 3.1415927f;
 
 // A spread of unit rotations, some past a half turn, for the algebraic checks.
 const zoxQuat kRotations[] = {

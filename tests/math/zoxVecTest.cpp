@@ -6,6 +6,7 @@
 #include "math/zoxRand.h"
 #include "math/zoxVecTestUtil.h"
 #include "support/FakeFoundation.h"
+#include "support/FloatPi.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr float PI = 3.1415927f;
 
 }
 

@@ -21,15 +21,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-zoxPlatformApp::videoSettings_s s_settings;
+zoxPlatformApp::videoSettings_s s_windowSettings;
 std::vector<std::string> s_restartSteps;
 
-void ReadSettings(zoxPlatformApp::videoSettings_s& settings) {
-	settings = s_settings;
+void ReadWindowSettings(zoxPlatformApp::videoSettings_s& settings) {
+	settings = s_windowSettings;
 }
 
-void StoreSettings(const zoxPlatformApp::videoSettings_s& settings) {
-	s_settings = settings;
+void StoreWindowSettings(const zoxPlatformApp::videoSettings_s& settings) {
+	s_windowSettings = settings;
 }
 
 std::string WindowState() {
@@ -72,12 +72,12 @@ protected:
 		// A later start: the settings below are the user's.
 		std::ofstream(userFolder / "zoxengine.cfg") << "\n";
 
-		s_settings = {};
-		s_settings.width = 640;
-		s_settings.height = 480;
-		s_settings.windowed = true;
+		s_windowSettings = {};
+		s_windowSettings.width = 640;
+		s_windowSettings.height = 480;
+		s_windowSettings.windowed = true;
 		s_restartSteps.clear();
-		m_imports.imports.video = {&ReadSettings, &StoreSettings, &ReleaseGraphics, &RestartGraphics};
+		m_imports.imports.video = {&ReadWindowSettings, &StoreWindowSettings, &ReleaseGraphics, &RestartGraphics};
 		m_imports.Install();
 		// Without a display the window is drawn off screen, asked for outright:
 		// the application refuses the off-screen driver SDL falls back to unasked.
@@ -145,9 +145,9 @@ TEST_F(PlatformAppWindow, Opens640x480WindowWithACoreContextAndPresents) {
 
 TEST_F(PlatformAppWindow, ASwapIntervalOutOfRangeTurnsVSyncOff) {
 	g_cSDLApp.Init();
-	s_settings.vsync = 2;
+	s_windowSettings.vsync = 2;
 	g_cSDLApp.SetVSync(2);
-	EXPECT_EQ(s_settings.vsync, 0);
+	EXPECT_EQ(s_windowSettings.vsync, 0);
 	EXPECT_EQ(SDL_GL_GetSwapInterval(), 0);
 }
 
@@ -182,20 +182,20 @@ TEST_F(PlatformAppWindow, AVideoRestartMakesTheWindowAndContextAgainAtTheNextChe
 
 TEST_F(PlatformAppWindow, AFirstStartTakesTheDesktopModeOfTheFirstDisplay) {
 	fs::remove(userFolder / "zoxengine.cfg");
-	s_settings.displayMonitor = 3;
+	s_windowSettings.displayMonitor = 3;
 	SDL_DisplayMode desktop;
 	ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
 	g_cSDLApp.Init();
-	EXPECT_EQ(s_settings.width, desktop.w);
-	EXPECT_EQ(s_settings.height, desktop.h);
-	EXPECT_EQ(s_settings.refresh, desktop.refresh_rate > 0 ? desktop.refresh_rate : 60)
+	EXPECT_EQ(s_windowSettings.width, desktop.w);
+	EXPECT_EQ(s_windowSettings.height, desktop.h);
+	EXPECT_EQ(s_windowSettings.refresh, desktop.refresh_rate > 0 ? desktop.refresh_rate : 60)
 		<< "a display without a known rate keeps 60";
-	EXPECT_EQ(s_settings.displayMonitor, 0);
+	EXPECT_EQ(s_windowSettings.displayMonitor, 0);
 	if (SDL_GetNumVideoDisplays() >= 2) {
-		EXPECT_TRUE(s_settings.windowed) << "two displays: windowed and borderless";
-		EXPECT_TRUE(s_settings.borderless);
+		EXPECT_TRUE(s_windowSettings.windowed) << "two displays: windowed and borderless";
+		EXPECT_TRUE(s_windowSettings.borderless);
 	} else {
-		EXPECT_FALSE(s_settings.borderless) << "one display leaves the border";
+		EXPECT_FALSE(s_windowSettings.borderless) << "one display leaves the border";
 	}
 }
 

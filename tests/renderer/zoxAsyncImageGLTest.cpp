@@ -20,7 +20,7 @@
 
 namespace {
 
-::testing::Environment* const s_environment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
+::testing::Environment* const s_asyncImageGLEnvironment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
 
 constexpr int kWindow = 128;
 const rgba_t kIconColour = {255, 0, 255, 255};

@@ -23,10 +23,10 @@
 
 namespace {
 
-constexpr int WINDOW_SIZE = 256;
+constexpr int CLIP_SCREEN_RECT_GL_WINDOW_SIZE = 256;
 
-::testing::Environment* const s_environment =
-	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WINDOW_SIZE, WINDOW_SIZE>));
+::testing::Environment* const s_clipScreenRectGLEnvironment =
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<CLIP_SCREEN_RECT_GL_WINDOW_SIZE, CLIP_SCREEN_RECT_GL_WINDOW_SIZE>));
 
 class ClipScreenRectGL : public RendererGLDrawingTest {
 protected:
@@ -41,7 +41,7 @@ protected:
 	// At the origin looking along +y with z up, 90 degrees, the window's size.
 	static zoxRenderView View() {
 		zoxRenderView view;
-		view.SetWidthHeight(WINDOW_SIZE, WINDOW_SIZE);
+		view.SetWidthHeight(CLIP_SCREEN_RECT_GL_WINDOW_SIZE, CLIP_SCREEN_RECT_GL_WINDOW_SIZE);
 		view.SetFOV(90.0f);
 		view.SetupMatrices();
 		view.MakeClipPlanes();
@@ -49,21 +49,21 @@ protected:
 		return view;
 	}
 
-	static rgba_t At(int x, int y) { return ReadPixelTopDown(x, y, WINDOW_SIZE); }
+	static rgba_t At(int x, int y) { return ReadPixelTopDown(x, y, CLIP_SCREEN_RECT_GL_WINDOW_SIZE); }
 
 	struct extent_s {
-		int x1 = WINDOW_SIZE, y1 = WINDOW_SIZE, x2 = -1, y2 = -1;
+		int x1 = CLIP_SCREEN_RECT_GL_WINDOW_SIZE, y1 = CLIP_SCREEN_RECT_GL_WINDOW_SIZE, x2 = -1, y2 = -1;
 		bool Empty() const { return x2 < 0; }
 	};
 	// The pixels whose red channel is lit.
 	static extent_s RedExtent() {
 		extent_s extent;
-		std::vector<rgba_t> pixels(WINDOW_SIZE * WINDOW_SIZE);
-		zoxGL::gl.ReadPixels(0, 0, WINDOW_SIZE, WINDOW_SIZE, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-		for (int row = 0; row < WINDOW_SIZE; ++row) {
-			for (int x = 0; x < WINDOW_SIZE; ++x) {
-				if (pixels[row * WINDOW_SIZE + x][0] > 128) {
-					const int y = WINDOW_SIZE - 1 - row;
+		std::vector<rgba_t> pixels(CLIP_SCREEN_RECT_GL_WINDOW_SIZE * CLIP_SCREEN_RECT_GL_WINDOW_SIZE);
+		zoxGL::gl.ReadPixels(0, 0, CLIP_SCREEN_RECT_GL_WINDOW_SIZE, CLIP_SCREEN_RECT_GL_WINDOW_SIZE, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+		for (int row = 0; row < CLIP_SCREEN_RECT_GL_WINDOW_SIZE; ++row) {
+			for (int x = 0; x < CLIP_SCREEN_RECT_GL_WINDOW_SIZE; ++x) {
+				if (pixels[row * CLIP_SCREEN_RECT_GL_WINDOW_SIZE + x][0] > 128) {
+					const int y = CLIP_SCREEN_RECT_GL_WINDOW_SIZE - 1 - row;
 					extent.x1 = std::min(extent.x1, x);
 					extent.x2 = std::max(extent.x2, x);
 					extent.y1 = std::min(extent.y1, y);

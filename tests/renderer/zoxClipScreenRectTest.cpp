@@ -20,11 +20,11 @@
 
 namespace {
 
-constexpr float SIZE = 200.0f;
+constexpr float CLIP_SCREEN_RECT_SIZE = 200.0f;
 
 zoxRenderView LookAlongY() {
 	zoxRenderView view;
-	view.SetWidthHeight(SIZE, SIZE);
+	view.SetWidthHeight(CLIP_SCREEN_RECT_SIZE, CLIP_SCREEN_RECT_SIZE);
 	view.SetFOV(90.0f);
 	view.m_vOrigin = zoxVec3(0, 0, 0);
 	view.SetupMatrices();
@@ -32,11 +32,11 @@ zoxRenderView LookAlongY() {
 	return view;
 }
 
-struct rect_s {
+struct clipRect_s {
 	float x1, y1, x2, y2;
 };
 
-void ExpectRect(const zoxClipScreenRect& got, const rect_s& expected, const std::string& name) {
+void ExpectRect(const zoxClipScreenRect& got, const clipRect_s& expected, const std::string& name) {
 	EXPECT_NEAR(got.x1, expected.x1, 0.05f) << name << ": x1";
 	EXPECT_NEAR(got.y1, expected.y1, 0.05f) << name << ": y1";
 	EXPECT_NEAR(got.x2, expected.x2, 0.05f) << name << ": x2";
@@ -48,7 +48,7 @@ TEST(ClipScreenRect, BoundsGiveTheScreenRectangleOfWhatCanBeSeen) {
 	struct boundsCase_s {
 		const char* name;
 		zoxBound bound;
-		rect_s expected;
+		clipRect_s expected;
 	};
 	const boundsCase_s cases[] = {
 		{"inside the view: its eight projected corners", zoxBound(20, 100, 10, 40, 120, 30),
@@ -56,14 +56,14 @@ TEST(ClipScreenRect, BoundsGiveTheScreenRectangleOfWhatCanBeSeen) {
 		{"left and below the centre", zoxBound(-40, 100, -30, -20, 120, -10),
 			{100 - 100 * 40.0f / 100, 100 + 100 * 10.0f / 120, 100 - 100 * 20.0f / 120, 100 + 100 * 30.0f / 100}},
 		{"partly off the right edge: clamped to the window", zoxBound(50, 90, -10, 150, 110, 10),
-			{100 + 100 * 50.0f / 110, 100 - 100 * 10.0f / 90, SIZE, 100 + 100 * 10.0f / 90}},
+			{100 + 100 * 50.0f / 110, 100 - 100 * 10.0f / 90, CLIP_SCREEN_RECT_SIZE, 100 + 100 * 10.0f / 90}},
 		{"partly above the top edge", zoxBound(-10, 90, 50, 10, 110, 150),
 			{100 - 100 * 10.0f / 90, 0, 100 + 100 * 10.0f / 90, 100 - 100 * 50.0f / 110}},
-		{"the viewer inside the box: the whole window", zoxBound(-10, -50, -10, 10, 50, 10), {0, 0, SIZE, SIZE}},
+		{"the viewer inside the box: the whole window", zoxBound(-10, -50, -10, 10, 50, 10), {0, 0, CLIP_SCREEN_RECT_SIZE, CLIP_SCREEN_RECT_SIZE}},
 	};
 	for (const boundsCase_s& c : cases) {
 		zoxClipScreenRect rect;
-		rect.ClipToBounds(view, c.bound, SIZE, SIZE);
+		rect.ClipToBounds(view, c.bound, CLIP_SCREEN_RECT_SIZE, CLIP_SCREEN_RECT_SIZE);
 		EXPECT_FALSE(rect.IsEmpty()) << c.name;
 		ExpectRect(rect, c.expected, c.name);
 	}
@@ -85,7 +85,7 @@ TEST(ClipScreenRect, BoxesNobodyCanSeeLeaveTheRectangleEmpty) {
 		// A previous result must not survive.
 		rect.x1 = rect.y1 = 5;
 		rect.x2 = rect.y2 = 6;
-		rect.ClipToBounds(view, c.bound, SIZE, SIZE);
+		rect.ClipToBounds(view, c.bound, CLIP_SCREEN_RECT_SIZE, CLIP_SCREEN_RECT_SIZE);
 		EXPECT_TRUE(rect.IsEmpty()) << c.name;
 		EXPECT_EQ(rect.x1, zoxClipScreenRect::EMPTY) << c.name;
 		EXPECT_EQ(rect.y1, zoxClipScreenRect::EMPTY) << c.name;
@@ -107,26 +107,26 @@ TEST(ClipScreenRect, BoxesReachingBehindTheViewerStayInsideTheWindow) {
 			", " + std::to_string(bound.m_vMin.z) + ")-(" + std::to_string(bound.m_vMax.x) + ", " +
 			std::to_string(bound.m_vMax.y) + ", " + std::to_string(bound.m_vMax.z) + ")";
 		zoxClipScreenRect rect;
-		rect.ClipToBounds(view, bound, SIZE, SIZE);
+		rect.ClipToBounds(view, bound, CLIP_SCREEN_RECT_SIZE, CLIP_SCREEN_RECT_SIZE);
 		ASSERT_FALSE(rect.IsEmpty()) << name;
 		EXPECT_GE(rect.x1, 0.0f) << name;
 		EXPECT_GE(rect.y1, 0.0f) << name;
-		EXPECT_LE(rect.x2, SIZE) << name;
-		EXPECT_LE(rect.y2, SIZE) << name;
+		EXPECT_LE(rect.x2, CLIP_SCREEN_RECT_SIZE) << name;
+		EXPECT_LE(rect.y2, CLIP_SCREEN_RECT_SIZE) << name;
 	}
 	// Reaching behind on the right: nothing of it lies left of the centre.
 	zoxClipScreenRect right;
-	right.ClipToBounds(view, zoxBound(30, -50, -10, 50, 50, 10), SIZE, SIZE);
+	right.ClipToBounds(view, zoxBound(30, -50, -10, 50, 50, 10), CLIP_SCREEN_RECT_SIZE, CLIP_SCREEN_RECT_SIZE);
 	EXPECT_GE(right.x1, 100 + 100 * 30.0f / 50 - 0.05f) << "a box right of the viewer starts at its nearest edge";
-	EXPECT_FLOAT_EQ(right.x2, SIZE);
+	EXPECT_FLOAT_EQ(right.x2, CLIP_SCREEN_RECT_SIZE);
 }
 
 TEST(ClipScreenRect, BoxGoesThroughItsAxisAlignedBound) {
 	const zoxRenderView view = LookAlongY();
 	zoxClipScreenRect fromBound, fromBox;
 	const zoxBound bound(20, 100, 10, 40, 120, 30);
-	fromBound.ClipToBounds(view, bound, SIZE, SIZE);
-	fromBox.ClipToBox(view, zoxBox(bound), SIZE, SIZE);
+	fromBound.ClipToBounds(view, bound, CLIP_SCREEN_RECT_SIZE, CLIP_SCREEN_RECT_SIZE);
+	fromBox.ClipToBox(view, zoxBox(bound), CLIP_SCREEN_RECT_SIZE, CLIP_SCREEN_RECT_SIZE);
 	ExpectRect(fromBox, {fromBound.x1, fromBound.y1, fromBound.x2, fromBound.y2}, "box of the same bound");
 }
 
@@ -141,19 +141,19 @@ TEST(ClipScreenRect, ASideIsNarrowedOnlyByWhatLiesInFrontOfThePlane) {
 	struct planeCase_s {
 		const char* name;
 		zoxPlane plane;
-		rect_s expected;
+		clipRect_s expected;
 	};
 	const planeCase_s cases[] = {
 		{"x > 0 keeps the right half", zoxPlane(1, 0, 0, 0), {100, 80, 150, 120}},
 		{"x > 30 keeps a strip", zoxPlane(1, 0, 0, -30), {130, 80, 150, 120}},
 		{"z < 0 keeps the lower half", zoxPlane(0, 0, -1, 0), {50, 100, 150, 120}},
-		{"in front of x > 60: nothing, so no narrowing", zoxPlane(1, 0, 0, -60), {0, 0, SIZE, SIZE}},
+		{"in front of x > 60: nothing, so no narrowing", zoxPlane(1, 0, 0, -60), {0, 0, CLIP_SCREEN_RECT_SIZE, CLIP_SCREEN_RECT_SIZE}},
 		// One corner in front: with the two edge crossings, three points.
 		{"x + z > 60 keeps one corner's triangle", zoxPlane(1, 0, 1, -60), {140, 80, 150, 90}},
 	};
 	for (const planeCase_s& c : cases) {
-		float rect[4] = {0, 0, SIZE, SIZE};
-		ClipFaceToPlane(view, c.plane, side, rect, SIZE, SIZE);
+		float rect[4] = {0, 0, CLIP_SCREEN_RECT_SIZE, CLIP_SCREEN_RECT_SIZE};
+		ClipFaceToPlane(view, c.plane, side, rect, CLIP_SCREEN_RECT_SIZE, CLIP_SCREEN_RECT_SIZE);
 		EXPECT_NEAR(rect[0], c.expected.x1, 0.05f) << c.name;
 		EXPECT_NEAR(rect[1], c.expected.y1, 0.05f) << c.name;
 		EXPECT_NEAR(rect[2], c.expected.x2, 0.05f) << c.name;

@@ -27,11 +27,11 @@
 
 namespace {
 
-constexpr int WINDOW_SIZE = 256;
+constexpr int DEBUG_SHAPES_GL_WINDOW_SIZE = 256;
 constexpr float HALF_PI = std::numbers::pi_v<float> * 0.5f;
 
-::testing::Environment* const s_environment =
-	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WINDOW_SIZE, WINDOW_SIZE>));
+::testing::Environment* const s_debugShapesGLEnvironment =
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<DEBUG_SHAPES_GL_WINDOW_SIZE, DEBUG_SHAPES_GL_WINDOW_SIZE>));
 
 void ExpectNear(const zoxVec3& got, const zoxVec3& expected, const std::string& what) {
 	EXPECT_NEAR(got.x, expected.x, 1e-4f) << what;
@@ -125,7 +125,6 @@ TEST(DebugShapes, ModelMatricesPlaceTheUnitShapes) {
 // ---------------------------------------------------------------------------
 // On the device
 
-const rgba_t kBlack = {0, 0, 0, 255};
 
 class DebugShapesGL : public RendererGLDrawingTest {
 protected:
@@ -137,7 +136,7 @@ protected:
 	// World (x, y) at window pixel (x, y), z from -1000 to 1000 visible.
 	static void LookDown() {
 		zoxMatrix view;
-		view.SetOrtho(0, WINDOW_SIZE, WINDOW_SIZE, 0, -1000, 1000);
+		view.SetOrtho(0, DEBUG_SHAPES_GL_WINDOW_SIZE, DEBUG_SHAPES_GL_WINDOW_SIZE, 0, -1000, 1000);
 		zoxRenderUtils::SetProjectionMatrix(zoxMatrix());
 		zoxRenderUtils::SetModelViewMatrix(view);
 	}
@@ -147,7 +146,7 @@ protected:
 		zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_COLOR);
 	}
 
-	static rgba_t At(int x, int y) { return ReadPixelTopDown(x, y, WINDOW_SIZE); }
+	static rgba_t At(int x, int y) { return ReadPixelTopDown(x, y, DEBUG_SHAPES_GL_WINDOW_SIZE); }
 
 	static bool Is(const rgba_t& pixel, const zoxColor& colour) {
 		return pixel[0] == colour.r && pixel[1] == colour.g && pixel[2] == colour.b;

@@ -9,6 +9,7 @@
 #include "renderer/zoxRenderView.h"
 #include "rhi/zoxRHIState.h"
 #include "support/TestFiles.h"
+#include "support/VeraFont.h"
 #include "zoxRendererGLFixture.h"
 
 #include <gtest/gtest.h>
@@ -21,15 +22,14 @@
 
 namespace {
 
-::testing::Environment* const s_environment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
+::testing::Environment* const s_fontGLEnvironment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
 
 // Installed by the build's ttf-bitstream-vera package.
-const char* const kVeraPath = "/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf";
-constexpr int SIZE = 128;
+constexpr int FONT_GL_SIZE = 128;
 
 struct box_s {
-	int left = SIZE;
-	int top = SIZE;
+	int left = FONT_GL_SIZE;
+	int top = FONT_GL_SIZE;
 	int right = -1;  // inclusive
 	int bottom = -1; // inclusive
 	int count = 0;
@@ -59,13 +59,13 @@ protected:
 	// alpha blend for text.
 	static void PrepareScreen() {
 		zoxRHIState& state = *zoxRHI::cState;
-		state.SetViewport(0, 0, SIZE, SIZE);
+		state.SetViewport(0, 0, FONT_GL_SIZE, FONT_GL_SIZE);
 		state.SetDepth(false);
 		state.SetCull(false);
 		state.SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA);
 		zoxMatrix identity;
 		zoxMatrix ortho;
-		ortho.SetOrtho(0.0f, static_cast<float>(SIZE), static_cast<float>(SIZE), 0.0f, -1.0f, 1.0f);
+		ortho.SetOrtho(0.0f, static_cast<float>(FONT_GL_SIZE), static_cast<float>(FONT_GL_SIZE), 0.0f, -1.0f, 1.0f);
 		zoxRHIUniformBuffer* view = zoxRenderView::g_cUniformBuffer.BufferPtr().Get();
 		ASSERT_NE(view, nullptr);
 		view->Copy(&identity, 0, sizeof(zoxMatrix));
@@ -76,11 +76,11 @@ protected:
 
 	// The window's pixels, top row first.
 	static std::vector<rgba_t> Screen() {
-		std::vector<rgba_t> rows(SIZE * SIZE);
-		zoxGL::gl.ReadPixels(0, 0, SIZE, SIZE, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-		std::vector<rgba_t> flipped(SIZE * SIZE);
-		for (int y = 0; y < SIZE; ++y) {
-			std::copy_n(rows.begin() + (SIZE - 1 - y) * SIZE, SIZE, flipped.begin() + y * SIZE);
+		std::vector<rgba_t> rows(FONT_GL_SIZE * FONT_GL_SIZE);
+		zoxGL::gl.ReadPixels(0, 0, FONT_GL_SIZE, FONT_GL_SIZE, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+		std::vector<rgba_t> flipped(FONT_GL_SIZE * FONT_GL_SIZE);
+		for (int y = 0; y < FONT_GL_SIZE; ++y) {
+			std::copy_n(rows.begin() + (FONT_GL_SIZE - 1 - y) * FONT_GL_SIZE, FONT_GL_SIZE, flipped.begin() + y * FONT_GL_SIZE);
 		}
 		return flipped;
 	}
@@ -89,9 +89,9 @@ protected:
 	// 3 any).
 	static box_s LitBox(const std::vector<rgba_t>& screen, int channel) {
 		box_s box;
-		for (int y = 0; y < SIZE; ++y) {
-			for (int x = 0; x < SIZE; ++x) {
-				const rgba_t& p = screen[y * SIZE + x];
+		for (int y = 0; y < FONT_GL_SIZE; ++y) {
+			for (int x = 0; x < FONT_GL_SIZE; ++x) {
+				const rgba_t& p = screen[y * FONT_GL_SIZE + x];
 				const bool lit = channel == 3 ? (p[0] | p[1] | p[2]) != 0 : p[channel] != 0;
 				if (lit) {
 					box.Add(x, y);
@@ -197,8 +197,8 @@ TEST_F(FontGL, TheGradientRunsFromTopToBottom) {
 	zoxFont* font = WhiteBitmapFont("white", "");
 	font->DrawString("a", 10.0f, 20.0f, 4.0f, false, zoxColor(255, 0, 0), zoxColor(0, 0, 255));
 	const std::vector<rgba_t> screen = Screen();
-	const rgba_t top = screen[20 * SIZE + 12];
-	const rgba_t bottom = screen[(20 + 23) * SIZE + 12];
+	const rgba_t top = screen[20 * FONT_GL_SIZE + 12];
+	const rgba_t bottom = screen[(20 + 23) * FONT_GL_SIZE + 12];
 	EXPECT_GT(top[0], 200);
 	EXPECT_LT(top[2], 40);
 	EXPECT_GT(bottom[2], 200);

@@ -8,6 +8,7 @@
 #include "core/zoxPakFileLocal.h"
 #include "support/FakePlatformApp.h"
 #include "support/TestFiles.h"
+#include "support/VeraFont.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,6 @@
 namespace {
 
 // Installed by the build's fonts-dejavu-core / ttf-bitstream-vera packages.
-const char* const kVeraPath = "/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf";
 
 // A bitmap font whose cell widths are the arguments' (all others 0).
 zoxFont BitmapFont(float padWidth, float lineHeight) {

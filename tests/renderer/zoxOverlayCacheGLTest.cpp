@@ -18,13 +18,13 @@
 
 namespace {
 
-::testing::Environment* const s_environment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
+::testing::Environment* const s_overlayCacheGLEnvironment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
 
-constexpr int SIZE = 128;
+constexpr int OVERLAY_CACHE_GL_SIZE = 128;
 
 // One picture as the console lays one out: a text under the panel, the
 // translucent panel and its edge, texts over it.
-struct picture_s {
+struct overlayPicture_s {
 	std::string underPanel = "fps: 60";
 	zoxColor panel{4, 16, 16, 192};
 	float panelHeight = 80.0f;
@@ -53,7 +53,7 @@ protected:
 	// Stripes of four opaque colours, so that blending over the frame shows.
 	static void Background() {
 		zoxRHIState* state = zoxRHI::cState;
-		state->SetViewport(0, 0, SIZE, SIZE);
+		state->SetViewport(0, 0, OVERLAY_CACHE_GL_SIZE, OVERLAY_CACHE_GL_SIZE);
 		state->SetClearColor(0.0f, 0.0f, 0.0f, 1.0f);
 		state->ClearBuffer(zoxRHIState::BUFFER_ALL);
 		zoxRenderUtils::SetOrtho();
@@ -64,32 +64,32 @@ protected:
 		zoxRender::g_cWhiteTexture.Get()->Bind();
 		const zoxColor stripes[4] = {{200, 40, 40, 255}, {40, 200, 40, 255}, {40, 40, 200, 255}, {230, 230, 230, 255}};
 		for (int i = 0; i < 4; ++i) {
-			zoxRender::cVertexBatch->AddQuad(SIZE / 4.0f * i, 0.0f, SIZE / 4.0f, SIZE, stripes[i]);
+			zoxRender::cVertexBatch->AddQuad(OVERLAY_CACHE_GL_SIZE / 4.0f * i, 0.0f, OVERLAY_CACHE_GL_SIZE / 4.0f, OVERLAY_CACHE_GL_SIZE, stripes[i]);
 		}
 		zoxRender::cVertexBatch->DrawElements();
 		state->SetBlend(true);
 		state->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_ZERO, RDB_ZERO);
 	}
 
-	static void Describe(zoxOverlayCache& cache, const picture_s& picture) {
+	static void Describe(zoxOverlayCache& cache, const overlayPicture_s& picture) {
 		cache.Begin();
 		cache.AddText(picture.underPanel.c_str(), 70.0f, 8.0f, zoxColor::white);
-		cache.AddQuad(0.0f, 0.0f, SIZE, picture.panelHeight, picture.panel);
-		cache.AddQuad(0.0f, picture.panelHeight, SIZE, 1.0f, zoxColor(64, 255, 255, 255));
+		cache.AddQuad(0.0f, 0.0f, OVERLAY_CACHE_GL_SIZE, picture.panelHeight, picture.panel);
+		cache.AddQuad(0.0f, picture.panelHeight, OVERLAY_CACHE_GL_SIZE, 1.0f, zoxColor(64, 255, 255, 255));
 		cache.AddText(picture.engineLine.c_str(), 10.0f, 30.0f, picture.engineColour);
 		cache.AddText(picture.output.c_str(), 0.0f, 46.0f, zoxColor::yellow);
 		cache.AddText(picture.input.c_str(), picture.inputX, 62.0f, zoxColor::white);
 	}
 
 	static std::vector<rgba_t> Pixels() {
-		std::vector<rgba_t> pixels(SIZE * SIZE);
-		zoxGL::gl.ReadPixels(0, 0, SIZE, SIZE, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+		std::vector<rgba_t> pixels(OVERLAY_CACHE_GL_SIZE * OVERLAY_CACHE_GL_SIZE);
+		zoxGL::gl.ReadPixels(0, 0, OVERLAY_CACHE_GL_SIZE, OVERLAY_CACHE_GL_SIZE, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
 		return pixels;
 	}
 
 	// The picture drawn straight over the background (with a cache of its
 	// own, so that the one under test keeps its state).
-	std::vector<rgba_t> Direct(const picture_s& picture) {
+	std::vector<rgba_t> Direct(const overlayPicture_s& picture) {
 		zoxOverlayCache straight(0u);
 		Background();
 		Describe(straight, picture);
@@ -97,7 +97,7 @@ protected:
 		return Pixels();
 	}
 
-	std::vector<rgba_t> Cached(zoxOverlayCache& cache, const picture_s& picture) {
+	std::vector<rgba_t> Cached(zoxOverlayCache& cache, const overlayPicture_s& picture) {
 		Background();
 		Describe(cache, picture);
 		cache.Draw(m_font);
@@ -127,7 +127,7 @@ constexpr int TOLERANCE = 2;
 TEST_F(OverlayCacheGL, TheCachedPictureLooksLikeTheDirectOneAndIsDrawnOnce) {
 	zoxOverlayCache cache(0u);
 	cache.OnInit();
-	const picture_s picture;
+	const overlayPicture_s picture;
 	const std::vector<rgba_t> direct = Direct(picture);
 	Background();
 	const std::vector<rgba_t> bare = Pixels();
@@ -147,27 +147,27 @@ TEST_F(OverlayCacheGL, TheCachedPictureLooksLikeTheDirectOneAndIsDrawnOnce) {
 TEST_F(OverlayCacheGL, AnyChangeOfThePictureRedrawsTheCache) {
 	struct change_s {
 		const char* what;
-		std::function<void(picture_s&)> apply;
+		std::function<void(overlayPicture_s&)> apply;
 	};
 	const change_s changes[] = {
-		{"a typed character", [](picture_s& p) { p.input = "> help_"; }},
-		{"the blinking cursor", [](picture_s& p) { p.input = "> hello"; }},
-		{"a text's place", [](picture_s& p) { p.inputX = 3.0f; }},
-		{"a text's colour", [](picture_s& p) { p.engineColour = zoxColor::green; }},
-		{"the text under the panel", [](picture_s& p) { p.underPanel = "fps: 59"; }},
-		{"a quad's colour", [](picture_s& p) { p.panel = zoxColor(60, 16, 16, 192); }},
-		{"a quad's size", [](picture_s& p) { p.panelHeight = 90.0f; }},
-		{"a text gone", [](picture_s& p) { p.output.clear(); }},
+		{"a typed character", [](overlayPicture_s& p) { p.input = "> help_"; }},
+		{"the blinking cursor", [](overlayPicture_s& p) { p.input = "> hello"; }},
+		{"a text's place", [](overlayPicture_s& p) { p.inputX = 3.0f; }},
+		{"a text's colour", [](overlayPicture_s& p) { p.engineColour = zoxColor::green; }},
+		{"the text under the panel", [](overlayPicture_s& p) { p.underPanel = "fps: 59"; }},
+		{"a quad's colour", [](overlayPicture_s& p) { p.panel = zoxColor(60, 16, 16, 192); }},
+		{"a quad's size", [](overlayPicture_s& p) { p.panelHeight = 90.0f; }},
+		{"a text gone", [](overlayPicture_s& p) { p.output.clear(); }},
 	};
 	for (const change_s& change : changes) {
 		SCOPED_TRACE(change.what);
 		zoxOverlayCache cache(0u);
 		cache.OnInit();
-		const picture_s before;
+		const overlayPicture_s before;
 		Cached(cache, before);
 		Cached(cache, before);
 		ASSERT_EQ(cache.Redraws(), 1u);
-		picture_s after = before;
+		overlayPicture_s after = before;
 		change.apply(after);
 		const std::vector<rgba_t> cached = Cached(cache, after);
 		EXPECT_EQ(cache.Redraws(), 2u);
@@ -178,7 +178,7 @@ TEST_F(OverlayCacheGL, AnyChangeOfThePictureRedrawsTheCache) {
 TEST_F(OverlayCacheGL, ADeviceRestartDropsTheTargetAndTheNextDrawRebuildsIt) {
 	zoxOverlayCache cache(0u);
 	cache.OnInit();
-	const picture_s picture;
+	const overlayPicture_s picture;
 	Cached(cache, picture);
 	ASSERT_TRUE(cache.HasTarget());
 
@@ -199,7 +199,7 @@ TEST_F(OverlayCacheGL, ValuesThatKeepChangingAreDrawnOverTheCachedPicture) {
 	zoxOverlayCache cache(SETTLE);
 	cache.OnInit();
 	const auto frame = [&](const char* value) {
-		picture_s picture;
+		overlayPicture_s picture;
 		picture.input = value;
 		return Cached(cache, picture);
 	};
@@ -213,14 +213,14 @@ TEST_F(OverlayCacheGL, ValuesThatKeepChangingAreDrawnOverTheCachedPicture) {
 		const std::vector<rgba_t> cached = frame(value);
 		EXPECT_EQ(cache.LiveTexts(), 1u);
 		EXPECT_EQ(cache.Redraws(), 2u) << "drawn anew once, without the changing value";
-		picture_s picture;
+		overlayPicture_s picture;
 		picture.input = value;
 		EXPECT_LE(LargestDifference(cached, Direct(picture)), TOLERANCE);
 	}
 
 	// The text under the panel is never drawn live: over the cached
 	// picture it would lie over the panel.
-	picture_s under;
+	overlayPicture_s under;
 	under.input = "2.50ms";
 	under.underPanel = "fps: 12";
 	Cached(cache, under);
@@ -244,7 +244,7 @@ TEST_F(OverlayCacheGL, ASteadyTextRedrawsOnEveryChangeAndIsNeverLive) {
 		SCOPED_TRACE(line);
 		Background();
 		cache.Begin();
-		cache.AddQuad(0.0f, 0.0f, SIZE, 80.0f, zoxColor(4, 16, 16, 192));
+		cache.AddQuad(0.0f, 0.0f, OVERLAY_CACHE_GL_SIZE, 80.0f, zoxColor(4, 16, 16, 192));
 		cache.AddText(line, 0.0f, 62.0f, zoxColor::white, true);
 		cache.Draw(m_font);
 		EXPECT_EQ(cache.LiveTexts(), 0u);
@@ -271,7 +271,7 @@ TEST_F(OverlayCacheGL, ABlinkingLiveTextRedrawsNothingAndLandsAsDrawnStraight) {
 		cache.OnInit();
 		const auto describe = [&row](zoxOverlayCache& target, int frame) {
 			target.Begin();
-			target.AddQuad(0.0f, 0.0f, SIZE, 80.0f, zoxColor(4, 16, 16, 192));
+			target.AddQuad(0.0f, 0.0f, OVERLAY_CACHE_GL_SIZE, 80.0f, zoxColor(4, 16, 16, 192));
 			target.AddText("> hello", 0.0f, 62.0f, zoxColor::white, true);
 			if (frame % 2 == 0) {
 				target.AddLiveText("_", 40.0f, 62.0f, zoxColor::white);

@@ -22,7 +22,7 @@
 
 namespace {
 
-::testing::Environment* const s_environment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
+::testing::Environment* const s_overlayDrawingGLEnvironment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
 
 class OverlayDrawingGL : public RendererGLTest {
 protected:

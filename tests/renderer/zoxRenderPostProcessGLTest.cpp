@@ -26,17 +26,17 @@
 
 namespace {
 
-::testing::Environment* const s_environment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
+::testing::Environment* const s_renderPostProcessGLEnvironment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
 
 // A picture held as floats, one to four channels, row 0 at the bottom (as
 // the device stores render targets).
-struct picture_s {
+struct postProcessPicture_s {
 	int width = 0;
 	int height = 0;
 	std::vector<rgba_t> pixels;
 
-	picture_s() = default;
-	picture_s(int w, int h, rgba_t fill = {0, 0, 0, 255}) : width(w), height(h), pixels(size_t(w) * h, fill) {}
+	postProcessPicture_s() = default;
+	postProcessPicture_s(int w, int h, rgba_t fill = {0, 0, 0, 255}) : width(w), height(h), pixels(size_t(w) * h, fill) {}
 	rgba_t& At(int x, int y) { return pixels[size_t(y) * width + x]; }
 	const rgba_t& At(int x, int y) const { return pixels[size_t(y) * width + x]; }
 };
@@ -46,7 +46,7 @@ std::string Text(const rgba_t& p) {
 		std::to_string(p[3]) + ")";
 }
 
-zoxRefCountPtr<zoxRHITexture> MakeTexture(const picture_s& picture,
+zoxRefCountPtr<zoxRHITexture> MakeTexture(const postProcessPicture_s& picture,
 	rhiTexFilterMode_t filter = static_cast<rhiTexFilterMode_t>(1)) {
 	return zoxRHI::cState->Allocate2DTexture(picture.pixels.front().data(), RTCM_CLAMP_TO_EDGE, filter, RPF_RGBA8, 0,
 		picture.width, picture.height, 1, 1);
@@ -58,9 +58,9 @@ zoxRefCountPtr<zoxRHITexture> MakeFloatTexture(int width, int height, int channe
 		height, 1, 1);
 }
 
-picture_s Read(zoxRHITexture* texture) {
+postProcessPicture_s Read(zoxRHITexture* texture) {
 	zoxRHI2DTexture* t = texture->Get2DTexture();
-	picture_s picture(t->Width(), t->Height());
+	postProcessPicture_s picture(t->Width(), t->Height());
 	void* data = picture.pixels.front().data();
 	t->GetImageData(data);
 	return picture;
@@ -133,8 +133,8 @@ constexpr int kFrame = 64;
 
 // White left of a slanted line, black right of it: the line moves one
 // column every four rows, so the edge is a staircase of four-pixel steps.
-picture_s Staircase() {
-	picture_s picture(kFrame, kFrame);
+postProcessPicture_s Staircase() {
+	postProcessPicture_s picture(kFrame, kFrame);
 	for (int y = 0; y < kFrame; ++y) {
 		for (int x = 0; x < kFrame; ++x) {
 			if (x < 20 + y / 4) {
@@ -174,7 +174,7 @@ TEST_F(PostProcessGL, ScreenSpaceFiltersSoftenTheStaircaseAndLeaveEverythingElse
 		const char* name;
 	};
 	const filterCase_s cases[] = {{"5", "FXAA"}, {"6", "FXAA fast"}, {"7", "SMAA"}};
-	const picture_s before = Staircase();
+	const postProcessPicture_s before = Staircase();
 	for (const filterCase_s& c : cases) {
 		ScopedSetting mode(r_antialiasing, c.setting);
 		zoxRenderPostProcessAA* aa = zoxRenderPostProcess::AA();
@@ -182,7 +182,7 @@ TEST_F(PostProcessGL, ScreenSpaceFiltersSoftenTheStaircaseAndLeaveEverythingElse
 		zoxRefCountPtr<zoxRHITexture> frame = MakeTexture(before);
 		zoxRHI::cState->SetViewport(0, 0, kFrame, kFrame);
 		aa->ProcessAntialiasing(frame->Get2DTexture());
-		const picture_s after = Read(frame.Get());
+		const postProcessPicture_s after = Read(frame.Get());
 		int softened = 0;
 		int changedFarFromEdge = 0;
 		for (int y = 0; y < kFrame; ++y) {
@@ -210,20 +210,20 @@ TEST_F(PostProcessGL, ScreenSpaceFiltersSoftenTheStaircaseAndLeaveEverythingElse
 }
 
 TEST_F(PostProcessGL, FlatPictureComesThroughEveryFilterUnchanged) {
-	picture_s flat(kFrame, kFrame, {90, 140, 200, 255});
+	postProcessPicture_s flat(kFrame, kFrame, {90, 140, 200, 255});
 	for (const char* setting : {"5", "6", "7"}) {
 		ScopedSetting mode(r_antialiasing, setting);
 		zoxRenderPostProcess::AA()->GetMSAASamples();
 		zoxRefCountPtr<zoxRHITexture> frame = MakeTexture(flat);
 		zoxRHI::cState->SetViewport(0, 0, kFrame, kFrame);
 		zoxRenderPostProcess::AA()->ProcessAntialiasing(frame->Get2DTexture());
-		const picture_s after = Read(frame.Get());
+		const postProcessPicture_s after = Read(frame.Get());
 		EXPECT_EQ(after.pixels, flat.pixels) << "r_antialiasing " << setting;
 	}
 }
 
 TEST_F(PostProcessGL, NoScreenSpaceFilterRunsWhileMultisamplingOrWithoutSMAAPrograms) {
-	const picture_s before = Staircase();
+	const postProcessPicture_s before = Staircase();
 	struct skipCase_s {
 		const char* name;
 		const char* setting;
@@ -253,7 +253,7 @@ TEST_F(PostProcessGL, NoScreenSpaceFilterRunsWhileMultisamplingOrWithoutSMAAProg
 }
 
 TEST_F(PostProcessGL, ASwitchFromMultisamplingToFXAATakesEffectInTheSameFrame) {
-	const picture_s before = Staircase();
+	const postProcessPicture_s before = Staircase();
 	r_antialiasing.Set("2");
 	zoxRenderPostProcessAA* aa = zoxRenderPostProcess::AA();
 	ASSERT_EQ(aa->GetMSAASamples(), 4);
@@ -312,7 +312,7 @@ zoxRefCountPtr<zoxRHITexture> CornerDepth() {
 }
 
 // Mean red over a band of columns in the middle rows.
-float Mean(const picture_s& picture, int x0, int x1) {
+float Mean(const postProcessPicture_s& picture, int x0, int x1) {
 	float sum = 0.0f;
 	int count = 0;
 	for (int y = picture.height / 4; y < picture.height * 3 / 4; ++y) {
@@ -331,9 +331,9 @@ TEST_F(PostProcessGL, OcclusionIsDarkerInTheCornerThanOnTheFlatWall) {
 	ScopedSetting on(r_ambientOcclusion, "1");
 	SetCornerView();
 	zoxRefCountPtr<zoxRHITexture> depth = CornerDepth();
-	zoxRefCountPtr<zoxRHITexture> target = MakeTexture(picture_s(kOcclusionSize, kOcclusionSize, {7, 7, 7, 7}));
+	zoxRefCountPtr<zoxRHITexture> target = MakeTexture(postProcessPicture_s(kOcclusionSize, kOcclusionSize, {7, 7, 7, 7}));
 	zoxRenderPostProcess::AO()->Process(target->Get2DTexture(), depth->Get2DTexture());
-	const picture_s result = Read(target.Get());
+	const postProcessPicture_s result = Read(target.Get());
 	// The corner is at column 48 of 64.
 	const float flatWall = Mean(result, 8, 24);
 	const float corner = Mean(result, 45, 51);
@@ -345,7 +345,7 @@ TEST_F(PostProcessGL, OcclusionIsDarkerInTheCornerThanOnTheFlatWall) {
 TEST_F(PostProcessGL, OcclusionLeavesTheTargetAloneWhenOffOrWithoutItsProgram) {
 	SetCornerView();
 	zoxRefCountPtr<zoxRHITexture> depth = CornerDepth();
-	const picture_s untouched(kOcclusionSize, kOcclusionSize, {7, 7, 7, 7});
+	const postProcessPicture_s untouched(kOcclusionSize, kOcclusionSize, {7, 7, 7, 7});
 	struct skipCase_s {
 		const char* setting;
 		bool failLink;
@@ -372,7 +372,7 @@ TEST_F(PostProcessGL, BilateralBlurSmoothsNoiseButNotAcrossADepthEdge) {
 	// alternates black and white columns on the left and is white on the right.
 	constexpr int size = 32;
 	std::vector<float> depth(size_t(size) * size);
-	picture_s noisy(size, size, {255, 255, 255, 255});
+	postProcessPicture_s noisy(size, size, {255, 255, 255, 255});
 	for (int y = 0; y < size; ++y) {
 		for (int x = 0; x < size; ++x) {
 			depth[size_t(y) * size + x] = WindowDepth(x < size / 2 ? 2.0f : 8.0f);
@@ -384,7 +384,7 @@ TEST_F(PostProcessGL, BilateralBlurSmoothsNoiseButNotAcrossADepthEdge) {
 	zoxRefCountPtr<zoxRHITexture> depthTexture = MakeFloatTexture(size, size, 1, depth);
 	zoxRefCountPtr<zoxRHITexture> texture = MakeTexture(noisy);
 	zoxRenderPostProcess::Blur()->ProcessBilateralBlur(texture->Get2DTexture(), depthTexture->Get2DTexture(), 1.0f);
-	const picture_s blurred = Read(texture.Get());
+	const postProcessPicture_s blurred = Read(texture.Get());
 	for (int x : {4, 5, 8, 9}) {
 		EXPECT_NEAR(blurred.At(x, 16)[0], 128, 40) << "columns mix within the near half, column " << x;
 	}
@@ -401,8 +401,8 @@ constexpr int kBlurHeight = 32;
 
 // Green splits left from right (an edge across the motion), red splits top
 // from bottom (an edge along it).
-picture_s TwoEdges() {
-	picture_s picture(kBlurWidth, kBlurHeight);
+postProcessPicture_s TwoEdges() {
+	postProcessPicture_s picture(kBlurWidth, kBlurHeight);
 	for (int y = 0; y < kBlurHeight; ++y) {
 		for (int x = 0; x < kBlurWidth; ++x) {
 			picture.At(x, y) = {static_cast<uint8_t>(y >= kBlurHeight / 2 ? 255 : 0),
@@ -413,7 +413,7 @@ picture_s TwoEdges() {
 }
 
 // Columns of the middle-left row whose green is neither 0 nor 255.
-int SmearWidth(const picture_s& picture) {
+int SmearWidth(const postProcessPicture_s& picture) {
 	int count = 0;
 	for (int x = 0; x < picture.width; ++x) {
 		const uint8_t g = picture.At(x, kBlurHeight / 4)[1];
@@ -442,7 +442,7 @@ motionScene_s MotionScene(float velocityX) {
 	return scene;
 }
 
-picture_s RunMotionBlur(const motionScene_s& scene) {
+postProcessPicture_s RunMotionBlur(const motionScene_s& scene) {
 	zoxRenderPostProcess::MotionBlur()->Process(scene.colour->Get2DTexture(), scene.depth->Get2DTexture(),
 		scene.velocity->Get2DTexture());
 	return Read(scene.colour.Get());
@@ -466,11 +466,11 @@ TEST_F(MotionBlurGL, BlurRunsAlongTheMotionOnly) {
 	ScopedSetting on(r_motionBlur, "1");
 	ScopedSetting limit(r_motionBlurMaxVelocity, "0.5");
 	RendererGLEnvironment::engine.m_dDeltaTime = 1.0 / 60.0;
-	const picture_s blurred = RunMotionBlur(MotionScene(0.1f));
+	const postProcessPicture_s blurred = RunMotionBlur(MotionScene(0.1f));
 	// 0.1 of 128 columns: about 13 columns of smear across the green edge.
 	EXPECT_GE(SmearWidth(blurred), 8);
 	EXPECT_LE(SmearWidth(blurred), 16);
-	const picture_s sharp = TwoEdges();
+	const postProcessPicture_s sharp = TwoEdges();
 	for (int x = 0; x < kBlurWidth; x += 7) {
 		for (int y = 0; y < kBlurHeight; ++y) {
 			EXPECT_EQ(blurred.At(x, y)[0], sharp.At(x, y)[0]) << "the edge along the motion stays sharp at " << x
@@ -527,8 +527,8 @@ constexpr int kFullWidth = 32;
 constexpr int kFullHeight = 32;
 
 // Every row its own colour, plus a block that has moved `shift` columns.
-picture_s FullPicture(int shift = 0) {
-	picture_s picture(kFullWidth, kFullHeight);
+postProcessPicture_s FullPicture(int shift = 0) {
+	postProcessPicture_s picture(kFullWidth, kFullHeight);
 	for (int y = 0; y < kFullHeight; ++y) {
 		for (int x = 0; x < kFullWidth; ++x) {
 			const bool block = x >= 4 + shift && x < 12 + shift && y >= 8 && y < 24;
@@ -540,8 +540,8 @@ picture_s FullPicture(int shift = 0) {
 }
 
 // The rows of one field: field f holds full rows 2r + f.
-picture_s Field(const picture_s& full, int field) {
-	picture_s half(full.width, full.height / 2);
+postProcessPicture_s Field(const postProcessPicture_s& full, int field) {
+	postProcessPicture_s half(full.width, full.height / 2);
 	for (int y = 0; y < half.height; ++y) {
 		for (int x = 0; x < half.width; ++x) {
 			half.At(x, y) = full.At(x, 2 * y + field);
@@ -562,7 +562,7 @@ protected:
 	}
 
 	// One interlaced frame: the next field's rows of the scene.
-	static bool Frame(const picture_s& scene, zoxRefCountPtr<zoxRHITexture>& out) {
+	static bool Frame(const postProcessPicture_s& scene, zoxRefCountPtr<zoxRHITexture>& out) {
 		zoxRenderPostProcessDeinterleave* pass = zoxRenderPostProcess::Deinterleave();
 		pass->StartFrame();
 		out = MakeTexture(Field(scene, static_cast<int>(g_sInterlacedStat.currentField)));
@@ -572,7 +572,7 @@ protected:
 
 TEST_F(DeinterleaveGL, FourthReducedPictureRebuildsTheMissingLines) {
 	ExpectLinked("progs/deinterleave");
-	const picture_s scene = FullPicture();
+	const postProcessPicture_s scene = FullPicture();
 	for (int frame = 1; frame <= 3; ++frame) {
 		zoxRefCountPtr<zoxRHITexture> picture;
 		EXPECT_FALSE(Frame(scene, picture)) << "frame " << frame;
@@ -583,7 +583,7 @@ TEST_F(DeinterleaveGL, FourthReducedPictureRebuildsTheMissingLines) {
 		zoxRefCountPtr<zoxRHITexture> picture;
 		ASSERT_TRUE(Frame(scene, picture)) << "frame " << frame;
 		ASSERT_EQ(picture->Get2DTexture()->Height(), kFullHeight);
-		const picture_s rebuilt = Read(picture.Get());
+		const postProcessPicture_s rebuilt = Read(picture.Get());
 		int wrong = 0;
 		for (int y = 0; y < kFullHeight; ++y) {
 			for (int x = 0; x < kFullWidth; ++x) {
@@ -603,7 +603,7 @@ TEST_F(DeinterleaveGL, MovedPartsAreInterpolatedInsteadOfWovenFromTheOlderField)
 	}
 	// The block jumps 8 columns; the other field still shows it where it was.
 	ASSERT_TRUE(Frame(FullPicture(8), picture));
-	const picture_s rebuilt = Read(picture.Get());
+	const postProcessPicture_s rebuilt = Read(picture.Get());
 	const int ownParity = static_cast<int>(g_sInterlacedStat.currentField);
 	for (int y = 10; y < 22; ++y) {
 		const int x = 6; // inside the old block only
@@ -622,7 +622,7 @@ TEST_F(DeinterleaveGL, ASizeChangeWaitsForNewPicturesAndFullSizeViewsReleaseThem
 	// A smaller reduced size: not valid until the newest of both fields and
 	// the current field's previous all have it.
 	zoxRenderPostProcessDeinterleave* pass = zoxRenderPostProcess::Deinterleave();
-	const picture_s smaller(kFullWidth, kFullHeight / 4, {1, 2, 3, 255});
+	const postProcessPicture_s smaller(kFullWidth, kFullHeight / 4, {1, 2, 3, 255});
 	for (int frame = 1; frame <= 2; ++frame) {
 		pass->StartFrame();
 		picture = MakeTexture(smaller);
@@ -635,7 +635,7 @@ TEST_F(DeinterleaveGL, ASizeChangeWaitsForNewPicturesAndFullSizeViewsReleaseThem
 	ASSERT_TRUE(pass->Process(picture, kFullWidth, kFullHeight));
 	EXPECT_EQ(picture->Get2DTexture()->Height(), kFullHeight) << "rebuilt at full size";
 
-	const picture_s full(kFullWidth, kFullHeight);
+	const postProcessPicture_s full(kFullWidth, kFullHeight);
 	for (int call = 1; call <= 49; ++call) {
 		picture = MakeTexture(full);
 		EXPECT_FALSE(pass->Process(picture, kFullWidth, kFullHeight));
@@ -662,7 +662,7 @@ TEST_F(DeinterleaveGL, WithoutItsProgramNothingIsRebuilt) {
 }
 
 // SMAA over a picture; the frame as it comes back.
-picture_s RunSMAA(const picture_s& before) {
+postProcessPicture_s RunSMAA(const postProcessPicture_s& before) {
 	ScopedSetting mode(r_antialiasing, "7");
 	zoxRenderPostProcess::AA()->GetMSAASamples();
 	zoxRefCountPtr<zoxRHITexture> frame = MakeTexture(before);
@@ -671,7 +671,7 @@ picture_s RunSMAA(const picture_s& before) {
 	return Read(frame.Get());
 }
 
-int Change(const picture_s& before, const picture_s& after, int x, int y) {
+int Change(const postProcessPicture_s& before, const postProcessPicture_s& after, int x, int y) {
 	return std::abs(int(after.At(x, y)[0]) - int(before.At(x, y)[0]));
 }
 
@@ -689,8 +689,8 @@ bool WhiteAt(double x, double y, bool mirrored) {
 	return x < kLineStart + kLineSlope * y;
 }
 
-picture_s SlantedLine(bool mirrored) {
-	picture_s picture(kFrame, kFrame);
+postProcessPicture_s SlantedLine(bool mirrored) {
+	postProcessPicture_s picture(kFrame, kFrame);
 	for (int y = 0; y < kFrame; ++y) {
 		for (int x = 0; x < kFrame; ++x) {
 			if (WhiteAt(x + 0.5, y + 0.5, mirrored)) {
@@ -717,8 +717,8 @@ TEST_F(PostProcessGL, SMAAFollowsADiagonalLineAndBlendsItsSteps) {
 	ExpectLinked("progs/SMAA/SMAA_blendWeights");
 	for (const bool mirrored : {false, true}) {
 		const char* name = mirrored ? "rising line" : "falling line";
-		const picture_s before = SlantedLine(mirrored);
-		const picture_s after = RunSMAA(before);
+		const postProcessPicture_s before = SlantedLine(mirrored);
+		const postProcessPicture_s after = RunSMAA(before);
 		// How far the pixels near the line are from its true coverage. The
 		// straight searches alone take a line of single steps for many short
 		// lines and only get about a third closer; following the diagonal
@@ -756,8 +756,8 @@ constexpr int kBarX = 36;
 constexpr int kBarY = 20;
 constexpr int kShapeSize = 16;
 
-picture_s SquareAndBar() {
-	picture_s picture(kFrame, kFrame);
+postProcessPicture_s SquareAndBar() {
+	postProcessPicture_s picture(kFrame, kFrame);
 	for (int i = 0; i < kShapeSize; ++i) {
 		for (int j = 0; j < kShapeSize; ++j) {
 			picture.At(kSquareX + i, kSquareY + j) = {255, 255, 255, 255};
@@ -769,8 +769,8 @@ picture_s SquareAndBar() {
 
 TEST_F(PostProcessGL, SMAAKeepsMostOfAShapesCornerSharp) {
 	ExpectLinked("progs/SMAA/SMAA_blendWeights");
-	const picture_s before = SquareAndBar();
-	const picture_s after = RunSMAA(before);
+	const postProcessPicture_s before = SquareAndBar();
+	const postProcessPicture_s after = RunSMAA(before);
 	const int last = kShapeSize - 1;
 	struct cornerCase_s {
 		const char* name;
@@ -798,10 +798,10 @@ TEST_F(PostProcessGL, SMAAKeepsMostOfAShapesCornerSharp) {
 namespace {
 
 struct blockPictures_s {
-	picture_s occlusion;
-	picture_s motion;
-	picture_s rebuilt;
-	picture_s smoothed;
+	postProcessPicture_s occlusion;
+	postProcessPicture_s motion;
+	postProcessPicture_s rebuilt;
+	postProcessPicture_s smoothed;
 };
 
 blockPictures_s DrawBlockPasses() {
@@ -810,7 +810,7 @@ blockPictures_s DrawBlockPasses() {
 		ScopedSetting on(r_ambientOcclusion, "1");
 		SetCornerView();
 		zoxRefCountPtr<zoxRHITexture> depth = CornerDepth();
-		zoxRefCountPtr<zoxRHITexture> target = MakeTexture(picture_s(kOcclusionSize, kOcclusionSize));
+		zoxRefCountPtr<zoxRHITexture> target = MakeTexture(postProcessPicture_s(kOcclusionSize, kOcclusionSize));
 		zoxRenderPostProcess::AO()->Process(target->Get2DTexture(), depth->Get2DTexture());
 		out.occlusion = Read(target.Get());
 	}

@@ -29,14 +29,9 @@ namespace {
 constexpr int WINDOW_WIDTH = 1280;
 constexpr int WINDOW_HEIGHT = 1024;
 
-::testing::Environment* const s_environment =
+::testing::Environment* const s_renderScreenGLEnvironment =
 	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WINDOW_WIDTH, WINDOW_HEIGHT>));
 
-const rgba_t kBlack = {0, 0, 0, 255};
-const rgba_t kRed = {255, 0, 0, 255};
-const rgba_t kGreen = {0, 255, 0, 255};
-const rgba_t kBlue = {0, 0, 255, 255};
-const rgba_t kWhite = {255, 255, 255, 255};
 
 class RenderScreenGL : public RendererGLDrawingTest {
 protected:

@@ -31,7 +31,7 @@ private:
 	zoxRHIState* m_previous;
 };
 
-struct rect_s {
+struct screenRect_s {
 	float x, y, w, h;
 };
 
@@ -40,8 +40,8 @@ TEST(RenderScreen, FitsTheFourThreeAreaToTheViewportShape) {
 		const char* name;
 		int32_t viewportWidth, viewportHeight;
 		float virtualWidth, virtualHeight;
-		rect_s in;
-		rect_s expected;
+		screenRect_s in;
+		screenRect_s expected;
 	};
 	const fitCase_s cases[] = {
 		{"16:9 narrows the width to 3/4, centred", 1920, 1080, 640, 480, {0, 0, 640, 480}, {80, 0, 480, 480}},
@@ -55,7 +55,7 @@ TEST(RenderScreen, FitsTheFourThreeAreaToTheViewportShape) {
 		{"no viewport yet leaves the rectangle", 0, 0, 640, 480, {1, 2, 3, 4}, {1, 2, 3, 4}},
 	};
 	for (const fitCase_s& c : cases) {
-		rect_s r = c.in;
+		screenRect_s r = c.in;
 		zoxRenderScreen::FitAspect(c.viewportWidth, c.viewportHeight, c.virtualWidth, c.virtualHeight, r.x, r.y, r.w,
 			r.h);
 		EXPECT_NEAR(r.x, c.expected.x, 0.01f) << c.name;

@@ -48,7 +48,7 @@ public:
 	}
 };
 
-::testing::Environment* const s_environment = AddFileEnvironment(__FILE__, new ShutdownCheckingEnvironment());
+::testing::Environment* const s_renderEnvironment = AddFileEnvironment(__FILE__, new ShutdownCheckingEnvironment());
 
 struct brightnessCase_s {
 	float setting;

@@ -38,7 +38,7 @@ constexpr int W = 640;
 constexpr int H = 256;
 
 // The renderer started on a window wide enough for the statistics columns.
-::testing::Environment* const s_environment =
+::testing::Environment* const s_renderUtilsGLEnvironment =
 	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<W, H>));
 
 class RenderUtilsGL : public RendererGLDrawingTest {
@@ -76,11 +76,7 @@ protected:
 	}
 };
 
-const rgba_t kBlack = {0, 0, 0, 255};
-const rgba_t kRed = {255, 0, 0, 255};
-const rgba_t kGreen = {0, 255, 0, 255};
 const rgba_t kYellow = {255, 255, 0, 255};
-const rgba_t kWhite = {255, 255, 255, 255};
 
 TEST_F(RenderUtilsGL, QuadsLandWhereTheirRectanglesSay) {
 	struct quadCase_s {

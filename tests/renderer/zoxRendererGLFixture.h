@@ -33,6 +33,12 @@
 
 using rgba_t = std::array<unsigned char, 4>;
 
+inline const rgba_t kBlack = {0, 0, 0, 255};
+inline const rgba_t kRed = {255, 0, 0, 255};
+inline const rgba_t kGreen = {0, 255, 0, 255};
+inline const rgba_t kBlue = {0, 0, 255, 255};
+inline const rgba_t kWhite = {255, 255, 255, 255};
+
 // The test window at width x height, the rest as GLTestWindowSettings has it.
 template <int Width, int Height>
 void GLTestWindowOfSize(zoxPlatformApp::videoSettings_s& settings) {

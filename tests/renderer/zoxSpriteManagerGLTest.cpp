@@ -28,16 +28,12 @@
 
 namespace {
 
-constexpr int WINDOW_SIZE = 256;
+constexpr int SPRITE_MANAGER_GL_WINDOW_SIZE = 256;
 
-::testing::Environment* const s_environment =
-	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WINDOW_SIZE, WINDOW_SIZE>));
+::testing::Environment* const s_spriteManagerGLEnvironment =
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<SPRITE_MANAGER_GL_WINDOW_SIZE, SPRITE_MANAGER_GL_WINDOW_SIZE>));
 
-const rgba_t kBlack = {0, 0, 0, 255};
-const rgba_t kRed = {255, 0, 0, 255};
-const rgba_t kGreen = {0, 255, 0, 255};
-const rgba_t kBlue = {0, 0, 255, 255};
-const rgba_t kYellow = {255, 255, 0, 255};
+const rgba_t kSpriteManagerGLYellow = {255, 255, 0, 255};
 
 // ---------------------------------------------------------------------------
 // The reader and the file names, without a device
@@ -164,7 +160,7 @@ protected:
 		WriteFileText(RendererGLEnvironment::base / name, text);
 	}
 
-	static rgba_t At(int x, int y) { return ReadPixelTopDown(x, y, WINDOW_SIZE); }
+	static rgba_t At(int x, int y) { return ReadPixelTopDown(x, y, SPRITE_MANAGER_GL_WINDOW_SIZE); }
 
 	static std::string Text(const rgba_t& p) { return PixelText(p); }
 
@@ -238,7 +234,7 @@ TEST_F(SpriteManagerGL, FrameIsDrawnFromItsRectangleOfTheSheet) {
 	std::vector<rgba_t> pixels;
 	for (int row = 0; row < 16; ++row) {
 		for (int column = 0; column < 64; ++column) {
-			const rgba_t colours[4] = {kRed, kGreen, kBlue, kYellow};
+			const rgba_t colours[4] = {kRed, kGreen, kBlue, kSpriteManagerGLYellow};
 			pixels.push_back(colours[column / 16]);
 		}
 	}
@@ -249,12 +245,12 @@ TEST_F(SpriteManagerGL, FrameIsDrawnFromItsRectangleOfTheSheet) {
 	ASSERT_TRUE(sheet.IsValid());
 	ASSERT_EQ(sheet->sprites.Length(), 4u);
 
-	zoxRenderUtils::SetOrtho(0, 0, WINDOW_SIZE, WINDOW_SIZE);
+	zoxRenderUtils::SetOrtho(0, 0, SPRITE_MANAGER_GL_WINDOW_SIZE, SPRITE_MANAGER_GL_WINDOW_SIZE);
 	struct frameCase_s {
 		uint32_t frame;
 		rgba_t colour;
 	};
-	const frameCase_s cases[] = {{2, kBlue}, {1, kGreen}, {3, kYellow}, {0, kRed}};
+	const frameCase_s cases[] = {{2, kBlue}, {1, kGreen}, {3, kSpriteManagerGLYellow}, {0, kRed}};
 	for (const frameCase_s& c : cases) {
 		zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_COLOR);
 		// Twice the frame's size at (40, 60): 32 x 32 of one colour; a
@@ -297,7 +293,7 @@ TEST_F(SpriteManagerGL, PackClockSegmentsDrawAnEight) {
 	};
 	constexpr float SCALE = 4.0f;
 	constexpr float LEFT = 80.0f, TOP = 40.0f;
-	zoxRenderUtils::SetOrtho(0, 0, WINDOW_SIZE, WINDOW_SIZE);
+	zoxRenderUtils::SetOrtho(0, 0, SPRITE_MANAGER_GL_WINDOW_SIZE, SPRITE_MANAGER_GL_WINDOW_SIZE);
 	zoxRHI::cState->SetBlend(true);
 	// Additive, as the clock draws; the window keeps its alpha.
 	zoxRHI::cState->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE, RSB_ZERO, RDB_ONE);

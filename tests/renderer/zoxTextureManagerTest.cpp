@@ -11,14 +11,12 @@
 
 namespace {
 
-::testing::Environment* const s_environment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
+::testing::Environment* const s_textureManagerEnvironment = AddFileEnvironment(__FILE__, new RendererGLEnvironment());
 
 zoxTextureManagerLocal& Manager() {
 	return *static_cast<zoxTextureManagerLocal*>(zoxRender::cTextureManager);
 }
 
-const rgba_t kRed = {255, 0, 0, 255};
-const rgba_t kBlue = {0, 0, 255, 255};
 
 class TextureManagerTest : public RendererGLTest {};
 

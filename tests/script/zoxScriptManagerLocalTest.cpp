@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+// Named, so that the directive ends with this file when a batch of test
+// sources compiles as one unit.
+namespace scriptManagerLocalTest {
+
 using namespace AngelScript;
 
 namespace {
@@ -531,3 +535,5 @@ TEST_F(LevelScripts, DestroyRemovesEveryRecordAndTheModule) {
 }
 
 }  // namespace
+
+}  // namespace scriptManagerLocalTest

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// The message box answer that lets a load go on past a reported problem.
+inline constexpr int CONTINUE_ANSWER = 1;
+
 class FakePlatformApp : public zoxPlatformApp {
 public:
 	struct shownBox_s {

@@ -30,11 +30,11 @@
 
 namespace {
 
-constexpr int WIDTH = 320;
-constexpr int HEIGHT = 240;
+constexpr int UI_GL_WIDTH = 320;
+constexpr int UI_GL_HEIGHT = 240;
 
-::testing::Environment* const s_environment =
-	AddFileEnvironment(__FILE__, new UIGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+::testing::Environment* const s_uiGLEnvironment =
+	AddFileEnvironment(__FILE__, new UIGLEnvironment(&GLTestWindowOfSize<UI_GL_WIDTH, UI_GL_HEIGHT>));
 
 std::string Text(const rgba_t& p) {
 	return PixelText(p);
@@ -46,7 +46,7 @@ std::string Text(const AG_Color& c) {
 
 class UIGL : public UIGLTest {
 protected:
-	static rgba_t At(int x, int y) { return ReadPixelTopDown(x, y, HEIGHT); }
+	static rgba_t At(int x, int y) { return ReadPixelTopDown(x, y, UI_GL_HEIGHT); }
 	static std::vector<rgba_t> Area(int x, int y, int w, int h) {
 		std::vector<rgba_t> pixels;
 		for (int row = y; row < y + h; ++row) {
@@ -58,8 +58,8 @@ protected:
 	}
 	// The whole window in one read, rows from the top.
 	static std::vector<rgba_t> Picture() {
-		std::vector<rgba_t> rows(static_cast<size_t>(WIDTH) * HEIGHT);
-		zoxGL::gl.ReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+		std::vector<rgba_t> rows(static_cast<size_t>(UI_GL_WIDTH) * UI_GL_HEIGHT);
+		zoxGL::gl.ReadPixels(0, 0, UI_GL_WIDTH, UI_GL_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
 		return rows;
 	}
 	static bool Inside(const ag_widget* w, int x, int y) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-const zoxLabelFont_t kFont = {nullptr, 12.0f};
+const zoxLabelFont_t kSliderFont = {nullptr, 12.0f};
 
 // Counts the posts of an event without arguments.
 struct countSink_s {
@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(zoxUISliderTest, WithoutBindingsItRunsFrom0To100InStepsOf1) {
-	ag_zox_sliderbar* bar = AG_ZoxSliderBarNew(nullptr, ZOX_SLIDERBAR_HORIZ, AG_ZOX_SLIDERBAR_HFILL, kFont);
+	ag_zox_sliderbar* bar = AG_ZoxSliderBarNew(nullptr, ZOX_SLIDERBAR_HORIZ, AG_ZOX_SLIDERBAR_HFILL, kSliderFont);
 	EXPECT_STREQ(agZoxSliderBarClass.pvt.hier, "AG_Widget:AG_ZoxSliderBar");
 	EXPECT_EQ(AG_GetInt(bar, "value"), 0);
 	EXPECT_EQ(AG_GetInt(bar, "min"), 0);
@@ -80,8 +80,8 @@ TEST_F(zoxUISliderTest, TextIsTheValueOrItsPercentage) {
 		int iv = static_cast<int>(c.value), imin = static_cast<int>(c.min), imax = static_cast<int>(c.max);
 		float fv = c.value, fmin = c.min, fmax = c.max;
 		ag_zox_sliderbar* bar = c.isFloat
-			? AG_ZoxSliderBarNewFloat(nullptr, ZOX_SLIDERBAR_HORIZ, c.flags, &fv, &fmin, &fmax, nullptr, kFont)
-			: AG_ZoxSliderBarNewInt(nullptr, ZOX_SLIDERBAR_HORIZ, c.flags, &iv, &imin, &imax, nullptr, kFont);
+			? AG_ZoxSliderBarNewFloat(nullptr, ZOX_SLIDERBAR_HORIZ, c.flags, &fv, &fmin, &fmax, nullptr, kSliderFont)
+			: AG_ZoxSliderBarNewInt(nullptr, ZOX_SLIDERBAR_HORIZ, c.flags, &iv, &imin, &imax, nullptr, kSliderFont);
 		EXPECT_EQ(Text(bar), c.text);
 		AG_ObjectDestroy(bar);
 	}
@@ -93,7 +93,7 @@ TEST_F(zoxUISliderTest, MouseSetsTheValueByPositionAndDragsToTheExactEnds) {
 	min = 0;
 	max = 100;
 	ag_zox_sliderbar* bar = Placed([](void* parent) {
-		return AG_ZoxSliderBarNewInt(parent, ZOX_SLIDERBAR_HORIZ, 0, &value, &min, &max, nullptr, kFont);
+		return AG_ZoxSliderBarNewInt(parent, ZOX_SLIDERBAR_HORIZ, 0, &value, &min, &max, nullptr, kSliderFont);
 	});
 	ASSERT_EQ(bar->extent, 200);
 	countSink_s changed, begin, end;
@@ -147,7 +147,7 @@ TEST_F(zoxUISliderTest, FloatSliderSeeksInFloats) {
 	min = -1.0f;
 	max = 1.0f;
 	ag_zox_sliderbar* bar = Placed([](void* parent) {
-		return AG_ZoxSliderBarNewFloat(parent, ZOX_SLIDERBAR_HORIZ, 0, &value, &min, &max, nullptr, kFont);
+		return AG_ZoxSliderBarNewFloat(parent, ZOX_SLIDERBAR_HORIZ, 0, &value, &min, &max, nullptr, kSliderFont);
 	});
 	const int y = bar->wid.rView.y1 + 3;
 	const float cases[][2] = {{50, -0.5f}, {101, 0.01f}, {1, -0.99f}};
@@ -168,7 +168,7 @@ TEST_F(zoxUISliderTest, BoundKeysStepAtOnceThenAfterTheDelayThenAtTheRepeatInter
 	static int value;
 	value = 10;
 	ag_zox_sliderbar* bar = Placed([](void* parent) {
-		return AG_ZoxSliderBarNewInt(parent, ZOX_SLIDERBAR_HORIZ, 0, &value, nullptr, nullptr, nullptr, kFont);
+		return AG_ZoxSliderBarNewInt(parent, ZOX_SLIDERBAR_HORIZ, 0, &value, nullptr, nullptr, nullptr, kSliderFont);
 	});
 	ASSERT_TRUE(AG_WidgetIsFocused(bar));
 	zox::cActions->BindCommand('d', "menu_right");
@@ -225,7 +225,7 @@ TEST_F(zoxUISliderTest, BoundKeysStepAtOnceThenAfterTheDelayThenAtTheRepeatInter
 
 TEST_F(zoxUISliderTest, HidingStopsTheRepeat) {
 	ag_zox_sliderbar* bar = Placed([](void* parent) {
-		return AG_ZoxSliderBarNew(parent, ZOX_SLIDERBAR_HORIZ, 0, kFont);
+		return AG_ZoxSliderBarNew(parent, ZOX_SLIDERBAR_HORIZ, 0, kSliderFont);
 	});
 	zox::cActions->BindCommand('d', "menu_right");
 	KeyDown('d');
@@ -241,7 +241,7 @@ TEST_F(zoxUISliderTest, RequestFollowsTheAxisAndThinAllocationsAreRefused) {
 	};
 	const sizeCase_s cases[] = {{ZOX_SLIDERBAR_HORIZ, 300, 24}, {ZOX_SLIDERBAR_VERT, 24, 300}};
 	for (const sizeCase_s& c : cases) {
-		ag_zox_sliderbar* bar = AG_ZoxSliderBarNew(nullptr, c.type, 0, kFont);
+		ag_zox_sliderbar* bar = AG_ZoxSliderBarNew(nullptr, c.type, 0, kSliderFont);
 		AG_ZoxSliderBarSetWidth(bar, 24);
 		const ag_size_req r = Request(bar);
 		EXPECT_EQ(r.w, c.w);
@@ -260,7 +260,7 @@ TEST_F(zoxUISliderTest, FrameDrawsTheSunkenBoxTheFillAndTheText) {
 	min = 0;
 	max = 100;
 	ag_zox_sliderbar* bar = Placed([](void* parent) {
-		return AG_ZoxSliderBarNewInt(parent, ZOX_SLIDERBAR_HORIZ, 0, &value, &min, &max, nullptr, kFont);
+		return AG_ZoxSliderBarNewInt(parent, ZOX_SLIDERBAR_HORIZ, 0, &value, &min, &max, nullptr, kSliderFont);
 	});
 	const AG_Rect2 v = bar->wid.rView;
 	struct frameCase_s {
@@ -302,7 +302,7 @@ TEST_F(zoxUISliderTest, VerticalFillRunsFromTheValuesPlaceToTheBottomInset) {
 	value = 25;
 	ag_box* client = OpenWindow(0, 0, 100, 300);
 	ag_zox_sliderbar* bar =
-		AG_ZoxSliderBarNewInt(client, ZOX_SLIDERBAR_VERT, 0, &value, nullptr, nullptr, nullptr, kFont);
+		AG_ZoxSliderBarNewInt(client, ZOX_SLIDERBAR_VERT, 0, &value, nullptr, nullptr, nullptr, kSliderFont);
 	AG_ZoxSliderBarSetLength(bar, 204);
 	ShowWindow();
 	const AG_Rect2 v = bar->wid.rView;
@@ -325,7 +325,7 @@ TEST_F(zoxUISliderTest, ShownSliderPollsItsBindingsUnlessToldNot) {
 	const pollCase_s cases[] = {{0, 1}, {AG_ZOX_SLIDERBAR_NO_REDRAW, 0}};
 	for (const pollCase_s& c : cases) {
 		ag_box* client = OpenWindow();
-		AG_ZoxSliderBarNewInt(client, ZOX_SLIDERBAR_HORIZ, c.flags, &value, nullptr, nullptr, nullptr, kFont);
+		AG_ZoxSliderBarNewInt(client, ZOX_SLIDERBAR_HORIZ, c.flags, &value, nullptr, nullptr, nullptr, kSliderFont);
 		ShowWindow();
 		Advance(150);
 		Draw();

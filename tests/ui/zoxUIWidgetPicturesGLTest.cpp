@@ -40,8 +40,8 @@
 
 namespace {
 
-constexpr int WIDTH = 480;
-constexpr int HEIGHT = 360;
+constexpr int UI_WIDGET_PICTURES_GL_WIDTH = 480;
+constexpr int UI_WIDGET_PICTURES_GL_HEIGHT = 360;
 const zoxLabelFont_t kFont = {nullptr, 12.0f};
 
 // A container of a fixed size that gives its one child the whole of it: a
@@ -82,7 +82,7 @@ fixed_box* FixedBoxNew(void* parent, int w, int h) {
 
 class PicturesGLEnvironment : public UIGLEnvironment {
 public:
-	PicturesGLEnvironment() : UIGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>) {}
+	PicturesGLEnvironment() : UIGLEnvironment(&GLTestWindowOfSize<UI_WIDGET_PICTURES_GL_WIDTH, UI_WIDGET_PICTURES_GL_HEIGHT>) {}
 
 protected:
 	// The check box's mark, as the data pack carries it.
@@ -92,7 +92,7 @@ protected:
 	bool AfterStart() override { return AG_RegisterClass(&g_fixedBoxClass) == 0; }
 };
 
-::testing::Environment* const s_environment = AddFileEnvironment(__FILE__, new PicturesGLEnvironment());
+::testing::Environment* const s_uiWidgetPicturesGLEnvironment = AddFileEnvironment(__FILE__, new PicturesGLEnvironment());
 
 bool Near(const rgba_t& p, int r, int g, int b, int tolerance = 12) {
 	return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
@@ -100,7 +100,7 @@ bool Near(const rgba_t& p, int r, int g, int b, int tolerance = 12) {
 
 class WidgetPicturesGL : public UIGLTest {
 protected:
-	screen_s screen{WIDTH, HEIGHT, {}};
+	screen_s screen{UI_WIDGET_PICTURES_GL_WIDTH, UI_WIDGET_PICTURES_GL_HEIGHT, {}};
 };
 
 TEST_F(WidgetPicturesGL, SliderFillsInProportionAndWritesItsValueOverTheBar) {
@@ -297,7 +297,7 @@ TEST_F(WidgetPicturesGL, PictureKeepsItsProportionsInsideItsAllocation) {
 	EXPECT_TRUE(Near(screen.At(x - 3, y + 2), 64, 64, 64, 2)) << "left of it: the window";
 	EXPECT_TRUE(Near(screen.At(x + w + 3, y + 2), 64, 64, 64, 2)) << "right of it: the window";
 	auto drawn = [](const rgba_t& p) { return Near(p, 255, 0, 0, 2) || Near(p, 0, 0, 255, 2); };
-	EXPECT_EQ(screen.Count(v.x1, v.y2, v.w, HEIGHT - v.y2, drawn), 0) << "nothing drawn below the allocation";
+	EXPECT_EQ(screen.Count(v.x1, v.y2, v.w, UI_WIDGET_PICTURES_GL_HEIGHT - v.y2, drawn), 0) << "nothing drawn below the allocation";
 	(void)tinted;
 }
 

@@ -34,11 +34,11 @@
 
 namespace {
 
-constexpr int WIDTH = 320;
-constexpr int HEIGHT = 240;
+constexpr int UI_WIDGETS_GL_WIDTH = 320;
+constexpr int UI_WIDGETS_GL_HEIGHT = 240;
 
-::testing::Environment* const s_environment =
-	AddFileEnvironment(__FILE__, new UIGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+::testing::Environment* const s_uiWidgetsGLEnvironment =
+	AddFileEnvironment(__FILE__, new UIGLEnvironment(&GLTestWindowOfSize<UI_WIDGETS_GL_WIDTH, UI_WIDGETS_GL_HEIGHT>));
 
 // The bounding box of the pixels that pass `test` in a rectangle.
 struct ink_s {
@@ -80,12 +80,12 @@ protected:
 		zoxUI::ProcessInput(&up);
 	}
 
-	screen_s screen{WIDTH, HEIGHT, {}};
+	screen_s screen{UI_WIDGETS_GL_WIDTH, UI_WIDGETS_GL_HEIGHT, {}};
 };
 
 ink_s LabelInk(const screen_s& s, const ag_zox_label* label, bool (*test)(const rgba_t&)) {
 	const AG_Rect2& v = label->wid.rView;
-	return Ink(s, 0, v.y1 - 4, WIDTH, v.h + 7, test);
+	return Ink(s, 0, v.y1 - 4, UI_WIDGETS_GL_WIDTH, v.h + 7, test);
 }
 
 TEST_F(WidgetsGL, LabelTextLandsByJustificationAndBottomPadding) {

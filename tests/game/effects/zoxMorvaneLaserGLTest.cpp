@@ -34,27 +34,27 @@
 
 namespace {
 
-constexpr int WIDTH = 320;
-constexpr int HEIGHT = 240;
+constexpr int LASER_GL_WIDTH = 320;
+constexpr int LASER_GL_HEIGHT = 240;
 
-::testing::Environment* const s_environment =
-	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+::testing::Environment* const s_laserGLEnvironment =
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<LASER_GL_WIDTH, LASER_GL_HEIGHT>));
 
 class zoxMorvaneLaserGL : public RendererGLDrawingTest {};
 
 using picture_t = std::vector<rgba_t>;
 
 picture_t Grab() {
-	picture_t pixels(static_cast<size_t>(WIDTH) * HEIGHT);
-	zoxGL::gl.ReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+	picture_t pixels(static_cast<size_t>(LASER_GL_WIDTH) * LASER_GL_HEIGHT);
+	zoxGL::gl.ReadPixels(0, 0, LASER_GL_WIDTH, LASER_GL_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
 	return pixels;
 }
 
 // The pixel under a screen position (y down), from a picture read bottom row first.
 const rgba_t& At(const picture_t& picture, const zoxVec3& screen) {
-	const int x = std::clamp(static_cast<int>(screen.x), 0, WIDTH - 1);
-	const int y = std::clamp(static_cast<int>(screen.y), 0, HEIGHT - 1);
-	return picture[static_cast<size_t>(HEIGHT - 1 - y) * WIDTH + x];
+	const int x = std::clamp(static_cast<int>(screen.x), 0, LASER_GL_WIDTH - 1);
+	const int y = std::clamp(static_cast<int>(screen.y), 0, LASER_GL_HEIGHT - 1);
+	return picture[static_cast<size_t>(LASER_GL_HEIGHT - 1 - y) * LASER_GL_WIDTH + x];
 }
 
 bool Differs(const rgba_t& a, const rgba_t& b) {
@@ -103,7 +103,7 @@ TEST_F(zoxMorvaneLaserGL, ABeamShowsAsCrossedQuadsFromItsStartToTheWall) {
 
 	// Behind the muzzle, above and to the east, looking north-west and down.
 	zoxRenderView view;
-	view.SetWidthHeight(WIDTH, HEIGHT);
+	view.SetWidthHeight(LASER_GL_WIDTH, LASER_GL_HEIGHT);
 	view.SetFOV(75.0f);
 	view.m_vOrigin = zoxVec3(760.0f, 40.0f, 380.0f);
 	view.m_qRotation = zoxVec3(-0.35f, 1.0f, -0.25f).ToRotationFromUpVector(zoxVec3(0.0f, 0.0f, 1.0f));

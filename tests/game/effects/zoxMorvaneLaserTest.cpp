@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int CONTINUE_ANSWER = 1;
-
 // An engine whose frame number the test moves.
 class FrameEngine : public NullEngine {
 public:

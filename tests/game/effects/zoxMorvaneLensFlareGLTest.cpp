@@ -24,11 +24,11 @@
 
 namespace {
 
-constexpr int WIDTH = 320;
-constexpr int HEIGHT = 240;
+constexpr int LENS_FLARE_GL_WIDTH = 320;
+constexpr int LENS_FLARE_GL_HEIGHT = 240;
 
-::testing::Environment* const s_environment =
-	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+::testing::Environment* const s_lensFlareGLEnvironment =
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<LENS_FLARE_GL_WIDTH, LENS_FLARE_GL_HEIGHT>));
 
 class zoxMorvaneLensFlareGL : public RendererGLDrawingTest {
 protected:
@@ -72,7 +72,7 @@ TEST_F(zoxMorvaneLensFlareGL, AFlaresElementsLieOnTheLineThroughTheScreenCentre)
 
 	levelGroup_s group;
 	zoxMorvaneScene::subView_s view;
-	view.renderView.SetWidthHeight(WIDTH, HEIGHT);
+	view.renderView.SetWidthHeight(LENS_FLARE_GL_WIDTH, LENS_FLARE_GL_HEIGHT);
 	view.renderView.SetFOV(90.0f);
 	view.renderView.SetupMatrices();
 	view.renderView.MakeClipPlanes();
@@ -86,7 +86,7 @@ TEST_F(zoxMorvaneLensFlareGL, AFlaresElementsLieOnTheLineThroughTheScreenCentre)
 	for (int i = 0; i < 4; ++i) {
 		const int x = static_cast<int>(layout.origin.x + layout.step.x * i);
 		const int y = static_cast<int>(layout.origin.y + layout.step.y * i);
-		const rgba_t pixel = ReadPixelTopDown(x, y, HEIGHT);
+		const rgba_t pixel = ReadPixelTopDown(x, y, LENS_FLARE_GL_HEIGHT);
 		SCOPED_TRACE(i);
 		EXPECT_GT(pixel[0] + pixel[1] + pixel[2], 60) << PixelText(pixel) << " at " << x << ", " << y;
 		// The brightest channel is the element's own.
@@ -95,7 +95,7 @@ TEST_F(zoxMorvaneLensFlareGL, AFlaresElementsLieOnTheLineThroughTheScreenCentre)
 		EXPECT_GE(pixel[strongest], std::max({pixel[0], pixel[1], pixel[2]})) << PixelText(pixel);
 	}
 	// Off the row: the lower left corner.
-	const rgba_t off = ReadPixelTopDown(20, HEIGHT - 20, HEIGHT);
+	const rgba_t off = ReadPixelTopDown(20, LENS_FLARE_GL_HEIGHT - 20, LENS_FLARE_GL_HEIGHT);
 	EXPECT_EQ(off[0] + off[1] + off[2], 0) << PixelText(off);
 	view.Destroy();
 	particle->Remove();

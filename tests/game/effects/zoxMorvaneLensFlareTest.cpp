@@ -112,13 +112,13 @@ TEST_F(LensFlareFiles, DefinitionsLoadOnceAtTheFirstAskAndAreFoundByTheirExactPa
 
 // Layout -----------------------------------------------------------------------------
 
-constexpr float WIDTH = 640.0f;
-constexpr float HEIGHT = 480.0f;
+constexpr float LENS_FLARE_WIDTH = 640.0f;
+constexpr float LENS_FLARE_HEIGHT = 480.0f;
 
 // At the origin, looking along +y.
 zoxRenderView MakeView(const zoxVec3& eye = zoxVec3()) {
 	zoxRenderView view;
-	view.SetWidthHeight(WIDTH, HEIGHT);
+	view.SetWidthHeight(LENS_FLARE_WIDTH, LENS_FLARE_HEIGHT);
 	view.SetFOV(90.0f);
 	view.m_vOrigin = eye;
 	view.SetupMatrices();
@@ -182,7 +182,7 @@ TEST(LensFlareLayout, ElementsRunFromTheParticleThroughTheScreenCentre) {
 
 	lensFlareLayout_s off;
 	ASSERT_TRUE(LayoutLensFlare(view, zoxVec3(200, 500, 100), off));
-	const zoxVec2 toCentre(WIDTH / 2 - off.origin.x, HEIGHT / 2 - off.origin.y);
+	const zoxVec2 toCentre(LENS_FLARE_WIDTH / 2 - off.origin.x, LENS_FLARE_HEIGHT / 2 - off.origin.y);
 	// The step points at the centre and is 0.4 of the way there, scaled by
 	// the larger of its sides.
 	EXPECT_NEAR(off.step.x * toCentre.y - off.step.y * toCentre.x, 0.0f, 1e-2f);

@@ -32,10 +32,10 @@ namespace {
 constexpr float QUARTER_TURN = 1.5707964f;
 
 // An engine whose clock the test moves.
-class ClockEngine : public NullEngine {
+class SFXClockEngine : public NullEngine {
 public:
-	ClockEngine() : m_pPrevious(zox::cEngine) { zox::cEngine = this; }
-	~ClockEngine() { zox::cEngine = m_pPrevious; }
+	SFXClockEngine() : m_pPrevious(zox::cEngine) { zox::cEngine = this; }
+	~SFXClockEngine() { zox::cEngine = m_pPrevious; }
 
 private:
 	zoxEngine* m_pPrevious;
@@ -136,7 +136,7 @@ protected:
 	ScopedFakeNetwork network;
 	MemoryPakFile pak;
 	RecordingAudioDevice device;
-	ClockEngine engine;
+	SFXClockEngine engine;
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	zoxMorvaneSFXLocal sfx;
 	zoxRenderView view;

@@ -61,7 +61,7 @@ std::vector<uint8_t> Counted(uint16_t count) {
 }
 
 // A goal record without planes is 64 bytes after the 10-byte header.
-struct readCase_s {
+struct goalReadCase_s {
 	const char* label;
 	std::vector<uint8_t> bytes;
 	golResult_e result;
@@ -69,7 +69,7 @@ struct readCase_s {
 	uint32_t goals;
 };
 
-const readCase_s readCases[] = {
+const goalReadCase_s goalReadCases[] = {
 	{"NoGoals", Write({}), GOL_OK, "", 0},
 	{"ABoxAndAHull", Write({Box(1, 2, 3, 0), Hull(1, 3)}), GOL_OK, "", 2},
 	{"AnotherMagic", Write({Box(0, 0, 0, 0)}, 1, "QMLE"), GOL_INCOMPATIBLE, "", 0},
@@ -103,10 +103,10 @@ const readCase_s readCases[] = {
 		"levels/gl/gl.gol: goal 0 of 1: plane 1 distance nan is outside -80000 to 80000", 0},
 };
 
-class GoalRead : public ::testing::TestWithParam<readCase_s> {};
+class GoalRead : public ::testing::TestWithParam<goalReadCase_s> {};
 
 TEST_P(GoalRead, AcceptsWholeFilesAndNamesWhereOthersGoWrong) {
-	const readCase_s& c = GetParam();
+	const goalReadCase_s& c = GetParam();
 	zoxStaticArray<zoxMorvaneGoal> goals;
 	zoxStr error;
 	EXPECT_EQ(zoxMorvaneGoalFile::Read(c.bytes.data(), c.bytes.size(), GOL_PATH, 2, goals, error), c.result);
@@ -114,8 +114,8 @@ TEST_P(GoalRead, AcceptsWholeFilesAndNamesWhereOthersGoWrong) {
 	EXPECT_EQ(goals.Length(), c.goals);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, GoalRead, ::testing::ValuesIn(readCases),
-	[](const ::testing::TestParamInfo<readCase_s>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Files, GoalRead, ::testing::ValuesIn(goalReadCases),
+	[](const ::testing::TestParamInfo<goalReadCase_s>& info) { return std::string(info.param.label); });
 
 TEST(GoalReadFields, ArriveInEngineAxesWithTheSparkleSizeAsWritten) {
 	levelbuild::golRecord box = Box(10, 20, 30, 1);

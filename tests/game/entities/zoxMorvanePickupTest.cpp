@@ -54,7 +54,7 @@ namespace {
 
 // The game's definitions as the tests use them. Texts without "$" are shown
 // as they are, so what a player is told can be read back.
-const char* const DEFINITIONS =
+const char* const PICKUP_DEFINITIONS =
 	"Pickup 0 { class zoxMorvaneShieldPickup model shield giveAmount 25 message \"Shield\" "
 	"rejectMessage \"no room for $itemname$\" messageSfx 5 rejectSfx 6 }\n"
 	"Pickup 1 { class zoxMorvaneNitroPickup model nitro message \"Nitro\" rejectMessage \"tank full\" }\n"
@@ -83,7 +83,7 @@ const char* const DEFINITIONS =
 	"Pickup 19 { class zoxMorvaneFlagTeamPickup model team message \"Team\" }\n"
 	"Pickup 20 { class zoxMorvaneShieldPickup model \"models/pickups/box.mx\" message \"Boxed\" }\n";
 
-enum number_e {
+enum pickupNumber_e {
 	SHIELD = 0, NITRO, AMMO, PRIMARY, SECONDARY, ORBITAL, GOLDEN, STEALTH, INVUL, POWER_CELL, GOLD, LIFE,
 	CRYSTAL, AUTOMAP, FLAG, BOUNTY, RED_FLAG, BLUE_FLAG, MISSING_MODEL, ABSTRACT_TEAM, BOXED
 };
@@ -177,7 +177,7 @@ protected:
 		zoxMorvaneGame::GetLevel().Reset(&level);
 		{
 			MemoryPakFiles files;
-			files.Set("defs/pickups.txt", DEFINITIONS);
+			files.Set("defs/pickups.txt", PICKUP_DEFINITIONS);
 			g_cPickupInfo.OnGameStart();
 		}
 		// The pools, a laser, the orbitals' weapon and a seeker.

@@ -8,6 +8,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "support/BytesText.h"
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -38,14 +39,14 @@ levelbuild::rtlLight Light(uint16_t type, uint16_t startMode = 0, float delay = 
 	return light;
 }
 
-levelbuild::rtlFile File(std::vector<levelbuild::rtlLight> lights) {
+levelbuild::rtlFile LightFile(std::vector<levelbuild::rtlLight> lights) {
 	levelbuild::rtlFile file;
 	file.lights = std::move(lights);
 	return file;
 }
 
 levelbuild::rtlFile Odd(const char* magic, uint32_t version, bool hasCount, uint16_t count) {
-	levelbuild::rtlFile file = File({Light(0)});
+	levelbuild::rtlFile file = LightFile({Light(0)});
 	std::copy(magic, magic + 4, file.magic);
 	file.version = version;
 	file.hasCount = hasCount;
@@ -58,13 +59,9 @@ std::pair<zoxVec3, zoxVec3> Corners(const zoxBound& box) {
 	return {box.m_vMin, box.m_vMax};
 }
 
-std::string Text(const std::vector<uint8_t>& bytes) {
-	return std::string(bytes.begin(), bytes.end());
-}
-
 // The reader -------------------------------------------------------------------------
 
-struct readCase_s {
+struct lightReadCase_s {
 	const char* label;
 	std::vector<uint8_t> bytes;
 	rtlFileResult_e result;
@@ -73,53 +70,53 @@ struct readCase_s {
 };
 
 // Header 10 bytes; each light 38 bytes before its kind's part.
-const readCase_s readCases[] = {
-	{"EachKindWhole", levelbuild::WriteRTL(File({Light(0), Light(1), Light(2), Light(3)})), RTL_OK, "", {0, 1, 2, 3}},
-	{"NoLights", levelbuild::WriteRTL(File({})), RTL_OK, "", {}},
+const lightReadCase_s lightReadCases[] = {
+	{"EachKindWhole", levelbuild::WriteRTL(LightFile({Light(0), Light(1), Light(2), Light(3)})), RTL_OK, "", {0, 1, 2, 3}},
+	{"NoLights", levelbuild::WriteRTL(LightFile({})), RTL_OK, "", {}},
 	{"AnotherMagic", levelbuild::WriteRTL(Odd("QMLE", 2, false, 0)), RTL_INCOMPATIBLE, "", {}},
 	{"VersionOne", levelbuild::WriteRTL(Odd("QMLD", 1, false, 0)), RTL_INCOMPATIBLE, "", {}},
-	{"ShorterThanTheHeader", Head(levelbuild::WriteRTL(File({})), 7), RTL_INCOMPATIBLE, "", {}},
-	{"CountCut", Head(levelbuild::WriteRTL(File({})), 9), RTL_DAMAGED,
+	{"ShorterThanTheHeader", Head(levelbuild::WriteRTL(LightFile({})), 7), RTL_INCOMPATIBLE, "", {}},
+	{"CountCut", Head(levelbuild::WriteRTL(LightFile({})), 9), RTL_DAMAGED,
 		"levels/t/t.rtl: light count: the file ends early", {}},
-	{"CutInTheCommonPart", Head(levelbuild::WriteRTL(File({Light(0), Light(1)})), 10 + 50 + 20), RTL_DAMAGED,
+	{"CutInTheCommonPart", Head(levelbuild::WriteRTL(LightFile({Light(0), Light(1)})), 10 + 50 + 20), RTL_DAMAGED,
 		"levels/t/t.rtl: light 1 of 2: common part: the file ends early", {}},
-	{"CutInTheSpotsPart", Head(levelbuild::WriteRTL(File({Light(3)})), 10 + 38 + 31), RTL_DAMAGED,
+	{"CutInTheSpotsPart", Head(levelbuild::WriteRTL(LightFile({Light(3)})), 10 + 38 + 31), RTL_DAMAGED,
 		"levels/t/t.rtl: light 0 of 1: light part: the file ends early", {}},
-	{"ATypeBeyondTheKindsIsRefused", levelbuild::WriteRTL(File({Light(2), Light(4)})), RTL_DAMAGED,
+	{"ATypeBeyondTheKindsIsRefused", levelbuild::WriteRTL(LightFile({Light(2), Light(4)})), RTL_DAMAGED,
 		"levels/t/t.rtl: light 1 of 2: type 4 is not a light type (0 to 3)", {}},
 	{"ACountBeyondTheLights", levelbuild::WriteRTL(Odd("QMLD", 2, true, 65535)), RTL_DAMAGED,
 		"levels/t/t.rtl: light 1 of 65535: type: the file ends early", {}},
 	// What the light's tick and the scene's lighting compute with (file axes: y is up).
-	{"APositionThatIsNotANumber", levelbuild::WriteRTL(File({Light(0), Bent(Light(1), [](auto& l) { l.position.x = kNaN; })})),
+	{"APositionThatIsNotANumber", levelbuild::WriteRTL(LightFile({Light(0), Bent(Light(1), [](auto& l) { l.position.x = kNaN; })})),
 		RTL_DAMAGED, "levels/t/t.rtl: light 1 of 2: position (nan, 0, 200) is not a finite position", {}},
-	{"APositionFarOutsideTheWorld", levelbuild::WriteRTL(File({Bent(Light(0), [](auto& l) { l.position.y = 1e30f; })})),
+	{"APositionFarOutsideTheWorld", levelbuild::WriteRTL(LightFile({Bent(Light(0), [](auto& l) { l.position.y = 1e30f; })})),
 		RTL_DAMAGED, "levels/t/t.rtl: light 0 of 1: position (0, 0, 1e+30) lies outside the world (beyond 40000 on an axis)",
 		{}},
-	{"AnInfiniteRadius", levelbuild::WriteRTL(File({Bent(Light(2), [](auto& l) { l.radius = kInfinity; })})), RTL_DAMAGED,
+	{"AnInfiniteRadius", levelbuild::WriteRTL(LightFile({Bent(Light(2), [](auto& l) { l.radius = kInfinity; })})), RTL_DAMAGED,
 		"levels/t/t.rtl: light 0 of 1: radius inf is not a size (0 to 80000)", {}},
-	{"AColourThatIsNotANumber", levelbuild::WriteRTL(File({Bent(Light(0), [](auto& l) { l.color.z = kNaN; })})),
+	{"AColourThatIsNotANumber", levelbuild::WriteRTL(LightFile({Bent(Light(0), [](auto& l) { l.color.z = kNaN; })})),
 		RTL_DAMAGED, "levels/t/t.rtl: light 0 of 1: colour (1, 1, nan) is not a finite vector", {}},
-	{"AStartModeBeyondOff", levelbuild::WriteRTL(File({Light(0, 3)})), RTL_DAMAGED,
+	{"AStartModeBeyondOff", levelbuild::WriteRTL(LightFile({Light(0, 3)})), RTL_DAMAGED,
 		"levels/t/t.rtl: light 0 of 1: start mode 3 is not one of the 3 start modes", {}},
-	{"ADelayOfWeeks", levelbuild::WriteRTL(File({Light(0, 1, 1e6f)})), RTL_DAMAGED,
+	{"ADelayOfWeeks", levelbuild::WriteRTL(LightFile({Light(0, 1, 1e6f)})), RTL_DAMAGED,
 		"levels/t/t.rtl: light 0 of 1: delay 1e+06 is not a time (-86400 to 86400 seconds)", {}},
-	{"APulseTimeThatIsNotANumber", levelbuild::WriteRTL(File({Bent(Light(1), [](auto& l) { l.times[3] = kNaN; })})),
+	{"APulseTimeThatIsNotANumber", levelbuild::WriteRTL(LightFile({Bent(Light(1), [](auto& l) { l.times[3] = kNaN; })})),
 		RTL_DAMAGED, "levels/t/t.rtl: light 0 of 1: time 3 nan is not a time (-86400 to 86400 seconds)", {}},
-	{"AnInfiniteChance", levelbuild::WriteRTL(File({Bent(Light(2), [](auto& l) { l.onChance = kInfinity; })})),
+	{"AnInfiniteChance", levelbuild::WriteRTL(LightFile({Bent(Light(2), [](auto& l) { l.onChance = kInfinity; })})),
 		RTL_DAMAGED, "levels/t/t.rtl: light 0 of 1: on chance inf is not a finite number", {}},
-	{"ASpotDirectionThatIsNotANumber", levelbuild::WriteRTL(File({Bent(Light(3), [](auto& l) { l.direction.y = kNaN; })})),
+	{"ASpotDirectionThatIsNotANumber", levelbuild::WriteRTL(LightFile({Bent(Light(3), [](auto& l) { l.direction.y = kNaN; })})),
 		RTL_DAMAGED, "levels/t/t.rtl: light 0 of 1: direction (0, 0, nan) is not a direction (finite, within 40000 on an axis)",
 		{}},
-	{"AConeWiderThanACircle", levelbuild::WriteRTL(File({Bent(Light(3), [](auto& l) { l.coneAngle = 400.0f; })})),
+	{"AConeWiderThanACircle", levelbuild::WriteRTL(LightFile({Bent(Light(3), [](auto& l) { l.coneAngle = 400.0f; })})),
 		RTL_DAMAGED, "levels/t/t.rtl: light 0 of 1: cone angle 400 is outside 0 to 360", {}},
-	{"AnInfinitePeriod", levelbuild::WriteRTL(File({Bent(Light(3), [](auto& l) { l.period = -kInfinity; })})),
+	{"AnInfinitePeriod", levelbuild::WriteRTL(LightFile({Bent(Light(3), [](auto& l) { l.period = -kInfinity; })})),
 		RTL_DAMAGED, "levels/t/t.rtl: light 0 of 1: period -inf is outside -86400 to 86400", {}},
 };
 
-class RTLRead : public ::testing::TestWithParam<readCase_s> {};
+class RTLRead : public ::testing::TestWithParam<lightReadCase_s> {};
 
 TEST_P(RTLRead, AcceptsWholeFilesAndNamesWhereOthersGoWrong) {
-	const readCase_s& c = GetParam();
+	const lightReadCase_s& c = GetParam();
 	zoxArray<rtlRecord_s> records;
 	zoxStr error;
 	EXPECT_EQ(zoxMorvaneRTLFile::Read(c.bytes.data(), c.bytes.size(), RTL_PATH, records, error), c.result);
@@ -130,8 +127,8 @@ TEST_P(RTLRead, AcceptsWholeFilesAndNamesWhereOthersGoWrong) {
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RTLRead, ::testing::ValuesIn(readCases),
-	[](const ::testing::TestParamInfo<readCase_s>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Files, RTLRead, ::testing::ValuesIn(lightReadCases),
+	[](const ::testing::TestParamInfo<lightReadCase_s>& info) { return std::string(info.param.label); });
 
 TEST(RTLReadFields, EachKindsPartArrivesInEngineAxes) {
 	levelbuild::rtlLight fixed = Light(0, 1, 0.5f);
@@ -157,7 +154,7 @@ TEST(RTLReadFields, EachKindsPartArrivesInEngineAxes) {
 	spot.axis = levelbuild::mxvVec3{1.0f, 0.0f, 0.0f};
 	spot.coneAngle = 30.0f;
 	spot.period = 2.0f;
-	const std::vector<uint8_t> bytes = levelbuild::WriteRTL(File({fixed, pulsing, flickering, spot}));
+	const std::vector<uint8_t> bytes = levelbuild::WriteRTL(LightFile({fixed, pulsing, flickering, spot}));
 	zoxArray<rtlRecord_s> records;
 	zoxStr error;
 	ASSERT_EQ(zoxMorvaneRTLFile::Read(bytes.data(), bytes.size(), RTL_PATH, records, error), RTL_OK) << error.c_str();
@@ -209,7 +206,7 @@ protected:
 	// The one light of a file holding only it.
 	template <typename T = light_t>
 	T* Only(const levelbuild::rtlLight& light) {
-		EXPECT_TRUE(Load(File({light})));
+		EXPECT_TRUE(Load(LightFile({light})));
 		return level.m_cRTLights.Length() == 1 ? static_cast<T*>(level.m_cRTLights[0]) : nullptr;
 	}
 	static void Ticks(light_t* light, int count) {
@@ -226,7 +223,7 @@ protected:
 	int32_t usedBefore = 0;
 };
 
-struct loadCase_s {
+struct lightLoadCase_s {
 	const char* label;
 	bool present;
 	std::vector<uint8_t> bytes;
@@ -235,26 +232,26 @@ struct loadCase_s {
 	uint32_t slots;
 };
 
-const loadCase_s loadCases[] = {
-	{"EveryKindInItsClass", true, levelbuild::WriteRTL(File({Light(0), Light(1), Light(2), Light(3)})), true, "", 4},
-	{"NoLightsLeaveTheSlots", true, levelbuild::WriteRTL(File({})), true, "", 1},
+const lightLoadCase_s loadCases[] = {
+	{"EveryKindInItsClass", true, levelbuild::WriteRTL(LightFile({Light(0), Light(1), Light(2), Light(3)})), true, "", 4},
+	{"NoLightsLeaveTheSlots", true, levelbuild::WriteRTL(LightFile({})), true, "", 1},
 	{"Missing", false, {}, false, "LoadRTLights: No real-time light actors for map 'levels/t/t.rtl'\n", 1},
 	{"Incompatible", true, levelbuild::WriteRTL(Odd("QMLD", 1, false, 0)), false,
 		"LoadRTLights: Incompatible RTL file levels/t/t.rtl\n", 1},
-	{"CutShort", true, Head(levelbuild::WriteRTL(File({Light(1)})), 40), false,
+	{"CutShort", true, Head(levelbuild::WriteRTL(LightFile({Light(1)})), 40), false,
 		"LoadRTLights: levels/t/t.rtl: light 0 of 1: common part: the file ends early, no lights\n", 1},
-	{"TypeFour", true, levelbuild::WriteRTL(File({Light(4)})), false,
+	{"TypeFour", true, levelbuild::WriteRTL(LightFile({Light(4)})), false,
 		"LoadRTLights: levels/t/t.rtl: light 0 of 1: type 4 is not a light type (0 to 3), no lights\n", 1},
 	// Its object would belong to no group.
-	{"AGroupTheLevelLacks", true, levelbuild::WriteRTL(File({Light(0), Bent(Light(1), [](auto& l) { l.group = 99; })})),
+	{"AGroupTheLevelLacks", true, levelbuild::WriteRTL(LightFile({Light(0), Bent(Light(1), [](auto& l) { l.group = 99; })})),
 		false, "LoadRTLights: levels/t/t.rtl: light 1 of 2: group 99 is not one of the level's 2 groups, no lights\n", 1},
 };
 
-class RTLLoad : public RealTimeLightTest, public ::testing::WithParamInterface<loadCase_s> {};
+class RTLLoad : public RealTimeLightTest, public ::testing::WithParamInterface<lightLoadCase_s> {};
 
 TEST_P(RTLLoad, MakesOneLightPerRecordOrWarnsAndKeepsWhatWasThere) {
-	const loadCase_s& c = GetParam();
-	ASSERT_TRUE(Load(File({Light(0)})));
+	const lightLoadCase_s& c = GetParam();
+	ASSERT_TRUE(Load(LightFile({Light(0)})));
 	light_t* earlier = level.m_cRTLights[0];
 	if (c.present) {
 		pak.files[RTL_PATH] = Text(c.bytes);
@@ -280,7 +277,7 @@ TEST_P(RTLLoad, MakesOneLightPerRecordOrWarnsAndKeepsWhatWasThere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RTLLoad, ::testing::ValuesIn(loadCases),
-	[](const ::testing::TestParamInfo<loadCase_s>& info) { return std::string(info.param.label); });
+	[](const ::testing::TestParamInfo<lightLoadCase_s>& info) { return std::string(info.param.label); });
 
 TEST_F(RealTimeLightTest, AFilePlacingALightOutsideEveryRoomIsRefusedNamingTheRecord) {
 	// Room 0 spans -1000 to 1000 along x, room 1 on to 3000; the box test allows 25 more.
@@ -313,7 +310,7 @@ TEST_F(RealTimeLightTest, AFilePlacingALightOutsideEveryRoomIsRefusedNamingTheRe
 		level.m_cRTLights.Add(nullptr);  // replaced on success, left on failure
 		app.app.printed.clear();
 		const bool loads = *c.warning == 0;
-		EXPECT_EQ(Load(File({Light(0), placed})), loads) << c.name;
+		EXPECT_EQ(Load(LightFile({Light(0), placed})), loads) << c.name;
 		EXPECT_EQ(app.app.printed.empty(), loads) << c.name << ": " << app.app.printed;
 		EXPECT_NE(app.app.printed.find(c.warning), std::string::npos) << c.name << ": " << app.app.printed;
 		EXPECT_EQ(level.m_cRTLights.Length(), loads ? 2u : 1u) << c.name;
@@ -327,7 +324,7 @@ TEST_F(RealTimeLightTest, AFilePlacingALightOutsideEveryRoomIsRefusedNamingTheRe
 	}
 }
 
-struct startCase_s {
+struct lightStartCase_s {
 	const char* label;
 	uint16_t type;
 	uint16_t startMode;
@@ -341,7 +338,7 @@ struct startCase_s {
 };
 
 // One second of delay is 50.7 ticks: its on flag is set in tick 51.
-const startCase_s startCases[] = {
+const lightStartCase_s startCases[] = {
 	{"OnFromTheStartFadesInAtOnce", 0, 0, 1.0f, false, 1, true, light_t::LIGHT_TURNING_ON, false},
 	{"DelayedIsDarkWhileCounting", 0, 1, 1.0f, false, 50, false, light_t::LIGHT_OFF, true},
 	{"DelayedFixedStaysDarkAfterItsDelay", 0, 1, 1.0f, false, 60, true, light_t::LIGHT_OFF, true},
@@ -353,10 +350,10 @@ const startCase_s startCases[] = {
 	{"EnabledWithADelayThenFadesIn", 0, 2, 1.0f, true, 52, true, light_t::LIGHT_TURNING_ON, false},
 };
 
-class RTLStart : public RealTimeLightTest, public ::testing::WithParamInterface<startCase_s> {};
+class RTLStart : public RealTimeLightTest, public ::testing::WithParamInterface<lightStartCase_s> {};
 
 TEST_P(RTLStart, TheLightIsOnAndLitAsItsStartModeAndDelaySay) {
-	const startCase_s& c = GetParam();
+	const lightStartCase_s& c = GetParam();
 	light_t* light = Only(Light(c.type, c.startMode, c.delay));
 	ASSERT_NE(light, nullptr);
 	EXPECT_TRUE(light->Hidden()) << "dark until its first tick";
@@ -374,7 +371,7 @@ TEST_P(RTLStart, TheLightIsOnAndLitAsItsStartModeAndDelaySay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RTLStart, ::testing::ValuesIn(startCases),
-	[](const ::testing::TestParamInfo<startCase_s>& info) { return std::string(info.param.label); });
+	[](const ::testing::TestParamInfo<lightStartCase_s>& info) { return std::string(info.param.label); });
 
 struct turnCase_s {
 	const char* label;
@@ -522,7 +519,7 @@ TEST_F(RealTimeLightTest, ASpotWithoutPeriodStaysPutAndOneWithAPeriodTurnsAboutI
 	turning.direction = levelbuild::mxvVec3{1.0f, 0.0f, 0.0f};
 	turning.axis = levelbuild::mxvVec3{0.0f, 1.0f, 0.0f};  // engine z
 	turning.period = 4.0f;
-	ASSERT_TRUE(Load(File({still, turning})));
+	ASSERT_TRUE(Load(LightFile({still, turning})));
 	auto* spot = static_cast<zoxMorvaneSpotLight*>(level.m_cRTLights[0]);
 	auto* turner = static_cast<zoxMorvaneSpotLight*>(level.m_cRTLights[1]);
 	EXPECT_NEAR(spot->m_fConeCos, std::cos(30.0f * 3.14159265f / 180.0f), 1e-6f);
@@ -574,7 +571,7 @@ TEST_F(RealTimeLightTest, ALitLightHandsTheSceneItsRecordAndADarkOneGivesItBack)
 	point.times[0] = 0.0f;  // no fade
 	levelbuild::rtlLight spot = Light(3);
 	spot.radius = 50.0f;
-	ASSERT_TRUE(Load(File({point, spot})));
+	ASSERT_TRUE(Load(LightFile({point, spot})));
 	light_t* lamp = level.m_cRTLights[0];
 	light_t* cone = level.m_cRTLights[1];
 	const int32_t used = zoxMorvaneScene::LightObjPool().UsedCount();
@@ -617,7 +614,7 @@ TEST_F(RealTimeLightTest, AfterALoadEveryLightIsBackInItsSlotAsSaved) {
 	flicker.times[1] = 0.25f;
 	levelbuild::rtlLight spot = Light(3);
 	spot.period = 3.0f;
-	ASSERT_TRUE(Load(File({Light(0, 1, 0.5f), Light(1), flicker, spot})));
+	ASSERT_TRUE(Load(LightFile({Light(0, 1, 0.5f), Light(1), flicker, spot})));
 	for (uint32_t i = 0; i < level.m_cRTLights.Length(); ++i) {
 		Ticks(level.m_cRTLights[i], 17 + static_cast<int>(i));
 	}

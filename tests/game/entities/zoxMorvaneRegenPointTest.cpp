@@ -35,7 +35,7 @@ namespace {
 
 constexpr const char* PIC_PATH = "levels/chain/chain.pic";
 
-const char* const DEFINITIONS =
+const char* const REGEN_DEFINITIONS =
 	"Pickup 0 { class zoxMorvaneShieldPickup model shield giveAmount 25 message \"Shield\" }\n"
 	"Pickup 1 { class zoxMorvaneNitroPickup model nitro message \"Nitro\" }\n"
 	"Pickup 2 { class zoxMorvaneFlagPickup model flag message \"Flag\" bFilterFlag 1 }\n"
@@ -43,10 +43,10 @@ const char* const DEFINITIONS =
 	"Pickup 4 { class zoxMorvaneCrystalPickup model crystal message \"Crystal\" spawnIfHave 0 }\n"
 	"Pickup 5 { class zoxMorvaneCrystalPickup model crystal message \"Crystal\" }\n"
 	"Pickup 6 { class zoxMorvaneCrystalPickup model crystal message \"Crystal\" spawnIfHave 40 }\n";
-enum number_e { SHIELD = 0, NITRO, FLAG, BOUNTY, CRYSTAL_TO_SHIELD, CRYSTAL_ALONE, CRYSTAL_TO_NOTHING };
+enum regenNumber_e { REGEN_SHIELD = 0, REGEN_NITRO, REGEN_FLAG, REGEN_BOUNTY, REGEN_CRYSTAL_TO_SHIELD, REGEN_CRYSTAL_ALONE, REGEN_CRYSTAL_TO_NOTHING };
 
 // File axes: y is up. Room centres of "chain" are 1024 apart along x.
-levelbuild::picRecord Point(uint16_t type, uint16_t genType, float delay, float x, uint16_t group = 0) {
+levelbuild::picRecord RegenRecord(uint16_t type, uint16_t genType, float delay, float x, uint16_t group = 0) {
 	levelbuild::picRecord record;
 	record.pickupType = type;
 	record.genType = genType;
@@ -56,21 +56,21 @@ levelbuild::picRecord Point(uint16_t type, uint16_t genType, float delay, float 
 	return record;
 }
 
-std::vector<uint8_t> Write(std::vector<levelbuild::picRecord> records, uint32_t version = 1, const char* magic = "QMLD") {
+std::vector<uint8_t> WriteRegenPoint(std::vector<levelbuild::picRecord> records, uint32_t version = 1, const char* magic = "QMLD") {
 	levelbuild::picFile file;
 	file.records = std::move(records);
 	return levelbuild::WritePIC(WithHeader(file, version, magic));
 }
 
-std::vector<uint8_t> Counted(uint16_t count) {
+std::vector<uint8_t> CountedRegenPoint(uint16_t count) {
 	levelbuild::picFile file;
-	file.records = {Point(0, 0, 0, 512)};
+	file.records = {RegenRecord(0, 0, 0, 512)};
 	return levelbuild::WritePIC(WithCount(file, count));
 }
 
 // The reader ---------------------------------------------------------------------------
 
-struct readCase_s {
+struct regenReadCase_s {
 	const char* label;
 	std::vector<uint8_t> bytes;
 	picResult_e result;
@@ -78,41 +78,41 @@ struct readCase_s {
 	uint32_t records;
 };
 
-const readCase_s readCases[] = {
-	{"NoPoints", Write({}), PIC_OK, "", 0},
-	{"TwoPoints", Write({Point(0, 0, 0, 512), Point(1, 1, 2, 1536, 1)}), PIC_OK, "", 2},
-	{"AnotherMagic", Write({}, 1, "QMLE"), PIC_INCOMPATIBLE, "", 0},
-	{"VersionTwo", Write({}, 2), PIC_INCOMPATIBLE, "", 0},
-	{"CountCutShort", Head(Write({}), 9), PIC_DAMAGED, "levels/chain/chain.pic: the point count: the file ends early", 0},
-	{"CutInsideTheSecondRecord", Head(Write({Point(0, 0, 0, 0), Point(0, 0, 0, 0)}), 10 + 30 + 29), PIC_DAMAGED,
+const regenReadCase_s regenReadCases[] = {
+	{"NoPoints", WriteRegenPoint({}), PIC_OK, "", 0},
+	{"TwoPoints", WriteRegenPoint({RegenRecord(0, 0, 0, 512), RegenRecord(1, 1, 2, 1536, 1)}), PIC_OK, "", 2},
+	{"AnotherMagic", WriteRegenPoint({}, 1, "QMLE"), PIC_INCOMPATIBLE, "", 0},
+	{"VersionTwo", WriteRegenPoint({}, 2), PIC_INCOMPATIBLE, "", 0},
+	{"CountCutShort", Head(WriteRegenPoint({}), 9), PIC_DAMAGED, "levels/chain/chain.pic: the point count: the file ends early", 0},
+	{"CutInsideTheSecondRecord", Head(WriteRegenPoint({RegenRecord(0, 0, 0, 0), RegenRecord(0, 0, 0, 0)}), 10 + 30 + 29), PIC_DAMAGED,
 		"levels/chain/chain.pic: pickup point 1 of 2: the record: the file ends early", 0},
-	{"ACountOfHalfTheRange", Counted(0x8000), PIC_DAMAGED,
+	{"ACountOfHalfTheRange", CountedRegenPoint(0x8000), PIC_DAMAGED,
 		"levels/chain/chain.pic: 32768 points are more than 32767", 0},
-	{"AGroupTheLevelLacks", Write({Point(0, 0, 0, 0, 2), Point(0, 0, 0, 0, 3)}), PIC_DAMAGED,
+	{"AGroupTheLevelLacks", WriteRegenPoint({RegenRecord(0, 0, 0, 0, 2), RegenRecord(0, 0, 0, 0, 3)}), PIC_DAMAGED,
 		"levels/chain/chain.pic: pickup point 1 of 2: group 3 is not one of the level's 3 groups", 0},
 	// What the game needs finite and in range (file axes: y is up).
-	{"AnOriginThatIsNotANumber", Write({Point(0, 0, 0, 512), Bent(Point(0, 0, 0, 512), [](auto& r) { r.origin.x = kNaN; })}),
+	{"AnOriginThatIsNotANumber", WriteRegenPoint({RegenRecord(0, 0, 0, 512), Bent(RegenRecord(0, 0, 0, 512), [](auto& r) { r.origin.x = kNaN; })}),
 		PIC_DAMAGED, "levels/chain/chain.pic: pickup point 1 of 2: origin (nan, 512, 256) is not a finite position", 0},
-	{"AnOriginFarOutsideTheWorld", Write({Bent(Point(0, 0, 0, 512), [](auto& r) { r.origin.y = 1e30f; })}), PIC_DAMAGED,
+	{"AnOriginFarOutsideTheWorld", WriteRegenPoint({Bent(RegenRecord(0, 0, 0, 512), [](auto& r) { r.origin.y = 1e30f; })}), PIC_DAMAGED,
 		"levels/chain/chain.pic: pickup point 0 of 1: origin (512, 512, 1e+30) lies outside the world (beyond 40000 on "
 		"an axis)", 0},
-	{"AnInfiniteDelay", Write({Point(0, 1, kInfinity, 512)}), PIC_DAMAGED,
+	{"AnInfiniteDelay", WriteRegenPoint({RegenRecord(0, 1, kInfinity, 512)}), PIC_DAMAGED,
 		"levels/chain/chain.pic: pickup point 0 of 1: delay inf is not a time (-86400 to 86400 seconds)", 0},
-	{"ADelayOfWeeks", Write({Point(0, 1, 1e6f, 512)}), PIC_DAMAGED,
+	{"ADelayOfWeeks", WriteRegenPoint({RegenRecord(0, 1, 1e6f, 512)}), PIC_DAMAGED,
 		"levels/chain/chain.pic: pickup point 0 of 1: delay 1e+06 is not a time (-86400 to 86400 seconds)", 0},
-	{"ALifeThatIsNotANumber", Write({Bent(Point(0, 0, 0, 512), [](auto& r) { r.life = kNaN; })}), PIC_DAMAGED,
+	{"ALifeThatIsNotANumber", WriteRegenPoint({Bent(RegenRecord(0, 0, 0, 512), [](auto& r) { r.life = kNaN; })}), PIC_DAMAGED,
 		"levels/chain/chain.pic: pickup point 0 of 1: life nan is not a finite number", 0},
-	{"AGenerationTypeBeyondTheEvent", Write({Point(0, 3, 0, 512)}), PIC_DAMAGED,
+	{"AGenerationTypeBeyondTheEvent", WriteRegenPoint({RegenRecord(0, 3, 0, 512)}), PIC_DAMAGED,
 		"levels/chain/chain.pic: pickup point 0 of 1: generation type 3 is not one of the 3 generation types", 0},
-	{"ARegenerationTypeBeyondNever", Write({Bent(Point(0, 0, 0, 512), [](auto& r) { r.regenType = 200; })}),
+	{"ARegenerationTypeBeyondNever", WriteRegenPoint({Bent(RegenRecord(0, 0, 0, 512), [](auto& r) { r.regenType = 200; })}),
 		PIC_DAMAGED,
 		"levels/chain/chain.pic: pickup point 0 of 1: regeneration type 200 is not one of the 3 regeneration types", 0},
 };
 
-class PickupFileRead : public ::testing::TestWithParam<readCase_s> {};
+class PickupFileRead : public ::testing::TestWithParam<regenReadCase_s> {};
 
 TEST_P(PickupFileRead, AcceptsWholeFilesAndNamesWhereOthersGoWrong) {
-	const readCase_s& c = GetParam();
+	const regenReadCase_s& c = GetParam();
 	zoxArray<zoxMorvanePickupFile::record_s> records;
 	zoxStr error;
 	EXPECT_EQ(zoxMorvanePickupFile::Read(c.bytes.data(), c.bytes.size(), PIC_PATH, 3, records, error), c.result);
@@ -120,16 +120,16 @@ TEST_P(PickupFileRead, AcceptsWholeFilesAndNamesWhereOthersGoWrong) {
 	EXPECT_EQ(records.Length(), c.records);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PickupFileRead, ::testing::ValuesIn(readCases),
-	[](const ::testing::TestParamInfo<readCase_s>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Files, PickupFileRead, ::testing::ValuesIn(regenReadCases),
+	[](const ::testing::TestParamInfo<regenReadCase_s>& info) { return std::string(info.param.label); });
 
 TEST(PickupFileReadFields, EveryFieldArrivesWithThePositionInEngineAxes) {
-	levelbuild::picRecord record = Point(7, 2, 1.5f, 10, 1);
+	levelbuild::picRecord record = RegenRecord(7, 2, 1.5f, 10, 1);
 	record.origin = levelbuild::mxvVec3{10, 20, 30};
 	record.regenType = 1;
 	record.life = 400;
 	record.triggerMod = -3;
-	const std::vector<uint8_t> bytes = Write({record});
+	const std::vector<uint8_t> bytes = WriteRegenPoint({record});
 	zoxArray<zoxMorvanePickupFile::record_s> records;
 	zoxStr error;
 	ASSERT_EQ(zoxMorvanePickupFile::Read(bytes.data(), bytes.size(), PIC_PATH, 3, records, error), PIC_OK);
@@ -155,7 +155,7 @@ protected:
 		ASSERT_EQ(CollisionLevels::LoadRooms(level, harness, "chain"), "");
 		zoxMorvaneGame::GetLevel().Reset(&level);
 		MemoryPakFiles files;
-		files.Set("defs/pickups.txt", DEFINITIONS);
+		files.Set("defs/pickups.txt", REGEN_DEFINITIONS);
 		g_cPickupInfo.OnGameStart();
 	}
 	void TearDown() override {
@@ -170,7 +170,7 @@ protected:
 	// Loads the points in the game mode.
 	void Load(const std::vector<levelbuild::picRecord>& records, int mode) {
 		game.SetGameMode(mode);
-		ASSERT_TRUE(harness.WriteFile(PIC_PATH, Write(records)));
+		ASSERT_TRUE(harness.WriteFile(PIC_PATH, WriteRegenPoint(records)));
 		ASSERT_TRUE(level.LoadPickups(PIC_PATH));
 	}
 	std::vector<zoxMorvanePickup*> Pickups() {
@@ -208,7 +208,7 @@ protected:
 	zoxMorvaneLevel level;
 };
 
-struct startCase_s {
+struct regenStartCase_s {
 	const char* what;
 	int mode;
 	levelbuild::picRecord record;
@@ -219,20 +219,20 @@ struct startCase_s {
 };
 
 TEST_F(RegenPointTest, PointsStartByGenerationTypeAndGameMode) {
-	const startCase_s cases[] = {
-		{"at load", 0, Point(SHIELD, 0, 0, 512), 1, 0.0f, 1, true},
-		{"after two seconds", 0, Point(SHIELD, 1, 2, 512), 2, 101.408454f, 0, true},
-		{"a delay of zero is at once", 0, Point(SHIELD, 1, 0, 512), 1, 0.0f, 1, true},
-		{"waiting for the event", 0, Point(SHIELD, 2, 1, 512), 3, 0.0f, 0, true},
-		{"multiplayer makes event points at load", 1, Point(SHIELD, 2, 1, 512), 1, 0.0f, 1, true},
-		{"multiplayer makes delayed points at load", 1, Point(SHIELD, 1, 2, 512), 1, 0.0f, 1, true},
-		{"a flag outside flag chase", 1, Point(FLAG, 0, 0, 512), 1, 0.0f, 0, false},
-		{"a flag in flag chase", 2, Point(FLAG, 0, 0, 512), 1, 0.0f, 1, true},
-		{"a bounty outside the bounty games", 2, Point(BOUNTY, 0, 0, 512), 1, 0.0f, 0, false},
-		{"a bounty in team bounty", 4, Point(BOUNTY, 0, 0, 512), 1, 0.0f, 1, true},
-		{"an unknown type", 0, Point(9, 0, 0, 512), 1, 0.0f, 0, false},
+	const regenStartCase_s cases[] = {
+		{"at load", 0, RegenRecord(REGEN_SHIELD, 0, 0, 512), 1, 0.0f, 1, true},
+		{"after two seconds", 0, RegenRecord(REGEN_SHIELD, 1, 2, 512), 2, 101.408454f, 0, true},
+		{"a delay of zero is at once", 0, RegenRecord(REGEN_SHIELD, 1, 0, 512), 1, 0.0f, 1, true},
+		{"waiting for the event", 0, RegenRecord(REGEN_SHIELD, 2, 1, 512), 3, 0.0f, 0, true},
+		{"multiplayer makes event points at load", 1, RegenRecord(REGEN_SHIELD, 2, 1, 512), 1, 0.0f, 1, true},
+		{"multiplayer makes delayed points at load", 1, RegenRecord(REGEN_SHIELD, 1, 2, 512), 1, 0.0f, 1, true},
+		{"a flag outside flag chase", 1, RegenRecord(REGEN_FLAG, 0, 0, 512), 1, 0.0f, 0, false},
+		{"a flag in flag chase", 2, RegenRecord(REGEN_FLAG, 0, 0, 512), 1, 0.0f, 1, true},
+		{"a bounty outside the bounty games", 2, RegenRecord(REGEN_BOUNTY, 0, 0, 512), 1, 0.0f, 0, false},
+		{"a bounty in team bounty", 4, RegenRecord(REGEN_BOUNTY, 0, 0, 512), 1, 0.0f, 1, true},
+		{"an unknown type", 0, RegenRecord(9, 0, 0, 512), 1, 0.0f, 0, false},
 	};
-	for (const startCase_s& c : cases) {
+	for (const regenStartCase_s& c : cases) {
 		Load({c.record}, c.mode);
 		ASSERT_EQ(level.m_regenPoints.Length(), 1u) << c.what;
 		EXPECT_EQ(P(0).m_nState, c.state) << c.what;
@@ -251,15 +251,15 @@ TEST_F(RegenPointTest, PointsStartByGenerationTypeAndGameMode) {
 }
 
 TEST_F(RegenPointTest, ABadFileLeavesNoPointsAndSaysWhy) {
-	Load({Point(SHIELD, 0, 0, 512)}, 0);
-	ASSERT_TRUE(harness.WriteFile(PIC_PATH, Write({}, 2)));
+	Load({RegenRecord(REGEN_SHIELD, 0, 0, 512)}, 0);
+	ASSERT_TRUE(harness.WriteFile(PIC_PATH, WriteRegenPoint({}, 2)));
 	EXPECT_FALSE(level.LoadPickups(PIC_PATH));
 	EXPECT_EQ(level.m_regenPoints.Length(), 0u);
 	EXPECT_TRUE(Printed("zoxMorvaneLevel::LoadPickups - Incompatible PIC file levels/chain/chain.pic"));
 	EXPECT_TRUE(level.LoadPickups("levels/chain/missing.pic"));
 }
 
-struct eventCase_s {
+struct regenEventCase_s {
 	const char* what;
 	float delay;
 	int ticks;
@@ -267,14 +267,14 @@ struct eventCase_s {
 };
 
 TEST_F(RegenPointTest, TheEventStartsAWaitingPoint) {
-	const eventCase_s cases[] = {
+	const regenEventCase_s cases[] = {
 		{"no delay makes it at the event", 0.0f, 0, 1},
 		{"a second's delay is 50.7 ticks: not yet at 50", 1.0f, 50, 0},
 		{"a second's delay is 50.7 ticks: there at 51", 1.0f, 51, 1},
 		{"a negative delay never makes it", -1.0f, 500, 0},
 	};
-	for (const eventCase_s& c : cases) {
-		Load({Point(SHIELD, 2, c.delay, 512)}, 0);
+	for (const regenEventCase_s& c : cases) {
+		Load({RegenRecord(REGEN_SHIELD, 2, c.delay, 512)}, 0);
 		P(0).Init();
 		for (int t = 0; t < c.ticks; ++t) {
 			P(0).OnTick();
@@ -324,17 +324,17 @@ TEST_F(RegenPointTest, ACollectedCrystalMakesWayForItsReplacement) {
 	withDeveloper.Install();
 	developer.Force("1");
 	const crystalCase_s cases[] = {
-		{"not yet collected", 0, CRYSTAL_TO_SHIELD, false, "zoxMorvaneCrystalPickup", true},
-		{"collected, with a replacement", 0, CRYSTAL_TO_SHIELD, true, "zoxMorvaneShieldPickup", true},
-		{"collected, without one", 0, CRYSTAL_ALONE, true, nullptr, true},
-		{"collected, naming a definition that does not exist", 0, CRYSTAL_TO_NOTHING, true, nullptr, true},
-		{"multiplayer never asks the profile", 1, CRYSTAL_TO_SHIELD, true, "zoxMorvaneCrystalPickup", false},
+		{"not yet collected", 0, REGEN_CRYSTAL_TO_SHIELD, false, "zoxMorvaneCrystalPickup", true},
+		{"collected, with a replacement", 0, REGEN_CRYSTAL_TO_SHIELD, true, "zoxMorvaneShieldPickup", true},
+		{"collected, without one", 0, REGEN_CRYSTAL_ALONE, true, nullptr, true},
+		{"collected, naming a definition that does not exist", 0, REGEN_CRYSTAL_TO_NOTHING, true, nullptr, true},
+		{"multiplayer never asks the profile", 1, REGEN_CRYSTAL_TO_SHIELD, true, "zoxMorvaneCrystalPickup", false},
 	};
 	for (const crystalCase_s& c : cases) {
 		profile.collected = c.collected;
 		profile.asked.clear();
 		printed.clear();
-		Load({Point(c.type, 0, 0, 1536, 1), Point(c.type, 0, 0, 512)}, c.mode);
+		Load({RegenRecord(c.type, 0, 0, 1536, 1), RegenRecord(c.type, 0, 0, 512)}, c.mode);
 		game.UpdateGameObjects();
 		const std::vector<zoxMorvanePickup*> made = Pickups();
 		const size_t expected = c.madeClass ? 2 : 0;
@@ -360,7 +360,7 @@ TEST_F(RegenPointTest, ACollectedCrystalMakesWayForItsReplacement) {
 }
 
 TEST_F(RegenPointTest, ATakenPointIsFreeAgainAfterFiveSeconds) {
-	Load({Point(SHIELD, 0, 0, 512)}, 0);
+	Load({RegenRecord(REGEN_SHIELD, 0, 0, 512)}, 0);
 	P(0).SetupRespawn();
 	for (int t = 0; t < 253; ++t) {
 		P(0).OnTick();
@@ -382,7 +382,7 @@ protected:
 	zoxMorvanePickupRegenInfo Nitro() {
 		zoxMorvanePickupRegenInfo record;
 		record.m_pClass = zoxRTTI::Find("zoxMorvaneNitroPickup");
-		record.m_pInfo = zoxMorvaneGame::GetPickupInfo(NITRO);
+		record.m_pInfo = zoxMorvaneGame::GetPickupInfo(REGEN_NITRO);
 		return record;
 	}
 };
@@ -403,9 +403,9 @@ TEST_F(RegenQueueTest, AQueuedItemNeedsItsOwnTypeOrFiveOtherFreePoints) {
 	for (const queueCase_s& c : cases) {
 		std::vector<levelbuild::picRecord> records;
 		for (int i = 0; i < 6; ++i) {
-			records.push_back(Point(SHIELD, 0, 0, 300.0f + 100.0f * i));
+			records.push_back(RegenRecord(REGEN_SHIELD, 0, 0, 300.0f + 100.0f * i));
 		}
-		records.push_back(Point(NITRO, 0, 0, 1536, 1));
+		records.push_back(RegenRecord(REGEN_NITRO, 0, 0, 1536, 1));
 		records.back().regenType = 1;
 		Load(records, 1);
 		RemovePickups();
@@ -420,7 +420,7 @@ TEST_F(RegenQueueTest, AQueuedItemNeedsItsOwnTypeOrFiveOtherFreePoints) {
 		const std::vector<zoxMorvanePickup*> made = Pickups();
 		ASSERT_EQ(made.size(), c.placed ? 1u : 0u) << c.what;
 		if (c.placed) {
-			EXPECT_EQ(made[0]->m_pPickupInfo->number, NITRO) << c.what;
+			EXPECT_EQ(made[0]->m_pPickupInfo->number, REGEN_NITRO) << c.what;
 			EXPECT_EQ(made[0]->m_pRegenPoint->m_nState, zoxMorvaneRegenPoint::STATE_OCCUPIED) << c.what;
 			EXPECT_NEAR(level.m_fRegenDelay, 25.352114f, 1e-5f) << c.what;
 			if (c.freeOwnType) {
@@ -434,7 +434,7 @@ TEST_F(RegenQueueTest, AQueuedItemNeedsItsOwnTypeOrFiveOtherFreePoints) {
 TEST_F(RegenQueueTest, OnePlacementPerHalfSecondFromTheQueueInOrder) {
 	std::vector<levelbuild::picRecord> records;
 	for (int i = 0; i < 8; ++i) {
-		records.push_back(Point(SHIELD, 0, 0, 200.0f + 80.0f * i));
+		records.push_back(RegenRecord(REGEN_SHIELD, 0, 0, 200.0f + 80.0f * i));
 	}
 	Load(records, 1);
 	RemovePickups();
@@ -457,8 +457,8 @@ TEST_F(RegenQueueTest, OnePlacementPerHalfSecondFromTheQueueInOrder) {
 }
 
 TEST_F(RegenQueueTest, SinglePlayerAndClientsRegenerateNothing) {
-	Load({Point(SHIELD, 0, 0, 512), Point(SHIELD, 0, 0, 600), Point(SHIELD, 0, 0, 700), Point(SHIELD, 0, 0, 800),
-			 Point(SHIELD, 0, 0, 900)},
+	Load({RegenRecord(REGEN_SHIELD, 0, 0, 512), RegenRecord(REGEN_SHIELD, 0, 0, 600), RegenRecord(REGEN_SHIELD, 0, 0, 700), RegenRecord(REGEN_SHIELD, 0, 0, 800),
+			 RegenRecord(REGEN_SHIELD, 0, 0, 900)},
 		0);
 	RemovePickups();
 	for (uint32_t i = 0; i < 5; ++i) {
@@ -480,7 +480,7 @@ TEST_F(RegenQueueTest, SinglePlayerAndClientsRegenerateNothing) {
 TEST_F(RegenQueueTest, FlagChaseKeepsAFlagInPlay) {
 	std::vector<levelbuild::picRecord> records;
 	for (int i = 0; i < 5; ++i) {
-		records.push_back(Point(SHIELD, 0, 0, 200.0f + 80.0f * i));
+		records.push_back(RegenRecord(REGEN_SHIELD, 0, 0, 200.0f + 80.0f * i));
 	}
 	Load(records, 2);
 	RemovePickups();
@@ -491,7 +491,7 @@ TEST_F(RegenQueueTest, FlagChaseKeepsAFlagInPlay) {
 	level.RegeneratePickups();
 	std::vector<zoxMorvanePickup*> made = Pickups();
 	ASSERT_EQ(made.size(), 1u);
-	EXPECT_EQ(made[0]->m_pPickupInfo->number, FLAG);
+	EXPECT_EQ(made[0]->m_pPickupInfo->number, REGEN_FLAG);
 	level.m_fRegenDelay = 0.0f;
 	level.RegeneratePickups();
 	EXPECT_EQ(Pickups().size(), 1u);
@@ -500,7 +500,7 @@ TEST_F(RegenQueueTest, FlagChaseKeepsAFlagInPlay) {
 TEST_F(RegenPointTest, ShufflingMovesWholePlacesOnly) {
 	sv_randomizePickups.Force("1");
 	// One point cannot move.
-	Load({Point(SHIELD, 0, 0, 512)}, 1);
+	Load({RegenRecord(REGEN_SHIELD, 0, 0, 512)}, 1);
 	EXPECT_EQ(P(0).m_vOrigin, zoxVec3(512, 512, 256));
 	RemovePickups();
 	const zoxVec3 a(512, 512, 256);
@@ -508,11 +508,11 @@ TEST_F(RegenPointTest, ShufflingMovesWholePlacesOnly) {
 	int swapped = 0;
 	for (int32_t seed = 0; seed < 16; ++seed) {
 		g_rndEngine.Seed(static_cast<uint32_t>(seed));
-		Load({Point(SHIELD, 0, 0, 512, 0), Point(NITRO, 0, 0, 1536, 1)}, 1);
+		Load({RegenRecord(REGEN_SHIELD, 0, 0, 512, 0), RegenRecord(REGEN_NITRO, 0, 0, 1536, 1)}, 1);
 		const bool kept = P(0).m_vOrigin == a && P(0).m_nGroup == 0 && P(1).m_vOrigin == b && P(1).m_nGroup == 1;
 		const bool exchanged = P(0).m_vOrigin == b && P(0).m_nGroup == 1 && P(1).m_vOrigin == a && P(1).m_nGroup == 0;
 		EXPECT_TRUE(kept || exchanged) << seed;
-		EXPECT_EQ(P(0).m_nPickupType, static_cast<uint32_t>(SHIELD)) << seed;
+		EXPECT_EQ(P(0).m_nPickupType, static_cast<uint32_t>(REGEN_SHIELD)) << seed;
 		swapped += exchanged ? 1 : 0;
 		RemovePickups();
 	}
@@ -521,15 +521,15 @@ TEST_F(RegenPointTest, ShufflingMovesWholePlacesOnly) {
 }
 
 TEST_F(RegenPointTest, KillPickupActorsOfTypeRemovesOnlyThatDefinition) {
-	Load({Point(SHIELD, 0, 0, 512), Point(NITRO, 0, 0, 600), Point(SHIELD, 0, 0, 700)}, 0);
-	level.KillPickupActorsOfType(SHIELD);
+	Load({RegenRecord(REGEN_SHIELD, 0, 0, 512), RegenRecord(REGEN_NITRO, 0, 0, 600), RegenRecord(REGEN_SHIELD, 0, 0, 700)}, 0);
+	level.KillPickupActorsOfType(REGEN_SHIELD);
 	const std::vector<zoxMorvanePickup*> left = Pickups();
 	ASSERT_EQ(left.size(), 1u);
-	EXPECT_EQ(left[0]->m_pPickupInfo->number, NITRO);
+	EXPECT_EQ(left[0]->m_pPickupInfo->number, REGEN_NITRO);
 }
 
 TEST_F(RegenPointTest, APointSavedAndReadBackKeepsItsFieldsAndReferences) {
-	Load({Point(SHIELD, 0, 0, 512), Point(NITRO, 1, 3, 600)}, 0);
+	Load({RegenRecord(REGEN_SHIELD, 0, 0, 512), RegenRecord(REGEN_NITRO, 1, 3, 600)}, 0);
 	zoxMorvaneRegenPoint& saved = P(1);
 	saved.m_fPickupLife = 77.0f;
 	zoxArchive written;
@@ -550,7 +550,7 @@ TEST_F(RegenPointTest, APointSavedAndReadBackKeepsItsFieldsAndReferences) {
 	EXPECT_EQ(restored.m_nState, saved.m_nState);
 	EXPECT_EQ(restored.m_fTimer, saved.m_fTimer);
 	EXPECT_EQ(restored.m_pTriggerMod, nullptr);
-	EXPECT_EQ(restored.m_pInfo, zoxMorvaneGame::GetPickupInfo(NITRO));
+	EXPECT_EQ(restored.m_pInfo, zoxMorvaneGame::GetPickupInfo(REGEN_NITRO));
 	zoxMorvaneRegenPoint nothing;
 	zoxArchive empty;
 	empty.Init();

@@ -32,14 +32,14 @@ using record_s = zoxMorvaneRestartPointFile::record_s;
 constexpr const char* STP_PATH = "levels/rp/rp.stp";
 
 // File axes: y is up.
-levelbuild::stpRecord Point(float x, float y, float z, uint16_t group) {
+levelbuild::stpRecord RestartRecord(float x, float y, float z, uint16_t group) {
 	levelbuild::stpRecord record;
 	record.origin = levelbuild::mxvVec3{x, y, z};
 	record.group = group;
 	return record;
 }
 
-levelbuild::stpFile File(std::vector<levelbuild::stpRecord> records) {
+levelbuild::stpFile RestartFile(std::vector<levelbuild::stpRecord> records) {
 	levelbuild::stpFile file;
 	file.records = std::move(records);
 	return file;
@@ -56,16 +56,16 @@ zoxArchive Reopened(zoxArchive& written) {
 }
 
 levelbuild::stpFile Versioned(uint32_t version, const char* magic) {
-	return WithHeader(File({Point(0, 0, 0, 0)}), version, magic);
+	return WithHeader(RestartFile({RestartRecord(0, 0, 0, 0)}), version, magic);
 }
 
-levelbuild::stpFile Counted(uint16_t count) {
-	return WithCount(File({Point(0, 0, 0, 0)}), count);
+levelbuild::stpFile CountedRestartPoint(uint16_t count) {
+	return WithCount(RestartFile({RestartRecord(0, 0, 0, 0)}), count);
 }
 
 // The reader ------------------------------------------------------------------------
 
-struct readCase_s {
+struct restartReadCase_s {
 	const char* label;
 	std::vector<uint8_t> bytes;
 	stpResult_e result;
@@ -73,45 +73,45 @@ struct readCase_s {
 	uint32_t records;
 };
 
-const readCase_s readCases[] = {
-	{"NoPoints", levelbuild::WriteSTP(File({})), STP_OK, "", 0},
-	{"TwoPoints", levelbuild::WriteSTP(File({Point(1, 2, 3, 0), Point(4, 5, 6, 1)})), STP_OK, "", 2},
+const restartReadCase_s restartReadCases[] = {
+	{"NoPoints", levelbuild::WriteSTP(RestartFile({})), STP_OK, "", 0},
+	{"TwoPoints", levelbuild::WriteSTP(RestartFile({RestartRecord(1, 2, 3, 0), RestartRecord(4, 5, 6, 1)})), STP_OK, "", 2},
 	{"AnotherMagic", levelbuild::WriteSTP(Versioned(1, "QMLE")), STP_INCOMPATIBLE, "", 0},
 	{"VersionTwo", levelbuild::WriteSTP(Versioned(2, "QMLD")), STP_INCOMPATIBLE, "", 0},
-	{"ShorterThanTheHeader", Head(levelbuild::WriteSTP(File({})), 6), STP_INCOMPATIBLE, "", 0},
-	{"CountCutShort", Head(levelbuild::WriteSTP(File({})), 9), STP_DAMAGED,
+	{"ShorterThanTheHeader", Head(levelbuild::WriteSTP(RestartFile({})), 6), STP_INCOMPATIBLE, "", 0},
+	{"CountCutShort", Head(levelbuild::WriteSTP(RestartFile({})), 9), STP_DAMAGED,
 		"levels/rp/rp.stp: the restart point count: the file ends early", 0},
-	{"CutInsideTheSecondRecord", Head(levelbuild::WriteSTP(File({Point(0, 0, 0, 0), Point(0, 0, 0, 1)})), 10 + 40 + 39),
+	{"CutInsideTheSecondRecord", Head(levelbuild::WriteSTP(RestartFile({RestartRecord(0, 0, 0, 0), RestartRecord(0, 0, 0, 1)})), 10 + 40 + 39),
 		STP_DAMAGED, "levels/rp/rp.stp: restart point 1 of 2: the record: the file ends early", 0},
-	{"ACountBeyondTheRecords", levelbuild::WriteSTP(Counted(3)), STP_DAMAGED,
+	{"ACountBeyondTheRecords", levelbuild::WriteSTP(CountedRestartPoint(3)), STP_DAMAGED,
 		"levels/rp/rp.stp: restart point 1 of 3: the record: the file ends early", 0},
-	{"ACountOfHalfTheRange", levelbuild::WriteSTP(Counted(0x8000)), STP_DAMAGED,
+	{"ACountOfHalfTheRange", levelbuild::WriteSTP(CountedRestartPoint(0x8000)), STP_DAMAGED,
 		"levels/rp/rp.stp: 32768 restart points are more than 32767", 0},
-	{"AGroupTheLevelLacks", levelbuild::WriteSTP(File({Point(0, 0, 0, 1), Point(0, 0, 0, 2)})), STP_DAMAGED,
+	{"AGroupTheLevelLacks", levelbuild::WriteSTP(RestartFile({RestartRecord(0, 0, 0, 1), RestartRecord(0, 0, 0, 2)})), STP_DAMAGED,
 		"levels/rp/rp.stp: restart point 1 of 2: group 2 is not one of the level's 2 groups", 0},
 	// A player sent to such a point would see nothing but black (file axes: y is up).
-	{"AnOriginThatIsNotANumber", levelbuild::WriteSTP(File({Point(1, 2, 3, 0), Point(kNaN, 2, 3, 1)})), STP_DAMAGED,
+	{"AnOriginThatIsNotANumber", levelbuild::WriteSTP(RestartFile({RestartRecord(1, 2, 3, 0), RestartRecord(kNaN, 2, 3, 1)})), STP_DAMAGED,
 		"levels/rp/rp.stp: restart point 1 of 2: origin (nan, 3, 2) is not a finite position", 0},
-	{"AnOriginFarOutsideTheWorld", levelbuild::WriteSTP(File({Point(1, -1e30f, 3, 0)})), STP_DAMAGED,
+	{"AnOriginFarOutsideTheWorld", levelbuild::WriteSTP(RestartFile({RestartRecord(1, -1e30f, 3, 0)})), STP_DAMAGED,
 		"levels/rp/rp.stp: restart point 0 of 1: origin (1, 3, -1e+30) lies outside the world (beyond 40000 on an "
 		"axis)", 0},
-	{"AnOriginJustOutsideTheWorld", levelbuild::WriteSTP(File({Point(40001, 0, 0, 0)})), STP_DAMAGED,
+	{"AnOriginJustOutsideTheWorld", levelbuild::WriteSTP(RestartFile({RestartRecord(40001, 0, 0, 0)})), STP_DAMAGED,
 		"levels/rp/rp.stp: restart point 0 of 1: origin (40001, 0, 0) lies outside the world (beyond 40000 on an "
 		"axis)", 0},
-	{"AnOriginAtTheWorldsEdge", levelbuild::WriteSTP(File({Point(40000, -40000, 0, 0)})), STP_OK, "", 1},
-	{"AnInfiniteForward", levelbuild::WriteSTP(File({Bent(Point(0, 0, 0, 0), [](auto& r) { r.forward.z = kInfinity; })})),
+	{"AnOriginAtTheWorldsEdge", levelbuild::WriteSTP(RestartFile({RestartRecord(40000, -40000, 0, 0)})), STP_OK, "", 1},
+	{"AnInfiniteForward", levelbuild::WriteSTP(RestartFile({Bent(RestartRecord(0, 0, 0, 0), [](auto& r) { r.forward.z = kInfinity; })})),
 		STP_DAMAGED,
 		"levels/rp/rp.stp: restart point 0 of 1: forward (0, inf, 0) is not a direction (finite, within 40000 on an "
 		"axis)", 0},
-	{"AnUpThatIsNotANumber", levelbuild::WriteSTP(File({Bent(Point(0, 0, 0, 0), [](auto& r) { r.up.y = kNaN; })})),
+	{"AnUpThatIsNotANumber", levelbuild::WriteSTP(RestartFile({Bent(RestartRecord(0, 0, 0, 0), [](auto& r) { r.up.y = kNaN; })})),
 		STP_DAMAGED,
 		"levels/rp/rp.stp: restart point 0 of 1: up (0, 0, nan) is not a direction (finite, within 40000 on an axis)", 0},
 };
 
-class RestartPointRead : public ::testing::TestWithParam<readCase_s> {};
+class RestartPointRead : public ::testing::TestWithParam<restartReadCase_s> {};
 
 TEST_P(RestartPointRead, AcceptsWholeFilesAndNamesWhereOthersGoWrong) {
-	const readCase_s& c = GetParam();
+	const restartReadCase_s& c = GetParam();
 	zoxArray<record_s> records;
 	zoxStr error;
 	EXPECT_EQ(zoxMorvaneRestartPointFile::Read(c.bytes.data(), c.bytes.size(), STP_PATH, 2, records, error), c.result);
@@ -119,14 +119,14 @@ TEST_P(RestartPointRead, AcceptsWholeFilesAndNamesWhereOthersGoWrong) {
 	EXPECT_EQ(records.Length(), c.records);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RestartPointRead, ::testing::ValuesIn(readCases),
-	[](const ::testing::TestParamInfo<readCase_s>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Files, RestartPointRead, ::testing::ValuesIn(restartReadCases),
+	[](const ::testing::TestParamInfo<restartReadCase_s>& info) { return std::string(info.param.label); });
 
 TEST(RestartPointReadFields, VectorsArriveInEngineAxes) {
-	levelbuild::stpRecord record = Point(1, 2, 3, 1);
+	levelbuild::stpRecord record = RestartRecord(1, 2, 3, 1);
 	record.forward = levelbuild::mxvVec3{0, 0, 1};
 	record.up = levelbuild::mxvVec3{0, 1, 0};
-	const std::vector<uint8_t> bytes = levelbuild::WriteSTP(File({record}));
+	const std::vector<uint8_t> bytes = levelbuild::WriteSTP(RestartFile({record}));
 	zoxArray<record_s> records;
 	zoxStr error;
 	ASSERT_EQ(zoxMorvaneRestartPointFile::Read(bytes.data(), bytes.size(), STP_PATH, 2, records, error), STP_OK);
@@ -156,7 +156,7 @@ protected:
 	}
 
 	void WritePoints(const std::vector<levelbuild::stpRecord>& records) {
-		ASSERT_TRUE(levels.WriteFile(STP_PATH, levelbuild::WriteSTP(File(records))));
+		ASSERT_TRUE(levels.WriteFile(STP_PATH, levelbuild::WriteSTP(RestartFile(records))));
 	}
 	// The play loop of "rp" with player 0 on a bike.
 	zoxPlayer* Enter() {
@@ -188,9 +188,9 @@ protected:
 };
 
 TEST_F(RestartPointTest, EnteringTheLevelPutsTheBikeAtTheFirstPoint) {
-	levelbuild::stpRecord first = Point(100, 60, 120, 0);
+	levelbuild::stpRecord first = RestartRecord(100, 60, 120, 0);
 	first.forward = levelbuild::mxvVec3{1, 0, 0};
-	WritePoints({first, Point(640, 64, 128, 1)});
+	WritePoints({first, RestartRecord(640, 64, 128, 1)});
 	zoxPlayer* player = Enter();
 	ASSERT_EQ(Level().m_restartPoints.Length(), 2u);
 	EXPECT_EQ(Level().Group(1).restartPointList.Length(), 1u);
@@ -225,7 +225,7 @@ const reachCase_s reachCases[] = {
 };
 
 TEST_F(RestartPointTest, APointActivatesWithinReachOnEveryAxis) {
-	WritePoints({Point(128, 64, 128, 0), Point(640, 64, 128, 1)});
+	WritePoints({RestartRecord(128, 64, 128, 0), RestartRecord(640, 64, 128, 1)});
 	zoxPlayer* player = Enter();
 	zoxMorvaneCheckpointStatus& status = player->m_checkpointStatus;
 	for (const reachCase_s& c : reachCases) {
@@ -249,7 +249,7 @@ TEST_F(RestartPointTest, APointActivatesWithinReachOnEveryAxis) {
 }
 
 TEST_F(RestartPointTest, OnlyTheFirstPointOfAGroupActivatesAndOnlyFromAnotherGroup) {
-	WritePoints({Point(128, 64, 128, 0), Point(600, 64, 128, 1), Point(680, 64, 128, 1)});
+	WritePoints({RestartRecord(128, 64, 128, 0), RestartRecord(600, 64, 128, 1), RestartRecord(680, 64, 128, 1)});
 	zoxPlayer* player = Enter();
 	zoxMorvaneCheckpointStatus& status = player->m_checkpointStatus;
 	// Both points of room 1 within reach: the first in file order wins.
@@ -268,7 +268,7 @@ TEST_F(RestartPointTest, OnlyTheFirstPointOfAGroupActivatesAndOnlyFromAnotherGro
 }
 
 TEST_F(RestartPointTest, SetCurrentCheckpointBeyondTheCountChangesNothing) {
-	WritePoints({Point(128, 64, 128, 0), Point(640, 64, 128, 1)});
+	WritePoints({RestartRecord(128, 64, 128, 0), RestartRecord(640, 64, 128, 1)});
 	zoxPlayer* player = Enter();
 	zoxMorvaneCheckpointStatus& status = player->m_checkpointStatus;
 	status.SetCurrentCheckpoint(1);
@@ -280,7 +280,7 @@ TEST_F(RestartPointTest, SetCurrentCheckpointBeyondTheCountChangesNothing) {
 }
 
 TEST_F(RestartPointTest, OutsideSinglePlayerOnlyResetActs) {
-	WritePoints({Point(128, 64, 128, 0), Point(640, 64, 128, 1)});
+	WritePoints({RestartRecord(128, 64, 128, 0), RestartRecord(640, 64, 128, 1)});
 	zoxPlayer* player = Enter();
 	zoxMorvaneCheckpointStatus& status = player->m_checkpointStatus;
 	zoxPuppet* bike = player->m_pActor.Get();
@@ -298,7 +298,7 @@ TEST_F(RestartPointTest, OutsideSinglePlayerOnlyResetActs) {
 }
 
 TEST_F(RestartPointTest, LeavingTheLevelForgetsThePoints) {
-	WritePoints({Point(128, 64, 128, 0)});
+	WritePoints({RestartRecord(128, 64, 128, 0)});
 	zoxPlayer* player = Enter();
 	ASSERT_NE(player->m_checkpointStatus.current, nullptr);
 	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
@@ -307,7 +307,7 @@ TEST_F(RestartPointTest, LeavingTheLevelForgetsThePoints) {
 }
 
 TEST_F(RestartPointTest, TheLiveBikeActivatesPointsFromThePlayLoop) {
-	WritePoints({Point(128, 64, 128, 0), Point(640, 64, 128, 1)});
+	WritePoints({RestartRecord(128, 64, 128, 0), RestartRecord(640, 64, 128, 1)});
 	zoxPlayer* player = Enter();
 	zoxPuppet* bike = player->m_pActor.Get();
 	bike->m_vOrigin = Loaded(1)->origin;
@@ -316,26 +316,26 @@ TEST_F(RestartPointTest, TheLiveBikeActivatesPointsFromThePlayLoop) {
 	EXPECT_EQ(player->m_checkpointStatus.current, Loaded(1));
 }
 
-struct loadCase_s {
+struct restartLoadCase_s {
 	const char* label;
 	std::vector<uint8_t> bytes;
 	bool read;
 	const char* warning;
 };
 
-const loadCase_s loadCases[] = {
+const restartLoadCase_s restartPointLoadCases[] = {
 	{"Incompatible", levelbuild::WriteSTP(Versioned(2, "QMLD")), false,
 		"zoxMorvaneLevel::LoadRestartPoints - Incompatible STP file levels/rp/rp.stp\n"},
-	{"Damaged", levelbuild::WriteSTP(File({Point(0, 0, 0, 5)})), false,
+	{"Damaged", levelbuild::WriteSTP(RestartFile({RestartRecord(0, 0, 0, 5)})), false,
 		"zoxMorvaneLevel::LoadRestartPoints - levels/rp/rp.stp: restart point 0 of 1: group 5 is not one of the "
 		"level's 2 groups\n"},
-	{"Replaced", levelbuild::WriteSTP(File({Point(640, 64, 128, 1)})), true, nullptr},
+	{"Replaced", levelbuild::WriteSTP(RestartFile({RestartRecord(640, 64, 128, 1)})), true, nullptr},
 };
 
 TEST_F(RestartPointTest, ABadFileKeepsThePointsAndSaysWhy) {
-	WritePoints({Point(128, 64, 128, 0), Point(640, 64, 128, 1)});
+	WritePoints({RestartRecord(128, 64, 128, 0), RestartRecord(640, 64, 128, 1)});
 	Enter();
-	for (const loadCase_s& c : loadCases) {
+	for (const restartLoadCase_s& c : restartPointLoadCases) {
 		SCOPED_TRACE(c.label);
 		ASSERT_TRUE(levels.WriteFile(STP_PATH, c.bytes));
 		app.app.printed.clear();
@@ -351,7 +351,7 @@ TEST_F(RestartPointTest, ABadFileKeepsThePointsAndSaysWhy) {
 }
 
 TEST_F(RestartPointTest, ASavedStatusComesBackAtTheNextCheck) {
-	WritePoints({Point(128, 64, 128, 0), Point(640, 64, 128, 1)});
+	WritePoints({RestartRecord(128, 64, 128, 0), RestartRecord(640, 64, 128, 1)});
 	zoxPlayer* player = Enter();
 	zoxMorvaneCheckpointStatus& status = player->m_checkpointStatus;
 	status.SetCurrentCheckpoint(1);
@@ -381,7 +381,7 @@ TEST_F(RestartPointTest, ASavedStatusComesBackAtTheNextCheck) {
 }
 
 TEST_F(RestartPointTest, ASavedIndexTheLevelLacksIsDropped) {
-	WritePoints({Point(128, 64, 128, 0)});
+	WritePoints({RestartRecord(128, 64, 128, 0)});
 	zoxPlayer* player = Enter();
 	zoxMorvaneCheckpointStatus status;
 	status.serializedCurrent = 7;
@@ -392,7 +392,7 @@ TEST_F(RestartPointTest, ASavedIndexTheLevelLacksIsDropped) {
 }
 
 TEST_F(RestartPointTest, APointSavedAndReadBackRejoinsItsGroup) {
-	levelbuild::stpRecord record = Point(640, 64, 128, 1);
+	levelbuild::stpRecord record = RestartRecord(640, 64, 128, 1);
 	record.forward = levelbuild::mxvVec3{1, 0, 0};
 	WritePoints({record});
 	Enter();

@@ -42,11 +42,11 @@ struct segment_s {
 	bool inside;
 };
 
-std::string Flags(const zoneCollisionResult_s& r) {
+std::string FlagsTriggerArea(const zoneCollisionResult_s& r) {
 	return std::string(r.entered ? "entered " : "") + (r.exited ? "exited " : "") + (r.inside ? "inside" : "");
 }
 
-std::string Flags(const segment_s& s) {
+std::string FlagsTriggerArea(const segment_s& s) {
 	return std::string(s.entered ? "entered " : "") + (s.exited ? "exited " : "") + (s.inside ? "inside" : "");
 }
 
@@ -69,13 +69,13 @@ TEST(zoxMorvaneTriggerZoneArray, RayToHullCountsCrossingsOnTheFacesOnly) {
 		zoneCollisionResult_s result;
 		result.inside = true;
 		const bool any = zone.RayToHull(result, c.start, c.end);
-		EXPECT_EQ(Flags(result), Flags(c)) << c.name;
+		EXPECT_EQ(FlagsTriggerArea(result), FlagsTriggerArea(c)) << c.name;
 		EXPECT_EQ(any, c.entered || c.exited || c.inside) << c.name;
 	}
 	zoxMorvaneTriggerZoneArray empty;
 	zoneCollisionResult_s result;
 	EXPECT_TRUE(empty.RayToHull(result, zoxVec3(1e6f, 0, 0), zoxVec3(-1e6f, 0, 0)));
-	EXPECT_EQ(Flags(result), "inside") << "an empty hull holds everything";
+	EXPECT_EQ(FlagsTriggerArea(result), "inside") << "an empty hull holds everything";
 }
 
 TEST(zoxMorvaneTriggerZoneArray, ClassifyPointInHullLeavesOutTheSkippedPlaneOnly) {
@@ -111,13 +111,13 @@ TEST(zoxMorvaneTriggerArea, TheSphereTestsBothEndsAgainstTheRadius) {
 		{"outside, within the half size's other axes", {10, 60, 30}, {10, 70, 30}, false, false, false},
 	};
 	for (const segment_s& c : cases) {
-		EXPECT_EQ(Flags(area.Process(c.start, c.end)), Flags(c)) << c.name;
+		EXPECT_EQ(FlagsTriggerArea(area.Process(c.start, c.end)), FlagsTriggerArea(c)) << c.name;
 	}
 	// A hull area asks its planes instead.
 	area.zoneType = 3;
 	Cube(area.zone);
-	EXPECT_EQ(Flags(area.Process(zoxVec3(-10, 20, 30), zoxVec3(12, 20, 30))), "entered ");
-	EXPECT_EQ(Flags(area.Process(zoxVec3(50, 50, 50), zoxVec3(60, 60, 60))), "inside");
+	EXPECT_EQ(FlagsTriggerArea(area.Process(zoxVec3(-10, 20, 30), zoxVec3(12, 20, 30))), "entered ");
+	EXPECT_EQ(FlagsTriggerArea(area.Process(zoxVec3(50, 50, 50), zoxVec3(60, 60, 60))), "inside");
 }
 
 TEST(zoxMorvaneTriggerArea, ABoxZoneCountsItsFacesAsInside) {
@@ -129,7 +129,7 @@ TEST(zoxMorvaneTriggerArea, ABoxZoneCountsItsFacesAsInside) {
 		{"through with both ends outside", {-5, 5, 5}, {15, 5, 5}, false, false, false},
 	};
 	for (const segment_s& c : cases) {
-		EXPECT_EQ(Flags(BoundZoneCheck(box, c.start, c.end)), Flags(c)) << c.name;
+		EXPECT_EQ(FlagsTriggerArea(BoundZoneCheck(box, c.start, c.end)), FlagsTriggerArea(c)) << c.name;
 	}
 }
 

@@ -20,6 +20,7 @@
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/TextFileHandle.h"
 #include "zoxLevelHarness.h"
 #include "zoxTRGWriter.h"
 
@@ -41,13 +42,13 @@ namespace {
 using mgr_t = zoxMorvaneTriggerMgr;
 using levelbuild::trgFile;
 
-constexpr const char* PATH = "levels/t/t.trg";
+constexpr const char* TRIGGER_MGR_PATH = "levels/t/t.trg";
 
 std::unique_ptr<mgr_t> Load(const trgFile& file) {
 	auto manager = std::make_unique<mgr_t>();
 	const std::vector<uint8_t> bytes = levelbuild::WriteTRG(file);
 	zoxStr warning;
-	EXPECT_TRUE(manager->Read(bytes.data(), bytes.size(), PATH, warning)) << warning.c_str();
+	EXPECT_TRUE(manager->Read(bytes.data(), bytes.size(), TRIGGER_MGR_PATH, warning)) << warning.c_str();
 	EXPECT_TRUE(warning.IsEmpty()) << warning.c_str();
 	return manager;
 }
@@ -78,20 +79,6 @@ trgFile Complete() {
 	levelbuild::LinkTriggers(file);
 	return file;
 }
-
-class textFile : public zoxFileHandle {
-public:
-	int64_t Tell() override { return static_cast<int64_t>(text.size()); }
-	bool Seek(int64_t) override { return false; }
-	bool SeekFromEnd(int64_t) override { return false; }
-	bool Read(void*, int64_t) override { return false; }
-	bool Write(const void* buffer, int64_t length) override {
-		text.append(static_cast<const char*>(buffer), static_cast<size_t>(length));
-		return true;
-	}
-	bool IsValid() const override { return true; }
-	std::string text;
-};
 
 // Reader ------------------------------------------------------------------------
 
@@ -149,7 +136,7 @@ TEST(zoxMorvaneTriggerMgrReader, EachFaultGivesItsWarning) {
 		const std::vector<uint8_t> bytes = levelbuild::WriteTRG(file);
 		mgr_t manager;
 		zoxStr warning;
-		const bool read = manager.Read(bytes.data(), bytes.size(), PATH, warning);
+		const bool read = manager.Read(bytes.data(), bytes.size(), TRIGGER_MGR_PATH, warning);
 		EXPECT_STREQ(warning.c_str(), fault.warning) << fault.name;
 		EXPECT_EQ(read, !fault.refused) << fault.name;
 	}
@@ -174,8 +161,8 @@ TEST(zoxMorvaneTriggerMgrReader, AFileCutAnywhereStopsWithAWarningNamingTheFile)
 		std::copy(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length), cut.get());
 		mgr_t manager;
 		zoxStr warning;
-		EXPECT_FALSE(manager.Read(length ? cut.get() : nullptr, length, PATH, warning)) << "cut at " << length;
-		EXPECT_NE(std::string(warning.c_str()).find(PATH), std::string::npos) << "cut at " << length << ": "
+		EXPECT_FALSE(manager.Read(length ? cut.get() : nullptr, length, TRIGGER_MGR_PATH, warning)) << "cut at " << length;
+		EXPECT_NE(std::string(warning.c_str()).find(TRIGGER_MGR_PATH), std::string::npos) << "cut at " << length << ": "
 																			   << warning.c_str();
 	}
 }
@@ -188,7 +175,7 @@ TEST(zoxMorvaneTriggerMgrReader, CountsTheBytesCannotHoldAreRefusedBeforeAllocat
 	}
 	mgr_t manager;
 	zoxStr warning;
-	EXPECT_FALSE(manager.Read(bytes.data(), bytes.size(), PATH, warning));
+	EXPECT_FALSE(manager.Read(bytes.data(), bytes.size(), TRIGGER_MGR_PATH, warning));
 	EXPECT_STREQ(warning.c_str(), "LoadTriggers: levels/t/t.trg ends early in records\n");
 	EXPECT_EQ(manager.m_events.Length(), 0u);
 }

@@ -30,19 +30,19 @@
 
 namespace {
 
-constexpr int WIDTH = 320;
-constexpr int HEIGHT = 240;
+constexpr int WATER_GL_WIDTH = 320;
+constexpr int WATER_GL_HEIGHT = 240;
 
-::testing::Environment* const s_environment =
-	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+::testing::Environment* const s_waterGLEnvironment =
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WATER_GL_WIDTH, WATER_GL_HEIGHT>));
 
 class zoxMorvaneWaterGL : public RendererGLDrawingTest {};
 
 using picture_t = std::vector<rgba_t>;
 
 picture_t Grab() {
-	picture_t pixels(static_cast<size_t>(WIDTH) * HEIGHT);
-	zoxGL::gl.ReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+	picture_t pixels(static_cast<size_t>(WATER_GL_WIDTH) * WATER_GL_HEIGHT);
+	zoxGL::gl.ReadPixels(0, 0, WATER_GL_WIDTH, WATER_GL_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
 	return pixels;
 }
 
@@ -63,7 +63,7 @@ int Differing(const picture_t& a, const picture_t& b, int limit) {
 // From above the south wall's middle, looking down at the pool's middle.
 zoxRenderView PoolView() {
 	zoxRenderView view;
-	view.SetWidthHeight(WIDTH, HEIGHT);
+	view.SetWidthHeight(WATER_GL_WIDTH, WATER_GL_HEIGHT);
 	view.SetFOV(70.0f);
 	view.m_vOrigin = zoxVec3(512.0f, 60.0f, 470.0f);
 	// Pitched down about x from looking along y.
@@ -125,7 +125,7 @@ TEST_F(zoxMorvaneWaterGL, TheSceneDrawsThePoolCalmRippledAndAsWireframe) {
 	const picture_t floor = draw(false, false);
 	const picture_t calm = draw(true, false);
 	SaveOpaqueShot("water-calm");
-	EXPECT_GT(Differing(floor, calm, 12), WIDTH * HEIGHT / 10) << "the water covers a good part of the view";
+	EXPECT_GT(Differing(floor, calm, 12), WATER_GL_WIDTH * WATER_GL_HEIGHT / 10) << "the water covers a good part of the view";
 
 	// Three splashes, spread by the springs for a while.
 	zoxVec3 hit;
@@ -144,11 +144,11 @@ TEST_F(zoxMorvaneWaterGL, TheSceneDrawsThePoolCalmRippledAndAsWireframe) {
 	}
 	const picture_t rippled = draw(true, false);
 	SaveOpaqueShot("water-rippled");
-	EXPECT_GT(Differing(calm, rippled, 8), WIDTH * HEIGHT / 40) << "the ripples show";
+	EXPECT_GT(Differing(calm, rippled, 8), WATER_GL_WIDTH * WATER_GL_HEIGHT / 40) << "the ripples show";
 
 	const picture_t wireframe = draw(true, true);
 	SaveOpaqueShot("water-rippled-wireframe");
-	EXPECT_GT(Differing(rippled, wireframe, 8), WIDTH * HEIGHT / 50) << "the wireframe's lines show";
+	EXPECT_GT(Differing(rippled, wireframe, 8), WATER_GL_WIDTH * WATER_GL_HEIGHT / 50) << "the wireframe's lines show";
 	for (const std::string& assertion : app().assertions) {
 		ADD_FAILURE() << "assertion: [" << assertion << "]";
 	}

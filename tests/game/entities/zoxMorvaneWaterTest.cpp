@@ -17,6 +17,7 @@
 #include "game/framework/zoxSaveManagerLocal.h"
 #include "core/zoxCommand.h"
 #include "support/BikeSkins.h"
+#include "support/BytesText.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/LevelFileHeader.h"
@@ -39,12 +40,8 @@ extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
-constexpr float TICKS = zoxMorvaneWaterFile::SECONDS_TO_TICKS;
+constexpr float WATER_TICKS = zoxMorvaneWaterFile::SECONDS_TO_TICKS;
 constexpr const char* WAT_PATH = "levels/t/t.wat";
-
-std::string Text(const std::vector<uint8_t>& bytes) {
-	return std::string(bytes.begin(), bytes.end());
-}
 
 // A volume of the given size in room 0, its origin 100 up (file axes: y up).
 levelbuild::watWater Volume(float width, float depth) {
@@ -55,7 +52,7 @@ levelbuild::watWater Volume(float width, float depth) {
 	return water;
 }
 
-levelbuild::watFile File(std::vector<levelbuild::watWater> waters, size_t groups = 1) {
+levelbuild::watFile WaterFile(std::vector<levelbuild::watWater> waters, size_t groups = 1) {
 	levelbuild::watFile file;
 	file.groups.resize(groups);
 	file.waters = std::move(waters);
@@ -64,7 +61,7 @@ levelbuild::watFile File(std::vector<levelbuild::watWater> waters, size_t groups
 
 // The reader ---------------------------------------------------------------------------
 
-struct readCase_s {
+struct waterReadCase_s {
 	const char* label;
 	std::vector<uint8_t> bytes;
 	bool groupsOnly;
@@ -74,69 +71,69 @@ struct readCase_s {
 	uint32_t groups;
 };
 
-levelbuild::watFile Versioned(uint32_t version, const char* magic) {
-	return WithHeader(File({Volume(64, 64)}), version, magic);
+levelbuild::watFile VersionedWater(uint32_t version, const char* magic) {
+	return WithHeader(WaterFile({Volume(64, 64)}), version, magic);
 }
 
-levelbuild::watFile Counted(uint16_t count) {
-	return WithCount(File({Volume(64, 64)}), count);
+levelbuild::watFile CountedWater(uint16_t count) {
+	return WithCount(WaterFile({Volume(64, 64)}), count);
 }
 
 // Header (10), "water.png" and its zero (10), group count (2): where the group records start.
 constexpr size_t GROUPS_START = 22;
 constexpr size_t WATERS_START = GROUPS_START + 6;
 
-const readCase_s readCases[] = {
-	{"OneVolumeAndItsGroup", levelbuild::WriteWAT(File({Volume(64, 64)})), false, WATER_OK, "", 1, 1},
-	{"NoVolumes", levelbuild::WriteWAT(File({}, 3)), false, WATER_OK, "", 0, 3},
-	{"AnotherMagicIsNotOurs", levelbuild::WriteWAT(Versioned(1, "QMLE")), false, WATER_INCOMPATIBLE, "", 0, 0},
-	{"VersionTwoIsNotOurs", levelbuild::WriteWAT(Versioned(2, "QMLD")), false, WATER_INCOMPATIBLE, "", 0, 0},
-	{"ShorterThanMagicAndVersion", Head(levelbuild::WriteWAT(File({})), 6), false, WATER_INCOMPATIBLE, "", 0, 0},
-	{"CutInsideTheTextureName", Head(levelbuild::WriteWAT(File({})), 15), false, WATER_DAMAGED,
+const waterReadCase_s waterReadCases[] = {
+	{"OneVolumeAndItsGroup", levelbuild::WriteWAT(WaterFile({Volume(64, 64)})), false, WATER_OK, "", 1, 1},
+	{"NoVolumes", levelbuild::WriteWAT(WaterFile({}, 3)), false, WATER_OK, "", 0, 3},
+	{"AnotherMagicIsNotOurs", levelbuild::WriteWAT(VersionedWater(1, "QMLE")), false, WATER_INCOMPATIBLE, "", 0, 0},
+	{"VersionTwoIsNotOurs", levelbuild::WriteWAT(VersionedWater(2, "QMLD")), false, WATER_INCOMPATIBLE, "", 0, 0},
+	{"ShorterThanMagicAndVersion", Head(levelbuild::WriteWAT(WaterFile({})), 6), false, WATER_INCOMPATIBLE, "", 0, 0},
+	{"CutInsideTheTextureName", Head(levelbuild::WriteWAT(WaterFile({})), 15), false, WATER_DAMAGED,
 		"levels/t/t.wat: texture name: the file ends inside the name", 0, 0},
-	{"CutInsideTheGroupRecords", Head(levelbuild::WriteWAT(File({}, 2)), GROUPS_START + 8), false, WATER_DAMAGED,
+	{"CutInsideTheGroupRecords", Head(levelbuild::WriteWAT(WaterFile({}, 2)), GROUPS_START + 8), false, WATER_DAMAGED,
 		"levels/t/t.wat: group records: the file ends early", 0, 0},
-	{"CutInsideTheSecondVolume", Head(levelbuild::WriteWAT(File({Volume(64, 64), Volume(64, 64)})),
+	{"CutInsideTheSecondVolume", Head(levelbuild::WriteWAT(WaterFile({Volume(64, 64), Volume(64, 64)})),
 		WATERS_START + 72 + 71), false, WATER_DAMAGED, "levels/t/t.wat: water 1 of 2: the record: the file ends early",
 		0, 0},
-	{"ACountBeyondTheRecords", levelbuild::WriteWAT(Counted(60000)), false, WATER_DAMAGED,
+	{"ACountBeyondTheRecords", levelbuild::WriteWAT(CountedWater(60000)), false, WATER_DAMAGED,
 		"levels/t/t.wat: water 1 of 60000: the record: the file ends early", 0, 0},
-	{"MoreNodesThanSixteenBitIndices", levelbuild::WriteWAT(File({Volume(8192, 8192)})), false, WATER_DAMAGED,
+	{"MoreNodesThanSixteenBitIndices", levelbuild::WriteWAT(WaterFile({Volume(8192, 8192)})), false, WATER_DAMAGED,
 		"levels/t/t.wat: water 0 of 1: 66049 nodes, more than 65536", 0, 0},
-	{"ExactlyAsManyNodesAsIndices", levelbuild::WriteWAT(File({Volume(8160, 8191)})), false, WATER_OK, "", 1, 1},
-	{"ANegativeWidth", levelbuild::WriteWAT(File({Volume(-40, 64)})), false, WATER_DAMAGED,
+	{"ExactlyAsManyNodesAsIndices", levelbuild::WriteWAT(WaterFile({Volume(8160, 8191)})), false, WATER_OK, "", 1, 1},
+	{"ANegativeWidth", levelbuild::WriteWAT(WaterFile({Volume(-40, 64)})), false, WATER_DAMAGED,
 		"levels/t/t.wat: water 0 of 1: width -40 is not a size", 0, 0},
-	{"ADepthThatIsNoNumber", levelbuild::WriteWAT(File({Volume(64, std::numeric_limits<float>::quiet_NaN())})), false,
+	{"ADepthThatIsNoNumber", levelbuild::WriteWAT(WaterFile({Volume(64, std::numeric_limits<float>::quiet_NaN())})), false,
 		WATER_DAMAGED, "levels/t/t.wat: water 0 of 1: depth nan is not a size", 0, 0},
 	// What the surface needs finite and in range (file axes: y is up).
-	{"AGroupBeyondTheFilesGroups", levelbuild::WriteWAT(File({Volume(64, 64), Bent(Volume(64, 64), [](auto& w) { w.group = 2; })}, 2)),
+	{"AGroupBeyondTheFilesGroups", levelbuild::WriteWAT(WaterFile({Volume(64, 64), Bent(Volume(64, 64), [](auto& w) { w.group = 2; })}, 2)),
 		false, WATER_DAMAGED, "levels/t/t.wat: water 1 of 2: group 2 is not one of the file's 2 groups", 0, 0},
-	{"ANegativeGroup", levelbuild::WriteWAT(File({Bent(Volume(64, 64), [](auto& w) { w.group = -1; })})), false,
+	{"ANegativeGroup", levelbuild::WriteWAT(WaterFile({Bent(Volume(64, 64), [](auto& w) { w.group = -1; })})), false,
 		WATER_DAMAGED, "levels/t/t.wat: water 0 of 1: group -1 is not one of the file's 1 groups", 0, 0},
-	{"AnOriginThatIsNotANumber", levelbuild::WriteWAT(File({Bent(Volume(64, 64), [](auto& w) { w.origin.y = kNaN; })})),
+	{"AnOriginThatIsNotANumber", levelbuild::WriteWAT(WaterFile({Bent(Volume(64, 64), [](auto& w) { w.origin.y = kNaN; })})),
 		false, WATER_DAMAGED, "levels/t/t.wat: water 0 of 1: origin (0, 0, nan) is not a finite position", 0, 0},
-	{"AnOriginFarOutsideTheWorld", levelbuild::WriteWAT(File({Bent(Volume(64, 64), [](auto& w) { w.origin.x = 1e30f; })})),
+	{"AnOriginFarOutsideTheWorld", levelbuild::WriteWAT(WaterFile({Bent(Volume(64, 64), [](auto& w) { w.origin.x = 1e30f; })})),
 		false, WATER_DAMAGED,
 		"levels/t/t.wat: water 0 of 1: origin (1e+30, 0, 100) lies outside the world (beyond 40000 on an axis)", 0, 0},
-	{"ATextureCornerThatIsNotANumber", levelbuild::WriteWAT(File({Bent(Volume(64, 64), [](auto& w) { w.uvMax[0] = kNaN; })})),
+	{"ATextureCornerThatIsNotANumber", levelbuild::WriteWAT(WaterFile({Bent(Volume(64, 64), [](auto& w) { w.uvMax[0] = kNaN; })})),
 		false, WATER_DAMAGED, "levels/t/t.wat: water 0 of 1: uv max u nan is not a finite number", 0, 0},
-	{"AnInfiniteFullLevel", levelbuild::WriteWAT(File({Bent(Volume(64, 64), [](auto& w) { w.fullLevel = kInfinity; })})),
+	{"AnInfiniteFullLevel", levelbuild::WriteWAT(WaterFile({Bent(Volume(64, 64), [](auto& w) { w.fullLevel = kInfinity; })})),
 		false, WATER_DAMAGED, "levels/t/t.wat: water 0 of 1: full level inf is outside -80000 to 80000", 0, 0},
-	{"ANegativeFillSpeed", levelbuild::WriteWAT(File({Bent(Volume(64, 64), [](auto& w) { w.fillSpeed = -TICKS; })})),
+	{"ANegativeFillSpeed", levelbuild::WriteWAT(WaterFile({Bent(Volume(64, 64), [](auto& w) { w.fillSpeed = -WATER_TICKS; })})),
 		false, WATER_DAMAGED, "levels/t/t.wat: water 0 of 1: fill speed -1 is not a size (0 to 80000)", 0, 0},
-	{"ADrainSpeedThatIsNotANumber", levelbuild::WriteWAT(File({Bent(Volume(64, 64), [](auto& w) { w.drainSpeed = kNaN; })})),
+	{"ADrainSpeedThatIsNotANumber", levelbuild::WriteWAT(WaterFile({Bent(Volume(64, 64), [](auto& w) { w.drainSpeed = kNaN; })})),
 		false, WATER_DAMAGED, "levels/t/t.wat: water 0 of 1: drain speed nan is not a size (0 to 80000)", 0, 0},
 	// A restore rereads the groups only: what follows them is not looked at.
-	{"GroupsOnlyStopsAfterTheGroups", Head(levelbuild::WriteWAT(File({Volume(64, 64)}, 2)), WATERS_START + 6 + 10),
+	{"GroupsOnlyStopsAfterTheGroups", Head(levelbuild::WriteWAT(WaterFile({Volume(64, 64)}, 2)), WATERS_START + 6 + 10),
 		true, WATER_OK, "", 0, 2},
-	{"GroupsOnlyStillNeedsWholeGroups", Head(levelbuild::WriteWAT(File({}, 2)), GROUPS_START + 8), true,
+	{"GroupsOnlyStillNeedsWholeGroups", Head(levelbuild::WriteWAT(WaterFile({}, 2)), GROUPS_START + 8), true,
 		WATER_DAMAGED, "levels/t/t.wat: group records: the file ends early", 0, 0},
 };
 
-class WaterRead : public ::testing::TestWithParam<readCase_s> {};
+class WaterRead : public ::testing::TestWithParam<waterReadCase_s> {};
 
 TEST_P(WaterRead, AcceptsWholeFilesAndNamesWhereOthersGoWrong) {
-	const readCase_s& c = GetParam();
+	const waterReadCase_s& c = GetParam();
 	waterFile_s file;
 	zoxStr error;
 	EXPECT_EQ(zoxMorvaneWaterFile::Read(c.bytes.data(), c.bytes.size(), WAT_PATH, c.groupsOnly, file, error),
@@ -146,11 +143,11 @@ TEST_P(WaterRead, AcceptsWholeFilesAndNamesWhereOthersGoWrong) {
 	EXPECT_EQ(file.groups.Length(), c.groups);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, WaterRead, ::testing::ValuesIn(readCases),
-	[](const ::testing::TestParamInfo<readCase_s>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Files, WaterRead, ::testing::ValuesIn(waterReadCases),
+	[](const ::testing::TestParamInfo<waterReadCase_s>& info) { return std::string(info.param.label); });
 
 TEST(WaterReadFields, RecordsArriveInEngineAxesTicksAndRedGreenBlue) {
-	levelbuild::watFile file = File({Volume(64, 64)}, 2);
+	levelbuild::watFile file = WaterFile({Volume(64, 64)}, 2);
 	file.texture = "surface.tga";
 	file.groups[1] = levelbuild::watGroup{2, levelbuild::mxvColor{10, 20, 30, 40}};
 	levelbuild::watWater& water = file.waters[0];
@@ -165,8 +162,8 @@ TEST(WaterReadFields, RecordsArriveInEngineAxesTicksAndRedGreenBlue) {
 	water.color = levelbuild::mxvColor{200, 100, 50, 25};
 	water.fullLevel = 40.0f;
 	water.emptyLevel = -8.0f;
-	water.fillSpeed = TICKS;
-	water.drainSpeed = 2.0f * TICKS;
+	water.fillSpeed = WATER_TICKS;
+	water.drainSpeed = 2.0f * WATER_TICKS;
 	water.reserved = 1.5f;
 	water.dwReserved = 0xDEADBEEF;
 	water.fillDoneMod = 3;
@@ -198,7 +195,7 @@ TEST(WaterReadFields, RecordsArriveInEngineAxesTicksAndRedGreenBlue) {
 	EXPECT_EQ(r.dwReserved, 0xDEADBEEFu);
 	EXPECT_EQ(r.fillDoneMod, 3);
 	EXPECT_EQ(r.drainDoneMod, 0xFFFF);
-	EXPECT_FLOAT_EQ(r.damage, -40.0f / TICKS);
+	EXPECT_FLOAT_EQ(r.damage, -40.0f / WATER_TICKS);
 }
 
 // Indices and vertices ------------------------------------------------------------------
@@ -380,7 +377,7 @@ protected:
 	int32_t savedState = 0;
 };
 
-struct loadCase_s {
+struct waterLoadCase_s {
 	const char* label;
 	std::vector<uint8_t> bytes;  // empty: no file
 	bool reloadOnly;
@@ -391,16 +388,16 @@ struct loadCase_s {
 };
 
 levelbuild::watFile GroupsTyped(size_t groups) {
-	levelbuild::watFile file = File({Volume(64, 64), Volume(128, 32)}, groups);
+	levelbuild::watFile file = WaterFile({Volume(64, 64), Volume(128, 32)}, groups);
 	for (levelbuild::watGroup& group : file.groups) {
 		group.waterType = 2;
 	}
 	return file;
 }
 
-const loadCase_s loadCases[] = {
+const waterLoadCase_s waterLoadCases[] = {
 	{"NoFileIsNoWater", {}, false, true, "", 1, 0},
-	{"IncompatibleFile", levelbuild::WriteWAT(Versioned(2, "QMLD")), false, false,
+	{"IncompatibleFile", levelbuild::WriteWAT(VersionedWater(2, "QMLD")), false, false,
 		"zoxMorvaneLevel::LoadWAT - Incompatible WAT file levels/t/t.wat\n", 1, 0},
 	{"CutFileIsRefusedNamingIt", Head(levelbuild::WriteWAT(GroupsTyped(2)), WATERS_START + 6 + 72 + 10), false, false,
 		"zoxMorvaneLevel::LoadWAT - levels/t/t.wat: water 1 of 2: the record: the file ends early\n", 1, 0},
@@ -415,10 +412,10 @@ const loadCase_s loadCases[] = {
 		"zoxMorvaneLevel::LoadWAT - levels/t/t.wat: water 1 of 2: group 4 is not one of the level's 2 groups\n", 1, 2},
 };
 
-class WaterLoad : public WaterTest, public ::testing::WithParamInterface<loadCase_s> {};
+class WaterLoad : public WaterTest, public ::testing::WithParamInterface<waterLoadCase_s> {};
 
 TEST_P(WaterLoad, SetsTheGroupsAndFillsTheSlotsOrWarns) {
-	const loadCase_s& c = GetParam();
+	const waterLoadCase_s& c = GetParam();
 	level.m_pWaterObjectActors.Add(nullptr);  // replaced on a full load, left otherwise
 	level.Group(1).waterDamage = 9.0f;
 	if (!c.bytes.empty()) {
@@ -443,8 +440,8 @@ TEST_P(WaterLoad, SetsTheGroupsAndFillsTheSlotsOrWarns) {
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, WaterLoad, ::testing::ValuesIn(loadCases),
-	[](const ::testing::TestParamInfo<loadCase_s>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Files, WaterLoad, ::testing::ValuesIn(waterLoadCases),
+	[](const ::testing::TestParamInfo<waterLoadCase_s>& info) { return std::string(info.param.label); });
 
 TEST_F(WaterTest, AFilePlacingAVolumeOutsideEveryRoomIsRefusedNamingTheRecord) {
 	// Room 0 spans -1000 to 1000 along x, room 1 on to 3000; the box test allows 25 more.
@@ -477,7 +474,7 @@ TEST_F(WaterTest, AFilePlacingAVolumeOutsideEveryRoomIsRefusedNamingTheRecord) {
 		level.m_pWaterObjectActors.Add(nullptr);  // replaced on success, left on failure
 		app.app.printed.clear();
 		const bool loads = *c.warning == 0;
-		EXPECT_EQ(Load(File({Volume(64, 64), placed})), loads) << c.name;
+		EXPECT_EQ(Load(WaterFile({Volume(64, 64), placed})), loads) << c.name;
 		EXPECT_EQ(app.app.printed.empty(), loads) << c.name << ": " << app.app.printed;
 		EXPECT_NE(app.app.printed.find(c.warning), std::string::npos) << c.name << ": " << app.app.printed;
 		EXPECT_EQ(level.m_pWaterObjectActors.Length(), loads ? 2u : 1u) << c.name;
@@ -510,7 +507,7 @@ class WaterGrid : public WaterTest, public ::testing::WithParamInterface<gridCas
 
 TEST_P(WaterGrid, NodesLie32ApartWithTheBorderFixed) {
 	const gridCase_s& c = GetParam();
-	ASSERT_TRUE(Load(File({Volume(c.width, c.depth)})));
+	ASSERT_TRUE(Load(WaterFile({Volume(c.width, c.depth)})));
 	const zoxMorvaneWater* water = Water(0);
 	EXPECT_EQ(water->m_nXVerts, c.xVerts);
 	EXPECT_EQ(water->m_nYVerts, c.yVerts);
@@ -567,11 +564,11 @@ TEST_P(WaterMove, TheSurfaceStopsAtItsLevelAndRunsItsMod) {
 	levelbuild::watWater volume = Volume(64, 64);
 	volume.fullLevel = 10.0f;
 	volume.emptyLevel = -10.0f;
-	volume.fillSpeed = 4.0f * TICKS;
-	volume.drainSpeed = 4.0f * TICKS;
+	volume.fillSpeed = 4.0f * WATER_TICKS;
+	volume.drainSpeed = 4.0f * WATER_TICKS;
 	volume.fillDoneMod = c.fill ? c.doneMod : 0xFFFF;
 	volume.drainDoneMod = c.fill ? 0xFFFF : c.doneMod;
-	ASSERT_TRUE(Load(File({volume})));
+	ASSERT_TRUE(Load(WaterFile({volume})));
 	zoxMorvaneWater* water = Water(0);
 	water->m_fLevel = c.startLevel;
 	if (c.fill) {
@@ -595,14 +592,14 @@ TEST_P(WaterMove, TheSurfaceStopsAtItsLevelAndRunsItsMod) {
 INSTANTIATE_TEST_SUITE_P(Movements, WaterMove, ::testing::ValuesIn(moveCases),
 	[](const ::testing::TestParamInfo<moveCase_s>& info) { return std::string(info.param.label); });
 
-struct eventCase_s {
+struct waterEventCase_s {
 	const char* label;
 	int32_t type;      // the logic's event: 14 fill, 15 drain
 	uint16_t slot;
 	int32_t state;     // of volume 1, draining before the event
 };
 
-const eventCase_s eventCases[] = {
+const waterEventCase_s eventCases[] = {
 	{"FillReversesADrain", 14, 1, zoxMorvaneWater::STATE_FILLING},
 	{"DrainKeepsItDraining", 15, 1, zoxMorvaneWater::STATE_DRAINING},
 	{"ASlotBeyondTheVolumesIsIgnored", 14, 2, zoxMorvaneWater::STATE_DRAINING},
@@ -610,11 +607,11 @@ const eventCase_s eventCases[] = {
 	{"TheOtherVolumeMovesAlone", 14, 0, zoxMorvaneWater::STATE_DRAINING},
 };
 
-class WaterEvent : public WaterTest, public ::testing::WithParamInterface<eventCase_s> {};
+class WaterEvent : public WaterTest, public ::testing::WithParamInterface<waterEventCase_s> {};
 
 TEST_P(WaterEvent, TheLogicsEventsFillAndDrainTheVolumeInTheirSlot) {
-	const eventCase_s& c = GetParam();
-	ASSERT_TRUE(Load(File({Volume(64, 64), Volume(64, 64)})));
+	const waterEventCase_s& c = GetParam();
+	ASSERT_TRUE(Load(WaterFile({Volume(64, 64), Volume(64, 64)})));
 	level.TriggerWaterDrain(1);
 	zoxMorvaneTriggerMgr::event_t event;
 	event.type = c.type;
@@ -626,7 +623,7 @@ TEST_P(WaterEvent, TheLogicsEventsFillAndDrainTheVolumeInTheirSlot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, WaterEvent, ::testing::ValuesIn(eventCases),
-	[](const ::testing::TestParamInfo<eventCase_s>& info) { return std::string(info.param.label); });
+	[](const ::testing::TestParamInfo<waterEventCase_s>& info) { return std::string(info.param.label); });
 
 struct crossCase_s {
 	const char* label;
@@ -655,7 +652,7 @@ class WaterCross : public WaterTest, public ::testing::WithParamInterface<crossC
 
 TEST_P(WaterCross, ASegmentCrossesWhereItMeetsTheSurfaceWithinTheRectangle) {
 	const crossCase_s& c = GetParam();
-	ASSERT_TRUE(Load(File({Volume(256, 256)})));
+	ASSERT_TRUE(Load(WaterFile({Volume(256, 256)})));
 	zoxVec3 hit(-1, -1, -1);
 	EXPECT_EQ(level.CollideWater(c.start, c.end - c.start, 0, hit, 0.0f), c.crosses);
 	if (c.crosses) {
@@ -673,7 +670,7 @@ TEST_F(WaterTest, WaterNoLocalPlayerSeesIsNotMet) {
 	levelbuild::watWater volume = Volume(256, 256);
 	volume.group = 1;
 	volume.origin = levelbuild::mxvVec3{2000.0f, 100.0f, 0.0f};
-	ASSERT_TRUE(Load(File({volume}, 2)));
+	ASSERT_TRUE(Load(WaterFile({volume}, 2)));
 	zoxVec3 hit;
 	const zoxVec3 start(2000, 0, 150);
 	EXPECT_FALSE(level.CollideWater(start, zoxVec3(0, 0, -100), 1, hit, 64.0f));
@@ -701,7 +698,7 @@ class WaterSplash : public WaterTest, public ::testing::WithParamInterface<splas
 
 TEST_P(WaterSplash, PushesTheNodeUnderTheCrossingAndItsNeighbours) {
 	const splashCase_s& c = GetParam();
-	ASSERT_TRUE(Load(File({Volume(256, 256)})));
+	ASSERT_TRUE(Load(WaterFile({Volume(256, 256)})));
 	zoxMorvaneWater* water = Water(0);
 	zoxVec3 hit;
 	ASSERT_TRUE(level.CollideWater(c.start, c.end - c.start, 0, hit, c.speed));
@@ -720,7 +717,7 @@ INSTANTIATE_TEST_SUITE_P(Splashes, WaterSplash, ::testing::ValuesIn(splashCases)
 	[](const ::testing::TestParamInfo<splashCase_s>& info) { return std::string(info.param.label); });
 
 TEST_F(WaterTest, ASplashBesideTheBorderLeavesTheFixedNodesAlone) {
-	ASSERT_TRUE(Load(File({Volume(256, 256)})));
+	ASSERT_TRUE(Load(WaterFile({Volume(256, 256)})));
 	zoxMorvaneWater* water = Water(0);
 	zoxVec3 hit;
 	// Node (1, 1) at -96, -96.
@@ -734,7 +731,7 @@ TEST_F(WaterTest, ASplashBesideTheBorderLeavesTheFixedNodesAlone) {
 }
 
 TEST_F(WaterTest, ASurfaceOneNodeWideReportsCrossingsButNeverMoves) {
-	ASSERT_TRUE(Load(File({Volume(20, 256)})));
+	ASSERT_TRUE(Load(WaterFile({Volume(20, 256)})));
 	zoxMorvaneWater* water = Water(0);
 	zoxVec3 hit;
 	EXPECT_TRUE(level.CollideWater(zoxVec3(15, 0, 150), zoxVec3(0, 0, -100), 0, hit, 64.0f));
@@ -747,7 +744,7 @@ TEST_F(WaterTest, ASurfaceOneNodeWideReportsCrossingsButNeverMoves) {
 }
 
 TEST_F(WaterTest, ASplashSpreadsThroughTheSpringsAndTheSurfaceSettles) {
-	ASSERT_TRUE(Load(File({Volume(512, 512)})));
+	ASSERT_TRUE(Load(WaterFile({Volume(512, 512)})));
 	zoxMorvaneWater* water = Water(0);
 	zoxVec3 hit;
 	ASSERT_TRUE(level.CollideWater(zoxVec3(0, 0, 150), zoxVec3(0, 0, -100), 0, hit, 64.0f));
@@ -796,8 +793,8 @@ struct underCase_s {
 
 // Room 0: a volume surface 100 up, damage 40 a second; room 1 is of water type 2.
 const underCase_s underCases[] = {
-	{"BelowTheSurface", {0, 0, 50}, 0, true, 1.0f + 40.0f / TICKS},
-	{"BelowTheSurfaceOutsideTheRectangle", {900, 900, 50}, 0, true, 1.0f + 40.0f / TICKS},
+	{"BelowTheSurface", {0, 0, 50}, 0, true, 1.0f + 40.0f / WATER_TICKS},
+	{"BelowTheSurfaceOutsideTheRectangle", {900, 900, 50}, 0, true, 1.0f + 40.0f / WATER_TICKS},
 	{"AtTheSurfaceIsNot", {0, 0, 100}, 0, false, 1.0f},
 	{"Above", {0, 0, 150}, 0, false, 1.0f},
 	{"AGroupOfWaterTypeTwoEverywhere", {2000, 0, 900}, 1, true, 1.0f},
@@ -808,7 +805,7 @@ class WaterUnder : public WaterTest, public ::testing::WithParamInterface<underC
 
 TEST_P(WaterUnder, APointIsUnderWaterBelowAVolumesSurfaceOrInAWaterGroup) {
 	const underCase_s& c = GetParam();
-	levelbuild::watFile file = File({Volume(256, 256)}, 2);
+	levelbuild::watFile file = WaterFile({Volume(256, 256)}, 2);
 	file.waters[0].damage = 40;
 	file.groups[1].waterType = 2;
 	ASSERT_TRUE(Load(file));
@@ -828,7 +825,7 @@ TEST_F(WaterTest, TwoVolumesInAGroupAnswerInTheGroupsListOrder) {
 	levelbuild::watWater b = Volume(256, 256);
 	b.origin.y = 200.0f;
 	b.damage = -20;
-	ASSERT_TRUE(Load(File({a, b})));
+	ASSERT_TRUE(Load(WaterFile({a, b})));
 	zoxLinklist<zoxMorvaneObject>& head = level.Group(0).objects;
 	const zoxMorvaneObject* first = nullptr;
 	for (zoxLinklist<zoxMorvaneObject>* node = head.NextNode(); node != &head && !first; node = node->NextNode()) {
@@ -841,7 +838,7 @@ TEST_F(WaterTest, TwoVolumesInAGroupAnswerInTheGroupsListOrder) {
 
 	float damage = 0.0f;
 	EXPECT_TRUE(level.InWater(zoxVec3(0, 0, 150), 0, &damage));
-	EXPECT_FLOAT_EQ(damage, -20.0f / TICKS) << "only B's surface is above";
+	EXPECT_FLOAT_EQ(damage, -20.0f / WATER_TICKS) << "only B's surface is above";
 	damage = 0.0f;
 	EXPECT_TRUE(level.InWater(zoxVec3(0, 0, 50), 0, &damage));
 	EXPECT_FLOAT_EQ(damage, listedFirst->m_fDamage) << "both are above: the first listed answers";
@@ -859,11 +856,11 @@ TEST_F(WaterTest, TwoVolumesInAGroupAnswerInTheGroupsListOrder) {
 TEST_F(WaterTest, ARestoredVolumeComesBackFlatInItsSlotAndMovesOn) {
 	levelbuild::watWater volume = Volume(256, 128);
 	volume.fullLevel = 40.0f;
-	volume.fillSpeed = 2.0f * TICKS;
+	volume.fillSpeed = 2.0f * WATER_TICKS;
 	volume.fillDoneMod = 0;
 	volume.damage = 30;
 	volume.color = levelbuild::mxvColor{1, 2, 3, 4};
-	ASSERT_TRUE(Load(File({Volume(64, 64), volume})));
+	ASSERT_TRUE(Load(WaterFile({Volume(64, 64), volume})));
 	zoxMorvaneWater* water = Water(1);
 	zoxVec3 hit;
 	ASSERT_TRUE(water->Collide(zoxVec3(0, 0, 150), zoxVec3(0, 0, -100), hit, 64.0f));
@@ -921,7 +918,7 @@ TEST_F(WaterTest, ARestoredVolumeComesBackFlatInItsSlotAndMovesOn) {
 }
 
 TEST_F(WaterTest, RemovingAVolumeLetsGoOfItsBuffersAndTheirHoldOnIt) {
-	ASSERT_TRUE(Load(File({Volume(64, 64)})));
+	ASSERT_TRUE(Load(WaterFile({Volume(64, 64)})));
 	zoxMorvaneWater* water = Water(0);
 	zoxWaterVertexBufferPtr vertices = water->m_pVertexBuffer;
 	zoxWaterIndexBufferPtr indices = water->m_pIndexBuffer;
@@ -952,8 +949,8 @@ struct bikeCase_s {
 
 const bikeCase_s bikeCases[] = {
 	// The shield takes the water's damage before the hull.
-	{"DamagingWaterHurts", 50, {0, 0, 50}, {}, 50.0f / TICKS, 100.0f - 50.0f / TICKS, false},
-	{"HealingWaterGivesShield", -50, {0, 0, 50}, {}, 0.0f, 100.0f + 50.0f / TICKS, false},
+	{"DamagingWaterHurts", 50, {0, 0, 50}, {}, 50.0f / WATER_TICKS, 100.0f - 50.0f / WATER_TICKS, false},
+	{"HealingWaterGivesShield", -50, {0, 0, 50}, {}, 0.0f, 100.0f + 50.0f / WATER_TICKS, false},
 	{"DivingInSplashes", 0, {0, 0, 90}, {0, 0, -20}, 0.0f, 100.0f, true},
 	{"AboveTheWaterNothing", 50, {0, 0, 300}, {}, 0.0f, 100.0f, false},
 };
@@ -964,7 +961,7 @@ TEST_P(WaterBike, TheBikesTickSplashesAndTakesTheWatersDamage) {
 	const bikeCase_s& c = GetParam();
 	levelbuild::watWater volume = Volume(256, 256);
 	volume.damage = c.damagePerSecond;
-	ASSERT_TRUE(Load(File({volume})));
+	ASSERT_TRUE(Load(WaterFile({volume})));
 	// A push carries it to the case's position within the tick.
 	bike->m_vOrigin = c.position - c.velocity;
 	bike->m_vPush = c.velocity;

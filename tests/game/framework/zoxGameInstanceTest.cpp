@@ -81,7 +81,7 @@ ZOX_IMPLEMENT_CLASS(RecordingMode, zoxGameMode)
 namespace {
 
 // Every message the game sends, as text.
-class RecordingMessages final : public zoxNetworkMessages {
+class RecordingInstanceMessages final : public zoxNetworkMessages {
 public:
 	void PlayerInputClient() override { sent.push_back("input client"); }
 	void PlayerInputServer() override { sent.push_back("input server"); }
@@ -100,7 +100,7 @@ public:
 	std::vector<std::string> sent;
 };
 
-class FakeLobby final : public zoxSocialLobby {
+class FakeNamedLobby final : public zoxSocialLobby {
 public:
 	int32_t getState() override { return state; }
 	zoxStr GetPlayerName(uint64_t userId) override { return zoxStr(("member" + std::to_string(userId)).c_str()); }
@@ -184,7 +184,7 @@ protected:
 	}
 
 	ScopedFakeNetwork network;
-	RecordingMessages messages;
+	RecordingInstanceMessages messages;
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 
 private:
@@ -514,7 +514,7 @@ TEST_F(GameInstanceTest, DesiredLocalPlayersAreClampedAndStoredBack) {
 }
 
 TEST_F(GameInstanceTest, SixteenPlayersJoinAndTheSeventeenthIsRefused) {
-	FakeLobby lobby;
+	FakeNamedLobby lobby;
 	zoxSocialLobby::cLobby = &lobby;
 	game.InitLocalPlayers();
 	EnterPlayLoop();

@@ -173,7 +173,7 @@ protected:
 };
 
 // Everything a record holds; the smoothing ring is the live input's own.
-bool SameCommand(const zoxPlayerCmd& a, const zoxPlayerCmd& b) {
+bool SameCommandDemo(const zoxPlayerCmd& a, const zoxPlayerCmd& b) {
 	return std::memcmp(&a, &b, offsetof(zoxPlayerCmd, m_mouseHistory)) == 0;
 }
 
@@ -204,7 +204,7 @@ TEST_F(DemoTest, APlaybackReplaysTheRecordedCommandsAndRandomDrawsTickByTick) {
 	const std::vector<tickSeen_s>& played = WatchingActor::seen;
 	ASSERT_EQ(played.size(), recorded.size());
 	for (size_t tick = 0; tick < recorded.size(); ++tick) {
-		EXPECT_TRUE(SameCommand(played[tick].command, recorded[tick].command)) << "command of tick " << tick;
+		EXPECT_TRUE(SameCommandDemo(played[tick].command, recorded[tick].command)) << "command of tick " << tick;
 		EXPECT_EQ(played[tick].draw, recorded[tick].draw) << "random draw of tick " << tick;
 		EXPECT_EQ(recorded[tick].command.m_mouseX, inputs[tick]) << "the recording saw the live input";
 	}

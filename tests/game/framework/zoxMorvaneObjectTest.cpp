@@ -303,10 +303,10 @@ TEST_P(MorvaneObjectCone, HoldsExactlyThePointsWithinTheLimit) {
 INSTANTIATE_TEST_SUITE_P(ViewCone, MorvaneObjectCone, ::testing::ValuesIn(coneCases),
 	[](const ::testing::TestParamInfo<coneCase_s>& info) { return std::string(info.param.label); });
 
-enum kind_e { BIKE, ENEMY, TARGETABLE_ENEMY, HIDDEN_BIKE, PLAIN };
+enum objectKind_e { BIKE, ENEMY, TARGETABLE_ENEMY, HIDDEN_BIKE, PLAIN };
 
 struct candidate_s {
-	kind_e kind;
+	objectKind_e kind;
 	zoxVec3 position;
 };
 

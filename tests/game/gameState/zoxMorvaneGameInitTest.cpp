@@ -108,7 +108,7 @@ private:
 	zoxSocialSignIn* m_previousSignIn = nullptr;
 };
 
-struct settingCase_s {
+struct initSettingCase_s {
 	const char* name;
 	uint32_t flags;
 	const char* value;
@@ -119,7 +119,7 @@ struct settingCase_s {
 };
 
 TEST(GameInitSettings, EachSettingHasItsTypeDefaultRangeAndHelp) {
-	const settingCase_s cases[] = {
+	const initSettingCase_s cases[] = {
 		{"g_showintromovie", 0x11, "1", false, 0, 0, "Play intro movies on startup"},
 		{"g_difficulty", 0x12, "1", true, 0, 3, "Game difficulty"},
 		{"g_voicevolume", 0x14, "1", true, 0, 1, "Biker voice volume"},
@@ -136,7 +136,7 @@ TEST(GameInitSettings, EachSettingHasItsTypeDefaultRangeAndHelp) {
 		{"sv_needflagathome", 0x801, "1", false, 0, 0, "CTF needs team flag at home to score"},
 		{"r_nearestFiltering", 0x11, "0", false, 0, 0, "Sets texture filtering to nearest"},
 	};
-	for (const settingCase_s& c : cases) {
+	for (const initSettingCase_s& c : cases) {
 		const zoxCvar* variable = zox::cCvars->Get(c.name);
 		ASSERT_NE(variable, nullptr) << c.name;
 		EXPECT_EQ(variable->GetFlags(), c.flags) << c.name;

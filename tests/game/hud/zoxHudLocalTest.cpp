@@ -473,3 +473,6 @@ TEST_F(HudLocal, AWarmedUpTickAndFrameAllocateNothing) {
 }
 
 }
+
+// The rest of a batch of test sources keeps its own allocation counting.
+#undef ZOX_COUNTS_ALLOCATIONS

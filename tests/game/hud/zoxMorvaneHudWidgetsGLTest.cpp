@@ -24,22 +24,22 @@
 
 namespace {
 
-::testing::Environment* const s_environment =
+::testing::Environment* const s_hudWidgetsGLEnvironment =
 	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<640, 480>));
 
-constexpr int WIDTH = 640;
-constexpr int HEIGHT = 480;
+constexpr int HUD_WIDGETS_GL_WIDTH = 640;
+constexpr int HUD_WIDGETS_GL_HEIGHT = 480;
 
-struct area_s {
+struct widgetArea_s {
 	int left, top, right, bottom;  // inclusive, HUD units = pixels in a 640 x 480 window
 };
 
 // The brightest of each channel inside the area.
-rgba_t Brightest(const area_s& area) {
+rgba_t Brightest(const widgetArea_s& area) {
 	rgba_t most = {0, 0, 0, 0};
 	for (int y = area.top; y <= area.bottom; ++y) {
 		for (int x = area.left; x <= area.right; ++x) {
-			const rgba_t p = ReadPixelTopDown(x, y, HEIGHT);
+			const rgba_t p = ReadPixelTopDown(x, y, HUD_WIDGETS_GL_HEIGHT);
 			for (int c = 0; c < 3; ++c) {
 				most[c] = std::max(most[c], p[c]);
 			}
@@ -108,15 +108,15 @@ protected:
 };
 
 TEST_F(HudWidgetsGL, EachStyleShowsItsPartsInTheirPlaces) {
-	const area_s aim = {316, 236, 324, 244};
-	const area_s shieldFill = {124, 423, 246, 428};
-	const area_s hullFill = {396, 423, 516, 428};
+	const widgetArea_s aim = {316, 236, 324, 244};
+	const widgetArea_s shieldFill = {124, 423, 246, 428};
+	const widgetArea_s hullFill = {396, 423, 516, 428};
 	// The classic labels start at the left edge; the other styles' labelled
 	// ammunition is centred under the weapon's name, clear of it.
-	const area_s classicNumbers = {0, 430, 24, 445};
-	const area_s weaponNameLeft = {20, 418, 108, 424};
+	const widgetArea_s classicNumbers = {0, 430, 24, 445};
+	const widgetArea_s weaponNameLeft = {20, 418, 108, 424};
 	// Level 2: three 8-unit pods from x 308, their tops at 240 + 16 + 8 - 4.
-	const area_s pods = {308, 260, 331, 267};
+	const widgetArea_s pods = {308, 260, 331, 267};
 	struct case_s {
 		int style;
 		bool gauges;
@@ -175,9 +175,9 @@ TEST_F(HudWidgetsGL, TopMessagesShowAtTheTopAndAHitTintsTheCorners) {
 	ASSERT_NE(flash, nullptr);
 	flash->AddFlash(zoxColor(255, 64, 64, 224), 0, 0, 64);
 	Show(0);
-	const rgba_t corner = ReadPixelTopDown(1, 1, HEIGHT);
+	const rgba_t corner = ReadPixelTopDown(1, 1, HUD_WIDGETS_GL_HEIGHT);
 	EXPECT_GT(corner[0], 180) << PixelText(corner);
-	EXPECT_LT(ReadPixelTopDown(280, 240, HEIGHT)[0], 40) << "the centre stays clear";
+	EXPECT_LT(ReadPixelTopDown(280, 240, HUD_WIDGETS_GL_HEIGHT)[0], 40) << "the centre stays clear";
 }
 
 TEST_F(HudWidgetsGL, APlayerLeavingTheLevelTakesTheGaugesOffItsBike) {
@@ -225,13 +225,13 @@ TEST_F(HudWidgetsGL, TheWholeLayoutShowsInEachStyleWithTheWheelOpen) {
 	for (int tick = 0; tick < 120; ++tick) {
 		zoxGame::cHud->Update();
 	}
-	const area_s stealthRight = {544, 238, 559, 253};
-	const area_s stealthLeft = {32, 238, 47, 253};
-	const area_s qelBars = {28, 27, 108, 32};
-	const area_s qelNitro = {531, 446, 611, 451};
-	const area_s reserve = {560, 204, 640, 213};
+	const widgetArea_s stealthRight = {544, 238, 559, 253};
+	const widgetArea_s stealthLeft = {32, 238, 47, 253};
+	const widgetArea_s qelBars = {28, 27, 108, 32};
+	const widgetArea_s qelNitro = {531, 446, 611, 451};
+	const widgetArea_s reserve = {560, 204, 640, 213};
 	// Inside the ring, above the centre, clear of the icons and the arrow.
-	const area_s ring = {300, 100, 340, 110};
+	const widgetArea_s ring = {300, 100, 340, 110};
 	struct case_s {
 		int style;
 		bool leftIcons;

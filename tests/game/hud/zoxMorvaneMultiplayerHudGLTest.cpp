@@ -38,23 +38,23 @@ ZOX_IMPLEMENT_CLASS(ScoreboardGLMode, zoxGameMode)
 
 namespace {
 
-::testing::Environment* const s_environment =
+::testing::Environment* const s_multiplayerHudGLEnvironment =
 	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<640, 480>));
 
-constexpr int HEIGHT = 480;
+constexpr int MULTIPLAYER_HUD_GL_HEIGHT = 480;
 // The file the pack's "fonts/FreeUniversal-Regular.ttf" is made from (data/CMakeLists.txt).
 constexpr const char* PACKED_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-struct area_s {
+struct hudArea_s {
 	int left, top, right, bottom;
 };
 
 // How many pixels of the area are mostly the channel (red 0, green 1, blue 2) or gold (3).
-int Count(const area_s& area, int channel) {
+int Count(const hudArea_s& area, int channel) {
 	int count = 0;
-	for (int y = std::max(area.top, 0); y <= std::min(area.bottom, HEIGHT - 1); ++y) {
+	for (int y = std::max(area.top, 0); y <= std::min(area.bottom, MULTIPLAYER_HUD_GL_HEIGHT - 1); ++y) {
 		for (int x = std::max(area.left, 0); x <= std::min(area.right, 639); ++x) {
-			const rgba_t p = ReadPixelTopDown(x, y, HEIGHT);
+			const rgba_t p = ReadPixelTopDown(x, y, MULTIPLAYER_HUD_GL_HEIGHT);
 			const bool gold = p[0] > 120 && p[1] > 100 && p[2] < 60;
 			const bool dominant = channel < 3 && p[channel] > 120 && p[(channel + 1) % 3] + 40 < p[channel] &&
 				p[(channel + 2) % 3] + 40 < p[channel];

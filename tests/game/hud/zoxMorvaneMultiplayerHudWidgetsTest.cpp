@@ -55,7 +55,7 @@ namespace {
 constexpr float SCOREBOARD_LINE = 50.0f;
 constexpr float ROW = 16.0f;
 
-void MakeFont(const char* name, float lineHeight) {
+void MakeFontMultiplayerHudWidgets(const char* name, float lineHeight) {
 	zoxFont* font = zoxFont::Alloc(name, nullptr, 0.0f, 1.0f);
 	font->lineHeight = lineHeight;
 	for (int c = 32; c < 256; ++c) {
@@ -74,8 +74,8 @@ struct joined_s {
 class MultiplayerHud : public ::testing::Test {
 protected:
 	void SetUp() override {
-		MakeFont("hudfont", 10.0f);
-		MakeFont("fonts/FreeUniversal-Regular_24.000000", SCOREBOARD_LINE);
+		MakeFontMultiplayerHudWidgets("hudfont", 10.0f);
+		MakeFontMultiplayerHudWidgets("fonts/FreeUniversal-Regular_24.000000", SCOREBOARD_LINE);
 		mode = new ScoreTestMode();
 		game.m_pGameModeObject.Reset(mode);
 		game.m_gameMode = 1;
@@ -273,7 +273,7 @@ TEST_F(MultiplayerHud, TheTeamColumnShowsItsNameScoreAndRows) {
 }
 
 TEST_F(MultiplayerHud, ATableTallerThanTheScreenLosesRows) {
-	MakeFont("fonts/FreeUniversal-Regular_24.000000", SCOREBOARD_LINE);
+	MakeFontMultiplayerHudWidgets("fonts/FreeUniversal-Regular_24.000000", SCOREBOARD_LINE);
 	std::vector<joined_s> crowd;
 	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 		crowd.push_back({id, "p", id, -1});

@@ -206,21 +206,21 @@ TEST_F(zoxMorvaneLevelBSPTest, SweepOfATreeWhoseSetIsNotLoadedLeavesTheResultAlo
 	EXPECT_EQ(result.distance, 123.0f);
 }
 
-struct pointCase_s {
+struct bspPointCase_s {
 	const char* name;
 	zoxVec3 point;
 	bool inside;
 };
 
 TEST_F(zoxMorvaneLevelBSPTest, PointsWithinOneThirtySecondOfABoundingPlaneCountAsInside) {
-	const pointCase_s cases[] = {
+	const bspPointCase_s cases[] = {
 		{"in front", {0, 0, 1}, true},
 		{"0.02 behind", {0, 0, -0.02f}, true},
 		{"0.04 behind", {0, 0, -0.04f}, false},
 		{"far behind", {0, 0, -100}, false},
 	};
 	ASSERT_TRUE(Parse({kFloor}));
-	for (const pointCase_s& c : cases) {
+	for (const bspPointCase_s& c : cases) {
 		EXPECT_EQ(collision.trees[0].nodes[0].PointInside(c.point), c.inside) << c.name;
 	}
 }
@@ -380,7 +380,7 @@ TEST_F(zoxMorvaneLevelBSPTest, BrokenPortalFilesAreRefusedAndLeaveTheCollisionSe
 	}
 }
 
-struct loadCase_s {
+struct bspLoadCase_s {
 	const char* name;
 	bool withBSP;
 	bool withPBS;
@@ -392,7 +392,7 @@ struct loadCase_s {
 };
 
 TEST_F(zoxMorvaneLevelBSPTest, LoadReadsTheBSPFileAndItsPortalFileThroughTheFileSystem) {
-	const loadCase_s cases[] = {
+	const bspLoadCase_s cases[] = {
 		{"both", true, true, true, true, true, true, ""},
 		{"portal file missing: sweeps keep working", true, false, true, false, true, false,
 			"LoadPortals - levels/box/box.PBS is missing: the level has no portals\n"},
@@ -401,7 +401,7 @@ TEST_F(zoxMorvaneLevelBSPTest, LoadReadsTheBSPFileAndItsPortalFileThroughTheFile
 		{"collision file refused", true, true, false, false, false, false,
 			"LoadBSP - Incompatible BSP file levels/box/box.bsp\n"},
 	};
-	for (const loadCase_s& c : cases) {
+	for (const bspLoadCase_s& c : cases) {
 		SCOPED_TRACE(c.name);
 		MemoryPakFiles files;
 		app.app.printed.clear();

@@ -5,26 +5,13 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxSharedPtr.h"
 #include "framework/zoxStaticArray.h"
+#include "support/TextFileHandle.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-class textFile : public zoxFileHandle {
-public:
-	int64_t Tell() override { return static_cast<int64_t>(text.size()); }
-	bool Seek(int64_t) override { return false; }
-	bool SeekFromEnd(int64_t) override { return false; }
-	bool Read(void*, int64_t) override { return false; }
-	bool Write(const void* buffer, int64_t length) override {
-		text.append(static_cast<const char*>(buffer), static_cast<size_t>(length));
-		return true;
-	}
-	bool IsValid() const override { return true; }
-	std::string text;
-};
 
 struct vertex_s {
 	float position[3];

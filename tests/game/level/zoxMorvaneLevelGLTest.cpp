@@ -14,11 +14,11 @@
 
 namespace {
 
-constexpr int WIDTH = 256;
-constexpr int HEIGHT = 128;
+constexpr int LEVEL_GL_WIDTH = 256;
+constexpr int LEVEL_GL_HEIGHT = 128;
 
-::testing::Environment* const s_environment =
-	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+::testing::Environment* const s_levelGLEnvironment =
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<LEVEL_GL_WIDTH, LEVEL_GL_HEIGHT>));
 
 class zoxMorvaneLevelGL : public RendererGLDrawingTest {
 protected:
@@ -53,7 +53,7 @@ TEST_F(zoxMorvaneLevelGL, EachGroupShowsItsOwnTextureInItsPlace) {
 		bool red;
 	} probes[] = {{32, 64, true}, {96, 32, true}, {160, 96, false}, {224, 64, false}};
 	for (const auto& probe : probes) {
-		const rgba_t pixel = ReadPixelTopDown(probe.x, probe.y, HEIGHT);
+		const rgba_t pixel = ReadPixelTopDown(probe.x, probe.y, LEVEL_GL_HEIGHT);
 		if (probe.red) {
 			EXPECT_GT(pixel[0], 2 * pixel[2] + 10) << probe.x << "," << probe.y << ": " << PixelText(pixel);
 		} else {

@@ -115,7 +115,7 @@ TEST_F(zoxMorvaneLevelQueriesTest, ACompiledFixtureLoadsItsTreesThroughLoadLevel
 	EXPECT_NEAR(result.hitPoint.x, 512.0f, 0.01f);
 }
 
-struct pointCase_s {
+struct queryPointCase_s {
 	const char* name;
 	zoxVec3 point;
 	// The group PointInGroup answers.
@@ -126,14 +126,14 @@ TEST_F(zoxMorvaneLevelQueriesTest, PointInGroupAnswersTheFirstGroupWhoseTreeHold
 	WriteFourRooms();
 	zoxMorvaneLevel level;
 	ASSERT_TRUE(level.LoadLevel(zoxStr("levels/four/four")));
-	const pointCase_s cases[] = {
+	const queryPointCase_s cases[] = {
 		{"first room", {256, 256, 128}, 0},
 		{"second room", {768, 256, 128}, 1},
 		{"last room", {1800, 256, 128}, 3},
 		{"in no room: the same answer as the first", {256, 900, 128}, 0},
 		{"below every floor", {768, 256, -50}, 0},
 	};
-	for (const pointCase_s& c : cases) {
+	for (const queryPointCase_s& c : cases) {
 		EXPECT_EQ(level.PointInGroup(c.point), c.group) << c.name;
 	}
 	// Group 5 of four trees is tree 1.

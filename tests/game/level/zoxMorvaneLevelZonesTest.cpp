@@ -42,13 +42,13 @@ using levelbuild::zonArea;
 constexpr uint16_t ENTER = 0, INSIDE = 1, LEAVE = 2, SHOT = 3;
 
 // Engine axes to the files' (y up).
-mxvVec3 File(float x, float y, float z) {
+mxvVec3 FilePoint(float x, float y, float z) {
 	return mxvVec3{x, z, y};
 }
 
 // Two 512-wide rooms side by side along x, and logic whose mods 0-3 each
 // add 1 to their own counter.
-void MakeLevel(zoxMorvaneLevel& level) {
+void MakeLevelLevelZones(zoxMorvaneLevel& level) {
 	LevelLayout::Build(level, {zoxBound(0, 0, 0, 512, 512, 256), zoxBound(512, 0, 0, 1024, 512, 256)});
 	levelbuild::trgFile logic;
 	for (uint32_t v = 0; v < 4; ++v) {
@@ -91,7 +91,7 @@ std::array<int32_t, 4> Since(zoxMorvaneLevel& level, const std::array<int32_t, 4
 // A sphere of radius 50 around (100, 100, 100) in group 0.
 zonArea Sphere() {
 	zonArea area;
-	area.centre = File(100, 100, 100);
+	area.centre = FilePoint(100, 100, 100);
 	area.halfSize = mxvVec3{50, 50, 50};
 	return area;
 }
@@ -106,7 +106,7 @@ std::vector<const zoxMorvaneTriggerArea*> List(zoxLinklist<zoxMorvaneTriggerArea
 
 TEST(zoxMorvaneLevelAreas, EachAreaJoinsTheListsOfItsGroupThatItsModsAskFor) {
 	zoxMorvaneLevel level;
-	MakeLevel(level);
+	MakeLevelLevelZones(level);
 	zonArea enter = Sphere();
 	enter.playerEnterMod = ENTER;
 	zonArea shotOnly = Sphere();
@@ -133,7 +133,7 @@ TEST(zoxMorvaneLevelAreas, EachAreaJoinsTheListsOfItsGroupThatItsModsAskFor) {
 
 TEST(zoxMorvaneLevelAreas, EnteringStayingAndLeavingApplyOneModEach) {
 	zoxMorvaneLevel level;
-	MakeLevel(level);
+	MakeLevelLevelZones(level);
 	zonArea area = Sphere();
 	area.playerEnterMod = ENTER;
 	area.playerInsideMod = INSIDE;
@@ -200,7 +200,7 @@ TEST(zoxMorvaneLevelAreas, AShotCountsOnEnteringWhenItsWeaponPassesTheFilterOfIt
 	};
 	for (const auto& c : cases) {
 		zoxMorvaneLevel level;
-		MakeLevel(level);
+		MakeLevelLevelZones(level);
 		zonArea area = Sphere();
 		(c.enemy ? area.enemyShootMod : area.playerShootMod) = SHOT;
 		(c.enemy ? area.enemyWeaponFilter0 : area.playerWeaponFilter0) = c.filter0;
@@ -215,14 +215,14 @@ TEST(zoxMorvaneLevelAreas, AShotCountsOnEnteringWhenItsWeaponPassesTheFilterOfIt
 		EXPECT_EQ(level.m_triggerAreas[0].bEnabled, 1u) << "firing never disables an area";
 	}
 	zoxMorvaneLevel level;
-	MakeLevel(level);
+	MakeLevelLevelZones(level);
 	EXPECT_FALSE(level.TriggerAreaPlayerShootsCheck(zoxVec3(), zoxVec3(), 2, 0, 0));
 	EXPECT_FALSE(level.TriggerAreaEnemyShootsCheck(zoxVec3(), zoxVec3(), 2, 0, 0));
 }
 
 TEST(zoxMorvaneLevelAreas, AreasWaitingForTheirDelayAreEnabledByTheUpdateThatUsesItUp) {
 	zoxMorvaneLevel level;
-	MakeLevel(level);
+	MakeLevelLevelZones(level);
 	const struct {
 		uint16_t mode;
 		float delay;
@@ -265,7 +265,7 @@ class zoxMorvaneLevelZones : public ::testing::Test {
 protected:
 	void SetUp() override {
 		zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
-		MakeLevel(Level());
+		MakeLevelLevelZones(Level());
 	}
 	void TearDown() override {
 		object.UnlinkGroup();
@@ -320,30 +320,30 @@ levelbuild::gfRecord Force(uint16_t type, uint16_t group, const zoxVec3& origin,
 	levelbuild::gfRecord record;
 	record.type = type;
 	record.group = group;
-	record.origin = File(origin.x, origin.y, origin.z);
-	record.forward = File(1, 0, 0);
+	record.origin = FilePoint(origin.x, origin.y, origin.z);
+	record.forward = FilePoint(1, 0, 0);
 	record.innerStrength = inner;
 	record.outerStrength = outer;
 	record.range = range;
 	// The box: the whole of the room the origin is in.
-	record.zoneCentre = File(group == 0 ? 256.0f : 768.0f, 256, 128);
-	record.zoneHalfSize = File(256, 256, 128);
+	record.zoneCentre = FilePoint(group == 0 ? 256.0f : 768.0f, 256, 128);
+	record.zoneHalfSize = FilePoint(256, 256, 128);
 	return record;
 }
 
-levelbuild::telRecord Box(uint16_t group, const zoxVec3& at, std::vector<uint16_t> links) {
+levelbuild::telRecord BoxLevelZones(uint16_t group, const zoxVec3& at, std::vector<uint16_t> links) {
 	levelbuild::telRecord record;
 	record.group = group;
-	record.origin = File(at.x, at.y, at.z);
+	record.origin = FilePoint(at.x, at.y, at.z);
 	record.links = std::move(links);
 	return record;
 }
 
 TEST_F(zoxMorvaneLevelZones, TheLaterReadOfTwoEnteredTeleportersSendsTheObjectToItsDestination) {
-	levelbuild::telFile file = Teleporters({Box(0, {100, 100, 100}, {3}), Box(0, {100, 100, 100}, {2}),
-		Box(1, {600, 100, 100}, {0}), Box(1, {800, 300, 50}, {})});
-	file.records[2].forward = File(0, -1, 0);
-	file.records[2].up = File(0, 0, 1);
+	levelbuild::telFile file = Teleporters({BoxLevelZones(0, {100, 100, 100}, {3}), BoxLevelZones(0, {100, 100, 100}, {2}),
+		BoxLevelZones(1, {600, 100, 100}, {0}), BoxLevelZones(1, {800, 300, 50}, {})});
+	file.records[2].forward = FilePoint(0, -1, 0);
+	file.records[2].up = FilePoint(0, 0, 1);
 	ASSERT_TRUE(LoadTeleporters(file));
 	EXPECT_TRUE(Teleport(zoxVec3(0, 100, 100), zoxVec3(100, 100, 100)));
 	EXPECT_EQ(object.m_vOrigin, zoxVec3(600, 100, 100)) << "teleporter 1 was read later: it sent the object";
@@ -364,7 +364,7 @@ TEST_F(zoxMorvaneLevelZones, TheLaterReadOfTwoEnteredTeleportersSendsTheObjectTo
 
 TEST_F(zoxMorvaneLevelZones, ADisabledOrUnlinkedTeleporterSendsNothingButStillReceives) {
 	levelbuild::telFile file =
-		Teleporters({Box(0, {100, 100, 100}, {1}), Box(1, {600, 100, 100}, {}), Box(0, {300, 100, 100}, {1})});
+		Teleporters({BoxLevelZones(0, {100, 100, 100}, {1}), BoxLevelZones(1, {600, 100, 100}, {}), BoxLevelZones(0, {300, 100, 100}, {1})});
 	file.records[1].startState = 1;
 	ASSERT_TRUE(LoadTeleporters(file));
 	const zoxVec3 out(0, 100, 100);
@@ -385,8 +385,8 @@ TEST_F(zoxMorvaneLevelZones, ADisabledOrUnlinkedTeleporterSendsNothingButStillRe
 }
 
 TEST_F(zoxMorvaneLevelZones, RestoredTeleportersAndForcesRejoinTheirGroupsListsAndWork) {
-	ASSERT_TRUE(LoadTeleporters(Teleporters({Box(0, {100, 100, 100}, {2}), Box(0, {100, 100, 100}, {3}),
-		Box(1, {600, 100, 100}, {}), Box(1, {800, 100, 100}, {})})));
+	ASSERT_TRUE(LoadTeleporters(Teleporters({BoxLevelZones(0, {100, 100, 100}, {2}), BoxLevelZones(0, {100, 100, 100}, {3}),
+		BoxLevelZones(1, {600, 100, 100}, {}), BoxLevelZones(1, {800, 100, 100}, {})})));
 	ASSERT_TRUE(LoadForces(Forces({Force(1, 0, zoxVec3(100, 100, 100), 4, 4, 100),
 		Force(1, 0, zoxVec3(100, 100, 100), 5, 5, 100)})));
 	Level().DisableExternalForce(1);
@@ -417,8 +417,8 @@ TEST_F(zoxMorvaneLevelZones, RestoredTeleportersAndForcesRejoinTheirGroupsListsA
 }
 
 TEST_F(zoxMorvaneLevelZones, ATeleporterWithThreeLinksSendsWhereTheEnginesGeneratorPoints) {
-	ASSERT_TRUE(LoadTeleporters(Teleporters({Box(0, {100, 100, 100}, {1, 2, 3}), Box(1, {600, 100, 100}, {}),
-		Box(1, {700, 100, 100}, {}), Box(1, {800, 100, 100}, {})})));
+	ASSERT_TRUE(LoadTeleporters(Teleporters({BoxLevelZones(0, {100, 100, 100}, {1, 2, 3}), BoxLevelZones(1, {600, 100, 100}, {}),
+		BoxLevelZones(1, {700, 100, 100}, {}), BoxLevelZones(1, {800, 100, 100}, {})})));
 	zoxRand::SetSeed(1234);
 	std::vector<float> expected;
 	for (int i = 0; i < 12; ++i) {
@@ -435,7 +435,7 @@ TEST_F(zoxMorvaneLevelZones, ATeleporterWithThreeLinksSendsWhereTheEnginesGenera
 }
 
 TEST_F(zoxMorvaneLevelZones, AMissingTeleporterOrForceFileLeavesNoneAndAWrongHeaderIsRefused) {
-	ASSERT_TRUE(LoadTeleporters(Teleporters({Box(0, {100, 100, 100}, {0})})));
+	ASSERT_TRUE(LoadTeleporters(Teleporters({BoxLevelZones(0, {100, 100, 100}, {0})})));
 	ASSERT_TRUE(LoadForces(Forces({levelbuild::gfRecord()})));
 	printed.clear();
 	EXPECT_TRUE(Level().LoadTeleporters(zoxStr("levels/t/none.tel")));
@@ -507,8 +507,8 @@ TEST_F(zoxMorvaneLevelZones, EveryTouchedActiveForceOfTheGroupAddsItsShare) {
 	levelbuild::gfRecord stopped = Force(0, 0, origin, 10, 10, 100);
 	stopped.startState = 1;
 	levelbuild::gfRecord small = Force(0, 0, origin, 1, 1, 100);
-	small.zoneCentre = File(50, 50, 50);
-	small.zoneHalfSize = File(10, 10, 10);
+	small.zoneCentre = FilePoint(50, 50, 50);
+	small.zoneHalfSize = FilePoint(10, 10, 10);
 	ASSERT_TRUE(LoadForces(Forces({Force(0, 0, origin, 10, 10, 100), Force(0, 0, origin, 2, 2, 100),
 		Force(1, 0, origin, -3, -3, 100), Force(1, 0, origin, -4, -4, 100), elsewhere, stopped, small})));
 	const struct {
@@ -552,7 +552,7 @@ TEST_F(zoxMorvaneLevelZones, ARoomsLevelReadsItsAreasTeleportersAndForcesInItsLo
 	zonArea hull;
 	hull.group = 1;
 	hull.zoneType = 1;
-	hull.planes = levelbuild::BoxPlanes(File(1536, 512, 256), File(512, 512, 256));
+	hull.planes = levelbuild::BoxPlanes(FilePoint(1536, 512, 256), FilePoint(512, 512, 256));
 	hull.playerEnterMod = ENTER;
 	hull.playerLeaveMod = LEAVE;
 	levelbuild::zonFile zon;
@@ -560,10 +560,10 @@ TEST_F(zoxMorvaneLevelZones, ARoomsLevelReadsItsAreasTeleportersAndForcesInItsLo
 	levelbuild::trgFile logic;
 	logic.variables = {{"entered", 0, {}}, {"left", 0, {}}};
 	logic.mods = {{2, 0, 1, 0.0f, 0xFFFFFFFFu}, {2, 0, 1, 0.0f, 0xFFFFFFFFu}, {2, 1, 1, 0.0f, 0xFFFFFFFFu}};
-	levelbuild::telFile tel = Teleporters({Box(0, {512, 512, 256}, {1}), Box(2, {2560, 512, 256}, {0})});
+	levelbuild::telFile tel = Teleporters({BoxLevelZones(0, {512, 512, 256}, {1}), BoxLevelZones(2, {2560, 512, 256}, {0})});
 	levelbuild::gfFile gf = Forces({Force(1, 2, zoxVec3(2560, 512, 256), 7, 7, 100)});
-	gf.records[0].zoneCentre = File(2560, 512, 256);
-	gf.records[0].zoneHalfSize = File(512, 512, 256);
+	gf.records[0].zoneCentre = FilePoint(2560, 512, 256);
+	gf.records[0].zoneHalfSize = FilePoint(512, 512, 256);
 	ASSERT_TRUE(harness.WriteFile("levels/chain/chain.zon", levelbuild::WriteZON(zon)));
 	ASSERT_TRUE(harness.WriteFile("levels/chain/chain.trg", levelbuild::WriteTRG(logic)));
 	ASSERT_TRUE(harness.WriteFile("levels/chain/chain.tel", levelbuild::WriteTEL(tel)));

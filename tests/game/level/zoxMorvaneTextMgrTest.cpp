@@ -18,6 +18,7 @@
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
 #include "support/BikeSkins.h"
+#include "support/BytesText.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -39,10 +40,6 @@ extern zoxCvar g_language;
 extern zoxCvar g_desiredlocalplayers;
 
 namespace {
-
-std::string Text(const std::vector<uint8_t>& bytes) {
-	return std::string(bytes.begin(), bytes.end());
-}
 
 // Restores g_language and empties the mission text cache around a test.
 class LanguageScope {
@@ -180,7 +177,7 @@ levelbuild::msgFile Flags(std::vector<int16_t> flags) {
 	return file;
 }
 
-levelbuild::msgFile Odd(const char* magic, uint32_t version, bool hasCount, uint16_t count) {
+levelbuild::msgFile OddTextMgr(const char* magic, uint32_t version, bool hasCount, uint16_t count) {
 	levelbuild::msgFile file = Flags({1, 0});
 	std::copy(magic, magic + 4, file.magic);
 	file.version = version;
@@ -200,14 +197,14 @@ struct msgCase_s {
 const msgCase_s msgCases[] = {
 	{"FlagsInOrder", levelbuild::WriteMSG(Flags({1, 0, -2})), MSGFILE_OK, "", {1, 0, -2}},
 	{"NoMessages", levelbuild::WriteMSG(Flags({})), MSGFILE_OK, "", {}},
-	{"AnotherMagic", levelbuild::WriteMSG(Odd("QMLE", 1, false, 0)), MSGFILE_INCOMPATIBLE, "", {}},
-	{"VersionTwo", levelbuild::WriteMSG(Odd("QMLD", 2, false, 0)), MSGFILE_INCOMPATIBLE, "", {}},
+	{"AnotherMagic", levelbuild::WriteMSG(OddTextMgr("QMLE", 1, false, 0)), MSGFILE_INCOMPATIBLE, "", {}},
+	{"VersionTwo", levelbuild::WriteMSG(OddTextMgr("QMLD", 2, false, 0)), MSGFILE_INCOMPATIBLE, "", {}},
 	{"ShorterThanTheHeader", Head(levelbuild::WriteMSG(Flags({})), 6), MSGFILE_INCOMPATIBLE, "", {}},
 	{"CountCut", Head(levelbuild::WriteMSG(Flags({})), 9), MSGFILE_DAMAGED,
 		"levels/t/t.msg: message count: the file ends early", {}},
 	{"FlagsCut", Head(levelbuild::WriteMSG(Flags({1, 0})), 13), MSGFILE_DAMAGED,
 		"levels/t/t.msg: show-once flags: the file ends early", {}},
-	{"ACountBeyondTheFlags", levelbuild::WriteMSG(Odd("QMLD", 1, true, 60000)), MSGFILE_DAMAGED,
+	{"ACountBeyondTheFlags", levelbuild::WriteMSG(OddTextMgr("QMLD", 1, true, 60000)), MSGFILE_DAMAGED,
 		"levels/t/t.msg: show-once flags: the file ends early", {}},
 };
 
@@ -243,7 +240,7 @@ struct msgLoadCase_s {
 const msgLoadCase_s msgLoadCases[] = {
 	{"Whole", true, levelbuild::WriteMSG(Flags({0, 1})), true, "", 2},
 	{"Missing", false, {}, false, "LoadMsgInfo: No message info for map 'levels/t/t.msg'\n", 0},
-	{"Incompatible", true, levelbuild::WriteMSG(Odd("QMLD", 2, false, 0)), false,
+	{"Incompatible", true, levelbuild::WriteMSG(OddTextMgr("QMLD", 2, false, 0)), false,
 		"LoadMsgInfo: Incompatible msg file levels/t/t.msg\n", 0},
 	{"Cut", true, Head(levelbuild::WriteMSG(Flags({1, 0})), 12), false,
 		"LoadMsgInfo: levels/t/t.msg: show-once flags: the file ends early, no messages\n", 0},

@@ -406,9 +406,9 @@ levelbuild::mxModel Part(int frames) {
 	return model;
 }
 
-class FakeBuffer final : public zoxRHIBuffer {
+class FakePartBuffer final : public zoxRHIBuffer {
 public:
-	FakeBuffer(const void* data, unsigned int count, unsigned int size) : bytes(count * size) {
+	FakePartBuffer(const void* data, unsigned int count, unsigned int size) : bytes(count * size) {
 		if (data) {
 			std::memcpy(bytes.data(), data, bytes.size());
 		}
@@ -420,13 +420,13 @@ public:
 	std::vector<unsigned char> bytes;
 };
 
-class BufferState final : public NullRenderState {
+class PartBufferState final : public NullRenderState {
 public:
 	zoxRHIBuffer* AllocateVertexBuffer(void* data, unsigned int count, unsigned int stride, rBufferUsage_t) override {
-		return new FakeBuffer(data, count, stride);
+		return new FakePartBuffer(data, count, stride);
 	}
 	zoxRHIBuffer* AllocateIndexBuffer(void* data, unsigned int count, unsigned int size, rBufferUsage_t) override {
-		return new FakeBuffer(data, count, size);
+		return new FakePartBuffer(data, count, size);
 	}
 };
 
@@ -473,7 +473,7 @@ protected:
 	void Pose(float time) { object->Update(owner->m_vOrigin, time, 0, owner->m_bounds.Center()); }
 	const zoxMorvaneComponent& Root() const { return object->m_root; }
 
-	BufferState state;
+	PartBufferState state;
 	ScopedFakePlatformApp app;
 	ScopedFakeNetwork network;
 	levelbuild::LevelHarness harness;
@@ -724,7 +724,7 @@ TEST_F(zoxMorvaneComponentedObjectTest, MorphProgressIsSentToTheModelOnceWhenItC
 	zoxMorvaneMXRenderResource& part = *object->m_models[0];
 	part.OnRHIInit();
 	ASSERT_EQ(part.FrameCount(), 3u);
-	auto* buffer = static_cast<FakeBuffer*>(part.m_groups[0].animVertexBuffer.Get());
+	auto* buffer = static_cast<FakePartBuffer*>(part.m_groups[0].animVertexBuffer.Get());
 	const struct {
 		const char* name;
 		float time;

@@ -313,9 +313,9 @@ TEST(zoxMorvaneMXFileTest, DamagedFilesAreRefusedNamingTheFileAndField) {
 }
 
 // Buffers the test can read back.
-class FakeBuffer final : public zoxRHIBuffer {
+class FakeModelBuffer final : public zoxRHIBuffer {
 public:
-	FakeBuffer(const void* data, unsigned int count, unsigned int size) : bytes(count * size) {
+	FakeModelBuffer(const void* data, unsigned int count, unsigned int size) : bytes(count * size) {
 		if (data) {
 			std::memcpy(bytes.data(), data, bytes.size());
 		}
@@ -329,14 +329,14 @@ public:
 	std::vector<unsigned char> bytes;
 };
 
-class BufferState final : public NullRenderState {
+class ModelBufferState final : public NullRenderState {
 public:
 	zoxRHIBuffer* AllocateVertexBuffer(void* data, unsigned int count, unsigned int stride, rBufferUsage_t) override {
-		return new FakeBuffer(data, count, stride);
+		return new FakeModelBuffer(data, count, stride);
 	}
 	zoxRHIBuffer* AllocateIndexBuffer(void* data, unsigned int count, unsigned int indexSize,
 		rBufferUsage_t) override {
-		return new FakeBuffer(data, count, indexSize);
+		return new FakeModelBuffer(data, count, indexSize);
 	}
 };
 
@@ -361,7 +361,7 @@ protected:
 		return false;
 	}
 
-	BufferState state;
+	ModelBufferState state;
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness harness;
 	ConsolePrintRecorder printed;
@@ -417,7 +417,7 @@ TEST_F(zoxMorvaneMXRenderResourceTest, ReadingBuildsGroupsSectionsBuffersAndText
 	ASSERT_TRUE(group.vertexBuffer.IsValid());
 	ASSERT_TRUE(group.indexBuffer.IsValid());
 	EXPECT_FALSE(group.animVertexBuffer.IsValid()) << "only animated models have the second buffer";
-	EXPECT_EQ(static_cast<FakeBuffer*>(group.vertexBuffer.Get())->bytes.size(), 8u * 36u);
+	EXPECT_EQ(static_cast<FakeModelBuffer*>(group.vertexBuffer.Get())->bytes.size(), 8u * 36u);
 }
 
 TEST_F(zoxMorvaneMXRenderResourceTest, ASecondReadAfterReleaseRestoresTheSameModelAndKeepsTheStates) {
@@ -437,7 +437,7 @@ TEST_F(zoxMorvaneMXRenderResourceTest, ASecondReadAfterReleaseRestoresTheSameMod
 	resource.m_spotFxInfo[0].timer = 12.5f;
 	const zoxTextureRenderResource* texture = resource.m_groups[0].texGroupList[0].textureGroup[0].texture.Get();
 	const std::vector<unsigned char> indices =
-		static_cast<FakeBuffer*>(resource.m_groups[0].indexBuffer.Get())->bytes;
+		static_cast<FakeModelBuffer*>(resource.m_groups[0].indexBuffer.Get())->bytes;
 	const uint32_t vertices = resource.m_groups[0].vertices.Length();
 
 	resource.OnRHIRelease();
@@ -451,7 +451,7 @@ TEST_F(zoxMorvaneMXRenderResourceTest, ASecondReadAfterReleaseRestoresTheSameMod
 	ASSERT_TRUE(resource.m_bLoaded);
 	EXPECT_EQ(resource.m_groups[0].vertices.Length(), vertices);
 	ASSERT_TRUE(resource.m_groups[0].indexBuffer.IsValid());
-	EXPECT_EQ(static_cast<FakeBuffer*>(resource.m_groups[0].indexBuffer.Get())->bytes, indices);
+	EXPECT_EQ(static_cast<FakeModelBuffer*>(resource.m_groups[0].indexBuffer.Get())->bytes, indices);
 	EXPECT_TRUE(resource.m_groups[0].animVertexBuffer.IsValid());
 	EXPECT_EQ(resource.m_groups[0].frames.Length(), 2u);
 	EXPECT_EQ(resource.m_groups[0].texGroupList[0].textureGroup[0].texture.Get(), texture) << "kept, not loaded";
@@ -484,7 +484,7 @@ TEST_F(zoxMorvaneMXRenderResourceTest, AnimateBlendsTwoFramesAndClampsToTheLast)
 	resource.OnRHIInit();
 	ASSERT_TRUE(resource.m_bAnimated);
 	ASSERT_EQ(resource.FrameCount(), 2u);
-	const auto* buffer = static_cast<FakeBuffer*>(resource.m_groups[0].animVertexBuffer.Get());
+	const auto* buffer = static_cast<FakeModelBuffer*>(resource.m_groups[0].animVertexBuffer.Get());
 	const struct {
 		int a, b;
 		float t;

@@ -152,7 +152,7 @@ TEST(IncomingBeepSound, TheGameReachesTheServiceAndItsEventsRunIt) {
 	EXPECT_EQ(zoxMorvaneGame::IncomingBeep(), static_cast<zoxMorvaneIncomingBeep*>(&g_cIncomingBeep));
 }
 
-struct settingCase_s {
+struct beepSettingCase_s {
 	zoxCvar* setting;
 	const char* name;
 	const char* defaultValue;
@@ -161,11 +161,11 @@ struct settingCase_s {
 };
 
 TEST(IncomingBeepSound, TheSettingsAreSavedFloatsWithTheirRanges) {
-	const settingCase_s cases[] = {
+	const beepSettingCase_s cases[] = {
 		{&g_incomingBeepVolume, "g_incomingBeepVolume", "0.5", 0.0f, 1.0f},
 		{&g_incomingBeepDelay, "g_incomingBeepDelay", "1.5", 1.0f, 4.0f},
 	};
-	for (const settingCase_s& c : cases) {
+	for (const beepSettingCase_s& c : cases) {
 		SCOPED_TRACE(c.name);
 		EXPECT_STREQ(c.setting->GetName(), c.name);
 		EXPECT_EQ(c.setting->GetFlags() & (CVF_FLOAT | CVF_CONFIG), static_cast<uint32_t>(CVF_FLOAT | CVF_CONFIG));

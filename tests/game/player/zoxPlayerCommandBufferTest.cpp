@@ -32,7 +32,7 @@ using cmdBuff_S = zoxPlayerCommandBuffer::cmdBuff_S;
 
 constexpr int32_t REMOTE = 1;
 constexpr int32_t NODE = 1;
-constexpr int FORWARD = 2;
+constexpr int FORWARD_ACTION = 2;
 const zoxVec3 START(512.0f, 512.0f, 256.0f);
 
 // The client's side of one player's part, as the sender writes it.
@@ -357,13 +357,13 @@ TEST_F(CommandBufferTest, APlacementOfTheBuffersEpochMovesTheBikeAndOthersLeaveI
 
 TEST_F(CommandBufferTest, ReplayedCommandsCountTheirButtonsHeldFromThePlayersCommand) {
 	Ride();
-	Queue(3, 1u << FORWARD);
-	remote->m_cmd.m_heldTime[FORWARD] = 4;
+	Queue(3, 1u << FORWARD_ACTION);
+	remote->m_cmd.m_heldTime[FORWARD_ACTION] = 4;
 	zoxMorvaneGame::RunNetworkPlayers();
-	EXPECT_EQ(remote->m_cmd.m_heldTime[FORWARD], 7);
+	EXPECT_EQ(remote->m_cmd.m_heldTime[FORWARD_ACTION], 7);
 	Queue(1, 0);
 	zoxMorvaneGame::RunNetworkPlayers();
-	EXPECT_EQ(remote->m_cmd.m_heldTime[FORWARD], 0) << "released";
+	EXPECT_EQ(remote->m_cmd.m_heldTime[FORWARD_ACTION], 0) << "released";
 }
 
 TEST_F(CommandBufferTest, AFloodingClientLosesItsOldestCommands) {
@@ -388,9 +388,9 @@ TEST_F(CommandBufferTest, AFloodingClientLosesItsOldestCommands) {
 TEST_F(CommandBufferTest, MessagesFromARemoteMachineFlyItsBikeThreeTicksATick) {
 	// The same bike flown by hand for three ticks of forward first.
 	zoxPuppet* reference = Ride();
-	remote->m_cmd.m_buttons = 1u << FORWARD;
+	remote->m_cmd.m_buttons = 1u << FORWARD_ACTION;
 	for (int tick = 0; tick < 3; ++tick) {
-		remote->m_cmd.m_heldTime[FORWARD] = static_cast<uint16_t>(tick + 1);
+		remote->m_cmd.m_heldTime[FORWARD_ACTION] = static_cast<uint16_t>(tick + 1);
 		reference->Tick();
 	}
 	const zoxVec3 flown = reference->m_vOrigin;
@@ -404,7 +404,7 @@ TEST_F(CommandBufferTest, MessagesFromARemoteMachineFlyItsBikeThreeTicksATick) {
 	Ride();
 
 	cmdBuff_S held;
-	held.cmd.m_buttons = 1u << FORWARD;
+	held.cmd.m_buttons = 1u << FORWARD_ACTION;
 	for (int i = 0; i < 6; ++i) {
 		zoxPacket message;
 		WritePart(message, i == 0 ? 0xFE : 0x00, held);
@@ -421,5 +421,5 @@ TEST_F(CommandBufferTest, MessagesFromARemoteMachineFlyItsBikeThreeTicksATick) {
 	zoxMorvaneGame::RunNetworkPlayers();
 	EXPECT_EQ(remote->m_cmdBuffer.QueuedCount(), 0u);
 	EXPECT_GT(bike->m_vOrigin.x - afterOne, afterOne - START.x) << "still speeding up";
-	EXPECT_EQ(remote->m_cmd.m_heldTime[FORWARD], 6);
+	EXPECT_EQ(remote->m_cmd.m_heldTime[FORWARD_ACTION], 6);
 }

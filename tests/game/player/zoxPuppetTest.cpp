@@ -69,14 +69,14 @@ constexpr float KEEP = 1.0f - 0.0611f;
 constexpr float TURBO_STEP = 0.13f * 26.624998f;
 constexpr float TOP_VELOCITY = 2.0f * 13.312499f;
 
-const zoxVec3 START(512.0f, 512.0f, 256.0f);
+const zoxVec3 PUPPET_START(512.0f, 512.0f, 256.0f);
 // Beyond room 0's west wall.
 const zoxVec3 OUTSIDE(-300.0f, 512.0f, 256.0f);
 
 // Sounds the bike plays, by sound id.
 const int SOUNDS[] = {48, 66, 73, 75, 76, 81, 88, 98, 170, 1159};
 
-std::string Shader(int type) {
+std::string ShaderPuppet(int type) {
 	return "sounds [1] = { volume_min = 100 volume_max = 100 type = " + std::to_string(type) +
 		" weight = 1 { wavefile = \"s" + std::to_string(type) + ".wav\" latentVolume = 1 } }\n";
 }
@@ -114,7 +114,7 @@ protected:
 		ASSERT_EQ(CollisionLevels::LoadRooms(level, harness, "chain"), "");
 		zoxMorvaneGame::GetLevel().Reset(&level);
 		for (int id : SOUNDS) {
-			ASSERT_TRUE(harness.WriteFile("sounds/shaders/s" + std::to_string(id) + ".zsnd", Bytes(Shader(id))));
+			ASSERT_TRUE(harness.WriteFile("sounds/shaders/s" + std::to_string(id) + ".zsnd", Bytes(ShaderPuppet(id))));
 		}
 		ASSERT_TRUE(harness.WriteFile("defs/bikeComputerVoices.txt", Bytes("onboard { prefix BRE bEnglish 1 }\n")));
 		for (const char* code : {"MK", "NK", "CA", "SC", "HC", "DY", "SI"}) {
@@ -207,14 +207,14 @@ TEST_F(PuppetTest, SpawnTakesTheSkinsBlocksAndPlacesTheBikeOnTheStart) {
 	EXPECT_EQ(ridden->m_pBikeMod->name, "standard");
 	EXPECT_EQ(player->m_pActor.Get(), ridden);
 	EXPECT_EQ(ridden->m_pOwner, player);
-	EXPECT_EQ(ridden->m_vOrigin, START);
+	EXPECT_EQ(ridden->m_vOrigin, PUPPET_START);
 	EXPECT_EQ(ridden->m_dwGroup, 0u);
 	EXPECT_EQ(ridden->m_startIndex, 0);
 	EXPECT_NEAR(ridden->Forward().x, 1.0f, 1e-4f) << "facing the start's direction";
 	EXPECT_TRUE(ridden->IsLinkedToGroup(0));
 	EXPECT_FALSE(ridden->SetPlayerStart(1)) << "the fixture has one start";
 	EXPECT_EQ(ridden->m_startIndex, -1);
-	EXPECT_EQ(ridden->m_vOrigin, START) << "left where it was";
+	EXPECT_EQ(ridden->m_vOrigin, PUPPET_START) << "left where it was";
 }
 
 // A skin whose block is not defined is refused at spawn, naming both.
@@ -421,7 +421,7 @@ TEST_F(PuppetTest, ABikeOutsideTheLevelReturnsToTheNewestInsidePosition) {
 		{"inside stays", {a, b}, b + zoxVec3(10, 0, 0), false, false, b + zoxVec3(10, 0, 0), 2, 0},
 		{"newest inside", {a, b}, OUTSIDE, false, true, b, 1, 1},
 		{"newest outside is skipped", {a, b, OUTSIDE}, OUTSIDE, false, true, b, 1, 1},
-		{"every slot outside: the first start", {}, OUTSIDE, false, true, START, 0, 0},
+		{"every slot outside: the first start", {}, OUTSIDE, false, true, PUPPET_START, 0, 0},
 		{"no start: left where it is", {}, OUTSIDE, true, true, OUTSIDE, 0, 0},
 	};
 	for (const auto& c : cases) {
@@ -463,7 +463,7 @@ TEST_F(PuppetTest, TheTickPutsABikeThatLeftTheLevelBackAtItsSpawn) {
 	Tick(3);
 	bike->m_vOrigin = OUTSIDE;
 	Tick();
-	EXPECT_EQ(bike->m_vOrigin, START);
+	EXPECT_EQ(bike->m_vOrigin, PUPPET_START);
 	EXPECT_EQ(bike->m_dwGroup, 0u);
 	// Samples every 32 ticks while inside.
 	bike->m_vOrigin = zoxVec3(600.0f, 500.0f, 256.0f);
@@ -931,9 +931,9 @@ TEST_F(PuppetTest, TheDeathCameraOrbitsBehindAndAboveTheBike) {
 	bike->UpdateDeathCam(player->m_cmd);
 	// Angle 0: 375 behind along -y and 375 up, inside the 512-high room.
 	const zoxVec3 camera = bike->m_viewMatrix.GetTranslation();
-	EXPECT_NEAR(camera.x, START.x, 1e-3f);
-	EXPECT_LT(camera.y, START.y);
-	EXPECT_GT(camera.z, START.z);
+	EXPECT_NEAR(camera.x, PUPPET_START.x, 1e-3f);
+	EXPECT_LT(camera.y, PUPPET_START.y);
+	EXPECT_GT(camera.z, PUPPET_START.z);
 	EXPECT_LE(camera.z, 512.0f) << "the ray stops at the ceiling";
 	EXPECT_EQ(bike->m_viewGroup, 0u);
 	const zoxVec3 look = bike->m_viewMatrix.GetRow(1);
@@ -953,7 +953,7 @@ TEST_F(PuppetTest, TheSinglePlayerRulesRespawnABikeThatAsked) {
 	ASSERT_TRUE(rules->InstanceOf(zoxGameModeSP::info));
 	rules->m_iLives = 3;
 	zoxHud::viewHud_s& view = zoxGame::cHud->GetViewHud(0);
-	bike->m_vOrigin = START + zoxVec3(300.0f, 0.0f, 0.0f);
+	bike->m_vOrigin = PUPPET_START + zoxVec3(300.0f, 0.0f, 0.0f);
 	bike->Kill(nullptr);
 	EXPECT_TRUE(view.m_bPlayerDied);
 	bike->Explode();
@@ -965,7 +965,7 @@ TEST_F(PuppetTest, TheSinglePlayerRulesRespawnABikeThatAsked) {
 	EXPECT_EQ(bike->m_deathState, zoxPuppet::DEATH_ALIVE);
 	EXPECT_EQ(bike->m_stateFlags, zoxPuppet::STATE_CONTROLS_LOCKED | zoxPuppet::STATE_REBORN);
 	EXPECT_EQ(bike->m_dwFlags & zoxActor::FLAG_HIDDEN, 0u);
-	EXPECT_EQ(bike->m_vOrigin, START);
+	EXPECT_EQ(bike->m_vOrigin, PUPPET_START);
 	EXPECT_EQ(bike->m_fHull, 128.0f);
 	EXPECT_FALSE(view.m_bPlayerDied);
 	EXPECT_EQ(rules->m_iLives, 2);
@@ -987,8 +987,8 @@ TEST_F(PuppetTest, InPlayAKilledBikeExplodesAndAKeyAfterItsWaitRespawnsItOnTheSt
 	ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP);
 	bike = player->m_pActor;
 	ASSERT_TRUE(bike.IsValid()) << "the play loop gave the local player a bike";
-	ASSERT_EQ(bike->m_vOrigin, START);
-	bike->m_vOrigin = START + zoxVec3(200.0f, 0.0f, 0.0f);
+	ASSERT_EQ(bike->m_vOrigin, PUPPET_START);
+	bike->m_vOrigin = PUPPET_START + zoxVec3(200.0f, 0.0f, 0.0f);
 	for (int tick = 0; tick < 20; ++tick) {
 		game.Tick();
 	}
@@ -1035,7 +1035,7 @@ TEST_F(PuppetTest, InPlayAKilledBikeExplodesAndAKeyAfterItsWaitRespawnsItOnTheSt
 	EXPECT_TRUE(game.GetGameStateObject()->ProcessInput(&key));
 	game.Tick();
 	EXPECT_EQ(bike->m_deathState, zoxPuppet::DEATH_ALIVE);
-	EXPECT_EQ(bike->m_vOrigin, START) << "back on the start";
+	EXPECT_EQ(bike->m_vOrigin, PUPPET_START) << "back on the start";
 	EXPECT_EQ(bike->m_stateFlags & zoxPuppet::STATE_DEAD, 0u);
 	EXPECT_EQ(bike->m_dwFlags & zoxActor::FLAG_HIDDEN, 0u);
 	EXPECT_FALSE(zoxGame::cHud->GetViewHud(0).m_bPlayerDied);

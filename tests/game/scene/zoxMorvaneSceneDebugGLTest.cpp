@@ -31,11 +31,11 @@ extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
-constexpr int WIDTH = 256;
-constexpr int HEIGHT = 192;
+constexpr int SCENE_DEBUG_GL_WIDTH = 256;
+constexpr int SCENE_DEBUG_GL_HEIGHT = 192;
 
-::testing::Environment* const s_environment =
-	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+::testing::Environment* const s_sceneDebugGLEnvironment =
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<SCENE_DEBUG_GL_WIDTH, SCENE_DEBUG_GL_HEIGHT>));
 
 class zoxMorvaneSceneDebugGL : public RendererGLDrawingTest {
 protected:
@@ -68,7 +68,7 @@ TEST_F(zoxMorvaneSceneDebugGL, ThePortalsOfTheFirstRoomShowAsYellowPolygonsInBlu
 	// polygons are wound to face away from the room that owns them.
 	view.m_vOrigin = zoxVec3(1900.0f, 640.0f, 220.0f);
 	view.m_qRotation = zoxVec3(-1.0f, -0.15f, -0.05f).ToRotationFromUpVector(zoxVec3(0.0f, 0.0f, 1.0f));
-	view.SetWidthHeight(static_cast<float>(WIDTH), static_cast<float>(HEIGHT));
+	view.SetWidthHeight(static_cast<float>(SCENE_DEBUG_GL_WIDTH), static_cast<float>(SCENE_DEBUG_GL_HEIGHT));
 	view.SetFOV(90.0f);
 	view.SetupMatrices();
 	view.MakeClipPlanes();
@@ -82,7 +82,7 @@ TEST_F(zoxMorvaneSceneDebugGL, ThePortalsOfTheFirstRoomShowAsYellowPolygonsInBlu
 	ASSERT_FALSE(steps.empty());
 
 	zoxMorvaneScene::DrawLevel(*level, view.m_current.modelView * view.m_current.projection);
-	zoxRHI::cState->SetViewport(0, 0, WIDTH, HEIGHT);
+	zoxRHI::cState->SetViewport(0, 0, SCENE_DEBUG_GL_WIDTH, SCENE_DEBUG_GL_HEIGHT);
 	view.CommitToUniformBuffer();
 	zoxRHI::cState->SetDepth(true);
 	for (zoxRenderCommandBase* command : steps) {
@@ -101,8 +101,8 @@ TEST_F(zoxMorvaneSceneDebugGL, ThePortalsOfTheFirstRoomShowAsYellowPolygonsInBlu
 	EXPECT_EQ(drawn.indexCount, lastTriangles * 3) << "one triangle per three-corner polygon, two per four";
 	EXPECT_GE(points, polygons * 3u);
 
-	std::vector<unsigned char> pixels(static_cast<size_t>(WIDTH) * HEIGHT * 4);
-	zoxGL::gl.ReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+	std::vector<unsigned char> pixels(static_cast<size_t>(SCENE_DEBUG_GL_WIDTH) * SCENE_DEBUG_GL_HEIGHT * 4);
+	zoxGL::gl.ReadPixels(0, 0, SCENE_DEBUG_GL_WIDTH, SCENE_DEBUG_GL_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
 	int yellow = 0;
 	for (size_t i = 0; i < pixels.size(); i += 4) {
 		const unsigned char* p = &pixels[i];

@@ -34,11 +34,11 @@
 
 namespace {
 
-constexpr int WIDTH = 160;
-constexpr int HEIGHT = 120;
+constexpr int SCENE_LIGHTING_GL_WIDTH = 160;
+constexpr int SCENE_LIGHTING_GL_HEIGHT = 120;
 
-::testing::Environment* const s_environment =
-	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+::testing::Environment* const s_sceneLightingGLEnvironment =
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<SCENE_LIGHTING_GL_WIDTH, SCENE_LIGHTING_GL_HEIGHT>));
 
 class zoxMorvaneSceneLightingGL : public RendererGLDrawingTest {
 protected:
@@ -60,7 +60,7 @@ TEST_F(zoxMorvaneSceneLightingGL, ALightRaisesTheWallItFacesAboveItsBakedColourU
 
 	// Near the first room's east side, facing its west wall (x = 0).
 	zoxRenderView view;
-	view.SetWidthHeight(WIDTH, HEIGHT);
+	view.SetWidthHeight(SCENE_LIGHTING_GL_WIDTH, SCENE_LIGHTING_GL_HEIGHT);
 	view.SetFOV(60.0f);
 	view.m_vOrigin = zoxVec3(900.0f, 512.0f, 256.0f);
 	const float s = std::sqrt(0.5f);
@@ -77,7 +77,7 @@ TEST_F(zoxMorvaneSceneLightingGL, ALightRaisesTheWallItFacesAboveItsBakedColourU
 		zoxMorvaneScene::DrawLevel(level, view.m_current.modelView * view.m_current.projection);
 		state->SetDepth(false);
 		SaveOpaqueShot(shot);
-		return ReadPixelTopDown(WIDTH / 2, HEIGHT / 2, HEIGHT);
+		return ReadPixelTopDown(SCENE_LIGHTING_GL_WIDTH / 2, SCENE_LIGHTING_GL_HEIGHT / 2, SCENE_LIGHTING_GL_HEIGHT);
 	};
 	const rgba_t baked = draw("lighting-wall-baked");
 	ASSERT_GT(Brightness(baked), 0) << "the wall is in view";
@@ -226,17 +226,17 @@ TEST_F(zoxMorvaneSceneLightingGL, ADecalDarkensTheFloorInsideItsBoxOnly) {
 	}
 
 	zoxRHIState* state = zoxRHI::cState;
-	s_scene.target = state->AllocateRenderTarget(WIDTH, HEIGHT,
+	s_scene.target = state->AllocateRenderTarget(SCENE_LIGHTING_GL_WIDTH, SCENE_LIGHTING_GL_HEIGHT,
 		zoxRHIRenderTarget::BUFFER_COLOR | zoxRHIRenderTarget::BUFFER_DEPTH | zoxRHIRenderTarget::BUFFER_STENCIL, 1);
 	zoxRefCountPtr<zoxRHITexture> colour(
-		state->Allocate2DTexture(nullptr, RTCM_CLAMP_TO_EDGE, RTFM_NEAREST, RPF_RGBA8, 0, WIDTH, HEIGHT, 1, 1));
+		state->Allocate2DTexture(nullptr, RTCM_CLAMP_TO_EDGE, RTFM_NEAREST, RPF_RGBA8, 0, SCENE_LIGHTING_GL_WIDTH, SCENE_LIGHTING_GL_HEIGHT, 1, 1));
 	s_scene.target->AddColorAttachment(0, colour.Get(), RPF_RGBA8, 0);
 
 	// Straight down: the view's forward (0, 1, 0) turned onto (0, 0, -1).
 	const float s = std::sqrt(0.5f);
 	const zoxQuat down(s, 0.0f, 0.0f, s);
 	zoxMorvaneScene::subView_s view;
-	zoxMorvaneSceneAccess::RenderView(view).SetWidthHeight(WIDTH, HEIGHT);
+	zoxMorvaneSceneAccess::RenderView(view).SetWidthHeight(SCENE_LIGHTING_GL_WIDTH, SCENE_LIGHTING_GL_HEIGHT);
 	zoxMorvaneSceneAccess::RenderView(view).SetFOV(90.0f);
 	zoxMorvaneSceneAccess::RenderView(view).m_vOrigin = zoxVec3(0.0f, 0.0f, HEIGHT_ABOVE);
 	zoxMorvaneSceneAccess::RenderView(view).m_qRotation = down;
@@ -244,10 +244,10 @@ TEST_F(zoxMorvaneSceneLightingGL, ADecalDarkensTheFloorInsideItsBoxOnly) {
 	zoxMorvaneSceneAccess::RenderView(view).MakeClipPlanes();
 	view.renderTarget = s_scene.target;
 	// What the scene programs write for the floor: its window depth.
-	const std::vector<float> depths(static_cast<size_t>(WIDTH) * HEIGHT,
+	const std::vector<float> depths(static_cast<size_t>(SCENE_LIGHTING_GL_WIDTH) * SCENE_LIGHTING_GL_HEIGHT,
 		WindowDepth(zoxMorvaneSceneAccess::RenderView(view), HEIGHT_ABOVE));
 	s_scene.depth = state->Allocate2DTexture(reinterpret_cast<const unsigned char*>(depths.data()),
-		RTCM_CLAMP_TO_EDGE, RTFM_NEAREST, RPF_R32F, 0, WIDTH, HEIGHT, 1, 1);
+		RTCM_CLAMP_TO_EDGE, RTFM_NEAREST, RPF_R32F, 0, SCENE_LIGHTING_GL_WIDTH, SCENE_LIGHTING_GL_HEIGHT, 1, 1);
 
 	zoxMorvaneScene::ClearBloodDecals();
 	// 100 x 100 across, reaching from 50 above the floor to 50 below it.
@@ -294,20 +294,20 @@ TEST_F(zoxMorvaneSceneLightingGL, ADecalDarkensTheFloorInsideItsBoxOnly) {
 		state->UnBindRenderTarget();
 		s_scene.target->RemoveColorAttachment(1);
 
-		std::vector<unsigned char> pixels(static_cast<size_t>(WIDTH) * HEIGHT * 4, 0);
+		std::vector<unsigned char> pixels(static_cast<size_t>(SCENE_LIGHTING_GL_WIDTH) * SCENE_LIGHTING_GL_HEIGHT * 4, 0);
 		void* destination = pixels.data();
 		ASSERT_TRUE(s_scene.target->ReadPixels(0, &destination));
 		const auto at = [&](int x, int y) {
-			const unsigned char* p = &pixels[(static_cast<size_t>(y) * WIDTH + x) * 4];
+			const unsigned char* p = &pixels[(static_cast<size_t>(y) * SCENE_LIGHTING_GL_WIDTH + x) * 4];
 			return rgba_t{p[0], p[1], p[2], p[3]};
 		};
 		// 200 up with a 90-degree view: the floor spans 400 units across
 		// the width, so the decal's 100 units are 40 of the 160 pixels.
-		const rgba_t inside = at(WIDTH / 2, HEIGHT / 2);
+		const rgba_t inside = at(SCENE_LIGHTING_GL_WIDTH / 2, SCENE_LIGHTING_GL_HEIGHT / 2);
 		EXPECT_LT(inside[1], 100) << "darkened: " << PixelText(inside);
 		EXPECT_GT(inside[0], inside[1] + 30) << "towards the blood's red: " << PixelText(inside);
-		for (const auto& [x, y] : {std::pair{5, 5}, std::pair{WIDTH - 6, HEIGHT / 2}, std::pair{WIDTH / 2, 8},
-				 std::pair{WIDTH / 2 + 30, HEIGHT / 2}}) {
+		for (const auto& [x, y] : {std::pair{5, 5}, std::pair{SCENE_LIGHTING_GL_WIDTH - 6, SCENE_LIGHTING_GL_HEIGHT / 2}, std::pair{SCENE_LIGHTING_GL_WIDTH / 2, 8},
+				 std::pair{SCENE_LIGHTING_GL_WIDTH / 2 + 30, SCENE_LIGHTING_GL_HEIGHT / 2}}) {
 			EXPECT_NEAR(at(x, y)[1], 153, 3) << x << "," << y << " outside the box: " << PixelText(at(x, y));
 		}
 		if (row.threshold[0] != '0') {

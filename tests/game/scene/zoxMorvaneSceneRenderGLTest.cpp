@@ -46,11 +46,11 @@
 namespace {
 
 constexpr int TILE = 96;
-constexpr int WIDTH = 3 * TILE;
-constexpr int HEIGHT = 2 * TILE;
+constexpr int SCENE_RENDER_GL_WIDTH = 3 * TILE;
+constexpr int SCENE_RENDER_GL_HEIGHT = 2 * TILE;
 
-::testing::Environment* const s_environment =
-	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+::testing::Environment* const s_sceneRenderGLEnvironment =
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<SCENE_RENDER_GL_WIDTH, SCENE_RENDER_GL_HEIGHT>));
 
 class zoxMorvaneSceneRenderGL : public RendererGLDrawingTest {
 protected:
@@ -131,7 +131,7 @@ protected:
 	std::vector<float> MiddleRow(int tile) {
 		std::vector<float> row;
 		for (int x = (tile % 3) * TILE + 4; x < (tile % 3 + 1) * TILE - 4; ++x) {
-			const rgba_t pixel = ReadPixelTopDown(x, (tile / 3) * TILE + TILE / 2 + 3, HEIGHT);
+			const rgba_t pixel = ReadPixelTopDown(x, (tile / 3) * TILE + TILE / 2 + 3, SCENE_RENDER_GL_HEIGHT);
 			row.push_back(static_cast<float>(std::max({pixel[0], pixel[1], pixel[2]})));
 		}
 		return row;
@@ -185,8 +185,8 @@ TEST_F(zoxMorvaneSceneRenderGL, ABloodDecalDarkensTheFloorWhereItsBoxMeetsTheSce
 
 	zoxMorvaneScene::ClearBloodDecals();
 	DrawSixViews();
-	const rgba_t plainMiddle = ReadPixelTopDown(middle[0], middle[1], HEIGHT);
-	const rgba_t plainCorner = ReadPixelTopDown(corner[0], corner[1], HEIGHT);
+	const rgba_t plainMiddle = ReadPixelTopDown(middle[0], middle[1], SCENE_RENDER_GL_HEIGHT);
+	const rgba_t plainCorner = ReadPixelTopDown(corner[0], corner[1], SCENE_RENDER_GL_HEIGHT);
 	ASSERT_GT(plainMiddle[1], 40) << "the floor is drawn";
 
 	// Straight down onto the floor's middle, 256 units across, from 128 above it.
@@ -196,8 +196,8 @@ TEST_F(zoxMorvaneSceneRenderGL, ABloodDecalDarkensTheFloorWhereItsBoxMeetsTheSce
 	ClearToBlack();
 	DrawSixViews();
 	SaveOpaqueShot("scene-decal");
-	const rgba_t decalMiddle = ReadPixelTopDown(middle[0], middle[1], HEIGHT);
-	const rgba_t decalCorner = ReadPixelTopDown(corner[0], corner[1], HEIGHT);
+	const rgba_t decalMiddle = ReadPixelTopDown(middle[0], middle[1], SCENE_RENDER_GL_HEIGHT);
+	const rgba_t decalCorner = ReadPixelTopDown(corner[0], corner[1], SCENE_RENDER_GL_HEIGHT);
 	zoxMorvaneScene::ClearBloodDecals();
 
 	EXPECT_LT(decalMiddle[1], plainMiddle[1] / 2) << "darkened: " << PixelText(decalMiddle);
@@ -229,7 +229,7 @@ struct whiteAdditiveSprite_s {
 void LookAlongY(zoxRenderView& view) {
 	view.m_vOrigin = zoxVec3(0, 0, 0);
 	view.m_qRotation = zoxVec3(0, 1, 0).ToRotationFromUpVector(zoxVec3(0, 0, 1));
-	view.SetWidthHeight(WIDTH, HEIGHT);
+	view.SetWidthHeight(SCENE_RENDER_GL_WIDTH, SCENE_RENDER_GL_HEIGHT);
 	view.SetFOV(90.0f);
 	view.SetupMatrices();
 	view.MakeClipPlanes();
@@ -266,14 +266,14 @@ TEST_F(zoxMorvaneSceneRenderGL, AdditiveSpritesAddUpWhereTheyOverlap) {
 		instance.matrix.SetTranslation(zoxVec3(sprite.x * sprite.distance / 300.0f, sprite.distance, 0));
 		instance.additive = 1;
 	}
-	zoxRHI::cState->SetViewport(0, 0, WIDTH, HEIGHT);
+	zoxRHI::cState->SetViewport(0, 0, SCENE_RENDER_GL_WIDTH, SCENE_RENDER_GL_HEIGHT);
 	zoxParticleDrawer::DrawFxParticles(view, list, nullptr);
 	SaveOpaqueShot("scene-sprites");
 
-	const int middle = HEIGHT / 2;
-	const rgba_t left = ReadPixelTopDown(WIDTH / 2 - 25, middle, HEIGHT);
-	const rgba_t both = ReadPixelTopDown(WIDTH / 2, middle, HEIGHT);
-	const rgba_t right = ReadPixelTopDown(WIDTH / 2 + 25, middle, HEIGHT);
+	const int middle = SCENE_RENDER_GL_HEIGHT / 2;
+	const rgba_t left = ReadPixelTopDown(SCENE_RENDER_GL_WIDTH / 2 - 25, middle, SCENE_RENDER_GL_HEIGHT);
+	const rgba_t both = ReadPixelTopDown(SCENE_RENDER_GL_WIDTH / 2, middle, SCENE_RENDER_GL_HEIGHT);
+	const rgba_t right = ReadPixelTopDown(SCENE_RENDER_GL_WIDTH / 2 + 25, middle, SCENE_RENDER_GL_HEIGHT);
 	EXPECT_GT(left[0], 200) << PixelText(left);
 	EXPECT_LT(left[1], 40) << PixelText(left);
 	EXPECT_GT(right[1], 200) << PixelText(right);
@@ -324,12 +324,12 @@ TEST_F(zoxMorvaneSceneRenderGL, ABoltFiredByABikeIsDrawnAsAGlowingSpriteByTheSce
 		zoxMorvaneScene::subView_s* view =
 			zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_MAIN, room.PointInGroup(eye));
 		view->visibility.seeAll = 1;
-		view->width = WIDTH;
-		view->height = HEIGHT;
+		view->width = SCENE_RENDER_GL_WIDTH;
+		view->height = SCENE_RENDER_GL_HEIGHT;
 		zoxRenderView& camera = view->renderView;
 		camera.m_vOrigin = eye;
 		camera.m_qRotation = zoxVec3(0, 1, 0).ToRotationFromUpVector(zoxVec3(0, 0, 1));
-		camera.SetWidthHeight(WIDTH, HEIGHT);
+		camera.SetWidthHeight(SCENE_RENDER_GL_WIDTH, SCENE_RENDER_GL_HEIGHT);
 		camera.SetFOV(90.0f);
 		camera.SetupMatrices();
 		camera.MakeClipPlanes();
@@ -338,8 +338,8 @@ TEST_F(zoxMorvaneSceneRenderGL, ABoltFiredByABikeIsDrawnAsAGlowingSpriteByTheSce
 		zoxMorvaneScene::RenderScene(view);
 	};
 	frame();
-	const rgba_t before = ReadPixelTopDown(WIDTH / 2, HEIGHT / 2, HEIGHT);
-	const rgba_t beforeAside = ReadPixelTopDown(WIDTH / 2 + 60, HEIGHT / 2, HEIGHT);
+	const rgba_t before = ReadPixelTopDown(SCENE_RENDER_GL_WIDTH / 2, SCENE_RENDER_GL_HEIGHT / 2, SCENE_RENDER_GL_HEIGHT);
+	const rgba_t beforeAside = ReadPixelTopDown(SCENE_RENDER_GL_WIDTH / 2 + 60, SCENE_RENDER_GL_HEIGHT / 2, SCENE_RENDER_GL_HEIGHT);
 
 	// The bike's primary weapon fires its bolt along +y from the room's middle.
 	WeaponTexts::Load("cells { max 100 }\n",
@@ -374,8 +374,8 @@ TEST_F(zoxMorvaneSceneRenderGL, ABoltFiredByABikeIsDrawnAsAGlowingSpriteByTheSce
 	p->m_whiteAlphaInterp.Interpolate(1.0f);
 	frame();
 	SaveOpaqueShot("scene-bolt");
-	const rgba_t after = ReadPixelTopDown(WIDTH / 2, HEIGHT / 2, HEIGHT);
-	const rgba_t aside = ReadPixelTopDown(WIDTH / 2 + 60, HEIGHT / 2, HEIGHT);
+	const rgba_t after = ReadPixelTopDown(SCENE_RENDER_GL_WIDTH / 2, SCENE_RENDER_GL_HEIGHT / 2, SCENE_RENDER_GL_HEIGHT);
+	const rgba_t aside = ReadPixelTopDown(SCENE_RENDER_GL_WIDTH / 2 + 60, SCENE_RENDER_GL_HEIGHT / 2, SCENE_RENDER_GL_HEIGHT);
 	// The glow adds (0.3, 0.6, 1.0) at its middle: green and blue rise, red barely.
 	EXPECT_GT(after[1] - before[1], 60) << PixelText(before) << " -> " << PixelText(after);
 	EXPECT_GT(after[1] - before[1], 2 * (after[0] - before[0])) << PixelText(before) << " -> " << PixelText(after);
@@ -431,9 +431,9 @@ TEST_F(zoxMorvaneSceneRenderGL, SpritesWithoutSoftnessLookAsSoftOnesFarFromTheSc
 		instance.matrix.SetRow(2, zoxVec3(0, 0, 60.0f));
 		instance.matrix.SetTranslation(zoxVec3(0, 300.0f, 0));
 		instance.additive = 1;
-		zoxRHI::cState->SetViewport(0, 0, WIDTH, HEIGHT);
+		zoxRHI::cState->SetViewport(0, 0, SCENE_RENDER_GL_WIDTH, SCENE_RENDER_GL_HEIGHT);
 		zoxParticleDrawer::DrawFxParticles(view, list, nullptr);
-		pixels[i] = ReadPixelTopDown(WIDTH / 2, HEIGHT / 2, HEIGHT);
+		pixels[i] = ReadPixelTopDown(SCENE_RENDER_GL_WIDTH / 2, SCENE_RENDER_GL_HEIGHT / 2, SCENE_RENDER_GL_HEIGHT);
 	}
 	EXPECT_NEAR(pixels[0][0], 100, 2) << PixelText(pixels[0]);
 	EXPECT_NEAR(pixels[0][1], 128, 2) << "the second colour's glow: " << PixelText(pixels[0]);

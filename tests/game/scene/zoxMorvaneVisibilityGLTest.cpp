@@ -18,11 +18,11 @@
 
 namespace {
 
-constexpr int WIDTH = 256;
-constexpr int HEIGHT = 192;
+constexpr int VISIBILITY_GL_WIDTH = 256;
+constexpr int VISIBILITY_GL_HEIGHT = 192;
 
-::testing::Environment* const s_environment =
-	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<WIDTH, HEIGHT>));
+::testing::Environment* const s_visibilityGLEnvironment =
+	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<VISIBILITY_GL_WIDTH, VISIBILITY_GL_HEIGHT>));
 
 class zoxMorvaneVisibilityGL : public RendererGLDrawingTest {
 protected:
@@ -46,31 +46,31 @@ TEST_F(zoxMorvaneVisibilityGL, GroupsAreDarkGreenInsideTheirRectanglesAndDarkRed
 	zoxRenderView view;
 	view.m_vOrigin = zoxVec3(128.0f, 320.0f, 200.0f);
 	view.m_qRotation = zoxVec3(1.0f, 0.15f, 0.0f).ToRotationFromUpVector(zoxVec3(0.0f, 0.0f, 1.0f));
-	view.SetWidthHeight(static_cast<float>(WIDTH), static_cast<float>(HEIGHT));
+	view.SetWidthHeight(static_cast<float>(VISIBILITY_GL_WIDTH), static_cast<float>(VISIBILITY_GL_HEIGHT));
 	view.SetFOV(90.0f);
 	view.SetupMatrices();
 	view.MakeClipPlanes();
 	zoxMorvaneVisibility visibility;
-	visibility.ScanGroups(level, view, 0, static_cast<float>(WIDTH), static_cast<float>(HEIGHT));
+	visibility.ScanGroups(level, view, 0, static_cast<float>(VISIBILITY_GL_WIDTH), static_cast<float>(VISIBILITY_GL_HEIGHT));
 	ASSERT_NE(visibility.FindVisibleGroup(1), nullptr);
 	ASSERT_NE(visibility.FindVisibleGroup(2), nullptr);
 	const zoxClipScreenRect innermost = visibility.FindVisibleGroup(2)->rect;
 	const zoxClipScreenRect middle = visibility.FindVisibleGroup(1)->rect;
-	ASSERT_LT(middle.x2 - middle.x1, static_cast<float>(WIDTH)) << "the second room is seen through its opening";
+	ASSERT_LT(middle.x2 - middle.x1, static_cast<float>(VISIBILITY_GL_WIDTH)) << "the second room is seen through its opening";
 
 	visibility.DebugDrawVisibility(view);
 	ResetRendererGLState();
 	SaveOpaqueShot("visibility-chain");
 
-	std::vector<unsigned char> pixels(static_cast<size_t>(WIDTH) * HEIGHT * 4);
-	zoxGL::gl.ReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+	std::vector<unsigned char> pixels(static_cast<size_t>(VISIBILITY_GL_WIDTH) * VISIBILITY_GL_HEIGHT * 4);
+	zoxGL::gl.ReadPixels(0, 0, VISIBILITY_GL_WIDTH, VISIBILITY_GL_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
 	int green = 0;
 	int red = 0;
 	int redInsideInnermost = 0;
-	for (int y = 0; y < HEIGHT; ++y) {
-		for (int x = 0; x < WIDTH; ++x) {
+	for (int y = 0; y < VISIBILITY_GL_HEIGHT; ++y) {
+		for (int x = 0; x < VISIBILITY_GL_WIDTH; ++x) {
 			// Rows come bottom first.
-			const unsigned char* p = &pixels[(static_cast<size_t>(HEIGHT - 1 - y) * WIDTH + x) * 4];
+			const unsigned char* p = &pixels[(static_cast<size_t>(VISIBILITY_GL_HEIGHT - 1 - y) * VISIBILITY_GL_WIDTH + x) * 4];
 			if (p[1] > 64 && p[0] < 32 && p[2] < 32) {
 				++green;
 			} else if (p[0] > 64 && p[1] < 32 && p[2] < 32) {

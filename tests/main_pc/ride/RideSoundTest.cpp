@@ -40,7 +40,7 @@ std::string Started(const char* wave) {
 	return std::string("Sound sounds/waves/") + wave + ".wav started";
 }
 
-const step_s kRide[] = {
+const step_s kRideSounds[] = {
 	{"hover at the start", nullptr, nullptr, nullptr, {Started("engine")}, {}},
 	{"fly into the nitro pickup", "F3", nullptr, "w", {Started("pickupnitro")}, {"pickupnitro"}},
 	{"stop in the door's trigger: the door slams open", "F4", nullptr, nullptr, {"Door open.", Started("doorslam")},
@@ -143,7 +143,7 @@ double Level(const std::vector<int16_t>& samples, long long from, long long to) 
 namespace {
 
 // A key pressed (down) or let go in the program's window as a keyboard would.
-bool FakeKey(const std::string& displayName, const char* key, bool down) {
+bool FakeKeyToShownWindow(const std::string& displayName, const char* key, bool down) {
 	bool sent = false;
 	ForEachShownWindow(displayName, [&](::Display* x, ::Window, ::Window window) {
 		int event = 0, error = 0, major = 0, minor = 0;
@@ -199,8 +199,8 @@ protected:
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 		for (int poll = 0; std::chrono::steady_clock::now() < deadline; ++poll) {
 			if (tap && poll % 50 == 0) {
-				FakeKey(display.name, tap, true);
-				FakeKey(display.name, tap, false);
+				FakeKeyToShownWindow(display.name, tap, true);
+				FakeKeyToShownWindow(display.name, tap, false);
 			}
 			const size_t at = Output().find(text, from);
 			if (at != std::string::npos) {
@@ -237,8 +237,8 @@ protected:
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 		while (std::chrono::steady_clock::now() < deadline) {
 			fs::remove(report);
-			FakeKey(display.name, key, true);
-			FakeKey(display.name, key, false);
+			FakeKeyToShownWindow(display.name, key, true);
+			FakeKeyToShownWindow(display.name, key, false);
 			for (int poll = 0; poll < 50; ++poll) {
 				const std::string text = ReadFile(report);
 				if (text.find('\n', text.rfind("bugitgo ")) != std::string::npos) {
@@ -274,7 +274,7 @@ TEST_F(RideSound, ARideThroughAlphaIsHeardFromHoverToEveryShot) {
 	};
 	std::vector<heard_s> onsets;
 	size_t from = 0;
-	for (const step_s& step : kRide) {
+	for (const step_s& step : kRideSounds) {
 		SCOPED_TRACE(step.what);
 		ASSERT_TRUE(AwaitQuiet()) << "the output never went quiet:\n" << Output();
 		// What the step makes the program print comes after this, however
@@ -285,14 +285,14 @@ TEST_F(RideSound, ARideThroughAlphaIsHeardFromHoverToEveryShot) {
 			ASSERT_TRUE(Place(step.place)) << "the bike was not placed:\n" << Output();
 		}
 		if (step.hold) {
-			FakeKey(display.name, step.hold, true);
+			FakeKeyToShownWindow(display.name, step.hold, true);
 		}
 		for (const std::string& text : step.awaited) {
 			const bool first = &text == &step.awaited.front();
 			size_t found = 0;
 			const bool seen = Await(text, from, found, first ? step.tap : nullptr);
 			if (step.hold && first) {
-				FakeKey(display.name, step.hold, false);
+				FakeKeyToShownWindow(display.name, step.hold, false);
 			}
 			ASSERT_TRUE(seen) << "\"" << text << "\" never came:\n" << Output();
 			from = found;

@@ -46,7 +46,7 @@ constexpr uint16_t Bit(zoxPlayerCmd::action_e action) {
 	return static_cast<uint16_t>(1u << action);
 }
 
-const phase_s kRide[] = {
+const phase_s kRidePhases[] = {
 	{"still at the start", 300, 0, 0.0f},
 	{"forward with strafe right and up", 10,
 		Bit(zoxPlayerCmd::ACTION_FORWARD) | Bit(zoxPlayerCmd::ACTION_STRAFERIGHT) | Bit(zoxPlayerCmd::ACTION_MOVEUP), 0.0f},
@@ -63,7 +63,7 @@ const phase_s kRide[] = {
 // counts its ticks held as the game's command does.
 std::vector<uint8_t> RideDemo(const char* level, uint64_t seed) {
 	size_t ticks = 0;
-	for (const phase_s& phase : kRide) {
+	for (const phase_s& phase : kRidePhases) {
 		ticks += static_cast<size_t>(phase.ticks);
 	}
 	std::vector<uint8_t> bytes(zoxMorvaneDemoFile::MAGIC_SIZE + 4 + std::strlen(level) + 1 +
@@ -73,7 +73,7 @@ std::vector<uint8_t> RideDemo(const char* level, uint64_t seed) {
 	zoxMorvaneDemoFile::WriteSeed(stream, seed);
 	zoxPlayerCmd command;
 	uint32_t tick = 0;
-	for (const phase_s& phase : kRide) {
+	for (const phase_s& phase : kRidePhases) {
 		for (int i = 0; i < phase.ticks; ++i) {
 			command.m_buttons = phase.buttons;
 			for (int action = 0; action < zoxPlayerCmd::NUMINPUTACTIONS; ++action) {
@@ -295,7 +295,7 @@ TEST(RideDemo, TheRideIsWrittenAsTheGameRecordsAndReadsBackTickForTick) {
 	size_t records = 0;
 	ASSERT_EQ(zoxMorvaneDemoFile::Validate(demo.data(), demo.size(), &records), zoxMorvaneDemoFile::DEMO_OK);
 	size_t ticks = 0;
-	for (const phase_s& phase : kRide) {
+	for (const phase_s& phase : kRidePhases) {
 		ticks += static_cast<size_t>(phase.ticks);
 	}
 	EXPECT_EQ(records, ticks);
@@ -305,7 +305,7 @@ TEST(RideDemo, TheRideIsWrittenAsTheGameRecordsAndReadsBackTickForTick) {
 	size_t offset = header.bodyOffset + zoxMorvaneDemoFile::SEED_SIZE;
 	zoxPlayerCmd command;
 	size_t firing = 0;
-	for (const phase_s& phase : kRide) {
+	for (const phase_s& phase : kRidePhases) {
 		if (phase.buttons == Bit(zoxPlayerCmd::ACTION_FIREPRIMARY)) {
 			break;
 		}

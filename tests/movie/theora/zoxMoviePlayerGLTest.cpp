@@ -29,16 +29,6 @@ using MovieGLEnvironment = RendererGLEnvironment;
 ::testing::Environment* const s_environment =
 	AddFileEnvironment(__FILE__, new RendererGLEnvironment(&GLTestWindowOfSize<W, H>));
 
-class ScriptedInput final : public zoxPlatformInput {
-public:
-	void PollInput() override {
-		if (beforePoll) {
-			beforePoll(*this);
-		}
-	}
-	std::function<void(ScriptedInput&)> beforePoll;
-};
-
 class MoviePlayerGL : public ::testing::Test {
 protected:
 	void SetUp() override {

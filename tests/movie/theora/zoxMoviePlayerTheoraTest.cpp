@@ -19,6 +19,7 @@
 #include "support/NullRenderState.h"
 #include "zoxMovieTestUtil.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -72,16 +73,6 @@ private:
 };
 
 // Input that the test scripts: before each poll it may post events.
-class ScriptedInput final : public zoxPlatformInput {
-public:
-	void PollInput() override {
-		if (beforePoll) {
-			beforePoll(*this);
-		}
-	}
-	std::function<void(ScriptedInput&)> beforePoll;
-};
-
 struct shown_s {
 	int frame;
 	uint64_t at; // ms since the movie began

@@ -4,6 +4,7 @@
 // picture tells which frame it was), with an optional tone; and the clock the
 // player's timing runs on in the tests.
 #include "movie/theora/zoxTheoraDecoder.h"
+#include "platform/zoxPlatformInput.h"
 #include "platform/zoxPlatformTimer.h"
 #include "zoxMovieEncode.h"
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -132,3 +134,15 @@ inline int FrameFromLuma(double luma) {
 	}
 	return -1;
 }
+
+// Input whose poll runs what the test put in beforePoll: a key press or a
+// quit at a chosen moment of playback.
+class ScriptedInput final : public zoxPlatformInput {
+public:
+	void PollInput() override {
+		if (beforePoll) {
+			beforePoll(*this);
+		}
+	}
+	std::function<void(ScriptedInput&)> beforePoll;
+};

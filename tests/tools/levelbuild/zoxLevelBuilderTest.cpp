@@ -320,7 +320,7 @@ TEST_F(zoxLevelBuilderTest, DerivedTablesOfTheChainFollowItsOpenings) {
 		std::string("Chain\r\nThree rooms in a row.~Two openings."));
 }
 
-struct pointRow_s {
+struct builderPointRow_s {
 	const char* fixture;
 	zoxVec3 point;
 	uint32_t group;
@@ -329,7 +329,7 @@ struct pointRow_s {
 };
 
 TEST_F(zoxLevelBuilderTest, TreesHoldTheRoomsAndEveryOpeningClosesItsRoom) {
-	const pointRow_s rows[] = {
+	const builderPointRow_s rows[] = {
 		{"chain", {512, 512, 256}, 0, true},
 		{"chain", {1536, 512, 256}, 1, true},
 		{"chain", {2800, 300, 100}, 2, true},
@@ -341,7 +341,7 @@ TEST_F(zoxLevelBuilderTest, TreesHoldTheRoomsAndEveryOpeningClosesItsRoom) {
 		{"pillar", {768, 768, 256}, 0, false},   // in the pillar
 		{"twoboxes", {1500, 900, 10}, 1, true},
 	};
-	for (const pointRow_s& row : rows) {
+	for (const builderPointRow_s& row : rows) {
 		SCOPED_TRACE(std::string(row.fixture) + " " + Text(row.point));
 		ASSERT_EQ(Build(row.fixture), "");
 		zoxMorvaneLevel level;

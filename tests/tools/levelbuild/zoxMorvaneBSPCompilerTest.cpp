@@ -246,7 +246,7 @@ TEST_F(zoxMorvaneBSPCompilerTest, WrittenTreesReadBackWithTheSamePlanesAndLinks)
 	}
 }
 
-struct pointRow_s {
+struct bspPointRow_s {
 	const char* name;
 	uint32_t group;
 	zoxVec3 point;
@@ -254,8 +254,8 @@ struct pointRow_s {
 };
 
 // Points in each fixture's collision trees.
-void ExpectPoints(const bspHeader_s& collision, std::initializer_list<pointRow_s> rows) {
-	for (const pointRow_s& row : rows) {
+void ExpectPoints(const bspHeader_s& collision, std::initializer_list<bspPointRow_s> rows) {
+	for (const bspPointRow_s& row : rows) {
 		EXPECT_EQ(collision.trees[row.group].nodes[0].PointInside(row.point), row.inside) << row.name;
 	}
 }

@@ -6,26 +6,22 @@ namespace {
 
 using agtest::ToolkitTest;
 
-ag_widget_class g_widgetClass = {{"Agar(Widget)", sizeof(ag_object), {0, 0}, nullptr, nullptr, nullptr, nullptr,
+ag_widget_class g_styleWidgetClass = {{"Agar(Widget)", sizeof(ag_object), {0, 0}, nullptr, nullptr, nullptr, nullptr,
 	nullptr, nullptr, {}}, nullptr, nullptr, nullptr};
-ag_widget_class g_boxClass = {{"Agar(Widget:Box)", sizeof(ag_object), {0, 0}, nullptr, nullptr, nullptr, nullptr,
+ag_widget_class g_styleBoxClass = {{"Agar(Widget:Box)", sizeof(ag_object), {0, 0}, nullptr, nullptr, nullptr, nullptr,
 	nullptr, nullptr, {}}, nullptr, nullptr, nullptr};
-ag_widget_class g_menuBoxClass = {{"Agar(Widget:Box:ZoxMenuBox)", sizeof(ag_object), {0, 0}, nullptr, nullptr, nullptr,
+ag_widget_class g_styleMenuBoxClass = {{"Agar(Widget:Box:ZoxMenuBox)", sizeof(ag_object), {0, 0}, nullptr, nullptr, nullptr,
 	nullptr, nullptr, nullptr, {}}, nullptr, nullptr, nullptr};
 ag_object_class g_windowClass = {"Agar(Window)", sizeof(ag_object), {0, 0}, nullptr, nullptr, nullptr, nullptr,
 	nullptr, nullptr, {}};
-
-std::string Describe(AG_Color c) {
-	return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
-}
 
 class StyleTest : public ToolkitTest {
 protected:
 	void SetUp() override {
 		ToolkitTest::SetUp();
-		ASSERT_EQ(AG_RegisterClass(&g_widgetClass), 0);
-		ASSERT_EQ(AG_RegisterClass(&g_boxClass), 0);
-		ASSERT_EQ(AG_RegisterClass(&g_menuBoxClass), 0);
+		ASSERT_EQ(AG_RegisterClass(&g_styleWidgetClass), 0);
+		ASSERT_EQ(AG_RegisterClass(&g_styleBoxClass), 0);
+		ASSERT_EQ(AG_RegisterClass(&g_styleMenuBoxClass), 0);
 		ASSERT_EQ(AG_RegisterClass(&g_windowClass), 0);
 		AG_InitStyleSheet(&sheet, "test");
 	}
@@ -90,7 +86,7 @@ TEST_F(StyleTest, ParserAcceptsTheSyntaxAndNamesTheLineOfEachMistake) {
 TEST_F(StyleTest, AFailedLoadKeepsTheSheetAsItWas) {
 	ASSERT_EQ(Load("* { color: rgb(1,2,3); }"), 0);
 	EXPECT_EQ(Load("* { color: rgb(9,9,9); }\n* { oops }"), -1);
-	ag_object* obj = static_cast<ag_object*>(AG_ObjectNew(nullptr, "w", &g_widgetClass));
+	ag_object* obj = static_cast<ag_object*>(AG_ObjectNew(nullptr, "w", &g_styleWidgetClass));
 	ag_style_values v;
 	AG_StyleResolve(obj, &sheet, &v);
 	EXPECT_EQ(Describe(v.color), "1,2,3,255");
@@ -106,10 +102,10 @@ TEST_F(StyleTest, CascadeByClassNameOrderAndOwnStyleWithInheritance) {
 		0)
 		<< AG_GetError();
 	ag_object* window = static_cast<ag_object*>(AG_ObjectNew(nullptr, "win", &g_windowClass));
-	ag_object* box = static_cast<ag_object*>(AG_ObjectNew(window, "box", &g_boxClass));
-	ag_object* menuBox = static_cast<ag_object*>(AG_ObjectNew(box, "inner", &g_menuBoxClass));
-	ag_object* leaf = static_cast<ag_object*>(AG_ObjectNew(menuBox, "leaf", &g_widgetClass));
-	ag_object* outside = static_cast<ag_object*>(AG_ObjectNew(window, "outside", &g_widgetClass));
+	ag_object* box = static_cast<ag_object*>(AG_ObjectNew(window, "box", &g_styleBoxClass));
+	ag_object* menuBox = static_cast<ag_object*>(AG_ObjectNew(box, "inner", &g_styleMenuBoxClass));
+	ag_object* leaf = static_cast<ag_object*>(AG_ObjectNew(menuBox, "leaf", &g_styleWidgetClass));
+	ag_object* outside = static_cast<ag_object*>(AG_ObjectNew(window, "outside", &g_styleWidgetClass));
 	AG_SetStyle(box, "color", "#070809");
 
 	struct row_t {
@@ -152,7 +148,7 @@ TEST_F(StyleTest, CascadeByClassNameOrderAndOwnStyleWithInheritance) {
 TEST_F(StyleTest, DefaultSheetIsBuiltIn) {
 	ASSERT_EQ(AG_LoadStyleSheet(&sheet, "_agStyleDefault"), 0) << AG_GetError();
 	ag_object* window = static_cast<ag_object*>(AG_ObjectNew(nullptr, "win", &g_windowClass));
-	ag_object* widget = static_cast<ag_object*>(AG_ObjectNew(window, "w", &g_widgetClass));
+	ag_object* widget = static_cast<ag_object*>(AG_ObjectNew(window, "w", &g_styleWidgetClass));
 	ag_style_values v;
 	AG_StyleResolve(widget, &sheet, &v);
 	EXPECT_EQ(Describe(v.color), "255,255,255,255");

@@ -11,10 +11,6 @@ using SurfaceTest = ToolkitTest;
 bool SameColor(AG_Color a, AG_Color b) {
 	return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
-std::string Describe(AG_Color c) {
-	return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
-}
-
 TEST_F(SurfaceTest, PackedChannelsWidenToFullIntensity) {
 	struct row_t {
 		const char* what;

@@ -137,3 +137,8 @@ protected:
 };
 
 }
+
+// A colour as "r,g,b,a", for messages that show which channel differs.
+inline std::string Describe(AG_Color c) {
+	return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
+}

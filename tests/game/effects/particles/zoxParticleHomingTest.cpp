@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr int CONTINUE_ANSWER = 1;
 constexpr float RADIANS_TO_DEGREES = 180.0f / 3.14159265f;
 
 // 2048 x 2048 x 512; the wall stands at x 998..1050 from y 256 to 1792.

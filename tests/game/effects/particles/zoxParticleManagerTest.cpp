@@ -27,9 +27,6 @@
 
 namespace {
 
-// The dialog's answer that lets the load go on.
-constexpr int CONTINUE_ANSWER = 1;
-
 class ParticleFiles : public ::testing::Test {
 protected:
 	ParticleFiles() {

@@ -49,7 +49,6 @@
 
 namespace {
 
-constexpr int CONTINUE_ANSWER = 1;
 // typeIDs of this program's own files, clear of the pack's.
 constexpr int FIRST_TYPE_ID = 300;
 

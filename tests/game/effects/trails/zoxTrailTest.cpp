@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr int CONTINUE_ANSWER = 1;
 constexpr int FIRST_TYPE_ID = 400;
 
 class Trails : public ::testing::Test {
