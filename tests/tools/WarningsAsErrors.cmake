@@ -1,5 +1,5 @@
-# What a warnings-as-errors build asks of the compiler: the Makefile turns
-# WERROR=1 into ZOX_WERROR, a build configured with it compiles
+# What the CI build asks of the compiler: .ci/run builds with WERROR=1, the
+# Makefile turns that into ZOX_WERROR, a build configured with it compiles
 # every kind of target (engine, tests, benchmarks, tools, data generators)
 # with -Werror, and the sources that once warned compile under it.
 #
@@ -11,6 +11,10 @@ foreach(variable SOURCE WORK)
 endforeach()
 set(failures "")
 
+file(READ ${SOURCE}/.ci/run ci)
+if(NOT ci MATCHES "\nmake test [^\n]*WERROR=1")
+  string(APPEND failures "\n.ci/run does not build with WERROR=1:\n${ci}")
+endif()
 
 # The Makefile's configure step, not run.
 foreach(werror 1 "")
