@@ -7,6 +7,8 @@
 SANITIZE ?=
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+# Tests wait on programs and the virtual display as much as they compute.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 FUZZ_SECONDS ?= 60
 WERROR ?=
 WERROR_ARG := -DZOX_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
@@ -48,7 +50,7 @@ build-game: configure
 # Tests that open a window or a GL context get a virtual display.
 test: build
 	@cd $(BUILD_DIR) && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ALSOFT_DRIVERS=null \
-	  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --no-tests=error --timeout 600 -j $(JOBS)
+	  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --no-tests=error --timeout 600 -j $(TEST_JOBS)
 
 # The program runs in its own folder of the build, beside its data pack;
 # ARGS are handed to it ("-window", "+name value" ...).
