@@ -927,9 +927,10 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 	kill(program, SIGTERM);
 	EXPECT_NE(ReadFile(report).find("bugitgo 600.000000 0.000000 128.000000 "), std::string::npos)
 		<< "the loaded bike is where it was saved:\n" << ReadFile(report);
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	// Only now: a press still queued when the report appeared writes another.
 	fs::remove(report);
 	fs::remove(fs::path(report).replace_extension(".jpg"));
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
 	ExpectInOrder(output,
 		{"testload: loading the saved game of slot 0", "Test Site Alpha\n", "Loaded the saved game of slot 0",

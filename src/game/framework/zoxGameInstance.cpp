@@ -19,6 +19,8 @@
 #include "game/effects/trails/zoxTrailManager.h"
 #include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxGameState.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxActor.h"
 #include "game/framework/zoxCheatManager.h"
 #include "game/framework/zoxGameObject.h"
@@ -694,6 +696,12 @@ void zoxGameInstance::RemoveAllGameObjects() {
 	}
 	for (zoxGameObject* object : collected) {
 		object->OnRemove();
+	}
+	// A sound following an object holds a reference to it; every object goes
+	// now, so its sounds end first instead of keeping a freed object.
+	zoxMorvaneSFX& sounds = zoxMorvaneGame::SFX();
+	for (zoxGameObject* object : collected) {
+		sounds.StopSound(object);
 	}
 	for (zoxGameObject* object : collected) {
 		DisposeGameObject(object);

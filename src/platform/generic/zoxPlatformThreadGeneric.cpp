@@ -28,15 +28,22 @@ struct zoxPlatformThread::conditionHandle_s {
 };
 
 namespace {
-// Constant-initialised, so static constructors elsewhere may already use it.
-constinit zoxPlatformThreadGeneric g_cThreadGeneric;
+// Constant-initialised, so static constructors elsewhere may already use it,
+// and never destroyed, so static destructors elsewhere (a frame list letting
+// its resources go at exit) may still ask which thread they run on.
+union immortalThread_u {
+	constexpr immortalThread_u() : thread() {}
+	~immortalThread_u() {}
+	zoxPlatformThreadGeneric thread;
+};
+constinit immortalThread_u g_cThreadGeneric;
 
 // The thread that runs static initialisation is the main thread until the
 // engine says otherwise. Read from any thread.
 std::atomic<std::thread::id> s_mainThread{std::this_thread::get_id()};
 }
 
-zoxPlatformThread* zoxPlatform::cThread = &g_cThreadGeneric;
+zoxPlatformThread* zoxPlatform::cThread = &g_cThreadGeneric.thread;
 
 void zoxPlatformThreadGeneric::NameCurrentThread(const char* name) {
 #if defined(__linux__)

@@ -517,6 +517,26 @@ TEST_F(SoundShaderPlayerTest, FollowedSoundsMoveWithTheirObjectAndEndWithIt) {
 	EXPECT_FALSE(device.Playing(again)) << "its object is being removed";
 }
 
+TEST_F(SoundShaderPlayerTest, ALevelsEndStopsTheSoundsFollowingItsObjectsBeforeTheyGo) {
+	// The game's own player: the one the end of a level reaches.
+	zoxMorvaneSFXLocal& shared = zoxMorvaneSFXLocal::Instance();
+	shared.OnGameStart();
+	auto* object = new zoxMorvaneObject();
+	const auto play = [&](const char* name) {
+		return shared.PlaySound(zoxStr((std::string(FOLDER) + name + ".zsnd").c_str()), 1.0f, object, zoxVec3(),
+			0, 1.0f);
+	};
+	ASSERT_GT(play("loop"), 0);
+	const int looping = device.plays.back().handle;
+	ASSERT_GT(play("blip"), 0);
+	const int once = device.plays.back().handle;
+
+	game.RemoveAllGameObjects();
+	EXPECT_FALSE(device.Playing(looping));
+	EXPECT_FALSE(device.Playing(once)) << "a one-shot sound holds its object as well";
+	shared.KillAllSounds();
+}
+
 TEST_F(SoundShaderPlayerTest, EndedVoicesFreeTheirSoundsAndThePoolShrinksFromTheTop) {
 	for (int i = 0; i < 5; ++i) {
 		ASSERT_GT(Play("blip"), 0);

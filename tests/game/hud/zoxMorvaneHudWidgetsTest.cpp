@@ -25,6 +25,7 @@
 #include "platform/zoxPlatformInput.h"
 #include "renderer/zoxFont.h"
 #include "renderer/zoxRender.h"
+#include "renderer/zoxSpriteManager.h"
 #include "renderer/zoxTextureManager.h"
 #include "renderer/zoxTextureRenderResource.h"
 #include "rhi/zoxRHIState.h"
@@ -33,6 +34,7 @@
 #include "support/CollisionLevels.h"
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
+#include "support/UnmanagedResource.h"
 #include "support/WeaponTexts.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +90,7 @@ protected:
 		MakeFont("hudfont");
 		MakeFont("smallnum");
 		for (const picture_s& p : PICTURES) {
-			auto* texture = new zoxTextureRenderResource();
+			zoxTextureRenderResource* texture = owned.emplace_back(std::make_unique<picture_t>())->Get();
 			texture->SetLayout(p.w, p.h, p.deviceWidth, p.h, RPF_RGBA8);
 			texture->SetName(Upper(p.name).c_str());
 			zoxRender::cTextureManager->RegisterTexture(Upper(p.name).c_str(), texture);
@@ -116,6 +118,9 @@ protected:
 	}
 	zoxTextureRenderResource* Picture(int index) const { return textures[index].Get(); }
 
+	using picture_t = UnmanagedResource<zoxTextureRenderResource>;
+	// First, so that the pictures outlive every holder below.
+	std::vector<std::unique_ptr<picture_t>> owned;
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	// Pictures not registered above are missing: the texture manager's fallback.
@@ -1038,7 +1043,7 @@ TEST_F(HudWidgets, TheClockShowsMinutesSecondsAndHundredthsAndGrowsInItsLastTenS
 		"texture \"gfx/sprites/NUM2.png\"\n"
 		"sprite 0 0 0 16 3\nsprite 1 20 0 3 17\nsprite 2 24 0 3 17\nsprite 3 0 4 16 3\n"
 		"sprite 4 28 0 3 17\nsprite 5 32 0 3 17\nsprite 6 0 8 16 3\nsprite 7 40 0 4 4\n");
-	zoxTexturePtr sheet(new zoxTextureRenderResource());
+	zoxTexturePtr sheet(owned.emplace_back(std::make_unique<picture_t>())->Get());
 	sheet->SetLayout(48, 20, 64, 32, RPF_RGBA8);
 	zoxRender::cTextureManager->RegisterTexture("GFX/SPRITES/NUM2.PNG", sheet.Get());
 	float time = 0.0f;
@@ -1076,6 +1081,8 @@ TEST_F(HudWidgets, TheClockShowsMinutesSecondsAndHundredthsAndGrowsInItsLastTenS
 	int32_t digits[8];
 	zoxMorvaneHudDigitalClock::DigitsFor(7530.0f, digits);
 	EXPECT_EQ(std::vector<int32_t>(digits, digits + 6), (std::vector<int32_t>{0, 2, 0, 5, 5, 0}));
+	// The sheet holds its picture until the sprite cache lets go of it.
+	zoxRender::cSpriteManager->Shutdown();
 	zoxRender::cTextureManager->UnregisterTexture("GFX/SPRITES/NUM2.PNG");
 }
 
@@ -1084,7 +1091,7 @@ TEST_F(HudWidgets, TheThermometerShowsTheFrameOfItsValueOnlyWhereTheLevelLowersA
 		"texture \"gfx/sprites/thermo.png\"\n"
 		"sprite 0 0 0 32 64\nsprite 1 32 0 32 64\nsprite 2 64 0 32 64\nsprite 3 96 0 32 64\n"
 		"sprite 4 128 0 32 64\nsprite 5 160 0 32 64\nsprite 6 192 0 32 64\nsprite 7 224 0 32 64\n");
-	zoxTexturePtr sheet(new zoxTextureRenderResource());
+	zoxTexturePtr sheet(owned.emplace_back(std::make_unique<picture_t>())->Get());
 	sheet->SetLayout(256, 64, 256, 64, RPF_RGBA8);
 	zoxRender::cTextureManager->RegisterTexture("GFX/SPRITES/THERMO.PNG", sheet.Get());
 	zoxMorvaneLevel level;
@@ -1125,6 +1132,8 @@ TEST_F(HudWidgets, TheThermometerShowsTheFrameOfItsValueOnlyWhereTheLevelLowersA
 	}
 	level.m_cTriggerMgr.m_pDecreaseTemperatureVar = nullptr;
 	zoxMorvaneGame::GetLevel().Release();
+	// The sheet holds its picture until the sprite cache lets go of it.
+	zoxRender::cSpriteManager->Shutdown();
 	zoxRender::cTextureManager->UnregisterTexture("GFX/SPRITES/THERMO.PNG");
 }
 

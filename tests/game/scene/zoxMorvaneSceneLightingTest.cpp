@@ -20,6 +20,7 @@
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/UnmanagedResource.h"
 
 #include <gtest/gtest.h>
 
@@ -408,7 +409,8 @@ TEST_F(MorvaneSceneLightingGroup, VertexLightingOffRestoresALitGroupAndLeavesMod
 	zoxMorvaneScene::LightGroup(0);
 	ASSERT_TRUE(Brighter(0));
 
-	zoxMorvaneMXRenderResourcePtr model(new zoxMorvaneMXRenderResource("off.mx"));
+	UnmanagedResource<zoxMorvaneMXRenderResource> made("off.mx");
+	zoxMorvaneMXRenderResourcePtr model(made.Get());
 	model->m_renderFlags |= zoxMorvaneMXRenderResource::RENDER_VERTEX_LIGHTING;
 	model->m_bounds = zoxBound(zoxVec3(-10.0f, -10.0f, -10.0f), zoxVec3(10.0f, 10.0f, 10.0f));
 	zoxMorvaneScene::ClearSubViews();
@@ -435,7 +437,8 @@ TEST_F(MorvaneSceneLightingGroup, AModelIsLitOnceAFrameAndKeepsItsCellColourInAS
 	PlacePoint(*light.light, zoxVec3(0.0f, 0.0f, 30.0f), 100.0f, zoxColor(0, 0, 200, 255), 0.0f);
 	zoxMorvaneScene::ConstructVisibleLightMatrices();
 
-	zoxMorvaneMXRenderResourcePtr model(new zoxMorvaneMXRenderResource("lit.mx"));
+	UnmanagedResource<zoxMorvaneMXRenderResource> made("lit.mx");
+	zoxMorvaneMXRenderResourcePtr model(made.Get());
 	model->m_renderFlags |= zoxMorvaneMXRenderResource::RENDER_VERTEX_LIGHTING;
 	model->m_bounds = zoxBound(zoxVec3(-10.0f, -10.0f, -10.0f), zoxVec3(10.0f, 10.0f, 10.0f));
 	model->m_groups.Init(1);

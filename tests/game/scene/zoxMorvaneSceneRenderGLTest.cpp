@@ -24,6 +24,7 @@
 #include "game/player/zoxPuppet.h"
 #include "support/FakeNetwork.h"
 #include "support/WeaponTexts.h"
+#include "support/UnmanagedResource.h"
 #include "renderer/zoxSpriteManager.h"
 #include "renderer/zoxTextureRenderResource.h"
 #include "rhi/zoxRHIState.h"
@@ -213,13 +214,14 @@ namespace {
 struct whiteAdditiveSprite_s {
 	whiteAdditiveSprite_s() {
 		const std::vector<unsigned char> white(4 * 4 * 4, 255);
-		texture = zoxTexturePtr(new zoxTextureRenderResource());
+		texture = picture.Get();
 		texture->InitFromBuffer(white.data(), 4, 4, RPF_RGBA8, RTCM_CLAMP_TO_EDGE, RTFM_LINEAR);
 		sheet.texture = texture;
 		entry.sprite = &sheet;
 		entry.bAdditive = true;
 	}
 	whiteAdditiveSprite_s(const whiteAdditiveSprite_s&) = delete;
+	UnmanagedResource<zoxTextureRenderResource> picture;
 	zoxTexturePtr texture;
 	sprite_s sheet;
 	particleFx_s entry;

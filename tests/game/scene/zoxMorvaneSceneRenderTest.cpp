@@ -12,6 +12,7 @@
 #include "rhi/zoxRHIShader.h"
 #include "rhi/zoxRHIShaderManager.h"
 #include "support/ProgramPerNameShaders.h"
+#include "support/UnmanagedResource.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ protected:
 		uint32_t indices[3] = {0, 1, 2};
 		resource->vertexBuffer = rhi.state.AllocateVertexBuffer(vertices, 3, sizeof(mxVtx_s), RBOU_STATIC);
 		resource->indexBuffer = rhi.state.AllocateIndexBuffer(indices, 3, 4, RBOU_STATIC);
-		texture = new zoxTextureRenderResource();
+		texture = ownedTexture.Get();
 	}
 	void TearDown() override {
 		g_cSubViews.DestroyHead(0);
@@ -107,6 +108,7 @@ protected:
 	ScopedRecordingRHI rhi;
 	ProgramPerNameShaders<LoggingProgram> shaders;
 	zoxRHIShaderManager* previousShaders = nullptr;
+	UnmanagedResource<zoxTextureRenderResource> ownedTexture;
 	zoxMorvaneLevelRenderResourcePtr resource;
 	zoxTexturePtr texture;
 };

@@ -13,6 +13,7 @@
 #include "rhi/zoxRHIShaderManager.h"
 #include "support/ProgramPerNameShaders.h"
 #include "support/FakeNetwork.h"
+#include "support/UnmanagedResource.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,7 @@ protected:
 	std::vector<std::string> binds;
 	ProgramPerNameShaders<NamedProgram> shaders{binds};
 	zoxRHIShaderManager* previousShaders = nullptr;
+	UnmanagedResource<zoxTextureRenderResource> sheetPicture;
 	sprite_s sheet;
 	particleFx_s info;
 	zoxRenderView view;
@@ -196,10 +198,11 @@ TEST_F(ParticleDrawerTest, NoRecordBeforeTheStartDelayNorForAnInvisibleType) {
 }
 
 TEST_F(ParticleDrawerTest, RunsBreakOnTextureOrDepthAndAdditiveFlagsDoNot) {
+	UnmanagedResource<zoxTextureRenderResource> otherPicture;
 	sprite_s otherSheet;
 	otherSheet.sprites.Add(spriteInfo_t{0, 0, 0, 64, 32, 0, 0.0f, 0.5f, 0.0f, 0.25f});
-	otherSheet.texture = new zoxTextureRenderResource();
-	sheet.texture = new zoxTextureRenderResource();
+	otherSheet.texture = otherPicture.Get();
+	sheet.texture = sheetPicture.Get();
 	particleFx_s additive = info;
 	additive.bAdditive = true;
 	particleFx_s depthTested = info;

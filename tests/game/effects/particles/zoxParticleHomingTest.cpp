@@ -595,10 +595,12 @@ TEST_F(Homing, ABodyReadFromASaveKeepsItsHealth) {
 		} else {
 			body->zoxMorvaneObject::Serialize(archive);
 		}
-		zoxRefCountPtr<zoxMorvaneParticleObject> read =
-			static_cast<zoxMorvaneParticleObject*>(zoxMorvaneParticleObject::Create());
+		auto* fresh = static_cast<zoxMorvaneParticleObject*>(zoxMorvaneParticleObject::Create());
 		archive.m_nCurrentBlock = -1;
-		read->Deserialize(archive);
+		// Reading starts the count again (a load rebuilds the references), so
+		// the test takes its reference after.
+		fresh->Deserialize(archive);
+		zoxRefCountPtr<zoxMorvaneParticleObject> read = fresh;
 		EXPECT_EQ(read->m_fHealth, c.healthAfter);
 		EXPECT_EQ(read->m_vOrigin, WEST);
 		// No load follows: the loader's table forgets the body again.
