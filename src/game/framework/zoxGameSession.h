@@ -15,10 +15,10 @@
   nothing from one call to the next (tools/count-game-globals sorts them).
 
   Parts of layers above the framework (the scene's sub-views, the level's
-  missile camera, the server's command records) are records of their own
-  layer held here by pointer: the layer makes its part on first use and
-  defines how it is deleted (sessionDeleter_s), so this header names their
-  types only.
+  missile camera, the server's command records, the blood decals) are
+  records of their own layer held here by pointer: the layer makes its part
+  on first use and defines how it is deleted (sessionDeleter_s), so this
+  header names their types only.
 
   Threads: as the instance; the game thread writes it, the main thread only
   while the game thread is idle (input dispatch) or for what a field says.
@@ -32,7 +32,9 @@
 
 #include <cstdint>
 
+class zoxGameObject;
 class zoxMorvaneLevel;
+struct effectsSession_s;
 struct levelSession_s;
 struct playerSession_s;
 struct sceneSession_s;
@@ -41,6 +43,7 @@ struct sceneSession_s;
 // in the part's own layer.
 struct sessionDeleter_s {
 	void operator()(zoxMorvaneLevel* level) const;
+	void operator()(effectsSession_s* part) const;
 	void operator()(levelSession_s* part) const;
 	void operator()(playerSession_s* part) const;
 	void operator()(sceneSession_s* part) const;
@@ -84,6 +87,8 @@ struct gameSession_s {
 	bool freezeObjects = false;
 	// The running object id counter: the last id given out.
 	int32_t lastObjectId = 0;
+	// The objects bound to network ids, by id (null where free).
+	zoxArray<zoxGameObject*> networkObjects{256};
 
 	// Scores: each team's points, each team's players at the goals, and the
 	// single-player results.
@@ -92,6 +97,7 @@ struct gameSession_s {
 	intermissionInfo_s intermission;
 
 	// The parts of the layers above, made by each on first use.
+	zoxUniquePtr<effectsSession_s, sessionDeleter_s> effectsPart;
 	zoxUniquePtr<levelSession_s, sessionDeleter_s> levelPart;
 	zoxUniquePtr<playerSession_s, sessionDeleter_s> playerPart;
 	zoxUniquePtr<sceneSession_s, sessionDeleter_s> scenePart;

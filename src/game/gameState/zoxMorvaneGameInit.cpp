@@ -5,6 +5,7 @@
 #include "core/zoxInputAction.h"
 #include "framework/zoxAssert.h"
 #include "framework/zoxDelegate.h"
+#include "game/effects/zoxMorvaneBloodDecals.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelCameras.h"
@@ -107,6 +108,7 @@ void zoxMorvaneGameInit::OnGameStart() {
 	// on the main thread, before the game thread and the renderer's
 	// commands first reach them.
 	SceneSession();
+	EffectsSession();
 	LevelSession();
 	PlayerSession();
 	const bool connecting = zoxNetwork::cNet->Init();
