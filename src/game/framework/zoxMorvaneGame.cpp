@@ -143,10 +143,6 @@ bool AnyOtherBike(zoxPlayer* player, Test test) {
 
 // Level, conversion and tables -----------------------------------------------
 
-levelSlot_t& zoxMorvaneGame::GetLevel() {
-	return zoxGame::Session().level;
-}
-
 const zoxMatrix& zoxMorvaneGame::ConvertToZoxMatrix() {
 	static const zoxMatrix matrix = [] {
 		// y and z exchanged.

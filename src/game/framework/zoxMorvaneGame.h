@@ -108,7 +108,7 @@ public:
 
 	static bool NearestFiltering();
 	// The session's level slot (gameSession_s::level).
-	static levelSlot_t& GetLevel();
+	static levelSlot_t& GetLevel() { return zoxGame::Session().level; }
 	// The loaded level, null when none.
 	static zoxMorvaneLevel* CurrentLevel() { return GetLevel().Get(); }
 	// The lens-flare definition of that path, or null (zoxMorvaneLensFlare.h).
