@@ -124,7 +124,7 @@ void BM_SceneGather(benchmark::State& state) {
 		view->renderView = fixture.view;
 		view->visibility.seeAll = 1;
 		zoxMorvaneScene::ProcessSceneForSubViews();
-		g_cSubViews.DestroyHead(zoxRender::cCommands->GetCurrentIndex());
+		SceneSession().subViews.DestroyHead(zoxRender::cCommands->GetCurrentIndex());
 		// The frame's arena comes back as the lists turn over.
 		zoxRender::cCommands->Swap();
 	};

@@ -6,6 +6,7 @@
 // first scenery object showing model 256, one flipped bit of 0):
 //   zoxsaveseed <file> [<pack> <level> [<damage>]]
 #include "core/zoxPakFileLocal.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/scenery/zoxMorvaneBGObject.h"
 #include "game/framework/zoxGameState.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -57,9 +58,9 @@ int main(int argc, char** argv) {
 	auto* second = new zoxActor();
 	first->SetTarget(second);
 	second->SetTarget(bike);
-	const int32_t idCounter = zoxGameObject::id;
+	const int32_t idCounter = zoxGame::Session().lastObjectId;
 	if (std::strcmp(damage, "id-counter") == 0) {
-		zoxGameObject::id = INT32_MAX;
+		zoxGame::Session().lastObjectId = INT32_MAX;
 	}
 	if (std::strcmp(damage, "model-index") == 0) {
 		zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
 		level->m_pBGObjectActors[0]->m_cCOB.m_root.m_modelIndex = 256;
 	}
 	const bool written = zoxSaveManagerLocal::Get().SaveArchive(zoxStr(argv[1]));
-	zoxGameObject::id = idCounter;
+	zoxGame::Session().lastObjectId = idCounter;
 	game->GetClientPlayer(0)->m_pActor = nullptr;
 	game->RemoveAllGameObjects();
 	if (inLevel) {

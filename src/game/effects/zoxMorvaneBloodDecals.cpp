@@ -1,6 +1,7 @@
 #include "game/effects/zoxMorvaneBloodDecals.h"
 
 #include "framework/zoxLockFreeAllocator.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/scene/zoxMorvaneSceneLighting.h"
 #include "framework/zoxStack.h"
 #include "math/zoxMath.h"
@@ -26,9 +27,20 @@ zoxCvar g_cvarDeferredBloodDecalStencilThreshold("r_deferredBloodDecalStencilThr
 zoxCvar g_cvarDebugDrawDeferredBloodDecals("r_debugDrawDeferredBloodDecals", CVF_BOOL, "0",
 	"Display debugging information on deferred decals");
 
+void sessionDeleter_s::operator()(effectsSession_s* part) const {
+	delete part;
+}
+
+effectsSession_s& EffectsSession() {
+	auto& part = zoxGame::Session().effectsPart;
+	if (!part.IsValid()) {
+		part.Reset(new effectsSession_s());
+	}
+	return *part;
+}
+
 namespace {
 
-zoxLinklist<deferredDecal_s> g_cActiveDeferredDecalList;
 zoxLockFreeTypeAllocator<deferredDecal_s> g_cDeferredDecalAllocator(192);
 
 zoxGlobalTexture<RTCM_CLAMP_TO_EDGE, RTFM_FONT_LINEAR> g_cBloodSplatDecals[zoxMorvaneBloodDecals::TEXTURE_COUNT] = {
@@ -49,8 +61,8 @@ void Recycle(deferredDecal_s* decal) {
 
 template <typename Visit>
 void ForEachDecal(Visit&& visit) {
-	for (zoxLinklist<deferredDecal_s>* node = g_cActiveDeferredDecalList.NextNode(); node != &g_cActiveDeferredDecalList;
-		 node = node->NextNode()) {
+	zoxLinklist<deferredDecal_s>& decals = EffectsSession().activeDecals;
+	for (zoxLinklist<deferredDecal_s>* node = decals.NextNode(); node != &decals; node = node->NextNode()) {
 		visit(*node->Owner());
 	}
 }
@@ -99,7 +111,7 @@ void zoxMorvaneScene::AddBloodDecal(const zoxVec3& position, const zoxQuat& orie
 	decal->fade = 1.0f;
 	decal->age = 0.0f;
 	decal->hasLife = decal->life > 0.0f ? 1 : 0;
-	decal->link.AddToList(*g_cActiveDeferredDecalList.PrevNode());
+	decal->link.AddToList(*EffectsSession().activeDecals.PrevNode());
 }
 
 void zoxMorvaneScene::UpdateBloodDecals() {
@@ -300,7 +312,7 @@ void zoxMorvaneScene::DrawBloodDecals(subView_s* view) {
 }
 
 zoxLinklist<deferredDecal_s>& zoxMorvaneBloodDecals::ActiveList() {
-	return g_cActiveDeferredDecalList;
+	return EffectsSession().activeDecals;
 }
 
 int32_t zoxMorvaneBloodDecals::UsedCount() {

@@ -97,6 +97,16 @@ extern zoxCvar g_cvarShowDeferredBloodDecals;
 extern zoxCvar g_cvarDeferredBloodDecalStencilThreshold;
 extern zoxCvar g_cvarDebugDrawDeferredBloodDecals;
 
+// The effects' part of the session (gameSession_s::effectsPart): the blood
+// decals on the walls, oldest first.
+struct effectsSession_s {
+	zoxLinklist<deferredDecal_s> activeDecals;
+};
+
+// The installed instance's effects part, made on first use (the game's
+// start-up makes it on the main thread, before the game thread runs).
+effectsSession_s& EffectsSession();
+
 namespace zoxMorvaneBloodDecals {
 
 constexpr float UPDATE_STEP = 0.016666668f;

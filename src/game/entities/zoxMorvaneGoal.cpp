@@ -5,6 +5,7 @@
 #include "core/zoxObject.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/level/zoxMorvaneFileCursor.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/entities/zoxMorvanePickup.h"
@@ -26,7 +27,12 @@
 const char* const g_szTeamFlagTypes[zoxMorvaneGoalArray::TEAMS] = {
 	"zoxMorvaneFlagRedPickup", "zoxMorvaneFlagGreenPickup", "zoxMorvaneFlagBluePickup", "zoxMorvaneFlagYellowPickup"};
 const uint32_t g_dwTeamFlagsMasks[zoxMorvaneGoalArray::TEAMS] = {0x100000, 0x200000, 0x400000, 0x800000};
-int32_t g_iGoalTeamMembers[zoxMorvaneGoalArray::TEAMS] = {0, 0, 0, 0};
+
+static_assert(zoxMorvaneGoalArray::TEAMS == gameSession_s::TEAMS, "the session counts the players of each team");
+
+goalTeamMembers_t& GoalTeamMembers() {
+	return zoxGame::Session().goalTeamMembers;
+}
 
 namespace {
 
@@ -229,7 +235,7 @@ void zoxMorvaneGoalArray::SetTeamGoals() {
 	}
 	for (uint32_t i = 0; i < Count(); ++i) {
 		zoxMorvaneGoal& goal = goals[i];
-		goal.active = goal.team >= 0 && goal.team < TEAMS && g_iGoalTeamMembers[goal.team] != 0 ? 1 : 0;
+		goal.active = goal.team >= 0 && goal.team < TEAMS && GoalTeamMembers()[goal.team] != 0 ? 1 : 0;
 	}
 	if (GoalsSimulated() && zoxNetworkMessages::cMessages) {
 		int16_t indices[TEAMS];
@@ -288,7 +294,7 @@ void zoxMorvaneGoalArray::Process() {
 	pickupInfo_s* flagInfos[TEAMS] = {};
 	for (int t = 0; t < TEAMS; ++t) {
 		flagInfos[t] = zoxMorvaneGame::GetPickupInfoZoxClassName(g_szTeamFlagTypes[t]);
-		g_iGoalTeamMembers[t] = 0;
+		GoalTeamMembers()[t] = 0;
 	}
 	zoxLinklist<zoxGameObject>& list = zoxGame::cLocal->GameObjectList();
 	for (zoxLinklist<zoxGameObject>* node = list.NextNode(); node && node != &list; node = node->NextNode()) {
@@ -308,7 +314,7 @@ void zoxMorvaneGoalArray::Process() {
 		if (!player || player->m_team < 0 || player->m_team >= TEAMS || !player->m_bInGame) {
 			continue;
 		}
-		g_iGoalTeamMembers[player->m_team] += 1;
+		GoalTeamMembers()[player->m_team] += 1;
 		const zoxPuppet* bike = player->m_pActor.Get();
 		for (int t = 0; bike && t < TEAMS; ++t) {
 			flags[t] += (bike->m_dwShipFlags >> (20 + t)) & 1u;
@@ -320,7 +326,7 @@ void zoxMorvaneGoalArray::Process() {
 		bool assigned = false;
 		zoxMorvaneGoal* picks[TEAMS] = {};
 		for (int t = 0; t < TEAMS; ++t) {
-			if (g_iGoalTeamMembers[t] > 0 && !teamGoals[t]) {
+			if (GoalTeamMembers()[t] > 0 && !teamGoals[t]) {
 				picks[t] = PickTeamGoal(t);
 				assigned = assigned || picks[t] != nullptr;
 			}
@@ -340,7 +346,7 @@ void zoxMorvaneGoalArray::Process() {
 			goal.active = 0;
 			continue;
 		}
-		goal.active = g_iGoalTeamMembers[goal.team] != 0 ? 1 : 0;
+		goal.active = GoalTeamMembers()[goal.team] != 0 ? 1 : 0;
 		if (goal.active) {
 			goal.Sparkle(zoxMorvaneGame::GetTeamColor(goal.team));
 		}
@@ -349,7 +355,7 @@ void zoxMorvaneGoalArray::Process() {
 		return;
 	}
 	for (int t = 0; t < TEAMS; ++t) {
-		if (g_iGoalTeamMembers[t] <= 0 && flags[t] >= 1) {
+		if (GoalTeamMembers()[t] <= 0 && flags[t] >= 1) {
 			if (flagInfos[t]) {
 				level->KillPickupActorsOfType(static_cast<uint32_t>(flagInfos[t]->number));
 			}
@@ -360,7 +366,7 @@ void zoxMorvaneGoalArray::Process() {
 					bike->m_dwShipFlags &= ~g_dwTeamFlagsMasks[t];
 				}
 			}
-		} else if (g_iGoalTeamMembers[t] > 0 && flags[t] < 1) {
+		} else if (GoalTeamMembers()[t] > 0 && flags[t] < 1) {
 			GenerateFlagAtHome(t);
 		}
 	}

@@ -102,8 +102,10 @@ public:
 // Each team's flag pickup class and the flag word bit of a bike carrying it.
 extern const char* const g_szTeamFlagTypes[zoxMorvaneGoalArray::TEAMS];
 extern const uint32_t g_dwTeamFlagsMasks[zoxMorvaneGoalArray::TEAMS];
-// Players in the game per team, recounted by every Process.
-extern int32_t g_iGoalTeamMembers[zoxMorvaneGoalArray::TEAMS];
+// Players in the game per team, recounted by every Process: the session's
+// (gameSession_s::goalTeamMembers).
+using goalTeamMembers_t = int32_t[zoxMorvaneGoalArray::TEAMS];
+goalTeamMembers_t& GoalTeamMembers();
 
 enum golResult_e {
 	GOL_OK,

@@ -2,6 +2,7 @@
 
 #include "core/zoxEngine.h"
 #include "framework/zoxDict.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/gameMode/zoxGameModeSP.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameLocal.h"
@@ -289,7 +290,7 @@ void zoxMorvaneExtraLifePickup::OnPickup(zoxPlayer* player) {
 
 void zoxMorvaneCrystalPickup::OnPickup(zoxPlayer* player) {
 	if (Takeable() && zoxGame::cLocal->GetGameMode() == 0) {
-		zoxGameModeSP::g_cIntermissionInfo.crystalsFound += 1;
+		zoxGame::Session().intermission.crystalsFound += 1;
 		const zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 		const mapInfo_t* map = level ? zoxMorvaneGame::GetSinglePlayerLevelInfo(level->m_levelName.c_str()) : nullptr;
 		if (map) {

@@ -64,10 +64,9 @@ const char* const zoxGameInstance::defaultNames[DEFAULT_NAME_COUNT] = {
 
 namespace {
 
-bool g_bFreezeObjects = false;
-
 void FreezeObjectsCommand() {
-	g_bFreezeObjects = !g_bFreezeObjects;
+	gameSession_s& session = zoxGame::Session();
+	session.freezeObjects = !session.freezeObjects;
 }
 
 zoxCommandItem s_freezeObjects("freezeobjects", &FreezeObjectsCommand);
@@ -117,13 +116,14 @@ int32_t PlayingSourceCount() {
 	return playing;
 }
 
-// The game instance of the program.
-zoxGameInstance gameLocal;
+// The game instance of the program, never destroyed: exit handlers of other
+// services may still reach its session (the level they release objects of).
+zoxGameInstance& s_gameLocal = *new zoxGameInstance();
 
 struct install_t {
 	install_t() {
-		zox::cGame = &gameLocal;
-		zoxGame::cLocal = &gameLocal;
+		zox::cGame = &s_gameLocal;
+		zoxGame::cLocal = &s_gameLocal;
 	}
 } s_install;
 
@@ -566,7 +566,7 @@ void zoxGameInstance::RunTick() {
 		if (!m_bLocalClientActive[local]) {
 			continue;
 		}
-		zoxPlayerCmd& input = zoxPlayerCmd::client[local];
+		zoxPlayerCmd& input = m_session.commands[local];
 		input.BuildCommands(local);
 		if (m_pClientCmd[local]) {
 			// Everything but the smoothing ring, which stays the slot's own.
@@ -600,7 +600,7 @@ void zoxGameInstance::RunTick() {
 		player.m_prevCmd = player.m_cmd;
 	}
 	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
-		zoxPlayerCmd::client[local].Reset();
+		m_session.commands[local].Reset();
 		m_menuWords[local] = 0;
 	}
 	UpdateSounds();
@@ -628,7 +628,7 @@ void zoxGameInstance::AbortGameState() {
 }
 
 bool zoxGameInstance::GameFrozen() {
-	return g_bFreezeObjects;
+	return m_session.freezeObjects;
 }
 
 int32_t& zoxGameInstance::MenuWord(int32_t local) {
@@ -651,7 +651,7 @@ void zoxGameInstance::DisposeGameObject(zoxGameObject* object) {
 
 void zoxGameInstance::UpdateGameObjects() {
 	int32_t processed = 0;
-	const bool frozen = g_bFreezeObjects;
+	const bool frozen = m_session.freezeObjects;
 	zoxLinklist<zoxGameObject>* head = &m_gameObjects;
 	for (zoxLinklist<zoxGameObject>* node = head->NextNode(); node != head; node = node->NextNode()) {
 		zoxGameObject* object = node->Owner();
@@ -728,7 +728,7 @@ void zoxGameInstance::ReleaseDetachedStates(bool all) {
 }
 
 void zoxGameInstance::Draw() {
-	for (zoxPlayerCmd& input : zoxPlayerCmd::client) {
+	for (zoxPlayerCmd& input : m_session.commands) {
 		input.ResetJoystickState();
 	}
 	ReleaseDetachedStates(false);
@@ -806,11 +806,11 @@ bool zoxGameInstance::ProcessInput(inputEvent_s* event) {
 		zox::cActions->ExecuteCommand(event->data1, true, event->type, slot);
 		break;
 	case inputEvent_s::MOUSE_MOTION:
-		zoxPlayerCmd::client[slot].m_mouseX = event->data1;
-		zoxPlayerCmd::client[slot].m_mouseY = event->data2;
+		m_session.commands[slot].m_mouseX = event->data1;
+		m_session.commands[slot].m_mouseY = event->data2;
 		break;
 	case inputEvent_s::STICK_AXES:
-		zoxPlayerCmd::client[slot].SetJoy(event);
+		m_session.commands[slot].SetJoy(event);
 		break;
 	default:
 		break;
@@ -1249,7 +1249,7 @@ void zoxGameInstance::Serialize(zoxArchive& archive) {
 	} else {
 		zoxAssert(0);
 	}
-	AddInt(game, zoxGameObject::id);
+	AddInt(game, m_session.lastObjectId);
 	zoxArchive objects;
 	objects.Init();
 	zoxLinklist<zoxGameObject>* head = &m_gameObjects;
@@ -1329,7 +1329,7 @@ void zoxGameInstance::Deserialize(zoxArchive& archive) {
 	if (zoxObject* mode = ReadSavedObject(game, zoxGameMode::info, zoxRTTI::Find(zoxGameMode::info.ClassName()))) {
 		m_pGameModeObject.Reset(static_cast<zoxGameMode*>(mode));
 	}
-	int32_t idCounter = zoxGameObject::id;
+	int32_t idCounter = m_session.lastObjectId;
 	game.NextValue(idCounter);
 	// Every object made after the load counts on from the saved counter: one
 	// near the top of the range overflows at the next object. The load stops
@@ -1343,5 +1343,5 @@ void zoxGameInstance::Deserialize(zoxArchive& archive) {
 		ReadSavedGameObjects(objects);
 	}
 	// Ids given out while reading do not count.
-	zoxGameObject::id = idCounter;
+	m_session.lastObjectId = idCounter;
 }

@@ -1,12 +1,13 @@
 #pragma once
 /*
   zoxGameInstance: the game the engine runs, the one implementation of
-  zoxGameLocal (the static object gameLocal, installed before main as
-  zox::cGame and zoxGame::cLocal).
+  zoxGameLocal (one object, made and installed before main as zox::cGame
+  and zoxGame::cLocal, and never destroyed).
 
   It owns the sixteen players, the eight local-client slots, the list of
-  every game object, the running game-state and game-mode objects and the
-  info lines of the top-left corner.
+  every game object, the running game-state and game-mode objects, the info
+  lines of the top-left corner and the session record (gameSession_s) with
+  the rest of the play state.
 
   Life:
   - Init (engine start-up, main thread): the base game state (state 0), the
@@ -50,6 +51,7 @@
 #include "framework/zoxStack.h"
 #include "framework/zoxUniquePtr.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/player/zoxPlayer.h"
 
 #include <cstdarg>
@@ -134,6 +136,7 @@ public:
 	void SetCheatFlags(uint32_t flags) override { m_dwCheatFlags = flags; }
 	int32_t& MenuWord(int32_t local) override;
 	zoxLinklist<zoxGameObject>& GameObjectList() override { return m_gameObjects; }
+	gameSession_s& Session() override { return m_session; }
 
 	void NewGameStateObject();
 	void NewGameModeObject();
@@ -189,4 +192,5 @@ private:
 	static void FreeGameState(zoxGameState* state);
 
 	zoxArray<detachedState_s> m_detachedStates;
+	gameSession_s m_session;
 };

@@ -40,6 +40,7 @@ class zoxDelegate;
 class zoxGameMode;
 class zoxGameState;
 class zoxGameObject;
+struct gameSession_s;
 class zoxPlayer;
 class zoxRenderView;
 class zoxRTTI;
@@ -190,6 +191,8 @@ public:
 	virtual int32_t& MenuWord(int32_t local) = 0;
 	// Every game object, in construction order.
 	virtual zoxLinklist<zoxGameObject>& GameObjectList() = 0;
+	// The play state of this instance (zoxGameSession.h).
+	virtual gameSession_s& Session() = 0;
 
 	// Only clears every input action: the input handler while nothing plays.
 	static bool NullGameInput(inputEvent_s* event);

@@ -4,6 +4,7 @@
 #include "core/zoxEngine.h"
 #include "framework/zoxAtomic.h"
 #include "game/framework/zoxGameObjectHelper.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxSaveManager.h"
 #include "game/framework/zoxSavedReferences.h"
 #include "math/zoxAngle.h"
@@ -14,7 +15,9 @@
 
 ZOX_IMPLEMENT_ABSTRACT_CLASS(zoxGameObject, zoxObject)
 
-int32_t zoxGameObject::id = 0;
+int32_t zoxGameObject::NextId() {
+	return ++zoxGame::Session().lastObjectId;
+}
 
 namespace {
 
@@ -28,8 +31,7 @@ bool ReadId(zoxArchive& archive, int32_t& objectId) {
 
 zoxGameObject::zoxGameObject() : m_link(this), m_vScale(1.0f, 1.0f, 1.0f) {
 	m_iSpawnTick = zox::cEngine ? zox::cEngine->m_iGameTick : 0;
-	id += 1;
-	m_iObjectId = id;
+	m_iObjectId = NextId();
 	m_sNetworkId = -1;
 	// Appended at the end (before the head), so the list keeps construction order.
 	zoxLinklist<zoxGameObject>& head = zoxGameObjectHelper::Get()->GameObjects();

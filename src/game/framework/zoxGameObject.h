@@ -83,8 +83,9 @@ public:
 
 	int32_t ObjectId() const { return m_iObjectId; }
 
-	// The running id counter: the last id given out.
-	static int32_t id;
+	// A fresh object id from the session's running counter (the last id
+	// given out, gameSession_s::lastObjectId).
+	static int32_t NextId();
 
 	zoxLinklist<zoxGameObject> m_link;
 	zoxVec3 m_vOrigin;

@@ -8,6 +8,7 @@
 #include "framework/zoxDelegate.h"
 #include "framework/zoxDict.h"
 #include "game/framework/zoxGameMode.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/hud/zoxMorvaneHudTopMsg.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxBikeDefinitions.h"
@@ -31,8 +32,6 @@
 #include <cstdio>
 #include <cstring>
 
-zoxStr g_strPendingLevel;
-int32_t g_stateAfterSignIn = GAMESTATE_TITLESCREEN;
 
 const float zoxMorvaneGame::fDifficultyTab[4] = {0.25f, 1.0f, 1.75f, 2.75f};
 const float zoxMorvaneGame::fDamageModifierTab[4] = {0.25f, 0.5f, 0.95f, 1.9f};
@@ -143,13 +142,6 @@ bool AnyOtherBike(zoxPlayer* player, Test test) {
 }
 
 // Level, conversion and tables -----------------------------------------------
-
-zoxUniquePtr<zoxMorvaneLevel>& zoxMorvaneGame::GetLevel() {
-	// Made on first use and kept to the end: level objects may still be
-	// released by exit handlers of other game services.
-	static auto* level = new zoxUniquePtr<zoxMorvaneLevel>();
-	return *level;
-}
 
 const zoxMatrix& zoxMorvaneGame::ConvertToZoxMatrix() {
 	static const zoxMatrix matrix = [] {
@@ -561,7 +553,7 @@ void zoxMorvaneGame::StartLevel(const char* levelName, int32_t gameMode, int32_t
 		players->Set(localPlayers);
 	}
 	game->InitLocalPlayers();
-	g_strPendingLevel = zoxStr::Format("levels/%s/%s", levelName, levelName);
+	zoxGame::Session().pendingLevel = zoxStr::Format("levels/%s/%s", levelName, levelName);
 	game->SetPendingGameState(GAMESTATE_CHANGELEVEL);
 }
 

@@ -4,7 +4,7 @@
   reaches module-wide state and the definition tables from:
   - NearestFiltering: the module's copy of `r_nearestFiltering`, as the
     listeners of "OnFilterChange" left it;
-  - GetLevel: the pointer of the loaded level (empty when none);
+  - GetLevel: the session's slot of the loaded level (empty when none);
   - SFX: the sound shaders and their player;
   - the definition lookups: each answers a record that stays at its address
     for the whole run, or null when the table has no such entry. They print
@@ -27,6 +27,7 @@
 #include "framework/zoxStaticArray.h"
 #include "framework/zoxStr.h"
 #include "framework/zoxUniquePtr.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/scene/zoxMorvaneScene.h"
 #include "math/zoxColor.h"
 
@@ -106,7 +107,8 @@ public:
 	static const zoxColor g_cTeamColors[MAX_TEAMS];
 
 	static bool NearestFiltering();
-	static zoxUniquePtr<zoxMorvaneLevel>& GetLevel();
+	// The session's level slot (gameSession_s::level).
+	static levelSlot_t& GetLevel() { return zoxGame::Session().level; }
 	// The loaded level, null when none.
 	static zoxMorvaneLevel* CurrentLevel() { return GetLevel().Get(); }
 	// The lens-flare definition of that path, or null (zoxMorvaneLensFlare.h).
@@ -293,8 +295,3 @@ public:
 	static void StartLevel(const char* levelName, int32_t gameMode, int32_t localPlayers);
 };
 
-// The path of the level that the change-level state loads ("levels/%s/%s").
-extern zoxStr g_strPendingLevel;
-// The state the sign-in hands over to: the title screen, or what the
-// start-up scripts asked for before it (a level, a demo).
-extern int32_t g_stateAfterSignIn;

@@ -7,8 +7,8 @@
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxDelegate.h"
 #include "framework/zoxFileHandle.h"
-#include "game/gameMode/zoxGameModeSP.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxMorvaneLevelData.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformFile.h"
@@ -502,7 +502,7 @@ void zoxMorvaneProfileLocal::UpdateSPLevelStatus(int number, bool unlockNext, in
 	SetStat(LevelKey(level, "totalGold").c_str(), totalGold);
 	SetStat(LevelKey(level, "totalSecrets").c_str(), totalSecrets);
 
-	intermissionInfo_s& intermission = zoxGameModeSP::g_cIntermissionInfo;
+	intermissionInfo_s& intermission = zoxGame::Session().intermission;
 	intermission.level = number;
 	if (!unlockNext) {
 		return;

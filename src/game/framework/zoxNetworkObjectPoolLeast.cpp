@@ -4,13 +4,13 @@
 
 #include "framework/zoxArray.h"
 #include "game/framework/zoxGameObject.h"
+#include "game/framework/zoxGameSession.h"
 #include "network/zoxNetwork.h"
 
 namespace {
 
 zoxArray<zoxGameObject*>& Table() {
-	static zoxArray<zoxGameObject*> table(256);
-	return table;
+	return zoxGame::Session().networkObjects;
 }
 
 bool IsClient() {

@@ -8,8 +8,6 @@
 
 #include <cmath>
 
-zoxPlayerCmd zoxPlayerCmd::client[LOCAL_CLIENTS];
-
 namespace {
 
 zoxCvar cl_msensitivityx("cl_msensitivityx", CVF_FLOAT | CVF_CONFIG, "5", 1.0f, 10.0f, "Mouse-X sensitivity");

@@ -6,10 +6,11 @@
   and for how many ticks, how far the bike turns (mouse and turn stick), how
   far it moves on the move stick, and the tick it was built on.
 
-  client[0..7] collect the raw mouse and stick input of each local slot
-  during the main thread's input dispatch; once per tick the game thread
-  builds the finished command (BuildCommands), the game instance copies it
-  into the slot's player and, after the tick, Resets the raw half. The held
+  The session's commands (gameSession_s::commands, one per local slot)
+  collect the raw mouse and stick input of each slot during the main
+  thread's input dispatch; once per tick the game thread builds the
+  finished command (BuildCommands), the game instance copies it into the
+  slot's player and, after the tick, Resets the raw half. The held
   counters and the stick values outlive Reset: the counters count across
   ticks, the stick values until the frame is drawn (ResetJoystickState).
 
@@ -26,8 +27,9 @@
   floats. Held counters are rebuilt on the receiving side
   (NetRefHeldButtons) from the previous command of the same player.
 
-  Threads: client[] is written by the main thread's input dispatch while the
-  game thread is idle and built and reset on the game thread; no lock.
+  Threads: the session's commands are written by the main thread's input
+  dispatch while the game thread is idle and built and reset on the game
+  thread; no lock.
 */
 #include <cstdint>
 
@@ -119,6 +121,4 @@ public:
 	// Recent mouse turn samples (yaw, pitch) for smoothing.
 	float m_mouseHistory[MOUSE_HISTORY][2] = {};
 	uint32_t m_mouseHistoryIndex = 0;
-
-	static zoxPlayerCmd client[LOCAL_CLIENTS];
 };

@@ -12,8 +12,6 @@
 
 ZOX_IMPLEMENT_CLASS(zoxGameModeSP, zoxGameMode)
 
-intermissionInfo_s zoxGameModeSP::g_cIntermissionInfo;
-
 namespace {
 
 struct registerMode_t {

@@ -8,7 +8,8 @@
   starts at the level's first restart point, a live bike activates the
   restart points it passes, and leaving the level forgets them; the rewards
   of gold bars and extra lives are counted, and the intermission record
-  counts the crystals found in the current level. Each tick runs player
+  counts the crystals found in the current level (the record is the
+  session's, gameSession_s::intermission). Each tick runs player
   0's tick, which ends in the respawn check. A death shows the
   player's death display; the bike's request to come back costs a life (no
   game over yet) and respawns it.
@@ -20,15 +21,6 @@
 #include "game/framework/zoxGameMode.h"
 
 #include <cstdint>
-
-struct intermissionInfo_s {
-	int32_t level = -1;
-	zoxArray<zoxStr> unlockedLevels;
-	// Crystals taken in the current level.
-	int32_t crystalsFound = 0;
-	// Kills in the current level (the Qel-style HUD shows them).
-	int32_t kills = 0;
-};
 
 class zoxGameModeSP : public zoxGameMode {
 	ZOX_DECLARE_CLASS(zoxGameModeSP)
@@ -67,6 +59,4 @@ public:
 	float m_fTemperature = 0.0f;
 	int32_t m_iGoldBars = 0;
 	int32_t m_iExtraLives = 0;
-
-	static intermissionInfo_s g_cIntermissionInfo;
 };

@@ -30,6 +30,7 @@
 //   save is read); without a save it says so and returns to the title screen.
 #include "game/framework/zoxGameMode.h"
 #include "game/effects/trails/zoxTrailManager.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxGameState.h"
 #include "game/framework/zoxActor.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -94,10 +95,6 @@ void SetupLocalHuds() {
 	}
 }
 
-// The splash demo that follows the one whose level ended. It starts once the
-// play loop has stopped, since stopping the play loop stops any demo.
-zoxStr s_nextSplashDemo;
-
 // Where the game goes once the level has ended.
 void LeaveEndedLevel() {
 	zoxGameLocal* game = zoxGame::cLocal;
@@ -108,16 +105,13 @@ void LeaveEndedLevel() {
 		return;
 	}
 	if (splash && !splash->nextSplashDemo.IsEmpty()) {
-		s_nextSplashDemo = splash->nextSplashDemo;
+		// Started once the play loop has stopped, since stopping it stops any demo.
+		zoxGame::Session().nextSplashDemo = splash->nextSplashDemo;
 		game->SetPendingGameState(GAMESTATE_CHANGELEVEL);
 		return;
 	}
 	game->SetPendingGameState(GAMESTATE_TITLESCREEN);
 }
-
-// Each local player's camera, kept across frames for its previous matrices.
-zoxRenderView s_playerViews[MAX_LOCALPLAYERS];
-bool s_playerViewStarted[MAX_LOCALPLAYERS] = {};
 
 // One player sub-view per active local player with a bike in play.
 void CreatePlayerSubViews() {
@@ -129,6 +123,8 @@ void CreatePlayerSubViews() {
 	const int32_t windowWidth = zoxPlatform::cApp ? zoxPlatform::cApp->m_iWidth : 640;
 	const int32_t windowHeight = zoxPlatform::cApp ? zoxPlatform::cApp->m_iHeight : 480;
 	const int32_t rowHeight = windowHeight / active;
+	// Each local player's camera, kept across frames for its previous matrices.
+	gameSession_s& session = zoxGame::Session();
 	int32_t row = 0;
 	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
 		if (!game->GetLocalPlayerActive(local)) {
@@ -146,16 +142,16 @@ void CreatePlayerSubViews() {
 		const int32_t y = cell ? player->m_viewY : rowIndex * rowHeight;
 		const int32_t width = cell ? player->m_viewWidth : windowWidth;
 		const int32_t height = cell ? player->m_viewHeight : rowHeight;
-		zoxRenderView& view = s_playerViews[local];
-		if (s_playerViewStarted[local]) {
+		zoxRenderView& view = session.playerViews[local];
+		if (session.playerViewStarted[local]) {
 			view.m_previous = view.m_current;
 		}
 		view.SetWidthHeight(static_cast<float>(width), static_cast<float>(height));
 		bike->SetupView(view);
-		if (!s_playerViewStarted[local]) {
+		if (!session.playerViewStarted[local]) {
 			view.m_previous = view.m_current;
 		}
-		s_playerViewStarted[local] = true;
+		session.playerViewStarted[local] = true;
 		player->m_pRenderView = &view;
 
 		zoxMorvaneScene::subView_s* subView =
@@ -258,9 +254,10 @@ public:
 	void Stop() override {
 		zoxMorvaneGame::Automap()->Toggle(false);
 		zoxRender::cCommands->FlushCommands();
-		g_cSubViews.DestroyHead(zoxRender::cCommands->GetCurrentIndex());
+		SceneSession().subViews.DestroyHead(zoxRender::cCommands->GetCurrentIndex());
 		zoxMorvaneScene::ClearBloodDecals();
-		for (bool& started : s_playerViewStarted) {
+		gameSession_s& session = zoxGame::Session();
+		for (bool& started : session.playerViewStarted) {
 			started = false;
 		}
 		zoxGame::cHud->Reset();
@@ -271,9 +268,9 @@ public:
 		}
 		zoxMorvaneDemo* demo = zoxMorvaneGame::Demo();
 		demo->StopDemo();
-		if (!s_nextSplashDemo.IsEmpty()) {
-			const zoxStr next = s_nextSplashDemo;
-			s_nextSplashDemo = zoxStr();
+		if (!session.nextSplashDemo.IsEmpty()) {
+			const zoxStr next = session.nextSplashDemo;
+			session.nextSplashDemo = zoxStr();
 			demo->StartSplashDemo(next.c_str());
 			if (!demo->SplashDemoActive()) {
 				zoxGame::cLocal->SetPendingGameState(GAMESTATE_TITLESCREEN);
@@ -327,8 +324,8 @@ public:
 		if (!bike || bike->m_deathState != DEATH_STATE_WAITING) {
 			return zoxMorvaneGame::Automap()->ProcessInput(event);
 		}
-		zoxPlayerCmd::client[slot].m_buttons =
-			static_cast<uint16_t>(zoxPlayerCmd::client[slot].m_buttons | (1u << zoxPlayerCmd::ACTION_FIREPRIMARY));
+		zoxGame::Session().commands[slot].m_buttons =
+			static_cast<uint16_t>(zoxGame::Session().commands[slot].m_buttons | (1u << zoxPlayerCmd::ACTION_FIREPRIMARY));
 		return true;
 	}
 	// The bike's death state while it waits to be respawned.
@@ -402,7 +399,7 @@ public:
 		zoxMorvaneLevel* level = new zoxMorvaneLevel();
 		zoxMorvaneGame::GetLevel().Reset(level);
 		// A level that cannot be played stops this state with a game error.
-		level->LoadLevel(g_strPendingLevel);
+		level->LoadLevel(zoxGame::Session().pendingLevel);
 		zoxGame::cLocal->SetNewGame(true);
 		zoxGame::cLocal->SetPendingGameState(GAMESTATE_PLAYLOOP);
 	}
@@ -442,9 +439,10 @@ public:
 		if (zoxSocial::cSignIn->IsUserValid(0)) {
 			zoxGame::cProfile->Load();
 		}
-		zoxGame::cLocal->SetPendingGameState(g_stateAfterSignIn);
+		gameSession_s& session = zoxGame::Session();
+		zoxGame::cLocal->SetPendingGameState(session.stateAfterSignIn);
 		// A later sign-in (a user change) leads to the title screen.
-		g_stateAfterSignIn = GAMESTATE_TITLESCREEN;
+		session.stateAfterSignIn = GAMESTATE_TITLESCREEN;
 	}
 };
 

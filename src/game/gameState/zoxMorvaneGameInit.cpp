@@ -5,12 +5,17 @@
 #include "core/zoxInputAction.h"
 #include "framework/zoxAssert.h"
 #include "framework/zoxDelegate.h"
+#include "game/effects/zoxMorvaneBloodDecals.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneLevelCameras.h"
 #include "game/menu/zoxUIMenuManager.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/player/zoxPlayer.h"
 #include "game/framework/zoxSaveManager.h"
+#include "game/player/zoxPlayerCommandBuffer.h"
+#include "game/scene/zoxMorvaneScene.h"
 #include "network/zoxNetwork.h"
 #include "renderer/zoxMoviePlayer.h"
 #include "renderer/zoxRender.h"
@@ -99,6 +104,13 @@ void zoxMorvaneGameInit::OnGameInit() {
 }
 
 void zoxMorvaneGameInit::OnGameStart() {
+	// The session's parts of the layers above the framework are made here,
+	// on the main thread, before the game thread and the renderer's
+	// commands first reach them.
+	SceneSession();
+	EffectsSession();
+	LevelSession();
+	PlayerSession();
 	const bool connecting = zoxNetwork::cNet->Init();
 	if (!connecting && g_showintromovie.GetBool() && zox::cMoviePlayer) {
 		zox::cMoviePlayer->StartVideoStream(STUDIO_MOVIE);
@@ -109,7 +121,7 @@ void zoxMorvaneGameInit::OnGameStart() {
 	// screen: the player's profile is read first, and written at the end.
 	zoxGameLocal* game = zoxGame::cLocal;
 	const int32_t asked = game->GetPendingGameState();
-	g_stateAfterSignIn = asked != GAMESTATE_NONE ? asked : GAMESTATE_TITLESCREEN;
+	zoxGame::Session().stateAfterSignIn = asked != GAMESTATE_NONE ? asked : GAMESTATE_TITLESCREEN;
 	game->SetPendingGameState(GAMESTATE_SIGNIN);
 }
 
@@ -144,7 +156,7 @@ void zoxMorvaneGameInit::OnTick() {
 }
 
 void zoxMorvaneGameInit::OnSave(zoxArchive* archive) {
-	zoxUniquePtr<zoxMorvaneLevel>& level = zoxMorvaneGame::GetLevel();
+	levelSlot_t& level = zoxMorvaneGame::GetLevel();
 	if (!level.IsValid()) {
 		// A save outside a level keeps the chunk count: an empty level.
 		zoxMorvaneLevel none;
@@ -155,7 +167,7 @@ void zoxMorvaneGameInit::OnSave(zoxArchive* archive) {
 }
 
 void zoxMorvaneGameInit::OnLoad(zoxArchive* archive) {
-	zoxUniquePtr<zoxMorvaneLevel>& level = zoxMorvaneGame::GetLevel();
+	levelSlot_t& level = zoxMorvaneGame::GetLevel();
 	level.Reset();
 	// The level is the game's before it reads: its records link into its groups.
 	level.Reset(new zoxMorvaneLevel());

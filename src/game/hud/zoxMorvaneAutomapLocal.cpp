@@ -1,6 +1,7 @@
 // The automap's statics, its console command, its input and the camera it
 // orbits the level with.
 #include "game/hud/zoxMorvaneAutomap.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/hud/zoxMorvaneAutomapDraw.h"
 
 #include "core/zoxCommand.h"
@@ -131,7 +132,7 @@ bool zoxMorvaneAutomapLocal::ProcessInput(inputEvent_s* event) {
 		return false;
 	}
 	const int32_t slot = event->slot >= 0 && event->slot < zoxPlayerCmd::LOCAL_CLIENTS ? event->slot : 0;
-	const zoxPlayerCmd& cmd = zoxPlayerCmd::client[slot];
+	const zoxPlayerCmd& cmd = zoxGame::Session().commands[slot];
 	// The mouse is read from the command, whatever event carries this call.
 	if (cmd.m_mouseX != 0 || cmd.m_mouseY != 0) {
 		m_yawTarget = Wrap(m_yawTarget + Wrap(static_cast<float>(cmd.m_mouseX) * MOUSE_SCALE * m_yawSign));

@@ -1,6 +1,7 @@
 #include "game/hud/zoxMorvaneHudQel.h"
 
 #include "framework/zoxAssert.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/gameMode/zoxGameModeSP.h"
 #include "game/hud/zoxMorvaneHudPlayerView.h"
 #include "game/framework/zoxGameLocal.h"
@@ -122,7 +123,7 @@ void zoxMorvaneHudQelPlayerBars::Update() {
 			m_count = CountEnemies();
 			SetLabel(ENEMIES, " ", m_count);
 		} else {
-			m_count = static_cast<uint32_t>(zoxGameModeSP::g_cIntermissionInfo.kills);
+			m_count = static_cast<uint32_t>(zoxGame::Session().intermission.kills);
 			SetLabel(KILLS, "", m_count);
 		}
 		m_number = static_cast<uint32_t>(sp->m_iLives);
@@ -130,7 +131,7 @@ void zoxMorvaneHudQelPlayerBars::Update() {
 		zoxGameMode* mode = zoxGame::cLocal ? zoxGame::cLocal->GetGameModeObject() : nullptr;
 		if (m_pPlayer->m_team >= 0 && m_pPlayer->m_team < zoxPlayer::TEAMS && mode && mode->TeamGame()) {
 			m_mode = MODE_TEAM_POINTS;
-			m_count = static_cast<uint32_t>(zoxPlayer::m_teamScores[m_pPlayer->m_team]);
+			m_count = static_cast<uint32_t>(zoxPlayer::TeamScores()[m_pPlayer->m_team]);
 			SetLabel(POINTS, " ", m_count);
 		} else {
 			m_mode = MODE_KILLS;

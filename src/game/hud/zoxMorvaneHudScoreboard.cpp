@@ -274,7 +274,7 @@ void zoxMorvaneHudScoreboard::DrawTeams(float y, int32_t rows) {
 		const zoxColor teamColour = WithAlpha(zoxMorvaneGame::GetTeamColor(team), m_alpha);
 		Label(m_teamNames[team].c_str(), centre + TEAM_NAME_DX, y, false, teamColour);
 		char number[16];
-		std::snprintf(number, sizeof(number), "%d", zoxPlayer::m_teamScores[team]);
+		std::snprintf(number, sizeof(number), "%d", zoxPlayer::TeamScores()[team]);
 		Label(number, centre + TEAM_SCORE_DX, y, false, teamColour);
 		zoxHudCanvas::Current().Texture(zoxRender::g_cWhiteTexture.Get(), centre + TEAM_LINE_DX, y + m_rowHeight,
 			TEAM_LINE_WIDTH, 2.0f, teamColour);

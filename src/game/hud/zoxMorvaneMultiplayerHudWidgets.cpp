@@ -67,7 +67,7 @@ void zoxMorvaneHudScoreRankStatus::Update() {
 		const uint32_t team = static_cast<uint32_t>(player->m_team);
 		const bool listed = std::any_of(m_entries, m_entries + count, [team](const hudScore_t& e) { return e.id == team; });
 		if (!listed) {
-			m_entries[count++] = {team, zoxPlayer::m_teamScores[team]};
+			m_entries[count++] = {team, zoxPlayer::TeamScores()[team]};
 		}
 	}
 	if (count == 0) {
@@ -163,7 +163,7 @@ void zoxMorvaneHudTeamScoreStatus::Draw() {
 		}
 		const float y = m_y + LINE_STEP * static_cast<float>(line++);
 		char score[16];
-		std::snprintf(score, sizeof(score), "%2d", zoxPlayer::m_teamScores[team]);
+		std::snprintf(score, sizeof(score), "%2d", zoxPlayer::TeamScores()[team]);
 		hudTeams_t& entry = m_lines[team];
 		entry.score = score;
 		canvas.Text(m_font, entry.name.c_str(), nameX, y, 1.0f, false, entry.color, entry.color);

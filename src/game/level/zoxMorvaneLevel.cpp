@@ -4,6 +4,7 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxFilePath.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/scenery/zoxMorvaneBGObject.h"
 #include "game/level/zoxMorvaneMissionTextMgr.h"
 #include "game/entities/zoxMorvaneRealTimeLight.h"
@@ -18,6 +19,10 @@
 #include "renderer/zoxTextureManager.h"
 
 #include <cmath>
+
+void sessionDeleter_s::operator()(zoxMorvaneLevel* level) const {
+	delete level;
+}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "core/zoxCommand.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/level/zoxMorvaneFileCursor.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/effects/particles/zoxParticle.h"
@@ -20,7 +21,17 @@
 #include <cmath>
 #include <cstdlib>
 
-zoxMorvaneSecondaryWeaponCamera g_cSecondaryProjectileCamera;
+void sessionDeleter_s::operator()(levelSession_s* part) const {
+	delete part;
+}
+
+levelSession_s& LevelSession() {
+	auto& part = zoxGame::Session().levelPart;
+	if (!part.IsValid()) {
+		part.Reset(new levelSession_s());
+	}
+	return *part;
+}
 
 namespace {
 
@@ -159,8 +170,8 @@ void zoxMorvaneLevel::EnableRemoteCamera(size_t n) {
 	if (n >= m_cameras.Length()) {
 		return;
 	}
-	if (m_pActiveRemoteCamera == &g_cSecondaryProjectileCamera) {
-		g_cSecondaryProjectileCamera.particle = nullptr;
+	if (m_pActiveRemoteCamera == &LevelSession().missileCamera) {
+		LevelSession().missileCamera.particle = nullptr;
 	}
 	m_pActiveRemoteCamera = &m_cameras[n];
 	m_cameras[n].bEnabled = true;

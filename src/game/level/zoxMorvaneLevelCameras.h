@@ -69,7 +69,15 @@ public:
 	zoxRefCountPtr<zoxParticle> particle;
 };
 
-extern zoxMorvaneSecondaryWeaponCamera g_cSecondaryProjectileCamera;
+// The level layer's part of the session (gameSession_s::levelPart): the
+// missile camera.
+struct levelSession_s {
+	zoxMorvaneSecondaryWeaponCamera missileCamera;
+};
+
+// The installed instance's level part, made on first use (the game's
+// start-up makes it on the main thread, before the game thread runs).
+levelSession_s& LevelSession();
 
 // The inset's rectangle in player 0's viewport of width by height pixels.
 struct insetRect_s {

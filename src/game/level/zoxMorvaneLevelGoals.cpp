@@ -24,7 +24,7 @@ bool zoxMorvaneLevel::LoadGoals(const zoxStr& path) {
 		zoxPlatform::Warn("zoxMorvaneLevel::LoadGoals - %s\n", error.c_str());
 		return false;
 	}
-	for (int32_t& members : g_iGoalTeamMembers) {
+	for (int32_t& members : GoalTeamMembers()) {
 		members = 0;
 	}
 	return true;

@@ -7,6 +7,7 @@
 #include "framework/zoxDelegate.h"
 #include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/hud/zoxHud.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/hud/zoxHudQuickSelectWidget.h"
@@ -30,7 +31,11 @@
 #include <numbers>
 #include <type_traits>
 
-int32_t zoxPlayer::m_teamScores[TEAMS] = {};
+static_assert(zoxPlayer::TEAMS == gameSession_s::TEAMS, "the session keeps a score per team");
+
+zoxPlayer::teamScores_t& zoxPlayer::TeamScores() {
+	return zoxGame::Session().teamScores;
+}
 
 // The bike's spawn reads the skin through its owner.
 zoxCvar g_playerSkin("g_playerSkin", CVF_STRING | CVF_CONFIG, zoxPlayer::DEFAULT_SKIN, "Player character definition to use");
@@ -325,7 +330,7 @@ void zoxPlayer::SetTeamScores(int32_t team, int32_t value) {
 	if (team < 0 || team >= TEAMS) {
 		return;
 	}
-	m_teamScores[team] = value;
+	TeamScores()[team] = value;
 	if (zoxNetwork::SimulatesHere()) {
 		zoxNetworkMessages::cMessages->UpdateScores();
 	}
@@ -335,7 +340,7 @@ void zoxPlayer::IncTeamScores(int32_t team, int32_t value) {
 	if (team < 0 || team >= TEAMS) {
 		return;
 	}
-	SetTeamScores(team, m_teamScores[team] + value);
+	SetTeamScores(team, TeamScores()[team] + value);
 }
 
 void zoxPlayer::UpdateViewport() {

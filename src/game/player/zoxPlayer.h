@@ -303,7 +303,9 @@ public:
 	zoxHudWidgetWeakPtr m_modeWidget;
 	powerupHudWidgets_s m_powerupWidgets;
 
-	static int32_t m_teamScores[TEAMS];
+	// Each team's points: the session's (gameSession_s::teamScores).
+	using teamScores_t = int32_t[TEAMS];
+	static teamScores_t& TeamScores();
 
 private:
 	void CyclePrimary(int32_t step, bool forced);

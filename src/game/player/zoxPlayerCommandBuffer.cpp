@@ -1,6 +1,7 @@
 #include "game/player/zoxPlayerCommandBuffer.h"
 
 #include "core/zoxEngineCvars.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -13,6 +14,18 @@
 
 #include <cmath>
 
+void sessionDeleter_s::operator()(playerSession_s* part) const {
+	delete part;
+}
+
+playerSession_s& PlayerSession() {
+	auto& part = zoxGame::Session().playerPart;
+	if (!part.IsValid()) {
+		part.Reset(new playerSession_s());
+	}
+	return *part;
+}
+
 namespace {
 
 using cmdBuff_S = zoxPlayerCommandBuffer::cmdBuff_S;
@@ -20,10 +33,6 @@ using cmdBuff_S = zoxPlayerCommandBuffer::cmdBuff_S;
 // What GrabNextInput hands out when there is nothing to replay.
 const cmdBuff_S s_emptyRecord;
 
-// The server's last received record per player id; they outlive sessions,
-// so a new client on an id inherits them until its first message, which
-// carries every part.
-cmdBuff_S s_serverRecords[MAX_PLAYERS];
 
 bool InLevel(const zoxPlayer* player) {
 	return player &&
@@ -161,7 +170,7 @@ void zoxPlayerCommandBuffer::ReceiveClientInput(int32_t node, zoxPacket& packet)
 		// its part, into a record nobody keeps.
 		cmdBuff_S scratch;
 		const int32_t id = players[i];
-		cmdBuff_S& record = id >= 0 && id < MAX_PLAYERS ? s_serverRecords[id] : scratch;
+		cmdBuff_S& record = id >= 0 && id < MAX_PLAYERS ? PlayerSession().serverRecords[id] : scratch;
 		if (!ReadPlayerInput(packet, record)) {
 			net->DisconnectNode(node, ILLEGAL_LENGTH);
 			return;
@@ -174,11 +183,11 @@ void zoxPlayerCommandBuffer::ReceiveClientInput(int32_t node, zoxPacket& packet)
 	for (uint32_t i = 0; i < players.Length(); ++i) {
 		const int32_t id = players[i];
 		if (id >= 0 && id < MAX_PLAYERS) {
-			game->GetPlayer(id)->m_cmdBuffer.BufferInput(s_serverRecords[id]);
+			game->GetPlayer(id)->m_cmdBuffer.BufferInput(PlayerSession().serverRecords[id]);
 		}
 	}
 }
 
 zoxPlayerCommandBuffer::cmdBuff_S& zoxPlayerCommandBuffer::ServerRecord(int32_t player) {
-	return s_serverRecords[player >= 0 && player < MAX_PLAYERS ? player : 0];
+	return PlayerSession().serverRecords[player >= 0 && player < MAX_PLAYERS ? player : 0];
 }

@@ -28,6 +28,7 @@
   Threads: game thread (network messages run at the start of the tick).
 */
 #include "framework/zoxArray.h"
+#include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxPlayerCmd.h"
 #include "math/zoxQuat.h"
 #include "math/zoxVec3.h"
@@ -106,3 +107,15 @@ public:
 	uint8_t m_epoch = 0;
 	zoxPlayer* m_pPlayer;
 };
+
+// The player layer's part of the session (gameSession_s::playerPart): the
+// server's last received record per player id. They outlive games, so a new
+// client on an id inherits them until its first message, which carries
+// every part.
+struct playerSession_s {
+	zoxPlayerCommandBuffer::cmdBuff_S serverRecords[MAX_PLAYERS];
+};
+
+// The installed instance's player part, made on first use (the game's
+// start-up makes it on the main thread, before the game thread runs).
+playerSession_s& PlayerSession();

@@ -305,7 +305,7 @@ void ScoreForTeam(zoxPlayer& owner, int32_t points) {
 	zoxPlayer::IncTeamScores(owner.m_team, points);
 	const int32_t limit = sv_pointlimit.GetInt();
 	zoxGameMode* mode = zoxGame::cLocal ? zoxGame::cLocal->GetGameModeObject() : nullptr;
-	if (limit > 0 && zoxPlayer::m_teamScores[owner.m_team] >= limit && mode) {
+	if (limit > 0 && zoxPlayer::TeamScores()[owner.m_team] >= limit && mode) {
 		mode->EndGame(owner.m_playerID);
 	}
 }

@@ -11,7 +11,7 @@
   by one. Destroying a sub-view only drops the counted references its
   records hold (models, textures, level resources, the render target).
 
-  Two heads of sub-views (g_cSubViews), one per command list: the game
+  Two heads of sub-views (SceneSession().subViews), one per command list: the game
   thread appends to the head of the list it records, the main thread
   renders and clears the head of the list it executes (the same one when
   commands are not recorded). A renderer restart destroys both.
@@ -282,8 +282,15 @@ public:
 	static void DrawGroupCells(zoxMorvaneScene::commandList_t& overlay, uint32_t startGroup);
 };
 
-// The frame's sub-views.
-extern zoxMorvaneScene::zoxMorvaneLocalSubViewList g_cSubViews;
+// The scene's part of the session (gameSession_s::scenePart): the frame's
+// sub-views.
+struct sceneSession_s {
+	zoxMorvaneScene::zoxMorvaneLocalSubViewList subViews;
+};
+
+// The installed instance's scene part, made on first use (the game's
+// start-up makes it on the main thread, before the game thread runs).
+sceneSession_s& SceneSession();
 
 // The settings of the render passes.
 extern zoxCvar r_debugVisibility;

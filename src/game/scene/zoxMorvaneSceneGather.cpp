@@ -386,7 +386,7 @@ void zoxMorvaneScene::ProcessSceneForSubViews() {
 	subviewStats_s& stats = Stats();
 	stats.subview.StartTimer();
 
-	g_cSubViews.Current().ForEach([&](subView_s& view) {
+	SceneSession().subViews.Current().ForEach([&](subView_s& view) {
 		float width = 0.0f;
 		float height = 0.0f;
 		WindowSize(view.renderView, width, height);

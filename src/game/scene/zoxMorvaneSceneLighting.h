@@ -68,7 +68,7 @@ inline float* Ambient(zoxMorvaneScene::viewMXModel_s& record) {
 // Every sub-view of the frame being gathered, in creation order.
 template <typename Visit>
 void ForEachSubView(Visit&& visit) {
-	g_cSubViews.Current().ForEach([&](zoxMorvaneScene::subView_s& view) { visit(view); });
+	SceneSession().subViews.Current().ForEach([&](zoxMorvaneScene::subView_s& view) { visit(view); });
 }
 
 }

@@ -3,6 +3,7 @@
 #include "game/scene/zoxMorvaneScene.h"
 
 #include "framework/zoxRefCountPtr.h"
+#include "game/framework/zoxGameSession.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
@@ -15,7 +16,17 @@
 
 #include <cstring>
 
-zoxMorvaneScene::zoxMorvaneLocalSubViewList g_cSubViews;
+void sessionDeleter_s::operator()(sceneSession_s* part) const {
+	delete part;
+}
+
+sceneSession_s& SceneSession() {
+	auto& part = zoxGame::Session().scenePart;
+	if (!part.IsValid()) {
+		part.Reset(new sceneSession_s());
+	}
+	return *part;
+}
 
 namespace {
 
@@ -123,18 +134,18 @@ zoxFrameSingleDataList<zoxMorvaneScene::subView_s>& zoxMorvaneScene::zoxMorvaneL
 }
 
 zoxMorvaneScene::subView_s* zoxMorvaneScene::CreateSubView(viewType_e type, uint32_t startGroup) {
-	subView_s* view = g_cSubViews.Current().GetNewItem();
+	subView_s* view = SceneSession().subViews.Current().GetNewItem();
 	view->viewType = type;
 	view->startGroup = startGroup;
 	return view;
 }
 
 zoxFrameSingleDataList<zoxMorvaneScene::subView_s>* zoxMorvaneScene::GetSubViews() {
-	return g_cSubViews.m_heads;
+	return SceneSession().subViews.m_heads;
 }
 
 void zoxMorvaneScene::ClearSubViews() {
-	g_cSubViews.DestroyHead(ExecutedIndex());
+	SceneSession().subViews.DestroyHead(ExecutedIndex());
 }
 
 void zoxMorvaneScene::RenderSubViews() {
@@ -142,7 +153,7 @@ void zoxMorvaneScene::RenderSubViews() {
 	if (timer) {
 		timer->BeginQuery();
 	}
-	g_cSubViews.Executed().ForEach([](subView_s& view) {
+	SceneSession().subViews.Executed().ForEach([](subView_s& view) {
 		RenderScene(&view);
 		RunOverlay(view);
 	});

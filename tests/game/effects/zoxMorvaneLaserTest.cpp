@@ -261,8 +261,8 @@ protected:
 		return view;
 	}
 	~LaserViews() override {
-		g_cSubViews.DestroyHead(0);
-		g_cSubViews.DestroyHead(1);
+		SceneSession().subViews.DestroyHead(0);
+		SceneSession().subViews.DestroyHead(1);
 	}
 
 	std::string loadError;

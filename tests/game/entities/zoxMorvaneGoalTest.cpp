@@ -151,12 +151,12 @@ class GoalArrayTest : public ::testing::Test {
 protected:
 	void SetUp() override {
 		zoxMorvaneGame::GetLevel().Release();
-		for (int32_t& members : g_iGoalTeamMembers) {
+		for (int32_t& members : GoalTeamMembers()) {
 			members = 0;
 		}
 	}
 	void TearDown() override {
-		for (int32_t& members : g_iGoalTeamMembers) {
+		for (int32_t& members : GoalTeamMembers()) {
 			members = 0;
 		}
 	}
@@ -175,7 +175,7 @@ protected:
 		array.goals[goal].team = team;
 		array.goals[goal].active = 1;
 		array.teamGoals[team] = &array.goals[goal];
-		g_iGoalTeamMembers[team] = 1;
+		GoalTeamMembers()[team] = 1;
 	}
 
 	zoxMorvaneGoalArray array;
@@ -211,7 +211,7 @@ TEST_F(GoalArrayTest, LaterTeamsTakeTheGoalFarthestFromThoseInUse) {
 		Own(c.owned, 0);
 		zoxMorvaneGoal* picked = array.PickTeamGoal(c.team);
 		EXPECT_EQ(picked, c.expected < 0 ? nullptr : &array.goals[c.expected]) << c.what;
-		g_iGoalTeamMembers[0] = 0;
+		GoalTeamMembers()[0] = 0;
 	}
 }
 
@@ -229,8 +229,8 @@ TEST_F(GoalArrayTest, NearestGoalDistanceCountsOnlyActiveAssignedOthers) {
 
 TEST_F(GoalArrayTest, TwoTeamsDrawingOneGoalGiveItToTheHigher) {
 	Make({0, 500});
-	g_iGoalTeamMembers[0] = 1;
-	g_iGoalTeamMembers[2] = 1;
+	GoalTeamMembers()[0] = 1;
+	GoalTeamMembers()[2] = 1;
 	array.teamGoals[0] = &array.goals[1];
 	array.teamGoals[2] = &array.goals[1];
 	zoxMorvaneGoal stranger;
@@ -254,7 +254,7 @@ TEST_F(GoalArrayTest, AGoalOfATeamWithoutPlayersIsInactive) {
 
 TEST_F(GoalArrayTest, AClientTakesTheGoalsByIndex) {
 	Make({0, 500, 900});
-	g_iGoalTeamMembers[1] = 1;
+	GoalTeamMembers()[1] = 1;
 	const int16_t indices[4] = {-1, 2, 7, -1};
 	array.ReceiveTeamGoals(indices);
 	EXPECT_EQ(array.teamGoals[0], nullptr);
@@ -561,14 +561,14 @@ TEST_F(GoalGameTest, ABikeBringingAFlagIntoItsGoalScoresOrReturnsIt) {
 				}
 			}
 		}
-		zoxPlayer::m_teamScores[0] = 0;
+		zoxPlayer::TeamScores()[0] = 0;
 		zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
 		bike->m_pOwner = game.GetPlayer(0);
 		bike->m_dwShipFlags = c.carried;
 		bike->m_vOrigin = home->origin;
 		bike->m_dwGroup = home->group;
 		bike->CheckGoals(home->origin - zoxVec3(200.0f, 0.0f, 0.0f));
-		EXPECT_EQ(zoxPlayer::m_teamScores[0], c.score);
+		EXPECT_EQ(zoxPlayer::TeamScores()[0], c.score);
 		EXPECT_EQ(bike->m_dwShipFlags, c.carriedAfter);
 		for (zoxMorvanePickup* flag : Flags()) {
 			flag->Remove();
@@ -577,7 +577,7 @@ TEST_F(GoalGameTest, ABikeBringingAFlagIntoItsGoalScoresOrReturnsIt) {
 		game.GetPlayer(0)->m_bInGame = false;
 		game.GetPlayer(1)->m_bInGame = false;
 	}
-	zoxPlayer::m_teamScores[0] = 0;
+	zoxPlayer::TeamScores()[0] = 0;
 }
 
 }

@@ -8,6 +8,7 @@
 #include "core/zoxArchive.h"
 #include "core/zoxCvar.h"
 #include "core/zoxEngine.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/gameMode/zoxGameModeSP.h"
 #include "game/hud/zoxMorvaneHudTopMsg.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -203,7 +204,7 @@ protected:
 			player->m_pTopMsg = &topMessages[id];
 			player->m_name = id == 0 ? "Ann" : "Bo";
 		}
-		zoxGameModeSP::g_cIntermissionInfo.crystalsFound = 0;
+		zoxGame::Session().intermission.crystalsFound = 0;
 	}
 
 	void TearDown() override {
@@ -662,7 +663,7 @@ TEST_F(PickupTest, EveryKindGivesOrRefuses) {
 		{"an extra life", LIFE, nothing, true,
 			[rules](zoxPlayer&, zoxPuppet&) { return rules->m_iExtraLives == 1; }, "Life"},
 		{"a crystal", CRYSTAL, nothing, true,
-			[](zoxPlayer&, zoxPuppet&) { return zoxGameModeSP::g_cIntermissionInfo.crystalsFound == 1; }, "Crystal"},
+			[](zoxPlayer&, zoxPuppet&) { return zoxGame::Session().intermission.crystalsFound == 1; }, "Crystal"},
 		{"the automap", AUTOMAP, nothing, true,
 			[](zoxPlayer&, zoxPuppet& b) { return (b.m_stateFlags & zoxPuppet::STATE_AUTOMAP) != 0; }, "Map"},
 		{"the flag", FLAG, [](zoxPlayer& p, zoxPuppet&) { p.m_team = 1; }, true, [](zoxPlayer&, zoxPuppet& b) { return (b.m_dwShipFlags & 0x80000) != 0; },
@@ -713,7 +714,7 @@ TEST_F(PickupTest, EveryKindGivesOrRefuses) {
 		player.RemoveAllOrbitals();
 		player.m_powerLevel = 0;
 		player.ResizePickupCounters(BOXED + 1);
-		zoxGameModeSP::g_cIntermissionInfo.crystalsFound = 0;
+		zoxGame::Session().intermission.crystalsFound = 0;
 	}
 }
 
@@ -728,7 +729,7 @@ TEST_F(PickupTest, RewardsOutsideSinglePlayerAreTakenWithoutGiving) {
 	EXPECT_TRUE(bar->m_bTaken);
 	EXPECT_TRUE(crystal->m_bTaken);
 	EXPECT_EQ(rules ? rules->m_iGoldBars : 0, gold);
-	EXPECT_EQ(zoxGameModeSP::g_cIntermissionInfo.crystalsFound, 0);
+	EXPECT_EQ(zoxGame::Session().intermission.crystalsFound, 0);
 	game.SetGameMode(0);
 }
 

@@ -8,6 +8,7 @@
 #include "framework/zoxDelegate.h"
 #include "framework/zoxException.h"
 #include "game/framework/zoxGameMode.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxGameState.h"
 #include "game/framework/zoxActor.h"
 #include "game/framework/zoxGameInstance.h"
@@ -423,7 +424,7 @@ TEST_F(GameInstanceTest, InputEventsReachTheClientOfTheirSlot) {
 		{"a slot past the last client counts as client 0", {inputEvent_s::STICK_AXES, 21, 22, 23, 24, 9}, 0},
 	};
 	for (const case_s& c : cases) {
-		zoxPlayerCmd& input = zoxPlayerCmd::client[c.client];
+		zoxPlayerCmd& input = zoxGame::Session().commands[c.client];
 		input = zoxPlayerCmd();
 		inputEvent_s event = c.event;
 		EXPECT_FALSE(game.ProcessInput(&event)) << c.what;
@@ -729,7 +730,7 @@ TEST_F(GameInstanceTest, TheGameChunkRoundTripsItsFieldsAndObjects) {
 	kept->SetTarget(removed);
 	removed->Remove();
 	const int32_t keptId = kept->ObjectId();
-	const int32_t counter = zoxGameObject::id;
+	const int32_t counter = zoxGame::Session().lastObjectId;
 
 	zoxArchive save;
 	save.Init();
@@ -754,7 +755,7 @@ TEST_F(GameInstanceTest, TheGameChunkRoundTripsItsFieldsAndObjects) {
 	EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP);
 	EXPECT_EQ(game.MenuWord(3), 0x40);
 	EXPECT_EQ(game.GetCheatFlags(), 0x101u);
-	EXPECT_EQ(zoxGameObject::id, counter) << "ids given out while loading do not count";
+	EXPECT_EQ(zoxGame::Session().lastObjectId, counter) << "ids given out while loading do not count";
 	EXPECT_TRUE(game.GameStateObject()->InstanceOf(&RecordingState::info));
 
 	int32_t objects = 0;
@@ -821,15 +822,15 @@ TEST_F(GameInstanceTest, SavedObjectIdCountersTheNextObjectWouldOverflowStopTheL
 		{1234, true},
 	};
 	EnterPlayLoop();
-	const int32_t running = zoxGameObject::id;
+	const int32_t running = zoxGame::Session().lastObjectId;
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.saved);
 		zoxObject::Create("zoxActor");
-		zoxGameObject::id = c.saved;
+		zoxGame::Session().lastObjectId = c.saved;
 		zoxArchive save;
 		save.Init();
 		game.Serialize(save);
-		zoxGameObject::id = running;
+		zoxGame::Session().lastObjectId = running;
 		game.RemoveAllGameObjects();
 		unsigned char* data = nullptr;
 		int size = 0;
@@ -844,15 +845,15 @@ TEST_F(GameInstanceTest, SavedObjectIdCountersTheNextObjectWouldOverflowStopTheL
 		}
 		if (c.loads) {
 			EXPECT_EQ(error, "");
-			EXPECT_EQ(zoxGameObject::id, c.saved) << "the saved counter goes on";
+			EXPECT_EQ(zoxGame::Session().lastObjectId, c.saved) << "the saved counter goes on";
 			EXPECT_FALSE(game.GameObjectList().IsListEmpty()) << "the saved actor is back";
 		} else {
 			EXPECT_EQ(error, "no save: the saved object id counter " + std::to_string(c.saved) +
 					" is out of range (0 to " + std::to_string(ARCHIVE_MAX_COUNTER) + ")\n");
-			EXPECT_EQ(zoxGameObject::id, running) << "the running counter is kept";
+			EXPECT_EQ(zoxGame::Session().lastObjectId, running) << "the running counter is kept";
 			EXPECT_TRUE(game.GameObjectList().IsListEmpty()) << "no saved object is made";
 		}
-		zoxGameObject::id = running;
+		zoxGame::Session().lastObjectId = running;
 		zoxSaveManager::ClearObjects();
 		game.RemoveAllGameObjects();
 	}
@@ -871,7 +872,7 @@ TEST_F(GameInstanceTest, ASaveNamingWrongClassesOrAnUnknownModeMakesNothing) {
 	zoxActor* actor = static_cast<zoxActor*>(zoxObject::Create("zoxActor"));
 	game <<= static_cast<zoxObject*>(actor);
 	game <<= static_cast<zoxObject*>(actor);
-	game.AddValue(zoxGameObject::id);
+	game.AddValue(zoxGame::Session().lastObjectId);
 	zoxArchive objects;
 	objects.Init();
 	objects <<= static_cast<zoxObject*>(this->game.GameStateObject());

@@ -6,6 +6,7 @@
 #include "core/zoxCommand.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxGameObject.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/player/zoxPuppet.h"
 #include "game/framework/zoxSaveManager.h"
 #include "network/zoxNetwork.h"
@@ -89,7 +90,7 @@ TEST_F(GameObjectTest, IdsCountUpInConstructionOrderAndTheListKeepsThatOrder) {
 	EXPECT_GT(a->ObjectId(), 0) << "0 never names an object";
 	EXPECT_EQ(b->ObjectId(), a->ObjectId() + 1);
 	EXPECT_EQ(c->ObjectId(), b->ObjectId() + 1);
-	EXPECT_EQ(zoxGameObject::id, c->ObjectId());
+	EXPECT_EQ(zoxGame::Session().lastObjectId, c->ObjectId());
 	game.UpdateGameObjects();
 	EXPECT_EQ(CountingObject::order, (std::vector<int32_t>{a->ObjectId(), b->ObjectId(), c->ObjectId()}));
 	EXPECT_EQ(game.ProcessedObjects(), 3);

@@ -7,6 +7,7 @@
 #include "core/zoxEngineCvars.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxBufferStream.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxActor.h"
 #include "game/framework/zoxGameInstance.h"
@@ -118,12 +119,12 @@ protected:
 
 	// One tick with this mouse and stick input on local client 0.
 	void TickWithInput(int32_t value) {
-		zoxPlayerCmd::client[0].m_mouseX = value;
-		zoxPlayerCmd::client[0].m_mouseY = -2 * value;
+		zoxGame::Session().commands[0].m_mouseX = value;
+		zoxGame::Session().commands[0].m_mouseY = -2 * value;
 		inputEvent_s stick{};
 		stick.data1 = value * 100;
 		stick.data3 = -value;
-		zoxPlayerCmd::client[0].SetJoy(&stick);
+		zoxGame::Session().commands[0].SetJoy(&stick);
 		game.Tick();
 	}
 

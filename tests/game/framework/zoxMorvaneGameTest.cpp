@@ -147,7 +147,7 @@ protected:
 	}
 
 	zoxMorvaneLevel* MakeLevel(uint32_t groups) {
-		zoxUniquePtr<zoxMorvaneLevel>& level = zoxMorvaneGame::GetLevel();
+		levelSlot_t& level = zoxMorvaneGame::GetLevel();
 		level.Reset(new zoxMorvaneLevel());
 		LevelLayout::BuildRow(*level, groups);
 		return level.Get();

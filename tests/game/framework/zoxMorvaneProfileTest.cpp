@@ -6,6 +6,7 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxDelegate.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/gameMode/zoxGameModeSP.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneLevelData.h"
@@ -98,7 +99,7 @@ protected:
 		// Tunnels: two crystal pickups and one enemy dropping a crystal.
 		pak.Set("levels/Tunnels/Tunnels.pic", LevelFile("QMLD", 1, 3, 30, 26, {{7, -1}, {2, -1}, {7, -1}}));
 		pak.Set("levels/Tunnels/Tunnels.nme", LevelFile("QMLD", 3, 1, 56, 48, {{7, 0}}));
-		zoxGameModeSP::g_cIntermissionInfo = intermissionInfo_s();
+		zoxGame::Session().intermission = intermissionInfo_s();
 		profile.m_bStatus = false;
 		profile.Reset();
 	}
@@ -198,7 +199,7 @@ TEST_F(ProfileTest, BestResultsAndTimesNeverGetWorse) {
 	}
 	EXPECT_EQ(Value("stat.tunnels.playTime"), std::to_string(2 << 6 | 40 << 12)) << "packed";
 	EXPECT_TRUE(profile.HasLevelBeenPlayed(1));
-	EXPECT_EQ(zoxGameModeSP::g_cIntermissionInfo.level, 1);
+	EXPECT_EQ(zoxGame::Session().intermission.level, 1);
 }
 
 TEST_F(ProfileTest, CompletingALevelUnlocksWhatItOpens) {
@@ -206,8 +207,8 @@ TEST_F(ProfileTest, CompletingALevelUnlocksWhatItOpens) {
 	EXPECT_TRUE(profile.IsLevelUnlocked(1)) << "no required level, no minimum crystals";
 	EXPECT_TRUE(profile.IsLevelUnlocked(2));
 	EXPECT_FALSE(profile.IsLevelUnlocked(4)) << "needs level 1 and three crystals";
-	ASSERT_EQ(zoxGameModeSP::g_cIntermissionInfo.unlockedLevels.Length(), 2u);
-	EXPECT_STREQ(zoxGameModeSP::g_cIntermissionInfo.unlockedLevels[0].c_str(), "Mission Tunnels");
+	ASSERT_EQ(zoxGame::Session().intermission.unlockedLevels.Length(), 2u);
+	EXPECT_STREQ(zoxGame::Session().intermission.unlockedLevels[0].c_str(), "Mission Tunnels");
 	ASSERT_FALSE(achievements.stats.empty());
 	EXPECT_EQ(achievements.stats.back(), "crystals=2") << "replaced, not added";
 

@@ -9,6 +9,7 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxStr.h"
 #include "framework/zoxUniquePtr.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxGameState.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/gameState/zoxMorvaneGameInit.h"
@@ -422,15 +423,15 @@ TEST_F(PlayerCmdTest, AButtonOfASlotWhoseBikeWaitsToRespawnFiresItsCommand) {
 	player->m_pActor = bike;
 	for (const case_s& c : cases) {
 		bike->m_deathState = c.deathState;
-		zoxPlayerCmd::client[0] = zoxPlayerCmd();
-		zoxPlayerCmd::client[0].m_heldTime[0] = 7;
+		zoxGame::Session().commands[0] = zoxPlayerCmd();
+		zoxGame::Session().commands[0].m_heldTime[0] = 7;
 		inputEvent_s event{c.type, 'x', 0, 0, 0, 0};
 		EXPECT_EQ(static_cast<zoxGameState*>(state.Get())->ProcessInput(&event), c.taken) << c.what;
-		EXPECT_EQ(zoxPlayerCmd::client[0].ButtonDown(zoxPlayerCmd::ACTION_FIREPRIMARY), c.taken) << c.what;
-		EXPECT_EQ(zoxPlayerCmd::client[0].m_heldTime[0], 7) << c.what << ": the held counter is not touched";
+		EXPECT_EQ(zoxGame::Session().commands[0].ButtonDown(zoxPlayerCmd::ACTION_FIREPRIMARY), c.taken) << c.what;
+		EXPECT_EQ(zoxGame::Session().commands[0].m_heldTime[0], 7) << c.what << ": the held counter is not touched";
 	}
 	player->m_pActor = nullptr;
-	zoxPlayerCmd::client[0] = zoxPlayerCmd();
+	zoxGame::Session().commands[0] = zoxPlayerCmd();
 }
 
 }

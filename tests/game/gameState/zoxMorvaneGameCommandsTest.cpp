@@ -5,6 +5,7 @@
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
 #include "game/framework/zoxGameMode.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/hud/zoxMorvaneHudScoreboard.h"
 #include "game/hud/zoxMorvaneHudTopMsg.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -310,7 +311,7 @@ TEST_F(GameCommandsTest, NoClipSaysWhichWayItSwitchedOrWhyItCannot) {
 
 TEST_F(GameCommandsTest, LeavingNoClipFindsAGroupThatHoldsTheBike) {
 	zoxPuppet* bike = EnterLevel();
-	zoxUniquePtr<zoxMorvaneLevel>& level = zoxMorvaneGame::GetLevel();
+	levelSlot_t& level = zoxMorvaneGame::GetLevel();
 	bike->UnlinkGroup();
 	level.Reset(new zoxMorvaneLevel());
 	// Without collision trees a group holds what is within its box grown by
@@ -372,7 +373,7 @@ TEST_F(GameCommandsTest, MapAndNetMapCheckTheirArgumentsAndStartTheLevel) {
 		network.net.netgame = c.netgame;
 		game.SetPendingGameState(GAMESTATE_NONE);
 		game.SetGameMode(2);
-		g_strPendingLevel = "";
+		zoxGame::Session().pendingLevel = "";
 		zoxSocial::cManager->SetAchievementsDisabled(false);
 		printed.clear();
 		Run(c.line);
@@ -383,7 +384,7 @@ TEST_F(GameCommandsTest, MapAndNetMapCheckTheirArgumentsAndStartTheLevel) {
 			continue;
 		}
 		EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_CHANGELEVEL) << c.line;
-		EXPECT_STREQ(g_strPendingLevel.c_str(), "levels/alpha/alpha") << c.line;
+		EXPECT_STREQ(zoxGame::Session().pendingLevel.c_str(), "levels/alpha/alpha") << c.line;
 		EXPECT_EQ(game.GetGameMode(), c.mode) << c.line;
 		EXPECT_EQ(g_desiredlocalplayers.GetInt(), c.players) << c.line;
 		EXPECT_TRUE(game.GetLocalPlayerActive(c.players - 1)) << c.line;

@@ -5,6 +5,7 @@
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
 #include "core/zoxInputAction.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxGameObject.h"
@@ -102,7 +103,7 @@ protected:
 	}
 	void TearDown() override {
 		ReleaseAll();
-		for (zoxPlayerCmd& cmd : zoxPlayerCmd::client) {
+		for (zoxPlayerCmd& cmd : zoxGame::Session().commands) {
 			cmd.m_mouseX = 0;
 			cmd.m_mouseY = 0;
 		}
@@ -304,13 +305,13 @@ TEST_F(AutomapInPlay, TheMouseTurnsTheTargetsAndTheStickSetsTheRates) {
 	EXPECT_FALSE(zoxMorvaneGame::Automap()->ProcessInput(&key)) << "closed: nothing is taken";
 	Run("automap");
 	EXPECT_FALSE(zoxMorvaneGame::Automap()->ProcessInput(&key)) << "a key without mouse motion";
-	zoxPlayerCmd::client[0].m_mouseX = 100;
-	zoxPlayerCmd::client[0].m_mouseY = -40;
+	zoxGame::Session().commands[0].m_mouseX = 100;
+	zoxGame::Session().commands[0].m_mouseY = -40;
 	EXPECT_TRUE(zoxMorvaneGame::Automap()->ProcessInput(&key)) << "any event while the mouse moved";
 	EXPECT_FLOAT_EQ(g_cAutomap.m_yawTarget, 0.5f);
 	EXPECT_FLOAT_EQ(g_cAutomap.m_pitchTarget, -0.2f);
-	zoxPlayerCmd::client[0].m_mouseX = 0;
-	zoxPlayerCmd::client[0].m_mouseY = 0;
+	zoxGame::Session().commands[0].m_mouseX = 0;
+	zoxGame::Session().commands[0].m_mouseY = 0;
 
 	inputEvent_s stick;
 	stick.type = inputEvent_s::STICK_AXES;
@@ -344,11 +345,11 @@ TEST_F(AutomapInPlay, UpsideDownTheMouseTurnsTheOtherWayOnceTheYawHasSettled) {
 	for (const row_s& row : rows) {
 		SCOPED_TRACE(row.name);
 		g_cAutomap.m_pitchTarget = row.pitchTarget;
-		zoxPlayerCmd::client[0].m_mouseX = row.mouseX;
+		zoxGame::Session().commands[0].m_mouseX = row.mouseX;
 		inputEvent_s motion;
 		motion.type = inputEvent_s::MOUSE_MOTION;
 		zoxMorvaneGame::Automap()->ProcessInput(&motion);
-		zoxPlayerCmd::client[0].m_mouseX = 0;
+		zoxGame::Session().commands[0].m_mouseX = 0;
 		if (row.settle) {
 			// What the display blend reaches between ticks.
 			g_cAutomap.m_yawInterp.Reset();

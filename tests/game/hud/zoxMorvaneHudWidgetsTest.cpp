@@ -8,6 +8,7 @@
 
 #include "core/zoxCvar.h"
 #include "framework/zoxDelegate.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/hud/RecordingHudCanvas.h"
 #include "game/gameMode/zoxGameModeSP.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -1240,7 +1241,7 @@ TEST_F(HudWidgets, QelPlayerBarsShowLivesKillsAndTheBikesShieldAndHull) {
 	auto* sp = dynamic_cast<zoxGameModeSP*>(game.GetGameModeObject());
 	ASSERT_NE(sp, nullptr);
 	sp->m_iLives = 3;
-	zoxGameModeSP::g_cIntermissionInfo.kills = 7;
+	zoxGame::Session().intermission.kills = 7;
 	bike->m_fShield = 64.0f;
 	bike->m_fHull = 0.0f;
 	zoxMorvaneHudQelPlayerBars bars(player);
@@ -1262,7 +1263,7 @@ TEST_F(HudWidgets, QelPlayerBarsShowLivesKillsAndTheBikesShieldAndHull) {
 	ASSERT_EQ(textures.size(), 4u) << "frame, shield back and bar, hull back (empty hull)";
 	EXPECT_EQ(textures[0].x, 24.0f);
 	EXPECT_FLOAT_EQ(textures[2].w, 64.0f / bike->MaxShield() * 81.0f);
-	zoxGameModeSP::g_cIntermissionInfo.kills = 0;
+	zoxGame::Session().intermission.kills = 0;
 	game.m_gameMode = savedMode;
 	game.NewGameModeObject();
 }
@@ -1613,8 +1614,8 @@ protected:
 		if (!zoxRender::cCommands->IsInitialised()) {
 			zoxRender::cCommands->Init();
 		}
-		g_cSubViews.DestroyHead(0);
-		g_cSubViews.DestroyHead(1);
+		SceneSession().subViews.DestroyHead(0);
+		SceneSession().subViews.DestroyHead(1);
 		bike->m_bAlive = true;
 		player->m_viewWidth = 640;
 		player->m_viewHeight = 480;
@@ -1624,8 +1625,8 @@ protected:
 			enemy->UnlinkGroup();
 		}
 		enemies.clear();
-		g_cSubViews.DestroyHead(0);
-		g_cSubViews.DestroyHead(1);
+		SceneSession().subViews.DestroyHead(0);
+		SceneSession().subViews.DestroyHead(1);
 		zoxMorvaneGame::GetLevel().Release();
 		bike->m_bAlive = false;
 		HudWidgets::TearDown();
@@ -1703,8 +1704,8 @@ TEST_F(HudTrackers, OnlyTheSeenEnemyNearestTheViewCentreGetsBrackets) {
 			enemy->UnlinkGroup();
 		}
 		enemies.clear();
-		g_cSubViews.DestroyHead(0);
-		g_cSubViews.DestroyHead(1);
+		SceneSession().subViews.DestroyHead(0);
+		SceneSession().subViews.DestroyHead(1);
 	}
 	zoxMorvaneHudNMETracker tracker(player);
 	Enemy(zoxVec3(1400, 260, 256));

@@ -103,8 +103,8 @@ protected:
 			p->m_kills = j.kills;
 			p->m_team = j.team;
 		}
-		zoxPlayer::m_teamScores[0] = 19;
-		zoxPlayer::m_teamScores[1] = 15;
+		zoxPlayer::TeamScores()[0] = 19;
+		zoxPlayer::TeamScores()[1] = 15;
 		zoxGame::cHud->Init();
 		board = new zoxMorvaneHudScoreboard(player);
 		zoxHud::AddWidget(0, zoxHudWidgetPtr(board));
@@ -123,8 +123,8 @@ protected:
 			p->m_team = -1;
 			p->m_name = zoxPlayer::DEFAULT_NAME;
 		}
-		zoxPlayer::m_teamScores[0] = 0;
-		zoxPlayer::m_teamScores[1] = 0;
+		zoxPlayer::TeamScores()[0] = 0;
+		zoxPlayer::TeamScores()[1] = 0;
 		player->m_pActor = nullptr;
 		bike = nullptr;
 		game.m_gameMode = 0;

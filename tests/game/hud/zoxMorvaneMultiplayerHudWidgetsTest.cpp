@@ -85,7 +85,7 @@ protected:
 			player->m_team = -1;
 			player->m_kills = 0;
 		}
-		for (int32_t& score : zoxPlayer::m_teamScores) {
+		for (int32_t& score : zoxPlayer::TeamScores()) {
 			score = 0;
 		}
 		player = game.GetPlayer(0);
@@ -221,8 +221,8 @@ TEST_F(MultiplayerHud, TheSingleListSortsByKillsWithTheOwnRowGreen) {
 
 TEST_F(MultiplayerHud, TeamsSplitIntoColumnsSharingTheWidth) {
 	mode->teams = true;
-	zoxPlayer::m_teamScores[0] = 5;
-	zoxPlayer::m_teamScores[3] = 2;
+	zoxPlayer::TeamScores()[0] = 5;
+	zoxPlayer::TeamScores()[3] = 2;
 	const struct {
 		const char* what;
 		std::vector<joined_s> players;
@@ -256,7 +256,7 @@ TEST_F(MultiplayerHud, TeamsSplitIntoColumnsSharingTheWidth) {
 
 TEST_F(MultiplayerHud, TheTeamColumnShowsItsNameScoreAndRows) {
 	mode->teams = true;
-	zoxPlayer::m_teamScores[1] = 8;
+	zoxPlayer::TeamScores()[1] = 8;
 	Join({{0, "me", 3, 1}, {4, "mate", 6, 1}, {6, "foe", 2, 2}});
 	zoxMorvaneHudScoreboard board(player);
 	board.Update();
@@ -310,8 +310,8 @@ TEST_F(MultiplayerHud, TheRankLineReadsRankCountAndLead) {
 		{"no team in a team ranking", {{0, "a", 0, -1}, {1, "b", 0, 1}, {2, "c", 0, 2}}, 0,
 			zoxMorvaneHudScoreRankStatus::LABEL_TEAMS, {" 2 /  2 : +0", " 2 /  2 : -4"}},
 	};
-	zoxPlayer::m_teamScores[1] = 9;
-	zoxPlayer::m_teamScores[2] = 5;
+	zoxPlayer::TeamScores()[1] = 9;
+	zoxPlayer::TeamScores()[2] = 5;
 	for (const auto& c : cases) {
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 			game.GetPlayer(id)->m_bPresent = false;
@@ -358,8 +358,8 @@ TEST_F(MultiplayerHud, ScoreLinesMoveInStylesThreeAndFourUnlessTheyHaveNoSecondP
 
 TEST_F(MultiplayerHud, TeamLinesAreEightApartWithTheOwnTeamMarked) {
 	mode->teams = true;
-	zoxPlayer::m_teamScores[0] = 3;
-	zoxPlayer::m_teamScores[2] = 11;
+	zoxPlayer::TeamScores()[0] = 3;
+	zoxPlayer::TeamScores()[2] = 11;
 	Join({{0, "me", 0, 2}, {1, "foe", 0, 0}});
 	const struct {
 		zoxMorvaneHudTeamScoreStatus::labelPosition_e position;
@@ -427,8 +427,8 @@ protected:
 		ClearPickups();
 		other->m_pActor = nullptr;
 		otherBike = nullptr;
-		g_cSubViews.DestroyHead(0);
-		g_cSubViews.DestroyHead(1);
+		SceneSession().subViews.DestroyHead(0);
+		SceneSession().subViews.DestroyHead(1);
 		zoxMorvaneGame::GetLevel().Release();
 		zoxRender::cTextureManager->UnregisterTexture("GFX/HUD_TARGET.PNG");
 		// Never on a device, the picture is not released by its last reference.
@@ -551,8 +551,8 @@ TEST_F(ObjectiveMarker, NothingWithoutABikeAViewOrWhenDisabled) {
 	bike->m_bInPlay = false;
 	marker.Draw();
 	bike->m_bInPlay = true;
-	g_cSubViews.DestroyHead(0);
-	g_cSubViews.DestroyHead(1);
+	SceneSession().subViews.DestroyHead(0);
+	SceneSession().subViews.DestroyHead(1);
 	marker.Draw();
 	EXPECT_TRUE(canvas.Of("brackets").empty());
 }

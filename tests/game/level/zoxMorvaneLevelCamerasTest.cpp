@@ -57,7 +57,7 @@ void DropCurrentSubViews() {
 	if (!zoxRender::cCommands->IsInitialised()) {
 		zoxRender::cCommands->Init();
 	}
-	g_cSubViews.DestroyHead(zoxRender::cCommands->GetCurrentIndex());
+	SceneSession().subViews.DestroyHead(zoxRender::cCommands->GetCurrentIndex());
 }
 
 class LevelCamerasTest : public ::testing::Test {
@@ -76,7 +76,7 @@ protected:
 	}
 
 	void TearDown() override {
-		g_cSecondaryProjectileCamera.particle = nullptr;
+		LevelSession().missileCamera.particle = nullptr;
 		for (zoxRefCountPtr<zoxMorvaneObject>* object : {&localBike, &remoteBike}) {
 			if (object->IsValid()) {
 				(*object)->Remove();
@@ -237,7 +237,7 @@ TEST_F(LevelCamerasTest, EventsSwitchTheCameraInUseAndItsFlags) {
 TEST_F(LevelCamerasTest, TheMissileCameraFollowsOnlyALocalMissileAndNeverTakesARemoteCamerasInset) {
 	ASSERT_EQ(loadError, "");
 	zoxMorvaneLevel& level = Level();
-	zoxMorvaneSecondaryWeaponCamera& missileCamera = g_cSecondaryProjectileCamera;
+	zoxMorvaneSecondaryWeaponCamera& missileCamera = LevelSession().missileCamera;
 
 	zoxParticle* remote = Missile(false, 1, {1500, 500, 200});
 	missileCamera.SetToSecondaryWeaponParticle(remote);
@@ -291,11 +291,11 @@ TEST_F(LevelCamerasTest, ARemoteCameraSwitchedOnDropsTheFollowedMissile) {
 	ASSERT_EQ(loadError, "");
 	zoxMorvaneLevel& level = Level();
 	zoxParticle* missile = Missile(true, 0, {300, 400, 200});
-	g_cSecondaryProjectileCamera.SetToSecondaryWeaponParticle(missile);
-	ASSERT_EQ(level.m_pActiveRemoteCamera, &g_cSecondaryProjectileCamera);
+	LevelSession().missileCamera.SetToSecondaryWeaponParticle(missile);
+	ASSERT_EQ(level.m_pActiveRemoteCamera, &LevelSession().missileCamera);
 	level.EnableRemoteCamera(2);
 	EXPECT_EQ(level.m_pActiveRemoteCamera, &level.m_cameras[2]);
-	EXPECT_EQ(g_cSecondaryProjectileCamera.particle.Get(), nullptr);
+	EXPECT_EQ(LevelSession().missileCamera.particle.Get(), nullptr);
 	// Removing that missile later leaves the remote camera alone.
 	zoxGame::cParticleManager->RemoveParticle(missile);
 	EXPECT_EQ(level.m_pActiveRemoteCamera, &level.m_cameras[2]);

@@ -10,6 +10,7 @@
 #include "core/zoxCvar.h"
 #include "core/zoxPakFileLocal.h"
 #include "framework/zoxException.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/scenery/zoxMorvaneBGObject.h"
 #include "game/scenery/zoxMorvaneBGObjectKinds.h"
 #include "game/level/zoxMorvaneLevelBSPSave.h"
@@ -189,7 +190,7 @@ protected:
 
 	// The change-level state loads alpha, the play loop starts.
 	void EnterAlpha() {
-		g_strPendingLevel = "levels/alpha/alpha";
+		zoxGame::Session().pendingLevel = "levels/alpha/alpha";
 		game.SetPendingGameState(GAMESTATE_CHANGELEVEL);
 		game.Tick();
 		game.Tick();

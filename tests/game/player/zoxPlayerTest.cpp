@@ -269,11 +269,11 @@ TEST_F(PlayerTest, KillsAndTeamScoresAreSentOnlyFromTheSimulatingSide) {
 		zoxPlayer::IncTeamScores(1, 4);
 		zoxPlayer::SetTeamScores(4, 99);
 		zoxPlayer::IncTeamScores(-1, 99);
-		EXPECT_EQ(zoxPlayer::m_teamScores[1], 14);
+		EXPECT_EQ(zoxPlayer::TeamScores()[1], 14);
 		EXPECT_EQ(messages.sent, c.sent) << (c.localSim ? "simulating" : "client");
 	}
 	for (int32_t team = 0; team < zoxPlayer::TEAMS; ++team) {
-		EXPECT_NE(zoxPlayer::m_teamScores[team], 99) << "a team outside 0-3 is ignored";
+		EXPECT_NE(zoxPlayer::TeamScores()[team], 99) << "a team outside 0-3 is ignored";
 	}
 }
 

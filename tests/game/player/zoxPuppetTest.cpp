@@ -10,6 +10,7 @@
 #include "core/zoxCvar.h"
 #include "core/zoxEngine.h"
 #include "framework/zoxException.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/gameMode/zoxGameModeSP.h"
 #include "game/framework/zoxGameState.h"
 #include "game/hud/zoxMorvaneHudFlash.h"
@@ -1039,7 +1040,7 @@ TEST_F(PuppetTest, InPlayAKilledBikeExplodesAndAKeyAfterItsWaitRespawnsItOnTheSt
 	EXPECT_EQ(bike->m_stateFlags & zoxPuppet::STATE_DEAD, 0u);
 	EXPECT_EQ(bike->m_dwFlags & zoxActor::FLAG_HIDDEN, 0u);
 	EXPECT_FALSE(zoxGame::cHud->GetViewHud(0).m_bPlayerDied);
-	zoxPlayerCmd::client[0] = zoxPlayerCmd();
+	zoxGame::Session().commands[0] = zoxPlayerCmd();
 }
 
 // Save ----------------------------------------------------------------------------------

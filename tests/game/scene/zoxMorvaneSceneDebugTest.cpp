@@ -296,8 +296,8 @@ protected:
 	}
 
 	static void DropSubViews() {
-		g_cSubViews.DestroyHead(0);
-		g_cSubViews.DestroyHead(1);
+		SceneSession().subViews.DestroyHead(0);
+		SceneSession().subViews.DestroyHead(1);
 	}
 
 	zoxPuppet* EnterLevel() {

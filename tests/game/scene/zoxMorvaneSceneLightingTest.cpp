@@ -604,8 +604,8 @@ TEST(MorvaneSceneLightingLevel, AGlowingBoltLightsTheRoomsItPassesAndRestoresThe
 	const auto litVertices = [&](uint32_t g) { return VerticesOffTheirBakedColour(level, g); };
 	// One frame: a see-all view from the first room looking down the chain.
 	const auto frame = [&]() {
-		g_cSubViews.DestroyHead(0);
-		g_cSubViews.DestroyHead(1);
+		SceneSession().subViews.DestroyHead(0);
+		SceneSession().subViews.DestroyHead(1);
 		zoxMorvaneScene::subView_s* view = zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_MAIN, 0);
 		view->visibility.seeAll = 1;
 		zoxRenderView& camera = view->renderView;
@@ -643,8 +643,8 @@ TEST(MorvaneSceneLightingLevel, AGlowingBoltLightsTheRoomsItPassesAndRestoresThe
 		EXPECT_EQ(litVertices(g), 0u) << "room " << g << " back to its baked colours";
 		EXPECT_FALSE(level.Group(g).lit);
 	}
-	g_cSubViews.DestroyHead(0);
-	g_cSubViews.DestroyHead(1);
+	SceneSession().subViews.DestroyHead(0);
+	SceneSession().subViews.DestroyHead(1);
 	manager.KillAll();
 	zoxGame::cLocal->UpdateGameObjects();
 	manager.Reset();

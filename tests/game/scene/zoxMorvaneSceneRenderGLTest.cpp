@@ -70,8 +70,8 @@ protected:
 		ASSERT_TRUE(level.LoadMXV(zoxStr("levels/sixwalls/sixwalls.mxv"), zoxStr("sixwalls")));
 	}
 	void TearDown() override {
-		g_cSubViews.DestroyHead(0);
-		g_cSubViews.DestroyHead(1);
+		SceneSession().subViews.DestroyHead(0);
+		SceneSession().subViews.DestroyHead(1);
 		r_showSceneColor.Force("0");
 		RendererGLDrawingTest::TearDown();
 	}
@@ -124,8 +124,8 @@ protected:
 			zoxMorvaneScene::GatherVisibleBloodDecals(view);
 			zoxMorvaneScene::RenderScene(view);
 		}
-		g_cSubViews.DestroyHead(0);
-		g_cSubViews.DestroyHead(1);
+		SceneSession().subViews.DestroyHead(0);
+		SceneSession().subViews.DestroyHead(1);
 	}
 
 	// Brightest channel of each pixel along a tile's middle row.
@@ -321,8 +321,8 @@ TEST_F(zoxMorvaneSceneRenderGL, ABoltFiredByABikeIsDrawnAsAGlowingSpriteByTheSce
 	const zoxVec3 eye(512, 40, 512);
 	const auto frame = [&]() {
 		ClearToBlack();
-		g_cSubViews.DestroyHead(0);
-		g_cSubViews.DestroyHead(1);
+		SceneSession().subViews.DestroyHead(0);
+		SceneSession().subViews.DestroyHead(1);
 		zoxMorvaneScene::subView_s* view =
 			zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_MAIN, room.PointInGroup(eye));
 		view->visibility.seeAll = 1;
@@ -390,8 +390,8 @@ TEST_F(zoxMorvaneSceneRenderGL, ABoltFiredByABikeIsDrawnAsAGlowingSpriteByTheSce
 	player->Reset();
 	bike->Remove();
 	zoxGame::cLocal->UpdateGameObjects();
-	g_cSubViews.DestroyHead(0);
-	g_cSubViews.DestroyHead(1);
+	SceneSession().subViews.DestroyHead(0);
+	SceneSession().subViews.DestroyHead(1);
 	zoxMorvaneGame::GetLevel().Release();
 }
 

@@ -53,8 +53,8 @@ protected:
 		previousShaders = zoxRHI::cShaders;
 		zoxRHI::cShaders = &shaders;
 		zoxShader::ReloadShaders();
-		g_cSubViews.DestroyHead(0);
-		g_cSubViews.DestroyHead(1);
+		SceneSession().subViews.DestroyHead(0);
+		SceneSession().subViews.DestroyHead(1);
 		resource = new zoxMorvaneLevelRenderResource("fixture");
 		mxVtx_s vertices[3] = {};
 		uint32_t indices[3] = {0, 1, 2};
@@ -63,8 +63,8 @@ protected:
 		texture = ownedTexture.Get();
 	}
 	void TearDown() override {
-		g_cSubViews.DestroyHead(0);
-		g_cSubViews.DestroyHead(1);
+		SceneSession().subViews.DestroyHead(0);
+		SceneSession().subViews.DestroyHead(1);
 		zoxRHI::cShaders = previousShaders;
 		zoxShader::ReloadShaders();
 		r_ambientOcclusion.Set("0");
@@ -168,8 +168,8 @@ TEST_F(MorvaneSceneRenderTest, DrawLevelRunsOnlyForTheKindsOfSectionsTheLevelHas
 		zoxMorvaneScene::RenderScene(view);
 		EXPECT_EQ(Count("Bind progs/mxworld"), row.worldBinds);
 		EXPECT_EQ(Count("Bind progs/mxworld_water"), row.waterBinds);
-		g_cSubViews.DestroyHead(0);
-		g_cSubViews.DestroyHead(1);
+		SceneSession().subViews.DestroyHead(0);
+		SceneSession().subViews.DestroyHead(1);
 	}
 }
 
@@ -207,8 +207,8 @@ TEST_F(MorvaneSceneRenderTest, OcclusionRefractionAndMotionBlurRunOnlyWhenAsked)
 		const bool halfSize = std::any_of(rhi.state.textures.begin(), rhi.state.textures.end(),
 			[](const FakeTargetState::textureRequest_s& request) { return request.width == 320; });
 		EXPECT_EQ(halfSize, row.occlusion) << "the occlusion texture is half the view, rounded down";
-		g_cSubViews.DestroyHead(0);
-		g_cSubViews.DestroyHead(1);
+		SceneSession().subViews.DestroyHead(0);
+		SceneSession().subViews.DestroyHead(1);
 	}
 }
 
@@ -244,8 +244,8 @@ TEST_F(MorvaneSceneRenderTest, TheFinalQuadTakesTheResolutionScale) {
 		EXPECT_FLOAT_EQ(minX, 0.0f) << "from the view's left edge";
 		EXPECT_FLOAT_EQ(maxX - minX, row.width);
 		EXPECT_FLOAT_EQ(maxY - minY, row.height);
-		g_cSubViews.DestroyHead(0);
-		g_cSubViews.DestroyHead(1);
+		SceneSession().subViews.DestroyHead(0);
+		SceneSession().subViews.DestroyHead(1);
 	}
 }
 

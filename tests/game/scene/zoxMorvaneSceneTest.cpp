@@ -165,8 +165,8 @@ protected:
 		zoxGame::cLocal->SetCheatFlags(0);
 	}
 	static void DropSubViews() {
-		g_cSubViews.DestroyHead(0);
-		g_cSubViews.DestroyHead(1);
+		SceneSession().subViews.DestroyHead(0);
+		SceneSession().subViews.DestroyHead(1);
 	}
 
 	// A see-all view from y -800 looking along +y at the origin.
@@ -322,14 +322,14 @@ TEST_F(MorvaneSceneGatherTest, ARendererRestartDestroysTheSubViewsOfBothListsAnd
 	zoxMorvaneLevelRenderResourcePtr resource(new zoxMorvaneLevelRenderResource("held"));
 	const int32_t current = zoxRender::cCommands->GetCurrentIndex() & 1;
 	for (int32_t head : {current, current ^ 1}) {
-		zoxMorvaneScene::subView_s* view = g_cSubViews.m_heads[head].GetNewItem();
+		zoxMorvaneScene::subView_s* view = SceneSession().subViews.m_heads[head].GetNewItem();
 		view->levelBatches.GetNewItem()->levelResource = resource;
 		view->levelBatches.GetNewItem()->levelResource = resource;
 	}
 	EXPECT_EQ(resource->GetRefCount(), 5);
 	zoxRender::Delegate().Exec(zoxRenderEvents::OnRestart);
-	EXPECT_TRUE(g_cSubViews.m_heads[0].IsEmpty());
-	EXPECT_TRUE(g_cSubViews.m_heads[1].IsEmpty());
+	EXPECT_TRUE(SceneSession().subViews.m_heads[0].IsEmpty());
+	EXPECT_TRUE(SceneSession().subViews.m_heads[1].IsEmpty());
 	EXPECT_EQ(resource->GetRefCount(), 1) << "the records let go";
 }
 

@@ -529,7 +529,7 @@ void zoxParticle::OnRemove() {
 	if (m_pInfo != nullptr && m_pInfo->liveCount > 0) {
 		m_pInfo->liveCount -= 1;
 	}
-	g_cSecondaryProjectileCamera.ParticleRemoved(this);
+	LevelSession().missileCamera.ParticleRemoved(this);
 	// A load that never finished must not relink a particle from the pool.
 	zoxGame::cParticleManager->RemoveFromLateLinkList(this);
 	RemoveTrails();

@@ -129,8 +129,7 @@ zoxParticle* TakeParticle() {
 		g_cParticlePool.SetLength(last);
 		// A fresh object id: a loaded save may have handed the old one to a
 		// restored object, and saved references name objects by id.
-		zoxGameObject::id += 1;
-		particle->m_iObjectId = zoxGameObject::id;
+		particle->m_iObjectId = zoxGameObject::NextId();
 		zoxLinklist<zoxGameObject>& head = zoxGameObjectHelper::Get()->GameObjects();
 		particle->m_link.AddToList(*head.PrevNode());
 		return particle;
@@ -166,7 +165,7 @@ void zoxParticleManager::RemoveParticle(zoxParticle* particle) {
 	if (!particle) {
 		return;
 	}
-	g_cSecondaryProjectileCamera.ParticleRemoved(particle);
+	LevelSession().missileCamera.ParticleRemoved(particle);
 	particle->Remove();
 }
 

@@ -14,10 +14,9 @@ namespace zoxParticleMoves {
 // Alignment code that points the particle along its motion.
 constexpr int8_t ALIGN_ALONG_MOTION = -6;
 
-// The level the game has loaded, if any: the slot lives as long as the program.
-[[gnu::always_inline]] inline const zoxUniquePtr<zoxMorvaneLevel>& LevelSlot() {
-	static const zoxUniquePtr<zoxMorvaneLevel>& slot = zoxMorvaneGame::GetLevel();
-	return slot;
+// The level the game has loaded, if any (the session's slot).
+[[gnu::always_inline]] inline const levelSlot_t& LevelSlot() {
+	return zoxMorvaneGame::GetLevel();
 }
 
 inline zoxVec3 FastNormal(const zoxVec3& v) {

@@ -640,6 +640,6 @@ void zoxParticle::SpawnSpecialEffects() {
 		}
 	}
 	if (entry.bSetCamera) {
-		g_cSecondaryProjectileCamera.SetToSecondaryWeaponParticle(this);
+		LevelSession().missileCamera.SetToSecondaryWeaponParticle(this);
 	}
 }

@@ -186,8 +186,7 @@ zoxTrailEdge* zoxTrail::AddEdge(const zoxMatrix& matrix) {
 		edge = g_cTrailEdgePool[last];
 		g_cTrailEdgePool.SetLength(last);
 		// A fresh id: saved references name objects by id.
-		zoxGameObject::id += 1;
-		edge->m_iObjectId = zoxGameObject::id;
+		edge->m_iObjectId = zoxGameObject::NextId();
 		zoxLinklist<zoxGameObject>& head = zoxGameObjectHelper::Get()->GameObjects();
 		edge->m_link.Remove();
 		edge->zoxGameObject::m_link.AddToList(*head.PrevNode());

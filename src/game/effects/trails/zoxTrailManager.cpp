@@ -53,8 +53,7 @@ zoxTrail* TakeTrail() {
 		zoxTrail* trail = g_cTrailPool[last];
 		g_cTrailPool.SetLength(last);
 		// A fresh id: saved references name objects by id.
-		zoxGameObject::id += 1;
-		trail->m_iObjectId = zoxGameObject::id;
+		trail->m_iObjectId = zoxGameObject::NextId();
 		zoxLinklist<zoxGameObject>& head = zoxGameObjectHelper::Get()->GameObjects();
 		trail->zoxGameObject::m_link.AddToList(*head.PrevNode());
 		return trail;

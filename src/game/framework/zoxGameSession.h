@@ -1,0 +1,115 @@
+#pragma once
+/*
+  gameSession_s: the game's mutable play state in one record, owned by the
+  game instance and reached through it (zoxGameLocal::Session, or
+  zoxGame::Session for the installed instance). What changes while a game
+  runs lives here rather than in globals of the files that change it, so
+  that network prediction, demo replay and split-screen have one thing to
+  capture and restore, and two instances never share a tick's input or a
+  level hand-over.
+
+  What stays outside: console variables (settings the console owns), the
+  run-time class records and registries filled at start-up, constant
+  tables, console commands, the services reached through their pointers,
+  device resources of the drawers, statistics, and work buffers that hold
+  nothing from one call to the next (tools/count-game-globals sorts them).
+
+  Parts of layers above the framework (the scene's sub-views, the level's
+  missile camera, the server's command records, the blood decals) are
+  records of their own layer held here by pointer: the layer makes its part
+  on first use and defines how it is deleted (sessionDeleter_s), so this
+  header names their types only.
+
+  Threads: as the instance; the game thread writes it, the main thread only
+  while the game thread is idle (input dispatch) or for what a field says.
+*/
+#include "framework/zoxArray.h"
+#include "framework/zoxStr.h"
+#include "framework/zoxUniquePtr.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxPlayerCmd.h"
+#include "renderer/zoxRenderView.h"
+
+#include <cstdint>
+
+class zoxGameObject;
+class zoxMorvaneLevel;
+struct effectsSession_s;
+struct levelSession_s;
+struct playerSession_s;
+struct sceneSession_s;
+
+// Deletes a part of a layer above the framework; each overload is defined
+// in the part's own layer.
+struct sessionDeleter_s {
+	void operator()(zoxMorvaneLevel* level) const;
+	void operator()(effectsSession_s* part) const;
+	void operator()(levelSession_s* part) const;
+	void operator()(playerSession_s* part) const;
+	void operator()(sceneSession_s* part) const;
+};
+
+// The single-player results the intermission and the profile read.
+struct intermissionInfo_s {
+	int32_t level = -1;
+	zoxArray<zoxStr> unlockedLevels;
+	// Crystals taken in the current level.
+	int32_t crystalsFound = 0;
+	// Kills in the current level (the Qel-style HUD shows them).
+	int32_t kills = 0;
+};
+
+// The loaded level's slot (empty when none).
+using levelSlot_t = zoxUniquePtr<zoxMorvaneLevel, sessionDeleter_s>;
+
+struct gameSession_s {
+	static constexpr int32_t TEAMS = 4;
+
+	// This tick's command of each local client: the raw mouse and stick
+	// input the main thread's dispatch collects, built once per tick on the
+	// game thread and copied into the client's player.
+	zoxPlayerCmd commands[MAX_LOCALPLAYERS];
+
+	// Level hand-over: the path ("levels/<name>/<name>") the change-level
+	// state loads, and the state the sign-in hands over to.
+	zoxStr pendingLevel;
+	int32_t stateAfterSignIn = GAMESTATE_TITLESCREEN;
+	levelSlot_t level;
+
+	// The play loop's views: each local client's view of its player, whether
+	// it has been set up since the play loop started, and the splash demo
+	// that plays after the one running.
+	zoxRenderView playerViews[MAX_LOCALPLAYERS];
+	bool playerViewStarted[MAX_LOCALPLAYERS] = {};
+	zoxStr nextSplashDemo;
+
+	// Only bikes tick ("freezeobjects").
+	bool freezeObjects = false;
+	// The running object id counter: the last id given out.
+	int32_t lastObjectId = 0;
+	// The objects bound to network ids, by id (null where free).
+	zoxArray<zoxGameObject*> networkObjects{256};
+
+	// Scores: each team's points, each team's players at the goals, and the
+	// single-player results.
+	int32_t teamScores[TEAMS] = {};
+	int32_t goalTeamMembers[TEAMS] = {};
+	intermissionInfo_s intermission;
+
+	// The parts of the layers above, made by each on first use.
+	zoxUniquePtr<effectsSession_s, sessionDeleter_s> effectsPart;
+	zoxUniquePtr<levelSession_s, sessionDeleter_s> levelPart;
+	zoxUniquePtr<playerSession_s, sessionDeleter_s> playerPart;
+	zoxUniquePtr<sceneSession_s, sessionDeleter_s> scenePart;
+
+	gameSession_s() = default;
+	gameSession_s(const gameSession_s&) = delete;
+	gameSession_s& operator=(const gameSession_s&) = delete;
+};
+
+namespace zoxGame {
+// The installed instance's session.
+inline gameSession_s& Session() {
+	return cLocal->Session();
+}
+}
