@@ -142,7 +142,12 @@ void zoxMorvaneScene::RenderSubViews() {
 	if (timer) {
 		timer->BeginQuery();
 	}
-	g_cSubViews.Executed().ForEach([](subView_s& view) {
+	bool mainNoted = false;
+	g_cSubViews.Executed().ForEach([&mainNoted](subView_s& view) {
+		if (!mainNoted && view.viewType == VIEW_MAIN && view.cellWidth > 0) {
+			NoteMainCellSize(view.cellWidth, view.cellHeight);
+			mainNoted = true;
+		}
 		RenderScene(&view);
 		RunOverlay(view);
 	});
@@ -150,6 +155,7 @@ void zoxMorvaneScene::RenderSubViews() {
 	if (timer) {
 		timer->EndQuery();
 		if (zoxRender::cResolutionScale) {
+			zoxRender::cResolutionScale->m_prepare = &PrepareScaledTargets;
 			zoxRender::cResolutionScale->Update(timer->GetResult());
 		}
 	}
