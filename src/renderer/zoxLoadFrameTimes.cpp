@@ -11,7 +11,7 @@
 namespace {
 zoxLoadFrameTimes g_cLoadFrameTimes;
 
-zoxCvar r_loadframetimes("r_loadframetimes", CVF_BOOL, "0",
+zoxCvar g_cvarLoadFrameTimes("r_loadframetimes", CVF_BOOL, "0",
 	"Developer: print the longest frame around each load, up to a while after its first level frame");
 
 double MainThreadCpuSeconds() {
@@ -86,7 +86,7 @@ bool zoxLoadFrameTimes::Report(char* text, size_t size) {
 }
 
 void zoxRender::NoteLoadFramePresent(bool loading) {
-	if (!r_loadframetimes.GetBool() || !zoxPlatform::cTimer) {
+	if (!g_cvarLoadFrameTimes.GetBool() || !zoxPlatform::cTimer) {
 		return;
 	}
 	cLoadFrameTimes->Presented(zoxPlatform::cTimer->GetSeconds(), MainThreadCpuSeconds(), loading);
