@@ -106,7 +106,7 @@ void zoxResolutionScale::Update(double gpuMilliseconds) {
 		float height = 1.0f;
 		FractionsOfScale(m_fScale, width, height);
 		const bool changed = width != m_fWidthFraction || height != m_fHeightFraction;
-		if (changed && (!m_prepare || m_prepare(width, height))) {
+		if (changed && (!m_pPrepare || m_pPrepare(width, height))) {
 			m_fWidthFraction = width;
 			m_fHeightFraction = height;
 		}

@@ -67,7 +67,7 @@ public:
 	int32_t m_iLowerCounter = 0;
 	float m_fWidthFraction = 1.0f;
 	float m_fHeightFraction = 1.0f;
-	prepare_t m_prepare = nullptr;
+	prepare_t m_pPrepare = nullptr;
 
 	static zoxCvar cvarEnableResolutionScaling;
 };

@@ -202,7 +202,7 @@ bool PrepareInCalls(float width, float height) {
 TEST_F(ResolutionScaleTest, NewFractionsWaitForThePrepareFunctionAndSkipSizesPassedMeanwhile) {
 	g_preparedSizes.clear();
 	g_iPrepareCallsPerSize = 6;
-	scale.m_prepare = &PrepareInCalls;
+	scale.m_pPrepare = &PrepareInCalls;
 	timer.Frames(20, kSlow);
 	ASSERT_FLOAT_EQ(scale.m_fScale, 0.9f);
 	EXPECT_FLOAT_EQ(scale.m_fWidthFraction, 1.0f) << "the old size stays while the new one is made";
@@ -218,5 +218,5 @@ TEST_F(ResolutionScaleTest, NewFractionsWaitForThePrepareFunctionAndSkipSizesPas
 	timer.Frames(10, kSteady);
 	// Asked once for each size the scale passed, and not again once in use.
 	EXPECT_EQ(g_preparedSizes.size(), 5u);
-	scale.m_prepare = nullptr;
+	scale.m_pPrepare = nullptr;
 }

@@ -155,7 +155,7 @@ void zoxMorvaneScene::RenderSubViews() {
 	if (timer) {
 		timer->EndQuery();
 		if (zoxRender::cResolutionScale) {
-			zoxRender::cResolutionScale->m_prepare = &PrepareScaledTargets;
+			zoxRender::cResolutionScale->m_pPrepare = &PrepareScaledTargets;
 			zoxRender::cResolutionScale->Update(timer->GetResult());
 		}
 	}
