@@ -8,17 +8,26 @@
 // as a fraction of one core. The program frame benchmark runs it beside the
 // minimal frame loop.
 //
-//   MorvanethFrameProbe <cap> <warm-up frames> <frames> [program arguments]
+//   MorvanethFrameProbe [-level] <cap> <warm-up frames> <frames> [program arguments]
+//
+// With -level it measures one state instead: the level "alpha" loaded with
+// "map alpha" and played with the forward key held, the bike flying through
+// it, after the load and the warm-up frames; its line is "state level ...".
 //
 // It lives beside the program, since the program finds its data pack in the
 // folder it runs from.
+#include "core/zoxCommand.h"
 #include "core/zoxConsole.h"
+#include "core/zoxCvarManager.h"
+#include "core/zoxGameLoop.h"
 #include "core/zoxCvar.h"
 #include "core/zoxStatManager.h"
 #include "core/engine/zoxEngineLocal.h"
+#include "game/framework/zoxGameLocal.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformImports.h"
 #include "platform/zoxPlatformInput.h"
+#include "renderer/zoxLoadFrameTimes.h"
 #include "social/zoxSocialManager.h"
 
 #include <dirent.h>
@@ -36,6 +45,7 @@ extern zoxCvar cl_engineFPS;
 
 namespace {
 
+bool s_level = false;
 int s_cap = 60;
 int s_warmUp = 60;
 int s_frames = 300;
@@ -121,6 +131,30 @@ void Measure(zoxEngineLocal& engine, const char* state) {
 	std::fflush(stdout);
 }
 
+// The level loaded and flown through with the forward key ("w") held.
+void MeasureLevel(zoxEngineLocal& engine) {
+	zox::cCvars->Get("r_loadframetimes")->Force("1");
+	const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+	// A map asked for before the title screen is shown would be replaced by it.
+	while (zoxGame::cLocal->GetCurrentGameState() != GAMESTATE_TITLESCREEN &&
+		std::chrono::steady_clock::now() < limit) {
+		engine.RunFramePass();
+	}
+	zox::cCommands->Execute("map alpha");
+	// A level that never shows ends the probe without its line.
+	while (zoxRender::cLoadFrameTimes->FirstLevelFrameMs() <= 0.0) {
+		if (std::chrono::steady_clock::now() > limit) {
+			return;
+		}
+		engine.RunFramePass();
+	}
+	inputEvent_s forward{};
+	forward.type = inputEvent_s::KEY_DOWN;
+	forward.data1 = 'w';
+	zox::cGame->ProcessInput(&forward);
+	Measure(engine, "level");
+}
+
 void RunProbe() {
 	auto& engine = static_cast<zoxEngineLocal&>(*zox::cEngine);
 	engine.BeginRunGame();
@@ -128,6 +162,11 @@ void RunProbe() {
 	std::printf("window %d %d\n", zoxPlatform::cApp->m_iWidth, zoxPlatform::cApp->m_iHeight);
 	// Start-up's loading settles first.
 	RunFrames(engine, s_warmUp);
+	if (s_level) {
+		MeasureLevel(engine);
+		engine.Shutdown();
+		return;
+	}
 	Measure(engine, "base");
 
 	// As the frame loop hands a key press over, between passes.
@@ -145,15 +184,17 @@ void RunProbe() {
 }
 
 int main(int argc, char** argv) {
-	if (argc < 4) {
-		std::fprintf(stderr, "usage: %s <cap> <warm-up frames> <frames> [program arguments]\n", argv[0]);
+	s_level = argc > 1 && std::strcmp(argv[1], "-level") == 0;
+	const int first = s_level ? 2 : 1;
+	if (argc < first + 3) {
+		std::fprintf(stderr, "usage: %s [-level] <cap> <warm-up frames> <frames> [program arguments]\n", argv[0]);
 		return 2;
 	}
-	s_cap = std::atoi(argv[1]);
-	s_warmUp = std::atoi(argv[2]);
-	s_frames = std::atoi(argv[3]);
+	s_cap = std::atoi(argv[first]);
+	s_warmUp = std::atoi(argv[first + 1]);
+	s_frames = std::atoi(argv[first + 2]);
 	std::vector<const char*> arguments{argv[0]};
-	for (int i = 4; i < argc; ++i) {
+	for (int i = first + 3; i < argc; ++i) {
 		arguments.push_back(argv[i]);
 	}
 	// The program's record with the frame loop swapped for the probe's.
