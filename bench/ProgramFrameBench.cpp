@@ -240,4 +240,55 @@ void BM_LevelFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelFrame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// "map alpha" from the title screen to the level's first frame, against the
+// reference load (zox_reference_level_load) of what that very load read and
+// made, run in turn: the program's time (r_loadframetimes: from the last
+// frame before the load to the first level frame) and the reference's (the
+// files read and decoded, the GL objects made, each program drawn once, a
+// frame presented), load_vs_reference their ratio, medians of the
+// repetitions; the counts of what the load read and made come with them.
+void BM_LevelLoad(benchmark::State& state) {
+	scopedFolder_t user(std::filesystem::temp_directory_path() / ("zox-level-load-" + std::to_string(getpid())));
+	const std::vector<std::string> environment = {"ALSOFT_DRIVERS=null", "XDG_DATA_HOME=" + user.Path().string()};
+	std::map<std::string, std::vector<double>> runs;
+	for (auto _ : state) {
+		for (int repetition = 0; repetition < REPETITIONS; ++repetition) {
+			const std::filesystem::path manifest = user.Path() / ("manifest" + std::to_string(repetition));
+			std::filesystem::create_directories(manifest);
+			const std::string program = RunProgram(ZOX_FRAME_PROBE_DIR,
+				{ZOX_FRAME_PROBE, "-load", manifest.string(), "60", "10", "10", "-window", "-width",
+					std::to_string(WIDTH), "-height", std::to_string(HEIGHT), "+g_showintromovie", "0"},
+				environment);
+			std::map<std::string, double> load;
+			ReadFigures(program, "load ", false, load);
+			int width = 0;
+			int height = 0;
+			if (!ReadWindow(program, width, height) || load.count("first_level_frame_ms") == 0) {
+				state.SkipWithError("the program did not load its level (no display?)");
+				return;
+			}
+			const std::string reference = RunProgram(".",
+				{ZOX_REFERENCE_LEVEL_LOAD, std::string(ZOX_FRAME_PROBE_DIR) + "/Morvaneth.zpf", manifest.string(),
+					std::to_string(width), std::to_string(height)},
+				environment);
+			std::map<std::string, double> made;
+			ReadFigures(reference, "reference ", false, made);
+			if (made.count("load_ms") == 0 || made["missing"] != 0.0 || made["failed"] != 0.0) {
+				state.SkipWithError("the reference load did not read or make all the program did");
+				return;
+			}
+			runs["load_ms"].push_back(load["first_level_frame_ms"]);
+			runs["reference_ms"].push_back(made["load_ms"]);
+			runs["load_vs_reference"].push_back(load["first_level_frame_ms"] / made["load_ms"]);
+			for (const char* count : {"files", "textures", "buffers", "programs"}) {
+				runs[count].push_back(load[count]);
+			}
+		}
+	}
+	for (const auto& [name, values] : runs) {
+		state.counters[name] = Median(values);
+	}
+}
+BENCHMARK(BM_LevelLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 }
