@@ -187,6 +187,9 @@ BENCHMARK(BM_ProgramFrame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime
 // repetitions.
 void BM_LevelFrame(benchmark::State& state) {
 	constexpr int LEVEL_CAP = 30;
+	// Six seconds in all: the forward key held much longer flies out of the level.
+	constexpr int LEVEL_WARM_UP_FRAMES = 30;
+	constexpr int LEVEL_FRAMES = 150;
 	scopedFolder_t user(std::filesystem::temp_directory_path() / ("zox-level-frame-" + std::to_string(getpid())));
 	const std::vector<std::string> environment = {"ALSOFT_DRIVERS=null", "XDG_DATA_HOME=" + user.Path().string()};
 	std::map<std::string, std::vector<double>> runs;
@@ -194,8 +197,8 @@ void BM_LevelFrame(benchmark::State& state) {
 		for (int repetition = 0; repetition < REPETITIONS; ++repetition) {
 			std::map<std::string, double> figures;
 			const std::string program = RunProgram(ZOX_FRAME_PROBE_DIR,
-				{ZOX_FRAME_PROBE, "-level", std::to_string(LEVEL_CAP), std::to_string(WARM_UP_FRAMES),
-					std::to_string(FRAMES), "-window", "-width", std::to_string(WIDTH), "-height",
+				{ZOX_FRAME_PROBE, "-level", std::to_string(LEVEL_CAP), std::to_string(LEVEL_WARM_UP_FRAMES),
+					std::to_string(LEVEL_FRAMES), "-window", "-width", std::to_string(WIDTH), "-height",
 					std::to_string(HEIGHT), "+g_showintromovie", "0"},
 				environment);
 			ReadFigures(program, "state ", true, figures);
@@ -207,7 +210,7 @@ void BM_LevelFrame(benchmark::State& state) {
 			}
 			const std::string reference = RunProgram(".",
 				{ZOX_MINIMAL_FRAME_LOOP, std::to_string(width), std::to_string(height), std::to_string(LEVEL_CAP),
-					std::to_string(WARM_UP_FRAMES), std::to_string(FRAMES)},
+					std::to_string(LEVEL_WARM_UP_FRAMES), std::to_string(LEVEL_FRAMES)},
 				environment);
 			std::map<std::string, double> minimal;
 			ReadFigures(reference, "reference ", false, minimal);
@@ -222,6 +225,10 @@ void BM_LevelFrame(benchmark::State& state) {
 					"Load frames: first level frame %lf ms after the load began, longest %lf ms (frame %*d, %*[a-z]), "
 					"longest on the main thread %lf ms",
 					&firstLevel, &longest, &mainThread);
+			}
+			if (program.find("left the level") != std::string::npos) {
+				state.SkipWithError("the flight left the level before its frames were measured");
+				return;
 			}
 			const double level = figures["level.cpu_ms_per_frame"];
 			runs["level_cpu_ms"].push_back(level);

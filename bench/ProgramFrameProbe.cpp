@@ -321,7 +321,13 @@ void MeasureLevel(zoxEngineLocal& engine) {
 	forward.type = inputEvent_s::KEY_DOWN;
 	forward.data1 = 'w';
 	zox::cGame->ProcessInput(&forward);
+	// Held long enough, the flight ends the level (the bike crashes or
+	// leaves it); frames measured outside it are no level frames.
+	const int32_t firstFrame = engine.m_iFrameCount;
 	Measure(engine, "level");
+	if (zoxGame::cLocal->GetCurrentGameState() != GAMESTATE_PLAYLOOP) {
+		std::printf("left the level within %d frames\n", engine.m_iFrameCount - firstFrame);
+	}
 }
 
 void RunProbe() {
