@@ -205,7 +205,10 @@ void BM_LevelFrame(benchmark::State& state) {
 			int width = 0;
 			int height = 0;
 			if (!ReadWindow(program, width, height) || figures.count("level.cpu_ms_per_frame") == 0) {
-				state.SkipWithError("the program did not fly its level (no display?)");
+				// The program's last words say where it stopped.
+				const std::string said = "the program did not fly its level (no display?): " +
+					program.substr(program.size() > 300 ? program.size() - 300 : 0);
+				state.SkipWithError(said.c_str());
 				return;
 			}
 			const std::string reference = RunProgram(".",
@@ -271,7 +274,9 @@ void BM_LevelLoad(benchmark::State& state) {
 			int width = 0;
 			int height = 0;
 			if (!ReadWindow(program, width, height) || load.count("first_level_frame_ms") == 0) {
-				state.SkipWithError("the program did not load its level (no display?)");
+				const std::string said = "the program did not load its level (no display?): " +
+					program.substr(program.size() > 300 ? program.size() - 300 : 0);
+				state.SkipWithError(said.c_str());
 				return;
 			}
 			const std::string reference = RunProgram(".",

@@ -310,8 +310,9 @@ void MeasureLevel(zoxEngineLocal& engine) {
 		engine.RunFramePass();
 	}
 	zox::cCommands->Execute("map alpha");
-	// A level that never shows ends the probe without its line.
-	while (zoxRender::cLoadFrameTimes->FirstLevelFrameMs() <= 0.0) {
+	// The level plays once its state does; a level that never does ends the
+	// probe without its line.
+	while (zoxGame::cLocal->GetCurrentGameState() != GAMESTATE_PLAYLOOP) {
 		if (std::chrono::steady_clock::now() > limit) {
 			return;
 		}
