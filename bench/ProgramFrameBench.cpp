@@ -179,4 +179,128 @@ void BM_ProgramFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ProgramFrame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// Flying through the level "alpha" at a 30 fps cap in a 640 x 480 window,
+// against the minimal loop at the same cap and size, run in turn: the
+// processor time per frame of every thread (the software rasteriser's too),
+// level_vs_minimal their ratio, and the longest frame and the first level
+// frame of the load before (from r_loadframetimes), medians of the
+// repetitions.
+void BM_LevelFrame(benchmark::State& state) {
+	constexpr int LEVEL_CAP = 30;
+	// Six seconds in all: the forward key held much longer flies out of the level.
+	constexpr int LEVEL_WARM_UP_FRAMES = 30;
+	constexpr int LEVEL_FRAMES = 150;
+	scopedFolder_t user(std::filesystem::temp_directory_path() / ("zox-level-frame-" + std::to_string(getpid())));
+	const std::vector<std::string> environment = {"ALSOFT_DRIVERS=null", "XDG_DATA_HOME=" + user.Path().string()};
+	std::map<std::string, std::vector<double>> runs;
+	for (auto _ : state) {
+		for (int repetition = 0; repetition < REPETITIONS; ++repetition) {
+			std::map<std::string, double> figures;
+			const std::string program = RunProgram(ZOX_FRAME_PROBE_DIR,
+				{ZOX_FRAME_PROBE, "-level", std::to_string(LEVEL_CAP), std::to_string(LEVEL_WARM_UP_FRAMES),
+					std::to_string(LEVEL_FRAMES), "-window", "-width", std::to_string(WIDTH), "-height",
+					std::to_string(HEIGHT), "+g_showintromovie", "0"},
+				environment);
+			ReadFigures(program, "state ", true, figures);
+			int width = 0;
+			int height = 0;
+			if (!ReadWindow(program, width, height) || figures.count("level.cpu_ms_per_frame") == 0) {
+				// The program's last words say where it stopped.
+				const std::string said = "the program did not fly its level (no display?): " +
+					program.substr(program.size() > 300 ? program.size() - 300 : 0);
+				state.SkipWithError(said.c_str());
+				return;
+			}
+			const std::string reference = RunProgram(".",
+				{ZOX_MINIMAL_FRAME_LOOP, std::to_string(width), std::to_string(height), std::to_string(LEVEL_CAP),
+					std::to_string(LEVEL_WARM_UP_FRAMES), std::to_string(LEVEL_FRAMES)},
+				environment);
+			std::map<std::string, double> minimal;
+			ReadFigures(reference, "reference ", false, minimal);
+			if (minimal.count("cpu_ms_per_frame") == 0) {
+				state.SkipWithError("the minimal frame loop did not run (no display?)");
+				return;
+			}
+			double firstLevel = 0.0, longest = 0.0, mainThread = 0.0;
+			const size_t at = program.find("Load frames:");
+			if (at != std::string::npos) {
+				std::sscanf(program.c_str() + at,
+					"Load frames: first level frame %lf ms after the load began, longest %lf ms (frame %*d, %*[a-z]), "
+					"longest on the main thread %lf ms",
+					&firstLevel, &longest, &mainThread);
+			}
+			if (program.find("left the level") != std::string::npos) {
+				state.SkipWithError("the flight left the level before its frames were measured");
+				return;
+			}
+			const double level = figures["level.cpu_ms_per_frame"];
+			runs["level_cpu_ms"].push_back(level);
+			runs["minimal_cpu_ms"].push_back(minimal["cpu_ms_per_frame"]);
+			runs["level_vs_minimal"].push_back(level / minimal["cpu_ms_per_frame"]);
+			runs["level_main_ms"].push_back(figures["level.main_ms_per_frame"]);
+			runs["level_fps_vs_cap"].push_back(figures["level.fps"] / LEVEL_CAP);
+			runs["load_first_level_frame_ms"].push_back(firstLevel);
+			runs["load_longest_frame_ms"].push_back(longest);
+			runs["load_longest_main_thread_ms"].push_back(mainThread);
+		}
+	}
+	for (const auto& [name, values] : runs) {
+		state.counters[name] = Median(values);
+	}
+}
+BENCHMARK(BM_LevelFrame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// "map alpha" from the title screen to the level's first frame, against the
+// reference load (zox_reference_level_load) of what that very load read and
+// made, run in turn: the program's time (r_loadframetimes: from the last
+// frame before the load to the first level frame) and the reference's (the
+// files read and decoded, the GL objects made, each program drawn once, a
+// frame presented), load_vs_reference their ratio, medians of the
+// repetitions; the counts of what the load read and made come with them.
+void BM_LevelLoad(benchmark::State& state) {
+	scopedFolder_t user(std::filesystem::temp_directory_path() / ("zox-level-load-" + std::to_string(getpid())));
+	const std::vector<std::string> environment = {"ALSOFT_DRIVERS=null", "XDG_DATA_HOME=" + user.Path().string()};
+	std::map<std::string, std::vector<double>> runs;
+	for (auto _ : state) {
+		for (int repetition = 0; repetition < REPETITIONS; ++repetition) {
+			const std::filesystem::path manifest = user.Path() / ("manifest" + std::to_string(repetition));
+			std::filesystem::create_directories(manifest);
+			const std::string program = RunProgram(ZOX_FRAME_PROBE_DIR,
+				{ZOX_FRAME_PROBE, "-load", manifest.string(), "60", "10", "10", "-window", "-width",
+					std::to_string(WIDTH), "-height", std::to_string(HEIGHT), "+g_showintromovie", "0"},
+				environment);
+			std::map<std::string, double> load;
+			ReadFigures(program, "load ", false, load);
+			int width = 0;
+			int height = 0;
+			if (!ReadWindow(program, width, height) || load.count("first_level_frame_ms") == 0) {
+				const std::string said = "the program did not load its level (no display?): " +
+					program.substr(program.size() > 300 ? program.size() - 300 : 0);
+				state.SkipWithError(said.c_str());
+				return;
+			}
+			const std::string reference = RunProgram(".",
+				{ZOX_REFERENCE_LEVEL_LOAD, std::string(ZOX_FRAME_PROBE_DIR) + "/Morvaneth.zpf", manifest.string(),
+					std::to_string(width), std::to_string(height)},
+				environment);
+			std::map<std::string, double> made;
+			ReadFigures(reference, "reference ", false, made);
+			if (made.count("load_ms") == 0 || made["missing"] != 0.0 || made["failed"] != 0.0) {
+				state.SkipWithError("the reference load did not read or make all the program did");
+				return;
+			}
+			runs["load_ms"].push_back(load["first_level_frame_ms"]);
+			runs["reference_ms"].push_back(made["load_ms"]);
+			runs["load_vs_reference"].push_back(load["first_level_frame_ms"] / made["load_ms"]);
+			for (const char* count : {"files", "textures", "buffers", "programs"}) {
+				runs[count].push_back(load[count]);
+			}
+		}
+	}
+	for (const auto& [name, values] : runs) {
+		state.counters[name] = Median(values);
+	}
+}
+BENCHMARK(BM_LevelLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 }

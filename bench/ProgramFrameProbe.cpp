@@ -8,17 +8,40 @@
 // as a fraction of one core. The program frame benchmark runs it beside the
 // minimal frame loop.
 //
-//   MorvanethFrameProbe <cap> <warm-up frames> <frames> [program arguments]
+//   MorvanethFrameProbe [-level | -load <folder>] <cap> <warm-up frames> <frames> [program arguments]
+//
+// With -load <folder> it times "map alpha" from the title screen to the
+// level's first frame (r_loadframetimes' figure) and writes into folder
+// what that load read and made, for the reference load to do the same:
+// "manifest" holds a line per pack file read ("file <name>"), per texture
+// image ("texture <target> <level> <internal format> <width> <height>
+// <format> <type> <has pixels>"), per buffer store ("buffer <target>
+// <bytes>"), per render buffer ("renderbuffer <format> <width> <height>")
+// and per program it draws with ("program <n>" followed by its shaders as
+// "shader <type> <file>", the source in that file of the folder). Its line
+// is "load first_level_frame_ms <ms> files <n> textures <n> buffers <n>
+// programs <n>".
+//
+// With -level it measures one state instead: the level "alpha" loaded with
+// "map alpha" and played with the forward key held, the bike flying through
+// it, after the load and the warm-up frames; its line is "state level ...".
 //
 // It lives beside the program, since the program finds its data pack in the
 // folder it runs from.
+#include "core/zoxCommand.h"
 #include "core/zoxConsole.h"
+#include "core/zoxCvarManager.h"
+#include "core/zoxGameLoop.h"
+#include "core/zoxPakFile.h"
 #include "core/zoxCvar.h"
 #include "core/zoxStatManager.h"
 #include "core/engine/zoxEngineLocal.h"
+#include "game/framework/zoxGameLocal.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformImports.h"
 #include "platform/zoxPlatformInput.h"
+#include "renderer/zoxLoadFrameTimes.h"
+#include "rhi/opengl/zoxGLFunctions.h"
 #include "social/zoxSocialManager.h"
 
 #include <dirent.h>
@@ -26,6 +49,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <set>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +62,8 @@ extern zoxCvar cl_engineFPS;
 
 namespace {
 
+bool s_level = false;
+const char* s_loadFolder = nullptr;
 int s_cap = 60;
 int s_warmUp = 60;
 int s_frames = 300;
@@ -121,6 +149,188 @@ void Measure(zoxEngineLocal& engine, const char* state) {
 	std::fflush(stdout);
 }
 
+// What the load reads and makes, recorded while s_recording is set.
+bool s_recording = false;
+std::mutex s_recordLock;
+std::vector<std::string> s_manifest;
+std::set<GLuint> s_used;
+int s_files = 0, s_textures = 0, s_buffers = 0, s_programs = 0;
+zoxGLFunctions_s s_real;
+
+void Note(const std::string& line) {
+	std::lock_guard<std::mutex> lock(s_recordLock);
+	s_manifest.push_back(line);
+}
+
+// The pack as the engine has it, with the names of the files opened noted.
+class recordingPak_t : public zoxPakFile {
+public:
+	explicit recordingPak_t(zoxPakFile& real) : m_real(real) {}
+	void Shutdown() override { m_real.Shutdown(); }
+	void LoadUserFiles() override { m_real.LoadUserFiles(); }
+	void LoadZipFile(const char* name, bool relativeToBase) override { m_real.LoadZipFile(name, relativeToBase); }
+	void LoadToRAM() override { m_real.LoadToRAM(); }
+	uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const override {
+		const uint64_t size = m_real.OpenFile(name, out, heap);
+		if (s_recording && size != nosize) {
+			Note(std::string("file ") + name);
+			std::lock_guard<std::mutex> lock(s_recordLock);
+			s_files += 1;
+		}
+		return size;
+	}
+	bool FileExists(const char* name) const override { return m_real.FileExists(name); }
+	uint32_t CopyCount(const char* name) const override { return m_real.CopyCount(name); }
+	uint64_t OpenFileCopy(const char* name, uint32_t copy, uint8_t** out, zoxTaggedMemBlock& heap) const override {
+		const uint64_t size = m_real.OpenFileCopy(name, copy, out, heap);
+		if (s_recording && size != nosize) {
+			Note(std::string("file ") + name);
+			std::lock_guard<std::mutex> lock(s_recordLock);
+			s_files += 1;
+		}
+		return size;
+	}
+	void GetMatchingFiles(zoxArray<zoxStr>& out, const char* pattern, filematch_e mode) override {
+		m_real.GetMatchingFiles(out, pattern, mode);
+	}
+	void Init() override { m_real.Init(); }
+	void WrapUp() override { m_real.WrapUp(); }
+	const char* GetDigest() override { return m_real.GetDigest(); }
+	void GetMods(zoxStr& out, char separator) override { m_real.GetMods(out, separator); }
+	void GetFilesInDirectory(zoxArray<zoxStr>& out, const char* folder) override {
+		m_real.GetFilesInDirectory(out, folder);
+	}
+
+private:
+	zoxPakFile& m_real;
+};
+
+// The GL entry points the load's objects are made through, noted and passed on.
+void APIENTRY RecordTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+	GLint border, GLenum format, GLenum type, const void* pixels) {
+	if (s_recording) {
+		Note("texture " + std::to_string(target) + " " + std::to_string(level) + " " + std::to_string(internalFormat) +
+			" " + std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(format) + " " +
+			std::to_string(type) + " " + (pixels ? "1" : "0"));
+		s_textures += 1;
+	}
+	s_real.TexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
+}
+
+void APIENTRY RecordBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+	if (s_recording) {
+		Note("buffer " + std::to_string(target) + " " + std::to_string(size));
+		s_buffers += 1;
+	}
+	s_real.BufferData(target, size, data, usage);
+}
+
+void APIENTRY RecordRenderbufferStorage(GLenum target, GLenum format, GLsizei width, GLsizei height) {
+	if (s_recording) {
+		Note("renderbuffer " + std::to_string(format) + " " + std::to_string(width) + " " + std::to_string(height));
+	}
+	s_real.RenderbufferStorage(target, format, width, height);
+}
+
+// A program the load draws with, the first time it is bound: its shaders'
+// sources as the driver keeps them.
+void APIENTRY RecordUseProgram(GLuint program) {
+	if (s_recording && program != 0 && s_used.insert(program).second) {
+		const int number = s_programs++;
+		Note("program " + std::to_string(number));
+		GLuint shaders[8] = {};
+		GLsizei count = 0;
+		s_real.GetAttachedShaders(program, 8, &count, shaders);
+		for (GLsizei i = 0; i < count; ++i) {
+			GLint type = 0;
+			GLint length = 0;
+			s_real.GetShaderiv(shaders[i], GL_SHADER_TYPE, &type);
+			s_real.GetShaderiv(shaders[i], GL_SHADER_SOURCE_LENGTH, &length);
+			std::string source(static_cast<size_t>(length > 0 ? length : 1), '\0');
+			GLsizei got = 0;
+			s_real.GetShaderSource(shaders[i], static_cast<GLsizei>(source.size()), &got, source.data());
+			source.resize(static_cast<size_t>(got));
+			const std::string file = "shader" + std::to_string(number) + "_" + std::to_string(i) + ".glsl";
+			std::ofstream(std::string(s_loadFolder) + "/" + file, std::ios::binary) << source;
+			Note("shader " + std::to_string(type) + " " + file);
+		}
+	}
+	s_real.UseProgram(program);
+}
+
+void InstallRecorders() {
+	static recordingPak_t pak(*zox::cPakFiles);
+	zox::cPakFiles = &pak;
+	zoxGLFunctions_s& gl = zoxGL::gl;
+	s_real = gl;
+	gl.TexImage2D = &RecordTexImage2D;
+	gl.BufferData = &RecordBufferData;
+	gl.RenderbufferStorage = &RecordRenderbufferStorage;
+	gl.UseProgram = &RecordUseProgram;
+}
+
+// "map alpha" from the title screen to the first level frame, recorded.
+void MeasureLoad(zoxEngineLocal& engine) {
+	zox::cCvars->Get("r_loadframetimes")->Force("1");
+	const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+	while (zoxGame::cLocal->GetCurrentGameState() != GAMESTATE_TITLESCREEN &&
+		std::chrono::steady_clock::now() < limit) {
+		engine.RunFramePass();
+	}
+	InstallRecorders();
+	s_recording = true;
+	zox::cCommands->Execute("map alpha");
+	while (zoxRender::cLoadFrameTimes->FirstLevelFrameMs() <= 0.0) {
+		if (std::chrono::steady_clock::now() > limit) {
+			return;
+		}
+		engine.RunFramePass();
+	}
+	s_recording = false;
+	std::ofstream manifest(std::string(s_loadFolder) + "/manifest", std::ios::binary);
+	{
+		std::lock_guard<std::mutex> lock(s_recordLock);
+		for (const std::string& line : s_manifest) {
+			manifest << line << "\n";
+		}
+	}
+	manifest.close();
+	std::printf("load first_level_frame_ms %.3f files %d textures %d buffers %d programs %d\n",
+		zoxRender::cLoadFrameTimes->FirstLevelFrameMs(), s_files, s_textures, s_buffers, s_programs);
+	std::fflush(stdout);
+}
+
+// The level loaded and flown through with the forward key ("w") held.
+void MeasureLevel(zoxEngineLocal& engine) {
+	zox::cCvars->Get("r_loadframetimes")->Force("1");
+	const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+	// A map asked for before the title screen is shown would be replaced by it.
+	while (zoxGame::cLocal->GetCurrentGameState() != GAMESTATE_TITLESCREEN &&
+		std::chrono::steady_clock::now() < limit) {
+		engine.RunFramePass();
+	}
+	zox::cCommands->Execute("map alpha");
+	// The level plays once its state does; a level that never does ends the
+	// probe without its line.
+	while (zoxGame::cLocal->GetCurrentGameState() != GAMESTATE_PLAYLOOP) {
+		if (std::chrono::steady_clock::now() > limit) {
+			return;
+		}
+		engine.RunFramePass();
+	}
+	inputEvent_s forward{};
+	forward.type = inputEvent_s::KEY_DOWN;
+	forward.data1 = 'w';
+	zox::cGame->ProcessInput(&forward);
+	// Held long enough, the flight ends the level (the bike crashes or
+	// leaves it); frames measured outside it are no level frames.
+	const int32_t firstFrame = engine.m_iFrameCount;
+	Measure(engine, "level");
+	if (zoxGame::cLocal->GetCurrentGameState() != GAMESTATE_PLAYLOOP) {
+		std::printf("left the level within %d frames\n", engine.m_iFrameCount - firstFrame);
+	}
+}
+
 void RunProbe() {
 	auto& engine = static_cast<zoxEngineLocal&>(*zox::cEngine);
 	engine.BeginRunGame();
@@ -128,6 +338,16 @@ void RunProbe() {
 	std::printf("window %d %d\n", zoxPlatform::cApp->m_iWidth, zoxPlatform::cApp->m_iHeight);
 	// Start-up's loading settles first.
 	RunFrames(engine, s_warmUp);
+	if (s_loadFolder) {
+		MeasureLoad(engine);
+		engine.Shutdown();
+		return;
+	}
+	if (s_level) {
+		MeasureLevel(engine);
+		engine.Shutdown();
+		return;
+	}
 	Measure(engine, "base");
 
 	// As the frame loop hands a key press over, between passes.
@@ -145,15 +365,19 @@ void RunProbe() {
 }
 
 int main(int argc, char** argv) {
-	if (argc < 4) {
-		std::fprintf(stderr, "usage: %s <cap> <warm-up frames> <frames> [program arguments]\n", argv[0]);
+	s_level = argc > 1 && std::strcmp(argv[1], "-level") == 0;
+	const bool load = argc > 2 && std::strcmp(argv[1], "-load") == 0;
+	s_loadFolder = load ? argv[2] : nullptr;
+	const int first = s_level ? 2 : (load ? 3 : 1);
+	if (argc < first + 3) {
+		std::fprintf(stderr, "usage: %s [-level | -load <folder>] <cap> <warm-up frames> <frames> [program arguments]\n", argv[0]);
 		return 2;
 	}
-	s_cap = std::atoi(argv[1]);
-	s_warmUp = std::atoi(argv[2]);
-	s_frames = std::atoi(argv[3]);
+	s_cap = std::atoi(argv[first]);
+	s_warmUp = std::atoi(argv[first + 1]);
+	s_frames = std::atoi(argv[first + 2]);
 	std::vector<const char*> arguments{argv[0]};
-	for (int i = 4; i < argc; ++i) {
+	for (int i = first + 3; i < argc; ++i) {
 		arguments.push_back(argv[i]);
 	}
 	// The program's record with the frame loop swapped for the probe's.

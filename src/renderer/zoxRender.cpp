@@ -2,7 +2,9 @@
 
 #include "core/zoxCvar.h"
 #include "platform/zoxPlatformApp.h"
+#include "renderer/zoxLoadFrameTimes.h"
 #include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRenderLoading.h"
 #include "renderer/zoxRenderResource.h"
 #include "renderer/zoxRenderUtils.h"
 #include "renderer/zoxRenderTargetCache.h"
@@ -150,6 +152,7 @@ void zoxRender::Resume() {
 void zoxRender::FinishFrameAndSwapBuffers() {
 	if (zoxRHI::cState) {
 		zoxRHI::cState->SwapBuffers();
+		NoteLoadFramePresent(cLoading->Active());
 	}
 	if (cCommands->IsInitialised()) {
 		cCommands->Swap();

@@ -2,6 +2,7 @@
 
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxAsyncImage.h"
+#include "renderer/zoxLoadFrameTimes.h"
 #include "renderer/zoxRenderUtils.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIShaderManager.h"
@@ -113,4 +114,5 @@ void zoxRenderLoading::DrawFrame(int32_t tick) {
 	// On the main thread the icon's command runs at once.
 	zoxAsyncImage::DrawLoadingIconTurned(0.0f, 0.0f, width, height, tick);
 	state->SwapBuffers();
+	zoxRender::NoteLoadFramePresent(true);
 }

@@ -102,7 +102,14 @@ void zoxResolutionScale::Update(double gpuMilliseconds) {
 			m_iRaiseCounter = 0;
 			m_iLowerCounter = 0;
 		}
-		FractionsOfScale(m_fScale, m_fWidthFraction, m_fHeightFraction);
+		float width = 1.0f;
+		float height = 1.0f;
+		FractionsOfScale(m_fScale, width, height);
+		const bool changed = width != m_fWidthFraction || height != m_fHeightFraction;
+		if (changed && (!m_pPrepare || m_pPrepare(width, height))) {
+			m_fWidthFraction = width;
+			m_fHeightFraction = height;
+		}
 		stats.activeScale.m_fValue = m_fScale;
 		stats.timeFraction.m_fValue = static_cast<float>(m_dTimeFraction);
 	} else {

@@ -16,6 +16,14 @@
   The scale shrinks the width first (1.0 to 0.75 takes the width from 100 %
   to 50 %), then the height (0.75 to 0.5).
 
+  A new size in dynamic mode is only used once it is ready: while the
+  fractions the control law wants differ from those in use, each Update asks
+  the prepare function (when one is set) to make the new size's targets, a
+  piece a frame, and uses the new fractions once it answers true. A full
+  set of targets made in one frame is a hitch on a software device; and a
+  scale that keeps moving while they are made goes straight to where it
+  settles, skipping the sizes in between.
+
   Leaving dynamic mode for fixed mode keeps the dynamic scale and counters
   for when dynamic mode returns; turning scaling off clears them.
 
@@ -31,6 +39,10 @@ class zoxCvar;
 
 class zoxResolutionScale {
 public:
+	// Makes the targets for views of these fractions: true once they are
+	// ready. Main thread, inside Update.
+	using prepare_t = bool (*)(float widthFraction, float heightFraction);
+
 	static constexpr float MIN_SCALE = 0.5f;
 	static constexpr float MAX_SCALE = 1.0f;
 	// The frame budget of a 60 Hz display, in milliseconds.
@@ -55,6 +67,7 @@ public:
 	int32_t m_iLowerCounter = 0;
 	float m_fWidthFraction = 1.0f;
 	float m_fHeightFraction = 1.0f;
+	prepare_t m_pPrepare = nullptr;
 
 	static zoxCvar cvarEnableResolutionScaling;
 };

@@ -1373,3 +1373,40 @@ TEST_F(MorvanethProgram, StatRHIDrawsUnderTheConsolesPanel) {
 	ASSERT_FALSE(down.empty()) << consoleShot;
 	EXPECT_EQ(count(down, width, false), 0u) << "nothing bright over the console's panel";
 }
+
+TEST_F(MorvanethProgram, LoadFrameTimesReportTheFramesAroundALevelsLoad) {
+	// The figures themselves are the load benchmark's: how long a frame takes
+	// depends on what else the machine runs. Here the line must come, once
+	// the first level frame and the frames after it were shown, with figures
+	// that fit together.
+	WriteFile(userFolder / "autoexec.cfg", "r_loadframetimes 1\nmap alpha\n");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program =
+		StartProgram(folder, Arguments({"-width", "640", "-height", "480"}), display.name);
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Load frames:", 120)) << ReadFile(folder / "stdout.capture");
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	const std::string output = ReadFile(folder / "stdout.capture");
+	ExpectInOrder(output, {"Game state: play loop\n", "Load frames:"}, "the report follows the level's start");
+	const size_t at = output.find("Load frames:");
+	ASSERT_NE(at, std::string::npos);
+	double firstLevel = 0.0, longest = 0.0, mainThread = 0.0;
+	int longestFrame = 0, mainThreadFrame = 0, frames = 0;
+	char kind[16] = {};
+	ASSERT_EQ(std::sscanf(output.c_str() + at,
+				  "Load frames: first level frame %lf ms after the load began, longest %lf ms (frame %d, %15[a-z]), "
+				  "longest on the main thread %lf ms (frame %d), %d frames",
+				  &firstLevel, &longest, &longestFrame, kind, &mainThread, &mainThreadFrame, &frames),
+		7)
+		<< output.substr(at);
+	// A loading frame at least, the first level frame and the 120 after it.
+	EXPECT_GE(frames, 122);
+	EXPECT_GT(firstLevel, 0.0);
+	EXPECT_GT(longest, 0.0);
+	EXPECT_LE(longest, firstLevel + 120 * 1000.0) << "no frame is longer than the whole record";
+	EXPECT_LE(longestFrame, frames);
+	EXPECT_LE(mainThreadFrame, frames);
+	EXPECT_TRUE(std::string(kind) == "loading" || std::string(kind) == "level") << kind;
+	EXPECT_EQ(output.find("Load frames:", at + 1), std::string::npos) << "one line for one load";
+}

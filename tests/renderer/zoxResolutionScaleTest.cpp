@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -176,4 +177,46 @@ TEST_F(ResolutionScaleTest, TurningScalingOffRestoresFullSizeAndLeavesTheStatist
 	}
 }
 
+}
+
+namespace {
+
+// A prepare function that needs a number of calls per new size, and counts
+// the sizes it was asked for.
+int g_iPrepareCallsLeft = 0;
+int g_iPrepareCallsPerSize = 0;
+std::vector<std::pair<float, float>> g_preparedSizes;
+
+bool PrepareInCalls(float width, float height) {
+	if (g_preparedSizes.empty() || g_preparedSizes.back() != std::make_pair(width, height)) {
+		g_preparedSizes.emplace_back(width, height);
+		g_iPrepareCallsLeft = g_iPrepareCallsPerSize;
+	}
+	return --g_iPrepareCallsLeft <= 0;
+}
+
+}
+
+// A new size is used only once its targets are ready, and a scale that keeps
+// moving meanwhile goes straight to where it settles.
+TEST_F(ResolutionScaleTest, NewFractionsWaitForThePrepareFunctionAndSkipSizesPassedMeanwhile) {
+	g_preparedSizes.clear();
+	g_iPrepareCallsPerSize = 6;
+	scale.m_pPrepare = &PrepareInCalls;
+	timer.Frames(20, kSlow);
+	ASSERT_FLOAT_EQ(scale.m_fScale, 0.9f);
+	EXPECT_FLOAT_EQ(scale.m_fWidthFraction, 1.0f) << "the old size stays while the new one is made";
+	// Four more slow frames take the scale to 0.5, one step a frame.
+	timer.Frames(4, kSlow);
+	ASSERT_FLOAT_EQ(scale.m_fScale, 0.5f);
+	EXPECT_FLOAT_EQ(scale.m_fWidthFraction, 1.0f);
+	timer.Frames(4, kSteady);
+	EXPECT_FLOAT_EQ(scale.m_fWidthFraction, 1.0f) << "five calls are not yet six";
+	timer.Frames(1, kSteady);
+	EXPECT_FLOAT_EQ(scale.m_fWidthFraction, 0.5f);
+	EXPECT_FLOAT_EQ(scale.m_fHeightFraction, 0.5f);
+	timer.Frames(10, kSteady);
+	// Asked once for each size the scale passed, and not again once in use.
+	EXPECT_EQ(g_preparedSizes.size(), 5u);
+	scale.m_pPrepare = nullptr;
 }

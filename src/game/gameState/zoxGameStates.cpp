@@ -164,6 +164,8 @@ void CreatePlayerSubViews() {
 		subView->height = static_cast<int32_t>(view.m_fHeight);
 		subView->resolutionScaleX = view.m_fWidth > 0.0f ? static_cast<float>(width) / view.m_fWidth : 1.0f;
 		subView->resolutionScaleY = view.m_fHeight > 0.0f ? static_cast<float>(height) / view.m_fHeight : 1.0f;
+		subView->cellWidth = width;
+		subView->cellHeight = height;
 		subView->renderView = view;
 		subView->viewerPlayer = player->m_playerID;
 	}

@@ -135,6 +135,8 @@ public:
 		// The final quad is drawn at width and height times these.
 		float resolutionScaleX = 1.0f;
 		float resolutionScaleY = 1.0f;
+		// The size before the resolution scale, for a main view (0: unknown).
+		int32_t cellWidth = 0, cellHeight = 0;
 		// The player whose eyes these are, or -1.
 		int32_t viewerPlayer = -1;
 
@@ -185,6 +187,12 @@ public:
 	// thread; WarmViewSize on the game thread before the step is queued.
 	static bool WarmViewTargets();
 	static void WarmViewSize(int32_t width, int32_t height);
+	// The resolution scale's prepare function: makes the targets of the
+	// last drawn main view at those fractions, one object a call; true once
+	// all are made. Main thread.
+	static bool PrepareScaledTargets(float widthFraction, float heightFraction);
+	// The unscaled size of the main view being drawn. Main thread.
+	static void NoteMainCellSize(int32_t width, int32_t height);
 	// The play loop's recording of RenderSubViews: one render command, or at
 	// once where commands are not recorded.
 	static void RecordRenderSubViews();

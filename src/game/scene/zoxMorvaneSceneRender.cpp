@@ -359,55 +359,99 @@ void zoxMorvaneScene::ResolveFramebufferTexture(subView_s* view, zoxRefCountPtr<
 
 namespace {
 
-// The view size the warm-up makes objects for, and what it holds so far:
-// each object is held until the last is made, so that two textures of one
-// kind are two objects, as the frame holds them.
-int32_t s_iWarmWidth = 0;
-int32_t s_iWarmHeight = 0;
-int32_t s_iWarmMade = 0;
-zoxRefCountPtr<zoxRHIRenderTarget> s_pWarmTarget;
-zoxRefCountPtr<zoxRHITexture> s_pWarmTextures[5];
+// A view size's objects made one a call, and what is held so far: each
+// object is held until the last is made, so that two textures of one kind
+// are two objects, as the frame holds them.
+struct warmSet_s {
+	int32_t width = 0;
+	int32_t height = 0;
+	int32_t made = 0;
+	zoxRefCountPtr<zoxRHIRenderTarget> target;
+	zoxRefCountPtr<zoxRHITexture> textures[5];
+
+	void Release() {
+		target = nullptr;
+		for (zoxRefCountPtr<zoxRHITexture>& texture : textures) {
+			texture = nullptr;
+		}
+		made = 0;
+	}
+	// Makes the next object: true while more are to come; once all are made
+	// they go back to the cache, free for the frame that needs them.
+	bool Step();
+};
 
 // In the order RenderScene fetches them: the three attachments, the
 // refraction's copy of the screen and the final picture (both held at once).
 constexpr rhiPixelFormat_t WARM_FORMATS[5] = {RPF_RGBA8, RPF_R32F, RPF_RG32F, RPF_RGBA8, RPF_RGBA8};
 
-void ReleaseWarmObjects() {
-	s_pWarmTarget = nullptr;
-	for (zoxRefCountPtr<zoxRHITexture>& texture : s_pWarmTextures) {
-		texture = nullptr;
+bool warmSet_s::Step() {
+	if (!zoxRHI::cState || width <= 0 || height <= 0 || UsingMSAA()) {
+		Release();
+		return false;
 	}
-	s_iWarmMade = 0;
+	if (made == 0) {
+		target = zoxRenderTargetCache::FetchRenderTargetCache(width, height, TARGET_FLAGS);
+	} else {
+		const int32_t index = made - 1;
+		textures[index] = zoxRenderTargetCache::FetchTextureCache(width, height, 1, WARM_FORMATS[index], RTFM_LINEAR,
+			RTCM_CLAMP_TO_EDGE, 1);
+	}
+	made += 1;
+	if (made <= static_cast<int32_t>(std::size(WARM_FORMATS))) {
+		return true;
+	}
+	Release();
+	return false;
 }
+
+// The loading frames' set (its size set on the game thread before the step
+// is queued), and the resolution scale's, both run on the main thread.
+warmSet_s s_loadingWarm;
+warmSet_s s_scaleWarm;
+// The first main view's unscaled size in the last frame drawn (main thread).
+int32_t s_iMainCellWidth = 0;
+int32_t s_iMainCellHeight = 0;
 
 }
 
 void zoxMorvaneScene::WarmViewSize(int32_t width, int32_t height) {
-	s_iWarmWidth = width;
-	s_iWarmHeight = height;
+	s_loadingWarm.width = width;
+	s_loadingWarm.height = height;
 }
 
 bool zoxMorvaneScene::WarmViewTargets() {
-	const int32_t width = s_iWarmWidth;
-	const int32_t height = s_iWarmHeight;
-	if (!zoxRHI::cState || width <= 0 || height <= 0 || UsingMSAA()) {
-		ReleaseWarmObjects();
-		return false;
-	}
-	if (s_iWarmMade == 0) {
-		s_pWarmTarget = zoxRenderTargetCache::FetchRenderTargetCache(width, height, TARGET_FLAGS);
-	} else {
-		const int32_t index = s_iWarmMade - 1;
-		s_pWarmTextures[index] = zoxRenderTargetCache::FetchTextureCache(width, height, 1, WARM_FORMATS[index],
-			RTFM_LINEAR, RTCM_CLAMP_TO_EDGE, 1);
-	}
-	s_iWarmMade += 1;
-	if (s_iWarmMade <= static_cast<int32_t>(std::size(WARM_FORMATS))) {
+	return s_loadingWarm.Step();
+}
+
+bool zoxMorvaneScene::PrepareScaledTargets(float widthFraction, float heightFraction) {
+	if (s_iMainCellWidth <= 0 || s_iMainCellHeight <= 0) {
 		return true;
 	}
-	// All made: back to the cache, free for the first frame.
-	ReleaseWarmObjects();
-	return false;
+	// As the view set-up works the scaled size out.
+	float width = static_cast<float>(s_iMainCellWidth);
+	float height = static_cast<float>(s_iMainCellHeight);
+	width *= widthFraction;
+	height *= heightFraction;
+	const int32_t scaledWidth = static_cast<int32_t>(width);
+	const int32_t scaledHeight = static_cast<int32_t>(height);
+	if (scaledWidth != s_scaleWarm.width || scaledHeight != s_scaleWarm.height) {
+		// The scale moved on: what was made for the old size stays cached.
+		s_scaleWarm.Release();
+		s_scaleWarm.width = scaledWidth;
+		s_scaleWarm.height = scaledHeight;
+	}
+	if (s_scaleWarm.Step()) {
+		return false;
+	}
+	s_scaleWarm.width = 0;
+	s_scaleWarm.height = 0;
+	return true;
+}
+
+void zoxMorvaneScene::NoteMainCellSize(int32_t width, int32_t height) {
+	s_iMainCellWidth = width;
+	s_iMainCellHeight = height;
 }
 
 void zoxMorvaneScene::RenderScene(subView_s* view) {

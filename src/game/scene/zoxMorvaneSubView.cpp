@@ -153,7 +153,12 @@ void zoxMorvaneScene::RenderSubViews() {
 	if (timer) {
 		timer->BeginQuery();
 	}
-	SceneSession().subViews.Executed().ForEach([](subView_s& view) {
+	bool mainNoted = false;
+	SceneSession().subViews.Executed().ForEach([&mainNoted](subView_s& view) {
+		if (!mainNoted && view.viewType == VIEW_MAIN && view.cellWidth > 0) {
+			NoteMainCellSize(view.cellWidth, view.cellHeight);
+			mainNoted = true;
+		}
 		RenderScene(&view);
 		RunOverlay(view);
 	});
@@ -161,6 +166,7 @@ void zoxMorvaneScene::RenderSubViews() {
 	if (timer) {
 		timer->EndQuery();
 		if (zoxRender::cResolutionScale) {
+			zoxRender::cResolutionScale->m_pPrepare = &PrepareScaledTargets;
 			zoxRender::cResolutionScale->Update(timer->GetResult());
 		}
 	}
