@@ -26,6 +26,7 @@
 #include "renderer/zoxSpriteManager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -58,18 +59,24 @@ zoxVec2 SpreadEach(const zoxVec2& k, const zoxVec2& random, zoxRandDraws& draws)
 	const float y = Spread(k.y, random.y, draws);
 	return zoxVec2(Spread(k.x, random.x, draws), y);
 }
+// Whether every component is zero (of either sign): the bits past the sign
+// are all clear, one test for the lot instead of a compare and its NaN branch
+// per component.
+inline bool AllZero(float x, float y, float z = 0.0f) {
+	return ((std::bit_cast<uint32_t>(x) | std::bit_cast<uint32_t>(y) | std::bit_cast<uint32_t>(z)) & 0x7FFFFFFFu) == 0;
+}
 // A vector whose twin is zero throughout, the usual case, in a few
 // instructions where the spawn asks for it; any other goes component by
 // component.
 inline zoxVec3 Spread(const zoxVec3& k, const zoxVec3& random, zoxRandDraws& draws) {
-	if (random.x == 0.0f && random.y == 0.0f && random.z == 0.0f) {
+	if (AllZero(random.x, random.y, random.z)) {
 		draws.Skip(3);
 		return zoxVec3(k.x + random.x, k.y + random.y, k.z + random.z);
 	}
 	return SpreadEach(k, random, draws);
 }
 inline zoxVec2 Spread(const zoxVec2& k, const zoxVec2& random, zoxRandDraws& draws) {
-	if (random.x == 0.0f && random.y == 0.0f) {
+	if (AllZero(random.x, random.y)) {
 		draws.Skip(2);
 		return zoxVec2(k.x + random.x, k.y + random.y);
 	}
