@@ -37,11 +37,17 @@ constexpr float SHOT_BODY_RADIUS = 37.5f;
 constexpr float OWNER_SCALE = 0.0625f;
 constexpr float MIN_CHARGE_SCALE = 20.0f;
 
+// Whether every component is zero (of either sign): the bits past the sign
+// are all clear, one test for the lot instead of a compare and its NaN branch
+// per component.
+inline bool AllZero(float x, float y = 0.0f, float z = 0.0f) {
+	return ((std::bit_cast<uint32_t>(x) | std::bit_cast<uint32_t>(y) | std::bit_cast<uint32_t>(z)) & 0x7FFFFFFFu) == 0;
+}
 // k plus a fresh draw in 0..1 times its twin, per component. A vector's
 // components are drawn from the last to the first, the order the set-up has
 // always drawn them in, which seeded games replay.
 float Spread(float k, float random, zoxRandDraws& draws) {
-	if (random == 0.0f) {
+	if (AllZero(random)) {
 		// A draw (never below 0) times a zero twin is that zero, sign and
 		// all, whatever the draw: most spreads of a file are left at zero,
 		// and their draws only keep the sequence.
@@ -58,12 +64,6 @@ zoxVec3 SpreadEach(const zoxVec3& k, const zoxVec3& random, zoxRandDraws& draws)
 zoxVec2 SpreadEach(const zoxVec2& k, const zoxVec2& random, zoxRandDraws& draws) {
 	const float y = Spread(k.y, random.y, draws);
 	return zoxVec2(Spread(k.x, random.x, draws), y);
-}
-// Whether every component is zero (of either sign): the bits past the sign
-// are all clear, one test for the lot instead of a compare and its NaN branch
-// per component.
-inline bool AllZero(float x, float y, float z = 0.0f) {
-	return ((std::bit_cast<uint32_t>(x) | std::bit_cast<uint32_t>(y) | std::bit_cast<uint32_t>(z)) & 0x7FFFFFFFu) == 0;
 }
 // A vector whose twin is zero throughout, the usual case, in a few
 // instructions where the spawn asks for it; any other goes component by
