@@ -69,7 +69,11 @@ public:
 		count = count < MAX_ADDED_TOGETHER ? count : MAX_ADDED_TOGETHER;
 		for (uint32_t i = 0; i < count; ++i) {
 			links[i] = &interpolants[i]->GetLink();
-			links[i]->Remove();
+			// A pooled owner's interpolants left the list when it died: the
+			// unlink's chained stores are skipped for them.
+			if (links[i]->InList()) {
+				links[i]->Remove();
+			}
 		}
 		// The end is found once the run has left the list.
 		zoxLinklist<zoxInterpolantBase>::InsertRunAfter(*m_interpolants.PrevNode(), links, count);

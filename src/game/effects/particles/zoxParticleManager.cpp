@@ -257,13 +257,7 @@ void zoxParticleManager::ConflictWarning(int typeID, const zoxStr& path, zoxStr&
 	}
 }
 
-prtFile_s* zoxParticleManager::Load(const zoxStr& path) {
-	// Effects spawn the same file over and over (a trail, an exhaust): the
-	// last path asked for is answered without hashing it.
-	const uint32_t length = static_cast<uint32_t>(path.Length());
-	if (m_pLastFile != nullptr && length == m_lastPathLength && std::memcmp(path.c_str(), m_lastPath, length) == 0) {
-		return m_pLastFile;
-	}
+prtFile_s* zoxParticleManager::LoadUncached(const zoxStr& path) {
 	// Keys are lower case: a path already in lower case finds its file
 	// without the copy.
 	prtFile_s* cached = m_files.Find(path);

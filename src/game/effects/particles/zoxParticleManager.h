@@ -42,6 +42,7 @@
 #include "game/effects/particles/zoxParticleFile.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class zoxActor;
@@ -101,8 +102,17 @@ public:
 		const zoxVec3& velocity, const zoxVec3& position, const zoxQuat& rotation, uint16_t group,
 		zoxParticle* parent, int alignment, uint16_t flags, const zoxColor& tint, float charge);
 
-	// The file of that path, parsed on first use; never null.
-	prtFile_s* Load(const zoxStr& path);
+	// The file of that path, parsed on first use; never null. Effects spawn
+	// the same file over and over (a trail, an exhaust): the last path asked
+	// for is answered here, without a call or a hash.
+	prtFile_s* Load(const zoxStr& path) {
+		const uint32_t length = static_cast<uint32_t>(path.Length());
+		if (m_pLastFile != nullptr && length == m_lastPathLength &&
+			std::memcmp(path.c_str(), m_lastPath, length) == 0) {
+			return m_pLastFile;
+		}
+		return LoadUncached(path);
+	}
 	// Loads every file under "particles/" and empties the live list and the pool.
 	void OnGameStart();
 	// Links particles restored from a saved game; one whose file or entry no
@@ -147,6 +157,8 @@ private:
 		const zoxColor& colour, prtNetSpawnType_e netType);
 	void ClaimTypeID(int32_t typeID, const zoxStr& path);
 	void RememberLast(const zoxStr& path, prtFile_s* file);
+	// Load past the last path: the cache, else the file parsed.
+	prtFile_s* LoadUncached(const zoxStr& path);
 
 	zoxLinklist<zoxParticle> m_live;
 	zoxArray<zoxStr> m_typeIDs{64};

@@ -26,6 +26,7 @@
 #include "renderer/zoxSpriteManager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -36,11 +37,17 @@ constexpr float SHOT_BODY_RADIUS = 37.5f;
 constexpr float OWNER_SCALE = 0.0625f;
 constexpr float MIN_CHARGE_SCALE = 20.0f;
 
+// Whether every component is zero (of either sign): the bits past the sign
+// are all clear, one test for the lot instead of a compare and its NaN branch
+// per component.
+inline bool AllZero(float x, float y = 0.0f, float z = 0.0f) {
+	return ((std::bit_cast<uint32_t>(x) | std::bit_cast<uint32_t>(y) | std::bit_cast<uint32_t>(z)) & 0x7FFFFFFFu) == 0;
+}
 // k plus a fresh draw in 0..1 times its twin, per component. A vector's
 // components are drawn from the last to the first, the order the set-up has
 // always drawn them in, which seeded games replay.
 float Spread(float k, float random, zoxRandDraws& draws) {
-	if (random == 0.0f) {
+	if (AllZero(random)) {
 		// A draw (never below 0) times a zero twin is that zero, sign and
 		// all, whatever the draw: most spreads of a file are left at zero,
 		// and their draws only keep the sequence.
@@ -62,14 +69,14 @@ zoxVec2 SpreadEach(const zoxVec2& k, const zoxVec2& random, zoxRandDraws& draws)
 // instructions where the spawn asks for it; any other goes component by
 // component.
 inline zoxVec3 Spread(const zoxVec3& k, const zoxVec3& random, zoxRandDraws& draws) {
-	if (random.x == 0.0f && random.y == 0.0f && random.z == 0.0f) {
+	if (AllZero(random.x, random.y, random.z)) {
 		draws.Skip(3);
 		return zoxVec3(k.x + random.x, k.y + random.y, k.z + random.z);
 	}
 	return SpreadEach(k, random, draws);
 }
 inline zoxVec2 Spread(const zoxVec2& k, const zoxVec2& random, zoxRandDraws& draws) {
-	if (random.x == 0.0f && random.y == 0.0f) {
+	if (AllZero(random.x, random.y)) {
 		draws.Skip(2);
 		return zoxVec2(k.x + random.x, k.y + random.y);
 	}

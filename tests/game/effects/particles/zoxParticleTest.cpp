@@ -601,6 +601,14 @@ const spreadCase_s kSpreadCases[] = {
 		zoxVec2(), zoxVec2(), zoxVec3(1, 0, 0), zoxVec3()},
 	{"EveryTwinZero", 0, 0, zoxVec3(), zoxVec3(), 0, 0, zoxVec3(), zoxVec3(), 0, zoxVec2(), zoxVec2(), zoxVec2(),
 		zoxVec3(), zoxVec3()},
+	// A negative zero is a zero twin; the least twin the files can write is
+	// not, and on the spin, whose base is zero, its draws show.
+	{"NegativeZeroTwins", 0, 0, zoxVec3(-0.0f, -0.0f, -0.0f), zoxVec3(-0.0f, 0, -0.0f), -0.0f, 0,
+		zoxVec3(0, -0.0f, 0), zoxVec3(-0.0f, -0.0f, -0.0f), -0.0f, zoxVec2(-0.0f, -0.0f), zoxVec2(0, -0.0f),
+		zoxVec2(-0.0f, 0), zoxVec3(-0.0f, -0.0f, -0.0f), zoxVec3(-0.0f, 0, -0.0f)},
+	{"LeastTwins", 0, 0, zoxVec3(1e-6f, 0, 0), zoxVec3(0, 1e-6f, 0), 1e-6f, 0, zoxVec3(0, 0, 1e-6f),
+		zoxVec3(0, 0, 1e-6f), 1e-6f, zoxVec2(0, 1e-6f), zoxVec2(1e-6f, 0), zoxVec2(1e-6f, 1e-6f),
+		zoxVec3(0, 1e-6f, 0), zoxVec3(1e-6f, 0, 0)},
 };
 
 class ParticleSpreads : public ParticleLife, public ::testing::WithParamInterface<spreadCase_s> {};
