@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace BikeTickBench {
+
 namespace {
 
 constexpr int kBikes = 16;
@@ -155,3 +157,5 @@ void BM_BikeTickReferenceMoveObject(benchmark::State& state) {
 BENCHMARK(BM_BikeTickReferenceMoveObject);
 
 }
+
+} // namespace BikeTickBench

@@ -17,6 +17,8 @@
 
 #include <vector>
 
+namespace ParticleSpawnBench {
+
 namespace {
 
 constexpr int BATCH = 256;
@@ -189,3 +191,5 @@ void BM_ReferencePoolPopAndDrawnFill(benchmark::State& state) {
 BENCHMARK(BM_ParticleSpawnWarmPool);
 BENCHMARK(BM_ReferencePoolPopAndFill);
 BENCHMARK(BM_ReferencePoolPopAndDrawnFill);
+
+} // namespace ParticleSpawnBench

@@ -36,6 +36,8 @@
 
 extern char** environ;
 
+namespace ProgramFrameBench {
+
 namespace {
 
 constexpr int CAP = 60;
@@ -180,3 +182,5 @@ void BM_ProgramFrame(benchmark::State& state) {
 BENCHMARK(BM_ProgramFrame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }
+
+} // namespace ProgramFrameBench
