@@ -1,10 +1,12 @@
+# What ctest needs to know to run the tests side by side. Read by ctest (the
+# tests folder's TEST_INCLUDE_FILES) after the test programs' tests are
+# listed; a name no longer listed is passed over.
+#
 # The slowest tests and about how many seconds each takes on two loaded
 # cores. ctest starts the costliest tests first, but a fresh build has no
 # timings of its own yet: without these its long program tests may start
 # last and leave the other cores idle at the end of the run. A build that
 # has run its tests once uses its own timings instead.
-# Read by ctest (the tests folder's TEST_INCLUDE_FILES), after the test
-# programs' tests are listed; a name no longer listed is passed over.
 set(zox_test_costs
   Build.TheContinuousIntegrationBuildTakesWarningsForErrors 69
   RideProgram.ADemoRidesThroughAlphaAndEachStopShowsWhatTheTableExpects 39
@@ -43,3 +45,12 @@ while(zox_test_costs)
   list(POP_FRONT zox_test_costs name cost)
   set_tests_properties(${name} PROPERTIES COST ${cost})
 endwhile()
+
+# The program tests that have the program write a bug report (beside the
+# program, as a player's would be) take the game's folder for a moment: the
+# check that the folder holds the program's own files only runs apart from them.
+set_tests_properties(Build.MakeRunBuildsAndRunsTheGameOnly
+  MorvanethProgram.TheBikePutIntoTheFixtureAreaSetsItsVariableAndTheTeleporterMovesIt
+  MorvanethProgram.MapAlphaPutsTheBikeOnTheLevelsFirstStart
+  MorvanethProgram.AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleScreen
+  PROPERTIES RESOURCE_LOCK game_folder)
