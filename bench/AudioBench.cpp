@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace AudioBench {
+
 namespace {
 
 constexpr int kRate = 44100;
@@ -243,3 +245,5 @@ void BM_AudioFrame64Voices_bareOpenAL(benchmark::State& state) {
 BENCHMARK(BM_AudioFrame64Voices_bareOpenAL);
 
 }
+
+} // namespace AudioBench

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+namespace BikeTickBench {
+
 namespace {
 
 constexpr int kBikes = 16;
@@ -236,3 +238,5 @@ void BM_BikeTickReferenceMoveObjectOnBikePaths(benchmark::State& state) {
 BENCHMARK(BM_BikeTickReferenceMoveObjectOnBikePaths);
 
 }
+
+} // namespace BikeTickBench

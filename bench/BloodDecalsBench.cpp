@@ -26,6 +26,8 @@
 #include <cmath>
 #include <vector>
 
+namespace BloodDecalsBench {
+
 namespace {
 
 constexpr int WIDTH = 1280;
@@ -162,3 +164,5 @@ void BM_BloodDecals_StencilPass(benchmark::State& state) {
 BENCHMARK(BM_BloodDecals_StencilPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }
+
+} // namespace BloodDecalsBench

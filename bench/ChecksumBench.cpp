@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace ChecksumBench {
+
 namespace {
 
 constexpr size_t kBufferSize = 1u << 20;
@@ -133,3 +135,5 @@ void BM_SHA1_zoxHashData(benchmark::State& state) { HashWithEngine(state, zoxHas
 BENCHMARK(BM_SHA1_zoxHashData);
 
 }
+
+} // namespace ChecksumBench

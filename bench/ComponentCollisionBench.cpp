@@ -24,6 +24,8 @@
 #include <memory>
 #include <vector>
 
+namespace ComponentCollisionBench {
+
 namespace {
 
 constexpr int kSegments = 256;
@@ -192,3 +194,5 @@ void BM_ComponentRaytraceReference(benchmark::State& state) {
 BENCHMARK(BM_ComponentRaytraceReference);
 
 }
+
+} // namespace ComponentCollisionBench

@@ -20,6 +20,8 @@
 #include <chrono>
 #include <cstdio>
 
+namespace FrameLoopBench {
+
 namespace {
 
 class quietApp_t : public zoxPlatformApp {
@@ -125,3 +127,5 @@ void BM_IdleFrameLoop(benchmark::State& state) {
 BENCHMARK(BM_IdleFrameLoop)->Arg(60)->Arg(144)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }
+
+} // namespace FrameLoopBench

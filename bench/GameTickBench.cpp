@@ -70,6 +70,8 @@ extern "C" void* aligned_alloc(size_t alignment, size_t size) {
 	return __libc_memalign(alignment, size);
 }
 
+namespace GameTickBench {
+
 namespace {
 
 // A level of three rooms, built once: the play loop spawns the local rider's
@@ -205,6 +207,8 @@ void BM_ReferenceVirtualTick(benchmark::State& state) {
 
 BENCHMARK(BM_GameTick)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_ReferenceVirtualTick)->Arg(1000)->Arg(10000);
+
+} // namespace GameTickBench
 
 // The same counter for the other benchmarks of this program: Begin checks
 // that the wrapper sees allocations and starts counting; End stops and

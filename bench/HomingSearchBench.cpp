@@ -22,6 +22,8 @@
 #include <random>
 #include <vector>
 
+namespace HomingSearchBench {
+
 namespace {
 
 constexpr int OBJECTS = 500;
@@ -249,3 +251,5 @@ void BM_ReferenceBareObjectWalk(benchmark::State& state) {
 
 BENCHMARK(BM_HomingAndMineSearches);
 BENCHMARK(BM_ReferenceBareObjectWalk);
+
+} // namespace HomingSearchBench

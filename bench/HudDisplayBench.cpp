@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+namespace HudDisplayBench {
+
 namespace {
 
 constexpr int WIDTH = 640;
@@ -366,3 +368,5 @@ void BM_HudDisplay_OneViewWholeLayout(benchmark::State& state) {
 BENCHMARK(BM_HudDisplay_OneViewWholeLayout)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 
 }
+
+} // namespace HudDisplayBench

@@ -35,6 +35,8 @@
 #include <strings.h>
 #include <vector>
 
+namespace JobBench {
+
 namespace {
 
 constexpr uint32_t kVertexCount = 1u << 20;
@@ -246,3 +248,5 @@ void BM_EmptyJobs_JobList(benchmark::State& state) {
 BENCHMARK(BM_EmptyJobs_JobList)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 
 }
+
+} // namespace JobBench

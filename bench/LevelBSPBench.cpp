@@ -34,6 +34,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace LevelBSPBench {
+
 namespace {
 
 constexpr float kSize = 4096.0f;
@@ -290,3 +292,5 @@ void BM_LevelBSPTrace_BruteForce(benchmark::State& state) {
 BENCHMARK(BM_LevelBSPTrace_BruteForce)->Arg(0)->Arg(1);
 
 }
+
+} // namespace LevelBSPBench

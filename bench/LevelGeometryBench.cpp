@@ -11,6 +11,8 @@
 
 #include <cstring>
 
+namespace LevelGeometryBench {
+
 namespace {
 
 const std::vector<uint8_t>& GeneratedBytes() {
@@ -51,3 +53,5 @@ void BM_LevelGeometryPlainPass(benchmark::State& state) {
 BENCHMARK(BM_LevelGeometryPlainPass)->Unit(benchmark::kMillisecond);
 
 }
+
+} // namespace LevelGeometryBench

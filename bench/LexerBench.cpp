@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+namespace LexerBench {
+
 namespace {
 
 // About 4 MiB shaped like the game's definition files: comments, named and
@@ -152,3 +154,5 @@ void ReferenceSplitter(benchmark::State& state) {
 BENCHMARK(ReferenceSplitter)->Unit(benchmark::kMillisecond);
 
 }
+
+} // namespace LexerBench

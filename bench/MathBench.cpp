@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace MathBench {
+
 namespace {
 
 constexpr int kCount = 1024;
@@ -118,3 +120,5 @@ void BM_MathMatrixProductReference(benchmark::State& state) {
 BENCHMARK(BM_MathMatrixProductReference);
 
 }
+
+} // namespace MathBench

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <vector>
 
+namespace MovieBench {
+
 namespace {
 
 // 3 s of 320 x 240 pictures at 24 per second, moving bands over a fine
@@ -210,3 +212,5 @@ void BM_MovieLibtheoraDirect(benchmark::State& state) {
 BENCHMARK(BM_MovieLibtheoraDirect)->Unit(benchmark::kMillisecond);
 
 }
+
+} // namespace MovieBench

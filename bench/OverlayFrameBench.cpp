@@ -15,12 +15,18 @@
 #include "platform/zoxPlatformInput.h"
 #include "renderer/zoxBatchedVertices.h"
 #include "renderer/zoxRender.h"
+#include "renderer/zoxRenderCommandList.h"
 #include "renderer/zoxRenderUtils.h"
 #include "renderer/zoxTextureRenderResource.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIShaderManager.h"
 #include "rhi/zoxRHIState.h"
 #include "rhi/opengl/zoxRHIStateGL.h"
+#include "ui/toolkit/box.h"
+#include "ui/toolkit/checkbox.h"
+#include "ui/toolkit/window.h"
+#include "ui/zoxUI.h"
+#include "ui/zoxUIDriver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,8 +35,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <new>
+#include <semaphore>
 #include <sys/resource.h>
+#include <thread>
 
 // Every heap allocation of the program through operator new is counted, so
 // that a frame's allocations show.
@@ -59,6 +68,8 @@ void operator delete(void* block) noexcept {
 void operator delete(void* block, std::size_t) noexcept {
 	std::free(block);
 }
+
+namespace OverlayFrameBench {
 
 namespace {
 
@@ -238,18 +249,6 @@ BENCHMARK(BM_Frame_ConsoleAndLiveStats)->Unit(benchmark::kMicrosecond)->UseRealT
 // at once on the main thread, and the engine's way (recorded on a game
 // thread, run by the main thread) with the driver's batching off and on.
 // Each reports its draw calls per frame and time_vs_direct.
-#include "renderer/zoxBatchedVertices.h"
-#include "renderer/zoxRenderCommandList.h"
-#include "ui/toolkit/box.h"
-#include "ui/toolkit/checkbox.h"
-#include "ui/toolkit/window.h"
-#include "ui/zoxUI.h"
-#include "ui/zoxUIDriver.h"
-
-#include <functional>
-#include <semaphore>
-#include <thread>
-
 namespace {
 
 constexpr int GUI_WIDGETS = 50;
@@ -402,3 +401,5 @@ void BM_Gui_Window50Widgets(benchmark::State& state) {
 BENCHMARK(BM_Gui_Window50Widgets)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 
 }
+
+} // namespace OverlayFrameBench

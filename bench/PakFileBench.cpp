@@ -29,6 +29,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace PakFileBench {
+
 namespace {
 
 constexpr size_t kEntrySize = 20u << 10;
@@ -238,3 +240,5 @@ void BM_ReadAllEntries_zoxPakFile(benchmark::State& state) {
 BENCHMARK(BM_ReadAllEntries_zoxPakFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }
+
+} // namespace PakFileBench

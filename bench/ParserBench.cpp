@@ -20,6 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace ParserBench {
+
 namespace {
 
 constexpr int kFileCount = 16;
@@ -159,3 +161,5 @@ void BM_IndexedDefManagerLoadsAFolder(benchmark::State& state) {
 BENCHMARK(BM_IndexedDefManagerLoadsAFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }
+
+} // namespace ParserBench

@@ -24,6 +24,8 @@
 int64_t zoxBenchAllocationsBegin();
 int64_t zoxBenchAllocationsEnd();
 
+namespace ParticleCollisionBench {
+
 namespace {
 
 constexpr int COUNT = 2000;
@@ -169,3 +171,5 @@ void BM_ReferenceBareTrace(benchmark::State& state) {
 
 BENCHMARK(BM_ParticleDoCollision);
 BENCHMARK(BM_ReferenceBareTrace);
+
+} // namespace ParticleCollisionBench

@@ -29,6 +29,8 @@
 #include <cmath>
 #include <vector>
 
+namespace ParticleDrawBench {
+
 namespace {
 
 constexpr int WIDTH = 1280;
@@ -177,3 +179,5 @@ void BM_SceneFrame_TenThousandSprites(benchmark::State& state) {
 BENCHMARK(BM_SceneFrame_TenThousandSprites)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }
+
+} // namespace ParticleDrawBench

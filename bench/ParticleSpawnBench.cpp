@@ -19,6 +19,8 @@
 
 #include <vector>
 
+namespace ParticleSpawnBench {
+
 namespace {
 
 constexpr int BATCH = 256;
@@ -266,3 +268,5 @@ BENCHMARK(BM_ParticleSpawnWarmPool);
 BENCHMARK(BM_ReferencePoolPopAndFill);
 BENCHMARK(BM_ReferencePoolPopAndDrawnFill);
 BENCHMARK(BM_ParticleSpawnInterleavedWithDrawnFill);
+
+} // namespace ParticleSpawnBench

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace ParticleTickBench {
+
 namespace {
 
 constexpr int COUNT = 10000;
@@ -160,3 +162,5 @@ void BM_ReferenceBareTick(benchmark::State& state) {
 
 BENCHMARK(BM_ParticleTick);
 BENCHMARK(BM_ReferenceBareTick);
+
+} // namespace ParticleTickBench

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+namespace PathNodesBench {
+
 namespace {
 
 constexpr uint32_t kSide = 16;
@@ -167,3 +169,5 @@ void BM_PathNodesSetNetworkDistances_Reference(benchmark::State& state) {
 BENCHMARK(BM_PathNodesSetNetworkDistances_Reference)->Unit(benchmark::kMicrosecond);
 
 }
+
+} // namespace PathNodesBench

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace PickupTickBench {
+
 namespace {
 
 constexpr int kPickups = 64;
@@ -136,3 +138,5 @@ void BM_PickupTickReference(benchmark::State& state) {
 BENCHMARK(BM_PickupTickReference);
 
 }
+
+} // namespace PickupTickBench

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <vector>
 
+namespace PolygonBench {
+
 namespace {
 
 constexpr int kPlaneCount = 64;
@@ -144,3 +146,5 @@ void BM_PolygonClip_Reference(benchmark::State& state) {
 BENCHMARK(BM_PolygonClip_Reference)->Arg(4)->Arg(8)->Arg(32);
 
 }
+
+} // namespace PolygonBench

@@ -37,6 +37,8 @@
 #include <functional>
 #include <vector>
 
+namespace PostProcessBench {
+
 namespace {
 
 constexpr int WIDTH = 1280;
@@ -257,3 +259,5 @@ BENCHMARK(BM_PostProcess_MotionBlur)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_PostProcess_InterlacedReconstruction)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 }
+
+} // namespace PostProcessBench

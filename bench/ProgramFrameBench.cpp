@@ -36,6 +36,8 @@
 
 extern char** environ;
 
+namespace ProgramFrameBench {
+
 namespace {
 
 constexpr int CAP = 60;
@@ -304,3 +306,5 @@ void BM_LevelLoad(benchmark::State& state) {
 BENCHMARK(BM_LevelLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }
+
+} // namespace ProgramFrameBench

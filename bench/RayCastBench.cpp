@@ -34,6 +34,8 @@
 int64_t zoxBenchAllocationsBegin();
 int64_t zoxBenchAllocationsEnd();
 
+namespace RayCastBench {
+
 namespace {
 
 constexpr int kSegments = 256;
@@ -381,3 +383,5 @@ BENCHMARK(BM_MoveObjectFeelerTraces);
 BENCHMARK(BM_MoveObject);
 
 }
+
+} // namespace RayCastBench

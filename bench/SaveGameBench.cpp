@@ -23,6 +23,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace SaveGameBench {
+
 namespace {
 
 constexpr int32_t OBJECT_COUNT = 1000;
@@ -150,3 +152,5 @@ void BM_LoadReferenceReadAndValidate(benchmark::State& state) {
 BENCHMARK(BM_LoadReferenceReadAndValidate)->Unit(benchmark::kMillisecond);
 
 }
+
+} // namespace SaveGameBench

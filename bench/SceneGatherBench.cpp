@@ -23,6 +23,8 @@
 
 #include <vector>
 
+namespace SceneGatherBench {
+
 namespace {
 
 constexpr uint32_t kGroups = 64;
@@ -182,3 +184,5 @@ void BM_SceneGatherReference(benchmark::State& state) {
 BENCHMARK(BM_SceneGatherReference);
 
 }
+
+} // namespace SceneGatherBench

@@ -23,6 +23,8 @@
 #include <ctime>
 #include <vector>
 
+namespace SceneLightingBench {
+
 namespace {
 
 constexpr uint32_t kColumns = 200;
@@ -167,3 +169,5 @@ void BM_SceneLightGroup_JobWorkers(benchmark::State& state) {
 BENCHMARK(BM_SceneLightGroup_JobWorkers)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }
+
+} // namespace SceneLightingBench

@@ -13,6 +13,8 @@
 #include <angelscript.h>
 #include <benchmark/benchmark.h>
 
+namespace ScriptCallBench {
+
 namespace {
 
 using namespace AngelScript;
@@ -100,3 +102,5 @@ void BM_ScriptCall_Command(benchmark::State& state) {
 BENCHMARK(BM_ScriptCall_Command);
 
 }
+
+} // namespace ScriptCallBench

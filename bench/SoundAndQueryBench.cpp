@@ -30,6 +30,8 @@
 int64_t zoxBenchAllocationsBegin();
 int64_t zoxBenchAllocationsEnd();
 
+namespace SoundAndQueryBench {
+
 namespace {
 
 constexpr int LIVE_SOUNDS = zoxMorvaneSFXLocal::MAX_HANDED_OUT;
@@ -273,3 +275,5 @@ BENCHMARK(BM_TargetClosestObject);
 BENCHMARK(BM_ReferenceBareTargetWalk);
 BENCHMARK(BM_ObjectsInViewCone);
 BENCHMARK(BM_ReferenceNearestInCone);
+
+} // namespace SoundAndQueryBench

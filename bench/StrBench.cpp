@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace StrBench {
+
 namespace {
 
 // Keys shaped like the engine's: console variables, file paths, definition names.
@@ -131,3 +133,5 @@ void StrAppendOperatorGrowth(benchmark::State& state) {
 BENCHMARK(StrAppendOperatorGrowth)->RangeMultiplier(2)->Range(256, 8192)->Complexity(benchmark::oAuto);
 
 }
+
+} // namespace StrBench

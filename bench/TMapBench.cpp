@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+namespace TMapBench {
+
 namespace {
 
 // "<prefix>/entity_<n>_def"
@@ -122,3 +124,5 @@ BENCHMARK(BM_TMapInsert)->Apply(MapSizes);
 BENCHMARK(BM_UnorderedMapInsert)->Apply(MapSizes);
 BENCHMARK(BM_UnorderedMapLookup)->Apply(MapSizes);
 BENCHMARK(BM_TMapLookup)->Apply(MapSizes);
+
+} // namespace TMapBench

@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+namespace TrailBench {
+
 namespace {
 
 constexpr int TRAILS = 300;
@@ -249,3 +251,5 @@ void BM_ReferenceTrailVertices(benchmark::State& state) {
 BENCHMARK(BM_TrailTick);
 BENCHMARK(BM_TrailRecord);
 BENCHMARK(BM_ReferenceTrailVertices);
+
+} // namespace TrailBench

@@ -17,6 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace TranslationBench {
+
 namespace {
 
 // Key names shaped like the game's own ("mp_lobby_connectingelps").
@@ -76,3 +78,5 @@ void BM_TranslationLookup(benchmark::State& state) {
 
 BENCHMARK(BM_UnorderedMapTextLookup)->Arg(50)->Arg(1000)->Arg(5000);
 BENCHMARK(BM_TranslationLookup)->Arg(50)->Arg(1000)->Arg(5000);
+
+} // namespace TranslationBench

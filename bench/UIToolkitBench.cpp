@@ -12,6 +12,8 @@
 #include <iterator>
 #include <string>
 
+namespace UIToolkitBench {
+
 namespace {
 
 const char* const kCaption = "Press Return to continue the campaign: Level 3";
@@ -119,3 +121,5 @@ void DirectCall(benchmark::State& state) {
 BENCHMARK(DirectCall);
 
 }
+
+} // namespace UIToolkitBench

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <vector>
 
+namespace WaterMeshBench {
+
 namespace {
 
 constexpr uint32_t NODES = 129;
@@ -67,3 +69,5 @@ void BM_WaterMeshPositionsOnly(benchmark::State& state) {
 BENCHMARK(BM_WaterMeshPositionsOnly)->Unit(benchmark::kMicrosecond);
 
 }
+
+} // namespace WaterMeshBench

@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+namespace ZoneHullBench {
+
 namespace {
 
 constexpr int kQueries = 256;
@@ -156,3 +158,5 @@ void BM_ZoneHull_Reference(benchmark::State& state) {
 BENCHMARK(BM_ZoneHull_Reference)->Arg(6)->Arg(18);
 
 }
+
+} // namespace ZoneHullBench

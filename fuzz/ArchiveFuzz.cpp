@@ -39,6 +39,8 @@ public:
 
 ZOX_IMPLEMENT_CLASS(zoxFuzzObject, zoxObject)
 
+namespace ArchiveFuzz {
+
 namespace {
 
 volatile uint32_t g_sink;
@@ -129,3 +131,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	return 0;
 }
+
+} // namespace ArchiveFuzz

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace COBFuzz {
+
 namespace {
 
 uint32_t Check(const cobFileComponent_s& component, size_t models, uint32_t depth) {
@@ -56,3 +58,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	return 0;
 }
+
+} // namespace COBFuzz

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace CommandFuzz {
+
 namespace {
 
 constexpr int MAX_NESTING = 3;
@@ -228,3 +230,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	return 0;
 }
+
+} // namespace CommandFuzz

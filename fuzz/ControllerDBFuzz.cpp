@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace ControllerDBFuzz {
+
 namespace {
 
 bool StartSubsystems() {
@@ -32,3 +34,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	return 0;
 }
+
+} // namespace ControllerDBFuzz

@@ -30,6 +30,8 @@
 #include <cstring>
 #include <string>
 
+namespace DefFuzz {
+
 namespace {
 
 class FuzzParser : public zoxParser {
@@ -115,3 +117,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	return 0;
 }
+
+} // namespace DefFuzz

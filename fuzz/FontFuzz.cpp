@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+namespace FontFuzz {
+
 namespace {
 
 volatile uint32_t g_sink;
@@ -41,3 +43,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	return 0;
 }
+
+} // namespace FontFuzz

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace LensFlareFileFuzz {
+
 namespace {
 
 class FuzzListener final : public lensFlareFileListener {
@@ -46,3 +48,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	return 0;
 }
+
+} // namespace LensFlareFileFuzz

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace LevelBSPFuzz {
+
 namespace {
 
 void Walk(const bspTree_s& tree) {
@@ -69,3 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	return 0;
 }
+
+} // namespace LevelBSPFuzz

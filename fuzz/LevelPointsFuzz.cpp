@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace LevelPointsFuzz {
+
 namespace {
 
 // The fuzzed level has this many groups.
@@ -105,3 +107,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	return 0;
 }
+
+} // namespace LevelPointsFuzz

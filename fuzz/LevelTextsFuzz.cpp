@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+namespace LevelTextsFuzz {
+
 namespace {
 
 void MissionText(const uint8_t* data, size_t size) {
@@ -90,3 +92,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	Lights(data, size);
 	return 0;
 }
+
+} // namespace LevelTextsFuzz

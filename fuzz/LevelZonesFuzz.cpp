@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace LevelZonesFuzz {
+
 namespace {
 
 constexpr uint32_t GROUPS = 4;
@@ -118,3 +120,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	return 0;
 }
+
+} // namespace LevelZonesFuzz

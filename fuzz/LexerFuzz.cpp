@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace LexerFuzz {
+
 namespace {
 
 struct fuzzError_s {};
@@ -158,3 +160,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	return 0;
 }
+
+} // namespace LexerFuzz

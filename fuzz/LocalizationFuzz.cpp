@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+namespace LocalizationFuzz {
+
 namespace {
 
 FuzzApp g_app;
@@ -43,3 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	return 0;
 }
+
+} // namespace LocalizationFuzz

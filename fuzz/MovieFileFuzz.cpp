@@ -13,6 +13,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace MovieFileFuzz {
+
 namespace {
 
 FuzzApp g_app;
@@ -48,3 +50,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	return 0;
 }
+
+} // namespace MovieFileFuzz

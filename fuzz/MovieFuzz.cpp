@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace MovieFuzz {
+
 namespace {
 
 FuzzApp g_app;
@@ -47,3 +49,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	g_sink = g_sink + summary.frames + static_cast<uint32_t>(summary.audioBytes);
 	return 0;
 }
+
+} // namespace MovieFuzz

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <memory>
 
+namespace MusicFuzz {
+
 namespace {
 
 // The player's warnings go nowhere.
@@ -82,3 +84,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	return 0;
 }
+
+} // namespace MusicFuzz

@@ -22,6 +22,8 @@
 #include <cstring>
 #include <string>
 
+namespace ObjFuzz {
+
 namespace {
 
 constexpr const char* MODEL = FuzzModelFiles::MODEL;
@@ -76,3 +78,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	return 0;
 }
+
+} // namespace ObjFuzz

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <string>
 
+namespace ObjScanFuzz {
+
 namespace {
 
 constexpr const char* MODEL = FuzzModelFiles::MODEL;
@@ -58,3 +60,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	return 0;
 }
+
+} // namespace ObjScanFuzz

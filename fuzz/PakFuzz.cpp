@@ -29,6 +29,8 @@
 
 zoxTaggedMemBlock hb_fuzz("fuzz");
 
+namespace PakFuzz {
+
 namespace {
 
 constexpr const char SECRET[] = "FUZZ-SECRET-OUTSIDE-THE-ROOT";
@@ -149,3 +151,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	files.Shutdown();
 	return 0;
 }
+
+} // namespace PakFuzz

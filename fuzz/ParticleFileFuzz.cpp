@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace ParticleFileFuzz {
+
 namespace {
 
 // Names are kept as the game would be asked to resolve them; nothing resolves.
@@ -77,3 +79,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	Check(file);
 	return 0;
 }
+
+} // namespace ParticleFileFuzz

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace PlayerInputFuzz {
+
 namespace {
 
 // Bytes of a 7-bit variable-length number as it lies in the data.
@@ -73,3 +75,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	return 0;
 }
+
+} // namespace PlayerInputFuzz

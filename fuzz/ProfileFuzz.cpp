@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace ProfileFuzz {
+
 namespace {
 
 FuzzApp g_app;
@@ -58,3 +60,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	std::free(bytes);
 	return 0;
 }
+
+} // namespace ProfileFuzz

@@ -23,6 +23,8 @@
 
 extern zoxMorvaneGameInit g_cMorvaneGameLocal;
 
+namespace SaveFileFuzz {
+
 namespace {
 
 FuzzApp g_app;
@@ -80,3 +82,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	std::free(bytes);
 	return 0;
 }
+
+} // namespace SaveFileFuzz

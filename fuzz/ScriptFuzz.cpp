@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace ScriptFuzz {
+
 namespace {
 
 FuzzApp g_app;
@@ -42,3 +44,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	return 0;
 }
+
+} // namespace ScriptFuzz

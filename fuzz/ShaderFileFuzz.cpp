@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace ShaderFileFuzz {
+
 namespace {
 
 FuzzApp g_app;
@@ -58,3 +60,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	return 0;
 }
+
+} // namespace ShaderFileFuzz

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace SoundShaderFuzz {
+
 namespace {
 
 FuzzApp g_app;
@@ -39,3 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	return 0;
 }
+
+} // namespace SoundShaderFuzz

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+namespace SpriteSheetFuzz {
+
 namespace {
 
 volatile uint32_t g_sink;
@@ -39,3 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	g_sink = g_sink + sum;
 	return 0;
 }
+
+} // namespace SpriteSheetFuzz

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace TRGFuzz {
+
 namespace {
 
 class discard_c final : public zoxFileHandle {
@@ -67,3 +69,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	return 0;
 }
+
+} // namespace TRGFuzz

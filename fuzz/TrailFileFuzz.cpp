@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace TrailFileFuzz {
+
 namespace {
 
 class FuzzListener final : public trailFileListener {
@@ -48,3 +50,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	return 0;
 }
+
+} // namespace TrailFileFuzz

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+namespace UIBmpFuzz {
+
 namespace {
 
 volatile uint32_t g_sink;
@@ -44,3 +46,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	AG_SurfaceFree(surface);
 	return 0;
 }
+
+} // namespace UIBmpFuzz

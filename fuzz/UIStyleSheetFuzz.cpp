@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 
+namespace UIStyleSheetFuzz {
+
 namespace {
 
 volatile uint32_t g_sink;
@@ -63,3 +65,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	AG_DestroyStyleSheet(&sheet);
 	return 0;
 }
+
+} // namespace UIStyleSheetFuzz

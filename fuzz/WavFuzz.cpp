@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+namespace WavFuzz {
+
 namespace {
 
 volatile uint32_t g_sink;
@@ -42,3 +44,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	g_sink = g_sink + sum;
 	return 0;
 }
+
+} // namespace WavFuzz

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace ZipFuzz {
+
 namespace {
 
 // Entries larger than this are read in pieces and abandoned, so that a tiny
@@ -74,3 +76,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	unzClose(file);
 	return 0;
 }
+
+} // namespace ZipFuzz

@@ -37,13 +37,16 @@ if(NOT configured EQUAL 0)
   message(FATAL_ERROR "configuring with ZOX_WERROR=ON failed:\n${configureErrors}")
 endif()
 file(READ ${WORK}/compile_commands.json commands)
-# A test program's sources compile in batches, a batch file of the build's own.
+# A test program's and the benchmarks' sources compile in batches, a batch
+# file of the build's own.
 foreach(source src/script/zoxScriptManagerLocal.cpp tests/core/zoxCommandLineTest.cpp bench/ChecksumBench.cpp
     tools/levelbuild/levelbuild.cpp tools/zoxAudioEncode.cpp tools/zpfpack.cpp)
   # The source's whole record, whatever the order of its fields.
   string(REGEX MATCH "{[^}]*\"file\": \"${SOURCE}/${source}\"[^}]*}" entry "${commands}")
   if(NOT entry AND source MATCHES "^tests/core/")
     string(REGEX MATCH "{[^}]*\"file\": \"${WORK}/tests/CMakeFiles/test_core.dir/Unity/unity_[0-9]+_cxx.cxx\"[^}]*}" entry "${commands}")
+  elseif(NOT entry AND source MATCHES "^bench/")
+    string(REGEX MATCH "{[^}]*\"file\": \"${WORK}/bench/CMakeFiles/zox_bench.dir/Unity/unity_[0-9]+_cxx.cxx\"[^}]*}" entry "${commands}")
   endif()
   if(NOT entry)
     string(APPEND failures "\n${source} is not compiled in a ZOX_WERROR build")
