@@ -91,7 +91,6 @@ fixture_s& Fixture() {
 		particle->m_group = group;
 		particle->m_vOrigin = zoxVec3(2000.0f * static_cast<float>(group) + (Next(seed) - 0.5f) * 1800.0f,
 			(Next(seed) - 0.5f) * 1800.0f, (Next(seed) - 0.5f) * 1800.0f);
-		particle->m_liveLink.AddToList(*zoxGame::cParticleManager->LiveList().PrevNode());
 	}
 	zoxMorvaneGame::GetLevel().Release();
 	// Down the row from its west end.
@@ -105,10 +104,28 @@ fixture_s& Fixture() {
 	return *fixture;
 }
 
+// The fixture's level, and its particles in the manager's live list, only
+// while a benchmark of this file runs: other benchmarks kill and recycle
+// every live particle, and these are not the pool's.
 class ScopedLevel {
 public:
-	explicit ScopedLevel(fixture_s& fixture) { zoxMorvaneGame::GetLevel().Reset(&fixture.level); }
-	~ScopedLevel() { zoxMorvaneGame::GetLevel().Release(); }
+	explicit ScopedLevel(fixture_s& fixture) : m_fixture(fixture) {
+		zoxMorvaneGame::GetLevel().Reset(&fixture.level);
+		for (const zoxRefCountPtr<zoxParticle>& particle : fixture.particles) {
+			particle->m_liveLink.AddToList(*zoxGame::cParticleManager->LiveList().PrevNode());
+		}
+	}
+	~ScopedLevel() {
+		for (const zoxRefCountPtr<zoxParticle>& particle : m_fixture.particles) {
+			particle->m_liveLink.Remove();
+		}
+		zoxMorvaneGame::GetLevel().Release();
+	}
+	ScopedLevel(const ScopedLevel&) = delete;
+	ScopedLevel& operator=(const ScopedLevel&) = delete;
+
+private:
+	fixture_s& m_fixture;
 };
 
 void Prepare() {
