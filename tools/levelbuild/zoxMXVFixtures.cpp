@@ -105,11 +105,19 @@ mxvFile GeneratedLevel(int groups, int triangles) {
 	mxvFile file;
 	file.textures = {"floor.png", "wall.png"};
 	const int perGroup = triangles / groups;
+	// Groups on a square grid about the origin: a row of 64 would reach far
+	// beyond the world's edge, which the game's reader refuses.
+	int columns = 1;
+	while (columns * columns < groups) {
+		++columns;
+	}
+	const float offset = 2048.0f * static_cast<float>(columns);
 	for (int g = 0; g < groups; ++g) {
 		mxvGroup group;
 		group.name = "part" + std::to_string(g);
-		const float x0 = 4096.0f * static_cast<float>(g);
-		group.center = File(x0 + 2048.0f, 2048.0f, 512.0f);
+		const float x0 = 4096.0f * static_cast<float>(g % columns) - offset;
+		const float y0 = 4096.0f * static_cast<float>(g / columns) - offset;
+		group.center = File(x0 + 2048.0f, y0 + 2048.0f, 512.0f);
 		group.halfSize = File(2048.0f, 2048.0f, 512.0f);
 		// Quads on a grid, at most 16000 triangles (32000 vertices) per texture group, within an s16 count.
 		int left = perGroup + (g < triangles % groups ? 1 : 0);
@@ -121,7 +129,7 @@ mxvFile GeneratedLevel(int groups, int triangles) {
 			section.texture = static_cast<int16_t>(group.textureGroups.size() % 2);
 			while (left > 0 && section.triangles.size() < 16000) {
 				const float x = x0 + static_cast<float>(quad % 128) * 32.0f;
-				const float y = static_cast<float>(quad / 128) * 32.0f;
+				const float y = y0 + static_cast<float>(quad / 128) * 32.0f;
 				const corner face[4] = {{x, y, 0}, {x + 32, y, 0}, {x + 32, y + 32, 0}, {x, y + 32, 0}};
 				AddQuad(texGroup, section, face, corner{0, 0, 1});
 				left -= 2;
@@ -139,7 +147,7 @@ mxvFile GeneratedLevel(int groups, int triangles) {
 		file.groups.push_back(group);
 	}
 	mxvStart start;
-	start.origin = File(2048.0f, 2048.0f, 512.0f);
+	start.origin = File(2048.0f - offset, 2048.0f - offset, 512.0f);
 	start.forward = File(0, 1, 0);
 	start.up = File(0, 0, 1);
 	file.starts.push_back(start);
