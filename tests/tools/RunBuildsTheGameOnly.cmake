@@ -57,11 +57,8 @@ foreach(made Morvaneth.zpf movies/ music/OGG/)
   endif()
 endforeach()
 
-# The game's folder: the program's own files only. Bug reports (a text and
-# its picture) are what a running game writes beside itself, and the program
-# tests running at the same time make some.
+# The game's folder: the program's own files only.
 file(GLOB entries RELATIVE ${GAME} ${GAME}/*)
-list(FILTER entries EXCLUDE REGEX "\\.(txt|jpg)$")
 list(SORT entries)
 if(NOT entries STREQUAL "Morvaneth;Morvaneth.zpf;movies;music")
   string(APPEND failures "\nthe game's folder holds [${entries}], not the program, its pack, movies and music")
