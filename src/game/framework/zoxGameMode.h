@@ -3,14 +3,34 @@
   zoxGameMode: the rule set of a game (0 single player, 1-6 the multiplayer
   modes). The game instance creates it from the class record registered in
   zoxGameLocal::gameModeObjects under the mode's number and keeps it across
-  state changes for as long as the mode's class stays the same. Init runs on
-  creation; NewGame when the play loop starts a new game; AbortGame for
-  every player when a state fails; PlayerEnteredLevel when the play loop
-  starts a new game or a player joins during play, PlayerExitedLevel for
-  every player when the play loop stops; Tick every tick of the play loop;
-  PostLoad after a save was read.
+  state changes (and levels) for as long as the mode's class stays the same,
+  so its fields carry state from one level to the next.
 
-  Flag bit 1 (FLAG_CHEATS_ALLOWED): the rules allow cheats.
+  Calls, and who makes them:
+  - Init: once per creation (not when a save makes the object).
+  - NewGame: the play loop's start when a new game was asked for.
+  - FindPlayerStart(0-15): the play loop's start; a returned bike gets the
+    network id of its player index. GameStarted: last of the start's calls.
+  - PlayerEnteredLevel: the play loop's start (players without a bike
+    restored from a save), a player joining during play.
+  - PlayerExitedLevel (0-15) then LevelEnded: the play loop's stop.
+  - Tick: every unpaused play-loop tick after the game objects (not while
+    the automap is open); PausedTick while paused; PostDraw after the
+    play loop's drawing.
+  - RoundEnded: the play loop ends the level once it answers true.
+  - PlayerDied: the bike's kill. EndGame: a capture reaching the point
+    limit, or a client told the level ended. AbortGame: every player when a
+    state fails. RespawnPlayer: a client told of a respawn.
+  - SetCountdown: the level's time limit, the time message, the modes'
+    own start.
+  - PostLoad: after a save was read.
+  The rest (PreNewMap, PlayerConnected, PlayerPickedUpItem, PlayerSpectate,
+  PlayerJoin, RoundEnd, NewRound, AssignTeam, ShowScoreboard) have no caller
+  in the game and stay empty.
+
+  Flags: bit 0 (FLAG_PAUSABLE) the in-game menu pauses the game; bit 1
+  (FLAG_CHEATS_ALLOWED) the cheat commands work. Made objects start with
+  both; the multiplayer modes' Init clears both.
 
   Threads: game thread.
 */
@@ -20,34 +40,63 @@
 
 class zoxGameObject;
 class zoxPlayer;
+class zoxPuppet;
+class zoxActor;
 
 class zoxGameMode : public zoxObject {
 	ZOX_DECLARE_CLASS(zoxGameMode)
 
 public:
-	static constexpr uint32_t FLAG_CHEATS_ALLOWED = 0x2;
+	static constexpr uint8_t FLAG_PAUSABLE = 0x1;
+	static constexpr uint8_t FLAG_CHEATS_ALLOWED = 0x2;
+
+	zoxGameMode() { m_byFlags = FLAG_PAUSABLE | FLAG_CHEATS_ALLOWED; }
 
 	virtual void Init() {}
-	virtual void AbortGame(int32_t player) {}
-	virtual void PlayerEnteredLevel(int32_t player, int32_t reason) {}
-	virtual void PlayerExitedLevel(int32_t player, int32_t reason) {}
-	// Every unpaused tick of the play loop, after the game objects.
-	virtual void Tick() {}
-	virtual void CheckRespawn(int32_t player) {}
-	// A player's bike was killed (killer null for none).
-	virtual void PlayerDied(zoxPlayer* player, zoxGameObject* killer) {}
 	virtual void PostLoad() {}
+	virtual void Tick() {}
+	virtual void PausedTick() {}
 	virtual void NewGame() {}
-	// Adds the mode's own widgets to the local players' HUDs, after their
-	// common ones (a level start).
-	virtual void SetupPlayerHudWidgets() {}
-	virtual bool TeamGame() { return false; }
-	// The round is over: multiplayer bikes stop acting.
-	virtual bool RoundEnded() { return false; }
-	// Spawns take the particle files' network entries.
-	virtual bool NetworkParticles() { return false; }
+	virtual void PreNewMap() {}
+	virtual void GameStarted() {}
+	// The bike player index (0-15) starts the level with, or null.
+	virtual zoxPuppet* FindPlayerStart(int32_t player) { return nullptr; }
 	// A player reached the point limit: the match ends in its favour.
 	virtual void EndGame(int32_t player) {}
+	virtual void AbortGame(int32_t player) {}
+	// A player's bike was killed (killer null for none).
+	virtual void PlayerDied(zoxPlayer* player, zoxGameObject* killer) {}
+	virtual void LevelEnded() {}
+	virtual void PostDraw() {}
+	virtual void PlayerConnected(int32_t player) {}
+	virtual void PlayerEnteredLevel(int32_t player, int32_t reason) {}
+	virtual void PlayerExitedLevel(int32_t player, int32_t reason) {}
+	virtual void PlayerPickedUpItem(int32_t player, zoxActor* item) {}
+	virtual void PlayerSpectate(int32_t player) {}
+	virtual void PlayerJoin(int32_t player) {}
+	virtual void CheckRespawn(int32_t player) {}
+	virtual bool ShowScoreboard() { return false; }
+	// The round is over: the play loop fades out and leaves the level, and
+	// multiplayer bikes stop acting.
+	virtual bool RoundEnded() { return false; }
+	virtual void RoundEnd(int32_t player) {}
+	virtual void NewRound() {}
+	// Spawns take the particle files' network entries.
+	virtual bool NetworkParticles() { return false; }
+	// The player's bike back in play at that player start.
+	virtual void RespawnPlayer(zoxPlayer* player, int32_t start) {}
+	virtual bool TeamGame() { return false; }
+	virtual void AssignTeam(int32_t player, int32_t team) {}
+	// The round's clock, in ticks.
+	virtual void SetCountdown(float ticks) {}
+	// Adds the mode's own widgets to the local players' HUDs, after their
+	// common ones (a level start, a loaded save).
+	virtual void SetupPlayerHudWidgets() {}
 
-	uint32_t m_dwFlags = 0;
+	bool Pausable() const { return (m_byFlags & FLAG_PAUSABLE) != 0; }
+	bool CheatsAllowed() const { return (m_byFlags & FLAG_CHEATS_ALLOWED) != 0; }
+
+	uint8_t m_byFlags = 0;
+	// The display name, set by Init.
+	const char* m_szName = nullptr;
 };

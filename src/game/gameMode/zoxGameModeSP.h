@@ -26,7 +26,10 @@ class zoxGameModeSP : public zoxGameMode {
 	ZOX_DECLARE_CLASS(zoxGameModeSP)
 
 public:
-	void Init() override { m_dwFlags |= FLAG_CHEATS_ALLOWED; }
+	void Init() override {
+		m_byFlags |= FLAG_PAUSABLE | FLAG_CHEATS_ALLOWED;
+		m_szName = "Singleplayer";
+	}
 	// Binds every local client's HUD view to its player.
 	void NewGame() override;
 	// Each active local player's level message box, level clock,
@@ -45,9 +48,10 @@ public:
 	void TakeLife();
 	// Player 0's bike back at its current restart point, else the level's
 	// first start, with a new life.
+	using zoxGameMode::RespawnPlayer;
 	void RespawnPlayer();
 	// Starts the level countdown with that many ticks.
-	void SetCountdown(float ticks) { m_fCountdown = ticks; }
+	void SetCountdown(float ticks) override { m_fCountdown = ticks; }
 	void GiveGoldBar() { m_iGoldBars += 1; }
 	// The flag asks for the extra life to be announced.
 	void GiveLife(bool) { m_iExtraLives += 1; }

@@ -50,7 +50,7 @@ bool NetworkGame() {
 // Cheat check: the rules must allow cheats.
 bool CheatsAllowed() {
 	zoxGameMode* mode = Game()->GetGameModeObject();
-	if (!mode || !(mode->m_dwFlags & zoxGameMode::FLAG_CHEATS_ALLOWED)) {
+	if (!mode || !mode->CheatsAllowed()) {
 		zoxPlatform::cApp->Warning("Cheating has been disabled!\n");
 		return false;
 	}

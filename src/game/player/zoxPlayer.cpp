@@ -63,7 +63,7 @@ void FloatCamCommand() {
 		return;
 	}
 	zoxGameMode* mode = game->GetGameModeObject();
-	if (!mode || !(mode->m_dwFlags & zoxGameMode::FLAG_CHEATS_ALLOWED)) {
+	if (!mode || !mode->CheatsAllowed()) {
 		return;
 	}
 	zoxPlayer* player = game->GetClientPlayer(0);

@@ -190,7 +190,7 @@ TEST_F(GameCommandsTest, CheatsSwitchTheirFlagSayItAndMarkTheRunWhenCounted) {
 
 TEST_F(GameCommandsTest, WithoutCheatsAllowedOnlyTheAlternativeModelsSwitch) {
 	EnterLevel();
-	game.GetGameModeObject()->m_dwFlags &= ~zoxGameMode::FLAG_CHEATS_ALLOWED;
+	game.GetGameModeObject()->m_byFlags &= static_cast<uint8_t>(~zoxGameMode::FLAG_CHEATS_ALLOWED);
 	const char* const forbidden[] = {"noclip", "god", "demigod", "suicide", "giveweapons", "infiniteammo",
 		"infinitelives", "gouraudmode", "cheat5", "cheat6", "cheat7", "infinitenitro", "allmap", "psychedelicmode",
 		"goremode", "ultradamage", "wireframe", "freezeEnemies", "givestealth", "givegoldenpowercell", "giveorbital",
@@ -204,7 +204,7 @@ TEST_F(GameCommandsTest, WithoutCheatsAllowedOnlyTheAlternativeModelsSwitch) {
 	EXPECT_FALSE(zoxSocial::cManager->AchievementsDisabled());
 	Run("cheatmodels");
 	EXPECT_EQ(game.GetCheatFlags(), 0x100u);
-	game.GetGameModeObject()->m_dwFlags |= zoxGameMode::FLAG_CHEATS_ALLOWED;
+	game.GetGameModeObject()->m_byFlags |= zoxGameMode::FLAG_CHEATS_ALLOWED;
 }
 
 TEST_F(GameCommandsTest, BikeCheatsDoNothingOutsideALevel) {
