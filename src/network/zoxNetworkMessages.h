@@ -14,6 +14,8 @@
     group, parent, alignment code, flags, colour, charge); without a network
     game nothing is sent. ParticleDetonate (18) and RemoveParticle (19)
     follow a networked particle's end; its moves go out as UpdatePostion.
+  - EndLevel, SetGameState, UpdateTime, PlayerRespawn and ChangeLevel: the
+    round and state messages of the server; the stand-in sends nothing.
   - The pickup messages: SpawnPickup (13), OnPickup (14), PickupDisappear
     (15), PickupKill (16) and UpdatePostion (23); UpdateGoals (22) carries the
     flag games' goal of each team. The network layer sits
@@ -75,6 +77,17 @@ public:
 	virtual void PlayerDamage(int32_t ownerID, zoxGameObject* attacker, float damage, float shield, float hull,
 		const zoxVec3& direction, float knockback) {}
 	virtual void OnScatter(zoxGameObject* object) {}
+	// The play loop's round and state messages, sent by the server only:
+	// the level ended, every client to a game state, the round's clock (in
+	// ticks), a player's bike back at a start, and a change to another level.
+	virtual void EndLevel() {}
+	virtual void SetGameState(int32_t state) { (void)state; }
+	virtual void UpdateTime(float ticks) { (void)ticks; }
+	virtual void PlayerRespawn(int32_t playerID, int32_t start) {
+		(void)playerID;
+		(void)start;
+	}
+	virtual void ChangeLevel(const char* level) { (void)level; }
 
 	static zoxNetworkMessages* cMessages;
 };

@@ -39,6 +39,9 @@ public:
 	virtual void Init() = 0;
 	virtual void Update() = 0;
 	virtual void Shutdown() = 0;
+	// The online service's overlay is over the game (the play loop then
+	// opens its pause menu). Without a service never.
+	virtual bool InOverlay() { return false; }
 
 	static constexpr uint8_t FLAG_ACHIEVEMENTS_DISABLED = 0x1;
 	bool AchievementsDisabled() const { return (m_byFlags & FLAG_ACHIEVEMENTS_DISABLED) != 0; }

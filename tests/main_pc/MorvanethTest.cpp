@@ -697,9 +697,9 @@ TEST_F(MorvanethProgram, ListParticlesNamesEveryParticleFileOfThePackWithItsType
 TEST_F(MorvanethProgram, TheSampleLevelsDoorOpensWithItsMessageAndReachingTheExitEndsTheLevel) {
 	// Put into the door's area (bugitgo keeps the hall the bike is in),
 	// the bike sets door_open: the message shows on the screen and event 2
-	// opens the door after it. Setting LEVEL_END then shows the
-	// exit's message with "Level complete" before the level is left, after
-	// which the mission command no longer answers.
+	// opens the door after it. Setting LEVEL_END then prints the exit's
+	// message, and the level fades to black and gives way to the title
+	// screen, after which the mission command no longer answers.
 	WriteFile(userFolder / "autoexec.cfg",
 		kAnswerKeys + "bind f5 screenshot\n"
 		"bind f6 \"bugitgo 0 768 256 0 0 0 0\"\n"
@@ -747,14 +747,15 @@ TEST_F(MorvanethProgram, TheSampleLevelsDoorOpensWithItsMessageAndReachingTheExi
 		};
 	};
 	const auto cyan = [](int r, int g, int b) { return r < 80 && g > 200 && b > 200; };
-	const auto green = [](int r, int g, int b) { return r < 80 && g > 200 && b < 80; };
 	// The level's messages show low in the middle of the HUD's 640 x 480
 	// layout, the top messages at its top.
+	EXPECT_TRUE(WaitUntilSaidMore(folder, kFadedIn, 0)) << output();
 	EXPECT_GT(picture("door")(0.3, 0.68, 0.7, 0.8, cyan), 100u) << "the door's message on the screen";
+	const size_t titles = TimesSaid(folder, "Game state: title screen");
 	EXPECT_TRUE(PressOnce(folder, display.name, "F7", "Exit reached.\n")) << output();
-	const auto exit = picture("exit");
-	EXPECT_GT(exit(0.3, 0.68, 0.7, 0.8, cyan), 50u) << "the exit's message on the screen";
-	EXPECT_GT(exit(0.3, 0.0, 0.7, 0.2, green), 50u) << "\"Level complete\" at the top";
+	EXPECT_TRUE(WaitUntilSaidMore(folder, "Game state: title screen", titles)) << output();
+	ExpectInOrder(output(), {"Exit reached.\n", "Game state: title screen"},
+		"the ended level fades out and the title screen follows");
 	// The level is left: the mission command asked again says nothing more.
 	// Each round asks for it and then for a setting's value, which always
 	// answers: a round with no name between two values is one out of play.
@@ -957,7 +958,7 @@ TEST_F(MorvanethProgram, InALevelTheHudShowsTheReticleAndTheShieldAndHullGauges)
 		SCOPED_TRACE(c.what);
 		// The HUD hidden by the case before is kept in the user configuration.
 		WriteFile(userFolder / "autoexec.cfg",
-			kAnswerKeys + "hud_show 1\nbind f6 g_missionname\nbind f5 screenshot\nbind f7 \"hud_show 0\"\nbind f8 testsave\n"
+			kAnswerKeys + "developer 1\nhud_show 1\nbind f6 g_missionname\nbind f5 screenshot\nbind f7 \"hud_show 0\"\nbind f8 testsave\n"
 			"bind f9 testload\nmap alpha\n");
 		const fs::path base = BaseFolderWithPack(folder / c.base);
 		privateDisplay_t display;
@@ -967,16 +968,21 @@ TEST_F(MorvanethProgram, InALevelTheHudShowsTheReticleAndTheShieldAndHullGauges)
 			return PressUntil(folder, display.name, key, text);
 		};
 		EXPECT_TRUE(pressUntil("F6", "Test Site Alpha\n")) << "in play; the program said:\n" << ReadFile(folder / "stderr.txt");
+		// The level fades in from black: the pictures wait for it to clear.
+		size_t fadedIn = 0;
 		if (c.load) {
 			EXPECT_TRUE(pressUntil("F8", "testsave: saved the game in slot 0"));
 			// The load is asked for once, and the mission command once the
 			// save's level is loaded: the level it gives way to cannot answer.
 			EXPECT_TRUE(PressOnce(folder, display.name, "F9", "testload: loading the saved game of slot 0"));
 			EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Loaded the saved game of slot 0", 120));
+			// The loaded level fades in at least a second after its load.
+			fadedIn = TimesSaid(folder, kFadedIn);
 			// In play again once the mission command answers a second time.
 			EXPECT_TRUE(PressUntil(folder, display.name, "F6", "Test Site Alpha\n", 2))
 				<< ReadFile(folder / "stdout.capture");
 		}
+		EXPECT_TRUE(WaitUntilSaidMore(folder, kFadedIn, fadedIn)) << ReadFile(folder / "stdout.capture");
 		const std::string shownShot = TakeShot(folder, display.name, "F5", base);
 		ASSERT_FALSE(shownShot.empty()) << ReadFile(folder / "stdout.capture");
 		int width = 0, height = 0, width2 = 0, height2 = 0;

@@ -172,6 +172,10 @@ inline std::string NextShotName(const fs::path& folder) {
 // before has been taken and every picture asked for before is written: the
 // picture shows what those keys did. Its file's name in base; empty when none
 // was written.
+// What the play loop says (with developer 1) once a level's fade-in has
+// cleared the picture.
+inline const std::string kFadedIn = "zoxPlayLoop: the level has faded in\n";
+
 inline std::string TakeShot(const fs::path& folder, const std::string& displayName, const char* key, const fs::path& base) {
 	if (!TakeKeys(folder, displayName, 2)) {
 		return "";

@@ -76,11 +76,16 @@ struct gameSession_s {
 	int32_t stateAfterSignIn = GAMESTATE_TITLESCREEN;
 	levelSlot_t level;
 
-	// The play loop's views: each local client's view of its player, whether
-	// it has been set up since the play loop started, and the splash demo
-	// that plays after the one running.
-	zoxRenderView playerViews[MAX_LOCALPLAYERS];
-	bool playerViewStarted[MAX_LOCALPLAYERS] = {};
+	// The play loop's views, by player slot: each client player's view of
+	// its bike, whether it has drawn since the level started, and the
+	// previous matrices of its rear-view mirror (entry 0 also those of a
+	// splash demo's fixed camera); and the splash demo that plays after the
+	// one running. Held here rather than by the play loop, so a player's view
+	// pointer never outlives its view.
+	zoxRenderView playerViews[MAX_PLAYERS];
+	bool playerViewStarted[MAX_PLAYERS] = {};
+	viewMatrices_t rearViewPrevious[MAX_PLAYERS];
+	bool rearViewStarted[MAX_PLAYERS] = {};
 	zoxStr nextSplashDemo;
 
 	// Only bikes tick ("freezeobjects").

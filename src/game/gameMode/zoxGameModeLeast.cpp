@@ -9,6 +9,7 @@
 #include "game/hud/zoxHud.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
+#include "platform/zoxPlatformApp.h"
 
 ZOX_IMPLEMENT_CLASS(zoxGameModeSP, zoxGameMode)
 
@@ -20,13 +21,45 @@ struct registerMode_t {
 
 }
 
+zoxPuppet* zoxGameModeSP::FindPlayerStart(int32_t player) {
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
+	if (!level) {
+		zoxPlatform::Warn("zoxGameModeSP::FindPlayerStart: no level is loaded, so no bike starts\n");
+		return nullptr;
+	}
+	if (player != 0) {
+		return nullptr;
+	}
+	if (level->m_startPositions.Length() == 0) {
+		zoxPlatform::Warn("zoxGameModeSP::FindPlayerStart: level %s has no player start\n", level->m_levelName.c_str());
+		return nullptr;
+	}
+	zoxGameLocal* game = zoxGame::cLocal;
+	auto* bike = static_cast<zoxPuppet*>(zoxPuppet::Create());
+	bike->SetPlayerStart(0);
+	bike->SetOwner(0);
+	zoxPlayer* owner = game->GetPlayer(0);
+	const int32_t local = game->GetLocalClientIDFromPlayer(owner);
+	owner->UpdatePlayer(local >= 0 ? local : 0);
+	bike->Spawn();
+	return bike;
+}
+
 void zoxGameModeSP::PlayerEnteredLevel(int32_t player, int32_t) {
 	if (player != 0) {
 		return;
 	}
-	zoxPlayer* first = zoxGame::cLocal->GetClientPlayer(0);
+	zoxGameLocal* game = zoxGame::cLocal;
+	zoxPlayer* first = game->GetClientPlayer(0);
+	first->m_state = zoxPlayer::STATE_OUT_OF_LEVEL;
+	game->SetPlayerActiveInGame(first->m_playerID);
 	first->m_checkpointStatus.SetCurrentCheckpoint(0);
 	first->m_checkpointStatus.SendPlayerToCheckpoint(first);
+}
+
+bool zoxGameModeSP::RoundEnded() {
+	const zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
+	return level && level->HasLevelEnded();
 }
 
 void zoxGameModeSP::NewGame() {

@@ -35,8 +35,12 @@ public:
 	// Each active local player's level message box, level clock,
 	// thermometer and two boss bars.
 	void SetupPlayerHudWidgets() override;
-	// Player 0 starts at the level's first restart point.
+	// Player 0's bike, made at the level's first player start.
+	zoxPuppet* FindPlayerStart(int32_t player) override;
+	// Player 0 comes into the game at the level's first restart point.
 	void PlayerEnteredLevel(int32_t player, int32_t reason) override;
+	// The level's logic set its level-end variable.
+	bool RoundEnded() override;
 	void PlayerExitedLevel(int32_t player, int32_t reason) override;
 	void Tick() override;
 	// A live bike activates the restart points it passes; a bike that asked

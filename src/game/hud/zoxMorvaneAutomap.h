@@ -46,6 +46,8 @@ public:
 	virtual void Draw() = 0;
 	virtual void Update() = 0;
 	virtual void Toggle(bool open) = 0;
+	// The map is shown (in place of the world, the scene and the HUD).
+	virtual bool IsOpen() const = 0;
 
 protected:
 	~zoxMorvaneAutomap() = default;
@@ -83,6 +85,7 @@ public:
 	void Draw() override;
 	void Update() override;
 	void Toggle(bool open) override;
+	bool IsOpen() const override { return m_bOpen; }
 
 	void RenderAutomapPlayerView(zoxPlayer* player, float far);
 	void SetupRenderView(zoxPlayer* player, zoxRenderView& view, float far);

@@ -6,9 +6,14 @@
     of the uiMenuNotifyMenuType_t kinds, whose cancel action calls the given
     function once;
   - Clear: empties the menu stack, notices included, without calling their
-    cancel actions.
+    cancel actions;
+  - PushMenu: opens the menu screen of that run-time class name over the
+    game; IsMenuOpen and OpenMenuClass tell whether one is open and which.
   Until the menus exist the pointer holds the least form
-  (zoxUIMenuManagerLeast.cpp): one notice at a time, printed to the console.
+  (zoxUIMenuManagerLeast.cpp): one notice at a time, printed to the console,
+  and one open menu, named on the console when it opens and closes, which
+  "menu_back" or "menu_activate" closes (the in-game menu then lets the
+  paused game go on).
 
   Threads: game thread, and the main thread's input dispatch while the game
   thread is idle.
@@ -27,6 +32,10 @@ public:
 
 	virtual void Notify(const char* text, uiMenuNotifyMenuType_t kind, cancelCallback_t cancel) = 0;
 	virtual void Clear() = 0;
+	virtual void PushMenu(const char* className) = 0;
+	virtual bool IsMenuOpen() const = 0;
+	// The open menu's class name; empty when none is open.
+	virtual const char* OpenMenuClass() const = 0;
 
 protected:
 	~zoxUIMenuManager() = default;

@@ -1,13 +1,25 @@
 // The least form of the menu stack until the menus exist: a notice is
 // printed once, in its language, and a repeat of the notice on screen is not
-// printed again; Clear forgets it.
+// printed again; Clear forgets it. One menu at a time may be open: it is
+// named when it opens and closes, and "menu_back" or "menu_activate" from
+// any local client closes it in the next game tick. The in-game menu, as
+// it closes, lets a paused game go on.
 #include "game/menu/zoxUIMenuManager.h"
 
+#include "audio/zoxMusic.h"
 #include "framework/zoxStr.h"
+#include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxTranslation.h"
 #include "platform/zoxPlatformApp.h"
 
+#include <cstring>
+
 namespace {
+
+// The game's menu-input bits that close a screen.
+constexpr int32_t MENU_BACK_BIT = 1 << 6;
+constexpr int32_t MENU_ACTIVATE_BIT = 1 << 7;
+constexpr const char* IN_GAME_MENU = "zoxUIInGameMenuInstance";
 
 class zoxUIMenuManagerLeast final : public zoxUIMenuManager {
 public:
@@ -26,6 +38,46 @@ public:
 		m_bShown = false;
 		m_text.Clear();
 		m_cancel = nullptr;
+		m_menu.Clear();
+	}
+	void PushMenu(const char* className) override {
+		if (!className || !*className) {
+			return;
+		}
+		if (!m_bRegistered) {
+			// The game exists by the time anything opens a menu.
+			zoxGameLocal::Delegate().Register(zoxGameEvents::OnTick, this, &zoxUIMenuManagerLeast::OnTick);
+			m_bRegistered = true;
+		}
+		m_menu = className;
+		zoxPlatform::Print("Menu opened: %s\n", className);
+	}
+	bool IsMenuOpen() const override { return !m_menu.IsEmpty(); }
+	const char* OpenMenuClass() const override { return m_menu.c_str(); }
+
+	void OnTick() {
+		zoxGameLocal* game = zoxGame::cLocal;
+		if (m_menu.IsEmpty() || !game) {
+			return;
+		}
+		int32_t words = 0;
+		for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
+			words |= game->MenuWord(local);
+		}
+		if ((words & (MENU_BACK_BIT | MENU_ACTIVATE_BIT)) == 0) {
+			return;
+		}
+		// The press that closes the menu is not also taken by the game.
+		for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
+			game->MenuWord(local) &= ~(MENU_BACK_BIT | MENU_ACTIVATE_BIT);
+		}
+		const zoxStr closed = m_menu;
+		m_menu.Clear();
+		zoxPlatform::Print("Menu closed: %s\n", closed.c_str());
+		if (closed == IN_GAME_MENU && game->IsPaused()) {
+			game->SetPaused(false);
+			zox::cMusic->Resume();
+		}
 	}
 
 private:
@@ -33,6 +85,8 @@ private:
 	zoxStr m_text;
 	uiMenuNotifyMenuType_t m_kind = UI_MENU_NOTIFY_INFO;
 	cancelCallback_t m_cancel = nullptr;
+	zoxStr m_menu;
+	bool m_bRegistered = false;
 };
 
 zoxUIMenuManagerLeast s_menuManager;

@@ -17,6 +17,8 @@
 #include "game/framework/zoxPickupDefinitions.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
+#include "game/gameState/zoxMorvaneGameInit.h"
+#include "game/gameState/zoxPlayLoop.h"
 #include "game/framework/zoxSaveManagerLocal.h"
 #include "core/zoxCommand.h"
 #include "game/framework/zoxWeaponDefinitions.h"
@@ -897,6 +899,10 @@ TEST_F(SpotFXLevelTest, TheFixtureLevelsEffectsRunOnTheirTimersInThePlayLoop) {
 	game.Tick();
 	game.Tick();
 	ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP);
+	// The level's first ticks only count.
+	for (int32_t tick = 0; tick < zoxPlayLoop::FIRST_UPDATE_TICK; ++tick) {
+		game.Tick();
+	}
 	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 	ASSERT_NE(level, nullptr);
 	ASSERT_EQ(level->m_pSpotFXActors.Length(), 7u) << app.app.printed;
@@ -941,6 +947,20 @@ TEST_F(SpotFXLevelTest, AfterASavedGameIsLoadedEveryEffectIsBackInItsSlotAsSaved
 	const std::filesystem::path previous = std::filesystem::current_path();
 	std::filesystem::current_path(harness.Folder());
 	zoxSaveManagerLocal::Get().InitSaveFolder();
+	// The level's chunk, as the running game saves and loads it: leaving the
+	// play loop drops the level, and the save brings it back.
+	zoxDelegate& saves = zoxSaveManager::Delegate();
+	saves.UnregisterDelegate(zoxSaveEvents::OnSave, &g_cMorvaneGameLocal);
+	saves.UnregisterDelegate(zoxSaveEvents::OnLoad, &g_cMorvaneGameLocal);
+	saves.Register(zoxSaveEvents::OnSave, &g_cMorvaneGameLocal, &zoxMorvaneGameInit::OnSave);
+	saves.Register(zoxSaveEvents::OnLoad, &g_cMorvaneGameLocal, &zoxMorvaneGameInit::OnLoad);
+	struct unsubscribe_s {
+		zoxDelegate& saves;
+		~unsubscribe_s() {
+			saves.UnregisterDelegate(zoxSaveEvents::OnSave, &g_cMorvaneGameLocal);
+			saves.UnregisterDelegate(zoxSaveEvents::OnLoad, &g_cMorvaneGameLocal);
+		}
+	} unsubscribe{saves};
 	zoxMorvaneGame::StartSinglePlayerLevel("two");
 	game.Tick();
 	game.Tick();
@@ -977,7 +997,7 @@ TEST_F(SpotFXLevelTest, AfterASavedGameIsLoadedEveryEffectIsBackInItsSlotAsSaved
 	std::filesystem::current_path(previous);
 
 	level = zoxMorvaneGame::GetLevel().Get();
-	ASSERT_NE(level, nullptr);
+	ASSERT_NE(level, nullptr) << app.app.printed;
 	ASSERT_EQ(level->m_pSpotFXActors.Length(), saved.size());
 	for (uint32_t i = 0; i < saved.size(); ++i) {
 		const zoxMorvaneSpotFX* effect = level->m_pSpotFXActors[i];

@@ -13,6 +13,7 @@
 #include "game/framework/zoxGameInstance.h"
 #include "support/BikeSkins.h"
 #include "support/DefinitionTexts.h"
+#include "game/gameState/zoxPlayLoop.h"
 #include "game/framework/zoxMorvaneDemoFile.h"
 #include "game/framework/zoxMorvaneDemoLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -114,7 +115,20 @@ protected:
 		game.Tick();
 		ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP);
 		ASSERT_TRUE(game.GetPlayer(0)->m_pActor.IsValid()) << "the local player flies a bike";
+		// The level's first ticks only count: nothing is updated or recorded.
+		for (int32_t tick = 0; tick < zoxPlayLoop::FIRST_UPDATE_TICK; ++tick) {
+			game.Tick();
+		}
 		new WatchingActor;
+	}
+
+	// Ticks until the ended level asks for the next state (its fade to black
+	// takes at most a second of ticks); the state asked for.
+	int32_t TickUntilAsked() {
+		for (int32_t tick = 0; tick <= 60 && game.GetPendingGameState() == GAMESTATE_NONE; ++tick) {
+			game.Tick();
+		}
+		return game.GetPendingGameState();
 	}
 
 	// One tick with this mouse and stick input on local client 0.
@@ -215,7 +229,7 @@ TEST_F(DemoTest, APlaybackReplaysTheRecordedCommandsAndRandomDrawsTickByTick) {
 	TickWithInput(55);
 	EXPECT_TRUE(Demo().EndReached());
 	EXPECT_EQ(WatchingActor::seen.back().command.m_mouseX, 0) << "a cleared command after the last record";
-	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_TITLESCREEN) << "the ended level goes back to the title screen";
+	EXPECT_EQ(TickUntilAsked(), GAMESTATE_TITLESCREEN) << "the ended level fades back to the title screen";
 	game.Tick();
 	EXPECT_FALSE(Demo().IsPlayingBack()) << "leaving the play loop stops the demo";
 }
@@ -511,15 +525,18 @@ TEST_F(DemoTest, SplashDemosFollowTheirDefinitions) {
 	EXPECT_STREQ(Demo().GetActiveSplashDemoInfo()->name.c_str(), "intro");
 	EnterLevel();
 	game.Tick(); // the one record
-	game.Tick(); // past the end: the level ends and the next splash demo follows
-	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_CHANGELEVEL);
+	game.Tick(); // past the end: the level ends, and once faded the next splash demo follows
+	EXPECT_EQ(TickUntilAsked(), GAMESTATE_CHANGELEVEL);
 	game.Tick(); // the play loop stops, the next splash demo starts
 	ASSERT_TRUE(Demo().SplashDemoActive());
 	EXPECT_STREQ(Demo().GetActiveSplashDemoInfo()->name.c_str(), "credits");
 	ASSERT_EQ(game.GetPendingGameState(), GAMESTATE_PLAYLOOP);
 	game.Tick();
+	for (int32_t tick = 0; tick < zoxPlayLoop::FIRST_UPDATE_TICK; ++tick) {
+		game.Tick();
+	}
 	new WatchingActor;
 	game.Tick();
 	game.Tick();
-	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_CREDITS) << "this one jumps to the credits";
+	EXPECT_EQ(TickUntilAsked(), GAMESTATE_CREDITS) << "this one jumps to the credits";
 }

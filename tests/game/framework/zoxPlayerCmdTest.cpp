@@ -415,12 +415,14 @@ TEST_F(PlayerCmdTest, AButtonOfASlotWhoseBikeWaitsToRespawnFiresItsCommand) {
 		{"a key while dying", inputEvent_s::KEY_DOWN, 2, false},
 		{"a key while alive", inputEvent_s::KEY_DOWN, 0, false},
 	};
-	zoxUniquePtr<zoxObject> state(zoxObject::Create("zoxGameStatePlayLoop"));
+	zoxUniquePtr<zoxObject> state(zoxObject::Create("zoxPlayLoop"));
 	ASSERT_NE(state.Get(), nullptr);
 	zoxGameLocal* game = zoxGame::cLocal;
 	zoxPlayer* player = game->GetClientPlayer(0);
 	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
 	player->m_pActor = bike;
+	const bool wasPresent = player->m_bPresent;
+	player->m_bPresent = true;
 	for (const case_s& c : cases) {
 		bike->m_deathState = c.deathState;
 		zoxGame::Session().commands[0] = zoxPlayerCmd();
@@ -431,6 +433,7 @@ TEST_F(PlayerCmdTest, AButtonOfASlotWhoseBikeWaitsToRespawnFiresItsCommand) {
 		EXPECT_EQ(zoxGame::Session().commands[0].m_heldTime[0], 7) << c.what << ": the held counter is not touched";
 	}
 	player->m_pActor = nullptr;
+	player->m_bPresent = wasPresent;
 	zoxGame::Session().commands[0] = zoxPlayerCmd();
 }
 

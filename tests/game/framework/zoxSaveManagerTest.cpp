@@ -24,6 +24,7 @@
 #include "game/framework/zoxSaveManagerLocal.h"
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "game/gameState/zoxMorvaneGameInit.h"
+#include "game/gameState/zoxPlayLoop.h"
 #include "game/framework/zoxSavedObjectTable.h"
 #include "math/zoxRand.h"
 #include "platform/zoxPlatformFile.h"
@@ -862,7 +863,7 @@ TEST_F(SaveManagerTest, TheTestCommandsSaveAndLoadSlotZeroThroughTheGame) {
 	game.Tick();
 	EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP) << "the saved state took over";
 	ASSERT_NE(game.GetGameStateObject(), nullptr);
-	EXPECT_STREQ(game.GetGameStateObject()->GetInfo()->ClassName(), "zoxGameStatePlayLoop");
+	EXPECT_STREQ(game.GetGameStateObject()->GetInfo()->ClassName(), "zoxPlayLoop");
 	zoxPuppet* restored = game.GetClientPlayer(0)->m_pActor.Get();
 	ASSERT_NE(restored, nullptr);
 	int32_t objects = 0;
@@ -1037,7 +1038,8 @@ TEST_F(SaveManagerTest, AMissileFiredInALevelAndSavedInFlightFliesOnDrawingItsTr
 	const int32_t missileId = particles.LiveList().NextNode()->Owner()->ObjectId();
 	const zoxVec3 firedFrom = bike->m_vOrigin;
 	bike = nullptr;
-	for (int tick = 0; tick < 8; ++tick) {
+	// The level's first ticks only count.
+	for (int tick = 0; tick < 8 + zoxPlayLoop::FIRST_UPDATE_TICK; ++tick) {
 		game.Tick();
 	}
 	zoxParticle* missile = particles.LiveList().NextNode()->Owner();
@@ -1075,8 +1077,9 @@ TEST_F(SaveManagerTest, AMissileFiredInALevelAndSavedInFlightFliesOnDrawingItsTr
 	const zoxVec3 behind = firedFrom - zoxVec3(0.0f, 200.0f, 0.0f);
 	EXPECT_EQ(TrailNodesDrawn(*restored, behind), TrailNodesFor(edges));
 
-	// It flies on, its trail growing behind it from its new place.
-	for (int tick = 0; tick < 4 && !restored->RemoveRequested(); ++tick) {
+	// It flies on, its trail growing behind it from its new place, once the
+	// restored play loop's first ticks have counted.
+	for (int tick = 0; tick < 4 + zoxPlayLoop::FIRST_UPDATE_TICK && !restored->RemoveRequested(); ++tick) {
 		game.Tick();
 	}
 	ASSERT_FALSE(restored->RemoveRequested());

@@ -17,6 +17,7 @@
 #include "renderer/zoxRender.h"
 #include "social/zoxSocialSignIn.h"
 #include "support/FakeSignIn.h"
+#include "support/RecordingMenus.h"
 #include "support/FakeNetwork.h"
 
 #include <gtest/gtest.h>
@@ -41,20 +42,6 @@ public:
 		return silence;
 	}
 	unsigned char silence[AUDIO_BLOCK_SIZE] = {};
-};
-
-class RecordingMenus : public zoxUIMenuManager {
-public:
-	std::vector<std::string> notices;
-	int32_t lastKind = -1;
-	cancelCallback_t cancel = nullptr;
-	int32_t clears = 0;
-	void Notify(const char* text, uiMenuNotifyMenuType_t kind, cancelCallback_t callback) override {
-		notices.emplace_back(text);
-		lastKind = kind;
-		cancel = callback;
-	}
-	void Clear() override { ++clears; }
 };
 
 class ScriptedSignIn : public FakeSignIn {
