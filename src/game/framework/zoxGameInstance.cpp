@@ -250,7 +250,11 @@ zoxObject* ReadSavedObject(zoxArchive& archive, const zoxRTTI& base, const zoxRT
 	}
 	// The object reads the chunk already opened and checked here, in place.
 	zoxObject* object = nullptr;
-	ReadObjectOfRecord(object, state, *record);
+	if (!ReadObjectOfRecord(object, state, *record)) {
+		// A base class only (no object of its own) or a broken form.
+		zoxPlatform::Warn("zoxGameInstance::Deserialize: skipped a saved %s of class %s, which cannot be made\n",
+			base.ClassName(), record->ClassName());
+	}
 	return object;
 }
 
@@ -376,15 +380,12 @@ void zoxGameInstance::FreeGameState(zoxGameState* state) {
 	}
 }
 
-void zoxGameInstance::NewGameStateObject() {
-	if (m_pendingGameState < 0 || m_pendingGameState >= GAMESTATE_COUNT) {
-		zoxAssert(m_pendingGameState >= 0 && m_pendingGameState < GAMESTATE_COUNT);
-		return;
-	}
-	zoxRTTI* record = gameStateObjects[m_pendingGameState];
-	zoxAssert(gameStateObjects[m_pendingGameState]);
+bool zoxGameInstance::NewGameStateObject() {
+	zoxRTTI* record = GameStateRecord(m_pendingGameState);
 	if (!record) {
-		return;
+		zoxPlatform::Warn("zoxGameInstance::NewGameStateObject: game state %i has no class, refused\n",
+			m_pendingGameState);
+		return false;
 	}
 	auto* state = static_cast<zoxGameState*>(record->Factory()());
 	zoxGameState* previous = m_pGameStateObject.Release();
@@ -393,25 +394,65 @@ void zoxGameInstance::NewGameStateObject() {
 	if (state) {
 		state->Init();
 	}
+	return true;
 }
 
-void zoxGameInstance::NewGameModeObject() {
-	if (m_gameMode < 0 || m_gameMode >= GAMEMODE_COUNT) {
-		zoxAssert(m_gameMode >= 0 && m_gameMode < GAMEMODE_COUNT);
-		return;
+zoxRTTI* zoxGameInstance::GameStateRecord(int32_t state) {
+	if (state < 0 || state >= GAMESTATE_COUNT) {
+		return nullptr;
 	}
-	zoxRTTI* record = gameModeObjects[m_gameMode];
-	zoxAssert(gameModeObjects[m_gameMode]);
+	zoxRTTI* record = gameStateObjects[state];
+	return record && record->DerivesFrom(&zoxGameState::info) ? record : nullptr;
+}
+
+zoxRTTI* zoxGameInstance::GameModeRecord(int32_t mode) {
+	if (mode < 0 || mode >= GAMEMODE_COUNT) {
+		return nullptr;
+	}
+	zoxRTTI* record = gameModeObjects[mode];
+	return record && record->DerivesFrom(&zoxGameMode::info) && record->Factory() ? record : nullptr;
+}
+
+bool zoxGameInstance::NewGameModeObject() {
+	zoxRTTI* record = GameModeRecord(m_gameMode);
 	if (!record) {
-		return;
+		RefuseGameMode();
+		return false;
 	}
 	if (m_pGameModeObject.IsValid() && m_pGameModeObject->InstanceOf(record->ClassName())) {
-		return;
+		return true;
 	}
 	auto* mode = static_cast<zoxGameMode*>(record->Factory()());
+	if (!mode) {
+		RefuseGameMode();
+		return false;
+	}
+	zoxGameMode* previous = m_pGameModeObject.Release();
 	m_pGameModeObject.Reset(mode);
-	if (mode) {
-		mode->Init();
+	if (previous && !zoxTaggedMemory::IsShuttingDown()) {
+		delete previous;
+	}
+	mode->Init();
+	return true;
+}
+
+void zoxGameInstance::RefuseGameMode() {
+	zoxPlatform::Warn("zoxGameInstance::NewGameModeObject: game mode %i has no rule set, refused\n", m_gameMode);
+	if (!m_pGameModeObject.IsValid()) {
+		// Nothing to keep: the single-player rules, when they exist.
+		m_gameMode = 0;
+		if (GameModeRecord(0)) {
+			NewGameModeObject();
+		}
+		return;
+	}
+	// The kept object's own number, so that the number and the rules agree.
+	m_gameMode = 0;
+	for (int32_t mode = 0; mode < GAMEMODE_COUNT; ++mode) {
+		if (gameModeObjects[mode] == m_pGameModeObject->GetInfo()) {
+			m_gameMode = mode;
+			break;
+		}
 	}
 }
 
@@ -524,6 +565,24 @@ private:
 }
 
 void zoxGameInstance::ApplyStateChange() {
+	// The numbers come from settings, saves and network messages: one that
+	// names no class sends the game to the title screen instead.
+	if (!GameStateRecord(m_pendingGameState)) {
+		zoxPlatform::Warn("zoxGameInstance: game state %i has no class, refused: the title screen instead\n",
+			m_pendingGameState);
+		m_pendingGameState = GAMESTATE_TITLESCREEN;
+	}
+	if (!GameModeRecord(m_gameMode)) {
+		m_pendingGameState = GAMESTATE_TITLESCREEN;
+	}
+	if (!GameStateRecord(m_pendingGameState)) {
+		zoxPlatform::Warn("zoxGameInstance: no title screen state to fall back on, the current state stays\n");
+		m_pendingGameState = GAMESTATE_NONE;
+		if (!GameModeRecord(m_gameMode)) {
+			RefuseGameMode();
+		}
+		return;
+	}
 	Delegate().Exec(zoxGameEvents::OnGameStateStop);
 	if (m_pGameStateObject.IsValid()) {
 		m_pGameStateObject->Stop();

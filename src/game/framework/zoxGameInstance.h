@@ -23,7 +23,11 @@
     nothing else), or: the local clients' commands, the network input, the
     state's tick unless paused, commands aged, sounds, the tick count and the
     info lines. A zoxException from a state's Start, Tick or "OnStateChange"
-    abandons the game to the title screen at the next tick.
+    abandons the game to the title screen at the next tick. State and mode
+    numbers come from settings, saves and network messages: a change to a
+    number that names no class is refused with a warning and goes to the
+    title screen instead (the rule set in place stays), or, without a title
+    screen to go to, leaves the running state as it is.
   - Draw (game thread): the state's drawing, "OnDraw", then one render
     command for the default shaders, the script statistics and the info
     lines (drawn from a copy taken now, since the game thread keeps changing
@@ -138,8 +142,15 @@ public:
 	zoxLinklist<zoxGameObject>& GameObjectList() override { return m_gameObjects; }
 	gameSession_s& Session() override { return m_session; }
 
-	void NewGameStateObject();
-	void NewGameModeObject();
+	// The state of the pending number, made and initialised; false (with a
+	// warning, nothing changed) when the number names no state class.
+	bool NewGameStateObject();
+	// The rule set of the current mode number: the object in place when it
+	// is of that class already (not initialised again), otherwise a new one,
+	// initialised, the old one freed. A number that names no rule set is
+	// refused with a warning, false: the object in place stays and the
+	// number becomes its own (mode 0's object is made when there is none).
+	bool NewGameModeObject();
 	// Back to the title screen at the next tick; the mode abandons every player.
 	void AbortGameState();
 	void UpdateSounds();
@@ -187,6 +198,11 @@ private:
 	// The warning for an object still referenced, then OnCleanup and destruction.
 	void DisposeGameObject(zoxGameObject* object);
 	void ApplyStateChange();
+	// The registered class records of a state or mode number; null for a
+	// number outside the table, an empty slot, or a mode that cannot be made.
+	static zoxRTTI* GameStateRecord(int32_t state);
+	static zoxRTTI* GameModeRecord(int32_t mode);
+	void RefuseGameMode();
 	void RunTick();
 	// Free as the tagged heaps allow: not while they are being torn down.
 	static void FreeGameState(zoxGameState* state);

@@ -50,6 +50,16 @@ public:
 	static constexpr uint8_t FLAG_PAUSABLE = 0x1;
 	static constexpr uint8_t FLAG_CHEATS_ALLOWED = 0x2;
 
+	// Mode numbers: slots of zoxGameLocal::gameModeObjects, as sv_gamemode
+	// counts them.
+	static constexpr int32_t MODE_SINGLE_PLAYER = 0;
+	static constexpr int32_t MODE_FREE_FOR_ALL = 1;
+	static constexpr int32_t MODE_FLAG_CHASE = 2;
+	static constexpr int32_t MODE_BOUNTY = 3;
+	static constexpr int32_t MODE_TEAM_BOUNTY = 4;
+	static constexpr int32_t MODE_TEAM_DEATHMATCH = 5;
+	static constexpr int32_t MODE_CAPTURE_THE_FLAG = 6;
+
 	zoxGameMode() { m_byFlags = FLAG_PAUSABLE | FLAG_CHEATS_ALLOWED; }
 
 	virtual void Init() {}

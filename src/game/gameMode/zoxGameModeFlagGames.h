@@ -1,32 +1,42 @@
 #pragma once
 /*
-  The two flag rule sets, until their whole rules exist: capture the flag
-  (mode 6, a team game) and flag chase (mode 2). Of their rules so far: each
-  tick runs the level's goal bookkeeping (flags kept in play, team goals),
-  and leaving the level forgets the player's restart points, as every rule
-  set does.
+  The two flag rule sets, until their whole rules exist:
+  - zoxGameModeCTF (mode 6, "Capture The Flag"): each team's flag at its
+    home goal, a team game (team mates do not hurt each other, a player
+    without a team joins one as it is reborn).
+  - zoxGameModeFlagChase (mode 2, "Flag Chase"): one neutral flag.
+  Of their rules so far they have the shared multiplayer ones
+  (zoxGameModeMultiplayer.h), and each tick runs the level's goal
+  bookkeeping (flags kept in play, team goals). Kill scoring, the round's
+  end, respawning and the flag markers and team scores on the HUD are not
+  built yet: every other call stays the base's.
+
+  zoxGameModeFlagGame is only the C++ base the two share; it has no
+  run-time class of its own, so both register with zoxGameMode as parent.
 
   Threads: game thread.
 */
-#include "game/framework/zoxGameMode.h"
+#include "game/gameMode/zoxGameModeMultiplayer.h"
 
-#include <cstdint>
-
-class zoxGameModeFlagGame : public zoxGameMode {
-	ZOX_DECLARE_CLASS(zoxGameModeFlagGame)
-
+class zoxGameModeFlagGame : public zoxGameModeMultiplayer {
 public:
-	void PlayerExitedLevel(int32_t player, int32_t reason) override;
 	void Tick() override;
+
+protected:
+	zoxGameModeFlagGame() = default;
 };
 
 class zoxGameModeCTF : public zoxGameModeFlagGame {
 	ZOX_DECLARE_CLASS(zoxGameModeCTF)
 
 public:
+	void Init() override { InitMultiplayer("Capture The Flag"); }
 	bool TeamGame() override { return true; }
 };
 
 class zoxGameModeFlagChase : public zoxGameModeFlagGame {
 	ZOX_DECLARE_CLASS(zoxGameModeFlagChase)
+
+public:
+	void Init() override { InitMultiplayer("Flag Chase"); }
 };

@@ -5,27 +5,19 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/player/zoxPlayer.h"
 
-ZOX_IMPLEMENT_CLASS(zoxGameModeFlagGame, zoxGameMode)
-ZOX_IMPLEMENT_CLASS(zoxGameModeCTF, zoxGameModeFlagGame)
-ZOX_IMPLEMENT_CLASS(zoxGameModeFlagChase, zoxGameModeFlagGame)
+ZOX_IMPLEMENT_CLASS(zoxGameModeCTF, zoxGameMode)
+ZOX_IMPLEMENT_CLASS(zoxGameModeFlagChase, zoxGameMode)
 
 namespace {
 
 struct registerModes_t {
 	registerModes_t() {
-		zoxGameLocal::gameModeObjects[zoxMorvaneGoalArray::GAMEMODE_FLAG_CHASE] = &zoxGameModeFlagChase::info;
-		zoxGameLocal::gameModeObjects[zoxMorvaneGoalArray::GAMEMODE_CAPTURE_THE_FLAG] = &zoxGameModeCTF::info;
+		zoxGameLocal::gameModeObjects[zoxGameMode::MODE_FLAG_CHASE] = &zoxGameModeFlagChase::info;
+		zoxGameLocal::gameModeObjects[zoxGameMode::MODE_CAPTURE_THE_FLAG] = &zoxGameModeCTF::info;
 	}
 } s_registerModes;
 
-}
-
-void zoxGameModeFlagGame::PlayerExitedLevel(int32_t player, int32_t) {
-	if (zoxPlayer* leaving = zoxGame::cLocal->GetPlayer(player)) {
-		leaving->m_checkpointStatus.Reset();
-	}
 }
 
 void zoxGameModeFlagGame::Tick() {

@@ -21,13 +21,17 @@
 #include "platform/zoxPlatformInput.h"
 #include "renderer/zoxRenderView.h"
 #include "social/zoxSocialLobby.h"
+#include "support/AssertRecorder.h"
 #include "support/FakeNetwork.h"
+#include "support/FakePlatformApp.h"
 #include "support/NullAudioDevice.h"
 #include "support/NullEngine.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +82,18 @@ public:
 	static inline std::vector<int32_t> entered;
 };
 ZOX_IMPLEMENT_CLASS(RecordingMode, zoxGameMode)
+
+// A second rule set, counting the objects initialised and destroyed.
+class CountingMode : public zoxGameMode {
+	ZOX_DECLARE_CLASS(CountingMode)
+
+public:
+	void Init() override { inits += 1; }
+	~CountingMode() override { destroyed += 1; }
+	static inline int32_t inits = 0;
+	static inline int32_t destroyed = 0;
+};
+ZOX_IMPLEMENT_CLASS(CountingMode, zoxGameMode)
 
 namespace {
 
@@ -133,9 +149,8 @@ void DeclareActions() {
 class GameInstanceTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		m_savedStates[0] = zoxGameLocal::gameStateObjects[GAMESTATE_PLAYLOOP];
-		m_savedStates[1] = zoxGameLocal::gameStateObjects[GAMESTATE_TITLESCREEN];
-		m_savedMode = zoxGameLocal::gameModeObjects[0];
+		std::copy(std::begin(zoxGameLocal::gameStateObjects), std::end(zoxGameLocal::gameStateObjects), m_savedStates);
+		std::copy(std::begin(zoxGameLocal::gameModeObjects), std::end(zoxGameLocal::gameModeObjects), m_savedModes);
 		zoxGameLocal::gameStateObjects[GAMESTATE_PLAYLOOP] = &RecordingState::info;
 		zoxGameLocal::gameStateObjects[GAMESTATE_TITLESCREEN] = &RecordingState::info;
 		zoxGameLocal::gameModeObjects[0] = &RecordingMode::info;
@@ -170,9 +185,8 @@ protected:
 	}
 
 	void TearDown() override {
-		zoxGameLocal::gameStateObjects[GAMESTATE_PLAYLOOP] = m_savedStates[0];
-		zoxGameLocal::gameStateObjects[GAMESTATE_TITLESCREEN] = m_savedStates[1];
-		zoxGameLocal::gameModeObjects[0] = m_savedMode;
+		std::copy(std::begin(m_savedStates), std::end(m_savedStates), zoxGameLocal::gameStateObjects);
+		std::copy(std::begin(m_savedModes), std::end(m_savedModes), zoxGameLocal::gameModeObjects);
 		zoxNetworkMessages::cMessages = m_previousMessages;
 		g_desiredlocalplayers.Force("1");
 	}
@@ -189,8 +203,8 @@ protected:
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 
 private:
-	zoxRTTI* m_savedStates[2] = {};
-	zoxRTTI* m_savedMode = nullptr;
+	zoxRTTI* m_savedStates[GAMESTATE_COUNT] = {};
+	zoxRTTI* m_savedModes[GAMEMODE_COUNT] = {};
 	zoxNetworkMessages* m_previousMessages = nullptr;
 };
 
@@ -237,6 +251,120 @@ TEST_F(GameInstanceTest, AChangeStopsTheOldStateAndKeepsTheModeOfTheSameClass) {
 	EXPECT_EQ((RecordingState::log), (std::vector<std::string>{"stop", "init", "start"}));
 	EXPECT_NE(game.GameStateObject(), first) << "a fresh state object";
 	EXPECT_EQ(game.GetGameModeObject(), mode) << "the mode's class did not change";
+}
+
+TEST_F(GameInstanceTest, AnotherModeNumberMakesItsRuleSetOnceAndFreesTheOldOne) {
+	zoxGameLocal::gameModeObjects[1] = &CountingMode::info;
+	CountingMode::inits = 0;
+	CountingMode::destroyed = 0;
+	EnterPlayLoop();
+	const struct {
+		int32_t mode;
+		const char* className;
+		bool kept;
+		int32_t inits;
+		int32_t destroyed;
+	} steps[] = {
+		{1, "CountingMode", false, 1, 0},
+		{1, "CountingMode", true, 1, 0},
+		{0, "RecordingMode", false, 1, 1},
+	};
+	zoxGameMode* previous = game.GetGameModeObject();
+	for (const auto& step : steps) {
+		game.SetGameMode(step.mode);
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+		zoxGameMode* mode = game.GetGameModeObject();
+		ASSERT_NE(mode, nullptr) << step.mode;
+		EXPECT_STREQ(mode->ClassName(), step.className) << step.mode;
+		EXPECT_EQ(mode == previous, step.kept) << "mode " << step.mode << ": kept only when its class is in place already";
+		EXPECT_EQ(CountingMode::inits, step.inits) << "mode " << step.mode;
+		EXPECT_EQ(CountingMode::destroyed, step.destroyed) << "mode " << step.mode;
+		previous = mode;
+	}
+}
+
+// Mode and state numbers come from settings, saves and network messages.
+TEST_F(GameInstanceTest, ANumberNamingNoClassIsRefusedAndTheTitleScreenStartsInstead) {
+	const struct {
+		const char* what;
+		int32_t state;
+		int32_t mode;
+		bool emptyModeSlot;
+		bool withoutRuleSet;
+		const char* warning;
+	} cases[] = {
+		{"a mode beyond the table", GAMESTATE_PLAYLOOP, 7, false, false, "game mode 7 has no rule set"},
+		{"a negative mode", GAMESTATE_PLAYLOOP, -1, false, false, "game mode -1 has no rule set"},
+		{"a mode whose slot is empty", GAMESTATE_PLAYLOOP, 3, true, false, "game mode 3 has no rule set"},
+		{"a bad mode before any rule set", GAMESTATE_PLAYLOOP, 9, false, true, "game mode 9 has no rule set"},
+		{"a state beyond the table", 8, 0, false, false, "game state 8 has no class"},
+		{"a negative state", -2, 0, false, false, "game state -2 has no class"},
+		{"the unused state", GAMESTATE_UNUSED, 0, false, false, "game state 5 has no class"},
+	};
+	for (const auto& c : cases) {
+		ScopedFakePlatformApp app;
+		AssertRecorder asserts;
+		game.SetGameMode(0);
+		EnterPlayLoop();
+		zoxGameMode* mode = game.GetGameModeObject();
+		if (c.withoutRuleSet) {
+			game.m_pGameModeObject.Reset();
+		}
+		zoxRTTI* const slot = zoxGameLocal::gameModeObjects[3];
+		if (c.emptyModeSlot) {
+			zoxGameLocal::gameModeObjects[3] = nullptr;
+		}
+		game.SetGameMode(c.mode);
+		game.SetPendingGameState(c.state);
+		game.Tick();
+		zoxGameLocal::gameModeObjects[3] = slot;
+		EXPECT_EQ(asserts.Conditions(), std::vector<std::string>{}) << c.what;
+		EXPECT_NE(app.app.printed.find(c.warning), std::string::npos) << c.what << " said: " << app.app.printed;
+		EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_TITLESCREEN) << c.what;
+		EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_NONE) << c.what;
+		EXPECT_EQ((RecordingState::log), (std::vector<std::string>{"stop", "init", "start"})) << c.what;
+		ASSERT_NE(game.GetGameModeObject(), nullptr) << c.what;
+		if (!c.withoutRuleSet) {
+			EXPECT_EQ(game.GetGameModeObject(), mode) << c.what << ": the rule set in place stays";
+		}
+		EXPECT_STREQ(game.GetGameModeObject()->ClassName(), "RecordingMode") << c.what;
+		EXPECT_EQ(game.GetGameMode(), 0) << c.what << ": the number of the rules in place";
+	}
+}
+
+TEST_F(GameInstanceTest, WithoutATitleScreenARefusedChangeLeavesTheRunningStateAlone) {
+	const struct {
+		const char* what;
+		int32_t state;
+		int32_t mode;
+		const char* warning;
+	} cases[] = {
+		{"the unused state", GAMESTATE_UNUSED, 0, "game state 5 has no class"},
+		{"the title screen itself", GAMESTATE_TITLESCREEN, 0, "no title screen state"},
+		{"a mode beyond the table", GAMESTATE_PLAYLOOP, 12, "game mode 12 has no rule set"},
+	};
+	for (const auto& c : cases) {
+		ScopedFakePlatformApp app;
+		AssertRecorder asserts;
+		game.SetGameMode(0);
+		EnterPlayLoop();
+		zoxGameState* running = game.GameStateObject();
+		zoxGameMode* mode = game.GetGameModeObject();
+		zoxGameLocal::gameStateObjects[GAMESTATE_TITLESCREEN] = nullptr;
+		game.SetGameMode(c.mode);
+		game.SetPendingGameState(c.state);
+		game.Tick();
+		zoxGameLocal::gameStateObjects[GAMESTATE_TITLESCREEN] = &RecordingState::info;
+		EXPECT_EQ(asserts.Conditions(), std::vector<std::string>{}) << c.what;
+		EXPECT_NE(app.app.printed.find(c.warning), std::string::npos) << c.what << " said: " << app.app.printed;
+		EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP) << c.what;
+		EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_NONE) << c.what;
+		EXPECT_EQ(game.GameStateObject(), running) << c.what;
+		EXPECT_TRUE(RecordingState::log.empty()) << c.what << ": the running state was not stopped";
+		EXPECT_EQ(game.GetGameModeObject(), mode) << c.what;
+		EXPECT_EQ(game.GetGameMode(), 0) << c.what;
+	}
 }
 
 TEST_F(GameInstanceTest, AStoppedStateOutlivesTheFrameThatMayStillDrawIt) {
@@ -898,6 +1026,60 @@ TEST_F(GameInstanceTest, ASaveNamingWrongClassesOrAnUnknownModeMakesNothing) {
 	zoxSaveManager::ClearObjects();
 }
 
+}
+
+// A save's rule-set chunk names the class to make: one that is no rule set
+// leaves the rules in place and says so.
+TEST_F(GameInstanceTest, ASavedRuleSetOfAClassThatIsNoRuleSetIsSkippedAndTheRulesInPlaceStay) {
+	const struct {
+		const char* name;
+		const char* warning;
+	} cases[] = {
+		{"zoxActor", "skipped a saved object that is no zoxGameMode"},
+		{"zoxNoSuchRuleSet", "skipped a saved object that is no zoxGameMode"},
+		{"zoxGameMode", "skipped a saved zoxGameMode of class zoxGameMode, which cannot be made"},
+	};
+	for (const auto& c : cases) {
+		const char* const name = c.name;
+		ScopedFakePlatformApp app;
+		AssertRecorder asserts;
+		zoxArchive game;
+		game.Init();
+		for (int32_t value = 0; value < 15; ++value) {
+			game.AddValue(int32_t(value == 1 || value == 2 ? GAMESTATE_PLAYLOOP : 0));
+		}
+		game.AddValue(uint8_t(0));
+		game.AddValue(uint8_t(0));
+		game <<= static_cast<zoxObject*>(this->game.GameStateObject());
+		zoxArchive named;
+		named.Init();
+		named.AddString(name);
+		named.AddValue(int32_t(1));
+		game.AddChunk(named.m_pData, named.GetTotalSize());
+		game.AddValue(zoxGame::Session().lastObjectId);
+		zoxArchive objects;
+		objects.Init();
+		unsigned char* data = nullptr;
+		int size = 0;
+		objects.ToRawData(&data, &size);
+		game.AddChunk(data, size);
+		zoxArchive save;
+		save.Init();
+		game.ToRawData(&data, &size);
+		save.AddChunk(data, size);
+		zoxGameMode* mode = this->game.GetGameModeObject();
+
+		zoxArchive reader;
+		save.ToRawData(&data, &size);
+		ASSERT_EQ(zoxArchive::OpenCopy(data, static_cast<size_t>(size), reader), ARCHIVE_OK);
+		this->game.Deserialize(reader);
+		EXPECT_EQ(asserts.Conditions(), std::vector<std::string>{}) << name;
+		EXPECT_EQ(this->game.GetGameModeObject(), mode) << name;
+		EXPECT_NE(app.app.printed.find(c.warning), std::string::npos)
+			<< name << " said: " << app.app.printed;
+		EXPECT_TRUE(this->game.GameObjectList().IsListEmpty()) << name << ": nothing was made";
+		zoxSaveManager::ClearObjects();
+	}
 }
 
 // A device with four voices, two of them playing, that records what the game asks of it.
