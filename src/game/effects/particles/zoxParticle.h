@@ -51,6 +51,7 @@
 
 class zoxArchive;
 class zoxMorvaneObject;
+class zoxParticleLaunchFrame;
 class zoxTrail;
 class zoxRandDraws;
 struct drawLight_s;
@@ -160,13 +161,15 @@ public:
 	// Spawn set-up (zoxParticleSpawn.cpp), in InitializeData's order. The
 	// steps with random spreads take their game draws from one run that
 	// InitializeData opens for them all; a step called on its own opens its
-	// own.
+	// own. The direction and the offset are turned by the launch frame
+	// (zoxParticleLaunchFrame.h), which builds a projectile's only when it
+	// is needed.
 	void InitializeData();
 	void SetupVariables();
 	void SetupWeapons();
 	void PlayStartupSound();
 	void SetupPositionSyncing();
-	zoxMatrix SetupInitialMatrix();
+	zoxParticleLaunchFrame SetupInitialMatrix();
 	void SetupAnimation();
 	void SetupInstances();
 	void SetupDelayTime(zoxRandDraws& draws);
@@ -177,8 +180,8 @@ public:
 	void SetupRotation(zoxRandDraws& draws);
 	void SetupGravity(zoxRandDraws& draws);
 	void SetupSineWave(zoxRandDraws& draws);
-	void SetupDirection(const zoxMatrix& frame, zoxRandDraws& draws);
-	void SetupPosition(const zoxMatrix& frame, zoxRandDraws& draws);
+	void SetupDirection(zoxParticleLaunchFrame& frame, zoxRandDraws& draws);
+	void SetupPosition(zoxParticleLaunchFrame& frame, zoxRandDraws& draws);
 	void SetupColor();
 	void SetupScaleToOwner();
 	void SetupChargeScale();

@@ -6,6 +6,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelCameras.h"
 #include "game/effects/particles/zoxMorvaneParticleObject.h"
+#include "game/effects/particles/zoxParticleLaunchFrame.h"
 #include "game/effects/particles/zoxParticleManager.h"
 #include "game/effects/trails/zoxTrailManager.h"
 #include "game/framework/zoxGameLocal.h"
@@ -162,7 +163,7 @@ void zoxParticle::InitializeData() {
 	SetupWeapons();
 	PlayStartupSound();
 	SetupPositionSyncing();
-	const zoxMatrix frame = SetupInitialMatrix();
+	zoxParticleLaunchFrame frame = SetupInitialMatrix();
 	SetupAnimation();
 	SetupInstances();
 	// The spreads' draws, SetupDelayTime to SetupPosition, as one run:
@@ -316,25 +317,26 @@ void zoxParticle::SetupPositionSyncing() {
 	}
 }
 
-zoxMatrix zoxParticle::SetupInitialMatrix() {
+zoxParticleLaunchFrame zoxParticle::SetupInitialMatrix() {
 	const particleFx_s& entry = *m_pInfo;
 	if (entry.bUseSourceOrientation && m_owner.IsValid()) {
 		if (m_owner->InstanceOf(&zoxMorvaneObject::info)) {
 			const zoxMorvaneObject* object = static_cast<const zoxMorvaneObject*>(m_owner.Get());
 			m_group = object->m_dwGroup;
-			return object->m_rotation;
+			return zoxParticleLaunchFrame(object->m_rotation);
 		}
-		return zoxMatrix(m_owner->GetRotation());
+		return zoxParticleLaunchFrame(zoxMatrix(m_owner->GetRotation()));
 	}
 	if (entry.bNoDirection) {
 		// The world forward frame is the same for every spawn.
 		static const zoxMatrix forwardFrame(zoxVec3::vecForward.ToQuat());
-		return m_alignment == -8 ? zoxMatrix(m_orientation) : forwardFrame;
+		return zoxParticleLaunchFrame(m_alignment == -8 ? zoxMatrix(m_orientation) : forwardFrame);
 	}
 	if (entry.bProjectile || entry.bRedirectTargetAim) {
-		return zoxMatrix(GetAimDirection(), zoxVec3::vecUp);
+		// The aim is taken now, for what taking it tells the target.
+		return zoxParticleLaunchFrame::Aimed(GetAimDirection());
 	}
-	return zoxMatrix(m_orientation);
+	return zoxParticleLaunchFrame(zoxMatrix(m_orientation));
 }
 
 zoxVec3 zoxParticle::GetAimDirection() {
@@ -432,21 +434,21 @@ void zoxParticle::SetupSineWave(zoxRandDraws& draws) {
 	m_sineAmplitude = Spread(entry.amplitude, entry.amplitudeRandom, draws);
 }
 
-void zoxParticle::SetupDirection(const zoxMatrix& frame, zoxRandDraws& draws) {
+void zoxParticle::SetupDirection(zoxParticleLaunchFrame& frame, zoxRandDraws& draws) {
 	zoxVec3 d = Spread(m_pInfo->direction, m_pInfo->directionRandom, draws);
 	if (!IsZero(d)) {
 		d.Normalize();
-		d = frame.TransformPoint(d);
+		d = frame.Turn(d);
 	}
 	m_direction = d;
 }
 
-void zoxParticle::SetupPosition(const zoxMatrix& frame, zoxRandDraws& draws) {
+void zoxParticle::SetupPosition(zoxParticleLaunchFrame& frame, zoxRandDraws& draws) {
 	const zoxVec3 oldOrigin = m_vOrigin;
 	const uint32_t oldGroup = m_group;
 	m_offset = Spread(m_pInfo->translation, m_pInfo->translationRandom, draws);
 	if (!IsZero(m_offset)) {
-		m_vOrigin += frame.TransformPoint(m_offset);
+		m_vOrigin += frame.Turn(m_offset);
 		m_group = zoxMorvaneGame::MoveGroup(oldOrigin, m_vOrigin, static_cast<uint16_t>(m_group));
 	}
 	const zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();

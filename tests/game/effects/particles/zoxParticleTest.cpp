@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -707,6 +708,98 @@ TEST_P(ParticleSpreads, TheSetUpDrawsItsSpreadsInTheOrderOfItsSteps) {
 
 INSTANTIATE_TEST_SUITE_P(Twins, ParticleSpreads, ::testing::ValuesIn(kSpreadCases),
 	[](const ::testing::TestParamInfo<spreadCase_s>& info) { return std::string(info.param.name); });
+
+// A projectile's direction and offset are turned by the frame of its aim,
+// zoxMatrix(aim, vecUp), bit for bit (signs of zeros too) whether the
+// launch frame builds it whole or turns by its forward row alone: the
+// pack's projectiles fly along { 0 1 0 } without spread.
+struct launchCase_s {
+	const char* name;
+	zoxVec3 direction;
+	zoxVec3 directionRandom;
+	zoxVec3 translation;
+	zoxVec3 translationRandom;
+};
+
+const launchCase_s kLaunchCases[] = {
+	{"AlongTheAim", zoxVec3(0, 1, 0), zoxVec3(), zoxVec3(), zoxVec3()},
+	{"AlongTheAimNegativeZeros", zoxVec3(-0.0f, 1, -0.0f), zoxVec3(-0.0f, -0.0f, -0.0f), zoxVec3(), zoxVec3()},
+	{"BackAlongTheAim", zoxVec3(0, -3, 0), zoxVec3(), zoxVec3(), zoxVec3()},
+	{"SpreadAlongTheAim", zoxVec3(0, 1, 0), zoxVec3(0, 2, 0), zoxVec3(), zoxVec3()},
+	{"SpreadAside", zoxVec3(0, 1, 0), zoxVec3(0.5f, 0, 0.5f), zoxVec3(), zoxVec3()},
+	{"Aside", zoxVec3(1, 0, 0), zoxVec3(), zoxVec3(), zoxVec3()},
+	{"OffsetAlongTheAim", zoxVec3(0, 1, 0), zoxVec3(), zoxVec3(0, 10, 0), zoxVec3()},
+	{"OffsetAside", zoxVec3(0, 1, 0), zoxVec3(), zoxVec3(5, 0, -3), zoxVec3(1, 1, 1)},
+	{"NeitherDirectionNorOffset", zoxVec3(), zoxVec3(), zoxVec3(), zoxVec3()},
+	{"NegativeZeroDirection", zoxVec3(-0.0f, -0.0f, -0.0f), zoxVec3(), zoxVec3(-0.0f, 0, -0.0f), zoxVec3()},
+};
+
+class ParticleLaunch : public ParticleLife, public ::testing::WithParamInterface<launchCase_s> {};
+
+TEST_P(ParticleLaunch, AProjectileTurnsItsDirectionAndOffsetByTheFrameOfItsAim) {
+	const launchCase_s& c = GetParam();
+	zoxPlayer* player = game.GetClientPlayer(0);
+	ASSERT_NE(player, nullptr);
+	const zoxRefCountPtr<zoxPuppet> saved = player->m_pActor;
+	player->m_pActor = nullptr;
+	const std::string entry = "frames = 5 bProjectile = 1 velocity = 2 " + Key("direction", c.direction) +
+		Key("directionRandom", c.directionRandom) + Key("translation", c.translation) +
+		Key("translationRandom", c.translationRandom);
+	// Without owner or bike a projectile aims along its origin: level, slanted,
+	// straight up and down, from the origin itself.
+	const zoxVec3 origins[] = {zoxVec3(3, 4, 0), zoxVec3(1, -2, 3), zoxVec3(-0.0f, 7, -2), zoxVec3(0, 0, 5),
+		zoxVec3(0, 0, -5), zoxVec3()};
+	for (const zoxVec3& origin : origins) {
+		SCOPED_TRACE(testing::Message() << "from (" << origin.x << ", " << origin.y << ", " << origin.z << ")");
+		const uint64_t seed = 0x9e3779b97f4a7c15ull;
+		zoxRand::seed = seed;
+		const zoxParticle* particle = Make(entry, nullptr, origin);
+		ASSERT_NE(particle, nullptr);
+		EXPECT_EQ(std::signbit(particle->m_pInfo->direction.x), std::signbit(c.direction.x))
+			<< "the file kept the sign of the direction's zero";
+
+		// The same draws replayed: the 23 before the direction's, then its
+		// three and the offset's.
+		zoxRand::seed = seed;
+		for (int i = 0; i < 23; ++i) {
+			zoxRand::Int();
+		}
+		const auto spread3 = [](const zoxVec3& k, const zoxVec3& random) {
+			const float z = k.z + zoxRand::Float() * random.z;
+			const float y = k.y + zoxRand::Float() * random.y;
+			return zoxVec3(k.x + zoxRand::Float() * random.x, y, z);
+		};
+		const auto isZero = [](const zoxVec3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; };
+		zoxVec3 aim = origin;
+		if (!isZero(aim)) {
+			aim.Normalize();
+		}
+		const zoxMatrix frame(aim, zoxVec3::vecUp);
+		zoxVec3 direction = spread3(c.direction, c.directionRandom);
+		if (!isZero(direction)) {
+			direction.Normalize();
+			direction = frame.TransformPoint(direction);
+		}
+		const zoxVec3 offset = spread3(c.translation, c.translationRandom);
+		const zoxVec3 position = isZero(offset) ? origin : origin + frame.TransformPoint(offset);
+
+		const auto expectSameBits = [](const zoxVec3& actual, const zoxVec3& expected, const char* field) {
+			EXPECT_EQ(std::bit_cast<uint32_t>(actual.x), std::bit_cast<uint32_t>(expected.x))
+				<< field << ".x: " << actual.x << " instead of " << expected.x;
+			EXPECT_EQ(std::bit_cast<uint32_t>(actual.y), std::bit_cast<uint32_t>(expected.y))
+				<< field << ".y: " << actual.y << " instead of " << expected.y;
+			EXPECT_EQ(std::bit_cast<uint32_t>(actual.z), std::bit_cast<uint32_t>(expected.z))
+				<< field << ".z: " << actual.z << " instead of " << expected.z;
+		};
+		expectSameBits(particle->m_direction, direction, "direction");
+		expectSameBits(particle->m_velocity, direction * 2.0f, "velocity");
+		expectSameBits(particle->m_vOrigin, position, "origin");
+	}
+	player->m_pActor = saved;
+}
+
+INSTANTIATE_TEST_SUITE_P(Emitters, ParticleLaunch, ::testing::ValuesIn(kLaunchCases),
+	[](const ::testing::TestParamInfo<launchCase_s>& info) { return std::string(info.param.name); });
 
 // A spawned particle's view distance is that of the nearest view of an
 // active local client; 1e30 when none has one.
