@@ -7,6 +7,7 @@
 #include "game/menu/zoxUIMenuManager.h"
 
 #include "audio/zoxMusic.h"
+#include "framework/zoxDelegate.h"
 #include "framework/zoxStr.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxTranslation.h"
