@@ -71,6 +71,17 @@ constexpr float EXTRA_VIEW_FOV = 74.0f;
 // A splash demo's fixed camera sees this far.
 constexpr float SPLASH_VIEW_FAR = 50000.0f;
 
+// value moved by step towards target, landing on it once within rounding of
+// it: sixty steps of 1/60 add up to a little more or less than one.
+float StepTowards(float value, float step, float target) {
+	constexpr float ROUNDING = 1.0e-3f;
+	const float moved = value + step;
+	if (step > 0.0f ? moved >= target - ROUNDING : moved <= target + ROUNDING) {
+		return target;
+	}
+	return moved;
+}
+
 zoxGameMode* Mode() {
 	return zoxGame::cLocal->GetGameModeObject();
 }
@@ -418,7 +429,7 @@ void zoxPlayLoop::TickRoundEnd() {
 		if (zoxNetwork::cNet->IsServer()) {
 			zoxNetworkMessages::cMessages->EndLevel();
 		}
-		m_fFade = std::min(1.0f, m_fFade + (multiplayer ? MULTIPLAYER_FADE_OUT_STEP : FADE_STEP));
+		m_fFade = StepTowards(m_fFade, multiplayer ? MULTIPLAYER_FADE_OUT_STEP : FADE_STEP, 1.0f);
 		// Asked once: a state change already pending (a menu's, a load's) wins.
 		if (m_fFade >= 1.0f && game->GetPendingGameState() == GAMESTATE_NONE) {
 			LeaveEndedLevel();
@@ -426,7 +437,7 @@ void zoxPlayLoop::TickRoundEnd() {
 		return;
 	}
 	if (m_fFade > hold) {
-		m_fFade = std::max(hold, m_fFade - FADE_STEP);
+		m_fFade = StepTowards(m_fFade, -FADE_STEP, hold);
 	}
 	if (!m_bFadedIn && m_fFade <= 0.0f) {
 		// Said for whoever waits on a clear picture of the level.

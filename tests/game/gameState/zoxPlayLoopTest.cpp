@@ -1,0 +1,278 @@
+// The play loop over a two-room fixture level: when its updates start, its
+// fades, the end of a round, the mirror's place, its commands, the pause
+// menu and the quick save keys.
+#include "game/gameState/zoxPlayLoop.h"
+
+#include "core/zoxCommand.h"
+#include "core/zoxCvar.h"
+#include "game/framework/zoxActor.h"
+#include "game/framework/zoxGameInstance.h"
+#include "game/framework/zoxGameMode.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxSaveManagerLocal.h"
+#include "game/level/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneLevelCameras.h"
+#include "game/menu/zoxUIMenuManager.h"
+#include "game/player/zoxPlayer.h"
+#include "game/player/zoxPuppet.h"
+#include "support/BikeSkins.h"
+#include "support/FakeNetwork.h"
+#include "support/FakePlatformApp.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "zoxLevelHarness.h"
+
+extern zoxCvar g_desiredlocalplayers;
+
+namespace {
+
+// Counts the ticks the play loop gives the game objects.
+class CountingActor : public zoxActor {
+public:
+	void Tick() override {
+		++ticks;
+		zoxActor::Tick();
+	}
+	int32_t ticks = 0;
+};
+
+// A rule set whose round ends when the test says, in the slot of mode 1.
+class EndingRules : public zoxGameMode {
+	ZOX_DECLARE_CLASS(EndingRules)
+
+public:
+	void Init() override { m_byFlags = 0; }
+	bool RoundEnded() override { return ended; }
+	zoxPuppet* FindPlayerStart(int32_t player) override {
+		if (player != 0) {
+			return nullptr;
+		}
+		auto* bike = static_cast<zoxPuppet*>(zoxPuppet::Create());
+		bike->SetPlayerStart(0);
+		bike->SetOwner(0);
+		bike->Spawn();
+		zoxGame::cLocal->SetPlayerActiveInGame(0);
+		return bike;
+	}
+	static inline bool ended = false;
+};
+
+ZOX_IMPLEMENT_CLASS(EndingRules, zoxGameMode)
+
+class PlayLoopTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		ASSERT_TRUE(harness.WriteTwoRoomLevel("two"));
+		g_desiredlocalplayers.Force("1");
+		EndingRules::ended = false;
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+	}
+	void TearDown() override {
+		game.SetPaused(false);
+		zoxGame::cMenuManager->Clear();
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+		zoxGameLocal::gameModeObjects[1] = m_savedMode1;
+		zox::cCommands->Execute("g_showRearViewMirror 1");
+	}
+
+	// Into the play loop of the fixture level under mode number mode.
+	void Enter(int32_t mode = 0) {
+		if (mode == 1) {
+			zoxGameLocal::gameModeObjects[1] = &EndingRules::info;
+		}
+		zoxMorvaneGame::StartLevel("two", mode, 1);
+		game.Tick();
+		ASSERT_EQ(game.GetPendingGameState(), GAMESTATE_PLAYLOOP);
+		game.Tick();
+		ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP);
+		ASSERT_NE(PlayLoop(), nullptr);
+	}
+	zoxPlayLoop* PlayLoop() {
+		zoxGameState* state = game.GetGameStateObject();
+		return state && state->InstanceOf(&zoxPlayLoop::info) ? static_cast<zoxPlayLoop*>(state) : nullptr;
+	}
+	void Ticks(int32_t count) {
+		for (int32_t i = 0; i < count; ++i) {
+			game.Tick();
+		}
+	}
+	// Ticks until a state change is asked for (at most limit); how many it took.
+	int32_t TicksUntilAsked(int32_t limit) {
+		int32_t ticks = 0;
+		while (game.GetPendingGameState() == GAMESTATE_NONE && ticks < limit) {
+			game.Tick();
+			++ticks;
+		}
+		return ticks;
+	}
+	zoxPuppet* Bike() { return game.GetPlayer(0)->m_pActor.Get(); }
+
+	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	zoxRTTI* m_savedMode1 = zoxGameLocal::gameModeObjects[1];
+	ScopedFakePlatformApp app;
+	levelbuild::LevelHarness harness;
+	ScopedFakeNetwork network;
+	// Bikes spawn on the default rider and its handling blocks.
+	ScopedBikeSkins skins;
+};
+
+TEST_F(PlayLoopTest, TheObjectsAreFirstUpdatedInTheSixthTickAfterTheStart) {
+	Enter();
+	CountingActor* actor = new CountingActor;
+	actor->AddRef();
+	Ticks(zoxPlayLoop::FIRST_UPDATE_TICK);
+	EXPECT_EQ(actor->ticks, 0) << "the first five ticks only count";
+	EXPECT_EQ(PlayLoop()->TickCount(), zoxPlayLoop::FIRST_UPDATE_TICK);
+	EXPECT_EQ(PlayLoop()->Fade(), 1.0f) << "nor does the fade move";
+	game.Tick();
+	EXPECT_EQ(actor->ticks, 1);
+	actor->RemoveRef();
+}
+
+TEST_F(PlayLoopTest, ALevelFadesInFromBlackInSixtyTicks) {
+	Enter();
+	EXPECT_EQ(PlayLoop()->Fade(), 1.0f);
+	Ticks(zoxPlayLoop::FIRST_UPDATE_TICK + 59);
+	EXPECT_GT(PlayLoop()->Fade(), 0.0f);
+	game.Tick();
+	EXPECT_EQ(PlayLoop()->Fade(), 0.0f) << "clear after sixty moving ticks";
+	Ticks(10);
+	EXPECT_EQ(PlayLoop()->Fade(), 0.0f) << "and stays so in single player";
+}
+
+TEST_F(PlayLoopTest, TheEndOfARoundFadesOutAndAsksForTheTitleScreen) {
+	// Single player fades out in a second; multiplayer shows play for eight
+	// seconds, then fades in four.
+	const struct {
+		const char* what;
+		int32_t mode;
+		int32_t ticksToTitle;
+	} cases[] = {
+		{"single player", 0, 60},
+		{"multiplayer", 1, 480 + 240},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		Enter(c.mode);
+		// Well past the fade-in, down to the resting value.
+		Ticks(zoxPlayLoop::FIRST_UPDATE_TICK + 200);
+		EXPECT_EQ(PlayLoop()->Fade(), c.mode == 0 ? 0.0f : zoxPlayLoop::MULTIPLAYER_FADE_HOLD);
+		if (c.mode == 0) {
+			zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
+			ASSERT_NE(level, nullptr);
+			ASSERT_NE(level->m_cTriggerMgr.m_pLevelEndVar, nullptr) << "the fixture's logic has LEVEL_END";
+			level->m_cTriggerMgr.m_pLevelEndVar->value = 1;
+		} else {
+			EndingRules::ended = true;
+		}
+		EXPECT_EQ(TicksUntilAsked(1000), c.ticksToTitle);
+		EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_TITLESCREEN);
+		EXPECT_EQ(PlayLoop()->Fade(), 1.0f);
+		game.Tick();
+		EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_TITLESCREEN);
+		EXPECT_EQ(zoxMorvaneGame::CurrentLevel(), nullptr) << "leaving the play loop drops the level";
+		EndingRules::ended = false;
+	}
+}
+
+TEST_F(PlayLoopTest, TheMirrorTakesTheTopRightOfTheView) {
+	const struct {
+		int32_t width, height;
+		insetRect_s rect;
+	} cases[] = {
+		{1280, 1024, {960, 136, 256, 192}},
+		{640, 480, {480, 64, 128, 96}},
+	};
+	for (const auto& c : cases) {
+		const insetRect_s rect = zoxPlayLoop::RearViewRect(c.width, c.height);
+		EXPECT_EQ(rect.x, c.rect.x) << c.width;
+		EXPECT_EQ(rect.y, c.rect.y) << c.width;
+		EXPECT_EQ(rect.width, c.rect.width) << c.width;
+		EXPECT_EQ(rect.height, c.rect.height) << c.width;
+	}
+}
+
+TEST_F(PlayLoopTest, TheMirrorCommandTogglesItsSettingAndReturnToTitleLeavesTheLevel) {
+	zoxCvar& mirror = zoxPlayLoop::ShowRearViewMirror();
+	ASSERT_TRUE(mirror.GetBool()) << "on by default";
+	zox::cCommands->Execute("showrearmirror");
+	EXPECT_FALSE(mirror.GetBool());
+	zox::cCommands->Execute("showrearmirror");
+	EXPECT_TRUE(mirror.GetBool()) << "twice leaves it as it was";
+
+	Enter();
+	Ticks(zoxPlayLoop::FIRST_UPDATE_TICK);
+	zox::cCommands->Execute("returntotitle");
+	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_TITLESCREEN);
+	game.Tick();
+	EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_TITLESCREEN);
+	EXPECT_EQ(zoxMorvaneGame::CurrentLevel(), nullptr);
+	EXPECT_EQ(game.GetPlayer(0)->m_pRenderView, nullptr) << "no player keeps a view of the stopped loop";
+}
+
+TEST_F(PlayLoopTest, MenuActivateOpensTheInGameMenuAndPausesOnlyAPausableGame) {
+	const struct {
+		const char* what;
+		int32_t mode;
+		uint32_t deathState;
+		bool opens;
+		bool pauses;
+	} cases[] = {
+		{"single player", 0, zoxPuppet::DEATH_ALIVE, true, true},
+		{"multiplayer", 1, zoxPuppet::DEATH_ALIVE, true, false},
+		{"waiting to respawn", 0, zoxPuppet::DEATH_WAITING, false, false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		Enter(c.mode);
+		Ticks(zoxPlayLoop::FIRST_UPDATE_TICK);
+		ASSERT_NE(Bike(), nullptr);
+		Bike()->m_deathState = c.deathState;
+		zox::cCommands->Execute("menu_activate");
+		game.Tick();
+		EXPECT_EQ(zoxGame::cMenuManager->IsMenuOpen(), c.opens);
+		if (c.opens) {
+			EXPECT_STREQ(zoxGame::cMenuManager->OpenMenuClass(), zoxPlayLoop::IN_GAME_MENU);
+		}
+		EXPECT_EQ(game.IsPaused(), c.pauses);
+		const int32_t ticks = PlayLoop()->TickCount();
+		game.Tick();
+		EXPECT_EQ(PlayLoop()->TickCount(), c.pauses ? ticks : ticks + 1) << "a paused game's state does not tick";
+		// The menu's back key closes it, and the game goes on.
+		zox::cCommands->Execute("menu_back");
+		game.Tick();
+		EXPECT_FALSE(zoxGame::cMenuManager->IsMenuOpen());
+		EXPECT_FALSE(game.IsPaused());
+		Bike()->m_deathState = zoxPuppet::DEATH_ALIVE;
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+	}
+}
+
+TEST_F(PlayLoopTest, TheQuickSaveKeySavesOnlyOutsideANetworkGame) {
+	const std::filesystem::path previous = std::filesystem::current_path();
+	std::filesystem::current_path(harness.Folder());
+	zoxSaveManagerLocal::Get().InitSaveFolder();
+	for (const bool netgame : {true, false}) {
+		SCOPED_TRACE(netgame ? "in a network game" : "alone");
+		Enter();
+		Ticks(zoxPlayLoop::FIRST_UPDATE_TICK);
+		network.net.netgame = netgame;
+		zox::cCommands->Execute("menu_quicksave");
+		game.Tick();
+		network.net.netgame = false;
+		EXPECT_EQ(zoxGame::cSaveManager->SaveSlotExists(-1), netgame ? 0 : 1);
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+	}
+	zoxGame::cSaveManager->RemoveSaveFile(-1);
+	std::filesystem::current_path(previous);
+}
+
+}
