@@ -39,4 +39,6 @@ class zoxGameModeFlagChase : public zoxGameModeFlagGame {
 
 public:
 	void Init() override { InitMultiplayer("Flag Chase"); }
+	// One neutral flag, carried home for the carrier's team.
+	bool TeamGame() override { return true; }
 };

@@ -473,7 +473,7 @@ TEST_F(GoalGameTest, TheFlagRuleSetsRunTheGoalsEachTick) {
 	};
 	const case_s cases[] = {
 		{6, "zoxGameModeCTF", true, 1},
-		{2, "zoxGameModeFlagChase", false, 0},
+		{2, "zoxGameModeFlagChase", true, 0},
 	};
 	game.GetPlayer(0)->m_bInGame = true;
 	for (const case_s& c : cases) {

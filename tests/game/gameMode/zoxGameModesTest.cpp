@@ -58,7 +58,7 @@ struct modeCase_s {
 const modeCase_s kModes[] = {
 	{0, "zoxGameModeSP", "Singleplayer", true, true, false},
 	{1, "zoxGameModeDM", "Free For All", false, false, false},
-	{2, "zoxGameModeFlagChase", "Flag Chase", false, false, false},
+	{2, "zoxGameModeFlagChase", "Flag Chase", false, false, true},
 	{3, "zoxGameModeBounty", "Bounty", false, false, false},
 	{4, "zoxGameModeTeamBounty", "Team Bounty", false, false, true},
 	{5, "zoxGameModeTeamDM", "Team Deathmatch", false, false, true},

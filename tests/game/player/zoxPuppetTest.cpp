@@ -545,7 +545,7 @@ TEST_F(PuppetTest, ATeamMatesShotDoesNothingInATeamGame) {
 	} cases[] = {
 		{"team mate, team game", zoxMorvaneGoalArray::GAMEMODE_CAPTURE_THE_FLAG, 1, false},
 		{"other team, team game", zoxMorvaneGoalArray::GAMEMODE_CAPTURE_THE_FLAG, 2, true},
-		{"same team number, no team game", zoxMorvaneGoalArray::GAMEMODE_FLAG_CHASE, 1, true},
+		{"same team number, no team game", zoxGameMode::MODE_FREE_FOR_ALL, 1, true},
 	};
 	zoxPlayer* other = game.GetPlayer(1);
 	for (const auto& c : cases) {
@@ -664,7 +664,8 @@ TEST_F(PuppetTest, AKillInMultiplayerTellsEveryLocalRiderWhoKilledWhom) {
 	player->m_pTopMsg = &annLines;
 	second->m_pTopMsg = &boLines;
 	enum killer_e { OTHER_BIKE, OWN_BIKE, NOT_A_BIKE, NOBODY };
-	constexpr int32_t CHASE = zoxMorvaneGoalArray::GAMEMODE_FLAG_CHASE;
+	// Any multiplayer mode tells the riders; free for all is one without teams.
+	constexpr int32_t CHASE = zoxGameMode::MODE_FREE_FOR_ALL;
 	const struct {
 		const char* name;
 		int32_t mode;
