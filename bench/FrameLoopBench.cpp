@@ -4,14 +4,17 @@
 // the frames per second against the cap (1.0 is the cap met exactly) and the
 // processor time the process used, as a fraction of one core: the main
 // thread's pacing and the game thread's hand-over, with no device work.
+#include "core/zoxConsole.h"
 #include "core/zoxCvar.h"
 #include "core/engine/zoxEngineLocal.h"
 #include "core/zoxGameLoop.h"
+#include "core/zoxStatManager.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformInput.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "rhi/zoxRHI.h"
 #include "support/NullRenderState.h"
+#include "ui/zoxUI.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,9 +63,32 @@ double ProcessCpuSeconds() {
 		static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
+// What an earlier benchmark of the process left for the engine's frame to
+// draw, or null. The idle frame has nothing to draw: the console, statistics
+// or a GUI window left up would be drawn every frame, on a render state
+// without a device, and counted in its figures.
+const char* LeftToDraw() {
+	if (zox::cConsole->IsShown()) {
+		return "an earlier benchmark left the console open";
+	}
+	for (auto& node : zoxStatManager::GetStatGroups()) {
+		if (node.m_value->m_bEnabled) {
+			return "an earlier benchmark left a statistics group shown";
+		}
+	}
+	if (zoxUI::Active()) {
+		return "an earlier benchmark left a GUI window up";
+	}
+	return nullptr;
+}
+
 // Arg: the frame-rate cap (cl_engineFPS).
 void BM_IdleFrameLoop(benchmark::State& state) {
 	const int64_t cap = state.range(0);
+	if (const char* leftover = LeftToDraw()) {
+		state.SkipWithError(leftover);
+		return;
+	}
 	quietApp_t app;
 	idleInput_t input;
 	idleGame_t game;

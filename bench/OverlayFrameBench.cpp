@@ -14,6 +14,7 @@
 #include "core/zoxStatManager.h"
 #include "platform/zoxPlatformInput.h"
 #include "renderer/zoxBatchedVertices.h"
+#include "renderer/zoxFont.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "renderer/zoxRenderUtils.h"
@@ -24,6 +25,7 @@
 #include "rhi/opengl/zoxRHIStateGL.h"
 #include "ui/toolkit/box.h"
 #include "ui/toolkit/checkbox.h"
+#include "ui/toolkit/core.h"
 #include "ui/toolkit/window.h"
 #include "ui/zoxUI.h"
 #include "ui/zoxUIDriver.h"
@@ -38,6 +40,7 @@
 #include <functional>
 #include <new>
 #include <semaphore>
+#include <string>
 #include <sys/resource.h>
 #include <thread>
 
@@ -76,31 +79,72 @@ namespace {
 constexpr int WIDTH = 640;
 constexpr int HEIGHT = 480;
 
-// The console open over a full page of output and the engine's statistics
-// shown, on the shared device; set up once.
-bool ConsoleReady() {
-	static const bool ready = [] {
+// Why the console could not be set up with a full page of output on the
+// shared device, or empty once it is (set up once).
+const std::string& ConsoleFailure() {
+	static const std::string failure = []() -> std::string {
 		benchDevice_t& device = benchDevice_t::Open(WIDTH, HEIGHT);
 		if (!device.ReadyAt(WIDTH, HEIGHT)) {
-			return false;
+			return "no display with an OpenGL 3.2 core context at 640 x 480";
 		}
 		device.AddFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "fonts/FreeUniversal-Regular.ttf");
 		zox::cConsole->Init();
-		inputEvent_s open{};
-		open.type = inputEvent_s::KEY_DOWN;
-		open.data1 = zoxConsole::KEY_BACKQUOTE;
-		zox::cConsole->ProcessInput(&open);
+		// Without its font the console draws its panel alone.
+		if (zox::cConsole->GetFont() == nullptr || !zox::cConsole->GetFont()->loaded) {
+			return "the console's font did not load from the device's folder";
+		}
 		for (int line = 0; line < 64; ++line) {
 			char text[96];
 			std::snprintf(text, sizeof(text), "line %d: loaded defs/enemies%d.txt (%d definitions)", line, line,
 				line * 7 % 50);
 			zox::cConsole->Print(line % 3 == 0 ? zoxColor::yellow : zoxColor::white, text);
 		}
-		zoxStatManager::StatCommand(2, "engine");
-		return zox::cConsole->IsShown();
+		return {};
 	}();
-	return ready;
+	return failure;
 }
+
+// The console open and the statistics group "engine" shown for one
+// benchmark; both put back as they were at its end. Left open, every later
+// frame of the engine in this process draws them, the idle frame loop's too,
+// whose render state has no device to draw them with.
+class consoleAndStatsShown_t {
+public:
+	consoleAndStatsShown_t() : m_pEngineGroup(zoxStatManager::FindStatGroup("engine")) {
+		m_bConsoleWasShown = zox::cConsole->IsShown();
+		if (!m_bConsoleWasShown) {
+			ToggleConsole();
+		}
+		m_bStatsWereShown = m_pEngineGroup != nullptr && m_pEngineGroup->m_bEnabled;
+		if (m_pEngineGroup != nullptr && !m_bStatsWereShown) {
+			zoxStatManager::StatCommand(2, "engine");
+		}
+	}
+	~consoleAndStatsShown_t() {
+		if (m_pEngineGroup != nullptr && m_pEngineGroup->m_bEnabled != m_bStatsWereShown) {
+			zoxStatManager::StatCommand(2, "engine");
+		}
+		if (zox::cConsole->IsShown() != m_bConsoleWasShown) {
+			ToggleConsole();
+		}
+	}
+	consoleAndStatsShown_t(const consoleAndStatsShown_t&) = delete;
+	consoleAndStatsShown_t& operator=(const consoleAndStatsShown_t&) = delete;
+
+	bool Shown() const { return zox::cConsole->IsShown() && m_pEngineGroup != nullptr && m_pEngineGroup->m_bEnabled; }
+
+private:
+	static void ToggleConsole() {
+		inputEvent_s key{};
+		key.type = inputEvent_s::KEY_DOWN;
+		key.data1 = zoxConsole::KEY_BACKQUOTE;
+		zox::cConsole->ProcessInput(&key);
+	}
+
+	zoxStatGroup* m_pEngineGroup;
+	bool m_bConsoleWasShown = false;
+	bool m_bStatsWereShown = false;
+};
 
 uint64_t s_drawCalls = 0;
 
@@ -190,8 +234,13 @@ void Frame(frame_t kind) {
 double s_blankSeconds = 0.0;
 
 void RunFrames(benchmark::State& state, frame_t kind) {
-	if (!ConsoleReady()) {
-		state.SkipWithError("no display with an OpenGL 3.2 core context at 640 x 480");
+	if (const std::string& failure = ConsoleFailure(); !failure.empty()) {
+		state.SkipWithError(failure.c_str());
+		return;
+	}
+	const consoleAndStatsShown_t shown;
+	if (!shown.Shown()) {
+		state.SkipWithError("the console or the engine's statistics did not show");
 		return;
 	}
 	// Warm: fonts rasterised, buffers and texts grown to what a frame needs,
@@ -253,28 +302,48 @@ namespace {
 
 constexpr int GUI_WIDGETS = 50;
 
-bool GuiReady() {
-	static bool ready = [] {
+// Why the UI layer did not start on the shared device, or empty once it has
+// (it is started once, as the engine starts it once for the program).
+const std::string& GuiFailure() {
+	static const std::string failure = []() -> std::string {
 		benchDevice_t& device = benchDevice_t::Open(WIDTH, HEIGHT);
 		if (!device.ReadyAt(WIDTH, HEIGHT)) {
-			return false;
+			return "no display with an OpenGL 3.2 core context at 640 x 480";
 		}
 		device.AddFile("/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf", "fonts/Vera.ttf");
 		if (!zoxUI::Init()) {
-			return false;
+			return std::string("the GUI did not start: ") + AG_GetError();
 		}
-		ag_window* win = AG_WindowNew(0);
-		ag_box* box = AG_BoxNewVert(win, AG_BOX_EXPAND);
+		return {};
+	}();
+	return failure;
+}
+
+// A window of GUI_WIDGETS checkboxes over the whole frame for one benchmark,
+// taken away at its end: a window left up makes the UI layer active for
+// every later engine frame of the process (its cursor shown, its windows
+// drawn).
+class guiWindow_t {
+public:
+	guiWindow_t() : m_pWindow(AG_WindowNew(0)) {
+		ag_box* box = AG_BoxNewVert(m_pWindow, AG_BOX_EXPAND);
 		for (int i = 0; i < GUI_WIDGETS; ++i) {
 			AG_CheckboxNewS(box, 0, "Option");
 		}
-		AG_WindowSetGeometryRect(win, AG_Rect{0, 0, WIDTH, HEIGHT}, 1);
-		AG_WindowShow(win);
+		AG_WindowSetGeometryRect(m_pWindow, AG_Rect{0, 0, WIDTH, HEIGHT}, 1);
+		AG_WindowShow(m_pWindow);
 		zoxUI::Tick();
-		return true;
-	}();
-	return ready;
-}
+	}
+	~guiWindow_t() {
+		AG_WindowDetach(m_pWindow);
+		AG_WindowProcessDetachQueue();
+	}
+	guiWindow_t(const guiWindow_t&) = delete;
+	guiWindow_t& operator=(const guiWindow_t&) = delete;
+
+private:
+	ag_window* m_pWindow;
+};
 
 // The game thread of the engine's frame: runs one piece of recording at a
 // time while the main thread waits.
@@ -356,10 +425,11 @@ void GuiFrame(guiWay_e way) {
 }
 
 void RunGuiFrames(benchmark::State& state, guiWay_e way) {
-	if (!GuiReady()) {
-		state.SkipWithError("no display with an OpenGL 3.2 core context, or the GUI did not start");
+	if (const std::string& failure = GuiFailure(); !failure.empty()) {
+		state.SkipWithError(failure.c_str());
 		return;
 	}
+	const guiWindow_t window;
 	zoxUIDriver::SetBatching(way != GUI_RECORDED_UNBATCHED);
 	for (int i = 0; i < 20; ++i) {
 		GuiFrame(way);

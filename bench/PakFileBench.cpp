@@ -13,6 +13,7 @@
 #include "core/zoxTaggedMemory.h"
 #include "platform/zoxPlatformApp.h"
 #include "support/ZipBuilder.h"
+#include "KeptBasePath.h"
 #include "ScopedFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -191,6 +192,7 @@ void BM_ReadAllEntries_zoxPakFile(benchmark::State& state) {
 	quietApp_t app;
 	zoxPlatformApp* previous = zoxPlatform::cApp;
 	zoxPlatform::cApp = &app;
+	const keptBasePath_t basePath;
 	zoxPakFileLocal files;
 	files.Init();
 	files.LoadZipFile(fixture.path.c_str(), false);

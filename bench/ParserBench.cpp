@@ -8,6 +8,7 @@
 #include "core/zoxParser.h"
 #include "platform/zoxPlatformApp.h"
 #include "support/ZipBuilder.h"
+#include "KeptBasePath.h"
 #include "ScopedFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -89,6 +90,8 @@ public:
 
 private:
 	quietApp_t m_app;
+	// Built before the file system's Init changes the base folder, gone after its Shutdown.
+	keptBasePath_t m_basePath;
 	zoxPakFileLocal m_files;
 	zoxPlatformApp* m_pPreviousApp;
 	zoxPakFile* m_pPreviousFiles;

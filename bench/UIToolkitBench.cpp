@@ -34,22 +34,41 @@ void* LoadFont(const char*, size_t* size) {
 	return copy;
 }
 
-// Starts the toolkit once for the whole run. The GUI frame benchmarks of
-// this program may have started it already through the engine's UI layer:
-// then it is used as they left it.
-bool StartToolkit() {
-	static const bool started = [] {
+// The toolkit for one benchmark. The GUI frame benchmarks of this program
+// may have started it already through the engine's UI layer: then it is used
+// as they left it. Otherwise it is started here and taken down again at the
+// end, so that the UI layer, which refuses a toolkit another started, can
+// start its own after.
+class toolkitSession_t {
+public:
+	toolkitSession_t() {
 		if (AG_CoreInited()) {
-			return true;
+			m_bReady = true;
+			return;
 		}
+		m_bOwned = true;
 		AG_SetLoadFileFunc(LoadFont);
-		return AG_InitCore(nullptr, AG_SOFT_TIMERS) == 0 && AG_InitGUIGlobals() == 0 && AG_InitGUI() == 0;
-	}();
-	return started;
-}
+		m_bReady = AG_InitCore(nullptr, AG_SOFT_TIMERS) == 0 && AG_InitGUIGlobals() == 0 && AG_InitGUI() == 0;
+	}
+	~toolkitSession_t() {
+		if (m_bOwned) {
+			AG_Destroy();
+			AG_SetLoadFileFunc(nullptr);
+		}
+	}
+	toolkitSession_t(const toolkitSession_t&) = delete;
+	toolkitSession_t& operator=(const toolkitSession_t&) = delete;
+
+	bool Ready() const { return m_bReady; }
+
+private:
+	bool m_bReady = false;
+	bool m_bOwned = false;
+};
 
 void TextSizeWithGlyphCache(benchmark::State& state) {
-	if (!StartToolkit()) {
+	const toolkitSession_t toolkit;
+	if (!toolkit.Ready()) {
 		state.SkipWithError(AG_GetError());
 		return;
 	}
@@ -95,7 +114,8 @@ void Pushed(AG_Event* event) {
 }
 
 void PostEventToBoundHandler(benchmark::State& state) {
-	if (!StartToolkit()) {
+	const toolkitSession_t toolkit;
+	if (!toolkit.Ready()) {
 		state.SkipWithError(AG_GetError());
 		return;
 	}
