@@ -223,6 +223,13 @@ void zoxPlayLoop::Start() {
 	m_iTickCount = 0;
 	m_fTickTotal = 0.0f;
 	StatTimerGameObjects();
+	// Nowhere to put a bike: the level cannot be played (the error ends this
+	// state and the title screen follows).
+	const zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
+	if (level && level->m_startPositions.Length() == 0) {
+		game->Error("zoxPlayLoop::Start: level %s has no player start\n", level->m_levelName.c_str());
+		return;
+	}
 	if (mode) {
 		for (int32_t slot = 0; slot < MAX_PLAYERS; ++slot) {
 			if (zoxPuppet* bike = mode->FindPlayerStart(slot)) {

@@ -18,17 +18,28 @@
 #include "support/BikeSkins.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/SilentMessages.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "zoxLevelHarness.h"
 
 extern zoxCvar g_desiredlocalplayers;
 
 namespace {
+
+// The round messages a server sends.
+class RoundMessages : public SilentMessages {
+public:
+	void EndLevel() override { ++endLevels; }
+	void SetGameState(int32_t state) override { states.push_back(state); }
+	int32_t endLevels = 0;
+	std::vector<int32_t> states;
+};
 
 // Counts the ticks the play loop gives the game objects.
 class CountingActor : public zoxActor {
@@ -273,6 +284,44 @@ TEST_F(PlayLoopTest, TheQuickSaveKeySavesOnlyOutsideANetworkGame) {
 	}
 	zoxGame::cSaveManager->RemoveSaveFile(-1);
 	std::filesystem::current_path(previous);
+}
+
+TEST_F(PlayLoopTest, ALevelWithoutAPlayerStartIsRefusedNamingIt) {
+	zoxMorvaneGame::StartLevel("two", 0, 1);
+	game.Tick();
+	ASSERT_EQ(game.GetPendingGameState(), GAMESTATE_PLAYLOOP);
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
+	ASSERT_NE(level, nullptr);
+	level->m_startPositions.Empty();
+	app.app.printed.clear();
+	game.Tick();
+	EXPECT_NE(app.app.printed.find("level two has no player start"), std::string::npos) << app.app.printed;
+	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_TITLESCREEN) << "the title screen follows";
+	EXPECT_EQ(Bike(), nullptr);
+	game.Tick();
+	EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_TITLESCREEN);
+}
+
+TEST_F(PlayLoopTest, AServersEndedRoundTellsTheClientsEveryTickAndThenSendsThemToTheTitle) {
+	RoundMessages messages;
+	zoxNetworkMessages* previous = zoxNetworkMessages::cMessages;
+	zoxNetworkMessages::cMessages = &messages;
+	for (const bool server : {false, true}) {
+		SCOPED_TRACE(server ? "server" : "alone");
+		messages.endLevels = 0;
+		messages.states.clear();
+		Enter(1);
+		Ticks(zoxPlayLoop::FIRST_UPDATE_TICK);
+		network.net.server = server;
+		EndingRules::ended = true;
+		const int32_t ticks = TicksUntilAsked(1000);
+		network.net.server = false;
+		EndingRules::ended = false;
+		EXPECT_EQ(messages.endLevels, server ? ticks : 0) << "the end of the level goes out in every such tick";
+		EXPECT_EQ(messages.states, server ? std::vector<int32_t>{GAMESTATE_TITLESCREEN} : std::vector<int32_t>{});
+		game.Tick();
+	}
+	zoxNetworkMessages::cMessages = previous;
 }
 
 }
