@@ -987,6 +987,25 @@ TEST_F(GameInstanceTest, SavedObjectIdCountersTheNextObjectWouldOverflowStopTheL
 	}
 }
 
+namespace {
+
+// A save holding the game chunk with the objects chunk appended to it,
+// opened again for reading as the save manager opens a file.
+bool ReopenedSave(zoxArchive& game, zoxArchive& objects, zoxArchive& reader) {
+	unsigned char* data = nullptr;
+	int size = 0;
+	objects.ToRawData(&data, &size);
+	game.AddChunk(data, size);
+	zoxArchive save;
+	save.Init();
+	game.ToRawData(&data, &size);
+	save.AddChunk(data, size);
+	save.ToRawData(&data, &size);
+	return zoxArchive::OpenCopy(data, static_cast<size_t>(size), reader) == ARCHIVE_OK;
+}
+
+}
+
 TEST_F(GameInstanceTest, ASaveNamingWrongClassesOrAnUnknownModeMakesNothing) {
 	// State and mode chunks that name an actor, and an object list holding a state.
 	zoxArchive game;
@@ -1004,20 +1023,11 @@ TEST_F(GameInstanceTest, ASaveNamingWrongClassesOrAnUnknownModeMakesNothing) {
 	zoxArchive objects;
 	objects.Init();
 	objects <<= static_cast<zoxObject*>(this->game.GameStateObject());
-	unsigned char* data = nullptr;
-	int size = 0;
-	objects.ToRawData(&data, &size);
-	game.AddChunk(data, size);
-	zoxArchive save;
-	save.Init();
-	game.ToRawData(&data, &size);
-	save.AddChunk(data, size);
+	zoxArchive reader;
+	ASSERT_TRUE(ReopenedSave(game, objects, reader));
 	this->game.RemoveAllGameObjects();
 	zoxGameState* state = this->game.GameStateObject();
 
-	zoxArchive reader;
-	save.ToRawData(&data, &size);
-	ASSERT_EQ(zoxArchive::OpenCopy(data, static_cast<size_t>(size), reader), ARCHIVE_OK);
 	this->game.Deserialize(reader);
 	EXPECT_EQ(this->game.GameStateObject(), state) << "the actor chunk was not taken as a state";
 	EXPECT_TRUE(this->game.GameObjectList().IsListEmpty()) << "nothing was made";
@@ -1059,19 +1069,10 @@ TEST_F(GameInstanceTest, ASavedRuleSetOfAClassThatIsNoRuleSetIsSkippedAndTheRule
 		game.AddValue(zoxGame::Session().lastObjectId);
 		zoxArchive objects;
 		objects.Init();
-		unsigned char* data = nullptr;
-		int size = 0;
-		objects.ToRawData(&data, &size);
-		game.AddChunk(data, size);
-		zoxArchive save;
-		save.Init();
-		game.ToRawData(&data, &size);
-		save.AddChunk(data, size);
+		zoxArchive reader;
+		ASSERT_TRUE(ReopenedSave(game, objects, reader));
 		zoxGameMode* mode = this->game.GetGameModeObject();
 
-		zoxArchive reader;
-		save.ToRawData(&data, &size);
-		ASSERT_EQ(zoxArchive::OpenCopy(data, static_cast<size_t>(size), reader), ARCHIVE_OK);
 		this->game.Deserialize(reader);
 		EXPECT_EQ(asserts.Conditions(), std::vector<std::string>{}) << name;
 		EXPECT_EQ(this->game.GetGameModeObject(), mode) << name;
