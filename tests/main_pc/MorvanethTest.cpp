@@ -1416,3 +1416,173 @@ TEST_F(MorvanethProgram, LoadFrameTimesReportTheFramesAroundALevelsLoad) {
 	EXPECT_TRUE(std::string(kind) == "loading" || std::string(kind) == "level") << kind;
 	EXPECT_EQ(output.find("Load frames:", at + 1), std::string::npos) << "one line for one load";
 }
+
+TEST_F(MorvanethProgram, InAlphaTheRearViewMirrorShowsTheViewBehindInItsRectangle) {
+	// With one player the mirror looks backwards from the bike and is drawn
+	// over the main view in a rectangle of its own: at 1280 x 1024 from
+	// (960, 136) to (1216, 328). Two pictures without the HUD, the mirror
+	// shown and then switched off: from the start in alpha the mirror sees the
+	// back wall over the floor where the main view has the wall alone, so
+	// much of the rectangle changes, and nothing just outside it does (the
+	// door's scrolling stripes, far from it, may).
+	WriteFile(userFolder / "autoexec.cfg",
+		kAnswerKeys + "developer 1\nhud_show 0\ng_showRearViewMirror 1\nbind f5 screenshot\nbind f6 showrearmirror\n"
+		"map alpha\n");
+	const fs::path base = BaseFolderWithPack(folder / "mirrorBase");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program =
+		StartProgram(folder, Arguments({"-width", "1280", "-height", "1024", "-basepath", base.string()}), display.name);
+	EXPECT_TRUE(WaitUntilSaidMore(folder, kFadedIn, 0)) << ReadFile(folder / "stdout.capture");
+	const std::string shownShot = TakeShot(folder, display.name, "F5", base);
+	ASSERT_FALSE(shownShot.empty()) << ReadFile(folder / "stdout.capture");
+	int width = 0, height = 0, width2 = 0, height2 = 0;
+	const std::vector<unsigned char> shown = ReadPngPixels(base / shownShot, width, height);
+	ASSERT_EQ(width, 1280);
+	ASSERT_EQ(height, 1024);
+
+	struct area_s {
+		int x0, y0, x1, y1;
+	};
+	const area_s mirror = {960, 136, 1216, 328};
+	// A band of 8 pixels around the rectangle.
+	const area_s around = {mirror.x0 - 8, mirror.y0 - 8, mirror.x1 + 8, mirror.y1 + 8};
+	std::vector<unsigned char> hidden;
+	// Whether a channel of the pixel differs by more than 24 between the two.
+	const auto differs = [&](int x, int y) {
+		const size_t at = (static_cast<size_t>(y) * width + x) * 4;
+		for (size_t ch = 0; ch < 3; ++ch) {
+			if (std::abs(shown[at + ch] - hidden[at + ch]) > 24) {
+				return true;
+			}
+		}
+		return false;
+	};
+	const auto count = [&](const area_s& area) {
+		size_t n = 0;
+		for (int y = area.y0; y < area.y1; ++y) {
+			for (int x = area.x0; x < area.x1; ++x) {
+				n += differs(x, y) ? 1 : 0;
+			}
+		}
+		return n;
+	};
+	const size_t mirrorPixels = static_cast<size_t>(mirror.x1 - mirror.x0) * (mirror.y1 - mirror.y0);
+	const size_t bandPixels = static_cast<size_t>(around.x1 - around.x0) * (around.y1 - around.y0) - mirrorPixels;
+
+	// Switched off: pictures are taken until one is without the mirror, for a
+	// frame drawn before the setting took.
+	EXPECT_TRUE(PressAndSettle(folder, display.name, "F6"));
+	std::string hiddenShot;
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	do {
+		hiddenShot = TakeShot(folder, display.name, "F5", base);
+		ASSERT_FALSE(hiddenShot.empty()) << ReadFile(folder / "stdout.capture");
+		hidden = ReadPngPixels(base / hiddenShot, width2, height2);
+		ASSERT_EQ(shown.size(), hidden.size());
+	} while (count(mirror) <= mirrorPixels / 4 && std::chrono::steady_clock::now() < deadline);
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep) {
+		std::error_code ignored;
+		fs::copy_file(base / shownShot, fs::path(keep) / "MorvanethMirrorShown.png", fs::copy_options::overwrite_existing,
+			ignored);
+		fs::copy_file(base / hiddenShot, fs::path(keep) / "MorvanethMirrorHidden.png",
+			fs::copy_options::overwrite_existing, ignored);
+	}
+
+	EXPECT_GT(count(mirror), mirrorPixels / 4) << "the mirror's picture is not the main view's";
+	EXPECT_LE(count(around) - count(mirror), bandPixels / 200) << "the main view just outside the mirror is unchanged";
+	// The changed pixels of the rectangle reach each of its edges: the
+	// mirror fills it (the band above shows it stops there).
+	area_s changed = {mirror.x1, mirror.y1, mirror.x0 - 1, mirror.y0 - 1};
+	for (int y = mirror.y0; y < mirror.y1; ++y) {
+		for (int x = mirror.x0; x < mirror.x1; ++x) {
+			if (differs(x, y)) {
+				changed = {std::min(changed.x0, x), std::min(changed.y0, y), std::max(changed.x1, x + 1),
+					std::max(changed.y1, y + 1)};
+			}
+		}
+	}
+	EXPECT_EQ(changed.x0, mirror.x0) << "left edge";
+	EXPECT_EQ(changed.y0, mirror.y0) << "top edge";
+	EXPECT_EQ(changed.x1, mirror.x1) << "right edge";
+	EXPECT_EQ(changed.y1, mirror.y1) << "bottom edge";
+}
+
+TEST_F(MorvanethProgram, AFreeForAllNetmapOfAlphaPlaysUntilItIsEnded) {
+	// A network game of one local player in free for all: the level comes into
+	// play, fades in (held below zero, the multiplayer fade still passes
+	// clear) and runs without a failed assertion until SIGTERM ends it.
+	WriteFile(userFolder / "autoexec.cfg", "developer 1\nsv_gamemode 1\nbind f5 g_missionname\nnetmap alpha\n");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program = StartProgram(folder, Arguments({}), display.name);
+	EXPECT_TRUE(PressUntil(folder, display.name, "F5", "Test Site Alpha\n"))
+		<< "in play; the program said:\n" << ReadFile(folder / "stdout.capture");
+	EXPECT_TRUE(WaitUntilSaidMore(folder, kFadedIn, 0)) << ReadFile(folder / "stdout.capture");
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	const std::string output = ReadFile(folder / "stdout.capture");
+	ExpectInOrder(output, {"Game state: play loop\n", "Test Site Alpha\n", kFadedIn},
+		"the play loop starts, its level answers, then fades in");
+	const std::string errors = ReadFile(folder / "stderr.txt");
+	for (const char* assertion : {"Condition:", "Assertion"}) {
+		EXPECT_EQ(output.find(assertion), std::string::npos) << output;
+		EXPECT_EQ(errors.find(assertion), std::string::npos) << errors;
+	}
+}
+
+TEST_F(MorvanethProgram, AQuickLoadInAlphaPutsTheBikeBackWhereTheQuickSaveHadIt) {
+	// The bike is put at (600, 0, 128), quick saved, moved back to the start
+	// and quick loaded; bug reports give where it is before and after the
+	// load. Quick save and load are asked for by menu bits the play loop
+	// reads in its next tick; the save itself says nothing: its file is
+	// waited for.
+	const std::string title = "quickload" + std::to_string(getpid());
+	const fs::path report = fs::path(ZOX_PROGRAM).parent_path() / (title + ".txt");
+	const fs::path quickSave = userFolder / "saves" / "quicksave.sav";
+	WriteFile(userFolder / "autoexec.cfg",
+		kAnswerKeys + "developer 1\n"
+		"bind f5 \"bugitgo 600 0 128 0 0 0 0\"\n"
+		"bind f6 menu_quicksave\n"
+		"bind f7 \"bugitgo 0 0 128 0 0 0 0\"\n"
+		"bind f8 menu_quickload\n"
+		"bind f9 \"bugit " + title + "\"\n"
+		"map alpha\n");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program = StartProgram(folder, Arguments({}), display.name);
+	// Faded in: the play loop is past its counting ticks.
+	EXPECT_TRUE(WaitUntilSaidMore(folder, kFadedIn, 0)) << ReadFile(folder / "stdout.capture");
+	EXPECT_TRUE(PressAndSettle(folder, display.name, "F5"));
+	EXPECT_FALSE(fs::exists(quickSave));
+	EXPECT_TRUE(PressAndSettle(folder, display.name, "F6"));
+	const auto saved = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	while (!fs::exists(quickSave) && std::chrono::steady_clock::now() < saved) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	EXPECT_TRUE(fs::exists(quickSave)) << ReadFile(folder / "stdout.capture");
+	EXPECT_TRUE(PressAndSettle(folder, display.name, "F7"));
+	const std::string wrote = "Wrote " + report.string();
+	EXPECT_TRUE(PressOnce(folder, display.name, "F9", wrote)) << ReadFile(folder / "stdout.capture");
+	const std::string moved = ReadFile(report);
+	const size_t fadedIn = TimesSaid(folder, kFadedIn);
+	EXPECT_TRUE(PressOnce(folder, display.name, "F8", "Loaded the saved game of slot -1\n"))
+		<< ReadFile(folder / "stdout.capture");
+	// The loaded level fades in again before the bike is reported.
+	EXPECT_TRUE(WaitUntilSaidMore(folder, kFadedIn, fadedIn)) << ReadFile(folder / "stdout.capture");
+	EXPECT_TRUE(PressOnce(folder, display.name, "F9", wrote)) << ReadFile(folder / "stdout.capture");
+	const std::string loaded = ReadFile(report);
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	fs::remove(report);
+	fs::remove(fs::path(report).replace_extension(".jpg"));
+	EXPECT_NE(moved.find("bugitgo 0.000000 0.000000 128.000000 "), std::string::npos)
+		<< "moved away before the load:\n" << moved;
+	EXPECT_NE(loaded.find("bugitgo 600.000000 0.000000 128.000000 "), std::string::npos)
+		<< "back where it was saved:\n" << loaded << "\n" << ReadFile(folder / "stdout.capture");
+	ExpectInOrder(ReadFile(folder / "stdout.capture"),
+		{"Game state: play loop\n", "Game state: load game\n", "Loaded the saved game of slot -1\n"},
+		"the quick load goes through the load state");
+}
