@@ -80,10 +80,27 @@ void GiveLocalPlayersBikes() {
 	}
 }
 
-// Every active local player's HUD, built anew for the level.
+// Every view's widgets leave play, kept for the next HUD; no player
+// reaches them any more.
+void ParkHuds() {
+	zoxGameLocal* game = zoxGame::cLocal;
+	for (int32_t view = 0; view < zoxHud::VIEW_COUNT; ++view) {
+		const zoxArray<zoxHudWidgetPtr>& widgets = zoxGame::cHud->GetViewHud(view).m_widgets;
+		for (int32_t id = 0; !widgets.IsEmpty() && id < MAX_PLAYERS; ++id) {
+			if (zoxPlayer* player = game->GetPlayer(id)) {
+				player->ForgetHudWidgets(widgets);
+			}
+		}
+	}
+	zoxGame::cHud->ParkAll();
+}
+
+// Every active local player's HUD for the level: the widgets of the HUD
+// before it taken up again where they fit, the others made anew.
 void SetupLocalHuds() {
 	zoxGameLocal* game = zoxGame::cLocal;
-	zoxGame::cHud->Reset();
+	ParkHuds();
+	zoxGame::cHud->BeginRebuild();
 	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
 		// A player restored without a bike has nothing for a HUD to show.
 		if (game->GetLocalPlayerActive(local) && game->GetClientPlayer(local)->m_pActor) {
@@ -93,6 +110,7 @@ void SetupLocalHuds() {
 	if (zoxGameMode* mode = game->GetGameModeObject()) {
 		mode->SetupPlayerHudWidgets();
 	}
+	zoxGame::cHud->EndRebuild();
 }
 
 // Where the game goes once the level has ended.
@@ -262,7 +280,8 @@ public:
 		for (bool& started : session.playerViewStarted) {
 			started = false;
 		}
-		zoxGame::cHud->Reset();
+		// Kept for the next level's or the loaded game's HUD.
+		ParkHuds();
 		if (zoxGameMode* mode = zoxGame::cLocal->GetGameModeObject()) {
 			for (int32_t player = 0; player < MAX_PLAYERS; ++player) {
 				mode->PlayerExitedLevel(player, 0);

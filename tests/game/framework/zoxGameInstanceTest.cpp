@@ -117,6 +117,11 @@ public:
 	void Update() override {}
 	bool ProcessInput(const inputEvent_s*) override { return take; }
 	viewHud_s& GetViewHud(int32_t) override { return view; }
+	void Park(int32_t) override {}
+	void ParkAll() override {}
+	void BeginRebuild() override {}
+	void EndRebuild() override {}
+	zoxHudWidgetPtr TakeParked(int32_t, const std::type_info&) override { return zoxHudWidgetPtr(); }
 	bool take = true;
 	viewHud_s view;
 };
