@@ -22,6 +22,7 @@
 #include "renderer/zoxRenderView.h"
 #include "social/zoxSocialLobby.h"
 #include "support/FakeNetwork.h"
+#include "support/FakePlatformApp.h"
 #include "support/NullAudioDevice.h"
 #include "support/NullEngine.h"
 
@@ -920,6 +921,26 @@ public:
 	bool globalEffectCleared = false;
 	int globalEffectCalls = 0;
 };
+
+TEST_F(GameInstanceTest, AStoppedGameKeepsNoHudWidgetForALaterLevel) {
+	// The stop writes the settings: not into the user's folder.
+	class settingsKeptApp_t final : public FakePlatformApp {
+	public:
+		void WriteConfigFile(const char*) override { written += 1; }
+		int written = 0;
+	} app;
+	zoxPlatformApp* const previous = zoxPlatform::cApp;
+	zoxPlatform::cApp = &app;
+	// A widget of a view out of play, kept for the view's next HUD.
+	zoxHud::AddWidget(0, zoxHudWidgetPtr(new zoxHudWidget()));
+	const zoxHudWidgetWeakPtr kept(zoxGame::cHud->GetViewHud(0).m_widgets[0]);
+	zoxGame::cHud->Park(0);
+	ASSERT_FALSE(kept.IsExpired());
+	game.Stop();
+	zoxPlatform::cApp = previous;
+	EXPECT_EQ(app.written, 1);
+	EXPECT_TRUE(kept.IsExpired()) << "the game's end lets go of the kept HUD while the renderer is there";
+}
 
 TEST_F(GameInstanceTest, TheGameStopsEveryVoiceClearsReverbAndKeepsTheListenerAtTheOrigin) {
 	RecordingAudio audio;
