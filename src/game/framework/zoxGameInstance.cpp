@@ -520,6 +520,9 @@ void zoxGameInstance::Stop() {
 	if (m_pGameStateObject.IsValid()) {
 		m_pGameStateObject->Stop();
 	}
+	// The HUD kept for a next level goes too, its pictures while the
+	// renderer is still there to let them go.
+	zoxGame::cHud->Reset();
 	Delegate().Exec(zoxGameEvents::OnShutdown);
 	zoxGame::cScriptManager->Shutdown();
 	zoxGame::cTrailManager->Shutdown();

@@ -78,16 +78,16 @@ void zoxGameModeSP::SetupPlayerHudWidgets() {
 			continue;
 		}
 		zoxPlayer* player = game->GetClientPlayer(local);
-		auto add = [local](zoxHudWidget* widget) { return zoxHud::AddWidget(local, zoxHudWidgetPtr(widget)); };
-		auto* triggerMsg = new zoxMorvaneHudTriggerMsg(player);
+		auto add = [local](const zoxHudWidgetPtr& widget) { return zoxHud::AddWidget(local, widget); };
+		const zoxHudWidgetPtr triggerMsg = zoxHud::Make<zoxMorvaneHudTriggerMsg>(local, player);
 		add(triggerMsg);
-		player->m_pTriggerMsg = triggerMsg;
-		add(new zoxMorvaneHudDigitalClock(player, 448.0f, 320.0f, zoxColor::red, m_fCountdown));
-		add(new zoxMorvaneHudThermo(player, 448.0f, 320.0f, m_fTemperature));
-		add(new zoxMorvaneHudNMETracker(player));
-		add(new zoxMorvaneHudDefendObjTracker(player));
-		player->m_bossBar = add(new zoxMorvaneHudQelBossBar(0));
-		player->m_bossBar2 = add(new zoxMorvaneHudQelBossBar(1));
+		player->m_pTriggerMsg = static_cast<zoxMorvaneHudTriggerMsg*>(triggerMsg.Get());
+		add(zoxHud::Make<zoxMorvaneHudDigitalClock>(local, player, 448.0f, 320.0f, zoxColor::red, m_fCountdown));
+		add(zoxHud::Make<zoxMorvaneHudThermo>(local, player, 448.0f, 320.0f, m_fTemperature));
+		add(zoxHud::Make<zoxMorvaneHudNMETracker>(local, player));
+		add(zoxHud::Make<zoxMorvaneHudDefendObjTracker>(local, player));
+		player->m_bossBar = add(zoxHud::Make<zoxMorvaneHudQelBossBar>(local, 0));
+		player->m_bossBar2 = add(zoxHud::Make<zoxMorvaneHudQelBossBar>(local, 1));
 	}
 }
 

@@ -150,6 +150,21 @@ void QueueSceneWarmUp() {
 	}
 }
 
+// Every view's widgets leave play, kept for the next HUD; no player
+// reaches them any more.
+void ParkHuds() {
+	zoxGameLocal* game = zoxGame::cLocal;
+	for (int32_t view = 0; view < zoxHud::VIEW_COUNT; ++view) {
+		const zoxArray<zoxHudWidgetPtr>& widgets = zoxGame::cHud->GetViewHud(view).m_widgets;
+		for (int32_t id = 0; !widgets.IsEmpty() && id < MAX_PLAYERS; ++id) {
+			if (zoxPlayer* player = game->GetPlayer(id)) {
+				player->ForgetHudWidgets(widgets);
+			}
+		}
+	}
+	zoxGame::cHud->ParkAll();
+}
+
 // Where the game goes once a round's fade has reached black.
 void LeaveEndedLevel() {
 	zoxGameLocal* game = zoxGame::cLocal;
@@ -290,7 +305,9 @@ void zoxPlayLoop::InitCommon() {
 	if (zox::cEngine) {
 		zox::cEngine->m_bShowCursor = false;
 	}
-	zoxGame::cHud->Reset();
+	// The widgets of the HUD before are taken up again where they fit.
+	ParkHuds();
+	zoxGame::cHud->BeginRebuild();
 	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
 		// A player restored without a bike has nothing for a HUD to show.
 		if (game->GetLocalPlayerActive(local) && game->GetClientPlayer(local)->m_pActor) {
@@ -300,6 +317,7 @@ void zoxPlayLoop::InitCommon() {
 	if (zoxGameMode* mode = Mode()) {
 		mode->SetupPlayerHudWidgets();
 	}
+	zoxGame::cHud->EndRebuild();
 	if (zox::cEngine) {
 		zox::cEngine->m_bOneTick = true;
 	}
@@ -323,7 +341,8 @@ void zoxPlayLoop::Stop() {
 	SceneSession().subViews.DestroyHead(zoxRender::cCommands->GetCurrentIndex());
 	zoxMorvaneScene::ClearBloodDecals();
 	zoxMorvaneGame::Automap()->Toggle(false);
-	zoxGame::cHud->Reset();
+	// Kept for the next level's or the loaded game's HUD.
+	ParkHuds();
 	zoxGameMode* mode = Mode();
 	if (mode) {
 		for (int32_t slot = 0; slot < MAX_PLAYERS; ++slot) {

@@ -16,6 +16,19 @@
     other flags.
   - hud_show 0 draws nothing at all.
 
+  Keeping a HUD across levels and loads: building a view's widgets means
+  pictures, fonts and registrations, and a loaded game gets the same widgets
+  its player had. A view leaving play parks its widgets instead of dropping
+  them (Park, ParkAll): parked widgets are neither updated, drawn nor given
+  input, and let go of the level's objects (OnParked). A rebuild
+  (BeginRebuild ... EndRebuild) makes each widget through Make, which takes
+  the view's next parked widget when it is of the same class and restarts it
+  as the constructor would have made it (the widget's Restart, with the
+  constructor's arguments); the first one that does not fit drops the rest
+  of the view's parked widgets, and EndRebuild drops whatever is left. A
+  rebuild after the fonts were cleared drops every parked widget first.
+  Reset drops the parked widgets too.
+
   Threads: game thread (Update in the tick, Display in the game's Draw); the
   drawing reaches the main thread as render commands. ProcessInput runs on
   the main thread during event dispatch while the game thread is idle.
@@ -24,6 +37,8 @@
 #include "framework/zoxSharedPtr.h"
 
 #include <cstdint>
+#include <typeinfo>
+#include <utility>
 
 struct inputEvent_s;
 class zoxPlayer;
@@ -35,6 +50,9 @@ public:
 	virtual void Draw() {}
 	virtual bool ProcessInput(const inputEvent_s*) { return false; }
 	virtual void OnAddedToHud() {}
+	// The view left play: anything the widget holds of the level (its
+	// objects, its bike, its game mode) and its per-tick registrations go.
+	virtual void OnParked() {}
 
 	// The widget behind a weak pointer, when it still lives and is a T;
 	// null otherwise. Use the answer at once and keep only the weak pointer.
@@ -63,10 +81,14 @@ public:
 	static constexpr int32_t WIDGET_GRANULARITY = 64;
 
 	struct viewHud_s {
-		viewHud_s() : m_widgets(WIDGET_GRANULARITY) {}
+		viewHud_s() : m_widgets(WIDGET_GRANULARITY), parked(WIDGET_GRANULARITY) {}
 		zoxPlayer* m_pPlayer = nullptr;
 		zoxArray<zoxHudWidgetPtr> m_widgets;
 		bool m_bPlayerDied = false;
+		// The widgets of the view's last HUD, in their order, while it is
+		// out of play; during a rebuild, the next one Make may take.
+		zoxArray<zoxHudWidgetPtr> parked;
+		uint32_t nextParked = 0;
 	};
 
 	virtual void Init() = 0;
@@ -82,8 +104,45 @@ public:
 	// Appends the widget to the view's list (which then owns it), tells the
 	// widget, and hands back a weak pointer to it.
 	static zoxHudWidgetWeakPtr AddWidget(int32_t view, const zoxHudWidgetPtr& widget);
+
+	// The view's widgets leave play, kept for the next rebuild; a view
+	// without any keeps what it had parked.
+	virtual void Park(int32_t view) = 0;
+	// Every view parks, and every view is as after Reset besides.
+	virtual void ParkAll() = 0;
+	// Starts a rebuild of every view: widgets still in play are parked first
+	// (the players let go of them beforehand: zoxPlayer::ForgetHudWidgets).
+	virtual void BeginRebuild() = 0;
+	// Drops the parked widgets the rebuild did not take up.
+	virtual void EndRebuild() = 0;
+	// During a rebuild, the view's next parked widget when its class is
+	// exactly type (the caller restarts it); otherwise the view's parked
+	// widgets go and the answer is empty. Empty outside a rebuild.
+	virtual zoxHudWidgetPtr TakeParked(int32_t view, const std::type_info& type) = 0;
+
+	// A T for the view, as new T(arguments...) makes it: the parked one
+	// when there is one to take up (T::Restart(arguments...) answering
+	// true), else a new one. Not yet added to the view.
+	template <typename T, typename... Args>
+	static zoxHudWidgetPtr Make(int32_t view, Args&&... arguments);
 };
 
 namespace zoxGame {
 extern zoxHud* cHud;
+}
+
+template <typename T, typename... Args>
+zoxHudWidgetPtr zoxHud::Make(int32_t view, Args&&... arguments) {
+	zoxHudWidgetPtr parked = zoxGame::cHud->TakeParked(view, typeid(T));
+	if (parked.IsValid()) {
+		T* widget = static_cast<T*>(parked.Get());
+		// As a new widget's base starts.
+		widget->m_bDrawWhenDead = false;
+		widget->m_bDrawLast = false;
+		widget->m_bHidden = false;
+		if (widget->Restart(arguments...)) {
+			return parked;
+		}
+	}
+	return zoxHudWidgetPtr(new T(std::forward<Args>(arguments)...));
 }

@@ -6,6 +6,7 @@
 #include "game/hud/zoxHudCanvas.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformInput.h"
+#include "renderer/zoxFont.h"
 
 #include <utility>
 
@@ -35,6 +36,7 @@ zoxHudWidgetWeakPtr zoxHud::AddWidget(int32_t view, const zoxHudWidgetPtr& widge
 zoxHudLocal::~zoxHudLocal() {
 	for (int32_t view = VIEW_COUNT - 1; view >= 0; --view) {
 		m_views[view].m_widgets.Empty();
+		m_views[view].parked.Empty();
 	}
 }
 
@@ -56,8 +58,74 @@ void zoxHudLocal::Reset() {
 		widgets.Empty();
 		view.m_widgets = zoxArray<zoxHudWidgetPtr>(WIDGET_GRANULARITY);
 		view.m_bPlayerDied = false;
+		DropParked(view);
 	}
 	m_drawLast.Empty();
+}
+
+void zoxHudLocal::DropParked(viewHud_s& view) {
+	zoxArray<zoxHudWidgetPtr> parked(std::move(view.parked));
+	view.parked = zoxArray<zoxHudWidgetPtr>(WIDGET_GRANULARITY);
+	view.nextParked = 0;
+	parked.Empty();
+}
+
+void zoxHudLocal::Park(int32_t index) {
+	viewHud_s& view = m_views[index];
+	if (view.m_widgets.IsEmpty()) {
+		return;
+	}
+	// The view's older parked widgets give way to these.
+	DropParked(view);
+	std::swap(view.parked, view.m_widgets);
+	m_parkedFontClears[index] = zoxFont::ClearCount();
+	for (uint32_t i = 0; i < view.parked.Length(); ++i) {
+		view.parked[i]->OnParked();
+	}
+}
+
+void zoxHudLocal::ParkAll() {
+	for (int32_t index = 0; index < VIEW_COUNT; ++index) {
+		Park(index);
+		m_views[index].m_bPlayerDied = false;
+	}
+	m_drawLast.Empty();
+}
+
+void zoxHudLocal::BeginRebuild() {
+	ParkAll();
+	const uint32_t fontClears = zoxFont::ClearCount();
+	for (int32_t index = 0; index < VIEW_COUNT; ++index) {
+		if (m_parkedFontClears[index] != fontClears) {
+			DropParked(m_views[index]);
+		}
+		m_views[index].nextParked = 0;
+	}
+	m_bRebuilding = true;
+}
+
+void zoxHudLocal::EndRebuild() {
+	m_bRebuilding = false;
+	for (viewHud_s& view : m_views) {
+		if (!view.parked.IsEmpty()) {
+			DropParked(view);
+		}
+	}
+}
+
+zoxHudWidgetPtr zoxHudLocal::TakeParked(int32_t index, const std::type_info& type) {
+	viewHud_s& view = m_views[index];
+	if (!m_bRebuilding || view.nextParked >= view.parked.Length()) {
+		return zoxHudWidgetPtr();
+	}
+	zoxHudWidgetPtr& next = view.parked[view.nextParked];
+	if (typeid(*next) != type) {
+		// The layout changed from here on: the rest is made anew.
+		DropParked(view);
+		return zoxHudWidgetPtr();
+	}
+	view.nextParked += 1;
+	return std::move(next);
 }
 
 void zoxHudLocal::Update() {

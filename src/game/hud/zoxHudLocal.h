@@ -28,9 +28,21 @@ public:
 	void Update() override;
 	bool ProcessInput(const inputEvent_s* event) override;
 	viewHud_s& GetViewHud(int32_t view) override { return m_views[view]; }
+	void Park(int32_t view) override;
+	void ParkAll() override;
+	void BeginRebuild() override;
+	void EndRebuild() override;
+	zoxHudWidgetPtr TakeParked(int32_t view, const std::type_info& type) override;
 
 private:
+	// Drops the view's parked widgets.
+	void DropParked(viewHud_s& view);
+
 	viewHud_s m_views[VIEW_COUNT];
+	bool m_bRebuilding = false;
+	// zoxFont::ClearCount when each view's widgets were parked: their font
+	// pointers hold while it has not moved.
+	uint32_t m_parkedFontClears[VIEW_COUNT] = {};
 	// Draw-last widgets of the view being drawn; kept across views and frames
 	// so a warmed-up Display allocates nothing.
 	zoxArray<zoxHudWidget*> m_drawLast;

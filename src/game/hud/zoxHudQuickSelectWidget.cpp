@@ -73,12 +73,28 @@ zoxHudQuickSelectWidget::zoxHudQuickSelectWidget(zoxPlayer* player) : m_pPlayer(
 	m_bHidden = false;
 }
 
+bool zoxHudQuickSelectWidget::Restart(zoxPlayer* player) {
+	m_pPlayer = player;
+	m_openness = 0.0f;
+	m_bOpen = false;
+	m_selected = -1;
+	m_slotMap.Empty();
+	m_numSlots = 0;
+	m_targetAngle = zoxAngle();
+	m_pointerAngle = zoxAngle();
+	m_font = nullptr;
+	return true;
+}
+
 void zoxHudQuickSelectWidget::Init() {
 	zoxAssert(m_pPlayer && "m_pPlayer");
 	m_openness = 0.0f;
 	m_bOpen = false;
 	m_selected = -1;
 	m_font = zoxFont::Alloc("hudfont");
+	// The icons had before are held until the new ones are found, so that
+	// a wheel taken up again finds its pictures still loaded.
+	const zoxArray<zoxTexturePtr> previous(std::move(m_icons));
 	BuildIcons();
 	m_slotMap.Empty();
 	for (uint32_t i = 0; i < m_icons.Length(); ++i) {

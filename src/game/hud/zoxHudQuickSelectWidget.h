@@ -42,6 +42,9 @@ public:
 
 	explicit zoxHudQuickSelectWidget(zoxPlayer* player);
 	~zoxHudQuickSelectWidget() override = default;
+	// As the constructor leaves the wheel (zoxHud::Make); Init follows as
+	// it does a new one. The icons stay until Init has found them again.
+	bool Restart(zoxPlayer* player);
 
 	void Update() override;
 	void Draw() override;

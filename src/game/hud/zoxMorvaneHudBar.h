@@ -33,6 +33,29 @@ public:
 	static constexpr float FLASH_STEP = 0.033333335f;
 
 	explicit zoxMorvaneHudBar(uint32_t styleMask) : zoxMorvaneHudInterchangeable(styleMask) {}
+	// As the constructor leaves the bar (zoxHud::Make); its creator sets the
+	// fields again.
+	bool Restart(uint32_t styleMask) {
+		m_dwStyleMask = styleMask;
+		m_pFont = nullptr;
+		m_bFillFromLeft = true;
+		m_pValue = nullptr;
+		m_maxValue = 0.0f;
+		m_length = 0.0f;
+		m_x = 0.0f;
+		m_y = 0.0f;
+		m_label.Clear();
+		m_color = zoxColor();
+		m_pFlashFlags = nullptr;
+		m_flashMask = 0;
+		m_flashPhase = 0.0f;
+		return true;
+	}
+	// The value and the flags may be the bike's.
+	void OnParked() override {
+		m_pValue = nullptr;
+		m_pFlashFlags = nullptr;
+	}
 
 	void Update() override {
 		m_flashPhase += FLASH_STEP;

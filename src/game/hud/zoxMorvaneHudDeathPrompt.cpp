@@ -14,6 +14,13 @@ zoxMorvaneHudDeathPrompt::zoxMorvaneHudDeathPrompt(zoxPlayer* player)
 	m_bDrawWhenDead = true;
 }
 
+bool zoxMorvaneHudDeathPrompt::Restart(zoxPlayer* player) {
+	m_pPlayer = player;
+	zoxAssert(m_pPlayer);
+	m_bDrawWhenDead = true;
+	return true;
+}
+
 void zoxMorvaneHudDeathPrompt::Draw() {
 	const int32_t state = zoxMorvaneHudPlayerView::LifeState(m_pPlayer);
 	zoxHudCanvas& canvas = zoxHudCanvas::Current();

@@ -23,6 +23,9 @@ public:
 	static constexpr int32_t LIFE_NO_LIVES = 5;
 
 	explicit zoxMorvaneHudDeathPrompt(zoxPlayer* player);
+	// As the constructor leaves the prompt (zoxHud::Make); the texts made
+	// for a language stay.
+	bool Restart(zoxPlayer* player);
 
 	void Draw() override;
 

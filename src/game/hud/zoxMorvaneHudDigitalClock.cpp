@@ -41,6 +41,19 @@ zoxMorvaneHudDigitalClock::zoxMorvaneHudDigitalClock(zoxPlayer* player, float x,
 	m_sprite = zoxRender::cSpriteManager->Get("sprites/NUM2");
 }
 
+bool zoxMorvaneHudDigitalClock::Restart(zoxPlayer* player, float x, float y, const zoxColor& colour,
+	const float& time) {
+	m_pPlayer = player;
+	m_x = x;
+	m_y = y;
+	m_pTime = &time;
+	m_color = colour;
+	zoxAssert(m_pPlayer && "m_pPlayer");
+	// The manager answers a missing sheet differently the second time.
+	m_sprite = zoxRender::cSpriteManager->Get("sprites/NUM2");
+	return true;
+}
+
 void zoxMorvaneHudDigitalClock::ScaleFor(float time, float& scale, float& shift) {
 	if (time > SHRINK_TICKS) {
 		scale = 0.5f;

@@ -26,6 +26,10 @@ public:
 	static constexpr int32_t MAX_QUADS = 8 * SEGMENTS + 4;
 
 	zoxMorvaneHudDigitalClock(zoxPlayer* player, float x, float y, const zoxColor& colour, const float& time);
+	// As the constructor leaves it (zoxHud::Make).
+	bool Restart(zoxPlayer* player, float x, float y, const zoxColor& colour, const float& time);
+	// The time is the game mode's.
+	void OnParked() override { m_pTime = nullptr; }
 
 	void Draw() override;
 

@@ -9,6 +9,19 @@ zoxMorvaneHudFlash::zoxMorvaneHudFlash(zoxPlayer* player) : m_pPlayer(player) {
 	zoxAssert(m_pPlayer);
 }
 
+bool zoxMorvaneHudFlash::Restart(zoxPlayer* player) {
+	m_pPlayer = player;
+	zoxAssert(m_pPlayer);
+	m_color = zoxColor(0, 0, 0, 255);
+	m_fadeInTicks = 0;
+	m_holdTicks = 0;
+	m_fadeOutTicks = 0;
+	m_time = 0.0f;
+	m_state = STATE_IDLE;
+	m_maxAlpha = 0;
+	return true;
+}
+
 void zoxMorvaneHudFlash::AddFlash(const zoxColor& color, uint8_t fadeIn, uint8_t hold, uint8_t fadeOut) {
 	m_color = zoxColor(color.r, color.g, color.b, 0);
 	m_maxAlpha = color.a;

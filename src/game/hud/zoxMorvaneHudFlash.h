@@ -24,6 +24,8 @@ public:
 	};
 
 	explicit zoxMorvaneHudFlash(zoxPlayer* player);
+	// Idle again, as the constructor leaves it (zoxHud::Make).
+	bool Restart(zoxPlayer* player);
 
 	void Update() override;
 	void Draw() override;

@@ -53,6 +53,16 @@ zoxMorvaneHudObjectTracker::zoxMorvaneHudObjectTracker(zoxPlayer* player) : m_pP
 	zoxAssert(m_pPlayer && "m_pPlayer");
 }
 
+bool zoxMorvaneHudObjectTracker::Restart(zoxPlayer* player) {
+	m_pPlayer = player;
+	zoxAssert(m_pPlayer && "m_pPlayer");
+	m_bDisabled = false;
+	m_bPlayersOnly = false;
+	m_bDrawAll = false;
+	m_bWallsOnly = false;
+	return true;
+}
+
 bool zoxMorvaneHudObjectTracker::TestObject(const zoxRenderView& view, const zoxVec3& forward,
 	zoxMorvaneObject* object, uint32_t group, zoxMorvaneObject*& best, float& bestFacing, float& bestDistance) {
 	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
@@ -156,6 +166,18 @@ zoxMorvaneHudNMETracker::~zoxMorvaneHudNMETracker() {
 	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnTick, this);
 }
 
+bool zoxMorvaneHudNMETracker::Restart(zoxPlayer* player) {
+	zoxMorvaneHudObjectTracker::Restart(player);
+	// Last in the tick's order, as a new tracker would be.
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnTick, this);
+	zoxGameLocal::Delegate().Register(zoxGameEvents::OnTick, this, &zoxMorvaneHudNMETracker::OnTick);
+	return true;
+}
+
+void zoxMorvaneHudNMETracker::OnParked() {
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnTick, this);
+}
+
 void zoxMorvaneHudNMETracker::OnTick() {
 	zoxMorvaneHudPlayerView::weapon_s secondary;
 	m_bDisabled = !(zoxMorvaneHudPlayerView::CurrentSecondary(m_pPlayer, secondary) && secondary.ammo > 0 &&
@@ -207,6 +229,13 @@ zoxMorvaneHudNames::zoxMorvaneHudNames(zoxPlayer* player) : zoxMorvaneHudObjectT
 	m_font = zoxFont::AllocTrueType("fonts/Infinium Guardian.ttf", 18.0f, false, static_cast<rhiTexFilterMode_t>(1));
 }
 
+bool zoxMorvaneHudNames::Restart(zoxPlayer* player) {
+	zoxMorvaneHudObjectTracker::Restart(player);
+	m_bPlayersOnly = true;
+	m_bDrawAll = true;
+	return true;
+}
+
 float zoxMorvaneHudNames::Strength(float distance, float facing) {
 	const float fade = distance <= FADE_START ? 1.0f : 1.0f - (distance - FADE_START) / FADE_LENGTH;
 	return fade <= 0.0f ? 0.0f : std::min(fade, facing);
@@ -249,6 +278,18 @@ zoxMorvaneHudDefendObjTracker::zoxMorvaneHudDefendObjTracker(zoxPlayer* player) 
 }
 
 zoxMorvaneHudDefendObjTracker::~zoxMorvaneHudDefendObjTracker() {
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnTick, this);
+}
+
+bool zoxMorvaneHudDefendObjTracker::Restart(zoxPlayer* player) {
+	zoxMorvaneHudObjectTracker::Restart(player);
+	m_bWallsOnly = true;
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnTick, this);
+	zoxGameLocal::Delegate().Register(zoxGameEvents::OnTick, this, &zoxMorvaneHudDefendObjTracker::OnTick);
+	return true;
+}
+
+void zoxMorvaneHudDefendObjTracker::OnParked() {
 	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnTick, this);
 }
 

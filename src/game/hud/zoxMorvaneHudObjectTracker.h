@@ -19,7 +19,8 @@
   - zoxMorvaneHudDefendObjTracker: a health bar over the level's object to
     defend (walls alone hide it), emptying from its left end.
 
-  The enemy and defend trackers set m_bDisabled once per tick ("OnTick").
+  The enemy and defend trackers set m_bDisabled once per tick ("OnTick"),
+  from their construction or restart until they are parked or go.
   No player view in the frame (the automap), a missing texture or a
   missing font: nothing is drawn.
 
@@ -38,6 +39,8 @@ class zoxVec3;
 class zoxMorvaneHudObjectTracker : public zoxHudWidget {
 public:
 	explicit zoxMorvaneHudObjectTracker(zoxPlayer* player);
+	// As the constructor leaves a tracker (zoxHud::Make).
+	bool Restart(zoxPlayer* player);
 
 	void Draw() override;
 	virtual bool ValidObject(zoxMorvaneObject*) { return true; }
@@ -60,6 +63,8 @@ public:
 
 	explicit zoxMorvaneHudNMETracker(zoxPlayer* player);
 	~zoxMorvaneHudNMETracker() override;
+	bool Restart(zoxPlayer* player);
+	void OnParked() override;
 
 	bool ValidObject(zoxMorvaneObject* object) override;
 	void DrawTargetItem(const zoxVec3& screenPos, zoxMorvaneObject* object, float facing, float distance) override;
@@ -74,6 +79,7 @@ public:
 	static constexpr float FADE_LENGTH = 1536.0f;
 
 	explicit zoxMorvaneHudNames(zoxPlayer* player);
+	bool Restart(zoxPlayer* player);
 
 	void DrawTargetItem(const zoxVec3& screenPos, zoxMorvaneObject* object, float facing, float distance) override;
 	// The tag's strength for a distance and facing: 0 or less draws nothing.
@@ -92,6 +98,8 @@ public:
 
 	explicit zoxMorvaneHudDefendObjTracker(zoxPlayer* player);
 	~zoxMorvaneHudDefendObjTracker() override;
+	bool Restart(zoxPlayer* player);
+	void OnParked() override;
 
 	bool ValidObject(zoxMorvaneObject* object) override;
 	void DrawTargetItem(const zoxVec3& screenPos, zoxMorvaneObject* object, float facing, float distance) override;

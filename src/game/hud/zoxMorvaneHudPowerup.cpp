@@ -10,10 +10,23 @@
 
 zoxMorvaneHudPowerup::zoxMorvaneHudPowerup(zoxPlayer* player, const char* icon, float y, const float* timeLeft)
 	: zoxMorvaneHudInterchangeable(0), m_pPlayer(player), m_pTimeLeft(timeLeft), m_y(y),
-	  m_font(zoxFont::Alloc("smallnum")) {
+	  m_font(zoxFont::Alloc("smallnum")), m_iconFile(icon ? icon : "") {
 	zoxAssert(m_pPlayer && "m_pPlayer");
 	m_icon = zoxTexturePtr(zoxRender::cTextureManager->LoadTextureFromFile(icon, static_cast<rhiTexClampMode_t>(1),
 		static_cast<rhiTexFilterMode_t>(1)));
+}
+
+bool zoxMorvaneHudPowerup::Restart(zoxPlayer* player, const char* icon, float y, const float* timeLeft) {
+	if (m_iconFile != (icon ? icon : "")) {
+		return false;
+	}
+	m_dwStyleMask = 0;
+	m_pPlayer = player;
+	m_pTimeLeft = timeLeft;
+	m_y = y;
+	m_bClassicLayout = false;
+	zoxAssert(m_pPlayer && "m_pPlayer");
+	return true;
 }
 
 void zoxMorvaneHudPowerup::OnHudStyleChange(int& style) {

@@ -8,6 +8,7 @@
 
   Threads: game thread.
 */
+#include "framework/zoxStr.h"
 #include "game/hud/zoxMorvaneHudInterchangeable.h"
 #include "renderer/zoxTextureRenderResource.h"
 
@@ -16,6 +17,10 @@ class zoxFont;
 class zoxMorvaneHudPowerup : public zoxMorvaneHudInterchangeable {
 public:
 	zoxMorvaneHudPowerup(zoxPlayer* player, const char* icon, float y, const float* timeLeft);
+	// As the constructor leaves it (zoxHud::Make); false for another icon.
+	bool Restart(zoxPlayer* player, const char* icon, float y, const float* timeLeft);
+	// The time left may be the bike's.
+	void OnParked() override { m_pTimeLeft = nullptr; }
 
 	void Draw() override;
 	void OnHudStyleChange(int& style) override;
@@ -26,4 +31,8 @@ public:
 	zoxFont* m_font = nullptr;
 	zoxTexturePtr m_icon;
 	bool m_bClassicLayout = false;
+
+private:
+	// The icon's file as given.
+	zoxStr m_iconFile;
 };

@@ -88,6 +88,18 @@ zoxMorvaneHudQelPlayerBars::zoxMorvaneHudQelPlayerBars(zoxPlayer* player)
 	: m_font(zoxFont::Alloc("hudfont")), m_numberFont(zoxFont::Alloc("qelnums")),
 	  m_frame(Load("gfx/hud_qel_player_barframe.png")), m_pPlayer(player) {}
 
+bool zoxMorvaneHudQelPlayerBars::Restart(zoxPlayer* player) {
+	m_dwStyleMask = STYLE_MASK;
+	m_mode = MODE_SP;
+	m_pPlayer = player;
+	m_count = 0;
+	m_number = 0;
+	m_shieldShown = 0.0f;
+	m_hullShown = 0.0f;
+	m_label.Clear();
+	return true;
+}
+
 uint32_t zoxMorvaneHudQelPlayerBars::CountEnemies() {
 	if (!zoxGame::cLocal) {
 		return 0;
@@ -177,6 +189,13 @@ void zoxMorvaneHudQelPlayerBars::Draw() {
 zoxMorvaneHudQelNitroBar::zoxMorvaneHudQelNitroBar(zoxPlayer* player)
 	: m_font(zoxFont::Alloc("hudfont")), m_frame(Load("gfx/hud_qel_boss_barframe.png")), m_pPlayer(player) {}
 
+bool zoxMorvaneHudQelNitroBar::Restart(zoxPlayer* player) {
+	m_dwStyleMask = STYLE_MASK;
+	m_pPlayer = player;
+	m_nitroShown = 0.0f;
+	return true;
+}
+
 void zoxMorvaneHudQelNitroBar::Update() {
 	zoxPuppet* bike = m_pPlayer ? m_pPlayer->m_pActor.Get() : nullptr;
 	if (!bike) {
@@ -206,6 +225,16 @@ void zoxMorvaneHudQelNitroBar::Draw() {
 zoxMorvaneHudQelWeapons::zoxMorvaneHudQelWeapons(zoxPlayer* player)
 	: zoxMorvaneHudInterchangeable(zoxMorvaneHudQelBarWidget::STYLE_MASK), m_pPlayer(player),
 	  m_font(zoxFont::Alloc("hudfont")) {}
+
+bool zoxMorvaneHudQelWeapons::Restart(zoxPlayer* player) {
+	m_dwStyleMask = zoxMorvaneHudQelBarWidget::STYLE_MASK;
+	m_pPlayer = player;
+	m_primaryName.Clear();
+	m_secondaryName.Clear();
+	m_primaryWidth = 0.0f;
+	m_secondaryWidth = 0.0f;
+	return true;
+}
 
 void zoxMorvaneHudQelWeapons::Update() {
 	if (!m_pPlayer) {
@@ -241,6 +270,17 @@ void zoxMorvaneHudQelWeapons::Draw() {
 
 zoxMorvaneHudQelBossBar::zoxMorvaneHudQelBossBar(int32_t index)
 	: m_frame(Load("gfx/hud_qel_boss_barframe.png")), m_font(zoxFont::Alloc("hudfont")), m_index(index) {}
+
+bool zoxMorvaneHudQelBossBar::Restart(int32_t index) {
+	m_dwStyleMask = STYLE_MASK;
+	m_pEnemy = nullptr;
+	m_bActive = false;
+	m_shieldShown = 0.0f;
+	m_maxShield = 0.0f;
+	m_name.Clear();
+	m_index = index;
+	return true;
+}
 
 void zoxMorvaneHudQelBossBar::Activate(zoxMorvaneEnemy* enemy) {
 	m_pEnemy = enemy;

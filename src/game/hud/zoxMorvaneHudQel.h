@@ -68,6 +68,8 @@ public:
 	};
 
 	explicit zoxMorvaneHudQelPlayerBars(zoxPlayer* player);
+	// As the constructor leaves the bars (zoxHud::Make), the shown values 0.
+	bool Restart(zoxPlayer* player);
 
 	void Update() override;
 	void Draw() override;
@@ -93,6 +95,7 @@ private:
 class zoxMorvaneHudQelNitroBar : public zoxMorvaneHudQelBarWidget {
 public:
 	explicit zoxMorvaneHudQelNitroBar(zoxPlayer* player);
+	bool Restart(zoxPlayer* player);
 
 	void Update() override;
 	void Draw() override;
@@ -106,6 +109,7 @@ public:
 class zoxMorvaneHudQelWeapons : public zoxMorvaneHudInterchangeable {
 public:
 	explicit zoxMorvaneHudQelWeapons(zoxPlayer* player);
+	bool Restart(zoxPlayer* player);
 
 	void Update() override;
 	void Draw() override;
@@ -126,6 +130,10 @@ public:
 	static constexpr float BAR_SPACING = 111.25f;
 
 	explicit zoxMorvaneHudQelBossBar(int32_t index);
+	// Inactive, as the constructor leaves it (zoxHud::Make).
+	bool Restart(int32_t index);
+	// The enemy is the level's: let go of.
+	void OnParked() override { Release(); }
 
 	void Update() override;
 	void Draw() override;

@@ -14,6 +14,16 @@ zoxMorvaneHudReserve::zoxMorvaneHudReserve(zoxPlayer* player, float x, float y, 
 	zoxAssert(m_pPlayer && "m_pPlayer");
 }
 
+bool zoxMorvaneHudReserve::Restart(zoxPlayer* player, float x, float y, float ammoColumn, uint32_t styleMask) {
+	m_dwStyleMask = styleMask;
+	m_pPlayer = player;
+	m_x = x;
+	m_y = y;
+	m_ammoColumn = ammoColumn;
+	zoxAssert(m_pPlayer && "m_pPlayer");
+	return true;
+}
+
 void zoxMorvaneHudReserve::Draw() {
 	zoxHudCanvas& canvas = zoxHudCanvas::Current();
 	float y = m_y;

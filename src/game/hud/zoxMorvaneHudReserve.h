@@ -19,6 +19,8 @@ public:
 	static constexpr float ROW_HEIGHT = 10.0f;
 
 	zoxMorvaneHudReserve(zoxPlayer* player, float x, float y, float ammoColumn, uint32_t styleMask);
+	// As the constructor leaves it (zoxHud::Make); the rows' translations stay.
+	bool Restart(zoxPlayer* player, float x, float y, float ammoColumn, uint32_t styleMask);
 
 	void Draw() override;
 

@@ -57,6 +57,30 @@ zoxMorvaneHudReticle::zoxMorvaneHudReticle(zoxPlayer* player) : zoxMorvaneHudInt
 	}
 }
 
+bool zoxMorvaneHudReticle::Restart(zoxPlayer* player) {
+	m_pPlayer = player;
+	zoxAssert(m_pPlayer);
+	m_dwStyleMask = 0;
+	const int32_t height = m_barTexture.IsValid() ? m_barTexture->GetHeight() : 0;
+	m_barFrames = height > 0 ? m_barTexture->GetWidth() / height : 0;
+	m_orbitalCount = 0;
+	m_bWheelVisible = false;
+	m_bCompact = false;
+	m_bArranged = false;
+	for (int32_t i = 0; i < MAX_ORBITALS; ++i) {
+		m_orbitalAngles[i] = 0.0f;
+		m_orbitalInterpolants[i].Unregister();
+		m_orbitalInterpolants[i].Register(&m_orbitalAngles[i]);
+	}
+	return true;
+}
+
+void zoxMorvaneHudReticle::OnParked() {
+	for (zoxInterpolant<float>& interpolant : m_orbitalInterpolants) {
+		interpolant.Unregister();
+	}
+}
+
 zoxMorvaneHudReticle::~zoxMorvaneHudReticle() {
 	for (zoxInterpolant<float>& interpolant : m_orbitalInterpolants) {
 		interpolant.Unregister();

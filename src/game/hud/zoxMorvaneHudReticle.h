@@ -40,6 +40,10 @@ public:
 
 	explicit zoxMorvaneHudReticle(zoxPlayer* player);
 	~zoxMorvaneHudReticle() override;
+	// As the constructor leaves it (zoxHud::Make): no orbitals, the
+	// interpolants registered again from 0.
+	bool Restart(zoxPlayer* player);
+	void OnParked() override;
 
 	void Update() override;
 	void Draw() override;

@@ -32,6 +32,22 @@ public:
 		  m_x(x), m_y(y), m_valueOffset(valueOffset), m_pPlayer(player), m_pValue(value), m_label(label) {
 		zoxAssert(m_pPlayer);
 	}
+	// As the constructor leaves it (zoxHud::Make); the label's translation stays.
+	bool Restart(zoxPlayer* player, const char* label, labelPosition_e position, float x, float y, float valueOffset,
+		T* value, uint32_t styleMask) {
+		m_dwStyleMask = styleMask;
+		m_labelPosition = position;
+		m_x = x;
+		m_y = y;
+		m_valueOffset = valueOffset;
+		m_pPlayer = player;
+		m_pValue = value;
+		if (m_label != label) {
+			m_label = label;
+		}
+		zoxAssert(m_pPlayer);
+		return true;
+	}
 
 	void Draw() override {
 		char value[16];

@@ -16,6 +16,17 @@ zoxMorvaneHudThermo::zoxMorvaneHudThermo(zoxPlayer* player, float x, float y, co
 	m_sprite = zoxRender::cSpriteManager->Get("sprites/thermo");
 }
 
+bool zoxMorvaneHudThermo::Restart(zoxPlayer* player, float x, float y, const float& value) {
+	m_pPlayer = player;
+	m_x = x;
+	m_y = y;
+	m_pValue = &value;
+	zoxAssert(m_pPlayer && "m_pPlayer");
+	// The manager answers a missing sheet differently the second time.
+	m_sprite = zoxRender::cSpriteManager->Get("sprites/thermo");
+	return true;
+}
+
 int32_t zoxMorvaneHudThermo::FrameFor(float value, int32_t frames) {
 	return std::max(0, std::min(static_cast<int32_t>(value / 100.0f * static_cast<float>(frames)), frames - 1));
 }

@@ -19,6 +19,10 @@ struct sprite_s;
 class zoxMorvaneHudThermo : public zoxHudWidget {
 public:
 	zoxMorvaneHudThermo(zoxPlayer* player, float x, float y, const float& value);
+	// As the constructor leaves it (zoxHud::Make).
+	bool Restart(zoxPlayer* player, float x, float y, const float& value);
+	// The value is the game mode's.
+	void OnParked() override { m_pValue = nullptr; }
 
 	void Draw() override;
 

@@ -15,6 +15,26 @@ zoxMorvaneHudTopMsg::zoxMorvaneHudTopMsg(zoxPlayer* player) : m_font(zoxFont::Al
 	m_bDrawWhenDead = true;
 }
 
+bool zoxMorvaneHudTopMsg::Restart(zoxPlayer* player) {
+	m_pPlayer = player;
+	zoxAssert(m_pPlayer);
+	m_bDrawWhenDead = true;
+	for (message_s& message : m_messages) {
+		message.source.Clear();
+		message.text.Clear();
+		message.holdTime = 0;
+		message.state = STATE_EMPTY;
+		message.scale = 1.0f;
+		message.alpha = 0.0f;
+		message.bFitted = false;
+		message.height = 0.0f;
+		message.color = zoxColor(0, 0, 0, 255);
+	}
+	m_dwCurrentMsg = 0;
+	m_dwGiven = 0;
+	return true;
+}
+
 zoxMorvaneHudTopMsg::~zoxMorvaneHudTopMsg() {
 	// The player's plain pointer to its widget must not outlive it.
 	if (m_pPlayer && m_pPlayer->m_pTopMsg == this) {

@@ -47,6 +47,8 @@ public:
 
 	explicit zoxMorvaneHudTopMsg(zoxPlayer* player);
 	~zoxMorvaneHudTopMsg() override;
+	// Empty again, as the constructor leaves it (zoxHud::Make).
+	bool Restart(zoxPlayer* player);
 
 	void Update() override;
 	void Draw() override;

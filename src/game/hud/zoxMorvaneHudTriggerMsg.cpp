@@ -10,6 +10,14 @@ zoxMorvaneHudTriggerMsg::zoxMorvaneHudTriggerMsg(zoxPlayer* player)
 	zoxAssert(m_pPlayer);
 }
 
+bool zoxMorvaneHudTriggerMsg::Restart(zoxPlayer* player) {
+	m_pPlayer = player;
+	zoxAssert(m_pPlayer);
+	m_message.Clear();
+	m_ticksLeft = 0;
+	return true;
+}
+
 zoxMorvaneHudTriggerMsg::~zoxMorvaneHudTriggerMsg() {
 	if (m_pPlayer && m_pPlayer->m_pTriggerMsg == this) {
 		m_pPlayer->m_pTriggerMsg = nullptr;

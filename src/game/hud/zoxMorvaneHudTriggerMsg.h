@@ -21,6 +21,8 @@ public:
 
 	explicit zoxMorvaneHudTriggerMsg(zoxPlayer* player);
 	~zoxMorvaneHudTriggerMsg() override;
+	// Empty again, as the constructor leaves it (zoxHud::Make).
+	bool Restart(zoxPlayer* player);
 
 	void Update() override;
 	void Draw() override;

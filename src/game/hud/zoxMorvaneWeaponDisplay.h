@@ -28,6 +28,20 @@ public:
 		  m_bCentred(centred) {
 		zoxAssert(m_pPlayer);
 	}
+	// As the constructor leaves it (zoxHud::Make); the translations stay.
+	bool Restart(zoxPlayer* player, float x, float y, bool showAmmo, float ammoOffset, bool centred, uint32_t styleMask,
+		float ammoDrop = 0.0f) {
+		m_dwStyleMask = styleMask;
+		m_x = x;
+		m_y = y;
+		m_pPlayer = player;
+		m_bShowAmmo = showAmmo;
+		m_ammoOffset = ammoOffset;
+		m_ammoDrop = ammoDrop;
+		m_bCentred = centred;
+		zoxAssert(m_pPlayer);
+		return true;
+	}
 
 	void Draw() override {
 		W weapon;

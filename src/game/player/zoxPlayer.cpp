@@ -14,6 +14,8 @@
 #include "game/hud/zoxMorvaneHudPlayerView.h"
 #include "game/hud/zoxMorvaneHudQel.h"
 #include "game/hud/zoxMorvaneHudReticle.h"
+#include "game/hud/zoxMorvaneHudTopMsg.h"
+#include "game/hud/zoxMorvaneHudTriggerMsg.h"
 #include "game/player/zoxPuppet.h"
 #include "game/framework/zoxSaveManager.h"
 #include "game/framework/zoxSaveManagerLocal.h"
@@ -250,15 +252,38 @@ void zoxPlayer::DisconnectLevel() {
 	m_cmdBuffer.ClearInputs();
 	// The level's objects are disposed of next; nothing may point at them.
 	m_voice.LetGoOfSpeaker();
-	// The HUD's gauges read the bike's own fields: they go with it.
+	// The HUD's gauges read the bike's own fields: they leave play with it,
+	// parked for the view's next HUD, and the player lets go of them.
 	zoxGameLocal* game = zoxGame::cLocal;
 	const int32_t view = game ? game->GetLocalClientIDFromPlayer(this) : -1;
 	if (zoxGame::cHud && view >= 0 && view < zoxHud::VIEW_COUNT) {
-		zoxHud::viewHud_s& hud = zoxGame::cHud->GetViewHud(view);
-		// Widgets may reach the HUD from their destructors: the list is taken out first.
-		zoxArray<zoxHudWidgetPtr> widgets(std::move(hud.m_widgets));
-		hud.m_widgets = zoxArray<zoxHudWidgetPtr>(zoxHud::WIDGET_GRANULARITY);
-		widgets.Empty();
+		ForgetHudWidgets(zoxGame::cHud->GetViewHud(view).m_widgets);
+		zoxGame::cHud->Park(view);
+	}
+}
+
+void zoxPlayer::ForgetHudWidgets(const zoxArray<zoxHudWidgetPtr>& widgets) {
+	auto leaving = [&widgets](const zoxHudWidget* widget) {
+		for (const zoxHudWidgetPtr& held : widgets) {
+			if (held.Get() == widget) {
+				return true;
+			}
+		}
+		return false;
+	};
+	for (zoxHudWidgetWeakPtr* reference : {&m_topMsg, &m_flash, &m_reticle, &m_shieldBarWidget, &m_hullBarWidget,
+			 &m_primaryWheel, &m_secondaryWheel, &m_qelPlayerBars, &m_qelWeapons, &m_modeWidget, &m_pScoreboard,
+			 &m_bossBar, &m_bossBar2}) {
+		const zoxHudWidgetPtr held = reference->Lock();
+		if (held.IsValid() && leaving(held.Get())) {
+			reference->Reset();
+		}
+	}
+	if (m_pTopMsg && leaving(m_pTopMsg)) {
+		m_pTopMsg = nullptr;
+	}
+	if (m_pTriggerMsg && leaving(m_pTriggerMsg)) {
+		m_pTriggerMsg = nullptr;
 	}
 }
 

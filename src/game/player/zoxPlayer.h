@@ -151,6 +151,9 @@ public:
 	void CountPickup(int32_t number);
 	// Adds the HUD widgets every local player has to its local client's view.
 	void SetupCommonHudWidgets();
+	// Lets go of every HUD widget reference (weak or plain) that points at
+	// one of widgets: they leave the view (parked or dropped).
+	void ForgetHudWidgets(const zoxArray<zoxHudWidgetPtr>& widgets);
 
 	// Weapons (zoxMorvaneWeaponSlots.cpp). The give operations answer whether
 	// the item was taken.
@@ -290,7 +293,8 @@ public:
 		zoxHudWidgetPtr second;
 	};
 	// The HUD widgets the player talks to (SetupCommonHudWidgets); they belong
-	// to the HUD view, so each reference expires when the view is emptied.
+	// to the HUD view, so each reference expires when the view is emptied,
+	// and is let go of when the view parks them (ForgetHudWidgets).
 	zoxHudWidgetWeakPtr m_topMsg;
 	zoxHudWidgetWeakPtr m_flash;
 	zoxHudWidgetWeakPtr m_reticle;

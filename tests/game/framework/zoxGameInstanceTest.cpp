@@ -133,6 +133,11 @@ public:
 	void Update() override {}
 	bool ProcessInput(const inputEvent_s*) override { return take; }
 	viewHud_s& GetViewHud(int32_t) override { return view; }
+	void Park(int32_t) override {}
+	void ParkAll() override {}
+	void BeginRebuild() override {}
+	void EndRebuild() override {}
+	zoxHudWidgetPtr TakeParked(int32_t, const std::type_info&) override { return zoxHudWidgetPtr(); }
 	bool take = true;
 	viewHud_s view;
 };
@@ -1098,6 +1103,26 @@ public:
 	bool globalEffectCleared = false;
 	int globalEffectCalls = 0;
 };
+
+TEST_F(GameInstanceTest, AStoppedGameKeepsNoHudWidgetForALaterLevel) {
+	// The stop writes the settings: not into the user's folder.
+	class settingsKeptApp_t final : public FakePlatformApp {
+	public:
+		void WriteConfigFile(const char*) override { written += 1; }
+		int written = 0;
+	} app;
+	zoxPlatformApp* const previous = zoxPlatform::cApp;
+	zoxPlatform::cApp = &app;
+	// A widget of a view out of play, kept for the view's next HUD.
+	zoxHud::AddWidget(0, zoxHudWidgetPtr(new zoxHudWidget()));
+	const zoxHudWidgetWeakPtr kept(zoxGame::cHud->GetViewHud(0).m_widgets[0]);
+	zoxGame::cHud->Park(0);
+	ASSERT_FALSE(kept.IsExpired());
+	game.Stop();
+	zoxPlatform::cApp = previous;
+	EXPECT_EQ(app.written, 1);
+	EXPECT_TRUE(kept.IsExpired()) << "the game's end lets go of the kept HUD while the renderer is there";
+}
 
 TEST_F(GameInstanceTest, TheGameStopsEveryVoiceClearsReverbAndKeepsTheListenerAtTheOrigin) {
 	RecordingAudio audio;

@@ -23,6 +23,8 @@
 #include "game/player/zoxPuppet.h"
 #include "game/framework/zoxSaveManagerLocal.h"
 #include "game/framework/zoxWeaponDefinitions.h"
+#include "game/hud/RecordingHudCanvas.h"
+#include "game/hud/zoxHud.h"
 #include "game/gameState/zoxMorvaneGameInit.h"
 #include "game/gameState/zoxPlayLoop.h"
 #include "game/framework/zoxSavedObjectTable.h"
@@ -418,6 +420,79 @@ TEST_F(SaveManagerTest, AGameOfObjectsReferringToEachOtherLoadsBackWithItsRefere
 	EXPECT_EQ(manager.GetSaveVersion(), 0x10401u);
 	newFirst->partner = nullptr;
 	newSecond->partner = nullptr;
+}
+
+TEST_F(SaveManagerTest, ALoadedGameShowsItsOwnBikeOnTheHudAndLoadsTheSameEveryTime) {
+	RecordingHudCanvas canvas;
+	zoxPuppet* bike = GiveBike();
+	bike->m_stealthTime = 600.0f;
+	auto* first = new LinkedActor();
+	auto* second = new LinkedActor();
+	first->partner = second;
+	second->partner = bike;
+	first->SetTarget(bike);
+	first->m_vOrigin = zoxVec3(5.0f, 6.0f, 7.0f);
+	ASSERT_TRUE(manager.Save(0));
+
+	// The game plays on, its HUD showing the bike's stealth time (seconds).
+	bike->m_stealthTime = 1200.0f;
+	game.GetGameStateObject()->PostLoad();
+	auto shown = [&canvas] {
+		canvas.steps.clear();
+		zoxGame::cHud->Update();
+		zoxGame::cHud->Display();
+		return canvas.Texts();
+	};
+	auto shows = [](const std::vector<std::string>& texts, const char* text) {
+		return std::find(texts.begin(), texts.end(), text) != texts.end();
+	};
+	ASSERT_TRUE(shows(shown(), "20.0")) << "the HUD of the game in play";
+
+	struct loaded_s {
+		std::vector<std::string> objects;
+		std::vector<std::string> texts;
+		std::vector<zoxHudWidgetWeakPtr> widgets;
+	};
+	auto load = [&] {
+		// As the load state does: the level's objects go, then the save is read.
+		game.RemoveAllGameObjects();
+		manager.Load(0);
+		loaded_s loaded;
+		zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+		for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+			zoxGameObject* object = node->Owner();
+			std::string line = std::string(object->GetInfo()->ClassName()) + " " + std::to_string(object->ObjectId()) +
+				" at " + std::to_string(object->m_vOrigin.x) + "," + std::to_string(object->m_vOrigin.y) + "," +
+				std::to_string(object->m_vOrigin.z) + " target " +
+				std::to_string(object->GetTarget() ? object->GetTarget()->ObjectId() : 0);
+			if (auto* linked = dynamic_cast<LinkedActor*>(object)) {
+				line += " partner " + std::to_string(linked->partner ? linked->partner->ObjectId() : 0);
+			}
+			loaded.objects.push_back(line);
+		}
+		loaded.texts = shown();
+		for (const zoxHudWidgetPtr& widget : zoxGame::cHud->GetViewHud(0).m_widgets) {
+			loaded.widgets.emplace_back(widget);
+		}
+		return loaded;
+	};
+	const loaded_s once = load();
+	EXPECT_EQ(once.objects.size(), 3u);
+	EXPECT_TRUE(shows(once.texts, "10.0")) << "the loaded bike's stealth time";
+	EXPECT_FALSE(shows(once.texts, "20.0")) << "not the bike played before the load";
+	const loaded_s twice = load();
+	EXPECT_EQ(twice.objects, once.objects) << "the same objects, places and references";
+	EXPECT_EQ(twice.texts, once.texts) << "the same HUD";
+	ASSERT_EQ(twice.widgets.size(), once.widgets.size());
+	for (size_t i = 0; i < once.widgets.size(); ++i) {
+		EXPECT_EQ(twice.widgets[i].Lock().Get(), once.widgets[i].Lock().Get()) << "widget " << i << " kept";
+	}
+	zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+	for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+		if (auto* linked = dynamic_cast<LinkedActor*>(node->Owner())) {
+			linked->partner = nullptr;
+		}
+	}
 }
 
 TEST_F(SaveManagerTest, TheRidersVoiceComesBackWithItsSpeakerButNoSound) {

@@ -7,8 +7,11 @@
 #include "game/hud/zoxMorvaneCommonHudWidgets.h"
 
 #include "core/zoxCvar.h"
+#include "core/zoxCvarManager.h"
 #include "framework/zoxDelegate.h"
 #include "game/framework/zoxGameSession.h"
+#include "game/framework/zoxGameState.h"
+#include "game/framework/zoxPlayerCmd.h"
 #include "game/hud/RecordingHudCanvas.h"
 #include "game/gameMode/zoxGameModeSP.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -107,6 +110,8 @@ protected:
 		player->GiveSecondary("Seeker", 7);
 	}
 	void TearDown() override {
+		// The HUD keeps the widgets of a view out of play: they go before the pictures.
+		zoxGame::cHud->Reset();
 		player->m_pActor = nullptr;
 		bike = nullptr;
 		player->Reset();
@@ -1570,7 +1575,7 @@ TEST_F(HudWidgets, EveryLocalPlayerGetsTheCommonLayoutInItsOrder) {
 	local->m_pActor = bike.Get();
 }
 
-TEST_F(HudWidgets, ThePlayerLeavingTheLevelDropsItsWidgetsAndItsReferencesExpire) {
+TEST_F(HudWidgets, ThePlayerLeavingTheLevelParksItsWidgetsAndItsReferencesExpire) {
 	ScopedBikeSkins skins;
 	zoxPlayer* local = game.GetClientPlayer(0);
 	zoxRefCountPtr<zoxPuppet> ridden(new zoxPuppet());
@@ -1578,13 +1583,312 @@ TEST_F(HudWidgets, ThePlayerLeavingTheLevelDropsItsWidgetsAndItsReferencesExpire
 	local->m_pActor = ridden.Get();
 	zoxGame::cHud->Reset();
 	local->SetupCommonHudWidgets();
-	EXPECT_FALSE(zoxGame::cHud->GetViewHud(0).m_widgets.IsEmpty());
+	const zoxHud::viewHud_s& view = zoxGame::cHud->GetViewHud(0);
+	EXPECT_FALSE(view.m_widgets.IsEmpty());
+	const uint32_t count = view.m_widgets.Length();
+	auto* shield = dynamic_cast<zoxMorvaneHudBar<float>*>(zoxHudWidget::GetValid<zoxHudWidget>(local->m_shieldBarWidget));
+	ASSERT_NE(shield, nullptr);
 	local->DisconnectLevel();
-	EXPECT_TRUE(zoxGame::cHud->GetViewHud(0).m_widgets.IsEmpty());
-	EXPECT_TRUE(local->m_shieldBarWidget.IsExpired()) << "nothing reads the bike's fields any more";
+	EXPECT_TRUE(view.m_widgets.IsEmpty()) << "out of play";
+	EXPECT_EQ(view.parked.Length(), count) << "kept for the view's next HUD";
+	EXPECT_TRUE(local->m_shieldBarWidget.IsExpired()) << "the player no longer reaches them";
 	EXPECT_TRUE(local->m_qelPlayerBars.IsExpired());
 	EXPECT_EQ(local->m_pTopMsg, nullptr);
+	EXPECT_EQ(shield->m_pValue, nullptr) << "nothing reads the bike's fields any more";
+	EXPECT_EQ(shield->m_pFlashFlags, nullptr);
 	local->m_pActor = bike.Get();
+}
+
+// A HUD kept across a load ---------------------------------------------------------
+
+extern zoxCvar g_desiredlocalplayers;
+
+namespace {
+
+// The player's g_hudType.
+zoxCvar& HudStyle() {
+	return *zox::cCvars->Get("g_hudType");
+}
+
+// One drawing step as text: everything of it that reaches the screen, a
+// picture by its name (a missing one is made anew when the last holder goes).
+std::string Describe(const RecordingHudCanvas::step_s& step) {
+	std::string text = step.kind + " '" + step.text + "'";
+	auto number = [&text](float value) { text += " " + std::to_string(value); };
+	auto colour = [&text](const zoxColor& c) {
+		text += " #" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
+			std::to_string(c.a);
+	};
+	for (float value : {step.x, step.y, step.w, step.h, step.scale}) {
+		number(value);
+	}
+	text += step.centre ? " centred" : "";
+	colour(step.colour);
+	const bool font = step.kind == "text" || step.kind == "shadowed" || step.kind == "viewporttext";
+	if (font) {
+		text += " font " + std::to_string(reinterpret_cast<uintptr_t>(step.resource));
+	} else if (step.resource) {
+		text += " picture " + std::string(static_cast<const zoxTextureRenderResource*>(step.resource)->GetName().c_str());
+	}
+	for (const zoxHudCanvas::vertex_s& v : step.quad) {
+		number(v.x), number(v.y), number(v.u), number(v.v), colour(v.colour);
+	}
+	for (const zoxHudCanvas::vertex_s& v : step.vertices) {
+		number(v.x), number(v.y), number(v.u), number(v.v), colour(v.colour);
+	}
+	for (uint32_t index : step.indices) {
+		text += " " + std::to_string(index);
+	}
+	return text;
+}
+
+}
+
+// The play loop of a single-player game with local client 0's HUD, and a
+// level's worth of the HUD's use.
+class HudKeptAcrossLoads : public HudWidgets {
+protected:
+	void SetUp() override {
+		HudWidgets::SetUp();
+		m_savedMode = game.m_gameMode;
+		g_desiredlocalplayers.Force(1);
+		game.InitLocalPlayers();
+		zoxGame::cHud->Init();
+		local = game.GetClientPlayer(0);
+		local->UpdateViewport();
+		game.m_gameMode = 0;
+		game.m_pendingGameState = GAMESTATE_PLAYLOOP;
+		game.NewGameStateObject();
+		game.m_pendingGameState = GAMESTATE_NONE;
+		boss = new zoxMorvaneEnemy();
+		boss->m_fShield = 50.0f;
+		HudStyle().Force(0);
+	}
+	void TearDown() override {
+		zoxGame::cHud->Reset();
+		local->m_pActor = nullptr;
+		rides.clear();
+		boss = nullptr;
+		HudStyle().Force(0);
+		game.m_gameMode = m_savedMode;
+		game.m_pGameModeObject.Reset();
+		game.NewGameModeObject();
+		HudWidgets::TearDown();
+	}
+
+	struct world_s {
+		bool skin;
+		float shield;
+		float stealth;
+		float countdown;
+	};
+	// What a load leaves: a new bike and game mode, the player's record read.
+	void Arrive(const world_s& world) {
+		zoxRefCountPtr<zoxPuppet> ridden(new zoxPuppet());
+		if (world.skin) {
+			ridden->SetSkin("Skin_Didizorid");
+		}
+		ridden->m_fShield = world.shield;
+		ridden->m_fHull = world.shield / 2.0f;
+		ridden->m_stealthTime = world.stealth;
+		ridden->m_bAlive = true;
+		rides.push_back(ridden);
+		local->m_pActor = ridden.Get();
+		local->Reset();
+		local->GivePrimary("Blaster");
+		local->GiveSecondary("Seeker", 7);
+		local->m_nitro = 40.0f;
+		local->m_powerLevel = 1;
+		game.m_pGameModeObject.Reset(new zoxGameModeSP());
+		auto* sp = static_cast<zoxGameModeSP*>(game.GetGameModeObject());
+		sp->m_fCountdown = world.countdown;
+		sp->m_fTemperature = 30.0f;
+		sp->m_iLives = 2;
+	}
+	// What the play loop does once the save is read.
+	void BuildHud() { game.GetGameStateObject()->PostLoad(); }
+	std::vector<zoxHudWidgetWeakPtr> Widgets() const {
+		std::vector<zoxHudWidgetWeakPtr> held;
+		for (const zoxHudWidgetPtr& widget : zoxGame::cHud->GetViewHud(0).m_widgets) {
+			held.emplace_back(widget);
+		}
+		return held;
+	}
+	// Forty ticks and frames: messages, a hit, a level message, the wheel
+	// opened and steered, a boss, and every style in turn; the drawing.
+	std::vector<std::string> Play() {
+		canvas.steps.clear();
+		for (int32_t frame = 0; frame < 40; ++frame) {
+			if (frame % 8 == 0) {
+				int style = (frame / 8 + 1) % 5;
+				HudStyle().Force(style);
+				zoxGameLocal::Delegate().Exec(zoxGameEvents::OnHudStyleChange, style);
+			}
+			auto* wheel = zoxHudWidget::GetValid<zoxHudQuickSelectPrimaryWidget>(local->m_primaryWheel);
+			switch (frame) {
+			case 1:
+				local->m_pTopMsg->AddMessage("Shield boost", zoxColor::green, 20);
+				local->m_pTopMsg->AddMessage("Seeker", zoxColor::yellow, 5);
+				break;
+			case 2:
+				zoxHudWidget::GetValid<zoxMorvaneHudFlash>(local->m_flash)->AddFlash(zoxColor::red, 3, 4, 5);
+				break;
+			case 3:
+				local->m_pTriggerMsg->SetMessage("A door opens somewhere");
+				break;
+			case 4: {
+				wheel->Toggle(true);
+				zoxPlayerCmd cmd;
+				cmd.m_yaw = 0.5f;
+				cmd.m_pitch = 0.5f;
+				wheel->ProcessInput(cmd);
+				break;
+			}
+			case 5:
+				local->SetToBossBar(boss.Get());
+				break;
+			case 14:
+				wheel->Toggle(false);
+				break;
+			default:
+				break;
+			}
+			zoxGameLocal::Delegate().Exec(zoxGameEvents::OnTick);
+			zoxGame::cHud->Update();
+			zoxGame::cHud->Display();
+			// The trackers search in a level's views only: what decides their search.
+			for (const zoxHudWidgetPtr& widget : zoxGame::cHud->GetViewHud(0).m_widgets) {
+				if (auto* tracker = dynamic_cast<zoxMorvaneHudObjectTracker*>(widget.Get())) {
+					RecordingHudCanvas::step_s step;
+					step.kind = std::string("tracker") + (tracker->m_bDisabled ? " disabled" : "") +
+						(tracker->m_bPlayersOnly ? " players" : "") + (tracker->m_bDrawAll ? " all" : "") +
+						(tracker->m_bWallsOnly ? " walls" : "");
+					canvas.steps.push_back(step);
+				}
+			}
+		}
+		int style = 0;
+		HudStyle().Force(style);
+		zoxGameLocal::Delegate().Exec(zoxGameEvents::OnHudStyleChange, style);
+		std::vector<std::string> drawn;
+		for (const RecordingHudCanvas::step_s& step : canvas.steps) {
+			drawn.push_back(Describe(step));
+		}
+		return drawn;
+	}
+
+	// The level left in the middle of things: messages coming up, a hit
+	// flashing, the wheel open and steered, a boss shown, another style.
+	void LeaveMidway() {
+		int style = 3;
+		HudStyle().Force(style);
+		zoxGameLocal::Delegate().Exec(zoxGameEvents::OnHudStyleChange, style);
+		local->m_pTopMsg->AddMessage("Golden power cell", zoxColor::yellow, 50);
+		zoxHudWidget::GetValid<zoxMorvaneHudFlash>(local->m_flash)->AddFlash(zoxColor::blue, 5, 5, 5);
+		local->m_pTriggerMsg->SetMessage("The gate is closing");
+		auto* wheel = zoxHudWidget::GetValid<zoxHudQuickSelectSecondaryWidget>(local->m_secondaryWheel);
+		wheel->Toggle(true);
+		zoxPlayerCmd cmd;
+		cmd.m_yaw = -0.5f;
+		wheel->ProcessInput(cmd);
+		local->SetToBossBar(boss.Get());
+		for (int32_t frame = 0; frame < 3; ++frame) {
+			zoxGame::cHud->Update();
+			zoxGame::cHud->Display();
+		}
+		// The level's objects go, the bike first.
+		local->DisconnectLevel();
+		HudStyle().Force(0);
+	}
+
+	zoxPlayer* local = nullptr;
+	std::vector<zoxRefCountPtr<zoxPuppet>> rides;
+	zoxRefCountPtr<zoxMorvaneEnemy> boss;
+
+private:
+	int32_t m_savedMode = 0;
+};
+
+TEST_F(HudKeptAcrossLoads, ATakenUpHudDrawsTheLoadedGameAsANewHudDoes) {
+	ScopedBikeSkins skins;
+	constexpr int32_t ALL = -1;
+	struct case_s {
+		const char* what;
+		world_s before;
+		world_s after;
+		bool clearFonts;
+		// Widgets taken up again: all of them, the leading ones the two
+		// layouts share (up to and with the first gauge), or none.
+		int32_t taken;
+	};
+	const world_s skinned = {true, 90.0f, 300.0f, 900.0f};
+	const world_s loaded = {true, 30.0f, 600.0f, 450.0f};
+	const case_s cases[] = {
+		{"the same kind of bike", skinned, loaded, false, ALL},
+		{"a bike without handling data before", {false, 90.0f, 300.0f, 900.0f}, loaded, false, 5},
+		{"a bike without handling data after", skinned, {false, 30.0f, 600.0f, 450.0f}, false, 5},
+		{"the fonts cleared meanwhile", skinned, loaded, true, 0},
+	};
+	for (const case_s& c : cases) {
+		zoxGame::cHud->Reset();
+		Arrive(c.before);
+		BuildHud();
+		const std::vector<zoxHudWidgetWeakPtr> first = Widgets();
+		Play();
+		LeaveMidway();
+		EXPECT_EQ(boss->GetRefCount(), 1) << c.what << ": a parked boss bar lets go of the level's enemy";
+		if (c.clearFonts) {
+			zoxFont::ClearFonts();
+			MakeFont("hudfont");
+			MakeFont("smallnum");
+		}
+
+		Arrive(c.after);
+		BuildHud();
+		const zoxArray<zoxHudWidgetPtr>& widgets = zoxGame::cHud->GetViewHud(0).m_widgets;
+		uint32_t taken = 0;
+		for (uint32_t i = 0; i < widgets.Length(); ++i) {
+			bool before = false;
+			for (const zoxHudWidgetWeakPtr& held : first) {
+				before = before || held.Lock().Get() == widgets[i].Get();
+			}
+			taken += before ? 1 : 0;
+		}
+		EXPECT_EQ(taken, c.taken == ALL ? widgets.Length() : static_cast<uint32_t>(c.taken)) << c.what;
+		// Whatever the widgets read through a pointer is the loaded game's.
+		auto* sp = static_cast<zoxGameModeSP*>(game.GetGameModeObject());
+		zoxPuppet* ridden = local->m_pActor.Get();
+		for (uint32_t i = 0; i < widgets.Length(); ++i) {
+			zoxHudWidget* widget = widgets[i].Get();
+			if (auto* bar = dynamic_cast<zoxMorvaneHudBar<float>*>(widget)) {
+				EXPECT_TRUE(bar->m_pValue == &ridden->m_fShield || bar->m_pValue == &ridden->m_fHull ||
+					bar->m_pValue == &local->m_nitro) << c.what << ": gauge " << i;
+				EXPECT_TRUE(bar->m_pFlashFlags == nullptr || bar->m_pFlashFlags == &ridden->m_dwShipFlags) << c.what;
+			} else if (auto* powerup = dynamic_cast<zoxMorvaneHudPowerup*>(widget)) {
+				EXPECT_TRUE(powerup->m_pTimeLeft == &ridden->m_stealthTime || powerup->m_pTimeLeft == &ridden->m_invulTime ||
+					powerup->m_pTimeLeft == &ridden->m_scatterTime ||
+					powerup->m_pTimeLeft == &local->m_goldenPowerCell.timeLeft) << c.what << ": power-up " << i;
+			} else if (auto* clock = dynamic_cast<zoxMorvaneHudDigitalClock*>(widget)) {
+				EXPECT_EQ(clock->m_pTime, &sp->m_fCountdown) << c.what << ": the loaded game mode's countdown";
+			} else if (auto* thermo = dynamic_cast<zoxMorvaneHudThermo*>(widget)) {
+				EXPECT_EQ(thermo->m_pValue, &sp->m_fTemperature) << c.what;
+			}
+		}
+		const std::vector<std::string> kept = Play();
+
+		zoxGame::cHud->Reset();
+		Arrive(c.after);
+		BuildHud();
+		const std::vector<std::string> fresh = Play();
+		ASSERT_FALSE(fresh.empty());
+		EXPECT_EQ(kept, fresh) << c.what << ": drawn as a HUD built anew";
+		const auto shows = [&kept](const std::string& text) {
+			return std::any_of(kept.begin(), kept.end(),
+				[&text](const std::string& step) { return step.find("'" + text + "'") != std::string::npos; });
+		};
+		EXPECT_TRUE(shows("10.0")) << c.what << ": the loaded bike's stealth time";
+		EXPECT_FALSE(shows("5.0")) << c.what << ": not the bike before the load";
+	}
 }
 
 // Trackers' search ----------------------------------------------------------------
