@@ -5,6 +5,7 @@
 #include "framework/zoxRefCountPtr.h"
 #include "game/framework/zoxGameSession.h"
 #include "platform/zoxPlatformApp.h"
+#include "renderer/zoxGPUFrameTimer.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "renderer/zoxRenderResource.h"
@@ -35,12 +36,12 @@ class zoxGPUTimerQuery : public zoxRenderResource {
 public:
 	void OnRHIInit() override {
 		if (zoxRHI::cState) {
-			m_query = zoxRHI::cState->AllocateTimerQuery();
+			timer.SetQueries(zoxRHI::cState->AllocateTimerQuery(), zoxRHI::cState->AllocateTimerQuery());
 		}
 	}
-	void OnRHIRelease() override { m_query = nullptr; }
+	void OnRHIRelease() override { timer.SetQueries(nullptr, nullptr); }
 
-	zoxRefCountPtr<zoxRHITimerQuery> m_query;
+	zoxGPUFrameTimer timer;
 };
 
 zoxGlobalRenderResource<zoxGPUTimerQuery> g_cSubViewTimer;
@@ -149,10 +150,8 @@ void zoxMorvaneScene::ClearSubViews() {
 }
 
 void zoxMorvaneScene::RenderSubViews() {
-	zoxRHITimerQuery* timer = g_cSubViewTimer.m_query.Get();
-	if (timer) {
-		timer->BeginQuery();
-	}
+	zoxGPUFrameTimer& timer = g_cSubViewTimer.timer;
+	timer.Begin();
 	bool mainNoted = false;
 	SceneSession().subViews.Executed().ForEach([&mainNoted](subView_s& view) {
 		if (!mainNoted && view.viewType == VIEW_MAIN && view.cellWidth > 0) {
@@ -163,12 +162,13 @@ void zoxMorvaneScene::RenderSubViews() {
 		RunOverlay(view);
 	});
 	ClearSubViews();
-	if (timer) {
-		timer->EndQuery();
-		if (zoxRender::cResolutionScale) {
-			zoxRender::cResolutionScale->m_pPrepare = &PrepareScaledTargets;
-			zoxRender::cResolutionScale->Update(timer->GetResult());
-		}
+	double gpuMilliseconds = 0.0;
+	if (!timer.End(gpuMilliseconds)) {
+		return;
+	}
+	if (zoxRender::cResolutionScale) {
+		zoxRender::cResolutionScale->m_pPrepare = &PrepareScaledTargets;
+		zoxRender::cResolutionScale->Update(gpuMilliseconds);
 	}
 }
 
