@@ -8,6 +8,7 @@
 #include "renderer/zoxGPUFrameTimer.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRenderPassTier.h"
 #include "renderer/zoxRenderResource.h"
 #include "renderer/zoxResolutionScale.h"
 #include "rhi/zoxRHI.h"
@@ -31,12 +32,16 @@ sceneSession_s& SceneSession() {
 
 namespace {
 
-// The GPU time of the frame's sub-views, for the resolution scale.
+// The GPU time of the frame's sub-views, for the resolution scale and the
+// pass tier; a new device is measured afresh.
 class zoxGPUTimerQuery : public zoxRenderResource {
 public:
 	void OnRHIInit() override {
 		if (zoxRHI::cState) {
 			timer.SetQueries(zoxRHI::cState->AllocateTimerQuery(), zoxRHI::cState->AllocateTimerQuery());
+		}
+		if (zoxRender::cPassTier) {
+			zoxRender::cPassTier->Clear();
 		}
 	}
 	void OnRHIRelease() override { timer.SetQueries(nullptr, nullptr); }
@@ -169,6 +174,9 @@ void zoxMorvaneScene::RenderSubViews() {
 	if (zoxRender::cResolutionScale) {
 		zoxRender::cResolutionScale->m_pPrepare = &PrepareScaledTargets;
 		zoxRender::cResolutionScale->Update(gpuMilliseconds);
+	}
+	if (zoxRender::cPassTier) {
+		zoxRender::cPassTier->Update(gpuMilliseconds);
 	}
 }
 
