@@ -26,15 +26,23 @@ void zoxRenderPassTier::Update(double gpuMilliseconds) {
 		if (m_iSlowFrames >= FRAMES_BEFORE_LEAN) {
 			m_measured = LEAN;
 			m_iSlowFrames = 0;
+			if (m_bCameBack && m_iBackoff < MAX_BACKOFF) {
+				m_iBackoff += 1;
+			}
 		}
 		return;
 	}
 	m_iSlowFrames = 0;
 	m_iFastFrames = share < FULL_SHARE ? m_iFastFrames + 1 : 0;
-	if (m_iFastFrames >= FRAMES_BEFORE_FULL) {
+	if (m_iFastFrames >= FramesBeforeFull()) {
 		m_measured = FULL;
 		m_iFastFrames = 0;
+		m_bCameBack = true;
 	}
+}
+
+int32_t zoxRenderPassTier::FramesBeforeFull() const {
+	return FRAMES_BEFORE_FULL << m_iBackoff;
 }
 
 zoxRenderPassTier::tier_e zoxRenderPassTier::Current() const {
@@ -52,4 +60,6 @@ void zoxRenderPassTier::Clear() {
 	m_measured = FULL;
 	m_iSlowFrames = 0;
 	m_iFastFrames = 0;
+	m_iBackoff = 0;
+	m_bCameBack = false;
 }

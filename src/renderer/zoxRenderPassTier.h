@@ -26,7 +26,12 @@
   back is long: the full set costs a few times the lean one on a device that
   fills slowly, so a device that dropped the passes must be far under budget
   without them before it takes them again, and a few slow frames (a level
-  loading, a hitch) never drop them. Measurement goes on while the setting
+  loading, a hitch) never drop them. Each time a device that came back drops
+  the passes again, its next way back is twice as long (up to
+  MAX_BACKOFF doublings): a device whose lean frames measure far faster
+  than its full ones would (a software rasteriser times one scene's work
+  badly) then tries the full set ever more rarely instead of every
+  FRAMES_BEFORE_FULL frames. Measurement goes on while the setting
   fixes a tier, so choosing by it again starts from what the frames showed.
 
   Threads: Update on the main thread (inside the frame's render commands);
@@ -47,19 +52,25 @@ public:
 	static constexpr double FULL_SHARE = 1.0 / 32.0;
 	static constexpr int32_t FRAMES_BEFORE_LEAN = 30;
 	static constexpr int32_t FRAMES_BEFORE_FULL = 600;
+	static constexpr int32_t MAX_BACKOFF = 6;
 
 	// One measured frame: the milliseconds the scene's views took on the GPU.
 	void Update(double gpuMilliseconds);
 	// The tier in force: the setting's when it fixes one, else the measured one.
 	tier_e Current() const;
 	bool Lean() const { return Current() == LEAN; }
-	// Back to FULL with no counts (a new device).
+	// Back to FULL with no counts and no backoff (a new device).
 	void Clear();
+	// The lean frames in a row that take the device back to FULL now.
+	int32_t FramesBeforeFull() const;
 
 private:
 	tier_e m_measured = FULL;
 	int32_t m_iSlowFrames = 0;
 	int32_t m_iFastFrames = 0;
+	// Times the device dropped the passes again after coming back.
+	int32_t m_iBackoff = 0;
+	bool m_bCameBack = false;
 };
 
 namespace zoxRender {

@@ -61,6 +61,10 @@ TEST_F(RenderPassTierTest, MeasuredFramesChooseTheTier) {
 		{"one frame short of coming back", {{LEAN_RUN, 0.35}, {FULL_RUN - 1, 0.01}}, zoxRenderPassTier::LEAN},
 		{"a hitch breaks the way back", {{LEAN_RUN, 0.35}, {FULL_RUN - 1, 0.01}, {1, 0.5}, {1, 0.01}},
 			zoxRenderPassTier::LEAN},
+		{"dropping the passes again doubles the way back",
+			{{LEAN_RUN, 0.35}, {FULL_RUN, 0.01}, {LEAN_RUN, 0.35}, {FULL_RUN * 2 - 1, 0.01}}, zoxRenderPassTier::LEAN},
+		{"the doubled way back walked", {{LEAN_RUN, 0.35}, {FULL_RUN, 0.01}, {LEAN_RUN, 0.35}, {FULL_RUN * 2, 0.01}},
+			zoxRenderPassTier::FULL},
 	};
 	for (const row_s& row : rows) {
 		SCOPED_TRACE(row.label);
@@ -92,6 +96,24 @@ TEST_F(RenderPassTierTest, TheSettingFixesATierAndMeasurementGoesOnBeneathIt) {
 		g_cvarScenePasses.Set("0");
 		EXPECT_EQ(tier.Current(), row.measured);
 	}
+}
+
+TEST_F(RenderPassTierTest, TheWayBackStopsDoublingAtTheBackoffLimit) {
+	const std::vector<run_s> cycle = {{zoxRenderPassTier::FRAMES_BEFORE_LEAN, 0.35}};
+	int32_t expected = zoxRenderPassTier::FRAMES_BEFORE_FULL;
+	for (int round = 0; round < zoxRenderPassTier::MAX_BACKOFF + 3; ++round) {
+		SCOPED_TRACE(testing::Message() << "round " << round);
+		Feed(cycle);
+		ASSERT_TRUE(tier.Lean());
+		EXPECT_EQ(tier.FramesBeforeFull(), expected);
+		Feed({{tier.FramesBeforeFull(), 0.01}});
+		ASSERT_FALSE(tier.Lean());
+		if (round < zoxRenderPassTier::MAX_BACKOFF) {
+			expected *= 2;
+		}
+	}
+	tier.Clear();
+	EXPECT_EQ(tier.FramesBeforeFull(), zoxRenderPassTier::FRAMES_BEFORE_FULL) << "a new device starts afresh";
 }
 
 }
