@@ -29,6 +29,9 @@ public:
 	virtual void ProcessFXAA(zoxRHI2DTexture* frame, bool fast) = 0;
 	virtual void ProcessSMAA(zoxRHI2DTexture* frame) = 0;
 	virtual void ProcessAntialiasing(zoxRHI2DTexture* frame) = 0;
+	// ProcessAntialiasing would filter the picture: a screen-space mode
+	// while no multisampling is in use.
+	virtual bool UsingScreenPass() const = 0;
 
 protected:
 	~zoxRenderPostProcessAA() = default;

@@ -87,6 +87,11 @@ public:
 		}
 	}
 
+	bool UsingScreenPass() const override {
+		const int mode = r_antialiasing.GetInt();
+		return !m_bUsingMSAA && mode >= 5 && mode <= 7;
+	}
+
 	void ProcessFXAA(zoxRHI2DTexture* frame, bool fast) override {
 		zoxRHIState* state = zoxRHI::cState;
 		const zoxRHIState::viewportRect_t rect = state->GetViewPortRect();

@@ -22,6 +22,12 @@ inline std::set<const void*>& DestroyedFakes() {
 	return destroyed;
 }
 
+// Copies of a render target into a fake texture so far (cleared per scope).
+inline int& FakeTargetCopies() {
+	static int copies = 0;
+	return copies;
+}
+
 class FakeCacheTexture final : public zoxRHI2DTexture {
 public:
 	FakeCacheTexture(rhiTexClampMode_t clamp, rhiTexFilterMode_t filter, rhiPixelFormat_t format, unsigned int kept,
@@ -37,7 +43,7 @@ public:
 	}
 	~FakeCacheTexture() override { DestroyedFakes().insert(this); }
 	void UpdateRect(const unsigned char*, int, int, int, int) override {}
-	void CopyRenderTarget(zoxRHIRenderTarget*, int, int, int) override {}
+	void CopyRenderTarget(zoxRHIRenderTarget*, int, int, int) override { FakeTargetCopies() += 1; }
 };
 
 class FakeCacheTarget final : public zoxRHIRenderTarget {
@@ -123,6 +129,7 @@ public:
 	ScopedFakeTargetRHI() : m_pContext(zoxRHI::cCtx), m_pState(zoxRHI::cState) {
 		EmptyCaches();
 		DestroyedFakes().clear();
+		FakeTargetCopies() = 0;
 		zoxRHI::cCtx = &context;
 		zoxRHI::cState = &state;
 	}

@@ -181,6 +181,7 @@ public:
 		: m_pContext(zoxRHI::cCtx), m_pState(zoxRHI::cState), m_pApp(zoxPlatform::cApp) {
 		ScopedFakeTargetRHI::EmptyCaches();
 		DestroyedFakes().clear();
+		FakeTargetCopies() = 0;
 		app.m_iWidth = width;
 		app.m_iHeight = height;
 		app.nextAnswer = 1; // "Continue" at assertions

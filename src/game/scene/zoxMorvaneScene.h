@@ -124,6 +124,10 @@ public:
 		commandList_t trailCommands;
 		// Water surfaces, drawn in the refraction pass.
 		commandList_t refractionCommands;
+		// Set by whoever adds a refraction command that samples the copy of
+		// the picture (unit 1) or the scene depth (unit 3); without one the
+		// pass makes no copy. Water draws over the picture without reading it.
+		bool refractionReadsScreen = false;
 		// Lasers, lens flares, debug shapes, title-screen extras.
 		commandList_t overlayCommands;
 		zoxMorvaneVisibility visibility;
@@ -175,10 +179,50 @@ public:
 	// Destroys the sub-views of the executed head and empties it.
 	static void ClearSubViews();
 	// Renders the executed head's sub-views in creation order, destroys them
-	// and hands the GPU time to the resolution scale. Main thread.
+	// and hands the GPU time (of an earlier frame, once the device has it)
+	// to the resolution scale and the pass tier. Main thread.
 	static void RenderSubViews();
-	// Draws one sub-view (the render passes). Main thread.
+	// Draws one sub-view (the render passes of PlanPasses). Main thread.
 	static void RenderScene(subView_s* view);
+
+	// What asks for a view's optional passes this frame: the settings, the
+	// pass tier and what the view holds.
+	struct passInputs_s {
+		bool lean = false;             // the pass tier drops the optional passes
+		bool fillsWindow = false;      // at the window's origin, its size, unscaled
+		bool msaa = false;             // multisampling asked for
+		bool screenAA = false;         // FXAA or SMAA asked for
+		bool ambientOcclusion = false; // asked for
+		bool motionBlur = false;       // asked for, and the view takes it
+		bool interlaced = false;       // reconstruction asked for a main view
+		bool scaled = false;           // drawn smaller than its place on the window
+		bool bloodDecals = false;      // decals to draw: they read the scene depth
+		bool particles = false;        // sprites to draw
+		bool refractionReadsScreen = false;
+	};
+	// The passes a view's frame runs. Offscreen draws into a target of the
+	// view's own, then into the window with a final quad; otherwise the view
+	// is drawn straight into the window's back buffer. The depth and velocity
+	// attachments are written only for a pass that reads them; the picture is
+	// copied out of the target for the final quad only when it must outlive
+	// the frame (the interlaced reconstruction keeps it) or be resolved.
+	struct passPlan_s {
+		bool offscreen = true;
+		bool depthAttachment = false;
+		bool velocityAttachment = false;
+		bool msaa = false;
+		bool screenAA = false;
+		bool ambientOcclusion = false;
+		bool motionBlur = false;
+		bool interlaced = false;
+		bool softParticles = false;
+		bool screenCopy = false;
+		bool finalCopy = false;
+	};
+	// Pure: the full tier runs what is asked offscreen; the lean tier drops
+	// the optional passes and draws a view that fills the window straight
+	// into it unless its content needs the target.
+	static passPlan_s PlanPasses(const passInputs_s& inputs);
 	// Loading frames' step (zoxRenderLoading): the targets and textures
 	// RenderScene makes for a main view of the size given to WarmViewSize,
 	// one object per call, so that the level's first frame finds them in

@@ -18,6 +18,7 @@
 #include "renderer/zoxRenderPostProcessAO.h"
 #include "renderer/zoxRenderPostProcessDeinterleave.h"
 #include "renderer/zoxRenderPostProcessMotionBlur.h"
+#include "renderer/zoxRenderPassTier.h"
 #include "renderer/zoxRenderTargetCache.h"
 #include "renderer/zoxRenderUtils.h"
 #include "renderer/zoxShader.h"
@@ -324,7 +325,7 @@ zoxRHITexture* zoxMorvaneScene::ResolveColorAttachment(subView_s* view, rhiPixel
 	if (!target) {
 		return nullptr;
 	}
-	if (!UsingMSAA()) {
+	if (target->Samples() <= 1) {
 		return target->ColorTexture(attachment);
 	}
 	zoxRHIRenderTarget* resolved =
@@ -345,7 +346,7 @@ void zoxMorvaneScene::ResolveFramebufferTexture(subView_s* view, zoxRefCountPtr<
 	if (!target) {
 		return;
 	}
-	if (!UsingMSAA()) {
+	if (target->Samples() <= 1) {
 		zoxRHITexture* texture = zoxRenderTargetCache::FetchTextureCache(view->width, view->height, 1, RPF_RGBA8,
 			RTFM_LINEAR, RTCM_CLAMP_TO_EDGE, 1);
 		if (texture) {
@@ -454,6 +455,52 @@ void zoxMorvaneScene::NoteMainCellSize(int32_t width, int32_t height) {
 	s_iMainCellHeight = height;
 }
 
+zoxMorvaneScene::passPlan_s zoxMorvaneScene::PlanPasses(const passInputs_s& inputs) {
+	const bool full = !inputs.lean;
+	passPlan_s plan;
+	plan.msaa = full && inputs.msaa;
+	// The screen-space filters work on a single-sampled picture.
+	plan.screenAA = full && inputs.screenAA && !plan.msaa;
+	plan.ambientOcclusion = full && inputs.ambientOcclusion;
+	plan.motionBlur = full && inputs.motionBlur;
+	plan.interlaced = full && inputs.interlaced;
+	// Lean sprites fade by their own alpha alone, as hard ones do.
+	plan.softParticles = full && inputs.particles;
+	plan.screenCopy = inputs.refractionReadsScreen;
+	plan.velocityAttachment = plan.motionBlur;
+	plan.depthAttachment = inputs.bloodDecals || plan.softParticles || plan.screenCopy || plan.ambientOcclusion ||
+		plan.motionBlur;
+	plan.offscreen = full || !inputs.fillsWindow || plan.depthAttachment;
+	// The reconstruction keeps each reduced picture for the frames after.
+	plan.finalCopy = plan.offscreen && (plan.msaa || (plan.interlaced && inputs.scaled));
+	return plan;
+}
+
+namespace {
+
+// The view drawn straight into the window's back buffer, which it fills:
+// the window's buffers cleared as a target's would be, the passes that need
+// no target, and no final quad.
+void DrawIntoWindow(zoxMorvaneScene::subView_s* view) {
+	zoxRHIState* state = zoxRHI::cState;
+	state->UnBindRenderTarget();
+	view->renderTarget = nullptr;
+	state->SetMSAA(false);
+	state->SetBlend(false);
+	state->SetDepthMask(1);
+	state->SetScissorRectState(false);
+	state->SetClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+	state->ClearBuffer(zoxRHIState::BUFFER_ALL);
+	state->SetCull(true);
+	state->SetDepth(true);
+	state->ClearScissorRect();
+	state->SetCullType(RCT_BACK);
+	state->SetViewport(0, 0, view->width, view->height);
+	view->renderView.CommitToUniformBuffer();
+}
+
+}
+
 void zoxMorvaneScene::RenderScene(subView_s* view) {
 	zoxRHIState* state = zoxRHI::cState;
 	if (!view || !state || view->width <= 0 || view->height <= 0) {
@@ -461,39 +508,71 @@ void zoxMorvaneScene::RenderScene(subView_s* view) {
 	}
 	const int32_t width = view->width;
 	const int32_t height = view->height;
+	const float scaledWidth = static_cast<float>(width) * view->resolutionScaleX;
+	const float scaledHeight = static_cast<float>(height) * view->resolutionScaleY;
 	zoxRenderPostProcessDeinterleave* deinterleave = zoxRenderPostProcess::Deinterleave();
+	zoxRenderPostProcessAO* ao = zoxRenderPostProcess::AO();
+	zoxRenderPostProcessMotionBlur* blur = zoxRenderPostProcess::MotionBlur();
 
-	// 1-2: the frame's target and its three attachments.
+	passInputs_s inputs;
+	inputs.lean = zoxRender::cPassTier && zoxRender::cPassTier->Lean();
+	inputs.scaled = scaledWidth != static_cast<float>(width) || scaledHeight != static_cast<float>(height);
+	inputs.fillsWindow = zoxPlatform::cApp && view->x == 0 && view->y == 0 && !inputs.scaled &&
+		width == zoxPlatform::cApp->m_iWidth && height == zoxPlatform::cApp->m_iHeight;
+	inputs.msaa = UsingMSAA();
+	inputs.screenAA = AA() && AA()->UsingScreenPass();
+	inputs.ambientOcclusion = ao && ao->IsEnabled();
+	inputs.motionBlur = blur && blur->IsEnabled() && view->noMotionBlur == 0;
+	inputs.interlaced = view->viewType == VIEW_MAIN && r_drawinterlaced.GetBool() && deinterleave;
+	inputs.bloodDecals = !view->bloodDecals.IsEmpty();
+	inputs.particles = !view->particleInstances.IsEmpty();
+	inputs.refractionReadsScreen = view->refractionReadsScreen && !view->refractionCommands.IsEmpty();
+	const passPlan_s plan = PlanPasses(inputs);
+
+	// 1-4: the frame's target and its attachments, cleared, and the view's
+	// camera in the block; or the window itself.
 	if (view->viewType == VIEW_MAIN && deinterleave) {
 		deinterleave->StartFrame();
 	}
-	state->SetBlend(false);
-	state->SetDepthMask(1);
-	const bool msaa = UsingMSAA();
-	state->SetMSAA(msaa);
-	zoxRHIRenderTarget* target =
-		msaa ? zoxRenderTargetCache::FetchRenderTargetMultiSampleCache(width, height, AA()->GetMSAASamples(),
-				   TARGET_FLAGS)
-			 : zoxRenderTargetCache::FetchRenderTargetCache(width, height, TARGET_FLAGS);
-	view->renderTarget = target;
-	if (!target) {
-		return;
+	if (inputs.interlaced && !plan.interlaced) {
+		// Pictures kept from before the tier dropped the pass are stale by
+		// the time it comes back.
+		deinterleave->Clear();
 	}
-	const rhiPixelFormat_t formats[3] = {RPF_RGBA8, RPF_R32F, RPF_RG32F};
-	for (int i = 0; i < 3; ++i) {
-		zoxRHITexture* texture =
-			zoxRenderTargetCache::FetchTextureCache(target, formats[i], RTFM_LINEAR, RTCM_CLAMP_TO_EDGE, 1);
-		target->AddColorAttachment(i, texture, formats[i], 0);
+	zoxRHIRenderTarget* target = nullptr;
+	if (!plan.offscreen) {
+		DrawIntoWindow(view);
+	} else {
+		state->SetBlend(false);
+		state->SetDepthMask(1);
+		state->SetMSAA(plan.msaa);
+		target = plan.msaa ? zoxRenderTargetCache::FetchRenderTargetMultiSampleCache(width, height,
+								 AA()->GetMSAASamples(), TARGET_FLAGS)
+						   : zoxRenderTargetCache::FetchRenderTargetCache(width, height, TARGET_FLAGS);
+		view->renderTarget = target;
+		if (!target) {
+			return;
+		}
+		const rhiPixelFormat_t formats[3] = {RPF_RGBA8, RPF_R32F, RPF_RG32F};
+		const bool wanted[3] = {true, plan.depthAttachment, plan.velocityAttachment};
+		for (int i = 0; i < 3; ++i) {
+			if (!wanted[i]) {
+				// A cached target may still hold last frame's.
+				target->RemoveColorAttachment(i);
+				continue;
+			}
+			zoxRHITexture* texture =
+				zoxRenderTargetCache::FetchTextureCache(target, formats[i], RTFM_LINEAR, RTCM_CLAMP_TO_EDGE, 1);
+			target->AddColorAttachment(i, texture, formats[i], 0);
+		}
+		state->BindAndClearRenderTarget(target, 0.0f, 0.0f, 0.0f, 1.0f, 0xf);
+		state->SetCull(true);
+		state->SetDepth(true);
+		state->ClearScissorRect();
+		state->SetCullType(RCT_BACK);
+		state->SetViewport(0, 0, width, height);
+		view->renderView.CommitToUniformBuffer();
 	}
-
-	// 3-4: cleared, and the view's camera in the block.
-	state->BindAndClearRenderTarget(target, 0.0f, 0.0f, 0.0f, 1.0f, 0xf);
-	state->SetCull(true);
-	state->SetDepth(true);
-	state->ClearScissorRect();
-	state->SetCullType(RCT_BACK);
-	state->SetViewport(0, 0, width, height);
-	view->renderView.CommitToUniformBuffer();
 
 	// 5-10: opaque level, decals, opaque models, water, translucent level and models.
 	const uint8_t levelMet = DrawLevel(view, false, false);
@@ -510,20 +589,29 @@ void zoxMorvaneScene::RenderScene(subView_s* view) {
 	}
 
 	// 11: depth and velocity out; the target keeps only its colour.
-	state->UnBindRenderTarget();
-	state->ClearScissorRect();
-	zoxRefCountPtr<zoxRHITexture> depth = ResolveColorAttachment(view, RPF_R32F, 1);
-	zoxRefCountPtr<zoxRHITexture> velocity = ResolveColorAttachment(view, RPF_RG32F, 2);
-	target->RemoveColorAttachment(1);
-	target->RemoveColorAttachment(2);
+	zoxRefCountPtr<zoxRHITexture> depth;
+	zoxRefCountPtr<zoxRHITexture> velocity;
+	if (target) {
+		state->UnBindRenderTarget();
+		state->ClearScissorRect();
+		if (plan.depthAttachment) {
+			depth = ResolveColorAttachment(view, RPF_R32F, 1);
+		}
+		if (plan.velocityAttachment) {
+			velocity = ResolveColorAttachment(view, RPF_RG32F, 2);
+		}
+		target->RemoveColorAttachment(1);
+		target->RemoveColorAttachment(2);
+	} else {
+		state->ClearScissorRect();
+	}
 
 	// 12: ambient occlusion multiplied over the picture.
-	zoxRenderPostProcessAO* ao = zoxRenderPostProcess::AO();
-	if (ao && ao->IsEnabled()) {
+	if (target && plan.ambientOcclusion) {
 		zoxRefCountPtr<zoxRHITexture> half = zoxRenderTargetCache::FetchTextureCache(width / 2, height / 2, 1,
 			RPF_RGBA8, RTFM_LINEAR, RTCM_CLAMP_TO_EDGE, 1);
 		if (half.IsValid()) {
-			if (!msaa) {
+			if (!plan.msaa) {
 				zoxRenderUtils::ResolveRenderTargetToTexture(target, As2D(half.Get()), 0);
 			} else {
 				zoxRefCountPtr<zoxRHIRenderTarget> single =
@@ -552,32 +640,36 @@ void zoxMorvaneScene::RenderScene(subView_s* view) {
 		}
 	}
 
-	// 13: refraction over a copy of the screen.
+	// 13: refraction, over a copy of the screen when a command reads it.
 	zoxRefCountPtr<zoxRHITexture> screenCopy;
-	if (!view->refractionCommands.IsEmpty()) {
+	if (target && plan.screenCopy) {
 		state->UnBindRenderTarget();
 		state->SetBlend(false);
 		ResolveFramebufferTexture(view, screenCopy);
 	}
 	// In every case: the depth resolve left the window bound, and particles,
 	// trails and overlays belong in the view's picture.
-	state->BindRenderTarget(target, 1);
-	if (screenCopy.IsValid()) {
+	if (target) {
+		state->BindRenderTarget(target, 1);
+	}
+	if (!view->refractionCommands.IsEmpty() && (!plan.screenCopy || screenCopy.IsValid())) {
 		state->SetCull(false);
 		state->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA);
 		state->SetBlend(true);
 		state->SetDepth(true);
 		state->SetDepthMask(0);
-		state->SetActiveTexture(3);
-		if (depth.IsValid()) {
-			state->BindTexture(depth.Get());
-		} else if (zoxTextureRenderResource* white = zoxRender::g_cWhiteTexture.Get()) {
-			white->Bind();
+		if (screenCopy.IsValid()) {
+			state->SetActiveTexture(3);
+			if (depth.IsValid()) {
+				state->BindTexture(depth.Get());
+			} else if (zoxTextureRenderResource* white = zoxRender::g_cWhiteTexture.Get()) {
+				white->Bind();
+			}
+			state->SetActiveTexture(2);
+			g_cRefractionTexture.Bind();
+			state->SetActiveTexture(1);
+			state->BindTexture(screenCopy.Get());
 		}
-		state->SetActiveTexture(2);
-		g_cRefractionTexture.Bind();
-		state->SetActiveTexture(1);
-		state->BindTexture(screenCopy.Get());
 		state->SetActiveTexture(0);
 		ExecuteAndDiscard(view->refractionCommands);
 		state->SetCull(true);
@@ -589,8 +681,7 @@ void zoxMorvaneScene::RenderScene(subView_s* view) {
 	ExecuteAndDiscard(view->trailCommands);
 
 	// 16: motion blur.
-	zoxRenderPostProcessMotionBlur* blur = zoxRenderPostProcess::MotionBlur();
-	if (blur && blur->IsEnabled() && view->noMotionBlur == 0) {
+	if (target && plan.motionBlur) {
 		zoxRefCountPtr<zoxRHITexture> colour;
 		ResolveFramebufferTexture(view, colour);
 		blur->Process(As2D(colour.Get()), As2D(depth.Get()), As2D(velocity.Get()));
@@ -608,27 +699,35 @@ void zoxMorvaneScene::RenderScene(subView_s* view) {
 	ExecuteAndDiscard(view->overlayCommands);
 
 	// 18: the picture into the sub-view's rectangle of the window.
-	state->UnBindRenderTarget();
-	ResetDefaultShaders();
-	state->SetBlend(false);
-	state->SetActiveTexture(0);
-	const float scaledWidth = static_cast<float>(width) * view->resolutionScaleX;
-	const float scaledHeight = static_cast<float>(height) * view->resolutionScaleY;
-	state->SetMSAA(false);
 	zoxRefCountPtr<zoxRHITexture> final;
-	ResolveFramebufferTexture(view, final);
-	if (!msaa && final.IsValid() && AA()) {
-		AA()->ProcessAntialiasing(As2D(final.Get()));
+	if (target) {
+		state->UnBindRenderTarget();
+		ResetDefaultShaders();
+		state->SetBlend(false);
+		state->SetActiveTexture(0);
+		state->SetMSAA(false);
+		if (plan.finalCopy) {
+			ResolveFramebufferTexture(view, final);
+		} else {
+			final = target->ColorTexture(0);
+		}
+		if (plan.screenAA && final.IsValid()) {
+			AA()->ProcessAntialiasing(As2D(final.Get()));
+		}
+		if (plan.interlaced && final.IsValid()) {
+			deinterleave->Process(final, scaledWidth, scaledHeight);
+		}
+		if (final.IsValid()) {
+			state->BindTexture(final.Get());
+		}
+		ResetDefaultShaders();
+		zoxRenderUtils::DrawScreenQuad(static_cast<float>(view->x), static_cast<float>(view->y), scaledWidth,
+			scaledHeight, WHITE);
+	} else {
+		ResetDefaultShaders();
+		state->SetBlend(false);
+		state->SetActiveTexture(0);
 	}
-	if (view->viewType == VIEW_MAIN && r_drawinterlaced.GetBool() && deinterleave && final.IsValid()) {
-		deinterleave->Process(final, scaledWidth, scaledHeight);
-	}
-	if (final.IsValid()) {
-		state->BindTexture(final.Get());
-	}
-	ResetDefaultShaders();
-	zoxRenderUtils::DrawScreenQuad(static_cast<float>(view->x), static_cast<float>(view->y), scaledWidth,
-		scaledHeight, WHITE);
 
 	// What draws after the scene (the HUD, the console) starts from flat,
 	// unclipped, depth-free drawing over the whole window.

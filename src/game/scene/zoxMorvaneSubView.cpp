@@ -5,8 +5,10 @@
 #include "framework/zoxRefCountPtr.h"
 #include "game/framework/zoxGameSession.h"
 #include "platform/zoxPlatformApp.h"
+#include "renderer/zoxGPUFrameTimer.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRenderPassTier.h"
 #include "renderer/zoxRenderResource.h"
 #include "renderer/zoxResolutionScale.h"
 #include "rhi/zoxRHI.h"
@@ -30,17 +32,21 @@ sceneSession_s& SceneSession() {
 
 namespace {
 
-// The GPU time of the frame's sub-views, for the resolution scale.
+// The GPU time of the frame's sub-views, for the resolution scale and the
+// pass tier; a new device is measured afresh.
 class zoxGPUTimerQuery : public zoxRenderResource {
 public:
 	void OnRHIInit() override {
 		if (zoxRHI::cState) {
-			m_query = zoxRHI::cState->AllocateTimerQuery();
+			timer.SetQueries(zoxRHI::cState->AllocateTimerQuery(), zoxRHI::cState->AllocateTimerQuery());
+		}
+		if (zoxRender::cPassTier) {
+			zoxRender::cPassTier->Clear();
 		}
 	}
-	void OnRHIRelease() override { m_query = nullptr; }
+	void OnRHIRelease() override { timer.SetQueries(nullptr, nullptr); }
 
-	zoxRefCountPtr<zoxRHITimerQuery> m_query;
+	zoxGPUFrameTimer timer;
 };
 
 zoxGlobalRenderResource<zoxGPUTimerQuery> g_cSubViewTimer;
@@ -149,10 +155,8 @@ void zoxMorvaneScene::ClearSubViews() {
 }
 
 void zoxMorvaneScene::RenderSubViews() {
-	zoxRHITimerQuery* timer = g_cSubViewTimer.m_query.Get();
-	if (timer) {
-		timer->BeginQuery();
-	}
+	zoxGPUFrameTimer& timer = g_cSubViewTimer.timer;
+	timer.Begin();
 	bool mainNoted = false;
 	SceneSession().subViews.Executed().ForEach([&mainNoted](subView_s& view) {
 		if (!mainNoted && view.viewType == VIEW_MAIN && view.cellWidth > 0) {
@@ -163,12 +167,16 @@ void zoxMorvaneScene::RenderSubViews() {
 		RunOverlay(view);
 	});
 	ClearSubViews();
-	if (timer) {
-		timer->EndQuery();
-		if (zoxRender::cResolutionScale) {
-			zoxRender::cResolutionScale->m_pPrepare = &PrepareScaledTargets;
-			zoxRender::cResolutionScale->Update(timer->GetResult());
-		}
+	double gpuMilliseconds = 0.0;
+	if (!timer.End(gpuMilliseconds)) {
+		return;
+	}
+	if (zoxRender::cResolutionScale) {
+		zoxRender::cResolutionScale->m_pPrepare = &PrepareScaledTargets;
+		zoxRender::cResolutionScale->Update(gpuMilliseconds);
+	}
+	if (zoxRender::cPassTier) {
+		zoxRender::cPassTier->Update(gpuMilliseconds);
 	}
 }
 

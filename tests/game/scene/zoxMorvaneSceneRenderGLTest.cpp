@@ -4,6 +4,9 @@
 // face it looks at; with r_showSceneColor the same views show the flat
 // vertex colours alone. Skipped without a display; with ZOX_TEST_SHOTS set
 // the pictures are kept as "scene-sixwalls.png" and "scene-sixwalls-colour.png".
+// One view filling the window shows the same picture whether the full passes
+// draw it through its target or the lean ones straight into the window
+// ("scene-window-full.png", "scene-window-lean.png").
 // Two additive sprites drawn by the particle pass add up where they overlap
 // ("scene-sprites.png"). A bolt fired by a bike's primary weapon in the room
 // goes through the whole scene, gathering to final picture, and shows as a
@@ -33,6 +36,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRenderPassTier.h"
 #include "renderer/zoxRendererGLFixture.h"
 #include "renderer/zoxRendererGLShot.h"
 #include "zoxLevelHarness.h"
@@ -73,7 +77,53 @@ protected:
 		SceneSession().subViews.DestroyHead(0);
 		SceneSession().subViews.DestroyHead(1);
 		r_showSceneColor.Force("0");
+		g_cvarScenePasses.Force("0");
 		RendererGLDrawingTest::TearDown();
+	}
+
+	// Every section of the room into a view's batches.
+	void AddRoomBatches(zoxMorvaneScene::subView_s* view, float width, float height) {
+		for (uint32_t g = 0; g < level.GroupCount(); ++g) {
+			levelGroup_s& group = level.Group(g);
+			for (uint64_t j = 0; j < group.texGroupList.Length(); ++j) {
+				for (uint64_t s = 0; s < group.texGroupList[j].sections.Length(); ++s) {
+					const groupSection_s& section = group.texGroupList[j].sections[s];
+					zoxMorvaneScene::viewMXLModel_s* batch = view->levelBatches.GetNewItem();
+					batch->texture = section.texture;
+					batch->levelResource = group.renderResource;
+					batch->clipRect.x1 = 0.0f;
+					batch->clipRect.y1 = 0.0f;
+					batch->clipRect.x2 = width;
+					batch->clipRect.y2 = height;
+					batch->group = g;
+					batch->indexCount = section.indexCount;
+					batch->firstIndex = section.firstIndex;
+					batch->sectionFlags = section.flags;
+				}
+			}
+		}
+	}
+
+	// One view over the whole window, from the middle towards a corner, so
+	// that three faces and their edges show.
+	void DrawWindowView() {
+		zoxMorvaneScene::subView_s* view = zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_EXTRA, 0);
+		view->width = SCENE_RENDER_GL_WIDTH;
+		view->height = SCENE_RENDER_GL_HEIGHT;
+		zoxRenderView& camera = view->renderView;
+		camera.m_vOrigin = zoxVec3(512, 512, 512);
+		zoxVec3 forward(-1.0f, -0.6f, -0.4f);
+		forward.Normalize();
+		camera.m_qRotation = forward.ToRotationFromUpVector(zoxVec3(0, 0, 1));
+		camera.SetWidthHeight(SCENE_RENDER_GL_WIDTH, SCENE_RENDER_GL_HEIGHT);
+		camera.SetFOV(90.0f);
+		camera.SetupMatrices();
+		camera.MakeClipPlanes();
+		camera.m_previous = camera.m_current;
+		AddRoomBatches(view, SCENE_RENDER_GL_WIDTH, SCENE_RENDER_GL_HEIGHT);
+		zoxMorvaneScene::RenderScene(view);
+		SceneSession().subViews.DestroyHead(0);
+		SceneSession().subViews.DestroyHead(1);
 	}
 
 	// The six faces from the middle, one sub-view per tile.
@@ -442,6 +492,43 @@ TEST_F(zoxMorvaneSceneRenderGL, SpritesWithoutSoftnessLookAsSoftOnesFarFromTheSc
 	for (int channel = 0; channel < 3; ++channel) {
 		EXPECT_EQ(pixels[0][channel], pixels[1][channel]) << PixelText(pixels[0]) << " against " << PixelText(pixels[1]);
 	}
+}
+
+TEST_F(zoxMorvaneSceneRenderGL, AViewFillingTheWindowLooksTheSameDrawnStraightIntoIt) {
+	const struct {
+		const char* setting;
+		const char* shot;
+	} tiers[] = {{"2", "scene-window-full"}, {"1", "scene-window-lean"}};
+	std::vector<rgba_t> pictures[2];
+	for (int i = 0; i < 2; ++i) {
+		g_cvarScenePasses.Force(tiers[i].setting);
+		ClearToBlack();
+		DrawWindowView();
+		SaveOpaqueShot(tiers[i].shot);
+		for (int y = 1; y < SCENE_RENDER_GL_HEIGHT; y += 3) {
+			for (int x = 1; x < SCENE_RENDER_GL_WIDTH; x += 3) {
+				pictures[i].push_back(ReadPixelTopDown(x, y, SCENE_RENDER_GL_HEIGHT));
+			}
+		}
+	}
+	size_t lit = 0;
+	size_t differing = 0;
+	std::string first;
+	for (size_t p = 0; p < pictures[0].size(); ++p) {
+		const rgba_t& full = pictures[0][p];
+		const rgba_t& lean = pictures[1][p];
+		lit += std::max({full[0], full[1], full[2]}) > 40 ? 1 : 0;
+		for (int c = 0; c < 3; ++c) {
+			if (std::abs(static_cast<int>(full[c]) - static_cast<int>(lean[c])) > 2) {
+				if (differing++ == 0) {
+					first = "sample " + std::to_string(p) + ": full " + PixelText(full) + ", lean " + PixelText(lean);
+				}
+				break;
+			}
+		}
+	}
+	EXPECT_GT(lit, pictures[0].size() * 3 / 4) << "the room's faces fill the view";
+	EXPECT_EQ(differing, 0u) << first;
 }
 
 }

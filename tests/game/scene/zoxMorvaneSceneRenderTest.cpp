@@ -2,11 +2,14 @@
 
 #include "core/zoxCvar.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
+#include "game/effects/zoxMorvaneBloodDecals.h"
 #include "game/level/zoxMorvaneLevelGroup.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "renderer/zoxRenderPostProcessAO.h"
+#include "renderer/zoxRenderPassTier.h"
 #include "renderer/zoxRenderPostProcessMotionBlur.h"
+#include "renderer/zoxRenderTargetCacheFakes.h"
 #include "renderer/zoxRenderUtilsFakes.h"
 #include "renderer/zoxShader.h"
 #include "rhi/zoxRHIShader.h"
@@ -70,6 +73,7 @@ protected:
 		r_ambientOcclusion.Set("0");
 		r_motionBlur.Set("0");
 		r_debugVisibility.Set("0");
+		g_cvarScenePasses.Set("0");
 	}
 
 	zoxMorvaneScene::subView_s* View(int32_t width = 640, int32_t height = 480) {
@@ -278,6 +282,168 @@ TEST_F(MorvaneSceneRenderTest, AProgramThatFailedToLinkSkipsTheLevelAndSaysSoOnc
 		++warnings;
 	}
 	EXPECT_EQ(warnings, 1) << printed;
+}
+
+TEST_F(MorvaneSceneRenderTest, PlanPassesRunsWhatIsAskedInFullAndOnlyWhatThePictureNeedsInLean) {
+	using inputs_t = zoxMorvaneScene::passInputs_s;
+	using plan_t = zoxMorvaneScene::passPlan_s;
+	// Inputs and the plan, field by field in declaration order.
+	struct row_s {
+		const char* label;
+		inputs_t in;
+		plan_t out;
+	};
+	inputs_t plain;
+	plain.fillsWindow = true;
+	const auto with = [](inputs_t in, bool inputs_t::*field) {
+		in.*field = true;
+		return in;
+	};
+	const auto lean = [](inputs_t in) {
+		in.lean = true;
+		return in;
+	};
+	const auto only = [](std::initializer_list<bool plan_t::*> fields, bool offscreen) {
+		plan_t plan;
+		plan.offscreen = offscreen;
+		for (bool plan_t::*field : fields) {
+			plan.*field = true;
+		}
+		return plan;
+	};
+	inputs_t scaledInterlaced = with(with(plain, &inputs_t::interlaced), &inputs_t::scaled);
+	scaledInterlaced.fillsWindow = false;
+	const row_s rows[] = {
+		{"full, nothing asked: a target, no attachment past the colour, no copy", plain, only({}, true)},
+		{"lean, nothing asked: straight into the window", lean(plain), only({}, false)},
+		{"lean, a view beside others", lean(inputs_t{}), only({}, true)},
+		{"full, sprites: soft over the depth", with(plain, &inputs_t::particles),
+			only({&plan_t::softParticles, &plan_t::depthAttachment}, true)},
+		{"lean, sprites: hard, into the window", lean(with(plain, &inputs_t::particles)), only({}, false)},
+		{"lean, decals still read the depth", lean(with(plain, &inputs_t::bloodDecals)),
+			only({&plan_t::depthAttachment}, true)},
+		{"water that does not read the picture: no copy", lean(plain), only({}, false)},
+		{"refraction that reads the picture, in either tier", lean(with(plain, &inputs_t::refractionReadsScreen)),
+			only({&plan_t::screenCopy, &plan_t::depthAttachment}, true)},
+		{"full, motion blur: depth and velocity", with(plain, &inputs_t::motionBlur),
+			only({&plan_t::motionBlur, &plan_t::depthAttachment, &plan_t::velocityAttachment}, true)},
+		{"lean drops motion blur", lean(with(plain, &inputs_t::motionBlur)), only({}, false)},
+		{"full, occlusion reads the depth", with(plain, &inputs_t::ambientOcclusion),
+			only({&plan_t::ambientOcclusion, &plan_t::depthAttachment}, true)},
+		{"full, screen anti-aliasing over the target's own picture", with(plain, &inputs_t::screenAA),
+			only({&plan_t::screenAA}, true)},
+		{"full, multisampling: resolved, so copied, and no screen filter",
+			with(with(plain, &inputs_t::msaa), &inputs_t::screenAA), only({&plan_t::msaa, &plan_t::finalCopy}, true)},
+		{"lean drops multisampling and the filters", lean(with(with(plain, &inputs_t::msaa), &inputs_t::screenAA)),
+			only({}, false)},
+		{"full, interlaced at full size keeps nothing", with(plain, &inputs_t::interlaced),
+			only({&plan_t::interlaced}, true)},
+		{"full, interlaced reduced picture is kept, so copied", scaledInterlaced,
+			only({&plan_t::interlaced, &plan_t::finalCopy}, true)},
+		{"lean, reduced: no reconstruction, the target's picture as it is", lean(scaledInterlaced), only({}, true)},
+	};
+	for (const row_s& row : rows) {
+		SCOPED_TRACE(row.label);
+		const plan_t plan = zoxMorvaneScene::PlanPasses(row.in);
+		EXPECT_EQ(plan.offscreen, row.out.offscreen);
+		EXPECT_EQ(plan.depthAttachment, row.out.depthAttachment);
+		EXPECT_EQ(plan.velocityAttachment, row.out.velocityAttachment);
+		EXPECT_EQ(plan.msaa, row.out.msaa);
+		EXPECT_EQ(plan.screenAA, row.out.screenAA);
+		EXPECT_EQ(plan.ambientOcclusion, row.out.ambientOcclusion);
+		EXPECT_EQ(plan.motionBlur, row.out.motionBlur);
+		EXPECT_EQ(plan.interlaced, row.out.interlaced);
+		EXPECT_EQ(plan.softParticles, row.out.softParticles);
+		EXPECT_EQ(plan.screenCopy, row.out.screenCopy);
+		EXPECT_EQ(plan.finalCopy, row.out.finalCopy);
+	}
+}
+
+TEST_F(MorvaneSceneRenderTest, AFrameCopiesItsPictureOnlyForAPassThatReadsTheCopy) {
+	struct row_s {
+		const char* label;
+		bool water;
+		bool waterReadsScreen;
+		bool blur;
+		int copies;
+		bool depthWritten;
+	};
+	const row_s rows[] = {
+		{"no pass: the final quad shows the target's own picture", false, false, false, 0, false},
+		{"water drawn over the picture", true, false, false, 0, false},
+		{"refraction that samples the picture", true, true, false, 1, true},
+		{"motion blur reads the picture it redraws", false, false, true, 1, true},
+	};
+	for (const row_s& row : rows) {
+		SCOPED_TRACE(row.label);
+		ScopedFakeTargetRHI::EmptyCaches();
+		rhi.state.textures.clear();
+		rhi.state.calls.clear();
+		FakeTargetCopies() = 0;
+		r_motionBlur.Set(row.blur ? "1" : "0");
+		zoxMorvaneScene::subView_s* view = View();
+		AddBatch(view, 0, 0);
+		if (row.water) {
+			*view->refractionCommands.GetNewItem() = Marker("water");
+			view->refractionReadsScreen = row.waterReadsScreen;
+		}
+		zoxMorvaneScene::RenderScene(view);
+		EXPECT_EQ(FakeTargetCopies(), row.copies);
+		EXPECT_EQ(Count("water"), row.water ? 1 : 0) << "the water is drawn whether or not it reads the copy";
+		const bool depthWritten = std::any_of(rhi.state.textures.begin(), rhi.state.textures.end(),
+			[](const FakeTargetState::textureRequest_s& request) { return request.format == RPF_R32F; });
+		EXPECT_EQ(depthWritten, row.depthWritten) << "the depth attachment only for a pass that reads it";
+		const bool velocityWritten = std::any_of(rhi.state.textures.begin(), rhi.state.textures.end(),
+			[](const FakeTargetState::textureRequest_s& request) { return request.format == RPF_RG32F; });
+		EXPECT_EQ(velocityWritten, row.blur) << "the velocity attachment only for motion blur";
+		EXPECT_EQ(Count("DrawIndexedGeometry"), 1 + 1 + (row.blur ? 1 : 0)) << "the section and the final quad";
+		SceneSession().subViews.DestroyHead(0);
+		SceneSession().subViews.DestroyHead(1);
+	}
+}
+
+TEST_F(MorvaneSceneRenderTest, LeanViewsThatFillTheWindowAreDrawnStraightIntoIt) {
+	struct row_s {
+		const char* label;
+		int32_t x;
+		int32_t width;
+		float scale;
+		bool decal;
+		bool intoWindow;
+	};
+	const row_s rows[] = {
+		{"the whole window", 0, 640, 1.0f, false, true},
+		{"a view beside another", 320, 320, 1.0f, false, false},
+		{"a narrower view", 0, 639, 1.0f, false, false},
+		{"a reduced picture stretched over the window", 0, 320, 2.0f, false, false},
+		{"a decal reads the scene depth", 0, 640, 1.0f, true, false},
+	};
+	g_cvarScenePasses.Set("1");
+	for (const row_s& row : rows) {
+		SCOPED_TRACE(row.label);
+		rhi.state.calls.clear();
+		rhi.state.boundTargets.clear();
+		FakeTargetCopies() = 0;
+		zoxMorvaneScene::subView_s* view = View(row.width, 480);
+		view->x = row.x;
+		view->resolutionScaleX = row.scale;
+		AddBatch(view, 0, 0);
+		*view->refractionCommands.GetNewItem() = Marker("water");
+		*view->overlayCommands.GetNewItem() = Marker("overlay");
+		if (row.decal) {
+			view->bloodDecals.GetNewItem();
+		}
+		zoxMorvaneScene::RenderScene(view);
+		EXPECT_EQ(rhi.state.boundTargets.empty(), row.intoWindow) << "no target bound";
+		EXPECT_EQ(Count("DrawIndexedGeometry"), row.intoWindow ? 1 : 2) << "the section, and a final quad only from a target";
+		EXPECT_EQ(FakeTargetCopies(), 0) << "the lean frame copies nothing";
+		EXPECT_EQ(Count("water") + Count("overlay"), 2) << "what the picture holds is drawn either way";
+		if (row.intoWindow) {
+			EXPECT_LT(Position("SetViewport 0,0,640,480"), Position("DrawIndexedGeometry"));
+		}
+		SceneSession().subViews.DestroyHead(0);
+		SceneSession().subViews.DestroyHead(1);
+	}
 }
 
 }
