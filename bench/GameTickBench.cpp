@@ -75,10 +75,21 @@ namespace GameTickBench {
 namespace {
 
 // A level of three rooms, built once: the play loop spawns the local rider's
-// bike, and a bike lives in a level.
+// bike, and a bike lives in a level. The single-player rules start it at the
+// level's first player start, in the middle room facing along the chain:
+// without one the play loop's start fails and the game leaves the level.
 zoxMorvaneLevel& RoomsLevel(std::string& error) {
 	static zoxMorvaneLevel level;
-	static const std::string built = CollisionLevels::Build(level, CollisionLevels::ChainOfThreeRooms());
+	static const std::string built = [] {
+		std::string made = CollisionLevels::Build(level, CollisionLevels::ChainOfThreeRooms());
+		levelStartPos_s start;
+		start.origin = zoxVec3(1536.0f, 512.0f, 256.0f);
+		start.forward = zoxVec3(1.0f, 0.0f, 0.0f);
+		start.up = zoxVec3(0.0f, 0.0f, 1.0f);
+		start.group = 1;
+		level.m_startPositions.Add(start);
+		return made;
+	}();
 	error = built;
 	return level;
 }
@@ -91,6 +102,9 @@ public:
 		if (!m_error.empty()) {
 			return;
 		}
+		// A play loop still running (an earlier run's) deletes the slot's
+		// level as it stops: it stops before the level is lent.
+		LeaveLevel();
 		// Lent for the run only: the next benchmark lending its own would free it.
 		zoxMorvaneGame::GetLevel().Reset(&level);
 		m_bLent = true;
@@ -115,7 +129,10 @@ public:
 	~PlayLoop() {
 		if (m_bLent) {
 			m_game.RemoveAllGameObjects();
+			// Taken back first: the play loop's stop would delete it. The
+			// slot stays empty, with no play loop left to stop later.
 			zoxMorvaneGame::GetLevel().Release();
+			LeaveLevel();
 		}
 	}
 
@@ -123,6 +140,14 @@ public:
 	std::string m_error;
 
 private:
+	// To the title screen from any other state that runs.
+	void LeaveLevel() {
+		if (m_game.GameStateObject() && m_game.GetCurrentGameState() != GAMESTATE_TITLESCREEN) {
+			m_game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+			m_game.Tick();
+		}
+	}
+
 	// What the bike reads while it lives (its model and sounds are missing
 	// files, as the game passes over): the program's own file system may
 	// never have been started.
