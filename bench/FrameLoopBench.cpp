@@ -4,7 +4,9 @@
 // the frames per second against the cap (1.0 is the cap met exactly) and the
 // processor time the process used, as a fraction of one core: the main
 // thread's pacing and the game thread's hand-over, with no device work.
+#include "core/zoxConsole.h"
 #include "core/zoxCvar.h"
+#include "core/zoxStatManager.h"
 #include "core/engine/zoxEngineLocal.h"
 #include "core/zoxGameLoop.h"
 #include "platform/zoxPlatformApp.h"
@@ -19,6 +21,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 namespace FrameLoopBench {
 
@@ -53,6 +56,47 @@ protected:
 	void RunShutdownStep(shutdownStep_e) override {}
 };
 
+// The overlay an earlier benchmark left up (the console open, statistics
+// groups shown) is put away for the run and back afterwards: the idle loop
+// draws nothing, and the null render state has no shader manager to draw
+// the overlay's picture with.
+class hiddenOverlay_t {
+public:
+	hiddenOverlay_t() {
+		m_bConsole = zox::cConsole && zox::cConsole->IsShown();
+		if (m_bConsole) {
+			ToggleConsole();
+		}
+		for (auto& node : zoxStatManager::GetStatGroups()) {
+			if (node.m_value->m_bEnabled) {
+				node.m_value->m_bEnabled = false;
+				m_groups.push_back(node.m_value);
+			}
+		}
+	}
+	~hiddenOverlay_t() {
+		for (zoxStatGroup* group : m_groups) {
+			group->m_bEnabled = true;
+		}
+		if (m_bConsole) {
+			ToggleConsole();
+		}
+	}
+	hiddenOverlay_t(const hiddenOverlay_t&) = delete;
+	hiddenOverlay_t& operator=(const hiddenOverlay_t&) = delete;
+
+private:
+	static void ToggleConsole() {
+		inputEvent_s key{};
+		key.type = inputEvent_s::KEY_DOWN;
+		key.data1 = zoxConsole::KEY_BACKQUOTE;
+		zox::cConsole->ProcessInput(&key);
+	}
+
+	bool m_bConsole = false;
+	std::vector<zoxStatGroup*> m_groups;
+};
+
 double ProcessCpuSeconds() {
 	rusage usage{};
 	getrusage(RUSAGE_SELF, &usage);
@@ -63,6 +107,7 @@ double ProcessCpuSeconds() {
 // Arg: the frame-rate cap (cl_engineFPS).
 void BM_IdleFrameLoop(benchmark::State& state) {
 	const int64_t cap = state.range(0);
+	hiddenOverlay_t hidden;
 	quietApp_t app;
 	idleInput_t input;
 	idleGame_t game;
