@@ -5,11 +5,13 @@
 // counted by wrapping the C library's allocator for this program; the goal
 // is none once the game has warmed up.
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/effects/zoxMorvaneSFXLocal.h"
 #include "game/framework/zoxActor.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
+#include "platform/zoxPlatformApp.h"
 #include "support/BikeSkins.h"
 #include "support/CollisionLevels.h"
 #include "support/MemoryPakFiles.h"
@@ -75,10 +77,21 @@ namespace GameTickBench {
 namespace {
 
 // A level of three rooms, built once: the play loop spawns the local rider's
-// bike, and a bike lives in a level.
+// bike, and a bike lives in a level. The single-player rules start it at the
+// level's first player start, in the middle room facing along the chain:
+// without one the play loop's start fails and the game leaves the level.
 zoxMorvaneLevel& RoomsLevel(std::string& error) {
 	static zoxMorvaneLevel level;
-	static const std::string built = CollisionLevels::Build(level, CollisionLevels::ChainOfThreeRooms());
+	static const std::string built = [] {
+		std::string made = CollisionLevels::Build(level, CollisionLevels::ChainOfThreeRooms());
+		levelStartPos_s start;
+		start.origin = zoxVec3(1536.0f, 512.0f, 256.0f);
+		start.forward = zoxVec3(1.0f, 0.0f, 0.0f);
+		start.up = zoxVec3(0.0f, 0.0f, 1.0f);
+		start.group = 1;
+		level.m_startPositions.Add(start);
+		return made;
+	}();
 	error = built;
 	return level;
 }
@@ -91,6 +104,9 @@ public:
 		if (!m_error.empty()) {
 			return;
 		}
+		// A play loop still running (an earlier run's) deletes the slot's
+		// level as it stops: it stops before the level is lent.
+		LeaveLevel();
 		// Lent for the run only: the next benchmark lending its own would free it.
 		zoxMorvaneGame::GetLevel().Reset(&level);
 		m_bLent = true;
@@ -100,6 +116,12 @@ public:
 			m_game.NewGameModeObject();
 			m_game.InitLocalPlayers();
 		}
+		// The bike's engine as the pack has it. A sound type the table lacks is
+		// reported missing at every ask, and the engine's looping sound asks
+		// every tick: the tick measured would be mostly that report, and shorter
+		// after any benchmark that loaded the pack's sounds (they stay loaded).
+		m_files.Set("sounds/shaders/bike_engine.zsnd", ENGINE_SHADER);
+		zoxMorvaneSFXLocal::Instance().OnGameStart();
 		for (int i = 0; i < count; ++i) {
 			zoxActor* actor = static_cast<zoxActor*>(zoxObject::Create("zoxActor"));
 			actor->m_vOrigin = zoxVec3(float(i % 100) * 300.0f - 15000.0f, float(i / 100) * 100.0f - 5000.0f, 0.0f);
@@ -115,7 +137,10 @@ public:
 	~PlayLoop() {
 		if (m_bLent) {
 			m_game.RemoveAllGameObjects();
+			// Taken back first: the play loop's stop would delete it. The
+			// slot stays empty, with no play loop left to stop later.
 			zoxMorvaneGame::GetLevel().Release();
+			LeaveLevel();
 		}
 	}
 
@@ -123,12 +148,31 @@ public:
 	std::string m_error;
 
 private:
-	// What the bike reads while it lives (its model and sounds are missing
-	// files, as the game passes over): the program's own file system may
-	// never have been started.
+	// To the title screen from any other state that runs.
+	void LeaveLevel() {
+		if (m_game.GameStateObject() && m_game.GetCurrentGameState() != GAMESTATE_TITLESCREEN) {
+			m_game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+			m_game.Tick();
+		}
+	}
+
+	static constexpr const char* ENGINE_SHADER =
+		"sounds [1] = { volume_min = 25 volume_max = 25 type = 170 weight = 1 { wavefile = \"sounds/waves/engine.wav\" "
+		"latentVolume = 1 priority = 90 pitch_min = 1 pitch_max = 1 bLooping = 1 bOneInstancePerSource = 1 } }\n";
+
+	// What the bike reads while it lives (its model and the engine's wave are
+	// missing files, as the game passes over): the program's own file system
+	// may never have been started.
 	MemoryPakFiles m_files;
 	ScopedBikeSkins m_skins;
 	bool m_bLent = false;
+};
+
+// Counts what the game prints: a steady tick has nothing to report.
+class countingApp_t : public zoxPlatformApp {
+public:
+	void LowLevelPrint(const char*) override { ++m_prints; }
+	int64_t m_prints = 0;
 };
 
 void BM_GameTick(benchmark::State& state) {
@@ -153,11 +197,18 @@ void BM_GameTick(benchmark::State& state) {
 		return;
 	}
 	g_allocations.store(0);
+	countingApp_t app;
+	zoxPlatformApp* const previousApp = zoxPlatform::cApp;
+	zoxPlatform::cApp = &app;
 	for (auto _ : state) {
 		loop.m_game.Tick();
 		++ticks;
 	}
 	g_counting.store(false);
+	zoxPlatform::cApp = previousApp;
+	if (app.m_prints > 0) {
+		state.SkipWithError("the game printed while it ticked");
+	}
 	// The local rider's bike, spawned by the play loop, ticks beside them.
 	if (loop.m_game.ProcessedObjects() < count) {
 		state.SkipWithError("not every actor was ticked");
