@@ -1,0 +1,406 @@
+// The enemy and its brain's life cycle over a two-room fixture level in the
+// play loop: generation by type, delay and event, materialising in a
+// player's view, taunt timers, the cloak's draw factor, freezing, the brain's
+// named modes and class check, and the saved form with its refusals.
+#include "game/enemy/zoxMorvaneEnemy.h"
+
+#include "core/zoxArchive.h"
+#include "core/zoxCvar.h"
+#include "game/effects/particles/zoxParticleManager.h"
+#include "game/framework/zoxBikeDefinitions.h"
+#include "game/framework/zoxCheatFlags.h"
+#include "game/framework/zoxEnemyInfoDefinition.h"
+#include "game/framework/zoxGameInstance.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/gameState/zoxPlayLoop.h"
+#include "game/menu/zoxUIMenuManager.h"
+#include "game/player/zoxPlayer.h"
+#include "game/player/zoxPuppet.h"
+#include "support/BikeSkins.h"
+#include "support/FakeNetwork.h"
+#include "support/FakePlatformApp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zoxLevelHarness.h"
+
+extern zoxCvar g_desiredlocalplayers;
+
+namespace {
+
+// A brain with two modes that count their runs.
+class EnemyTestBrain : public zoxMorvaneAIBrain {
+	ZOX_DECLARE_CLASS(EnemyTestBrain)
+
+public:
+	void RegisterDelegateModes() override {
+		RegisterMode("MODE_Idle", this, &EnemyTestBrain::Idle);
+		RegisterMode("MODE_Attack", this, &EnemyTestBrain::Attack);
+	}
+	void ProcessControl() override { RunCurrentMode(); }
+	void Idle() { ++idleRuns; }
+	void Attack() { ++attackRuns; }
+	int32_t idleRuns = 0;
+	int32_t attackRuns = 0;
+};
+
+ZOX_IMPLEMENT_CLASS(EnemyTestBrain, zoxMorvaneAIBrain)
+
+constexpr int32_t PLAIN = 901;
+constexpr int32_t SPEAKING = 902;
+constexpr int32_t PUPPET_BRAIN = 903;
+constexpr int32_t UNKNOWN_BRAIN = 904;
+constexpr int32_t NO_FREEZE = 905;
+// Three sequences: frames 0-10, 10-30 and a still frame at 30.
+constexpr const char* SEQUENCES = "enemyTestSequences";
+
+class EnemyTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		m_savedInfos = g_cEnemyInfos.m_enemies;
+		animSeqSet_t& sequences = g_cAnimSeqs.m_sets.FindAdd(SEQUENCES);
+		sequences.Init(3);
+		sequences[0] = animSeq_s{0.0f, 10.0f};
+		sequences[1] = animSeq_s{10.0f, 30.0f};
+		sequences[2] = animSeq_s{30.0f, 30.0f};
+		Define(PLAIN, "EnemyTestBrain", "", false);
+		Define(SPEAKING, "EnemyTestBrain", "kestrel", false);
+		Define(PUPPET_BRAIN, "zoxPuppet", "", false);
+		Define(UNKNOWN_BRAIN, "NoSuchBrainAnywhere", "", false);
+		Define(NO_FREEZE, "EnemyTestBrain", "", true);
+		ASSERT_TRUE(harness.WriteTwoRoomLevel("two"));
+		g_desiredlocalplayers.Force("1");
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+		zoxMorvaneGame::StartLevel("two", 0, 1);
+		game.Tick();
+		game.Tick();
+		ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP);
+		// The first five ticks of the play loop only count.
+		Ticks(zoxPlayLoop::FIRST_UPDATE_TICK);
+		ASSERT_NE(Bike(), nullptr);
+		zoxGame::cParticleManager->BeginRecord();
+	}
+	void TearDown() override {
+		zoxGame::cParticleManager->EndRecord();
+		zoxGame::cParticleManager->ClearRecord();
+		game.SetCheatFlags(0);
+		zoxGame::cMenuManager->Clear();
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+		g_cEnemyInfos.m_enemies = m_savedInfos;
+		g_cAnimSeqs.m_sets.RemoveValue(SEQUENCES);
+	}
+
+	void Define(int32_t type, const char* brain, const char* voice, bool noFreeze) {
+		enemyInfo_s info;
+		info.brainClass = brain;
+		info.initialMode = "MODE_Idle";
+		info.voicePrefix = voice;
+		info.radius = 40.0f;
+		info.shield = 100;
+		info.viewCone = 60.0f;
+		info.bNoFreeze = noFreeze;
+		info.animSeqDefinition = SEQUENCES;
+		info.gun.Add(zoxStr("testGun"));
+		g_cEnemyInfos.m_enemies.Add(type, info);
+	}
+
+	// A placement near the bike, spawned as the enemy file would.
+	zoxMorvaneEnemy* Place(int32_t type, uint32_t generateType, float delay, uint32_t index = 0) {
+		auto* enemy = static_cast<zoxMorvaneEnemy*>(zoxMorvaneEnemy::Create());
+		enemyLevelInfo_s& record = enemy->m_levelInfo;
+		record.type = static_cast<uint32_t>(type);
+		record.group = Bike()->m_dwGroup;
+		record.position = Bike()->m_vOrigin + zoxVec3(0.0f, 60.0f, 0.0f);
+		record.direction = zoxVec3(0.0f, 1.0f, 0.0f);
+		record.up = zoxVec3(0.0f, 0.0f, 1.0f);
+		record.generateType = generateType;
+		record.generateDelay = delay;
+		record.index = index;
+		record.nodeMask = 0x5;
+		enemy->Spawn();
+		return enemy;
+	}
+	void Ticks(int32_t count) {
+		for (int32_t i = 0; i < count; ++i) {
+			game.Tick();
+		}
+	}
+	zoxPuppet* Bike() { return game.GetPlayer(0)->m_pActor.Get(); }
+	int32_t MaterialiseSpawns() {
+		int32_t count = 0;
+		for (const particleSpawnRecord_s& spawn : zoxGame::cParticleManager->Record()) {
+			count += spawn.index == zoxMorvaneEnemy::MATERIALISE_PARTICLE ? 1 : 0;
+		}
+		return count;
+	}
+	EnemyTestBrain* Brain(zoxMorvaneEnemy* enemy) { return static_cast<EnemyTestBrain*>(enemy->m_pBrain.Get()); }
+
+	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	ScopedFakePlatformApp app;
+	levelbuild::LevelHarness harness;
+	ScopedFakeNetwork network;
+	ScopedBikeSkins skins;
+	zoxTMap<enemyInfo_s, int32_t> m_savedInfos;
+};
+
+// One second is 3600/71 ticks: a 2 s countdown of 101.41 runs out in the
+// 102nd tick, one of 50.70 in the 51st.
+TEST_F(EnemyTest, EachGenerateTypeWaitsMaterialisesAndBecomesActiveOnTime) {
+	const struct {
+		const char* name;
+		uint32_t generateType;
+		float delay;
+		bool seen;
+		std::vector<int32_t> enableAt;  // ticks before which the level's event enables it
+		std::vector<std::pair<int32_t, int32_t>> states;  // {tick, state}: the first at spawn, then each change
+		int32_t materialiseSpawns;
+	} cases[] = {
+		{"present at start", 0, 0.0f, true, {}, {{0, 1}}, 0},
+		{"after its delay, out of view", 1, 2.0f, false, {}, {{0, 0}, {102, 1}}, 0},
+		{"after its delay, in view", 1, 2.0f, true, {}, {{0, 0}, {102, 2}, {153, 1}}, 1},
+		{"delay 0 waits for its event", 1, 0.0f, false, {250}, {{0, 0}, {250, 1}}, 0},
+		{"event then delay; a second event changes nothing", 2, 1.0f, false, {10, 20}, {{0, 0}, {60, 1}}, 0},
+		{"event without delay, in view", 2, 0.0f, true, {10}, {{0, 0}, {10, 2}, {60, 1}}, 1},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		zoxGame::cParticleManager->ClearRecord();
+		game.GetPlayer(0)->m_bInGame = c.seen;
+		zoxRefCountPtr<zoxMorvaneEnemy> enemy(Place(PLAIN, c.generateType, c.delay));
+		ASSERT_TRUE(enemy->m_pBrain) << "a registered brain class";
+		EXPECT_EQ(enemy->IsVisibleToPlayers(), c.seen);
+		std::vector<std::pair<int32_t, int32_t>> states = {{0, enemy->m_state}};
+		for (int32_t tick = 1; tick <= 300; ++tick) {
+			for (int32_t at : c.enableAt) {
+				if (at == tick) {
+					enemy->Enable();
+				}
+			}
+			game.Tick();
+			if (enemy->m_state != states.back().second) {
+				states.emplace_back(tick, enemy->m_state);
+			}
+			// Waiting and materialising enemies are hidden, and no shot meets them.
+			const bool hidden = (enemy->m_dwFlags & zoxActor::FLAG_HIDDEN) != 0;
+			EXPECT_EQ(hidden, enemy->m_state != zoxMorvaneEnemy::STATE_ACTIVE) << "tick " << tick;
+			const zoxVec3 through = enemy->m_vOrigin;
+			EXPECT_EQ(enemy->Raytrace(through - zoxVec3(200, 0, 0), through + zoxVec3(200, 0, 0), nullptr, nullptr,
+						  nullptr, nullptr),
+				enemy->m_state == zoxMorvaneEnemy::STATE_ACTIVE)
+				<< "tick " << tick;
+		}
+		EXPECT_EQ(states, c.states);
+		EXPECT_EQ(MaterialiseSpawns(), c.materialiseSpawns);
+		game.GetPlayer(0)->m_bInGame = true;
+		enemy->Remove();
+		enemy = nullptr;
+		game.Tick();
+	}
+}
+
+TEST_F(EnemyTest, ATauntIsDueThreeHundredTicksAfterSpawningAndSixHundredAfterBeingEnabled) {
+	zoxMorvaneEnemy* present = Place(SPEAKING, 0, 0.0f);
+	EXPECT_EQ(present->m_fTauntTime, 300.0f);
+	Ticks(10);
+	EXPECT_EQ(present->m_fTauntTime, 290.0f) << "counted down while active";
+	zoxMorvaneEnemy* waiting = Place(SPEAKING, 2, 0.0f);
+	Ticks(10);
+	EXPECT_EQ(waiting->m_fTauntTime, 300.0f) << "a waiting enemy keeps quiet";
+	waiting->Enable();
+	EXPECT_EQ(waiting->m_fTauntTime, 600.0f);
+}
+
+TEST_F(EnemyTest, TheCloakFadesInASecondAndThinsTheDrawingToThirtyFivePercent) {
+	const struct {
+		int32_t cloakedTicks;
+		int32_t uncloakedTicks;
+		float factor;
+	} cases[] = {
+		{0, 0, 1.0f},
+		{30, 0, 1.0f - 0.65f * 0.5f},
+		{60, 0, 0.35f},
+		{90, 0, 0.35f},
+		{60, 15, 1.0f - 0.65f * 0.75f},
+		{60, 60, 1.0f},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(testing::Message() << c.cloakedTicks << " cloaked, " << c.uncloakedTicks << " not");
+		zoxMorvaneEnemy* enemy = Place(PLAIN, 0, 0.0f);
+		enemy->m_dwShipFlags |= zoxMorvaneEnemy::OBJFLAG_CLOAKED;
+		Ticks(c.cloakedTicks);
+		enemy->m_dwShipFlags &= ~zoxMorvaneEnemy::OBJFLAG_CLOAKED;
+		Ticks(c.uncloakedTicks);
+		EXPECT_NEAR(enemy->StealthDrawFactor(), c.factor, 1e-4f);
+		enemy->Remove();
+	}
+}
+
+TEST_F(EnemyTest, AFrozenEnemyKeepsItsGunsAnimationAndModelGoingButDoesNotThink) {
+	const struct {
+		const char* name;
+		int32_t type;
+		bool freezeCheat;
+		bool thinks;
+	} cases[] = {
+		{"no cheat", PLAIN, false, true},
+		{"frozen", PLAIN, true, false},
+		{"a definition that refuses the freeze", NO_FREEZE, true, true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		game.SetCheatFlags(c.freezeCheat ? CHEAT_FREEZEENEMIES : 0);
+		zoxMorvaneEnemy* enemy = Place(c.type, 0, 0.0f);
+		ASSERT_EQ(enemy->m_guns.Length(), 1u);
+		EXPECT_EQ(enemy->m_animSeq, 0) << "the first sequence starts at spawn";
+		enemy->SetAnimSeq(1);
+		enemy->m_guns[0].m_fReloadTime = 20.0f;
+		Ticks(5);
+		EXPECT_EQ(enemy->m_guns[0].m_fReloadTime, 15.0f) << "the guns update";
+		EXPECT_EQ(enemy->m_fAnimFrame, 15.0f) << "the animation runs";
+		EXPECT_EQ(Brain(enemy)->idleRuns, c.thinks ? 5 : 0);
+		enemy->Remove();
+	}
+}
+
+TEST_F(EnemyTest, SetModeTakesOnlyANameRegisteredExactly) {
+	const struct {
+		const char* name;
+		const char* current;  // empty: no mode
+	} cases[] = {
+		{"MODE_Attack", "MODE_Attack"},
+		{"MODE_Idle", "MODE_Idle"},
+		{"mode_idle", ""},
+		{"MODE_Flee", ""},
+		{"", ""},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		EnemyTestBrain brain;
+		brain.RegisterDelegateModes();
+		brain.SetMode("MODE_Attack");
+		brain.SetMode(c.name);
+		EXPECT_STREQ(brain.CurrentModeName(), c.current);
+		brain.Tick();
+		EXPECT_EQ(brain.attackRuns, std::string(c.current) == "MODE_Attack" ? 1 : 0);
+		EXPECT_EQ(brain.idleRuns, std::string(c.current) == "MODE_Idle" ? 1 : 0);
+	}
+}
+
+TEST_F(EnemyTest, ABrainClassThatIsNoBrainIsRefusedAndTheEnemyStaysIdle) {
+	const struct {
+		int32_t type;
+		const char* message;
+	} cases[] = {
+		{PUPPET_BRAIN, "zoxMorvaneEnemy::Spawn: zoxPuppet is an invalid AI brain class\n"},
+		{UNKNOWN_BRAIN, "zoxMorvaneEnemy::Spawn: NoSuchBrainAnywhere is an invalid AI brain class\n"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.message);
+		app.app.printed.clear();
+		zoxMorvaneEnemy* enemy = Place(c.type, 2, 0.0f);
+		EXPECT_FALSE(enemy->m_pBrain);
+		EXPECT_NE(app.app.printed.find(c.message), std::string::npos) << app.app.printed;
+		// In the bike's view: enabling starts the materialising, which only
+		// the enemy's tick would finish.
+		enemy->Enable();
+		ASSERT_EQ(enemy->m_state, zoxMorvaneEnemy::STATE_MATERIALISING);
+		Ticks(100);
+		EXPECT_EQ(enemy->m_state, zoxMorvaneEnemy::STATE_MATERIALISING) << "without a brain nothing ticks";
+		EXPECT_FALSE(enemy->RemoveRequested());
+		enemy->Remove();
+	}
+}
+
+// Saved form ----------------------------------------------------------------------------
+
+zoxMorvaneEnemy* ReadBack(zoxMorvaneEnemy* enemy) {
+	zoxArchive archive;
+	archive.Init();
+	archive <<= static_cast<zoxObject*>(enemy);
+	archive.m_nCurrentBlock = -1;
+	zoxObject* object = nullptr;
+	if (!(object >>= archive) || !object->InstanceOf(&zoxMorvaneEnemy::info)) {
+		return nullptr;
+	}
+	return static_cast<zoxMorvaneEnemy*>(object);
+}
+
+bool SameRecord(const enemyLevelInfo_s& a, const enemyLevelInfo_s& b) {
+	return a.group == b.group && a.type == b.type && a.spare == b.spare && a.generateType == b.generateType &&
+		a.position == b.position && a.direction == b.direction && a.up == b.up && a.triggerMod == b.triggerMod &&
+		a.nodeMask == b.nodeMask && a.pickup == b.pickup && a.leader == b.leader &&
+		a.generateDelay == b.generateDelay && a.index == b.index;
+}
+
+TEST_F(EnemyTest, EnemiesOfEveryGenerateTypeComeBackFromTheirSavedForm) {
+	zoxMorvaneEnemy* placed[] = {Place(PLAIN, 0, 0.0f, 0), Place(SPEAKING, 1, 3.0f, 1), Place(PLAIN, 2, 1.5f, 2)};
+	placed[1]->m_pBrain->SetMode("MODE_Attack");
+	Ticks(7);
+	for (zoxMorvaneEnemy* enemy : placed) {
+		SCOPED_TRACE(enemy->m_levelInfo.index);
+		enemy->SetAnimSeq(1);
+		zoxMorvaneEnemy* read = ReadBack(enemy);
+		ASSERT_NE(read, nullptr);
+		EXPECT_TRUE(SameRecord(read->m_levelInfo, enemy->m_levelInfo));
+		EXPECT_EQ(read->m_state, enemy->m_state);
+		EXPECT_EQ(read->m_fGenerateTime, enemy->m_fGenerateTime);
+		EXPECT_EQ(read->m_animSeq, 1);
+		EXPECT_EQ(read->m_fAnimFrame, enemy->m_fAnimFrame);
+		EXPECT_EQ(read->m_fTauntTime, enemy->m_fTauntTime);
+		ASSERT_TRUE(read->m_pBrain);
+		EXPECT_STREQ(read->m_pBrain->ClassName(), "EnemyTestBrain");
+		EXPECT_STREQ(read->m_pBrain->CurrentModeName(), enemy->m_pBrain->CurrentModeName());
+		EXPECT_EQ(read->m_pBrain->Owner(), read);
+		EXPECT_EQ(read->m_guns.Length(), enemy->m_guns.Length());
+		read->Remove();
+	}
+}
+
+TEST_F(EnemyTest, ASavedEnemyOutsideTheDefinitionsOrItsRangesIsSkippedOrClamped) {
+	const struct {
+		const char* name;
+		void (*change)(zoxMorvaneEnemy&);
+		bool skipped;
+		int32_t state;
+		int32_t animSeq;
+		const char* warning;
+	} cases[] = {
+		{"a type no definition has", [](zoxMorvaneEnemy& e) { e.m_levelInfo.type = 7777; }, true, 1, 0,
+			"zoxMorvaneEnemy::Deserialize: saved enemy 4 is of type 7777, which no enemy definition has; skipped\n"},
+		{"a state past killed", [](zoxMorvaneEnemy& e) { e.m_state = 9; }, false, 4, 0, ""},
+		{"a negative state", [](zoxMorvaneEnemy& e) { e.m_state = -3; }, false, 0, 0, ""},
+		{"an animation past its table", [](zoxMorvaneEnemy& e) { e.m_animSeq = 40; }, false, 1, 2, ""},
+		{"a model outside models/",
+			[](zoxMorvaneEnemy& e) { e.m_pMXModel = new zoxMorvaneMXRenderResource("../../secret.mx"); }, false, 1, 0,
+			"zoxMorvaneEnemy::Deserialize: saved model ../../secret.mx is not under models/, not loaded\n"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		zoxMorvaneEnemy* enemy = Place(PLAIN, 0, 0.0f, 4);
+		enemy->m_animSeq = 0;
+		c.change(*enemy);
+		app.app.printed.clear();
+		zoxMorvaneEnemy* read = ReadBack(enemy);
+		ASSERT_NE(read, nullptr);
+		EXPECT_EQ(read->RemoveRequested(), c.skipped);
+		if (!c.skipped) {
+			EXPECT_EQ(read->m_state, c.state);
+			EXPECT_EQ(read->m_animSeq, c.animSeq);
+			EXPECT_FALSE(read->m_pMXModel.IsValid());
+		}
+		if (*c.warning != '\0') {
+			EXPECT_NE(app.app.printed.find(c.warning), std::string::npos) << app.app.printed;
+		}
+		enemy->m_pMXModel = nullptr;
+		enemy->Remove();
+		read->Remove();
+	}
+}
+
+}
