@@ -11,6 +11,7 @@
 #include "game/framework/zoxCheatFlags.h"
 #include "game/framework/zoxEnemyInfoDefinition.h"
 #include "game/framework/zoxGameInstance.h"
+#include "game/framework/zoxSaveManagerLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/gameState/zoxPlayLoop.h"
 #include "game/menu/zoxUIMenuManager.h"
@@ -22,6 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -360,6 +366,65 @@ TEST_F(EnemyTest, EnemiesOfEveryGenerateTypeComeBackFromTheirSavedForm) {
 		EXPECT_EQ(read->m_guns.Length(), enemy->m_guns.Length());
 		read->Remove();
 	}
+}
+
+TEST_F(EnemyTest, ASaveOfTheLevelBringsEveryEnemyBackWithItsPlacementAnimationAndMode) {
+	struct saved_s {
+		enemyLevelInfo_s record;
+		int32_t state;
+		int32_t animSeq;
+		float animFrame;
+		std::string mode;
+	};
+	zoxMorvaneEnemy* placed[] = {Place(PLAIN, 0, 0.0f, 0), Place(SPEAKING, 1, 3.0f, 1), Place(PLAIN, 2, 1.5f, 2)};
+	placed[0]->SetAnimSeq(1);
+	placed[2]->SetAnimSeq(2);
+	placed[1]->m_pBrain->SetMode("MODE_Attack");
+	Ticks(7);
+	std::map<uint32_t, saved_s> before;
+	for (zoxMorvaneEnemy* enemy : placed) {
+		before[enemy->m_levelInfo.index] = saved_s{enemy->m_levelInfo, enemy->m_state, enemy->m_animSeq,
+			enemy->m_fAnimFrame, enemy->m_pBrain->CurrentModeName()};
+	}
+	const zoxStr path((std::filesystem::path(harness.Folder()) / "enemies.sav").c_str());
+	ASSERT_TRUE(zoxSaveManagerLocal::Get().SaveArchive(path));
+	std::ifstream in(path.c_str(), std::ios::binary);
+	std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	game.RemoveAllGameObjects();
+	game.UpdateGameObjects();
+	ASSERT_TRUE(zoxSaveManagerLocal::Get().LoadData(bytes.data(), bytes.size(), "enemies.sav"));
+
+	std::map<uint32_t, zoxMorvaneEnemy*> after;
+	zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+	for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+		if (node->Owner()->InstanceOf(&zoxMorvaneEnemy::info)) {
+			auto* enemy = static_cast<zoxMorvaneEnemy*>(node->Owner());
+			after[enemy->m_levelInfo.index] = enemy;
+		}
+	}
+	ASSERT_EQ(after.size(), before.size());
+	for (const auto& [index, saved] : before) {
+		SCOPED_TRACE(index);
+		zoxMorvaneEnemy* enemy = after[index];
+		ASSERT_NE(enemy, nullptr);
+		EXPECT_TRUE(SameRecord(enemy->m_levelInfo, saved.record));
+		EXPECT_EQ(enemy->m_state, saved.state);
+		EXPECT_EQ(enemy->m_animSeq, saved.animSeq);
+		EXPECT_EQ(enemy->m_fAnimFrame, saved.animFrame);
+		ASSERT_TRUE(enemy->m_pBrain);
+		EXPECT_STREQ(enemy->m_pBrain->ClassName(), "EnemyTestBrain");
+		EXPECT_EQ(enemy->m_pBrain->CurrentModeName(), saved.mode);
+		EXPECT_EQ(enemy->m_pBrain->Owner(), enemy);
+		EXPECT_TRUE(enemy->IsLinkedToGroup(saved.record.group)) << "linked again after the load";
+	}
+	// And they go on: the waiting one's countdown still runs out.
+	zoxMorvaneEnemy* waiting = after[1];
+	const int32_t due = static_cast<int32_t>(std::ceil(waiting->m_fGenerateTime));
+	// A loaded level's first five ticks only count again.
+	Ticks(zoxPlayLoop::FIRST_UPDATE_TICK + due - 1);
+	EXPECT_EQ(waiting->m_state, zoxMorvaneEnemy::STATE_WAITING);
+	game.Tick();
+	EXPECT_NE(waiting->m_state, zoxMorvaneEnemy::STATE_WAITING);
 }
 
 TEST_F(EnemyTest, ASavedEnemyOutsideTheDefinitionsOrItsRangesIsSkippedOrClamped) {
