@@ -15,6 +15,7 @@
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "core/zoxCommand.h"
 #include "game/effects/particles/zoxParticleManager.h"
+#include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxTranslationLocal.h"
@@ -309,6 +310,13 @@ TEST(GameStart, ListParticlesListsEveryParticleFileOfThePackByItsTypeID) {
 		const prtFile_s* file = zoxGame::cParticleManager->Load(name);
 		EXPECT_TRUE(file->bLoaded) << name.c_str();
 		EXPECT_GT(file->count, 0u) << name.c_str();
+	}
+
+	// The effects the game spawns by number have a file of that typeID.
+	const zoxArray<zoxStr>& types = zoxGame::cParticleManager->TypeIDTable();
+	for (int32_t typeID : {zoxMorvaneEnemy::MATERIALISE_PARTICLE}) {
+		ASSERT_LT(static_cast<uint32_t>(typeID), types.Length());
+		EXPECT_FALSE(types[static_cast<uint32_t>(typeID)].IsEmpty()) << "no particle file claims typeID " << typeID;
 	}
 
 	g_showintromovie.Force("1");
