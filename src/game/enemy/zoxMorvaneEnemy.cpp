@@ -664,10 +664,36 @@ void zoxMorvaneEnemy::DoSceneProcessing(zoxMorvaneScene::subView_s* view) {
 	if (!view) {
 		return;
 	}
-	// An MX model is drawn as one model item of the sub-view once the scene
-	// gives enemies their items; a componented model hands over its parts.
 	if (m_pComponentedObject) {
 		zoxMorvaneScene::AddComponentedModels(view, m_pComponentedObject, m_dwGroup, true, zoxColor::white);
+		return;
+	}
+	if (!m_pMXModel.IsValid() || !m_pMXModel->m_bLoaded) {
+		return;
+	}
+	const zoxVec3 position = m_originInterpolant.IsRegistered() ? m_originInterpolant.GetValue() : m_vOrigin;
+	zoxMatrix world = m_matrixInterpolant.IsRegistered() ? m_matrixInterpolant.GetValue() : m_rotation;
+	world.SetTranslation(position);
+	zoxMatrix previous = m_matrixInterpolant.IsRegistered() ? m_matrixInterpolant.GetPreviousValue() : m_rotation;
+	previous.SetTranslation(m_originInterpolant.IsRegistered() ? m_originInterpolant.GetPreviousValue() : m_vOrigin);
+	zoxMorvaneScene::viewMXModel_s* record = view->models.GetNewItem();
+	record->model = m_pMXModel;
+	record->group = m_dwGroup;
+	record->world = world;
+	record->modelView = world * view->renderView.m_current.modelView;
+	record->previousModelView = previous * view->renderView.m_previous.modelView;
+	record->clipRect = view->visibility.GenerateClipRectFromVisibleGroups(m_pMXModel->m_bounds * world, m_dwGroup);
+	const bool psychedelic = zoxGame::cLocal && (zoxGame::cLocal->GetCheatFlags() & CHEAT_PSYCHEDELIC);
+	const zoxColor colour =
+		psychedelic ? zoxMorvaneScene::PsychedelicColor() : zoxMorvaneScene::FindNearestCellColor(position, m_dwGroup);
+	record->ambientColor[0] = colour.r / 255.0f;
+	record->ambientColor[1] = colour.g / 255.0f;
+	record->ambientColor[2] = colour.b / 255.0f;
+	record->ambientColor[3] = colour.a / 255.0f;
+	// A cloaked or fading enemy is drawn thinned, in the translucent pass.
+	if ((m_dwShipFlags & OBJFLAG_CLOAKED) || m_fCloakFade > 0.0f) {
+		record->flags |= zoxMorvaneScene::MODEL_TRANSLUCENT;
+		record->ambientColor[3] *= StealthDrawFactor();
 	}
 }
 

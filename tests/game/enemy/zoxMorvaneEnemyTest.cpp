@@ -17,6 +17,11 @@
 #include "game/menu/zoxUIMenuManager.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
+#include "game/level/zoxMorvaneLevel.h"
+#include "game/scene/zoxMorvaneScene.h"
+#include "platform/zoxPlatformThread.h"
+#include "renderer/zoxRender.h"
+#include "renderer/zoxRenderCommandList.h"
 #include "support/BikeSkins.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -33,6 +38,7 @@
 #include <vector>
 
 #include "zoxLevelHarness.h"
+#include "zoxMXWriter.h"
 
 extern zoxCvar g_desiredlocalplayers;
 
@@ -61,6 +67,7 @@ constexpr int32_t SPEAKING = 902;
 constexpr int32_t PUPPET_BRAIN = 903;
 constexpr int32_t UNKNOWN_BRAIN = 904;
 constexpr int32_t NO_FREEZE = 905;
+constexpr int32_t BOXED = 906;
 // Three sequences: frames 0-10, 10-30 and a still frame at 30.
 constexpr const char* SEQUENCES = "enemyTestSequences";
 
@@ -78,6 +85,8 @@ protected:
 		Define(PUPPET_BRAIN, "zoxPuppet", "", false);
 		Define(UNKNOWN_BRAIN, "NoSuchBrainAnywhere", "", false);
 		Define(NO_FREEZE, "EnemyTestBrain", "", true);
+		Define(BOXED, "EnemyTestBrain", "", false);
+		g_cEnemyInfos.m_enemies.Find(BOXED)->model = "models/enemies/box.mx";
 		ASSERT_TRUE(harness.WriteTwoRoomLevel("two"));
 		g_desiredlocalplayers.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
@@ -272,6 +281,54 @@ TEST_F(EnemyTest, AFrozenEnemyKeepsItsGunsAnimationAndModelGoingButDoesNotThink)
 		EXPECT_EQ(Brain(enemy)->idleRuns, c.thinks ? 5 : 0);
 		enemy->Remove();
 	}
+}
+
+TEST_F(EnemyTest, AnMXEnemyIsOneModelItemThinnedAndTranslucentWhileCloaked) {
+	levelbuild::mxModel model;
+	levelbuild::mxList list;
+	levelbuild::mxSection section;
+	levelbuild::AddPanel(list, section, -30.0f, -30.0f, -20.0f, 60.0f, {200, 200, 200, 255});
+	list.sections.push_back(section);
+	model.groups.push_back({{list}});
+	ASSERT_TRUE(harness.WriteFile("models/enemies/box.mx", levelbuild::WriteMX(model)));
+	zoxMorvaneEnemy* enemy = Place(BOXED, 0, 0.0f);
+	ASSERT_TRUE(enemy->m_pMXModel.IsValid()) << "\".mx\" names an MX model";
+	EXPECT_EQ(enemy->m_pComponentedObject, nullptr);
+	enemy->m_pMXModel->OnRHIInit();
+	ASSERT_TRUE(enemy->m_pMXModel->m_bLoaded);
+	Ticks(1);
+	// The view's records live in a frame arena of their own.
+	zoxRenderCommandList frame;
+	zoxRenderCommandList* previous = zoxRender::cCommands;
+	zoxPlatform::cThread->SetCurrentThreadAsMainThread();
+	frame.Init();
+	zoxRender::cCommands = &frame;
+	const struct {
+		const char* name;
+		float fade;
+		bool translucent;
+		float alpha;
+	} cases[] = {{"plain", 0.0f, false, 1.0f}, {"half faded", 0.5f, true, 1.0f - 0.65f * 0.5f},
+		{"cloaked", 1.0f, true, 0.35f}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		enemy->m_fCloakFade = c.fade;
+		zoxMorvaneScene::subView_s view;
+		view.visibility.AddVisibleGroup(&zoxMorvaneGame::GetLevel()->Group(enemy->m_dwGroup), zoxClipScreenRect());
+		enemy->DoSceneProcessing(&view);
+		std::vector<const zoxMorvaneScene::viewMXModel_s*> records;
+		view.models.ForEach([&](const zoxMorvaneScene::viewMXModel_s& record) { records.push_back(&record); });
+		ASSERT_EQ(records.size(), 1u);
+		const zoxMorvaneScene::viewMXModel_s& record = *records[0];
+		EXPECT_EQ(record.model.Get(), enemy->m_pMXModel.Get());
+		EXPECT_EQ(record.group, enemy->m_dwGroup);
+		EXPECT_EQ((record.flags & zoxMorvaneScene::MODEL_TRANSLUCENT) != 0, c.translucent);
+		const zoxColor cell = zoxMorvaneScene::FindNearestCellColor(record.world.GetTranslation(), enemy->m_dwGroup);
+		EXPECT_NEAR(record.ambientColor[3], cell.a / 255.0f * c.alpha, 1e-4f);
+		zoxMorvaneScene::ClearModels(view.models);
+	}
+	zoxRender::cCommands = previous;
+	enemy->Remove();
 }
 
 TEST_F(EnemyTest, SetModeTakesOnlyANameRegisteredExactly) {
