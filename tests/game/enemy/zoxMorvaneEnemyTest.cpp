@@ -331,6 +331,46 @@ TEST_F(EnemyTest, AnMXEnemyIsOneModelItemThinnedAndTranslucentWhileCloaked) {
 	enemy->Remove();
 }
 
+// Radius 40: mines within 2 x 40 + 200 = 280 reach the brain, and a
+// reported mine gives way only to a nearer one.
+TEST_F(EnemyTest, AMineReachesTheBrainWithinTwiceTheRadiusAndTwoHundredAndOnlyANearerOneReplacesIt) {
+	const struct {
+		const char* name;
+		float firstSq;   // 0: no first mine
+		float secondSq;
+		bool reported;
+		float distance;  // of the mine kept
+		int32_t kept;    // 1 the first, 2 the second
+	} cases[] = {
+		{"at the edge", 0.0f, 280.0f * 280.0f, true, 280.0f, 2},
+		{"just beyond", 0.0f, 280.0f * 280.0f + 1.0f, false, 0.0f, 0},
+		{"a farther second mine", 100.0f * 100.0f, 200.0f * 200.0f, true, 100.0f, 1},
+		{"a nearer second mine", 200.0f * 200.0f, 50.0f * 50.0f, true, 50.0f, 2},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		zoxMorvaneEnemy* enemy = Place(PLAIN, 0, 0.0f);
+		ASSERT_EQ(enemy->m_fRadius, 40.0f);
+		zoxRefCountPtr<zoxMorvaneObject> first(new zoxMorvaneObject());
+		zoxRefCountPtr<zoxMorvaneObject> second(new zoxMorvaneObject());
+		first->m_vOrigin = zoxVec3(1, 2, 3);
+		second->m_vOrigin = zoxVec3(4, 5, 6);
+		if (c.firstSq > 0.0f) {
+			enemy->ReactToMine(first.Get(), c.firstSq);
+		}
+		enemy->ReactToMine(second.Get(), c.secondSq);
+		const zoxMorvaneAIBrain& brain = *enemy->m_pBrain;
+		EXPECT_EQ((brain.m_flags & zoxMorvaneAIBrain::FLAG_MINE_REPORTED) != 0, c.reported);
+		if (c.reported) {
+			EXPECT_NEAR(brain.m_fMineDistance, c.distance, 1e-3f);
+			EXPECT_EQ(brain.m_vMinePosition, (c.kept == 1 ? first : second)->m_vOrigin);
+		}
+		first->Remove();
+		second->Remove();
+		enemy->Remove();
+	}
+}
+
 TEST_F(EnemyTest, SetModeTakesOnlyANameRegisteredExactly) {
 	const struct {
 		const char* name;
