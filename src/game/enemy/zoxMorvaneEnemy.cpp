@@ -132,6 +132,7 @@ bool operator>>=(enemyLevelInfo_s& info, zoxArchive& archive) {
 zoxMorvaneEnemy::zoxMorvaneEnemy() = default;
 
 zoxMorvaneEnemy::~zoxMorvaneEnemy() {
+	delete m_pRetiredBrain;
 	m_voice.Stop();
 	m_turretBases.Empty();
 	m_turretGuns.Empty();
@@ -319,6 +320,10 @@ void zoxMorvaneEnemy::ApplyTriggerMod() {
 void zoxMorvaneEnemy::Remove() {
 	ApplyTriggerMod();
 	ReleaseModels();
+	if (m_bBrainTicking) {
+		// Removed by its own brain: the brain is still inside its tick.
+		m_pRetiredBrain = m_pBrain.Release();
+	}
 	m_pBrain.Reset();
 	if (CanHaveBossBar() && zoxGame::cLocal) {
 		for (int32_t c = 0; c < MAX_LOCALPLAYERS; ++c) {
@@ -557,7 +562,13 @@ void zoxMorvaneEnemy::ActiveTick() {
 		gun.m_fAimPitch = 0.0f;
 	}
 	if (!ShouldFreeze()) {
+		m_bBrainTicking = true;
 		m_pBrain->Tick();
+		m_bBrainTicking = false;
+		if (m_pRetiredBrain) {
+			delete m_pRetiredBrain;
+			m_pRetiredBrain = nullptr;
+		}
 		if (!m_pBrain) {
 			return;
 		}

@@ -226,6 +226,11 @@ public:
 	float m_fTauntTime = 0.0f;
 	bool m_bUndying = false;
 
+	// A brain whose enemy was removed while the brain ticked: destroyed
+	// once its tick has returned.
+	zoxMorvaneAIBrain* m_pRetiredBrain = nullptr;
+	bool m_bBrainTicking = false;
+
 	// Least drops: how many general ammunition drops and the last one.
 	int32_t m_iAmmoDrops = 0;
 	zoxVec3 m_vLastAmmoDrop;

@@ -49,15 +49,25 @@ class EnemyTestBrain : public zoxMorvaneAIBrain {
 	ZOX_DECLARE_CLASS(EnemyTestBrain)
 
 public:
+	~EnemyTestBrain() override { destroyedInTick = destroyedInTick || ticking; }
 	void RegisterDelegateModes() override {
 		RegisterMode("MODE_Idle", this, &EnemyTestBrain::Idle);
 		RegisterMode("MODE_Attack", this, &EnemyTestBrain::Attack);
+		RegisterMode("MODE_Vanish", this, &EnemyTestBrain::Vanish);
 	}
-	void ProcessControl() override { RunCurrentMode(); }
+	void ProcessControl() override {
+		ticking = true;
+		RunCurrentMode();
+		ticking = false;
+	}
 	void Idle() { ++idleRuns; }
 	void Attack() { ++attackRuns; }
+	// The enemy leaves the level from its own brain's mode.
+	void Vanish() { Owner()->Remove(); }
 	int32_t idleRuns = 0;
 	int32_t attackRuns = 0;
+	bool ticking = false;
+	static inline bool destroyedInTick = false;
 };
 
 ZOX_IMPLEMENT_CLASS(EnemyTestBrain, zoxMorvaneAIBrain)
@@ -329,6 +339,17 @@ TEST_F(EnemyTest, AnMXEnemyIsOneModelItemThinnedAndTranslucentWhileCloaked) {
 	}
 	zoxRender::cCommands = previous;
 	enemy->Remove();
+}
+
+TEST_F(EnemyTest, AnEnemyRemovedByItsOwnBrainKeepsTheBrainUntilItsTickReturns) {
+	zoxMorvaneEnemy* enemy = Place(PLAIN, 0, 0.0f);
+	enemy->m_pBrain->SetMode("MODE_Vanish");
+	EnemyTestBrain::destroyedInTick = false;
+	game.Tick();
+	EXPECT_TRUE(enemy->RemoveRequested());
+	EXPECT_FALSE(enemy->m_pBrain) << "the brain goes with its enemy";
+	EXPECT_FALSE(EnemyTestBrain::destroyedInTick) << "but not from under its own tick";
+	Ticks(2);
 }
 
 // Radius 40: mines within 2 x 40 + 200 = 280 reach the brain, and a
