@@ -802,7 +802,11 @@ void zoxMorvaneEnemy::Deserialize(zoxArchive& archive) {
 	if (cobPath && std::strcmp(cobPath, "-") != 0) {
 		if (IsSafeModelName(cobPath)) {
 			m_pComponentedObject = new zoxMorvaneComponentedObject();
-			*m_pComponentedObject >>= archive;
+			if (!(*m_pComponentedObject >>= archive)) {
+				// Its reader named what was wrong: the enemy goes on without it.
+				delete m_pComponentedObject;
+				m_pComponentedObject = nullptr;
+			}
 		} else {
 			zoxPlatform::Warn("zoxMorvaneEnemy::Deserialize: saved model %s is not under models/, not loaded\n",
 				cobPath);

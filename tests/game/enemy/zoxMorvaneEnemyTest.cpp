@@ -18,6 +18,7 @@
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/model/zoxMorvaneComponentedObject.h"
 #include "game/scene/zoxMorvaneScene.h"
 #include "platform/zoxPlatformThread.h"
 #include "renderer/zoxRender.h"
@@ -78,6 +79,8 @@ constexpr int32_t PUPPET_BRAIN = 903;
 constexpr int32_t UNKNOWN_BRAIN = 904;
 constexpr int32_t NO_FREEZE = 905;
 constexpr int32_t BOXED = 906;
+// A componented model by name whose file is not there: no model at spawn.
+constexpr int32_t COBBED = 907;
 // Three sequences: frames 0-10, 10-30 and a still frame at 30.
 constexpr const char* SEQUENCES = "enemyTestSequences";
 
@@ -97,6 +100,8 @@ protected:
 		Define(NO_FREEZE, "EnemyTestBrain", "", true);
 		Define(BOXED, "EnemyTestBrain", "", false);
 		g_cEnemyInfos.m_enemies.Find(BOXED)->model = "models/enemies/box.mx";
+		Define(COBBED, "EnemyTestBrain", "", false);
+		g_cEnemyInfos.m_enemies.Find(COBBED)->model = "models/enemies/none.cob";
 		ASSERT_TRUE(harness.WriteTwoRoomLevel("two"));
 		g_desiredlocalplayers.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
@@ -548,24 +553,32 @@ TEST_F(EnemyTest, ASaveOfTheLevelBringsEveryEnemyBackWithItsPlacementAnimationAn
 TEST_F(EnemyTest, ASavedEnemyOutsideTheDefinitionsOrItsRangesIsSkippedOrClamped) {
 	const struct {
 		const char* name;
+		int32_t type;
 		void (*change)(zoxMorvaneEnemy&);
 		bool skipped;
 		int32_t state;
 		int32_t animSeq;
 		const char* warning;
 	} cases[] = {
-		{"a type no definition has", [](zoxMorvaneEnemy& e) { e.m_levelInfo.type = 7777; }, true, 1, 0,
+		{"a type no definition has", PLAIN, [](zoxMorvaneEnemy& e) { e.m_levelInfo.type = 7777; }, true, 1, 0,
 			"zoxMorvaneEnemy::Deserialize: saved enemy 4 is of type 7777, which no enemy definition has; skipped\n"},
-		{"a state past killed", [](zoxMorvaneEnemy& e) { e.m_state = 9; }, false, 4, 0, ""},
-		{"a negative state", [](zoxMorvaneEnemy& e) { e.m_state = -3; }, false, 0, 0, ""},
-		{"an animation past its table", [](zoxMorvaneEnemy& e) { e.m_animSeq = 40; }, false, 1, 2, ""},
-		{"a model outside models/",
+		{"a state past killed", PLAIN, [](zoxMorvaneEnemy& e) { e.m_state = 9; }, false, 4, 0, ""},
+		{"a negative state", PLAIN, [](zoxMorvaneEnemy& e) { e.m_state = -3; }, false, 0, 0, ""},
+		{"an animation past its table", PLAIN, [](zoxMorvaneEnemy& e) { e.m_animSeq = 40; }, false, 1, 2, ""},
+		{"a model outside models/", PLAIN,
 			[](zoxMorvaneEnemy& e) { e.m_pMXModel = new zoxMorvaneMXRenderResource("../../secret.mx"); }, false, 1, 0,
 			"zoxMorvaneEnemy::Deserialize: saved model ../../secret.mx is not under models/, not loaded\n"},
+		{"a componented model whose part is outside the game's folders", COBBED,
+			[](zoxMorvaneEnemy& e) {
+				e.m_pComponentedObject = new zoxMorvaneComponentedObject();
+				e.m_pComponentedObject->m_models.Init(1);
+				e.m_pComponentedObject->m_models[0] = new zoxMorvaneMXRenderResource("../secret.mx");
+			},
+			false, 1, 0, "names ../secret.mx, outside the game's folders"},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
-		zoxMorvaneEnemy* enemy = Place(PLAIN, 0, 0.0f, 4);
+		zoxMorvaneEnemy* enemy = Place(c.type, 0, 0.0f, 4);
 		enemy->m_animSeq = 0;
 		c.change(*enemy);
 		app.app.printed.clear();
@@ -576,11 +589,15 @@ TEST_F(EnemyTest, ASavedEnemyOutsideTheDefinitionsOrItsRangesIsSkippedOrClamped)
 			EXPECT_EQ(read->m_state, c.state);
 			EXPECT_EQ(read->m_animSeq, c.animSeq);
 			EXPECT_FALSE(read->m_pMXModel.IsValid());
+			EXPECT_EQ(read->m_pComponentedObject, nullptr) << "a model that does not read is dropped";
 		}
 		if (*c.warning != '\0') {
 			EXPECT_NE(app.app.printed.find(c.warning), std::string::npos) << app.app.printed;
 		}
 		enemy->m_pMXModel = nullptr;
+		if (enemy->m_pComponentedObject) {
+			enemy->m_pComponentedObject->m_models.Empty();
+		}
 		enemy->Remove();
 		read->Remove();
 	}
