@@ -14,6 +14,7 @@
 #include "game/framework/zoxSaveManagerLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/gameState/zoxPlayLoop.h"
+#include "game/hud/zoxMorvaneHudQel.h"
 #include "game/menu/zoxUIMenuManager.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
@@ -355,6 +356,30 @@ TEST_F(EnemyTest, AnEnemyRemovedByItsOwnBrainKeepsTheBrainUntilItsTickReturns) {
 	EXPECT_FALSE(enemy->m_pBrain) << "the brain goes with its enemy";
 	EXPECT_FALSE(EnemyTestBrain::destroyedInTick) << "but not from under its own tick";
 	Ticks(2);
+}
+
+TEST_F(EnemyTest, ASpeakingEnemyWithATargetTakesTheBossBarUntilItIsRemoved) {
+	auto* bar = zoxHudWidget::GetValid<zoxMorvaneHudQelBossBar>(game.GetPlayer(0)->m_bossBar);
+	ASSERT_NE(bar, nullptr) << "the single-player HUD has its boss bar";
+	const struct {
+		const char* name;
+		int32_t type;
+		bool target;
+		bool shown;
+	} cases[] = {{"a speaking enemy with a target", SPEAKING, true, true},
+		{"without a target", SPEAKING, false, false}, {"a mute one", PLAIN, true, false}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		zoxMorvaneEnemy* enemy = Place(c.type, 0, 0.0f);
+		if (c.target) {
+			enemy->SetTarget(Bike());
+		}
+		game.Tick();
+		EXPECT_EQ(bar->m_pEnemy.Get() == enemy, c.shown);
+		enemy->Remove();
+		EXPECT_FALSE(bar->m_pEnemy.IsValid()) << "removal takes it off the bar";
+		game.Tick();
+	}
 }
 
 // Radius 40: mines within 2 x 40 + 200 = 280 reach the brain, and a
