@@ -74,7 +74,7 @@ void Populate(fixture_s* fixture) {
 		if (i % 2 == 0) {
 			zoxMorvaneEnemy* enemy = new zoxMorvaneEnemy();
 			// One in four waits to appear: no missile's target.
-			enemy->m_iState = i % 8 == 0 ? 0 : zoxMorvaneEnemy::STATE_TARGETABLE;
+			enemy->m_state = i % 8 == 0 ? 0 : zoxMorvaneEnemy::STATE_TARGETABLE;
 			object = enemy;
 		} else {
 			object = new zoxPuppet();

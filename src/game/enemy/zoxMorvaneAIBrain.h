@@ -1,18 +1,180 @@
 #pragma once
 /*
-  zoxMorvaneAIBrain: the pilot of an enemy, in its least form until the AI
-  exists: a class record per kind of pilot, so that code which treats one
-  kind specially (the zaderezazi's shot-down missiles drop ammunition) can
-  ask the brain's class.
+  zoxMorvaneAIBrain: the pilot of an enemy. The enemy makes it by the class
+  name its definition gives ("brainClass"), so every kind of enemy can fly
+  under its own subclass; the base holds what all of them share.
 
-  Threads: game thread.
+  Behaviour is a set of named modes. A subclass fills m_modes from
+  RegisterDelegateModes with member functions taking no arguments, each under
+  its mode name ("MODE_Idle" ...); SetMode picks the callback registered
+  under exactly that name (letter case counts). A name the class did not
+  register leaves the brain without a mode until a later SetMode finds one.
+  Selecting runs nothing: the subclass's ProcessControl runs the current mode
+  (RunCurrentMode) each tick. The same registry carries the events the enemy
+  raises on its brain: "OnBeginLevel" at level start and "InitTransientData"
+  after a load.
+
+  Life: made by the class registry (all zero, mode timer 1, no owner, no
+  mode), RegisterDelegateModes, owner set (a counted reference back to the
+  enemy, dropped when the enemy destroys the brain), Init, SetMode with the
+  definition's first mode; then Tick from the enemy's tick while it is
+  active and not frozen.
+
+  Saved with the enemy as an object (class name and state): the reader
+  fills the registry before it reads the mode name, so a saved mode comes
+  back as SetMode would find it. The target-search and aiming records have
+  archive forms of their own but are not part of the brain's save.
+
+  Perception, dodging, target search and the aiming and firing of turret
+  guns belong to the brains that fly the enemies and are not in this base
+  yet; ReactToMine is, because the mines report to every brain.
+
+  Threads: game thread, inside the enemy's tick.
 */
 #include "core/zoxObject.h"
+#include "framework/zoxDelegate.h"
+#include "framework/zoxRefCountPtr.h"
+#include "game/framework/zoxGameObject.h"
+#include "math/zoxVec3.h"
+
+#include <cstdint>
+
+class zoxArchive;
+class zoxMorvaneEnemy;
+class zoxStr;
+struct primaryWeaponInfo_s;
+struct secondaryWeaponInfo_s;
+struct zoxMorvaneNode;
+
+// Events the enemy raises on its brain's registry.
+namespace zoxMorvaneAIBrainEvents {
+inline constexpr zoxEvent<> OnBeginLevel{"OnBeginLevel"};
+inline constexpr zoxEvent<> InitTransientData{"InitTransientData"};
+}
+
+// What the brain's target search looks for and what it found.
+struct targetData_s {
+	static constexpr float NOTHING_FOUND = 1e30f;
+	static constexpr uint32_t KIND_PLAYER = 0x4;
+	static constexpr uint32_t KIND_PATH_NODE = 0x8;
+	static constexpr uint32_t KIND_MINE = 0x40;
+
+	// Where the owner was when the search began.
+	zoxVec3 origin;
+	uint32_t group = 0;
+	uint32_t spare = 0;
+	float distance = 0.0f;
+	uint32_t searchKinds = 0;
+	uint32_t foundKind = 0;
+	zoxRefCountPtr<zoxGameObject> object;
+	zoxMorvaneNode* node = nullptr;
+};
+
+// The result of the last aiming: the turn bits of the enemy's command word
+// and the angles, in degrees, to the point aimed at.
+struct aimData_s {
+	uint32_t aimFlags = 0;
+	float yaw = 0.0f;
+	float pitch = 0.0f;
+};
+
+zoxArchive& operator<<=(zoxArchive& archive, const targetData_s& data);
+bool operator>>=(targetData_s& data, zoxArchive& archive);
+zoxArchive& operator<<=(zoxArchive& archive, const aimData_s& data);
+bool operator>>=(aimData_s& data, zoxArchive& archive);
 
 class zoxMorvaneAIBrain : public zoxObject {
 	ZOX_DECLARE_CLASS(zoxMorvaneAIBrain)
+
+public:
+	// Brain flags (m_flags).
+	enum brainFlags_e : uint32_t {
+		FLAG_AWAKE = 0x4,
+		FLAG_SEES_TARGET = 0x8,
+		FLAG_REMEMBERED_SIGHTING = 0x10,
+		FLAG_FRIENDLY_IN_LINE = 0x20,
+		FLAG_TARGET_FACES_ME = 0x40,
+		FLAG_IN_TARGET_FIRE_CONE = 0x80,
+		FLAG_DAMAGED = 0x200,
+		FLAG_TARGET_KNOWN = 0x400,
+		FLAG_TARGET_FIRING_PRIMARY = 0x800,
+		FLAG_TARGET_FIRING_SECONDARY = 0x1000,
+		// Written by a homing projectile aimed at the owner, which also
+		// leaves its position in the owner's threat position.
+		FLAG_MISSILE_INCOMING = 0x4000,
+		FLAG_MINE_REPORTED = 0x8000,
+		FLAG_DODGE_MINE = 0x10000,
+	};
+
+	zoxMorvaneAIBrain();
+	~zoxMorvaneAIBrain() override;
+
+	// Virtual slots after zoxObject's, in this order.
+	void Serialize(zoxArchive& archive) override;
+	void Deserialize(zoxArchive& archive) override;
+	// Fills the mode registry.
+	virtual void RegisterDelegateModes() {}
+	// The subclass's work of one tick.
+	virtual void ProcessControl() {}
+	// Once after creation, before the first mode is set.
+	virtual void Init() {}
+	// Whether the game's freeze switch may stop this brain.
+	virtual bool CanFreeze() const { return true; }
+	// One of the owner's guns fired.
+	virtual void OnGunFire() {}
+
+	// The mode registered under exactly that name; no mode when none is.
+	void SetMode(const zoxStr& name);
+	// The name of the current mode; empty without one.
+	const char* CurrentModeName() const;
+	bool HasMode() const { return m_pCurrentMode.IsValid(); }
+	// Calls the current mode, if there is one.
+	void RunCurrentMode();
+
+	// One tick: clears the turn goals, runs down the alert timer, then
+	// ProcessControl.
+	void Tick();
+
+	// A mine came near (squared distance): kept unless a nearer one is
+	// already reported.
+	void ReactToMine(const zoxGameObject* mine, float distanceSquared);
+
+	void SetOwner(zoxMorvaneEnemy* owner);
+	zoxMorvaneEnemy* Owner() const { return m_pOwner.Get(); }
+
+	// A mode of a subclass: RegisterMode("MODE_Idle", this, &Brain::ModeIdle).
+	template <typename T>
+	void RegisterMode(const char* name, T* object, void (T::*function)()) {
+		m_modes.RegisterByName(name, object, function);
+	}
+
+	uint32_t m_flags = 0;
+	uint32_t m_avoidFlags = 0;
+	float m_fModeTime = 1.0f;
+	zoxDelegate m_modes;
+	zoxDelegatePtr m_pCurrentMode;
+	zoxRefCountPtr<zoxMorvaneEnemy> m_pOwner;
+	zoxMorvaneNode* m_pPathNode = nullptr;
+	targetData_s m_targetData;
+	aimData_s m_aimData;
+	float m_fTargetDistance = 0.0f;
+	float m_fAlertTime = 0.0f;
+	float m_fCloakTime = 0.0f;
+	float m_fThinkTime = 0.0f;
+	float m_fAvoidTime = 0.0f;
+	float m_fPrimaryFireTime = 0.0f;
+	float m_fSecondaryFireTime = 0.0f;
+	float m_fRestrictTime = 0.0f;
+	float m_fMineDistance = 0.0f;
+	zoxVec3 m_vMinePosition;
+	float m_fTurnYaw = 0.0f;
+	float m_fTurnPitch = 0.0f;
+	const primaryWeaponInfo_s* m_pSeenPrimary = nullptr;
+	const secondaryWeaponInfo_s* m_pSeenSecondary = nullptr;
 };
 
+// The brain of the zaderezazi, the boss whose shot-down missiles drop
+// ammunition. Its modes come with the boss; until then it is the base.
 class zoxMorvaneAIBrainZaderezazi : public zoxMorvaneAIBrain {
 	ZOX_DECLARE_CLASS(zoxMorvaneAIBrainZaderezazi)
 };

@@ -1,83 +1,244 @@
 #pragma once
 /*
-  zoxMorvaneEnemy: an enemy craft. The least form until the enemies and their
-  AI exist: its class record (instance tests), its state word, of which
-  bit 0 marks an enemy that bikes may target (1 active, 3 dying), and its
-  pilot's voice, and its ray test, a sphere of its radius widened by the
-  shot's shape (until it carries a componented model). Of its brain it
-  has the flag word (0x4000: a homing projectile was aimed at it) and the
-  position that projectile was fired from; of its weapons the current
-  primary and secondary weapon definitions (null without).
+  zoxMorvaneEnemy: the game object of one enemy placed in a level. Its
+  placement record (enemyLevelInfo_s) comes from the level's enemy file; the
+  enemy looks its definition up by the record's type, loads its model (a
+  ".cob" name gives a componented model, ".mx" or ".mxa" an MX resource),
+  builds its turret guns and creates its AI brain by the class the
+  definition names, then runs a small state machine every tick:
 
-  Of its reactions it has, in least form, a mine's warning (ReactToMine
-  remembers the nearest mine and its squared distance) and the general
-  ammunition drop (SpawnGeneralAmmo counts the drops and remembers where
-  the last one fell); of its AI brain only the brain object, whose class
-  tells the kind of pilot (zoxMorvaneAIBrain.h). Enemies set off mines.
+    0 waiting     not generated yet: hidden, cannot be hit. A countdown
+                  (generate type 1) or an enable event (type 2, after its
+                  delay) generates it.
+    2 materialising  generated in view of a player: hidden for one second
+                  while the materialise effect (particle 70) plays.
+    1 active      guns, brain, turrets, animation and model tick.
+    3 dying       set by the brains; ticks as active.
+    4 killed      killed on the next tick.
 
-  A speaking enemy (a definition with a voice prefix) taunts from its tick
-  while active or dying: the first taunt 300 ticks after it appears, then
-  one every 600, each placed at the enemy and following it (its line stops
-  when the enemy is removed).
+  Bit 0 of the state is what bikes and shots test: only an active or dying
+  enemy is a target, and only it is hit by a ray.
 
-  Threads: game thread.
+  The brain runs inside the enemy's tick unless the enemy is frozen (the
+  freeze cheat on a living enemy whose brain may be frozen and whose
+  definition allows it); a frozen enemy still updates its guns, animation
+  and model. An enemy without a brain (its class is not registered, or is
+  not a brain) stays in the level and does nothing.
+
+  A speaking enemy (a definition with a voice prefix) taunts from its
+  active tick: the first taunt 300 ticks after it spawns, then one every
+  600; being enabled taunts at once and restarts the 600.
+
+  Not here yet, in least form behind the interface they will keep: the guns
+  (zoxMorvaneEnemyGun.h) only run their countdowns; damage and death only
+  apply the trigger modification and remove the enemy (Kill), the drops
+  count the general ammunition dropped and where (SpawnGeneralAmmo), and no
+  damaged smoke is shown; the enemy file that creates and spawns enemies in
+  a level is read elsewhere.
+
+  Saving: after the object's own part, the placement record, the MX model
+  (path or "-"), the componented model (path or "-"), the timers and state,
+  the guns, then the brain as an object and the weapons. Saved data is
+  outside data: an enemy type the definitions lack skips the enemy (removed
+  with a warning), a state outside 0 to 4 and an animation index past its
+  table are clamped, a model path outside "models/" loads no model.
+
+  Threads: game thread. MX models are created here and initialised on the
+  main thread through render commands.
 */
+#include "framework/zoxArray.h"
+#include "framework/zoxRefCountPtr.h"
+#include "framework/zoxStaticArray.h"
 #include "framework/zoxUniquePtr.h"
 #include "game/enemy/zoxMorvaneAIBrain.h"
-#include "game/player/zoxMorvaneBikerVoice.h"
+#include "game/enemy/zoxMorvaneEnemyGun.h"
+#include "game/entities/zoxMorvaneTriggerMgr.h"
 #include "game/framework/zoxMorvaneObject.h"
+#include "game/model/zoxMorvaneMXRenderResource.h"
+#include "game/player/zoxMorvaneBikerVoice.h"
 
 #include <cstdint>
 
+class zoxMorvaneComponent;
+class zoxMorvaneComponentedObject;
 class zoxParticle;
+struct animSeq_s;
 struct enemyInfo_s;
+struct firePosition_s;
 struct primaryWeaponInfo_s;
 struct secondaryWeaponInfo_s;
 struct weaponCollisionInfo_s;
+
+// Where and how one enemy of the level's enemy file is placed.
+struct enemyLevelInfo_s {
+	enum generateType_e : uint32_t {
+		GENERATE_AT_START = 0,
+		GENERATE_AFTER_DELAY = 1,
+		GENERATE_ON_EVENT = 2,
+	};
+
+	uint32_t group = 0;
+	// The definition number ("Enemy <type>").
+	uint32_t type = 0;
+	uint32_t spare = 0;
+	uint32_t generateType = GENERATE_AT_START;
+	zoxVec3 position;
+	zoxVec3 direction;
+	zoxVec3 up;
+	// The level's trigger modification applied at death; -1 none.
+	int32_t triggerMod = -1;
+	uint32_t nodeMask = 0;
+	// The pickup dropped at death; -1 none.
+	int32_t pickup = -1;
+	// The linked enemy's index in the file; -1 none.
+	int32_t leader = -1;
+	// Seconds.
+	float generateDelay = 0.0f;
+	uint32_t index = 0;
+};
+
+zoxArchive& operator<<=(zoxArchive& archive, const enemyLevelInfo_s& info);
+bool operator>>=(enemyLevelInfo_s& info, zoxArchive& archive);
 
 class zoxMorvaneEnemy : public zoxMorvaneObject {
 	ZOX_DECLARE_CLASS(zoxMorvaneEnemy)
 
 public:
+	enum state_e : int32_t {
+		STATE_WAITING = 0,
+		STATE_ACTIVE = 1,
+		STATE_MATERIALISING = 2,
+		STATE_DYING = 3,
+		STATE_KILLED = 4,
+	};
+	// Set in the state of an enemy bikes may target and shots may hit.
 	static constexpr int32_t STATE_TARGETABLE = 0x1;
-	// Clear while a generation delay runs: casts pass through.
-	static constexpr uint32_t COLLISION_ENABLED = 0x1;
+
+	// One second and its multiples, in ticks.
+	static constexpr float SECOND_TICKS = 3600.0f / 71.0f;
+	static constexpr float MATERIALISE_TICKS = SECOND_TICKS;
 	static constexpr float FIRST_TAUNT_TIME = 300.0f;
 	static constexpr float TAUNT_INTERVAL = 600.0f;
-	// Brain flag: a homing projectile is on its way.
-	static constexpr uint32_t BRAIN_MISSILE_INCOMING = 0x4000;
+	static constexpr float CLOAK_FADE_STEP = 1.0f / 60.0f;
+	static constexpr float STEALTH_FADE = 0.65f;
+	static constexpr int32_t MATERIALISE_PARTICLE = 70;
 
+	// Object flags of the enemy.
+	static constexpr uint32_t OBJFLAG_CLOAKED = 0x1;
+	static constexpr uint32_t OBJFLAG_SPAWNED = 0x20;
+	static constexpr uint32_t OBJFLAG_INVULNERABLE = 0x100;
+	static constexpr uint32_t OBJFLAG_HOLD_FIRE = 0x200;
+
+	zoxMorvaneEnemy();
+	~zoxMorvaneEnemy() override;
+
+	// Virtual slots, in zoxMorvaneObject's order.
+	void Serialize(zoxArchive& archive) override;
+	void Deserialize(zoxArchive& archive) override;
 	void Tick() override;
+	void Remove() override;
+	void Spawn() override;
+	void OnBeginLevel() override;
+	void OnEndLevel() override;
+	void InitTransientData() override;
 	bool CanDetonateMines() override { return true; }
-	// A mine this near (squared distance) saw the enemy; it may evade.
-	void ReactToMine(zoxParticle* mine, float distanceSq);
-	// Drops the enemy's general ammunition at its position and group.
-	void SpawnGeneralAmmo();
-	// The definition gives the enemy a voice.
-	bool CanTaunt() const;
-	// One tick of the taunt countdown; below 0 the enemy taunts.
-	void UpdateTaunt();
-	// The segment start..end against the enemy; false when it misses or the
-	// enemy's collision is off. zoneReport is true unless a model zone that
-	// reports hits was struck; weapon may be null.
-	bool Raytrace(const zoxVec3& start, const zoxVec3& end, zoxVec3* point, zoxVec3* normal, bool* zoneReport,
-		weaponCollisionInfo_s* weapon);
+	float MaxShield() override;
+	float StealthDrawFactor() override;
+	void UpdateBoundingBox() override;
+	bool NeedsSceneProcessing() override { return true; }
+	void DoSceneProcessing(zoxMorvaneScene::subView_s* view) override;
 
-	int32_t m_iState = 0;
-	// The enemy's definition, null until one is given.
+	// The model-dependent set-up shared by spawning and loading.
+	void InitCommonData();
+	// Generates a waiting enemy: starts an armed delay, or materialises it
+	// in view of a player, or makes it active at once.
+	void Enable();
+	// Back to waiting; applies the pending trigger modification.
+	void Disable();
+	// Starts sequence index of the table; an index outside it changes nothing.
+	void SetAnimSeq(int32_t index);
+	// Some player in the game sees the enemy's position from its bike.
+	bool IsVisibleToPlayers() const;
+	bool CanTaunt() const;
+	bool CanHaveBossBar() const;
+	bool ShouldFreeze() const;
+	// A mine this near (squared distance) is passed to the brain when it
+	// lies within twice the radius and 200 more.
+	void ReactToMine(zoxGameObject* mine, float distanceSquared);
+	// The segment start..end against the enemy; only an active or dying
+	// enemy is hit. blocks is false when a model zone that lets shots pass
+	// was struck; weapon may be null.
+	bool Raytrace(const zoxVec3& start, const zoxVec3& end, zoxVec3* hitPoint, zoxVec3* hitNormal, bool* blocks,
+		weaponCollisionInfo_s* weapon);
+	// A homing projectile at position is aimed at the enemy: the brain's
+	// missile flag and the threat position, which its dodge reads.
+	void MissileIncoming(const zoxVec3& position);
+	// Least form of death: the trigger modification, then removal.
+	void Kill();
+	// Least form of the general ammunition drop: counted, with where it fell.
+	void SpawnGeneralAmmo();
+	const enemyInfo_s* EnemyInfo() const { return m_pEnemyInfo; }
+
+	enemyLevelInfo_s m_levelInfo;
+	zoxMorvaneComponentedObject* m_pComponentedObject = nullptr;
+	zoxMorvaneMXRenderResourcePtr m_pMXModel;
 	const enemyInfo_s* m_pEnemyInfo = nullptr;
-	zoxMorvaneBikerVoice m_voice;
-	float m_fTauntTime = FIRST_TAUNT_TIME;
-	uint32_t m_dwCollisionFlags = COLLISION_ENABLED;
-	uint32_t m_dwBrainFlags = 0;
-	zoxVec3 m_vThreatPosition;
+	zoxRefCountPtr<zoxMorvaneEnemy> m_pLeader;
+	float m_fViewConeCos = 0.0f;
+	float m_fDamagedFxTime = 0.0f;
+	float m_fGenerateTime = 0.0f;
+	float m_fGenerateDelay = 0.0f;
+	int32_t m_state = STATE_WAITING;
+	bool m_bUpdateModelFlags = false;
+	uint32_t m_controlFlags = 0;
+	zoxMorvaneTriggerMgr::triggermod_t* m_pTriggerMod = nullptr;
+	float m_fCloakFade = 0.0f;
+	float m_fAnimFrame = 0.0f;
+	float m_fAnimRate = 1.0f;
+	float m_fMaterializeTime = 0.0f;
+	uint32_t m_dwSpare = 0;
+	zoxVec3 m_vLeaderOffset;
+	zoxArray<zoxMorvaneEnemyGun> m_guns;
+	int32_t m_gunCount = 0;
+	bool m_bAnimating = false;
+	zoxUniquePtr<zoxMorvaneAIBrain> m_pBrain;
 	const primaryWeaponInfo_s* m_pPrimaryWeapon = nullptr;
 	const secondaryWeaponInfo_s* m_pSecondaryWeapon = nullptr;
-	zoxUniquePtr<zoxMorvaneAIBrain> m_pBrain;
-	// Least reactions: the last mine that warned the enemy and how near.
-	const zoxParticle* m_pWarningMine = nullptr;
-	float m_fMineDistanceSq = 0.0f;
+	const secondaryWeaponInfo_s* m_pAltSecondaryWeapon = nullptr;
+	const primaryWeaponInfo_s* m_pLastPrimary = nullptr;
+	const secondaryWeaponInfo_s* m_pLastSecondary = nullptr;
+	uint8_t m_primaryShots = 0;
+	uint8_t m_secondaryShots = 0;
+	float m_fTurnYawSpeed = 0.0f;
+	float m_fTurnPitchSpeed = 0.0f;
+	zoxVec3 m_vThreatPosition;
+	// The last damage taken: amount and where it came from, until damage
+	// has a record of its own.
+	float m_damageInfo[4] = {};
+	const zoxStaticArray<animSeq_s, 16>* m_pAnimSeqs = nullptr;
+	int32_t m_animSeq = -1;
+	const zoxStaticArray<firePosition_s, 16>* m_pFirePositions = nullptr;
+	const zoxStaticArray<firePosition_s, 16>* m_pAltFirePositionsLeft = nullptr;
+	const zoxStaticArray<firePosition_s, 16>* m_pAltFirePositionsRight = nullptr;
+	zoxArray<zoxMorvaneComponent*> m_turretBases;
+	zoxArray<zoxMorvaneComponent*> m_turretGuns;
+	zoxMorvaneBikerVoice m_voice;
+	float m_fTauntTime = 0.0f;
+	bool m_bUndying = false;
+
+	// A brain whose enemy was removed while the brain ticked: destroyed
+	// once its tick has returned.
+	zoxMorvaneAIBrain* m_pRetiredBrain = nullptr;
+	bool m_bBrainTicking = false;
+
+	// Least drops: how many general ammunition drops and the last one.
 	int32_t m_iAmmoDrops = 0;
 	zoxVec3 m_vLastAmmoDrop;
 	uint32_t m_dwLastAmmoGroup = 0;
+
+private:
+	void ActiveTick();
+	void ApplyTriggerMod();
+	void ReleaseModels();
+	void LoadModels();
 };

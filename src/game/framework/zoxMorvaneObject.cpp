@@ -449,7 +449,7 @@ zoxMorvaneObject* zoxMorvaneObject::TargetClosestObject(unsigned group, const zo
 			// The class tests only for the candidates still in the running.
 			if (!candidate->InstanceOf(zoxPuppet::info)) {
 				const bool enemy = candidate->InstanceOf(zoxMorvaneEnemy::info);
-				if (!enemy || !searcherIsBike || !(static_cast<zoxMorvaneEnemy*>(candidate)->m_iState & 1)) {
+				if (!enemy || !searcherIsBike || !(static_cast<zoxMorvaneEnemy*>(candidate)->m_state & zoxMorvaneEnemy::STATE_TARGETABLE)) {
 					continue;
 				}
 			}

@@ -349,6 +349,14 @@ bool operator>>=(zoxMorvaneComponentedObject& object, zoxArchive& archive) {
 			}
 			continue;
 		}
+		// A saved name is outside data: it stays a relative path inside the
+		// game's folders, so a save cannot have a file read from elsewhere.
+		if (name[0] == '/' || name[0] == '\\' || std::strstr(name, "..") != nullptr || std::strchr(name, ':')) {
+			zoxPlatform::Warn("zoxMorvaneComponentedObject: saved model slot %u of %s names %s, outside the game's "
+							  "folders\n",
+				m, object.m_fileName.c_str(), name);
+			return false;
+		}
 		object.m_models[m] = new zoxMorvaneMXRenderResource(name);
 		object.m_models[m]->GameThreadInit();
 		// The model's own record needs its file read: the main thread reads it now.

@@ -9,6 +9,7 @@
 #include "game/level/zoxMorvanePathNodes.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/enemy/zoxMorvaneEnemy.h"
+#include "game/framework/zoxWeaponDefinitions.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/effects/zoxMorvaneSpotFX.h"
 #include "game/scene/zoxMorvaneVisibility.h"
@@ -295,12 +296,35 @@ void zoxMorvaneSceneDebugShapes::SpotFXSteps(const zoxMorvaneLevel& level, uint3
 
 void zoxMorvaneSceneDebugShapes::EnemyFirePositionSteps(const zoxMorvaneLevel& level, uint32_t group,
 	std::vector<debugShapeStep_s>& out) {
-	// The enemies carry no guns of their own yet: each is met and has none to show.
+	// Each fire position of an enemy in its own frame: an arrow from where
+	// the shot leaves along the way it flies; the alternate sides in their
+	// own colours.
 	ForEachShownObjectSeenFrom(level, group, [&](zoxMorvaneObject& object) {
 		if (!object.InstanceOf(&zoxMorvaneEnemy::info)) {
 			return;
 		}
-		(void)out;
+		const zoxMorvaneEnemy& enemy = static_cast<const zoxMorvaneEnemy&>(object);
+		const struct {
+			const zoxStaticArray<firePosition_s, 16>* positions;
+			zoxColor colour;
+		} lists[] = {{enemy.m_pFirePositions, zoxColor::red}, {enemy.m_pAltFirePositionsLeft, zoxColor::green},
+			{enemy.m_pAltFirePositionsRight, zoxColor::blue}};
+		for (const auto& list : lists) {
+			if (!list.positions) {
+				continue;
+			}
+			for (uint64_t i = 0; i < list.positions->Length(); ++i) {
+				const firePosition_s& fire = (*list.positions)[i];
+				debugShapeStep_s& step = out.emplace_back();
+				step.defaultShaders = true;
+				debugShape_s& arrow = step.Add();
+				arrow.kind = debugShape_s::ARROW;
+				arrow.from = enemy.m_vOrigin + enemy.m_rotation.TransformVector(fire.position);
+				arrow.to = arrow.from + enemy.m_rotation.TransformVector(fire.direction) * 32.0f;
+				arrow.size = 8.0f;
+				arrow.colour = list.colour;
+			}
+		}
 	});
 }
 

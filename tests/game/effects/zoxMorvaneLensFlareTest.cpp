@@ -266,6 +266,7 @@ TEST_F(LensFlareRecording, APillarHidesTheFlareAnEnemyDoesNot) {
 
 	// On the clear line to a particle beside the pillar.
 	zoxMorvaneEnemy* enemy = new zoxMorvaneEnemy();
+	enemy->m_state = zoxMorvaneEnemy::STATE_ACTIVE;
 	enemy->m_vOrigin = zoxVec3(534, 750, 256);
 	enemy->m_fRadius = 60.0f;
 	enemy->m_dwGroup = 0;

@@ -13,8 +13,11 @@
 #include "game/framework/zoxPickupDefinitions.h"
 #include "game/player/zoxPlayer.h"
 #include "game/framework/zoxWeaponDefinitions.h"
+#include "game/model/zoxMorvaneCOBFile.h"
+#include "game/model/zoxMorvaneMXFile.h"
 #include "core/zoxCommand.h"
 #include "game/effects/particles/zoxParticleManager.h"
+#include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxTranslationLocal.h"
@@ -24,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -100,6 +105,49 @@ TEST(GameStart, TheGraphicsPresetsScaleTheResolutionAsTheDataReadmeSays) {
 	zox::cPakFiles = previous;
 }
 
+// The whole file from the pack; empty when it is missing.
+std::vector<uint8_t> PackFile(zoxPakFileLocal& files, const zoxStr& path) {
+	uint8_t* data = nullptr;
+	const uint64_t size = files.OpenFile(path.c_str(), &data, hb_static);
+	std::vector<uint8_t> bytes(data, data + (data ? size : 0));
+	zoxFree(data);
+	return bytes;
+}
+
+// The distance from its origin of the farthest vertex of an MX model, or of
+// every MX part of a componented one; 0 when a file does not read.
+float ModelReach(zoxPakFileLocal& files, const zoxStr& model) {
+	std::vector<zoxStr> parts;
+	if (model.Find(".cob") >= 0) {
+		const std::vector<uint8_t> bytes = PackFile(files, model);
+		cobFileContents_s cob;
+		zoxStr error;
+		if (zoxMorvaneCOBFile::Read(bytes.data(), bytes.size(), model.c_str(), cob, error) != COB_OK) {
+			return 0.0f;
+		}
+		for (const zoxStr& name : cob.modelNames) {
+			parts.push_back(zoxStr("models/") + name);
+		}
+	} else {
+		parts.push_back(model);
+	}
+	float reach = 0.0f;
+	for (const zoxStr& part : parts) {
+		const std::vector<uint8_t> bytes = PackFile(files, part);
+		mxFileContents_s mx;
+		zoxStr error;
+		if (zoxMorvaneMXFile::Read(bytes.data(), bytes.size(), part.c_str(), nullptr, mx, error) != MX_OK) {
+			return 0.0f;
+		}
+		for (const mxFileGroup_s& group : mx.groups) {
+			for (const mxVtx_s& v : group.vertices) {
+				reach = std::max(reach, std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z));
+			}
+		}
+	}
+	return reach;
+}
+
 TEST(GameStart, ThePackGivesEveryEnemyANameInEveryLanguage) {
 	ScopedFakePlatformApp app;
 	const fs::path pack(ZOX_PACK_FILE);
@@ -153,6 +201,12 @@ TEST(GameStart, ThePackGivesEveryEnemyANameInEveryLanguage) {
 		if (info.primaryWeaponDef.Length() > 0) {
 			EXPECT_NE(zoxMorvaneGame::GetPrimaryWeapon(info.primaryWeaponDef.c_str()), nullptr);
 		}
+		// The radius is the enemy's body to rays and shots: it holds its
+		// model's farthest vertex, and by little more.
+		const float reach = ModelReach(files, info.model);
+		EXPECT_GT(reach, 0.0f) << info.model.c_str();
+		EXPECT_GE(info.radius, reach) << "enemy " << node.m_key << " " << info.model.c_str();
+		EXPECT_LE(info.radius, reach * 1.1f) << "enemy " << node.m_key << " " << info.model.c_str();
 	}
 	const primaryWeaponInfo_s* rider = zoxMorvaneGame::GetDefaultPrimaryWeapon();
 	ASSERT_NE(rider, nullptr);
@@ -309,6 +363,13 @@ TEST(GameStart, ListParticlesListsEveryParticleFileOfThePackByItsTypeID) {
 		const prtFile_s* file = zoxGame::cParticleManager->Load(name);
 		EXPECT_TRUE(file->bLoaded) << name.c_str();
 		EXPECT_GT(file->count, 0u) << name.c_str();
+	}
+
+	// The effects the game spawns by number have a file of that typeID.
+	const zoxArray<zoxStr>& types = zoxGame::cParticleManager->TypeIDTable();
+	for (int32_t typeID : {zoxMorvaneEnemy::MATERIALISE_PARTICLE}) {
+		ASSERT_LT(static_cast<uint32_t>(typeID), types.Length());
+		EXPECT_FALSE(types[static_cast<uint32_t>(typeID)].IsEmpty()) << "no particle file claims typeID " << typeID;
 	}
 
 	g_showintromovie.Force("1");

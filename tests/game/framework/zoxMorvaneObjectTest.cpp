@@ -360,11 +360,16 @@ TEST_P(MorvaneObjectTargeting, PicksTheClosestSuitableClearObject) {
 			object = Make(candidate.position);
 		} else {
 			zoxMorvaneEnemy* enemy = Make<zoxMorvaneEnemy>(candidate.position);
-			enemy->m_iState = candidate.kind == TARGETABLE_ENEMY ? 0x3 : 0x2;
+			enemy->m_state = candidate.kind == TARGETABLE_ENEMY ? 0x3 : 0x2;
 			object = enemy;
 		}
 		object->UpdateBoundingBox();
-		object->Spawn();
+		if (object->InstanceOf(&zoxMorvaneEnemy::info)) {
+			// Placed as an object only: an enemy's own spawn wants a definition.
+			object->zoxMorvaneObject::Spawn();
+		} else {
+			object->Spawn();
+		}
 		if (candidate.kind == HIDDEN_BIKE) {
 			object->m_dwFlags |= zoxActor::FLAG_HIDDEN;
 		}

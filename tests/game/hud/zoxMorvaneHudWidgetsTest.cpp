@@ -1898,6 +1898,8 @@ namespace {
 // An enemy in the room, its sphere as the ray casts see it.
 zoxRefCountPtr<zoxMorvaneEnemy> PlaceEnemy(const zoxVec3& origin, float radius) {
 	zoxRefCountPtr<zoxMorvaneEnemy> enemy(new zoxMorvaneEnemy());
+	// Active: only an active or dying enemy stands in a ray's way.
+	enemy->m_state = zoxMorvaneEnemy::STATE_ACTIVE;
 	enemy->m_vOrigin = origin;
 	enemy->m_fRadius = radius;
 	enemy->UpdateBoundingBox();

@@ -101,9 +101,8 @@ protected:
 			object = new zoxPuppet();
 		} else {
 			zoxMorvaneEnemy* enemy = new zoxMorvaneEnemy();
-			if (kind == DISABLED_ENEMY) {
-				enemy->m_dwCollisionFlags = 0;
-			}
+			// Still waiting to be generated: shots pass through it.
+			enemy->m_state = kind == DISABLED_ENEMY ? zoxMorvaneEnemy::STATE_WAITING : zoxMorvaneEnemy::STATE_ACTIVE;
 			object = enemy;
 		}
 		object->m_vOrigin = origin;

@@ -1400,6 +1400,10 @@ TEST_F(zoxMorvaneComponentSaveTest, DamagedRecordsAreRefusedNamingWhatIsWrong) {
 			"saved component 0 of models/test.cob shows model 256 of 1"},
 		{"a component showing model -2", OneSlotRecord("-", 0, -2),
 			"saved component 0 of models/test.cob shows model -2 of 1"},
+		{"a model above the game's folders", OneSlotRecord("models/../../secret.mx", 0),
+			"saved model slot 0 of models/test.cob names models/../../secret.mx, outside the game's folders"},
+		{"a model at an absolute path", OneSlotRecord("/tmp/secret.mx", 0),
+			"saved model slot 0 of models/test.cob names /tmp/secret.mx, outside the game's folders"},
 	};
 	for (const auto& c : cases) {
 		EXPECT_FALSE(Restore(c.bytes)) << c.name;

@@ -280,8 +280,10 @@ TEST_F(BikerVoiceTest, ASpeakingEnemyTauntsAfterThreeHundredTicksThenEverySixHun
 		device.plays.clear();
 		zoxRefCountPtr<zoxMorvaneEnemy> enemy(new zoxMorvaneEnemy());
 		enemy->m_vOrigin = zoxVec3(0.0f, 400.0f, 0.0f);
-		enemy->m_iState = c.state;
+		enemy->m_state = c.state;
 		enemy->m_pEnemyInfo = c.info;
+		enemy->m_fTauntTime = zoxMorvaneEnemy::FIRST_TAUNT_TIME;
+		enemy->m_pBrain.Reset(new zoxMorvaneAIBrain());
 		std::vector<int> taunts;
 		for (int tick = 1; tick <= 1000; ++tick) {
 			const size_t before = device.plays.size();
@@ -313,8 +315,9 @@ TEST_F(BikerVoiceTest, TheVoicesBikesAndEnemiesCarryAnswerTheGamesSoundEvents) {
 	info.voicePrefix = "kestrel";
 	zoxRefCountPtr<zoxMorvaneEnemy> enemy(new zoxMorvaneEnemy());
 	enemy->m_vOrigin = zoxVec3(0.0f, 600.0f, 0.0f);
-	enemy->m_iState = 1;
+	enemy->m_state = zoxMorvaneEnemy::STATE_ACTIVE;
 	enemy->m_pEnemyInfo = &info;
+	enemy->m_pBrain.Reset(new zoxMorvaneAIBrain());
 
 	zoxMorvaneBikerVoice& rider = game.GetPlayer(0)->m_voice;
 	rider.PlayVoice("kestrel", zoxMorvaneGame::BIKER_SPEECH_GP);

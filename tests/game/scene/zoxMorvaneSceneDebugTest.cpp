@@ -8,6 +8,8 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvanePathNodes.h"
 #include "game/entities/zoxMorvaneTriggerArea.h"
+#include "game/enemy/zoxMorvaneEnemy.h"
+#include "game/framework/zoxWeaponDefinitions.h"
 #include "game/model/zoxMorvaneComponent.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -354,6 +356,49 @@ TEST_F(SceneDebugInPlay, WithEveryViewOffNothingIsAddedAndEachViewThatHasSomethi
 	// Only the chopping setting on: it switches no view.
 	g_cvarChopBSPPolygons.Force("1");
 	EXPECT_EQ(GatherOverlay(), 0u);
+}
+
+TEST_F(SceneDebugInPlay, AnEnemysFirePositionsAreArrowsTurnedWithItAndHiddenEnemiesShowNone) {
+	zoxPuppet* bike = EnterLevel();
+	ASSERT_NE(bike, nullptr);
+	zoxStaticArray<firePosition_s, 16> nose(2);
+	nose[0] = firePosition_s{zoxVec3(10, 20, 0), zoxVec3(0, 1, 0)};
+	nose[1] = firePosition_s{zoxVec3(-10, 20, 0), zoxVec3(0, 1, 0)};
+	zoxStaticArray<firePosition_s, 16> left(1);
+	left[0] = firePosition_s{zoxVec3(-30, 0, 0), zoxVec3(-1, 0, 0)};
+	zoxRefCountPtr<zoxMorvaneEnemy> enemy(new zoxMorvaneEnemy());
+	enemy->m_vOrigin = bike->m_vOrigin + zoxVec3(0, 100, 0);
+	// Turned a quarter to the left: its forward is the world's -x.
+	enemy->SetRotation(zoxVec3(-1, 0, 0).ToRotationFromUpVector(zoxVec3(0, 0, 1)));
+	enemy->SetAndLinkGroup(bike->m_dwGroup);
+	enemy->m_pFirePositions = &nose;
+	enemy->m_pAltFirePositionsLeft = &left;
+
+	const struct {
+		const char* name;
+		bool hidden;
+		size_t arrows;
+	} cases[] = {{"shown", false, 3}, {"hidden", true, 0}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		enemy->m_dwFlags = c.hidden ? zoxActor::FLAG_HIDDEN : 0;
+		std::vector<debugShapeStep_s> steps;
+		zoxMorvaneSceneDebugShapes::EnemyFirePositionSteps(*zoxMorvaneGame::GetLevel(), bike->m_dwGroup, steps);
+		ASSERT_EQ(steps.size(), c.arrows);
+		for (size_t i = 0; i < steps.size(); ++i) {
+			const firePosition_s& fire = i < 2 ? nose[i] : left[0];
+			const debugShape_s& arrow = steps[i].shapes[0];
+			EXPECT_EQ(arrow.kind, debugShape_s::ARROW);
+			EXPECT_EQ(arrow.colour, i < 2 ? zoxColor::red : zoxColor::green);
+			const zoxVec3 from = enemy->m_vOrigin + enemy->m_rotation.TransformVector(fire.position);
+			EXPECT_NEAR(arrow.from.x, from.x, 1e-3f);
+			EXPECT_NEAR(arrow.from.y, from.y, 1e-3f);
+			const zoxVec3 along = (arrow.to - arrow.from) * (1.0f / 32.0f);
+			EXPECT_NEAR(along.Dot(enemy->m_rotation.TransformVector(fire.direction)), 1.0f, 1e-3f);
+		}
+	}
+	EXPECT_NEAR(enemy->m_rotation.TransformVector(zoxVec3(0, 1, 0)).x, -1.0f, 1e-3f) << "the fixture's turn";
+	enemy->Remove();
 }
 
 TEST_F(SceneDebugInPlay, GroupCellsDrawOneStepPerColouredCellAndSkipCellsPastTheColours) {

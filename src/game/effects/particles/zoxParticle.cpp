@@ -253,7 +253,7 @@ void zoxParticle::PullObjects(float radius) {
 			}
 			const bool bike = object->InstanceOf(&zoxPuppet::info);
 			const bool enemy = object->InstanceOf(&zoxMorvaneEnemy::info);
-			if (!bike && (!enemy || (static_cast<zoxMorvaneEnemy*>(object)->m_iState & 1) == 0)) {
+			if (!bike && (!enemy || (static_cast<zoxMorvaneEnemy*>(object)->m_state & zoxMorvaneEnemy::STATE_TARGETABLE) == 0)) {
 				continue;
 			}
 			const zoxVec3 toParticle = m_vOrigin - object->m_vOrigin;

@@ -100,7 +100,7 @@ zoxActor* zoxParticle::FindHomingTarget() {
 					continue;
 				}
 			} else if (object->InstanceOf(&zoxMorvaneEnemy::info)) {
-				if (!ownerIsBike || (static_cast<const zoxMorvaneEnemy*>(object)->m_iState & 1) == 0) {
+				if (!ownerIsBike || (static_cast<const zoxMorvaneEnemy*>(object)->m_state & zoxMorvaneEnemy::STATE_TARGETABLE) == 0) {
 					continue;
 				}
 			} else if (!object->InstanceOf(&zoxMorvaneParticleObject::info) || object->GetTarget() != nullptr) {
@@ -155,8 +155,7 @@ void zoxParticle::AimAtTarget() {
 	}
 	if (target->InstanceOf(&zoxMorvaneEnemy::info)) {
 		zoxMorvaneEnemy* enemy = static_cast<zoxMorvaneEnemy*>(target);
-		enemy->m_dwBrainFlags |= zoxMorvaneEnemy::BRAIN_MISSILE_INCOMING;
-		enemy->m_vThreatPosition = m_vOrigin;
+		enemy->MissileIncoming(m_vOrigin);
 	}
 	const zoxQuat turned = m_direction.ToQuat().Slerp(to.ToQuat(), t);
 	m_direction = zoxVec3::vecForward * turned;

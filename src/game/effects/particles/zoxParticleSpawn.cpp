@@ -352,8 +352,7 @@ zoxVec3 zoxParticle::GetAimDirection() {
 				owner->TargetClosestObject(m_group, m_vOrigin, ahead, entry.maxAngleChangePerFrame, &aim);
 			if (target != nullptr && target->InstanceOf(&zoxMorvaneEnemy::info)) {
 				zoxMorvaneEnemy* enemy = static_cast<zoxMorvaneEnemy*>(target);
-				enemy->m_dwBrainFlags |= zoxMorvaneEnemy::BRAIN_MISSILE_INCOMING;
-				enemy->m_vThreatPosition = m_vOrigin;
+				enemy->MissileIncoming(m_vOrigin);
 			}
 		}
 		return aim;

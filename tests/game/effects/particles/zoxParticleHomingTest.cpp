@@ -102,7 +102,8 @@ protected:
 	}
 	zoxMorvaneEnemy* Enemy(const zoxVec3& at) {
 		zoxMorvaneEnemy* enemy = Place<zoxMorvaneEnemy>(at);
-		enemy->m_iState = zoxMorvaneEnemy::STATE_TARGETABLE;
+		enemy->m_state = zoxMorvaneEnemy::STATE_ACTIVE;
+		enemy->m_pBrain.Reset(new zoxMorvaneAIBrain());
 		return enemy;
 	}
 	zoxPuppet* Bike(const zoxVec3& at, int32_t player = -1, int32_t team = -1) {
@@ -206,7 +207,7 @@ TEST_F(Homing, ATurnIsLimitedPerTickWaitsForItsDelayAndLocksWithinFiveDegrees) {
 			}
 		}
 		EXPECT_NEAR(HeadingDegrees(*p), 90.0f, 0.05f) << "on its target";
-		EXPECT_TRUE(enemy->m_dwBrainFlags & zoxMorvaneEnemy::BRAIN_MISSILE_INCOMING) << "the target is alerted";
+		EXPECT_TRUE(enemy->m_pBrain->m_flags & zoxMorvaneAIBrain::FLAG_MISSILE_INCOMING) << "the target is alerted";
 		EXPECT_EQ(enemy->m_vThreatPosition, p->m_vOrigin);
 		RemoveAll();
 	}
@@ -217,7 +218,7 @@ TEST_F(Homing, TheOwnersOwnTargetIsFollowedWithoutASearch) {
 	zoxPuppet* bike = Bike(WEST + zoxVec3(0, -400, 0));
 	// Behind the wall, where no search would take it.
 	zoxMorvaneEnemy* enemy = Enemy(WEST + zoxVec3(400, 0, 0));
-	enemy->m_iState = 0;
+	enemy->m_state = zoxMorvaneEnemy::STATE_WAITING;
 	bike->SetTarget(enemy);
 	zoxParticle* p = Spawn("frames = 300 bProjectile = 1 velocity = 0 maxAngleChangePerFrame = 90", bike, WEST);
 	ASSERT_NE(p, nullptr);
@@ -319,7 +320,7 @@ TEST_F(Homing, ThePacksHomingMissileReachesAnEnemyOffItsAxis) {
 	}
 	// The collision stops it at the enemy's sphere, just short of the surface.
 	EXPECT_LT(nearest, enemy->m_fRadius + 1.0f) << "the missile reaches the enemy";
-	EXPECT_TRUE(enemy->m_dwBrainFlags & zoxMorvaneEnemy::BRAIN_MISSILE_INCOMING);
+	EXPECT_TRUE(enemy->m_pBrain->m_flags & zoxMorvaneAIBrain::FLAG_MISSILE_INCOMING);
 }
 
 // The same missile fired by the bike: the rider holds the secondary fire,
@@ -376,7 +377,7 @@ TEST_F(Homing, ABikesHomingMissileFiredByItsWeaponReachesAnEnemyOffItsAxis) {
 	EXPECT_LT(std::sqrt((missile->m_vOrigin - enemy->m_vOrigin).UnitSq()),
 		enemy->m_fRadius + homing->collideRadius + 1.0f)
 		<< "the missile reaches the enemy";
-	EXPECT_TRUE(enemy->m_dwBrainFlags & zoxMorvaneEnemy::BRAIN_MISSILE_INCOMING);
+	EXPECT_TRUE(enemy->m_pBrain->m_flags & zoxMorvaneAIBrain::FLAG_MISSILE_INCOMING);
 
 	rider->m_state = riderState;
 	WeaponTexts::Clear();
@@ -471,7 +472,7 @@ TEST_F(Homing, AMineGoesOffForWhatMayDetonateItInClearSightAndWarnsTheNearestEne
 		if (c.kind == mineCase_s::SECOND_MINE) {
 			// Laid by an enemy, so that it has a body of its own next to the first.
 			zoxMorvaneEnemy* miner = Enemy(at + zoxVec3(0, 1000, 0));
-			miner->m_iState = 0;
+			miner->m_state = zoxMorvaneEnemy::STATE_WAITING;
 			miner->m_bAlive = false;
 			miner->m_pSecondaryWeapon = &mine;
 			other = manager.SpawnParticle(zoxStr(p->m_pFile->name.c_str()), miner, zoxVec3(), at + c.offset,
@@ -491,9 +492,11 @@ TEST_F(Homing, AMineGoesOffForWhatMayDetonateItInClearSightAndWarnsTheNearestEne
 		network.net.localSim = true;
 		EXPECT_EQ(wentOff, c.goesOff);
 		if (enemy != nullptr) {
-			EXPECT_EQ(enemy->m_pWarningMine == p, c.enemyTold);
+			const zoxMorvaneAIBrain& brain = *enemy->m_pBrain;
+			EXPECT_EQ((brain.m_flags & zoxMorvaneAIBrain::FLAG_MINE_REPORTED) != 0, c.enemyTold);
 			if (c.enemyTold) {
-				EXPECT_NEAR(enemy->m_fMineDistanceSq, c.offset.UnitSq(), 1.0f);
+				EXPECT_EQ(brain.m_vMinePosition, p->m_vOrigin);
+				EXPECT_NEAR(brain.m_fMineDistance * brain.m_fMineDistance, c.offset.UnitSq(), 1.0f);
 			}
 		}
 		RemoveAll();

@@ -1184,7 +1184,7 @@ TEST_F(ParticleInChain, AGravityWavePullsBikesAndActiveEnemiesBetweenItsLimits) 
 		zoxMorvaneObject* object = nullptr;
 		if (c.enemy) {
 			zoxMorvaneEnemy* enemy = new zoxMorvaneEnemy();
-			enemy->m_iState = c.state;
+			enemy->m_state = c.state;
 			object = enemy;
 		} else {
 			object = new zoxPuppet();
@@ -1219,14 +1219,15 @@ TEST_F(ParticleInChain, ARedirectedShotTurnsToTheEnemyAheadAndAlertsIt) {
 	bike->m_vOrigin = room.center;
 	bike->SetAndLinkGroup(1);
 	zoxRefCountPtr<zoxMorvaneEnemy> enemy(new zoxMorvaneEnemy());
-	enemy->m_iState = 1;
+	enemy->m_state = zoxMorvaneEnemy::STATE_ACTIVE;
+	enemy->m_pBrain.Reset(new zoxMorvaneAIBrain());
 	enemy->m_vOrigin = room.center + zoxVec3(40, 150, 0);
 	enemy->SetAndLinkGroup(1);
 	const zoxVec3 from = room.center + zoxVec3(0, 10, 0);
 	zoxParticle* shot = manager.SpawnParticle(zoxStr("particles/seek"), bike.Get(), zoxVec3(), from,
 		zoxQuat(0, 0, 0, 1), 1, nullptr, -1, 0, zoxColor::white, PRT_NETSPAWN_NEVER);
 	ASSERT_NE(shot, nullptr);
-	EXPECT_TRUE(enemy->m_dwBrainFlags & zoxMorvaneEnemy::BRAIN_MISSILE_INCOMING);
+	EXPECT_TRUE(enemy->m_pBrain->m_flags & zoxMorvaneAIBrain::FLAG_MISSILE_INCOMING);
 	EXPECT_EQ(enemy->m_vThreatPosition, from);
 	EXPECT_GT(shot->m_direction.x, 0.1f) << "turned towards the enemy";
 	EXPECT_GT(shot->m_direction.y, 0.5f);
@@ -2075,7 +2076,7 @@ TEST(ParticlePack, EveryFileSpawnedInALevelEndsAndEveryParticleIsBackInThePool) 
 	zoxParticleManager& manager = *zoxGame::cParticleManager;
 	manager.Reset();
 	const std::vector<std::string> paths = WritePackParticles(harness);
-	ASSERT_EQ(paths.size(), 22u);
+	ASSERT_EQ(paths.size(), 23u);
 	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
 	const std::string loadError = CollisionLevels::LoadRooms(*zoxMorvaneGame::GetLevel(), harness, "chain");
 	ASSERT_EQ(loadError, "");
