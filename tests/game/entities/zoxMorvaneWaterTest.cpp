@@ -21,6 +21,7 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/LevelFileHeader.h"
+#include "support/LevelInPlay.h"
 #include "support/LevelLayout.h"
 #include "support/MemoryPakFile.h"
 #include "zoxLevelHarness.h"
@@ -1006,6 +1007,7 @@ TEST_F(WaterLevelTest, ThePoolFillsAndDrainsWithItsModsApplied) {
 	game.Tick();
 	game.Tick();
 	ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP) << app.app.printed;
+	TickPastCountingTicks(game);
 	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 	ASSERT_NE(level, nullptr);
 	ASSERT_EQ(level->m_pWaterObjectActors.Length(), 1u) << app.app.printed;
