@@ -1046,10 +1046,13 @@ TEST_F(WaterLevelTest, AfterASavedGameIsLoadedThePoolIsBackInItsSlotMovingOn) {
 	const std::filesystem::path previous = std::filesystem::current_path();
 	std::filesystem::current_path(harness.Folder());
 	zoxSaveManagerLocal::Get().InitSaveFolder();
+	// Leaving the play loop drops the level: the save brings it back.
+	ScopedLevelChunkHooks levelChunk;
 	zoxMorvaneGame::StartSinglePlayerLevel("pool");
 	game.Tick();
 	game.Tick();
 	ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP);
+	TickPastCountingTicks(game);
 	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 	ASSERT_NE(level, nullptr);
 	level->TriggerWaterFill(0);
