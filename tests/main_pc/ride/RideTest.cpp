@@ -463,6 +463,10 @@ public:
 		return name;
 	}
 
+	// Waits for the play loop to say (developer 1) that the level's fade-in
+	// has cleared the picture; false when it did not within two minutes.
+	bool WaitFadedIn() const { return WaitUntilSaidMore(m_folder, kFadedIn, 0); }
+
 	// Presses the key bound to "quit"; the program's exit status.
 	int Quit() {
 		TapKey(m_display.name, "F10");
@@ -643,6 +647,8 @@ TEST_F(RideProgram, OneStepOfTheMouseWheelLeavesNoWeaponWheelOpenOverTheReticle)
 			pose = run.Pose();
 		}
 		ASSERT_TRUE(pose.has_value()) << run.Output();
+		// The step in play, once the fade-in has cleared what the pictures show.
+		ASSERT_TRUE(run.WaitFadedIn()) << run.Output();
 		EXPECT_TRUE(FakeWheelStep(run.Display(), true));
 		// Three pictures, the bike's place asked for between them: the
 		// wheel, had it opened, would be fully open by the last.
@@ -673,6 +679,8 @@ TEST_F(RideProgram, ANewUsersWheelStepsCycleTheWeapons) {
 	// Presses still queued behind the first answer are taken before the
 	// first picture: a later gift of the weapons would change both names.
 	ASSERT_TRUE(TakeKeys(folder, run.Display(), 2)) << run.Output();
+	// The names show once the level's fade-in has cleared.
+	ASSERT_TRUE(run.WaitFadedIn()) << run.Output();
 	// The weapon's name in a bottom corner: which of its pixels are the
 	// name's green (the scene behind it moves with the bike's idling).
 	const auto names = [&](const std::string& shot, int x0) {
