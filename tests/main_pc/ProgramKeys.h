@@ -9,10 +9,28 @@
 
 namespace programRun {
 
+// While it lives, X errors are passed over instead of ending the process: the
+// program's window may close between the listing of the windows and a
+// question or an event sent to it (the program quitting), and Xlib's own
+// handler would end the test there.
+class scopedXErrors_t {
+public:
+	scopedXErrors_t() : m_previous(XSetErrorHandler(&Ignore)) {}
+	~scopedXErrors_t() { XSetErrorHandler(m_previous); }
+	scopedXErrors_t(const scopedXErrors_t&) = delete;
+	scopedXErrors_t& operator=(const scopedXErrors_t&) = delete;
+
+private:
+	static int Ignore(::Display*, XErrorEvent*) { return 0; }
+	XErrorHandler m_previous;
+};
+
 // Hands each window shown on the display to send(x, root, window); false when
-// there is none yet.
+// there is none yet. A window that closes meanwhile is passed over.
 template <typename send_t>
 bool ForEachShownWindow(const std::string& displayName, send_t send) {
+	// Until the connection is closed: errors arrive as late as its last sync.
+	scopedXErrors_t errors;
 	::Display* x = XOpenDisplay(displayName.c_str());
 	if (!x) {
 		return false;

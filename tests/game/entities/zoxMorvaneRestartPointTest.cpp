@@ -16,6 +16,7 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/LevelFileHeader.h"
+#include "support/LevelInPlay.h"
 #include "zoxLevelHarness.h"
 #include "zoxSTPWriter.h"
 
@@ -158,13 +159,15 @@ protected:
 	void WritePoints(const std::vector<levelbuild::stpRecord>& records) {
 		ASSERT_TRUE(levels.WriteFile(STP_PATH, levelbuild::WriteSTP(RestartFile(records))));
 	}
-	// The play loop of "rp" with player 0 on a bike.
+	// The play loop of "rp" with player 0 on a bike, past its counting
+	// ticks: the next tick updates the bike and the level.
 	zoxPlayer* Enter() {
 		zoxMorvaneGame::StartSinglePlayerLevel("rp");
 		game.Tick();
 		game.Tick();
 		zoxPlayer* player = game.GetPlayer(0);
 		player->m_pTopMsg = &topMessages;
+		TickPastCountingTicks(game);
 		return player;
 	}
 	zoxMorvaneLevel& Level() { return *zoxMorvaneGame::GetLevel(); }

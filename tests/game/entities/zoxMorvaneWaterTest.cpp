@@ -21,6 +21,7 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/LevelFileHeader.h"
+#include "support/LevelInPlay.h"
 #include "support/LevelLayout.h"
 #include "support/MemoryPakFile.h"
 #include "zoxLevelHarness.h"
@@ -1006,6 +1007,7 @@ TEST_F(WaterLevelTest, ThePoolFillsAndDrainsWithItsModsApplied) {
 	game.Tick();
 	game.Tick();
 	ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP) << app.app.printed;
+	TickPastCountingTicks(game);
 	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 	ASSERT_NE(level, nullptr);
 	ASSERT_EQ(level->m_pWaterObjectActors.Length(), 1u) << app.app.printed;
@@ -1044,10 +1046,13 @@ TEST_F(WaterLevelTest, AfterASavedGameIsLoadedThePoolIsBackInItsSlotMovingOn) {
 	const std::filesystem::path previous = std::filesystem::current_path();
 	std::filesystem::current_path(harness.Folder());
 	zoxSaveManagerLocal::Get().InitSaveFolder();
+	// Leaving the play loop drops the level: the save brings it back.
+	ScopedLevelChunkHooks levelChunk;
 	zoxMorvaneGame::StartSinglePlayerLevel("pool");
 	game.Tick();
 	game.Tick();
 	ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP);
+	TickPastCountingTicks(game);
 	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 	ASSERT_NE(level, nullptr);
 	level->TriggerWaterFill(0);

@@ -20,6 +20,7 @@
 #include "support/BikeSkins.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/LevelInPlay.h"
 #include "support/LevelLayout.h"
 #include "zoxLevelHarness.h"
 
@@ -125,10 +126,12 @@ protected:
 		g_cAutomap.m_pitchRate = 0.0f;
 	}
 
+	// In play: past the play loop's counting ticks, the next tick updates.
 	zoxPuppet* EnterLevel() {
 		zoxMorvaneGame::StartSinglePlayerLevel("alpha");
 		game.Tick();
 		game.Tick();
+		TickPastCountingTicks(game);
 		return game.GetPlayer(0)->m_pActor.Get();
 	}
 

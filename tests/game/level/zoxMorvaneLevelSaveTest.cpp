@@ -27,6 +27,7 @@
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/LevelInPlay.h"
 #include "zoxBGOWriter.h"
 #include "zoxCOBWriter.h"
 #include "zoxLevelHarness.h"
@@ -188,7 +189,8 @@ protected:
 		ASSERT_TRUE(harness->WriteFile("levels/alpha/alpha.stp", levelbuild::WriteSTP(restart)));
 	}
 
-	// The change-level state loads alpha, the play loop starts.
+	// The change-level state loads alpha, the play loop starts and runs its
+	// counting ticks: the next tick updates the level.
 	void EnterAlpha() {
 		zoxGame::Session().pendingLevel = "levels/alpha/alpha";
 		game.SetPendingGameState(GAMESTATE_CHANGELEVEL);
@@ -196,6 +198,7 @@ protected:
 		game.Tick();
 		ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP);
 		ASSERT_TRUE(zoxMorvaneGame::GetLevel().IsValid());
+		TickPastCountingTicks(game);
 	}
 	zoxMorvaneLevel& Level() { return *zoxMorvaneGame::GetLevel(); }
 
@@ -316,6 +319,14 @@ TEST_F(zoxMorvaneLevelSaveTest, ALevelSavedMidPlayGoesOnTickByTickAsItWouldHave)
 		}
 		ASSERT_TRUE(c.underWay(Level())) << c.name << ": the save is made while it is under way";
 		const bytes_t save = SaveGame();
+		// The restored play loop counts its first ticks before it goes on,
+		// while the game's own tick runs the regeneration points' timers: the
+		// game as it would have gone on stands as still for as long, paused.
+		game.SetPaused(true);
+		for (int32_t t = 0; t < zoxPlayLoop::FIRST_UPDATE_TICK; ++t) {
+			game.Tick();
+		}
+		game.SetPaused(false);
 		std::vector<bytes_t> expected;
 		for (int t = 0; t < AFTER; ++t) {
 			game.Tick();
@@ -325,6 +336,7 @@ TEST_F(zoxMorvaneLevelSaveTest, ALevelSavedMidPlayGoesOnTickByTickAsItWouldHave)
 		LoadGame(save);
 		ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP) << c.name;
 		EXPECT_TRUE(c.underWay(Level())) << c.name << ": the restored level is where the save left it";
+		TickPastCountingTicks(game);
 		for (int t = 0; t < AFTER; ++t) {
 			game.Tick();
 			// Compared whole: the bytes themselves say nothing to a reader.
@@ -390,9 +402,8 @@ TEST_F(zoxMorvaneLevelSaveTest, TheRestoredLevelHasItsSlotsRecordsAndNoGoals) {
 }
 
 TEST_F(zoxMorvaneLevelSaveTest, ASlotItsObjectDidNotComeBackToIsAWarningNamingTheSlot) {
-	// Each object goes in play, then the save is made as the play loop is
-	// about to start again (a save can say so), so that the load resumes
-	// through the play loop's check of the slots.
+	// Each object goes in play, then the save is made and loaded back: the
+	// restored play loop's PostLoad checks the slots, and the level goes on.
 	const struct {
 		const char* name;
 		zoxGameObject* (*gone)(zoxMorvaneLevel& level);
@@ -411,11 +422,12 @@ TEST_F(zoxMorvaneLevelSaveTest, ASlotItsObjectDidNotComeBackToIsAWarningNamingTh
 		ASSERT_NE(object, nullptr) << c.name;
 		object->Remove();
 		game.Tick();
-		game.SetPendingGameState(GAMESTATE_PLAYLOOP);
 		const bytes_t save = SaveGame();
 		AssertRecorder asserts;
-		LoadGame(save);
 		app.app.printed.clear();
+		LoadGame(save);
+		// Past the restored play loop's counting ticks, the level updates once.
+		TickPastCountingTicks(game);
 		game.Tick();
 		ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP) << c.name;
 		EXPECT_EQ(LinesWith(app.app.printed, "zoxMorvaneLevel::VerifyPointers"), c.warning) << c.name;

@@ -17,6 +17,7 @@
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/LevelInPlay.h"
 #include "support/CollisionLevels.h"
 #include "support/LevelLayout.h"
 #include "zoxGFWriter.h"
@@ -614,10 +615,12 @@ protected:
 		game.Tick();
 		zoxSocial::cManager->SetAchievementsDisabled(false);
 	}
+	// In play: past the play loop's counting ticks, the next tick updates.
 	zoxPuppet* EnterLevel() {
 		zoxMorvaneGame::StartSinglePlayerLevel("alpha");
 		game.Tick();
 		game.Tick();
+		TickPastCountingTicks(game);
 		printed.clear();
 		return game.GetPlayer(0)->m_pActor.Get();
 	}

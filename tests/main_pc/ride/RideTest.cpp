@@ -331,32 +331,16 @@ namespace {
 // A key pressed (down) or let go in the program's window through the X test
 // extension, as a keyboard would; false when there is no window yet.
 bool FakeKey(const std::string& displayName, const char* key, bool down) {
-	::Display* x = XOpenDisplay(displayName.c_str());
-	if (!x) {
-		return false;
-	}
-	int event = 0, error = 0, major = 0, minor = 0;
 	bool sent = false;
-	::Window rootReturn = 0, parent = 0;
-	::Window* children = nullptr;
-	unsigned count = 0;
-	if (XTestQueryExtension(x, &event, &error, &major, &minor) &&
-		XQueryTree(x, DefaultRootWindow(x), &rootReturn, &parent, &children, &count) != 0) {
-		for (unsigned i = 0; i < count && !sent; ++i) {
-			XWindowAttributes attributes;
-			if (XGetWindowAttributes(x, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
-				continue;
-			}
-			XSetInputFocus(x, children[i], RevertToParent, CurrentTime);
-			XTestFakeKeyEvent(x, XKeysymToKeycode(x, XStringToKeysym(key)), down ? 1 : 0, CurrentTime);
-			sent = true;
+	ForEachShownWindow(displayName, [&](::Display* x, ::Window, ::Window window) {
+		int event = 0, error = 0, major = 0, minor = 0;
+		if (sent || !XTestQueryExtension(x, &event, &error, &major, &minor)) {
+			return;
 		}
-	}
-	if (children) {
-		XFree(children);
-	}
-	XSync(x, 0);
-	XCloseDisplay(x);
+		XSetInputFocus(x, window, RevertToParent, CurrentTime);
+		XTestFakeKeyEvent(x, XKeysymToKeycode(x, XStringToKeysym(key)), down ? 1 : 0, CurrentTime);
+		sent = true;
+	});
 	return sent;
 }
 
@@ -364,34 +348,20 @@ bool FakeKey(const std::string& displayName, const char* key, bool down) {
 // program's window through the X test extension; false when there is no
 // window yet.
 bool FakeWheelStep(const std::string& displayName, bool up) {
-	::Display* x = XOpenDisplay(displayName.c_str());
-	if (!x) {
-		return false;
-	}
-	int event = 0, error = 0, major = 0, minor = 0;
 	bool sent = false;
-	::Window rootReturn = 0, parent = 0;
-	::Window* children = nullptr;
-	unsigned count = 0;
-	if (XTestQueryExtension(x, &event, &error, &major, &minor) &&
-		XQueryTree(x, DefaultRootWindow(x), &rootReturn, &parent, &children, &count) != 0) {
-		for (unsigned i = 0; i < count && !sent; ++i) {
-			XWindowAttributes attributes;
-			if (XGetWindowAttributes(x, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
-				continue;
-			}
-			XSetInputFocus(x, children[i], RevertToParent, CurrentTime);
-			XWarpPointer(x, 0, children[i], 0, 0, 0, 0, attributes.width / 2, attributes.height / 2);
-			XTestFakeButtonEvent(x, up ? 4 : 5, 1, CurrentTime);
-			XTestFakeButtonEvent(x, up ? 4 : 5, 0, CurrentTime);
-			sent = true;
+	ForEachShownWindow(displayName, [&](::Display* x, ::Window, ::Window window) {
+		int event = 0, error = 0, major = 0, minor = 0;
+		XWindowAttributes attributes;
+		if (sent || !XTestQueryExtension(x, &event, &error, &major, &minor) ||
+			XGetWindowAttributes(x, window, &attributes) == 0) {
+			return;
 		}
-	}
-	if (children) {
-		XFree(children);
-	}
-	XSync(x, 0);
-	XCloseDisplay(x);
+		XSetInputFocus(x, window, RevertToParent, CurrentTime);
+		XWarpPointer(x, 0, window, 0, 0, 0, 0, attributes.width / 2, attributes.height / 2);
+		XTestFakeButtonEvent(x, up ? 4 : 5, 1, CurrentTime);
+		XTestFakeButtonEvent(x, up ? 4 : 5, 0, CurrentTime);
+		sent = true;
+	});
 	return sent;
 }
 
@@ -399,6 +369,36 @@ bool TapKey(const std::string& displayName, const char* key) {
 	const bool down = FakeKey(displayName, key, true);
 	std::this_thread::sleep_for(std::chrono::milliseconds(40));
 	return FakeKey(displayName, key, false) && down;
+}
+
+TEST(ProgramWindows, AWindowThatClosesWhileTheWindowsAreWalkedIsPassedOver) {
+	// Two windows shown; the key sent to the first closes both, as the
+	// program's window closes when a key makes it quit. The key's error and
+	// the question about the second window's error end nothing: the walk
+	// passes the second window over.
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	::Display* owner = XOpenDisplay(display.name.c_str());
+	ASSERT_NE(owner, nullptr);
+	::Window windows[2];
+	for (::Window& window : windows) {
+		window = XCreateSimpleWindow(owner, DefaultRootWindow(owner), 0, 0, 64, 64, 0, 0, 0);
+		XMapWindow(owner, window);
+	}
+	XSync(owner, 0);
+	int visits = 0;
+	const bool shown = ForEachShownWindow(display.name, [&](::Display* x, ::Window root, ::Window window) {
+		if (visits++ == 0) {
+			for (::Window closing : windows) {
+				XDestroyWindow(owner, closing);
+			}
+			XSync(owner, 0);
+		}
+		SendKeyEvent(x, root, window, "F5", true);
+	});
+	XCloseDisplay(owner);
+	EXPECT_TRUE(shown);
+	EXPECT_EQ(visits, 1) << "the closed second window is passed over";
 }
 
 // One run of the program on its own display, in a fresh user folder and
@@ -462,6 +462,10 @@ public:
 		}
 		return name;
 	}
+
+	// Waits for the play loop to say (developer 1) that the level's fade-in
+	// has cleared the picture; false when it did not within two minutes.
+	bool WaitFadedIn() const { return WaitUntilSaidMore(m_folder, kFadedIn, 0); }
 
 	// Presses the key bound to "quit"; the program's exit status.
 	int Quit() {
@@ -643,6 +647,8 @@ TEST_F(RideProgram, OneStepOfTheMouseWheelLeavesNoWeaponWheelOpenOverTheReticle)
 			pose = run.Pose();
 		}
 		ASSERT_TRUE(pose.has_value()) << run.Output();
+		// The step in play, once the fade-in has cleared what the pictures show.
+		ASSERT_TRUE(run.WaitFadedIn()) << run.Output();
 		EXPECT_TRUE(FakeWheelStep(run.Display(), true));
 		// Three pictures, the bike's place asked for between them: the
 		// wheel, had it opened, would be fully open by the last.
@@ -673,6 +679,8 @@ TEST_F(RideProgram, ANewUsersWheelStepsCycleTheWeapons) {
 	// Presses still queued behind the first answer are taken before the
 	// first picture: a later gift of the weapons would change both names.
 	ASSERT_TRUE(TakeKeys(folder, run.Display(), 2)) << run.Output();
+	// The names show once the level's fade-in has cleared.
+	ASSERT_TRUE(run.WaitFadedIn()) << run.Output();
 	// The weapon's name in a bottom corner: which of its pixels are the
 	// name's green (the scene behind it moves with the bike's idling).
 	const auto names = [&](const std::string& shot, int x0) {
