@@ -3,6 +3,7 @@
 #include "game/gameMode/zoxGameModeSP.h"
 #include "framework/zoxAssert.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/hud/zoxMorvaneCommonHudWidgets.h"
 #include "game/framework/zoxMorvaneGame.h"
