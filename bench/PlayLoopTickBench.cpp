@@ -27,6 +27,7 @@
 // GameTickBench.cpp, is given for each side (none once warmed up, as every
 // game tick). "prints" counts the lines the game printed while measured.
 #include "BenchHelpers.h"
+#include "support/DefinitionTexts.h"
 
 #include "core/zoxPakFileLocal.h"
 #include "framework/zoxDelegate.h"
@@ -178,21 +179,7 @@ public:
 	~alphaLevel_t() {
 		m_game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		m_game.Tick();
-		g_cAnimSeqs.Clear();
-		g_cBikeCompDefs.Clear();
-		g_cBikeMods.Clear();
-		g_cDoorSfxInfo.Clear();
-		g_cEnemyGuns.Clear();
-		g_cEnemyInfos.Clear();
-		g_cFirePosDefs.Clear();
-		g_cMapInfo.Clear();
-		g_cPickupInfo.Clear();
-		g_cSkins.Clear();
-		g_cPrimWeaponInfo.Clear();
-		g_cSecondaryWeaponInfo.Clear();
-		g_cSplashDefs.Clear();
-		g_cSpotFXInfos.Clear();
-		zoxTranslation()->Clear();
+		DefinitionTexts::ClearEveryTable();
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 			m_game.GetPlayer(id)->ResizePickupCounters(0);
 		}

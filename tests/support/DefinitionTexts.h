@@ -3,8 +3,11 @@
 // filled from texts for a test, read as at game start through an in-memory
 // pack that is installed only while they are read.
 #include "game/framework/zoxBikeDefinitions.h"
+#include "game/framework/zoxEnemyInfoDefinition.h"
+#include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMapInfoDefinition.h"
 #include "game/framework/zoxPickupDefinitions.h"
+#include "game/framework/zoxTranslationLocal.h"
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "support/MemoryPakFiles.h"
 
@@ -19,6 +22,26 @@ inline void Clear() {
 	g_cPrimWeaponInfo.Clear();
 	g_cSecondaryWeaponInfo.Clear();
 	g_cMapInfo.Clear();
+}
+
+// Empties every table the game's start fills from its pack, the
+// translations too.
+inline void ClearEveryTable() {
+	g_cAnimSeqs.Clear();
+	g_cBikeCompDefs.Clear();
+	g_cBikeMods.Clear();
+	g_cDoorSfxInfo.Clear();
+	g_cEnemyGuns.Clear();
+	g_cEnemyInfos.Clear();
+	g_cFirePosDefs.Clear();
+	g_cMapInfo.Clear();
+	g_cPickupInfo.Clear();
+	g_cSkins.Clear();
+	g_cPrimWeaponInfo.Clear();
+	g_cSecondaryWeaponInfo.Clear();
+	g_cSplashDefs.Clear();
+	g_cSpotFXInfos.Clear();
+	static_cast<zoxTranslationLocal*>(zoxGame::cTranslation)->Clear();
 }
 
 // Replaces every table above with what the files hold (path, text).

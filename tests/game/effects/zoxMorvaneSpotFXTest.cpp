@@ -18,13 +18,13 @@
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
 #include "game/gameState/zoxMorvaneGameInit.h"
-#include "game/gameState/zoxPlayLoop.h"
 #include "game/framework/zoxSaveManagerLocal.h"
 #include "core/zoxCommand.h"
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "support/BikeSkins.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/LevelInPlay.h"
 #include "support/CollisionLevels.h"
 #include "support/LevelFileHeader.h"
 #include "support/LevelLayout.h"
@@ -899,10 +899,7 @@ TEST_F(SpotFXLevelTest, TheFixtureLevelsEffectsRunOnTheirTimersInThePlayLoop) {
 	game.Tick();
 	game.Tick();
 	ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP);
-	// The level's first ticks only count.
-	for (int32_t tick = 0; tick < zoxPlayLoop::FIRST_UPDATE_TICK; ++tick) {
-		game.Tick();
-	}
+	TickPastCountingTicks(game);
 	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 	ASSERT_NE(level, nullptr);
 	ASSERT_EQ(level->m_pSpotFXActors.Length(), 7u) << app.app.printed;
@@ -947,20 +944,8 @@ TEST_F(SpotFXLevelTest, AfterASavedGameIsLoadedEveryEffectIsBackInItsSlotAsSaved
 	const std::filesystem::path previous = std::filesystem::current_path();
 	std::filesystem::current_path(harness.Folder());
 	zoxSaveManagerLocal::Get().InitSaveFolder();
-	// The level's chunk, as the running game saves and loads it: leaving the
-	// play loop drops the level, and the save brings it back.
-	zoxDelegate& saves = zoxSaveManager::Delegate();
-	saves.UnregisterDelegate(zoxSaveEvents::OnSave, &g_cMorvaneGameLocal);
-	saves.UnregisterDelegate(zoxSaveEvents::OnLoad, &g_cMorvaneGameLocal);
-	saves.Register(zoxSaveEvents::OnSave, &g_cMorvaneGameLocal, &zoxMorvaneGameInit::OnSave);
-	saves.Register(zoxSaveEvents::OnLoad, &g_cMorvaneGameLocal, &zoxMorvaneGameInit::OnLoad);
-	struct unsubscribe_s {
-		zoxDelegate& saves;
-		~unsubscribe_s() {
-			saves.UnregisterDelegate(zoxSaveEvents::OnSave, &g_cMorvaneGameLocal);
-			saves.UnregisterDelegate(zoxSaveEvents::OnLoad, &g_cMorvaneGameLocal);
-		}
-	} unsubscribe{saves};
+	// Leaving the play loop drops the level, and the save brings it back.
+	ScopedLevelChunkHooks levelChunk;
 	zoxMorvaneGame::StartSinglePlayerLevel("two");
 	game.Tick();
 	game.Tick();

@@ -21,6 +21,7 @@
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxTranslationLocal.h"
+#include "support/DefinitionTexts.h"
 #include "support/FakePlatformApp.h"
 #include "support/TestFiles.h"
 #include "support/ZipBuilder.h"
@@ -55,21 +56,7 @@ TEST(GameStart, TheDefinitionTablesAreTheFirstListenersOfTheStart) {
 
 // Empties every table the start fills.
 void ClearTables() {
-	g_cAnimSeqs.Clear();
-	g_cBikeCompDefs.Clear();
-	g_cBikeMods.Clear();
-	g_cDoorSfxInfo.Clear();
-	g_cEnemyGuns.Clear();
-	g_cEnemyInfos.Clear();
-	g_cFirePosDefs.Clear();
-	g_cMapInfo.Clear();
-	g_cPickupInfo.Clear();
-	g_cSkins.Clear();
-	g_cPrimWeaponInfo.Clear();
-	g_cSecondaryWeaponInfo.Clear();
-	g_cSplashDefs.Clear();
-	g_cSpotFXInfos.Clear();
-	static_cast<zoxTranslationLocal*>(zoxGame::cTranslation)->Clear();
+	DefinitionTexts::ClearEveryTable();
 }
 
 // data/README.md's table of first-start presets: no resolution scaling on

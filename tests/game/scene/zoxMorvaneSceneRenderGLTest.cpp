@@ -152,25 +152,7 @@ protected:
 			camera.SetupMatrices();
 			camera.MakeClipPlanes();
 			camera.m_previous = camera.m_current;
-			for (uint32_t g = 0; g < level.GroupCount(); ++g) {
-				levelGroup_s& group = level.Group(g);
-				for (uint64_t j = 0; j < group.texGroupList.Length(); ++j) {
-					for (uint64_t s = 0; s < group.texGroupList[j].sections.Length(); ++s) {
-						const groupSection_s& section = group.texGroupList[j].sections[s];
-						zoxMorvaneScene::viewMXLModel_s* batch = view->levelBatches.GetNewItem();
-						batch->texture = section.texture;
-						batch->levelResource = group.renderResource;
-						batch->clipRect.x1 = 0.0f;
-						batch->clipRect.y1 = 0.0f;
-						batch->clipRect.x2 = TILE;
-						batch->clipRect.y2 = TILE;
-						batch->group = g;
-						batch->indexCount = section.indexCount;
-						batch->firstIndex = section.firstIndex;
-						batch->sectionFlags = section.flags;
-					}
-				}
-			}
+			AddRoomBatches(view, TILE, TILE);
 			zoxMorvaneScene::GatherVisibleBloodDecals(view);
 			zoxMorvaneScene::RenderScene(view);
 		}
