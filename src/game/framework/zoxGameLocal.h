@@ -189,6 +189,19 @@ public:
 	virtual void SetCheatFlags(uint32_t flags) = 0;
 	// The menu word of a local client (bits set by the menu input commands).
 	virtual int32_t& MenuWord(int32_t local) = 0;
+	// Bits of the menu words that game states read.
+	static constexpr int32_t MENU_BACK = 1 << 6;
+	static constexpr int32_t MENU_ACTIVATE = 1 << 7;
+	static constexpr int32_t MENU_QUICKSAVE = 1 << 9;
+	static constexpr int32_t MENU_QUICKLOAD = 1 << 10;
+	// Every local client's menu word together.
+	int32_t AllMenuWords() {
+		int32_t words = 0;
+		for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
+			words |= MenuWord(local);
+		}
+		return words;
+	}
 	// Every game object, in construction order.
 	virtual zoxLinklist<zoxGameObject>& GameObjectList() = 0;
 	// The play state of this instance (zoxGameSession.h).

@@ -10,32 +10,15 @@
 // - Load game: reads the requested save into the game, whose saved state
 //   takes over (a restored play loop builds the local players' HUD once the
 //   save is read); without a save it says so and returns to the title screen.
-#include "game/framework/zoxGameMode.h"
-#include "game/effects/trails/zoxTrailManager.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxGameState.h"
-#include "game/framework/zoxActor.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxMorvaneProfile.h"
 #include "game/framework/zoxGameLocal.h"
-#include "game/hud/zoxHud.h"
-#include "game/hud/zoxHudCanvas.h"
-#include "game/hud/zoxMorvaneAutomap.h"
-#include "game/framework/zoxMorvaneDemo.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/scene/zoxMorvaneScene.h"
-#include "game/framework/zoxPickupDefinitions.h"
-#include "game/player/zoxPlayer.h"
-#include "game/player/zoxPuppet.h"
 #include "game/framework/zoxSaveManager.h"
 #include "platform/zoxPlatformApp.h"
-#include "platform/zoxPlatformInput.h"
-#include "renderer/zoxRenderCommandList.h"
-#include "renderer/zoxRenderLoading.h"
-#include "renderer/zoxResolutionScale.h"
 #include "social/zoxSocialSignIn.h"
-
-#include <algorithm>
 
 namespace {
 

@@ -391,15 +391,12 @@ void zoxPlayLoop::Tick() {
 	if (game->HasError()) {
 		return;
 	}
+	const int32_t menuWords = game->AllMenuWords();
 	if (m_iTickCount >= FIRST_UPDATE_TICK) {
 		if (!zoxNetwork::cNet->IsNetgame()) {
-			int32_t words = 0;
-			for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
-				words |= game->MenuWord(local);
-			}
-			if (words & (1 << 9)) {
+			if (menuWords & zoxGameLocal::MENU_QUICKSAVE) {
 				QuickSave();
-			} else if (words & (1 << 10)) {
+			} else if (menuWords & zoxGameLocal::MENU_QUICKLOAD) {
 				QuickLoad();
 			}
 		}
@@ -425,10 +422,7 @@ void zoxPlayLoop::Tick() {
 		TickRoundEnd();
 	}
 	if (!zoxGame::cMenuManager->IsMenuOpen()) {
-		bool wanted = zoxSocial::cManager->InOverlay();
-		for (int32_t local = 0; local < MAX_LOCALPLAYERS && !wanted; ++local) {
-			wanted = (game->MenuWord(local) & (1 << 7)) != 0;
-		}
+		const bool wanted = (menuWords & zoxGameLocal::MENU_ACTIVATE) != 0 || zoxSocial::cManager->InOverlay();
 		if (wanted && CanUseMenu()) {
 			zoxGame::cMenuManager->PushMenu(IN_GAME_MENU);
 			zoxGameMode* mode = Mode();

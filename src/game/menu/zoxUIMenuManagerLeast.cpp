@@ -18,8 +18,7 @@
 namespace {
 
 // The game's menu-input bits that close a screen.
-constexpr int32_t MENU_BACK_BIT = 1 << 6;
-constexpr int32_t MENU_ACTIVATE_BIT = 1 << 7;
+constexpr int32_t CLOSING_BITS = zoxGameLocal::MENU_BACK | zoxGameLocal::MENU_ACTIVATE;
 constexpr const char* IN_GAME_MENU = "zoxUIInGameMenuInstance";
 
 class zoxUIMenuManagerLeast final : public zoxUIMenuManager {
@@ -61,16 +60,12 @@ public:
 		if (m_menu.IsEmpty() || !game) {
 			return;
 		}
-		int32_t words = 0;
-		for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
-			words |= game->MenuWord(local);
-		}
-		if ((words & (MENU_BACK_BIT | MENU_ACTIVATE_BIT)) == 0) {
+		if ((game->AllMenuWords() & CLOSING_BITS) == 0) {
 			return;
 		}
 		// The press that closes the menu is not also taken by the game.
 		for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
-			game->MenuWord(local) &= ~(MENU_BACK_BIT | MENU_ACTIVATE_BIT);
+			game->MenuWord(local) &= ~CLOSING_BITS;
 		}
 		const zoxStr closed = m_menu;
 		m_menu.Clear();
