@@ -106,6 +106,8 @@
 #include "framework/zoxDict.h"
 #include "game/player/zoxMorvaneBikeCompLocal.h"
 #include "game/player/zoxMorvaneBikerVoice.h"
+#include "game/enemy/zoxMorvaneAIBrain.h"
+#include "framework/zoxUniquePtr.h"
 #include "game/framework/zoxTranslation.h"
 #include "game/framework/zoxMorvaneSoundRefs.h"
 #include "movie/theora/zoxTheoraDecoder.h"
@@ -848,6 +850,19 @@ void CheckReferences(const std::set<std::string>& packed) {
 		CheckName(block, "primaryWeaponDef", primary, "primary weapon");
 		CheckName(block, "secondaryWeaponDef", secondary, "secondary weapon");
 		CheckName(block, "altSecondaryWeaponDef", secondary, "secondary weapon");
+		// An enemy whose brain cannot be made, or starts in a mode its class
+		// lacks, stands in the level doing nothing.
+		const std::string brain = Value(block, "brainClass");
+		const std::string mode = Value(block, "initialMode");
+		if (brain.empty() && mode.empty()) {
+			continue;
+		}
+		zoxUniquePtr<zoxMorvaneAIBrain> made(zoxMorvaneAIBrain::CreateOfClass(brain.c_str()));
+		if (!made.Get()) {
+			Report(block.file, 0, "block " + Where(block) + ": brainClass \"" + brain + "\" is not a registered AI brain class");
+		} else if (!zoxMorvaneAIBrain::ClassRegistersMode(brain.c_str(), mode.c_str())) {
+			Report(block.file, 0, "block " + Where(block) + ": initialMode \"" + mode + "\" is not a mode of " + brain);
+		}
 	}
 	for (const definitionBlock_s& block : g_numberedBlocks["Pickup"]) {
 		const std::string kind = Value(block, "class");

@@ -172,6 +172,13 @@ expect_rejected(GunWithoutWeapon defs/enemyGuns.txt "turret { primaryWeaponDef l
   "data/defs/enemyGuns.txt: error: block \"turret\": primaryWeaponDef \"laserOfOld\" names no primary weapon")
 expect_rejected(EnemyWithoutGun defs/enemies.txt "Enemy 4 { gun_1 nowhere }\n"
   "data/defs/enemies.txt: error: block 4: gun \"nowhere\" names no enemy gun")
+# A brain that cannot be made, or a first mode its class lacks (letter case counts).
+expect_rejected(BrainClassUnknown defs/enemies.txt "Enemy 4 { brainClass zoxMorvaneAIBrainWander initialMode MODE_Idle }\n"
+  "data/defs/enemies.txt: error: block 4: brainClass \"zoxMorvaneAIBrainWander\" is not a registered AI brain class")
+expect_rejected(BrainClassNotABrain defs/enemies.txt "Enemy 4 { brainClass zoxMorvaneEnemy initialMode MODE_Idle }\n"
+  "data/defs/enemies.txt: error: block 4: brainClass \"zoxMorvaneEnemy\" is not a registered AI brain class")
+expect_rejected(InitialModeInOtherCase defs/enemies.txt "Enemy 4 { brainClass zoxMorvaneAIBrainFly initialMode MODE_idle }\n"
+  "data/defs/enemies.txt: error: block 4: initialMode \"MODE_idle\" is not a mode of zoxMorvaneAIBrainFly")
 expect_rejected(LevelNotInThePack defs/levels.txt "SP_Level 0 { filename atlantis }\n"
   "data/defs/levels.txt: error: block 0 names \"levels/atlantis/atlantis.mxv\", which is neither in the pack nor listed")
 expect_rejected(PickupModelNotInThePack defs/pickups.txt "Pickup 1 { model \"models/pickups/none.mx\" }\n"

@@ -2,6 +2,7 @@
 
 #include "core/zoxArchive.h"
 #include "framework/zoxStr.h"
+#include "framework/zoxUniquePtr.h"
 #include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/framework/zoxSaveManager.h"
 #include "game/framework/zoxWeaponDefinitions.h"
@@ -20,13 +21,32 @@ zoxMorvaneAIBrain::~zoxMorvaneAIBrain() {
 	m_pOwner = nullptr;
 }
 
+zoxMorvaneAIBrain* zoxMorvaneAIBrain::CreateOfClass(const char* className) {
+	zoxRTTI* record = className && *className ? zoxObject::Get(className) : nullptr;
+	if (!record || !record->DerivesFrom(&zoxMorvaneAIBrain::info) || !record->Factory()) {
+		return nullptr;
+	}
+	auto* brain = static_cast<zoxMorvaneAIBrain*>(record->Factory()());
+	brain->RegisterDelegateModes();
+	return brain;
+}
+
+bool zoxMorvaneAIBrain::ClassRegistersMode(const char* className, const char* mode) {
+	zoxUniquePtr<zoxMorvaneAIBrain> brain(CreateOfClass(className));
+	return brain.Get() != nullptr && brain->m_modes.First(mode ? mode : "").IsValid();
+}
+
 void zoxMorvaneAIBrain::SetOwner(zoxMorvaneEnemy* owner) {
 	m_pOwner = owner;
 }
 
 void zoxMorvaneAIBrain::SetMode(const zoxStr& name) {
+	SetMode(name.c_str());
+}
+
+void zoxMorvaneAIBrain::SetMode(const char* name) {
 	// The registry's look-up is exact: "mode_idle" is not "MODE_Idle".
-	m_pCurrentMode = m_modes.First(name.c_str());
+	m_pCurrentMode = m_modes.First(name);
 }
 
 const char* zoxMorvaneAIBrain::CurrentModeName() const {

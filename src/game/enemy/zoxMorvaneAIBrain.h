@@ -109,6 +109,13 @@ public:
 	zoxMorvaneAIBrain();
 	~zoxMorvaneAIBrain() override;
 
+	// A new brain of the registered class, its modes registered; nullptr
+	// when the name is no registered class deriving from this one.
+	static zoxMorvaneAIBrain* CreateOfClass(const char* className);
+	// Whether a brain of the class registers the mode: false for a name
+	// that is no brain class.
+	static bool ClassRegistersMode(const char* className, const char* mode);
+
 	// Virtual slots after zoxObject's, in this order.
 	void Serialize(zoxArchive& archive) override;
 	void Deserialize(zoxArchive& archive) override;
@@ -125,6 +132,7 @@ public:
 
 	// The mode registered under exactly that name; no mode when none is.
 	void SetMode(const zoxStr& name);
+	void SetMode(const char* name);
 	// The name of the current mode; empty without one.
 	const char* CurrentModeName() const;
 	bool HasMode() const { return m_pCurrentMode.IsValid(); }

@@ -231,13 +231,8 @@ void zoxMorvaneEnemy::Spawn() {
 		m_guns[static_cast<uint32_t>(g)].Init(this, g);
 	}
 
-	zoxRTTI* record = info.brainClass.IsEmpty() ? nullptr : zoxObject::Get(info.brainClass.c_str());
-	zoxObject* made = record && record->DerivesFrom(&zoxMorvaneAIBrain::info) && record->Factory()
-		? record->Factory()()
-		: nullptr;
-	if (made) {
-		m_pBrain.Reset(static_cast<zoxMorvaneAIBrain*>(made));
-		m_pBrain->RegisterDelegateModes();
+	if (zoxMorvaneAIBrain* made = zoxMorvaneAIBrain::CreateOfClass(info.brainClass.c_str())) {
+		m_pBrain.Reset(made);
 		m_pBrain->SetOwner(this);
 		m_pBrain->Init();
 		m_pBrain->SetMode(info.initialMode);
