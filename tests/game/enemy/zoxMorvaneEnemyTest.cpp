@@ -479,7 +479,12 @@ zoxMorvaneEnemy* ReadBack(zoxMorvaneEnemy* enemy) {
 	archive <<= static_cast<zoxObject*>(enemy);
 	archive.m_nCurrentBlock = -1;
 	zoxObject* object = nullptr;
-	if (!(object >>= archive) || !object->InstanceOf(&zoxMorvaneEnemy::info)) {
+	const bool read = (object >>= archive);
+	// The references the read left for a load to settle are settled here:
+	// a later load must not write through them once this object is gone.
+	zoxSaveManager::ResolveReferences();
+	zoxSaveManager::ClearObjects();
+	if (!read || !object->InstanceOf(&zoxMorvaneEnemy::info)) {
 		return nullptr;
 	}
 	return static_cast<zoxMorvaneEnemy*>(object);
