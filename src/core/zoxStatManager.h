@@ -103,6 +103,13 @@ public:
 
 	void StartTimer() override;
 	void EndTimer() override;
+	// Hidden with its average already reset: a section's start and end
+	// would change nothing, so a caller timing many small sections may skip
+	// both.
+	bool HiddenAndReset() const {
+		return !IsEnabled() && !m_bTiming && !__atomic_load_n(&m_bAveraging, __ATOMIC_RELAXED) &&
+			m_dSumOfTimes == 0.0 && m_fSampleCount == 1.0f;
+	}
 	// The frame's measured total in milliseconds, the accumulated ticks reset.
 	virtual double GetMeasuredTime();
 	void DrawInfo(float y) override;

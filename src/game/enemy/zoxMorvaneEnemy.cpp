@@ -35,7 +35,7 @@ namespace {
 constexpr float DEGREES_TO_RADIANS = 0.017453292f;
 
 zoxStatPerformanceTimer& StatTimerAI() {
-	static zoxStatPerformanceTimer* timer =
+	static zoxStatPerformanceTimer* const timer =
 		new zoxStatPerformanceTimer("AI Time", *zoxStatManager::GetProgramGroup("morvane"));
 	return *timer;
 }
@@ -45,9 +45,18 @@ struct makeStats_t {
 	makeStats_t() { StatTimerAI(); }
 } s_makeStats;
 
+// Every enemy's tick is a section: while the row is hidden it costs no call.
 struct scopedTimer_t {
-	explicit scopedTimer_t(zoxStatPerformanceTimer& timer) : timer(timer) { timer.StartTimer(); }
-	~scopedTimer_t() { timer.EndTimer(); }
+	explicit scopedTimer_t(zoxStatPerformanceTimer& timer) : timer(timer) {
+		if (!timer.HiddenAndReset()) {
+			timer.StartTimer();
+		}
+	}
+	~scopedTimer_t() {
+		if (!timer.HiddenAndReset()) {
+			timer.EndTimer();
+		}
+	}
 	zoxStatPerformanceTimer& timer;
 };
 
@@ -388,10 +397,11 @@ bool zoxMorvaneEnemy::CanHaveBossBar() const {
 }
 
 bool zoxMorvaneEnemy::ShouldFreeze() const {
-	if ((m_pBrain && !m_pBrain->CanFreeze()) || (m_pEnemyInfo && m_pEnemyInfo->bNoFreeze)) {
+	// The cheat first: it is off nearly always, and the brain's answer is a virtual call.
+	if (!zoxGame::cLocal || !(zoxGame::cLocal->GetCheatFlags() & CHEAT_FREEZEENEMIES) || m_fShield <= 0.0f) {
 		return false;
 	}
-	return zoxGame::cLocal && (zoxGame::cLocal->GetCheatFlags() & CHEAT_FREEZEENEMIES) && m_fShield > 0.0f;
+	return !(m_pBrain && !m_pBrain->CanFreeze()) && !(m_pEnemyInfo && m_pEnemyInfo->bNoFreeze);
 }
 
 float zoxMorvaneEnemy::StealthDrawFactor() {
