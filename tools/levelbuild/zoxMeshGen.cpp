@@ -85,7 +85,8 @@ std::string Line(const char* format, double a, double b, double c) {
 }
 
 const std::vector<std::string>& MeshKinds() {
-	static const std::vector<std::string> kinds = {"bike", "pickup", "drone", "door", "arrow"};
+	static const std::vector<std::string> kinds = {"bike", "pickup", "drone", "door", "arrow", "turret",
+		"turretleft", "turretright", "barrelleft", "barrelright"};
 	return kinds;
 }
 
@@ -112,6 +113,19 @@ bool GenerateMesh(const std::string& kind, const std::string& texture, const std
 		Box(faces, "drone", {-2, -8, -90}, {2, 8, -55});
 	} else if (kind == "door") {
 		Box(faces, "door", {-256, -16, -256}, {256, 16, 256});
+	} else if (kind == "turret") {
+		// Turret parts sit on the drone's top (it reaches z 60): one turning
+		// base across the middle, or one on each side, and a barrel on each
+		// side pointing forward.
+		Box(faces, kind, {-32, -24, 56}, {32, 24, 78});
+	} else if (kind == "turretleft") {
+		Box(faces, kind, {-40, -20, 56}, {-12, 20, 78});
+	} else if (kind == "turretright") {
+		Box(faces, kind, {12, -20, 56}, {40, 20, 78});
+	} else if (kind == "barrelleft") {
+		Box(faces, kind, {-30, 0, 62}, {-22, 80, 70});
+	} else if (kind == "barrelright") {
+		Box(faces, kind, {22, 0, 62}, {30, 80, 70});
 	} else if (kind == "arrow") {
 		Prism(faces, "arrow", {-40, 0, 0}, {40, 0, 0}, {0, 60, 0}, 6);
 		Box(faces, "arrow", {-12, -60, -6}, {12, 0, 6});

@@ -135,6 +135,75 @@ float ModelReach(zoxPakFileLocal& files, const zoxStr& model) {
 	return reach;
 }
 
+// The component of a componented model at index, counted as the game counts
+// them (a part, then its children in order); null past the last.
+const cobFileComponent_s* ComponentAt(const cobFileComponent_s& root, int32_t index, int32_t& counted) {
+	if (counted++ == index) {
+		return &root;
+	}
+	for (const cobFileComponent_s& child : root.children) {
+		if (const cobFileComponent_s* found = ComponentAt(child, index, counted)) {
+			return found;
+		}
+	}
+	return nullptr;
+}
+
+const cobFileComponent_s* ComponentAt(const cobFileComponent_s& root, int32_t index) {
+	int32_t counted = 0;
+	return index < 0 ? nullptr : ComponentAt(root, index, counted);
+}
+
+bool Holds(const cobFileComponent_s& part, const cobFileComponent_s* wanted) {
+	for (const cobFileComponent_s& child : part.children) {
+		if (&child == wanted || Holds(child, wanted)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+// A turret index of the definition names a drawn part that turns on its own
+// axis (a rotate track gives it), and each gun hangs under a base, so the
+// barrels swing with the base that carries them.
+void CheckTurrets(zoxPakFileLocal& files, int32_t type, const enemyInfo_s& info) {
+	if (info.turretBaseComponent.Length() == 0 && info.turretGunComponent.Length() == 0) {
+		return;
+	}
+	const std::vector<uint8_t> bytes = PackFile(files, info.model);
+	cobFileContents_s cob;
+	zoxStr error;
+	ASSERT_EQ(zoxMorvaneCOBFile::Read(bytes.data(), bytes.size(), info.model.c_str(), cob, error), COB_OK)
+		<< "enemy " << type << " has turret parts but " << info.model.c_str() << " is no componented model";
+	const auto turns = [](const cobFileComponent_s* part) {
+		for (const zoxMorvaneComponent::cobAnimTrans_t& track : part->tracks) {
+			if (track.type == zoxMorvaneComponent::cobAnimTrans_t::TYPE_ROTATE) {
+				return true;
+			}
+		}
+		return false;
+	};
+	std::vector<const cobFileComponent_s*> bases;
+	for (int32_t index : info.turretBaseComponent) {
+		const cobFileComponent_s* base = ComponentAt(cob.root, index);
+		ASSERT_NE(base, nullptr) << "enemy " << type << " base " << index;
+		EXPECT_GE(base->modelIndex, 0) << "enemy " << type << " base " << index;
+		EXPECT_TRUE(turns(base)) << "enemy " << type << " base " << index;
+		bases.push_back(base);
+	}
+	for (int32_t index : info.turretGunComponent) {
+		const cobFileComponent_s* gun = ComponentAt(cob.root, index);
+		ASSERT_NE(gun, nullptr) << "enemy " << type << " gun " << index;
+		EXPECT_GE(gun->modelIndex, 0) << "enemy " << type << " gun " << index;
+		EXPECT_TRUE(turns(gun)) << "enemy " << type << " gun " << index;
+		bool carried = false;
+		for (const cobFileComponent_s* base : bases) {
+			carried = carried || Holds(*base, gun);
+		}
+		EXPECT_TRUE(carried) << "enemy " << type << " gun " << index << " hangs under no base";
+	}
+}
+
 TEST(GameStart, ThePackGivesEveryEnemyANameInEveryLanguage) {
 	ScopedFakePlatformApp app;
 	const fs::path pack(ZOX_PACK_FILE);
@@ -194,6 +263,7 @@ TEST(GameStart, ThePackGivesEveryEnemyANameInEveryLanguage) {
 		EXPECT_GT(reach, 0.0f) << info.model.c_str();
 		EXPECT_GE(info.radius, reach) << "enemy " << node.m_key << " " << info.model.c_str();
 		EXPECT_LE(info.radius, reach * 1.1f) << "enemy " << node.m_key << " " << info.model.c_str();
+		CheckTurrets(files, node.m_key, info);
 	}
 	const primaryWeaponInfo_s* rider = zoxMorvaneGame::GetDefaultPrimaryWeapon();
 	ASSERT_NE(rider, nullptr);

@@ -98,6 +98,11 @@ const meshExpectation_s kMeshes[] = {
 	{"drone", {120}, {-90, -60, -90}, {90, 60, 90}},
 	{"door", {24}, {-256, -16, -256}, {256, 16, 256}},
 	{"arrow", {42}, {-40, -60, -6}, {40, 60, 6}},
+	{"turret", {24}, {-32, -24, 56}, {32, 24, 78}},
+	{"turretleft", {24}, {-40, -20, 56}, {-12, 20, 78}},
+	{"turretright", {24}, {12, -20, 56}, {40, 20, 78}},
+	{"barrelleft", {24}, {-30, 0, 62}, {-22, 80, 70}},
+	{"barrelright", {24}, {22, 0, 62}, {30, 80, 70}},
 };
 
 const meshExpectation_s& Expected(const std::string& kind) {
@@ -240,7 +245,8 @@ TEST_F(zoxModelBuilderTest, TheSampleModelsBuildAndLoadWithoutAWarning) {
 		EXPECT_TRUE(object.m_bHasZones) << cob;
 		++componented;
 	}
-	EXPECT_EQ(models, 9u + 26u + 5u + 1u + 1u) << "the skins' bikes, the pickups, five enemies, the door and the automap's arrow";
+	EXPECT_EQ(models, 9u + 26u + 5u + 7u + 1u + 1u)
+		<< "the skins' bikes, the pickups, five enemies, the turrets' bases and barrels, the door and the automap's arrow";
 	EXPECT_EQ(componented, 3u) << "two enemies and the door";
 }
 
