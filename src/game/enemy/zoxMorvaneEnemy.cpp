@@ -237,7 +237,7 @@ void zoxMorvaneEnemy::Spawn() {
 		m_guns.Add(zoxMorvaneEnemyGun());
 	}
 	for (int32_t g = 0; g < m_gunCount; ++g) {
-		m_guns[static_cast<uint32_t>(g)].Init(this, g);
+		m_guns[static_cast<uint32_t>(g)].Init(this, static_cast<uint32_t>(g));
 	}
 
 	if (zoxMorvaneAIBrain* made = zoxMorvaneAIBrain::CreateOfClass(info.brainClass.c_str())) {
@@ -588,15 +588,24 @@ void zoxMorvaneEnemy::ActiveTick() {
 	}
 	if (m_pBrain->m_flags & zoxMorvaneAIBrain::FLAG_AWAKE) {
 		for (zoxMorvaneEnemyGun& gun : m_guns) {
-			gun.Rotate();
-			const uint32_t k = static_cast<uint32_t>(gun.m_iIndex);
+			const enemyGunInfo_s* info = gun.m_pGunInfo;
+			if (info && info->bPreciseRotation) {
+				gun.CarryOutPreciseMovementCommands();
+			} else {
+				gun.CarryOutMovementCommands();
+			}
+			const uint32_t k = gun.Index();
 			if (k < m_turretBases.Length() && m_turretBases[k]) {
-				float angle = -gun.m_fYawAngle;
+				float angle = -static_cast<float>(gun.m_yawAngle);
+				zoxAngle::Normalize(angle);
+				angle += info ? info->baseAngleOffset : 0.0f;
 				zoxAngle::Normalize(angle);
 				m_turretBases[k]->m_fAngle = angle;
 			}
 			if (k < m_turretGuns.Length() && m_turretGuns[k]) {
-				float angle = -gun.m_fPitchAngle;
+				float angle = -static_cast<float>(gun.m_pitchAngle);
+				zoxAngle::Normalize(angle);
+				angle += info ? info->turretAngleOffset : 0.0f;
 				zoxAngle::Normalize(angle);
 				m_turretGuns[k]->m_fAngle = angle;
 			}
@@ -847,8 +856,21 @@ void zoxMorvaneEnemy::Deserialize(zoxArchive& archive) {
 		for (int32_t g = 0; g < count; ++g) {
 			m_guns.Add(zoxMorvaneEnemyGun());
 		}
-		for (zoxMorvaneEnemyGun& gun : m_guns) {
-			gun >>= guns;
+		// A gun the definitions lack is dropped: the next one is read into
+		// its slot, and the unused slots at the end go (the kept guns stay
+		// where the owners' fix-ups expect them). The guns were saved in
+		// order, so the position is the gun's index.
+		uint32_t kept = 0;
+		for (int32_t g = 0; g < count; ++g) {
+			zoxMorvaneEnemyGun& gun = m_guns[kept];
+			gun = zoxMorvaneEnemyGun();
+			if (gun >>= guns) {
+				gun.index2 = static_cast<uint32_t>(g) * 2;
+				++kept;
+			}
+		}
+		if (kept < m_guns.Length()) {
+			m_guns.RemoveAt(kept, m_guns.Length() - kept);
 		}
 	}
 	m_gunCount = static_cast<int32_t>(m_guns.Length());

@@ -30,7 +30,7 @@
   600; being enabled taunts at once and restarts the 600.
 
   Not here yet, in least form behind the interface they will keep: the guns
-  (zoxMorvaneEnemyGun.h) only run their countdowns; damage and death only
+  (zoxMorvaneEnemyGun.h) turn but no brain aims or fires them; damage and death only
   apply the trigger modification and remove the enemy (Kill), the drops
   count the general ammunition dropped and where (SpawnGeneralAmmo), and no
   damaged smoke is shown; the enemy file that creates and spawns enemies in

@@ -11,6 +11,7 @@
 #include "game/framework/zoxCheatFlags.h"
 #include "game/framework/zoxEnemyInfoDefinition.h"
 #include "game/framework/zoxGameInstance.h"
+#include "game/framework/zoxWeaponDefinitions.h"
 #include "game/framework/zoxSaveManagerLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/gameState/zoxPlayLoop.h"
@@ -89,6 +90,13 @@ class EnemyTest : public ::testing::Test {
 protected:
 	void SetUp() override {
 		m_savedInfos = g_cEnemyInfos.m_enemies;
+		m_savedGuns = g_cEnemyGuns.m_guns;
+		enemyGunInfo_s gun;
+		gun.name = "testGun";
+		gun.maxSpeedTurn = 4.0f;
+		gun.accelerationTurn = 0.5f;
+		gun.deaccelerationTurn = 0.25f;
+		g_cEnemyGuns.m_guns.Add(gun.name, gun);
 		animSeqSet_t& sequences = g_cAnimSeqs.m_sets.FindAdd(SEQUENCES);
 		sequences.Init(3);
 		sequences[0] = animSeq_s{0.0f, 10.0f};
@@ -124,6 +132,7 @@ protected:
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 		g_cEnemyInfos.m_enemies = m_savedInfos;
+		g_cEnemyGuns.m_guns = m_savedGuns;
 		g_cAnimSeqs.m_sets.RemoveValue(SEQUENCES);
 	}
 
@@ -178,6 +187,7 @@ protected:
 	ScopedFakeNetwork network;
 	ScopedBikeSkins skins;
 	zoxTMap<enemyInfo_s, int32_t> m_savedInfos;
+	zoxTMap<enemyGunInfo_s, zoxStr, const char*> m_savedGuns;
 };
 
 // One second is 3600/71 ticks: a 2 s countdown of 101.41 runs out in the
@@ -634,3 +644,40 @@ TEST_F(EnemyTest, ASavedEnemyOutsideTheDefinitionsOrItsRangesIsSkippedOrClamped)
 }
 
 }
+
+namespace {
+
+TEST_F(EnemyTest, ASavedGunTheDefinitionsLackIsDroppedAndTheOthersKeepTheirIndex) {
+	g_cEnemyInfos.m_enemies.Find(PLAIN)->gun.Add(zoxStr("testGun"));
+	zoxMorvaneEnemy* enemy = Place(PLAIN, 0, 0.0f, 3);
+	ASSERT_EQ(enemy->m_guns.Length(), 2u);
+	static enemyGunInfo_s gone;
+	gone.name = "goneGun";
+	enemy->m_guns[0].m_pGunInfo = &gone;
+	enemy->m_guns[1].m_fSweepYaw = 5.0f;
+	app.app.printed.clear();
+	zoxMorvaneEnemy* read = ReadBack(enemy);
+	ASSERT_NE(read, nullptr);
+	ASSERT_EQ(read->m_guns.Length(), 1u);
+	EXPECT_EQ(read->m_gunCount, 1);
+	EXPECT_EQ(read->m_guns[0].Index(), 1u) << "the turret parts and aim positions of gun 1 stay its own";
+	EXPECT_EQ(read->m_guns[0].m_fSweepYaw, 5.0f);
+	EXPECT_NE(app.app.printed.find("\"goneGun\" is not defined"), std::string::npos) << app.app.printed;
+	read->Remove();
+}
+
+TEST_F(EnemyTest, AGunWithoutItsOwnerFindsItByTheEnemyIndexOrGivesUp) {
+	zoxMorvaneEnemy* enemy = Place(PLAIN, 0, 0.0f, 12);
+	zoxMorvaneEnemyGun& gun = enemy->m_guns[0];
+	gun.m_pOwner = nullptr;
+	gun.Update();
+	EXPECT_EQ(gun.m_pOwner.Get(), enemy);
+	EXPECT_EQ(gun.m_vOrigin, enemy->m_vOrigin);
+	gun.m_pOwner = nullptr;
+	gun.m_iOwnerIndex = 13;
+	gun.Update();
+	EXPECT_EQ(gun.m_pOwner.Get(), nullptr);
+	EXPECT_EQ(gun.m_iOwnerIndex, -1);
+}
+
+} // namespace
