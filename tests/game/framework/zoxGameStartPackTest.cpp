@@ -249,8 +249,16 @@ TEST(GameStart, ThePackGivesEveryEnemyANameInEveryLanguage) {
 			EXPECT_NE(zoxMorvaneGame::GetEnemyGun(gun.c_str()), nullptr) << gun.c_str();
 		}
 		for (const zoxStr& set : info.gunPositionDef) {
-			EXPECT_NE(zoxMorvaneGame::GetFirePosition(set.c_str()), nullptr) << set.c_str();
+			const firePositionSet_t* positions = zoxMorvaneGame::GetFirePosition(set.c_str());
+			ASSERT_NE(positions, nullptr) << set.c_str();
+			// The muzzles sit on the model, not deep inside it or off in the air.
+			for (const firePosition_s& position : *positions) {
+				EXPECT_LE(position.position.Unit(), info.radius) << set.c_str();
+				EXPECT_GE(position.position.Unit(), info.radius * 0.5f) << set.c_str();
+			}
 		}
+		// Every gun aims from a point of its own.
+		EXPECT_GE(info.gunAimPositions.Length(), info.gun.Length()) << "enemy " << node.m_key;
 		if (info.animSeqDefinition.Length() > 0) {
 			EXPECT_NE(zoxMorvaneGame::GetAnimSeqs(info.animSeqDefinition.c_str()), nullptr);
 		}
