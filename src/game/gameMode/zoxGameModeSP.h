@@ -32,6 +32,7 @@
 */
 #include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxGameSession.h"
+#include "game/framework/zoxMorvaneSoundRefs.h"
 
 #include <cstdint>
 
@@ -60,7 +61,7 @@ public:
 	static constexpr int32_t FRESH_LIVES = 5;
 	// Every this many gold bars is a life.
 	static constexpr uint32_t GOLD_BARS_PER_LIFE = 10;
-	static constexpr int32_t EXTRA_LIFE_SOUND = 97;
+	static constexpr int32_t EXTRA_LIFE_SOUND = zoxMorvaneSoundRefs::SOUND_EXTRA_LIFE;
 	static constexpr int32_t MESSAGE_TICKS = 300;
 	// Biker speech: coming back, and the game over.
 	static constexpr int32_t SPEECH_RESPAWN = 0;
