@@ -990,6 +990,10 @@ TEST_F(PuppetTest, InPlayAKilledBikeExplodesAndAKeyAfterItsWaitRespawnsItOnTheSt
 	bike = player->m_pActor;
 	ASSERT_TRUE(bike.IsValid()) << "the play loop gave the local player a bike";
 	ASSERT_EQ(bike->m_vOrigin, PUPPET_START);
+	// A spare life: the death costs it and the bike comes back.
+	auto* rules = static_cast<zoxGameModeSP*>(game.GetGameModeObject());
+	ASSERT_TRUE(rules->InstanceOf(zoxGameModeSP::info));
+	rules->m_dwLives = 1;
 	bike->m_vOrigin = PUPPET_START + zoxVec3(200.0f, 0.0f, 0.0f);
 	for (int tick = 0; tick < 20; ++tick) {
 		game.Tick();
@@ -1041,6 +1045,7 @@ TEST_F(PuppetTest, InPlayAKilledBikeExplodesAndAKeyAfterItsWaitRespawnsItOnTheSt
 	EXPECT_EQ(bike->m_stateFlags & zoxPuppet::STATE_DEAD, 0u);
 	EXPECT_EQ(bike->m_dwFlags & zoxActor::FLAG_HIDDEN, 0u);
 	EXPECT_FALSE(zoxGame::cHud->GetViewHud(0).m_bPlayerDied);
+	EXPECT_EQ(rules->m_dwLives, 0u);
 	zoxGame::Session().commands[0] = zoxPlayerCmd();
 }
 
