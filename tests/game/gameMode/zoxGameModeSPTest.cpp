@@ -14,6 +14,7 @@
 #include "game/framework/zoxMapInfoDefinition.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneProfile.h"
+#include "game/framework/zoxPickupDefinitions.h"
 #include "game/framework/zoxTranslationLocal.h"
 #include "game/gameMode/zoxGameModeSP.h"
 #include "game/gameState/zoxPlayLoop.h"
@@ -634,6 +635,53 @@ TEST_F(SinglePlayerRulesTest, TheRulesSaveTheirCountsAndTheRecordAndALoadRestart
 	EXPECT_TRUE(record.complete);
 	EXPECT_TRUE(record.levelName.IsEmpty()) << "not saved";
 	EXPECT_EQ(record.unlockedLevels.Length(), 0u) << "not saved";
+}
+
+// The record's totals at a level start: crystals and gold bars at the
+// level's pickup points and carried by its enemies, crystals the profile
+// holds from earlier plays counted as found.
+TEST_F(SinglePlayerRulesTest, ALevelStartCountsItsEnemiesGoldAndCrystalsAndTheCrystalsFoundBefore) {
+	constexpr int32_t CRYSTAL = 15;
+	constexpr int32_t GOLD = 16;
+	constexpr int32_t SHIELD = 2;
+	g_cPickupInfo.Clear();
+	{
+		MemoryPakFiles files;
+		files.Set("defs/pickups.txt", "Pickup 2 { class zoxMorvaneShieldPickup }\n"
+									  "Pickup 15 { class zoxMorvaneCrystalPickup }\n"
+									  "Pickup 16 { class zoxMorvaneGoldBarPickup }\n");
+		g_cPickupInfo.OnGameStart();
+	}
+	// Pickup points 0-3 in the order given; the first crystal's was taken before.
+	ASSERT_TRUE(zoxGame::cProfile->CollectCrystalFromPickup(0, 0));
+	ASSERT_TRUE(zoxGame::cProfile->CollectCrystalFromNME(0, 5));
+	BuildAndEnter("sprules", "pickup c1 type=15 pos=1,1,1\npickup c2 type=15 pos=1,3,1\n"
+							 "pickup g1 type=16 pos=3,1,1\npickup s1 type=2 pos=3,3,1\n");
+	const intermissionInfo_s& record = zoxGameModeSP::IntermissionInfo();
+	EXPECT_EQ(record.enemies, 0);
+	EXPECT_EQ(record.crystalsTotal, 2);
+	EXPECT_EQ(record.crystalsFound, 1);
+	EXPECT_EQ(record.goldTotal, 1);
+
+	const struct {
+		int32_t drop;
+		uint32_t index;
+	} carried[] = {{CRYSTAL, 5}, {CRYSTAL, 6}, {GOLD, 7}, {SHIELD, 8}, {-1, 9}};
+	std::vector<zoxRefCountPtr<CountedEnemy>> enemies;
+	for (const auto& enemy : carried) {
+		enemies.emplace_back(new CountedEnemy());
+		enemies.back()->m_levelInfo.pickup = enemy.drop;
+		enemies.back()->m_levelInfo.index = enemy.index;
+	}
+	Rules()->GameStarted();
+	EXPECT_EQ(record.enemies, 5);
+	EXPECT_EQ(record.crystalsTotal, 4);
+	EXPECT_EQ(record.crystalsFound, 2) << "the first point's and enemy 5's";
+	EXPECT_EQ(record.goldTotal, 2);
+	for (const auto& enemy : enemies) {
+		enemy->Remove();
+	}
+	g_cPickupInfo.Clear();
 }
 
 // A damaged save: counts that read negative, clocks that are no number.
