@@ -53,9 +53,15 @@ public:
 		zoxMorvaneGame::GetLevel().Reset(&m_fixture->level);
 		for (int i = 0; i < OBJECTS; ++i) {
 			// Every fifth object an enemy, spread through the list.
-			zoxMorvaneObject* object = i % (OBJECTS / ENEMIES) == 0 ? static_cast<zoxMorvaneObject*>(new zoxMorvaneEnemy())
-																	: new zoxPuppet();
-			object->m_vOrigin = zoxVec3(100.0f + static_cast<float>(i % 30) * 40.0f, 100.0f + static_cast<float>(i / 30) * 30.0f, 100.0f);
+			zoxMorvaneObject* object = nullptr;
+			if (i % (OBJECTS / ENEMIES) == 0) {
+				object = new zoxMorvaneEnemy();
+			} else {
+				object = new zoxPuppet();
+			}
+			const float across = static_cast<float>(i % 30);
+			const float along = static_cast<float>(i / 30);
+			object->m_vOrigin = zoxVec3(100.0f + across * 40.0f, 100.0f + along * 30.0f, 100.0f);
 			object->UpdateBoundingBox();
 			object->SetAndLinkGroup(0);
 			m_objects.emplace_back(object);

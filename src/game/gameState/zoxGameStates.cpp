@@ -55,7 +55,8 @@ public:
 		// neither cannot be played.
 		if (zoxGame::cLocal->GetGameMode() == zoxGameMode::MODE_SINGLE_PLAYER &&
 			level->m_startPositions.Length() == 0 && level->m_restartPoints.Length() == 0) {
-			zoxGame::cLocal->Error("zoxGameStateChangeLevel::Start - level %s has neither a player start nor a restart point\n",
+			zoxGame::cLocal->Error(
+				"zoxGameStateChangeLevel::Start - level %s has neither a player start nor a restart point\n",
 				level->m_levelName.c_str());
 		}
 		zoxGame::cLocal->SetNewGame(true);

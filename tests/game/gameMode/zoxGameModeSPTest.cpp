@@ -37,12 +37,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,7 +89,8 @@ protected:
 		const std::vector<uint8_t> text((std::istreambuf_iterator<char>(english)), std::istreambuf_iterator<char>());
 		ASSERT_FALSE(text.empty());
 		ASSERT_TRUE(harness.WriteFile("localization/loc_english.txt", text));
-		static_cast<zoxTranslationLocal*>(zoxGame::cTranslation)->ParseLocalizationFile("loc_english.txt", LANGUAGE_ENGLISH);
+		auto* translation = static_cast<zoxTranslationLocal*>(zoxGame::cTranslation);
+		translation->ParseLocalizationFile("loc_english.txt", LANGUAGE_ENGLISH);
 		// The extra life's sound, by its number.
 		const std::string shader = "sounds [1] = { volume_min = 100 volume_max = 100 type = 97 weight = 1 "
 								   "{ wavefile = \"life.wav\" latentVolume = 1 } }\n";
@@ -242,8 +243,8 @@ TEST_F(SinglePlayerRulesTest, AFreshProfilePlaysLivesDownToGameOverAndACompleted
 	const size_t at = app.printed.find(said);
 	ASSERT_NE(at, std::string::npos) << app.printed;
 	const std::string seconds = app.printed.substr(at + said.size(), 3);
-	EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(seconds[0])) && std::isdigit(static_cast<unsigned char>(seconds[1])) &&
-		seconds[2] == '\n') << seconds;
+	const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+	EXPECT_TRUE(digit(seconds[0]) && digit(seconds[1]) && seconds[2] == '\n') << seconds;
 	const intermissionInfo_s& record = zoxGameModeSP::IntermissionInfo();
 	EXPECT_TRUE(record.complete);
 	EXPECT_STREQ(record.levelName.c_str(), "sprules");
@@ -325,7 +326,8 @@ TEST_F(SinglePlayerRulesTest, AGameOverReturnsToTheTitleWithTheProfilesLivesRais
 		EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_NONE) << c.stored;
 		game.Tick();
 		EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_TITLESCREEN) << c.stored;
-		EXPECT_EQ(zoxGame::cProfile->GetIStat("stat.player.totallives"), c.after) << c.stored << ": read again, then raised";
+		EXPECT_EQ(zoxGame::cProfile->GetIStat("stat.player.totallives"), c.after)
+			<< c.stored << ": read again, then raised";
 	}
 }
 
@@ -436,14 +438,16 @@ TEST_F(SinglePlayerRulesTest, HeatRisesTowardItsRateAndCoolingTicksLowerIt) {
 // Overheating, the time limit and the lost object to defend end the game
 // whatever lives are left.
 TEST_F(SinglePlayerRulesTest, OverheatingRunningOutOfTimeAndLosingTheDefendedObjectEndTheGame) {
+	enum cause_e { HEAT, TIME, DEFENDED };
 	const struct {
 		const char* what;
+		cause_e cause;
 		const char* variables;
 		std::vector<std::string> messages;
 	} cases[] = {
-		{"overheating", "var Decreasetemperature 0\n", {"$IF_YOU_CANT_TAKE_THE_HEAT", "$GET_OUT_OF_THE_KITCHEN"}},
-		{"out of time", "", {"$OUT_OF_TIME"}},
-		{"the defended object lost", "", {"$OUT_OF_TIME"}},
+		{"overheating", HEAT, "var Decreasetemperature 0\n", {"$IF_YOU_CANT_TAKE_THE_HEAT", "$GET_OUT_OF_THE_KITCHEN"}},
+		{"out of time", TIME, "", {"$OUT_OF_TIME"}},
+		{"the defended object lost", DEFENDED, "", {"$OUT_OF_TIME"}},
 	};
 	int32_t built = 0;
 	for (const auto& c : cases) {
@@ -453,10 +457,10 @@ TEST_F(SinglePlayerRulesTest, OverheatingRunningOutOfTimeAndLosingTheDefendedObj
 		zoxGameModeSP* rules = Rules();
 		rules->m_dwLives = 4;
 		zoxRefCountPtr<zoxMorvaneBGObject> defended;
-		if (c.messages[0] == "$IF_YOU_CANT_TAKE_THE_HEAT") {
+		if (c.cause == HEAT) {
 			rules->m_fHeatRate = 100.0f;
 			rules->m_fTemperature = 99.0f;
-		} else if (std::string(c.what) == "out of time") {
+		} else if (c.cause == TIME) {
 			rules->SetCountdown(1.0f);
 		} else {
 			defended = new zoxMorvaneBGObject();
