@@ -3,7 +3,10 @@
 // and a level of it, the game is in that level and the save carries it.
 // A damage names one hostile value the save then carries: "id-counter" (the
 // object id counter at the top of its range) or "model-index" (the level's
-// first scenery object showing model 256, one flipped bit of 0):
+// first scenery object showing model 256, one flipped bit of 0) or
+// "rules-counts" (the single-player rules with a life count that reads
+// negative, a running countdown that is no number and an endless game-over
+// timer):
 //   zoxsaveseed <file> [<pack> <level> [<damage>]]
 #include "core/zoxPakFileLocal.h"
 #include "game/framework/zoxGameSession.h"
@@ -13,6 +16,7 @@
 #include "game/framework/zoxActor.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/gameMode/zoxGameModeSP.h"
 #include "game/gameState/zoxMorvaneGameInit.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
@@ -21,14 +25,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 extern zoxMorvaneGameInit g_cMorvaneGameLocal;
 
 int main(int argc, char** argv) {
 	const char* damage = argc == 5 ? argv[4] : "";
 	if ((argc != 2 && argc != 4 && argc != 5) ||
-		(*damage && std::strcmp(damage, "id-counter") != 0 && std::strcmp(damage, "model-index") != 0)) {
-		std::fprintf(stderr, "usage: zoxsaveseed <file> [<pack> <level> [id-counter|model-index]]\n");
+		(*damage && std::strcmp(damage, "id-counter") != 0 && std::strcmp(damage, "model-index") != 0 &&
+			std::strcmp(damage, "rules-counts") != 0)) {
+		std::fprintf(stderr, "usage: zoxsaveseed <file> [<pack> <level> [id-counter|model-index|rules-counts]]\n");
 		return 2;
 	}
 	zoxPakFileLocal files;
@@ -69,6 +75,19 @@ int main(int argc, char** argv) {
 			return 1;
 		}
 		level->m_pBGObjectActors[0]->m_cCOB.m_root.m_modelIndex = 256;
+	}
+	if (std::strcmp(damage, "rules-counts") == 0) {
+		zoxGameMode* mode = game->GetGameModeObject();
+		if (!mode || !mode->InstanceOf(zoxGameModeSP::info)) {
+			std::fprintf(stderr, "zoxsaveseed: the game has no single-player rules\n");
+			return 1;
+		}
+		auto* rules = static_cast<zoxGameModeSP*>(mode);
+		rules->m_dwLives = 0xFFFFFFFFu;
+		rules->m_fCountdown = std::numeric_limits<float>::quiet_NaN();
+		rules->m_bCountdownActive = true;
+		rules->m_bGameOver = true;
+		rules->m_fGameOverTimer = std::numeric_limits<float>::infinity();
 	}
 	const bool written = zoxSaveManagerLocal::Get().SaveArchive(zoxStr(argv[1]));
 	zoxGame::Session().lastObjectId = idCounter;

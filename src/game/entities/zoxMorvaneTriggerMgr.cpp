@@ -605,7 +605,8 @@ bool zoxMorvaneTriggerMgr::CheckDecreaseTemperature() {
 }
 
 void zoxMorvaneTriggerMgr::CheckTimeLimit() {
-	if (!m_pTimeLimitVar || m_pTimeLimitVar->value == 0) {
+	// A limit of 0 or less is none; a later positive value still starts one.
+	if (!m_pTimeLimitVar || m_pTimeLimitVar->value <= 0) {
 		return;
 	}
 	zoxGameLocal* game = zoxGame::cLocal;

@@ -49,14 +49,33 @@ struct sessionDeleter_s {
 	void operator()(sceneSession_s* part) const;
 };
 
-// The single-player results the intermission and the profile read.
+// The end of a single-player level, as the intermission screen shows it and
+// the profile stores it: reset at each level start, filled when a completed
+// level stops (the single-player rules, zoxGameModeSP).
 struct intermissionInfo_s {
-	int32_t level = -1;
-	zoxArray<zoxStr> unlockedLevels;
-	// Crystals taken in the current level.
-	int32_t crystalsFound = 0;
-	// Kills in the current level (the Qel-style HUD shows them).
+	// Enemies killed in the level, and present at its start.
 	int32_t kills = 0;
+	int32_t enemies = 0;
+	int32_t secretsFound = 0;
+	int32_t secretsTotal = 0;
+	// Gold bars taken in the level, and in it (pickups and enemy drops).
+	int32_t goldCollected = 0;
+	int32_t goldTotal = 0;
+	// Crystals of the level collected (earlier plays included), and in it.
+	int32_t crystalsFound = 0;
+	int32_t crystalsTotal = 0;
+	// Completion time.
+	int32_t hours = 0;
+	int32_t minutes = 0;
+	int32_t seconds = 0;
+	// The single-player level to continue with (-1 none), set by the
+	// profile's level update.
+	int32_t level = -1;
+	// The title screen opens the intermission while this is set.
+	bool complete = false;
+	zoxStr levelName;
+	// Titles of the levels this completion unlocked.
+	zoxArray<zoxStr> unlockedLevels{64};
 };
 
 // The loaded level's slot (empty when none).

@@ -17,6 +17,7 @@
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxSaveManager.h"
+#include "game/framework/zoxGameMode.h"
 #include "platform/zoxPlatformApp.h"
 #include "social/zoxSocialSignIn.h"
 
@@ -49,6 +50,15 @@ public:
 		zoxMorvaneGame::GetLevel().Reset(level);
 		// A level that cannot be played stops this state with a game error.
 		level->LoadLevel(zoxGame::Session().pendingLevel);
+		// Single player puts the rider at a player start or a restart
+		// point, and brings it back there after a death: a level with
+		// neither cannot be played.
+		if (zoxGame::cLocal->GetGameMode() == zoxGameMode::MODE_SINGLE_PLAYER &&
+			level->m_startPositions.Length() == 0 && level->m_restartPoints.Length() == 0) {
+			zoxGame::cLocal->Error(
+				"zoxGameStateChangeLevel::Start - level %s has neither a player start nor a restart point\n",
+				level->m_levelName.c_str());
+		}
 		zoxGame::cLocal->SetNewGame(true);
 		zoxGame::cLocal->SetPendingGameState(GAMESTATE_PLAYLOOP);
 	}

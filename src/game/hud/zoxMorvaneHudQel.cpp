@@ -138,7 +138,7 @@ void zoxMorvaneHudQelPlayerBars::Update() {
 			m_count = static_cast<uint32_t>(zoxGame::Session().intermission.kills);
 			SetLabel(KILLS, "", m_count);
 		}
-		m_number = static_cast<uint32_t>(sp->m_iLives);
+		m_number = sp->m_dwLives;
 	} else if (m_pPlayer) {
 		zoxGameMode* mode = zoxGame::cLocal ? zoxGame::cLocal->GetGameModeObject() : nullptr;
 		if (m_pPlayer->m_team >= 0 && m_pPlayer->m_team < zoxPlayer::TEAMS && mode && mode->TeamGame()) {

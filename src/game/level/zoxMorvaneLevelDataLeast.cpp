@@ -1,4 +1,6 @@
-// Stands in for the level lists until they exist: no single-player level.
+// Stands in for the level lists until they exist: the single-player levels
+// are those of the "SP_Level" definitions (g_cMapInfo), counted up to the
+// first missing number.
 // Secrets are counted from the level's trigger file; a pickup type is a
 // crystal when its definition makes the crystal kind; names come from the
 // mission texts.
@@ -6,6 +8,7 @@
 
 #include "game/level/zoxMorvaneMissionTextMgr.h"
 #include "game/entities/zoxMorvaneTriggerMgr.h"
+#include "game/framework/zoxMapInfoDefinition.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxPickupDefinitions.h"
 
@@ -16,8 +19,19 @@ namespace {
 class zoxMorvaneLevelDataLeast final : public zoxMorvaneLevelData {
 public:
 	constexpr zoxMorvaneLevelDataLeast() = default;
-	int32_t HighestSinglePlayerLevel() override { return -1; }
-	const mapInfo_t* SinglePlayerLevel(int32_t) override { return nullptr; }
+	int32_t HighestSinglePlayerLevel() override {
+		int32_t number = zoxMapInfoDefinition::FIRST_SINGLE_PLAYER;
+		while (number < zoxMapInfoDefinition::FIRST_MULTI_PLAYER && zoxMorvaneGame::GetSinglePlayerLevelInfo(number)) {
+			++number;
+		}
+		return number - 1;
+	}
+	const mapInfo_t* SinglePlayerLevel(int32_t number) override {
+		if (number < zoxMapInfoDefinition::FIRST_SINGLE_PLAYER || number > HighestSinglePlayerLevel()) {
+			return nullptr;
+		}
+		return zoxMorvaneGame::GetSinglePlayerLevelInfo(number);
+	}
 	bool IsCrystalPickup(int32_t pickupType) override {
 		const pickupInfo_s* info = zoxMorvaneGame::GetPickupInfo(pickupType);
 		return info && std::strcmp(info->className.c_str(), "zoxMorvaneCrystalPickup") == 0;

@@ -659,9 +659,9 @@ TEST_F(PickupTest, EveryKindGivesOrRefuses) {
 		{"a power cell at level 2", POWER_CELL, [](zoxPlayer& p, zoxPuppet&) { p.m_powerLevel = 2; }, false,
 			[](zoxPlayer& p, zoxPuppet&) { return p.m_powerLevel == 2; }, "maxed"},
 		{"a gold bar", GOLD, nothing, true,
-			[rules](zoxPlayer&, zoxPuppet&) { return rules->m_iGoldBars == 1; }, "Gold"},
+			[rules](zoxPlayer&, zoxPuppet&) { return rules->m_dwGold == 1; }, "Gold"},
 		{"an extra life", LIFE, nothing, true,
-			[rules](zoxPlayer&, zoxPuppet&) { return rules->m_iExtraLives == 1; }, "Life"},
+			[rules](zoxPlayer&, zoxPuppet&) { return rules->m_dwLives == 1; }, "Life"},
 		{"a crystal", CRYSTAL, nothing, true,
 			[](zoxPlayer&, zoxPuppet&) { return zoxGame::Session().intermission.crystalsFound == 1; }, "Crystal"},
 		{"the automap", AUTOMAP, nothing, true,
@@ -679,8 +679,8 @@ TEST_F(PickupTest, EveryKindGivesOrRefuses) {
 		SCOPED_TRACE(c.what);
 		zoxPlayer& player = *game.GetPlayer(0);
 		zoxPuppet* bike = Bike(0, ROOM_CORNER);
-		rules->m_iGoldBars = 0;
-		rules->m_iExtraLives = 0;
+		rules->m_dwGold = 0;
+		rules->m_dwLives = 0;
 		c.before(player, *bike);
 		zoxMorvanePickup* pickup = Spawn(c.number);
 		ASSERT_NE(pickup, nullptr);
@@ -721,14 +721,14 @@ TEST_F(PickupTest, EveryKindGivesOrRefuses) {
 TEST_F(PickupTest, RewardsOutsideSinglePlayerAreTakenWithoutGiving) {
 	game.SetGameMode(3);
 	zoxGameModeSP* rules = static_cast<zoxGameModeSP*>(game.GetGameModeObject());
-	const int32_t gold = rules ? rules->m_iGoldBars : 0;
+	const uint32_t gold = rules ? rules->m_dwGold : 0;
 	zoxMorvanePickup* bar = Spawn(GOLD);
 	zoxMorvanePickup* crystal = Spawn(CRYSTAL, ROOM_CENTRE + zoxVec3(10.0f, 0.0f, 0.0f));
 	Bike(0, ROOM_CENTRE);
 	Tick();
 	EXPECT_TRUE(bar->m_bTaken);
 	EXPECT_TRUE(crystal->m_bTaken);
-	EXPECT_EQ(rules ? rules->m_iGoldBars : 0, gold);
+	EXPECT_EQ(rules ? rules->m_dwGold : 0u, gold);
 	EXPECT_EQ(zoxGame::Session().intermission.crystalsFound, 0);
 	game.SetGameMode(0);
 }

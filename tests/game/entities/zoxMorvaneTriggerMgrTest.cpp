@@ -471,15 +471,22 @@ TEST(zoxMorvaneTriggerMgrWellKnown, TheTimeLimitIsHandedToTheSinglePlayerCountdo
 	auto* mode = static_cast<zoxGameModeSP*>(game.GetGameModeObject());
 	ASSERT_NE(mode, nullptr);
 	ASSERT_TRUE(mode->InstanceOf(zoxGameModeSP::info));
-	mode->SetCountdown(0.0f);
+	mode->m_fCountdown = 0.0f;
+	mode->m_bCountdownActive = false;
 	trgFile file;
 	file.variables = {{"Timelimit", 0, {}}};
 	std::unique_ptr<mgr_t> manager = Load(file);
-	manager->CheckTimeLimit();
-	EXPECT_NE(manager->m_pTimeLimitVar, nullptr) << "0 is looked at again next tick";
+	// No limit yet: looked at again next tick.
+	for (int32_t none : {0, -1, -90}) {
+		manager->m_triggerVars[0].value = none;
+		manager->CheckTimeLimit();
+		EXPECT_NE(manager->m_pTimeLimitVar, nullptr) << none;
+		EXPECT_FALSE(mode->m_bCountdownActive) << none << " is no time limit";
+	}
 	manager->m_triggerVars[0].value = 90;
 	manager->CheckTimeLimit();
 	EXPECT_EQ(mode->m_fCountdown, 5400.0f);
+	EXPECT_TRUE(mode->m_bCountdownActive);
 	EXPECT_EQ(manager->m_pTimeLimitVar, nullptr);
 	manager->m_triggerVars[0].value = 10;
 	manager->CheckTimeLimit();

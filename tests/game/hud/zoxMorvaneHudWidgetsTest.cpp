@@ -1245,7 +1245,7 @@ TEST_F(HudWidgets, QelPlayerBarsShowLivesKillsAndTheBikesShieldAndHull) {
 	game.NewGameModeObject();
 	auto* sp = dynamic_cast<zoxGameModeSP*>(game.GetGameModeObject());
 	ASSERT_NE(sp, nullptr);
-	sp->m_iLives = 3;
+	sp->m_dwLives = 3;
 	zoxGame::Session().intermission.kills = 7;
 	bike->m_fShield = 64.0f;
 	bike->m_fHull = 0.0f;
@@ -1703,7 +1703,7 @@ protected:
 		auto* sp = static_cast<zoxGameModeSP*>(game.GetGameModeObject());
 		sp->m_fCountdown = world.countdown;
 		sp->m_fTemperature = 30.0f;
-		sp->m_iLives = 2;
+		sp->m_dwLives = 2;
 	}
 	// What the play loop does once the save is read.
 	void BuildHud() { game.GetGameStateObject()->PostLoad(); }
@@ -2076,6 +2076,8 @@ TEST_F(HudWidgets, TheSinglePlayerModeAddsItsClockThermometerTrackersAndBossBars
 		{&Is<zoxMorvaneHudTriggerMsg>, -1, "level messages"},
 		{&Is<zoxMorvaneHudDigitalClock>, -1, "clock"},
 		{&Is<zoxMorvaneHudThermo>, -1, "thermometer"},
+		{&Is<zoxMorvaneHudSimpleStatus<unsigned int>>, 7, "lives"},
+		{&Is<zoxMorvaneHudSimpleStatus<unsigned int>>, 7, "gold"},
 		{&Is<zoxMorvaneHudNMETracker>, -1, "enemy brackets"},
 		{&Is<zoxMorvaneHudDefendObjTracker>, -1, "defend gauge"},
 		{&Is<zoxMorvaneHudQelBossBar>, 24, "boss bar 0"},
@@ -2090,6 +2092,21 @@ TEST_F(HudWidgets, TheSinglePlayerModeAddsItsClockThermometerTrackersAndBossBars
 	EXPECT_EQ(clock->m_x, 448.0f);
 	EXPECT_EQ(clock->m_color, zoxColor::red);
 	EXPECT_EQ(local->m_pTriggerMsg, widgets[0].Get());
+	const struct {
+		uint32_t row;
+		const char* label;
+		float y;
+		const unsigned int* value;
+	} counts[] = {{3, "$LIVES", 32.0f, &sp->m_dwLives}, {4, "$GOLD", 40.0f, &sp->m_dwGold}};
+	for (const auto& count : counts) {
+		auto* status = dynamic_cast<zoxMorvaneHudSimpleStatus<unsigned int>*>(widgets[count.row].Get());
+		ASSERT_NE(status, nullptr) << count.label;
+		EXPECT_STREQ(status->m_label.c_str(), count.label);
+		EXPECT_EQ(status->m_pValue, count.value) << count.label;
+		EXPECT_EQ(status->m_x, 32.0f) << count.label;
+		EXPECT_EQ(status->m_y, count.y) << count.label;
+		EXPECT_EQ(status->m_valueOffset, 48.0f) << count.label;
+	}
 	auto* first = zoxHudWidget::GetValid<zoxMorvaneHudQelBossBar>(local->m_bossBar);
 	auto* second = zoxHudWidget::GetValid<zoxMorvaneHudQelBossBar>(local->m_bossBar2);
 	ASSERT_NE(first, nullptr);

@@ -947,13 +947,13 @@ TEST_F(PuppetTest, TheDeathCameraOrbitsBehindAndAboveTheBike) {
 	player->m_cmd = zoxPlayerCmd();
 }
 
-// The single-player rules bring a bike that asked back to the level's start,
+// The single-player rules' tick brings a bike that asked back to the level's start,
 // alive, with its controls locked for 15 ticks.
 TEST_F(PuppetTest, TheSinglePlayerRulesRespawnABikeThatAsked) {
 	Ride();
 	zoxGameModeSP* rules = static_cast<zoxGameModeSP*>(game.GetGameModeObject());
 	ASSERT_TRUE(rules->InstanceOf(zoxGameModeSP::info));
-	rules->m_iLives = 3;
+	rules->m_dwLives = 3;
 	zoxHud::viewHud_s& view = zoxGame::cHud->GetViewHud(0);
 	bike->m_vOrigin = PUPPET_START + zoxVec3(300.0f, 0.0f, 0.0f);
 	bike->Kill(nullptr);
@@ -963,14 +963,14 @@ TEST_F(PuppetTest, TheSinglePlayerRulesRespawnABikeThatAsked) {
 	Hold({FORWARD});
 	Tick();
 	ASSERT_EQ(bike->m_deathState, zoxPuppet::DEATH_RESPAWN);
-	rules->CheckRespawn(0);
+	rules->Tick();
 	EXPECT_EQ(bike->m_deathState, zoxPuppet::DEATH_ALIVE);
 	EXPECT_EQ(bike->m_stateFlags, zoxPuppet::STATE_CONTROLS_LOCKED | zoxPuppet::STATE_REBORN);
 	EXPECT_EQ(bike->m_dwFlags & zoxActor::FLAG_HIDDEN, 0u);
 	EXPECT_EQ(bike->m_vOrigin, PUPPET_START);
 	EXPECT_EQ(bike->m_fHull, 128.0f);
 	EXPECT_FALSE(view.m_bPlayerDied);
-	EXPECT_EQ(rules->m_iLives, 2);
+	EXPECT_EQ(rules->m_dwLives, 2u);
 	int firstThrust = 0;
 	for (int tick = 1; tick <= 20 && firstThrust == 0; ++tick) {
 		Tick();
@@ -990,6 +990,10 @@ TEST_F(PuppetTest, InPlayAKilledBikeExplodesAndAKeyAfterItsWaitRespawnsItOnTheSt
 	bike = player->m_pActor;
 	ASSERT_TRUE(bike.IsValid()) << "the play loop gave the local player a bike";
 	ASSERT_EQ(bike->m_vOrigin, PUPPET_START);
+	// A spare life: the death costs it and the bike comes back.
+	auto* rules = static_cast<zoxGameModeSP*>(game.GetGameModeObject());
+	ASSERT_TRUE(rules->InstanceOf(zoxGameModeSP::info));
+	rules->m_dwLives = 1;
 	bike->m_vOrigin = PUPPET_START + zoxVec3(200.0f, 0.0f, 0.0f);
 	for (int tick = 0; tick < 20; ++tick) {
 		game.Tick();
@@ -1041,6 +1045,7 @@ TEST_F(PuppetTest, InPlayAKilledBikeExplodesAndAKeyAfterItsWaitRespawnsItOnTheSt
 	EXPECT_EQ(bike->m_stateFlags & zoxPuppet::STATE_DEAD, 0u);
 	EXPECT_EQ(bike->m_dwFlags & zoxActor::FLAG_HIDDEN, 0u);
 	EXPECT_FALSE(zoxGame::cHud->GetViewHud(0).m_bPlayerDied);
+	EXPECT_EQ(rules->m_dwLives, 0u);
 	zoxGame::Session().commands[0] = zoxPlayerCmd();
 }
 
