@@ -839,4 +839,42 @@ TEST_F(ThinkTest, TheLeadFollowsTheTargetsThrustForTheShotsFlightTime) {
 	}
 }
 
+// Saved form --------------------------------------------------------------------------------
+
+// A mode name's chunk without its zero is read as no mode, and the timers
+// after it still come from their own chunks.
+TEST_F(ThinkTest, AModeNameWithoutItsZeroIsReadOnlyWithinItsChunk) {
+	zoxMorvaneAIBrain saved;
+	saved.m_fTargetDistance = 123.0f;
+	saved.m_fAlertTime = 45.0f;
+	saved.m_fCloakTime = 6.0f;
+	zoxArchive written;
+	written.Init();
+	saved.Serialize(written);
+	written.m_nCurrentBlock = -1;
+	// The same chunks with the (empty) mode name replaced by eight letters.
+	zoxArchive damaged;
+	damaged.Init();
+	bool replaced = false;
+	for (int32_t i = 0; i < written.GetBlockCount(); ++i) {
+		int size = 0;
+		const unsigned char* chunk = written.NextChunk(&size);
+		const bool name = !replaced && size == 8 && chunk[0] == 0 && i > 4;
+		if (name) {
+			damaged.AddChunk(reinterpret_cast<const unsigned char*>("MODE_Xyz"), 8);
+			replaced = true;
+		} else {
+			damaged.AddChunk(chunk, size);
+		}
+	}
+	ASSERT_TRUE(replaced);
+	damaged.m_nCurrentBlock = -1;
+	zoxMorvaneAIBrain read;
+	read.Deserialize(damaged);
+	EXPECT_FALSE(read.HasMode());
+	EXPECT_EQ(read.m_fTargetDistance, 123.0f);
+	EXPECT_EQ(read.m_fAlertTime, 45.0f);
+	EXPECT_EQ(read.m_fCloakTime, 6.0f);
+}
+
 }
