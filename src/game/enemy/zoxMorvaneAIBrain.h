@@ -244,6 +244,8 @@ public:
 	// The game tick of HasClearLOS's last warning (not saved).
 	int32_t m_iLOSWarningTick = LOS_NEVER_WARNED;
 	static constexpr int32_t LOS_NEVER_WARNED = INT32_MIN;
+	// Rays cast by HasClearLOS since the program started, for the benchmarks.
+	static uint64_t s_losTraces;
 };
 
 // The brain of the zaderezazi, the boss whose shot-down missiles drop

@@ -88,12 +88,13 @@ uint32_t BrainPrefer(uint32_t preferred, uint32_t blocked, uint32_t other, uint3
 	return (controlFlags & blocked) ? other : preferred;
 }
 
+// Bikes are the usual targets: their own class record answers at once.
 bool BrainIsBike(const zoxGameObject* object) {
-	return object && object->InstanceOf(&zoxPuppet::info);
+	return object && (object->GetInfo() == &zoxPuppet::info || object->InstanceOf(&zoxPuppet::info));
 }
 
 bool BrainIsMorvaneObject(const zoxGameObject* object) {
-	return object && object->InstanceOf(&zoxMorvaneObject::info);
+	return object && (object->GetInfo() == &zoxPuppet::info || object->InstanceOf(&zoxMorvaneObject::info));
 }
 
 zoxMorvaneLevel* BrainLevel() {
@@ -121,6 +122,11 @@ float BrainDistance(const zoxVec3& a, const zoxVec3& b) {
 	return std::sqrt((a - b).UnitSq());
 }
 
+// Straight-line distance plus the sound distance between the rooms.
+float BrainHeardDistance(const zoxMorvaneLevel* level, const zoxMorvaneObject& from, const zoxMorvaneObject& to) {
+	return BrainDistance(from.m_vOrigin, to.m_vOrigin) + BrainSoundDistance(level, from.m_dwGroup, to.m_dwGroup);
+}
+
 // The bike of player slot p when the player is in the game with one.
 zoxPuppet* BrainBikeInGame(int32_t p) {
 	zoxPlayer* player = zoxGame::cLocal ? zoxGame::cLocal->GetPlayer(p) : nullptr;
@@ -131,6 +137,8 @@ zoxPuppet* BrainBikeInGame(int32_t p) {
 }
 
 }
+
+uint64_t zoxMorvaneAIBrain::s_losTraces = 0;
 
 // Perception --------------------------------------------------------------------------
 
@@ -172,9 +180,9 @@ void zoxMorvaneAIBrain::Think(bool bForce, bool bAwarenessOnly) {
 	const auto wake = [&] {
 		for (int32_t p = 0; p < MAX_PLAYERS; ++p) {
 			const zoxPuppet* bike = BrainBikeInGame(p);
-			if (bike && info.aiThinkRange >= GetDistanceToTarget(bike)) {
+			if (bike && info.aiThinkRange >= BrainHeardDistance(level, *owner, *bike)) {
 				m_flags |= FLAG_AWAKE;
-				break;
+				return;
 			}
 		}
 		if (VisibleToViewer()) {
@@ -226,7 +234,7 @@ void zoxMorvaneAIBrain::Think(bool bForce, bool bAwarenessOnly) {
 		owner->SetTarget(nullptr);
 		return;
 	}
-	m_fTargetDistance = GetDistanceToTarget(target);
+	m_fTargetDistance = BrainHeardDistance(level, *owner, *target);
 	if (m_fTargetDistance > info.aiThinkRange && m_fAlertTime == 0.0f) {
 		return;
 	}
@@ -423,9 +431,11 @@ bool zoxMorvaneAIBrain::HasClearLOS(const zoxVec3& position) {
 		return false;
 	}
 	zoxMorvaneRayCast ray;
+	s_losTraces += 1;
 	ray.hitPoint = position;
 	ray.group = owner->m_dwGroup;
-	ray.Trace(owner->m_vOrigin, position, owner->m_dwGroup, owner, zoxMorvaneRayCast::FLAG_SCENERY_ONLY, nullptr);
+	ray.TraceIn(*level, owner->m_vOrigin, position, owner->m_dwGroup, owner, zoxMorvaneRayCast::FLAG_SCENERY_ONLY,
+		nullptr);
 	const zoxMorvaneObject* defended = level->m_pDefendBGObject.Get();
 	const bool clear = !ray.hitNode && (!ray.hitObject || (defended && ray.hitObject == defended));
 	if (!clear) {
@@ -481,7 +491,7 @@ float zoxMorvaneAIBrain::GetDistanceToTarget(const zoxMorvaneObject* object) con
 	if (!owner || !object) {
 		return targetData_s::NOTHING_FOUND;
 	}
-	return BrainDistance(owner->m_vOrigin, object->m_vOrigin) + BrainSoundDistance(BrainLevel(), owner->m_dwGroup, object->m_dwGroup);
+	return BrainHeardDistance(BrainLevel(), *owner, *object);
 }
 
 void zoxMorvaneAIBrain::GetDistanceToNearestTarget() {
