@@ -6,6 +6,8 @@
 
 #include "core/zoxArchive.h"
 #include "core/zoxCvar.h"
+#include "game/effects/particles/zoxParticle.h"
+#include "game/effects/particles/zoxParticleManager.h"
 #include "game/effects/zoxMorvaneSFXLocal.h"
 #include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/framework/zoxEnemyInfoDefinition.h"
@@ -706,6 +708,64 @@ TEST_F(ThinkTest, TheSearchFindsTheNearestVisiblePlayerWithinRangeOrTheObjectToD
 			EXPECT_EQ(brain.m_targetData.object.Get(), expected);
 		}
 		EXPECT_EQ(brain.m_targetData.origin, enemy->m_vOrigin);
+		TearDown();
+		SetUp();
+	}
+}
+
+// A mine is a particle of a weapon of class 1 with a body that shots meet.
+TEST_F(ThinkTest, TheMineSearchTakesTheNearestMineInSightAndNeverAPlayerLeftFromTheSearchBefore) {
+	const std::string path = "particles/thinkmine.prt";
+	const std::string text = "fx [ 1 ] = { typeID = 931\n{ probability = 100 instances = 1 frames = 3600 "
+							 "velocity = 0 }\n}\n";
+	ASSERT_TRUE(harness.WriteFile(path, Bytes(text)));
+	secondaryWeaponInfo_s mine;
+	mine.weaponClass = 1;
+	secondaryWeaponInfo_s missile;
+	const struct {
+		const char* name;
+		uint32_t kinds;
+		zoxVec3 mineAt;
+		const secondaryWeaponInfo_s* weapon;
+		bool removed;
+		bool bike;  // a bike beyond the think range, nearer than the mine
+		bool found;
+	} cases[] = {
+		{"a mine in sight", targetData_s::KIND_MINE, {900, 512, 256}, &mine, false, false, true},
+		{"a mine in a room out of sight", targetData_s::KIND_MINE, {1500, 512, 256}, &mine, false, false, false},
+		{"a missile is no mine", targetData_s::KIND_MINE, {900, 512, 256}, &missile, false, false, false},
+		{"a mine going away", targetData_s::KIND_MINE, {900, 512, 256}, &mine, true, false, false},
+		{"players first: one out of range, then the mine", targetData_s::KIND_PLAYER | targetData_s::KIND_MINE,
+			{900, 512, 256}, &mine, false, true, true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		Info().aiThinkRange = 200.0f;
+		zoxMorvaneEnemy* enemy = Place({300, 512, 256}, EAST);
+		zoxPuppet* bike = c.bike ? Ride(other, {600, 512, 256}, EAST) : nullptr;
+		zoxRefCountPtr<zoxMorvaneObject> body(new zoxMorvaneObject());
+		body->m_vOrigin = c.mineAt;
+		zoxRefCountPtr<zoxParticle> particle(zoxGame::cParticleManager->SpawnParticle(zoxStr(path.c_str()), nullptr,
+			zoxVec3(), c.mineAt, zoxQuat(0, 0, 0, 1), static_cast<uint16_t>(GroupAt(c.mineAt)), nullptr, -1, 0,
+			zoxColor::white, PRT_NETSPAWN_NEVER));
+		ASSERT_TRUE(particle.IsValid());
+		particle->m_pSecondaryWeapon = c.weapon;
+		particle->m_shootable = body;
+		if (c.removed) {
+			particle->Remove();
+		}
+		zoxMorvaneAIBrain& brain = *enemy->m_pBrain;
+		brain.m_targetData.searchKinds = c.kinds;
+		brain.GetDistanceToNearestTarget();
+		EXPECT_EQ(brain.m_targetData.foundKind, c.found ? targetData_s::KIND_MINE : 0u);
+		EXPECT_EQ(brain.m_targetData.object.Get(), c.found ? body.Get() : nullptr);
+		EXPECT_TRUE(bike == nullptr || brain.m_targetData.object.Get() != bike) << "a bike is never a mine";
+		particle->m_shootable = nullptr;
+		if (!c.removed) {
+			particle->Remove();
+		}
+		particle = nullptr;
+		body->Remove();
 		TearDown();
 		SetUp();
 	}
