@@ -336,6 +336,33 @@ TEST_F(ThinkTest, ATargetThatIsGoneIsDroppedAndOneOutOfRangeIsLeftUnjudged) {
 	}
 }
 
+TEST_F(ThinkTest, AFollowerTakesItsLivingLeadersTargetAndLetsADeadLeaderGo) {
+	const struct {
+		const char* name;
+		bool leaderAlive;
+		bool awarenessOnly;
+	} cases[] = {
+		{"a living leader, full think", true, false},
+		{"a living leader, awareness only", true, true},
+		{"a dead leader", false, false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		zoxMorvaneEnemy* leader = Place({300, 300, 256}, EAST, 1);
+		zoxMorvaneEnemy* follower = Place({300, 700, 256}, EAST, 2);
+		zoxPuppet* bike = Ride(other, {800, 512, 256}, WEST);
+		follower->m_pLeader = leader;
+		leader->SetTarget(bike);
+		leader->m_bAlive = c.leaderAlive;
+		follower->m_pBrain->Think(true, c.awarenessOnly);
+		EXPECT_EQ(follower->GetTarget() == bike, c.leaderAlive);
+		EXPECT_EQ(follower->m_pLeader.Get() == leader, c.leaderAlive);
+		follower->m_pLeader = nullptr;
+		TearDown();
+		SetUp();
+	}
+}
+
 TEST_F(ThinkTest, TheObjectToDefendIsClearSightWhereOtherSceneryBlocks) {
 	const zoxVec3 from(200, 512, 256);
 	const struct {
