@@ -2,12 +2,12 @@
 // facing one of two bikes and holding it as its target, think in full
 // (forced) once per pass. Against it the reference makes the same line of
 // sight rays alone, one per enemy from the enemy to its bike, as the think
-// casts them. The two run in turn within each iteration, so that a load on
-// the machine weighs on both alike, and the think may take at most 1.5
-// times the reference. The think, its reference and the awareness-only
-// think, which casts no ray at all, allocate nothing. Any of these failing
-// is reported as an error. Argument 1 of the full think also checks friendly
-// fire (measured, not held to the ratio).
+// casts them. The two run in turn within each iteration, and the think's
+// fastest pass may take at most 1.5 times the reference's fastest. The
+// think, its reference and the awareness-only think, which casts no ray at
+// all, allocate nothing. Any of these failing is reported as an error.
+// Argument 1 of the full think also checks friendly fire (measured, not
+// held to the ratio).
 #include "BenchHelpers.h"
 
 #include "game/enemy/zoxMorvaneAIBrain.h"
@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <memory>
 #include <random>
 #include <string>
@@ -204,14 +203,15 @@ void BM_AIBrainThinkForced(benchmark::State& state) {
 		state.SkipWithError("an enemy did not wake");
 		return;
 	}
-	// The ratio of each iteration's two passes, the median taken: a burst of
-	// load on the machine spoils a few iterations, not the answer.
-	std::vector<double> ratios;
-	ratios.reserve(static_cast<size_t>(state.max_iterations));
+	// The ratio held to is that of each side's fastest pass: what a pass
+	// costs when nothing else on the machine gets in its way, which a load
+	// on the other processors (a parallel test run) does not move.
 	const uint64_t tracesBefore = zoxMorvaneAIBrain::s_losTraces;
 	const int64_t begun = zoxBenchAllocationsBegin();
 	double seconds = 0.0;
 	double referenceSeconds = 0.0;
+	double fastest = 1e30;
+	double fastestReference = 1e30;
 	for (auto _ : state) {
 		const double start = ThreadSeconds();
 		ReferencePass(fixture);
@@ -220,9 +220,8 @@ void BM_AIBrainThinkForced(benchmark::State& state) {
 		const double end = ThreadSeconds();
 		seconds += end - between;
 		referenceSeconds += between - start;
-		if (between > start) {
-			ratios.push_back((end - between) / (between - start));
-		}
+		fastest = std::min(fastest, end - between);
+		fastestReference = std::min(fastestReference, between - start);
 	}
 	const int64_t allocations = zoxBenchAllocationsEnd();
 	const double passes = static_cast<double>(state.iterations());
@@ -241,12 +240,11 @@ void BM_AIBrainThinkForced(benchmark::State& state) {
 		state.SkipWithError("the think did not cast one ray per enemy");
 		return;
 	}
-	if (ratios.empty()) {
+	if (!(fastestReference > 0.0)) {
 		state.SkipWithError("the passes were too short to time");
 		return;
 	}
-	std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
-	const double ratio = ratios[ratios.size() / 2];
+	const double ratio = fastest / fastestReference;
 	state.counters["us/pass"] = seconds * 1e6;
 	state.counters["reference_us/pass"] = referenceSeconds * 1e6;
 	state.counters["x_reference"] = ratio;
@@ -289,7 +287,7 @@ void BM_AIBrainThinkAwarenessOnly(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AIBrainReferenceTraces);
-// Long enough for the median of the ratios to settle, however briefly the
+// Long enough for each side's fastest pass to be found, however briefly the
 // other benchmarks are asked to run.
 BENCHMARK(BM_AIBrainThinkForced)->Arg(0)->Arg(1)->MinTime(0.3);
 BENCHMARK(BM_AIBrainThinkAwarenessOnly);
