@@ -117,6 +117,11 @@ void zoxMorvaneAIBrain::Deserialize(zoxArchive& archive) {
 	archive.NextValue(ownerId);
 	m_pPathNode >>= archive;
 	const char* mode = archive.NextString();
+	if (!mode) {
+		// A name without its zero is no name: its chunk is passed over, so
+		// the timers after it are read from their own chunks.
+		archive.NextChunk(nullptr);
+	}
 	SetMode(zoxStr(mode ? mode : ""));
 	float* const timers[] = {&m_fTargetDistance, &m_fAlertTime, &m_fCloakTime, &m_fThinkTime, &m_fAvoidTime,
 		&m_fPrimaryFireTime, &m_fSecondaryFireTime, &m_fRestrictTime, &m_fMineDistance};

@@ -25,9 +25,23 @@
   back as SetMode would find it. The target-search and aiming records have
   archive forms of their own but are not part of the brain's save.
 
-  Perception, dodging, target search and the aiming and firing of turret
-  guns belong to the brains that fly the enemies and are not in this base
-  yet; ReactToMine is, because the mines report to every brain.
+  The services every brain leans on (zoxMorvaneAIBrainThink.cpp):
+  - Think: waking (a player within ai.thinkRange by distance plus the
+    level's sound distance, the owner's room in the viewer's sight, or the
+    alert timer), then, on a full think every ai.thinkTime ticks, whether
+    the target is seen, heard, looking back or covered by a friendly enemy.
+    The awareness-only form sets only the awake bit and casts no ray.
+  - AvoidCheck, at the start of every full think: dodging a homing
+    missile, a reported mine and the target player's fire.
+  - Line of sight (a ray that meets no wall and no scenery other than the
+    level's object to defend) and straight-line reachability (the level's
+    object move, tried and undone).
+  - The target search over players, path nodes and mines; DoScan, which
+    takes a player seen or heard in clear sight as the owner's target.
+  - Aiming: the yaw and pitch of a point in a frame, with the turn bits of
+    the enemy's command word at 3 degrees either way; the lead on a moving
+    target.
+  The aiming and firing of turret guns comes with the guns.
 
   Threads: game thread, inside the enemy's tick.
 */
@@ -40,8 +54,11 @@
 #include <cstdint>
 
 class zoxArchive;
+class zoxMatrix;
 class zoxMorvaneEnemy;
+class zoxMorvaneObject;
 class zoxStr;
+struct enemyInfo_s;
 struct primaryWeaponInfo_s;
 struct secondaryWeaponInfo_s;
 struct zoxMorvaneNode;
@@ -147,6 +164,58 @@ public:
 	// already reported.
 	void ReactToMine(const zoxGameObject* mine, float distanceSquared);
 
+	// Perception (zoxMorvaneAIBrainThink.cpp). A full think runs its
+	// perception every ai.thinkTime ticks unless forced; the dodges and the
+	// cloak run on every call. The awareness-only form casts no ray.
+	void Think(bool bForce, bool bAwarenessOnly);
+	// The alert timer runs, or the owner's room is seen from client player
+	// 0's bike's room or from the room of the level's camera in use.
+	bool VisibleToViewer() const;
+	// Dodges of a homing missile, a reported mine and the target's fire.
+	void AvoidCheck();
+	// Another active enemy, in a room at sound distance 0, nearer than the
+	// target, lies on the owner's line of fire.
+	bool CheckFriendlyFire();
+
+	// Line of sight from the owner: no wall and no scenery but the level's
+	// object to defend in between. A ray that ends outside the owner's room
+	// while it reports that room warns (once a second per enemy at most)
+	// and answers false.
+	bool HasClearLOS(const zoxVec3& position);
+	// The owner could move straight to position with that radius: the
+	// level's object move is tried and undone. The flag changes nothing.
+	bool HasClearAccessibleLOS(const zoxVec3& position, float radius, bool unused);
+
+	// Straight-line distance plus the level's sound distance between the rooms.
+	float GetDistanceToTarget(const zoxMorvaneObject* object) const;
+	// The search m_targetData.searchKinds asks for: players first (found
+	// within ai.thinkRange), then path nodes, then mines.
+	void GetDistanceToNearestTarget();
+	void GetNearestPlayerTargetInAnyGroup();
+	void GetNearestPathNodeTarget();
+	void GetNearestMineTarget();
+	// A player found within ai.thinkRange that is in the view cone, or
+	// heard within ai.hearRange, and in clear sight becomes the target.
+	void DoScan();
+	// The owner's definition: its ai flag word and the ai values after it;
+	// null without an owner.
+	const enemyInfo_s* GetOwnerBehavior() const;
+	uint32_t GetOwnerBehaviorFlags() const;
+
+	// m_aimData for point seen from from in the frame of m (a world-to-local
+	// matrix); a point at from gives 0, 0 and no turn bits.
+	void AimAtPosition(const zoxMatrix& m, const zoxVec3& point, const zoxVec3& from);
+	void AimAtPosition(const zoxMatrix& m, const zoxVec3& point);
+	void AimAtTarget(const zoxMorvaneObject* target);
+	// Where to aim at target's point for a shot of that speed from from,
+	// leading by the target's thrust; the point itself when anticipate is
+	// 0 or the speed is not above 0.
+	zoxVec3 LookAheadPosition(float anticipate, const zoxMorvaneObject* target, const zoxVec3& point,
+		const zoxVec3& from, float speed) const;
+	zoxVec3 LookAheadPosition(float anticipate, const zoxMorvaneObject* target, const zoxVec3& point,
+		float speed) const;
+	zoxVec3 LookAhead(float anticipate, const zoxMorvaneObject* target, float speed) const;
+
 	void SetOwner(zoxMorvaneEnemy* owner);
 	zoxMorvaneEnemy* Owner() const { return m_pOwner.Get(); }
 
@@ -179,6 +248,12 @@ public:
 	float m_fTurnPitch = 0.0f;
 	const primaryWeaponInfo_s* m_pSeenPrimary = nullptr;
 	const secondaryWeaponInfo_s* m_pSeenSecondary = nullptr;
+
+	// The game tick of HasClearLOS's last warning (not saved).
+	int32_t m_iLOSWarningTick = LOS_NEVER_WARNED;
+	static constexpr int32_t LOS_NEVER_WARNED = INT32_MIN;
+	// Rays cast by HasClearLOS since the program started, for the benchmarks.
+	static uint64_t s_losTraces;
 };
 
 // The brain of the zaderezazi, the boss whose shot-down missiles drop

@@ -22,7 +22,8 @@ enum soundRef_e : int32_t {
 	SOUND_PICKUP_APPEAR = 60,        // a pickup appears
 	SOUND_CHECKPOINT = 61,           // a restart point became the current one
 	SOUND_SECRET = 64,               // a secret was found
-	SOUND_STEALTH_OVER = 73,         // a bike's stealth ran out
+	SOUND_STEALTH_OVER = 73,         // a bike's stealth ran out; an enemy's cloak goes off
+	SOUND_CLOAK_ON = 74,             // an enemy's cloak comes on
 	SOUND_SUBMERGE = 75,             // a bike dives into water
 	SOUND_EMERGE = 76,               // a bike leaves the water
 	SOUND_TELEPORT = 81,             // an object leaves through a teleporter
@@ -54,6 +55,7 @@ inline constexpr soundRef_s soundRefs[] = {
 	{SOUND_CHECKPOINT, "SOUND_CHECKPOINT"},
 	{SOUND_SECRET, "SOUND_SECRET"},
 	{SOUND_STEALTH_OVER, "SOUND_STEALTH_OVER"},
+	{SOUND_CLOAK_ON, "SOUND_CLOAK_ON"},
 	{SOUND_SUBMERGE, "SOUND_SUBMERGE"},
 	{SOUND_EMERGE, "SOUND_EMERGE"},
 	{SOUND_TELEPORT, "SOUND_TELEPORT"},
