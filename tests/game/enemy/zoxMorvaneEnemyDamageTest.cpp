@@ -29,6 +29,7 @@
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
 #include "support/RecordingAchievements.h"
+#include "support/RecordingAudioDevice.h"
 #include "support/WeaponTexts.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,7 @@ constexpr int32_t COUNTED = 912;    // statID 40, galleryID 7
 constexpr int32_t PROVOKED = 913;   // ai.bAttackProvoke
 constexpr int32_t ARMED = 914;      // its own weapons, power level 1
 constexpr int32_t SCATTERER = 915;  // randomizes its secondary's fire position
+constexpr int32_t BOSS = 916;       // bVictoryVoice
 constexpr int32_t STAT_ID = 40;
 constexpr int32_t GALLERY_ID = 7;
 
@@ -145,6 +147,7 @@ protected:
 			info.altFirePositionDefRight = FIRE_LIST;
 			info.powerLevel = 1;
 		});
+		Define(BOSS, [](enemyInfo_s& info) { info.bVictoryVoice = true; });
 		Define(SCATTERER, [](enemyInfo_s& info) {
 			info.secondaryWeaponDef = "volley";
 			info.firePositionDef = FIRE_LIST;
@@ -402,6 +405,56 @@ TEST_F(EnemyDamageTest, AnUndyingEnemyTellsTheLevelOfTheFirstKillingBlowOnly) {
 		EXPECT_EQ(secret->var->value, blow == 1 ? 1 : 0) << "the modification fires once";
 	}
 	enemy->Remove();
+}
+
+struct calloutCase_s {
+	const char* name;
+	int32_t type;
+	bool randomCallouts;
+	float damage;
+	bool fromBike;
+	int32_t fewest;  // victory lines in 240 hits
+	int32_t most;
+};
+
+TEST_F(EnemyDamageTest, ARiderCallsOutAVictoryOverABossAlwaysAndOverOthersOnlyNowAndThenWhenAsked) {
+	ASSERT_TRUE(harness.WriteFile("sounds/biker/didi_VP.wav", {'R', 'I', 'F', 'F'}));
+	playerSkinInfo_s skin;
+	skin.voicePrefix = "didi";
+	playerSkinInfo_s* const ownSkin = Bike()->m_pSkin;
+	Bike()->m_pSkin = &skin;
+	RecordingAudioDevice device;
+	const calloutCase_s cases[] = {
+		{"a boss's killing blow", BOSS, false, 150.0f, true, 240, 240},
+		{"a boss hurt but living", BOSS, false, 50.0f, true, 0, 0},
+		{"a boss killed by no rider", BOSS, false, 150.0f, false, 0, 0},
+		{"a common enemy, call-outs off", PLAIN, false, 150.0f, true, 0, 0},
+		// One in twelve: 20 expected.
+		{"a common enemy, random call-outs", PLAIN, true, 150.0f, true, 5, 45},
+	};
+	zoxPlayer* rider = game.GetPlayer(0);
+	for (const calloutCase_s& c : cases) {
+		SCOPED_TRACE(c.name);
+		g_randomvictorycallouts.Force(c.randomCallouts ? "1" : "0");
+		device.plays.clear();
+		zoxMorvaneEnemy* enemy = Place(c.type);
+		for (int hit = 0; hit < 240; ++hit) {
+			rider->m_voice.Stop();
+			enemy->m_fShield = 100.0f;
+			enemy->OnDamage(c.fromBike ? static_cast<zoxMorvaneObject*>(Bike()) : enemy->m_pLeader.Get(), c.damage,
+				enemy->m_vOrigin, zoxVec3(), 0.0f);
+		}
+		int32_t lines = 0;
+		for (const RecordingAudioDevice::play_s& play : device.plays) {
+			lines += play.path == "sounds/biker/didi_VP.wav" ? 1 : 0;
+		}
+		EXPECT_GE(lines, c.fewest);
+		EXPECT_LE(lines, c.most);
+		enemy->Remove();
+	}
+	rider->m_voice.Stop();
+	g_randomvictorycallouts.Force("0");
+	Bike()->m_pSkin = ownSkin;
 }
 
 // Scatter hits ------------------------------------------------------------------------------
