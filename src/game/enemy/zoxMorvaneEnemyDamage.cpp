@@ -253,7 +253,12 @@ void zoxMorvaneEnemy::Kill() {
 					zoxMorvaneGame::CheckAllSkinsUnlocked();
 				}
 			}
-			profile->SetStat(zoxStr::Format("stat.bounty_%i", info.statID), 1);
+			// The profile keeps its statistics as text: a bounty already won is
+			// only read.
+			const char* bounty = zoxStr::Format("stat.bounty_%i", info.statID);
+			if (profile->GetIStat(bounty) != 1) {
+				profile->SetStat(bounty, 1);
+			}
 		}
 		if (info.galleryID >= 0) {
 			profile->IncStat(zoxStr::Format("stat.gallery.enemy_%i", info.galleryID), 1);
