@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "zoxLevelHarness.h"
+#include "zoxMXWriter.h"
 
 extern zoxCvar g_desiredlocalplayers;
 
@@ -73,6 +74,7 @@ constexpr int32_t PROVOKED = 913;   // ai.bAttackProvoke
 constexpr int32_t ARMED = 914;      // its own weapons, power level 1
 constexpr int32_t SCATTERER = 915;  // randomizes its secondary's fire position
 constexpr int32_t BOSS = 916;       // bVictoryVoice
+constexpr int32_t MUZZLED = 917;    // an MX model with one fire point; no fire-position list
 constexpr int32_t STAT_ID = 40;
 constexpr int32_t GALLERY_ID = 7;
 
@@ -148,6 +150,11 @@ protected:
 			info.powerLevel = 1;
 		});
 		Define(BOSS, [](enemyInfo_s& info) { info.bVictoryVoice = true; });
+		Define(MUZZLED, [](enemyInfo_s& info) {
+			info.model = "models/enemies/muzzle.mx";
+			info.primaryWeaponDef = "twin";
+			info.secondaryWeaponDef = "volley";
+		});
 		Define(SCATTERER, [](enemyInfo_s& info) {
 			info.secondaryWeaponDef = "volley";
 			info.firePositionDef = FIRE_LIST;
@@ -764,6 +771,47 @@ TEST_F(EnemyDamageTest, ASecondaryFiresFromEachFirePositionOrOneAtRandom) {
 	scatterer->FireSecondary();
 	ASSERT_EQ(zoxGame::cParticleManager->Record().size(), 1u);
 	EXPECT_EQ(zoxGame::cParticleManager->Record()[0].origin, scatterer->m_vOrigin);
+}
+
+TEST_F(EnemyDamageTest, WithoutAFirePositionListShotsLeaveFromTheModelsMuzzleTurnedWithTheEnemy) {
+	levelbuild::mxModel model;
+	levelbuild::mxList list;
+	levelbuild::mxSection section;
+	levelbuild::AddPanel(list, section, -30.0f, -30.0f, -20.0f, 60.0f, {200, 200, 200, 255});
+	list.sections.push_back(section);
+	model.groups.push_back({{list}});
+	model.effects = true;
+	levelbuild::mxFirePoint muzzle;
+	muzzle.position = {10.0f, 25.0f, 5.0f};
+	muzzle.direction = {0.0f, 0.0f, 1.0f};
+	muzzle.up = {0.0f, 1.0f, 0.0f};
+	model.firePoints.push_back(muzzle);
+	ASSERT_TRUE(harness.WriteFile("models/enemies/muzzle.mx", levelbuild::WriteMX(model)));
+	zoxMorvaneEnemy* enemy = Place(MUZZLED);
+	ASSERT_TRUE(enemy->m_pMXModel.IsValid());
+	enemy->m_pMXModel->OnRHIInit();
+	ASSERT_EQ(enemy->m_pMXModel->m_firePoints.Length(), 1u);
+	// Turned a quarter about up, so that the muzzle's frame is not the world's.
+	enemy->SetRotation(zoxVec3(1.0f, 0.0f, 0.0f).ToRotationFromUpVector(zoxVec3(0.0f, 0.0f, 1.0f)));
+	const mxFirePoint_s& point = enemy->m_pMXModel->m_firePoints[0];
+	const zoxVec3 origin = enemy->m_vOrigin + enemy->m_rotation.TransformVector(point.position);
+	zoxVec3 forward = enemy->m_rotation.TransformVector(point.direction);
+	forward = forward * (1.0f / std::sqrt(forward.UnitSq()));
+	zoxGame::cParticleManager->ClearRecord();
+	enemy->FirePrimary();
+	enemy->FireSecondary();
+	ASSERT_EQ(Spawned(), (std::vector<std::string>{"p/a1", "p/v1"}));
+	for (const particleSpawnRecord_s& spawn : zoxGame::cParticleManager->Record()) {
+		SCOPED_TRACE(spawn.name.c_str());
+		EXPECT_NEAR((spawn.origin - origin).UnitSq(), 0.0f, 1e-6f) << "at the muzzle";
+		const zoxVec3 heading = zoxVec3(0.0f, 1.0f, 0.0f) * spawn.rotation;
+		EXPECT_NEAR(heading.x, forward.x, 1e-4f);
+		EXPECT_NEAR(heading.y, forward.y, 1e-4f);
+		EXPECT_NEAR(heading.z, forward.z, 1e-4f);
+	}
+	EXPECT_NE(origin, enemy->m_vOrigin) << "a muzzle off the centre";
+	enemy->m_pMXModel = nullptr;
+	enemy->Remove();
 }
 
 // A rider's shot -----------------------------------------------------------------------------
