@@ -308,6 +308,6 @@ private:
 	// enemy's frame, when the model has one.
 	bool RandomFirePoint(zoxVec3& position, zoxQuat& rotation) const;
 	void SpawnShot(const zoxStr& particle, const zoxVec3& position, const zoxQuat& rotation, uint16_t flags);
-	// Pickup class: the class of the pickup definition, when it has one.
+	// The enemy carries a pickup whose definition makes that class.
 	bool CarriesPickupOf(const char* className) const;
 };
