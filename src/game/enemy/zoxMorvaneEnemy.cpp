@@ -1,6 +1,7 @@
 #include "game/enemy/zoxMorvaneEnemy.h"
 
 #include "core/zoxArchive.h"
+#include "core/zoxCvar.h"
 #include "core/zoxStatManager.h"
 #include "core/zoxTaggedMemory.h"
 #include "game/effects/particles/zoxParticleManager.h"
@@ -29,6 +30,9 @@
 #include <cstring>
 
 ZOX_IMPLEMENT_CLASS(zoxMorvaneEnemy, zoxMorvaneObject)
+
+zoxCvar g_randomvictorycallouts("g_randomvictorycallouts", CVF_BOOL | CVF_CONFIG, "0",
+	"Player makes random victory callouts when defeating common enemies");
 
 namespace {
 
@@ -344,11 +348,6 @@ void zoxMorvaneEnemy::Remove() {
 	zoxMorvaneObject::Remove();
 }
 
-void zoxMorvaneEnemy::Kill() {
-	ApplyTriggerMod();
-	Remove();
-}
-
 void zoxMorvaneEnemy::OnBeginLevel() {
 	if (!RemoveRequested()) {
 		if (m_pLeader.IsValid()) {
@@ -493,12 +492,6 @@ void zoxMorvaneEnemy::MissileIncoming(const zoxVec3& position) {
 	m_vThreatPosition = position;
 }
 
-void zoxMorvaneEnemy::SpawnGeneralAmmo() {
-	m_iAmmoDrops += 1;
-	m_vLastAmmoDrop = m_vOrigin;
-	m_dwLastAmmoGroup = m_dwGroup;
-}
-
 // Tick ----------------------------------------------------------------------------------
 
 void zoxMorvaneEnemy::Tick() {
@@ -639,6 +632,7 @@ void zoxMorvaneEnemy::ActiveTick() {
 	} else if (m_pMXModel.IsValid()) {
 		m_pMXModel->Update(this);
 	}
+	DoDamagedEffects();
 }
 
 // Collision and drawing -----------------------------------------------------------------
@@ -776,7 +770,7 @@ void zoxMorvaneEnemy::Serialize(zoxArchive& archive) {
 	const float turn[2] = {m_fTurnYawSpeed, m_fTurnPitchSpeed};
 	archive.AddValue(turn);
 	archive.AddValue(m_vThreatPosition);
-	archive.AddValue(m_damageInfo);
+	archive <<= m_damageInfo;
 	archive.AddValue(m_animSeq);
 	archive.AddValue(m_fTauntTime);
 	archive.AddValue(static_cast<int32_t>(m_bUndying ? 1 : 0));
@@ -910,7 +904,7 @@ void zoxMorvaneEnemy::Deserialize(zoxArchive& archive) {
 		m_fTurnPitchSpeed = turn[1];
 	}
 	archive.NextValue(m_vThreatPosition);
-	archive.NextValue(m_damageInfo);
+	m_damageInfo >>= archive;
 	int32_t seq = -1;
 	archive.NextValue(seq);
 	const int32_t last = m_pAnimSeqs ? static_cast<int32_t>(m_pAnimSeqs->Length()) - 1 : -1;

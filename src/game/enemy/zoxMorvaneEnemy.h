@@ -29,12 +29,24 @@
   active tick: the first taunt 300 ticks after it spawns, then one every
   600; being enabled taunts at once and restarts the 600.
 
-  Not here yet, in least form behind the interface they will keep: the guns
-  (zoxMorvaneEnemyGun.h) turn but no brain aims or fires them; damage and death only
-  apply the trigger modification and remove the enemy (Kill), the drops
-  count the general ammunition dropped and where (SpawnGeneralAmmo), and no
-  damaged smoke is shown; the enemy file that creates and spawns enemies in
-  a level is read elsewhere.
+  Combat (zoxMorvaneEnemyDamage.cpp): damage lowers the health (the
+  object's shield) of an active, visible, vulnerable enemy and is recorded
+  for the brains' death modes; death itself is the brains' to decide: they
+  move the enemy on to state 4, whose tick calls Kill. Kill explodes, drops
+  what the enemy carried (a crystal only while the profile lacks it) and the
+  general ammunition when some player runs low, and counts the kill in the
+  profile, the achievements and the level's results. A scatter hit makes an
+  empty-handed enemy spit a shield pickup and an armed one drop its weapon
+  and hold its fire. A badly damaged enemy smokes. The brains fire the
+  enemy's own primary and secondary weapons through FirePrimary and the
+  FireSecondary family; the turret guns fire through the brain.
+
+  Setting: g_randomvictorycallouts (bool, "0"): a rider killing a common
+  enemy sometimes calls out a victory, as riders always do over enemies
+  whose definition asks for it.
+
+  The enemy file that creates and spawns enemies in a level is read
+  elsewhere.
 
   Saving: after the object's own part, the placement record, the MX model
   (path or "-"), the componented model (path or "-"), the timers and state,
@@ -59,8 +71,10 @@
 
 #include <cstdint>
 
+class zoxCvar;
 class zoxMorvaneComponent;
 class zoxMorvaneComponentedObject;
+class zoxMorvanePickup;
 class zoxParticle;
 struct animSeq_s;
 struct enemyInfo_s;
@@ -68,6 +82,19 @@ struct firePosition_s;
 struct primaryWeaponInfo_s;
 struct secondaryWeaponInfo_s;
 struct weaponCollisionInfo_s;
+
+// The last damage taken, which the brains' death modes read.
+struct damageInfo_s {
+	// Where the enemy was when it was hit.
+	zoxVec3 origin;
+	zoxVec3 direction;
+	zoxVec3 point;
+	float damage = 0.0f;
+	float force = 0.0f;
+};
+
+zoxArchive& operator<<=(zoxArchive& archive, const damageInfo_s& info);
+bool operator>>=(damageInfo_s& info, zoxArchive& archive);
 
 // Where and how one enemy of the level's enemy file is placed.
 struct enemyLevelInfo_s {
@@ -98,6 +125,8 @@ struct enemyLevelInfo_s {
 };
 
 zoxArchive& operator<<=(zoxArchive& archive, const enemyLevelInfo_s& info);
+// The random victory call-outs over common enemies.
+extern zoxCvar g_randomvictorycallouts;
 bool operator>>=(enemyLevelInfo_s& info, zoxArchive& archive);
 
 class zoxMorvaneEnemy : public zoxMorvaneObject {
@@ -122,6 +151,27 @@ public:
 	static constexpr float CLOAK_FADE_STEP = 1.0f / 60.0f;
 	static constexpr float STEALTH_FADE = 0.65f;
 	static constexpr int32_t MATERIALISE_PARTICLE = 70;
+	static constexpr int32_t DAMAGED_SMOKE_PARTICLE = 74;
+	// Smoke puffs every 2.75 ticks once the health is down to a quarter.
+	static constexpr float DAMAGED_SMOKE_INTERVAL = 2.75f;
+	static constexpr float DAMAGED_SMOKE_SPREAD = 0.4f;
+	// Brain alert after a bike's hit: ten seconds.
+	static constexpr float PROVOKED_ALERT_TICKS = 10.0f * SECOND_TICKS;
+	// A random call-out follows one kill in this many.
+	static constexpr uint32_t RANDOM_CALLOUT_ODDS = 12;
+	// A player below this much ammunition for its weapons gets the general drop.
+	static constexpr int32_t GENERAL_AMMO_LOW = 500;
+	static constexpr float DROP_SPEED = 10.0f;
+	// Spawn flags of the enemy's own shots.
+	static constexpr uint16_t PRIMARY_SHOT_FLAGS = 160;
+	static constexpr uint16_t SECONDARY_SHOT_FLAGS = 288;
+	// The gore cheat's death explosion.
+	static constexpr const char* GORE_EXPLOSION = "particles/explosion_player.particle";
+	static constexpr const char* SCATTER_DROP_CLASS = "zoxMorvaneShieldPickup";
+	static constexpr const char* WEAPON_DROP_CLASS = "zoxMorvanePrimaryWeaponPickup";
+	static constexpr const char* CRYSTAL_CLASS = "zoxMorvaneCrystalPickup";
+	static constexpr const char* SKIN_UNLOCKED_TEXT = "New skin unlocked!";
+	static constexpr int32_t SKIN_UNLOCKED_TIME = 480;
 
 	// Object flags of the enemy.
 	static constexpr uint32_t OBJFLAG_CLOAKED = 0x1;
@@ -142,6 +192,12 @@ public:
 	void OnEndLevel() override;
 	void InitTransientData() override;
 	bool CanDetonateMines() override { return true; }
+	// A hit: ignored unless active, visible and vulnerable, and from
+	// anything but itself or a member of its own formation. Non-finite and
+	// negative damage is refused.
+	void OnDamage(zoxMorvaneObject* source, float damage, const zoxVec3& point, const zoxVec3& direction,
+		float force) override;
+	void OnScatter() override;
 	float MaxShield() override;
 	float StealthDrawFactor() override;
 	void UpdateBoundingBox() override;
@@ -173,10 +229,24 @@ public:
 	// A homing projectile at position is aimed at the enemy: the brain's
 	// missile flag and the threat position, which its dodge reads.
 	void MissileIncoming(const zoxVec3& position);
-	// Least form of death: the trigger modification, then removal.
+	// Death: explosion, drops, statistics and removal.
 	void Kill();
-	// Least form of the general ammunition drop: counted, with where it fell.
+	// Smoke of a badly damaged enemy; the end of every active tick.
+	void DoDamagedEffects();
+	// The pickup of that number thrown out of the enemy (simulating side
+	// only); null when none was made.
+	zoxMorvanePickup* SpitOutPickup(int32_t pickup);
+	// One pickup of each general-ammunition kind when a player in the game
+	// runs low on the ammunition of its weapons.
 	void SpawnGeneralAmmo();
+	// The enemy's own weapons, fired by the brains. A secondary fires from
+	// each entry of the list (one random entry with the definition's
+	// randomize flag); without a list, from a random fire point of the
+	// model, else from the enemy's centre.
+	void FirePrimary();
+	void FireSecondary();
+	void FireAltSecondary(bool right);
+	void FireSecondary(const secondaryWeaponInfo_s* weapon, const zoxStaticArray<firePosition_s, 16>* positions);
 	const enemyInfo_s* EnemyInfo() const { return m_pEnemyInfo; }
 
 	enemyLevelInfo_s m_levelInfo;
@@ -212,9 +282,7 @@ public:
 	float m_fTurnYawSpeed = 0.0f;
 	float m_fTurnPitchSpeed = 0.0f;
 	zoxVec3 m_vThreatPosition;
-	// The last damage taken: amount and where it came from, until damage
-	// has a record of its own.
-	float m_damageInfo[4] = {};
+	damageInfo_s m_damageInfo;
 	const zoxStaticArray<animSeq_s, 16>* m_pAnimSeqs = nullptr;
 	int32_t m_animSeq = -1;
 	const zoxStaticArray<firePosition_s, 16>* m_pFirePositions = nullptr;
@@ -231,14 +299,15 @@ public:
 	zoxMorvaneAIBrain* m_pRetiredBrain = nullptr;
 	bool m_bBrainTicking = false;
 
-	// Least drops: how many general ammunition drops and the last one.
-	int32_t m_iAmmoDrops = 0;
-	zoxVec3 m_vLastAmmoDrop;
-	uint32_t m_dwLastAmmoGroup = 0;
-
 private:
 	void ActiveTick();
 	void ApplyTriggerMod();
 	void ReleaseModels();
 	void LoadModels();
+	// Where a shot leaves: a random muzzle of the MX model turned into the
+	// enemy's frame, when the model has one.
+	bool RandomFirePoint(zoxVec3& position, zoxQuat& rotation) const;
+	void SpawnShot(const zoxStr& particle, const zoxVec3& position, const zoxQuat& rotation, uint16_t flags);
+	// The enemy carries a pickup whose definition makes that class.
+	bool CarriesPickupOf(const char* className) const;
 };

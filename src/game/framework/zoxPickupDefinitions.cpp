@@ -42,6 +42,7 @@ void ReadPickupBlock(const zoxDict& block, pickupInfo_s& info) {
 	block.GetBool("bFilterFlag", info.bFilterFlag, false);
 	block.GetString("svCvar", info.svCvar);
 	block.GetInt("spawnIfHave", info.spawnIfHave, -1);
+	block.GetBool("bGeneralAmmo", info.bGeneralAmmo, false);
 }
 
 // The first pickup of the class, in bucket order, any of whose blocks

@@ -51,6 +51,7 @@ struct pickupInfo_s {
 	bool bFilterFlag = false;     // "bFilterFlag": flag chase only
 	zoxStr svCvar;                // "svCvar": not placed while that setting is false
 	int32_t spawnIfHave = 0;      // "spawnIfHave", default -1
+	bool bGeneralAmmo = false;    // "bGeneralAmmo": one of the drops of a player running low
 	// Every block of this number, as the manager read them.
 	const zoxArray<indexedDefEntry_s>* entries = nullptr;
 };

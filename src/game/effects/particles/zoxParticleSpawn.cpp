@@ -264,12 +264,16 @@ void zoxParticle::SetupWeapons() {
 					}
 				}
 			} else if (owner->InstanceOf(&zoxMorvaneEnemy::info)) {
+				// The weapon that fired this shot: the enemy notes the last
+				// one it or its guns fired (its alternate secondary, a gun's
+				// own), its own weapon when none fired yet.
 				const zoxMorvaneEnemy* enemy = static_cast<const zoxMorvaneEnemy*>(owner);
 				if (primaryFlag) {
-					m_pPrimaryWeapon = enemy->m_pPrimaryWeapon;
+					m_pPrimaryWeapon = enemy->m_pLastPrimary ? enemy->m_pLastPrimary : enemy->m_pPrimaryWeapon;
 				}
 				if (secondaryFlag) {
-					m_pSecondaryWeapon = enemy->m_pSecondaryWeapon;
+					m_pSecondaryWeapon =
+						enemy->m_pLastSecondary ? enemy->m_pLastSecondary : enemy->m_pSecondaryWeapon;
 				}
 			} else if (owner->InstanceOf(&zoxMorvaneSpotFX::info)) {
 				const zoxMorvaneSpotFX* spot = static_cast<const zoxMorvaneSpotFX*>(owner);

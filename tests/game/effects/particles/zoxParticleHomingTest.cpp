@@ -9,6 +9,8 @@
 #include "game/effects/particles/zoxParticleManager.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/enemy/zoxMorvaneEnemy.h"
+#include "game/entities/zoxMorvanePickup.h"
+#include "game/framework/zoxPickupDefinitions.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/player/zoxMorvaneIncomingBeepLocal.h"
 #include "game/player/zoxPlayer.h"
@@ -522,12 +524,41 @@ const shotDownCase_s shotDownCases[] = {
 	{"a zaderezazi's missile", true, 20.0f, 25.0f, false, 0.0f, true},
 };
 
+// The general ammunition a shot-down zaderezazi missile drops: the pickups in
+// play, each of which is taken out of the game once counted.
+struct drops_s {
+	int count = 0;
+	bool allAt = true;
+};
+
+drops_s TakeDrops(zoxGameInstance& game, const zoxVec3& at) {
+	drops_s drops;
+	zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+	for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+		zoxGameObject* object = node->Owner();
+		if (object->InstanceOf(&zoxMorvanePickup::info) && !object->RemoveRequested()) {
+			drops.count += 1;
+			drops.allAt = drops.allAt && static_cast<zoxMorvanePickup*>(object)->m_vOrigin == at;
+			object->Remove();
+		}
+	}
+	return drops;
+}
+
 TEST_F(Homing, AShotDownBodyEndsItsParticleAtItsNextLifeStep) {
 	ASSERT_EQ(s_loadError, "");
 	secondaryWeaponInfo_s missile;
 	missile.flags = SECONDARY_CAN_BE_SHOT;
+	// One general-ammunition kind, and a rider without ammunition to want it.
+	pickupInfo_s& cells = g_cPickupInfo.m_pickups.FindAdd(3901);
+	cells.className = "zoxMorvaneAmmoPickup";
+	cells.number = 3901;
+	cells.bGeneralAmmo = true;
+	zoxPlayer* rider = game.GetPlayer(5);
+	rider->m_bInGame = true;
 	for (const shotDownCase_s& c : shotDownCases) {
 		SCOPED_TRACE(c.label);
+		rider->m_pActor = Bike(WEST + zoxVec3(0, 600, 0), 5);
 		zoxMorvaneEnemy* shooter = Enemy(WEST + zoxVec3(0, -300, 0));
 		shooter->m_pSecondaryWeapon = &missile;
 		if (c.zaderezazi) {
@@ -545,13 +576,16 @@ TEST_F(Homing, AShotDownBodyEndsItsParticleAtItsNextLifeStep) {
 		// that is then the damage's source.
 		zoxMorvaneObject* source = c.ownSource ? Place<zoxMorvaneObject>(WEST) : shooter;
 		int drops = 0;
+		bool allAtBody = true;
 		// 97 chances in 256: enough tries to see a drop and a miss.
 		for (int attempt = 0; attempt < (c.zaderezazi ? 64 : 1); ++attempt) {
 			body->m_fHealth = c.health;
 			body->SetTarget(c.ownSource ? static_cast<zoxGameObject*>(source) : p);
 			p->m_life = 200.0f;
 			body->OnDamage(source, c.damage, WEST, zoxVec3(0, 1, 0), 0.0f);
-			drops = shooter->m_iAmmoDrops;
+			const drops_s taken = TakeDrops(game, body->m_vOrigin);
+			drops += taken.count;
+			allAtBody = allAtBody && taken.allAt;
 		}
 		EXPECT_EQ(body->m_fHealth, c.healthAfter);
 		EXPECT_EQ(p->m_life == 1.0f, c.downed);
@@ -559,7 +593,7 @@ TEST_F(Homing, AShotDownBodyEndsItsParticleAtItsNextLifeStep) {
 		if (c.zaderezazi) {
 			EXPECT_GT(drops, 8);
 			EXPECT_LT(drops, 48);
-			EXPECT_EQ(shooter->m_vLastAmmoDrop, body->m_vOrigin) << "dropped where the missile was";
+			EXPECT_TRUE(allAtBody) << "dropped where the missile was";
 			EXPECT_EQ(shooter->m_vOrigin, WEST + zoxVec3(0, -300, 0)) << "and put back";
 		} else {
 			EXPECT_EQ(drops, 0);
@@ -571,6 +605,9 @@ TEST_F(Homing, AShotDownBodyEndsItsParticleAtItsNextLifeStep) {
 		body->SetTarget(nullptr);
 		RemoveAll();
 	}
+	rider->m_bInGame = false;
+	rider->m_pActor = nullptr;
+	g_cPickupInfo.m_pickups.RemoveValue(3901);
 }
 
 // A body read back from a save keeps the health it was saved with; one
