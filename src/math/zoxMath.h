@@ -104,6 +104,9 @@ inline float ATanPositive(float y, float x) {
 float FastACos(float x);
 inline float ACos(float x) { return FastACos(x); }
 
+// One tick off a countdown, never below 0.
+inline float CountDown(float value) { return value - 1.0f > 0.0f ? value - 1.0f : 0.0f; }
+
 // Moves value towards target by step without passing it.
 inline float IncMax(float value, float step, float target) {
 	if (target > value) {

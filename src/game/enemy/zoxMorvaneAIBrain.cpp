@@ -7,6 +7,7 @@
 #include "game/framework/zoxSaveManager.h"
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "game/level/zoxMorvanePathNodes.h"
+#include "math/zoxQuat.h"
 
 #include <cmath>
 
@@ -34,6 +35,14 @@ zoxMorvaneAIBrain* zoxMorvaneAIBrain::CreateOfClass(const char* className) {
 bool zoxMorvaneAIBrain::ClassRegistersMode(const char* className, const char* mode) {
 	zoxUniquePtr<zoxMorvaneAIBrain> brain(CreateOfClass(className));
 	return brain.Get() != nullptr && brain->m_modes.First(mode ? mode : "").IsValid();
+}
+
+void zoxMorvaneAIBrain::ReadRotation(zoxArchive& archive, zoxQuat& rotation) {
+	zoxMorvaneObject::LoadRotation(archive, rotation);
+	if (!std::isfinite(rotation.x) || !std::isfinite(rotation.y) || !std::isfinite(rotation.z) ||
+		!std::isfinite(rotation.w)) {
+		rotation = zoxQuat();
+	}
 }
 
 void zoxMorvaneAIBrain::SetOwner(zoxMorvaneEnemy* owner) {

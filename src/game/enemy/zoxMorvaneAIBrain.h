@@ -56,6 +56,8 @@
 class zoxArchive;
 class zoxMatrix;
 class zoxMorvaneEnemy;
+class zoxMorvaneEnemyGun;
+class zoxQuat;
 class zoxMorvaneObject;
 class zoxStr;
 struct enemyInfo_s;
@@ -216,6 +218,13 @@ public:
 		float speed) const;
 	zoxVec3 LookAhead(float anticipate, const zoxMorvaneObject* target, float speed) const;
 
+	// Aims and fires the owner's turret guns at its living target
+	// (zoxMorvaneAIBrainGuns.cpp): each gun with fire positions, while the
+	// brain sees the target (a spline brain always), takes the angles to the
+	// led aim point; a burst gun sweeps through its burst, another fires on
+	// target within its range; shots spawn at the gun's muzzle.
+	void UpdateGuns();
+
 	void SetOwner(zoxMorvaneEnemy* owner);
 	zoxMorvaneEnemy* Owner() const { return m_pOwner.Get(); }
 
@@ -254,6 +263,14 @@ public:
 	static constexpr int32_t LOS_NEVER_WARNED = INT32_MIN;
 	// Rays cast by HasClearLOS since the program started, for the benchmarks.
 	static uint64_t s_losTraces;
+
+protected:
+	// A saved rotation; one that is not a number (outside data) is none.
+	static void ReadRotation(zoxArchive& archive, zoxQuat& rotation);
+
+private:
+	// One gun's angles and aim bits towards target; the brain's own aim is kept.
+	void AimGun(zoxMorvaneEnemyGun& gun, const zoxMorvaneObject& target);
 };
 
 // The brain of the zaderezazi, the boss whose shot-down missiles drop

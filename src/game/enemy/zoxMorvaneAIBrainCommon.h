@@ -82,11 +82,13 @@ public:
 	void SetModeStalk();
 	void SetModeFlock();
 
+protected:
+	// 900/71 plus a whole 0 to 11: the short combat and look-around timers.
+	static float ShortTimer();
+
 private:
 	void SelectMode(const char* name);
 	void DropOwnerTarget();
 	// The owner's "ai.scanTime" or "ai.idleTime" stretched by up to twice.
 	float StretchedTime(float base) const;
-	// 900/71 plus a whole 0 to 11.
-	static float ShortTimer();
 };

@@ -1,9 +1,3 @@
 #include "game/enemy/zoxMorvaneAIBrainKinds.h"
 
-ZOX_IMPLEMENT_CLASS(zoxMorvaneAIBrainFly, zoxMorvaneAIBrainCommon)
-ZOX_IMPLEMENT_CLASS(zoxMorvaneAIBrainWingling, zoxMorvaneAIBrainFly)
-ZOX_IMPLEMENT_CLASS(zoxMorvaneAIBrainCrawl, zoxMorvaneAIBrainCommon)
-ZOX_IMPLEMENT_CLASS(zoxMorvaneAIBrainJump, zoxMorvaneAIBrainCommon)
-ZOX_IMPLEMENT_CLASS(zoxMorvaneAIBrainSpline, zoxMorvaneAIBrainCommon)
-ZOX_IMPLEMENT_CLASS(zoxMorvaneAIBrainTurret, zoxMorvaneAIBrainCommon)
 ZOX_IMPLEMENT_CLASS(zoxMorvaneAIBrainVorerede, zoxMorvaneAIBrain)

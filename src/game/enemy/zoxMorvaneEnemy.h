@@ -281,6 +281,8 @@ public:
 	uint8_t m_secondaryShots = 0;
 	float m_fTurnYawSpeed = 0.0f;
 	float m_fTurnPitchSpeed = 0.0f;
+	// Radians per tick, fed to the turn with the other two.
+	float m_fTurnRollSpeed = 0.0f;
 	zoxVec3 m_vThreatPosition;
 	damageInfo_s m_damageInfo;
 	const zoxStaticArray<animSeq_s, 16>* m_pAnimSeqs = nullptr;
@@ -299,6 +301,10 @@ public:
 	zoxMorvaneAIBrain* m_pRetiredBrain = nullptr;
 	bool m_bBrainTicking = false;
 
+	// A shot of the enemy's weapons or its guns: the particle spawned with
+	// the enemy as owner, in its room; an empty name spawns nothing.
+	void SpawnShot(const zoxStr& particle, const zoxVec3& position, const zoxQuat& rotation, uint16_t flags);
+
 private:
 	void ActiveTick();
 	void ApplyTriggerMod();
@@ -307,7 +313,6 @@ private:
 	// Where a shot leaves: a random muzzle of the MX model turned into the
 	// enemy's frame, when the model has one.
 	bool RandomFirePoint(zoxVec3& position, zoxQuat& rotation) const;
-	void SpawnShot(const zoxStr& particle, const zoxVec3& position, const zoxQuat& rotation, uint16_t flags);
 	// The enemy carries a pickup whose definition makes that class.
 	bool CarriesPickupOf(const char* className) const;
 };

@@ -16,10 +16,6 @@
 
 namespace {
 
-float RunDown(float countdown) {
-	return countdown - 1.0f > 0.0f ? countdown - 1.0f : 0.0f;
-}
-
 // The entry of a list at index, the last one for an index past its end.
 template <typename List>
 const zoxStr* EntryOrLast(const List& list, uint32_t index) {
@@ -75,8 +71,8 @@ void zoxMorvaneEnemyGun::Init(zoxMorvaneEnemy* enemy, uint32_t index) {
 
 void zoxMorvaneEnemyGun::Update() {
 	m_dwCommandBits = 0;
-	m_fReloadTime = RunDown(m_fReloadTime);
-	m_fBurstTime = RunDown(m_fBurstTime);
+	m_fReloadTime = zoxMath::CountDown(m_fReloadTime);
+	m_fBurstTime = zoxMath::CountDown(m_fBurstTime);
 	if (!m_pOwner.IsValid()) {
 		if (m_iOwnerIndex == -1 || !zoxGame::cLocal) {
 			return;

@@ -40,20 +40,19 @@ float Distance(const zoxVec3& a, const zoxVec3& b) {
 	return std::sqrt(delta.Dot(delta));
 }
 
-// A rotation is saved as its four floats.
-void AddQuat(zoxArchive& archive, const zoxQuat& rotation) {
+
+}
+
+void zoxMorvaneObject::SaveRotation(zoxArchive& archive, const zoxQuat& rotation) {
 	const float values[4] = {rotation.x, rotation.y, rotation.z, rotation.w};
 	archive.AddValue(values);
 }
 
-// Left as it was when the archive holds no four floats there.
-void NextQuat(zoxArchive& archive, zoxQuat& rotation) {
+void zoxMorvaneObject::LoadRotation(zoxArchive& archive, zoxQuat& rotation) {
 	float values[4] = {};
 	if (archive.NextValue(values)) {
 		rotation = zoxQuat(values[0], values[1], values[2], values[3]);
 	}
-}
-
 }
 
 zoxMorvaneObject::zoxMorvaneObject() {
@@ -574,7 +573,7 @@ void zoxMorvaneObject::Serialize(zoxArchive& archive) {
 	const float bounds[6] = {m_bounds.m_vMin.x, m_bounds.m_vMin.y, m_bounds.m_vMin.z, m_bounds.m_vMax.x,
 		m_bounds.m_vMax.y, m_bounds.m_vMax.z};
 	archive.AddValue(bounds);
-	AddQuat(archive, m_orientation);
+	SaveRotation(archive, m_orientation);
 	archive.AddValue(m_dwGroup);
 	archive.AddValue(m_vMovement);
 	archive.AddValue(m_vAxisSpeeds);
@@ -583,7 +582,7 @@ void zoxMorvaneObject::Serialize(zoxArchive& archive) {
 	archive.AddValue(m_fAutoLevelCorrection);
 	archive.AddValue(m_fAutoLevelRate);
 	archive.AddValue(m_vPush);
-	AddQuat(archive, m_pendingRotation);
+	SaveRotation(archive, m_pendingRotation);
 	archive.AddValue(m_vExtra);
 	archive.AddValue(m_rotation);
 	archive.AddValue(m_inverse);
@@ -606,7 +605,7 @@ void zoxMorvaneObject::Deserialize(zoxArchive& archive) {
 	if (archive.NextValue(bounds)) {
 		m_bounds = zoxBound(bounds[0], bounds[1], bounds[2], bounds[3], bounds[4], bounds[5]);
 	}
-	NextQuat(archive, m_orientation);
+	LoadRotation(archive, m_orientation);
 	uint32_t group = 0;
 	if (archive.NextValue(group)) {
 		// While a save loads, the level in play is not yet the save's: the
@@ -626,7 +625,7 @@ void zoxMorvaneObject::Deserialize(zoxArchive& archive) {
 	archive.NextValue(m_fAutoLevelCorrection);
 	archive.NextValue(m_fAutoLevelRate);
 	archive.NextValue(m_vPush);
-	NextQuat(archive, m_pendingRotation);
+	LoadRotation(archive, m_pendingRotation);
 	archive.NextValue(m_vExtra);
 	archive.NextValue(m_rotation);
 	archive.NextValue(m_inverse);

@@ -140,6 +140,10 @@ public:
 
 	// The quaternion product p then r as the orientation stores it.
 	static zoxQuat Product(const zoxQuat& p, const zoxQuat& r);
+	// A rotation saved as its four floats; loading leaves it as it was when
+	// the archive holds no four floats there.
+	static void SaveRotation(zoxArchive& archive, const zoxQuat& rotation);
+	static void LoadRotation(zoxArchive& archive, zoxQuat& rotation);
 
 	float m_fRadius = DEFAULT_RADIUS;
 	zoxBound m_bounds{-DEFAULT_RADIUS, -DEFAULT_RADIUS, -DEFAULT_RADIUS, DEFAULT_RADIUS, DEFAULT_RADIUS, DEFAULT_RADIUS};
