@@ -37,12 +37,14 @@ zoxMorvaneEnemy* FindEnemy(unsigned index) {
 }
 
 bool zoxMorvaneLevel::LoadEnemies(const zoxStr& path) {
-	zoxAssert(zoxMorvaneGame::GetLevel().IsValid() && "zoxMorvaneGame::GetLevel().IsValid()");
 	uint8_t* data = nullptr;
 	const uint64_t size = zox::cPakFiles ? zox::cPakFiles->OpenFile(path.c_str(), &data, hb_auto) : zoxPakFile::nosize;
 	if (size == zoxPakFile::nosize || data == nullptr) {
 		return true;
 	}
+	// The enemies find their rooms through the game's level; a level loaded
+	// beside it (a tool's check) has no enemy file to spawn.
+	zoxAssert(zoxMorvaneGame::GetLevel().IsValid() && "zoxMorvaneGame::GetLevel().IsValid()");
 	zoxArray<enemyFileRecord_s> records;
 	zoxArray<enemyFileWarning_s> warnings;
 	zoxStr error;

@@ -5,6 +5,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 
 #include "core/zoxCvar.h"
+#include "core/zoxPakFileLocal.h"
 #include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/framework/zoxBikeDefinitions.h"
 #include "game/framework/zoxEnemyInfoDefinition.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -263,6 +265,87 @@ TEST_F(zoxMorvaneLevelEnemiesTest, TheLevelsEventsReachOnlyAnEnemyInTheLevelByIt
 	Level().SetEnemyAnimSeq(0, 1, 4.0f);
 	EXPECT_EQ(first->m_fAnimRate, 1.0f);
 	EXPECT_EQ(first->m_animSeq, 0);
+}
+
+// The pack's own "alpha", as the build made it from its sources: its three
+// arena enemies (a flyer leading a crawler, and a turret) stand in the arena,
+// each on a network of the path nodes there, all of which are valid and reach
+// one another.
+TEST(zoxMorvaneLevelEnemiesInAlpha, ThePacksAlphaPlacesItsThreeArenaEnemiesOnValidNodes) {
+	const std::filesystem::path pack(ZOX_PACK_FILE);
+	std::vector<const char*> arguments = {"morvaneth", "-basepath", nullptr};
+	const std::string folder = pack.parent_path().string();
+	arguments[2] = folder.c_str();
+	ScopedFakePlatformApp app;
+	app.app.m_iArgc = 3;
+	app.app.m_ppArgv = arguments.data();
+	zoxPakFile* previousFiles = zox::cPakFiles;
+	zoxPakFileLocal files;
+	zox::cPakFiles = &files;
+	files.Init();
+	files.LoadZipFile(pack.filename().string().c_str(), true);
+	const zoxTMap<enemyInfo_s, int32_t> savedInfos = g_cEnemyInfos.m_enemies;
+	g_cEnemyInfos.OnGameStart();
+	{
+		levelbuild::LevelHarness harness(true);
+		zoxGameLocal& game = *zoxGame::cLocal;
+		zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
+		zoxMorvaneLevel& level = *zoxMorvaneGame::GetLevel();
+		ASSERT_TRUE(level.LoadLevel(zoxStr("levels/alpha/alpha")));
+		EXPECT_EQ(app.app.printed.find("LoadEnemies"), std::string::npos) << app.app.printed;
+		uint32_t arena = level.GroupCount();
+		for (uint32_t g = 0; g < level.GroupCount(); ++g) {
+			arena = std::strcmp(level.Group(g).name.c_str(), "arena") == 0 ? g : arena;
+		}
+		ASSERT_LT(arena, level.GroupCount());
+		const zoxMorvaneNodeManager& nodes = level.m_cNodeManager;
+		ASSERT_TRUE(nodes.loaded);
+		ASSERT_GT(nodes.Count(), 0u);
+		for (uint32_t i = 0; i < nodes.Count(); ++i) {
+			EXPECT_TRUE(nodes.Node(i).valid) << "node " << i;
+			for (uint32_t j = 0; j < nodes.Count(); ++j) {
+				EXPECT_GE(nodes.Distance(i, j), 0.0f) << "node " << i << " to " << j;
+			}
+		}
+		std::vector<zoxMorvaneEnemy*> enemies;
+		zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+		for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+			zoxGameObject* object = node->Owner();
+			if (object->InstanceOf(&zoxMorvaneEnemy::info) && !object->RemoveRequested()) {
+				enemies.push_back(static_cast<zoxMorvaneEnemy*>(object));
+			}
+		}
+		ASSERT_EQ(enemies.size(), 3u) << app.app.printed;
+		std::vector<std::string> brains;
+		int followers = 0;
+		for (zoxMorvaneEnemy* enemy : enemies) {
+			SCOPED_TRACE(enemy->m_levelInfo.index);
+			ASSERT_NE(enemy->EnemyInfo(), nullptr) << "a kind of defs/enemies.txt";
+			brains.push_back(enemy->EnemyInfo()->brainClass.c_str());
+			EXPECT_EQ(enemy->m_dwGroup, arena);
+			EXPECT_TRUE(level.InsideBSP(enemy->m_vOrigin, static_cast<int>(arena)));
+			bool onANode = false;
+			for (uint32_t i = 0; i < nodes.Count(); ++i) {
+				onANode |= nodes.Node(i).valid && nodes.Node(i).group == arena &&
+					(nodes.Node(i).networkMask & enemy->m_dwNodeMask) != 0;
+			}
+			EXPECT_TRUE(onANode) << "a valid arena node on the enemy's network";
+			if (enemy->m_pLeader.IsValid()) {
+				followers += 1;
+				EXPECT_NE(enemy->m_pLeader.Get(), enemy);
+				EXPECT_EQ(enemy->m_pLeader->m_pLeader.Get(), nullptr) << "the leader leads and follows none";
+			}
+		}
+		std::sort(brains.begin(), brains.end());
+		EXPECT_EQ(brains, (std::vector<std::string>{"zoxMorvaneAIBrainCrawl", "zoxMorvaneAIBrainFly",
+							  "zoxMorvaneAIBrainTurret"}));
+		EXPECT_EQ(followers, 1);
+		game.RemoveAllGameObjects();
+		zoxMorvaneGame::GetLevel().Reset();
+	}
+	g_cEnemyInfos.m_enemies = savedInfos;
+	files.Shutdown();
+	zox::cPakFiles = previousFiles;
 }
 
 }

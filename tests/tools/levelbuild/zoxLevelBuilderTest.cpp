@@ -911,6 +911,43 @@ const validatorRow_s s_validatorRows[] = {
 			return static_cast<int>(s.lvl.size());
 		},
 		"E-LOGIC-CYCLE", "lvl", "a -> a"},
+	{"enemies leading one another in a circle", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("node n pos=6,2,1");
+			s.lvl.push_back("enemy a type=1 pos=5,2,1 fwd=1,0,0 up=0,0,1 leader=b");
+			s.lvl.push_back("enemy b type=1 pos=6,2,1.5 fwd=1,0,0 up=0,0,1 leader=c");
+			s.lvl.push_back("enemy c type=1 pos=7,2,1 fwd=1,0,0 up=0,0,1 leader=a");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-LEADER-CYCLE", "lvl", "a -> b -> c -> a"},
+	{"enemy leading itself", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("node n pos=6,2,1");
+			s.lvl.push_back("enemy a type=1 pos=5,2,1 fwd=1,0,0 up=0,0,1 leader=a");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-LEADER-CYCLE", "lvl", "a -> a"},
+	{"enemy on no node's network", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("node n pos=6,2,1 mask=2");
+			s.lvl.push_back("enemy a type=1 pos=5,2,1 fwd=1,0,0 up=0,0,1 mask=5");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-ENEMY-MASK", "lvl", "mask 5 shares no bit"},
+	{"enemy led by no enemy", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("node n pos=6,2,1");
+			s.lvl.push_back("enemy a type=1 pos=5,2,1 fwd=1,0,0 up=0,0,1 leader=nobody");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-REF", "lvl", "enemy 'nobody' is not defined"},
+	{"enemy outside every room", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("node n pos=6,2,1");
+			s.lvl.push_back("enemy a type=1 pos=5,2,9 fwd=1,0,0 up=0,0,1");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-POS-OUTSIDE", "lvl", "enemy a lies in no room"},
 	{"mod dividing by zero", kPair, kPairSidecar,
 		[](sources_s& s) {
 			s.lvl.push_back("var v 0");
@@ -1561,7 +1598,9 @@ const char* const kEveryEntity =
 	"spotfx x type=2 pos=3,3,0.25 fwd=0,0,1 up=0,1,0 on=1\n"
 	"camera c pos=1,1,1.5 dir=1,0,0 up=0,0,1\n"
 	"node n0 pos=6,1.5,1\nnode n1 pos=7,3,1\nlink n0 n1\n"
-	"when v == 1 : message hi ; opendoor d\n";
+	"enemy e0 type=1 pos=6,1.5,1.5 fwd=1,0,0 up=0,0,1\n"
+	"enemy e1 type=4 pos=7,2.5,1 fwd=1,0,0 up=0,0,1 leader=e0\n"
+	"when v == 1 : message hi ; opendoor d ; enemy e1\n";
 const char* const kEveryEntityDoor =
 	"texture levels/pair/textures/door.png grid size=64 cell=16 color=170,170,180\n"
 	"mx levels/pair/models/door.mx mesh=door texture=door.png\n"
@@ -1652,6 +1691,32 @@ TEST_F(zoxLevelBuilderTest, VerifyRefusesEachDamagedFileOfALevelNamingIt) {
 		{"spot effect", "pair.fx", PlaceNotANumber(3, 3, 0.25f), 1, "pair.fx"},
 		{"camera", "pair.cam", PlaceNotANumber(1, 1, 1.5f), 1, "pair.cam"},
 		{"path node", "pair.nod", PlaceNotANumber(7, 3, 1), 1, "pair.nod"},
+		{"enemy", "pair.nme", PlaceNotANumber(7, 2.5f, 1), 1, "pair.nme: enemy 1: position (nan"},
+		// The first enemy led by the second, which it leads.
+		{"enemies leading one another", "pair.nme",
+			[](const fs::path& file) {
+				std::string bytes = ReadText(file);
+				ASSERT_EQ(bytes.size(), 10u + 2 * 56);
+				bytes[10 + 50] = 1;
+				bytes[10 + 51] = 0;
+				WriteText(file, bytes);
+			},
+			1, "error[E-LEADER-CYCLE]: "},
+		{"an enemy in a room the level lacks", "pair.nme",
+			[](const fs::path& file) {
+				std::string bytes = ReadText(file);
+				bytes[10] = static_cast<char>(0xe7);
+				bytes[11] = 3;
+				WriteText(file, bytes);
+			},
+			1, "pair.nme: enemy 0: room 999 is not one of the 2 rooms of the level"},
+		{"an enemy on no node's network", "pair.nme",
+			[](const fs::path& file) {
+				std::string bytes = ReadText(file);
+				bytes[10 + 56 + 44] = 8;
+				WriteText(file, bytes);
+			},
+			1, "enemy 1: node mask 8 shares no bit with any valid path node"},
 		{"water wider than its room", "pair.wat",
 			[](const fs::path& file) {
 				std::string bytes = ReadText(file);
