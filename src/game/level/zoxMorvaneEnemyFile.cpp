@@ -3,12 +3,19 @@
 #include "game/level/zoxMorvaneFileCursor.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
 // Below this squared length a facing or up vector has no direction the
 // enemy's orientation could be built from.
 constexpr float MIN_DIRECTION_SQUARED = 1e-12f;
+
+bool IsDirected(const zoxVec3& value) {
+	return zoxMorvaneFieldCheck::IsDirection(value) &&
+		value.x * value.x + value.y * value.y + value.z * value.z >= MIN_DIRECTION_SQUARED;
+}
 
 bool Directed(zoxMorvaneFieldCheck& check, const zoxVec3& value, const char* field) {
 	if (!check.Direction(value, field)) {
@@ -59,11 +66,19 @@ enemyFileResult_e zoxMorvaneEnemyFile::Read(const uint8_t* data, size_t size, co
 	}
 
 	// Every record is read, so that the leaders can be followed by number;
-	// valid[i] says whether record i is kept.
-	zoxArray<enemyFileRecord_s> all;
-	zoxArray<uint8_t> valid;
+	// valid[i] says whether record i is kept. The checks are the bare tests:
+	// a record's words are formatted only when it is refused.
+	std::vector<enemyFileRecord_s> all(whole);
+	std::vector<uint8_t> valid(whole, 0);
+	const auto refuse = [&](uint32_t i, enemyFileRefusal_e why, const auto& say) {
+		zoxStr text;
+		zoxMorvaneFieldCheck check(fileName, text);
+		check.Context("enemy %u: ", i);
+		say(check);
+		Warn(warnings, static_cast<int32_t>(i), why, text);
+	};
 	for (uint32_t i = 0; i < whole; ++i) {
-		enemyFileRecord_s& record = all.Add(enemyFileRecord_s());
+		enemyFileRecord_s& record = all[i];
 		record.index = i;
 		record.group = in.U16();
 		record.type = in.U16();
@@ -77,45 +92,31 @@ enemyFileResult_e zoxMorvaneEnemyFile::Read(const uint8_t* data, size_t size, co
 		record.leader = in.S16();
 		record.generateDelay = in.F32();
 
-		zoxStr text;
-		zoxMorvaneFieldCheck check(fileName, text);
-		check.Context("enemy %u: ", i);
-		enemyFileRefusal_e why = ENEMYREFUSED_ROOM;
-		bool ok = check.Below(record.group, roomCount, "room", "rooms of the level");
-		if (ok) {
-			why = ENEMYREFUSED_POSITION;
-			ok = check.Position(record.position, "position");
-		}
-		if (ok) {
-			why = ENEMYREFUSED_FACING;
-			ok = Directed(check, record.direction, "facing");
-		}
-		if (ok) {
-			why = ENEMYREFUSED_UP;
-			ok = Directed(check, record.up, "up");
-		}
-		if (ok) {
-			why = ENEMYREFUSED_DELAY;
-			ok = check.Finite(record.generateDelay, "generate delay") &&
-				check.Seconds(record.generateDelay, "generate delay");
-		}
-		if (ok && record.leader != -1 && (record.leader < 0 || static_cast<uint32_t>(record.leader) >= whole)) {
-			why = ENEMYREFUSED_LEADER;
-			ok = check.Fail("leader %d is not one of the file's %u records", record.leader, whole);
-		}
-		valid.Add(ok ? 1 : 0);
-		if (!ok) {
-			Warn(warnings, static_cast<int32_t>(i), why, text);
+		if (record.group >= roomCount) {
+			refuse(i, ENEMYREFUSED_ROOM, [&](zoxMorvaneFieldCheck& c) { c.Below(record.group, roomCount, "room", "rooms of the level"); });
+		} else if (!zoxMorvaneFieldCheck::IsPosition(record.position)) {
+			refuse(i, ENEMYREFUSED_POSITION, [&](zoxMorvaneFieldCheck& c) { c.Position(record.position, "position"); });
+		} else if (!IsDirected(record.direction)) {
+			refuse(i, ENEMYREFUSED_FACING, [&](zoxMorvaneFieldCheck& c) { Directed(c, record.direction, "facing"); });
+		} else if (!IsDirected(record.up)) {
+			refuse(i, ENEMYREFUSED_UP, [&](zoxMorvaneFieldCheck& c) { Directed(c, record.up, "up"); });
+		} else if (!zoxMorvaneFieldCheck::InRange(record.generateDelay, -zoxMorvaneFieldCheck::MAX_SECONDS,
+					   zoxMorvaneFieldCheck::MAX_SECONDS)) {
+			refuse(i, ENEMYREFUSED_DELAY,
+				[&](zoxMorvaneFieldCheck& c) { c.Seconds(record.generateDelay, "generate delay"); });
+		} else if (record.leader != -1 && (record.leader < 0 || static_cast<uint32_t>(record.leader) >= whole)) {
+			refuse(i, ENEMYREFUSED_LEADER, [&](zoxMorvaneFieldCheck& c) {
+				c.Fail("leader %d is not one of the file's %u records", record.leader, whole);
+			});
+		} else {
+			valid[i] = 1;
 		}
 	}
 
 	// Leader cycles: each chain is walked once; a chain that meets itself
 	// while being walked is a cycle, and all of its records go.
 	enum : uint8_t { UNSEEN, WALKING, DONE };
-	zoxArray<uint8_t> mark;
-	for (uint32_t i = 0; i < whole; ++i) {
-		mark.Add(UNSEEN);
-	}
+	std::vector<uint8_t> mark(whole, UNSEEN);
 	for (uint32_t start = 0; start < whole; ++start) {
 		uint32_t at = start;
 		while (mark[at] == UNSEEN && valid[at] && all[at].leader >= 0) {
@@ -126,11 +127,9 @@ enemyFileResult_e zoxMorvaneEnemyFile::Read(const uint8_t* data, size_t size, co
 			// at is on the cycle: go round it once.
 			uint32_t member = at;
 			do {
-				zoxStr text;
-				zoxMorvaneFieldCheck check(fileName, text);
-				check.Context("enemy %u: ", member);
-				check.Fail("leader %d leads back to it (a leader cycle)", all[member].leader);
-				Warn(warnings, static_cast<int32_t>(member), ENEMYREFUSED_LEADER_CYCLE, text);
+				refuse(member, ENEMYREFUSED_LEADER_CYCLE, [&](zoxMorvaneFieldCheck& c) {
+					c.Fail("leader %d leads back to it (a leader cycle)", all[member].leader);
+				});
 				valid[member] = 0;
 				mark[member] = DONE;
 				member = static_cast<uint32_t>(all[member].leader);
@@ -142,19 +141,20 @@ enemyFileResult_e zoxMorvaneEnemyFile::Read(const uint8_t* data, size_t size, co
 		mark[at] = DONE;
 	}
 
+	// The kept records, grown once.
+	zoxArray<enemyFileRecord_s> kept(whole + 1);
 	for (uint32_t i = 0; i < whole; ++i) {
 		if (!valid[i]) {
 			continue;
 		}
-		enemyFileRecord_s& record = records.Add(all[i]);
+		enemyFileRecord_s& record = kept.Add(all[i]);
 		if (record.leader >= 0 && !valid[static_cast<uint32_t>(record.leader)]) {
-			zoxStr text;
-			zoxMorvaneFieldCheck check(fileName, text);
-			check.Context("enemy %u: ", i);
-			check.Fail("leader %d was left out; it goes without one", record.leader);
-			Warn(warnings, static_cast<int32_t>(i), ENEMYREFUSED_LEADER_DROPPED, text);
+			refuse(i, ENEMYREFUSED_LEADER_DROPPED, [&](zoxMorvaneFieldCheck& c) {
+				c.Fail("leader %d was left out; it goes without one", record.leader);
+			});
 			record.leader = -1;
 		}
 	}
+	records = std::move(kept);
 	return ENEMYFILE_OK;
 }
