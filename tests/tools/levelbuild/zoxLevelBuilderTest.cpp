@@ -17,6 +17,7 @@
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
 #include "core/zoxModelObj.h"
+#include "game/level/zoxMorvaneEnemyFile.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
 #include "game/entities/zoxMorvaneRealTimeLight.h"
@@ -1762,6 +1763,52 @@ TEST_F(zoxLevelBuilderTest, VerifyRefusesEachDamagedFileOfALevelNamingIt) {
 			check(file + " emptied", file.c_str(), Replaced(""), 1, file.c_str());
 		}
 	}
+}
+
+// Enemy lines through the game's enemy reader: each placement's fields in
+// engine axes, its leader by number, and the logic's enemy events naming
+// enemies by name or by number.
+TEST_F(zoxLevelEntityLinesTest, EnemyLinesGiveThePlacementsTheReaderKeeps) {
+	levelbuild::diagnostics_s diagnostics;
+	ASSERT_EQ(BuildPair("node n0 pos=6,2,1 mask=6\n"
+						"var v 0\n"
+						"mod hit v += 1\n"
+						"enemy lead type=1 pos=5,2,1.5 fwd=0,1,0 up=0,0,1 mask=2 drop=5\n"
+						"enemy wing type=4 pos=7,3,1 fwd=0,0,2 up=1,0,0 gen=delay:2 mask=4 leader=lead mod=hit\n"
+						"enemy late type=2 pos=2,2,1 fwd=1,0,0 up=0,0,1 gen=event mask=6\n"
+						"when v == 1 : enemy late ; enemyanim wing 1 2 ; enemy 0\n",
+				  diagnostics),
+		"");
+	const std::vector<uint8_t> nme = Bytes("nme");
+	zoxArray<enemyFileRecord_s> records;
+	zoxArray<enemyFileWarning_s> warnings;
+	zoxStr error;
+	ASSERT_EQ(zoxMorvaneEnemyFile::Read(nme.data(), nme.size(), "pair.nme", 2, records, warnings, error), ENEMYFILE_OK)
+		<< error.c_str();
+	EXPECT_EQ(warnings.Length(), 0u);
+	ASSERT_EQ(records.Length(), 3u);
+	const auto row = [](const enemyFileRecord_s& r) {
+		return std::to_string(r.index) + " room " + std::to_string(r.group) + " type " + std::to_string(r.type) +
+			" gen " + std::to_string(r.generateType) + ":" + std::to_string(std::lround(r.generateDelay * 100)) + " at " +
+			Vec(r.position) + " fwd " + Vec(r.direction) + " up " + Vec(r.up) + " mask " + std::to_string(r.nodeMask) +
+			" drop " + std::to_string(r.pickup) + " leader " + std::to_string(r.leader) + " mod " +
+			std::to_string(r.triggerMod);
+	};
+	EXPECT_EQ(row(records[0]),
+		"0 room 1 type 1 gen 0:0 at 1280.00,512.00,384.00 fwd 0.00,1.00,0.00 up 0.00,0.00,1.00 mask 2 drop 5 leader -1 mod -1");
+	EXPECT_EQ(row(records[1]),
+		"1 room 1 type 4 gen 1:200 at 1792.00,768.00,256.00 fwd 0.00,0.00,1.00 up 1.00,0.00,0.00 mask 4 drop -1 leader 0 mod 0");
+	EXPECT_EQ(row(records[2]),
+		"2 room 0 type 2 gen 2:0 at 512.00,512.00,256.00 fwd 1.00,0.00,0.00 up 0.00,0.00,1.00 mask 6 drop -1 leader -1 mod -1");
+	// The logic: event 1 names "late" (2), event 27 "wing" (1), event 1 enemy 0 by number.
+	zoxMorvaneTriggerMgr logic;
+	ASSERT_TRUE(logic.LoadTriggers(zoxStr("levels/pair/pair.trg")));
+	std::vector<std::string> events;
+	for (uint32_t e = 0; e < logic.m_events.Length(); ++e) {
+		const zoxMorvaneTriggerMgr::event_t& event = logic.m_events[e];
+		events.push_back(std::to_string(event.type) + ":" + std::to_string(event.data[0] | (event.data[1] << 8)));
+	}
+	EXPECT_EQ(events, (std::vector<std::string>{"1:2", "27:1", "1:0"}));
 }
 
 TEST_F(zoxLevelEntityLinesTest, ANameThatOnlyStartsWithAKeywordIsWarnedAbout) {
