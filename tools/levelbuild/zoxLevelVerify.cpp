@@ -380,8 +380,13 @@ int VerifyLevelFiles(const std::string& name, const std::string& folder, const l
 			diagnostics.Error(shown, 0, "E-VERIFY-ENEMY", error.c_str());
 		}
 		for (const enemyFileWarning_s& warning : warnings) {
+			// The reader's words name the file, which the diagnostic names already.
+			std::string text = warning.text.c_str();
+			if (text.rfind(shown + ": ", 0) == 0) {
+				text.erase(0, shown.size() + 2);
+			}
 			diagnostics.Error(shown, 0, warning.why == ENEMYREFUSED_LEADER_CYCLE ? "E-LEADER-CYCLE" : "E-VERIFY-ENEMY",
-				warning.text.c_str());
+				text);
 		}
 		for (const enemyFileRecord_s& record : records) {
 			const std::string what = "enemy " + std::to_string(record.index);

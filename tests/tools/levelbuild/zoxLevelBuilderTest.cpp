@@ -1692,7 +1692,7 @@ TEST_F(zoxLevelBuilderTest, VerifyRefusesEachDamagedFileOfALevelNamingIt) {
 		{"spot effect", "pair.fx", PlaceNotANumber(3, 3, 0.25f), 1, "pair.fx"},
 		{"camera", "pair.cam", PlaceNotANumber(1, 1, 1.5f), 1, "pair.cam"},
 		{"path node", "pair.nod", PlaceNotANumber(7, 3, 1), 1, "pair.nod"},
-		{"enemy", "pair.nme", PlaceNotANumber(7, 2.5f, 1), 1, "pair.nme: enemy 1: position (nan"},
+		{"enemy", "pair.nme", PlaceNotANumber(7, 2.5f, 1), 1, "pair.nme: error[E-VERIFY-ENEMY]: enemy 1: position (nan"},
 		// The first enemy led by the second, which it leads.
 		{"enemies leading one another", "pair.nme",
 			[](const fs::path& file) {
@@ -1710,7 +1710,7 @@ TEST_F(zoxLevelBuilderTest, VerifyRefusesEachDamagedFileOfALevelNamingIt) {
 				bytes[11] = 3;
 				WriteText(file, bytes);
 			},
-			1, "pair.nme: enemy 0: room 999 is not one of the 2 rooms of the level"},
+			1, "pair.nme: error[E-VERIFY-ENEMY]: enemy 0: room 999 is not one of the 2 rooms of the level"},
 		{"an enemy on no node's network", "pair.nme",
 			[](const fs::path& file) {
 				std::string bytes = ReadText(file);
