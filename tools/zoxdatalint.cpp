@@ -55,6 +55,10 @@
 //   pack.
 // - level scenery (.bgo): read by the game's own reader (a refused file gives
 //   its level no scenery); every record's model is in the pack.
+// - level enemies (.nme): read by the game's own reader, which leaves out a
+//   placement it cannot use (each such warning is an error here); every
+//   placement's enemy type is a defined "Enemy" block (an undefined one
+//   removes itself at spawn).
 // - GUI files: BMP pictures are also read by the GUI toolkit's own reader,
 //   through which the menus load them as surfaces (a refused one gives no
 //   surface); stylesheets (.css) by the toolkit's parser, whose errors name
@@ -96,6 +100,7 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxException.h"
 #include "game/scenery/zoxMorvaneBGOFile.h"
+#include "game/level/zoxMorvaneEnemyFile.h"
 #include "game/model/zoxMorvaneCOBFile.h"
 #include "game/model/zoxMorvaneMXFile.h"
 #include "game/effects/particles/zoxParticleFile.h"
@@ -1423,6 +1428,8 @@ int main(int argc, char** argv) {
 	std::set<std::string> packed;
 	// {scenery file, model it names}, checked once the whole pack is listed.
 	std::vector<std::pair<std::string, std::string>> sceneryModels;
+	// Level enemy files and the enemy types they place.
+	std::vector<std::pair<std::string, int32_t>> enemyTypes;
 	bool englishInPack = false;
 	for (const zoxZipFile::entry_s& entry : entries) {
 		const std::string name = entry.name.c_str();
@@ -1504,6 +1511,24 @@ int main(int argc, char** argv) {
 				}
 			}
 		}
+		if (EndsWith(lower, ".nme")) {
+			zoxArray<enemyFileRecord_s> records;
+			zoxArray<enemyFileWarning_s> warnings;
+			zoxStr error;
+			const enemyFileResult_e result = zoxMorvaneEnemyFile::Read(reinterpret_cast<const uint8_t*>(text.data()),
+				text.size(), name.c_str(), zoxMorvaneEnemyFile::ANY_ROOM, records, warnings, error);
+			if (result == ENEMYFILE_INCOMPATIBLE) {
+				Report(name, 0, "not an NME file of version 3");
+			} else if (result != ENEMYFILE_OK) {
+				Report(name, 0, error.c_str());
+			}
+			for (const enemyFileWarning_s& warning : warnings) {
+				Report(name, 0, warning.text.c_str());
+			}
+			for (const enemyFileRecord_s& record : records) {
+				enemyTypes.emplace_back(name, record.type);
+			}
+		}
 		if (EndsWith(lower, ".cfg") || EndsWith(lower, ".txt") || EndsWith(lower, ".zsnd")) {
 			CheckUtf8(name, text);
 		}
@@ -1542,6 +1567,15 @@ int main(int argc, char** argv) {
 	CheckSoundNumbers(packed);
 	CheckTrailReferences(packed);
 	CheckLensFlareReferences(packed);
+	std::set<int32_t> enemyNumbers;
+	for (const definitionBlock_s& block : g_numberedBlocks["Enemy"]) {
+		enemyNumbers.insert(block.number);
+	}
+	for (const auto& [file, type] : enemyTypes) {
+		if (!enemyNumbers.count(type)) {
+			Report(file, 0, "places enemy type " + std::to_string(type) + ", which no \"Enemy\" block defines");
+		}
+	}
 	for (const auto& [scenery, model] : sceneryModels) {
 		if (!packed.count(model)) {
 			Report(scenery, 0, "names the model \"" + model + "\", which is not in the pack");

@@ -266,6 +266,9 @@ int WriteLevel(const levelBuildRequest_s& request, const levelSidecar_s& sidecar
 	if (!entities.stp.records.empty()) {
 		ok = ok && put(name + ".stp", WriteSTP(entities.stp));
 	}
+	if (!entities.nme.records.empty()) {
+		ok = ok && put(name + ".nme", WriteNME(entities.nme));
+	}
 	if (!entities.bgo.records.empty()) {
 		ok = ok && put(name + ".bgo", WriteBGO(entities.bgo));
 	}

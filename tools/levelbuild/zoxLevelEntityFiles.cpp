@@ -17,6 +17,8 @@ namespace {
 constexpr double kTicks = 50.704227;
 // Pickups and lights keep this far from every face.
 constexpr double kSmallClearance = 32.0;
+// An enemy's body: the smallest definition's radius.
+constexpr double kEnemyClearance = 40.0;
 // Entities of one kind: the files count some in signed 16-bit fields, and
 // the logic's events name them by 16-bit numbers.
 constexpr size_t MAX_ENTITIES = 32767;
@@ -88,9 +90,9 @@ private:
 
 // The operand's kind by event type; empty for a number.
 const char* OperandKind(uint8_t type) {
-	static const char* const kinds[31] = {"pickup", "", "scenery", "scenery", "scenery", "scenery", "scenery",
+	static const char* const kinds[31] = {"pickup", "enemy", "scenery", "scenery", "scenery", "scenery", "scenery",
 		"scenery", "", "", "force", "force", "teleporter", "teleporter", "water", "water", "spotfx", "spotfx", "message", "light",
-		"light", "area", "area", "camera", "camera", "node", "node", "", "", "scenery", ""};
+		"light", "area", "area", "camera", "camera", "node", "node", "enemy", "", "scenery", ""};
 	return type < 31 ? kinds[type] : "";
 }
 
@@ -125,6 +127,9 @@ bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& file, co
 	}
 	for (size_t i = 0; i < sidecar.areas.size(); ++i) {
 		names.Add("area", sidecar.areas[i].name, static_cast<uint32_t>(i));
+	}
+	for (size_t i = 0; i < sidecar.enemies.size(); ++i) {
+		names.Add("enemy", sidecar.enemies[i].name, static_cast<uint32_t>(i));
 	}
 	for (size_t i = 0; i < sidecar.scenery.size(); ++i) {
 		names.Add("scenery", sidecar.scenery[i].name, static_cast<uint32_t>(i));
@@ -162,6 +167,7 @@ bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& file, co
 	limit(sidecar.messages, "message");
 	limit(sidecar.restarts, "restart point");
 	limit(sidecar.pickups, "pickup");
+	limit(sidecar.enemies, "enemy");
 	limit(sidecar.areas, "area");
 	limit(sidecar.scenery, "scenery");
 	limit(sidecar.lights, "light");
@@ -254,7 +260,11 @@ bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& file, co
 			for (size_t o = 0; o < event.operands.size(); ++o) {
 				const std::string& operand = event.operands[o];
 				uint32_t value = 0;
-				if (o == 0 && !kind.empty()) {
+				// An enemy is named, or given by its number in the level's
+				// enemy file.
+				double numbered = 0;
+				const bool byNumber = kind == "enemy" && SidecarNumber(operand, numbered);
+				if (o == 0 && !kind.empty() && !byNumber) {
 					names.Find(kind, operand, when.line, "when", value);
 				} else {
 					double number = 0;
@@ -310,6 +320,71 @@ bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& file, co
 		record.pickupType = pickup.type;
 		record.triggerMod = names.SignedMod(pickup.mod, pickup.line, "pickup " + pickup.name);
 		out.pic.records.push_back(record);
+	}
+
+	// Enemies: the delay in seconds; each on a network some path node is on;
+	// leaders by name, never coming back round (the game would refuse the
+	// whole cycle).
+	std::vector<int32_t> leaders;
+	for (size_t i = 0; i < sidecar.enemies.size(); ++i) {
+		const sidecarEnemy_s& enemy = sidecar.enemies[i];
+		const std::string what = "enemy " + enemy.name;
+		nmeRecord_s record;
+		record.group = room(enemy, kEnemyClearance, what);
+		record.type = enemy.type;
+		record.generateType = enemy.gen;
+		record.delay = static_cast<float>(enemy.genDelay);
+		record.position = FileAxes(World(enemy.pos));
+		const double forward = std::sqrt(enemy.forward[0] * enemy.forward[0] + enemy.forward[1] * enemy.forward[1] +
+			enemy.forward[2] * enemy.forward[2]);
+		const double up = std::sqrt(enemy.up[0] * enemy.up[0] + enemy.up[1] * enemy.up[1] + enemy.up[2] * enemy.up[2]);
+		if (forward < 1e-6 || up < 1e-6) {
+			diagnostics.Error(file, enemy.line, "E-SIDECAR", what + ": fwd and up need a length");
+		}
+		record.facing = FileUnit(enemy.forward);
+		record.up = FileUnit(enemy.up);
+		record.nodeMask = enemy.mask;
+		record.pickup = enemy.drop;
+		record.triggerMod = names.SignedMod(enemy.mod, enemy.line, what);
+		const bool onANetwork = std::any_of(sidecar.nodes.begin(), sidecar.nodes.end(),
+			[&enemy](const sidecarNode_s& node) { return (node.mask & enemy.mask) != 0; });
+		if (!onANetwork) {
+			diagnostics.Error(file, enemy.line, "E-ENEMY-MASK",
+				what + ": mask " + std::to_string(enemy.mask) + " shares no bit with any path node's mask");
+		}
+		uint32_t leader = 0;
+		if (!enemy.leader.empty() && names.Find("enemy", enemy.leader, enemy.line, what, leader)) {
+			record.leader = static_cast<int16_t>(leader);
+		}
+		leaders.push_back(record.leader);
+		out.nme.records.push_back(record);
+	}
+	{
+		std::vector<int> state(leaders.size(), 0);  // 1 on the walk, 2 done
+		for (size_t e = 0; e < leaders.size(); ++e) {
+			std::vector<size_t> walk;
+			size_t at = e;
+			while (state[at] == 0) {
+				state[at] = 1;
+				walk.push_back(at);
+				if (leaders[at] < 0) {
+					break;
+				}
+				at = static_cast<size_t>(leaders[at]);
+			}
+			if (state[at] == 1 && leaders[at] >= 0) {
+				std::string chain;
+				for (size_t i = static_cast<size_t>(std::find(walk.begin(), walk.end(), at) - walk.begin()); i < walk.size(); ++i) {
+					chain += sidecar.enemies[walk[i]].name + " -> ";
+				}
+				const sidecarEnemy_s& last = sidecar.enemies[walk.back()];
+				diagnostics.Error(file, last.line, "E-LEADER-CYCLE",
+					"enemy " + last.name + ": the leaders " + chain + sidecar.enemies[at].name + " come back round");
+			}
+			for (size_t visited : walk) {
+				state[visited] = 2;
+			}
+		}
 	}
 
 	// Trigger areas: the enable delay in ticks.

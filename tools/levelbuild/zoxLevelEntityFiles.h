@@ -2,7 +2,8 @@
 /*
   The sidecar's entities and logic turned into the records of their level
   files: names resolved to indices (mods, messages, scenery, lights, areas,
-  teleporters, forces, water, spot effects, cameras, path nodes, pickups), each entity's
+  teleporters, forces, water, spot effects, cameras, path nodes, pickups,
+  enemies and their leaders), each entity's
   room found from its position (or its group=), times in seconds kept where
   the file keeps seconds and turned into ticks (x 50.704227) where it keeps
   ticks (an area's enable delay, a pickup's life, event 27's time).
@@ -15,7 +16,9 @@
   than its file's signed 16-bit count and indices hold), E-LOGIC-CYCLE (a
   chain of mods that comes back to itself, which the game cuts), E-WATER
   (water reaching out of its room's box, or with more surface nodes than
-  the game's water takes), and the room checks of every position.
+  the game's water takes), E-ENEMY-MASK (an enemy on no network of any
+  path node), E-LEADER-CYCLE (enemies whose leaders come back round, which
+  the game refuses), and the room checks of every position.
 
   Threads: any; pure.
 */
@@ -25,6 +28,7 @@
 #include "zoxLevelDiagnostics.h"
 #include "zoxLevelSidecar.h"
 #include "zoxMSGWriter.h"
+#include "zoxNMEWriter.h"
 #include "zoxPICWriter.h"
 #include "zoxRTLWriter.h"
 #include "zoxSTPWriter.h"
@@ -45,6 +49,7 @@ struct levelEntityFiles_s {
 	std::vector<std::string> txt;
 	msgFile msg;
 	picFile pic;
+	nmeFile_s nme;
 	stpFile stp;
 	bgoFile bgo;
 	rtlFile rtl;

@@ -27,6 +27,8 @@
 
     restart pos= fwd= up=
     pickup NAME type=ID pos= [gen=load|delay:S|event] [regen=0|1|2] [life=S] [mod=M]
+    enemy NAME type=ID pos= fwd= up= [gen=load|delay:S|event] [mask=M] [drop=TYPE]
+         [leader=ENEMY] [mod=M]              (numbered in order: the logic's enemy N)
     area NAME sphere pos= r= | box min= max= [enter= inside= leave= shoot=
          enemy_enter= enemy_inside= enemy_leave= enemy_shoot= (mods)
          filter0= filter1= enemy_filter0= enemy_filter1=] [start=on|off|delay:S]
@@ -60,8 +62,8 @@
   stopfx X, message M, lighton L, lightoff L, areaon A, areaoff A,
   cameraon C, cameraoff C, nodeon N, nodeoff N, enemyanim E SEQ S,
   levelend, defend D, undefend. Operands name the entity of their kind;
-  enemies and texture animations, which no line here declares, are given
-  by number.
+  an enemy may also be given by its number, and texture animations, which
+  no line here declares, are given by number.
 
   Threads: any; pure.
 */
@@ -143,6 +145,16 @@ struct sidecarPickup_s : sidecarPlaced_s {
 	double genDelay = 0;  // seconds
 	uint16_t regen = 0;
 	double life = 0;      // seconds
+	std::string mod;
+};
+
+struct sidecarEnemy_s : sidecarPlaced_s {
+	uint16_t type = 0;    // the "Enemy" block's number
+	uint16_t gen = 0;     // 0 at start, 1 after the delay, 2 by event
+	double genDelay = 0;  // seconds
+	uint32_t mask = 1;    // path-node networks
+	int16_t drop = -1;    // pickup type dropped at death
+	std::string leader;
 	std::string mod;
 };
 
@@ -276,6 +288,7 @@ struct levelSidecar_s {
 	std::vector<sidecarCamera_s> cameras;
 	std::vector<sidecarPlaced_s> restarts;
 	std::vector<sidecarPickup_s> pickups;
+	std::vector<sidecarEnemy_s> enemies;
 	std::vector<sidecarArea_s> areas;
 	std::vector<sidecarVar_s> vars;
 	std::vector<sidecarMod_s> mods;

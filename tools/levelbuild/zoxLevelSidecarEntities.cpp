@@ -456,6 +456,37 @@ bool ParseSidecarEntity(const std::string& keyword, const std::vector<sidecarWor
 		}
 		return true;
 	}
+	if (keyword == "enemy") {
+		sidecarEnemy_s enemy;
+		if (!in.Allow({"type", "pos", "fwd", "up", "gen", "mask", "drop", "leader", "mod", "group"}) ||
+			!in.OwnName(enemy.name)) {
+			return true;
+		}
+		in.OnlyFlags(1, {});
+		in.Placed(enemy, true);
+		in.Whole("type", enemy.type, 0, 65535, true);
+		in.Whole("mask", enemy.mask, 0, 4294967295.0);
+		in.Whole("drop", enemy.drop, 0, 32767);
+		in.Name("leader", enemy.leader);
+		in.Name("mod", enemy.mod);
+		const std::string gen = in.Text("gen");
+		if (gen.empty() || gen == "load") {
+			enemy.gen = 0;
+		} else if (gen == "event") {
+			enemy.gen = 2;
+		} else if (gen.rfind("delay:", 0) == 0 && SidecarNumber(gen.substr(6), enemy.genDelay) && enemy.genDelay >= 0) {
+			enemy.gen = 1;
+		} else {
+			in.Error("key 'gen': '" + gen + "' is not load, delay:S or event");
+		}
+		if (in.ok && Taken(out.enemies, enemy.name)) {
+			in.Error("enemy " + enemy.name + " is given twice");
+		}
+		if (in.ok) {
+			out.enemies.push_back(enemy);
+		}
+		return true;
+	}
 	if (keyword == "area") {
 		sidecarArea_s area;
 		if (!in.Allow({"pos", "r", "min", "max", "enter", "inside", "leave", "shoot", "enemy_enter", "enemy_inside",

@@ -2,6 +2,7 @@
 
 #include "framework/zoxException.h"
 #include "game/scenery/zoxMorvaneBGObject.h"
+#include "game/level/zoxMorvaneEnemyFile.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/entities/zoxMorvaneWater.h"
 #include "game/model/zoxMorvaneMXFile.h"
@@ -158,7 +159,13 @@ int VerifyLevelFiles(const std::string& name, const std::string& folder, const l
 	diagnostics_s& diagnostics, const std::string& defs) {
 	const fs::path path(folder);
 	LevelHarness harness;
+	// The enemies are checked through their file's reader below rather than
+	// spawned: their definitions and brains are the game's, not the level's.
+	const std::string enemyFile = name + ".nme";
 	for (const auto& [relative, bytes] : files) {
+		if (relative == enemyFile) {
+			continue;
+		}
 		if (!harness.WriteFile("levels/" + name + "/" + relative, bytes)) {
 			diagnostics.Error((path / relative).string(), 0, "E-IO", "cannot be copied");
 			return 2;
@@ -357,6 +364,44 @@ int VerifyLevelFiles(const std::string& name, const std::string& folder, const l
 			}
 		}
 	}
+	// Enemies: what the game's reader leaves out, each placement in its room
+	// and on a network some path node is on.
+	uint32_t enemySlots = 0;
+	if (const auto enemies = files.find(enemyFile); enemies != files.end()) {
+		zoxArray<enemyFileRecord_s> records;
+		zoxArray<enemyFileWarning_s> warnings;
+		zoxStr error;
+		const std::string shown = where + ".nme";
+		const enemyFileResult_e result = zoxMorvaneEnemyFile::Read(enemies->second.data(), enemies->second.size(),
+			shown.c_str(), G, records, warnings, error);
+		if (result == ENEMYFILE_INCOMPATIBLE) {
+			diagnostics.Error(shown, 0, "E-VERIFY-ENEMY", "is not an NME file of version 3");
+		} else if (result != ENEMYFILE_OK) {
+			diagnostics.Error(shown, 0, "E-VERIFY-ENEMY", error.c_str());
+		}
+		for (const enemyFileWarning_s& warning : warnings) {
+			// The reader's words name the file, which the diagnostic names already.
+			std::string text = warning.text.c_str();
+			if (text.rfind(shown + ": ", 0) == 0) {
+				text.erase(0, shown.size() + 2);
+			}
+			diagnostics.Error(shown, 0, warning.why == ENEMYREFUSED_LEADER_CYCLE ? "E-LEADER-CYCLE" : "E-VERIFY-ENEMY",
+				text);
+		}
+		for (const enemyFileRecord_s& record : records) {
+			const std::string what = "enemy " + std::to_string(record.index);
+			enemySlots = record.index + 1;
+			inRoom(record.position, record.group, ".nme", what);
+			bool onANetwork = false;
+			for (uint32_t i = 0; i < nodes.Count(); ++i) {
+				onANetwork |= nodes.Node(i).valid && (nodes.Node(i).networkMask & record.nodeMask) != 0;
+			}
+			if (!onANetwork) {
+				diagnostics.Error(shown, 0, "E-VERIFY-ENEMY",
+					what + ": node mask " + std::to_string(record.nodeMask) + " shares no bit with any valid path node");
+			}
+		}
+	}
 	for (uint32_t c = 0; c < level.m_cameras.Length(); ++c) {
 		const zoxMorvaneCamera& camera = level.m_cameras[c];
 		inRoom(camera.position, camera.group, ".cam", "camera " + std::to_string(c));
@@ -423,7 +468,7 @@ int VerifyLevelFiles(const std::string& name, const std::string& folder, const l
 	// The logic's events name entities the level has, and every mod an
 	// entity applies is one of the logic's.
 	const zoxMorvaneTriggerMgr& logic = level.m_cTriggerMgr;
-	const uint64_t counts[zoxMorvaneTriggerMgr::EVENT_TYPES] = {level.m_regenPoints.Length(), 0,
+	const uint64_t counts[zoxMorvaneTriggerMgr::EVENT_TYPES] = {level.m_regenPoints.Length(), enemySlots,
 		level.m_pBGObjectActors.Length(), level.m_pBGObjectActors.Length(), level.m_pBGObjectActors.Length(),
 		level.m_pBGObjectActors.Length(), level.m_pBGObjectActors.Length(), level.m_pBGObjectActors.Length(),
 		level.m_textureAnimations.Length(), level.m_textureAnimations.Length(), level.m_externalForces.Length(),
@@ -432,11 +477,13 @@ int VerifyLevelFiles(const std::string& name, const std::string& folder, const l
 		level.m_pSpotFXActors.Length(), level.m_cTextMgr.m_msgInfo.Length(), level.m_cRTLights.Length(),
 		level.m_cRTLights.Length(), level.m_triggerAreas.Length(), level.m_triggerAreas.Length(),
 		level.m_cameras.Length(), level.m_cameras.Length(), level.m_cNodeManager.Count(), level.m_cNodeManager.Count(),
-		0, 0, level.m_pBGObjectActors.Length(), 0};
-	// Enemies (1, 27) are checked by their own file; 28 and 30 take no operand.
-	const bool checked[zoxMorvaneTriggerMgr::EVENT_TYPES] = {true, false, true, true, true, true, true, true, true,
+		enemySlots, 0, level.m_pBGObjectActors.Length(), 0};
+	// Enemies (1, 27) are checked when the level has an enemy file (an event
+	// for an enemy the level lacks does nothing); 28 and 30 take no operand.
+	const bool enemies = files.count(enemyFile) != 0;
+	const bool checked[zoxMorvaneTriggerMgr::EVENT_TYPES] = {true, enemies, true, true, true, true, true, true, true,
 		true, true, true, true, true, true, true, true, true, true, true, true, true, true, true, true, true, true,
-		false, false, true, false};
+		enemies, false, true, false};
 	for (uint32_t e = 0; e < logic.m_events.Length(); ++e) {
 		const zoxMorvaneTriggerMgr::event_t& event = logic.m_events[e];
 		const uint32_t operand = static_cast<uint32_t>(event.data[0] | (event.data[1] << 8));

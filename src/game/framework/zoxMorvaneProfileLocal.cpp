@@ -10,6 +10,7 @@
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxMorvaneLevelData.h"
+#include "game/level/zoxMorvaneEnemyFile.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformFile.h"
 #include "social/zoxSocialAchievements.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr const char LEVEL_MAGIC[4] = {'Q', 'M', 'L', 'D'};
 constexpr int32_t PICKUP_FILE_VERSION = 1;
-constexpr int32_t ENEMY_FILE_VERSION = 3;
 constexpr const char* CRYSTAL_PICKUP_CLASS = "zoxMorvaneCrystalPickup";
 
 void DPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -380,12 +380,18 @@ int32_t zoxMorvaneProfileLocal::CountCrystalPickups(const unsigned char* data, s
 
 int32_t zoxMorvaneProfileLocal::CountCrystalEnemies(const unsigned char* data, size_t length,
 	zoxMorvaneLevelData& levels) {
-	const unsigned char* records = nullptr;
-	const int32_t count = LevelFileRecords(data, length, ENEMY_FILE_VERSION, ENEMY_RECORD_SIZE, &records);
+	// The enemies the level would place: a record its loader leaves out
+	// never drops its crystal.
+	zoxArray<enemyFileRecord_s> records;
+	zoxArray<enemyFileWarning_s> warnings;
+	zoxStr error;
+	if (zoxMorvaneEnemyFile::Read(data, length, "nme", zoxMorvaneEnemyFile::ANY_ROOM, records, warnings, error) !=
+		ENEMYFILE_OK) {
+		return 0;
+	}
 	int32_t crystals = 0;
-	for (int32_t i = 0; i < count; ++i) {
-		const int16_t dropped = static_cast<int16_t>(Read16(records + static_cast<size_t>(i) * ENEMY_RECORD_SIZE + 48));
-		if (dropped >= 0 && levels.IsCrystalPickup(dropped)) {
+	for (const enemyFileRecord_s& record : records) {
+		if (record.pickup >= 0 && levels.IsCrystalPickup(record.pickup)) {
 			crystals += 1;
 		}
 	}

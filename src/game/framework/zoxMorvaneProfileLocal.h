@@ -14,7 +14,8 @@
   whatever it holds, and counts as no profile, since what was read of it
   may be only part of the player's achievements; the file is then kept. The level files' crystal counters (CountCrystalPickups,
   CountCrystalEnemies) are pure as well and read only whole records inside
-  the file.
+  the file; the enemies' count reads through the enemy file's own reader and
+  counts only the enemies a level would place.
 
   Threads: game thread.
 */
@@ -33,7 +34,6 @@ public:
 	static constexpr const char* FILE_NAME = "profile.zdict";
 	static constexpr const char* ENTRY_NAME = "profile";
 	static constexpr int32_t PICKUP_RECORD_SIZE = 30;
-	static constexpr int32_t ENEMY_RECORD_SIZE = 56;
 
 	enum profileRead_e {
 		PROFILE_READ = 0,        // the block "profile" was found

@@ -269,14 +269,6 @@ void zoxMorvaneLevel::LoadMissionName(const zoxFilePath& path, zoxStr& name, zox
 	description = text->description;
 }
 
-bool zoxMorvaneLevel::LoadEnemies(const zoxStr&) {
-	return false;
-}
-
-void zoxMorvaneLevel::EnableEnemy(unsigned) {}
-
-void zoxMorvaneLevel::SetEnemyAnimSeq(unsigned, unsigned, float) {}
-
 namespace {
 
 // The mission commands answer only in the play loop.

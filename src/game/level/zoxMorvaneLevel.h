@@ -141,10 +141,19 @@ public:
 	void KillPickupActorsOfType(uint32_t type);
 	static void LoadMissionName(const zoxFilePath& path, zoxStr& name, zoxStr& description);
 
-	// Least forms of the enemy operations until the enemies land: nothing.
+	// Enemies (zoxMorvaneLevelEnemies.cpp). LoadEnemies makes and spawns one
+	// enemy per placement of the enemy file at path, then links followers
+	// to their leaders; true when the file was read or is missing (a level
+	// without enemies), false with a warning when it is not ours or its
+	// header is damaged. Placements the game cannot use are left out, each
+	// with a warning naming the file and the record.
 	bool LoadEnemies(const zoxStr& path);
+	// The level's events, by the enemy's record number; no enemy of that
+	// number in the level (never placed, or removed) means nothing happens.
 	void EnableEnemy(unsigned index);
-	void SetEnemyAnimSeq(unsigned enemy, unsigned sequence, float time);
+	// Starts the sequence when the enemy's table has it, and sets the
+	// animation rate in any case.
+	void SetEnemyAnimSeq(unsigned index, unsigned sequence, float rate);
 
 	// On the simulating side of a multiplayer game, queues a taken pickup's
 	// class and definition to be made again elsewhere.

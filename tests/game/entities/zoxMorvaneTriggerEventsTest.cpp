@@ -1,5 +1,5 @@
 // The logic's events at work on the sample level "alpha", built from its
-// sources as the pack's build builds it (with a camera, two path nodes, a
+// sources as the pack's build builds it (with a camera, a
 // pickup waiting for its event and a texture animation added
 // where alpha has none): each event type's effect on its target, operands
 // that name nothing, the level's end without its triggers, and the object
@@ -51,13 +51,11 @@ std::string ReadText(const fs::path& path) {
 	return text.str();
 }
 
-// What alpha lacks for some events: a camera, two linked nodes in the
-// hall and a pickup made only by the logic.
+// What alpha lacks for some events: a camera and a pickup made only by the
+// logic (its path nodes are its own: a ring of eight round the arena, then
+// two by the corridor and two by the exit).
 const char* const kAdditions =
 	"camera watch pos=0,-3,2 dir=0,1,0 up=0,0,1\n"
-	"node n0 pos=-2,-2,1\n"
-	"node n1 pos=2,-2,1\n"
-	"link n0 n1\n"
 	"pickup waiting type=1 pos=-3,-3,1 gen=event\n";
 
 class TriggerEventsTest : public ::testing::Test {
@@ -164,7 +162,7 @@ TEST_F(TriggerEventsTest, EachEventActsOnTheEntityItsOperandNames) {
 	zoxMorvaneSpotFX* sparks = level.m_pSpotFXActors[SPARKS];
 	ASSERT_EQ(level.m_cRTLights.Length(), 2u);
 	ASSERT_EQ(level.m_triggerAreas.Length(), 4u);
-	ASSERT_EQ(level.m_cNodeManager.Count(), 2u);
+	ASSERT_EQ(level.m_cNodeManager.Count(), 12u);
 	door_t* door = static_cast<door_t*>(level.m_pBGObjectActors[0]);
 	zoxMorvaneRegenPoint& waiting = *level.m_regenPoints[WAITING_PICKUP];
 	ASSERT_EQ(waiting.m_nState, zoxMorvaneRegenPoint::STATE_WAITING_EVENT);

@@ -64,7 +64,8 @@ public:
 };
 
 // One level file: magic, version, count, then records of the given size with
-// a 16-bit type at typeOffset and, for pickups, the trigger modifier at 29.
+// a 16-bit type at typeOffset and, for pickups, the trigger modifier at 29;
+// enemies face along y with z up and follow no leader.
 std::vector<unsigned char> LevelFile(const char* magic, int32_t version, int16_t count, size_t recordSize,
 	size_t typeOffset, const std::vector<std::pair<int16_t, int8_t>>& records) {
 	std::vector<unsigned char> bytes(magic, magic + 4);
@@ -79,6 +80,13 @@ std::vector<unsigned char> LevelFile(const char* magic, int32_t version, int16_t
 		record[typeOffset + 1] = static_cast<unsigned char>(static_cast<uint16_t>(type) >> 8);
 		if (recordSize == 30) {
 			record[29] = static_cast<unsigned char>(modifier);
+		}
+		if (recordSize == 56) {
+			// An enemy the level can place: facing and up of length 1 (the
+			// float 1.0 is 0x3f800000), no leader (-1).
+			record[18 + 7] = record[30 + 11] = 0x3f;
+			record[18 + 6] = record[30 + 10] = 0x80;
+			record[50] = record[51] = 0xff;
 		}
 		bytes.insert(bytes.end(), record.begin(), record.end());
 	}

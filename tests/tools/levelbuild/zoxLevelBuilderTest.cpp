@@ -17,6 +17,7 @@
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
 #include "core/zoxModelObj.h"
+#include "game/level/zoxMorvaneEnemyFile.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
 #include "game/entities/zoxMorvaneRealTimeLight.h"
@@ -911,6 +912,43 @@ const validatorRow_s s_validatorRows[] = {
 			return static_cast<int>(s.lvl.size());
 		},
 		"E-LOGIC-CYCLE", "lvl", "a -> a"},
+	{"enemies leading one another in a circle", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("node n pos=6,2,1");
+			s.lvl.push_back("enemy a type=1 pos=5,2,1 fwd=1,0,0 up=0,0,1 leader=b");
+			s.lvl.push_back("enemy b type=1 pos=6,2,1.5 fwd=1,0,0 up=0,0,1 leader=c");
+			s.lvl.push_back("enemy c type=1 pos=7,2,1 fwd=1,0,0 up=0,0,1 leader=a");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-LEADER-CYCLE", "lvl", "a -> b -> c -> a"},
+	{"enemy leading itself", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("node n pos=6,2,1");
+			s.lvl.push_back("enemy a type=1 pos=5,2,1 fwd=1,0,0 up=0,0,1 leader=a");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-LEADER-CYCLE", "lvl", "a -> a"},
+	{"enemy on no node's network", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("node n pos=6,2,1 mask=2");
+			s.lvl.push_back("enemy a type=1 pos=5,2,1 fwd=1,0,0 up=0,0,1 mask=5");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-ENEMY-MASK", "lvl", "mask 5 shares no bit"},
+	{"enemy led by no enemy", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("node n pos=6,2,1");
+			s.lvl.push_back("enemy a type=1 pos=5,2,1 fwd=1,0,0 up=0,0,1 leader=nobody");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-REF", "lvl", "enemy 'nobody' is not defined"},
+	{"enemy outside every room", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("node n pos=6,2,1");
+			s.lvl.push_back("enemy a type=1 pos=5,2,9 fwd=1,0,0 up=0,0,1");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-POS-OUTSIDE", "lvl", "enemy a lies in no room"},
 	{"mod dividing by zero", kPair, kPairSidecar,
 		[](sources_s& s) {
 			s.lvl.push_back("var v 0");
@@ -1561,7 +1599,9 @@ const char* const kEveryEntity =
 	"spotfx x type=2 pos=3,3,0.25 fwd=0,0,1 up=0,1,0 on=1\n"
 	"camera c pos=1,1,1.5 dir=1,0,0 up=0,0,1\n"
 	"node n0 pos=6,1.5,1\nnode n1 pos=7,3,1\nlink n0 n1\n"
-	"when v == 1 : message hi ; opendoor d\n";
+	"enemy e0 type=1 pos=6,1.5,1.5 fwd=1,0,0 up=0,0,1\n"
+	"enemy e1 type=4 pos=7,2.5,1 fwd=1,0,0 up=0,0,1 leader=e0\n"
+	"when v == 1 : message hi ; opendoor d ; enemy e1\n";
 const char* const kEveryEntityDoor =
 	"texture levels/pair/textures/door.png grid size=64 cell=16 color=170,170,180\n"
 	"mx levels/pair/models/door.mx mesh=door texture=door.png\n"
@@ -1652,6 +1692,32 @@ TEST_F(zoxLevelBuilderTest, VerifyRefusesEachDamagedFileOfALevelNamingIt) {
 		{"spot effect", "pair.fx", PlaceNotANumber(3, 3, 0.25f), 1, "pair.fx"},
 		{"camera", "pair.cam", PlaceNotANumber(1, 1, 1.5f), 1, "pair.cam"},
 		{"path node", "pair.nod", PlaceNotANumber(7, 3, 1), 1, "pair.nod"},
+		{"enemy", "pair.nme", PlaceNotANumber(7, 2.5f, 1), 1, "pair.nme: error[E-VERIFY-ENEMY]: enemy 1: position (nan"},
+		// The first enemy led by the second, which it leads.
+		{"enemies leading one another", "pair.nme",
+			[](const fs::path& file) {
+				std::string bytes = ReadText(file);
+				ASSERT_EQ(bytes.size(), 10u + 2 * 56);
+				bytes[10 + 50] = 1;
+				bytes[10 + 51] = 0;
+				WriteText(file, bytes);
+			},
+			1, "error[E-LEADER-CYCLE]: "},
+		{"an enemy in a room the level lacks", "pair.nme",
+			[](const fs::path& file) {
+				std::string bytes = ReadText(file);
+				bytes[10] = static_cast<char>(0xe7);
+				bytes[11] = 3;
+				WriteText(file, bytes);
+			},
+			1, "pair.nme: error[E-VERIFY-ENEMY]: enemy 0: room 999 is not one of the 2 rooms of the level"},
+		{"an enemy on no node's network", "pair.nme",
+			[](const fs::path& file) {
+				std::string bytes = ReadText(file);
+				bytes[10 + 56 + 44] = 8;
+				WriteText(file, bytes);
+			},
+			1, "enemy 1: node mask 8 shares no bit with any valid path node"},
 		{"water wider than its room", "pair.wat",
 			[](const fs::path& file) {
 				std::string bytes = ReadText(file);
@@ -1697,6 +1763,52 @@ TEST_F(zoxLevelBuilderTest, VerifyRefusesEachDamagedFileOfALevelNamingIt) {
 			check(file + " emptied", file.c_str(), Replaced(""), 1, file.c_str());
 		}
 	}
+}
+
+// Enemy lines through the game's enemy reader: each placement's fields in
+// engine axes, its leader by number, and the logic's enemy events naming
+// enemies by name or by number.
+TEST_F(zoxLevelEntityLinesTest, EnemyLinesGiveThePlacementsTheReaderKeeps) {
+	levelbuild::diagnostics_s diagnostics;
+	ASSERT_EQ(BuildPair("node n0 pos=6,2,1 mask=6\n"
+						"var v 0\n"
+						"mod hit v += 1\n"
+						"enemy lead type=1 pos=5,2,1.5 fwd=0,1,0 up=0,0,1 mask=2 drop=5\n"
+						"enemy wing type=4 pos=7,3,1 fwd=0,0,2 up=1,0,0 gen=delay:2 mask=4 leader=lead mod=hit\n"
+						"enemy late type=2 pos=2,2,1 fwd=1,0,0 up=0,0,1 gen=event mask=6\n"
+						"when v == 1 : enemy late ; enemyanim wing 1 2 ; enemy 0\n",
+				  diagnostics),
+		"");
+	const std::vector<uint8_t> nme = Bytes("nme");
+	zoxArray<enemyFileRecord_s> records;
+	zoxArray<enemyFileWarning_s> warnings;
+	zoxStr error;
+	ASSERT_EQ(zoxMorvaneEnemyFile::Read(nme.data(), nme.size(), "pair.nme", 2, records, warnings, error), ENEMYFILE_OK)
+		<< error.c_str();
+	EXPECT_EQ(warnings.Length(), 0u);
+	ASSERT_EQ(records.Length(), 3u);
+	const auto row = [](const enemyFileRecord_s& r) {
+		return std::to_string(r.index) + " room " + std::to_string(r.group) + " type " + std::to_string(r.type) +
+			" gen " + std::to_string(r.generateType) + ":" + std::to_string(std::lround(r.generateDelay * 100)) + " at " +
+			Vec(r.position) + " fwd " + Vec(r.direction) + " up " + Vec(r.up) + " mask " + std::to_string(r.nodeMask) +
+			" drop " + std::to_string(r.pickup) + " leader " + std::to_string(r.leader) + " mod " +
+			std::to_string(r.triggerMod);
+	};
+	EXPECT_EQ(row(records[0]),
+		"0 room 1 type 1 gen 0:0 at 1280.00,512.00,384.00 fwd 0.00,1.00,0.00 up 0.00,0.00,1.00 mask 2 drop 5 leader -1 mod -1");
+	EXPECT_EQ(row(records[1]),
+		"1 room 1 type 4 gen 1:200 at 1792.00,768.00,256.00 fwd 0.00,0.00,1.00 up 1.00,0.00,0.00 mask 4 drop -1 leader 0 mod 0");
+	EXPECT_EQ(row(records[2]),
+		"2 room 0 type 2 gen 2:0 at 512.00,512.00,256.00 fwd 1.00,0.00,0.00 up 0.00,0.00,1.00 mask 6 drop -1 leader -1 mod -1");
+	// The logic: event 1 names "late" (2), event 27 "wing" (1), event 1 enemy 0 by number.
+	zoxMorvaneTriggerMgr logic;
+	ASSERT_TRUE(logic.LoadTriggers(zoxStr("levels/pair/pair.trg")));
+	std::vector<std::string> events;
+	for (uint32_t e = 0; e < logic.m_events.Length(); ++e) {
+		const zoxMorvaneTriggerMgr::event_t& event = logic.m_events[e];
+		events.push_back(std::to_string(event.type) + ":" + std::to_string(event.data[0] | (event.data[1] << 8)));
+	}
+	EXPECT_EQ(events, (std::vector<std::string>{"1:2", "27:1", "1:0"}));
 }
 
 TEST_F(zoxLevelEntityLinesTest, ANameThatOnlyStartsWithAKeywordIsWarnedAbout) {

@@ -1,0 +1,160 @@
+#include "game/level/zoxMorvaneEnemyFile.h"
+
+#include "game/level/zoxMorvaneFileCursor.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Below this squared length a facing or up vector has no direction the
+// enemy's orientation could be built from.
+constexpr float MIN_DIRECTION_SQUARED = 1e-12f;
+
+bool IsDirected(const zoxVec3& value) {
+	return zoxMorvaneFieldCheck::IsDirection(value) &&
+		value.x * value.x + value.y * value.y + value.z * value.z >= MIN_DIRECTION_SQUARED;
+}
+
+bool Directed(zoxMorvaneFieldCheck& check, const zoxVec3& value, const char* field) {
+	if (!check.Direction(value, field)) {
+		return false;
+	}
+	const float squared = value.x * value.x + value.y * value.y + value.z * value.z;
+	return squared >= MIN_DIRECTION_SQUARED ||
+		check.Fail("%s (%g, %g, %g) has no length", field, static_cast<double>(value.x),
+			static_cast<double>(value.y), static_cast<double>(value.z));
+}
+
+void Warn(zoxArray<enemyFileWarning_s>& warnings, int32_t record, enemyFileRefusal_e why, const zoxStr& text) {
+	enemyFileWarning_s& warning = warnings.Add(enemyFileWarning_s());
+	warning.record = record;
+	warning.why = why;
+	warning.text = text;
+}
+
+}
+
+enemyFileResult_e zoxMorvaneEnemyFile::Read(const uint8_t* data, size_t size, const char* fileName,
+	uint32_t roomCount, zoxArray<enemyFileRecord_s>& records, zoxArray<enemyFileWarning_s>& warnings, zoxStr& error) {
+	records.Empty();
+	warnings.Empty();
+	if (data == nullptr || size < 8 || std::memcmp(data, "QMLD", 4) != 0) {
+		error = zoxStr::Format("%s: not an enemy file", fileName ? fileName : "");
+		return ENEMYFILE_INCOMPATIBLE;
+	}
+	zoxMorvaneFileCursor in(data, size, fileName, error);
+	in.Skip(4);
+	const uint32_t version = in.U32();
+	if (version != VERSION) {
+		in.Fail("version %u is not %u", version, VERSION);
+		return ENEMYFILE_INCOMPATIBLE;
+	}
+	int32_t count = 0;
+	if (!in.ReadCount(count, "record count")) {
+		return ENEMYFILE_DAMAGED;
+	}
+	const size_t present = (size - HEADER_SIZE) / RECORD_SIZE;
+	uint32_t whole = static_cast<uint32_t>(count);
+	if (static_cast<size_t>(count) > present) {
+		whole = static_cast<uint32_t>(present);
+		zoxStr text;
+		zoxMorvaneFieldCheck(fileName, text)
+			.Fail("record count %d: the file holds %u whole records, the rest are missing", count, whole);
+		Warn(warnings, -1, ENEMYREFUSED_MISSING_RECORDS, text);
+	}
+
+	// Every record is read, so that the leaders can be followed by number;
+	// valid[i] says whether record i is kept. The checks are the bare tests:
+	// a record's words are formatted only when it is refused.
+	std::vector<enemyFileRecord_s> all(whole);
+	std::vector<uint8_t> valid(whole, 0);
+	const auto refuse = [&](uint32_t i, enemyFileRefusal_e why, const auto& say) {
+		zoxStr text;
+		zoxMorvaneFieldCheck check(fileName, text);
+		check.Context("enemy %u: ", i);
+		say(check);
+		Warn(warnings, static_cast<int32_t>(i), why, text);
+	};
+	for (uint32_t i = 0; i < whole; ++i) {
+		enemyFileRecord_s& record = all[i];
+		record.index = i;
+		record.group = in.U16();
+		record.type = in.U16();
+		record.generateType = in.U16();
+		record.position = in.Vec3();
+		record.direction = in.Vec3();
+		record.up = in.Vec3();
+		record.triggerMod = in.S16();
+		record.nodeMask = in.U32();
+		record.pickup = in.S16();
+		record.leader = in.S16();
+		record.generateDelay = in.F32();
+
+		if (record.group >= roomCount) {
+			refuse(i, ENEMYREFUSED_ROOM, [&](zoxMorvaneFieldCheck& c) { c.Below(record.group, roomCount, "room", "rooms of the level"); });
+		} else if (!zoxMorvaneFieldCheck::IsPosition(record.position)) {
+			refuse(i, ENEMYREFUSED_POSITION, [&](zoxMorvaneFieldCheck& c) { c.Position(record.position, "position"); });
+		} else if (!IsDirected(record.direction)) {
+			refuse(i, ENEMYREFUSED_FACING, [&](zoxMorvaneFieldCheck& c) { Directed(c, record.direction, "facing"); });
+		} else if (!IsDirected(record.up)) {
+			refuse(i, ENEMYREFUSED_UP, [&](zoxMorvaneFieldCheck& c) { Directed(c, record.up, "up"); });
+		} else if (!zoxMorvaneFieldCheck::InRange(record.generateDelay, -zoxMorvaneFieldCheck::MAX_SECONDS,
+					   zoxMorvaneFieldCheck::MAX_SECONDS)) {
+			refuse(i, ENEMYREFUSED_DELAY,
+				[&](zoxMorvaneFieldCheck& c) { c.Seconds(record.generateDelay, "generate delay"); });
+		} else if (record.leader != -1 && (record.leader < 0 || static_cast<uint32_t>(record.leader) >= whole)) {
+			refuse(i, ENEMYREFUSED_LEADER, [&](zoxMorvaneFieldCheck& c) {
+				c.Fail("leader %d is not one of the file's %u records", record.leader, whole);
+			});
+		} else {
+			valid[i] = 1;
+		}
+	}
+
+	// Leader cycles: each chain is walked once; a chain that meets itself
+	// while being walked is a cycle, and all of its records go.
+	enum : uint8_t { UNSEEN, WALKING, DONE };
+	std::vector<uint8_t> mark(whole, UNSEEN);
+	for (uint32_t start = 0; start < whole; ++start) {
+		uint32_t at = start;
+		while (mark[at] == UNSEEN && valid[at] && all[at].leader >= 0) {
+			mark[at] = WALKING;
+			at = static_cast<uint32_t>(all[at].leader);
+		}
+		if (mark[at] == WALKING) {
+			// at is on the cycle: go round it once.
+			uint32_t member = at;
+			do {
+				refuse(member, ENEMYREFUSED_LEADER_CYCLE, [&](zoxMorvaneFieldCheck& c) {
+					c.Fail("leader %d leads back to it (a leader cycle)", all[member].leader);
+				});
+				valid[member] = 0;
+				mark[member] = DONE;
+				member = static_cast<uint32_t>(all[member].leader);
+			} while (member != at);
+		}
+		for (at = start; mark[at] == WALKING; at = static_cast<uint32_t>(all[at].leader)) {
+			mark[at] = DONE;
+		}
+		mark[at] = DONE;
+	}
+
+	// The kept records, grown once.
+	zoxArray<enemyFileRecord_s> kept(whole + 1);
+	for (uint32_t i = 0; i < whole; ++i) {
+		if (!valid[i]) {
+			continue;
+		}
+		enemyFileRecord_s& record = kept.Add(all[i]);
+		if (record.leader >= 0 && !valid[static_cast<uint32_t>(record.leader)]) {
+			refuse(i, ENEMYREFUSED_LEADER_DROPPED, [&](zoxMorvaneFieldCheck& c) {
+				c.Fail("leader %d was left out; it goes without one", record.leader);
+			});
+			record.leader = -1;
+		}
+	}
+	records = std::move(kept);
+	return ENEMYFILE_OK;
+}

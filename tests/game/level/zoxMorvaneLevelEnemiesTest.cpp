@@ -1,0 +1,351 @@
+// The level's enemies over the three-room chain fixture: the enemy file's
+// placements become spawned enemies with their leaders, each damaged form of
+// the file is refused with a warning naming the file and the record, and
+// the logic's two enemy events reach an enemy by its record number.
+#include "game/level/zoxMorvaneLevel.h"
+
+#include "core/zoxCvar.h"
+#include "core/zoxPakFileLocal.h"
+#include "game/enemy/zoxMorvaneEnemy.h"
+#include "game/framework/zoxBikeDefinitions.h"
+#include "game/framework/zoxEnemyInfoDefinition.h"
+#include "game/framework/zoxGameInstance.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "support/CollisionLevels.h"
+#include "support/FakeNetwork.h"
+#include "support/FakePlatformApp.h"
+#include "support/LevelFileHeader.h"
+#include "zoxLevelHarness.h"
+#include "zoxNMEWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t KIND = 931;
+// Two sequences: frames 0-10 and 10-30.
+constexpr const char* SEQUENCES = "levelEnemySequences";
+constexpr const char* kEnemyFile = "levels/chain/chain.nme";
+
+// The chain's rooms are 1024 wide along x, 1024 deep and 512 high; file
+// axes are y-up, so a placement at height 256 writes it second.
+levelbuild::nmeRecord_s Placement(uint16_t room, int16_t leader = -1) {
+	levelbuild::nmeRecord_s record;
+	record.group = room;
+	record.type = KIND;
+	record.position = levelbuild::mxvVec3{512.0f + 1024.0f * room, 256.0f, 512.0f};
+	record.facing = levelbuild::mxvVec3{1.0f, 0.0f, 0.0f};
+	record.up = levelbuild::mxvVec3{0.0f, 1.0f, 0.0f};
+	record.leader = leader;
+	return record;
+}
+
+std::vector<uint8_t> EnemyFile(std::vector<levelbuild::nmeRecord_s> records) {
+	levelbuild::nmeFile_s file;
+	file.records = std::move(records);
+	return levelbuild::WriteNME(file);
+}
+
+class zoxMorvaneLevelEnemiesTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		m_savedInfos = g_cEnemyInfos.m_enemies;
+		animSeqSet_t& sequences = g_cAnimSeqs.m_sets.FindAdd(SEQUENCES);
+		sequences.Init(2);
+		sequences[0] = animSeq_s{0.0f, 10.0f};
+		sequences[1] = animSeq_s{10.0f, 30.0f};
+		enemyInfo_s info;
+		info.radius = 40.0f;
+		info.shield = 100;
+		info.animSeqDefinition = SEQUENCES;
+		g_cEnemyInfos.m_enemies.Add(KIND, info);
+		zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
+		loadError = CollisionLevels::LoadRooms(Level(), harness, "chain");
+	}
+	void TearDown() override {
+		game.RemoveAllGameObjects();
+		zoxMorvaneGame::GetLevel().Reset();
+		g_cEnemyInfos.m_enemies = m_savedInfos;
+		g_cAnimSeqs.m_sets.RemoveValue(SEQUENCES);
+	}
+
+	zoxMorvaneLevel& Level() { return *zoxMorvaneGame::GetLevel(); }
+	// The enemies in the level, in the game's object order.
+	std::vector<zoxMorvaneEnemy*> Enemies() {
+		std::vector<zoxMorvaneEnemy*> enemies;
+		zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+		for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+			zoxGameObject* object = node->Owner();
+			if (object->InstanceOf(&zoxMorvaneEnemy::info) && !object->RemoveRequested()) {
+				enemies.push_back(static_cast<zoxMorvaneEnemy*>(object));
+			}
+		}
+		return enemies;
+	}
+	zoxMorvaneEnemy* Enemy(uint32_t index) {
+		for (zoxMorvaneEnemy* enemy : Enemies()) {
+			if (enemy->m_levelInfo.index == index) {
+				return enemy;
+			}
+		}
+		return nullptr;
+	}
+
+	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	ScopedFakePlatformApp app;
+	levelbuild::LevelHarness harness;
+	ScopedFakeNetwork network;
+	std::string loadError;
+	zoxTMap<enemyInfo_s, int32_t> m_savedInfos;
+};
+
+TEST_F(zoxMorvaneLevelEnemiesTest, EachPlacementSpawnsAnEnemyAndFollowersGetTheirLeaders) {
+	ASSERT_EQ(loadError, "");
+	levelbuild::nmeRecord_s waiting = Placement(2, 1);
+	waiting.generateType = 2;
+	waiting.delay = 1.5f;
+	waiting.nodeMask = 6;
+	waiting.triggerMod = 4;
+	waiting.pickup = 3;
+	ASSERT_TRUE(harness.WriteFile(kEnemyFile, EnemyFile({Placement(0), Placement(1, 0), waiting})));
+	app.app.printed.clear();
+	ASSERT_TRUE(Level().LoadEnemies(zoxStr(kEnemyFile)));
+	// The kind has no brain, which each enemy says for itself.
+	EXPECT_EQ(app.app.printed.find("LoadEnemies"), std::string::npos) << app.app.printed;
+	ASSERT_EQ(Enemies().size(), 3u);
+	zoxMorvaneEnemy* leader = Enemy(0);
+	zoxMorvaneEnemy* follower = Enemy(1);
+	zoxMorvaneEnemy* last = Enemy(2);
+	ASSERT_TRUE(leader && follower && last);
+	EXPECT_EQ(leader->m_pLeader.Get(), nullptr);
+	EXPECT_EQ(follower->m_pLeader.Get(), leader) << "a leader earlier in the file";
+	EXPECT_EQ(last->m_pLeader.Get(), follower);
+	// Engine axes: z is up.
+	EXPECT_EQ(last->m_vOrigin, zoxVec3(2560.0f, 512.0f, 256.0f));
+	EXPECT_EQ(last->m_dwGroup, 2u);
+	const enemyLevelInfo_s& info = last->m_levelInfo;
+	EXPECT_EQ(info.direction, zoxVec3(1.0f, 0.0f, 0.0f));
+	EXPECT_EQ(info.up, zoxVec3(0.0f, 0.0f, 1.0f));
+	EXPECT_EQ(info.generateType, 2u);
+	EXPECT_EQ(info.generateDelay, 1.5f);
+	EXPECT_EQ(info.nodeMask, 6u);
+	EXPECT_EQ(info.triggerMod, 4);
+	EXPECT_EQ(info.pickup, 3);
+	EXPECT_EQ(info.leader, 1);
+	EXPECT_EQ(last->m_state, zoxMorvaneEnemy::STATE_WAITING);
+	EXPECT_EQ(leader->m_state, zoxMorvaneEnemy::STATE_ACTIVE);
+}
+
+TEST_F(zoxMorvaneLevelEnemiesTest, DamagedEnemyFilesAreRefusedNamingTheFileAndTheRecord) {
+	ASSERT_EQ(loadError, "");
+	const std::vector<uint8_t> good = EnemyFile({Placement(0), Placement(1, 0), Placement(2, 1)});
+	std::vector<uint8_t> magic = good;
+	magic[0] = 'X';
+	levelbuild::nmeFile_s older;
+	older.records = {Placement(0)};
+	older.version = 2;
+	levelbuild::nmeFile_s negative;
+	negative.records = {Placement(0)};
+	negative.count = -1;
+	levelbuild::nmeFile_s undefined;
+	undefined.records = {Placement(0), Bent(Placement(1), [](auto& r) { r.type = 77; })};
+	const struct {
+		const char* name;
+		std::vector<uint8_t> bytes;
+		bool result;
+		std::vector<uint32_t> enemies;  // the record numbers placed
+		std::vector<const char*> warnings;
+	} cases[] = {
+		{"bad magic", magic, false, {}, {"zoxMorvaneLevel::LoadEnemies - Incompatible NME file levels/chain/chain.nme\n"}},
+		{"version 2", levelbuild::WriteNME(older), false, {},
+			{"zoxMorvaneLevel::LoadEnemies - Incompatible NME file levels/chain/chain.nme\n"}},
+		{"count -1", levelbuild::WriteNME(negative), false, {},
+			{"levels/chain/chain.nme: record count -1 is negative; no enemies"}},
+		{"cut in the header", Head(good, 9), false, {}, {"levels/chain/chain.nme: record count: the file ends early"}},
+		{"cut in the last record", Head(good, good.size() - 1), true, {0, 1},
+			{"levels/chain/chain.nme: record count 3: the file holds 2 whole records, the rest are missing"}},
+		{"room 999", EnemyFile({Bent(Placement(0), [](auto& r) { r.group = 999; }), Placement(1, 0), Placement(2, 1)}), true,
+			{1, 2},
+			{"levels/chain/chain.nme: enemy 0: room 999 is not one of the 3 rooms of the level; the enemy is left out",
+				"levels/chain/chain.nme: enemy 1: leader 0 was left out; it goes without one"}},
+		{"NaN position", EnemyFile({Placement(0), Bent(Placement(1, 0), [](auto& r) { r.position.y = kNaN; }), Placement(2)}),
+			true, {0, 2},
+			{"levels/chain/chain.nme: enemy 1: position (1536, 512, nan) is not a finite position; the enemy is left out"}},
+		{"zero facing", EnemyFile({Placement(0), Placement(1), Bent(Placement(2), [](auto& r) { r.facing = {}; })}), true,
+			{0, 1}, {"levels/chain/chain.nme: enemy 2: facing (0, 0, 0) has no length; the enemy is left out"}},
+		{"zero up", EnemyFile({Bent(Placement(0), [](auto& r) { r.up = {}; })}), true, {},
+			{"levels/chain/chain.nme: enemy 0: up (0, 0, 0) has no length; the enemy is left out"}},
+		{"leader out of range", EnemyFile({Placement(0), Placement(1, 7)}), true, {0},
+			{"levels/chain/chain.nme: enemy 1: leader 7 is not one of the file's 2 records; the enemy is left out"}},
+		{"leader cycle", EnemyFile({Placement(0, 2), Placement(1, 0), Placement(2, 1), Placement(0, 1)}), true, {3},
+			{"levels/chain/chain.nme: enemy 0: leader 2 leads back to it (a leader cycle); the enemy is left out",
+				"levels/chain/chain.nme: enemy 1: leader 0 leads back to it (a leader cycle)",
+				"levels/chain/chain.nme: enemy 2: leader 1 leads back to it (a leader cycle)",
+				"levels/chain/chain.nme: enemy 3: leader 1 was left out; it goes without one"}},
+		{"its own leader", EnemyFile({Placement(0, 0)}), true, {},
+			{"levels/chain/chain.nme: enemy 0: leader 0 leads back to it (a leader cycle)"}},
+		{"an undefined kind removes itself at spawn", levelbuild::WriteNME(undefined), true, {0},
+			{"zoxMorvaneEnemy::Spawn: Enemy 1 has no valid enemy definition (type: 77)"}},
+		{"count 0", EnemyFile({}), true, {}, {}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		game.RemoveAllGameObjects();
+		ASSERT_TRUE(harness.WriteFile(kEnemyFile, c.bytes));
+		app.app.printed.clear();
+		EXPECT_EQ(Level().LoadEnemies(zoxStr(kEnemyFile)), c.result);
+		std::vector<uint32_t> placed;
+		for (zoxMorvaneEnemy* enemy : Enemies()) {
+			placed.push_back(enemy->m_levelInfo.index);
+		}
+		EXPECT_EQ(placed, c.enemies);
+		for (const char* warning : c.warnings) {
+			EXPECT_NE(app.app.printed.find(warning), std::string::npos) << warning << "\nprinted:\n" << app.app.printed;
+		}
+		if (c.warnings.empty()) {
+			EXPECT_EQ(app.app.printed, "");
+		}
+	}
+	game.RemoveAllGameObjects();
+	app.app.printed.clear();
+	EXPECT_TRUE(Level().LoadEnemies(zoxStr("levels/chain/missing.nme"))) << "a level without enemies";
+	EXPECT_TRUE(Enemies().empty());
+	EXPECT_EQ(app.app.printed, "");
+}
+
+TEST_F(zoxMorvaneLevelEnemiesTest, TheLevelsEventsReachOnlyAnEnemyInTheLevelByItsNumber) {
+	ASSERT_EQ(loadError, "");
+	levelbuild::nmeRecord_s waiting = Placement(1);
+	waiting.generateType = 2;
+	ASSERT_TRUE(harness.WriteFile(kEnemyFile, EnemyFile({Placement(0), waiting, Placement(2)})));
+	ASSERT_TRUE(Level().LoadEnemies(zoxStr(kEnemyFile)));
+	zoxMorvaneEnemy* first = Enemy(0);
+	zoxMorvaneEnemy* second = Enemy(1);
+	ASSERT_TRUE(first && second);
+	ASSERT_EQ(second->m_state, zoxMorvaneEnemy::STATE_WAITING);
+
+	Level().EnableEnemy(7);
+	EXPECT_EQ(second->m_state, zoxMorvaneEnemy::STATE_WAITING) << "no enemy has number 7";
+	Level().EnableEnemy(1);
+	EXPECT_EQ(second->m_state, zoxMorvaneEnemy::STATE_ACTIVE) << "generated at once, no player sees it";
+
+	const struct {
+		const char* name;
+		uint32_t enemy;
+		uint32_t sequence;
+		float rate;
+		int32_t animSeq;
+		float frame;
+		bool animating;
+	} steps[] = {
+		{"the second sequence", 0, 1, 2.0f, 1, 10.0f, true},
+		{"a sequence beyond the table changes only the rate", 0, 5, 0.5f, 1, 10.0f, true},
+		{"the first again", 0, 0, 1.0f, 0, 0.0f, true},
+		{"no enemy of that number", 9, 1, 3.0f, 0, 0.0f, true},
+	};
+	for (const auto& step : steps) {
+		SCOPED_TRACE(step.name);
+		Level().SetEnemyAnimSeq(step.enemy, step.sequence, step.rate);
+		EXPECT_EQ(first->m_animSeq, step.animSeq);
+		EXPECT_EQ(first->m_fAnimFrame, step.frame);
+		EXPECT_EQ(first->m_bAnimating, step.animating);
+		if (step.enemy == 0) {
+			EXPECT_EQ(first->m_fAnimRate, step.rate);
+		}
+	}
+	EXPECT_EQ(first->m_fAnimRate, 1.0f) << "an event for no enemy changed one";
+
+	// A removed enemy no longer answers to its number.
+	zoxRefCountPtr<zoxMorvaneEnemy> kept(first);
+	first->Remove();
+	Level().SetEnemyAnimSeq(0, 1, 4.0f);
+	EXPECT_EQ(first->m_fAnimRate, 1.0f);
+	EXPECT_EQ(first->m_animSeq, 0);
+}
+
+// The pack's own "alpha", as the build made it from its sources: its three
+// arena enemies (a flyer leading a crawler, and a turret) stand in the arena,
+// each on a network of the path nodes there, all of which are valid and reach
+// one another.
+TEST(zoxMorvaneLevelEnemiesInAlpha, ThePacksAlphaPlacesItsThreeArenaEnemiesOnValidNodes) {
+	const std::filesystem::path pack(ZOX_PACK_FILE);
+	std::vector<const char*> arguments = {"morvaneth", "-basepath", nullptr};
+	const std::string folder = pack.parent_path().string();
+	arguments[2] = folder.c_str();
+	ScopedFakePlatformApp app;
+	app.app.m_iArgc = 3;
+	app.app.m_ppArgv = arguments.data();
+	zoxPakFile* previousFiles = zox::cPakFiles;
+	zoxPakFileLocal files;
+	zox::cPakFiles = &files;
+	files.Init();
+	files.LoadZipFile(pack.filename().string().c_str(), true);
+	const zoxTMap<enemyInfo_s, int32_t> savedInfos = g_cEnemyInfos.m_enemies;
+	g_cEnemyInfos.OnGameStart();
+	{
+		levelbuild::LevelHarness harness(true);
+		zoxGameLocal& game = *zoxGame::cLocal;
+		zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
+		zoxMorvaneLevel& level = *zoxMorvaneGame::GetLevel();
+		ASSERT_TRUE(level.LoadLevel(zoxStr("levels/alpha/alpha")));
+		EXPECT_EQ(app.app.printed.find("LoadEnemies"), std::string::npos) << app.app.printed;
+		uint32_t arena = level.GroupCount();
+		for (uint32_t g = 0; g < level.GroupCount(); ++g) {
+			arena = std::strcmp(level.Group(g).name.c_str(), "arena") == 0 ? g : arena;
+		}
+		ASSERT_LT(arena, level.GroupCount());
+		const zoxMorvaneNodeManager& nodes = level.m_cNodeManager;
+		ASSERT_TRUE(nodes.loaded);
+		ASSERT_GT(nodes.Count(), 0u);
+		for (uint32_t i = 0; i < nodes.Count(); ++i) {
+			EXPECT_TRUE(nodes.Node(i).valid) << "node " << i;
+			for (uint32_t j = 0; j < nodes.Count(); ++j) {
+				EXPECT_GE(nodes.Distance(i, j), 0.0f) << "node " << i << " to " << j;
+			}
+		}
+		std::vector<zoxMorvaneEnemy*> enemies;
+		zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+		for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+			zoxGameObject* object = node->Owner();
+			if (object->InstanceOf(&zoxMorvaneEnemy::info) && !object->RemoveRequested()) {
+				enemies.push_back(static_cast<zoxMorvaneEnemy*>(object));
+			}
+		}
+		ASSERT_EQ(enemies.size(), 3u) << app.app.printed;
+		std::vector<std::string> brains;
+		int followers = 0;
+		for (zoxMorvaneEnemy* enemy : enemies) {
+			SCOPED_TRACE(enemy->m_levelInfo.index);
+			ASSERT_NE(enemy->EnemyInfo(), nullptr) << "a kind of defs/enemies.txt";
+			brains.push_back(enemy->EnemyInfo()->brainClass.c_str());
+			EXPECT_EQ(enemy->m_dwGroup, arena);
+			EXPECT_TRUE(level.InsideBSP(enemy->m_vOrigin, static_cast<int>(arena)));
+			bool onANode = false;
+			for (uint32_t i = 0; i < nodes.Count(); ++i) {
+				onANode |= nodes.Node(i).valid && nodes.Node(i).group == arena &&
+					(nodes.Node(i).networkMask & enemy->m_dwNodeMask) != 0;
+			}
+			EXPECT_TRUE(onANode) << "a valid arena node on the enemy's network";
+			if (enemy->m_pLeader.IsValid()) {
+				followers += 1;
+				EXPECT_NE(enemy->m_pLeader.Get(), enemy);
+				EXPECT_EQ(enemy->m_pLeader->m_pLeader.Get(), nullptr) << "the leader leads and follows none";
+			}
+		}
+		std::sort(brains.begin(), brains.end());
+		EXPECT_EQ(brains, (std::vector<std::string>{"zoxMorvaneAIBrainCrawl", "zoxMorvaneAIBrainFly",
+							  "zoxMorvaneAIBrainTurret"}));
+		EXPECT_EQ(followers, 1);
+		game.RemoveAllGameObjects();
+		zoxMorvaneGame::GetLevel().Reset();
+	}
+	g_cEnemyInfos.m_enemies = savedInfos;
+	files.Shutdown();
+	zox::cPakFiles = previousFiles;
+}
+
+}
