@@ -19,7 +19,7 @@
 #include "game/framework/zoxEnemyInfoDefinition.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/level/zoxMorvaneEnemyFile.h"
+#include "game/framework/zoxMorvaneEnemyFile.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "support/CollisionLevels.h"
 #include "zoxLevelHarness.h"

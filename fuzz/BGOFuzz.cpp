@@ -3,7 +3,7 @@
 // as far as they reach, say what is wrong with a refused file, and hand out
 // only records of known kinds with their model under the level's folder.
 #include "game/scenery/zoxMorvaneBGOFile.h"
-#include "game/level/zoxMorvaneFieldCheck.h"
+#include "game/framework/zoxMorvaneFieldCheck.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // reader; the rest is the file. Each must stay inside the bytes, keep no
 // records from a file it refuses, say what is wrong with a damaged one, and
 // place nothing it keeps at a point that is not one or outside the world.
-#include "game/level/zoxMorvaneFieldCheck.h"
+#include "game/framework/zoxMorvaneFieldCheck.h"
 #include "game/entities/zoxMorvaneGoal.h"
 #include "game/entities/zoxMorvaneRegenPoint.h"
 #include "game/entities/zoxMorvaneRestartPoint.h"

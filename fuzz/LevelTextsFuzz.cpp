@@ -2,7 +2,7 @@
 // level's mis, txt, msg and rtl files could hand them over: each must stay
 // inside the bytes, grow its records only as far as they reach, and say
 // what is wrong with a damaged file.
-#include "game/level/zoxMorvaneFieldCheck.h"
+#include "game/framework/zoxMorvaneFieldCheck.h"
 #include "game/level/zoxMorvaneMissionTextMgr.h"
 #include "game/entities/zoxMorvaneRealTimeLight.h"
 #include "game/level/zoxMorvaneTextMgr.h"

@@ -6,7 +6,7 @@
 // one or lies outside the world, or refuse without a word.
 #include "core/zoxArchive.h"
 #include "game/entities/zoxMorvaneExternalForce.h"
-#include "game/level/zoxMorvaneFieldCheck.h"
+#include "game/framework/zoxMorvaneFieldCheck.h"
 #include "game/entities/zoxMorvaneTeleporter.h"
 #include "game/entities/zoxMorvaneTriggerArea.h"
 

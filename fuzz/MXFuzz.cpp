@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the model file reader as a model's file could
 // hand them over: every group, section, frame, texture animation and effect
 // it builds must stay inside the bytes and inside its own arrays.
-#include "game/level/zoxMorvaneFieldCheck.h"
+#include "game/framework/zoxMorvaneFieldCheck.h"
 #include "game/model/zoxMorvaneMXFile.h"
 
 #include <cstddef>

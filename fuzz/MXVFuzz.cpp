@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the level geometry reader as a level's mxv file
 // could hand them over: every group, section, portal, cell and animation
 // table it builds must stay inside the bytes and inside its own arrays.
-#include "game/level/zoxMorvaneFieldCheck.h"
+#include "game/framework/zoxMorvaneFieldCheck.h"
 #include "game/level/zoxMorvaneMXV.h"
 
 #include <cmath>

@@ -4,8 +4,8 @@
 // (a room of the level, a position, a facing and an up with a direction),
 // leave every leader a kept placement and no leader cycle, and name the file
 // in every warning and error.
-#include "game/level/zoxMorvaneEnemyFile.h"
-#include "game/level/zoxMorvaneFieldCheck.h"
+#include "game/framework/zoxMorvaneEnemyFile.h"
+#include "game/framework/zoxMorvaneFieldCheck.h"
 
 #include <cstddef>
 #include <cstdint>

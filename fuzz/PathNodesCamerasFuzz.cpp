@@ -2,7 +2,7 @@
 // level's nod and cam files could hand them over: each must stay inside the
 // bytes, grow its records only as far as they reach, keep every link inside
 // the nodes it read, and say what is wrong with a damaged file.
-#include "game/level/zoxMorvaneFieldCheck.h"
+#include "game/framework/zoxMorvaneFieldCheck.h"
 #include "game/level/zoxMorvaneLevelCameras.h"
 #include "game/level/zoxMorvanePathNodes.h"
 

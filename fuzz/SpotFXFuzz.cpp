@@ -2,7 +2,7 @@
 // file could hand them over: it must stay inside the bytes, grow its record
 // list only as far as they reach, say what is wrong with a damaged file,
 // and keep no effect placed outside the world or timed by what is not a time.
-#include "game/level/zoxMorvaneFieldCheck.h"
+#include "game/framework/zoxMorvaneFieldCheck.h"
 #include "game/effects/zoxMorvaneSpotFX.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // file could hand them over: it must stay inside the bytes, grow its lists
 // only as far as they reach, refuse surfaces beyond 16-bit indices, and say
 // what is wrong with a damaged file.
-#include "game/level/zoxMorvaneFieldCheck.h"
+#include "game/framework/zoxMorvaneFieldCheck.h"
 #include "game/entities/zoxMorvaneWater.h"
 
 #include <cmath>

@@ -100,7 +100,7 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxException.h"
 #include "game/scenery/zoxMorvaneBGOFile.h"
-#include "game/level/zoxMorvaneEnemyFile.h"
+#include "game/framework/zoxMorvaneEnemyFile.h"
 #include "game/model/zoxMorvaneCOBFile.h"
 #include "game/model/zoxMorvaneMXFile.h"
 #include "game/effects/particles/zoxParticleFile.h"

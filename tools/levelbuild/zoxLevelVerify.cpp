@@ -2,7 +2,7 @@
 
 #include "framework/zoxException.h"
 #include "game/scenery/zoxMorvaneBGObject.h"
-#include "game/level/zoxMorvaneEnemyFile.h"
+#include "game/framework/zoxMorvaneEnemyFile.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/entities/zoxMorvaneWater.h"
 #include "game/model/zoxMorvaneMXFile.h"

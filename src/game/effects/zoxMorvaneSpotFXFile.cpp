@@ -4,7 +4,7 @@
 // a count that lies costs nothing.
 #include "game/effects/zoxMorvaneSpotFX.h"
 
-#include "game/level/zoxMorvaneFieldCheck.h"
+#include "game/framework/zoxMorvaneFieldCheck.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "math/zoxMatrix.h"
 

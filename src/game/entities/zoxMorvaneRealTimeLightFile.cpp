@@ -1,7 +1,7 @@
 // The level's light file reader: bytes in, records or an error out. Every
 // read is checked against the end first; the record list grows only as far
 // as the bytes hold lights, so a count that lies costs nothing.
-#include "game/level/zoxMorvaneFileCursor.h"
+#include "game/framework/zoxMorvaneFileCursor.h"
 #include "game/entities/zoxMorvaneRealTimeLight.h"
 
 #include <cstring>

@@ -10,7 +10,7 @@
 #include "core/zoxRTTI.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxQueue.h"
-#include "game/level/zoxMorvaneFileCursor.h"
+#include "game/framework/zoxMorvaneFileCursor.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/entities/zoxMorvanePickup.h"
 #include "game/framework/zoxGameLocal.h"

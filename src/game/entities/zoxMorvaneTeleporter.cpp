@@ -1,7 +1,7 @@
 #include "game/entities/zoxMorvaneTeleporter.h"
 
 #include "core/zoxArchive.h"
-#include "game/level/zoxMorvaneFileCursor.h"
+#include "game/framework/zoxMorvaneFileCursor.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxMorvaneGame.h"
 

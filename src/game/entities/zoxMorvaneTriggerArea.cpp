@@ -3,7 +3,7 @@
 #include "core/zoxArchive.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
-#include "game/level/zoxMorvaneFileCursor.h"
+#include "game/framework/zoxMorvaneFileCursor.h"
 #include "platform/zoxPlatformApp.h"
 
 #include <cstring>

@@ -8,7 +8,7 @@
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxFileHandle.h"
 #include "game/gameMode/zoxGameModeSP.h"
-#include "game/level/zoxMorvaneFieldCheck.h"
+#include "game/framework/zoxMorvaneFieldCheck.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"

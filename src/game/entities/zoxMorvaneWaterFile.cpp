@@ -3,7 +3,7 @@
 // the file before it is read, so a count that lies costs nothing.
 #include "game/entities/zoxMorvaneWater.h"
 
-#include "game/level/zoxMorvaneFileCursor.h"
+#include "game/framework/zoxMorvaneFileCursor.h"
 
 #include <cmath>
 #include <cstring>

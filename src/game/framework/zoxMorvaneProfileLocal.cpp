@@ -10,7 +10,7 @@
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxMorvaneLevelData.h"
-#include "game/level/zoxMorvaneEnemyFile.h"
+#include "game/framework/zoxMorvaneEnemyFile.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformFile.h"
 #include "social/zoxSocialAchievements.h"

@@ -62,6 +62,19 @@ class zoxFilePath;
 class zoxMorvaneRealTimeLight;
 
 class zoxMorvanePickup;
+struct enemyFileRecord_s;
+
+// What the level asks of its enemies, which lie above it: the enemies fill
+// it at start-up. Without it a level's enemy file makes no enemies and its
+// events reach none.
+struct levelEnemyImports_s {
+	// Makes and spawns an enemy for each placement, then links followers to
+	// their leaders.
+	void (*spawn)(const zoxArray<enemyFileRecord_s>& records) = nullptr;
+	// The level's events on the enemy of that record number still in the level.
+	void (*enable)(unsigned index) = nullptr;
+	void (*setAnimSeq)(unsigned index, unsigned sequence, float rate) = nullptr;
+};
 
 class zoxMorvaneLevel {
 public:
@@ -154,6 +167,7 @@ public:
 	// Starts the sequence when the enemy's table has it, and sets the
 	// animation rate in any case.
 	void SetEnemyAnimSeq(unsigned index, unsigned sequence, float rate);
+	static levelEnemyImports_s s_enemyImports;
 
 	// On the simulating side of a multiplayer game, queues a taken pickup's
 	// class and definition to be made again elsewhere.

@@ -6,7 +6,7 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "game/framework/zoxGameSession.h"
-#include "game/level/zoxMorvaneFileCursor.h"
+#include "game/framework/zoxMorvaneFileCursor.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/effects/particles/zoxParticle.h"
 #include "game/framework/zoxGameLocal.h"

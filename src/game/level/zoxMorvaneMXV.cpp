@@ -1,6 +1,6 @@
 #include "game/level/zoxMorvaneMXV.h"
 
-#include "game/level/zoxMorvaneFileCursor.h"
+#include "game/framework/zoxMorvaneFileCursor.h"
 #include "framework/zoxBufferStream.h"
 
 #include <atomic>

@@ -5,7 +5,7 @@
 #include "core/zoxArchive.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
-#include "game/level/zoxMorvaneFileCursor.h"
+#include "game/framework/zoxMorvaneFileCursor.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneCollision.h"
 #include "game/framework/zoxMorvaneGame.h"

@@ -9,7 +9,7 @@
 #include "framework/zoxDict.h"
 #include "framework/zoxFilePath.h"
 #include "game/hud/zoxMorvaneHudTriggerMsg.h"
-#include "game/level/zoxMorvaneFileCursor.h"
+#include "game/framework/zoxMorvaneFileCursor.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneSFX.h"

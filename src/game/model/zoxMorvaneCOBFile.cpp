@@ -1,6 +1,6 @@
 #include "game/model/zoxMorvaneCOBFile.h"
 
-#include "game/level/zoxMorvaneFileCursor.h"
+#include "game/framework/zoxMorvaneFileCursor.h"
 #include "game/framework/zoxMorvaneGame.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "game/model/zoxMorvaneMXFile.h"
 
-#include "game/level/zoxMorvaneFileCursor.h"
+#include "game/framework/zoxMorvaneFileCursor.h"
 #include "game/level/zoxMorvaneMXV.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "game/scenery/zoxMorvaneBGOFile.h"
 
 #include "core/zoxArchive.h"
-#include "game/level/zoxMorvaneFileCursor.h"
+#include "game/framework/zoxMorvaneFileCursor.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "math/zoxMatrix.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/zoxArchive.h"
 #include "framework/zoxAssert.h"
-#include "game/level/zoxMorvaneFileCursor.h"
+#include "game/framework/zoxMorvaneFileCursor.h"
 #include "game/framework/zoxMorvaneGame.h"
 
 #include <cmath>

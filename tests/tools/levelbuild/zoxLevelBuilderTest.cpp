@@ -17,7 +17,7 @@
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
 #include "core/zoxModelObj.h"
-#include "game/level/zoxMorvaneEnemyFile.h"
+#include "game/framework/zoxMorvaneEnemyFile.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
 #include "game/entities/zoxMorvaneRealTimeLight.h"

@@ -77,7 +77,7 @@ struct recorder_s {
 	}
 };
 
-zoxVec3 Normalised(zoxVec3 v) {
+zoxVec3 EdgeNormalised(zoxVec3 v) {
 	return v.Normalize();
 }
 
@@ -152,10 +152,10 @@ void FaceTheEye(zoxTrail& trail, const zoxVec3& eye) {
 			edge->m_matrix.SetTranslation(edge->m_vOrigin);
 			continue;
 		}
-		const zoxVec3 d = Normalised(older->m_vOrigin - newer->m_vOrigin);
-		const zoxVec3 w = Normalised(older->m_vOrigin - eye);
-		const zoxVec3 f = Normalised(d - w * d.Dot(w));
-		const zoxVec3 s = Normalised(w.Cross(f));
+		const zoxVec3 d = EdgeNormalised(older->m_vOrigin - newer->m_vOrigin);
+		const zoxVec3 w = EdgeNormalised(older->m_vOrigin - eye);
+		const zoxVec3 f = EdgeNormalised(d - w * d.Dot(w));
+		const zoxVec3 s = EdgeNormalised(w.Cross(f));
 		zoxMatrix& m = edge->m_matrix;
 		m = zoxMatrix();
 		m.SetRow(0, s * older->m_vScale.x);

@@ -10,7 +10,7 @@
   Threads: any; one cursor per reader.
 */
 #include "framework/zoxStr.h"
-#include "game/level/zoxMorvaneFieldCheck.h"
+#include "game/framework/zoxMorvaneFieldCheck.h"
 #include "math/zoxColor.h"
 #include "geometry/zoxPlane.h"
 #include "math/zoxVec3.h"

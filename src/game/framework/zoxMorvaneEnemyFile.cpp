@@ -1,6 +1,6 @@
-#include "game/level/zoxMorvaneEnemyFile.h"
+#include "game/framework/zoxMorvaneEnemyFile.h"
 
-#include "game/level/zoxMorvaneFileCursor.h"
+#include "game/framework/zoxMorvaneFileCursor.h"
 
 #include <cstring>
 #include <utility>

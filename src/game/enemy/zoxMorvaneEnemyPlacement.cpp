@@ -1,0 +1,95 @@
+// The level's enemies as the enemy file places them: made and spawned at the
+// level's load, their leaders linked once all are there, and the level's two
+// events that reach an enemy by its record number. The level lies below the
+// enemies and calls these through its imports, filled here at start-up.
+#include "core/zoxTaggedMemory.h"
+#include "game/enemy/zoxMorvaneEnemy.h"
+#include "game/framework/zoxMorvaneEnemyFile.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/level/zoxMorvaneLevel.h"
+
+namespace {
+
+// The first enemy in the game's object list with that record number that
+// is still in the level.
+zoxMorvaneEnemy* FindPlacedEnemy(unsigned index) {
+	if (!zoxGame::cLocal) {
+		return nullptr;
+	}
+	zoxLinklist<zoxGameObject>& head = zoxGame::cLocal->GameObjectList();
+	for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+		zoxGameObject* object = node->Owner();
+		if (!object->InstanceOf(&zoxMorvaneEnemy::info)) {
+			continue;
+		}
+		auto* enemy = static_cast<zoxMorvaneEnemy*>(object);
+		if (enemy->m_levelInfo.index == index && !enemy->RemoveRequested()) {
+			return enemy;
+		}
+	}
+	return nullptr;
+}
+
+void SpawnPlacements(const zoxArray<enemyFileRecord_s>& records) {
+	// Each enemy spawns before the next record is made, as the file orders
+	// them, so a leader later in the file does not exist at its follower's
+	// spawn: leaders are linked once all are there. table[i] is record i's
+	// enemy, none for a record left out.
+	zoxArray<zoxRefCountPtr<zoxMorvaneEnemy>> table;
+	const uint32_t slots = records.Length() ? records[records.Length() - 1].index + 1 : 0;
+	for (uint32_t i = 0; i < slots; ++i) {
+		table.Add(zoxRefCountPtr<zoxMorvaneEnemy>());
+	}
+	for (const enemyFileRecord_s& record : records) {
+		zoxRefCountPtr<zoxMorvaneEnemy> enemy(static_cast<zoxMorvaneEnemy*>(zoxMorvaneEnemy::Create()));
+		enemyLevelInfo_s& info = enemy->m_levelInfo;
+		info.group = record.group;
+		info.type = record.type;
+		info.generateType = record.generateType;
+		info.position = record.position;
+		info.direction = record.direction;
+		info.up = record.up;
+		info.triggerMod = record.triggerMod;
+		info.nodeMask = record.nodeMask;
+		info.pickup = record.pickup;
+		info.leader = record.leader;
+		info.generateDelay = record.generateDelay;
+		info.index = record.index;
+		table[record.index] = enemy;
+		enemy->Spawn();
+	}
+	for (const enemyFileRecord_s& record : records) {
+		if (record.leader >= 0) {
+			table[record.index]->m_pLeader = table[static_cast<uint32_t>(record.leader)];
+		}
+	}
+}
+
+void EnablePlaced(unsigned index) {
+	if (zoxMorvaneEnemy* enemy = FindPlacedEnemy(index)) {
+		enemy->Enable();
+	}
+}
+
+void SetPlacedAnimSeq(unsigned index, unsigned sequence, float rate) {
+	zoxMorvaneEnemy* enemy = FindPlacedEnemy(index);
+	if (!enemy) {
+		return;
+	}
+	// SetAnimSeq starts only a sequence of the enemy's table; the rate
+	// changes whatever runs.
+	if (sequence <= 0x7fffffffu) {
+		enemy->SetAnimSeq(static_cast<int32_t>(sequence));
+	}
+	enemy->m_fAnimRate = rate;
+}
+
+struct fillLevelImports_t {
+	fillLevelImports_t() {
+		zoxMorvaneLevel::s_enemyImports.spawn = &SpawnPlacements;
+		zoxMorvaneLevel::s_enemyImports.enable = &EnablePlaced;
+		zoxMorvaneLevel::s_enemyImports.setAnimSeq = &SetPlacedAnimSeq;
+	}
+} s_fillLevelImports;
+
+} // namespace
