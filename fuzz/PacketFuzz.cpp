@@ -28,7 +28,7 @@ namespace PacketFuzz {
 
 namespace {
 
-constexpr int32_t COUNTS[16] = {-1, 0, 1, 2, 3, 4, 7, 8, 16, 100, 1195, 1196, 1197, 5000, INT_MAX, INT_MIN};
+constexpr int32_t kCounts[16] = {-1, 0, 1, 2, 3, 4, 7, 8, 16, 100, 1195, 1196, 1197, 5000, INT_MAX, INT_MIN};
 
 void Check(bool condition) {
 	if (!condition) {
@@ -95,7 +95,7 @@ bool DecodeVarint(const shadow_s& shadow, int32_t at, uint64_t& value, int32_t& 
 }
 
 void Run(zoxPacket& packet, shadow_s& shadow, zoxPacket& small, zoxPacket& large, uint8_t op) {
-	const int32_t count = COUNTS[op >> 4];
+	const int32_t count = kCounts[op >> 4];
 	const int32_t before = packet.Position();
 	const bool wasError = packet.Error();
 	switch (op & 15) {
