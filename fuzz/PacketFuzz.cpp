@@ -225,8 +225,9 @@ void Run(zoxPacket& packet, shadow_s& shadow, zoxPacket& small, zoxPacket& large
 	default:
 		if (count & 1) {
 			packet.Clear();
-			Check(!packet.Error() && packet.Length() == 0);
+			Check(!packet.Error() && packet.Length() == 0 && packet.Position() == 0);
 			Refill(shadow, packet);
+			return;
 		} else {
 			packet.PosReset();
 			Check(packet.Position() == 0 && packet.Error() == wasError);
@@ -234,6 +235,7 @@ void Run(zoxPacket& packet, shadow_s& shadow, zoxPacket& small, zoxPacket& large
 		break;
 	}
 	Check(0 <= packet.Position() && packet.Position() <= packet.Length() && packet.Length() <= packet.BufferSize());
+	// Only Clear lowers the flag.
 	Check(packet.Error() || !wasError);
 }
 
