@@ -2,8 +2,6 @@
 
 #include "framework/zoxAssert.h"
 #include "framework/zoxStr.h"
-#include "math/zoxQuat.h"
-#include "math/zoxVec3.h"
 
 #include <zlib.h>
 
@@ -20,15 +18,16 @@ constexpr int32_t COMPRESS_SCRATCH = 1200;
 zoxPacket::zoxPacket(int32_t nBufferSize) {
 	zoxAssert(nBufferSize != 0);
 	if (nBufferSize <= 0) {
-		m_bError = true;
+		Fail();
 		return;
 	}
 	m_pBuffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(nBufferSize)));
 	if (!m_pBuffer) {
-		m_bError = true;
+		Fail();
 		return;
 	}
 	m_iCapacity = nBufferSize;
+	Sync();
 }
 
 zoxPacket::zoxPacket(const zoxPacket& other) {
@@ -59,6 +58,7 @@ void zoxPacket::Release() {
 	m_iCapacity = 0;
 	m_iLength = 0;
 	m_iPosition = 0;
+	Sync();
 }
 
 void zoxPacket::Copy(const zoxPacket& other) {
@@ -68,22 +68,24 @@ void zoxPacket::Copy(const zoxPacket& other) {
 	if (!other.m_pBuffer) {
 		Release();
 		m_bError = other.m_bError;
+		Sync();
 		return;
 	}
 	if (m_iCapacity != other.m_iCapacity || !m_pBuffer) {
 		uint8_t* grown = static_cast<uint8_t*>(std::realloc(m_pBuffer, static_cast<size_t>(other.m_iCapacity)));
 		if (!grown) {
 			Release();
-			m_bError = true;
+			Fail();
 			return;
 		}
 		m_pBuffer = grown;
 	}
 	std::memcpy(m_pBuffer, other.m_pBuffer, static_cast<size_t>(other.m_iCapacity));
 	m_iCapacity = other.m_iCapacity;
-	m_iLength = other.m_iLength;
+	m_iLength = other.Length();
 	m_iPosition = other.m_iPosition;
 	m_bError = other.m_bError;
+	Sync();
 }
 
 void zoxPacket::Move(zoxPacket&& other) {
@@ -100,6 +102,8 @@ void zoxPacket::Move(zoxPacket&& other) {
 	other.m_iCapacity = 0;
 	other.m_iLength = 0;
 	other.m_iPosition = 0;
+	other.Sync();
+	Sync();
 }
 
 void zoxPacket::Resize(int32_t n) {
@@ -108,7 +112,7 @@ void zoxPacket::Resize(int32_t n) {
 	}
 	if (n <= 0) {
 		Release();
-		m_bError = true;
+		Fail();
 		return;
 	}
 	if (!m_pBuffer) {
@@ -117,18 +121,21 @@ void zoxPacket::Resize(int32_t n) {
 		m_iPosition = 0;
 		m_bError = m_pBuffer == nullptr;
 		m_iCapacity = m_pBuffer ? n : 0;
+		Sync();
 		return;
 	}
 	uint8_t* resized = static_cast<uint8_t*>(std::realloc(m_pBuffer, static_cast<size_t>(n)));
 	if (!resized) {
 		// The old storage is still ours; keep it rather than lose the bytes.
-		m_bError = true;
+		Fail();
 		return;
 	}
 	m_pBuffer = resized;
 	m_iCapacity = n;
+	Commit();
 	m_iLength = m_iLength < n ? m_iLength : n;
 	m_iPosition = m_iPosition < n ? m_iPosition : n;
+	Sync();
 }
 
 void zoxPacket::Clear() {
@@ -138,57 +145,37 @@ void zoxPacket::Clear() {
 	m_bError = false;
 	m_iLength = 0;
 	m_iPosition = 0;
+	Sync();
 }
 
 uint8_t zoxPacket::PeekByte() {
-	if (m_bError || m_iPosition >= m_iLength) {
-		m_bError = true;
+	if (m_bError || Remaining() < 1) {
+		Fail();
 		return 0;
 	}
 	return m_pBuffer[m_iPosition];
 }
 
-zoxVec3 zoxPacket::ReadVec3(float precision) {
-	const float x = ReadFloat(precision);
-	const float y = ReadFloat(precision);
-	const float z = ReadFloat(precision);
+zoxVec3 zoxPacket::ReadVec3Short() {
+	const float x = ReadFloat();
+	const float y = ReadFloat();
+	const float z = ReadFloat();
 	return zoxVec3(x, y, z);
 }
 
-zoxQuat zoxPacket::ReadQuat(float precision) {
-	const float x = ReadFloat(precision);
-	const float y = ReadFloat(precision);
-	const float z = ReadFloat(precision);
-	const float w = ReadFloat(precision);
+zoxQuat zoxPacket::ReadQuatShort() {
+	const float x = ReadFloat();
+	const float y = ReadFloat();
+	const float z = ReadFloat();
+	const float w = ReadFloat();
 	return zoxQuat(x, y, z, w);
-}
-
-uint64_t zoxPacket::Read7bitEncode() {
-	if (m_bError) {
-		return 0;
-	}
-	uint64_t value = 0;
-	for (int32_t i = 0; i < MAX_7BIT_BYTES && m_iPosition + i < m_iLength; ++i) {
-		const uint8_t byte = m_pBuffer[m_iPosition + i];
-		// The tenth group holds bit 63 alone: anything more is no 64-bit number.
-		if (i == MAX_7BIT_BYTES - 1 && byte > 1) {
-			break;
-		}
-		value |= static_cast<uint64_t>(byte & 0x7f) << (7 * i);
-		if (!(byte & 0x80)) {
-			m_iPosition += i + 1;
-			return value;
-		}
-	}
-	m_bError = true;
-	return 0;
 }
 
 zoxStr zoxPacket::ReadString() {
 	const int32_t start = m_iPosition;
 	const uint64_t count = Read7bitEncode();
-	if (m_bError || count > static_cast<uint64_t>(m_iLength - m_iPosition)) {
-		m_bError = true;
+	if (m_bError || count > static_cast<uint64_t>(Remaining())) {
+		Fail();
 		m_iPosition = start;
 		return zoxStr();
 	}
@@ -199,9 +186,9 @@ zoxStr zoxPacket::ReadString() {
 
 bool zoxPacket::ReadToNew(zoxPacket& dest, int32_t n) {
 	dest.Clear();
-	if (m_bError || n < 0 || dest.m_iCapacity < n || m_iLength - m_iPosition < n) {
-		m_bError = true;
-		dest.m_bError = true;
+	if (m_bError || n < 0 || dest.m_iCapacity < n || Remaining() < n) {
+		Fail();
+		dest.Fail();
 		return false;
 	}
 	if (n > 0) {
@@ -209,6 +196,7 @@ bool zoxPacket::ReadToNew(zoxPacket& dest, int32_t n) {
 	}
 	dest.m_iLength = n;
 	dest.m_iPosition = 0;
+	dest.Sync();
 	m_iPosition += n;
 	return true;
 }
@@ -217,52 +205,18 @@ void zoxPacket::NullRead(int32_t n) {
 	if (n <= 0) {
 		return;
 	}
-	if (m_bError || m_iLength - m_iPosition < n) {
-		m_bError = true;
+	if (m_bError || Remaining() < n) {
+		Fail();
 		return;
 	}
 	m_iPosition += n;
-}
-
-bool zoxPacket::WriteVec3(const zoxVec3& value, float precision) {
-	return WriteFloat(value.x, precision) && WriteFloat(value.y, precision) && WriteFloat(value.z, precision);
-}
-
-bool zoxPacket::WriteQuat(const zoxQuat& value, float precision) {
-	return WriteFloat(value.x, precision) && WriteFloat(value.y, precision) && WriteFloat(value.z, precision) &&
-		WriteFloat(value.w, precision);
-}
-
-int32_t zoxPacket::Sizeof7bitEncode(uint64_t value) {
-	int32_t size = 1;
-	while (value > 0x7f) {
-		value >>= 7;
-		++size;
-	}
-	return size;
-}
-
-bool zoxPacket::Write7bitEncode(uint64_t value) {
-	const int32_t size = Sizeof7bitEncode(value);
-	if (m_bError || m_iCapacity - m_iPosition < size) {
-		m_bError = true;
-		return false;
-	}
-	uint8_t* at = m_pBuffer + m_iPosition;
-	while (value > 0x7f) {
-		*at++ = static_cast<uint8_t>((value & 0x7f) | 0x80);
-		value >>= 7;
-	}
-	*at = static_cast<uint8_t>(value);
-	Advance(size);
-	return true;
 }
 
 bool zoxPacket::WriteString(const zoxStr& text, int32_t max) {
 	const int32_t count = max > 0 && max < text.Length() ? max : text.Length();
 	const int32_t size = Sizeof7bitEncode(static_cast<uint64_t>(count)) + count;
 	if (m_bError || m_iCapacity - m_iPosition < size) {
-		m_bError = true;
+		Fail();
 		return false;
 	}
 	Write7bitEncode(static_cast<uint64_t>(count));
@@ -283,14 +237,15 @@ bool zoxPacket::CopyFrom(const uint8_t* bytes, int32_t n) {
 	}
 	m_iLength = n;
 	m_iPosition = 0;
+	Sync();
 	return true;
 }
 
 bool zoxPacket::AppendBytes(const zoxPacket& other, bool setError) {
-	const int32_t count = other.m_iLength;
-	if (m_bError || m_iLength > m_iCapacity - count) {
+	const int32_t count = other.Length();
+	if (m_bError || Length() > m_iCapacity - count) {
 		if (setError) {
-			m_bError = true;
+			Fail();
 		}
 		return false;
 	}
@@ -310,8 +265,8 @@ bool zoxPacket::TryAppend(const zoxPacket& other) {
 }
 
 void zoxPacket::CopyTo(uint8_t* dest) const {
-	if (m_iLength > 0) {
-		std::memcpy(dest, m_pBuffer, static_cast<size_t>(m_iLength));
+	if (Length() > 0) {
+		std::memcpy(dest, m_pBuffer, static_cast<size_t>(Length()));
 	}
 }
 
@@ -321,8 +276,9 @@ bool zoxPacket::CheckRemaining(int32_t n) const {
 
 void zoxPacket::DumpToString(zoxStr& text) const {
 	char hex[4];
-	for (int32_t i = 0; i < m_iLength; ++i) {
-		std::snprintf(hex, sizeof(hex), i + 1 < m_iLength ? "%02X " : "%02X\n", m_pBuffer[i]);
+	const int32_t length = Length();
+	for (int32_t i = 0; i < length; ++i) {
+		std::snprintf(hex, sizeof(hex), i + 1 < length ? "%02X " : "%02X\n", m_pBuffer[i]);
 		text.Concat(hex);
 	}
 }
@@ -331,6 +287,7 @@ bool zoxPacket::Compress(uint8_t type) {
 	// Worth it only when the type byte and the stream are shorter than the
 	// bytes now: the stream gets at most length - 2 bytes, and zlib says
 	// when that is not enough.
+	Commit();
 	if (m_iLength < 3) {
 		return false;
 	}
@@ -345,10 +302,12 @@ bool zoxPacket::Compress(uint8_t type) {
 	std::memcpy(m_pBuffer + 1, scratch, size);
 	m_iLength = static_cast<int32_t>(size) + 1;
 	m_iPosition = m_iLength;
+	Sync();
 	return true;
 }
 
 bool zoxPacket::Decompress() {
+	Commit();
 	if (m_iLength <= 0) {
 		return false;
 	}
@@ -365,5 +324,6 @@ bool zoxPacket::Decompress() {
 	std::memcpy(m_pBuffer, scratch, static_cast<size_t>(inflated));
 	m_iLength = inflated;
 	m_iPosition = 0;
+	Sync();
 	return true;
 }

@@ -376,13 +376,16 @@ TEST(zoxPacket, CopyFromAppendAndTryAppend) {
 	EXPECT_EQ(packet.Position(), 0);
 
 	const zoxPacket two = Holding({7, 8});
-	const zoxPacket one = Holding({9});
+	const zoxPacket one = Holding({1});
 	zoxPacket bundle(4);
 	bundle.WriteByte(0);
 	EXPECT_TRUE(bundle.TryAppend(two));
 	EXPECT_FALSE(bundle.TryAppend(two)) << "1 + 2 + 2 bytes do not fit 4";
 	EXPECT_FALSE(bundle.Error()) << "TryAppend leaves the flag alone";
-	EXPECT_TRUE(bundle.Append(one));
+	// A message just written, its position still at its end, appends whole.
+	zoxPacket written(4);
+	written.WriteByte(9);
+	EXPECT_TRUE(bundle.Append(written));
 	EXPECT_EQ(Bytes(bundle), (bytes_t{0, 7, 8, 9}));
 	EXPECT_FALSE(bundle.Append(one));
 	EXPECT_TRUE(bundle.Error()) << "Append sets it";
