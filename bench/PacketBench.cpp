@@ -3,7 +3,8 @@
 // tick, level name, 24 players' index, buttons, axes, position, group,
 // rotation, then four team numbers) written and read back, against a plain
 // big-endian writer and reader over an array; and the packet's compression
-// against zlib's own compress() of the same bytes. Each reference runs
+// against zlib's own compress() of the same bytes (the packet keeps its
+// zlib stream between calls; compress() sets one up each time). Each reference runs
 // first; the packet's run reports speed_vs_reference (the reference's time
 // over its own: 1.0 is as fast). A snapshot that reads back different
 // values, or a size other than 1196, is reported as an error.
@@ -331,7 +332,16 @@ void BM_PacketCompress_zoxPacket(benchmark::State& state) {
 		compressed = compressed && packet.Compress(10);
 	});
 	state.counters["compressed_bytes"] = static_cast<double>(packet.Length() - 1);
-	// And back: the payload behind the type byte inflates to the snapshot.
+	// The same stream as zlib's own call, and back: the payload behind the
+	// type byte inflates to the snapshot.
+	uint8_t reference[2048];
+	uLongf referenceSize = sizeof(reference);
+	compress(reference, &referenceSize, bytes, SNAPSHOT_SIZE);
+	if (static_cast<uLongf>(packet.Length() - 1) != referenceSize ||
+		std::memcmp(reference, packet.Data() + 1, referenceSize) != 0) {
+		state.SkipWithError("the packet's stream differs from zlib's compress()");
+		return;
+	}
 	zoxPacket inflated(SNAPSHOT_SIZE);
 	packet.PosReset();
 	packet.ReadByte();

@@ -13,6 +13,42 @@ namespace {
 // Compress never needs more room than a datagram's whole payload.
 constexpr int32_t COMPRESS_SCRATCH = 1200;
 
+// zlib's compress() and uncompress() set up and free a stream on every call
+// (a quarter of a megabyte for deflate); a packet is compressed for every
+// datagram sent, so each thread keeps one stream of each kind and resets it.
+// The settings are compress()'s own, so the bytes are the same.
+struct zlibStreams_s {
+	z_stream deflater{};
+	z_stream inflater{};
+	bool deflaterReady = false;
+	bool inflaterReady = false;
+
+	~zlibStreams_s() {
+		if (deflaterReady) {
+			deflateEnd(&deflater);
+		}
+		if (inflaterReady) {
+			inflateEnd(&inflater);
+		}
+	}
+	z_stream* Deflater() {
+		if (deflaterReady) {
+			return deflateReset(&deflater) == Z_OK ? &deflater : nullptr;
+		}
+		deflaterReady = deflateInit(&deflater, Z_DEFAULT_COMPRESSION) == Z_OK;
+		return deflaterReady ? &deflater : nullptr;
+	}
+	z_stream* Inflater() {
+		if (inflaterReady) {
+			return inflateReset(&inflater) == Z_OK ? &inflater : nullptr;
+		}
+		inflaterReady = inflateInit(&inflater) == Z_OK;
+		return inflaterReady ? &inflater : nullptr;
+	}
+};
+
+thread_local zlibStreams_s t_zlibStreams;
+
 }
 
 zoxPacket::zoxPacket(int32_t nBufferSize) {
@@ -294,10 +330,18 @@ bool zoxPacket::Compress(uint8_t type) {
 	uint8_t scratch[COMPRESS_SCRATCH];
 	int32_t room = m_iLength - 2;
 	room = room < COMPRESS_SCRATCH ? room : COMPRESS_SCRATCH;
-	uLongf size = static_cast<uLongf>(room);
-	if (compress(scratch, &size, m_pBuffer, static_cast<uLong>(m_iLength)) != Z_OK) {
+	z_stream* stream = t_zlibStreams.Deflater();
+	if (!stream) {
 		return false;
 	}
+	stream->next_in = m_pBuffer;
+	stream->avail_in = static_cast<uInt>(m_iLength);
+	stream->next_out = scratch;
+	stream->avail_out = static_cast<uInt>(room);
+	if (deflate(stream, Z_FINISH) != Z_STREAM_END) {
+		return false;
+	}
+	const size_t size = stream->total_out;
 	m_pBuffer[0] = type;
 	std::memcpy(m_pBuffer + 1, scratch, size);
 	m_iLength = static_cast<int32_t>(size) + 1;
@@ -313,11 +357,19 @@ bool zoxPacket::Decompress() {
 	}
 	// One byte more than the largest answer: a stream that fills it is too long.
 	uint8_t scratch[MAX_INFLATED + 1];
-	uLongf size = sizeof(scratch);
-	if (uncompress(scratch, &size, m_pBuffer, static_cast<uLong>(m_iLength)) != Z_OK) {
+	z_stream* stream = t_zlibStreams.Inflater();
+	if (!stream) {
 		return false;
 	}
-	const int32_t inflated = static_cast<int32_t>(size);
+	stream->next_in = m_pBuffer;
+	stream->avail_in = static_cast<uInt>(m_iLength);
+	stream->next_out = scratch;
+	stream->avail_out = sizeof(scratch);
+	// One whole stream; one that does not end within the room is refused.
+	if (inflate(stream, Z_FINISH) != Z_STREAM_END) {
+		return false;
+	}
+	const int32_t inflated = static_cast<int32_t>(stream->total_out);
 	if (inflated > MAX_INFLATED || inflated > m_iCapacity) {
 		return false;
 	}

@@ -25,9 +25,11 @@
   and no varint longer than 64 bits is taken.
 
   Compression: Compress(type) replaces the bytes by the type byte and their
-  zlib form when that is shorter; Decompress() inflates the whole packet and
-  refuses anything over MAX_INFLATED bytes, the largest payload a datagram
-  carries, or over the capacity.
+  zlib form (compress()'s, default level) when that is shorter; Decompress()
+  inflates the whole packet, one zlib stream, and refuses anything over
+  MAX_INFLATED bytes, the largest payload a datagram carries, or over the
+  capacity. Each thread keeps its own zlib streams: after a thread's first
+  packet neither allocates.
 
   Invariant: 0 <= position <= length <= capacity.
 

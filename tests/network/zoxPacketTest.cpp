@@ -435,6 +435,12 @@ TEST(zoxPacket, CompressionOnlyWhenItMakesThePacketShorter) {
 	EXPECT_EQ(packet.Data()[0], 10) << "the type byte first";
 	EXPECT_LT(packet.Length(), 40) << "a short stream";
 	EXPECT_EQ(packet.Position(), packet.Length());
+	// The very bytes zlib's compress() makes of them.
+	uLongf zlibSize = compressBound(1000);
+	bytes_t zlibStream(zlibSize);
+	ASSERT_EQ(compress(zlibStream.data(), &zlibSize, zeros.data(), 1000), Z_OK);
+	zlibStream.resize(zlibSize);
+	EXPECT_EQ(bytes_t(packet.Data() + 1, packet.Data() + packet.Length()), zlibStream);
 	// zlib itself reads the stream behind the type byte.
 	bytes_t plain(2000);
 	uLongf size = plain.size();
