@@ -39,11 +39,10 @@
 #include "math/zoxVec3.h"
 
 #include <bit>
-#include <type_traits>
-#include <utility>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 class zoxStr;
 
