@@ -117,6 +117,17 @@ public:
 	uint64_t Read7bitEncode() {
 		const uint8_t* at = m_pBuffer + m_iPosition;
 		const int32_t left = m_iReadLimit - m_iPosition;
+		// Counts and masks are mostly one or two bytes.
+		if (left >= 2) {
+			if (!(at[0] & 0x80)) {
+				m_iPosition += 1;
+				return at[0];
+			}
+			if (!(at[1] & 0x80)) {
+				m_iPosition += 2;
+				return static_cast<uint64_t>(at[0] & 0x7f) | (static_cast<uint64_t>(at[1]) << 7);
+			}
+		}
 		const int32_t most = left < MAX_7BIT_BYTES ? left : MAX_7BIT_BYTES;
 		uint64_t value = 0;
 		for (int32_t i = 0; i < most; ++i) {
@@ -181,6 +192,18 @@ public:
 	}
 	bool Write7bitEncode(uint64_t value) {
 		const int32_t room = m_iWriteLimit - m_iPosition;
+		if (value < 0x4000 && room >= 2) {
+			octet_e* at = reinterpret_cast<octet_e*>(m_pBuffer + m_iPosition);
+			if (value < 0x80) {
+				at[0] = static_cast<octet_e>(value);
+				Advance(1);
+			} else {
+				at[0] = static_cast<octet_e>((value & 0x7f) | 0x80);
+				at[1] = static_cast<octet_e>(value >> 7);
+				Advance(2);
+			}
+			return true;
+		}
 		if (room < MAX_7BIT_BYTES && room < Sizeof7bitEncode(value)) {
 			Fail();
 			return false;
