@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the command's wire reader as a datagram could
-// hand them over: the packet never reads past its bytes, a damaged or short
-// command leaves the error flag set with the cursor at the end, and a whole
-// one packs back to the bytes it used (in their shortest number form).
+// hand them over: the packet never reads past its bytes (its capacity is
+// exactly them), a short command leaves the error flag set, and a whole one
+// packs back to the bytes it used: the four floats bit for bit.
 #include "game/framework/zoxPlayerCmd.h"
 #include "network/zoxPacket.h"
 
@@ -11,23 +11,29 @@
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	zoxPacket packet(data, size);
+	if (size > 1 << 16) {
+		return 0;
+	}
+	zoxPacket packet(size > 0 ? static_cast<int32_t>(size) : 1);
+	packet.CopyFrom(data, static_cast<int32_t>(size));
 	zoxPlayerCmd command;
 	command.UnpackBuffer(packet);
-	if (packet.ReadPosition() > packet.Size()) {
+	if (packet.Position() > packet.Length()) {
 		std::abort();
 	}
 	if (packet.Error()) {
-		if (packet.ReadPosition() != packet.Size()) {
+		// Only a command longer than the bytes fails: the mask takes at
+		// least one byte and the floats sixteen.
+		if (size >= 1 + 16 && (data[0] & 0x80) == 0) {
 			std::abort();
 		}
 		return 0;
 	}
-	zoxPacket again;
+	zoxPacket again(32);
 	command.PackBuffer(again);
-	// The four floats travel bit for bit: the last 16 bytes read are the last 16 written.
-	if (again.Size() < 16 || packet.ReadPosition() < 16 ||
-		std::memcmp(again.Data() + again.Size() - 16, data + packet.ReadPosition() - 16, 16) != 0) {
+	const size_t read = static_cast<size_t>(packet.Position());
+	if (again.Error() || again.Length() < 16 || read < 17 ||
+		std::memcmp(again.Data() + again.Length() - 16, data + read - 16, 16) != 0) {
 		std::abort();
 	}
 	return 0;

@@ -1,10 +1,10 @@
 // Feeds arbitrary bytes to the server's reader of the client input message
 // as a datagram could hand them over: the first byte says how many players
 // the sending machine has (1-8), then each player's part is read in turn.
-// The packet never reads past its bytes, a part that runs out leaves the
-// error flag set with the cursor at the end, a whole part takes exactly the
-// bytes its change byte announces, and a record never keeps a stale change
-// byte.
+// The packet never reads past its bytes (its capacity is exactly them), a
+// part that runs out leaves the error flag set, a whole part takes exactly
+// the bytes its change byte announces, and a record never keeps a stale
+// change byte.
 #include "game/player/zoxPlayerCommandBuffer.h"
 #include "network/zoxPacket.h"
 
@@ -19,7 +19,7 @@ namespace {
 // Bytes of a 7-bit variable-length number as it lies in the data.
 size_t NumberLength(const uint8_t* data, size_t size) {
 	size_t length = 0;
-	while (length < size && length < 5) {
+	while (length < size && length < static_cast<size_t>(zoxPacket::MAX_7BIT_BYTES)) {
 		if (!(data[length++] & 0x80)) {
 			return length;
 		}
@@ -30,20 +30,21 @@ size_t NumberLength(const uint8_t* data, size_t size) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	if (size == 0) {
+	if (size == 0 || size > 1 << 16) {
 		return 0;
 	}
 	const int players = 1 + (data[0] & 7);
-	zoxPacket packet(data + 1, size - 1);
+	zoxPacket packet(size > 1 ? static_cast<int32_t>(size - 1) : 1);
+	packet.CopyFrom(data + 1, static_cast<int32_t>(size - 1));
 	zoxPlayerCommandBuffer::cmdBuff_S record;
 	for (int i = 0; i < players; ++i) {
-		const size_t start = packet.ReadPosition();
+		const size_t start = static_cast<size_t>(packet.Position());
 		const bool whole = zoxPlayerCommandBuffer::ReadPlayerInput(packet, record);
-		if (packet.ReadPosition() > packet.Size()) {
+		if (packet.Position() > packet.Length()) {
 			std::abort();
 		}
 		if (!whole) {
-			if (!packet.Error() || packet.ReadPosition() != packet.Size()) {
+			if (!packet.Error()) {
 				std::abort();
 			}
 			return 0;
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		size_t expected = 1;
 		const uint8_t changed = part[0];
 		if (changed & zoxPlayerCommandBuffer::CHANGED_BUTTONS) {
-			expected += NumberLength(part + expected, packet.Size() - start - expected);
+			expected += NumberLength(part + expected, static_cast<size_t>(packet.Length()) - start - expected);
 		}
 		expected += (changed & zoxPlayerCommandBuffer::CHANGED_YAW) ? 4 : 0;
 		expected += (changed & zoxPlayerCommandBuffer::CHANGED_PITCH) ? 4 : 0;
@@ -66,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		expected += (changed & zoxPlayerCommandBuffer::CHANGED_EPOCH) ? 1 : 0;
 		if (changed & zoxPlayerCommandBuffer::CHANGED_PLACEMENT) {
 			expected += 12;
-			expected += NumberLength(part + expected, packet.Size() - start - expected);
+			expected += NumberLength(part + expected, static_cast<size_t>(packet.Length()) - start - expected);
 			expected += 16;
 		}
-		if (packet.ReadPosition() - start != expected) {
+		if (static_cast<size_t>(packet.Position()) - start != expected) {
 			std::abort();
 		}
 	}

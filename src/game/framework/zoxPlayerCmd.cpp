@@ -184,7 +184,7 @@ void zoxPlayerCmd::NetRefHeldButtons(const zoxPlayerCmd& previous) {
 }
 
 void zoxPlayerCmd::PackBuffer(zoxPacket& packet) const {
-	packet.WriteUnsigned(m_buttons);
+	packet.Write7bitEncode(m_buttons);
 	packet.WriteFloat(m_yaw);
 	packet.WriteFloat(m_pitch);
 	packet.WriteFloat(m_forward);
@@ -192,7 +192,7 @@ void zoxPlayerCmd::PackBuffer(zoxPacket& packet) const {
 }
 
 void zoxPlayerCmd::UnpackBuffer(zoxPacket& packet) {
-	m_buttons = static_cast<uint16_t>(packet.ReadUnsigned());
+	m_buttons = static_cast<uint16_t>(packet.Read7bitEncode());
 	m_yaw = packet.ReadFloat();
 	m_pitch = packet.ReadFloat();
 	m_forward = packet.ReadFloat();

@@ -22,9 +22,9 @@
   falls with its sensitivity, then added to the mouse result; the turning
   keys add theirs last.
 
-  Wire form (PackBuffer/UnpackBuffer): the action mask as a 7-bit
-  variable-length number, then yaw, pitch, forward and strafe as big-endian
-  floats. Held counters are rebuilt on the receiving side
+  Wire form (PackBuffer/UnpackBuffer): the action mask as a varint, then
+  yaw, pitch, forward and strafe as raw big-endian floats (zoxPacket's
+  forms). Held counters are rebuilt on the receiving side
   (NetRefHeldButtons) from the previous command of the same player.
 
   Threads: the session's commands are written by the main thread's input

@@ -13,6 +13,7 @@
 #include "platform/zoxPlatformApp.h"
 
 #include <cmath>
+#include <cstdint>
 
 void sessionDeleter_s::operator()(playerSession_s* part) const {
 	delete part;
@@ -130,7 +131,7 @@ bool zoxPlayerCommandBuffer::ReadPlayerInput(zoxPacket& packet, cmdBuff_S& recor
 	const uint8_t changed = packet.ReadByte();
 	record.changed = changed;
 	if (changed & CHANGED_BUTTONS) {
-		record.cmd.m_buttons = static_cast<uint16_t>(packet.ReadUnsigned());
+		record.cmd.m_buttons = static_cast<uint16_t>(packet.Read7bitEncode());
 	}
 	if (changed & CHANGED_YAW) {
 		record.cmd.m_yaw = packet.ReadFloat();
@@ -152,9 +153,43 @@ bool zoxPlayerCommandBuffer::ReadPlayerInput(zoxPacket& packet, cmdBuff_S& recor
 		record.epoch = packet.ReadByte();
 	}
 	if (changed & CHANGED_PLACEMENT) {
-		record.origin = packet.ReadVec3(POSITION_SCALE);
-		record.group = packet.ReadUnsigned();
+		record.origin = packet.ReadVec3();
+		// A group past 32 bits stays out of range rather than wrapping into it.
+		const uint64_t group = packet.Read7bitEncode();
+		record.group = group <= UINT32_MAX ? static_cast<uint32_t>(group) : UINT32_MAX;
 		record.rotation = packet.ReadQuat();
+	}
+	return !packet.Error();
+}
+
+bool zoxPlayerCommandBuffer::WritePlayerInput(zoxPacket& packet, uint8_t changed, const cmdBuff_S& record) {
+	packet.WriteByte(changed);
+	if (changed & CHANGED_BUTTONS) {
+		packet.Write7bitEncode(record.cmd.m_buttons);
+	}
+	if (changed & CHANGED_YAW) {
+		packet.WriteFloat(record.cmd.m_yaw);
+	}
+	if (changed & CHANGED_PITCH) {
+		packet.WriteFloat(record.cmd.m_pitch);
+	}
+	if (changed & CHANGED_MOVE) {
+		packet.WriteFloat(record.cmd.m_forward);
+		packet.WriteFloat(record.cmd.m_strafe);
+	}
+	if (changed & CHANGED_PRIMARY) {
+		packet.WriteByte(record.primarySlot);
+	}
+	if (changed & CHANGED_SECONDARY) {
+		packet.WriteByte(record.secondarySlot);
+	}
+	if (changed & CHANGED_EPOCH) {
+		packet.WriteByte(record.epoch);
+	}
+	if (changed & CHANGED_PLACEMENT) {
+		packet.WriteVec3(record.origin);
+		packet.Write7bitEncode(record.group);
+		packet.WriteQuat(record.rotation);
 	}
 	return !packet.Error();
 }

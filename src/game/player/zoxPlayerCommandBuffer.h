@@ -8,7 +8,8 @@
   updates only the announced parts and appends a copy of the whole record,
   so parts not sent repeat their last value. A record may carry the
   client's own placement of its bike (position, group, rotation), adopted
-  as it is when its epoch byte matches the buffer's.
+  as it is when its epoch byte matches the buffer's. Floats travel raw, so
+  the placement arrives exactly as the client had it.
 
   Each game tick the game replays at most three queued commands per remote
   player (GetInputCount), running the player's and the bike's tick once per
@@ -45,8 +46,6 @@ public:
 	// Four seconds of commands at the game's rate.
 	static constexpr uint32_t MAX_QUEUED = 240;
 	static constexpr uint32_t GRANULARITY = 64;
-	// The placement's position travels scaled by this.
-	static constexpr float POSITION_SCALE = 40000.0f;
 	static constexpr const char* ILLEGAL_LENGTH = "Illegal input length";
 
 	// Parts a record carries (the change byte, in message order but the
@@ -96,6 +95,9 @@ public:
 	// then each announced part; parts not announced keep their value. False
 	// when the packet ran out (the record then holds what was read).
 	static bool ReadPlayerInput(zoxPacket& packet, cmdBuff_S& record);
+	// The sender's side: the change byte, then the parts it announces, from
+	// record. False when the packet is full (its error flag then set).
+	static bool WritePlayerInput(zoxPacket& packet, uint8_t changed, const cmdBuff_S& record);
 	// The server's side of message 26 from a node: every player of the node
 	// in list order; a short message disconnects the node, and the records
 	// are queued only while the play loop runs.

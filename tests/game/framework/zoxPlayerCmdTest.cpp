@@ -343,16 +343,25 @@ TEST_F(PlayerCmdTest, PackedCommandsUnpackBitForBit) {
 		sent.m_pitch = values[1];
 		sent.m_forward = values[2];
 		sent.m_strafe = values[3];
-		zoxPacket packet;
+		zoxPacket packet(64);
 		sent.PackBuffer(packet);
-		EXPECT_EQ(packet.Size(), c.maskBytes + 16) << "mask " << c.buttons;
+		EXPECT_EQ(packet.Length(), static_cast<int32_t>(c.maskBytes + 16)) << "mask " << c.buttons;
 		zoxPlayerCmd received;
 		received.m_heldTime[3] = 9;
 		received.m_tick = 77;
+		packet.PosReset();
 		received.UnpackBuffer(packet);
 		EXPECT_FALSE(packet.Error());
 		EXPECT_EQ(received.m_buttons, c.buttons);
 		EXPECT_EQ(std::memcmp(&received.m_yaw, &sent.m_yaw, 16), 0) << "mask " << c.buttons;
+		// On the wire each float is its raw bits, most significant byte first.
+		for (size_t i = 0; i < 4; ++i) {
+			uint32_t bits;
+			std::memcpy(&bits, &values[i], 4);
+			const uint8_t* at = packet.Data() + c.maskBytes + 4 * i;
+			EXPECT_EQ((uint32_t(at[0]) << 24) | (uint32_t(at[1]) << 16) | (uint32_t(at[2]) << 8) | at[3], bits)
+				<< "mask " << c.buttons << " float " << i;
+		}
 		EXPECT_EQ(received.m_heldTime[3], 9) << "held counters are not sent";
 		EXPECT_EQ(received.m_tick, 77u) << "nor is the tick";
 	}
@@ -365,10 +374,11 @@ TEST_F(PlayerCmdTest, UnpackingAShortPacketGivesZeroesAndAnError) {
 	sent.m_pitch = 2.5f;
 	sent.m_forward = 0.25f;
 	sent.m_strafe = -1.0f;
-	zoxPacket whole;
+	zoxPacket whole(64);
 	sent.PackBuffer(whole);
 	// The mask (2 bytes), yaw and half of pitch.
-	zoxPacket cut(whole.Data(), 2 + 4 + 2);
+	zoxPacket cut(64);
+	cut.CopyFrom(whole.Data(), 2 + 4 + 2);
 	zoxPlayerCmd received;
 	received.m_pitch = 9.0f;
 	received.UnpackBuffer(cut);

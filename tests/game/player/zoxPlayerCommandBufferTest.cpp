@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -35,36 +37,19 @@ constexpr int32_t NODE = 1;
 constexpr int FORWARD_ACTION = 2;
 const zoxVec3 START(512.0f, 512.0f, 256.0f);
 
-// The client's side of one player's part, as the sender writes it.
+// A message as large as a datagram carries.
+constexpr int32_t MESSAGE_SIZE = 1196;
+
+// The client's side of one player's part, as the game writes it.
 void WritePart(zoxPacket& packet, uint8_t changed, const cmdBuff_S& values) {
-	packet.WriteByte(changed);
-	if (changed & zoxPlayerCommandBuffer::CHANGED_BUTTONS) {
-		packet.WriteUnsigned(values.cmd.m_buttons);
-	}
-	if (changed & zoxPlayerCommandBuffer::CHANGED_YAW) {
-		packet.WriteFloat(values.cmd.m_yaw);
-	}
-	if (changed & zoxPlayerCommandBuffer::CHANGED_PITCH) {
-		packet.WriteFloat(values.cmd.m_pitch);
-	}
-	if (changed & zoxPlayerCommandBuffer::CHANGED_MOVE) {
-		packet.WriteFloat(values.cmd.m_forward);
-		packet.WriteFloat(values.cmd.m_strafe);
-	}
-	if (changed & zoxPlayerCommandBuffer::CHANGED_PRIMARY) {
-		packet.WriteByte(values.primarySlot);
-	}
-	if (changed & zoxPlayerCommandBuffer::CHANGED_SECONDARY) {
-		packet.WriteByte(values.secondarySlot);
-	}
-	if (changed & zoxPlayerCommandBuffer::CHANGED_EPOCH) {
-		packet.WriteByte(values.epoch);
-	}
-	if (changed & zoxPlayerCommandBuffer::CHANGED_PLACEMENT) {
-		packet.WriteVec3(values.origin, zoxPlayerCommandBuffer::POSITION_SCALE);
-		packet.WriteUnsigned(values.group);
-		packet.WriteQuat(values.rotation);
-	}
+	ASSERT_TRUE(zoxPlayerCommandBuffer::WritePlayerInput(packet, changed, values)) << int(changed);
+}
+
+// The first size bytes of a written message, as the server receives them.
+zoxPacket Received(const uint8_t* bytes, size_t size) {
+	zoxPacket packet(MESSAGE_SIZE);
+	EXPECT_TRUE(packet.CopyFrom(bytes, static_cast<int32_t>(size)));
+	return packet;
 }
 
 cmdBuff_S Old() {
@@ -177,12 +162,12 @@ protected:
 TEST(CommandBufferRead, EachAnnouncedPartIsReadAndTheOthersKeepTheirValue) {
 	const uint8_t masks[] = {0x00, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x01, 0xFE, 0xFF, 0x85};
 	for (uint8_t changed : masks) {
-		zoxPacket packet;
+		zoxPacket packet(MESSAGE_SIZE);
 		WritePart(packet, changed, New());
-		zoxPacket reading(packet.Data(), packet.Size());
+		zoxPacket reading = Received(packet.Data(), static_cast<size_t>(packet.Length()));
 		cmdBuff_S record = Old();
 		ASSERT_TRUE(zoxPlayerCommandBuffer::ReadPlayerInput(reading, record)) << int(changed);
-		EXPECT_EQ(reading.ReadPosition(), reading.Size()) << int(changed) << ": every announced byte is taken";
+		EXPECT_EQ(reading.Position(), reading.Length()) << int(changed) << ": every announced byte is taken";
 		const cmdBuff_S want = Old();
 		const cmdBuff_S sent = New();
 		auto pick = [changed](uint8_t bit, auto fresh, auto kept) { return (changed & bit) ? fresh : kept; };
@@ -206,15 +191,147 @@ TEST(CommandBufferRead, EachAnnouncedPartIsReadAndTheOthersKeepTheirValue) {
 TEST(CommandBufferRead, APartThatRunsOutIsAnError) {
 	const uint8_t masks[] = {0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x01, 0xFF};
 	for (uint8_t changed : masks) {
-		zoxPacket whole;
+		zoxPacket whole(MESSAGE_SIZE);
 		WritePart(whole, changed, New());
-		for (size_t size = 0; size < whole.Size(); ++size) {
-			zoxPacket reading(whole.Data(), size);
+		for (size_t size = 0; size < static_cast<size_t>(whole.Length()); ++size) {
+			zoxPacket reading = Received(whole.Data(), size);
 			cmdBuff_S record;
 			EXPECT_FALSE(zoxPlayerCommandBuffer::ReadPlayerInput(reading, record))
-				<< int(changed) << " cut to " << size << " of " << whole.Size() << " bytes";
+				<< int(changed) << " cut to " << size << " of " << whole.Length() << " bytes";
 		}
 	}
+}
+
+namespace {
+
+// Message 26 read straight from its bytes, sharing nothing with zoxPacket:
+// big-endian fields, varints of 7-bit groups lowest first.
+struct wireReader_s {
+	const std::vector<uint8_t>& bytes;
+	size_t at = 0;
+	bool ok = true;
+
+	uint8_t Byte() {
+		if (at >= bytes.size()) {
+			ok = false;
+			return 0;
+		}
+		return bytes[at++];
+	}
+	uint32_t Bits32() {
+		uint32_t value = 0;
+		for (int i = 0; i < 4; ++i) {
+			value = (value << 8) | Byte();
+		}
+		return value;
+	}
+	uint64_t Varint() {
+		uint64_t value = 0;
+		for (int shift = 0; shift < 64; shift += 7) {
+			const uint8_t b = Byte();
+			value |= static_cast<uint64_t>(b & 0x7f) << shift;
+			if (!(b & 0x80)) {
+				return value;
+			}
+		}
+		ok = false;
+		return 0;
+	}
+};
+
+uint32_t BitsOf(float value) {
+	uint32_t bits;
+	std::memcpy(&bits, &value, 4);
+	return bits;
+}
+
+}
+
+TEST(CommandBufferRead, AMessageThePlayerWritesDecodesFieldForFieldOnTheWire) {
+	cmdBuff_S exact = New();
+	// Values no scale of the position survives: they travel as they are.
+	exact.origin = zoxVec3(1234.5678f, -0.0f, 3.0e-7f);
+	exact.cmd.m_yaw = std::nanf("5");
+	exact.group = 70000;
+	const struct {
+		uint8_t changed;
+		cmdBuff_S values;
+	} records[] = {
+		{0xFF, exact},
+		{0xFE, New()},
+		{0x11, Old()},
+		{0x00, New()},
+		{0x81, exact},
+	};
+	zoxPacket packet(MESSAGE_SIZE);
+	packet.WriteByte(26);
+	for (const auto& r : records) {
+		WritePart(packet, r.changed, r.values);
+	}
+	const std::vector<uint8_t> bytes(packet.Data(), packet.Data() + packet.Length());
+	wireReader_s wire{bytes};
+	EXPECT_EQ(wire.Byte(), 26);
+	for (const auto& r : records) {
+		const cmdBuff_S& v = r.values;
+		const int c = r.changed;
+		ASSERT_EQ(wire.Byte(), r.changed);
+		if (r.changed & 0x02) {
+			EXPECT_EQ(wire.Varint(), v.cmd.m_buttons) << c;
+		}
+		if (r.changed & 0x04) {
+			EXPECT_EQ(wire.Bits32(), BitsOf(v.cmd.m_yaw)) << c;
+		}
+		if (r.changed & 0x08) {
+			EXPECT_EQ(wire.Bits32(), BitsOf(v.cmd.m_pitch)) << c;
+		}
+		if (r.changed & 0x10) {
+			EXPECT_EQ(wire.Bits32(), BitsOf(v.cmd.m_forward)) << c;
+			EXPECT_EQ(wire.Bits32(), BitsOf(v.cmd.m_strafe)) << c;
+		}
+		if (r.changed & 0x20) {
+			EXPECT_EQ(wire.Byte(), v.primarySlot) << c;
+		}
+		if (r.changed & 0x40) {
+			EXPECT_EQ(wire.Byte(), v.secondarySlot) << c;
+		}
+		if (r.changed & 0x80) {
+			EXPECT_EQ(wire.Byte(), v.epoch) << c;
+		}
+		if (r.changed & 0x01) {
+			EXPECT_EQ(wire.Bits32(), BitsOf(v.origin.x)) << c;
+			EXPECT_EQ(wire.Bits32(), BitsOf(v.origin.y)) << c;
+			EXPECT_EQ(wire.Bits32(), BitsOf(v.origin.z)) << c;
+			EXPECT_EQ(wire.Varint(), v.group) << c;
+			EXPECT_EQ(wire.Bits32(), BitsOf(v.rotation.x)) << c;
+			EXPECT_EQ(wire.Bits32(), BitsOf(v.rotation.y)) << c;
+			EXPECT_EQ(wire.Bits32(), BitsOf(v.rotation.z)) << c;
+			EXPECT_EQ(wire.Bits32(), BitsOf(v.rotation.w)) << c;
+		}
+	}
+	EXPECT_TRUE(wire.ok);
+	EXPECT_EQ(wire.at, bytes.size()) << "nothing written beyond the announced parts";
+
+	// And the server's reader takes the same values back.
+	zoxPacket reading = Received(bytes.data(), bytes.size());
+	EXPECT_EQ(reading.ReadByte(), 26);
+	cmdBuff_S record;
+	ASSERT_TRUE(zoxPlayerCommandBuffer::ReadPlayerInput(reading, record));
+	EXPECT_EQ(BitsOf(record.origin.x), BitsOf(exact.origin.x));
+	EXPECT_EQ(BitsOf(record.origin.y), BitsOf(-0.0f));
+	EXPECT_EQ(BitsOf(record.cmd.m_yaw), BitsOf(exact.cmd.m_yaw));
+	EXPECT_EQ(record.group, 70000u);
+}
+
+TEST(CommandBufferRead, APlacementGroupPast32BitsStaysOutOfRange) {
+	zoxPacket packet(MESSAGE_SIZE);
+	packet.WriteByte(zoxPlayerCommandBuffer::CHANGED_PLACEMENT);
+	packet.WriteVec3(zoxVec3(1.0f, 2.0f, 3.0f));
+	packet.Write7bitEncode((1ull << 32) + 1);
+	packet.WriteQuat(zoxQuat());
+	packet.PosReset();
+	cmdBuff_S record;
+	ASSERT_TRUE(zoxPlayerCommandBuffer::ReadPlayerInput(packet, record));
+	EXPECT_EQ(record.group, UINT32_MAX) << "not group 1";
 }
 
 TEST_F(CommandBufferTest, AMessageFillsEachPlayerOfItsNodeInOrderAndQueuesWholeRecords) {
@@ -225,14 +342,16 @@ TEST_F(CommandBufferTest, AMessageFillsEachPlayerOfItsNodeInOrderAndQueuesWholeR
 	first.cmd.m_buttons = 0x4;
 	cmdBuff_S second = New();
 	second.cmd.m_buttons = 0x8;
-	zoxPacket message;
+	zoxPacket message(MESSAGE_SIZE);
 	WritePart(message, 0xFE, first);
 	WritePart(message, 0x02, second);
+	message.PosReset();
 	zoxPlayerCommandBuffer::ReceiveClientInput(NODE, message);
 	// A later message announcing nothing repeats the last values.
-	zoxPacket quiet;
+	zoxPacket quiet(MESSAGE_SIZE);
 	quiet.WriteByte(0);
 	quiet.WriteByte(0);
+	quiet.PosReset();
 	zoxPlayerCommandBuffer::ReceiveClientInput(NODE, quiet);
 
 	EXPECT_TRUE(network.net.disconnects.empty());
@@ -251,9 +370,10 @@ TEST_F(CommandBufferTest, AMessageFillsEachPlayerOfItsNodeInOrderAndQueuesWholeR
 
 TEST_F(CommandBufferTest, AShortMessageDisconnectsItsNodeAndQueuesNothing) {
 	network.net.nodePlayers[NODE].Add(6);
-	zoxPacket message;
+	zoxPacket message(MESSAGE_SIZE);
 	WritePart(message, 0x1E, New());
 	message.WriteByte(0x04);  // the second player's turn is missing
+	message.PosReset();
 	zoxPlayerCommandBuffer::ReceiveClientInput(NODE, message);
 	ASSERT_EQ(network.net.disconnects.size(), 1u);
 	EXPECT_EQ(network.net.disconnects[0].first, NODE);
@@ -264,8 +384,9 @@ TEST_F(CommandBufferTest, AShortMessageDisconnectsItsNodeAndQueuesNothing) {
 
 TEST_F(CommandBufferTest, OutsideThePlayLoopTheRecordsFollowButNothingIsQueued) {
 	game.m_currentGameState = GAMESTATE_CHANGELEVEL;
-	zoxPacket message;
+	zoxPacket message(MESSAGE_SIZE);
 	WritePart(message, 0x02, New());
+	message.PosReset();
 	zoxPlayerCommandBuffer::ReceiveClientInput(NODE, message);
 	EXPECT_EQ(remote->m_cmdBuffer.QueuedCount(), 0u);
 	EXPECT_EQ(zoxPlayerCommandBuffer::ServerRecord(REMOTE).cmd.m_buttons, 0x7fff);
@@ -406,8 +527,9 @@ TEST_F(CommandBufferTest, MessagesFromARemoteMachineFlyItsBikeThreeTicksATick) {
 	cmdBuff_S held;
 	held.cmd.m_buttons = 1u << FORWARD_ACTION;
 	for (int i = 0; i < 6; ++i) {
-		zoxPacket message;
+		zoxPacket message(MESSAGE_SIZE);
 		WritePart(message, i == 0 ? 0xFE : 0x00, held);
+		message.PosReset();
 		zoxPlayerCommandBuffer::ReceiveClientInput(NODE, message);
 	}
 	ASSERT_EQ(remote->m_cmdBuffer.QueuedCount(), 6u);
