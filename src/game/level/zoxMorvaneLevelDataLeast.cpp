@@ -6,6 +6,7 @@
 // mission texts.
 #include "game/framework/zoxMorvaneLevelData.h"
 
+#include "core/zoxPakFile.h"
 #include "game/level/zoxMorvaneMissionTextMgr.h"
 #include "game/entities/zoxMorvaneTriggerMgr.h"
 #include "game/framework/zoxMapInfoDefinition.h"
@@ -37,8 +38,14 @@ public:
 		return info && std::strcmp(info->className.c_str(), "zoxMorvaneCrystalPickup") == 0;
 	}
 	int32_t CountSecrets(const char* levelName) override {
+		// A level the definitions name may not be in the pack yet: it has no
+		// secrets to count, and its absence is no trigger file's fault.
+		const zoxStr path = zoxStr::Format("levels/%s/%s.trg", levelName, levelName);
+		if (!zox::cPakFiles || !zox::cPakFiles->FileExists(path.c_str())) {
+			return 0;
+		}
 		zoxMorvaneTriggerMgr triggers;
-		triggers.LoadTriggers(zoxStr::Format("levels/%s/%s.trg", levelName, levelName));
+		triggers.LoadTriggers(path);
 		int total = 0;
 		int found = 0;
 		triggers.HowManySecrets(total, found);
