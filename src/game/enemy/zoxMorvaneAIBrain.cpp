@@ -12,7 +12,6 @@
 #include <cmath>
 
 ZOX_IMPLEMENT_CLASS(zoxMorvaneAIBrain, zoxObject)
-ZOX_IMPLEMENT_CLASS(zoxMorvaneAIBrainZaderezazi, zoxMorvaneAIBrain)
 
 zoxMorvaneAIBrain::zoxMorvaneAIBrain() = default;
 

@@ -273,8 +273,3 @@ private:
 	void AimGun(zoxMorvaneEnemyGun& gun, const zoxMorvaneObject& target);
 };
 
-// The brain of the zaderezazi, the boss whose shot-down missiles drop
-// ammunition. Its modes come with the boss; until then it is the base.
-class zoxMorvaneAIBrainZaderezazi : public zoxMorvaneAIBrain {
-	ZOX_DECLARE_CLASS(zoxMorvaneAIBrainZaderezazi)
-};

@@ -3,7 +3,11 @@
 // switch into formation.
 #include "game/enemy/zoxMorvaneAIBrainCommon.h"
 
-#include "game/enemy/zoxMorvaneAIBrainKinds.h"
+#include "game/enemy/zoxMorvaneAIBrainCrawl.h"
+#include "game/enemy/zoxMorvaneAIBrainFly.h"
+#include "game/enemy/zoxMorvaneAIBrainJump.h"
+#include "game/enemy/zoxMorvaneAIBrainSpline.h"
+#include "game/enemy/zoxMorvaneAIBrainTurret.h"
 #include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/framework/zoxEnemyInfoDefinition.h"
 #include "game/level/zoxMorvanePathNodes.h"

@@ -50,7 +50,9 @@ void zoxMorvaneParticleObject::OnDamage(zoxMorvaneObject* source, float damage, 
 	zoxActor* owner = particle->m_owner.Get();
 	if (owner != nullptr && owner->InstanceOf(&zoxMorvaneEnemy::info)) {
 		zoxMorvaneEnemy* enemy = static_cast<zoxMorvaneEnemy*>(owner);
-		if (enemy->m_pBrain.Get() != nullptr && enemy->m_pBrain->InstanceOf(&zoxMorvaneAIBrainZaderezazi::info) &&
+		// The lunging boss's brain, found by name: the bosses lie above the particles.
+		static const zoxRTTI* const lunger = zoxObject::Get("zoxMorvaneAIBrainZaderezazi");
+		if (enemy->m_pBrain.Get() != nullptr && lunger != nullptr && enemy->m_pBrain->InstanceOf(lunger) &&
 			zoxRand::Byte() <= AMMO_DROP_CHANCE) {
 			// The drop falls where the missile was shot down.
 			const zoxVec3 origin = enemy->m_vOrigin;

@@ -8,6 +8,7 @@
 #include "game/effects/particles/zoxMorvaneParticleObject.h"
 #include "game/effects/particles/zoxParticleManager.h"
 #include "game/framework/zoxGameInstance.h"
+#include "game/enemy/zoxMorvaneAIBrainBosses.h"
 #include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/entities/zoxMorvanePickup.h"
 #include "game/framework/zoxPickupDefinitions.h"

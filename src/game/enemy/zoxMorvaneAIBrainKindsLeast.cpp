@@ -1,3 +1,0 @@
-#include "game/enemy/zoxMorvaneAIBrainKinds.h"
-
-ZOX_IMPLEMENT_CLASS(zoxMorvaneAIBrainVorerede, zoxMorvaneAIBrain)
