@@ -11,6 +11,10 @@
 #include "game/framework/zoxEnemyInfoDefinition.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/model/zoxMorvaneMXRenderResource.h"
+#include "game/player/zoxPlayer.h"
+#include "game/player/zoxPuppet.h"
+#include "renderer/zoxRenderResource.h"
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -20,7 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -267,46 +274,56 @@ TEST_F(zoxMorvaneLevelEnemiesTest, TheLevelsEventsReachOnlyAnEnemyInTheLevelByIt
 	EXPECT_EQ(first->m_animSeq, 0);
 }
 
-// The pack's own "alpha", as the build made it from its sources: its three
-// arena enemies (a flyer leading a crawler, and a turret) stand in the arena,
-// each on a network of the path nodes there, all of which are valid and reach
-// one another.
-TEST(zoxMorvaneLevelEnemiesInAlpha, ThePacksAlphaPlacesItsThreeArenaEnemiesOnValidNodes) {
-	const std::filesystem::path pack(ZOX_PACK_FILE);
-	std::vector<const char*> arguments = {"morvaneth", "-basepath", nullptr};
-	const std::string folder = pack.parent_path().string();
-	arguments[2] = folder.c_str();
-	ScopedFakePlatformApp app;
-	app.app.m_iArgc = 3;
-	app.app.m_ppArgv = arguments.data();
-	zoxPakFile* previousFiles = zox::cPakFiles;
-	zoxPakFileLocal files;
-	zox::cPakFiles = &files;
-	files.Init();
-	files.LoadZipFile(pack.filename().string().c_str(), true);
-	const zoxTMap<enemyInfo_s, int32_t> savedInfos = g_cEnemyInfos.m_enemies;
-	g_cEnemyInfos.OnGameStart();
-	{
-		levelbuild::LevelHarness harness(true);
-		zoxGameLocal& game = *zoxGame::cLocal;
+// The pack's own "alpha", as the build made it from its sources, loaded
+// through the level harness with the pack's enemy definitions.
+class zoxMorvaneLevelEnemiesInAlpha : public ::testing::Test {
+protected:
+	void SetUp() override {
+		folder = std::filesystem::path(ZOX_PACK_FILE).parent_path().string();
+		arguments = {"morvaneth", "-basepath", folder.c_str()};
+		app.app.m_iArgc = 3;
+		app.app.m_ppArgv = arguments.data();
+		previousFiles = zox::cPakFiles;
+		zox::cPakFiles = &files;
+		files.Init();
+		files.LoadZipFile(std::filesystem::path(ZOX_PACK_FILE).filename().string().c_str(), true);
+		savedInfos = g_cEnemyInfos.m_enemies;
+		g_cEnemyInfos.OnGameStart();
+		harness = std::make_unique<levelbuild::LevelHarness>(true);
 		zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
-		zoxMorvaneLevel& level = *zoxMorvaneGame::GetLevel();
-		ASSERT_TRUE(level.LoadLevel(zoxStr("levels/alpha/alpha")));
-		EXPECT_EQ(app.app.printed.find("LoadEnemies"), std::string::npos) << app.app.printed;
-		uint32_t arena = level.GroupCount();
-		for (uint32_t g = 0; g < level.GroupCount(); ++g) {
-			arena = std::strcmp(level.Group(g).name.c_str(), "arena") == 0 ? g : arena;
-		}
-		ASSERT_LT(arena, level.GroupCount());
-		const zoxMorvaneNodeManager& nodes = level.m_cNodeManager;
-		ASSERT_TRUE(nodes.loaded);
-		ASSERT_GT(nodes.Count(), 0u);
-		for (uint32_t i = 0; i < nodes.Count(); ++i) {
-			EXPECT_TRUE(nodes.Node(i).valid) << "node " << i;
-			for (uint32_t j = 0; j < nodes.Count(); ++j) {
-				EXPECT_GE(nodes.Distance(i, j), 0.0f) << "node " << i << " to " << j;
+		ASSERT_TRUE(Level().LoadLevel(zoxStr("levels/alpha/alpha")));
+		// Without a device nothing reads the enemies' models, and an enemy
+		// whose model never reads leaves at its first tick: read them here as
+		// the renderer would.
+		zoxRenderResource::ForEach([](zoxRenderResource& resource) {
+			auto* model = dynamic_cast<zoxMorvaneMXRenderResource*>(&resource);
+			if (model && model->IsInitialised() && !model->m_bLoaded) {
+				model->OnRHIInit();
 			}
+		});
+	}
+	void TearDown() override {
+		for (zoxPlayer* player : riders) {
+			player->m_pActor = nullptr;
+			player->m_state = zoxPlayer::STATE_FREE;
+			player->m_bInGame = false;
 		}
+		game.RemoveAllGameObjects();
+		zoxMorvaneGame::GetLevel().Reset();
+		harness.reset();
+		g_cEnemyInfos.m_enemies = savedInfos;
+		files.Shutdown();
+		zox::cPakFiles = previousFiles;
+	}
+	zoxMorvaneLevel& Level() { return *zoxMorvaneGame::GetLevel(); }
+	uint32_t Arena() {
+		uint32_t arena = Level().GroupCount();
+		for (uint32_t g = 0; g < Level().GroupCount(); ++g) {
+			arena = std::strcmp(Level().Group(g).name.c_str(), "arena") == 0 ? g : arena;
+		}
+		return arena;
+	}
+	std::vector<zoxMorvaneEnemy*> Enemies() {
 		std::vector<zoxMorvaneEnemy*> enemies;
 		zoxLinklist<zoxGameObject>& head = game.GameObjectList();
 		for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
@@ -315,37 +332,112 @@ TEST(zoxMorvaneLevelEnemiesInAlpha, ThePacksAlphaPlacesItsThreeArenaEnemiesOnVal
 				enemies.push_back(static_cast<zoxMorvaneEnemy*>(object));
 			}
 		}
-		ASSERT_EQ(enemies.size(), 3u) << app.app.printed;
-		std::vector<std::string> brains;
-		int followers = 0;
-		for (zoxMorvaneEnemy* enemy : enemies) {
-			SCOPED_TRACE(enemy->m_levelInfo.index);
-			ASSERT_NE(enemy->EnemyInfo(), nullptr) << "a kind of defs/enemies.txt";
-			brains.push_back(enemy->EnemyInfo()->brainClass.c_str());
-			EXPECT_EQ(enemy->m_dwGroup, arena);
-			EXPECT_TRUE(level.InsideBSP(enemy->m_vOrigin, static_cast<int>(arena)));
-			bool onANode = false;
-			for (uint32_t i = 0; i < nodes.Count(); ++i) {
-				onANode |= nodes.Node(i).valid && nodes.Node(i).group == arena &&
-					(nodes.Node(i).networkMask & enemy->m_dwNodeMask) != 0;
-			}
-			EXPECT_TRUE(onANode) << "a valid arena node on the enemy's network";
-			if (enemy->m_pLeader.IsValid()) {
-				followers += 1;
-				EXPECT_NE(enemy->m_pLeader.Get(), enemy);
-				EXPECT_EQ(enemy->m_pLeader->m_pLeader.Get(), nullptr) << "the leader leads and follows none";
-			}
-		}
-		std::sort(brains.begin(), brains.end());
-		EXPECT_EQ(brains, (std::vector<std::string>{"zoxMorvaneAIBrainCrawl", "zoxMorvaneAIBrainFly",
-							  "zoxMorvaneAIBrainTurret"}));
-		EXPECT_EQ(followers, 1);
-		game.RemoveAllGameObjects();
-		zoxMorvaneGame::GetLevel().Reset();
+		return enemies;
 	}
-	g_cEnemyInfos.m_enemies = savedInfos;
-	files.Shutdown();
-	zox::cPakFiles = previousFiles;
+
+	zoxGameLocal& game = *zoxGame::cLocal;
+	ScopedFakePlatformApp app;
+	std::string folder;
+	std::vector<const char*> arguments;
+	zoxPakFile* previousFiles = nullptr;
+	zoxPakFileLocal files;
+	zoxTMap<enemyInfo_s, int32_t> savedInfos;
+	std::unique_ptr<levelbuild::LevelHarness> harness;
+	std::vector<zoxPlayer*> riders;
+};
+
+// Its three arena enemies (a flyer leading a crawler, and a turret) stand in
+// the arena, each on a network of the path nodes there, all of which are
+// valid and reach one another.
+TEST_F(zoxMorvaneLevelEnemiesInAlpha, ThePacksAlphaPlacesItsThreeArenaEnemiesOnValidNodes) {
+	zoxMorvaneLevel& level = Level();
+	EXPECT_EQ(app.app.printed.find("LoadEnemies"), std::string::npos) << app.app.printed;
+	const uint32_t arena = Arena();
+	ASSERT_LT(arena, level.GroupCount());
+	const zoxMorvaneNodeManager& nodes = level.m_cNodeManager;
+	ASSERT_TRUE(nodes.loaded);
+	ASSERT_GT(nodes.Count(), 0u);
+	for (uint32_t i = 0; i < nodes.Count(); ++i) {
+		EXPECT_TRUE(nodes.Node(i).valid) << "node " << i;
+		for (uint32_t j = 0; j < nodes.Count(); ++j) {
+			EXPECT_GE(nodes.Distance(i, j), 0.0f) << "node " << i << " to " << j;
+		}
+	}
+	const std::vector<zoxMorvaneEnemy*> enemies = Enemies();
+	ASSERT_EQ(enemies.size(), 3u) << app.app.printed;
+	std::vector<std::string> brains;
+	int followers = 0;
+	for (zoxMorvaneEnemy* enemy : enemies) {
+		SCOPED_TRACE(enemy->m_levelInfo.index);
+		ASSERT_NE(enemy->EnemyInfo(), nullptr) << "a kind of defs/enemies.txt";
+		brains.push_back(enemy->EnemyInfo()->brainClass.c_str());
+		EXPECT_EQ(enemy->m_dwGroup, arena);
+		EXPECT_TRUE(level.InsideBSP(enemy->m_vOrigin, static_cast<int>(arena)));
+		bool onANode = false;
+		for (uint32_t i = 0; i < nodes.Count(); ++i) {
+			onANode |= nodes.Node(i).valid && nodes.Node(i).group == arena &&
+				(nodes.Node(i).networkMask & enemy->m_dwNodeMask) != 0;
+		}
+		EXPECT_TRUE(onANode) << "a valid arena node on the enemy's network";
+		if (enemy->m_pLeader.IsValid()) {
+			followers += 1;
+			EXPECT_NE(enemy->m_pLeader.Get(), enemy);
+			EXPECT_EQ(enemy->m_pLeader->m_pLeader.Get(), nullptr) << "the leader leads and follows none";
+		}
+	}
+	std::sort(brains.begin(), brains.end());
+	EXPECT_EQ(brains, (std::vector<std::string>{"zoxMorvaneAIBrainCrawl", "zoxMorvaneAIBrainFly",
+						  "zoxMorvaneAIBrainTurret"}));
+	EXPECT_EQ(followers, 1);
 }
 
+// A bike that comes into the wasp's view, off to its right, is taken as its
+// target, and the wasp's aim turns right towards it.
+TEST_F(zoxMorvaneLevelEnemiesInAlpha, TheWaspTurnsItsAimTowardsABikeEnteringItsViewCone) {
+	zoxMorvaneEnemy* wasp = nullptr;
+	for (zoxMorvaneEnemy* enemy : Enemies()) {
+		wasp = enemy->m_levelInfo.type == 1 ? enemy : wasp;
+	}
+	ASSERT_NE(wasp, nullptr);
+	ASSERT_TRUE(wasp->m_pBrain);
+	ASSERT_EQ(wasp->m_state, zoxMorvaneEnemy::STATE_ACTIVE);
+	// 30 degrees right of its facing and 400 units off: inside its 70-degree cone.
+	const float angle = 30.0f * 0.017453292f;
+	const zoxVec3 forward = wasp->Forward();
+	const zoxVec3 right = wasp->Right();
+	zoxVec3 at = wasp->m_vOrigin + (forward * std::cos(angle) + right * std::sin(angle)) * 400.0f;
+	auto* bike = new zoxPuppet();
+	zoxPlayer* player = game.GetPlayer(0);
+	bike->m_pOwner = player;
+	bike->m_vOrigin = at;
+	bike->m_bAlive = true;
+	bike->SetRotation((wasp->m_vOrigin - at).ToRotationFromUpVector(zoxVec3(0.0f, 0.0f, 1.0f)));
+	bike->UpdateBoundingBox();
+	bike->SetAndLinkGroup(wasp->m_dwGroup);
+	player->m_pActor = bike;
+	player->m_state = zoxPlayer::STATE_ACTIVE;
+	player->m_bInGame = true;
+	riders.push_back(player);
+	for (int32_t tick = 0; tick < 200 && wasp->GetTarget() != bike; ++tick) {
+		wasp->Tick();
+	}
+	ASSERT_FALSE(wasp->RemoveRequested()) << app.app.printed;
+	ASSERT_EQ(wasp->GetTarget(), bike) << wasp->m_pBrain->CurrentModeName() << " flags " << wasp->m_pBrain->m_flags
+		<< "\n" << app.app.printed;
+	// Once it sees the bike its first aim says turn right; turning, the
+	// wasp brings the bike ahead.
+	for (int32_t tick = 0; tick < 50 && std::string(wasp->m_pBrain->CurrentModeName()) != "MODE_DogFight"; ++tick) {
+		wasp->Tick();
+	}
+	ASSERT_STREQ(wasp->m_pBrain->CurrentModeName(), "MODE_DogFight");
+	wasp->Tick();
+	const aimData_s first = wasp->m_pBrain->m_aimData;
+	EXPECT_EQ(first.aimFlags & 0xc0, 0x40u) << "yaw " << first.yaw;
+	float nearest = std::fabs(first.yaw);
+	for (int32_t tick = 0; tick < 100; ++tick) {
+		wasp->Tick();
+		nearest = std::min(nearest, std::fabs(wasp->m_pBrain->m_aimData.yaw));
+	}
+	EXPECT_LT(nearest, 3.0f) << "from " << first.yaw << " degrees";
+}
 }
