@@ -123,7 +123,9 @@ void zoxMorvaneAIBrainSpline::MODE_FollowPath() {
 			}
 			covered += (owner->m_vOrigin - previous).Unit();
 			previous = owner->m_vOrigin;
-			if (!(covered < step)) {
+			// Ten tenth-steps add up a hair short of the whole in floats;
+			// without the slack a straight run takes an eleventh.
+			if (!(covered < step * WALK_SLACK)) {
 				break;
 			}
 		}
