@@ -86,7 +86,9 @@ void zoxMorvaneAIBrainSpline::MODE_FollowPath() {
 	const zoxVec3 start = owner->m_vOrigin;
 	zoxMorvaneNode*(&p)[4] = m_pSplineNodes;
 	bool ready = p[0] && p[1] && p[2] && p[3];
-	if (!p[0]) {
+	if (!ready) {
+		// Also a save that lost a node: the window starts again rather
+		// than stalling for good.
 		ready = StartWindow();
 	}
 	if (ready) {

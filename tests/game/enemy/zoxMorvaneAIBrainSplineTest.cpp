@@ -315,4 +315,36 @@ TEST_F(SplineTest, TheWindowAndThePlaceInTheSegmentComeBackFromTheSave) {
 	saved.m_fSplineTime = walked;
 }
 
+TEST_F(SplineTest, ASavedWindowMissingANodeStartsAgainFromTheNearestNode) {
+	Chain(Straight(8));
+	zoxMorvaneEnemy* enemy = Walker();
+	for (int i = 0; i < 30; ++i) {
+		enemy->Tick();
+	}
+	zoxMorvaneAIBrainSpline& brain = Brain(enemy);
+	for (int missing = 1; missing < 4; ++missing) {
+		SCOPED_TRACE(missing);
+		brain.m_pSplineNodes[missing] = nullptr;
+		zoxArchive written;
+		written.Init();
+		brain.Serialize(written);
+		written.m_nCurrentBlock = -1;
+		// Read as a loaded brain is: from nothing.
+		for (zoxMorvaneNode*& node : brain.m_pSplineNodes) {
+			node = nullptr;
+		}
+		brain.Deserialize(written);
+		level.m_cNodeManager.RestoreSerializedNodes();
+		ASSERT_EQ(brain.m_pSplineNodes[missing], nullptr);
+		const zoxVec3 before = enemy->m_vOrigin;
+		for (int i = 0; i < 5; ++i) {
+			enemy->Tick();
+		}
+		EXPECT_NE(enemy->m_vOrigin, before);
+		for (zoxMorvaneNode* node : brain.m_pSplineNodes) {
+			EXPECT_NE(node, nullptr);
+		}
+	}
+}
+
 }
