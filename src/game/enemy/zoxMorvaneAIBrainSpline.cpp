@@ -110,6 +110,14 @@ void zoxMorvaneAIBrainSpline::MODE_FollowPath() {
 				dt = next > 0.0f ? step / next * 0.1f : 1.0f;
 				p[3] = p[2]->ChooseSplineNodeRandom(owner->m_dwNodeMask, p[0], p[1], p[2], nullptr);
 				if (p[2]->flags & NODE_END) {
+					// It may have crossed into another room this tick: the
+					// explosion goes off where it died.
+					if (owner->m_dwGroup < level->GroupCount()) {
+						owner->m_dwGroup = zoxMorvaneGame::MoveGroup(start, owner->m_vOrigin,
+							static_cast<uint16_t>(owner->m_dwGroup));
+					}
+					owner->UpdateBoundingBox();
+					owner->LinkGroup();
 					owner->Kill();
 					return;
 				}

@@ -216,6 +216,23 @@ TEST_F(SplineTest, ReachingASegmentThatEndsAtAFlaggedNodeKillsTheEnemyThatTick) 
 	EXPECT_EQ(enemy->m_state, zoxMorvaneEnemy::STATE_WAITING);
 }
 
+TEST_F(SplineTest, AnEnemyKilledAtItsEndDiesInTheRoomItReached) {
+	// Killed on passing node 3, just inside the second room.
+	const std::vector<zoxVec3> points = {{100, 512, 256}, {400, 512, 256}, {700, 512, 256}, {1025, 512, 256},
+		{1325, 512, 256}};
+	Chain(points, 4);
+	zoxMorvaneEnemy* enemy = Walker();
+	float lastX = enemy->m_vOrigin.x;
+	for (int tick = 0; tick < 200 && !enemy->RemoveRequested(); ++tick) {
+		lastX = enemy->m_vOrigin.x;
+		enemy->Tick();
+	}
+	ASSERT_TRUE(enemy->RemoveRequested());
+	ASSERT_LT(lastX, 1024.0f);
+	ASSERT_GT(enemy->m_vOrigin.x, 1024.0f);
+	EXPECT_EQ(enemy->m_dwGroup, 1u);
+}
+
 TEST_F(SplineTest, NodesThatShareAPositionOrEndTheChainLeaveTheEnemyOnFinitePoints) {
 	const struct {
 		const char* name;
