@@ -86,7 +86,9 @@ void zoxMorvaneAIBrainSpline::MODE_FollowPath() {
 	const zoxVec3 start = owner->m_vOrigin;
 	zoxMorvaneNode*(&p)[4] = m_pSplineNodes;
 	bool ready = p[0] && p[1] && p[2] && p[3];
-	if (!p[0]) {
+	if (!ready) {
+		// Also a save that lost a node: the window starts again rather
+		// than stalling for good.
 		ready = StartWindow();
 	}
 	if (ready) {
@@ -108,6 +110,14 @@ void zoxMorvaneAIBrainSpline::MODE_FollowPath() {
 				dt = next > 0.0f ? step / next * 0.1f : 1.0f;
 				p[3] = p[2]->ChooseSplineNodeRandom(owner->m_dwNodeMask, p[0], p[1], p[2], nullptr);
 				if (p[2]->flags & NODE_END) {
+					// It may have crossed into another room this tick: the
+					// explosion goes off where it died.
+					if (owner->m_dwGroup < level->GroupCount()) {
+						owner->m_dwGroup = zoxMorvaneGame::MoveGroup(start, owner->m_vOrigin,
+							static_cast<uint16_t>(owner->m_dwGroup));
+					}
+					owner->UpdateBoundingBox();
+					owner->LinkGroup();
 					owner->Kill();
 					return;
 				}
@@ -123,7 +133,9 @@ void zoxMorvaneAIBrainSpline::MODE_FollowPath() {
 			}
 			covered += (owner->m_vOrigin - previous).Unit();
 			previous = owner->m_vOrigin;
-			if (!(covered < step)) {
+			// Ten tenth-steps add up a hair short of the whole in floats;
+			// without the slack a straight run takes an eleventh.
+			if (!(covered < step * WALK_SLACK)) {
 				break;
 			}
 		}

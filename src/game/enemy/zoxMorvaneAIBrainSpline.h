@@ -22,6 +22,8 @@ public:
 	static constexpr float SPEED_SHARE = 0.65f;
 	static constexpr int32_t MAX_STEPS = 100;
 	static constexpr float TURN_BLEND = 0.025f;
+	// The share of the tick's distance that ends the walk.
+	static constexpr float WALK_SLACK = 0.999f;
 	// A node that ends a spline enemy's life.
 	static constexpr uint16_t NODE_END = 0x10;
 
