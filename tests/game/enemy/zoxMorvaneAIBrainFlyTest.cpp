@@ -327,6 +327,59 @@ TEST_F(FlyTest, ADyingEnemyThatIsBumpedDiesOnThatTickWhateverItsDeath) {
 	}
 }
 
+TEST_F(FlyTest, EachDeathFlightPushesAndTurnsByTheShareOfItsTimeStillToRun) {
+	const zoxVec3 up = level.Group(0).upVector;
+	// After one tick from 100: f is 99 ticks' share of the flight.
+	const float pingShare = 99.0f * 0.006574074f;
+	const float psychoShare = 99.0f * 0.013148148f;
+	const struct {
+		const char* name;
+		const char* mode;
+		zoxVec3 hitPoint;  // relative to the enemy at the hit
+		zoxVec3 push;
+		float yaw, pitch;
+		bool tumbles;
+	} cases[] = {
+		{"crash and burn falls", "MODE_DeathCrashBurn", {0, 20, 0}, up * -0.55f, 0.0f, 0.0f, false},
+		{"ping off along the shot", "MODE_DeathPingOff", {0, 20, 0},
+			EAST * (0.25f * 2.0f * pingShare) - up * 0.25f, 0.0f, 0.0f, true},
+		{"ping off through the centre does not tumble", "MODE_DeathPingOff", {-20, 0, 0},
+			EAST * (0.25f * 2.0f * pingShare) - up * 0.25f, 0.0f, 0.0f, false},
+		{"ping off struck at the centre", "MODE_DeathPingOff", {0, 0, 0},
+			EAST * (0.25f * 2.0f * pingShare) - up * 0.25f, 0.0f, 0.0f, false},
+		{"psycho spins up", "MODE_DeathPsycho", {0, 20, 0}, {}, 3.0f - 3.0f * psychoShare,
+			0.5f - 0.5f * psychoShare, false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		zoxMorvaneEnemy* enemy = PlaceFly({500, 512, 256}, EAST);
+		Fly& brain = *Brain(enemy);
+		enemy->m_state = zoxMorvaneEnemy::STATE_DYING;
+		enemy->m_fShield = 0.0f;
+		brain.SetMode(c.mode);
+		brain.m_fModeTime = 100.0f;
+		enemy->m_damageInfo.origin = enemy->m_vOrigin;
+		enemy->m_damageInfo.point = enemy->m_vOrigin + c.hitPoint;
+		enemy->m_damageInfo.direction = EAST;
+		enemy->m_damageInfo.damage = 10.0f;
+		enemy->m_damageInfo.force = 2.0f;
+		enemy->m_vPush = zoxVec3();
+		enemy->m_pendingRotation = zoxQuat();
+		enemy->m_controlFlags = 0;
+		brain.RunCurrentMode();
+		EXPECT_EQ(enemy->m_state, zoxMorvaneEnemy::STATE_DYING);
+		EXPECT_NEAR(enemy->m_vPush.x, c.push.x, 1e-4f);
+		EXPECT_NEAR(enemy->m_vPush.y, c.push.y, 1e-4f);
+		EXPECT_NEAR(enemy->m_vPush.z, c.push.z, 1e-4f);
+		EXPECT_NEAR(enemy->m_fTurnYawSpeed, c.yaw, 1e-4f);
+		EXPECT_NEAR(enemy->m_fTurnPitchSpeed, c.pitch, 1e-4f);
+		const zoxQuat& q = enemy->m_pendingRotation;
+		EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w));
+		EXPECT_EQ(std::fabs(q.w) < 1.0f - 1e-9f, c.tumbles) << q.x << " " << q.y << " " << q.z << " " << q.w;
+		enemy->Remove();
+	}
+}
+
 // Modes -------------------------------------------------------------------------------------
 
 TEST_F(FlyTest, ABrainNotAwakeRunsItsModeButDoesNotMove) {
