@@ -257,6 +257,60 @@ TEST_F(FlyTest, OverlappingEnemiesArePushedApartTheLaterInTheListFurther) {
 	}
 }
 
+// Weapons -----------------------------------------------------------------------------------
+
+TEST_F(FlyTest, TheSecondaryFiresAheadAndTheAlternateToTheSideOnceItsTimerHasRun) {
+	primaryWeaponInfo_s primary;
+	secondaryWeaponInfo_s secondary;
+	secondaryWeaponInfo_s alternate;
+	const struct {
+		const char* name;
+		bool hasSecondary, hasAlternate, animating, notWhileAnimating;
+		float yaw, timer;
+		const secondaryWeaponInfo_s* fired;
+	} cases[] = {
+		{"ahead", true, true, false, false, 44.0f, 0.0f, &secondary},
+		{"to the side: the alternate", true, true, false, false, -45.0f, 0.0f, &alternate},
+		{"to the side without an alternate", true, false, false, false, 90.0f, 0.0f, nullptr},
+		{"only an alternate, ahead", false, true, false, false, 10.0f, 0.0f, &secondary},
+		{"the timer still runs", true, true, false, false, 0.0f, 1.0f, nullptr},
+		{"animating, held while animating", true, true, true, true, 0.0f, 0.0f, nullptr},
+		{"animating, free to fire", true, true, true, false, 0.0f, 0.0f, &secondary},
+	};
+	Info().primaryFireRate = 10.0f;
+	Info().secondaryFireRate = 20.0f;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		Info().aiFlags = c.notWhileAnimating ? ENEMY_AI_FIRE_WHEN_NOT_ANIMATING : 0u;
+		zoxMorvaneEnemy* enemy = PlaceFly({500, 512, 256}, EAST);
+		Fly& brain = *Brain(enemy);
+		enemy->m_pPrimaryWeapon = &primary;
+		enemy->m_pSecondaryWeapon = c.hasSecondary ? &secondary : nullptr;
+		enemy->m_pAltSecondaryWeapon = c.hasAlternate ? &alternate : nullptr;
+		enemy->m_bAnimating = c.animating;
+		enemy->m_pLastSecondary = nullptr;
+		brain.m_aimData.yaw = c.yaw;
+		brain.m_fPrimaryFireTime = 0.0f;
+		brain.m_fSecondaryFireTime = c.timer;
+		brain.UpdateWeapons();
+		EXPECT_EQ(enemy->m_pLastPrimary, &primary);
+		EXPECT_GE(brain.m_fPrimaryFireTime, 10.0f);
+		EXPECT_LT(brain.m_fPrimaryFireTime, 20.0f);
+		// With only an alternate the secondary shot has no weapon and nothing leaves.
+		const secondaryWeaponInfo_s* expected = !c.hasSecondary && c.fired == &secondary ? nullptr : c.fired;
+		EXPECT_EQ(enemy->m_pLastSecondary, expected);
+		if (c.fired == &alternate) {
+			EXPECT_FLOAT_EQ(brain.m_fSecondaryFireTime, 20.0f);
+		} else if (c.fired) {
+			EXPECT_GE(brain.m_fSecondaryFireTime, 20.0f);
+			EXPECT_LT(brain.m_fSecondaryFireTime, 40.0f);
+		} else {
+			EXPECT_FLOAT_EQ(brain.m_fSecondaryFireTime, c.timer);
+		}
+		enemy->Remove();
+	}
+}
+
 // Death -------------------------------------------------------------------------------------
 
 TEST_F(FlyTest, AnEnemyLargerThan100DiesAtOnceAndASmallerOneMostlyFlies) {
