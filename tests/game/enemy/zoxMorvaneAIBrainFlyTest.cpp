@@ -436,6 +436,44 @@ TEST_F(FlyTest, EachDeathFlightPushesAndTurnsByTheShareOfItsTimeStillToRun) {
 
 // Modes -------------------------------------------------------------------------------------
 
+TEST_F(FlyTest, AFriendInTheLineOfFireIsSidesteppedAwayFromTheAimOnceAThink) {
+	const struct {
+		const char* name;
+		float yaw, pitch;
+		uint32_t restrictions;
+		float thinkTime;  // the definition's is 10
+		float avoidTime;
+		uint32_t dodge;
+		float avoidAfter;
+	} cases[] = {
+		{"aim right and down: right and sink", 10.0f, 5.0f, 0, 10.0f, 0.0f, 0x8 | 0x20, 15.0f},
+		{"aim left and up: left and rise", -10.0f, -5.0f, 0, 10.0f, 0.0f, 0x4 | 0x10, 15.0f},
+		{"right is restricted", 10.0f, 0.0f, 0x4000, 10.0f, 0.0f, 0x4, 15.0f},
+		{"left is restricted", -10.0f, 0.0f, 0x2000, 10.0f, 0.0f, 0x8, 15.0f},
+		{"rising is restricted", 0.0f, -5.0f, 0x10000, 10.0f, 0.0f, 0x20, 15.0f},
+		{"sinking is restricted", 0.0f, 5.0f, 0x8000, 10.0f, 0.0f, 0x10, 15.0f},
+		{"no think this tick", 10.0f, 5.0f, 0, 9.0f, 0.0f, 0, 0.0f},
+		{"a dodge already running", 10.0f, 5.0f, 0, 10.0f, 3.0f, 0, 3.0f},
+	};
+	zoxMorvaneEnemy* enemy = PlaceFly({500, 512, 256}, EAST);
+	Fly& brain = *Brain(enemy);
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		brain.SetMode("MODE_Idle");
+		brain.m_fModeTime = 100.0f;
+		brain.m_flags = zoxMorvaneAIBrain::FLAG_FRIENDLY_IN_LINE;
+		brain.m_fThinkTime = c.thinkTime;
+		brain.m_fAvoidTime = c.avoidTime;
+		brain.m_avoidFlags = 0;
+		brain.m_aimData.yaw = c.yaw;
+		brain.m_aimData.pitch = c.pitch;
+		enemy->m_controlFlags = c.restrictions;
+		brain.ProcessControl();
+		EXPECT_EQ(brain.m_avoidFlags, c.dodge);
+		EXPECT_FLOAT_EQ(brain.m_fAvoidTime, c.avoidAfter);
+	}
+}
+
 TEST_F(FlyTest, ABrainNotAwakeRunsItsModeButDoesNotMove) {
 	for (const bool awake : {false, true}) {
 		SCOPED_TRACE(awake);
