@@ -16,13 +16,19 @@
 #include "math/zoxMath.h"
 #include "math/zoxQuat.h"
 #include "math/zoxRand.h"
+#include "platform/zoxPlatformApp.h"
 
+#include <algorithm>
 #include <cmath>
 
 ZOX_IMPLEMENT_CLASS(zoxMorvaneAIBrainFly, zoxMorvaneAIBrainCommon)
 ZOX_IMPLEMENT_CLASS(zoxMorvaneAIBrainWingling, zoxMorvaneAIBrainFly)
 
 namespace {
+
+bool IsFinite(const zoxVec3& v) {
+	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 bool Has(const enemyInfo_s& info, uint32_t flag) {
 	return (info.aiFlags & flag) != 0;
@@ -175,9 +181,13 @@ void zoxMorvaneAIBrainFly::DoMovement(bool damp) {
 	const enemyInfo_s& info = *owner->EnemyInfo();
 	float& roll = owner->m_fTurnRollSpeed;
 	roll = roll < -MAX_ROLL ? -MAX_ROLL : (roll > MAX_ROLL ? MAX_ROLL : roll);
+	// A definition's damping outside 0..0.5 (turn) and 0..1 (move) would make
+	// the factors negative or above 1, and the rates grow without bound.
+	const float turnDamping = std::clamp(info.deaccelerationTurn, 0.0f, 0.5f);
+	const float moveDamping = std::clamp(info.deaccelerationMove, 0.0f, 1.0f);
 	if (damp) {
-		owner->m_fTurnYawSpeed *= 1.0f - 2.0f * info.deaccelerationTurn;
-		owner->m_fTurnPitchSpeed *= 1.0f - info.deaccelerationTurn;
+		owner->m_fTurnYawSpeed *= 1.0f - 2.0f * turnDamping;
+		owner->m_fTurnPitchSpeed *= 1.0f - turnDamping;
 	}
 	if (Has(info, ENEMY_AI_CANNOT_PITCH)) {
 		owner->Rotate(zoxMath::Deg2Rad(owner->m_fTurnYawSpeed), 0.0f, 0.0f);
@@ -201,6 +211,17 @@ void zoxMorvaneAIBrainFly::DoMovement(bool damp) {
 	};
 	owner->m_vVelocity = owner->m_vMovement + owner->m_vPush;
 	clampLength(owner->m_vVelocity);
+
+	// Nothing non-finite reaches the collision code: such an enemy is lost.
+	if (!IsFinite(owner->m_vVelocity) || !IsFinite(owner->m_vOrigin)) {
+		zoxPlatform::cApp->Warning("zoxMorvaneAIBrainFly::DoMovement - enemy %u left the level: its motion is not a number\n",
+			owner->m_levelInfo.index);
+		owner->m_vVelocity = zoxVec3();
+		owner->m_vAxisSpeeds = zoxVec3();
+		owner->m_vPush = zoxVec3();
+		owner->Remove();
+		return;
+	}
 
 	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	const bool inLevel = level && owner->m_dwGroup < level->GroupCount();
@@ -228,7 +249,7 @@ void zoxMorvaneAIBrainFly::DoMovement(bool damp) {
 		level->TriggerAreaEnemyCheck(from, owner->m_vOrigin, owner->m_dwGroup);
 		level->CheckTeleportArea(owner, from, fromGroup);
 	}
-	const float keep = 1.0f - info.deaccelerationMove;
+	const float keep = 1.0f - moveDamping;
 	owner->m_vAxisSpeeds = owner->m_vAxisSpeeds * keep;
 	owner->m_vPush = owner->m_vPush * keep;
 	if (!damp) {
