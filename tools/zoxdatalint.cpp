@@ -855,6 +855,30 @@ void CheckReferences(const std::set<std::string>& packed) {
 		CheckName(block, "primaryWeaponDef", primary, "primary weapon");
 		CheckName(block, "secondaryWeaponDef", secondary, "secondary weapon");
 		CheckName(block, "altSecondaryWeaponDef", secondary, "secondary weapon");
+		// Dampings outside their ranges make the brains' rates grow without
+		// end; a primary weapon with no fire rate fires every tick.
+		struct range_s {
+			const char* key;
+			float low;
+			float high;
+			bool highIncluded;
+		};
+		for (const range_s& range : {range_s{"deacceleration.turn", 0.0f, 0.5f, true},
+				 range_s{"deacceleration.move", 0.0f, 1.0f, false}}) {
+			const std::string text = Value(block, range.key);
+			if (text.empty()) {
+				continue;
+			}
+			const float value = std::strtof(text.c_str(), nullptr);
+			if (!(value >= range.low) || !(range.highIncluded ? value <= range.high : value < range.high)) {
+				Report(block.file, 0, "block " + Where(block) + ": " + range.key + " " + text + " is outside " +
+					(range.highIncluded ? "0..0.5" : "0 up to below 1"));
+			}
+		}
+		if (!Value(block, "primaryWeaponDef").empty() &&
+			!(std::strtof(Value(block, "primaryFireRate").c_str(), nullptr) > 0.0f)) {
+			Report(block.file, 0, "block " + Where(block) + ": a primary weapon needs a primaryFireRate above 0");
+		}
 		// An enemy whose brain cannot be made, or starts in a mode its class
 		// lacks, stands in the level doing nothing.
 		const std::string brain = Value(block, "brainClass");

@@ -179,6 +179,13 @@ expect_rejected(BrainClassNotABrain defs/enemies.txt "Enemy 4 { brainClass zoxMo
   "data/defs/enemies.txt: error: block 4: brainClass \"zoxMorvaneEnemy\" is not a registered AI brain class")
 expect_rejected(InitialModeInOtherCase defs/enemies.txt "Enemy 4 { brainClass zoxMorvaneAIBrainFly initialMode MODE_idle }\n"
   "data/defs/enemies.txt: error: block 4: initialMode \"MODE_idle\" is not a mode of zoxMorvaneAIBrainFly")
+# Dampings the brains' rates run away with, and a primary weapon that would fire every tick.
+expect_rejected(TurnDampingAboveHalf defs/enemies.txt "Enemy 4 { deacceleration.turn 1.4 }\n"
+  "data/defs/enemies.txt: error: block 4: deacceleration.turn 1.4 is outside 0..0.5")
+expect_rejected(MoveDampingOfOne defs/enemies.txt "Enemy 4 { deacceleration.move 1 }\n"
+  "data/defs/enemies.txt: error: block 4: deacceleration.move 1 is outside 0 up to below 1")
+expect_rejected(PrimaryWithoutFireRate defs/enemies.txt "Enemy 4 { primaryWeaponDef pulse }\n"
+  "data/defs/enemies.txt: error: block 4: a primary weapon needs a primaryFireRate above 0")
 expect_rejected(LevelNotInThePack defs/levels.txt "SP_Level 0 { filename atlantis }\n"
   "data/defs/levels.txt: error: block 0 names \"levels/atlantis/atlantis.mxv\", which is neither in the pack nor listed")
 expect_rejected(PickupModelNotInThePack defs/pickups.txt "Pickup 1 { model \"models/pickups/none.mx\" }\n"

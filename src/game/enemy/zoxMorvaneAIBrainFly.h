@@ -31,6 +31,7 @@
   Threads: game thread, inside the enemy's tick.
 */
 #include "game/enemy/zoxMorvaneAIBrainCommon.h"
+#include "game/framework/zoxMorvaneSoundRefs.h"
 
 class zoxMorvaneObject;
 struct zoxMorvaneNode;
@@ -74,7 +75,7 @@ public:
 	static constexpr float TEN_SECONDS = 507.04227f;
 	static constexpr float DEATH_FLIGHT_TICKS = 152.11269f;
 	static constexpr float PSYCHO_TICKS = 76.05634f;
-	static constexpr int32_t PSYCHO_SOUND = 15;
+	static constexpr int32_t PSYCHO_SOUND = zoxMorvaneSoundRefs::SOUND_ENEMY_PSYCHO;
 	static constexpr float FORMATION_LOOK_AHEAD = 1280.0f;
 	// Shoves: the enemy later in the level's list moves 2.1/1.9 as far.
 	static constexpr float SHOVE_LATER = 2.1f;

@@ -14,6 +14,7 @@ namespace zoxMorvaneSoundRefs {
 enum soundRef_e : int32_t {
 	SOUND_SKIN_UNLOCKED = 7,         // killing an enemy unlocked a rider (the gold bar's refusal shader)
 	SOUND_WEAPON_CHARGE = 14,        // a charge weapon gathers its shot (the weapons' "charge_sfx")
+	SOUND_ENEMY_PSYCHO = 15,         // a dying flyer spins out of control
 	SOUND_PICKUP_VANISH = 32,        // a pickup vanishes
 	SOUND_INCOMING_BEEP = 34,        // a homing missile closes in on a local bike
 	SOUND_LEVEL_MESSAGE = 39,        // a level message is shown
@@ -47,6 +48,7 @@ struct soundRef_s {
 inline constexpr soundRef_s soundRefs[] = {
 	{SOUND_SKIN_UNLOCKED, "SOUND_SKIN_UNLOCKED"},
 	{SOUND_WEAPON_CHARGE, "SOUND_WEAPON_CHARGE"},
+	{SOUND_ENEMY_PSYCHO, "SOUND_ENEMY_PSYCHO"},
 	{SOUND_PICKUP_VANISH, "SOUND_PICKUP_VANISH"},
 	{SOUND_INCOMING_BEEP, "SOUND_INCOMING_BEEP"},
 	{SOUND_LEVEL_MESSAGE, "SOUND_LEVEL_MESSAGE"},
