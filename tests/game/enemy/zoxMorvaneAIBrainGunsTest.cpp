@@ -174,6 +174,34 @@ TEST_F(GunsTest, ShotsAlternateMuzzlesFromTheGunsFrameTowardsTheBike) {
 	}
 }
 
+TEST_F(GunsTest, ABarrelOnAModelPartAimsByItsTurnNotByWhereThePartStands) {
+	// The barrel part stands above the enemy, turned as the enemy is; the
+	// bike ahead of the enemy at the enemy's height is dead ahead of the aim
+	// origin, the enemy itself.
+	const struct {
+		const char* name;
+		float degrees;
+	} cases[] = {{"dead ahead", 0}, {"to one side", 20}, {"to the other side", -20}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		zoxMorvaneEnemy* enemy = Sentry(Ahead(400, c.degrees));
+		zoxMorvaneComponent barrel;
+		barrel.m_state.origin = ENEMY_AT + zoxVec3(0.0f, 0.0f, 50.0f);
+		barrel.m_state.world = enemy->m_rotation;
+		barrel.m_state.world.SetTranslation(barrel.m_state.origin);
+		barrel.m_state.inverse = barrel.m_state.world.Invert();
+		enemy->m_pComponentedObject = new zoxMorvaneComponentedObject();
+		enemy->m_turretGuns.Add(&barrel);
+		Tick(enemy);
+		EXPECT_EQ(enemy->m_guns[0].m_vOrigin, barrel.m_state.origin);
+		EXPECT_NEAR(std::fabs(enemy->m_guns[0].m_fAimYaw), std::fabs(c.degrees), 0.05f);
+		EXPECT_NEAR(enemy->m_guns[0].m_fAimPitch, 0.0f, 0.05f);
+		enemy->m_turretGuns.Empty();
+		TearDown();
+		SetUp();
+	}
+}
+
 TEST_F(GunsTest, ShotsTakeTheirWeaponsEffectsAndSpawnFlags) {
 	const struct {
 		const char* name;
