@@ -4,7 +4,9 @@
 // of the chain of three rooms facing east, the bike ahead of it.
 #include "game/enemy/zoxMorvaneAIBrain.h"
 
+#include "core/zoxPakFileLocal.h"
 #include "game/effects/particles/zoxParticleManager.h"
+#include "game/enemy/zoxMorvaneAIBrainTurret.h"
 #include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/framework/zoxEnemyInfoDefinition.h"
 #include "game/framework/zoxWeaponDefinitions.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -400,5 +403,148 @@ TEST_F(GunsTest, ASplineEnemysGunsFireWithoutSeeingTheTarget) {
 	Tick(enemy);
 	EXPECT_EQ(Spawns().size(), 2u);
 }
+
+#ifdef ZOX_PACK_FILE
+// The pack's sentry (enemy 2: a turret brain on a model with one turning
+// base and two barrels, each barrel a burst gun) facing east in the first
+// room, a bike 400 units away. The pack's barrels rest a quarter turn to the
+// sentry's left (the base's angle offset) and turn from 30 to 120 degrees
+// left of its facing, so the bike stands 60 degrees to the left, where they
+// can reach it.
+class SentryTest : public EnemiesInRoomsTest {
+protected:
+	void SetUp() override {
+		EnemiesInRoomsTest::SetUp();
+		m_savedGuns = g_cEnemyGuns.m_guns;
+		m_savedPrimaries = g_cPrimWeaponInfo.m_weapons;
+		const std::filesystem::path pack(ZOX_PACK_FILE);
+		m_folder = pack.parent_path().string();
+		m_arguments = {"morvaneth", "-basepath", m_folder.c_str()};
+		app.app.m_iArgc = 3;
+		app.app.m_ppArgv = m_arguments.data();
+		// The pack is the file system while its definitions and the model load.
+		zoxPakFile* harnessFiles = zox::cPakFiles;
+		zox::cPakFiles = &m_files;
+		m_files.Init();
+		m_files.LoadZipFile(pack.filename().string().c_str(), true);
+		g_cEnemyInfos.OnGameStart();
+		g_cPrimWeaponInfo.OnGameStart();
+		g_cEnemyGuns.OnGameStart();
+		g_cFirePosDefs.OnGameStart();
+		sentry = static_cast<zoxMorvaneEnemy*>(zoxMorvaneEnemy::Create());
+		enemyLevelInfo_s& record = sentry->m_levelInfo;
+		record.type = SENTRY;
+		record.group = 0;
+		record.position = ENEMY_AT;
+		record.direction = EAST;
+		record.up = UP;
+		sentry->Spawn();
+		made.push_back(sentry);
+		zox::cPakFiles = harnessFiles;
+		zoxGame::cParticleManager->BeginRecord();
+	}
+	void TearDown() override {
+		zoxGame::cParticleManager->EndRecord();
+		zoxGame::cParticleManager->ClearRecord();
+		EnemiesInRoomsTest::TearDown();
+		g_cEnemyGuns.m_guns = m_savedGuns;
+		// The pack's fire positions go; the other tests name their own.
+		g_cFirePosDefs.Clear();
+		g_cPrimWeaponInfo.m_weapons = m_savedPrimaries;
+	}
+
+	static const std::vector<particleSpawnRecord_s>& Spawns() { return zoxGame::cParticleManager->Record(); }
+
+	static constexpr int32_t SENTRY = 2;
+	zoxMorvaneEnemy* sentry = nullptr;
+	zoxPuppet* bike = nullptr;
+	std::string m_folder;
+	std::vector<const char*> m_arguments;
+	zoxPakFileLocal m_files;
+	zoxTMap<enemyGunInfo_s, zoxStr, const char*> m_savedGuns;
+	decltype(g_cPrimWeaponInfo.m_weapons) m_savedPrimaries;
+};
+
+TEST_F(SentryTest, TheSentrysBarrelsTurnOntoABikeWithinTheirLimitsAndFireBurstsOnSchedule) {
+	ASSERT_NE(sentry->EnemyInfo(), nullptr);
+	ASSERT_TRUE(sentry->m_pBrain->InstanceOf(&zoxMorvaneAIBrainTurret::info));
+	ASSERT_NE(sentry->m_pComponentedObject, nullptr) << "the sentry's model";
+	ASSERT_EQ(sentry->m_guns.Length(), 2u);
+	for (const zoxMorvaneEnemyGun& gun : sentry->m_guns) {
+		ASSERT_NE(gun.m_pGunInfo, nullptr);
+		ASSERT_NE(gun.m_pFirePositions, nullptr);
+		ASSERT_NE(gun.GetGunComponent(), nullptr) << "barrel " << gun.Index();
+	}
+	const enemyGunInfo_s& cannon = *sentry->m_guns[0].m_pGunInfo;
+	ASSERT_GT(cannon.burstMasterCount, 0);
+	ASSERT_GT(cannon.reloadTime, 0.0f);
+	const float step = cannon.maxSpeedTurn * 0.5f;  // the most a precise barrel turns in a tick
+	bike = Ride(other, Ahead(400, 60), WEST);
+	std::vector<std::vector<int>> shots(2);
+	float previousYaw[2] = {0.0f, 0.0f};
+	constexpr int TICKS = 600;
+	for (int tick = 1; tick <= TICKS; ++tick) {
+		const size_t before = Spawns().size();
+		sentry->Tick();
+		for (size_t s = before; s < Spawns().size(); ++s) {
+			const particleSpawnRecord_s& spawn = Spawns()[s];
+			if (spawn.owner != sentry) {
+				continue;
+			}
+			EXPECT_EQ(spawn.flags, 160);
+			// Which barrel fired: the nearer muzzle (the barrels turn on one pivot).
+			const auto muzzleDistance = [&](const zoxMorvaneEnemyGun& gun) {
+				const zoxVec3 muzzle = gun.m_worldMatrix.TransformVector((*gun.m_pFirePositions)[0].position) + gun.m_vOrigin;
+				return (spawn.origin - muzzle).UnitSq();
+			};
+			const float left = muzzleDistance(sentry->m_guns[0]);
+			const float right = muzzleDistance(sentry->m_guns[1]);
+			std::vector<int>& barrel = shots[left <= right ? 0 : 1];
+			if (barrel.empty() || barrel.back() != tick) {
+				barrel.push_back(tick);
+			}
+		}
+		for (uint32_t g = 0; g < 2; ++g) {
+			const zoxMorvaneEnemyGun& gun = sentry->m_guns[g];
+			const float yaw = static_cast<float>(gun.m_yawAngle) / DEGREES;
+			float turned = std::fabs(yaw - previousYaw[g]);
+			turned = std::min(turned, 360.0f - turned);
+			EXPECT_LE(turned, step + 1e-3f) << "tick " << tick << " barrel " << g;
+			if (cannon.xRotMin != 0.0f || cannon.xRotMax != 0.0f) {
+				const float signedYaw = yaw > 180.0f ? yaw - 360.0f : yaw;
+				EXPECT_GE(signedYaw, cannon.xRotMin - 1e-3f) << "tick " << tick;
+				EXPECT_LE(signedYaw, cannon.xRotMax + 1e-3f) << "tick " << tick;
+			}
+			previousYaw[g] = yaw;
+		}
+	}
+	// From rest the base (the first gun's yaw) had to turn well onto the bike.
+	EXPECT_GT(std::fabs(static_cast<float>(sentry->m_guns[0].m_yawAngle) / DEGREES), 4.0f * cannon.burstAngle);
+	// On the bike: the first barrel, whose yaw turns the base, points from
+	// its aim position at the bike within the burst angle in yaw and in
+	// pitch. (The second barrel's yaw turns no part: the base points it, so
+	// it is off by the parallax between the two aim positions.)
+	{
+		const zoxMorvaneEnemyGun& gun = sentry->m_guns[0];
+		const zoxVec3 from = sentry->m_vOrigin + gun.m_worldMatrix.TransformVector(sentry->EnemyInfo()->gunAimPositions[0]);
+		zoxVec3 way = bike->m_vOrigin - from;
+		way.Normalize();
+		const zoxVec3 barrel(gun.m_worldMatrix.m[4], gun.m_worldMatrix.m[5], gun.m_worldMatrix.m[6]);
+		const float off = std::acos(std::min(1.0f, way.x * barrel.x + way.y * barrel.y + way.z * barrel.z)) / DEGREES;
+		EXPECT_LE(off, cannon.burstAngle * std::sqrt(2.0f));
+	}
+	// Each barrel fires a burst of its count, the first barrel burst after
+	// burst, a shot every reload time (the countdown falls by 1 a tick from
+	// the reload time to 0).
+	const int reloadTicks = static_cast<int>(std::ceil(cannon.reloadTime));
+	for (size_t g = 0; g < 2; ++g) {
+		SCOPED_TRACE(g);
+		ASSERT_GE(shots[g].size(), static_cast<size_t>(cannon.burstMasterCount) * (g == 0 ? 2 : 1)) << "whole bursts";
+		for (size_t k = 1; k < shots[g].size(); ++k) {
+			EXPECT_EQ(shots[g][k] - shots[g][k - 1], reloadTicks) << "shot " << k;
+		}
+	}
+}
+#endif
 
 } // namespace
