@@ -39,7 +39,11 @@ void zoxMorvaneAIBrain::AimGun(zoxMorvaneEnemyGun& gun, const zoxMorvaneObject& 
 	}
 	// The brain's own aim stays as it was.
 	const aimData_s kept = m_aimData;
-	AimAtPosition(gun.m_worldToLocal, point, origin);
+	// Only the part's turn counts: the aim origin already stands where it
+	// should, and a model part's inverse also carries the part's place.
+	zoxMatrix turn = gun.m_worldToLocal;
+	turn.SetTranslation(zoxVec3());
+	AimAtPosition(turn, point, origin);
 	gun.m_fAimYaw = m_aimData.yaw;
 	gun.m_fAimPitch = m_aimData.pitch;
 	gun.m_dwCommandBits |= m_aimData.aimFlags;
