@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -280,6 +282,65 @@ TEST_F(CrawlTest, FollowingATargetTakesTheLinkTowardsTheTargetsMarkedNodeOrElseT
 		TearDown();
 		SetUp();
 	}
+}
+
+// Ticked as the game ticks it, a crawler walks a loop of linked nodes in turn,
+// held 75 off the floor all the way.
+TEST_F(CrawlTest, ACrawlerWalksANodeLoopHeldOffTheFloor) {
+	const zoxVec3 corners[] = {{300, 300, 75}, {700, 300, 75}, {700, 700, 75}, {300, 700, 75}};
+	Nodes({corners[0], corners[1], corners[2], corners[3]});
+	for (uint32_t i = 0; i < 4; ++i) {
+		N(i)->links.Add(N((i + 1) % 4));
+	}
+	zoxMorvaneEnemy* enemy = Crawler({300, 500, 200}, WEST);
+	enemy->m_pNearestNode = N(0);
+	zoxMorvaneAIBrainCrawl& brain = Brain(enemy);
+	brain.SetModeFollowPath();
+	brain.m_fAlertTime = 100000.0f;
+	Info().deaccelerationMove = 0.1f;
+	Info().deaccelerationTurn = 0.2f;
+	std::vector<zoxMorvaneNode*> visited;
+	for (int t = 0; t < 3000 && visited.size() < 6; ++t) {
+		brain.m_fAlertTime = 100000.0f;
+		brain.ProcessControl();
+		if (t > 0) {
+			EXPECT_NEAR(enemy->m_vOrigin.z, 75.0f, 3.0f) << "tick " << t;
+		}
+		if (brain.m_pPrevNode && (visited.empty() || visited.back() != brain.m_pPrevNode)) {
+			visited.push_back(brain.m_pPrevNode);
+		}
+	}
+	ASSERT_EQ(visited.size(), 6u);
+	for (size_t i = 1; i < visited.size(); ++i) {
+		EXPECT_EQ(visited[i], N((visited[i - 1]->index + 1) % 4)) << i;
+	}
+}
+
+// Two crawlers walking at each other turn back and stay 1.5 times their two
+// radii apart.
+TEST_F(CrawlTest, TwoCrawlersMeetingHeadOnTurnBackAndStayApart) {
+	Nodes({{100, 512, 75}, {900, 512, 75}});
+	N(0)->links.Add(N(1));
+	N(1)->links.Add(N(0));
+	zoxMorvaneEnemy* west = Crawler({300, 512, 75}, EAST);
+	zoxMorvaneEnemy* east = Crawler({700, 512, 75}, WEST);
+	for (auto [enemy, from, to] : {std::tuple{west, 0u, 1u}, std::tuple{east, 1u, 0u}}) {
+		Brain(enemy).SetModeFollowPath();
+		Brain(enemy).m_pPathNode = N(to);
+		Brain(enemy).m_pPrevNode = N(from);
+	}
+	Info().deaccelerationMove = 0.1f;
+	bool turned[2] = {false, false};
+	for (int t = 0; t < 200; ++t) {
+		for (zoxMorvaneEnemy* enemy : {west, east}) {
+			Brain(enemy).m_fAlertTime = 100000.0f;
+			Brain(enemy).ProcessControl();
+		}
+		EXPECT_GE(std::fabs(east->m_vOrigin.x - west->m_vOrigin.x), 120.0f - 0.05f) << "tick " << t;
+		turned[0] = turned[0] || Brain(west).m_pPathNode == N(0);
+		turned[1] = turned[1] || Brain(east).m_pPathNode == N(1);
+	}
+	EXPECT_TRUE(turned[0] || turned[1]);
 }
 
 TEST_F(CrawlTest, AnExhaustedCrawlerDiesInTheSameTick) {
