@@ -343,6 +343,31 @@ TEST_F(CrawlTest, TwoCrawlersMeetingHeadOnTurnBackAndStayApart) {
 	EXPECT_TRUE(turned[0] || turned[1]);
 }
 
+// The walk's animation runs at twice the share of the top speed plus a half;
+// a definition without a top speed leaves it at the half.
+TEST_F(CrawlTest, TheWalkAnimatesByTheShareOfTopSpeedAndAZeroTopSpeedDividesNothing) {
+	const struct {
+		float maxSpeed;
+		float speed;
+		float rate;
+	} cases[] = {{10, 5, 1.5f}, {10, 0, 0.5f}, {0, 5, 0.5f}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.maxSpeed);
+		Info().maxSpeedMove = c.maxSpeed;
+		Nodes({{900, 512, 75}});
+		zoxMorvaneEnemy* enemy = Crawler({300, 512, 75});
+		zoxMorvaneAIBrainCrawl& brain = Brain(enemy);
+		brain.SetModeFollowPath();
+		brain.m_fAlertTime = 1000.0f;
+		brain.m_pPathNode = N(0);
+		enemy->m_vAxisSpeeds.y = c.speed;
+		brain.MODE_FollowPath();
+		EXPECT_FLOAT_EQ(enemy->m_fAnimRate, c.rate);
+		TearDown();
+		SetUp();
+	}
+}
+
 TEST_F(CrawlTest, AnExhaustedCrawlerDiesInTheSameTick) {
 	zoxMorvaneEnemy* enemy = Crawler({500, 512, 75});
 	enemy->m_fShield = 0.0f;
