@@ -182,6 +182,22 @@ TEST_F(CrawlTest, ACrawlerMeetingAnotherIsPushedOutAndTurnsBack) {
 	}
 }
 
+// Pushed out through the opening into the next room, the crawler belongs to
+// that room: its rays and neighbours are that room's.
+TEST_F(CrawlTest, ACrawlerPushedIntoTheNextRoomMovesToThatRoom) {
+	Nodes({{100, 512, 75}, {900, 512, 75}});
+	Crawler({920, 512, 75}, EAST);
+	zoxMorvaneEnemy* enemy = Crawler({1010, 512, 75}, WEST);
+	zoxMorvaneAIBrainCrawl& brain = Brain(enemy);
+	brain.m_pPathNode = N(0);
+	brain.m_pPrevNode = N(1);
+	enemy->m_vAxisSpeeds.y = 6.0f;
+	brain.DoMovement();
+	ASSERT_NEAR(enemy->m_vOrigin.x, 1040.0f, 0.05f);
+	EXPECT_EQ(enemy->m_dwGroup, 1u);
+	EXPECT_NEAR(enemy->m_vOrigin.z, 75.0f, 3.0f);
+}
+
 TEST_F(CrawlTest, ACrawlerInAnotherRoomDoesNotBlock) {
 	Crawler({1100, 512, 75}, WEST);
 	zoxMorvaneEnemy* enemy = Crawler({1000, 512, 75});
