@@ -129,6 +129,10 @@ void zoxMorvaneAIBrainCrawl::DoMovement() {
 		}
 		owner->m_vOrigin += step;
 		owner->LinkGroup();
+	} else if (inLevel && (owner->m_vOrigin - from).UnitSq() > 0.0f) {
+		// Pushed out of the other crawler's reach: it may have left its room.
+		owner->m_dwGroup = zoxMorvaneGame::MoveGroup(from, owner->m_vOrigin, static_cast<uint16_t>(owner->m_dwGroup));
+		owner->LinkGroup();
 	}
 	owner->UpdateBoundingBox();
 

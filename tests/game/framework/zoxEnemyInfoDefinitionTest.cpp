@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -333,3 +335,32 @@ TEST(DefinitionTables, ANamedBlockDefinedTwiceIsReadFromItsLastBlockEachTime) {
 }
 
 }
+
+namespace {
+
+// A crawler damps its speeds by (1 - deacceleration) each tick after adding
+// acceleration x maximum: the shipped crawlers must keep some of both.
+TEST_F(EnemyInfoTest, TheShippedCrawlersGainAndKeepSpeed) {
+	std::ifstream in(std::string(ZOX_DEFS_DIR) + "/enemies.txt", std::ios::binary);
+	ASSERT_TRUE(in.good());
+	files.Set("defs/enemies.txt", std::string(std::istreambuf_iterator<char>(in), {}));
+	Load();
+	int crawlers = 0;
+	for (int32_t type = 0; type < 256; ++type) {
+		const enemyInfo_s* info = zoxMorvaneGame::GetEnemyInfo(type);
+		if (!info || std::string(info->brainClass.c_str()) != "zoxMorvaneAIBrainCrawl") {
+			continue;
+		}
+		SCOPED_TRACE(type);
+		++crawlers;
+		EXPECT_GT(info->accelerationMove * info->maxSpeedMove, 0.0f);
+		EXPECT_GT(info->deaccelerationMove, 0.0f);
+		EXPECT_LT(info->deaccelerationMove, 1.0f);
+		EXPECT_GT(info->accelerationTurn * info->maxSpeedTurn, 0.0f);
+		EXPECT_GT(info->deaccelerationTurn, 0.0f);
+		EXPECT_LT(info->deaccelerationTurn, 1.0f);
+	}
+	EXPECT_GT(crawlers, 0);
+}
+
+} // namespace
