@@ -245,8 +245,8 @@ TEST_F(zoxModelBuilderTest, TheSampleModelsBuildAndLoadWithoutAWarning) {
 		EXPECT_TRUE(object.m_bHasZones) << cob;
 		++componented;
 	}
-	EXPECT_EQ(models, 9u + 26u + 6u + 7u + 1u + 1u)
-		<< "the skins' bikes, the pickups, six enemies, the turrets' bases and barrels, the door and the automap's arrow";
+	EXPECT_EQ(models, 9u + 26u + 7u + 7u + 1u + 1u)
+		<< "the skins' bikes, the pickups, seven enemies, the turrets' bases and barrels, the door and the automap's arrow";
 	EXPECT_EQ(componented, 3u) << "two enemies and the door";
 }
 
