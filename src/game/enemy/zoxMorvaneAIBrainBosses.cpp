@@ -29,11 +29,22 @@ constexpr uint32_t MAX_PLACES = 64;
 void PutEnemy(zoxMorvaneEnemy& enemy, const zoxVec3& position) {
 	const zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (level && enemy.m_dwGroup < level->GroupCount()) {
+		const uint32_t count = level->GroupCount();
 		const uint16_t group =
 			zoxMorvaneGame::MoveGroup(enemy.m_vOrigin, position, static_cast<uint16_t>(enemy.m_dwGroup));
 		// An answer outside the level leaves the enemy in its room.
-		if (group < level->GroupCount()) {
+		if (group < count) {
 			enemy.m_dwGroup = group;
+		}
+		// The walk only passes openings: a boss that jumps to another place or
+		// goes through a wall belongs to the room that holds it, if any does.
+		if (!level->InsideBSP(position, static_cast<int>(enemy.m_dwGroup))) {
+			for (uint32_t g = 0; g < count; ++g) {
+				if (level->InsideBSP(position, static_cast<int>(g))) {
+					enemy.m_dwGroup = g;
+					break;
+				}
+			}
 		}
 	}
 	enemy.m_vOrigin = position;
