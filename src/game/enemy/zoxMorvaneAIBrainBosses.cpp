@@ -568,8 +568,12 @@ void zoxMorvaneAIBrainZaderezazi::RandomFireball() {
 		const zoxVec3 start =
 			owner->m_vOrigin + owner->Right() * 87.5f + owner->Forward() * 150.0f + owner->Up() * 300.0f;
 		for (int32_t i = 0; i < 9; ++i) {
-			zoxVec3 direction = aim + zoxVec3(zoxRand::Range(-0.4f, 0.4f), zoxRand::Range(-0.4f, 0.4f),
-				zoxRand::Range(-0.4f, 0.4f));
+			// One draw a statement: the order of a call's arguments is the
+			// compiler's, and a replay needs x, y, z on every build.
+			const float x = zoxRand::Range(-0.4f, 0.4f);
+			const float y = zoxRand::Range(-0.4f, 0.4f);
+			const float z = zoxRand::Range(-0.4f, 0.4f);
+			zoxVec3 direction = aim + zoxVec3(x, y, z);
 			if (direction.UnitSq() == 0.0f) {
 				direction = owner->Forward();
 			}

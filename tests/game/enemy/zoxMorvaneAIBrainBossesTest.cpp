@@ -637,6 +637,47 @@ TEST_F(LungeTest, TheLungingBossSpitsAimedOrForwardFireballVolleys) {
 	EXPECT_GT(forward, aimed) << "aimed three times in ten";
 }
 
+// A game replayed from its seed aims the same volleys on every build: the
+// jitter is drawn across, along, then up.
+TEST_F(LungeTest, TheAimedVolleysJitterIsDrawnInAxisOrder) {
+	zoxMorvaneEnemy* boss = Boss("zoxMorvaneAIBrainZaderezazi", {500, 512, 200}, EAST, 0);
+	zoxPuppet* bike = Ride(client, {900, 700, 100}, WEST);
+	boss->SetTarget(bike);
+	zoxMorvaneAIBrainZaderezazi& brain = Lunger(boss);
+	zoxVec3 aim = bike->m_vOrigin - boss->m_vOrigin;
+	aim.Normalize();
+	int volleys = 0;
+	for (uint64_t seed = 1; seed < 200 && volleys < 5; ++seed) {
+		zoxRand::seed = seed;
+		zoxRand::Float();
+		if (zoxRand::Max(20) >= 6) {
+			continue;
+		}
+		++volleys;
+		std::vector<zoxVec3> wanted;
+		for (int i = 0; i < 9; ++i) {
+			const float x = zoxRand::Range(-0.4f, 0.4f);
+			const float y = zoxRand::Range(-0.4f, 0.4f);
+			const float z = zoxRand::Range(-0.4f, 0.4f);
+			zoxVec3 direction = aim + zoxVec3(x, y, z);
+			direction.Normalize();
+			wanted.push_back(direction);
+		}
+		ClearSpawns();
+		zoxRand::seed = seed;
+		brain.m_fSecondaryFireTime = 1.0f;
+		brain.RandomFireball();
+		ASSERT_EQ(Spawns().size(), 9u);
+		for (size_t i = 0; i < 9; ++i) {
+			zoxVec3 along = zoxMatrix(Spawns()[i].rotation).TransformPoint(zoxVec3(0, 1, 0));
+			along = along * (1.0f / std::sqrt(along.UnitSq()));
+			const zoxVec3 expected = wanted[i] * (1.0f / std::sqrt(wanted[i].UnitSq()));
+			EXPECT_TRUE(BossNear(along, expected, 1e-4f)) << "seed " << seed << " fireball " << i;
+		}
+	}
+	EXPECT_EQ(volleys, 5);
+}
+
 TEST_F(LungeTest, TheLungingBossCriesOneTimeInFiveWhenHurtAndOnceWhenItDies) {
 	zoxMorvaneEnemy* boss = Boss("zoxMorvaneAIBrainZaderezazi", {500, 512, 200}, EAST, 0);
 	zoxMorvaneAIBrainZaderezazi& brain = Lunger(boss);
