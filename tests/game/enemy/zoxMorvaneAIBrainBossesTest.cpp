@@ -286,6 +286,52 @@ TEST_F(BossTest, ThePopUpBossRunsItsCycleWithItsTimersAndSequences) {
 	EXPECT_STREQ(brain.CurrentModeName(), "MODE_Fire");
 }
 
+TEST_F(BossTest, ThePopUpBossTurnsAfterThePlayerInYawOnlyAtHalfSpeedWhileSweeping) {
+	const struct {
+		const char* name;
+		const char* mode;
+		bool awake;
+		float firstRate;  // degrees a tick after the first tick, either way
+	} cases[] = {
+		{"scanning", "MODE_Scan", true, 0.5f * 4.0f * 0.9f},
+		{"sweeping", "MODE_Sweep", true, 0.5f * 0.5f * 4.0f * 0.9f},
+		{"asleep", "MODE_Scan", false, 0.0f},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		Info().accelerationTurn = 0.5f;
+		Info().maxSpeedTurn = 4.0f;
+		Info().deaccelerationTurn = 0.1f;
+		zoxMorvaneEnemy* boss = Boss("zoxMorvaneAIBrainVorerede", {300, 512, 100}, EAST, 0);
+		// Off to the boss's left and below it.
+		zoxPuppet* bike = Ride(client, {600, 800, 20}, WEST);
+		zoxMorvaneAIBrainVorerede& brain = PopUp(boss);
+		brain.SetMode(c.mode);
+		brain.m_fModeTime = 50.0f;
+		boss->SetAnimSeq(zoxMorvaneAIBrainVorerede::SEQ_FIRE);
+		brain.m_flags = c.awake ? zoxMorvaneAIBrain::FLAG_AWAKE : 0u;
+		const zoxVec3 up = boss->Up();
+		zoxVec3 toBike = bike->m_vOrigin - boss->m_vOrigin;
+		toBike.z = 0.0f;
+		toBike = toBike * (1.0f / std::sqrt(toBike.UnitSq()));
+		const float facingBefore = boss->Forward().Dot(toBike);
+		brain.Tick();
+		EXPECT_NEAR(std::fabs(boss->m_fTurnYawSpeed), c.firstRate, 1e-4f);
+		for (int i = 0; i < 20; ++i) {
+			boss->SetAnimSeq(zoxMorvaneAIBrainVorerede::SEQ_FIRE);
+			brain.Tick();
+		}
+		EXPECT_TRUE(BossNear(boss->Up(), up, 1e-3f)) << "no pitch, no roll";
+		if (c.awake) {
+			EXPECT_GT(boss->Forward().Dot(toBike), facingBefore + 0.05f) << "turned towards the player";
+		} else {
+			EXPECT_EQ(boss->Forward().Dot(toBike), facingBefore);
+		}
+		TearDown();
+		SetUp();
+	}
+}
+
 TEST_F(BossTest, ThePopUpBossVolleysNeedItsSecondaryWeaponAndItsSweepItsPrimary) {
 	secondaryWeaponInfo_s side;
 	side.particle1 = "p/side";
