@@ -157,12 +157,13 @@ TEST_F(BossTest, WhenEveryPlaceIsNearThePlayerThePopUpBossStaysAtTheRandomlyPick
 
 TEST_F(BossTest, OnlyTheFirstPopUpBossFightsTheOthersAreHiddenAndLendTheirPlaces) {
 	zoxMorvaneEnemy* first = Boss("zoxMorvaneAIBrainVorerede", {300, 512, 100}, EAST, 3);
-	zoxMorvaneEnemy* second = Boss("zoxMorvaneAIBrainVorerede", {1500, 512, 100}, EAST, 7);
-	zoxMorvaneEnemy* third = Boss("zoxMorvaneAIBrainVorerede", {2500, 512, 100}, EAST, 9);
-	first->m_state = zoxMorvaneEnemy::STATE_ACTIVE;
+	zoxMorvaneEnemy* second = Place({1500, 512, 100}, EAST, 7);
+	zoxMorvaneEnemy* third = Place({2500, 512, 100}, EAST, 9);
 	EXPECT_EQ(first->m_dwFlags & zoxActor::FLAG_HIDDEN, 0u);
 	for (zoxMorvaneEnemy* partner : {second, third}) {
-		// Boss() made them active after their spawn: spawn them again as the level does.
+		EXPECT_EQ(partner->m_state, zoxMorvaneEnemy::STATE_WAITING) << "from its spawn";
+		EXPECT_NE(partner->m_dwFlags & zoxActor::FLAG_HIDDEN, 0u);
+		// And again after a load that left it fighting.
 		partner->m_state = zoxMorvaneEnemy::STATE_ACTIVE;
 		partner->m_dwFlags &= ~zoxActor::FLAG_HIDDEN;
 		partner->InitTransientData();
