@@ -368,7 +368,9 @@ void zoxMorvaneAIBrainVorerede::Deserialize(zoxArchive& archive) {
 	if (archive.NextValue(start) && std::isfinite(start.x) && std::isfinite(start.y) && std::isfinite(start.z)) {
 		m_vStartPosition = start;
 	} else if (m_pOwner.IsValid()) {
-		m_vStartPosition = m_pOwner->m_vOrigin;
+		// Not where it stood when saved (it may have been hiding above a
+		// place): where the level put it.
+		m_vStartPosition = m_pOwner->m_levelInfo.position;
 	}
 }
 

@@ -485,6 +485,31 @@ TEST_F(BossTest, ThePopUpBossKeepsItsSweepAimAndPlaceThroughASave) {
 	EXPECT_TRUE(read.m_bSweeping);
 	EXPECT_STREQ(read.CurrentModeName(), "MODE_Sweep");
 	EXPECT_TRUE(BossNear(read.m_vStartPosition, {300, 512, 100})) << "the place, not where it hid";
+
+	// A save without the place (or with a broken one) takes the level's
+	// record of the boss, not where it hid when saved.
+	for (bool broken : {false, true}) {
+		SCOPED_TRACE(broken ? "a place that is no number" : "no place");
+		written.m_nCurrentBlock = -1;
+		zoxArchive shorter;
+		shorter.Init();
+		for (int32_t i = 0; i + 1 < written.GetBlockCount(); ++i) {
+			int bytes = 0;
+			const unsigned char* data = written.NextChunk(&bytes);
+			shorter.AddChunk(data, bytes);
+		}
+		if (broken) {
+			const float nan = std::numeric_limits<float>::quiet_NaN();
+			shorter.AddValue(zoxVec3(nan, 0.0f, 0.0f));
+		}
+		shorter.m_nCurrentBlock = -1;
+		zoxMorvaneAIBrainVorerede old;
+		old.RegisterDelegateModes();
+		old.SetOwner(boss);
+		old.Deserialize(shorter);
+		EXPECT_TRUE(old.m_bSweeping);
+		EXPECT_TRUE(BossNear(old.m_vStartPosition, {300, 512, 100}));
+	}
 }
 
 // The lunging boss -----------------------------------------------------------------------------
