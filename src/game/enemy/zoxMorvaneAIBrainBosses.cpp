@@ -29,11 +29,22 @@ constexpr uint32_t MAX_PLACES = 64;
 void PutEnemy(zoxMorvaneEnemy& enemy, const zoxVec3& position) {
 	const zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (level && enemy.m_dwGroup < level->GroupCount()) {
+		const uint32_t count = level->GroupCount();
 		const uint16_t group =
 			zoxMorvaneGame::MoveGroup(enemy.m_vOrigin, position, static_cast<uint16_t>(enemy.m_dwGroup));
 		// An answer outside the level leaves the enemy in its room.
-		if (group < level->GroupCount()) {
+		if (group < count) {
 			enemy.m_dwGroup = group;
+		}
+		// The walk only passes openings: a boss that jumps to another place or
+		// goes through a wall belongs to the room that holds it, if any does.
+		if (!level->InsideBSP(position, static_cast<int>(enemy.m_dwGroup))) {
+			for (uint32_t g = 0; g < count; ++g) {
+				if (level->InsideBSP(position, static_cast<int>(g))) {
+					enemy.m_dwGroup = g;
+					break;
+				}
+			}
 		}
 	}
 	enemy.m_vOrigin = position;
@@ -357,7 +368,9 @@ void zoxMorvaneAIBrainVorerede::Deserialize(zoxArchive& archive) {
 	if (archive.NextValue(start) && std::isfinite(start.x) && std::isfinite(start.y) && std::isfinite(start.z)) {
 		m_vStartPosition = start;
 	} else if (m_pOwner.IsValid()) {
-		m_vStartPosition = m_pOwner->m_vOrigin;
+		// Not where it stood when saved (it may have been hiding above a
+		// place): where the level put it.
+		m_vStartPosition = m_pOwner->m_levelInfo.position;
 	}
 }
 
@@ -557,8 +570,12 @@ void zoxMorvaneAIBrainZaderezazi::RandomFireball() {
 		const zoxVec3 start =
 			owner->m_vOrigin + owner->Right() * 87.5f + owner->Forward() * 150.0f + owner->Up() * 300.0f;
 		for (int32_t i = 0; i < 9; ++i) {
-			zoxVec3 direction = aim + zoxVec3(zoxRand::Range(-0.4f, 0.4f), zoxRand::Range(-0.4f, 0.4f),
-				zoxRand::Range(-0.4f, 0.4f));
+			// One draw a statement: the order of a call's arguments is the
+			// compiler's, and a replay needs x, y, z on every build.
+			const float x = zoxRand::Range(-0.4f, 0.4f);
+			const float y = zoxRand::Range(-0.4f, 0.4f);
+			const float z = zoxRand::Range(-0.4f, 0.4f);
+			zoxVec3 direction = aim + zoxVec3(x, y, z);
 			if (direction.UnitSq() == 0.0f) {
 				direction = owner->Forward();
 			}

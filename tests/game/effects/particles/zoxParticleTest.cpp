@@ -2076,7 +2076,7 @@ TEST(ParticlePack, EveryFileSpawnedInALevelEndsAndEveryParticleIsBackInThePool) 
 	zoxParticleManager& manager = *zoxGame::cParticleManager;
 	manager.Reset();
 	const std::vector<std::string> paths = WritePackParticles(harness);
-	ASSERT_EQ(paths.size(), 25u);
+	ASSERT_EQ(paths.size(), 27u);
 	zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
 	const std::string loadError = CollisionLevels::LoadRooms(*zoxMorvaneGame::GetLevel(), harness, "chain");
 	ASSERT_EQ(loadError, "");
