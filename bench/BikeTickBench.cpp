@@ -11,6 +11,7 @@
 // had tick by tick, at top speed), which meet the walls as the bikes do. A
 // warmed-up bike tick must allocate nothing (reported as an error otherwise).
 #include "BenchHelpers.h"
+#include "BikeRooms.h"
 
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxBikeDefinitions.h"
@@ -47,24 +48,7 @@ fixture_s& Fixture() {
 	static std::unique_ptr<fixture_s> fixture;
 	if (!fixture) {
 		fixture.reset(new fixture_s());
-		fixture->error = CollisionLevels::Build(fixture->level, CollisionLevels::ChainOfThreeRooms());
-		// The stock block: every key at its default of 1.
-		for (int32_t i = 0; i < bikeMod_t::FACTORS; ++i) {
-			fixture->block.value[i] = bikeMod_t::factors[i].scale;
-		}
-		fixture->block.name = "standard";
-		fixture->skin.bikeModPtr = &fixture->block;
-		fixture->skin.bikeModInWaterPtr = &fixture->block;
-		fixture->skin.bResolved = true;
-		// The bike's sounds, as the pack has them: a hard contact is heard,
-		// not reported as a missing sound.
-		MemoryPakFiles files;
-		for (int type : {48, 73, 75, 76, 81, 88, 98}) {
-			files.Set("sounds/shaders/s" + std::to_string(type) + ".zsnd",
-				"sounds [1] = { volume_min = 100 volume_max = 100 type = " + std::to_string(type) +
-					" weight = 1 { wavefile = \"s.wav\" latentVolume = 1 } }\n");
-		}
-		zoxMorvaneSFXLocal::Instance().OnGameStart();
+		fixture->error = BikeRooms::Build(fixture->level, fixture->block, fixture->skin);
 	}
 	return *fixture;
 }

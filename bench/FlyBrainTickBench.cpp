@@ -8,6 +8,7 @@
 // is compared. A warmed-up flyer tick allocates nothing. Any of these failing
 // is reported as an error.
 #include "BenchHelpers.h"
+#include "BikeRooms.h"
 
 #include "game/effects/zoxMorvaneSFXLocal.h"
 #include "game/enemy/zoxMorvaneAIBrainFly.h"
@@ -52,22 +53,7 @@ fixture_s& Fixture() {
 	static std::unique_ptr<fixture_s> fixture;
 	if (!fixture) {
 		fixture.reset(new fixture_s());
-		fixture->error = CollisionLevels::Build(fixture->level, CollisionLevels::ChainOfThreeRooms());
-		for (int32_t i = 0; i < bikeMod_t::FACTORS; ++i) {
-			fixture->block.value[i] = bikeMod_t::factors[i].scale;
-		}
-		fixture->block.name = "standard";
-		fixture->skin.bikeModPtr = &fixture->block;
-		fixture->skin.bikeModInWaterPtr = &fixture->block;
-		fixture->skin.bResolved = true;
-		// The bike's sounds, as the pack has them.
-		MemoryPakFiles files;
-		for (int type : {48, 73, 75, 76, 81, 88, 98}) {
-			files.Set("sounds/shaders/s" + std::to_string(type) + ".zsnd",
-				"sounds [1] = { volume_min = 100 volume_max = 100 type = " + std::to_string(type) +
-					" weight = 1 { wavefile = \"s.wav\" latentVolume = 1 } }\n");
-		}
-		zoxMorvaneSFXLocal::Instance().OnGameStart();
+		fixture->error = BikeRooms::Build(fixture->level, fixture->block, fixture->skin);
 		enemyInfo_s& info = fixture->info;
 		info.brainClass = "zoxMorvaneAIBrainFly";
 		info.radius = 40.0f;

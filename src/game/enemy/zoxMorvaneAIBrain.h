@@ -265,6 +265,13 @@ public:
 	static uint64_t s_losTraces;
 
 protected:
+	// The most enemies EnemiesAtHand gathers.
+	static constexpr uint32_t MAX_AT_HAND = 128;
+	// The other active enemies linked into the owner's room or the rooms
+	// linked to it that lie at sound distance 0 from the owner's room, in
+	// the rooms' list order (one linked into two rooms comes twice), up to
+	// capacity; the count is answered.
+	uint32_t EnemiesAtHand(zoxMorvaneEnemy** out, uint32_t capacity) const;
 	// A saved rotation; one that is not a number (outside data) is none.
 	static void ReadRotation(zoxArchive& archive, zoxQuat& rotation);
 

@@ -186,34 +186,17 @@ void zoxMorvaneAIBrainCrawl::DoMovement() {
 
 bool zoxMorvaneAIBrainCrawl::CollidesWithOtherCrawlers(const zoxVec3& newPosition) {
 	zoxMorvaneEnemy* owner = Owner();
-	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
-	if (!level || owner->m_dwGroup >= level->GroupCount()) {
-		return false;
-	}
-	const levelGroup_s& home = level->Group(owner->m_dwGroup);
-	const uint64_t linked = home.connectedGroups.Length();
-	for (uint64_t i = 0; i <= linked; ++i) {
-		const uint32_t g = i == 0 ? owner->m_dwGroup : home.connectedGroups[i - 1];
-		if (g >= level->GroupCount()) {
+	zoxMorvaneEnemy* others[MAX_AT_HAND];
+	const uint32_t count = EnemiesAtHand(others, MAX_AT_HAND);
+	for (uint32_t i = 0; i < count; ++i) {
+		const zoxMorvaneEnemy* other = others[i];
+		if (!other->m_pBrain || !other->m_pBrain->InstanceOf(&zoxMorvaneAIBrainCrawl::info)) {
 			continue;
 		}
-		zoxLinklist<zoxMorvaneObject>& head = level->Group(g).objects;
-		for (zoxLinklist<zoxMorvaneObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
-			zoxMorvaneObject* object = node->Owner();
-			if (!object || object == owner || !object->InstanceOf(&zoxMorvaneEnemy::info)) {
-				continue;
-			}
-			const zoxMorvaneEnemy* other = static_cast<const zoxMorvaneEnemy*>(object);
-			if (!(other->m_state & zoxMorvaneEnemy::STATE_TARGETABLE) || !other->m_pBrain ||
-				!other->m_pBrain->InstanceOf(&zoxMorvaneAIBrainCrawl::info) || other->m_dwGroup >= level->GroupCount() ||
-				level->GetSoundDistance(owner->m_dwGroup, other->m_dwGroup) != 0.0f) {
-				continue;
-			}
-			const float reach = (owner->m_fRadius + other->m_fRadius) * 1.5f;
-			if ((other->m_vOrigin - newPosition).UnitSq() <= reach * reach) {
-				zoxSphere(reach, other->m_vOrigin).PushAway(owner->m_vOrigin);
-				return true;
-			}
+		const float reach = (owner->m_fRadius + other->m_fRadius) * 1.5f;
+		if ((other->m_vOrigin - newPosition).UnitSq() <= reach * reach) {
+			zoxSphere(reach, other->m_vOrigin).PushAway(owner->m_vOrigin);
+			return true;
 		}
 	}
 	return false;

@@ -260,43 +260,28 @@ void zoxMorvaneAIBrainFly::DoMovement(bool damp) {
 
 void zoxMorvaneAIBrainFly::ShoveFromEnemies() {
 	zoxMorvaneEnemy* owner = Owner();
-	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
-	if (owner->m_fRadius <= 0.0f || !level || owner->m_dwGroup >= level->GroupCount()) {
+	if (owner->m_fRadius <= 0.0f) {
 		return;
 	}
 	const enemyInfo_s& info = *owner->EnemyInfo();
 	const float move = info.accelerationMove * info.maxSpeedMove;
-	const levelGroup_s& home = level->Group(owner->m_dwGroup);
-	const uint64_t linked = home.connectedGroups.Length();
-	for (uint64_t i = 0; i <= linked; ++i) {
-		const uint32_t g = i == 0 ? owner->m_dwGroup : home.connectedGroups[i - 1];
-		if (g >= level->GroupCount()) {
+	zoxMorvaneEnemy* others[MAX_AT_HAND];
+	const uint32_t count = EnemiesAtHand(others, MAX_AT_HAND);
+	for (uint32_t i = 0; i < count; ++i) {
+		const zoxMorvaneEnemy* other = others[i];
+		if (other->m_fRadius <= 0.0f) {
 			continue;
 		}
-		zoxLinklist<zoxMorvaneObject>& head = level->Group(g).objects;
-		for (zoxLinklist<zoxMorvaneObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
-			zoxMorvaneObject* object = node->Owner();
-			if (!object || object == owner || !object->InstanceOf(&zoxMorvaneEnemy::info)) {
-				continue;
-			}
-			const zoxMorvaneEnemy* other = static_cast<const zoxMorvaneEnemy*>(object);
-			if (!(other->m_state & zoxMorvaneEnemy::STATE_TARGETABLE) || other->m_fRadius <= 0.0f ||
-				other->m_dwGroup >= level->GroupCount() ||
-				level->GetSoundDistance(owner->m_dwGroup, other->m_dwGroup) != 0.0f) {
-				continue;
-			}
-			zoxVec3 away = owner->m_vOrigin - other->m_vOrigin;
-			const float distance = away.Unit();
-			if (!(distance < owner->m_fRadius + other->m_fRadius)) {
-				continue;
-			}
-			// Two centres in one place part along the later one's right.
-			away = distance > 0.0f ? away * (1.0f / distance) : owner->Right();
-			const float k =
-				owner->m_levelInfo.index >= other->m_levelInfo.index ? SHOVE_LATER : SHOVE_EARLIER;
-			owner->m_vPush += away * (k * move);
-			owner->m_controlFlags |= CMD_BUMPED;
+		zoxVec3 away = owner->m_vOrigin - other->m_vOrigin;
+		const float distance = away.Unit();
+		if (!(distance < owner->m_fRadius + other->m_fRadius)) {
+			continue;
 		}
+		// Two centres in one place part along the later one's right.
+		away = distance > 0.0f ? away * (1.0f / distance) : owner->Right();
+		const float k = owner->m_levelInfo.index >= other->m_levelInfo.index ? SHOVE_LATER : SHOVE_EARLIER;
+		owner->m_vPush += away * (k * move);
+		owner->m_controlFlags |= CMD_BUMPED;
 	}
 }
 

@@ -394,29 +394,13 @@ bool zoxMorvaneAIBrain::CheckFriendlyFire() {
 	const zoxVec3 start = owner->m_vOrigin;
 	const zoxVec3 end = start + forward * FRIENDLY_FIRE_REACH;
 	const float reachSq = m_fTargetDistance * m_fTargetDistance;
-	const levelGroup_s& home = level->Group(owner->m_dwGroup);
-	// The owner's own room first: the level's lists of linked rooms leave it out.
-	const uint64_t linked = home.connectedGroups.Length();
-	for (uint64_t i = 0; i <= linked; ++i) {
-		const uint32_t g = i == 0 ? owner->m_dwGroup : home.connectedGroups[i - 1];
-		if (!BrainValidGroup(*level, g)) {
-			continue;
-		}
-		zoxLinklist<zoxMorvaneObject>& head = level->Group(g).objects;
-		for (zoxLinklist<zoxMorvaneObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
-			zoxMorvaneObject* object = node->Owner();
-			if (!object || object == owner || !object->InstanceOf(&zoxMorvaneEnemy::info)) {
-				continue;
-			}
-			zoxMorvaneEnemy* other = static_cast<zoxMorvaneEnemy*>(object);
-			if (!(other->m_state & zoxMorvaneEnemy::STATE_TARGETABLE) ||
-				BrainSoundDistance(level, owner->m_dwGroup, other->m_dwGroup) != 0.0f ||
-				!((other->m_vOrigin - start).UnitSq() < reachSq)) {
-				continue;
-			}
-			if (other->Raytrace(start, end, nullptr, nullptr, nullptr, nullptr)) {
-				return true;
-			}
+	zoxMorvaneEnemy* others[MAX_AT_HAND];
+	const uint32_t count = EnemiesAtHand(others, MAX_AT_HAND);
+	for (uint32_t i = 0; i < count; ++i) {
+		zoxMorvaneEnemy* other = others[i];
+		if ((other->m_vOrigin - start).UnitSq() < reachSq &&
+			other->Raytrace(start, end, nullptr, nullptr, nullptr, nullptr)) {
+			return true;
 		}
 	}
 	return false;
@@ -707,4 +691,35 @@ zoxVec3 zoxMorvaneAIBrain::LookAheadPosition(float anticipate, const zoxMorvaneO
 
 zoxVec3 zoxMorvaneAIBrain::LookAhead(float anticipate, const zoxMorvaneObject* target, float speed) const {
 	return target ? LookAheadPosition(anticipate, target, target->m_vOrigin, speed) : zoxVec3();
+}
+
+uint32_t zoxMorvaneAIBrain::EnemiesAtHand(zoxMorvaneEnemy** out, uint32_t capacity) const {
+	const zoxMorvaneEnemy* owner = m_pOwner.Get();
+	zoxMorvaneLevel* level = BrainLevel();
+	if (!owner || !level || !BrainValidGroup(*level, owner->m_dwGroup)) {
+		return 0;
+	}
+	uint32_t count = 0;
+	const levelGroup_s& home = level->Group(owner->m_dwGroup);
+	const uint64_t linked = home.connectedGroups.Length();
+	for (uint64_t i = 0; i <= linked && count < capacity; ++i) {
+		const uint32_t g = i == 0 ? owner->m_dwGroup : home.connectedGroups[i - 1];
+		if (!BrainValidGroup(*level, g)) {
+			continue;
+		}
+		zoxLinklist<zoxMorvaneObject>& head = level->Group(g).objects;
+		for (zoxLinklist<zoxMorvaneObject>* node = head.NextNode(); node != &head && count < capacity;
+			 node = node->NextNode()) {
+			zoxMorvaneObject* object = node->Owner();
+			if (!object || object == owner || !object->InstanceOf(&zoxMorvaneEnemy::info)) {
+				continue;
+			}
+			auto* other = static_cast<zoxMorvaneEnemy*>(object);
+			if ((other->m_state & zoxMorvaneEnemy::STATE_TARGETABLE) &&
+				BrainSoundDistance(level, owner->m_dwGroup, other->m_dwGroup) == 0.0f) {
+				out[count++] = other;
+			}
+		}
+	}
+	return count;
 }
