@@ -174,8 +174,10 @@ void zoxMorvaneAIBrainJump::ChooseNextNode() {
 
 void zoxMorvaneAIBrainJump::SetupJump() {
 	zoxMorvaneEnemy* owner = Owner();
+	const zoxMorvaneNode* standing = m_pCurrentNode;
 	ChooseNextNode();
-	if (!m_pCurrentNode) {
+	// No way on from the node it stands at: it waits rather than hop in place.
+	if (!m_pCurrentNode || m_pCurrentNode == standing) {
 		owner->SetAnimSeq(SEQ_IDLE);
 		m_fModeTime = owner->EnemyInfo()->aiIdleTime;
 		return;

@@ -153,6 +153,17 @@ TEST_F(JumpTest, TheNextNodeIsTheOnlyLinkOrTheFirstUsableOneOfSeveral) {
 }
 
 TEST_F(JumpTest, WithNoNodeToHopToTheEnemyIdlesAnotherIdleTime) {
+	// Standing on a node with no way on waits as having no node does.
+	Nodes({{500, 512, 0}, {900, 512, 0}});
+	zoxMorvaneEnemy* stuck = Jumper({500, 512, 0});
+	Brain(stuck).m_pCurrentNode = N(0);
+	stuck->SetAnimSeq(zoxMorvaneAIBrainJump::SEQ_CROUCH);
+	Brain(stuck).SetupJump();
+	EXPECT_FALSE(Brain(stuck).m_bJumping) << "no hop in place onto the node it stands at";
+	EXPECT_EQ(stuck->m_animSeq, zoxMorvaneAIBrainJump::SEQ_IDLE);
+	EXPECT_EQ(Brain(stuck).m_fModeTime, 40.0f);
+	level.m_cNodeManager.ResetState();
+
 	zoxMorvaneEnemy* enemy = Jumper({500, 512, 0});
 	zoxMorvaneAIBrainJump& brain = Brain(enemy);
 	enemy->SetAnimSeq(zoxMorvaneAIBrainJump::SEQ_CROUCH);
