@@ -124,8 +124,10 @@ private:
 			const int quiet = open("/dev/null", O_WRONLY);
 			dup2(quiet, STDERR_FILENO);
 			const std::string fd = std::to_string(numberPipe[1]);
+			// No reset when the last client leaves: the readiness probe below is
+			// a client, and a server resetting after it goes refuses the next one.
 			execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-				static_cast<char*>(nullptr));
+				"-noreset", static_cast<char*>(nullptr));
 			_exit(127);
 		}
 		close(numberPipe[1]);
