@@ -14,6 +14,7 @@
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvanePathNodes.h"
 #include "game/model/zoxMorvaneComponent.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
@@ -118,6 +119,7 @@ protected:
 			player->m_bInGame = false;
 		}
 		game.UpdateGameObjects();
+		level.m_cNodeManager.ResetState();
 		zoxMorvaneSFXLocal::Instance().KillAllSounds();
 		zoxMorvaneGame::GetLevel().Release();
 		g_cEnemyInfos.m_enemies = m_savedInfos;
@@ -175,6 +177,26 @@ protected:
 		made.push_back(rock);
 		return rock;
 	}
+	// Bare path nodes at the points, on network 1, each in the room holding
+	// it with its floor point at the point itself; listed in their rooms
+	// when asked. The test links and flags them; the manager is emptied at
+	// the end of the test.
+	void PathNodes(const std::vector<zoxVec3>& at, bool listInRooms = false) {
+		zoxMorvaneNodeManager& nodes = level.m_cNodeManager;
+		nodes.InitGraph(static_cast<uint32_t>(at.size()));
+		for (uint32_t i = 0; i < at.size(); ++i) {
+			zoxMorvaneNode& node = nodes.Node(i);
+			node.origin = at[i];
+			node.floorOrigin = at[i];
+			node.networkMask = 1;
+			node.group = GroupAt(at[i]);
+			if (listInRooms) {
+				node.groupLink.AddToList(level.Group(node.group).nodeList);
+			}
+		}
+		nodes.loaded = true;
+	}
+	zoxMorvaneNode* N(uint32_t i) { return &level.m_cNodeManager.Node(i); }
 	int Played(const std::string& wave) const {
 		int count = 0;
 		for (const RecordingAudioDevice::play_s& play : device.plays) {

@@ -340,6 +340,27 @@ void zoxMorvaneAIBrainFly::FlyAimAtTarget(zoxMorvaneObject* target) {
 	}
 }
 
+bool zoxMorvaneAIBrainFly::WalkToPathNode(float searchTime) {
+	zoxMorvaneEnemy* owner = Owner();
+	if (!m_pPathNode) {
+		m_pPathNode = owner->m_pNearestNode;
+		m_fModeTime = searchTime;
+	}
+	UpdateGuns();
+	if (!m_pPathNode) {
+		m_pPathNode = owner->m_pNearestNode;
+		CopyTurnGoals();
+		return false;
+	}
+	if (m_fModeTime <= 0.0f) {
+		SetModeFollowPath();
+		return false;
+	}
+	AimAtNode(m_pPathNode);
+	Steer(true);
+	return true;
+}
+
 void zoxMorvaneAIBrainFly::AimAtNode(const zoxMorvaneNode* node) {
 	AimAtPosition(Owner()->m_inverse, node->origin);
 }
@@ -556,22 +577,9 @@ void zoxMorvaneAIBrainFly::MODE_MoveToTarget() {
 		SetModeDogFight();
 		return;
 	}
-	if (!m_pPathNode) {
-		m_pPathNode = owner->m_pNearestNode;
-		m_fModeTime = info.aiBlindSearchTime;
-	}
-	UpdateGuns();
-	if (!m_pPathNode) {
-		m_pPathNode = owner->m_pNearestNode;
-		CopyTurnGoals();
+	if (!WalkToPathNode(info.aiBlindSearchTime)) {
 		return;
 	}
-	if (m_fModeTime <= 0.0f) {
-		SetModeFollowPath();
-		return;
-	}
-	AimAtNode(m_pPathNode);
-	Steer(true);
 	if ((m_pPathNode->origin - owner->m_vOrigin).UnitSq() < NODE_REACHED * NODE_REACHED) {
 		zoxMorvaneNode* nearest = owner->m_pNearestNode;
 		if (!(m_pPathNode->networkMask & owner->m_dwNodeMask) && nearest &&
@@ -708,22 +716,9 @@ void zoxMorvaneAIBrainFly::MODE_Retreat() {
 		return;
 	}
 	m_fModeTime = zoxMath::CountDown(m_fModeTime);
-	if (!m_pPathNode) {
-		m_pPathNode = owner->m_pNearestNode;
-		m_fModeTime = info.aiRetreatTime;
-	}
-	UpdateGuns();
-	if (!m_pPathNode) {
-		m_pPathNode = owner->m_pNearestNode;
-		CopyTurnGoals();
+	if (!WalkToPathNode(info.aiRetreatTime)) {
 		return;
 	}
-	if (m_fModeTime <= 0.0f) {
-		SetModeFollowPath();
-		return;
-	}
-	AimAtNode(m_pPathNode);
-	Steer(true);
 	if ((m_pPathNode->origin - owner->m_vOrigin).UnitSq() < NODE_REACHED * NODE_REACHED) {
 		owner->m_pNearestNode = m_pPathNode;
 		zoxMorvaneNode* nearest = m_pPathNode;

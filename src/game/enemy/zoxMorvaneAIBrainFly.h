@@ -134,6 +134,11 @@ protected:
 	zoxVec3 FormationSlot() const;
 	zoxVec3 GroupUp() const;
 	void AimAtNode(const zoxMorvaneNode* node);
+	// The walk MoveToTarget and Retreat share: without a path node the
+	// nearest one is taken and the mode's search time starts; the guns;
+	// then steering with thrust at the node. False when the mode is done
+	// for this tick (no node at all, or its time ran out).
+	bool WalkToPathNode(float searchTime);
 };
 
 class zoxMorvaneAIBrainWingling : public zoxMorvaneAIBrainFly {

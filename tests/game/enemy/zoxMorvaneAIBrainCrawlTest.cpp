@@ -32,10 +32,6 @@ protected:
 		Info().deaccelerationMove = 0.0f;
 		Info().deaccelerationTurn = 0.0f;
 	}
-	void TearDown() override {
-		level.m_cNodeManager.ResetState();
-		EnemiesInRoomsTest::TearDown();
-	}
 	zoxMorvaneEnemy* Crawler(const zoxVec3& at, const zoxVec3& facing = EAST) {
 		zoxMorvaneEnemy* enemy = Place(at, facing);
 		enemy->m_state = zoxMorvaneEnemy::STATE_ACTIVE;
@@ -46,22 +42,8 @@ protected:
 	static zoxMorvaneAIBrainCrawl& Brain(zoxMorvaneEnemy* enemy) {
 		return *static_cast<zoxMorvaneAIBrainCrawl*>(enemy->m_pBrain.Get());
 	}
-	// Nodes at the given floor points in the first room, on network 1.
-	void Nodes(std::initializer_list<zoxVec3> at) {
-		zoxMorvaneNodeManager& nodes = level.m_cNodeManager;
-		nodes.InitGraph(static_cast<uint32_t>(at.size()));
-		uint32_t i = 0;
-		for (const zoxVec3& p : at) {
-			zoxMorvaneNode& node = nodes.Node(i++);
-			node.origin = p;
-			node.floorOrigin = p;
-			node.networkMask = 1;
-			node.group = GroupAt(p);
-			node.groupLink.AddToList(level.Group(node.group).nodeList);
-		}
-		nodes.loaded = true;
-	}
-	zoxMorvaneNode* N(uint32_t i) { return &level.m_cNodeManager.Node(i); }
+	// Nodes at the given floor points, on network 1, listed in their rooms.
+	void Nodes(std::initializer_list<zoxVec3> at) { PathNodes(at, true); }
 };
 
 TEST_F(CrawlTest, TheCrawlerIsCreatedFromItsDefinitionAndStartsWithoutNodes) {

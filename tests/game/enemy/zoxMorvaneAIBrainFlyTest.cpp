@@ -493,31 +493,19 @@ TEST_F(FlyTest, ABrainNotAwakeRunsItsModeButDoesNotMove) {
 	}
 }
 
-// Nodes along the middle of the first room; the manager is reset at the end.
+// Nodes along the middle of the first room, each linked both ways to the next.
 class FlyNodesTest : public FlyTest {
 protected:
 	void MakeNodes(std::initializer_list<zoxVec3> origins, uint16_t firstFlags = 0) {
-		zoxMorvaneNodeManager& nodes = level.m_cNodeManager;
-		nodes.InitGraph(static_cast<uint32_t>(origins.size()));
-		uint32_t i = 0;
-		for (const zoxVec3& at : origins) {
-			nodes.Node(i).origin = at;
-			nodes.Node(i).networkMask = 1;
-			if (i > 0) {
-				nodes.Node(i - 1).links.Add(&nodes.Node(i));
-				nodes.Node(i).links.Add(&nodes.Node(i - 1));
-			}
-			++i;
+		PathNodes(origins);
+		for (uint32_t i = 1; i < origins.size(); ++i) {
+			N(i - 1)->links.Add(N(i));
+			N(i)->links.Add(N(i - 1));
 		}
-		nodes.Node(0).flags = firstFlags;
-		nodes.SetNetworkDistances();
-		nodes.loaded = true;
+		N(0)->flags = firstFlags;
+		level.m_cNodeManager.SetNetworkDistances();
 	}
-	zoxMorvaneNode* Node(uint32_t i) { return &level.m_cNodeManager.Node(i); }
-	void TearDown() override {
-		FlyTest::TearDown();
-		level.m_cNodeManager.ResetState();
-	}
+	zoxMorvaneNode* Node(uint32_t i) { return N(i); }
 };
 
 TEST_F(FlyNodesTest, MovingToATargetAtTheNodeItHasReachedCapsTheSearchAtTenSeconds) {

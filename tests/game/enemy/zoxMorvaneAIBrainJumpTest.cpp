@@ -31,10 +31,6 @@ protected:
 			sequences[i] = animSeq_s{0.0f, 0.0f};
 		}
 	}
-	void TearDown() override {
-		level.m_cNodeManager.ResetState();
-		EnemiesInRoomsTest::TearDown();
-	}
 	zoxMorvaneEnemy* Jumper(const zoxVec3& at) {
 		zoxMorvaneEnemy* enemy = Place(at, EAST);
 		enemy->m_state = zoxMorvaneEnemy::STATE_ACTIVE;
@@ -49,19 +45,11 @@ protected:
 	}
 	// Nodes at the given points on network 1; floor points 75 above the floor.
 	void Nodes(std::initializer_list<zoxVec3> at) {
-		zoxMorvaneNodeManager& nodes = level.m_cNodeManager;
-		nodes.InitGraph(static_cast<uint32_t>(at.size()));
-		uint32_t i = 0;
-		for (const zoxVec3& p : at) {
-			zoxMorvaneNode& node = nodes.Node(i++);
-			node.origin = p;
-			node.floorOrigin = zoxVec3(p.x, p.y, 75.0f);
-			node.networkMask = 1;
-			node.group = GroupAt(p);
+		PathNodes(at);
+		for (uint32_t i = 0; i < at.size(); ++i) {
+			N(i)->floorOrigin.z = 75.0f;
 		}
-		nodes.loaded = true;
 	}
-	zoxMorvaneNode* N(uint32_t i) { return &level.m_cNodeManager.Node(i); }
 
 	animSeqSet_t sequences;
 };

@@ -28,25 +28,16 @@ protected:
 		Info().brainClass = "zoxMorvaneAIBrainSpline";
 		Info().maxSpeedMove = MOVE_SPEED;
 	}
-	void TearDown() override {
-		level.m_cNodeManager.ResetState();
-		EnemiesInRoomsTest::TearDown();
-	}
 	// Nodes at the points, each linked to the next; the last has no link.
 	void Chain(const std::vector<zoxVec3>& points, int32_t flagged = -1) {
-		zoxMorvaneNodeManager& nodes = level.m_cNodeManager;
-		nodes.InitGraph(static_cast<uint32_t>(points.size()));
+		PathNodes(points);
 		for (uint32_t i = 0; i < points.size(); ++i) {
-			nodes.Node(i).origin = points[i];
-			nodes.Node(i).networkMask = 1;
-			nodes.Node(i).group = GroupAt(points[i]);
-			nodes.Node(i).flags = static_cast<int32_t>(i) == flagged ? zoxMorvaneNode::FLAG_SPLINE : 0;
+			N(i)->flags = static_cast<int32_t>(i) == flagged ? zoxMorvaneNode::FLAG_SPLINE : 0;
 			if (i + 1 < points.size()) {
-				nodes.Node(i).links.Add(&nodes.Node(i + 1));
+				N(i)->links.Add(N(i + 1));
 			}
 		}
-		nodes.SetNetworkDistances();
-		nodes.loaded = true;
+		level.m_cNodeManager.SetNetworkDistances();
 	}
 	// Nodes 300 apart along x through the openings, from x 100.
 	static std::vector<zoxVec3> Straight(uint32_t count) {
