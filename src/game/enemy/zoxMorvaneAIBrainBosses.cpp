@@ -202,17 +202,23 @@ void zoxMorvaneAIBrainVorerede::MODE_Idle() {
 		owner->SetAnimSeq(SEQ_HIDDEN);
 		return;
 	}
-	zoxVec3 places[MAX_PLACES];
-	const uint32_t count = Places(places, MAX_PLACES);
-	if (count == 0) {
-		return;
+	// Hidden above the first place, which is the fighting boss's own: only
+	// the first of the level's bosses fights. Once there it stays put.
+	const zoxVec3 hidden = m_vStartPosition + zoxVec3(0.0f, 0.0f, HIDE_HEIGHT);
+	if (!(owner->m_vOrigin == hidden)) {
+		PutEnemy(*owner, hidden);
 	}
-	PutEnemy(*owner, places[0] + zoxVec3(0.0f, 0.0f, HIDE_HEIGHT));
 	if (!(m_flags & FLAG_AWAKE)) {
 		return;
 	}
 	if (m_fModeTime > 0.0f) {
 		m_fModeTime = zoxMath::CountDown(m_fModeTime);
+		return;
+	}
+	// The places are gathered only when one is picked.
+	zoxVec3 places[MAX_PLACES];
+	const uint32_t count = Places(places, MAX_PLACES);
+	if (count == 0) {
 		return;
 	}
 	const zoxMorvaneObject* player = Player();
