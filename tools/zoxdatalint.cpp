@@ -889,7 +889,7 @@ void CheckReferences(const std::set<std::string>& packed) {
 		zoxUniquePtr<zoxMorvaneAIBrain> made(zoxMorvaneAIBrain::CreateOfClass(brain.c_str()));
 		if (!made.Get()) {
 			Report(block.file, 0, "block " + Where(block) + ": brainClass \"" + brain + "\" is not a registered AI brain class");
-		} else if (!zoxMorvaneAIBrain::ClassRegistersMode(brain.c_str(), mode.c_str())) {
+		} else if (!made->m_modes.First(mode.c_str()).IsValid()) {
 			Report(block.file, 0, "block " + Where(block) + ": initialMode \"" + mode + "\" is not a mode of " + brain);
 		}
 	}
