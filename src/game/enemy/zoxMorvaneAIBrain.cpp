@@ -130,7 +130,7 @@ void zoxMorvaneAIBrain::Deserialize(zoxArchive& archive) {
 		// the timers after it are read from their own chunks.
 		archive.NextChunk(nullptr);
 	}
-	SetMode(zoxStr(mode ? mode : ""));
+	SetMode(mode ? mode : "");
 	float* const timers[] = {&m_fTargetDistance, &m_fAlertTime, &m_fCloakTime, &m_fThinkTime, &m_fAvoidTime,
 		&m_fPrimaryFireTime, &m_fSecondaryFireTime, &m_fRestrictTime, &m_fMineDistance};
 	for (float* timer : timers) {
