@@ -47,10 +47,12 @@ build: configure
 build-game: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target Morvaneth
 
-# Tests that open a window or a GL context get a virtual display.
+# Tests that open a window or a GL context get a virtual display. The
+# server must not reset when its last client leaves: with tests coming and
+# going in parallel a test connecting during the reset finds no display.
 test: build
 	@cd $(BUILD_DIR) && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ALSOFT_DRIVERS=null \
-	  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --no-tests=error --timeout 600 -j $(TEST_JOBS)
+	  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --no-tests=error --timeout 600 -j $(TEST_JOBS)
 
 # The program runs in its own folder of the build, beside its data pack;
 # ARGS are handed to it ("-window", "+name value" ...).
@@ -61,7 +63,7 @@ run: build-game
 # OpenMP, the job benchmark's reference, sleeps between loops as the job
 # threads do, rather than spinning on a machine it shares.
 bench: build
-	@OMP_WAIT_POLICY=passive xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bench/zox_bench --benchmark_counters_tabular=true
+	@OMP_WAIT_POLICY=passive xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" $(BUILD_DIR)/bench/zox_bench --benchmark_counters_tabular=true
 
 fuzz: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -56,7 +56,7 @@ run_s RunProgram(const fs::path& folder, const std::vector<std::string>& argumen
 	fs::remove(folder / "stderr.txt");
 	std::vector<std::string> command;
 	if (!std::getenv("DISPLAY")) {
-		command = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"};
+		command = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -noreset"};
 	}
 	command.push_back(ZOX_PROGRAM);
 	command.insert(command.end(), arguments.begin(), arguments.end());
