@@ -22,6 +22,7 @@
 #include "game/model/zoxMorvaneMXRenderResource.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
+#include "math/zoxRand.h"
 #include "renderer/zoxRenderResource.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -47,6 +48,7 @@ namespace fs = std::filesystem;
 constexpr int32_t POP_UP_BOSS = 9;
 constexpr int32_t LUNGING_BOSS = 10;
 constexpr const char* LEVEL = "levels/bosses/bosses";
+constexpr uint64_t PLACE_DRAWS_SEED = 0x5eed;
 
 // The saves go to a folder of the test's own.
 class BossLevelApp final : public FakePlatformApp {
@@ -82,6 +84,7 @@ protected:
 		g_cBikeMods.OnGameStart();
 		g_cSkins.OnGameStart();
 		zoxSaveManagerLocal::Get().InitSaveFolder();
+		m_savedSeed = zoxRand::seed;
 		g_desiredlocalplayers.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
@@ -100,6 +103,7 @@ protected:
 		zox::cPakFiles = m_previousFiles;
 		zoxPlatform::cApp = m_previousApp;
 		RemoveTestFolder(m_root);
+		zoxRand::seed = m_savedSeed;
 	}
 
 	// Without a device nothing reads the models, and an enemy whose model
@@ -126,6 +130,9 @@ protected:
 		TickPastCountingTicks(game);
 		ASSERT_NE(Bike(), nullptr) << "the rider's bike is in the level";
 		Bike()->m_stateFlags |= zoxPuppet::STATE_GOD;
+		// Each state seeds the draws from the clock: one seed from here on,
+		// so the places the boss draws are the same on every run.
+		zoxRand::seed = PLACE_DRAWS_SEED;
 	}
 
 	zoxPuppet* Bike() {
@@ -236,6 +243,7 @@ private:
 	std::vector<const char*> m_arguments;
 	zoxPakFile* m_previousFiles = nullptr;
 	zoxTMap<enemyInfo_s, int32_t> m_savedEnemies;
+	decltype(zoxRand::seed) m_savedSeed = 0;
 };
 
 // Over twenty cycles, the bike beside the first place for ten and beside the
