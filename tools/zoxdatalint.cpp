@@ -892,6 +892,32 @@ void CheckReferences(const std::set<std::string>& packed) {
 		} else if (!made->m_modes.First(mode.c_str()).IsValid()) {
 			Report(block.file, 0, "block " + Where(block) + ": initialMode \"" + mode + "\" is not a mode of " + brain);
 		}
+		// A brain that waits on a sequence its set lacks never gets past it
+		// (the pop-up boss stays hidden for good without its fifth).
+		const int32_t used = made.Get() ? made->AnimSequencesUsed() : 0;
+		if (used > 0) {
+			const std::string setName = Value(block, "animSeqDefinition");
+			const definitionBlock_s* set = nullptr;
+			for (const definitionBlock_s& candidate : g_namedBlocks["defs/animSeq.txt"]) {
+				set = candidate.name == setName ? &candidate : set;
+			}
+			int32_t count = 0;
+			if (set) {
+				// Counted as the game reads them: pairs of start and end times.
+				zoxArray<float> starts;
+				zoxArray<float> ends;
+				set->dict->GetFloatList("startTime", starts);
+				set->dict->GetFloatList("endTime", ends);
+				count = static_cast<int32_t>(std::min(starts.Length(), ends.Length()));
+			}
+			if (setName.empty()) {
+				Report(block.file, 0, "block " + Where(block) + ": " + brain + " plays " + std::to_string(used) +
+					" animation sequences, but no animSeqDefinition is given");
+			} else if (set && count < used) {
+				Report(block.file, 0, "block " + Where(block) + ": animSeqDefinition \"" + setName + "\" has " +
+					std::to_string(count) + " sequences, but " + brain + " plays " + std::to_string(used));
+			}
+		}
 	}
 	for (const definitionBlock_s& block : g_numberedBlocks["Pickup"]) {
 		const std::string kind = Value(block, "class");

@@ -186,6 +186,37 @@ expect_rejected(MoveDampingOfOne defs/enemies.txt "Enemy 4 { deacceleration.move
   "data/defs/enemies.txt: error: block 4: deacceleration.move 1 is outside 0 up to below 1")
 expect_rejected(PrimaryWithoutFireRate defs/enemies.txt "Enemy 4 { primaryWeaponDef pulse }\n"
   "data/defs/enemies.txt: error: block 4: a primary weapon needs a primaryFireRate above 0")
+# A brain waiting on a sequence its set lacks is stuck: the pop-up boss
+# never leaves its hiding place without its fifth. Each row: label, the set's
+# sequence count, the expected error ("-" when the set suffices).
+expect_rejected(BrainSequencesWithoutSet defs/enemies.txt
+  "Enemy 9 { brainClass zoxMorvaneAIBrainVorerede initialMode MODE_Idle }\n"
+  "data/defs/enemies.txt: error: block 9: zoxMorvaneAIBrainVorerede plays 5 animation sequences, but no animSeqDefinition is given")
+foreach(row "PopUpSetOfFour|4|block 9: animSeqDefinition \"boss\" has 4 sequences, but zoxMorvaneAIBrainVorerede plays 5"
+    "PopUpSetOfFive|5|-")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 label)
+  list(GET row 1 count)
+  list(GET row 2 expected)
+  set(dir ${WORK}/${label})
+  file(MAKE_DIRECTORY ${dir}/data/defs)
+  file(WRITE ${dir}/data/default.cfg "exec defaultBinds.cfg\n")
+  file(WRITE ${dir}/data/defs/enemies.txt
+    "Enemy 9 { brainClass zoxMorvaneAIBrainVorerede initialMode MODE_Idle animSeqDefinition boss }\n")
+  set(times "")
+  foreach(i RANGE 1 ${count})
+    string(APPEND times "startTime_${i} 0 endTime_${i} 1 ")
+  endforeach()
+  file(WRITE ${dir}/data/defs/animSeq.txt "boss { ${times}}\n")
+  pack_and_lint(${dir})
+  if(expected STREQUAL "-" AND NOT result EQUAL 0)
+    set(failures "${failures}\n${label}: the lint rejected a set with every sequence:\n${errors}")
+  elseif(NOT expected STREQUAL "-" AND result EQUAL 0)
+    set(failures "${failures}\n${label}: the lint accepted it")
+  elseif(NOT expected STREQUAL "-" AND NOT errors MATCHES "data/defs/enemies.txt: error: ${expected}")
+    set(failures "${failures}\n${label}: expected /${expected}/ in:\n${errors}")
+  endif()
+endforeach()
 expect_rejected(LevelNotInThePack defs/levels.txt "SP_Level 0 { filename atlantis }\n"
   "data/defs/levels.txt: error: block 0 names \"levels/atlantis/atlantis.mxv\", which is neither in the pack nor listed")
 expect_rejected(PickupModelNotInThePack defs/pickups.txt "Pickup 1 { model \"models/pickups/none.mx\" }\n"

@@ -86,7 +86,7 @@ std::string Line(const char* format, double a, double b, double c) {
 
 const std::vector<std::string>& MeshKinds() {
 	static const std::vector<std::string> kinds = {"bike", "pickup", "drone", "door", "arrow", "turret",
-		"turretleft", "turretright", "barrelleft", "barrelright"};
+		"turretleft", "turretright", "barrelleft", "barrelright", "tower", "ram"};
 	return kinds;
 }
 
@@ -126,6 +126,21 @@ bool GenerateMesh(const std::string& kind, const std::string& texture, const std
 		Box(faces, kind, {-30, 0, 62}, {-22, 80, 70});
 	} else if (kind == "barrelright") {
 		Box(faces, kind, {22, 0, 62}, {30, 80, 70});
+	} else if (kind == "tower") {
+		// A boss that rises out of cover, 520 tall about its middle: a broad
+		// foot, a column, and a head with its cannon forward and a crown.
+		Box(faces, kind, {-160, -160, -260}, {160, 160, -180});
+		Box(faces, kind, {-90, -90, -180}, {90, 90, 40});
+		Box(faces, kind, {-140, -120, 40}, {140, 120, 180});
+		Box(faces, kind, {-20, 120, 90}, {20, 260, 130});
+		Box(faces, kind, {-60, -60, 180}, {60, 60, 260});
+	} else if (kind == "ram") {
+		// A boss that charges along its facing: a long armoured wedge with a
+		// hump on its back and two tusks ahead of its nose.
+		Wedge(faces, kind, 160, 260, -80, 120);
+		Box(faces, kind, {-80, -250, 40}, {80, -60, 160});
+		Box(faces, kind, {-130, 220, -70}, {-100, 340, -40});
+		Box(faces, kind, {100, 220, -70}, {130, 340, -40});
 	} else if (kind == "arrow") {
 		Prism(faces, "arrow", {-40, 0, 0}, {40, 0, 0}, {0, 60, 0}, 6);
 		Box(faces, "arrow", {-12, -60, -6}, {12, 0, 6});

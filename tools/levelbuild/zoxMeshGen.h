@@ -15,6 +15,11 @@
     drone   an octahedron of radius 60 with four fins in its middle plane,
             180 across; material "drone"
     door    a 512 x 32 x 512 slab about the origin; material "door"
+    tower   the pop-up boss: a foot 320 across, a column, a head 280 wide
+            with a cannon along +y and a crown, 520 tall about its middle;
+            material "tower"
+    ram     the lunging boss: a wedge 320 wide and 520 long with its nose
+            along +y, a hump on its back and two tusks ahead; material "ram"
     arrow   a flat arrow for the automap, its head along +y: a triangle
             80 wide and 60 long on a 24-wide shaft of 60, 12 thick;
             material "arrow"

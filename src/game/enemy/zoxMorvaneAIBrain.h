@@ -148,6 +148,10 @@ public:
 	virtual bool CanFreeze() const { return true; }
 	// One of the owner's guns fired.
 	virtual void OnGunFire() {}
+	// How many animation sequences of the owner's set the brain starts
+	// (sequences 0 up to this less one). A set with fewer leaves a brain that
+	// waits on a missing one stuck; the data lint checks the sets against it.
+	virtual int32_t AnimSequencesUsed() const { return 0; }
 
 	// The mode registered under exactly that name; no mode when none is.
 	void SetMode(const zoxStr& name);

@@ -52,6 +52,8 @@ public:
 	void ProcessControl() override;
 	void Init() override;
 	bool CanFreeze() const override { return false; }
+	// Idle waits for the hidden sequence, the last one.
+	int32_t AnimSequencesUsed() const override { return SEQ_HIDDEN + 1; }
 
 	void OnBeginLevel() {}
 	void InitTransientData();
@@ -102,6 +104,8 @@ public:
 	void ProcessControl() override;
 	void Init() override;
 	bool CanFreeze() const override { return false; }
+	// Idle, moving or attacking, stopping after the retreat.
+	int32_t AnimSequencesUsed() const override { return 3; }
 
 	void OnBeginLevel();
 	void MODE_Idle();

@@ -103,6 +103,8 @@ const meshExpectation_s kMeshes[] = {
 	{"turretright", {24}, {12, -20, 56}, {40, 20, 78}},
 	{"barrelleft", {24}, {-30, 0, 62}, {-22, 80, 70}},
 	{"barrelright", {24}, {22, 0, 62}, {30, 80, 70}},
+	{"tower", {120}, {-160, -160, -260}, {160, 260, 260}},
+	{"ram", {90}, {-160, -260, -80}, {160, 340, 160}},
 };
 
 const meshExpectation_s& Expected(const std::string& kind) {
@@ -245,9 +247,9 @@ TEST_F(zoxModelBuilderTest, TheSampleModelsBuildAndLoadWithoutAWarning) {
 		EXPECT_TRUE(object.m_bHasZones) << cob;
 		++componented;
 	}
-	EXPECT_EQ(models, 9u + 26u + 7u + 7u + 1u + 1u)
-		<< "the skins' bikes, the pickups, seven enemies, the turrets' bases and barrels, the door and the automap's arrow";
-	EXPECT_EQ(componented, 3u) << "two enemies and the door";
+	EXPECT_EQ(models, 9u + 26u + 9u + 7u + 1u + 1u)
+		<< "the skins' bikes, the pickups, nine enemies, the turrets' bases and barrels, the door and the automap's arrow";
+	EXPECT_EQ(componented, 5u) << "four enemies and the door";
 }
 
 TEST_F(zoxModelBuilderTest, TheDoorBlocksARayAtRestAndLetsItPassAtItsOpenPoint) {
