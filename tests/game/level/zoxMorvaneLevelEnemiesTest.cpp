@@ -16,6 +16,7 @@
 #include "game/model/zoxMorvaneMXRenderResource.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
+#include "math/zoxRand.h"
 #include "renderer/zoxRenderResource.h"
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -305,9 +307,12 @@ protected:
 		harness = std::make_unique<levelbuild::LevelHarness>(true);
 		zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
 		ASSERT_TRUE(Level().LoadLevel(zoxStr("levels/alpha/alpha")));
-		// Without a device nothing reads the enemies' models, and an enemy
-		// whose model never reads leaves at its first tick: read them here as
-		// the renderer would.
+		ReadModels();
+	}
+	// Without a device nothing reads the enemies' models, and an enemy whose
+	// model never reads leaves at its first tick: read them as the renderer
+	// would.
+	static void ReadModels() {
 		zoxRenderResource::ForEach([](zoxRenderResource& resource) {
 			auto* model = dynamic_cast<zoxMorvaneMXRenderResource*>(&resource);
 			if (model && model->IsInitialised() && !model->m_bLoaded) {
@@ -653,5 +658,51 @@ TEST_F(zoxMorvaneLevelEnemiesInAlpha, TheSeekerGlidesItsChainAndDiesWhereItEnds)
 		return total;
 	}();
 	EXPECT_NEAR(static_cast<float>(tick), length / step, length / step * 0.1f) << "ticks for the glide";
+}
+
+// Fifty wasps shot down one after another in the middle of the arena, the
+// draws seeded: each of the three death flights is flown, each ends within
+// its time, and no place or turn is ever not a number on the way.
+TEST_F(zoxMorvaneLevelEnemiesInAlpha, FiftySeededKillsFlyEachOfTheThreeDeathFlights) {
+	zoxMorvaneEnemy* wasp = OfType(1);
+	ASSERT_NE(wasp, nullptr);
+	zoxPuppet* bike = Park(zoxVec3(0.0f, 3072.0f, 384.0f), zoxVec3(0.0f, 1.0f, 0.0f), Arena());
+	enemyLevelInfo_s record = wasp->m_levelInfo;
+	// Clear of the other enemies, so no shove ends a flight at once.
+	record.position = zoxVec3(0.0f, 3584.0f, 768.0f);
+	zoxRand::SetSeed(1071);
+	std::map<std::string, int> deaths;
+	for (int32_t kill = 0; kill < 50; ++kill) {
+		SCOPED_TRACE(kill);
+		auto* enemy = static_cast<zoxMorvaneEnemy*>(zoxMorvaneEnemy::Create());
+		enemy->m_levelInfo = record;
+		enemy->Spawn();
+		ReadModels();
+		ASSERT_EQ(enemy->m_state, zoxMorvaneEnemy::STATE_ACTIVE);
+		// Struck off centre from the bike's side, so a ping-off tumbles.
+		enemy->OnDamage(bike, static_cast<float>(enemy->EnemyInfo()->shield) + 1.0f,
+			enemy->m_vOrigin + enemy->Right() * 30.0f, zoxVec3(0.0f, 1.0f, 0.0f), 20.0f);
+		enemy->Tick();
+		const bool atOnce = enemy->m_state == zoxMorvaneEnemy::STATE_KILLED || enemy->RemoveRequested();
+		ASSERT_TRUE(atOnce || enemy->m_pBrain);
+		const std::string death = atOnce ? "at once" : enemy->m_pBrain->CurrentModeName();
+		deaths[death] += 1;
+		int32_t ticks = 1;
+		for (; !enemy->RemoveRequested() && ticks < 200; ++ticks) {
+			ASSERT_TRUE(Finite(enemy)) << death << " tick " << ticks;
+			enemy->Tick();
+		}
+		EXPECT_TRUE(enemy->RemoveRequested()) << death;
+		EXPECT_LE(ticks, 155) << death;
+	}
+	for (const char* flight : {"MODE_DeathCrashBurn", "MODE_DeathPingOff", "MODE_DeathPsycho"}) {
+		EXPECT_GT(deaths[flight], 0) << flight;
+	}
+	int total = 0;
+	for (const auto& [name, count] : deaths) {
+		total += count;
+		EXPECT_TRUE(name == "at once" || name.rfind("MODE_Death", 0) == 0) << name;
+	}
+	EXPECT_EQ(total, 50);
 }
 }
