@@ -7,6 +7,7 @@
 #include "core/zoxCvar.h"
 #include "core/zoxPakFileLocal.h"
 #include "game/enemy/zoxMorvaneAIBrainSpline.h"
+#include "game/enemy/zoxMorvaneAIBrainTurret.h"
 #include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/framework/zoxBikeDefinitions.h"
 #include "game/framework/zoxEnemyInfoDefinition.h"
@@ -17,6 +18,7 @@
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
 #include "math/zoxRand.h"
+#include "game/scenery/zoxMorvaneBGObjectKinds.h"
 #include "renderer/zoxRenderResource.h"
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
@@ -704,5 +706,81 @@ TEST_F(zoxMorvaneLevelEnemiesInAlpha, FiftySeededKillsFlyEachOfTheThreeDeathFlig
 		EXPECT_TRUE(name == "at once" || name.rfind("MODE_Death", 0) == 0) << name;
 	}
 	EXPECT_EQ(total, 50);
+}
+
+// A sentry in the corridor looking through the blast door at a bike on the
+// other side: shut, the door hides the bike and the sentry stays closed; open,
+// the sentry opens and fires; when the door comes down again after its hold,
+// the sentry closes at its next look.
+TEST_F(zoxMorvaneLevelEnemiesInAlpha, ASentryFiresThroughTheOpenDoorAndClosesWhenTheDoorComesDown) {
+	zoxMorvaneBGObjectDoor* door = nullptr;
+	zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+	for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+		door = node->Owner()->InstanceOf(&zoxMorvaneBGObjectDoor::info)
+			? static_cast<zoxMorvaneBGObjectDoor*>(node->Owner())
+			: door;
+	}
+	ASSERT_NE(door, nullptr);
+	ASSERT_EQ(door->m_doorState, zoxMorvaneBGObjectDoor::DOOR_CLOSED);
+	const zoxVec3 doorAt = door->m_vOrigin;
+	const uint32_t corridor = door->m_dwGroup;
+	// Within the sentry's reach, one each side of the door along the corridor.
+	zoxPuppet* bike = Park(doorAt - zoxVec3(0.0f, 205.0f, 0.0f), zoxVec3(0.0f, 1.0f, 0.0f), corridor);
+	zoxMorvaneEnemy* sentry = OfType(2);
+	ASSERT_NE(sentry, nullptr);
+	auto* post = static_cast<zoxMorvaneEnemy*>(zoxMorvaneEnemy::Create());
+	post->m_levelInfo = sentry->m_levelInfo;
+	post->m_levelInfo.position = doorAt + zoxVec3(0.0f, 205.0f, 0.0f);
+	post->m_levelInfo.direction = zoxVec3(0.0f, -1.0f, 0.0f);
+	post->m_levelInfo.group = corridor;
+	post->Spawn();
+	ReadModels();
+	ASSERT_EQ(post->m_dwGroup, corridor);
+	using Turret = zoxMorvaneAIBrainTurret;
+	const auto mode = [&] { return std::string(post->m_pBrain->CurrentModeName()); };
+	const auto tick = [&] {
+		door->Tick();
+		post->Tick();
+		ASSERT_FALSE(post->RemoveRequested()) << app.app.printed;
+	};
+
+	// Shut: it never sees the bike.
+	for (int32_t i = 0; i < 300; ++i) {
+		tick();
+		ASSERT_NE(mode(), "MODE_Fire") << "through a shut door, tick " << i;
+	}
+	EXPECT_EQ(post->m_animSeq, Turret::SEQ_CLOSED);
+
+	// Open: it opens and fires.
+	door->OpenDoor();
+	bool fired = false;
+	for (int32_t i = 0; i < 400 && !fired; ++i) {
+		tick();
+		fired = mode() == "MODE_Fire" && post->m_animSeq == Turret::SEQ_FIRING;
+	}
+	ASSERT_TRUE(fired) << "door state " << door->m_doorState << ", mode " << mode();
+	EXPECT_EQ(post->GetTarget(), bike);
+
+	// It keeps firing while the door stays up.
+	for (int32_t i = 0; i < 600 && door->m_doorState != zoxMorvaneBGObjectDoor::DOOR_CLOSING; ++i) {
+		tick();
+		if (door->m_doorState == zoxMorvaneBGObjectDoor::DOOR_OPEN) {
+			ASSERT_EQ(mode(), "MODE_Fire") << "with the door open, tick " << i;
+		}
+	}
+	ASSERT_EQ(door->m_doorState, zoxMorvaneBGObjectDoor::DOOR_CLOSING) << "the door comes down after its hold";
+
+	// The door coming down cuts the sight: the sentry closes at its next
+	// look, within the door's second of travel and one check (under 24
+	// ticks).
+	int32_t coming = 0;
+	bool closed = false;
+	for (; coming < 200 && !closed; ++coming) {
+		tick();
+		closed = mode() == "MODE_Scan" && post->m_animSeq == Turret::SEQ_CLOSING;
+	}
+	ASSERT_TRUE(closed) << "door state " << door->m_doorState << ", mode " << mode();
+	EXPECT_LE(coming, 51 + 24);
+	EXPECT_FALSE(post->m_pBrain->m_flags & zoxMorvaneAIBrain::FLAG_SEES_TARGET);
 }
 }
