@@ -467,8 +467,9 @@ void zoxMorvaneAIBrainFly::MODE_Scan() {
 		SetModeMoveToTarget();
 		return;
 	}
-	const zoxMorvaneObject* current = TargetObject();
-	if (current && current->m_pNearestNode && owner->m_pNearestNode) {
+	// Out of sight, an enemy already hunting goes after the player found by
+	// the nodes, which needs a node on each end of the route.
+	if (owner->GetTarget() && target->m_pNearestNode && owner->m_pNearestNode) {
 		owner->SetTarget(target);
 		SetModeMoveToTarget();
 		return;

@@ -671,6 +671,66 @@ TEST_F(FlyTest, AWinglingRidesItsLeaderUntilTheLeaderIsAtHalfShieldOrGone) {
 	}
 }
 
+// Scan --------------------------------------------------------------------------------------
+
+// A scan decides in one tick: a player in view, or heard (the rooms between
+// counted), and in clear sight is hunted; one hidden behind rock is hunted
+// only by an enemy already hunting something, when the player found and the
+// enemy both know a path node to route by.
+TEST_F(FlyNodesTest, AScanHuntsAPlayerSeenOrHeardInSightOrOneItCanRouteTo) {
+	enum hunting_e { NONE, KNOWS_NODE, KNOWS_NO_NODE };
+	const struct {
+		const char* name;
+		float enemyX, bikeX;  // along the rooms' middle line; the enemy faces east
+		float noise;
+		bool rock;            // rock between them
+		hunting_e hunting;    // what the enemy hunts already: nothing, or a rock knowing a node or not
+		bool bikeNode, enemyNode;
+		bool hunts;
+	} cases[] = {
+		{"ahead in sight", 1500, 1900, 0, false, NONE, false, true, true},
+		{"behind, silent", 1500, 1200, 0, false, NONE, false, true, false},
+		{"behind, firing, within hearing", 1500, 1200, 1, false, NONE, false, true, true},
+		{"behind, firing, heard only across a room", 1100, 900, 1, false, NONE, false, true, false},
+		{"ahead, hidden, hunting nothing", 1500, 1900, 0, true, NONE, true, true, false},
+		{"ahead, hidden, hunting; both know nodes", 1500, 1900, 0, true, KNOWS_NODE, true, true, true},
+		{"ahead, hidden, hunting; the player knows no node", 1500, 1900, 0, true, KNOWS_NODE, false, true, false},
+		{"ahead, hidden, hunting; the enemy knows no node", 1500, 1900, 0, true, KNOWS_NODE, true, false, false},
+		{"ahead, hidden, hunting one without a node; the player found knows one", 1500, 1900, 0, true,
+			KNOWS_NO_NODE, true, true, true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		MakeNodes({{1500, 300, 256}, {1900, 300, 256}});
+		zoxMorvaneEnemy* enemy = PlaceFly({c.enemyX, 512, 256}, EAST);
+		Fly& brain = *Brain(enemy);
+		zoxPuppet* bike = Ride(other, {c.bikeX, 512, 256}, WEST);
+		bike->m_fireRevealTime = c.noise;
+		bike->m_pNearestNode = c.bikeNode ? Node(1) : nullptr;
+		enemy->m_pNearestNode = c.enemyNode ? Node(0) : nullptr;
+		if (c.rock) {
+			Rock({(c.enemyX + c.bikeX) * 0.5f, 512, 256}, 60.0f);
+		}
+		zoxMorvaneBGObject* hunted = nullptr;
+		if (c.hunting != NONE) {
+			hunted = Rock({1500, 900, 256}, 10.0f);
+			hunted->m_pNearestNode = c.hunting == KNOWS_NODE ? Node(0) : nullptr;
+			enemy->SetTarget(hunted);
+		}
+		brain.SetMode("MODE_Scan");
+		brain.RunCurrentMode();
+		if (c.hunts) {
+			EXPECT_STREQ(brain.CurrentModeName(), "MODE_MoveToTarget");
+			EXPECT_EQ(enemy->GetTarget(), bike);
+		} else {
+			EXPECT_STREQ(brain.CurrentModeName(), "MODE_Idle");
+			EXPECT_EQ(enemy->GetTarget(), nullptr) << "idling drops the target";
+		}
+		TearDown();
+		SetUp();
+	}
+}
+
 // Saved form --------------------------------------------------------------------------------
 
 TEST_F(FlyTest, TheStartNodeHoldIsReadOnlyFromSavesOf141AndLater) {
