@@ -199,6 +199,47 @@ TEST_F(FlyTest, DampingOutsideItsRangeNeverMakesTheEnemyNonFinite) {
 	}
 }
 
+// A mod's turn numbers whose product overflows a float: the turn stays a
+// number, so the enemy's orientation does too.
+TEST_F(FlyTest, TurnNumbersTooLargeToMultiplyNeverTurnTheEnemyIntoNonNumbers) {
+	const struct {
+		const char* name;
+		float maxTurn, acceleration, damping;
+		bool precise;
+	} cases[] = {
+		{"an infinite step, damped to nothing", 3e38f, 10.0f, 0.5f, false},
+		{"an infinite step, half damped", 3e38f, 10.0f, 0.25f, false},
+		{"an infinite top turn, precise", INFINITY, 1.0f, 0.25f, true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		Info().maxSpeedTurn = c.maxTurn;
+		Info().accelerationTurn = c.acceleration;
+		Info().deaccelerationTurn = c.damping;
+		Info().aiFlags = c.precise ? ENEMY_AI_PRECISE_CONTROL : 0u;
+		zoxMorvaneEnemy* enemy = PlaceFly({500, 512, 256}, EAST);
+		Fly& brain = *Brain(enemy);
+		for (int tick = 0; tick < 3; ++tick) {
+			enemy->m_controlFlags = Fly::CMD_YAW_UP | Fly::CMD_PITCH_DOWN;
+			brain.m_fTurnYaw = 1000.0f;
+			brain.m_fTurnPitch = 1000.0f;
+			if (c.precise) {
+				brain.CarryOutPreciseMovementCommands();
+			} else {
+				brain.CarryOutMovementCommands();
+			}
+			brain.DoMovement(!c.precise);
+			const zoxQuat& q = enemy->m_orientation;
+			ASSERT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w))
+				<< "tick " << tick;
+			ASSERT_TRUE(Finite(enemy->Forward()) && Finite(enemy->Up())) << "tick " << tick;
+			EXPECT_TRUE(std::isfinite(enemy->m_fTurnYawSpeed) && std::isfinite(enemy->m_fTurnPitchSpeed));
+		}
+		EXPECT_FALSE(enemy->RemoveRequested());
+		enemy->Remove();
+	}
+}
+
 TEST_F(FlyTest, AMotionThatIsNotANumberRemovesTheEnemyBeforeItReachesTheCollision) {
 	const float nan = std::nanf("");
 	const float inf = INFINITY;
