@@ -555,6 +555,7 @@ TEST_F(zoxMorvaneLevelEnemiesInAlpha, EveryFlyerWakesClosesInAndHitsABikeParkedI
 		bool inRange = false;
 		int hits = 0;
 	};
+	zoxRand::SetSeed(1071);
 	// The level begins: a led enemy takes up its place in formation.
 	for (zoxMorvaneEnemy* enemy : Enemies()) {
 		enemy->OnBeginLevel();
