@@ -842,7 +842,8 @@ TEST_F(FlyTest, KillingAMineTurnsOntoItAndShootsItOnlyWhileItIsStillReported) {
 // Retreat -----------------------------------------------------------------------------------
 
 // A retreat walks node by node away from the target's node until its time
-// runs out, telling formation followers it is retreating all the while.
+// runs out, telling formation followers it is retreating all the while; one
+// that has strayed off its network heads back to its last node there.
 TEST_F(FlyNodesTest, ARetreatWalksAwayFromTheTargetsNodeUntilItsTimeRunsOut) {
 	const struct {
 		const char* name;
@@ -850,24 +851,37 @@ TEST_F(FlyNodesTest, ARetreatWalksAwayFromTheTargetsNodeUntilItsTimeRunsOut) {
 		float enemyX;
 		int pathNode;  // -1 none
 		float timer;
+		bool strayed;  // node 0 is off the enemy's network
+		int previous;  // its last node on its network: -1 none, 3 one it cannot reach
 		const char* mode;
 		int pathAfter;
 		float timerAfter;  // -1: the retreat time
+		int nearestAfter, previousAfter;
 	} cases[] = {
-		{"no target: back to the path", false, 500, 1, 100, "MODE_FollowPath", 1, 100},
-		{"first tick: from its node, away at once", true, 500, -1, 0, "MODE_Retreat", 0, -1},
-		{"at its node: on to the next away", true, 500, 1, 100, "MODE_Retreat", 0, 99},
-		{"on the way: keeps to its node", true, 700, 1, 100, "MODE_Retreat", 1, 99},
-		{"time up: back to the path", true, 700, 1, 1, "MODE_FollowPath", 1, 0},
+		{"no target: back to the path", false, 500, 1, 100, false, -1, "MODE_FollowPath", 1, 100, 1, -1},
+		{"first tick: from its node, away at once", true, 500, -1, 0, false, -1, "MODE_Retreat", 0, -1, 1, -1},
+		{"at its node: on to the next away", true, 500, 1, 100, false, -1, "MODE_Retreat", 0, 99, 1, -1},
+		{"on the way: keeps to its node", true, 700, 1, 100, false, -1, "MODE_Retreat", 1, 99, 1, -1},
+		{"time up: back to the path", true, 700, 1, 1, false, -1, "MODE_FollowPath", 1, 0, 1, -1},
+		{"strayed: back towards its network", true, 200, 0, 100, true, 1, "MODE_Retreat", 1, 99, 0, 1},
+		{"strayed with no way back: forgets the way", true, 200, 0, 100, true, 3, "MODE_Retreat", 0, 99, 0, -1},
 	};
 	Info().aiRetreatTime = 300.0f;
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
-		MakeNodes({{200, 512, 256}, {500, 512, 256}, {800, 512, 256}});
+		// A line of three nodes and one on its own.
+		PathNodes({{200, 512, 256}, {500, 512, 256}, {800, 512, 256}, {500, 900, 256}});
+		for (uint32_t i = 1; i < 3; ++i) {
+			N(i - 1)->links.Add(N(i));
+			N(i)->links.Add(N(i - 1));
+		}
+		N(0)->networkMask = c.strayed ? 2 : 1;
+		level.m_cNodeManager.SetNetworkDistances();
 		zoxMorvaneEnemy* enemy = PlaceFly({c.enemyX, 512, 256}, WEST);
 		Fly& brain = *Brain(enemy);
 		enemy->m_dwNodeMask = 1;
 		enemy->m_pNearestNode = Node(1);
+		enemy->m_pPreviousNode = c.previous < 0 ? nullptr : Node(static_cast<uint32_t>(c.previous));
 		if (c.target) {
 			zoxPuppet* bike = Ride(other, {900, 512, 256}, WEST);
 			bike->m_pNearestNode = Node(2);
@@ -884,7 +898,9 @@ TEST_F(FlyNodesTest, ARetreatWalksAwayFromTheTargetsNodeUntilItsTimeRunsOut) {
 		if (std::string(c.mode) == "MODE_Retreat") {
 			EXPECT_EQ(brain.m_pPathNode, Node(static_cast<uint32_t>(c.pathAfter)));
 			EXPECT_FLOAT_EQ(brain.m_fModeTime, c.timerAfter < 0.0f ? Info().aiRetreatTime : c.timerAfter);
-			EXPECT_EQ(enemy->m_pNearestNode, Node(1));
+			EXPECT_EQ(enemy->m_pNearestNode, Node(static_cast<uint32_t>(c.nearestAfter)));
+			EXPECT_EQ(enemy->m_pPreviousNode,
+				c.previousAfter < 0 ? nullptr : Node(static_cast<uint32_t>(c.previousAfter)));
 		}
 		// The next control tick starts by forgetting it.
 		brain.SetMode("MODE_Idle");
