@@ -189,6 +189,11 @@ void zoxMorvaneAIBrainFly::DoMovement(bool damp) {
 		owner->m_fTurnYawSpeed *= 1.0f - 2.0f * turnDamping;
 		owner->m_fTurnPitchSpeed *= 1.0f - turnDamping;
 	}
+	// A mod's turn numbers can overflow a float: a rate that is no number
+	// turns nothing rather than spoiling the orientation for good.
+	for (float* rate : {&owner->m_fTurnYawSpeed, &owner->m_fTurnPitchSpeed, &roll}) {
+		*rate = std::isfinite(*rate) ? *rate : 0.0f;
+	}
 	if (Has(info, ENEMY_AI_CANNOT_PITCH)) {
 		owner->Rotate(zoxMath::Deg2Rad(owner->m_fTurnYawSpeed), 0.0f, 0.0f);
 	} else {
@@ -467,8 +472,9 @@ void zoxMorvaneAIBrainFly::MODE_Scan() {
 		SetModeMoveToTarget();
 		return;
 	}
-	const zoxMorvaneObject* current = TargetObject();
-	if (current && current->m_pNearestNode && owner->m_pNearestNode) {
+	// Out of sight, an enemy already hunting goes after the player found by
+	// the nodes, which needs a node on each end of the route.
+	if (owner->GetTarget() && target->m_pNearestNode && owner->m_pNearestNode) {
 		owner->SetTarget(target);
 		SetModeMoveToTarget();
 		return;

@@ -199,6 +199,47 @@ TEST_F(FlyTest, DampingOutsideItsRangeNeverMakesTheEnemyNonFinite) {
 	}
 }
 
+// A mod's turn numbers whose product overflows a float: the turn stays a
+// number, so the enemy's orientation does too.
+TEST_F(FlyTest, TurnNumbersTooLargeToMultiplyNeverTurnTheEnemyIntoNonNumbers) {
+	const struct {
+		const char* name;
+		float maxTurn, acceleration, damping;
+		bool precise;
+	} cases[] = {
+		{"an infinite step, damped to nothing", 3e38f, 10.0f, 0.5f, false},
+		{"an infinite step, half damped", 3e38f, 10.0f, 0.25f, false},
+		{"an infinite top turn, precise", INFINITY, 1.0f, 0.25f, true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		Info().maxSpeedTurn = c.maxTurn;
+		Info().accelerationTurn = c.acceleration;
+		Info().deaccelerationTurn = c.damping;
+		Info().aiFlags = c.precise ? ENEMY_AI_PRECISE_CONTROL : 0u;
+		zoxMorvaneEnemy* enemy = PlaceFly({500, 512, 256}, EAST);
+		Fly& brain = *Brain(enemy);
+		for (int tick = 0; tick < 3; ++tick) {
+			enemy->m_controlFlags = Fly::CMD_YAW_UP | Fly::CMD_PITCH_DOWN;
+			brain.m_fTurnYaw = 1000.0f;
+			brain.m_fTurnPitch = 1000.0f;
+			if (c.precise) {
+				brain.CarryOutPreciseMovementCommands();
+			} else {
+				brain.CarryOutMovementCommands();
+			}
+			brain.DoMovement(!c.precise);
+			const zoxQuat& q = enemy->m_orientation;
+			ASSERT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w))
+				<< "tick " << tick;
+			ASSERT_TRUE(Finite(enemy->Forward()) && Finite(enemy->Up())) << "tick " << tick;
+			EXPECT_TRUE(std::isfinite(enemy->m_fTurnYawSpeed) && std::isfinite(enemy->m_fTurnPitchSpeed));
+		}
+		EXPECT_FALSE(enemy->RemoveRequested());
+		enemy->Remove();
+	}
+}
+
 TEST_F(FlyTest, AMotionThatIsNotANumberRemovesTheEnemyBeforeItReachesTheCollision) {
 	const float nan = std::nanf("");
 	const float inf = INFINITY;
@@ -665,6 +706,446 @@ TEST_F(FlyTest, AWinglingRidesItsLeaderUntilTheLeaderIsAtHalfShieldOrGone) {
 			EXPECT_EQ(wingling->m_fRadius, 30.0f);
 			EXPECT_EQ(wingling->m_pLeader.Get(), nullptr);
 			EXPECT_FLOAT_EQ(wingling->m_fAnimRate, 0.5f);
+		}
+		TearDown();
+		SetUp();
+	}
+}
+
+// Scan --------------------------------------------------------------------------------------
+
+// A scan decides in one tick: a player in view, or heard (the rooms between
+// counted), and in clear sight is hunted; one hidden behind rock is hunted
+// only by an enemy already hunting something, when the player found and the
+// enemy both know a path node to route by.
+TEST_F(FlyNodesTest, AScanHuntsAPlayerSeenOrHeardInSightOrOneItCanRouteTo) {
+	enum hunting_e { NONE, KNOWS_NODE, KNOWS_NO_NODE };
+	const struct {
+		const char* name;
+		float enemyX, bikeX;  // along the rooms' middle line; the enemy faces east
+		float noise;
+		bool rock;            // rock between them
+		hunting_e hunting;    // what the enemy hunts already: nothing, or a rock knowing a node or not
+		bool bikeNode, enemyNode;
+		bool hunts;
+	} cases[] = {
+		{"ahead in sight", 1500, 1900, 0, false, NONE, false, true, true},
+		{"behind, silent", 1500, 1200, 0, false, NONE, false, true, false},
+		{"behind, firing, within hearing", 1500, 1200, 1, false, NONE, false, true, true},
+		{"behind, firing, heard only across a room", 1100, 900, 1, false, NONE, false, true, false},
+		{"ahead, hidden, hunting nothing", 1500, 1900, 0, true, NONE, true, true, false},
+		{"ahead, hidden, hunting; both know nodes", 1500, 1900, 0, true, KNOWS_NODE, true, true, true},
+		{"ahead, hidden, hunting; the player knows no node", 1500, 1900, 0, true, KNOWS_NODE, false, true, false},
+		{"ahead, hidden, hunting; the enemy knows no node", 1500, 1900, 0, true, KNOWS_NODE, true, false, false},
+		{"ahead, hidden, hunting one without a node; the player found knows one", 1500, 1900, 0, true,
+			KNOWS_NO_NODE, true, true, true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		MakeNodes({{1500, 300, 256}, {1900, 300, 256}});
+		zoxMorvaneEnemy* enemy = PlaceFly({c.enemyX, 512, 256}, EAST);
+		Fly& brain = *Brain(enemy);
+		zoxPuppet* bike = Ride(other, {c.bikeX, 512, 256}, WEST);
+		bike->m_fireRevealTime = c.noise;
+		bike->m_pNearestNode = c.bikeNode ? Node(1) : nullptr;
+		enemy->m_pNearestNode = c.enemyNode ? Node(0) : nullptr;
+		if (c.rock) {
+			Rock({(c.enemyX + c.bikeX) * 0.5f, 512, 256}, 60.0f);
+		}
+		zoxMorvaneBGObject* hunted = nullptr;
+		if (c.hunting != NONE) {
+			hunted = Rock({1500, 900, 256}, 10.0f);
+			hunted->m_pNearestNode = c.hunting == KNOWS_NODE ? Node(0) : nullptr;
+			enemy->SetTarget(hunted);
+		}
+		brain.SetMode("MODE_Scan");
+		brain.RunCurrentMode();
+		if (c.hunts) {
+			EXPECT_STREQ(brain.CurrentModeName(), "MODE_MoveToTarget");
+			EXPECT_EQ(enemy->GetTarget(), bike);
+		} else {
+			EXPECT_STREQ(brain.CurrentModeName(), "MODE_Idle");
+			EXPECT_EQ(enemy->GetTarget(), nullptr) << "idling drops the target";
+		}
+		TearDown();
+		SetUp();
+	}
+}
+
+// Killing a mine -----------------------------------------------------------------------------
+
+// Each tick of the mine hunt needs a fresh report of the mine; it turns onto
+// the mine while a dodge runs and the mine is off its nose, and shoots when
+// the mine is ahead or no dodge runs.
+TEST_F(FlyTest, KillingAMineTurnsOntoItAndShootsItOnlyWhileItIsStillReported) {
+	constexpr uint32_t REPORTED = zoxMorvaneAIBrain::FLAG_MINE_REPORTED;
+	constexpr uint32_t DODGE = zoxMorvaneAIBrain::FLAG_DODGE_MINE;
+	const zoxVec3 ahead(800, 512, 256);
+	const zoxVec3 aside(500, 800, 256);
+	const struct {
+		const char* name;
+		uint32_t flags;
+		zoxVec3 mine;
+		float avoidTime, refire;
+		bool knockedOut;
+		const char* mode;
+		bool shoots;
+		float avoidAfter;  // -1: the aim bits become the dodge and the timer stays
+	} cases[] = {
+		{"no fresh report: back to the path", REPORTED, ahead, 0, 0, false, "MODE_FollowPath", false, 0},
+		{"ahead while dodging: shot, the dodge ends", REPORTED | DODGE, ahead, 5, 0, false, "MODE_KillMine", true, 0},
+		{"aside while dodging: turns to it", REPORTED | DODGE, aside, 5, 0, false, "MODE_KillMine", false, -1},
+		{"aside, no dodge running: shot", REPORTED | DODGE, aside, 0, 0, false, "MODE_KillMine", true, 0},
+		{"ahead, its weapon knocked out", REPORTED | DODGE, ahead, 0, 0, true, "MODE_KillMine", false, 0},
+		{"ahead, the refire still running", REPORTED | DODGE, ahead, 0, 2, false, "MODE_KillMine", false, 0},
+		{"ahead, the refire running out this tick", REPORTED | DODGE, ahead, 0, 1, false, "MODE_KillMine", true, 0},
+	};
+	primaryWeaponInfo_s primary;
+	Info().primaryFireRate = 10.0f;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		zoxMorvaneEnemy* enemy = PlaceFly({500, 512, 256}, EAST);
+		Fly& brain = *Brain(enemy);
+		enemy->m_pPrimaryWeapon = &primary;
+		enemy->m_pLastPrimary = nullptr;
+		enemy->m_dwShipFlags |= c.knockedOut ? zoxMorvaneEnemy::OBJFLAG_HOLD_FIRE : 0u;
+		brain.SetMode("MODE_KillMine");
+		brain.m_fThinkTime = 1000.0f;
+		brain.m_flags = zoxMorvaneAIBrain::FLAG_AWAKE | c.flags;
+		brain.m_vMinePosition = c.mine;
+		brain.m_fAvoidTime = c.avoidTime;
+		brain.m_avoidFlags = 0;
+		brain.m_fPrimaryFireTime = c.refire;
+		brain.RunCurrentMode();
+		EXPECT_STREQ(brain.CurrentModeName(), c.mode);
+		EXPECT_FALSE(brain.m_flags & (DODGE | REPORTED)) << "a report lasts one tick";
+		EXPECT_EQ(enemy->m_pLastPrimary == &primary, c.shoots);
+		if (c.shoots) {
+			EXPECT_GE(brain.m_fPrimaryFireTime, 10.0f);
+			EXPECT_LT(brain.m_fPrimaryFireTime, 20.0f);
+		}
+		if (c.avoidAfter < 0.0f) {
+			EXPECT_NE(brain.m_aimData.aimFlags, 0u);
+			EXPECT_EQ(brain.m_avoidFlags, brain.m_aimData.aimFlags);
+			EXPECT_FLOAT_EQ(brain.m_fAvoidTime, c.avoidTime - 1.0f) << "the think's count down";
+		} else {
+			EXPECT_FLOAT_EQ(brain.m_fAvoidTime, c.avoidAfter);
+		}
+		if (std::string(c.mode) == "MODE_KillMine") {
+			EXPECT_FLOAT_EQ(brain.m_fTurnYaw, brain.m_aimData.yaw);
+			EXPECT_EQ(enemy->m_controlFlags & Fly::CMD_FORWARD, 0u) << "turning on the spot";
+		}
+		enemy->Remove();
+	}
+}
+
+// Retreat -----------------------------------------------------------------------------------
+
+// A retreat walks node by node away from the target's node until its time
+// runs out, telling formation followers it is retreating all the while; one
+// that has strayed off its network heads back to its last node there.
+TEST_F(FlyNodesTest, ARetreatWalksAwayFromTheTargetsNodeUntilItsTimeRunsOut) {
+	const struct {
+		const char* name;
+		bool target;
+		float enemyX;
+		int pathNode;  // -1 none
+		float timer;
+		bool strayed;  // node 0 is off the enemy's network
+		int previous;  // its last node on its network: -1 none, 3 one it cannot reach
+		const char* mode;
+		int pathAfter;
+		float timerAfter;  // -1: the retreat time
+		int nearestAfter, previousAfter;
+	} cases[] = {
+		{"no target: back to the path", false, 500, 1, 100, false, -1, "MODE_FollowPath", 1, 100, 1, -1},
+		{"first tick: from its node, away at once", true, 500, -1, 0, false, -1, "MODE_Retreat", 0, -1, 1, -1},
+		{"at its node: on to the next away", true, 500, 1, 100, false, -1, "MODE_Retreat", 0, 99, 1, -1},
+		{"on the way: keeps to its node", true, 700, 1, 100, false, -1, "MODE_Retreat", 1, 99, 1, -1},
+		{"time up: back to the path", true, 700, 1, 1, false, -1, "MODE_FollowPath", 1, 0, 1, -1},
+		{"strayed: back towards its network", true, 200, 0, 100, true, 1, "MODE_Retreat", 1, 99, 0, 1},
+		{"strayed with no way back: forgets the way", true, 200, 0, 100, true, 3, "MODE_Retreat", 0, 99, 0, -1},
+	};
+	Info().aiRetreatTime = 300.0f;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		// A line of three nodes and one on its own.
+		PathNodes({{200, 512, 256}, {500, 512, 256}, {800, 512, 256}, {500, 900, 256}});
+		for (uint32_t i = 1; i < 3; ++i) {
+			N(i - 1)->links.Add(N(i));
+			N(i)->links.Add(N(i - 1));
+		}
+		N(0)->networkMask = c.strayed ? 2 : 1;
+		level.m_cNodeManager.SetNetworkDistances();
+		zoxMorvaneEnemy* enemy = PlaceFly({c.enemyX, 512, 256}, WEST);
+		Fly& brain = *Brain(enemy);
+		enemy->m_dwNodeMask = 1;
+		enemy->m_pNearestNode = Node(1);
+		enemy->m_pPreviousNode = c.previous < 0 ? nullptr : Node(static_cast<uint32_t>(c.previous));
+		if (c.target) {
+			zoxPuppet* bike = Ride(other, {900, 512, 256}, WEST);
+			bike->m_pNearestNode = Node(2);
+			enemy->SetTarget(bike);
+		}
+		brain.SetMode("MODE_Retreat");
+		brain.m_fThinkTime = 1000.0f;
+		brain.m_pPathNode = c.pathNode < 0 ? nullptr : Node(static_cast<uint32_t>(c.pathNode));
+		brain.m_fModeTime = c.timer;
+		brain.m_bRetreating = false;
+		brain.RunCurrentMode();
+		EXPECT_TRUE(brain.m_bRetreating);
+		EXPECT_STREQ(brain.CurrentModeName(), c.mode);
+		if (std::string(c.mode) == "MODE_Retreat") {
+			EXPECT_EQ(brain.m_pPathNode, Node(static_cast<uint32_t>(c.pathAfter)));
+			EXPECT_FLOAT_EQ(brain.m_fModeTime, c.timerAfter < 0.0f ? Info().aiRetreatTime : c.timerAfter);
+			EXPECT_EQ(enemy->m_pNearestNode, Node(static_cast<uint32_t>(c.nearestAfter)));
+			EXPECT_EQ(enemy->m_pPreviousNode,
+				c.previousAfter < 0 ? nullptr : Node(static_cast<uint32_t>(c.previousAfter)));
+		}
+		// The next control tick starts by forgetting it.
+		brain.SetMode("MODE_Idle");
+		brain.m_fModeTime = 100.0f;
+		brain.ProcessControl();
+		EXPECT_FALSE(brain.m_bRetreating);
+		TearDown();
+		SetUp();
+		Info().aiRetreatTime = 300.0f;
+	}
+}
+
+// Formation ---------------------------------------------------------------------------------
+
+// A follower thrusts along each of its own axes towards its slot beside the
+// leader once the slot is more than three quarters of its radius (40) away
+// along that axis and in all.
+TEST_F(FlyTest, AFormationFollowerThrustsAlongItsOwnAxesTowardsItsSlot) {
+	const struct {
+		const char* name;
+		float right, forward, up;  // the slot from the follower, in its own axes
+		uint32_t thrust;
+	} cases[] = {
+		{"right", 50, 0, 0, Fly::CMD_RIGHT},
+		{"left", -50, 0, 0, Fly::CMD_LEFT},
+		{"ahead", 0, 50, 0, Fly::CMD_FORWARD},
+		{"behind", 0, -50, 0, Fly::CMD_BACKWARD},
+		{"above", 0, 0, 50, Fly::CMD_RISE},
+		{"below", 0, 0, -50, Fly::CMD_SINK},
+		{"right, behind and above", 50, -50, 50, Fly::CMD_RIGHT | Fly::CMD_BACKWARD | Fly::CMD_RISE},
+		{"within reach", 25, 0, 0, 0},
+		{"out of reach, but near on every axis", 20, 20, 20, 0},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		zoxMorvaneEnemy* follower = PlaceFly({500, 512, 256}, EAST, 1);
+		const zoxVec3 slot = follower->m_vOrigin + follower->Right() * c.right + follower->Forward() * c.forward +
+			follower->Up() * c.up;
+		zoxMorvaneEnemy* leader = PlaceFly(slot, EAST, 0);
+		follower->m_pLeader = leader;
+		follower->m_vLeaderOffset = zoxVec3();
+		Fly& brain = *Brain(follower);
+		brain.SetMode("MODE_Formation");
+		brain.m_fThinkTime = 1000.0f;
+		brain.m_fAvoidTime = 0.0f;
+		follower->m_controlFlags = 0;
+		brain.RunCurrentMode();
+		EXPECT_STREQ(brain.CurrentModeName(), "MODE_Formation");
+		EXPECT_EQ(follower->m_controlFlags & 0x3f, c.thrust);
+		follower->Remove();
+		leader->Remove();
+	}
+}
+
+// A follower keeps its slot and looks where the leader goes, fires at a
+// target it sees, dodges with nothing but the dodge, and leaves the
+// formation when the leader is gone or retreating.
+TEST_F(FlyTest, AFormationFollowerFiresDodgesAndBreaksOffAsItsLeaderAndTargetAllow) {
+	constexpr uint32_t SEES = zoxMorvaneAIBrain::FLAG_SEES_TARGET;
+	constexpr uint32_t KNOWN = zoxMorvaneAIBrain::FLAG_TARGET_KNOWN;
+	constexpr uint32_t FRIEND = zoxMorvaneAIBrain::FLAG_FRIENDLY_IN_LINE;
+	enum leader_e { LEADS, NONE, REMOVED, RETREATING };
+	const struct {
+		const char* name;
+		leader_e leader;
+		uint32_t flags;
+		bool knockedOut;
+		float avoidTime, secondaryTimer;
+		const char* mode;
+		bool primary, secondary;
+	} cases[] = {
+		{"no leader, target unseen: the path", NONE, 0, false, 0, 0, "MODE_FollowPath", false, false},
+		{"no leader, target known: a dog fight", NONE, KNOWN, false, 0, 0, "MODE_DogFight", false, false},
+		{"leader removed, target seen: a dog fight", REMOVED, SEES, false, 0, 0, "MODE_DogFight", false, false},
+		{"leader retreating: the path", RETREATING, 0, false, 0, 0, "MODE_FollowPath", false, false},
+		{"target seen: both weapons", LEADS, SEES, false, 0, 0, "MODE_Formation", true, true},
+		{"target seen, the secondary's refire running", LEADS, SEES, false, 0, 2, "MODE_Formation", true, false},
+		{"target seen, a friend in the way", LEADS, SEES | FRIEND, false, 0, 0, "MODE_Formation", false, false},
+		{"target seen, its weapon knocked out", LEADS, SEES, true, 0, 0, "MODE_Formation", false, false},
+		{"target only known", LEADS, KNOWN, false, 0, 0, "MODE_Formation", false, false},
+		{"dodging", LEADS, 0, false, 5, 0, "MODE_Formation", false, false},
+	};
+	primaryWeaponInfo_s primary;
+	secondaryWeaponInfo_s secondary;
+	Info().primaryFireRate = 10.0f;
+	Info().secondaryFireRate = 20.0f;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		// The leader faces north, 300 to the follower's left; the follower faces east.
+		zoxMorvaneEnemy* leader = PlaceFly({500, 812, 256}, zoxVec3(0, 1, 0), 0);
+		zoxMorvaneEnemy* follower = PlaceFly({500, 512, 256}, EAST, 1);
+		Fly& brain = *Brain(follower);
+		follower->m_pPrimaryWeapon = &primary;
+		follower->m_pSecondaryWeapon = &secondary;
+		follower->m_pLastPrimary = nullptr;
+		follower->m_pLastSecondary = nullptr;
+		follower->m_dwShipFlags |= c.knockedOut ? zoxMorvaneEnemy::OBJFLAG_HOLD_FIRE : 0u;
+		// A follower takes up its leader's target.
+		zoxPuppet* bike = Ride(other, {900, 512, 256}, WEST);
+		leader->SetTarget(bike);
+		follower->SetTarget(bike);
+		if (c.leader != NONE) {
+			follower->m_pLeader = leader;
+			follower->m_vLeaderOffset = zoxVec3();
+		}
+		Brain(leader)->m_bRetreating = c.leader == RETREATING;
+		if (c.leader == REMOVED) {
+			leader->Remove();
+		}
+		brain.SetMode("MODE_Formation");
+		brain.m_fThinkTime = 1000.0f;
+		brain.m_flags = zoxMorvaneAIBrain::FLAG_AWAKE | c.flags;
+		brain.m_fAvoidTime = c.avoidTime;
+		brain.m_avoidFlags = Fly::CMD_RISE | Fly::CMD_LEFT;
+		brain.m_fPrimaryFireTime = 0.0f;
+		brain.m_fSecondaryFireTime = c.secondaryTimer;
+		follower->m_controlFlags = Fly::CMD_BUMPED | 0x2000;
+		PathNodes({{100, 100, 100}});
+		brain.m_pPathNode = N(0);
+		brain.RunCurrentMode();
+		EXPECT_STREQ(brain.CurrentModeName(), c.mode);
+		if (c.leader == REMOVED) {
+			EXPECT_EQ(follower->m_pLeader.Get(), nullptr) << "the removed leader is let go";
+		}
+		EXPECT_EQ(follower->m_pLastPrimary == &primary, c.primary);
+		EXPECT_EQ(follower->m_pLastSecondary == &secondary, c.secondary);
+		if (std::string(c.mode) != "MODE_Formation") {
+			follower->Remove();
+			leader->Remove();
+			continue;
+		}
+		EXPECT_EQ(brain.m_pPathNode == nullptr, (c.flags & (SEES | KNOWN)) != 0) << "a target drops the path";
+		if (c.avoidTime > 0.0f) {
+			EXPECT_EQ(follower->m_controlFlags, Fly::CMD_RISE | Fly::CMD_LEFT) << "the dodge alone";
+		} else if (c.flags & SEES) {
+			// Aimed at the target dead ahead.
+			EXPECT_NEAR(brain.m_aimData.yaw, 0.0f, 1.0f);
+		} else {
+			// Aimed far ahead of the leader: off to the follower's left.
+			const zoxVec3 far = leader->m_vOrigin + leader->Forward() * Fly::FORMATION_LOOK_AHEAD;
+			const zoxVec3 to = far - follower->m_vOrigin;
+			const float yaw = std::atan2(to.Dot(follower->Right()), to.Dot(follower->Forward())) / DEGREES;
+			EXPECT_NEAR(brain.m_aimData.yaw, yaw, 0.5f);
+			EXPECT_FLOAT_EQ(brain.m_fTurnYaw, brain.m_aimData.yaw);
+		}
+		follower->Remove();
+		leader->Remove();
+	}
+}
+
+// Following a path --------------------------------------------------------------------------
+
+// On its path a flyer shoots at a target it sees unless it hangs at a hold
+// node; hunters break off to fight or search; mines are shot, flown round or
+// dropped at the nodes that ask for them.
+TEST_F(FlyNodesTest, FollowingAPathItShootsHuntsAndHandlesMinesAsItsSwitchesSay) {
+	constexpr uint32_t SEES = zoxMorvaneAIBrain::FLAG_SEES_TARGET;
+	constexpr uint32_t KNOWN = zoxMorvaneAIBrain::FLAG_TARGET_KNOWN;
+	constexpr uint32_t DODGE = zoxMorvaneAIBrain::FLAG_DODGE_MINE;
+	const struct {
+		const char* name;
+		uint32_t aiFlags;
+		bool target;
+		uint32_t flags;
+		uint16_t pathFlags, nearestFlags;
+		float avoidTime, secondaryTimer;
+		const char* mode;
+		bool primary, secondary;
+		float secondaryAfter;  // -1: a fresh refire
+		int pathAfter;         // -1: the alternate way, -2: not checked
+	} cases[] = {
+		{"sees: shoots on the way", 0, true, SEES, 0, 0, 0, 5, "MODE_FollowPath", true, false, 4, 2},
+		{"sees from a hold node: holds fire", 0, true, SEES, 0x20, 0, 0, 5, "MODE_FollowPath", false, false, 4, -2},
+		{"does not see: holds fire", 0, true, 0, 0, 0, 0, 5, "MODE_FollowPath", false, false, 4, 2},
+		{"a hunter that sees: dog fight", ENEMY_AI_ATTACK_FIND, true, SEES, 0, 0, 0, 5, "MODE_DogFight", false, false,
+			5, -2},
+		{"a hunter that knows: search", ENEMY_AI_ATTACK_FIND, true, KNOWN, 0, 0, 0, 5, "MODE_MoveToTarget", false,
+			false, 5, -2},
+		{"a mine to shoot", ENEMY_AI_ATTACK_MINES, false, DODGE, 0, 0, 5, 5, "MODE_KillMine", false, false, 5, -2},
+		{"a mine to fly round", ENEMY_AI_AVOID_MINES, false, DODGE, 0, 0, 0, 5, "MODE_FollowPath", false, false, 5,
+			-1},
+		{"dropping: the refire runs out", ENEMY_AI_DROP_MINES, false, 0, 0, 0x02, 0, 1, "MODE_FollowPath", false,
+			true, -1, 2},
+		{"dropping: the refire still runs", ENEMY_AI_DROP_MINES, false, 0, 0, 0x02, 0, 3, "MODE_FollowPath", false,
+			false, 2, 2},
+		{"dropping: not while dodging", ENEMY_AI_DROP_MINES, false, 0, 0, 0x02, 4, 1, "MODE_FollowPath", false,
+			false, 1, 2},
+		{"dropping: not at a plain node", ENEMY_AI_DROP_MINES, false, 0, 0, 0, 0, 1, "MODE_FollowPath", false,
+			false, 1, 2},
+	};
+	primaryWeaponInfo_s primary;
+	secondaryWeaponInfo_s secondary;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		// A junction at 500 with ways west, east (the path) and north.
+		PathNodes({{200, 512, 256}, {500, 512, 256}, {800, 512, 256}, {500, 900, 256}});
+		for (uint32_t i : {0u, 2u, 3u}) {
+			N(1)->links.Add(N(i));
+			N(i)->links.Add(N(1));
+		}
+		level.m_cNodeManager.SetNetworkDistances();
+		Info().aiFlags = c.aiFlags;
+		Info().primaryFireRate = 10.0f;
+		Info().secondaryFireRate = 20.0f;
+		zoxMorvaneEnemy* enemy = PlaceFly({500, 512, 256}, EAST);
+		Fly& brain = *Brain(enemy);
+		enemy->m_pPrimaryWeapon = &primary;
+		enemy->m_pSecondaryWeapon = &secondary;
+		enemy->m_pLastPrimary = nullptr;
+		enemy->m_pLastSecondary = nullptr;
+		enemy->m_dwNodeMask = 1;
+		enemy->m_pNearestNode = N(1);
+		N(1)->flags = c.nearestFlags;
+		N(2)->flags = c.pathFlags;
+		if (c.target) {
+			enemy->SetTarget(Ride(other, {1000, 512, 256}, WEST));
+		}
+		brain.SetMode("MODE_FollowPath");
+		brain.m_fThinkTime = 1000.0f;
+		brain.m_flags = zoxMorvaneAIBrain::FLAG_AWAKE | c.flags;
+		brain.m_pPathNode = N(2);
+		brain.m_fAvoidTime = c.avoidTime;
+		brain.m_fPrimaryFireTime = 0.0f;
+		brain.m_fSecondaryFireTime = c.secondaryTimer;
+		enemy->m_controlFlags = 0;
+		brain.RunCurrentMode();
+		EXPECT_STREQ(brain.CurrentModeName(), c.mode);
+		EXPECT_EQ(enemy->m_pLastPrimary == &primary, c.primary);
+		EXPECT_EQ(enemy->m_pLastSecondary == &secondary, c.secondary);
+		if (c.secondaryAfter < 0.0f) {
+			EXPECT_GE(brain.m_fSecondaryFireTime, 20.0f);
+			EXPECT_LT(brain.m_fSecondaryFireTime, 40.0f);
+		} else {
+			EXPECT_FLOAT_EQ(brain.m_fSecondaryFireTime, c.secondaryAfter);
+		}
+		if (std::string(c.mode) == "MODE_KillMine") {
+			EXPECT_FLOAT_EQ(brain.m_fAvoidTime, 0.0f);
+		}
+		if (c.pathAfter == -1) {
+			EXPECT_TRUE(brain.m_pPathNode == N(0) || brain.m_pPathNode == N(3)) << "another way than east";
+			EXPECT_FALSE(brain.m_flags & DODGE);
+			EXPECT_EQ(enemy->m_controlFlags & Fly::CMD_FORWARD, 0u);
+		} else if (c.pathAfter >= 0) {
+			EXPECT_EQ(brain.m_pPathNode, N(static_cast<uint32_t>(c.pathAfter)));
+			EXPECT_TRUE(enemy->m_controlFlags & Fly::CMD_FORWARD) << "on towards the node ahead";
 		}
 		TearDown();
 		SetUp();

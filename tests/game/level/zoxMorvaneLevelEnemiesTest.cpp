@@ -6,14 +6,19 @@
 
 #include "core/zoxCvar.h"
 #include "core/zoxPakFileLocal.h"
+#include "game/enemy/zoxMorvaneAIBrainSpline.h"
+#include "game/enemy/zoxMorvaneAIBrainTurret.h"
 #include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/framework/zoxBikeDefinitions.h"
 #include "game/framework/zoxEnemyInfoDefinition.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxWeaponDefinitions.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
+#include "math/zoxRand.h"
+#include "game/scenery/zoxMorvaneBGObjectKinds.h"
 #include "renderer/zoxRenderResource.h"
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
@@ -25,8 +30,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -288,13 +295,26 @@ protected:
 		files.Init();
 		files.LoadZipFile(std::filesystem::path(ZOX_PACK_FILE).filename().string().c_str(), true);
 		savedInfos = g_cEnemyInfos.m_enemies;
+		savedPrimaries = g_cPrimWeaponInfo.m_weapons;
+		savedSecondaries = g_cSecondaryWeaponInfo.m_weapons;
+		savedGuns = g_cEnemyGuns.m_guns;
+		// The definitions the game reads at its start, before the level
+		// spawns its enemies: their kinds, weapons, guns and animations.
 		g_cEnemyInfos.OnGameStart();
+		g_cPrimWeaponInfo.OnGameStart();
+		g_cSecondaryWeaponInfo.OnGameStart();
+		g_cEnemyGuns.OnGameStart();
+		g_cFirePosDefs.OnGameStart();
+		g_cAnimSeqs.OnGameStart();
 		harness = std::make_unique<levelbuild::LevelHarness>(true);
 		zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
 		ASSERT_TRUE(Level().LoadLevel(zoxStr("levels/alpha/alpha")));
-		// Without a device nothing reads the enemies' models, and an enemy
-		// whose model never reads leaves at its first tick: read them here as
-		// the renderer would.
+		ReadModels();
+	}
+	// Without a device nothing reads the enemies' models, and an enemy whose
+	// model never reads leaves at its first tick: read them as the renderer
+	// would.
+	static void ReadModels() {
 		zoxRenderResource::ForEach([](zoxRenderResource& resource) {
 			auto* model = dynamic_cast<zoxMorvaneMXRenderResource*>(&resource);
 			if (model && model->IsInitialised() && !model->m_bLoaded) {
@@ -312,6 +332,12 @@ protected:
 		zoxMorvaneGame::GetLevel().Reset();
 		harness.reset();
 		g_cEnemyInfos.m_enemies = savedInfos;
+		g_cPrimWeaponInfo.m_weapons = savedPrimaries;
+		g_cSecondaryWeaponInfo.m_weapons = savedSecondaries;
+		g_cEnemyGuns.m_guns = savedGuns;
+		// The pack's fire positions and animations go; other tests name their own.
+		g_cFirePosDefs.Clear();
+		g_cAnimSeqs.Clear();
 		files.Shutdown();
 		zox::cPakFiles = previousFiles;
 	}
@@ -335,6 +361,61 @@ protected:
 		return enemies;
 	}
 
+	// A bike of player 0 standing at at (world units) in the group, facing
+	// facing; it takes hits without harm, so it stays for the whole run.
+	zoxPuppet* Park(const zoxVec3& at, const zoxVec3& facing, uint32_t group) {
+		auto* bike = new zoxPuppet();
+		zoxPlayer* player = game.GetPlayer(0);
+		bike->m_pOwner = player;
+		bike->m_vOrigin = at;
+		bike->m_bAlive = true;
+		bike->m_stateFlags |= zoxPuppet::STATE_GOD;
+		bike->SetRotation(facing.ToRotationFromUpVector(zoxVec3(0.0f, 0.0f, 1.0f)));
+		bike->UpdateBoundingBox();
+		bike->SetAndLinkGroup(group);
+		player->m_pActor = bike;
+		player->m_state = zoxPlayer::STATE_ACTIVE;
+		player->m_bInGame = true;
+		riders.push_back(player);
+		return bike;
+	}
+	// One game tick of every object but the parked bike, which nobody rides:
+	// the enemies, their shots and what the shots leave.
+	void TickAllBut(const zoxGameObject* parked) {
+		zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+		for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+			zoxGameObject* object = node->Owner();
+			if (object == parked) {
+				continue;
+			}
+			object->PreTick();
+			object->Tick();
+			if (object->Removing()) {
+				node = node->PrevNode();
+				object->OnRemove();
+				game.RemoveGameObject(object);
+			}
+		}
+	}
+	zoxMorvaneEnemy* OfType(int32_t type) {
+		for (zoxMorvaneEnemy* enemy : Enemies()) {
+			if (enemy->m_levelInfo.type == type) {
+				return enemy;
+			}
+		}
+		return nullptr;
+	}
+	static bool Finite(const zoxMorvaneEnemy* enemy) {
+		const zoxVec3& p = enemy->m_vOrigin;
+		const zoxQuat& q = enemy->m_orientation;
+		bool finite = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(q.x) &&
+			std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+		for (int i = 0; i < 16; ++i) {
+			finite = finite && std::isfinite(enemy->m_rotation[i]);
+		}
+		return finite;
+	}
+
 	zoxGameLocal& game = *zoxGame::cLocal;
 	ScopedFakePlatformApp app;
 	std::string folder;
@@ -342,14 +423,18 @@ protected:
 	zoxPakFile* previousFiles = nullptr;
 	zoxPakFileLocal files;
 	zoxTMap<enemyInfo_s, int32_t> savedInfos;
+	decltype(g_cPrimWeaponInfo.m_weapons) savedPrimaries;
+	decltype(g_cSecondaryWeaponInfo.m_weapons) savedSecondaries;
+	decltype(g_cEnemyGuns.m_guns) savedGuns;
 	std::unique_ptr<levelbuild::LevelHarness> harness;
 	std::vector<zoxPlayer*> riders;
 };
 
-// Its three arena enemies (a flyer leading a crawler, and a turret) stand in
-// the arena, each on a network of the path nodes there, all of which are
-// valid and reach one another.
-TEST_F(zoxMorvaneLevelEnemiesInAlpha, ThePacksAlphaPlacesItsThreeArenaEnemiesOnValidNodes) {
+// Its six arena enemies (two flyers, one of them leading a wingling, a
+// crawler on its own, a turret and a seeker on its glide) stand in the arena,
+// each on a network of the path nodes there, all of which are valid and
+// reach one another.
+TEST_F(zoxMorvaneLevelEnemiesInAlpha, ThePacksAlphaPlacesItsArenaEnemiesOnValidNodes) {
 	zoxMorvaneLevel& level = Level();
 	EXPECT_EQ(app.app.printed.find("LoadEnemies"), std::string::npos) << app.app.printed;
 	const uint32_t arena = Arena();
@@ -364,7 +449,7 @@ TEST_F(zoxMorvaneLevelEnemiesInAlpha, ThePacksAlphaPlacesItsThreeArenaEnemiesOnV
 		}
 	}
 	const std::vector<zoxMorvaneEnemy*> enemies = Enemies();
-	ASSERT_EQ(enemies.size(), 3u) << app.app.printed;
+	ASSERT_EQ(enemies.size(), 6u) << app.app.printed;
 	std::vector<std::string> brains;
 	int followers = 0;
 	for (zoxMorvaneEnemy* enemy : enemies) {
@@ -383,11 +468,15 @@ TEST_F(zoxMorvaneLevelEnemiesInAlpha, ThePacksAlphaPlacesItsThreeArenaEnemiesOnV
 			followers += 1;
 			EXPECT_NE(enemy->m_pLeader.Get(), enemy);
 			EXPECT_EQ(enemy->m_pLeader->m_pLeader.Get(), nullptr) << "the leader leads and follows none";
+			EXPECT_STREQ(enemy->EnemyInfo()->brainClass.c_str(), "zoxMorvaneAIBrainWingling");
+			EXPECT_STREQ(enemy->m_pLeader->EnemyInfo()->brainClass.c_str(), "zoxMorvaneAIBrainFly")
+				<< "a wingling rides a flyer";
 		}
 	}
 	std::sort(brains.begin(), brains.end());
 	EXPECT_EQ(brains, (std::vector<std::string>{"zoxMorvaneAIBrainCrawl", "zoxMorvaneAIBrainFly",
-						  "zoxMorvaneAIBrainTurret"}));
+						  "zoxMorvaneAIBrainFly", "zoxMorvaneAIBrainSpline", "zoxMorvaneAIBrainTurret",
+						  "zoxMorvaneAIBrainWingling"}));
 	EXPECT_EQ(followers, 1);
 }
 
@@ -396,7 +485,7 @@ TEST_F(zoxMorvaneLevelEnemiesInAlpha, ThePacksAlphaPlacesItsThreeArenaEnemiesOnV
 TEST_F(zoxMorvaneLevelEnemiesInAlpha, TheWaspTurnsItsAimTowardsABikeEnteringItsViewCone) {
 	zoxMorvaneEnemy* wasp = nullptr;
 	for (zoxMorvaneEnemy* enemy : Enemies()) {
-		wasp = enemy->m_levelInfo.type == 1 ? enemy : wasp;
+		wasp = enemy->m_levelInfo.type == 1 && !wasp ? enemy : wasp;
 	}
 	ASSERT_NE(wasp, nullptr);
 	ASSERT_TRUE(wasp->m_pBrain);
@@ -439,5 +528,260 @@ TEST_F(zoxMorvaneLevelEnemiesInAlpha, TheWaspTurnsItsAimTowardsABikeEnteringItsV
 		nearest = std::min(nearest, std::fabs(wasp->m_pBrain->m_aimData.yaw));
 	}
 	EXPECT_LT(nearest, 3.0f) << "from " << first.yaw << " degrees";
+}
+
+// A bike parked in the arena for a minute of game time: every flyer (the
+// wasp, the escort and the wingling riding the escort until the escort is
+// shot down to half its shield) wakes, comes within its firing range and
+// hits the bike; the mite crawls; no enemy's place or turn is ever not a
+// number.
+TEST_F(zoxMorvaneLevelEnemiesInAlpha, EveryFlyerWakesClosesInAndHitsABikeParkedInTheArena) {
+	const uint32_t arena = Arena();
+	ASSERT_LT(arena, Level().GroupCount());
+	zoxPuppet* bike = Park(zoxVec3(0.0f, 3456.0f, 384.0f), zoxVec3(0.0f, 1.0f, 0.0f), arena);
+	zoxMorvaneEnemy* wingling = OfType(8);
+	ASSERT_NE(wingling, nullptr);
+	ASSERT_TRUE(wingling->m_pLeader.IsValid());
+	zoxMorvaneEnemy* escort = wingling->m_pLeader.Get();
+	zoxMorvaneEnemy* wasp = nullptr;
+	for (zoxMorvaneEnemy* enemy : Enemies()) {
+		wasp = enemy->m_levelInfo.type == 1 && enemy != escort ? enemy : wasp;
+	}
+	ASSERT_NE(wasp, nullptr);
+	struct flyer_s {
+		const char* name;
+		zoxMorvaneEnemy* enemy;
+		bool woke = false;
+		bool inRange = false;
+		int hits = 0;
+	};
+	zoxRand::SetSeed(1071);
+	// The level begins: a led enemy takes up its place in formation.
+	for (zoxMorvaneEnemy* enemy : Enemies()) {
+		enemy->OnBeginLevel();
+	}
+	flyer_s flyers[3] = {{"wasp", wasp}, {"escort", escort}, {"wingling", wingling}};
+	zoxRefCountPtr<zoxMorvaneEnemy> kept[3] = {wasp, escort, wingling};
+	// The mite leads itself and crawls its path, as crawlers have no formation.
+	zoxMorvaneEnemy* mite = OfType(4);
+	ASSERT_NE(mite, nullptr);
+	EXPECT_FALSE(mite->m_pLeader.IsValid());
+	const zoxVec3 miteStart = mite->m_vOrigin;
+	float miteMoved = 0.0f;
+	int32_t damageCount = bike->m_iDamageCount;
+	bool escortHalved = false;
+	bool rode = false;
+	for (int32_t tick = 0; tick < 3600; ++tick) {
+		TickAllBut(bike);
+		for (zoxMorvaneEnemy* enemy : Enemies()) {
+			ASSERT_TRUE(Finite(enemy)) << "enemy " << enemy->m_levelInfo.index << " at tick " << tick;
+		}
+		for (flyer_s& flyer : flyers) {
+			zoxMorvaneEnemy* enemy = flyer.enemy;
+			if (enemy->RemoveRequested() || !enemy->m_pBrain) {
+				continue;
+			}
+			flyer.woke |= (enemy->m_pBrain->m_flags & zoxMorvaneAIBrain::FLAG_AWAKE) != 0;
+			flyer.inRange |= enemy->m_state == zoxMorvaneEnemy::STATE_ACTIVE &&
+				(enemy->m_vOrigin - bike->m_vOrigin).Unit() <= enemy->EnemyInfo()->maxRange;
+		}
+		if (bike->m_iDamageCount != damageCount) {
+			damageCount = bike->m_iDamageCount;
+			for (flyer_s& flyer : flyers) {
+				flyer.hits += bike->m_pLastDamageSource == flyer.enemy ? 1 : 0;
+			}
+		}
+		if (!mite->RemoveRequested()) {
+			miteMoved = std::max(miteMoved, (mite->m_vOrigin - miteStart).Unit());
+		}
+		rode |= wingling->m_pLeader.IsValid() && wingling->m_fRadius == 0.0f &&
+			std::strcmp(wingling->m_pBrain->CurrentModeName(), "MODE_Formation") == 0;
+		// The rider answers the escort once it has been hit by it.
+		if (!escortHalved && flyers[1].hits > 0 && escort->m_state == zoxMorvaneEnemy::STATE_ACTIVE) {
+			escortHalved = true;
+			const float shield = static_cast<float>(escort->EnemyInfo()->shield);
+			escort->OnDamage(bike, escort->m_fShield - shield * 0.5f, escort->m_vOrigin, zoxVec3(0.0f, 1.0f, 0.0f),
+				0.0f);
+		}
+	}
+	EXPECT_GT(miteMoved, 256.0f) << "the mite crawled";
+	EXPECT_TRUE(rode) << "the wingling rode its leader first";
+	EXPECT_TRUE(escortHalved);
+	for (const flyer_s& flyer : flyers) {
+		SCOPED_TRACE(flyer.name);
+		EXPECT_TRUE(flyer.woke);
+		EXPECT_TRUE(flyer.inRange);
+		EXPECT_GT(flyer.hits, 0) << app.app.printed;
+	}
+}
+
+// The seeker glides its chain along the west wall, node by node, and dies on
+// the tick its segment comes to end at the last node, the one flagged 0x10.
+TEST_F(zoxMorvaneLevelEnemiesInAlpha, TheSeekerGlidesItsChainAndDiesWhereItEnds) {
+	zoxMorvaneEnemy* seeker = OfType(6);
+	ASSERT_NE(seeker, nullptr);
+	auto* brain = dynamic_cast<zoxMorvaneAIBrainSpline*>(seeker->m_pBrain.Get());
+	ASSERT_NE(brain, nullptr);
+	const zoxMorvaneNodeManager& nodes = Level().m_cNodeManager;
+	std::vector<const zoxMorvaneNode*> chain;
+	for (uint32_t i = 0; i < nodes.Count(); ++i) {
+		if (nodes.Node(i).networkMask == 2) {
+			chain.push_back(&nodes.Node(i));
+		}
+	}
+	ASSERT_EQ(chain.size(), 5u);
+	ASSERT_TRUE(chain.back()->flags & zoxMorvaneAIBrainSpline::NODE_END);
+	const float step = zoxMorvaneAIBrainSpline::SPEED_SHARE * seeker->EnemyInfo()->maxSpeedMove;
+	std::vector<float> nearest(chain.size(), 1e30f);
+	zoxVec3 last = seeker->m_vOrigin;
+	const zoxMorvaneNode* endOfLast = nullptr;
+	int32_t tick = 0;
+	for (; tick < 3600 && seeker->m_state == zoxMorvaneEnemy::STATE_ACTIVE; ++tick) {
+		last = seeker->m_vOrigin;
+		seeker->Tick();
+		ASSERT_TRUE(Finite(seeker));
+		endOfLast = brain->m_pSplineNodes[2];
+		for (size_t n = 0; n < chain.size(); ++n) {
+			nearest[n] = std::min(nearest[n], (seeker->m_vOrigin - chain[n]->origin).Unit());
+		}
+	}
+	ASSERT_NE(seeker->m_state, zoxMorvaneEnemy::STATE_ACTIVE) << "still gliding after a minute";
+	EXPECT_EQ(endOfLast, chain.back()) << "died on the segment to the last node";
+	for (size_t n = 0; n + 1 < chain.size(); ++n) {
+		EXPECT_LT(nearest[n], step) << "passed node " << n;
+	}
+	// It dies as it starts the segment to the last node: at the node before.
+	EXPECT_LT((seeker->m_vOrigin - chain[chain.size() - 2]->origin).Unit(), 2.0f * step);
+	EXPECT_LE((seeker->m_vOrigin - last).Unit(), step * 1.05f);
+	const float length = [&] {
+		float total = 0.0f;
+		for (size_t n = 0; n + 2 < chain.size(); ++n) {
+			total += (chain[n + 1]->origin - chain[n]->origin).Unit();
+		}
+		return total;
+	}();
+	EXPECT_NEAR(static_cast<float>(tick), length / step, length / step * 0.1f) << "ticks for the glide";
+}
+
+// Fifty wasps shot down one after another in the middle of the arena, the
+// draws seeded: each of the three death flights is flown, each ends within
+// its time, and no place or turn is ever not a number on the way.
+TEST_F(zoxMorvaneLevelEnemiesInAlpha, FiftySeededKillsFlyEachOfTheThreeDeathFlights) {
+	zoxMorvaneEnemy* wasp = OfType(1);
+	ASSERT_NE(wasp, nullptr);
+	zoxPuppet* bike = Park(zoxVec3(0.0f, 3072.0f, 384.0f), zoxVec3(0.0f, 1.0f, 0.0f), Arena());
+	enemyLevelInfo_s record = wasp->m_levelInfo;
+	// Clear of the other enemies, so no shove ends a flight at once.
+	record.position = zoxVec3(0.0f, 3584.0f, 768.0f);
+	zoxRand::SetSeed(1071);
+	std::map<std::string, int> deaths;
+	for (int32_t kill = 0; kill < 50; ++kill) {
+		SCOPED_TRACE(kill);
+		auto* enemy = static_cast<zoxMorvaneEnemy*>(zoxMorvaneEnemy::Create());
+		enemy->m_levelInfo = record;
+		enemy->Spawn();
+		ReadModels();
+		ASSERT_EQ(enemy->m_state, zoxMorvaneEnemy::STATE_ACTIVE);
+		// Struck off centre from the bike's side, so a ping-off tumbles.
+		enemy->OnDamage(bike, static_cast<float>(enemy->EnemyInfo()->shield) + 1.0f,
+			enemy->m_vOrigin + enemy->Right() * 30.0f, zoxVec3(0.0f, 1.0f, 0.0f), 20.0f);
+		enemy->Tick();
+		const bool atOnce = enemy->m_state == zoxMorvaneEnemy::STATE_KILLED || enemy->RemoveRequested();
+		ASSERT_TRUE(atOnce || enemy->m_pBrain);
+		const std::string death = atOnce ? "at once" : enemy->m_pBrain->CurrentModeName();
+		deaths[death] += 1;
+		int32_t ticks = 1;
+		for (; !enemy->RemoveRequested() && ticks < 200; ++ticks) {
+			ASSERT_TRUE(Finite(enemy)) << death << " tick " << ticks;
+			enemy->Tick();
+		}
+		EXPECT_TRUE(enemy->RemoveRequested()) << death;
+		EXPECT_LE(ticks, 155) << death;
+	}
+	for (const char* flight : {"MODE_DeathCrashBurn", "MODE_DeathPingOff", "MODE_DeathPsycho"}) {
+		EXPECT_GT(deaths[flight], 0) << flight;
+	}
+	int total = 0;
+	for (const auto& [name, count] : deaths) {
+		total += count;
+		EXPECT_TRUE(name == "at once" || name.rfind("MODE_Death", 0) == 0) << name;
+	}
+	EXPECT_EQ(total, 50);
+}
+
+// A sentry in the corridor looking through the blast door at a bike on the
+// other side: shut, the door hides the bike and the sentry stays closed; open,
+// the sentry opens and fires; when the door comes down again after its hold,
+// the sentry closes at its next look.
+TEST_F(zoxMorvaneLevelEnemiesInAlpha, ASentryFiresThroughTheOpenDoorAndClosesWhenTheDoorComesDown) {
+	zoxMorvaneBGObjectDoor* door = nullptr;
+	zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+	for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+		door = node->Owner()->InstanceOf(&zoxMorvaneBGObjectDoor::info)
+			? static_cast<zoxMorvaneBGObjectDoor*>(node->Owner())
+			: door;
+	}
+	ASSERT_NE(door, nullptr);
+	ASSERT_EQ(door->m_doorState, zoxMorvaneBGObjectDoor::DOOR_CLOSED);
+	const zoxVec3 doorAt = door->m_vOrigin;
+	const uint32_t corridor = door->m_dwGroup;
+	// Within the sentry's reach, one each side of the door along the corridor.
+	zoxPuppet* bike = Park(doorAt - zoxVec3(0.0f, 205.0f, 0.0f), zoxVec3(0.0f, 1.0f, 0.0f), corridor);
+	zoxMorvaneEnemy* sentry = OfType(2);
+	ASSERT_NE(sentry, nullptr);
+	auto* post = static_cast<zoxMorvaneEnemy*>(zoxMorvaneEnemy::Create());
+	post->m_levelInfo = sentry->m_levelInfo;
+	post->m_levelInfo.position = doorAt + zoxVec3(0.0f, 205.0f, 0.0f);
+	post->m_levelInfo.direction = zoxVec3(0.0f, -1.0f, 0.0f);
+	post->m_levelInfo.group = corridor;
+	post->Spawn();
+	ReadModels();
+	ASSERT_EQ(post->m_dwGroup, corridor);
+	using Turret = zoxMorvaneAIBrainTurret;
+	const auto mode = [&] { return std::string(post->m_pBrain->CurrentModeName()); };
+	const auto tick = [&] {
+		door->Tick();
+		post->Tick();
+		ASSERT_FALSE(post->RemoveRequested()) << app.app.printed;
+	};
+
+	// Shut: it never sees the bike.
+	for (int32_t i = 0; i < 300; ++i) {
+		tick();
+		ASSERT_NE(mode(), "MODE_Fire") << "through a shut door, tick " << i;
+	}
+	EXPECT_EQ(post->m_animSeq, Turret::SEQ_CLOSED);
+
+	// Open: it opens and fires.
+	door->OpenDoor();
+	bool fired = false;
+	for (int32_t i = 0; i < 400 && !fired; ++i) {
+		tick();
+		fired = mode() == "MODE_Fire" && post->m_animSeq == Turret::SEQ_FIRING;
+	}
+	ASSERT_TRUE(fired) << "door state " << door->m_doorState << ", mode " << mode();
+	EXPECT_EQ(post->GetTarget(), bike);
+
+	// It keeps firing while the door stays up.
+	for (int32_t i = 0; i < 600 && door->m_doorState != zoxMorvaneBGObjectDoor::DOOR_CLOSING; ++i) {
+		tick();
+		if (door->m_doorState == zoxMorvaneBGObjectDoor::DOOR_OPEN) {
+			ASSERT_EQ(mode(), "MODE_Fire") << "with the door open, tick " << i;
+		}
+	}
+	ASSERT_EQ(door->m_doorState, zoxMorvaneBGObjectDoor::DOOR_CLOSING) << "the door comes down after its hold";
+
+	// The door coming down cuts the sight: the sentry closes at its next
+	// look, within the door's second of travel and one check (under 24
+	// ticks).
+	int32_t coming = 0;
+	bool closed = false;
+	for (; coming < 200 && !closed; ++coming) {
+		tick();
+		closed = mode() == "MODE_Scan" && post->m_animSeq == Turret::SEQ_CLOSING;
+	}
+	ASSERT_TRUE(closed) << "door state " << door->m_doorState << ", mode " << mode();
+	EXPECT_LE(coming, 51 + 24);
+	EXPECT_FALSE(post->m_pBrain->m_flags & zoxMorvaneAIBrain::FLAG_SEES_TARGET);
 }
 }
