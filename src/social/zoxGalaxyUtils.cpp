@@ -118,9 +118,9 @@ void zoxGalaxyUtils::LogIllegalOp(const char* name, const char* file, int32_t li
 }
 
 const char* zoxGalaxyUtils::GalaxyIDToString(uint64_t id) {
-	static char s_text[32];
-	std::snprintf(s_text, sizeof(s_text), "%llu", static_cast<unsigned long long>(id));
-	return s_text;
+	static char idText[32];
+	std::snprintf(idText, sizeof(idText), "%llu", static_cast<unsigned long long>(id));
+	return idText;
 }
 
 uint64_t zoxGalaxyUtils::StringToGalaxyID(const zoxStr& text) {
