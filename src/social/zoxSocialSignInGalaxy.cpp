@@ -1,5 +1,6 @@
 #include "social/zoxSocialSignInGalaxy.h"
 
+#include "core/zoxCvar.h"
 #include "social/online/zoxOnline.h"
 #include "social/zoxGalaxyUser.h"
 #include "social/zoxGalaxyUtils.h"
@@ -7,6 +8,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+// Kept with the user's settings for a service that has no names of its own;
+// names here come from the online service or USERNAME.
+namespace {
+zoxCvar s_cvarPlayerName("playername", CVF_STRING | CVF_CONFIG, "", "A player name to use if no social service is available");
+}
 
 zoxStr zoxSocialSignInGalaxy::ImplProfileName() {
 	return zoxGalaxyUtils::Guarded(zoxStr(), [] {
