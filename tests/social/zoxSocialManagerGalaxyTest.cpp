@@ -328,6 +328,37 @@ TEST_F(SocialManager, APersonaNameChangeReachesThePlayersOnlyWhenTheNameChanged)
 	EXPECT_EQ(watch.seen[0].second, "A new name longer than twenty");
 }
 
+TEST_F(SocialManager, TheLocalNameIsCachedOnlyOnceTheLocalIdIsKnown) {
+	zoxOnlineScripted& api = m_api;
+	api.SetLocalId(0);
+	api.SetPersonaName("Before");
+	Start(api);
+	EXPECT_EQ(zoxGalaxyUser::GetLocalUserName(), "Before");
+	EXPECT_TRUE(Logged("Local user name set to 'Before'\n")) << Log();
+	api.SetPersonaName("Unknown id, asked again");
+	EXPECT_EQ(zoxGalaxyUser::GetLocalUserName(), "Unknown id, asked again");
+	api.SetLocalId(99);
+	EXPECT_EQ(zoxGalaxyUser::GetLocalUserName(), "Unknown id, asked again");
+	api.SetLocalId(5);
+	api.SetPersonaName("Renamed later");
+	EXPECT_EQ(zoxGalaxyUser::GetLocalUserID(), 99u) << "the first id read is kept";
+	EXPECT_EQ(zoxGalaxyUser::GetLocalUserName(), "Unknown id, asked again") << "the cached name was not used";
+}
+
+zoxOnlineScripted* g_installWatched = nullptr;
+size_t g_journalAtInstall = 0;
+
+TEST_F(SocialManager, ThePeerTransportIsInstalledBeforeTheServiceStarts) {
+	g_installWatched = &m_api;
+	g_journalAtInstall = SIZE_MAX;
+	zoxSocialManager::SetPeerTransportInstaller([] { g_journalAtInstall = g_installWatched->Journal().size(); });
+	Start(m_api);
+	zoxSocialManager::SetPeerTransportInstaller(nullptr);
+	EXPECT_EQ(g_journalAtInstall, 0u) << "the installer did not run, or ran after the service was called";
+	ASSERT_FALSE(m_api.Journal().empty());
+	EXPECT_EQ(m_api.Journal().front().rfind("Init ", 0), 0u) << m_api.Journal().front();
+}
+
 TEST_F(SocialManager, ShutdownTakesEveryListenerOffTheService) {
 	zoxOnlineScripted& api = m_api;
 	Start(api);
