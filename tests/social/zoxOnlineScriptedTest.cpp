@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -116,6 +118,38 @@ TEST(OnlineScripted, WorldUsersExchangePacketsAndShareLobbies) {
 	EXPECT_THROW(guest.SetLobbyData(hostEntered.lobby, "zMap", "4"), zoxOnline::Error)
 		<< "a member who does not own the lobby changed its data";
 	EXPECT_TRUE(host.Journaled("Matchmaking.CreateLobby type=2 max=2 joinable=1 topology=2"));
+}
+
+}
+
+namespace {
+
+TEST(OnlineSelection, TheEnvironmentChoosesTheServiceAndAnUnknownChoiceRunsOffline) {
+	struct case_s {
+		const char* choice;  // null: unset
+		bool none;
+	};
+	const case_s kCases[] = {
+		{nullptr, false},
+		{"", false},
+		{"offline", false},
+		{"none", true},
+		{"broker:127.0.0.1:4000", false},
+		{"NONE", false},
+	};
+	zoxOnline::IApi* const previous = zoxOnline::cApi;
+	for (const case_s& c : kCases) {
+		if (c.choice) {
+			setenv("ZOX_ONLINE", c.choice, 1);
+		} else {
+			unsetenv("ZOX_ONLINE");
+		}
+		zoxOnline::SelectFromEnvironment();
+		EXPECT_EQ(zoxOnline::cApi, c.none ? &zoxOnline::NoneApi() : &zoxOnline::OfflineApi())
+			<< (c.choice ? c.choice : "(unset)");
+	}
+	unsetenv("ZOX_ONLINE");
+	zoxOnline::cApi = previous;
 }
 
 }
