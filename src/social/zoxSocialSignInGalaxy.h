@@ -2,8 +2,8 @@
 /*
   zoxSocialSignInGalaxy: the sign-in service over the online service. Static
   users: every local slot is the one signed-in user, so every slot has its
-  id. The desktop's player at slot 0 is always valid (the profile is read
-  for it); no avatars and no cloud storage.
+  id. No user is "valid" in the sense of having an account picture and
+  label to show; no avatars and no cloud storage.
 
   ProfileName: the service's persona name while logged on to it, else
   USERNAME; "Player" when that is empty. Names are cut to 29 characters; a
@@ -19,7 +19,7 @@ public:
 	// How much of the name a numbered slot keeps before "<n>".
 	static constexpr int32_t SLOT_NAME_LENGTH = 27;
 
-	bool IsUserValid(int32_t user) override { return user == 0; }
+	bool IsUserValid(int32_t) override { return false; }
 	bool RequestProfileImage(int32_t, zoxSharedPtr<unsigned char>&, uint32_t& length) override {
 		length = 0;
 		return false;

@@ -94,9 +94,10 @@ class zoxGameStateSignIn : public zoxGameState {
 
 public:
 	void Start() override {
-		// A signed-in player's profile is read, and from then on written.
-		if (zoxSocial::cSignIn->IsUserValid(0)) {
-			zoxGame::cProfile->Load();
+		// The player's profile is read, and from then on written; one that
+		// cannot be read leaves a new profile's defaults.
+		if (!zoxGame::cProfile->Load()) {
+			zoxGame::cLocal->Print("zoxMorvaneSignIn::Stop: Unable to load game profile file\n");
 		}
 		gameSession_s& session = zoxGame::Session();
 		zoxGame::cLocal->SetPendingGameState(session.stateAfterSignIn);
