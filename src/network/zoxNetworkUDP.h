@@ -36,6 +36,9 @@
 inline constexpr int32_t MAX_DATAGRAM = 1200;
 // The most datagrams one ReceiveWaiting call takes.
 inline constexpr int32_t MAX_DATAGRAMS_PER_TICK = 512;
+// The most empty or oversized datagrams one receive skips before it answers
+// 0; the rest wait for the next call.
+inline constexpr int32_t MAX_SKIPPED_DATAGRAMS = 64;
 
 // One datagram buffer: storage of a fixed capacity, the length of the
 // datagram it holds and the peer it came from or goes to.

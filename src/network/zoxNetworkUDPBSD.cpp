@@ -91,7 +91,7 @@ int zoxNetworkSocketBSD::RecievePacket(zoxNetworkPacket* packet) {
 	if (capacity <= 0) {
 		return 0;
 	}
-	for (int skipped = 0; skipped <= MAX_SKIPPED; ++skipped) {
+	for (int skipped = 0; skipped <= MAX_SKIPPED_DATAGRAMS; ++skipped) {
 		sockaddr_in from{};
 		iovec buffer{packet->GetData(), static_cast<size_t>(capacity)};
 		msghdr message{};

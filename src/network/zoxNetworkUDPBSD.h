@@ -36,14 +36,12 @@ public:
 	int SendPacket(zoxNetworkPacket* packet, int) override;
 	int SendPacket(const uint8_t* data, int length, netAddress_t peer, int) override;
 	// Skips empty datagrams and datagrams longer than MAX_DATAGRAM (or than
-	// the packet holds), at most MAX_SKIPPED of them a call.
+	// the packet holds), at most MAX_SKIPPED_DATAGRAMS of them a call.
 	int RecievePacket(zoxNetworkPacket* packet) override;
 
 	int Descriptor() const { return m_iDescriptor; }
 	// The port the socket is bound to, in host byte order; 0 when unbound.
 	uint16_t LocalPort() const;
-
-	static constexpr int32_t MAX_SKIPPED = 64;
 
 private:
 	int32_t m_iDescriptor = -1;
