@@ -1,0 +1,221 @@
+#include "social/online/zoxOnlineOffline.h"
+
+#include "platform/zoxPlatformApp.h"
+#include "platform/zoxPlatformFile.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+void CopyCut(const char* text, char* buffer, uint32_t capacity) {
+	if (!buffer || capacity == 0) {
+		return;
+	}
+	zoxStr::Strncpy(buffer, text, capacity);
+	buffer[capacity - 1] = '\0';
+}
+
+zoxOnline::Error MissingStat(const char* what, const char* name) {
+	return zoxOnline::Error{zoxOnline::ERROR_INVALID_ARGUMENT, zoxStr("InvalidArgumentError"),
+		zoxStr(zoxStr::Format("%s \"%s\" is not a name the statistics file can hold", what, name ? name : ""))};
+}
+
+}
+
+zoxStr zoxOnlineOffline::LocalName() {
+	const char* name = std::getenv("USERNAME");
+	if (!name || !*name) {
+		return zoxStr("Player");
+	}
+	const size_t length = std::strlen(name);
+	const size_t cut = zoxOnline::PERSONA_NAME_CAPACITY - 1;
+	return zoxStr(name, length < cut ? length : cut);
+}
+
+zoxStr zoxOnlineOffline::StatsPath() const {
+	if (!m_statsPath.IsEmpty()) {
+		return m_statsPath;
+	}
+	zoxStr folder = zoxPlatform::cApp
+		? zoxPlatform::cApp->GetUserAppDirectory(zoxPlatformApp::USER_ORGANISATION, zoxPlatformApp::USER_APPLICATION)
+		: zoxStr("./");
+	folder += STATS_FILE;
+	return folder;
+}
+
+void zoxOnlineOffline::Init(const zoxOnline::InitOptions&) {
+	// Nothing of the options is kept: there is no server to show them to.
+	m_bInitialized = true;
+}
+
+void zoxOnlineOffline::Shutdown() {
+	m_bInitialized = false;
+	m_events.clear();
+	m_listeners.clear();
+	m_presence.clear();
+	m_unlockedSinceStore.clear();
+	m_file = zoxOnline::statsFile_s();
+	m_bStatsUsable = false;
+}
+
+void zoxOnlineOffline::ProcessData() {
+	if (m_events.empty()) {
+		return;
+	}
+	// Events queued while these are delivered wait for the next pass.
+	std::vector<event_s> due;
+	due.swap(m_events);
+	std::vector<zoxOnline::IListener*> targets;
+	for (const event_s& event : due) {
+		targets.clear();
+		for (const auto& [type, listener] : m_listeners) {
+			if (type == event.type) {
+				targets.push_back(listener);
+			}
+		}
+		for (zoxOnline::IListener* listener : targets) {
+			event.call(*listener);
+		}
+	}
+}
+
+void zoxOnlineOffline::Register(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) {
+	if (listener) {
+		m_listeners.emplace_back(type, listener);
+	}
+}
+
+void zoxOnlineOffline::Unregister(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) {
+	for (auto it = m_listeners.begin(); it != m_listeners.end(); ++it) {
+		if (it->first == type && it->second == listener) {
+			m_listeners.erase(it);
+			return;
+		}
+	}
+}
+
+void zoxOnlineOffline::SignIn() {
+	Queue<zoxOnline::IAuthListener>([](zoxOnline::IAuthListener& l) { l.OnAuthSuccess(); });
+}
+
+void zoxOnlineOffline::PersonaNameCopy(char* buffer, uint32_t capacity) {
+	CopyCut(LocalName().c_str(), buffer, capacity);
+}
+
+void zoxOnlineOffline::FriendPersonaNameCopy(onlineId_t user, char* buffer, uint32_t capacity) {
+	// The only user known is the local one.
+	CopyCut(user == 0 ? LocalName().c_str() : "", buffer, capacity);
+}
+
+void zoxOnlineOffline::SetRichPresence(const char* key, const char* value) {
+	if (!key || !*key) {
+		throw zoxOnline::Error{zoxOnline::ERROR_INVALID_ARGUMENT, zoxStr("InvalidArgumentError"),
+			zoxStr("empty presence key")};
+	}
+	m_presence[zoxStr(key)] = zoxStr(value ? value : "");
+}
+
+bool zoxOnlineOffline::LoadStats() {
+	const zoxStr path = StatsPath();
+	m_file = zoxOnline::statsFile_s();
+	unsigned char* bytes = nullptr;
+	const int64_t size = zoxPlatform::cFile->OpenAndReadToBuffer(path.c_str(), &bytes);
+	std::unique_ptr<unsigned char, decltype(&std::free)> owned(bytes, &std::free);
+	if (size < 0) {
+		// No file yet (or none readable): start empty, the first store makes it.
+		return !zoxPlatform::cFile->FileExists(path.c_str());
+	}
+	zoxStr error;
+	if (!zoxOnline::ParseStatsFile(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size), m_file, error)) {
+		m_file = zoxOnline::statsFile_s();
+		zoxPlatform::Warn("%s: %s; statistics are not read nor written this run\n", path.c_str(), error.c_str());
+		return false;
+	}
+	return true;
+}
+
+void zoxOnlineOffline::RequestUserStats(onlineId_t user) {
+	m_bStatsUsable = LoadStats();
+	m_unlockedSinceStore.clear();
+	if (m_bStatsUsable) {
+		Queue<zoxOnline::IUserStatsAndAchievementsRetrieveListener>(
+			[user](zoxOnline::IUserStatsAndAchievementsRetrieveListener& l) {
+				l.OnUserStatsAndAchievementsRetrieveSuccess(user);
+			});
+	} else {
+		Queue<zoxOnline::IUserStatsAndAchievementsRetrieveListener>(
+			[user](zoxOnline::IUserStatsAndAchievementsRetrieveListener& l) {
+				l.OnUserStatsAndAchievementsRetrieveFailure(user, 0);
+			});
+	}
+}
+
+int32_t zoxOnlineOffline::GetStatInt(const char* name) {
+	if (!zoxOnline::IsStatName(name)) {
+		throw MissingStat("statistic", name);
+	}
+	const auto it = m_file.stats.find(zoxStr(name));
+	return it == m_file.stats.end() ? 0 : it->second;
+}
+
+void zoxOnlineOffline::SetStatInt(const char* name, int32_t value) {
+	if (!zoxOnline::IsStatName(name)) {
+		throw MissingStat("statistic", name);
+	}
+	m_file.stats[zoxStr(name)] = value;
+}
+
+void zoxOnlineOffline::GetAchievement(const char* key, bool& unlocked, uint32_t& unlockTime) {
+	if (!zoxOnline::IsStatName(key)) {
+		throw MissingStat("achievement", key);
+	}
+	const auto it = m_file.achievements.find(zoxStr(key));
+	unlocked = it != m_file.achievements.end();
+	unlockTime = unlocked ? it->second : 0;
+}
+
+void zoxOnlineOffline::SetAchievement(const char* key) {
+	if (!zoxOnline::IsStatName(key)) {
+		throw MissingStat("achievement", key);
+	}
+	const auto [it, added] = m_file.achievements.emplace(zoxStr(key), static_cast<uint32_t>(std::time(nullptr)));
+	if (added) {
+		m_unlockedSinceStore.push_back(it->first);
+	}
+}
+
+void zoxOnlineOffline::ClearAchievement(const char* key) {
+	if (!zoxOnline::IsStatName(key)) {
+		throw MissingStat("achievement", key);
+	}
+	m_file.achievements.erase(zoxStr(key));
+}
+
+void zoxOnlineOffline::Store() {
+	bool stored = false;
+	if (m_bStatsUsable) {
+		const zoxStr path = StatsPath();
+		const zoxStr text = zoxOnline::WriteStatsFile(m_file);
+		std::unique_ptr<zoxFileHandle> file(zoxPlatform::cFile->OpenReplace(path.c_str()));
+		if (!file) {
+			zoxPlatform::Warn("%s: cannot be written\n", path.c_str());
+		} else {
+			stored = file->Write(text.c_str(), text.Length()) && file->Finish();
+		}
+	}
+	if (!stored) {
+		Queue<zoxOnline::IStatsAndAchievementsStoreListener>(
+			[](zoxOnline::IStatsAndAchievementsStoreListener& l) { l.OnUserStatsAndAchievementsStoreFailure(0); });
+		return;
+	}
+	Queue<zoxOnline::IStatsAndAchievementsStoreListener>(
+		[](zoxOnline::IStatsAndAchievementsStoreListener& l) { l.OnUserStatsAndAchievementsStoreSuccess(); });
+	for (const zoxStr& key : m_unlockedSinceStore) {
+		Queue<zoxOnline::IAchievementChangeListener>(
+			[key](zoxOnline::IAchievementChangeListener& l) { l.OnAchievementUnlocked(key); });
+	}
+	m_unlockedSinceStore.clear();
+}
