@@ -118,6 +118,42 @@ bool ParseRelayArguments(int count, const char* const* arguments, netRelayOption
 	return true;
 }
 
+relayCommand_s ParseRelayCommand(std::string_view line) {
+	relayCommand_s command;
+	if (!line.empty() && line.back() == '\r') {
+		line.remove_suffix(1);
+	}
+	const size_t space = line.find(' ');
+	const std::string_view verb = line.substr(0, space);
+	const std::string_view rest = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+	if (line.empty()) {
+		return command;
+	}
+	if (verb == "quit" && rest.empty()) {
+		command.kind = relayCommand_s::QUIT;
+	} else if (verb == "stats" && rest.empty()) {
+		command.kind = relayCommand_s::STATS;
+	} else if (verb == "blackhole" && (rest == "on" || rest == "off")) {
+		command.kind = relayCommand_s::BLACKHOLE;
+		command.on = rest == "on";
+	} else if (verb == "set") {
+		const size_t gap = rest.find(' ');
+		const std::string_view which = rest.substr(0, gap);
+		command.directions = which == "c2s" ? RELAY_C2S : which == "s2c" ? RELAY_S2C : which == "both" ? RELAY_BOTH : 0;
+		command.kind = relayCommand_s::ERROR;
+		if (command.directions == 0) {
+			command.error = "set c2s|s2c|both SPEC";
+		} else if (ParseImpairmentSpec(gap == std::string_view::npos ? std::string_view() : rest.substr(gap + 1),
+					   &command.spec, &command.error)) {
+			command.kind = relayCommand_s::SET;
+		}
+	} else {
+		command.kind = relayCommand_s::ERROR;
+		command.error = "unknown command \"" + std::string(line) + "\"";
+	}
+	return command;
+}
+
 zoxNetRelay::~zoxNetRelay() {
 	for (const mapping_s& mapping : m_mappings) {
 		close(mapping.descriptor);

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct netRelayOptions_s {
@@ -37,6 +38,18 @@ struct netRelayOptions_s {
 bool ParseRelayArguments(int count, const char* const* arguments, netRelayOptions_s* out, std::string* error);
 
 enum relayDirection_e { RELAY_C2S = 1, RELAY_S2C = 2, RELAY_BOTH = 3 };
+
+// One line of the relay program's input: "set c2s|s2c|both SPEC",
+// "blackhole on|off", "stats", "quit"; an empty line is NONE. Anything else
+// is ERROR with the message in `error`.
+struct relayCommand_s {
+	enum kind_e { NONE, SET, BLACKHOLE, STATS, QUIT, ERROR } kind = NONE;
+	int directions = 0;
+	netImpairmentSpec_s spec;
+	bool on = false;
+	std::string error;
+};
+relayCommand_s ParseRelayCommand(std::string_view line);
 
 class zoxNetRelay {
 public:

@@ -24,32 +24,26 @@ namespace {
 constexpr int64_t RUN_LIMIT_MS = 300000;
 constexpr int WAIT_MS = 50;
 
+// Carries out one input line; false on "quit".
 bool Command(zoxNetRelay& relay, const std::string& line) {
-	const size_t space = line.find(' ');
-	const std::string verb = line.substr(0, space);
-	const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
-	if (verb == "quit") {
+	const relayCommand_s command = ParseRelayCommand(line);
+	switch (command.kind) {
+	case relayCommand_s::QUIT:
 		return false;
-	}
-	if (verb == "stats") {
+	case relayCommand_s::STATS:
 		std::fputs(relay.CountsText().c_str(), stdout);
-	} else if (verb == "blackhole" && (rest == "on" || rest == "off")) {
-		relay.SetBlackhole(rest == "on");
-	} else if (verb == "set") {
-		const size_t gap = rest.find(' ');
-		const std::string which = rest.substr(0, gap);
-		const int directions = which == "c2s" ? RELAY_C2S : which == "s2c" ? RELAY_S2C : which == "both" ? RELAY_BOTH : 0;
-		netImpairmentSpec_s spec;
-		std::string error;
-		if (directions == 0) {
-			std::printf("RELAY error: set c2s|s2c|both SPEC\n");
-		} else if (!ParseImpairmentSpec(gap == std::string::npos ? std::string() : rest.substr(gap + 1), &spec, &error)) {
-			std::printf("RELAY error: %s\n", error.c_str());
-		} else {
-			relay.SetSpec(directions, spec);
-		}
-	} else if (!line.empty()) {
-		std::printf("RELAY error: unknown command \"%s\"\n", line.c_str());
+		break;
+	case relayCommand_s::BLACKHOLE:
+		relay.SetBlackhole(command.on);
+		break;
+	case relayCommand_s::SET:
+		relay.SetSpec(command.directions, command.spec);
+		break;
+	case relayCommand_s::ERROR:
+		std::printf("RELAY error: %s\n", command.error.c_str());
+		break;
+	case relayCommand_s::NONE:
+		break;
 	}
 	std::fflush(stdout);
 	return true;
@@ -100,11 +94,8 @@ int main(int argc, char** argv) {
 		pending.append(chunk, static_cast<size_t>(got));
 		bool running = true;
 		for (size_t end; running && (end = pending.find('\n')) != std::string::npos;) {
-			std::string line = pending.substr(0, end);
+			const std::string line = pending.substr(0, end);
 			pending.erase(0, end + 1);
-			if (!line.empty() && line.back() == '\r') {
-				line.pop_back();
-			}
 			running = Command(relay, line);
 		}
 		if (!running) {

@@ -128,6 +128,41 @@ TEST(zoxNetRelay, ArgumentsAreReadOrRefusedNamingTheArgument) {
 	}
 }
 
+TEST(zoxNetRelay, InputLinesAreReadOrRefusedWithAReason) {
+	struct {
+		const char* line;
+		relayCommand_s::kind_e kind;
+		int directions;
+		bool on;
+		const char* errorNames;
+	} const cases[] = {
+		{"", relayCommand_s::NONE, 0, false, nullptr},
+		{"quit", relayCommand_s::QUIT, 0, false, nullptr},
+		{"stats\r", relayCommand_s::STATS, 0, false, nullptr},
+		{"blackhole on", relayCommand_s::BLACKHOLE, 0, true, nullptr},
+		{"blackhole off", relayCommand_s::BLACKHOLE, 0, false, nullptr},
+		{"set c2s drop=0.5", relayCommand_s::SET, RELAY_C2S, false, nullptr},
+		{"set s2c none", relayCommand_s::SET, RELAY_S2C, false, nullptr},
+		{"set both delay=3", relayCommand_s::SET, RELAY_BOTH, false, nullptr},
+		{"set both", relayCommand_s::SET, RELAY_BOTH, false, nullptr},
+		{"set up drop=0.5", relayCommand_s::ERROR, 0, false, "c2s|s2c|both"},
+		{"set c2s drop=5", relayCommand_s::ERROR, RELAY_C2S, false, "drop"},
+		{"blackhole", relayCommand_s::ERROR, 0, false, "blackhole"},
+		{"quit now", relayCommand_s::ERROR, 0, false, "quit now"},
+		{"status", relayCommand_s::ERROR, 0, false, "status"},
+	};
+	for (const auto& c : cases) {
+		const relayCommand_s command = ParseRelayCommand(c.line);
+		EXPECT_EQ(command.kind, c.kind) << c.line;
+		EXPECT_EQ(command.directions, c.directions) << c.line;
+		EXPECT_EQ(command.on, c.on) << c.line;
+		if (c.errorNames) {
+			EXPECT_NE(command.error.find(c.errorNames), std::string::npos) << c.line << ": " << command.error;
+		}
+	}
+	EXPECT_EQ(ParseRelayCommand("set both delay=3").spec.delay, 3);
+}
+
 TEST(zoxNetRelay, RelaysOnlyToLoopback) {
 	netRelayOptions_s options;
 	options.upstreamIp = 0x0a000001;
