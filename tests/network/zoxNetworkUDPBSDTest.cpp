@@ -18,6 +18,7 @@
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -212,16 +213,44 @@ TEST(zoxNetworkUDPBSD, DroppedDatagramsDoNotHideTheOneBehind) {
 	close(raw);
 }
 
-TEST(zoxNetworkUDPBSD, ATakenPortAnswersNoSocketAndKeepsNoDescriptor) {
+TEST(zoxNetworkUDPBSD, ASocketThatCannotBeHadAnswersNoneAndKeepsNoDescriptor) {
+	struct {
+		const char* name;
+		bool descriptorsUsedUp;
+		const char* warning;
+	} const cases[] = {
+		{"a port another socket holds", false, ""},
+		{"no descriptor left", true, "socket failed with error: 24\n"},
+	};
+	ScopedFakePlatformApp app;
 	zoxNetworkUDPBSD udp;
 	const socketPtr_t holder = Open(udp, 0);
 	ASSERT_TRUE(holder);
 	const uint16_t taken = holder->LocalPort();
 	ASSERT_NE(taken, 0);
-	const int before = OpenDescriptors();
-	EXPECT_EQ(udp.OpenSocket(taken), nullptr);
-	EXPECT_EQ(udp.OpenIPSession(taken), nullptr);
-	EXPECT_EQ(OpenDescriptors(), before);
+	for (const auto& c : cases) {
+		app.app.printed.clear();
+		const int before = OpenDescriptors();
+		rlimit kept{};
+		ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &kept), 0);
+		if (c.descriptorsUsedUp) {
+			// The lowest free descriptor becomes the limit: no new one fits.
+			const int lowestFree = dup(0);
+			ASSERT_GE(lowestFree, 0);
+			close(lowestFree);
+			rlimit none = kept;
+			none.rlim_cur = static_cast<rlim_t>(lowestFree);
+			ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+		}
+		zoxNetworkSocket* const opened = udp.OpenSocket(c.descriptorsUsedUp ? 0 : taken);
+		zoxNetworkSocket* const session = udp.OpenIPSession(c.descriptorsUsedUp ? 0 : taken);
+		setrlimit(RLIMIT_NOFILE, &kept);
+		EXPECT_EQ(opened, nullptr) << c.name;
+		EXPECT_EQ(session, nullptr) << c.name;
+		EXPECT_EQ(OpenDescriptors(), before) << c.name;
+		const std::string twice = std::string(c.warning) + c.warning;
+		EXPECT_EQ(app.app.printed, twice) << c.name;
+	}
 }
 
 TEST(zoxNetworkUDPBSD, PortSearchMovesPastATakenPortAndNeverWrapsToZero) {
