@@ -1,14 +1,18 @@
-// The program's entry: the online services first, then the application's
+// The program's entry: the online services first (a service that does not
+// start leaves the game without one, never stops it), then the application's
 // main routine, which starts the engine and runs the frame loop (it does not
 // return). An exception that escapes ends the program through the
 // application's fatal error.
 #include "platform/zoxPlatformApp.h"
+#include "social/online/zoxOnline.h"
 #include "social/zoxSocialManager.h"
 
 #include <exception>
 
 int main(int argc, char** argv) {
 	try {
+		// No setting exists yet: the environment chooses the online service.
+		zoxOnline::SelectFromEnvironment();
 		zoxSocial::cManager->Init();
 		zoxPlatform::cApp->Main(argc, argv);
 	} catch (const std::exception& exception) {

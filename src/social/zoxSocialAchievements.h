@@ -15,6 +15,8 @@ public:
 	virtual ~zoxSocialAchievements() = default;
 
 	virtual void Init() = 0;
+	// The service is going away: nothing is stored after this.
+	virtual void Shutdown() {}
 	virtual void Unlock(const char* name) = 0;
 	virtual bool IsUnlocked(const char* name) = 0;
 	// add: the value is added to the statistic; otherwise it replaces it.

@@ -183,6 +183,32 @@ TEST_F(MorvanethProgram, ALaterStartRunsTheUserConfigurationAndQuits) {
 		<< "a user configuration keeps its frame rate:\n" << config;
 }
 
+// The online service is chosen by ZOX_ONLINE before anything else starts. The
+// default signs the desktop's player in offline at the first frame; without
+// a service the start fails into the online log and the game runs on.
+TEST_F(MorvanethProgram, TheGameRunsAndEndsCleanlyWithTheOfflineServiceAndWithNone) {
+	struct case_s {
+		const char* service;
+		const char* logged;
+	};
+	const case_s kCases[] = {
+		{"offline", "GOG Galaxy: Successfully signed in, but in the offline mode\n"},
+		{"none", "(RuntimeError): Runtime error\n"},
+	};
+	WriteFile(userFolder / "autoexec.cfg", "quit\n");
+	for (const case_s& c : kCases) {
+		SCOPED_TRACE(c.service);
+		fs::remove(folder / "zoxGalaxy.log");
+		const run_s run = RunProgram(folder, Arguments({}), {{"ZOX_ONLINE", c.service}, {"USERNAME", "Tester"}});
+		EXPECT_EQ(run.status, 0) << run.output;
+		ExpectInOrder(run.output, kStartUp, "start-up");
+		ExpectInOrder(run.output, kShutdown, "shutdown");
+		const std::string log = ReadFile(folder / "zoxGalaxy.log");
+		EXPECT_NE(log.find(c.logged), std::string::npos) << "the online log, in the working folder:\n" << log;
+		EXPECT_NE(run.output.find(c.logged), std::string::npos) << "the online log's lines reach the output too";
+	}
+}
+
 TEST_F(MorvanethProgram, TheDesktopPlayersProfileIsReadAtStartAndWrittenAtTheEnd) {
 	WriteFile(userFolder / "autoexec.cfg", "quit\n");
 	const run_s first = RunProgram(folder, Arguments({}));

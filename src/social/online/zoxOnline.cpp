@@ -8,8 +8,8 @@
 
 namespace {
 
-// No service at all: starting fails, every part is missing, so each caller's
-// "no such part" branch runs.
+// No service at all: starting fails, every accessor answers null, so each caller's
+// "missing interface" branch runs.
 class zoxOnlineNone final : public zoxOnline::IApi, zoxOnline::IListenerRegistrar {
 public:
 	void Init(const zoxOnline::InitOptions&) override {

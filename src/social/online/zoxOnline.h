@@ -20,7 +20,7 @@
     packet above MAX_PACKET_SIZE is ever reported.
   - Errors are thrown as zoxOnline::Error, never anything else. Callers catch
     them (and everything else) and answer a neutral value.
-  - Accessors answer null when the service has no such part (or none at all):
+  - Accessors answer null when the service lacks that interface (or is absent):
     the caller then skips the call.
   - Ids are unsigned 64-bit; 0 means none, or the local user where a call
     takes a user.
@@ -100,46 +100,49 @@ enum listenerType_e : int32_t {
 	OVERLAY_VISIBILITY_CHANGE = 42,
 };
 
+// Every listener type derives from IListener virtually, so one object may
+// listen to several types and still be registered as an IListener without
+// ambiguity; back ends reach the type's operations with dynamic_cast.
 class IListener {
 public:
 	virtual ~IListener() = default;
 };
 
-class ILobbyListListener : public IListener {
+class ILobbyListListener : public virtual IListener {
 public:
 	static constexpr listenerType_e TYPE = LOBBY_LIST;
 	virtual void OnLobbyList(uint32_t lobbyCount, bool ioFailure) = 0;
 };
-class ILobbyCreatedListener : public IListener {
+class ILobbyCreatedListener : public virtual IListener {
 public:
 	static constexpr listenerType_e TYPE = LOBBY_CREATED;
 	// result: 0 created, otherwise failed (lobby 0).
 	virtual void OnLobbyCreated(onlineId_t lobby, int32_t result) = 0;
 };
-class ILobbyEnteredListener : public IListener {
+class ILobbyEnteredListener : public virtual IListener {
 public:
 	static constexpr listenerType_e TYPE = LOBBY_ENTERED;
 	virtual void OnLobbyEntered(onlineId_t lobby, int32_t result) = 0;
 };
-class ILobbyLeftListener : public IListener {
+class ILobbyLeftListener : public virtual IListener {
 public:
 	static constexpr listenerType_e TYPE = LOBBY_LEFT;
 	// reason: 0 left on request, 1 the lobby closed, 2 the connection was lost.
 	virtual void OnLobbyLeft(onlineId_t lobby, int32_t reason) = 0;
 };
-class ILobbyDataListener : public IListener {
+class ILobbyDataListener : public virtual IListener {
 public:
 	static constexpr listenerType_e TYPE = LOBBY_DATA;
 	// member 0: the lobby's own data changed; otherwise that member's.
 	virtual void OnLobbyDataUpdated(onlineId_t lobby, onlineId_t member) = 0;
 };
-class ILobbyMemberStateListener : public IListener {
+class ILobbyMemberStateListener : public virtual IListener {
 public:
 	static constexpr listenerType_e TYPE = LOBBY_MEMBER_STATE;
 	// change: 1 joined, 2 left, 4 disconnected, 8 kicked, 16 banned.
 	virtual void OnLobbyMemberStateChanged(onlineId_t lobby, onlineId_t member, uint32_t change) = 0;
 };
-class IAuthListener : public IListener {
+class IAuthListener : public virtual IListener {
 public:
 	static constexpr listenerType_e TYPE = AUTH;
 	virtual void OnAuthSuccess() = 0;
@@ -148,44 +151,44 @@ public:
 	virtual void OnAuthFailure(int32_t reason) = 0;
 	virtual void OnAuthLost() = 0;
 };
-class IUserStatsAndAchievementsRetrieveListener : public IListener {
+class IUserStatsAndAchievementsRetrieveListener : public virtual IListener {
 public:
 	static constexpr listenerType_e TYPE = USER_STATS_AND_ACHIEVEMENTS_RETRIEVE;
 	virtual void OnUserStatsAndAchievementsRetrieveSuccess(onlineId_t user) = 0;
 	virtual void OnUserStatsAndAchievementsRetrieveFailure(onlineId_t user, int32_t reason) = 0;
 };
-class IStatsAndAchievementsStoreListener : public IListener {
+class IStatsAndAchievementsStoreListener : public virtual IListener {
 public:
 	static constexpr listenerType_e TYPE = STATS_AND_ACHIEVEMENTS_STORE;
 	virtual void OnUserStatsAndAchievementsStoreSuccess() = 0;
 	virtual void OnUserStatsAndAchievementsStoreFailure(int32_t reason) = 0;
 };
-class IAchievementChangeListener : public IListener {
+class IAchievementChangeListener : public virtual IListener {
 public:
 	static constexpr listenerType_e TYPE = ACHIEVEMENT_CHANGE;
 	virtual void OnAchievementUnlocked(const zoxStr& key) = 0;
 };
-class IPersonaDataChangedListener : public IListener {
+class IPersonaDataChangedListener : public virtual IListener {
 public:
 	static constexpr listenerType_e TYPE = PERSONA_DATA_CHANGED;
 	virtual void OnPersonaDataChanged(onlineId_t user, uint32_t change) = 0;
 };
-class IGameJoinRequestedListener : public IListener {
+class IGameJoinRequestedListener : public virtual IListener {
 public:
 	static constexpr listenerType_e TYPE = GAME_JOIN_REQUESTED;
 	virtual void OnGameJoinRequested(onlineId_t from, const zoxStr& connect) = 0;
 };
-class IGameInvitationReceivedListener : public IListener {
+class IGameInvitationReceivedListener : public virtual IListener {
 public:
 	static constexpr listenerType_e TYPE = GAME_INVITATION_RECEIVED;
 	virtual void OnGameInvitationReceived(onlineId_t from, const zoxStr& connect) = 0;
 };
-class IOverlayInitializationStateChangeListener : public IListener {
+class IOverlayInitializationStateChangeListener : public virtual IListener {
 public:
 	static constexpr listenerType_e TYPE = OVERLAY_INITIALIZATION_STATE_CHANGE;
 	virtual void OnOverlayStateChanged(int32_t state) = 0;
 };
-class IOverlayVisibilityChangeListener : public IListener {
+class IOverlayVisibilityChangeListener : public virtual IListener {
 public:
 	static constexpr listenerType_e TYPE = OVERLAY_VISIBILITY_CHANGE;
 	virtual void OnOverlayVisibilityChanged(bool visible) = 0;

@@ -80,7 +80,11 @@ private:
 	};
 	template <class L>
 	void Queue(std::function<void(L&)> call) {
-		m_events.push_back({L::TYPE, [call](zoxOnline::IListener& l) { call(static_cast<L&>(l)); }});
+		m_events.push_back({L::TYPE, [call](zoxOnline::IListener& l) {
+			if (L* typed = dynamic_cast<L*>(&l)) {
+				call(*typed);
+			}
+		}});
 	}
 	// Reads the file into m_file; false (reported) when it exists and does not parse.
 	bool LoadStats();

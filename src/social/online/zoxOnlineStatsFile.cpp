@@ -63,8 +63,9 @@ bool IsStatName(const char* name) {
 	return name && IsNameSpan(name, std::strlen(name));
 }
 
-bool ParseStatsFile(const char* bytes, size_t length, statsFile_s& out, zoxStr& error) {
-	out = statsFile_s();
+namespace {
+
+bool ParseRecords(const char* bytes, size_t length, statsFile_s& out, zoxStr& error) {
 	if (length > MAX_STATS_FILE_SIZE) {
 		error = zoxStr::Format("larger than %zu bytes", MAX_STATS_FILE_SIZE);
 		return false;
@@ -90,6 +91,10 @@ bool ParseStatsFile(const char* bytes, size_t length, statsFile_s& out, zoxStr& 
 		size_t fieldStart = lineStart;
 		for (size_t i = lineStart; i <= lineEnd; ++i) {
 			if (i == lineEnd || bytes[i] == ' ') {
+				if (i == fieldStart) {
+					error = zoxStr::Format("line %d: field %d is empty", lineNumber, count + 1);
+					return false;
+				}
 				if (count == 3) {
 					error = zoxStr::Format("line %d: more than three fields", lineNumber);
 					return false;
@@ -136,6 +141,18 @@ bool ParseStatsFile(const char* bytes, size_t length, statsFile_s& out, zoxStr& 
 			}
 		}
 		lineStart = next;
+	}
+	return true;
+}
+
+}
+
+bool ParseStatsFile(const char* bytes, size_t length, statsFile_s& out, zoxStr& error) {
+	out = statsFile_s();
+	if (!ParseRecords(bytes, length, out, error)) {
+		// All or nothing: a damaged file gives no records at all.
+		out = statsFile_s();
+		return false;
 	}
 	return true;
 }

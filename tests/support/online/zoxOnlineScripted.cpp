@@ -45,8 +45,8 @@ zoxOnlineScripted::zoxOnlineScripted(onlineId_t localId, const char* name) : m_q
 
 zoxOnlineScripted::~zoxOnlineScripted() = default;
 
-void zoxOnlineScripted::SetPart(part_e part, bool present) {
-	m_parts[part] = present;
+void zoxOnlineScripted::SetAccessor(accessor_e accessor, bool present) {
+	m_accessors[accessor] = present;
 }
 
 void zoxOnlineScripted::FailNext(const char* op, int32_t errorType, int32_t count) {
@@ -96,6 +96,7 @@ void zoxOnlineScripted::Init(const zoxOnline::InitOptions& options) {
 	// The secret stays out of the journal.
 	Enter("Init", "clientId=" + Text(options.clientId) + " config=" + Text(options.configPath) +
 					  " storage=" + Text(options.storagePath));
+	m_secretGiven = Text(options.clientSecret);
 	if (m_bInitFails) {
 		Throw(zoxOnline::ERROR_RUNTIME, "the service did not start");
 	}
@@ -248,7 +249,9 @@ void zoxOnlineScripted::RequestLobbyList(bool allowFull) {
 	}
 	QueueRaw(zoxOnline::LOBBY_LIST, [this, found](zoxOnline::IListener& l) {
 		m_lobbyList = found;
-		static_cast<zoxOnline::ILobbyListListener&>(l).OnLobbyList(static_cast<uint32_t>(found.size()), false);
+		if (auto* typed = dynamic_cast<zoxOnline::ILobbyListListener*>(&l)) {
+			typed->OnLobbyList(static_cast<uint32_t>(found.size()), false);
+		}
 	});
 }
 

@@ -15,7 +15,7 @@
     packet is captured (SentPackets) whether or not a peer takes it.
   - Failure injection: FailNext("Networking.SendPacket", type, count) makes
     the next count calls of that operation throw zoxOnline::Error.
-  - Accessor switches: SetPart(PART_NETWORKING, false) makes Networking()
+  - Accessor switches: SetAccessor(ACCESSOR_NETWORKING, false) makes Networking()
     answer null.
   - A journal of every call, one line each: "Matchmaking.CreateLobby type=2
     max=16 joinable=1 topology=2". The secret never enters it.
@@ -43,14 +43,14 @@ class zoxOnlineScripted final : public zoxOnline::IApi,
 public:
 	using onlineId_t = zoxOnline::onlineId_t;
 
-	enum part_e : int32_t {
-		PART_USER,
-		PART_FRIENDS,
-		PART_MATCHMAKING,
-		PART_STATS,
-		PART_UTILS,
-		PART_NETWORKING,
-		PART_COUNT,
+	enum accessor_e : int32_t {
+		ACCESSOR_USER,
+		ACCESSOR_FRIENDS,
+		ACCESSOR_MATCHMAKING,
+		ACCESSOR_STATS,
+		ACCESSOR_UTILS,
+		ACCESSOR_NETWORKING,
+		ACCESSOR_COUNT,
 	};
 
 	struct sentPacket_s {
@@ -65,7 +65,7 @@ public:
 	~zoxOnlineScripted() override;
 
 	// --- What the test sets ---
-	void SetPart(part_e part, bool present);
+	void SetAccessor(accessor_e accessor, bool present);
 	void SetSignedIn(bool signedIn) { m_bSignedIn = signedIn; }
 	void SetLoggedOn(bool loggedOn) { m_bLoggedOn = loggedOn; }
 	void SetLocalId(onlineId_t id) { m_qwLocalId = id; }
@@ -77,14 +77,18 @@ public:
 	}
 	// Init throws a runtime error (as a missing service does).
 	void SetInitFails(bool fails) { m_bInitFails = fails; }
-	// The next count calls of op ("Part.Operation", as in the journal) throw.
+	// The next count calls of op ("Accessor.Operation", as in the journal) throw.
 	void FailNext(const char* op, int32_t errorType, int32_t count = 1);
 
 	// Queues an event for every listener of L's type registered when it is
 	// delivered: Queue<zoxOnline::IAuthListener>([](auto& l) { l.OnAuthLost(); }).
 	template <class L>
 	void Queue(std::function<void(L&)> call) {
-		QueueRaw(L::TYPE, [call](zoxOnline::IListener& listener) { call(static_cast<L&>(listener)); });
+		QueueRaw(L::TYPE, [call](zoxOnline::IListener& listener) {
+			if (L* typed = dynamic_cast<L*>(&listener)) {
+				call(*typed);
+			}
+		});
 	}
 	void QueueRaw(zoxOnline::listenerType_e type, std::function<void(zoxOnline::IListener&)> call);
 	size_t QueuedEvents() const { return m_events.size(); }
@@ -101,18 +105,21 @@ public:
 	const std::map<std::string, std::string>& Presence() const { return m_presence; }
 	int32_t ListenerCount(zoxOnline::listenerType_e type) const;
 	bool Initialized() const { return m_bInitialized; }
+	// The secret Init was given, kept only so a test can look for it where
+	// it must never appear.
+	const std::string& SecretGiven() const { return m_secretGiven; }
 
 	// --- The service ---
 	void Init(const zoxOnline::InitOptions& options) override;
 	void ProcessData() override;
 	void Shutdown() override;
 	zoxOnline::IListenerRegistrar& Registrar() override { return *this; }
-	zoxOnline::IUser* User() override { return m_parts[PART_USER] ? this : nullptr; }
-	zoxOnline::IFriends* Friends() override { return m_parts[PART_FRIENDS] ? this : nullptr; }
-	zoxOnline::IMatchmaking* Matchmaking() override { return m_parts[PART_MATCHMAKING] ? this : nullptr; }
-	zoxOnline::IStats* Stats() override { return m_parts[PART_STATS] ? this : nullptr; }
-	zoxOnline::IUtils* Utils() override { return m_parts[PART_UTILS] ? this : nullptr; }
-	zoxOnline::INetworking* Networking() override { return m_parts[PART_NETWORKING] ? this : nullptr; }
+	zoxOnline::IUser* User() override { return m_accessors[ACCESSOR_USER] ? this : nullptr; }
+	zoxOnline::IFriends* Friends() override { return m_accessors[ACCESSOR_FRIENDS] ? this : nullptr; }
+	zoxOnline::IMatchmaking* Matchmaking() override { return m_accessors[ACCESSOR_MATCHMAKING] ? this : nullptr; }
+	zoxOnline::IStats* Stats() override { return m_accessors[ACCESSOR_STATS] ? this : nullptr; }
+	zoxOnline::IUtils* Utils() override { return m_accessors[ACCESSOR_UTILS] ? this : nullptr; }
+	zoxOnline::INetworking* Networking() override { return m_accessors[ACCESSOR_NETWORKING] ? this : nullptr; }
 
 	void Register(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) override;
 	void Unregister(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) override;
@@ -180,13 +187,14 @@ private:
 	void Enter(const char* op, const std::string& arguments = std::string());
 
 	zoxOnlineScriptedWorld* m_pWorld = nullptr;
-	bool m_parts[PART_COUNT] = {true, true, true, true, true, true};
+	bool m_accessors[ACCESSOR_COUNT] = {true, true, true, true, true, true};
 	bool m_bInitialized = false;
 	bool m_bInitFails = false;
 	bool m_bSignedIn = true;
 	bool m_bLoggedOn = true;
 	onlineId_t m_qwLocalId = 0;
 	std::string m_name;
+	std::string m_secretGiven;
 	std::map<onlineId_t, std::string> m_friendNames;
 	int32_t m_iOverlayState = zoxOnline::OVERLAY_INITIALIZED;
 	bool m_bOverlayVisible = false;
