@@ -1,10 +1,9 @@
 #include "network/zoxNetworkUDPGalaxy.h"
 
 #include "network/zoxNetwork.h"
-#include "platform/zoxPlatformApp.h"
 #include "social/online/zoxOnline.h"
-
-#include <source_location>
+#include "social/zoxGalaxyUtils.h"
+#include "social/zoxSocialManager.h"
 
 namespace {
 
@@ -14,31 +13,13 @@ zoxOnline::INetworking* Networking() {
 	return zoxOnline::cApi ? zoxOnline::cApi->Networking() : nullptr;
 }
 
-void ReportError(const zoxOnline::Error* error, const std::source_location& where) {
-	if (!zoxPlatform::cApp) {
-		return;
+// The online services' manager makes the transport when it starts the
+// service; it does not know this layer, so the hook is set from here.
+struct installPeerTransport_s {
+	installPeerTransport_s() {
+		zoxSocialManager::SetPeerTransportInstaller([] { InitGalaxyManagedUDP(); });
 	}
-	if (error) {
-		zoxPlatform::cApp->Warning("%s(%u): online service error %d (%s): %s\n", where.file_name(),
-			static_cast<unsigned>(where.line()), error->type, error->name.c_str(), error->text.c_str());
-	} else {
-		zoxPlatform::cApp->Warning("%s(%u): unknown online service error\n", where.file_name(),
-			static_cast<unsigned>(where.line()));
-	}
-}
-
-// Runs a call of the service; its errors are reported and read as 0.
-template <class F>
-int Guarded(F&& body, const std::source_location where = std::source_location::current()) {
-	try {
-		return body();
-	} catch (const zoxOnline::Error& error) {
-		ReportError(&error, where);
-	} catch (...) {
-		ReportError(nullptr, where);
-	}
-	return 0;
-}
+} s_installPeerTransport;
 
 }
 
@@ -61,7 +42,7 @@ int zoxNetworkSocketGalaxy::ImplSendPacket(const uint8_t* data, int length, uint
 	if (length < 0 || length > MAX_DATAGRAM || (length > 0 && !data)) {
 		return 0;
 	}
-	return Guarded([&] {
+	return zoxGalaxyUtils::Guarded(0, [&] {
 		zoxOnline::INetworking* networking = Networking();
 		return networking &&
 					   networking->SendPacket(peer, data, static_cast<uint32_t>(length), zoxOnline::SEND_UNRELIABLE, CHANNEL)
@@ -76,7 +57,7 @@ int zoxNetworkSocketGalaxy::ImplReceivePacket(zoxNetworkPacket* packet) {
 	}
 	const uint32_t capacity =
 		static_cast<uint32_t>(packet->Capacity() < MAX_DATAGRAM ? packet->Capacity() : MAX_DATAGRAM);
-	return Guarded([&] {
+	return zoxGalaxyUtils::Guarded(0, [&] {
 		zoxOnline::INetworking* networking = Networking();
 		if (!networking || capacity == 0) {
 			return 0;

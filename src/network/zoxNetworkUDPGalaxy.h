@@ -12,8 +12,9 @@
   The rules of zoxNetworkUDP.h hold: nothing above MAX_DATAGRAM is sent, and
   a packet waiting that is larger (or empty) is read whole into a scratch
   buffer and dropped, and the next one taken instead. The service's errors
-  never leave a call: they are reported with the file and line and the call
-  answers 0. Without the service's networking every call answers 0.
+  never leave a call: they go to the online services' log ("zoxGalaxy.log")
+  with the file and line, and the call answers 0. Without the service's
+  networking every call answers 0.
 
   Threads: game thread (the service's manager keeps the main thread's
   processing apart).
@@ -69,5 +70,6 @@ public:
 };
 
 // Makes the peer-to-peer transport once, stores it in zoxNetwork::cUDPManaged
-// and answers it. Called when the online services start.
+// and answers it. The online services' manager calls it when it starts the
+// service (this layer hands it the call at static start-up).
 zoxNetworkUDP* InitGalaxyManagedUDP();

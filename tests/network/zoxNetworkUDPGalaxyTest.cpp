@@ -5,13 +5,20 @@
 // other by id.
 #include "network/zoxNetwork.h"
 #include "network/zoxNetworkUDPGalaxy.h"
+#include "social/zoxGalaxyUtils.h"
+#include "social/zoxSocialManager.h"
 
 #include "online/zoxOnlineScripted.h"
 #include "support/FakePlatformApp.h"
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +38,39 @@ public:
 
 private:
 	zoxOnline::IApi* m_previous;
+};
+
+// Runs in a folder of its own, where the online services' log opens.
+class ScopedLogFolder {
+public:
+	ScopedLogFolder() {
+		char pattern[] = "/tmp/zoxPeerXXXXXX";
+		if (mkdtemp(pattern)) {
+			m_folder = pattern;
+			m_previous = std::filesystem::current_path();
+			std::filesystem::current_path(m_folder);
+		}
+		zoxGalaxyUtils::CloseLog();
+	}
+	~ScopedLogFolder() {
+		zoxGalaxyUtils::CloseLog();
+		if (!m_folder.empty()) {
+			std::filesystem::current_path(m_previous);
+			std::error_code ignored;
+			std::filesystem::remove_all(m_folder, ignored);
+		}
+	}
+	ScopedLogFolder(const ScopedLogFolder&) = delete;
+	ScopedLogFolder& operator=(const ScopedLogFolder&) = delete;
+
+	std::string Log() const {
+		std::ifstream file(m_folder / zoxGalaxyUtils::LOG_FILE);
+		return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+	}
+
+private:
+	std::filesystem::path m_folder;
+	std::filesystem::path m_previous;
 };
 
 struct GalaxyFixture {
@@ -122,9 +162,10 @@ TEST(zoxNetworkUDPGalaxy, ServiceErrorsAndMissingNetworkingReadAsNothing) {
 	};
 	for (const auto& c : cases) {
 		ScopedFakePlatformApp app;
+		ScopedLogFolder folder;
 		zoxOnlineScripted online;
 		ScopedOnline installed(online);
-		online.SetPart(zoxOnlineScripted::PART_NETWORKING, c.networking);
+		online.SetAccessor(zoxOnlineScripted::ACCESSOR_NETWORKING, c.networking);
 		if (c.failing) {
 			online.FailNext(c.failing, zoxOnline::ERROR_RUNTIME);
 		}
@@ -133,8 +174,11 @@ TEST(zoxNetworkUDPGalaxy, ServiceErrorsAndMissingNetworkingReadAsNothing) {
 		GalaxyFixture f;
 		EXPECT_EQ(f.socket->SendPacket(bytes.data(), 4, netAddress_t::FromId(PEER), 0), c.sends) << c.name;
 		EXPECT_EQ(f.socket->RecievePacket(f.packet.get()), c.receives) << c.name;
-		EXPECT_EQ(app.app.printed.find("zoxNetworkUDPGalaxy.cpp(") != std::string::npos, c.reported)
-			<< c.name << ": " << app.app.printed;
+		const std::string log = folder.Log();
+		EXPECT_EQ(log.find("exception caught at") != std::string::npos &&
+					  log.find("zoxNetworkUDPGalaxy.cpp:") != std::string::npos,
+			c.reported)
+			<< c.name << ": " << log;
 	}
 }
 
@@ -153,6 +197,20 @@ TEST(zoxNetworkUDPGalaxy, TwoUsersReachEachOtherByTheirIds) {
 	ASSERT_EQ(f.socket->RecievePacket(f.packet.get()), 1);
 	EXPECT_EQ(bytes_t(f.packet->GetData(), f.packet->GetData() + f.packet->GetLen()), hello);
 	EXPECT_EQ(f.packet->GetAddress().Id(), alice.LocalId());
+}
+
+TEST(zoxNetworkUDPGalaxy, StartingTheOnlineServicesMakesTheTransport) {
+	ScopedFakePlatformApp app;
+	ScopedLogFolder folder;
+	zoxOnlineScripted online;
+	ScopedOnline installed(online);
+	zoxNetworkUDP* const previous = zoxNetwork::cUDPManaged;
+	zoxNetwork::cUDPManaged = nullptr;
+	ASSERT_NE(zoxSocial::cManager, nullptr);
+	zoxSocial::cManager->Init();
+	EXPECT_NE(dynamic_cast<zoxNetworkUDPGalaxy*>(zoxNetwork::cUDPManaged), nullptr);
+	zoxSocial::cManager->Shutdown();
+	zoxNetwork::cUDPManaged = previous;
 }
 
 TEST(zoxNetworkUDPGalaxy, PacketsSocketsAndNamesOfTheTransport) {
