@@ -93,18 +93,15 @@ int zoxNetworkSocketBSD::RecievePacket(zoxNetworkPacket* packet) {
 	}
 	for (int skipped = 0; skipped <= MAX_SKIPPED_DATAGRAMS; ++skipped) {
 		sockaddr_in from{};
-		iovec buffer{packet->GetData(), static_cast<size_t>(capacity)};
-		msghdr message{};
-		message.msg_name = &from;
-		message.msg_namelen = sizeof(from);
-		message.msg_iov = &buffer;
-		message.msg_iovlen = 1;
-		const ssize_t got = recvmsg(m_iDescriptor, &message, 0);
+		socklen_t fromSize = sizeof(from);
+		// MSG_TRUNC answers the datagram's whole length, so one cut short shows.
+		const ssize_t got = recvfrom(m_iDescriptor, packet->GetData(), static_cast<size_t>(capacity), MSG_TRUNC,
+			reinterpret_cast<sockaddr*>(&from), &fromSize);
 		if (got < 0) {
 			return 0;
 		}
 		// Cut short or empty: taken off the socket and dropped.
-		if (got == 0 || (message.msg_flags & MSG_TRUNC) != 0 || from.sin_family != AF_INET) {
+		if (got == 0 || got > capacity || from.sin_family != AF_INET) {
 			continue;
 		}
 		netAddress_t sender;
