@@ -212,8 +212,9 @@ zoxNetRelay::mapping_s* zoxNetRelay::MappingFor(uint32_t ip, uint16_t port, int6
 		return nullptr;
 	}
 	const uint64_t flow = m_qwNextFlow++;
-	m_mappings.push_back({flow, ip, port, descriptor, nowMs, zoxNetImpairment(m_options.seed, flow, 0, m_options.c2s),
-		zoxNetImpairment(m_options.seed, flow, 1, m_options.s2c)});
+	m_mappings.push_back({flow, ip, port, descriptor, nowMs,
+		zoxNetImpairment(m_options.seed, flow, 0, Effective(m_options.c2s)),
+		zoxNetImpairment(m_options.seed, flow, 1, Effective(m_options.s2c))});
 	return &m_mappings.back();
 }
 
@@ -332,16 +333,20 @@ void zoxNetRelay::SetSpec(int directions, const netImpairmentSpec_s& spec) {
 }
 
 void zoxNetRelay::SetBlackhole(bool on) {
-	m_options.c2s.blackhole = on;
-	m_options.s2c.blackhole = on;
+	m_bBlackhole = on;
 	ApplySpecs();
 }
 
 void zoxNetRelay::ApplySpecs() {
 	for (mapping_s& mapping : m_mappings) {
-		mapping.c2s.Set(m_options.c2s);
-		mapping.s2c.Set(m_options.s2c);
+		mapping.c2s.Set(Effective(m_options.c2s));
+		mapping.s2c.Set(Effective(m_options.s2c));
 	}
+}
+
+netImpairmentSpec_s zoxNetRelay::Effective(netImpairmentSpec_s spec) const {
+	spec.blackhole = spec.blackhole || m_bBlackhole;
+	return spec;
 }
 
 netImpairmentCounts_s zoxNetRelay::Counts(relayDirection_e direction) const {

@@ -75,6 +75,8 @@ public:
 
 	// New settings for new and existing flows of the directions.
 	void SetSpec(int directions, const netImpairmentSpec_s& spec);
+	// Loses everything both ways while on, whatever the settings; new
+	// settings do not lift it.
 	void SetBlackhole(bool on);
 	// Counts over every flow, living or forgotten.
 	netImpairmentCounts_s Counts(relayDirection_e direction) const;
@@ -105,9 +107,11 @@ private:
 	void ReleaseDue(int64_t nowMs);
 	void ForgetIdle(int64_t nowMs);
 	void ApplySpecs();
+	netImpairmentSpec_s Effective(netImpairmentSpec_s spec) const;
 
 	netRelayOptions_s m_options;
 	int m_iListen = -1;
+	bool m_bBlackhole = false;
 	uint64_t m_qwNextFlow = 0;
 	std::vector<mapping_s> m_mappings;
 	zoxNetDelayLine<held_s> m_held;

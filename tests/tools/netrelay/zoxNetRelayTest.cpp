@@ -256,8 +256,9 @@ TEST(zoxNetRelay, EachClientGetsItsOwnPeerAndTheServersAnswersGoBack) {
 		EXPECT_EQ(number, 200 + i);
 		EXPECT_EQ(from, relay.ListenPort());
 	}
-	// The blackhole swallows both ways; the counts say so.
+	// The blackhole swallows both ways, new settings or not; the counts say so.
 	relay.SetBlackhole(true);
+	relay.SetSpec(RELAY_BOTH, {});
 	server.Send(peers[0], 300);
 	first.Send(relay.ListenPort(), 301);
 	ASSERT_TRUE(PumpUntil(relay, [&] { return relay.Counts(RELAY_C2S).drop == 1 && relay.Counts(RELAY_S2C).drop == 1; }));
