@@ -4,6 +4,7 @@
 #include "core/zoxCvar.h"
 
 constinit zoxNetwork* zoxNetwork::cNet = nullptr;
+constinit zoxNetworkUDP* zoxNetwork::cUDPManaged = nullptr;
 
 namespace {
 

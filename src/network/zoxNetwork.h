@@ -26,6 +26,8 @@
 
 #include <cstdint>
 
+class zoxNetworkUDP;
+
 class zoxNetwork {
 public:
 	virtual ~zoxNetwork() = default;
@@ -67,6 +69,10 @@ public:
 	uint16_t m_playerPings[MAX_PLAYERS] = {};
 
 	static zoxNetwork* cNet;
+	// The datagram transports: direct UDP, always there; the online service's
+	// peer-to-peer one, null until the online services start.
+	static zoxNetworkUDP* cUDP;
+	static zoxNetworkUDP* cUDPManaged;
 	// Shared game state is changed here: no network game, or this machine
 	// simulates it.
 	static bool SimulatesHere() { return cNet == nullptr || cNet->LocalSim(); }
