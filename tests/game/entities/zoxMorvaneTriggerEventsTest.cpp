@@ -162,7 +162,7 @@ TEST_F(TriggerEventsTest, EachEventActsOnTheEntityItsOperandNames) {
 	zoxMorvaneSpotFX* sparks = level.m_pSpotFXActors[SPARKS];
 	ASSERT_EQ(level.m_cRTLights.Length(), 2u);
 	ASSERT_EQ(level.m_triggerAreas.Length(), 4u);
-	ASSERT_EQ(level.m_cNodeManager.Count(), 12u);
+	ASSERT_EQ(level.m_cNodeManager.Count(), 17u);
 	door_t* door = static_cast<door_t*>(level.m_pBGObjectActors[0]);
 	zoxMorvaneRegenPoint& waiting = *level.m_regenPoints[WAITING_PICKUP];
 	ASSERT_EQ(waiting.m_nState, zoxMorvaneRegenPoint::STATE_WAITING_EVENT);

@@ -247,8 +247,8 @@ TEST_F(zoxModelBuilderTest, TheSampleModelsBuildAndLoadWithoutAWarning) {
 		EXPECT_TRUE(object.m_bHasZones) << cob;
 		++componented;
 	}
-	EXPECT_EQ(models, 9u + 26u + 9u + 7u + 1u + 1u)
-		<< "the skins' bikes, the pickups, nine enemies, the turrets' bases and barrels, the door and the automap's arrow";
+	EXPECT_EQ(models, 9u + 26u + 10u + 7u + 1u + 1u)
+		<< "the skins' bikes, the pickups, ten enemies, the turrets' bases and barrels, the door and the automap's arrow";
 	EXPECT_EQ(componented, 5u) << "four enemies and the door";
 }
 
