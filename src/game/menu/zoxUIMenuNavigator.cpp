@@ -23,7 +23,7 @@ struct cellKey_s {
 	cellKey_s(int col, int row) { std::snprintf(text, sizeof(text), "%ix%i", col, row); }
 };
 
-int Clamp(int value, int maximum) {
+int ClampToGrid(int value, int maximum) {
 	if (value > maximum) {
 		value = maximum;
 	}
@@ -137,8 +137,8 @@ void zoxUIMenuNavigatorPimpl::IncPos(int dCol, int dRow) {
 	const int startRow = m_curRow;
 	if (dCol != 0 || dRow != 0) {
 		for (;;) {
-			m_curCol = Clamp(m_curCol + dCol, m_maxCol);
-			m_curRow = Clamp(m_curRow + dRow, m_maxRow);
+			m_curCol = ClampToGrid(m_curCol + dCol, m_maxCol);
+			m_curRow = ClampToGrid(m_curRow + dRow, m_maxRow);
 			if (ag_box* found = BoxAt(m_curCol, m_curRow)) {
 				Land(found, startCol, startRow, dRow);
 				return;

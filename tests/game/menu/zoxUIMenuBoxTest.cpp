@@ -19,7 +19,7 @@ using zoxUIMenuBoxTest = zoxuitest::WidgetClassesTest<&agZoxMenuBoxClass>;
 TEST_F(zoxUIMenuBoxTest, AsksForItsOwnSizeAndGivesEachChildAllOfItsRoom) {
 	ag_box* column = OpenWindow(20, 30, 300, 200);
 	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(column);
-	EXPECT_EQ(panel->wid.flags & (AG_WIDGET_HFILL | AG_WIDGET_VFILL), static_cast<unsigned>(AG_WIDGET_HFILL | AG_WIDGET_VFILL));
+	EXPECT_EQ(panel->wid.flags & AG_WIDGET_EXPAND, static_cast<unsigned>(AG_WIDGET_EXPAND)) << "it fills both ways";
 	EXPECT_TRUE(panel->wid.flags & AG_WIDGET_UNFOCUSED_KEYDOWN) << "a screen's keys reach it unfocused";
 	ag_box* contents = AG_BoxNewVert(panel, 0);
 	ag_box* big = AG_BoxNewVert(contents, 0);

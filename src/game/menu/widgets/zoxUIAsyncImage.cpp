@@ -57,7 +57,7 @@ void AsyncImageSizeRequest(void* obj, ag_size_req* r) {
 }
 
 // The picture at the widget's width in the given proportions.
-void DrawPicture(AG_ZoxAsyncImage* widget, float aspect) {
+void DrawAsyncPicture(AG_ZoxAsyncImage* widget, float aspect) {
 	const AG_Rect2& v = widget->wid.rView;
 	const float width = static_cast<float>(v.w);
 	const float drawnWidth = width - static_cast<float>(widget->paddingLeft + widget->paddingRight);
@@ -93,7 +93,7 @@ void AsyncImageDraw(void* obj) {
 			AG_WidgetUpdate(widget);
 		}
 	}
-	DrawPicture(widget, aspect);
+	DrawAsyncPicture(widget, aspect);
 }
 
 void ProfileImageDraw(void* obj) {
@@ -101,14 +101,14 @@ void ProfileImageDraw(void* obj) {
 	if (!widget->image || !widget->image->IsValid()) {
 		return;
 	}
-	DrawPicture(widget, RequestedAspect(widget));
+	DrawAsyncPicture(widget, RequestedAspect(widget));
 }
 
-int RefuseEmpty(void*, const ag_size_alloc* a) {
+int RefusePictureEmpty(void*, const ag_size_alloc* a) {
 	return zoxUIWidgetFrame::RefuseEmpty(a);
 }
 
-void SetUp(AG_ZoxAsyncImage* widget, int width, int height, float scale, const zoxColor& colour) {
+void SetUpPicture(AG_ZoxAsyncImage* widget, int width, int height, float scale, const zoxColor& colour) {
 	widget->requestedWidth = width;
 	widget->requestedHeight = height;
 	widget->scale = scale;
@@ -118,10 +118,11 @@ void SetUp(AG_ZoxAsyncImage* widget, int width, int height, float scale, const z
 }
 
 ag_widget_class agZoxAsyncImageClass = zoxUIWidgetFrame::MakeWidgetClass("Agar(Widget:ZoxAsyncImage)",
-	sizeof(AG_ZoxAsyncImage), AsyncImageInit, AsyncImageDestroy, AsyncImageDraw, AsyncImageSizeRequest, RefuseEmpty);
+	sizeof(AG_ZoxAsyncImage), AsyncImageInit, AsyncImageDestroy, AsyncImageDraw, AsyncImageSizeRequest,
+	RefusePictureEmpty);
 ag_widget_class agZoxSocialProfileImageClass = zoxUIWidgetFrame::MakeWidgetClass(
 	"Agar(Widget:ZoxSocialProfileImage)", sizeof(AG_ZoxSocialProfileImage), AsyncImageInit, AsyncImageDestroy,
-	ProfileImageDraw, AsyncImageSizeRequest, RefuseEmpty);
+	ProfileImageDraw, AsyncImageSizeRequest, RefusePictureEmpty);
 
 ZOX_UI_REGISTER_WIDGET(agZoxAsyncImageClass);
 ZOX_UI_REGISTER_WIDGET(agZoxSocialProfileImageClass);
@@ -129,7 +130,7 @@ ZOX_UI_REGISTER_WIDGET(agZoxSocialProfileImageClass);
 AG_ZoxAsyncImage* AG_ZoxAsyncImageNew(void* parent, const char* path, int width, int height, float scale,
 	const zoxColor& colour) {
 	AG_ZoxAsyncImage* widget = zoxUIWidgetFrame::New<AG_ZoxAsyncImage>(agZoxAsyncImageClass);
-	SetUp(widget, width, height, scale, colour);
+	SetUpPicture(widget, width, height, scale, colour);
 	// The load starts with the first drawing.
 	zoxAsyncImage::CreateFileImage(path, widget->image);
 	AG_ObjectAttach(parent, widget);
@@ -139,7 +140,7 @@ AG_ZoxAsyncImage* AG_ZoxAsyncImageNew(void* parent, const char* path, int width,
 AG_ZoxSocialProfileImage* AG_ZoxSocialProfileImageNew(void* parent, int user, int width, int height, float scale,
 	const zoxColor& colour) {
 	AG_ZoxSocialProfileImage* widget = zoxUIWidgetFrame::New<AG_ZoxSocialProfileImage>(agZoxSocialProfileImageClass);
-	SetUp(widget, width, height, scale, colour);
+	SetUpPicture(widget, width, height, scale, colour);
 	s_profileSource(user, widget->image);
 	AG_ObjectAttach(parent, widget);
 	return widget;

@@ -120,7 +120,7 @@ void HotBoxDraw(void* obj) {
 // Corner weights in ninths (3 - i)(3 - k), i(3 - k), (3 - i)k, ik: a vertex
 // between equal corners keeps their value exactly, so truncation never
 // takes a whole value down by one.
-uint8_t Blend(float topLeft, float topRight, float bottomLeft, float bottomRight, int i, int k) {
+uint8_t BlendCorners(float topLeft, float topRight, float bottomLeft, float bottomRight, int i, int k) {
 	const float sum = topLeft * static_cast<float>((3 - i) * (3 - k)) + topRight * static_cast<float>(i * (3 - k)) +
 		bottomLeft * static_cast<float>((3 - i) * k) + bottomRight * static_cast<float>(i * k);
 	const float value = sum / 9.0f;
@@ -196,8 +196,9 @@ void zoxUIHotBoxBar::Build(float x, float y, float w, float h, float t, batchedV
 		for (int i = 0; i < 4; ++i) {
 			const bool inner = i > 0 && i < 3 && k > 0 && k < 3;
 			out[4 * k + i] = batchedVertex_s{columns[i], rows[k], 0.0f, 0.0f, 0.0f,
-				Blend(falling.r, rising.r, rising.r, falling.r, i, k), Blend(falling.g, rising.g, rising.g, falling.g, i, k),
-				Blend(falling.b, rising.b, rising.b, falling.b, i, k), static_cast<uint8_t>(inner ? 255 : 0)};
+				BlendCorners(falling.r, rising.r, rising.r, falling.r, i, k),
+				BlendCorners(falling.g, rising.g, rising.g, falling.g, i, k),
+				BlendCorners(falling.b, rising.b, rising.b, falling.b, i, k), static_cast<uint8_t>(inner ? 255 : 0)};
 		}
 	}
 }
