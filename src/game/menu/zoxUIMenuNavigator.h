@@ -47,7 +47,7 @@ struct menuNavigator_t;
 class zoxUIMenuNavigatorOwner {
 public:
 	// `control` is the box's settings row, or null.
-	virtual void FocusChanged(void* box, uiMenuControl_t* control) = 0;
+	virtual void FocusChanged(ag_box* box, uiMenuControl_t* control) = 0;
 
 protected:
 	~zoxUIMenuNavigatorOwner() = default;

@@ -32,7 +32,7 @@ class TickEngine : public NullEngine {};
 
 class RecordingOwner : public zoxUIMenuNavigatorOwner {
 public:
-	void FocusChanged(void* box, uiMenuControl_t* control) override { focus.push_back({box, control}); }
+	void FocusChanged(ag_box* box, uiMenuControl_t* control) override { focus.push_back({box, control}); }
 	struct focus_s {
 		void* box;
 		uiMenuControl_t* control;
