@@ -440,7 +440,8 @@ void zoxUIMenuInstance::AddControls(void* parent, uiMenuControl_t* table, size_t
 
 		ag_box* labelBox = AG_BoxNewHoriz(hotBox, AG_BOX_HFILL);
 		AG_BoxSetHorizAlign(labelBox, AG_BOX_LEFT);
-		ag_box* controlBox = AG_BoxNewHoriz(hotBox, AG_BOX_HFILL);
+		// The full height too: a cycle box asks for no size of its own.
+		ag_box* controlBox = AG_BoxNewHoriz(hotBox, AG_BOX_EXPAND);
 		AG_BoxSetHorizAlign(controlBox, AG_BOX_RIGHT);
 		ag_zox_label* label =
 			AG_ZoxLabelNew(labelBox, 0, Translate(row.label).c_str(), GetFont(ROW_LABEL_SCALE));
@@ -583,7 +584,7 @@ void zoxUIMenuInstance::NewCycleBox(ag_box* parent, uiMenuControl_t& row) {
 		row.options = &dummyOpt;
 	}
 	AG_BoxSetHomogenous(parent, 1);
-	ag_zox_cycleBox* box = AG_ZoxCycleBoxNew(parent, AG_ZOX_CYCLEBOX_HFILL);
+	ag_zox_cycleBox* box = AG_ZoxCycleBoxNew(parent, AG_ZOX_CYCLEBOX_HFILL | AG_ZOX_CYCLEBOX_VFILL);
 	const uiMenuOptionList_t& options = *row.options;
 	for (uint64_t i = 0; i < options.count; ++i) {
 		ag_zox_label* label =
