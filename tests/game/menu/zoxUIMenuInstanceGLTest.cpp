@@ -12,6 +12,7 @@
 #include "game/framework/zoxTranslationLocal.h"
 #include "game/menu/widgets/zoxUIHotBox.h"
 #include "game/menu/zoxUIMenuInstance.h"
+#include "renderer/zoxTextureRenderResource.h"
 #include "ui/toolkit/input.h"
 #include "ui/zoxUICycleBox.h"
 #include "ui/zoxUILabel.h"
@@ -54,11 +55,24 @@ protected:
 		std::filesystem::create_directories(base / "gfx");
 		std::filesystem::copy_file(std::filesystem::path(ZOX_GENERATED_DIR) / "gfx/check.png", base / "gfx/check.png",
 			overwrite);
+		std::filesystem::create_directories(base / "gfx/xboxone");
+		size_t count = 0;
+		const zoxUIMenuButtonPics::buttonPic_s* pics = zoxUIMenuButtonPics::Table(count);
+		for (size_t i = 0; i < count; ++i) {
+			std::filesystem::copy_file(std::filesystem::path(ZOX_GENERATED_DIR) / pics[i].file, base / pics[i].file,
+				overwrite);
+		}
 		std::filesystem::create_directories(base / "localization");
 		std::filesystem::copy_file(std::filesystem::path(ZOX_LOCALIZATION_DIR) / "loc_english.txt",
 			base / "localization/loc_english.txt", overwrite);
 	}
 	bool AfterStart() override {
+		// The renderer made the button pictures when it started, before their files were there.
+		size_t count = 0;
+		const zoxUIMenuButtonPics::buttonPic_s* pics = zoxUIMenuButtonPics::Table(count);
+		for (size_t i = 0; i < count; ++i) {
+			pics[i].texture->OnRHIInit();
+		}
 		static_cast<zoxTranslationLocal*>(zoxGame::cTranslation)->OnGameStart();
 		return true;
 	}
@@ -196,6 +210,35 @@ TEST_F(MenuScreenGL, ThePromptForAnUnboundCommandShowsTheCommandCapitalised) {
 	const AG_Rect2& r = prompt->wid.rView;
 	EXPECT_GT(screen.Count(r.x1, r.y1, r.w, r.h, Light), 10) << "the prompt is drawn";
 	SaveOpaqueShot("menu_screen_prompt");
+}
+
+}
+
+namespace {
+
+TEST_F(MenuScreenGL, ControllerButtonNamesFindTheirPicturesOnceTheRendererMadeThem) {
+	struct find_s {
+		const char* key;
+		const char* file;
+	};
+	const find_s finds[] = {
+		{"gamepad a", "gfx/xboxone/xb1btn-a.png"},
+		{"RIGHT TRIGGER", "gfx/xboxone/xb1btn-rt.png"},
+		{"D-Pad Left", "gfx/xboxone/xb1btn-dpad.png"},
+		{"Back", "gfx/xboxone/xb1btn-view.png"},
+		{"Space", nullptr},
+	};
+	for (const find_s& f : finds) {
+		SCOPED_TRACE(f.key);
+		const zoxUIMenuButtonPics::buttonPic_s* pic = zoxUIMenuButtonPics::ForKey(f.key);
+		if (f.file == nullptr) {
+			EXPECT_EQ(pic, nullptr);
+			continue;
+		}
+		ASSERT_NE(pic, nullptr);
+		EXPECT_STREQ(pic->file, f.file);
+		EXPECT_EQ(pic->texture->GetWidth(), 64) << "made from the generated picture";
+	}
 }
 
 }

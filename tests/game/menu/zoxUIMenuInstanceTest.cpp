@@ -597,3 +597,27 @@ TEST_F(zoxUIMenuInstanceTest, TheMenuFontSizeFollowsTheWidthBelowAnAspectOf1Poin
 }
 
 }
+
+namespace {
+
+TEST(zoxUIMenuButtonPicsTest, EveryGamepadButtonHasItsPictureInThePack) {
+	size_t count = 0;
+	const zoxUIMenuButtonPics::buttonPic_s* table = zoxUIMenuButtonPics::Table(count);
+	ASSERT_EQ(count, 16u) << "thirteen pictures, the direction pad's shared by its four buttons";
+	for (size_t i = 0; i < count; ++i) {
+		SCOPED_TRACE(table[i].keyName);
+		const std::string bytes =
+			agtest::ReadWholeFile((std::string(ZOX_GENERATED_DIR) + "/" + table[i].file).c_str());
+		ASSERT_GT(bytes.size(), 24u) << "the picture generator drew " << table[i].file;
+		EXPECT_EQ(bytes.compare(1, 3, "PNG"), 0);
+		// Width and height, big-endian, in the header chunk.
+		auto word = [&](size_t at) {
+			return (static_cast<uint8_t>(bytes[at]) << 24) | (static_cast<uint8_t>(bytes[at + 1]) << 16) |
+				(static_cast<uint8_t>(bytes[at + 2]) << 8) | static_cast<uint8_t>(bytes[at + 3]);
+		};
+		EXPECT_EQ(word(16), 64);
+		EXPECT_EQ(word(20), 64);
+	}
+}
+
+}
