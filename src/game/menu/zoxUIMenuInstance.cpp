@@ -380,6 +380,11 @@ zoxUIMenuInstance::~zoxUIMenuInstance() {
 		SafeUnsetEvent(m_pWindow, agEvents::MouseButtonDown.name);
 		SafeUnsetEvent(m_pWindow, agEvents::WindowClose.name);
 	}
+	for (ag_box* box : m_handledBoxes) {
+		SafeUnsetEvent(box, agEvents::KeyDown.name);
+		SafeUnsetEvent(box, agEvents::KeyUp.name);
+		SafeUnsetEvent(box, agEvents::MouseButtonDown.name);
+	}
 	// The navigator drops its handlers on boxes the window still holds.
 	m_navigator.Reset();
 	delete m_pControlMap;
@@ -476,6 +481,7 @@ void zoxUIMenuInstance::AddControls(void* parent, uiMenuControl_t* table, size_t
 		hotBox->wid.flags |= AG_WIDGET_UNFOCUSED_KEYDOWN | AG_WIDGET_UNFOCUSED_KEYUP;
 		AG_SetEvent(hotBox, agEvents::KeyDown, RowKeyDownHandler, "%p %p %p", this, &row, m_pWindow);
 		AG_SetEvent(hotBox, agEvents::KeyUp, RowKeyUpHandler, "%p %p %p", this, &row, m_pWindow);
+		m_handledBoxes.push_back(hotBox);
 	}
 }
 
@@ -635,6 +641,7 @@ void zoxUIMenuInstance::NewBinding(ag_box* parent, uiMenuControl_t& row) {
 		font.name, font.size, BindingPushed, "%p %p", this, &row);
 	AG_ZoxButtonSetLabelColor(button, HEADING_COLOUR);
 	AG_SetEvent(parent, agEvents::MouseButtonDown, BindingBoxMouseDown, "%p %p", this, &row);
+	m_handledBoxes.push_back(parent);
 	Register(this, row, button, new zoxUIControlMap::UIRTTI<ag_zox_button>());
 }
 
@@ -754,6 +761,7 @@ ag_box* zoxUIMenuInstance::AddNavigator(void* parent, const menuNavigator_t* nav
 	AG_ZoxLabelJustify(label, justify);
 	AG_SetEvent(box, agEvents::KeyDown, NavigatorKeyDown, "%p %p", this, nav);
 	AG_SetEvent(box, agEvents::MouseButtonDown, NavigatorMouseDown, "%p %p", this, nav);
+	m_handledBoxes.push_back(box);
 	return box;
 }
 

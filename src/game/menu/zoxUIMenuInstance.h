@@ -40,8 +40,9 @@
   Life: the menu stack holds the one reference (AddRef / Release). Building
   fills the rows' widget fields; destroying the screen clears them again,
   and drops the slider ranges it made, so a table can be built again by the
-  next screen. The window's handlers are emptied first, so an event already
-  queued never reaches a destroyed screen.
+  next screen. The handlers of the window, rows and entries are emptied
+  first, so an event already queued or being delivered (a key that opened
+  the next screen from an entry) never reaches a destroyed screen.
 
   Threads: built and destroyed by whoever calls the menu stack (main thread
   in input dispatch, game thread in ticks, never at once); key handlers run
@@ -177,6 +178,9 @@ public:
 private:
 	// Rows this screen filled in, cleared again when it goes.
 	std::vector<uiMenuControl_t*> m_builtRows;
+	// Boxes whose handlers name this screen: emptied when it goes, since a
+	// key already being delivered may still reach them.
+	std::vector<ag_box*> m_handledBoxes;
 	std::vector<std::unique_ptr<uiMenuSliderRange_t>> m_ownedRanges;
 };
 

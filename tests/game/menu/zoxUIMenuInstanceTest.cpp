@@ -12,6 +12,8 @@
 #include "core/zoxInputAction.h"
 #include "game/menu/widgets/zoxUIHotBox.h"
 #include "game/menu/zoxUIMenuInstance.h"
+#include "game/menu/widgets/zoxUIAsyncImage.h"
+#include "support/FakeSignIn.h"
 #include "support/RecordingAudioDevice.h"
 #include "support/RecordingMenus.h"
 #include "support/VeraFont.h"
@@ -25,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -618,6 +621,98 @@ TEST(zoxUIMenuButtonPicsTest, EveryGamepadButtonHasItsPictureInThePack) {
 		EXPECT_EQ(word(16), 64);
 		EXPECT_EQ(word(20), 64);
 	}
+}
+
+}
+
+namespace {
+
+zoxUIMenuInstance* s_releasedScreen = nullptr;
+void ReleaseScreen(zoxUIMenuInstance* screen) {
+	s_releasedScreen = screen;
+	screen->Release();
+}
+
+TEST_F(zoxUIMenuInstanceTest, AKeyThatEndsTheScreenFromAnEntryReachesNothingOfItAfterwards) {
+	// The entry's function drops the screen (as opening the next one does)
+	// while the key is still on its way to the row below and the window.
+	const menuNavigator_t entries[] = {{"$mt_next", nullptr, 0, 0, &ReleaseScreen}};
+	std::vector<uiMenuControl_t> rows = {Row(UI_MENU_BUTTON, "button", "mt_record 1", 1)};
+	menu = static_cast<zoxUIMenuInstance*>(zoxObject::Create("zoxUIMenuInstance"));
+	menu->AddRef();
+	ag_box* box = AG_BoxNewVert(menu->m_pWindow, AG_BOX_EXPAND);
+	menu->AddNavigators(box, entries, 1, 0, 1.0f);
+	menu->AddControls(box, rows.data(), rows.size(), false);
+	ag_box* rowBox = menu->Navigation().Navigator().BoxAt(0, 1);
+	AG_WindowSetGeometryRect(menu->m_pWindow, AG_Rect{0, 0, 640, 480}, 0);
+	menu->CreateWindow();
+	Advance();
+	Advance();
+	ag_window* window = menu->m_pWindow;
+	s_releasedScreen = nullptr;
+	Key(AG_KEY_RETURN);
+	ASSERT_NE(s_releasedScreen, nullptr);
+	menu = nullptr;
+	for (void* receiver : {static_cast<void*>(rowBox), static_cast<void*>(window)}) {
+		for (const char* name : {"key-down", "key-up"}) {
+			const ag_event* handler = AG_FindEventHandler(receiver, name);
+			EXPECT_TRUE(handler == nullptr || handler->fn == nullptr) << name << " still reaches the screen";
+		}
+	}
+	Advance();
+}
+
+TEST_F(zoxUIMenuInstanceTest, TheEndOfAFloatSliderDragRoundsTheVariableToTheStep) {
+	struct drag_s {
+		const char* value;
+		float rounded;
+	};
+	const drag_s drags[] = {{"0.5333", 0.5f}, {"0.58", 0.6f}, {"0.96", 1.0f}, {"0.04", 0.0f}};
+	std::vector<uiMenuControl_t> rows = EveryKind();
+	Open(rows);
+	for (const drag_s& d : drags) {
+		mt_level.Set(d.value);
+		AG_PostEvent(nullptr, rows[SLIDER_ROW].widget, agEvents::ZoxSliderDragEnd);
+		EXPECT_FLOAT_EQ(mt_level.GetFloat(), d.rounded) << d.value;
+		EXPECT_FLOAT_EQ(rows[SLIDER_ROW].range->floatValue, d.rounded) << "the slider shows it too";
+	}
+}
+
+class OneSignedInUser : public FakeSignIn {
+public:
+	bool IsUserValid(int32_t user) override { return user == 1; }
+};
+
+TEST_F(zoxUIMenuInstanceTest, TheUserHeaderShowsOnlyASignedInUser) {
+	ASSERT_EQ(AG_RegisterClass(&agZoxSocialProfileImageClass), 0);
+	OneSignedInUser signIn;
+	zoxSocialSignIn* previous = zoxSocial::cSignIn;
+	zoxSocial::cSignIn = &signIn;
+	std::vector<uiMenuControl_t> rows;
+	Open(rows);
+	for (int user : {0, 1}) {
+		SCOPED_TRACE(user);
+		ag_box* parent = AG_BoxNewVert(column, 0);
+		menu->MakeUserLabel(parent, user);
+		ag_object* header = reinterpret_cast<ag_object*>(parent)->firstChild;
+		if (user == 0) {
+			EXPECT_EQ(header, nullptr) << "no user, no header";
+			continue;
+		}
+		ASSERT_NE(header, nullptr);
+		ASSERT_NE(header->firstChild, nullptr);
+		EXPECT_EQ(static_cast<void*>(header->firstChild->cls), static_cast<void*>(&agZoxSocialProfileImageClass))
+			<< "the user's picture first";
+		ag_object* name = header->firstChild->next;
+		ASSERT_NE(name, nullptr);
+		EXPECT_EQ(std::string(reinterpret_cast<ag_zox_label*>(name)->text.c_str()), "Signed 1");
+		ASSERT_NE(header->next, nullptr) << "a separator under the header";
+	}
+	menu->Release();
+	menu = nullptr;
+	Advance();
+	zoxSocial::cSignIn = previous;
+	std::memset(&agZoxSocialProfileImageClass.pvt, 0, sizeof(agZoxSocialProfileImageClass.pvt));
 }
 
 }
