@@ -16,6 +16,7 @@
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformInput.h"
 #include "renderer/zoxRender.h"
+#include "renderer/zoxTextureManager.h"
 #include "renderer/zoxTextureRenderResource.h"
 #include "rhi/zoxRHITexture.h"
 #include "social/zoxSocialSignIn.h"
@@ -792,22 +793,23 @@ void zoxUIMenuInstance::MakeKeyLabel(void* parent, const char* command, const ch
 	const zoxStr action = Translate(labelKey);
 	const zoxLabelFont_t& font = GetFont(scale);
 	if (pad) {
+		// The button's picture, else the renderer's default texture; with
+		// neither made yet the prompt names the button as a key.
 		const zoxUIMenuButtonPics::buttonPic_s* pic = zoxUIMenuButtonPics::ForKey(keyName.c_str());
-		ag_box* row = AG_BoxNewHoriz(parent, 0);
-		const zoxColor white(255, 255, 255, 255);
-		AG_ZoxImage* image = nullptr;
-		if (pic != nullptr) {
-			image = AG_ZoxImageNew(row, pic->file, 0.5f, white);
-		} else if (zoxTextureRenderResource* fallback = zoxRender::g_cDefaultTexture.Get()) {
-			image = AG_ZoxImageNew(row, static_cast<zoxRHI2DTexture*>(fallback->GetRHITexture()), 0.5f, white);
-		}
-		if (image != nullptr) {
+		zoxTextureRenderResource* fallback = zoxRender::g_cDefaultTexture.Get();
+		const bool picture = pic != nullptr && zoxRender::cTextureManager != nullptr;
+		if (picture || (fallback != nullptr && fallback->GetRHITexture() != nullptr)) {
+			ag_box* row = AG_BoxNewHoriz(parent, 0);
+			const zoxColor white(255, 255, 255, 255);
+			AG_ZoxImage* image = picture
+				? AG_ZoxImageNew(row, pic->file, 0.5f, white)
+				: AG_ZoxImageNew(row, static_cast<zoxRHI2DTexture*>(fallback->GetRHITexture()), 0.5f, white);
 			image->paddingTop = -6;
+			char text[512];
+			std::snprintf(text, sizeof(text), "- %s", action.c_str());
+			AG_ZoxLabelNew(row, 0, text, font);
+			return;
 		}
-		char text[512];
-		std::snprintf(text, sizeof(text), "- %s", action.c_str());
-		AG_ZoxLabelNew(row, 0, text, font);
-		return;
 	}
 	char text[512];
 	std::snprintf(text, sizeof(text), "%s - %s", keyName.c_str(), action.c_str());

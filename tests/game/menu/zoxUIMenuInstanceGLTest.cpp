@@ -12,6 +12,7 @@
 #include "game/framework/zoxTranslationLocal.h"
 #include "game/menu/widgets/zoxUIHotBox.h"
 #include "game/menu/zoxUIMenuInstance.h"
+#include "platform/zoxPlatformInput.h"
 #include "renderer/zoxTextureRenderResource.h"
 #include "ui/toolkit/input.h"
 #include "ui/zoxUICycleBox.h"
@@ -239,6 +240,44 @@ TEST_F(MenuScreenGL, ControllerButtonNamesFindTheirPicturesOnceTheRendererMadeTh
 		EXPECT_STREQ(pic->file, f.file);
 		EXPECT_EQ(pic->texture->GetWidth(), 64) << "made from the generated picture";
 	}
+}
+
+}
+
+namespace {
+
+class PadInUse final : public zoxPlatformInput {
+public:
+	bool JoystickActive(int32_t) override { return true; }
+};
+
+TEST_F(MenuScreenGL, WithAControllerInUseThePromptShowsTheButtonsGlyph) {
+	PadInUse input;
+	zoxPlatformInput* previous = zoxPlatform::cInput;
+	zoxPlatform::cInput = &input;
+	zox::cActions->BindCommand(316, "mtgl_accept"); // "Gamepad A"
+	rows = {Row(UI_MENU_END, nullptr, nullptr, nullptr)};
+	menu = static_cast<zoxUIMenuInstance*>(zoxObject::Create("zoxUIMenuInstance"));
+	menu->AddRef();
+	column = AG_BoxNewVert(menu->m_pWindow, AG_BOX_EXPAND);
+	menu->MakeKeyLabel(column, "mtgl_accept", "$word_select", 2.0f);
+	AG_WindowSetGeometryRect(menu->m_pWindow, AG_Rect{112, 84, 800, 600}, 0);
+	menu->CreateWindow();
+	Settle();
+	zoxPlatform::cInput = previous;
+	SaveOpaqueShot("menu_screen_pad_prompt");
+	screen.Read();
+	ag_object* prompt = reinterpret_cast<ag_object*>(column)->firstChild;
+	ASSERT_NE(prompt, nullptr);
+	ASSERT_NE(prompt->firstChild, nullptr);
+	const ag_widget* glyph = reinterpret_cast<ag_widget*>(prompt->firstChild);
+	auto green = [](const rgba_t& p) { return p[1] > 140 && p[0] < 130 && p[2] < 100; };
+	EXPECT_GT(screen.Count(glyph->rView.x1, glyph->rView.y1, glyph->rView.w, glyph->rView.h, green), 100)
+		<< "the A button's green disc is drawn";
+	const ag_widget* text = reinterpret_cast<ag_widget*>(prompt->firstChild->next);
+	ASSERT_NE(text, nullptr);
+	EXPECT_GT(text->rView.x1, glyph->rView.x1) << "the action's name follows the glyph";
+	EXPECT_GT(screen.Count(text->rView.x1, text->rView.y1, text->rView.w, text->rView.h, Light), 10);
 }
 
 }

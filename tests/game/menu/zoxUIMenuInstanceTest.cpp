@@ -13,6 +13,7 @@
 #include "game/menu/widgets/zoxUIHotBox.h"
 #include "game/menu/zoxUIMenuInstance.h"
 #include "game/menu/widgets/zoxUIAsyncImage.h"
+#include "platform/zoxPlatformInput.h"
 #include "support/FakeSignIn.h"
 #include "support/RecordingAudioDevice.h"
 #include "support/RecordingMenus.h"
@@ -713,6 +714,46 @@ TEST_F(zoxUIMenuInstanceTest, TheUserHeaderShowsOnlyASignedInUser) {
 	Advance();
 	zoxSocial::cSignIn = previous;
 	std::memset(&agZoxSocialProfileImageClass.pvt, 0, sizeof(agZoxSocialProfileImageClass.pvt));
+}
+
+}
+
+namespace {
+
+class ControllerInUse final : public zoxPlatformInput {
+public:
+	bool JoystickActive(int32_t) override { return true; }
+};
+
+// No device here: the button's picture is not made, so a controller
+// prompt names its button (the device test shows the picture).
+TEST_F(zoxUIMenuInstanceTest, WithAControllerInUseThePromptNamesItsButtonFirstElseTheKeyboardKey) {
+	ControllerInUse input;
+	zoxPlatformInput* previous = zoxPlatform::cInput;
+	zoxPlatform::cInput = &input;
+	zox::cActions->BindCommand(316, "mt_accept"); // controller button 0, "Gamepad A"
+	zox::cActions->BindCommand('k', "mt_accept");
+	zox::cActions->BindCommand('j', "mt_keyboard_only");
+	struct prompt_s {
+		const char* command;
+		const char* text;
+	};
+	const prompt_s prompts[] = {
+		{"mt_accept", "Gamepad A - $word_select"},
+		{"mt_keyboard_only", "J - $word_select"},
+		{"mt_nothing", "Mt_nothing - $word_select"},
+	};
+	std::vector<uiMenuControl_t> rows;
+	Open(rows);
+	for (const prompt_s& p : prompts) {
+		SCOPED_TRACE(p.command);
+		ag_box* parent = AG_BoxNewVert(column, 0);
+		menu->MakeKeyLabel(parent, p.command, "$word_select", 1.0f);
+		ag_object* label = reinterpret_cast<ag_object*>(parent)->firstChild;
+		ASSERT_NE(label, nullptr);
+		EXPECT_EQ(std::string(reinterpret_cast<ag_zox_label*>(label)->text.c_str()), p.text);
+	}
+	zoxPlatform::cInput = previous;
 }
 
 }
