@@ -139,13 +139,13 @@ void zoxUIUtils::RepositionWithinScreenLimits(ag_window* window) {
 	wid.flags |= AG_WIDGET_UPDATE_WINDOW;
 }
 
-int zoxUIUtils::GetFontScale(int size) {
+int zoxUIUtils::GetFontScale(float size) {
 	const int H = ScreenH();
 	if (H == 0) {
 		return 0;
 	}
 	const float aspect = static_cast<float>(ScreenW()) / H;
-	return static_cast<int>(size * 100 * (ScreenW() * 0.00048828125f) / aspect * 1.3333334f);
+	return static_cast<int>(size * 100.0f * (ScreenW() * 0.00048828125f) / aspect * 1.3333334f);
 }
 
 AG_Surface* zoxUIUtils::SurfaceFromBMPResource(const char* path) {

@@ -27,7 +27,11 @@ public:
 	// Keeps the window inside the display minus the driver's margins; the
 	// left and top margins win when it is larger than the area.
 	static void RepositionWithinScreenLimits(ag_window* window);
-	static int GetFontScale(int size);
+	// A font size in pixels: `size` x 100, scaled by the screen width over
+	// 2048 and by 4:3 over the aspect, truncated. Fractional sizes are the
+	// rule (the menus' 0.34133 is 34 pixels on a 2048-wide 4:3 screen);
+	// whole ones give what they always did.
+	static int GetFontScale(float size);
 	// Null when the file cannot be read or is not a BMP picture.
 	static AG_Surface* SurfaceFromBMPResource(const char* path);
 	// `stylesheet` null means the toolkit's default sheet; `path` null

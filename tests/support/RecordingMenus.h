@@ -14,6 +14,9 @@ public:
 	int32_t clears = 0;
 	std::vector<std::string> pushed;
 	bool open = false;
+	int32_t pops = 0;
+	std::vector<std::string> bindings;
+	const uiMenuBindingInfo_t* lastBinding = nullptr;
 
 	void Notify(const char* text, uiMenuNotifyMenuType_t kind, cancelCallback_t callback) override {
 		notices.emplace_back(text);
@@ -27,6 +30,14 @@ public:
 	void PushMenu(const char* className) override {
 		pushed.emplace_back(className ? className : "");
 		open = true;
+	}
+	void PopMenu() override {
+		++pops;
+		open = false;
+	}
+	void DoBinding(const char* name, const uiMenuBindingInfo_t* info) override {
+		bindings.emplace_back(name ? name : "");
+		lastBinding = info;
 	}
 	bool IsMenuOpen() const override { return open; }
 	const char* OpenMenuClass() const override { return open && !pushed.empty() ? pushed.back().c_str() : ""; }

@@ -95,12 +95,18 @@ TEST_F(zoxUIUtilsScreen, CentredRectanglesAndFontScale) {
 	const AG_Rect big = zoxUIUtils::GetCenteredRect(1000, 100);
 	EXPECT_EQ((std::vector<int>{big.x, big.y}), (std::vector<int>{-100, 250})) << "wider than the screen";
 	struct fontCase_s {
-		int W, H, size, expected;
+		int W, H;
+		float size;
+		int expected;
 	};
 	const fontCase_s fonts[] = {
 		{2048, 1536, 12, 1200},
 		{1024, 768, 12, 600},
 		{1920, 1080, 10, 703}, // wide screens scale down by 4:3 over the aspect
+		{2048, 1536, 0.34133f, 34}, // the menus' size: a fraction is not cut to 0 first
+		{1024, 768, 0.34133f, 17},
+		{1920, 1080, 0.34133f, 23},
+		{2048, 1536, 0.005f, 0}, // below a pixel
 	};
 	for (const fontCase_s& c : fonts) {
 		Screen(c.W, c.H);

@@ -52,6 +52,19 @@ public:
 		m_menu = className;
 		zoxPlatform::Print("Menu opened: %s\n", className);
 	}
+	void PopMenu() override {
+		if (m_menu.IsEmpty()) {
+			return;
+		}
+		zoxPlatform::Print("Menu closed: %s\n", m_menu.c_str());
+		m_menu.Clear();
+	}
+	// The binding prompt does not exist yet: the request is named only.
+	void DoBinding(const char* name, const uiMenuBindingInfo_t* info) override {
+		if (info != nullptr) {
+			zoxPlatform::Print("Binding requested: %s\n", name != nullptr ? name : "");
+		}
+	}
 	bool IsMenuOpen() const override { return !m_menu.IsEmpty(); }
 	const char* OpenMenuClass() const override { return m_menu.c_str(); }
 

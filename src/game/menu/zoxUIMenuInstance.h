@@ -1,0 +1,199 @@
+#pragma once
+/*
+  zoxUIMenuInstance: the base of every two-dimensional menu screen. A screen
+  is built in code from constant tables (zoxUIMenuControls.h): settings rows,
+  each a label and a control bound to a console variable or command, and
+  navigator entries that open other screens or call functions. Every
+  selectable element is a hot box registered in the screen's grid navigator
+  at its column and row.
+
+  Keys. Each row's hot box hears every key-down (focused or not):
+  - while the row is editing, "*menu_back", "*menu_select" and
+    "menu_activate" end the editing; "menu_left" / "menu_right" step a cycle
+    box or drop box (no wrap); the key then goes on to the control, so a
+    slider moves by its own handling;
+  - highlighted, "*menu_select" plays the activation sound (unless the row is
+    silent) and runs a button's command, toggles a check box, opens a
+    binding's prompt, or starts editing a drop box, slider or cycle box.
+  Navigator entries activate on "*menu_select" or the left button while
+  highlighted. The window's handler comes last: OnKeyDown may take the key;
+  otherwise "*menu_back" / "menu_activate" close the screen (when backing
+  out is allowed) and the four direction keys move the grid cursor (which
+  stays put while a row edits).
+
+  Settings rows read their variable when built and write it on every
+  change. A row naming a variable that does not exist keeps the control's
+  own initial state and never writes; a slider without its variable gets no
+  control at all, and a row without a control ignores the editing keys.
+
+  Sizes: every menu text uses "fonts/Infinium Guardian.ttf" at a base size
+  B from the window (17 pixels per 1280 across below a 1.6 aspect, per 800
+  down otherwise), scaled per use (GetFont). Sounds: the cursor's
+  ("sounds/generic/select.wav") and the activation's
+  ("sounds/generic/compsel.wav"), unpositioned at half snd_volume.
+
+  Cursor memory: SavePosition keeps the grid cursor under the screen's class
+  name for the whole run; RestoreLastInstancePosition puts it back (or on
+  the default cell), so a screen re-created by the menu stack reopens where
+  the player left it.
+
+  Life: the menu stack holds the one reference (AddRef / Release). Building
+  fills the rows' widget fields; destroying the screen clears them again,
+  and drops the slider ranges it made, so a table can be built again by the
+  next screen. The handlers of the window, rows and entries are emptied
+  first, so an event already queued or being delivered (a key that opened
+  the next screen from an entry) never reaches a destroyed screen.
+
+  Threads: built and destroyed by whoever calls the menu stack (main thread
+  in input dispatch, game thread in ticks, never at once); key handlers run
+  on the main thread, Tick on the game thread.
+*/
+#include "core/zoxObject.h"
+#include "framework/zoxStr.h"
+#include "framework/zoxTMap.h"
+#include "game/menu/zoxUIMenuControls.h"
+#include "game/menu/zoxUIMenuNavigator.h"
+#include "ui/zoxUIWidgetFrame.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class zoxUIControlMap;
+struct ag_window;
+struct ag_box;
+struct ag_font;
+class zoxTextureRenderResource;
+
+struct lastPos_t {
+	int32_t col;
+	int32_t row;
+};
+
+class zoxUIMenuInstance : public zoxObject, public zoxUIMenuNavigatorOwner {
+	ZOX_DECLARE_CLASS(zoxUIMenuInstance)
+
+public:
+	static constexpr const char* FONT_FILE = "fonts/Infinium Guardian.ttf";
+	static constexpr const char* SELECT_SOUND = "sounds/generic/select.wav";
+	static constexpr const char* ACTIVATE_SOUND = "sounds/generic/compsel.wav";
+	// The font the window's own toolkit texts use, at the UI layer's scale.
+	static constexpr float WINDOW_FONT_SIZE = 0.34133f;
+	// Per-use scales of the base size.
+	static constexpr float ROW_LABEL_SCALE = 0.8333f;
+	static constexpr float BUTTON_SCALE = 0.6f;
+	static constexpr float CYCLE_LABEL_SCALE = 0.8f;
+	static constexpr float BINDING_SCALE = 0.8333f;
+	// Style of even and odd rows (odd ones fainter) and of navigator entries.
+	static constexpr unsigned ROW_STYLE = 0x13;
+	static constexpr unsigned ODD_ROW_STYLE = 0x33;
+	static constexpr unsigned ENTRY_STYLE = 0x12;
+
+	zoxUIMenuInstance();
+	~zoxUIMenuInstance() override;
+	zoxUIMenuInstance(const zoxUIMenuInstance&) = delete;
+	zoxUIMenuInstance& operator=(const zoxUIMenuInstance&) = delete;
+
+	// Builds the screen; the base only shows the window. Screens build
+	// their widgets here and end by showing the window.
+	virtual void CreateWindow();
+	// Whether the menu stack may re-create this screen on the way back.
+	virtual bool AllowReturn() { return true; }
+	virtual void Tick() {}
+	virtual void OnExit() {}
+	// `row` is null for navigator entries.
+	void FocusChanged(ag_box* box, uiMenuControl_t* row) override {}
+	// True when the screen took the key.
+	virtual bool OnKeyDown(int agarKey, int key) { return false; }
+	virtual void OnBindingActivated() {}
+
+	// Builds the rows of a settings table, stopping at a UI_MENU_END row;
+	// `renumber` makes each row's navigator row its table index.
+	void AddControls(void* parent, uiMenuControl_t* table, size_t count, bool renumber);
+	// align: 0 left, 1 centre, 2 right; scale of the base font size.
+	void AddNavigators(void* parent, const menuNavigator_t* table, unsigned count, int align, float scale);
+	ag_box* AddNavigator(void* parent, const menuNavigator_t* nav, int align, float scale);
+
+	// Control factories: the right-hand box of the row, and the row.
+	void NewButton(ag_box* parent, uiMenuControl_t& row);
+	void NewDropbox(ag_box* parent, uiMenuControl_t& row);
+	void NewCheckbox(ag_box* parent, uiMenuControl_t& row);
+	void NewSlider(ag_box* parent, uiMenuControl_t& row);
+	void NewCycleBox(ag_box* parent, uiMenuControl_t& row);
+	void NewBinding(ag_box* parent, uiMenuControl_t& row);
+
+	// "key - action" prompts (a controller button's picture instead of its
+	// name when a controller is in use). A command bound to nothing shows
+	// its own name, first letter capitalised. The two-command form prompts
+	// for the first of the two that is bound, and adds nothing when neither
+	// is.
+	void MakeKeyLabel(void* parent, const char* command, const char* labelKey, float scale);
+	void MakeKeyLabel(void* parent, const char* command1, const char* command2, const char* labelKey, float scale);
+	// The signed-in user's picture and name; nothing when the slot has none.
+	void MakeUserLabel(void* parent, int user);
+
+	// The base menu font size B for a w x h window.
+	static int BaseFontSize(int width, int height);
+	// B for the application's window.
+	static int BaseFontSize();
+	// The menu font at B x scale: one record, overwritten by each call.
+	static const zoxLabelFont_t& GetFont(float scale);
+
+	void SavePosition();
+	void RestoreLastInstancePosition();
+
+	// Empties the handler of every event of that name on the object; the
+	// entries stay, so a delivery under way skips them.
+	static void SafeUnsetEvent(const void* object, const char* eventName);
+
+	// Plays one of the menu sounds, unpositioned at half snd_volume.
+	static void PlayMenuSound(const char* path);
+
+	void AddRef() { ++m_refCount; }
+	// Destroys the screen when the count reaches 0.
+	void Release();
+
+	zoxUIMenuNavigationController& Navigation() { return m_navigator; }
+
+	ag_window* m_pWindow = nullptr;
+	ag_font* m_pFont = nullptr;
+	zoxUIControlMap* m_pControlMap = nullptr;
+	zoxUIMenuNavigationController m_navigator{this};
+	uiMenuControl_t* m_pControls = nullptr;
+	const menuNavigator_t* m_pActiveNavigator = nullptr;
+	size_t m_numControls = 0;
+	bool m_bAllowBack = true;
+	int32_t m_defaultCol = 0;
+	int32_t m_defaultRow = 0;
+	int32_t m_refCount = 0;
+
+	// Class name -> last cursor, for the whole run.
+	static zoxTMap<lastPos_t, zoxStr, const char*>* cLastPosMap;
+
+	// The steps of the keys, public for the screens that raise them.
+	void RowKeyDown(uiMenuControl_t& row, ag_box* box, int agarKey);
+	void ActivateNavigator(const menuNavigator_t* nav);
+	void WindowKeyDown(int agarKey);
+
+private:
+	// Rows this screen filled in, cleared again when it goes.
+	std::vector<uiMenuControl_t*> m_builtRows;
+	// Boxes whose handlers name this screen: emptied when it goes, since a
+	// key already being delivered may still reach them.
+	std::vector<ag_box*> m_handledBoxes;
+	std::vector<std::unique_ptr<uiMenuSliderRange_t>> m_ownedRanges;
+};
+
+// Gamepad button pictures, by the input layer's key names ("Gamepad A",
+// "D-Pad Up" ...; case ignored).
+namespace zoxUIMenuButtonPics {
+struct buttonPic_s {
+	const char* keyName;
+	zoxTextureRenderResource* texture;
+	const char* file;
+};
+// The table in search order.
+const buttonPic_s* Table(size_t& count);
+// The row of a key name, or null.
+const buttonPic_s* ForKey(const char* keyName);
+}

@@ -1,0 +1,759 @@
+// The menu base over the toolkit's recording driver: screens built from
+// settings tables with every row kind, the keys of rows, entries and the
+// window (editing, stepping, activation, closing), rows whose variable or
+// control is missing, the binding and prompt texts, the cursor memory per
+// class and the menu font's size rule.
+#include "ui/zoxUIWidgetClassesFixture.h"
+
+#include "audio/zoxAudio.h"
+#include "core/zoxCommand.h"
+#include "core/zoxCvar.h"
+#include "core/zoxCvarManager.h"
+#include "core/zoxInputAction.h"
+#include "game/menu/widgets/zoxUIHotBox.h"
+#include "game/menu/zoxUIMenuInstance.h"
+#include "game/menu/widgets/zoxUIAsyncImage.h"
+#include "platform/zoxPlatformInput.h"
+#include "support/FakeSignIn.h"
+#include "support/RecordingAudioDevice.h"
+#include "support/RecordingMenus.h"
+#include "support/VeraFont.h"
+#include "ui/toolkit/combo.h"
+#include "ui/zoxUICheckbox.h"
+#include "ui/zoxUIControlMap.h"
+#include "ui/zoxUICycleBox.h"
+#include "ui/zoxUIImage.h"
+#include "ui/zoxUILabel.h"
+#include "ui/zoxUISlider.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+zoxCvar mt_cycle("mt_cycle", CVF_FLOAT, "0.5", "menu test: a float cycle box");
+zoxCvar mt_mode("mt_mode", CVF_INT, "1", "menu test: a drop box");
+zoxCvar mt_toggle("mt_toggle", CVF_BOOL, "0", "menu test: a check box");
+zoxCvar mt_level("mt_level", CVF_FLOAT, "0.5", 0.0f, 1.0f, "menu test: a float slider");
+zoxCvar mt_count("mt_count", CVF_INT, "5", 0.0f, 10.0f, "menu test: an integer slider");
+
+std::vector<std::string> s_commandArgs;
+void RecordCommand() {
+	std::string line;
+	for (int32_t i = 1; i < zox::cCommands->GetArgc(); ++i) {
+		line += (i > 1 ? " " : "") + std::string(zox::cCommands->GetArgv(i));
+	}
+	s_commandArgs.push_back(line);
+}
+zoxCommandItem mt_record("mt_record", &RecordCommand);
+
+const char* const kCycleValues[] = {"0.1", "0.3", "0.5"};
+const char* const kCycleLabels[] = {"$mt_low", "$mt_mid", "$mt_high"};
+const uiMenuOptionList_t kCycleOptions = {kCycleValues, kCycleLabels, 3};
+const char* const kModeValues[] = {"0", "1", "2"};
+const char* const kModeLabels[] = {"Low", "Medium", "High"};
+const uiMenuOptionList_t kModeOptions = {kModeValues, kModeLabels, 3};
+const uiMenuSliderStep_t kTenth = {0, 1, 0.1f};
+const uiMenuBindingInfo_t kFire = {-1, "mt_fire"};
+
+uiMenuControl_t Row(int32_t type, const char* name, const char* cvar, int32_t row = 0) {
+	uiMenuControl_t r{};
+	r.type = type;
+	r.name = name;
+	r.label = name;
+	r.cvar = cvar;
+	r.row = row;
+	return r;
+}
+
+// Every row kind, then the end of the table and a row past it.
+std::vector<uiMenuControl_t> EveryKind() {
+	std::vector<uiMenuControl_t> rows = {
+		Row(UI_MENU_LABEL, "$mt_heading", nullptr, 9),
+		Row(UI_MENU_BUTTON, "button", "mt_record 7", 9),
+		Row(UI_MENU_DROPBOX, "dropbox", "mt_mode", 9),
+		Row(UI_MENU_CHECKBOX, "checkbox", "mt_toggle", 9),
+		Row(UI_MENU_SLIDER, "slider", "mt_level", 9),
+		Row(UI_MENU_CYCLEBOX, "cyclebox", "mt_cycle", 9),
+		Row(UI_MENU_BINDING, "binding", nullptr, 9),
+		Row(UI_MENU_END, "end", nullptr, 9),
+		Row(UI_MENU_CHECKBOX, "past the end", "mt_toggle", 9),
+	};
+	rows[2].options = &kModeOptions;
+	rows[4].step = &kTenth;
+	rows[5].options = &kCycleOptions;
+	rows[6].bindInfo = &kFire;
+	return rows;
+}
+enum { LABEL_ROW, BUTTON_ROW, DROPBOX_ROW, CHECKBOX_ROW, SLIDER_ROW, CYCLE_ROW, BINDING_ROW, BUILT_ROWS };
+
+class zoxUIMenuInstanceTest : public zoxuitest::WidgetClassesTest<&agZoxHotBoxClass, &agZoxCheckboxClass,
+								  &agZoxSliderBarClass, &agZoxImageClass> {
+protected:
+	void SetUp() override {
+		WidgetClassesTest::SetUp();
+		files.Set(zoxUIMenuInstance::FONT_FILE, agtest::ReadWholeFile(agtest::VeraPath()));
+		app.app.m_iWidth = 1280;
+		app.app.m_iHeight = 960;
+		for (const auto& [key, command] : kBinds) {
+			zox::cActions->BindCommand(zoxUI::ZoxKeyForAgarKey(key), command);
+		}
+		snd_volume.Set(0.8f);
+		s_commandArgs.clear();
+	}
+	void TearDown() override {
+		if (menu != nullptr) {
+			menu->Release();
+			Advance();
+		}
+		for (zoxCvar* v : {&mt_cycle, &mt_mode, &mt_toggle, &mt_level, &mt_count, &snd_volume}) {
+			v->Set(v->GetDefault());
+		}
+		WidgetClassesTest::TearDown();
+	}
+
+	// A screen of the base class, its rows in one column, shown and focused.
+	zoxUIMenuInstance* Open(std::vector<uiMenuControl_t>& rows, bool renumber = true) {
+		menu = static_cast<zoxUIMenuInstance*>(zoxObject::Create("zoxUIMenuInstance"));
+		menu->AddRef();
+		column = AG_BoxNewVert(menu->m_pWindow, AG_BOX_EXPAND);
+		menu->AddControls(column, rows.data(), rows.size(), renumber);
+		AG_WindowSetGeometryRect(menu->m_pWindow, AG_Rect{0, 0, 640, 480}, 0);
+		menu->CreateWindow();
+		Advance();
+		Advance();
+		return menu;
+	}
+	ag_box* BoxOf(int row) { return menu->Navigation().Navigator().BoxAt(0, row); }
+	bool Editing(int row) { return (BoxOf(row)->flags & AG_ZOX_HOTBOX_EDITING) != 0; }
+	std::pair<int, int> Cursor() {
+		std::pair<int, int> c;
+		menu->Navigation().GetPos(c.first, c.second);
+		return c;
+	}
+	std::vector<std::string> Sounds() const {
+		std::vector<std::string> paths;
+		for (const auto& play : audio.plays) {
+			paths.push_back(play.path);
+		}
+		return paths;
+	}
+
+	static constexpr std::pair<int, const char*> kBinds[] = {
+		{AG_KEY_RETURN, "*menu_select"},
+		{AG_KEY_ESCAPE, "*menu_back"},
+		{AG_KEY_LEFT, "menu_left"},
+		{AG_KEY_RIGHT, "menu_right"},
+		{AG_KEY_UP, "menu_up"},
+		{AG_KEY_DOWN, "menu_down"},
+	};
+
+	RecordingAudioDevice audio;
+	ScopedRecordingMenus stack;
+	zoxUIMenuInstance* menu = nullptr;
+	ag_box* column = nullptr;
+};
+
+TEST_F(zoxUIMenuInstanceTest, EveryRowKindIsBuiltInTableOrderUpToTheEndRow) {
+	std::vector<uiMenuControl_t> rows = EveryKind();
+	Open(rows);
+	struct kind_s {
+		int row;
+		bool (*isTag)(zoxUIControlMap::UIRTTIBase* tag);
+	};
+	const kind_s kinds[] = {
+		{BUTTON_ROW, [](zoxUIControlMap::UIRTTIBase* t) {
+			 return dynamic_cast<zoxUIControlMap::UIRTTI<ag_zox_button>*>(t) != nullptr;
+		 }},
+		{DROPBOX_ROW,
+			[](zoxUIControlMap::UIRTTIBase* t) { return dynamic_cast<zoxUIControlMap::UIRTTI<ag_combo>*>(t) != nullptr; }},
+		{CHECKBOX_ROW, [](zoxUIControlMap::UIRTTIBase* t) {
+			 return dynamic_cast<zoxUIControlMap::UIRTTI<ag_zox_checkbox>*>(t) != nullptr;
+		 }},
+		{SLIDER_ROW, [](zoxUIControlMap::UIRTTIBase* t) {
+			 return dynamic_cast<zoxUIControlMap::UIRTTI<ag_zox_sliderbar>*>(t) != nullptr;
+		 }},
+		{CYCLE_ROW, [](zoxUIControlMap::UIRTTIBase* t) {
+			 return dynamic_cast<zoxUIControlMap::UIRTTI<ag_zox_cycleBox>*>(t) != nullptr;
+		 }},
+		{BINDING_ROW, [](zoxUIControlMap::UIRTTIBase* t) {
+			 return dynamic_cast<zoxUIControlMap::UIRTTI<ag_zox_button>*>(t) != nullptr;
+		 }},
+	};
+	for (const kind_s& k : kinds) {
+		SCOPED_TRACE(rows[k.row].name);
+		zoxUIControlMap::UIRTTIBase* tag = nullptr;
+		EXPECT_EQ(menu->m_pControlMap->ObjectForName(rows[k.row].name, &tag), rows[k.row].widget);
+		ASSERT_NE(rows[k.row].widget, nullptr);
+		EXPECT_TRUE(k.isTag(tag)) << "the control map tags the control with its kind";
+		EXPECT_FALSE(static_cast<ag_widget*>(rows[k.row].widget)->flags & AG_WIDGET_FOCUSABLE)
+			<< "the window keeps the keyboard focus";
+	}
+	EXPECT_EQ(menu->m_pControlMap->Count(), 6u) << "a heading has no control";
+	for (int i = 0; i < BUILT_ROWS; ++i) {
+		SCOPED_TRACE(i);
+		EXPECT_EQ(rows[i].row, i) << "renumbered in table order";
+		ag_box* box = BoxOf(i);
+		ASSERT_NE(box, nullptr);
+		EXPECT_EQ((box->flags & AG_ZOX_HOTBOX_FAINT) != 0, i % 2 == 1) << "odd rows are fainter";
+		ASSERT_NE(rows[i].labelWidget, nullptr);
+		EXPECT_EQ(std::string(static_cast<ag_zox_label*>(rows[i].labelWidget)->text.c_str()), rows[i].label);
+	}
+	EXPECT_EQ(BoxOf(BUILT_ROWS), nullptr) << "the end row is not built";
+	EXPECT_EQ(BoxOf(BUILT_ROWS + 1), nullptr) << "nor anything after it";
+	EXPECT_EQ(rows[BUILT_ROWS + 1].widget, nullptr);
+	const zoxColor heading = static_cast<ag_zox_label*>(rows[LABEL_ROW].labelWidget)->color;
+	EXPECT_EQ((std::vector<int>{heading.r, heading.g, heading.b}), (std::vector<int>{255, 255, 0}));
+	EXPECT_STREQ(rows[CYCLE_ROW].description, mt_cycle.GetDescription());
+
+	// Building fills the rows in; the screen's end empties them again.
+	menu->Release();
+	menu = nullptr;
+	Advance();
+	for (const uiMenuControl_t& row : rows) {
+		EXPECT_EQ(row.widget, nullptr) << row.name;
+		EXPECT_EQ(row.labelWidget, nullptr) << row.name;
+	}
+	EXPECT_EQ(rows[SLIDER_ROW].range, nullptr) << "the range the screen made went with it";
+}
+
+TEST_F(zoxUIMenuInstanceTest, WithoutRenumberingRowsKeepTheirCells) {
+	std::vector<uiMenuControl_t> rows = {Row(UI_MENU_CHECKBOX, "a", "mt_toggle", 4),
+		Row(UI_MENU_CHECKBOX, "b", "mt_toggle", 2)};
+	Open(rows, false);
+	EXPECT_NE(BoxOf(4), nullptr);
+	EXPECT_NE(BoxOf(2), nullptr);
+	EXPECT_EQ(BoxOf(0), nullptr);
+}
+
+TEST_F(zoxUIMenuInstanceTest, AFloatCycleBoxStartsOnTheNearestValueAndSelectThenRightSetsTheNext) {
+	mt_cycle.Set("0.30000001");
+	std::vector<uiMenuControl_t> rows = EveryKind();
+	Open(rows);
+	ag_zox_cycleBox* box = static_cast<ag_zox_cycleBox*>(rows[CYCLE_ROW].widget);
+	EXPECT_EQ(box->pos, 1u) << "0.30000001 selects the option 0.3";
+
+	menu->Navigation().SetPos(0, CYCLE_ROW);
+	Key(AG_KEY_RETURN);
+	EXPECT_TRUE(Editing(CYCLE_ROW)) << "select on a highlighted cycle box starts editing";
+	Key(AG_KEY_RIGHT);
+	EXPECT_FLOAT_EQ(mt_cycle.GetFloat(), 0.5f) << "right sets the next value";
+	EXPECT_EQ(Cursor(), (std::pair<int, int>{0, CYCLE_ROW})) << "the cursor stays while editing";
+	Key(AG_KEY_RIGHT);
+	EXPECT_FLOAT_EQ(mt_cycle.GetFloat(), 0.5f) << "no wrap past the last";
+	Key(AG_KEY_LEFT);
+	Key(AG_KEY_LEFT);
+	EXPECT_FLOAT_EQ(mt_cycle.GetFloat(), 0.1f);
+	EXPECT_EQ(Sounds(), (std::vector<std::string>{zoxUIMenuInstance::ACTIVATE_SOUND,
+							zoxUIMenuInstance::SELECT_SOUND, zoxUIMenuInstance::SELECT_SOUND,
+							zoxUIMenuInstance::SELECT_SOUND}));
+	for (const auto& play : audio.plays) {
+		EXPECT_FLOAT_EQ(play.volume, 0.4f) << "half of snd_volume";
+		EXPECT_EQ(play.flags, zoxAudio::SND_FLAG_RELATIVE) << "unpositioned";
+	}
+	Key(AG_KEY_RETURN);
+	EXPECT_FALSE(Editing(CYCLE_ROW)) << "select again ends editing";
+	Key(AG_KEY_UP);
+	EXPECT_EQ(Cursor(), (std::pair<int, int>{0, CYCLE_ROW - 1})) << "and the cursor moves again";
+}
+
+TEST_F(zoxUIMenuInstanceTest, ADropBoxStepsThroughItsOptionsWithoutWrapping) {
+	struct step_s {
+		const char* start;
+		std::vector<int> keys;
+		const char* value;
+	};
+	const step_s steps[] = {
+		{"1", {AG_KEY_LEFT, AG_KEY_RIGHT}, "1"},
+		{"1", {AG_KEY_RIGHT}, "2"},
+		{"0", {AG_KEY_LEFT}, "0"},
+		{"2", {AG_KEY_RIGHT}, "2"},
+		{"2", {AG_KEY_UP, AG_KEY_DOWN, AG_KEY_LEFT}, "1"},
+	};
+	for (const step_s& s : steps) {
+		SCOPED_TRACE(std::string(s.start) + " then " + std::to_string(s.keys.size()) + " keys");
+		mt_mode.Set(s.start);
+		std::vector<uiMenuControl_t> rows = EveryKind();
+		Open(rows);
+		ag_combo* combo = static_cast<ag_combo*>(rows[DROPBOX_ROW].widget);
+		EXPECT_STREQ(combo->tbox->ed->text, kModeLabels[std::atoi(s.start)]) << "the variable's option is shown";
+		menu->Navigation().SetPos(0, DROPBOX_ROW);
+		Key(AG_KEY_RETURN);
+		ASSERT_TRUE(Editing(DROPBOX_ROW));
+		for (int key : s.keys) {
+			Key(key);
+		}
+		EXPECT_STREQ(mt_mode.GetValue(), s.value);
+		EXPECT_EQ(Cursor(), (std::pair<int, int>{0, DROPBOX_ROW})) << "up and down do not move while editing";
+		menu->Release();
+		menu = nullptr;
+		Advance();
+	}
+}
+
+TEST_F(zoxUIMenuInstanceTest, SelectOnAHighlightedRowActsByItsKind) {
+	struct act_s {
+		int row;
+		uint8_t flags;
+		const char* what;
+		bool sound;
+	};
+	const act_s acts[] = {
+		{BUTTON_ROW, 0, "runs the command", true},
+		{CHECKBOX_ROW, 0, "toggles the check box and its variable", true},
+		{BINDING_ROW, 0, "opens the binding prompt", true},
+		{LABEL_ROW, 0, "a heading does nothing", true},
+		{BUTTON_ROW, UI_MENU_CONTROL_SILENT, "a silent row plays nothing", false},
+	};
+	for (const act_s& a : acts) {
+		SCOPED_TRACE(a.what);
+		std::vector<uiMenuControl_t> rows = EveryKind();
+		rows[a.row].flags = a.flags;
+		Open(rows);
+		audio.plays.clear();
+		s_commandArgs.clear();
+		stack.menus.bindings.clear();
+		mt_toggle.Set("0");
+		menu->Navigation().SetPos(0, a.row);
+		Key(AG_KEY_RETURN);
+		EXPECT_EQ(Sounds(), a.sound ? std::vector<std::string>{zoxUIMenuInstance::ACTIVATE_SOUND}
+									: std::vector<std::string>{});
+		EXPECT_EQ(s_commandArgs, a.row == BUTTON_ROW ? std::vector<std::string>{"7"} : std::vector<std::string>{});
+		EXPECT_EQ(mt_toggle.GetBool(), a.row == CHECKBOX_ROW);
+		EXPECT_EQ(stack.menus.bindings,
+			a.row == BINDING_ROW ? std::vector<std::string>{"binding"} : std::vector<std::string>{});
+		EXPECT_FALSE(Editing(a.row));
+		menu->Release();
+		menu = nullptr;
+		Advance();
+	}
+}
+
+TEST_F(zoxUIMenuInstanceTest, SelectOnARowThatIsNotHighlightedDoesNothing) {
+	std::vector<uiMenuControl_t> rows = EveryKind();
+	Open(rows);
+	menu->Navigation().SetPos(0, LABEL_ROW);
+	Key(AG_KEY_RETURN);
+	EXPECT_TRUE(s_commandArgs.empty());
+	EXPECT_FALSE(mt_toggle.GetBool());
+	for (int i = 0; i < BUILT_ROWS; ++i) {
+		EXPECT_FALSE(Editing(i)) << i;
+	}
+}
+
+TEST_F(zoxUIMenuInstanceTest, RowsNamingAMissingVariableKeepTheirStateAndNeverEdit) {
+	std::vector<uiMenuControl_t> rows = EveryKind();
+	for (int i : {DROPBOX_ROW, CHECKBOX_ROW, SLIDER_ROW, CYCLE_ROW}) {
+		rows[i].cvar = "mt_missing";
+	}
+	Open(rows);
+	EXPECT_EQ(rows[SLIDER_ROW].widget, nullptr) << "a slider without its variable has no control";
+	EXPECT_EQ(static_cast<ag_zox_cycleBox*>(rows[CYCLE_ROW].widget)->pos, 0u);
+	EXPECT_FALSE(AG_CheckboxGetState(&static_cast<ag_zox_checkbox*>(rows[CHECKBOX_ROW].widget)->checkbox));
+	EXPECT_STREQ(static_cast<ag_combo*>(rows[DROPBOX_ROW].widget)->tbox->ed->text, "");
+	EXPECT_EQ(rows[CYCLE_ROW].description, nullptr);
+
+	menu->Navigation().SetPos(0, SLIDER_ROW);
+	Key(AG_KEY_RETURN);
+	EXPECT_FALSE(Editing(SLIDER_ROW)) << "no control, nothing to edit";
+	Key(AG_KEY_DOWN);
+	EXPECT_EQ(Cursor(), (std::pair<int, int>{0, CYCLE_ROW}));
+	for (int row : {CYCLE_ROW, DROPBOX_ROW}) {
+		menu->Navigation().SetPos(0, row);
+		Key(AG_KEY_RETURN);
+		Key(AG_KEY_RIGHT);
+		Key(AG_KEY_RETURN);
+	}
+	menu->Navigation().SetPos(0, CHECKBOX_ROW);
+	Key(AG_KEY_RETURN);
+	EXPECT_EQ(zox::cCvars->Get("mt_missing"), nullptr) << "nothing was ever set";
+	EXPECT_FLOAT_EQ(mt_cycle.GetFloat(), 0.5f);
+	EXPECT_STREQ(mt_mode.GetValue(), "1");
+	EXPECT_FALSE(mt_toggle.GetBool());
+}
+
+TEST_F(zoxUIMenuInstanceTest, ARowWithoutItsControlIgnoresTheEditingKeys) {
+	std::vector<uiMenuControl_t> rows = EveryKind();
+	rows[SLIDER_ROW].cvar = "mt_missing";
+	Open(rows);
+	// Editing forced on from outside (a screen's own code).
+	BoxOf(SLIDER_ROW)->flags |= AG_ZOX_HOTBOX_EDITING;
+	menu->Navigation().SetPos(0, SLIDER_ROW);
+	Key(AG_KEY_RIGHT);
+	Key(AG_KEY_LEFT);
+	EXPECT_EQ(Cursor(), (std::pair<int, int>{0, SLIDER_ROW}));
+	EXPECT_FLOAT_EQ(mt_level.GetFloat(), 0.5f);
+	Key(AG_KEY_ESCAPE);
+	EXPECT_FALSE(Editing(SLIDER_ROW)) << "the back key still ends the editing";
+}
+
+TEST_F(zoxUIMenuInstanceTest, TheSliderEditsItsVariableThroughItsRange) {
+	std::vector<uiMenuControl_t> rows = EveryKind();
+	rows[SLIDER_ROW].cvar = "mt_count";
+	uiMenuSliderStep_t two = {0, 2, 0.0f};
+	rows[SLIDER_ROW].step = &two;
+	Open(rows);
+	ASSERT_NE(rows[SLIDER_ROW].range, nullptr);
+	EXPECT_FALSE(rows[SLIDER_ROW].range->isFloat);
+	EXPECT_EQ((std::vector<int>{rows[SLIDER_ROW].range->intMin, rows[SLIDER_ROW].range->intValue,
+				  rows[SLIDER_ROW].range->intMax}),
+		(std::vector<int>{0, 5, 10}));
+	menu->Navigation().SetPos(0, SLIDER_ROW);
+	Key(AG_KEY_RETURN);
+	Key(AG_KEY_RIGHT);
+	EXPECT_EQ(mt_count.GetInt(), 7) << "the slider steps by its own keys and the row writes the variable";
+}
+
+TEST_F(zoxUIMenuInstanceTest, TheBackKeyWhileEditingEndsTheEditingAndClosesTheScreen) {
+	std::vector<uiMenuControl_t> rows = EveryKind();
+	Open(rows);
+	menu->Navigation().SetPos(0, CYCLE_ROW);
+	Key(AG_KEY_RETURN);
+	ASSERT_TRUE(Editing(CYCLE_ROW));
+	Key(AG_KEY_ESCAPE);
+	EXPECT_FALSE(Editing(CYCLE_ROW));
+	EXPECT_EQ(stack.menus.pops, 1);
+	menu->m_bAllowBack = false;
+	Key(AG_KEY_ESCAPE);
+	EXPECT_EQ(stack.menus.pops, 1) << "a screen that does not allow backing out stays";
+}
+
+TEST_F(zoxUIMenuInstanceTest, ABindingShowsItsKeysInUpperCaseOrUnbound) {
+	struct binding_s {
+		std::vector<int> slots;
+		std::string text;
+	};
+	const binding_s cases[] = {
+		{{}, "$WORD_UNBOUND"},
+		{{'f'}, "F"},
+		{{'f', 'g'}, "F + G"},
+	};
+	for (const binding_s& c : cases) {
+		SCOPED_TRACE(c.text);
+		for (int slot : c.slots) {
+			zox::cActions->BindCommand(slot, "mt_fire");
+		}
+		std::vector<uiMenuControl_t> rows = EveryKind();
+		Open(rows);
+		ag_zox_button* button = static_cast<ag_zox_button*>(rows[BINDING_ROW].widget);
+		ASSERT_NE(button->lbl, nullptr);
+		EXPECT_EQ(std::string(button->lbl->text.c_str()), c.text);
+		menu->Release();
+		menu = nullptr;
+		Advance();
+		for (int slot : c.slots) {
+			zox::cActions->UnBindCommand(slot, "mt_fire");
+		}
+	}
+}
+
+TEST_F(zoxUIMenuInstanceTest, ABindingRowWithoutItsTargetDoesNothing) {
+	std::vector<uiMenuControl_t> rows = EveryKind();
+	rows[BINDING_ROW].bindInfo = nullptr;
+	Open(rows);
+	menu->Navigation().SetPos(0, BINDING_ROW);
+	Key(AG_KEY_RETURN);
+	EXPECT_TRUE(stack.menus.bindings.empty());
+}
+
+int s_callbacks = 0;
+zoxUIMenuInstance* s_calledWith = nullptr;
+void CountCallback(zoxUIMenuInstance* screen) {
+	++s_callbacks;
+	s_calledWith = screen;
+}
+
+TEST_F(zoxUIMenuInstanceTest, NavigatorEntriesOpenTheirScreenAndCallTheirFunction) {
+	const menuNavigator_t entries[] = {
+		{"$mt_play", "mtPlayScreen", 0, 0, nullptr},
+		{"$mt_options", nullptr, 0, 1, &CountCallback},
+	};
+	menu = static_cast<zoxUIMenuInstance*>(zoxObject::Create("zoxUIMenuInstance"));
+	menu->AddRef();
+	ag_box* box = AG_BoxNewVert(menu->m_pWindow, AG_BOX_EXPAND);
+	menu->AddNavigators(box, entries, 2, 1, 1.0f);
+	AG_WindowSetGeometryRect(menu->m_pWindow, AG_Rect{0, 0, 640, 480}, 0);
+	menu->CreateWindow();
+	Advance();
+	Advance();
+	EXPECT_EQ(menu->Navigation().m_pNavigators, entries);
+	ag_box* first = menu->Navigation().Navigator().BoxAt(0, 0);
+	ag_box* second = menu->Navigation().Navigator().BoxAt(0, 1);
+	EXPECT_TRUE(AG_ZoxHotBoxHighlighted(first)) << "the entry at (0, 0) starts highlighted";
+	EXPECT_FALSE(AG_ZoxHotBoxHighlighted(second));
+
+	s_callbacks = 0;
+	Key(AG_KEY_RETURN);
+	EXPECT_EQ(stack.menus.pushed, std::vector<std::string>{"mtPlayScreen"});
+	EXPECT_EQ(menu->m_pActiveNavigator, &entries[0]);
+	EXPECT_EQ(s_callbacks, 0);
+	Key(AG_KEY_DOWN);
+	Key(AG_KEY_RETURN);
+	EXPECT_EQ(s_callbacks, 1);
+	EXPECT_EQ(s_calledWith, menu);
+	EXPECT_EQ(stack.menus.pushed.size(), 1u) << "an entry without a class opens nothing";
+	EXPECT_EQ(Sounds().back(), zoxUIMenuInstance::ACTIVATE_SOUND);
+
+	// The left button over a highlighted entry activates it too.
+	const AG_Rect2& r = second->wid.rView;
+	Click(r.x1 + 2, r.y1 + 2);
+	EXPECT_EQ(s_callbacks, 2);
+}
+
+TEST_F(zoxUIMenuInstanceTest, ARecreatedScreenReopensOnItsRememberedRow) {
+	std::vector<uiMenuControl_t> rows = EveryKind();
+	Open(rows);
+	menu->Navigation().SetPos(0, BINDING_ROW);
+	menu->SavePosition();
+	menu->Release();
+	menu = nullptr;
+	Advance();
+
+	Open(rows);
+	menu->RestoreLastInstancePosition();
+	EXPECT_EQ(Cursor(), (std::pair<int, int>{0, BINDING_ROW}));
+	EXPECT_TRUE(AG_ZoxHotBoxHighlighted(BoxOf(BINDING_ROW)));
+	const lastPos_t* kept = zoxUIMenuInstance::cLastPosMap->Find("zoxUIMenuInstance");
+	ASSERT_NE(kept, nullptr);
+	EXPECT_EQ((std::pair<int, int>{kept->col, kept->row}), (std::pair<int, int>{0, BINDING_ROW}));
+}
+
+TEST_F(zoxUIMenuInstanceTest, ScreensWithoutAMemoryTakeTheirDefaultCellOrStayPut) {
+	zoxUIMenuInstance::cLastPosMap->RemoveValue("zoxUIMenuInstance");
+	struct default_s {
+		int col, row;
+		std::pair<int, int> cursor;
+	};
+	const default_s cases[] = {{0, 3, {0, 3}}, {-1, 3, {0, 0}}, {0, -1, {0, 0}}};
+	for (const default_s& c : cases) {
+		std::vector<uiMenuControl_t> rows = EveryKind();
+		Open(rows);
+		menu->m_defaultCol = c.col;
+		menu->m_defaultRow = c.row;
+		menu->RestoreLastInstancePosition();
+		EXPECT_EQ(Cursor(), c.cursor) << c.col << ", " << c.row;
+		menu->Release();
+		menu = nullptr;
+		Advance();
+	}
+}
+
+TEST_F(zoxUIMenuInstanceTest, KeyPromptsNameTheBoundKeyOrTheCommandCapitalised) {
+	zox::cActions->BindCommand('q', "mt_quit");
+	struct prompt_s {
+		const char* first;
+		const char* second;
+		const char* text; // null: no prompt
+	};
+	const prompt_s prompts[] = {
+		{"menu_delete", nullptr, "Menu_delete - $word_delete"},
+		{"mt_quit", nullptr, "Q - $word_delete"},
+		{"mt_unbound", "mt_quit", "Q - $word_delete"},
+		{"mt_unbound", "mt_other", nullptr},
+	};
+	for (const prompt_s& p : prompts) {
+		SCOPED_TRACE(p.first);
+		ag_box* parent = OpenWindow();
+		zoxUIMenuInstance* screen = static_cast<zoxUIMenuInstance*>(zoxObject::Create("zoxUIMenuInstance"));
+		if (p.second == nullptr) {
+			screen->MakeKeyLabel(parent, p.first, "$word_delete", 1.0f);
+		} else {
+			screen->MakeKeyLabel(parent, p.first, p.second, "$word_delete", 1.0f);
+		}
+		ag_object* child = reinterpret_cast<ag_object*>(parent)->firstChild;
+		if (p.text == nullptr) {
+			EXPECT_EQ(child, nullptr) << "neither command is bound";
+		} else {
+			ASSERT_NE(child, nullptr);
+			EXPECT_EQ(std::string(reinterpret_cast<ag_zox_label*>(child)->text.c_str()), p.text);
+		}
+		delete screen;
+		AG_WindowDetach(win);
+		Advance();
+	}
+}
+
+TEST_F(zoxUIMenuInstanceTest, TheMenuFontSizeFollowsTheWidthBelowAnAspectOf1Point6AndTheHeightAbove) {
+	struct size_s {
+		int w, h;
+		int base;
+	};
+	const size_s sizes[] = {
+		{1280, 1024, 17},
+		{640, 480, 8},
+		{1280, 800, 17},
+		{1279, 800, 16},
+		{1920, 1080, 22},
+		{2560, 1440, 30},
+		{0, 0, 0},
+	};
+	for (const size_s& s : sizes) {
+		EXPECT_EQ(zoxUIMenuInstance::BaseFontSize(s.w, s.h), s.base) << s.w << " x " << s.h;
+	}
+	app.app.m_iWidth = 1920;
+	app.app.m_iHeight = 1080;
+	const zoxLabelFont_t& font = zoxUIMenuInstance::GetFont(0.5f);
+	EXPECT_STREQ(font.name, "fonts/Infinium Guardian.ttf");
+	EXPECT_FLOAT_EQ(font.size, 11.0f);
+}
+
+}
+
+namespace {
+
+TEST(zoxUIMenuButtonPicsTest, EveryGamepadButtonHasItsPictureInThePack) {
+	size_t count = 0;
+	const zoxUIMenuButtonPics::buttonPic_s* table = zoxUIMenuButtonPics::Table(count);
+	ASSERT_EQ(count, 16u) << "thirteen pictures, the direction pad's shared by its four buttons";
+	for (size_t i = 0; i < count; ++i) {
+		SCOPED_TRACE(table[i].keyName);
+		const std::string bytes =
+			agtest::ReadWholeFile((std::string(ZOX_GENERATED_DIR) + "/" + table[i].file).c_str());
+		ASSERT_GT(bytes.size(), 24u) << "the picture generator drew " << table[i].file;
+		EXPECT_EQ(bytes.compare(1, 3, "PNG"), 0);
+		// Width and height, big-endian, in the header chunk.
+		auto word = [&](size_t at) {
+			return (static_cast<uint8_t>(bytes[at]) << 24) | (static_cast<uint8_t>(bytes[at + 1]) << 16) |
+				(static_cast<uint8_t>(bytes[at + 2]) << 8) | static_cast<uint8_t>(bytes[at + 3]);
+		};
+		EXPECT_EQ(word(16), 64);
+		EXPECT_EQ(word(20), 64);
+	}
+}
+
+}
+
+namespace {
+
+zoxUIMenuInstance* s_releasedScreen = nullptr;
+void ReleaseScreen(zoxUIMenuInstance* screen) {
+	s_releasedScreen = screen;
+	screen->Release();
+}
+
+TEST_F(zoxUIMenuInstanceTest, AKeyThatEndsTheScreenFromAnEntryReachesNothingOfItAfterwards) {
+	// The entry's function drops the screen (as opening the next one does)
+	// while the key is still on its way to the row below and the window.
+	const menuNavigator_t entries[] = {{"$mt_next", nullptr, 0, 0, &ReleaseScreen}};
+	std::vector<uiMenuControl_t> rows = {Row(UI_MENU_BUTTON, "button", "mt_record 1", 1)};
+	menu = static_cast<zoxUIMenuInstance*>(zoxObject::Create("zoxUIMenuInstance"));
+	menu->AddRef();
+	ag_box* box = AG_BoxNewVert(menu->m_pWindow, AG_BOX_EXPAND);
+	menu->AddNavigators(box, entries, 1, 0, 1.0f);
+	menu->AddControls(box, rows.data(), rows.size(), false);
+	ag_box* rowBox = menu->Navigation().Navigator().BoxAt(0, 1);
+	AG_WindowSetGeometryRect(menu->m_pWindow, AG_Rect{0, 0, 640, 480}, 0);
+	menu->CreateWindow();
+	Advance();
+	Advance();
+	ag_window* window = menu->m_pWindow;
+	s_releasedScreen = nullptr;
+	Key(AG_KEY_RETURN);
+	ASSERT_NE(s_releasedScreen, nullptr);
+	menu = nullptr;
+	for (void* receiver : {static_cast<void*>(rowBox), static_cast<void*>(window)}) {
+		for (const char* name : {"key-down", "key-up"}) {
+			const ag_event* handler = AG_FindEventHandler(receiver, name);
+			EXPECT_TRUE(handler == nullptr || handler->fn == nullptr) << name << " still reaches the screen";
+		}
+	}
+	Advance();
+}
+
+TEST_F(zoxUIMenuInstanceTest, TheEndOfAFloatSliderDragRoundsTheVariableToTheStep) {
+	struct drag_s {
+		const char* value;
+		float rounded;
+	};
+	const drag_s drags[] = {{"0.5333", 0.5f}, {"0.58", 0.6f}, {"0.96", 1.0f}, {"0.04", 0.0f}};
+	std::vector<uiMenuControl_t> rows = EveryKind();
+	Open(rows);
+	for (const drag_s& d : drags) {
+		mt_level.Set(d.value);
+		AG_PostEvent(nullptr, rows[SLIDER_ROW].widget, agEvents::ZoxSliderDragEnd);
+		EXPECT_FLOAT_EQ(mt_level.GetFloat(), d.rounded) << d.value;
+		EXPECT_FLOAT_EQ(rows[SLIDER_ROW].range->floatValue, d.rounded) << "the slider shows it too";
+	}
+}
+
+class OneSignedInUser : public FakeSignIn {
+public:
+	bool IsUserValid(int32_t user) override { return user == 1; }
+};
+
+TEST_F(zoxUIMenuInstanceTest, TheUserHeaderShowsOnlyASignedInUser) {
+	ASSERT_EQ(AG_RegisterClass(&agZoxSocialProfileImageClass), 0);
+	OneSignedInUser signIn;
+	zoxSocialSignIn* previous = zoxSocial::cSignIn;
+	zoxSocial::cSignIn = &signIn;
+	std::vector<uiMenuControl_t> rows;
+	Open(rows);
+	for (int user : {0, 1}) {
+		SCOPED_TRACE(user);
+		ag_box* parent = AG_BoxNewVert(column, 0);
+		menu->MakeUserLabel(parent, user);
+		ag_object* header = reinterpret_cast<ag_object*>(parent)->firstChild;
+		if (user == 0) {
+			EXPECT_EQ(header, nullptr) << "no user, no header";
+			continue;
+		}
+		ASSERT_NE(header, nullptr);
+		ASSERT_NE(header->firstChild, nullptr);
+		EXPECT_EQ(static_cast<void*>(header->firstChild->cls), static_cast<void*>(&agZoxSocialProfileImageClass))
+			<< "the user's picture first";
+		ag_object* name = header->firstChild->next;
+		ASSERT_NE(name, nullptr);
+		EXPECT_EQ(std::string(reinterpret_cast<ag_zox_label*>(name)->text.c_str()), "Signed 1");
+		ASSERT_NE(header->next, nullptr) << "a separator under the header";
+	}
+	menu->Release();
+	menu = nullptr;
+	Advance();
+	zoxSocial::cSignIn = previous;
+	std::memset(&agZoxSocialProfileImageClass.pvt, 0, sizeof(agZoxSocialProfileImageClass.pvt));
+}
+
+}
+
+namespace {
+
+class ControllerInUse final : public zoxPlatformInput {
+public:
+	bool JoystickActive(int32_t) override { return true; }
+};
+
+// No device here: the button's picture is not made, so a controller
+// prompt names its button (the device test shows the picture).
+TEST_F(zoxUIMenuInstanceTest, WithAControllerInUseThePromptNamesItsButtonFirstElseTheKeyboardKey) {
+	ControllerInUse input;
+	zoxPlatformInput* previous = zoxPlatform::cInput;
+	zoxPlatform::cInput = &input;
+	zox::cActions->BindCommand(316, "mt_accept"); // controller button 0, "Gamepad A"
+	zox::cActions->BindCommand('k', "mt_accept");
+	zox::cActions->BindCommand('j', "mt_keyboard_only");
+	struct prompt_s {
+		const char* command;
+		const char* text;
+	};
+	const prompt_s prompts[] = {
+		{"mt_accept", "Gamepad A - $word_select"},
+		{"mt_keyboard_only", "J - $word_select"},
+		{"mt_nothing", "Mt_nothing - $word_select"},
+	};
+	std::vector<uiMenuControl_t> rows;
+	Open(rows);
+	for (const prompt_s& p : prompts) {
+		SCOPED_TRACE(p.command);
+		ag_box* parent = AG_BoxNewVert(column, 0);
+		menu->MakeKeyLabel(parent, p.command, "$word_select", 1.0f);
+		ag_object* label = reinterpret_cast<ag_object*>(parent)->firstChild;
+		ASSERT_NE(label, nullptr);
+		EXPECT_EQ(std::string(reinterpret_cast<ag_zox_label*>(label)->text.c_str()), p.text);
+	}
+	zoxPlatform::cInput = previous;
+}
+
+}
