@@ -20,10 +20,10 @@
 #include "social/online/zoxOnline.h"
 
 #include <cstdint>
-#include <source_location>
 
 class zoxGalaxyUtils {
 public:
+
 	static constexpr const char* LOG_FILE = "zoxGalaxy.log";
 
 	static void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -46,25 +46,27 @@ public:
 	// Closes the log; the next Log opens it afresh (tests).
 	static void CloseLog();
 
+	// The caller's file and line come as plain default arguments of the
+	// builtins (clang 14 has no std::source_location).
 	template <class R, class F>
-	static R Guarded(R neutral, F&& body, const std::source_location where = std::source_location::current()) {
+	static R Guarded(R neutral, F&& body, const char* file = __builtin_FILE(), int32_t line = __builtin_LINE()) {
 		try {
 			return body();
 		} catch (const zoxOnline::Error& error) {
-			LogException(error, where.file_name(), static_cast<int32_t>(where.line()));
+			LogException(error, file, line);
 		} catch (...) {
-			LogUnknownError(where.file_name(), static_cast<int32_t>(where.line()));
+			LogUnknownError(file, line);
 		}
 		return neutral;
 	}
 	template <class F>
-	static void GuardedVoid(F&& body, const std::source_location where = std::source_location::current()) {
+	static void GuardedVoid(F&& body, const char* file = __builtin_FILE(), int32_t line = __builtin_LINE()) {
 		try {
 			body();
 		} catch (const zoxOnline::Error& error) {
-			LogException(error, where.file_name(), static_cast<int32_t>(where.line()));
+			LogException(error, file, line);
 		} catch (...) {
-			LogUnknownError(where.file_name(), static_cast<int32_t>(where.line()));
+			LogUnknownError(file, line);
 		}
 	}
 };

@@ -390,6 +390,19 @@ TEST_F(SocialManager, TheLogFallsBackToTMPDIRWhenTheWorkingFolderRefusesIt) {
 	fs::current_path(m_folder);
 }
 
+TEST_F(SocialManager, AGuardedOperationLogsWhereItWasCalledFrom) {
+	zoxGalaxyUtils::CloseLog();
+	// The site is the caller's line, not the guard's own.
+	const int32_t line = __LINE__ + 1;
+	const int32_t answer = zoxGalaxyUtils::Guarded(7, []() -> int32_t { throw zoxOnline::Error{}; });
+	EXPECT_EQ(answer, 7);
+	EXPECT_TRUE(Logged(std::string(__FILE__) + ":" + std::to_string(line) + " (")) << Log();
+	const int32_t otherLine = __LINE__ + 1;
+	zoxGalaxyUtils::GuardedVoid([] { throw 1; });
+	EXPECT_TRUE(Logged(std::string("Unknown exception caught at ") + __FILE__ + ":" + std::to_string(otherLine) + "\n"))
+		<< Log();
+}
+
 TEST(GalaxyUtils, FallbackLogPathAddsOneSeparatorOnlyWhenMissing) {
 	struct case_s {
 		const char* folder;
