@@ -36,7 +36,7 @@ void CheckSpec(const netImpairmentSpec_s& spec) {
 void CheckLine(std::string_view line) {
 	const relayCommand_s command = ParseRelayCommand(line);
 	std::string_view bare = line;
-	if (!bare.empty() && bare.back() == '\r') {
+	while (!bare.empty() && (bare.back() == '\r' || bare.back() == ' ' || bare.back() == '\t')) {
 		bare.remove_suffix(1);
 	}
 	switch (command.kind) {

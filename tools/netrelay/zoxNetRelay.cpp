@@ -120,7 +120,8 @@ bool ParseRelayArguments(int count, const char* const* arguments, netRelayOption
 
 relayCommand_s ParseRelayCommand(std::string_view line) {
 	relayCommand_s command;
-	if (!line.empty() && line.back() == '\r') {
+	// A typed line keeps no trailing blanks or carriage return to judge by.
+	while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
 		line.remove_suffix(1);
 	}
 	const size_t space = line.find(' ');

@@ -139,6 +139,8 @@ TEST(zoxNetRelay, InputLinesAreReadOrRefusedWithAReason) {
 		{"", relayCommand_s::NONE, 0, false, nullptr},
 		{"quit", relayCommand_s::QUIT, 0, false, nullptr},
 		{"stats\r", relayCommand_s::STATS, 0, false, nullptr},
+		{"quit ", relayCommand_s::QUIT, 0, false, nullptr},
+		{"blackhole off \t\r", relayCommand_s::BLACKHOLE, 0, false, nullptr},
 		{"blackhole on", relayCommand_s::BLACKHOLE, 0, true, nullptr},
 		{"blackhole off", relayCommand_s::BLACKHOLE, 0, false, nullptr},
 		{"set c2s drop=0.5", relayCommand_s::SET, RELAY_C2S, false, nullptr},
