@@ -46,6 +46,7 @@ constexpr shape_s kShapes[] = {
 	{true, "P2P", "np"},
 	{true, "INVITE", "nv"},
 	{true, "JOINREQ", "nv"},
+	{true, "ERROR", "v"},
 };
 
 const shape_s* FindShape(bool isEvent, std::string_view verb) {

@@ -23,7 +23,8 @@
     events    AUTH n; CREATED n n; ENTERED n n; LEFT n n; DATA n n;
               LIST n n *n; STATE n n n n n; MEMBER n n t; LDATA n k v;
               MDATA n n k v; GONE n; MEMBERSTATE n n n; P2P n p;
-              INVITE n v; JOINREQ n v
+              INVITE n v; JOINREQ n v; ERROR v (a line the broker refused,
+              and why)
   A STATE line starts a lobby's whole state (lobby, owner, type, member
   limit, joinable) and the MEMBER, LDATA and MDATA lines after it fill it
   in, all before the event they explain.
