@@ -245,6 +245,7 @@ void zoxSocialLobbyGalaxy::OnLobbyCreated(uint64_t lobbyId, int32_t result) {
 	m_pCreated->m_bInRequest = false;
 	if (m_iState != STATE_CREATING) {
 		zoxGalaxyUtils::Log("Unexpected LobbyCreatedListener callback (not in STATE_CREATING)\n");
+		AbandonLobby(result == 0 ? lobbyId : 0);
 		return;
 	}
 	if (result == 1) {
@@ -327,6 +328,7 @@ void zoxSocialLobbyGalaxy::OnLobbyEntered(uint64_t lobbyId, int32_t result) {
 	m_pEntered->m_bInRequest = false;
 	if (m_iState != STATE_JOINING) {
 		zoxGalaxyUtils::Log("Unexpected LobbyEnteredListener callback (not in STATE_JOINING)\n");
+		AbandonLobby(result == zoxOnline::LOBBY_ENTER_SUCCESS ? lobbyId : 0);
 		return;
 	}
 	if (result != zoxOnline::LOBBY_ENTER_SUCCESS) {
@@ -400,6 +402,21 @@ void zoxSocialLobbyGalaxy::RefreshConnectPresence() {
 		if (zoxOnline::IFriends* friends = zoxOnline::cApi->Friends()) {
 			friends->SetRichPresence("connect", connect);
 			zoxGalaxyUtils::Log("Set rich presence connect string to '%s'\n", connect);
+		}
+	});
+}
+
+void zoxSocialLobbyGalaxy::AbandonLobby(uint64_t lobbyId) {
+	// The request was given up (the lobby was left or cleaned up while it
+	// was under way): a lobby the service made for it anyway is left, or it
+	// would stay listed with nobody hosting it.
+	if (lobbyId == 0 || lobbyId == m_qwLobbyID) {
+		return;
+	}
+	zoxGalaxyUtils::GuardedVoid([lobbyId] {
+		if (zoxOnline::IMatchmaking* matchmaking = Matchmaking()) {
+			matchmaking->LeaveLobby(lobbyId);
+			zoxGalaxyUtils::Log("Left lobby %" PRIu64 "\n", lobbyId);
 		}
 	});
 }

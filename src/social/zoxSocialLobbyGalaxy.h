@@ -88,6 +88,7 @@ private:
 	void CreateFailed();
 	void JoinFailed();
 	void RefreshConnectPresence();
+	void AbandonLobby(uint64_t lobbyId);
 	void SetMemberData(const char* key, const char* value);
 	// A member's data value ("" for none or on error), made safe.
 	zoxStr MemberData(uint64_t member, const char* key);

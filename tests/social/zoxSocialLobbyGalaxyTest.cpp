@@ -309,6 +309,32 @@ TEST_F(SocialLobby, RequestsOutOfTurnAreRefusedAndStrayAnswersIgnored) {
 	});
 }
 
+// A request given up while under way: the lobby the service made or entered
+// for it anyway is left, so no lobby stays listed with nobody hosting it.
+TEST_F(SocialLobby, ALobbyAnsweredAfterItsRequestWasGivenUpIsLeft) {
+	Act(m_alice, [this] {
+		m_alice.lobby.createNewLobby(zoxSocialLobby::ACCESS_DEFAULT);
+		m_alice.lobby.cleanUp();
+	});
+	Pump(m_alice);
+	EXPECT_TRUE(Logged("Unexpected LobbyCreatedListener callback (not in STATE_CREATING)\n")) << Log();
+	EXPECT_EQ(m_world.LobbyCount(), 0u) << "the host's abandoned lobby is still there";
+	EXPECT_EQ(m_alice.lobby.getState(), zoxSocialLobby::STATE_UNINITED);
+
+	const uint64_t id = Host();
+	Act(m_bob, [&] {
+		m_bob.lobby.joinNewLobby(id);
+		m_bob.lobby.cleanUp();
+	});
+	Pump(m_bob);
+	EXPECT_TRUE(Logged("Unexpected LobbyEnteredListener callback (not in STATE_JOINING)\n")) << Log();
+	Act(m_alice, [this] { EXPECT_EQ(m_alice.lobby.getNumMembers(), 1) << "the guest stayed in the lobby it gave up"; });
+	// The next create and join work as ever.
+	Act(m_bob, [&] { m_bob.lobby.joinNewLobby(id); });
+	Pump(m_bob);
+	EXPECT_EQ(m_bob.lobby.getState(), zoxSocialLobby::STATE_JOINED);
+}
+
 TEST_F(SocialLobby, InvitationsAndJoinRequestsHandTheirLobbyToTheListeningJoinListener) {
 	struct case_s {
 		bool invitation;
