@@ -24,6 +24,7 @@ using zoxOnline::onlineId_t;
 namespace {
 
 constexpr int HELLO_WAIT_MS = 1000;
+constexpr int SEND_WAIT_MS = 1000;
 // Packets nobody reads are dropped past this, as datagrams would be.
 constexpr size_t MAX_QUEUED_PACKETS = 4096;
 constexpr size_t MAX_QUEUED_LINES = 65536;
@@ -118,12 +119,25 @@ void zoxOnlineBroker::Init(const zoxOnline::InitOptions&) {
 	if (m_fd >= 0) {
 		return;
 	}
-	const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
 	sockaddr_in address{};
 	address.sin_family = AF_INET;
 	address.sin_port = htons(m_port);
 	inet_pton(AF_INET, m_address.c_str(), &address.sin_addr);
-	if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+	// Connecting waits no longer than the answer to HELLO would.
+	bool connected = false;
+	if (fd >= 0) {
+		if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+			connected = true;
+		} else if (errno == EINPROGRESS) {
+			pollfd entry{fd, POLLOUT, 0};
+			int error = 0;
+			socklen_t length = sizeof(error);
+			connected = poll(&entry, 1, HELLO_WAIT_MS) == 1 &&
+						getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+		}
+	}
+	if (!connected) {
 		if (fd >= 0) {
 			close(fd);
 		}
@@ -137,9 +151,7 @@ void zoxOnlineBroker::Init(const zoxOnline::InitOptions&) {
 	hello.seq = ++m_dwSeq;
 	hello.verb = "HELLO";
 	hello.fields = {BrokerText(m_name)};
-	const std::string text = zoxOnline::WriteBrokerLine(hello);
-	if (send(m_fd, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size())) {
-		DropConnectionLocked("the broker closed the connection");
+	if (!SendLocked(zoxOnline::WriteBrokerLine(hello))) {
 		return;
 	}
 	// Wait for the answer, so the first pass signs in.
@@ -182,6 +194,8 @@ void zoxOnlineBroker::DropConnectionLocked(const char* why) {
 		return;
 	}
 	zoxPlatform::Warn("Online broker connection ended: %s\n", why);
+	// Reported at the next pass, whichever thread noticed it.
+	m_bLostUnreported = m_qwLocalId != 0;
 	close(m_fd);
 	m_fd = -1;
 	m_input.clear();
@@ -232,6 +246,30 @@ void zoxOnlineBroker::PumpLocked() {
 	}
 }
 
+bool zoxOnlineBroker::SendLocked(const std::string& text) {
+	// A broker that stops reading must not stop the game: a line that cannot
+	// go within the bound ends the connection instead.
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SEND_WAIT_MS);
+	size_t sent = 0;
+	while (sent < text.size() && m_fd >= 0) {
+		const ssize_t wrote = send(m_fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+		if (wrote > 0) {
+			sent += static_cast<size_t>(wrote);
+			continue;
+		}
+		if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+			const auto left =
+				std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+			pollfd entry{m_fd, POLLOUT, 0};
+			if (left.count() > 0 && poll(&entry, 1, static_cast<int>(left.count())) >= 0) {
+				continue;
+			}
+		}
+		DropConnectionLocked("the broker stopped reading");
+	}
+	return m_fd >= 0;
+}
+
 bool zoxOnlineBroker::Request(request_e kind, const char* verb, std::vector<zoxOnline::brokerField_s> fields) {
 	std::lock_guard<std::mutex> lock(m_mutex);
 	if (m_fd < 0 || m_qwLocalId == 0) {
@@ -244,18 +282,8 @@ bool zoxOnlineBroker::Request(request_e kind, const char* verb, std::vector<zoxO
 	}
 	line.verb = verb;
 	line.fields = std::move(fields);
-	const std::string text = zoxOnline::WriteBrokerLine(line);
-	size_t sent = 0;
-	while (sent < text.size()) {
-		const ssize_t wrote = send(m_fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-		if (wrote <= 0) {
-			if (wrote < 0 && errno == EINTR) {
-				continue;
-			}
-			DropConnectionLocked("the broker stopped reading");
-			return false;
-		}
-		sent += static_cast<size_t>(wrote);
+	if (!SendLocked(zoxOnline::WriteBrokerLine(line))) {
+		return false;
 	}
 	if (kind != REQUEST_OTHER) {
 		m_pending[line.seq] = kind;
@@ -268,10 +296,10 @@ void zoxOnlineBroker::ProcessData() {
 	bool lostNow = false;
 	{
 		std::lock_guard<std::mutex> lock(m_mutex);
-		const bool wasConnected = m_fd >= 0;
 		PumpLocked();
 		lines.swap(m_lines);
-		lostNow = wasConnected && m_fd < 0;
+		lostNow = m_bLostUnreported;
+		m_bLostUnreported = false;
 	}
 	std::deque<std::function<void()>> local;
 	local.swap(m_localEvents);
@@ -410,6 +438,7 @@ void zoxOnlineBroker::Shutdown() {
 	m_localEvents.clear();
 	m_lobbies.clear();
 	m_qwLocalId = 0;
+	m_bLostUnreported = false;
 	m_bAuthFailureSent = false;
 }
 

@@ -128,6 +128,9 @@ private:
 	// to m_lines. Called with the mutex held.
 	void PumpLocked();
 	void DropConnectionLocked(const char* why);
+	// Writes a whole line, waiting at most a second; false (and the
+	// connection dropped) when it could not.
+	bool SendLocked(const std::string& text);
 	void Handle(const zoxOnline::brokerLine_s& line);
 	template <class L>
 	void Deliver(std::function<void(L&)> call);
@@ -143,6 +146,7 @@ private:
 
 	std::mutex m_mutex;
 	int m_fd = -1;
+	bool m_bLostUnreported = false;
 	uint32_t m_dwSeq = 0;
 	std::string m_input;
 	std::deque<std::string> m_lines;

@@ -287,6 +287,31 @@ TEST(OnlineBroker, ABrokenBrokerEndsInTheServicesFailureAnswers) {
 	}
 }
 
+// A broker that takes the connection and stops reading must not stop the
+// game: sending gives up and the connection ends, reported as lost.
+TEST(OnlineBroker, ABrokerThatStopsReadingEndsTheConnectionInsteadOfTheGame) {
+	FakeBroker fake;
+	zoxOnlineBroker api;
+	recorder_s seen;
+	ASSERT_TRUE(api.SetBroker(fake.Address().c_str()));
+	seen.Listen(api);
+	std::thread answer = fake.AnswerHello("1 OK 77\n* AUTH 0\n");
+	api.Init(zoxOnline::InitOptions());
+	answer.join();
+	ASSERT_TRUE(api.LoggedOn());
+	const std::string packet(4096, 'z');
+	int sent = 0;
+	// Far more than any socket buffer holds.
+	while (sent < 100000 && api.SendPacket(5, packet.data(), 4096, zoxOnline::SEND_UNRELIABLE, 0)) {
+		++sent;
+	}
+	EXPECT_LT(sent, 100000) << "every packet went to a broker that reads nothing";
+	EXPECT_FALSE(api.LoggedOn());
+	api.ProcessData();
+	EXPECT_TRUE(seen.Saw("auth lost"));
+	api.Shutdown();
+}
+
 TEST(OnlineBroker, AnAbsentBrokerStartsAndThenFailsTheSignIn) {
 	int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 	sockaddr_in address{};
