@@ -288,6 +288,15 @@ TEST_F(BrokerProgram, ABrokenClientGetsClearErrorsAndTheOthersAreServed) {
 	EXPECT_FALSE(carol.empty()) << "the broker stopped serving after a broken client";
 	client->Write("quit\n");
 	EXPECT_EQ(client->Status(), 0);
+
+	// Its own input is checked too, then "quit" ends it cleanly.
+	const char* const kConsole[] = {"invite nobody carol +connect_lobby 5", "joinreq carol", "frob"};
+	for (const char* line : kConsole) {
+		m_broker->Write(std::string(line) + "\n");
+		EXPECT_EQ(m_broker->WaitFor("BROKER error: ").substr(0, 14), "BROKER error: ") << line;
+	}
+	m_broker->Write("quit\n");
+	EXPECT_EQ(m_broker->Status(), 0);
 }
 
 }
