@@ -1,7 +1,6 @@
 // Stands in for achievements until an online service exists: nothing is
-// unlocked or counted. The lobby is absent as well.
+// unlocked or counted.
 #include "social/zoxSocialAchievements.h"
-#include "social/zoxSocialLobby.h"
 
 namespace {
 
@@ -20,4 +19,3 @@ constinit zoxSocialAchievementsNull g_cAchievementsNull;
 }
 
 zoxSocialAchievements* zoxSocial::cAchievements = &g_cAchievementsNull;
-zoxSocialLobby* zoxSocialLobby::cLobby = nullptr;

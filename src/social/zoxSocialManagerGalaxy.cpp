@@ -4,6 +4,7 @@
 #include "social/zoxGalaxyUser.h"
 #include "social/zoxGalaxyUtils.h"
 #include "social/zoxSocialAchievements.h"
+#include "social/zoxSocialLobby.h"
 
 // The client's credentials are build settings (src/CMakeLists.txt).
 #ifndef ZOX_ONLINE_CLIENT_ID
@@ -139,9 +140,15 @@ void zoxSocialManagerGalaxy::InitSubSystems() {
 		zoxOnline::cApi->Registrar().Register(zoxOnline::OVERLAY_VISIBILITY_CHANGE, m_pOverlayVisibility.get());
 	}
 	zoxGalaxyUser::InitUser();
+	if (zoxSocialLobby::cLobby) {
+		zoxSocialLobby::cLobby->Init();
+	}
 }
 
 void zoxSocialManagerGalaxy::ShutdownSubSystems() {
+	if (zoxSocialLobby::cLobby) {
+		zoxSocialLobby::cLobby->Shutdown();
+	}
 	zoxGalaxyUser::ShutdownUser();
 	// Each listener is taken off the service before it is destroyed, so none
 	// is called after.

@@ -125,17 +125,25 @@ TEST(OnlineScripted, WorldUsersExchangePacketsAndShareLobbies) {
 namespace {
 
 TEST(OnlineSelection, TheEnvironmentChoosesTheServiceAndAnUnknownChoiceRunsOffline) {
+	enum chosen_e { OFFLINE, NONE, BROKER };
 	struct case_s {
 		const char* choice;  // null: unset
-		bool none;
+		chosen_e chosen;
 	};
 	const case_s kCases[] = {
-		{nullptr, false},
-		{"", false},
-		{"offline", false},
-		{"none", true},
-		{"broker:127.0.0.1:4000", false},
-		{"NONE", false},
+		{nullptr, OFFLINE},
+		{"", OFFLINE},
+		{"offline", OFFLINE},
+		{"none", NONE},
+		{"broker:127.0.0.1:4000", BROKER},
+		{"NONE", OFFLINE},
+		// The broker is named by a literal address and a port from 1 to 65535.
+		{"broker:localhost:4000", OFFLINE},
+		{"broker:127.0.0.1:0", OFFLINE},
+		{"broker:127.0.0.1:65536", OFFLINE},
+		{"broker:127.0.0.1:", OFFLINE},
+		{"broker:127.0.0.1", OFFLINE},
+		{"broker:", OFFLINE},
 	};
 	zoxOnline::IApi* const previous = zoxOnline::cApi;
 	for (const case_s& c : kCases) {
@@ -145,8 +153,10 @@ TEST(OnlineSelection, TheEnvironmentChoosesTheServiceAndAnUnknownChoiceRunsOffli
 			unsetenv("ZOX_ONLINE");
 		}
 		zoxOnline::SelectFromEnvironment();
-		EXPECT_EQ(zoxOnline::cApi, c.none ? &zoxOnline::NoneApi() : &zoxOnline::OfflineApi())
-			<< (c.choice ? c.choice : "(unset)");
+		zoxOnline::IApi* const expected = c.chosen == NONE	  ? &zoxOnline::NoneApi()
+										  : c.chosen == BROKER ? &zoxOnline::BrokerApi()
+															   : &zoxOnline::OfflineApi();
+		EXPECT_EQ(zoxOnline::cApi, expected) << (c.choice ? c.choice : "(unset)");
 	}
 	unsetenv("ZOX_ONLINE");
 	zoxOnline::cApi = previous;

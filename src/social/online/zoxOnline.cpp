@@ -1,6 +1,7 @@
 #include "social/online/zoxOnline.h"
 
 #include "platform/zoxPlatformApp.h"
+#include "social/online/zoxOnlineBroker.h"
 #include "social/online/zoxOnlineOffline.h"
 
 #include <cstdlib>
@@ -44,12 +45,25 @@ IApi& NoneApi() {
 
 IApi* cApi = &OfflineApi();
 
+namespace {
+zoxOnlineBroker& Broker() {
+	static zoxOnlineBroker broker;
+	return broker;
+}
+}
+
+IApi& BrokerApi() {
+	return Broker();
+}
+
 void SelectFromEnvironment() {
 	const char* choice = std::getenv("ZOX_ONLINE");
 	if (!choice || !*choice || std::strcmp(choice, "offline") == 0) {
 		cApi = &OfflineApi();
 	} else if (std::strcmp(choice, "none") == 0) {
 		cApi = &NoneApi();
+	} else if (std::strncmp(choice, "broker:", 7) == 0 && Broker().SetBroker(choice + 7)) {
+		cApi = &Broker();
 	} else {
 		zoxPlatform::Warn("ZOX_ONLINE=%s is not an online service this program has; running offline\n", choice);
 		cApi = &OfflineApi();

@@ -5,9 +5,10 @@
   written against, reached through zoxOnline::cApi. Only the calls those
   services make exist here. Back ends: offline (the default: one local user,
   signed in but not logged on, statistics in a user-folder file, no lobbies
-  and no peer-to-peer), none (Init fails, every accessor answers null) and,
-  for tests, a scripted one (tests/support/online). ZOX_ONLINE chooses at
-  start-up ("offline", "none"); see SelectFromEnvironment.
+  and no peer-to-peer), none (Init fails, every accessor answers null), the
+  loopback lobby broker (zoxOnlineBroker.h) and, for tests, a scripted one
+  (tests/support/online). ZOX_ONLINE chooses at start-up ("offline", "none",
+  "broker:ADDRESS:PORT"); see SelectFromEnvironment.
 
   Contract every back end keeps:
   - Callbacks run only inside ProcessData, on its caller's thread, never from
@@ -320,13 +321,16 @@ public:
 // SelectFromEnvironment or a test picks another.
 extern IApi* cApi;
 
-// Picks cApi from ZOX_ONLINE: "offline" (also unset or empty), "none";
-// anything else is reported through the warning output and runs offline.
+// Picks cApi from ZOX_ONLINE: "offline" (also unset or empty), "none",
+// "broker:ADDRESS:PORT" (a literal IPv4 address); anything else is reported
+// through the warning output and runs offline.
 // Called before the manager starts the service.
 void SelectFromEnvironment();
 
 // The built-in back ends, for tests and the selection above.
 IApi& OfflineApi();
 IApi& NoneApi();
+// The broker client, at the address ZOX_ONLINE last named.
+IApi& BrokerApi();
 
 }

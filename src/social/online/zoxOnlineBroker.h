@@ -1,0 +1,162 @@
+#pragma once
+/*
+  zoxOnlineBroker: the online service as a TCP client of zoxbroker, the lobby
+  service that instances on one machine share (ZOX_ONLINE=broker:ADDRESS:PORT
+  with a literal address). The user is the broker user named by
+  ZOX_ONLINE_USER, else USERNAME, else "Player", logged on once the broker
+  answered. Lobbies, lobby and member data, the lobby list, peer-to-peer
+  packets, presence, the invitation overlay and persona names go through
+  the broker; there are no statistics and no overlay.
+
+  Init connects and waits at most a second for the broker's answer to
+  HELLO, so the first pass signs in. An unreachable broker does not fail
+  Init: the next pass gives authentication failure 3, and later requests
+  fail (created 1, entered 3, list I/O failure, SendPacket false). A broker
+  lost later gives authentication lost, then the same; there is no
+  reconnection within a run.
+
+  What the broker sends is outside data: each line goes through
+  ParseBrokerLine; a refused line is reported and skipped, a line longer
+  than the bound ends the connection. Getters answer from a mirror of the
+  lobbies that changes only inside ProcessData.
+
+  Threads: ProcessData on the main thread; PacketAvailable and ReadPacket
+  may come from the game thread. One mutex guards the connection, which
+  both pump.
+*/
+#include "social/online/zoxOnline.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zoxOnline {
+struct brokerField_s;
+struct brokerLine_s;
+}
+
+class zoxOnlineBroker final : public zoxOnline::IApi,
+							  zoxOnline::IListenerRegistrar,
+							  zoxOnline::IUser,
+							  zoxOnline::IFriends,
+							  zoxOnline::IMatchmaking,
+							  zoxOnline::IUtils,
+							  zoxOnline::INetworking {
+public:
+	using onlineId_t = zoxOnline::onlineId_t;
+
+	// "ADDRESS:PORT" with a literal IPv4 address; false when it is not one.
+	bool SetBroker(const char* addressAndPort);
+	// The broker user; empty: ZOX_ONLINE_USER, USERNAME, "Player".
+	void SetUserName(const char* name) { m_name = name ? name : ""; }
+
+	void Init(const zoxOnline::InitOptions& options) override;
+	void ProcessData() override;
+	void Shutdown() override;
+	zoxOnline::IListenerRegistrar& Registrar() override { return *this; }
+	zoxOnline::IUser* User() override { return this; }
+	zoxOnline::IFriends* Friends() override { return this; }
+	zoxOnline::IMatchmaking* Matchmaking() override { return this; }
+	zoxOnline::IStats* Stats() override { return nullptr; }
+	zoxOnline::IUtils* Utils() override { return this; }
+	zoxOnline::INetworking* Networking() override { return this; }
+
+	void Register(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) override;
+	void Unregister(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) override;
+
+	bool SignedIn() override { return m_qwLocalId != 0; }
+	bool LoggedOn() override { return m_qwLocalId != 0 && m_fd >= 0; }
+	onlineId_t LocalId() override { return m_qwLocalId; }
+	void SignIn() override;
+
+	zoxStr PersonaName() override;
+	void PersonaNameCopy(char* buffer, uint32_t capacity) override;
+	void FriendPersonaNameCopy(onlineId_t user, char* buffer, uint32_t capacity) override;
+	void SetRichPresence(const char* key, const char* value) override;
+	void ClearRichPresence() override;
+	void ShowInviteOverlay(const char* connect) override;
+
+	void CreateLobby(int32_t type, uint32_t maxMembers, bool joinable, int32_t topology) override;
+	void RequestLobbyList(bool allowFull) override;
+	void AddNumericalFilter(const char* key, int32_t value, int32_t comparison) override;
+	onlineId_t LobbyByIndex(uint32_t index) override;
+	void JoinLobby(onlineId_t lobby) override;
+	void LeaveLobby(onlineId_t lobby) override;
+	uint32_t MaxMembers(onlineId_t lobby) override;
+	uint32_t MemberCount(onlineId_t lobby) override;
+	onlineId_t MemberByIndex(onlineId_t lobby, uint32_t index) override;
+	onlineId_t Owner(onlineId_t lobby) override;
+	void SetLobbyType(onlineId_t lobby, int32_t type) override;
+	void RequestLobbyData(onlineId_t lobby) override;
+	zoxStr LobbyData(onlineId_t lobby, const char* key) override;
+	void LobbyDataCopy(onlineId_t lobby, const char* key, char* buffer, uint32_t capacity) override;
+	void SetLobbyData(onlineId_t lobby, const char* key, const char* value) override;
+	void MemberDataCopy(onlineId_t lobby, onlineId_t member, const char* key, char* buffer,
+		uint32_t capacity) override;
+	void SetMemberData(onlineId_t lobby, const char* key, const char* value) override;
+
+	int32_t OverlayState() override { return zoxOnline::OVERLAY_NOT_SUPPORTED; }
+	bool OverlayVisible() override { return false; }
+
+	bool SendPacket(onlineId_t peer, const void* bytes, uint32_t length, int32_t sendType, uint8_t channel) override;
+	bool PacketAvailable(uint32_t& size, uint8_t channel) override;
+	bool ReadPacket(void* buffer, uint32_t capacity, uint32_t& length, onlineId_t& sender, uint8_t channel) override;
+
+private:
+	struct lobby_s {
+		onlineId_t owner = 0;
+		int32_t type = 0;
+		uint32_t limit = 0;
+		bool joinable = false;
+		std::vector<std::pair<onlineId_t, std::string>> members;
+		std::map<std::string, std::string> data;
+		std::map<onlineId_t, std::map<std::string, std::string>> memberData;
+	};
+	struct packet_s {
+		onlineId_t from = 0;
+		std::string bytes;
+	};
+	enum request_e : int32_t { REQUEST_OTHER, REQUEST_CREATE, REQUEST_JOIN, REQUEST_LIST };
+
+	// Sends one request; false when there is no connection. Locks.
+	bool Request(request_e kind, const char* verb, std::vector<zoxOnline::brokerField_s> fields);
+	// Reads what the broker sent so far: packets to their queue, other lines
+	// to m_lines. Called with the mutex held.
+	void PumpLocked();
+	void DropConnectionLocked(const char* why);
+	// Writes a whole line, waiting at most a second; false (and the
+	// connection dropped) when it could not.
+	bool SendLocked(const std::string& text);
+	void Handle(const zoxOnline::brokerLine_s& line);
+	template <class L>
+	void Deliver(std::function<void(L&)> call);
+	template <class L>
+	void QueueLocal(std::function<void(L&)> call);
+	const lobby_s* Find(onlineId_t lobby) const;
+
+	std::string m_address;
+	uint16_t m_port = 0;
+	std::string m_name;
+	onlineId_t m_qwLocalId = 0;
+	bool m_bAuthFailureSent = false;
+
+	std::mutex m_mutex;
+	int m_fd = -1;
+	bool m_bLostUnreported = false;
+	uint32_t m_dwSeq = 0;
+	std::string m_input;
+	std::deque<std::string> m_lines;
+	std::deque<packet_s> m_packets;
+	std::map<uint32_t, request_e> m_pending;
+
+	std::deque<std::function<void()>> m_localEvents;
+	std::vector<std::pair<zoxOnline::listenerType_e, zoxOnline::IListener*>> m_listeners;
+	std::map<onlineId_t, lobby_s> m_lobbies;
+	std::vector<onlineId_t> m_lobbyList;
+	std::vector<std::pair<std::string, int32_t>> m_filters;
+	std::map<std::string, std::string> m_presence;
+};

@@ -1,0 +1,120 @@
+// zoxlobbyclient: one instance's online layer (manager, sign-in, lobby, join
+// listener) on the service ZOX_ONLINE names, driven line by line from
+// standard input, for tests that run two or more of them on the broker.
+//
+// Input: "host", "join <lobby id>", "leave", "quit". Output, one line each
+// time it changes: "CLIENT user=<id>" once signed in; "CLIENT lobby state=<s>
+// id=<lobby> owner=<user> members=<n> name=<name>"; "CLIENT request
+// lobby=<id>" when an invitation or join request handed over a lobby (the
+// request is then cleared). Ends on "quit", at the end of its input, or
+// when its parent goes.
+#include "social/online/zoxOnline.h"
+#include "social/zoxSocialLobby.h"
+#include "social/zoxSocialLobbyGalaxy.h"
+#include "social/zoxSocialManager.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// What the lobby list does for the joined lobby: its data changes reach the lobby.
+class zoxLobbyDataForwarder final : public zoxOnline::ILobbyDataListener {
+public:
+	void OnLobbyDataUpdated(zoxOnline::onlineId_t lobby, zoxOnline::onlineId_t) override {
+		if (auto* galaxy = dynamic_cast<zoxSocialLobbyGalaxy*>(zoxSocialLobby::cLobby)) {
+			galaxy->LobbyDataUpdated(lobby);
+		}
+	}
+};
+
+void Command(const std::string& line) {
+	zoxSocialLobby* lobby = zoxSocialLobby::cLobby;
+	if (line == "host") {
+		lobby->createNewLobby(zoxSocialLobby::ACCESS_DEFAULT);
+	} else if (line.rfind("join ", 0) == 0) {
+		lobby->joinNewLobby(std::strtoull(line.c_str() + 5, nullptr, 10));
+	} else if (line == "leave") {
+		lobby->leave();
+	} else {
+		std::printf("CLIENT error: unknown command\n");
+	}
+}
+
+}
+
+int main() {
+	prctl(PR_SET_PDEATHSIG, SIGTERM);
+	const pid_t parent = getppid();
+	zoxOnline::SelectFromEnvironment();
+	if (!zoxSocial::cManager->Init()) {
+		std::printf("CLIENT error: the online service did not start\n");
+		return 1;
+	}
+	zoxLobbyDataForwarder forwarder;
+	zoxOnline::cApi->Registrar().Register(zoxOnline::LOBBY_DATA, &forwarder);
+	zoxSocialLobbyJoinListener* listener = zoxSocialLobbyJoinListener::cListener;
+	listener->setListenMode(true);
+
+	std::string input;
+	std::string reported;
+	bool userReported = false;
+	for (;;) {
+		if (getppid() != parent) {
+			break;
+		}
+		pollfd entry{STDIN_FILENO, POLLIN, 0};
+		if (poll(&entry, 1, 20) == 1) {
+			char chunk[1024];
+			const ssize_t got = read(STDIN_FILENO, chunk, sizeof(chunk));
+			if (got <= 0) {
+				break;
+			}
+			input.append(chunk, static_cast<size_t>(got));
+		}
+		bool quit = false;
+		size_t end = 0;
+		while ((end = input.find('\n')) != std::string::npos) {
+			const std::string line = input.substr(0, end);
+			input.erase(0, end + 1);
+			if (line == "quit") {
+				quit = true;
+				break;
+			}
+			Command(line);
+		}
+		if (quit) {
+			break;
+		}
+		zoxSocial::cManager->Update();
+
+		zoxOnline::IUser* user = zoxOnline::cApi->User();
+		if (!userReported && user && user->SignedIn() && user->LocalId() != 0) {
+			userReported = true;
+			std::printf("CLIENT user=%" PRIu64 "\n", user->LocalId());
+		}
+		zoxSocialLobby* lobby = zoxSocialLobby::cLobby;
+		char line[512];
+		std::snprintf(line, sizeof(line), "CLIENT lobby state=%d id=%" PRIu64 " owner=%" PRIu64 " members=%d name=%s",
+			lobby->getState(), lobby->getLobbyID(), lobby->getOwner(), lobby->getNumMembers(), lobby->getName().c_str());
+		if (reported != line) {
+			reported = line;
+			std::printf("%s\n", line);
+		}
+		if (listener->checkGotJoinRequest()) {
+			std::printf("CLIENT request lobby=%" PRIu64 "\n", listener->getLobbyID());
+			listener->clearJoinRequest();
+		}
+		std::fflush(stdout);
+	}
+	zoxOnline::cApi->Registrar().Unregister(zoxOnline::LOBBY_DATA, &forwarder);
+	zoxSocial::cManager->Shutdown();
+	return 0;
+}

@@ -1,0 +1,338 @@
+// The broker back end of the online service against the broker program
+// (lobby list with a filter, lobby type, data, peer-to-peer relay) and
+// against a broken broker the test plays itself (rubbish, an endless line,
+// a vanished or absent broker): the failures arrive as the service's own
+// answers, never as a crash or a wait without end.
+#include "social/online/zoxOnline.h"
+#include "social/online/zoxOnlineBroker.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int SERVICE_WAIT_MS = 30000;
+
+// Everything the service told one user, in order.
+struct recorder_s final : zoxOnline::IAuthListener,
+						  zoxOnline::ILobbyCreatedListener,
+						  zoxOnline::ILobbyEnteredListener,
+						  zoxOnline::ILobbyListListener,
+						  zoxOnline::ILobbyDataListener {
+	std::vector<std::string> seen;
+	void OnAuthSuccess() override { seen.push_back("auth ok"); }
+	void OnAuthFailure(int32_t reason) override { seen.push_back("auth failure " + std::to_string(reason)); }
+	void OnAuthLost() override { seen.push_back("auth lost"); }
+	void OnLobbyCreated(zoxOnline::onlineId_t lobby, int32_t result) override {
+		seen.push_back("created " + std::to_string(lobby) + " " + std::to_string(result));
+	}
+	void OnLobbyEntered(zoxOnline::onlineId_t lobby, int32_t result) override {
+		seen.push_back("entered " + std::to_string(lobby) + " " + std::to_string(result));
+	}
+	void OnLobbyList(uint32_t count, bool ioFailure) override {
+		seen.push_back("list " + std::to_string(count) + (ioFailure ? " failed" : ""));
+	}
+	void OnLobbyDataUpdated(zoxOnline::onlineId_t lobby, zoxOnline::onlineId_t member) override {
+		seen.push_back("data " + std::to_string(lobby) + " " + std::to_string(member));
+	}
+	void Listen(zoxOnline::IApi& api) {
+		for (zoxOnline::listenerType_e type : {zoxOnline::AUTH, zoxOnline::LOBBY_CREATED, zoxOnline::LOBBY_ENTERED,
+				 zoxOnline::LOBBY_LIST, zoxOnline::LOBBY_DATA}) {
+			api.Registrar().Register(type, this);
+		}
+	}
+	bool Saw(const std::string& what) const {
+		for (const std::string& line : seen) {
+			if (line == what) {
+				return true;
+			}
+		}
+		return false;
+	}
+};
+
+// Runs passes of the service until done answers true or the bound passes.
+bool PumpUntil(zoxOnline::IApi& api, const std::function<bool()>& done) {
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SERVICE_WAIT_MS);
+	while (std::chrono::steady_clock::now() < deadline) {
+		api.ProcessData();
+		if (done()) {
+			return true;
+		}
+		std::this_thread::yield();
+	}
+	return false;
+}
+
+class BrokerProcess {
+public:
+	BrokerProcess() {
+		int out[2];
+		int in[2];
+		if (pipe2(out, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) {
+			return;
+		}
+		m_pid = fork();
+		if (m_pid == 0) {
+			dup2(in[0], STDIN_FILENO);
+			dup2(out[1], STDOUT_FILENO);
+			execl(ZOX_BROKER, ZOX_BROKER, "--port", "0", static_cast<char*>(nullptr));
+			_exit(127);
+		}
+		close(out[1]);
+		close(in[0]);
+		m_input = in[1];
+		m_output = out[0];
+		std::string text;
+		pollfd entry{m_output, POLLIN, 0};
+		char chunk[256];
+		ssize_t got = 0;
+		while (text.find('\n') == std::string::npos && poll(&entry, 1, SERVICE_WAIT_MS) == 1 &&
+			   (got = read(m_output, chunk, sizeof(chunk))) > 0) {
+			text.append(chunk, static_cast<size_t>(got));
+		}
+		const std::string prefix = "BROKER listening ";
+		if (text.rfind(prefix, 0) == 0) {
+			m_address = text.substr(prefix.size(), text.find('\n') - prefix.size());
+		}
+	}
+	~BrokerProcess() {
+		if (m_pid > 0) {
+			kill(m_pid, SIGKILL);
+			waitpid(m_pid, nullptr, 0);
+		}
+		close(m_input);
+		close(m_output);
+	}
+	const std::string& Address() const { return m_address; }
+
+private:
+	pid_t m_pid = -1;
+	int m_input = -1;
+	int m_output = -1;
+	std::string m_address;
+};
+
+TEST(OnlineBroker, ListsFiltersTypesDataAndPacketsGoThroughTheBroker) {
+	BrokerProcess broker;
+	ASSERT_FALSE(broker.Address().empty());
+	zoxOnlineBroker alice;
+	zoxOnlineBroker bob;
+	recorder_s aliceSeen;
+	recorder_s bobSeen;
+	for (auto [api, name, seen] : {std::tuple{&alice, "alice", &aliceSeen}, std::tuple{&bob, "bob", &bobSeen}}) {
+		ASSERT_TRUE(api->SetBroker(broker.Address().c_str()));
+		api->SetUserName(name);
+		seen->Listen(*api);
+		api->Init(zoxOnline::InitOptions());
+		ASSERT_NE(api->LocalId(), 0u) << name << " not signed in after Init";
+		EXPECT_TRUE(api->LoggedOn());
+	}
+	alice.CreateLobby(zoxOnline::LOBBY_PUBLIC, 16, true, 2);
+	ASSERT_TRUE(PumpUntil(alice, [&] { return aliceSeen.seen.size() >= 3; }));
+	ASSERT_EQ(aliceSeen.seen[0], "auth ok");
+	ASSERT_EQ(aliceSeen.seen[1].rfind("created ", 0), 0u);
+	const zoxOnline::onlineId_t lobby = std::stoull(aliceSeen.seen[1].substr(8));
+	EXPECT_EQ(aliceSeen.seen[1], "created " + std::to_string(lobby) + " 0");
+	EXPECT_EQ(aliceSeen.seen[2], "entered " + std::to_string(lobby) + " 0");
+	EXPECT_EQ(alice.Owner(lobby), alice.LocalId());
+	alice.SetLobbyData(lobby, "zMapIndex", "3");
+	ASSERT_TRUE(PumpUntil(alice, [&] { return alice.LobbyData(lobby, "zMapIndex") == "3"; }));
+
+	struct case_s {
+		int32_t filter;  // -1: none
+		uint32_t listed;
+	};
+	const case_s kFilters[] = {{3, 1}, {4, 0}, {-1, 1}};
+	for (const case_s& c : kFilters) {
+		bobSeen.seen.clear();
+		if (c.filter >= 0) {
+			bob.AddNumericalFilter("zMapIndex", c.filter, 0);
+		}
+		bob.RequestLobbyList(false);
+		ASSERT_TRUE(PumpUntil(bob, [&] { return !bobSeen.seen.empty() && bobSeen.seen.back().rfind("list", 0) == 0; }));
+		EXPECT_EQ(bobSeen.seen.back(), "list " + std::to_string(c.listed)) << "filter " << c.filter;
+		EXPECT_EQ(bob.LobbyByIndex(0), c.listed ? lobby : 0u) << "filter " << c.filter;
+	}
+
+	// Only the owner changes the lobby; a private lobby is not listed.
+	bob.JoinLobby(lobby);
+	ASSERT_TRUE(PumpUntil(bob, [&] { return bobSeen.Saw("entered " + std::to_string(lobby) + " 0"); }));
+	EXPECT_THROW(bob.SetLobbyType(lobby, zoxOnline::LOBBY_PRIVATE), zoxOnline::Error);
+	EXPECT_EQ(bob.MemberCount(lobby), 2u);
+	char name[30] = {};
+	bob.FriendPersonaNameCopy(alice.LocalId(), name, sizeof(name));
+	EXPECT_STREQ(name, "alice");
+	EXPECT_THROW(bob.SetLobbyData(lobby, "zMap", "beta"), zoxOnline::Error);
+	bob.SetMemberData(lobby, "ready", "1");
+	ASSERT_TRUE(PumpUntil(alice, [&] {
+		char ready[256] = {};
+		alice.MemberDataCopy(lobby, bob.LocalId(), "ready", ready, sizeof(ready));
+		return std::string(ready) == "1";
+	}));
+	alice.SetLobbyType(lobby, zoxOnline::LOBBY_PRIVATE);
+	bobSeen.seen.clear();
+	bob.RequestLobbyList(false);
+	ASSERT_TRUE(PumpUntil(bob, [&] { return bobSeen.Saw("list 0"); }));
+
+	// Packets both ways, in order, any bytes; one above the bound is refused.
+	const std::string first("\0\x01\xff", 3);
+	const std::string second(4096, 'x');
+	ASSERT_TRUE(alice.SendPacket(bob.LocalId(), first.data(), 3, zoxOnline::SEND_UNRELIABLE, 0));
+	ASSERT_TRUE(alice.SendPacket(bob.LocalId(), second.data(), 4096, zoxOnline::SEND_UNRELIABLE, 0));
+	EXPECT_FALSE(alice.SendPacket(bob.LocalId(), std::string(4097, 'y').data(), 4097, zoxOnline::SEND_UNRELIABLE, 0));
+	for (const std::string& expected : {first, second}) {
+		uint32_t size = 0;
+		ASSERT_TRUE(PumpUntil(bob, [&] { return bob.PacketAvailable(size, 0); }));
+		std::vector<char> buffer(size);
+		uint32_t length = 0;
+		zoxOnline::onlineId_t sender = 0;
+		ASSERT_TRUE(bob.ReadPacket(buffer.data(), size, length, sender, 0));
+		EXPECT_EQ(std::string(buffer.data(), length), expected);
+		EXPECT_EQ(sender, alice.LocalId());
+	}
+	alice.Shutdown();
+	bob.Shutdown();
+}
+
+// A listening socket the test answers from by hand.
+class FakeBroker {
+public:
+	FakeBroker() {
+		m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		sockaddr_in address{};
+		address.sin_family = AF_INET;
+		address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+		listen(m_listen, 1);
+		socklen_t length = sizeof(address);
+		getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
+		m_port = ntohs(address.sin_port);
+	}
+	~FakeBroker() {
+		close(m_client);
+		close(m_listen);
+	}
+	std::string Address() const { return "127.0.0.1:" + std::to_string(m_port); }
+	// Takes the client and answers its HELLO from another thread, since the
+	// client's Init waits for it.
+	std::thread AnswerHello(const std::string& answer) {
+		return std::thread([this, answer] {
+			m_client = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+			char chunk[512];
+			(void)!recv(m_client, chunk, sizeof(chunk), 0);
+			Send(answer);
+		});
+	}
+	void Send(const std::string& bytes) const { send(m_client, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+	void Hang() {
+		close(m_client);
+		m_client = -1;
+	}
+
+private:
+	int m_listen = -1;
+	int m_client = -1;
+	uint16_t m_port = 0;
+};
+
+TEST(OnlineBroker, ABrokenBrokerEndsInTheServicesFailureAnswers) {
+	struct case_s {
+		const char* what;
+		std::string sent;
+	};
+	const case_s kCases[] = {
+		{"an endless line", std::string(20000, '7')},
+		{"rubbish, then hanging up", "* FROB 1\n1 OK 1 2 3\n\xff\xfe\n"},
+	};
+	for (const case_s& c : kCases) {
+		FakeBroker fake;
+		zoxOnlineBroker api;
+		recorder_s seen;
+		ASSERT_TRUE(api.SetBroker(fake.Address().c_str()));
+		seen.Listen(api);
+		std::thread answer = fake.AnswerHello("1 OK 77\n* AUTH 0\n");
+		api.Init(zoxOnline::InitOptions());
+		answer.join();
+		ASSERT_EQ(api.LocalId(), 77u) << c.what;
+		fake.Send(c.sent);
+		if (c.sent.back() == '\n') {
+			fake.Hang();
+		}
+		ASSERT_TRUE(PumpUntil(api, [&] { return seen.Saw("auth lost"); })) << c.what;
+		EXPECT_TRUE(seen.Saw("auth ok")) << c.what;
+		EXPECT_FALSE(api.LoggedOn()) << c.what;
+		seen.seen.clear();
+		api.CreateLobby(zoxOnline::LOBBY_PUBLIC, 16, true, 2);
+		api.JoinLobby(5);
+		api.RequestLobbyList(false);
+		EXPECT_FALSE(api.SendPacket(5, "x", 1, zoxOnline::SEND_UNRELIABLE, 0)) << c.what;
+		api.ProcessData();
+		EXPECT_EQ(seen.seen, (std::vector<std::string>{"created 0 1", "entered 0 3", "list 0 failed"})) << c.what;
+		api.Shutdown();
+	}
+}
+
+// A broker that takes the connection and stops reading must not stop the
+// game: sending gives up and the connection ends, reported as lost.
+TEST(OnlineBroker, ABrokerThatStopsReadingEndsTheConnectionInsteadOfTheGame) {
+	FakeBroker fake;
+	zoxOnlineBroker api;
+	recorder_s seen;
+	ASSERT_TRUE(api.SetBroker(fake.Address().c_str()));
+	seen.Listen(api);
+	std::thread answer = fake.AnswerHello("1 OK 77\n* AUTH 0\n");
+	api.Init(zoxOnline::InitOptions());
+	answer.join();
+	ASSERT_TRUE(api.LoggedOn());
+	const std::string packet(4096, 'z');
+	int sent = 0;
+	// Far more than any socket buffer holds.
+	while (sent < 100000 && api.SendPacket(5, packet.data(), 4096, zoxOnline::SEND_UNRELIABLE, 0)) {
+		++sent;
+	}
+	EXPECT_LT(sent, 100000) << "every packet went to a broker that reads nothing";
+	EXPECT_FALSE(api.LoggedOn());
+	api.ProcessData();
+	EXPECT_TRUE(seen.Saw("auth lost"));
+	api.Shutdown();
+}
+
+TEST(OnlineBroker, AnAbsentBrokerStartsAndThenFailsTheSignIn) {
+	int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+	socklen_t length = sizeof(address);
+	getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+	// Bound but not listening: nobody answers there.
+	const std::string where = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+	zoxOnlineBroker api;
+	recorder_s seen;
+	ASSERT_TRUE(api.SetBroker(where.c_str()));
+	seen.Listen(api);
+	EXPECT_NO_THROW(api.Init(zoxOnline::InitOptions()));
+	api.SignIn();
+	api.ProcessData();
+	EXPECT_EQ(seen.seen, std::vector<std::string>{"auth failure 3"});
+	EXPECT_FALSE(api.SignedIn());
+	api.Shutdown();
+	close(probe);
+}
+
+}
