@@ -70,18 +70,7 @@ bool zoxOnlineBroker::SetBroker(const char* addressAndPort) {
 
 template <class L>
 void zoxOnlineBroker::Deliver(std::function<void(L&)> call) {
-	// Registrar changes made inside a callback act from the next event.
-	std::vector<zoxOnline::IListener*> targets;
-	for (const auto& [type, listener] : m_listeners) {
-		if (type == L::TYPE) {
-			targets.push_back(listener);
-		}
-	}
-	for (zoxOnline::IListener* listener : targets) {
-		if (L* typed = dynamic_cast<L*>(listener)) {
-			call(*typed);
-		}
-	}
+	m_listeners.Call<L>(std::move(call));
 }
 
 template <class L>
@@ -90,16 +79,11 @@ void zoxOnlineBroker::QueueLocal(std::function<void(L&)> call) {
 }
 
 void zoxOnlineBroker::Register(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) {
-	if (listener) {
-		m_listeners.emplace_back(type, listener);
-	}
+	m_listeners.Register(type, listener);
 }
 
 void zoxOnlineBroker::Unregister(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) {
-	const auto it = std::find(m_listeners.begin(), m_listeners.end(), std::make_pair(type, listener));
-	if (it != m_listeners.end()) {
-		m_listeners.erase(it);
-	}
+	m_listeners.Unregister(type, listener);
 }
 
 // --- Connection ---

@@ -25,6 +25,7 @@
   both pump.
 */
 #include "social/online/zoxOnline.h"
+#include "social/online/zoxOnlineListeners.h"
 
 #include <cstdint>
 #include <deque>
@@ -154,7 +155,7 @@ private:
 	std::map<uint32_t, request_e> m_pending;
 
 	std::deque<std::function<void()>> m_localEvents;
-	std::vector<std::pair<zoxOnline::listenerType_e, zoxOnline::IListener*>> m_listeners;
+	zoxOnlineListeners m_listeners;
 	std::map<onlineId_t, lobby_s> m_lobbies;
 	std::vector<onlineId_t> m_lobbyList;
 	std::vector<std::pair<std::string, int32_t>> m_filters;

@@ -53,8 +53,7 @@ void zoxOnlineOffline::Init(const zoxOnline::InitOptions&) {
 
 void zoxOnlineOffline::Shutdown() {
 	m_bInitialized = false;
-	m_events.clear();
-	m_listeners.clear();
+	m_listeners.Clear();
 	m_presence.clear();
 	m_unlockedSinceStore.clear();
 	m_file = zoxOnline::statsFile_s();
@@ -62,39 +61,15 @@ void zoxOnlineOffline::Shutdown() {
 }
 
 void zoxOnlineOffline::ProcessData() {
-	if (m_events.empty()) {
-		return;
-	}
-	// Events queued while these are delivered wait for the next pass.
-	std::vector<event_s> due;
-	due.swap(m_events);
-	std::vector<zoxOnline::IListener*> targets;
-	for (const event_s& event : due) {
-		targets.clear();
-		for (const auto& [type, listener] : m_listeners) {
-			if (type == event.type) {
-				targets.push_back(listener);
-			}
-		}
-		for (zoxOnline::IListener* listener : targets) {
-			event.call(*listener);
-		}
-	}
+	m_listeners.DeliverQueued();
 }
 
 void zoxOnlineOffline::Register(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) {
-	if (listener) {
-		m_listeners.emplace_back(type, listener);
-	}
+	m_listeners.Register(type, listener);
 }
 
 void zoxOnlineOffline::Unregister(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) {
-	for (auto it = m_listeners.begin(); it != m_listeners.end(); ++it) {
-		if (it->first == type && it->second == listener) {
-			m_listeners.erase(it);
-			return;
-		}
-	}
+	m_listeners.Unregister(type, listener);
 }
 
 void zoxOnlineOffline::SignIn() {

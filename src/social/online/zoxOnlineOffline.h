@@ -11,6 +11,7 @@
   matchmaking and no peer-to-peer: those accessors answer null.
 */
 #include "social/online/zoxOnline.h"
+#include "social/online/zoxOnlineListeners.h"
 #include "social/online/zoxOnlineStatsFile.h"
 
 #include <functional>
@@ -74,17 +75,9 @@ public:
 	const std::map<zoxStr, zoxStr>& Presence() const { return m_presence; }
 
 private:
-	struct event_s {
-		zoxOnline::listenerType_e type;
-		std::function<void(zoxOnline::IListener&)> call;
-	};
 	template <class L>
 	void Queue(std::function<void(L&)> call) {
-		m_events.push_back({L::TYPE, [call](zoxOnline::IListener& l) {
-			if (L* typed = dynamic_cast<L*>(&l)) {
-				call(*typed);
-			}
-		}});
+		m_listeners.Queue<L>(std::move(call));
 	}
 	// Reads the file into m_file; false (reported) when it exists and does not parse.
 	bool LoadStats();
@@ -96,6 +89,5 @@ private:
 	zoxOnline::statsFile_s m_file;
 	std::vector<zoxStr> m_unlockedSinceStore;
 	std::map<zoxStr, zoxStr> m_presence;
-	std::vector<event_s> m_events;
-	std::vector<std::pair<zoxOnline::listenerType_e, zoxOnline::IListener*>> m_listeners;
+	zoxOnlineListeners m_listeners;
 };

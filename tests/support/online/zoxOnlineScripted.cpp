@@ -54,7 +54,7 @@ void zoxOnlineScripted::FailNext(const char* op, int32_t errorType, int32_t coun
 }
 
 void zoxOnlineScripted::QueueRaw(zoxOnline::listenerType_e type, std::function<void(zoxOnline::IListener&)> call) {
-	m_events.push_back({type, std::move(call)});
+	m_listeners.Queue(type, std::move(call));
 }
 
 void zoxOnlineScripted::InjectPacket(onlineId_t from, const void* bytes, uint32_t length, uint8_t channel) {
@@ -74,8 +74,7 @@ bool zoxOnlineScripted::Journaled(const std::string& line) const {
 }
 
 int32_t zoxOnlineScripted::ListenerCount(zoxOnline::listenerType_e type) const {
-	return static_cast<int32_t>(std::count_if(m_listeners.begin(), m_listeners.end(),
-		[type](const auto& entry) { return entry.first == type; }));
+	return m_listeners.Count(type);
 }
 
 void zoxOnlineScripted::Enter(const char* op, const std::string& arguments) {
@@ -108,20 +107,7 @@ void zoxOnlineScripted::ProcessData() {
 	if (it != m_failures.end() && it->second.second > 0) {
 		Enter("ProcessData");
 	}
-	std::deque<event_s> due;
-	due.swap(m_events);
-	std::vector<zoxOnline::IListener*> targets;
-	for (const event_s& event : due) {
-		targets.clear();
-		for (const auto& [type, listener] : m_listeners) {
-			if (type == event.type) {
-				targets.push_back(listener);
-			}
-		}
-		for (zoxOnline::IListener* listener : targets) {
-			event.call(*listener);
-		}
-	}
+	m_listeners.DeliverQueued();
 }
 
 void zoxOnlineScripted::Shutdown() {
@@ -131,17 +117,12 @@ void zoxOnlineScripted::Shutdown() {
 
 void zoxOnlineScripted::Register(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) {
 	Enter("Registrar.Register", "type=" + std::to_string(type));
-	if (listener) {
-		m_listeners.emplace_back(type, listener);
-	}
+	m_listeners.Register(type, listener);
 }
 
 void zoxOnlineScripted::Unregister(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) {
 	Enter("Registrar.Unregister", "type=" + std::to_string(type));
-	const auto it = std::find(m_listeners.begin(), m_listeners.end(), std::make_pair(type, listener));
-	if (it != m_listeners.end()) {
-		m_listeners.erase(it);
-	}
+	m_listeners.Unregister(type, listener);
 }
 
 // --- User ---

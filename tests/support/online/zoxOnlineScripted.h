@@ -21,6 +21,7 @@
     max=16 joinable=1 topology=2". The secret never enters it.
 */
 #include "social/online/zoxOnline.h"
+#include "social/online/zoxOnlineListeners.h"
 
 #include <cstdint>
 #include <deque>
@@ -84,14 +85,10 @@ public:
 	// delivered: Queue<zoxOnline::IAuthListener>([](auto& l) { l.OnAuthLost(); }).
 	template <class L>
 	void Queue(std::function<void(L&)> call) {
-		QueueRaw(L::TYPE, [call](zoxOnline::IListener& listener) {
-			if (L* typed = dynamic_cast<L*>(&listener)) {
-				call(*typed);
-			}
-		});
+		m_listeners.Queue<L>(std::move(call));
 	}
 	void QueueRaw(zoxOnline::listenerType_e type, std::function<void(zoxOnline::IListener&)> call);
-	size_t QueuedEvents() const { return m_events.size(); }
+	size_t QueuedEvents() const { return m_listeners.Queued(); }
 
 	// A packet as if a peer had sent it; read by ReadPacket in arrival order.
 	void InjectPacket(onlineId_t from, const void* bytes, uint32_t length, uint8_t channel = 0);
@@ -178,10 +175,6 @@ private:
 		std::vector<uint8_t> bytes;
 		uint8_t channel = 0;
 	};
-	struct event_s {
-		zoxOnline::listenerType_e type;
-		std::function<void(zoxOnline::IListener&)> call;
-	};
 
 	// Journals the call and throws when a failure is due.
 	void Enter(const char* op, const std::string& arguments = std::string());
@@ -199,8 +192,7 @@ private:
 	int32_t m_iOverlayState = zoxOnline::OVERLAY_INITIALIZED;
 	bool m_bOverlayVisible = false;
 	std::map<std::string, std::pair<int32_t, int32_t>> m_failures;
-	std::deque<event_s> m_events;
-	std::vector<std::pair<zoxOnline::listenerType_e, zoxOnline::IListener*>> m_listeners;
+	zoxOnlineListeners m_listeners;
 	std::deque<packet_s> m_incoming;
 	std::vector<sentPacket_s> m_sent;
 	std::vector<std::string> m_journal;
