@@ -46,8 +46,12 @@ TEST(zoxOnlineListeners, QueuedEventsReachTheirTypeOnlyAndChangesInACallbackActF
 	EXPECT_EQ(table.Count(zoxOnline::AUTH), 3);
 	// The first listener, called first, takes the second off, brings in a
 	// late one and queues another event.
+	bool changed = false;
 	first.onSuccess = [&] {
-		first.onSuccess = nullptr;
+		if (changed) {
+			return;
+		}
+		changed = true;
 		table.Unregister(zoxOnline::AUTH, &second);
 		table.Register(zoxOnline::AUTH, &late);
 		table.Queue<zoxOnline::IAuthListener>([](zoxOnline::IAuthListener& l) { l.OnAuthSuccess(); });

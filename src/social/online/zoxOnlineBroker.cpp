@@ -80,15 +80,18 @@ void zoxOnlineBroker::QueueLocal(std::function<void(L&)> call) {
 
 void zoxOnlineBroker::Register(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) {
 	m_listeners.Register(type, listener);
+	m_offline.Register(type, listener);
 }
 
 void zoxOnlineBroker::Unregister(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) {
 	m_listeners.Unregister(type, listener);
+	m_offline.Unregister(type, listener);
 }
 
 // --- Connection ---
 
-void zoxOnlineBroker::Init(const zoxOnline::InitOptions&) {
+void zoxOnlineBroker::Init(const zoxOnline::InitOptions& options) {
+	m_offline.Init(options);
 	if (m_name.empty()) {
 		const char* user = std::getenv("ZOX_ONLINE_USER");
 		if (!user || !*user) {
@@ -285,6 +288,8 @@ void zoxOnlineBroker::ProcessData() {
 		lostNow = m_bLostUnreported;
 		m_bLostUnreported = false;
 	}
+	// Only the statistics' answers come from there: nothing else is asked of it.
+	m_offline.ProcessData();
 	std::deque<std::function<void()>> local;
 	local.swap(m_localEvents);
 	for (const auto& event : local) {
@@ -410,6 +415,7 @@ void zoxOnlineBroker::Handle(const brokerLine_s& line) {
 }
 
 void zoxOnlineBroker::Shutdown() {
+	m_offline.Shutdown();
 	std::lock_guard<std::mutex> lock(m_mutex);
 	if (m_fd >= 0) {
 		close(m_fd);

@@ -6,7 +6,8 @@
   ZOX_ONLINE_USER, else USERNAME, else "Player", logged on once the broker
   answered. Lobbies, lobby and member data, the lobby list, peer-to-peer
   packets, presence, the invitation overlay and persona names go through
-  the broker; there are no statistics and no overlay.
+  the broker; statistics and achievements are kept as the offline service
+  keeps them, in the user folder; there is no overlay.
 
   Init connects and waits at most a second for the broker's answer to
   HELLO, so the first pass signs in. An unreachable broker does not fail
@@ -26,6 +27,7 @@
 */
 #include "social/online/zoxOnline.h"
 #include "social/online/zoxOnlineListeners.h"
+#include "social/online/zoxOnlineOffline.h"
 
 #include <cstdint>
 #include <deque>
@@ -52,6 +54,8 @@ public:
 
 	// "ADDRESS:PORT" with a literal IPv4 address; false when it is not one.
 	bool SetBroker(const char* addressAndPort);
+	// Where the statistics go (tests); empty: the user folder's file.
+	void SetStatsPath(const char* path) { m_offline.SetStatsPath(path); }
 	// The broker user; empty: ZOX_ONLINE_USER, USERNAME, "Player".
 	void SetUserName(const char* name) { m_name = name ? name : ""; }
 
@@ -62,7 +66,7 @@ public:
 	zoxOnline::IUser* User() override { return this; }
 	zoxOnline::IFriends* Friends() override { return this; }
 	zoxOnline::IMatchmaking* Matchmaking() override { return this; }
-	zoxOnline::IStats* Stats() override { return nullptr; }
+	zoxOnline::IStats* Stats() override { return m_offline.Stats(); }
 	zoxOnline::IUtils* Utils() override { return this; }
 	zoxOnline::INetworking* Networking() override { return this; }
 
@@ -156,6 +160,8 @@ private:
 
 	std::deque<std::function<void()>> m_localEvents;
 	zoxOnlineListeners m_listeners;
+	// The statistics, with the listeners registered here as well.
+	zoxOnlineOffline m_offline;
 	std::map<onlineId_t, lobby_s> m_lobbies;
 	std::vector<onlineId_t> m_lobbyList;
 	std::vector<std::pair<std::string, int32_t>> m_filters;

@@ -5,6 +5,7 @@
 // answers, never as a crash or a wait without end.
 #include "social/online/zoxOnline.h"
 #include "social/online/zoxOnlineBroker.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -312,16 +314,22 @@ TEST(OnlineBroker, ABrokerThatStopsReadingEndsTheConnectionInsteadOfTheGame) {
 	api.Shutdown();
 }
 
-TEST(OnlineBroker, AnAbsentBrokerStartsAndThenFailsTheSignIn) {
-	int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// An address where nobody answers: a port bound but not listening, held
+// by the socket returned in probe.
+std::string AbsentBroker(int& probe) {
+	probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 	sockaddr_in address{};
 	address.sin_family = AF_INET;
 	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
 	bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
 	socklen_t length = sizeof(address);
 	getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-	// Bound but not listening: nobody answers there.
-	const std::string where = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+	return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+TEST(OnlineBroker, AnAbsentBrokerStartsAndThenFailsTheSignIn) {
+	int probe = -1;
+	const std::string where = AbsentBroker(probe);
 	zoxOnlineBroker api;
 	recorder_s seen;
 	ASSERT_TRUE(api.SetBroker(where.c_str()));
@@ -332,6 +340,48 @@ TEST(OnlineBroker, AnAbsentBrokerStartsAndThenFailsTheSignIn) {
 	EXPECT_EQ(seen.seen, std::vector<std::string>{"auth failure 3"});
 	EXPECT_FALSE(api.SignedIn());
 	api.Shutdown();
+	close(probe);
+}
+
+struct statsRecorder_s final : zoxOnline::IUserStatsAndAchievementsRetrieveListener,
+								zoxOnline::IStatsAndAchievementsStoreListener {
+	std::vector<std::string> seen;
+	void OnUserStatsAndAchievementsRetrieveSuccess(zoxOnline::onlineId_t) override { seen.push_back("retrieved"); }
+	void OnUserStatsAndAchievementsRetrieveFailure(zoxOnline::onlineId_t, int32_t) override {
+		seen.push_back("retrieve failed");
+	}
+	void OnUserStatsAndAchievementsStoreSuccess() override { seen.push_back("stored"); }
+	void OnUserStatsAndAchievementsStoreFailure(int32_t) override { seen.push_back("store failed"); }
+};
+
+TEST(OnlineBroker, StatisticsAreKeptInTheUserFolderAsOfflineWhetherOrNotTheBrokerAnswers) {
+	const std::filesystem::path folder = NewTestFolder("zoxbrokerstats");
+	const std::string path = (folder / "onlinestats.txt").string();
+	int probe = -1;
+	const std::string where = AbsentBroker(probe);
+	for (const int32_t pass : {1, 2}) {
+		SCOPED_TRACE(pass);
+		zoxOnlineBroker api;
+		statsRecorder_s seen;
+		ASSERT_TRUE(api.SetBroker(where.c_str()));
+		api.SetStatsPath(path.c_str());
+		api.Init(zoxOnline::InitOptions());
+		api.Registrar().Register(zoxOnline::USER_STATS_AND_ACHIEVEMENTS_RETRIEVE, &seen);
+		api.Registrar().Register(zoxOnline::STATS_AND_ACHIEVEMENTS_STORE, &seen);
+		ASSERT_NE(api.Stats(), nullptr);
+		api.Stats()->RequestUserStats(0);
+		api.ProcessData();
+		// The first pass finds no file and starts from nothing; the second
+		// reads what the first stored.
+		EXPECT_EQ(api.Stats()->GetStatInt("kills"), pass == 1 ? 0 : 3);
+		api.Stats()->SetStatInt("kills", 3);
+		api.Stats()->Store();
+		api.ProcessData();
+		EXPECT_EQ(seen.seen, (std::vector<std::string>{"retrieved", "stored"}));
+		api.Registrar().Unregister(zoxOnline::USER_STATS_AND_ACHIEVEMENTS_RETRIEVE, &seen);
+		api.Registrar().Unregister(zoxOnline::STATS_AND_ACHIEVEMENTS_STORE, &seen);
+		api.Shutdown();
+	}
 	close(probe);
 }
 
