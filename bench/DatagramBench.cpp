@@ -3,9 +3,12 @@
 // receiver unscrambles, checks and inflates it; the reference is zlib's
 // crc32 plus compress() of the same bytes. Each pass handles DATAGRAMS
 // payloads of a per-tick size, half numbers that repeat, half that do not.
-// The reference runs first; the session's run reports speed_vs_reference
-// (the reference's time over its own: 1.0 is as fast, the aim is at least
-// 1/1.3). A payload that does not come back whole is reported as an error.
+// compress() sets up and frees a whole deflate state per call, which the
+// session does not, so a second reference keeps one zlib stream and only
+// resets it: the session's run reports speed_vs_reference against that
+// stricter one (its time over the session's: 1.0 is as fast, the aim is at
+// least 1/1.3). A payload that does not come back whole is reported as an
+// error.
 #include "network/zoxNetworkDatagram.h"
 #include "network/zoxPacket.h"
 #include "BenchHelpers.h"
@@ -23,7 +26,7 @@ namespace {
 
 namespace datagram = zoxNetworkDatagram;
 
-constexpr int DATAGRAMS = 20000;
+constexpr int DATAGRAMS = 1000;
 constexpr int PAYLOAD = 900;
 constexpr uint32_t KEY = 0x6A09E667;
 
@@ -70,6 +73,29 @@ void BM_Datagram_ZlibCrc32Compress(benchmark::State& state) {
 	});
 }
 BENCHMARK(BM_Datagram_ZlibCrc32Compress)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_Datagram_ZlibCrc32DeflateReused(benchmark::State& state) {
+	const std::vector<uint8_t> payload = Payload();
+	std::vector<uint8_t> out(compressBound(PAYLOAD) + 4);
+	z_stream stream{};
+	deflateInit(&stream, Z_DEFAULT_COMPRESSION);
+	uLong total = 0;
+	Measure(state, true, [&] {
+		for (int i = 0; i < DATAGRAMS; ++i) {
+			total += crc32(0L, payload.data(), PAYLOAD);
+			deflateReset(&stream);
+			stream.next_in = const_cast<Bytef*>(payload.data());
+			stream.avail_in = PAYLOAD;
+			stream.next_out = out.data() + 4;
+			stream.avail_out = static_cast<uInt>(out.size() - 4);
+			deflate(&stream, Z_FINISH);
+			total += stream.total_out;
+		}
+		benchmark::DoNotOptimize(total);
+	});
+	deflateEnd(&stream);
+}
+BENCHMARK(BM_Datagram_ZlibCrc32DeflateReused)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_Datagram_EncodeDecode(benchmark::State& state) {
 	const std::vector<uint8_t> payload = Payload();

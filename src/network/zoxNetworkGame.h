@@ -5,7 +5,8 @@
   (zoxNetworkGame, reached through zoxNetworkGame::cGame, never null: until
   the game installs its own, a stand-in that takes nobody in), and the online
   lobby it joins or hosts through (zoxNetworkLobbyLink, cLink, never null:
-  the stand-in has no lobbies, so a lobby join fails at once).
+  the stand-in reads the lobby's state from zoxSocialLobby but can neither
+  join, create nor leave one, so a lobby join fails at once).
 
   Threads: game thread, and the console's handlers while it is idle.
 */
@@ -58,7 +59,9 @@ public:
 
 	virtual ~zoxNetworkLobbyLink() = default;
 
-	virtual int32_t State() { return STATE_NONE; }
+	// The stand-in asks the online lobby (zoxSocialLobby) when there is one;
+	// it can join nothing, so a join ends in HadError at once.
+	virtual int32_t State();
 	virtual uint64_t Owner() { return 0; }
 	virtual void Join(uint64_t lobbyId) {}
 	virtual void CreateNewLobby() {}

@@ -9,6 +9,7 @@
 #include "network/zoxNetworkGame.h"
 #include "network/zoxNetworkUDP.h"
 #include "platform/zoxPlatformApp.h"
+#include "social/zoxSocialLobby.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -155,6 +156,10 @@ void zoxNetworkGame::ArchiveDigest(zoxStr& digest, zoxStr& mods) {
 		digest = zox::cPakFiles->GetDigest();
 		zox::cPakFiles->GetMods(mods, '\n');
 	}
+}
+
+int32_t zoxNetworkLobbyLink::State() {
+	return zoxSocialLobby::cLobby ? zoxSocialLobby::cLobby->getState() : STATE_NONE;
 }
 
 bool netNode_s::Unacknowledged() const {

@@ -470,4 +470,85 @@ TEST_F(SessionCommands, SpawnipserverBanipAndNetshutdown) {
 	EXPECT_EQ(client.State(), zoxNetworkLocal::STATE_OFF);
 }
 
+
+// A lobby service the test scripts: joining succeeds at once unless it is
+// told to fail.
+class ScriptedLobby : public zoxNetworkLobbyLink {
+public:
+	int32_t state = STATE_NONE;
+	uint64_t owner = 0;
+	bool error = false;
+	std::vector<uint64_t> joins;
+	int32_t created = 0;
+	int32_t left = 0;
+
+	int32_t State() override { return state; }
+	uint64_t Owner() override { return owner; }
+	void Join(uint64_t lobby) override {
+		joins.push_back(lobby);
+		state = STATE_JOINED;
+	}
+	void CreateNewLobby() override { ++created; }
+	bool HadError() override { return error; }
+	zoxStr Error() override { return "Lobby does not exist"; }
+	void Leave() override { ++left; }
+};
+
+class LobbySession : public Session {
+protected:
+	void SetUp() override {
+		Session::SetUp();
+		m_previousLink = zoxNetworkLobbyLink::cLink;
+		m_previousManaged = zoxNetwork::cUDPManaged;
+		zoxNetworkLobbyLink::cLink = &lobby;
+	}
+	void TearDown() override {
+		Session::TearDown();
+		zoxNetworkLobbyLink::cLink = m_previousLink;
+		zoxNetwork::cUDPManaged = m_previousManaged;
+	}
+	ScriptedLobby lobby;
+
+private:
+	zoxNetworkLobbyLink* m_previousLink = nullptr;
+	zoxNetworkUDP* m_previousManaged = nullptr;
+};
+
+TEST_F(LobbySession, AJoinedLobbyLeadsToItsOwnerAndTheHandshake) {
+	// The peer-to-peer transport stands in with the memory one: the owner's
+	// id is then the server's loopback address.
+	zoxNetwork::cUDPManaged = &net.transport;
+	lobby.owner = zoxNetworkUDPMemory::Address(datagram::DEFAULT_PORT).Id();
+	ASSERT_EQ(AsServer([&] { return server.StartServer(NET_CONNECT_MANAGED, 6000); }), 0);
+	EXPECT_EQ(server.ListenPort(), datagram::DEFAULT_PORT);
+	EXPECT_EQ(lobby.created, 1);
+	lobby.state = zoxNetworkLobbyLink::STATE_NONE;
+	ASSERT_TRUE(AsClient([&] { return client.StartManagedConnect(77); }));
+	EXPECT_EQ(client.State(), zoxNetworkLocal::STATE_JOINING);
+	EXPECT_GT(RunUntil([&] { return client.IsClient(); }, 10), 0) << app.app.printed;
+	EXPECT_EQ(lobby.joins, std::vector<uint64_t>{77});
+	EXPECT_TRUE(Printed(app.app, "I am node 1\n"));
+}
+
+TEST_F(LobbySession, ALobbyErrorEndsTheJoinWithItsText) {
+	zoxNetwork::cUDPManaged = &net.transport;
+	lobby.error = true;
+	ASSERT_TRUE(AsClient([&] { return client.StartManagedConnect(77); }));
+	Run(1);
+	EXPECT_EQ(client.State(), zoxNetworkLocal::STATE_OFF);
+	EXPECT_TRUE(Printed(app.app, "Failed to connect\n"));
+	ASSERT_EQ(clientGame.notices.size(), 1u);
+	EXPECT_EQ(clientGame.notices[0].first, "Failed to connect/Lobby does not exist");
+	EXPECT_GE(lobby.left, 1);
+}
+
+TEST_F(LobbySession, WithoutThePeerToPeerTransportNoLobbyIsJoinedOrHosted) {
+	zoxNetwork::cUDPManaged = nullptr;
+	EXPECT_FALSE(AsClient([&] { return client.StartManagedConnect(77); }));
+	EXPECT_EQ(client.State(), zoxNetworkLocal::STATE_OFF);
+	EXPECT_NE(AsServer([&] { return server.StartServer(NET_CONNECT_MANAGED, 0); }), 0);
+	EXPECT_EQ(server.State(), zoxNetworkLocal::STATE_OFF);
+	EXPECT_EQ(lobby.created, 0);
+}
+
 }
