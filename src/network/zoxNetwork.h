@@ -57,6 +57,9 @@ public:
 	virtual const zoxArray<int32_t>& GetNodePlayers(int32_t node) = 0;
 	// Drops a node, telling its machine the reason.
 	virtual void DisconnectNode(int32_t node, const char* reason) = 0;
+	// The game has waited 3 s or more on data the other side has not
+	// acknowledged: the lag icon is shown.
+	virtual bool ShowsLagIcon() { return false; }
 
 	static constexpr int32_t MAX_PLAYERS = 16;
 	// A player's round trip in milliseconds (0 for an id outside 0-15).

@@ -162,7 +162,7 @@ public:
 	int32_t LocalNode() const { return m_iLocalNode; }
 	uint32_t SessionKey() const { return m_dwKey; }
 	float LagTimer() const { return m_fLagTimer; }
-	bool ShowsLagIcon() const {
+	bool ShowsLagIcon() override {
 		return (m_iState == STATE_SERVER || m_iState == STATE_CLIENT) && m_fLagTimer >= LAG_ICON_SECONDS;
 	}
 	const netNode_s& Node(int32_t index) const { return m_nodes[index]; }
