@@ -274,6 +274,10 @@ void zoxNetworkLocal::Reset() {
 // Starting and stopping.
 
 int32_t zoxNetworkLocal::StartServer(netConnectType_t type, uint16_t port) {
+	// A running session's socket would otherwise stay open, holding its port.
+	if (m_iState != STATE_OFF) {
+		Shutdown(true);
+	}
 	Reset();
 	if (type == NET_CONNECT_MANAGED) {
 		m_pTransport = cUDPManaged;
@@ -361,6 +365,9 @@ bool zoxNetworkLocal::StartManagedConnect(uint64_t lobbyId) {
 }
 
 bool zoxNetworkLocal::StartManagedConnectActive() {
+	if (m_iState != STATE_OFF) {
+		Shutdown(true);
+	}
 	Reset();
 	m_pTransport = cUDPManaged;
 	zoxNetworkLobbyLink* lobby = zoxNetworkLobbyLink::cLink;
@@ -1152,8 +1159,6 @@ bool zoxNetworkLocal::RecievePing(netNode_s& node) {
 		m_message.WriteByte(datagram::TYPE_PING);
 		m_message.WriteByte(sequence);
 		SendPacketToNode(&m_nodes[m_iServerNode], m_message);
-		// A ping cut short still shows the server is there.
-		m_payload.PosReset();
 		return true;
 	}
 	if (sequence != node.pingSequence) {

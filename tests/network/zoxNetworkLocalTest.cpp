@@ -163,6 +163,14 @@ TEST_F(Session, ATakenPortMovesTheServerOnAndAPortBelow1024IsReplaced) {
 	EXPECT_EQ(server.ListenPort(), 5030);
 }
 
+TEST_F(Session, AServerStartedAgainLetsGoOfItsFirstPort) {
+	for (int run = 0; run < 2; ++run) {
+		ASSERT_EQ(AsServer([&] { return server.StartServer(NET_CONNECT_IP, 5029); }), 0);
+		EXPECT_EQ(server.ListenPort(), 5029) << "start " << run;
+	}
+	EXPECT_EQ(net.transport.SocketOn(5030), nullptr);
+}
+
 TEST_F(Session, RunningOutOfPortsIsANoticeAndNoServer) {
 	std::vector<std::unique_ptr<zoxNetworkSocket>> taken;
 	for (int port = 5029; port < 5029 + zoxNetworkLocal::PORT_TRIES; ++port) {
