@@ -114,9 +114,9 @@ uint64_t FastTrackLobby(bool* asked) {
 	const char* text = ArgumentAfter("+connect_lobby", asked);
 	uint64_t lobby = 0;
 	if (*asked && !ReadNumber(text, 1, UINT64_MAX, &lobby)) {
-		static bool s_warned = false;
-		if (!s_warned) {
-			s_warned = true;
+		static bool warned = false;
+		if (!warned) {
+			warned = true;
 			Warn("\"+connect_lobby\" needs a lobby number; no lobby is joined\n");
 		}
 		return 0;
@@ -127,9 +127,9 @@ uint64_t FastTrackLobby(bool* asked) {
 const char* FastTrackAddress(bool* asked) {
 	const char* text = ArgumentAfter("-connect", asked);
 	if (*asked && (!text || !*text)) {
-		static bool s_warned = false;
-		if (!s_warned) {
-			s_warned = true;
+		static bool warned = false;
+		if (!warned) {
+			warned = true;
 			Warn("\"-connect\" needs a host; no connection is made\n");
 		}
 		return nullptr;
@@ -208,8 +208,8 @@ int32_t zoxNetworkLocal::FindFreeNode() const {
 }
 
 const zoxArray<int32_t>& zoxNetworkLocal::GetNodePlayers(int32_t node) {
-	static const zoxArray<int32_t> s_none;
-	return node >= 0 && node < NODE_COUNT ? m_nodes[node].players : s_none;
+	static const zoxArray<int32_t> none;
+	return node >= 0 && node < NODE_COUNT ? m_nodes[node].players : none;
 }
 
 void zoxNetworkLocal::EnsureRings(netNode_s& node) {
@@ -557,19 +557,19 @@ void zoxNetworkLocal::BanAddress(const char* dotted) {
 // Sending.
 
 uint32_t zoxNetworkLocal::CreateNetworkKey() {
-	static uint32_t s_last = 0;
+	static uint32_t last = 0;
 	zoxPlatformApp::dateAndTime_s now{};
 	const char* text = zoxPlatform::cApp ? zoxPlatform::cApp->GetDateAndTime(&now) : "";
 	uint32_t key = zoxCRC::Mem32(text, std::strlen(text));
-	while (key == s_last || key == 0 || key == datagram::PROTOCOL_KEY || key == datagram::ProtocolKey()) {
+	while (key == last || key == 0 || key == datagram::PROTOCOL_KEY || key == datagram::ProtocolKey()) {
 		if (key == 0) {
-			static std::random_device s_random;
-			key = static_cast<uint32_t>(s_random()) + 1;
+			static std::random_device device;
+			key = static_cast<uint32_t>(device()) + 1;
 		} else {
 			key += 1;
 		}
 	}
-	s_last = key;
+	last = key;
 	return key;
 }
 
