@@ -1,7 +1,8 @@
 // Two instances of the game on loopback, each on its own virtual display:
 // a server spawned from the start-up script, a client joining it from the
-// command line and leaving by a bound key, and a client with another data
-// archive refused. Every step waits on what the programs print.
+// command line and leaving by a bound key, a client with another data
+// archive refused, and a last client sent back when the server leaves.
+// Every step waits on what the programs print.
 #include "ProgramKeys.h"
 #include "ProgramRun.h"
 #include "support/ZipBuilder.h"
@@ -67,12 +68,12 @@ protected:
 	fs::path root;
 };
 
-TEST_F(NetworkSessionProgram, AClientJoinsAndLeavesAndOneWithAnotherArchiveIsRefused) {
+TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServerLeaves) {
 	instance_s server;
 	server.folder = root / "server";
 	fs::create_directories(server.folder);
 	ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
-	server.Start("spawnipserver\n", {});
+	server.Start("spawnipserver\nbind f10 netshutdown\n", {});
 	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", 120)) << ReadFile(server.Output());
 	const std::string serverText = ReadFile(server.Output());
 	const size_t at = serverText.find("Server spawned on port ") + std::strlen("Server spawned on port ");
@@ -116,6 +117,24 @@ TEST_F(NetworkSessionProgram, AClientJoinsAndLeavesAndOneWithAnotherArchiveIsRef
 			<< ReadFile(modded.Output());
 		EXPECT_EQ(ReadFile(modded.Output()).find("Connected!"), std::string::npos);
 		EXPECT_EQ(modded.End(), 0) << ReadFile(modded.folder / "stderr.txt");
+	}
+
+	{
+		instance_s last;
+		last.folder = root / "last";
+		fs::create_directories(last.folder);
+		ASSERT_FALSE(last.display.name.empty()) << "Xvfb did not start";
+		last.Start("", {"-connect", address});
+		ASSERT_TRUE(WaitForText(last.Output(), "I am node 1\n", 120)) << ReadFile(last.Output());
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		while (ReadFile(last.Output()).find("Server shutdown\n") == std::string::npos &&
+			std::chrono::steady_clock::now() < deadline) {
+			PressKeys(server.display.name, {"F10"});
+			std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		}
+		ExpectInOrder(ReadFile(last.Output()), {"Server shutdown\n", "zoxNetwork::Shutdown(): Network shutdown\n"},
+			"the last client");
+		EXPECT_EQ(last.End(), 0) << ReadFile(last.folder / "stderr.txt");
 	}
 	EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
 }
