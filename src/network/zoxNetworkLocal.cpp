@@ -4,6 +4,7 @@
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
 #include "core/zoxPakFile.h"
+#include "core/zoxStatManager.h"
 #include "framework/zoxCRC.h"
 #include "network/zoxNetworkDatagram.h"
 #include "network/zoxNetworkGame.h"
@@ -156,6 +157,18 @@ void zoxNetworkGame::ArchiveDigest(zoxStr& digest, zoxStr& mods) {
 		digest = zox::cPakFiles->GetDigest();
 		zox::cPakFiles->GetMods(mods, '\n');
 	}
+}
+
+zoxStatBitstreamCounter& StatNetworkSent() {
+	static zoxStatBitstreamCounter* counter =
+		new zoxStatBitstreamCounter("Sent", *zoxStatManager::GetProgramGroup("network"));
+	return *counter;
+}
+
+zoxStatBitstreamCounter& StatNetworkRecv() {
+	static zoxStatBitstreamCounter* counter =
+		new zoxStatBitstreamCounter("Received", *zoxStatManager::GetProgramGroup("network"));
+	return *counter;
 }
 
 int32_t zoxNetworkLobbyLink::State() {
@@ -1038,6 +1051,8 @@ void zoxNetworkLocal::AdvanceStatistics() {
 	if (m_fStatisticsTimer >= 1.0f) {
 		m_sentLastSecond.exchange(m_qwSent);
 		m_receivedLastSecond.exchange(m_qwReceived);
+		StatNetworkSent().Set(static_cast<int32_t>(m_qwSent < INT32_MAX ? m_qwSent : INT32_MAX));
+		StatNetworkRecv().Set(static_cast<int32_t>(m_qwReceived < INT32_MAX ? m_qwReceived : INT32_MAX));
 		m_qwSent = 0;
 		m_qwReceived = 0;
 		m_fStatisticsTimer = 0.0f;

@@ -41,6 +41,12 @@
 
 class zoxNetworkPacket;
 class zoxNetworkSocket;
+class zoxStatBitstreamCounter;
+
+// The statistics overlay's "Network" rows: bytes sent and received in the
+// last whole second, made on first use.
+zoxStatBitstreamCounter& StatNetworkSent();
+zoxStatBitstreamCounter& StatNetworkRecv();
 
 enum netConnectType_t : int32_t {
 	NET_CONNECT_IP = 0,

@@ -4,6 +4,7 @@
 #include "network/zoxNetworkLocal.h"
 
 #include "core/zoxCommand.h"
+#include "core/zoxStatManager.h"
 #include "network/zoxNetworkDatagram.h"
 #include "network/zoxNetworkGame.h"
 #include "support/FakePlatformApp.h"
@@ -146,6 +147,19 @@ TEST_F(Session, AClientIsAcceptedAndBothSidesKnowItsNodeAndPlayers) {
 	// The channel's rings exist for the nodes in use only.
 	EXPECT_TRUE(server.Node(1).incoming && server.Node(1).outgoing);
 	EXPECT_FALSE(server.Node(2).incoming);
+}
+
+TEST_F(Session, EachWholeSecondHandsItsTrafficToTheStatistics) {
+	Connect();
+	// Pings every 2 s: some second soon has traffic both ways.
+	ASSERT_GT(RunUntil([&] { return client.SentLastSecond() > 0 && client.ReceivedLastSecond() > 0; }, 300), 0);
+	// Both sides roll over on the same tick, the client last.
+	EXPECT_EQ(static_cast<uint64_t>(StatNetworkSent().GetValue()), client.SentLastSecond());
+	EXPECT_EQ(static_cast<uint64_t>(StatNetworkRecv().GetValue()), client.ReceivedLastSecond());
+	netImpairmentSpec_s lost;
+	lost.blackhole = true;
+	net.transport.SetImpairment(server.ListenPort(), CLIENT_PORT, lost);
+	EXPECT_GT(RunUntil([&] { return client.SentLastSecond() == 0 && client.ReceivedLastSecond() == 0; }, 300), 0);
 }
 
 TEST_F(Session, WhileConnectingTheMachineNeitherPlaysNorSimulates) {
