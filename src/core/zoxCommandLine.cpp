@@ -164,6 +164,11 @@ void zoxCommandLine::Check(int32_t argc, const char* const* argv, nameQuery_t qu
 			++index;
 			continue;
 		}
+		// The network session reads these itself, and says when the value is missing.
+		if (strcasecmp(argument, "-connect") == 0 || strcasecmp(argument, "+connect_lobby") == 0) {
+			index += index + 1 < argc && argv[index + 1] ? 2 : 1;
+			continue;
+		}
 		if (IsSettingName(argument)) {
 			index += CheckPlusName(argc, argv, index, query, configFolder, warnings);
 			continue;

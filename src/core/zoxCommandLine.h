@@ -8,7 +8,9 @@
     <pixels>" (the size takes effect only with both), "-basepath <folder>",
     "-file <archive>..." (up to the next argument that begins with "-"),
     "-setvar <name> <value>..." (pairs, up to an argument that begins with
-    "-"; a name that is no setting is warned about as it is set);
+    "-"; a name that is no setting is warned about as it is set),
+    "-connect <host[:port]>" and "+connect_lobby <lobby>" (the network
+    session reads them and warns about a missing value);
   - settings: "+<name> <value>", for every setting that is not hidden;
   - data packs: any argument naming a ".zpf" archive, when "-file" is not
     given.

@@ -2,8 +2,7 @@
 /*
   zoxNetwork: the network game, reached through zoxNetwork::cNet; null means
   no network game, and a program that links the network library finds the
-  stand-in for a game without network (zoxNetworkNull) there from static
-  start-up on. The console variables below ask it through the query this
+  session (zoxNetworkLocal) there from static start-up on. The console variables below ask it through the query this
   library installs (zoxCvar::SetNetworkQuery), which forwards to cNet.
 
   Code that changes shared game state first asks LocalSim (no network game,
@@ -18,9 +17,8 @@
   on the main thread at the end of the program.
 
   Nodes are the connection slots of a session (0 the server's own); each
-  knows the player ids its machine controls. Until sessions exist, the
-  stand-in (zoxNetworkNull) has no node with players and disconnects
-  nothing, and every player's round trip reads 0.
+  knows the player ids its machine controls. Tests install their own
+  (FakeNetwork) in its place.
 */
 #include "framework/zoxArray.h"
 
@@ -59,6 +57,9 @@ public:
 	virtual const zoxArray<int32_t>& GetNodePlayers(int32_t node) = 0;
 	// Drops a node, telling its machine the reason.
 	virtual void DisconnectNode(int32_t node, const char* reason) = 0;
+	// The game has waited 3 s or more on data the other side has not
+	// acknowledged: the lag icon is shown.
+	virtual bool ShowsLagIcon() { return false; }
 
 	static constexpr int32_t MAX_PLAYERS = 16;
 	// A player's round trip in milliseconds (0 for an id outside 0-15).

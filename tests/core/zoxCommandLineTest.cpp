@@ -55,6 +55,8 @@ TEST(zoxCommandLine, WhatTheProgramActsOnPassesWithoutAWord) {
 		{"-file", "a.zpf", "b.ZPF", "-window"},
 		{"mods/extra.zpf", "-window"},
 		{"-setvar", "developer", "1", "g_language", "2", "-window"},
+		{"-connect", "127.0.0.1:5029", "-window"},
+		{"+connect_lobby", "81985529216486895", "-window"},
 	};
 	for (const std::vector<const char*>& line : lines) {
 		std::string text;

@@ -57,6 +57,8 @@ public:
 		return noPlayers;
 	}
 	void DisconnectNode(int32_t node, const char* reason) override { disconnects.emplace_back(node, reason ? reason : ""); }
+	bool lagging = false;
+	bool ShowsLagIcon() override { return lagging; }
 };
 
 // Installs a fake as zoxNetwork::cNet for the scope's lifetime.

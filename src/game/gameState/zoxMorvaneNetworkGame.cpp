@@ -1,0 +1,58 @@
+// What the network session asks of the game: the game instance takes and
+// drops remote players, the menus show the session's notices, and a session
+// that ends sends the game back to the title screen with its local players.
+#include "game/framework/zoxGameLocal.h"
+#include "game/menu/zoxUIMenuManager.h"
+#include "network/zoxNetwork.h"
+#include "network/zoxNetworkGame.h"
+
+#include <cstdio>
+
+namespace {
+
+void EndSession() {
+	zoxNetwork::cNet->Shutdown(false);
+}
+
+class zoxMorvaneNetworkGame final : public zoxNetworkGame {
+public:
+	bool CanAddPlayers() override { return zoxGame::cLocal->CanAddPlayers(); }
+	bool CheckFreePlayers(int32_t count) override { return zoxGame::cLocal->CheckFreePlayers(count); }
+	int32_t AddNewPlayer(uint64_t userId) override { return zoxGame::cLocal->AddNewPlayer(userId); }
+	void RemovePlayer(int32_t player, const char* reason) override { zoxGame::cLocal->RemovePlayer(player, reason); }
+	int32_t ActiveLocalPlayers() override {
+		int32_t count = 0;
+		for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
+			count += zoxGame::cLocal->GetLocalPlayerActive(local) ? 1 : 0;
+		}
+		return count;
+	}
+	bool ReadyToConnect(bool force) override { return zoxGame::cLocal->ReadyToConnect(force); }
+	void SessionEnded() override {
+		zoxGameLocal* game = zoxGame::cLocal;
+		if (game->GetCurrentGameState() != GAMESTATE_TITLESCREEN) {
+			game->SetPendingGameState(GAMESTATE_TITLESCREEN);
+		}
+		game->InitLocalPlayers();
+	}
+	void ClearMenus() override { zoxGame::cMenuManager->Clear(); }
+	void Notify(const char* title, const char* text, int32_t kind) override {
+		char notice[1024];
+		if (title && text) {
+			std::snprintf(notice, sizeof(notice), "%s\n%s", title, text);
+		} else {
+			std::snprintf(notice, sizeof(notice), "%s", text ? text : (title ? title : ""));
+		}
+		const bool cancels = kind == NOTICE_CANCEL;
+		zoxGame::cMenuManager->Notify(notice, cancels ? UI_MENU_NOTIFY_CANCEL : UI_MENU_NOTIFY_INFO,
+			cancels ? &EndSession : nullptr);
+	}
+};
+
+zoxMorvaneNetworkGame g_networkGame;
+
+struct installNetworkGame_s {
+	installNetworkGame_s() { zoxNetworkGame::cGame = &g_networkGame; }
+} s_installNetworkGame;
+
+}

@@ -1,0 +1,82 @@
+#pragma once
+/*
+  What the network session asks of the layers above it, which it cannot
+  include: the game instance, the menus and the game messages
+  (zoxNetworkGame, reached through zoxNetworkGame::cGame, never null: until
+  the game installs its own, a stand-in that takes nobody in), and the online
+  lobby it joins or hosts through (zoxNetworkLobbyLink, cLink, never null:
+  the stand-in reads the lobby's state from zoxSocialLobby but can neither
+  join, create nor leave one, so a lobby join fails at once).
+
+  Threads: game thread, and the console's handlers while it is idle.
+*/
+#include "framework/zoxArray.h"
+#include "framework/zoxStr.h"
+
+#include <cstdint>
+
+class zoxPacket;
+
+class zoxNetworkGame {
+public:
+	// Notice kinds: one the back key closes, one whose cancel ends the session.
+	static constexpr int32_t NOTICE_INFO = 0;
+	static constexpr int32_t NOTICE_CANCEL = 2;
+
+	virtual ~zoxNetworkGame() = default;
+
+	// The game can take a new machine's players now (title screen or play
+	// loop, no state change pending).
+	virtual bool CanAddPlayers() { return false; }
+	virtual bool CheckFreePlayers(int32_t count) { return false; }
+	// A player slot for a remote user; -1 when none is free.
+	virtual int32_t AddNewPlayer(uint64_t userId) { return -1; }
+	virtual void RemovePlayer(int32_t player, const char* reason) {}
+	// Local player slots (0-7) in play on this machine.
+	virtual int32_t ActiveLocalPlayers() { return 0; }
+	// The game is on the title screen, or (force) was sent back to it.
+	virtual bool ReadyToConnect(bool force) { return false; }
+	// A network game ended: back to the title screen with the local players.
+	virtual void SessionEnded() {}
+	virtual void ClearMenus() {}
+	// A notice over the menus; a cancel notice ends the session when closed.
+	virtual void Notify(const char* title, const char* text, int32_t kind) {}
+	// The game messages: a datagram of another type (true when it was
+	// valid), and the state a new machine is sent when it is accepted.
+	virtual bool DoPacket(int32_t node, zoxPacket& packet, uint8_t type) { return false; }
+	virtual void GameSnapshot(int32_t node, const zoxArray<int32_t>& players) {}
+	// The digest of the mounted game archives and their mod list, one a line.
+	virtual void ArchiveDigest(zoxStr& digest, zoxStr& mods);
+
+	static zoxNetworkGame* cGame;
+};
+
+class zoxNetworkLobbyLink {
+public:
+	// Lobby states as the lobby reports them.
+	static constexpr int32_t STATE_NONE = 0;
+	static constexpr int32_t STATE_JOINED = 3;
+
+	virtual ~zoxNetworkLobbyLink() = default;
+
+	// The stand-in asks the online lobby (zoxSocialLobby) when there is one;
+	// it can join nothing, so a join ends in HadError at once.
+	virtual int32_t State();
+	virtual uint64_t Owner() { return 0; }
+	virtual void Join(uint64_t lobbyId) {}
+	virtual void CreateNewLobby() {}
+	virtual void ProcessMessages() {}
+	virtual bool HadError() { return true; }
+	virtual zoxStr Error() { return "Online lobbies are not available"; }
+	virtual void Leave() {}
+	virtual void CleanUp() {}
+	virtual void StartReceive() {}
+	virtual void EndReceive() {}
+	virtual void UpdateGameInfo(const char* key, const char* value) {}
+	virtual void UpdateGameInfo(const char* key, int32_t value) {}
+	// A join request from the online service, and its lobby.
+	virtual bool CheckJoinRequest(uint64_t* lobbyId) { return false; }
+	virtual void ClearJoinRequest() {}
+
+	static zoxNetworkLobbyLink* cLink;
+};

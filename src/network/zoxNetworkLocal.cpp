@@ -1,0 +1,1315 @@
+#include "network/zoxNetworkLocal.h"
+
+#include "core/zoxCommand.h"
+#include "core/zoxCvar.h"
+#include "core/zoxCvarManager.h"
+#include "core/zoxPakFile.h"
+#include "core/zoxStatManager.h"
+#include "framework/zoxCRC.h"
+#include "network/zoxNetworkDatagram.h"
+#include "network/zoxNetworkGame.h"
+#include "network/zoxNetworkUDP.h"
+#include "platform/zoxPlatformApp.h"
+#include "social/zoxSocialLobby.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+namespace {
+
+namespace datagram = zoxNetworkDatagram;
+
+zoxCvar cl_maxresendqueue("cl_maxresendqueue", CVF_INT, "1", 1.0f, 255.0f,
+	"The number of messages the server will try to resend in a single frame");
+
+void Print(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void Print(const char* fmt, ...) {
+	zoxPlatformApp* app = zoxPlatform::cApp;
+	if (!app) {
+		return;
+	}
+	char text[2048];
+	va_list args;
+	va_start(args, fmt);
+	std::vsnprintf(text, sizeof(text), fmt, args);
+	va_end(args);
+	app->Printf("%s", text);
+}
+
+void Warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void Warn(const char* fmt, ...) {
+	zoxPlatformApp* app = zoxPlatform::cApp;
+	if (!app) {
+		return;
+	}
+	char text[2048];
+	va_list args;
+	va_start(args, fmt);
+	std::vsnprintf(text, sizeof(text), fmt, args);
+	va_end(args);
+	app->Warning("%s", text);
+}
+
+// A whole decimal number from lo to hi; false for anything else (signs,
+// spaces, trailing text, overflow).
+bool ReadNumber(const char* text, uint64_t lo, uint64_t hi, uint64_t* out) {
+	if (!text || !*text) {
+		return false;
+	}
+	uint64_t value = 0;
+	for (const char* at = text; *at; ++at) {
+		if (*at < '0' || *at > '9') {
+			return false;
+		}
+		const uint64_t digit = static_cast<uint64_t>(*at - '0');
+		if (value > (UINT64_MAX - digit) / 10) {
+			return false;
+		}
+		value = value * 10 + digit;
+	}
+	if (value < lo || value > hi) {
+		return false;
+	}
+	*out = value;
+	return true;
+}
+
+bool IsDottedAddress(const char* text) {
+	unsigned parts[4];
+	char tail;
+	if (!text || std::sscanf(text, "%3u.%3u.%3u.%3u%c", &parts[0], &parts[1], &parts[2], &parts[3], &tail) != 4) {
+		return false;
+	}
+	for (const unsigned part : parts) {
+		if (part > 255) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// The argument after the option, or null when the option is missing or last.
+const char* ArgumentAfter(const char* option, bool* present) {
+	*present = false;
+	zoxPlatformApp* app = zoxPlatform::cApp;
+	if (!app || !app->m_ppArgv) {
+		return nullptr;
+	}
+	for (int32_t i = 1; i < app->m_iArgc; ++i) {
+		if (app->m_ppArgv[i] && strcasecmp(app->m_ppArgv[i], option) == 0) {
+			*present = true;
+			return i + 1 < app->m_iArgc ? app->m_ppArgv[i + 1] : nullptr;
+		}
+	}
+	return nullptr;
+}
+
+// "+connect_lobby <id>": the lobby, or 0 (with one warning) when it is no
+// number or missing.
+uint64_t FastTrackLobby(bool* asked) {
+	const char* text = ArgumentAfter("+connect_lobby", asked);
+	uint64_t lobby = 0;
+	if (*asked && !ReadNumber(text, 1, UINT64_MAX, &lobby)) {
+		static bool warned = false;
+		if (!warned) {
+			warned = true;
+			Warn("\"+connect_lobby\" needs a lobby number; no lobby is joined\n");
+		}
+		return 0;
+	}
+	return lobby;
+}
+
+const char* FastTrackAddress(bool* asked) {
+	const char* text = ArgumentAfter("-connect", asked);
+	if (*asked && (!text || !*text)) {
+		static bool warned = false;
+		if (!warned) {
+			warned = true;
+			Warn("\"-connect\" needs a host; no connection is made\n");
+		}
+		return nullptr;
+	}
+	return text;
+}
+
+zoxNetworkLocal* Session() {
+	return dynamic_cast<zoxNetworkLocal*>(zoxNetwork::cNet);
+}
+
+zoxNetworkGame g_gameNone;
+zoxNetworkLobbyLink g_lobbyNone;
+
+}
+
+zoxNetworkGame* zoxNetworkGame::cGame = &g_gameNone;
+zoxNetworkLobbyLink* zoxNetworkLobbyLink::cLink = &g_lobbyNone;
+
+void zoxNetworkGame::ArchiveDigest(zoxStr& digest, zoxStr& mods) {
+	digest = "";
+	mods = "";
+	if (zox::cPakFiles) {
+		digest = zox::cPakFiles->GetDigest();
+		zox::cPakFiles->GetMods(mods, '\n');
+	}
+}
+
+zoxStatBitstreamCounter& StatNetworkSent() {
+	static zoxStatBitstreamCounter* counter =
+		new zoxStatBitstreamCounter("Sent", *zoxStatManager::GetProgramGroup("network"));
+	return *counter;
+}
+
+zoxStatBitstreamCounter& StatNetworkRecv() {
+	static zoxStatBitstreamCounter* counter =
+		new zoxStatBitstreamCounter("Received", *zoxStatManager::GetProgramGroup("network"));
+	return *counter;
+}
+
+int32_t zoxNetworkLobbyLink::State() {
+	return zoxSocialLobby::cLobby ? zoxSocialLobby::cLobby->getState() : STATE_NONE;
+}
+
+bool netNode_s::Unacknowledged() const {
+	return outgoing && ackedOutgoing < headSequence &&
+		(*outgoing)[static_cast<uint64_t>(ackedOutgoing + 1)].Length() > 0;
+}
+
+zoxNetworkLocal::zoxNetworkLocal()
+	: m_payload(datagram::MAX_PAYLOAD), m_scratch(datagram::MAX_PAYLOAD), m_message(datagram::MAX_PAYLOAD),
+	  m_pingList(datagram::MAX_PAYLOAD) {
+	for (int32_t i = 0; i < NODE_COUNT; ++i) {
+		m_nodes[i].index = i;
+		m_nodes[i].key = datagram::PROTOCOL_KEY;
+	}
+}
+
+zoxNetworkLocal::~zoxNetworkLocal() {
+	if (m_iState != STATE_OFF) {
+		Shutdown(true);
+	}
+}
+
+// Nodes and roles.
+
+bool zoxNetworkLocal::NodeInGame(int32_t node) const {
+	return node >= 0 && node < NODE_COUNT &&
+		(m_nodes[node].state == NODE_LOCAL || m_nodes[node].state == NODE_CONNECTED);
+}
+
+int32_t zoxNetworkLocal::FindNode(netAddress_t address) const {
+	for (int32_t i = 0; i < NODE_COUNT; ++i) {
+		if (m_nodes[i].state != NODE_FREE && m_nodes[i].address == address) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+int32_t zoxNetworkLocal::FindFreeNode() const {
+	for (int32_t i = 1; i < NODE_COUNT; ++i) {
+		if (m_nodes[i].state == NODE_FREE) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+const zoxArray<int32_t>& zoxNetworkLocal::GetNodePlayers(int32_t node) {
+	static const zoxArray<int32_t> none;
+	return node >= 0 && node < NODE_COUNT ? m_nodes[node].players : none;
+}
+
+void zoxNetworkLocal::EnsureRings(netNode_s& node) {
+	if (!node.incoming) {
+		node.incoming = std::make_unique<zoxCircularBuffer<zoxPacket>>(RING_SLOTS, datagram::MAX_PAYLOAD);
+		node.outgoing = std::make_unique<zoxCircularBuffer<zoxPacket>>(RING_SLOTS, datagram::MAX_PAYLOAD);
+	}
+}
+
+void zoxNetworkLocal::ResetNode(netNode_s& node) {
+	node.state = NODE_FREE;
+	node.local = false;
+	node.ackedIncoming = 0;
+	node.executedIncoming = 0;
+	node.ackedOutgoing = 0;
+	node.headSequence = 1;
+	node.nextSend = 0;
+	if (node.incoming) {
+		for (uint32_t i = 0; i < node.incoming->Count(); ++i) {
+			(*node.incoming)[i].Clear();
+			(*node.outgoing)[i].Clear();
+		}
+	}
+	node.address = netAddress_t{};
+	node.ping = 0;
+	node.pingTimer = 0.0;
+	node.pingSequence = 0;
+	node.pingSample = 0;
+	for (double& sample : node.pingSamples) {
+		sample = 0.0;
+	}
+	node.firstPing = true;
+	node.pingAnswered = false;
+	node.timeout = 0.0f;
+	node.resendTimer = 0.0;
+	node.players.Empty();
+	node.ackDue = false;
+	node.key = datagram::ProtocolKey();
+}
+
+void zoxNetworkLocal::SetLocalNode(int32_t node) {
+	ResetNode(m_nodes[node]);
+	m_iLocalNode = node;
+	m_nodes[node].state = NODE_LOCAL;
+	m_nodes[node].local = true;
+}
+
+void zoxNetworkLocal::Reset() {
+	m_iLocalNode = 0;
+	m_iState = STATE_OFF;
+	m_fLagTimer = 0.0f;
+	for (netNode_s& node : m_nodes) {
+		ResetNode(node);
+	}
+	for (zoxCvar* variable = zox::cCvars->First(); variable; variable = variable->GetNext()) {
+		if (variable->GetFlags() & CVF_NETLOCKED) {
+			variable->Set(variable->GetDefault(), true);
+		}
+	}
+}
+
+// Starting and stopping.
+
+int32_t zoxNetworkLocal::StartServer(netConnectType_t type, uint16_t port) {
+	// A running session's socket would otherwise stay open, holding its port.
+	if (m_iState != STATE_OFF) {
+		Shutdown(true);
+	}
+	Reset();
+	if (type == NET_CONNECT_MANAGED) {
+		m_pTransport = cUDPManaged;
+		port = datagram::DEFAULT_PORT;
+	} else {
+		m_pTransport = cUDP;
+		if (port == 0) {
+			Print("zoxNetwork::StartIPServer: Port 0 is an automatic assignment port and can't be used for a host, "
+				  "switching to %d\n",
+				datagram::DEFAULT_PORT);
+			port = datagram::DEFAULT_PORT;
+		} else if (port < 1024) {
+			Print("zoxNetwork::StartIPServer: Port %d is a registered IANA port, switching to %d\n", port,
+				datagram::DEFAULT_PORT);
+			port = datagram::DEFAULT_PORT;
+		}
+	}
+	m_wListenPort = port;
+	uint16_t chosen = port;
+	m_pSocket = m_pTransport ? OpenFirstFreePort(*m_pTransport, port, PORT_TRIES, &chosen) : nullptr;
+	if (!m_pSocket) {
+		// Out of ports is the player's problem to fix, not a reason to end.
+		const char* text = zoxStr::Format("Failed to allocate a port for the server (%d - %d)", port, port + PORT_TRIES);
+		Warn("%s\n", text);
+		zoxNetworkGame::cGame->Notify("Failed to host", text, zoxNetworkGame::NOTICE_INFO);
+		m_pTransport = nullptr;
+		return -1;
+	}
+	m_wListenPort = chosen;
+	m_pPacket = m_pTransport->InitPacket();
+	Print("Server spawned on port %d\n", m_wListenPort);
+	m_iState = STATE_SERVER;
+	SetLocalNode(0);
+	if (type == NET_CONNECT_MANAGED) {
+		zoxNetworkLobbyLink::cLink->CreateNewLobby();
+	}
+	return 0;
+}
+
+bool zoxNetworkLocal::OpenClientSocket(netAddress_t peer) {
+	m_pSocket = m_pTransport ? m_pTransport->OpenIPSession(0) : nullptr;
+	m_pPacket = m_pSocket ? m_pTransport->InitPacket() : nullptr;
+	if (!m_pPacket) {
+		CloseTransport();
+		return false;
+	}
+	m_pPacket->SetAddress(peer);
+	return true;
+}
+
+bool zoxNetworkLocal::StartConnect(const char* host, uint16_t port) {
+	Shutdown(false);
+	Reset();
+	m_pTransport = cUDP;
+	netAddress_t peer;
+	if (!host || !m_pTransport || !m_pTransport->ResolveHost(&peer, host, port)) {
+		m_pTransport = nullptr;
+		return false;
+	}
+	m_peer = peer;
+	if (!OpenClientSocket(peer)) {
+		return false;
+	}
+	m_iState = STATE_CONNECTING;
+	m_dwKey = CreateNetworkKey();
+	m_fConnectTimer = 0.0f;
+	m_iNextConnectSecond = 0;
+	return true;
+}
+
+bool zoxNetworkLocal::StartManagedConnect(uint64_t lobbyId) {
+	Shutdown(false);
+	Reset();
+	m_pTransport = cUDPManaged;
+	m_peer = netAddress_t::FromId(lobbyId);
+	if (!OpenClientSocket(m_peer)) {
+		zoxNetworkGame::cGame->Notify("Failed to connect", "Online lobbies are not available", zoxNetworkGame::NOTICE_INFO);
+		return false;
+	}
+	m_iState = STATE_JOINING;
+	m_dwKey = CreateNetworkKey();
+	m_fConnectTimer = 0.0f;
+	m_iNextConnectSecond = 0;
+	return true;
+}
+
+bool zoxNetworkLocal::StartManagedConnectActive() {
+	if (m_iState != STATE_OFF) {
+		Shutdown(true);
+	}
+	Reset();
+	m_pTransport = cUDPManaged;
+	zoxNetworkLobbyLink* lobby = zoxNetworkLobbyLink::cLink;
+	m_peer = netAddress_t::FromId(lobby->Owner());
+	if (!OpenClientSocket(m_peer)) {
+		return false;
+	}
+	m_iState = lobby->State() == zoxNetworkLobbyLink::STATE_JOINED ? STATE_CONNECTING : STATE_JOINING;
+	m_dwKey = CreateNetworkKey();
+	m_fConnectTimer = 0.0f;
+	m_iNextConnectSecond = 0;
+	return true;
+}
+
+void zoxNetworkLocal::CloseTransport() {
+	if (m_pTransport) {
+		m_pTransport->Close(m_pPacket, m_pSocket);
+	} else {
+		delete m_pPacket;
+		delete m_pSocket;
+	}
+	m_pPacket = nullptr;
+	m_pSocket = nullptr;
+}
+
+void zoxNetworkLocal::LeaveLobby() {
+	zoxNetworkLobbyLink::cLink->Leave();
+	zoxNetworkLobbyLink::cLink->CleanUp();
+}
+
+void zoxNetworkLocal::SendLeave(netNode_s& node) {
+	m_message.Clear();
+	m_message.WriteByte(datagram::TYPE_LEAVE);
+	for (int32_t i = 0; i < LEAVE_REPEATS; ++i) {
+		SendPacketToNode(&node, m_message);
+	}
+}
+
+void zoxNetworkLocal::Shutdown(bool quiet) {
+	switch (m_iState) {
+	case STATE_OFF:
+		LeaveLobby();
+		return;
+	case STATE_CONNECTING:
+	case STATE_JOINING:
+		CloseTransport();
+		m_dwKey = CreateNetworkKey();
+		LeaveLobby();
+		m_iState = STATE_OFF;
+		return;
+	case STATE_SERVER:
+		for (netNode_s& node : m_nodes) {
+			if (node.state == NODE_CONNECTED) {
+				SendLeave(node);
+			}
+		}
+		break;
+	case STATE_CLIENT:
+		SendLeave(m_nodes[m_iServerNode]);
+		break;
+	default:
+		break;
+	}
+	CloseTransport();
+	Reset();
+	if (!quiet) {
+		Print("zoxNetwork::Shutdown(): Network shutdown\n");
+		zoxNetworkGame::cGame->SessionEnded();
+	}
+	LeaveLobby();
+}
+
+bool zoxNetworkLocal::Init() {
+	bool lobbyAsked = false;
+	bool addressAsked = false;
+	const bool fastTrack = FastTrackLobby(&lobbyAsked) != 0 || FastTrackAddress(&addressAsked) != nullptr;
+	uint64_t lobby = 0;
+	return fastTrack || zoxNetworkLobbyLink::cLink->CheckJoinRequest(&lobby);
+}
+
+bool zoxNetworkLocal::CheckConnects() {
+	if (m_bFirstConnectCheck) {
+		m_bFirstConnectCheck = false;
+		bool lobbyAsked = false;
+		const uint64_t lobby = FastTrackLobby(&lobbyAsked);
+		if (lobby != 0) {
+			Print("Fast tracking to lobby %" PRIu64 "\n", lobby);
+			return StartManagedConnect(lobby);
+		}
+		bool addressAsked = false;
+		const char* address = FastTrackAddress(&addressAsked);
+		if (!lobbyAsked && address) {
+			char host[256];
+			std::snprintf(host, sizeof(host), "%s", address);
+			uint16_t port = datagram::DEFAULT_PORT;
+			if (char* colon = std::strchr(host, ':')) {
+				*colon = '\0';
+				uint64_t number = 0;
+				if (!std::strchr(colon + 1, ':')) {
+					if (!ReadNumber(colon + 1, 1, 65535, &number)) {
+						Warn("\"-connect %s\": the port is no number from 1 to 65535; no connection is made\n", address);
+						return false;
+					}
+					port = static_cast<uint16_t>(number);
+				}
+			}
+			return StartConnect(host, port);
+		}
+	}
+	uint64_t lobby = 0;
+	zoxNetworkLobbyLink* link = zoxNetworkLobbyLink::cLink;
+	if (link->CheckJoinRequest(&lobby)) {
+		Print("Got join request for lobby %" PRIu64 "\n", lobby);
+		if (!zoxNetworkGame::cGame->ReadyToConnect(true)) {
+			return false;
+		}
+		link->ClearJoinRequest();
+		return StartManagedConnect(lobby);
+	}
+	return false;
+}
+
+void zoxNetworkLocal::UpdateGameInfo(const char* key, int value) {
+	if (m_iState == STATE_SERVER && zoxNetworkLobbyLink::cLink->State() == zoxNetworkLobbyLink::STATE_JOINED) {
+		zoxNetworkLobbyLink::cLink->UpdateGameInfo(key, value);
+	}
+}
+
+void zoxNetworkLocal::UpdateGameInfo(const char* key, const char* value) {
+	if (m_iState == STATE_SERVER && zoxNetworkLobbyLink::cLink->State() == zoxNetworkLobbyLink::STATE_JOINED) {
+		zoxNetworkLobbyLink::cLink->UpdateGameInfo(key, value);
+	}
+}
+
+void zoxNetworkLocal::DisconnectNode(int32_t node, const char* reason) {
+	if (node >= 0 && node < NODE_COUNT) {
+		DisconnectNode(m_nodes[node], reason);
+	}
+}
+
+void zoxNetworkLocal::DisconnectNode(netNode_s& node, const char* reason) {
+	const char* why = reason ? reason : "";
+	if (m_iState == STATE_CLIENT && node.index == m_iServerNode) {
+		Print("Disconnected from Server: %s\n", why);
+		Shutdown(false);
+		zoxNetworkGame::cGame->Notify("Disconnected from Server", why, zoxNetworkGame::NOTICE_INFO);
+		return;
+	}
+	if (node.state != NODE_CONNECTED) {
+		return;
+	}
+	node.state = NODE_FREE;
+	node.local = false;
+	Print("Node %d: %s\n", node.index, why);
+	for (const int32_t player : node.players) {
+		if (player >= 0 && player < MAX_PLAYERS) {
+			zoxNetworkGame::cGame->RemovePlayer(player, why);
+		}
+	}
+}
+
+void zoxNetworkLocal::Kick(int32_t player) {
+	if (m_iState == STATE_SERVER) {
+		for (netNode_s& node : m_nodes) {
+			for (const int32_t held : node.players) {
+				if (held == player) {
+					DisconnectNode(node, "Kicked from the server");
+					return;
+				}
+			}
+		}
+		zoxNetworkGame::cGame->RemovePlayer(player, "Kicked from the server");
+	} else if (m_iState == STATE_OFF) {
+		zoxNetworkGame::cGame->RemovePlayer(player, "Removed from game");
+	}
+}
+
+void zoxNetworkLocal::BanAddress(const char* dotted) {
+	for (const zoxStr& entry : m_banned) {
+		if (std::strcmp(entry.c_str(), dotted) == 0) {
+			return;
+		}
+	}
+	m_banned.Add(zoxStr(dotted));
+}
+
+// Sending.
+
+uint32_t zoxNetworkLocal::CreateNetworkKey() {
+	static uint32_t last = 0;
+	zoxPlatformApp::dateAndTime_s now{};
+	const char* text = zoxPlatform::cApp ? zoxPlatform::cApp->GetDateAndTime(&now) : "";
+	uint32_t key = zoxCRC::Mem32(text, std::strlen(text));
+	while (key == last || key == 0 || key == datagram::PROTOCOL_KEY || key == datagram::ProtocolKey()) {
+		if (key == 0) {
+			static std::random_device device;
+			key = static_cast<uint32_t>(device()) + 1;
+		} else {
+			key += 1;
+		}
+	}
+	last = key;
+	return key;
+}
+
+void zoxNetworkLocal::SendDatagram(netAddress_t address, const uint8_t* bytes, int32_t length) {
+	if (length < 0 || length > m_pPacket->Capacity()) {
+		return;
+	}
+	std::memcpy(m_pPacket->GetData(), bytes, static_cast<size_t>(length));
+	m_pPacket->SetLen(length);
+	m_pPacket->SetAddress(address);
+	const int sent = m_pSocket->SendPacket(m_pPacket, -1);
+	if (sent > 0) {
+		m_qwSent += static_cast<uint64_t>(sent);
+	}
+}
+
+void zoxNetworkLocal::SendPacketToNode(netNode_s* node, zoxPacket& payload) {
+	if (!node || node->state == NODE_FREE || node->local || !m_pPacket || !m_pSocket || payload.Error()) {
+		return;
+	}
+	payload.Compress(datagram::TYPE_COMPRESSED);
+	const int32_t length = datagram::Encode(payload.Data(), payload.Length(), node->key, m_datagram);
+	if (length > 0) {
+		SendDatagram(node->address, m_datagram, length);
+	}
+}
+
+void zoxNetworkLocal::SendPacketToAll(zoxPacket& payload) {
+	if (!m_pPacket || !m_pSocket || payload.Error()) {
+		return;
+	}
+	payload.Compress(datagram::TYPE_COMPRESSED);
+	for (netNode_s& node : m_nodes) {
+		if (node.state == NODE_FREE || node.local) {
+			continue;
+		}
+		const int32_t length = datagram::Encode(payload.Data(), payload.Length(), node.key, m_datagram);
+		if (length > 0) {
+			SendDatagram(node.address, m_datagram, length);
+		}
+	}
+}
+
+void zoxNetworkLocal::SendPacketToAddress(netAddress_t address, const zoxPacket& payload, uint32_t key) {
+	if (!m_pPacket || !m_pSocket) {
+		Print("zoxNetwork::SendPacketToAddress: Can't send if pack data is NULL\n");
+		return;
+	}
+	const int32_t length = datagram::Encode(payload.Data(), payload.Length(), key, m_datagram);
+	if (length > 0) {
+		SendDatagram(address, m_datagram, length);
+	}
+}
+
+void zoxNetworkLocal::SendPacketToEndpoint(zoxPacket& payload) {
+	if (!m_pPacket || !m_pSocket) {
+		Print("zoxNetwork::SendPacket: Can't send if pack data is NULL\n");
+		return;
+	}
+	const int32_t length = datagram::Encode(payload.Data(), payload.Length(), datagram::ProtocolKey(), m_datagram);
+	if (length > 0) {
+		SendDatagram(m_pPacket->GetAddress(), m_datagram, length);
+	}
+}
+
+// Outside data.
+
+void zoxNetworkLocal::WriteConnectRequest(zoxPacket& packet, uint32_t key, const char* digest, uint8_t players) {
+	packet.Clear();
+	packet.WriteByte(datagram::TYPE_CONNECT);
+	packet.Writeuint32(key);
+	packet.WriteString(zoxStr(digest ? digest : ""));
+	packet.WriteString(zoxStr(ENGINE_NAME));
+	packet.WriteString(zoxStr(CODE_NAME));
+	packet.WriteByte(ENGINE_VERSION[0]);
+	packet.WriteByte(ENGINE_VERSION[1]);
+	packet.WriteString(zoxStr(GAME_NAME));
+	packet.WriteByte(GAME_VERSION[0]);
+	packet.WriteByte(GAME_VERSION[1]);
+	packet.WriteByte(GAME_VERSION[2]);
+	packet.WriteByte(players);
+}
+
+void zoxNetworkLocal::ReadConnectRequest(zoxPacket& packet, netConnectRequest_s& out) {
+	out = netConnectRequest_s{};
+	out.key = packet.Readuint32();
+	out.keyRead = !packet.Error();
+	if (!out.keyRead) {
+		return;
+	}
+	out.digest = packet.ReadString();
+	out.engine = packet.ReadString();
+	out.codeName = packet.ReadString();
+	out.engineVersion[0] = packet.ReadByte();
+	out.engineVersion[1] = packet.ReadByte();
+	out.game = packet.ReadString();
+	for (uint8_t& part : out.gameVersion) {
+		part = packet.ReadByte();
+	}
+	out.versionRead = !packet.Error();
+	if (!out.versionRead) {
+		return;
+	}
+	out.players = packet.ReadByte();
+	out.headerWhole = !packet.Error() && packet.Remaining() == 0;
+}
+
+void zoxNetworkLocal::ReadAccept(zoxPacket& packet, netAccept_s& out) {
+	out.ok = false;
+	out.players.Empty();
+	const uint8_t node = packet.ReadByte();
+	const uint8_t count = packet.ReadByte();
+	if (packet.Error() || node < 1 || node >= NODE_COUNT || count < 1 || count > MAX_LOCAL_PLAYERS) {
+		return;
+	}
+	for (uint8_t i = 0; i < count; ++i) {
+		const uint8_t player = packet.ReadByte();
+		if (packet.Error() || player >= MAX_PLAYERS) {
+			out.players.Empty();
+			return;
+		}
+		out.players.Add(player);
+	}
+	out.node = node;
+	out.ok = packet.Remaining() == 0;
+}
+
+// Receiving.
+
+void zoxNetworkLocal::CheckForMessages() {
+	if (!m_pSocket || !m_pPacket) {
+		Print("zoxNetwork::CheckForMessages: Network state was dirty\n");
+		Shutdown(false);
+		return;
+	}
+	zoxNetworkLobbyLink::cLink->StartReceive();
+	// As ReceiveWaiting, but a datagram may end the session (a refusal, the
+	// server leaving) and take the socket with it: the loop asks again.
+	for (int32_t count = 0; count < MAX_DATAGRAMS_PER_TICK && m_pSocket && m_pPacket; ++count) {
+		if (m_pSocket->RecievePacket(m_pPacket) <= 0) {
+			break;
+		}
+		const int32_t length = m_pPacket->GetLen();
+		m_qwReceived += static_cast<uint64_t>(length > 0 ? length : 0);
+		const netAddress_t sender = m_pPacket->GetAddress();
+		const uint8_t* bytes = m_pPacket->GetData();
+		const int32_t node = FindNode(sender);
+		datagram::result_e result = datagram::RESULT_TOO_SHORT;
+		switch (m_iState) {
+		case STATE_CONNECTING:
+		case STATE_CLIENT:
+			result = datagram::Decode(bytes, length, m_dwKey, m_payload);
+			break;
+		case STATE_SERVER:
+			if (node >= 0) {
+				result = datagram::Decode(bytes, length, m_nodes[node].key, m_payload);
+				if (result == datagram::RESULT_BAD_CHECKSUM) {
+					// A client that missed its accept still asks under the protocol key.
+					if (datagram::Decode(bytes, length, datagram::ProtocolKey(), m_payload) == datagram::RESULT_OK) {
+						if (m_payload.ReadByte() == datagram::TYPE_CONNECT && m_nodes[node].state == NODE_CONNECTED) {
+							SendConnectInfo(node);
+						}
+						continue;
+					}
+				}
+			} else {
+				result = datagram::Decode(bytes, length, datagram::ProtocolKey(), m_payload);
+			}
+			break;
+		default:
+			continue;
+		}
+		if (result != datagram::RESULT_OK) {
+			if (result == datagram::RESULT_BAD_CHECKSUM) {
+				++m_qwBadChecksums;
+			} else {
+				++m_qwMalformed;
+			}
+			continue;
+		}
+		if (m_payload.Data()[0] == datagram::TYPE_COMPRESSED) {
+			if (m_iState == STATE_SERVER && node < 0) {
+				++m_qwMalformed;
+				continue;
+			}
+			if (datagram::Expand(m_payload, m_scratch) != datagram::RESULT_OK) {
+				Print("zoxNetwork::CheckForMessages: Packet decompression failure\n");
+				++m_qwMalformed;
+				continue;
+			}
+		}
+		m_payload.PosReset();
+		Dispatch(node, sender);
+	}
+	zoxNetworkLobbyLink::cLink->EndReceive();
+}
+
+void zoxNetworkLocal::Dispatch(int32_t node, netAddress_t sender) {
+	switch (m_iState) {
+	case STATE_CONNECTING:
+		ClientConnectMessage();
+		break;
+	case STATE_CLIENT:
+		ClientMessage();
+		break;
+	case STATE_SERVER:
+		ServerMessage(node, sender);
+		break;
+	default:
+		break;
+	}
+}
+
+void zoxNetworkLocal::ServerMessage(int32_t index, netAddress_t sender) {
+	const uint8_t type = m_payload.ReadByte();
+	if (index < 0) {
+		ServerMessageNewNode(type, sender);
+		return;
+	}
+	netNode_s& node = m_nodes[index];
+	if (node.state != NODE_CONNECTED) {
+		return;
+	}
+	bool valid = false;
+	switch (type) {
+	case datagram::TYPE_CONNECT:
+		SendConnectInfo(index);
+		return;
+	case datagram::TYPE_LEAVE:
+		DisconnectNode(node, "Left the game");
+		return;
+	case datagram::TYPE_PING:
+		valid = RecievePing(node);
+		break;
+	case datagram::TYPE_BUNDLE:
+	case datagram::TYPE_ACK:
+		// The reliable channel's; until it runs they only show the node is there.
+		valid = true;
+		break;
+	default:
+		valid = zoxNetworkGame::cGame->DoPacket(index, m_payload, type);
+		break;
+	}
+	if (valid && !m_payload.Error()) {
+		node.timeout = 0.0f;
+	}
+}
+
+void zoxNetworkLocal::ClientMessage() {
+	const uint8_t type = m_payload.ReadByte();
+	netNode_s& server = m_nodes[m_iServerNode];
+	bool valid = false;
+	switch (type) {
+	case datagram::TYPE_CONNECT:
+		Print("Discarded extra connect\n");
+		return;
+	case datagram::TYPE_LEAVE:
+		Print("Server shutdown\n");
+		Shutdown(false);
+		return;
+	case datagram::TYPE_PING:
+		valid = RecievePing(server);
+		break;
+	case datagram::TYPE_BUNDLE:
+	case datagram::TYPE_ACK:
+		valid = true;
+		break;
+	default:
+		valid = zoxNetworkGame::cGame->DoPacket(m_iServerNode, m_payload, type);
+		break;
+	}
+	if (valid && !m_payload.Error()) {
+		server.timeout = 0.0f;
+	}
+}
+
+void zoxNetworkLocal::ClientConnectMessage() {
+	const uint8_t type = m_payload.ReadByte();
+	if (type == datagram::TYPE_LEAVE) {
+		const zoxStr reason = m_payload.ReadString();
+		const zoxStr detail = m_payload.ReadString();
+		if (m_payload.Error()) {
+			if (const zoxCvar* developer = zox::cCvars->Get("developer"); developer && developer->GetInt()) {
+				Print("Ignoring possible bunk packet data!\n");
+			}
+			return;
+		}
+		Print("Failed to connect: %s : %s\n", reason.c_str(), detail.c_str());
+		Shutdown(false);
+		zoxNetworkGame::cGame->Notify("Failed to connect", reason.c_str(), zoxNetworkGame::NOTICE_INFO);
+		return;
+	}
+	if (type != datagram::TYPE_CONNECT) {
+		return;
+	}
+	netAccept_s accept;
+	ReadAccept(m_payload, accept);
+	if (!accept.ok) {
+		Print("Ignoring malformed accept\n");
+		++m_qwMalformed;
+		return;
+	}
+	for (netNode_s& node : m_nodes) {
+		ResetNode(node);
+	}
+	SetLocalNode(accept.node);
+	m_nodes[accept.node].players = accept.players;
+	m_iServerNode = 0;
+	netNode_s& server = m_nodes[m_iServerNode];
+	EnsureRings(server);
+	server.state = NODE_CONNECTED;
+	server.address = m_peer;
+	server.key = m_dwKey;
+	Print("Connected!\n");
+	Print("I am node %d\n", accept.node);
+	m_iState = STATE_CLIENT;
+}
+
+void zoxNetworkLocal::Refuse(netAddress_t sender, uint32_t key, const char* reason, const char* detail) {
+	m_message.Clear();
+	m_message.WriteByte(datagram::TYPE_LEAVE);
+	m_message.WriteString(zoxStr(reason));
+	m_message.WriteString(zoxStr(detail), datagram::MAX_PAYLOAD / 2);
+	SendPacketToAddress(sender, m_message, key);
+}
+
+void zoxNetworkLocal::ServerMessageNewNode(uint8_t type, netAddress_t sender) {
+	if (type == datagram::TYPE_CHALLENGE) {
+		m_payload.Readuint32();
+		return;
+	}
+	if (type != datagram::TYPE_CONNECT || !zoxNetworkGame::cGame->CanAddPlayers()) {
+		return;
+	}
+	netConnectRequest_s request;
+	ReadConnectRequest(m_payload, request);
+	if (!request.keyRead) {
+		return;
+	}
+	const uint8_t* ip = reinterpret_cast<const uint8_t*>(&sender.ip);
+	char dotted[16];
+	std::snprintf(dotted, sizeof(dotted), "%d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]);
+	for (const zoxStr& banned : m_banned) {
+		if (std::strcmp(banned.c_str(), dotted) == 0) {
+			Refuse(sender, request.key, "Banned", "You are banned from this server");
+			return;
+		}
+	}
+	if (!request.versionRead) {
+		return;
+	}
+	if (std::strcmp(request.engine.c_str(), ENGINE_NAME) != 0 || std::strcmp(request.codeName.c_str(), CODE_NAME) != 0 ||
+		std::memcmp(request.engineVersion, ENGINE_VERSION, 2) != 0 || std::strcmp(request.game.c_str(), GAME_NAME) != 0 ||
+		std::memcmp(request.gameVersion, GAME_VERSION, 3) != 0) {
+		char detail[datagram::MAX_PAYLOAD];
+		std::snprintf(detail, sizeof(detail), "Server %s (%s) %i.%i %s %i.%i.%i\nClient %.64s (%.64s) %i.%i %.64s %i.%i.%i",
+			ENGINE_NAME, CODE_NAME, ENGINE_VERSION[0], ENGINE_VERSION[1], GAME_NAME, GAME_VERSION[0], GAME_VERSION[1],
+			GAME_VERSION[2], request.engine.c_str(), request.codeName.c_str(), request.engineVersion[0],
+			request.engineVersion[1], request.game.c_str(), request.gameVersion[0], request.gameVersion[1],
+			request.gameVersion[2]);
+		Refuse(sender, request.key, "Build mismatch", detail);
+		return;
+	}
+	// A machine with no players, or more than one machine has slots, has
+	// nothing to join with: refused as a malformed request.
+	if (!request.headerWhole || request.players < 1 || request.players > MAX_LOCAL_PLAYERS) {
+		Refuse(sender, request.key, "Bad header", "Client is incompatible, out of date or malformed");
+		return;
+	}
+	zoxStr digest;
+	zoxStr mods;
+	zoxNetworkGame::cGame->ArchiveDigest(digest, mods);
+	if (zoxPlatform::cApp && (zoxPlatform::cApp->GetPlatformType() & 7) != 0 &&
+		std::strcmp(request.digest.c_str(), digest.c_str()) != 0) {
+		char detail[datagram::MAX_PAYLOAD];
+		if (mods.c_str()[0]) {
+			std::snprintf(detail, sizeof(detail), "Server ZPF hash: %s\nMods included:\n%s", digest.c_str(), mods.c_str());
+		} else {
+			std::snprintf(detail, sizeof(detail), "Server ZPF hash: %s\nNo additional mods", digest.c_str());
+		}
+		Refuse(sender, request.key, "Game files mismatch!", detail);
+		return;
+	}
+	if (!zoxNetworkGame::cGame->CheckFreePlayers(request.players)) {
+		Refuse(sender, request.key, "Server full", "Not enough slots for all players");
+		return;
+	}
+	const int32_t index = ConnectNewNode(sender);
+	if (index < 0) {
+		Refuse(sender, request.key, "Server full", "No node slots free");
+		return;
+	}
+	netNode_s& node = m_nodes[index];
+	for (uint8_t i = 0; i < request.players; ++i) {
+		const int32_t player = zoxNetworkGame::cGame->AddNewPlayer(sender.Id());
+		if (player < 0) {
+			// Slots were counted a moment ago; one gone now ends the join.
+			DisconnectNode(node, "Server full");
+			Refuse(sender, request.key, "Server full", "Not enough slots for all players");
+			return;
+		}
+		node.players.Add(player);
+	}
+	node.key = request.key;
+	SendConnectInfo(index);
+	zoxNetworkGame::cGame->GameSnapshot(index, node.players);
+}
+
+int32_t zoxNetworkLocal::ConnectNewNode(netAddress_t sender) {
+	const int32_t index = FindFreeNode();
+	if (index < 0) {
+		Print("Got new connect but no nodes free\n");
+		return -1;
+	}
+	netNode_s& node = m_nodes[index];
+	EnsureRings(node);
+	ResetNode(node);
+	node.state = NODE_CONNECTED;
+	node.address = sender;
+	Print("Got new connect, node %d\n", index);
+	return index;
+}
+
+void zoxNetworkLocal::SendConnectInfo(int32_t index) {
+	netNode_s& node = m_nodes[index];
+	m_message.Clear();
+	m_message.WriteByte(datagram::TYPE_CONNECT);
+	m_message.WriteByte(static_cast<uint8_t>(index));
+	m_message.WriteByte(static_cast<uint8_t>(node.players.Length()));
+	for (const int32_t player : node.players) {
+		m_message.WriteByte(static_cast<uint8_t>(player));
+	}
+	SendPacketToNode(&node, m_message);
+}
+
+// Ticking.
+
+void zoxNetworkLocal::Tick() {
+	if (m_iState == STATE_OFF) {
+		return;
+	}
+	CheckForMessages();
+	TickPing();
+	switch (m_iState) {
+	case STATE_CONNECTING:
+	case STATE_JOINING:
+		TickConnect();
+		break;
+	case STATE_CLIENT:
+		TickClient();
+		break;
+	case STATE_SERVER:
+		TickServer();
+		break;
+	default:
+		break;
+	}
+}
+
+void zoxNetworkLocal::EndTick() {
+	AdvanceStatistics();
+}
+
+void zoxNetworkLocal::AdvanceStatistics() {
+	m_fStatisticsTimer += TICK_SECONDS;
+	if (m_fStatisticsTimer >= 1.0f) {
+		m_sentLastSecond.exchange(m_qwSent);
+		m_receivedLastSecond.exchange(m_qwReceived);
+		StatNetworkSent().Set(static_cast<int32_t>(m_qwSent < INT32_MAX ? m_qwSent : INT32_MAX));
+		StatNetworkRecv().Set(static_cast<int32_t>(m_qwReceived < INT32_MAX ? m_qwReceived : INT32_MAX));
+		m_qwSent = 0;
+		m_qwReceived = 0;
+		m_fStatisticsTimer = 0.0f;
+	}
+}
+
+void zoxNetworkLocal::TickConnect() {
+	m_fConnectTimer += TICK_SECONDS;
+	zoxNetworkGame* game = zoxNetworkGame::cGame;
+	if (m_fConnectTimer >= TIMEOUT_SECONDS) {
+		const bool joining = m_iState == STATE_JOINING;
+		Print("Failed to connect (Timeout at 20 seconds)\n");
+		game->ClearMenus();
+		game->Notify("Failed to connect", joining ? "Could not find lobby" : "No response from server",
+			zoxNetworkGame::NOTICE_INFO);
+		Shutdown(false);
+		return;
+	}
+	if (m_iState == STATE_CONNECTING) {
+		const int32_t second = static_cast<int32_t>(m_fConnectTimer);
+		if (second >= m_iNextConnectSecond) {
+			m_iNextConnectSecond = second + 1;
+			zoxStr digest;
+			zoxStr mods;
+			game->ArchiveDigest(digest, mods);
+			int32_t players = game->ActiveLocalPlayers();
+			players = players < 0 ? 0 : (players > 255 ? 255 : players);
+			WriteConnectRequest(m_message, m_dwKey, digest.c_str(), static_cast<uint8_t>(players));
+			SendPacketToEndpoint(m_message);
+			Print("Connecting...\n");
+		}
+		return;
+	}
+	zoxNetworkLobbyLink* lobby = zoxNetworkLobbyLink::cLink;
+	lobby->ProcessMessages();
+	if (lobby->HadError()) {
+		const zoxStr error = lobby->Error();
+		Print("Failed to connect\n");
+		game->ClearMenus();
+		game->Notify("Failed to connect", error.c_str(), zoxNetworkGame::NOTICE_INFO);
+		LeaveLobby();
+		Shutdown(false);
+		return;
+	}
+	const int32_t state = lobby->State();
+	if (state == zoxNetworkLobbyLink::STATE_NONE) {
+		lobby->Join(m_peer.Id());
+	} else if (state == zoxNetworkLobbyLink::STATE_JOINED) {
+		m_peer = netAddress_t::FromId(lobby->Owner());
+		if (m_pPacket) {
+			m_pPacket->SetAddress(m_peer);
+		}
+		m_iState = STATE_CONNECTING;
+		m_fConnectTimer = 0.0f;
+		m_iNextConnectSecond = 0;
+	}
+}
+
+void zoxNetworkLocal::TickPing() {
+	if (m_iState != STATE_SERVER) {
+		return;
+	}
+	m_fPingTimer += TICK_SECONDS;
+	for (netNode_s& node : m_nodes) {
+		if ((node.state == NODE_CONNECTED || node.state == NODE_LOCAL) && !node.pingAnswered) {
+			node.pingTimer += TICK_SECONDS;
+		}
+	}
+	if (m_fPingTimer < PING_INTERVAL) {
+		return;
+	}
+	m_fPingTimer = 0.0f;
+	m_pingList.Clear();
+	for (netNode_s& node : m_nodes) {
+		if ((node.state != NODE_CONNECTED && node.state != NODE_LOCAL) || node.index == m_iLocalNode) {
+			continue;
+		}
+		for (const int32_t player : node.players) {
+			m_pingList.WriteByte(static_cast<uint8_t>(player));
+			m_pingList.Writeuint16(player >= 0 && player < MAX_PLAYERS ? m_playerPings[player] : 0);
+		}
+		node.pingAnswered = false;
+	}
+	for (netNode_s& node : m_nodes) {
+		if (node.state != NODE_CONNECTED || node.index == m_iLocalNode) {
+			continue;
+		}
+		// The round trip starts now: before its first ping a node's timer has
+		// run since it connected, which is no round trip at all.
+		node.pingTimer = 0.0;
+		m_message.Clear();
+		m_message.WriteByte(datagram::TYPE_PING);
+		m_message.WriteByte(node.pingSequence);
+		m_message.Append(m_pingList);
+		SendPacketToNode(&node, m_message);
+	}
+}
+
+bool zoxNetworkLocal::RecievePing(netNode_s& node) {
+	const uint8_t sequence = m_payload.ReadByte();
+	if (m_payload.Error()) {
+		return false;
+	}
+	if (m_iState == STATE_CLIENT) {
+		for (uint16_t& ping : m_playerPings) {
+			ping = 0;
+		}
+		while (m_payload.Remaining() > 0) {
+			const uint8_t player = m_payload.ReadByte();
+			const uint16_t ping = m_payload.Readuint16();
+			if (m_payload.Error()) {
+				break;
+			}
+			if (player < MAX_PLAYERS) {
+				m_playerPings[player] = ping;
+			}
+		}
+		m_message.Clear();
+		m_message.WriteByte(datagram::TYPE_PING);
+		m_message.WriteByte(sequence);
+		SendPacketToNode(&m_nodes[m_iServerNode], m_message);
+		return true;
+	}
+	if (sequence != node.pingSequence) {
+		return true;
+	}
+	if (node.firstPing) {
+		node.firstPing = false;
+		for (double& sample : node.pingSamples) {
+			sample = node.pingTimer;
+		}
+	}
+	node.pingSequence = static_cast<uint8_t>((sequence + 1) & 3);
+	node.pingSamples[node.pingSample] = node.pingTimer;
+	node.pingSample = static_cast<uint8_t>((node.pingSample + 1) & 3);
+	double mean = 0.0;
+	for (const double sample : node.pingSamples) {
+		mean += sample;
+	}
+	mean = mean / 4.0 * 1000.0;
+	mean = mean < 0.0 ? 0.0 : (mean > 65535.0 ? 65535.0 : mean);
+	node.ping = static_cast<int16_t>(static_cast<uint16_t>(mean));
+	node.pingTimer = 0.0;
+	node.pingAnswered = true;
+	for (const int32_t player : node.players) {
+		if (player >= 0 && player < MAX_PLAYERS) {
+			m_playerPings[player] = static_cast<uint16_t>(mean);
+		}
+	}
+	return true;
+}
+
+void zoxNetworkLocal::TickServer() {
+	bool allLagging = true;
+	bool anyConnected = false;
+	for (netNode_s& node : m_nodes) {
+		if (node.state != NODE_CONNECTED) {
+			continue;
+		}
+		anyConnected = true;
+		if (node.timeout > TIMEOUT_SECONDS) {
+			DisconnectNode(node, "Ping timeout");
+			continue;
+		}
+		node.timeout += TICK_SECONDS;
+		if (allLagging && !node.Unacknowledged()) {
+			m_fLagTimer = 0.0f;
+			allLagging = false;
+		}
+	}
+	if (allLagging) {
+		m_fLagTimer = anyConnected ? m_fLagTimer + TICK_SECONDS : 0.0f;
+	}
+}
+
+void zoxNetworkLocal::TickClient() {
+	netNode_s& server = m_nodes[m_iServerNode];
+	if (server.timeout > TIMEOUT_SECONDS) {
+		Print("Server timed out\n");
+		zoxNetworkGame::cGame->ClearMenus();
+		zoxNetworkGame::cGame->Notify("Server timed out", "Server timed out", zoxNetworkGame::NOTICE_INFO);
+		Shutdown(false);
+		return;
+	}
+	server.timeout += TICK_SECONDS;
+	m_fLagTimer = server.Unacknowledged() ? m_fLagTimer + TICK_SECONDS : 0.0f;
+}
+
+// The session and its console commands.
+
+namespace {
+
+zoxNetworkLocal g_session;
+
+struct installSession_s {
+	installSession_s() {
+		if (!zoxNetwork::cNet) {
+			zoxNetwork::cNet = &g_session;
+		}
+	}
+} s_installSession;
+
+void SpawnIPServer() {
+	if (zoxNetworkLocal* session = Session()) {
+		session->StartServer(NET_CONNECT_IP, datagram::DEFAULT_PORT);
+	}
+}
+
+void ConnectIP() {
+	zoxNetworkLocal* session = Session();
+	const zoxCommand* commands = zox::cCommands;
+	uint64_t port = datagram::DEFAULT_PORT;
+	if (commands->GetArgc() < 2 || (commands->GetArgc() > 2 && !ReadNumber(commands->GetArgv(2), 1, 65535, &port))) {
+		Print("connectip <hostname/IP> [port = %i]\n", datagram::DEFAULT_PORT);
+		return;
+	}
+	char host[256];
+	std::snprintf(host, sizeof(host), "%s", commands->GetArgv(1));
+	if (!session || !zoxNetworkGame::cGame->ReadyToConnect(true)) {
+		return;
+	}
+	if (!session->StartConnect(host, static_cast<uint16_t>(port))) {
+		// Nothing is under way, so nothing could cancel a waiting notice.
+		Print("connectip: no address for \"%s\"\n", host);
+		zoxNetworkGame::cGame->Notify("Failed to connect", "No response from server", zoxNetworkGame::NOTICE_INFO);
+		return;
+	}
+	zoxNetworkGame::cGame->Notify(nullptr, "$mp_lobby_connectingelps", zoxNetworkGame::NOTICE_CANCEL);
+}
+
+void NetShutdown() {
+	if (zoxNetwork::cNet) {
+		zoxNetwork::cNet->Shutdown(false);
+	}
+}
+
+void BanIP() {
+	zoxNetworkLocal* session = Session();
+	const zoxCommand* commands = zox::cCommands;
+	if (commands->GetArgc() < 2 || !IsDottedAddress(commands->GetArgv(1))) {
+		Print("banip <a.b.c.d>\n");
+		return;
+	}
+	if (session) {
+		// Read back through the same form the server compares against.
+		unsigned parts[4];
+		std::sscanf(commands->GetArgv(1), "%u.%u.%u.%u", &parts[0], &parts[1], &parts[2], &parts[3]);
+		char dotted[16];
+		std::snprintf(dotted, sizeof(dotted), "%u.%u.%u.%u", parts[0], parts[1], parts[2], parts[3]);
+		session->BanAddress(dotted);
+		Print("Banned %s\n", dotted);
+	}
+}
+
+zoxCommandItem g_spawnIPServer("spawnipserver", &SpawnIPServer);
+zoxCommandItem g_connectIP("connectip", &ConnectIP);
+zoxCommandItem g_netShutdown("netshutdown", &NetShutdown);
+zoxCommandItem g_banIP("banip", &BanIP);
+
+}

@@ -1,0 +1,576 @@
+// The network session over the in-memory transport: a server and a client
+// made here, ticked in virtual ticks (one network Tick and EndTick each, one
+// transport tick), with the game above them a recording stand-in.
+#include "network/zoxNetworkLocal.h"
+
+#include "core/zoxCommand.h"
+#include "core/zoxStatManager.h"
+#include "network/zoxNetworkDatagram.h"
+#include "network/zoxNetworkGame.h"
+#include "support/FakePlatformApp.h"
+#include "support/net/zoxNetworkUDPMemory.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sessionTest {
+
+namespace datagram = zoxNetworkDatagram;
+using bytes_t = std::vector<uint8_t>;
+
+class RecordingGame : public zoxNetworkGame {
+public:
+	bool canAdd = true;
+	int32_t freeSlots = 16;
+	int32_t nextPlayer = 0;
+	int32_t localPlayers = 1;
+	bool ready = true;
+	std::string digest = "pack-digest";
+	std::vector<std::pair<std::string, int32_t>> notices;
+	std::vector<std::pair<int32_t, std::string>> removed;
+	int32_t ended = 0;
+	int32_t snapshots = 0;
+
+	bool CanAddPlayers() override { return canAdd; }
+	bool CheckFreePlayers(int32_t count) override { return freeSlots >= count; }
+	int32_t AddNewPlayer(uint64_t) override {
+		if (freeSlots <= 0) {
+			return -1;
+		}
+		--freeSlots;
+		return nextPlayer++;
+	}
+	void RemovePlayer(int32_t player, const char* reason) override { removed.emplace_back(player, reason); }
+	int32_t ActiveLocalPlayers() override { return localPlayers; }
+	bool ReadyToConnect(bool) override { return ready; }
+	void SessionEnded() override { ++ended; }
+	void Notify(const char* title, const char* text, int32_t kind) override {
+		notices.emplace_back(std::string(title ? title : "") + "/" + (text ? text : ""), kind);
+	}
+	void GameSnapshot(int32_t, const zoxArray<int32_t>&) override { ++snapshots; }
+	void ArchiveDigest(zoxStr& out, zoxStr& mods) override {
+		out = digest.c_str();
+		mods = "";
+	}
+};
+
+// Each side has its own game; the session asks the one installed, so the
+// fixture swaps it in around each side's tick.
+class Session : public ::testing::Test {
+protected:
+	void SetUp() override {
+		m_previousGame = zoxNetworkGame::cGame;
+		zoxNetworkGame::cGame = &serverGame;
+	}
+	void TearDown() override {
+		zoxNetworkGame::cGame = &serverGame;
+		server.Shutdown(true);
+		zoxNetworkGame::cGame = &clientGame;
+		client.Shutdown(true);
+		zoxNetworkGame::cGame = m_previousGame;
+	}
+
+	template <typename F>
+	auto AsServer(F&& f) {
+		zoxNetworkGame::cGame = &serverGame;
+		return f();
+	}
+	template <typename F>
+	auto AsClient(F&& f) {
+		zoxNetworkGame::cGame = &clientGame;
+		return f();
+	}
+	void Run(int ticks) {
+		for (int i = 0; i < ticks; ++i) {
+			AsServer([&] { server.Tick(); });
+			AsClient([&] { client.Tick(); });
+			net.transport.Tick();
+			AsServer([&] { server.EndTick(); });
+			AsClient([&] { client.EndTick(); });
+		}
+	}
+	// Ticks until the condition holds; the ticks taken, or -1.
+	template <typename F>
+	int RunUntil(F&& done, int most) {
+		for (int i = 1; i <= most; ++i) {
+			Run(1);
+			if (done()) {
+				return i;
+			}
+		}
+		return -1;
+	}
+	void Connect() {
+		ASSERT_EQ(AsServer([&] { return server.StartServer(NET_CONNECT_IP, datagram::DEFAULT_PORT); }), 0);
+		ASSERT_TRUE(AsClient([&] { return client.StartConnect("127.0.0.1", server.ListenPort()); }));
+		ASSERT_GT(RunUntil([&] { return client.IsClient(); }, 10), 0) << app.app.printed;
+	}
+	// The port the client's socket took: the first one the transport chose.
+	static constexpr uint16_t CLIENT_PORT = zoxNetworkUDPMemory::FIRST_CHOSEN_PORT;
+
+	ScopedFakePlatformApp app;
+	ScopedMemoryTransport net;
+	RecordingGame serverGame;
+	RecordingGame clientGame;
+	zoxNetworkLocal server;
+	zoxNetworkLocal client;
+
+private:
+	zoxNetworkGame* m_previousGame = nullptr;
+};
+
+bool Printed(const FakePlatformApp& app, const char* text) {
+	return app.printed.find(text) != std::string::npos;
+}
+
+TEST_F(Session, AClientIsAcceptedAndBothSidesKnowItsNodeAndPlayers) {
+	Connect();
+	EXPECT_TRUE(Printed(app.app, "Server spawned on port 5029\n"));
+	EXPECT_TRUE(Printed(app.app, "Connecting...\n"));
+	EXPECT_TRUE(Printed(app.app, "Got new connect, node 1\n"));
+	EXPECT_TRUE(Printed(app.app, "Connected!\nI am node 1\n"));
+	EXPECT_TRUE(server.IsServer() && server.LocalSim() && server.IsNetgame());
+	EXPECT_TRUE(client.IsClient() && !client.LocalSim() && client.IsNetgame());
+	EXPECT_EQ(client.LocalNode(), 1);
+	EXPECT_EQ(server.Node(1).state, zoxNetworkLocal::NODE_CONNECTED);
+	ASSERT_EQ(server.GetNodePlayers(1).Length(), 1u);
+	ASSERT_EQ(client.GetNodePlayers(1).Length(), 1u);
+	EXPECT_EQ(client.GetNodePlayers(1)[0], server.GetNodePlayers(1)[0]);
+	EXPECT_EQ(server.Node(1).key, client.SessionKey());
+	EXPECT_EQ(serverGame.snapshots, 1);
+	// The channel's rings exist for the nodes in use only.
+	EXPECT_TRUE(server.Node(1).incoming && server.Node(1).outgoing);
+	EXPECT_FALSE(server.Node(2).incoming);
+}
+
+TEST_F(Session, EachWholeSecondHandsItsTrafficToTheStatistics) {
+	Connect();
+	// Pings every 2 s: some second soon has traffic both ways.
+	ASSERT_GT(RunUntil([&] { return client.SentLastSecond() > 0 && client.ReceivedLastSecond() > 0; }, 300), 0);
+	// Both sides roll over on the same tick, the client last.
+	EXPECT_EQ(static_cast<uint64_t>(StatNetworkSent().GetValue()), client.SentLastSecond());
+	EXPECT_EQ(static_cast<uint64_t>(StatNetworkRecv().GetValue()), client.ReceivedLastSecond());
+	netImpairmentSpec_s lost;
+	lost.blackhole = true;
+	net.transport.SetImpairment(server.ListenPort(), CLIENT_PORT, lost);
+	EXPECT_GT(RunUntil([&] { return client.SentLastSecond() == 0 && client.ReceivedLastSecond() == 0; }, 300), 0);
+}
+
+TEST_F(Session, WhileConnectingTheMachineNeitherPlaysNorSimulates) {
+	ASSERT_TRUE(AsClient([&] { return client.StartConnect("127.0.0.1", 5029); }));
+	EXPECT_EQ(client.State(), zoxNetworkLocal::STATE_CONNECTING);
+	EXPECT_FALSE(client.IsNetgame());
+	EXPECT_FALSE(client.LocalSim());
+}
+
+TEST_F(Session, ATakenPortMovesTheServerOnAndAPortBelow1024IsReplaced) {
+	std::unique_ptr<zoxNetworkSocket> taken(net.transport.OpenSocket(5029));
+	ASSERT_EQ(AsServer([&] { return server.StartServer(NET_CONNECT_IP, 80); }), 0);
+	EXPECT_TRUE(Printed(app.app, "Port 80 is a registered IANA port, switching to 5029\n"));
+	EXPECT_TRUE(Printed(app.app, "Server spawned on port 5030\n"));
+	EXPECT_EQ(server.ListenPort(), 5030);
+}
+
+TEST_F(Session, AServerStartedAgainLetsGoOfItsFirstPort) {
+	for (int run = 0; run < 2; ++run) {
+		ASSERT_EQ(AsServer([&] { return server.StartServer(NET_CONNECT_IP, 5029); }), 0);
+		EXPECT_EQ(server.ListenPort(), 5029) << "start " << run;
+	}
+	EXPECT_EQ(net.transport.SocketOn(5030), nullptr);
+}
+
+TEST_F(Session, RunningOutOfPortsIsANoticeAndNoServer) {
+	std::vector<std::unique_ptr<zoxNetworkSocket>> taken;
+	for (int port = 5029; port < 5029 + zoxNetworkLocal::PORT_TRIES; ++port) {
+		taken.emplace_back(net.transport.OpenSocket(static_cast<uint16_t>(port)));
+	}
+	EXPECT_NE(AsServer([&] { return server.StartServer(NET_CONNECT_IP, 5029); }), 0);
+	EXPECT_EQ(server.State(), zoxNetworkLocal::STATE_OFF);
+	ASSERT_EQ(serverGame.notices.size(), 1u);
+	EXPECT_EQ(serverGame.notices[0].first, "Failed to host/Failed to allocate a port for the server (5029 - 5129)");
+}
+
+TEST_F(Session, ConnectRequestsThatCannotJoinAreRefusedWithTheirReason) {
+	struct {
+		const char* name;
+		void (*setUp)(RecordingGame& serverGame, RecordingGame& clientGame, zoxNetworkLocal& server);
+		const char* printed;
+	} const cases[] = {
+		{"another data archive", [](RecordingGame&, RecordingGame& c, zoxNetworkLocal&) { c.digest = "other"; },
+			"Failed to connect: Game files mismatch! : Server ZPF hash: pack-digest\nNo additional mods\n"},
+		{"no free player slots", [](RecordingGame& s, RecordingGame&, zoxNetworkLocal&) { s.freeSlots = 0; },
+			"Failed to connect: Server full : Not enough slots for all players\n"},
+		{"no players at all", [](RecordingGame&, RecordingGame& c, zoxNetworkLocal&) { c.localPlayers = 0; },
+			"Failed to connect: Bad header : Client is incompatible, out of date or malformed\n"},
+		{"more players than a machine has", [](RecordingGame&, RecordingGame& c, zoxNetworkLocal&) { c.localPlayers = 9; },
+			"Failed to connect: Bad header : Client is incompatible, out of date or malformed\n"},
+		// Last: the server keeps its ban list.
+		{"a banned address", [](RecordingGame&, RecordingGame&, zoxNetworkLocal& s) { s.BanAddress("127.0.0.1"); },
+			"Failed to connect: Banned : You are banned from this server\n"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		serverGame = RecordingGame();
+		clientGame = RecordingGame();
+		app.app.printed.clear();
+		c.setUp(serverGame, clientGame, server);
+		ASSERT_EQ(AsServer([&] { return server.StartServer(NET_CONNECT_IP, 5029); }), 0);
+		ASSERT_TRUE(AsClient([&] { return client.StartConnect("127.0.0.1", 5029); }));
+		EXPECT_GT(RunUntil([&] { return client.State() == zoxNetworkLocal::STATE_OFF; }, 10), 0);
+		EXPECT_TRUE(Printed(app.app, c.printed)) << app.app.printed;
+		EXPECT_EQ(server.FindFreeNode(), 1);
+		EXPECT_EQ(serverGame.nextPlayer, 0) << "a refused machine took a player slot";
+		AsServer([&] { server.Shutdown(true); });
+	}
+}
+
+TEST_F(Session, AClientThatLeavesIsDroppedWithItsPlayers) {
+	Connect();
+	const int32_t player = server.GetNodePlayers(1)[0];
+	AsClient([&] { client.Shutdown(false); });
+	EXPECT_EQ(client.State(), zoxNetworkLocal::STATE_OFF);
+	EXPECT_TRUE(Printed(app.app, "zoxNetwork::Shutdown(): Network shutdown\n"));
+	EXPECT_EQ(clientGame.ended, 1);
+	Run(1);
+	EXPECT_TRUE(Printed(app.app, "Node 1: Left the game\n")) << app.app.printed;
+	EXPECT_EQ(server.Node(1).state, zoxNetworkLocal::NODE_FREE);
+	ASSERT_EQ(serverGame.removed.size(), 1u);
+	EXPECT_EQ(serverGame.removed[0], std::make_pair(player, std::string("Left the game")));
+}
+
+TEST_F(Session, AServerThatLeavesEndsItsClients) {
+	Connect();
+	AsServer([&] { server.Shutdown(false); });
+	Run(1);
+	EXPECT_TRUE(Printed(app.app, "Server shutdown\n"));
+	EXPECT_EQ(client.State(), zoxNetworkLocal::STATE_OFF);
+	EXPECT_EQ(clientGame.ended, 1);
+}
+
+TEST_F(Session, SilenceEndsTheSessionOnBothSidesAfterTwentySeconds) {
+	Connect();
+	netImpairmentSpec_s lost;
+	lost.blackhole = true;
+	net.transport.SetDefaultImpairment(lost);
+	net.transport.SetImpairment(server.ListenPort(), CLIENT_PORT, lost);
+	net.transport.SetImpairment(CLIENT_PORT, server.ListenPort(), lost);
+	const int ticks = RunUntil([&] { return client.State() == zoxNetworkLocal::STATE_OFF; }, 1300);
+	// 20 s at 1/60 s a tick, counted in float.
+	EXPECT_GE(ticks, 1195);
+	EXPECT_LE(ticks, 1210);
+	EXPECT_TRUE(Printed(app.app, "Server timed out\n"));
+	Run(10);
+	EXPECT_TRUE(Printed(app.app, "Node 1: Ping timeout\n"));
+	EXPECT_EQ(server.Node(1).state, zoxNetworkLocal::NODE_FREE);
+}
+
+TEST_F(Session, ARequestNobodyAnswersTimesOutOnceASecondForTwentySeconds) {
+	ASSERT_TRUE(AsClient([&] { return client.StartConnect("127.0.0.1", 5029); }));
+	const int ticks = RunUntil([&] { return client.State() == zoxNetworkLocal::STATE_OFF; }, 1300);
+	EXPECT_GE(ticks, 1195);
+	EXPECT_LE(ticks, 1205);
+	size_t requests = 0;
+	for (size_t at = app.app.printed.find("Connecting...\n"); at != std::string::npos;
+		at = app.app.printed.find("Connecting...\n", at + 1)) {
+		++requests;
+	}
+	EXPECT_EQ(requests, 20u);
+	EXPECT_TRUE(Printed(app.app, "Failed to connect (Timeout at 20 seconds)\n"));
+	ASSERT_EQ(clientGame.notices.size(), 1u);
+	EXPECT_EQ(clientGame.notices[0].first, "Failed to connect/No response from server");
+}
+
+TEST_F(Session, PingsMeasureTheRoundTripAndReachTheClient) {
+	netImpairmentSpec_s slow;
+	slow.delay = 3;
+	net.transport.SetDefaultImpairment(slow);
+	Connect();
+	Run(60 * 9);
+	const int32_t player = server.GetNodePlayers(1)[0];
+	// Three ticks each way, give or take the tick the answer waits to be
+	// read: the time before the first ping went out is no part of it.
+	EXPECT_GE(server.Node(1).ping, 60);
+	EXPECT_LE(server.Node(1).ping, 125);
+	EXPECT_EQ(server.GetPlayerPing(player), static_cast<uint16_t>(server.Node(1).ping));
+	EXPECT_GE(client.GetPlayerPing(player), 60);
+	EXPECT_LE(client.GetPlayerPing(player), 125);
+	// Pings keep the node alive.
+	EXPECT_EQ(server.Node(1).state, zoxNetworkLocal::NODE_CONNECTED);
+}
+
+TEST_F(Session, UnacknowledgedDataForThreeSecondsShowsTheLagIcon) {
+	Connect();
+	netNode_s& serverNode = client.Node(0);
+	(*serverNode.outgoing)[1].WriteByte(4);
+	serverNode.headSequence = 2;
+	Run(179);
+	EXPECT_FALSE(client.ShowsLagIcon());
+	Run(3);
+	EXPECT_TRUE(client.ShowsLagIcon());
+	(*serverNode.outgoing)[1].Clear();
+	Run(1);
+	EXPECT_FALSE(client.ShowsLagIcon());
+}
+
+// Raw datagrams, written by the independent codec, into a socket.
+bytes_t Wire(const bytes_t& payload, uint32_t key) {
+	const uLong crc = crc32(0L, payload.data(), static_cast<uInt>(payload.size()));
+	bytes_t out = {static_cast<uint8_t>(crc >> 24), static_cast<uint8_t>(crc >> 16), static_cast<uint8_t>(crc >> 8),
+		static_cast<uint8_t>(crc)};
+	for (size_t i = 0; i < payload.size(); ++i) {
+		out.push_back(static_cast<uint8_t>(payload[i] ^ static_cast<uint8_t>(key >> (24 - 8 * (i % 4)))));
+	}
+	return out;
+}
+
+TEST_F(Session, AMalformedAcceptLeavesTheClientConnecting) {
+	ASSERT_TRUE(AsClient([&] { return client.StartConnect("127.0.0.1", 5029); }));
+	Run(1);
+	const netAddress_t from = zoxNetworkUDPMemory::Address(5029);
+	struct {
+		const char* name;
+		bytes_t accept;
+	} const cases[] = {
+		{"node 17", {1, 17, 1, 0}},
+		{"node 0", {1, 0, 1, 0}},
+		{"no players", {1, 1, 0}},
+		{"nine players", {1, 1, 9, 0, 1, 2, 3, 4, 5, 6, 7, 8}},
+		{"player 16", {1, 1, 1, 16}},
+		{"a byte too many", {1, 1, 1, 0, 0}},
+		{"cut short", {1, 1, 2, 0}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		const bytes_t wire = Wire(c.accept, client.SessionKey());
+		ASSERT_TRUE(net.transport.Inject(from, CLIENT_PORT, wire.data(), wire.size()));
+		AsClient([&] { client.Tick(); });
+		EXPECT_EQ(client.State(), zoxNetworkLocal::STATE_CONNECTING);
+	}
+	EXPECT_EQ(client.Malformed(), std::size(cases));
+	const bytes_t good = Wire({1, 16, 1, 15}, client.SessionKey());
+	ASSERT_TRUE(net.transport.Inject(from, CLIENT_PORT, good.data(), good.size()));
+	AsClient([&] { client.Tick(); });
+	EXPECT_EQ(client.State(), zoxNetworkLocal::STATE_CLIENT);
+	EXPECT_EQ(client.LocalNode(), 16);
+}
+
+TEST_F(Session, DatagramsFailingTheirChecksumAreDroppedAndCounted) {
+	Connect();
+	const netAddress_t stranger = zoxNetworkUDPMemory::Address(7000);
+	const netAddress_t known = zoxNetworkUDPMemory::Address(CLIENT_PORT);
+	bytes_t leave = Wire({2}, client.SessionKey());
+	leave[4] ^= 0x40;
+	// A one-byte payload meets the key's first byte only.
+	const bytes_t wrongKey = Wire({2}, client.SessionKey() ^ 0x01000000);
+	const bytes_t fromStranger = Wire({2}, 0x1234);
+	for (const auto& [from, bytes] : {std::make_pair(known, leave), std::make_pair(known, wrongKey),
+			 std::make_pair(stranger, fromStranger)}) {
+		ASSERT_TRUE(net.transport.Inject(from, server.ListenPort(), bytes.data(), bytes.size()));
+	}
+	AsServer([&] { server.Tick(); });
+	EXPECT_EQ(server.BadChecksums(), 3u);
+	EXPECT_EQ(server.Node(1).state, zoxNetworkLocal::NODE_CONNECTED);
+}
+
+TEST_F(Session, ARepeatedRequestFromAConnectedClientIsAnsweredWithTheAcceptAgain) {
+	Connect();
+	zoxPacket request(datagram::MAX_PAYLOAD);
+	zoxNetworkLocal::WriteConnectRequest(request, client.SessionKey(), "pack-digest", 1);
+	const bytes_t wire = Wire(bytes_t(request.Data(), request.Data() + request.Length()), datagram::PROTOCOL_KEY);
+	ASSERT_TRUE(net.transport.Inject(zoxNetworkUDPMemory::Address(CLIENT_PORT), server.ListenPort(), wire.data(), wire.size()));
+	app.app.printed.clear();
+	Run(1);
+	EXPECT_TRUE(Printed(app.app, "Discarded extra connect\n")) << app.app.printed;
+	EXPECT_EQ(server.FindFreeNode(), 2) << "a second node was made";
+	EXPECT_EQ(server.BadChecksums(), 0u);
+}
+
+TEST_F(Session, TheConnectOptionsReadNothingPastTheArguments) {
+	struct {
+		const char* name;
+		std::vector<const char*> argv;
+		int argc;
+		bool connects;
+	} const cases[] = {
+		{"an address", {"prog", "-connect", "127.0.0.1:5029"}, 3, true},
+		{"-connect last", {"prog", "-connect", "127.0.0.1"}, 2, false},
+		{"a lobby", {"prog", "+connect_lobby", "81985529216486895"}, 3, true},
+		{"+connect_lobby last", {"prog", "+connect_lobby", "42"}, 2, false},
+		{"no lobby number", {"prog", "+connect_lobby", "lobby"}, 3, false},
+		{"lobby 0", {"prog", "+connect_lobby", "0"}, 3, false},
+		{"a lobby beyond 64 bits", {"prog", "+connect_lobby", "18446744073709551616"}, 3, false},
+		{"neither", {"prog", "-window"}, 2, false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		app.app.m_iArgc = c.argc;
+		app.app.m_ppArgv = c.argv.data();
+		zoxNetworkLocal session;
+		EXPECT_EQ(session.Init(), c.connects);
+	}
+	app.app.m_iArgc = 0;
+	app.app.m_ppArgv = nullptr;
+}
+
+TEST_F(Session, AConnectOptionConnectsOnTheFirstCheckOnly) {
+	const char* argv[] = {"prog", "-connect", "127.0.0.1:6000"};
+	app.app.m_iArgc = 3;
+	app.app.m_ppArgv = argv;
+	EXPECT_TRUE(AsClient([&] { return client.CheckConnects(); }));
+	EXPECT_EQ(client.State(), zoxNetworkLocal::STATE_CONNECTING);
+	AsClient([&] { client.Shutdown(false); });
+	EXPECT_FALSE(AsClient([&] { return client.CheckConnects(); }));
+	EXPECT_EQ(client.State(), zoxNetworkLocal::STATE_OFF);
+	app.app.m_iArgc = 0;
+	app.app.m_ppArgv = nullptr;
+}
+
+// The console commands act on the installed session.
+class SessionCommands : public Session {
+protected:
+	void SetUp() override {
+		Session::SetUp();
+		m_previous = zoxNetwork::cNet;
+		zoxNetwork::cNet = &client;
+		zoxNetworkGame::cGame = &clientGame;
+	}
+	void TearDown() override {
+		zoxNetwork::cNet = m_previous;
+		Session::TearDown();
+	}
+	zoxNetwork* m_previous = nullptr;
+};
+
+TEST_F(SessionCommands, ConnectipStartsOrExplainsWhyNot) {
+	net.transport.AddHost("server.example", zoxNetworkUDPMemory::LOCAL_IP);
+	struct {
+		const char* command;
+		int32_t state;
+		const char* printed;
+		const char* notice;
+		int32_t kind;
+	} const cases[] = {
+		{"connectip", zoxNetworkLocal::STATE_OFF, "connectip <hostname/IP> [port = 5029]\n", nullptr, 0},
+		{"connectip 127.0.0.1 70000", zoxNetworkLocal::STATE_OFF, "connectip <hostname/IP> [port = 5029]\n", nullptr, 0},
+		{"connectip nowhere.example", zoxNetworkLocal::STATE_OFF, "connectip: no address for \"nowhere.example\"\n",
+			"Failed to connect/No response from server", zoxNetworkGame::NOTICE_INFO},
+		{"connectip server.example", zoxNetworkLocal::STATE_CONNECTING, "", "/$mp_lobby_connectingelps",
+			zoxNetworkGame::NOTICE_CANCEL},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.command);
+		clientGame.notices.clear();
+		app.app.printed.clear();
+		zox::cCommands->Execute(c.command);
+		EXPECT_EQ(client.State(), c.state);
+		EXPECT_TRUE(Printed(app.app, c.printed)) << app.app.printed;
+		if (c.notice) {
+			ASSERT_EQ(clientGame.notices.size(), 1u);
+			EXPECT_EQ(clientGame.notices[0], std::make_pair(std::string(c.notice), c.kind));
+		} else {
+			EXPECT_TRUE(clientGame.notices.empty());
+		}
+		client.Shutdown(true);
+	}
+}
+
+TEST_F(SessionCommands, SpawnipserverBanipAndNetshutdown) {
+	zox::cCommands->Execute("spawnipserver");
+	EXPECT_TRUE(client.IsServer());
+	EXPECT_TRUE(Printed(app.app, "Server spawned on port 5029\n"));
+	zox::cCommands->Execute("banip 127.0.0.300");
+	EXPECT_TRUE(Printed(app.app, "banip <a.b.c.d>\n"));
+	zox::cCommands->Execute("banip 127.0.0.1");
+	EXPECT_TRUE(Printed(app.app, "Banned 127.0.0.1\n"));
+	zox::cCommands->Execute("netshutdown");
+	EXPECT_EQ(client.State(), zoxNetworkLocal::STATE_OFF);
+}
+
+
+// A lobby service the test scripts: joining succeeds at once unless it is
+// told to fail.
+class ScriptedLobby : public zoxNetworkLobbyLink {
+public:
+	int32_t state = STATE_NONE;
+	uint64_t owner = 0;
+	bool error = false;
+	std::vector<uint64_t> joins;
+	int32_t created = 0;
+	int32_t left = 0;
+
+	int32_t State() override { return state; }
+	uint64_t Owner() override { return owner; }
+	void Join(uint64_t lobby) override {
+		joins.push_back(lobby);
+		state = STATE_JOINED;
+	}
+	void CreateNewLobby() override { ++created; }
+	bool HadError() override { return error; }
+	zoxStr Error() override { return "Lobby does not exist"; }
+	void Leave() override { ++left; }
+};
+
+class LobbySession : public Session {
+protected:
+	void SetUp() override {
+		Session::SetUp();
+		m_previousLink = zoxNetworkLobbyLink::cLink;
+		m_previousManaged = zoxNetwork::cUDPManaged;
+		zoxNetworkLobbyLink::cLink = &lobby;
+	}
+	void TearDown() override {
+		Session::TearDown();
+		zoxNetworkLobbyLink::cLink = m_previousLink;
+		zoxNetwork::cUDPManaged = m_previousManaged;
+	}
+	ScriptedLobby lobby;
+
+private:
+	zoxNetworkLobbyLink* m_previousLink = nullptr;
+	zoxNetworkUDP* m_previousManaged = nullptr;
+};
+
+TEST_F(LobbySession, AJoinedLobbyLeadsToItsOwnerAndTheHandshake) {
+	// The peer-to-peer transport stands in with the memory one: the owner's
+	// id is then the server's loopback address.
+	zoxNetwork::cUDPManaged = &net.transport;
+	lobby.owner = zoxNetworkUDPMemory::Address(datagram::DEFAULT_PORT).Id();
+	ASSERT_EQ(AsServer([&] { return server.StartServer(NET_CONNECT_MANAGED, 6000); }), 0);
+	EXPECT_EQ(server.ListenPort(), datagram::DEFAULT_PORT);
+	EXPECT_EQ(lobby.created, 1);
+	lobby.state = zoxNetworkLobbyLink::STATE_NONE;
+	ASSERT_TRUE(AsClient([&] { return client.StartManagedConnect(77); }));
+	EXPECT_EQ(client.State(), zoxNetworkLocal::STATE_JOINING);
+	EXPECT_GT(RunUntil([&] { return client.IsClient(); }, 10), 0) << app.app.printed;
+	EXPECT_EQ(lobby.joins, std::vector<uint64_t>{77});
+	EXPECT_TRUE(Printed(app.app, "I am node 1\n"));
+}
+
+TEST_F(LobbySession, ALobbyErrorEndsTheJoinWithItsText) {
+	zoxNetwork::cUDPManaged = &net.transport;
+	lobby.error = true;
+	ASSERT_TRUE(AsClient([&] { return client.StartManagedConnect(77); }));
+	Run(1);
+	EXPECT_EQ(client.State(), zoxNetworkLocal::STATE_OFF);
+	EXPECT_TRUE(Printed(app.app, "Failed to connect\n"));
+	ASSERT_EQ(clientGame.notices.size(), 1u);
+	EXPECT_EQ(clientGame.notices[0].first, "Failed to connect/Lobby does not exist");
+	EXPECT_GE(lobby.left, 1);
+}
+
+TEST_F(LobbySession, WithoutThePeerToPeerTransportNoLobbyIsJoinedOrHosted) {
+	zoxNetwork::cUDPManaged = nullptr;
+	EXPECT_FALSE(AsClient([&] { return client.StartManagedConnect(77); }));
+	EXPECT_EQ(client.State(), zoxNetworkLocal::STATE_OFF);
+	EXPECT_NE(AsServer([&] { return server.StartServer(NET_CONNECT_MANAGED, 0); }), 0);
+	EXPECT_EQ(server.State(), zoxNetworkLocal::STATE_OFF);
+	EXPECT_EQ(lobby.created, 0);
+}
+
+}
