@@ -5,8 +5,8 @@
   (zoxNetworkGame, reached through zoxNetworkGame::cGame, never null: until
   the game installs its own, a stand-in that takes nobody in), and the online
   lobby it joins or hosts through (zoxNetworkLobbyLink, cLink, never null:
-  the stand-in reads the lobby's state from zoxSocialLobby but can neither
-  join, create nor leave one, so a lobby join fails at once).
+  by default the online service's lobby and join listener, zoxSocialLobby;
+  without a lobby a join fails at once).
 
   Threads: game thread, and the console's handlers while it is idle.
 */
@@ -59,24 +59,28 @@ public:
 
 	virtual ~zoxNetworkLobbyLink() = default;
 
-	// The stand-in asks the online lobby (zoxSocialLobby) when there is one;
-	// it can join nothing, so a join ends in HadError at once.
+	// Each asks the online lobby (zoxSocialLobby::cLobby) and its join
+	// listener; without a lobby a join ends in HadError at once.
 	virtual int32_t State();
-	virtual uint64_t Owner() { return 0; }
-	virtual void Join(uint64_t lobbyId) {}
-	virtual void CreateNewLobby() {}
-	virtual void ProcessMessages() {}
-	virtual bool HadError() { return true; }
-	virtual zoxStr Error() { return "Online lobbies are not available"; }
-	virtual void Leave() {}
-	virtual void CleanUp() {}
-	virtual void StartReceive() {}
-	virtual void EndReceive() {}
-	virtual void UpdateGameInfo(const char* key, const char* value) {}
-	virtual void UpdateGameInfo(const char* key, int32_t value) {}
-	// A join request from the online service, and its lobby.
-	virtual bool CheckJoinRequest(uint64_t* lobbyId) { return false; }
-	virtual void ClearJoinRequest() {}
+	virtual uint64_t Owner();
+	virtual void Join(uint64_t lobbyId);
+	// A lobby for the game this machine hosts.
+	virtual void CreateNewLobby();
+	virtual void ProcessMessages();
+	virtual bool HadError();
+	virtual zoxStr Error();
+	virtual void Leave();
+	virtual void CleanUp();
+	virtual void StartReceive();
+	virtual void EndReceive();
+	virtual void UpdateGameInfo(const char* key, const char* value);
+	virtual void UpdateGameInfo(const char* key, int32_t value);
+	virtual void Kick(uint64_t userId);
+	// A valid join request from the online service, and its lobby.
+	virtual bool CheckJoinRequest(uint64_t* lobbyId);
+	virtual void ClearJoinRequest();
+	// Join requests are taken from now on.
+	virtual void Listen();
 
 	static zoxNetworkLobbyLink* cLink;
 };

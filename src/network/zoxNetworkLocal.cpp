@@ -11,6 +11,7 @@
 #include "network/zoxNetworkUDP.h"
 #include "platform/zoxPlatformApp.h"
 #include "social/zoxSocialLobby.h"
+#include "social/zoxSocialSignIn.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -173,6 +174,99 @@ zoxStatBitstreamCounter& StatNetworkRecv() {
 
 int32_t zoxNetworkLobbyLink::State() {
 	return zoxSocialLobby::cLobby ? zoxSocialLobby::cLobby->getState() : STATE_NONE;
+}
+
+uint64_t zoxNetworkLobbyLink::Owner() {
+	return zoxSocialLobby::cLobby ? zoxSocialLobby::cLobby->getOwner() : 0;
+}
+
+void zoxNetworkLobbyLink::Join(uint64_t lobbyId) {
+	if (zoxSocialLobby::cLobby) {
+		zoxSocialLobby::cLobby->joinNewLobby(lobbyId);
+	}
+}
+
+void zoxNetworkLobbyLink::CreateNewLobby() {
+	if (zoxSocialLobby::cLobby) {
+		zoxSocialLobby::cLobby->createNewLobby(zoxSocialLobby::ACCESS_DEFAULT);
+	}
+}
+
+void zoxNetworkLobbyLink::ProcessMessages() {
+	if (zoxSocialLobby::cLobby) {
+		zoxSocialLobby::cLobby->ProcessMessages();
+	}
+}
+
+bool zoxNetworkLobbyLink::HadError() {
+	return !zoxSocialLobby::cLobby || zoxSocialLobby::cLobby->HadError();
+}
+
+zoxStr zoxNetworkLobbyLink::Error() {
+	return zoxSocialLobby::cLobby ? zoxSocialLobby::cLobby->GetError() : zoxStr("Online lobbies are not available");
+}
+
+void zoxNetworkLobbyLink::Leave() {
+	if (zoxSocialLobby::cLobby) {
+		zoxSocialLobby::cLobby->leave();
+	}
+}
+
+void zoxNetworkLobbyLink::CleanUp() {
+	if (zoxSocialLobby::cLobby) {
+		zoxSocialLobby::cLobby->cleanUp();
+	}
+}
+
+void zoxNetworkLobbyLink::StartReceive() {
+	if (zoxSocialLobby::cLobby) {
+		zoxSocialLobby::cLobby->StartRecieve();
+	}
+}
+
+void zoxNetworkLobbyLink::EndReceive() {
+	if (zoxSocialLobby::cLobby) {
+		zoxSocialLobby::cLobby->EndRecieve();
+	}
+}
+
+void zoxNetworkLobbyLink::UpdateGameInfo(const char* key, const char* value) {
+	if (zoxSocialLobby::cLobby) {
+		zoxSocialLobby::cLobby->UpdateGameInfo(key, value);
+	}
+}
+
+void zoxNetworkLobbyLink::UpdateGameInfo(const char* key, int32_t value) {
+	if (zoxSocialLobby::cLobby) {
+		zoxSocialLobby::cLobby->UpdateGameInfo(key, value);
+	}
+}
+
+void zoxNetworkLobbyLink::Kick(uint64_t userId) {
+	if (zoxSocialLobby::cLobby) {
+		zoxSocialLobby::cLobby->Kick(userId);
+	}
+}
+
+bool zoxNetworkLobbyLink::CheckJoinRequest(uint64_t* lobbyId) {
+	zoxSocialLobbyJoinListener* listener = zoxSocialLobbyJoinListener::cListener;
+	if (!listener || !listener->validateJoinRequest() || !listener->checkGotJoinRequest()) {
+		return false;
+	}
+	*lobbyId = listener->getLobbyID();
+	return true;
+}
+
+void zoxNetworkLobbyLink::ClearJoinRequest() {
+	if (zoxSocialLobbyJoinListener::cListener) {
+		zoxSocialLobbyJoinListener::cListener->clearJoinRequest();
+	}
+}
+
+void zoxNetworkLobbyLink::Listen() {
+	if (zoxSocialLobbyJoinListener::cListener) {
+		zoxSocialLobbyJoinListener::cListener->setListenMode(true);
+	}
 }
 
 bool netNode_s::Unacknowledged() const {
@@ -458,7 +552,9 @@ bool zoxNetworkLocal::Init() {
 	bool addressAsked = false;
 	const bool fastTrack = FastTrackLobby(&lobbyAsked) != 0 || FastTrackAddress(&addressAsked) != nullptr;
 	uint64_t lobby = 0;
-	return fastTrack || zoxNetworkLobbyLink::cLink->CheckJoinRequest(&lobby);
+	const bool join = fastTrack || zoxNetworkLobbyLink::cLink->CheckJoinRequest(&lobby);
+	zoxNetworkLobbyLink::cLink->Listen();
+	return join;
 }
 
 bool zoxNetworkLocal::CheckConnects() {
@@ -494,6 +590,15 @@ bool zoxNetworkLocal::CheckConnects() {
 	zoxNetworkLobbyLink* link = zoxNetworkLobbyLink::cLink;
 	if (link->CheckJoinRequest(&lobby)) {
 		Print("Got join request for lobby %" PRIu64 "\n", lobby);
+		zoxStr why;
+		if (!zoxSocial::cSignIn->CheckMultiplayerPermissions(why, true)) {
+			if (!why.IsEmpty()) {
+				zoxNetworkGame::cGame->ClearMenus();
+				zoxNetworkGame::cGame->Notify("Unable to join lobby", why.c_str(), zoxNetworkGame::NOTICE_INFO);
+			}
+			link->ClearJoinRequest();
+			return false;
+		}
 		if (!zoxNetworkGame::cGame->ReadyToConnect(true)) {
 			return false;
 		}
@@ -548,6 +653,9 @@ void zoxNetworkLocal::Kick(int32_t player) {
 			for (const int32_t held : node.players) {
 				if (held == player) {
 					DisconnectNode(node, "Kicked from the server");
+					if (zoxNetworkLobbyLink::cLink->State() == zoxNetworkLobbyLink::STATE_JOINED) {
+						zoxNetworkLobbyLink::cLink->Kick(node.address.Id());
+					}
 					return;
 				}
 			}

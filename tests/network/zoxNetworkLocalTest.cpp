@@ -7,7 +7,10 @@
 #include "core/zoxStatManager.h"
 #include "network/zoxNetworkDatagram.h"
 #include "network/zoxNetworkGame.h"
+#include "social/zoxSocialLobby.h"
+#include "social/zoxSocialSignIn.h"
 #include "support/FakePlatformApp.h"
+#include "support/FakeSignIn.h"
 #include "support/net/zoxNetworkUDPMemory.h"
 
 #include <gtest/gtest.h>
@@ -571,6 +574,133 @@ TEST_F(LobbySession, WithoutThePeerToPeerTransportNoLobbyIsJoinedOrHosted) {
 	EXPECT_NE(AsServer([&] { return server.StartServer(NET_CONNECT_MANAGED, 0); }), 0);
 	EXPECT_EQ(server.State(), zoxNetworkLocal::STATE_OFF);
 	EXPECT_EQ(lobby.created, 0);
+}
+
+// An online lobby that records what is asked of it.
+class RecordingSocialLobby : public zoxSocialLobby {
+public:
+	std::vector<std::string> calls;
+	int32_t state = STATE_JOINED;
+	int32_t getState() override { return state; }
+	zoxStr GetPlayerName(uint64_t) override { return zoxStr(); }
+	uint64_t getOwner() override { return 42; }
+	void joinNewLobby(uint64_t id) override { calls.push_back("join " + std::to_string(id)); }
+	void createNewLobby(lobbyAccess_e access) override { calls.push_back("create " + std::to_string(access)); }
+	void ProcessMessages() override { calls.push_back("process"); }
+	zoxStr GetError() override { return zoxStr("no such lobby"); }
+	void leave() override { calls.push_back("leave"); }
+	void cleanUp() override { calls.push_back("clean up"); }
+	void StartRecieve() override { calls.push_back("start receive"); }
+	void EndRecieve() override { calls.push_back("end receive"); }
+	void UpdateGameInfo(const char* key, const char* value) override {
+		calls.push_back(std::string("info ") + key + "=" + value);
+	}
+	void UpdateGameInfo(const char* key, int32_t value) override {
+		calls.push_back(std::string("info ") + key + "=" + std::to_string(value));
+	}
+	void Kick(uint64_t user) override { calls.push_back("kick " + std::to_string(user)); }
+};
+
+TEST(LobbyLink, TheLinkAsksTheOnlineLobbyAndItsJoinListener) {
+	zoxSocialLobby* const previousLobby = zoxSocialLobby::cLobby;
+	zoxSocialLobbyJoinListener* const previousListener = zoxSocialLobbyJoinListener::cListener;
+	RecordingSocialLobby lobby;
+	zoxSocialLobbyJoinListener listener;
+	zoxSocialLobby::cLobby = &lobby;
+	zoxSocialLobbyJoinListener::cListener = &listener;
+	zoxNetworkLobbyLink link;
+	EXPECT_EQ(link.State(), zoxNetworkLobbyLink::STATE_JOINED);
+	EXPECT_EQ(link.Owner(), 42u);
+	link.Join(77);
+	link.CreateNewLobby();
+	link.ProcessMessages();
+	link.StartReceive();
+	link.EndReceive();
+	link.UpdateGameInfo("zMap", "alpha");
+	link.UpdateGameInfo("zPlayers", 3);
+	link.Kick(9);
+	link.Leave();
+	link.CleanUp();
+	EXPECT_EQ(lobby.calls, (std::vector<std::string>{"join 77", "create 0", "process", "start receive", "end receive",
+							   "info zMap=alpha", "info zPlayers=3", "kick 9", "leave", "clean up"}));
+	// An error is the lobby's own, in the states it fails in.
+	EXPECT_FALSE(link.HadError());
+	lobby.state = zoxSocialLobby::STATE_JOIN_FAILED;
+	EXPECT_TRUE(link.HadError());
+	EXPECT_EQ(link.Error(), "no such lobby");
+	// A join request counts once the listener holds one; listening is turned on.
+	uint64_t id = 0;
+	EXPECT_FALSE(link.CheckJoinRequest(&id));
+	listener.HoldRequest(55);
+	EXPECT_TRUE(link.CheckJoinRequest(&id));
+	EXPECT_EQ(id, 55u);
+	link.ClearJoinRequest();
+	EXPECT_FALSE(link.CheckJoinRequest(&id));
+	link.Listen();
+	EXPECT_TRUE(listener.getListenMode());
+	// Without a lobby nothing is joined and a join fails at once.
+	zoxSocialLobby::cLobby = nullptr;
+	EXPECT_EQ(link.State(), zoxNetworkLobbyLink::STATE_NONE);
+	EXPECT_TRUE(link.HadError());
+	EXPECT_EQ(link.Error(), "Online lobbies are not available");
+	zoxSocialLobby::cLobby = previousLobby;
+	zoxSocialLobbyJoinListener::cListener = previousListener;
+}
+
+// A sign-in that answers the multiplayer question as told.
+class PermissionSignIn : public FakeSignIn {
+public:
+	bool permitted = true;
+	const char* reason = "";
+	bool CheckMultiplayerPermissions(zoxStr& message, bool) override {
+		message = reason;
+		return permitted;
+	}
+};
+
+TEST_F(LobbySession, AJoinRequestIsFollowedOnlyWithMultiplayerPermission) {
+	struct {
+		const char* name;
+		bool permitted;
+		const char* reason;
+		bool joins;
+		const char* notice;
+	} const cases[] = {
+		{"permitted", true, "", true, nullptr},
+		{"refused with a reason", false, "Online play is off for this account", false,
+			"Unable to join lobby/Online play is off for this account"},
+		{"refused without one", false, "", false, nullptr},
+	};
+	zoxNetwork::cUDPManaged = &net.transport;
+	zoxSocialLobbyJoinListener* const previousListener = zoxSocialLobbyJoinListener::cListener;
+	zoxSocialSignIn* const previousSignIn = zoxSocial::cSignIn;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		zoxSocialLobbyJoinListener listener;
+		PermissionSignIn signIn;
+		signIn.permitted = c.permitted;
+		signIn.reason = c.reason;
+		zoxSocialLobbyJoinListener::cListener = &listener;
+		zoxSocial::cSignIn = &signIn;
+		clientGame.notices.clear();
+		zoxNetworkLocal session;
+		// The first check looks at the command line only once; the request waits behind it.
+		EXPECT_FALSE(AsClient([&] { return session.CheckConnects(); }));
+		listener.HoldRequest(77);
+		EXPECT_EQ(AsClient([&] { return session.CheckConnects(); }), c.joins);
+		EXPECT_EQ(session.State(), c.joins ? zoxNetworkLocal::STATE_JOINING : zoxNetworkLocal::STATE_OFF);
+		// Followed or refused, the request is used up.
+		EXPECT_FALSE(listener.checkGotJoinRequest());
+		if (c.notice) {
+			ASSERT_EQ(clientGame.notices.size(), 1u);
+			EXPECT_EQ(clientGame.notices[0].first, c.notice);
+		} else {
+			EXPECT_TRUE(clientGame.notices.empty());
+		}
+		AsClient([&] { session.Shutdown(true); });
+	}
+	zoxSocialLobbyJoinListener::cListener = previousListener;
+	zoxSocial::cSignIn = previousSignIn;
 }
 
 }
