@@ -661,11 +661,16 @@ TEST_F(zoxMorvaneLevelEnemiesInAlpha, TheSeekerGlidesItsChainAndDiesWhereItEnds)
 	zoxVec3 last = seeker->m_vOrigin;
 	const zoxMorvaneNode* endOfLast = nullptr;
 	int32_t tick = 0;
-	for (; tick < 3600 && seeker->m_state == zoxMorvaneEnemy::STATE_ACTIVE; ++tick) {
+	for (; tick < 3600 && seeker->m_state == zoxMorvaneEnemy::STATE_ACTIVE && seeker->m_pBrain.Get() == brain;
+		 ++tick) {
 		last = seeker->m_vOrigin;
+		// The seeker lets its brain go on the tick it dies: the segment it
+		// then turns onto is the one the brain held next before that tick.
+		const zoxMorvaneNode* next = brain->m_pSplineNodes[3];
 		seeker->Tick();
 		ASSERT_TRUE(Finite(seeker));
-		endOfLast = brain->m_pSplineNodes[2];
+		const bool sameBrain = seeker->m_pBrain.Get() == brain;
+		endOfLast = sameBrain ? brain->m_pSplineNodes[2] : next;
 		for (size_t n = 0; n < chain.size(); ++n) {
 			nearest[n] = std::min(nearest[n], (seeker->m_vOrigin - chain[n]->origin).Unit());
 		}
