@@ -2,6 +2,7 @@
 // An engine that runs nothing: every service call is a no-op. Tests derive
 // from it and override only what they watch (the thread question, the
 // screenshot and report commands, the game thread's error).
+#include "core/zoxArchive.h"
 #include "core/zoxEngine.h"
 
 #include <cstdlib>
@@ -16,7 +17,13 @@ public:
 	void DoBugReport(const zoxStr&) override {}
 	void SetCursor(zoxRHITexture*, int32_t, int32_t) override {}
 	void RestoreCursor() override {}
-	void Serialize(zoxArchive&) override {}
+	// The clock's chunk stays in place, empty, as a save without an engine
+	// has it: the chunks after it are found by their place.
+	void Serialize(zoxArchive& archive) override {
+		zoxArchive clock;
+		clock.Init();
+		archive.AddArchive(clock);
+	}
 	bool Deserialize(zoxArchive&) override { return false; }
 	void ForceFrame() override {}
 	bool InGameThread() override { return false; }

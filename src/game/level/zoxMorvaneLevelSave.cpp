@@ -11,6 +11,7 @@
 #include "game/framework/zoxSaveManagerLocal.h"
 
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -100,6 +101,19 @@ uint32_t NextU32(zoxArchive& archive, const char* record) {
 	return value;
 }
 
+// While a level is read: when a game error stops the read, the node
+// references it queued (into the links of a level its caller then throws
+// away) are let go, so the next read resolves none of them.
+struct queuedNodesGuard_s {
+	uint32_t mark = zoxMorvaneNodeManager::PendingSerializedNodes();
+	int unwinding = std::uncaught_exceptions();
+	~queuedNodesGuard_s() {
+		if (std::uncaught_exceptions() > unwinding) {
+			zoxMorvaneNodeManager::DropSerializedNodes(mark);
+		}
+	}
+};
+
 }
 
 // The regeneration points ------------------------------------------------------------
@@ -166,6 +180,7 @@ zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneLevel& level) {
 }
 
 zoxMorvaneLevel& operator>>=(zoxMorvaneLevel& level, zoxArchive& archive) {
+	const queuedNodesGuard_s queued;
 	zoxArchive nested;
 	if (archive.OpenNextChunk(nested) != ARCHIVE_OK) {
 		zoxGame::cLocal->Error("%s: the save holds no level\n", SaveName());

@@ -379,6 +379,13 @@ uint32_t zoxMorvaneNodeManager::PendingSerializedNodes() {
 	return g_cDeserializationLookup.Length();
 }
 
+void zoxMorvaneNodeManager::DropSerializedNodes(uint32_t mark) {
+	const uint32_t length = g_cDeserializationLookup.Length();
+	if (mark < length) {
+		g_cDeserializationLookup.RemoveAt(mark, length - mark);
+	}
+}
+
 zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneNode*& node) {
 	archive.AddValue(node ? static_cast<int32_t>(node->index) : int32_t{-1});
 	return archive;

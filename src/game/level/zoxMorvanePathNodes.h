@@ -141,6 +141,10 @@ public:
 	// the queue.
 	void RestoreSerializedNodes();
 	static uint32_t PendingSerializedNodes();
+	// Forgets, touching none of them, the references queued after the first
+	// mark: a read that fails lets go of what it queued, as the nodes and
+	// objects those point into may go with it.
+	static void DropSerializedNodes(uint32_t mark);
 
 	uint32_t Count() const { return static_cast<uint32_t>(nodes.Length()); }
 	zoxMorvaneNode& Node(uint32_t index) { return nodes[index]; }

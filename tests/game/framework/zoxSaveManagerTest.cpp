@@ -133,6 +133,11 @@ public:
 		partner >>= archive;
 	}
 	void InitTransientData() override { rebuilt += 1; }
+	// As the game's objects do: the partner may go first when all go at once.
+	void OnRemove() override {
+		partner = nullptr;
+		zoxActor::OnRemove();
+	}
 	zoxRefCountPtr<zoxActor> partner;
 	int32_t rebuilt = 0;
 };

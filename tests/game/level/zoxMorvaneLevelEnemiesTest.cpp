@@ -6,6 +6,9 @@
 
 #include "core/zoxCvar.h"
 #include "core/zoxPakFileLocal.h"
+#include "game/effects/particles/zoxParticle.h"
+#include "game/effects/particles/zoxParticleManager.h"
+#include "game/effects/trails/zoxTrailManager.h"
 #include "game/enemy/zoxMorvaneAIBrainSpline.h"
 #include "game/enemy/zoxMorvaneAIBrainTurret.h"
 #include "game/enemy/zoxMorvaneEnemy.h"
@@ -380,7 +383,8 @@ protected:
 		return bike;
 	}
 	// One game tick of every object but the parked bike, which nobody rides:
-	// the enemies, their shots and what the shots leave.
+	// the enemies, their shots and what the shots leave; then the trails age,
+	// as in play (a trail holds its particle until its last edge is spent).
 	void TickAllBut(const zoxGameObject* parked) {
 		zoxLinklist<zoxGameObject>& head = game.GameObjectList();
 		for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
@@ -396,6 +400,16 @@ protected:
 				game.RemoveGameObject(object);
 			}
 		}
+		zoxGame::cTrailManager->UpdateTrails();
+	}
+	// Particles marked for removal and still in the live list.
+	static int RemovedButLive() {
+		zoxLinklist<zoxParticle>& live = zoxGame::cParticleManager->LiveList();
+		int count = 0;
+		for (zoxLinklist<zoxParticle>* node = live.NextNode(); node != &live; node = node->NextNode()) {
+			count += node->Owner()->RemoveRequested() ? 1 : 0;
+		}
+		return count;
 	}
 	zoxMorvaneEnemy* OfType(int32_t type) {
 		for (zoxMorvaneEnemy* enemy : Enemies()) {
@@ -604,6 +618,17 @@ TEST_F(zoxMorvaneLevelEnemiesInAlpha, EveryFlyerWakesClosesInAndHitsABikeParkedI
 				0.0f);
 		}
 	}
+	// The firing stops: what the shots left ends in its own time with nothing
+	// drawing it (a headless game or a server), trails and all.
+	for (zoxMorvaneEnemy* enemy : Enemies()) {
+		enemy->Remove();
+	}
+	int32_t settled = 0;
+	for (; settled < 1200 && (RemovedButLive() > 0 || zoxGame::cTrailManager->LiveCount() > 0); ++settled) {
+		TickAllBut(bike);
+	}
+	EXPECT_EQ(RemovedButLive(), 0) << "removed particles still held after " << settled << " ticks";
+	EXPECT_EQ(zoxGame::cTrailManager->LiveCount(), 0u) << "after " << settled << " ticks";
 	EXPECT_GT(miteMoved, 256.0f) << "the mite crawled";
 	EXPECT_TRUE(rode) << "the wingling rode its leader first";
 	EXPECT_TRUE(escortHalved);
@@ -636,11 +661,16 @@ TEST_F(zoxMorvaneLevelEnemiesInAlpha, TheSeekerGlidesItsChainAndDiesWhereItEnds)
 	zoxVec3 last = seeker->m_vOrigin;
 	const zoxMorvaneNode* endOfLast = nullptr;
 	int32_t tick = 0;
-	for (; tick < 3600 && seeker->m_state == zoxMorvaneEnemy::STATE_ACTIVE; ++tick) {
+	for (; tick < 3600 && seeker->m_state == zoxMorvaneEnemy::STATE_ACTIVE && seeker->m_pBrain.Get() == brain;
+		 ++tick) {
 		last = seeker->m_vOrigin;
+		// The seeker lets its brain go on the tick it dies: the segment it
+		// then turns onto is the one the brain held next before that tick.
+		const zoxMorvaneNode* next = brain->m_pSplineNodes[3];
 		seeker->Tick();
 		ASSERT_TRUE(Finite(seeker));
-		endOfLast = brain->m_pSplineNodes[2];
+		const bool sameBrain = seeker->m_pBrain.Get() == brain;
+		endOfLast = sameBrain ? brain->m_pSplineNodes[2] : next;
 		for (size_t n = 0; n < chain.size(); ++n) {
 			nearest[n] = std::min(nearest[n], (seeker->m_vOrigin - chain[n]->origin).Unit());
 		}

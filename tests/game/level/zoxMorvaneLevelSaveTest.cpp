@@ -504,6 +504,10 @@ TEST_F(zoxMorvaneLevelSaveTest, ChunksAreReadAsTheirVersionSaysAndDamageIsAGameE
 		zoxArchive archive;
 		ASSERT_EQ(zoxArchive::OpenCopy(c.chunk.data(), c.chunk.size(), archive), ARCHIVE_OK) << c.name;
 		zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
+		// A reference read before the level, as an object of the same save reads it.
+		zoxMorvaneNode outside;
+		zoxMorvaneNode* earlier = &outside;
+		zoxMorvaneNodeManager::AddSerializedNode(earlier, 0);
 		std::string error;
 		try {
 			Level() >>= archive;
@@ -513,8 +517,15 @@ TEST_F(zoxMorvaneLevelSaveTest, ChunksAreReadAsTheirVersionSaysAndDamageIsAGameE
 		if (*c.error) {
 			EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
 			EXPECT_NE(error.find(zoxSaveManagerLocal::Get().LoadingName()), std::string::npos) << c.name;
+			// The level goes with the error: none of its links may stay queued,
+			// while what was queued before it stays for its reader to settle.
+			EXPECT_EQ(zoxMorvaneNodeManager::PendingSerializedNodes(), 1u) << c.name;
+			EXPECT_EQ(earlier, &outside) << c.name;
+			zoxMorvaneNodeManager().RestoreSerializedNodes();
 			continue;
 		}
+		EXPECT_EQ(zoxMorvaneNodeManager::PendingSerializedNodes(), 0u) << c.name;
+		EXPECT_EQ(earlier, &Level().m_cNodeManager.Node(0)) << c.name;
 		EXPECT_EQ(error, "") << c.name;
 		ASSERT_EQ(Level().GroupCount(), 4u) << c.name;
 		EXPECT_EQ(Level().m_groups[1].visited, c.visited) << c.name;

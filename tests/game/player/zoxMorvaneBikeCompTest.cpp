@@ -16,6 +16,8 @@
 #include "support/MemoryPakFile.h"
 #include "support/RecordingAudioDevice.h"
 
+#include "math/zoxRand.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -53,7 +55,13 @@ protected:
 	}
 
 	void TearDown() override {
+		// A playback started here still waits for its level, and a stop then
+		// keeps it (the old level's stop must not end it): as the play loop
+		// does, its level starts, then stops, leaving the seed as it was.
+		const uint64_t seed = zoxRand::seed;
+		zoxMorvaneGame::Demo()->ProcessRandomSeed();
 		zoxMorvaneGame::Demo()->StopDemo();
+		zoxRand::seed = seed;
 		game.SetPendingGameState(GAMESTATE_NONE);
 		g_cSplashDefs.Clear();
 		zoxSocial::cManager->SetAchievementsDisabled(false);

@@ -47,7 +47,7 @@ constexpr float NEAR_CAMERA_SQUARED = 65536.0f;
 // The alignment code that skips entries following the caller.
 constexpr int32_t ALIGN_SKIP = -9;
 
-// Claimed typeIDs over the whole run; a second claim shows the dialog.
+// Claimed typeIDs since the last Reset; a second claim shows the dialog.
 zoxArray<bool>& UsedTypeIDs() {
 	static zoxArray<bool> used(64);
 	return used;
@@ -329,6 +329,8 @@ void zoxParticleManager::Reset() {
 	m_pLastFile = nullptr;
 	m_files.Empty();
 	m_typeIDs.Empty();
+	// The claims go with the files: reading one of them again is no conflict.
+	UsedTypeIDs().Empty();
 	m_lateLink.Empty();
 }
 

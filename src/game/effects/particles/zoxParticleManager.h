@@ -138,7 +138,7 @@ public:
 	// Head of the live list (walk from NextNode).
 	zoxLinklist<zoxParticle>& LiveList() { return m_live; }
 	int32_t LiveCount() const;
-	// Forgets every cached file and the typeID table (tests, a new pack).
+	// Forgets every cached file, the typeID table and its claims (tests, a new pack).
 	void Reset();
 
 	// Test and tool support: every spawn call from BeginRecord on is kept.

@@ -461,6 +461,19 @@ TEST_P(ParticleConflict, ASecondClaimShowsTheDialogAndTheLaterFileWins) {
 INSTANTIATE_TEST_SUITE_P(Files, ParticleConflict, ::testing::ValuesIn(conflictCases),
 	[](const auto& info) { return std::string(info.param.label); });
 
+// A reset forgets the claims with the files: the game started again (or a
+// new pack) reads the same file without a conflict, which would otherwise
+// ask to exit.
+TEST_F(ParticleFiles, AResetFileClaimsItsTypeIDAgainWithoutTheDialog) {
+	File("particles/first", 9, {"probability = 1"});
+	manager.Load(zoxStr("particles/first"));
+	manager.Reset();
+	fake.app.boxes.clear();
+	manager.Load(zoxStr("particles/first"));
+	EXPECT_TRUE(fake.app.boxes.empty()) << fake.app.boxes[0].message;
+	EXPECT_STREQ(manager.TypeIDTable()[9].c_str(), "particles/first");
+}
+
 // Spawning ----------------------------------------------------------------------------
 
 TEST_F(ParticleFiles, ProbabilityDecidesHowOftenAnEntrySpawns) {

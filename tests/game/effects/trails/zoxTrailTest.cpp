@@ -324,6 +324,31 @@ TEST_F(Trails, ForwardPropagatingEdgesFollowTheirParticlesAndKeepTheTrailAlive) 
 	EXPECT_EQ(trail->Newest()->m_vOrigin, zoxVec3(0, 160, 0));
 }
 
+// Nothing draws (a headless game, a server): the game tick alone ages the
+// trails, so a spent particle and its trail are let go in their own time,
+// a forward-propagating edge's hold on its particle too.
+TEST_F(Trails, WithNothingDrawingTheTickAloneLetsSpentParticlesAndTheirTrailsGo) {
+	const struct {
+		const char* name;
+		const char* entry;
+	} cases[] = {{"plain", ""}, {"forward-propagating", "bForwardPropSwoosh = 1"}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string definition = Definition("totalTime = 40 edgeTime = 12 edges [ 2 ] = { { } { } }");
+		zoxParticle* particle = Spawn(definition, std::string("bProjectile = 1 frames = 20 ") + c.entry);
+		ASSERT_NE(particle, nullptr);
+		ASSERT_NE(FirstTrail(particle), nullptr);
+		int ticks = 0;
+		for (; ticks < 400 && (particles.LiveCount() > 0 || trails.LiveCount() > 0); ++ticks) {
+			game.UpdateGameObjects();
+			trails.UpdateTrails();
+		}
+		EXPECT_EQ(particles.LiveCount(), 0) << "after " << ticks << " ticks";
+		EXPECT_EQ(trails.LiveCount(), 0u) << "after " << ticks << " ticks";
+		EXPECT_GT(ticks, 20) << "the particle lived its frames";
+	}
+}
+
 TEST_F(Trails, LightningJittersEachEdgeSidewaysWithinSixteenUnits) {
 	struct case_s {
 		const char* definition;
