@@ -13,6 +13,11 @@
 //                             rstick as rings around L and R; lb, rb, lt and
 //                             rt as bumper and trigger plates with their
 //                             names; dpad as a cross
+//   uigen disconnect OUTPUT.png
+//                             "gfx/zox/zox_disconnect.png": the lag icon a
+//                             network game shows while its peer is silent;
+//                             64 x 64, a dark disc in a red ring holding a
+//                             link broken in two
 //
 // Deterministic: the same bytes on every build.
 #include "zoxPictureWrite.h"
@@ -249,6 +254,18 @@ bool DrawButton(const std::string& kind, glyph_c& g) {
 	return false;
 }
 
+// The lag icon: the two halves of a link pulled apart, in a warning ring.
+void DrawDisconnect(glyph_c& g) {
+	const rgb_s red = {220, 50, 40};
+	const double c = kGlyphSize / 2.0;
+	g.Disc(c, c, 30, red);
+	g.Disc(c, c, 25, kDark);
+	g.RoundRect(12, 26, 28, 38, 5, kWhite);
+	g.RoundRect(36, 26, 52, 38, 5, kWhite);
+	g.RoundRect(15, 29, 25, 35, 2, kDark);
+	g.RoundRect(39, 29, 49, 35, 2, kDark);
+}
+
 }
 
 int main(int argc, char** argv) {
@@ -263,6 +280,11 @@ int main(int argc, char** argv) {
 		}
 		return zoxPictureWrite::WriteRGBA("uigen", argv[3], glyph.Pixels(), kGlyphSize, kGlyphSize) ? 0 : 1;
 	}
-	std::fprintf(stderr, "usage: uigen cursor OUTPUT.png | uigen button KIND OUTPUT.png\n");
+	if (argc == 3 && std::strcmp(argv[1], "disconnect") == 0) {
+		glyph_c glyph;
+		DrawDisconnect(glyph);
+		return zoxPictureWrite::WriteRGBA("uigen", argv[2], glyph.Pixels(), kGlyphSize, kGlyphSize) ? 0 : 1;
+	}
+	std::fprintf(stderr, "usage: uigen cursor OUTPUT.png | uigen button KIND OUTPUT.png | uigen disconnect OUTPUT.png\n");
 	return 2;
 }

@@ -25,6 +25,7 @@
 #include "support/FakePlatformApp.h"
 #include "support/TestFiles.h"
 #include "support/ZipBuilder.h"
+#include "game/hud/zoxMorvaneLagIcon.h"
 
 #include <gtest/gtest.h>
 
@@ -314,6 +315,24 @@ TEST(GameStart, ThePackGivesEveryEnemyANameInEveryLanguage) {
 // A mod whose particle, language and definition files are broken: each is
 // refused with a warning naming it, the pack's copy beneath it is read, and
 // the start ends as it would without the mod, with no box in the way.
+TEST(GameStart, ThePackHoldsThePicturesTheEngineLoadsByName) {
+	const fs::path pack(ZOX_PACK_FILE);
+	ScopedFakePlatformApp app;
+	const std::string folder = pack.parent_path().string();
+	const char* arguments[] = {"morvaneth", "-basepath", folder.c_str()};
+	app.app.m_iArgc = 3;
+	app.app.m_ppArgv = arguments;
+	zoxPakFileLocal files;
+	files.Init();
+	files.LoadZipFile(pack.filename().string().c_str(), true);
+	// A picture missing from the pack is drawn as the texture manager's
+	// stand-in without a word, so the pack is held to them here.
+	for (const char* name : {zoxMorvaneLagIcon::PICTURE, "gfx/loading.png", "gfx/cursor.png", "gfx/check.png",
+			 "gfx/xboxone/xb1btn-a.png"}) {
+		EXPECT_TRUE(files.FileExists(name)) << name;
+	}
+}
+
 TEST(GameStart, AModsBrokenFilesAreRefusedAndThePacksCopiesRead) {
 	ThrowingFakeApp app;
 	zoxPlatformApp* const previousApp = zoxPlatform::cApp;
