@@ -3,6 +3,7 @@
 // listener, and a client that sends rubbish is answered and cut off without
 // harm to the others. Every step waits on what a program printed.
 #include "social/online/zoxOnlineBrokerWire.h"
+#include "support/ChildProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -28,96 +29,6 @@ namespace fs = std::filesystem;
 
 // Generous: the machine may be loaded; a passing run never waits this long.
 constexpr int WAIT_MS = 30000;
-
-// A program with pipes for its input and output, in a folder of its own.
-class ChildProgram {
-public:
-	ChildProgram(const char* path, const std::vector<std::string>& arguments,
-		const std::vector<std::string>& environment, const fs::path& folder) {
-		int in[2];
-		int out[2];
-		if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
-			return;
-		}
-		m_pid = fork();
-		if (m_pid == 0) {
-			dup2(in[0], STDIN_FILENO);
-			dup2(out[1], STDOUT_FILENO);
-			if (chdir(folder.c_str()) != 0) {
-				_exit(126);
-			}
-			for (const std::string& variable : environment) {
-				putenv(const_cast<char*>(variable.c_str()));
-			}
-			std::vector<char*> line = {const_cast<char*>(path)};
-			for (const std::string& argument : arguments) {
-				line.push_back(const_cast<char*>(argument.c_str()));
-			}
-			line.push_back(nullptr);
-			execv(path, line.data());
-			_exit(127);
-		}
-		close(in[0]);
-		close(out[1]);
-		m_input = in[1];
-		m_output = out[0];
-	}
-	~ChildProgram() {
-		if (m_pid > 0 && !m_bEnded) {
-			kill(m_pid, SIGKILL);
-			waitpid(m_pid, nullptr, 0);
-		}
-		close(m_input);
-		close(m_output);
-	}
-	ChildProgram(const ChildProgram&) = delete;
-	ChildProgram& operator=(const ChildProgram&) = delete;
-
-	void Write(const std::string& text) const {
-		ASSERT_EQ(write(m_input, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-	}
-	// Reads lines until one starts with prefix; that line, or empty when the
-	// program ended or nothing came within the bound. Everything read is kept.
-	std::string WaitFor(const std::string& prefix) {
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
-		for (;;) {
-			size_t end = 0;
-			while ((end = m_pending.find('\n')) != std::string::npos) {
-				std::string line = m_pending.substr(0, end);
-				m_pending.erase(0, end + 1);
-				m_seen += line + "\n";
-				if (line.rfind(prefix, 0) == 0) {
-					return line;
-				}
-			}
-			const auto left =
-				std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-			pollfd entry{m_output, POLLIN, 0};
-			char chunk[1024];
-			ssize_t got = 0;
-			if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) != 1 ||
-				(got = read(m_output, chunk, sizeof(chunk))) <= 0) {
-				return std::string();
-			}
-			m_pending.append(chunk, static_cast<size_t>(got));
-		}
-	}
-	const std::string& Seen() const { return m_seen; }
-	int Status() {
-		int status = 0;
-		waitpid(m_pid, &status, 0);
-		m_bEnded = true;
-		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-	}
-
-private:
-	pid_t m_pid = -1;
-	int m_input = -1;
-	int m_output = -1;
-	bool m_bEnded = false;
-	std::string m_pending;
-	std::string m_seen;
-};
 
 class BrokerProgram : public ::testing::Test {
 protected:

@@ -5,6 +5,8 @@
 // datagrams and lines under generous bounds, never on time.
 #include "zoxNetRelay.h"
 
+#include "support/ChildProgram.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -268,75 +270,9 @@ TEST(zoxNetRelay, EachClientGetsItsOwnPeerAndTheServersAnswersGoBack) {
 }
 
 // The relay program with pipes for its input and output.
-class RelayProgram {
+class RelayProgram : public ChildProgram {
 public:
-	explicit RelayProgram(const std::vector<std::string>& arguments) {
-		int in[2];
-		int out[2];
-		if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
-			return;
-		}
-		m_pid = fork();
-		if (m_pid == 0) {
-			dup2(in[0], STDIN_FILENO);
-			dup2(out[1], STDOUT_FILENO);
-			std::vector<char*> line = {const_cast<char*>(ZOX_NETRELAY)};
-			for (const std::string& argument : arguments) {
-				line.push_back(const_cast<char*>(argument.c_str()));
-			}
-			line.push_back(nullptr);
-			execv(ZOX_NETRELAY, line.data());
-			_exit(127);
-		}
-		close(in[0]);
-		close(out[1]);
-		m_input = in[1];
-		m_output = out[0];
-	}
-	~RelayProgram() {
-		if (m_pid > 0 && !m_bEnded) {
-			kill(m_pid, SIGKILL);
-			waitpid(m_pid, nullptr, 0);
-		}
-		close(m_input);
-		close(m_output);
-	}
-	RelayProgram(const RelayProgram&) = delete;
-	RelayProgram& operator=(const RelayProgram&) = delete;
-
-	void Write(const std::string& text) const { ASSERT_EQ(write(m_input, text.data(), text.size()), static_cast<ssize_t>(text.size())); }
-	// The next line printed, without its end; empty once the program ends
-	// or when nothing comes within the bound.
-	std::string Line() {
-		for (;;) {
-			const size_t end = m_pending.find('\n');
-			if (end != std::string::npos) {
-				std::string line = m_pending.substr(0, end);
-				m_pending.erase(0, end + 1);
-				return line;
-			}
-			pollfd entry{m_output, POLLIN, 0};
-			char chunk[256];
-			ssize_t got = 0;
-			if (poll(&entry, 1, WAIT_MS) != 1 || (got = read(m_output, chunk, sizeof(chunk))) <= 0) {
-				return std::string();
-			}
-			m_pending.append(chunk, static_cast<size_t>(got));
-		}
-	}
-	int Status() {
-		int status = 0;
-		waitpid(m_pid, &status, 0);
-		m_bEnded = true;
-		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-	}
-
-private:
-	pid_t m_pid = -1;
-	int m_input = -1;
-	int m_output = -1;
-	bool m_bEnded = false;
-	std::string m_pending;
+	explicit RelayProgram(const std::vector<std::string>& arguments) : ChildProgram(ZOX_NETRELAY, arguments) {}
 };
 
 TEST(zoxNetRelayProgram, CarriesBothWaysObeysItsInputAndReportsItsCounts) {
