@@ -411,7 +411,7 @@ protected:
 		}
 		return count;
 	}
-	zoxMorvaneEnemy* OfType(int32_t type) {
+	zoxMorvaneEnemy* OfType(uint32_t type) {
 		for (zoxMorvaneEnemy* enemy : Enemies()) {
 			if (enemy->m_levelInfo.type == type) {
 				return enemy;
