@@ -33,4 +33,13 @@ inline std::string Build(zoxMorvaneLevel& level, bikeMod_t& block, playerSkinInf
 	return error;
 }
 
+// The rooms and the bike's handling, built once; error empty when they built.
+struct rooms_s {
+	zoxMorvaneLevel level;
+	bikeMod_t block;
+	playerSkinInfo_s skin;
+	std::string error;
+	rooms_s() { error = Build(level, block, skin); }
+};
+
 } // namespace BikeRooms

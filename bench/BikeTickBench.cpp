@@ -10,6 +10,7 @@
 // and over the bikes' own flights (the places, groups and headings the bikes
 // had tick by tick, at top speed), which meet the walls as the bikes do. A
 // warmed-up bike tick must allocate nothing (reported as an error otherwise).
+#include "ScopedGameLevel.h"
 #include "BenchHelpers.h"
 #include "BikeRooms.h"
 
@@ -37,28 +38,16 @@ namespace {
 
 constexpr int kBikes = 16;
 
-struct fixture_s {
-	zoxMorvaneLevel level;
-	bikeMod_t block;
-	playerSkinInfo_s skin;
-	std::string error;
-};
+using fixture_s = BikeRooms::rooms_s;
 
 fixture_s& Fixture() {
 	static std::unique_ptr<fixture_s> fixture;
 	if (!fixture) {
 		fixture.reset(new fixture_s());
-		fixture->error = BikeRooms::Build(fixture->level, fixture->block, fixture->skin);
 	}
 	return *fixture;
 }
 
-// The fixture's level is the game's while it lives.
-class ScopedLevel {
-public:
-	explicit ScopedLevel(fixture_s& fixture) { zoxMorvaneGame::GetLevel().Reset(&fixture.level); }
-	~ScopedLevel() { zoxMorvaneGame::GetLevel().Release(); }
-};
 
 zoxVec3 StartOf(int i) {
 	const float room = static_cast<float>(i % 3);
@@ -120,7 +109,7 @@ void BM_BikeTick(benchmark::State& state) {
 		state.SkipWithError(fixture.error.c_str());
 		return;
 	}
-	ScopedLevel installed(fixture);
+	ScopedGameLevel installed(fixture.level);
 	std::unique_ptr<BikeFlight> flight(new BikeFlight(fixture));
 	for (int warm = 0; warm < kWarmPasses; ++warm) {
 		flight->Pass();
@@ -144,7 +133,7 @@ void BM_BikeTickReferenceMoveObject(benchmark::State& state) {
 		state.SkipWithError(fixture.error.c_str());
 		return;
 	}
-	ScopedLevel installed(fixture);
+	ScopedGameLevel installed(fixture.level);
 	zoxRefCountPtr<zoxMorvaneObject> object(new zoxMorvaneObject());
 	collisionResult_s result;
 	const double seconds = TimePasses(state, [&] {
@@ -182,7 +171,7 @@ void BM_BikeTickReferenceMoveObjectOnBikePaths(benchmark::State& state) {
 		state.SkipWithError(fixture.error.c_str());
 		return;
 	}
-	ScopedLevel installed(fixture);
+	ScopedGameLevel installed(fixture.level);
 	constexpr int kRecordedPasses = 256;
 	std::vector<recordedMove_s> moves;
 	moves.reserve(static_cast<size_t>(kRecordedPasses * kBikes));

@@ -6,6 +6,7 @@
 // compared with the bikes' fastest (the goal is 1.5 times, read from the
 // report). A warmed-up crawler tick allocates nothing (the bike's own
 // benchmark holds the bike to that); a failure is reported as an error.
+#include "ScopedGameLevel.h"
 #include "BenchHelpers.h"
 #include "BikeRooms.h"
 
@@ -39,19 +40,14 @@ constexpr int COUNT = 16;
 constexpr double MAX_RATIO = 1.5;
 constexpr int WARM_PASSES = 64;
 
-struct fixture_s {
-	zoxMorvaneLevel level;
-	bikeMod_t block;
-	playerSkinInfo_s skin;
+struct fixture_s : BikeRooms::rooms_s {
 	enemyInfo_s info;
-	std::string error;
 };
 
 fixture_s& Fixture() {
 	static std::unique_ptr<fixture_s> fixture;
 	if (!fixture) {
 		fixture.reset(new fixture_s());
-		fixture->error = BikeRooms::Build(fixture->level, fixture->block, fixture->skin);
 		for (uint32_t g = 0; g < fixture->level.GroupCount(); ++g) {
 			fixture->level.Group(g).upVector = zoxVec3(0, 0, 1);
 		}
@@ -88,11 +84,6 @@ fixture_s& Fixture() {
 	return *fixture;
 }
 
-class ScopedLevel {
-public:
-	explicit ScopedLevel(fixture_s& fixture) { zoxMorvaneGame::GetLevel().Reset(&fixture.level); }
-	~ScopedLevel() { zoxMorvaneGame::GetLevel().Release(); }
-};
 
 // Sixteen bikes in flight and sixteen crawlers on their loops.
 class Rooms {
@@ -189,7 +180,7 @@ void BM_CrawlerTickAgainstBikeTick(benchmark::State& state) {
 		state.SkipWithError(fixture.error.c_str());
 		return;
 	}
-	ScopedLevel installed(fixture);
+	ScopedGameLevel installed(fixture.level);
 	std::unique_ptr<Rooms> rooms(new Rooms(fixture));
 	for (int warm = 0; warm < WARM_PASSES * 4; ++warm) {
 		rooms->BikePass();

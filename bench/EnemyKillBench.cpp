@@ -10,6 +10,7 @@
 // are timed, 64 to a batch: the enemies are placed beforehand, and what
 // their deaths left behind is cleared afterwards. The goal is at most 1.5
 // times the bike's hit.
+#include "ScopedGameLevel.h"
 #include "BenchHelpers.h"
 
 #include "game/effects/particles/zoxParticle.h"
@@ -104,12 +105,6 @@ fixture_s& Fixture() {
 	return *fixture;
 }
 
-class ScopedLevel {
-public:
-	explicit ScopedLevel(fixture_s& fixture) { zoxMorvaneGame::GetLevel().Reset(&fixture.level); }
-	~ScopedLevel() { zoxMorvaneGame::GetLevel().Release(); }
-};
-
 const zoxVec3 kTarget(500.0f, 500.0f, 200.0f);
 
 // The rider whose bolt it is, and the bolt, just short of the target.
@@ -149,7 +144,7 @@ void BM_BoltKillsEnemy(benchmark::State& state) {
 		state.SkipWithError(fixture.error.c_str());
 		return;
 	}
-	ScopedLevel installed(fixture);
+	ScopedGameLevel installed(fixture.level);
 	zoxGame::cLocal->SetGameMode(0);
 	shooter_s shooter(fixture);
 	if (!shooter.bolt) {
@@ -209,7 +204,7 @@ void BM_BoltHitsBikeReference(benchmark::State& state) {
 		state.SkipWithError(fixture.error.c_str());
 		return;
 	}
-	ScopedLevel installed(fixture);
+	ScopedGameLevel installed(fixture.level);
 	zoxGame::cLocal->SetGameMode(0);
 	shooter_s shooter(fixture);
 	if (!shooter.bolt) {

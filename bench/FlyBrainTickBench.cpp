@@ -8,6 +8,7 @@
 // is compared. A warmed-up flyer tick allocates nothing, and the flyers keep
 // their dog fight and finite numbers; a failure of these is reported as an
 // error.
+#include "ScopedGameLevel.h"
 #include "BenchHelpers.h"
 #include "BikeRooms.h"
 
@@ -42,19 +43,14 @@ constexpr int kWarmPasses = 64;
 constexpr double kMaxRatio = 1.5;
 const zoxVec3 kParked(1536, 512, 192);
 
-struct fixture_s {
-	zoxMorvaneLevel level;
-	bikeMod_t block;
-	playerSkinInfo_s skin;
+struct fixture_s : BikeRooms::rooms_s {
 	enemyInfo_s info;
-	std::string error;
 };
 
 fixture_s& Fixture() {
 	static std::unique_ptr<fixture_s> fixture;
 	if (!fixture) {
 		fixture.reset(new fixture_s());
-		fixture->error = BikeRooms::Build(fixture->level, fixture->block, fixture->skin);
 		enemyInfo_s& info = fixture->info;
 		info.brainClass = "zoxMorvaneAIBrainFly";
 		info.radius = 40.0f;
@@ -75,13 +71,6 @@ fixture_s& Fixture() {
 	return *fixture;
 }
 
-class ScopedLevel {
-public:
-	explicit ScopedLevel(fixture_s& fixture) { zoxMorvaneGame::GetLevel().Reset(&fixture.level); }
-	~ScopedLevel() { zoxMorvaneGame::GetLevel().Release(); }
-	ScopedLevel(const ScopedLevel&) = delete;
-	ScopedLevel& operator=(const ScopedLevel&) = delete;
-};
 
 // The flyers around the parked bike of player 1 and the flying bikes of
 // player 0, ticked pass by pass.
@@ -206,7 +195,7 @@ void BM_FlyBrainTickAgainstBikeTick(benchmark::State& state) {
 		state.SkipWithError(fixture.error.c_str());
 		return;
 	}
-	ScopedLevel installed(fixture);
+	ScopedGameLevel installed(fixture.level);
 	std::unique_ptr<Rooms> rooms(new Rooms(fixture));
 	for (int warm = 0; warm < kWarmPasses; ++warm) {
 		rooms->BikePass();

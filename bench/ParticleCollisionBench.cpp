@@ -5,6 +5,7 @@
 // segments end in a wall. The particles react to walls by passing on (code
 // 7), so every one lives through the run; the step allocates nothing. The
 // goal is at most 1.5 times the reference.
+#include "ScopedGameLevel.h"
 #include "BenchHelpers.h"
 
 #include "game/level/zoxMorvaneLevel.h"
@@ -78,19 +79,13 @@ fixture_s& Fixture() {
 	return *fixture;
 }
 
-class ScopedLevel {
-public:
-	explicit ScopedLevel(fixture_s& fixture) { zoxMorvaneGame::GetLevel().Reset(&fixture.level); }
-	~ScopedLevel() { zoxMorvaneGame::GetLevel().Release(); }
-};
-
 void BM_ParticleDoCollision(benchmark::State& state) {
 	fixture_s& fixture = Fixture();
 	if (!fixture.error.empty()) {
 		state.SkipWithError(fixture.error.c_str());
 		return;
 	}
-	ScopedLevel installed(fixture);
+	ScopedGameLevel installed(fixture.level);
 	MemoryPakFiles files;
 	files.Set("particles/benchshot.prt", kFile);
 	zoxParticleManager& manager = *zoxGame::cParticleManager;
@@ -145,7 +140,7 @@ void BM_ReferenceBareTrace(benchmark::State& state) {
 		state.SkipWithError(fixture.error.c_str());
 		return;
 	}
-	ScopedLevel installed(fixture);
+	ScopedGameLevel installed(fixture.level);
 	// The shape a particle without a weapon casts with.
 	weaponCollisionInfo_s shape;
 	shape.type = weaponCollisionInfo_s::TYPE_NONE;

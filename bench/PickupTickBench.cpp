@@ -6,6 +6,7 @@
 // reference moves the same number of plain objects with MoveObject alone,
 // which is most of a drifting pickup's work. A warmed-up pickup tick must
 // allocate nothing (reported as an error otherwise).
+#include "ScopedGameLevel.h"
 #include "BenchHelpers.h"
 
 #include "game/level/zoxMorvaneLevel.h"
@@ -44,13 +45,6 @@ fixture_s& Fixture() {
 	return *fixture;
 }
 
-// The fixture's level is the game's while it lives.
-class ScopedLevel {
-public:
-	explicit ScopedLevel(fixture_s& fixture) { zoxMorvaneGame::GetLevel().Reset(&fixture.level); }
-	~ScopedLevel() { zoxMorvaneGame::GetLevel().Release(); }
-};
-
 float Next(uint32_t& seed) {
 	seed = seed * 1664525u + 1013904223u;
 	return static_cast<float>(seed >> 8) / 16777216.0f;
@@ -83,7 +77,7 @@ void BM_PickupTick(benchmark::State& state) {
 		state.SkipWithError(fixture.error.c_str());
 		return;
 	}
-	ScopedLevel installed(fixture);
+	ScopedGameLevel installed(fixture.level);
 	std::vector<zoxRefCountPtr<zoxMorvanePickup>> pickups;
 	for (const start_s& start : Starts()) {
 		pickups.emplace_back(zoxMorvanePickup::SpawnPickup(&zoxMorvaneNitroPickup::info, &fixture.info, start.position,
@@ -118,7 +112,7 @@ void BM_PickupTickReference(benchmark::State& state) {
 		state.SkipWithError(fixture.error.c_str());
 		return;
 	}
-	ScopedLevel installed(fixture);
+	ScopedGameLevel installed(fixture.level);
 	const std::vector<start_s> starts = Starts();
 	zoxRefCountPtr<zoxMorvaneObject> object(new zoxMorvaneObject());
 	collisionResult_s result;

@@ -1,0 +1,12 @@
+#pragma once
+// A benchmark's level is the game's while this lives.
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/level/zoxMorvaneLevel.h"
+
+class ScopedGameLevel {
+public:
+	explicit ScopedGameLevel(zoxMorvaneLevel& level) { zoxMorvaneGame::GetLevel().Reset(&level); }
+	~ScopedGameLevel() { zoxMorvaneGame::GetLevel().Release(); }
+	ScopedGameLevel(const ScopedGameLevel&) = delete;
+	ScopedGameLevel& operator=(const ScopedGameLevel&) = delete;
+};
