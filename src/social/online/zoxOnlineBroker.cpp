@@ -279,23 +279,23 @@ bool zoxOnlineBroker::Request(request_e kind, const char* verb, std::vector<zoxO
 }
 
 void zoxOnlineBroker::ProcessData() {
-	std::deque<std::string> lines;
+	// The taken lines and events are members, so a quiet pass allocates nothing.
 	bool lostNow = false;
 	{
 		std::lock_guard<std::mutex> lock(m_mutex);
 		PumpLocked();
-		lines.swap(m_lines);
+		m_takenLines.swap(m_lines);
 		lostNow = m_bLostUnreported;
 		m_bLostUnreported = false;
 	}
 	// Only the statistics' answers come from there: nothing else is asked of it.
 	m_offline.ProcessData();
-	std::deque<std::function<void()>> local;
-	local.swap(m_localEvents);
-	for (const auto& event : local) {
+	m_takenEvents.swap(m_localEvents);
+	for (const auto& event : m_takenEvents) {
 		event();
 	}
-	for (const std::string& text : lines) {
+	m_takenEvents.clear();
+	for (const std::string& text : m_takenLines) {
 		brokerLine_s line;
 		std::string error;
 		if (!zoxOnline::ParseBrokerLine(text, line, error)) {
@@ -304,6 +304,7 @@ void zoxOnlineBroker::ProcessData() {
 		}
 		Handle(line);
 	}
+	m_takenLines.clear();
 	if (lostNow) {
 		Deliver<zoxOnline::IAuthListener>([](zoxOnline::IAuthListener& l) { l.OnAuthLost(); });
 		// Requests still unanswered will not be.

@@ -159,6 +159,9 @@ private:
 	std::map<uint32_t, request_e> m_pending;
 
 	std::deque<std::function<void()>> m_localEvents;
+	// What one pass took from m_lines and m_localEvents.
+	std::deque<std::string> m_takenLines;
+	std::deque<std::function<void()>> m_takenEvents;
 	zoxOnlineListeners m_listeners;
 	// The statistics, with the listeners registered here as well.
 	zoxOnlineOffline m_offline;
