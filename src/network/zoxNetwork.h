@@ -25,6 +25,7 @@
 #include <cstdint>
 
 class zoxNetworkUDP;
+class zoxPacket;
 
 class zoxNetwork {
 public:
@@ -43,6 +44,11 @@ public:
 	// While a network game runs, sends the variable's new value to every client
 	// (game message 0); otherwise nothing.
 	virtual void UpdateCvar(const char* name, const char* value) = 0;
+	// The reliable channel: queues one game message for a node (false when
+	// the node was dropped for overflow), or for every connected node (a
+	// client: for the server). Nothing is queued outside a session.
+	virtual bool TransmitToNode(int32_t node, zoxPacket& message) { return false; }
+	virtual void TransmitToAll(zoxPacket& message) {}
 	// Leaves any network game; the flag asks for a message to the players.
 	virtual void Shutdown(bool notify) = 0;
 	// Sets a data key of the lobby this server runs; nothing without one.

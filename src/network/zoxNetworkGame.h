@@ -19,9 +19,10 @@ class zoxPacket;
 
 class zoxNetworkGame {
 public:
-	// Notice kinds: one the back key closes, one whose cancel ends the session.
+	// Notice kinds: one with an OK entry, and one without any entry that
+	// stays until the session closes the menus (its callback ends the session).
 	static constexpr int32_t NOTICE_INFO = 0;
-	static constexpr int32_t NOTICE_CANCEL = 2;
+	static constexpr int32_t NOTICE_NONE = 2;
 
 	virtual ~zoxNetworkGame() = default;
 
@@ -45,6 +46,13 @@ public:
 	// valid), and the state a new machine is sent when it is accepted.
 	virtual bool DoPacket(int32_t node, zoxPacket& packet, uint8_t type) { return false; }
 	virtual void GameSnapshot(int32_t node, const zoxArray<int32_t>& players) {}
+	// Runs the game messages of one delivered slot from its read position;
+	// stops early when a game-state change becomes pending or the node
+	// left the game.
+	virtual void DoCommand(int32_t node, zoxPacket& slot) {}
+	// A game-state change waits for the next game tick: delivered slots are
+	// not run until it is applied.
+	virtual bool StateChangePending() { return false; }
 	// The digest of the mounted game archives and their mod list, one a line.
 	virtual void ArchiveDigest(zoxStr& digest, zoxStr& mods);
 

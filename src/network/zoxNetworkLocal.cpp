@@ -1388,7 +1388,7 @@ void ConnectIP() {
 		zoxNetworkGame::cGame->Notify("Failed to connect", "No response from server", zoxNetworkGame::NOTICE_INFO);
 		return;
 	}
-	zoxNetworkGame::cGame->Notify(nullptr, "$mp_lobby_connectingelps", zoxNetworkGame::NOTICE_CANCEL);
+	zoxNetworkGame::cGame->Notify(nullptr, "$mp_lobby_connectingelps", zoxNetworkGame::NOTICE_NONE);
 }
 
 void NetShutdown() {

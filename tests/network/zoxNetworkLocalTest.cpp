@@ -464,7 +464,7 @@ TEST_F(SessionCommands, ConnectipStartsOrExplainsWhyNot) {
 		{"connectip nowhere.example", zoxNetworkLocal::STATE_OFF, "connectip: no address for \"nowhere.example\"\n",
 			"Failed to connect/No response from server", zoxNetworkGame::NOTICE_INFO},
 		{"connectip server.example", zoxNetworkLocal::STATE_CONNECTING, "", "/$mp_lobby_connectingelps",
-			zoxNetworkGame::NOTICE_CANCEL},
+			zoxNetworkGame::NOTICE_NONE},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.command);

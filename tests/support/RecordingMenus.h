@@ -1,32 +1,28 @@
 #pragma once
-// A menu stack for tests: keeps every notice, counts the clears, and holds
-// the menus pushed (the last is the open one until a clear).
+// A menu stack for tests: keeps every notice and confirmation, counts the
+// clears, and holds the menus pushed (the last is the open one until a
+// clear or pop).
 #include "game/menu/zoxUIMenuManager.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class RecordingMenus : public zoxUIMenuManager {
 public:
+	// Each notice as "title\nmessage", or its one text.
 	std::vector<std::string> notices;
 	int32_t lastKind = -1;
-	cancelCallback_t cancel = nullptr;
+	notifyCallback_t cancel = nullptr;
 	int32_t clears = 0;
 	std::vector<std::string> pushed;
 	bool open = false;
 	int32_t pops = 0;
 	std::vector<std::string> bindings;
 	const uiMenuBindingInfo_t* lastBinding = nullptr;
+	std::vector<std::string> questions;
+	std::unique_ptr<zoxUIConfirmFunctorBase> lastConfirm;
 
-	void Notify(const char* text, uiMenuNotifyMenuType_t kind, cancelCallback_t callback) override {
-		notices.emplace_back(text);
-		lastKind = kind;
-		cancel = callback;
-	}
-	void Clear() override {
-		++clears;
-		open = false;
-	}
 	void PushMenu(const char* className) override {
 		pushed.emplace_back(className ? className : "");
 		open = true;
@@ -35,11 +31,45 @@ public:
 		++pops;
 		open = false;
 	}
+	void Confirm(const char* text, void (*onYes)(), void (*onNo)(), bool) override {
+		auto yes = [onYes] {
+			if (onYes) {
+				onYes();
+			}
+		};
+		auto no = [onNo] {
+			if (onNo) {
+				onNo();
+			}
+		};
+		Confirm(text, new zoxUIConfirmFunctor<decltype(yes), decltype(no)>(yes, no), true);
+	}
+	void Confirm(const char* text, zoxUIConfirmFunctorBase* functor, bool) override {
+		questions.emplace_back(text ? text : "");
+		lastConfirm.reset(functor);
+	}
+	void Notify(const char* text, uiMenuNotifyMenuType_t kind, notifyCallback_t callback) override {
+		notices.emplace_back(text ? text : "");
+		lastKind = kind;
+		cancel = callback;
+	}
+	void Notify(const char* title, const char* message, uiMenuNotifyMenuType_t kind, notifyCallback_t callback) override {
+		notices.emplace_back(std::string(title ? title : "") + "\n" + (message ? message : ""));
+		lastKind = kind;
+		cancel = callback;
+	}
 	void DoBinding(const char* name, const uiMenuBindingInfo_t* info) override {
 		bindings.emplace_back(name ? name : "");
 		lastBinding = info;
 	}
-	bool IsMenuOpen() const override { return open; }
+	bool MenuActive() const override { return open; }
+	void Clear() override {
+		++clears;
+		open = false;
+	}
+	zoxUIMenuInstance* GetActiveMenu() override { return nullptr; }
+	int32_t MenuStackSize() const override { return 0; }
+	bool ValidateMenuBinds() const override { return true; }
 	const char* OpenMenuClass() const override { return open && !pushed.empty() ? pushed.back().c_str() : ""; }
 };
 

@@ -144,7 +144,7 @@ void zoxMorvaneGameInit::OnTick() {
 		}
 	}
 	if ((state == GAMESTATE_TITLESCREEN || state == GAMESTATE_PLAYLOOP) && zoxNetwork::cNet->CheckConnects()) {
-		zoxGame::cMenuManager->Notify(CONNECTING_NOTICE, UI_MENU_NOTIFY_CANCEL, &CancelConnection);
+		zoxGame::cMenuManager->Notify(CONNECTING_NOTICE, UI_MENU_NOTIFY_NONE, &CancelConnection);
 	}
 	zoxSocialSignIn* signIn = zoxSocial::cSignIn;
 	if (state != GAMESTATE_SIGNIN && !signIn->StaticUsers() && signIn->NeedUserReset()) {

@@ -6,7 +6,6 @@
 #include "network/zoxNetwork.h"
 #include "network/zoxNetworkGame.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -37,15 +36,14 @@ public:
 	}
 	void ClearMenus() override { zoxGame::cMenuManager->Clear(); }
 	void Notify(const char* title, const char* text, int32_t kind) override {
-		char notice[1024];
-		if (title && text) {
-			std::snprintf(notice, sizeof(notice), "%s\n%s", title, text);
+		const bool none = kind == NOTICE_NONE;
+		const uiMenuNotifyMenuType_t type = none ? UI_MENU_NOTIFY_NONE : UI_MENU_NOTIFY_OK;
+		zoxUIMenuManager::notifyCallback_t onOk = none ? &EndSession : nullptr;
+		if (title == nullptr) {
+			zoxGame::cMenuManager->Notify(text ? text : "", type, onOk);
 		} else {
-			std::snprintf(notice, sizeof(notice), "%s", text ? text : (title ? title : ""));
+			zoxGame::cMenuManager->Notify(title, text ? text : "", type, onOk);
 		}
-		const bool cancels = kind == NOTICE_CANCEL;
-		zoxGame::cMenuManager->Notify(notice, cancels ? UI_MENU_NOTIFY_CANCEL : UI_MENU_NOTIFY_INFO,
-			cancels ? &EndSession : nullptr);
 	}
 };
 

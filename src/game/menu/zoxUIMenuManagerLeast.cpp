@@ -23,7 +23,7 @@ constexpr const char* IN_GAME_MENU = "zoxUIInGameMenuInstance";
 
 class zoxUIMenuManagerLeast final : public zoxUIMenuManager {
 public:
-	void Notify(const char* text, uiMenuNotifyMenuType_t kind, cancelCallback_t cancel) override {
+	void Notify(const char* text, uiMenuNotifyMenuType_t kind, notifyCallback_t cancel) override {
 		const zoxStr shown = zoxGame::cTranslation->TranslateStringFromUTF8(text);
 		if (m_bShown && m_text == shown && m_kind == kind && m_cancel == cancel) {
 			return;
@@ -34,6 +34,23 @@ public:
 		m_cancel = cancel;
 		zoxPlatform::Print("%s\n", shown.c_str());
 	}
+	void Notify(const char* title, const char* message, uiMenuNotifyMenuType_t kind, notifyCallback_t onOk) override {
+		zoxStr both = zoxGame::cTranslation->TranslateStringFromUTF8(title);
+		both += "\n";
+		both += zoxGame::cTranslation->TranslateStringFromUTF8(message);
+		Notify(both.c_str(), kind, onOk);
+	}
+	// No screens yet: a question is printed and its functor dropped unanswered.
+	void Confirm(const char* text, void (*)(), void (*)(), bool) override {
+		zoxPlatform::Print("%s\n", zoxGame::cTranslation->TranslateStringFromUTF8(text).c_str());
+	}
+	void Confirm(const char* text, zoxUIConfirmFunctorBase* functor, bool) override {
+		zoxPlatform::Print("%s\n", zoxGame::cTranslation->TranslateStringFromUTF8(text).c_str());
+		delete functor;
+	}
+	zoxUIMenuInstance* GetActiveMenu() override { return nullptr; }
+	int32_t MenuStackSize() const override { return 0; }
+	bool ValidateMenuBinds() const override { return true; }
 	void Clear() override {
 		m_bShown = false;
 		m_text.Clear();
@@ -65,7 +82,7 @@ public:
 			zoxPlatform::Print("Binding requested: %s\n", name != nullptr ? name : "");
 		}
 	}
-	bool IsMenuOpen() const override { return !m_menu.IsEmpty(); }
+	bool MenuActive() const override { return !m_menu.IsEmpty(); }
 	const char* OpenMenuClass() const override { return m_menu.c_str(); }
 
 	void OnTick() {
@@ -92,8 +109,8 @@ public:
 private:
 	bool m_bShown = false;
 	zoxStr m_text;
-	uiMenuNotifyMenuType_t m_kind = UI_MENU_NOTIFY_INFO;
-	cancelCallback_t m_cancel = nullptr;
+	uiMenuNotifyMenuType_t m_kind = UI_MENU_NOTIFY_OK;
+	notifyCallback_t m_cancel = nullptr;
 	zoxStr m_menu;
 	bool m_bRegistered = false;
 };

@@ -237,7 +237,7 @@ TEST_F(GameInitTest, AConnectionUnderWayShowsACancellableNotice) {
 	network.net.connecting = true;
 	g_cMorvaneGameLocal.OnTick();
 	ASSERT_EQ(menus.notices.back(), "$mp_lobby_connectingelps");
-	EXPECT_EQ(menus.lastKind, UI_MENU_NOTIFY_CANCEL);
+	EXPECT_EQ(menus.lastKind, UI_MENU_NOTIFY_NONE);
 	ASSERT_NE(menus.cancel, nullptr);
 	const int32_t shutdowns = network.net.shutdowns;
 	menus.cancel();
