@@ -10,7 +10,7 @@
 // and over the bikes' own flights (the places, groups and headings the bikes
 // had tick by tick, at top speed), which meet the walls as the bikes do. A
 // warmed-up bike tick must allocate nothing (reported as an error otherwise).
-#include "ScopedGameLevel.h"
+#include "support/ScopedGameLevel.h"
 #include "BenchHelpers.h"
 #include "BikeRooms.h"
 

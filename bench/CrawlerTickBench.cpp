@@ -6,7 +6,7 @@
 // compared with the bikes' fastest (the goal is 1.5 times, read from the
 // report). A warmed-up crawler tick allocates nothing (the bike's own
 // benchmark holds the bike to that); a failure is reported as an error.
-#include "ScopedGameLevel.h"
+#include "support/ScopedGameLevel.h"
 #include "BenchHelpers.h"
 #include "BikeRooms.h"
 

@@ -10,7 +10,7 @@
 // are timed, 64 to a batch: the enemies are placed beforehand, and what
 // their deaths left behind is cleared afterwards. The goal is at most 1.5
 // times the bike's hit.
-#include "ScopedGameLevel.h"
+#include "support/ScopedGameLevel.h"
 #include "BenchHelpers.h"
 
 #include "game/effects/particles/zoxParticle.h"

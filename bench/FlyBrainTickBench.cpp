@@ -8,7 +8,7 @@
 // is compared. A warmed-up flyer tick allocates nothing, and the flyers keep
 // their dog fight and finite numbers; a failure of these is reported as an
 // error.
-#include "ScopedGameLevel.h"
+#include "support/ScopedGameLevel.h"
 #include "BenchHelpers.h"
 #include "BikeRooms.h"
 

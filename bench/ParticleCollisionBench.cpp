@@ -5,7 +5,7 @@
 // segments end in a wall. The particles react to walls by passing on (code
 // 7), so every one lives through the run; the step allocates nothing. The
 // goal is at most 1.5 times the reference.
-#include "ScopedGameLevel.h"
+#include "support/ScopedGameLevel.h"
 #include "BenchHelpers.h"
 
 #include "game/level/zoxMorvaneLevel.h"

@@ -6,7 +6,7 @@
 // reference moves the same number of plain objects with MoveObject alone,
 // which is most of a drifting pickup's work. A warmed-up pickup tick must
 // allocate nothing (reported as an error otherwise).
-#include "ScopedGameLevel.h"
+#include "support/ScopedGameLevel.h"
 #include "BenchHelpers.h"
 
 #include "game/level/zoxMorvaneLevel.h"

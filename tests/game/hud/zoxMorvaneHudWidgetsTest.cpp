@@ -33,6 +33,7 @@
 #include "renderer/zoxTextureManager.h"
 #include "renderer/zoxTextureRenderResource.h"
 #include "rhi/zoxRHIState.h"
+#include "support/ScopedGameLevel.h"
 #include "support/AssertRecorder.h"
 #include "support/BikeSkins.h"
 #include "support/CollisionLevels.h"
@@ -1097,11 +1098,13 @@ TEST_F(HudWidgets, TheThermometerShowsTheFrameOfItsValueOnlyWhereTheLevelLowersA
 		"texture \"gfx/sprites/thermo.png\"\n"
 		"sprite 0 0 0 32 64\nsprite 1 32 0 32 64\nsprite 2 64 0 32 64\nsprite 3 96 0 32 64\n"
 		"sprite 4 128 0 32 64\nsprite 5 160 0 32 64\nsprite 6 192 0 32 64\nsprite 7 224 0 32 64\n");
+	// A level entered before may have cached the sheet without its picture.
+	zoxRender::cSpriteManager->Shutdown();
 	zoxTexturePtr sheet(owned.emplace_back(std::make_unique<picture_t>())->Get());
 	sheet->SetLayout(256, 64, 256, 64, RPF_RGBA8);
 	zoxRender::cTextureManager->RegisterTexture("GFX/SPRITES/THERMO.PNG", sheet.Get());
 	zoxMorvaneLevel level;
-	zoxMorvaneGame::GetLevel().Reset(&level);
+	ScopedGameLevel installed(level);
 	float value = 100.0f;
 	zoxMorvaneHudThermo thermo(player, 448.0f, 320.0f, value);
 	thermo.Draw();
@@ -1137,7 +1140,6 @@ TEST_F(HudWidgets, TheThermometerShowsTheFrameOfItsValueOnlyWhereTheLevelLowersA
 		EXPECT_EQ(canvas.Of("blend")[0].y, static_cast<float>(RDB_ONE)) << "additive";
 	}
 	level.m_cTriggerMgr.m_pDecreaseTemperatureVar = nullptr;
-	zoxMorvaneGame::GetLevel().Release();
 	// The sheet holds its picture until the sprite cache lets go of it.
 	zoxRender::cSpriteManager->Shutdown();
 	zoxRender::cTextureManager->UnregisterTexture("GFX/SPRITES/THERMO.PNG");
@@ -1405,7 +1407,7 @@ TEST_F(HudWidgets, InATeamGameAMatesTagIsGreenAndAnOpponentsRed) {
 
 TEST_F(HudWidgets, TheDefendGaugeEmptiesFromItsLeftEnd) {
 	zoxMorvaneLevel level;
-	zoxMorvaneGame::GetLevel().Reset(&level);
+	ScopedGameLevel installed(level);
 	zoxMorvaneHudDefendObjTracker tracker(player);
 	EXPECT_TRUE(tracker.m_bWallsOnly);
 	tracker.OnTick();
@@ -1436,7 +1438,6 @@ TEST_F(HudWidgets, TheDefendGaugeEmptiesFromItsLeftEnd) {
 		EXPECT_EQ(quads[0].vertices[4].colour.g, c.green) << c.shield;
 	}
 	level.m_pDefendBGObject = nullptr;
-	zoxMorvaneGame::GetLevel().Release();
 }
 
 TEST_F(HudWidgets, EnemyBracketsNeedAnArmedTargetingSecondary) {

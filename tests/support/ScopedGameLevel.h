@@ -1,5 +1,5 @@
 #pragma once
-// A benchmark's level is the game's while this lives.
+// The level is the game's while this lives (also when a test stops early).
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/level/zoxMorvaneLevel.h"
 
