@@ -6,6 +6,7 @@
 // scope by ScopedFakeTargetRHI, which also empties the caches on both ends
 // so no test sees another's entries.
 #include "support/NullRenderState.h"
+#include "renderer/zoxBatchedVertices.h"
 #include "renderer/zoxRenderTargetCache.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIContext.h"
@@ -141,9 +142,12 @@ public:
 	ScopedFakeTargetRHI(const ScopedFakeTargetRHI&) = delete;
 	ScopedFakeTargetRHI& operator=(const ScopedFakeTargetRHI&) = delete;
 
+	// What a device switch makes the renderer forget: its targets and the
+	// batch's device buffers (another test's device made them).
 	static void EmptyCaches() {
 		g_rtTextureCache.OnRestart();
 		g_renderTargetCache.OnRestart();
+		zoxRender::cVertexBatch->OnRestart();
 	}
 
 	FakeTargetContext context;

@@ -21,6 +21,7 @@
 #include "renderer/zoxSpriteManager.h"
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
+#include "support/ScopedGameLevel.h"
 #include "zoxLevelHarness.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ TEST_F(zoxMorvaneLaserGL, ABeamShowsAsCrossedQuadsFromItsStartToTheWall) {
 	ASSERT_FALSE(picture.empty());
 	ASSERT_TRUE(harness.WriteFile("gfx/sprites/laserbeam.png", picture));
 	zoxMorvaneLevel level;
-	zoxMorvaneGame::GetLevel().Reset(&level);
+	ScopedGameLevel installed(level);
 	ASSERT_EQ(CollisionLevels::LoadRooms(level, harness, "chain"), "");
 	const zoxSharedPtr<sprite_s> sheet = zoxRender::cSpriteManager->Get(zoxStr("sprites/laserbeam"));
 	ASSERT_TRUE(sheet.IsValid());
@@ -169,7 +170,6 @@ TEST_F(zoxMorvaneLaserGL, ABeamShowsAsCrossedQuadsFromItsStartToTheWall) {
 	zoxGame::cLocal->UpdateGameObjects();
 	zoxGame::cLocal->UpdateGameObjects();
 	manager.Reset();
-	zoxMorvaneGame::GetLevel().Release();
 }
 
 }

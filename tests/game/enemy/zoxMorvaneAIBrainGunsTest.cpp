@@ -450,6 +450,9 @@ protected:
 		g_cEnemyGuns.m_guns = m_savedGuns;
 		// The pack's fire positions go; the other tests name their own.
 		g_cFirePosDefs.Clear();
+		// The slots point into the weapons put back here: they go with them.
+		g_cPrimWeaponInfo.m_slots.Empty();
+		g_cPrimWeaponInfo.m_highestSlot = 0;
 		g_cPrimWeaponInfo.m_weapons = m_savedPrimaries;
 	}
 

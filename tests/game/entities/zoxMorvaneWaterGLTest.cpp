@@ -19,6 +19,7 @@
 #include "renderer/zoxRendererGLFixture.h"
 #include "renderer/zoxRendererGLShot.h"
 #include "support/FakeNetwork.h"
+#include "support/ScopedGameLevel.h"
 #include "zoxLevelHarness.h"
 #include "zoxWATWriter.h"
 
@@ -80,7 +81,7 @@ TEST_F(zoxMorvaneWaterGL, TheSceneDrawsThePoolCalmRippledAndAsWireframe) {
 	levelbuild::diagnostics_s diagnostics;
 	ASSERT_EQ(levelbuild::BuildWaterFixture(harness.Folder(), diagnostics), 0) << diagnostics.Text();
 	zoxMorvaneLevel level;
-	zoxMorvaneGame::GetLevel().Reset(&level);
+	ScopedGameLevel installed(level);
 	ASSERT_TRUE(level.LoadLevel(zoxStr("levels/pool/pool")));
 	ASSERT_EQ(level.m_pWaterObjectActors.Length(), 1u);
 	zoxMorvaneWater* pool = level.m_pWaterObjectActors[0];
@@ -160,7 +161,6 @@ TEST_F(zoxMorvaneWaterGL, TheSceneDrawsThePoolCalmRippledAndAsWireframe) {
 	pool->Remove();
 	game.RemoveAllGameObjects();
 	game.UpdateGameObjects();
-	zoxMorvaneGame::GetLevel().Release();
 }
 
 }

@@ -33,12 +33,12 @@
 #include "renderer/zoxTextureManager.h"
 #include "renderer/zoxTextureRenderResource.h"
 #include "rhi/zoxRHIState.h"
-#include "support/ScopedGameLevel.h"
 #include "support/AssertRecorder.h"
 #include "support/BikeSkins.h"
 #include "support/CollisionLevels.h"
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
+#include "support/ScopedGameLevel.h"
 #include "support/UnmanagedResource.h"
 #include "support/WeaponTexts.h"
 

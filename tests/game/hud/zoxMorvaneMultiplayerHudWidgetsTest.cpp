@@ -26,6 +26,7 @@
 #include "renderer/zoxTextureRenderResource.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/ScopedGameLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -500,7 +501,7 @@ TEST_F(ObjectiveMarker, ALooseFlagInFrontIsBracketedAndOneBehindIsNot) {
 }
 
 TEST_F(ObjectiveMarker, ACarrierIsMarkedUnlessCloakedAndTheOwnCarryMarksTheGoal) {
-	zoxMorvaneGame::GetLevel().Reset(&level);
+	ScopedGameLevel installed(level);
 	level.m_goals.goals.Init(1);
 	level.m_goals.goals[0].team = 2;
 	level.m_goals.goals[0].origin = zoxVec3(0.0f, 800.0f, 0.0f);

@@ -17,6 +17,7 @@
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/ScopedGameLevel.h"
 #include "core/zoxCvar.h"
 
 #include <gtest/gtest.h>
@@ -351,14 +352,13 @@ TEST(MorvaneRayWalk, OnlyBoxesClearOfEveryBandAreOpen) {
 TEST_F(MorvaneCollisionTest, WithoutTreesTheRecordIsLeftAlone) {
 	zoxMorvaneLevel boxes;
 	LevelLayout::BuildRow(boxes, 1);
-	zoxMorvaneGame::GetLevel().Reset(&boxes);
+	ScopedGameLevel installed(boxes);
 	zoxMorvaneRayCast ray;
 	ray.distance = 7.0f;
 	ray.group = 9;
 	EXPECT_FALSE(ray.Trace({0, 0, 0}, {100, 0, 0}, 0, nullptr, 0, nullptr));
 	EXPECT_EQ(ray.distance, 7.0f);
 	EXPECT_EQ(ray.group, 9u);
-	zoxMorvaneGame::GetLevel().Release();
 }
 
 TEST_F(MorvaneCollisionTest, CastsTheTreesCannotPlaceMissWithAWarning) {

@@ -335,6 +335,11 @@ protected:
 		zoxMorvaneGame::GetLevel().Reset();
 		harness.reset();
 		g_cEnemyInfos.m_enemies = savedInfos;
+		// The slots point into the weapons put back here: they go with them.
+		g_cPrimWeaponInfo.m_slots.Empty();
+		g_cPrimWeaponInfo.m_highestSlot = 0;
+		g_cSecondaryWeaponInfo.m_slots.Empty();
+		g_cSecondaryWeaponInfo.m_highestSlot = 0;
 		g_cPrimWeaponInfo.m_weapons = savedPrimaries;
 		g_cSecondaryWeaponInfo.m_weapons = savedSecondaries;
 		g_cEnemyGuns.m_guns = savedGuns;

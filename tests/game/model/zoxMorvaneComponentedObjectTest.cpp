@@ -17,6 +17,7 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/NullRenderState.h"
+#include "support/ScopedGameLevel.h"
 #include "math/zoxRand.h"
 #include "zoxCOBWriter.h"
 #include "zoxCOBZones.h"
@@ -843,7 +844,7 @@ public:
 TEST_F(zoxMorvaneComponentedObjectTest, TheOwnerFollowsItsBoundsCentreThroughThePortals) {
 	zoxMorvaneLevel level;
 	ASSERT_EQ(CollisionLevels::LoadRooms(level, harness, "chain"), "");
-	zoxMorvaneGame::GetLevel().Reset(&level);
+	ScopedGameLevel installed(level);
 	ModelBoundOwner mover;
 	mover.m_vOrigin = zoxVec3(800, 512, 64);
 	mover.m_dwGroup = 0;
@@ -873,7 +874,6 @@ TEST_F(zoxMorvaneComponentedObjectTest, TheOwnerFollowsItsBoundsCentreThroughThe
 	}
 	object.reset();
 	mover.UnlinkGroup();
-	zoxMorvaneGame::GetLevel().Release();
 }
 
 TEST_F(zoxMorvaneComponentedObjectTest, UpdateWithoutAnOwnerChangesNothing) {
@@ -1108,7 +1108,7 @@ levelbuild::mxModel Block(float length, float centreX) {
 TEST_F(zoxMorvaneComponentedObjectTest, AnExplosionFillsThePartWithCellsInsideTheLevel) {
 	zoxMorvaneLevel level;
 	ASSERT_EQ(CollisionLevels::LoadRooms(level, harness, "chain"), "");
-	zoxMorvaneGame::GetLevel().Reset(&level);
+	ScopedGameLevel installed(level);
 	// In the first of the chain's rooms (x 0 to 1024), mid-height.
 	owner->m_vOrigin = zoxVec3(512, 512, 256);
 	const struct {
@@ -1152,7 +1152,6 @@ TEST_F(zoxMorvaneComponentedObjectTest, AnExplosionFillsThePartWithCellsInsideTh
 	zoxGame::cParticleManager->ClearRecord();
 	zoxGame::cParticleManager->EndRecord();
 	object.reset();
-	zoxMorvaneGame::GetLevel().Release();
 }
 
 TEST_F(zoxMorvaneComponentedObjectTest, TheOwnerBoundsGrowByThePosedModelBoxes) {

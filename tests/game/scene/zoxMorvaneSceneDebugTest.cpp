@@ -24,6 +24,7 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/LevelLayout.h"
+#include "support/ScopedGameLevel.h"
 #include "zoxLevelHarness.h"
 
 #include <gtest/gtest.h>
@@ -553,7 +554,7 @@ TEST(SceneDebugBSP, ChoppingConfinesTheSubtreesPlanesButNeverTheSelectedOne) {
 	nodes[1].plane = zoxPlane(1, 0, 0, 0);
 	nodes[1].parent = &nodes[0];
 	nodes[1].id = 1;
-	zoxMorvaneGame::GetLevel().Reset(&level);
+	ScopedGameLevel installed(level);
 	g_cBSPDebugger.SelectNode(0);
 	ASSERT_EQ(g_cBSPDebugger.Selected(), &nodes[0]);
 	const auto area = [](const zoxPolygon& polygon) {
@@ -585,7 +586,6 @@ TEST(SceneDebugBSP, ChoppingConfinesTheSubtreesPlanesButNeverTheSelectedOne) {
 	}
 	g_cvarChopBSPPolygons.Force("1");
 	g_cBSPDebugger.ClearSelection();
-	zoxMorvaneGame::GetLevel().Release();
 }
 
 }

@@ -24,6 +24,7 @@
 #include "rhi/zoxRHIRenderTarget.h"
 #include "rhi/zoxRHIShaderManager.h"
 #include "support/CollisionLevels.h"
+#include "support/ScopedGameLevel.h"
 #include "zoxLevelHarness.h"
 #include "zoxMXWriter.h"
 
@@ -54,7 +55,7 @@ TEST_F(zoxMorvaneSceneLightingGL, ALightRaisesTheWallItFacesAboveItsBakedColourU
 	zoxMorvaneLevel level;
 	const std::string error = CollisionLevels::LoadRooms(level, harness, "twoboxes");
 	ASSERT_TRUE(error.empty()) << error;
-	zoxMorvaneGame::GetLevel().Reset(&level);
+	ScopedGameLevel installed(level);
 	zoxMorvaneLevelRenderResource& room = *level.Group(0).renderResource;
 	ASSERT_TRUE(room.vertexBuffer.IsValid()) << "buffers made on the main thread";
 
@@ -109,7 +110,6 @@ TEST_F(zoxMorvaneSceneLightingGL, ALightRaisesTheWallItFacesAboveItsBakedColourU
 	EXPECT_EQ(PixelText(restored), PixelText(baked));
 
 	zoxMorvaneScene::LightObjPool().Release(light);
-	zoxMorvaneGame::GetLevel().Release();
 }
 
 // The colours of a model group's device vertices.

@@ -20,6 +20,7 @@
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/ScopedGameLevel.h"
 #include "support/UnmanagedResource.h"
 
 #include <gtest/gtest.h>
@@ -544,7 +545,7 @@ TEST(MorvaneSceneLightingLevel, ALightFlyingThroughTheRoomsLightsWhatItPassesAnd
 	const std::string error = CollisionLevels::LoadRooms(level, harness, "chain");
 	ASSERT_TRUE(error.empty()) << error;
 	ASSERT_EQ(level.GroupCount(), 3u);
-	zoxMorvaneGame::GetLevel().Reset(&level);
+	ScopedGameLevel installed(level);
 	heldLight_s bolt;
 	const zoxBound first = level.Group(0).bounds;
 	const zoxBound last = level.Group(2).bounds;
@@ -567,7 +568,6 @@ TEST(MorvaneSceneLightingLevel, ALightFlyingThroughTheRoomsLightsWhatItPassesAnd
 		EXPECT_EQ(litVertices(g), 0u) << "room " << g << " back to its baked colours";
 		EXPECT_FALSE(level.Group(g).lit);
 	}
-	zoxMorvaneGame::GetLevel().Release();
 }
 
 // A glowing bolt fired down the chain fixture, drawn each frame from the first
@@ -587,7 +587,7 @@ TEST(MorvaneSceneLightingLevel, AGlowingBoltLightsTheRoomsItPassesAndRestoresThe
 	const std::string error = CollisionLevels::LoadRooms(level, harness, "chain");
 	ASSERT_TRUE(error.empty()) << error;
 	ASSERT_EQ(level.GroupCount(), 3u);
-	zoxMorvaneGame::GetLevel().Reset(&level);
+	ScopedGameLevel installed(level);
 	const std::string text = "fx [ 1 ] = { typeID = 290\n{ probability = 100 instances = 1 frames = 400 velocity = 40 "
 		"airFriction = 1 direction = { 1 0 0 } onCollideWall = 1 whiteColor1 = { 1 1 1 } bSpawnLight = 1 "
 		"light_scale = 200 light_color = { 1 0.5 0 } light_falloff = 0.25 }\n}\n";
@@ -648,7 +648,6 @@ TEST(MorvaneSceneLightingLevel, AGlowingBoltLightsTheRoomsItPassesAndRestoresThe
 	manager.KillAll();
 	zoxGame::cLocal->UpdateGameObjects();
 	manager.Reset();
-	zoxMorvaneGame::GetLevel().Release();
 }
 
 }

@@ -26,6 +26,7 @@
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
 #include "support/FakeNetwork.h"
+#include "support/ScopedGameLevel.h"
 #include "support/WeaponTexts.h"
 #include "support/UnmanagedResource.h"
 #include "renderer/zoxSpriteManager.h"
@@ -340,7 +341,7 @@ TEST_F(zoxMorvaneSceneRenderGL, ABoltFiredByABikeIsDrawnAsAGlowingSpriteByTheSce
 	ScopedFakeNetwork network;
 	zoxMorvaneLevel room;
 	ASSERT_TRUE(room.LoadLevel(zoxStr("levels/sixwalls/sixwalls")));
-	zoxMorvaneGame::GetLevel().Reset(&room);
+	ScopedGameLevel installed(room);
 	ASSERT_TRUE(harness.WriteFile("gfx/testglow.tga", GlowTga()));
 	const std::string sheet = "texture \"gfx/testglow.tga\"\nsprite 0 0 0 32 32\n";
 	ASSERT_TRUE(harness.WriteFile("sprites/testglow_sprite.txt", std::vector<uint8_t>(sheet.begin(), sheet.end())));
@@ -424,7 +425,6 @@ TEST_F(zoxMorvaneSceneRenderGL, ABoltFiredByABikeIsDrawnAsAGlowingSpriteByTheSce
 	zoxGame::cLocal->UpdateGameObjects();
 	SceneSession().subViews.DestroyHead(0);
 	SceneSession().subViews.DestroyHead(1);
-	zoxMorvaneGame::GetLevel().Release();
 }
 
 }

@@ -13,6 +13,7 @@
 #include "renderer/zoxRendererGLFixture.h"
 #include "renderer/zoxRendererGLShot.h"
 #include "support/CollisionLevels.h"
+#include "support/ScopedGameLevel.h"
 #include "zoxBGOWriter.h"
 #include "zoxCOBWriter.h"
 #include "zoxLevelHarness.h"
@@ -91,7 +92,7 @@ TEST_F(zoxMorvaneBGObjectGL, TheDoorFillsTheOpeningShutAndLetsTheNextRoomShowOpe
 	levelbuild::LevelHarness harness(true);
 	zoxMorvaneLevel level;
 	ASSERT_EQ(CollisionLevels::LoadRooms(level, harness, s_rooms), "");
-	zoxMorvaneGame::GetLevel().Reset(&level);
+	ScopedGameLevel installed(level);
 
 	// The sample door (a 512 x 32 x 512 slab that rises 512 in its first
 	// second), made by the model tool from its recipe, in the opening.
@@ -166,7 +167,6 @@ TEST_F(zoxMorvaneBGObjectGL, TheDoorFillsTheOpeningShutAndLetsTheNextRoomShowOpe
 	}
 	door->Remove();
 	NextFrame();
-	zoxMorvaneGame::GetLevel().Release();
 }
 
 }
