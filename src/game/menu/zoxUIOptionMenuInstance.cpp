@@ -153,8 +153,9 @@ void zoxUIOptionMenuInstance::CreateWindow() {
 void zoxUIOptionMenuInstance::CreateRightPanelDescription(ag_box* parent) {
 	AG_SeparatorNewHoriz(parent);
 	AG_BoxNewHoriz(parent, 0);
-	ag_zox_label* descriptor = AG_ZoxLabelNew(parent, AG_ZOX_LABEL_HFILL | AG_ZOX_LABEL_VFILL, BLANK_DESCRIPTION,
-		GetFont(DESCRIPTION_SCALE));
+	// Across the panel only: the rows' scroll box takes the height left.
+	ag_zox_label* descriptor =
+		AG_ZoxLabelNew(parent, AG_ZOX_LABEL_HFILL, BLANK_DESCRIPTION, GetFont(DESCRIPTION_SCALE));
 	descriptor->color = TITLE_COLOUR;
 	descriptor->shadowed = true;
 	m_pControlMap->AddObject(descriptor, DESCRIPTOR, new zoxUIControlMap::UIRTTI<ag_zox_label>());
