@@ -38,10 +38,10 @@ const menuNavigator_t g_optionMenuNavigators[] = {
 	{"$LT_MENU_NEW_Setup0", "zoxUIOptionSkinSelectionMenuInstance", 0, 6, nullptr},
 	{"$mainmenu_language", "zoxUILanguageMenuInstance", 0, 7, nullptr},
 };
-const uint32_t g_optionMenuNavigatorCount = sizeof(g_optionMenuNavigators) / sizeof(g_optionMenuNavigators[0]);
+const uint32_t OPTION_MENU_NAVIGATOR_COUNT = sizeof(g_optionMenuNavigators) / sizeof(g_optionMenuNavigators[0]);
 
 zoxUINavigatorGroup g_optionNavigatorGroup = {
-	zoxStr("$LT_MENU_NEW_Options0"), zoxStr(), g_optionMenuNavigators, g_optionMenuNavigatorCount};
+	zoxStr("$LT_MENU_NEW_Options0"), zoxStr(), g_optionMenuNavigators, OPTION_MENU_NAVIGATOR_COUNT};
 
 namespace {
 

@@ -40,7 +40,7 @@ struct zoxUINavigatorGroup {
 
 extern zoxUINavigatorGroup g_optionNavigatorGroup;
 extern const menuNavigator_t g_optionMenuNavigators[];
-extern const uint32_t g_optionMenuNavigatorCount;
+extern const uint32_t OPTION_MENU_NAVIGATOR_COUNT;
 
 class zoxUIOptionMenuInstance : public zoxUIMenuInstance {
 	ZOX_DECLARE_CLASS(zoxUIOptionMenuInstance)
@@ -168,8 +168,8 @@ extern uiMenuControl_t g_optionBindingMenuControls[];
 extern uiMenuControl_t g_optionGameplayMenuControls[];
 extern uiMenuControl_t g_optionGraphicsMenuControls[];
 extern uiMenuControl_t g_optionAudioMenuControls[];
-extern const uint32_t g_optionInputMenuControlCount;
-extern const uint32_t g_optionBindingMenuControlCount;
-extern const uint32_t g_optionGameplayMenuControlCount;
-extern const uint32_t g_optionGraphicsMenuControlCount;
-extern const uint32_t g_optionAudioMenuControlCount;
+extern const uint32_t OPTION_INPUT_CONTROL_COUNT;
+extern const uint32_t OPTION_BINDING_CONTROL_COUNT;
+extern const uint32_t OPTION_GAMEPLAY_CONTROL_COUNT;
+extern const uint32_t OPTION_GRAPHICS_CONTROL_COUNT;
+extern const uint32_t OPTION_AUDIO_CONTROL_COUNT;

@@ -129,7 +129,7 @@ uiMenuControl_t g_optionInputMenuControls[] = {
 	Check("cb2", "$options_input_jinvert", "cl_joyinvertlook"),
 	Check("cb3", "$options_input_swap", "cl_swapjoysticks"),
 };
-const uint32_t g_optionInputMenuControlCount = sizeof(g_optionInputMenuControls) / sizeof(g_optionInputMenuControls[0]);
+const uint32_t OPTION_INPUT_CONTROL_COUNT = sizeof(g_optionInputMenuControls) / sizeof(g_optionInputMenuControls[0]);
 
 uiMenuControl_t g_optionBindingMenuControls[] = {
 	Binding("bc_fp", "$LT_MENU_NEW_PrimaryWeaponKeys1", &kBindFirePrimary),
@@ -165,7 +165,7 @@ uiMenuControl_t g_optionBindingMenuControls[] = {
 	Binding("bc_quickload", "$binding_menuquickload", &kBindQuickLoad),
 	Binding("bc_screenshot", "$binding_screenshot", &kBindScreenshot),
 };
-const uint32_t g_optionBindingMenuControlCount =
+const uint32_t OPTION_BINDING_CONTROL_COUNT =
 	sizeof(g_optionBindingMenuControls) / sizeof(g_optionBindingMenuControls[0]);
 
 uiMenuControl_t g_optionAudioMenuControls[] = {
@@ -179,7 +179,7 @@ uiMenuControl_t g_optionAudioMenuControls[] = {
 	Cycle("cb4", "$options_sound_voicelng", "snd_voicelanguage", &kVoiceOptions),
 	Button("btn1", "$LT_MENU_SelectBikeComputer0", "mn_chooseBikeComputer"),
 };
-const uint32_t g_optionAudioMenuControlCount = sizeof(g_optionAudioMenuControls) / sizeof(g_optionAudioMenuControls[0]);
+const uint32_t OPTION_AUDIO_CONTROL_COUNT = sizeof(g_optionAudioMenuControls) / sizeof(g_optionAudioMenuControls[0]);
 
 uiMenuControl_t g_optionGameplayMenuControls[] = {
 	Check("cb2", "$options_gameplay_showmovieintro", "g_showintromovie"),
@@ -193,7 +193,7 @@ uiMenuControl_t g_optionGameplayMenuControls[] = {
 	Check("cb17", "$options_gameplay_bikecompwpn", "g_bikeCompWeaponSelect"),
 	Cycle("cb21", "$options_gameplay_hudtype", "g_hudType", &kHudOptions),
 };
-const uint32_t g_optionGameplayMenuControlCount =
+const uint32_t OPTION_GAMEPLAY_CONTROL_COUNT =
 	sizeof(g_optionGameplayMenuControls) / sizeof(g_optionGameplayMenuControls[0]);
 
 uiMenuControl_t g_optionGraphicsMenuControls[] = {
@@ -205,7 +205,7 @@ uiMenuControl_t g_optionGraphicsMenuControls[] = {
 	Check("cb8", "$options_graphics_mb", "r_motionBlur"),
 	Slider("sl1", "$options_graphics_fov", "r_fov", &kDegreeStep),
 };
-const uint32_t g_optionGraphicsMenuControlCount =
+const uint32_t OPTION_GRAPHICS_CONTROL_COUNT =
 	sizeof(g_optionGraphicsMenuControls) / sizeof(g_optionGraphicsMenuControls[0]);
 
 // ---------------------------------------------------------------------------
@@ -216,7 +216,7 @@ zoxUIOptionInputMenuInstance::zoxUIOptionInputMenuInstance() {
 }
 
 void zoxUIOptionInputMenuInstance::CreateRightPanelContents(AG_ZoxScrollBox* scrollBox) {
-	AddControls(scrollBox, g_optionInputMenuControls, g_optionInputMenuControlCount, true);
+	AddControls(scrollBox, g_optionInputMenuControls, OPTION_INPUT_CONTROL_COUNT, true);
 	m_defaultRow = 0;
 }
 
@@ -225,7 +225,7 @@ zoxUIOptionGameplayMenuInstance::zoxUIOptionGameplayMenuInstance() {
 }
 
 void zoxUIOptionGameplayMenuInstance::CreateRightPanelContents(AG_ZoxScrollBox* scrollBox) {
-	AddControls(scrollBox, g_optionGameplayMenuControls, g_optionGameplayMenuControlCount, true);
+	AddControls(scrollBox, g_optionGameplayMenuControls, OPTION_GAMEPLAY_CONTROL_COUNT, true);
 	m_defaultRow = 2;
 }
 
@@ -234,7 +234,7 @@ zoxUIOptionAudioMenuInstance::zoxUIOptionAudioMenuInstance() {
 }
 
 void zoxUIOptionAudioMenuInstance::CreateRightPanelContents(AG_ZoxScrollBox* scrollBox) {
-	AddControls(scrollBox, g_optionAudioMenuControls, g_optionAudioMenuControlCount, true);
+	AddControls(scrollBox, g_optionAudioMenuControls, OPTION_AUDIO_CONTROL_COUNT, true);
 	m_defaultRow = 5;
 }
 
@@ -279,7 +279,7 @@ void zoxUIOptionGraphicsMenuInstance::BeforeCreateRightPanelContents(ag_box* par
 }
 
 void zoxUIOptionGraphicsMenuInstance::CreateRightPanelContents(AG_ZoxScrollBox* scrollBox) {
-	AddControls(scrollBox, g_optionGraphicsMenuControls, g_optionGraphicsMenuControlCount, true);
+	AddControls(scrollBox, g_optionGraphicsMenuControls, OPTION_GRAPHICS_CONTROL_COUNT, true);
 	m_defaultRow = 3;
 }
 
@@ -296,7 +296,7 @@ zoxUIOptionBindingMenuInstance::zoxUIOptionBindingMenuInstance() {
 }
 
 void zoxUIOptionBindingMenuInstance::CreateRightPanelContents(AG_ZoxScrollBox* scrollBox) {
-	AddControls(scrollBox, g_optionBindingMenuControls, g_optionBindingMenuControlCount, true);
+	AddControls(scrollBox, g_optionBindingMenuControls, OPTION_BINDING_CONTROL_COUNT, true);
 	m_defaultRow = 1;
 }
 

@@ -108,7 +108,7 @@ const uiMenuOptionList_t kScaleOptions = ZOX_OPTION_LIST(kScaleValues, kScaleLab
 }
 
 const char* const g_fpsValues[] = {"30", "60", "120", "144", "240", "1920"};
-const uint32_t g_fpsValueCount = sizeof(g_fpsValues) / sizeof(g_fpsValues[0]);
+const uint32_t FPS_VALUE_COUNT = sizeof(g_fpsValues) / sizeof(g_fpsValues[0]);
 static_assert(sizeof(g_fpsValues) == sizeof(kFpsLabels), "one label per frame rate");
 
 namespace {
@@ -127,7 +127,7 @@ uiMenuControl_t g_optionVideoMenuControls[] = {
 	Cycle("sb4", "$options_video_rscale", "r_resolutionscale_fixedscale", &kScaleOptions),
 	Cycle("db2", "$options_video_res", "menu_videoResolution", nullptr),
 };
-const uint32_t g_optionVideoMenuControlCount = sizeof(g_optionVideoMenuControls) / sizeof(g_optionVideoMenuControls[0]);
+const uint32_t OPTION_VIDEO_CONTROL_COUNT = sizeof(g_optionVideoMenuControls) / sizeof(g_optionVideoMenuControls[0]);
 
 const menuNavigator_t g_optionVideoBrightnessSetting = {
 	"$options_video_brightness", "zoxUIOptionBrightnessMenuInstance", 1, 10, nullptr};
@@ -157,7 +157,7 @@ void zoxUIOptionVideoMenuInstance::choiceList_s::Clear() {
 std::vector<zoxUIOptionChoice_s> zoxUIOptionVideoMenuInstance::FrameRateChoices(int32_t refresh) {
 	std::vector<zoxUIOptionChoice_s> choices;
 	bool placed = refresh <= 0;
-	for (uint32_t i = 0; i < g_fpsValueCount; ++i) {
+	for (uint32_t i = 0; i < FPS_VALUE_COUNT; ++i) {
 		const int32_t value = std::atoi(g_fpsValues[i]);
 		if (!placed && value >= refresh) {
 			placed = true;
@@ -165,7 +165,7 @@ std::vector<zoxUIOptionChoice_s> zoxUIOptionVideoMenuInstance::FrameRateChoices(
 				choices.push_back({ChoiceNumber(refresh), ChoiceNumber(refresh)});
 			}
 		}
-		const bool last = i + 1 == g_fpsValueCount;
+		const bool last = i + 1 == FPS_VALUE_COUNT;
 		choices.push_back({zoxStr(g_fpsValues[i]), zoxStr(last ? FPS_MAXED : g_fpsValues[i])});
 	}
 	return choices;
@@ -250,7 +250,7 @@ void zoxUIOptionVideoMenuInstance::CreateRightPanelContents(AG_ZoxScrollBox* scr
 	g_optionVideoMenuControls[FPS_ROW].options = &m_frameRates.list;
 	g_optionVideoMenuControls[DISPLAY_ROW].options = &m_displays.list;
 	g_optionVideoMenuControls[RESOLUTION_ROW].options = &m_resolutions.list;
-	AddControls(scrollBox, g_optionVideoMenuControls, g_optionVideoMenuControlCount, true);
+	AddControls(scrollBox, g_optionVideoMenuControls, OPTION_VIDEO_CONTROL_COUNT, true);
 	AddEntry(scrollBox, &g_optionVideoBrightnessSetting);
 	AddEntry(scrollBox, &g_optionVideoApplyChanges);
 	m_defaultRow = 4;

@@ -25,18 +25,13 @@
 #include <cstdint>
 #include <vector>
 
-class zoxCvar;
-
 extern uiMenuControl_t g_optionVideoMenuControls[];
-extern const uint32_t g_optionVideoMenuControlCount;
+extern const uint32_t OPTION_VIDEO_CONTROL_COUNT;
 extern const menuNavigator_t g_optionVideoBrightnessSetting;
 extern const menuNavigator_t g_optionVideoApplyChanges;
 // The frame-rate caps offered, the last one standing for no cap.
 extern const char* const g_fpsValues[];
-extern const uint32_t g_fpsValueCount;
-
-extern zoxCvar menu_videoResolution;
-extern zoxCvar menu_videoMode;
+extern const uint32_t FPS_VALUE_COUNT;
 
 // One choice of a run-time choice list: the variable's value and what is shown.
 struct zoxUIOptionChoice_s {

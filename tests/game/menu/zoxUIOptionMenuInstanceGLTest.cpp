@@ -199,7 +199,7 @@ TEST_F(OptionPagesGL, EveryPageShowsItsTextsWithoutOverlapOrCuts) {
 TEST_F(OptionPagesGL, TheBindingsPageScrolledToItsEndShowsItsLastRowsClear) {
 	Open("zoxUIOptionBindingMenuInstance");
 	menu->Navigation().SetPos(1, 0);
-	for (uint32_t i = 0; i < g_optionBindingMenuControlCount; ++i) {
+	for (uint32_t i = 0; i < OPTION_BINDING_CONTROL_COUNT; ++i) {
 		Press(AG_KEY_DOWN);
 		UIFrame();
 	}
@@ -208,7 +208,7 @@ TEST_F(OptionPagesGL, TheBindingsPageScrolledToItsEndShowsItsLastRowsClear) {
 	int col = 0;
 	int row = 0;
 	menu->Navigation().GetPos(col, row);
-	EXPECT_EQ(row, static_cast<int>(g_optionBindingMenuControlCount) - 1);
+	EXPECT_EQ(row, static_cast<int>(OPTION_BINDING_CONTROL_COUNT) - 1);
 	const ag_widget* last = static_cast<ag_widget*>(g_optionBindingMenuControls[row].labelWidget);
 	EXPECT_TRUE(Inside(last->rView, menu->ScrollBox()->wid.rView)) << "the focused row is scrolled into view";
 	ExpectTextsClear("bindings, end");

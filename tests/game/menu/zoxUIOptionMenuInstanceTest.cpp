@@ -80,12 +80,12 @@ struct page_s {
 };
 
 const page_s kPages[] = {
-	{"zoxUIOptionInputMenuInstance", g_optionInputMenuControls, g_optionInputMenuControlCount, 0},
-	{"zoxUIOptionBindingMenuInstance", g_optionBindingMenuControls, g_optionBindingMenuControlCount, 1},
-	{"zoxUIOptionGameplayMenuInstance", g_optionGameplayMenuControls, g_optionGameplayMenuControlCount, 2},
-	{"zoxUIOptionGraphicsMenuInstance", g_optionGraphicsMenuControls, g_optionGraphicsMenuControlCount, 3},
-	{"zoxUIOptionVideoMenuInstance", g_optionVideoMenuControls, g_optionVideoMenuControlCount, 4},
-	{"zoxUIOptionAudioMenuInstance", g_optionAudioMenuControls, g_optionAudioMenuControlCount, 5},
+	{"zoxUIOptionInputMenuInstance", g_optionInputMenuControls, OPTION_INPUT_CONTROL_COUNT, 0},
+	{"zoxUIOptionBindingMenuInstance", g_optionBindingMenuControls, OPTION_BINDING_CONTROL_COUNT, 1},
+	{"zoxUIOptionGameplayMenuInstance", g_optionGameplayMenuControls, OPTION_GAMEPLAY_CONTROL_COUNT, 2},
+	{"zoxUIOptionGraphicsMenuInstance", g_optionGraphicsMenuControls, OPTION_GRAPHICS_CONTROL_COUNT, 3},
+	{"zoxUIOptionVideoMenuInstance", g_optionVideoMenuControls, OPTION_VIDEO_CONTROL_COUNT, 4},
+	{"zoxUIOptionAudioMenuInstance", g_optionAudioMenuControls, OPTION_AUDIO_CONTROL_COUNT, 5},
 };
 
 // The settings the tests change, put back after each.
@@ -211,7 +211,7 @@ TEST_F(zoxUIOptionMenuInstanceTest, EveryPageBindsEachRowToAnExistingSettingAndS
 
 // Every action and command a binding row names exists in the game.
 TEST_F(zoxUIOptionMenuInstanceTest, EveryBindingRowNamesAnActionOrACommandTheGameHas) {
-	for (uint32_t i = 0; i < g_optionBindingMenuControlCount; ++i) {
+	for (uint32_t i = 0; i < OPTION_BINDING_CONTROL_COUNT; ++i) {
 		const uiMenuBindingInfo_t* target = g_optionBindingMenuControls[i].bindInfo;
 		ASSERT_NE(target, nullptr);
 		SCOPED_TRACE(target->name);
@@ -419,7 +419,7 @@ TEST_F(zoxUIOptionMenuInstanceTest, TheVideoPageBuildsItsRunTimeChoicesFromThePl
 			static_cast<ag_zox_cycleBox*>(rows[zoxUIOptionVideoMenuInstance::RESOLUTION_ROW].widget);
 		ASSERT_EQ(rows[zoxUIOptionVideoMenuInstance::RESOLUTION_ROW].options->count, b.resolutionChoices);
 		EXPECT_STREQ(resolution->curLabel->text.c_str(), b.shownResolution);
-		EXPECT_EQ(menu_videoResolution.GetInt(), static_cast<int32_t>(b.resolutionChoices) - 1);
+		EXPECT_EQ(zox::cCvars->Get("menu_videoResolution")->GetInt(), static_cast<int32_t>(b.resolutionChoices) - 1);
 		EXPECT_EQ(v_displayrestart.GetInt(), restartBefore)
 			<< "building the page restarts nothing";
 		const uiMenuOptionList_t* displays = rows[zoxUIOptionVideoMenuInstance::DISPLAY_ROW].options;
@@ -428,7 +428,7 @@ TEST_F(zoxUIOptionMenuInstanceTest, TheVideoPageBuildsItsRunTimeChoicesFromThePl
 		if (b.displays > 1) {
 			EXPECT_STREQ(displays->labels[1], zoxUIOptionVideoMenuInstance::NO_NAME);
 		}
-		EXPECT_EQ(menu_videoMode.GetInt(), 1) << "windowed without a border";
+		EXPECT_EQ(zox::cCvars->Get("menu_videoMode")->GetInt(), 1) << "windowed without a border";
 		const ag_zox_cycleBox* fps = static_cast<ag_zox_cycleBox*>(rows[zoxUIOptionVideoMenuInstance::FPS_ROW].widget);
 		EXPECT_EQ(rows[zoxUIOptionVideoMenuInstance::FPS_ROW].options->count, 7u) << "75 Hz is one of the choices";
 		EXPECT_STREQ(fps->curLabel->text.c_str(), "75");
@@ -448,7 +448,7 @@ TEST_F(zoxUIOptionMenuInstanceTest, TheVideoSettingsFollowTheWindowAndResolution
 	const mode_s modes[] = {{2, false, false}, {1, true, true}, {0, true, false}, {7, true, false}};
 	for (const mode_s& m : modes) {
 		SCOPED_TRACE(m.mode);
-		menu_videoMode.Set(m.mode);
+		zox::cCvars->Get("menu_videoMode")->Set(m.mode);
 		EXPECT_EQ(v_windowed.GetBool(), m.windowed);
 		EXPECT_EQ(v_borderless.GetBool(), m.borderless);
 	}
@@ -462,7 +462,7 @@ TEST_F(zoxUIOptionMenuInstanceTest, TheVideoSettingsFollowTheWindowAndResolution
 	const resolution_s resolutions[] = {{1, 1600, 900, 144}, {0, 800, 600, 60}, {5, 800, 600, 60}};
 	for (const resolution_s& r : resolutions) {
 		SCOPED_TRACE(r.index);
-		menu_videoResolution.Set(r.index);
+		zox::cCvars->Get("menu_videoResolution")->Set(r.index);
 		EXPECT_EQ(v_displayrestart.GetInt(), r.index) << "the mode the next video restart takes";
 		EXPECT_EQ(v_width.GetInt(), r.width);
 		EXPECT_EQ(v_height.GetInt(), r.height);
