@@ -565,4 +565,56 @@ TEST_F(zoxUIOptionMenuInstanceTest, RestoringDefaultsThatLeaveAMenuCommandWithou
 	}
 }
 
+// The whole walk a player takes, with the test standing in for the menu
+// stack as it treats these screens: a push of another page of the same
+// entry table replaces the page, back saves the cursor, closes and leaves
+// nothing under it.
+TEST_F(zoxUIOptionMenuInstanceTest, OpenGoToAudioStepTheVolumeCloseAndReopenOnTheSameRow) {
+	snd_volume.Set(0.5f);
+	size_t taken = 0;
+	// Builds what the page asked the stack for since the last look.
+	auto follow = [&] {
+		while (taken < stack.menus.pushed.size()) {
+			const std::string next = stack.menus.pushed[taken++];
+			if (menu != nullptr) {
+				menu->SavePosition();
+			}
+			Open(next.c_str());
+		}
+	};
+	zoxUIOptionMenuInstance::Instantiate();
+	follow();
+	ASSERT_STREQ(menu->GetInfo()->ClassName(), "zoxUIOptionInputMenuInstance") << "the options open on the input page";
+	for (int i = 0; i < 5; ++i) {
+		Key(AG_KEY_DOWN);
+	}
+	Key(AG_KEY_RETURN);
+	follow();
+	ASSERT_STREQ(menu->GetInfo()->ClassName(), "zoxUIOptionAudioMenuInstance");
+	EXPECT_EQ(Cursor(), (std::pair<int, int>{0, 5})) << "on the audio entry";
+	Key(AG_KEY_RIGHT);
+	for (int i = 0; i < 5; ++i) {
+		Key(AG_KEY_UP);
+	}
+	EXPECT_EQ(Cursor(), (std::pair<int, int>{1, 0})) << "on the volume row";
+	Key(AG_KEY_RETURN);
+	Key(AG_KEY_RIGHT);
+	EXPECT_FLOAT_EQ(snd_volume.GetFloat(), 0.515625f);
+	Key(AG_KEY_ESCAPE);
+	EXPECT_EQ(stack.menus.pops, 1) << "back closes the options";
+	menu->SavePosition();
+	menu->OnExit();
+	Close();
+
+	zoxUIOptionMenuInstance::Instantiate();
+	follow();
+	EXPECT_STREQ(menu->GetInfo()->ClassName(), "zoxUIOptionAudioMenuInstance");
+	EXPECT_EQ(Cursor(), (std::pair<int, int>{1, 0})) << "on the row it was closed on";
+	Key(AG_KEY_RETURN);
+	Key(AG_KEY_RIGHT);
+	EXPECT_FLOAT_EQ(snd_volume.GetFloat(), 0.53125f);
+	zoxUIMenuInstance::cLastPosMap->RemoveValue("zoxUIOptionAudioMenuInstance");
+	zoxUIMenuInstance::cLastPosMap->RemoveValue("zoxUIOptionInputMenuInstance");
+}
+
 }
