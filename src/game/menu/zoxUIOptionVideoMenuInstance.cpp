@@ -219,10 +219,16 @@ void zoxUIOptionVideoMenuInstance::Clear() {
 	m_displays.Clear();
 	m_resolutions.Clear();
 	m_frameRates.Clear();
-	// The table outlives the page: its rows go back to their own choices.
-	g_optionVideoMenuControls[FPS_ROW].options = &kFpsOptions;
-	g_optionVideoMenuControls[DISPLAY_ROW].options = nullptr;
-	g_optionVideoMenuControls[RESOLUTION_ROW].options = nullptr;
+	// The table outlives the page: its rows go back to their own choices,
+	// unless another video page has given them its lists since.
+	const auto giveBack = [](int32_t row, const uiMenuOptionList_t& mine, const uiMenuOptionList_t* own) {
+		if (g_optionVideoMenuControls[row].options == &mine) {
+			g_optionVideoMenuControls[row].options = own;
+		}
+	};
+	giveBack(FPS_ROW, m_frameRates.list, &kFpsOptions);
+	giveBack(DISPLAY_ROW, m_displays.list, nullptr);
+	giveBack(RESOLUTION_ROW, m_resolutions.list, nullptr);
 }
 
 void zoxUIOptionVideoMenuInstance::CreateRightPanelContents(AG_ZoxScrollBox* scrollBox) {

@@ -565,6 +565,39 @@ TEST_F(zoxUIOptionMenuInstanceTest, RestoringDefaultsThatLeaveAMenuCommandWithou
 	}
 }
 
+// Opening the frame's class by name while its page is shown builds a second
+// copy of the page (the stack compares class names) before the first goes:
+// the first must not take the rows' controls and choices with it.
+TEST_F(zoxUIOptionMenuInstanceTest, APageBuiltAgainBeforeTheFirstGoesKeepsItsControls) {
+	for (const char* page : {"zoxUIOptionVideoMenuInstance", "zoxUIOptionAudioMenuInstance"}) {
+		SCOPED_TRACE(page);
+		Open(page);
+		zoxUIOptionMenuInstance* first = menu;
+		menu = static_cast<zoxUIOptionMenuInstance*>(zoxObject::Create("zoxUIOptionMenuInstance"));
+		menu->AddRef();
+		menu->CreateWindow();
+		Advance();
+		ASSERT_STREQ(menu->GetInfo()->ClassName(), page);
+		first->Release();
+		Advance();
+		const bool video = std::strcmp(page, "zoxUIOptionVideoMenuInstance") == 0;
+		uiMenuControl_t* table = video ? g_optionVideoMenuControls : g_optionAudioMenuControls;
+		const uint32_t count = video ? OPTION_VIDEO_CONTROL_COUNT : OPTION_AUDIO_CONTROL_COUNT;
+		for (uint32_t i = 0; i < count; ++i) {
+			SCOPED_TRACE(table[i].name);
+			EXPECT_NE(table[i].widget, nullptr);
+			EXPECT_NE(table[i].labelWidget, nullptr);
+			if (table[i].type == UI_MENU_SLIDER) {
+				EXPECT_NE(table[i].range, nullptr) << "the slider keeps the range it is bound to";
+			}
+		}
+		if (video) {
+			EXPECT_NE(table[zoxUIOptionVideoMenuInstance::RESOLUTION_ROW].options, nullptr) << "its choices stay";
+		}
+		Close();
+	}
+}
+
 // The whole walk a player takes, with the test standing in for the menu
 // stack as it treats these screens: a push of another page of the same
 // entry table replaces the page, back saves the cursor, closes and leaves
