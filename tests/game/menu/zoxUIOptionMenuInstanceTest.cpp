@@ -15,6 +15,7 @@
 #include "core/zoxPlatformAppCvars.h"
 #include "core/engine/zoxEngineLocal.h"
 #include "core/zoxRTTI.h"
+#include "game/framework/zoxTranslation.h"
 #include "game/menu/widgets/zoxUIHotBox.h"
 #include "game/menu/widgets/zoxUIMenuBox.h"
 #include "game/menu/zoxUIOptionMenuInstance.h"
@@ -356,6 +357,26 @@ TEST_F(zoxUIOptionMenuInstanceTest, TheFrameRateChoicesTakeInTheDisplaysOwnRate)
 		}
 		EXPECT_EQ(values, r.values);
 		EXPECT_STREQ(choices.back().label.c_str(), "$video_fps_maxed") << "the last stands for no cap";
+	}
+}
+
+TEST_F(zoxUIOptionMenuInstanceTest, TheGraphicsHeaderNamesTheGPUAndTheMemoryTheDriverTells) {
+	const std::string of = zoxGame::cTranslation->TranslateString("$word_of");
+	const std::string available = zoxGame::cTranslation->TranslateString("$options_gfx_memoryavailable");
+	struct gpu_s {
+		uint64_t available, dedicated;
+		std::string line;
+	};
+	const uint64_t mb = 1u << 20;
+	const gpu_s gpus[] = {
+		{512 * mb, 2048 * mb, "GPU: Card    (512MB " + of + " 2048MB " + available + ")"},
+		{512 * mb + mb - 1, 0, "GPU: Card    (512MB " + available + ")"},
+		{0, 0, "GPU: Card"},
+		{mb - 1, 0, "GPU: Card"},
+	};
+	for (const gpu_s& g : gpus) {
+		SCOPED_TRACE(g.line);
+		EXPECT_EQ(std::string(zoxUIOptionGraphicsMenuInstance::GPULine("Card", g.available, g.dedicated).c_str()), g.line);
 	}
 }
 
