@@ -49,6 +49,8 @@ public:
 	virtual bool IsMesa() { return false; }
 	virtual bool IsNouveau() { return false; }
 	virtual void GetGPUInfo(rhiGPUInfo_t& info) { info = rhiGPUInfo_t{}; }
+	// The device's own name (GL_RENDERER); empty before Init.
+	virtual const char* RendererName() const { return ""; }
 
 	// True between a successful Init and Shutdown: device objects may only be
 	// made (and must only be released through the device) meanwhile.

@@ -184,6 +184,13 @@ void ScrollBoxSizeRequest(void* obj, ag_size_req* r) {
 	if (count > 0 && growing >= box->spacing) {
 		growing -= box->spacing;
 	}
+	// A box that fills along its axis takes the room its siblings leave and
+	// scrolls what does not fit: asking for its whole content would push
+	// them out of their container.
+	const unsigned fillAlong = Vertical(box) ? AG_WIDGET_VFILL : AG_WIDGET_HFILL;
+	if ((box->wid.flags & fillAlong) != 0) {
+		growing = 2 * box->padding;
+	}
 }
 
 void AllocateHomogenous(AG_ZoxScrollBox* box, int w, int h) {

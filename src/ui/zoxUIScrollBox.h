@@ -8,6 +8,10 @@
   the menus' grid navigator posts "zox-scrollbox-update" (a widget pointer
   and a direction) when keyboard or controller focus moves out of view.
 
+  Size: a box that fills along its axis asks for no more than its padding
+  there, so it takes the room its siblings leave (and scrolls the rest);
+  otherwise it asks for its whole content.
+
   Limits: the wheel and the thumb keep the offset within 0 and
   content - height + 6; the update event only keeps it above 0, so a
   navigator can reach rows past the end. A homogeneous box ignores the

@@ -181,6 +181,7 @@ void SliderInit(void* obj) {
 	bar->min = 0;
 	bar->max = 100;
 	bar->inc = 1;
+	bar->realInc = 1.0f;
 	bar->width = (agDefaultFont != nullptr ? agDefaultFont->height : 0) + 10;
 	bar->length = 300;
 	bar->barInset = 2;
@@ -308,7 +309,7 @@ ag_zox_sliderbar* AG_ZoxSliderBarNewFloat(void* parent, zox_sliderbar_type type,
 	if (value) AG_BindFloat(bar, "value", value);
 	if (min) AG_BindFloat(bar, "min", min);
 	if (max) AG_BindFloat(bar, "max", max);
-	if (inc) AG_BindFloat(bar, "inc", inc);
+	AG_BindFloat(bar, "inc", inc != nullptr ? inc : &bar->realInc);
 	return bar;
 }
 

@@ -7,7 +7,8 @@
 
   - "value", "min", "max" and "inc" are toolkit variables bound to the
     slider's own ints until a constructor binds them to the caller's ints
-    or floats.
+    or floats; a float slider's "inc" is a float of its own unless the
+    caller binds one, so a fractional increment is not cut to 0.
   - The left button sets the value from the pointer's position and drags
     ("slider-drag-begin", then "slider-changed" per change, then
     "slider-drag-end"); positions before the start give exactly min, past
@@ -46,6 +47,7 @@ struct ag_zox_sliderbar {
 	unsigned flags;
 	bool isFloat;
 	int value, min, max, inc; // default storage of the bindings
+	float realInc;            // a float slider's increment, unless bound by the caller
 	int width;                // thickness across the axis
 	int length;               // preferred length along the axis
 	int barInset;

@@ -22,6 +22,8 @@ public:
 	const uiMenuBindingInfo_t* lastBinding = nullptr;
 	std::vector<std::string> questions;
 	std::unique_ptr<zoxUIConfirmFunctorBase> lastConfirm;
+	// The entry the last confirmation opened on: true Yes, false No.
+	bool lastDefaultYes = false;
 
 	void PushMenu(const char* className) override {
 		pushed.emplace_back(className ? className : "");
@@ -44,9 +46,10 @@ public:
 		};
 		Confirm(text, new zoxUIConfirmFunctor<decltype(yes), decltype(no)>(yes, no), true);
 	}
-	void Confirm(const char* text, zoxUIConfirmFunctorBase* functor, bool) override {
+	void Confirm(const char* text, zoxUIConfirmFunctorBase* functor, bool defaultYes) override {
 		questions.emplace_back(text ? text : "");
 		lastConfirm.reset(functor);
+		lastDefaultYes = defaultYes;
 	}
 	void Notify(const char* text, uiMenuNotifyMenuType_t kind, notifyCallback_t callback) override {
 		notices.emplace_back(text ? text : "");

@@ -90,6 +90,37 @@ TEST_F(zoxUIScrollBoxTest, RequestIsTheChildrenAlongTheAxisPlusPaddingAndSpacing
 	AG_ObjectDestroy(box);
 }
 
+TEST_F(zoxUIScrollBoxTest, AFillingBoxLeavesItsSiblingsTheirRoomAndScrollsTheRest) {
+	struct sibling_s {
+		unsigned flags;
+		int requestH;
+		const char* what;
+	};
+	const sibling_s cases[] = {
+		{AG_ZOX_SCROLLBOX_EXPAND, 8, "filling along its axis: only its padding asked for"},
+		{AG_ZOX_SCROLLBOX_HFILL, 226, "not filling: its whole content"},
+	};
+	for (const sibling_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		ag_box* client = OpenWindow(0, 0, 200, 100);
+		AG_ZoxScrollBox* box = AG_ZoxScrollBoxNew(client, AG_BOX_VERT, c.flags);
+		for (int i = 0; i < 10; ++i) {
+			agtest::BlockNew(box, 150, 20);
+		}
+		agtest::test_block* under = agtest::BlockNew(client, 150, 30);
+		ShowWindow();
+		EXPECT_EQ(Request(box).h, c.requestH);
+		if (c.flags & AG_ZOX_SCROLLBOX_VFILL) {
+			EXPECT_EQ(under->wid.rView.h, 30) << "the widget under the box keeps its height";
+			EXPECT_LE(under->wid.rView.y2, win->wid.rView.y2) << "and stays in the window";
+			EXPECT_EQ(box->wid.rView.y2, under->wid.rView.y1 - client->spacing) << "the box takes the rest";
+		}
+		AG_WindowDetach(win);
+		AG_WindowProcessDetachQueue();
+		win = nullptr;
+	}
+}
+
 TEST_F(zoxUIScrollBoxTest, RowsShiftUpByTheOffsetAndTheOneCrossingTheBottomIsCut) {
 	AG_ZoxScrollBox* box = Column(10, 20);
 	EXPECT_EQ(box->contentSize, 218);

@@ -223,6 +223,27 @@ TEST_F(zoxUISliderTest, BoundKeysStepAtOnceThenAfterTheDelayThenAtTheRepeatInter
 	EXPECT_FALSE(AG_TimerIsRunning(&bar->moveTimer));
 }
 
+TEST_F(zoxUISliderTest, AFloatSliderStepsByAFractionalIncrement) {
+	static float value, min, max;
+	value = 0.5f;
+	min = 0.0f;
+	max = 1.0f;
+	ag_zox_sliderbar* bar = Placed([](void* parent) {
+		return AG_ZoxSliderBarNewFloat(parent, ZOX_SLIDERBAR_HORIZ, 0, &value, &min, &max, nullptr, kSliderFont);
+	});
+	zox::cActions->BindCommand('d', "menu_right");
+	zox::cActions->BindCommand('a', "menu_left");
+	AG_ZoxSliderBarSetRealIncrement(bar, 0.015625f);
+	KeyDown('d');
+	KeyUp('d');
+	EXPECT_FLOAT_EQ(value, 0.515625f) << "the increment is kept as a float, not cut to a whole number";
+	KeyDown('a');
+	KeyUp('a');
+	KeyDown('a');
+	KeyUp('a');
+	EXPECT_FLOAT_EQ(value, 0.484375f);
+}
+
 TEST_F(zoxUISliderTest, HidingStopsTheRepeat) {
 	ag_zox_sliderbar* bar = Placed([](void* parent) {
 		return AG_ZoxSliderBarNew(parent, ZOX_SLIDERBAR_HORIZ, 0, kSliderFont);

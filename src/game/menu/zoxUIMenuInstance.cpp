@@ -40,6 +40,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 ZOX_IMPLEMENT_CLASS(zoxUIMenuInstance, zoxObject)
 
@@ -63,6 +64,12 @@ const zoxColor HEADING_COLOUR(255, 255, 0, 255);
 const zoxColor SLIDER_BAR_COLOUR(6, 168, 3, 255);
 // A float cycle box takes the first value this close to the variable.
 constexpr float CYCLE_MATCH = 0.00001f;
+
+// The slider ranges screens made and still hold.
+std::unordered_set<const uiMenuSliderRange_t*>& LiveRanges() {
+	static std::unordered_set<const uiMenuSliderRange_t*> ranges;
+	return ranges;
+}
 
 // A cycle-box row without a list gets this empty one.
 const uiMenuOptionList_t dummyOpt = {nullptr, nullptr, 0};
@@ -389,17 +396,22 @@ zoxUIMenuInstance::~zoxUIMenuInstance() {
 	// The navigator drops its handlers on boxes the window still holds.
 	m_navigator.Reset();
 	delete m_pControlMap;
-	// The rows outlive the screen: nothing of it may stay in them.
-	for (uiMenuControl_t* row : m_builtRows) {
-		row->widget = nullptr;
-		row->labelWidget = nullptr;
+	// The rows outlive the screen: nothing of it may stay in them. A row
+	// another screen has built since (a second copy of this screen made
+	// before this one went) is that screen's.
+	for (const builtRow_s& built : m_builtRows) {
+		if (built.row->labelWidget == built.label) {
+			built.row->widget = nullptr;
+			built.row->labelWidget = nullptr;
+		}
 	}
 	for (const std::unique_ptr<uiMenuSliderRange_t>& range : m_ownedRanges) {
-		for (uiMenuControl_t* row : m_builtRows) {
-			if (row->range == range.get()) {
-				row->range = nullptr;
+		for (const builtRow_s& built : m_builtRows) {
+			if (built.row->range == range.get()) {
+				built.row->range = nullptr;
 			}
 		}
+		LiveRanges().erase(range.get());
 	}
 }
 
@@ -439,7 +451,6 @@ void zoxUIMenuInstance::AddControls(void* parent, uiMenuControl_t* table, size_t
 		if (row.type == UI_MENU_END) {
 			break;
 		}
-		m_builtRows.push_back(&row);
 		ag_box* hotBox = AG_ZoxHotBoxNew(parent, AG_BOX_HORIZ, (i & 1) != 0 ? ODD_ROW_STYLE : ROW_STYLE);
 		m_navigator.AddHotBox(hotBox, row.col, row.row, &row);
 		AG_BoxSetPadding(hotBox, 0);
@@ -452,6 +463,7 @@ void zoxUIMenuInstance::AddControls(void* parent, uiMenuControl_t* table, size_t
 		ag_zox_label* label =
 			AG_ZoxLabelNew(labelBox, 0, Translate(row.label).c_str(), GetFont(ROW_LABEL_SCALE));
 		row.labelWidget = label;
+		m_builtRows.push_back({&row, label});
 
 		switch (row.type) {
 		case UI_MENU_LABEL:
@@ -554,9 +566,11 @@ void zoxUIMenuInstance::NewSlider(ag_box* parent, uiMenuControl_t& row) {
 	if (row.step == nullptr) {
 		row.step = &noStep;
 	}
-	if (row.range == nullptr) {
+	// A range another screen made stays that screen's: it goes with it.
+	if (row.range == nullptr || LiveRanges().count(row.range) != 0) {
 		m_ownedRanges.push_back(std::make_unique<uiMenuSliderRange_t>());
 		row.range = m_ownedRanges.back().get();
+		LiveRanges().insert(row.range);
 	}
 	uiMenuSliderRange_t& range = *row.range;
 	range.isFloat = IsFloat(*variable) ? 1 : 0;

@@ -176,8 +176,13 @@ public:
 	void WindowKeyDown(int agarKey);
 
 private:
-	// Rows this screen filled in, cleared again when it goes.
-	std::vector<uiMenuControl_t*> m_builtRows;
+	// Rows this screen filled in, with the label it gave each: cleared again
+	// when it goes, unless another screen has built the row since.
+	struct builtRow_s {
+		uiMenuControl_t* row;
+		void* label;
+	};
+	std::vector<builtRow_s> m_builtRows;
 	// Boxes whose handlers name this screen: emptied when it goes, since a
 	// key already being delivered may still reach them.
 	std::vector<ag_box*> m_handledBoxes;

@@ -47,6 +47,7 @@ public:
 	float MaxAnisotropy() const { return m_fMaxAnisotropy; }
 	const zoxStr& Vendor() const { return m_vendor; }
 	const zoxStr& Renderer() const { return m_renderer; }
+	const char* RendererName() const override { return m_renderer.c_str(); }
 	const zoxStr& Version() const { return m_version; }
 	int32_t MajorVersion() const { return m_iMajorVersion; }
 	int32_t MinorVersion() const { return m_iMinorVersion; }

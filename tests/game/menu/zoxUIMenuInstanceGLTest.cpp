@@ -5,6 +5,7 @@
 // next value and shows it; the prompt for a command bound to no key shows
 // the command's own name, capitalised.
 #include "support/FileEnvironment.h"
+#include "MenuScreenGLEnvironment.h"
 #include "ui/zoxUIGLFixture.h"
 
 #include "core/zoxCvar.h"
@@ -26,9 +27,6 @@
 
 namespace {
 
-constexpr int MENU_SCREEN_WIDTH = 1024;
-constexpr int MENU_SCREEN_HEIGHT = 768;
-
 zoxCvar mtgl_gamma("mtgl_gamma", CVF_FLOAT, "1.0", "menu screen test: a float cycle box");
 zoxCvar mtgl_detail("mtgl_detail", CVF_INT, "1", "menu screen test: a drop box");
 zoxCvar mtgl_vsync("mtgl_vsync", CVF_BOOL, "1", "menu screen test: a check box");
@@ -42,42 +40,6 @@ const char* const kDetailLabels[] = {"Low", "Medium", "High"};
 const uiMenuOptionList_t kDetail = {kDetailValues, kDetailLabels, 3};
 const uiMenuSliderStep_t kStep = {UI_MENU_SLIDER_PERCENT, 1, 0.1f};
 const uiMenuBindingInfo_t kJump = {-1, "mtgl_jump"};
-
-class MenuScreenGLEnvironment : public UIGLEnvironment {
-public:
-	MenuScreenGLEnvironment() : UIGLEnvironment(&GLTestWindowOfSize<MENU_SCREEN_WIDTH, MENU_SCREEN_HEIGHT>) {}
-
-protected:
-	// The menu font and check mark as the pack carries them, and the English texts.
-	void InstallPackFiles() override {
-		const auto overwrite = std::filesystem::copy_options::overwrite_existing;
-		std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf",
-			base / zoxUIMenuInstance::FONT_FILE, overwrite);
-		std::filesystem::create_directories(base / "gfx");
-		std::filesystem::copy_file(std::filesystem::path(ZOX_GENERATED_DIR) / "gfx/check.png", base / "gfx/check.png",
-			overwrite);
-		std::filesystem::create_directories(base / "gfx/xboxone");
-		size_t count = 0;
-		const zoxUIMenuButtonPics::buttonPic_s* pics = zoxUIMenuButtonPics::Table(count);
-		for (size_t i = 0; i < count; ++i) {
-			std::filesystem::copy_file(std::filesystem::path(ZOX_GENERATED_DIR) / pics[i].file, base / pics[i].file,
-				overwrite);
-		}
-		std::filesystem::create_directories(base / "localization");
-		std::filesystem::copy_file(std::filesystem::path(ZOX_LOCALIZATION_DIR) / "loc_english.txt",
-			base / "localization/loc_english.txt", overwrite);
-	}
-	bool AfterStart() override {
-		// The renderer made the button pictures when it started, before their files were there.
-		size_t count = 0;
-		const zoxUIMenuButtonPics::buttonPic_s* pics = zoxUIMenuButtonPics::Table(count);
-		for (size_t i = 0; i < count; ++i) {
-			pics[i].texture->OnRHIInit();
-		}
-		static_cast<zoxTranslationLocal*>(zoxGame::cTranslation)->OnGameStart();
-		return true;
-	}
-};
 
 ::testing::Environment* const s_menuScreenGLEnvironment =
 	AddFileEnvironment(__FILE__, new MenuScreenGLEnvironment());

@@ -1,0 +1,185 @@
+#include "game/menu/zoxUIOptionMenuInstance.h"
+
+#include "core/zoxRTTI.h"
+#include "game/framework/zoxTranslation.h"
+#include "game/menu/widgets/zoxUIMenuBox.h"
+#include "game/menu/zoxUIMenuManager.h"
+#include "platform/zoxPlatformApp.h"
+#include "ui/toolkit/box.h"
+#include "ui/toolkit/separator.h"
+#include "ui/toolkit/window.h"
+#include "ui/zoxUIControlMap.h"
+#include "ui/zoxUILabel.h"
+#include "ui/zoxUIScrollBox.h"
+#include "ui/zoxUIUtils.h"
+
+#include <cstring>
+
+// Opening the frame's own class by name gives the page shown last: the
+// frame alone has no rows to show.
+zoxRTTI zoxUIOptionMenuInstance::info("zoxUIOptionMenuInstance", &zoxUIMenuInstance::info,
+	&zoxUIOptionMenuInstance::Create, &zoxUIOptionMenuInstance::CreateIn, sizeof(zoxUIOptionMenuInstance));
+
+zoxObject* zoxUIOptionMenuInstance::Create() {
+	return zoxObject::Create(PageToOpen());
+}
+
+zoxObject* zoxUIOptionMenuInstance::CreateIn(void* memory) {
+	return ::new (memory) zoxUIOptionMenuInstance;
+}
+
+const menuNavigator_t g_optionMenuNavigators[] = {
+	{"$options_nav_input", "zoxUIOptionInputMenuInstance", 0, 0, nullptr},
+	{"$options_nav_bindings", "zoxUIOptionBindingMenuInstance", 0, 1, nullptr},
+	{"$options_nav_gameplay", "zoxUIOptionGameplayMenuInstance", 0, 2, nullptr},
+	{"$options_nav_graphics", "zoxUIOptionGraphicsMenuInstance", 0, 3, nullptr},
+	{"$options_nav_video", "zoxUIOptionVideoMenuInstance", 0, 4, nullptr},
+	{"$options_nav_audio", "zoxUIOptionAudioMenuInstance", 0, 5, nullptr},
+	{"$LT_MENU_NEW_Setup0", "zoxUIOptionSkinSelectionMenuInstance", 0, 6, nullptr},
+	{"$mainmenu_language", "zoxUILanguageMenuInstance", 0, 7, nullptr},
+};
+const uint32_t OPTION_MENU_NAVIGATOR_COUNT = sizeof(g_optionMenuNavigators) / sizeof(g_optionMenuNavigators[0]);
+
+zoxUINavigatorGroup g_optionNavigatorGroup = {
+	zoxStr("$LT_MENU_NEW_Options0"), zoxStr(), g_optionMenuNavigators, OPTION_MENU_NAVIGATOR_COUNT};
+
+namespace {
+
+const zoxColor TITLE_COLOUR(255, 255, 32, 255);
+constexpr float GROUP_TITLE_SCALE = 1.0f;
+constexpr float PAGE_TITLE_SCALE = 0.8f;
+constexpr float DESCRIPTION_SCALE = 0.7f;
+constexpr float FRAME_PROMPT_SCALE = 0.8f;
+constexpr float WINDOW_WIDTH = 0.889f;
+constexpr float WINDOW_HEIGHT = 0.8533f;
+constexpr int PROMPT_SPACING = 50;
+
+zoxStr FrameText(const char* text) {
+	if (text == nullptr) {
+		return zoxStr("");
+	}
+	return zoxStr(zoxGame::cTranslation != nullptr ? zoxGame::cTranslation->TranslateString(text) : text);
+}
+
+bool IsOptionPage(const char* className) {
+	const zoxRTTI* record = className != nullptr && *className != '\0' ? zoxRTTI::Find(className) : nullptr;
+	return record != nullptr && record != &zoxUIOptionMenuInstance::info &&
+		record->DerivesFrom(&zoxUIOptionMenuInstance::info);
+}
+
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+const char* zoxUIOptionMenuInstance::PageToOpen() {
+	const char* last = g_optionNavigatorGroup.currentPage.c_str();
+	return IsOptionPage(last) ? last : FIRST_PAGE;
+}
+
+void zoxUIOptionMenuInstance::Instantiate() {
+	zoxGame::cMenuManager->PushMenu(PageToOpen());
+}
+
+void zoxUIOptionMenuInstance::SetTitle(const char* key) {
+	m_title = FrameText(key);
+	m_pTitle = m_title.c_str();
+}
+
+bool zoxUIOptionMenuInstance::CanOpen(const menuNavigator_t& nav) {
+	return nav.callback != nullptr || (nav.menuClass != nullptr && zoxRTTI::Find(nav.menuClass) != nullptr);
+}
+
+ag_box* zoxUIOptionMenuInstance::AddEntry(void* parent, const menuNavigator_t* nav) {
+	// A screen that is not there cannot be opened: no entry for it.
+	return CanOpen(*nav) ? AddNavigator(parent, nav, 0, 1.0f) : nullptr;
+}
+
+AG_ZoxScrollBox* zoxUIOptionMenuInstance::ScrollBox() const {
+	return static_cast<AG_ZoxScrollBox*>(m_pControlMap->ObjectForName(SCROLL_BOX, nullptr));
+}
+
+ag_zox_label* zoxUIOptionMenuInstance::Descriptor() const {
+	return static_cast<ag_zox_label*>(m_pControlMap->ObjectForName(DESCRIPTOR, nullptr));
+}
+
+// ---------------------------------------------------------------------------
+// The frame
+
+void zoxUIOptionMenuInstance::CreateWindow() {
+	AG_WindowSetGeometryRect(m_pWindow, zoxUIUtils::GetCenteredRectPercent(WINDOW_WIDTH, WINDOW_HEIGHT), 0);
+	if (m_pGroup == nullptr) {
+		m_pGroup = &g_optionNavigatorGroup;
+	}
+
+	AG_ZoxMenuBox* menuBox = AG_ZoxMenuBoxNew(m_pWindow);
+	ag_box* column = AG_BoxNewVert(menuBox, AG_BOX_EXPAND);
+	ag_zox_label* groupTitle =
+		AG_ZoxLabelNew(column, 0, FrameText(m_pGroup->title.c_str()).c_str(), GetFont(GROUP_TITLE_SCALE));
+	groupTitle->shadowed = true;
+
+	ag_box* panels = AG_BoxNewHoriz(column, AG_BOX_EXPAND);
+	ag_box* left = AG_BoxNewVert(panels, AG_BOX_VFILL);
+	m_navigator.m_pNavigators = m_pGroup->navigators;
+	for (uint32_t i = 0; i < m_pGroup->count; ++i) {
+		AddEntry(left, &m_pGroup->navigators[i]);
+	}
+	AG_SeparatorNewVert(panels);
+	ag_box* right = AG_BoxNewVert(panels, AG_BOX_EXPAND);
+
+	ag_zox_label* pageTitle = AG_ZoxLabelNew(right, 0, m_pTitle != nullptr ? m_pTitle : "", GetFont(PAGE_TITLE_SCALE));
+	pageTitle->shadowed = true;
+	pageTitle->color = TITLE_COLOUR;
+	BeforeCreateRightPanelContents(right);
+	AG_ZoxScrollBox* scrollBox = AG_ZoxScrollBoxNew(right, AG_BOX_VERT, AG_ZOX_SCROLLBOX_EXPAND);
+	scrollBox->wid.flags |= AG_WIDGET_UNFOCUSED_BUTTONDOWN;
+	AG_ZoxScrollBoxSetOffset(scrollBox, GetSavedScrollOffset());
+	m_pControlMap->AddObject(scrollBox, SCROLL_BOX, new zoxUIControlMap::UIRTTI<AG_ZoxScrollBox>());
+	CreateRightPanelContents(scrollBox);
+	CreateRightPanelDescription(right);
+
+	AG_SeparatorNewHoriz(column);
+	ag_box* prompts = AG_BoxNewHoriz(column, 0);
+	AG_BoxSetSpacing(prompts, PROMPT_SPACING);
+	CreateRightPanelInputs(prompts);
+
+	AG_WindowShow(m_pWindow);
+	if (GetInfo() != &zoxUIOptionMenuInstance::info) {
+		m_pGroup->currentPage = GetInfo()->ClassName();
+	}
+	RestoreLastInstancePosition();
+}
+
+void zoxUIOptionMenuInstance::CreateRightPanelDescription(ag_box* parent) {
+	AG_SeparatorNewHoriz(parent);
+	AG_BoxNewHoriz(parent, 0);
+	// Across the panel only: the rows' scroll box takes the height left.
+	ag_zox_label* descriptor =
+		AG_ZoxLabelNew(parent, AG_ZOX_LABEL_HFILL, BLANK_DESCRIPTION, GetFont(DESCRIPTION_SCALE));
+	descriptor->color = TITLE_COLOUR;
+	descriptor->shadowed = true;
+	m_pControlMap->AddObject(descriptor, DESCRIPTOR, new zoxUIControlMap::UIRTTI<ag_zox_label>());
+}
+
+void zoxUIOptionMenuInstance::CreateRightPanelInputs(ag_box* parent) {
+	MakeKeyLabel(parent, "*menu_back", "menu_activate", "$LT_MENU_NEW_Options3", FRAME_PROMPT_SCALE);
+	MakeKeyLabel(parent, "*menu_select", "$word_select", FRAME_PROMPT_SCALE);
+}
+
+void zoxUIOptionMenuInstance::FocusChanged(ag_box* box, uiMenuControl_t* row) {
+	ag_zox_label* descriptor = Descriptor();
+	if (descriptor == nullptr) {
+		return;
+	}
+	const bool described = row != nullptr && row->description != nullptr && *row->description != '\0';
+	AG_ZoxLabelSetText(descriptor, described ? row->description : BLANK_DESCRIPTION);
+}
+
+void zoxUIOptionMenuInstance::OnExit() {
+	if (zoxPlatform::cApp != nullptr && (zoxPlatform::cApp->GetPlatformType() & WRITE_CONFIG_PLATFORMS) != 0) {
+		zoxPlatform::cApp->WriteConfigFile(zoxPlatformApp::USER_CONFIG);
+	}
+	if (AG_ZoxScrollBox* scrollBox = ScrollBox()) {
+		SaveScrollOffset(scrollBox->scrollOffset);
+	}
+}
