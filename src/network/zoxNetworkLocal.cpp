@@ -936,8 +936,8 @@ void zoxNetworkLocal::ProtocolMessage(int32_t index, zoxPacket& bundle) {
 	}
 	netNode_s& node = m_nodes[index];
 	node.ackDue = true;
-	const reliable::result_e result =
-		reliable::ReadBundle(bundle.Data() + bundle.Position(), bundle.Remaining(), node.executedIncoming, m_bundle);
+	const uint8_t* bytes = bundle.Data() + bundle.Position();
+	const reliable::result_e result = reliable::ReadBundle(bytes, bundle.Remaining(), node.executedIncoming, m_bundle);
 	bundle.NullRead(bundle.Remaining());
 	if (result == reliable::READ_MALFORMED) {
 		++m_qwMalformed;
@@ -956,7 +956,7 @@ void zoxNetworkLocal::ProtocolMessage(int32_t index, zoxPacket& bundle) {
 		// A slot already held (a resend, a duplicate) keeps what it has, and
 		// its read position.
 		if (slot.Length() == 0) {
-			slot.CopyFrom(bundle.Data() + entry.offset, entry.length);
+			slot.CopyFrom(bytes + entry.offset, entry.length);
 		}
 	}
 }
