@@ -201,7 +201,10 @@ public:
 	uint64_t SentLastSecond() const { return m_sentLastSecond.load(); }
 	uint64_t ReceivedLastSecond() const { return m_receivedLastSecond.load(); }
 
-	// The reliable channel.
+	// The reliable channel. Queueing answers false when the node was dropped
+	// for overflow, or when the message is over zoxNetworkReliable::MAX_MESSAGE
+	// bytes (refused: no bundle could carry it); nothing is queued outside a
+	// session or for a node not connected.
 	bool TransmitToNode(netNode_s& node, zoxPacket& message);
 	void Push();
 	void CycleAndSend(netNode_s& node);

@@ -183,6 +183,11 @@ protected:
 		WriteMessage(m_message, number, body);
 		return As(serverGame, [&] { return server.TransmitToNode(1, m_message); });
 	}
+	// To every connected node: the server's one client, the client's server.
+	void ToAll(zoxNetworkLocal& side, MessageGame& game, uint32_t number, int32_t body) {
+		WriteMessage(m_message, number, body);
+		As(game, [&] { side.TransmitToAll(m_message); });
+	}
 	// A payload as the client would send it, straight into the server's socket.
 	void IntoServer(const bytes_t& payload) { Inject(payload, CLIENT_PORT, server.ListenPort()); }
 	void IntoClient(const bytes_t& payload) { Inject(payload, server.ListenPort(), CLIENT_PORT); }
@@ -280,10 +285,10 @@ TEST_F(Channel, TenThousandMessagesEachWayArriveOnceAndInOrderOverAPoorLine) {
 	while ((serverGame.numbers.size() < COUNT || clientGame.numbers.size() < COUNT) && frames < 20000) {
 		Frame([&] {
 			for (int i = 0; i < 6 && sentUp < COUNT; ++i, ++sentUp) {
-				ASSERT_TRUE(ClientSends(sentUp, body(lengths)));
+				ToAll(client, clientGame, sentUp, body(lengths));
 			}
 			for (int i = 0; i < 6 && sentDown < COUNT; ++i, ++sentDown) {
-				ASSERT_TRUE(ServerSends(sentDown, body(lengths)));
+				ToAll(server, serverGame, sentDown, body(lengths));
 			}
 		});
 		++frames;
