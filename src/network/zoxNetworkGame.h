@@ -53,6 +53,10 @@ public:
 	// A game-state change waits for the next game tick: delivered slots are
 	// not run until it is applied.
 	virtual bool StateChangePending() { return false; }
+	// A fault the network game cannot go on from (the game's own error: past
+	// the title screen it ends the game thread). By default a warning; the
+	// session shuts down when this returns.
+	virtual void GameError(const char* text);
 	// The digest of the mounted game archives and their mod list, one a line.
 	virtual void ArchiveDigest(zoxStr& digest, zoxStr& mods);
 

@@ -8,6 +8,7 @@
 #include "framework/zoxCRC.h"
 #include "network/zoxNetworkDatagram.h"
 #include "network/zoxNetworkGame.h"
+#include "network/zoxNetworkReliable.h"
 #include "network/zoxNetworkUDP.h"
 #include "platform/zoxPlatformApp.h"
 #include "social/zoxSocialLobby.h"
@@ -24,6 +25,7 @@
 namespace {
 
 namespace datagram = zoxNetworkDatagram;
+namespace reliable = zoxNetworkReliable;
 
 zoxCvar cl_maxresendqueue("cl_maxresendqueue", CVF_INT, "1", 1.0f, 255.0f,
 	"The number of messages the server will try to resend in a single frame");
@@ -139,6 +141,8 @@ const char* FastTrackAddress(bool* asked) {
 	return text;
 }
 
+constexpr const char* ACK_TIMEOUT = "Acknowledgement timeout";
+
 zoxNetworkLocal* Session() {
 	return dynamic_cast<zoxNetworkLocal*>(zoxNetwork::cNet);
 }
@@ -149,6 +153,10 @@ zoxNetworkLobbyLink g_lobbyNone;
 }
 
 zoxNetworkGame* zoxNetworkGame::cGame = &g_gameNone;
+
+void zoxNetworkGame::GameError(const char* text) {
+	Warn("%s\n", text ? text : "");
+}
 zoxNetworkLobbyLink* zoxNetworkLobbyLink::cLink = &g_lobbyNone;
 
 void zoxNetworkGame::ArchiveDigest(zoxStr& digest, zoxStr& mods) {
@@ -276,7 +284,8 @@ bool netNode_s::Unacknowledged() const {
 
 zoxNetworkLocal::zoxNetworkLocal()
 	: m_payload(datagram::MAX_PAYLOAD), m_scratch(datagram::MAX_PAYLOAD), m_message(datagram::MAX_PAYLOAD),
-	  m_pingList(datagram::MAX_PAYLOAD) {
+	  m_pingList(datagram::MAX_PAYLOAD), m_bulk(datagram::MAX_PAYLOAD), m_entry(reliable::SLOT_SIZE),
+	  m_ack(datagram::MAX_PAYLOAD) {
 	for (int32_t i = 0; i < NODE_COUNT; ++i) {
 		m_nodes[i].index = i;
 		m_nodes[i].key = datagram::PROTOCOL_KEY;
@@ -352,6 +361,7 @@ void zoxNetworkLocal::ResetNode(netNode_s& node) {
 	node.pingAnswered = false;
 	node.timeout = 0.0f;
 	node.resendTimer = 0.0;
+	node.ackWait = 0.0f;
 	node.players.Empty();
 	node.ackDue = false;
 	node.key = datagram::ProtocolKey();
@@ -756,6 +766,255 @@ void zoxNetworkLocal::SendPacketToEndpoint(zoxPacket& payload) {
 	}
 }
 
+// The reliable channel.
+
+namespace {
+
+zoxPacket& Slot(zoxCircularBuffer<zoxPacket>& ring, int32_t sequence) {
+	return ring[static_cast<uint32_t>(sequence)];
+}
+
+bool Developer() {
+	const zoxCvar* developer = zox::cCvars ? zox::cCvars->Get("developer") : nullptr;
+	return developer && developer->GetInt();
+}
+
+}
+
+bool zoxNetworkLocal::TransmitToNode(int32_t node, zoxPacket& message) {
+	if (node < 0 || node >= NODE_COUNT) {
+		return true;
+	}
+	return TransmitToNode(m_nodes[node], message);
+}
+
+bool zoxNetworkLocal::TransmitToNode(netNode_s& node, zoxPacket& message) {
+	if (!IsNetgame() || message.Length() == 0 || node.state != NODE_CONNECTED || !node.outgoing) {
+		return true;
+	}
+	// Longer could never go out in one bundle: the slot would be resent,
+	// unsendable, until the ring overflowed.
+	if (message.Length() > reliable::MAX_MESSAGE) {
+		Warn("zoxNetwork::TransmitToNode: a message of %d bytes is over the limit of %d; not sent\n", message.Length(),
+			reliable::MAX_MESSAGE);
+		return false;
+	}
+	zoxCircularBuffer<zoxPacket>& ring = *node.outgoing;
+	zoxPacket* slot = &Slot(ring, node.headSequence);
+	const int32_t reached = message.Length() + slot->Length() + reliable::ENTRY_MARGIN;
+	if (reached > reliable::SLOT_SIZE) {
+		if (Developer()) {
+			Print("node %i cycled nettic %i (reached %i)\n", node.index, node.headSequence, reached);
+		}
+		++node.headSequence;
+		slot = &Slot(ring, node.headSequence);
+		if (slot->Length() > 0) {
+			DisconnectNode(node, "More than 1024 commands in stack");
+			return false;
+		}
+	}
+	slot->Append(message);
+	return true;
+}
+
+void zoxNetworkLocal::TransmitToAll(zoxPacket& message) {
+	if (!IsNetgame() || message.Length() == 0) {
+		return;
+	}
+	if (m_iState == STATE_CLIENT) {
+		TransmitToNode(m_nodes[m_iServerNode], message);
+		return;
+	}
+	for (netNode_s& node : m_nodes) {
+		TransmitToNode(node, message);
+	}
+}
+
+void zoxNetworkLocal::Push() {
+	if (m_iState == STATE_CLIENT) {
+		netNode_s& server = m_nodes[m_iServerNode];
+		if (server.state == NODE_CONNECTED) {
+			server.resendTimer += TICK_SECONDS;
+			CycleAndSend(server);
+			if (m_iState == STATE_CLIENT && server.state == NODE_CONNECTED) {
+				AckProtocolMessages(server);
+			}
+		}
+		return;
+	}
+	// A fatal send ends the session: the loop asks again each node.
+	for (netNode_s& node : m_nodes) {
+		if (m_iState != STATE_SERVER) {
+			return;
+		}
+		if (node.state != NODE_CONNECTED) {
+			continue;
+		}
+		node.resendTimer += TICK_SECONDS;
+		CycleAndSend(node);
+		if (m_iState == STATE_SERVER && node.state == NODE_CONNECTED) {
+			AckProtocolMessages(node);
+		}
+	}
+}
+
+void zoxNetworkLocal::CycleAndSend(netNode_s& node) {
+	if (!node.outgoing) {
+		return;
+	}
+	zoxCircularBuffer<zoxPacket>& ring = *node.outgoing;
+	int32_t sequence = node.nextSend;
+	if (node.resendTimer > RESEND_SECONDS) {
+		node.resendTimer = 0.0;
+		sequence = node.ackedOutgoing + 1;
+	} else if (sequence <= node.headSequence && Slot(ring, sequence).Length() > 0 &&
+		sequence - 1 > node.ackedOutgoing) {
+		// The newest slot sent before goes once more, in case it was lost.
+		--sequence;
+	}
+	// What was acknowledged is never sent again: its ring entry may already
+	// hold a later slot.
+	if (sequence <= node.ackedOutgoing) {
+		sequence = node.ackedOutgoing + 1;
+	}
+	m_bulk.Clear();
+	m_bulk.WriteByte(datagram::TYPE_BUNDLE);
+	const int32_t budget = cl_maxresendqueue.GetInt();
+	int32_t extra = 0;
+	bool unsent = false;
+	for (; sequence <= node.headSequence; ++sequence) {
+		const zoxPacket& slot = Slot(ring, sequence);
+		if (slot.Length() == 0) {
+			break;
+		}
+		if (!reliable::WriteEntry(m_entry, sequence, slot) || m_entry.Length() + 1 > datagram::MAX_PAYLOAD) {
+			zoxNetworkGame::cGame->GameError("zoxNetwork::CycleAndSend: Ran out of network space to push commands!");
+			Shutdown(false);
+			return;
+		}
+		if (m_bulk.TryAppend(m_entry)) {
+			unsent = true;
+			continue;
+		}
+		SendPacketToNode(&node, m_bulk);
+		m_bulk.Clear();
+		m_bulk.WriteByte(datagram::TYPE_BUNDLE);
+		if (extra < budget || sequence >= node.nextSend) {
+			m_bulk.Append(m_entry);
+			++extra;
+			unsent = true;
+		} else {
+			// The budget for old slots is spent: on with the new ones.
+			unsent = false;
+			sequence = node.nextSend - 1;
+		}
+	}
+	if (unsent) {
+		SendPacketToNode(&node, m_bulk);
+	}
+	if (Slot(ring, node.headSequence).Length() > 0) {
+		++node.headSequence;
+		node.nextSend = node.headSequence;
+		if (Slot(ring, node.headSequence).Length() > 0) {
+			DisconnectNode(node, "More than 1024 commands in stack");
+		}
+	}
+}
+
+void zoxNetworkLocal::AckProtocolMessages(netNode_s& node) {
+	if (!node.ackDue) {
+		return;
+	}
+	node.ackDue = false;
+	reliable::WriteAck(m_ack, node.executedIncoming);
+	SendPacketToNode(&node, m_ack);
+}
+
+void zoxNetworkLocal::ProtocolMessage(int32_t index, zoxPacket& bundle) {
+	if (index < 0 || index >= NODE_COUNT || !m_nodes[index].incoming) {
+		return;
+	}
+	netNode_s& node = m_nodes[index];
+	node.ackDue = true;
+	const uint8_t* bytes = bundle.Data() + bundle.Position();
+	const reliable::result_e result = reliable::ReadBundle(bytes, bundle.Remaining(), node.executedIncoming, m_bundle);
+	bundle.NullRead(bundle.Remaining());
+	if (result == reliable::READ_MALFORMED) {
+		++m_qwMalformed;
+		DisconnectNode(node, "Malformed packet");
+		return;
+	}
+	if (result == reliable::READ_TOO_FAR) {
+		++m_qwMalformed;
+		DisconnectNode(node, "Node going too fast (sent message beyound 1024 tics)");
+		return;
+	}
+	zoxCircularBuffer<zoxPacket>& ring = *node.incoming;
+	for (int32_t i = 0; i < m_bundle.count; ++i) {
+		const reliable::entry_s& entry = m_bundle.entries[i];
+		zoxPacket& slot = Slot(ring, entry.sequence);
+		// A slot already held (a resend, a duplicate) keeps what it has, and
+		// its read position.
+		if (slot.Length() == 0) {
+			slot.CopyFrom(bytes + entry.offset, entry.length);
+		}
+	}
+}
+
+bool zoxNetworkLocal::ReceiveAck(netNode_s& node, zoxPacket& packet) {
+	int32_t sequence = 0;
+	const bool read = reliable::ReadAck(packet.Data() + packet.Position(), packet.Remaining(), &sequence);
+	packet.NullRead(packet.Remaining());
+	if (!read || !node.outgoing) {
+		++m_qwMalformed;
+		return false;
+	}
+	// The head slot has not been sent yet: clearing it would lose what is
+	// being queued in it.
+	if (sequence >= node.headSequence) {
+		Print("Illegal acknowledgment recieved (recv %d, have %d)\n", sequence, node.headSequence);
+		return false;
+	}
+	if (sequence <= node.ackedOutgoing) {
+		return false;
+	}
+	zoxCircularBuffer<zoxPacket>& ring = *node.outgoing;
+	while (node.ackedOutgoing < sequence) {
+		++node.ackedOutgoing;
+		Slot(ring, node.ackedOutgoing).Clear();
+	}
+	m_fLagTimer = 0.0f;
+	node.ackWait = 0.0f;
+	return true;
+}
+
+void zoxNetworkLocal::RunProtocolMessages() {
+	zoxNetworkGame* game = zoxNetworkGame::cGame;
+	if (!IsNetgame() || game->StateChangePending()) {
+		return;
+	}
+	for (netNode_s& node : m_nodes) {
+		while (node.state == NODE_CONNECTED && node.incoming) {
+			zoxPacket& slot = Slot(*node.incoming, node.executedIncoming + 1);
+			if (slot.Length() == 0) {
+				break;
+			}
+			game->DoCommand(node.index, slot);
+			// A message may end the session or drop its node; a state change
+			// leaves the slot, read so far, for the tick after it.
+			if (!IsNetgame() || game->StateChangePending()) {
+				return;
+			}
+			if (node.state != NODE_CONNECTED) {
+				break;
+			}
+			slot.Clear();
+			++node.executedIncoming;
+			node.ackedIncoming = node.executedIncoming;
+		}
+	}
+}
+
 // Outside data.
 
 void zoxNetworkLocal::WriteConnectRequest(zoxPacket& packet, uint32_t key, const char* digest, uint8_t players) {
@@ -926,9 +1185,11 @@ void zoxNetworkLocal::ServerMessage(int32_t index, netAddress_t sender) {
 		valid = RecievePing(node);
 		break;
 	case datagram::TYPE_BUNDLE:
-	case datagram::TYPE_ACK:
-		// The reliable channel's; until it runs they only show the node is there.
+		ProtocolMessage(index, m_payload);
 		valid = true;
+		break;
+	case datagram::TYPE_ACK:
+		valid = ReceiveAck(node, m_payload);
 		break;
 	default:
 		valid = zoxNetworkGame::cGame->DoPacket(index, m_payload, type);
@@ -955,8 +1216,11 @@ void zoxNetworkLocal::ClientMessage() {
 		valid = RecievePing(server);
 		break;
 	case datagram::TYPE_BUNDLE:
-	case datagram::TYPE_ACK:
+		ProtocolMessage(m_iServerNode, m_payload);
 		valid = true;
+		break;
+	case datagram::TYPE_ACK:
+		valid = ReceiveAck(server, m_payload);
 		break;
 	default:
 		valid = zoxNetworkGame::cGame->DoPacket(m_iServerNode, m_payload, type);
@@ -1151,6 +1415,7 @@ void zoxNetworkLocal::Tick() {
 }
 
 void zoxNetworkLocal::EndTick() {
+	Push();
 	AdvanceStatistics();
 }
 
@@ -1325,7 +1590,14 @@ void zoxNetworkLocal::TickServer() {
 			DisconnectNode(node, "Ping timeout");
 			continue;
 		}
+		// Pings alone keep a node that never acknowledges alive: its data
+		// would wait for ever.
+		if (node.ackWait > TIMEOUT_SECONDS) {
+			DisconnectNode(node, ACK_TIMEOUT);
+			continue;
+		}
 		node.timeout += TICK_SECONDS;
+		node.ackWait = node.Unacknowledged() ? node.ackWait + TICK_SECONDS : 0.0f;
 		if (allLagging && !node.Unacknowledged()) {
 			m_fLagTimer = 0.0f;
 			allLagging = false;
@@ -1345,7 +1617,12 @@ void zoxNetworkLocal::TickClient() {
 		Shutdown(false);
 		return;
 	}
+	if (server.ackWait > TIMEOUT_SECONDS) {
+		DisconnectNode(server, ACK_TIMEOUT);
+		return;
+	}
 	server.timeout += TICK_SECONDS;
+	server.ackWait = server.Unacknowledged() ? server.ackWait + TICK_SECONDS : 0.0f;
 	m_fLagTimer = server.Unacknowledged() ? m_fLagTimer + TICK_SECONDS : 0.0f;
 }
 

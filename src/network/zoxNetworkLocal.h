@@ -24,11 +24,24 @@
   made when the node first joins a session, never at program start, and
   kept for the next one.
 
+  The reliable channel (wire forms in zoxNetworkReliable): TransmitToNode
+  appends a game message to the node's head slot, starting the next slot
+  when it would not fit. Each EndTick (Push) sends every connected node its
+  new slots, the last slot sent once more, and every 0.35 s everything not
+  yet acknowledged (old slots beyond the first bundle limited to
+  cl_maxresendqueue extra datagrams a cycle), then closes the head slot;
+  it acknowledges the last slot run when a bundle came in. Received slots
+  are kept by sequence and run in order at the start of each game tick
+  (RunProtocolMessages), never while a game-state change is pending. A node
+  with 1024 slots unacknowledged, or that acknowledges nothing for 20 s
+  while data waits, is dropped.
+
   Threads: game thread; the console's handlers while it is idle.
 */
 #include "network/zoxNetwork.h"
 #include "network/zoxNetworkAddress.h"
 #include "network/zoxNetworkDatagram.h"
+#include "network/zoxNetworkReliable.h"
 #include "network/zoxPacket.h"
 
 #include "framework/zoxArray.h"
@@ -75,6 +88,8 @@ struct netNode_s {
 	double pingSamples[4] = {};
 	bool pingAnswered = false;
 	bool ackDue = false;
+	// Seconds that data has waited without the acknowledged sequence moving.
+	float ackWait = 0.0f;
 	int32_t index = 0;
 	uint32_t key = 0;
 	zoxArray<int32_t> players;
@@ -125,6 +140,7 @@ public:
 	static constexpr float TIMEOUT_SECONDS = 20.0f;
 	static constexpr float LAG_ICON_SECONDS = 3.0f;
 	static constexpr double PING_INTERVAL = 2.0;
+	static constexpr double RESEND_SECONDS = 0.35;
 
 	static constexpr const char* ENGINE_NAME = "Zox Engine";
 	static constexpr const char* CODE_NAME = "Ombra";
@@ -140,7 +156,7 @@ public:
 	// zoxNetwork.
 	void Tick() override;
 	void EndTick() override;
-	void RunProtocolMessages() override {}
+	void RunProtocolMessages() override;
 	bool IsNetgame() override { return m_iState == STATE_SERVER || m_iState == STATE_CLIENT; }
 	bool IsClient() override { return m_iState == STATE_CLIENT; }
 	bool IsServer() override { return m_iState == STATE_SERVER; }
@@ -153,6 +169,8 @@ public:
 	bool CheckConnects() override;
 	const zoxArray<int32_t>& GetNodePlayers(int32_t node) override;
 	void DisconnectNode(int32_t node, const char* reason) override;
+	bool TransmitToNode(int32_t node, zoxPacket& message) override;
+	void TransmitToAll(zoxPacket& message) override;
 
 	// Starting and stopping. StartServer answers 0 when the server runs.
 	int32_t StartServer(netConnectType_t type, uint16_t port);
@@ -182,6 +200,19 @@ public:
 	// Traffic of the last whole second (the statistics' "Sent" and "Received").
 	uint64_t SentLastSecond() const { return m_sentLastSecond.load(); }
 	uint64_t ReceivedLastSecond() const { return m_receivedLastSecond.load(); }
+
+	// The reliable channel. Queueing answers false when the node was dropped
+	// for overflow, or when the message is over zoxNetworkReliable::MAX_MESSAGE
+	// bytes (refused: no bundle could carry it); nothing is queued outside a
+	// session or for a node not connected.
+	bool TransmitToNode(netNode_s& node, zoxPacket& message);
+	void Push();
+	void CycleAndSend(netNode_s& node);
+	void AckProtocolMessages(netNode_s& node);
+	void ProtocolMessage(int32_t node, zoxPacket& bundle);
+	// An acknowledgement read from the packet's position: true when it moved
+	// the node's acknowledged sequence on.
+	bool ReceiveAck(netNode_s& node, zoxPacket& packet);
 
 	// The datagram paths.
 	void SendPacketToNode(netNode_s* node, zoxPacket& payload);
@@ -251,5 +282,10 @@ private:
 	zoxPacket m_scratch;
 	zoxPacket m_message;
 	zoxPacket m_pingList;
+	// The reliable channel's bundle being filled, one entry, the acknowledgement.
+	zoxPacket m_bulk;
+	zoxPacket m_entry;
+	zoxPacket m_ack;
+	zoxNetworkReliable::bundle_s m_bundle;
 	uint8_t m_datagram[zoxNetworkDatagram::MAX_SIZE];
 };

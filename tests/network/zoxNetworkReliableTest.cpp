@@ -1,0 +1,544 @@
+// The reliable channel between a server and a client over the in-memory
+// transport. A frame here is what the game does: network Tick, one game
+// tick (the delivered slots run, then new messages are queued), EndTick,
+// one transport tick. Test messages are numbered: number (32-bit), body
+// length (16-bit), body bytes drawn from the number; each side's game
+// checks every message it runs and records its number.
+#include "network/zoxNetworkLocal.h"
+
+#include "core/zoxCvar.h"
+#include "core/zoxCvarManager.h"
+#include "network/zoxNetworkDatagram.h"
+#include "network/zoxNetworkGame.h"
+#include "network/zoxNetworkReliable.h"
+#include "support/FakePlatformApp.h"
+#include "support/net/zoxNetworkUDPMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace reliableTest {
+
+namespace datagram = zoxNetworkDatagram;
+namespace reliable = zoxNetworkReliable;
+using bytes_t = std::vector<uint8_t>;
+
+uint8_t BodyByte(uint32_t number, int32_t i) {
+	return static_cast<uint8_t>(number * 131u + static_cast<uint32_t>(i) * 7u + 1u);
+}
+
+void WriteMessage(zoxPacket& packet, uint32_t number, int32_t body) {
+	packet.Clear();
+	packet.Writeuint32(number);
+	packet.Writeuint16(static_cast<uint16_t>(body));
+	for (int32_t i = 0; i < body; ++i) {
+		packet.WriteByte(BodyByte(number, i));
+	}
+}
+
+bytes_t Message(uint32_t number, int32_t body) {
+	zoxPacket packet(reliable::SLOT_SIZE);
+	WriteMessage(packet, number, body);
+	return bytes_t(packet.Data(), packet.Data() + packet.Length());
+}
+
+class MessageGame : public zoxNetworkGame {
+public:
+	std::vector<uint32_t> numbers;
+	std::vector<std::string> faults;
+	std::vector<std::string> removed;
+	std::vector<std::string> errors;
+	bool pending = false;
+	// The message after which a state change becomes pending.
+	int64_t pendAfter = -1;
+	int32_t nextPlayer = 0;
+
+	bool CanAddPlayers() override { return true; }
+	bool CheckFreePlayers(int32_t) override { return true; }
+	int32_t AddNewPlayer(uint64_t) override { return nextPlayer++; }
+	void RemovePlayer(int32_t, const char* reason) override { removed.emplace_back(reason); }
+	int32_t ActiveLocalPlayers() override { return 1; }
+	void GameError(const char* text) override { errors.emplace_back(text); }
+	bool StateChangePending() override { return pending; }
+	void DoCommand(int32_t, zoxPacket& slot) override {
+		while (slot.Remaining() > 0) {
+			const uint32_t number = slot.Readuint32();
+			const int32_t body = slot.Readuint16();
+			bool whole = !slot.Error();
+			for (int32_t i = 0; whole && i < body; ++i) {
+				whole = slot.ReadByte() == BodyByte(number, i) && !slot.Error();
+			}
+			if (!whole) {
+				faults.push_back("message " + std::to_string(number) + " damaged");
+				return;
+			}
+			numbers.push_back(number);
+			if (static_cast<int64_t>(number) == pendAfter) {
+				pending = true;
+				return;
+			}
+		}
+	}
+};
+
+zoxCvar& Setting(const char* name) {
+	zoxCvar* variable = zox::cCvars->Get(name);
+	if (!variable) {
+		// The engine's developer switch lives in a part of the engine this
+		// test does not link; one stands in.
+		variable = new zoxCvar(name, CVF_BOOL, "0", "Developer mode");
+	}
+	return *variable;
+}
+
+// Puts a setting back when the test ends.
+class ScopedSetting {
+public:
+	ScopedSetting(const char* name, const char* value) : m_variable(Setting(name)), m_old(m_variable.GetValue()) {
+		m_variable.Set(value);
+	}
+	~ScopedSetting() { m_variable.Set(m_old.c_str()); }
+
+private:
+	zoxCvar& m_variable;
+	std::string m_old;
+};
+
+class Channel : public ::testing::Test {
+protected:
+	static constexpr uint16_t CLIENT_PORT = zoxNetworkUDPMemory::FIRST_CHOSEN_PORT;
+
+	// Each side asks the game installed: it is swapped in around each call.
+	template <typename F>
+	auto As(MessageGame& game, F&& f) {
+		zoxNetworkGame::cGame = &game;
+		return f();
+	}
+
+	void SetUp() override {
+		m_previousGame = zoxNetworkGame::cGame;
+		Connect();
+	}
+	void TearDown() override {
+		Disconnect();
+		zoxNetworkGame::cGame = m_previousGame;
+	}
+	void Connect() {
+		ASSERT_EQ(As(serverGame, [&] { return server.StartServer(NET_CONNECT_IP, datagram::DEFAULT_PORT); }), 0);
+		ASSERT_TRUE(As(clientGame, [&] { return client.StartConnect("127.0.0.1", server.ListenPort()); }));
+		for (int i = 0; i < 10 && !client.IsClient(); ++i) {
+			Frame();
+		}
+		ASSERT_TRUE(client.IsClient()) << app.app.printed;
+	}
+	void Disconnect() {
+		As(serverGame, [&] { server.Shutdown(true); });
+		As(clientGame, [&] { client.Shutdown(true); });
+	}
+	// A fresh session and games for the next row of a table.
+	void Reconnect() {
+		Disconnect();
+		serverGame = MessageGame();
+		clientGame = MessageGame();
+		app.app.printed.clear();
+		Connect();
+	}
+
+	// One frame of both machines; `queue` runs in their game tick.
+	void Frame(const std::function<void()>& queue = {}) {
+		As(serverGame, [&] { server.Tick(); });
+		As(clientGame, [&] { client.Tick(); });
+		As(serverGame, [&] { server.RunProtocolMessages(); });
+		As(clientGame, [&] { client.RunProtocolMessages(); });
+		if (queue) {
+			queue();
+		}
+		As(serverGame, [&] { server.EndTick(); });
+		As(clientGame, [&] { client.EndTick(); });
+		net.transport.Tick();
+	}
+	// The client alone, as if the server had stopped answering.
+	void ClientFrame(const std::function<void()>& queue = {}) {
+		As(clientGame, [&] {
+			client.Tick();
+			client.RunProtocolMessages();
+			if (queue) {
+				queue();
+			}
+			client.EndTick();
+		});
+		net.transport.Tick();
+	}
+	bool ClientSends(uint32_t number, int32_t body) {
+		WriteMessage(m_message, number, body);
+		return As(clientGame, [&] { return client.TransmitToNode(0, m_message); });
+	}
+	bool ServerSends(uint32_t number, int32_t body) {
+		WriteMessage(m_message, number, body);
+		return As(serverGame, [&] { return server.TransmitToNode(1, m_message); });
+	}
+	// To every connected node: the server's one client, the client's server.
+	void ToAll(zoxNetworkLocal& side, MessageGame& game, uint32_t number, int32_t body) {
+		WriteMessage(m_message, number, body);
+		As(game, [&] { side.TransmitToAll(m_message); });
+	}
+	// A payload as the client would send it, straight into the server's socket.
+	void IntoServer(const bytes_t& payload) { Inject(payload, CLIENT_PORT, server.ListenPort()); }
+	void IntoClient(const bytes_t& payload) { Inject(payload, server.ListenPort(), CLIENT_PORT); }
+	void Inject(const bytes_t& payload, uint16_t from, uint16_t to) {
+		uint8_t wire[datagram::MAX_SIZE];
+		const int32_t length =
+			datagram::Encode(payload.data(), static_cast<int32_t>(payload.size()), client.SessionKey(), wire);
+		ASSERT_GT(length, 0);
+		ASSERT_TRUE(net.transport.Inject(zoxNetworkUDPMemory::Address(from), to, wire, static_cast<size_t>(length)));
+	}
+	// Takes the payloads waiting on a port, decoded under the session key.
+	std::vector<bytes_t> Waiting(uint16_t port) {
+		std::vector<bytes_t> out;
+		zoxNetworkSocketMemory* socket = net.transport.SocketOn(port);
+		std::unique_ptr<zoxNetworkPacket> packet(net.transport.AllocatePacket(MAX_DATAGRAM));
+		zoxPacket payload(datagram::MAX_PAYLOAD);
+		zoxPacket scratch(datagram::MAX_PAYLOAD);
+		while (socket && socket->RecievePacket(packet.get()) > 0) {
+			if (datagram::Read(packet->GetData(), packet->GetLen(), client.SessionKey(), payload, scratch) ==
+				datagram::RESULT_OK) {
+				out.emplace_back(payload.Data(), payload.Data() + payload.Length());
+			}
+		}
+		return out;
+	}
+
+	ScopedFakePlatformApp app;
+	ScopedMemoryTransport net{7};
+	MessageGame serverGame;
+	MessageGame clientGame;
+	zoxNetworkLocal server;
+	zoxNetworkLocal client;
+
+private:
+	zoxNetworkGame* m_previousGame = nullptr;
+	zoxPacket m_message{reliable::SLOT_SIZE};
+};
+
+// A bundle as a peer writes it, by hand.
+struct entry_s {
+	int32_t sequence;
+	bytes_t bytes;
+};
+
+bytes_t Bundle(const std::vector<entry_s>& entries) {
+	bytes_t out = {datagram::TYPE_BUNDLE};
+	for (const entry_s& entry : entries) {
+		const uint32_t sequence = static_cast<uint32_t>(entry.sequence);
+		out.insert(out.end(), {static_cast<uint8_t>(sequence >> 24), static_cast<uint8_t>(sequence >> 16),
+								  static_cast<uint8_t>(sequence >> 8), static_cast<uint8_t>(sequence)});
+		for (uint64_t length = entry.bytes.size();; length >>= 7) {
+			out.push_back(static_cast<uint8_t>((length & 0x7f) | (length > 0x7f ? 0x80 : 0)));
+			if (length <= 0x7f) {
+				break;
+			}
+		}
+		out.insert(out.end(), entry.bytes.begin(), entry.bytes.end());
+	}
+	return out;
+}
+
+bytes_t Ack(int32_t sequence) {
+	const uint32_t value = static_cast<uint32_t>(sequence);
+	return {datagram::TYPE_ACK, static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+		static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+}
+
+// The sequences a bundle payload carries, in order.
+std::vector<int32_t> Sequences(const bytes_t& payload) {
+	reliable::bundle_s read;
+	EXPECT_EQ(payload.at(0), datagram::TYPE_BUNDLE);
+	EXPECT_EQ(reliable::ReadBundle(payload.data() + 1, static_cast<int32_t>(payload.size()) - 1, 0, read),
+		reliable::READ_OK);
+	std::vector<int32_t> out;
+	for (int32_t i = 0; i < read.count; ++i) {
+		out.push_back(read.entries[i].sequence);
+	}
+	return out;
+}
+
+// Both ways at once over a line that loses, repeats and reorders.
+TEST_F(Channel, TenThousandMessagesEachWayArriveOnceAndInOrderOverAPoorLine) {
+	netImpairmentSpec_s poor;
+	poor.drop = 0.05;
+	poor.dup = 0.02;
+	poor.reorder = 0.05;
+	poor.gap = 3;
+	net.transport.SetDefaultImpairment(poor);
+	constexpr uint32_t COUNT = 10000;
+	std::mt19937 lengths(113);
+	std::uniform_int_distribution<int32_t> body(1, 400);
+	uint32_t sentUp = 0;
+	uint32_t sentDown = 0;
+	int frames = 0;
+	while ((serverGame.numbers.size() < COUNT || clientGame.numbers.size() < COUNT) && frames < 20000) {
+		Frame([&] {
+			for (int i = 0; i < 6 && sentUp < COUNT; ++i, ++sentUp) {
+				ToAll(client, clientGame, sentUp, body(lengths));
+			}
+			for (int i = 0; i < 6 && sentDown < COUNT; ++i, ++sentDown) {
+				ToAll(server, serverGame, sentDown, body(lengths));
+			}
+		});
+		++frames;
+	}
+	std::vector<uint32_t> expected(COUNT);
+	for (uint32_t i = 0; i < COUNT; ++i) {
+		expected[i] = i;
+	}
+	EXPECT_EQ(serverGame.numbers, expected);
+	EXPECT_EQ(clientGame.numbers, expected);
+	EXPECT_TRUE(serverGame.faults.empty() && clientGame.faults.empty());
+	EXPECT_TRUE(client.IsClient());
+	EXPECT_EQ(server.Node(1).state, zoxNetworkLocal::NODE_CONNECTED);
+	// The line did what it was asked to, both ways.
+	for (const auto& [from, to] : {std::pair{CLIENT_PORT, server.ListenPort()}, std::pair{server.ListenPort(), CLIENT_PORT}}) {
+		const netImpairmentCounts_s counts = net.transport.Counts(from, to);
+		EXPECT_GT(counts.drop, counts.in / 40);
+		EXPECT_GT(counts.dup, counts.in / 100);
+		EXPECT_GT(counts.reord, counts.in / 40);
+	}
+}
+
+// Whether a message still fits the head slot: its length, the slot's and
+// the entry's 8 bytes of header against the slot's 1196.
+TEST_F(Channel, AMessagePastTheHeadSlotsRoomStartsTheNextSlot) {
+	ScopedSetting developer("developer", "1");
+	struct {
+		int32_t second;
+		int32_t headAfter;
+		const char* printed;
+	} cases[] = {
+		// 606 + 582 + 8 = 1196 bytes: still fits.
+		{576, 1, nullptr},
+		{577, 2, "node 0 cycled nettic 1 (reached 1197)"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.second);
+		Reconnect();
+		ASSERT_TRUE(ClientSends(0, 600));
+		ASSERT_TRUE(ClientSends(1, c.second));
+		EXPECT_EQ(client.Node(0).headSequence, c.headAfter);
+		EXPECT_EQ(app.app.printed.find("cycled nettic") != std::string::npos, c.printed != nullptr);
+		if (c.printed) {
+			EXPECT_NE(app.app.printed.find(c.printed), std::string::npos);
+		}
+		for (int i = 0; i < 30; ++i) {
+			Frame();
+		}
+		EXPECT_EQ(serverGame.numbers, (std::vector<uint32_t>{0, 1}));
+	}
+}
+
+// The server stops answering while the client sends a slot a frame; then a
+// resend cycle with one new slot. Each 1000-byte slot fills a datagram.
+TEST_F(Channel, AResendCycleSendsOldSlotsOnlyWithinItsBudget) {
+	struct {
+		const char* budget;
+		std::vector<std::vector<int32_t>> datagrams;
+	} cases[] = {
+		{"1", {{1}, {2}, {5}}},
+		{"255", {{1}, {2}, {3}, {4}, {5}}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.budget);
+		ScopedSetting budget("cl_maxresendqueue", c.budget);
+		Reconnect();
+		for (uint32_t number = 0; number < 4; ++number) {
+			ClientFrame([&] { ClientSends(number, 1000); });
+		}
+		Waiting(server.ListenPort());
+		client.Node(0).resendTimer = 1.0;
+		ClientFrame([&] { ClientSends(4, 1000); });
+		std::vector<std::vector<int32_t>> sent;
+		for (const bytes_t& payload : Waiting(server.ListenPort())) {
+			sent.push_back(Sequences(payload));
+		}
+		EXPECT_EQ(sent, c.datagrams);
+	}
+}
+
+// Bundles come in by hand; the server side stays still, so what the client
+// acknowledges waits on its socket.
+TEST_F(Channel, ASlotAlreadyRunIsNotStoredAgainAndIsAcknowledgedWithWhatRan) {
+	IntoClient(Bundle({{1, Message(10, 4)}}));
+	ClientFrame();
+	EXPECT_EQ(clientGame.numbers, std::vector<uint32_t>{10});
+	EXPECT_EQ(Waiting(server.ListenPort()), std::vector<bytes_t>{Ack(1)});
+	IntoClient(Bundle({{1, Message(10, 4)}}));
+	IntoClient(Bundle({{1, Message(11, 4)}}));
+	ClientFrame();
+	ClientFrame();
+	EXPECT_EQ(clientGame.numbers, std::vector<uint32_t>{10});
+	EXPECT_EQ(Waiting(server.ListenPort()), std::vector<bytes_t>{Ack(1)});
+}
+
+TEST_F(Channel, SlotsArrivingDuringAStateChangeRunAfterItFromWhereTheyStopped) {
+	clientGame.pendAfter = 1;
+	bytes_t slot = Message(0, 3);
+	for (const uint32_t number : {1u, 2u}) {
+		const bytes_t more = Message(number, 3);
+		slot.insert(slot.end(), more.begin(), more.end());
+	}
+	IntoClient(Bundle({{1, slot}}));
+	ClientFrame();
+	EXPECT_EQ(clientGame.numbers, (std::vector<uint32_t>{0, 1}));
+	// A resend of the slot stopped in keeps nothing of it.
+	IntoClient(Bundle({{1, Message(9, 3)}, {2, Message(3, 3)}}));
+	ClientFrame();
+	ClientFrame();
+	EXPECT_EQ(clientGame.numbers, (std::vector<uint32_t>{0, 1}));
+	EXPECT_EQ(Waiting(server.ListenPort()), (std::vector<bytes_t>{Ack(0), Ack(0)}));
+	clientGame.pending = false;
+	ClientFrame();
+	EXPECT_EQ(clientGame.numbers, (std::vector<uint32_t>{0, 1, 2, 3}));
+	EXPECT_EQ(Waiting(server.ListenPort()), std::vector<bytes_t>{});
+	IntoClient(Bundle({{2, Message(3, 3)}}));
+	ClientFrame();
+	EXPECT_EQ(Waiting(server.ListenPort()), std::vector<bytes_t>{Ack(2)});
+}
+
+// Bundles a client must not send: the node is dropped, nothing it sent is kept.
+TEST_F(Channel, HostileBundlesDropTheirSenderAndKeepNothing) {
+	struct {
+		const char* name;
+		bytes_t bundle;
+		const char* reason;
+	} cases[] = {
+		{"cut in the sequence", {datagram::TYPE_BUNDLE, 0, 0, 1}, "Malformed packet"},
+		{"cut in the length", {datagram::TYPE_BUNDLE, 0, 0, 0, 1, 0x85}, "Malformed packet"},
+		{"length past the end", [] {
+			 bytes_t out = Bundle({{1, Message(0, 3)}});
+			 out.pop_back();
+			 return out;
+		 }(),
+			"Malformed packet"},
+		{"length over 64 bits", {datagram::TYPE_BUNDLE, 0, 0, 0, 1, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f},
+			"Malformed packet"},
+		{"good slot then a cut one", [] {
+			 bytes_t out = Bundle({{1, Message(0, 3)}});
+			 out.insert(out.end(), {0, 0, 0});
+			 return out;
+		 }(),
+			"Malformed packet"},
+		{"1025 past what ran", Bundle({{1, Message(0, 3)}, {1025, Message(1, 3)}}),
+			"Node going too fast (sent message beyound 1024 tics)"},
+		{"1024 past what ran", Bundle({{1024, Message(1, 3)}}), nullptr},
+		{"a negative sequence", Bundle({{-5, Message(1, 3)}}), nullptr},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		Reconnect();
+		IntoServer(c.bundle);
+		Frame();
+		Frame();
+		if (c.reason) {
+			EXPECT_EQ(server.Node(1).state, zoxNetworkLocal::NODE_FREE);
+			EXPECT_EQ(serverGame.removed, std::vector<std::string>{c.reason});
+		} else {
+			EXPECT_EQ(server.Node(1).state, zoxNetworkLocal::NODE_CONNECTED);
+			EXPECT_TRUE(serverGame.removed.empty());
+		}
+		EXPECT_TRUE(serverGame.numbers.empty());
+	}
+}
+
+// The client has sent slots 1 and 2 (head 3) that the server never saw.
+TEST_F(Channel, AcknowledgementsMoveOnOnlyWithinWhatWasSent) {
+	struct {
+		int32_t ack;
+		int32_t acknowledged;
+		bool timeoutReset;
+		const char* printed;
+	} cases[] = {
+		{1, 1, true, nullptr},
+		{2, 2, true, nullptr},
+		// Equal to what is acknowledged: nothing, not even a sign of life.
+		{0, 0, false, nullptr},
+		{-7, 0, false, nullptr},
+		{3, 0, false, "Illegal acknowledgment recieved (recv 3, have 3)"},
+		{70000, 0, false, "Illegal acknowledgment recieved (recv 70000, have 3)"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.ack);
+		Reconnect();
+		ClientFrame([&] { ClientSends(0, 1000); });
+		ClientFrame([&] { ClientSends(1, 1000); });
+		ASSERT_EQ(client.Node(0).headSequence, 3);
+		client.Node(0).timeout = 5.0f;
+		IntoClient(Ack(c.ack));
+		ClientFrame();
+		EXPECT_EQ(client.Node(0).ackedOutgoing, c.acknowledged);
+		EXPECT_EQ(client.Node(0).timeout < 1.0f, c.timeoutReset);
+		EXPECT_EQ((*client.Node(0).outgoing)[1].Length() == 0, c.acknowledged >= 1);
+		EXPECT_EQ((*client.Node(0).outgoing)[2].Length() == 0, c.acknowledged >= 2);
+		EXPECT_EQ(app.app.printed.find("Illegal acknowledgment") != std::string::npos, c.printed != nullptr);
+		if (c.printed) {
+			EXPECT_NE(app.app.printed.find(c.printed), std::string::npos);
+		}
+	}
+}
+
+// A client whose game never gets past a state change answers pings but
+// acknowledges nothing: it cannot hold the server's queue for ever.
+TEST_F(Channel, APeerThatNeverAcknowledgesIsDropped) {
+	struct {
+		const char* name;
+		int32_t every;
+		int32_t perFrame;
+		int32_t body;
+		const char* reason;
+	} cases[] = {
+		{"ring full", 1, 1100, 1000, "More than 1024 commands in stack"},
+		{"nothing acknowledged for 20 s", 2, 1, 100, "Acknowledgement timeout"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		Reconnect();
+		clientGame.pending = true;
+		uint32_t number = 0;
+		for (int frame = 0; frame < 1300 && server.Node(1).state == zoxNetworkLocal::NODE_CONNECTED; ++frame) {
+			Frame([&] {
+				for (int32_t i = 0; frame % c.every == 0 && i < c.perFrame &&
+					 server.Node(1).state == zoxNetworkLocal::NODE_CONNECTED;
+					 ++i) {
+					ServerSends(number++, c.body);
+				}
+			});
+		}
+		EXPECT_EQ(server.Node(1).state, zoxNetworkLocal::NODE_FREE);
+		EXPECT_EQ(serverGame.removed, std::vector<std::string>{c.reason});
+	}
+}
+
+TEST_F(Channel, AMessageTooLongForASlotIsRefusedAndTheChannelGoesOn) {
+	EXPECT_FALSE(ClientSends(0, reliable::MAX_MESSAGE - 5));
+	EXPECT_TRUE(ClientSends(1, reliable::MAX_MESSAGE - 6));
+	for (int i = 0; i < 30; ++i) {
+		Frame();
+	}
+	EXPECT_EQ(serverGame.numbers, std::vector<uint32_t>{1});
+}
+
+TEST_F(Channel, ASlotTooLargeForAnyBundleIsAGameErrorAndEndsTheSession) {
+	zoxPacket& slot = (*client.Node(0).outgoing)[1];
+	for (int32_t i = 0; i < reliable::SLOT_SIZE - 6; ++i) {
+		slot.WriteByte(0);
+	}
+	ClientFrame();
+	EXPECT_EQ(clientGame.errors, std::vector<std::string>{"zoxNetwork::CycleAndSend: Ran out of network space to push commands!"});
+	EXPECT_EQ(client.State(), zoxNetworkLocal::STATE_OFF);
+}
+
+}
