@@ -5,6 +5,7 @@
 // clients take everything else from it.
 #include "network/zoxNetworkMessages.h"
 
+#include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
 #include "core/zoxEngine.h"
@@ -812,6 +813,22 @@ bool zoxNetworkMessagesLocal::GameSnapshot(int32_t node, const zoxArray<int32_t>
 }
 
 zoxNetworkMessagesLocal g_messagesLocal;
+
+// The players in the game as this machine knows them: what the messages
+// keep the same on every machine of a session.
+void ListPlayersCommand() {
+	int32_t count = 0;
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		const zoxPlayer* player = PlayerAt(id);
+		if (player != nullptr && player->m_bPresent) {
+			zoxPlatform::cApp->Printf("player %d: %s\n", id, player->m_name.c_str());
+			++count;
+		}
+	}
+	zoxPlatform::cApp->Printf("players: %d\n", count);
+}
+
+zoxCommandItem s_listPlayers("listplayers", &ListPlayersCommand);
 
 }
 
