@@ -1,4 +1,4 @@
-#include "game/framework/zoxMorvaneGameMessage.h"
+#include "game/gameState/zoxMorvaneGameMessage.h"
 
 #include "network/zoxPacket.h"
 

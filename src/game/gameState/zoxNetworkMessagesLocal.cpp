@@ -18,7 +18,7 @@
 #include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/framework/zoxMorvaneGameMessage.h"
+#include "game/gameState/zoxMorvaneGameMessage.h"
 #include "game/framework/zoxMorvaneObject.h"
 #include "game/framework/zoxPickupDefinitions.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -37,6 +37,8 @@
 #include <cstdio>
 
 namespace {
+// Named apart from the other files of the unity build.
+namespace messageSet {
 
 using namespace zoxGameMessage;
 
@@ -812,7 +814,11 @@ bool zoxNetworkMessagesLocal::GameSnapshot(int32_t node, const zoxArray<int32_t>
 	return true;
 }
 
-zoxNetworkMessagesLocal g_messagesLocal;
+}
+
+messageSet::zoxNetworkMessagesLocal g_messagesLocal;
+
+namespace messageSet {
 
 // The players in the game as this machine knows them: what the messages
 // keep the same on every machine of a session.
@@ -828,7 +834,9 @@ void ListPlayersCommand() {
 	zoxPlatform::cApp->Printf("players: %d\n", count);
 }
 
-zoxCommandItem s_listPlayers("listplayers", &ListPlayersCommand);
+}
+
+zoxCommandItem s_listPlayers("listplayers", &messageSet::ListPlayersCommand);
 
 }
 

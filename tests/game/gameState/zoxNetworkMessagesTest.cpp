@@ -7,7 +7,7 @@
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxGameObject.h"
 #include "game/framework/zoxGameSession.h"
-#include "game/framework/zoxMorvaneGameMessage.h"
+#include "game/gameState/zoxMorvaneGameMessage.h"
 #include "game/player/zoxPlayer.h"
 #include "network/zoxNetworkMessages.h"
 #include "network/zoxNetworkObjectPool.h"

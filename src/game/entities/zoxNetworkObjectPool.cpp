@@ -13,25 +13,25 @@
 
 namespace {
 
-zoxArray<zoxGameObject*>& Table() {
+zoxArray<zoxGameObject*>& PoolTable() {
 	return zoxGame::Session().networkObjects;
 }
 
-zoxArray<int16_t>& FreeIds() {
+zoxArray<int16_t>& PoolFreeIds() {
 	return zoxGame::Session().freeNetworkIds;
 }
 
-bool IsServer() {
+bool PoolOnServer() {
 	return zoxNetwork::cNet != nullptr && zoxNetwork::cNet->IsServer();
 }
 
 // Empties the id's slot; the server keeps the id for reuse.
-void Release(zoxGameObject* object) {
-	zoxArray<zoxGameObject*>& table = Table();
+void PoolRelease(zoxGameObject* object) {
+	zoxArray<zoxGameObject*>& table = PoolTable();
 	const int16_t id = object->m_sNetworkId;
 	if (static_cast<uint32_t>(id) < table.Length()) {
-		if (IsServer() && table[static_cast<uint32_t>(id)] != nullptr) {
-			FreeIds().Add(id);
+		if (PoolOnServer() && table[static_cast<uint32_t>(id)] != nullptr) {
+			PoolFreeIds().Add(id);
 		}
 		table[static_cast<uint32_t>(id)] = nullptr;
 	}
@@ -39,8 +39,8 @@ void Release(zoxGameObject* object) {
 }
 
 template <typename Announce>
-void EachPickup(Announce announce) {
-	zoxArray<zoxGameObject*>& table = Table();
+void EachPooledPickup(Announce announce) {
+	zoxArray<zoxGameObject*>& table = PoolTable();
 	for (uint32_t id = 0; id < table.Length(); ++id) {
 		zoxGameObject* object = table[id];
 		if (object != nullptr && object->InstanceOf(zoxMorvanePickup::info)) {
@@ -55,20 +55,20 @@ void EachPickup(Announce announce) {
 }
 
 void zoxNetworkObjectPool::DrainPool() {
-	for (zoxGameObject* object : Table()) {
+	for (zoxGameObject* object : PoolTable()) {
 		if (object != nullptr) {
 			object->m_sNetworkId = -1;
 		}
 	}
-	Table().Empty();
-	FreeIds().Empty();
+	PoolTable().Empty();
+	PoolFreeIds().Empty();
 }
 
 int16_t zoxNetworkObjectPool::AssignNetIDForce(zoxGameObject* object, int16_t id) {
 	if (object == nullptr || id < 0) {
 		return -1;
 	}
-	zoxArray<zoxGameObject*>& table = Table();
+	zoxArray<zoxGameObject*>& table = PoolTable();
 	while (table.Length() <= static_cast<uint32_t>(id)) {
 		table.Add(nullptr);
 	}
@@ -89,8 +89,8 @@ int16_t zoxNetworkObjectPool::AssignNetID(zoxGameObject* object) {
 	if (object->m_sNetworkId >= 0) {
 		return object->m_sNetworkId;
 	}
-	zoxArray<int16_t>& freeIds = FreeIds();
-	int32_t id = static_cast<int32_t>(Table().Length());
+	zoxArray<int16_t>& freeIds = PoolFreeIds();
+	int32_t id = static_cast<int32_t>(PoolTable().Length());
 	if (!freeIds.IsEmpty()) {
 		id = freeIds.Last();
 		freeIds.RemoveAt(freeIds.Length() - 1, 1);
@@ -103,7 +103,7 @@ int16_t zoxNetworkObjectPool::AssignNetID(zoxGameObject* object) {
 }
 
 zoxGameObject* zoxNetworkObjectPool::GetNetObject(int32_t id) {
-	const zoxArray<zoxGameObject*>& table = Table();
+	const zoxArray<zoxGameObject*>& table = PoolTable();
 	if (id < 0 || static_cast<uint32_t>(id) >= table.Length()) {
 		return nullptr;
 	}
@@ -117,7 +117,7 @@ bool zoxNetworkObjectPool::UnassignNetObject(zoxGameObject* object) {
 	if (!zoxNetwork::SimulatesHere()) {
 		return false;
 	}
-	Release(object);
+	PoolRelease(object);
 	return true;
 }
 
@@ -125,19 +125,19 @@ bool zoxNetworkObjectPool::UnassignNetObjectForce(zoxGameObject* object) {
 	if (object == nullptr || object->m_sNetworkId < 0) {
 		return true;
 	}
-	Release(object);
+	PoolRelease(object);
 	return true;
 }
 
 void zoxNetworkObjectPool::SnapshotObjects(int32_t node) {
-	EachPickup([node](zoxMorvanePickup& pickup) {
+	EachPooledPickup([node](zoxMorvanePickup& pickup) {
 		zoxNetworkMessages::cMessages->SpawnPickupNode(node, pickup.m_sNetworkId, pickup.Info()->number,
 			pickup.m_vOrigin, pickup.m_dwGroup, zoxVec3::vecUp, 0.0f, false, -1.0f);
 	});
 }
 
 void zoxNetworkObjectPool::SnapshotObjects() {
-	EachPickup([](zoxMorvanePickup& pickup) {
+	EachPooledPickup([](zoxMorvanePickup& pickup) {
 		zoxNetworkMessages::cMessages->SpawnPickup(&pickup, pickup.m_sNetworkId, pickup.Info()->number,
 			pickup.m_vOrigin, pickup.m_dwGroup, zoxVec3::vecUp, 0.0f, false, -1.0f);
 	});
