@@ -61,6 +61,9 @@ public:
 	virtual bool CheckConnects() = 0;
 	// The player ids the machine behind a node controls, in its order.
 	virtual const zoxArray<int32_t>& GetNodePlayers(int32_t node) = 0;
+	// The node's machine is in the game (connected, or this machine): its
+	// game messages are run.
+	virtual bool NodeInGame(int32_t node) const { return true; }
 	// Drops a node, telling its machine the reason.
 	virtual void DisconnectNode(int32_t node, const char* reason) = 0;
 	// The game has waited 3 s or more on data the other side has not

@@ -191,7 +191,7 @@ public:
 	}
 	const netNode_s& Node(int32_t index) const { return m_nodes[index]; }
 	netNode_s& Node(int32_t index) { return m_nodes[index]; }
-	bool NodeInGame(int32_t node) const;
+	bool NodeInGame(int32_t node) const override;
 	int32_t FindNode(netAddress_t address) const;
 	int32_t FindFreeNode() const;
 	// Datagrams dropped for a failed checksum, and other malformed ones.

@@ -1,10 +1,16 @@
 #pragma once
 /*
-  zoxNetworkMessages: the game messages the game framework sends, reached
-  through zoxNetworkMessages::cMessages, which is never null: until the
-  network game exists it holds a stand-in that sends nothing
-  (zoxNetworkMessagesNull, with the game: it takes its ids from the
-  game's network object table).
+  zoxNetworkMessages: the game messages, reached through
+  zoxNetworkMessages::cMessages, which is never null (the game installs its
+  message set, zoxNetworkMessagesLocal, at static start-up). Every sender
+  does nothing outside a network game; the shared game state (players'
+  names joining and leaving, kills, scores, times, levels, states, damage,
+  respawns, objects) is sent by the server only, a player's name and team
+  by either side (a client for its own players).
+  - DoCommand runs the messages of one delivered slot from a node;
+    GameSnapshot sends a machine just accepted everything it needs to join
+    (players, settings, level, state, and in the play loop the pickups,
+    kills, teams, scores and goals); false when a state change is pending.
   - PlayerInputClient: a client sends its local players' commands of this
     tick to the server; PlayerInputServer: the server sends every player's.
   - AddPlayer and RemovePlayer: the simulating side tells the others that a
@@ -28,6 +34,7 @@
 
   Threads: game thread.
 */
+#include "framework/zoxArray.h"
 #include "math/zoxVec3.h"
 
 #include <cstdint>
@@ -38,9 +45,22 @@ class zoxParticle;
 class zoxQuat;
 class zoxColor;
 
+class zoxPacket;
+
 class zoxNetworkMessages {
 public:
 	virtual ~zoxNetworkMessages() = default;
+
+	virtual void DoCommand(int32_t node, zoxPacket& slot) { (void)node, (void)slot; }
+	virtual bool GameSnapshot(int32_t node, const zoxArray<int32_t>& players) { return false; }
+	// Message 0: a server setting's new value.
+	virtual void UpdateCvar(const char* name, const char* value) {}
+	// A team chosen in the menus: set here on the simulating side, else asked
+	// of the server.
+	virtual void SetTeamNumber(int32_t playerID, int32_t team) {}
+	// Message 13 to one machine (the pool's snapshot of the pickups).
+	virtual void SpawnPickupNode(int32_t node, int16_t netId, int32_t definition, const zoxVec3& origin,
+		uint32_t group, const zoxVec3& direction, float speed, bool appear, float life) {}
 
 	virtual void PlayerInputClient() = 0;
 	virtual void PlayerInputServer() = 0;
@@ -69,7 +89,7 @@ public:
 	virtual void UpdateKill(int32_t playerID, int32_t kills) {}
 	virtual void UpdateScores() {}
 	virtual void UpdatePlayer(int32_t playerID) {}
-	// A weapon taken from a player (by the weapon's id); sends nothing yet.
+	// A weapon taken from a player, by the weapon's id.
 	virtual void TakePrimary(int32_t playerID, uint32_t weaponID) {}
 	virtual void TakeSecondary(int32_t playerID, uint32_t weaponID) {}
 	// A bike's decided hit (its receiver applies the values) and a scatter

@@ -1,18 +1,26 @@
 #pragma once
 /*
-  zoxNetworkObjectPool: the table from network object id to game object.
-  DrainPool empties it (level teardown, shutdown).
-  - AssignNetID gives an object the lowest free 16-bit id (ids freed on the
-    server are reused); AssignNetIDForce binds it to the id another machine
-    chose; GetNetObject answers the object of an id or null.
+  zoxNetworkObjectPool: the table from network object id to game object, so
+  that messages can name objects. Ids 0-15 are the players' bikes (the id is
+  the player's number); every other object gets an id from 16 up. Only the
+  server takes ids back for reuse (the last freed is given out first); a
+  client frees an id only when the server says so, and off-line freed ids are
+  not reused until the table is drained.
+  - AssignNetIDForce binds an object to the id another machine (or the play
+    loop, for bikes) chose. An id already bound is refused with a warning
+    and -1: a peer's message must never end the program.
+  - AssignNetID gives an object an id of the table's choosing; an object
+    that has one keeps it.
   - UnassignNetObject: true for an object without id; false on a client,
-    which never frees ids itself; otherwise frees the id and sets the
-    object's id to -1. UnassignNetObjectForce does so on a client too.
+    which waits for the server; otherwise frees the id.
+    UnassignNetObjectForce frees it on any side.
+  - GetNetObject: the object of an id, or null.
+  - DrainPool unbinds everything (level teardown, shutdown).
+  - SnapshotObjects: every bound pickup announced to one machine (a joining
+    one) or to all.
   The table names objects without holding references: an object gives its
-  id back before it goes.
-
-  The table's operations live with the game objects they set the id of
-  (zoxNetworkObjectPoolLeast.cpp in the game) until the network game exists.
+  id back before it goes. It lives in the game session (networkObjects,
+  freeNetworkIds).
 
   Threads: game thread; DrainPool also on the main thread at shutdown.
 */
@@ -22,12 +30,15 @@ class zoxGameObject;
 
 class zoxNetworkObjectPool {
 public:
-	static constexpr int32_t MAX_IDS = 32767;
+	static constexpr int32_t MAX_IDS = 32768;
+	static constexpr int32_t FIRST_DYNAMIC_ID = 16;
 
 	static void DrainPool();
 	static int16_t AssignNetID(zoxGameObject* object);
-	static void AssignNetIDForce(zoxGameObject* object, int16_t id);
+	static int16_t AssignNetIDForce(zoxGameObject* object, int16_t id);
 	static zoxGameObject* GetNetObject(int32_t id);
 	static bool UnassignNetObject(zoxGameObject* object);
 	static bool UnassignNetObjectForce(zoxGameObject* object);
+	static void SnapshotObjects(int32_t node);
+	static void SnapshotObjects();
 };

@@ -1,7 +1,8 @@
 // Two instances of the game on loopback, each on its own virtual display:
 // a server spawned from the start-up script, a client joining it from the
 // command line and leaving by a bound key, a client with another data
-// archive refused, and a last client sent back when the server leaves.
+// archive refused, and a last client sent back when the server leaves; a
+// client joining a server in play takes its level, settings and players.
 // Every step waits on what the programs print.
 #include "ProgramKeys.h"
 #include "ProgramRun.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +138,91 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 			"the last client");
 		EXPECT_EQ(last.End(), 0) << ReadFile(last.folder / "stderr.txt");
 	}
+	EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
+}
+
+// Presses the keys until the instance printed every text; false on time-out.
+bool PressUntil(const instance_s& instance, const std::vector<const char*>& keys,
+	const std::vector<std::string>& texts, int seconds) {
+	auto printed = [&] {
+		const std::string output = ReadFile(instance.Output());
+		for (const std::string& text : texts) {
+			if (output.find(text) == std::string::npos) {
+				return false;
+			}
+		}
+		return true;
+	};
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+	while (!printed() && std::chrono::steady_clock::now() < deadline) {
+		PressKeys(instance.display.name, keys);
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	}
+	return printed();
+}
+
+// The last player list the instance printed ("listplayers"): its "player"
+// lines and its count line; empty when none.
+std::string LastPlayerList(const instance_s& instance) {
+	std::vector<std::string> lines;
+	std::istringstream output(ReadFile(instance.Output()));
+	for (std::string line; std::getline(output, line);) {
+		lines.push_back(line);
+	}
+	for (size_t end = lines.size(); end-- > 0;) {
+		if (lines[end].rfind("players: ", 0) != 0) {
+			continue;
+		}
+		std::string list = lines[end] + "\n";
+		for (size_t at = end; at-- > 0 && lines[at].rfind("player ", 0) == 0;) {
+			list = lines[at] + "\n" + list;
+		}
+		return list;
+	}
+	return std::string();
+}
+
+TEST_F(NetworkSessionProgram, AClientJoiningAServerInPlayTakesItsLevelSettingsAndPlayers) {
+	instance_s server;
+	server.folder = root / "server";
+	fs::create_directories(server.folder);
+	ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
+	server.Start("sv_pointlimit 37\nbind f7 listplayers\nnetmap alpha\nspawnipserver\n", {});
+	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", 120)) << ReadFile(server.Output());
+	ASSERT_TRUE(WaitForText(server.Output(), "Game state: play loop\n", 120)) << ReadFile(server.Output());
+	const std::string serverText = ReadFile(server.Output());
+	const size_t at = serverText.find("Server spawned on port ") + std::strlen("Server spawned on port ");
+	const std::string address = "127.0.0.1:" + std::to_string(std::atoi(serverText.c_str() + at));
+
+	instance_s client;
+	client.folder = root / "client";
+	fs::create_directories(client.folder);
+	ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
+	client.Start("bind f5 g_missionname\nbind f6 sv_pointlimit\nbind f7 listplayers\n", {"-connect", address});
+	ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << ReadFile(client.Output());
+	// The mission's name is printed only in play: the client loaded the
+	// server's level from the snapshot, and took the server's setting.
+	EXPECT_TRUE(PressUntil(client, {"F5", "F6"}, {"Test Site Alpha\n", "sv_pointlimit: 37 (20)"}, 120))
+		<< ReadFile(client.Output());
+	EXPECT_EQ(ReadFile(client.Output()).find("ignored"), std::string::npos) << ReadFile(client.Output());
+
+	// Both list the same two players once the client's name has gone round.
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	std::string serverList;
+	std::string clientList;
+	while (std::chrono::steady_clock::now() < deadline) {
+		PressKeys(server.display.name, {"F7"});
+		PressKeys(client.display.name, {"F7"});
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		serverList = LastPlayerList(server);
+		clientList = LastPlayerList(client);
+		if (serverList.find("players: 2\n") != std::string::npos && serverList == clientList) {
+			break;
+		}
+	}
+	EXPECT_NE(serverList.find("players: 2\n"), std::string::npos) << serverList;
+	EXPECT_EQ(clientList, serverList);
+	EXPECT_EQ(client.End(), 0) << ReadFile(client.folder / "stderr.txt");
 	EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
 }
 

@@ -3,6 +3,7 @@
 // simulates are set by the test, and every value handed over for the clients
 // is kept (whether or not a game runs).
 #include "network/zoxNetwork.h"
+#include "network/zoxPacket.h"
 
 #include <cstdint>
 #include <string>
@@ -59,6 +60,25 @@ public:
 	void DisconnectNode(int32_t node, const char* reason) override { disconnects.emplace_back(node, reason ? reason : ""); }
 	bool lagging = false;
 	bool ShowsLagIcon() override { return lagging; }
+	// Nodes whose machines are not in the game.
+	std::vector<int32_t> nodesOut;
+	bool NodeInGame(int32_t node) const override {
+		for (int32_t out : nodesOut) {
+			if (out == node) {
+				return false;
+			}
+		}
+		return true;
+	}
+	// Every game message queued, as {node, bytes}; node -1 for every node.
+	std::vector<std::pair<int32_t, std::vector<uint8_t>>> transmitted;
+	bool TransmitToNode(int32_t node, zoxPacket& message) override {
+		transmitted.emplace_back(node, std::vector<uint8_t>(message.Data(), message.Data() + message.Length()));
+		return true;
+	}
+	void TransmitToAll(zoxPacket& message) override {
+		transmitted.emplace_back(-1, std::vector<uint8_t>(message.Data(), message.Data() + message.Length()));
+	}
 };
 
 // Installs a fake as zoxNetwork::cNet for the scope's lifetime.

@@ -113,6 +113,8 @@ struct gameSession_s {
 	int32_t lastObjectId = 0;
 	// The objects bound to network ids, by id (null where free).
 	zoxArray<zoxGameObject*> networkObjects{256};
+	// Ids the server freed and has not given out again, the last freed last.
+	zoxArray<int16_t> freeNetworkIds{64};
 
 	// Scores: each team's points, each team's players at the goals, and the
 	// single-player results.

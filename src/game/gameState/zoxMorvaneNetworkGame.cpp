@@ -5,6 +5,7 @@
 #include "game/menu/zoxUIMenuManager.h"
 #include "network/zoxNetwork.h"
 #include "network/zoxNetworkGame.h"
+#include "network/zoxNetworkMessages.h"
 
 
 namespace {
@@ -34,6 +35,11 @@ public:
 		}
 		game->InitLocalPlayers();
 	}
+	void GameSnapshot(int32_t node, const zoxArray<int32_t>& players) override {
+		zoxNetworkMessages::cMessages->GameSnapshot(node, players);
+	}
+	void DoCommand(int32_t node, zoxPacket& slot) override { zoxNetworkMessages::cMessages->DoCommand(node, slot); }
+	bool StateChangePending() override { return zoxGame::cLocal->GetPendingGameState() != GAMESTATE_NONE; }
 	void ClearMenus() override { zoxGame::cMenuManager->Clear(); }
 	void Notify(const char* title, const char* text, int32_t kind) override {
 		const bool none = kind == NOTICE_NONE;

@@ -831,7 +831,7 @@ TEST_F(PickupTest, AClientSendsNothingAndLeavesTheCountdownsToTheServer) {
 	EXPECT_TRUE(messages.sent.empty());
 }
 
-TEST_F(PickupTest, OffLinePickupsGetIdsThatTakingFrees) {
+TEST_F(PickupTest, OffLinePickupsGetIdsThatTakingFreesAndThatAreNotGivenAgainUntilTheLevelGoes) {
 	zoxMorvanePickup* a = Spawn(NITRO);
 	zoxMorvanePickup* b = Spawn(AMMO, ROOM_CORNER);
 	ASSERT_GE(a->m_sNetworkId, 0);
@@ -842,8 +842,10 @@ TEST_F(PickupTest, OffLinePickupsGetIdsThatTakingFrees) {
 	EXPECT_EQ(a->m_sNetworkId, -1);
 	EXPECT_EQ(zoxNetworkObjectPool::GetNetObject(freed), nullptr);
 	zoxMorvanePickup* gold = Spawn(GOLD);
-	EXPECT_EQ(gold->m_sNetworkId, freed) << "a freed id is given again";
-	EXPECT_EQ(zoxNetworkObjectPool::GetNetObject(freed), gold) << "the one table the particles use too";
+	ASSERT_GE(gold->m_sNetworkId, 0);
+	EXPECT_NE(gold->m_sNetworkId, freed) << "only a server gives freed ids again";
+	EXPECT_EQ(zoxNetworkObjectPool::GetNetObject(freed), nullptr);
+	EXPECT_EQ(zoxNetworkObjectPool::GetNetObject(gold->m_sNetworkId), gold) << "the one table the particles use too";
 	const int16_t removed = b->m_sNetworkId;
 	b->Remove();
 	EXPECT_EQ(b->m_sNetworkId, -1);

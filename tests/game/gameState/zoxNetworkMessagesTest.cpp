@@ -1,0 +1,560 @@
+// The game messages between a server and its clients: what a hostile peer
+// sends is refused without ending the program, the dispatcher's side rules,
+// the joining machine's snapshot on both sides, what each side sends, and
+// the network object table.
+#include "core/zoxCvar.h"
+#include "core/zoxCvarManager.h"
+#include "game/framework/zoxGameInstance.h"
+#include "game/framework/zoxGameObject.h"
+#include "game/framework/zoxGameSession.h"
+#include "game/gameState/zoxMorvaneGameMessage.h"
+#include "game/player/zoxPlayer.h"
+#include "network/zoxNetworkMessages.h"
+#include "network/zoxNetworkObjectPool.h"
+#include "network/zoxPacket.h"
+#include "support/FakeNetwork.h"
+#include "support/FakePlatformApp.h"
+#include "support/RecordingMenus.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern zoxCvar sv_pointlimit;
+
+class NetPoolObject : public zoxGameObject {
+	ZOX_DECLARE_CLASS(NetPoolObject)
+
+public:
+	void Tick() override {}
+};
+ZOX_IMPLEMENT_CLASS(NetPoolObject, zoxGameObject)
+
+namespace {
+
+using namespace zoxGameMessage;
+using bytes_t = std::vector<uint8_t>;
+
+// Message writers as a peer would send them.
+struct wire_s {
+	bytes_t bytes;
+	wire_s& Byte(uint8_t b) {
+		bytes.push_back(b);
+		return *this;
+	}
+	wire_s& Varint(uint64_t v) {
+		while (v > 0x7f) {
+			bytes.push_back(static_cast<uint8_t>((v & 0x7f) | 0x80));
+			v >>= 7;
+		}
+		return Byte(static_cast<uint8_t>(v));
+	}
+	wire_s& Text(const std::string& text) {
+		Varint(text.size());
+		bytes.insert(bytes.end(), text.begin(), text.end());
+		return *this;
+	}
+	wire_s& Int(uint64_t v, int32_t size) {
+		for (int32_t i = size - 1; i >= 0; --i) {
+			bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+		}
+		return *this;
+	}
+	wire_s& Float(float f) {
+		uint32_t bits = 0;
+		std::memcpy(&bits, &f, 4);
+		return Int(bits, 4);
+	}
+	wire_s& Then(const wire_s& other) {
+		bytes.insert(bytes.end(), other.bytes.begin(), other.bytes.end());
+		return *this;
+	}
+};
+
+wire_s Kills(int32_t player, uint32_t kills) {
+	return wire_s().Byte(UPDATE_KILL).Byte(static_cast<uint8_t>(player)).Varint(kills);
+}
+
+wire_s ChangeLevel(const std::string& path, uint8_t mode) {
+	return wire_s().Byte(CHANGE_LEVEL).Text(path).Byte(mode);
+}
+
+wire_s Snapshot(uint8_t mode, uint8_t state, const std::string& level, std::vector<uint8_t> locals,
+	const std::string& name = "Host") {
+	wire_s w;
+	w.Byte(GAME_SNAPSHOT).Byte(static_cast<uint8_t>(locals.size()));
+	for (uint8_t local : locals) {
+		w.Byte(local);
+	}
+	for (int32_t id = 0; id < PLAYERS; ++id) {
+		w.Byte(id < 2 ? 1 : 0).Text(id == 0 ? name : "Guest" + std::to_string(id)).Text("red").Int(100 + id, 8);
+	}
+	return w.Text(level).Byte(mode).Byte(state);
+}
+
+wire_s Damage(float amount, float x) {
+	return wire_s()
+		.Byte(PLAYER_DAMAGE)
+		.Byte(1)
+		.Int(0xffff, 2)
+		.Float(amount)
+		.Float(10.0f)
+		.Float(20.0f)
+		.Float(x)
+		.Float(0.0f)
+		.Float(0.0f)
+		.Float(1.0f);
+}
+
+class NetworkMessagesTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		game.RemoveAllGameObjects();
+		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+			zoxPlayer* player = game.GetPlayer(id);
+			player->Init();
+			player->m_kills = 0;
+			player->m_team = -1;
+			player->m_name = "";
+		}
+		game.InitLocalPlayers();
+		game.SetPendingGameState(GAMESTATE_NONE);
+		zoxGame::Session().pendingLevel = "";
+		BeClient();
+		m_previousLimit = sv_pointlimit.GetString().c_str();
+	}
+	void TearDown() override {
+		game.SetPendingGameState(GAMESTATE_NONE);
+		game.RemoveAllGameObjects();
+		sv_pointlimit.Force(m_previousLimit.c_str());
+		zoxGame::Session().pendingLevel = "";
+	}
+
+	void BeClient() {
+		net().netgame = true;
+		net().client = true;
+		net().server = false;
+		net().localSim = false;
+	}
+	void BeServer() {
+		net().netgame = true;
+		net().client = false;
+		net().server = true;
+		net().localSim = true;
+		net().nodePlayers.assign(3, zoxArray<int32_t>());
+		net().nodePlayers[1].Add(1);
+		net().nodePlayers[2].Add(2);
+		net().nodePlayers[2].Add(3);
+	}
+
+	void Deliver(int32_t node, const wire_s& message) {
+		zoxPacket slot(MESSAGE_SIZE);
+		ASSERT_TRUE(slot.CopyFrom(message.bytes.data(), static_cast<int32_t>(message.bytes.size())));
+		zoxNetworkMessages::cMessages->DoCommand(node, slot);
+	}
+	// The kinds of the messages queued, in order.
+	std::vector<int32_t> Kinds() {
+		std::vector<int32_t> kinds;
+		for (const auto& sent : net().transmitted) {
+			kinds.push_back(sent.second.empty() ? -1 : sent.second[0]);
+		}
+		return kinds;
+	}
+	// Reads a queued message back through the shared reader.
+	read_e ReadSent(size_t index, record_s& record) {
+		const bytes_t& sent = net().transmitted.at(index).second;
+		zoxPacket packet(MESSAGE_SIZE);
+		packet.CopyFrom(sent.data(), static_cast<int32_t>(sent.size()));
+		const read_e read = ReadGameMessage(packet, 0, record);
+		EXPECT_EQ(packet.Position(), packet.Length()) << "the message is read whole";
+		return read;
+	}
+
+	FakeNetwork& net() { return network.net; }
+
+	ScopedFakeNetwork network;
+	ScopedFakePlatformApp app;
+	ScopedRecordingMenus menus;
+	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+
+private:
+	std::string m_previousLimit;
+};
+
+// Each row is sent by a hostile server, followed by a sound message that
+// must still run: the hostile one changes nothing and is reported as ignored.
+struct hostileRow_s {
+	const char* name;
+	wire_s message;
+};
+
+TEST_F(NetworkMessagesTest, HostileServerMessagesAreIgnoredAndTheRunGoesOn) {
+	const hostileRow_s rows[] = {
+		{"play-loop state in message 10", wire_s().Byte(SET_GAME_STATE).Byte(GAMESTATE_PLAYLOOP)},
+		{"change-level state in message 10", wire_s().Byte(SET_GAME_STATE).Byte(GAMESTATE_CHANGELEVEL)},
+		{"rule set 7 in message 9", ChangeLevel("levels/alpha/alpha", 7)},
+		{"rule set 7 in message 5", Snapshot(7, GAMESTATE_PLAYLOOP, "alpha", {1})},
+		{"level path climbing", ChangeLevel("levels/../../alpha", 1)},
+		{"level path with a backslash", ChangeLevel("levels\\alpha\\alpha", 1)},
+		{"absolute level path", ChangeLevel("/levels/alpha/alpha", 1)},
+		{"drive in a level path", ChangeLevel("C:levels/alpha", 1)},
+		{"snapshot level climbing", Snapshot(1, GAMESTATE_PLAYLOOP, "..", {1})},
+		{"snapshot level with a folder", Snapshot(1, GAMESTATE_PLAYLOOP, "../alpha", {1})},
+		{"snapshot of nine local players", Snapshot(1, GAMESTATE_PLAYLOOP, "alpha", {0, 1, 2, 3, 4, 5, 6, 7, 8})},
+		{"snapshot naming player 16", Snapshot(1, GAMESTATE_PLAYLOOP, "alpha", {16})},
+		{"time not a number", wire_s().Byte(UPDATE_TIME).Float(std::nanf(""))},
+		{"damage infinite", Damage(INFINITY, 0.0f)},
+		{"damage direction not a number", Damage(5.0f, std::nanf(""))},
+		{"team 4", wire_s().Byte(SET_TEAM).Byte(1).Int(4, 4)},
+		{"kills of player 16", Kills(16, 3)},
+		{"kills beyond 32 bits", wire_s().Byte(UPDATE_KILL).Byte(1).Varint(uint64_t{1} << 40)},
+		{"setting without the server flag", wire_s().Byte(UPDATE_CVAR).Text("developer").Text("1")},
+		{"unknown setting", wire_s().Byte(UPDATE_CVAR).Text("no_such_setting").Text("1")},
+	};
+	for (const hostileRow_s& row : rows) {
+		SCOPED_TRACE(row.name);
+		SetUp();
+		app.app.printed.clear();
+		wire_s message = row.message;
+		const int32_t modeBefore = game.GetGameMode();
+		Deliver(0, message.Then(Kills(1, 9)));
+		EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_NONE);
+		EXPECT_EQ(game.GetGameMode(), modeBefore);
+		EXPECT_STREQ(zoxGame::Session().pendingLevel.c_str(), "");
+		EXPECT_STRNE(game.GetPlayer(0)->m_name.c_str(), "Host") << "no snapshot applied";
+		EXPECT_EQ(game.GetPlayer(1)->m_kills, 9) << "the message behind it still runs";
+		EXPECT_NE(app.app.printed.find("ignored"), std::string::npos) << app.app.printed;
+		EXPECT_EQ(net().shutdowns, 0) << "a refused message does not end the session";
+	}
+}
+
+TEST_F(NetworkMessagesTest, AnIdAlreadyBoundIsRefusedWithAWarningNeverFatally) {
+	auto* held = new NetPoolObject();
+	ASSERT_EQ(zoxNetworkObjectPool::AssignNetIDForce(held, 16), 16);
+	const wire_s pickup = wire_s()
+							  .Byte(SPAWN_PICKUP)
+							  .Int(16, 2)
+							  .Int(0, 4)
+							  .Float(1.0f)
+							  .Float(2.0f)
+							  .Float(3.0f)
+							  .Varint(0)
+							  .Float(0.0f)
+							  .Float(0.0f)
+							  .Float(1.0f)
+							  .Float(0.0f)
+							  .Byte(0)
+							  .Float(-1.0f);
+	wire_s particle = wire_s().Byte(SPAWN_PARTICLE).Int(16, 2).Int(0, 4).Byte(0).Int(0xffff, 2);
+	// Velocity, position and the rotation's axis part.
+	for (int32_t i = 0; i < 9; ++i) {
+		particle.Float(0.0f);
+	}
+	particle.Float(1.0f).Varint(0).Int(0xffff, 2).Varint(0).Int(0, 2).Int(0xffffffff, 4).Float(1.0f);
+	for (const wire_s& message : {pickup, particle}) {
+		app.app.printed.clear();
+		Deliver(0, wire_s(message).Then(Kills(1, 4)));
+		EXPECT_EQ(zoxNetworkObjectPool::GetNetObject(16), held);
+		EXPECT_EQ(held->m_sNetworkId, 16);
+		EXPECT_NE(app.app.printed.find("already bound"), std::string::npos) << app.app.printed;
+		EXPECT_EQ(game.GetPlayer(1)->m_kills, 4);
+	}
+	auto* other = new NetPoolObject();
+	app.app.printed.clear();
+	EXPECT_EQ(zoxNetworkObjectPool::AssignNetIDForce(other, 16), -1);
+	EXPECT_EQ(other->m_sNetworkId, -1);
+	EXPECT_NE(app.app.printed.find("NETID 16 ALREADY ASSIGNED"), std::string::npos);
+}
+
+struct sideRow_s {
+	bool server;
+	int32_t node;
+	uint8_t kind;
+	const char* text;
+};
+
+TEST_F(NetworkMessagesTest, IllegalAndBadKindsEndTheRunAndTheConnection) {
+	const sideRow_s rows[] = {
+		{false, 0, PLAYER_INPUT, "zoxNetworkMessages::DoCommand: illegal command 26 from 0"},
+		{false, 0, KIND_COUNT, "zoxNetworkMessages::DoCommand: bad command 27 from 0"},
+		{false, 0, 255, "zoxNetworkMessages::DoCommand: bad command 255 from 0"},
+		{true, 2, UPDATE_SCORES, "zoxNetworkMessages::DoCommand: illegal command 7 from 2"},
+		{true, 1, GAME_SNAPSHOT, "zoxNetworkMessages::DoCommand: illegal command 5 from 1"},
+		{true, 1, 30, "zoxNetworkMessages::DoCommand: bad command 30 from 1"},
+	};
+	for (const sideRow_s& row : rows) {
+		SCOPED_TRACE(row.text);
+		SetUp();
+		net().shutdowns = 0;
+		net().disconnects.clear();
+		if (row.server) {
+			BeServer();
+		}
+		app.app.printed.clear();
+		Deliver(row.node, wire_s().Byte(row.kind).Then(Kills(1, 6)));
+		EXPECT_NE(app.app.printed.find(row.text), std::string::npos) << app.app.printed;
+		EXPECT_EQ(game.GetPlayer(1)->m_kills, 0) << "nothing behind it runs";
+		if (row.server) {
+			ASSERT_EQ(net().disconnects.size(), 1u);
+			EXPECT_EQ(net().disconnects[0].first, row.node);
+			EXPECT_EQ(net().disconnects[0].second, row.text);
+			EXPECT_EQ(net().shutdowns, 0);
+		} else {
+			EXPECT_EQ(net().shutdowns, 1);
+			EXPECT_TRUE(net().disconnects.empty());
+		}
+	}
+}
+
+TEST_F(NetworkMessagesTest, ALevelChangeStopsTheRunAndANodeOutOfTheGameRunsNothing) {
+	Deliver(0, ChangeLevel("levels/alpha/alpha", 2).Then(Kills(1, 5)));
+	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_CHANGELEVEL);
+	EXPECT_STREQ(zoxGame::Session().pendingLevel.c_str(), "levels/alpha/alpha");
+	EXPECT_EQ(game.GetGameMode(), 2);
+	EXPECT_GE(menus.menus.clears, 1);
+	EXPECT_EQ(game.GetPlayer(1)->m_kills, 0) << "the rest waits for the level change";
+
+	game.SetPendingGameState(GAMESTATE_NONE);
+	net().nodesOut.push_back(0);
+	Deliver(0, Kills(1, 5));
+	EXPECT_EQ(game.GetPlayer(1)->m_kills, 0);
+
+	net().nodesOut.clear();
+	Deliver(0, Kills(1, 5).Byte(SET_GAME_STATE).Byte(GAMESTATE_TITLESCREEN));
+	EXPECT_EQ(game.GetPlayer(1)->m_kills, 5);
+	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_TITLESCREEN);
+}
+
+TEST_F(NetworkMessagesTest, AMessageCutShortDropsTheRestOfItsRun) {
+	wire_s cut = Kills(1, 3);
+	cut.Then(Damage(1.0f, 0.0f));
+	cut.bytes.resize(cut.bytes.size() - 2);
+	app.app.printed.clear();
+	Deliver(0, cut);
+	EXPECT_EQ(game.GetPlayer(1)->m_kills, 3) << "what came before stays applied";
+	EXPECT_NE(app.app.printed.find("cut short"), std::string::npos);
+	EXPECT_EQ(net().shutdowns, 0);
+}
+
+TEST_F(NetworkMessagesTest, AServerTakesNamesAndTeamsOnlyForTheNodesOwnPlayersAndRelaysThem) {
+	BeServer();
+	app.app.printed.clear();
+	Deliver(1, wire_s().Byte(UPDATE_PLAYER).Byte(2).Text("Thief").Text("black"));
+	EXPECT_STRNE(game.GetPlayer(2)->m_name.c_str(), "Thief");
+	EXPECT_NE(app.app.printed.find("Illegal player access from node 1"), std::string::npos);
+	EXPECT_TRUE(net().transmitted.empty()) << "nothing relayed";
+	EXPECT_TRUE(net().disconnects.empty()) << "the node stays";
+
+	Deliver(2, wire_s().Byte(UPDATE_PLAYER).Byte(3).Text(std::string(40, 'n')).Text("blue"));
+	EXPECT_EQ(game.GetPlayer(3)->m_name.Length(), NAME_CHARS) << "names are cut";
+	EXPECT_STREQ(game.GetPlayer(3)->m_skin.c_str(), "blue");
+	Deliver(2, wire_s().Byte(SET_TEAM).Byte(2).Int(1, 4));
+	EXPECT_EQ(game.GetPlayer(2)->m_team, 1);
+	ASSERT_EQ(Kinds(), (std::vector<int32_t>{UPDATE_PLAYER, SET_TEAM}));
+	record_s record;
+	ASSERT_EQ(ReadSent(0, record), READ_OK);
+	EXPECT_EQ(record.player, 3);
+	EXPECT_EQ(std::string(record.text), std::string(NAME_CHARS, 'n'));
+	EXPECT_EQ(net().transmitted[0].first, -1) << "relayed to every node";
+}
+
+TEST_F(NetworkMessagesTest, AClientOnlySendsItsPlayersNamesAndTeams) {
+	zoxNetworkMessages* messages = zoxNetworkMessages::cMessages;
+	messages->UpdateKill(1, 3);
+	messages->UpdateScores();
+	messages->UpdateTime(60.0f);
+	messages->ChangeLevel("levels/alpha/alpha");
+	messages->SetGameState(GAMESTATE_TITLESCREEN);
+	messages->EndLevel();
+	messages->PlayerRespawn(1, 2);
+	messages->TakePrimary(1, 4);
+	messages->PlayerDamage(1, nullptr, 1.0f, 2.0f, 3.0f, zoxVec3(), 0.0f);
+	messages->AddPlayer(1);
+	messages->RemovePlayer(1, "gone");
+	messages->UpdateCvar("sv_pointlimit", "5");
+	EXPECT_TRUE(net().transmitted.empty());
+	messages->UpdatePlayer(0);
+	messages->SetTeamNumber(0, 2);
+	EXPECT_EQ(game.GetPlayer(0)->m_team, -1) << "the server decides";
+	EXPECT_EQ(Kinds(), (std::vector<int32_t>{UPDATE_PLAYER, SET_TEAM}));
+
+	net().transmitted.clear();
+	net().netgame = false;
+	net().localSim = true;
+	net().client = false;
+	messages->UpdatePlayer(0);
+	messages->SetTeamNumber(0, 2);
+	EXPECT_EQ(game.GetPlayer(0)->m_team, 2) << "off-line the team is set here";
+	EXPECT_TRUE(net().transmitted.empty()) << "nothing is sent without a network game";
+}
+
+TEST_F(NetworkMessagesTest, TheServersMessagesReadBackAsSent) {
+	BeServer();
+	zoxNetworkMessages* messages = zoxNetworkMessages::cMessages;
+	messages->TakePrimary(4, 1234567);
+	messages->TakeSecondary(5, 77);
+	messages->PlayerDamage(6, nullptr, 1.5f, 2.5f, 3.5f, zoxVec3(0.0f, 1.0f, 0.0f), 4.5f);
+	messages->SpawnParticle(nullptr, 20, 3, 2, nullptr, 0.5f, zoxVec3(), zoxVec3(1.0f, 2.0f, 3.0f), zoxQuat(), 7,
+		nullptr, -1, 9, zoxColor(10, 20, 30, 40));
+	ASSERT_EQ(Kinds(), (std::vector<int32_t>{TAKE_PRIMARY, TAKE_SECONDARY, PLAYER_DAMAGE, SPAWN_PARTICLE}));
+	record_s record;
+	ASSERT_EQ(ReadSent(0, record), READ_OK);
+	EXPECT_EQ(record.player, 4);
+	EXPECT_EQ(record.number, 1234567u) << "the weapon's id";
+	ASSERT_EQ(ReadSent(1, record), READ_OK);
+	EXPECT_EQ(record.number, 77u);
+	ASSERT_EQ(ReadSent(2, record), READ_OK);
+	EXPECT_EQ(record.source, -1);
+	EXPECT_EQ(record.hull, 3.5f);
+	EXPECT_EQ(record.push, 4.5f);
+	ASSERT_EQ(ReadSent(3, record), READ_OK);
+	EXPECT_EQ(record.alignment, -1);
+	EXPECT_EQ(record.group, 7u);
+	const bytes_t& particle = net().transmitted[3].second;
+	// The alignment -1 takes ten bytes; the tint follows the flags as A, B, G, R.
+	const size_t tint = particle.size() - 8;
+	EXPECT_EQ(bytes_t(particle.begin() + static_cast<long>(tint), particle.begin() + static_cast<long>(tint) + 4),
+		(bytes_t{40, 30, 20, 10}));
+	EXPECT_EQ(particle.size(), 1u + 2 + 4 + 1 + 2 + 12 + 12 + 16 + 1 + 2 + 10 + 2 + 4 + 4);
+}
+
+TEST_F(NetworkMessagesTest, AMessageThatFailedToWriteIsNeverQueued) {
+	BeServer();
+	app.app.printed.clear();
+	zoxNetworkMessages::cMessages->ChangeLevel(std::string(2000, 'a').c_str());
+	EXPECT_TRUE(net().transmitted.empty());
+	EXPECT_NE(app.app.printed.find("not sent"), std::string::npos);
+	zoxNetworkMessages::cMessages->ChangeLevel("levels/alpha/alpha");
+	EXPECT_EQ(Kinds(), (std::vector<int32_t>{CHANGE_LEVEL})) << "the send packet is usable again";
+}
+
+TEST_F(NetworkMessagesTest, TheSnapshotCarriesPlayersAndServerSettingsAndFitsOneMessage) {
+	BeServer();
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		game.GetPlayer(id)->m_name = std::string(40, static_cast<char>('A' + id)).c_str();
+		game.GetPlayer(id)->m_skin = std::string(60, 's').c_str();
+		game.GetPlayer(id)->m_userID = ~uint64_t{0};
+		game.GetPlayer(id)->m_bPresent = true;
+	}
+	sv_pointlimit.Force("33");
+	zoxArray<int32_t> nodePlayers;
+	for (int32_t id = 8; id < 16; ++id) {
+		nodePlayers.Add(id);
+	}
+	ASSERT_TRUE(zoxNetworkMessages::cMessages->GameSnapshot(2, nodePlayers));
+	ASSERT_FALSE(net().transmitted.empty());
+	EXPECT_EQ(net().transmitted[0].first, 2);
+	EXPECT_LE(net().transmitted[0].second.size(), static_cast<size_t>(SNAPSHOT_MOST));
+	record_s record;
+	ASSERT_EQ(ReadSent(0, record), READ_OK);
+	EXPECT_EQ(record.localCount, 8);
+	EXPECT_EQ(record.localPlayers[7], 15);
+	EXPECT_EQ(std::string(record.players[3].name), std::string(NAME_CHARS, 'D'));
+	bool limitSent = false;
+	for (size_t i = 1; i < net().transmitted.size(); ++i) {
+		ASSERT_EQ(ReadSent(i, record), READ_OK);
+		EXPECT_EQ(record.kind, UPDATE_CVAR);
+		EXPECT_EQ(net().transmitted[i].first, 2);
+		limitSent = limitSent || (std::string(record.text) == "sv_pointlimit" && std::string(record.value) == "33");
+		zoxCvar* variable = zox::cCvars->Get(record.text);
+		ASSERT_NE(variable, nullptr);
+		EXPECT_NE(variable->GetFlags() & CVF_SERVER, 0u) << record.text;
+	}
+	EXPECT_TRUE(limitSent);
+
+	net().transmitted.clear();
+	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+	EXPECT_FALSE(zoxNetworkMessages::cMessages->GameSnapshot(2, nodePlayers)) << "not while a change is pending";
+	EXPECT_TRUE(net().transmitted.empty());
+}
+
+TEST_F(NetworkMessagesTest, AReceivedSnapshotSeatsTheLocalPlayersAndLoadsTheServersLevel) {
+	sv_pointlimit.Force("20");
+	Deliver(0, Snapshot(3, GAMESTATE_PLAYLOOP, "alpha", {5, 6})
+				   .Then(wire_s().Byte(UPDATE_CVAR).Text("sv_pointlimit").Text("33")));
+	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_CHANGELEVEL);
+	EXPECT_STREQ(zoxGame::Session().pendingLevel.c_str(), "levels/alpha/alpha");
+	EXPECT_EQ(game.GetGameMode(), 3);
+	EXPECT_GE(menus.menus.clears, 1);
+	EXPECT_STREQ(game.GetPlayer(0)->m_name.c_str(), "Host");
+	EXPECT_TRUE(game.GetPlayer(0)->m_bPresent);
+	EXPECT_EQ(game.GetPlayer(1)->m_userID, 101u);
+	EXPECT_TRUE(game.GetPlayer(5)->m_bPresent);
+	EXPECT_EQ(game.GetPlayer(5)->m_state, zoxPlayer::STATE_OUT_OF_LEVEL);
+	EXPECT_EQ(game.GetClientPlayerID(0), 5);
+	EXPECT_EQ(game.GetClientPlayerID(1), 6);
+	EXPECT_TRUE(game.GetLocalPlayerActive(1));
+	for (int32_t local = 2; local < MAX_LOCALPLAYERS; ++local) {
+		EXPECT_FALSE(game.GetLocalPlayerActive(local)) << local;
+	}
+	// The state change is pending: the setting behind it waits for the next run.
+	EXPECT_EQ(sv_pointlimit.GetInt(), 20);
+	game.SetPendingGameState(GAMESTATE_NONE);
+	Deliver(0, wire_s().Byte(UPDATE_CVAR).Text("sv_pointlimit").Text("33"));
+	EXPECT_EQ(sv_pointlimit.GetInt(), 33);
+}
+
+TEST_F(NetworkMessagesTest, ASnapshotOfNoLocalPlayersOutsideThePlayLoopLeavesEverySlotInactive) {
+	Deliver(0, Snapshot(1, GAMESTATE_TITLESCREEN, "", {}));
+	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
+		EXPECT_FALSE(game.GetLocalPlayerActive(local)) << local;
+	}
+	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_TITLESCREEN);
+	EXPECT_STREQ(zoxGame::Session().pendingLevel.c_str(), "");
+}
+
+// The object table, on the side each row names.
+class NetworkObjectPoolTest : public NetworkMessagesTest {};
+
+TEST_F(NetworkObjectPoolTest, DynamicIdsStartAt16AndTheServerReusesTheLastFreedFirst) {
+	BeServer();
+	std::vector<NetPoolObject*> objects;
+	for (int32_t i = 0; i < 6; ++i) {
+		objects.push_back(new NetPoolObject());
+	}
+	EXPECT_EQ(zoxNetworkObjectPool::AssignNetID(objects[0]), 16);
+	EXPECT_EQ(zoxGame::Session().networkObjects.Length(), 17u);
+	for (int32_t i = 1; i < 5; ++i) {
+		EXPECT_EQ(zoxNetworkObjectPool::AssignNetID(objects[static_cast<size_t>(i)]), 16 + i);
+	}
+	EXPECT_EQ(zoxNetworkObjectPool::AssignNetID(objects[2]), 18) << "an object keeps its id";
+	EXPECT_TRUE(zoxNetworkObjectPool::UnassignNetObject(objects[4]));
+	EXPECT_TRUE(zoxNetworkObjectPool::UnassignNetObject(objects[2]));
+	EXPECT_EQ(objects[2]->m_sNetworkId, -1);
+	EXPECT_EQ(zoxNetworkObjectPool::GetNetObject(18), nullptr);
+	EXPECT_EQ(zoxNetworkObjectPool::AssignNetID(objects[5]), 18);
+	EXPECT_EQ(zoxNetworkObjectPool::AssignNetID(objects[2]), 20);
+	EXPECT_EQ(zoxNetworkObjectPool::GetNetObject(-1), nullptr);
+	EXPECT_EQ(zoxNetworkObjectPool::GetNetObject(static_cast<int32_t>(zoxGame::Session().networkObjects.Length())),
+		nullptr);
+
+	zoxNetworkObjectPool::DrainPool();
+	for (NetPoolObject* object : objects) {
+		EXPECT_EQ(object->m_sNetworkId, -1);
+	}
+	EXPECT_EQ(zoxNetworkObjectPool::AssignNetID(objects[0]), 16) << "a drained table starts again";
+}
+
+TEST_F(NetworkObjectPoolTest, AClientWaitsForTheServerAndOffLineIdsAreNotReused) {
+	auto* object = new NetPoolObject();
+	EXPECT_EQ(zoxNetworkObjectPool::AssignNetIDForce(object, 5), 5) << "a bike on its player's id";
+	EXPECT_FALSE(zoxNetworkObjectPool::UnassignNetObject(object));
+	EXPECT_EQ(zoxNetworkObjectPool::GetNetObject(5), object);
+	EXPECT_TRUE(zoxNetworkObjectPool::UnassignNetObjectForce(object));
+	EXPECT_EQ(zoxNetworkObjectPool::GetNetObject(5), nullptr);
+	EXPECT_TRUE(zoxGame::Session().freeNetworkIds.IsEmpty()) << "only a server keeps freed ids";
+
+	net().netgame = false;
+	net().client = false;
+	net().localSim = true;
+	auto* a = new NetPoolObject();
+	auto* b = new NetPoolObject();
+	const int16_t first = zoxNetworkObjectPool::AssignNetID(a);
+	EXPECT_TRUE(zoxNetworkObjectPool::UnassignNetObject(a));
+	EXPECT_NE(zoxNetworkObjectPool::AssignNetID(b), first);
+}
+
+}
