@@ -50,6 +50,8 @@ public:
 	// stops early when a game-state change becomes pending or the node
 	// left the game.
 	virtual void DoCommand(int32_t node, zoxPacket& slot) {}
+	// Sends a server's changed setting to its clients (game message 0).
+	virtual void SendCvar(const char* name, const char* value) {}
 	// A game-state change waits for the next game tick: delivered slots are
 	// not run until it is applied.
 	virtual bool StateChangePending() { return false; }

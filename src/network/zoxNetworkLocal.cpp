@@ -154,6 +154,13 @@ zoxNetworkLobbyLink g_lobbyNone;
 
 zoxNetworkGame* zoxNetworkGame::cGame = &g_gameNone;
 
+// A server's changed setting goes to its clients (game message 0).
+void zoxNetworkLocal::UpdateCvar(const char* name, const char* value) {
+	if (m_iState == STATE_SERVER) {
+		zoxNetworkGame::cGame->SendCvar(name, value);
+	}
+}
+
 void zoxNetworkGame::GameError(const char* text) {
 	Warn("%s\n", text ? text : "");
 }

@@ -161,7 +161,7 @@ public:
 	bool IsClient() override { return m_iState == STATE_CLIENT; }
 	bool IsServer() override { return m_iState == STATE_SERVER; }
 	bool LocalSim() override { return m_iState == STATE_OFF || m_iState == STATE_SERVER; }
-	void UpdateCvar(const char* name, const char* value) override {}
+	void UpdateCvar(const char* name, const char* value) override;
 	void Shutdown(bool quiet) override;
 	void UpdateGameInfo(const char* key, int value) override;
 	void UpdateGameInfo(const char* key, const char* value) override;

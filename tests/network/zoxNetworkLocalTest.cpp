@@ -57,6 +57,8 @@ public:
 		notices.emplace_back(std::string(title ? title : "") + "/" + (text ? text : ""), kind);
 	}
 	void GameSnapshot(int32_t, const zoxArray<int32_t>&) override { ++snapshots; }
+	std::vector<std::string> sentCvars;
+	void SendCvar(const char* name, const char* value) override { sentCvars.push_back(std::string(name) + "=" + value); }
 	void ArchiveDigest(zoxStr& out, zoxStr& mods) override {
 		out = digest.c_str();
 		mods = "";
@@ -150,6 +152,24 @@ TEST_F(Session, AClientIsAcceptedAndBothSidesKnowItsNodeAndPlayers) {
 	// The channel's rings exist for the nodes in use only.
 	EXPECT_TRUE(server.Node(1).incoming && server.Node(1).outgoing);
 	EXPECT_FALSE(server.Node(2).incoming);
+}
+
+TEST_F(Session, OnlyTheServerSendsAChangedSettingToItsClients) {
+	// Each side asks its own game to send.
+	const auto set = [&](zoxNetworkLocal& side, const char* value) {
+		if (&side == &server) {
+			AsServer([&] { server.UpdateCvar("sv_pointlimit", value); });
+		} else {
+			AsClient([&] { client.UpdateCvar("sv_pointlimit", value); });
+		}
+	};
+	set(server, "7");
+	EXPECT_TRUE(serverGame.sentCvars.empty()) << "no session yet";
+	Connect();
+	set(server, "9");
+	set(client, "3");
+	EXPECT_EQ(serverGame.sentCvars, std::vector<std::string>{"sv_pointlimit=9"});
+	EXPECT_TRUE(clientGame.sentCvars.empty());
 }
 
 TEST_F(Session, EachWholeSecondHandsItsTrafficToTheStatistics) {

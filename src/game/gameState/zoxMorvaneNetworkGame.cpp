@@ -40,6 +40,10 @@ public:
 	}
 	void DoCommand(int32_t node, zoxPacket& slot) override { zoxNetworkMessages::cMessages->DoCommand(node, slot); }
 	bool StateChangePending() override { return zoxGame::cLocal->GetPendingGameState() != GAMESTATE_NONE; }
+	void SendCvar(const char* name, const char* value) override {
+		zoxNetworkMessages::cMessages->UpdateCvar(name, value);
+	}
+	void GameError(const char* text) override { zoxGame::cLocal->Error("%s\n", text); }
 	void ClearMenus() override { zoxGame::cMenuManager->Clear(); }
 	void Notify(const char* title, const char* text, int32_t kind) override {
 		const bool none = kind == NOTICE_NONE;
