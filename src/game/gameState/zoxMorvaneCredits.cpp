@@ -155,7 +155,9 @@ void zoxMorvaneCredits::Start() {
 	}
 	m_fFadeInAlpha = 1.0f;
 	m_bExit = false;
+	m_bExitSaid = false;
 	m_bDone = false;
+	m_iTicks = 0;
 	SetFont(zoxFont::AllocTrueType(FONT_FILE, FONT_SIZE, false, static_cast<rhiTexFilterMode_t>(1)));
 	m_pTitlePic = zoxMorvaneFrontEnd::LoadPicture(TITLE_PICTURE);
 	zoxMorvaneGame::PlayMusicTrack(MUSIC_TRACK);
@@ -177,6 +179,12 @@ void zoxMorvaneCredits::Stop() {
 void zoxMorvaneCredits::Tick() {
 	if (m_bDone) {
 		return;
+	}
+	m_iTicks += 1;
+	if (m_bExit && !m_bExitSaid) {
+		// Said for whoever waits for the way out.
+		m_bExitSaid = true;
+		zoxPlatform::cApp->DPrintf(LEAVING, m_iTicks);
 	}
 	for (int32_t row = 0; row < ROW_COUNT; ++row) {
 		m_positions[row] = std::max(m_positions[row] - ROLL_STEP, RowStop(row));

@@ -48,6 +48,8 @@ public:
 	static constexpr float FONT_SIZE = 15.0f;
 	static constexpr unsigned MUSIC_TRACK = 14;
 	static constexpr const char* REFUSED = "Must be at the titlescreen to access credits\n";
+	// Said (with developer 1) the first tick a press to leave is seen.
+	static constexpr const char* LEAVING = "zoxMorvaneCredits: asked to leave after %i ticks\n";
 	static constexpr float ROW_PITCH = 18.0f;
 	static constexpr float ROLL_STEP = 0.5f;
 	static constexpr float FADE_STEP = 1.0f / 60.0f;
@@ -84,7 +86,9 @@ private:
 	zoxFont* m_pFont = nullptr;
 	float m_fFadeInAlpha = 1.0f;
 	bool m_bExit = false;
+	bool m_bExitSaid = false;
 	bool m_bDone = false;
+	int32_t m_iTicks = 0;
 	// Per row: the live positions, their interpolants (registered from
 	// Init to Stop) and the texts' heights in the font.
 	float m_positions[ROW_COUNT] = {};
