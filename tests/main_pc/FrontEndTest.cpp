@@ -47,9 +47,10 @@ protected:
 
 TEST_F(FrontEndProgram, SignInPromptsThenTheTitleTheCreditsAndAMissingCollisionFileLeadBackToTheTitle) {
 	// Loose files of the base folder beside the pack (developer 1): a level
-	// with its geometry file but no collision trees.
+	// with the sample level's geometry but no collision trees.
 	const fs::path base = BaseFolderWithPack(folder / "base");
-	WriteFile(base / "levels" / "nobsp" / "nobsp.mxv", "geometry");
+	fs::create_directories(base / "levels" / "nobsp");
+	fs::copy_file(fs::path(ZOX_GENERATED_DIR) / "levels" / "alpha" / "alpha.mxv", base / "levels" / "nobsp" / "nobsp.mxv");
 	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "developer 1\nbind f5 showcredits\nbind f6 \"map nobsp\"\n");
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";

@@ -92,13 +92,12 @@ void zoxChangeMorvaneLevel::Start() {
 		return;
 	}
 	const zoxStr name = LevelName(path);
-	// A missing file is named before anything of the game in play changes.
-	for (int32_t index = 0; index < REQUIRED_FILES; ++index) {
-		const zoxStr file = RequiredFile(path, index);
-		if (!zox::cPakFiles || !zox::cPakFiles->FileExists(file.c_str())) {
-			Refuse(name, zoxStr(zoxStr::Format("%s is missing", file.c_str())));
-			return;
-		}
+	// The geometry is the first file a level reads: without it nothing of
+	// the game in play changes.
+	const zoxStr geometry = RequiredFile(path, 0);
+	if (!zox::cPakFiles || !zox::cPakFiles->FileExists(geometry.c_str())) {
+		Refuse(name, zoxStr(zoxStr::Format("%s is missing", geometry.c_str())));
+		return;
 	}
 
 	if (zoxNetwork::SimulatesHere()) {
@@ -124,9 +123,10 @@ void zoxChangeMorvaneLevel::Start() {
 		const zoxStr file = level->m_levelName.IsEmpty() ? RequiredFile(path, 0)
 			: !level->m_bspHeader.loaded                  ? RequiredFile(path, 1)
 														  : RequiredFile(path, 2);
+		const bool missing = !zox::cPakFiles->FileExists(file.c_str());
 		game->RemoveAllGameObjects();
 		slot.Reset();
-		Refuse(name, zoxStr(zoxStr::Format("%s is damaged", file.c_str())));
+		Refuse(name, zoxStr(zoxStr::Format("%s is %s", file.c_str(), missing ? "missing" : "damaged")));
 		return;
 	}
 	// Single player puts the rider at a player start or a restart point,

@@ -7,14 +7,15 @@
   message. All its work is in Start:
 
   - the path is checked: one that leaves the levels folder ("..", a
-    backslash, an absolute path) or whose geometry, collision or portal
-    file is missing is refused before anything changes;
+    backslash, an absolute path) or whose geometry file is missing is
+    refused before anything changes;
   - the simulating side tells its clients (the change-level message, sent
     while the old level is still there); the next play loop starts a new
     game; the music stops, even for a level with the same track (the play
     loop starts the level's own); every network id is freed; the old
     level's objects and the level go; the new level loads;
-  - a level whose files cannot be read (damaged) is dropped again;
+  - a level whose geometry, collision or portal file cannot be read
+    (missing or damaged; they are read in that order) is dropped again;
   - a single-player level with neither a player start nor a restart point
     is a game error: the rider would have nowhere to come back to.
 
