@@ -76,6 +76,9 @@ public:
 	bool Exiting() const { return m_bExit; }
 	bool RollEnded() const;
 	float RowPosition(int32_t row) const { return m_positions[row]; }
+	// What the frame shows of the row's position (the interpolation
+	// service blends it before drawing).
+	zoxInterpolant<float>& RowInterpolant(int32_t row) { return m_interpolants[row]; }
 	// Where the row stops: minus its text's height.
 	float RowStop(int32_t row) const { return -m_heights[row]; }
 	// For tests: the font the rows are measured and drawn with.
