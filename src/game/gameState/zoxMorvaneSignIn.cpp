@@ -119,6 +119,8 @@ void zoxMorvaneSignIn::Start() {
 	// The fonts draw Windows-1252; the translations are UTF-8.
 	m_promptText = translation->TranslateStringFromUTF8(prompt.c_str());
 	m_loadingText = translation->TranslateStringFromUTF8(LOADING_TEXT);
+	m_engineLine = EngineLine();
+	m_gameLine = GameLine();
 	zoxMorvaneGame::PlayMusicTrack(MUSIC_TRACK);
 }
 
@@ -229,9 +231,9 @@ void zoxMorvaneSignIn::Draw() {
 	zoxHudCanvas& canvas = zoxHudCanvas::Current();
 	zoxMorvaneFrontEnd::BeginScreen();
 	zoxMorvaneFrontEnd::Picture(m_pTitlePic.Get(), zoxColor::white);
-	RightAligned(m_pSmallFont, EngineLine(), VERSION_TOP, VERSION_ENGINE_COLOUR);
+	RightAligned(m_pSmallFont, m_engineLine, VERSION_TOP, VERSION_ENGINE_COLOUR);
 	const float lineStep = m_pSmallFont ? m_pSmallFont->StringHeight("", TEXT_SCALE * m_pSmallFont->scale, 0) : 0.0f;
-	RightAligned(m_pSmallFont, GameLine(), VERSION_TOP + lineStep, VERSION_GAME_COLOUR);
+	RightAligned(m_pSmallFont, m_gameLine, VERSION_TOP + lineStep, VERSION_GAME_COLOUR);
 	if (!m_bSignedIn) {
 		if (m_bTryStart) {
 			canvas.ShadowedText(m_pFont, m_loadingText.c_str(), PROMPT_X, PROMPT_Y, TEXT_SCALE, true, SHADOW_OFFSET,

@@ -98,6 +98,9 @@ private:
 	zoxFont* m_pSmallFont = nullptr;
 	zoxStr m_promptText;
 	zoxStr m_loadingText;
+	// Made once: a frame allocates nothing.
+	zoxStr m_engineLine;
+	zoxStr m_gameLine;
 	float m_fFadeInAlpha = 1.0f;
 	float m_fDelayWaitTime = 0.0f;
 	// Ticks since Start: the wait is counted in them, free of rounding.
