@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <signal.h>
 #include <string>
+#include <vector>
 
 // Included last: the X headers define short macro names.
 #include "main_pc/ProgramKeys.h"
@@ -63,6 +64,26 @@ TEST_F(FrontEndProgram, SignInPromptsThenTheTitleTheCreditsAndAMissingCollisionF
 	EXPECT_GE(NumberAfter(Output(), prompt), 150) << "2.5 seconds of 60 ticks:\n" << Output();
 	EXPECT_EQ(Output().find("Game state: title screen"), std::string::npos) << "nothing before the press:\n" << Output();
 	ExpectInOrder(Output(), {"Game state: sign-in\n", prompt}, "the sign-in screen comes first");
+
+	// The version lines stand at the bottom right: the engine's in red, the
+	// game's in yellow under it.
+	const std::string shot = TakeShot(folder, display.name, "F12", base);
+	ASSERT_FALSE(shot.empty()) << Output();
+	int width = 0;
+	int height = 0;
+	const std::vector<unsigned char> pixels = ReadPngPixels(base / shot, width, height);
+	ASSERT_FALSE(pixels.empty()) << shot;
+	size_t red = 0;
+	size_t yellow = 0;
+	for (int y = height / 2; y < height; ++y) {
+		for (int x = width / 2; x < width; ++x) {
+			const unsigned char* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+			red += p[0] > 150 && p[1] < 80 && p[2] < 80 ? 1 : 0;
+			yellow += p[0] > 150 && p[1] > 150 && p[2] < 80 ? 1 : 0;
+		}
+	}
+	EXPECT_GT(red, 20u) << "the engine's version line";
+	EXPECT_GT(yellow, 20u) << "the game's version line";
 
 	// Enter (menu_activate) signs the player in: the title screen follows.
 	EXPECT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
