@@ -374,9 +374,9 @@ TEST_F(MorvanethProgram, AnEndAskedFromOutsideSavesTheSettingsAndEndsInOrder) {
 	};
 	const case_s cases[] = {
 		{"SIGTERM during start-up", "Cvar System Initialized\n", false, "Termination signal 15 received"},
-		{"SIGTERM during play", "Game state: title screen\n", false, "Termination signal 15 received"},
+		{"SIGTERM during play", "Game state: sign-in\n", false, "Termination signal 15 received"},
 		{"the display going away as play starts", "Archive key built", true, "The display went away"},
-		{"the display going away during play", "Game state: title screen\n", true, "The display went away"},
+		{"the display going away during play", "Game state: sign-in\n", true, "The display went away"},
 	};
 	for (const case_s& c : cases) {
 		SCOPED_TRACE(c.what);

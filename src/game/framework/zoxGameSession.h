@@ -93,6 +93,10 @@ struct gameSession_s {
 	// state loads, and the state the sign-in hands over to.
 	zoxStr pendingLevel;
 	int32_t stateAfterSignIn = GAMESTATE_TITLESCREEN;
+	// Whether the sign-in screen waits for a press: not when the start-up
+	// already asked for something to do (a level, a demo, a connection, a
+	// server) and the player is signed in from the start.
+	bool signInPrompt = true;
 	levelSlot_t level;
 
 	// The play loop's views, by player slot: each client player's view of

@@ -396,7 +396,7 @@ void zoxGameModeSP::RespawnPlayer() {
 		bike->SetAndLinkGroup(point->group);
 	} else {
 		// A level with neither a start nor a restart point is refused when
-		// it loads (zoxGameStateChangeLevel), so one of the two is there.
+		// it loads (zoxChangeMorvaneLevel), so one of the two is there.
 		zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 		if (!level || level->m_startPositions.Length() == 0) {
 			zoxPlatform::Warn("zoxGameModeSP::RespawnPlayer: the level has no player start\n");

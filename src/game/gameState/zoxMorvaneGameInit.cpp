@@ -121,7 +121,11 @@ void zoxMorvaneGameInit::OnGameStart() {
 	// screen: the player's profile is read first, and written at the end.
 	zoxGameLocal* game = zoxGame::cLocal;
 	const int32_t asked = game->GetPendingGameState();
-	zoxGame::Session().stateAfterSignIn = asked != GAMESTATE_NONE ? asked : GAMESTATE_TITLESCREEN;
+	gameSession_s& session = zoxGame::Session();
+	session.stateAfterSignIn = asked != GAMESTATE_NONE ? asked : GAMESTATE_TITLESCREEN;
+	// So does a connection or a server asked for at start: a player signed
+	// in from the start is not kept waiting for a press then.
+	session.signInPrompt = asked == GAMESTATE_NONE && !connecting && !zoxNetwork::cNet->IsNetgame();
 	game->SetPendingGameState(GAMESTATE_SIGNIN);
 }
 

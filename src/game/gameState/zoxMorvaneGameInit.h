@@ -8,7 +8,9 @@
   - "OnGameStart": starts the network layer and, unless a connection was
     asked for at start or `g_showintromovie` is off, plays the studio movie
     and the intro (each call returns when its movie ends); the first state is
-    sign-in in every case;
+    sign-in in every case, which hands over to what the start-up scripts
+    asked for, and waits for no press when they asked for something or a
+    connection or a server was asked for;
   - "OnTick" (before the instance applies a state change): automatic teams
     on the title screen in team rule sets, the connection notice, and the
     return to sign-in when the online service lost its users;

@@ -10,6 +10,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/menu/zoxUIMenuManager.h"
 #include "game/framework/zoxGameInstance.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/player/zoxPlayer.h"
 #include "game/framework/zoxSaveManager.h"
@@ -150,17 +151,26 @@ struct startCase_s {
 	const char* showIntro;
 	bool connectAtStart;
 	std::vector<std::string> movies;
+	// What the start-up scripts asked for and whether a server runs.
+	int32_t asked = GAMESTATE_NONE;
+	bool server = false;
+	// Where the sign-in hands over, and whether it waits for a press.
+	int32_t afterSignIn = GAMESTATE_TITLESCREEN;
+	bool prompt = true;
 };
 
 TEST_F(GameInitTest, StartPlaysTheMoviesOnlyWithoutAConnectionAndAlwaysGoesToSignIn) {
 	const startCase_s cases[] = {
 		{"intro on", "1", false, {"movies/Quorrin.avi", "movies/intro.avi"}},
 		{"intro off", "0", false, {}},
-		{"joining at start", "1", true, {}},
+		{"joining at start", "1", true, {}, GAMESTATE_NONE, false, GAMESTATE_TITLESCREEN, false},
+		{"a level from the scripts", "0", false, {}, GAMESTATE_CHANGELEVEL, false, GAMESTATE_CHANGELEVEL, false},
+		{"a server from the scripts", "0", false, {}, GAMESTATE_NONE, true, GAMESTATE_TITLESCREEN, false},
 	};
 	for (const startCase_s& c : cases) {
 		movies.played.clear();
-		game.m_pendingGameState = GAMESTATE_NONE;
+		game.m_pendingGameState = c.asked;
+		network.net.netgame = c.server;
 		g_showintromovie.Force(c.showIntro);
 		network.net.connectAtStart = c.connectAtStart;
 		const int32_t inits = network.net.inits;
@@ -168,7 +178,12 @@ TEST_F(GameInitTest, StartPlaysTheMoviesOnlyWithoutAConnectionAndAlwaysGoesToSig
 		EXPECT_EQ(network.net.inits, inits + 1) << c.name;
 		EXPECT_EQ(movies.played, c.movies) << c.name;
 		EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_SIGNIN) << c.name;
+		EXPECT_EQ(zoxGame::Session().stateAfterSignIn, c.afterSignIn) << c.name;
+		EXPECT_EQ(zoxGame::Session().signInPrompt, c.prompt) << c.name;
 	}
+	network.net.netgame = false;
+	zoxGame::Session().stateAfterSignIn = GAMESTATE_TITLESCREEN;
+	zoxGame::Session().signInPrompt = true;
 }
 
 struct teamCase_s {

@@ -1,0 +1,36 @@
+#include "game/gameState/zoxLoadGameState.h"
+
+#include "audio/zoxMusic.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxSaveManager.h"
+
+ZOX_IMPLEMENT_CLASS(zoxLoadGameState, zoxGameState)
+
+namespace {
+
+struct registerLoadGame_t {
+	registerLoadGame_t() { zoxGameLocal::gameStateObjects[GAMESTATE_LOADGAME] = &zoxLoadGameState::info; }
+} s_registerLoadGame;
+
+}
+
+void zoxLoadGameState::Start() {
+	zoxGameLocal* game = zoxGame::cLocal;
+	const int32_t slot = game->PendingSaveSlot();
+	zox::cMusic->Stop();
+	if (zoxGame::cSaveManager->SaveSlotExists(slot) != 1) {
+		game->Print("No saved game in slot %i\n", slot);
+		game->SetPendingGameState(GAMESTATE_TITLESCREEN);
+		return;
+	}
+	// The saved game replaces the level's objects, and this state with its
+	// own (detached, so this object outlives the call).
+	game->RemoveAllGameObjects();
+	zoxGame::cSaveManager->Load(slot);
+	if (game->GetGameStateObject() == this) {
+		game->Print("The saved game in slot %i could not be read\n", slot);
+		game->SetPendingGameState(GAMESTATE_TITLESCREEN);
+		return;
+	}
+	game->Print("Loaded the saved game of slot %i\n", slot);
+}

@@ -1,0 +1,92 @@
+// Loading a saved game from a user folder of its own: a slot without a save
+// and a damaged save stop the music, say so and go back to the title screen.
+#include "game/gameState/zoxLoadGameState.h"
+
+#include "audio/zoxMusic.h"
+#include "game/framework/zoxGameInstance.h"
+#include "support/FakeNetwork.h"
+#include "support/FakePlatformApp.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+class SaveFolderApp final : public FakePlatformApp {
+public:
+	std::string folder;
+	zoxStr GetUserAppDirectory(const char*, const char*) override { return zoxStr(folder.c_str()); }
+};
+
+class StopCountingMusic : public zoxMusic {
+public:
+	void Init() override {}
+	void Shutdown() override {}
+	int Play(const zoxStr&, bool) override { return 1; }
+	int Play(void*, int, bool) override { return 0; }
+	void FadeOut(int) override {}
+	bool FadingOut() override { return false; }
+	void Stop() override { ++stops; }
+	void Pause() override {}
+	void Resume() override {}
+	bool Playing() override { return false; }
+	void SetVolume(float) override {}
+	bool Paused() override { return false; }
+	float GetCurrentVolume() override { return 0.0f; }
+	void FadingTick(float) override {}
+	int32_t stops = 0;
+};
+
+TEST(LoadGameState, ASlotWithoutAReadableSaveSaysSoAndGoesBackToTheTitleScreen) {
+	char pattern[] = "/tmp/zoxLoadGameXXXXXX";
+	ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
+	const std::filesystem::path folder(pattern);
+	std::filesystem::create_directories(folder / "saves");
+	SaveFolderApp app;
+	app.folder = folder.string() + "/";
+	zoxPlatformApp* previousApp = zoxPlatform::cApp;
+	zoxPlatform::cApp = &app;
+	StopCountingMusic music;
+	zoxMusic* previousMusic = zox::cMusic;
+	zox::cMusic = &music;
+	ScopedFakeNetwork network;
+	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+	game.Tick();
+
+	const struct {
+		const char* name;
+		const char* file; // written into saves/ first; null for none
+		const char* said;
+	} cases[] = {
+		{"no save", nullptr, "No saved game in slot 2\n"},
+		{"damaged save", "ZSAV and nothing a save holds", "The saved game in slot 2 could not be read\n"},
+	};
+	for (const auto& c : cases) {
+		if (c.file) {
+			std::ofstream(folder / "saves" / "save_02.sav", std::ios::binary) << c.file;
+		}
+		app.printed.clear();
+		const int32_t stops = music.stops;
+		game.LoadGame(2);
+		game.Tick();
+		EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_LOADGAME) << c.name;
+		EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_TITLESCREEN) << c.name;
+		EXPECT_NE(app.printed.find(c.said), std::string::npos) << c.name << ":\n" << app.printed;
+		EXPECT_GT(music.stops, stops) << c.name;
+		game.Tick();
+		EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_TITLESCREEN) << c.name;
+	}
+
+	zox::cMusic = previousMusic;
+	zoxPlatform::cApp = previousApp;
+	std::error_code ignored;
+	std::filesystem::remove_all(folder, ignored);
+}
+
+}

@@ -1,0 +1,110 @@
+// The screens before play, run as a user runs the program: the sign-in
+// screen comes first and prompts only after two and a half seconds of its
+// ticks, a press leads to the title screen, the credits roll from it and a
+// press after their fade-in leads back, and a level without its collision
+// file goes back to the title screen saying which level and file.
+#include "main_pc/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <signal.h>
+#include <string>
+#include <vector>
+
+// Included last: the X headers define short macro names.
+#include "main_pc/ProgramKeys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace programRun;
+
+// The number following text in output (its first occurrence); -1 when absent.
+int NumberAfter(const std::string& output, const std::string& text) {
+	const size_t at = output.find(text);
+	return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + text.size());
+}
+
+class FrontEndProgram : public ::testing::Test {
+protected:
+	void SetUp() override {
+		char pattern[] = "/tmp/zoxFrontEndXXXXXX";
+		ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
+		folder = pattern;
+		userFolder = folder / "xdg" / "Quorrin Studios" / "Morvaneth";
+	}
+	void TearDown() override {
+		std::error_code ignored;
+		fs::remove_all(folder, ignored);
+	}
+	std::string Output() const { return ReadFile(folder / "stdout.capture"); }
+
+	fs::path folder;
+	fs::path userFolder;
+};
+
+TEST_F(FrontEndProgram, SignInPromptsThenTheTitleTheCreditsAndAMissingCollisionFileLeadBackToTheTitle) {
+	// Loose files of the base folder beside the pack (developer 1): a level
+	// with the sample level's geometry but no collision trees.
+	const fs::path base = BaseFolderWithPack(folder / "base");
+	fs::create_directories(base / "levels" / "nobsp");
+	fs::copy_file(fs::path(ZOX_GENERATED_DIR) / "levels" / "alpha" / "alpha.mxv", base / "levels" / "nobsp" / "nobsp.mxv");
+	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "developer 1\nbind f5 showcredits\nbind f6 \"map nobsp\"\n");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program =
+		StartProgram(folder, {"-window", "+g_showintromovie", "0", "-basepath", base.string()}, display.name);
+
+	// The sign-in screen first; its prompt after 2.5 seconds of its own ticks.
+	const std::string prompt = "zoxMorvaneSignIn: the prompt shows after ";
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", prompt, 120)) << Output();
+	EXPECT_GE(NumberAfter(Output(), prompt), 150) << "2.5 seconds of 60 ticks:\n" << Output();
+	EXPECT_EQ(Output().find("Game state: title screen"), std::string::npos) << "nothing before the press:\n" << Output();
+	ExpectInOrder(Output(), {"Game state: sign-in\n", prompt}, "the sign-in screen comes first");
+
+	// The version lines stand at the bottom right: the engine's in red, the
+	// game's in yellow under it.
+	const std::string shot = TakeShot(folder, display.name, "F12", base);
+	ASSERT_FALSE(shot.empty()) << Output();
+	int width = 0;
+	int height = 0;
+	const std::vector<unsigned char> pixels = ReadPngPixels(base / shot, width, height);
+	ASSERT_FALSE(pixels.empty()) << shot;
+	size_t red = 0;
+	size_t yellow = 0;
+	for (int y = height / 2; y < height; ++y) {
+		for (int x = width / 2; x < width; ++x) {
+			const unsigned char* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+			red += p[0] > 150 && p[1] < 80 && p[2] < 80 ? 1 : 0;
+			yellow += p[0] > 150 && p[1] > 150 && p[2] < 80 ? 1 : 0;
+		}
+	}
+	EXPECT_GT(red, 20u) << "the engine's version line";
+	EXPECT_GT(yellow, 20u) << "the game's version line";
+
+	// Enter (menu_activate) signs the player in: the title screen follows.
+	EXPECT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
+
+	// The credits, left with a press once they have faded in.
+	EXPECT_TRUE(PressOnce(folder, display.name, "F5", "Game state: credits\n")) << Output();
+	const std::string leaving = "zoxMorvaneCredits: asked to leave after ";
+	EXPECT_TRUE(PressUntil(folder, display.name, "Return", leaving)) << Output();
+	EXPECT_TRUE(WaitUntilSaidMore(folder, "Game state: title screen\n", 1)) << Output();
+	EXPECT_GE(NumberAfter(Output(), leaving), 60) << "presses in the first second are ignored:\n" << Output();
+
+	// The level without its collision file never reaches the play loop.
+	const std::string refused = "the level \"nobsp\" cannot be played (levels/nobsp/nobsp.bsp is missing)";
+	EXPECT_TRUE(PressOnce(folder, display.name, "F6", refused)) << Output();
+	EXPECT_TRUE(WaitUntilSaidMore(folder, "Game state: title screen\n", 2)) << Output();
+	ExpectInOrder(Output(), {"Game state: change level\n", refused, "Game state: title screen\n"},
+		"the refused level goes back to the title screen");
+	EXPECT_EQ(Output().find("Game state: play loop"), std::string::npos) << Output();
+
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+}
+
+}
