@@ -13,6 +13,8 @@
 #include "game/menu/zoxUINotifyMenu.h"
 #include "platform/zoxPlatformApp.h"
 #include "ui/toolkit/driver.h"
+#include "ui/toolkit/object.h"
+#include "ui/toolkit/window.h"
 #include "ui/zoxUI.h"
 
 #include <cstdio>
@@ -105,6 +107,15 @@ void zoxUIMenuManagerLocal::Replace(zoxUIMenuInstance* menu) {
 	}
 	if (previous != nullptr) {
 		previous->Release();
+	}
+	if (menu != nullptr && AG_ObjectDeliveryDepth() == 0) {
+		// Opened from outside the toolkit's event delivery (a console line,
+		// a key binding, a tick): shown and focused now, so that a key
+		// pressed at once reaches it and not the screen it replaced. Inside
+		// a delivery the key that opened it is still on its way: the UI's
+		// ticks do it.
+		AG_WindowProcessShowQueue();
+		AG_WindowProcessFocusChange();
 	}
 	Report("opened", menu);
 }
@@ -334,7 +345,7 @@ zoxUIMenuManagerLocal s_menuManager;
 // A run-time class that makes menu screens, or null with a warning.
 const zoxRTTI* ScreenClass(const char* command, const char* name) {
 	const zoxRTTI* record = zoxRTTI::Find(name);
-	if (record == nullptr || record->Factory() == nullptr || !record->InstanceOf(&zoxUIMenuInstance::info)) {
+	if (record == nullptr || record->Factory() == nullptr || !record->DerivesFrom(&zoxUIMenuInstance::info)) {
 		zoxPlatform::Warn("%s: %s is not a menu screen class\n", command, name);
 		return nullptr;
 	}
@@ -361,9 +372,9 @@ void MenuDumpCommand() {
 	zoxUIMenuManager* menus = zoxGame::cMenuManager;
 	const int32_t count = menus->MenuStackSize();
 	zoxPlatform::Print("Menu stack: %i\n", count);
-	if (menus == &s_menuManager) {
+	if (const auto* local = dynamic_cast<const zoxUIMenuManagerLocal*>(menus)) {
 		for (int32_t i = 0; i < count; ++i) {
-			zoxPlatform::Print("  %i: %s\n", i, s_menuManager.StackedClass(i)->ClassName());
+			zoxPlatform::Print("  %i: %s\n", i, local->StackedClass(i)->ClassName());
 		}
 	}
 	zoxUIMenuInstance* active = menus->GetActiveMenu();

@@ -5,6 +5,7 @@
 // game start.
 #include "ui/zoxUIWidgetClassesFixture.h"
 
+#include "core/zoxCommand.h"
 #include "core/zoxInputAction.h"
 #include "game/menu/widgets/zoxUIHotBox.h"
 #include "game/menu/widgets/zoxUIMenuBox.h"
@@ -500,4 +501,51 @@ TEST_F(zoxUIMenuManagerTest, AtGameStartMissingMenuBindingsAreResetOnlyWherePlat
 	zoxPlatform::cApp = previous;
 }
 
+}
+
+TEST_F(zoxUIMenuManagerTest, TheConsoleCommandsOpenListAndCloseWithoutFailingOnBadNames) {
+	const struct {
+		const char* line;
+		const char* printed;
+		const char* active;
+		int32_t stacked;
+	} steps[] = {
+		{"menu_push NoSuchScreen", "menu_push: NoSuchScreen is not a menu screen class\n", "", 0},
+		{"menu_push zoxObject", "menu_push: zoxObject is not a menu screen class\n", "", 0},
+		{"menu_push", "menu_push <class>\n", "", 0},
+		{"menu_dump", "Menu stack: 0\nActive menu: none\n", "", 0},
+		{"menu_push MenuTestFirst", "", "MenuTestFirst", 0},
+		{"menu_push MenuTestSecond", "", "MenuTestSecond", 1},
+		{"menu_dump", "Menu stack: 1\n  0: MenuTestFirst\nActive menu: MenuTestSecond at 0, 0\n", "MenuTestSecond", 1},
+		{"menu_notify 3 Wait", "menu_notify <0 OK, 1 Cancel, 2 none> <title> [message]\n", "MenuTestSecond", 1},
+		{"menu_notify 2 Wait", "", "zoxUINotifyMenuInstance", 2},
+		{"menu_pop", "", "MenuTestSecond", 1},
+		{"menu_confirm \"Sure?\" \"menu_push MenuTestFirst\"", "", "zoxUIConfirmMenuInstance", 2},
+		{"menu_bind mmt_jump", "", "zoxUIBindPromptMenuInstance", 3},
+	};
+	AssertRecorder asserts;
+	for (const auto& s : steps) {
+		SCOPED_TRACE(s.line);
+		app.app.printed.clear();
+		zox::cCommands->Execute(s.line);
+		Settle();
+		EXPECT_NE(app.app.printed.find(s.printed), std::string::npos) << app.app.printed;
+		EXPECT_EQ(Active(), s.active);
+		EXPECT_EQ(menus.MenuStackSize(), s.stacked);
+	}
+	EXPECT_TRUE(zoxUI::m_bDoBinding);
+	EXPECT_TRUE(asserts.Conditions().empty());
+}
+
+TEST_F(zoxUIMenuManagerTest, AKeyPressedRightAfterAScreenOpensReachesIt) {
+	// Opened from outside the toolkit's delivery (a console line), with no
+	// UI tick before the key.
+	menus.PushMenu("MenuTestFirst");
+	Key(AG_KEY_DOWN);
+	EXPECT_EQ(Cursor(), std::make_pair(0, 1));
+	reactions_s counts;
+	menus.Confirm("$sure", new CountingFunctor(counts), true);
+	Key(AG_KEY_RETURN);
+	EXPECT_EQ(counts.yes, 1);
+	EXPECT_EQ(Active(), "MenuTestFirst");
 }
