@@ -420,7 +420,7 @@ void MenuNotifyCommand() {
 
 // The prompt keeps a pointer to what it binds: one command at a time.
 char s_bindCommand[zoxInputAction::MAX_BIND_TEXT + 1];
-const uiMenuBindingInfo_t s_bindInfo = {-1, s_bindCommand};
+const uiMenuBindingInfo_t kBindInfo = {-1, s_bindCommand};
 
 void MenuBindCommand() {
 	if (zox::cCommands->GetArgc() < 2) {
@@ -428,7 +428,7 @@ void MenuBindCommand() {
 		return;
 	}
 	std::snprintf(s_bindCommand, sizeof(s_bindCommand), "%s", zox::cCommands->GetArgv(1));
-	zoxGame::cMenuManager->DoBinding(s_bindCommand, &s_bindInfo);
+	zoxGame::cMenuManager->DoBinding(s_bindCommand, &kBindInfo);
 }
 
 zoxCommandItem s_menuPush("menu_push", &MenuPushCommand);
