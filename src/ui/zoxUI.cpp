@@ -417,6 +417,12 @@ bool zoxUI::ProcessInput(const inputEvent_s* event) {
 	if (translated.type == AG_DRIVER_UNKNOWN) {
 		return false;
 	}
+	// A window shown since the last tick (a menu opening the next screen
+	// from a key) takes this event, not the window it replaced.
+	if (agWindowToFocus != nullptr || AG_WindowQueuesPending()) {
+		AG_WindowProcessShowQueue();
+		AG_WindowProcessFocusChange();
+	}
 	return agDriverZoxRHI.ProcessEvent(m_pDriver, &translated) == 1;
 }
 

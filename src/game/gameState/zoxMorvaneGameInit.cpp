@@ -10,6 +10,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelCameras.h"
 #include "game/menu/zoxUIMenuManager.h"
+#include "game/menu/zoxUINotifyMenu.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/player/zoxPlayer.h"
@@ -80,6 +81,27 @@ void CancelConnection() {
 	zoxNetwork::cNet->Shutdown(false);
 }
 
+// Whether this instance was a connected client at the last tick.
+bool s_bWasClient = false;
+
+// The notice without an entry that a connect opens ("Connecting...") waits
+// for the connection: it closes on the tick the instance becomes a connected
+// client, or it would hold the menus (and every key) until the server's
+// messages move the game on.
+void CloseConnectingNotice() {
+	const bool client = zoxNetwork::cNet->IsClient();
+	const bool connected = client && !s_bWasClient;
+	s_bWasClient = client;
+	if (!connected) {
+		return;
+	}
+	zoxUIMenuInstance* active = zoxGame::cMenuManager->GetActiveMenu();
+	if (active != nullptr && active->InstanceOf(zoxUINotifyMenuInstance::info) &&
+		static_cast<zoxUINotifyMenuInstance*>(active)->m_type == UI_MENU_NOTIFY_NONE) {
+		zoxGame::cMenuManager->PopMenu();
+	}
+}
+
 }
 
 zoxMorvaneGameInit::zoxMorvaneGameInit() {
@@ -147,6 +169,7 @@ void zoxMorvaneGameInit::OnTick() {
 			}
 		}
 	}
+	CloseConnectingNotice();
 	if ((state == GAMESTATE_TITLESCREEN || state == GAMESTATE_PLAYLOOP) && zoxNetwork::cNet->CheckConnects()) {
 		zoxGame::cMenuManager->Notify(CONNECTING_NOTICE, UI_MENU_NOTIFY_NONE, &CancelConnection);
 	}

@@ -18,6 +18,7 @@
 #include "support/BikeSkins.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/RecordingGUI.h"
 #include "support/SilentMessages.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,7 @@ ZOX_IMPLEMENT_CLASS(EndingRules, zoxGameMode)
 class PlayLoopTest : public ::testing::Test {
 protected:
 	void SetUp() override {
+		ASSERT_TRUE(gui.started);
 		ASSERT_TRUE(harness.WriteTwoRoomLevel("two"));
 		g_desiredlocalplayers.Force("1");
 		EndingRules::ended = false;
@@ -131,6 +133,8 @@ protected:
 	ScopedFakeNetwork network;
 	// Bikes spawn on the default rider and its handling blocks.
 	ScopedBikeSkins skins;
+	// The pause menu is a real screen: it needs the GUI toolkit.
+	ScopedRecordingGUI gui;
 };
 
 TEST_F(PlayLoopTest, TheObjectsAreFirstUpdatedInTheSixthTickAfterTheStart) {

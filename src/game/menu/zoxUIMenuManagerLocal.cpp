@@ -1,0 +1,443 @@
+#include "game/menu/zoxUIMenuManagerLocal.h"
+
+#include "core/zoxCommand.h"
+#include "core/zoxInputAction.h"
+#include "core/zoxObject.h"
+#include "core/zoxRTTI.h"
+#include "framework/zoxAssert.h"
+#include "framework/zoxDelegate.h"
+#include "framework/zoxStr.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxTranslation.h"
+#include "game/menu/zoxUIMenuInstance.h"
+#include "game/menu/zoxUINotifyMenu.h"
+#include "platform/zoxPlatformApp.h"
+#include "ui/toolkit/driver.h"
+#include "ui/toolkit/object.h"
+#include "ui/toolkit/window.h"
+#include "ui/zoxUI.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* MANAGER_SOURCE = "game/menu/uiMenuManager";
+// Source lines the "pObject" assertions name, by the operation that failed.
+constexpr int32_t PUSH_LINE = 78;
+constexpr int32_t CONFIRM_LINE = 108;
+constexpr int32_t CONFIRM_FUNCTOR_LINE = 145;
+constexpr int32_t FUNCTOR_LINE = 146;
+constexpr int32_t NOTIFY_LINE = 183;
+constexpr int32_t BINDING_LINE = 220;
+constexpr int32_t POP_LINE = 262;
+
+zoxStr StackText(const char* text) {
+	if (text == nullptr) {
+		return zoxStr("");
+	}
+	return zoxStr(zoxGame::cTranslation != nullptr ? zoxGame::cTranslation->TranslateString(text) : text);
+}
+
+// Followed by tests and scripts with developer 1.
+void Report(const char* what, const zoxUIMenuInstance* menu) {
+	if (zoxPlatform::cApp != nullptr && menu != nullptr) {
+		zoxPlatform::cApp->DPrintf("Menu %s: %s\n", what, menu->ClassName());
+	}
+}
+
+const zoxRTTI* ClassOf(const zoxUIMenuInstance* menu) {
+	return menu != nullptr ? menu->GetInfo() : nullptr;
+}
+
+}
+
+zoxUIMenuManagerLocal::zoxUIMenuManagerLocal() {
+	zoxDelegate& game = zoxGameLocal::Delegate();
+	game.Register(zoxGameEvents::OnTick, this, &zoxUIMenuManagerLocal::OnTick);
+	game.Register(zoxGameEvents::OnShutdown, this, &zoxUIMenuManagerLocal::OnShutdown);
+	game.Register(zoxGameEvents::OnGameStart, this, &zoxUIMenuManagerLocal::OnGameStart);
+}
+
+zoxUIMenuManagerLocal::~zoxUIMenuManagerLocal() {
+	zoxDelegate& game = zoxGameLocal::Delegate();
+	game.UnregisterDelegate(zoxGameEvents::OnTick, this);
+	game.UnregisterDelegate(zoxGameEvents::OnShutdown, this);
+	game.UnregisterDelegate(zoxGameEvents::OnGameStart, this);
+	m_stack.Empty();
+	if (m_pActive != nullptr) {
+		zoxUIMenuInstance* active = m_pActive;
+		m_pActive = nullptr;
+		active->Release();
+	}
+}
+
+bool zoxUIMenuManagerLocal::CanShowScreens() {
+	return agDriverSw != nullptr;
+}
+
+zoxUIMenuInstance* zoxUIMenuManagerLocal::Make(const zoxRTTI* record, int32_t line) {
+	if (record != nullptr && record->Factory() != nullptr && !CanShowScreens()) {
+		// A GUI that did not start: the game goes on without the screen.
+		zoxPlatform::Warn("zoxUIMenuManagerLocal: no GUI to show %s\n", record->ClassName());
+		return nullptr;
+	}
+	zoxObject* object = record != nullptr && record->Factory() != nullptr ? record->Factory()() : nullptr;
+	if (object != nullptr && !object->InstanceOf(zoxUIMenuInstance::info)) {
+		// Not a screen: treated as no class at all.
+		delete object;
+		object = nullptr;
+	}
+	if (object == nullptr) {
+		zoxAssertion::Assert("pObject", MANAGER_SOURCE, line);
+		return nullptr;
+	}
+	return static_cast<zoxUIMenuInstance*>(object);
+}
+
+void zoxUIMenuManagerLocal::Replace(zoxUIMenuInstance* menu) {
+	if (menu == m_pActive) {
+		return;
+	}
+	zoxUIMenuInstance* previous = m_pActive;
+	m_pActive = menu;
+	if (menu != nullptr) {
+		menu->AddRef();
+	}
+	if (previous != nullptr) {
+		previous->Release();
+	}
+	if (menu != nullptr && AG_ObjectDeliveryDepth() == 0) {
+		// Opened from outside the toolkit's event delivery (a console line,
+		// a key binding, a tick): shown and focused now, so that a key
+		// pressed at once reaches it and not the screen it replaced. Inside
+		// a delivery the key that opened it is still on its way: the UI's
+		// ticks do it.
+		AG_WindowProcessShowQueue();
+		AG_WindowProcessFocusChange();
+	}
+	Report("opened", menu);
+}
+
+void zoxUIMenuManagerLocal::OpenPrompt(zoxUIMenuInstance* prompt) {
+	const zoxRTTI* opener = ClassOf(m_pActive);
+	prompt->CreateWindow();
+	if (m_pActive != nullptr) {
+		m_pActive->SavePosition();
+	}
+	if (opener != nullptr) {
+		m_stack.Add(opener);
+	}
+	Replace(prompt);
+}
+
+void zoxUIMenuManagerLocal::PushMenu(const char* className) {
+	if (m_pActive != nullptr && className != nullptr && std::strcmp(m_pActive->ClassName(), className) == 0) {
+		return;
+	}
+	zoxUIMenuInstance* menu = Make(className != nullptr ? zoxRTTI::Find(className) : nullptr, PUSH_LINE);
+	if (menu == nullptr) {
+		return;
+	}
+	zoxUI::ToggleVirtualMouse(false);
+	menu->CreateWindow();
+	if (m_pActive != nullptr) {
+		m_pActive->SavePosition();
+		const menuNavigator_t* table = m_pActive->m_navigator.m_pNavigators;
+		if (table == nullptr || table != menu->m_navigator.m_pNavigators) {
+			m_stack.Add(ClassOf(m_pActive));
+		}
+	}
+	Replace(menu);
+}
+
+void zoxUIMenuManagerLocal::PopMenu() {
+	if (m_pActive == nullptr) {
+		return;
+	}
+	zoxUIMenuInstance* closing = m_pActive;
+	m_pActive = nullptr;
+	closing->SavePosition();
+	closing->OnExit();
+	Report("closed", closing);
+	closing->Release();
+	while (!m_stack.IsEmpty()) {
+		const zoxRTTI* record = m_stack.Last();
+		m_stack.RemoveAt(m_stack.Length() - 1, 1);
+		zoxUIMenuInstance* menu = Make(record, POP_LINE);
+		if (menu == nullptr) {
+			continue;
+		}
+		if (menu->AllowReturn()) {
+			menu->CreateWindow();
+			Replace(menu);
+			return;
+		}
+		menu->OnExit();
+		menu->AddRef();
+		menu->Release();
+	}
+}
+
+void zoxUIMenuManagerLocal::Confirm(const char* text, void (*onYes)(), void (*onNo)(), bool defaultYes) {
+	auto yes = [onYes] {
+		if (onYes != nullptr) {
+			onYes();
+		}
+	};
+	auto no = [onNo] {
+		if (onNo != nullptr) {
+			onNo();
+		}
+	};
+	auto* confirm = static_cast<zoxUIConfirmMenuInstance*>(Make(&zoxUIConfirmMenuInstance::info, CONFIRM_LINE));
+	if (confirm == nullptr) {
+		zoxPlatform::Print("%s\n", StackText(text).c_str());
+		return;
+	}
+	confirm->m_pText = StackText(text);
+	confirm->m_pFunctor = new zoxUIConfirmFunctor<decltype(yes), decltype(no)>(yes, no);
+	OpenPrompt(confirm);
+	confirm->m_navigator.SetPos(0, defaultYes ? 0 : 1);
+}
+
+void zoxUIMenuManagerLocal::Confirm(const char* text, zoxUIConfirmFunctorBase* functor, bool defaultYes) {
+	auto* confirm =
+		static_cast<zoxUIConfirmMenuInstance*>(Make(&zoxUIConfirmMenuInstance::info, CONFIRM_FUNCTOR_LINE));
+	if (confirm == nullptr) {
+		// Unanswerable: neither reaction runs.
+		zoxPlatform::Print("%s\n", StackText(text).c_str());
+		delete functor;
+		return;
+	}
+	if (functor == nullptr) {
+		zoxAssertion::Assert("pFunctor", MANAGER_SOURCE, FUNCTOR_LINE);
+	}
+	confirm->m_pText = StackText(text);
+	confirm->m_pFunctor = functor;
+	OpenPrompt(confirm);
+	confirm->m_navigator.SetPos(0, defaultYes ? 0 : 1);
+}
+
+void zoxUIMenuManagerLocal::Notify(const char* text, uiMenuNotifyMenuType_t type, notifyCallback_t onOk) {
+	Notify(text, "", type, onOk);
+}
+
+void zoxUIMenuManagerLocal::Notify(const char* title, const char* message, uiMenuNotifyMenuType_t type,
+	notifyCallback_t onOk) {
+	auto* notice = static_cast<zoxUINotifyMenuInstance*>(Make(&zoxUINotifyMenuInstance::info, NOTIFY_LINE));
+	if (notice == nullptr) {
+		// Without a screen the notice is still told.
+		const zoxStr shownMessage = StackText(message);
+		zoxPlatform::Print("%s%s%s\n", StackText(title).c_str(), shownMessage.IsEmpty() ? "" : "\n",
+			shownMessage.c_str());
+		return;
+	}
+	notice->m_pTitle = StackText(title);
+	notice->m_pMessage = StackText(message);
+	notice->m_pfnOnOk = onOk;
+	notice->m_type = type;
+	OpenPrompt(notice);
+}
+
+void zoxUIMenuManagerLocal::DoBinding(const char* name, const uiMenuBindingInfo_t* info) {
+	if (info == nullptr || info->name == nullptr) {
+		// Nothing to bind: the prompt would only wait for its time-out.
+		return;
+	}
+	if (m_pActive != nullptr) {
+		m_pActive->OnBindingActivated();
+	}
+	auto* prompt =
+		static_cast<zoxUIBindPromptMenuInstance*>(Make(&zoxUIBindPromptMenuInstance::info, BINDING_LINE));
+	if (prompt == nullptr) {
+		return;
+	}
+	prompt->m_name = name != nullptr ? name : "";
+	prompt->m_pInfo = info;
+	OpenPrompt(prompt);
+	zoxUI::m_bDoBinding = true;
+}
+
+void zoxUIMenuManagerLocal::Clear() {
+	if (m_pActive != nullptr) {
+		zoxUIMenuInstance* closing = m_pActive;
+		m_pActive = nullptr;
+		closing->SavePosition();
+		closing->OnExit();
+		Report("closed", closing);
+		closing->Release();
+	}
+	m_stack.Empty();
+	if (zoxGame::cLocal != nullptr) {
+		zoxGame::cLocal->SetPaused(false);
+	}
+}
+
+const char* zoxUIMenuManagerLocal::OpenMenuClass() const {
+	return m_pActive != nullptr ? m_pActive->ClassName() : "";
+}
+
+bool zoxUIMenuManagerLocal::IsLastRequiredKey(int32_t slot, const char* command) {
+	if (command == nullptr || !zox::cActions->IsKeyBoundToAction(slot, command)) {
+		return false;
+	}
+	for (const char* required : REQUIRED_BINDS) {
+		if (std::strcmp(required, command) == 0) {
+			zoxArray<zoxStr> keys;
+			zox::cActions->GetCommandBinds(keys, command, false);
+			return keys.Length() <= 1;
+		}
+	}
+	return false;
+}
+
+bool zoxUIMenuManagerLocal::ValidateMenuBinds() const {
+	const int type = zoxPlatform::cApp != nullptr ? zoxPlatform::cApp->GetPlatformType() : 0;
+	if ((type & REQUIRED_PLATFORM_BITS) == 0) {
+		return true;
+	}
+	zoxArray<zoxStr> keys;
+	for (const char* required : REQUIRED_BINDS) {
+		keys.Empty();
+		zox::cActions->GetCommandBinds(keys, required, false);
+		if (keys.Length() == 0) {
+			return false;
+		}
+	}
+	return true;
+}
+
+void zoxUIMenuManagerLocal::OnTick() {
+	if (m_pActive == nullptr) {
+		return;
+	}
+	if (!zoxUI::m_bDoBinding && m_pActive->InstanceOf(zoxUIBindPromptMenuInstance::info)) {
+		// Bound, or timed out.
+		PopMenu();
+		return;
+	}
+	m_pActive->Tick();
+}
+
+void zoxUIMenuManagerLocal::OnShutdown() {
+	Clear();
+}
+
+void zoxUIMenuManagerLocal::OnGameStart() {
+	if (ValidateMenuBinds()) {
+		return;
+	}
+	zox::cActions->ClearAllBinds();
+	if (zoxPlatform::cApp != nullptr) {
+		zoxPlatform::cApp->ReadConfigFile(DEFAULT_BINDS);
+	}
+}
+
+// ---------------------------------------------------------------------------
+// The stack, and the console's way to drive it.
+
+namespace {
+
+zoxUIMenuManagerLocal s_menuManager;
+
+// A run-time class that makes menu screens, or null with a warning.
+const zoxRTTI* ScreenClass(const char* command, const char* name) {
+	const zoxRTTI* record = zoxRTTI::Find(name);
+	if (record == nullptr || record->Factory() == nullptr || !record->DerivesFrom(&zoxUIMenuInstance::info)) {
+		zoxPlatform::Warn("%s: %s is not a menu screen class\n", command, name);
+		return nullptr;
+	}
+	return record;
+}
+
+void MenuPushCommand() {
+	if (zox::cCommands->GetArgc() < 2) {
+		zoxPlatform::Print("menu_push <class>\n");
+		return;
+	}
+	const char* name = zox::cCommands->GetArgv(1);
+	if (ScreenClass("menu_push", name) != nullptr) {
+		zoxGame::cMenuManager->PushMenu(name);
+	}
+}
+
+void MenuPopCommand() {
+	zoxGame::cMenuManager->PopMenu();
+}
+
+// Bottom to top, then the active screen with its cursor.
+void MenuDumpCommand() {
+	zoxUIMenuManager* menus = zoxGame::cMenuManager;
+	const int32_t count = menus->MenuStackSize();
+	zoxPlatform::Print("Menu stack: %i\n", count);
+	if (const auto* local = dynamic_cast<const zoxUIMenuManagerLocal*>(menus)) {
+		for (int32_t i = 0; i < count; ++i) {
+			zoxPlatform::Print("  %i: %s\n", i, local->StackedClass(i)->ClassName());
+		}
+	}
+	zoxUIMenuInstance* active = menus->GetActiveMenu();
+	if (active == nullptr) {
+		zoxPlatform::Print("Active menu: none\n");
+		return;
+	}
+	int col = 0;
+	int row = 0;
+	active->m_navigator.GetPos(col, row);
+	zoxPlatform::Print("Active menu: %s at %i, %i\n", active->ClassName(), col, row);
+}
+
+void RunLine(const zoxStr& line) {
+	if (!line.IsEmpty()) {
+		zox::cCommands->Execute(line.c_str());
+	}
+}
+
+void MenuConfirmCommand() {
+	if (zox::cCommands->GetArgc() < 3) {
+		zoxPlatform::Print("menu_confirm <question> <command on yes> [command on no]\n");
+		return;
+	}
+	const zoxStr yesLine(zox::cCommands->GetArgv(2));
+	const zoxStr noLine(zox::cCommands->GetArgc() > 3 ? zox::cCommands->GetArgv(3) : "");
+	auto yes = [yesLine] { RunLine(yesLine); };
+	auto no = [noLine] { RunLine(noLine); };
+	zoxGame::cMenuManager->Confirm(
+		zox::cCommands->GetArgv(1), new zoxUIConfirmFunctor<decltype(yes), decltype(no)>(yes, no), true);
+}
+
+void MenuNotifyCommand() {
+	const int32_t argc = zox::cCommands->GetArgc();
+	const int kind = argc >= 3 ? std::atoi(zox::cCommands->GetArgv(1)) : -1;
+	if (kind < UI_MENU_NOTIFY_OK || kind > UI_MENU_NOTIFY_NONE) {
+		zoxPlatform::Print("menu_notify <0 OK, 1 Cancel, 2 none> <title> [message]\n");
+		return;
+	}
+	zoxGame::cMenuManager->Notify(zox::cCommands->GetArgv(2), argc > 3 ? zox::cCommands->GetArgv(3) : "",
+		static_cast<uiMenuNotifyMenuType_t>(kind), nullptr);
+}
+
+// The prompt keeps a pointer to what it binds: one command at a time.
+char s_bindCommand[zoxInputAction::MAX_BIND_TEXT + 1];
+const uiMenuBindingInfo_t kBindInfo = {-1, s_bindCommand};
+
+void MenuBindCommand() {
+	if (zox::cCommands->GetArgc() < 2) {
+		zoxPlatform::Print("menu_bind <command>\n");
+		return;
+	}
+	std::snprintf(s_bindCommand, sizeof(s_bindCommand), "%s", zox::cCommands->GetArgv(1));
+	zoxGame::cMenuManager->DoBinding(s_bindCommand, &kBindInfo);
+}
+
+zoxCommandItem s_menuPush("menu_push", &MenuPushCommand);
+zoxCommandItem s_menuPop("menu_pop", &MenuPopCommand);
+zoxCommandItem s_menuDump("menu_dump", &MenuDumpCommand);
+zoxCommandItem s_menuConfirm("menu_confirm", &MenuConfirmCommand);
+zoxCommandItem s_menuNotify("menu_notify", &MenuNotifyCommand);
+zoxCommandItem s_menuBind("menu_bind", &MenuBindCommand);
+
+}
+
+zoxUIMenuManager* zoxGame::cMenuManager = &s_menuManager;
