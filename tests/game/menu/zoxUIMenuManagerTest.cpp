@@ -7,6 +7,7 @@
 
 #include "core/zoxCommand.h"
 #include "core/zoxInputAction.h"
+#include "framework/zoxDelegate.h"
 #include "game/menu/widgets/zoxUIHotBox.h"
 #include "game/menu/widgets/zoxUIMenuBox.h"
 #include "game/menu/zoxUIMenuManagerLocal.h"
