@@ -358,7 +358,8 @@ TEST_F(EnemyTest, AnMXEnemyIsOneModelItemThinnedAndTranslucentWhileCloaked) {
 }
 
 TEST_F(EnemyTest, AnEnemyRemovedByItsOwnBrainKeepsTheBrainUntilItsTickReturns) {
-	zoxMorvaneEnemy* enemy = Place(PLAIN, 0, 0.0f);
+	// Held: the game lets go of a removed object within the tick.
+	zoxRefCountPtr<zoxMorvaneEnemy> enemy(Place(PLAIN, 0, 0.0f));
 	enemy->m_pBrain->SetMode("MODE_Vanish");
 	EnemyTestBrain::destroyedInTick = false;
 	game.Tick();
