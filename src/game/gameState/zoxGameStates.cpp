@@ -1,12 +1,11 @@
 // Stands in for the game's states until they exist: each registers under its
 // number and does the least the framework relies on.
-// - Title screen, sign-in and credits: nothing runs; sign-in and credits
-//   hand over to the title screen. (The play loop has its own file.)
+// - Sign-in and credits: nothing runs; they hand over to the title screen.
+//   (The play loop and the title screen have their own files.)
 // - Change level: drops the objects of the old level and the level, makes an
 //   empty level, loads it from the pending level path and starts a new game
 //   in the play loop (a level that fails to load is a game error of its
 //   geometry reader).
-// - Title screen: drops the level.
 // - Load game: reads the requested save into the game, whose saved state
 //   takes over (a restored play loop builds the local players' HUD once the
 //   save is read); without a save it says so and returns to the title screen.
@@ -28,16 +27,6 @@ void DropLevel() {
 }
 
 }
-
-class zoxGameStateTitleScreen : public zoxGameState {
-	ZOX_DECLARE_CLASS(zoxGameStateTitleScreen)
-
-public:
-	void Start() override {
-		zoxGame::cLocal->RemoveAllGameObjects();
-		DropLevel();
-	}
-};
 
 class zoxGameStateChangeLevel : public zoxGameState {
 	ZOX_DECLARE_CLASS(zoxGameStateChangeLevel)
@@ -113,7 +102,6 @@ public:
 	void Start() override { zoxGame::cLocal->SetPendingGameState(GAMESTATE_TITLESCREEN); }
 };
 
-ZOX_IMPLEMENT_CLASS(zoxGameStateTitleScreen, zoxGameState)
 ZOX_IMPLEMENT_CLASS(zoxGameStateChangeLevel, zoxGameState)
 ZOX_IMPLEMENT_CLASS(zoxGameStateLoadGame, zoxGameState)
 ZOX_IMPLEMENT_CLASS(zoxGameStateSignIn, zoxGameState)
@@ -123,7 +111,6 @@ namespace {
 
 struct registerStates_t {
 	registerStates_t() {
-		zoxGameLocal::gameStateObjects[GAMESTATE_TITLESCREEN] = &zoxGameStateTitleScreen::info;
 		zoxGameLocal::gameStateObjects[GAMESTATE_CHANGELEVEL] = &zoxGameStateChangeLevel::info;
 		zoxGameLocal::gameStateObjects[GAMESTATE_LOADGAME] = &zoxGameStateLoadGame::info;
 		zoxGameLocal::gameStateObjects[GAMESTATE_SIGNIN] = &zoxGameStateSignIn::info;

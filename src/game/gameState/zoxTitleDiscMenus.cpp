@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-const cameraPositionInfo_s g_cCameraStart = {zoxVec3(197.0f, 908.0f, 97.0f), zoxVec3(57.0f, 0.0f, 0.0f)};
-const cameraPositionInfo_s g_cCameraCenter = {zoxVec3(131.0f, 200.0f, 121.0f), zoxVec3(0.0f, 0.0f, 72.0f)};
-const cameraPositionInfo_s g_cCameraLeft = {zoxVec3(453.0f, 401.0f, 91.0f), zoxVec3(278.0f, 0.0f, 91.0f)};
-const cameraPositionInfo_s g_cCameraRight = {zoxVec3(-640.0f, 614.0f, 58.0f), zoxVec3(-398.0f, -7.0f, 58.0f)};
+cameraPositionInfo_s g_cCameraStart = {zoxVec3(197.0f, 908.0f, 97.0f), zoxVec3(57.0f, 0.0f, 0.0f)};
+cameraPositionInfo_s g_cCameraCenter = {zoxVec3(131.0f, 200.0f, 121.0f), zoxVec3(0.0f, 0.0f, 72.0f)};
+cameraPositionInfo_s g_cCameraLeft = {zoxVec3(453.0f, 401.0f, 91.0f), zoxVec3(278.0f, 0.0f, 91.0f)};
+cameraPositionInfo_s g_cCameraRight = {zoxVec3(-640.0f, 614.0f, 58.0f), zoxVec3(-398.0f, -7.0f, 58.0f)};
 
 namespace {
 
@@ -27,7 +27,7 @@ float SmoothStep(float w) {
 
 }
 
-const discMenuList_s g_cSelectDifficultyMenuList = {{
+discMenuList_s g_cSelectDifficultyMenuList = {{
 	{"$wheel_skill_difficulty", DISC_HEADING, nullptr, nullptr, nullptr, nullptr},
 	{"$wheel_skill_easy", DISC_FLY, nullptr, &g_cCameraRight, LEVEL_SELECT, "seta g_difficulty \"0\""},
 	{"$wheel_skill_normal", DISC_FLY, nullptr, &g_cCameraRight, LEVEL_SELECT, "seta g_difficulty \"1\""},
@@ -36,7 +36,7 @@ const discMenuList_s g_cSelectDifficultyMenuList = {{
 	BACK_DISC,
 }, 2};
 
-const discMenuList_s g_cStartGameMenuList = {{
+discMenuList_s g_cStartGameMenuList = {{
 	{"$wheel_main_startgame", DISC_HEADING, nullptr, nullptr, nullptr, nullptr},
 	{"$wheel_start_singleplayer", DISC_OPEN_MENU, &g_cSelectDifficultyMenuList, nullptr, nullptr, nullptr},
 	{"$wheel_start_multiplayer", DISC_FLY, nullptr, nullptr, nullptr, "openmultiplayermenu"},
@@ -45,7 +45,7 @@ const discMenuList_s g_cStartGameMenuList = {{
 	EMPTY_DISC,
 }, 1};
 
-const discMenuList_s g_cExtrasMenuList = {{
+discMenuList_s g_cExtrasMenuList = {{
 	{"$wheel_extras_unlockables", DISC_FLY, nullptr, &g_cCameraLeft, "zoxUIUnlockablesInstance", nullptr},
 	{"$wheel_extras_gallery", DISC_FLY, nullptr, &g_cCameraLeft, "zoxUIGalleryInstance", nullptr},
 	{"$wheel_extras_cheats", DISC_FLY, nullptr, &g_cCameraLeft, "zoxUIOptionEnterCheatMenuInstance", nullptr},
@@ -54,7 +54,7 @@ const discMenuList_s g_cExtrasMenuList = {{
 	EMPTY_DISC,
 }, 0};
 
-const discMenuList_s g_cExitGameMenuList = {{
+discMenuList_s g_cExitGameMenuList = {{
 	{"$wheel_exit_confirm", DISC_HEADING, nullptr, nullptr, nullptr, nullptr},
 	{"$wheel_yes", DISC_COMMAND, nullptr, nullptr, nullptr, "quit"},
 	BACK_DISC,
@@ -63,7 +63,7 @@ const discMenuList_s g_cExitGameMenuList = {{
 	EMPTY_DISC,
 }, 2};
 
-const discMenuList_s g_cMainMenuList = {{
+discMenuList_s g_cMainMenuList = {{
 	{"$wheel_main_startgame", DISC_OPEN_MENU, &g_cStartGameMenuList, nullptr, nullptr, nullptr},
 	{"$wheel_main_options", DISC_FLY, nullptr, &g_cCameraRight, "zoxUIOptionMenuInstance", nullptr},
 	{"$wheel_main_extras", DISC_OPEN_MENU, &g_cExtrasMenuList, nullptr, nullptr, nullptr},
@@ -160,7 +160,7 @@ void zoxMorvaneVDUInfo::UpdatePose(float progress, bool menuPending) {
 
 // The disc stack --------------------------------------------------------------
 
-zoxTitleDiscStack::zoxTitleDiscStack(zoxTitleEffects& effects) : m_effects(effects) {
+zoxTitleDiscStack::zoxTitleDiscStack(zoxTitleEffects& effects) : m_rEffects(effects) {
 	m_rightVDU.restAngle = -41.3f;
 	m_rightVDU.restPosition = zoxVec3(-746.0f, 335.0f, -383.0f);
 	m_rightVDU.shownAngle = 23.0f;
@@ -177,18 +177,18 @@ zoxTitleDiscStack::zoxTitleDiscStack(zoxTitleEffects& effects) : m_effects(effec
 }
 
 void zoxTitleDiscStack::FirstStart() {
-	m_effects.PlaySound(TITLE_SOUND_ENTER);
-	m_camera.SetCameraPosition(g_cCameraStart);
-	m_camera.MoveTo(g_cCameraCenter);
-	m_bottom.position = 35.0f;
-	m_bottom.target = 35.0f;
-	m_bottom.velocity = 0.0f;
-	m_tilt = titleSpring_s{0.3f, 24.0f, 24.0f, 0.0f, -zoxAngle::PI, -zoxAngle::PI, 0.06981317f, -zoxAngle::PI};
+	m_rEffects.PlaySound(TITLE_SOUND_ENTER);
+	m_cCamera.SetCameraPosition(g_cCameraStart);
+	m_cCamera.MoveTo(g_cCameraCenter);
+	m_cBottom.position = 35.0f;
+	m_cBottom.target = 35.0f;
+	m_cBottom.velocity = 0.0f;
+	m_cTilt = titleSpring_s{0.3f, 24.0f, 24.0f, 0.0f, -zoxAngle::PI, -zoxAngle::PI, 0.06981317f, -zoxAngle::PI};
 	m_currentMenu = &g_cMainMenuList;
 	m_pendingMenu = nullptr;
-	m_history.Empty();
-	m_selected = 0;
-	m_effects.LayoutLabels();
+	m_cHistory.Empty();
+	m_iSelected = 0;
+	m_rEffects.LayoutLabels();
 }
 
 void zoxTitleDiscStack::Restart() {
@@ -206,9 +206,9 @@ void zoxTitleDiscStack::ShowVDU(const cameraPositionInfo_s& side) {
 }
 
 void zoxTitleDiscStack::FlyToMenu(const cameraPositionInfo_s& side, const char* className) {
-	m_camera.MoveTo(side);
+	m_cCamera.MoveTo(side);
 	m_pendingMenuClass = className;
-	m_effects.PlaySound(TITLE_SOUND_FLY_OUT);
+	m_rEffects.PlaySound(TITLE_SOUND_FLY_OUT);
 	ShowVDU(side);
 }
 
@@ -216,63 +216,63 @@ void zoxTitleDiscStack::TickCamera(bool menuOpen) {
 	// The screens swing on every tick of a flight, its arriving one too
 	// (before the menu screen takes the pending class), so they end fully
 	// in or out.
-	const bool flying = m_camera.moving;
-	m_camera.Advance();
+	const bool flying = m_cCamera.moving;
+	m_cCamera.Advance();
 	if (flying) {
-		m_rightVDU.UpdatePose(m_camera.progress, m_pendingMenuClass != nullptr);
-		m_leftVDU.UpdatePose(m_camera.progress, m_pendingMenuClass != nullptr);
+		m_rightVDU.UpdatePose(m_cCamera.progress, m_pendingMenuClass != nullptr);
+		m_leftVDU.UpdatePose(m_cCamera.progress, m_pendingMenuClass != nullptr);
 	}
-	if (m_camera.progress >= 0.5f) {
-		m_tilt.Step(0.0f, 0.0f);
+	if (m_cCamera.progress >= 0.5f) {
+		m_cTilt.Step(0.0f, 0.0f);
 	}
 	if (menuOpen) {
 		return;
 	}
-	if (m_camera.progress >= m_camera.end && m_pendingMenuClass) {
+	if (m_cCamera.progress >= m_cCamera.end && m_pendingMenuClass) {
 		const char* className = m_pendingMenuClass;
 		m_pendingMenuClass = nullptr;
 		m_eventFlags |= MENU_SHOWN;
-		m_effects.OpenMenu(className);
+		m_rEffects.OpenMenu(className);
 	} else if (m_eventFlags & MENU_SHOWN) {
 		// The menu screen has closed: back to the discs.
 		m_eventFlags &= static_cast<uint8_t>(~MENU_SHOWN);
-		m_camera.MoveTo(g_cCameraCenter);
-		m_effects.PlaySound(TITLE_SOUND_FLY_BACK);
+		m_cCamera.MoveTo(g_cCameraCenter);
+		m_rEffects.PlaySound(TITLE_SOUND_FLY_BACK);
 	}
 }
 
 void zoxTitleDiscStack::StartMenuChange() {
 	m_eventFlags = static_cast<uint8_t>((m_eventFlags & ~(OPENING | IDLE)) | OPENING);
-	m_bottom = titleSpring_s{0.35f, 64.0f, 64.0f, 0.0f, 35.0f, 35.0f, zoxAngle::PI / 360.0f, 35.0f};
-	m_effects.PlaySound(TITLE_SOUND_CHANGE);
+	m_cBottom = titleSpring_s{0.35f, 64.0f, 64.0f, 0.0f, 35.0f, 35.0f, zoxAngle::PI / 360.0f, 35.0f};
+	m_rEffects.PlaySound(TITLE_SOUND_CHANGE);
 }
 
 void zoxTitleDiscStack::AdvanceSequence(int32_t language) {
 	const int32_t shown = TitleLanguage(language);
 	if (shown != m_labelLanguage && m_currentMenu && !m_pendingMenu) {
 		m_labelLanguage = shown;
-		m_effects.LayoutLabels();
+		m_rEffects.LayoutLabels();
 	}
 	// Half-way through the spin the discs turn their backs: the labels change.
-	if (m_pendingMenu && (m_eventFlags & SPINNING) && std::fabs(m_discs[0].position) < zoxAngle::PI) {
-		const bool goingBack = !m_history.IsEmpty() && m_history.Last() == m_pendingMenu;
+	if (m_pendingMenu && (m_eventFlags & SPINNING) && std::fabs(m_cDiscs[0].position) < zoxAngle::PI) {
+		const bool goingBack = !m_cHistory.IsEmpty() && m_cHistory.Last() == m_pendingMenu;
 		if (goingBack) {
-			m_history.RemoveAt(m_history.Length() - 1, 1);
+			m_cHistory.RemoveAt(m_cHistory.Length() - 1, 1);
 		} else if (m_currentMenu) {
-			m_history.Add(m_currentMenu);
+			m_cHistory.Add(m_currentMenu);
 		}
 		m_currentMenu = m_pendingMenu;
 		m_pendingMenu = nullptr;
-		m_selected = static_cast<int8_t>(m_currentMenu->defaultEntry);
+		m_iSelected = static_cast<int8_t>(m_currentMenu->defaultEntry);
 		m_labelLanguage = shown;
-		m_effects.LayoutLabels();
+		m_rEffects.LayoutLabels();
 	}
 	if (m_eventFlags & OPENING) {
-		m_bottom.Step(8.0f, 8.0f);
-		if (!(m_eventFlags & SPINNING) && std::fabs(m_bottom.velocity) <= 0.5f) {
+		m_cBottom.Step(8.0f, 8.0f);
+		if (!(m_eventFlags & SPINNING) && std::fabs(m_cBottom.velocity) <= 0.5f) {
 			m_eventFlags |= SPINNING;
-			for (titleSpring_s& disc : m_discs) {
-				const float way = m_effects.Random() < 0.0f ? -1.0f : 1.0f;
+			for (titleSpring_s& disc : m_cDiscs) {
+				const float way = m_rEffects.Random() < 0.0f ? -1.0f : 1.0f;
 				const float turned = -zoxAngle::TWO_PI * way;
 				disc = titleSpring_s{0.25f, 40.0f, 40.0f, 0.0f, turned, turned, way * 0.20943952f, turned};
 			}
@@ -280,18 +280,18 @@ void zoxTitleDiscStack::AdvanceSequence(int32_t language) {
 	}
 	if (m_eventFlags & SPINNING) {
 		bool settled = true;
-		for (titleSpring_s& disc : m_discs) {
+		for (titleSpring_s& disc : m_cDiscs) {
 			disc.Step(0.0f, 0.0f);
 			settled = settled && std::fabs(disc.position) <= 0.001f;
 		}
 		if (settled) {
 			m_eventFlags = static_cast<uint8_t>((m_eventFlags & ~(SPINNING | OPENING | CLOSING)) | CLOSING);
-			m_bottom = titleSpring_s{0.5f, 24.0f, 24.0f, 0.0f, 8.0f, 8.0f, zoxAngle::PI / 1800.0f, 8.0f};
+			m_cBottom = titleSpring_s{0.5f, 24.0f, 24.0f, 0.0f, 8.0f, 8.0f, zoxAngle::PI / 1800.0f, 8.0f};
 		}
 	}
 	if (m_eventFlags & CLOSING) {
-		m_bottom.Step(27.0f, 27.0f);
-		if (std::fabs(m_bottom.velocity) <= 0.1f) {
+		m_cBottom.Step(27.0f, 27.0f);
+		if (std::fabs(m_cBottom.velocity) <= 0.1f) {
 			m_eventFlags = static_cast<uint8_t>((m_eventFlags & ~(CLOSING | IDLE)) | IDLE);
 		}
 	}
@@ -300,15 +300,15 @@ void zoxTitleDiscStack::AdvanceSequence(int32_t language) {
 // Navigation ------------------------------------------------------------------
 
 bool zoxTitleDiscStack::AcceptsInput() const {
-	return !m_camera.moving && (m_eventFlags & IDLE) != 0;
+	return !m_cCamera.moving && (m_eventFlags & IDLE) != 0;
 }
 
 bool zoxTitleDiscStack::MoveSelection(int32_t direction) {
 	if (!m_currentMenu) {
 		return false;
 	}
-	const int32_t before = m_selected;
-	int32_t at = std::max<int32_t>(m_selected, 0);
+	const int32_t before = m_iSelected;
+	int32_t at = std::max<int32_t>(m_iSelected, 0);
 	for (int32_t step = 0; step < discMenuList_s::DISC_COUNT; ++step) {
 		at = (at + direction + discMenuList_s::DISC_COUNT) % discMenuList_s::DISC_COUNT;
 		if (step == discMenuList_s::DISC_COUNT - 1) {
@@ -319,19 +319,19 @@ bool zoxTitleDiscStack::MoveSelection(int32_t direction) {
 			break;
 		}
 	}
-	m_selected = static_cast<int8_t>(at);
-	if (m_selected != before) {
-		m_effects.PlaySound(TITLE_SOUND_MOVE);
+	m_iSelected = static_cast<int8_t>(at);
+	if (m_iSelected != before) {
+		m_rEffects.PlaySound(TITLE_SOUND_MOVE);
 		return true;
 	}
 	return false;
 }
 
 bool zoxTitleDiscStack::Back() {
-	if (m_history.IsEmpty()) {
+	if (m_cHistory.IsEmpty()) {
 		return false;
 	}
-	m_pendingMenu = m_history.Last();
+	m_pendingMenu = m_cHistory.Last();
 	StartMenuChange();
 	return true;
 }
@@ -344,7 +344,7 @@ bool zoxTitleDiscStack::DoDiscAction(int32_t index) {
 	// Set before the command runs: a command may itself ask for a menu screen.
 	m_pendingMenuClass = entry.menuClass;
 	if (entry.command) {
-		m_effects.Execute(entry.command);
+		m_rEffects.Execute(entry.command);
 	}
 	switch (entry.kind) {
 	case DISC_BACK:
@@ -353,8 +353,8 @@ bool zoxTitleDiscStack::DoDiscAction(int32_t index) {
 		if (!entry.camera) {
 			return false;
 		}
-		m_camera.MoveTo(*entry.camera);
-		m_effects.PlaySound(TITLE_SOUND_FLY_OUT);
+		m_cCamera.MoveTo(*entry.camera);
+		m_rEffects.PlaySound(TITLE_SOUND_FLY_OUT);
 		ShowVDU(*entry.camera);
 		return true;
 	case DISC_OPEN_MENU:
@@ -384,10 +384,10 @@ bool zoxTitleDiscStack::Navigate(int32_t words) {
 		return true;
 	}
 	if (words & INPUT_SELECT) {
-		if (m_selected < 0 || !DoDiscAction(m_selected)) {
+		if (m_iSelected < 0 || !DoDiscAction(m_iSelected)) {
 			return false;
 		}
-		m_effects.PlayChoice();
+		m_rEffects.PlayChoice();
 		return true;
 	}
 	if (words & INPUT_BACK) {

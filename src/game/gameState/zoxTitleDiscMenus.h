@@ -33,10 +33,10 @@ struct cameraPositionInfo_s {
 };
 
 // The room's fixed camera positions.
-extern const cameraPositionInfo_s g_cCameraStart;
-extern const cameraPositionInfo_s g_cCameraCenter;
-extern const cameraPositionInfo_s g_cCameraLeft;
-extern const cameraPositionInfo_s g_cCameraRight;
+extern cameraPositionInfo_s g_cCameraStart;
+extern cameraPositionInfo_s g_cCameraCenter;
+extern cameraPositionInfo_s g_cCameraLeft;
+extern cameraPositionInfo_s g_cCameraRight;
 
 // A damped spring chasing a target that itself walks to a limit.
 struct titleSpring_s {
@@ -122,11 +122,11 @@ struct discMenuList_s {
 	int32_t defaultEntry;
 };
 
-extern const discMenuList_s g_cMainMenuList;
-extern const discMenuList_s g_cStartGameMenuList;
-extern const discMenuList_s g_cSelectDifficultyMenuList;
-extern const discMenuList_s g_cExtrasMenuList;
-extern const discMenuList_s g_cExitGameMenuList;
+extern discMenuList_s g_cMainMenuList;
+extern discMenuList_s g_cStartGameMenuList;
+extern discMenuList_s g_cSelectDifficultyMenuList;
+extern discMenuList_s g_cExtrasMenuList;
+extern discMenuList_s g_cExitGameMenuList;
 
 // Sound effects of the title screen, by reference number.
 enum titleSound_t : int32_t {
@@ -199,19 +199,19 @@ public:
 	// Back to the previous disc menu; false with no history.
 	bool Back();
 
-	zoxTitleEffects& m_effects;
-	zoxMorvaneCameraTitleInfo m_camera;
+	zoxTitleEffects& m_rEffects;
+	zoxMorvaneCameraTitleInfo m_cCamera;
 	zoxMorvaneVDUInfo m_rightVDU;
 	zoxMorvaneVDUInfo m_leftVDU;
-	titleSpring_s m_tilt;
-	titleSpring_s m_bottom;
-	titleSpring_s m_discs[discMenuList_s::DISC_COUNT];
+	titleSpring_s m_cTilt;
+	titleSpring_s m_cBottom;
+	titleSpring_s m_cDiscs[discMenuList_s::DISC_COUNT];
 	uint8_t m_eventFlags = 0;
 	const char* m_pendingMenuClass = nullptr;
 	const discMenuList_s* m_currentMenu = nullptr;
 	const discMenuList_s* m_pendingMenu = nullptr;
-	zoxArray<const discMenuList_s*> m_history{64};
-	int8_t m_selected = -1;
+	zoxArray<const discMenuList_s*> m_cHistory{64};
+	int8_t m_iSelected = -1;
 	bool m_highlightedByMouse = false;
 	int32_t m_labelLanguage = 0;
 

@@ -47,9 +47,9 @@ constexpr const char* CHOICE_SOUND = "sounds/generic/compsel.wav";
 constexpr float LABEL_ROOM = 240.0f;
 constexpr float LABEL_SCALE = 0.4f;
 
-const zoxColor g_fontColorStatic(255, 0, 0, 255);
-const zoxColor g_fontColorActive(0, 255, 255, 255);
-const zoxColor g_fontColorInactive(0, 64, 64, 255);
+zoxColor g_fontColorStatic(255, 0, 0, 255);
+zoxColor g_fontColorActive(0, 255, 255, 255);
+zoxColor g_fontColorInactive(0, 64, 64, 255);
 
 class titleEffects_t final : public zoxTitleEffects {
 public:
@@ -78,7 +78,7 @@ zoxTitleDiscStack g_cDiscStack(g_cTitleEffects);
 
 zoxRenderView g_cRenderView;
 float g_fFadeAlpha = 0.0f;
-bool bInNotify = false;
+bool g_bInNotify = false;
 // The words already handled in this tick: a key's release comes before the
 // tick clears the words its press set, and must not act a second time.
 int32_t g_iHandledWords = 0;
@@ -132,8 +132,8 @@ int32_t TitleWindowHeight() {
 }
 
 void AimTitleView() {
-	g_cRenderView.m_vOrigin = g_cDiscStack.m_camera.eye;
-	g_cRenderView.m_qRotation = zoxMorvaneCameraTitleInfo::Aim(g_cDiscStack.m_camera.eye, g_cDiscStack.m_camera.look);
+	g_cRenderView.m_vOrigin = g_cDiscStack.m_cCamera.eye;
+	g_cRenderView.m_qRotation = zoxMorvaneCameraTitleInfo::Aim(g_cDiscStack.m_cCamera.eye, g_cDiscStack.m_cCamera.look);
 }
 
 void SetupTitleView() {
@@ -157,13 +157,13 @@ zoxMatrix TitleStackMatrix(const zoxVec3& translation, float tilt) {
 }
 
 void BuildDiscMatrices() {
-	const float a = g_cDiscStack.m_bottom.position - 35.0f;
+	const float a = g_cDiscStack.m_cBottom.position - 35.0f;
 	const float spacing = 28.0f - 0.175f * a;
 	for (int32_t i = 0; i < discMenuList_s::DISC_COUNT; ++i) {
 		const zoxVec3 at(0.0f, 148.0f, static_cast<float>(5 - i) * spacing - 290.0f + a);
 		zoxMatrix spin;
-		spin.RotateZ(g_cDiscStack.m_discs[i].position);
-		g_mtxDiscs[i] = spin * TitleStackMatrix(at, g_cDiscStack.m_tilt.position);
+		spin.RotateZ(g_cDiscStack.m_cDiscs[i].position);
+		g_mtxDiscs[i] = spin * TitleStackMatrix(at, g_cDiscStack.m_cTilt.position);
 	}
 }
 
@@ -207,7 +207,7 @@ void DrawDiscLabels(float brightness) {
 			continue;
 		}
 		zoxColor colour = kind == DISC_HEADING ? g_fontColorStatic
-			: (i == g_cDiscStack.m_selected ? g_fontColorActive : g_fontColorInactive);
+			: (i == g_cDiscStack.m_iSelected ? g_fontColorActive : g_fontColorInactive);
 		colour.a = static_cast<uint8_t>(255.0f * std::clamp(brightness, 0.0f, 1.0f));
 		canvas.ViewportShadowedText(font, g_szDiscLabels[i].c_str(), place.x, place.y, 0.0f,
 			LABEL_SCALE * g_fDiscLabelScale[i], true, 1.0f, 1.0f, colour, colour);
@@ -228,7 +228,7 @@ void OpenMultiplayerMenuCommand() {
 	if (reason.IsEmpty()) {
 		return;
 	}
-	bInNotify = true;
+	g_bInNotify = true;
 	zoxGame::cMenuManager->Clear();
 	zoxGame::cMenuManager->Notify("Unable to open multiplayer", reason.c_str(), UI_MENU_NOTIFY_OK, nullptr);
 }
@@ -268,7 +268,7 @@ void zoxTitleScreen::Start() {
 
 	g_cTitleEffects.PlaySound(TITLE_SOUND_START);
 	g_fFadeAlpha = 0.0f;
-	bInNotify = false;
+	g_bInNotify = false;
 	g_iHandledWords = 0;
 	if (!(g_cDiscStack.m_eventFlags & zoxTitleDiscStack::SET_UP)) {
 		g_cDiscStack.FirstStart();
@@ -276,8 +276,8 @@ void zoxTitleScreen::Start() {
 	g_cDiscStack.Restart();
 	SetupTitleView();
 
-	g_cDiscStack.m_camera.SetCameraPosition(g_cCameraStart);
-	g_cDiscStack.m_camera.progress = 0.0f;
+	g_cDiscStack.m_cCamera.SetCameraPosition(g_cCameraStart);
+	g_cDiscStack.m_cCamera.progress = 0.0f;
 	intermissionInfo_s& intermission = zoxGame::Session().intermission;
 	if (zoxNetwork::cNet && zoxNetwork::cNet->IsNetgame()) {
 		// Back from a match: the lobby.
@@ -286,7 +286,7 @@ void zoxTitleScreen::Start() {
 		intermission.complete = false;
 		g_cDiscStack.FlyToMenu(g_cCameraRight, "zoxUIIntermissionInstance");
 	} else {
-		g_cDiscStack.m_camera.MoveTo(g_cCameraCenter);
+		g_cDiscStack.m_cCamera.MoveTo(g_cCameraCenter);
 	}
 	AimTitleView();
 	BuildDiscMatrices();
@@ -300,10 +300,10 @@ void zoxTitleScreen::Stop() {
 void zoxTitleScreen::Tick() {
 	g_iHandledWords = 0;
 	const bool menuOpen = zoxGame::cMenuManager->IsMenuOpen();
-	if (bInNotify && menuOpen) {
+	if (g_bInNotify && menuOpen) {
 		g_fFadeAlpha = 0.5f;
-	} else if (bInNotify) {
-		bInNotify = false;
+	} else if (g_bInNotify) {
+		g_bInNotify = false;
 	} else {
 		g_fFadeAlpha = std::min(g_fFadeAlpha + 1.0f / 60.0f, 1.0f);
 	}
@@ -317,7 +317,7 @@ void zoxTitleScreen::Tick() {
 
 void zoxTitleScreen::Draw() {
 	// Darker the farther the camera is from the discs, down to a quarter at a side.
-	const zoxMorvaneCameraTitleInfo& camera = g_cDiscStack.m_camera;
+	const zoxMorvaneCameraTitleInfo& camera = g_cDiscStack.m_cCamera;
 	float brightness = 1.0f;
 	if (camera.destination) {
 		const float flight = camera.startEye.Distance(camera.destination->eye);

@@ -45,10 +45,10 @@ protected:
 		stack.AdvanceSequence(language);
 	}
 	void SettleCamera() {
-		for (int32_t tick = 0; tick < 200 && stack.m_camera.moving; ++tick) {
+		for (int32_t tick = 0; tick < 200 && stack.m_cCamera.moving; ++tick) {
 			Tick();
 		}
-		ASSERT_FALSE(stack.m_camera.moving);
+		ASSERT_FALSE(stack.m_cCamera.moving);
 	}
 	// Ticks until input is taken again; how many it took (at most limit).
 	int32_t TicksUntilIdle(int32_t limit = 600) {
@@ -62,7 +62,7 @@ protected:
 	// A menu press as the title screen hands it over once input is taken.
 	bool Press(int32_t words) { return stack.AcceptsInput() && stack.Navigate(words); }
 	void Choose(int32_t entry) {
-		stack.m_selected = static_cast<int8_t>(entry);
+		stack.m_iSelected = static_cast<int8_t>(entry);
 		ASSERT_TRUE(Press(zoxTitleDiscStack::INPUT_SELECT));
 	}
 
@@ -168,10 +168,10 @@ TEST_F(TitleDiscMenusTest, SelectionSkipsHeadingsAndEmptyDiscs) {
 	for (const auto& c : cases) {
 		SCOPED_TRACE(testing::Message() << c.menu->entries[0].label << " from " << c.from);
 		stack.m_currentMenu = c.menu;
-		stack.m_selected = static_cast<int8_t>(c.from);
+		stack.m_iSelected = static_cast<int8_t>(c.from);
 		effects.sounds.clear();
 		EXPECT_TRUE(Press(c.input));
-		EXPECT_EQ(stack.m_selected, c.expected);
+		EXPECT_EQ(stack.m_iSelected, c.expected);
 		EXPECT_EQ(effects.sounds, std::vector<int32_t>{TITLE_SOUND_MOVE});
 	}
 }
@@ -189,9 +189,9 @@ TEST_F(TitleDiscMenusTest, AMenuChangeIgnoresInputUntilTheStackIsIdleAgain) {
 	EXPECT_GE(ticks, 60);
 	EXPECT_LE(ticks, 120);
 	EXPECT_EQ(stack.m_currentMenu, &g_cStartGameMenuList);
-	EXPECT_EQ(stack.m_selected, g_cStartGameMenuList.defaultEntry);
+	EXPECT_EQ(stack.m_iSelected, g_cStartGameMenuList.defaultEntry);
 	EXPECT_EQ(effects.layouts, 1);
-	for (const titleSpring_s& disc : stack.m_discs) {
+	for (const titleSpring_s& disc : stack.m_cDiscs) {
 		EXPECT_NEAR(disc.position, 0.0f, 0.001f);
 	}
 	EXPECT_TRUE(Press(zoxTitleDiscStack::INPUT_DOWN));
@@ -203,7 +203,7 @@ TEST_F(TitleDiscMenusTest, NormalDifficultyFliesRightAndOpensLevelSelectOnArriva
 	Choose(1);
 	TicksUntilIdle();
 	ASSERT_EQ(stack.m_currentMenu, &g_cSelectDifficultyMenuList);
-	ASSERT_EQ(stack.m_selected, 2);
+	ASSERT_EQ(stack.m_iSelected, 2);
 	effects.sounds.clear();
 
 	ASSERT_TRUE(Press(zoxTitleDiscStack::INPUT_SELECT));
@@ -220,20 +220,20 @@ TEST_F(TitleDiscMenusTest, NormalDifficultyFliesRightAndOpensLevelSelectOnArriva
 	}
 	EXPECT_EQ(ticks, 60);
 	EXPECT_EQ(effects.opened, std::vector<std::string>{"zoxUILevelSelectInstance"});
-	EXPECT_NEAR(stack.m_camera.eye.Distance(g_cCameraRight.eye), 0.0f, 1e-3f);
+	EXPECT_NEAR(stack.m_cCamera.eye.Distance(g_cCameraRight.eye), 0.0f, 1e-3f);
 	// The screen swung in on the way.
 	EXPECT_FLOAT_EQ(stack.m_rightVDU.angle, stack.m_rightVDU.shownAngle);
 
 	// While the screen is open the discs take keys and act on none.
-	stack.m_selected = 2;
+	stack.m_iSelected = 2;
 	Tick(true);
 	for (const int32_t input : {zoxTitleDiscStack::INPUT_UP, zoxTitleDiscStack::INPUT_SELECT,
 			 zoxTitleDiscStack::INPUT_BACK}) {
 		EXPECT_TRUE(Press(input));
 	}
-	EXPECT_EQ(stack.m_selected, 2);
+	EXPECT_EQ(stack.m_iSelected, 2);
 	EXPECT_EQ(effects.commands.size(), 1u);
-	EXPECT_FALSE(stack.m_camera.moving);
+	EXPECT_FALSE(stack.m_cCamera.moving);
 
 	// Closed: the camera flies back and the difficulty menu is still shown.
 	effects.sounds.clear();
@@ -250,20 +250,20 @@ TEST_F(TitleDiscMenusTest, BackRemovesTheMenuFromTheHistoryInsteadOfAddingOne) {
 	TicksUntilIdle();
 	Choose(1);
 	TicksUntilIdle();
-	ASSERT_EQ(stack.m_history.Length(), 2u);
+	ASSERT_EQ(stack.m_cHistory.Length(), 2u);
 
 	// The back disc of the difficulty menu, then the back key.
 	Choose(5);
 	TicksUntilIdle();
 	EXPECT_EQ(stack.m_currentMenu, &g_cStartGameMenuList);
-	ASSERT_EQ(stack.m_history.Length(), 1u);
-	EXPECT_EQ(stack.m_history[0], &g_cMainMenuList);
+	ASSERT_EQ(stack.m_cHistory.Length(), 1u);
+	EXPECT_EQ(stack.m_cHistory[0], &g_cMainMenuList);
 
 	EXPECT_TRUE(Press(zoxTitleDiscStack::INPUT_BACK));
 	TicksUntilIdle();
 	EXPECT_EQ(stack.m_currentMenu, &g_cMainMenuList);
-	EXPECT_TRUE(stack.m_history.IsEmpty());
-	EXPECT_EQ(stack.m_selected, 0);
+	EXPECT_TRUE(stack.m_cHistory.IsEmpty());
+	EXPECT_EQ(stack.m_iSelected, 0);
 }
 
 TEST_F(TitleDiscMenusTest, ChoicesThatDoNothingAreNotTaken) {
@@ -284,7 +284,7 @@ TEST_F(TitleDiscMenusTest, ChoicesThatDoNothingAreNotTaken) {
 		SCOPED_TRACE(c.name);
 		effects = RecordingEffects();
 		stack.m_currentMenu = c.menu;
-		stack.m_selected = static_cast<int8_t>(c.entry);
+		stack.m_iSelected = static_cast<int8_t>(c.entry);
 		EXPECT_FALSE(Press(zoxTitleDiscStack::INPUT_SELECT));
 		EXPECT_EQ(effects.commands, c.commands);
 		EXPECT_EQ(effects.choices, 0);
@@ -292,7 +292,7 @@ TEST_F(TitleDiscMenusTest, ChoicesThatDoNothingAreNotTaken) {
 		EXPECT_TRUE(stack.AcceptsInput());
 		EXPECT_EQ(stack.m_currentMenu, c.menu);
 	}
-	stack.m_selected = -1;
+	stack.m_iSelected = -1;
 	EXPECT_FALSE(Press(zoxTitleDiscStack::INPUT_SELECT));
 	EXPECT_FALSE(Press(zoxTitleDiscStack::INPUT_BACK));
 }
