@@ -66,7 +66,7 @@ public:
 	}
 	void Execute(const char* command) override { zox::cCommands->Execute(command); }
 	void OpenMenu(const char* className) override {
-		zoxGame::cLocal->Print("Title screen opens %s\n", className);
+		zoxGame::cLocal->Print("Title screen opens %s at tick %i\n", className, zoxGame::cLocal->GetTickCount());
 		zoxGame::cMenuManager->PushMenu(className);
 	}
 	void LayoutLabels() override;
@@ -290,7 +290,6 @@ void zoxTitleScreen::Start() {
 	}
 	AimTitleView();
 	BuildDiscMatrices();
-	game->Print("Title screen\n");
 }
 
 void zoxTitleScreen::Stop() {
@@ -337,12 +336,20 @@ bool zoxTitleScreen::ProcessInput(inputEvent_s* event) {
 	zoxGameLocal* game = zoxGame::cLocal;
 	const int32_t words = game->AllMenuWords() & ~g_iHandledWords;
 	g_iHandledWords |= words;
-	// The key that opens the pause menu in a level steps back here.
-	if ((words & zoxTitleDiscStack::INPUT_ACTIVATE) && !(g_cDiscStack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN)) {
-		g_cDiscStack.Back();
+	// The key that opens the pause menu in a level steps back here, unless
+	// it is also the select key (one key may be bound to both).
+	if ((words & zoxTitleDiscStack::INPUT_ACTIVATE) && !(words & zoxTitleDiscStack::INPUT_SELECT) &&
+		!(g_cDiscStack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN) && g_cDiscStack.Back()) {
+		return true;
 	}
+	const int8_t selected = g_cDiscStack.m_iSelected;
+	const discMenuList_s* menu = g_cDiscStack.m_currentMenu;
 	if (!g_cDiscStack.Navigate(words)) {
 		return false;
+	}
+	if ((words & zoxTitleDiscStack::INPUT_SELECT) && menu && selected >= 0 &&
+		!(g_cDiscStack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN)) {
+		game->Print("Title disc chosen at tick %i: %s\n", game->GetTickCount(), menu->entries[selected].label);
 	}
 	g_cDiscStack.m_highlightedByMouse = false;
 	return true;

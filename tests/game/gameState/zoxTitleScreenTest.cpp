@@ -146,4 +146,35 @@ TEST_F(TitleScreenTest, MultiplayerRefusedWithAReasonShowsItAndKeepsTheCamera) {
 	}
 }
 
+TEST_F(TitleScreenTest, ThePauseKeyStepsBackUnlessItIsAlsoTheSelectKey) {
+	// Enter is bound to both: it chooses. The pause key alone steps back.
+	struct {
+		const char* keys;
+		int32_t difficulty;
+		// Back keys that then lead to the main menu: the disc menu shown.
+		int32_t backs;
+	} cases[] = {{"menu_activate; menu_select", 1, 2}, {"menu_activate", 3, 1}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.keys);
+		zox::cCommands->Execute("seta g_difficulty \"3\"");
+		ASSERT_GE(Press("menu_select"), 0) << "start game";
+		ASSERT_GT(Press("menu_select"), 0) << "single player";
+		// On the difficulty menu, normal chosen or back to start game.
+		ASSERT_GT(Press(c.keys), 0);
+		for (int32_t tick = 0; tick < 200; ++tick) {
+			game.Tick();
+		}
+		EXPECT_EQ(g_difficulty.GetInt(), c.difficulty);
+		EXPECT_EQ(menus.menus.pushed.size(), c.difficulty == 1 ? 1u : 0u);
+		menus.menus.pushed.clear();
+		menus.menus.Clear();
+		game.Tick();
+		int32_t backs = 0;
+		while (Press("menu_back", 200) >= 0) {
+			++backs;
+		}
+		EXPECT_EQ(backs, c.backs);
+	}
+}
+
 }
