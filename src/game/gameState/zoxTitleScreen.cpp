@@ -308,7 +308,11 @@ void zoxTitleScreen::Tick() {
 	}
 	// The view trails the camera by a tick.
 	AimTitleView();
+	const bool flying = g_cDiscStack.m_cCamera.moving;
 	g_cDiscStack.TickCamera(menuOpen);
+	if (flying && !g_cDiscStack.m_cCamera.moving) {
+		zoxGame::cLocal->Print("Title camera arrived at tick %i\n", zoxGame::cLocal->GetTickCount());
+	}
 	SetupTitleView();
 	BuildDiscMatrices();
 	g_cDiscStack.AdvanceSequence(g_language.GetInt());
