@@ -1627,7 +1627,8 @@ TEST_F(MorvanethProgram, TheTitleScreenShowsItsDiscsAndTakesStartGameSinglePlaye
 	const auto output = [&] { return ReadFile(folder / "stdout.capture"); };
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title camera arrived at tick", 120)) << output();
 
-	// The labels show, the selected one in cyan, the others dark cyan.
+	// The room is lit and the labels show over the discs: the selected one
+	// in cyan, the others in dark cyan (colours nothing else in the room has).
 	const std::string name = TakeShot(folder, display.name, "F5", base);
 	ASSERT_FALSE(name.empty()) << output();
 	if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep) {
@@ -1636,12 +1637,14 @@ TEST_F(MorvanethProgram, TheTitleScreenShowsItsDiscsAndTakesStartGameSinglePlaye
 	}
 	int width = 0, height = 0;
 	const std::vector<unsigned char> pixels = ReadPngPixels(base / name, width, height);
-	size_t selected = 0, others = 0;
+	size_t selected = 0, others = 0, lit = 0;
 	for (size_t at = 0; at + 3 < pixels.size(); at += 4) {
 		const int r = pixels[at], g = pixels[at + 1], b = pixels[at + 2];
+		lit += r + g + b > 60 ? 1 : 0;
 		selected += r < 80 && g > 200 && b > 200 ? 1 : 0;
-		others += r < 30 && g > 40 && g < 90 && b > 40 && b < 90 ? 1 : 0;
+		others += r <= 8 && g >= 56 && g <= 72 && b >= 56 && b <= 72 ? 1 : 0;
 	}
+	EXPECT_GT(lit, pixels.size() / 4 / 2) << "most of the window shows the room";
 	EXPECT_GT(selected, 100u) << "the selected disc's label";
 	EXPECT_GT(others, 300u) << "the other discs' labels";
 

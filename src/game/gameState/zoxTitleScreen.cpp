@@ -22,6 +22,8 @@
 #include "game/hud/zoxHudCanvas.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/menu/zoxUIMenuManager.h"
+#include "game/model/zoxMorvaneMXRenderResource.h"
+#include "game/scene/zoxMorvaneScene.h"
 #include "math/zoxAngle.h"
 #include "math/zoxMatrix.h"
 #include "math/zoxRand.h"
@@ -87,6 +89,34 @@ zoxStr g_szDiscLabels[discMenuList_s::DISC_COUNT];
 float g_fDiscLabelScale[discMenuList_s::DISC_COUNT];
 zoxMatrix g_mtxDiscs[discMenuList_s::DISC_COUNT];
 zoxFont* g_pMenuFont = nullptr;
+
+// The room's models, made by the first drawing and let go at the stop.
+enum titleModel_t : int32_t {
+	MODEL_ROOM,
+	MODEL_TV,
+	MODEL_TOP,
+	MODEL_BOTTOM,
+	MODEL_DISC,
+	MODEL_DISC_HIGHLIGHT,
+	MODEL_DISC_DISABLED,
+	MODEL_DISC_STATIC,
+	MODEL_VDU,
+	MODEL_COUNT,
+};
+constexpr const char* MODEL_FILES[MODEL_COUNT] = {
+	"models/menuroom.mx",
+	"models/Menutv.mx",
+	"models/mtop.mx",
+	"models/mbot.mx",
+	"models/disc_custom.mx",
+	"models/disc_custom_highlight.mx",
+	"models/disc_custom_disabled.mx",
+	"models/disc_custom_static.mx",
+	"models/vdu.mx",
+};
+zoxMorvaneMXRenderResourcePtr g_pTitleModels[MODEL_COUNT];
+zoxMatrix g_mtxTopStack;
+zoxMatrix g_mtxBottomStack;
 uint32_t g_dwMenuFontClears = 0;
 
 // The menu font once drawing has asked for it (null before, or when it
@@ -156,7 +186,17 @@ zoxMatrix TitleStackMatrix(const zoxVec3& translation, float tilt) {
 	return matrix;
 }
 
+zoxMatrix VDUMatrix(const zoxMorvaneVDUInfo& vdu) {
+	zoxMatrix matrix;
+	matrix.RotateZ(vdu.angle * 0.017453292f);
+	matrix.SetTranslation(vdu.position);
+	return matrix;
+}
+
 void BuildDiscMatrices() {
+	g_mtxTopStack = TitleStackMatrix(zoxVec3(0.0f, 60.0f, -70.0f), g_cDiscStack.m_cTilt.position);
+	g_mtxBottomStack =
+		TitleStackMatrix(zoxVec3(0.0f, 118.0f, g_cDiscStack.m_cBottom.position - 290.0f), g_cDiscStack.m_cTilt.position);
 	const float a = g_cDiscStack.m_cBottom.position - 35.0f;
 	const float spacing = 28.0f - 0.175f * a;
 	for (int32_t i = 0; i < discMenuList_s::DISC_COUNT; ++i) {
@@ -165,6 +205,67 @@ void BuildDiscMatrices() {
 		spin.RotateZ(g_cDiscStack.m_cDiscs[i].position);
 		g_mtxDiscs[i] = spin * TitleStackMatrix(at, g_cDiscStack.m_cTilt.position);
 	}
+}
+
+void AddTitleModel(zoxMorvaneScene::subView_s& view, int32_t which, const zoxMatrix& world, float brightness) {
+	zoxMorvaneMXRenderResourcePtr& slot = g_pTitleModels[which];
+	if (!slot.IsValid()) {
+		slot = new zoxMorvaneMXRenderResource(MODEL_FILES[which]);
+		slot->GameThreadInit();
+	}
+	zoxMorvaneMXRenderResource* model = slot.Get();
+	if (!model->m_bLoaded) {
+		return;
+	}
+	zoxMorvaneScene::viewMXModel_s* record = view.models.GetNewItem();
+	record->model = model;
+	record->group = 0;
+	record->world = world;
+	// Nothing moves between frames as far as the blur is concerned.
+	record->modelView = world * view.renderView.m_current.modelView;
+	record->previousModelView = record->modelView;
+	record->ambientColor[0] = brightness;
+	record->ambientColor[1] = brightness;
+	record->ambientColor[2] = brightness;
+	record->ambientColor[3] = 1.0f;
+}
+
+// The room, the stack, the screens at the sides and the discs, as one view
+// over the whole window.
+void DrawTitleRoom(float brightness) {
+	const int32_t width = TitleWindowWidth();
+	const int32_t height = TitleWindowHeight();
+	zoxMorvaneScene::subView_s* view = zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_MAIN, 0);
+	view->renderView = g_cRenderView;
+	view->renderView.m_previous = view->renderView.m_current;
+	view->x = 0;
+	view->y = 0;
+	view->width = width;
+	view->height = height;
+	view->cellWidth = width;
+	view->cellHeight = height;
+	view->noMotionBlur = 1;
+	view->visibility.seeAll = true;
+	const zoxMatrix identity;
+	AddTitleModel(*view, MODEL_ROOM, identity, brightness);
+	AddTitleModel(*view, MODEL_TV, identity, brightness);
+	AddTitleModel(*view, MODEL_TOP, g_mtxTopStack, brightness);
+	AddTitleModel(*view, MODEL_BOTTOM, g_mtxBottomStack, brightness);
+	for (const zoxMorvaneVDUInfo* vdu : {&g_cDiscStack.m_rightVDU, &g_cDiscStack.m_leftVDU}) {
+		if (!vdu->hidden) {
+			AddTitleModel(*view, MODEL_VDU, VDUMatrix(*vdu), 1.0f);
+		}
+	}
+	const discMenuList_s* menu = g_cDiscStack.m_currentMenu;
+	for (int32_t i = 0; i < discMenuList_s::DISC_COUNT && menu; ++i) {
+		const int32_t kind = menu->entries[i].kind;
+		const int32_t which = kind == DISC_EMPTY ? MODEL_DISC_DISABLED
+			: kind == DISC_HEADING              ? MODEL_DISC_STATIC
+			: i == g_cDiscStack.m_iSelected     ? MODEL_DISC_HIGHLIGHT
+												: MODEL_DISC;
+		AddTitleModel(*view, which, g_mtxDiscs[i], brightness);
+	}
+	zoxMorvaneScene::RecordRenderSubViews();
 }
 
 // Black of that opacity over the whole window.
@@ -294,6 +395,9 @@ void zoxTitleScreen::Start() {
 
 void zoxTitleScreen::Stop() {
 	zoxGame::cLocal->StopSounds();
+	for (zoxMorvaneMXRenderResourcePtr& model : g_pTitleModels) {
+		model = nullptr;
+	}
 }
 
 void zoxTitleScreen::Tick() {
@@ -327,6 +431,7 @@ void zoxTitleScreen::Draw() {
 		const float away = g_cRenderView.m_vOrigin.Distance(g_cCameraCenter.eye);
 		brightness = 1.0f - (flight > 0.0f ? std::clamp(away / flight, 0.0f, 0.75f) : 0.0f);
 	}
+	DrawTitleRoom(brightness);
 	DrawDiscLabels(brightness);
 	if (g_fFadeAlpha < 1.0f) {
 		DrawTitleOverlay(1.0f - g_fFadeAlpha);
