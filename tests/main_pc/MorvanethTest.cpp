@@ -1625,7 +1625,8 @@ TEST_F(MorvanethProgram, TheTitleScreenShowsItsDiscsAndTakesStartGameSinglePlaye
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({"+developer", "1", "-basepath", base.string()}), display.name);
 	const auto output = [&] { return ReadFile(folder / "stdout.capture"); };
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title camera arrived at tick", 120)) << output();
+	// Pictured once the stack has stopped swinging in.
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", 120)) << output();
 
 	// The room is lit and the labels show over the discs: the selected one
 	// in cyan, the others in dark cyan (colours nothing else in the room has).

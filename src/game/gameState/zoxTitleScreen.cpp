@@ -80,6 +80,9 @@ zoxTitleDiscStack g_cDiscStack(g_cTitleEffects);
 
 zoxRenderView g_cRenderView;
 float g_fFadeAlpha = 0.0f;
+// Said once per start, when the stack's swing has died down: the discs and
+// their labels stay where they are from then on.
+bool g_bStackAtRest = false;
 bool g_bInNotify = false;
 // The words already handled in this tick: a key's release comes before the
 // tick clears the words its press set, and must not act a second time.
@@ -370,6 +373,7 @@ void zoxTitleScreen::Start() {
 	g_cTitleEffects.PlaySound(TITLE_SOUND_START);
 	g_fFadeAlpha = 0.0f;
 	g_bInNotify = false;
+	g_bStackAtRest = false;
 	g_iHandledWords = 0;
 	if (!(g_cDiscStack.m_eventFlags & zoxTitleDiscStack::SET_UP)) {
 		g_cDiscStack.FirstStart();
@@ -420,6 +424,12 @@ void zoxTitleScreen::Tick() {
 	SetupTitleView();
 	BuildDiscMatrices();
 	g_cDiscStack.AdvanceSequence(g_language.GetInt());
+	const titleSpring_s& tilt = g_cDiscStack.m_cTilt;
+	if (!g_bStackAtRest && !g_cDiscStack.m_cCamera.moving && std::fabs(tilt.position) < 0.001f &&
+		std::fabs(tilt.velocity) < 0.001f) {
+		g_bStackAtRest = true;
+		zoxGame::cLocal->Print("Title stack at rest at tick %i\n", zoxGame::cLocal->GetTickCount());
+	}
 }
 
 void zoxTitleScreen::Draw() {
