@@ -1612,3 +1612,64 @@ TEST_F(MorvanethProgram, AQuickLoadInAlphaPutsTheBikeBackWhereTheQuickSaveHadIt)
 		{"Game state: play loop\n", "Game state: load game\n", "Loaded the saved game of slot -1\n"},
 		"the quick load goes through the load state");
 }
+
+TEST_F(MorvanethProgram, TheTitleScreenShowsItsDiscsAndTakesStartGameSinglePlayerNormal) {
+	// After the sign-in the title screen's camera flies in to the discs; the
+	// enter key then chooses start game, single player and normal, each
+	// once the stack is idle again (presses during a menu change are not
+	// taken), and the level-select screen opens when the camera reaches the
+	// right side of the room, a second after the choice.
+	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "bind f5 screenshot\nbind f6 g_difficulty\nseta g_difficulty 3\n");
+	const fs::path base = BaseFolderWithPack(folder / "titleBase");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program = StartProgram(folder, Arguments({"+developer", "1", "-basepath", base.string()}), display.name);
+	const auto output = [&] { return ReadFile(folder / "stdout.capture"); };
+	// Pictured once the stack has stopped swinging in.
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", 120)) << output();
+
+	// The room is lit and the labels show over the discs: the selected one
+	// in cyan, the others in dark cyan (colours nothing else in the room has).
+	const std::string name = TakeShot(folder, display.name, "F5", base);
+	ASSERT_FALSE(name.empty()) << output();
+	if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep) {
+		std::error_code ignored;
+		fs::copy_file(base / name, fs::path(keep) / "title.png", fs::copy_options::overwrite_existing, ignored);
+	}
+	int width = 0, height = 0;
+	const std::vector<unsigned char> pixels = ReadPngPixels(base / name, width, height);
+	size_t selected = 0, others = 0, lit = 0;
+	for (size_t at = 0; at + 3 < pixels.size(); at += 4) {
+		const int r = pixels[at], g = pixels[at + 1], b = pixels[at + 2];
+		lit += r + g + b > 60 ? 1 : 0;
+		selected += r < 80 && g > 200 && b > 200 ? 1 : 0;
+		others += r <= 8 && g >= 56 && g <= 72 && b >= 56 && b <= 72 ? 1 : 0;
+	}
+	EXPECT_GT(lit, pixels.size() / 4 / 2) << "most of the window shows the room";
+	EXPECT_GT(selected, 100u) << "the selected disc's label";
+	EXPECT_GT(others, 300u) << "the other discs' labels";
+
+	const std::string chosen = "Title disc chosen at tick ";
+	for (size_t step = 1; step <= 3; ++step) {
+		EXPECT_TRUE(PressUntil(folder, display.name, "Return", chosen, step)) << output();
+	}
+	const std::string opens = "Title screen opens zoxUILevelSelectInstance at tick ";
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", opens, 120)) << output();
+	EXPECT_TRUE(PressOnce(folder, display.name, "F6", "g_difficulty: 1 ")) << output();
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+
+	const std::string text = output();
+	ExpectInOrder(text,
+		{chosen, "$wheel_main_startgame\n", chosen, "$wheel_start_singleplayer\n", chosen, "$wheel_skill_normal\n",
+			opens},
+		"start game, single player, normal, then the level-select screen");
+	const size_t normal = text.rfind(chosen);
+	const size_t opened = text.find(opens);
+	ASSERT_TRUE(normal != std::string::npos && opened != std::string::npos) << text;
+	const int choiceTick = std::atoi(text.c_str() + normal + chosen.size());
+	const int openTick = std::atoi(text.c_str() + opened + opens.size());
+	EXPECT_GE(openTick - choiceTick, 58) << text;
+	EXPECT_LE(openTick - choiceTick, 62) << text;
+	EXPECT_EQ(text.find(chosen, opened), std::string::npos) << "no disc is chosen while the screen is open";
+}

@@ -65,6 +65,39 @@ void Prism(std::vector<face_s>& faces, const std::string& material, const point_
 	}
 }
 
+// A box seen from inside: the same faces wound the other way round.
+void InsideBox(std::vector<face_s>& faces, const std::string& material, const point_t& lo, const point_t& hi) {
+	const size_t first = faces.size();
+	Box(faces, material, lo, hi);
+	for (size_t f = first; f < faces.size(); ++f) {
+		std::vector<point_t>& points = faces[f].points;
+		points = {points[0], points[3], points[2], points[1]};
+	}
+}
+
+// An upright cylinder of sides faces around (x, y) from z0 to z1; the first
+// corner lies along +x.
+void Cylinder(std::vector<face_s>& faces, const std::string& material, double x, double y, double radius, double z0,
+	double z1, int sides) {
+	std::vector<point_t> top, bottom;
+	for (int i = 0; i < sides; ++i) {
+		const double angle = 2.0 * 3.14159265358979 * i / sides;
+		// Rounded to thousandths: no corner lands a rounding error off its
+		// axis (written as an exponent, which the OBJ reader refuses).
+		const double cx = std::round((x + radius * std::cos(angle)) * 1000.0) / 1000.0;
+		const double cy = std::round((y + radius * std::sin(angle)) * 1000.0) / 1000.0;
+		top.push_back({cx, cy, z1});
+		bottom.insert(bottom.begin(), point_t{cx, cy, z0});
+	}
+	faces.push_back({material, top});
+	faces.push_back({material, bottom});
+	for (int i = 0; i < sides; ++i) {
+		const point_t& p = top[i];
+		const point_t& q = top[(i + 1) % sides];
+		faces.push_back({material, {{p[0], p[1], z0}, {q[0], q[1], z0}, q, p}});
+	}
+}
+
 point_t Normal(const face_s& face) {
 	const point_t& p = face.points[0];
 	const point_t& q = face.points[1];
@@ -86,7 +119,8 @@ std::string Line(const char* format, double a, double b, double c) {
 
 const std::vector<std::string>& MeshKinds() {
 	static const std::vector<std::string> kinds = {"bike", "pickup", "drone", "door", "arrow", "turret",
-		"turretleft", "turretright", "barrelleft", "barrelright", "tower", "ram"};
+		"turretleft", "turretright", "barrelleft", "barrelright", "tower", "ram", "menuroom", "menutv", "menutop",
+		"menubot", "menudisc", "menuvdu"};
 	return kinds;
 }
 
@@ -141,6 +175,27 @@ bool GenerateMesh(const std::string& kind, const std::string& texture, const std
 		Box(faces, kind, {-80, -250, 40}, {80, -60, 160});
 		Box(faces, kind, {-130, 220, -70}, {-100, 340, -40});
 		Box(faces, kind, {100, 220, -70}, {130, 340, -40});
+	} else if (kind == "menuroom") {
+		// The title screen's room, seen from inside, around the disc stack
+		// (near the origin) and the camera's four places.
+		InsideBox(faces, kind, {-1000, -500, -200}, {800, 1100, 600});
+	} else if (kind == "menutv") {
+		// A screen standing behind the stack, facing the centre camera.
+		Box(faces, kind, {-220, -440, -40}, {220, -380, 260});
+	} else if (kind == "menutop") {
+		// The stack's lid: above the top disc once placed (its place is 88
+		// behind and 220 above the discs' axis).
+		Cylinder(faces, kind, 0, 88, 82, -60, -44, 24);
+	} else if (kind == "menubot") {
+		// The stack's base, below the bottom disc (placed 30 behind the axis).
+		Cylinder(faces, kind, 0, 30, 82, -62, -46, 24);
+	} else if (kind == "menudisc") {
+		// One menu disc; its label sits at its front edge.
+		Cylinder(faces, kind, 0, 0, 70, -5, 5, 24);
+	} else if (kind == "menuvdu") {
+		// A display screen on a stand, its panel high above its foot.
+		Box(faces, kind, {-12, -12, 0}, {12, 12, 220});
+		Box(faces, kind, {-160, -16, 220}, {160, 16, 450});
 	} else if (kind == "arrow") {
 		Prism(faces, "arrow", {-40, 0, 0}, {40, 0, 0}, {0, 60, 0}, 6);
 		Box(faces, "arrow", {-12, -60, -6}, {12, 0, 6});

@@ -20,6 +20,11 @@
             material "tower"
     ram     the lunging boss: a wedge 320 wide and 520 long with its nose
             along +y, a hump on its back and two tusks ahead; material "ram"
+    menuroom  the title screen's room seen from inside, 1800 x 1600 x 800
+    menutv    a screen 440 wide behind the title's disc stack
+    menutop, menubot  the disc stack's lid and base, discs of radius 82
+    menudisc  one menu disc, radius 70 and 10 thick, 24-sided
+    menuvdu   a display screen 320 x 230 on a stand, 450 tall
     arrow   a flat arrow for the automap, its head along +y: a triangle
             80 wide and 60 long on a 24-wide shaft of 60, 12 thick;
             material "arrow"

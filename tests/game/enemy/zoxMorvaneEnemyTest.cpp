@@ -358,9 +358,8 @@ TEST_F(EnemyTest, AnMXEnemyIsOneModelItemThinnedAndTranslucentWhileCloaked) {
 }
 
 TEST_F(EnemyTest, AnEnemyRemovedByItsOwnBrainKeepsTheBrainUntilItsTickReturns) {
-	zoxMorvaneEnemy* enemy = Place(PLAIN, 0, 0.0f);
-	// Held, so that the removed enemy can still be looked at after the tick deletes it from the game.
-	enemy->AddRef();
+	// Held: the game lets go of a removed object within the tick.
+	zoxRefCountPtr<zoxMorvaneEnemy> enemy(Place(PLAIN, 0, 0.0f));
 	enemy->m_pBrain->SetMode("MODE_Vanish");
 	EnemyTestBrain::destroyedInTick = false;
 	game.Tick();
@@ -368,7 +367,6 @@ TEST_F(EnemyTest, AnEnemyRemovedByItsOwnBrainKeepsTheBrainUntilItsTickReturns) {
 	EXPECT_FALSE(enemy->m_pBrain) << "the brain goes with its enemy";
 	EXPECT_FALSE(EnemyTestBrain::destroyedInTick) << "but not from under its own tick";
 	Ticks(2);
-	enemy->RemoveRef();
 }
 
 TEST_F(EnemyTest, ASpeakingEnemyWithATargetTakesTheBossBarUntilItIsRemoved) {

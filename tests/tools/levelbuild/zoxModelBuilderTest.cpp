@@ -105,6 +105,12 @@ const meshExpectation_s kMeshes[] = {
 	{"barrelright", {24}, {22, 0, 62}, {30, 80, 70}},
 	{"tower", {120}, {-160, -160, -260}, {160, 260, 260}},
 	{"ram", {90}, {-160, -260, -80}, {160, 340, 160}},
+	{"menuroom", {24}, {-1000, -500, -200}, {800, 1100, 600}},
+	{"menutv", {24}, {-220, -440, -40}, {220, -380, 260}},
+	{"menutop", {144}, {-82, 88 - 82, -60}, {82, 88 + 82, -44}},
+	{"menubot", {144}, {-82, 30 - 82, -62}, {82, 30 + 82, -46}},
+	{"menudisc", {144}, {-70, -70, -5}, {70, 70, 5}},
+	{"menuvdu", {48}, {-160, -16, 0}, {160, 16, 450}},
 };
 
 const meshExpectation_s& Expected(const std::string& kind) {
@@ -247,8 +253,9 @@ TEST_F(zoxModelBuilderTest, TheSampleModelsBuildAndLoadWithoutAWarning) {
 		EXPECT_TRUE(object.m_bHasZones) << cob;
 		++componented;
 	}
-	EXPECT_EQ(models, 9u + 26u + 10u + 7u + 1u + 1u)
-		<< "the skins' bikes, the pickups, ten enemies, the turrets' bases and barrels, the door and the automap's arrow";
+	EXPECT_EQ(models, 9u + 26u + 10u + 7u + 1u + 1u + 9u)
+		<< "the skins' bikes, the pickups, ten enemies, the turrets' bases and barrels, the door, the automap's arrow "
+		   "and the title room's nine";
 	EXPECT_EQ(componented, 5u) << "four enemies and the door";
 }
 

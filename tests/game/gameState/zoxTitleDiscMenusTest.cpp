@@ -1,0 +1,312 @@
+// The title screen's disc menus without drawing: the springs, the camera's
+// flight, the selection's skipping, the menu tree and the timing of a menu
+// change and of a flight to a menu screen.
+#include "game/gameState/zoxTitleDiscMenus.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+class RecordingEffects : public zoxTitleEffects {
+public:
+	std::vector<int32_t> sounds;
+	int32_t choices = 0;
+	std::vector<std::string> commands;
+	std::vector<std::string> opened;
+	int32_t layouts = 0;
+	float nextRandom = 0.5f;
+
+	void PlaySound(int32_t number) override { sounds.push_back(number); }
+	void PlayChoice() override { ++choices; }
+	void Execute(const char* command) override { commands.emplace_back(command); }
+	void OpenMenu(const char* className) override { opened.emplace_back(className); }
+	void LayoutLabels() override { ++layouts; }
+	float Random() override {
+		// Both spin directions turn up.
+		nextRandom = -nextRandom;
+		return nextRandom;
+	}
+};
+
+class TitleDiscMenusTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		stack.FirstStart();
+		stack.Restart();
+		SettleCamera();
+		effects = RecordingEffects();
+	}
+	void Tick(bool menuOpen = false, int32_t language = 0) {
+		stack.TickCamera(menuOpen);
+		stack.AdvanceSequence(language);
+	}
+	void SettleCamera() {
+		for (int32_t tick = 0; tick < 200 && stack.m_cCamera.moving; ++tick) {
+			Tick();
+		}
+		ASSERT_FALSE(stack.m_cCamera.moving);
+	}
+	// Ticks until input is taken again; how many it took (at most limit).
+	int32_t TicksUntilIdle(int32_t limit = 600) {
+		int32_t ticks = 0;
+		while (!stack.AcceptsInput() && ticks < limit) {
+			Tick();
+			++ticks;
+		}
+		return ticks;
+	}
+	// A menu press as the title screen hands it over once input is taken.
+	bool Press(int32_t words) { return stack.AcceptsInput() && stack.Navigate(words); }
+	void Choose(int32_t entry) {
+		stack.m_iSelected = static_cast<int8_t>(entry);
+		ASSERT_TRUE(Press(zoxTitleDiscStack::INPUT_SELECT));
+	}
+
+	RecordingEffects effects;
+	zoxTitleDiscStack stack{effects};
+};
+
+TEST(TitleSpringTest, TargetStopsAtTheLimitAndTheGainFollowsTheErrorsSign) {
+	struct {
+		const char* name;
+		titleSpring_s spring;
+		float limit;
+		float offset;
+		float target;
+		float velocity;
+	} cases[] = {
+		// Target 0.5 + 1 passes the limit 1: it stops there; the pull uses
+		// the old target: velocity = 0.5 * (2 * 0.5) + (0.5 - 0) * 6 / 60.
+		{"rising past the limit", {0.5f, 6.0f, 60.0f, 0.0f, 0.0f, 0.5f, 1.0f, 0.0f}, 1.0f, 0.0f, 1.0f, 0.55f},
+		{"falling past the limit", {0.5f, 60.0f, 6.0f, 0.0f, 0.0f, -0.5f, -1.0f, 0.0f}, -1.0f, 0.0f, -1.0f, -0.55f},
+		// Short of the limit the target takes the whole step.
+		{"short of the limit", {0.0f, 6.0f, 6.0f, 0.0f, 0.0f, 0.0f, 0.25f, 0.0f}, 1.0f, 0.0f, 0.25f, 0.0f},
+		// A positive step with the limit below the target drops it onto the
+		// limit at once (the stack opening from 35 down to 8); the rest
+		// offset pulls above the target: error = 35 + 8 - 35.
+		{"limit behind a positive step", {0.0f, 60.0f, 6.0f, 0.0f, 35.0f, 35.0f, 0.01f, 35.0f}, 8.0f, 8.0f, 8.0f,
+			8.0f},
+		// A negative error takes the negative gain.
+		{"below the position", {0.0f, 60.0f, 6.0f, 1.0f, 10.0f, 0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0.0f},
+	};
+	for (auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		const float position = c.spring.position;
+		c.spring.Step(c.limit, c.offset);
+		EXPECT_FLOAT_EQ(c.spring.target, c.target);
+		EXPECT_NEAR(c.spring.velocity, c.velocity, 1e-5f);
+		EXPECT_NEAR(c.spring.position, position + c.spring.velocity, 1e-5f);
+	}
+}
+
+TEST(TitleCameraTest, AFlightLastsSixtyTicksAndEndsOnItsDestination) {
+	zoxMorvaneCameraTitleInfo camera;
+	camera.SetCameraPosition(g_cCameraStart);
+	camera.MoveTo(g_cCameraCenter);
+	float lastShare = 0.0f;
+	int32_t ticks = 0;
+	while (camera.moving && ticks < 100) {
+		camera.Advance();
+		++ticks;
+		// Always onwards, never past the destination.
+		const float share = zoxMorvaneCameraTitleInfo::Curve(camera.progress, camera.end);
+		EXPECT_GT(share, lastShare);
+		EXPECT_LE(share, 1.0f + 1e-6f);
+		lastShare = share;
+	}
+	EXPECT_EQ(ticks, 60);
+	EXPECT_EQ(camera.progress, 1.0f);
+	EXPECT_NEAR(camera.eye.Distance(g_cCameraCenter.eye), 0.0f, 1e-3f);
+	EXPECT_NEAR(camera.look.Distance(g_cCameraCenter.look), 0.0f, 1e-3f);
+}
+
+TEST(TitleCameraTest, AimTurnsTheViewsForwardOntoTheLookedAtPoint) {
+	const struct {
+		zoxVec3 eye;
+		zoxVec3 look;
+	} cases[] = {
+		{zoxVec3(0.0f, 0.0f, 0.0f), zoxVec3(0.0f, 10.0f, 0.0f)},
+		{g_cCameraCenter.eye, g_cCameraCenter.look},
+		{g_cCameraRight.eye, g_cCameraRight.look},
+		{g_cCameraStart.eye, g_cCameraStart.look},
+	};
+	for (const auto& c : cases) {
+		const zoxQuat aim = zoxMorvaneCameraTitleInfo::Aim(c.eye, c.look);
+		EXPECT_NEAR(aim.x * aim.x + aim.y * aim.y + aim.z * aim.z + aim.w * aim.w, 1.0f, 1e-5f);
+		// (sin(-p/2) cos(y/2), -sin(-p/2) sin(y/2), cos(-p/2) sin(y/2), cos(-p/2) cos(y/2)):
+		// the pitch and yaw come back out of its parts.
+		zoxVec3 direction = c.look - c.eye;
+		direction.Normalize();
+		const float halfPitch = std::atan2(std::sqrt(aim.x * aim.x + aim.y * aim.y),
+			std::sqrt(aim.z * aim.z + aim.w * aim.w));
+		EXPECT_NEAR(2.0f * halfPitch, std::fabs(direction.ToPitch()), 1e-4f);
+		EXPECT_NEAR(2.0f * std::atan2(aim.z, aim.w), direction.ToYaw(), 1e-4f);
+	}
+}
+
+TEST_F(TitleDiscMenusTest, SelectionSkipsHeadingsAndEmptyDiscs) {
+	struct {
+		const discMenuList_s* menu;
+		int32_t from;
+		int32_t input;
+		int32_t expected;
+	} cases[] = {
+		{&g_cStartGameMenuList, 1, zoxTitleDiscStack::INPUT_UP, 4},
+		{&g_cStartGameMenuList, 4, zoxTitleDiscStack::INPUT_DOWN, 1},
+		{&g_cMainMenuList, 0, zoxTitleDiscStack::INPUT_UP, 5},
+		{&g_cMainMenuList, 5, zoxTitleDiscStack::INPUT_DOWN, 0},
+		{&g_cExitGameMenuList, 2, zoxTitleDiscStack::INPUT_DOWN, 1},
+		{&g_cExitGameMenuList, 1, zoxTitleDiscStack::INPUT_DOWN, 2},
+		// No selection counts as the first disc.
+		{&g_cStartGameMenuList, -1, zoxTitleDiscStack::INPUT_DOWN, 1},
+		{&g_cExtrasMenuList, -1, zoxTitleDiscStack::INPUT_UP, 3},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(testing::Message() << c.menu->entries[0].label << " from " << c.from);
+		stack.m_currentMenu = c.menu;
+		stack.m_iSelected = static_cast<int8_t>(c.from);
+		effects.sounds.clear();
+		EXPECT_TRUE(Press(c.input));
+		EXPECT_EQ(stack.m_iSelected, c.expected);
+		EXPECT_EQ(effects.sounds, std::vector<int32_t>{TITLE_SOUND_MOVE});
+	}
+}
+
+TEST_F(TitleDiscMenusTest, AMenuChangeIgnoresInputUntilTheStackIsIdleAgain) {
+	Choose(0);
+	EXPECT_EQ(effects.choices, 1);
+	EXPECT_EQ(effects.sounds, std::vector<int32_t>{TITLE_SOUND_CHANGE});
+	// The main menu's labels stay until the discs turn their backs.
+	EXPECT_EQ(stack.m_currentMenu, &g_cMainMenuList);
+	EXPECT_FALSE(Press(zoxTitleDiscStack::INPUT_DOWN));
+
+	const int32_t ticks = TicksUntilIdle();
+	// Opening, a full spin and closing: well over a second, under two.
+	EXPECT_GE(ticks, 60);
+	EXPECT_LE(ticks, 120);
+	EXPECT_EQ(stack.m_currentMenu, &g_cStartGameMenuList);
+	EXPECT_EQ(stack.m_iSelected, g_cStartGameMenuList.defaultEntry);
+	EXPECT_EQ(effects.layouts, 1);
+	for (const titleSpring_s& disc : stack.m_cDiscs) {
+		EXPECT_NEAR(disc.position, 0.0f, 0.001f);
+	}
+	EXPECT_TRUE(Press(zoxTitleDiscStack::INPUT_DOWN));
+}
+
+TEST_F(TitleDiscMenusTest, NormalDifficultyFliesRightAndOpensLevelSelectOnArrival) {
+	Choose(0);
+	TicksUntilIdle();
+	Choose(1);
+	TicksUntilIdle();
+	ASSERT_EQ(stack.m_currentMenu, &g_cSelectDifficultyMenuList);
+	ASSERT_EQ(stack.m_iSelected, 2);
+	effects.sounds.clear();
+
+	ASSERT_TRUE(Press(zoxTitleDiscStack::INPUT_SELECT));
+	EXPECT_EQ(effects.commands, std::vector<std::string>{"seta g_difficulty \"1\""});
+	EXPECT_EQ(effects.sounds, std::vector<int32_t>{TITLE_SOUND_FLY_OUT});
+	EXPECT_FALSE(stack.m_rightVDU.hidden);
+	EXPECT_TRUE(stack.m_leftVDU.hidden);
+	EXPECT_FALSE(Press(zoxTitleDiscStack::INPUT_UP));
+
+	int32_t ticks = 0;
+	while (effects.opened.empty() && ticks < 200) {
+		Tick();
+		++ticks;
+	}
+	EXPECT_EQ(ticks, 60);
+	EXPECT_EQ(effects.opened, std::vector<std::string>{"zoxUILevelSelectInstance"});
+	EXPECT_NEAR(stack.m_cCamera.eye.Distance(g_cCameraRight.eye), 0.0f, 1e-3f);
+	// The screen swung in on the way.
+	EXPECT_FLOAT_EQ(stack.m_rightVDU.angle, stack.m_rightVDU.shownAngle);
+
+	// While the screen is open the discs take keys and act on none.
+	stack.m_iSelected = 2;
+	Tick(true);
+	for (const int32_t input : {zoxTitleDiscStack::INPUT_UP, zoxTitleDiscStack::INPUT_SELECT,
+			 zoxTitleDiscStack::INPUT_BACK}) {
+		EXPECT_TRUE(Press(input));
+	}
+	EXPECT_EQ(stack.m_iSelected, 2);
+	EXPECT_EQ(effects.commands.size(), 1u);
+	EXPECT_FALSE(stack.m_cCamera.moving);
+
+	// Closed: the camera flies back and the difficulty menu is still shown.
+	effects.sounds.clear();
+	Tick(false);
+	EXPECT_EQ(effects.sounds, std::vector<int32_t>{TITLE_SOUND_FLY_BACK});
+	SettleCamera();
+	EXPECT_EQ(effects.opened.size(), 1u);
+	EXPECT_EQ(stack.m_currentMenu, &g_cSelectDifficultyMenuList);
+	EXPECT_FLOAT_EQ(stack.m_rightVDU.angle, stack.m_rightVDU.restAngle);
+}
+
+TEST_F(TitleDiscMenusTest, BackRemovesTheMenuFromTheHistoryInsteadOfAddingOne) {
+	Choose(0);
+	TicksUntilIdle();
+	Choose(1);
+	TicksUntilIdle();
+	ASSERT_EQ(stack.m_cHistory.Length(), 2u);
+
+	// The back disc of the difficulty menu, then the back key.
+	Choose(5);
+	TicksUntilIdle();
+	EXPECT_EQ(stack.m_currentMenu, &g_cStartGameMenuList);
+	ASSERT_EQ(stack.m_cHistory.Length(), 1u);
+	EXPECT_EQ(stack.m_cHistory[0], &g_cMainMenuList);
+
+	EXPECT_TRUE(Press(zoxTitleDiscStack::INPUT_BACK));
+	TicksUntilIdle();
+	EXPECT_EQ(stack.m_currentMenu, &g_cMainMenuList);
+	EXPECT_TRUE(stack.m_cHistory.IsEmpty());
+	EXPECT_EQ(stack.m_iSelected, 0);
+}
+
+TEST_F(TitleDiscMenusTest, ChoicesThatDoNothingAreNotTaken) {
+	struct {
+		const char* name;
+		const discMenuList_s* menu;
+		int32_t entry;
+		std::vector<std::string> commands;
+	} cases[] = {
+		{"back with no history", &g_cExitGameMenuList, 2, {}},
+		{"a heading", &g_cStartGameMenuList, 0, {}},
+		{"an empty disc", &g_cExtrasMenuList, 5, {}},
+		// Its command runs; whether a screen opens is the command's business.
+		{"a flight without a side", &g_cStartGameMenuList, 2, {"openmultiplayermenu"}},
+		{"a command disc", &g_cMainMenuList, 4, {"showcredits"}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		effects = RecordingEffects();
+		stack.m_currentMenu = c.menu;
+		stack.m_iSelected = static_cast<int8_t>(c.entry);
+		EXPECT_FALSE(Press(zoxTitleDiscStack::INPUT_SELECT));
+		EXPECT_EQ(effects.commands, c.commands);
+		EXPECT_EQ(effects.choices, 0);
+		EXPECT_TRUE(effects.sounds.empty());
+		EXPECT_TRUE(stack.AcceptsInput());
+		EXPECT_EQ(stack.m_currentMenu, c.menu);
+	}
+	stack.m_iSelected = -1;
+	EXPECT_FALSE(Press(zoxTitleDiscStack::INPUT_SELECT));
+	EXPECT_FALSE(Press(zoxTitleDiscStack::INPUT_BACK));
+}
+
+TEST_F(TitleDiscMenusTest, ALanguageChangeLaysTheLabelsOutAgainOnce) {
+	struct {
+		int32_t language;
+		int32_t layouts;
+	} steps[] = {{0, 0}, {2, 1}, {2, 1}, {9, 2}, {-1, 2}, {4, 3}};
+	for (const auto& step : steps) {
+		SCOPED_TRACE(step.language);
+		Tick(false, step.language);
+		EXPECT_EQ(effects.layouts, step.layouts);
+	}
+}
+
+}
