@@ -5,6 +5,7 @@
 #include "core/zoxCvar.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxGameState.h"
 #include "platform/zoxPlatformInput.h"
 #include "social/zoxSocialSignIn.h"
 #include "support/FakeNetwork.h"
