@@ -65,6 +65,7 @@ public:
 		bindings.emplace_back(name ? name : "");
 		lastBinding = info;
 	}
+	bool CanOpen(const char*) const override { return true; }
 	bool MenuActive() const override { return open; }
 	void Clear() override {
 		++clears;

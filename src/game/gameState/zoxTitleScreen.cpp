@@ -69,6 +69,11 @@ public:
 	void Execute(const char* command) override { zox::cCommands->Execute(command); }
 	void OpenMenu(const char* className) override {
 		zoxGame::cLocal->Print("Title screen opens %s at tick %i\n", className, zoxGame::cLocal->GetTickCount());
+		// A disc may lead to a screen this build does not have yet.
+		if (!zoxGame::cMenuManager->CanOpen(className)) {
+			zoxPlatform::Warn("zoxTitleScreen: there is no menu screen %s\n", className);
+			return;
+		}
 		zoxGame::cMenuManager->PushMenu(className);
 	}
 	void LayoutLabels() override;

@@ -71,6 +71,12 @@ public:
 	virtual int32_t MenuStackSize() const = 0;
 	virtual bool ValidateMenuBinds() const = 0;
 
+	// Whether a run-time class of that name makes menu screens: code that
+	// offers a screen built later asks before PushMenu, which asserts.
+	static bool IsScreenClass(const char* className);
+	// Whether this stack can open that screen (a test's stack opens any).
+	virtual bool CanOpen(const char* className) const { return IsScreenClass(className); }
+
 	bool IsMenuOpen() const { return MenuActive(); }
 	// The active screen's class name; empty when none is shown.
 	virtual const char* OpenMenuClass() const = 0;

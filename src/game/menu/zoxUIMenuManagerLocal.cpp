@@ -338,18 +338,22 @@ void zoxUIMenuManagerLocal::OnGameStart() {
 // ---------------------------------------------------------------------------
 // The stack, and the console's way to drive it.
 
+bool zoxUIMenuManager::IsScreenClass(const char* className) {
+	const zoxRTTI* record = className != nullptr ? zoxRTTI::Find(className) : nullptr;
+	return record != nullptr && record->Factory() != nullptr && record->DerivesFrom(&zoxUIMenuInstance::info);
+}
+
 namespace {
 
 zoxUIMenuManagerLocal s_menuManager;
 
 // A run-time class that makes menu screens, or null with a warning.
 const zoxRTTI* ScreenClass(const char* command, const char* name) {
-	const zoxRTTI* record = zoxRTTI::Find(name);
-	if (record == nullptr || record->Factory() == nullptr || !record->DerivesFrom(&zoxUIMenuInstance::info)) {
+	if (!zoxUIMenuManager::IsScreenClass(name)) {
 		zoxPlatform::Warn("%s: %s is not a menu screen class\n", command, name);
 		return nullptr;
 	}
-	return record;
+	return zoxRTTI::Find(name);
 }
 
 void MenuPushCommand() {

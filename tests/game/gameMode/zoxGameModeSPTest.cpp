@@ -246,7 +246,12 @@ TEST_F(SinglePlayerRulesTest, AFreshProfilePlaysLivesDownToGameOverAndACompleted
 	const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
 	EXPECT_TRUE(digit(seconds[0]) && digit(seconds[1]) && seconds[2] == '\n') << seconds;
 	const intermissionInfo_s& record = zoxGameModeSP::IntermissionInfo();
-	EXPECT_TRUE(record.complete);
+	// The title screen takes the completed level to the intermission.
+	EXPECT_FALSE(record.complete) << "taken by the title screen";
+	for (int32_t tick = 0; tick < 120 && app.printed.find("opens zoxUIIntermissionInstance") == std::string::npos; ++tick) {
+		game.Tick();
+	}
+	EXPECT_NE(app.printed.find("Title screen opens zoxUIIntermissionInstance"), std::string::npos) << app.printed;
 	EXPECT_STREQ(record.levelName.c_str(), "sprules");
 	EXPECT_EQ(record.level, 0) << "the profile's update names the level to go on from";
 	ASSERT_EQ(record.unlockedLevels.Length(), 1u) << "sptimed needs sprules completed";

@@ -41,12 +41,15 @@ public:
 };
 
 const menuNavigator_t kOwnEntries[] = {
-	{"$one", nullptr, 0, 0, nullptr}, {"$two", nullptr, 0, 1, nullptr}, {"$three", nullptr, 0, 2, nullptr}};
+	{"$one", nullptr, 0, 0, nullptr}, {"$two", nullptr, 0, 1, nullptr}, {"$three", nullptr, 0, 2, nullptr},
+};
 const menuNavigator_t kOtherEntries[] = {
-	{"$one", nullptr, 0, 0, nullptr}, {"$two", nullptr, 0, 1, nullptr}, {"$three", nullptr, 0, 2, nullptr}};
+	{"$one", nullptr, 0, 0, nullptr}, {"$two", nullptr, 0, 1, nullptr}, {"$three", nullptr, 0, 2, nullptr},
+};
 // Shared by the two pages, as option pages share theirs.
 const menuNavigator_t kPageEntries[] = {
-	{"$one", nullptr, 0, 0, nullptr}, {"$two", nullptr, 0, 1, nullptr}, {"$three", nullptr, 0, 2, nullptr}};
+	{"$one", nullptr, 0, 0, nullptr}, {"$two", nullptr, 0, 1, nullptr}, {"$three", nullptr, 0, 2, nullptr},
+};
 
 class MenuTestFirst : public StackTestScreen {
 	ZOX_DECLARE_CLASS(MenuTestFirst)
