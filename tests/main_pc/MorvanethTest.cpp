@@ -1625,6 +1625,9 @@ TEST_F(MorvanethProgram, TheTitleScreenShowsItsDiscsAndTakesStartGameSinglePlaye
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({"+developer", "1", "-basepath", base.string()}), display.name);
 	const auto output = [&] { return ReadFile(folder / "stdout.capture"); };
+	// Past the sign-in screen with enter once it prompts.
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", 120)) << output();
+	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << output();
 	// Pictured once the stack has stopped swinging in.
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", 120)) << output();
 
