@@ -18,6 +18,7 @@
 #include "game/framework/zoxPickupDefinitions.h"
 #include "game/framework/zoxSaveManager.h"
 #include "game/hud/zoxHud.h"
+#include "game/gameState/zoxMorvaneFrontEnd.h"
 #include "game/hud/zoxHudCanvas.h"
 #include "game/hud/zoxMorvaneAutomap.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -112,18 +113,9 @@ int32_t WindowHeight() {
 void DrawOverlay(float opacity) {
 	const int32_t width = WindowWidth();
 	const int32_t height = WindowHeight();
-	const zoxColor black(0, 0, 0, static_cast<uint8_t>(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
-	// Well past the 640 x 480 HUD space, whatever the window's aspect.
-	const zoxHudCanvas::vertex_s corners[4] = {
-		{-4096.0f, -4096.0f, 0.0f, 0.0f, black},
-		{4096.0f, -4096.0f, 1.0f, 0.0f, black},
-		{-4096.0f, 4096.0f, 0.0f, 1.0f, black},
-		{4096.0f, 4096.0f, 1.0f, 1.0f, black},
-	};
-	static constexpr uint32_t TRIANGLES[6] = {0, 2, 1, 1, 2, 3};
 	zoxHudCanvas& canvas = zoxHudCanvas::Current();
 	canvas.BeginView(0, 0, width, height, height);
-	canvas.Mesh(nullptr, corners, 4, TRIANGLES, 6);
+	zoxMorvaneFrontEnd::Overlay(opacity);
 	canvas.EndViews(width, height);
 }
 

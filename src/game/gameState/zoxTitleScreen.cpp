@@ -19,6 +19,7 @@
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxTranslation.h"
+#include "game/gameState/zoxMorvaneFrontEnd.h"
 #include "game/hud/zoxHudCanvas.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/menu/zoxUIMenuManager.h"
@@ -280,17 +281,9 @@ void DrawTitleRoom(float brightness) {
 void DrawTitleOverlay(float opacity) {
 	const int32_t width = TitleWindowWidth();
 	const int32_t height = TitleWindowHeight();
-	const zoxColor black(0, 0, 0, static_cast<uint8_t>(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
-	const zoxHudCanvas::vertex_s corners[4] = {
-		{-4096.0f, -4096.0f, 0.0f, 0.0f, black},
-		{4096.0f, -4096.0f, 1.0f, 0.0f, black},
-		{-4096.0f, 4096.0f, 0.0f, 1.0f, black},
-		{4096.0f, 4096.0f, 1.0f, 1.0f, black},
-	};
-	static constexpr uint32_t TRIANGLES[6] = {0, 2, 1, 1, 2, 3};
 	zoxHudCanvas& canvas = zoxHudCanvas::Current();
 	canvas.BeginView(0, 0, width, height, height);
-	canvas.Mesh(nullptr, corners, 4, TRIANGLES, 6);
+	zoxMorvaneFrontEnd::Overlay(opacity);
 	canvas.EndViews(width, height);
 }
 
