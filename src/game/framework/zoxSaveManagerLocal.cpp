@@ -465,6 +465,18 @@ int32_t zoxSaveManagerLocal::ValidationCode(const saveFileInfo_s& info, const ch
 }
 
 int32_t zoxSaveManagerLocal::ValidateSaveFile(int32_t slot) {
+	zoxStr name;
+	return DescribeSaveFile(slot, name);
+}
+
+zoxStr zoxSaveManagerLocal::GetSaveName(int32_t slot) {
+	zoxStr name;
+	DescribeSaveFile(slot, name);
+	return name;
+}
+
+int32_t zoxSaveManagerLocal::DescribeSaveFile(int32_t slot, zoxStr& name) {
+	name = "Empty Slot";
 	if (slot >= SLOT_COUNT) {
 		return SAVE_BAD_SLOT;
 	}
@@ -472,21 +484,6 @@ int32_t zoxSaveManagerLocal::ValidateSaveFile(int32_t slot) {
 	size_t length = 0;
 	if (!SlotReadable(slot, &data, length)) {
 		return SAVE_EMPTY;
-	}
-	zoxArchive archive;
-	saveFileInfo_s info;
-	ReadSaveInfo(data, length, archive, info);
-	const int32_t code = ValidationCode(info, CurrentDigest(), developer.GetBool());
-	std::free(data);
-	return code;
-}
-
-zoxStr zoxSaveManagerLocal::GetSaveName(int32_t slot) {
-	zoxStr name("Empty Slot");
-	unsigned char* data = nullptr;
-	size_t length = 0;
-	if (!SlotReadable(slot, &data, length)) {
-		return name;
 	}
 	zoxArchive archive;
 	saveFileInfo_s info;
@@ -498,8 +495,9 @@ zoxStr zoxSaveManagerLocal::GetSaveName(int32_t slot) {
 			name = info.date;
 		}
 	}
+	const int32_t code = ValidationCode(info, CurrentDigest(), developer.GetBool());
 	std::free(data);
-	return name;
+	return code;
 }
 
 bool zoxSaveManagerLocal::RemoveSaveFile(int32_t slot) {

@@ -94,6 +94,7 @@ public:
 	bool RemoveSaveFile(int32_t slot) override;
 	zoxStr GetSaveName(int32_t slot) override;
 	zoxStr GetSavePath() override;
+	int32_t DescribeSaveFile(int32_t slot, zoxStr& name) override;
 
 	// A game is running in single player, in the play loop, with local
 	// client 0's bike alive.
