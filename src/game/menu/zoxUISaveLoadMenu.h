@@ -79,7 +79,8 @@ public:
 };
 
 // Navigator callbacks: the activated entry is the menu's active navigator.
-void UIMenu_OnSave(zoxUIMenuInstance* menu);
-void UIMenu_OnLoad(zoxUIMenuInstance* menu);
+// The menus reach these callbacks by these names.
+void UIMenu_OnSave(zoxUIMenuInstance* menu); // NOLINT(readability-identifier-naming)
+void UIMenu_OnLoad(zoxUIMenuInstance* menu); // NOLINT(readability-identifier-naming)
 // The delete question for an entry (16: the quick save).
-void UIMenu_SaveDeletePrompt(int32_t entry);
+void UIMenu_SaveDeletePrompt(int32_t entry); // NOLINT(readability-identifier-naming)
