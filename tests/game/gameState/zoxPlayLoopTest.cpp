@@ -13,6 +13,7 @@
 #include "game/framework/zoxSaveManagerLocal.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelCameras.h"
+#include "game/level/zoxMorvaneMissionTextMgr.h"
 #include "game/menu/zoxUIInGameMenuInstance.h"
 #include "game/menu/zoxUIMenuManager.h"
 #include "game/menu/zoxUINotifyMenu.h"
@@ -24,6 +25,8 @@
 #include "support/FakePlatformApp.h"
 #include "support/RecordingGUI.h"
 #include "support/SilentMessages.h"
+#include "ui/toolkit/window.h"
+#include "ui/zoxUILabel.h"
 
 #include <gtest/gtest.h>
 
@@ -530,4 +533,40 @@ TEST_F(PlayLoopTest, DeletingASaveAsksOnItsRowAndAFailedSaveShowsTheError) {
 	EXPECT_EQ(Active(), "zoxUISaveMenuInstance");
 	std::filesystem::remove(saves);
 	std::filesystem::current_path(previous);
+}
+
+namespace {
+
+// Every label text under an object, in tree order.
+void LabelTexts(ag_object* object, std::vector<std::string>& texts) {
+	for (ag_object* child = object->firstChild; child != nullptr; child = child->next) {
+		if (AG_OfClass(child, "AG_ZoxLabel")) {
+			texts.emplace_back(reinterpret_cast<ag_zox_label*>(child)->text.c_str());
+		}
+		LabelTexts(child, texts);
+	}
+}
+
+}
+
+TEST_F(PlayLoopTest, TheBriefingShowsTheLevelsMissionTextAndOkGoesBackToThePauseMenu) {
+	Enter();
+	Ticks(zoxPlayLoop::FIRST_UPDATE_TICK);
+	zox::cCommands->Execute("menu_activate");
+	game.Tick();
+	Choose(zoxUIInGameMenuInstance::ENTRY_MISSION);
+	ASSERT_EQ(Active(), "zoxUIMissionInstance");
+	const zoxMorvaneMissionText* text =
+		zoxMorvaneMissionTextMgr::cMgr.LoadMissionText(zoxFilePath(zoxStr("levels/two"), zoxStr("two.mis")));
+	std::vector<std::string> texts;
+	LabelTexts(&zoxGame::cMenuManager->GetActiveMenu()->m_pWindow->wid.obj, texts);
+	ASSERT_GE(texts.size(), 2u);
+	EXPECT_EQ(texts[0], text->name.c_str()) << "the name first";
+	ASSERT_FALSE(text->description.IsEmpty());
+	std::string wrapped = texts[1];
+	std::replace(wrapped.begin(), wrapped.end(), '\n', ' ');
+	EXPECT_EQ(wrapped, text->description.c_str()) << "then the description, wrapped at its spaces";
+	Choose(0);
+	EXPECT_EQ(Active(), zoxPlayLoop::IN_GAME_MENU);
+	EXPECT_TRUE(game.IsPaused()) << "back at the pause menu the game stays paused";
 }
