@@ -2,6 +2,7 @@
 
 #include "audio/zoxMusic.h"
 #include "core/zoxCommand.h"
+#include "core/zoxRTTI.h"
 #include "framework/zoxFilePath.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameMode.h"
@@ -79,6 +80,14 @@ uint32_t zoxUIInGameMenuInstance::OfferedEntries() {
 	}
 	if (zoxPlatform::cApp != nullptr && (zoxPlatform::cApp->GetPlatformType() & QUITTING_PLATFORMS) != 0) {
 		offered |= 1u << ENTRY_QUIT;
+	}
+	// A screen this build does not have is not offered: opening it would
+	// fail the menu stack's assertion.
+	for (int32_t entry = 0; entry < ENTRY_COUNT; ++entry) {
+		const char* screen = g_inGameMenuNavigators[entry].menuClass;
+		if (screen != nullptr && zoxRTTI::Find(screen) == nullptr) {
+			offered &= ~(1u << entry);
+		}
 	}
 	return offered;
 }

@@ -6,6 +6,7 @@
 
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
+#include "core/zoxRTTI.h"
 #include "game/framework/zoxActor.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxGameMode.h"
@@ -403,7 +404,12 @@ TEST_F(PlayLoopTest, ThePauseMenuOffersItsEntriesByModeAndBikeKeepingTheirRows) 
 		ASSERT_NE(Bike(), nullptr);
 		Bike()->m_deathState = c.deathState;
 		zoxGame::cMenuManager->PushMenu(zoxPlayLoop::IN_GAME_MENU);
-		EXPECT_EQ(OfferedRows(), c.rows);
+		std::vector<int32_t> rows = c.rows;
+		if (zoxRTTI::Find("zoxUICheatsMenuInstance") == nullptr) {
+			// A screen the build lacks is not offered.
+			rows.erase(std::remove(rows.begin(), rows.end(), zoxUIInGameMenuInstance::ENTRY_CHEATS), rows.end());
+		}
+		EXPECT_EQ(OfferedRows(), rows);
 		if (c.rows[1] > 1) {
 			// The cursor skips the gap.
 			zoxUIMenuInstance* menu = zoxGame::cMenuManager->GetActiveMenu();
