@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 extern zoxMorvaneGameInit g_cMorvaneGameLocal;
 
@@ -62,6 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (zoxSaveManagerLocal::ReadSaveInfo(bytes, size, archive, info)) {
 		const int32_t code = zoxSaveManagerLocal::ValidationCode(info, "", false);
 		if (code < -1 || code > 7) {
+			__builtin_trap();
+		}
+	}
+	// The menus' read of the leading chunks alone.
+	std::vector<unsigned char> leading;
+	if (zoxSaveManagerLocal::LeadingArchive(bytes, size, leading)) {
+		zoxArchive leadingArchive;
+		zoxSaveManagerLocal::saveFileInfo_s leadingInfo;
+		if (!zoxSaveManagerLocal::ReadSaveInfo(leading.data(), leading.size(), leadingArchive, leadingInfo)) {
 			__builtin_trap();
 		}
 	}

@@ -135,6 +135,9 @@ public:
 	// quick save), its line feed included.
 	virtual zoxStr GetSaveName(int32_t slot) = 0;
 	virtual zoxStr GetSavePath() = 0;
+	// ValidateSaveFile's code and GetSaveName's text from one read of the
+	// slot's file, for the menus listing every slot.
+	virtual int32_t DescribeSaveFile(int32_t slot, zoxStr& name) = 0;
 
 protected:
 	~zoxSaveManager() = default;

@@ -7,6 +7,7 @@
 #include "core/zoxPakFile.h"
 #include "framework/zoxDelegate.h"
 #include "framework/zoxException.h"
+#include "framework/zoxFileHandle.h"
 #include "game/effects/trails/zoxTrailManager.h"
 #include "game/effects/particles/zoxParticleManager.h"
 #include "game/framework/zoxGameMode.h"
@@ -22,7 +23,9 @@
 #include "platform/zoxPlatformFile.h"
 #include "social/zoxSocialSignIn.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <cstring>
 
 namespace {
@@ -465,28 +468,132 @@ int32_t zoxSaveManagerLocal::ValidationCode(const saveFileInfo_s& info, const ch
 }
 
 int32_t zoxSaveManagerLocal::ValidateSaveFile(int32_t slot) {
-	if (slot >= SLOT_COUNT) {
-		return SAVE_BAD_SLOT;
-	}
-	unsigned char* data = nullptr;
-	size_t length = 0;
-	if (!SlotReadable(slot, &data, length)) {
-		return SAVE_EMPTY;
-	}
-	zoxArchive archive;
-	saveFileInfo_s info;
-	ReadSaveInfo(data, length, archive, info);
-	const int32_t code = ValidationCode(info, CurrentDigest(), developer.GetBool());
-	std::free(data);
-	return code;
+	zoxStr name;
+	return DescribeSaveFile(slot, name);
 }
 
 zoxStr zoxSaveManagerLocal::GetSaveName(int32_t slot) {
-	zoxStr name("Empty Slot");
+	zoxStr name;
+	DescribeSaveFile(slot, name);
+	return name;
+}
+
+namespace {
+
+int32_t NativeInt32(const unsigned char* at) {
+	int32_t value = 0;
+	std::memcpy(&value, at, sizeof(value));
+	return value;
+}
+
+// The leading chunks: magic, format, date, digest, version, seed.
+constexpr int32_t LEADING_CHUNKS = zoxSaveManagerLocal::CHUNK_SEED + 1;
+
+}
+
+namespace {
+
+// The chunk table's offsets 0 to last: the first one the header's size for
+// its count, rising, aligned, all inside the bytes given.
+bool TableSound(const unsigned char* header, size_t headerLength, int32_t last) {
+	if (headerLength < 8) {
+		return false;
+	}
+	const int32_t count = NativeInt32(header);
+	if (count < last || count < 0 || static_cast<uint64_t>(zoxArchive::HeaderSize(count)) > headerLength ||
+		NativeInt32(header + 4) != zoxArchive::HeaderSize(count)) {
+		return false;
+	}
+	int32_t previous = NativeInt32(header + 4);
+	for (int32_t i = 1; i <= last; ++i) {
+		const int32_t offset = NativeInt32(header + 4 + 4 * i);
+		if (offset < previous || (offset & (zoxArchive::ALIGNMENT - 1)) != 0) {
+			return false;
+		}
+		previous = offset;
+	}
+	return true;
+}
+
+}
+
+bool zoxSaveManagerLocal::LeadingLength(const unsigned char* header, size_t headerLength, uint64_t fileSize,
+	size_t& length) {
+	if (headerLength < 8 || NativeInt32(header) < LEADING_CHUNKS) {
+		return false;
+	}
+	const int32_t count = NativeInt32(header);
+	if (!TableSound(header, headerLength, count) || static_cast<uint64_t>(NativeInt32(header + 4 + 4 * count)) != fileSize) {
+		return false;
+	}
+	length = static_cast<size_t>(NativeInt32(header + 4 + 4 * LEADING_CHUNKS));
+	return true;
+}
+
+bool zoxSaveManagerLocal::LeadingArchive(const unsigned char* prefix, size_t length, std::vector<unsigned char>& out) {
+	if (length < 8 || NativeInt32(prefix) < LEADING_CHUNKS || !TableSound(prefix, length, LEADING_CHUNKS)) {
+		return false;
+	}
+	const int32_t first = NativeInt32(prefix + 4);
+	const size_t end = static_cast<size_t>(NativeInt32(prefix + 4 + 4 * LEADING_CHUNKS));
+	if (end > length) {
+		return false;
+	}
+	const int32_t header = static_cast<int32_t>(zoxArchive::HeaderSize(LEADING_CHUNKS));
+	out.assign(static_cast<size_t>(header) + (end - static_cast<size_t>(first)), 0);
+	const int32_t count = LEADING_CHUNKS;
+	std::memcpy(out.data(), &count, 4);
+	for (int32_t i = 0; i <= LEADING_CHUNKS; ++i) {
+		const int32_t offset = NativeInt32(prefix + 4 + 4 * i) - first + header;
+		std::memcpy(out.data() + 4 + 4 * i, &offset, 4);
+	}
+	std::memcpy(out.data() + header, prefix + first, end - static_cast<size_t>(first));
+	return true;
+}
+
+bool zoxSaveManagerLocal::ReadLeadingChunks(int32_t slot, std::vector<unsigned char>& out) {
+	if (UseCloud()) {
+		return false;
+	}
+	const zoxStr path = GetFullSavePath(SlotRelativePath(slot));
+	zoxPlatformFile* files = zoxPlatform::cFile;
+	const uint64_t size = files->FileSize(path.c_str());
+	if (size == 0 || size > MAX_SAVE_SIZE) {
+		return false;
+	}
+	std::unique_ptr<zoxFileHandle> file(files->OpenRead(path.c_str()));
+	if (!file || !file->IsValid()) {
+		return false;
+	}
+	unsigned char header[zoxArchive::HeaderSize(CHUNK_COUNT)];
+	const size_t headerLength = std::min<uint64_t>(sizeof(header), size);
+	size_t needed = 0;
+	if (!file->Read(header, static_cast<int64_t>(headerLength)) ||
+		!LeadingLength(header, headerLength, size, needed)) {
+		return false;
+	}
+	std::vector<unsigned char> prefix(needed);
+	if (!file->Seek(0) || !file->Read(prefix.data(), static_cast<int64_t>(needed))) {
+		return false;
+	}
+	return LeadingArchive(prefix.data(), prefix.size(), out);
+}
+
+int32_t zoxSaveManagerLocal::DescribeSaveFile(int32_t slot, zoxStr& name) {
+	name = "Empty Slot";
+	if (slot >= SLOT_COUNT) {
+		return SAVE_BAD_SLOT;
+	}
+	// A sound local file gives up its leading chunks alone; anything else
+	// (the cloud, the other byte order, a damaged table) is read whole.
+	std::vector<unsigned char> leading;
 	unsigned char* data = nullptr;
 	size_t length = 0;
-	if (!SlotReadable(slot, &data, length)) {
-		return name;
+	if (SaveSlotExists(slot) == 1 && ReadLeadingChunks(slot, leading)) {
+		data = leading.data();
+		length = leading.size();
+	} else if (!SlotReadable(slot, &data, length)) {
+		return SAVE_EMPTY;
 	}
 	zoxArchive archive;
 	saveFileInfo_s info;
@@ -498,8 +605,11 @@ zoxStr zoxSaveManagerLocal::GetSaveName(int32_t slot) {
 			name = info.date;
 		}
 	}
-	std::free(data);
-	return name;
+	const int32_t code = ValidationCode(info, CurrentDigest(), developer.GetBool());
+	if (data != leading.data()) {
+		std::free(data);
+	}
+	return code;
 }
 
 bool zoxSaveManagerLocal::RemoveSaveFile(int32_t slot) {

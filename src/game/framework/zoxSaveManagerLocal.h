@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class zoxSaveManagerLocal : public zoxSaveManager {
 public:
@@ -94,6 +95,7 @@ public:
 	bool RemoveSaveFile(int32_t slot) override;
 	zoxStr GetSaveName(int32_t slot) override;
 	zoxStr GetSavePath() override;
+	int32_t DescribeSaveFile(int32_t slot, zoxStr& name) override;
 
 	// A game is running in single player, in the play loop, with local
 	// client 0's bike alive.
@@ -123,6 +125,13 @@ public:
 	// Pure: opens the blob (in place; it must outlive archive and info) and
 	// reads the leading chunks. False when the blob is no sound archive.
 	static bool ReadSaveInfo(unsigned char* data, size_t length, zoxArchive& archive, saveFileInfo_s& info);
+	// Pure: from the first bytes of a save whose total length is fileSize,
+	// the leading chunks (magic to seed) as an archive of their own in out,
+	// for ReadSaveInfo. header holds the chunk table and prefix at least
+	// the bytes up to the seed's end (LeadingLength). False when the table
+	// is not one of this machine's sound archives of that length.
+	static bool LeadingLength(const unsigned char* header, size_t headerLength, uint64_t fileSize, size_t& length);
+	static bool LeadingArchive(const unsigned char* prefix, size_t length, std::vector<unsigned char>& out);
 	// Pure: the code of a readable file, from 7 down to -1, in the menus'
 	// order of tests.
 	static int32_t ValidationCode(const saveFileInfo_s& info, const char* currentDigest, bool developer);
@@ -142,5 +151,8 @@ private:
 	// freed with free().
 	bool ReadSlot(int32_t slot, unsigned char** data, size_t& length);
 	bool SlotReadable(int32_t slot, unsigned char** data, size_t& length);
+	// The leading chunks of a local slot file without reading the rest;
+	// false (out untouched) when the file must be read whole to tell.
+	bool ReadLeadingChunks(int32_t slot, std::vector<unsigned char>& out);
 	void LoadArchive(zoxArchive& file, const saveFileInfo_s& info);
 };

@@ -54,6 +54,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -597,6 +598,93 @@ TEST_F(SaveManagerTest, ValidationCodesFollowTheirOrderOfTests) {
 	std::filesystem::remove_all(app.folder + "saves");
 	EXPECT_EQ(manager.ValidateSaveFile(2), 1) << "no save folder";
 	EXPECT_EQ(manager.GetSaveName(2), zoxStr("Empty Slot"));
+}
+
+TEST(SaveLeadingChunksTest, TheLeadingChunksAloneReadAsTheWholeFileAndADamagedTableIsRefused) {
+	// A file of the eleven chunks, the later ones standing in for the game.
+	std::vector<unsigned char> whole;
+	{
+		zoxArchive file;
+		file.Init();
+		file.AddString("ZSAV");
+		file.AddValue(int32_t(8));
+		file.AddString(SAVE_DATE);
+		file.AddString("");
+		zoxArchive version;
+		version.Init();
+		for (const char* text : {"Zox Engine", "Ombra"}) {
+			version.AddString(text);
+		}
+		version.AddValue(int32_t(3));
+		version.AddValue(int32_t(6));
+		version.AddString("Morvaneth");
+		version.AddValue(int32_t(1));
+		version.AddValue(int32_t(4));
+		version.AddValue(int32_t(1));
+		AddNested(file, version);
+		file.AddValue(uint64_t(77));
+		for (int32_t i = 0; i < 5; ++i) {
+			file.AddString(std::string(1000, 'x').c_str());
+		}
+		unsigned char* data = nullptr;
+		int size = 0;
+		file.ToRawData(&data, &size);
+		whole.assign(data, data + size);
+	}
+	auto setInt = [](std::vector<unsigned char>& bytes, size_t at, int32_t value) {
+		std::memcpy(bytes.data() + at, &value, 4);
+	};
+	int32_t seedEnd = 0;
+	std::memcpy(&seedEnd, whole.data() + 4 + 4 * 6, 4);
+	ASSERT_LT(static_cast<size_t>(seedEnd), whole.size() / 2) << "the game's chunks make most of the file";
+
+	size_t needed = 0;
+	ASSERT_TRUE(zoxSaveManagerLocal::LeadingLength(whole.data(), whole.size(), whole.size(), needed));
+	EXPECT_EQ(needed, static_cast<size_t>(seedEnd));
+	std::vector<unsigned char> leading;
+	ASSERT_TRUE(zoxSaveManagerLocal::LeadingArchive(whole.data(), needed, leading));
+	zoxArchive fromWhole;
+	zoxArchive fromLeading;
+	zoxSaveManagerLocal::saveFileInfo_s a;
+	zoxSaveManagerLocal::saveFileInfo_s b;
+	ASSERT_TRUE(zoxSaveManagerLocal::ReadSaveInfo(whole.data(), whole.size(), fromWhole, a));
+	ASSERT_TRUE(zoxSaveManagerLocal::ReadSaveInfo(leading.data(), leading.size(), fromLeading, b));
+	EXPECT_STREQ(b.magic, a.magic);
+	EXPECT_STREQ(b.date, a.date);
+	EXPECT_STREQ(b.digest, a.digest);
+	EXPECT_EQ(b.format, a.format);
+	EXPECT_EQ(std::make_tuple(b.hasVersion, b.major, b.minor, b.build), std::make_tuple(true, 1, 4, 1));
+	EXPECT_EQ(b.seed, a.seed);
+	EXPECT_EQ(zoxSaveManagerLocal::ValidationCode(b, "", false), -1);
+
+	const struct {
+		const char* what;
+		std::function<void(std::vector<unsigned char>&)> damage;
+		uint64_t fileSize;
+	} refused[] = {
+		{"a file cut short", [](std::vector<unsigned char>&) {}, whole.size() - 8},
+		{"a file grown", [](std::vector<unsigned char>&) {}, whole.size() + 8},
+		{"an offset going back", [&](std::vector<unsigned char>& bytes) { setInt(bytes, 4 + 4 * 3, 8); }, whole.size()},
+		{"an offset off the alignment, still rising",
+			[&](std::vector<unsigned char>& bytes) {
+				int32_t offset = 0;
+				std::memcpy(&offset, bytes.data() + 4 + 4 * 2, 4);
+				setInt(bytes, 4 + 4 * 2, offset + 4);
+			},
+			whole.size()},
+		{"fewer chunks than the seed", [&](std::vector<unsigned char>& bytes) { setInt(bytes, 0, 5); }, whole.size()},
+		{"a count past the bytes", [&](std::vector<unsigned char>& bytes) { setInt(bytes, 0, 0x7fffffff); }, whole.size()},
+		{"a negative count", [&](std::vector<unsigned char>& bytes) { setInt(bytes, 0, -1); }, whole.size()},
+	};
+	for (const auto& c : refused) {
+		SCOPED_TRACE(c.what);
+		std::vector<unsigned char> bytes = whole;
+		c.damage(bytes);
+		EXPECT_FALSE(zoxSaveManagerLocal::LeadingLength(bytes.data(), bytes.size(), c.fileSize, needed));
+	}
+	EXPECT_FALSE(zoxSaveManagerLocal::LeadingArchive(whole.data(), static_cast<size_t>(seedEnd) - 8, leading))
+		<< "a prefix ending inside the seed";
+	EXPECT_FALSE(zoxSaveManagerLocal::LeadingLength(whole.data(), 7, whole.size(), needed)) << "no table";
 }
 
 TEST_F(SaveManagerTest, SlotsNamesAndRemovalKeepToTheirRange) {

@@ -1,10 +1,12 @@
 // The play loop over a two-room fixture level: when its updates start, its
 // fades, the end of a round, the mirror's place, its commands, the pause
-// menu and the quick save keys.
+// menu and the quick save keys; the save and load menus over the fixture's
+// user folder.
 #include "game/gameState/zoxPlayLoop.h"
 
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
+#include "core/zoxRTTI.h"
 #include "game/framework/zoxActor.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxGameMode.h"
@@ -12,7 +14,11 @@
 #include "game/framework/zoxSaveManagerLocal.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelCameras.h"
+#include "game/level/zoxMorvaneMissionTextMgr.h"
+#include "game/menu/zoxUIInGameMenuInstance.h"
 #include "game/menu/zoxUIMenuManager.h"
+#include "game/menu/zoxUINotifyMenu.h"
+#include "game/menu/zoxUISaveLoadMenu.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
 #include "support/BikeSkins.h"
@@ -20,10 +26,14 @@
 #include "support/FakePlatformApp.h"
 #include "support/RecordingGUI.h"
 #include "support/SilentMessages.h"
+#include "ui/toolkit/window.h"
+#include "ui/zoxUILabel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -328,4 +338,241 @@ TEST_F(PlayLoopTest, AServersEndedRoundTellsTheClientsEveryTickAndThenSendsThemT
 	zoxNetworkMessages::cMessages = previous;
 }
 
+}
+
+namespace {
+
+// The active screen's entry rows, in order.
+std::vector<int32_t> OfferedRows() {
+	std::vector<int32_t> rows;
+	zoxUIMenuInstance* menu = zoxGame::cMenuManager->GetActiveMenu();
+	for (int32_t row = 0; menu != nullptr && row <= menu->Navigation().Navigator().MaxRow(); ++row) {
+		if (menu->Navigation().Navigator().BoxAt(0, row) != nullptr) {
+			rows.push_back(row);
+		}
+	}
+	return rows;
+}
+
+zoxUISlotMenuInstance* SlotMenu() {
+	zoxUIMenuInstance* menu = zoxGame::cMenuManager->GetActiveMenu();
+	return menu != nullptr && menu->InstanceOf(zoxUISlotMenuInstance::info) ? static_cast<zoxUISlotMenuInstance*>(menu)
+																		   : nullptr;
+}
+
+// Activates the entry of the active screen at row (column 0).
+void Choose(int32_t row) {
+	zoxUIMenuInstance* menu = zoxGame::cMenuManager->GetActiveMenu();
+	ASSERT_NE(menu, nullptr);
+	const menuNavigator_t* table = menu->Navigation().m_pNavigators;
+	ASSERT_NE(table, nullptr);
+	int32_t index = 0;
+	while (table[index].row != row) {
+		++index;
+	}
+	menu->ActivateNavigator(&table[index]);
+}
+
+void AnswerYes() {
+	zoxUIMenuInstance* menu = zoxGame::cMenuManager->GetActiveMenu();
+	ASSERT_NE(menu, nullptr);
+	ASSERT_STREQ(menu->GetInfo()->ClassName(), "zoxUIConfirmMenuInstance");
+	menu->ActivateNavigator(&g_YesNoNavigators[0]);
+}
+
+std::string Active() {
+	return zoxGame::cMenuManager->OpenMenuClass();
+}
+
+}
+
+TEST_F(PlayLoopTest, ThePauseMenuOffersItsEntriesByModeAndBikeKeepingTheirRows) {
+	const struct {
+		const char* what;
+		int32_t mode;
+		uint32_t deathState;
+		std::vector<int32_t> rows;
+	} cases[] = {
+		{"single player", 0, zoxPuppet::DEATH_ALIVE, {0, 1, 2, 3, 4, 5, 6, 7}},
+		{"single player, dying: no save", 0, zoxPuppet::DEATH_DYING, {0, 1, 3, 4, 5, 6, 7}},
+		{"multiplayer", 1, zoxPuppet::DEATH_ALIVE, {0, 4, 6, 7}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		Enter(c.mode);
+		Ticks(zoxPlayLoop::FIRST_UPDATE_TICK);
+		ASSERT_NE(Bike(), nullptr);
+		Bike()->m_deathState = c.deathState;
+		zoxGame::cMenuManager->PushMenu(zoxPlayLoop::IN_GAME_MENU);
+		std::vector<int32_t> rows = c.rows;
+		if (zoxRTTI::Find("zoxUICheatsMenuInstance") == nullptr) {
+			// A screen the build lacks is not offered.
+			rows.erase(std::remove(rows.begin(), rows.end(), zoxUIInGameMenuInstance::ENTRY_CHEATS), rows.end());
+		}
+		EXPECT_EQ(OfferedRows(), rows);
+		if (c.rows[1] > 1) {
+			// The cursor skips the gap.
+			zoxUIMenuInstance* menu = zoxGame::cMenuManager->GetActiveMenu();
+			menu->Navigation().SetPos(0, 0);
+			menu->Navigation().IncPos(0, 1);
+			int32_t col = -1;
+			int32_t row = -1;
+			menu->Navigation().GetPos(col, row);
+			EXPECT_EQ(row, c.rows[1]);
+		}
+		zoxGame::cMenuManager->Clear();
+		Bike()->m_deathState = zoxPuppet::DEATH_ALIVE;
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+	}
+}
+
+TEST_F(PlayLoopTest, EndingTheGameAsksFirstThenLeavesForTheTitleUnpaused) {
+	Enter();
+	Ticks(zoxPlayLoop::FIRST_UPDATE_TICK);
+	zox::cCommands->Execute("menu_activate");
+	game.Tick();
+	ASSERT_TRUE(game.IsPaused());
+	Choose(zoxUIInGameMenuInstance::ENTRY_END_GAME);
+	ASSERT_EQ(Active(), "zoxUIConfirmMenuInstance");
+	int32_t col = -1;
+	int32_t row = -1;
+	zoxGame::cMenuManager->GetActiveMenu()->Navigation().GetPos(col, row);
+	EXPECT_EQ(row, 1) << "the question starts on No";
+	AnswerYes();
+	EXPECT_FALSE(zoxGame::cMenuManager->IsMenuOpen());
+	EXPECT_FALSE(game.IsPaused());
+	game.Tick();
+	game.Tick();
+	EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_TITLESCREEN);
+}
+
+TEST_F(PlayLoopTest, SavingLoadingAndDeletingThroughTheMenusShowTheSlotsAsTheyAre) {
+	const std::filesystem::path previous = std::filesystem::current_path();
+	std::filesystem::current_path(harness.Folder());
+	zoxSaveManagerLocal::Get().InitSaveFolder();
+	Enter();
+	Ticks(zoxPlayLoop::FIRST_UPDATE_TICK);
+	zox::cCommands->Execute("menu_activate");
+	game.Tick();
+
+	// An empty slot saves without asking and goes back to the pause menu.
+	Choose(zoxUIInGameMenuInstance::ENTRY_SAVE);
+	ASSERT_EQ(Active(), "zoxUISaveMenuInstance");
+	EXPECT_EQ(std::string(SlotMenu()->EntryText(3).c_str()), "Empty Slot");
+	Choose(3);
+	EXPECT_EQ(Active(), zoxPlayLoop::IN_GAME_MENU);
+	const std::filesystem::path file = std::filesystem::path(harness.Folder()) / "saves" / "save_03.sav";
+	ASSERT_TRUE(std::filesystem::exists(file));
+
+	// The load menu lists it by its date, and the empty quick save.
+	Choose(zoxUIInGameMenuInstance::ENTRY_LOAD);
+	ASSERT_EQ(Active(), "zoxUILoadMenuInstance");
+	ASSERT_EQ(SlotMenu()->EntryCount(), zoxUISaveLoad::SLOT_ENTRIES + 1);
+	const std::string date = zoxGame::cSaveManager->GetSaveName(3).c_str();
+	ASSERT_NE(date, "Empty Slot");
+	std::string oneLine = date;
+	std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+	EXPECT_EQ(std::string(SlotMenu()->EntryText(3).c_str()), oneLine);
+	EXPECT_EQ(std::string(SlotMenu()->EntryText(2).c_str()), "Empty Slot");
+	EXPECT_EQ(std::string(SlotMenu()->EntryText(16).c_str()), "Quicksave - Empty Slot");
+	// An empty slot does nothing.
+	Choose(2);
+	EXPECT_EQ(Active(), "zoxUILoadMenuInstance");
+
+	// Saving over it asks first.
+	zoxGame::cMenuManager->PopMenu();
+	Choose(zoxUIInGameMenuInstance::ENTRY_SAVE);
+	Choose(3);
+	EXPECT_EQ(Active(), "zoxUIConfirmMenuInstance");
+	AnswerYes();
+	EXPECT_EQ(Active(), zoxPlayLoop::IN_GAME_MENU);
+
+	// Loading closes every menu, lets the game go on and asks for the load.
+	Choose(zoxUIInGameMenuInstance::ENTRY_LOAD);
+	Choose(3);
+	EXPECT_FALSE(zoxGame::cMenuManager->IsMenuOpen());
+	EXPECT_FALSE(game.IsPaused());
+	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_LOADGAME);
+
+	std::filesystem::remove(file);
+	std::filesystem::current_path(previous);
+}
+
+TEST_F(PlayLoopTest, DeletingASaveAsksOnItsRowAndAFailedSaveShowsTheError) {
+	const std::filesystem::path previous = std::filesystem::current_path();
+	std::filesystem::current_path(harness.Folder());
+	zoxSaveManagerLocal::Get().InitSaveFolder();
+	Enter();
+	Ticks(zoxPlayLoop::FIRST_UPDATE_TICK);
+	ASSERT_TRUE(zoxGame::cSaveManager->Save(3));
+	zox::cCommands->Execute("menu_activate");
+	game.Tick();
+	Choose(zoxUIInGameMenuInstance::ENTRY_LOAD);
+	ASSERT_NE(SlotMenu(), nullptr);
+	ASSERT_NE(std::string(SlotMenu()->EntryText(3).c_str()), "Empty Slot");
+
+	// The delete key on an empty row does nothing; on row 3 it asks.
+	UIMenu_SaveDeletePrompt(4);
+	EXPECT_EQ(Active(), "zoxUILoadMenuInstance");
+	UIMenu_SaveDeletePrompt(3);
+	ASSERT_EQ(Active(), "zoxUIConfirmMenuInstance");
+	AnswerYes();
+	ASSERT_EQ(Active(), "zoxUILoadMenuInstance");
+	EXPECT_EQ(std::string(SlotMenu()->EntryText(3).c_str()), "Empty Slot") << "the row shows the slot as it now is";
+	EXPECT_EQ(zoxGame::cSaveManager->SaveSlotExists(3), 0);
+
+	// A save the folder cannot take keeps the save menu and explains.
+	zoxGame::cMenuManager->PopMenu();
+	const std::filesystem::path saves = std::filesystem::path(harness.Folder()) / "saves";
+	std::filesystem::remove_all(saves);
+	{
+		std::ofstream blocker(saves);
+		blocker << "not a folder";
+	}
+	Choose(zoxUIInGameMenuInstance::ENTRY_SAVE);
+	Choose(5);
+	ASSERT_EQ(Active(), "zoxUINotifyMenuInstance");
+	EXPECT_EQ(std::string(static_cast<zoxUINotifyMenuInstance*>(zoxGame::cMenuManager->GetActiveMenu())->m_pTitle.c_str()),
+		"$saveload_error");
+	zoxGame::cMenuManager->PopMenu();
+	EXPECT_EQ(Active(), "zoxUISaveMenuInstance");
+	std::filesystem::remove(saves);
+	std::filesystem::current_path(previous);
+}
+
+namespace {
+
+// Every label text under an object, in tree order.
+void LabelTexts(ag_object* object, std::vector<std::string>& texts) {
+	for (ag_object* child = object->firstChild; child != nullptr; child = child->next) {
+		if (AG_OfClass(child, "AG_ZoxLabel")) {
+			texts.emplace_back(reinterpret_cast<ag_zox_label*>(child)->text.c_str());
+		}
+		LabelTexts(child, texts);
+	}
+}
+
+}
+
+TEST_F(PlayLoopTest, TheBriefingShowsTheLevelsMissionTextAndOkGoesBackToThePauseMenu) {
+	Enter();
+	Ticks(zoxPlayLoop::FIRST_UPDATE_TICK);
+	zox::cCommands->Execute("menu_activate");
+	game.Tick();
+	Choose(zoxUIInGameMenuInstance::ENTRY_MISSION);
+	ASSERT_EQ(Active(), "zoxUIMissionInstance");
+	const zoxMorvaneMissionText* text =
+		zoxMorvaneMissionTextMgr::cMgr.LoadMissionText(zoxFilePath(zoxStr("levels/two"), zoxStr("two.mis")));
+	std::vector<std::string> texts;
+	LabelTexts(&zoxGame::cMenuManager->GetActiveMenu()->m_pWindow->wid.obj, texts);
+	ASSERT_GE(texts.size(), 2u);
+	EXPECT_EQ(texts[0], text->name.c_str()) << "the name first";
+	ASSERT_FALSE(text->description.IsEmpty());
+	std::string wrapped = texts[1];
+	std::replace(wrapped.begin(), wrapped.end(), '\n', ' ');
+	EXPECT_EQ(wrapped, text->description.c_str()) << "then the description, wrapped at its spaces";
+	Choose(0);
+	EXPECT_EQ(Active(), zoxPlayLoop::IN_GAME_MENU);
+	EXPECT_TRUE(game.IsPaused()) << "back at the pause menu the game stays paused";
 }
