@@ -228,6 +228,10 @@ bool SafeLevelPath(const char* path) {
 
 read_e ReadGameMessage(zoxPacket& packet, int32_t inputRecords, record_s& record) {
 	record.refusal = "";
+	// A record is read into again for each message of a slot: no text of the
+	// message before may stand in for one this kind does not carry.
+	record.text[0] = '\0';
+	record.value[0] = '\0';
 	record.kind = packet.ReadByte();
 	if (packet.Error()) {
 		return READ_SHORT;
