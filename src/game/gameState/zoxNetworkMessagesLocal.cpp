@@ -635,6 +635,10 @@ const char* zoxNetworkMessagesLocal::RunObject(const record_s& message) {
 	case UPDATE_POSITION: {
 		zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 		const bool groupInRange = level != nullptr && message.group < level->GroupCount();
+		if (!groupInRange && developer.GetBool()) {
+			zoxPlatform::cApp->Warning("zoxNetworkMessages::DoUpdatePosition: Group %i is out of range!\n",
+				static_cast<int32_t>(message.group));
+		}
 		if (zoxParticle* particle = ObjectOf<zoxParticle>(id)) {
 			const zoxVec3 previous = particle->m_vOrigin;
 			if (groupInRange) {
@@ -646,6 +650,10 @@ const char* zoxNetworkMessagesLocal::RunObject(const record_s& message) {
 		}
 		if (zoxMorvaneObject* object = ObjectOf<zoxMorvaneObject>(id)) {
 			object->m_vOrigin = message.position;
+			// The server's placement stands as it is: no turn left over from before.
+			object->m_fYaw = 0.0f;
+			object->m_fPitch = 0.0f;
+			object->m_fRoll = 0.0f;
 			if (groupInRange) {
 				object->SetAndLinkGroup(message.group);
 			}

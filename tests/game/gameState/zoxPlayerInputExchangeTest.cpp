@@ -15,6 +15,7 @@
 #include "game/player/zoxPuppet.h"
 #include "network/zoxNetworkGame.h"
 #include "network/zoxNetworkMessages.h"
+#include "network/zoxNetworkObjectPool.h"
 #include "network/zoxPacket.h"
 #include "support/BikeSkins.h"
 #include "support/CollisionLevels.h"
@@ -31,6 +32,26 @@
 #include <vector>
 
 extern zoxCvar g_desiredlocalplayers;
+
+// An object in the rooms that counts its scatter hits.
+class ScatteredObject : public zoxMorvaneObject {
+	ZOX_DECLARE_CLASS(ScatteredObject)
+
+public:
+	void Tick() override {}
+	void OnScatter() override { ++scatters; }
+	int32_t scatters = 0;
+};
+ZOX_IMPLEMENT_CLASS(ScatteredObject, zoxMorvaneObject)
+
+// An object of no class the object messages know.
+class PlainNetObject : public zoxGameObject {
+	ZOX_DECLARE_CLASS(PlainNetObject)
+
+public:
+	void Tick() override {}
+};
+ZOX_IMPLEMENT_CLASS(PlainNetObject, zoxGameObject)
 
 namespace {
 
@@ -508,6 +529,122 @@ TEST_F(InputExchangeTest, TwoLocalSlotsSendTwoRecordsThatTheServerAppliesToTheNo
 	ASSERT_EQ(game.GetPlayer(12)->m_cmdBuffer.QueuedCount(), 1u);
 	EXPECT_EQ(game.GetPlayer(10)->m_cmdBuffer.m_cmdBuffers[0].cmd.m_buttons, 0x0011);
 	EXPECT_EQ(game.GetPlayer(12)->m_cmdBuffer.m_cmdBuffers[0].cmd.m_buttons, 0x0022);
+}
+
+// The server's object messages on a client, over an object in the rooms
+// and one of another class.
+class ObjectMessagesTest : public InputExchangeTest {
+protected:
+	void SetUp() override {
+		InputExchangeTest::SetUp();
+		BeClient();
+		scattered = new ScatteredObject();
+		held.emplace_back(scattered);
+		scattered->Spawn();
+		scattered->m_vOrigin = START;
+		scattered->SetAndLinkGroup(0);
+		plain = new PlainNetObject();
+		held.emplace_back(plain);
+		ASSERT_EQ(zoxNetworkObjectPool::AssignNetIDForce(scattered, 20), 20);
+		ASSERT_EQ(zoxNetworkObjectPool::AssignNetIDForce(plain, 21), 21);
+	}
+	void TearDown() override {
+		zoxNetworkObjectPool::DrainPool();
+		scattered->Remove();
+		plain->Remove();
+		held.clear();
+		InputExchangeTest::TearDown();
+	}
+
+	// One message with the object's id first, then the rest as written.
+	void Run(uint8_t kind, int16_t id, void (*rest)(zoxPacket&) = nullptr) {
+		zoxPacket slot(zoxGameMessage::MESSAGE_SIZE);
+		slot.WriteByte(kind);
+		slot.Writeint16(id);
+		if (rest != nullptr) {
+			rest(slot);
+		}
+		zoxPacket delivered = Received(bytes_t(slot.Data(), slot.Data() + slot.Length()));
+		zoxNetworkMessages::cMessages->DoCommand(0, delivered);
+	}
+
+	ScatteredObject* scattered = nullptr;
+	PlainNetObject* plain = nullptr;
+	std::vector<zoxRefCountPtr<zoxGameObject>> held;
+};
+
+TEST_F(ObjectMessagesTest, EachMessageActsOnlyOnAnObjectOfItsClassAndReleasesTheIdsItShould) {
+	using namespace zoxGameMessage;
+	const struct {
+		const char* name;
+		uint8_t kind;
+		int16_t id;
+		void (*rest)(zoxPacket&);
+		// The ids still bound afterwards, and whether the message was refused.
+		bool bound20;
+		bool bound21;
+		bool refused;
+	} rows[] = {
+		{"collected by player 2", ON_PICKUP, 21, [](zoxPacket& p) { p.WriteByte(2); }, true, false, false},
+		{"collected by no player", ON_PICKUP, 21, [](zoxPacket& p) { p.WriteByte(16); }, true, true, true},
+		{"collected, no object", ON_PICKUP, 30, [](zoxPacket& p) { p.WriteByte(2); }, true, true, true},
+		{"disappear of no pickup", PICKUP_DISAPPEAR, 20, nullptr, true, true, true},
+		{"kill of no pickup", PICKUP_KILL, 21, nullptr, true, false, false},
+		{"kill of no object", PICKUP_KILL, 40, nullptr, true, true, true},
+		{"detonate of no particle", PARTICLE_DETONATE, 21, nullptr, true, true, true},
+		{"removal of no particle", REMOVE_PARTICLE, 20, nullptr, false, true, false},
+		{"removal of a negative id", REMOVE_PARTICLE, -3, nullptr, true, true, true},
+		{"scatter of a plain object", ON_SCATTER, 21, nullptr, true, true, true},
+	};
+	for (const auto& row : rows) {
+		zoxNetworkObjectPool::AssignNetIDForce(scattered, 20);
+		zoxNetworkObjectPool::AssignNetIDForce(plain, 21);
+		app.app.printed.clear();
+		Run(row.kind, row.id, row.rest);
+		EXPECT_EQ(zoxNetworkObjectPool::GetNetObject(20) == scattered, row.bound20) << row.name;
+		EXPECT_EQ(zoxNetworkObjectPool::GetNetObject(21) == plain, row.bound21) << row.name;
+		EXPECT_EQ(app.app.printed.find("ignored") != std::string::npos, row.refused) << row.name << app.app.printed;
+		EXPECT_EQ(scattered->scatters, 0) << row.name;
+		EXPECT_EQ(scattered->m_vOrigin, START) << row.name;
+	}
+	Run(ON_SCATTER, 20);
+	EXPECT_EQ(scattered->scatters, 1);
+}
+
+TEST_F(ObjectMessagesTest, APositionMovesTheObjectClearsItsTurnAndRelinksOnlyIntoAGroupTheLevelHas) {
+	developer.Force("1");
+	const zoxVec3 there(1536.0f, 500.0f, 200.0f);
+	const struct {
+		const char* name;
+		uint32_t group;
+		uint32_t wantGroup;
+		bool warned;
+	} rows[] = {
+		{"group 1", 1, 1, false},
+		{"group 2", 2, 2, false},
+		{"a group the level lacks", 3, 0, true},
+	};
+	for (const auto& row : rows) {
+		scattered->m_vOrigin = START;
+		scattered->SetAndLinkGroup(0);
+		scattered->m_fYaw = 0.5f;
+		scattered->m_fPitch = -0.25f;
+		scattered->m_fRoll = 1.0f;
+		app.app.printed.clear();
+		static uint32_t group;
+		group = row.group;
+		Run(zoxGameMessage::UPDATE_POSITION, 20, [](zoxPacket& p) {
+			p.WriteVec3(zoxVec3(1536.0f, 500.0f, 200.0f));
+			p.Write7bitEncode(group);
+		});
+		EXPECT_EQ(scattered->m_vOrigin, there) << row.name;
+		EXPECT_EQ(scattered->m_dwGroup, row.wantGroup) << row.name;
+		EXPECT_EQ(scattered->m_fYaw, 0.0f) << row.name;
+		EXPECT_EQ(scattered->m_fPitch, 0.0f) << row.name;
+		EXPECT_EQ(scattered->m_fRoll, 0.0f) << row.name;
+		EXPECT_EQ(app.app.printed.find("DoUpdatePosition: Group 3 is out of range!") != std::string::npos, row.warned)
+			<< row.name << app.app.printed;
+	}
 }
 
 }
