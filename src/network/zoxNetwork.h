@@ -49,6 +49,9 @@ public:
 	// client: for the server). Nothing is queued outside a session.
 	virtual bool TransmitToNode(int32_t node, zoxPacket& message) { return false; }
 	virtual void TransmitToAll(zoxPacket& message) {}
+	// One unreliable datagram (its type byte first) to every connected node,
+	// never repeated; nothing outside a session.
+	virtual void SendPacketToAll(zoxPacket& payload) {}
 	// Leaves any network game; the flag asks for a message to the players.
 	virtual void Shutdown(bool notify) = 0;
 	// Sets a data key of the lobby this server runs; nothing without one.

@@ -171,6 +171,7 @@ public:
 	void DisconnectNode(int32_t node, const char* reason) override;
 	bool TransmitToNode(int32_t node, zoxPacket& message) override;
 	void TransmitToAll(zoxPacket& message) override;
+	void SendPacketToAll(zoxPacket& payload) override;
 
 	// Starting and stopping. StartServer answers 0 when the server runs.
 	int32_t StartServer(netConnectType_t type, uint16_t port);
@@ -216,7 +217,6 @@ public:
 
 	// The datagram paths.
 	void SendPacketToNode(netNode_s* node, zoxPacket& payload);
-	void SendPacketToAll(zoxPacket& payload);
 	void SendPacketToAddress(netAddress_t address, const zoxPacket& payload, uint32_t key);
 	void SendPacketToEndpoint(zoxPacket& payload);
 	static uint32_t CreateNetworkKey();

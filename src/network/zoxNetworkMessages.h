@@ -13,6 +13,8 @@
     kills, teams, scores and goals); false when a state change is pending.
   - PlayerInputClient: a client sends its local players' commands of this
     tick to the server; PlayerInputServer: the server sends every player's.
+    DoInputClient runs the server's input datagram on a client (true when
+    it was read whole); an older one than the last applied is dropped.
   - AddPlayer and RemovePlayer: the simulating side tells the others that a
     player joined or left, with the reason text.
   - SpawnParticle: the simulating side announces a particle (game message
@@ -64,6 +66,10 @@ public:
 
 	virtual void PlayerInputClient() = 0;
 	virtual void PlayerInputServer() = 0;
+	virtual bool DoInputClient(int32_t node, zoxPacket& packet) {
+		(void)node, (void)packet;
+		return false;
+	}
 	virtual void AddPlayer(int32_t id) = 0;
 	virtual void RemovePlayer(int32_t id, const char* reason) = 0;
 	virtual void SpawnParticle(zoxParticle* particle, int16_t netID, int32_t typeID, uint8_t entryIndex,

@@ -79,6 +79,11 @@ public:
 	void TransmitToAll(zoxPacket& message) override {
 		transmitted.emplace_back(-1, std::vector<uint8_t>(message.Data(), message.Data() + message.Length()));
 	}
+	// Every unreliable datagram sent to all nodes, type byte first.
+	std::vector<std::vector<uint8_t>> datagrams;
+	void SendPacketToAll(zoxPacket& payload) override {
+		datagrams.emplace_back(payload.Data(), payload.Data() + payload.Length());
+	}
 };
 
 // Installs a fake as zoxNetwork::cNet for the scope's lifetime.

@@ -2,6 +2,7 @@
 // drops remote players, the menus show the session's notices, and a session
 // that ends sends the game back to the title screen with its local players.
 #include "game/framework/zoxGameLocal.h"
+#include "game/gameState/zoxMorvaneInputDatagram.h"
 #include "game/menu/zoxUIMenuManager.h"
 #include "network/zoxNetwork.h"
 #include "network/zoxNetworkGame.h"
@@ -37,6 +38,13 @@ public:
 	}
 	void GameSnapshot(int32_t node, const zoxArray<int32_t>& players) override {
 		zoxNetworkMessages::cMessages->GameSnapshot(node, players);
+	}
+	bool DoPacket(int32_t node, zoxPacket& packet, uint8_t type) override {
+		// Only the server sends input datagrams: one reaching a server is not taken.
+		if (type != zoxInputDatagram::TYPE || !zoxNetwork::cNet->IsClient()) {
+			return false;
+		}
+		return zoxNetworkMessages::cMessages->DoInputClient(node, packet);
 	}
 	void DoCommand(int32_t node, zoxPacket& slot) override { zoxNetworkMessages::cMessages->DoCommand(node, slot); }
 	bool StateChangePending() override { return zoxGame::cLocal->GetPendingGameState() != GAMESTATE_NONE; }

@@ -9,6 +9,7 @@
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
 #include "core/zoxEngine.h"
+#include "core/zoxEngineCvars.h"
 #include "framework/zoxStr.h"
 #include "game/effects/particles/zoxParticle.h"
 #include "game/effects/particles/zoxParticleManager.h"
@@ -19,6 +20,7 @@
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/gameState/zoxMorvaneGameMessage.h"
+#include "game/gameState/zoxMorvaneInputDatagram.h"
 #include "game/framework/zoxMorvaneObject.h"
 #include "game/framework/zoxPickupDefinitions.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -27,6 +29,7 @@
 #include "game/player/zoxPlayerCommandBuffer.h"
 #include "game/player/zoxPuppet.h"
 #include "math/zoxColor.h"
+#include "math/zoxMatrix.h"
 #include "math/zoxQuat.h"
 #include "network/zoxNetwork.h"
 #include "network/zoxNetworkObjectPool.h"
@@ -90,7 +93,7 @@ int16_t IdOf(const zoxGameObject* object) {
 
 class zoxNetworkMessagesLocal final : public zoxNetworkMessages {
 public:
-	zoxNetworkMessagesLocal() : m_sendData(MESSAGE_SIZE) {}
+	zoxNetworkMessagesLocal() : m_sendData(MESSAGE_SIZE), m_inputData(zoxInputDatagram::SIZE) {}
 
 	// Receiving.
 	void DoCommand(int32_t node, zoxPacket& slot) override;
@@ -320,9 +323,10 @@ public:
 	}
 	void OnScatter(zoxGameObject* object) override { SendObject(ON_SCATTER, IdOf(object)); }
 
-	// The input exchange of every tick is not carried yet.
-	void PlayerInputClient() override {}
-	void PlayerInputServer() override {}
+	// The input exchange of every play-loop tick.
+	void PlayerInputClient() override;
+	void PlayerInputServer() override;
+	bool DoInputClient(int32_t node, zoxPacket& packet) override;
 
 private:
 	zoxPacket& Begin(uint8_t kind) {
@@ -394,6 +398,16 @@ private:
 	void Refuse(const char* why, int32_t kind, int32_t node);
 
 	zoxPacket m_sendData;
+	// The input datagram, built every tick on the server.
+	zoxPacket m_inputData;
+	// What this client last sent for each local slot; until the first
+	// message of a play period every part is sent.
+	zoxPlayerCommandBuffer::cmdBuff_S m_lastSent[LOCAL_PLAYERS];
+	bool m_firstSent = false;
+	// The tick of the last input datagram applied here, while one was.
+	int32_t m_inputTick = 0;
+	bool m_haveInputTick = false;
+	zoxInputDatagram::record_s m_inputRecord;
 	// The message being run: one record, kept for the reader's whole life.
 	record_s m_message;
 };
@@ -621,6 +635,10 @@ const char* zoxNetworkMessagesLocal::RunObject(const record_s& message) {
 	case UPDATE_POSITION: {
 		zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 		const bool groupInRange = level != nullptr && message.group < level->GroupCount();
+		if (!groupInRange && developer.GetBool()) {
+			zoxPlatform::cApp->Warning("zoxNetworkMessages::DoUpdatePosition: Group %i is out of range!\n",
+				static_cast<int32_t>(message.group));
+		}
 		if (zoxParticle* particle = ObjectOf<zoxParticle>(id)) {
 			const zoxVec3 previous = particle->m_vOrigin;
 			if (groupInRange) {
@@ -632,6 +650,10 @@ const char* zoxNetworkMessagesLocal::RunObject(const record_s& message) {
 		}
 		if (zoxMorvaneObject* object = ObjectOf<zoxMorvaneObject>(id)) {
 			object->m_vOrigin = message.position;
+			// The server's placement stands as it is: no turn left over from before.
+			object->m_fYaw = 0.0f;
+			object->m_fPitch = 0.0f;
+			object->m_fRoll = 0.0f;
 			if (groupInRange) {
 				object->SetAndLinkGroup(message.group);
 			}
@@ -759,6 +781,156 @@ const char* zoxNetworkMessagesLocal::Run(int32_t node, const record_s& message) 
 	default:
 		return RunObject(message);
 	}
+}
+
+// Floats are compared as numbers: a value that is not one always differs.
+bool Differs(float a, float b) {
+	return !(a == b);
+}
+
+void zoxNetworkMessagesLocal::PlayerInputClient() {
+	using cmdBuff_S = zoxPlayerCommandBuffer::cmdBuff_S;
+	if (Game()->GetPendingGameState() != GAMESTATE_NONE || !InPlayLoop()) {
+		// The next play period starts from everything, and from the
+		// server's count of that period.
+		m_firstSent = false;
+		m_haveInputTick = false;
+		return;
+	}
+	if (!Netgame() || !zoxNetwork::cNet->IsClient()) {
+		return;
+	}
+	zoxPacket& out = Begin(PLAYER_INPUT);
+	for (int32_t local = 0; local < LOCAL_PLAYERS; ++local) {
+		zoxPlayer* player = Game()->GetLocalPlayerActive(local) ? Game()->GetClientPlayer(local) : nullptr;
+		if (player == nullptr) {
+			continue;
+		}
+		cmdBuff_S sent;
+		sent.cmd = zoxGame::Session().commands[local];
+		sent.primarySlot = static_cast<uint8_t>(player->CurrentPrimarySlot());
+		sent.secondarySlot = static_cast<uint8_t>(player->CurrentSecondarySlot());
+		sent.epoch = player->m_cmdBuffer.m_epoch;
+		uint8_t changed = 0;
+		const zoxPuppet* bike = player->m_pActor.Get();
+		if (bike != nullptr && bike->m_deathState == 0) {
+			changed |= zoxPlayerCommandBuffer::CHANGED_PLACEMENT;
+			sent.origin = bike->m_vOrigin;
+			sent.group = bike->m_dwGroup;
+			sent.rotation = bike->m_orientation;
+		}
+		const cmdBuff_S& last = m_lastSent[local];
+		if (!m_firstSent) {
+			changed |= 0xfe;
+		} else {
+			if (sent.cmd.m_buttons != last.cmd.m_buttons) {
+				changed |= zoxPlayerCommandBuffer::CHANGED_BUTTONS;
+			}
+			if (Differs(sent.cmd.m_yaw, last.cmd.m_yaw)) {
+				changed |= zoxPlayerCommandBuffer::CHANGED_YAW;
+			}
+			if (Differs(sent.cmd.m_pitch, last.cmd.m_pitch)) {
+				changed |= zoxPlayerCommandBuffer::CHANGED_PITCH;
+			}
+			if (Differs(sent.cmd.m_forward, last.cmd.m_forward) || Differs(sent.cmd.m_strafe, last.cmd.m_strafe)) {
+				changed |= zoxPlayerCommandBuffer::CHANGED_MOVE;
+			}
+			if (sent.primarySlot != last.primarySlot) {
+				changed |= zoxPlayerCommandBuffer::CHANGED_PRIMARY;
+			}
+			if (sent.secondarySlot != last.secondarySlot) {
+				changed |= zoxPlayerCommandBuffer::CHANGED_SECONDARY;
+			}
+			if (sent.epoch != last.epoch) {
+				changed |= zoxPlayerCommandBuffer::CHANGED_EPOCH;
+			}
+		}
+		zoxPlayerCommandBuffer::WritePlayerInput(out, changed, sent);
+		m_lastSent[local] = sent;
+	}
+	m_firstSent = true;
+	SendAll();
+}
+
+void zoxNetworkMessagesLocal::PlayerInputServer() {
+	if (Game()->GetPendingGameState() != GAMESTATE_NONE || !InPlayLoop() || !Server()) {
+		return;
+	}
+	zoxInputDatagram::WriteHeader(m_inputData, Game()->GetTickCount());
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		const zoxPlayer* player = PlayerAt(id);
+		const zoxPuppet* bike = player != nullptr ? player->m_pActor.Get() : nullptr;
+		// A player without a bike has no placement to send; clients skip it too.
+		if (bike == nullptr || player->m_state != zoxPlayer::STATE_ACTIVE) {
+			continue;
+		}
+		zoxInputDatagram::WriteRecord(
+			m_inputData, id, player->m_cmd, bike->m_vOrigin, bike->m_dwGroup, bike->m_orientation);
+	}
+	if (!m_inputData.Error()) {
+		zoxNetwork::cNet->SendPacketToAll(m_inputData);
+	}
+}
+
+bool zoxNetworkMessagesLocal::DoInputClient(int32_t node, zoxPacket& packet) {
+	(void)node;
+	int32_t tick = 0;
+	if (!zoxInputDatagram::ReadTick(packet, tick)) {
+		return false;
+	}
+	if (Game()->GetPendingGameState() != GAMESTATE_NONE || !InPlayLoop()) {
+		// A new play period starts its own count.
+		m_haveInputTick = false;
+		return true;
+	}
+	// Datagrams overtake each other: an older one would move bikes back.
+	if (m_haveInputTick && !zoxInputDatagram::Newer(tick, m_inputTick)) {
+		return true;
+	}
+	m_inputTick = tick;
+	m_haveInputTick = true;
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
+	const uint32_t groups = level != nullptr ? level->GroupCount() : 0;
+	zoxInputDatagram::record_s& record = m_inputRecord;
+	while (packet.Remaining() > 0) {
+		const zoxInputDatagram::read_e read = zoxInputDatagram::ReadRecord(packet, groups, record);
+		if (read == zoxInputDatagram::READ_SHORT) {
+			return false;
+		}
+		if (read == zoxInputDatagram::READ_REFUSED) {
+			if (!developer.GetBool()) {
+				continue;
+			}
+			if (record.groupOutOfRange) {
+				zoxPlatform::cApp->Warning(
+					"zoxPlayer::GrabNextInput: Group %i is out of range!\n", static_cast<int32_t>(record.group));
+			} else {
+				zoxPlatform::cApp->Warning("zoxNetworkMessages: input of player %i ignored: %s\n", record.player,
+					record.refusal);
+			}
+			continue;
+		}
+		zoxPlayer* player = PlayerAt(record.player);
+		zoxPuppet* bike = player != nullptr ? player->m_pActor.Get() : nullptr;
+		// This machine's own players go by its own input.
+		if (bike == nullptr || Game()->IsClientPlayerID(record.player)) {
+			continue;
+		}
+		const zoxPlayerCmd previous = player->m_cmd;
+		player->m_cmd.m_buttons = record.cmd.m_buttons;
+		player->m_cmd.m_yaw = record.cmd.m_yaw;
+		player->m_cmd.m_pitch = record.cmd.m_pitch;
+		player->m_cmd.m_forward = record.cmd.m_forward;
+		player->m_cmd.m_strafe = record.cmd.m_strafe;
+		player->m_cmd.NetRefHeldButtons(previous);
+		bike->m_vOrigin = record.origin;
+		bike->m_orientation = record.rotation;
+		bike->m_rotation = zoxMatrix(record.rotation);
+		bike->m_inverse = bike->m_rotation.Invert();
+		bike->UpdateBoundingBox();
+		bike->SetAndLinkGroup(record.group);
+	}
+	return true;
 }
 
 bool zoxNetworkMessagesLocal::GameSnapshot(int32_t node, const zoxArray<int32_t>& players) {
