@@ -115,6 +115,7 @@ protected:
 		game.RemoveAllGameObjects();
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 			zoxPlayer* player = game.GetPlayer(id);
+			m_skins[id] = player->m_skin;
 			player->Init();
 			player->m_kills = 0;
 			player->m_team = -1;
@@ -131,7 +132,13 @@ protected:
 		game.RemoveAllGameObjects();
 		sv_pointlimit.Force(m_previousLimit.c_str());
 		zoxGame::Session().pendingLevel = "";
+		// Skins the messages set would name no skin the next test's bikes have.
+		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+			game.GetPlayer(id)->m_skin = m_skins[id];
+		}
 	}
+
+	zoxStr m_skins[MAX_PLAYERS];
 
 	void BeClient() {
 		net().netgame = true;

@@ -37,7 +37,7 @@ protected:
 	void SetUp() override {
 		m_previousSignIn = zoxSocial::cSignIn;
 		zoxSocial::cSignIn = &signIn;
-		m_difficulty = g_difficulty.GetInt();
+		m_difficulty = g_difficulty.GetString();
 		zox::cCommands->Execute("seta g_difficulty \"3\"");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
@@ -47,7 +47,8 @@ protected:
 		}
 	}
 	void TearDown() override {
-		g_difficulty.Set(static_cast<float>(m_difficulty));
+		// Put back as it was written, not as a number's text.
+		g_difficulty.Set(m_difficulty.c_str());
 		zoxSocial::cSignIn = m_previousSignIn;
 	}
 	// Gives the title screen a key press of command each tick until it takes
@@ -80,7 +81,7 @@ protected:
 	ScopedRecordingMenus menus;
 	RefusingSignIn signIn;
 	zoxSocialSignIn* m_previousSignIn = nullptr;
-	int32_t m_difficulty = 1;
+	zoxStr m_difficulty;
 };
 
 TEST_F(TitleScreenTest, StartGameSinglePlayerNormalSetsTheDifficultyAndOpensLevelSelectOnArrival) {
