@@ -298,15 +298,16 @@ bool zoxUIMenuManagerLocal::ValidateMenuBinds() const {
 	if ((type & REQUIRED_PLATFORM_BITS) == 0) {
 		return true;
 	}
-	zoxArray<zoxStr> keys;
+	return FirstUnboundCommand() == nullptr;
+}
+
+const char* zoxUIMenuManagerLocal::FirstUnboundCommand() {
 	for (const char* required : REQUIRED_BINDS) {
-		keys.Empty();
-		zox::cActions->GetCommandBinds(keys, required, false);
-		if (keys.Length() == 0) {
-			return false;
+		if (zox::cActions->GetFirstBoundCommandKey(required, false) == nullptr) {
+			return required;
 		}
 	}
-	return true;
+	return nullptr;
 }
 
 void zoxUIMenuManagerLocal::OnTick() {

@@ -37,6 +37,9 @@ public:
 		"*menu_back", "menu_activate", "*menu_select", "menu_delete"};
 	static constexpr int REQUIRED_PLATFORM_BITS = 8 | 16 | 32;
 	static constexpr const char* DEFAULT_BINDS = "defaultBinds.cfg";
+	// The first command of REQUIRED_BINDS without a key, mouse or controller
+	// button, or null.
+	static const char* FirstUnboundCommand();
 
 	zoxUIMenuManagerLocal();
 	~zoxUIMenuManagerLocal();

@@ -115,10 +115,6 @@ class zoxUIOptionBindingMenuInstance : public zoxUIOptionMenuInstance {
 	ZOX_DECLARE_CLASS(zoxUIOptionBindingMenuInstance)
 	ZOX_OPTION_PAGE_SCROLL_MEMORY
 public:
-	// The commands the menus cannot be worked without.
-	static const char* const kMenuCommands[];
-	static const uint32_t MENU_COMMAND_COUNT;
-
 	zoxUIOptionBindingMenuInstance();
 	void CreateRightPanelContents(AG_ZoxScrollBox* scrollBox) override;
 	void CreateRightPanelInputs(ag_box* parent) override;
@@ -130,8 +126,6 @@ public:
 	// bindings from before are put back instead: the menus must stay usable.
 	// True when the defaults were kept.
 	static bool ResetToDefaultBinds();
-	// The first menu command without a key, or null.
-	static const char* FirstUnboundMenuCommand();
 };
 
 class zoxUIOptionGameplayMenuInstance : public zoxUIOptionMenuInstance {

@@ -4,6 +4,7 @@
 #include "core/zoxInputAction.h"
 #include "game/framework/zoxTranslation.h"
 #include "game/menu/zoxUIMenuManager.h"
+#include "game/menu/zoxUIMenuManagerLocal.h"
 #include "game/menu/zoxUIOptionMenuInstance.h"
 #include "game/menu/zoxUIOptionRows.h"
 #include "platform/zoxPlatformApp.h"
@@ -35,7 +36,6 @@ namespace {
 constexpr float BINDING_PROMPT_SCALE = 0.8f;
 constexpr float GPU_LINE_SCALE = 0.8f;
 const zoxColor GPU_LINE_COLOUR(176, 176, 176, 255);
-constexpr const char* DEFAULT_BINDS = "defaultBinds.cfg";
 
 zoxStr PageText(const char* text) {
 	return zoxStr(zoxGame::cTranslation != nullptr ? zoxGame::cTranslation->TranslateString(text) : text);
@@ -286,11 +286,6 @@ void zoxUIOptionGraphicsMenuInstance::CreateRightPanelContents(AG_ZoxScrollBox* 
 // ---------------------------------------------------------------------------
 // Bindings
 
-const char* const zoxUIOptionBindingMenuInstance::kMenuCommands[] = {
-	"menu_up", "menu_down", "menu_left", "menu_right", "*menu_back", "menu_activate", "*menu_select", "menu_delete"};
-const uint32_t zoxUIOptionBindingMenuInstance::MENU_COMMAND_COUNT =
-	sizeof(kMenuCommands) / sizeof(kMenuCommands[0]);
-
 zoxUIOptionBindingMenuInstance::zoxUIOptionBindingMenuInstance() {
 	SetTitle("$options_bindings_title");
 }
@@ -324,29 +319,19 @@ void zoxUIOptionBindingMenuInstance::OnBindingActivated() {
 	}
 }
 
-const char* zoxUIOptionBindingMenuInstance::FirstUnboundMenuCommand() {
-	for (uint32_t i = 0; i < MENU_COMMAND_COUNT; ++i) {
-		// Every slot: keys, mouse and controller buttons.
-		if (zox::cActions->GetFirstBoundCommandKey(kMenuCommands[i], false) == nullptr) {
-			return kMenuCommands[i];
-		}
-	}
-	return nullptr;
-}
-
 bool zoxUIOptionBindingMenuInstance::ResetToDefaultBinds() {
 	zoxStr before;
 	zox::cActions->BindingsToString(before);
 	zox::cActions->ClearAllBinds();
 	if (zoxPlatform::cApp != nullptr) {
-		zoxPlatform::cApp->ReadConfigFile(DEFAULT_BINDS);
+		zoxPlatform::cApp->ReadConfigFile(zoxUIMenuManagerLocal::DEFAULT_BINDS);
 	}
-	const char* unbound = FirstUnboundMenuCommand();
+	const char* unbound = zoxUIMenuManagerLocal::FirstUnboundCommand();
 	if (unbound == nullptr) {
 		return true;
 	}
 	zoxPlatform::Warn("The default bindings (%s) leave \"%s\" without a key: the bindings stay as they were\n",
-		DEFAULT_BINDS, unbound);
+		zoxUIMenuManagerLocal::DEFAULT_BINDS, unbound);
 	zox::cActions->ClearAllBinds();
 	zox::cCommands->Execute(before.c_str());
 	return false;

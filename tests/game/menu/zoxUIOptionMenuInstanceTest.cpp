@@ -18,6 +18,7 @@
 #include "game/framework/zoxTranslation.h"
 #include "game/menu/widgets/zoxUIHotBox.h"
 #include "game/menu/widgets/zoxUIMenuBox.h"
+#include "game/menu/zoxUIMenuManagerLocal.h"
 #include "game/menu/zoxUIOptionMenuInstance.h"
 #include "game/menu/zoxUIOptionVideoMenuInstance.h"
 #include "game/gameState/zoxMorvaneGameInit.h"
@@ -574,7 +575,7 @@ TEST_F(zoxUIOptionMenuInstanceTest, RestoringDefaultsThatLeaveAMenuCommandWithou
 		zoxStr before;
 		zox::cActions->BindingsToString(before);
 		EXPECT_EQ(zoxUIOptionBindingMenuInstance::ResetToDefaultBinds(), d.kept);
-		EXPECT_EQ(zoxUIOptionBindingMenuInstance::FirstUnboundMenuCommand(), nullptr)
+		EXPECT_EQ(zoxUIMenuManagerLocal::FirstUnboundCommand(), nullptr)
 			<< "every menu command keeps a key";
 		zoxStr after;
 		zox::cActions->BindingsToString(after);
