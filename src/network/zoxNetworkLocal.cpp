@@ -1180,7 +1180,6 @@ void zoxNetworkLocal::ServerMessage(int32_t index, netAddress_t sender) {
 	if (node.state != NODE_CONNECTED) {
 		return;
 	}
-	bool valid = false;
 	switch (type) {
 	case datagram::TYPE_CONNECT:
 		SendConnectInfo(index);
@@ -1188,6 +1187,18 @@ void zoxNetworkLocal::ServerMessage(int32_t index, netAddress_t sender) {
 	case datagram::TYPE_LEAVE:
 		DisconnectNode(node, "Left the game");
 		return;
+	default:
+		NodeMessage(index, type);
+		break;
+	}
+}
+
+// The types both sides take from a connected peer: a valid one resets the
+// peer's time-out.
+void zoxNetworkLocal::NodeMessage(int32_t index, uint8_t type) {
+	netNode_s& node = m_nodes[index];
+	bool valid = false;
+	switch (type) {
 	case datagram::TYPE_PING:
 		valid = RecievePing(node);
 		break;
@@ -1209,8 +1220,6 @@ void zoxNetworkLocal::ServerMessage(int32_t index, netAddress_t sender) {
 
 void zoxNetworkLocal::ClientMessage() {
 	const uint8_t type = m_payload.ReadByte();
-	netNode_s& server = m_nodes[m_iServerNode];
-	bool valid = false;
 	switch (type) {
 	case datagram::TYPE_CONNECT:
 		Print("Discarded extra connect\n");
@@ -1219,22 +1228,9 @@ void zoxNetworkLocal::ClientMessage() {
 		Print("Server shutdown\n");
 		Shutdown(false);
 		return;
-	case datagram::TYPE_PING:
-		valid = RecievePing(server);
-		break;
-	case datagram::TYPE_BUNDLE:
-		ProtocolMessage(m_iServerNode, m_payload);
-		valid = true;
-		break;
-	case datagram::TYPE_ACK:
-		valid = ReceiveAck(server, m_payload);
-		break;
 	default:
-		valid = zoxNetworkGame::cGame->DoPacket(m_iServerNode, m_payload, type);
+		NodeMessage(m_iServerNode, type);
 		break;
-	}
-	if (valid && !m_payload.Error()) {
-		server.timeout = 0.0f;
 	}
 }
 

@@ -240,6 +240,7 @@ private:
 	void Dispatch(int32_t node, netAddress_t sender);
 	void ServerMessage(int32_t node, netAddress_t sender);
 	void ClientMessage();
+	void NodeMessage(int32_t index, uint8_t type);
 	void ClientConnectMessage();
 	void ServerMessageNewNode(uint8_t type, netAddress_t sender);
 	void Refuse(netAddress_t sender, uint32_t key, const char* reason, const char* detail);
