@@ -395,6 +395,9 @@ private:
 	const char* RunObject(const record_s& message);
 	const char* RunInput(int32_t node, const record_s& message);
 	bool OwnedBy(int32_t node, int32_t player);
+	// The player a message about a player names, with the refusal when there
+	// is none or (on the server) the sending machine does not control it.
+	zoxPlayer* SenderPlayer(int32_t node, int32_t id, const char*& refusal);
 	void Refuse(const char* why, int32_t kind, int32_t node);
 
 	zoxPacket m_sendData;
@@ -488,15 +491,26 @@ bool zoxNetworkMessagesLocal::OwnedBy(int32_t node, int32_t player) {
 	return false;
 }
 
-const char* zoxNetworkMessagesLocal::RunPlayerName(int32_t node, const record_s& message) {
-	zoxPlayer* player = PlayerAt(message.player);
+zoxPlayer* zoxNetworkMessagesLocal::SenderPlayer(int32_t node, int32_t id, const char*& refusal) {
+	zoxPlayer* player = PlayerAt(id);
 	if (player == nullptr) {
-		return "no such player";
+		refusal = "no such player";
+		return nullptr;
+	}
+	if (zoxNetwork::cNet->IsServer() && !OwnedBy(node, id)) {
+		refusal = "player of another machine";
+		return nullptr;
+	}
+	return player;
+}
+
+const char* zoxNetworkMessagesLocal::RunPlayerName(int32_t node, const record_s& message) {
+	const char* refusal = nullptr;
+	zoxPlayer* player = SenderPlayer(node, message.player, refusal);
+	if (player == nullptr) {
+		return refusal;
 	}
 	const bool server = zoxNetwork::cNet->IsServer();
-	if (server && !OwnedBy(node, message.player)) {
-		return "player of another machine";
-	}
 	player->m_name = message.text;
 	player->m_skin = message.value;
 	LobbyName(player->m_userID, player->m_name);
@@ -507,14 +521,12 @@ const char* zoxNetworkMessagesLocal::RunPlayerName(int32_t node, const record_s&
 }
 
 const char* zoxNetworkMessagesLocal::RunTeam(int32_t node, const record_s& message) {
-	zoxPlayer* player = PlayerAt(message.player);
+	const char* refusal = nullptr;
+	zoxPlayer* player = SenderPlayer(node, message.player, refusal);
 	if (player == nullptr) {
-		return "no such player";
+		return refusal;
 	}
 	const bool server = zoxNetwork::cNet->IsServer();
-	if (server && !OwnedBy(node, message.player)) {
-		return "player of another machine";
-	}
 	player->SetTeam(message.team, true);
 	if (server) {
 		SetTeam(message.player, player->m_team);
