@@ -1,7 +1,11 @@
 #pragma once
 /*
-  The two deathmatch rule sets, until their whole rules exist:
-  - zoxGameModeDM (mode 1, "Free For All"): every rider scores alone.
+  The two deathmatch rule sets:
+  - zoxGameModeDM (mode 1, "Free For All"): every rider scores alone: a kill
+    of another rider's bike is one frag; the round ends when a rider's frags
+    reach sv_pointlimit (1 or more) or the clock runs out. A death with no
+    killer, by anything but a bike, or by one's own bike counts nothing.
+    Its HUD: trigger messages, scoreboard, clock, rank, frags.
   - zoxGameModeTeamDM (mode 5, "Team Deathmatch"): up to four teams, a team
     game (team mates do not hurt each other, a player without a team joins
     one as it is reborn).
@@ -19,6 +23,10 @@ class zoxGameModeDM : public zoxGameModeMultiplayer {
 
 public:
 	void Init() override { InitMultiplayer("Free For All"); }
+	void PlayerDied(zoxPlayer* player, zoxGameObject* killer) override;
+
+protected:
+	void AddHudWidgets(zoxPlayer* player) override;
 };
 
 class zoxGameModeTeamDM : public zoxGameModeMultiplayer {
