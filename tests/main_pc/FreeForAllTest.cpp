@@ -33,7 +33,7 @@ constexpr int kCountingTicks = 5;
 // The end's fade climbs from its hold (-2) to black (1) by 1/240 a tick.
 constexpr int kFadeOutTicks = 720;
 
-struct instance_s {
+struct roundInstance_s {
 	fs::path folder;
 	privateDisplay_t display;
 	pid_t program = -1;
@@ -78,7 +78,7 @@ struct instance_s {
 		program = -1;
 		return status;
 	}
-	~instance_s() {
+	~roundInstance_s() {
 		if (program > 0) {
 			kill(-program, SIGKILL);
 			WaitForExit(program, 10);
@@ -125,7 +125,7 @@ protected:
 };
 
 TEST_F(FreeForAllProgram, ASplitScreenRoundEndsWhenItsFiveSecondsAreUpAndFadesBackToTheTitle) {
-	instance_s game;
+	roundInstance_s game;
 	game.folder = root / "game";
 	ASSERT_FALSE(game.display.name.empty()) << "Xvfb did not start";
 	game.Start("developer 1\nsv_gamemode 1\nsv_timelimit 5\nnetmap alpha 2\n", {});
@@ -140,7 +140,7 @@ TEST_F(FreeForAllProgram, ASplitScreenRoundEndsWhenItsFiveSecondsAreUpAndFadesBa
 }
 
 TEST_F(FreeForAllProgram, TheSecondRidersKillIsOneFragAndAPointLimitOfOneEndsTheRoundOnIt) {
-	instance_s game;
+	roundInstance_s game;
 	game.folder = root / "game";
 	ASSERT_FALSE(game.display.name.empty()) << "Xvfb did not start";
 	game.Start("developer 1\nsv_gamemode 1\nsv_pointlimit 1\nsv_timelimit 0\nbind f5 \"killplayer 0 1\"\n"
@@ -158,7 +158,7 @@ TEST_F(FreeForAllProgram, TheSecondRidersKillIsOneFragAndAPointLimitOfOneEndsThe
 }
 
 TEST_F(FreeForAllProgram, TheServerAndItsClientAgreeOnTheScoresOfTheRoundAndBothLeaveIt) {
-	instance_s server;
+	roundInstance_s server;
 	server.folder = root / "server";
 	ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
 	server.Start("developer 1\nsv_gamemode 1\nsv_pointlimit 1\nsv_timelimit 0\nbind f5 \"killplayer 0 1\"\n"
@@ -167,7 +167,7 @@ TEST_F(FreeForAllProgram, TheServerAndItsClientAgreeOnTheScoresOfTheRoundAndBoth
 	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", 120)) << server.Said();
 	const std::string address = "127.0.0.1:" + std::to_string(NumberAfter(server.Said(), "Server spawned on port "));
 
-	instance_s client;
+	roundInstance_s client;
 	client.folder = root / "client";
 	ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
 	client.Start("developer 1\nbind f6 listscores\n", {"-connect", address});
