@@ -8,11 +8,10 @@
     Its HUD: trigger messages, scoreboard, clock, rank, frags.
   - zoxGameModeTeamDM (mode 5, "Team Deathmatch"): up to four teams, a team
     game (team mates do not hurt each other, a player without a team joins
-    one as it is reborn).
-  Of their rules so far they have the shared multiplayer ones
-  (zoxGameModeMultiplayer.h). A kill scoring a point (and a team point),
-  the point and time limits ending the round, respawning and the team
-  scores on the HUD are not built yet: every other call stays the base's.
+    one as it is reborn). Of its rules so far it has the shared multiplayer
+    ones (zoxGameModeMultiplayer.h: the clock, respawning); a kill scoring a
+    point and a team point, the point limit and the team scores on the HUD
+    are not built yet.
 
   Threads: game thread.
 */
