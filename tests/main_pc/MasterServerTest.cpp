@@ -26,7 +26,7 @@ namespace masterServerProgram {
 
 using namespace programRun;
 
-struct instance_s {
+struct gameInstance_s {
 	fs::path folder;
 	privateDisplay_t display;
 	pid_t program = -1;
@@ -47,7 +47,7 @@ struct instance_s {
 		program = -1;
 		return status;
 	}
-	~instance_s() {
+	~gameInstance_s() {
 		if (program > 0) {
 			kill(-program, SIGKILL);
 			WaitForExit(program, 10);
@@ -75,7 +75,7 @@ TEST_F(MasterServerProgram, AHostIsRecordedAndAListingShowsTheAnsweringFakeAfter
 	ASSERT_FALSE(listening.empty()) << master.Seen();
 	const std::string setting = "sv_masterserver " + listening.substr(std::strlen("MASTER listening "));
 
-	instance_s server;
+	gameInstance_s server;
 	server.folder = root / "server";
 	ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
 	server.Start(setting + "\nspawnipserver\n");
@@ -85,7 +85,7 @@ TEST_F(MasterServerProgram, AHostIsRecordedAndAListingShowsTheAnsweringFakeAfter
 	const std::string heartbeat = master.WaitFor("MASTER heartbeat ");
 	EXPECT_EQ(heartbeat, "MASTER heartbeat 127.0.0.1:" + std::to_string(port) + " new") << master.Seen();
 
-	instance_s client;
+	gameInstance_s client;
 	client.folder = root / "client";
 	ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
 	client.Start(setting + "\nlistmaster\n");

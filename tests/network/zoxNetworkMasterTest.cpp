@@ -31,12 +31,12 @@ constexpr uint32_t KEY = datagram::PROTOCOL_KEY;
 zoxCvar& Setting(const char* name) { return *zox::cCvars->Get(name); }
 
 // Puts a setting back when the test ends.
-class ScopedSetting {
+class ScopedMasterSetting {
 public:
-	ScopedSetting(const char* name, const char* value) : m_variable(Setting(name)), m_old(m_variable.GetString().c_str()) {
+	ScopedMasterSetting(const char* name, const char* value) : m_variable(Setting(name)), m_old(m_variable.GetString().c_str()) {
 		m_variable.Set(value);
 	}
-	~ScopedSetting() { m_variable.Set(m_old.c_str()); }
+	~ScopedMasterSetting() { m_variable.Set(m_old.c_str()); }
 
 private:
 	zoxCvar& m_variable;
@@ -243,7 +243,7 @@ protected:
 	zoxNetworkSocket* masterSocket = nullptr;
 	zoxNetworkSocket* serverA = nullptr;
 	zoxNetworkSocket* serverB = nullptr;
-	ScopedSetting masterSetting{"sv_masterserver", "127.0.0.1:20700"};
+	ScopedMasterSetting masterSetting{"sv_masterserver", "127.0.0.1:20700"};
 
 private:
 	zoxNetworkMaster* m_previousMaster = nullptr;
@@ -416,7 +416,7 @@ TEST_F(Master, MasterAddressesAreHostAndAtMostOnePort) {
 		SCOPED_TRACE(c.value);
 		master.Reset();
 		app.app.printed.clear();
-		ScopedSetting value("sv_masterserver", c.value);
+		ScopedMasterSetting value("sv_masterserver", c.value);
 		master.SendMasterServerListRequest();
 		net.transport.Tick();
 		const size_t atMaster = Take(masterSocket).size();
@@ -478,7 +478,7 @@ TEST_F(MasterHeartbeat, NothingIsSentWhenOffNotAServerOrNotBroadcasting) {
 		master.Reset();
 		session.net.rawSent.clear();
 		session.net.server = c.server;
-		ScopedSetting broadcast("sv_broadcast", c.broadcast);
+		ScopedMasterSetting broadcast("sv_broadcast", c.broadcast);
 		master.EnableMasterServerHeartbeat(c.enabled);
 		master.SendMasterServerHeartbeat(true);
 		EXPECT_EQ(Steps(600), 0);
@@ -487,7 +487,7 @@ TEST_F(MasterHeartbeat, NothingIsSentWhenOffNotAServerOrNotBroadcasting) {
 	// Broadcasting again: the next heartbeat leaves 180 s later.
 	master.Reset();
 	session.net.server = true;
-	ScopedSetting broadcast("sv_broadcast", "0");
+	ScopedMasterSetting broadcast("sv_broadcast", "0");
 	master.EnableMasterServerHeartbeat(true);
 	master.SendMasterServerHeartbeat(true);
 	ASSERT_EQ(Steps(10780), 0);
@@ -498,7 +498,7 @@ TEST_F(MasterHeartbeat, NothingIsSentWhenOffNotAServerOrNotBroadcasting) {
 
 TEST_F(MasterHeartbeat, AnUnresolvableMasterIsReportedAndLookedUpOnce) {
 	session.net.server = true;
-	ScopedSetting value("sv_masterserver", "nowhere.test");
+	ScopedMasterSetting value("sv_masterserver", "nowhere.test");
 	master.EnableMasterServerHeartbeat(true);
 	master.SendMasterServerHeartbeat(true);
 	master.SendMasterServerHeartbeat(true);
