@@ -114,4 +114,24 @@ TEST_F(MasterServerProgram, AHostIsRecordedAndAListingShowsTheAnsweringFakeAfter
 	EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
 }
 
+TEST_F(MasterServerProgram, AListingFromASilentMasterEndsWithoutAnAnswer) {
+	ChildProgram master(ZOX_MASTER, {"--port", "0", "--silent", "--fake", "Alpha:Canyon:1:0"});
+	const std::string listening = master.WaitFor("MASTER listening 127.0.0.1:");
+	ASSERT_FALSE(listening.empty()) << master.Seen();
+
+	gameInstance_s client;
+	client.folder = root / "client";
+	ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
+	client.Start("sv_masterserver " + listening.substr(std::strlen("MASTER listening ")) + "\nlistmaster\n");
+	ASSERT_TRUE(WaitForText(client.Output(), "listmaster: ", 120)) << ReadFile(client.Output());
+	const std::string listed = ReadFile(client.Output());
+	EXPECT_NE(listed.find("listmaster: no answer from the master server\n"), std::string::npos) << listed;
+	EXPECT_EQ(listed.find("[Alpha]"), std::string::npos) << listed;
+	master.Write("quit\n");
+	master.WaitFor("never printed");
+	EXPECT_EQ(master.Status(), 0);
+	EXPECT_EQ(master.Seen().find("MASTER fake Alpha challenged"), std::string::npos) << master.Seen();
+	EXPECT_EQ(client.End(), 0) << ReadFile(client.folder / "stderr.txt");
+}
+
 }
