@@ -20,11 +20,3 @@ class zoxGameModeDM : public zoxGameModeMultiplayer {
 public:
 	void Init() override { InitMultiplayer("Free For All"); }
 };
-
-class zoxGameModeTeamDM : public zoxGameModeMultiplayer {
-	ZOX_DECLARE_CLASS(zoxGameModeTeamDM)
-
-public:
-	void Init() override { InitMultiplayer("Team Deathmatch"); }
-	bool TeamGame() override { return true; }
-};

@@ -3,14 +3,12 @@
 #include "game/framework/zoxGameLocal.h"
 
 ZOX_IMPLEMENT_CLASS(zoxGameModeDM, zoxGameMode)
-ZOX_IMPLEMENT_CLASS(zoxGameModeTeamDM, zoxGameMode)
 
 namespace {
 
 struct registerDeathmatchModes_t {
 	registerDeathmatchModes_t() {
 		zoxGameLocal::gameModeObjects[zoxGameMode::MODE_FREE_FOR_ALL] = &zoxGameModeDM::info;
-		zoxGameLocal::gameModeObjects[zoxGameMode::MODE_TEAM_DEATHMATCH] = &zoxGameModeTeamDM::info;
 	}
 } s_registerDeathmatchModes;
 
