@@ -82,9 +82,10 @@ void zoxGameModeBounty::Tick() {
 }
 
 void zoxGameModeBounty::AddHudWidgets(zoxPlayer* player) {
-	zoxGameModeWidgets::AddObjectiveMarker(player, "zoxMorvaneBountyPickup", false, zoxPuppet::OBJFLAG_BOUNTY,
+	const int32_t view = HudView(player);
+	zoxGameModeWidgets::AddObjectiveMarker(view, player, "zoxMorvaneBountyPickup", false, zoxPuppet::OBJFLAG_BOUNTY,
 		zoxColor::white);
-	zoxGameModeWidgets::AddFrame(player, m_fCountdown, zoxMorvaneHudScoreRankStatus::LABEL_PLAYERS, "$POINTS");
+	zoxGameModeWidgets::AddFrame(view, player, m_fCountdown, zoxMorvaneHudScoreRankStatus::LABEL_PLAYERS, "$POINTS");
 }
 
 void zoxGameModeTeamBounty::ScorePoint(zoxPlayer* scorer) {
@@ -121,8 +122,9 @@ void zoxGameModeTeamBounty::Tick() {
 }
 
 void zoxGameModeTeamBounty::AddHudWidgets(zoxPlayer* player) {
-	zoxGameModeWidgets::AddObjectiveMarker(player, "zoxMorvaneBountyPickup", false, zoxPuppet::OBJFLAG_BOUNTY,
+	const int32_t view = HudView(player);
+	zoxGameModeWidgets::AddObjectiveMarker(view, player, "zoxMorvaneBountyPickup", false, zoxPuppet::OBJFLAG_BOUNTY,
 		zoxColor::white);
-	zoxGameModeWidgets::AddFrame(player, m_fCountdown, zoxMorvaneHudScoreRankStatus::LABEL_TEAMS, "$POINTS");
-	zoxGameModeWidgets::AddTeamScores(player);
+	zoxGameModeWidgets::AddFrame(view, player, m_fCountdown, zoxMorvaneHudScoreRankStatus::LABEL_TEAMS, "$POINTS");
+	zoxGameModeWidgets::AddTeamScores(view, player);
 }

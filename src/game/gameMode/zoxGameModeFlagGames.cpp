@@ -46,12 +46,13 @@ void zoxGameModeCTF::Tick() {
 }
 
 void zoxGameModeCTF::AddHudWidgets(zoxPlayer* player) {
+	const int32_t view = HudView(player);
 	for (int32_t team = 0; team < zoxMorvaneGoalArray::TEAMS; ++team) {
-		zoxGameModeWidgets::AddObjectiveMarker(player, g_szTeamFlagTypes[team], true, g_dwTeamFlagsMasks[team],
+		zoxGameModeWidgets::AddObjectiveMarker(view, player, g_szTeamFlagTypes[team], true, g_dwTeamFlagsMasks[team],
 			zoxMorvaneGame::GetTeamColor(team));
 	}
-	zoxGameModeWidgets::AddFrame(player, m_fCountdown, zoxMorvaneHudScoreRankStatus::LABEL_TEAMS, "FRAGS");
-	zoxGameModeWidgets::AddTeamScores(player);
+	zoxGameModeWidgets::AddFrame(view, player, m_fCountdown, zoxMorvaneHudScoreRankStatus::LABEL_TEAMS, "FRAGS");
+	zoxGameModeWidgets::AddTeamScores(view, player);
 }
 
 void zoxGameModeFlagChase::PlayerDied(zoxPlayer* player, zoxGameObject* killer) {
@@ -69,8 +70,9 @@ void zoxGameModeFlagChase::Tick() {
 }
 
 void zoxGameModeFlagChase::AddHudWidgets(zoxPlayer* player) {
-	zoxGameModeWidgets::AddObjectiveMarker(player, "zoxMorvaneFlagPickup", true, zoxPuppet::OBJFLAG_CHASE_FLAG,
+	const int32_t view = HudView(player);
+	zoxGameModeWidgets::AddObjectiveMarker(view, player, "zoxMorvaneFlagPickup", true, zoxPuppet::OBJFLAG_CHASE_FLAG,
 		zoxColor::white);
-	zoxGameModeWidgets::AddFrame(player, m_fCountdown, zoxMorvaneHudScoreRankStatus::LABEL_TEAMS, "FRAGS");
-	zoxGameModeWidgets::AddTeamScores(player);
+	zoxGameModeWidgets::AddFrame(view, player, m_fCountdown, zoxMorvaneHudScoreRankStatus::LABEL_TEAMS, "FRAGS");
+	zoxGameModeWidgets::AddTeamScores(view, player);
 }

@@ -12,12 +12,14 @@
     in the game are taken out of play; the round is not over.
   - FindPlayerStart: every player 0-15 gets a bike of its own, placed on the
     level's start of the player's number, owned by that player and spawned.
-  - GameStarted: the mode's widgets on each local view (AddHudWidgets), the
-    clock from sv_timelimit (seconds; 0 or less: none), cheats off, team
-    scores 0.
+  - GameStarted: the clock from sv_timelimit (seconds; 0 or less: none),
+    cheats off, team scores 0. The mode's widgets go on each local view
+    (AddHudWidgets) when the play loop builds the HUD right after it
+    (SetupPlayerHudWidgets): a HUD rebuild keeps only what it makes.
   - Tick: the players' simulation, then on the simulating side dead bikes
-    come back at a start chosen anew, the clock runs down (the time goes to
-    the clients every 5 s) and ends the round at 0.
+    of players in the game come back at a start chosen anew, the clock runs
+    down (the time goes to the clients every 5 s, not every tick once 5 s
+    have passed) and ends the round at 0.
   - PlayerEnteredLevel / RespawnPlayer: a start from InitShipRandomPos; a
     client respawns only when the server tells it where.
   - Scoring, the point limit (sv_pointlimit; 0 or less: none) and the HUD
@@ -44,6 +46,7 @@ public:
 	void RespawnPlayer(zoxPlayer* player, int32_t start) override;
 	bool RoundEnded() override { return m_bGameOver; }
 	void SetCountdown(float ticks) override;
+	void SetupPlayerHudWidgets() override;
 
 	void GiveLife(bool quiet) {}
 	void TakeLife() {}
@@ -65,8 +68,11 @@ protected:
 	// Init of each mode: its display name, both flags cleared, clock stopped.
 	void InitMultiplayer(const char* name);
 
-	// The mode's widgets on one local view's HUD, in the mode's order.
-	virtual void AddHudWidgets(zoxPlayer* player) = 0;
+	// The mode's widgets on one local view's HUD, in the mode's order
+	// (HudView gives the view); none by default.
+	virtual void AddHudWidgets(zoxPlayer* player) {}
+	// The local view (0-7) a player rides in, or -1.
+	static int32_t HudView(zoxPlayer* player);
 
 	// The common start of PlayerDied: a local victim's HUD shows its death.
 	static void ShowDeath(zoxPlayer* victim);

@@ -34,6 +34,7 @@ void zoxGameModeTeamDM::PlayerDied(zoxPlayer* player, zoxGameObject* killer) {
 }
 
 void zoxGameModeTeamDM::AddHudWidgets(zoxPlayer* player) {
-	zoxGameModeWidgets::AddFrame(player, m_fCountdown, zoxMorvaneHudScoreRankStatus::LABEL_TEAMS, "FRAGS");
-	zoxGameModeWidgets::AddTeamScores(player);
+	const int32_t view = HudView(player);
+	zoxGameModeWidgets::AddFrame(view, player, m_fCountdown, zoxMorvaneHudScoreRankStatus::LABEL_TEAMS, "FRAGS");
+	zoxGameModeWidgets::AddTeamScores(view, player);
 }

@@ -1,7 +1,9 @@
 #pragma once
 /*
-  The HUD widgets the multiplayer rule sets put on a local player's view,
-  each mode picking them in its own order:
+  The HUD widgets the multiplayer rule sets put on a local view (0-7, as
+  zoxGameModeMultiplayer::HudView gives it; nothing for a negative one),
+  each mode picking them in its own order. All are made through
+  zoxHud::Make, so a HUD rebuild takes up the view's parked ones.
   - AddObjectiveMarker: brackets round the pickup of a class (a flag, the
     bounty) or round its carrier; showGoal points at the own team's goal
     while the player carries it.
@@ -9,7 +11,6 @@
     player), the round's clock, the rank line (by kills or by team score)
     and the player's points under the label.
   - AddTeamScores: the four teams' scores.
-  A player who is not one of this machine's local views gets nothing.
 
   Threads: game thread.
 */
@@ -22,13 +23,10 @@ class zoxPlayer;
 
 namespace zoxGameModeWidgets {
 
-// The local view (0-7) a player is seen in, -1 for none.
-int32_t ViewOf(zoxPlayer* player);
-
-void AddObjectiveMarker(zoxPlayer* player, const char* pickupClass, bool showGoal, uint32_t carrierBit,
+void AddObjectiveMarker(int32_t view, zoxPlayer* player, const char* pickupClass, bool showGoal, uint32_t carrierBit,
 	const zoxColor& colour);
-void AddFrame(zoxPlayer* player, const float& countdown, zoxMorvaneHudScoreRankStatus::labelType_e rankBy,
+void AddFrame(int32_t view, zoxPlayer* player, const float& countdown, zoxMorvaneHudScoreRankStatus::labelType_e rankBy,
 	const char* pointsLabel);
-void AddTeamScores(zoxPlayer* player);
+void AddTeamScores(int32_t view, zoxPlayer* player);
 
 }
