@@ -129,6 +129,20 @@ zoxMorvaneHudTeamScoreStatus::zoxMorvaneHudTeamScoreStatus(zoxPlayer* player, la
 	zoxAssert(m_pPlayer);
 }
 
+bool zoxMorvaneHudTeamScoreStatus::Restart(zoxPlayer* player, labelPosition_e position, float x, float y,
+	float labelWidth, float altX, float altY) {
+	m_labelPosition = position;
+	m_x = m_baseX = x;
+	m_y = m_baseY = y;
+	m_altX = altX;
+	m_altY = altY;
+	m_labelWidth = labelWidth;
+	m_pPlayer = player;
+	m_bHasAltPosition = HasAlt(altX, altY);
+	zoxAssert(m_pPlayer);
+	return true;
+}
+
 void zoxMorvaneHudTeamScoreStatus::OnHudStyleChange(int32_t& style) {
 	if (!m_bHasAltPosition) {
 		return;
