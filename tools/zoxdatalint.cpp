@@ -676,7 +676,6 @@ const char* const arrivingLater[] = {
 	"gfx/skins/brann.png",
 	"gfx/skins/ilsa.png",
 	"gfx/skins/warden.png",
-	"levels/deepshaft/deepshaft.mxv",
 	"levels/ironworks/ironworks.mxv",
 	"levels/floodgate/floodgate.mxv",
 	"levels/cinderhold/cinderhold.mxv",
