@@ -1369,6 +1369,7 @@ TEST(zoxLevelBuilderRooms, ADamagedRoomsLineIsNamedWithItsFault) {
 		{"opening of rooms that share no wall", "room a 0 0 0 1 1 1\nroom b 5 0 0 6 1 1\nopening a b y=0..1 z=0..1\n",
 			3, "no wall the two rooms share"},
 		{"opening with one range", "room a 0 0 0 1 1 1\nroom b 1 0 0 2 1 1\nopening a b y=0..1\n", 3, "two ranges"},
+		{"tile too small", "room a 0 0 0 1 1 1 tile=0\n", 1, "tile '0'"},
 		{"opening cut by a pillar's edge",
 			"room a 0 0 0 4 4 2\nroom b 4 0 0 8 4 2\npillar a 1 1.8 2 2.2\nopening a b y=1.5..2.5 z=0..1\n", 4,
 			"cut into 3 faces"},
@@ -1389,6 +1390,50 @@ TEST(zoxLevelBuilderRooms, ADamagedRoomsLineIsNamedWithItsFault) {
 	}
 }
 
+// A tiled room is cut on every tile line but those crossing its opening, and
+// each piece shows the picture across its own tile cell: the picture repeats
+// instead of stretching, and the opening stays one portal face. The untiled
+// room beside it stretches its picture across its box.
+TEST(zoxLevelBuilderRooms, ATiledRoomRepeatsItsPictureAndKeepsItsOpeningWhole) {
+	const levelbuild::roomFixture_s* fixture = levelbuild::FindRoomFixture("tiled");
+	ASSERT_NE(fixture, nullptr);
+	levelbuild::diagnostics_s diagnostics;
+	levelbuild::roomsFile_s rooms;
+	std::string obj, mtl;
+	ASSERT_TRUE(levelbuild::ParseRooms(fixture->rooms, "t.rooms", rooms, diagnostics)) << diagnostics.Text();
+	ASSERT_TRUE(levelbuild::GenerateRoomsObj(rooms, "t.rooms", "t.mtl", obj, mtl, diagnostics)) << diagnostics.Text();
+	std::map<std::string, int> portals, wholePictures, widest;
+	for (const objFace_s& face : ParseObj(obj)) {
+		if (face.material == "portal") {
+			++portals[face.object];
+			continue;
+		}
+		float least[2] = {1e9f, 1e9f}, most[2] = {-1e9f, -1e9f};
+		for (const auto& [u, v] : face.uv) {
+			EXPECT_TRUE(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f) << face.object << " line " << face.line;
+			least[0] = std::min(least[0], u), most[0] = std::max(most[0], u);
+			least[1] = std::min(least[1], v), most[1] = std::max(most[1], v);
+		}
+		wholePictures[face.object] += least[0] == 0.0f && most[0] == 1.0f && least[1] == 0.0f && most[1] == 1.0f;
+		float span = 0.0f;
+		for (const zoxVec3& p : face.points) {
+			for (const zoxVec3& q : face.points) {
+				span = std::max({span, std::fabs(p.x - q.x), std::fabs(p.y - q.y), std::fabs(p.z - q.z)});
+			}
+		}
+		widest[face.object] = std::max(widest[face.object], static_cast<int>(span));
+	}
+	EXPECT_EQ(portals["a"], 1);
+	EXPECT_EQ(portals["b"], 1);
+	// Floor and ceiling: the cells of the rows y 0..1, 3..4 and the piece
+	// 1.5..2.5 across the opening's skipped line, four each.
+	EXPECT_GE(wholePictures["a"], 2 * 12);
+	EXPECT_EQ(wholePictures["b"], 0);
+	// No piece of the tiled room spans more than its tile and the skipped
+	// line of the opening's height (0..1.5).
+	EXPECT_EQ(widest["a"], 384);
+	EXPECT_EQ(widest["b"], 4 * 256);
+}
 
 // The sidecar's entity and logic lines, built into a level of two rooms and
 // read back: each line's fields as the game's readers keep them.
