@@ -275,6 +275,9 @@ int WriteLevel(const levelBuildRequest_s& request, const levelSidecar_s& sidecar
 	if (!entities.tel.records.empty()) {
 		ok = ok && put(name + ".tel", WriteTEL(entities.tel));
 	}
+	if (!entities.gol.records.empty()) {
+		ok = ok && put(name + ".gol", WriteGOL(entities.gol));
+	}
 	if (!entities.gf.records.empty()) {
 		ok = ok && put(name + ".gf", WriteGF(entities.gf));
 	}

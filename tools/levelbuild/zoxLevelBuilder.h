@@ -12,7 +12,7 @@
     <name>.zon .trg .msg .rtl .fx  the sidecar's areas, logic, message
                 flags, lights and spot effects (count 0 when it has none)
     <name>.txt .pic .stp .bgo .tel .gf .wat  its messages, pickups,
-                restart points, scenery, teleporters, forces and water,
+                restart points, scenery, teleporters, goals, forces and water,
                 when it has any (textures/water.png with the water)
     <name>.nod .cam  the sidecar's path nodes and cameras, when it has any
     textures/   the materials' pictures (copied, or drawn from the sidecar)

@@ -172,6 +172,7 @@ bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& file, co
 	limit(sidecar.scenery, "scenery");
 	limit(sidecar.lights, "light");
 	limit(sidecar.teleporters, "teleporter");
+	limit(sidecar.goals, "goal");
 	limit(sidecar.forces, "force");
 	limit(sidecar.waters, "water");
 	limit(sidecar.spotEffects, "spot effect");
@@ -483,6 +484,20 @@ bool BuildEntityFiles(const levelSidecar_s& sidecar, const std::string& file, co
 			}
 		}
 		out.tel.records.push_back(record);
+	}
+
+	// Goals: boxes (zone type 0); the sparkles fill the goal unless told.
+	for (const sidecarGoal_s& goal : sidecar.goals) {
+		golRecord record;
+		record.group = room(goal, 0.0, "goal " + goal.name);
+		record.zoneType = 0;
+		record.origin = FileAxes(World(goal.pos));
+		record.halfSize = FileAxes(World(goal.half));
+		record.forward = FileUnit(goal.forward);
+		record.up = FileUnit(goal.up);
+		const vec3d_t& half = goal.half;
+		record.sparkleSize = FileAxes(World(goal.hasSparkle ? goal.sparkle : vec3d_t{half[0] * 2, half[1] * 2, half[2] * 2}));
+		out.gol.records.push_back(record);
 	}
 
 	// Forces: the zone is the box around the force.

@@ -2,7 +2,7 @@
 /*
   The sidecar's entities and logic turned into the records of their level
   files: names resolved to indices (mods, messages, scenery, lights, areas,
-  teleporters, forces, water, spot effects, cameras, path nodes, pickups,
+  teleporters, goals, forces, water, spot effects, cameras, path nodes, pickups,
   enemies and their leaders), each entity's
   room found from its position (or its group=), times in seconds kept where
   the file keeps seconds and turned into ticks (x 50.704227) where it keeps
@@ -25,6 +25,7 @@
 #include "zoxBGOWriter.h"
 #include "zoxFXWriter.h"
 #include "zoxGFWriter.h"
+#include "zoxGOLWriter.h"
 #include "zoxLevelDiagnostics.h"
 #include "zoxLevelSidecar.h"
 #include "zoxMSGWriter.h"
@@ -54,6 +55,7 @@ struct levelEntityFiles_s {
 	bgoFile bgo;
 	rtlFile rtl;
 	telFile tel;
+	golFile gol;
 	gfFile gf;
 	watFile wat;
 	fxFile fx;

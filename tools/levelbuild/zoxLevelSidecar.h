@@ -47,6 +47,11 @@
          [start=on|off|delay:S] [fade=in,out] [pulses=on,off] [times=on,hold,off,pause]
          [chances=off,on] [least=on,off] [dir= axis= cone=DEG period=S]
     teleporter NAME pos= fwd= up= half= to=T[,T...] [start=on|off]
+    goal NAME pos= half=x,y,z [fwd= up=] [sparkle=x,y,z]
+                                             (a team base of the flag games: a box;
+                                              the game gives it to a team in play;
+                                              sparkle: the box its sparkles fill,
+                                              the goal's whole size when not given)
     force NAME push|scalar|shake pos= fwd= up= half= strength=OUTER,INNER range=R
          [extra=A,B] [start=on|off]
     water NAME pos= size=W,D full=H empty=H speed=FILL,DRAIN [damage=D]
@@ -246,6 +251,12 @@ struct sidecarTeleporter_s : sidecarPlaced_s {
 	uint16_t startState = 0;
 };
 
+struct sidecarGoal_s : sidecarPlaced_s {
+	vec3d_t half{};
+	vec3d_t sparkle{};
+	bool hasSparkle = false;
+};
+
 struct sidecarForce_s : sidecarPlaced_s {
 	uint16_t type = 0;  // 0 push, 1 scalar, 2 view shake
 	vec3d_t half{};
@@ -297,6 +308,7 @@ struct levelSidecar_s {
 	std::vector<sidecarScenery_s> scenery;
 	std::vector<sidecarLight_s> lights;
 	std::vector<sidecarTeleporter_s> teleporters;
+	std::vector<sidecarGoal_s> goals;
 	std::vector<sidecarForce_s> forces;
 	std::vector<sidecarWater_s> waters;
 	std::vector<sidecarSpotFX_s> spotEffects;

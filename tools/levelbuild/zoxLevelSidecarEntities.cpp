@@ -669,6 +669,34 @@ bool ParseSidecarEntity(const std::string& keyword, const std::vector<sidecarWor
 		}
 		return true;
 	}
+	if (keyword == "goal") {
+		sidecarGoal_s goal;
+		if (!in.Allow({"pos", "fwd", "up", "half", "sparkle", "group"}) || !in.OwnName(goal.name)) {
+			return true;
+		}
+		in.OnlyFlags(1, {});
+		goal.line = line;
+		in.Vector("pos", goal.pos);
+		in.Vector("fwd", goal.forward, false);
+		in.Vector("up", goal.up, false);
+		in.Name("group", goal.group);
+		in.Vector("half", goal.half);
+		goal.hasSparkle = in.Has("sparkle");
+		in.Vector("sparkle", goal.sparkle, false);
+		for (int axis = 0; in.ok && axis < 3; ++axis) {
+			if (goal.half[axis] <= 0 || (goal.hasSparkle && goal.sparkle[axis] < 0)) {
+				in.Error(goal.half[axis] <= 0 ? "key 'half': each half size must be above 0"
+										: "key 'sparkle': no size may be below 0");
+			}
+		}
+		if (in.ok && Taken(out.goals, goal.name)) {
+			in.Error("goal " + goal.name + " is given twice");
+		}
+		if (in.ok) {
+			out.goals.push_back(goal);
+		}
+		return true;
+	}
 	if (keyword == "force") {
 		sidecarForce_s force;
 		if (!in.Allow({"pos", "fwd", "up", "half", "strength", "range", "extra", "start", "group"}) ||

@@ -1,14 +1,11 @@
 #pragma once
 /*
-  The two deathmatch rule sets, until their whole rules exist:
-  - zoxGameModeDM (mode 1, "Free For All"): every rider scores alone.
-  - zoxGameModeTeamDM (mode 5, "Team Deathmatch"): up to four teams, a team
-    game (team mates do not hurt each other, a player without a team joins
-    one as it is reborn).
-  Of their rules so far they have the shared multiplayer ones
-  (zoxGameModeMultiplayer.h). A kill scoring a point (and a team point),
-  the point and time limits ending the round, respawning and the team
-  scores on the HUD are not built yet: every other call stays the base's.
+  zoxGameModeDM (mode 1, "Free For All"): every rider scores alone: a kill
+  of another rider's bike is one frag; the round ends when a rider's frags
+  reach sv_pointlimit (1 or more) or the clock runs out. A death with no
+  killer, by anything but a bike, or by one's own bike counts nothing. Its
+  HUD: trigger messages, scoreboard, clock, rank, frags. The team rule sets
+  are in zoxGameModeTeamDM.h, zoxGameModeFlagGames.h and zoxGameModeBounty.h.
 
   Threads: game thread.
 */
@@ -19,12 +16,8 @@ class zoxGameModeDM : public zoxGameModeMultiplayer {
 
 public:
 	void Init() override { InitMultiplayer("Free For All"); }
-};
+	void PlayerDied(zoxPlayer* player, zoxGameObject* killer) override;
 
-class zoxGameModeTeamDM : public zoxGameModeMultiplayer {
-	ZOX_DECLARE_CLASS(zoxGameModeTeamDM)
-
-public:
-	void Init() override { InitMultiplayer("Team Deathmatch"); }
-	bool TeamGame() override { return true; }
+protected:
+	void AddHudWidgets(zoxPlayer* player) override;
 };

@@ -46,6 +46,18 @@ zoxMorvaneHudObjectiveMarker::zoxMorvaneHudObjectiveMarker(zoxPlayer* player, co
 	}
 }
 
+bool zoxMorvaneHudObjectiveMarker::Restart(zoxPlayer* player, const char* pickupClass, bool showGoal,
+	uint32_t shipFlags, const zoxColor& color) {
+	m_pPlayer = player;
+	m_bDisabled = false;
+	m_bShowGoal = showGoal;
+	m_shipFlags = shipFlags;
+	m_color = color;
+	m_pPickupInfo = pickupClass ? zoxMorvaneGame::GetPickupInfoZoxClassName(pickupClass) : nullptr;
+	zoxAssert(m_pPlayer);
+	return true;
+}
+
 bool zoxMorvaneHudObjectiveMarker::FindPlayerView(const zoxPlayer* player, zoxRenderView& view) {
 	const int32_t index = zoxRender::cCommands ? (zoxRender::cCommands->GetCurrentIndex() & 1) : 0;
 	const zoxMorvaneScene::subView_s* found = nullptr;

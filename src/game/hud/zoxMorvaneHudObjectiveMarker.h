@@ -39,6 +39,8 @@ public:
 	// pickupClass may be null; shipFlags are the flags that mark a carrier.
 	zoxMorvaneHudObjectiveMarker(zoxPlayer* player, const char* pickupClass, bool showGoal, uint32_t shipFlags,
 		const zoxColor& color);
+	// As the constructor leaves it (zoxHud::Make); the texture stays.
+	bool Restart(zoxPlayer* player, const char* pickupClass, bool showGoal, uint32_t shipFlags, const zoxColor& color);
 
 	void Draw() override;
 	// The goal of the player's team in the view (nothing for a team outside

@@ -53,6 +53,9 @@ public:
 
 	zoxMorvaneHudScoreRankStatus(zoxPlayer* player, labelType_e type, labelPosition_e position, float x, float y,
 		float labelWidth, float altX, float altY);
+	// As the constructor leaves it (zoxHud::Make).
+	bool Restart(zoxPlayer* player, labelType_e type, labelPosition_e position, float x, float y, float labelWidth,
+		float altX, float altY);
 
 	void Update() override;
 	void Draw() override;
@@ -85,6 +88,9 @@ public:
 
 	zoxMorvaneHudTeamScoreStatus(zoxPlayer* player, labelPosition_e position, float x, float y, float labelWidth,
 		float altX, float altY);
+	// As the constructor leaves it (zoxHud::Make).
+	bool Restart(zoxPlayer* player, labelPosition_e position, float x, float y, float labelWidth, float altX,
+		float altY);
 
 	void Draw() override;
 	void OnHudStyleChange(int32_t& style);

@@ -14,6 +14,8 @@
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
 
+#include <vector>
+
 namespace {
 
 constexpr int PLAYER_SLOTS = 16;
@@ -59,6 +61,10 @@ bool zoxMorvaneLevel::LoadPickups(const zoxStr& path) {
 	}
 	const int mode = GameMode();
 	m_regenPoints.Init(records.Length());
+	// Points whose pickup this rule set leaves out (a flag outside flag
+	// chase, a bounty outside the bounty games, a setting turned off): they
+	// stay finished without a word, unlike a type with no definition.
+	std::vector<bool> leftOut(records.Length(), false);
 	for (uint32_t i = 0; i < records.Length(); ++i) {
 		const zoxMorvanePickupFile::record_s& record = records[i];
 		m_regenPoints[i].Reset(new zoxMorvaneRegenPoint());
@@ -84,6 +90,7 @@ bool zoxMorvaneLevel::LoadPickups(const zoxStr& path) {
 		if ((info.bFilterBounty && mode != GAMEMODE_BOUNTY && mode != GAMEMODE_TEAM_BOUNTY) ||
 			(info.bFilterFlag && mode != GAMEMODE_FLAG_CHASE) || (setting && !setting->GetBool())) {
 			point.m_pInfo = nullptr;
+			leftOut[i] = true;
 			continue;
 		}
 		if (mode != 0 && (point.m_nGenType == 1 || point.m_nGenType == 2)) {
@@ -101,6 +108,11 @@ bool zoxMorvaneLevel::LoadPickups(const zoxStr& path) {
 	}
 	for (uint64_t i = 0; i < m_regenPoints.Length(); ++i) {
 		zoxMorvaneRegenPoint& point = *m_regenPoints[i];
+		if (leftOut[i]) {
+			point.m_nState = zoxMorvaneRegenPoint::STATE_OCCUPIED;
+			point.m_fTimer = 0.0f;
+			continue;
+		}
 		switch (point.m_nGenType) {
 		case 0:
 			point.SpawnPickup();

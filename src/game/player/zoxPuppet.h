@@ -249,7 +249,8 @@ public:
 	// Flag chase and capture the flag: a bike carrying a flag into its
 	// team's goal scores (or returns its own flag) on the simulating side.
 	void CheckGoals(const zoxVec3& oldOrigin);
-	// Bike flag bits of the chase flag and of the team flags (team 0 first).
+	// Bike flag bits of the bounty, the chase flag and the team flags (team 0 first).
+	static constexpr uint32_t OBJFLAG_BOUNTY = 0x40000;
 	static constexpr uint32_t OBJFLAG_CHASE_FLAG = 0x80000;
 	static constexpr uint32_t OBJFLAG_TEAM_FLAG_0 = 0x100000;
 	// The bike's view and scene (zoxPuppetView.cpp).

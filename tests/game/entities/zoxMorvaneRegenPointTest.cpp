@@ -233,6 +233,7 @@ TEST_F(RegenPointTest, PointsStartByGenerationTypeAndGameMode) {
 		{"an unknown type", 0, RegenRecord(9, 0, 0, 512), 1, 0.0f, 0, false},
 	};
 	for (const regenStartCase_s& c : cases) {
+		printed.clear();
 		Load({c.record}, c.mode);
 		ASSERT_EQ(level.m_regenPoints.Length(), 1u) << c.what;
 		EXPECT_EQ(P(0).m_nState, c.state) << c.what;
@@ -244,10 +245,12 @@ TEST_F(RegenPointTest, PointsStartByGenerationTypeAndGameMode) {
 			EXPECT_EQ(made[0]->m_vOrigin, zoxVec3(512, 512, 256)) << c.what;
 			EXPECT_EQ(made[0]->m_pRegenPoint, &P(0)) << c.what;
 		}
+		// Only a type without a definition is worth a word; a pickup the rule
+		// set leaves out is not.
+		EXPECT_EQ(Printed("has no definition"), !c.hasDefinition && c.record.pickupType == 9) << c.what;
+		EXPECT_EQ(Printed("has no pickup definition"), !c.hasDefinition && c.record.pickupType == 9) << c.what;
 		RemovePickups();
 	}
-	EXPECT_TRUE(Printed("zoxMorvaneLevel::LoadPickups - levels/chain/chain.pic: pickup point 0 of 1: pickup type 9 has no definition"));
-	EXPECT_TRUE(Printed("zoxMorvaneRegenPoint::SpawnPickup: Regen point 0 has no pickup definition"));
 }
 
 TEST_F(RegenPointTest, ABadFileLeavesNoPointsAndSaysWhy) {

@@ -20,6 +20,7 @@
 #include "game/framework/zoxMorvaneEnemyFile.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
+#include "game/entities/zoxMorvaneGoal.h"
 #include "game/entities/zoxMorvaneRealTimeLight.h"
 #include "game/entities/zoxMorvaneRegenPoint.h"
 #include "game/scenery/zoxMorvaneBGOFile.h"
@@ -826,6 +827,18 @@ const validatorRow_s s_validatorRows[] = {
 			return static_cast<int>(s.lvl.size());
 		},
 		"E-SIDECAR", "lvl", "fixed, pulse, flicker or spot"},
+	{"goal of no depth", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("goal g pos=2,2,1 half=0.5,0,0.5");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-SIDECAR", "lvl", "key 'half'"},
+	{"goal outside every room", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("goal g pos=20,2,1 half=0.5,0.5,0.5");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-POS-OUTSIDE", "lvl", "goal g"},
 	// Pictures and libraries come from the OBJ's folder only: a level must
 	// not carry away a file of the machine that builds it.
 	{"picture named by an absolute path", kBox, kBoxSidecar,
@@ -1491,6 +1504,8 @@ TEST_F(zoxLevelEntityLinesTest, EachLineGivesTheFieldsTheReadersKeep) {
 		"teleporter t0 pos=2,1,1 fwd=0,1,0 up=0,0,1 half=0.25,0.25,0.25 to=t1\n"
 		"teleporter t1 pos=6,1,1 fwd=-1,0,0 up=0,0,1 half=0.25,0.25,0.25 to=t0 start=off\n"
 		"force f shake pos=6,3,1 fwd=0,1,0 up=0,0,1 half=0.5,0.5,0.5 strength=1,4 range=2\n"
+		"goal home pos=2,2,1 half=0.5,0.5,0.5\n"
+		"goal away pos=6,2,1 half=0.25,0.5,0.75 sparkle=1,1,0.5 group=b\n"
 		"water w pos=2,2,0.5 size=2,2 full=0.25 empty=-0.25 speed=0.5,0.25 damage=-3 filled=m\n"
 		"when count >= 5 and LEVEL_END == 0 : message hi ; opendoor d ; lighton l ; enemyanim 3 2 10 ; levelend\n"
 		"when count >= 5 : areaoff b ; startfx sparks\n";
@@ -1613,6 +1628,16 @@ TEST_F(zoxLevelEntityLinesTest, EachLineGivesTheFieldsTheReadersKeep) {
 		{"force: kind, strengths, range, room", [&] { const auto& f = level.m_externalForces[0];
 			return std::to_string(f.group) + " " + Vec(f.origin) + " " + Vec(f.zoneHalfSize); },
 			"1 1536.00,768.00,256.00 128.00,128.00,128.00"},
+		{"goals: box, room, no team yet; sparkles fill the goal unless told (file axes)", [&] {
+			std::string text = std::to_string(level.m_goals.Count());
+			for (const zoxMorvaneGoal& g : level.m_goals.goals) {
+				text += " " + std::to_string(g.zoneType) + " " + std::to_string(g.group) + " " + std::to_string(g.team) + " " +
+					Vec(g.bounds.m_vMin) + " " + Vec(g.bounds.m_vMax) + " " +
+					Vec(zoxVec3(g.sparkleSize[0], g.sparkleSize[1], g.sparkleSize[2]));
+			}
+			return text; },
+			"2 0 0 -1 384.00,384.00,128.00 640.00,640.00,384.00 256.00,256.00,256.00"
+			" 0 1 -1 1472.00,384.00,64.00 1600.00,640.00,448.00 256.00,128.00,256.00"},
 		{"water: one volume in room a", [&] { return std::to_string(level.m_pWaterObjectActors.Length()); }, "1"},
 	};
 	for (const auto& row : rows) {
