@@ -666,8 +666,7 @@ void CheckLocalization(bool englishInPack) {
 // Cross-references of the definitions
 
 // Files the definitions name that later work brings into the pack: the
-// skin pictures (menus), the levels
-// (level loading), the attract-mode demos (demos) and the announcer's
+// skin pictures (menus), the attract-mode demos (demos) and the announcer's
 // preview samples (announcer). A name listed here that the pack holds is
 // reported, so the list shrinks as the files arrive.
 const char* const arrivingLater[] = {
@@ -676,9 +675,6 @@ const char* const arrivingLater[] = {
 	"gfx/skins/brann.png",
 	"gfx/skins/ilsa.png",
 	"gfx/skins/warden.png",
-	"levels/crossfire/crossfire.mxv",
-	"levels/undertow/undertow.mxv",
-	"levels/spire/spire.mxv",
 	"demos/attract_mines.demo",
 	"demos/attract_reactor.demo",
 };
