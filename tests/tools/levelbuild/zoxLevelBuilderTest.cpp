@@ -786,6 +786,33 @@ const validatorRow_s s_validatorRows[] = {
 			return static_cast<int>(s.lvl.size());
 		},
 		"E-TEXT", "lvl", "empty"},
+	{"language copy missing a message's text", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("title fr \"Paire\"");
+			s.lvl.push_back("desc fr \"Deux salles.\"");
+			s.lvl.push_back("message m \"one\"");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-TEXT", "lvl", "no fr text"},
+	{"language copy without its title", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("message m \"one\"");
+			s.lvl.push_back("message m de \"eins\"");
+			return 0;
+		},
+		"E-TEXT", "lvl", "de copy lacks its title"},
+	{"message's text in a language before the message", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("message m it \"uno\"");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-SIDECAR", "lvl", "not given before"},
+	{"title in a language the game lacks", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("title nl \"Paar\"");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-SIDECAR", "lvl", "'nl' is not a language"},
 	{"event with an operand too many", kPair, kPairSidecar,
 		[](sources_s& s) {
 			s.lvl.push_back("var v 0");
@@ -1879,6 +1906,32 @@ TEST_F(zoxLevelEntityLinesTest, EnemyLinesGiveThePlacementsTheReaderKeeps) {
 		events.push_back(std::to_string(event.type) + ":" + std::to_string(event.data[0] | (event.data[1] << 8)));
 	}
 	EXPECT_EQ(events, (std::vector<std::string>{"1:2", "27:1", "1:0"}));
+}
+
+// A language copy: the mission text and the messages in the language's
+// folder, as the game reads them for that language, and nothing for the
+// languages the sidecar leaves out. Verify counts the copy's lines.
+TEST_F(zoxLevelEntityLinesTest, ALanguageCopyWritesItsMissionTextAndMessagesInItsFolder) {
+	levelbuild::diagnostics_s diagnostics;
+	ASSERT_EQ(BuildPair("title fr \"Paire\"\ndesc fr \"Deux\" \"salles.\"\nmessage hi \"Hello\"\n"
+						"message hi fr \"Bonjour\"\nmessage bye \"Bye\" once\nmessage bye fr \"Au revoir\"\n",
+				  diagnostics),
+		"");
+	const fs::path level = fs::path(harness.Folder()) / "levels" / "pair";
+	EXPECT_EQ(ReadText(level / "fr" / "pair.mis"), "Paire\r\nDeux~salles.");
+	EXPECT_EQ(ReadText(level / "fr" / "pair.txt"), "Bonjour\nAu revoir\n");
+	EXPECT_EQ(ReadText(level / "pair.txt"), "Hello\nBye\n");
+	for (const char* language : {"de", "it", "es"}) {
+		EXPECT_FALSE(fs::exists(level / language)) << language;
+	}
+	levelbuild::diagnostics_s verified;
+	EXPECT_EQ(levelbuild::VerifyLevel(level.string(), verified), 0) << verified.Text();
+	// A copy a line short would show another message's text.
+	WriteText(level / "fr" / "pair.txt", "Bonjour\n");
+	levelbuild::diagnostics_s cut;
+	EXPECT_EQ(levelbuild::VerifyLevel(level.string(), cut), 1);
+	EXPECT_TRUE(cut.Has("E-VERIFY-TEXT")) << cut.Text();
+	EXPECT_NE(cut.Text().find((level / "fr" / "pair.txt").string()), std::string::npos) << cut.Text();
 }
 
 TEST_F(zoxLevelEntityLinesTest, ANameThatOnlyStartsWithAKeywordIsWarnedAbout) {
