@@ -3,14 +3,18 @@
 // faults, loads as the game loads it, stands every enemy where it finds a
 // path node of its own network, and can be ridden from its start to the
 // area that ends it over the path nodes. Across the campaign there are as
-// many crystals as its bonus level asks for.
+// many crystals as its bonus level asks for, and each level has its
+// briefing and messages in the game's five languages.
 #include "game/level/zoxMorvaneLevel.h"
 
+#include "core/zoxCvar.h"
 #include "game/entities/zoxMorvaneTriggerArea.h"
 #include "game/entities/zoxMorvaneTriggerMgr.h"
 #include "game/framework/zoxMorvaneLevelData.h"
 #include "game/level/zoxMorvaneCollision.h"
+#include "game/level/zoxMorvaneMissionTextMgr.h"
 #include "game/level/zoxMorvanePathNodes.h"
+#include "game/level/zoxMorvaneTextMgr.h"
 #include "support/PackLevel.h"
 #include "zoxLevelVerify.h"
 
@@ -20,6 +24,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+extern zoxCvar g_language;
 
 namespace {
 
@@ -141,6 +147,29 @@ TEST_P(zoxMorvaneLevelCampaignTest, EnemiesStandOnTheirNetworksAndTheNodesLeadFr
 	EXPECT_FALSE(level.HasLevelEnded());
 	level.TriggerAreaPlayerCheck(last.origin, last.origin, last.group);
 	EXPECT_TRUE(level.HasLevelEnded());
+}
+
+// The briefing and the messages in each of the game's other languages:
+// the level's own copies, not the English text the game falls back to.
+TEST_P(zoxMorvaneLevelCampaignTest, EachLanguageHasTheLevelsOwnBriefingAndMessages) {
+	PackLevel pack;
+	const std::string name = GetParam().name;
+	ASSERT_TRUE(pack.Load(name)) << pack.app.app.printed;
+	const zoxMorvaneTextMgr& texts = pack.Level().m_cTextMgr;
+	ASSERT_GT(texts.m_msgInfo.Length(), 0u);
+	const zoxFilePath path(("levels/" + name + "/" + name + ".mis").c_str());
+	const std::string previous = g_language.GetString().c_str();
+	g_language.Force("0");
+	const std::string english = zoxMorvaneMissionTextMgr::cMgr.LoadMissionText(path)->description.c_str();
+	for (int32_t language = 1; language < zoxMorvaneTextMgr::LANGUAGE_COUNT; ++language) {
+		g_language.Force(std::to_string(language).c_str());
+		const zoxMorvaneMissionText* text = zoxMorvaneMissionTextMgr::cMgr.LoadMissionText(path);
+		EXPECT_NE(std::string(text->name.c_str()), "") << "language " << language;
+		EXPECT_NE(std::string(text->description.c_str()), english) << "language " << language;
+		EXPECT_EQ(texts.m_languages[language].lines.Length(), texts.m_msgInfo.Length()) << "language " << language;
+		EXPECT_STRNE(texts.m_languages[language].lines[0], texts.m_languages[0].lines[0]) << "language " << language;
+	}
+	g_language.Force(previous.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, zoxMorvaneLevelCampaignTest, ::testing::ValuesIn(s_campaign),
