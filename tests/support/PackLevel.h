@@ -106,12 +106,9 @@ public:
 		return enemies;
 	}
 
-	ScopedFakePlatformApp app;
-
-private:
 	// Without a device nothing reads the enemies' models, and an enemy whose
 	// model never reads leaves at its first tick: read them as the renderer
-	// would.
+	// would (also for enemies spawned later).
 	static void ReadModels() {
 		zoxRenderResource::ForEach([](zoxRenderResource& resource) {
 			auto* model = dynamic_cast<zoxMorvaneMXRenderResource*>(&resource);
@@ -121,6 +118,9 @@ private:
 		});
 	}
 
+	ScopedFakePlatformApp app;
+
+private:
 	std::string m_folder;
 	std::vector<const char*> m_arguments;
 	zoxPakFile* m_previousFiles = nullptr;

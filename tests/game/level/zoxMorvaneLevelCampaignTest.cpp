@@ -43,7 +43,7 @@ void PrintTo(const campaignLevel_s& level, std::ostream* out) {
 	*out << level.name;
 }
 
-const campaignLevel_s s_campaign[] = {
+const campaignLevel_s kCampaign[] = {
 	{"deepshaft", {}},
 	{"ironworks", {}},
 	{"floodgate", {}},
@@ -172,7 +172,7 @@ TEST_P(zoxMorvaneLevelCampaignTest, EachLanguageHasTheLevelsOwnBriefingAndMessag
 	g_language.Force(previous.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, zoxMorvaneLevelCampaignTest, ::testing::ValuesIn(s_campaign),
+INSTANTIATE_TEST_SUITE_P(Levels, zoxMorvaneLevelCampaignTest, ::testing::ValuesIn(kCampaign),
 	[](const ::testing::TestParamInfo<campaignLevel_s>& info) { return std::string(info.param.name); });
 
 // A bonus level opens once the rider has found its crystals in the other
@@ -181,7 +181,7 @@ TEST(zoxMorvaneLevelCampaign, TheOtherLevelsHoldTheCrystalsTheBonusLevelAsksFor)
 	PackLevel pack;
 	zoxArray<mapInfo_t*> levels;
 	g_cMapInfo.AppendList(zoxMapInfoDefinition::FIRST_SINGLE_PLAYER, levels);
-	ASSERT_EQ(levels.Length(), std::size(s_campaign));
+	ASSERT_EQ(levels.Length(), std::size(kCampaign));
 	int32_t asked = 0;
 	int32_t held = 0;
 	for (const mapInfo_t* info : levels) {
