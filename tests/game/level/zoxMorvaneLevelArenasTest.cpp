@@ -6,8 +6,8 @@
 #include "game/level/zoxMorvaneLevel.h"
 
 #include "game/entities/zoxMorvaneGoal.h"
+#include "support/LevelTool.h"
 #include "support/PackLevel.h"
-#include "zoxLevelVerify.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +23,13 @@ constexpr float BIKES_APART = 2.0f * 75.0f;
 class zoxMorvaneLevelArenasTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(zoxMorvaneLevelArenasTest, ThePackedArenaVerifiesWithoutAWarning) {
-	levelbuild::diagnostics_s diagnostics;
-	diagnostics.werror = true;
-	EXPECT_EQ(levelbuild::VerifyLevel(std::string(ZOX_GENERATED_DIR) + "/levels/" + GetParam(), diagnostics, ZOX_DEFS_DIR),
+	std::string said;
+	EXPECT_EQ(RunLevelTool(std::string("verify '") + ZOX_GENERATED_DIR + "/levels/" + GetParam() + "' --defs '" +
+						   ZOX_DEFS_DIR + "' --werror",
+				  said),
 		0)
-		<< diagnostics.Text();
-	EXPECT_TRUE(diagnostics.items.empty()) << diagnostics.Text();
+		<< said;
+	EXPECT_EQ(said, "");
 }
 
 TEST_P(zoxMorvaneLevelArenasTest, SixteenPlayersStartApartInTheOpenAndFourTeamsHaveGoals) {

@@ -15,8 +15,8 @@
 #include "game/level/zoxMorvaneMissionTextMgr.h"
 #include "game/level/zoxMorvanePathNodes.h"
 #include "game/level/zoxMorvaneTextMgr.h"
+#include "support/LevelTool.h"
 #include "support/PackLevel.h"
-#include "zoxLevelVerify.h"
 
 #include <gtest/gtest.h>
 
@@ -77,12 +77,13 @@ int32_t NearestSeenNode(const zoxMorvaneLevel& level, const zoxVec3& point, uint
 class zoxMorvaneLevelCampaignTest : public ::testing::TestWithParam<campaignLevel_s> {};
 
 TEST_P(zoxMorvaneLevelCampaignTest, ThePackedLevelVerifiesWithoutAWarning) {
-	levelbuild::diagnostics_s diagnostics;
-	diagnostics.werror = true;
-	const std::string name = GetParam().name;
-	EXPECT_EQ(levelbuild::VerifyLevel(std::string(ZOX_GENERATED_DIR) + "/levels/" + name, diagnostics, ZOX_DEFS_DIR), 0)
-		<< diagnostics.Text();
-	EXPECT_TRUE(diagnostics.items.empty()) << diagnostics.Text();
+	std::string said;
+	EXPECT_EQ(RunLevelTool(std::string("verify '") + ZOX_GENERATED_DIR + "/levels/" + GetParam().name + "' --defs '" +
+						   ZOX_DEFS_DIR + "' --werror",
+				  said),
+		0)
+		<< said;
+	EXPECT_EQ(said, "");
 }
 
 TEST_P(zoxMorvaneLevelCampaignTest, EnemiesStandOnTheirNetworksAndTheNodesLeadFromTheStartToTheEnd) {
