@@ -233,6 +233,14 @@ void zoxMorvaneGoalArray::SetTeamGoals() {
 			teamGoals[t] = nullptr;
 		}
 	}
+	// A goal drawn by two teams went to the higher: the lower keeps no claim
+	// on it, so its next bookkeeping draws it another instead of leaving it
+	// without a goal (and unable to score) for the rest of the level.
+	for (int t = 0; t < TEAMS; ++t) {
+		if (teamGoals[t] && teamGoals[t]->team != t) {
+			teamGoals[t] = nullptr;
+		}
+	}
 	for (uint32_t i = 0; i < Count(); ++i) {
 		zoxMorvaneGoal& goal = goals[i];
 		goal.active = goal.team >= 0 && goal.team < TEAMS && GoalTeamMembers()[goal.team] != 0 ? 1 : 0;

@@ -86,7 +86,8 @@ public:
 	zoxMorvaneGoal* PickTeamGoal(int team) const;
 	zoxMorvaneGoal* GetTeamGoal(int team) const;
 	// teamGoals onto the goals (a goal drawn by two teams goes to the
-	// higher), activity by player counts, and message 22 to the clients.
+	// higher, and the lower is left with none to draw again), activity by
+	// player counts, and message 22 to the clients.
 	void SetTeamGoals();
 	// A client's message 22: each team's goal index, -1 for none.
 	void ReceiveTeamGoals(const int16_t indices[TEAMS]);

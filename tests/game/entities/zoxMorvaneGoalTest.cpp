@@ -227,7 +227,7 @@ TEST_F(GoalArrayTest, NearestGoalDistanceCountsOnlyActiveAssignedOthers) {
 	EXPECT_NEAR(array.NearestGoalDistance(array.goals[0]), 700.0f, 1.0f);
 }
 
-TEST_F(GoalArrayTest, TwoTeamsDrawingOneGoalGiveItToTheHigher) {
+TEST_F(GoalArrayTest, TwoTeamsDrawingOneGoalGiveItToTheHigherAndTheOtherDrawsAgain) {
 	Make({0, 500});
 	GoalTeamMembers()[0] = 1;
 	GoalTeamMembers()[2] = 1;
@@ -241,6 +241,9 @@ TEST_F(GoalArrayTest, TwoTeamsDrawingOneGoalGiveItToTheHigher) {
 	EXPECT_EQ(array.goals[0].team, -1);
 	EXPECT_EQ(array.goals[0].active, 0u);
 	EXPECT_EQ(array.teamGoals[3], nullptr);
+	EXPECT_EQ(array.teamGoals[2], &array.goals[1]);
+	EXPECT_EQ(array.teamGoals[0], nullptr) << "the lower team holds no goal, so it draws again";
+	EXPECT_EQ(array.PickTeamGoal(0), &array.goals[0]);
 }
 
 TEST_F(GoalArrayTest, AGoalOfATeamWithoutPlayersIsInactive) {

@@ -152,9 +152,9 @@ std::vector<int64_t> Snapshot(zoxMorvaneLevel& level) {
 
 TEST_F(TriggerEventsTest, EachEventActsOnTheEntityItsOperandNames) {
 	// alpha's names, resolved by the level tool in file order.
-	constexpr uint16_t WAITING_PICKUP = 4, DOOR = 0, FORCE = 0, TELEPORTER = 1, POOL = 0, SPARKS = 1,
+	constexpr uint16_t WAITING_PICKUP = 6, DOOR = 0, FORCE = 0, TELEPORTER = 1, POOL = 0, SPARKS = 1,
 		DOOR_MESSAGE = 1, HALL_LAMP = 0, EXIT_ZONE = 3, CAMERA = 0, NODE = 1;
-	ASSERT_EQ(level.m_regenPoints.Length(), 5u);
+	ASSERT_EQ(level.m_regenPoints.Length(), 7u);
 	ASSERT_EQ(level.m_pBGObjectActors.Length(), 1u);
 	ASSERT_TRUE(level.m_pBGObjectActors[0]->InstanceOf(door_t::info));
 	ASSERT_EQ(level.m_pWaterObjectActors.Length(), 1u);
