@@ -15,6 +15,7 @@
 #include "game/level/zoxMorvaneMissionTextMgr.h"
 #include "game/level/zoxMorvanePathNodes.h"
 #include "game/level/zoxMorvaneTextMgr.h"
+#include "game/scenery/zoxMorvaneBGObjectKinds.h"
 #include "support/LevelTool.h"
 #include "support/PackLevel.h"
 
@@ -37,6 +38,8 @@ constexpr uint32_t LUNGING_BOSS = 10;
 struct campaignLevel_s {
 	const char* name;
 	std::vector<uint32_t> bosses;
+	// Doors locked until the enemies holding them fall.
+	uint32_t lockedDoors;
 };
 
 void PrintTo(const campaignLevel_s& level, std::ostream* out) {
@@ -44,12 +47,12 @@ void PrintTo(const campaignLevel_s& level, std::ostream* out) {
 }
 
 const campaignLevel_s kCampaign[] = {
-	{"deepshaft", {}},
-	{"ironworks", {}},
-	{"floodgate", {}},
-	{"cinderhold", {}},
-	{"reactor", {WARDEN}},
-	{"crystalvault", {POP_UP_BOSS, LUNGING_BOSS}},
+	{"deepshaft", {}, 0},
+	{"ironworks", {}, 0},
+	{"floodgate", {}, 0},
+	{"cinderhold", {}, 0},
+	{"reactor", {WARDEN}, 1},
+	{"crystalvault", {POP_UP_BOSS, LUNGING_BOSS}, 0},
 };
 
 // The nearest valid node a wall-only cast from point reaches, as an enemy
@@ -148,6 +151,31 @@ TEST_P(zoxMorvaneLevelCampaignTest, EnemiesStandOnTheirNetworksAndTheNodesLeadFr
 	EXPECT_FALSE(level.HasLevelEnded());
 	level.TriggerAreaPlayerCheck(last.origin, last.origin, last.group);
 	EXPECT_TRUE(level.HasLevelEnded());
+}
+
+// A door locked at the start opens to the rider once the enemies whose
+// deaths the level's logic waits for have fallen: no level stays shut.
+TEST_P(zoxMorvaneLevelCampaignTest, EveryLockedDoorUnlocksWhenItsGuardsFall) {
+	PackLevel pack;
+	ASSERT_TRUE(pack.Load(GetParam().name)) << pack.app.app.printed;
+	zoxMorvaneLevel& level = pack.Level();
+	const auto locked = [&level] {
+		uint32_t count = 0;
+		for (zoxMorvaneBGObject* object : level.m_pBGObjectActors) {
+			count += object->InstanceOf(zoxMorvaneBGObjectDoor::info) && object->m_pBGOInfo->locked ? 1 : 0;
+		}
+		return count;
+	};
+	EXPECT_EQ(locked(), GetParam().lockedDoors);
+	zoxMorvaneTriggerMgr& logic = level.m_cTriggerMgr;
+	for (const zoxMorvaneEnemy* enemy : PackLevel::Enemies()) {
+		if (enemy->m_levelInfo.triggerMod >= 0) {
+			logic.ApplyTriggerMod(logic.Mod(static_cast<uint32_t>(enemy->m_levelInfo.triggerMod)));
+		}
+	}
+	level.Update();
+	EXPECT_EQ(locked(), 0u);
+	EXPECT_FALSE(level.HasLevelEnded()) << "the guards' fall ends the level before the rider reaches its end";
 }
 
 // The briefing and the messages in each of the game's other languages:
