@@ -371,8 +371,13 @@ bool GenerateRoomsObj(const roomsFile_s& rooms, const std::string& fileName, con
 		// The tile lines, but none across an opening of the room.
 		if (room.tile > 0.0) {
 			for (int k = 0; k < 3; ++k) {
-				for (double line = std::ceil(extentMin[k] / room.tile) * room.tile; line < extentMax[k];
-					 line += room.tile) {
+				// Counted in tiles and rounded as the OBJ writes coordinates, so
+				// a line meets an edge of the same place exactly.
+				for (double n = std::ceil(extentMin[k] / room.tile - 1e-9);; n += 1.0) {
+					const double line = std::round(n * room.tile * 1e7) / 1e7;
+					if (line >= extentMax[k]) {
+						break;
+					}
 					bool crosses = false;
 					for (const roomsOpening_s* opening : openings) {
 						for (int s = 0; s < 2; ++s) {
