@@ -707,8 +707,7 @@ void CheckLocalization(bool englishInPack) {
 // Cross-references of the definitions
 
 // Files the definitions name that later work brings into the pack: the
-// skin pictures (menus), the levels
-// (level loading), the attract-mode demos (demos) and the announcer's
+// skin pictures (menus), the attract-mode demos (demos) and the announcer's
 // preview samples (announcer). A name listed here that the pack holds is
 // reported, so the list shrinks as the files arrive.
 const char* const arrivingLater[] = {
@@ -717,15 +716,6 @@ const char* const arrivingLater[] = {
 	"gfx/skins/brann.png",
 	"gfx/skins/ilsa.png",
 	"gfx/skins/warden.png",
-	"levels/deepshaft/deepshaft.mxv",
-	"levels/ironworks/ironworks.mxv",
-	"levels/floodgate/floodgate.mxv",
-	"levels/cinderhold/cinderhold.mxv",
-	"levels/reactor/reactor.mxv",
-	"levels/crystalvault/crystalvault.mxv",
-	"levels/crossfire/crossfire.mxv",
-	"levels/undertow/undertow.mxv",
-	"levels/spire/spire.mxv",
 	"demos/attract_mines.demo",
 	"demos/attract_reactor.demo",
 };

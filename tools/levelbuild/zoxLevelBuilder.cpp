@@ -252,6 +252,25 @@ int WriteLevel(const levelBuildRequest_s& request, const levelSidecar_s& sidecar
 		return true;
 	};
 	bool ok = put(name + ".mxv", WriteMXV(mxv).bytes) && put(name + ".mis", WriteMIS(sidecar.title, sidecar.description));
+	// The language copies of the mission text and the messages, each in its
+	// language's folder (the sidecar's reader made sure each copy is whole).
+	for (const auto& [language, title] : sidecar.titles) {
+		const auto description = sidecar.descriptions.find(language);
+		if (!fs::create_directories(stage / language, code) || description == sidecar.descriptions.end()) {
+			diagnostics.Error((stage / language).string(), 0, "E-IO", "the language copy cannot be made");
+			ok = false;
+			break;
+		}
+		ok = ok && put(language + "/" + name + ".mis", WriteMIS(title, description->second));
+		std::vector<std::string> lines;
+		for (const sidecarMessage_s& message : sidecar.messages) {
+			const auto text = message.translations.find(language);
+			lines.push_back(text == message.translations.end() ? message.text : text->second);
+		}
+		if (!lines.empty()) {
+			ok = ok && put(language + "/" + name + ".txt", WriteTXT(lines));
+		}
+	}
 	// The sidecar's entities, count 0 when it has none; the kinds whose
 	// readers take a missing file for none are written only when there are some.
 	ok = ok && put(name + ".zon", WriteZON(entities.zon)) && put(name + ".trg", WriteTRG(entities.trg)) &&

@@ -56,6 +56,11 @@ bool FileName(const std::string& text) {
 
 }
 
+const std::vector<std::string>& SidecarLanguages() {
+	static const std::vector<std::string> languages = {"fr", "de", "it", "es"};
+	return languages;
+}
+
 bool ParseSidecar(const std::string& text, const std::string& fileName, levelSidecar_s& out,
 	diagnostics_s& diagnostics) {
 	const size_t before = diagnostics.items.size();
@@ -129,6 +134,17 @@ bool ParseSidecar(const std::string& text, const std::string& fileName, levelSid
 				out.level = positional[0].value;
 			}
 		} else if (keyword == "title" || keyword == "desc") {
+			// A language copy names its language first.
+			std::string language;
+			if (!positional.empty() && !positional[0].quoted) {
+				const std::vector<std::string>& languages = SidecarLanguages();
+				language = positional[0].value;
+				if (std::find(languages.begin(), languages.end(), language) == languages.end()) {
+					error("'" + language + "' is not a language: fr, de, it or es");
+					continue;
+				}
+				positional.erase(positional.begin());
+			}
 			if (!allow({}) || positional.empty() || (keyword == "title" && positional.size() != 1)) {
 				error(keyword == "title" ? "wants one quoted text" : "wants quoted texts, one a line");
 				continue;
@@ -146,7 +162,14 @@ bool ParseSidecar(const std::string& text, const std::string& fileName, levelSid
 			if (!ok) {
 				continue;
 			}
-			if (keyword == "title") {
+			if (!language.empty()) {
+				if (keyword == "title" && !out.titles.emplace(language, positional[0].value).second) {
+					error("given twice");
+				}
+				for (size_t i = 0; keyword == "desc" && i < positional.size(); ++i) {
+					out.descriptions[language].push_back(positional[i].value);
+				}
+			} else if (keyword == "title") {
 				if (titled) {
 					error("given twice");
 				}
@@ -338,6 +361,25 @@ bool ParseSidecar(const std::string& text, const std::string& fileName, levelSid
 	}
 	if (out.starts.empty()) {
 		diagnostics.Error(fileName, 0, "E-SIDECAR", "at least one 'start' is needed");
+	}
+	// A language copy stands in for the English text whole: the game shows
+	// it instead, and a message it lacks would show another's line.
+	for (const std::string& language : SidecarLanguages()) {
+		const bool used = out.titles.count(language) || out.descriptions.count(language) ||
+			std::any_of(out.messages.begin(), out.messages.end(),
+				[&language](const sidecarMessage_s& message) { return message.translations.count(language) != 0; });
+		if (!used) {
+			continue;
+		}
+		if (!out.titles.count(language) || !out.descriptions.count(language)) {
+			diagnostics.Error(fileName, 0, "E-TEXT", "the " + language + " copy lacks its title or description");
+		}
+		for (const sidecarMessage_s& message : out.messages) {
+			if (!message.translations.count(language)) {
+				diagnostics.Error(fileName, message.line, "E-TEXT",
+					"message " + message.name + " has no " + language + " text, as the " + language + " copy needs");
+			}
+		}
 	}
 	return diagnostics.items.size() == before;
 }

@@ -11,8 +11,10 @@
   the line and the key; nothing is defaulted that could hide a mistake.
 
     level NAME
-    title "text"
-    desc "text"                              (repeatable; lines joined by ~)
+    title [LANG] "text"
+    desc [LANG] "text"...                    (repeatable; lines joined by ~)
+                                             (LANG fr, de, it or es: the
+                                             language copy in LANG/)
     start pos=x,y,z fwd=x,y,z up=x,y,z       (at least one)
     group NAME [ambient=r,g,b[,a]] [up=x,y,z] [color=r,g,b[,a]]
     material NAME alpha=A | detail | clip
@@ -38,6 +40,10 @@
     when VAR CMP VALUE [and VAR CMP VALUE...] : EVENT [; EVENT...]
                                                  (CMP: == != < > <= >= |== &==)
     message NAME "text" [once]
+    message NAME LANG "text"                 (the message's text in the
+                                             language copy; a language
+                                             used once needs its title,
+                                             description and every message)
     door NAME model=F.cob pos= fwd= up= [locked] [key=TYPE] [touch] [shot]
          [other_touch] [other_shot] [sound=N] [opened=M closed=M shotmod=M touched=M]
     scenery NAME kind=static|loop|multistep|oneoff|sequence model=F.cob pos= fwd= up=
@@ -212,7 +218,13 @@ struct sidecarMessage_s {
 	std::string name;
 	std::string text;
 	bool once = false;
+	// By language folder ("fr", "de", "it", "es").
+	std::map<std::string, std::string> translations;
 };
+
+// The language folders the game reads copies of the mission text and the
+// messages from, in its language order after English.
+const std::vector<std::string>& SidecarLanguages();
 
 // Doors and the other scenery share the level's scenery slots, in file order.
 struct sidecarScenery_s : sidecarPlaced_s {
@@ -290,6 +302,9 @@ struct levelSidecar_s {
 	std::string level;
 	std::string title;
 	std::vector<std::string> description;
+	// The language copies' titles and descriptions, by language folder.
+	std::map<std::string, std::string> titles;
+	std::map<std::string, std::vector<std::string>> descriptions;
 	std::vector<sidecarStart_s> starts;
 	std::map<std::string, sidecarGroup_s> groups;
 	std::map<std::string, sidecarMaterial_s> materials;

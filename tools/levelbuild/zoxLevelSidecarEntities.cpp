@@ -413,6 +413,25 @@ bool ParseSidecarEntity(const std::string& keyword, const std::vector<sidecarWor
 		return true;
 	}
 	if (keyword == "message") {
+		// A language copy's text of a message given before.
+		const std::vector<std::string>& languages = SidecarLanguages();
+		if (in.positional.size() == 3 && !in.positional[1].quoted && in.positional[2].quoted &&
+			std::find(languages.begin(), languages.end(), in.positional[1].value) != languages.end()) {
+			const auto found = std::find_if(out.messages.begin(), out.messages.end(),
+				[&in](const sidecarMessage_s& message) { return message.name == in.positional[0].value; });
+			if (!in.Allow({})) {
+				return true;
+			}
+			if (found == out.messages.end()) {
+				in.Error("message " + in.positional[0].value + " is not given before its " + in.positional[1].value +
+					" text");
+			} else if (!found->translations.emplace(in.positional[1].value, in.positional[2].value).second) {
+				in.Error("message " + found->name + " has its " + in.positional[1].value + " text twice");
+			} else if (in.positional[2].value.empty() || in.positional[2].value.find_first_of("\r\n") != std::string::npos) {
+				diagnostics.Error(fileName, line, "E-TEXT", "message " + found->name + ": its text is one line, not empty");
+			}
+			return true;
+		}
 		if (!in.Allow({}) || in.positional.size() < 2 || in.positional.size() > 3 ||
 			!SidecarName(in.positional[0].value) || !in.positional[1].quoted ||
 			(in.positional.size() == 3 && in.positional[2].value != "once")) {

@@ -19,6 +19,7 @@
 #include "renderer/zoxImageReader.h"
 #include "zoxFolderFiles.h"
 #include "zoxLevelHarness.h"
+#include "zoxLevelSidecar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -458,12 +459,18 @@ int VerifyLevelFiles(const std::string& name, const std::string& folder, const l
 				"water " + std::to_string(i) + " reaches beyond the box of its room " + std::to_string(water->m_dwGroup));
 		}
 	}
-	// One line of text for each message the messages file lists.
-	const uint32_t lines = static_cast<uint32_t>(level.m_cTextMgr.m_languages[0].lines.Length());
-	if (lines != level.m_cTextMgr.m_msgInfo.Length()) {
-		diagnostics.Error(where + ".txt", 0, "E-VERIFY-TEXT",
-			std::to_string(lines) + " lines of text for the " + std::to_string(level.m_cTextMgr.m_msgInfo.Length()) +
-				" messages of " + name + ".msg");
+	// One line of text for each message the messages file lists, in English
+	// and in each language copy the level has.
+	for (int32_t language = 0; language < zoxMorvaneTextMgr::LANGUAGE_COUNT; ++language) {
+		const uint32_t lines = static_cast<uint32_t>(level.m_cTextMgr.m_languages[language].lines.Length());
+		if ((language == 0 || lines > 0) && lines != level.m_cTextMgr.m_msgInfo.Length()) {
+			const std::string file = language == 0
+				? where + ".txt"
+				: (path / SidecarLanguages()[static_cast<size_t>(language - 1)] / (name + ".txt")).string();
+			diagnostics.Error(file, 0, "E-VERIFY-TEXT",
+				std::to_string(lines) + " lines of text for the " + std::to_string(level.m_cTextMgr.m_msgInfo.Length()) +
+					" messages of " + name + ".msg");
+		}
 	}
 	// The logic's events name entities the level has, and every mod an
 	// entity applies is one of the logic's.

@@ -53,6 +53,13 @@ const std::vector<roomFixture_s> s_fixtures = {
 		"texture east.png checker size=64 cell=8 color=40,60,230\n"
 		"texture south.png checker size=64 cell=8 color=230,220,40\n"
 		"texture north.png checker size=64 cell=8 color=200,40,220\n"},
+	// Room a's pictures repeat every unit; no tile line crosses the opening.
+	{"tiled",
+		"room a 0 0 0 4 4 2 tile=1\n"
+		"room b 4 0 0 8 4 2\n"
+		"opening a b y=1.5..2.5 z=0..1.5\n",
+		"level tiled\ntitle \"Tiled\"\ndesc \"A tiled room beside a plain one.\"\n"
+		"start pos=2,1,1 fwd=1,0,0 up=0,0,1\n" TEXTURES},
 	// Its water volume comes from BuildWaterFixture (zoxWATWriter.h).
 	{"pool",
 		"room w 0 0 0 4 4 2\n",

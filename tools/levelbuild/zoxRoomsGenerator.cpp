@@ -124,7 +124,14 @@ bool ParseRooms(const std::string& text, const std::string& fileName, roomsFile_
 			roomsRoom_s& room = out.rooms[found->second];
 			room.boxes.push_back(roomsBox_s{{values[0], values[1], values[2]}, {values[3], values[4], values[5]}});
 			for (const auto& [key, value] : keys) {
-				if (!ValidName(value)) {
+				if (key == "tile") {
+					double tile = 0.0;
+					if (!Number(value, tile) || tile < 0.25) {
+						fail("room " + room.name + ": tile '" + value + "' is not a size of 0.25 or more");
+					} else {
+						room.tile = tile;
+					}
+				} else if (!ValidName(value)) {
 					fail("room " + room.name + ": material '" + value + "' is not a name");
 				} else if (key == "floor") {
 					room.floor = value;
@@ -245,8 +252,10 @@ struct objWriter_s {
 	// extentMin, extentMax: the room's box, over which a face's texture
 	// coordinates run 0..1 (the level's pictures are clamped to their edges,
 	// so they cannot repeat; the cut pieces of one wall share its mapping).
+	// tile: above 0, the picture spans the tile cell holding the face instead
+	// (or the face itself, when it is larger than one cell).
 	void Rectangle(int k, double c, const std::array<double, 2>& lo, const std::array<double, 2>& hi, bool positive,
-		const std::string& mat, const std::array<double, 3>& extentMin, const std::array<double, 3>& extentMax) {
+		const std::string& mat, std::array<double, 3> extentMin, std::array<double, 3> extentMax, double tile) {
 		const int u = (k + 1) % 3, v = (k + 2) % 3;
 		std::array<std::array<double, 3>, 4> corners;
 		const double along[4][2] = {{lo[0], lo[1]}, {hi[0], lo[1]}, {hi[0], hi[1]}, {lo[0], hi[1]}};
@@ -261,6 +270,16 @@ struct objWriter_s {
 		// Texture axes: the floor's and ceiling's (x, y), a wall's (horizontal, z).
 		const int su = k == 2 ? 0 : (k == 0 ? 1 : 0);
 		const int sv = k == 2 ? 1 : 2;
+		if (tile > 0.0) {
+			for (int axis : {su, sv}) {
+				const double low = std::min(corners[0][axis], corners[2][axis]);
+				const double high = std::max(corners[0][axis], corners[2][axis]);
+				const double cell = std::floor(low / tile + 1e-9) * tile;
+				const bool inCell = high <= cell + tile + 1e-9;
+				extentMin[axis] = inCell ? cell : low;
+				extentMax[axis] = inCell ? cell + tile : high;
+			}
+		}
 		for (const auto& p : corners) {
 			vertices += "v " + Format(p[0]) + " " + Format(p[1]) + " " + Format(p[2]) + "\n";
 			vertices += "vt " + Format((p[su] - extentMin[su]) / (extentMax[su] - extentMin[su])) + " " +
@@ -349,6 +368,29 @@ bool GenerateRoomsObj(const roomsFile_s& rooms, const std::string& fileName, con
 				cuts[(k + 1 + s) % 3].insert(cuts[(k + 1 + s) % 3].end(), {opening.low[s], opening.high[s]});
 			}
 		}
+		// The tile lines, but none across an opening of the room.
+		if (room.tile > 0.0) {
+			for (int k = 0; k < 3; ++k) {
+				// Counted in tiles and rounded as the OBJ writes coordinates, so
+				// a line meets an edge of the same place exactly.
+				for (double n = std::ceil(extentMin[k] / room.tile - 1e-9);; n += 1.0) {
+					const double line = std::round(n * room.tile * 1e7) / 1e7;
+					if (line >= extentMax[k]) {
+						break;
+					}
+					bool crosses = false;
+					for (const roomsOpening_s* opening : openings) {
+						for (int s = 0; s < 2; ++s) {
+							crosses = crosses || ((opening->axis + 1 + s) % 3 == k && opening->low[s] < line &&
+													 line < opening->high[s]);
+						}
+					}
+					if (!crosses && line > extentMin[k]) {
+						cuts[k].push_back(line);
+					}
+				}
+			}
+		}
 		for (auto& list : cuts) {
 			std::sort(list.begin(), list.end());
 			list.erase(std::unique(list.begin(), list.end()), list.end());
@@ -394,7 +436,7 @@ bool GenerateRoomsObj(const roomsFile_s& rooms, const std::string& fileName, con
 						}
 						use(material);
 						writer.Rectangle(k, cuts[k][i], {cuts[u][j], cuts[v][l]}, {cuts[u][j + 1], cuts[v][l + 1]},
-							positive, material, extentMin, extentMax);
+							positive, material, extentMin, extentMax, room.tile);
 					}
 				}
 			}

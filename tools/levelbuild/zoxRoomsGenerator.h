@@ -8,7 +8,7 @@
   The text, one statement a line, "#" to the end of a line is a comment:
 
     room NAME minX minY minZ maxX maxY maxZ [floor=M] [wall=M] [ceil=M]
-         [west=M] [east=M] [south=M] [north=M]
+         [west=M] [east=M] [south=M] [north=M] [tile=T]
     pillar ROOM minX minY maxX maxY [wall=M]
     opening A B x=LOW..HIGH z=LOW..HIGH
 
@@ -22,8 +22,12 @@
   `portal` face; both rooms write their own, wound against each other.
   Texture coordinates run 0..1 across the room's box on each face's plane
   (the level's pictures are clamped to their edges and cannot repeat), so
-  the cut pieces of one wall show one picture without seams. The same text
-  gives the same bytes.
+  the cut pieces of one wall show one picture without seams. A room with a
+  tile size T (OBJ units) is cut on every multiple of T as well, and each
+  piece shows the whole picture: the picture repeats every T units instead
+  of stretching across a large room. No cut crosses an opening (its portal
+  stays one face); a piece that spans such a skipped line shows the picture
+  across itself. The same text gives the same bytes.
 
   Threads: any; pure.
 */
@@ -46,6 +50,8 @@ struct roomsRoom_s {
 	// floor, ceil, west (-x), east (+x), south (-y), north (+y)
 	std::string floor = "floor", ceil = "ceil";
 	std::array<std::string, 4> walls{"wall", "wall", "wall", "wall"};
+	// The picture repeats every tile units; 0 stretches it across the room.
+	double tile = 0.0;
 	struct pillar_s {
 		double minX, minY, maxX, maxY;
 		std::string material;

@@ -27,6 +27,7 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/LevelFileHeader.h"
+#include "support/PackLevel.h"
 #include "zoxLevelHarness.h"
 #include "zoxNMEWriter.h"
 
@@ -285,45 +286,12 @@ TEST_F(zoxMorvaneLevelEnemiesTest, TheLevelsEventsReachOnlyAnEnemyInTheLevelByIt
 }
 
 // The pack's own "alpha", as the build made it from its sources, loaded
-// through the level harness with the pack's enemy definitions.
+// through the level harness with the pack's definitions.
 class zoxMorvaneLevelEnemiesInAlpha : public ::testing::Test {
 protected:
 	void SetUp() override {
-		folder = std::filesystem::path(ZOX_PACK_FILE).parent_path().string();
-		arguments = {"morvaneth", "-basepath", folder.c_str()};
-		app.app.m_iArgc = 3;
-		app.app.m_ppArgv = arguments.data();
-		previousFiles = zox::cPakFiles;
-		zox::cPakFiles = &files;
-		files.Init();
-		files.LoadZipFile(std::filesystem::path(ZOX_PACK_FILE).filename().string().c_str(), true);
-		savedInfos = g_cEnemyInfos.m_enemies;
-		savedPrimaries = g_cPrimWeaponInfo.m_weapons;
-		savedSecondaries = g_cSecondaryWeaponInfo.m_weapons;
-		savedGuns = g_cEnemyGuns.m_guns;
-		// The definitions the game reads at its start, before the level
-		// spawns its enemies: their kinds, weapons, guns and animations.
-		g_cEnemyInfos.OnGameStart();
-		g_cPrimWeaponInfo.OnGameStart();
-		g_cSecondaryWeaponInfo.OnGameStart();
-		g_cEnemyGuns.OnGameStart();
-		g_cFirePosDefs.OnGameStart();
-		g_cAnimSeqs.OnGameStart();
-		harness = std::make_unique<levelbuild::LevelHarness>(true);
-		zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
-		ASSERT_TRUE(Level().LoadLevel(zoxStr("levels/alpha/alpha")));
-		ReadModels();
-	}
-	// Without a device nothing reads the enemies' models, and an enemy whose
-	// model never reads leaves at its first tick: read them as the renderer
-	// would.
-	static void ReadModels() {
-		zoxRenderResource::ForEach([](zoxRenderResource& resource) {
-			auto* model = dynamic_cast<zoxMorvaneMXRenderResource*>(&resource);
-			if (model && model->IsInitialised() && !model->m_bLoaded) {
-				model->OnRHIInit();
-			}
-		});
+		pack = std::make_unique<PackLevel>();
+		ASSERT_TRUE(pack->Load("alpha"));
 	}
 	void TearDown() override {
 		for (zoxPlayer* player : riders) {
@@ -331,23 +299,7 @@ protected:
 			player->m_state = zoxPlayer::STATE_FREE;
 			player->m_bInGame = false;
 		}
-		game.RemoveAllGameObjects();
-		zoxMorvaneGame::GetLevel().Reset();
-		harness.reset();
-		g_cEnemyInfos.m_enemies = savedInfos;
-		// The slots point into the weapons put back here: they go with them.
-		g_cPrimWeaponInfo.m_slots.Empty();
-		g_cPrimWeaponInfo.m_highestSlot = 0;
-		g_cSecondaryWeaponInfo.m_slots.Empty();
-		g_cSecondaryWeaponInfo.m_highestSlot = 0;
-		g_cPrimWeaponInfo.m_weapons = savedPrimaries;
-		g_cSecondaryWeaponInfo.m_weapons = savedSecondaries;
-		g_cEnemyGuns.m_guns = savedGuns;
-		// The pack's fire positions and animations go; other tests name their own.
-		g_cFirePosDefs.Clear();
-		g_cAnimSeqs.Clear();
-		files.Shutdown();
-		zox::cPakFiles = previousFiles;
+		pack.reset();
 	}
 	zoxMorvaneLevel& Level() { return *zoxMorvaneGame::GetLevel(); }
 	uint32_t Arena() {
@@ -357,17 +309,7 @@ protected:
 		}
 		return arena;
 	}
-	std::vector<zoxMorvaneEnemy*> Enemies() {
-		std::vector<zoxMorvaneEnemy*> enemies;
-		zoxLinklist<zoxGameObject>& head = game.GameObjectList();
-		for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
-			zoxGameObject* object = node->Owner();
-			if (object->InstanceOf(&zoxMorvaneEnemy::info) && !object->RemoveRequested()) {
-				enemies.push_back(static_cast<zoxMorvaneEnemy*>(object));
-			}
-		}
-		return enemies;
-	}
+	static std::vector<zoxMorvaneEnemy*> Enemies() { return PackLevel::Enemies(); }
 
 	// A bike of player 0 standing at at (world units) in the group, facing
 	// facing; it takes hits without harm, so it stays for the whole run.
@@ -436,16 +378,7 @@ protected:
 	}
 
 	zoxGameLocal& game = *zoxGame::cLocal;
-	ScopedFakePlatformApp app;
-	std::string folder;
-	std::vector<const char*> arguments;
-	zoxPakFile* previousFiles = nullptr;
-	zoxPakFileLocal files;
-	zoxTMap<enemyInfo_s, int32_t> savedInfos;
-	decltype(g_cPrimWeaponInfo.m_weapons) savedPrimaries;
-	decltype(g_cSecondaryWeaponInfo.m_weapons) savedSecondaries;
-	decltype(g_cEnemyGuns.m_guns) savedGuns;
-	std::unique_ptr<levelbuild::LevelHarness> harness;
+	std::unique_ptr<PackLevel> pack;
 	std::vector<zoxPlayer*> riders;
 };
 
@@ -455,7 +388,7 @@ protected:
 // reach one another.
 TEST_F(zoxMorvaneLevelEnemiesInAlpha, ThePacksAlphaPlacesItsArenaEnemiesOnValidNodes) {
 	zoxMorvaneLevel& level = Level();
-	EXPECT_EQ(app.app.printed.find("LoadEnemies"), std::string::npos) << app.app.printed;
+	EXPECT_EQ(pack->app.app.printed.find("LoadEnemies"), std::string::npos) << pack->app.app.printed;
 	const uint32_t arena = Arena();
 	ASSERT_LT(arena, level.GroupCount());
 	const zoxMorvaneNodeManager& nodes = level.m_cNodeManager;
@@ -468,7 +401,7 @@ TEST_F(zoxMorvaneLevelEnemiesInAlpha, ThePacksAlphaPlacesItsArenaEnemiesOnValidN
 		}
 	}
 	const std::vector<zoxMorvaneEnemy*> enemies = Enemies();
-	ASSERT_EQ(enemies.size(), 6u) << app.app.printed;
+	ASSERT_EQ(enemies.size(), 6u) << pack->app.app.printed;
 	std::vector<std::string> brains;
 	int followers = 0;
 	for (zoxMorvaneEnemy* enemy : enemies) {
@@ -529,9 +462,9 @@ TEST_F(zoxMorvaneLevelEnemiesInAlpha, TheWaspTurnsItsAimTowardsABikeEnteringItsV
 	for (int32_t tick = 0; tick < 200 && wasp->GetTarget() != bike; ++tick) {
 		wasp->Tick();
 	}
-	ASSERT_FALSE(wasp->RemoveRequested()) << app.app.printed;
+	ASSERT_FALSE(wasp->RemoveRequested()) << pack->app.app.printed;
 	ASSERT_EQ(wasp->GetTarget(), bike) << wasp->m_pBrain->CurrentModeName() << " flags " << wasp->m_pBrain->m_flags
-		<< "\n" << app.app.printed;
+		<< "\n" << pack->app.app.printed;
 	// Once it sees the bike its first aim says turn right; turning, the
 	// wasp brings the bike ahead.
 	for (int32_t tick = 0; tick < 50 && std::string(wasp->m_pBrain->CurrentModeName()) != "MODE_DogFight"; ++tick) {
@@ -641,7 +574,7 @@ TEST_F(zoxMorvaneLevelEnemiesInAlpha, EveryFlyerWakesClosesInAndHitsABikeParkedI
 		SCOPED_TRACE(flyer.name);
 		EXPECT_TRUE(flyer.woke);
 		EXPECT_TRUE(flyer.inRange);
-		EXPECT_GT(flyer.hits, 0) << app.app.printed;
+		EXPECT_GT(flyer.hits, 0) << pack->app.app.printed;
 	}
 }
 
@@ -715,7 +648,7 @@ TEST_F(zoxMorvaneLevelEnemiesInAlpha, FiftySeededKillsFlyEachOfTheThreeDeathFlig
 		auto* enemy = static_cast<zoxMorvaneEnemy*>(zoxMorvaneEnemy::Create());
 		enemy->m_levelInfo = record;
 		enemy->Spawn();
-		ReadModels();
+		PackLevel::ReadModels();
 		ASSERT_EQ(enemy->m_state, zoxMorvaneEnemy::STATE_ACTIVE);
 		// Struck off centre from the bike's side, so a ping-off tumbles.
 		enemy->OnDamage(bike, static_cast<float>(enemy->EnemyInfo()->shield) + 1.0f,
@@ -770,14 +703,14 @@ TEST_F(zoxMorvaneLevelEnemiesInAlpha, ASentryFiresThroughTheOpenDoorAndClosesWhe
 	post->m_levelInfo.direction = zoxVec3(0.0f, -1.0f, 0.0f);
 	post->m_levelInfo.group = corridor;
 	post->Spawn();
-	ReadModels();
+	PackLevel::ReadModels();
 	ASSERT_EQ(post->m_dwGroup, corridor);
 	using Turret = zoxMorvaneAIBrainTurret;
 	const auto mode = [&] { return std::string(post->m_pBrain->CurrentModeName()); };
 	const auto tick = [&] {
 		door->Tick();
 		post->Tick();
-		ASSERT_FALSE(post->RemoveRequested()) << app.app.printed;
+		ASSERT_FALSE(post->RemoveRequested()) << pack->app.app.printed;
 	};
 
 	// Shut: it never sees the bike.

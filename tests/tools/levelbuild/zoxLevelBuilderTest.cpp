@@ -786,6 +786,33 @@ const validatorRow_s s_validatorRows[] = {
 			return static_cast<int>(s.lvl.size());
 		},
 		"E-TEXT", "lvl", "empty"},
+	{"language copy missing a message's text", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("title fr \"Paire\"");
+			s.lvl.push_back("desc fr \"Deux salles.\"");
+			s.lvl.push_back("message m \"one\"");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-TEXT", "lvl", "no fr text"},
+	{"language copy without its title", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("message m \"one\"");
+			s.lvl.push_back("message m de \"eins\"");
+			return 0;
+		},
+		"E-TEXT", "lvl", "de copy lacks its title"},
+	{"message's text in a language before the message", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("message m it \"uno\"");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-SIDECAR", "lvl", "not given before"},
+	{"title in a language the game lacks", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("title nl \"Paar\"");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-SIDECAR", "lvl", "'nl' is not a language"},
 	{"event with an operand too many", kPair, kPairSidecar,
 		[](sources_s& s) {
 			s.lvl.push_back("var v 0");
@@ -1382,6 +1409,7 @@ TEST(zoxLevelBuilderRooms, ADamagedRoomsLineIsNamedWithItsFault) {
 		{"opening of rooms that share no wall", "room a 0 0 0 1 1 1\nroom b 5 0 0 6 1 1\nopening a b y=0..1 z=0..1\n",
 			3, "no wall the two rooms share"},
 		{"opening with one range", "room a 0 0 0 1 1 1\nroom b 1 0 0 2 1 1\nopening a b y=0..1\n", 3, "two ranges"},
+		{"tile too small", "room a 0 0 0 1 1 1 tile=0\n", 1, "tile '0'"},
 		{"opening cut by a pillar's edge",
 			"room a 0 0 0 4 4 2\nroom b 4 0 0 8 4 2\npillar a 1 1.8 2 2.2\nopening a b y=1.5..2.5 z=0..1\n", 4,
 			"cut into 3 faces"},
@@ -1402,6 +1430,50 @@ TEST(zoxLevelBuilderRooms, ADamagedRoomsLineIsNamedWithItsFault) {
 	}
 }
 
+// A tiled room is cut on every tile line but those crossing its opening, and
+// each piece shows the picture across its own tile cell: the picture repeats
+// instead of stretching, and the opening stays one portal face. The untiled
+// room beside it stretches its picture across its box.
+TEST(zoxLevelBuilderRooms, ATiledRoomRepeatsItsPictureAndKeepsItsOpeningWhole) {
+	const levelbuild::roomFixture_s* fixture = levelbuild::FindRoomFixture("tiled");
+	ASSERT_NE(fixture, nullptr);
+	levelbuild::diagnostics_s diagnostics;
+	levelbuild::roomsFile_s rooms;
+	std::string obj, mtl;
+	ASSERT_TRUE(levelbuild::ParseRooms(fixture->rooms, "t.rooms", rooms, diagnostics)) << diagnostics.Text();
+	ASSERT_TRUE(levelbuild::GenerateRoomsObj(rooms, "t.rooms", "t.mtl", obj, mtl, diagnostics)) << diagnostics.Text();
+	std::map<std::string, int> portals, wholePictures, widest;
+	for (const objFace_s& face : ParseObj(obj)) {
+		if (face.material == "portal") {
+			++portals[face.object];
+			continue;
+		}
+		float least[2] = {1e9f, 1e9f}, most[2] = {-1e9f, -1e9f};
+		for (const auto& [u, v] : face.uv) {
+			EXPECT_TRUE(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f) << face.object << " line " << face.line;
+			least[0] = std::min(least[0], u), most[0] = std::max(most[0], u);
+			least[1] = std::min(least[1], v), most[1] = std::max(most[1], v);
+		}
+		wholePictures[face.object] += least[0] == 0.0f && most[0] == 1.0f && least[1] == 0.0f && most[1] == 1.0f;
+		float span = 0.0f;
+		for (const zoxVec3& p : face.points) {
+			for (const zoxVec3& q : face.points) {
+				span = std::max({span, std::fabs(p.x - q.x), std::fabs(p.y - q.y), std::fabs(p.z - q.z)});
+			}
+		}
+		widest[face.object] = std::max(widest[face.object], static_cast<int>(span));
+	}
+	EXPECT_EQ(portals["a"], 1);
+	EXPECT_EQ(portals["b"], 1);
+	// Floor and ceiling: the cells of the rows y 0..1, 3..4 and the piece
+	// 1.5..2.5 across the opening's skipped line, four each.
+	EXPECT_GE(wholePictures["a"], 2 * 12);
+	EXPECT_EQ(wholePictures["b"], 0);
+	// No piece of the tiled room spans more than its tile and the skipped
+	// line of the opening's height (0..1.5).
+	EXPECT_EQ(widest["a"], 384);
+	EXPECT_EQ(widest["b"], 4 * 256);
+}
 
 // The sidecar's entity and logic lines, built into a level of two rooms and
 // read back: each line's fields as the game's readers keep them.
@@ -1834,6 +1906,32 @@ TEST_F(zoxLevelEntityLinesTest, EnemyLinesGiveThePlacementsTheReaderKeeps) {
 		events.push_back(std::to_string(event.type) + ":" + std::to_string(event.data[0] | (event.data[1] << 8)));
 	}
 	EXPECT_EQ(events, (std::vector<std::string>{"1:2", "27:1", "1:0"}));
+}
+
+// A language copy: the mission text and the messages in the language's
+// folder, as the game reads them for that language, and nothing for the
+// languages the sidecar leaves out. Verify counts the copy's lines.
+TEST_F(zoxLevelEntityLinesTest, ALanguageCopyWritesItsMissionTextAndMessagesInItsFolder) {
+	levelbuild::diagnostics_s diagnostics;
+	ASSERT_EQ(BuildPair("title fr \"Paire\"\ndesc fr \"Deux\" \"salles.\"\nmessage hi \"Hello\"\n"
+						"message hi fr \"Bonjour\"\nmessage bye \"Bye\" once\nmessage bye fr \"Au revoir\"\n",
+				  diagnostics),
+		"");
+	const fs::path level = fs::path(harness.Folder()) / "levels" / "pair";
+	EXPECT_EQ(ReadText(level / "fr" / "pair.mis"), "Paire\r\nDeux~salles.");
+	EXPECT_EQ(ReadText(level / "fr" / "pair.txt"), "Bonjour\nAu revoir\n");
+	EXPECT_EQ(ReadText(level / "pair.txt"), "Hello\nBye\n");
+	for (const char* language : {"de", "it", "es"}) {
+		EXPECT_FALSE(fs::exists(level / language)) << language;
+	}
+	levelbuild::diagnostics_s verified;
+	EXPECT_EQ(levelbuild::VerifyLevel(level.string(), verified), 0) << verified.Text();
+	// A copy a line short would show another message's text.
+	WriteText(level / "fr" / "pair.txt", "Bonjour\n");
+	levelbuild::diagnostics_s cut;
+	EXPECT_EQ(levelbuild::VerifyLevel(level.string(), cut), 1);
+	EXPECT_TRUE(cut.Has("E-VERIFY-TEXT")) << cut.Text();
+	EXPECT_NE(cut.Text().find((level / "fr" / "pair.txt").string()), std::string::npos) << cut.Text();
 }
 
 TEST_F(zoxLevelEntityLinesTest, ANameThatOnlyStartsWithAKeywordIsWarnedAbout) {

@@ -253,10 +253,10 @@ TEST_F(zoxModelBuilderTest, TheSampleModelsBuildAndLoadWithoutAWarning) {
 		EXPECT_TRUE(object.m_bHasZones) << cob;
 		++componented;
 	}
-	EXPECT_EQ(models, 9u + 26u + 10u + 7u + 1u + 1u + 9u)
-		<< "the skins' bikes, the pickups, ten enemies, the turrets' bases and barrels, the door, the automap's arrow "
-		   "and the title room's nine";
-	EXPECT_EQ(componented, 5u) << "four enemies and the door";
+	EXPECT_EQ(models, 9u + 26u + 10u + 7u + 7u + 1u + 9u)
+		<< "the skins' bikes, the pickups, ten enemies, the turrets' bases and barrels, the seven levels' doors, the "
+		   "automap's arrow and the title room's nine";
+	EXPECT_EQ(componented, 4u + 7u) << "four enemies and the seven levels' doors";
 }
 
 TEST_F(zoxModelBuilderTest, TheDoorBlocksARayAtRestAndLetsItPassAtItsOpenPoint) {

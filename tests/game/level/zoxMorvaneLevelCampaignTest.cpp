@@ -1,0 +1,236 @@
+// The campaign's levels as the pack holds them, built by the level tool from
+// their sources under data/levels/: each verifies with warnings counted as
+// faults, loads as the game loads it, stands every enemy where it finds a
+// path node of its own network, and can be ridden from its start to the
+// area that ends it over the path nodes. Across the campaign there are as
+// many crystals as its bonus level asks for, and each level has its
+// briefing and messages in the game's five languages.
+#include "game/level/zoxMorvaneLevel.h"
+
+#include "core/zoxCvar.h"
+#include "game/entities/zoxMorvaneTriggerArea.h"
+#include "game/entities/zoxMorvaneTriggerMgr.h"
+#include "game/framework/zoxMorvaneLevelData.h"
+#include "game/level/zoxMorvaneCollision.h"
+#include "game/level/zoxMorvaneMissionTextMgr.h"
+#include "game/level/zoxMorvanePathNodes.h"
+#include "game/level/zoxMorvaneTextMgr.h"
+#include "game/scenery/zoxMorvaneBGObjectKinds.h"
+#include "support/LevelTool.h"
+#include "support/PackLevel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+extern zoxCvar g_language;
+
+namespace {
+
+// Enemy kinds of defs/enemies.txt that a level's fight hangs on.
+constexpr uint32_t WARDEN = 5;
+constexpr uint32_t POP_UP_BOSS = 9;
+constexpr uint32_t LUNGING_BOSS = 10;
+
+struct campaignLevel_s {
+	const char* name;
+	std::vector<uint32_t> bosses;
+	// Doors locked until the enemies holding them fall.
+	uint32_t lockedDoors;
+};
+
+void PrintTo(const campaignLevel_s& level, std::ostream* out) {
+	*out << level.name;
+}
+
+const campaignLevel_s kCampaign[] = {
+	{"deepshaft", {}, 0},
+	{"ironworks", {}, 0},
+	{"floodgate", {}, 0},
+	{"cinderhold", {}, 0},
+	{"reactor", {WARDEN}, 1},
+	{"crystalvault", {POP_UP_BOSS, LUNGING_BOSS}, 0},
+};
+
+// The nearest valid node a wall-only cast from point reaches, as an enemy
+// finds its own; -1 when none.
+int32_t NearestSeenNode(const zoxMorvaneLevel& level, const zoxVec3& point, uint32_t group) {
+	const zoxMorvaneNodeManager& nodes = level.m_cNodeManager;
+	int32_t best = -1;
+	float bestDistance = 0.0f;
+	for (uint32_t i = 0; i < nodes.Count(); ++i) {
+		const zoxMorvaneNode& node = nodes.Node(i);
+		const float distance = node.origin.Distance(point);
+		if (!node.valid || (best >= 0 && distance >= bestDistance)) {
+			continue;
+		}
+		zoxMorvaneRayCast ray;
+		if (!ray.Trace(point, node.origin, group, nullptr, zoxMorvaneRayCast::FLAG_WALLS_ONLY, nullptr) ||
+			!ray.hitNode) {
+			best = static_cast<int32_t>(i);
+			bestDistance = distance;
+		}
+	}
+	return best;
+}
+
+class zoxMorvaneLevelCampaignTest : public ::testing::TestWithParam<campaignLevel_s> {};
+
+TEST_P(zoxMorvaneLevelCampaignTest, ThePackedLevelVerifiesWithoutAWarning) {
+	std::string said;
+	EXPECT_EQ(RunLevelTool(std::string("verify '") + ZOX_GENERATED_DIR + "/levels/" + GetParam().name + "' --defs '" +
+						   ZOX_DEFS_DIR + "' --werror",
+				  said),
+		0)
+		<< said;
+	EXPECT_EQ(said, "");
+}
+
+TEST_P(zoxMorvaneLevelCampaignTest, EnemiesStandOnTheirNetworksAndTheNodesLeadFromTheStartToTheEnd) {
+	PackLevel pack;
+	const std::string name = GetParam().name;
+	ASSERT_TRUE(pack.Load(name)) << pack.app.app.printed;
+	zoxMorvaneLevel& level = pack.Level();
+	const zoxMorvaneNodeManager& nodes = level.m_cNodeManager;
+	ASSERT_TRUE(nodes.loaded);
+
+	// Every enemy finds a node it may use from where it stands, as its brain
+	// does when it wakes.
+	const std::vector<zoxMorvaneEnemy*> enemies = PackLevel::Enemies();
+	ASSERT_FALSE(enemies.empty());
+	for (zoxMorvaneEnemy* enemy : enemies) {
+		enemy->m_pNearestNode = nullptr;
+		enemy->FindNearestNode();
+		const zoxMorvaneNode* node = enemy->m_pNearestNode;
+		ASSERT_NE(node, nullptr) << "enemy " << enemy->m_levelInfo.index << " sees no node of its network";
+		EXPECT_TRUE(node->valid) << "enemy " << enemy->m_levelInfo.index;
+		EXPECT_TRUE(node->Qualifies(enemy->m_dwNodeMask)) << "enemy " << enemy->m_levelInfo.index;
+	}
+	for (uint32_t boss : GetParam().bosses) {
+		EXPECT_TRUE(std::any_of(enemies.begin(), enemies.end(),
+			[boss](const zoxMorvaneEnemy* enemy) { return enemy->m_levelInfo.type == boss; }))
+			<< "no enemy of kind " << boss;
+	}
+
+	// The areas whose player mods set LEVEL_END, and a node inside one.
+	zoxMorvaneTriggerMgr& logic = level.m_cTriggerMgr;
+	ASSERT_NE(logic.m_pLevelEndVar, nullptr);
+	std::vector<const zoxMorvaneTriggerArea*> ends;
+	for (const zoxMorvaneTriggerArea& area : level.m_triggerAreas) {
+		for (uint16_t index : {area.playerEnterMod, area.playerInsideMod}) {
+			const zoxMorvaneTriggerMgr::triggermod_t* mod = logic.Mod(index);
+			if (mod && mod->var == logic.m_pLevelEndVar && std::find(ends.begin(), ends.end(), &area) == ends.end()) {
+				ends.push_back(&area);
+			}
+		}
+	}
+	ASSERT_FALSE(ends.empty()) << "no area ends the level";
+	int32_t end = -1;
+	for (uint32_t i = 0; i < nodes.Count() && end < 0; ++i) {
+		for (const zoxMorvaneTriggerArea* area : ends) {
+			if (nodes.Node(i).valid && area->group == nodes.Node(i).group &&
+				area->Process(nodes.Node(i).origin, nodes.Node(i).origin).inside) {
+				end = static_cast<int32_t>(i);
+			}
+		}
+	}
+	ASSERT_GE(end, 0) << "no path node stands in an area that ends the level";
+
+	ASSERT_GT(level.m_startPositions.Length(), 0u);
+	const levelStartPos_s& start = level.m_startPositions[0];
+	const int32_t first = NearestSeenNode(level, start.origin, start.group);
+	ASSERT_GE(first, 0) << "the start sees no path node";
+	EXPECT_GE(nodes.Distance(static_cast<uint32_t>(first), static_cast<uint32_t>(end)), 0.0f)
+		<< "the nodes do not lead from the start to the end";
+
+	// A bike at that node ends the level.
+	const zoxMorvaneNode& last = nodes.Node(static_cast<uint32_t>(end));
+	EXPECT_FALSE(level.HasLevelEnded());
+	level.TriggerAreaPlayerCheck(last.origin, last.origin, last.group);
+	EXPECT_TRUE(level.HasLevelEnded());
+}
+
+// A door locked at the start opens to the rider once the enemies whose
+// deaths the level's logic waits for have fallen: no level stays shut.
+TEST_P(zoxMorvaneLevelCampaignTest, EveryLockedDoorUnlocksWhenItsGuardsFall) {
+	PackLevel pack;
+	ASSERT_TRUE(pack.Load(GetParam().name)) << pack.app.app.printed;
+	zoxMorvaneLevel& level = pack.Level();
+	const auto locked = [&level] {
+		uint32_t count = 0;
+		for (zoxMorvaneBGObject* object : level.m_pBGObjectActors) {
+			count += object->InstanceOf(zoxMorvaneBGObjectDoor::info) && object->m_pBGOInfo->locked ? 1 : 0;
+		}
+		return count;
+	};
+	EXPECT_EQ(locked(), GetParam().lockedDoors);
+	zoxMorvaneTriggerMgr& logic = level.m_cTriggerMgr;
+	for (const zoxMorvaneEnemy* enemy : PackLevel::Enemies()) {
+		if (enemy->m_levelInfo.triggerMod >= 0) {
+			logic.ApplyTriggerMod(logic.Mod(static_cast<uint32_t>(enemy->m_levelInfo.triggerMod)));
+		}
+	}
+	level.Update();
+	EXPECT_EQ(locked(), 0u);
+	EXPECT_FALSE(level.HasLevelEnded()) << "the guards' fall ends the level before the rider reaches its end";
+}
+
+// The briefing and the messages in each of the game's other languages:
+// the level's own copies, not the English text the game falls back to.
+TEST_P(zoxMorvaneLevelCampaignTest, EachLanguageHasTheLevelsOwnBriefingAndMessages) {
+	PackLevel pack;
+	const std::string name = GetParam().name;
+	ASSERT_TRUE(pack.Load(name)) << pack.app.app.printed;
+	const zoxMorvaneTextMgr& texts = pack.Level().m_cTextMgr;
+	ASSERT_GT(texts.m_msgInfo.Length(), 0u);
+	const zoxFilePath path(("levels/" + name + "/" + name + ".mis").c_str());
+	const std::string previous = g_language.GetString().c_str();
+	g_language.Force("0");
+	const std::string english = zoxMorvaneMissionTextMgr::cMgr.LoadMissionText(path)->description.c_str();
+	for (int32_t language = 1; language < zoxMorvaneTextMgr::LANGUAGE_COUNT; ++language) {
+		g_language.Force(std::to_string(language).c_str());
+		const zoxMorvaneMissionText* text = zoxMorvaneMissionTextMgr::cMgr.LoadMissionText(path);
+		EXPECT_NE(std::string(text->name.c_str()), "") << "language " << language;
+		EXPECT_NE(std::string(text->description.c_str()), english) << "language " << language;
+		EXPECT_EQ(texts.m_languages[language].lines.Length(), texts.m_msgInfo.Length()) << "language " << language;
+		EXPECT_STRNE(texts.m_languages[language].lines[0], texts.m_languages[0].lines[0]) << "language " << language;
+	}
+	g_language.Force(previous.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, zoxMorvaneLevelCampaignTest, ::testing::ValuesIn(kCampaign),
+	[](const ::testing::TestParamInfo<campaignLevel_s>& info) { return std::string(info.param.name); });
+
+// A bonus level opens once the rider has found its crystals in the other
+// levels: together they hold at least as many, in pickups and enemy drops.
+TEST(zoxMorvaneLevelCampaign, TheOtherLevelsHoldTheCrystalsTheBonusLevelAsksFor) {
+	PackLevel pack;
+	zoxArray<mapInfo_t*> levels;
+	g_cMapInfo.AppendList(zoxMapInfoDefinition::FIRST_SINGLE_PLAYER, levels);
+	ASSERT_EQ(levels.Length(), std::size(kCampaign));
+	int32_t asked = 0;
+	int32_t held = 0;
+	for (const mapInfo_t* info : levels) {
+		if (info->minCrystals > 0) {
+			asked = std::max(asked, info->minCrystals);
+			continue;
+		}
+		ASSERT_TRUE(pack.Load(info->filename.c_str())) << info->filename.c_str() << "\n" << pack.app.app.printed;
+		int32_t crystals = 0;
+		for (const auto& point : pack.Level().m_regenPoints) {
+			crystals += zoxGame::cLevelData->IsCrystalPickup(static_cast<int32_t>(point->m_nPickupType)) ? 1 : 0;
+		}
+		for (const zoxMorvaneEnemy* enemy : PackLevel::Enemies()) {
+			crystals += zoxGame::cLevelData->IsCrystalPickup(enemy->m_levelInfo.pickup) ? 1 : 0;
+		}
+		EXPECT_GT(crystals, 0) << info->filename.c_str() << " holds no crystal";
+		held += crystals;
+	}
+	EXPECT_GT(asked, 0) << "the campaign has no bonus level";
+	EXPECT_GE(held, asked);
+}
+
+}
