@@ -17,6 +17,7 @@
 #include "game/menu/widgets/zoxUIMenuBox.h"
 #include "game/menu/zoxUIMenuManager.h"
 #include "game/player/zoxMorvaneBikerVoice.h"
+#include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformFile.h"
 #include "renderer/zoxFont.h"
 #include "renderer/zoxTextureManager.h"
@@ -52,6 +53,7 @@ const zoxColor DIALOG_HINT_COLOUR(176, 176, 176, 255);
 const zoxColor DIALOG_LABEL_COLOUR(192, 192, 192, 255);
 const zoxColor CHANGELOG_NOTE_COLOUR(208, 208, 208, 255);
 const zoxColor CHANGELOG_LINE_COLOUR(208, 255, 208, 255);
+const zoxColor VIEWPORT_COLOUR(6, 14, 26, 255);
 
 zoxStr DialogText(const char* key) {
 	if (key == nullptr) {
@@ -497,7 +499,8 @@ void zoxUIOptionSkinSelectionMenuInstance::BuildPanel(ag_box* parent) {
 	m_pViewport->fov = 45.7f;
 	m_pViewport->preferredWidth = 300;
 	m_pViewport->preferredHeight = 300;
-	m_pViewport->background = zoxColor(0, 0, 0, 0);
+	// A dark display glass behind the bike, whatever the screen behind shows.
+	m_pViewport->background = VIEWPORT_COLOUR;
 	m_pViewport->wid.flags &= ~AG_WIDGET_FOCUSABLE;
 	AG_SetEvent(m_pViewport, agEvents::ZoxViewportDraw.name, &zoxUIOptionMeshViewerInstance::OnDraw, "%p",
 		static_cast<zoxUIOptionMeshViewerInstance*>(this));
@@ -517,6 +520,18 @@ void zoxUIOptionSkinSelectionMenuInstance::SetRatings() {
 		AG_ZoxLabelSetTextFmt(m_pRatings[i], "%i", figure);
 		m_pRatings[i]->color = RatingColour(figure);
 	}
+}
+
+void zoxUIOptionSkinSelectionMenuInstance::SayShown() const {
+	if (zoxPlatform::cApp == nullptr) {
+		return;
+	}
+	const char* shown[RATINGS];
+	for (int i = 0; i < RATINGS; ++i) {
+		shown[i] = m_pRatings[i] != nullptr ? m_pRatings[i]->text.c_str() : "";
+	}
+	zoxPlatform::cApp->DPrintf("Biker selection: %s (move %s, turn %s, shield %s, hull %s)\n", m_skinName.c_str(),
+		shown[0], shown[1], shown[2], shown[3]);
 }
 
 void zoxUIOptionSkinSelectionMenuInstance::ShowSkin(const char* name) {
@@ -543,6 +558,7 @@ void zoxUIOptionSkinSelectionMenuInstance::ShowSkin(const char* name) {
 	}
 	m_skinName = zoxStr(name);
 	m_voiceDelay = 0.0f;
+	SayShown();
 	zoxMorvaneGame::SFX().PlaySound(CHANGE_SOUND, 1.0f, nullptr, zoxVec3(0.0f, 0.0f, 0.0f), 0, -1.0f);
 	if (m_pSkin != nullptr) {
 		SetPreviewMesh(m_pSkin->model);
@@ -561,6 +577,12 @@ void zoxUIOptionSkinSelectionMenuInstance::Tick() {
 			m_voiceDelay = 1.0f;
 			if (const playerSkinInfo_s* skin = zoxMorvaneGame::GetPlayerSkin(m_skinName.c_str())) {
 				zoxMorvaneBikerVoice::PlayStaticVoice(skin->voicePrefix.c_str(), zoxMorvaneGame::BIKER_SPEECH_EX);
+			}
+			// The picture of the bike's place, for whoever watches the screen turn.
+			if (zoxPlatform::cApp != nullptr && m_pViewport != nullptr) {
+				const AG_Rect2& r = m_pViewport->wid.rView;
+				zoxPlatform::cApp->DPrintf("Biker selection: %s speaks; the bike turns at %i,%i %ix%i\n",
+					m_skinName.c_str(), r.x1, r.y1, r.w, r.h);
 			}
 		}
 	}

@@ -19,6 +19,9 @@
   and the rider's voice a second (60 ticks) later; another change within
   that second starts the wait again.
 
+  With developer 1 the screen says which rider it shows, with the ratings,
+  and where the bike turns when the rider speaks.
+
   Ratings: each 1.0 is the stock bike of the handling definitions; a label
   shows the whole part of 100^(value^2): "100" in grey for stock, green
   above, red below.
@@ -141,6 +144,8 @@ public:
 
 private:
 	void ShowSkin(const char* name);
+	// With developer 1: the rider shown and its ratings.
+	void SayShown() const;
 	void SetRatings();
 	void BuildPanel(ag_box* parent);
 	zoxStr m_titleText;
