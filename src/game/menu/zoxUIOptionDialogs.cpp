@@ -54,6 +54,7 @@ const zoxColor DIALOG_LABEL_COLOUR(192, 192, 192, 255);
 const zoxColor CHANGELOG_NOTE_COLOUR(208, 208, 208, 255);
 const zoxColor CHANGELOG_LINE_COLOUR(208, 255, 208, 255);
 const zoxColor VIEWPORT_COLOUR(6, 14, 26, 255);
+constexpr int RATING_SPACING = 24;
 
 zoxStr DialogText(const char* key) {
 	if (key == nullptr) {
@@ -462,6 +463,14 @@ void zoxUIOptionSkinSelectionMenuInstance::BuildPanel(ag_box* parent) {
 		g_szPlayerSkinIndexes.push_back(g_nstrPlayerSkinValues[i].c_str());
 	}
 	g_dwNumPlayerSkins = static_cast<uint32_t>(g_nstrPlayerSkinNames.size());
+	if (zoxPlatform::cApp != nullptr) {
+		zoxStr offered;
+		for (const zoxStr& value : g_nstrPlayerSkinValues) {
+			offered += " ";
+			offered += value;
+		}
+		zoxPlatform::cApp->DPrintf("Biker selection offers:%s\n", offered.c_str());
+	}
 	skinOpts = {g_szPlayerSkinIndexes.data(), g_szPlayerSkinDispNames.data(), g_dwNumPlayerSkins};
 	g_optionSkinSelectionMenuControls[0].options = &skinOpts;
 	g_optionSkinSelectionMenuControls[0].flags |= UI_MENU_CONTROL_SILENT;
@@ -479,14 +488,18 @@ void zoxUIOptionSkinSelectionMenuInstance::BuildPanel(ag_box* parent) {
 	const char* const ratingKeys[RATINGS] = {
 		"$LT_MENU_NEW_ChangeBike0", "$LT_MENU_NEW_ChangeBike2", "$LT_MENU_NEW_ChangeBike3", "$LT_MENU_NEW_ChangeBike4"};
 	for (int i = 0; i < RATINGS; ++i) {
-		ag_box* row = AG_ZoxHotBoxNew(ratings, AG_BOX_HORIZ, 3);
+		// Name and figure apart, not in equal halves: a long name would run
+		// into its figure.
+		ag_box* row = AG_ZoxHotBoxNew(ratings, AG_BOX_HORIZ, AG_BOX_HFILL);
+		AG_BoxSetSpacing(row, RATING_SPACING);
 		ag_zox_label* label =
 			AG_ZoxLabelNew(row, AG_ZOX_LABEL_HFILL, DialogText(ratingKeys[i]).c_str(), GetFont(DIALOG_SMALL_SCALE));
 		label->color = DIALOG_LABEL_COLOUR;
-		m_pRatings[i] = AG_ZoxLabelNew(row, 0, " ", GetFont(DIALOG_SMALL_SCALE));
+		m_pRatings[i] = AG_ZoxLabelNew(row, 0, "0000", GetFont(DIALOG_SMALL_SCALE));
+		AG_ZoxLabelJustify(m_pRatings[i], AG_TEXT_RIGHT);
 		m_pRatings[i]->color = BETTER_COLOUR;
 	}
-	ag_box* storyHeading = AG_ZoxHotBoxNew(ratings, AG_BOX_HORIZ, 3);
+	ag_box* storyHeading = AG_ZoxHotBoxNew(ratings, AG_BOX_HORIZ, AG_BOX_HFILL);
 	ag_zox_label* storyLabel =
 		AG_ZoxLabelNew(storyHeading, AG_ZOX_LABEL_HFILL, DialogText("$options_skin_story").c_str(), GetFont(DIALOG_SMALL_SCALE));
 	storyLabel->color = DIALOG_LABEL_COLOUR;

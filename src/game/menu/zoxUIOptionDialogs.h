@@ -19,7 +19,8 @@
   and the rider's voice a second (60 ticks) later; another change within
   that second starts the wait again.
 
-  With developer 1 the screen says which rider it shows, with the ratings,
+  With developer 1 the screen says which riders it offers, which it shows,
+  with the ratings,
   and where the bike turns when the rider speaks.
 
   Ratings: each 1.0 is the stock bike of the handling definitions; a label
