@@ -55,6 +55,7 @@ const zoxColor CHANGELOG_NOTE_COLOUR(208, 208, 208, 255);
 const zoxColor CHANGELOG_LINE_COLOUR(208, 255, 208, 255);
 const zoxColor VIEWPORT_COLOUR(6, 14, 26, 255);
 constexpr int RATING_SPACING = 24;
+constexpr float VOICE_STEP = 1.0f / 60.0f;
 
 zoxStr DialogText(const char* key) {
 	if (key == nullptr) {
@@ -305,7 +306,7 @@ void zoxUILanguageMenuInstance::CreateWindow() {
 
 std::vector<zoxUIChangeLogMenuInstance::line_s> zoxUIChangeLogMenuInstance::Lines(const char* data, size_t size) {
 	std::vector<line_s> lines;
-	if (data == nullptr) {
+	if (data == nullptr || size == 0) {
 		return lines;
 	}
 	size_t start = 0;
@@ -585,8 +586,9 @@ void zoxUIOptionSkinSelectionMenuInstance::Tick() {
 		ShowSkin(name.c_str());
 	}
 	if (m_voiceDelay < 1.0f) {
-		m_voiceDelay += 1.0f / 60.0f;
-		if (m_voiceDelay >= 1.0f) {
+		m_voiceDelay += VOICE_STEP;
+		// Sixty steps of a sixtieth may sum to just under 1.
+		if (m_voiceDelay >= 1.0f - VOICE_STEP * 0.5f) {
 			m_voiceDelay = 1.0f;
 			if (const playerSkinInfo_s* skin = zoxMorvaneGame::GetPlayerSkin(m_skinName.c_str())) {
 				zoxMorvaneBikerVoice::PlayStaticVoice(skin->voicePrefix.c_str(), zoxMorvaneGame::BIKER_SPEECH_EX);
