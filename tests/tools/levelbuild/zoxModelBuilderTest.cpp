@@ -255,9 +255,9 @@ TEST_F(zoxModelBuilderTest, TheSampleModelsBuildAndLoadWithoutAWarning) {
 		EXPECT_TRUE(object.m_bHasZones) << cob;
 		++componented;
 	}
-	EXPECT_EQ(models, 9u + 26u + 10u + 7u + 1u + 1u + 9u)
-		<< "the skins' bikes, the pickups, ten enemies, the turrets' bases and barrels, the door, the automap's arrow "
-		   "and the title room's nine";
+	EXPECT_EQ(models, 9u + 26u + 10u + 7u + 1u + 1u + 9u + 2u)
+		<< "the skins' bikes, the pickups, ten enemies, the turrets' bases and barrels, the door, the automap's arrow, "
+		   "the title room's nine and the menus' holopad with its glow";
 	EXPECT_EQ(componented, 5u) << "four enemies and the door";
 }
 
