@@ -338,7 +338,10 @@ void zoxUIChangeLogMenuInstance::CreateWindow() {
 	DialogWindow(this);
 	ag_box* column = DialogColumn(this);
 	DialogTitle(column, "$WHATSNEW", 1.0f);
-	ag_box* middle = DialogEntryColumn(column);
+	// The lines take the window's height.
+	ag_box* middle = AG_BoxNewVert(column, AG_BOX_EXPAND);
+	AG_BoxSetSpacing(middle, 0);
+	AG_BoxSetVertAlign(middle, AG_BOX_CENTER);
 	AG_ZoxScrollBox* scrollBox = AG_ZoxScrollBoxNew(middle, AG_BOX_VERT, AG_ZOX_SCROLLBOX_EXPAND);
 	scrollBox->wid.flags |= 0x10;
 
