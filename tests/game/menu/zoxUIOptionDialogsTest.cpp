@@ -15,6 +15,7 @@
 #include "game/menu/zoxUIOptionDialogs.h"
 #include "game/menu/zoxUIOptionMeshViewerInstance.h"
 #include "game/model/zoxMorvaneComponentedObject.h"
+#include "renderer/zoxRenderCommandList.h"
 #include "support/BikeSkins.h"
 #include "support/RecordingAudioDevice.h"
 #include "support/RecordingMenus.h"
@@ -29,7 +30,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -203,6 +206,51 @@ TEST_F(zoxUIOptionDialogsTest, TheViewerTakesItsPreviewByTheNamesExtensionInAnyC
 	EXPECT_EQ(zoxUIOptionMeshViewerInstance::PreviewAngle(5760), 180);
 	EXPECT_EQ(zoxUIOptionMeshViewerInstance::GlowAngle(5744), 359);
 	EXPECT_EQ(zoxUIOptionMeshViewerInstance::PreviewAngle(-64), -2) << "the remainder keeps the clock's sign";
+}
+
+// A viewer whose componented preview a test builds in code.
+class TreeViewer : public zoxUIOptionMeshViewerInstance {
+public:
+	void SetTree(std::unique_ptr<zoxMorvaneComponentedObject> tree) { m_pPreviewObject = std::move(tree); }
+	bool QueueEmpty() const { return m_componentQueue.IsEmpty(); }
+};
+
+TEST_F(zoxUIOptionDialogsTest, TheViewerDrawsEachModelledComponentOfTheTreeOnceAndEndsItsWalk) {
+	// root (model 0) -> a (model 1), b (none); a -> c (model 0), e (model 5
+	// of 2: none); b -> d (model 1).
+	auto tree = std::make_unique<zoxMorvaneComponentedObject>();
+	tree->m_models.Init(2);
+	tree->m_models[0] = new zoxMorvaneMXRenderResource("models/tests/zero.mx");
+	tree->m_models[1] = new zoxMorvaneMXRenderResource("models/tests/one.mx");
+	zoxMorvaneComponent& root = tree->m_root;
+	root.m_modelIndex = 0;
+	root.m_children.Init(2);
+	root.m_children[0].m_modelIndex = 1;
+	root.m_children[1].m_modelIndex = -1;
+	root.m_children[0].m_children.Init(2);
+	root.m_children[0].m_children[0].m_modelIndex = 0;
+	root.m_children[0].m_children[1].m_modelIndex = 5;
+	root.m_children[1].m_children.Init(1);
+	root.m_children[1].m_children[0].m_modelIndex = 1;
+
+	TreeViewer viewer;
+	ag_box* box = OpenWindow();
+	AG_ZoxViewPort* viewport = AG_ZoxViewportNew(box, 0);
+	ShowWindow();
+	// Recorded as the game thread records: the state, each model, the shaders put back.
+	const auto recordedDraws = [&] {
+		zoxRender::cCommands->ClearCommands();
+		std::thread drawing([&] { viewer.Draw(viewport); });
+		drawing.join();
+		const int32_t count = zoxRender::cCommands->GetCommandCount(zoxRender::cCommands->GetCurrentIndex());
+		zoxRender::cCommands->ClearCommands();
+		return count;
+	};
+	EXPECT_EQ(recordedDraws(), 1 + 2 + 1) << "the holopad and its glow alone";
+	viewer.SetTree(std::move(tree));
+	EXPECT_EQ(recordedDraws(), 1 + 2 + 4 + 1) << "root, a, c and d";
+	EXPECT_TRUE(viewer.QueueEmpty());
+	EXPECT_EQ(recordedDraws(), 1 + 2 + 4 + 1) << "the next frame walks the tree again";
 }
 
 TEST_F(zoxUIOptionDialogsTest, TheBikerSelectionOffersUnlockedRidersAndSpeaksASecondAfterTheLastChange) {
