@@ -5,6 +5,7 @@
 // last change, and the bike-computer voices of the voice language.
 #include "ui/zoxUIWidgetClassesFixture.h"
 
+#include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
 #include "game/framework/zoxBikeDefinitions.h"
@@ -349,6 +350,9 @@ TEST_F(zoxUIOptionDialogsTest, TheBikeComputerListsTheVoicesOfTheVoiceLanguageEn
 		EXPECT_STREQ(dialog->m_currentName.c_str(), "Both") << "the header names the voice chosen, not its prefix";
 	}
 	Close();
+	// The audio page's button opens the dialog by its command.
+	zox::cCommands->Execute("mn_chooseBikeComputer");
+	EXPECT_EQ(stack.menus.pushed, (std::vector<std::string>{"zoxUIOptionBikeComputerDlg"}));
 	g_cBikeCompDefs.Clear();
 	for (int language = 0; language < zoxUIOptionBikeComputerDlg::VOICE_LANGUAGES; ++language) {
 		zoxUIOptionBikeComputerDlg::nncNavigators[language].clear();
