@@ -343,7 +343,7 @@ void zoxUIChangeLogMenuInstance::CreateWindow() {
 	AG_BoxSetSpacing(middle, 0);
 	AG_BoxSetVertAlign(middle, AG_BOX_CENTER);
 	AG_ZoxScrollBox* scrollBox = AG_ZoxScrollBoxNew(middle, AG_BOX_VERT, AG_ZOX_SCROLLBOX_EXPAND);
-	scrollBox->wid.flags |= 0x10;
+	scrollBox->wid.flags |= AG_WIDGET_UNFOCUSED_BUTTONDOWN;
 
 	zoxCvar* base = DialogSetting("zf_basepath");
 	zoxStr path(zoxStr::Format("%s/%s", base != nullptr ? base->GetString().c_str() : "", FILE_NAME));
