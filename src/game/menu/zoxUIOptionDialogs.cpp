@@ -217,7 +217,13 @@ zoxStr zoxUIOptionBikeComputerDlg::HeaderName(const char* setting) {
 
 void zoxUIOptionBikeComputerDlg::UpdateCurrentSetting(ag_box* boxHeader) {
 	zoxCvar* setting = DialogSetting("g_bikecompname");
-	const zoxStr name = HeaderName(setting != nullptr ? setting->GetString().c_str() : nullptr);
+	const char* value = setting != nullptr ? setting->GetValue() : "";
+	// Every tick: nothing is made unless the setting changed.
+	if (m_pHeader != nullptr && m_currentSetting == value) {
+		return;
+	}
+	m_currentSetting = zoxStr(value);
+	const zoxStr name = HeaderName(value);
 	if (m_pHeader != nullptr && name == m_currentName) {
 		return;
 	}
@@ -584,9 +590,10 @@ void zoxUIOptionSkinSelectionMenuInstance::ShowSkin(const char* name) {
 
 void zoxUIOptionSkinSelectionMenuInstance::Tick() {
 	zoxCvar* setting = DialogSetting("g_playerSkin");
-	const zoxStr name = setting != nullptr ? setting->GetString() : zoxStr("");
+	// Read in place: the tick makes no copy unless the rider changed.
+	const char* name = setting != nullptr ? setting->GetValue() : "";
 	if (m_skinName != name) {
-		ShowSkin(name.c_str());
+		ShowSkin(name);
 	}
 	if (m_voiceDelay < 1.0f) {
 		m_voiceDelay += VOICE_STEP;

@@ -78,6 +78,8 @@ public:
 
 private:
 	ag_box* m_pHeaderBox = nullptr;
+	// The setting's text the header was made from.
+	zoxStr m_currentSetting;
 };
 
 class zoxUIOptionBrightnessMenuInstance : public zoxUIMenuInstance {
