@@ -233,6 +233,13 @@ TEST_F(zoxModelBuilderTest, TheSampleModelsBuildAndLoadWithoutAWarning) {
 			ExpectNear(model.m_bounds.m_vMin, expected.min, mx.file);
 			ExpectNear(model.m_bounds.m_vMax, expected.max, mx.file);
 			EXPECT_EQ(model.m_firePoints.Length(), mx.firePoints.size()) << mx.file;
+			// A glowing model's sections reach the game translucent, the others solid.
+			for (uint64_t list = 0; list < model.m_groups[0].texGroupList.Length(); ++list) {
+				const mxTextureGroupList_s& sections = model.m_groups[0].texGroupList[list];
+				for (uint64_t section = 0; section < sections.textureGroup.Length(); ++section) {
+					EXPECT_EQ((sections.textureGroup[section].flags & 1) != 0, mx.glow != 0) << mx.file;
+				}
+			}
 			++models;
 		}
 		if (set.cob.empty()) {
@@ -320,6 +327,10 @@ TEST_F(zoxModelBuilderTest, SidecarErrorsNameTheFileLineAndKey) {
 		{"an unknown key", "mx models/a.mx mesh=door colour=1\n",
 			"m.mdl:1: error[E-SIDECAR]: mx: 'colour': unknown key"},
 		{"an unknown mesh", "mx models/a.mx mesh=tank\n", "m.mdl:1: error[E-SIDECAR]: mx: 'mesh': 'tank' is not a mesh kind"},
+		{"a glow as opaque as a solid model", "mx models/a.mx mesh=door glow=255\n",
+			"m.mdl:1: error[E-SIDECAR]: mx: 'glow': the glow's opacity is a whole number from 1 to 254"},
+		{"a glow between two opacities", "mx models/a.mx mesh=door glow=0.5\n",
+			"m.mdl:1: error[E-SIDECAR]: mx: 'glow': the glow's opacity is a whole number from 1 to 254"},
 		{"a fire point without its model", "fire id=0 pos=0,0,0 dir=0,1,0 up=0,0,1\n",
 			"m.mdl:1: error[E-SIDECAR]: fire: 'fire': a fire point follows the 'mx' line of its model"},
 		{"a missing key", "mx models/a.mx mesh=door\nfire id=0 pos=0,0,0 up=0,0,1\n",
