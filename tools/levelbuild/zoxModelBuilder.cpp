@@ -321,8 +321,20 @@ bool ParseModelSidecar(const std::string& text, const std::string& fileName, mod
 		} else if (s.keyword == "mx") {
 			modelSidecarMx_s mx;
 			mx.line = number;
-			if (!s.OnlyKeys({"mesh", "obj", "texture"}) || !s.Positionals(1, "FILE") || !s.Path(s.positional[0], "FILE")) {
+			if (!s.OnlyKeys({"mesh", "obj", "texture", "glow"}) || !s.Positionals(1, "FILE") ||
+				!s.Path(s.positional[0], "FILE")) {
 				continue;
+			}
+			if (s.keys.count("glow")) {
+				double glow = 0;
+				if (!s.NumberKey("glow", glow)) {
+					continue;
+				}
+				if (glow < 1 || glow > 254 || glow != std::floor(glow)) {
+					s.Error("glow", "the glow's opacity is a whole number from 1 to 254");
+					continue;
+				}
+				mx.glow = static_cast<uint8_t>(glow);
 			}
 			mx.file = s.positional[0];
 			mx.mesh = s.keys.count("mesh") ? s.keys["mesh"] : "";
@@ -649,6 +661,17 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 			diagnostics.Error(file, mx.line, "E-SIDECAR", "mx: '" + mx.file + "': its model cannot be built");
 			ok = false;
 			continue;
+		}
+		if (mx.glow != 0) {
+			// Translucent lists: the game draws them added to what lies behind.
+			for (mxGroup& group : model.groups) {
+				for (mxList& list : group.lists) {
+					list.renderFlags |= 1;
+					for (mxvVertex& vertex : list.vertices) {
+						vertex.color.a = mx.glow;
+					}
+				}
+			}
 		}
 		model.effects = !mx.firePoints.empty();
 		model.firePoints = mx.firePoints;

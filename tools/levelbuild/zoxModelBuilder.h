@@ -15,8 +15,12 @@
   is relative to the output folder, so one sidecar can make a whole set:
 
     texture FILE KIND [key=value...]          a picture (`levelbuild texture`)
-    mx FILE mesh=KIND|obj=F [texture=T]       an MX from a procedural mesh or
-                                              an OBJ beside the sidecar
+    mx FILE mesh=KIND|obj=F [texture=T] [glow=A]
+                                              an MX from a procedural mesh or
+                                              an OBJ beside the sidecar; glow
+                                              makes it translucent at opacity
+                                              A (1-254), which the game adds
+                                              to what lies behind
     fire id=N pos=v dir=v up=v                a fire point of the last mx
     cob FILE                                  the componented model
     part NAME [mx=F] [parent=P]               a component showing model F
@@ -73,6 +77,8 @@ struct modelSidecarMx_s {
 	// One of the two.
 	std::string mesh, obj;
 	std::string texture;
+	// Vertex opacity of a glowing model (every list translucent); 0: solid.
+	uint8_t glow = 0;
 	std::vector<mxFirePoint> firePoints;
 };
 

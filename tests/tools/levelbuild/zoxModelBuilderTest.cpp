@@ -111,6 +111,8 @@ const meshExpectation_s kMeshes[] = {
 	{"menubot", {144}, {-82, 30 - 82, -62}, {82, 30 + 82, -46}},
 	{"menudisc", {144}, {-70, -70, -5}, {70, 70, 5}},
 	{"menuvdu", {48}, {-160, -16, 0}, {160, 16, 450}},
+	{"holopad", {360}, {-80, -80, 0}, {80, 80, 38}},
+	{"hglaire", {54}, {-37.062f, -57.194f, 31}, {62, 55.194f, 35}},
 };
 
 const meshExpectation_s& Expected(const std::string& kind) {
@@ -231,6 +233,13 @@ TEST_F(zoxModelBuilderTest, TheSampleModelsBuildAndLoadWithoutAWarning) {
 			ExpectNear(model.m_bounds.m_vMin, expected.min, mx.file);
 			ExpectNear(model.m_bounds.m_vMax, expected.max, mx.file);
 			EXPECT_EQ(model.m_firePoints.Length(), mx.firePoints.size()) << mx.file;
+			// A glowing model's sections reach the game translucent, the others solid.
+			for (uint64_t list = 0; list < model.m_groups[0].texGroupList.Length(); ++list) {
+				const mxTextureGroupList_s& sections = model.m_groups[0].texGroupList[list];
+				for (uint64_t section = 0; section < sections.textureGroup.Length(); ++section) {
+					EXPECT_EQ((sections.textureGroup[section].flags & 1) != 0, mx.glow != 0) << mx.file;
+				}
+			}
 			++models;
 		}
 		if (set.cob.empty()) {
@@ -253,9 +262,9 @@ TEST_F(zoxModelBuilderTest, TheSampleModelsBuildAndLoadWithoutAWarning) {
 		EXPECT_TRUE(object.m_bHasZones) << cob;
 		++componented;
 	}
-	EXPECT_EQ(models, 9u + 26u + 10u + 7u + 7u + 1u + 9u)
+	EXPECT_EQ(models, 9u + 26u + 10u + 7u + 7u + 1u + 9u + 2u)
 		<< "the skins' bikes, the pickups, ten enemies, the turrets' bases and barrels, the seven levels' doors, the "
-		   "automap's arrow and the title room's nine";
+		   "automap's arrow, the title room's nine and the menus' holopad with its glow";
 	EXPECT_EQ(componented, 4u + 7u) << "four enemies and the seven levels' doors";
 }
 
@@ -318,6 +327,10 @@ TEST_F(zoxModelBuilderTest, SidecarErrorsNameTheFileLineAndKey) {
 		{"an unknown key", "mx models/a.mx mesh=door colour=1\n",
 			"m.mdl:1: error[E-SIDECAR]: mx: 'colour': unknown key"},
 		{"an unknown mesh", "mx models/a.mx mesh=tank\n", "m.mdl:1: error[E-SIDECAR]: mx: 'mesh': 'tank' is not a mesh kind"},
+		{"a glow as opaque as a solid model", "mx models/a.mx mesh=door glow=255\n",
+			"m.mdl:1: error[E-SIDECAR]: mx: 'glow': the glow's opacity is a whole number from 1 to 254"},
+		{"a glow between two opacities", "mx models/a.mx mesh=door glow=0.5\n",
+			"m.mdl:1: error[E-SIDECAR]: mx: 'glow': the glow's opacity is a whole number from 1 to 254"},
 		{"a fire point without its model", "fire id=0 pos=0,0,0 dir=0,1,0 up=0,0,1\n",
 			"m.mdl:1: error[E-SIDECAR]: fire: 'fire': a fire point follows the 'mx' line of its model"},
 		{"a missing key", "mx models/a.mx mesh=door\nfire id=0 pos=0,0,0 up=0,0,1\n",
