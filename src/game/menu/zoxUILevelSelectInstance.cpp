@@ -253,8 +253,10 @@ void zoxUILevelDescriptionInstance::CreateWindow() {
 	AddNavigators(entries, g_StartNavigator, 1, 1, 1.0f);
 	AG_SeparatorNewHoriz(column);
 	AddLevelPrompts(*this, column);
+	// Laid out again with every widget in it: the briefing is wrapped to the
+	// box's place.
+	AG_WindowSetGeometryRect(m_pWindow, zoxUIUtils::GetCenteredRectPercent(0.8f, 0.95f), 0);
 	AG_WindowShow(m_pWindow);
-	// Wrapped once the box has its place.
 	zoxFilePath missionPath(path);
 	missionPath.SetExtension("mis");
 	zoxStr description = LevelText(zoxMorvaneMissionTextMgr::cMgr.LoadMissionText(missionPath)->description.c_str());
