@@ -666,16 +666,10 @@ void CheckLocalization(bool englishInPack) {
 // Cross-references of the definitions
 
 // Files the definitions name that later work brings into the pack: the
-// skin pictures (menus), the levels
-// (level loading), the attract-mode demos (demos) and the announcer's
+// levels (level loading), the attract-mode demos (demos) and the announcer's
 // preview samples (announcer). A name listed here that the pack holds is
 // reported, so the list shrinks as the files arrive.
 const char* const arrivingLater[] = {
-	"gfx/skins/didizorid.png",
-	"gfx/skins/kestrel.png",
-	"gfx/skins/brann.png",
-	"gfx/skins/ilsa.png",
-	"gfx/skins/warden.png",
 	"levels/deepshaft/deepshaft.mxv",
 	"levels/ironworks/ironworks.mxv",
 	"levels/floodgate/floodgate.mxv",

@@ -120,7 +120,7 @@ std::string Line(const char* format, double a, double b, double c) {
 const std::vector<std::string>& MeshKinds() {
 	static const std::vector<std::string> kinds = {"bike", "pickup", "drone", "door", "arrow", "turret",
 		"turretleft", "turretright", "barrelleft", "barrelright", "tower", "ram", "menuroom", "menutv", "menutop",
-		"menubot", "menudisc", "menuvdu"};
+		"menubot", "menudisc", "menuvdu", "holopad", "hglaire"};
 	return kinds;
 }
 
@@ -196,6 +196,29 @@ bool GenerateMesh(const std::string& kind, const std::string& texture, const std
 		// A display screen on a stand, its panel high above its foot.
 		Box(faces, kind, {-12, -12, 0}, {12, 12, 220});
 		Box(faces, kind, {-160, -16, 220}, {160, 16, 450});
+	} else if (kind == "holopad") {
+		// The menus' model pedestal: a broad foot, a narrower deck and the
+		// emitter's lip, 230 across and 56 tall, standing on z 0.
+		Cylinder(faces, kind, 0, 0, 115, 0, 24, 24);
+		Cylinder(faces, kind, 0, 0, 96, 24, 44, 24);
+		Cylinder(faces, kind, 0, 0, 40, 44, 56, 12);
+	} else if (kind == "hglaire") {
+		// The glow turning on the deck: three blades from the lip outwards,
+		// 4 thick just above the deck.
+		const size_t first = faces.size();
+		for (int blade = 0; blade < 3; ++blade) {
+			const double a = 2.0 * 3.14159265358979 * blade / 3.0;
+			const auto at = [a](double along, double across) {
+				return point_t{std::round((along * std::cos(a) - across * std::sin(a)) * 1000.0) / 1000.0,
+					std::round((along * std::sin(a) + across * std::cos(a)) * 1000.0) / 1000.0, 0.0};
+			};
+			Prism(faces, kind, at(40, -14), at(92, -4), at(92, 10), 2);
+		}
+		for (size_t f = first; f < faces.size(); ++f) {
+			for (point_t& p : faces[f].points) {
+				p[2] += 47;
+			}
+		}
 	} else if (kind == "arrow") {
 		Prism(faces, "arrow", {-40, 0, 0}, {40, 0, 0}, {0, 60, 0}, 6);
 		Box(faces, "arrow", {-12, -60, -6}, {12, 0, 6});

@@ -111,6 +111,8 @@ const meshExpectation_s kMeshes[] = {
 	{"menubot", {144}, {-82, 30 - 82, -62}, {82, 30 + 82, -46}},
 	{"menudisc", {144}, {-70, -70, -5}, {70, 70, 5}},
 	{"menuvdu", {48}, {-160, -16, 0}, {160, 16, 450}},
+	{"holopad", {360}, {-115, -115, 0}, {115, 115, 56}},
+	{"hglaire", {54}, {-54.66f, -84.674f, 45}, {92, 81.674f, 49}},
 };
 
 const meshExpectation_s& Expected(const std::string& kind) {
