@@ -15,14 +15,32 @@
 #include "ui/zoxUILabel.h"
 #include "ui/zoxUIScrollBox.h"
 #include "ui/zoxUIUtils.h"
+#include "ui/zoxUIViewport.h"
 
 #include <algorithm>
 #include <vector>
 
 ZOX_IMPLEMENT_CLASS(zoxUIUnlockablesInstance, zoxUIMenuInstance)
+ZOX_IMPLEMENT_CLASS(zoxUIGalleryInstance, zoxUIOptionMeshViewerInstance)
 
 zoxCvar mn_galleryviewitem("mn_galleryviewitem", CVF_INT | CVF_HIDDEN, "0", "Gallery view item");
 zoxCvar mn_galleryviewall("mn_galleryviewall", CVF_BOOL | CVF_HIDDEN, "0", "Enable all gallery items");
+
+const menuNavigator_t g_extraMenuNavigators[1] = {
+	{"$extras_gallery_title", "zoxUIGalleryInstance", 0, 0, nullptr},
+};
+
+zoxUINavigatorGroup g_extraNavigatorGroup = {zoxStr("$extras_title"), zoxStr(), g_extraMenuNavigators, 1};
+
+uiMenuControl_t g_optionGalleryMenuControls[1] = {
+	{UI_MENU_CYCLEBOX, "cycle_item", "$extras_gallery_item", "mn_galleryviewitem", 1, 0, nullptr, nullptr, nullptr,
+		nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+const char** zoxUIGalleryInstance::g_nszGalleryItems = nullptr;
+const char** zoxUIGalleryInstance::g_nszGalleryItemIndexes = nullptr;
+uint32_t zoxUIGalleryInstance::g_dwNumGalleryItems = 0;
+uiMenuOptionList_t zoxUIGalleryInstance::cItemOpts = {nullptr, nullptr, 0};
 
 namespace {
 
@@ -178,4 +196,163 @@ float ViewScale(float galleryScale) {
 	return 1.0f + galleryScale / 64.0f;
 }
 
+}
+
+// ---------------------------------------------------------------------------
+// Gallery screen
+
+namespace {
+
+// What the class-wide pointer arrays point into.
+std::vector<zoxStr> s_galleryNames;
+std::vector<zoxStr> s_galleryIndexes;
+std::vector<const char*> s_galleryNamePointers;
+std::vector<const char*> s_galleryIndexPointers;
+
+ag_zox_label* AddFigure(zoxUIMenuInstance& menu, ag_box* parent, const char* captionKey, ag_zox_label** caption) {
+	ag_box* line = AG_ZoxHotBoxNew(parent, AG_BOX_HORIZ, AG_BOX_HOMOGENOUS | AG_BOX_HFILL);
+	ag_zox_label* label =
+		AG_ZoxLabelNew(line, AG_ZOX_LABEL_HFILL, ExtrasText(captionKey).c_str(), zoxUIMenuInstance::GetFont(0.8f));
+	label->color = EXTRAS_GREY;
+	if (caption != nullptr) {
+		*caption = label;
+	}
+	return AG_ZoxLabelNew(line, AG_ZOX_LABEL_HFILL, " ", zoxUIMenuInstance::GetFont(0.8f));
+}
+
+}
+
+zoxUIGalleryInstance::zoxUIGalleryInstance() {
+	m_pGroup = &g_extraNavigatorGroup;
+	SetTitle("$extras_gallery_title");
+	InitGalleryItems();
+}
+
+zoxUIGalleryInstance::~zoxUIGalleryInstance() {
+	if (m_pViewport != nullptr) {
+		SafeUnsetEvent(m_pViewport, agEvents::ZoxViewportDraw.name);
+	}
+	Clear();
+	// The table outlives the screen: its row goes back to no choices.
+	if (g_optionGalleryMenuControls[0].options == &cItemOpts) {
+		g_optionGalleryMenuControls[0].options = nullptr;
+	}
+}
+
+void zoxUIGalleryInstance::InitGalleryItems() {
+	zoxUIGallery::BuildItems(m_items);
+}
+
+void zoxUIGalleryInstance::Clear() {
+	s_galleryNames.clear();
+	s_galleryIndexes.clear();
+	s_galleryNamePointers.clear();
+	s_galleryIndexPointers.clear();
+	g_nszGalleryItems = nullptr;
+	g_nszGalleryItemIndexes = nullptr;
+	g_dwNumGalleryItems = 0;
+	cItemOpts = {nullptr, nullptr, 0};
+	m_viewItem = 0;
+	m_shownItem = -1;
+}
+
+void zoxUIGalleryInstance::CreateWindow() {
+	AG_WindowSetGeometryRect(m_pWindow, zoxUIUtils::GetCenteredRectPercent(0.889f, 0.8533f), 0);
+	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
+	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
+	AG_BoxSetHorizAlign(column, AG_BOX_LEFT);
+	ag_zox_label* title = AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, m_pTitle != nullptr ? m_pTitle : "", GetFont(1.3f));
+	title->color = zoxColor(255, 255, 0, 255);
+	AG_SeparatorNewHoriz(column);
+	CreateRightPanel(column);
+	AG_SeparatorNewHoriz(column);
+	ag_box* prompts = AG_BoxNewHoriz(column, 0);
+	AG_BoxSetSpacing(prompts, 50);
+	MakeKeyLabel(prompts, "*menu_back", "menu_activate", "$LT_MENU_NEW_Start7", 0.8f);
+	MakeKeyLabel(prompts, "*menu_select", "$word_select", 0.8f);
+	AG_WindowShow(m_pWindow);
+}
+
+void zoxUIGalleryInstance::CreateRightPanel(ag_box* parent) {
+	Clear();
+	g_dwNumGalleryItems = m_items.Length();
+	for (uint32_t i = 0; i < m_items.Length(); ++i) {
+		s_galleryNames.push_back(m_items[i].name);
+		s_galleryIndexes.push_back(zoxStr(zoxStr::Format("%u", i)));
+	}
+	for (uint32_t i = 0; i < g_dwNumGalleryItems; ++i) {
+		s_galleryNamePointers.push_back(s_galleryNames[i].c_str());
+		s_galleryIndexPointers.push_back(s_galleryIndexes[i].c_str());
+	}
+	g_nszGalleryItems = s_galleryNamePointers.data();
+	g_nszGalleryItemIndexes = s_galleryIndexPointers.data();
+	cItemOpts = {g_nszGalleryItemIndexes, g_nszGalleryItems, g_dwNumGalleryItems};
+	g_optionGalleryMenuControls[0].options = &cItemOpts;
+	AddControls(parent, g_optionGalleryMenuControls, 1, false);
+
+	ag_box* halves = AG_BoxNewHoriz(parent, AG_BOX_EXPAND);
+	ag_box* figures = AG_BoxNewVert(halves, AG_BOX_VFILL);
+	m_pShield = AddFigure(*this, figures, "$extras_gallery_shield", nullptr);
+	m_pPowerLevel = AddFigure(*this, figures, "$extras_gallery_powerlevel", nullptr);
+	m_pMoveSpeed = AddFigure(*this, figures, "$extras_gallery_movespeed", nullptr);
+	m_pTurnSpeed = AddFigure(*this, figures, "$extras_gallery_turnspeed", nullptr);
+	m_pAvoidRate1 = AddFigure(*this, figures, "$extras_gallery_avoidrate1", nullptr);
+	m_pAvoidRate2 = AddFigure(*this, figures, "$extras_gallery_avoidrate2", nullptr);
+	m_pKillsValue = AddFigure(*this, figures, " ", &m_pKillsLabel);
+
+	m_pViewport = AG_ZoxViewportNew(halves, 0);
+	m_pViewport->view.m_vOrigin = zoxVec3(0.0f, 300.0f, 0.0f);
+	m_pViewport->fov = 45.7f;
+	m_pViewport->preferredWidth = 300;
+	m_pViewport->preferredHeight = 300;
+	m_pViewport->background = zoxColor(0, 0, 0, 0);
+	m_pViewport->wid.flags &= ~AG_WIDGET_FOCUSABLE;
+	AG_SetEvent(m_pViewport, agEvents::ZoxViewportDraw.name, &zoxUIOptionMeshViewerInstance::OnDraw, "%p",
+		static_cast<zoxUIOptionMeshViewerInstance*>(this));
+	// On the one row: the cycle box is what this screen is for.
+	m_navigator.SetPos(1, 0);
+}
+
+void zoxUIGalleryInstance::Tick() {
+	m_viewItem = static_cast<int32_t>(static_cast<uint32_t>(mn_galleryviewitem.GetInt()));
+	const auto item = static_cast<uint32_t>(m_viewItem);
+	if (item >= g_dwNumGalleryItems || item >= m_items.Length() || m_viewItem == m_shownItem) {
+		return;
+	}
+	const galleryItem_t& shown = m_items[item];
+	SetPreviewMesh(shown.model);
+	if (m_pKillsLabel != nullptr) {
+		m_pKillsLabel->text = zoxGame::cTranslation != nullptr
+			? zoxGame::cTranslation->TranslateStringFromUTF8("$extras_gallery_kills")
+			: zoxStr("$extras_gallery_kills");
+	}
+	if (m_pKillsValue != nullptr) {
+		AG_ZoxLabelSetText(m_pKillsValue, zoxStr(zoxStr::Format("%i", shown.kills)).c_str());
+	}
+	m_fScale = zoxUIGallery::ViewScale(shown.scale);
+	m_shownItem = m_viewItem;
+	zoxStr figures[zoxUIGallery::FIGURE_COUNT];
+	zoxUIGallery::Figures(shown.info, figures);
+	ag_zox_label* const labels[zoxUIGallery::FIGURE_COUNT] = {
+		m_pShield, m_pPowerLevel, m_pMoveSpeed, m_pTurnSpeed, m_pAvoidRate1, m_pAvoidRate2};
+	for (int32_t i = 0; i < zoxUIGallery::FIGURE_COUNT; ++i) {
+		if (labels[i] != nullptr) {
+			AG_ZoxLabelSetText(labels[i], figures[i].c_str());
+		}
+	}
+}
+
+bool zoxUIGalleryInstance::OnKeyDown(int agarKey, int) {
+	if (agarKey == KEYPAD_5) {
+		m_fScale = 1.0f;
+	} else if (agarKey == KEYPAD_MINUS) {
+		m_fScale -= SCALE_STEP;
+	} else if (agarKey == KEYPAD_PLUS) {
+		m_fScale += SCALE_STEP;
+	}
+	return false;
+}
+
+void zoxUIGalleryInstance::Draw(AG_ZoxViewPort* viewport) {
+	zoxUIOptionMeshViewerInstance::Draw(viewport);
 }

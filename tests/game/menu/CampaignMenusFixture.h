@@ -26,6 +26,7 @@
 #include "ui/zoxUILabel.h"
 #include "ui/zoxUIScrollBox.h"
 #include "ui/zoxUISlider.h"
+#include "ui/zoxUIViewport.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@
 
 class CampaignMenusTest
 	: public zoxuitest::WidgetClassesTest<&agZoxHotBoxClass, &agZoxCheckboxClass, &agZoxSliderBarClass,
-		  &agZoxImageClass, &agZoxMenuBoxClass, &agZoxScrollBoxClass, &agZoxAsyncImageClass> {
+		  &agZoxImageClass, &agZoxMenuBoxClass, &agZoxScrollBoxClass, &agZoxAsyncImageClass, &agZoxViewportClass> {
 protected:
 	void SetUp() override {
 		WidgetClassesTest::SetUp();
