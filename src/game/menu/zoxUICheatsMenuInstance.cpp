@@ -10,6 +10,7 @@
 #include "game/menu/widgets/zoxUIHotBox.h"
 #include "game/menu/widgets/zoxUIMenuBox.h"
 #include "game/player/zoxMorvaneBikerVoice.h"
+#include "platform/zoxPlatformApp.h"
 #include "ui/toolkit/box.h"
 #include "ui/toolkit/separator.h"
 #include "ui/toolkit/window.h"
@@ -109,6 +110,14 @@ void AddCheatPrompts(zoxUIMenuInstance& menu, ag_box* parent, float scale, bool 
 
 }
 
+namespace zoxUICheats {
+
+bool TakeSelectKey(int key) {
+	return key != 0 && zox::cActions->IsKeyBoundToAction(key, "*menu_select");
+}
+
+}
+
 // ---------------------------------------------------------------------------
 // Cheats menu
 
@@ -141,6 +150,14 @@ void zoxUICheatsMenuInstance::CreateWindow() {
 			pDynamicControls[next++] = g_cheatMenuControls[cheat];
 		}
 	}
+	if (zoxPlatform::cApp != nullptr) {
+		zoxStr offered;
+		for (uint32_t i = 0; i < count; ++i) {
+			offered += i > 0 ? ", " : "";
+			offered += pDynamicControls[i].name;
+		}
+		zoxPlatform::cApp->DPrintf("Cheats menu offers %u: %s\n", count, offered.c_str());
+	}
 	if (count > 0) {
 		AddControls(scrollBox, pDynamicControls, count, true);
 		// A translation may mark a row with the font's colour escape.
@@ -157,6 +174,10 @@ void zoxUICheatsMenuInstance::CreateWindow() {
 	AddCheatPrompts(*this, column, 0.8f, false);
 	AG_WindowShow(m_pWindow);
 	RestoreLastInstancePosition();
+}
+
+bool zoxUICheatsMenuInstance::OnKeyDown(int, int key) {
+	return zoxUICheats::TakeSelectKey(key);
 }
 
 void zoxUICheatsMenuInstance::OnExit() {
@@ -240,6 +261,9 @@ bool zoxUIOptionEnterCheatMenuInstance::EnterCheat() {
 	if (zoxGame::cCheatManager->EnableCheats(m_code.c_str(), &message)) {
 		// The manager's message is in the fonts' single-byte set already.
 		m_pMessageLabel->text = message;
+		if (zoxPlatform::cApp != nullptr) {
+			zoxPlatform::cApp->DPrintf("Cheat entry unlocks %s: %s\n", m_code.c_str(), message.c_str());
+		}
 		m_code.Clear();
 		ShowCode();
 		return true;
@@ -250,6 +274,9 @@ bool zoxUIOptionEnterCheatMenuInstance::EnterCheat() {
 		zoxMorvaneBikerVoice::PlayStaticVoice(skin->voicePrefix.c_str(), zoxMorvaneGame::BIKER_SPEECH_PN);
 	}
 	AG_ZoxLabelSetText(m_pMessageLabel, CheatText("$cheat_failed").c_str());
+	if (zoxPlatform::cApp != nullptr) {
+		zoxPlatform::cApp->DPrintf("Cheat entry refuses \"%s\"\n", m_code.c_str());
+	}
 	return false;
 }
 
@@ -268,7 +295,7 @@ bool zoxUIOptionEnterCheatMenuInstance::OnKeyDown(int agarKey, int key) {
 		DelCheatChar();
 		return true;
 	}
-	return false;
+	return zoxUICheats::TakeSelectKey(key);
 }
 
 void UIMenu_OnSelectCheatChar(zoxUIMenuInstance* menu) {

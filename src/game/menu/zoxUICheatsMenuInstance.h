@@ -19,6 +19,10 @@
   "$cheat_failed" in the rider's voice and keeps the code. Typing clears
   the message.
 
+  Both screens take the select key once their rows and entries have acted
+  on it, so that a key also bound to "menu_activate" does not close them;
+  the back keys do.
+
   Threads: as every menu screen (zoxUIMenuInstance.h).
 */
 #include "framework/zoxStr.h"
@@ -36,6 +40,7 @@ public:
 	static constexpr int32_t ROW_COUNT = 18;
 
 	void CreateWindow() override;
+	bool OnKeyDown(int agarKey, int key) override;
 	void OnExit() override;
 
 	// The rows of the current opening (the cheats unlocked then, in order).
@@ -68,6 +73,14 @@ public:
 private:
 	void ShowCode();
 };
+
+namespace zoxUICheats {
+// Whether the screen takes a key bound to "*menu_select": its rows and
+// entries have acted on it already, and the same key may also be bound to
+// "menu_activate" (the default bindings put both on enter), which would
+// close the screen after every choice.
+bool TakeSelectKey(int key);
+}
 
 // The menus reach these tables and callbacks by these names.
 extern uiMenuControl_t g_cheatMenuControls[zoxUICheatsMenuInstance::ROW_COUNT]; // NOLINT(readability-identifier-naming)

@@ -9,6 +9,7 @@
 #include "game/framework/zoxTranslation.h"
 #include "game/menu/widgets/zoxUIHotBox.h"
 #include "game/menu/widgets/zoxUIMenuBox.h"
+#include "game/menu/zoxUICheatsMenuInstance.h"
 #include "ui/toolkit/box.h"
 #include "ui/toolkit/separator.h"
 #include "ui/toolkit/window.h"
@@ -342,7 +343,7 @@ void zoxUIGalleryInstance::Tick() {
 	}
 }
 
-bool zoxUIGalleryInstance::OnKeyDown(int agarKey, int) {
+bool zoxUIGalleryInstance::OnKeyDown(int agarKey, int key) {
 	if (agarKey == KEYPAD_5) {
 		m_fScale = 1.0f;
 	} else if (agarKey == KEYPAD_MINUS) {
@@ -350,7 +351,9 @@ bool zoxUIGalleryInstance::OnKeyDown(int agarKey, int) {
 	} else if (agarKey == KEYPAD_PLUS) {
 		m_fScale += SCALE_STEP;
 	}
-	return false;
+	// The select key edits the cycle box; a key also bound to
+	// "menu_activate" must not close the screen as well.
+	return zoxUICheats::TakeSelectKey(key);
 }
 
 void zoxUIGalleryInstance::Draw(AG_ZoxViewPort* viewport) {

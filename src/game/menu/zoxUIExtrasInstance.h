@@ -20,7 +20,8 @@
   until the cycle box sets a valid one. The list is fixed for the screen's
   life: an enemy killed for the first time shows from the next opening.
   Keypad 5, minus and plus reset, shrink and grow the model by 1/64 (the
-  keys then go on to the screen's own handling).
+  keys then go on to the screen's own handling); the select key is taken
+  once the cycle box has it, as in the cheat screens.
 
   Threads: as every menu screen (zoxUIMenuInstance.h).
 */

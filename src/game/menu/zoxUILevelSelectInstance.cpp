@@ -16,6 +16,7 @@
 #include "game/menu/widgets/zoxUIHotBox.h"
 #include "game/menu/widgets/zoxUIMenuBox.h"
 #include "game/menu/zoxUIMenuManager.h"
+#include "platform/zoxPlatformApp.h"
 #include "renderer/zoxFont.h"
 #include "social/zoxSocialManager.h"
 #include "ui/toolkit/box.h"
@@ -199,6 +200,14 @@ void zoxUILevelSelectInstance::CreateWindow() {
 	AddLevelPrompts(*this, column);
 	AG_WindowShow(m_pWindow);
 
+	if (zoxPlatform::cApp != nullptr) {
+		zoxStr listed;
+		for (uint32_t i = 0; i < m_entries.Length(); ++i) {
+			listed += i > 0 ? ", " : "";
+			listed += m_entries[i].name;
+		}
+		zoxPlatform::cApp->DPrintf("Level select lists %u: %s\n", m_entries.Length(), listed.c_str());
+	}
 	const int32_t added = static_cast<int32_t>(m_entries.Length());
 	if (added < iNumLevelsAdded) {
 		fSavedScrollOffset = 0.0f;
@@ -348,6 +357,10 @@ void zoxUIIntermissionInstance::CreateWindow() {
 		m_pCheatLabel = AddLevelStat(*this, stats, "$cheat_found", code, 1.0f, STATS_COLOUR);
 	}
 
+	if (zoxPlatform::cApp != nullptr) {
+		zoxPlatform::cApp->DPrintf("Intermission of %s: time %02d:%02d:%02d, kills %i / %i\n", record.levelName.c_str(),
+			record.hours, record.minutes, record.seconds, record.kills, record.enemies);
+	}
 	ag_box* entries = AG_BoxNewVert(column, AG_BOX_HFILL);
 	AG_BoxSetVertAlign(entries, AG_BOX_CENTER);
 	AddNavigators(entries, g_IntermissionNavigator, 1, 1, 1.0f);

@@ -182,3 +182,26 @@ TEST_F(CheatScreensTest, ACodeEnteredIsOfferedInTheCheatsMenuAndItsBoxSwitchesTh
 	Key(AG_KEY_RETURN);
 	EXPECT_EQ(game.GetCheatFlags() & CHEAT_ALLMAP, 0u) << "and off again";
 }
+
+TEST_F(CheatScreensTest, TheSelectKeyThatAlsoClosesScreensSubmitsAndSwitchesWithoutClosing) {
+	// The default bindings put both on the enter key.
+	zox::cActions->BindCommand(zoxUI::ZoxKeyForAgarKey(AG_KEY_RETURN), "menu_activate");
+	Open("zoxUIOptionEnterCheatMenuInstance");
+	Type("crimsontide");
+	Key(AG_KEY_RETURN);
+	EXPECT_EQ(Message(), "Cheat unlocked: Gore");
+	Key(AG_KEY_UP);
+	Key(AG_KEY_RETURN);
+	EXPECT_EQ(Code(), "U_") << "a letter of the keyboard";
+	EXPECT_EQ(stack.menus.pops, 0) << "the keyboard stays open";
+
+	game.SetGameMode(0);
+	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+	game.Tick();
+	Open("zoxUICheatsMenuInstance");
+	Key(AG_KEY_RETURN);
+	EXPECT_EQ(game.GetCheatFlags() & CHEAT_GORE, CHEAT_GORE);
+	EXPECT_EQ(stack.menus.pops, 0) << "the menu stays open to switch more";
+	Key(AG_KEY_TAB);
+	EXPECT_EQ(stack.menus.pops, 1) << "the other closing key still closes it";
+}
