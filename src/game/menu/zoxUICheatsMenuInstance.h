@@ -44,9 +44,9 @@ public:
 	void OnExit() override;
 
 	// The rows of the current opening (the cheats unlocked then, in order).
-	static uiMenuControl_t* pDynamicControls;
-	static uint32_t sizeDynamicControls;
-	static float fScrollOffset;
+	static uiMenuControl_t* pDynamicControls; // NOLINT(readability-identifier-naming)
+	static uint32_t sizeDynamicControls; // NOLINT(readability-identifier-naming)
+	static float fScrollOffset; // NOLINT(readability-identifier-naming)
 };
 
 class zoxUIOptionEnterCheatMenuInstance : public zoxUIMenuInstance {

@@ -24,8 +24,8 @@
 ZOX_IMPLEMENT_CLASS(zoxUIUnlockablesInstance, zoxUIMenuInstance)
 ZOX_IMPLEMENT_CLASS(zoxUIGalleryInstance, zoxUIOptionMeshViewerInstance)
 
-zoxCvar mn_galleryviewitem("mn_galleryviewitem", CVF_INT | CVF_HIDDEN, "0", "Gallery view item");
-zoxCvar mn_galleryviewall("mn_galleryviewall", CVF_BOOL | CVF_HIDDEN, "0", "Enable all gallery items");
+zoxCvar mn_galleryviewitem("mn_galleryviewitem", CVF_INT | CVF_HIDDEN, "0", "Gallery view item"); // NOLINT(readability-identifier-naming)
+zoxCvar mn_galleryviewall("mn_galleryviewall", CVF_BOOL | CVF_HIDDEN, "0", "Enable all gallery items"); // NOLINT(readability-identifier-naming)
 
 const menuNavigator_t g_extraMenuNavigators[1] = {
 	{"$extras_gallery_title", "zoxUIGalleryInstance", 0, 0, nullptr},

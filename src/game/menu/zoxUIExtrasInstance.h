@@ -124,10 +124,10 @@ public:
 	ag_zox_label* m_pAvoidRate2 = nullptr;
 
 	// The cycle box's choices: the item names and their indexes as text.
-	static const char** g_nszGalleryItems;
-	static const char** g_nszGalleryItemIndexes;
-	static uint32_t g_dwNumGalleryItems;
-	static uiMenuOptionList_t cItemOpts;
+	static const char** g_nszGalleryItems; // NOLINT(readability-identifier-naming)
+	static const char** g_nszGalleryItemIndexes; // NOLINT(readability-identifier-naming)
+	static uint32_t g_dwNumGalleryItems; // NOLINT(readability-identifier-naming)
+	static uiMenuOptionList_t cItemOpts; // NOLINT(readability-identifier-naming)
 };
 
 // The menus reach these tables by these names.

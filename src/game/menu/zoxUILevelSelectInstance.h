@@ -64,8 +64,8 @@ public:
 	zoxArray<levelSelectInfo_t> m_entries;
 	zoxArray<mapInfo_t*> m_levelList;
 
-	static float fSavedScrollOffset;
-	static int32_t iNumLevelsAdded;
+	static float fSavedScrollOffset; // NOLINT(readability-identifier-naming)
+	static int32_t iNumLevelsAdded; // NOLINT(readability-identifier-naming)
 };
 
 class zoxUILevelDescriptionInstance : public zoxUIMenuInstance {
@@ -81,7 +81,7 @@ class zoxUIIntermissionInstance : public zoxUIMenuInstance {
 public:
 	static constexpr float UNLOCK_TICKS = 180.0f;
 	static constexpr float HUE_STEP = 1.0f / 128.0f;
-	static const int32_t cheatForIndex[18];
+	static const int32_t cheatForIndex[18]; // NOLINT(readability-identifier-naming)
 
 	zoxUIIntermissionInstance();
 	void CreateWindow() override;
