@@ -205,3 +205,21 @@ TEST_F(CheatScreensTest, TheSelectKeyThatAlsoClosesScreensSubmitsAndSwitchesWith
 	Key(AG_KEY_TAB);
 	EXPECT_EQ(stack.menus.pops, 1) << "the other closing key still closes it";
 }
+
+TEST_F(CheatScreensTest, TheCheatsMenuReopensAtItsScrollPosition) {
+	for (int32_t cheat = 0; cheat < zoxCheatManager::CHEAT_COUNT; ++cheat) {
+		zoxGame::cCheatManager->EnableCheat(static_cast<zoxCheatManager::cheat_e>(cheat), false);
+	}
+	const auto scrollBox = [&] {
+		return static_cast<AG_ZoxScrollBox*>(menu->m_pControlMap->ObjectForName(zoxUICheatsMenuInstance::SCROLL_BOX, nullptr));
+	};
+	Open("zoxUICheatsMenuInstance");
+	EXPECT_EQ(Rows().size(), 17u) << "every cheat but the alternative models";
+	ASSERT_NE(scrollBox(), nullptr);
+	EXPECT_FLOAT_EQ(scrollBox()->scrollOffset, 0.0f);
+	AG_ZoxScrollBoxSetOffset(scrollBox(), 45.0f);
+	// The menu stack lets a screen know before it goes.
+	menu->OnExit();
+	Open("zoxUICheatsMenuInstance");
+	EXPECT_FLOAT_EQ(scrollBox()->scrollOffset, 45.0f);
+}

@@ -200,6 +200,21 @@ TEST_F(LevelSelectTest, TheIntermissionShowsTheRecordAndRewardsTheFirstLockedChe
 	EXPECT_EQ(Count("Level unlocked"), 0) << "this completion unlocked nothing";
 	EXPECT_EQ(ValueAfter("Cheat code found"), "SMOOTHSHADE") << "the first cheat of the reward order";
 	EXPECT_FALSE(zoxGame::cCheatManager->IsUnlocked(zoxCheatManager::CHEAT_GOURAUD)) << "shown, not unlocked";
+	// The code's colour turns round the hues, 1/128 of a turn a tick.
+	auto* screen = static_cast<zoxUIIntermissionInstance*>(menu);
+	ASSERT_NE(screen->m_pCheatLabel, nullptr);
+	const auto hue = [&] {
+		float h = 0.0f, s = 0.0f, v = 0.0f;
+		screen->m_pCheatLabel->color.RGBToHSV(h, s, v);
+		return h;
+	};
+	for (int tick = 0; tick < 16; ++tick) {
+		const float before = hue();
+		screen->Tick();
+		// The colour's bytes round the step down a little.
+		EXPECT_GT(hue() - before, 0.0f) << "tick " << tick;
+		EXPECT_LE(hue() - before, zoxUIIntermissionInstance::HUE_STEP + 1e-4f) << "tick " << tick;
+	}
 
 	Key(AG_KEY_ESCAPE);
 	Key(AG_KEY_TAB);
@@ -279,5 +294,35 @@ TEST_F(LevelSelectTest, ContinueLeadsToTheUnlockedLevelsDescriptionOrBackToTheLi
 		EXPECT_EQ(stack.menus.clears, 1);
 		EXPECT_EQ(stack.menus.pushed, std::vector<std::string>{c.pushed});
 		EXPECT_EQ(g_selectedLevelInfo.path.c_str(), c.selected);
+	}
+}
+
+TEST_F(LevelSelectTest, TheListReopensWhereItWasUnlessItShrank) {
+	const auto scrollBox = [&] {
+		return static_cast<AG_ZoxScrollBox*>(menu->m_pControlMap->ObjectForName(zoxUILevelSelectInstance::SCROLL_BOX, nullptr));
+	};
+	game.SetCheatFlags(CHEAT_CHEAT7);
+	Open("zoxUILevelSelectInstance");
+	ASSERT_NE(scrollBox(), nullptr);
+	AG_ZoxScrollBoxSetOffset(scrollBox(), 30.0f);
+	Key(AG_KEY_DOWN);
+	Key(AG_KEY_DOWN);
+	menu->SavePosition();
+
+	const struct {
+		const char* name;
+		uint32_t cheats;
+		float offset;
+		std::pair<int, int> cursor;
+	} kReopened[] = {
+		{"as many levels", CHEAT_CHEAT7, 30.0f, {0, 2}},
+		{"fewer levels: the cheat is off", 0, 0.0f, {0, 0}},
+	};
+	for (const auto& c : kReopened) {
+		SCOPED_TRACE(c.name);
+		game.SetCheatFlags(c.cheats);
+		Open("zoxUILevelSelectInstance");
+		EXPECT_FLOAT_EQ(scrollBox()->scrollOffset, c.offset);
+		EXPECT_EQ(Cursor(), c.cursor);
 	}
 }
