@@ -198,10 +198,10 @@ bool GenerateMesh(const std::string& kind, const std::string& texture, const std
 		Box(faces, kind, {-160, -16, 220}, {160, 16, 450});
 	} else if (kind == "holopad") {
 		// The menus' model pedestal: a broad foot, a narrower deck and the
-		// emitter's lip, 230 across and 56 tall, standing on z 0.
-		Cylinder(faces, kind, 0, 0, 115, 0, 24, 24);
-		Cylinder(faces, kind, 0, 0, 96, 24, 44, 24);
-		Cylinder(faces, kind, 0, 0, 40, 44, 56, 12);
+		// emitter's lip, 160 across and 38 tall, standing on z 0.
+		Cylinder(faces, kind, 0, 0, 80, 0, 16, 24);
+		Cylinder(faces, kind, 0, 0, 66, 16, 30, 24);
+		Cylinder(faces, kind, 0, 0, 28, 30, 38, 12);
 	} else if (kind == "hglaire") {
 		// The glow turning on the deck: three blades from the lip outwards,
 		// 4 thick just above the deck.
@@ -212,11 +212,11 @@ bool GenerateMesh(const std::string& kind, const std::string& texture, const std
 				return point_t{std::round((along * std::cos(a) - across * std::sin(a)) * 1000.0) / 1000.0,
 					std::round((along * std::sin(a) + across * std::cos(a)) * 1000.0) / 1000.0, 0.0};
 			};
-			Prism(faces, kind, at(40, -14), at(92, -4), at(92, 10), 2);
+			Prism(faces, kind, at(28, -10), at(62, -3), at(62, 7), 2);
 		}
 		for (size_t f = first; f < faces.size(); ++f) {
 			for (point_t& p : faces[f].points) {
-				p[2] += 47;
+				p[2] += 33;
 			}
 		}
 	} else if (kind == "arrow") {

@@ -25,10 +25,10 @@
     menutop, menubot  the disc stack's lid and base, discs of radius 82
     menudisc  one menu disc, radius 70 and 10 thick, 24-sided
     menuvdu   a display screen 320 x 230 on a stand, 450 tall
-    holopad   the menus' model pedestal: a foot 230 across, a deck and an
-              emitter lip, 56 tall on z 0
-    hglaire   the glow turning on it: three blades 4 thick at z 45-49
-              from radius 40 to 92
+    holopad   the menus' model pedestal: a foot 160 across, a deck and an
+              emitter lip, 38 tall on z 0
+    hglaire   the glow turning on it: three blades 4 thick at z 31-35
+              from radius 28 to 62
     arrow   a flat arrow for the automap, its head along +y: a triangle
             80 wide and 60 long on a 24-wide shaft of 60, 12 thick;
             material "arrow"

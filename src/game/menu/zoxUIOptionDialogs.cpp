@@ -17,6 +17,7 @@
 #include "game/menu/widgets/zoxUIMenuBox.h"
 #include "game/menu/zoxUIMenuManager.h"
 #include "game/player/zoxMorvaneBikerVoice.h"
+#include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformFile.h"
 #include "renderer/zoxFont.h"
 #include "renderer/zoxTextureManager.h"
@@ -52,6 +53,9 @@ const zoxColor DIALOG_HINT_COLOUR(176, 176, 176, 255);
 const zoxColor DIALOG_LABEL_COLOUR(192, 192, 192, 255);
 const zoxColor CHANGELOG_NOTE_COLOUR(208, 208, 208, 255);
 const zoxColor CHANGELOG_LINE_COLOUR(208, 255, 208, 255);
+const zoxColor VIEWPORT_COLOUR(6, 14, 26, 255);
+constexpr int RATING_SPACING = 24;
+constexpr float VOICE_STEP = 1.0f / 60.0f;
 
 zoxStr DialogText(const char* key) {
 	if (key == nullptr) {
@@ -213,7 +217,13 @@ zoxStr zoxUIOptionBikeComputerDlg::HeaderName(const char* setting) {
 
 void zoxUIOptionBikeComputerDlg::UpdateCurrentSetting(ag_box* boxHeader) {
 	zoxCvar* setting = DialogSetting("g_bikecompname");
-	const zoxStr name = HeaderName(setting != nullptr ? setting->GetString().c_str() : nullptr);
+	const char* value = setting != nullptr ? setting->GetValue() : "";
+	// Every tick: nothing is made unless the setting changed.
+	if (m_pHeader != nullptr && m_currentSetting == value) {
+		return;
+	}
+	m_currentSetting = zoxStr(value);
+	const zoxStr name = HeaderName(value);
 	if (m_pHeader != nullptr && name == m_currentName) {
 		return;
 	}
@@ -302,7 +312,7 @@ void zoxUILanguageMenuInstance::CreateWindow() {
 
 std::vector<zoxUIChangeLogMenuInstance::line_s> zoxUIChangeLogMenuInstance::Lines(const char* data, size_t size) {
 	std::vector<line_s> lines;
-	if (data == nullptr) {
+	if (data == nullptr || size == 0) {
 		return lines;
 	}
 	size_t start = 0;
@@ -334,9 +344,12 @@ void zoxUIChangeLogMenuInstance::CreateWindow() {
 	DialogWindow(this);
 	ag_box* column = DialogColumn(this);
 	DialogTitle(column, "$WHATSNEW", 1.0f);
-	ag_box* middle = DialogEntryColumn(column);
+	// The lines take the window's height.
+	ag_box* middle = AG_BoxNewVert(column, AG_BOX_EXPAND);
+	AG_BoxSetSpacing(middle, 0);
+	AG_BoxSetVertAlign(middle, AG_BOX_CENTER);
 	AG_ZoxScrollBox* scrollBox = AG_ZoxScrollBoxNew(middle, AG_BOX_VERT, AG_ZOX_SCROLLBOX_EXPAND);
-	scrollBox->wid.flags |= 0x10;
+	scrollBox->wid.flags |= AG_WIDGET_UNFOCUSED_BUTTONDOWN;
 
 	zoxCvar* base = DialogSetting("zf_basepath");
 	zoxStr path(zoxStr::Format("%s/%s", base != nullptr ? base->GetString().c_str() : "", FILE_NAME));
@@ -460,6 +473,14 @@ void zoxUIOptionSkinSelectionMenuInstance::BuildPanel(ag_box* parent) {
 		g_szPlayerSkinIndexes.push_back(g_nstrPlayerSkinValues[i].c_str());
 	}
 	g_dwNumPlayerSkins = static_cast<uint32_t>(g_nstrPlayerSkinNames.size());
+	if (zoxPlatform::cApp != nullptr) {
+		zoxStr offered;
+		for (const zoxStr& value : g_nstrPlayerSkinValues) {
+			offered += " ";
+			offered += value;
+		}
+		zoxPlatform::cApp->DPrintf("Biker selection offers:%s\n", offered.c_str());
+	}
 	skinOpts = {g_szPlayerSkinIndexes.data(), g_szPlayerSkinDispNames.data(), g_dwNumPlayerSkins};
 	g_optionSkinSelectionMenuControls[0].options = &skinOpts;
 	g_optionSkinSelectionMenuControls[0].flags |= UI_MENU_CONTROL_SILENT;
@@ -477,14 +498,18 @@ void zoxUIOptionSkinSelectionMenuInstance::BuildPanel(ag_box* parent) {
 	const char* const ratingKeys[RATINGS] = {
 		"$LT_MENU_NEW_ChangeBike0", "$LT_MENU_NEW_ChangeBike2", "$LT_MENU_NEW_ChangeBike3", "$LT_MENU_NEW_ChangeBike4"};
 	for (int i = 0; i < RATINGS; ++i) {
-		ag_box* row = AG_ZoxHotBoxNew(ratings, AG_BOX_HORIZ, 3);
+		// Name and figure apart, not in equal halves: a long name would run
+		// into its figure.
+		ag_box* row = AG_ZoxHotBoxNew(ratings, AG_BOX_HORIZ, AG_BOX_HFILL);
+		AG_BoxSetSpacing(row, RATING_SPACING);
 		ag_zox_label* label =
 			AG_ZoxLabelNew(row, AG_ZOX_LABEL_HFILL, DialogText(ratingKeys[i]).c_str(), GetFont(DIALOG_SMALL_SCALE));
 		label->color = DIALOG_LABEL_COLOUR;
-		m_pRatings[i] = AG_ZoxLabelNew(row, 0, " ", GetFont(DIALOG_SMALL_SCALE));
+		m_pRatings[i] = AG_ZoxLabelNew(row, 0, "0000", GetFont(DIALOG_SMALL_SCALE));
+		AG_ZoxLabelJustify(m_pRatings[i], AG_TEXT_RIGHT);
 		m_pRatings[i]->color = BETTER_COLOUR;
 	}
-	ag_box* storyHeading = AG_ZoxHotBoxNew(ratings, AG_BOX_HORIZ, 3);
+	ag_box* storyHeading = AG_ZoxHotBoxNew(ratings, AG_BOX_HORIZ, AG_BOX_HFILL);
 	ag_zox_label* storyLabel =
 		AG_ZoxLabelNew(storyHeading, AG_ZOX_LABEL_HFILL, DialogText("$options_skin_story").c_str(), GetFont(DIALOG_SMALL_SCALE));
 	storyLabel->color = DIALOG_LABEL_COLOUR;
@@ -497,7 +522,8 @@ void zoxUIOptionSkinSelectionMenuInstance::BuildPanel(ag_box* parent) {
 	m_pViewport->fov = 45.7f;
 	m_pViewport->preferredWidth = 300;
 	m_pViewport->preferredHeight = 300;
-	m_pViewport->background = zoxColor(0, 0, 0, 0);
+	// A dark display glass behind the bike, whatever the screen behind shows.
+	m_pViewport->background = VIEWPORT_COLOUR;
 	m_pViewport->wid.flags &= ~AG_WIDGET_FOCUSABLE;
 	AG_SetEvent(m_pViewport, agEvents::ZoxViewportDraw.name, &zoxUIOptionMeshViewerInstance::OnDraw, "%p",
 		static_cast<zoxUIOptionMeshViewerInstance*>(this));
@@ -517,6 +543,18 @@ void zoxUIOptionSkinSelectionMenuInstance::SetRatings() {
 		AG_ZoxLabelSetTextFmt(m_pRatings[i], "%i", figure);
 		m_pRatings[i]->color = RatingColour(figure);
 	}
+}
+
+void zoxUIOptionSkinSelectionMenuInstance::SayShown() const {
+	if (zoxPlatform::cApp == nullptr) {
+		return;
+	}
+	const char* shown[RATINGS];
+	for (int i = 0; i < RATINGS; ++i) {
+		shown[i] = m_pRatings[i] != nullptr ? m_pRatings[i]->text.c_str() : "";
+	}
+	zoxPlatform::cApp->DPrintf("Biker selection: %s (move %s, turn %s, shield %s, hull %s)\n", m_skinName.c_str(),
+		shown[0], shown[1], shown[2], shown[3]);
 }
 
 void zoxUIOptionSkinSelectionMenuInstance::ShowSkin(const char* name) {
@@ -543,6 +581,7 @@ void zoxUIOptionSkinSelectionMenuInstance::ShowSkin(const char* name) {
 	}
 	m_skinName = zoxStr(name);
 	m_voiceDelay = 0.0f;
+	SayShown();
 	zoxMorvaneGame::SFX().PlaySound(CHANGE_SOUND, 1.0f, nullptr, zoxVec3(0.0f, 0.0f, 0.0f), 0, -1.0f);
 	if (m_pSkin != nullptr) {
 		SetPreviewMesh(m_pSkin->model);
@@ -551,16 +590,24 @@ void zoxUIOptionSkinSelectionMenuInstance::ShowSkin(const char* name) {
 
 void zoxUIOptionSkinSelectionMenuInstance::Tick() {
 	zoxCvar* setting = DialogSetting("g_playerSkin");
-	const zoxStr name = setting != nullptr ? setting->GetString() : zoxStr("");
+	// Read in place: the tick makes no copy unless the rider changed.
+	const char* name = setting != nullptr ? setting->GetValue() : "";
 	if (m_skinName != name) {
-		ShowSkin(name.c_str());
+		ShowSkin(name);
 	}
 	if (m_voiceDelay < 1.0f) {
-		m_voiceDelay += 1.0f / 60.0f;
-		if (m_voiceDelay >= 1.0f) {
+		m_voiceDelay += VOICE_STEP;
+		// Sixty steps of a sixtieth may sum to just under 1.
+		if (m_voiceDelay >= 1.0f - VOICE_STEP * 0.5f) {
 			m_voiceDelay = 1.0f;
 			if (const playerSkinInfo_s* skin = zoxMorvaneGame::GetPlayerSkin(m_skinName.c_str())) {
 				zoxMorvaneBikerVoice::PlayStaticVoice(skin->voicePrefix.c_str(), zoxMorvaneGame::BIKER_SPEECH_EX);
+			}
+			// The picture of the bike's place, for whoever watches the screen turn.
+			if (zoxPlatform::cApp != nullptr && m_pViewport != nullptr) {
+				const AG_Rect2& r = m_pViewport->wid.rView;
+				zoxPlatform::cApp->DPrintf("Biker selection: %s speaks; the bike turns at %i,%i %ix%i\n",
+					m_skinName.c_str(), r.x1, r.y1, r.w, r.h);
 			}
 		}
 	}

@@ -19,6 +19,10 @@
   and the rider's voice a second (60 ticks) later; another change within
   that second starts the wait again.
 
+  With developer 1 the screen says which riders it offers, which it shows,
+  with the ratings,
+  and where the bike turns when the rider speaks.
+
   Ratings: each 1.0 is the stock bike of the handling definitions; a label
   shows the whole part of 100^(value^2): "100" in grey for stock, green
   above, red below.
@@ -64,15 +68,18 @@ public:
 	ag_zox_label* m_pHeader = nullptr;
 	zoxStr m_currentName;
 
-	static std::vector<menuNavigator_t> nncNavigators[VOICE_LANGUAGES];
-	static std::vector<zoxStr> nnstrVoiceNames[VOICE_LANGUAGES];
-	static std::vector<zoxStr> nnstrVoiceValues[VOICE_LANGUAGES];
-	static std::vector<zoxStr> nnstrPreviewSfx[VOICE_LANGUAGES];
-	static bool bNavigatorsBuilt;
-	static int32_t eCurLanguage;
+	// The lists, per voice language, under their documented names.
+	static std::vector<menuNavigator_t> nncNavigators[VOICE_LANGUAGES];  // NOLINT(readability-identifier-naming)
+	static std::vector<zoxStr> nnstrVoiceNames[VOICE_LANGUAGES];  // NOLINT(readability-identifier-naming)
+	static std::vector<zoxStr> nnstrVoiceValues[VOICE_LANGUAGES];  // NOLINT(readability-identifier-naming)
+	static std::vector<zoxStr> nnstrPreviewSfx[VOICE_LANGUAGES];  // NOLINT(readability-identifier-naming)
+	static bool bNavigatorsBuilt;  // NOLINT(readability-identifier-naming)
+	static int32_t eCurLanguage;  // NOLINT(readability-identifier-naming)
 
 private:
 	ag_box* m_pHeaderBox = nullptr;
+	// The setting's text the header was made from.
+	zoxStr m_currentSetting;
 };
 
 class zoxUIOptionBrightnessMenuInstance : public zoxUIMenuInstance {
@@ -132,15 +139,18 @@ public:
 	ag_zox_image* m_pPortrait = nullptr;
 	float m_voiceDelay = 0.0f;
 
-	static std::vector<zoxStr> g_nstrPlayerSkinNames;
-	static std::vector<zoxStr> g_nstrPlayerSkinValues;
-	static std::vector<const char*> g_szPlayerSkinDispNames;
-	static std::vector<const char*> g_szPlayerSkinIndexes;
-	static uint32_t g_dwNumPlayerSkins;
-	static uiMenuOptionList_t skinOpts;
+	// The riders offered, under their documented names.
+	static std::vector<zoxStr> g_nstrPlayerSkinNames;  // NOLINT(readability-identifier-naming)
+	static std::vector<zoxStr> g_nstrPlayerSkinValues;  // NOLINT(readability-identifier-naming)
+	static std::vector<const char*> g_szPlayerSkinDispNames;  // NOLINT(readability-identifier-naming)
+	static std::vector<const char*> g_szPlayerSkinIndexes;  // NOLINT(readability-identifier-naming)
+	static uint32_t g_dwNumPlayerSkins;  // NOLINT(readability-identifier-naming)
+	static uiMenuOptionList_t skinOpts;  // NOLINT(readability-identifier-naming)
 
 private:
 	void ShowSkin(const char* name);
+	// With developer 1: the rider shown and its ratings.
+	void SayShown() const;
 	void SetRatings();
 	void BuildPanel(ag_box* parent);
 	zoxStr m_titleText;

@@ -140,6 +140,8 @@ void zoxUIOptionMeshViewerInstance::Draw(AG_ZoxViewPort* viewport) {
 		if (state == nullptr) {
 			return;
 		}
+		// The scene behind the menus left its depths: the view starts clear.
+		state->ClearBuffer(zoxRHIState::BUFFER_DEPTH);
 		state->SetDepth(true);
 		state->SetDepthMask(1);
 		state->SetDepthFunc(RCF_LEQUAL);

@@ -6,8 +6,15 @@
   "models/hglaire.mx", both loaded at construction).
 
   For a subclass (the skin selection, the enemy gallery):
+  - build the window in CreateWindow: the options frame's own (two panels,
+    the right one filled by CreateRightPanelContents) or one of its own, as
+    the skin selection does;
   - build the viewport in the window (AG_ZoxViewportNew), set its camera
-    (`angles`, `fov`, the view's origin) and route its draw event here:
+    (`angles`, `fov`, the view's m_vOrigin: the skin selection puts it at
+    (0, 300, 0) with a field of view of 45.7, which shows a 140-unit model
+    whole with the pad's deck below it), give it an opaque background (the
+    draw starts from a cleared depth buffer, not a cleared picture) and
+    route its draw event here:
         AG_SetEvent(viewport, agEvents::ZoxViewportDraw.name,
             &zoxUIOptionMeshViewerInstance::OnDraw, "%p", this);
     and clear that handler (SafeUnsetEvent) before the screen goes;

@@ -111,8 +111,8 @@ const meshExpectation_s kMeshes[] = {
 	{"menubot", {144}, {-82, 30 - 82, -62}, {82, 30 + 82, -46}},
 	{"menudisc", {144}, {-70, -70, -5}, {70, 70, 5}},
 	{"menuvdu", {48}, {-160, -16, 0}, {160, 16, 450}},
-	{"holopad", {360}, {-115, -115, 0}, {115, 115, 56}},
-	{"hglaire", {54}, {-54.66f, -84.674f, 45}, {92, 81.674f, 49}},
+	{"holopad", {360}, {-80, -80, 0}, {80, 80, 38}},
+	{"hglaire", {54}, {-37.062f, -57.194f, 31}, {62, 55.194f, 35}},
 };
 
 const meshExpectation_s& Expected(const std::string& kind) {
@@ -255,9 +255,9 @@ TEST_F(zoxModelBuilderTest, TheSampleModelsBuildAndLoadWithoutAWarning) {
 		EXPECT_TRUE(object.m_bHasZones) << cob;
 		++componented;
 	}
-	EXPECT_EQ(models, 9u + 26u + 10u + 7u + 1u + 1u + 9u)
-		<< "the skins' bikes, the pickups, ten enemies, the turrets' bases and barrels, the door, the automap's arrow "
-		   "and the title room's nine";
+	EXPECT_EQ(models, 9u + 26u + 10u + 7u + 1u + 1u + 9u + 2u)
+		<< "the skins' bikes, the pickups, ten enemies, the turrets' bases and barrels, the door, the automap's arrow, "
+		   "the title room's nine and the menus' holopad with its glow";
 	EXPECT_EQ(componented, 5u) << "four enemies and the door";
 }
 

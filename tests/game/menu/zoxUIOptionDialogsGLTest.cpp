@@ -1,0 +1,176 @@
+// The option dialogs on the real OpenGL device (under Xvfb; skipped without
+// a display), in the pack's menu font and English texts: each dialog lays
+// out its texts without one covering another, the change log's notes are
+// grey and its changes light green, the brightness picture is drawn, and the
+// biker selection draws the holopad and the bike inside its viewport. With
+// ZOX_TEST_SHOTS set, each dialog's picture is kept.
+#include "support/FileEnvironment.h"
+#include "MenuScreenGLEnvironment.h"
+#include "ui/zoxUIGLFixture.h"
+
+#include "core/zoxCvar.h"
+#include "core/zoxCvarManager.h"
+#include "game/menu/widgets/zoxUIAsyncImage.h"
+#include "game/menu/zoxUIOptionDialogs.h"
+#include "support/BikeSkins.h"
+#include "support/RecordingMenus.h"
+#include "ui/zoxUILabel.h"
+#include "ui/zoxUIScrollBox.h"
+#include "ui/zoxUIViewport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+::testing::Environment* const s_dialogsGLEnvironment = AddFileEnvironment(__FILE__, new MenuScreenGLEnvironment());
+
+namespace fs = std::filesystem;
+
+bool LabelsOverlap(const AG_Rect2& a, const AG_Rect2& b) {
+	return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2;
+}
+
+// Files of the pack the dialogs read, from the build's generated data.
+void InstallGeneratedFile(const char* name) {
+	const fs::path to = RendererGLEnvironment::base / name;
+	fs::create_directories(to.parent_path());
+	fs::copy_file(fs::path(ZOX_GENERATED_DIR) / name, to, fs::copy_options::overwrite_existing);
+}
+
+class DialogsGL : public UIGLTest {
+protected:
+	void TearDown() override {
+		if (menu != nullptr) {
+			menu->Release();
+			menu = nullptr;
+		}
+		UIGLTest::TearDown();
+	}
+	void Open(const char* className) {
+		if (menu != nullptr) {
+			menu->Release();
+		}
+		menu = static_cast<zoxUIMenuInstance*>(zoxObject::Create(className));
+		menu->AddRef();
+		menu->CreateWindow();
+		Settle();
+	}
+	// The labels drawn, with their boxes.
+	void Collect(ag_object* object, std::vector<const ag_zox_label*>& labels) {
+		for (ag_object* child = object->firstChild; child != nullptr; child = child->next) {
+			if ((reinterpret_cast<ag_widget*>(child)->flags & AG_WIDGET_HIDE) != 0) {
+				continue;
+			}
+			if (child->cls == &agZoxLabelClass) {
+				const ag_zox_label* label = reinterpret_cast<ag_zox_label*>(child);
+				if (!label->text.IsEmpty() && label->wid.rView.w > 0 && label->wid.rView.h > 0) {
+					labels.push_back(label);
+				}
+			}
+			Collect(child, labels);
+		}
+	}
+	std::vector<const ag_zox_label*> Labels() {
+		std::vector<const ag_zox_label*> labels;
+		Collect(reinterpret_cast<ag_object*>(menu->m_pWindow), labels);
+		return labels;
+	}
+	void ExpectTextsClear(const char* what) {
+		SCOPED_TRACE(what);
+		const std::vector<const ag_zox_label*> labels = Labels();
+		ASSERT_GE(labels.size(), 2u) << "the dialog shows its texts";
+		for (size_t i = 0; i < labels.size(); ++i) {
+			const std::string text = labels[i]->text.c_str();
+			if (text.find_first_not_of(' ') == std::string::npos) {
+				continue;
+			}
+			for (size_t j = i + 1; j < labels.size(); ++j) {
+				if (std::string(labels[j]->text.c_str()).find_first_not_of(' ') == std::string::npos) {
+					continue;
+				}
+				EXPECT_FALSE(LabelsOverlap(labels[i]->wid.rView, labels[j]->wid.rView))
+					<< "\"" << text << "\" and \"" << labels[j]->text.c_str() << "\" overlap";
+			}
+		}
+	}
+
+	screen_s screen{MENU_SCREEN_WIDTH, MENU_SCREEN_HEIGHT, {}};
+	ScopedRecordingMenus stack;
+	zoxUIMenuInstance* menu = nullptr;
+};
+
+TEST_F(DialogsGL, EachDialogShowsItsTextsClearAndTheChangeLogTellsNotesFromChanges) {
+	{
+		std::ofstream log(RendererGLEnvironment::base / "changelog.txt", std::ios::binary);
+		log << "What's new\r\n* Notes are grey\r\nChanges are green\r\n";
+	}
+	InstallGeneratedFile("gfx/brightnessSetting.png");
+	const struct {
+		const char* className;
+		const char* shot;
+	} dialogs[] = {
+		{"zoxUIOptionBikeComputerDlg", "dialog_bikecomputer"},
+		{"zoxUIOptionBrightnessMenuInstance", "dialog_brightness"},
+		{"zoxUILanguageMenuInstance", "dialog_language"},
+		{"zoxUIChangeLogMenuInstance", "dialog_changelog"},
+	};
+	for (const auto& d : dialogs) {
+		Open(d.className);
+		// The brightness picture loads in the background.
+		for (int frame = 0; frame < 60 && d.className == std::string("zoxUIOptionBrightnessMenuInstance"); ++frame) {
+			UIFrame();
+		}
+		SaveOpaqueShot(d.shot);
+		ExpectTextsClear(d.shot);
+	}
+	std::vector<std::string> notes, changes;
+	for (const ag_zox_label* label : Labels()) {
+		const zoxColor c = label->color;
+		if (c.r == 208 && c.g == 208 && c.b == 208) {
+			notes.emplace_back(label->text.c_str());
+		} else if (c.r == 208 && c.g == 255 && c.b == 208) {
+			changes.emplace_back(label->text.c_str());
+		}
+	}
+	EXPECT_EQ(notes, (std::vector<std::string>{"* Notes are grey "}));
+	EXPECT_EQ(changes, (std::vector<std::string>{"What's new ", "Changes are green "}));
+}
+
+TEST_F(DialogsGL, TheBikerSelectionDrawsTheHolopadAndTheBikeInItsViewport) {
+	for (const char* name : {"models/holopad.mx", "models/hglaire.mx", "models/textures/holopad.png",
+			 "models/textures/hglaire.png", "models/bikes/kestrel.mx", "textures/bike_kestrel.png",
+			 "textures/chars/skin_blank.png", "gfx/skins/kestrel.png"}) {
+		InstallGeneratedFile(name);
+	}
+	const ScopedBikeSkins skins("",
+		"kestrel\n{\n\tprettyName \"Kestrel\"\n\tmodel \"models/bikes/kestrel.mx\"\n\tpicture \"gfx/skins/kestrel.png\"\n"
+		"\tbikeMod standard\n}\n");
+	zoxCvar* skin = zox::cCvars->Get("g_playerSkin");
+	const zoxStr saved = skin->GetString();
+	skin->Set("kestrel");
+	Open("zoxUIOptionSkinSelectionMenuInstance");
+	menu->Tick();
+	Settle();
+	SaveOpaqueShot("dialog_biker");
+	screen.Read();
+	skin->Set(saved.c_str());
+	const auto* viewer = static_cast<zoxUIOptionSkinSelectionMenuInstance*>(menu);
+	ASSERT_NE(viewer->m_pViewport, nullptr);
+	const AG_Rect2 view = viewer->m_pViewport->wid.rView;
+	ASSERT_GT(view.w, 100);
+	ASSERT_GT(view.h, 100);
+	// The bike's stripes are orange-red, the holopad's deck blue-grey: both
+	// stand out of the dark glass, the bike in the middle, the pad below it.
+	const auto red = [](const rgba_t& c) { return c[0] > 100 && c[0] > c[1] + 40 && c[0] > c[2] + 40; };
+	const auto blue = [](const rgba_t& c) { return c[2] > 80 && c[2] > c[0] + 20; };
+	EXPECT_GT(screen.Count(view.x1, view.y1 + view.h / 4, view.w, view.h / 2, red), 500) << "the bike";
+	EXPECT_GT(screen.Count(view.x1, view.y1 + view.h * 3 / 4, view.w, view.h / 4, blue), 500) << "the holopad";
+	EXPECT_EQ(screen.Count(view.x1, view.y1 + view.h * 3 / 4, view.w, view.h / 4, red), 0) << "no bike on the pad";
+}
+
+}
