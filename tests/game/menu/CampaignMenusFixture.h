@@ -22,6 +22,7 @@
 #include "support/RecordingMenus.h"
 #include "support/VeraFont.h"
 #include "ui/zoxUICheckbox.h"
+#include "ui/zoxUIControlMap.h"
 #include "ui/zoxUIImage.h"
 #include "ui/zoxUILabel.h"
 #include "ui/zoxUIScrollBox.h"

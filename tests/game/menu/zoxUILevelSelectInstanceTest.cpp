@@ -304,10 +304,13 @@ TEST_F(LevelSelectTest, TheListReopensWhereItWasUnlessItShrank) {
 	game.SetCheatFlags(CHEAT_CHEAT7);
 	Open("zoxUILevelSelectInstance");
 	ASSERT_NE(scrollBox(), nullptr);
-	AG_ZoxScrollBoxSetOffset(scrollBox(), 30.0f);
+	// The cursor on the last level scrolls the list to it.
 	Key(AG_KEY_DOWN);
 	Key(AG_KEY_DOWN);
+	Advance();
 	menu->SavePosition();
+	const float closing = scrollBox()->scrollOffset;
+	ASSERT_GT(closing, 0.0f);
 
 	const struct {
 		const char* name;
@@ -315,7 +318,7 @@ TEST_F(LevelSelectTest, TheListReopensWhereItWasUnlessItShrank) {
 		float offset;
 		std::pair<int, int> cursor;
 	} kReopened[] = {
-		{"as many levels", CHEAT_CHEAT7, 30.0f, {0, 2}},
+		{"as many levels", CHEAT_CHEAT7, closing, {0, 2}},
 		{"fewer levels: the cheat is off", 0, 0.0f, {0, 0}},
 	};
 	for (const auto& c : kReopened) {
