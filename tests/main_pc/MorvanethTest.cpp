@@ -1619,7 +1619,8 @@ TEST_F(MorvanethProgram, TheTitleScreenShowsItsDiscsAndTakesStartGameSinglePlaye
 	// once the stack is idle again (presses during a menu change are not
 	// taken), and the level-select screen opens when the camera reaches the
 	// right side of the room, a second after the choice.
-	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "bind f5 screenshot\nbind f6 g_difficulty\nseta g_difficulty 3\n");
+	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "bind f5 screenshot\nseta g_difficulty 3\n");
+	WriteFile(userFolder / "consoleHistory.txt", "g_difficulty\r\n");
 	const fs::path base = BaseFolderWithPack(folder / "titleBase");
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
@@ -1658,7 +1659,11 @@ TEST_F(MorvanethProgram, TheTitleScreenShowsItsDiscsAndTakesStartGameSinglePlaye
 	}
 	const std::string opens = "Title screen opens zoxUILevelSelectInstance at tick ";
 	EXPECT_TRUE(WaitForText(folder / "stdout.capture", opens, 120)) << output();
-	EXPECT_TRUE(PressOnce(folder, display.name, "F6", "g_difficulty: 1 ")) << output();
+	// Keys bound to commands wait while the screen is open: the console's
+	// history line asks.
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Menu opened: zoxUILevelSelectInstance", 120)) << output();
+	PressKeys(display.name, {"grave", "Up", "Return"});
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "g_difficulty: 1 ", 120)) << output();
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
 

@@ -1,0 +1,415 @@
+#include "game/menu/zoxUILevelSelectInstance.h"
+
+#include "core/zoxCvar.h"
+#include "core/zoxCvarManager.h"
+#include "game/framework/zoxCheatFlags.h"
+#include "game/framework/zoxCheatManager.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxGameSession.h"
+#include "game/framework/zoxMapInfoDefinition.h"
+#include "game/framework/zoxMorvaneDemo.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneProfile.h"
+#include "game/framework/zoxTranslation.h"
+#include "game/level/zoxMorvaneMissionTextMgr.h"
+#include "game/menu/widgets/zoxUIAsyncImage.h"
+#include "game/menu/widgets/zoxUIHotBox.h"
+#include "game/menu/widgets/zoxUIMenuBox.h"
+#include "game/menu/zoxUIMenuManager.h"
+#include "platform/zoxPlatformApp.h"
+#include "renderer/zoxFont.h"
+#include "social/zoxSocialManager.h"
+#include "ui/toolkit/box.h"
+#include "ui/toolkit/separator.h"
+#include "ui/toolkit/window.h"
+#include "ui/zoxUIControlMap.h"
+#include "ui/zoxUILabel.h"
+#include "ui/zoxUIScrollBox.h"
+#include "ui/zoxUIUtils.h"
+
+ZOX_IMPLEMENT_CLASS(zoxUILevelSelectInstance, zoxUIMenuInstance)
+ZOX_IMPLEMENT_CLASS(zoxUILevelDescriptionInstance, zoxUIMenuInstance)
+ZOX_IMPLEMENT_CLASS(zoxUIIntermissionInstance, zoxUIMenuInstance)
+
+levelSelectInfo_t g_selectedLevelInfo = {{nullptr, nullptr, 0, 0, nullptr}, -1, zoxStr(), zoxStr()};
+
+float zoxUILevelSelectInstance::fSavedScrollOffset = 0.0f;
+int32_t zoxUILevelSelectInstance::iNumLevelsAdded = 0;
+
+const int32_t zoxUIIntermissionInstance::cheatForIndex[18] = {4, 11, 14, 12, 10, 5, 6, 9, 16, 8, 1, 2, 7, 3, 15, 0, 13, 17};
+
+const menuNavigator_t g_StartNavigator[1] = {
+	{"$LT_MENU_NEW_StartSinglePlayer1", nullptr, 0, 0, &OnSelect},
+};
+
+const menuNavigator_t g_IntermissionNavigator[1] = {
+	{"$word_continue", nullptr, 0, 0, &OnContinueSelect},
+};
+
+namespace {
+
+const zoxColor TITLE_COLOUR(255, 255, 0, 255);
+const zoxColor GREY(192, 192, 192, 255);
+const zoxColor STATS_COLOUR(192, 255, 192, 255);
+const zoxColor NAME_COLOUR(0, 255, 0, 255);
+const zoxColor BRIEFING_COLOUR(0, 255, 255, 255);
+
+zoxStr LevelText(const char* key) {
+	return zoxStr(zoxGame::cTranslation != nullptr ? zoxGame::cTranslation->TranslateString(key) : key);
+}
+
+void AddLevelPrompts(zoxUIMenuInstance& menu, ag_box* parent) {
+	ag_box* prompts = AG_BoxNewHoriz(parent, 0);
+	AG_BoxSetSpacing(prompts, 50);
+	menu.MakeKeyLabel(prompts, "*menu_back", "menu_activate", "$LT_MENU_NEW_Start7", 0.8f);
+	menu.MakeKeyLabel(prompts, "*menu_select", "$word_select", 0.8f);
+}
+
+// A caption and its value side by side in an unselectable hot box; the
+// value label is answered.
+ag_zox_label* AddLevelStat(zoxUIMenuInstance& menu, void* parent, const char* captionKey, const char* value, float scale,
+	const zoxColor& colour) {
+	ag_box* row = AG_ZoxHotBoxNew(parent, AG_BOX_HORIZ, AG_BOX_HOMOGENOUS | AG_BOX_HFILL);
+	ag_zox_label* caption = AG_ZoxLabelNew(row, AG_ZOX_LABEL_HFILL, LevelText(captionKey).c_str(), menu.GetFont(scale));
+	caption->color = colour;
+	ag_zox_label* shown = AG_ZoxLabelNew(row, AG_ZOX_LABEL_HFILL, value, menu.GetFont(scale));
+	shown->color = colour;
+	return shown;
+}
+
+void StartSelectedLevel() {
+	zoxGame::cMenuManager->Clear();
+	zoxGameLocal* game = zoxGame::cLocal;
+	game->SetGameMode(0);
+	if (zoxCvar* players = zox::cCvars->Get("g_desiredlocalplayers")) {
+		players->Set(1);
+	}
+	game->InitLocalPlayers();
+	zoxGame::Session().pendingLevel = g_selectedLevelInfo.path;
+	game->SetPendingGameState(GAMESTATE_CHANGELEVEL);
+}
+
+}
+
+// ---------------------------------------------------------------------------
+// Pictures and names
+
+ag_zox_async_image* GetSPLevelImage(void* parent, zoxFilePath& path, float scale) {
+	path.SetExtension("png");
+	return AG_ZoxAsyncImageNew(parent, path.GetZPFPath().c_str(), 1280, 720, scale, zoxColor::white);
+}
+
+zoxStr GetSPLevelName(const zoxFilePath& path) {
+	zoxFilePath text(path);
+	text.SetExtension("mis");
+	const zoxMorvaneMissionText* mission = zoxMorvaneMissionTextMgr::cMgr.LoadMissionText(text);
+	return LevelText(mission->name.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Level select
+
+zoxStr zoxUILevelSelectInstance::LevelPath(const mapInfo_t& level) {
+	return zoxStr::Format("levels/%s/%s", level.filename.c_str(), level.filename.c_str());
+}
+
+zoxUILevelSelectInstance::~zoxUILevelSelectInstance() {
+	if (m_pControlMap != nullptr) {
+		if (auto* scrollBox = static_cast<AG_ZoxScrollBox*>(m_pControlMap->ObjectForName(SCROLL_BOX, nullptr))) {
+			fSavedScrollOffset = scrollBox->scrollOffset;
+		}
+	}
+}
+
+void zoxUILevelSelectInstance::CreateWindow() {
+	m_entries.Empty();
+	m_levelList.Empty();
+	AG_WindowSetGeometryRect(m_pWindow, zoxUIUtils::GetCenteredRectPercent(0.8f, 0.8f), 0);
+	zoxMorvaneGame::GetSinglePlayerLevelList(m_levelList);
+
+	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
+	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
+	ag_zox_label* title =
+		AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, LevelText("$LT_MENU_LevelSelect0").c_str(), GetFont(1.3f));
+	title->color = TITLE_COLOUR;
+	title->shadowed = true;
+	AG_SeparatorNewHoriz(column);
+	AG_ZoxScrollBox* scrollBox = AG_ZoxScrollBoxNew(column, AG_BOX_VERT, AG_ZOX_SCROLLBOX_HFILL);
+	scrollBox->wid.flags |= AG_WIDGET_UNFOCUSED_BUTTONDOWN;
+	m_pControlMap->AddObject(scrollBox, SCROLL_BOX, new zoxUIControlMap::UIRTTI<AG_ZoxScrollBox>());
+
+	zoxMorvaneProfile* profile = zoxGame::cProfile;
+	const bool allLevels = zoxGame::cLocal != nullptr && (zoxGame::cLocal->GetCheatFlags() & CHEAT_CHEAT7) != 0;
+	// The entries first: their navigators point into the names, which must
+	// not move while the list grows.
+	for (uint32_t i = 0; i < m_levelList.Length(); ++i) {
+		const mapInfo_t* level = m_levelList[i];
+		if (!allLevels && !profile->IsLevelUnlocked(level->number)) {
+			continue;
+		}
+		levelSelectInfo_t entry = {};
+		entry.path = LevelPath(*level);
+		entry.name = GetSPLevelName(zoxFilePath(entry.path));
+		entry.levelIndex = level->number;
+		entry.nav = menuNavigator_t{nullptr, nullptr, 0, static_cast<int32_t>(m_entries.Length()), &UIMenu_OnLevelSelect};
+		m_entries.Add(entry);
+	}
+	m_navigator.m_pNavigators = nullptr;
+	for (uint32_t i = 0; i < m_entries.Length(); ++i) {
+		levelSelectInfo_t& entry = m_entries[i];
+		entry.nav.text = entry.name.c_str();
+		ag_box* line = AG_ZoxHotBoxNew(scrollBox, AG_BOX_HORIZ, AG_BOX_HFILL);
+		AG_BoxSetSpacing(line, 0);
+		zoxFilePath picture(entry.path);
+		ag_zox_async_image* image = GetSPLevelImage(line, picture, 0.4f);
+		image->paddingLeft = 8;
+		image->paddingTop = 8;
+		ag_box* details = AG_ZoxHotBoxNew(line, AG_BOX_VERT, AG_BOX_HFILL);
+		ag_box* navigator = AddNavigator(details, &entry.nav, 0, 1.0f);
+		AG_BoxSetHomogenous(navigator, 1);
+		const bool played = profile->HasLevelBeenPlayed(entry.levelIndex);
+		if (!played) {
+			AG_BoxNewHoriz(navigator, AG_BOX_HFILL);
+			ag_zox_label* fresh = AG_ZoxLabelNew(navigator, AG_ZOX_LABEL_HFILL, "New", GetFont(1.0f));
+			AG_ZoxLabelJustify(fresh, AG_TEXT_RIGHT);
+			fresh->color = TITLE_COLOUR;
+			fresh->shadowed = true;
+		}
+		int hours = 0;
+		int minutes = 0;
+		int seconds = 0;
+		profile->GetLevelTime(entry.levelIndex, hours, minutes, seconds);
+		int gold = 0;
+		int totalGold = 0;
+		int crystals = 0;
+		int totalCrystals = 0;
+		int secrets = 0;
+		int totalSecrets = 0;
+		profile->GetLevelStatus(entry.levelIndex, gold, totalGold, crystals, totalCrystals, secrets, totalSecrets);
+		const auto shown = [played](zoxStr text) { return played ? text : zoxStr("N/A"); };
+		AddLevelStat(*this, details, "$EX_LT_BestTime",
+			shown(zoxStr::Format("%02d:%02d:%02d", hours, minutes, seconds)).c_str(), 0.8f, GREY);
+		AddLevelStat(*this, details, "$EX_LT_SecretsFound", shown(zoxStr::Format("%i / %i", secrets, totalSecrets)).c_str(),
+			0.8f, GREY);
+		AddLevelStat(*this, details, "$EX_LT_GoldFound", shown(zoxStr::Format("%i / %i", gold, totalGold)).c_str(), 0.8f,
+			GREY);
+		AddLevelStat(*this, details, "$EX_LT_CrystalsFoundNew",
+			shown(zoxStr::Format("%i / %i", crystals, totalCrystals)).c_str(), 0.8f, GREY);
+	}
+	AG_SeparatorNewHoriz(column);
+	AddLevelPrompts(*this, column);
+	AG_WindowShow(m_pWindow);
+
+	if (zoxPlatform::cApp != nullptr) {
+		zoxStr listed;
+		for (uint32_t i = 0; i < m_entries.Length(); ++i) {
+			listed += i > 0 ? ", " : "";
+			listed += m_entries[i].name;
+		}
+		zoxPlatform::cApp->DPrintf("Level select lists %u: %s\n", m_entries.Length(), listed.c_str());
+	}
+	const int32_t added = static_cast<int32_t>(m_entries.Length());
+	if (added < iNumLevelsAdded) {
+		fSavedScrollOffset = 0.0f;
+		m_navigator.SetPos(0, 0);
+	} else {
+		RestoreLastInstancePosition();
+		AG_ZoxScrollBoxSetOffset(scrollBox, fSavedScrollOffset);
+	}
+	iNumLevelsAdded = added;
+}
+
+void UIMenu_OnLevelSelect(zoxUIMenuInstance* menu) {
+	if (menu == nullptr || menu->m_pActiveNavigator == nullptr || !menu->InstanceOf(zoxUILevelSelectInstance::info)) {
+		return;
+	}
+	auto* select = static_cast<zoxUILevelSelectInstance*>(menu);
+	const int32_t row = menu->m_pActiveNavigator->row;
+	if (row < 0 || static_cast<uint32_t>(row) >= select->m_entries.Length()) {
+		return;
+	}
+	const levelSelectInfo_t& entry = select->m_entries[static_cast<uint32_t>(row)];
+	g_selectedLevelInfo.levelIndex = entry.levelIndex;
+	g_selectedLevelInfo.name = entry.name;
+	g_selectedLevelInfo.path = entry.path;
+	g_selectedLevelInfo.nav = entry.nav;
+	g_selectedLevelInfo.nav.text = g_selectedLevelInfo.name.c_str();
+	zoxGame::cMenuManager->PushMenu("zoxUILevelDescriptionInstance");
+}
+
+// ---------------------------------------------------------------------------
+// Level description
+
+void zoxUILevelDescriptionInstance::CreateWindow() {
+	AG_WindowSetGeometryRect(m_pWindow, zoxUIUtils::GetCenteredRectPercent(0.8f, 0.95f), 0);
+	zoxFilePath path(g_selectedLevelInfo.path);
+	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
+	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
+	AG_BoxSetSpacing(column, 32);
+	ag_box* pictureBox = AG_BoxNewHoriz(column, AG_BOX_HFILL);
+	AG_BoxSetHorizAlign(pictureBox, AG_BOX_CENTER);
+	GetSPLevelImage(pictureBox, path, 0.6f);
+	ag_zox_label* name =
+		AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, GetSPLevelName(path).c_str(), GetFont(1.3f));
+	AG_ZoxLabelJustify(name, AG_TEXT_CENTER);
+	name->color = NAME_COLOUR;
+	ag_box* textBox = AG_ZoxHotBoxNew(column, AG_BOX_VERT, AG_BOX_EXPAND | AG_ZOX_HOTBOX_DARK);
+	ag_zox_label* body = AG_ZoxLabelNew(textBox, AG_ZOX_LABEL_HFILL, "", GetFont(1.0f));
+	body->color = BRIEFING_COLOUR;
+	ag_box* entries = AG_BoxNewVert(column, AG_BOX_HFILL);
+	AG_BoxSetSpacing(entries, 0);
+	AG_BoxSetVertAlign(entries, AG_BOX_CENTER);
+	AddNavigators(entries, g_StartNavigator, 1, 1, 1.0f);
+	AG_SeparatorNewHoriz(column);
+	AddLevelPrompts(*this, column);
+	// Laid out again with every widget in it: the briefing is wrapped to the
+	// box's place.
+	AG_WindowSetGeometryRect(m_pWindow, zoxUIUtils::GetCenteredRectPercent(0.8f, 0.95f), 0);
+	AG_WindowShow(m_pWindow);
+	zoxFilePath missionPath(path);
+	missionPath.SetExtension("mis");
+	zoxStr description = LevelText(zoxMorvaneMissionTextMgr::cMgr.LoadMissionText(missionPath)->description.c_str());
+	if (body->font != nullptr && !description.IsEmpty()) {
+		const AG_Rect2& r = textBox->wid.rView;
+		body->font->FitTextToRect(description, static_cast<float>(r.x1), static_cast<float>(r.y1),
+			static_cast<float>(r.x2), static_cast<float>(r.y2), 1.0f);
+	}
+	AG_ZoxLabelSetText(body, description.c_str());
+}
+
+void OnSelect(zoxUIMenuInstance*) {
+	if (!zoxGame::cMenuManager->MenuActive()) {
+		return;
+	}
+	if (zoxSocial::cManager != nullptr && zoxSocial::cManager->AchievementsDisabled()) {
+		auto yes = [] {
+			zoxGame::cCheatManager->TurnOffAllCheats();
+			StartSelectedLevel();
+		};
+		auto no = [] { StartSelectedLevel(); };
+		zoxGame::cMenuManager->Confirm(
+			"$cheats_active_prompt", new zoxUIConfirmFunctor<decltype(yes), decltype(no)>(yes, no), false);
+		return;
+	}
+	StartSelectedLevel();
+}
+
+// ---------------------------------------------------------------------------
+// Intermission
+
+zoxUIIntermissionInstance::zoxUIIntermissionInstance() {
+	m_bAllowBack = false;
+}
+
+int32_t zoxUIIntermissionInstance::RewardCheat(int32_t kills, int32_t enemies, int32_t secretsFound,
+	int32_t secretsTotal, int32_t goldCollected, int32_t goldTotal) {
+	const bool earned = (kills >= enemies && enemies != 0) || (secretsFound >= secretsTotal && secretsTotal != 0) ||
+		(goldCollected >= goldTotal && goldTotal != 0);
+	if (!earned) {
+		return -1;
+	}
+	const zoxCheatManager* cheats = zoxGame::cCheatManager;
+	for (const int32_t cheat : cheatForIndex) {
+		const auto which = static_cast<zoxCheatManager::cheat_e>(cheat);
+		if (!cheats->IsUnlocked(which) && cheats->GetCheatCode(which) != nullptr) {
+			return cheat;
+		}
+	}
+	return -1;
+}
+
+void zoxUIIntermissionInstance::CreateWindow() {
+	const intermissionInfo_s& record = zoxGame::Session().intermission;
+	AG_WindowSetGeometryRect(m_pWindow, zoxUIUtils::GetCenteredRectPercent(0.8f, 0.8f), 0);
+	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
+	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
+	const zoxStr title =
+		zoxStr::Format("%s - %s", LevelText("$LT_MENU_LevelStats").c_str(), record.levelName.c_str());
+	ag_zox_label* heading = AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, title.c_str(), GetFont(1.3f));
+	heading->color = TITLE_COLOUR;
+	AG_ZoxLabelJustify(heading, AG_TEXT_LEFT);
+	AG_SeparatorNewHoriz(column);
+
+	ag_box* stats = AG_BoxNewVert(column, AG_BOX_HFILL);
+	AG_BoxSetSpacing(stats, 32);
+	AG_BoxSetVertAlign(stats, AG_BOX_CENTER);
+	AddLevelStat(*this, stats, "$EX_LT_CompletionTime",
+		zoxStr(zoxStr::Format("%02d:%02d:%02d", record.hours, record.minutes, record.seconds)).c_str(), 1.0f, STATS_COLOUR);
+	AddLevelStat(*this, stats, "$EX_LT_EnemiesKilled", zoxStr(zoxStr::Format("%i / %i", record.kills, record.enemies)).c_str(),
+		1.0f, STATS_COLOUR);
+	AddLevelStat(*this, stats, "$EX_LT_SecretsFound",
+		zoxStr(zoxStr::Format("%i / %i", record.secretsFound, record.secretsTotal)).c_str(), 1.0f, STATS_COLOUR);
+	AddLevelStat(*this, stats, "$EX_LT_GoldFound",
+		zoxStr(zoxStr::Format("%i / %i", record.goldCollected, record.goldTotal)).c_str(), 1.0f, STATS_COLOUR);
+	AddLevelStat(*this, stats, "$EX_LT_CrystalsFoundNew",
+		zoxStr(zoxStr::Format("%i / %i", record.crystalsFound, record.crystalsTotal)).c_str(), 1.0f, STATS_COLOUR);
+	if (record.unlockedLevels.Length() > 0) {
+		m_unlocked = record.unlockedLevels;
+		m_unlockIndex = 0;
+		m_unlockTimer = UNLOCK_TICKS;
+		m_pUnlockLabel =
+			AddLevelStat(*this, stats, "$EX_LT_LevelUnlocked", m_unlocked[0].c_str(), 1.0f, STATS_COLOUR);
+	}
+	const int32_t cheat = RewardCheat(record.kills, record.enemies, record.secretsFound, record.secretsTotal,
+		record.goldCollected, record.goldTotal);
+	if (cheat >= 0) {
+		const char* code = zoxGame::cCheatManager->GetCheatCode(static_cast<zoxCheatManager::cheat_e>(cheat));
+		m_pCheatLabel = AddLevelStat(*this, stats, "$cheat_found", code, 1.0f, STATS_COLOUR);
+	}
+
+	if (zoxPlatform::cApp != nullptr) {
+		zoxPlatform::cApp->DPrintf("Intermission of %s: time %02d:%02d:%02d, kills %i / %i\n", record.levelName.c_str(),
+			record.hours, record.minutes, record.seconds, record.kills, record.enemies);
+	}
+	ag_box* entries = AG_BoxNewVert(column, AG_BOX_HFILL);
+	AG_BoxSetVertAlign(entries, AG_BOX_CENTER);
+	AddNavigators(entries, g_IntermissionNavigator, 1, 1, 1.0f);
+	AG_WindowShow(m_pWindow);
+}
+
+void zoxUIIntermissionInstance::Tick() {
+	if (m_pCheatLabel != nullptr) {
+		float hue = 0.0f;
+		float saturation = 0.0f;
+		float value = 0.0f;
+		m_pCheatLabel->color.RGBToHSV(hue, saturation, value);
+		hue += HUE_STEP;
+		if (hue > 1.0f) {
+			hue = 0.0f;
+		}
+		m_pCheatLabel->color.HSVToRGB(hue, saturation, value);
+	}
+	if (m_unlocked.Length() == 0 || m_pUnlockLabel == nullptr || m_unlockTimer <= 0.0f) {
+		return;
+	}
+	m_unlockTimer -= 1.0f;
+	if (m_unlockTimer <= 0.0f) {
+		m_unlockTimer = UNLOCK_TICKS;
+		m_unlockIndex = (m_unlockIndex + 1) % m_unlocked.Length();
+		AG_ZoxLabelSetText(m_pUnlockLabel, m_unlocked[m_unlockIndex].c_str());
+	}
+}
+
+void OnContinueSelect(zoxUIMenuInstance*) {
+	const int32_t next = zoxGame::Session().intermission.level;
+	const mapInfo_t* level = zoxMorvaneGame::GetSinglePlayerLevelInfo(next);
+	if (level != nullptr && !level->endSplashDemo.IsEmpty()) {
+		zoxMorvaneGame::Demo()->StartSplashDemo(level->endSplashDemo.c_str());
+		zoxGame::cMenuManager->Clear();
+		return;
+	}
+	zoxMorvaneProfile* profile = zoxGame::cProfile;
+	const int32_t following = profile->GetRequiredLevelOfCurrentLevel(next);
+	const mapInfo_t* unlocked = zoxMorvaneGame::GetSinglePlayerLevelInfo(following);
+	if (following >= 0 && unlocked != nullptr && profile->IsLevelUnlocked(following)) {
+		g_selectedLevelInfo.path = zoxUILevelSelectInstance::LevelPath(*unlocked);
+		g_selectedLevelInfo.name = GetSPLevelName(zoxFilePath(g_selectedLevelInfo.path));
+		g_selectedLevelInfo.levelIndex = unlocked->number;
+		g_selectedLevelInfo.nav.text = g_selectedLevelInfo.name.c_str();
+		zoxGame::cMenuManager->Clear();
+		zoxGame::cMenuManager->PushMenu("zoxUILevelDescriptionInstance");
+		return;
+	}
+	zoxGame::cMenuManager->Clear();
+	zoxGame::cMenuManager->PushMenu("zoxUILevelSelectInstance");
+}

@@ -1,0 +1,128 @@
+// The campaign's screens and the cheat screens in the running program,
+// driven by keys: the title screen's single-player discs open the level
+// select, which lists the unlocked level and starts it from its
+// description; the finished level comes back to the title screen and its
+// intermission; a code typed on the cheat entry's keyboard unlocks its
+// cheat, which the cheats menu then offers and switches. The level list is
+// a loose one over the pack's (developer mode), making the sample level the
+// campaign's first. With developer 1 the screens say what they show; each
+// step waits on that.
+#include "main_pc/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "main_pc/ProgramKeys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace programRun;
+
+class CampaignMenusProgram : public ::testing::Test {
+protected:
+	void SetUp() override {
+		char pattern[] = "/tmp/zoxCampaignXXXXXX";
+		ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
+		folder = pattern;
+		userFolder = folder / "xdg" / "Quorrin Studios" / "Morvaneth";
+	}
+	void TearDown() override {
+		// A run a failed check left going is ended with its whole group.
+		if (program > 0 && waitpid(program, nullptr, WNOHANG) == 0) {
+			kill(-program, SIGKILL);
+			waitpid(program, nullptr, 0);
+		}
+		std::error_code ignored;
+		fs::remove_all(folder, ignored);
+	}
+	std::string Output() { return ReadFile(folder / "stdout.capture"); }
+
+	fs::path folder;
+	fs::path userFolder;
+	privateDisplay_t display;
+	pid_t program = -1;
+};
+
+}
+
+TEST_F(CampaignMenusProgram, TheLevelSelectStartsTheLevelItsEndShowsTheIntermissionAndACodeUnlocksItsCheat) {
+	WriteFile(userFolder / "autoexec.cfg",
+		kAnswerKeys + "bind f3 \"menu_push zoxUIOptionEnterCheatMenuInstance\"\n"
+					  "bind f4 \"menu_push zoxUICheatsMenuInstance\"\n"
+					  "bind f5 cvar_psychedelic\n"
+					  "bind f7 \"settriggervar LEVEL_END 1\"\n");
+	const fs::path base = BaseFolderWithPack(folder / "campaignBase");
+	WriteFile(base / "defs" / "levels.txt", "SP_Level 0 { filename alpha bUnlocked 1 }\n");
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	program = StartProgram(folder,
+		{"-window", "+g_showintromovie", "0", "+developer", "1", "-basepath", base.string()}, display.name);
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", 120)) << Output();
+	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", 120)) << Output();
+
+	// Start game, single player, normal: the level select lists level 0.
+	const std::string chosen = "Title disc chosen at tick ";
+	for (size_t step = 1; step <= 3; ++step) {
+		ASSERT_TRUE(PressUntil(folder, display.name, "Return", chosen, step)) << Output();
+	}
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Level select lists 1: Test Site Alpha\n", 120)) << Output();
+	// Chosen, then started from its description.
+	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Menu opened: zoxUILevelDescriptionInstance")) << Output();
+	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: change level\n")) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", kFadedIn, 120)) << Output();
+	ExpectInOrder(Output(), {"Menu opened: zoxUILevelDescriptionInstance", "Game state: change level\n",
+								"Game state: play loop\n", kFadedIn},
+		"the description starts the level");
+
+	// The level's end: back to the title screen, which shows the intermission.
+	ASSERT_TRUE(PressOnce(folder, display.name, "F7", "Exit reached.\n")) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title screen opens zoxUIIntermissionInstance", 120)) << Output();
+	const std::string intermission = "Intermission of alpha: time 00:";
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", intermission, 120)) << Output();
+	const std::string text = Output();
+	const size_t said = text.find(intermission);
+	const std::string line = text.substr(said, text.find('\n', said) - said);
+	EXPECT_NE(line.find(", kills 0 / "), std::string::npos) << line;
+	const std::string measured = "zoxGameModeSP::LevelEnded: Level completion time - ";
+	const size_t at = text.find(measured);
+	ASSERT_NE(at, std::string::npos) << text;
+	EXPECT_NE(line.find("time " + text.substr(at + measured.size(), 8) + ","), std::string::npos)
+		<< "the time the rules measured: " << line;
+	// Nothing unlocked after it: "continue" leads back to the level select.
+	const std::string listed = "Level select lists 1: ";
+	ASSERT_TRUE(PressUntil(folder, display.name, "Return", listed, TimesSaid(folder, listed) + 1)) << Output();
+	const std::string closed = "Menu closed: zoxUILevelSelectInstance";
+	ASSERT_TRUE(PressUntil(folder, display.name, "Escape", closed, TimesSaid(folder, closed) + 1)) << Output();
+
+	// A code typed on the keyboard: the cursor goes to Enter, which submits it.
+	ASSERT_TRUE(PressOnce(folder, display.name, "F3", "Menu opened: zoxUIOptionEnterCheatMenuInstance")) << Output();
+	// A code of letters all different: the display may pass a key pressed
+	// again soon as the first press held.
+	for (const char* letter : {"k", "a", "l", "e", "i", "d", "o"}) {
+		PressKeys(display.name, {letter});
+	}
+	PressKeys(display.name, {"Return"});
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Cheat entry ", 120)) << Output();
+	EXPECT_NE(Output().find("Cheat entry unlocks KALEIDO: Cheat unlocked: Psychedelic\n"), std::string::npos)
+		<< Output();
+	ASSERT_TRUE(PressUntil(folder, display.name, "Escape", "Menu closed: zoxUIOptionEnterCheatMenuInstance")) << Output();
+
+	// The cheats menu offers exactly that cheat; its box switches the setting.
+	ASSERT_TRUE(PressOnce(folder, display.name, "F4", "Cheats menu offers 1: cb_psyc\n")) << Output();
+	// Closed after the press, so the press has been taken; then the setting
+	// answers its key.
+	PressKeys(display.name, {"Return"});
+	ASSERT_TRUE(PressUntil(folder, display.name, "Escape", "Menu closed: zoxUICheatsMenuInstance")) << Output();
+	ASSERT_TRUE(PressOnce(folder, display.name, "F5", "cvar_psychedelic: ")) << Output();
+	EXPECT_NE(Output().find("cvar_psychedelic: 1"), std::string::npos) << Output();
+
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+}
