@@ -48,7 +48,7 @@ const menuNavigator_t g_IntermissionNavigator[1] = {
 
 namespace {
 
-const zoxColor TITLE_COLOUR(255, 255, 0, 255);
+const zoxColor SELECT_TITLE_COLOUR(255, 255, 0, 255);
 const zoxColor GREY(192, 192, 192, 255);
 const zoxColor STATS_COLOUR(192, 255, 192, 255);
 const zoxColor NAME_COLOUR(0, 255, 0, 255);
@@ -131,7 +131,7 @@ void zoxUILevelSelectInstance::CreateWindow() {
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
 	ag_zox_label* title =
 		AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, LevelText("$LT_MENU_LevelSelect0").c_str(), GetFont(1.3f));
-	title->color = TITLE_COLOUR;
+	title->color = SELECT_TITLE_COLOUR;
 	title->shadowed = true;
 	AG_SeparatorNewHoriz(column);
 	AG_ZoxScrollBox* scrollBox = AG_ZoxScrollBoxNew(column, AG_BOX_VERT, AG_ZOX_SCROLLBOX_HFILL);
@@ -172,7 +172,7 @@ void zoxUILevelSelectInstance::CreateWindow() {
 			AG_BoxNewHoriz(navigator, AG_BOX_HFILL);
 			ag_zox_label* fresh = AG_ZoxLabelNew(navigator, AG_ZOX_LABEL_HFILL, "New", GetFont(1.0f));
 			AG_ZoxLabelJustify(fresh, AG_TEXT_RIGHT);
-			fresh->color = TITLE_COLOUR;
+			fresh->color = SELECT_TITLE_COLOUR;
 			fresh->shadowed = true;
 		}
 		int hours = 0;
@@ -326,7 +326,7 @@ void zoxUIIntermissionInstance::CreateWindow() {
 	const zoxStr title =
 		zoxStr::Format("%s - %s", LevelText("$LT_MENU_LevelStats").c_str(), record.levelName.c_str());
 	ag_zox_label* heading = AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, title.c_str(), GetFont(1.3f));
-	heading->color = TITLE_COLOUR;
+	heading->color = SELECT_TITLE_COLOUR;
 	AG_ZoxLabelJustify(heading, AG_TEXT_LEFT);
 	AG_SeparatorNewHoriz(column);
 

@@ -13,7 +13,7 @@
 
 ZOX_IMPLEMENT_CLASS(zoxUISplitscreenSelectInstance, zoxUIMenuInstance)
 
-const menuNavigator_t g_StartNavigator[1] = {
+const menuNavigator_t zoxUISplitscreenSelectInstance::g_StartNavigator[1] = {
 	{"$LT_MENU_NEW_CreateLobbyGame1", "zoxUIMultiplayerInstance", 0, 0, nullptr},
 };
 

@@ -28,9 +28,10 @@ public:
 
 	const zoxArray<splitscreenSelectInfo_t>& Slots() const { return m_slots; }
 
+	// The one entry, going on to the multiplayer screen. The level select
+	// has a start table of the same name: each screen keeps its own.
+	static const menuNavigator_t g_StartNavigator[1];  // NOLINT(readability-identifier-naming)
+
 private:
 	zoxArray<splitscreenSelectInfo_t> m_slots{64};
 };
-
-// The menus reach this table by this name.
-extern const menuNavigator_t g_StartNavigator[1];  // NOLINT(readability-identifier-naming)
