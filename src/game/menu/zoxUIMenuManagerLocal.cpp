@@ -14,8 +14,10 @@
 #include "platform/zoxPlatformApp.h"
 #include "ui/toolkit/driver.h"
 #include "ui/toolkit/object.h"
+#include "ui/toolkit/variable.h"
 #include "ui/toolkit/window.h"
 #include "ui/zoxUI.h"
+#include "ui/zoxUILabel.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -372,7 +374,25 @@ void MenuPopCommand() {
 	zoxGame::cMenuManager->PopMenu();
 }
 
-// Bottom to top, then the active screen with its cursor.
+// Every text under the object in the window's order; an entry's with its
+// cell, so a script can tell what a row shows.
+void DumpTexts(ag_object* object, ag_object* entry) {
+	for (ag_object* child = object->firstChild; child != nullptr; child = child->next) {
+		ag_object* within = AG_Defined(child, "zoxUIMenuRowAt") ? child : entry;
+		if (child->cls == &agZoxLabelClass) {
+			const char* text = reinterpret_cast<ag_zox_label*>(child)->text.c_str();
+			if (within != nullptr) {
+				zoxPlatform::Print("  entry %i, %i: %s\n", AG_GetInt(within, "zoxUIMenuColAt") - 1,
+					AG_GetInt(within, "zoxUIMenuRowAt") - 1, text);
+			} else {
+				zoxPlatform::Print("  label: %s\n", text);
+			}
+		}
+		DumpTexts(child, within);
+	}
+}
+
+// Bottom to top, then the active screen with its cursor and its texts.
 void MenuDumpCommand() {
 	zoxUIMenuManager* menus = zoxGame::cMenuManager;
 	const int32_t count = menus->MenuStackSize();
@@ -391,6 +411,9 @@ void MenuDumpCommand() {
 	int row = 0;
 	active->m_navigator.GetPos(col, row);
 	zoxPlatform::Print("Active menu: %s at %i, %i\n", active->ClassName(), col, row);
+	if (active->m_pWindow != nullptr) {
+		DumpTexts(&active->m_pWindow->wid.obj, nullptr);
+	}
 }
 
 void RunLine(const zoxStr& line) {
