@@ -42,10 +42,46 @@ zoxStr StackText(const char* text) {
 	return zoxStr(zoxGame::cTranslation != nullptr ? zoxGame::cTranslation->TranslateString(text) : text);
 }
 
-// Followed by tests and scripts with developer 1.
-void Report(const char* what, const zoxUIMenuInstance* menu) {
-	if (zoxPlatform::cApp != nullptr && menu != nullptr) {
-		zoxPlatform::cApp->DPrintf("Menu %s: %s\n", what, menu->ClassName());
+// Every text under the object in the window's order, a line each; an
+// entry's with its cell, so a script can tell what a row shows.
+void AddTexts(ag_object* object, ag_object* entry, zoxStr& lines) {
+	for (ag_object* child = object->firstChild; child != nullptr; child = child->next) {
+		ag_object* within = AG_Defined(child, "zoxUIMenuRowAt") ? child : entry;
+		if (child->cls == &agZoxLabelClass) {
+			char cell[48] = "  label: ";
+			if (within != nullptr) {
+				std::snprintf(cell, sizeof(cell), "  entry %i, %i: ", AG_GetInt(within, "zoxUIMenuColAt") - 1,
+					AG_GetInt(within, "zoxUIMenuRowAt") - 1);
+			}
+			lines += cell;
+			lines += reinterpret_cast<ag_zox_label*>(child)->text;
+			lines += "\n";
+		}
+		AddTexts(child, within, lines);
+	}
+}
+
+zoxStr ScreenTexts(zoxUIMenuInstance* menu) {
+	zoxStr lines;
+	if (menu->m_pWindow != nullptr) {
+		AddTexts(&menu->m_pWindow->wid.obj, nullptr, lines);
+	}
+	return lines;
+}
+
+// Followed by tests and scripts with developer 1: an opened screen with
+// what it shows and where its cursor stands.
+void Report(const char* what, zoxUIMenuInstance* menu) {
+	if (zoxPlatform::cApp == nullptr || menu == nullptr) {
+		return;
+	}
+	zoxPlatform::cApp->DPrintf("Menu %s: %s\n", what, menu->ClassName());
+	if (std::strcmp(what, "opened") == 0) {
+		zoxPlatform::cApp->DPrintf("%s", ScreenTexts(menu).c_str());
+		int col = 0;
+		int row = 0;
+		menu->m_navigator.GetPos(col, row);
+		zoxPlatform::cApp->DPrintf("Menu cursor: %i, %i\n", col, row);
 	}
 }
 
@@ -200,8 +236,8 @@ void zoxUIMenuManagerLocal::Confirm(const char* text, void (*onYes)(), void (*on
 	}
 	confirm->m_pText = StackText(text);
 	confirm->m_pFunctor = new zoxUIConfirmFunctor<decltype(yes), decltype(no)>(yes, no);
+	confirm->m_defaultRow = defaultYes ? 0 : 1;
 	OpenPrompt(confirm);
-	confirm->m_navigator.SetPos(0, defaultYes ? 0 : 1);
 }
 
 void zoxUIMenuManagerLocal::Confirm(const char* text, zoxUIConfirmFunctorBase* functor, bool defaultYes) {
@@ -218,8 +254,8 @@ void zoxUIMenuManagerLocal::Confirm(const char* text, zoxUIConfirmFunctorBase* f
 	}
 	confirm->m_pText = StackText(text);
 	confirm->m_pFunctor = functor;
+	confirm->m_defaultRow = defaultYes ? 0 : 1;
 	OpenPrompt(confirm);
-	confirm->m_navigator.SetPos(0, defaultYes ? 0 : 1);
 }
 
 void zoxUIMenuManagerLocal::Notify(const char* text, uiMenuNotifyMenuType_t type, notifyCallback_t onOk) {
@@ -374,24 +410,6 @@ void MenuPopCommand() {
 	zoxGame::cMenuManager->PopMenu();
 }
 
-// Every text under the object in the window's order; an entry's with its
-// cell, so a script can tell what a row shows.
-void DumpTexts(ag_object* object, ag_object* entry) {
-	for (ag_object* child = object->firstChild; child != nullptr; child = child->next) {
-		ag_object* within = AG_Defined(child, "zoxUIMenuRowAt") ? child : entry;
-		if (child->cls == &agZoxLabelClass) {
-			const char* text = reinterpret_cast<ag_zox_label*>(child)->text.c_str();
-			if (within != nullptr) {
-				zoxPlatform::Print("  entry %i, %i: %s\n", AG_GetInt(within, "zoxUIMenuColAt") - 1,
-					AG_GetInt(within, "zoxUIMenuRowAt") - 1, text);
-			} else {
-				zoxPlatform::Print("  label: %s\n", text);
-			}
-		}
-		DumpTexts(child, within);
-	}
-}
-
 // Bottom to top, then the active screen with its cursor and its texts.
 void MenuDumpCommand() {
 	zoxUIMenuManager* menus = zoxGame::cMenuManager;
@@ -411,9 +429,7 @@ void MenuDumpCommand() {
 	int row = 0;
 	active->m_navigator.GetPos(col, row);
 	zoxPlatform::Print("Active menu: %s at %i, %i\n", active->ClassName(), col, row);
-	if (active->m_pWindow != nullptr) {
-		DumpTexts(&active->m_pWindow->wid.obj, nullptr);
-	}
+	zoxPlatform::Print("%s", ScreenTexts(active).c_str());
 }
 
 void RunLine(const zoxStr& line) {
