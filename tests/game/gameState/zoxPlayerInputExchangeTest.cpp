@@ -75,7 +75,8 @@ struct placed_s {
 // A datagram as a server (or a hostile one) writes it, type byte first.
 bytes_t Datagram(int32_t tick, const std::vector<placed_s>& records) {
 	zoxPacket packet(SIZE);
-	WriteHeader(packet, tick);
+	packet.WriteByte(TYPE);
+	packet.Writeint32(tick);
 	for (const placed_s& r : records) {
 		packet.WriteByte(static_cast<uint8_t>(r.player));
 		packet.Write7bitEncode(r.buttons);
