@@ -218,7 +218,10 @@ TEST_F(InputExchangeProgram, AClientFlyingAMinuteThroughALossyRelayIsWhereTheSer
 
 	for (const instance_s* instance : {&server, &client}) {
 		const std::string output = ReadFile(instance->Output());
-		for (const char* fault : {"ALREADY ASSIGNED", "Illegal input length", "Malformed packet", "Assertion failed"}) {
+		// A node dropped for any reason ("Node 1: ...", "Disconnected from
+		// Server: ...") ends the exchange early.
+		for (const char* fault : {"ALREADY ASSIGNED", "Illegal input length", "Malformed packet", "Assertion failed",
+				 "Node 1: ", "Disconnected from Server"}) {
 			EXPECT_EQ(output.find(fault), std::string::npos) << fault << " in " << instance->folder;
 		}
 	}
