@@ -11,10 +11,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -192,14 +194,21 @@ private:
 };
 
 // The program started in folder on display, leading a process group of its
-// own so that anything it leaves behind can be found.
-inline pid_t StartProgram(const fs::path& folder, const std::vector<std::string>& arguments, const std::string& display) {
+// own so that anything it leaves behind can be found. With obeyModes it
+// obeys the modes of files and folders even when started by root (which
+// otherwise passes over them), as a user's program does.
+inline pid_t StartProgram(const fs::path& folder, const std::vector<std::string>& arguments, const std::string& display,
+	bool obeyModes = false) {
 	// A text waited for must come from this run.
 	fs::remove(folder / "stdout.capture");
 	fs::remove(folder / "stderr.txt");
 	const pid_t child = fork();
 	if (child == 0) {
 		setpgid(0, 0);
+		if (obeyModes) {
+			prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+			prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+		}
 		if (chdir(folder.c_str()) != 0) {
 			_exit(126);
 		}

@@ -24,21 +24,6 @@ read_e Refuse(record_s& record, const char* why) {
 
 }
 
-void WriteHeader(zoxPacket& packet, int32_t tick) {
-	packet.Clear();
-	packet.WriteByte(TYPE);
-	packet.Writeint32(tick);
-}
-
-void WriteRecord(zoxPacket& packet, int32_t player, const zoxPlayerCmd& cmd, const zoxVec3& origin, uint32_t group,
-	const zoxQuat& rotation) {
-	packet.WriteByte(static_cast<uint8_t>(player));
-	cmd.PackBuffer(packet);
-	packet.WriteVec3(origin);
-	packet.Write7bitEncode(group);
-	packet.WriteQuat(rotation);
-}
-
 bool ReadTick(zoxPacket& packet, int32_t& tick) {
 	tick = packet.Readint32();
 	return !packet.Error();

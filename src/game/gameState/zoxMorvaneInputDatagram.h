@@ -26,7 +26,9 @@
 #include "math/zoxQuat.h"
 #include "math/zoxVec3.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 class zoxPacket;
 
@@ -61,16 +63,69 @@ struct record_s {
 	bool groupOutOfRange = false;
 };
 
-// Clears the packet and writes the type byte and tick count.
-void WriteHeader(zoxPacket& packet, int32_t tick);
-void WriteRecord(zoxPacket& packet, int32_t player, const zoxPlayerCmd& cmd, const zoxVec3& origin, uint32_t group,
-	const zoxQuat& rotation);
-
 // From just after the type byte. False when the datagram is too short.
 bool ReadTick(zoxPacket& packet, int32_t& tick);
 // One record from the packet's position; groupCount: the groups of the
 // level loaded here.
 read_e ReadRecord(zoxPacket& packet, uint32_t groupCount, record_s& record);
+
+namespace detail {
+
+// Four bytes, most significant first.
+inline uint8_t* PutWord(uint8_t* at, uint32_t word) {
+	word = __builtin_bswap32(word);
+	std::memcpy(at, &word, sizeof(word));
+	return at + sizeof(word);
+}
+
+inline uint8_t* PutFloat(uint8_t* at, float value) {
+	return PutWord(at, std::bit_cast<uint32_t>(value));
+}
+
+// 7 bits a byte, lowest group first, 0x80 on every byte but the last.
+inline uint8_t* PutVarint(uint8_t* at, uint32_t value) {
+	while (value > 0x7f) {
+		*at++ = static_cast<uint8_t>((value & 0x7f) | 0x80);
+		value >>= 7;
+	}
+	*at++ = static_cast<uint8_t>(value);
+	return at;
+}
+
+}
+
+// The writers fill a plain array of SIZE bytes: the header at its start,
+// then each record where the last ended; each answers the bytes it wrote.
+// They check no room, since HEADER_BYTES and PLAYERS records of RECORD_MOST
+// bytes fit (the datagram is built every tick for every player: one bounds
+// check per field was most of its cost).
+inline int32_t WriteHeader(uint8_t* bytes, int32_t tick) {
+	bytes[0] = TYPE;
+	detail::PutWord(bytes + 1, static_cast<uint32_t>(tick));
+	return HEADER_BYTES;
+}
+
+inline int32_t WriteRecord(uint8_t* at, int32_t player, const zoxPlayerCmd& cmd, const zoxVec3& origin,
+	uint32_t group, const zoxQuat& rotation) {
+	using namespace detail;
+	uint8_t* const start = at;
+	*at++ = static_cast<uint8_t>(player);
+	// The command as zoxPlayerCmd::PackBuffer packs it.
+	at = PutVarint(at, cmd.m_buttons);
+	at = PutFloat(at, cmd.m_yaw);
+	at = PutFloat(at, cmd.m_pitch);
+	at = PutFloat(at, cmd.m_forward);
+	at = PutFloat(at, cmd.m_strafe);
+	at = PutFloat(at, origin.x);
+	at = PutFloat(at, origin.y);
+	at = PutFloat(at, origin.z);
+	at = PutVarint(at, group);
+	at = PutFloat(at, rotation.x);
+	at = PutFloat(at, rotation.y);
+	at = PutFloat(at, rotation.z);
+	at = PutFloat(at, rotation.w);
+	return static_cast<int32_t>(at - start);
+}
 
 // The tick comes after last (counts wrap).
 inline bool Newer(int32_t tick, int32_t last) {

@@ -403,6 +403,7 @@ private:
 	zoxPacket m_sendData;
 	// The input datagram, built every tick on the server.
 	zoxPacket m_inputData;
+	uint8_t m_inputBytes[zoxInputDatagram::SIZE] = {};
 	// What this client last sent for each local slot; until the first
 	// message of a play period every part is sent.
 	zoxPlayerCommandBuffer::cmdBuff_S m_lastSent[LOCAL_PLAYERS];
@@ -868,7 +869,9 @@ void zoxNetworkMessagesLocal::PlayerInputServer() {
 	if (Game()->GetPendingGameState() != GAMESTATE_NONE || !InPlayLoop() || !Server()) {
 		return;
 	}
-	zoxInputDatagram::WriteHeader(m_inputData, Game()->GetTickCount());
+	static_assert(MAX_PLAYERS <= zoxInputDatagram::PLAYERS, "the writers have room for every player");
+	uint8_t* bytes = m_inputBytes;
+	int32_t length = zoxInputDatagram::WriteHeader(bytes, Game()->GetTickCount());
 	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 		const zoxPlayer* player = PlayerAt(id);
 		const zoxPuppet* bike = player != nullptr ? player->m_pActor.Get() : nullptr;
@@ -876,10 +879,10 @@ void zoxNetworkMessagesLocal::PlayerInputServer() {
 		if (bike == nullptr || player->m_state != zoxPlayer::STATE_ACTIVE) {
 			continue;
 		}
-		zoxInputDatagram::WriteRecord(
-			m_inputData, id, player->m_cmd, bike->m_vOrigin, bike->m_dwGroup, bike->m_orientation);
+		length += zoxInputDatagram::WriteRecord(
+			bytes + length, id, player->m_cmd, bike->m_vOrigin, bike->m_dwGroup, bike->m_orientation);
 	}
-	if (!m_inputData.Error()) {
+	if (m_inputData.CopyFrom(bytes, length)) {
 		zoxNetwork::cNet->SendPacketToAll(m_inputData);
 	}
 }
@@ -1018,9 +1021,26 @@ void ListPlayersCommand() {
 	zoxPlatform::cApp->Printf("players: %d\n", count);
 }
 
+// Where every bike in play is on this machine, with its game tick: what the
+// input exchange keeps the same on every machine of a session.
+void BikePositionsCommand() {
+	const int32_t tick = Game()->GetTickCount();
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		const zoxPlayer* player = PlayerAt(id);
+		const zoxPuppet* bike = player != nullptr ? player->m_pActor.Get() : nullptr;
+		if (bike != nullptr) {
+			zoxPlatform::cApp->Printf("bikepos tick %d player %d at %.3f %.3f %.3f group %u state %u\n", tick, id,
+				static_cast<double>(bike->m_vOrigin.x), static_cast<double>(bike->m_vOrigin.y),
+				static_cast<double>(bike->m_vOrigin.z), bike->m_dwGroup, static_cast<unsigned>(player->m_state));
+		}
+	}
+	zoxPlatform::cApp->Printf("bikepos tick %d done\n", tick);
+}
+
 }
 
 zoxCommandItem s_listPlayers("listplayers", &messageSet::ListPlayersCommand);
+zoxCommandItem s_bikePositions("bikepos", &messageSet::BikePositionsCommand);
 
 }
 

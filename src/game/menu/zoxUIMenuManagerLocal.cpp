@@ -14,8 +14,10 @@
 #include "platform/zoxPlatformApp.h"
 #include "ui/toolkit/driver.h"
 #include "ui/toolkit/object.h"
+#include "ui/toolkit/variable.h"
 #include "ui/toolkit/window.h"
 #include "ui/zoxUI.h"
+#include "ui/zoxUILabel.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,10 +42,46 @@ zoxStr StackText(const char* text) {
 	return zoxStr(zoxGame::cTranslation != nullptr ? zoxGame::cTranslation->TranslateString(text) : text);
 }
 
-// Followed by tests and scripts with developer 1.
-void Report(const char* what, const zoxUIMenuInstance* menu) {
-	if (zoxPlatform::cApp != nullptr && menu != nullptr) {
-		zoxPlatform::cApp->DPrintf("Menu %s: %s\n", what, menu->ClassName());
+// Every text under the object in the window's order, a line each; an
+// entry's with its cell, so a script can tell what a row shows.
+void AddTexts(ag_object* object, ag_object* entry, zoxStr& lines) {
+	for (ag_object* child = object->firstChild; child != nullptr; child = child->next) {
+		ag_object* within = AG_Defined(child, "zoxUIMenuRowAt") ? child : entry;
+		if (child->cls == &agZoxLabelClass) {
+			char cell[48] = "  label: ";
+			if (within != nullptr) {
+				std::snprintf(cell, sizeof(cell), "  entry %i, %i: ", AG_GetInt(within, "zoxUIMenuColAt") - 1,
+					AG_GetInt(within, "zoxUIMenuRowAt") - 1);
+			}
+			lines += cell;
+			lines += reinterpret_cast<ag_zox_label*>(child)->text;
+			lines += "\n";
+		}
+		AddTexts(child, within, lines);
+	}
+}
+
+zoxStr ScreenTexts(zoxUIMenuInstance* menu) {
+	zoxStr lines;
+	if (menu->m_pWindow != nullptr) {
+		AddTexts(&menu->m_pWindow->wid.obj, nullptr, lines);
+	}
+	return lines;
+}
+
+// Followed by tests and scripts with developer 1: an opened screen with
+// what it shows and where its cursor stands.
+void Report(const char* what, zoxUIMenuInstance* menu) {
+	if (zoxPlatform::cApp == nullptr || menu == nullptr) {
+		return;
+	}
+	zoxPlatform::cApp->DPrintf("Menu %s: %s\n", what, menu->ClassName());
+	if (std::strcmp(what, "opened") == 0) {
+		zoxPlatform::cApp->DPrintf("%s", ScreenTexts(menu).c_str());
+		int col = 0;
+		int row = 0;
+		menu->m_navigator.GetPos(col, row);
+		zoxPlatform::cApp->DPrintf("Menu cursor: %i, %i\n", col, row);
 	}
 }
 
@@ -198,8 +236,8 @@ void zoxUIMenuManagerLocal::Confirm(const char* text, void (*onYes)(), void (*on
 	}
 	confirm->m_pText = StackText(text);
 	confirm->m_pFunctor = new zoxUIConfirmFunctor<decltype(yes), decltype(no)>(yes, no);
+	confirm->m_defaultRow = defaultYes ? 0 : 1;
 	OpenPrompt(confirm);
-	confirm->m_navigator.SetPos(0, defaultYes ? 0 : 1);
 }
 
 void zoxUIMenuManagerLocal::Confirm(const char* text, zoxUIConfirmFunctorBase* functor, bool defaultYes) {
@@ -216,8 +254,8 @@ void zoxUIMenuManagerLocal::Confirm(const char* text, zoxUIConfirmFunctorBase* f
 	}
 	confirm->m_pText = StackText(text);
 	confirm->m_pFunctor = functor;
+	confirm->m_defaultRow = defaultYes ? 0 : 1;
 	OpenPrompt(confirm);
-	confirm->m_navigator.SetPos(0, defaultYes ? 0 : 1);
 }
 
 void zoxUIMenuManagerLocal::Notify(const char* text, uiMenuNotifyMenuType_t type, notifyCallback_t onOk) {
@@ -372,7 +410,7 @@ void MenuPopCommand() {
 	zoxGame::cMenuManager->PopMenu();
 }
 
-// Bottom to top, then the active screen with its cursor.
+// Bottom to top, then the active screen with its cursor and its texts.
 void MenuDumpCommand() {
 	zoxUIMenuManager* menus = zoxGame::cMenuManager;
 	const int32_t count = menus->MenuStackSize();
@@ -391,6 +429,7 @@ void MenuDumpCommand() {
 	int row = 0;
 	active->m_navigator.GetPos(col, row);
 	zoxPlatform::Print("Active menu: %s at %i, %i\n", active->ClassName(), col, row);
+	zoxPlatform::Print("%s", ScreenTexts(active).c_str());
 }
 
 void RunLine(const zoxStr& line) {

@@ -15,8 +15,10 @@
   the name first and only warns.
 
   With developer 1 every screen made active and every close is printed
-  ("Menu opened: <class>", "Menu closed: <class>"), for tests and scripts to
-  follow.
+  ("Menu opened: <class>", "Menu closed: <class>"), an opened screen
+  followed by its texts (as menu_dump gives them) and "Menu cursor: c, r";
+  the navigator prints each move of the cursor the same way. Tests and
+  scripts follow these.
 
   Hooks on the game's delegate: "OnTick" ticks the active screen (and closes
   a finished binding prompt), "OnShutdown" clears, "OnGameStart" restores the

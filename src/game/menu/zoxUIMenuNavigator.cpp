@@ -5,6 +5,7 @@
 #include "core/zoxEngine.h"
 #include "game/menu/widgets/zoxUIHotBox.h"
 #include "math/zoxVec3.h"
+#include "platform/zoxPlatformApp.h"
 #include "ui/toolkit/variable.h"
 #include "ui/zoxUIScrollBox.h"
 
@@ -172,6 +173,10 @@ void zoxUIMenuNavigatorPimpl::Land(ag_box* box, int startCol, int startRow, int 
 	if (tick != m_lastSoundTick && (m_curCol != startCol || m_curRow != startRow)) {
 		m_lastSoundTick = tick;
 		PlaySelectSound();
+	}
+	if ((m_curCol != startCol || m_curRow != startRow) && zoxPlatform::cApp != nullptr) {
+		// With developer 1, for tests and scripts to follow the keys.
+		zoxPlatform::cApp->DPrintf("Menu cursor: %i, %i\n", m_curCol, m_curRow);
 	}
 	for (ag_object* parent = box->wid.obj.parent; parent != nullptr && !AG_OfClass(parent, "AG_Window");
 		 parent = parent->parent) {

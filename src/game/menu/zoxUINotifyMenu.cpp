@@ -142,6 +142,8 @@ void zoxUIConfirmMenuInstance::CreateWindow() {
 	ag_zox_label* question = CentredLabel(column, m_pText.c_str(), TITLE_SCALE);
 	ag_box* entries = EntryColumn(column);
 	AddNavigators(entries, g_YesNoNavigators, 2, 1, 1.0f);
+	// The answer the asker chose as the default, under the cursor from the start.
+	m_navigator.SetPos(0, m_defaultRow);
 	KeyPrompts(this, column);
 	Show(this, AG_ZoxLabelTextWidth(question) + FIT_PADDING);
 }

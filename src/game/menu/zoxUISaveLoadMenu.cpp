@@ -9,6 +9,7 @@
 #include "game/framework/zoxTranslation.h"
 #include "game/menu/widgets/zoxUIMenuBox.h"
 #include "game/menu/zoxUIMenuManager.h"
+#include "platform/zoxPlatformApp.h"
 #include "ui/toolkit/box.h"
 #include "ui/toolkit/object.h"
 #include "ui/toolkit/separator.h"
@@ -160,10 +161,15 @@ void zoxUISlotMenuInstance::RefreshSlots() {
 		const int32_t slot = zoxUISaveLoad::SlotOfEntry(entry);
 		zoxStr name;
 		const int32_t code = zoxGame::cSaveManager->DescribeSaveFile(slot, name);
-		m_texts[entry] = zoxUISaveLoad::SlotLabel(code, name, slot < 0);
-		if (m_labels[entry] != nullptr) {
-			AG_ZoxLabelSetText(static_cast<ag_zox_label*>(m_labels[entry]), m_texts[entry].c_str());
+		const zoxStr label = zoxUISaveLoad::SlotLabel(code, name, slot < 0);
+		if (m_labels[entry] != nullptr && label != m_texts[entry]) {
+			AG_ZoxLabelSetText(static_cast<ag_zox_label*>(m_labels[entry]), label.c_str());
+			// With developer 1, for tests and scripts to see a shown entry change.
+			if (zoxPlatform::cApp != nullptr) {
+				zoxPlatform::cApp->DPrintf("Menu entry 0, %i: %s\n", entry, label.c_str());
+			}
 		}
+		m_texts[entry] = label;
 	}
 }
 

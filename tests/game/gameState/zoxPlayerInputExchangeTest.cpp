@@ -4,9 +4,12 @@
 // own players, never an older one, never a group or number it cannot take),
 // and a client sending its local players' commands as changes.
 #include "core/zoxEngineCvars.h"
+#include "game/effects/particles/zoxParticle.h"
+#include "game/entities/zoxMorvanePickup.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxPickupDefinitions.h"
 #include "game/gameState/zoxMorvaneGameMessage.h"
 #include "game/gameState/zoxMorvaneInputDatagram.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -75,7 +78,8 @@ struct placed_s {
 // A datagram as a server (or a hostile one) writes it, type byte first.
 bytes_t Datagram(int32_t tick, const std::vector<placed_s>& records) {
 	zoxPacket packet(SIZE);
-	WriteHeader(packet, tick);
+	packet.WriteByte(TYPE);
+	packet.Writeint32(tick);
 	for (const placed_s& r : records) {
 		packet.WriteByte(static_cast<uint8_t>(r.player));
 		packet.Write7bitEncode(r.buttons);
@@ -609,6 +613,77 @@ TEST_F(ObjectMessagesTest, EachMessageActsOnlyOnAnObjectOfItsClassAndReleasesThe
 	}
 	Run(ON_SCATTER, 20);
 	EXPECT_EQ(scattered->scatters, 1);
+}
+
+TEST_F(ObjectMessagesTest, PickupAndParticleMessagesTakeHideOrRemoveTheirObjectAndFreeTheIdsTheyShould) {
+	using namespace zoxGameMessage;
+	// A pickup still appearing, as the server's spawn left it, counted as
+	// definition 3 by the player who takes it.
+	pickupInfo_s info;
+	info.className = "zoxMorvanePickup";
+	info.model = "models/pickups/missing.mx";
+	info.number = 3;
+	zoxPlayer* collector = game.GetPlayer(2);
+	const uint32_t APPEARING = zoxMorvanePickup::STATE_APPEARING;
+	const uint32_t PRESENT = zoxMorvanePickup::STATE_PRESENT;
+	const uint32_t DISAPPEARING = zoxMorvanePickup::STATE_DISAPPEARING;
+	const struct {
+		const char* name;
+		uint8_t kind;
+		void (*rest)(zoxPacket&);
+		bool particle;
+		// Afterwards: the pickup's phase, hidden, taken (and counted) and
+		// used up; a particle's removal; the id still bound.
+		uint32_t state;
+		bool hidden;
+		bool taken;
+		bool gone;
+		bool bound;
+	} rows[] = {
+		{"14 takes the pickup even while it appears", ON_PICKUP, [](zoxPacket& p) { p.WriteByte(2); }, false,
+			PRESENT, true, true, true, false},
+		{"15 makes the pickup vanish", PICKUP_DISAPPEAR, nullptr, false, DISAPPEARING, true, false, false, true},
+		{"16 uses the pickup up untaken", PICKUP_KILL, nullptr, false, APPEARING, true, false, true, false},
+		{"18 sets the particle off", PARTICLE_DETONATE, nullptr, true, 0, false, false, true, false},
+		{"19 removes the particle", REMOVE_PARTICLE, nullptr, true, 0, false, false, true, false},
+	};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.name);
+		collector->ResizePickupCounters(4);
+		zoxRefCountPtr<zoxGameObject> object;
+		if (row.particle) {
+			object = static_cast<zoxParticle*>(zoxParticle::Create());
+			object->Spawn();
+		} else {
+			object = zoxMorvanePickup::SpawnPickup(&zoxMorvanePickup::info, &info, START, 0, zoxVec3(0.0f, 0.0f, 1.0f),
+				0.0f, true, -1.0f, nullptr);
+			ASSERT_TRUE(object.IsValid());
+			ASSERT_EQ(static_cast<zoxMorvanePickup*>(object.Get())->m_state, APPEARING);
+		}
+		zoxNetworkObjectPool::UnassignNetObjectForce(object.Get());
+		ASSERT_EQ(zoxNetworkObjectPool::AssignNetIDForce(object.Get(), 22), 22);
+		app.app.printed.clear();
+
+		Run(row.kind, 22, row.rest);
+		EXPECT_EQ(app.app.printed.find("ignored"), std::string::npos) << app.app.printed;
+		EXPECT_EQ(zoxNetworkObjectPool::GetNetObject(22) == object.Get(), row.bound);
+		if (row.particle) {
+			EXPECT_EQ(object->RemoveRequested(), row.gone);
+		} else {
+			const auto* pickup = static_cast<const zoxMorvanePickup*>(object.Get());
+			EXPECT_EQ(pickup->m_state, row.state);
+			EXPECT_EQ((pickup->m_dwFlags & zoxActor::FLAG_HIDDEN) != 0, row.hidden);
+			EXPECT_EQ(pickup->m_bTaken, row.taken);
+			EXPECT_EQ(collector->m_pickupCounts[3], row.taken ? 1 : 0);
+			EXPECT_EQ(pickup->m_bUsed, row.gone);
+		}
+		// Neither removal on a client lets the other kind go.
+		EXPECT_EQ(zoxNetworkObjectPool::GetNetObject(20), scattered);
+		EXPECT_EQ(zoxNetworkObjectPool::GetNetObject(21), plain);
+		zoxNetworkObjectPool::UnassignNetObjectForce(object.Get());
+		object->Remove();
+		game.UpdateGameObjects();
+	}
 }
 
 TEST_F(ObjectMessagesTest, APositionMovesTheObjectClearsItsTurnAndRelinksOnlyIntoAGroupTheLevelHas) {
