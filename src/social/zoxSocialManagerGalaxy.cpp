@@ -5,6 +5,7 @@
 #include "social/zoxGalaxyUtils.h"
 #include "social/zoxSocialAchievements.h"
 #include "social/zoxSocialLobby.h"
+#include "social/zoxSocialLobbyMgr.h"
 
 // The client's credentials are build settings (src/CMakeLists.txt).
 #ifndef ZOX_ONLINE_CLIENT_ID
@@ -140,6 +141,9 @@ void zoxSocialManagerGalaxy::InitSubSystems() {
 		zoxOnline::cApi->Registrar().Register(zoxOnline::OVERLAY_VISIBILITY_CHANGE, m_pOverlayVisibility.get());
 	}
 	zoxGalaxyUser::InitUser();
+	if (zoxSocialLobbyMgr::cManager) {
+		zoxSocialLobbyMgr::cManager->Init();
+	}
 	if (zoxSocialLobby::cLobby) {
 		zoxSocialLobby::cLobby->Init();
 	}
@@ -148,6 +152,9 @@ void zoxSocialManagerGalaxy::InitSubSystems() {
 void zoxSocialManagerGalaxy::ShutdownSubSystems() {
 	if (zoxSocialLobby::cLobby) {
 		zoxSocialLobby::cLobby->Shutdown();
+	}
+	if (zoxSocialLobbyMgr::cManager) {
+		zoxSocialLobbyMgr::cManager->Shutdown();
 	}
 	zoxGalaxyUser::ShutdownUser();
 	// Each listener is taken off the service before it is destroyed, so none
