@@ -89,18 +89,6 @@ bool LobbyRefused() {
 	return true;
 }
 
-// Hosting without a lobby screen to watch the lobby being made: the
-// multiplayer screen watches until it is made, refused or given up.
-void CheckUnwatchedHosting() {
-	zoxSocialLobby* lobby = zoxSocialLobby::cLobby;
-	if (!s_bHostingUnwatched || lobby == nullptr) {
-		return;
-	}
-	if (LobbyRefused() || lobby->getState() == zoxSocialLobby::STATE_JOINED || !zoxNetwork::cNet->IsServer()) {
-		s_bHostingUnwatched = false;
-	}
-}
-
 void LobbyEntryKeyDown(AG_Event* event) {
 	auto* info = static_cast<lobbySelectInfo_t*>(AG_PTR(2));
 	const ag_box* box = static_cast<ag_box*>(AG_SELF());
@@ -198,8 +186,24 @@ void zoxUIMultiplayerInstance::CreateWindow() {
 	AG_WindowShow(m_pWindow);
 }
 
-void zoxUIMultiplayerInstance::Tick() {
-	CheckUnwatchedHosting();
+// Hosting without a lobby screen to watch the lobby being made: the
+// multiplayer screen stands in until the lobby is made (and its game
+// published), refused or given up.
+void zoxUIMultiplayerInstance::WatchHosting() {
+	zoxSocialLobby* lobby = zoxSocialLobby::cLobby;
+	if (!s_bHostingUnwatched || lobby == nullptr) {
+		return;
+	}
+	if (LobbyRefused() || !zoxNetwork::cNet->IsServer()) {
+		s_bHostingUnwatched = false;
+	} else if (lobby->getState() == zoxSocialLobby::STATE_JOINED) {
+		s_bHostingUnwatched = false;
+		// What the lobby screen publishes when it opens: the game's settings,
+		// so that the lobby is found by its game mode.
+		if (zoxGame::cLocal != nullptr) {
+			zoxMorvaneGame::SetPresence();
+		}
+	}
 }
 
 void OnNewLobby(zoxUIMenuInstance*) {

@@ -224,13 +224,15 @@ TEST_F(zoxUIMultiplayerMenusTest, ALobbyCreationRefusedLaterEndsTheSessionWithAN
 	Open<zoxUIMultiplayerInstance>("zoxUIMultiplayerInstance");
 	Key(AG_KEY_RETURN);
 	EXPECT_TRUE(menus.pushed.empty());
-	menu->Tick();
+	zoxUIMultiplayerInstance::WatchHosting();
 	EXPECT_TRUE(menus.notices.empty()) << "a lobby still being created is waited for";
+	Close();
+	// The screen closed with the key; the game's tick watches on.
 	lobby.state = zoxSocialLobby::STATE_CREATE_FAILED;
-	menu->Tick();
+	zoxUIMultiplayerInstance::WatchHosting();
 	EXPECT_EQ(menus.notices, std::vector<std::string>{"Unable to host\nCould not create lobby"});
 	EXPECT_EQ(network.net.shutdowns, 1);
-	menu->Tick();
+	zoxUIMultiplayerInstance::WatchHosting();
 	EXPECT_EQ(menus.notices.size(), 1u) << "told once";
 	Close();
 	zoxGame::cMenuManager = previous;
