@@ -18,6 +18,7 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -160,11 +161,19 @@ TEST_F(LobbyBrowserProgram, TheBountyFilterListsTheTwoBountyLobbiesByNameAndChoo
 	ASSERT_TRUE(WaitForText(bob.Output(), "Menu opened: zoxUIPublicLobbyInstance\n", 120)) << bob.Text();
 	ASSERT_TRUE(WaitForText(bob.Output(), "Lobby browser entry 1: ", 120)) << bob.Text();
 	const std::string listed = bob.Text();
-	EXPECT_EQ(LastListing(listed), (std::vector<std::string>{"Lobby browser: 2 entries",
-										"Lobby browser entry 0: alice's lobby", "Lobby browser entry 1: dave's lobby"}))
-		<< listed;
+	const std::vector<std::string> listing = LastListing(listed);
+	ASSERT_EQ(listing.size(), 3u) << listed;
+	EXPECT_EQ(listing[0].rfind("Lobby browser: 2 entries at frame ", 0), 0u) << listed;
+	EXPECT_EQ(std::vector<std::string>(listing.begin() + 1, listing.end()),
+		(std::vector<std::string>{"Lobby browser entry 0: alice's lobby", "Lobby browser entry 1: dave's lobby"}));
+	// Shown within two frames of the list's arrival.
+	const std::string arrived = "Lobby browser: the list arrived at frame ";
+	ASSERT_NE(listed.find(arrived), std::string::npos) << listed;
+	const int arrivedFrame = std::atoi(listed.c_str() + listed.find(arrived) + arrived.size());
+	const int shownFrame = std::atoi(listing[0].c_str() + std::strlen("Lobby browser: 2 entries at frame "));
+	EXPECT_LE(shownFrame - arrivedFrame, 2) << listed;
 	EXPECT_EQ(listed.find("carol's lobby"), std::string::npos) << "the free-for-all lobby is not listed";
-	ExpectInOrder(listed, {"Menu opened: zoxUIPublicLobbyInstance\n", "Lobby browser: 2 entries\n"},
+	ExpectInOrder(listed, {"Menu opened: zoxUIPublicLobbyInstance\n", arrived, "Lobby browser: 2 entries at frame "},
 		"the browser opens before its list arrives");
 
 	// The first entry is under the cursor: choosing it joins alice's game.

@@ -1,5 +1,6 @@
 #include "game/menu/zoxUIMultiplayerMenus.h"
 
+#include "core/zoxEngine.h"
 #include "core/zoxInputAction.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMapInfoDefinition.h"
@@ -347,9 +348,11 @@ void zoxUIPublicLobbyInstance::Tick() {
 	}
 	zoxSocialLobbyMgr* list = zoxSocialLobbyMgr::cManager;
 	list->update();
+	const int32_t frame = zox::cEngine != nullptr ? zox::cEngine->m_iFrameCount : 0;
 	if (m_bAwaitingList) {
 		if (list->getState() != zoxSocialLobbyMgr::STATE_REQUESTING) {
 			m_bAwaitingList = false;
+			zoxPlatform::cApp->DPrintf("Lobby browser: the list arrived at frame %d\n", frame);
 		} else if (zoxPlatform::cTimer->GetSeconds() - m_dRequestTime >= LIST_TIMEOUT_SECONDS) {
 			m_bAwaitingList = false;
 			zoxPlatform::Warn("Timed out while collecting list of lobbies\n");
@@ -396,11 +399,9 @@ void zoxUIPublicLobbyInstance::Tick() {
 	if (changed) {
 		m_pScrollBox->wid.flags |= AG_WIDGET_UPDATE_WINDOW;
 	}
-	if (zoxPlatform::cApp != nullptr) {
-		zoxPlatform::cApp->DPrintf("Lobby browser: %u entries\n", count);
-		for (uint32_t i = 0; i < count; ++i) {
-			zoxPlatform::cApp->DPrintf("Lobby browser entry %u: %s\n", i, m_lobbies[i]->name.c_str());
-		}
+	zoxPlatform::cApp->DPrintf("Lobby browser: %u entries at frame %d\n", count, frame);
+	for (uint32_t i = 0; i < count; ++i) {
+		zoxPlatform::cApp->DPrintf("Lobby browser entry %u: %s\n", i, m_lobbies[i]->name.c_str());
 	}
 }
 
