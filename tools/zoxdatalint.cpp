@@ -27,6 +27,9 @@
 // - sound samples (.wav): read by the sound device's own reader, which finds
 //   chunks only at four-byte offsets and takes 1-2 channels of 8 or 16 bits;
 //   a refused sample would never play;
+// - "achievements.txt" and "presence.txt": read by the online services' own
+//   readers; every achievement the game unlocks has a block with a key of
+//   its own, every presence entry takes a key the game's presence holds;
 // - definition files ("defs/*.txt"): read as the game reads them, named and
 //   numbered blocks alike, preprocessed; a syntax error is reported with its
 //   line instead of ending the game at start;
@@ -108,6 +111,8 @@
 #include "game/effects/zoxMorvaneLensFlare.h"
 #include "renderer/zoxSpriteManager.h"
 #include "game/framework/zoxMorvaneDemoFile.h"
+#include "social/zoxGalaxyRichPresence.h"
+#include "social/zoxSocialAchievementsGalaxy.h"
 #include "framework/zoxDict.h"
 #include "game/player/zoxMorvaneBikeCompLocal.h"
 #include "game/player/zoxMorvaneBikerVoice.h"
@@ -533,6 +538,42 @@ void CheckDefinitionFile(const std::string& name) {
 			return;
 		}
 	}
+}
+
+// "achievements.txt" through the achievements service's reader: every
+// achievement the game unlocks has a block with a key of its own, and no
+// block is for a name the game never unlocks.
+void CheckAchievementsFile(const std::string& name) {
+	ReadDefinitionText(name, [&](zoxLexer* lexer) {
+		zoxDefManager manager;
+		manager.Parse(lexer);
+		zoxArray<zoxSocialAchievementsGalaxy::definition_s> definitions;
+		zoxArray<zoxStr> problems;
+		zoxSocialAchievementsGalaxy::ReadDefinitions(manager, definitions, &problems);
+		for (const zoxStr& problem : problems) {
+			Report(name, 0, problem.c_str());
+		}
+		for (const char* achievement : zoxSocialAchievementsGalaxy::GAME_ACHIEVEMENTS) {
+			if (!manager.GetEntry(achievement)) {
+				Report(name, 0, std::string("no block for \"") + achievement + "\", which the game unlocks");
+			}
+		}
+	});
+}
+
+// "presence.txt" through the rich presence's reader: its block is there and
+// every entry takes a key the game's presence dictionary holds.
+void CheckPresenceFile(const std::string& name) {
+	ReadDefinitionText(name, [&](zoxLexer* lexer) {
+		zoxDefManager manager;
+		manager.Parse(lexer);
+		zoxArray<zoxGalaxyRichPresence::entry_s> entries;
+		zoxArray<zoxStr> problems;
+		zoxGalaxyRichPresence::ReadEntries(manager, entries, &problems);
+		for (const zoxStr& problem : problems) {
+			Report(name, 0, problem.c_str());
+		}
+	});
 }
 
 // Reads one language file with the game's reader; false when it is missing.
@@ -1596,6 +1637,12 @@ int main(int argc, char** argv) {
 		}
 		if (name.compare(0, 5, "defs/") == 0 && name.find(".txt") != std::string::npos) {
 			CheckDefinitionFile(name);
+		}
+		if (name == zoxSocialAchievementsGalaxy::FILE_NAME) {
+			CheckAchievementsFile(name);
+		}
+		if (name == zoxGalaxyRichPresence::FILE_NAME) {
+			CheckPresenceFile(name);
 		}
 		if (name.compare(0, 10, "particles/") == 0) {
 			CheckParticleFile(name);

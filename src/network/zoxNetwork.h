@@ -21,9 +21,11 @@
   (FakeNetwork) in its place.
 */
 #include "framework/zoxArray.h"
+#include "network/zoxNetworkAddress.h"
 
 #include <cstdint>
 
+class zoxNetworkMaster;
 class zoxNetworkUDP;
 class zoxPacket;
 
@@ -85,6 +87,11 @@ public:
 	// The game has waited 3 s or more on data the other side has not
 	// acknowledged: the lag icon is shown.
 	virtual bool ShowsLagIcon() { return false; }
+	// The port this machine's server listens on; 0 outside a server.
+	virtual uint16_t ListenPort() const { return 0; }
+	// Bytes as they are, without checksum or scrambling, from the session's
+	// own socket (the master-server heartbeat); nothing without one.
+	virtual void SendRawPacketToAddress(netAddress_t address, const uint8_t* bytes, int32_t length) {}
 
 	static constexpr int32_t MAX_PLAYERS = 16;
 	// A player's round trip in milliseconds (0 for an id outside 0-15).
@@ -99,6 +106,8 @@ public:
 	// peer-to-peer one, null until the online services start.
 	static zoxNetworkUDP* cUDP;
 	static zoxNetworkUDP* cUDPManaged;
+	// The master-server client, never null.
+	static zoxNetworkMaster* cMaster;
 	// Shared game state is changed here: no network game, or this machine
 	// simulates it.
 	static bool SimulatesHere() { return cNet == nullptr || cNet->LocalSim(); }

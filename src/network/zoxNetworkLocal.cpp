@@ -8,6 +8,7 @@
 #include "framework/zoxCRC.h"
 #include "network/zoxNetworkDatagram.h"
 #include "network/zoxNetworkGame.h"
+#include "network/zoxNetworkMaster.h"
 #include "network/zoxNetworkReliable.h"
 #include "network/zoxNetworkUDP.h"
 #include "platform/zoxPlatformApp.h"
@@ -435,8 +436,13 @@ int32_t zoxNetworkLocal::StartServer(netConnectType_t type, uint16_t port) {
 	Print("Server spawned on port %d\n", m_wListenPort);
 	m_iState = STATE_SERVER;
 	SetLocalNode(0);
+	// Lobby games are found through the online service, direct-IP ones
+	// through the master server.
+	cMaster->EnableMasterServerHeartbeat(type != NET_CONNECT_MANAGED);
 	if (type == NET_CONNECT_MANAGED) {
 		zoxNetworkLobbyLink::cLink->CreateNewLobby();
+	} else {
+		cMaster->SendMasterServerHeartbeat(true);
 	}
 	return 0;
 }
@@ -721,6 +727,12 @@ void zoxNetworkLocal::SendDatagram(netAddress_t address, const uint8_t* bytes, i
 	const int sent = m_pSocket->SendPacket(m_pPacket, -1);
 	if (sent > 0) {
 		m_qwSent += static_cast<uint64_t>(sent);
+	}
+}
+
+void zoxNetworkLocal::SendRawPacketToAddress(netAddress_t address, const uint8_t* bytes, int32_t length) {
+	if (m_pSocket && m_pPacket && bytes) {
+		SendDatagram(address, bytes, length);
 	}
 }
 
@@ -1396,6 +1408,8 @@ void zoxNetworkLocal::SendConnectInfo(int32_t index) {
 // Ticking.
 
 void zoxNetworkLocal::Tick() {
+	// A server list can be fetched with or without a game.
+	cMaster->CheckMasterRequest();
 	if (m_iState == STATE_OFF) {
 		return;
 	}
@@ -1582,6 +1596,7 @@ bool zoxNetworkLocal::RecievePing(netNode_s& node) {
 }
 
 void zoxNetworkLocal::TickServer() {
+	cMaster->SendMasterServerHeartbeat(false);
 	bool allLagging = true;
 	bool anyConnected = false;
 	for (netNode_s& node : m_nodes) {

@@ -178,7 +178,8 @@ public:
 	void BanAddress(const char* dotted);
 
 	int32_t State() const { return m_iState; }
-	uint16_t ListenPort() const { return m_wListenPort; }
+	uint16_t ListenPort() const override { return m_wListenPort; }
+	void SendRawPacketToAddress(netAddress_t address, const uint8_t* bytes, int32_t length) override;
 	int32_t LocalNode() const { return m_iLocalNode; }
 	uint32_t SessionKey() const { return m_dwKey; }
 	float LagTimer() const { return m_fLagTimer; }

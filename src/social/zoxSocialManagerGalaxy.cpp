@@ -1,6 +1,7 @@
 #include "social/zoxSocialManagerGalaxy.h"
 
 #include "social/online/zoxOnline.h"
+#include "social/zoxGalaxyRichPresence.h"
 #include "social/zoxGalaxyUser.h"
 #include "social/zoxGalaxyUtils.h"
 #include "social/zoxSocialAchievements.h"
@@ -141,6 +142,8 @@ void zoxSocialManagerGalaxy::InitSubSystems() {
 		zoxOnline::cApi->Registrar().Register(zoxOnline::OVERLAY_VISIBILITY_CHANGE, m_pOverlayVisibility.get());
 	}
 	zoxGalaxyUser::InitUser();
+	// Answers the game's presence events from here on.
+	zoxGalaxyRichPresence::Instance();
 	if (zoxSocialLobbyMgr::cManager) {
 		zoxSocialLobbyMgr::cManager->Init();
 	}

@@ -387,10 +387,16 @@ TEST_F(Session, DatagramsFailingTheirChecksumAreDroppedAndCounted) {
 	Connect();
 	const netAddress_t stranger = zoxNetworkUDPMemory::Address(7000);
 	const netAddress_t known = zoxNetworkUDPMemory::Address(CLIENT_PORT);
+	// A one-byte payload meets the key's first byte only. The server tries a
+	// known peer's bad datagram again under the protocol key (a client that
+	// missed its accept): a flip that turns the session key's byte into the
+	// protocol key's would read as that, so such a flip is not used.
+	const uint32_t sessionByte = client.SessionKey() >> 24;
+	const uint32_t protocolByte = datagram::ProtocolKey() >> 24;
+	auto flip = [&](uint32_t mask) { return (sessionByte ^ mask) == protocolByte ? mask << 1 : mask; };
 	bytes_t leave = Wire({2}, client.SessionKey());
-	leave[4] ^= 0x40;
-	// A one-byte payload meets the key's first byte only.
-	const bytes_t wrongKey = Wire({2}, client.SessionKey() ^ 0x01000000);
+	leave[4] ^= static_cast<uint8_t>(flip(0x40));
+	const bytes_t wrongKey = Wire({2}, client.SessionKey() ^ (flip(0x01) << 24));
 	const bytes_t fromStranger = Wire({2}, 0x1234);
 	for (const auto& [from, bytes] : {std::make_pair(known, leave), std::make_pair(known, wrongKey),
 			 std::make_pair(stranger, fromStranger)}) {

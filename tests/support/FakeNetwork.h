@@ -101,6 +101,13 @@ public:
 	void SendPacketToAll(zoxPacket& payload) override {
 		datagrams.emplace_back(payload.Data(), payload.Data() + payload.Length());
 	}
+	// Raw datagrams from the session's socket (the master's heartbeat), as {to, bytes}.
+	uint16_t listenPort = 5029;
+	uint16_t ListenPort() const override { return listenPort; }
+	std::vector<std::pair<netAddress_t, std::vector<uint8_t>>> rawSent;
+	void SendRawPacketToAddress(netAddress_t address, const uint8_t* bytes, int32_t length) override {
+		rawSent.emplace_back(address, std::vector<uint8_t>(bytes, bytes + length));
+	}
 };
 
 // Installs a fake as zoxNetwork::cNet for the scope's lifetime.

@@ -10,7 +10,10 @@
 class RecordingAchievements final : public zoxSocialAchievements {
 public:
 	void Init() override {}
-	void Unlock(const char* name) override { unlocked.push_back(name); }
+	bool Unlock(const char* name) override {
+		unlocked.push_back(name);
+		return true;
+	}
 	bool IsUnlocked(const char* name) override {
 		for (const std::string& done : unlocked) {
 			if (done == name) {
@@ -20,8 +23,9 @@ public:
 		return false;
 	}
 	// "name=value", with " added" when the value was added to the statistic.
-	void SetStat(int32_t, const char* name, int64_t value, bool add) override {
+	bool SetStat(int32_t, const char* name, int64_t value, bool add) override {
 		stats.push_back(std::string(name) + "=" + std::to_string(value) + (add ? " added" : ""));
+		return true;
 	}
 	std::vector<std::string> unlocked;
 	std::vector<std::string> stats;

@@ -1,17 +1,15 @@
-// Stands in for the deathmatch rule sets until their rules exist.
+// Stands in for team deathmatch until its rules exist.
 #include "game/gameMode/zoxGameModeDM.h"
 #include "game/framework/zoxGameLocal.h"
 
-ZOX_IMPLEMENT_CLASS(zoxGameModeDM, zoxGameMode)
 ZOX_IMPLEMENT_CLASS(zoxGameModeTeamDM, zoxGameMode)
 
 namespace {
 
-struct registerDeathmatchModes_t {
-	registerDeathmatchModes_t() {
-		zoxGameLocal::gameModeObjects[zoxGameMode::MODE_FREE_FOR_ALL] = &zoxGameModeDM::info;
+struct registerTeamDeathmatch_t {
+	registerTeamDeathmatch_t() {
 		zoxGameLocal::gameModeObjects[zoxGameMode::MODE_TEAM_DEATHMATCH] = &zoxGameModeTeamDM::info;
 	}
-} s_registerDeathmatchModes;
+} s_registerTeamDeathmatch;
 
 }

@@ -315,6 +315,7 @@ void zoxPlayLoop::InitCommon() {
 	}
 	m_fFade = 1.0f;
 	m_bFadedIn = false;
+	m_bRoundEndSaid = false;
 	PlayLevelMusic();
 }
 
@@ -441,9 +442,14 @@ void zoxPlayLoop::TickRoundEnd() {
 		if (zoxNetwork::cNet->IsServer()) {
 			zoxNetworkMessages::cMessages->EndLevel();
 		}
+		if (!m_bRoundEndSaid) {
+			m_bRoundEndSaid = true;
+			zoxPlatform::cApp->DPrintf("zoxPlayLoop: the round ended in tick %d\n", m_iTickCount);
+		}
 		m_fFade = StepTowards(m_fFade, multiplayer ? MULTIPLAYER_FADE_OUT_STEP : FADE_STEP, 1.0f);
 		// Asked once: a state change already pending (a menu's, a load's) wins.
 		if (m_fFade >= 1.0f && game->GetPendingGameState() == GAMESTATE_NONE) {
+			zoxPlatform::cApp->DPrintf("zoxPlayLoop: the round's end faded out in tick %d\n", m_iTickCount);
 			LeaveEndedLevel();
 		}
 		return;

@@ -100,4 +100,6 @@ private:
 	float m_fFade = 0.0f;
 	// The fade-in has cleared the picture since the last InitCommon.
 	bool m_bFadedIn = false;
+	// The round's end was said (developer print), once per level.
+	bool m_bRoundEndSaid = false;
 };

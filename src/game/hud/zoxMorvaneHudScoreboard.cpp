@@ -86,6 +86,17 @@ zoxMorvaneHudScoreboard::zoxMorvaneHudScoreboard(zoxPlayer* player)
 	}
 }
 
+bool zoxMorvaneHudScoreboard::Restart(zoxPlayer* player) {
+	m_pPlayer = player;
+	zoxAssert(m_pPlayer);
+	m_bDrawWhenDead = true;
+	m_bDrawLast = true;
+	m_opacity = 1.0f;
+	m_bToggled = false;
+	m_alpha = 255;
+	return true;
+}
+
 int zoxMorvaneHudScoreboard::Sort_Players(const playerScoreInfo_t* a, const playerScoreInfo_t* b) {
 	if (a->score == b->score) {
 		return 0;

@@ -48,6 +48,8 @@ public:
 	};
 
 	explicit zoxMorvaneHudScoreboard(zoxPlayer* player);
+	// As the constructor leaves it (zoxHud::Make); the font stays.
+	bool Restart(zoxPlayer* player);
 
 	void Update() override;
 	void Draw() override;

@@ -39,6 +39,22 @@ zoxMorvaneHudScoreRankStatus::zoxMorvaneHudScoreRankStatus(zoxPlayer* player, la
 	zoxAssert(m_pPlayer);
 }
 
+bool zoxMorvaneHudScoreRankStatus::Restart(zoxPlayer* player, labelType_e type, labelPosition_e position, float x,
+	float y, float labelWidth, float altX, float altY) {
+	m_labelType = type;
+	m_labelPosition = position;
+	m_x = m_baseX = x;
+	m_y = m_baseY = y;
+	m_labelWidth = labelWidth;
+	m_pPlayer = player;
+	m_bHasAltPosition = HasAlt(altX, altY);
+	m_altX = altX;
+	m_altY = altY;
+	m_text.Clear();
+	zoxAssert(m_pPlayer);
+	return true;
+}
+
 void zoxMorvaneHudScoreRankStatus::OnHudStyleChange(int32_t& style) {
 	if (!m_bHasAltPosition) {
 		return;

@@ -53,6 +53,9 @@ public:
 
 	zoxMorvaneHudScoreRankStatus(zoxPlayer* player, labelType_e type, labelPosition_e position, float x, float y,
 		float labelWidth, float altX, float altY);
+	// As the constructor leaves it (zoxHud::Make).
+	bool Restart(zoxPlayer* player, labelType_e type, labelPosition_e position, float x, float y, float labelWidth,
+		float altX, float altY);
 
 	void Update() override;
 	void Draw() override;

@@ -1,0 +1,121 @@
+#include "game/menu/zoxMPItemMenuInstance.h"
+
+#include "core/zoxCvar.h"
+#include "game/framework/zoxTranslation.h"
+#include "game/menu/widgets/zoxUIMenuBox.h"
+#include "math/zoxColor.h"
+#include "ui/toolkit/box.h"
+#include "ui/toolkit/separator.h"
+#include "ui/toolkit/window.h"
+#include "ui/zoxUIControlMap.h"
+#include "ui/zoxUILabel.h"
+#include "ui/zoxUIScrollBox.h"
+#include "ui/zoxUIUtils.h"
+
+ZOX_IMPLEMENT_CLASS(zoxMPItemMenuInstance, zoxUIMenuInstance)
+
+namespace {
+
+constexpr int32_t SERVER_BOOL = CVF_BOOL | CVF_SERVER;
+
+}
+
+zoxCvar sv_allowharrow("sv_allowharrow", SERVER_BOOL, "1", "Allow Harrow spawns");
+zoxCvar sv_allowemberline("sv_allowemberline", SERVER_BOOL, "1", "Allow Emberline spawns");
+zoxCvar sv_allowshockwell("sv_allowshockwell", SERVER_BOOL, "1", "Allow Shockwell spawns");
+zoxCvar sv_allowrattlegun("sv_allowrattlegun", SERVER_BOOL, "1", "Allow Rattle Gun spawns");
+zoxCvar sv_allowlaser("sv_allowlaser", SERVER_BOOL, "1", "Allow Laser spawns");
+zoxCvar sv_allowdart("sv_allowdart", SERVER_BOOL, "1", "Allow Dart Missile spawns");
+zoxCvar sv_allowsunseeker("sv_allowsunseeker", SERVER_BOOL, "1", "Allow Sunseeker spawns");
+zoxCvar sv_allowscatter("sv_allowscatter", SERVER_BOOL, "1", "Allow Scatter spawns");
+zoxCvar sv_allowgravwell("sv_allowgravwell", SERVER_BOOL, "1", "Allow Gravwell spawns");
+zoxCvar sv_allowsalvo("sv_allowsalvo", SERVER_BOOL, "1", "Allow Salvo spawns");
+zoxCvar sv_allowcolossus("sv_allowcolossus", SERVER_BOOL, "1", "Allow Colossus spawns");
+zoxCvar sv_allowsweepmine("sv_allowsweepmine", SERVER_BOOL, "1", "Allow Sweep Mine spawns");
+zoxCvar sv_allowconemine("sv_allowconemine", SERVER_BOOL, "0", "Allow Cone Mine spawns");
+zoxCvar sv_allowflux("sv_allowflux", SERVER_BOOL, "1", "Allow Flux Mine spawns");
+zoxCvar sv_allowinvuln("sv_allowinvuln", SERVER_BOOL, "0", "Allow Invulnerability spawns");
+zoxCvar sv_allownitro("sv_allownitro", SERVER_BOOL, "1", "Allow Nitro spawns");
+zoxCvar sv_allowstealth("sv_allowstealth", SERVER_BOOL, "1", "Allow Shadow Cloak spawns");
+zoxCvar sv_alloworbit("sv_alloworbit", SERVER_BOOL, "1", "Allow Orbit Flarebolt spawns");
+zoxCvar sv_allowgoldenpc("sv_allowgoldenpc", SERVER_BOOL, "1", "Allow Golden Power Cell spawns");
+
+namespace {
+
+constexpr uiMenuControl_t Check(const char* name, const char* label, const char* cvar) {
+	return uiMenuControl_t{
+		UI_MENU_CHECKBOX, name, label, cvar, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
+}
+
+constexpr float TITLE_SCALE = 1.3f;
+constexpr float DESCRIPTION_SCALE = 0.7f;
+constexpr float PROMPT_SCALE = 0.8f;
+const char* const BLANK_DESCRIPTION = "                                                      ";
+
+}
+
+uiMenuControl_t g_pickupMenuControls[zoxMPItemMenuInstance::ROWS] = {
+	Check("cb1", "$LT_MENU_NEW_ValidPickups1", "sv_allowharrow"),
+	Check("cb2", "$LT_MENU_NEW_ValidPickups2", "sv_allowemberline"),
+	Check("cb3", "$LT_MENU_NEW_ValidPickups3", "sv_allowshockwell"),
+	Check("cb4", "$LT_MENU_NEW_ValidPickups4", "sv_allowrattlegun"),
+	Check("cb5", "$LT_MENU_NEW_ValidPickups5", "sv_allowlaser"),
+	Check("cb6", "$LT_MENU_NEW_ValidPickups6", "sv_allowdart"),
+	Check("cb7", "$LT_MENU_NEW_ValidPickups7", "sv_allowsunseeker"),
+	Check("cb8", "$LT_MENU_NEW_ValidPickups8", "sv_allowscatter"),
+	Check("cb9", "$LT_MENU_NEW_ValidPickups9", "sv_allowgravwell"),
+	Check("cbA", "$LT_MENU_NEW_ValidPickups10", "sv_allowsalvo"),
+	Check("cbB", "$LT_MENU_NEW_ValidPickups11", "sv_allowcolossus"),
+	Check("cbC", "$LT_MENU_NEW_ValidPickups12", "sv_allowsweepmine"),
+	Check("cbD", "$LT_MENU_NEW_ValidPickups13", "sv_allowconemine"),
+	Check("cbE", "$LT_MENU_NEW_ValidPickups14", "sv_allowflux"),
+	Check("cbF", "$LT_MENU_NEW_ValidPickups15", "sv_allowinvuln"),
+	Check("cbG", "$LT_MENU_NEW_ValidPickups16", "sv_allownitro"),
+	Check("cbH", "$LT_MENU_NEW_ValidPickups17", "sv_allowstealth"),
+	Check("cbI", "$LT_MENU_NEW_ValidPickups18", "sv_alloworbit"),
+	Check("cbJ", "$LT_MENU_NEW_ValidPickups19", "sv_allowgoldenpc"),
+};
+
+float zoxMPItemMenuInstance::fSavedScrollOffset = 0.0f;
+
+zoxMPItemMenuInstance::zoxMPItemMenuInstance() {
+	m_pTitle = zoxGame::cTranslation != nullptr ? zoxGame::cTranslation->TranslateString("$LT_MENU_NEW_ValidPickups0")
+												: "$LT_MENU_NEW_ValidPickups0";
+}
+
+void zoxMPItemMenuInstance::CreateWindow() {
+	AG_WindowSetGeometryRect(m_pWindow, zoxUIUtils::GetCenteredRectPercent(0.8f, 0.8f), 0);
+	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
+	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
+	ag_box* titleRow = AG_BoxNewHoriz(column, AG_BOX_HFILL);
+	AG_ZoxLabelNew(titleRow, 0, m_pTitle, GetFont(TITLE_SCALE));
+	AG_ZoxScrollBox* scrollBox = AG_ZoxScrollBoxNew(column, AG_BOX_VERT, AG_ZOX_SCROLLBOX_HFILL);
+	AddControls(scrollBox, g_pickupMenuControls, ROWS, true);
+	AG_ZoxScrollBoxSetOffset(scrollBox, fSavedScrollOffset);
+	m_pControlMap->AddObject(scrollBox, SCROLL_BOX, new zoxUIControlMap::UIRTTI<AG_ZoxScrollBox>());
+	m_navigator.SetPos(0, 0);
+	ag_box* below = AG_BoxNewVert(column, AG_BOX_HFILL);
+	AG_SeparatorNewHoriz(below);
+	ag_zox_label* descriptor = AG_ZoxLabelNew(below, AG_ZOX_LABEL_HFILL, BLANK_DESCRIPTION, GetFont(DESCRIPTION_SCALE));
+	descriptor->color = zoxColor(176, 176, 176, 255);
+	m_pControlMap->AddObject(descriptor, DESCRIPTOR, new zoxUIControlMap::UIRTTI<ag_zox_label>());
+	AG_SeparatorNewHoriz(column);
+	ag_box* prompts = AG_BoxNewHoriz(column, 0);
+	AG_BoxSetSpacing(prompts, 50);
+	MakeKeyLabel(prompts, "*menu_back", "menu_activate", "$word_back", PROMPT_SCALE);
+	MakeKeyLabel(prompts, "*menu_select", "$word_select", PROMPT_SCALE);
+	AG_WindowShow(m_pWindow);
+}
+
+void zoxMPItemMenuInstance::FocusChanged(ag_box*, uiMenuControl_t* row) {
+	auto* descriptor = static_cast<ag_zox_label*>(m_pControlMap->ObjectForName(DESCRIPTOR, nullptr));
+	if (descriptor != nullptr && row != nullptr && row->description != nullptr && *row->description != '\0') {
+		AG_ZoxLabelSetText(descriptor, row->description);
+	}
+}
+
+void zoxMPItemMenuInstance::OnExit() {
+	if (auto* scrollBox = static_cast<AG_ZoxScrollBox*>(m_pControlMap->ObjectForName(SCROLL_BOX, nullptr))) {
+		fSavedScrollOffset = scrollBox->scrollOffset;
+	}
+}

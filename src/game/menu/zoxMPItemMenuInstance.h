@@ -1,0 +1,36 @@
+#pragma once
+/*
+  zoxMPItemMenuInstance: the pickup settings a multiplayer host chooses, one
+  check box per kind of weapon or power-up pickup, bound to the sv_allow...
+  settings. A pickup definition naming one of them ("svCvar") is not placed
+  in a multiplayer level while it is off; the settings are the server's and
+  reach the clients with the other replicated settings. Settings for kinds
+  the pack has no pickup of stay listed and change nothing.
+
+  The list scrolls; the screen reopens at its last scroll position, and the
+  line under the list describes the row the cursor is on.
+*/
+#include "game/menu/zoxUIMenuControls.h"
+#include "game/menu/zoxUIMenuInstance.h"
+
+class zoxMPItemMenuInstance : public zoxUIMenuInstance {
+	ZOX_DECLARE_CLASS(zoxMPItemMenuInstance)
+
+public:
+	static constexpr int32_t ROWS = 19;
+	static constexpr const char* DESCRIPTOR = "descriptor";
+	static constexpr const char* SCROLL_BOX = "scrollBox";
+
+	zoxMPItemMenuInstance();
+
+	void CreateWindow() override;
+	void OnExit() override;
+	void FocusChanged(ag_box* box, uiMenuControl_t* row) override;
+
+	// The list's scroll offset, kept for the next opening.
+	static float fSavedScrollOffset;  // NOLINT(readability-identifier-naming)
+
+	const char* m_pTitle = nullptr;
+};
+
+extern uiMenuControl_t g_pickupMenuControls[zoxMPItemMenuInstance::ROWS];  // NOLINT(readability-identifier-naming)

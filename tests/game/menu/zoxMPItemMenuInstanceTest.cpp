@@ -1,0 +1,139 @@
+// The multiplayer pickup settings over the toolkit's recording driver: what a
+// fresh start allows, the description line under the list, the scroll
+// position kept for the next opening, and the pack's pickups naming settings
+// the screen offers.
+#include "ui/zoxUIWidgetClassesFixture.h"
+
+#include "core/zoxCvar.h"
+#include "core/zoxCvarManager.h"
+#include "core/zoxInputAction.h"
+#include "game/menu/widgets/zoxUIHotBox.h"
+#include "game/menu/widgets/zoxUIMenuBox.h"
+#include "game/menu/zoxMPItemMenuInstance.h"
+#include "support/VeraFont.h"
+#include "ui/zoxUICheckbox.h"
+#include "ui/zoxUIControlMap.h"
+#include "ui/zoxUIImage.h"
+#include "ui/zoxUILabel.h"
+#include "ui/zoxUIScrollBox.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class zoxMPItemMenuTest : public zoxuitest::WidgetClassesTest<&agZoxHotBoxClass, &agZoxCheckboxClass, &agZoxImageClass,
+							  &agZoxMenuBoxClass, &agZoxScrollBoxClass> {
+protected:
+	void SetUp() override {
+		WidgetClassesTest::SetUp();
+		files.Set(zoxUIMenuInstance::FONT_FILE, agtest::ReadWholeFile(agtest::VeraPath()));
+		app.app.m_iWidth = 1280;
+		app.app.m_iHeight = 960;
+		zoxMPItemMenuInstance::fSavedScrollOffset = 0.0f;
+	}
+	void TearDown() override {
+		Close();
+		for (const uiMenuControl_t& row : g_pickupMenuControls) {
+			zoxCvar* setting = zox::cCvars->Get(row.cvar);
+			setting->Force(setting->GetDefault());
+		}
+		zoxMPItemMenuInstance::fSavedScrollOffset = 0.0f;
+		WidgetClassesTest::TearDown();
+	}
+	void Open() {
+		Close();
+		menu = static_cast<zoxMPItemMenuInstance*>(zoxObject::Create("zoxMPItemMenuInstance"));
+		ASSERT_NE(menu, nullptr);
+		menu->AddRef();
+		menu->CreateWindow();
+		Advance();
+		Advance();
+	}
+	void Close() {
+		if (menu != nullptr) {
+			menu->OnExit();
+			menu->Release();
+			menu = nullptr;
+			Advance();
+		}
+	}
+	std::string Description() {
+		auto* label = static_cast<ag_zox_label*>(menu->m_pControlMap->ObjectForName(zoxMPItemMenuInstance::DESCRIPTOR, nullptr));
+		return label != nullptr ? label->text.c_str() : "(none)";
+	}
+
+	zoxMPItemMenuInstance* menu = nullptr;
+};
+
+TEST_F(zoxMPItemMenuTest, AFreshStartAllowsEveryPickupButTheConeMineAndInvulnerability) {
+	Open();
+	for (const uiMenuControl_t& row : g_pickupMenuControls) {
+		SCOPED_TRACE(row.cvar);
+		const zoxCvar* setting = zox::cCvars->Get(row.cvar);
+		ASSERT_NE(setting, nullptr);
+		const bool off = std::string(row.cvar) == "sv_allowconemine" || std::string(row.cvar) == "sv_allowinvuln";
+		EXPECT_EQ(setting->GetBool(), !off);
+		EXPECT_NE(setting->GetFlags() & CVF_SERVER, 0) << "the host's, sent to the clients";
+		EXPECT_EQ(setting->GetFlags() & CVF_CONFIG, 0) << "kept for the run only";
+		ASSERT_NE(row.widget, nullptr) << "a check box was built";
+		EXPECT_EQ(static_cast<AG_ZoxCheckbox*>(row.widget)->checkbox.state != 0, !off);
+	}
+}
+
+TEST_F(zoxMPItemMenuTest, TheLineUnderTheListDescribesTheRowUnderTheCursor) {
+	Open();
+	const struct {
+		int row;
+		const char* description;
+	} cases[] = {
+		{0, "Allow Harrow spawns"},
+		{12, "Allow Cone Mine spawns"},
+		{zoxMPItemMenuInstance::ROWS - 1, "Allow Golden Power Cell spawns"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.row);
+		menu->Navigation().SetPos(0, c.row);
+		EXPECT_EQ(Description(), c.description);
+	}
+}
+
+TEST_F(zoxMPItemMenuTest, TheScreenReopensWhereItsListWasScrolled) {
+	Open();
+	auto* list = static_cast<AG_ZoxScrollBox*>(menu->m_pControlMap->ObjectForName(zoxMPItemMenuInstance::SCROLL_BOX, nullptr));
+	ASSERT_NE(list, nullptr);
+	AG_ZoxScrollBoxSetOffset(list, 120.0f);
+	Close();
+	EXPECT_FLOAT_EQ(zoxMPItemMenuInstance::fSavedScrollOffset, 120.0f);
+	Open();
+	list = static_cast<AG_ZoxScrollBox*>(menu->m_pControlMap->ObjectForName(zoxMPItemMenuInstance::SCROLL_BOX, nullptr));
+	ASSERT_NE(list, nullptr);
+	EXPECT_FLOAT_EQ(list->scrollOffset, 120.0f);
+}
+
+TEST(zoxMPItemMenuData, EveryPickupSettingThePackNamesIsOneTheScreenOffers) {
+	std::ifstream in(ZOX_DATA_DIR "/defs/pickups.txt");
+	ASSERT_TRUE(in) << ZOX_DATA_DIR "/defs/pickups.txt";
+	std::stringstream text;
+	text << in.rdbuf();
+	const std::string defs = text.str();
+	std::set<std::string> offered;
+	for (const uiMenuControl_t& row : g_pickupMenuControls) {
+		offered.insert(row.cvar);
+	}
+	std::set<std::string> named;
+	const std::regex setting(R"(svCvar\s+(\w+))");
+	for (auto it = std::sregex_iterator(defs.begin(), defs.end(), setting); it != std::sregex_iterator(); ++it) {
+		named.insert((*it)[1].str());
+		EXPECT_EQ(offered.count((*it)[1].str()), 1u) << (*it)[1].str() << " is not on the pickup settings screen";
+	}
+	// The weapons and power-ups the pack has all answer to the screen.
+	EXPECT_GE(named.size(), 11u);
+}
+
+}

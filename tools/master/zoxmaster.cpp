@@ -1,0 +1,304 @@
+// zoxmaster: a stand-in master server on 127.0.0.1 for runs of game
+// instances. It records direct-IP servers from their heartbeats and hands
+// out their addresses page by page; fake servers, listed with the real
+// ones, answer the client's info challenge (or stay silent) so the client's
+// whole path can be watched.
+//
+//   zoxmaster [--port P] [--page N] [--silent]
+//             [--fake NAME:MAP:MODE:DELAYms]... [--fake-silent NAME]...
+//
+// Prints "MASTER listening 127.0.0.1:M", "MASTER heartbeat <ip>:<port>
+// new|refresh", "MASTER list after <ip>:<port> records <n>" and, for each
+// challenge a fake takes, "MASTER fake NAME challenged <n>". Ends on "quit"
+// on standard input, after RUN_LIMIT_S or when its parent ends.
+#include "zoxMasterList.h"
+
+#include "network/zoxNetworkDatagram.h"
+#include "network/zoxNetworkMasterWire.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace datagram = zoxNetworkDatagram;
+namespace wire = zoxNetworkMasterWire;
+using clock_t_ = std::chrono::steady_clock;
+
+constexpr int RUN_LIMIT_S = 600;
+
+struct fake_s {
+	std::string name;
+	std::string map;
+	uint8_t mode = 0;
+	int delayMs = 0;
+	bool silent = false;
+	int fd = -1;
+	uint16_t port = 0;
+	int challenged = 0;
+};
+
+struct pendingReply_s {
+	clock_t_::time_point due;
+	size_t fake = 0;
+	sockaddr_in to{};
+	uint32_t key = 0;
+};
+
+// The datagram form: CRC-32 of the payload, most significant byte first,
+// then the payload exclusive-ored with the key's bytes.
+std::vector<uint8_t> Encode(const std::vector<uint8_t>& payload, uint32_t key) {
+	const uint32_t crc = static_cast<uint32_t>(crc32(0, payload.data(), static_cast<uInt>(payload.size())));
+	std::vector<uint8_t> out = {static_cast<uint8_t>(crc >> 24), static_cast<uint8_t>(crc >> 16),
+		static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)};
+	for (size_t i = 0; i < payload.size(); ++i) {
+		out.push_back(static_cast<uint8_t>(payload[i] ^ (key >> (24 - 8 * (i & 3)))));
+	}
+	return out;
+}
+
+// A challenge's key, or false for anything else.
+bool ReadChallenge(const uint8_t* bytes, ssize_t n, uint32_t& key) {
+	if (n != datagram::HEADER_SIZE + 5) {
+		return false;
+	}
+	std::vector<uint8_t> payload;
+	for (ssize_t i = datagram::HEADER_SIZE; i < n; ++i) {
+		payload.push_back(static_cast<uint8_t>(
+			bytes[i] ^ (datagram::PROTOCOL_KEY >> (24 - 8 * ((i - datagram::HEADER_SIZE) & 3)))));
+	}
+	const uint32_t crc = static_cast<uint32_t>(crc32(0, payload.data(), static_cast<uInt>(payload.size())));
+	const uint32_t stored = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
+	if (crc != stored || payload[0] != datagram::TYPE_CHALLENGE) {
+		return false;
+	}
+	key = (uint32_t(payload[1]) << 24) | (uint32_t(payload[2]) << 16) | (uint32_t(payload[3]) << 8) | payload[4];
+	return true;
+}
+
+void AppendString(std::vector<uint8_t>& out, const std::string& text) {
+	// Names here are short: a one-byte count is the varint.
+	out.push_back(static_cast<uint8_t>(text.size() & 0x7f));
+	out.insert(out.end(), text.begin(), text.begin() + static_cast<long>(text.size() & 0x7f));
+}
+
+int OpenUdp(uint16_t port, uint16_t& bound) {
+	const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+	if (fd < 0) {
+		return -1;
+	}
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	address.sin_port = htons(port);
+	if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+		close(fd);
+		return -1;
+	}
+	socklen_t length = sizeof(address);
+	getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+	bound = ntohs(address.sin_port);
+	return fd;
+}
+
+void Usage() {
+	std::fprintf(stderr, "usage: zoxmaster [--port P] [--page N] [--silent] [--fake NAME:MAP:MODE:DELAYms]... "
+						 "[--fake-silent NAME]...\n");
+}
+
+bool ParseFake(const char* text, fake_s& fake) {
+	std::vector<std::string> parts;
+	std::string part;
+	for (const char* c = text;; ++c) {
+		if (*c == ':' || *c == '\0') {
+			parts.push_back(part);
+			part.clear();
+			if (*c == '\0') {
+				break;
+			}
+		} else {
+			part += *c;
+		}
+	}
+	if (parts.size() != 4 || parts[0].empty()) {
+		return false;
+	}
+	char* end = nullptr;
+	const long mode = std::strtol(parts[2].c_str(), &end, 10);
+	if (*end || mode < 0 || mode > 255) {
+		return false;
+	}
+	const long delay = std::strtol(parts[3].c_str(), &end, 10);
+	if (*end || delay < 0 || delay > 10000) {
+		return false;
+	}
+	fake.name = parts[0];
+	fake.map = parts[1];
+	fake.mode = static_cast<uint8_t>(mode);
+	fake.delayMs = static_cast<int>(delay);
+	return true;
+}
+
+}
+
+int main(int argc, char** argv) {
+	long port = datagram::MASTER_PORT;
+	int page = zoxMasterList::DEFAULT_PAGE;
+	bool silent = false;
+	std::vector<fake_s> fakes;
+	for (int i = 1; i < argc; ++i) {
+		const std::string arg = argv[i];
+		const bool hasValue = i + 1 < argc;
+		if (arg == "--port" && hasValue) {
+			port = std::strtol(argv[++i], nullptr, 10);
+		} else if (arg == "--page" && hasValue) {
+			page = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
+		} else if (arg == "--silent") {
+			silent = true;
+		} else if (arg == "--fake" && hasValue) {
+			fake_s fake;
+			if (!ParseFake(argv[++i], fake)) {
+				Usage();
+				return 2;
+			}
+			fakes.push_back(fake);
+		} else if (arg == "--fake-silent" && hasValue) {
+			fake_s fake;
+			fake.name = argv[++i];
+			fake.silent = true;
+			fakes.push_back(fake);
+		} else {
+			Usage();
+			return 2;
+		}
+	}
+	if (port < 0 || port > 65535 || page < 1 || page > zoxMasterList::MAX_PAGE) {
+		Usage();
+		return 2;
+	}
+	uint16_t bound = 0;
+	const int master = OpenUdp(static_cast<uint16_t>(port), bound);
+	if (master < 0) {
+		std::fprintf(stderr, "zoxmaster: cannot bind 127.0.0.1:%ld\n", port);
+		return 1;
+	}
+	const auto start = clock_t_::now();
+	auto Seconds = [&] { return std::chrono::duration_cast<std::chrono::seconds>(clock_t_::now() - start).count(); };
+	zoxMasterList list;
+	for (fake_s& fake : fakes) {
+		fake.fd = OpenUdp(0, fake.port);
+		if (fake.fd < 0) {
+			std::fprintf(stderr, "zoxmaster: cannot open a socket for %s\n", fake.name.c_str());
+			return 1;
+		}
+		// Listed as any server is, though none ever expires.
+		list.Heartbeat(INADDR_LOOPBACK, fake.port, 0);
+		std::printf("MASTER fake %s on 127.0.0.1:%u\n", fake.name.c_str(), fake.port);
+	}
+	std::printf("MASTER listening 127.0.0.1:%u\n", bound);
+	std::fflush(stdout);
+
+	const pid_t parent = getppid();
+	std::deque<pendingReply_s> pending;
+	std::string console;
+	bool consoleOpen = true;
+	for (;;) {
+		if (getppid() != parent || Seconds() > RUN_LIMIT_S) {
+			return 0;
+		}
+		// Fakes stay listed for the whole run.
+		for (const fake_s& fake : fakes) {
+			list.Heartbeat(INADDR_LOOPBACK, fake.port, Seconds());
+		}
+		std::vector<pollfd> polled = {{master, POLLIN, 0}, {consoleOpen ? STDIN_FILENO : -1, POLLIN, 0}};
+		for (const fake_s& fake : fakes) {
+			polled.push_back({fake.fd, POLLIN, 0});
+		}
+		int timeout = 200;
+		if (!pending.empty()) {
+			const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(pending.front().due - clock_t_::now());
+			timeout = wait.count() < 0 ? 0 : static_cast<int>(wait.count() < timeout ? wait.count() : timeout);
+		}
+		poll(polled.data(), polled.size(), timeout);
+
+		uint8_t bytes[2048];
+		sockaddr_in from{};
+		socklen_t fromLength = sizeof(from);
+		for (ssize_t n; (n = recvfrom(master, bytes, sizeof(bytes), 0, reinterpret_cast<sockaddr*>(&from), &fromLength)) >= 0;
+			 fromLength = sizeof(from)) {
+			const wire::request_s request = wire::ReadRequest(bytes, static_cast<int32_t>(n), datagram::PROTOCOL_KEY);
+			const uint32_t ip = ntohl(from.sin_addr.s_addr);
+			if (request.kind == wire::REQUEST_HEARTBEAT) {
+				const auto result = list.Heartbeat(ip, request.port, Seconds());
+				std::printf("MASTER heartbeat %u.%u.%u.%u:%u %s\n", ip >> 24, (ip >> 16) & 255, (ip >> 8) & 255, ip & 255,
+					request.port,
+					result == zoxMasterList::HEARTBEAT_NEW ? "new" : (result == zoxMasterList::HEARTBEAT_REFRESH ? "refresh" : "refused"));
+			} else if (request.kind == wire::REQUEST_LIST && !silent) {
+				const std::vector<uint8_t> reply = list.Page(request.after, page, Seconds());
+				sendto(master, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof(from));
+				const uint32_t after = request.after.HostOrderIp();
+				std::printf("MASTER list after %u.%u.%u.%u:%u records %zu\n", after >> 24, (after >> 16) & 255,
+					(after >> 8) & 255, after & 255, request.after.HostOrderPort(), reply.size() / wire::RECORD_SIZE);
+			} else if (request.kind == wire::REQUEST_NONE) {
+				std::printf("MASTER ignored %zd bytes: %s\n", n, request.error);
+			}
+			std::fflush(stdout);
+		}
+		for (size_t f = 0; f < fakes.size(); ++f) {
+			fake_s& fake = fakes[f];
+			fromLength = sizeof(from);
+			for (ssize_t n; (n = recvfrom(fake.fd, bytes, sizeof(bytes), 0, reinterpret_cast<sockaddr*>(&from), &fromLength)) >= 0;
+				 fromLength = sizeof(from)) {
+				uint32_t key = 0;
+				if (!ReadChallenge(bytes, n, key)) {
+					continue;
+				}
+				std::printf("MASTER fake %s challenged %d\n", fake.name.c_str(), ++fake.challenged);
+				std::fflush(stdout);
+				if (!fake.silent) {
+					pending.push_back({clock_t_::now() + std::chrono::milliseconds(fake.delayMs), f, from, key});
+				}
+			}
+		}
+		while (!pending.empty() && pending.front().due <= clock_t_::now()) {
+			const pendingReply_s reply = pending.front();
+			pending.pop_front();
+			const fake_s& fake = fakes[reply.fake];
+			std::vector<uint8_t> payload = {datagram::TYPE_CHALLENGE};
+			AppendString(payload, fake.name);
+			AppendString(payload, fake.map);
+			payload.push_back(fake.mode);
+			const std::vector<uint8_t> out = Encode(payload, reply.key);
+			sendto(fake.fd, out.data(), out.size(), 0, reinterpret_cast<const sockaddr*>(&reply.to), sizeof(reply.to));
+		}
+		if (consoleOpen && (polled[1].revents & (POLLIN | POLLHUP))) {
+			char chunk[512];
+			const ssize_t got = read(STDIN_FILENO, chunk, sizeof(chunk));
+			if (got <= 0) {
+				consoleOpen = false;
+			} else {
+				console.append(chunk, static_cast<size_t>(got));
+			}
+			for (size_t end; (end = console.find('\n')) != std::string::npos; console.erase(0, end + 1)) {
+				if (console.compare(0, end, "quit") == 0) {
+					return 0;
+				}
+			}
+			if (console.size() > 4096) {
+				console.clear();
+			}
+		}
+	}
+}
