@@ -29,7 +29,7 @@ namespace lobbyBrowserProgram {
 
 using namespace programRun;
 
-struct gameInstance_s {
+struct lobbyGameInstance_s {
 	fs::path folder;
 	privateDisplay_t display;
 	pid_t program = -1;
@@ -54,7 +54,7 @@ struct gameInstance_s {
 		return WaitForText(Output(), "zoxMorvaneSignIn: the prompt shows after ", 120) &&
 			PressOnce(folder, display.name, "Return", "Game state: title screen\n");
 	}
-	~gameInstance_s() {
+	~lobbyGameInstance_s() {
 		if (program > 0) {
 			kill(-program, SIGKILL);
 			WaitForExit(program, 10);
@@ -130,7 +130,7 @@ std::vector<std::string> LastListing(const std::string& output) {
 TEST_F(LobbyBrowserProgram, TheBountyFilterListsTheTwoBountyLobbiesByNameAndChoosingOneJoinsItsGame) {
 	Owner("carol", 1);
 
-	gameInstance_s alice;
+	lobbyGameInstance_s alice;
 	alice.folder = root / "alice";
 	ASSERT_FALSE(alice.display.name.empty()) << "Xvfb did not start";
 	alice.Start("alice", port, "sv_gamemode 3\nbind f9 \"menu_push zoxUIMultiplayerInstance\"\n");
@@ -148,7 +148,7 @@ TEST_F(LobbyBrowserProgram, TheBountyFilterListsTheTwoBountyLobbiesByNameAndChoo
 
 	Owner("dave", 3);
 
-	gameInstance_s bob;
+	lobbyGameInstance_s bob;
 	bob.folder = root / "bob";
 	ASSERT_FALSE(bob.display.name.empty()) << "Xvfb did not start";
 	// Three keys that move the cursor down, so that no key is pressed twice in a row.
