@@ -29,6 +29,11 @@ class zoxNetworkMaster;
 class zoxNetworkUDP;
 class zoxPacket;
 
+enum netConnectType_t : int32_t {
+	NET_CONNECT_IP = 0,
+	NET_CONNECT_MANAGED = 1,
+};
+
 class zoxNetwork {
 public:
 	virtual ~zoxNetwork() = default;
@@ -54,6 +59,14 @@ public:
 	// One unreliable datagram (its type byte first) to every connected node,
 	// never repeated; nothing outside a session.
 	virtual void SendPacketToAll(zoxPacket& payload) {}
+	// Hosting and joining, as the menus start them. StartServer answers 0
+	// when the server runs (a managed one then creates its lobby);
+	// StartManagedConnect joins a lobby and then its owner's game;
+	// StartManagedConnectActive connects to the owner of the lobby this
+	// machine is already in.
+	virtual int32_t StartServer(netConnectType_t type, uint16_t port) { return -1; }
+	virtual bool StartManagedConnect(uint64_t lobbyId) { return false; }
+	virtual bool StartManagedConnectActive() { return false; }
 	// Leaves any network game; the flag asks for a message to the players.
 	virtual void Shutdown(bool notify) = 0;
 	// Sets a data key of the lobby this server runs; nothing without one.

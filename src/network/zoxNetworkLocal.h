@@ -61,11 +61,6 @@ class zoxStatBitstreamCounter;
 zoxStatBitstreamCounter& StatNetworkSent();
 zoxStatBitstreamCounter& StatNetworkRecv();
 
-enum netConnectType_t : int32_t {
-	NET_CONNECT_IP = 0,
-	NET_CONNECT_MANAGED = 1,
-};
-
 // One connection slot.
 struct netNode_s {
 	int32_t state = 0;
@@ -174,10 +169,10 @@ public:
 	void SendPacketToAll(zoxPacket& payload) override;
 
 	// Starting and stopping. StartServer answers 0 when the server runs.
-	int32_t StartServer(netConnectType_t type, uint16_t port);
+	int32_t StartServer(netConnectType_t type, uint16_t port) override;
 	bool StartConnect(const char* host, uint16_t port);
-	bool StartManagedConnect(uint64_t lobbyId);
-	bool StartManagedConnectActive();
+	bool StartManagedConnect(uint64_t lobbyId) override;
+	bool StartManagedConnectActive() override;
 	void Reset();
 	void Kick(int32_t player);
 	void BanAddress(const char* dotted);

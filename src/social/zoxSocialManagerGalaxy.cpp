@@ -6,6 +6,7 @@
 #include "social/zoxGalaxyUtils.h"
 #include "social/zoxSocialAchievements.h"
 #include "social/zoxSocialLobby.h"
+#include "social/zoxSocialLobbyMgr.h"
 
 // The client's credentials are build settings (src/CMakeLists.txt).
 #ifndef ZOX_ONLINE_CLIENT_ID
@@ -143,6 +144,9 @@ void zoxSocialManagerGalaxy::InitSubSystems() {
 	zoxGalaxyUser::InitUser();
 	// Answers the game's presence events from here on.
 	zoxGalaxyRichPresence::Instance();
+	if (zoxSocialLobbyMgr::cManager) {
+		zoxSocialLobbyMgr::cManager->Init();
+	}
 	if (zoxSocialLobby::cLobby) {
 		zoxSocialLobby::cLobby->Init();
 	}
@@ -151,6 +155,9 @@ void zoxSocialManagerGalaxy::InitSubSystems() {
 void zoxSocialManagerGalaxy::ShutdownSubSystems() {
 	if (zoxSocialLobby::cLobby) {
 		zoxSocialLobby::cLobby->Shutdown();
+	}
+	if (zoxSocialLobbyMgr::cManager) {
+		zoxSocialLobbyMgr::cManager->Shutdown();
 	}
 	zoxGalaxyUser::ShutdownUser();
 	// Each listener is taken off the service before it is destroyed, so none

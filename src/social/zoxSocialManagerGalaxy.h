@@ -7,7 +7,7 @@
 
   Start: the peer-to-peer transport is installed, the service started with
   the client id and secret, the authentication listener registered, the
-  subsystems started (overlay listeners, the user-name cache, the lobby) and the
+  subsystems started (overlay listeners, the user-name cache, the lobby list, the lobby) and the
   sign-in asked for; only then is the manager initialised. Sign-in is
   asynchronous: its outcome is logged from the authentication callback in a
   later Update. Update does nothing while the manager is not initialised, so

@@ -363,12 +363,14 @@ TEST_F(SocialManager, ShutdownTakesEveryListenerOffTheService) {
 	zoxOnlineScripted& api = m_api;
 	Start(api);
 	for (zoxOnline::listenerType_e type : {zoxOnline::AUTH, zoxOnline::PERSONA_DATA_CHANGED,
-			 zoxOnline::OVERLAY_INITIALIZATION_STATE_CHANGE, zoxOnline::OVERLAY_VISIBILITY_CHANGE}) {
+			 zoxOnline::OVERLAY_INITIALIZATION_STATE_CHANGE, zoxOnline::OVERLAY_VISIBILITY_CHANGE,
+			 zoxOnline::LOBBY_LIST, zoxOnline::LOBBY_DATA}) {
 		EXPECT_EQ(api.ListenerCount(type), 1) << type;
 	}
 	zoxSocial::cManager->Shutdown();
 	for (zoxOnline::listenerType_e type : {zoxOnline::AUTH, zoxOnline::PERSONA_DATA_CHANGED,
-			 zoxOnline::OVERLAY_INITIALIZATION_STATE_CHANGE, zoxOnline::OVERLAY_VISIBILITY_CHANGE}) {
+			 zoxOnline::OVERLAY_INITIALIZATION_STATE_CHANGE, zoxOnline::OVERLAY_VISIBILITY_CHANGE,
+			 zoxOnline::LOBBY_LIST, zoxOnline::LOBBY_DATA}) {
 		EXPECT_EQ(api.ListenerCount(type), 0) << type;
 	}
 	EXPECT_FALSE(zoxSocial::cManager->Initialized());

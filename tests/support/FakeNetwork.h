@@ -35,6 +35,23 @@ public:
 		forwarded.emplace_back(name ? name : "", value ? value : "");
 	}
 	void Shutdown(bool) override { ++shutdowns; }
+	// Servers started as {type, port}, lobbies joined, and what StartServer answers.
+	std::vector<std::pair<int32_t, int32_t>> serversStarted;
+	std::vector<uint64_t> lobbiesJoined;
+	int32_t activeConnects = 0;
+	int32_t startServerAnswer = 0;
+	int32_t StartServer(netConnectType_t type, uint16_t port) override {
+		serversStarted.emplace_back(type, port);
+		return startServerAnswer;
+	}
+	bool StartManagedConnect(uint64_t lobbyId) override {
+		lobbiesJoined.push_back(lobbyId);
+		return true;
+	}
+	bool StartManagedConnectActive() override {
+		++activeConnects;
+		return true;
+	}
 	// Lobby data, as "key=value".
 	std::vector<std::string> gameInfo;
 	void UpdateGameInfo(const char* key, int value) override { gameInfo.push_back(std::string(key) + "=" + std::to_string(value)); }

@@ -10,6 +10,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelCameras.h"
 #include "game/menu/zoxUIMenuManager.h"
+#include "game/menu/zoxUIMultiplayerMenus.h"
 #include "game/menu/zoxUINotifyMenu.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -170,6 +171,7 @@ void zoxMorvaneGameInit::OnTick() {
 		}
 	}
 	CloseConnectingNotice();
+	zoxUIMultiplayerInstance::WatchHosting();
 	if ((state == GAMESTATE_TITLESCREEN || state == GAMESTATE_PLAYLOOP) && zoxNetwork::cNet->CheckConnects()) {
 		zoxGame::cMenuManager->Notify(CONNECTING_NOTICE, UI_MENU_NOTIFY_NONE, &CancelConnection);
 	}

@@ -2,7 +2,8 @@
 // listener) on the service ZOX_ONLINE names, driven line by line from
 // standard input, for tests that run two or more of them on the broker.
 //
-// Input: "host", "join <lobby id>", "leave", "quit". Output, one line each
+// Input: "host", "join <lobby id>", "set <key> <value>" (lobby data, as
+// the owner), "leave", "quit". Output, one line each
 // time it changes: "CLIENT user=<id>" once signed in; "CLIENT lobby state=<s>
 // id=<lobby> owner=<user> members=<n> name=<name>"; "CLIENT request
 // lobby=<id>" when an invitation or join request handed over a lobby (the
@@ -10,7 +11,6 @@
 // when its parent goes.
 #include "social/online/zoxOnline.h"
 #include "social/zoxSocialLobby.h"
-#include "social/zoxSocialLobbyGalaxy.h"
 #include "social/zoxSocialManager.h"
 
 #include <poll.h>
@@ -25,22 +25,19 @@
 
 namespace {
 
-// What the lobby list does for the joined lobby: its data changes reach the lobby.
-class zoxLobbyDataForwarder final : public zoxOnline::ILobbyDataListener {
-public:
-	void OnLobbyDataUpdated(zoxOnline::onlineId_t lobby, zoxOnline::onlineId_t) override {
-		if (auto* galaxy = dynamic_cast<zoxSocialLobbyGalaxy*>(zoxSocialLobby::cLobby)) {
-			galaxy->LobbyDataUpdated(lobby);
-		}
-	}
-};
-
 void Command(const std::string& line) {
 	zoxSocialLobby* lobby = zoxSocialLobby::cLobby;
 	if (line == "host") {
 		lobby->createNewLobby(zoxSocialLobby::ACCESS_DEFAULT);
 	} else if (line.rfind("join ", 0) == 0) {
 		lobby->joinNewLobby(std::strtoull(line.c_str() + 5, nullptr, 10));
+	} else if (line.rfind("set ", 0) == 0) {
+		const size_t space = line.find(' ', 4);
+		if (space == std::string::npos) {
+			std::printf("CLIENT error: set <key> <value>\n");
+			return;
+		}
+		lobby->UpdateGameInfo(line.substr(4, space - 4).c_str(), line.substr(space + 1).c_str());
 	} else if (line == "leave") {
 		lobby->leave();
 	} else {
@@ -58,8 +55,6 @@ int main() {
 		std::printf("CLIENT error: the online service did not start\n");
 		return 1;
 	}
-	zoxLobbyDataForwarder forwarder;
-	zoxOnline::cApi->Registrar().Register(zoxOnline::LOBBY_DATA, &forwarder);
 	zoxSocialLobbyJoinListener* listener = zoxSocialLobbyJoinListener::cListener;
 	listener->setListenMode(true);
 
@@ -114,7 +109,6 @@ int main() {
 		}
 		std::fflush(stdout);
 	}
-	zoxOnline::cApi->Registrar().Unregister(zoxOnline::LOBBY_DATA, &forwarder);
 	zoxSocial::cManager->Shutdown();
 	return 0;
 }

@@ -1,0 +1,468 @@
+#include "game/menu/zoxUIMultiplayerMenus.h"
+
+#include "core/zoxEngine.h"
+#include "core/zoxInputAction.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMapInfoDefinition.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxTranslation.h"
+#include "game/hud/zoxMorvaneHudScoreboard.h"
+#include "game/menu/widgets/zoxUIHotBox.h"
+#include "game/menu/widgets/zoxUIMenuBox.h"
+#include "game/menu/zoxUIMenuManager.h"
+#include "network/zoxNetwork.h"
+#include "platform/zoxPlatformApp.h"
+#include "platform/zoxPlatformTimer.h"
+#include "social/zoxSocialLobby.h"
+#include "ui/toolkit/box.h"
+#include "ui/toolkit/separator.h"
+#include "ui/toolkit/widget.h"
+#include "ui/toolkit/window.h"
+#include "ui/zoxUI.h"
+#include "ui/zoxUILabel.h"
+#include "ui/zoxUIScrollBox.h"
+#include "ui/zoxUIUtils.h"
+
+ZOX_IMPLEMENT_CLASS(zoxUIMultiplayerInstance, zoxUIMenuInstance)
+ZOX_IMPLEMENT_CLASS(zoxUIPublicLobbyTypeInstance, zoxUIMenuInstance)
+ZOX_IMPLEMENT_CLASS(zoxUIPublicLobbyInstance, zoxUIMenuInstance)
+ZOX_IMPLEMENT_CLASS(zoxUIMatchmakingProgressInstance, zoxUIMenuInstance)
+
+namespace {
+
+constexpr const char* LOBBY_CONNECTING_NOTICE = "$mp_lobby_connectingelps";
+// The lobby state while the service looks for a lobby to place the player in.
+constexpr int32_t LOBBY_STATE_MATCHMAKING = 8;
+const zoxColor kLobbyTitleColour(255, 255, 32, 255);
+const zoxColor kLobbyCaptionColour(192, 192, 192, 255);
+constexpr float LOBBY_TITLE_SCALE = 1.3f;
+constexpr float LOBBY_PROMPT_SCALE = 0.8f;
+constexpr float LOBBY_STATUS_SCALE = 0.75f;
+// Lobby entry rows start at g_lobbyNavPos times this.
+constexpr int32_t LOBBY_ROWS_PER_NAV_POS = 5;
+constexpr int32_t LOBBY_HOST_ROW = 4;
+// Box flags: fill across; homogeneous and fill across.
+constexpr unsigned LOBBY_BOX_HFILL = 0x2;
+constexpr unsigned LOBBY_BOX_ROW = 0x3;
+
+// Set while this machine hosts from the multiplayer screen and no lobby
+// screen watches the lobby being created.
+bool s_bHostingUnwatched = false;
+
+zoxStr LobbyText(const char* text) {
+	return zoxStr(zoxGame::cTranslation != nullptr && text != nullptr ? zoxGame::cTranslation->TranslateString(text)
+																	   : (text != nullptr ? text : ""));
+}
+
+bool LobbyKeyBound(int key, const char* command) {
+	return key != 0 && zox::cActions->IsKeyBoundToAction(key, command);
+}
+
+ag_zox_label* LobbyTitle(void* parent, const char* key) {
+	ag_zox_label* title = AG_ZoxLabelNew(parent, AG_ZOX_LABEL_HFILL, LobbyText(key).c_str(),
+		zoxUIMenuInstance::GetFont(LOBBY_TITLE_SCALE));
+	AG_ZoxLabelJustify(title, AG_TEXT_CENTER);
+	title->color = kLobbyTitleColour;
+	title->shadowed = true;
+	return title;
+}
+
+void LobbyEndSession() {
+	zoxNetwork::cNet->Shutdown(false);
+}
+
+// A failed start has already been explained by the session.
+void LobbyJoin(uint64_t lobbyId) {
+	if (zoxNetwork::cNet->StartManagedConnect(lobbyId)) {
+		zoxGame::cMenuManager->Notify(LOBBY_CONNECTING_NOTICE, UI_MENU_NOTIFY_NONE, &LobbyEndSession);
+	}
+}
+
+// A lobby that could not be made ends the session, so nobody waits on a
+// game nobody can join.
+bool LobbyRefused() {
+	zoxSocialLobby* lobby = zoxSocialLobby::cLobby;
+	if (lobby == nullptr || !lobby->HadError()) {
+		return false;
+	}
+	zoxNetwork::cNet->Shutdown(false);
+	zoxGame::cMenuManager->Notify("Unable to host", "Could not create lobby", UI_MENU_NOTIFY_OK, nullptr);
+	return true;
+}
+
+void LobbyEntryKeyDown(AG_Event* event) {
+	auto* info = static_cast<lobbySelectInfo_t*>(AG_PTR(2));
+	const ag_box* box = static_cast<ag_box*>(AG_SELF());
+	if (info != nullptr && AG_ZoxHotBoxHighlighted(box) &&
+		LobbyKeyBound(zoxUI::ZoxKeyForAgarKey(AG_INT(3)), "*menu_select")) {
+		zoxUIMenuInstance::PlayMenuSound(zoxUIMenuInstance::ACTIVATE_SOUND);
+		// Joining replaces the screen: nothing of it is touched afterwards.
+		LobbyJoin(info->lobbyId);
+	}
+}
+
+void LobbyEntryMouseDown(AG_Event* event) {
+	auto* info = static_cast<lobbySelectInfo_t*>(AG_PTR(2));
+	const ag_box* box = static_cast<ag_box*>(AG_SELF());
+	if (info != nullptr && AG_INT(3) == 1 && AG_ZoxHotBoxHighlighted(box)) {
+		zoxUIMenuInstance::PlayMenuSound(zoxUIMenuInstance::ACTIVATE_SOUND);
+		LobbyJoin(info->lobbyId);
+	}
+}
+
+void OnLobbyType(zoxUIMenuInstance* menu) {
+	g_publicSearchType = menu->m_pActiveNavigator != nullptr ? menu->m_pActiveNavigator->row : 0;
+	zoxGame::cMenuManager->PushMenu("zoxUIPublicLobbyInstance");
+}
+
+void LobbyPrompts(zoxUIMenuInstance* menu, void* parent, const char* backKey) {
+	ag_box* prompts = AG_BoxNewHoriz(parent, 0);
+	AG_BoxSetSpacing(prompts, 50);
+	menu->MakeKeyLabel(prompts, "*menu_back", "menu_activate", backKey, LOBBY_PROMPT_SCALE);
+	menu->MakeKeyLabel(prompts, "*menu_select", "$word_select", LOBBY_PROMPT_SCALE);
+}
+
+void LobbySetLabel(ag_zox_label* label, const char* text) {
+	if (label != nullptr) {
+		AG_ZoxLabelSetText(label, text);
+	}
+}
+
+void LobbyShowEntry(lobbySelectInfo_t& info) {
+	info.nav.text = info.name.c_str();
+	LobbySetLabel(info.pNameLabel, LobbyText(info.name.c_str()).c_str());
+	if (info.pPlayersLabel != nullptr) {
+		AG_ZoxLabelSetTextFmt(info.pPlayersLabel, "%d / %d", info.players, info.maxPlayers);
+	}
+	LobbySetLabel(info.pGameModeLabel, LobbyText(info.gameModeName.c_str()).c_str());
+	LobbySetLabel(info.pLevelLabel, info.levelName.c_str());
+}
+
+ag_zox_label* LobbyField(void* parent, const char* captionKey, const zoxLabelFont_t& font) {
+	ag_box* field = AG_ZoxHotBoxNew(parent, AG_BOX_HORIZ, LOBBY_BOX_ROW);
+	ag_zox_label* caption = AG_ZoxLabelNew(field, 0, LobbyText(captionKey).c_str(), font.name, font.size);
+	caption->color = kLobbyCaptionColour;
+	ag_zox_label* value = AG_ZoxLabelNew(field, 0, "", font.name, font.size);
+	value->color = kLobbyCaptionColour;
+	return value;
+}
+
+}
+
+int32_t g_publicSearchType = 0;
+uint8_t g_lobbyNavPos = 0;
+
+const menuNavigator_t g_MultiNavigator[2] = {
+	{"$mp_lobby_public", "zoxUIPublicLobbyTypeInstance", 0, 2, nullptr},
+	{"$mp_lobby_new", nullptr, 0, LOBBY_HOST_ROW, &OnNewLobby},
+};
+
+const menuNavigator_t g_publicLobbyTypeNavigators[7] = {
+	{"$any_gamemode", nullptr, 0, 0, &OnLobbyType},
+	{"$LT_MENU_NEW_CreateGame9", nullptr, 0, 1, &OnLobbyType},
+	{"$LT_MENU_NEW_CreateGame12", nullptr, 0, 2, &OnLobbyType},
+	{"$LT_MENU_NEW_CreateGame13", nullptr, 0, 3, &OnLobbyType},
+	{"$LT_MENU_NEW_CreateGame14", nullptr, 0, 4, &OnLobbyType},
+	{"$LT_MENU_NEW_CreateGame10", nullptr, 0, 5, &OnLobbyType},
+	{"$LT_MENU_NEW_CreateGame11", nullptr, 0, 6, &OnLobbyType},
+};
+
+// --- The multiplayer screen ---
+
+void zoxUIMultiplayerInstance::CreateWindow() {
+	AG_WindowSetGeometryRect(m_pWindow, zoxUIUtils::GetCenteredRectPercent(0.8f, 0.8f), 0);
+	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
+	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
+	LobbyTitle(column, "$LT_MENU_LevelSelect0");
+	AG_SeparatorNewHoriz(column);
+	ag_box* entries = AG_BoxNewVert(column, AG_BOX_EXPAND);
+	AG_BoxSetSpacing(entries, 0);
+	AG_BoxSetVertAlign(entries, AG_BOX_CENTER);
+	AddNavigators(entries, g_MultiNavigator, 2, 1, 1.0f);
+	g_lobbyNavPos = 1;
+	AG_SeparatorNewHoriz(column);
+	AG_SeparatorNewHoriz(column);
+	m_navigator.SetPos(0, LOBBY_HOST_ROW);
+	LobbyPrompts(this, column, "$LT_MENU_NEW_Start7");
+	AG_WindowShow(m_pWindow);
+}
+
+// Hosting without a lobby screen to watch the lobby being made: the
+// multiplayer screen stands in until the lobby is made (and its game
+// published), refused or given up.
+void zoxUIMultiplayerInstance::WatchHosting() {
+	zoxSocialLobby* lobby = zoxSocialLobby::cLobby;
+	if (!s_bHostingUnwatched || lobby == nullptr) {
+		return;
+	}
+	if (LobbyRefused() || !zoxNetwork::cNet->IsServer()) {
+		s_bHostingUnwatched = false;
+	} else if (lobby->getState() == zoxSocialLobby::STATE_JOINED) {
+		s_bHostingUnwatched = false;
+		// What the lobby screen publishes when it opens: the game's settings,
+		// so that the lobby is found by its game mode.
+		if (zoxGame::cLocal != nullptr) {
+			zoxMorvaneGame::SetPresence();
+		}
+	}
+}
+
+void OnNewLobby(zoxUIMenuInstance*) {
+	zoxUIMenuManager* menus = zoxGame::cMenuManager;
+	if (!menus->MenuActive()) {
+		return;
+	}
+	if (zoxGameLocal* game = zoxGame::cLocal) {
+		game->InitLocalPlayers();
+	}
+	// A server that did not start has said why; no lobby screen for it.
+	if (zoxNetwork::cNet->StartServer(NET_CONNECT_MANAGED, zoxUIMultiplayerInstance::LOBBY_PORT) != 0) {
+		return;
+	}
+	if (LobbyRefused()) {
+		return;
+	}
+	if (menus->CanOpen(zoxUIMultiplayerInstance::LOBBY_SCREEN)) {
+		// The lobby screen watches the lobby from here on.
+		menus->PushMenu(zoxUIMultiplayerInstance::LOBBY_SCREEN);
+	} else {
+		s_bHostingUnwatched = true;
+		zoxPlatform::cApp->DPrintf("Hosting a lobby; this build has no lobby screen\n");
+	}
+}
+
+// --- The game mode to look for ---
+
+void zoxUIPublicLobbyTypeInstance::CreateWindow() {
+	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
+	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
+	AG_BoxSetHorizAlign(column, AG_BOX_CENTER);
+	LobbyTitle(column, "$mp_lobby_public");
+	ag_box* entries = AG_BoxNewVert(column, AG_BOX_HFILL);
+	AG_BoxSetSpacing(entries, 0);
+	AG_BoxSetVertAlign(entries, AG_BOX_CENTER);
+	AddNavigators(entries, g_publicLobbyTypeNavigators, 7, 1, 1.0f);
+	m_navigator.SetPos(0, 0);
+	AG_SeparatorNewHoriz(column);
+	LobbyPrompts(this, column, "$word_back");
+	AG_WindowShow(m_pWindow);
+	zoxUIUtils::SetCenteredWindowPercentAndFitHeight(m_pWindow, 0.5f, 0);
+}
+
+// --- The lobby browser ---
+
+void SetLobbyInfo(lobbySelectInfo_t* info, zoxSocialLobbyMgr::lobby_t& lobby) {
+	info->lobbyId = lobby.lobbyId;
+	info->name = lobby.name;
+	info->players = static_cast<uint8_t>(lobby.players);
+	info->maxPlayers = static_cast<uint8_t>(lobby.maxPlayers);
+	info->levelName = lobby.levelName;
+	if (lobby.levelName.IsEmpty() && lobby.levelIndex >= 1) {
+		zoxArray<mapInfo_t*> levels;
+		zoxMorvaneGame::GetMultiPlayerLevelList(levels);
+		for (const mapInfo_t* level : levels) {
+			if (level != nullptr && level->number == lobby.levelIndex) {
+				info->levelName = level->filename;
+				break;
+			}
+		}
+	}
+	info->gameModeName = lobby.gameModeName;
+	if (lobby.gameModeName.IsEmpty() && lobby.gameMode >= 1 && lobby.gameMode <= 6) {
+		info->gameModeName = zoxMorvaneHudScoreboard::g_szGamemodes[lobby.gameMode];
+	}
+	info->nav.text = info->name.c_str();
+}
+
+ag_box* MakeNewEntry(lobbySelectInfo_t& info, zoxUIMenuInstance* screen, AG_ZoxScrollBox* box, int row,
+	const zoxLabelFont_t& font) {
+	info.nav.text = info.name.c_str();
+	info.nav.menuClass = nullptr;
+	info.nav.col = 0;
+	info.nav.row = row;
+	ag_box* entry = AG_ZoxHotBoxNew(box, AG_BOX_HORIZ, zoxUIMenuInstance::ENTRY_STYLE);
+	AG_BoxSetSpacing(entry, 0);
+	entry->wid.flags |= AG_WIDGET_UNFOCUSED_KEYDOWN;
+	ag_box* details = AG_ZoxHotBoxNew(entry, AG_BOX_VERT, LOBBY_BOX_HFILL);
+	ag_box* nameBox = AG_ZoxHotBoxNew(details, AG_BOX_HORIZ, LOBBY_BOX_HFILL);
+	AG_BoxSetHorizAlign(nameBox, AG_BOX_LEFT);
+	info.pNameLabel = AG_ZoxLabelNew(nameBox, 0, "", font.name, font.size);
+	AG_ZoxLabelJustify(info.pNameLabel, AG_TEXT_LEFT);
+	info.pPlayersLabel = LobbyField(details, "$LT_Extra5", font);
+	info.pGameModeLabel = LobbyField(details, "$mp_lobby_gamemode", font);
+	info.pLevelLabel = LobbyField(details, "$LT_Extra4", font);
+	LobbyShowEntry(info);
+	AG_SetEvent(entry, agEvents::KeyDown, LobbyEntryKeyDown, "%p %p", screen, &info);
+	AG_SetEvent(entry, agEvents::MouseButtonDown, LobbyEntryMouseDown, "%p %p", screen, &info);
+	return entry;
+}
+
+zoxUIPublicLobbyInstance::~zoxUIPublicLobbyInstance() {
+	// A key already on its way to an entry must not reach it.
+	for (const std::unique_ptr<lobbySelectInfo_t>& info : m_lobbies) {
+		if (info->pNameLabel != nullptr) {
+			ag_box* box = m_navigator.Navigator().BoxAt(info->nav.col, info->nav.row);
+			SafeUnsetEvent(box, agEvents::KeyDown.name);
+			SafeUnsetEvent(box, agEvents::MouseButtonDown.name);
+		}
+	}
+}
+
+void zoxUIPublicLobbyInstance::AddEntry(lobbySelectInfo_t& info, uint32_t index) {
+	const int row = g_lobbyNavPos * LOBBY_ROWS_PER_NAV_POS + static_cast<int>(index);
+	ag_box* box = MakeNewEntry(info, this, m_pScrollBox, row, GetFont(ENTRY_SCALE));
+	m_navigator.AddHotBox(box, 0, row);
+}
+
+void zoxUIPublicLobbyInstance::CreateWindow() {
+	m_lobbies.clear();
+	AG_WindowSetGeometryRect(m_pWindow, zoxUIUtils::GetCenteredRectPercent(0.8f, 0.8f), 0);
+	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
+	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
+	LobbyTitle(column, "$mp_lobby_public");
+	AG_SeparatorNewHoriz(column);
+	g_lobbyNavPos = 0;
+	m_pScrollBox = AG_ZoxScrollBoxNew(column, AG_BOX_VERT, AG_ZOX_SCROLLBOX_EXPAND);
+	m_pScrollBox->wid.flags |= AG_WIDGET_UNFOCUSED_BUTTONDOWN;
+
+	// The list arrives in later ticks: the screen is not held up for it.
+	zoxSocialLobbyMgr* list = zoxSocialLobbyMgr::cManager;
+	list->refresh(false, g_publicSearchType);
+	m_dRequestTime = zoxPlatform::cTimer->GetSeconds();
+	m_bAwaitingList = list->getState() == zoxSocialLobbyMgr::STATE_REQUESTING;
+	const uint32_t count = list->getNumLobbies();
+	for (uint32_t i = 0; i < count; ++i) {
+		auto& info = *m_lobbies.emplace_back(std::make_unique<lobbySelectInfo_t>());
+		SetLobbyInfo(&info, list->getLobby(i));
+		AddEntry(info, i);
+	}
+	AG_SeparatorNewHoriz(column);
+	m_navigator.SetPos(0, 0);
+	LobbyPrompts(this, column, "$LT_MENU_NEW_Start7");
+	AG_WindowShow(m_pWindow);
+}
+
+void zoxUIPublicLobbyInstance::Tick() {
+	if (m_pScrollBox == nullptr) {
+		return;
+	}
+	zoxSocialLobbyMgr* list = zoxSocialLobbyMgr::cManager;
+	list->update();
+	const int32_t frame = zox::cEngine != nullptr ? zox::cEngine->m_iFrameCount : 0;
+	if (m_bAwaitingList) {
+		if (list->getState() != zoxSocialLobbyMgr::STATE_REQUESTING) {
+			m_bAwaitingList = false;
+			zoxPlatform::cApp->DPrintf("Lobby browser: the list arrived at frame %d\n", frame);
+		} else if (zoxPlatform::cTimer->GetSeconds() - m_dRequestTime >= LIST_TIMEOUT_SECONDS) {
+			m_bAwaitingList = false;
+			zoxPlatform::Warn("Timed out while collecting list of lobbies\n");
+		}
+	}
+	if (!list->m_bChanged) {
+		return;
+	}
+	list->m_bChanged = false;
+
+	const uint32_t count = list->getNumLobbies();
+	uint32_t built = static_cast<uint32_t>(m_lobbies.size());
+	for (uint32_t i = 0; i < count; ++i) {
+		if (i >= m_lobbies.size()) {
+			m_lobbies.emplace_back(std::make_unique<lobbySelectInfo_t>());
+		}
+		SetLobbyInfo(m_lobbies[i].get(), list->getLobby(i));
+	}
+	bool firstBuilt = false;
+	bool changed = false;
+	for (uint32_t i = 0; i < count; ++i) {
+		lobbySelectInfo_t& info = *m_lobbies[i];
+		if (i < built && info.pNameLabel != nullptr) {
+			LobbyShowEntry(info);
+		} else {
+			AddEntry(info, i);
+			firstBuilt = firstBuilt || i == 0;
+			changed = true;
+		}
+	}
+	while (built > count) {
+		--built;
+		lobbySelectInfo_t& gone = *m_lobbies[built];
+		// Removing the cell destroys the entry's box.
+		m_navigator.RemoveHotBox(gone.nav.col, gone.nav.row);
+		m_lobbies.pop_back();
+		changed = true;
+	}
+	if (firstBuilt) {
+		AG_ZoxScrollBoxSetOffset(m_pScrollBox, 0.0f);
+		m_navigator.SetPos(0, 0);
+	}
+	// Entries built after the window was shown take no keys until laid out.
+	if (changed) {
+		m_pScrollBox->wid.flags |= AG_WIDGET_UPDATE_WINDOW;
+	}
+	zoxPlatform::cApp->DPrintf("Lobby browser: %u entries at frame %d\n", count, frame);
+	for (uint32_t i = 0; i < count; ++i) {
+		zoxPlatform::cApp->DPrintf("Lobby browser entry %u: %s\n", i, m_lobbies[i]->name.c_str());
+	}
+}
+
+// --- Matchmaking progress ---
+
+void zoxUIMatchmakingProgressInstance::CreateWindow() {
+	m_bDone = false;
+	m_pTitle = LobbyText("$mp_lobby_matchmaking");
+	m_pStatus = LobbyText("$mp_lobby_beginningmm");
+	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
+	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
+	AG_BoxSetHorizAlign(column, AG_BOX_CENTER);
+	ag_box* texts = AG_ZoxHotBoxNew(column, AG_BOX_VERT, LOBBY_BOX_HFILL);
+	AG_BoxSetHorizAlign(texts, AG_BOX_CENTER);
+	ag_zox_label* title = AG_ZoxLabelNew(texts, 0, m_pTitle.c_str(), GetFont(LOBBY_TITLE_SCALE));
+	const float titleWidth = AG_ZoxLabelTextWidth(title);
+	m_pStatusLabel = AG_ZoxLabelNew(texts, 0, m_pStatus.c_str(), GetFont(LOBBY_STATUS_SCALE));
+	const float statusWidth = AG_ZoxLabelTextWidth(m_pStatusLabel);
+	AG_BoxNewVert(texts, 0);
+	AG_SeparatorNewHoriz(column);
+	LobbyPrompts(this, column, "$LT_MENU_NEW_Start7");
+	AG_WindowShow(m_pWindow);
+	const float wider = titleWidth > statusWidth ? titleWidth : statusWidth;
+	zoxUIUtils::SetCenteredWindowPercentAndFitHeight(m_pWindow, 0.5f, 32 + static_cast<int>(wider));
+}
+
+void zoxUIMatchmakingProgressInstance::Tick() {
+	zoxSocialLobby* lobby = zoxSocialLobby::cLobby;
+	if (m_bDone || lobby == nullptr) {
+		return;
+	}
+	lobby->ProcessMessages();
+	const int32_t state = lobby->getState();
+	if (state == zoxSocialLobby::STATE_UNINITED) {
+		zoxGame::cMenuManager->PopMenu();
+	} else if (lobby->HadError()) {
+		const zoxStr error = lobby->GetError();
+		lobby->cleanUp();
+		zoxGame::cMenuManager->Notify("Failed to connect", error.c_str(), UI_MENU_NOTIFY_OK, nullptr);
+	} else if (state == LOBBY_STATE_MATCHMAKING) {
+		m_pStatus = lobby->GetMatchmakingStatus();
+		LobbySetLabel(m_pStatusLabel, m_pStatus.c_str());
+	} else if (state == zoxSocialLobby::STATE_JOINED) {
+		m_bDone = true;
+		if (lobby->userIsOwner()) {
+			if (zoxNetwork::cNet->StartServer(NET_CONNECT_MANAGED, zoxUIMultiplayerInstance::LOBBY_PORT) == 0 &&
+				zoxGame::cMenuManager->CanOpen(zoxUIMultiplayerInstance::LOBBY_SCREEN)) {
+				zoxGame::cMenuManager->PushMenu(zoxUIMultiplayerInstance::LOBBY_SCREEN);
+			}
+		} else if (zoxNetwork::cNet->StartManagedConnectActive()) {
+			zoxGame::cMenuManager->Notify(LOBBY_CONNECTING_NOTICE, UI_MENU_NOTIFY_NONE, &LobbyEndSession);
+		}
+	}
+}
+
+bool zoxUIMatchmakingProgressInstance::OnKeyDown(int, int key) {
+	if (!LobbyKeyBound(key, "*menu_back") && !LobbyKeyBound(key, "menu_activate")) {
+		return false;
+	}
+	if (zoxSocialLobby* lobby = zoxSocialLobby::cLobby) {
+		lobby->leave();
+	}
+	return true;
+}
