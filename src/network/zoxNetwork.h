@@ -69,6 +69,8 @@ public:
 	virtual bool StartManagedConnectActive() { return false; }
 	// Leaves any network game; the flag asks for a message to the players.
 	virtual void Shutdown(bool notify) = 0;
+	// Removes a player's machine from the game; only a server does.
+	virtual void Kick(int32_t player) {}
 	// Sets a data key of the lobby this server runs; nothing without one.
 	virtual void UpdateGameInfo(const char* key, int value) {}
 	virtual void UpdateGameInfo(const char* key, const char* value) {}

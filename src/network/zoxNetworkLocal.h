@@ -174,7 +174,7 @@ public:
 	bool StartManagedConnect(uint64_t lobbyId) override;
 	bool StartManagedConnectActive() override;
 	void Reset();
-	void Kick(int32_t player);
+	void Kick(int32_t player) override;
 	void BanAddress(const char* dotted);
 
 	int32_t State() const { return m_iState; }

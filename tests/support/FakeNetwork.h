@@ -35,6 +35,8 @@ public:
 		forwarded.emplace_back(name ? name : "", value ? value : "");
 	}
 	void Shutdown(bool) override { ++shutdowns; }
+	std::vector<int32_t> kicked;
+	void Kick(int32_t player) override { kicked.push_back(player); }
 	// Servers started as {type, port}, lobbies joined, and what StartServer answers.
 	std::vector<std::pair<int32_t, int32_t>> serversStarted;
 	std::vector<uint64_t> lobbiesJoined;

@@ -15,6 +15,7 @@
 #include "game/menu/widgets/zoxUIAsyncImage.h"
 #include "game/menu/widgets/zoxUIHotBox.h"
 #include "game/menu/widgets/zoxUIMenuBox.h"
+#include "game/menu/zoxUIMPLevelSelectInstance.h"
 #include "game/menu/zoxUIMenuManager.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxFont.h"
@@ -220,6 +221,10 @@ void zoxUILevelSelectInstance::CreateWindow() {
 }
 
 void UIMenu_OnLevelSelect(zoxUIMenuInstance* menu) {
+	if (menu != nullptr && menu->m_pActiveNavigator != nullptr && menu->InstanceOf(zoxUIMPLevelSelectInstance::info)) {
+		MPLevelChosen(menu);
+		return;
+	}
 	if (menu == nullptr || menu->m_pActiveNavigator == nullptr || !menu->InstanceOf(zoxUILevelSelectInstance::info)) {
 		return;
 	}

@@ -187,23 +187,20 @@ void zoxUIMultiplayerInstance::CreateWindow() {
 	AG_WindowShow(m_pWindow);
 }
 
-// Hosting without a lobby screen to watch the lobby being made: the
-// multiplayer screen stands in until the lobby is made (and its game
-// published), refused or given up.
+// The lobby screen shows the lobby once made and publishes the game; a
+// lobby refused after hosting began is caught here, whichever screen is
+// open by then: the session ends and the menus make way for the notice.
 void zoxUIMultiplayerInstance::WatchHosting() {
 	zoxSocialLobby* lobby = zoxSocialLobby::cLobby;
 	if (!s_bHostingUnwatched || lobby == nullptr) {
 		return;
 	}
-	if (LobbyRefused() || !zoxNetwork::cNet->IsServer()) {
+	if (!zoxNetwork::cNet->IsServer() || lobby->getState() == zoxSocialLobby::STATE_JOINED) {
 		s_bHostingUnwatched = false;
-	} else if (lobby->getState() == zoxSocialLobby::STATE_JOINED) {
+	} else if (lobby->HadError()) {
 		s_bHostingUnwatched = false;
-		// What the lobby screen publishes when it opens: the game's settings,
-		// so that the lobby is found by its game mode.
-		if (zoxGame::cLocal != nullptr) {
-			zoxMorvaneGame::SetPresence();
-		}
+		zoxGame::cMenuManager->Clear();
+		LobbyRefused();
 	}
 }
 
@@ -222,11 +219,10 @@ void OnNewLobby(zoxUIMenuInstance*) {
 	if (LobbyRefused()) {
 		return;
 	}
+	s_bHostingUnwatched = true;
 	if (menus->CanOpen(zoxUIMultiplayerInstance::LOBBY_SCREEN)) {
-		// The lobby screen watches the lobby from here on.
 		menus->PushMenu(zoxUIMultiplayerInstance::LOBBY_SCREEN);
 	} else {
-		s_bHostingUnwatched = true;
 		zoxPlatform::cApp->DPrintf("Hosting a lobby; this build has no lobby screen\n");
 	}
 }

@@ -8,8 +8,8 @@
     session creates, and opens the lobby screen only when the server runs:
     a server that could not start has told why, and a lobby that cannot be
     created (offline, or refused) ends the session with "Unable to host".
-    Without a lobby screen in the build, the game's tick watches the lobby
-    in its place (WatchHosting).
+    A lobby refused after the screen opened ends the session from the
+    game's tick (WatchHosting).
   - zoxUIPublicLobbyTypeInstance: the game mode to look for, or any.
   - zoxUIPublicLobbyInstance: the lobby browser. It asks the lobby list for
     the chosen mode and opens at once, empty; each tick lets the service's
@@ -75,8 +75,8 @@ public:
 	static constexpr const char* LOBBY_SCREEN = "zoxUILobbyInstance";
 
 	void CreateWindow() override;
-	// Each game tick: a lobby hosted while no lobby screen watches it is
-	// published once made, and ends the session with a notice if refused.
+	// Each game tick: a lobby hosted from here and refused ends the session
+	// with a notice.
 	static void WatchHosting();
 };
 
