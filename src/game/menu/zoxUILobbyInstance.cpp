@@ -441,7 +441,10 @@ void zoxUILobbyInstance::Tick() {
 			}
 			if (i == ROWS - 1 && free.name.IsEmpty()) {
 				lobbyScreen::SetLabel(free.pNameLabel, lobbyScreen::Text("$mp_lobby_inviteplayer").c_str(), lobbyScreen::kGrey);
-			} else if (i < ROWS - 1 && !free.name.IsEmpty()) {
+			} else if (i < ROWS - 1 &&
+				(!free.name.IsEmpty() || (free.pNameLabel != nullptr && !free.pNameLabel->text.IsEmpty()))) {
+				// The invitation moves up when a player leaves: its old row
+				// shows it without holding a name, and is emptied too.
 				free.name = zoxStr();
 				lobbyScreen::SetLabel(free.pNameLabel, "", lobbyScreen::kWhite);
 			}
