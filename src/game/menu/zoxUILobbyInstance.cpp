@@ -346,11 +346,13 @@ void zoxUILobbyInstance::ShowLimits(bool force) {
 	}
 }
 
-void zoxUILobbyInstance::UpdateRow(playerInfo_t& info) {
+void zoxUILobbyInstance::UpdateRow(int32_t row, playerInfo_t& info) {
 	zoxPlayer* player = info.pPlayer;
 	if (player != nullptr && player->m_bPresent) {
 		const bool fresh = !info.bInUse;
+		bool shown = fresh;
 		if (fresh || player->m_name != info.name) {
+			shown = true;
 			info.name = player->m_name;
 			const zoxColor& colour = lobbyScreen::LocalPlayer(player) ? lobbyScreen::kGreen : (player->m_playerID != 0 ? lobbyScreen::kWhite : lobbyScreen::kYellow);
 			lobbyScreen::SetLabel(info.pNameLabel, info.name.c_str(), colour);
@@ -358,8 +360,8 @@ void zoxUILobbyInstance::UpdateRow(playerInfo_t& info) {
 		if (fresh || player->m_skin != info.skin) {
 			info.skin = player->m_skin;
 			const playerSkinInfo_s* skin = g_cSkins.m_skins.Find(info.skin.c_str());
-			const zoxStr shown = skin != nullptr ? lobbyScreen::Text(skin->prettyName.c_str()) : info.skin;
-			lobbyScreen::SetLabel(info.pSkinLabel, shown.c_str(), lobbyScreen::kWhite);
+			const zoxStr pretty = skin != nullptr ? lobbyScreen::Text(skin->prettyName.c_str()) : info.skin;
+			lobbyScreen::SetLabel(info.pSkinLabel, pretty.c_str(), lobbyScreen::kWhite);
 		}
 		const bool teams = lobbyScreen::TeamGame(lobbyScreen::Setting("sv_gamemode", 1));
 		const int32_t team = teams ? player->m_team : -1;
@@ -379,9 +381,10 @@ void zoxUILobbyInstance::UpdateRow(playerInfo_t& info) {
 			info.pingShown = ping;
 			info.ping = zoxStr::Format("(%dms)", static_cast<int>(ping));
 			lobbyScreen::SetLabel(info.pPingLabel, info.ping.c_str(), lobbyScreen::kWhite);
+			shown = true;
 		}
-		if (fresh) {
-			zoxPlatform::cApp->DPrintf("Lobby row: %s\n", info.name.c_str());
+		if (shown) {
+			zoxPlatform::cApp->DPrintf("Lobby row %d: %s %s\n", row, info.name.c_str(), info.ping.c_str());
 		}
 		info.bInUse = true;
 	} else if (info.bInUse) {
@@ -413,7 +416,7 @@ void zoxUILobbyInstance::Tick() {
 			m_pLevelImage->texture = zoxTexturePtr(zoxRender::cTextureManager->LoadTextureFromFile(
 				lobbyScreen::PicturePath(m_levelPath).c_str(), RTCM_CLAMP_TO_EDGE, RTFM_LINEAR));
 		}
-		zoxPlatform::cApp->DPrintf("Lobby level: %s\n", name.c_str());
+		zoxPlatform::cApp->DPrintf("Lobby level: %s (%s)\n", name.c_str(), m_levelPath.c_str());
 	}
 	const int32_t mode = lobbyScreen::Setting("sv_gamemode", 1);
 	lobbyScreen::SetLabel(m_pGameModeLabel, lobbyScreen::Text(lobbyScreen::GameModeName(mode)).c_str(), lobbyScreen::kGrey);
@@ -428,7 +431,7 @@ void zoxUILobbyInstance::Tick() {
 		int32_t top = 0;
 		int32_t bottom = ROWS - 1;
 		for (int32_t i = 0; i < ROWS; ++i) {
-			UpdateRow(m_PlayerInfos[static_cast<uint32_t>(i)]);
+			UpdateRow(i, m_PlayerInfos[static_cast<uint32_t>(i)]);
 			zoxPlayer* player = lobbyScreen::GamePlayer(i);
 			if (player != nullptr && player->m_bPresent) {
 				m_PlayerInfos[static_cast<uint32_t>(top++)].pPlayer = player;
@@ -493,6 +496,7 @@ void OnStart(zoxUIMenuInstance*) {
 	game->SetGameMode(lobbyScreen::Setting("sv_gamemode", 1));
 	zoxGame::Session().pendingLevel = lobbyScreen::SettingText("sv_map");
 	game->SetPendingGameState(GAMESTATE_CHANGELEVEL);
+	zoxPlatform::cApp->DPrintf("Lobby start: %s\n", zoxGame::Session().pendingLevel.c_str());
 }
 
 // ---------------------------------------------------------------------------

@@ -89,7 +89,7 @@ public:
 	static void ActivateRow(int32_t row);
 
 private:
-	void UpdateRow(playerInfo_t& info);
+	void UpdateRow(int32_t row, playerInfo_t& info);
 	void ShowLimits(bool force);
 };
 
