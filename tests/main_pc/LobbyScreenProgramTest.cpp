@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lobbyScreenProgram {
@@ -127,10 +128,18 @@ TEST_F(LobbyScreenProgram, TheHostsSettingsLevelAndStartReachTheClientsLobby) {
 	// Game settings: the game mode box from free for all to capture the flag.
 	ASSERT_TRUE(PressKeys(alice.display.name, {"Down"}));
 	ASSERT_TRUE(alice.Press("Return", "Menu opened: zoxUILobbyOptionsMenuInstance\n")) << alice.Text();
-	ASSERT_TRUE(PressKeys(alice.display.name, {"k", "Right", "r", "Right", "r", "Return"}));
+	ASSERT_TRUE(PressKeys(alice.display.name, {"k"}));
+	// The box's order: free for all, team deathmatch, bounty, team bounty, capture the flag.
+	const std::pair<const char*, const char*> steps[] = {
+		{"Right", "game mode 5, "}, {"r", "game mode 3, "}, {"Right", "game mode 4, "}, {"r", "game mode 6, "}};
+	for (const auto& [key, mode] : steps) {
+		ASSERT_TRUE(alice.Press(key, "Lobby options: " + std::string(mode))) << alice.Text();
+	}
+	EXPECT_NE(alice.Text().find("Lobby options: game mode 6, point limit 3\n"), std::string::npos) << alice.Text();
 	EXPECT_TRUE(WaitForText(bob.Output(), "Lobby Point limit: 3\n", 120)) << bob.Text();
 
 	// The level select, down and back up to alpha, chosen.
+	ASSERT_TRUE(PressKeys(alice.display.name, {"k"}));
 	ASSERT_TRUE(alice.Press("Escape", "Menu opened: zoxUILobbyInstance\n")) << alice.Text();
 	ASSERT_TRUE(alice.Press("Return", "Menu opened: zoxUIMPLevelSelectInstance\n")) << alice.Text();
 	ASSERT_TRUE(PressKeys(alice.display.name, {"Down", "Up"}));

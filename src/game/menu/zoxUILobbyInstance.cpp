@@ -635,4 +635,5 @@ void zoxUILobbyOptionsMenuInstance::Tick() {
 	}
 	lobbyScreen::MoveCycleBox(m_pControlMap, "sb2", lobbyScreen::kTimes, "sv_timelimit");
 	lobbyScreen::MoveCycleBox(m_pControlMap, "sb3", lobbyScreen::kPoints, "sv_pointlimit");
+	zoxPlatform::cApp->DPrintf("Lobby options: game mode %d, point limit %d\n", mode, lobbyScreen::Setting("sv_pointlimit", 0));
 }
