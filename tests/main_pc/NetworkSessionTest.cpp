@@ -26,7 +26,7 @@ namespace networkSessionProgram {
 
 using namespace programRun;
 
-struct instance_s {
+struct sessionInstance_s {
 	fs::path folder;
 	privateDisplay_t display;
 	pid_t program = -1;
@@ -48,7 +48,7 @@ struct instance_s {
 		program = -1;
 		return status;
 	}
-	~instance_s() {
+	~sessionInstance_s() {
 		if (program > 0) {
 			kill(-program, SIGKILL);
 			WaitForExit(program, 10);
@@ -71,7 +71,7 @@ protected:
 };
 
 TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServerLeaves) {
-	instance_s server;
+	sessionInstance_s server;
 	server.folder = root / "server";
 	fs::create_directories(server.folder);
 	ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
@@ -86,7 +86,7 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 	const std::string address = "127.0.0.1:" + std::to_string(port);
 
 	{
-		instance_s client;
+		sessionInstance_s client;
 		client.folder = root / "client";
 		fs::create_directories(client.folder);
 		ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
@@ -106,7 +106,7 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 	}
 
 	{
-		instance_s modded;
+		sessionInstance_s modded;
 		modded.folder = root / "modded";
 		fs::create_directories(modded.folder);
 		ZipBuilder extra;
@@ -122,7 +122,7 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 	}
 
 	{
-		instance_s last;
+		sessionInstance_s last;
 		last.folder = root / "last";
 		fs::create_directories(last.folder);
 		ASSERT_FALSE(last.display.name.empty()) << "Xvfb did not start";
@@ -142,7 +142,7 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 }
 
 // Presses the keys until the instance printed every text; false on time-out.
-bool PressUntil(const instance_s& instance, const std::vector<const char*>& keys,
+bool PressUntil(const sessionInstance_s& instance, const std::vector<const char*>& keys,
 	const std::vector<std::string>& texts, int seconds) {
 	auto printed = [&] {
 		const std::string output = ReadFile(instance.Output());
@@ -163,7 +163,7 @@ bool PressUntil(const instance_s& instance, const std::vector<const char*>& keys
 
 // The last player list the instance printed ("listplayers"): its "player"
 // lines and its count line; empty when none.
-std::string LastPlayerList(const instance_s& instance) {
+std::string LastPlayerList(const sessionInstance_s& instance) {
 	std::vector<std::string> lines;
 	std::istringstream output(ReadFile(instance.Output()));
 	for (std::string line; std::getline(output, line);) {
@@ -183,7 +183,7 @@ std::string LastPlayerList(const instance_s& instance) {
 }
 
 TEST_F(NetworkSessionProgram, AClientJoiningAServerInPlayTakesItsLevelSettingsAndPlayers) {
-	instance_s server;
+	sessionInstance_s server;
 	server.folder = root / "server";
 	fs::create_directories(server.folder);
 	ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
@@ -194,7 +194,7 @@ TEST_F(NetworkSessionProgram, AClientJoiningAServerInPlayTakesItsLevelSettingsAn
 	const size_t at = serverText.find("Server spawned on port ") + std::strlen("Server spawned on port ");
 	const std::string address = "127.0.0.1:" + std::to_string(std::atoi(serverText.c_str() + at));
 
-	instance_s client;
+	sessionInstance_s client;
 	client.folder = root / "client";
 	fs::create_directories(client.folder);
 	ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
