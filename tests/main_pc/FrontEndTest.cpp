@@ -85,7 +85,7 @@ TEST_F(FrontEndProgram, SignInPromptsThenTheTitleTheCreditsAndAMissingCollisionF
 	EXPECT_GT(red, 20u) << "the engine's version line";
 	EXPECT_GT(yellow, 20u) << "the game's version line";
 
-	// Enter (menu_activate) signs the player in: the title screen follows.
+	// Enter (menu_select) signs the player in: the title screen follows.
 	EXPECT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
 
 	// The credits, left with a press once they have faded in.

@@ -26,48 +26,7 @@ namespace masterServerProgram {
 
 using namespace programRun;
 
-struct gameInstance_s {
-	fs::path folder;
-	privateDisplay_t display;
-	pid_t program = -1;
-
-	fs::path UserFolder() const { return folder / "xdg" / "Quorrin Studios" / "Morvaneth"; }
-	fs::path Output() const { return folder / "stdout.capture"; }
-	void Start(const std::string& script) {
-		fs::create_directories(folder);
-		WriteFile(UserFolder() / "autoexec.cfg", script);
-		program = StartProgram(folder, {"-window", "+g_showintromovie", "0"}, display.name);
-	}
-	int End() {
-		if (program <= 0) {
-			return -1;
-		}
-		kill(program, SIGTERM);
-		const int status = WaitForExit(program, 120);
-		program = -1;
-		return status;
-	}
-	~gameInstance_s() {
-		if (program > 0) {
-			kill(-program, SIGKILL);
-			WaitForExit(program, 10);
-		}
-	}
-};
-
-class MasterServerProgram : public ::testing::Test {
-protected:
-	void SetUp() override {
-		char pattern[] = "/tmp/zoxMasterXXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
-		root = pattern;
-	}
-	void TearDown() override {
-		std::error_code ignored;
-		fs::remove_all(root, ignored);
-	}
-	fs::path root;
-};
+using MasterServerProgram = ProgramRootTest;
 
 TEST_F(MasterServerProgram, AHostIsRecordedAndAListingShowsTheAnsweringFakeAfterThreeChallengesOfTheSilentOne) {
 	ChildProgram master(ZOX_MASTER, {"--port", "0", "--fake", "Alpha:Canyon:1:50", "--fake-silent", "Beta"});
@@ -75,7 +34,7 @@ TEST_F(MasterServerProgram, AHostIsRecordedAndAListingShowsTheAnsweringFakeAfter
 	ASSERT_FALSE(listening.empty()) << master.Seen();
 	const std::string setting = "sv_masterserver " + listening.substr(std::strlen("MASTER listening "));
 
-	gameInstance_s server;
+	programInstance_s server;
 	server.folder = root / "server";
 	ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
 	server.Start(setting + "\nspawnipserver\n");
@@ -85,7 +44,7 @@ TEST_F(MasterServerProgram, AHostIsRecordedAndAListingShowsTheAnsweringFakeAfter
 	const std::string heartbeat = master.WaitFor("MASTER heartbeat ");
 	EXPECT_EQ(heartbeat, "MASTER heartbeat 127.0.0.1:" + std::to_string(port) + " new") << master.Seen();
 
-	gameInstance_s client;
+	programInstance_s client;
 	client.folder = root / "client";
 	ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
 	client.Start(setting + "\nlistmaster\n");
@@ -119,7 +78,7 @@ TEST_F(MasterServerProgram, AListingFromASilentMasterEndsWithoutAnAnswer) {
 	const std::string listening = master.WaitFor("MASTER listening 127.0.0.1:");
 	ASSERT_FALSE(listening.empty()) << master.Seen();
 
-	gameInstance_s client;
+	programInstance_s client;
 	client.folder = root / "client";
 	ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
 	client.Start("sv_masterserver " + listening.substr(std::strlen("MASTER listening ")) + "\nlistmaster\n");

@@ -26,52 +26,10 @@ namespace networkSessionProgram {
 
 using namespace programRun;
 
-struct instance_s {
-	fs::path folder;
-	privateDisplay_t display;
-	pid_t program = -1;
-
-	fs::path UserFolder() const { return folder / "xdg" / "Quorrin Studios" / "Morvaneth"; }
-	fs::path Output() const { return folder / "stdout.capture"; }
-	void Start(const std::string& script, std::vector<std::string> extra) {
-		WriteFile(UserFolder() / "autoexec.cfg", script);
-		std::vector<std::string> arguments = {"-window", "+g_showintromovie", "0"};
-		arguments.insert(arguments.end(), extra.begin(), extra.end());
-		program = StartProgram(folder, arguments, display.name);
-	}
-	int End() {
-		if (program <= 0) {
-			return -1;
-		}
-		kill(program, SIGTERM);
-		const int status = WaitForExit(program, 120);
-		program = -1;
-		return status;
-	}
-	~instance_s() {
-		if (program > 0) {
-			kill(-program, SIGKILL);
-			WaitForExit(program, 10);
-		}
-	}
-};
-
-class NetworkSessionProgram : public ::testing::Test {
-protected:
-	void SetUp() override {
-		char pattern[] = "/tmp/zoxNetSessionXXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
-		root = pattern;
-	}
-	void TearDown() override {
-		std::error_code ignored;
-		fs::remove_all(root, ignored);
-	}
-	fs::path root;
-};
+using NetworkSessionProgram = ProgramRootTest;
 
 TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServerLeaves) {
-	instance_s server;
+	programInstance_s server;
 	server.folder = root / "server";
 	fs::create_directories(server.folder);
 	ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
@@ -86,7 +44,7 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 	const std::string address = "127.0.0.1:" + std::to_string(port);
 
 	{
-		instance_s client;
+		programInstance_s client;
 		client.folder = root / "client";
 		fs::create_directories(client.folder);
 		ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
@@ -106,7 +64,7 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 	}
 
 	{
-		instance_s modded;
+		programInstance_s modded;
 		modded.folder = root / "modded";
 		fs::create_directories(modded.folder);
 		ZipBuilder extra;
@@ -122,7 +80,7 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 	}
 
 	{
-		instance_s last;
+		programInstance_s last;
 		last.folder = root / "last";
 		fs::create_directories(last.folder);
 		ASSERT_FALSE(last.display.name.empty()) << "Xvfb did not start";
@@ -142,7 +100,7 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 }
 
 // Presses the keys until the instance printed every text; false on time-out.
-bool PressUntil(const instance_s& instance, const std::vector<const char*>& keys,
+bool PressUntil(const programInstance_s& instance, const std::vector<const char*>& keys,
 	const std::vector<std::string>& texts, int seconds) {
 	auto printed = [&] {
 		const std::string output = ReadFile(instance.Output());
@@ -163,7 +121,7 @@ bool PressUntil(const instance_s& instance, const std::vector<const char*>& keys
 
 // The last player list the instance printed ("listplayers"): its "player"
 // lines and its count line; empty when none.
-std::string LastPlayerList(const instance_s& instance) {
+std::string LastPlayerList(const programInstance_s& instance) {
 	std::vector<std::string> lines;
 	std::istringstream output(ReadFile(instance.Output()));
 	for (std::string line; std::getline(output, line);) {
@@ -183,7 +141,7 @@ std::string LastPlayerList(const instance_s& instance) {
 }
 
 TEST_F(NetworkSessionProgram, AClientJoiningAServerInPlayTakesItsLevelSettingsAndPlayers) {
-	instance_s server;
+	programInstance_s server;
 	server.folder = root / "server";
 	fs::create_directories(server.folder);
 	ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
@@ -194,7 +152,7 @@ TEST_F(NetworkSessionProgram, AClientJoiningAServerInPlayTakesItsLevelSettingsAn
 	const size_t at = serverText.find("Server spawned on port ") + std::strlen("Server spawned on port ");
 	const std::string address = "127.0.0.1:" + std::to_string(std::atoi(serverText.c_str() + at));
 
-	instance_s client;
+	programInstance_s client;
 	client.folder = root / "client";
 	fs::create_directories(client.folder);
 	ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";

@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace programRun {
@@ -259,5 +260,64 @@ inline int WaitForExit(pid_t program, int seconds) {
 	}
 	return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+
+// One running program of a test that starts several (a server and its
+// clients): its own base folder under the test's, its own display, and the
+// program, ended by SIGTERM (End) or, if a failed check left it going, killed
+// with its whole group.
+struct programInstance_s {
+	fs::path folder;
+	privateDisplay_t display;
+	pid_t program = -1;
+
+	programInstance_s() = default;
+	explicit programInstance_s(fs::path base) : folder(std::move(base)) {}
+	programInstance_s(const programInstance_s&) = delete;
+	programInstance_s& operator=(const programInstance_s&) = delete;
+	~programInstance_s() {
+		if (program > 0) {
+			kill(-program, SIGKILL);
+			WaitForExit(program, 10);
+		}
+	}
+
+	fs::path UserFolder() const { return folder / "xdg" / "Quorrin Studios" / "Morvaneth"; }
+	fs::path Output() const { return folder / "stdout.capture"; }
+	// The script runs at start (the user's autoexec.cfg); extra arguments
+	// follow the windowed, movie-less defaults.
+	void Start(const std::string& script, const std::vector<std::string>& extra = {}) {
+		fs::create_directories(folder);
+		WriteFile(UserFolder() / "autoexec.cfg", script);
+		std::vector<std::string> arguments = {"-window", "+g_showintromovie", "0"};
+		arguments.insert(arguments.end(), extra.begin(), extra.end());
+		program = StartProgram(folder, arguments, display.name);
+	}
+	// The exit status, or -1 when nothing runs.
+	int End() {
+		if (program <= 0) {
+			return -1;
+		}
+		kill(program, SIGTERM);
+		const int status = WaitForExit(program, 120);
+		program = -1;
+		return status;
+	}
+};
+
+// A test's own folder under /tmp, removed afterwards with what the programs left.
+class ProgramRootTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		char pattern[] = "/tmp/zoxProgramXXXXXX";
+		ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
+		root = pattern;
+	}
+	void TearDown() override {
+		std::error_code ignored;
+		fs::remove_all(root, ignored);
+	}
+	fs::path root;
+};
 
 }

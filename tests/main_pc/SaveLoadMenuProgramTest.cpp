@@ -144,9 +144,9 @@ TEST_F(SaveLoadMenuProgram, ASaveInSlotThreeShowsItsDateLoadsBackDeletesAndFails
 	const std::string loadScreen = "zoxUILoadMenuInstance";
 	const fs::path save = userFolder / "saves" / "save_03.sav";
 
-	// Saved from the pause menu into slot 3: back to the pause menu.
+	// Saved from the pause menu (Escape in play) into slot 3: back to the pause menu.
 	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
-	std::string shown = Open("Return", pause);
+	std::string shown = Open("Escape", pause);
 	ASSERT_TRUE(MoveTo(shown, 2)) << Output();
 	shown = Open("Return", saveScreen);
 	ASSERT_TRUE(MoveTo(shown, 3)) << Output();
@@ -180,7 +180,7 @@ TEST_F(SaveLoadMenuProgram, ASaveInSlotThreeShowsItsDateLoadsBackDeletesAndFails
 	ExpectInOrder(Output(), {"Menu closed: zoxUILoadMenuInstance\n", "Loaded the saved game of slot 3\n"}, "loaded");
 
 	// Deleted from the load menu with Yes (the question starts on No).
-	shown = Open("Return", pause);
+	shown = Open("Escape", pause);
 	ASSERT_TRUE(MoveTo(shown, 1)) << Output();
 	shown = Open("Return", loadScreen);
 	EXPECT_EQ(dates.count(Entry(shown, 3)), 1u) << "the loaded save is still there:\n" << shown;

@@ -77,8 +77,8 @@ private:
 namespace zoxUICheats {
 // Whether the screen takes a key bound to "*menu_select": its rows and
 // entries have acted on it already, and the same key may also be bound to
-// "menu_activate" (the default bindings put both on enter), which would
-// close the screen after every choice.
+// "menu_activate" (a player may bind both to one key), which would close
+// the screen after every choice.
 bool TakeSelectKey(int key);
 }
 

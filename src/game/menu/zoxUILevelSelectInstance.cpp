@@ -135,7 +135,7 @@ void zoxUILevelSelectInstance::CreateWindow() {
 	title->color = SELECT_TITLE_COLOUR;
 	title->shadowed = true;
 	AG_SeparatorNewHoriz(column);
-	AG_ZoxScrollBox* scrollBox = AG_ZoxScrollBoxNew(column, AG_BOX_VERT, AG_ZOX_SCROLLBOX_HFILL);
+	AG_ZoxScrollBox* scrollBox = AG_ZoxScrollBoxNew(column, AG_BOX_VERT, AG_ZOX_SCROLLBOX_EXPAND);
 	scrollBox->wid.flags |= AG_WIDGET_UNFOCUSED_BUTTONDOWN;
 	m_pControlMap->AddObject(scrollBox, SCROLL_BOX, new zoxUIControlMap::UIRTTI<AG_ZoxScrollBox>());
 

@@ -36,6 +36,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -312,6 +314,42 @@ TEST_F(zoxUIOptionMenuInstanceTest, SelectThenRightOnTheVolumeRowRaisesItByOneSt
 	Key(AG_KEY_LEFT);
 	EXPECT_FLOAT_EQ(snd_volume.GetFloat(), 0.5f - 0.015625f);
 	EXPECT_EQ(Cursor(), (std::pair<int, int>{1, 0})) << "left and right edit the row, not the cursor";
+}
+
+// With the pack's own bindings the select key edits a row and leaves the page
+// open (a key also bound to menu_activate would close it under the player),
+// and the pause key backs out: on the keyboard and on the gamepad.
+TEST_F(zoxUIOptionMenuInstanceTest, TheDefaultSelectKeyEditsARowAndOnlyThePauseKeyClosesThePage) {
+	std::ifstream file(std::string(ZOX_DATA_DIR) + "/defaultBinds.cfg", std::ios::binary);
+	ASSERT_TRUE(file) << "data/defaultBinds.cfg";
+	const std::string bindings((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	zox::cActions->ClearAllBinds();
+	zox::cCommands->Execute(bindings.c_str());
+	// The toolkit's keys of gamepad buttons start at 369: A is 0, Start 6.
+	const struct {
+		int select;
+		int pause;
+		const char* device;
+	} devices[] = {
+		{AG_KEY_RETURN, AG_KEY_ESCAPE, "keyboard"},
+		{369, 369 + 6, "gamepad"},
+	};
+	for (const auto& d : devices) {
+		snd_volume.Set(0.5f);
+		Open("zoxUIOptionAudioMenuInstance");
+		const int pops = stack.menus.pops;
+		menu->Navigation().SetPos(1, 0);
+		Key(d.select);
+		EXPECT_TRUE((BoxAt(1, 0)->flags & AG_ZOX_HOTBOX_EDITING) != 0) << d.device << ": select edits the row";
+		Key(AG_KEY_RIGHT);
+		EXPECT_FLOAT_EQ(snd_volume.GetFloat(), 0.5f + 0.015625f) << d.device;
+		Key(d.select);
+		EXPECT_EQ(BoxAt(1, 0)->flags & AG_ZOX_HOTBOX_EDITING, 0u) << d.device << ": select again ends the editing";
+		EXPECT_EQ(stack.menus.pops, pops) << d.device << ": the page stays open";
+		Key(d.pause);
+		EXPECT_EQ(stack.menus.pops, pops + 1) << d.device << ": the pause key closes the page";
+	}
+	zox::cActions->ClearAllBinds();
 }
 
 TEST_F(zoxUIOptionMenuInstanceTest, TheVoiceLanguageRowOffersFrenchInItsOwnSpelling) {
