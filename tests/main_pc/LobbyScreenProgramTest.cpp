@@ -14,11 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <stdlib.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,21 +26,17 @@ namespace lobbyScreenProgram {
 
 using namespace programRun;
 
-struct lobbyScreenInstance_s {
-	fs::path folder;
-	privateDisplay_t display;
-	pid_t program = -1;
+// A game instance signed in to the broker as its user.
+struct lobbyScreenInstance_s : programInstance_s {
+	using programInstance_s::programInstance_s;
 
-	fs::path UserFolder() const { return folder / "xdg" / "Quorrin Studios" / "Morvaneth"; }
-	fs::path Output() const { return folder / "stdout.capture"; }
 	std::string Text() const { return ReadFile(Output()); }
-	void Start(const std::string& user, const std::string& broker, const std::string& script) {
-		fs::create_directories(folder);
-		WriteFile(UserFolder() / "autoexec.cfg", kAnswerKeys + "developer 1\n" + script);
+	void Join(const std::string& user, const std::string& broker, const std::string& script) {
+		// The child takes the environment as it is when started.
 		setenv("ZOX_ONLINE", ("broker:127.0.0.1:" + broker).c_str(), 1);
 		setenv("ZOX_ONLINE_USER", user.c_str(), 1);
 		setenv("USERNAME", user.c_str(), 1);
-		program = StartProgram(folder, {"-window", "+g_showintromovie", "0"}, display.name);
+		Start(kAnswerKeys + "developer 1\n" + script);
 		unsetenv("ZOX_ONLINE");
 		unsetenv("ZOX_ONLINE_USER");
 	}
@@ -57,20 +50,12 @@ struct lobbyScreenInstance_s {
 		const size_t before = TimesSaid(folder, text);
 		return PressKeys(display.name, {key}) && WaitUntilSaidMore(folder, text, before);
 	}
-	~lobbyScreenInstance_s() {
-		if (program > 0) {
-			kill(-program, SIGKILL);
-			WaitForExit(program, 10);
-		}
-	}
 };
 
-class LobbyScreenProgram : public ::testing::Test {
+class LobbyScreenProgram : public ProgramRootTest {
 protected:
 	void SetUp() override {
-		char pattern[] = "/tmp/zoxLobbyScreenXXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
-		root = pattern;
+		ProgramRootTest::SetUp();
 		broker = std::make_unique<ChildProgram>(ZOX_BROKER, std::vector<std::string>{"--port", "0"},
 			std::vector<std::string>{}, root);
 		const std::string listening = broker->WaitFor("BROKER listening 127.0.0.1:");
@@ -79,22 +64,19 @@ protected:
 	}
 	void TearDown() override {
 		broker.reset();
-		std::error_code ignored;
-		fs::remove_all(root, ignored);
+		ProgramRootTest::TearDown();
 	}
 
-	fs::path root;
 	std::string port;
 	std::unique_ptr<ChildProgram> broker;
 };
 
 TEST_F(LobbyScreenProgram, TheHostsSettingsLevelAndStartReachTheClientsLobby) {
-	lobbyScreenInstance_s alice;
-	alice.folder = root / "alice";
+	lobbyScreenInstance_s alice(root / "alice");
 	ASSERT_FALSE(alice.display.name.empty()) << "Xvfb did not start";
 	// The level starts elsewhere, so that choosing alpha changes it; a second
 	// select key and a second right key, so that no key is pressed twice in a row.
-	alice.Start("alice", port,
+	alice.Join("alice", port,
 		"sv_gamemode 1\nsv_map levels/crossfire/crossfire\nbind f9 \"menu_push zoxUIMultiplayerInstance\"\n"
 		"bind k *menu_select\nbind r menu_right\nbind u menu_down\n");
 	ASSERT_TRUE(alice.ReachTitle()) << alice.Text();
@@ -103,10 +85,9 @@ TEST_F(LobbyScreenProgram, TheHostsSettingsLevelAndStartReachTheClientsLobby) {
 	const std::string created = broker->WaitFor("BROKER lobby ");
 	ASSERT_NE(created.find(" created owner="), std::string::npos) << broker->Seen();
 
-	lobbyScreenInstance_s bob;
-	bob.folder = root / "bob";
+	lobbyScreenInstance_s bob(root / "bob");
 	ASSERT_FALSE(bob.display.name.empty()) << "Xvfb did not start";
-	bob.Start("bob", port, "bind f9 \"menu_push zoxUIPublicLobbyTypeInstance\"\n");
+	bob.Join("bob", port, "bind f9 \"menu_push zoxUIPublicLobbyTypeInstance\"\n");
 	ASSERT_TRUE(bob.ReachTitle()) << bob.Text();
 	ASSERT_TRUE(PressOnce(bob.folder, bob.display.name, "F9", "Menu opened: zoxUIPublicLobbyTypeInstance\n")) << bob.Text();
 	// Any game mode; the one lobby is alice's.
