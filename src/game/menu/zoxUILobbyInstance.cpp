@@ -207,7 +207,7 @@ void MoveCycleBox(zoxUIControlMap* controls, const char* widget, const uiMenuOpt
 	}
 }
 
-zoxCvar lobby_privacy("lobby_privacy", CVF_INT, "0", "Change the network mode of the current lobby", &OnLobbyPrivacy);
+zoxCvar lobby_privacy("lobby_privacy", CVF_INT, "0", "Change the network mode of the current lobby", &OnLobbyPrivacy); // NOLINT(readability-identifier-naming)
 
 void OnLobbyPrivacy(zoxCvar& variable) {
 	zoxSocialLobby* lobby = JoinedLobby();
@@ -301,13 +301,14 @@ void zoxUILobbyInstance::CreateWindow() {
 	m_levelPath = lobbyScreen::SettingText("sv_map");
 	ag_box* level = AG_ZoxHotBoxNew(column, AG_BOX_HORIZ, lobbyScreen::FILL_ACROSS);
 	AG_BoxSetSpacing(level, 0);
-	m_pLevelImage = AG_ZoxImageNew(level, lobbyScreen::PicturePath(m_levelPath).c_str(), lobbyScreen::PICTURE_SCALE, zoxColor::white);
+	m_pLevelImage = AG_ZoxImageNew(
+		level, lobbyScreen::PicturePath(m_levelPath).c_str(), lobbyScreen::PICTURE_SCALE, zoxColor::white);
 	ag_box* details = AG_ZoxHotBoxNew(level, AG_BOX_VERT, lobbyScreen::FILL_ACROSS);
-	m_pLevelNameLabel =
-		AG_ZoxLabelNew(details, AG_ZOX_LABEL_HFILL, GetMPLevelName(zoxFilePath(m_levelPath)).c_str(), GetFont(lobbyScreen::ROW_SCALE));
+	const zoxStr levelName = GetMPLevelName(zoxFilePath(m_levelPath));
+	m_pLevelNameLabel = AG_ZoxLabelNew(details, AG_ZOX_LABEL_HFILL, levelName.c_str(), GetFont(lobbyScreen::ROW_SCALE));
 	ag_box* modeBox = AG_ZoxHotBoxNew(details, AG_BOX_HORIZ, lobbyScreen::FILL_HOMOGENOUS);
-	m_pGameModeLabel = AG_ZoxLabelNew(
-		modeBox, AG_ZOX_LABEL_HFILL, lobbyScreen::Text(lobbyScreen::GameModeName(lobbyScreen::Setting("sv_gamemode", 1))).c_str(), GetFont(lobbyScreen::ROW_SCALE));
+	const zoxStr modeName = lobbyScreen::Text(lobbyScreen::GameModeName(lobbyScreen::Setting("sv_gamemode", 1)));
+	m_pGameModeLabel = AG_ZoxLabelNew(modeBox, AG_ZOX_LABEL_HFILL, modeName.c_str(), GetFont(lobbyScreen::ROW_SCALE));
 	m_pGameModeLabel->color = lobbyScreen::kGrey;
 	ag_box* limits = AG_ZoxHotBoxNew(details, AG_BOX_HORIZ, lobbyScreen::FILL_HOMOGENOUS);
 	m_pPointLimitLabel = AG_ZoxLabelNew(limits, AG_ZOX_LABEL_HFILL, "", GetFont(lobbyScreen::ROW_SCALE));
@@ -354,7 +355,9 @@ void zoxUILobbyInstance::UpdateRow(int32_t row, playerInfo_t& info) {
 		if (fresh || player->m_name != info.name) {
 			shown = true;
 			info.name = player->m_name;
-			const zoxColor& colour = lobbyScreen::LocalPlayer(player) ? lobbyScreen::kGreen : (player->m_playerID != 0 ? lobbyScreen::kWhite : lobbyScreen::kYellow);
+			const zoxColor& colour = lobbyScreen::LocalPlayer(player)
+				? lobbyScreen::kGreen
+				: (player->m_playerID != 0 ? lobbyScreen::kWhite : lobbyScreen::kYellow);
 			lobbyScreen::SetLabel(info.pNameLabel, info.name.c_str(), colour);
 		}
 		if (fresh || player->m_skin != info.skin) {
@@ -635,5 +638,6 @@ void zoxUILobbyOptionsMenuInstance::Tick() {
 	}
 	lobbyScreen::MoveCycleBox(m_pControlMap, "sb2", lobbyScreen::kTimes, "sv_timelimit");
 	lobbyScreen::MoveCycleBox(m_pControlMap, "sb3", lobbyScreen::kPoints, "sv_pointlimit");
-	zoxPlatform::cApp->DPrintf("Lobby options: game mode %d, point limit %d\n", mode, lobbyScreen::Setting("sv_pointlimit", 0));
+	zoxPlatform::cApp->DPrintf(
+		"Lobby options: game mode %d, point limit %d\n", mode, lobbyScreen::Setting("sv_pointlimit", 0));
 }
