@@ -32,7 +32,7 @@ namespace inputExchangeProgram {
 
 using namespace programRun;
 
-struct instance_s {
+struct exchangeInstance_s {
 	fs::path folder;
 	privateDisplay_t display;
 	pid_t program = -1;
@@ -55,7 +55,7 @@ struct instance_s {
 		program = -1;
 		return status;
 	}
-	~instance_s() {
+	~exchangeInstance_s() {
 		if (program > 0) {
 			kill(-program, SIGKILL);
 			WaitForExit(program, 10);
@@ -74,7 +74,7 @@ struct placed_s {
 };
 
 // The player's bike in the last listing the instance printed.
-placed_s LastPlace(const instance_s& instance, int player) {
+placed_s LastPlace(const exchangeInstance_s& instance, int player) {
 	std::istringstream output(ReadFile(instance.Output()));
 	placed_s last;
 	placed_s listing;
@@ -102,7 +102,7 @@ double Distance(const placed_s& a, const placed_s& b) {
 }
 
 // Asks for the positions (the key bound to "bikepos") and waits for the answer.
-placed_s Place(const instance_s& instance, int player) {
+placed_s Place(const exchangeInstance_s& instance, int player) {
 	const size_t before = TimesSaid(instance.folder, " done\n");
 	PressKeys(instance.display.name, {"F5"});
 	if (!WaitUntilSaidMore(instance.folder, " done\n", before)) {
@@ -113,7 +113,7 @@ placed_s Place(const instance_s& instance, int player) {
 
 // Presses (down) or releases the key in the instance's window, giving it
 // the keyboard first.
-void Hold(const instance_s& instance, const char* key, bool down) {
+void Hold(const exchangeInstance_s& instance, const char* key, bool down) {
 	ForEachShownWindow(instance.display.name, [&](::Display* x, ::Window root, ::Window window) {
 		XSetInputFocus(x, window, RevertToParent, CurrentTime);
 		SendKeyEvent(x, root, window, key, down);
@@ -140,7 +140,7 @@ constexpr leg_s kPath[] = {
 // What either side says when the exchange breaks: a bad input message, an id
 // bound twice, a node dropped for any reason ("Node 1: ...", "Disconnected
 // from Server: ...").
-void ExpectNoFault(const instance_s& instance) {
+void ExpectNoFault(const exchangeInstance_s& instance) {
 	const std::string output = ReadFile(instance.Output());
 	for (const char* fault : {"ALREADY ASSIGNED", "Illegal input length", "Malformed packet", "Assertion failed",
 			 "Node 1: ", "Disconnected from Server"}) {
@@ -149,7 +149,7 @@ void ExpectNoFault(const instance_s& instance) {
 }
 
 // Whether the output says text after it said marker.
-bool SaysAfter(const instance_s& instance, const std::string& marker, const std::string& text) {
+bool SaysAfter(const exchangeInstance_s& instance, const std::string& marker, const std::string& text) {
 	const std::string output = ReadFile(instance.Output());
 	const size_t at = output.find(marker);
 	return at != std::string::npos && output.find(text, at + marker.size()) != std::string::npos;
@@ -205,8 +205,8 @@ protected:
 		relay->Write("quit\n");
 	}
 	fs::path root;
-	instance_s server;
-	instance_s client;
+	exchangeInstance_s server;
+	exchangeInstance_s client;
 	std::unique_ptr<ChildProgram> relay;
 };
 
