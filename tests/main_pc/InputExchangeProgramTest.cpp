@@ -1,9 +1,10 @@
-// A client flying in alpha through the impairing relay (5 % of the
-// datagrams lost each way), firing all the while: a minute of game ticks
-// later, once the bike is at rest, the server has it where the client has
-// it, to within one tick's travel, and neither side reported a bad input
-// message or a network id bound twice. Positions come from "bikepos" on each
-// side; every step waits on what the programs print.
+// A client flying a scripted path in alpha through the impairing relay (5 %
+// of the datagrams lost each way), firing all the while: a minute of game
+// ticks later, once the bike is at rest, the server has it where the client
+// has it, to within one tick's travel, and neither side reported a bad input
+// message or a network id bound twice. A pickup the client's bike is put on
+// is taken by the server and goes on both machines. Positions come from
+// "bikepos" on each side; every step waits on what the programs print.
 #include "main_pc/ProgramRun.h"
 #include "support/ChildProgram.h"
 
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,7 +32,7 @@ namespace inputExchangeProgram {
 
 using namespace programRun;
 
-struct instance_s {
+struct exchangeInstance_s {
 	fs::path folder;
 	privateDisplay_t display;
 	pid_t program = -1;
@@ -53,7 +55,7 @@ struct instance_s {
 		program = -1;
 		return status;
 	}
-	~instance_s() {
+	~exchangeInstance_s() {
 		if (program > 0) {
 			kill(-program, SIGKILL);
 			WaitForExit(program, 10);
@@ -72,7 +74,7 @@ struct placed_s {
 };
 
 // The player's bike in the last listing the instance printed.
-placed_s LastPlace(const instance_s& instance, int player) {
+placed_s LastPlace(const exchangeInstance_s& instance, int player) {
 	std::istringstream output(ReadFile(instance.Output()));
 	placed_s last;
 	placed_s listing;
@@ -100,7 +102,7 @@ double Distance(const placed_s& a, const placed_s& b) {
 }
 
 // Asks for the positions (the key bound to "bikepos") and waits for the answer.
-placed_s Place(const instance_s& instance, int player) {
+placed_s Place(const exchangeInstance_s& instance, int player) {
 	const size_t before = TimesSaid(instance.folder, " done\n");
 	PressKeys(instance.display.name, {"F5"});
 	if (!WaitUntilSaidMore(instance.folder, " done\n", before)) {
@@ -111,11 +113,46 @@ placed_s Place(const instance_s& instance, int player) {
 
 // Presses (down) or releases the key in the instance's window, giving it
 // the keyboard first.
-void Hold(const instance_s& instance, const char* key, bool down) {
+void Hold(const exchangeInstance_s& instance, const char* key, bool down) {
 	ForEachShownWindow(instance.display.name, [&](::Display* x, ::Window root, ::Window window) {
 		XSetInputFocus(x, window, RevertToParent, CurrentTime);
 		SendKeyEvent(x, root, window, key, down);
 	});
+}
+
+// The path flown: from each tick of the flight on, counted from its start,
+// this key is held besides forward and fire (none: straight on). Turns,
+// climbs and slides take the bike off the line it starts on.
+struct leg_s {
+	int from;
+	const char* key;
+};
+constexpr leg_s kPath[] = {
+	{0, nullptr},
+	{500, "Left"},
+	{900, nullptr},
+	{1400, "space"},
+	{1800, "Right"},
+	{2400, "c"},
+	{3000, "a"},
+};
+
+// What either side says when the exchange breaks: a bad input message, an id
+// bound twice, a node dropped for any reason ("Node 1: ...", "Disconnected
+// from Server: ...").
+void ExpectNoFault(const exchangeInstance_s& instance) {
+	const std::string output = ReadFile(instance.Output());
+	for (const char* fault : {"ALREADY ASSIGNED", "Illegal input length", "Malformed packet", "Assertion failed",
+			 "Node 1: ", "Disconnected from Server"}) {
+		EXPECT_EQ(output.find(fault), std::string::npos) << fault << " in " << instance.folder;
+	}
+}
+
+// Whether the output says text after it said marker.
+bool SaysAfter(const exchangeInstance_s& instance, const std::string& marker, const std::string& text) {
+	const std::string output = ReadFile(instance.Output());
+	const size_t at = output.find(marker);
+	return at != std::string::npos && output.find(text, at + marker.size()) != std::string::npos;
 }
 
 class InputExchangeProgram : public ::testing::Test {
@@ -129,60 +166,84 @@ protected:
 		std::error_code ignored;
 		fs::remove_all(root, ignored);
 	}
+	// The server on alpha, the relay losing 5 % each way in front of it, and
+	// the client through the relay, faded in; clientScript is added to the
+	// client's autoexec.
+	void Connect(const std::string& clientScript) {
+		server.folder = root / "server";
+		ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
+		server.Start("developer 1\nbind f5 bikepos\nnetmap alpha\nspawnipserver\n", {});
+		ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", 120)) << ReadFile(server.Output());
+		const std::string serverText = ReadFile(server.Output());
+		const size_t at = serverText.find("Server spawned on port ") + std::strlen("Server spawned on port ");
+		const std::string upstream = "127.0.0.1:" + std::to_string(std::atoi(serverText.c_str() + at));
+
+		relay = std::make_unique<ChildProgram>(ZOX_NETRELAY,
+			std::vector<std::string>{"--listen", "127.0.0.1:0", "--upstream", upstream, "--seed", "5029", "--c2s",
+				"drop=0.05", "--s2c", "drop=0.05"});
+		const std::string listening = relay->WaitFor("RELAY listen=");
+		ASSERT_NE(listening.find("RELAY listen=127.0.0.1:"), std::string::npos) << listening;
+		const size_t from = std::strlen("RELAY listen=");
+		const std::string through = listening.substr(from, listening.find(' ', from) - from);
+
+		client.folder = root / "client";
+		ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
+		client.Start(kAnswerKeys + "developer 1\nbind f5 bikepos\n" + clientScript, {"-connect", through});
+		ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << ReadFile(client.Output());
+		ASSERT_TRUE(WaitForText(client.Output(), kFadedIn, 120)) << ReadFile(client.Output());
+		ASSERT_TRUE(TakeKeys(client.folder, client.display.name)) << ReadFile(client.Output());
+	}
+	// Both programs end cleanly, and the relay did lose datagrams each way.
+	void End() {
+		relay->Write("stats\n");
+		const std::string c2s = relay->WaitFor("RELAY c2s");
+		const std::string s2c = relay->WaitFor("RELAY s2c");
+		EXPECT_EQ(c2s.find(" drop=0 "), std::string::npos) << "the relay lost some: " << c2s;
+		EXPECT_EQ(s2c.find(" drop=0 "), std::string::npos) << "the relay lost some: " << s2c;
+		EXPECT_EQ(client.End(), 0) << ReadFile(client.folder / "stderr.txt");
+		EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
+		relay->Write("quit\n");
+	}
 	fs::path root;
+	exchangeInstance_s server;
+	exchangeInstance_s client;
+	std::unique_ptr<ChildProgram> relay;
 };
 
+// The client is the second player on the server, and on itself.
+constexpr int CLIENT = 1;
+
 TEST_F(InputExchangeProgram, AClientFlyingAMinuteThroughALossyRelayIsWhereTheServerSeesItWithoutAnInputFault) {
-	// The client is the second player on the server, and on itself.
-	constexpr int CLIENT = 1;
 	constexpr int MINUTE = 3600;
-	instance_s server;
-	server.folder = root / "server";
-	ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
-	server.Start("developer 1\nbind f5 bikepos\nnetmap alpha\nspawnipserver\n", {});
-	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", 120)) << ReadFile(server.Output());
-	const std::string serverText = ReadFile(server.Output());
-	const size_t at = serverText.find("Server spawned on port ") + std::strlen("Server spawned on port ");
-	const std::string upstream = "127.0.0.1:" + std::to_string(std::atoi(serverText.c_str() + at));
+	ASSERT_NO_FATAL_FAILURE(Connect("bind k fireprimary\n"));
 
-	ChildProgram relay(ZOX_NETRELAY, {"--listen", "127.0.0.1:0", "--upstream", upstream, "--seed", "5029", "--c2s",
-		"drop=0.05", "--s2c", "drop=0.05"});
-	const std::string listening = relay.WaitFor("RELAY listen=");
-	ASSERT_NE(listening.find("RELAY listen=127.0.0.1:"), std::string::npos) << listening;
-	const size_t from = std::strlen("RELAY listen=");
-	const std::string through = listening.substr(from, listening.find(' ', from) - from);
-
-	instance_s client;
-	client.folder = root / "client";
-	ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
-	client.Start(kAnswerKeys + "developer 1\nbind f5 bikepos\nbind w forward\nbind k fireprimary\n",
-		{"-connect", through});
-	ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << ReadFile(client.Output());
-	ASSERT_TRUE(WaitForText(client.Output(), kFadedIn, 120)) << ReadFile(client.Output());
-
-	// Flying forward and firing for a minute of the client's ticks; the
-	// largest step between two listings, per tick, is one tick's travel.
-	ASSERT_TRUE(TakeKeys(client.folder, client.display.name)) << ReadFile(client.Output());
-	// In play once the bike is there: a press of fire brings it in when the
-	// rules wait for one. Ten seconds of the client's ticks are given.
+	// The rules bring the bike into play as the level starts.
 	placed_s start = Place(client, CLIENT);
 	ASSERT_GE(start.listed, 0) << ReadFile(client.Output());
 	const int asked = start.listed;
 	while (start.tick < 0 && start.listed >= 0 && start.listed < asked + 600) {
-		PressKeys(client.display.name, {"k"});
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 		start = Place(client, CLIENT);
 	}
-	const bool inPlay = start.tick >= 0;
+	ASSERT_GE(start.tick, 0) << "the client's bike is not in play:\n" << ReadFile(client.Output());
 
-	// Flying forward and firing for a minute of the client's ticks; the
+	// Flying the path and firing for a minute of the client's ticks; the
 	// largest step between two listings, per tick, is one tick's travel.
 	Hold(client, "w", true);
 	Hold(client, "k", true);
 	double perTick = 0.0;
 	placed_s previous = start;
 	const int flown = start.listed;
+	size_t leg = 0;
 	for (placed_s now = start; now.listed >= 0 && now.listed < flown + MINUTE;) {
+		while (leg + 1 < std::size(kPath) && now.listed - flown >= kPath[leg + 1].from) {
+			if (kPath[leg].key) {
+				Hold(client, kPath[leg].key, false);
+			}
+			++leg;
+			if (kPath[leg].key) {
+				Hold(client, kPath[leg].key, true);
+			}
+		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(250));
 		now = Place(client, CLIENT);
 		if (now.tick >= 0 && previous.tick >= 0 && now.tick > previous.tick) {
@@ -193,50 +254,58 @@ TEST_F(InputExchangeProgram, AClientFlyingAMinuteThroughALossyRelayIsWhereTheSer
 		}
 		ASSERT_GE(now.listed, 0) << "the client answers:\n" << ReadFile(client.Output());
 	}
+	EXPECT_EQ(leg + 1, std::size(kPath)) << "every leg of the path was flown";
+	if (kPath[leg].key) {
+		Hold(client, kPath[leg].key, false);
+	}
 	Hold(client, "w", false);
 	Hold(client, "k", false);
+	EXPECT_GT(perTick, 0.0) << "the bike flew";
+	const double apart = Distance(start, previous);
+	EXPECT_GT(apart, 2.0 * perTick) << "the path took the bike away from its start";
 
 	// At rest, the server has the bike where the client has it.
-	if (inPlay) {
-		EXPECT_GT(perTick, 0.0) << "the bike flew";
-		double apart = -1.0;
-		const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-		while (std::chrono::steady_clock::now() < settled) {
-			const placed_s here = Place(client, CLIENT);
-			const placed_s there = Place(server, CLIENT);
-			if (here.tick >= 0 && there.tick >= 0) {
-				apart = Distance(here, there);
-				if (apart <= perTick) {
-					break;
-				}
+	double gap = -1.0;
+	const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	while (std::chrono::steady_clock::now() < settled) {
+		const placed_s here = Place(client, CLIENT);
+		const placed_s there = Place(server, CLIENT);
+		if (here.tick >= 0 && there.tick >= 0) {
+			gap = Distance(here, there);
+			if (gap <= perTick) {
+				break;
 			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(250));
 		}
-		EXPECT_GE(apart, 0.0) << ReadFile(server.Output());
-		EXPECT_LE(apart, perTick) << "one tick's travel is " << perTick;
+		std::this_thread::sleep_for(std::chrono::milliseconds(250));
 	}
+	EXPECT_GE(gap, 0.0) << "the server lists the client's bike in play:\n" << ReadFile(server.Output());
+	EXPECT_LE(gap, perTick) << "one tick's travel is " << perTick;
 
-	for (const instance_s* instance : {&server, &client}) {
-		const std::string output = ReadFile(instance->Output());
-		// A node dropped for any reason ("Node 1: ...", "Disconnected from
-		// Server: ...") ends the exchange early.
-		for (const char* fault : {"ALREADY ASSIGNED", "Illegal input length", "Malformed packet", "Assertion failed",
-				 "Node 1: ", "Disconnected from Server"}) {
-			EXPECT_EQ(output.find(fault), std::string::npos) << fault << " in " << instance->folder;
-		}
-	}
-	relay.Write("stats\n");
-	const std::string c2s = relay.WaitFor("RELAY c2s");
-	const std::string s2c = relay.WaitFor("RELAY s2c");
-	EXPECT_EQ(c2s.find(" drop=0 "), std::string::npos) << "the relay lost some: " << c2s;
-	EXPECT_EQ(s2c.find(" drop=0 "), std::string::npos) << "the relay lost some: " << s2c;
-	EXPECT_EQ(client.End(), 0) << ReadFile(client.folder / "stderr.txt");
-	EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
-	relay.Write("quit\n");
-	if (!inPlay) {
-		// The minute of input above still ran through the relay.
-		GTEST_SKIP() << "no bike is brought into play in a network game yet: positions not compared";
-	}
+	ExpectNoFault(server);
+	ExpectNoFault(client);
+	End();
+}
+
+TEST_F(InputExchangeProgram, APickupTheClientsBikeIsPutOnIsTakenByTheServerAndGoesOnBothMachines) {
+	// Definition 1, the nitro: a bike that starts without nitro takes it.
+	ASSERT_NO_FATAL_FAILURE(Connect("bind f6 \"gotopickup 1\"\n"));
+	const std::string there = "gotopickup: player " + std::to_string(CLIENT) + " is at pickup ";
+	ASSERT_TRUE(PressUntil(client.folder, client.display.name, "F6", there)) << ReadFile(client.Output());
+	const std::string answer = ReadFile(client.Output());
+	const int id = std::atoi(answer.c_str() + answer.find(there) + there.size());
+	EXPECT_GE(id, 16) << "a pickup the server named: " << answer;
+
+	// The server takes it for the client's rider where the input exchange
+	// put the bike; the client takes it when the server says so.
+	const std::string took =
+		"zoxMorvanePickup::OnPickup: player " + std::to_string(CLIENT) + " took a pickup of definition 1 in tick ";
+	EXPECT_TRUE(WaitForText(server.Output(), took, 120)) << ReadFile(server.Output());
+	EXPECT_TRUE(WaitForText(client.Output(), took, 120)) << ReadFile(client.Output());
+	EXPECT_TRUE(SaysAfter(client, there, took)) << ReadFile(client.Output());
+
+	ExpectNoFault(server);
+	ExpectNoFault(client);
+	End();
 }
 
 }

@@ -346,6 +346,11 @@ void zoxMorvanePickup::OnPickup(zoxPlayer* player) {
 		m_sNetworkId = zoxNetworkMessages::cMessages->OnPickup(m_sNetworkId, player->m_playerID);
 	}
 	m_bTaken = true;
+	// Said on the server and on every client, which take it on the server's word.
+	if (zoxPlatform::cApp) {
+		zoxPlatform::cApp->DPrintf("zoxMorvanePickup::OnPickup: player %d took a pickup of definition %d in tick %d\n",
+			player->m_playerID, m_pPickupInfo->number, zoxGame::cLocal->GetTickCount());
+	}
 	zoxAssert(m_pPickupInfo->number >= 0 && m_pPickupInfo->number < static_cast<int32_t>(player->m_pickupCounts.Length()));
 	player->CountPickup(m_pPickupInfo->number);
 	if (m_pRegenPoint && m_pRegenPoint->m_pTriggerMod) {

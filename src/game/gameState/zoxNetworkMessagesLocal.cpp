@@ -38,6 +38,7 @@
 #include "social/zoxSocialLobby.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 // Named apart from the other files of the unity build.
@@ -1037,10 +1038,59 @@ void BikePositionsCommand() {
 	zoxPlatform::cApp->Printf("bikepos tick %d done\n", tick);
 }
 
+
+// gotopickup <definition>: this machine's first rider's bike is put, at
+// rest, on a pickup of that definition that can be taken. On a client the
+// input exchange carries the bike there and the server decides the take;
+// a test of the two reaches a pickup without flying a path to it.
+void GoToPickupCommand() {
+	if (!zoxEngineCvars::DeveloperMode()) {
+		zoxPlatform::cApp->Warning("gotopickup needs developer mode\n");
+		return;
+	}
+	if (zox::cCommands->GetArgc() != 2) {
+		zoxPlatform::cApp->Printf("gotopickup <pickup definition>\n");
+		return;
+	}
+	const int32_t definition = std::atoi(zox::cCommands->GetArgv(1));
+	zoxPlayer* player = Game()->GetClientPlayer(0);
+	zoxPuppet* bike = player != nullptr ? player->m_pActor.Get() : nullptr;
+	if (!InPlayLoop() || bike == nullptr || (bike->m_dwFlags & zoxActor::FLAG_HIDDEN) != 0) {
+		zoxPlatform::cApp->Warning("gotopickup: no bike in play\n");
+		return;
+	}
+	zoxLinklist<zoxGameObject>& list = Game()->GameObjectList();
+	for (zoxLinklist<zoxGameObject>* node = list.NextNode(); node != nullptr && node != &list; node = node->NextNode()) {
+		zoxGameObject* object = node->Owner();
+		if (object == nullptr || !object->InstanceOf(zoxMorvanePickup::info)) {
+			continue;
+		}
+		const zoxMorvanePickup* pickup = static_cast<zoxMorvanePickup*>(object);
+		if (pickup->Info() == nullptr || pickup->Info()->number != definition || pickup->m_bTaken ||
+			pickup->m_bUsed || pickup->m_state != zoxMorvanePickup::STATE_PRESENT) {
+			continue;
+		}
+		bike->m_vOrigin = pickup->m_vOrigin;
+		bike->m_vMovement = zoxVec3();
+		bike->m_vVelocity = zoxVec3();
+		bike->m_vPush = zoxVec3();
+		bike->UpdateBoundingBox();
+		bike->SetAndLinkGroup(pickup->m_dwGroup);
+		// Put, not flown: no move from the old place to sweep, nothing to undo.
+		bike->m_positionBackup.Reset(bike);
+		bike->StartMoveHere();
+		zoxPlatform::cApp->Printf("gotopickup: player %d is at pickup %d of definition %d in tick %d\n",
+			player->m_playerID, static_cast<int32_t>(pickup->m_sNetworkId), definition, Game()->GetTickCount());
+		return;
+	}
+	zoxPlatform::cApp->Warning("gotopickup: no pickup of definition %d can be taken\n", definition);
+}
+
 }
 
 zoxCommandItem s_listPlayers("listplayers", &messageSet::ListPlayersCommand);
 zoxCommandItem s_bikePositions("bikepos", &messageSet::BikePositionsCommand);
+zoxCommandItem s_goToPickup("gotopickup", &messageSet::GoToPickupCommand);
 
 }
 

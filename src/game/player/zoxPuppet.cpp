@@ -116,6 +116,10 @@ bool zoxPuppet::NetworkControlled() {
 
 void zoxPuppet::Reset() {
 	m_dwFlags &= ~FLAG_HIDDEN;
+	// Back for its rider, as HidePuppet took it out: a player who joins after
+	// the level started has the bike that was hidden while the slot was empty,
+	// and only a bike in play takes pickups and counts for the rules.
+	m_bInPlay = m_pOwner != nullptr;
 	m_stateFlags = STATE_CONTROLS_LOCKED;
 	m_vAxisSpeeds = zoxVec3();
 	m_vVelocity = zoxVec3();

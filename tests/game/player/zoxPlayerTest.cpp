@@ -356,6 +356,24 @@ TEST_F(PlayerTest, HidingTheBikeLeavesItDeadInvulnerableAndHidden) {
 	player.HidePuppet();
 }
 
+TEST_F(PlayerTest, ABikeHiddenWhileItsSlotWasEmptyIsBackInPlayWhenItsPlayerIsReborn) {
+	zoxRefCountPtr<zoxPuppet> bike(new zoxPuppet());
+	bike->SetOwner(3);
+	zoxPlayer& player = Player(3);
+	player.HidePuppet();
+	ASSERT_FALSE(bike->m_bInPlay);
+	player.Reborn();
+	EXPECT_TRUE(bike->m_bInPlay) << "the joining player's bike takes pickups and counts for the rules";
+	EXPECT_EQ(bike->m_dwFlags & zoxActor::FLAG_HIDDEN, 0u);
+	EXPECT_EQ(bike->m_stateFlags & 0x4u, 0u) << "no longer dead";
+
+	// A bike without a rider stays out of play.
+	zoxRefCountPtr<zoxPuppet> loose(new zoxPuppet());
+	loose->Reset();
+	EXPECT_FALSE(loose->m_bInPlay);
+	player.m_pActor = nullptr;
+}
+
 TEST_F(PlayerTest, UpdatePlayerTakesTheSignedInUserAndTellsThePeers) {
 	zoxCvar* skin = zox::cCvars->Get("g_playerSkin");
 	ASSERT_NE(skin, nullptr);
