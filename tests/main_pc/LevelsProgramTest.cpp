@@ -25,6 +25,8 @@ using namespace programRun;
 
 constexpr const char* kFadedIn = "zoxPlayLoop: the level has faded in\n";
 constexpr const char* kBikePosition = "bikepos tick ";
+// The online services' last word at start-up.
+constexpr const char* kServicesReady = "Successfully retrieved user stats and achievements\n";
 // Play ticks (60 a second) past which the first seconds are over.
 constexpr int kFirstSecondsTicks = 180;
 
@@ -96,8 +98,8 @@ protected:
 		const level_s& level = GetParam();
 		WriteFile(user / "autoexec.cfg",
 			kAnswerKeys + "developer 1\nsv_gamemode " + std::to_string(level.gameMode) +
-				"\nbind f5 bikepos\nbind f6 god\nbind f7 \"ridetoend 0\"\n" + (level.gameMode == 0 ? "map " : "netmap ") +
-				level.name + "\n");
+				"\nbind f5 bikepos\nbind f6 god\nbind f7 \"ridetoend 0\"\nbind f8 \"" +
+				(level.gameMode == 0 ? "map " : "netmap ") + level.name + "\"\n");
 		program = StartProgram(folder, {"-window", "+g_showintromovie", "0"}, display.name);
 	}
 	void TearDown() override {
@@ -111,6 +113,12 @@ protected:
 
 	// Plays the level's first seconds; false (with a failure) when it did not.
 	bool PlayFirstSeconds() {
+		// Loaded once the online services have said their piece at start-up.
+		if (!WaitForText(folder / "stdout.capture", kServicesReady, 120) ||
+			!PressOnce(folder, display.name, "F8", "Game state: change level\n")) {
+			ADD_FAILURE() << "the level did not begin to load:\n" << ReadFile(folder / "stdout.capture");
+			return false;
+		}
 		if (!WaitForText(folder / "stdout.capture", kFadedIn, 120)) {
 			ADD_FAILURE() << "the level did not fade in:\n" << ReadFile(folder / "stdout.capture");
 			return false;
@@ -156,5 +164,35 @@ TEST_P(CampaignRideProgram, ABikeWithGodModeRiddenOverThePathNodesEndsTheLevel) 
 
 INSTANTIATE_TEST_SUITE_P(Campaign, CampaignRideProgram, ::testing::ValuesIn(kLevels, kLevels + 6),
 	[](const ::testing::TestParamInfo<level_s>& info) { return std::string(info.param.name); });
+
+
+// The title screen's attract demos, written at build time: the first plays
+// on its level to its end, then the one it names, which leads to the
+// credits, without a warning on the way.
+TEST(AttractDemosProgram, TheAttractDemosPlayOneAfterTheOtherIntoTheCreditsWithoutAWarning) {
+	char pattern[] = "/tmp/zoxAttractXXXXXX";
+	ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
+	const fs::path folder = pattern;
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const fs::path user = folder / "xdg" / "Quorrin Studios" / "Morvaneth";
+	WriteFile(user / "zoxengine.cfg", "seta g_showintromovie \"0\"\n");
+	WriteFile(user / "autoexec.cfg", kAnswerKeys + "developer 1\nbind f8 \"playbacksplashdemo attractMines\"\n");
+	const pid_t program = StartProgram(folder, {"-window", "+g_showintromovie", "0"}, display.name);
+	const fs::path output = folder / "stdout.capture";
+	EXPECT_TRUE(WaitForText(output, "Game state: sign-in\n", 120)) << ReadFile(output);
+	EXPECT_TRUE(PressOnce(folder, display.name, "F8", "Game state: play loop\n")) << ReadFile(output);
+	EXPECT_TRUE(WaitUntilSaidMore(folder, "Game state: play loop\n", 1, 240)) << "the second demo did not play:\n"
+																		   << ReadFile(output);
+	EXPECT_TRUE(WaitForText(output, "Game state: credits\n", 240)) << ReadFile(output);
+	const std::string errors = ReadFile(folder / "stderr.txt");
+	for (const char* text : {"zoxMorvaneDemoLocal", "not found"}) {
+		EXPECT_EQ(errors.find(text), std::string::npos) << errors;
+	}
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	std::error_code ignored;
+	fs::remove_all(folder, ignored);
+}
 
 }
