@@ -27,7 +27,7 @@ constexpr const char* kFadedIn = "zoxPlayLoop: the level has faded in\n";
 constexpr const char* kBikePosition = "bikepos tick ";
 // The online services' last word at start-up.
 constexpr const char* kServicesReady = "Successfully retrieved user stats and achievements\n";
-// Play ticks (60 a second) past which the first seconds are over.
+// Ticks (60 a second) of play after the fade-in that make its first seconds.
 constexpr int kFirstSecondsTicks = 180;
 
 struct level_s {
@@ -123,13 +123,20 @@ protected:
 			ADD_FAILURE() << "the level did not fade in:\n" << ReadFile(folder / "stdout.capture");
 			return false;
 		}
+		// The game's tick, counted from the first answer after the fade-in.
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-		while (LastBikeTick(folder) < kFirstSecondsTicks && std::chrono::steady_clock::now() < deadline) {
+		int first = -1;
+		while ((first < 0 || LastBikeTick(folder) < first + kFirstSecondsTicks) &&
+			std::chrono::steady_clock::now() < deadline) {
+			const size_t answers = TimesSaid(folder, kBikePosition);
 			PressKeys(display.name, {"F5"});
-			WaitUntilSaidMore(folder, kBikePosition, TimesSaid(folder, kBikePosition), 1);
+			WaitUntilSaidMore(folder, kBikePosition, answers, 1);
+			if (first < 0 && TimesSaid(folder, kBikePosition) > answers) {
+				first = LastBikeTick(folder);
+			}
 		}
-		if (LastBikeTick(folder) < kFirstSecondsTicks) {
-			ADD_FAILURE() << "the play loop did not reach tick " << kFirstSecondsTicks;
+		if (first < 0 || LastBikeTick(folder) < first + kFirstSecondsTicks) {
+			ADD_FAILURE() << "the level did not play " << kFirstSecondsTicks << " ticks past its fade-in";
 			return false;
 		}
 		return true;
