@@ -82,7 +82,6 @@
 //   (preprocessed); a parser error names its line; a flare without elements
 //   is an error; its sprite sheet and the flare a particle file names are in
 //   the pack.
-//
 // - music: with --music FOLDER, every level's "musictrack" has its track in
 //   that folder (the loose files beside the program), found as the game
 //   finds it by its two-digit number.
