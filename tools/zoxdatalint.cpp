@@ -82,9 +82,14 @@
 //   (preprocessed); a parser error names its line; a flare without elements
 //   is an error; its sprite sheet and the flare a particle file names are in
 //   the pack.
+// - music: with --music FOLDER, every level's "musictrack" has its track in
+//   that folder (the loose files beside the program), found as the game
+//   finds it by its two-digit number.
 //
 // usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER] [--require-sound-refs]
-//                     [--require-gui-files]
+//                     [--require-gui-files] [--strict] [--music FOLDER]
+//   With --strict, a file a definition names that is on the arriving-later
+//   list is an error too: the pack is then complete.
 //   With a source root, messages name the source file (FOLDER/entry) when it exists.
 // usage: zoxdatalint --movie FILE.ogv
 //   A movie, read as loose file beside the program: decoded whole by the
@@ -181,6 +186,10 @@ int g_errors = 0;
 std::string g_pack;
 std::string g_sourceRoot;
 std::string g_sourceKeys;
+// With --strict what is otherwise only noted (a file arriving later) is an error.
+bool g_strict = false;
+// With --music, the folder of the loose music tracks each level names.
+std::string g_musicFolder;
 
 std::string Where(const std::string& entry) {
 	if (!g_sourceRoot.empty()) {
@@ -710,10 +719,8 @@ void CheckLocalization(bool englishInPack) {
 // attract-mode demos (demos) and the announcer's preview samples
 // (announcer). A name listed here that the pack holds is reported, so the
 // list shrinks as the files arrive.
-const char* const arrivingLater[] = {
-	"demos/attract_mines.demo",
-	"demos/attract_reactor.demo",
-};
+// Empty now that every file has arrived; kept for the next one.
+const std::vector<std::string> arrivingLater = {};
 
 // The names of one named-block file's blocks.
 std::set<std::string> NamesIn(const char* file) {
@@ -761,9 +768,13 @@ void CheckFile(const definitionBlock_s& block, const std::string& path, const st
 	if (packed.count(path)) {
 		return;
 	}
-	for (const char* later : arrivingLater) {
+	for (const std::string& later : arrivingLater) {
 		if (path == later) {
 			laterUsed.insert(path);
+			if (g_strict) {
+				Report(block.file, 0, "block " + Where(block) + " names \"" + path + "\", which is not in the pack yet");
+				return;
+			}
 			// Not an error, but said: whoever runs the game meets its absence
 			// ("demos/attract_mines.demo not found").
 			std::printf("zoxdatalint: note: %s: block %s names \"%s\", which is not in the pack yet (arriving later)\n",
@@ -815,6 +826,28 @@ void CheckRiderLines(const definitionBlock_s& block, const std::string& voice, c
 			Report(block.file, 0, "block " + Where(block) + ": rider line \"" + stem + ".wav\" is not in the pack");
 		}
 	}
+}
+
+// The level's music track, found as the game finds it: the first file of
+// the music folder whose name starts with the number in two digits and "_"
+// (a level without one plays in silence).
+void CheckMusicTrack(const definitionBlock_s& block) {
+	const std::string text = Value(block, "musictrack");
+	if (g_musicFolder.empty() || text.empty()) {
+		return;
+	}
+	char prefix[16];
+	std::snprintf(prefix, sizeof(prefix), "%02lu_", std::strtoul(text.c_str(), nullptr, 10));
+	std::error_code error;
+	for (const fs::directory_entry& entry : fs::directory_iterator(g_musicFolder, error)) {
+		const std::string name = entry.path().filename().string();
+		const std::string lower = Lower(name);
+		if (name.compare(0, std::strlen(prefix), prefix) == 0 && (EndsWith(lower, ".ogg") || EndsWith(lower, ".flac"))) {
+			return;
+		}
+	}
+	Report(block.file, 0, "block " + Where(block) + ": musictrack " + text + " has no track " + prefix +
+		"*.ogg in " + g_musicFolder);
 }
 
 void CheckReferences(const std::set<std::string>& packed) {
@@ -991,6 +1024,7 @@ void CheckReferences(const std::set<std::string>& packed) {
 				CheckFile(block, "levels/" + level + "/" + level + ".mxv", packed, laterUsed);
 			}
 			CheckName(block, "endSplashDemo", splashes, "splash demo");
+			CheckMusicTrack(block);
 		}
 	}
 	// A number given twice merges its blocks, which the game allows for mods;
@@ -1005,10 +1039,10 @@ void CheckReferences(const std::set<std::string>& packed) {
 			}
 		}
 	}
-	for (const char* later : arrivingLater) {
+	for (const std::string& later : arrivingLater) {
 		if (packed.count(later)) {
 			std::fprintf(stderr, "zoxdatalint: error: \"%s\" is in the pack now: take it off the arriving-later list\n",
-				later);
+				later.c_str());
 			++g_errors;
 		}
 	}
@@ -1238,7 +1272,7 @@ int LintMovie(const char* path) {
 
 constexpr const char* USAGE =
 	"usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER] [--require-sound-refs]\n"
-	"                        [--require-gui-files]\n"
+	"                        [--require-gui-files] [--strict] [--music FOLDER]\n"
 	"       zoxdatalint --movie FILE.ogv\n";
 
 // ---------------------------------------------------------------------------
@@ -1462,6 +1496,10 @@ int main(int argc, char** argv) {
 			requireSoundRefs = true;
 		} else if (std::strcmp(argv[i], "--require-gui-files") == 0) {
 			requireGuiFiles = true;
+		} else if (std::strcmp(argv[i], "--strict") == 0) {
+			g_strict = true;
+		} else if (std::strcmp(argv[i], "--music") == 0 && i + 1 < argc) {
+			g_musicFolder = argv[++i];
 		} else if (g_pack.empty()) {
 			g_pack = argv[i];
 		} else {

@@ -241,18 +241,29 @@ expect_rejected(SpriteValue sprites/clock_sprite.txt "texture \"gfx/a.png\"\nspr
   "data/sprites/clock_sprite.txt:2: error: wide is not a number")
 expect_rejected(SpriteTexture sprites/clock_sprite.txt "texture \"gfx/missing.png\"\nsprite 0 0 0 4 4\n"
   "data/sprites/clock_sprite.txt: error: its texture \"gfx/missing.png\" is not in the pack")
-# A file the definitions name that is on the arriving-later list passes, and is said to be missing.
-set(later ${WORK}/ArrivingLater)
-file(MAKE_DIRECTORY ${later}/data/defs)
-file(WRITE ${later}/data/default.cfg "exec defaultBinds.cfg\n")
-file(WRITE ${later}/data/defs/splashInfo.txt "attractMines\n{\n\tdemoFile \"demos/attract_mines.demo\"\n}\n")
-execute_process(COMMAND ${ZPFPACK} --output ${later}/pack.zpf --root ${later}/data OUTPUT_QUIET)
-execute_process(COMMAND ${LINT} ${later}/pack.zpf --source-root ${later}/data
-  RESULT_VARIABLE linted OUTPUT_VARIABLE lintOutput ERROR_VARIABLE lintErrors)
-if(NOT linted EQUAL 0)
-  set(failures "${failures}\nArrivingLater: the lint rejected a file on its arriving-later list:\n${lintErrors}")
-elseif(NOT lintOutput MATCHES "note: defs/splashInfo.txt: block \"attractMines\" names \"demos/attract_mines.demo\", which is not in the pack yet")
-  set(failures "${failures}\nArrivingLater: the missing splash demo was not mentioned:\n${lintOutput}")
+# A splash demo the definitions name must be in the pack: none is left on the arriving-later list.
+expect_rejected(SplashDemoMissing defs/splashInfo.txt "attractMines\n{\n\tdemoFile \"demos/attract_mines.demo\"\n}\n"
+  "data/defs/splashInfo.txt: error: block \"attractMines\" names \"demos/attract_mines.demo\", which is neither in the pack")
+# A level's music track is found in the music folder by its two-digit number, as the game finds it.
+set(dir ${WORK}/MusicTrack)
+file(MAKE_DIRECTORY ${dir}/data/defs ${dir}/music)
+file(WRITE ${dir}/data/default.cfg "exec defaultBinds.cfg\n")
+file(WRITE ${dir}/data/defs/levels.txt "SP_Level 0 { musictrack 2 }\nMP_Level 200 { musictrack 12 }\n")
+file(WRITE ${dir}/music/12_arena.ogg "")
+file(WRITE ${dir}/music/2_short.ogg "")
+file(WRITE ${dir}/music/02_track.txt "")
+pack_and_lint(${dir} --music ${dir}/music)
+if(result EQUAL 0)
+  set(failures "${failures}\nMusicTrack: the lint accepted a level without its track")
+elseif(NOT errors MATCHES "data/defs/levels.txt: error: block 0: musictrack 2 has no track 02_\\*.ogg in ")
+  set(failures "${failures}\nMusicTrack: the missing track was not named:\n${errors}")
+elseif(errors MATCHES "musictrack 12")
+  set(failures "${failures}\nMusicTrack: the level whose track is there was reported:\n${errors}")
+endif()
+file(WRITE ${dir}/music/02_track.ogg "")
+pack_and_lint(${dir} --music ${dir}/music)
+if(NOT result EQUAL 0)
+  set(failures "${failures}\nMusicTrack: the lint rejected levels with their tracks:\n${errors}")
 endif()
 
 # Particle files: read by the game's own reader, cross-checked with the pack.

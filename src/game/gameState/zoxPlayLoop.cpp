@@ -19,6 +19,7 @@
 #include "game/framework/zoxSaveManager.h"
 #include "game/hud/zoxHud.h"
 #include "game/gameState/zoxMorvaneFrontEnd.h"
+#include "game/gameState/zoxMorvanePathRide.h"
 #include "game/hud/zoxHudCanvas.h"
 #include "game/hud/zoxMorvaneAutomap.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -327,6 +328,7 @@ void zoxPlayLoop::PostLoad() {
 }
 
 void zoxPlayLoop::Stop() {
+	zoxMorvanePathRide::Stop();
 	zoxGameLocal* game = zoxGame::cLocal;
 	gameSession_s& session = zoxGame::Session();
 	zoxGame::cMenuManager->Clear();
@@ -404,6 +406,7 @@ void zoxPlayLoop::Tick() {
 				if (zoxGameMode* mode = Mode()) {
 					mode->Tick();
 				}
+				zoxMorvanePathRide::Tick();
 				zoxGame::cTrailManager->UpdateTrails();
 				timer.EndTimer();
 			}

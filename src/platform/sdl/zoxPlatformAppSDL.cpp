@@ -225,6 +225,18 @@ private:
 
 }
 
+void zoxPlatformAppSDL::WarningVA(const char* fmt, va_list args) {
+	va_list copy;
+	va_copy(copy, args);
+	zoxPlatformApp::WarningVA(fmt, args);
+	char text[PRINT_BUFFER_SIZE];
+	zoxStr::VSNPrintf(text, sizeof(text), fmt ? fmt : "", copy);
+	va_end(copy);
+	const size_t length = std::strlen(text);
+	std::fprintf(stderr, "Warning - %s%s", text, length > 0 && text[length - 1] == '\n' ? "" : "\n");
+	std::fflush(stderr);
+}
+
 void zoxPlatformAppSDL::Error(const char* fmt, ...) {
 	// Held until the process ends: a second fatal error waits behind the box.
 	LockError();

@@ -4,7 +4,9 @@
   (g_cSDLApp), installed as zoxPlatform::cApp when the program is
   initialised statically.
 
-  It carries the fatal error, the message boxes and the processor count, and
+  It carries the fatal error, the warnings (also copied to standard error as
+  "Warning - <text>", beside "Error - " and "Info - ", so that a run's
+  warnings can be found apart from its prints), the message boxes and the processor count, and
   the window side: the one window with its OpenGL 3.2 core context (Init,
   DestroyWindow), display modes, vertical sync, the video restart (Restart
   asks, CheckVideoRestart carries it out at the next frame-loop pass: the
@@ -36,6 +38,7 @@ public:
 	zoxPlatformAppSDL() = default;
 
 	[[noreturn]] void Error(const char* fmt, ...) override __attribute__((format(printf, 2, 3)));
+	void WarningVA(const char* fmt, va_list args) override;
 	int ShowMessageBox(const msgBoxData_s& box) override;
 	// Shown whether or not a window exists.
 	int ShowYesNoBox(const msgBoxData_s& box) override;

@@ -11,6 +11,7 @@
 #include "game/entities/zoxMorvaneTriggerArea.h"
 #include "game/entities/zoxMorvaneTriggerMgr.h"
 #include "game/framework/zoxMorvaneLevelData.h"
+#include "game/gameState/zoxMorvanePathRide.h"
 #include "game/level/zoxMorvaneCollision.h"
 #include "game/level/zoxMorvaneMissionTextMgr.h"
 #include "game/level/zoxMorvanePathNodes.h"
@@ -55,28 +56,6 @@ const campaignLevel_s kCampaign[] = {
 	{"crystalvault", {POP_UP_BOSS, LUNGING_BOSS}, 0},
 };
 
-// The nearest valid node a wall-only cast from point reaches, as an enemy
-// finds its own; -1 when none.
-int32_t NearestSeenNode(const zoxMorvaneLevel& level, const zoxVec3& point, uint32_t group) {
-	const zoxMorvaneNodeManager& nodes = level.m_cNodeManager;
-	int32_t best = -1;
-	float bestDistance = 0.0f;
-	for (uint32_t i = 0; i < nodes.Count(); ++i) {
-		const zoxMorvaneNode& node = nodes.Node(i);
-		const float distance = node.origin.Distance(point);
-		if (!node.valid || (best >= 0 && distance >= bestDistance)) {
-			continue;
-		}
-		zoxMorvaneRayCast ray;
-		if (!ray.Trace(point, node.origin, group, nullptr, zoxMorvaneRayCast::FLAG_WALLS_ONLY, nullptr) ||
-			!ray.hitNode) {
-			best = static_cast<int32_t>(i);
-			bestDistance = distance;
-		}
-	}
-	return best;
-}
-
 class zoxMorvaneLevelCampaignTest : public ::testing::TestWithParam<campaignLevel_s> {};
 
 TEST_P(zoxMorvaneLevelCampaignTest, ThePackedLevelVerifiesWithoutAWarning) {
@@ -115,33 +94,15 @@ TEST_P(zoxMorvaneLevelCampaignTest, EnemiesStandOnTheirNetworksAndTheNodesLeadFr
 			<< "no enemy of kind " << boss;
 	}
 
-	// The areas whose player mods set LEVEL_END, and a node inside one.
-	zoxMorvaneTriggerMgr& logic = level.m_cTriggerMgr;
-	ASSERT_NE(logic.m_pLevelEndVar, nullptr);
-	std::vector<const zoxMorvaneTriggerArea*> ends;
-	for (const zoxMorvaneTriggerArea& area : level.m_triggerAreas) {
-		for (uint16_t index : {area.playerEnterMod, area.playerInsideMod}) {
-			const zoxMorvaneTriggerMgr::triggermod_t* mod = logic.Mod(index);
-			if (mod && mod->var == logic.m_pLevelEndVar && std::find(ends.begin(), ends.end(), &area) == ends.end()) {
-				ends.push_back(&area);
-			}
-		}
-	}
-	ASSERT_FALSE(ends.empty()) << "no area ends the level";
-	int32_t end = -1;
-	for (uint32_t i = 0; i < nodes.Count() && end < 0; ++i) {
-		for (const zoxMorvaneTriggerArea* area : ends) {
-			if (nodes.Node(i).valid && area->group == nodes.Node(i).group &&
-				area->Process(nodes.Node(i).origin, nodes.Node(i).origin).inside) {
-				end = static_cast<int32_t>(i);
-			}
-		}
-	}
+	// A node inside an area whose rider mods set LEVEL_END, as the
+	// developer's autopilot finds it.
+	ASSERT_NE(level.m_cTriggerMgr.m_pLevelEndVar, nullptr);
+	const int32_t end = zoxMorvanePathRide::EndNode(level);
 	ASSERT_GE(end, 0) << "no path node stands in an area that ends the level";
 
 	ASSERT_GT(level.m_startPositions.Length(), 0u);
 	const levelStartPos_s& start = level.m_startPositions[0];
-	const int32_t first = NearestSeenNode(level, start.origin, start.group);
+	const int32_t first = zoxMorvanePathRide::StartNode(level, start.origin, start.group);
 	ASSERT_GE(first, 0) << "the start sees no path node";
 	EXPECT_GE(nodes.Distance(static_cast<uint32_t>(first), static_cast<uint32_t>(end)), 0.0f)
 		<< "the nodes do not lead from the start to the end";

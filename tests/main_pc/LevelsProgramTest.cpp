@@ -1,0 +1,205 @@
+// Every level of the level list as the program plays it: each loads and
+// plays its first seconds without a warning (the program copies each one to
+// standard error, "Warning - ..."; those of its start-up are not the
+// level's), and in each campaign level a bike with
+// god mode, ridden over the path nodes by the developer command ridetoend,
+// reaches the area that ends the level and the level ends. Every step waits
+// on what the program prints.
+#include "ProgramKeys.h"
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace levelsProgram {
+
+using namespace programRun;
+
+constexpr const char* kFadedIn = "zoxPlayLoop: the level has faded in\n";
+constexpr const char* kBikePosition = "bikepos tick ";
+// The online services' last word at start-up.
+constexpr const char* kServicesReady = "Successfully retrieved user stats and achievements\n";
+// Ticks (60 a second) of play after the fade-in that make its first seconds.
+constexpr int kFirstSecondsTicks = 180;
+
+struct level_s {
+	const char* name;
+	// The rule set: 0 is the campaign's, 1 free for all on an arena.
+	int gameMode;
+};
+
+void PrintTo(const level_s& level, std::ostream* out) {
+	*out << level.name;
+}
+
+// Every level of data/defs/levels.txt.
+const level_s kLevels[] = {
+	{"deepshaft", 0},
+	{"ironworks", 0},
+	{"floodgate", 0},
+	{"cinderhold", 0},
+	{"reactor", 0},
+	{"crystalvault", 0},
+	{"alpha", 1},
+	{"crossfire", 1},
+	{"undertow", 1},
+	{"spire", 1},
+};
+
+// The warnings the program gave once the level began to load, one a line:
+// each warning's text (standard error keeps them in order, but apart from
+// the prints) found in the output after the change of level.
+std::string LevelWarnings(const fs::path& folder) {
+	const std::string errors = ReadFile(folder / "stderr.txt");
+	const std::string output = ReadFile(folder / "stdout.capture");
+	const size_t loading = output.find("Game state: change level\n");
+	if (loading == std::string::npos) {
+		return "the level never began to load\n";
+	}
+	std::string warnings;
+	size_t after = loading;
+	for (size_t at = errors.find("Warning - "); at != std::string::npos; at = errors.find("Warning - ", at + 1)) {
+		const size_t text = at + std::strlen("Warning - ");
+		const std::string line = errors.substr(text, errors.find('\n', text) + 1 - text);
+		const size_t printed = output.find(line, after);
+		if (printed != std::string::npos) {
+			warnings += line;
+			after = printed + line.size();
+		}
+	}
+	return warnings;
+}
+
+// The last play tick bikepos printed, -1 before any.
+int LastBikeTick(const fs::path& folder) {
+	const std::string output = ReadFile(folder / "stdout.capture");
+	const size_t at = output.rfind(kBikePosition);
+	return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + std::strlen(kBikePosition));
+}
+
+class LevelsProgram : public ::testing::TestWithParam<level_s> {
+protected:
+	void SetUp() override {
+		char pattern[] = "/tmp/zoxLevelsXXXXXX";
+		ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
+		folder = pattern;
+		ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+		const fs::path user = folder / "xdg" / "Quorrin Studios" / "Morvaneth";
+		// A settings file of its own: a first start warns that it has none.
+		WriteFile(user / "zoxengine.cfg", "seta g_showintromovie \"0\"\n");
+		const level_s& level = GetParam();
+		WriteFile(user / "autoexec.cfg",
+			kAnswerKeys + "developer 1\nsv_gamemode " + std::to_string(level.gameMode) +
+				"\nbind f5 bikepos\nbind f6 god\nbind f7 \"ridetoend 0\"\nbind f8 \"" +
+				(level.gameMode == 0 ? "map " : "netmap ") + level.name + "\"\n");
+		program = StartProgram(folder, {"-window", "+g_showintromovie", "0"}, display.name);
+	}
+	void TearDown() override {
+		if (program > 0) {
+			kill(program, SIGTERM);
+			EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+		}
+		std::error_code ignored;
+		fs::remove_all(folder, ignored);
+	}
+
+	// Plays the level's first seconds; false (with a failure) when it did not.
+	bool PlayFirstSeconds() {
+		// Loaded once the online services have said their piece at start-up.
+		if (!WaitForText(folder / "stdout.capture", kServicesReady, 120) ||
+			!PressOnce(folder, display.name, "F8", "Game state: change level\n")) {
+			ADD_FAILURE() << "the level did not begin to load:\n" << ReadFile(folder / "stdout.capture");
+			return false;
+		}
+		if (!WaitForText(folder / "stdout.capture", kFadedIn, 120)) {
+			ADD_FAILURE() << "the level did not fade in:\n" << ReadFile(folder / "stdout.capture");
+			return false;
+		}
+		// The game's tick, counted from the first answer after the fade-in.
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		int first = -1;
+		while ((first < 0 || LastBikeTick(folder) < first + kFirstSecondsTicks) &&
+			std::chrono::steady_clock::now() < deadline) {
+			const size_t answers = TimesSaid(folder, kBikePosition);
+			PressKeys(display.name, {"F5"});
+			WaitUntilSaidMore(folder, kBikePosition, answers, 1);
+			if (first < 0 && TimesSaid(folder, kBikePosition) > answers) {
+				first = LastBikeTick(folder);
+			}
+		}
+		if (first < 0 || LastBikeTick(folder) < first + kFirstSecondsTicks) {
+			ADD_FAILURE() << "the level did not play " << kFirstSecondsTicks << " ticks past its fade-in";
+			return false;
+		}
+		return true;
+	}
+
+	privateDisplay_t display;
+	fs::path folder;
+	pid_t program = -1;
+};
+
+TEST_P(LevelsProgram, TheLevelLoadsAndPlaysItsFirstSecondsWithoutAWarning) {
+	ASSERT_TRUE(PlayFirstSeconds());
+	EXPECT_EQ(LevelWarnings(folder), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelsProgram, ::testing::ValuesIn(kLevels),
+	[](const ::testing::TestParamInfo<level_s>& info) { return std::string(info.param.name); });
+
+class CampaignRideProgram : public LevelsProgram {};
+
+TEST_P(CampaignRideProgram, ABikeWithGodModeRiddenOverThePathNodesEndsTheLevel) {
+	ASSERT_TRUE(PlayFirstSeconds());
+	ASSERT_TRUE(PressOnce(folder, display.name, "F6", "God mode enabled\n")) << ReadFile(folder / "stdout.capture");
+	ASSERT_TRUE(PressOnce(folder, display.name, "F7", "ridetoend: player 0 rides from node "))
+		<< ReadFile(folder / "stdout.capture");
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "ridetoend: player 0 reached node ", 240))
+		<< ReadFile(folder / "stdout.capture");
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "zoxPlayLoop: the round ended in tick ", 120))
+		<< ReadFile(folder / "stdout.capture");
+	EXPECT_EQ(LevelWarnings(folder), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Campaign, CampaignRideProgram, ::testing::ValuesIn(kLevels, kLevels + 6),
+	[](const ::testing::TestParamInfo<level_s>& info) { return std::string(info.param.name); });
+
+
+// The title screen's attract demos, written at build time: the first plays
+// on its level to its end, then the one it names, which leads to the
+// credits, without a warning on the way.
+TEST(AttractDemosProgram, TheAttractDemosPlayOneAfterTheOtherIntoTheCreditsWithoutAWarning) {
+	char pattern[] = "/tmp/zoxAttractXXXXXX";
+	ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
+	const fs::path folder = pattern;
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const fs::path user = folder / "xdg" / "Quorrin Studios" / "Morvaneth";
+	WriteFile(user / "zoxengine.cfg", "seta g_showintromovie \"0\"\n");
+	WriteFile(user / "autoexec.cfg", kAnswerKeys + "developer 1\nbind f8 \"playbacksplashdemo attractMines\"\n");
+	const pid_t program = StartProgram(folder, {"-window", "+g_showintromovie", "0"}, display.name);
+	const fs::path output = folder / "stdout.capture";
+	EXPECT_TRUE(WaitForText(output, "Game state: sign-in\n", 120)) << ReadFile(output);
+	EXPECT_TRUE(PressOnce(folder, display.name, "F8", "Game state: play loop\n")) << ReadFile(output);
+	EXPECT_TRUE(WaitUntilSaidMore(folder, "Game state: play loop\n", 1, 240)) << "the second demo did not play:\n"
+																		   << ReadFile(output);
+	EXPECT_TRUE(WaitForText(output, "Game state: credits\n", 240)) << ReadFile(output);
+	const std::string errors = ReadFile(folder / "stderr.txt");
+	for (const char* text : {"zoxMorvaneDemoLocal", "not found"}) {
+		EXPECT_EQ(errors.find(text), std::string::npos) << errors;
+	}
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	std::error_code ignored;
+	fs::remove_all(folder, ignored);
+}
+
+}
