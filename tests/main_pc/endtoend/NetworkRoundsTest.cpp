@@ -48,15 +48,21 @@ struct roundSide_s {
 	fs::path folder;
 	const privateDisplay_t* display = nullptr;
 	pid_t program = -1;
+	// Lists the scores from the console's history instead of a bound key:
+	// a host whose lobby is up takes no bound keys.
+	bool listsFromConsole = false;
 
 	fs::path Output() const { return folder / "stdout.capture"; }
 	std::string Said() const { return ReadFile(Output()); }
+	fs::path User() const { return folder / "xdg" / "Quorrin Studios" / "Morvaneth"; }
 	void Start(const std::string& script, std::vector<std::string> extra) {
 		fs::create_directories(folder);
-		const fs::path user = folder / "xdg" / "Quorrin Studios" / "Morvaneth";
+		const fs::path user = User();
 		WriteFile(user / "autoexec.cfg", script);
-		// A player who has played before: the settings an earlier run saved.
-		WriteFile(user / "zoxengine.cfg", "seta g_showintromovie \"0\"\n");
+		// A player who has played before: the binds and settings an earlier
+		// run saved.
+		WriteFile(user / "zoxengine.cfg",
+			ReadFile(fs::path(ZOX_DATA_DIR) / "defaultBinds.cfg") + "seta g_showintromovie \"0\"\n");
 		std::vector<std::string> arguments = {"-window", "+g_showintromovie", "0"};
 		arguments.insert(arguments.end(), extra.begin(), extra.end());
 		program = StartProgram(folder, arguments, display->name);
@@ -71,10 +77,30 @@ struct roundSide_s {
 		};
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 		while (!said() && std::chrono::steady_clock::now() < deadline) {
-			PressKeys(display->name, {key});
+			if (listsFromConsole) {
+				// Its one line, brought back by up; closing the console is a
+				// press of its own (a release and a press of one key in one go
+				// read as the key held).
+				PressKeys(display->name, {"grave", "Up", "Return"});
+				PressKeys(display->name, {"grave"});
+			} else {
+				PressKeys(display->name, {key});
+			}
 			std::this_thread::sleep_for(std::chrono::milliseconds(300));
 		}
 		return said();
+	}
+	// Signed in to the lobby broker as user: past the sign-in screen, at the title.
+	bool StartSignedIn(const std::string& user, const std::string& brokerPort, const std::string& script) {
+		// The child takes the environment as it is when started.
+		setenv("ZOX_ONLINE", ("broker:127.0.0.1:" + brokerPort).c_str(), 1);
+		setenv("ZOX_ONLINE_USER", user.c_str(), 1);
+		setenv("USERNAME", user.c_str(), 1);
+		Start(kAnswerKeys + script, {});
+		unsetenv("ZOX_ONLINE");
+		unsetenv("ZOX_ONLINE_USER");
+		return WaitForText(Output(), "zoxMorvaneSignIn: the prompt shows after ", 120) &&
+			PressOnce(folder, display->name, "Return", "Game state: title screen\n");
 	}
 	int End() {
 		if (program <= 0) {
@@ -126,26 +152,29 @@ struct round_s {
 	int mode;
 	const char* name;
 	int pointLimit;
+	int timeLimit;
 	const char* binds;
 	std::vector<step_s> steps;
 	const char* scores;
+	// Found in the broker's lobby list rather than joined by address.
+	bool lobby = false;
 };
 
 const round_s kRounds[] = {
-	{1, "free for all", 1, "bind f5 \"killplayer 0 1\"\n", {{"F5", kRoundEnded}},
-		"player 0: 0 kills\nplayer 1: 1 kills\nteam scores: 0 0 0 0\n"},
-	{5, "team deathmatch", 1, "bind f5 \"setteam 1 1\"\nbind f7 \"killplayer 0 1\"\n",
+	// Through the lobby, the round runs out its 30 seconds.
+	{1, "free for all", 0, 30, "", {}, "player 0: 0 kills\nplayer 1: 0 kills\nteam scores: 0 0 0 0\n", true},
+	{5, "team deathmatch", 1, 0, "bind f5 \"setteam 1 1\"\nbind f7 \"killplayer 0 1\"\n",
 		{{"F5", "setteam: player 1 is on team 1"}, {"F7", kRoundEnded}},
 		"player 0: 0 kills\nplayer 1: 1 kills\nteam scores: 0 1 0 0\n"},
-	{6, "capture the flag", 1, "bind f5 \"setteam 1 1\"\nbind f7 \"carry 0 green\"\nbind f8 \"gotogoal 0\"\n",
+	{6, "capture the flag", 1, 0, "bind f5 \"setteam 1 1\"\nbind f7 \"carry 0 green\"\nbind f8 \"gotogoal 0\"\n",
 		{{"F5", "setteam: player 1 is on team 1"}, {"F7", "carry: player 0 carries the green"}, {"F8", kRoundEnded}},
 		"player 0: 0 kills\nplayer 1: 0 kills\nteam scores: 1 0 0 0\n"},
-	{2, "flag chase", 1, "bind f5 \"carry 0 flag\"\nbind f7 \"gotogoal 0\"\n",
+	{2, "flag chase", 1, 0, "bind f5 \"carry 0 flag\"\nbind f7 \"gotogoal 0\"\n",
 		{{"F5", "carry: player 0 carries the flag"}, {"F7", kRoundEnded}},
 		"player 0: 0 kills\nplayer 1: 0 kills\nteam scores: 1 0 0 0\n"},
-	{3, "bounty", 1, "bind f5 \"carry 0 bounty\"\n", {{"F5", "carry: player 0 carries the bounty"}},
+	{3, "bounty", 1, 0, "bind f5 \"carry 0 bounty\"\n", {{"F5", "carry: player 0 carries the bounty"}},
 		"player 0: 1 kills\nplayer 1: 0 kills\nteam scores: 0 0 0 0\n"},
-	{4, "team bounty", 1, "bind f5 \"setteam 1 1\"\nbind f7 \"carry 0 bounty\"\n",
+	{4, "team bounty", 1, 0, "bind f5 \"setteam 1 1\"\nbind f7 \"carry 0 bounty\"\n",
 		{{"F5", "setteam: player 1 is on team 1"}, {"F7", "carry: player 0 carries the bounty"}},
 		"player 0: 1 kills\nplayer 1: 0 kills\nteam scores: 1 0 0 0\n"},
 };
@@ -164,16 +193,19 @@ protected:
 		fs::remove_all(root, ignored);
 	}
 
-	// Plays the round: the server hosts it, the client joins through a relay
-	// that impairs both directions, the script runs and both list the scores.
-	void Play(const round_s& round, uint64_t seed) {
+	std::string Script(const round_s& round) const {
+		return "developer 1\nsv_gamemode " + std::to_string(round.mode) + "\nsv_pointlimit " +
+			std::to_string(round.pointLimit) + "\nsv_timelimit " + std::to_string(round.timeLimit) +
+			"\nbind f6 listscores\n" + round.binds;
+	}
+
+	// The server hosts the round and the client joins by address, through a
+	// relay that impairs both directions.
+	void PlayByAddress(const round_s& round, uint64_t seed) {
 		roundSide_s server;
 		server.folder = root / (std::to_string(round.mode) + "server");
 		server.display = &serverDisplay;
-		server.Start("developer 1\nsv_gamemode " + std::to_string(round.mode) + "\nsv_pointlimit " +
-				std::to_string(round.pointLimit) + "\nsv_timelimit 0\nbind f6 listscores\n" + round.binds +
-				"netmap alpha\nspawnipserver\n",
-			{});
+		server.Start(Script(round) + "netmap alpha\nspawnipserver\n", {});
 		ASSERT_TRUE(WaitForText(server.Output(), kServerPort, 120)) << server.Said();
 		const std::string said = server.Said();
 		const std::string upstream =
@@ -192,6 +224,83 @@ protected:
 		client.display = &clientDisplay;
 		client.Start("developer 1\nbind f6 listscores\n", {"-connect", through});
 		ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << client.Said();
+		PlayOut(round, server, client);
+
+		relay.Write("stats\n");
+		for (const std::string& counts : {relay.WaitFor("RELAY c2s"), relay.WaitFor("RELAY s2c")}) {
+			const bool toServer = counts.rfind("RELAY c2s", 0) == 0;
+			for (int fate = 0; fate < 3; ++fate) {
+				impaired[toServer ? 0 : 1][fate] += CountAfter(counts, kFates[fate]);
+			}
+		}
+		relay.Write("quit\n");
+	}
+
+	// The server hosts a lobby of the round's rule set from the multiplayer
+	// screen; the client finds it in the lobby browser under that rule set
+	// and joins it; the host then starts the level from its console.
+	void PlayThroughLobby(const round_s& round) {
+		ChildProgram broker(ZOX_BROKER, {"--port", "0"}, {}, root);
+		const std::string listening = broker.WaitFor("BROKER listening 127.0.0.1:");
+		ASSERT_FALSE(listening.empty()) << broker.Seen();
+		const std::string port = listening.substr(std::strlen("BROKER listening 127.0.0.1:"));
+
+		// The joiner waits at the browser's choice of rule set while the host
+		// starts its level: its clock runs from there.
+		roundSide_s client;
+		client.folder = root / (std::to_string(round.mode) + "joiner");
+		client.display = &clientDisplay;
+		ASSERT_TRUE(client.StartSignedIn("bob", port,
+			"developer 1\nbind f6 listscores\nbind f9 \"menu_push zoxUIPublicLobbyTypeInstance\"\nbind s menu_down\n"))
+			<< client.Said();
+		ASSERT_TRUE(PressOnce(client.folder, clientDisplay.name, "F9", "Menu opened: zoxUIPublicLobbyTypeInstance\n"))
+			<< client.Said();
+
+		roundSide_s server;
+		server.folder = root / (std::to_string(round.mode) + "host");
+		server.display = &serverDisplay;
+		WriteFile(server.User() / "consoleHistory.txt", "listscores\r\n");
+		ASSERT_TRUE(server.StartSignedIn("alice", port,
+			Script(round) + "bind f8 \"netmap alpha\"\nbind f9 \"menu_push zoxUIMultiplayerInstance\"\n"))
+			<< server.Said();
+		ASSERT_TRUE(PressOnce(server.folder, serverDisplay.name, "F8", kFadedIn)) << server.Said();
+		ASSERT_TRUE(PressOnce(server.folder, serverDisplay.name, "F9", "Menu opened: zoxUIMultiplayerInstance\n"))
+			<< server.Said();
+		// The cursor stands on hosting.
+		ASSERT_TRUE(PressKeys(serverDisplay.name, {"Return"}));
+		ASSERT_TRUE(WaitForText(server.Output(), kServerPort, 120)) << server.Said();
+		const std::string created = broker.WaitFor("BROKER lobby ");
+		ASSERT_NE(created.find(" created owner="), std::string::npos) << broker.Seen();
+		const size_t idFrom = std::strlen("BROKER lobby ");
+		const std::string published = created.substr(0, created.find(' ', idFrom)) + " data zGamemode=" +
+			std::to_string(round.mode);
+		ASSERT_EQ(broker.WaitFor(published), published) << broker.Seen();
+		// With the multiplayer screen gone the level's pause menu shows: resumed.
+		ASSERT_TRUE(WaitForText(server.Output(), "Menu opened: zoxUIInGameMenuInstance\n", 120)) << server.Said();
+		ASSERT_TRUE(server.PressUntil("Return", "Menu closed: zoxUIInGameMenuInstance\n")) << server.Said();
+		server.listsFromConsole = true;
+
+		// The rule sets stand in the list under "any" in the order of their
+		// numbers; two keys move down, so that no key is pressed twice in a row.
+		std::vector<const char*> keys;
+		for (int row = 0; row < round.mode; ++row) {
+			keys.push_back(row % 2 == 0 ? "Down" : "s");
+		}
+		keys.push_back("Return");
+		ASSERT_TRUE(PressKeys(clientDisplay.name, keys));
+		ASSERT_TRUE(WaitForText(client.Output(), "Lobby browser entry 0: alice's lobby\n", 120)) << client.Said();
+		EXPECT_EQ(client.Said().find("Lobby browser entry 1: "), std::string::npos) << client.Said();
+		ASSERT_TRUE(PressKeys(clientDisplay.name, {"Return"}));
+		ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << client.Said();
+		ASSERT_TRUE(WaitForText(server.Output(), "Got new connect, node 1\n", 60)) << server.Said();
+
+		ASSERT_TRUE(WaitForText(client.Output(), kFadedIn, 120)) << client.Said();
+		PlayOut(round, server, client);
+	}
+
+	// Runs the round's script on the server once both sides are in the level
+	// and compares the scores both list at its end.
+	void PlayOut(const round_s& round, roundSide_s& server, roundSide_s& client) {
 		// Both know both riders before the script runs.
 		const std::string before = "player 0: 0 kills\nplayer 1: 0 kills\n";
 		ASSERT_TRUE(server.PressUntil("F6", before)) << server.Said();
@@ -215,18 +324,8 @@ protected:
 				EXPECT_EQ(output.find(fault), std::string::npos) << fault << " in " << side->folder << ":\n" << output;
 			}
 		}
-		relay.Write("stats\n");
-		const std::string c2s = relay.WaitFor("RELAY c2s");
-		const std::string s2c = relay.WaitFor("RELAY s2c");
 		EXPECT_EQ(client.End(), 0) << ReadFile(client.folder / "stderr.txt");
 		EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
-		relay.Write("quit\n");
-		for (const std::string& counts : {c2s, s2c}) {
-			const bool toServer = counts.rfind("RELAY c2s", 0) == 0;
-			for (int fate = 0; fate < 3; ++fate) {
-				impaired[toServer ? 0 : 1][fate] += CountAfter(counts, kFates[fate]);
-			}
-		}
 	}
 
 	fs::path root;
@@ -240,7 +339,11 @@ TEST_F(NetworkRoundsProgram, EachRuleSetsRoundThroughALossyRelayEndsWithTheSameS
 	uint64_t seed = 128;
 	for (const round_s& round : kRounds) {
 		SCOPED_TRACE(round.name);
-		Play(round, ++seed);
+		if (round.lobby) {
+			PlayThroughLobby(round);
+		} else {
+			PlayByAddress(round, ++seed);
+		}
 		if (HasFatalFailure()) {
 			return;
 		}
