@@ -1,8 +1,11 @@
-// The network game end to end: a server and its client, the client through
-// the impairing relay (datagrams lost, duplicated and reordered both ways),
-// play one round of each rule set on alpha to its point limit. Developer
-// commands run on the server stand in for riders at the keys (killplayer,
-// setteam, carry, gotogoal); scores come from "listscores" on each side.
+// The network game end to end: a server and its client play one round of
+// each rule set on alpha. In five the client joins by address through the
+// impairing relay (datagrams lost, duplicated and reordered both ways) and
+// the round ends at its point limit; in free for all the client finds the
+// host's lobby through the lobby broker and the round runs out its time.
+// Developer commands run on the server stand in for riders at the keys
+// (killplayer, setteam, carry, gotogoal); scores come from "listscores" on
+// each side.
 // Both sides must list the same scores once the round has ended, and neither
 // may report a failed assertion, a missing file or a network fault. Every
 // step waits on what the programs print.
@@ -161,8 +164,9 @@ struct round_s {
 };
 
 const round_s kRounds[] = {
-	// Through the lobby, the round runs out its 30 seconds.
-	{1, "free for all", 0, 30, "", {}, "player 0: 0 kills\nplayer 1: 0 kills\nteam scores: 0 0 0 0\n", true},
+	// Through the lobby, the round runs out its 40 seconds: time enough for
+	// the joiner to come in after the host's level has started.
+	{1, "free for all", 0, 40, "", {}, "player 0: 0 kills\nplayer 1: 0 kills\nteam scores: 0 0 0 0\n", true},
 	{5, "team deathmatch", 1, 0, "bind f5 \"setteam 1 1\"\nbind f7 \"killplayer 0 1\"\n",
 		{{"F5", "setteam: player 1 is on team 1"}, {"F7", kRoundEnded}},
 		"player 0: 0 kills\nplayer 1: 1 kills\nteam scores: 0 1 0 0\n"},
@@ -236,9 +240,9 @@ protected:
 		relay.Write("quit\n");
 	}
 
-	// The server hosts a lobby of the round's rule set from the multiplayer
-	// screen; the client finds it in the lobby browser under that rule set
-	// and joins it; the host then starts the level from its console.
+	// The host starts its level, then hosts a lobby of the round's rule set
+	// from the multiplayer screen; the client finds it in the lobby browser
+	// under that rule set and joins the round in play.
 	void PlayThroughLobby(const round_s& round) {
 		ChildProgram broker(ZOX_BROKER, {"--port", "0"}, {}, root);
 		const std::string listening = broker.WaitFor("BROKER listening 127.0.0.1:");
@@ -309,7 +313,8 @@ protected:
 		for (const step_s& step : round.steps) {
 			ASSERT_TRUE(server.PressUntil(step.key, step.answer)) << server.Said();
 		}
-		// The bounty's rounds end on the clock of its holding.
+		// The bounty's rounds end on the clock of its holding, the lobby's on
+		// its time limit.
 		ASSERT_TRUE(WaitForText(server.Output(), kRoundEnded, 120)) << server.Said();
 		EXPECT_TRUE(WaitForText(client.Output(), kRoundEnded, 60)) << client.Said();
 		EXPECT_TRUE(server.PressUntil("F6", round.scores, kRoundEnded)) << server.Said();
