@@ -34,9 +34,12 @@ using namespace programRun;
 constexpr const char* kRoundEnded = "zoxPlayLoop: the round ended in tick ";
 constexpr const char* kServerPort = "Server spawned on port ";
 // Lines that say a run went wrong: an assertion, a file or name not found,
-// a malformed or refused datagram, a node dropped or a session lost.
+// a malformed, refused or oversized message, a node dropped, a connection
+// failed or a session lost.
 const char* const kFaults[] = {"Assertion failed", "not found", "Malformed packet", "Illegal input length",
-	"ALREADY ASSIGNED", "Node 1: ", "Disconnected from Server", "illegal command", "bad command"};
+	"ALREADY ASSIGNED", "Illegal acknowledgment", "bunk packet", "malformed accept", "over the limit",
+	"illegal command", "bad command", "Node 1: ", "Disconnected from Server", "Failed to connect", "no nodes free",
+	"timed out", "Server shutdown"};
 
 // The relay's counts of what it did to datagrams, as its "stats" names them.
 const char* const kFates[] = {" drop=", " dup=", " reord="};
