@@ -1,8 +1,8 @@
 // The network game end to end: a server and its client play one round of
 // each rule set on alpha. In five the client joins by address through the
-// impairing relay (datagrams lost, duplicated and reordered both ways) and
-// the round ends at its point limit; in free for all the client finds the
-// host's lobby through the lobby broker and the round runs out its time.
+// impairing relay (datagrams lost, duplicated and reordered both ways); in
+// free for all it finds the host's lobby through the lobby broker. Each round
+// ends at its point limit.
 // Developer commands run on the server stand in for riders at the keys
 // (killplayer, setteam, carry, gotogoal); scores come from "listscores" on
 // each side.
@@ -54,9 +54,6 @@ struct roundSide_s {
 	fs::path folder;
 	const privateDisplay_t* display = nullptr;
 	pid_t program = -1;
-	// Lists the scores from the console's history instead of a bound key:
-	// a host whose lobby is up takes no bound keys.
-	bool listsFromConsole = false;
 
 	fs::path Output() const { return folder / "stdout.capture"; }
 	std::string Said() const { return ReadFile(Output()); }
@@ -83,15 +80,7 @@ struct roundSide_s {
 		};
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 		while (!said() && std::chrono::steady_clock::now() < deadline) {
-			if (listsFromConsole) {
-				// Its one line, brought back by up; closing the console is a
-				// press of its own (a release and a press of one key in one go
-				// read as the key held).
-				PressKeys(display->name, {"grave", "Up", "Return"});
-				PressKeys(display->name, {"grave"});
-			} else {
-				PressKeys(display->name, {key});
-			}
+			PressKeys(display->name, {key});
 			std::this_thread::sleep_for(std::chrono::milliseconds(300));
 		}
 		return said();
@@ -158,7 +147,6 @@ struct round_s {
 	int mode;
 	const char* name;
 	int pointLimit;
-	int timeLimit;
 	const char* binds;
 	std::vector<step_s> steps;
 	const char* scores;
@@ -167,21 +155,20 @@ struct round_s {
 };
 
 const round_s kRounds[] = {
-	// Through the lobby, the round runs out its 40 seconds: time enough for
-	// the joiner to come in after the host's level has started.
-	{1, "free for all", 0, 40, "", {}, "player 0: 0 kills\nplayer 1: 0 kills\nteam scores: 0 0 0 0\n", true},
-	{5, "team deathmatch", 1, 0, "bind f5 \"setteam 1 1\"\nbind f7 \"killplayer 0 1\"\n",
+	{1, "free for all", 1, "bind f5 \"killplayer 0 1\"\n", {{"F5", kRoundEnded}},
+		"player 0: 0 kills\nplayer 1: 1 kills\nteam scores: 0 0 0 0\n", true},
+	{5, "team deathmatch", 1, "bind f5 \"setteam 1 1\"\nbind f7 \"killplayer 0 1\"\n",
 		{{"F5", "setteam: player 1 is on team 1"}, {"F7", kRoundEnded}},
 		"player 0: 0 kills\nplayer 1: 1 kills\nteam scores: 0 1 0 0\n"},
-	{6, "capture the flag", 1, 0, "bind f5 \"setteam 1 1\"\nbind f7 \"carry 0 green\"\nbind f8 \"gotogoal 0\"\n",
+	{6, "capture the flag", 1, "bind f5 \"setteam 1 1\"\nbind f7 \"carry 0 green\"\nbind f8 \"gotogoal 0\"\n",
 		{{"F5", "setteam: player 1 is on team 1"}, {"F7", "carry: player 0 carries the green"}, {"F8", kRoundEnded}},
 		"player 0: 0 kills\nplayer 1: 0 kills\nteam scores: 1 0 0 0\n"},
-	{2, "flag chase", 1, 0, "bind f5 \"carry 0 flag\"\nbind f7 \"gotogoal 0\"\n",
+	{2, "flag chase", 1, "bind f5 \"carry 0 flag\"\nbind f7 \"gotogoal 0\"\n",
 		{{"F5", "carry: player 0 carries the flag"}, {"F7", kRoundEnded}},
 		"player 0: 0 kills\nplayer 1: 0 kills\nteam scores: 1 0 0 0\n"},
-	{3, "bounty", 1, 0, "bind f5 \"carry 0 bounty\"\n", {{"F5", "carry: player 0 carries the bounty"}},
+	{3, "bounty", 1, "bind f5 \"carry 0 bounty\"\n", {{"F5", "carry: player 0 carries the bounty"}},
 		"player 0: 1 kills\nplayer 1: 0 kills\nteam scores: 0 0 0 0\n"},
-	{4, "team bounty", 1, 0, "bind f5 \"setteam 1 1\"\nbind f7 \"carry 0 bounty\"\n",
+	{4, "team bounty", 1, "bind f5 \"setteam 1 1\"\nbind f7 \"carry 0 bounty\"\n",
 		{{"F5", "setteam: player 1 is on team 1"}, {"F7", "carry: player 0 carries the bounty"}},
 		"player 0: 1 kills\nplayer 1: 0 kills\nteam scores: 1 0 0 0\n"},
 };
@@ -202,8 +189,7 @@ protected:
 
 	std::string Script(const round_s& round) const {
 		return "developer 1\nsv_gamemode " + std::to_string(round.mode) + "\nsv_pointlimit " +
-			std::to_string(round.pointLimit) + "\nsv_timelimit " + std::to_string(round.timeLimit) +
-			"\nbind f6 listscores\n" + round.binds;
+			std::to_string(round.pointLimit) + "\nsv_timelimit 0\nbind f6 listscores\n" + round.binds;
 	}
 
 	// The server hosts the round and the client joins by address, through a
@@ -253,7 +239,7 @@ protected:
 		const std::string port = listening.substr(std::strlen("BROKER listening 127.0.0.1:"));
 
 		// The joiner waits at the browser's choice of rule set while the host
-		// starts its level: its clock runs from there.
+		// starts its level and hosts.
 		roundSide_s client;
 		client.folder = root / (std::to_string(round.mode) + "joiner");
 		client.display = &clientDisplay;
@@ -266,7 +252,6 @@ protected:
 		roundSide_s server;
 		server.folder = root / (std::to_string(round.mode) + "host");
 		server.display = &serverDisplay;
-		WriteFile(server.User() / "consoleHistory.txt", "listscores\r\n");
 		ASSERT_TRUE(server.StartSignedIn("alice", port,
 			Script(round) + "bind f8 \"netmap alpha\"\nbind f9 \"menu_push zoxUIMultiplayerInstance\"\n"))
 			<< server.Said();
@@ -282,10 +267,10 @@ protected:
 		const std::string published = created.substr(0, created.find(' ', idFrom)) + " data zGamemode=" +
 			std::to_string(round.mode);
 		ASSERT_EQ(broker.WaitFor(published), published) << broker.Seen();
-		// With the multiplayer screen gone the level's pause menu shows: resumed.
+		// With the multiplayer screen gone the level's pause menu shows: left
+		// by its back key (enter on its resume entry opens it again).
 		ASSERT_TRUE(WaitForText(server.Output(), "Menu opened: zoxUIInGameMenuInstance\n", 120)) << server.Said();
-		ASSERT_TRUE(server.PressUntil("Return", "Menu closed: zoxUIInGameMenuInstance\n")) << server.Said();
-		server.listsFromConsole = true;
+		ASSERT_TRUE(server.PressUntil("BackSpace", "Menu closed: zoxUIInGameMenuInstance\n")) << server.Said();
 
 		// The rule sets stand in the list under "any" in the order of their
 		// numbers; two keys move down, so that no key is pressed twice in a row.
@@ -316,8 +301,7 @@ protected:
 		for (const step_s& step : round.steps) {
 			ASSERT_TRUE(server.PressUntil(step.key, step.answer)) << server.Said();
 		}
-		// The bounty's rounds end on the clock of its holding, the lobby's on
-		// its time limit.
+		// The bounty's rounds end on the clock of its holding.
 		ASSERT_TRUE(WaitForText(server.Output(), kRoundEnded, 120)) << server.Said();
 		EXPECT_TRUE(WaitForText(client.Output(), kRoundEnded, 60)) << client.Said();
 		EXPECT_TRUE(server.PressUntil("F6", round.scores, kRoundEnded)) << server.Said();
