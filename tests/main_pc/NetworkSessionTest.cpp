@@ -33,7 +33,10 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 	server.folder = root / "server";
 	fs::create_directories(server.folder);
 	ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
-	server.Start("spawnipserver\nbind f10 netshutdown\n", {});
+	// Leaving goes through the console's history: a network game's title
+	// shows the lobby screen, and keys bound to commands wait while a menu is open.
+	WriteFile(server.UserFolder() / "consoleHistory.txt", "netshutdown\r\n");
+	server.Start("spawnipserver\n", {});
 	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", 120)) << ReadFile(server.Output());
 	const std::string serverText = ReadFile(server.Output());
 	const size_t at = serverText.find("Server spawned on port ") + std::strlen("Server spawned on port ");
@@ -48,7 +51,8 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 		client.folder = root / "client";
 		fs::create_directories(client.folder);
 		ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
-		client.Start("bind f9 netshutdown\n", {"-connect", address});
+		WriteFile(client.UserFolder() / "consoleHistory.txt", "netshutdown\r\n");
+		client.Start("", {"-connect", address});
 		ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << ReadFile(client.Output());
 		ExpectInOrder(ReadFile(client.Output()), {"Connecting...\n", "Connected!\n", "I am node 1\n"}, "the client");
 		EXPECT_TRUE(WaitForText(server.Output(), "Got new connect, node 1\n", 60)) << ReadFile(server.Output());
@@ -56,7 +60,7 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 		const std::string left = "zoxNetwork::Shutdown(): Network shutdown\n";
 		while (ReadFile(client.Output()).find(left) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-			PressKeys(client.display.name, {"F9"});
+			PressKeys(client.display.name, {"grave", "Up", "Return", "grave"});
 			std::this_thread::sleep_for(std::chrono::milliseconds(300));
 		}
 		EXPECT_TRUE(WaitForText(server.Output(), "Node 1: Left the game\n", 60)) << ReadFile(server.Output());
@@ -89,7 +93,7 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 		while (ReadFile(last.Output()).find("Server shutdown\n") == std::string::npos &&
 			std::chrono::steady_clock::now() < deadline) {
-			PressKeys(server.display.name, {"F10"});
+			PressKeys(server.display.name, {"grave", "Up", "Return", "grave"});
 			std::this_thread::sleep_for(std::chrono::milliseconds(300));
 		}
 		ExpectInOrder(ReadFile(last.Output()), {"Server shutdown\n", "zoxNetwork::Shutdown(): Network shutdown\n"},

@@ -229,9 +229,9 @@ protected:
 		relay.Write("quit\n");
 	}
 
-	// The host starts its level, then hosts a lobby of the round's rule set
-	// from the multiplayer screen; the client finds it in the lobby browser
-	// under that rule set and joins the round in play.
+	// The host hosts a lobby of the round's rule set from the multiplayer
+	// screen; the client finds it in the lobby browser under that rule set
+	// and joins it, and the host's lobby screen starts the match on alpha.
 	void PlayThroughLobby(const round_s& round) {
 		ChildProgram broker(ZOX_BROKER, {"--port", "0"}, {}, root);
 		const std::string listening = broker.WaitFor("BROKER listening 127.0.0.1:");
@@ -239,7 +239,7 @@ protected:
 		const std::string port = listening.substr(std::strlen("BROKER listening 127.0.0.1:"));
 
 		// The joiner waits at the browser's choice of rule set while the host
-		// starts its level and hosts.
+		// hosts from the title; the host's lobby screen then starts the match.
 		roundSide_s client;
 		client.folder = root / (std::to_string(round.mode) + "joiner");
 		client.display = &clientDisplay;
@@ -253,9 +253,8 @@ protected:
 		server.folder = root / (std::to_string(round.mode) + "host");
 		server.display = &serverDisplay;
 		ASSERT_TRUE(server.StartSignedIn("alice", port,
-			Script(round) + "bind f8 \"netmap alpha\"\nbind f9 \"menu_push zoxUIMultiplayerInstance\"\n"))
+			Script(round) + "bind f9 \"menu_push zoxUIMultiplayerInstance\"\nbind u menu_down\n"))
 			<< server.Said();
-		ASSERT_TRUE(PressOnce(server.folder, serverDisplay.name, "F8", kFadedIn)) << server.Said();
 		ASSERT_TRUE(PressOnce(server.folder, serverDisplay.name, "F9", "Menu opened: zoxUIMultiplayerInstance\n"))
 			<< server.Said();
 		// The cursor stands on hosting.
@@ -267,10 +266,7 @@ protected:
 		const std::string published = created.substr(0, created.find(' ', idFrom)) + " data zGamemode=" +
 			std::to_string(round.mode);
 		ASSERT_EQ(broker.WaitFor(published), published) << broker.Seen();
-		// With the multiplayer screen gone the level's pause menu shows: left
-		// by its back key (enter on its resume entry opens it again).
-		ASSERT_TRUE(WaitForText(server.Output(), "Menu opened: zoxUIInGameMenuInstance\n", 120)) << server.Said();
-		ASSERT_TRUE(server.PressUntil("BackSpace", "Menu closed: zoxUIInGameMenuInstance\n")) << server.Said();
+		ASSERT_TRUE(WaitForText(server.Output(), "Menu opened: zoxUILobbyInstance\n", 120)) << server.Said();
 
 		// The rule sets stand in the list under "any" in the order of their
 		// numbers; two keys move down, so that no key is pressed twice in a row.
@@ -286,6 +282,16 @@ protected:
 		ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << client.Said();
 		ASSERT_TRUE(WaitForText(server.Output(), "Got new connect, node 1\n", 60)) << server.Said();
 
+		// The lobby lists the joiner; its start entry, two rows below the
+		// level choice the cursor opens on, takes both into alpha.
+		ASSERT_TRUE(WaitForText(server.Output(), "Lobby row 1: ", 120)) << server.Said();
+		// Keys bound to commands wait while the screen is open: the moves and
+		// the choice are waited on by what the screen prints.
+		ASSERT_TRUE(PressKeys(serverDisplay.name, {"Down", "u"}));
+		ASSERT_TRUE(WaitForText(server.Output(), "Menu cursor: 0, 18\n", 120)) << server.Said();
+		ASSERT_TRUE(PressKeys(serverDisplay.name, {"Return"}));
+		ASSERT_TRUE(WaitForText(server.Output(), "Lobby start: ", 120)) << server.Said();
+		ASSERT_TRUE(WaitForText(server.Output(), kFadedIn, 120)) << server.Said();
 		ASSERT_TRUE(WaitForText(client.Output(), kFadedIn, 120)) << client.Said();
 		PlayOut(round, server, client);
 	}
