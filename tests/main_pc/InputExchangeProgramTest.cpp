@@ -3,8 +3,10 @@
 // ticks later, once the bike is at rest, the server has it where the client
 // has it, to within one tick's travel, and neither side reported a bad input
 // message or a network id bound twice. A pickup the client's bike is put on
-// is taken by the server and goes on both machines. Positions come from
-// "bikepos" on each side; every step waits on what the programs print.
+// is taken by the server and goes on both machines; the server's own rider,
+// put on a pickup there, is in play on the client and goes there too.
+// Positions come from "bikepos" on each side; every step waits on what the
+// programs print.
 #include "main_pc/ProgramRun.h"
 #include "support/ChildProgram.h"
 
@@ -167,12 +169,12 @@ protected:
 		fs::remove_all(root, ignored);
 	}
 	// The server on alpha, the relay losing 5 % each way in front of it, and
-	// the client through the relay, faded in; clientScript is added to the
-	// client's autoexec.
-	void Connect(const std::string& clientScript) {
+	// the client through the relay, faded in; clientScript and serverScript
+	// are added to each one's autoexec.
+	void Connect(const std::string& clientScript, const std::string& serverScript = "") {
 		server.folder = root / "server";
 		ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
-		server.Start("developer 1\nbind f5 bikepos\nnetmap alpha\nspawnipserver\n", {});
+		server.Start("developer 1\nbind f5 bikepos\n" + serverScript + "netmap alpha\nspawnipserver\n", {});
 		ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", 120)) << ReadFile(server.Output());
 		const std::string serverText = ReadFile(server.Output());
 		const size_t at = serverText.find("Server spawned on port ") + std::strlen("Server spawned on port ");
@@ -210,7 +212,9 @@ protected:
 	std::unique_ptr<ChildProgram> relay;
 };
 
-// The client is the second player on the server, and on itself.
+// The server's own rider is the first player; the client is the second, on
+// the server and on itself.
+constexpr int SERVER = 0;
 constexpr int CLIENT = 1;
 
 TEST_F(InputExchangeProgram, AClientFlyingAMinuteThroughALossyRelayIsWhereTheServerSeesItWithoutAnInputFault) {
@@ -302,6 +306,39 @@ TEST_F(InputExchangeProgram, APickupTheClientsBikeIsPutOnIsTakenByTheServerAndGo
 	EXPECT_TRUE(WaitForText(server.Output(), took, 120)) << ReadFile(server.Output());
 	EXPECT_TRUE(WaitForText(client.Output(), took, 120)) << ReadFile(client.Output());
 	EXPECT_TRUE(SaysAfter(client, there, took)) << ReadFile(client.Output());
+
+	ExpectNoFault(server);
+	ExpectNoFault(client);
+	End();
+}
+
+// The other way: the server's own rider, whose start is in the hall, is in
+// play on the client, and is where the server puts it.
+TEST_F(InputExchangeProgram, TheClientHasTheServersRiderWhereTheServerPutsIt) {
+	ASSERT_NO_FATAL_FAILURE(Connect("", "bind f6 \"gotopickup 1\"\n"));
+	const placed_s before = Place(client, SERVER);
+	ASSERT_GE(before.tick, 0) << "the client lists the server's rider in play:\n" << ReadFile(client.Output());
+
+	const std::string put = "gotopickup: player " + std::to_string(SERVER) + " is at pickup ";
+	ASSERT_TRUE(PressUntil(server.folder, server.display.name, "F6", put)) << ReadFile(server.Output());
+	const placed_s there = Place(server, SERVER);
+	ASSERT_GE(there.tick, 0) << ReadFile(server.Output());
+	EXPECT_GT(Distance(before, there), 1.0) << "the pickup is away from the rider's start";
+
+	double gap = -1.0;
+	const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	while (std::chrono::steady_clock::now() < settled) {
+		const placed_s here = Place(client, SERVER);
+		if (here.tick >= 0) {
+			gap = Distance(here, Place(server, SERVER));
+			if (gap <= 1.0) {
+				break;
+			}
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(250));
+	}
+	EXPECT_GE(gap, 0.0) << "the client lists the server's rider in play:\n" << ReadFile(client.Output());
+	EXPECT_LE(gap, 1.0) << ReadFile(client.Output());
 
 	ExpectNoFault(server);
 	ExpectNoFault(client);
