@@ -468,6 +468,11 @@ bool zoxTitleScreen::ProcessInput(inputEvent_s* event) {
 		!(g_cDiscStack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN)) {
 		game->Print("Title disc chosen at tick %i: %s\n", game->GetTickCount(), menu->entries[selected].label);
 	}
+	// Which disc is lit now, for whoever drives the discs by keys.
+	const discMenuList_s* now = g_cDiscStack.m_currentMenu;
+	if (now && g_cDiscStack.m_iSelected >= 0 && (now != menu || g_cDiscStack.m_iSelected != selected)) {
+		zoxPlatform::cApp->DPrintf("Title disc lit: %s\n", now->entries[g_cDiscStack.m_iSelected].label);
+	}
 	g_cDiscStack.m_highlightedByMouse = false;
 	return true;
 }

@@ -1,0 +1,251 @@
+// The whole single-player game as a new player meets it, and the demo it
+// plays replayed exactly. The walk starts on a fresh user folder with the
+// intro movies on and goes by keys through the sign-in screen, the title's
+// discs, the level select and deepshaft's description into the level; saves
+// there; plays deepshaft from a demo the game's own writer made (flight, two
+// pickups, the guns) to the demo's end, which ends the level; takes the
+// intermission back to the title; loads the save from the title's load disc;
+// and rolls the credits. Pictures at the stops are checked against a table
+// (endtoend.expect, the ride's format) and kept under ZOX_TEST_SHOTS.
+#include "main_pc/ProgramRun.h"
+#include "main_pc/ride/RideTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "main_pc/ProgramKeys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace programRun;
+using namespace rideTable;
+
+// deepshaft from its start (0, -512, 256), facing +y; an axis held carries
+// the bike about 14.16 units a tick. The shield lies 512 right and 768
+// ahead, the nitro 512 left and 768 ahead: right and forward together, then
+// forward, cross the shield; left the other way crosses the nitro. The guns
+// fire up the gallery before the demo runs out, which ends the level.
+const phase_s kDeepshaftPhases[] = {
+	{"still while the level fades in", 120, 0, 0.0f},
+	{"forward with strafe right", 36, Bit(zoxPlayerCmd::ACTION_FORWARD) | Bit(zoxPlayerCmd::ACTION_STRAFERIGHT), 0.0f},
+	{"forward", 18, Bit(zoxPlayerCmd::ACTION_FORWARD), 0.0f},
+	{"still by the shield", 90, 0, 0.0f},
+	{"strafe left", 72, Bit(zoxPlayerCmd::ACTION_STRAFELEFT), 0.0f},
+	{"still by the nitro", 60, 0, 0.0f},
+	{"primary fire", 180, Bit(zoxPlayerCmd::ACTION_FIREPRIMARY), 0.0f},
+	{"secondary fire", 1, Bit(zoxPlayerCmd::ACTION_FIRESECONDARY), 0.0f},
+	{"still to the end", 120, 0, 0.0f},
+};
+
+constexpr uint64_t kSeed = 0x5eed;
+
+class EndToEnd : public ::testing::Test {
+protected:
+	void SetUp() override {
+		char pattern[] = "/tmp/zoxEndToEndXXXXXX";
+		ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
+		root = pattern;
+		table = ReadTable(ReadFile(ZOX_ENDTOEND_TABLE));
+		ASSERT_TRUE(table.error.empty()) << ZOX_ENDTOEND_TABLE << ": " << table.error;
+		demo = DemoOfPhases("deepshaft", kSeed, kDeepshaftPhases);
+		ASSERT_FALSE(demo.empty());
+		setenv("ALSOFT_DRIVERS", "null", 1);
+	}
+	void TearDown() override {
+		if (program > 0 && waitpid(program, nullptr, WNOHANG) == 0) {
+			kill(-program, SIGKILL);
+			waitpid(program, nullptr, 0);
+		}
+		std::error_code ignored;
+		fs::remove_all(root, ignored);
+	}
+
+	// A fresh user folder and a base folder with the pack and the demo.
+	fs::path NewRun(const std::string& name, const std::string& autoexec) {
+		folder = root / name;
+		base = BaseFolderWithPack(folder / "base");
+		WriteFile(base / "deepshaft.demo", std::string(demo.begin(), demo.end()));
+		WriteFile(folder / "xdg" / "Quorrin Studios" / "Morvaneth" / "autoexec.cfg", kAnswerKeys + autoexec);
+		return folder;
+	}
+	std::string Output() const { return ReadFile(folder / "stdout.capture"); }
+
+	// Presses the key once the keys before it are taken; waits for the
+	// output to say text once more.
+	bool Press(const char* key, const std::string& text) {
+		const size_t before = TimesSaid(folder, text);
+		return PressKeys(display.name, {key}) && WaitUntilSaidMore(folder, text, before);
+	}
+
+	// The table's checks of the shot over a picture the key bound to
+	// "screenshot" takes now; the picture is kept when ZOX_TEST_SHOTS names
+	// a folder.
+	void Shot(const std::string& shot) {
+		SCOPED_TRACE("shot " + shot);
+		const std::string name = TakeShot(folder, display.name, "F12", base);
+		ASSERT_FALSE(name.empty()) << Output();
+		const fs::path picture = base / name;
+		if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep) {
+			std::error_code ignored;
+			fs::create_directories(keep, ignored);
+			fs::copy_file(picture, fs::path(keep) / ("endtoend-" + shot + ".png"), fs::copy_options::overwrite_existing,
+				ignored);
+		}
+		int width = 0, height = 0;
+		const std::vector<unsigned char> pixels = ReadPngPixels(picture, width, height);
+		ASSERT_FALSE(pixels.empty()) << picture;
+		EXPECT_EQ(width, 640);
+		EXPECT_EQ(height, 480);
+		size_t checked = 0;
+		for (const check_s& check : table.checks) {
+			if (check.shot != shot) {
+				continue;
+			}
+			++checked;
+			const size_t count = Count(check, pixels, width, height);
+			if (check.atLeast) {
+				EXPECT_GE(count, check.bound) << "endtoend.expect line " << check.line << ":" << check.why;
+			} else {
+				EXPECT_LE(count, check.bound) << "endtoend.expect line " << check.line << ":" << check.why;
+			}
+		}
+		EXPECT_GT(checked, 0u) << "the table checks every shot";
+	}
+
+	// The hash lines of a demo's playback, in order.
+	static std::vector<std::string> Hashes(const std::string& output) {
+		std::vector<std::string> lines;
+		std::istringstream text(output);
+		for (std::string line; std::getline(text, line);) {
+			if (line.rfind("Demo hash at tick ", 0) == 0) {
+				lines.push_back(line);
+			}
+		}
+		return lines;
+	}
+
+	fs::path root;
+	fs::path folder;
+	fs::path base;
+	table_s table;
+	std::vector<uint8_t> demo;
+	privateDisplay_t display;
+	pid_t program = -1;
+};
+
+const std::vector<std::string> kArguments = {"-window", "-width", "640", "-height", "480", "+developer", "1"};
+
+}
+
+TEST_F(EndToEnd, TheDeepshaftDemoPlaysBackToTheSameHashesTwice) {
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	std::vector<std::vector<std::string>> runs;
+	for (const char* run : {"first", "second"}) {
+		SCOPED_TRACE(run);
+		NewRun(run, "demohash 1\nplaybackdemo deepshaft.demo\n");
+		std::vector<std::string> arguments = kArguments;
+		arguments.insert(arguments.end(), {"+g_showintromovie", "0", "-basepath", base.string()});
+		program = StartProgram(folder, arguments, display.name);
+		// The demo's end ends the level: the title shows the intermission.
+		ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Intermission of deepshaft: time ", 300)) << Output();
+		kill(program, SIGTERM);
+		EXPECT_EQ(WaitForExit(program, 120), 0) << Output();
+		program = -1;
+		runs.push_back(Hashes(Output()));
+	}
+	size_t ticks = 0;
+	for (const phase_s& phase : kDeepshaftPhases) {
+		ticks += static_cast<size_t>(phase.ticks);
+	}
+	// Every 60th tick of the demo hashed; the state moves between hashes.
+	ASSERT_EQ(runs[0].size(), ticks / 60) << Output();
+	EXPECT_EQ(runs[0], runs[1]);
+	std::vector<std::string> states;
+	for (const std::string& line : runs[0]) {
+		states.push_back(line.substr(line.find(": ")));
+	}
+	std::sort(states.begin(), states.end());
+	EXPECT_GT(std::unique(states.begin(), states.end()) - states.begin(), 3) << "the hashes follow the state";
+	for (const std::string& line : runs[0]) {
+		std::printf("%s\n", line.c_str());
+	}
+}
+
+TEST_F(EndToEnd, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredits) {
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	NewRun("walk", "bind f6 testsave\nbind f7 \"playbackdemo deepshaft.demo\"\nbind f5 showcredits\n");
+	std::vector<std::string> arguments = kArguments;
+	arguments.insert(arguments.end(), {"-basepath", base.string()});
+	program = StartProgram(folder, arguments, display.name);
+
+	// The intro movies, then the sign-in screen's prompt.
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", 300)) << Output();
+	ExpectInOrder(Output(), {"Playing movies/Quorrin.ogv\n", "Playing movies/intro.ogv\n", "Game state: sign-in\n"},
+		"the intro movies before the sign-in");
+	Shot("signin");
+	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", 120)) << Output();
+	Shot("title");
+
+	// Start game, single player, normal: the level select lists deepshaft first.
+	const std::string chosen = "Title disc chosen at tick ";
+	for (size_t step = 1; step <= 3; ++step) {
+		ASSERT_TRUE(PressUntil(folder, display.name, "Return", chosen, step)) << Output();
+	}
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Level select lists ", 120)) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", ": Deep Shaft", 120)) << Output();
+	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Menu opened: zoxUILevelDescriptionInstance")) << Output();
+	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: change level\n")) << Output();
+	ASSERT_TRUE(WaitUntilSaidMore(folder, kFadedIn, 0)) << Output();
+	Shot("deepshaft");
+
+	// Saved in the level, then the demo plays it again to its end.
+	ASSERT_TRUE(PressOnce(folder, display.name, "F6", "testsave: saved the game in slot 0")) << Output();
+	ASSERT_TRUE(PressOnce(folder, display.name, "F7", "Game state: change level\n")) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Intermission of deepshaft: time ", 300)) << Output();
+
+	// The intermission's continue leads to the level select; out of it, the
+	// discs step back to the start menu, whose load disc opens the load menu.
+	const std::string listed = "Level select lists ";
+	ASSERT_TRUE(PressUntil(folder, display.name, "Return", listed, TimesSaid(folder, listed) + 1)) << Output();
+	const std::string closed = "Menu closed: zoxUILevelSelectInstance";
+	ASSERT_TRUE(PressUntil(folder, display.name, "Escape", closed, TimesSaid(folder, closed) + 1)) << Output();
+	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
+	ASSERT_TRUE(Press("Escape", "Title disc lit: $wheel_start_singleplayer\n")) << Output();
+	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
+	ASSERT_TRUE(Press("Down", "Title disc lit: $wheel_start_multiplayer\n")) << Output();
+	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
+	ASSERT_TRUE(Press("Down", "Title disc lit: $wheel_start_loadgame\n")) << Output();
+	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
+	ASSERT_TRUE(Press("Return", "Menu opened: zoxUILoadMenuInstance\n")) << Output();
+	const size_t fadedIn = TimesSaid(folder, kFadedIn);
+	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Loaded the saved game of slot 0\n")) << Output();
+	ASSERT_TRUE(WaitUntilSaidMore(folder, kFadedIn, fadedIn)) << Output();
+	Shot("loaded");
+
+	// The credits, left with a press once they have faded in.
+	ASSERT_TRUE(PressOnce(folder, display.name, "F5", "Game state: credits\n")) << Output();
+	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "zoxMorvaneCredits: asked to leave after ")) << Output();
+
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 120), 0) << Output();
+	program = -1;
+	const std::string output = Output();
+	ExpectInOrder(output, kShutdown, "shutdown");
+	for (const char* fault : {"Assertion", "not found\n"}) {
+		std::istringstream lines(output);
+		for (std::string line; std::getline(lines, line);) {
+			if (line != "Warning: zoxengine.cfg not found") {
+				EXPECT_EQ(line.find(fault), std::string::npos) << line;
+			}
+		}
+	}
+}
