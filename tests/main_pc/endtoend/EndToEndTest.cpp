@@ -47,6 +47,9 @@ const phase_s kDeepshaftPhases[] = {
 
 constexpr uint64_t kSeed = 0x5eed;
 
+// What the title says (developer 1) once its discs take keys again.
+const std::string kDiscsTakeKeys = "Title discs take keys at tick ";
+
 class EndToEnd : public ::testing::Test {
 protected:
 	void SetUp() override {
@@ -73,6 +76,8 @@ protected:
 		folder = root / name;
 		base = BaseFolderWithPack(folder / "base");
 		WriteFile(base / "deepshaft.demo", std::string(demo.begin(), demo.end()));
+		// The intro movies stand beside the program, as installed.
+		fs::copy(fs::path(ZOX_PROGRAM_DIR) / "movies", base / "movies", fs::copy_options::recursive);
 		WriteFile(folder / "xdg" / "Quorrin Studios" / "Morvaneth" / "autoexec.cfg", kAnswerKeys + autoexec);
 		return folder;
 	}
@@ -118,6 +123,66 @@ protected:
 			}
 		}
 		EXPECT_GT(checked, 0u) << "the table checks every shot";
+	}
+
+	// Moves the cursor of the screen opened last from the row it starts on
+	// to row, each step waited for; false on time-out.
+	bool MoveCursor(const std::string& screen, int row) {
+		const std::string cursor = "Menu cursor: 0, ";
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		std::string output = Output();
+		size_t at = std::string::npos;
+		while ((at = output.find(cursor, output.rfind("Menu opened: " + screen + "\n"))) == std::string::npos) {
+			if (std::chrono::steady_clock::now() > deadline) {
+				return false;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+			output = Output();
+		}
+		for (int now = std::atoi(output.c_str() + at + cursor.size()); now != row;) {
+			const char* key = now < row ? "Down" : "Up";
+			now += now < row ? 1 : -1;
+			if (!Press(key, cursor + std::to_string(now) + "\n")) {
+				return false;
+			}
+		}
+		return true;
+	}
+
+	// The label of the disc lit last; empty when none was said to be.
+	std::string LitDisc() const {
+		// Said on a move, and when a change of discs is done.
+		const std::string lit = "lit: ";
+		const std::string output = Output();
+		const size_t at = output.rfind(lit);
+		return at == std::string::npos ? "" : output.substr(at + lit.size(), output.find('\n', at) - at - lit.size());
+	}
+	// Keys to the title's disc labelled label: back out of the difficulty
+	// discs, into the start game discs, along them (or along the main
+	// discs to one of theirs); each key waited for.
+	bool WalkDiscsTo(const std::string& label) {
+		for (int step = 0; step < 12; ++step) {
+			const std::string lit = LitDisc();
+			if (lit == label) {
+				return true;
+			}
+			const bool toMain = label.rfind("$wheel_main_", 0) == 0;
+			const bool onMain = lit.rfind("$wheel_main_", 0) == 0;
+			const bool onStart = lit.rfind("$wheel_start_", 0) == 0 || lit == "$wheel_back";
+			const char* key = toMain ? (onMain ? "Up" : "Escape")
+				: lit == "$wheel_main_startgame" ? "Return"
+				: onStart                        ? "Down"
+				: onMain                         ? "Up"
+												 : "Escape";
+			// Between two presses of one key the answer keys: the display may
+			// pass over a key pressed again at once. A change of discs takes
+			// no keys until it is done.
+			const bool change = std::strcmp(key, "Return") == 0 || std::strcmp(key, "Escape") == 0;
+			if (!TakeKeys(folder, display.name) || !Press(key, change ? kDiscsTakeKeys : "Title disc lit: ")) {
+				return false;
+			}
+		}
+		return false;
 	}
 
 	// The hash lines of a demo's playback, in order.
@@ -188,6 +253,10 @@ TEST_F(EndToEnd, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredits) {
 
 	// The intro movies, then the sign-in screen's prompt.
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", 300)) << Output();
+	for (const char* movie : {"Quorrin", "intro"}) {
+		EXPECT_NE(Output().find(std::string("movies/") + movie + ".ogv played to its end\n"), std::string::npos)
+			<< Output();
+	}
 	ExpectInOrder(Output(), {"Playing movies/Quorrin.ogv\n", "Playing movies/intro.ogv\n", "Game state: sign-in\n"},
 		"the intro movies before the sign-in");
 	Shot("signin");
@@ -212,27 +281,38 @@ TEST_F(EndToEnd, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredits) {
 	ASSERT_TRUE(PressOnce(folder, display.name, "F7", "Game state: change level\n")) << Output();
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Intermission of deepshaft: time ", 300)) << Output();
 
-	// The intermission's continue leads to the level select; out of it, the
-	// discs step back to the start menu, whose load disc opens the load menu.
-	const std::string listed = "Level select lists ";
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", listed, TimesSaid(folder, listed) + 1)) << Output();
-	const std::string closed = "Menu closed: zoxUILevelSelectInstance";
-	ASSERT_TRUE(PressUntil(folder, display.name, "Escape", closed, TimesSaid(folder, closed) + 1)) << Output();
-	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
-	ASSERT_TRUE(Press("Escape", "Title disc lit: $wheel_start_singleplayer\n")) << Output();
-	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
-	ASSERT_TRUE(Press("Down", "Title disc lit: $wheel_start_multiplayer\n")) << Output();
-	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
-	ASSERT_TRUE(Press("Down", "Title disc lit: $wheel_start_loadgame\n")) << Output();
-	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
+	// The intermission's continue offers the level it unlocked; backed out
+	// of, the discs step back to the start menu, whose load disc opens the
+	// load menu.
+	const std::string described = "Menu opened: zoxUILevelDescriptionInstance\n";
+	ASSERT_TRUE(Press("Return", described)) << Output();
+	const size_t takes = TimesSaid(folder, kDiscsTakeKeys);
+	ASSERT_TRUE(Press("BackSpace", "Menu closed: zoxUILevelDescriptionInstance\n")) << Output();
+	ASSERT_TRUE(WaitUntilSaidMore(folder, kDiscsTakeKeys, takes)) << Output();
+	ASSERT_TRUE(WalkDiscsTo("$wheel_start_loadgame")) << Output();
 	ASSERT_TRUE(Press("Return", "Menu opened: zoxUILoadMenuInstance\n")) << Output();
 	const size_t fadedIn = TimesSaid(folder, kFadedIn);
 	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Loaded the saved game of slot 0\n")) << Output();
 	ASSERT_TRUE(WaitUntilSaidMore(folder, kFadedIn, fadedIn)) << Output();
 	Shot("loaded");
 
-	// The credits, left with a press once they have faded in.
-	ASSERT_TRUE(PressOnce(folder, display.name, "F5", "Game state: credits\n")) << Output();
+	// The pause menu's end of the game, confirmed, leads back to the title,
+	// whose credits disc rolls the credits; a press leaves them.
+	const size_t titles = TimesSaid(folder, "Game state: title screen\n");
+	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
+	ASSERT_TRUE(Press("Return", "Menu opened: zoxUIInGameMenuInstance\n")) << Output();
+	ASSERT_TRUE(MoveCursor("zoxUIInGameMenuInstance", 6)) << Output();
+	ASSERT_TRUE(Press("Return", "Menu opened: zoxUIConfirmMenuInstance\n")) << Output();
+	ASSERT_TRUE(MoveCursor("zoxUIConfirmMenuInstance", 0)) << Output();
+	const size_t ended = TimesSaid(folder, kDiscsTakeKeys);
+	ASSERT_TRUE(Press("Return", "Game state: title screen\n")) << Output();
+	ASSERT_GT(TimesSaid(folder, "Game state: title screen\n"), titles);
+	ASSERT_TRUE(WaitUntilSaidMore(folder, kDiscsTakeKeys, ended)) << Output();
+	ASSERT_TRUE(WalkDiscsTo("$wheel_main_credits")) << Output();
+	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
+	ASSERT_TRUE(Press("Return", "Game state: credits\n")) << Output();
+	ASSERT_TRUE(WaitUntilSaidMore(folder, "zoxMorvaneCredits: faded in after ", 0)) << Output();
+	Shot("credits");
 	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "zoxMorvaneCredits: asked to leave after ")) << Output();
 
 	kill(program, SIGTERM);
