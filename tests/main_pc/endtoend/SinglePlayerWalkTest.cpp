@@ -22,7 +22,7 @@
 
 #include "main_pc/ProgramKeys.h"
 
-namespace {
+namespace singlePlayerWalk {
 
 namespace fs = std::filesystem;
 using namespace programRun;
@@ -50,10 +50,10 @@ constexpr uint64_t kSeed = 0x5eed;
 // What the title says (developer 1) once its discs take keys again.
 const std::string kDiscsTakeKeys = "Title discs take keys at tick ";
 
-class EndToEnd : public ::testing::Test {
+class SinglePlayerWalk : public ::testing::Test {
 protected:
 	void SetUp() override {
-		char pattern[] = "/tmp/zoxEndToEndXXXXXX";
+		char pattern[] = "/tmp/zoxWalkXXXXXX";
 		ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
 		root = pattern;
 		table = ReadTable(ReadFile(ZOX_ENDTOEND_TABLE));
@@ -208,9 +208,7 @@ protected:
 
 const std::vector<std::string> kArguments = {"-window", "-width", "640", "-height", "480", "+developer", "1"};
 
-}
-
-TEST_F(EndToEnd, TheDeepshaftDemoPlaysBackToTheSameHashesTwice) {
+TEST_F(SinglePlayerWalk, TheDeepshaftDemoPlaysBackToTheSameHashesTwice) {
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	std::vector<std::vector<std::string>> runs;
 	for (const char* run : {"first", "second"}) {
@@ -244,7 +242,7 @@ TEST_F(EndToEnd, TheDeepshaftDemoPlaysBackToTheSameHashesTwice) {
 	}
 }
 
-TEST_F(EndToEnd, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredits) {
+TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredits) {
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	NewRun("walk", "bind f6 testsave\nbind f7 \"playbackdemo deepshaft.demo\"\nbind f5 showcredits\n");
 	std::vector<std::string> arguments = kArguments;
@@ -328,4 +326,6 @@ TEST_F(EndToEnd, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredits) {
 			}
 		}
 	}
+}
+
 }
