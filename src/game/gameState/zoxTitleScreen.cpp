@@ -91,7 +91,7 @@ float g_fFadeAlpha = 0.0f;
 bool g_bStackAtRest = false;
 // Whether the discs took keys last tick: said (developer) when they take
 // them again after a flight or a change of discs.
-bool g_bDiscsTookKeys = false;
+bool s_discsTookKeys = false;
 bool g_bInNotify = false;
 // The words already handled in this tick: a key's release comes before the
 // tick clears the words its press set, and must not act a second time.
@@ -375,7 +375,7 @@ void zoxTitleScreen::Start() {
 	g_fFadeAlpha = 0.0f;
 	g_bInNotify = false;
 	g_bStackAtRest = false;
-	g_bDiscsTookKeys = false;
+	s_discsTookKeys = false;
 	g_iHandledWords = 0;
 	if (!(g_cDiscStack.m_eventFlags & zoxTitleDiscStack::SET_UP)) {
 		g_cDiscStack.FirstStart();
@@ -427,13 +427,13 @@ void zoxTitleScreen::Tick() {
 	BuildDiscMatrices();
 	g_cDiscStack.AdvanceSequence(g_language.GetInt());
 	const bool takesKeys = g_cDiscStack.AcceptsInput();
-	if (takesKeys && !g_bDiscsTookKeys) {
+	if (takesKeys && !s_discsTookKeys) {
 		const discMenuList_s* menu = g_cDiscStack.m_currentMenu;
 		const int8_t lit = g_cDiscStack.m_iSelected;
 		zoxPlatform::cApp->DPrintf("Title discs take keys at tick %i, disc lit: %s\n", zoxGame::cLocal->GetTickCount(),
 			menu && lit >= 0 ? menu->entries[lit].label : "");
 	}
-	g_bDiscsTookKeys = takesKeys;
+	s_discsTookKeys = takesKeys;
 	const titleSpring_s& tilt = g_cDiscStack.m_cTilt;
 	if (!g_bStackAtRest && !g_cDiscStack.m_cCamera.moving && std::fabs(tilt.position) < 0.001f &&
 		std::fabs(tilt.velocity) < 0.001f) {
