@@ -22,6 +22,8 @@
 
 #include "main_pc/ProgramKeys.h"
 
+#include <X11/extensions/XTest.h>
+
 namespace singlePlayerWalk {
 
 namespace fs = std::filesystem;
@@ -83,11 +85,39 @@ protected:
 	}
 	std::string Output() const { return ReadFile(folder / "stdout.capture"); }
 
-	// Presses the key once the keys before it are taken; waits for the
-	// output to say text once more.
+	// Presses and lets go of the key through the X test extension, as a
+	// keyboard would; waits for the output to say text once more.
 	bool Press(const char* key, const std::string& text) {
 		const size_t before = TimesSaid(folder, text);
-		return PressKeys(display.name, {key}) && WaitUntilSaidMore(folder, text, before);
+		return Tap(key) && WaitUntilSaidMore(folder, text, before);
+	}
+	// Taps the key every 300 ms until the output holds text times times;
+	// false when two minutes pass first. For a key the program answers only
+	// once it is ready (presses may still be queued when this returns).
+	bool TapUntil(const char* key, const std::string& text, size_t times = 1) {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		while (TimesSaid(folder, text) < times && std::chrono::steady_clock::now() < deadline) {
+			Tap(key);
+			std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		}
+		return TimesSaid(folder, text) >= times;
+	}
+	// The key pressed and let go in the program's window through the X test
+	// extension; false when there is no window yet.
+	bool Tap(const char* key) {
+		bool sent = false;
+		ForEachShownWindow(display.name, [&](::Display* x, ::Window, ::Window window) {
+			int event = 0, error = 0, major = 0, minor = 0;
+			if (sent || !XTestQueryExtension(x, &event, &error, &major, &minor)) {
+				return;
+			}
+			XSetInputFocus(x, window, RevertToParent, CurrentTime);
+			const KeyCode code = XKeysymToKeycode(x, XStringToKeysym(key));
+			XTestFakeKeyEvent(x, code, 1, CurrentTime);
+			XTestFakeKeyEvent(x, code, 0, CurrentTime);
+			sent = true;
+		});
+		return sent;
 	}
 
 	// The table's checks of the shot over a picture the key bound to
@@ -258,19 +288,19 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 	ExpectInOrder(Output(), {"Playing movies/Quorrin.ogv\n", "Playing movies/intro.ogv\n", "Game state: sign-in\n"},
 		"the intro movies before the sign-in");
 	Shot("signin");
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
+	ASSERT_TRUE(TapUntil("Return", "Game state: title screen\n")) << Output();
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", 120)) << Output();
 	Shot("title");
 
 	// Start game, single player, normal: the level select lists deepshaft first.
 	const std::string chosen = "Title disc chosen at tick ";
 	for (size_t step = 1; step <= 3; ++step) {
-		ASSERT_TRUE(PressUntil(folder, display.name, "Return", chosen, step)) << Output();
+		ASSERT_TRUE(TapUntil("Return", chosen, step)) << Output();
 	}
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Level select lists ", 120)) << Output();
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", ": Deep Shaft", 120)) << Output();
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Menu opened: zoxUILevelDescriptionInstance")) << Output();
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: change level\n")) << Output();
+	ASSERT_TRUE(TapUntil("Return", "Menu opened: zoxUILevelDescriptionInstance")) << Output();
+	ASSERT_TRUE(TapUntil("Return", "Game state: change level\n")) << Output();
 	ASSERT_TRUE(WaitUntilSaidMore(folder, kFadedIn, 0)) << Output();
 	Shot("deepshaft");
 
@@ -290,7 +320,7 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 	ASSERT_TRUE(WalkDiscsTo("$wheel_start_loadgame")) << Output();
 	ASSERT_TRUE(Press("Return", "Menu opened: zoxUILoadMenuInstance\n")) << Output();
 	const size_t fadedIn = TimesSaid(folder, kFadedIn);
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Loaded the saved game of slot 0\n")) << Output();
+	ASSERT_TRUE(TapUntil("Return", "Loaded the saved game of slot 0\n")) << Output();
 	ASSERT_TRUE(WaitUntilSaidMore(folder, kFadedIn, fadedIn)) << Output();
 	Shot("loaded");
 
@@ -311,7 +341,7 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 	ASSERT_TRUE(Press("Return", "Game state: credits\n")) << Output();
 	ASSERT_TRUE(WaitUntilSaidMore(folder, "zoxMorvaneCredits: faded in after ", 0)) << Output();
 	Shot("credits");
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "zoxMorvaneCredits: asked to leave after ")) << Output();
+	ASSERT_TRUE(TapUntil("Return", "zoxMorvaneCredits: asked to leave after ")) << Output();
 
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, 120), 0) << Output();
