@@ -5,8 +5,9 @@
 // there; plays deepshaft from a demo the game's own writer made (flight, two
 // pickups, the guns) to the demo's end, which ends the level; takes the
 // intermission back to the title; loads the save from the title's load disc;
-// and rolls the credits. Pictures at the stops are checked against a table
-// (endtoend.expect, the ride's format) and kept under ZOX_TEST_SHOTS.
+// ends that game from the pause menu and rolls the credits from their disc.
+// Pictures at the stops are checked against a table (endtoend.expect, the
+// ride's format) and kept under ZOX_TEST_SHOTS.
 #include "main_pc/ProgramRun.h"
 #include "main_pc/ride/RideTable.h"
 
