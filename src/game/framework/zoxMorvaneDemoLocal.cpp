@@ -1,11 +1,14 @@
 #include "game/framework/zoxMorvaneDemoLocal.h"
 
 #include "core/zoxCommand.h"
+#include "core/zoxEngineCvars.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxPickupDefinitions.h"
+#include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneDemoFile.h"
+#include "game/framework/zoxMorvaneObject.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxPlayerCmd.h"
 #include "math/zoxRand.h"
@@ -14,6 +17,8 @@
 #include "platform/zoxPlatformFile.h"
 
 #include <cerrno>
+#include <cinttypes>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -78,6 +83,56 @@ void PlaybackSplashDemoCommand() {
 	g_cDemo.StartSplashDemo(zox::cCommands->GetArgv(1));
 }
 
+// demohash 0|1: with 1, playback prints a hash of the game's objects every
+// 60th tick, for comparing two playbacks of one demo.
+void DemoHashCommand() {
+	if (!zoxEngineCvars::DeveloperMode()) {
+		zoxPlatform::cApp->Warning("demohash needs developer mode\n");
+		return;
+	}
+	if (zox::cCommands->GetArgc() != 2) {
+		PrintText("demohash 0|1\n");
+		return;
+	}
+	g_cDemo.SetHashing(std::atoi(zox::cCommands->GetArgv(1)) != 0);
+	zoxPlatform::cApp->Printf("demohash %i\n", g_cDemo.Hashing() ? 1 : 0);
+}
+
+// FNV-1a over the bytes of each value.
+struct stateHash_s {
+	uint64_t value = 14695981039346656037ull;
+	void Add(const void* data, size_t size) {
+		const uint8_t* bytes = static_cast<const uint8_t*>(data);
+		for (size_t i = 0; i < size; ++i) {
+			value = (value ^ bytes[i]) * 1099511628211ull;
+		}
+	}
+	void Add(float number) { Add(&number, sizeof(number)); }
+};
+
+// Prints the hash of every object's position, rotation and health, in the
+// order the game keeps them (itself part of the state).
+void PrintStateHash(uint32_t tick) {
+	stateHash_s hash;
+	uint32_t objects = 0;
+	zoxLinklist<zoxGameObject>& head = zoxGame::cLocal->GameObjectList();
+	for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+		zoxGameObject* object = node->Owner();
+		if (!object || !object->InstanceOf(&zoxMorvaneObject::info)) {
+			continue;
+		}
+		const zoxMorvaneObject* body = static_cast<const zoxMorvaneObject*>(object);
+		for (float value : {body->m_vOrigin.x, body->m_vOrigin.y, body->m_vOrigin.z, body->m_orientation.x,
+				 body->m_orientation.y, body->m_orientation.z, body->m_orientation.w, body->m_fShield, body->m_fHull,
+				 body->m_fHealth}) {
+			hash.Add(value);
+		}
+		++objects;
+	}
+	zoxPlatform::cApp->Printf("Demo hash at tick %u: %016" PRIx64 " over %u objects\n", tick, hash.value, objects);
+}
+
+zoxCommandItem s_demoHash("demohash", &DemoHashCommand);
 zoxCommandItem s_recordSplashDemo("recordsplashdemo", &RecordSplashDemoCommand);
 zoxCommandItem s_playbackDemo("playbackdemo", &PlaybackDemoCommand);
 zoxCommandItem s_playbackSplashDemo("playbacksplashdemo", &PlaybackSplashDemoCommand);
@@ -212,6 +267,12 @@ void zoxMorvaneDemoLocal::ProcessPlayerCmd(zoxPlayerCmd& command) {
 	const uint32_t version = m_bVersion1 ? zoxMorvaneDemoFile::VERSION_1 : zoxMorvaneDemoFile::VERSION;
 	const zoxMorvaneDemoFile::error_e error =
 		zoxMorvaneDemoFile::ReadRecord(m_pData, m_dwSize, m_dwReadOffset, version, command);
+	if (error == zoxMorvaneDemoFile::DEMO_OK) {
+		++m_dwPlaybackTicks;
+		if (m_bHashing && m_dwPlaybackTicks % HASH_TICKS == 0 && zoxGame::cLocal) {
+			PrintStateHash(m_dwPlaybackTicks);
+		}
+	}
 	if (error != zoxMorvaneDemoFile::DEMO_OK) {
 		zoxPlatform::Warn("zoxMorvaneDemoLocal::ProcessPlayerCmd: playback ends: %s\n",
 			zoxMorvaneDemoFile::ErrorText(error));
@@ -224,6 +285,7 @@ void zoxMorvaneDemoLocal::ProcessPlayerCmd(zoxPlayerCmd& command) {
 void zoxMorvaneDemoLocal::ProcessRandomSeed() {
 	// The demo's own level has started.
 	m_bAwaitingLevel = false;
+	m_dwPlaybackTicks = 0;
 	if (m_bRecording) {
 		if (m_writer.IsOpen()) {
 			zoxMorvaneDemoFile::WriteSeed(m_writer, zoxRand::seed);

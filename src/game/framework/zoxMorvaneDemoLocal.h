@@ -12,6 +12,10 @@
   A demo asked for during play starts with its own level: the play loop's
   StopDemo for the level being left passes it over.
 
+  With "demohash 1" (developer mode only) playback prints, every 60th tick
+  of the demo, a hash of every object's position, rotation, shield, hull
+  and health: two playbacks of one demo must print the same lines.
+
   Threads: game thread only.
 */
 #include "framework/zoxBufferStream.h"
@@ -23,6 +27,8 @@
 class zoxMorvaneDemoLocal final : public zoxMorvaneDemo {
 public:
 	static constexpr const char* RECORDING_FILE = "output.demo";
+	// Ticks between two hashes of the game's objects during playback.
+	static constexpr uint32_t HASH_TICKS = 60;
 
 	zoxMorvaneDemoLocal() = default;
 	~zoxMorvaneDemoLocal();
@@ -41,6 +47,8 @@ public:
 	bool EndReached() const { return m_bEndReached; }
 	bool VersionOne() const { return m_bVersion1; }
 	size_t ReadOffset() const { return m_dwReadOffset; }
+	void SetHashing(bool hashing) { m_bHashing = hashing; }
+	bool Hashing() const { return m_bHashing; }
 
 private:
 	// The level ends once; every later command is empty.
@@ -56,6 +64,9 @@ private:
 	bool m_bPlayingBack = false;
 	bool m_bEndReached = false;
 	bool m_bVersion1 = false;
+	bool m_bHashing = false;
+	// Records read since the playback's level started.
+	uint32_t m_dwPlaybackTicks = 0;
 	// A demo started for a level that has not started yet: the level being
 	// left when the demo is asked for during play does not stop it.
 	bool m_bAwaitingLevel = false;

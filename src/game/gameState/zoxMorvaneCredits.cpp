@@ -196,7 +196,12 @@ void zoxMorvaneCredits::Tick() {
 			zoxGame::cLocal->SetPendingGameState(GAMESTATE_TITLESCREEN);
 		}
 	} else {
+		const float before = m_fFadeInAlpha;
 		m_fFadeInAlpha = zoxMorvaneFrontEnd::StepTowards(m_fFadeInAlpha, -FADE_STEP, 0.0f);
+		if (before > 0.0f && m_fFadeInAlpha <= 0.0f) {
+			// Said for whoever waits to see the credits whole.
+			zoxPlatform::cApp->DPrintf("zoxMorvaneCredits: faded in after %i ticks\n", m_iTicks);
+		}
 	}
 }
 

@@ -89,6 +89,9 @@ float g_fFadeAlpha = 0.0f;
 // Said once per start, when the stack's swing has died down: the discs and
 // their labels stay where they are from then on.
 bool g_bStackAtRest = false;
+// Whether the discs took keys last tick: said (developer) when they take
+// them again after a flight or a change of discs.
+bool s_discsTookKeys = false;
 bool g_bInNotify = false;
 // The words already handled in this tick: a key's release comes before the
 // tick clears the words its press set, and must not act a second time.
@@ -372,6 +375,7 @@ void zoxTitleScreen::Start() {
 	g_fFadeAlpha = 0.0f;
 	g_bInNotify = false;
 	g_bStackAtRest = false;
+	s_discsTookKeys = false;
 	g_iHandledWords = 0;
 	if (!(g_cDiscStack.m_eventFlags & zoxTitleDiscStack::SET_UP)) {
 		g_cDiscStack.FirstStart();
@@ -422,6 +426,14 @@ void zoxTitleScreen::Tick() {
 	SetupTitleView();
 	BuildDiscMatrices();
 	g_cDiscStack.AdvanceSequence(g_language.GetInt());
+	const bool takesKeys = g_cDiscStack.AcceptsInput();
+	if (takesKeys && !s_discsTookKeys) {
+		const discMenuList_s* menu = g_cDiscStack.m_currentMenu;
+		const int8_t lit = g_cDiscStack.m_iSelected;
+		zoxPlatform::cApp->DPrintf("Title discs take keys at tick %i, disc lit: %s\n", zoxGame::cLocal->GetTickCount(),
+			menu && lit >= 0 ? menu->entries[lit].label : "");
+	}
+	s_discsTookKeys = takesKeys;
 	const titleSpring_s& tilt = g_cDiscStack.m_cTilt;
 	if (!g_bStackAtRest && !g_cDiscStack.m_cCamera.moving && std::fabs(tilt.position) < 0.001f &&
 		std::fabs(tilt.velocity) < 0.001f) {
@@ -453,14 +465,22 @@ bool zoxTitleScreen::ProcessInput(inputEvent_s* event) {
 	zoxGameLocal* game = zoxGame::cLocal;
 	const int32_t words = game->AllMenuWords() & ~g_iHandledWords;
 	g_iHandledWords |= words;
+	const int8_t selected = g_cDiscStack.m_iSelected;
+	const discMenuList_s* menu = g_cDiscStack.m_currentMenu;
+	// Which disc is lit after a key, for whoever drives the discs by keys.
+	const auto sayLit = [&] {
+		const discMenuList_s* now = g_cDiscStack.m_currentMenu;
+		if (now && g_cDiscStack.m_iSelected >= 0 && (now != menu || g_cDiscStack.m_iSelected != selected)) {
+			zoxPlatform::cApp->DPrintf("Title disc lit: %s\n", now->entries[g_cDiscStack.m_iSelected].label);
+		}
+	};
 	// The key that opens the pause menu in a level steps back here, unless
 	// it is also the select key (one key may be bound to both).
 	if ((words & zoxTitleDiscStack::INPUT_ACTIVATE) && !(words & zoxTitleDiscStack::INPUT_SELECT) &&
 		!(g_cDiscStack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN) && g_cDiscStack.Back()) {
+		sayLit();
 		return true;
 	}
-	const int8_t selected = g_cDiscStack.m_iSelected;
-	const discMenuList_s* menu = g_cDiscStack.m_currentMenu;
 	if (!g_cDiscStack.Navigate(words)) {
 		return false;
 	}
@@ -468,6 +488,7 @@ bool zoxTitleScreen::ProcessInput(inputEvent_s* event) {
 		!(g_cDiscStack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN)) {
 		game->Print("Title disc chosen at tick %i: %s\n", game->GetTickCount(), menu->entries[selected].label);
 	}
+	sayLit();
 	g_cDiscStack.m_highlightedByMouse = false;
 	return true;
 }

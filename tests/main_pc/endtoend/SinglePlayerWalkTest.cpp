@@ -1,0 +1,362 @@
+// The whole single-player game as a new player meets it, and the demo it
+// plays replayed exactly. The walk starts on a fresh user folder with the
+// intro movies on and goes by keys through the sign-in screen, the title's
+// discs, the level select and deepshaft's description into the level; saves
+// there; plays deepshaft from a demo the game's own writer made (flight, two
+// pickups, the guns) to the demo's end, which ends the level; takes the
+// intermission back to the title; loads the save from the title's load disc;
+// ends that game from the pause menu and rolls the credits from their disc.
+// Pictures at the stops are checked against a table (endtoend.expect, the
+// ride's format) and kept under ZOX_TEST_SHOTS.
+#include "main_pc/ProgramRun.h"
+#include "main_pc/ride/RideTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "main_pc/ProgramKeys.h"
+
+#include <X11/extensions/XTest.h>
+
+namespace singlePlayerWalk {
+
+namespace fs = std::filesystem;
+using namespace programRun;
+using namespace rideTable;
+
+// deepshaft from its start (0, -512, 256), facing +y; an axis held carries
+// the bike about 14.16 units a tick. The shield lies 512 right and 768
+// ahead, the nitro 512 left and 768 ahead: right and forward together, then
+// forward, cross the shield; left the other way crosses the nitro. The guns
+// fire up the gallery before the demo runs out, which ends the level.
+const phase_s kDeepshaftPhases[] = {
+	{"still while the level fades in", 120, 0, 0.0f},
+	{"forward with strafe right", 36, Bit(zoxPlayerCmd::ACTION_FORWARD) | Bit(zoxPlayerCmd::ACTION_STRAFERIGHT), 0.0f},
+	{"forward", 18, Bit(zoxPlayerCmd::ACTION_FORWARD), 0.0f},
+	{"still by the shield", 90, 0, 0.0f},
+	{"strafe left", 72, Bit(zoxPlayerCmd::ACTION_STRAFELEFT), 0.0f},
+	{"still by the nitro", 60, 0, 0.0f},
+	{"primary fire", 180, Bit(zoxPlayerCmd::ACTION_FIREPRIMARY), 0.0f},
+	{"secondary fire", 1, Bit(zoxPlayerCmd::ACTION_FIRESECONDARY), 0.0f},
+	{"still to the end", 120, 0, 0.0f},
+};
+
+constexpr uint64_t kSeed = 0x5eed;
+
+// What the title says (developer 1) once its discs take keys again.
+const std::string kDiscsTakeKeys = "Title discs take keys at tick ";
+
+class SinglePlayerWalk : public ::testing::Test {
+protected:
+	void SetUp() override {
+		char pattern[] = "/tmp/zoxWalkXXXXXX";
+		ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
+		root = pattern;
+		table = ReadTable(ReadFile(ZOX_ENDTOEND_TABLE));
+		ASSERT_TRUE(table.error.empty()) << ZOX_ENDTOEND_TABLE << ": " << table.error;
+		demo = DemoOfPhases("deepshaft", kSeed, kDeepshaftPhases);
+		ASSERT_FALSE(demo.empty());
+		setenv("ALSOFT_DRIVERS", "null", 1);
+	}
+	void TearDown() override {
+		if (program > 0 && waitpid(program, nullptr, WNOHANG) == 0) {
+			kill(-program, SIGKILL);
+			waitpid(program, nullptr, 0);
+		}
+		std::error_code ignored;
+		fs::remove_all(root, ignored);
+	}
+
+	// A fresh user folder and a base folder with the pack and the demo.
+	fs::path NewRun(const std::string& name, const std::string& autoexec) {
+		folder = root / name;
+		base = BaseFolderWithPack(folder / "base");
+		WriteFile(base / "deepshaft.demo", std::string(demo.begin(), demo.end()));
+		// The intro movies stand beside the program, as installed.
+		fs::copy(fs::path(ZOX_PROGRAM_DIR) / "movies", base / "movies", fs::copy_options::recursive);
+		WriteFile(folder / "xdg" / "Quorrin Studios" / "Morvaneth" / "autoexec.cfg", kAnswerKeys + autoexec);
+		return folder;
+	}
+	std::string Output() const { return ReadFile(folder / "stdout.capture"); }
+
+	// Presses and lets go of the key through the X test extension, as a
+	// keyboard would; waits for the output to say text once more.
+	bool Press(const char* key, const std::string& text) {
+		const size_t before = TimesSaid(folder, text);
+		return Tap(key) && WaitUntilSaidMore(folder, text, before);
+	}
+	// Taps the key every 300 ms until the output holds text times times;
+	// false when two minutes pass first. For a key the program answers only
+	// once it is ready (presses may still be queued when this returns).
+	bool TapUntil(const char* key, const std::string& text, size_t times = 1) {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		while (TimesSaid(folder, text) < times && std::chrono::steady_clock::now() < deadline) {
+			Tap(key);
+			std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		}
+		return TimesSaid(folder, text) >= times;
+	}
+	// The key pressed and let go in the program's window through the X test
+	// extension; false when there is no window yet.
+	bool Tap(const char* key) {
+		bool sent = false;
+		ForEachShownWindow(display.name, [&](::Display* x, ::Window, ::Window window) {
+			int event = 0, error = 0, major = 0, minor = 0;
+			if (sent || !XTestQueryExtension(x, &event, &error, &major, &minor)) {
+				return;
+			}
+			XSetInputFocus(x, window, RevertToParent, CurrentTime);
+			const KeyCode code = XKeysymToKeycode(x, XStringToKeysym(key));
+			XTestFakeKeyEvent(x, code, 1, CurrentTime);
+			XTestFakeKeyEvent(x, code, 0, CurrentTime);
+			sent = true;
+		});
+		return sent;
+	}
+
+	// The table's checks of the shot over a picture the key bound to
+	// "screenshot" takes now; the picture is kept when ZOX_TEST_SHOTS names
+	// a folder.
+	void Shot(const std::string& shot) {
+		SCOPED_TRACE("shot " + shot);
+		const std::string name = TakeShot(folder, display.name, "F12", base);
+		ASSERT_FALSE(name.empty()) << Output();
+		const fs::path picture = base / name;
+		if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep) {
+			std::error_code ignored;
+			fs::create_directories(keep, ignored);
+			fs::copy_file(picture, fs::path(keep) / ("endtoend-" + shot + ".png"), fs::copy_options::overwrite_existing,
+				ignored);
+		}
+		int width = 0, height = 0;
+		const std::vector<unsigned char> pixels = ReadPngPixels(picture, width, height);
+		ASSERT_FALSE(pixels.empty()) << picture;
+		EXPECT_EQ(width, 640);
+		EXPECT_EQ(height, 480);
+		size_t checked = 0;
+		for (const check_s& check : table.checks) {
+			if (check.shot != shot) {
+				continue;
+			}
+			++checked;
+			const size_t count = Count(check, pixels, width, height);
+			if (check.atLeast) {
+				EXPECT_GE(count, check.bound) << "endtoend.expect line " << check.line << ":" << check.why;
+			} else {
+				EXPECT_LE(count, check.bound) << "endtoend.expect line " << check.line << ":" << check.why;
+			}
+		}
+		EXPECT_GT(checked, 0u) << "the table checks every shot";
+	}
+
+	// Moves the cursor of the screen opened last from the row it starts on
+	// to row, each step waited for; false on time-out.
+	bool MoveCursor(const std::string& screen, int row) {
+		const std::string cursor = "Menu cursor: 0, ";
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		std::string output = Output();
+		size_t at = std::string::npos;
+		while ((at = output.find(cursor, output.rfind("Menu opened: " + screen + "\n"))) == std::string::npos) {
+			if (std::chrono::steady_clock::now() > deadline) {
+				return false;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+			output = Output();
+		}
+		for (int now = std::atoi(output.c_str() + at + cursor.size()); now != row;) {
+			const char* key = now < row ? "Down" : "Up";
+			now += now < row ? 1 : -1;
+			if (!Press(key, cursor + std::to_string(now) + "\n")) {
+				return false;
+			}
+		}
+		return true;
+	}
+
+	// The label of the disc lit last; empty when none was said to be.
+	std::string LitDisc() const {
+		// Said on a move, and when a change of discs is done.
+		const std::string lit = "lit: ";
+		const std::string output = Output();
+		const size_t at = output.rfind(lit);
+		return at == std::string::npos ? "" : output.substr(at + lit.size(), output.find('\n', at) - at - lit.size());
+	}
+	// Keys to the title's disc labelled label: back out of the difficulty
+	// discs, into the start game discs, along them (or along the main
+	// discs to one of theirs); each key waited for.
+	bool WalkDiscsTo(const std::string& label) {
+		for (int step = 0; step < 12; ++step) {
+			const std::string lit = LitDisc();
+			if (lit == label) {
+				return true;
+			}
+			const bool toMain = label.rfind("$wheel_main_", 0) == 0;
+			const bool onMain = lit.rfind("$wheel_main_", 0) == 0;
+			const bool onStart = lit.rfind("$wheel_start_", 0) == 0 || lit == "$wheel_back";
+			const char* key = toMain ? (onMain ? "Up" : "Escape")
+				: lit == "$wheel_main_startgame" ? "Return"
+				: onStart                        ? "Down"
+				: onMain                         ? "Up"
+												 : "Escape";
+			// Between two presses of one key the answer keys: the display may
+			// pass over a key pressed again at once. A change of discs takes
+			// no keys until it is done.
+			const bool change = std::strcmp(key, "Return") == 0 || std::strcmp(key, "Escape") == 0;
+			if (!TakeKeys(folder, display.name) || !Press(key, change ? kDiscsTakeKeys : "Title disc lit: ")) {
+				return false;
+			}
+		}
+		return false;
+	}
+
+	// The hash lines of a demo's playback, in order.
+	static std::vector<std::string> Hashes(const std::string& output) {
+		std::vector<std::string> lines;
+		std::istringstream text(output);
+		for (std::string line; std::getline(text, line);) {
+			if (line.rfind("Demo hash at tick ", 0) == 0) {
+				lines.push_back(line);
+			}
+		}
+		return lines;
+	}
+
+	fs::path root;
+	fs::path folder;
+	fs::path base;
+	table_s table;
+	std::vector<uint8_t> demo;
+	privateDisplay_t display;
+	pid_t program = -1;
+};
+
+const std::vector<std::string> kArguments = {"-window", "-width", "640", "-height", "480", "+developer", "1"};
+
+TEST_F(SinglePlayerWalk, TheDeepshaftDemoPlaysBackToTheSameHashesTwice) {
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	std::vector<std::vector<std::string>> runs;
+	for (const char* run : {"first", "second"}) {
+		SCOPED_TRACE(run);
+		NewRun(run, "demohash 1\nplaybackdemo deepshaft.demo\n");
+		std::vector<std::string> arguments = kArguments;
+		arguments.insert(arguments.end(), {"+g_showintromovie", "0", "-basepath", base.string()});
+		program = StartProgram(folder, arguments, display.name);
+		// The demo's end ends the level: the title shows the intermission.
+		ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Intermission of deepshaft: time ", 300)) << Output();
+		kill(program, SIGTERM);
+		EXPECT_EQ(WaitForExit(program, 120), 0) << Output();
+		program = -1;
+		runs.push_back(Hashes(Output()));
+	}
+	size_t ticks = 0;
+	for (const phase_s& phase : kDeepshaftPhases) {
+		ticks += static_cast<size_t>(phase.ticks);
+	}
+	// Every 60th tick of the demo hashed; the state moves between hashes.
+	ASSERT_EQ(runs[0].size(), ticks / 60) << Output();
+	EXPECT_EQ(runs[0], runs[1]);
+	std::vector<std::string> states;
+	for (const std::string& line : runs[0]) {
+		states.push_back(line.substr(line.find(": ")));
+	}
+	std::sort(states.begin(), states.end());
+	EXPECT_GT(std::unique(states.begin(), states.end()) - states.begin(), 3) << "the hashes follow the state";
+	for (const std::string& line : runs[0]) {
+		std::printf("%s\n", line.c_str());
+	}
+}
+
+TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredits) {
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	NewRun("walk", "bind f6 testsave\nbind f7 \"playbackdemo deepshaft.demo\"\nbind f5 showcredits\n");
+	std::vector<std::string> arguments = kArguments;
+	arguments.insert(arguments.end(), {"-basepath", base.string()});
+	program = StartProgram(folder, arguments, display.name);
+
+	// The intro movies, then the sign-in screen's prompt.
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", 300)) << Output();
+	for (const char* movie : {"Quorrin", "intro"}) {
+		EXPECT_NE(Output().find(std::string("movies/") + movie + ".ogv played to its end\n"), std::string::npos)
+			<< Output();
+	}
+	ExpectInOrder(Output(), {"Playing movies/Quorrin.ogv\n", "Playing movies/intro.ogv\n", "Game state: sign-in\n"},
+		"the intro movies before the sign-in");
+	Shot("signin");
+	ASSERT_TRUE(TapUntil("Return", "Game state: title screen\n")) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", 120)) << Output();
+	Shot("title");
+
+	// Start game, single player, normal: the level select lists deepshaft first.
+	const std::string chosen = "Title disc chosen at tick ";
+	for (size_t step = 1; step <= 3; ++step) {
+		ASSERT_TRUE(TapUntil("Return", chosen, step)) << Output();
+	}
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Level select lists ", 120)) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", ": Deep Shaft", 120)) << Output();
+	ASSERT_TRUE(TapUntil("Return", "Menu opened: zoxUILevelDescriptionInstance")) << Output();
+	ASSERT_TRUE(TapUntil("Return", "Game state: change level\n")) << Output();
+	ASSERT_TRUE(WaitUntilSaidMore(folder, kFadedIn, 0)) << Output();
+	Shot("deepshaft");
+
+	// Saved in the level, then the demo plays it again to its end.
+	ASSERT_TRUE(PressOnce(folder, display.name, "F6", "testsave: saved the game in slot 0")) << Output();
+	ASSERT_TRUE(PressOnce(folder, display.name, "F7", "Game state: change level\n")) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Intermission of deepshaft: time ", 300)) << Output();
+
+	// The intermission's continue offers the level it unlocked; backed out
+	// of, the discs step back to the start menu, whose load disc opens the
+	// load menu.
+	const std::string described = "Menu opened: zoxUILevelDescriptionInstance\n";
+	ASSERT_TRUE(Press("Return", described)) << Output();
+	const size_t takes = TimesSaid(folder, kDiscsTakeKeys);
+	ASSERT_TRUE(Press("BackSpace", "Menu closed: zoxUILevelDescriptionInstance\n")) << Output();
+	ASSERT_TRUE(WaitUntilSaidMore(folder, kDiscsTakeKeys, takes)) << Output();
+	ASSERT_TRUE(WalkDiscsTo("$wheel_start_loadgame")) << Output();
+	ASSERT_TRUE(Press("Return", "Menu opened: zoxUILoadMenuInstance\n")) << Output();
+	const size_t fadedIn = TimesSaid(folder, kFadedIn);
+	ASSERT_TRUE(TapUntil("Return", "Loaded the saved game of slot 0\n")) << Output();
+	ASSERT_TRUE(WaitUntilSaidMore(folder, kFadedIn, fadedIn)) << Output();
+	Shot("loaded");
+
+	// The pause menu's end of the game, confirmed, leads back to the title,
+	// whose credits disc rolls the credits; a press leaves them.
+	const size_t titles = TimesSaid(folder, "Game state: title screen\n");
+	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
+	ASSERT_TRUE(Press("Return", "Menu opened: zoxUIInGameMenuInstance\n")) << Output();
+	ASSERT_TRUE(MoveCursor("zoxUIInGameMenuInstance", 6)) << Output();
+	ASSERT_TRUE(Press("Return", "Menu opened: zoxUIConfirmMenuInstance\n")) << Output();
+	ASSERT_TRUE(MoveCursor("zoxUIConfirmMenuInstance", 0)) << Output();
+	const size_t ended = TimesSaid(folder, kDiscsTakeKeys);
+	ASSERT_TRUE(Press("Return", "Game state: title screen\n")) << Output();
+	ASSERT_GT(TimesSaid(folder, "Game state: title screen\n"), titles);
+	ASSERT_TRUE(WaitUntilSaidMore(folder, kDiscsTakeKeys, ended)) << Output();
+	ASSERT_TRUE(WalkDiscsTo("$wheel_main_credits")) << Output();
+	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
+	ASSERT_TRUE(Press("Return", "Game state: credits\n")) << Output();
+	ASSERT_TRUE(WaitUntilSaidMore(folder, "zoxMorvaneCredits: faded in after ", 0)) << Output();
+	Shot("credits");
+	ASSERT_TRUE(TapUntil("Return", "zoxMorvaneCredits: asked to leave after ")) << Output();
+
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 120), 0) << Output();
+	program = -1;
+	const std::string output = Output();
+	ExpectInOrder(output, kShutdown, "shutdown");
+	for (const char* fault : {"Assertion", "not found\n"}) {
+		std::istringstream lines(output);
+		for (std::string line; std::getline(lines, line);) {
+			if (line != "Warning: zoxengine.cfg not found") {
+				EXPECT_EQ(line.find(fault), std::string::npos) << line;
+			}
+		}
+	}
+}
+
+}
