@@ -325,11 +325,12 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 	ASSERT_TRUE(WaitUntilSaidMore(folder, kFadedIn, fadedIn)) << Output();
 	Shot("loaded");
 
-	// The pause menu's end of the game, confirmed, leads back to the title,
-	// whose credits disc rolls the credits; a press leaves them.
+	// The pause key (Escape) opens the pause menu, whose end of the game,
+	// confirmed, leads back to the title; its credits disc rolls the
+	// credits, and a press leaves them.
 	const size_t titles = TimesSaid(folder, "Game state: title screen\n");
 	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
-	ASSERT_TRUE(Press("Return", "Menu opened: zoxUIInGameMenuInstance\n")) << Output();
+	ASSERT_TRUE(Press("Escape", "Menu opened: zoxUIInGameMenuInstance\n")) << Output();
 	ASSERT_TRUE(MoveCursor("zoxUIInGameMenuInstance", 6)) << Output();
 	ASSERT_TRUE(Press("Return", "Menu opened: zoxUIConfirmMenuInstance\n")) << Output();
 	ASSERT_TRUE(MoveCursor("zoxUIConfirmMenuInstance", 0)) << Output();

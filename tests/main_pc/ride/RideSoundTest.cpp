@@ -278,8 +278,9 @@ TEST_F(RideSound, ARideThroughAlphaIsHeardFromHoverToEveryShot) {
 		SCOPED_TRACE(step.what);
 		ASSERT_TRUE(AwaitQuiet()) << "the output never went quiet:\n" << Output();
 		// What the step makes the program print comes after this, however
-		// soon the placement takes effect.
-		from = Output().size();
+		// soon the placement takes effect. The first step's sounds come with
+		// the level itself, which may start them before the first quiet.
+		from = &step == &kRideSounds[0] ? 0 : Output().size();
 		const size_t stepStart = from;
 		if (step.place) {
 			ASSERT_TRUE(Place(step.place)) << "the bike was not placed:\n" << Output();
