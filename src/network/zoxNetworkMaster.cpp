@@ -399,7 +399,7 @@ void zoxNetworkMaster::ProcessBroadcast(netEntry_t& entry, zoxPacket& reply, net
 
 namespace {
 
-zoxNetworkMaster zoxMasterServerInstance;
+zoxNetworkMaster zoxMasterServerInstance;  // NOLINT(readability-identifier-naming)
 
 void ListMaster() { zoxNetwork::cMaster->SendMasterServerListRequest(); }
 

@@ -64,6 +64,6 @@ void zoxGalaxyRichPresence::SetPresence(zoxDict& presence) {
 }
 
 zoxGalaxyRichPresence& zoxGalaxyRichPresence::Instance() {
-	static zoxGalaxyRichPresence g_cGalaxyRichPresence;
+	static zoxGalaxyRichPresence g_cGalaxyRichPresence;  // NOLINT(readability-identifier-naming)
 	return g_cGalaxyRichPresence;
 }
