@@ -86,30 +86,6 @@ struct roundInstance_s {
 	}
 };
 
-// The number the program printed after text, -1 when it did not.
-int NumberAfter(const std::string& output, const std::string& text) {
-	const size_t at = output.find(text);
-	return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + text.size());
-}
-
-// The last "listscores" the program printed: its player lines and team line.
-std::string LastScores(const std::string& output) {
-	const size_t end = output.rfind("team scores: ");
-	if (end == std::string::npos) {
-		return std::string();
-	}
-	size_t begin = end;
-	while (begin > 0) {
-		const size_t lineStart = output.rfind('\n', begin - 2);
-		const size_t from = lineStart == std::string::npos ? 0 : lineStart + 1;
-		if (output.compare(from, 7, "player ") != 0) {
-			break;
-		}
-		begin = from;
-	}
-	return output.substr(begin, output.find('\n', end) + 1 - begin);
-}
-
 class FreeForAllProgram : public ::testing::Test {
 protected:
 	void SetUp() override {

@@ -22,12 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace programRun;
 
-// The number following text in output (its first occurrence); -1 when absent.
-int NumberAfter(const std::string& output, const std::string& text) {
-	const size_t at = output.find(text);
-	return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + text.size());
-}
-
 class FrontEndProgram : public ::testing::Test {
 protected:
 	void SetUp() override {

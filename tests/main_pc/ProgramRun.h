@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -261,6 +262,32 @@ inline int WaitForExit(pid_t program, int seconds) {
 	return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+
+// The number the program printed after text (its first time), -1 when none.
+inline int NumberAfter(const std::string& output, const std::string& text) {
+	const size_t at = output.find(text);
+	return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + text.size());
+}
+
+// The last "listscores" answer (its player lines and its team line), empty
+// when there is none, or none after the first time marker was said.
+inline std::string LastScores(const std::string& output, const std::string& marker = std::string()) {
+	const size_t from = marker.empty() ? 0 : output.find(marker);
+	const size_t team = output.rfind("team scores: ");
+	if (from == std::string::npos || team == std::string::npos || team < from) {
+		return std::string();
+	}
+	size_t begin = team;
+	while (begin > 0) {
+		const size_t lineStart = output.rfind('\n', begin - 2);
+		const size_t start = lineStart == std::string::npos ? 0 : lineStart + 1;
+		if (output.compare(start, 7, "player ") != 0) {
+			break;
+		}
+		begin = start;
+	}
+	return output.substr(begin, output.find('\n', team) + 1 - begin);
+}
 
 // One running program of a test that starts several (a server and its
 // clients): its own base folder under the test's, its own display, and the

@@ -31,30 +31,6 @@ constexpr const char* kFadedOut = "zoxPlayLoop: the round's end faded out in tic
 constexpr const char* kTitle = "Game state: title screen\n";
 constexpr int kTicksPerBountyPoint = 600;
 
-// The number the program printed after text (its first time), -1 when none.
-int NumberAfter(const std::string& output, const std::string& text) {
-	const size_t at = output.find(text);
-	return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + text.size());
-}
-
-// The last "listscores" answer: its player lines and its team line.
-std::string LastScores(const std::string& output) {
-	const size_t team = output.rfind("team scores: ");
-	if (team == std::string::npos) {
-		return std::string();
-	}
-	size_t begin = team;
-	while (begin > 0) {
-		const size_t lineStart = output.rfind('\n', begin - 2);
-		const size_t from = lineStart == std::string::npos ? 0 : lineStart + 1;
-		if (output.compare(from, 7, "player ") != 0) {
-			break;
-		}
-		begin = from;
-	}
-	return output.substr(begin, output.find('\n', team) + 1 - begin);
-}
-
 class TeamModesProgram : public ::testing::Test {
 protected:
 	void SetUp() override {

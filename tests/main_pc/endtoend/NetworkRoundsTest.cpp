@@ -114,25 +114,6 @@ struct roundSide_s {
 	}
 };
 
-// The last "listscores" answer after marker: its player lines and team line.
-std::string LastScores(const std::string& output, const std::string& marker) {
-	const size_t from = output.find(marker);
-	const size_t team = output.rfind("team scores: ");
-	if (from == std::string::npos || team == std::string::npos || team < from) {
-		return std::string();
-	}
-	size_t begin = team;
-	while (begin > 0) {
-		const size_t lineStart = output.rfind('\n', begin - 2);
-		const size_t start = lineStart == std::string::npos ? 0 : lineStart + 1;
-		if (output.compare(start, 7, "player ") != 0) {
-			break;
-		}
-		begin = start;
-	}
-	return output.substr(begin, output.find('\n', team) + 1 - begin);
-}
-
 // One step of a round's script on the server: a key bound to a developer
 // command, pressed until the server says the answer.
 struct step_s {
