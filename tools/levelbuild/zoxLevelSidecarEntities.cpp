@@ -438,7 +438,7 @@ bool ParseSidecarEntity(const std::string& keyword, const std::vector<sidecarWor
 			in.Error("wants a name, a quoted text and maybe 'once'");
 			return true;
 		}
-		sidecarMessage_s message{line, in.positional[0].value, in.positional[1].value, in.positional.size() == 3};
+		sidecarMessage_s message{line, in.positional[0].value, in.positional[1].value, in.positional.size() == 3, {}};
 		if (Taken(out.messages, message.name)) {
 			in.Error("message " + message.name + " is given twice");
 		} else {

@@ -206,7 +206,7 @@ void zoxUIOptionEnterCheatMenuInstance::CreateWindow() {
 	AG_BoxSetHorizAlign(codeBox, AG_BOX_CENTER);
 	m_pCodeLabel = AG_ZoxLabelNew(codeBox, AG_ZOX_LABEL_HFILL, "_", GetFont(1.0f));
 	AG_ZoxLabelJustify(m_pCodeLabel, AG_TEXT_CENTER);
-	ag_box* messageBox = AG_ZoxHotBoxNew(display, AG_BOX_HORIZ, AG_BOX_HFILL | AG_ZOX_HOTBOX_FAINT);
+	ag_box* messageBox = AG_ZoxHotBoxNew(display, AG_BOX_HORIZ, static_cast<unsigned>(AG_BOX_HFILL) | AG_ZOX_HOTBOX_FAINT);
 	m_pMessageLabel = AG_ZoxLabelNew(messageBox, AG_ZOX_LABEL_HFILL, " ", GetFont(1.0f));
 	AG_ZoxLabelJustify(m_pMessageLabel, AG_TEXT_CENTER);
 
@@ -238,7 +238,7 @@ void zoxUIOptionEnterCheatMenuInstance::ShowCode() {
 }
 
 void zoxUIOptionEnterCheatMenuInstance::AddCheatChar(char c) {
-	if (m_code.Length() >= zoxGame::cCheatManager->GetMaxCheatCodeLength()) {
+	if (static_cast<unsigned>(m_code.Length()) >= zoxGame::cCheatManager->GetMaxCheatCodeLength()) {
 		return;
 	}
 	AG_ZoxLabelSetText(m_pMessageLabel, "");

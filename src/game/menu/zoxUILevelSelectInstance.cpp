@@ -258,7 +258,7 @@ void zoxUILevelDescriptionInstance::CreateWindow() {
 		AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, GetSPLevelName(path).c_str(), GetFont(1.3f));
 	AG_ZoxLabelJustify(name, AG_TEXT_CENTER);
 	name->color = NAME_COLOUR;
-	ag_box* textBox = AG_ZoxHotBoxNew(column, AG_BOX_VERT, AG_BOX_EXPAND | AG_ZOX_HOTBOX_DARK);
+	ag_box* textBox = AG_ZoxHotBoxNew(column, AG_BOX_VERT, static_cast<unsigned>(AG_BOX_EXPAND) | AG_ZOX_HOTBOX_DARK);
 	ag_zox_label* body = AG_ZoxLabelNew(textBox, AG_ZOX_LABEL_HFILL, "", GetFont(1.0f));
 	body->color = BRIEFING_COLOUR;
 	ag_box* entries = AG_BoxNewVert(column, AG_BOX_HFILL);
