@@ -313,11 +313,28 @@ public:
 	bool WaitFadedIn() const { return WaitUntilSaidMore(m_folder, kFadedIn, 0); }
 
 	// Presses the key bound to "quit"; the program's exit status.
+	// Taps the quit key until the program ends: a tap the display drops
+	// would otherwise leave it running.
 	int Quit() {
-		TapKey(m_display.name, "F10");
-		const int status = WaitForExit(m_program, 120);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		int status = 0;
+		bool exited = false;
+		while (!exited) {
+			if (std::chrono::steady_clock::now() > deadline) {
+				const int left = WaitForExit(m_program, 0);
+				m_program = -1;
+				return left;
+			}
+			TapKey(m_display.name, "F10");
+			for (int poll = 0; poll < 50 && !exited; ++poll) {
+				exited = waitpid(m_program, &status, WNOHANG) == m_program;
+				if (!exited) {
+					std::this_thread::sleep_for(std::chrono::milliseconds(20));
+				}
+			}
+		}
 		m_program = -1;
-		return status;
+		return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 	}
 
 private:
@@ -501,8 +518,10 @@ TEST_F(RideProgram, OneStepOfTheMouseWheelLeavesNoWeaponWheelOpenOverTheReticle)
 			const std::string name = run.Screenshot();
 			ASSERT_FALSE(name.empty()) << run.Output();
 			CheckShot("wheel", run.Base() / name);
+			// The second by the other way of sending keys: the display drops a
+			// key tapped twice in a row the same way.
 			run.Pose();
-			run.Pose();
+			run.Pose(true);
 		}
 		EXPECT_EQ(run.Quit(), 0) << run.Output();
 	}
