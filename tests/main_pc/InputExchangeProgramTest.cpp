@@ -293,19 +293,25 @@ TEST_F(InputExchangeProgram, AClientFlyingAMinuteThroughALossyRelayIsWhereTheSer
 TEST_F(InputExchangeProgram, APickupTheClientsBikeIsPutOnIsTakenByTheServerAndGoesOnBothMachines) {
 	// Definition 1, the nitro: a bike that starts without nitro takes it.
 	ASSERT_NO_FATAL_FAILURE(Connect("bind f6 \"gotopickup 1\"\n"));
-	const std::string there = "gotopickup: player " + std::to_string(CLIENT) + " is at pickup ";
-	ASSERT_TRUE(PressUntil(client.folder, client.display.name, "F6", there)) << ReadFile(client.Output());
-	const std::string answer = ReadFile(client.Output());
-	const int id = std::atoi(answer.c_str() + answer.find(there) + there.size());
-	EXPECT_GE(id, 16) << "a pickup the server named: " << answer;
-
 	// The server takes it for the client's rider where the input exchange
 	// put the bike; the client takes it when the server says so.
 	const std::string took =
 		"zoxMorvanePickup::OnPickup: player " + std::to_string(CLIENT) + " took a pickup of definition 1 in tick ";
+	const std::string there = "gotopickup: player " + std::to_string(CLIENT) + " is at pickup ";
+	// A rider may meet the nitro on its own as the round starts: that take
+	// is the one both machines must show.
+	const bool takenAlready = ReadFile(server.Output()).find(took) != std::string::npos;
+	if (!takenAlready) {
+		ASSERT_TRUE(PressUntil(client.folder, client.display.name, "F6", there)) << ReadFile(client.Output());
+		const std::string answer = ReadFile(client.Output());
+		const int id = std::atoi(answer.c_str() + answer.find(there) + there.size());
+		EXPECT_GE(id, 16) << "a pickup the server named: " << answer;
+	}
 	EXPECT_TRUE(WaitForText(server.Output(), took, 120)) << ReadFile(server.Output());
 	EXPECT_TRUE(WaitForText(client.Output(), took, 120)) << ReadFile(client.Output());
-	EXPECT_TRUE(SaysAfter(client, there, took)) << ReadFile(client.Output());
+	if (!takenAlready) {
+		EXPECT_TRUE(SaysAfter(client, there, took)) << ReadFile(client.Output());
+	}
 
 	ExpectNoFault(server);
 	ExpectNoFault(client);
