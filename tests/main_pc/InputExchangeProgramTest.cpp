@@ -34,37 +34,6 @@ namespace inputExchangeProgram {
 
 using namespace programRun;
 
-struct exchangeInstance_s {
-	fs::path folder;
-	privateDisplay_t display;
-	pid_t program = -1;
-
-	fs::path UserFolder() const { return folder / "xdg" / "Quorrin Studios" / "Morvaneth"; }
-	fs::path Output() const { return folder / "stdout.capture"; }
-	void Start(const std::string& script, std::vector<std::string> extra) {
-		fs::create_directories(folder);
-		WriteFile(UserFolder() / "autoexec.cfg", script);
-		std::vector<std::string> arguments = {"-window", "+g_showintromovie", "0"};
-		arguments.insert(arguments.end(), extra.begin(), extra.end());
-		program = StartProgram(folder, arguments, display.name);
-	}
-	int End() {
-		if (program <= 0) {
-			return -1;
-		}
-		kill(program, SIGTERM);
-		const int status = WaitForExit(program, 120);
-		program = -1;
-		return status;
-	}
-	~exchangeInstance_s() {
-		if (program > 0) {
-			kill(-program, SIGKILL);
-			WaitForExit(program, 10);
-		}
-	}
-};
-
 // One bike as "bikepos" printed it; tick -1 when it is not in play. The
 // tick is the listing's either way.
 struct placed_s {
@@ -76,7 +45,7 @@ struct placed_s {
 };
 
 // The player's bike in the last listing the instance printed.
-placed_s LastPlace(const exchangeInstance_s& instance, int player) {
+placed_s LastPlace(const programInstance_s& instance, int player) {
 	std::istringstream output(ReadFile(instance.Output()));
 	placed_s last;
 	placed_s listing;
@@ -104,7 +73,7 @@ double Distance(const placed_s& a, const placed_s& b) {
 }
 
 // Asks for the positions (the key bound to "bikepos") and waits for the answer.
-placed_s Place(const exchangeInstance_s& instance, int player) {
+placed_s Place(const programInstance_s& instance, int player) {
 	const size_t before = TimesSaid(instance.folder, " done\n");
 	PressKeys(instance.display.name, {"F5"});
 	if (!WaitUntilSaidMore(instance.folder, " done\n", before)) {
@@ -115,7 +84,7 @@ placed_s Place(const exchangeInstance_s& instance, int player) {
 
 // Presses (down) or releases the key in the instance's window, giving it
 // the keyboard first.
-void Hold(const exchangeInstance_s& instance, const char* key, bool down) {
+void Hold(const programInstance_s& instance, const char* key, bool down) {
 	ForEachShownWindow(instance.display.name, [&](::Display* x, ::Window root, ::Window window) {
 		XSetInputFocus(x, window, RevertToParent, CurrentTime);
 		SendKeyEvent(x, root, window, key, down);
@@ -142,7 +111,7 @@ constexpr leg_s kPath[] = {
 // What either side says when the exchange breaks: a bad input message, an id
 // bound twice, a node dropped for any reason ("Node 1: ...", "Disconnected
 // from Server: ...").
-void ExpectNoFault(const exchangeInstance_s& instance) {
+void ExpectNoFault(const programInstance_s& instance) {
 	const std::string output = ReadFile(instance.Output());
 	for (const char* fault : {"ALREADY ASSIGNED", "Illegal input length", "Malformed packet", "Assertion failed",
 			 "Node 1: ", "Disconnected from Server"}) {
@@ -151,7 +120,7 @@ void ExpectNoFault(const exchangeInstance_s& instance) {
 }
 
 // Whether the output says text after it said marker.
-bool SaysAfter(const exchangeInstance_s& instance, const std::string& marker, const std::string& text) {
+bool SaysAfter(const programInstance_s& instance, const std::string& marker, const std::string& text) {
 	const std::string output = ReadFile(instance.Output());
 	const size_t at = output.find(marker);
 	return at != std::string::npos && output.find(text, at + marker.size()) != std::string::npos;
@@ -207,8 +176,8 @@ protected:
 		relay->Write("quit\n");
 	}
 	fs::path root;
-	exchangeInstance_s server;
-	exchangeInstance_s client;
+	programInstance_s server;
+	programInstance_s client;
 	std::unique_ptr<ChildProgram> relay;
 };
 
