@@ -290,7 +290,9 @@ TEST_F(InputExchangeProgram, APickupTheClientsBikeIsPutOnIsTakenByTheServerAndGo
 // The other way: the server's own rider, whose start is in the hall, is in
 // play on the client, and is where the server puts it.
 TEST_F(InputExchangeProgram, TheClientHasTheServersRiderWhereTheServerPutsIt) {
-	ASSERT_NO_FATAL_FAILURE(Connect("", "bind f6 \"gotopickup 1\"\n"));
+	// The arena's energy cells: a rider starting in the hall cannot have
+	// taken them first, as one can the hall's nitro.
+	ASSERT_NO_FATAL_FAILURE(Connect("", "bind f6 \"gotopickup 2\"\n"));
 	const placed_s before = Place(client, SERVER);
 	ASSERT_GE(before.tick, 0) << "the client lists the server's rider in play:\n" << ReadFile(client.Output());
 

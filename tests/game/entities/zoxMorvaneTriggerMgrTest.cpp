@@ -20,6 +20,7 @@
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/TestFiles.h"
 #include "support/TextFileHandle.h"
 #include "zoxLevelHarness.h"
 #include "zoxTRGWriter.h"
@@ -638,6 +639,10 @@ class zoxMorvaneTriggerMgrCommands : public ::testing::Test {
 protected:
 	void SetUp() override {
 		zoxSocial::cManager->SetAchievementsDisabled(false);
+		// The dump lands in the working folder, which tests run side by side share.
+		home = std::filesystem::current_path();
+		folder = NewTestFolder("triggercmds");
+		std::filesystem::current_path(folder);
 		ASSERT_TRUE(harness.WriteTwoRoomLevel("two"));
 		g_desiredlocalplayers.Force("1");
 		developer.Force("1");
@@ -649,8 +654,9 @@ protected:
 		developer.Force("0");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
-		std::remove("two_triggers.txt");
 		zoxSocial::cManager->SetAchievementsDisabled(false);
+		std::filesystem::current_path(home);
+		RemoveTestFolder(folder);
 	}
 	zoxMorvaneLevel* EnterLevel() {
 		zoxMorvaneGame::StartSinglePlayerLevel("two");
@@ -669,6 +675,8 @@ protected:
 	}
 
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	std::filesystem::path home;
+	std::filesystem::path folder;
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness harness;
 	ConsolePrintRecorder printed;
