@@ -126,7 +126,9 @@ int zoxSoundShaderObject::Play(zoxGameObject* target, float playVolume, const zo
 	}
 	volume = v;
 
-	pitch = playPitch >= 0.0f ? playPitch : zoxRand::Range(e->pitch_min, e->pitch_max);
+	// Sounds draw from the system stream: whether one plays hangs on the
+	// device's voices, which a replayed game must not feel.
+	pitch = playPitch >= 0.0f ? playPitch : zoxRand::SysRange(e->pitch_min, e->pitch_max);
 	distanceOnly = (flags & zoxMorvaneSFX::PLAY_DISTANCE_ONLY) != 0;
 	relativePosition = owner->GetRelativePosition(origin, distanceOnly);
 	envelopeVolume = e->volume_envelope.start;
@@ -564,7 +566,7 @@ int zoxMorvaneSFXLocal::PlaySound(const zoxStr& name, float volume, zoxGameObjec
 				continue;
 			}
 		}
-		if (entry.random != 1.0f && static_cast<float>(zoxRand::Max(100)) >= entry.random * 100.0f) {
+		if (entry.random != 1.0f && static_cast<float>(zoxRand::SysRand() % 100) >= entry.random * 100.0f) {
 			continue;
 		}
 		if (Limited(entry, object, shader->type)) {
@@ -575,7 +577,7 @@ int zoxMorvaneSFXLocal::PlaySound(const zoxStr& name, float volume, zoxGameObjec
 			continue;
 		}
 		const float playVolume =
-			zoxRand::Range(static_cast<float>(shader->volume_min), static_cast<float>(shader->volume_max)) / 100.0f *
+			zoxRand::SysRange(static_cast<float>(shader->volume_min), static_cast<float>(shader->volume_max)) / 100.0f *
 			volume;
 		lastHandle = chosen->Play(object, playVolume, origin, &entry, flags, pitch);
 	}

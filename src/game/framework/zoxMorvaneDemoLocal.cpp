@@ -83,19 +83,20 @@ void PlaybackSplashDemoCommand() {
 	g_cDemo.StartSplashDemo(zox::cCommands->GetArgv(1));
 }
 
-// demohash 0|1: with 1, playback prints a hash of the game's objects every
-// 60th tick, for comparing two playbacks of one demo.
+// demohash 0|1|2: with 1, playback prints a hash of the game's objects every
+// 60th tick, for comparing two playbacks of one demo; with 2 each object's
+// values follow, to find the first that differs.
 void DemoHashCommand() {
 	if (!zoxEngineCvars::DeveloperMode()) {
 		zoxPlatform::cApp->Warning("demohash needs developer mode\n");
 		return;
 	}
 	if (zox::cCommands->GetArgc() != 2) {
-		PrintText("demohash 0|1\n");
+		PrintText("demohash 0|1|2\n");
 		return;
 	}
-	g_cDemo.SetHashing(std::atoi(zox::cCommands->GetArgv(1)) != 0);
-	zoxPlatform::cApp->Printf("demohash %i\n", g_cDemo.Hashing() ? 1 : 0);
+	g_cDemo.SetHashing(std::atoi(zox::cCommands->GetArgv(1)));
+	zoxPlatform::cApp->Printf("demohash %i\n", g_cDemo.Hashing());
 }
 
 // FNV-1a over the bytes of each value.
@@ -112,7 +113,7 @@ struct stateHash_s {
 
 // Prints the hash of every object's position, rotation and health, in the
 // order the game keeps them (itself part of the state).
-void PrintStateHash(uint32_t tick) {
+void PrintStateHash(uint32_t tick, bool listed) {
 	stateHash_s hash;
 	uint32_t objects = 0;
 	zoxLinklist<zoxGameObject>& head = zoxGame::cLocal->GameObjectList();
@@ -122,14 +123,31 @@ void PrintStateHash(uint32_t tick) {
 			continue;
 		}
 		const zoxMorvaneObject* body = static_cast<const zoxMorvaneObject*>(object);
-		for (float value : {body->m_vOrigin.x, body->m_vOrigin.y, body->m_vOrigin.z, body->m_orientation.x,
-				 body->m_orientation.y, body->m_orientation.z, body->m_orientation.w, body->m_fShield, body->m_fHull,
-				 body->m_fHealth}) {
+		const float values[] = {body->m_vOrigin.x, body->m_vOrigin.y, body->m_vOrigin.z, body->m_orientation.x,
+			body->m_orientation.y, body->m_orientation.z, body->m_orientation.w, body->m_fShield, body->m_fHull,
+			body->m_fHealth};
+		for (float value : values) {
 			hash.Add(value);
 		}
 		++objects;
 	}
 	zoxPlatform::cApp->Printf("Demo hash at tick %u: %016" PRIx64 " over %u objects\n", tick, hash.value, objects);
+	if (!listed) {
+		return;
+	}
+	uint32_t index = 0;
+	for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+		zoxGameObject* object = node->Owner();
+		if (!object || !object->InstanceOf(&zoxMorvaneObject::info)) {
+			continue;
+		}
+		const zoxMorvaneObject* body = static_cast<const zoxMorvaneObject*>(object);
+		// %a: the exact bits, so two listings differ where the state does.
+		zoxPlatform::cApp->Printf("Demo object %u at tick %u: %s at %a %a %a turned %a %a %a %a health %a %a %a\n",
+			index++, tick, object->ClassName(), body->m_vOrigin.x, body->m_vOrigin.y, body->m_vOrigin.z,
+			body->m_orientation.x, body->m_orientation.y, body->m_orientation.z, body->m_orientation.w,
+			body->m_fShield, body->m_fHull, body->m_fHealth);
+	}
 }
 
 zoxCommandItem s_demoHash("demohash", &DemoHashCommand);
@@ -269,8 +287,8 @@ void zoxMorvaneDemoLocal::ProcessPlayerCmd(zoxPlayerCmd& command) {
 		zoxMorvaneDemoFile::ReadRecord(m_pData, m_dwSize, m_dwReadOffset, version, command);
 	if (error == zoxMorvaneDemoFile::DEMO_OK) {
 		++m_dwPlaybackTicks;
-		if (m_bHashing && m_dwPlaybackTicks % HASH_TICKS == 0 && zoxGame::cLocal) {
-			PrintStateHash(m_dwPlaybackTicks);
+		if (m_iHashing > 0 && m_dwPlaybackTicks % HASH_TICKS == 0 && zoxGame::cLocal) {
+			PrintStateHash(m_dwPlaybackTicks, m_iHashing > 1);
 		}
 	}
 	if (error != zoxMorvaneDemoFile::DEMO_OK) {

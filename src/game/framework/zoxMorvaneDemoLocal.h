@@ -47,8 +47,9 @@ public:
 	bool EndReached() const { return m_bEndReached; }
 	bool VersionOne() const { return m_bVersion1; }
 	size_t ReadOffset() const { return m_dwReadOffset; }
-	void SetHashing(bool hashing) { m_bHashing = hashing; }
-	bool Hashing() const { return m_bHashing; }
+	// 0 off, 1 the hash, 2 the hash and each object's values after it.
+	void SetHashing(int32_t level) { m_iHashing = level < 0 ? 0 : (level > 2 ? 2 : level); }
+	int32_t Hashing() const { return m_iHashing; }
 
 private:
 	// The level ends once; every later command is empty.
@@ -64,7 +65,7 @@ private:
 	bool m_bPlayingBack = false;
 	bool m_bEndReached = false;
 	bool m_bVersion1 = false;
-	bool m_bHashing = false;
+	int32_t m_iHashing = 0;
 	// Records read since the playback's level started.
 	uint32_t m_dwPlaybackTicks = 0;
 	// A demo started for a level that has not started yet: the level being

@@ -39,7 +39,8 @@ bool zoxMorvaneVoiceLine::Find(zoxStr& out, const char* folder, const char* voic
 		out = "";
 		return false;
 	}
-	const int take = static_cast<int>(zoxRand::Uint() % static_cast<uint32_t>(takes)) + 1;
+	// Not the game's stream: a line is said or not by what the voice is saying.
+	const int take = zoxRand::SysRand() % takes + 1;
 	std::snprintf(path, sizeof(path), "%s%s/%s_%s%02d.wav", language, folder, voice, code, take);
 	out = path;
 	return true;

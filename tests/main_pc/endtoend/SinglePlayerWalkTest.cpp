@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -216,12 +217,12 @@ protected:
 		return false;
 	}
 
-	// The hash lines of a demo's playback, in order.
-	static std::vector<std::string> Hashes(const std::string& output) {
+	// The lines of a demo's playback that start with prefix, in order.
+	static std::vector<std::string> Lines(const std::string& output, const std::string& prefix) {
 		std::vector<std::string> lines;
 		std::istringstream text(output);
 		for (std::string line; std::getline(text, line);) {
-			if (line.rfind("Demo hash at tick ", 0) == 0) {
+			if (line.rfind(prefix, 0) == 0) {
 				lines.push_back(line);
 			}
 		}
@@ -242,9 +243,10 @@ const std::vector<std::string> kArguments = {"-window", "-width", "640", "-heigh
 TEST_F(SinglePlayerWalk, TheDeepshaftDemoPlaysBackToTheSameHashesTwice) {
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	std::vector<std::vector<std::string>> runs;
+	std::vector<std::vector<std::string>> objects;
 	for (const char* run : {"first", "second"}) {
 		SCOPED_TRACE(run);
-		NewRun(run, "demohash 1\nplaybackdemo deepshaft.demo\n");
+		NewRun(run, "demohash 2\nplaybackdemo deepshaft.demo\n");
 		std::vector<std::string> arguments = kArguments;
 		arguments.insert(arguments.end(), {"+g_showintromovie", "0", "-basepath", base.string()});
 		program = StartProgram(folder, arguments, display.name);
@@ -253,7 +255,8 @@ TEST_F(SinglePlayerWalk, TheDeepshaftDemoPlaysBackToTheSameHashesTwice) {
 		kill(program, SIGTERM);
 		EXPECT_EQ(WaitForExit(program, 120), 0) << Output();
 		program = -1;
-		runs.push_back(Hashes(Output()));
+		runs.push_back(Lines(Output(), "Demo hash at tick "));
+		objects.push_back(Lines(Output(), "Demo object "));
 	}
 	size_t ticks = 0;
 	for (const phase_s& phase : kDeepshaftPhases) {
@@ -262,6 +265,12 @@ TEST_F(SinglePlayerWalk, TheDeepshaftDemoPlaysBackToTheSameHashesTwice) {
 	// Every 60th tick of the demo hashed; the state moves between hashes.
 	ASSERT_EQ(runs[0].size(), ticks / 60) << Output();
 	EXPECT_EQ(runs[0], runs[1]);
+	// Where they part, the first object whose values differ.
+	const auto parted = std::mismatch(objects[0].begin(), objects[0].end(), objects[1].begin(), objects[1].end());
+	if (parted.first != objects[0].end() || parted.second != objects[1].end()) {
+		ADD_FAILURE() << "first: " << (parted.first != objects[0].end() ? *parted.first : "(no more)")
+					  << "\nsecond: " << (parted.second != objects[1].end() ? *parted.second : "(no more)");
+	}
 	std::vector<std::string> states;
 	for (const std::string& line : runs[0]) {
 		states.push_back(line.substr(line.find(": ")));
