@@ -130,6 +130,9 @@ protected:
 	void TearDown() override {
 		game.SetPendingGameState(GAMESTATE_NONE);
 		game.RemoveAllGameObjects();
+		// Simulating here first: a client refuses local changes to the
+		// server's settings, and the limit a case received would stay.
+		net().localSim = true;
 		sv_pointlimit.Force(m_previousLimit.c_str());
 		zoxGame::Session().pendingLevel = "";
 		// Skins the messages set would name no skin the next test's bikes have.
