@@ -402,6 +402,8 @@ void zoxPlayLoop::Tick() {
 			{
 				zoxStatPerformanceTimer& timer = StatTimerGameObjects();
 				timer.StartTimer();
+				// The pilot's command before the bike reads (and a demo records) it.
+				zoxMorvanePathRide::Steer();
 				game->UpdateGameObjects();
 				if (zoxGameMode* mode = Mode()) {
 					mode->Tick();
