@@ -81,6 +81,8 @@ constexpr float FIGHT_DISTANCE = 450.0f;
 constexpr int32_t STALL_TICKS = 150;
 // A missile now and then, in ticks between.
 constexpr int32_t SECONDARY_EVERY = 240;
+// What the bike multiplies the command's turn by before its limit.
+constexpr float BIKE_TURN_SCALE = 16.0f;
 
 int32_t RideTick() {
 	zoxGameState* state = zoxGame::cLocal->GetGameStateObject();
@@ -204,6 +206,13 @@ void Press(zoxPlayerCmd& command, int32_t action, bool down) {
 	command.m_buttons = static_cast<uint16_t>(command.m_buttons | (1u << action));
 }
 
+// The counters of the actions pressed, into the command.
+void HoldTimes(zoxPlayerCmd& command) {
+	for (int32_t action = 0; action < zoxPlayerCmd::NUMINPUTACTIONS; ++action) {
+		command.m_heldTime[action] = s_pilot.held[action];
+	}
+}
+
 // The turn input (the command's scale) that brings the angular velocity to
 // a turn of a share of the angle left next tick.
 float TurnInput(const zoxPuppet& bike, float angle, float velocity) {
@@ -213,7 +222,7 @@ float TurnInput(const zoxPuppet& bike, float angle, float velocity) {
 		return 0.0f;
 	}
 	const float kept = velocity * (1.0f - bike.Mod(zoxPuppet::TURN_DEACCEL));
-	return (wanted - kept) / (16.0f * limit);
+	return (wanted - kept) / (BIKE_TURN_SCALE * limit);
 }
 
 // The next node once the bike has come within reach of it, or sees a node
@@ -361,6 +370,7 @@ void zoxMorvanePathRide::Steer() {
 		for (int32_t action = 0; action < zoxPlayerCmd::NUMINPUTACTIONS; ++action) {
 			Press(command, action, action == zoxPlayerCmd::ACTION_FIREPRIMARY && (s_pilot.ticks & 1) != 0);
 		}
+		HoldTimes(command);
 		return;
 	}
 	if (s_pilot.lost) {
@@ -377,6 +387,7 @@ void zoxMorvanePathRide::Steer() {
 		for (int32_t action = 0; action < zoxPlayerCmd::NUMINPUTACTIONS; ++action) {
 			Press(command, action, false);
 		}
+		HoldTimes(command);
 		Stop();
 		return;
 	}
@@ -426,9 +437,7 @@ void zoxMorvanePathRide::Steer() {
 			 zoxPlayerCmd::ACTION_REARVIEW}) {
 		Press(command, action, false);
 	}
-	for (int32_t action = 0; action < zoxPlayerCmd::NUMINPUTACTIONS; ++action) {
-		command.m_heldTime[action] = s_pilot.held[action];
-	}
+	HoldTimes(command);
 }
 
 void zoxMorvanePathRide::Stop() {

@@ -153,6 +153,9 @@ TEST_F(PilotTest, ThePilotsCommandsFlyTheBikeAroundTheCornerToTheEndWhereTheLeve
 	EXPECT_TRUE(level->HasLevelEnded()) << "after " << ticks << " ticks the bike is at " << Bike()->m_vOrigin.x << " "
 										<< Bike()->m_vOrigin.y << " " << Bike()->m_vOrigin.z;
 	EXPECT_TRUE(turned);
+	// The way over the nodes is about 2200 units, some 155 ticks at the top
+	// speed: a pilot that turns the wrong way spins for hundreds more.
+	EXPECT_LT(ticks, 400);
 	EXPECT_LT(Bike()->m_vOrigin.Distance(end), 0.5f * 256.0f + Bike()->m_fRadius) << "in the end's area";
 	EXPECT_EQ(Bike()->m_dwGroup, level->PointInGroup(end)) << "in the last room";
 	game.Tick();
