@@ -1,13 +1,17 @@
 // The whole single-player game as a new player meets it, and the demo it
-// plays replayed exactly. The walk starts on a fresh user folder with the
-// intro movies on and goes by keys through the sign-in screen, the title's
-// discs, the level select and deepshaft's description into the level; saves
-// there; plays deepshaft from a demo the game's own writer made (flight, two
-// pickups, the guns) to the demo's end, which ends the level; takes the
-// intermission back to the title; loads the save from the title's load disc;
-// ends that game from the pause menu and rolls the credits from their disc.
+// plays replayed exactly. Each test first records deepshaft with the game's
+// own writer while the developer's pilot (pilottoend) flies the bike by its
+// controls from the start to the exit, fighting and taking pickups on the
+// way. The walk then starts on a fresh user folder with the intro movies on
+// and goes by keys through the sign-in screen, the title's discs, the level
+// select and deepshaft's description into the level; saves there from the
+// pause menu; plays the recording to the level's real end at the exit;
+// takes the intermission back to the title; loads the save from the title's
+// load disc; ends that game from the pause menu and rolls the credits from
+// their disc.
 // Pictures at the stops are checked against a table (endtoend.expect, the
 // ride's format) and kept under ZOX_TEST_SHOTS.
+#include "game/framework/zoxMorvaneDemoFile.h"
 #include "main_pc/ProgramRun.h"
 #include "main_pc/ride/RideTable.h"
 
@@ -32,27 +36,10 @@ namespace fs = std::filesystem;
 using namespace programRun;
 using namespace rideTable;
 
-// deepshaft from its start (0, -512, 256), facing +y; an axis held carries
-// the bike about 14.16 units a tick. The shield lies 512 right and 768
-// ahead, the nitro 512 left and 768 ahead: right and forward together, then
-// forward, cross the shield; left the other way crosses the nitro. The guns
-// fire up the gallery before the demo runs out, which ends the level.
-const phase_s kDeepshaftPhases[] = {
-	{"still while the level fades in", 120, 0, 0.0f},
-	{"forward with strafe right", 36, Bit(zoxPlayerCmd::ACTION_FORWARD) | Bit(zoxPlayerCmd::ACTION_STRAFERIGHT), 0.0f},
-	{"forward", 18, Bit(zoxPlayerCmd::ACTION_FORWARD), 0.0f},
-	{"still by the shield", 90, 0, 0.0f},
-	{"strafe left", 72, Bit(zoxPlayerCmd::ACTION_STRAFELEFT), 0.0f},
-	{"still by the nitro", 60, 0, 0.0f},
-	{"primary fire", 180, Bit(zoxPlayerCmd::ACTION_FIREPRIMARY), 0.0f},
-	{"secondary fire", 1, Bit(zoxPlayerCmd::ACTION_FIRESECONDARY), 0.0f},
-	{"still to the end", 120, 0, 0.0f},
-};
-
-constexpr uint64_t kSeed = 0x5eed;
-
 // What the title says (developer 1) once its discs take keys again.
 const std::string kDiscsTakeKeys = "Title discs take keys at tick ";
+
+const std::vector<std::string> kArguments = {"-window", "-width", "640", "-height", "480", "+developer", "1"};
 
 class SinglePlayerWalk : public ::testing::Test {
 protected:
@@ -62,8 +49,6 @@ protected:
 		root = pattern;
 		table = ReadTable(ReadFile(ZOX_ENDTOEND_TABLE));
 		ASSERT_TRUE(table.error.empty()) << ZOX_ENDTOEND_TABLE << ": " << table.error;
-		demo = DemoOfPhases("deepshaft", kSeed, kDeepshaftPhases);
-		ASSERT_FALSE(demo.empty());
 		setenv("ALSOFT_DRIVERS", "null", 1);
 	}
 	void TearDown() override {
@@ -75,7 +60,8 @@ protected:
 		fs::remove_all(root, ignored);
 	}
 
-	// A fresh user folder and a base folder with the pack and the demo.
+	// A fresh user folder and a base folder with the pack and the demo
+	// (once recorded).
 	fs::path NewRun(const std::string& name, const std::string& autoexec) {
 		folder = root / name;
 		base = BaseFolderWithPack(folder / "base");
@@ -217,6 +203,29 @@ protected:
 		return false;
 	}
 
+	// deepshaft recorded by the game's own writer while the developer's pilot
+	// flies the bike from the start to the exit, fighting and taking pickups
+	// on the way; the recording ends with the level. Empty on a failure.
+	std::vector<uint8_t> RecordDeepshaft() {
+		// The walk chooses normal, as the recording is made.
+		NewRun("record", "seta g_difficulty 1\nbind f7 \"pilottoend 0\"\nrecordsplashdemo deepshaft\n");
+		std::vector<std::string> arguments = kArguments;
+		arguments.insert(arguments.end(), {"+g_showintromovie", "0", "-basepath", base.string()});
+		program = StartProgram(folder, arguments, display.name);
+		const fs::path output = folder / "stdout.capture";
+		EXPECT_TRUE(WaitForText(output, "Recording deepshaft into ", 120)) << Output();
+		EXPECT_TRUE(WaitForText(output, kFadedIn, 120)) << Output();
+		EXPECT_TRUE(PressOnce(folder, display.name, "F7", "pilottoend: player 0 flies from node ")) << Output();
+		EXPECT_TRUE(WaitForText(output, "pilottoend: player 0 reached node ", 300)) << Output();
+		EXPECT_TRUE(WaitForText(output, "Wrote output.demo\n", 120)) << Output();
+		kill(program, SIGTERM);
+		EXPECT_EQ(WaitForExit(program, 120), 0) << Output();
+		program = -1;
+		const std::string recorded = ReadFile(base / "output.demo");
+		return ::testing::Test::HasFailure() ? std::vector<uint8_t>()
+											 : std::vector<uint8_t>(recorded.begin(), recorded.end());
+	}
+
 	// The lines of a demo's playback that start with prefix, in order.
 	static std::vector<std::string> Lines(const std::string& output, const std::string& prefix) {
 		std::vector<std::string> lines;
@@ -238,10 +247,12 @@ protected:
 	pid_t program = -1;
 };
 
-const std::vector<std::string> kArguments = {"-window", "-width", "640", "-height", "480", "+developer", "1"};
-
 TEST_F(SinglePlayerWalk, TheDeepshaftDemoPlaysBackToTheSameHashesTwice) {
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	demo = RecordDeepshaft();
+	ASSERT_FALSE(demo.empty());
+	size_t records = 0;
+	ASSERT_EQ(zoxMorvaneDemoFile::Validate(demo.data(), demo.size(), &records), zoxMorvaneDemoFile::DEMO_OK);
 	std::vector<std::vector<std::string>> runs;
 	std::vector<std::vector<std::string>> objects;
 	for (const char* run : {"first", "second"}) {
@@ -250,7 +261,7 @@ TEST_F(SinglePlayerWalk, TheDeepshaftDemoPlaysBackToTheSameHashesTwice) {
 		std::vector<std::string> arguments = kArguments;
 		arguments.insert(arguments.end(), {"+g_showintromovie", "0", "-basepath", base.string()});
 		program = StartProgram(folder, arguments, display.name);
-		// The demo's end ends the level: the title shows the intermission.
+		// The level ends at the exit: the title shows the intermission.
 		ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Intermission of deepshaft: time ", 300)) << Output();
 		kill(program, SIGTERM);
 		EXPECT_EQ(WaitForExit(program, 120), 0) << Output();
@@ -258,12 +269,8 @@ TEST_F(SinglePlayerWalk, TheDeepshaftDemoPlaysBackToTheSameHashesTwice) {
 		runs.push_back(Lines(Output(), "Demo hash at tick "));
 		objects.push_back(Lines(Output(), "Demo object "));
 	}
-	size_t ticks = 0;
-	for (const phase_s& phase : kDeepshaftPhases) {
-		ticks += static_cast<size_t>(phase.ticks);
-	}
 	// Every 60th tick of the demo hashed; the state moves between hashes.
-	ASSERT_EQ(runs[0].size(), ticks / 60) << Output();
+	ASSERT_EQ(runs[0].size(), records / 60) << Output();
 	EXPECT_EQ(runs[0], runs[1]);
 	// Where they part, the first object whose values differ.
 	const auto parted = std::mismatch(objects[0].begin(), objects[0].end(), objects[1].begin(), objects[1].end());
@@ -284,7 +291,9 @@ TEST_F(SinglePlayerWalk, TheDeepshaftDemoPlaysBackToTheSameHashesTwice) {
 
 TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredits) {
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-	NewRun("walk", "bind f6 testsave\nbind f7 \"playbackdemo deepshaft.demo\"\nbind f5 showcredits\n");
+	demo = RecordDeepshaft();
+	ASSERT_FALSE(demo.empty());
+	NewRun("walk", "bind f7 \"playbackdemo deepshaft.demo\"\n");
 	std::vector<std::string> arguments = kArguments;
 	arguments.insert(arguments.end(), {"-basepath", base.string()});
 	program = StartProgram(folder, arguments, display.name);
@@ -314,10 +323,34 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 	ASSERT_TRUE(WaitUntilSaidMore(folder, kFadedIn, 0)) << Output();
 	Shot("deepshaft");
 
-	// Saved in the level, then the demo plays it again to its end.
-	ASSERT_TRUE(PressOnce(folder, display.name, "F6", "testsave: saved the game in slot 0")) << Output();
+	// Saved from the pause menu into the first slot, which brings the pause
+	// menu back; resumed, the demo plays the level again to its exit.
+	const fs::path save = folder / "xdg" / "Quorrin Studios" / "Morvaneth" / "saves" / "save_00.sav";
+	const std::string pause = "zoxUIInGameMenuInstance";
+	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
+	ASSERT_TRUE(Press("Escape", "Menu opened: " + pause + "\n")) << Output();
+	ASSERT_TRUE(MoveCursor(pause, 2)) << Output();
+	ASSERT_TRUE(Press("Return", "Menu opened: zoxUISaveMenuInstance\n")) << Output();
+	ASSERT_TRUE(MoveCursor("zoxUISaveMenuInstance", 0)) << Output();
+	ASSERT_TRUE(Press("Return", "Menu opened: " + pause + "\n")) << Output();
+	ASSERT_TRUE(fs::exists(save)) << Output();
+	// Resumed from its first row: the pause key would open it again.
+	ASSERT_TRUE(MoveCursor(pause, 0)) << Output();
+	ASSERT_TRUE(Press("Return", "Menu closed: " + pause + "\n")) << Output();
+	const size_t playback = Output().size();
 	ASSERT_TRUE(PressOnce(folder, display.name, "F7", "Game state: change level\n")) << Output();
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Intermission of deepshaft: time ", 300)) << Output();
+	{
+		// The exit's own line, fights won and a pickup taken on the way.
+		const std::string played = Output().substr(playback);
+		EXPECT_NE(played.find("Var LEVEL_END modified with 1"), std::string::npos) << played;
+		EXPECT_NE(played.find("zoxMorvanePickup::OnPickup: player 0 took a pickup"), std::string::npos) << played;
+		const std::string kills = ", kills ";
+		const size_t at = played.find(kills, played.find("Intermission of deepshaft: time "));
+		ASSERT_NE(at, std::string::npos) << played;
+		EXPECT_GE(std::atoi(played.c_str() + at + kills.size()), 1) << played;
+		EXPECT_EQ(played.find("playback ends"), std::string::npos) << played;
+	}
 
 	// The intermission's continue offers the level it unlocked; backed out
 	// of, the discs step back to the start menu, whose load disc opens the
