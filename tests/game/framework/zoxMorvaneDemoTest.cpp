@@ -234,6 +234,36 @@ TEST_F(DemoTest, APlaybackReplaysTheRecordedCommandsAndRandomDrawsTickByTick) {
 	EXPECT_FALSE(Demo().IsPlayingBack()) << "leaving the play loop stops the demo";
 }
 
+// What a demo's level draws while it loads and starts, before the demo's
+// seed is taken, does not follow the clock: two recordings at other times
+// take the same seed, which the draws before it lead to. A level played
+// without a demo still starts on the clock's draws.
+TEST_F(DemoTest, ADemosLevelLoadsOnTheSameRandomDrawsWhateverTheClockSays) {
+	std::vector<uint64_t> recorded;
+	for (uint64_t now : {1000u, 987654u}) {
+		timer.now = now;
+		Record({3});
+		const std::vector<uint8_t> file = ReadFile("output.demo");
+		zoxMorvaneDemoFile::header_s header;
+		ASSERT_EQ(zoxMorvaneDemoFile::ReadHeader(file.data(), file.size(), header), zoxMorvaneDemoFile::DEMO_OK);
+		size_t offset = header.bodyOffset;
+		uint64_t seed = 0;
+		ASSERT_EQ(zoxMorvaneDemoFile::ReadSeed(file.data(), file.size(), offset, seed), zoxMorvaneDemoFile::DEMO_OK);
+		recorded.push_back(seed);
+	}
+	EXPECT_EQ(recorded[0], recorded[1]);
+
+	std::vector<uint64_t> seeds;
+	for (uint64_t now : {1000u, 987654u}) {
+		timer.now = now;
+		zoxMorvaneGame::StartSinglePlayerLevel("alpha");
+		EnterLevel();
+		seeds.push_back(zoxRand::seed);
+		LeaveLevel();
+	}
+	EXPECT_NE(seeds[0], seeds[1]);
+}
+
 TEST_F(DemoTest, AfterTheLastRecordEveryCommandIsClearedAndTheLevelEndsOnce) {
 	Record({4});
 	Run("playbackdemo output.demo");
