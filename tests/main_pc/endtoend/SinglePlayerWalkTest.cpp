@@ -266,6 +266,8 @@ TEST_F(SinglePlayerWalk, TheDeepshaftDemoPlaysBackToTheSameHashesTwice) {
 		kill(program, SIGTERM);
 		EXPECT_EQ(WaitForExit(program, 120), 0) << Output();
 		program = -1;
+		// At the exit, as flown: the playback followed the recording there.
+		EXPECT_NE(Output().find("Var LEVEL_END modified with 1"), std::string::npos) << Output();
 		runs.push_back(Lines(Output(), "Demo hash at tick "));
 		objects.push_back(Lines(Output(), "Demo object "));
 	}
