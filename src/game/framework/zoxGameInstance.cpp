@@ -19,6 +19,7 @@
 #include "game/effects/trails/zoxTrailManager.h"
 #include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxGameState.h"
+#include "game/framework/zoxMorvaneDemo.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxActor.h"
@@ -607,7 +608,12 @@ void zoxGameInstance::ApplyStateChange() {
 	m_pendingGameState = GAMESTATE_NONE;
 	m_bError = false;
 	const int32_t milliseconds = static_cast<int32_t>(zoxPlatform::cTimer->GetMilliseconds());
-	zoxRand::SetSeed(milliseconds >> 4);
+	// A demo's level is spawned from a seed of its own, not from the clock:
+	// its pickups' and enemies' first draws must be the recording's.
+	zoxMorvaneDemo* demo = zoxMorvaneGame::Demo();
+	const bool demoLevel = demo && (demo->IsPlayingBack() || demo->IsRecording()) &&
+		(m_currentGameState == GAMESTATE_CHANGELEVEL || m_currentGameState == GAMESTATE_PLAYLOOP);
+	zoxRand::SetSeed(demoLevel ? DEMO_LEVEL_SEED : milliseconds >> 4);
 	try {
 		if (m_pGameStateObject.IsValid()) {
 			// A start may load for longer than a frame (a level, a save, the
