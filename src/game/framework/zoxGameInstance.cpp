@@ -19,6 +19,7 @@
 #include "game/effects/trails/zoxTrailManager.h"
 #include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxGameState.h"
+#include "game/framework/zoxMorvaneDemoInput.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxActor.h"
@@ -630,6 +631,10 @@ void zoxGameInstance::RunTick() {
 		}
 		zoxPlayerCmd& input = m_session.commands[local];
 		input.BuildCommands(local);
+		if (local == 0 && !m_bPaused) {
+			// Scripted input stands in for the first rider's keys.
+			zoxMorvaneDemoInput::Instance().Feed(input);
+		}
 		if (m_pClientCmd[local]) {
 			// Everything but the smoothing ring, which stays the slot's own.
 			std::memcpy(static_cast<void*>(m_pClientCmd[local]), &input, offsetof(zoxPlayerCmd, m_mouseHistory));
