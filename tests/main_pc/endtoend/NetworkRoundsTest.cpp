@@ -1,8 +1,9 @@
 // The network game end to end: a server and its client play one round of
 // each rule set on alpha. In five the client joins by address through the
 // impairing relay (datagrams lost, duplicated and reordered both ways); in
-// free for all it finds the host's lobby through the lobby broker. Each round
-// ends at its point limit.
+// free for all it finds the host's lobby through the lobby broker, and the
+// game's packets, which then travel through the broker, meet the same
+// impairment there. Each round ends at its point limit.
 // Each side's rider flies from a scripted input demo of its own (playinput):
 // in free for all and team deathmatch the client's rider, behind the
 // server's at the hall's starts, shoots it down. Developer commands on the
@@ -58,7 +59,9 @@ const char* const kFaults[] = {"Assertion failed", "not found", "Malformed packe
 	"illegal command", "bad command", "Node 1: ", "Disconnected from Server", "Failed to connect", "no nodes free",
 	"timed out", "Server shutdown"};
 
-// The relay's counts of what it did to datagrams, as its "stats" names them.
+// What the relay and the broker do to the game's datagrams, as settings.
+constexpr const char* kImpairment = "drop=0.05,dup=0.05,reorder=0.05,gap=3";
+// Their counts of what they did, as their "stats" name them.
 const char* const kFates[] = {" drop=", " dup=", " reord="};
 
 // The count after name in a relay's "stats" line; 0 when it is not there.
@@ -376,9 +379,8 @@ protected:
 		const std::string upstream =
 			"127.0.0.1:" + std::to_string(std::atoi(said.c_str() + said.find(kServerPort) + std::strlen(kServerPort)));
 
-		const std::string impairment = "drop=0.05,dup=0.05,reorder=0.05,gap=3";
 		ChildProgram relay(ZOX_NETRELAY, {"--listen", "127.0.0.1:0", "--upstream", upstream, "--seed",
-			std::to_string(seed), "--c2s", impairment, "--s2c", impairment});
+			std::to_string(seed), "--c2s", kImpairment, "--s2c", kImpairment});
 		const std::string listening = relay.WaitFor("RELAY listen=");
 		ASSERT_NE(listening.find("RELAY listen=127.0.0.1:"), std::string::npos) << listening;
 		const size_t from = std::strlen("RELAY listen=");
@@ -404,8 +406,8 @@ protected:
 	// The host hosts a lobby of the round's rule set from the multiplayer
 	// screen; the client finds it in the lobby browser under that rule set
 	// and joins it, and the host's lobby screen starts the match on alpha.
-	void PlayThroughLobby(const round_s& round) {
-		ChildProgram broker(ZOX_BROKER, {"--port", "0"}, {}, root);
+	void PlayThroughLobby(const round_s& round, uint64_t seed) {
+		ChildProgram broker(ZOX_BROKER, {"--port", "0", "--seed", std::to_string(seed), "--p2p", kImpairment}, {}, root);
 		const std::string listening = broker.WaitFor("BROKER listening 127.0.0.1:");
 		ASSERT_FALSE(listening.empty()) << broker.Seen();
 		const std::string port = listening.substr(std::strlen("BROKER listening 127.0.0.1:"));
@@ -466,6 +468,19 @@ protected:
 		ASSERT_TRUE(WaitForText(server.Output(), kFadedIn, 120)) << server.Said();
 		ASSERT_TRUE(WaitForText(client.Output(), kFadedIn, 120)) << client.Said();
 		PlayOut(round, server, client);
+
+		broker.Write("stats\n");
+		// The joiner sends to the host, the host to the joiner.
+		for (const char* flow : {"BROKER p2p bob>alice ", "BROKER p2p alice>bob "}) {
+			const std::string counts = broker.WaitFor(flow);
+			ASSERT_FALSE(counts.empty()) << broker.Seen();
+			EXPECT_GT(CountAfter(counts, " in="), 0) << counts;
+			const bool toServer = std::strcmp(flow, "BROKER p2p bob>alice ") == 0;
+			for (int fate = 0; fate < 3; ++fate) {
+				impaired[toServer ? 0 : 1][fate] += CountAfter(counts, kFates[fate]);
+			}
+		}
+		broker.Write("quit\n");
 	}
 
 	// The shooter's rider (player number player) is put on the hall's nitro
@@ -547,7 +562,8 @@ protected:
 	fs::path root;
 	privateDisplay_t serverDisplay;
 	privateDisplay_t clientDisplay;
-	// What the relays did to the rounds' datagrams, to the server and back.
+	// What the relays and the broker did to the rounds' datagrams, to the
+	// server and back.
 	int impaired[2][3] = {};
 };
 
@@ -556,7 +572,7 @@ TEST_F(NetworkRoundsProgram, EachRuleSetsRoundThroughALossyRelayEndsWithTheSameS
 	for (const round_s& round : kRounds) {
 		SCOPED_TRACE(round.name);
 		if (round.lobby) {
-			PlayThroughLobby(round);
+			PlayThroughLobby(round, ++seed);
 		} else {
 			PlayByAddress(round, ++seed);
 		}
