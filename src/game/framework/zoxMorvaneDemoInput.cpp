@@ -35,8 +35,8 @@ zoxCommandItem s_playInput("playinput", &PlayInputCommand);
 }
 
 zoxMorvaneDemoInput& zoxMorvaneDemoInput::Instance() {
-	static zoxMorvaneDemoInput s_instance;
-	return s_instance;
+	static zoxMorvaneDemoInput instance;
+	return instance;
 }
 
 zoxMorvaneDemoInput::~zoxMorvaneDemoInput() {
