@@ -4,9 +4,12 @@
 // free for all it finds the host's lobby through the lobby broker, and the
 // game's packets, which then travel through the broker, meet the same
 // impairment there. Each round ends at its point limit.
-// Each side's rider flies from a scripted input demo of its own (playinput):
-// in free for all and team deathmatch the client's rider, behind the
-// server's at the hall's starts, shoots it down. Developer commands on the
+// Each side's rider flies from a scripted input demo of its own (playinput).
+// In free for all the client's rider shoots the server's down, in team
+// deathmatch the other way round: the game puts riders on starts out of each
+// other's sight, so each is first put on a pickup in the hall (gotopickup),
+// and the shooter's demo, written once its start's facing is known (from
+// "bikepos"), turns it to its target and fires. Developer commands on the
 // server stay where a scripted flight cannot score within the round: the
 // team a rider joins (setteam), the flag or bounty a bike carries (carry)
 // and the flag brought home (gotogoal). Scores come from "listscores" on
