@@ -39,12 +39,6 @@ zoxMorvaneDemoInput& zoxMorvaneDemoInput::Instance() {
 	return instance;
 }
 
-zoxMorvaneDemoInput::~zoxMorvaneDemoInput() {
-	if (m_pData) {
-		zoxFree(m_pData);
-	}
-}
-
 bool zoxMorvaneDemoInput::Start(const char* fileName) {
 	if (!LevelInPlay()) {
 		zoxPlatform::cApp->Warning("playinput: no level is in play\n");

@@ -30,8 +30,6 @@ class zoxMorvaneDemoInput {
 public:
 	static zoxMorvaneDemoInput& Instance();
 
-	~zoxMorvaneDemoInput();
-
 	// Reads and checks the file and feeds from the next tick; false (said
 	// why) when it cannot, leaving any feed already running alone.
 	bool Start(const char* fileName);
@@ -43,6 +41,8 @@ public:
 	uint32_t RecordCount() const { return m_dwRecords; }
 
 private:
+	// In the "static" heap, which the engine empties as it shuts down: the
+	// file a feed still holds then goes with it.
 	uint8_t* m_pData = nullptr;
 	size_t m_dwSize = 0;
 	size_t m_dwOffset = 0;
