@@ -39,6 +39,18 @@ zoxMorvaneDemoInput& zoxMorvaneDemoInput::Instance() {
 	return instance;
 }
 
+zoxMorvaneDemoInput::zoxMorvaneDemoInput() {
+	zoxGameLocal::Delegate().Register(zoxGameEvents::OnStateChange, this, &zoxMorvaneDemoInput::OnStateChange);
+}
+
+void zoxMorvaneDemoInput::OnStateChange() {
+	if (m_pData) {
+		zoxPlatform::cApp->Printf("playinput: %s stopped with its level after %u of %u ticks\n", m_name.c_str(), m_dwFed,
+			m_dwRecords);
+		Stop();
+	}
+}
+
 bool zoxMorvaneDemoInput::Start(const char* fileName) {
 	if (!LevelInPlay()) {
 		zoxPlatform::cApp->Warning("playinput: no level is in play\n");
@@ -98,9 +110,7 @@ void zoxMorvaneDemoInput::Feed(zoxPlayerCmd& command) {
 		return;
 	}
 	if (!LevelInPlay()) {
-		zoxPlatform::cApp->Printf("playinput: %s stopped with its level after %u of %u ticks\n", m_name.c_str(), m_dwFed,
-			m_dwRecords);
-		Stop();
+		OnStateChange();
 		return;
 	}
 	zoxPlayerCmd record;

@@ -10,8 +10,8 @@
 
   The record gives the actions held, their counters and the turn and move
   values; the tick and the raw mouse and stick input stay the slot's own.
-  When the records run out, or the level is left, the rider's own input
-  resumes, and the console says so.
+  When the records run out, or the level is left (any change of the game's
+  state), the rider's own input resumes, and the console says so.
 
   Console command (developer mode): playinput <demo file>. The whole file
   is checked before the first record is used: a missing or damaged file
@@ -30,6 +30,8 @@ class zoxMorvaneDemoInput {
 public:
 	static zoxMorvaneDemoInput& Instance();
 
+	zoxMorvaneDemoInput();
+
 	// Reads and checks the file and feeds from the next tick; false (said
 	// why) when it cannot, leaving any feed already running alone.
 	bool Start(const char* fileName);
@@ -41,6 +43,9 @@ public:
 	uint32_t RecordCount() const { return m_dwRecords; }
 
 private:
+	// Any change of the game's state leaves the level the feed was for.
+	void OnStateChange();
+
 	// In the "static" heap, which the engine empties as it shuts down: the
 	// file a feed still holds then goes with it.
 	uint8_t* m_pData = nullptr;

@@ -176,11 +176,11 @@ TEST_F(DemoInputTest, LeavingTheLevelStopsTheScriptAndSaysHowFarItGot) {
 	EnterLevel();
 	Say("playinput three.demo");
 	game.Tick();
+	app.app.printed.clear();
 	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 	game.Tick();
-	app.app.printed.clear();
-	game.Tick();
-	EXPECT_EQ(app.app.printed, "playinput: three.demo stopped with its level after 1 of 3 ticks\n");
+	EXPECT_NE(app.app.printed.find("playinput: three.demo stopped with its level after 1 of 3 ticks\n"), std::string::npos)
+		<< app.app.printed;
 	EXPECT_FALSE(zoxMorvaneDemoInput::Instance().Active());
 }
 
