@@ -20,6 +20,7 @@
 #include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxGameState.h"
 #include "game/framework/zoxMorvaneDemo.h"
+#include "game/framework/zoxMorvaneDemoInput.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxActor.h"
@@ -636,6 +637,10 @@ void zoxGameInstance::RunTick() {
 		}
 		zoxPlayerCmd& input = m_session.commands[local];
 		input.BuildCommands(local);
+		if (local == 0 && !m_bPaused) {
+			// Scripted input stands in for the first rider's keys.
+			zoxMorvaneDemoInput::Instance().Feed(input);
+		}
 		if (m_pClientCmd[local]) {
 			// Everything but the smoothing ring, which stays the slot's own.
 			std::memcpy(static_cast<void*>(m_pClientCmd[local]), &input, offsetof(zoxPlayerCmd, m_mouseHistory));
