@@ -55,7 +55,3 @@ set_tests_properties(Build.MakeRunBuildsAndRunsTheGameOnly
   MorvanethProgram.AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleScreen
   PROPERTIES RESOURCE_LOCK game_folder)
 
-# The deepshaft demo's state hashes differ between two playbacks in some runs
-# (seen from the first hash on): playback is not yet exact, and the test that
-# found it waits, held out of the runs, for that to be mended.
-set_tests_properties(SinglePlayerWalk.TheDeepshaftDemoPlaysBackToTheSameHashesTwice PROPERTIES DISABLED TRUE)

@@ -4,15 +4,23 @@
 // with a numeric filter, relays peer-to-peer packets between its users and
 // injects invitations and join requests from its standard input.
 //
-//   zoxbroker [--port P]      (0, the default: any free port)
+//   zoxbroker [--port P] [--seed S --p2p SPEC]
+//
+// P 0, the default, takes any free port. With --p2p the peer-to-peer
+// packets meet a poor network on their way, as the loopback relay's
+// datagrams do (the same model and settings text, zoxNetImpairment.h): each
+// sender-to-receiver flow drops, duplicates, holds back or delays them, from
+// the seed S (0 by default), the flows numbered in the order their first
+// packet came.
 //
 // Prints "BROKER listening 127.0.0.1:B" once it listens, then one line per
 // lobby change ("BROKER lobby <id> created owner=<user> type=<t>",
 // "... join <user> result=<r>", "... leave <user>", "... data <k>=<v>") and
 // per presence change ("BROKER presence <user> <k>=<v>"). Standard input:
 // "invite <to> <from> <connect>", "joinreq <to> <from> <connect>" (users by
-// name or id) and "quit". Ends on "quit", after RUN_LIMIT_S, or when its
-// parent goes.
+// name or id), "stats" (each flow's counts, "BROKER p2p <from>><to> in=
+// out= drop= dup= reord=" by user names, then "BROKER p2p end") and "quit".
+// Ends on "quit", after RUN_LIMIT_S, or when its parent goes.
 //
 // Clients are outside data: every line goes through ParseBrokerLine; a line
 // it refuses is answered with "* ERROR <why>"; a line longer than the bound
@@ -20,6 +28,7 @@
 // most MAX_CLIENTS connections, MAX_MEMBERS members a lobby, MAX_LOBBIES
 // lobbies, MAX_LOBBY_KEYS lobby data keys and MAX_MEMBER_KEYS keys a member.
 #include "social/online/zoxOnlineBrokerWire.h"
+#include "zoxNetImpairment.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -111,8 +120,22 @@ struct lobby_s {
 	std::vector<uint64_t> subscribers;
 };
 
+// A peer-to-peer packet on its way.
+struct p2p_s {
+	uint64_t from = 0;
+	uint64_t to = 0;
+	std::string bytes;
+};
+
 class zoxBroker {
 public:
+	// Peer-to-peer packets go through the model from now on.
+	void Impair(uint64_t seed, const netImpairmentSpec_s& spec) {
+		m_bImpaired = true;
+		m_qwSeed = seed;
+		m_impairment = spec;
+	}
+
 	bool Listen(uint16_t port) {
 		m_listen = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
 		if (m_listen < 0) {
@@ -156,8 +179,16 @@ public:
 				}
 				polled.push_back({client.fd, events, 0});
 			}
-			if (poll(polled.data(), polled.size(), 500) < 0) {
+			int waitMs = 500;
+			if (!m_held.Empty()) {
+				waitMs = static_cast<int>(std::clamp<int64_t>(m_held.NextRelease() - Now(), 0, waitMs));
+			}
+			if (poll(polled.data(), polled.size(), waitMs) < 0) {
 				continue;
+			}
+			p2p_s due;
+			while (m_held.PopDue(Now(), &due)) {
+				Send(due.to, Event("P2P", {BrokerNumber(due.from), BrokerText(due.bytes)}));
 			}
 			if (polled[0].revents & POLLIN) {
 				Accept();
@@ -596,7 +627,7 @@ private:
 				return;
 			}
 			Answer(client, line.seq, {});
-			Send(peer->id, Event("P2P", {BrokerNumber(me), BrokerText(line.Text(1))}));
+			Pass({me, peer->id, line.Text(1)});
 		} else if (verb == "PRESENCE") {
 			std::printf("BROKER presence %llu %s=%s\n", static_cast<unsigned long long>(me),
 				Printable(line.Text(0)).c_str(), Printable(line.Text(1)).c_str());
@@ -614,17 +645,62 @@ private:
 		}
 	}
 
+	// Milliseconds since the broker started.
+	int64_t Now() const {
+		return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start).count();
+	}
+
+	// A packet sent on now, held back or lost, as the flow's model decides.
+	void Pass(p2p_s packet) {
+		if (!m_bImpaired) {
+			Send(packet.to, Event("P2P", {BrokerNumber(packet.from), BrokerText(packet.bytes)}));
+			return;
+		}
+		const std::pair<uint64_t, uint64_t> key(packet.from, packet.to);
+		auto flow = m_flows.find(key);
+		if (flow == m_flows.end()) {
+			flow = m_flows.emplace(key, zoxNetImpairment(m_qwSeed, m_flows.size(), 0, m_impairment)).first;
+		}
+		const netFate_s fate = flow->second.Decide();
+		for (int32_t copy = 0; copy < fate.copies; ++copy) {
+			if (fate.delays[copy] <= 0) {
+				Send(packet.to, Event("P2P", {BrokerNumber(packet.from), BrokerText(packet.bytes)}));
+			} else {
+				m_held.Push(Now() + fate.delays[copy], packet);
+			}
+		}
+	}
+
+	void PrintCounts() {
+		for (const auto& [key, flow] : m_flows) {
+			const user_s* from = FindUser(key.first);
+			const user_s* to = FindUser(key.second);
+			const netImpairmentCounts_s& counts = flow.Counts();
+			std::printf("BROKER p2p %s>%s in=%llu out=%llu drop=%llu dup=%llu reord=%llu\n",
+				from ? Printable(from->name).c_str() : "?", to ? Printable(to->name).c_str() : "?",
+				static_cast<unsigned long long>(counts.in), static_cast<unsigned long long>(counts.out),
+				static_cast<unsigned long long>(counts.drop), static_cast<unsigned long long>(counts.dup),
+				static_cast<unsigned long long>(counts.reord));
+		}
+		std::printf("BROKER p2p end\n");
+		std::fflush(stdout);
+	}
+
 	// One line of standard input; false on "quit".
 	bool Console(const std::string& line) {
 		if (line == "quit") {
 			return false;
+		}
+		if (line == "stats") {
+			PrintCounts();
+			return true;
 		}
 		const size_t first = line.find(' ');
 		const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
 		const size_t third = second == std::string::npos ? second : line.find(' ', second + 1);
 		const std::string verb = line.substr(0, first);
 		if ((verb != "invite" && verb != "joinreq") || third == std::string::npos) {
-			std::printf("BROKER error: expected \"invite|joinreq <to> <from> <connect>\" or \"quit\"\n");
+			std::printf("BROKER error: expected \"invite|joinreq <to> <from> <connect>\", \"stats\" or \"quit\"\n");
 			std::fflush(stdout);
 			return true;
 		}
@@ -648,6 +724,12 @@ private:
 	std::vector<client_s> m_clients;
 	std::vector<user_s> m_users;
 	std::map<uint64_t, lobby_s> m_lobbies;
+	const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+	bool m_bImpaired = false;
+	uint64_t m_qwSeed = 0;
+	netImpairmentSpec_s m_impairment;
+	std::map<std::pair<uint64_t, uint64_t>, zoxNetImpairment> m_flows;
+	zoxNetDelayLine<p2p_s> m_held;
 };
 
 }
@@ -656,6 +738,9 @@ int main(int argc, char** argv) {
 	prctl(PR_SET_PDEATHSIG, SIGTERM);
 	signal(SIGPIPE, SIG_IGN);
 	unsigned long port = 0;
+	unsigned long long seed = 0;
+	bool impaired = false;
+	netImpairmentSpec_s impairment;
 	for (int i = 1; i < argc; ++i) {
 		if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
 			char* end = nullptr;
@@ -664,12 +749,30 @@ int main(int argc, char** argv) {
 				std::fprintf(stderr, "zoxbroker: --port takes a number from 0 to 65535\n");
 				return 2;
 			}
+		} else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+			char* end = nullptr;
+			errno = 0;
+			seed = std::strtoull(argv[++i], &end, 10);
+			if (!*argv[i] || *end || errno != 0) {
+				std::fprintf(stderr, "zoxbroker: --seed takes an unsigned 64-bit number\n");
+				return 2;
+			}
+		} else if (std::strcmp(argv[i], "--p2p") == 0 && i + 1 < argc) {
+			std::string error;
+			if (!ParseImpairmentSpec(argv[++i], &impairment, &error)) {
+				std::fprintf(stderr, "zoxbroker: --p2p: %s\n", error.c_str());
+				return 2;
+			}
+			impaired = true;
 		} else {
-			std::fprintf(stderr, "usage: zoxbroker [--port P]\n");
+			std::fprintf(stderr, "usage: zoxbroker [--port P] [--seed S --p2p SPEC]\n");
 			return 2;
 		}
 	}
 	zoxBroker broker;
+	if (impaired) {
+		broker.Impair(seed, impairment);
+	}
 	if (!broker.Listen(static_cast<uint16_t>(port))) {
 		std::fprintf(stderr, "zoxbroker: cannot listen on 127.0.0.1:%lu\n", port);
 		return 1;

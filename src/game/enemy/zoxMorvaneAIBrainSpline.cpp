@@ -118,7 +118,8 @@ void zoxMorvaneAIBrainSpline::MODE_FollowPath() {
 					}
 					owner->UpdateBoundingBox();
 					owner->LinkGroup();
-					owner->Kill();
+					// Gone by its own path, not shot down: nobody's kill.
+					owner->Kill(false);
 					return;
 				}
 				if (!p[3]) {

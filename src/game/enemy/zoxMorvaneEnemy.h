@@ -229,8 +229,10 @@ public:
 	// A homing projectile at position is aimed at the enemy: the brain's
 	// missile flag and the threat position, which its dodge reads.
 	void MissileIncoming(const zoxVec3& position);
-	// Death: explosion, drops, statistics and removal.
-	void Kill();
+	// Death: explosion, drops, statistics and removal. Uncredited (a spline
+	// rider leaving at its path's end): the riders' unlocks, kill counts and
+	// achievements are not touched.
+	void Kill(bool credited = true);
 	// Smoke of a badly damaged enemy; the end of every active tick.
 	void DoDamagedEffects();
 	// The pickup of that number thrown out of the enemy (simulating side

@@ -204,7 +204,7 @@ bool zoxMorvaneEnemy::CarriesPickupOf(const char* className) const {
 	return carried != nullptr && std::strcmp(carried->className.c_str(), className) == 0;
 }
 
-void zoxMorvaneEnemy::Kill() {
+void zoxMorvaneEnemy::Kill(bool credited) {
 	const bool gore = zoxGame::cLocal && (zoxGame::cLocal->GetCheatFlags() & CHEAT_GORE);
 	static const zoxStr goreExplosion(GORE_EXPLOSION);
 	const zoxStr* explosion = gore ? &goreExplosion : (m_pEnemyInfo ? &m_pEnemyInfo->deathExplosionParticle : nullptr);
@@ -238,7 +238,7 @@ void zoxMorvaneEnemy::Kill() {
 		}
 	}
 
-	zoxMorvaneProfile* profile = zoxGame::cProfile;
+	zoxMorvaneProfile* profile = credited ? zoxGame::cProfile : nullptr;
 	if (m_pEnemyInfo && profile) {
 		const enemyInfo_s& info = *m_pEnemyInfo;
 		if (info.statID >= 0) {
@@ -267,7 +267,7 @@ void zoxMorvaneEnemy::Kill() {
 
 	Remove();
 
-	if (zoxGame::cLocal && zoxGame::cLocal->GetGameMode() == 0) {
+	if (credited && zoxGame::cLocal && zoxGame::cLocal->GetGameMode() == 0) {
 		zoxSocial::cAchievements->SetStat(0, "EnemyKills", 1, true);
 		zoxGame::Session().intermission.kills += 1;
 		zoxMorvaneGame::UnlockBountyAchievement(m_levelInfo.type);

@@ -20,6 +20,7 @@
 #include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxGameState.h"
 #include "game/framework/zoxMorvaneDemo.h"
+#include "game/framework/zoxMorvaneDemoInput.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxActor.h"
@@ -608,10 +609,11 @@ void zoxGameInstance::ApplyStateChange() {
 	m_pendingGameState = GAMESTATE_NONE;
 	m_bError = false;
 	const int32_t milliseconds = static_cast<int32_t>(zoxPlatform::cTimer->GetMilliseconds());
-	// A demo's level draws while it loads and starts, before the demo's own
-	// seed is taken: from the clock, a playback would load it otherwise.
+	// A demo's level is spawned from a seed of its own, not from the clock:
+	// its pickups' and enemies' first draws must be the recording's.
 	zoxMorvaneDemo* demo = zoxMorvaneGame::Demo();
-	const bool demoLevel = demo && (demo->IsRecording() || demo->IsPlayingBack());
+	const bool demoLevel = demo && (demo->IsPlayingBack() || demo->IsRecording()) &&
+		(m_currentGameState == GAMESTATE_CHANGELEVEL || m_currentGameState == GAMESTATE_PLAYLOOP);
 	zoxRand::SetSeed(demoLevel ? DEMO_LEVEL_SEED : milliseconds >> 4);
 	try {
 		if (m_pGameStateObject.IsValid()) {
@@ -635,6 +637,10 @@ void zoxGameInstance::RunTick() {
 		}
 		zoxPlayerCmd& input = m_session.commands[local];
 		input.BuildCommands(local);
+		if (local == 0 && !m_bPaused) {
+			// Scripted input stands in for the first rider's keys.
+			zoxMorvaneDemoInput::Instance().Feed(input);
+		}
 		if (m_pClientCmd[local]) {
 			// Everything but the smoothing ring, which stays the slot's own.
 			std::memcpy(static_cast<void*>(m_pClientCmd[local]), &input, offsetof(zoxPlayerCmd, m_mouseHistory));

@@ -71,7 +71,7 @@ public:
 	static constexpr int16_t ERROR_LINE_LIFE = 600;
 	static constexpr uint32_t INFO_LINE_STEP = 128;
 	static constexpr int32_t DEFAULT_NAME_COUNT = 18;
-	// The random seed of every state change while a demo records or plays.
+	// The random seed a demo's level is loaded and started with.
 	static constexpr int32_t DEMO_LEVEL_SEED = 0x5eed;
 	static const char* const defaultNames[DEFAULT_NAME_COUNT];
 

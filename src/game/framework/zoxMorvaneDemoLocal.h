@@ -11,9 +11,10 @@
 
   A demo asked for during play starts with its own level: the play loop's
   StopDemo for the level being left passes it over. While a demo records or
-  plays, every game state change seeds the random stream with one fixed
-  value instead of the clock (zoxGameInstance), so that what its level draws
-  while it loads and starts, before the demo's seed is taken, replays too.
+  plays, the changes into its level and into play seed the random stream
+  with one fixed value instead of the clock (zoxGameInstance), so that what
+  the level draws while it loads and starts, before the demo's seed is
+  taken, replays too.
 
   With "demohash 1" (developer mode only) playback prints, every 60th tick
   of the demo, a hash of every object's position, rotation, shield, hull

@@ -265,6 +265,10 @@ void zoxGameModeMultiplayer::PlaceAtStart(zoxPlayer* player, int32_t start) {
 	bike->m_vOrigin = place.origin;
 	bike->SetRotation(place.forward.ToRotationFromUpVector(place.up));
 	bike->SetAndLinkGroup(place.group);
+	// Put, not flown: the way from where the bike was takes no pickups and
+	// crosses no areas.
+	bike->m_positionBackup.Reset(bike);
+	bike->StartMoveHere();
 }
 
 // Scoring ----------------------------------------------------------------------------

@@ -194,6 +194,7 @@ TEST_F(SplineTest, ReachingASegmentThatEndsAtAFlaggedNodeKillsTheEnemyThatTick) 
 	const std::vector<zoxVec3> points = Straight(6);
 	Chain(points, 4);
 	zoxMorvaneEnemy* enemy = Walker();
+	const int32_t killsBefore = game.Session().intermission.kills;
 	zoxMorvaneNode* flagged = &level.m_cNodeManager.Node(4);
 	int tick = 0;
 	for (; tick < 200 && !enemy->RemoveRequested(); ++tick) {
@@ -205,6 +206,8 @@ TEST_F(SplineTest, ReachingASegmentThatEndsAtAFlaggedNodeKillsTheEnemyThatTick) 
 	// Killed on passing node 3, the start of the segment that ends at it.
 	EXPECT_NEAR(enemy->m_vOrigin.x, points[3].x, STEP);
 	EXPECT_EQ(enemy->m_state, zoxMorvaneEnemy::STATE_WAITING);
+	// Gone by its own path: no rider's kill.
+	EXPECT_EQ(game.Session().intermission.kills, killsBefore);
 }
 
 TEST_F(SplineTest, AnEnemyKilledAtItsEndDiesInTheRoomItReached) {

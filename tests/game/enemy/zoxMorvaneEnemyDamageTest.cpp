@@ -539,6 +539,19 @@ TEST_F(EnemyDamageTest, EveryKillCountsInTheProfileTheAchievementsAndTheLevelsRe
 	EXPECT_EQ(profile.GetIStat("stat.gallery.enemy_7"), 4) << "the gallery counts every kill";
 }
 
+TEST_F(EnemyDamageTest, ADeathNobodyCausedUnlocksAndCountsNothing) {
+	const int32_t killsBefore = game.Session().intermission.kills;
+	zoxMorvaneEnemy* enemy = Place(COUNTED);
+	enemy->Kill(false);
+	EXPECT_TRUE(enemy->RemoveRequested()) << "gone all the same";
+	EXPECT_EQ(profile.GetIStat("stat.skin_40"), 0);
+	EXPECT_EQ(profile.GetIStat("stat.bounty_40"), 0);
+	EXPECT_EQ(profile.GetIStat("stat.gallery.enemy_7"), 0);
+	EXPECT_EQ(game.Session().intermission.kills, killsBefore);
+	EXPECT_TRUE(achievements.stats.empty());
+	EXPECT_EQ(game.GetPlayer(0)->m_pTopMsg->GivenCount(), 0u) << "no skin announced";
+}
+
 TEST_F(EnemyDamageTest, DeathExplodesAndTheGoreCheatMakesItTheRidersExplosion) {
 	g_cEnemyInfos.m_enemies.Find(PLAIN)->deathExplosionParticle = "particles/enemyburst.prt";
 	const struct {

@@ -224,6 +224,11 @@ TEST_F(MultiplayerRulesTest, APlayerInTheGameEntersAtAStartWithNoFragsAndOneOutO
 		EXPECT_EQ(bike->m_bInPlay, present) << present;
 		const bool atStart = bike->m_vOrigin == kCentres[1] || bike->m_vOrigin == kCentres[2];
 		EXPECT_EQ(atStart, present) << present;
+		if (present) {
+			// Put there: its next move, which takes pickups on the way, starts at the start.
+			EXPECT_TRUE(bike->m_bHasLastTickOrigin);
+			EXPECT_EQ(bike->m_vLastTickOrigin, bike->m_vOrigin);
+		}
 	}
 	// Leaving lets go of the bike (the level's end removes it).
 	zoxPuppet* bike = Bike(5);

@@ -1,15 +1,24 @@
 // The network game end to end: a server and its client play one round of
 // each rule set on alpha. In five the client joins by address through the
 // impairing relay (datagrams lost, duplicated and reordered both ways); in
-// free for all it finds the host's lobby through the lobby broker. Each round
-// ends at its point limit.
-// Developer commands run on the server stand in for riders at the keys
-// (killplayer, setteam, carry, gotogoal); scores come from "listscores" on
+// free for all it finds the host's lobby through the lobby broker, and the
+// game's packets, which then travel through the broker, meet the same
+// impairment there. Each round ends at its point limit.
+// Each side's rider flies from a scripted input demo of its own (playinput).
+// In free for all the client's rider shoots the server's down, in team
+// deathmatch the other way round: the game puts riders on starts out of each
+// other's sight, so each is first put on a pickup in the hall (gotopickup),
+// and the shooter's demo, written once its start's facing is known (from
+// "bikepos"), turns it to its target and fires. Developer commands on the
+// server stay where a scripted flight cannot score within the round: the
+// team a rider joins (setteam), the flag or bounty a bike carries (carry)
+// and the flag brought home (gotogoal). Scores come from "listscores" on
 // each side.
 // Both sides must list the same scores once the round has ended, and neither
 // may report a failed assertion, a missing file or a network fault. Every
 // step waits on what the programs print.
 #include "main_pc/ProgramRun.h"
+#include "main_pc/ride/RideTable.h"
 #include "support/ChildProgram.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +26,10 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cmath>
+#include <sstream>
+#include <map>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +46,14 @@ using namespace programRun;
 
 constexpr const char* kRoundEnded = "zoxPlayLoop: the round ended in tick ";
 constexpr const char* kServerPort = "Server spawned on port ";
+constexpr const char* kRiderDemo = "rider.demo";
+constexpr const char* kRideStarts = "playinput: player 0 plays ";
+constexpr const char* kRideEnds = "player 0's own input resumes\n";
+// Both sides: the scores, and the rider's demo played.
+// Both sides: the scores, the riders' places, the rider put on the hall's
+// nitro (F10) or shield (F11), and the rider's demo played.
+const std::string kRiderBinds = std::string("bind f6 listscores\nbind f4 bikepos\nbind f10 \"gotopickup 1\"\n") +
+	"bind f11 \"gotopickup 0\"\nbind f3 \"playinput " + kRiderDemo + "\"\n";
 // Lines that say a run went wrong: an assertion, a file or name not found,
 // a malformed, refused or oversized message, a node dropped, a connection
 // failed or a session lost.
@@ -41,13 +62,91 @@ const char* const kFaults[] = {"Assertion failed", "not found", "Malformed packe
 	"illegal command", "bad command", "Node 1: ", "Disconnected from Server", "Failed to connect", "no nodes free",
 	"timed out", "Server shutdown"};
 
-// The relay's counts of what it did to datagrams, as its "stats" names them.
+// What the relay and the broker do to the game's datagrams, as settings.
+constexpr const char* kImpairment = "drop=0.05,dup=0.05,reorder=0.05,gap=3";
+// Their counts of what they did, as their "stats" name them.
 const char* const kFates[] = {" drop=", " dup=", " reord="};
 
 // The count after name in a relay's "stats" line; 0 when it is not there.
 int CountAfter(const std::string& counts, const char* name) {
 	const size_t at = counts.find(name);
 	return at == std::string::npos ? 0 : std::atoi(counts.c_str() + at + std::strlen(name));
+}
+
+// A point or a direction in the level file's units (the game's are 256
+// times larger).
+struct point_s {
+	double x = 0, y = 0, z = 0;
+};
+
+double Distance(const point_s& a, const point_s& b) {
+	return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+
+// The three numbers after key in a level file line ("pos=1,2,3").
+bool Triple(const std::string& line, const char* key, point_s& out) {
+	const size_t at = line.find(key);
+	return at != std::string::npos &&
+		std::sscanf(line.c_str() + at + std::strlen(key), "%lf,%lf,%lf", &out.x, &out.y, &out.z) == 3;
+}
+
+// The level's lines of a kind ("start", "pickup"), in its order.
+std::vector<std::string> LevelLines(const char* kind) {
+	std::istringstream file(ReadFile(fs::path(ZOX_DATA_DIR) / "levels" / "alpha" / "alpha.lvl"));
+	std::vector<std::string> lines;
+	for (std::string line; std::getline(file, line);) {
+		if (line.rfind(std::string(kind) + " ", 0) == 0) {
+			lines.push_back(line);
+		}
+	}
+	return lines;
+}
+
+// The way a rider put at place faces: that of alpha's start there.
+bool StartFacing(const point_s& place, point_s& facing) {
+	for (const std::string& line : LevelLines("start")) {
+		point_s position;
+		if (Triple(line, "pos=", position) && Distance(position, place) < 0.01) {
+			return Triple(line, "fwd=", facing);
+		}
+	}
+	return false;
+}
+
+bool AtPickup(const point_s& place) {
+	for (const std::string& line : LevelLines("pickup")) {
+		point_s position;
+		if (Triple(line, "pos=", position) && Distance(position, place) < 0.01) {
+			return true;
+		}
+	}
+	return false;
+}
+
+constexpr const char* kPlacesListed = " done\n";
+
+// The riders' places in the last whole "bikepos" listing.
+std::map<int, point_s> LastPlaces(const std::string& output) {
+	std::map<int, point_s> places;
+	const size_t end = output.rfind(kPlacesListed);
+	if (end == std::string::npos) {
+		return places;
+	}
+	int tick = 0;
+	if (std::sscanf(output.c_str() + output.rfind("bikepos tick ", end), "bikepos tick %d", &tick) != 1) {
+		return places;
+	}
+	std::istringstream lines(output.substr(0, end));
+	const std::string head = "bikepos tick " + std::to_string(tick) + " player ";
+	for (std::string line; std::getline(lines, line);) {
+		int player = -1;
+		point_s at;
+		if (line.rfind(head, 0) == 0 &&
+			std::sscanf(line.c_str() + head.size(), "%d at %lf %lf %lf", &player, &at.x, &at.y, &at.z) == 4) {
+			places[player] = {at.x / 256.0, at.y / 256.0, at.z / 256.0};
+		}
+	}
+	return places;
 }
 
 struct roundSide_s {
@@ -58,15 +157,19 @@ struct roundSide_s {
 	fs::path Output() const { return folder / "stdout.capture"; }
 	std::string Said() const { return ReadFile(Output()); }
 	fs::path User() const { return folder / "xdg" / "Quorrin Studios" / "Morvaneth"; }
+	// The data's folder: the game's pack, and the rider's input demo as a
+	// loose file (read with developer 1).
+	fs::path Base() const { return folder / "base"; }
 	void Start(const std::string& script, std::vector<std::string> extra) {
-		fs::create_directories(folder);
+		fs::create_directories(Base());
+		fs::create_symlink(fs::path(ZOX_PROGRAM_DIR) / "Morvaneth.zpf", Base() / "Morvaneth.zpf");
 		const fs::path user = User();
 		WriteFile(user / "autoexec.cfg", script);
 		// A player who has played before: the binds and settings an earlier
 		// run saved.
 		WriteFile(user / "zoxengine.cfg",
 			ReadFile(fs::path(ZOX_DATA_DIR) / "defaultBinds.cfg") + "seta g_showintromovie \"0\"\n");
-		std::vector<std::string> arguments = {"-window", "+g_showintromovie", "0"};
+		std::vector<std::string> arguments = {"-window", "+g_showintromovie", "0", "-basepath", Base().string()};
 		arguments.insert(arguments.end(), extra.begin(), extra.end());
 		program = StartProgram(folder, arguments, display->name);
 	}
@@ -84,6 +187,33 @@ struct roundSide_s {
 			std::this_thread::sleep_for(std::chrono::milliseconds(300));
 		}
 		return said();
+	}
+	// Presses the key until the program says text once more than before
+	// (a key the display dropped is pressed again); false after two minutes.
+	bool PressForNew(const char* key, const std::string& text) const {
+		const size_t before = TimesSaid(folder, text);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		while (std::chrono::steady_clock::now() < deadline) {
+			PressKeys(display->name, {key});
+			const auto retry = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+			while (TimesSaid(folder, text) == before && std::chrono::steady_clock::now() < retry) {
+				std::this_thread::sleep_for(std::chrono::milliseconds(20));
+			}
+			if (TimesSaid(folder, text) > before) {
+				return true;
+			}
+		}
+		return false;
+	}
+	// Plays the demo as the rider's input.
+	bool Ride(const std::vector<uint8_t>& demo) const {
+		WriteFile(Base() / kRiderDemo, std::string(demo.begin(), demo.end()));
+		return PressForNew("F3", kRideStarts);
+	}
+	// Where this side sees the riders, from a new "bikepos" listing; empty
+	// when none came.
+	std::map<int, point_s> Places() const {
+		return PressForNew("F4", kPlacesListed) ? LastPlaces(Said()) : std::map<int, point_s>();
 	}
 	// Signed in to the lobby broker as user: past the sign-in screen, at the title.
 	bool StartSignedIn(const std::string& user, const std::string& brokerPort, const std::string& script) {
@@ -121,36 +251,103 @@ struct step_s {
 	const char* answer;
 };
 
-// One round: the rule set, its point limit, the server's binds and script,
-// and the scores both sides must list at its end. The server's rider is
-// player 0, the client's player 1.
+using rideTable::Bit;
+using rideTable::phase_s;
+
+// The rider shot at in a round of fire holds its place, rolling a little
+// either way.
+constexpr phase_s kHoldsItsPlace[] = {
+	{"roll left", 15, Bit(zoxPlayerCmd::ACTION_ROLLLEFT), 0.0f},
+	{"roll right", 15, Bit(zoxPlayerCmd::ACTION_ROLLRIGHT), 0.0f},
+	{"hover", 700, 0, 0.0f},
+};
+// The riders of the rounds that score by objects: each flies a little
+// without firing, clear of the other.
+constexpr phase_s kFliesOff[] = {
+	{"forward", 30, Bit(zoxPlayerCmd::ACTION_FORWARD), 0.0f},
+	{"turn", 30, 0, 0.02f},
+	{"roll", 20, Bit(zoxPlayerCmd::ACTION_ROLLLEFT), 0.0f},
+	{"hover", 20, 0, 0.0f},
+};
+constexpr phase_s kDriftsAside[] = {
+	{"strafe", 30, Bit(zoxPlayerCmd::ACTION_STRAFELEFT), 0.0f},
+	{"rise", 20, Bit(zoxPlayerCmd::ACTION_MOVEUP), 0.0f},
+	{"turn", 30, 0, -0.02f},
+	{"hover", 20, 0, 0.0f},
+};
+
+// The turn asked for each tick of a turning phase: a turn of the bike of
+// about that many radians, right for positive, over the whole phase; the
+// bike then turns on by about kTurnCarry as its turning dies down.
+constexpr float kTurnStep = 0.02f;
+constexpr double kTurnCarry = 0.075;
+
+// The shooter's demo: from facing, it turns to face along aim, then fires
+// both weapons until well past the kill that ends the round, letting go of
+// the missiles' trigger now and then, as each press launches one (they home
+// on a target within their cone, the bolts need the aim).
+std::vector<uint8_t> ShootingDemo(const point_s& facing, const point_s& aim) {
+	// Headings clockwise from +y, as a positive turn goes.
+	double turn = std::atan2(aim.x, aim.y) - std::atan2(facing.x, facing.y);
+	turn = std::remainder(turn, 2.0 * std::acos(-1.0));
+	const double asked = std::fabs(turn) > kTurnCarry ? std::fabs(turn) - kTurnCarry : 0.0;
+	const int ticks = static_cast<int>(std::lround(asked / kTurnStep));
+	const float perTick = ticks > 0 ? static_cast<float>(std::copysign(asked / ticks, turn)) : 0.0f;
+	constexpr uint16_t bolts = Bit(zoxPlayerCmd::ACTION_FIREPRIMARY);
+	constexpr uint16_t both = bolts | Bit(zoxPlayerCmd::ACTION_FIRESECONDARY);
+	constexpr size_t volleys = 12;
+	phase_s phases[3 + 2 * volleys] = {
+		{"settle", 10, 0, 0.0f},
+		{"turn", ticks, 0, perTick},
+		{"steady", 40, 0, 0.0f},
+	};
+	for (size_t volley = 0; volley < volleys; ++volley) {
+		phases[3 + 2 * volley] = {"fire", 50, both, 0.0f};
+		phases[4 + 2 * volley] = {"bolts", 5, bolts, 0.0f};
+	}
+	return rideTable::DemoOfPhases("alpha", 0, phases);
+}
+
+std::vector<uint8_t> Demo(const auto& phases) {
+	return rideTable::DemoOfPhases("alpha", 0, phases);
+}
+
+// Who shoots in a round: nobody (the round scores by objects), the server's
+// rider or the client's.
+enum fire_e { FIRE_NONE, FIRE_SERVER, FIRE_CLIENT };
+
+// One round: the rule set, its point limit, the server's binds and its
+// steps before the rides and after them (once both rides have run out), who
+// shoots, and the scores both sides must list at its end. The server's
+// rider is player 0, the client's player 1.
 struct round_s {
 	int mode;
 	const char* name;
 	int pointLimit;
 	const char* binds;
-	std::vector<step_s> steps;
+	std::vector<step_s> before;
+	std::vector<step_s> after;
+	fire_e fire;
 	const char* scores;
 	// Found in the broker's lobby list rather than joined by address.
 	bool lobby = false;
 };
 
 const round_s kRounds[] = {
-	{1, "free for all", 1, "bind f5 \"killplayer 0 1\"\n", {{"F5", kRoundEnded}},
-		"player 0: 0 kills\nplayer 1: 1 kills\nteam scores: 0 0 0 0\n", true},
-	{5, "team deathmatch", 1, "bind f5 \"setteam 1 1\"\nbind f7 \"killplayer 0 1\"\n",
-		{{"F5", "setteam: player 1 is on team 1"}, {"F7", kRoundEnded}},
-		"player 0: 0 kills\nplayer 1: 1 kills\nteam scores: 0 1 0 0\n"},
+	{1, "free for all", 1, "", {}, {}, FIRE_CLIENT, "player 0: 0 kills\nplayer 1: 1 kills\nteam scores: 0 0 0 0\n",
+		true},
+	{5, "team deathmatch", 1, "bind f5 \"setteam 1 1\"\n", {{"F5", "setteam: player 1 is on team 1"}}, {}, FIRE_SERVER,
+		"player 0: 1 kills\nplayer 1: 0 kills\nteam scores: 1 0 0 0\n"},
 	{6, "capture the flag", 1, "bind f5 \"setteam 1 1\"\nbind f7 \"carry 0 green\"\nbind f8 \"gotogoal 0\"\n",
-		{{"F5", "setteam: player 1 is on team 1"}, {"F7", "carry: player 0 carries the green"}, {"F8", kRoundEnded}},
-		"player 0: 0 kills\nplayer 1: 0 kills\nteam scores: 1 0 0 0\n"},
+		{{"F5", "setteam: player 1 is on team 1"}, {"F7", "carry: player 0 carries the green"}}, {{"F8", kRoundEnded}},
+		FIRE_NONE, "player 0: 0 kills\nplayer 1: 0 kills\nteam scores: 1 0 0 0\n"},
 	{2, "flag chase", 1, "bind f5 \"carry 0 flag\"\nbind f7 \"gotogoal 0\"\n",
-		{{"F5", "carry: player 0 carries the flag"}, {"F7", kRoundEnded}},
+		{{"F5", "carry: player 0 carries the flag"}}, {{"F7", kRoundEnded}}, FIRE_NONE,
 		"player 0: 0 kills\nplayer 1: 0 kills\nteam scores: 1 0 0 0\n"},
-	{3, "bounty", 1, "bind f5 \"carry 0 bounty\"\n", {{"F5", "carry: player 0 carries the bounty"}},
+	{3, "bounty", 1, "bind f5 \"carry 0 bounty\"\n", {{"F5", "carry: player 0 carries the bounty"}}, {}, FIRE_NONE,
 		"player 0: 1 kills\nplayer 1: 0 kills\nteam scores: 0 0 0 0\n"},
 	{4, "team bounty", 1, "bind f5 \"setteam 1 1\"\nbind f7 \"carry 0 bounty\"\n",
-		{{"F5", "setteam: player 1 is on team 1"}, {"F7", "carry: player 0 carries the bounty"}},
+		{{"F5", "setteam: player 1 is on team 1"}, {"F7", "carry: player 0 carries the bounty"}}, {}, FIRE_NONE,
 		"player 0: 1 kills\nplayer 1: 0 kills\nteam scores: 1 0 0 0\n"},
 };
 
@@ -170,7 +367,7 @@ protected:
 
 	std::string Script(const round_s& round) const {
 		return "developer 1\nsv_gamemode " + std::to_string(round.mode) + "\nsv_pointlimit " +
-			std::to_string(round.pointLimit) + "\nsv_timelimit 0\nbind f6 listscores\n" + round.binds;
+			std::to_string(round.pointLimit) + "\nsv_timelimit 0\n" + kRiderBinds + round.binds;
 	}
 
 	// The server hosts the round and the client joins by address, through a
@@ -185,9 +382,8 @@ protected:
 		const std::string upstream =
 			"127.0.0.1:" + std::to_string(std::atoi(said.c_str() + said.find(kServerPort) + std::strlen(kServerPort)));
 
-		const std::string impairment = "drop=0.05,dup=0.05,reorder=0.05,gap=3";
 		ChildProgram relay(ZOX_NETRELAY, {"--listen", "127.0.0.1:0", "--upstream", upstream, "--seed",
-			std::to_string(seed), "--c2s", impairment, "--s2c", impairment});
+			std::to_string(seed), "--c2s", kImpairment, "--s2c", kImpairment});
 		const std::string listening = relay.WaitFor("RELAY listen=");
 		ASSERT_NE(listening.find("RELAY listen=127.0.0.1:"), std::string::npos) << listening;
 		const size_t from = std::strlen("RELAY listen=");
@@ -196,7 +392,7 @@ protected:
 		roundSide_s client;
 		client.folder = root / (std::to_string(round.mode) + "client");
 		client.display = &clientDisplay;
-		client.Start("developer 1\nbind f6 listscores\n", {"-connect", through});
+		client.Start(std::string("developer 1\n") + kRiderBinds, {"-connect", through});
 		ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << client.Said();
 		PlayOut(round, server, client);
 
@@ -213,8 +409,8 @@ protected:
 	// The host hosts a lobby of the round's rule set from the multiplayer
 	// screen; the client finds it in the lobby browser under that rule set
 	// and joins it, and the host's lobby screen starts the match on alpha.
-	void PlayThroughLobby(const round_s& round) {
-		ChildProgram broker(ZOX_BROKER, {"--port", "0"}, {}, root);
+	void PlayThroughLobby(const round_s& round, uint64_t seed) {
+		ChildProgram broker(ZOX_BROKER, {"--port", "0", "--seed", std::to_string(seed), "--p2p", kImpairment}, {}, root);
 		const std::string listening = broker.WaitFor("BROKER listening 127.0.0.1:");
 		ASSERT_FALSE(listening.empty()) << broker.Seen();
 		const std::string port = listening.substr(std::strlen("BROKER listening 127.0.0.1:"));
@@ -225,7 +421,7 @@ protected:
 		client.folder = root / (std::to_string(round.mode) + "joiner");
 		client.display = &clientDisplay;
 		ASSERT_TRUE(client.StartSignedIn("bob", port,
-			"developer 1\nbind f6 listscores\nbind f9 \"menu_push zoxUIPublicLobbyTypeInstance\"\nbind s menu_down\n"))
+			std::string("developer 1\n") + kRiderBinds + "bind f9 \"menu_push zoxUIPublicLobbyTypeInstance\"\nbind s menu_down\n"))
 			<< client.Said();
 		ASSERT_TRUE(PressOnce(client.folder, clientDisplay.name, "F9", "Menu opened: zoxUIPublicLobbyTypeInstance\n"))
 			<< client.Said();
@@ -275,6 +471,47 @@ protected:
 		ASSERT_TRUE(WaitForText(server.Output(), kFadedIn, 120)) << server.Said();
 		ASSERT_TRUE(WaitForText(client.Output(), kFadedIn, 120)) << client.Said();
 		PlayOut(round, server, client);
+
+		broker.Write("stats\n");
+		// The joiner sends to the host, the host to the joiner.
+		for (const char* flow : {"BROKER p2p bob>alice ", "BROKER p2p alice>bob "}) {
+			const std::string counts = broker.WaitFor(flow);
+			ASSERT_FALSE(counts.empty()) << broker.Seen();
+			EXPECT_GT(CountAfter(counts, " in="), 0) << counts;
+			const bool toServer = std::strcmp(flow, "BROKER p2p bob>alice ") == 0;
+			for (int fate = 0; fate < 3; ++fate) {
+				impaired[toServer ? 0 : 1][fate] += CountAfter(counts, kFates[fate]);
+			}
+		}
+		broker.Write("quit\n");
+	}
+
+	// The shooter's rider (player number player) is put on the hall's nitro
+	// and its target on the hall's shield; the shooter, which faces as the
+	// start the game put it on did, turns to the target by its demo and
+	// fires. Where each rider is comes from the shooter's "bikepos".
+	void ShootOut(const roundSide_s& shooter, int player, const roundSide_s& target) {
+		point_s facing;
+		const std::map<int, point_s> spawned = shooter.Places();
+		ASSERT_EQ(spawned.count(player), 1u) << shooter.Said();
+		ASSERT_TRUE(StartFacing(spawned.at(player), facing)) << "no start at " << spawned.at(player).x << " "
+															 << spawned.at(player).y << "\n" << shooter.Said();
+		ASSERT_TRUE(shooter.PressUntil("F10", "gotopickup: player ")) << shooter.Said();
+		ASSERT_TRUE(target.PressUntil("F11", "gotopickup: player ")) << target.Said();
+		// The shooter waits until it sees both riders on their pickups.
+		std::map<int, point_s> placed;
+		const auto onPickups = [&] {
+			return placed.count(0) == 1 && placed.count(1) == 1 && AtPickup(placed[0]) && AtPickup(placed[1]) &&
+				Distance(placed[0], placed[1]) > 1.0;
+		};
+		for (int tries = 0; tries < 100 && !onPickups(); ++tries) {
+			placed = shooter.Places();
+		}
+		ASSERT_TRUE(onPickups()) << shooter.Said();
+		const point_s& from = placed.at(player);
+		const point_s& to = placed.at(1 - player);
+		ASSERT_TRUE(target.Ride(Demo(kHoldsItsPlace))) << target.Said();
+		ASSERT_TRUE(shooter.Ride(ShootingDemo(facing, {to.x - from.x, to.y - from.y, 0.0}))) << shooter.Said();
 	}
 
 	// Runs the round's script on the server once both sides are in the level
@@ -285,7 +522,25 @@ protected:
 		ASSERT_TRUE(server.PressUntil("F6", before)) << server.Said();
 		ASSERT_TRUE(client.PressUntil("F6", before)) << client.Said();
 
-		for (const step_s& step : round.steps) {
+		for (const step_s& step : round.before) {
+			ASSERT_TRUE(server.PressUntil(step.key, step.answer)) << server.Said();
+		}
+		if (round.fire == FIRE_NONE) {
+			ASSERT_TRUE(server.Ride(Demo(kFliesOff))) << server.Said();
+			ASSERT_TRUE(client.Ride(Demo(kDriftsAside))) << client.Said();
+		} else {
+			const bool serverShoots = round.fire == FIRE_SERVER;
+			ShootOut(serverShoots ? server : client, serverShoots ? 0 : 1, serverShoots ? client : server);
+			if (HasFatalFailure()) {
+				return;
+			}
+		}
+		if (!round.after.empty()) {
+			for (roundSide_s* side : {&server, &client}) {
+				ASSERT_TRUE(WaitForText(side->Output(), kRideEnds, 120)) << side->Said();
+			}
+		}
+		for (const step_s& step : round.after) {
 			ASSERT_TRUE(server.PressUntil(step.key, step.answer)) << server.Said();
 		}
 		// The bounty's rounds end on the clock of its holding.
@@ -310,7 +565,8 @@ protected:
 	fs::path root;
 	privateDisplay_t serverDisplay;
 	privateDisplay_t clientDisplay;
-	// What the relays did to the rounds' datagrams, to the server and back.
+	// What the relays and the broker did to the rounds' datagrams, to the
+	// server and back.
 	int impaired[2][3] = {};
 };
 
@@ -319,7 +575,7 @@ TEST_F(NetworkRoundsProgram, EachRuleSetsRoundThroughALossyRelayEndsWithTheSameS
 	for (const round_s& round : kRounds) {
 		SCOPED_TRACE(round.name);
 		if (round.lobby) {
-			PlayThroughLobby(round);
+			PlayThroughLobby(round, ++seed);
 		} else {
 			PlayByAddress(round, ++seed);
 		}

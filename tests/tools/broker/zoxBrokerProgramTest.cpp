@@ -211,3 +211,89 @@ TEST_F(BrokerProgram, ABrokenClientGetsClearErrorsAndTheOthersAreServed) {
 }
 
 }
+
+namespace {
+
+// A raw client signed in as name; its user id.
+uint64_t SignIn(RawClient& client, const char* name) {
+	client.Send(zoxOnline::WriteBrokerLine({1, false, "HELLO", {zoxOnline::BrokerText(name)}}));
+	for (std::string line = client.Line(); !line.empty(); line = client.Line()) {
+		zoxOnline::brokerLine_s record;
+		std::string error;
+		if (zoxOnline::ParseBrokerLine(line, record, error) && record.seq == 1 && record.verb == "OK") {
+			return record.Number(0);
+		}
+	}
+	return 0;
+}
+
+// The texts of the packets the client is handed until count of them came,
+// or (count 0) until the answer to request seq; other lines are skipped.
+std::vector<std::string> Packets(RawClient& client, size_t count, uint32_t seq = 0) {
+	std::vector<std::string> packets;
+	while (count == 0 || packets.size() < count) {
+		const std::string line = client.Line();
+		zoxOnline::brokerLine_s record;
+		std::string error;
+		if (line.empty() || !zoxOnline::ParseBrokerLine(line, record, error)) {
+			break;
+		}
+		if (record.isEvent && record.verb == "P2P") {
+			packets.push_back(record.Text(1));
+		} else if (count == 0 && !record.isEvent && record.seq == seq) {
+			break;
+		}
+	}
+	return packets;
+}
+
+}
+
+TEST(BrokerImpairment, PeerPacketsMeetThePoorNetworkTheBrokerIsGiven) {
+	char pattern[] = "/tmp/zoxBrokerImpairXXXXXX";
+	ASSERT_NE(mkdtemp(pattern), nullptr);
+	const fs::path folder = pattern;
+	const struct {
+		const char* spec;
+		std::vector<std::string> arrive;
+		const char* counts;
+	} kRows[] = {
+		{"none", {"a", "b", "c"}, "BROKER p2p alice>bob in=3 out=3 drop=0 dup=0 reord=0"},
+		{"drop=1", {}, "BROKER p2p alice>bob in=3 out=0 drop=3 dup=0 reord=0"},
+		{"dup=1", {"a", "a", "b", "b", "c", "c"}, "BROKER p2p alice>bob in=3 out=6 drop=0 dup=3 reord=0"},
+		// All held back by the same gap: they keep their order.
+		{"reorder=1,gap=200", {"a", "b", "c"}, "BROKER p2p alice>bob in=3 out=3 drop=0 dup=0 reord=3"},
+	};
+	for (const auto& row : kRows) {
+		SCOPED_TRACE(row.spec);
+		ChildProgram broker(ZOX_BROKER, {"--port", "0", "--seed", "7", "--p2p", row.spec}, {}, folder);
+		const std::string listening = broker.WaitFor("BROKER listening 127.0.0.1:");
+		ASSERT_FALSE(listening.empty()) << broker.Seen();
+		const std::string port = listening.substr(std::string("BROKER listening 127.0.0.1:").size());
+		RawClient alice(port);
+		RawClient bob(port);
+		ASSERT_NE(SignIn(alice, "alice"), 0u);
+		const uint64_t bobId = SignIn(bob, "bob");
+		ASSERT_NE(bobId, 0u);
+		uint32_t seq = 2;
+		for (const char* text : {"a", "b", "c"}) {
+			alice.Send(zoxOnline::WriteBrokerLine(
+				{seq++, false, "P2P", {zoxOnline::BrokerNumber(bobId), zoxOnline::BrokerText(text)}}));
+		}
+		// Passed on or held once the broker answered the last.
+		EXPECT_TRUE(Packets(alice, 0, seq - 1).empty());
+		broker.Write("stats\n");
+		EXPECT_EQ(broker.WaitFor("BROKER p2p alice>bob "), row.counts) << broker.Seen();
+		if (!row.arrive.empty()) {
+			EXPECT_EQ(Packets(bob, row.arrive.size()), row.arrive);
+		}
+		// Nothing more comes before the answer to a request of bob's own.
+		bob.Send(zoxOnline::WriteBrokerLine(
+			{9, false, "PRESENCE", {zoxOnline::BrokerText("k"), zoxOnline::BrokerText("v")}}));
+		EXPECT_TRUE(Packets(bob, 0, 9).empty());
+		broker.Write("quit\n");
+		EXPECT_EQ(broker.Status(), 0);
+	}
+	std::error_code ignored;
+	fs::remove_all(folder, ignored);
+}
