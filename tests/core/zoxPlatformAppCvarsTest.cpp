@@ -149,12 +149,6 @@ void RecordScriptLine() {
 
 zoxCommandItem s_scriptLine("scriptline", &RecordScriptLine);
 
-class ScriptFolderApp : public FakePlatformApp {
-public:
-	zoxStr GetUserAppDirectory(const char*, const char*) override { return zoxStr(folder.c_str()); }
-	std::string folder;
-};
-
 class ConfigurationScripts : public ::testing::Test {
 protected:
 	void SetUp() override {
@@ -186,7 +180,7 @@ protected:
 	}
 
 	fs::path root;
-	ScriptFolderApp app;
+	UserFolderApp app;
 
 private:
 	zoxPlatformApp* m_previous = nullptr;

@@ -30,6 +30,14 @@ public:
 	int ShowMessageBox(const msgBoxData_s& box) override;
 };
 
+// A user folder of the test's own: the saves, the profile and the settings
+// the code under test writes go there.
+class UserFolderApp : public FakePlatformApp {
+public:
+	std::string folder;
+	zoxStr GetUserAppDirectory(const char*, const char*) override { return zoxStr(folder.c_str()); }
+};
+
 // The text of a fatal report, thrown by ThrowingFakeApp.
 struct fakeFatal_t : std::runtime_error {
 	using std::runtime_error::runtime_error;

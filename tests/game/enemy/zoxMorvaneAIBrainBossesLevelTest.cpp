@@ -50,13 +50,6 @@ constexpr int32_t LUNGING_BOSS = 10;
 constexpr const char* LEVEL = "levels/bosses/bosses";
 constexpr uint64_t PLACE_DRAWS_SEED = 0x5eed;
 
-// The saves go to a folder of the test's own.
-class BossLevelApp final : public FakePlatformApp {
-public:
-	std::string folder;
-	zoxStr GetUserAppDirectory(const char*, const char*) override { return zoxStr(folder.c_str()); }
-};
-
 class BossesInTheirLevel : public ::testing::Test {
 protected:
 	void SetUp() override {
@@ -231,7 +224,7 @@ protected:
 
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	std::set<std::string> modesSeen;
-	BossLevelApp app;
+	UserFolderApp app;
 	zoxPakFileLocal files;
 	ScopedFakeNetwork network;
 	ScopedLevelChunkHooks hooks;

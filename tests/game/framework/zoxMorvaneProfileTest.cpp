@@ -57,12 +57,6 @@ public:
 	std::map<int32_t, mapInfo_t> levels;
 };
 
-class FolderApp final : public FakePlatformApp {
-public:
-	std::string folder;
-	zoxStr GetUserAppDirectory(const char*, const char*) override { return zoxStr(folder.c_str()); }
-};
-
 // One level file: magic, version, count, then records of the given size with
 // a 16-bit type at typeOffset and, for pickups, the trigger modifier at 29;
 // enemies face along y with z up and follow no leader.
@@ -124,7 +118,7 @@ protected:
 	}
 	std::string ProfilePath() const { return app.folder + "profile.zdict"; }
 
-	FolderApp app;
+	UserFolderApp app;
 	MemoryPakFiles pak;
 	FakeLevels levels;
 	RecordingAchievements achievements;

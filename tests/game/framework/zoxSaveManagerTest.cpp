@@ -62,10 +62,8 @@ namespace {
 constexpr const char* SAVE_DATE = "Mon Dec 14 16:00:00 2026\n";
 
 // A user folder of its own, and a fixed clock.
-class SaveTestApp final : public FakePlatformApp {
+class SaveTestApp final : public UserFolderApp {
 public:
-	std::string folder;
-	zoxStr GetUserAppDirectory(const char*, const char*) override { return zoxStr(folder.c_str()); }
 	const char* GetDateAndTime(dateAndTime_s* now) override {
 		now->text = SAVE_DATE;
 		return now->text.c_str();

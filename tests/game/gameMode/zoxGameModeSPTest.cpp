@@ -58,13 +58,6 @@ extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
-// The profile in a folder of the test's own.
-class ProfileFolderApp final : public FakePlatformApp {
-public:
-	std::string folder;
-	zoxStr GetUserAppDirectory(const char*, const char*) override { return zoxStr(folder.c_str()); }
-};
-
 // An enemy the count sees, without a definition to act on.
 class CountedEnemy : public zoxMorvaneEnemy {
 public:
@@ -206,7 +199,7 @@ protected:
 	std::string ProfileText() const { return ReadFileText(m_root / "profile.zdict"); }
 
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
-	ProfileFolderApp app;
+	UserFolderApp app;
 	levelbuild::LevelHarness harness;
 	ScopedFakeNetwork network;
 	ScopedBikeSkins skins;

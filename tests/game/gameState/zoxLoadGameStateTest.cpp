@@ -17,12 +17,6 @@
 
 namespace {
 
-class SaveFolderApp final : public FakePlatformApp {
-public:
-	std::string folder;
-	zoxStr GetUserAppDirectory(const char*, const char*) override { return zoxStr(folder.c_str()); }
-};
-
 class StopCountingMusic : public zoxMusic {
 public:
 	void Init() override {}
@@ -47,7 +41,7 @@ TEST(LoadGameState, ASlotWithoutAReadableSaveSaysSoAndGoesBackToTheTitleScreen) 
 	ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
 	const std::filesystem::path folder(pattern);
 	std::filesystem::create_directories(folder / "saves");
-	SaveFolderApp app;
+	UserFolderApp app;
 	app.folder = folder.string() + "/";
 	zoxPlatformApp* previousApp = zoxPlatform::cApp;
 	zoxPlatform::cApp = &app;

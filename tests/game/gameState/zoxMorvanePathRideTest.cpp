@@ -58,13 +58,6 @@ const char* const kSidecar = "level pilotrooms\ntitle \"Pilot\"\ndesc \"Three ro
 							 "texture wall.png grid size=64 cell=16 color=170,150,120\n"
 							 "texture ceil.png stripes size=64 cell=8 color=120,130,200\n";
 
-// The profile in a folder of the test's own.
-class ProfileFolderApp final : public FakePlatformApp {
-public:
-	std::string folder;
-	zoxStr GetUserAppDirectory(const char*, const char*) override { return zoxStr(folder.c_str()); }
-};
-
 // An enemy that stands still where it is put, open to the bikes' aim.
 class StandingEnemy : public zoxMorvaneEnemy {
 public:
@@ -120,7 +113,7 @@ protected:
 	void Run(const char* command) { zox::cCommands->Execute(command); }
 
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
-	ProfileFolderApp app;
+	UserFolderApp app;
 	levelbuild::LevelHarness harness;
 	ScopedFakeNetwork network;
 	ScopedBikeSkins skins;
