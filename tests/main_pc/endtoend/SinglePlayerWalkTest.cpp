@@ -247,10 +247,19 @@ protected:
 	pid_t program = -1;
 };
 
+// ZOX_ENDTOEND_DEMO names a demo another build recorded (and kept under its
+// ZOX_TEST_SHOTS): it is played instead of a new recording, and its build's
+// hashes, beside it, must be this build's too.
 TEST_F(SinglePlayerWalk, TheDeepshaftDemoPlaysBackToTheSameHashesTwice) {
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-	demo = RecordDeepshaft();
-	ASSERT_FALSE(demo.empty());
+	const char* given = std::getenv("ZOX_ENDTOEND_DEMO");
+	if (given && *given) {
+		const std::string bytes = ReadFile(given);
+		demo.assign(bytes.begin(), bytes.end());
+	} else {
+		demo = RecordDeepshaft();
+	}
+	ASSERT_FALSE(demo.empty()) << (given ? given : "");
 	size_t records = 0;
 	ASSERT_EQ(zoxMorvaneDemoFile::Validate(demo.data(), demo.size(), &records), zoxMorvaneDemoFile::DEMO_OK);
 	std::vector<std::vector<std::string>> runs;
@@ -286,8 +295,21 @@ TEST_F(SinglePlayerWalk, TheDeepshaftDemoPlaysBackToTheSameHashesTwice) {
 	}
 	std::sort(states.begin(), states.end());
 	EXPECT_GT(std::unique(states.begin(), states.end()) - states.begin(), 3) << "the hashes follow the state";
+	std::string hashes;
 	for (const std::string& line : runs[0]) {
 		std::printf("%s\n", line.c_str());
+		hashes += line + "\n";
+	}
+	if (given && *given) {
+		const fs::path theirs = fs::path(given).replace_extension(".hashes");
+		ASSERT_TRUE(fs::exists(theirs)) << theirs;
+		EXPECT_EQ(hashes, ReadFile(theirs)) << "this build against the one that recorded " << given;
+	}
+	if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep) {
+		std::error_code ignored;
+		fs::create_directories(keep, ignored);
+		WriteFile(fs::path(keep) / "endtoend-deepshaft.demo", std::string(demo.begin(), demo.end()));
+		WriteFile(fs::path(keep) / "endtoend-deepshaft.hashes", hashes);
 	}
 }
 
