@@ -30,23 +30,8 @@ namespace achievementsProgram {
 
 using namespace programRun;
 
-class AchievementsProgram : public ::testing::Test {
+class AchievementsProgram : public ProgramFolderTest {
 protected:
-	void SetUp() override {
-		char pattern[] = "/tmp/zoxAchievementsXXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
-		folder = pattern;
-		userFolder = folder / "xdg" / "Quorrin Studios" / "Morvaneth";
-	}
-	void TearDown() override {
-		if (program > 0 && waitpid(program, nullptr, WNOHANG) == 0) {
-			kill(-program, SIGKILL);
-			waitpid(program, nullptr, 0);
-		}
-		std::error_code ignored;
-		fs::remove_all(folder, ignored);
-	}
-	std::string Output() { return ReadFile(folder / "stdout.capture"); }
 	std::string Stats() { return ReadFile(userFolder / "onlinestats.txt"); }
 	// Waits for the service's file to hold the line.
 	bool StatsHold(const std::string& line) { return WaitForText(userFolder / "onlinestats.txt", line, 120); }
@@ -68,11 +53,6 @@ protected:
 			<< Output();
 		ASSERT_TRUE(WaitUntilSaidMore(folder, kFadedIn, fadedIn)) << Output();
 	}
-
-	fs::path folder;
-	fs::path userFolder;
-	privateDisplay_t display;
-	pid_t program = -1;
 };
 
 TEST_F(AchievementsProgram, GoldBarsRaiseTheStoredGoldOneByOneAndTheLevelsAchievementIsRecordedOnce) {

@@ -95,29 +95,7 @@ void Keep(const std::vector<unsigned char>& pixels, int width, int height, const
 	WriteFile(fs::path(keep) / name, header + std::string(pixels.begin(), pixels.end()));
 }
 
-class BikerSelectionProgram : public ::testing::Test {
-protected:
-	void SetUp() override {
-		char pattern[] = "/tmp/zoxBikerXXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
-		folder = pattern;
-		userFolder = folder / "xdg" / "Quorrin Studios" / "Morvaneth";
-	}
-	void TearDown() override {
-		if (program > 0 && waitpid(program, nullptr, WNOHANG) == 0) {
-			kill(-program, SIGKILL);
-			waitpid(program, nullptr, 0);
-		}
-		std::error_code ignored;
-		fs::remove_all(folder, ignored);
-	}
-	std::string Output() { return ReadFile(folder / "stdout.capture"); }
-
-	fs::path folder;
-	fs::path userFolder;
-	privateDisplay_t display;
-	pid_t program = -1;
-};
+class BikerSelectionProgram : public ProgramFolderTest {};
 
 // The output's line from at to its end.
 std::string LineAt(const std::string& output, size_t at) {

@@ -25,30 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace programRun;
 
-class CampaignMenusProgram : public ::testing::Test {
-protected:
-	void SetUp() override {
-		char pattern[] = "/tmp/zoxCampaignXXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
-		folder = pattern;
-		userFolder = folder / "xdg" / "Quorrin Studios" / "Morvaneth";
-	}
-	void TearDown() override {
-		// A run a failed check left going is ended with its whole group.
-		if (program > 0 && waitpid(program, nullptr, WNOHANG) == 0) {
-			kill(-program, SIGKILL);
-			waitpid(program, nullptr, 0);
-		}
-		std::error_code ignored;
-		fs::remove_all(folder, ignored);
-	}
-	std::string Output() { return ReadFile(folder / "stdout.capture"); }
-
-	fs::path folder;
-	fs::path userFolder;
-	privateDisplay_t display;
-	pid_t program = -1;
-};
+class CampaignMenusProgram : public ProgramFolderTest {};
 
 }
 

@@ -33,20 +33,8 @@ constexpr int kCountingTicks = 5;
 // The end's fade climbs from its hold (-2) to black (1) by 1/240 a tick.
 constexpr int kFadeOutTicks = 720;
 
-struct roundInstance_s {
-	fs::path folder;
-	privateDisplay_t display;
-	pid_t program = -1;
-
-	fs::path Output() const { return folder / "stdout.capture"; }
+struct roundInstance_s : programInstance_s {
 	std::string Said() const { return ReadFile(Output()); }
-	void Start(const std::string& script, std::vector<std::string> extra) {
-		fs::create_directories(folder);
-		WriteFile(folder / "xdg" / "Quorrin Studios" / "Morvaneth" / "autoexec.cfg", script);
-		std::vector<std::string> arguments = {"-window", "+g_showintromovie", "0"};
-		arguments.insert(arguments.end(), extra.begin(), extra.end());
-		program = StartProgram(folder, arguments, display.name);
-	}
 	// Waits until the program said text after it said marker; false on time-out.
 	bool SaysAfter(const std::string& marker, const std::string& text, int seconds = 120) const {
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -69,36 +57,9 @@ struct roundInstance_s {
 		}
 		return Said().find(text) != std::string::npos;
 	}
-	int End() {
-		if (program <= 0) {
-			return -1;
-		}
-		kill(program, SIGTERM);
-		const int status = WaitForExit(program, 120);
-		program = -1;
-		return status;
-	}
-	~roundInstance_s() {
-		if (program > 0) {
-			kill(-program, SIGKILL);
-			WaitForExit(program, 10);
-		}
-	}
 };
 
-class FreeForAllProgram : public ::testing::Test {
-protected:
-	void SetUp() override {
-		char pattern[] = "/tmp/zoxFreeForAllXXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
-		root = pattern;
-	}
-	void TearDown() override {
-		std::error_code ignored;
-		fs::remove_all(root, ignored);
-	}
-	fs::path root;
-};
+using FreeForAllProgram = ProgramRootTest;
 
 TEST_F(FreeForAllProgram, ASplitScreenRoundEndsWhenItsFiveSecondsAreUpAndFadesBackToTheTitle) {
 	roundInstance_s game;

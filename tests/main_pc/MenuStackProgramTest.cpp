@@ -21,24 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace programRun;
 
-class MenuStackProgram : public ::testing::Test {
+class MenuStackProgram : public ProgramFolderTest {
 protected:
-	void SetUp() override {
-		char pattern[] = "/tmp/zoxMenuStackXXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
-		folder = pattern;
-		userFolder = folder / "xdg" / "Quorrin Studios" / "Morvaneth";
-	}
-	void TearDown() override {
-		// A run a failed check left going is ended with its whole group.
-		if (program > 0 && waitpid(program, nullptr, WNOHANG) == 0) {
-			kill(-program, SIGKILL);
-			waitpid(program, nullptr, 0);
-		}
-		std::error_code ignored;
-		fs::remove_all(folder, ignored);
-	}
-	std::string Output() { return ReadFile(folder / "stdout.capture"); }
 	// Opens the console and runs a line of its history, chosen by the
 	// history keys; closing it is a press of its own (CloseConsole): a
 	// release and a press of one key in one go read as the key held.
@@ -55,11 +39,6 @@ protected:
 		const size_t at = output.rfind(marker);
 		return at == std::string::npos ? "" : output.substr(at);
 	}
-
-	fs::path folder;
-	fs::path userFolder;
-	privateDisplay_t display;
-	pid_t program = -1;
 };
 
 TEST_F(MenuStackProgram, PromptsOverAScreenAnswerByKeysAndTheBindingPromptBindsOrTimesOut) {

@@ -6,6 +6,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -330,6 +332,33 @@ struct programInstance_s {
 		program = -1;
 		return status;
 	}
+};
+
+// A program test's folder (its user folder under "xdg"), private display
+// and program; a run a failed check left going is ended with its whole
+// group.
+class ProgramFolderTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		char pattern[] = "/tmp/zoxProgramXXXXXX";
+		ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
+		folder = pattern;
+		userFolder = folder / "xdg" / "Quorrin Studios" / "Morvaneth";
+	}
+	void TearDown() override {
+		if (program > 0 && waitpid(program, nullptr, WNOHANG) == 0) {
+			kill(-program, SIGKILL);
+			waitpid(program, nullptr, 0);
+		}
+		std::error_code ignored;
+		fs::remove_all(folder, ignored);
+	}
+	std::string Output() { return ReadFile(folder / "stdout.capture"); }
+
+	fs::path folder;
+	fs::path userFolder;
+	privateDisplay_t display;
+	pid_t program = -1;
 };
 
 // A test's own folder under /tmp, removed afterwards with what the programs left.

@@ -54,24 +54,13 @@ std::string EnglishText(const std::string& key) {
 	return table.substr(from, table.find('"', from) - from);
 }
 
-class SaveLoadMenuProgram : public ::testing::Test {
+class SaveLoadMenuProgram : public ProgramFolderTest {
 protected:
-	void SetUp() override {
-		char pattern[] = "/tmp/zoxSaveLoadMenuXXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
-		folder = pattern;
-		userFolder = folder / "xdg" / "Quorrin Studios" / "Morvaneth";
-	}
 	void TearDown() override {
-		if (program > 0 && waitpid(program, nullptr, WNOHANG) == 0) {
-			kill(-program, SIGKILL);
-			waitpid(program, nullptr, 0);
-		}
 		std::error_code ignored;
 		fs::permissions(userFolder / "saves", fs::perms::owner_all, fs::perm_options::add, ignored);
-		fs::remove_all(folder, ignored);
+		ProgramFolderTest::TearDown();
 	}
-	std::string Output() { return ReadFile(folder / "stdout.capture"); }
 
 	// Presses the key and waits for the screen to open once more; what it
 	// shows, up to its cursor line, or empty on time-out.
@@ -126,11 +115,6 @@ protected:
 		}
 		return true;
 	}
-
-	fs::path folder;
-	fs::path userFolder;
-	privateDisplay_t display;
-	pid_t program = -1;
 };
 
 TEST_F(SaveLoadMenuProgram, ASaveInSlotThreeShowsItsDateLoadsBackDeletesAndFailsInAReadOnlyFolder) {

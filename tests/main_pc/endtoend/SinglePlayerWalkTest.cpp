@@ -112,35 +112,9 @@ protected:
 	// "screenshot" takes now; the picture is kept when ZOX_TEST_SHOTS names
 	// a folder.
 	void Shot(const std::string& shot) {
-		SCOPED_TRACE("shot " + shot);
 		const std::string name = TakeShot(folder, display.name, "F12", base);
 		ASSERT_FALSE(name.empty()) << Output();
-		const fs::path picture = base / name;
-		if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep) {
-			std::error_code ignored;
-			fs::create_directories(keep, ignored);
-			fs::copy_file(picture, fs::path(keep) / ("endtoend-" + shot + ".png"), fs::copy_options::overwrite_existing,
-				ignored);
-		}
-		int width = 0, height = 0;
-		const std::vector<unsigned char> pixels = ReadPngPixels(picture, width, height);
-		ASSERT_FALSE(pixels.empty()) << picture;
-		EXPECT_EQ(width, 640);
-		EXPECT_EQ(height, 480);
-		size_t checked = 0;
-		for (const check_s& check : table.checks) {
-			if (check.shot != shot) {
-				continue;
-			}
-			++checked;
-			const size_t count = Count(check, pixels, width, height);
-			if (check.atLeast) {
-				EXPECT_GE(count, check.bound) << "endtoend.expect line " << check.line << ":" << check.why;
-			} else {
-				EXPECT_LE(count, check.bound) << "endtoend.expect line " << check.line << ":" << check.why;
-			}
-		}
-		EXPECT_GT(checked, 0u) << "the table checks every shot";
+		ExpectShot(table, "endtoend.expect", "endtoend", shot, base / name);
 	}
 
 	// Moves the cursor of the screen opened last from the row it starts on

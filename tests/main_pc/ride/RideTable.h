@@ -4,8 +4,11 @@
 // a bound on the pixels passing it, and the places a picture is taken from.
 // Shared by the ride and by the walk through the whole game.
 #include "framework/zoxBufferStream.h"
+#include "main_pc/ProgramRun.h"
 #include "game/framework/zoxMorvaneDemoFile.h"
 #include "game/framework/zoxPlayerCmd.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -186,6 +189,39 @@ inline size_t Count(const check_s& check, const std::vector<unsigned char>& pixe
 		}
 	}
 	return count;
+}
+
+// The table's checks of the shot over its 640 x 480 picture; the picture is
+// copied to "<kept>-<shot>.png" when ZOX_TEST_SHOTS names a folder, for a
+// person to look at. tableName names the table in the failures.
+inline void ExpectShot(const table_s& table, const char* tableName, const char* kept, const std::string& shot,
+	const std::filesystem::path& picture) {
+	SCOPED_TRACE("shot " + shot);
+	if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep) {
+		std::error_code ignored;
+		std::filesystem::create_directories(keep, ignored);
+		std::filesystem::copy_file(picture, std::filesystem::path(keep) / (std::string(kept) + "-" + shot + ".png"),
+			std::filesystem::copy_options::overwrite_existing, ignored);
+	}
+	int width = 0, height = 0;
+	const std::vector<unsigned char> pixels = programRun::ReadPngPixels(picture, width, height);
+	ASSERT_FALSE(pixels.empty()) << picture;
+	EXPECT_EQ(width, 640);
+	EXPECT_EQ(height, 480);
+	size_t checked = 0;
+	for (const check_s& check : table.checks) {
+		if (check.shot != shot) {
+			continue;
+		}
+		++checked;
+		const size_t count = Count(check, pixels, width, height);
+		if (check.atLeast) {
+			EXPECT_GE(count, check.bound) << tableName << " line " << check.line << ":" << check.why;
+		} else {
+			EXPECT_LE(count, check.bound) << tableName << " line " << check.line << ":" << check.why;
+		}
+	}
+	EXPECT_GT(checked, 0u) << "the table checks every shot";
 }
 
 }

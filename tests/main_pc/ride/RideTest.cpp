@@ -369,35 +369,8 @@ protected:
 		fs::remove_all(folder, ignored);
 	}
 
-	// Runs the table's checks of the shot over its picture, kept for a
-	// person to look at when ZOX_TEST_SHOTS names a folder.
 	void CheckShot(const std::string& shot, const fs::path& picture) {
-		SCOPED_TRACE("shot " + shot);
-		if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep) {
-			std::error_code ignored;
-			fs::create_directories(keep, ignored);
-			fs::copy_file(picture, fs::path(keep) / ("ride-" + shot + ".png"), fs::copy_options::overwrite_existing,
-				ignored);
-		}
-		int width = 0, height = 0;
-		const std::vector<unsigned char> pixels = ReadPngPixels(picture, width, height);
-		ASSERT_FALSE(pixels.empty()) << picture;
-		EXPECT_EQ(width, 640);
-		EXPECT_EQ(height, 480);
-		size_t checked = 0;
-		for (const check_s& check : table.checks) {
-			if (check.shot != shot) {
-				continue;
-			}
-			++checked;
-			const size_t count = Count(check, pixels, width, height);
-			if (check.atLeast) {
-				EXPECT_GE(count, check.bound) << "ride.expect line " << check.line << ":" << check.why;
-			} else {
-				EXPECT_LE(count, check.bound) << "ride.expect line " << check.line << ":" << check.why;
-			}
-		}
-		EXPECT_GT(checked, 0u) << "the table checks every shot";
+		ExpectShot(table, "ride.expect", "ride", shot, picture);
 	}
 
 	// The output holds the end in order and none of the warnings a ride must
