@@ -199,11 +199,11 @@ void BM_TurretGunsTracking(benchmark::State& state) {
 		state.SkipWithError("aiming the guns allocates");
 		return;
 	}
-	if (!(fastestReference > 0.0)) {
+	const double ratio = FastestRatio(fastest, fastestReference, seconds, referenceSeconds);
+	if (!(ratio >= 0.0)) {
 		state.SkipWithError("the passes were too short to time");
 		return;
 	}
-	const double ratio = fastest / fastestReference;
 	state.counters["us/pass"] = seconds / passes * 1e6;
 	state.counters["reference_us/pass"] = referenceSeconds / passes * 1e6;
 	state.counters["x_reference"] = ratio;

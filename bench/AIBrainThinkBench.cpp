@@ -240,11 +240,11 @@ void BM_AIBrainThinkForced(benchmark::State& state) {
 		state.SkipWithError("the think did not cast one ray per enemy");
 		return;
 	}
-	if (!(fastestReference > 0.0)) {
+	const double ratio = FastestRatio(fastest, fastestReference, seconds, referenceSeconds);
+	if (!(ratio >= 0.0)) {
 		state.SkipWithError("the passes were too short to time");
 		return;
 	}
-	const double ratio = fastest / fastestReference;
 	state.counters["us/pass"] = seconds * 1e6;
 	state.counters["reference_us/pass"] = referenceSeconds * 1e6;
 	state.counters["x_reference"] = ratio;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <initializer_list>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -37,6 +38,16 @@ inline double ThreadSeconds() {
 	timespec now{};
 	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
 	return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The ratio of two sides' fastest passes; when a pass was too short for the
+// thread clock to move (a loaded machine's coarse accounting), the ratio of
+// their totals instead. Not a number when neither can be timed.
+inline double FastestRatio(double fastest, double fastestReference, double total, double totalReference) {
+	if (fastestReference > 0.0 && fastest > 0.0) {
+		return fastest / fastestReference;
+	}
+	return totalReference > 0.0 ? total / totalReference : std::numeric_limits<double>::quiet_NaN();
 }
 
 // Runs body once per iteration; the processor seconds per pass.

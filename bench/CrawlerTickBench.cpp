@@ -217,12 +217,12 @@ void BM_CrawlerTickAgainstBikeTick(benchmark::State& state) {
 		state.SkipWithError("a crawler tick allocates");
 		return;
 	}
-	if (!(fastestBikes > 0.0)) {
+	const double passes = static_cast<double>(state.iterations());
+	const double ratio = FastestRatio(fastestCrawlers, fastestBikes, crawlerSeconds, bikeSeconds);
+	if (!(ratio >= 0.0)) {
 		state.SkipWithError("the passes were too short to time");
 		return;
 	}
-	const double passes = static_cast<double>(state.iterations());
-	const double ratio = fastestCrawlers / fastestBikes;
 	state.counters["crawler_ns_per_tick"] = crawlerSeconds * 1e9 / (passes * COUNT);
 	state.counters["bike_ns_per_tick"] = bikeSeconds * 1e9 / (passes * COUNT);
 	state.counters["x_bike"] = ratio;

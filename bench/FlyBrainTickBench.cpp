@@ -206,6 +206,7 @@ void BM_FlyBrainTickAgainstBikeTick(benchmark::State& state) {
 	double fastestFlyer = 1e30;
 	double fastestBike = 1e30;
 	double flyerSeconds = 0.0;
+	double bikeSeconds = 0.0;
 	for (auto _ : state) {
 		const double start = ThreadSeconds();
 		rooms->BikePass();
@@ -215,6 +216,7 @@ void BM_FlyBrainTickAgainstBikeTick(benchmark::State& state) {
 		flyerAllocations += zoxBenchAllocationsEnd();
 		const double end = ThreadSeconds();
 		flyerSeconds += end - between;
+		bikeSeconds += between - start;
 		fastestBike = std::min(fastestBike, (between - start) / kBikes);
 		fastestFlyer = std::min(fastestFlyer, (end - between) / kFlyers);
 	}
@@ -232,11 +234,11 @@ void BM_FlyBrainTickAgainstBikeTick(benchmark::State& state) {
 		state.SkipWithError("a flyer left its dog fight or the numbers");
 		return;
 	}
-	if (!(fastestBike > 0.0)) {
+	const double ratio = FastestRatio(fastestFlyer, fastestBike, flyerSeconds / kFlyers, bikeSeconds / kBikes);
+	if (!(ratio >= 0.0)) {
 		state.SkipWithError("the passes were too short to time");
 		return;
 	}
-	const double ratio = fastestFlyer / fastestBike;
 	state.counters["ns_per_flyer_tick"] = flyerSeconds * 1e9 / (static_cast<double>(state.iterations()) * kFlyers);
 	state.counters["x_bike_tick"] = ratio;
 	// The goal is read from the report: a speed ratio is never a test's
