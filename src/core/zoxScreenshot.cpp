@@ -2,10 +2,13 @@
 
 #include "core/zoxCommand.h"
 #include "core/zoxEngine.h"
+#include "core/zoxEngineCvars.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformFile.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 bool zoxScreenshot::NextScreenshotPath(const char* extension, zoxStr& path) {
 	// Without the file service no number can be known to be free.
@@ -33,6 +36,40 @@ zoxStr zoxScreenshot::ReportPath(const char* title, const char* extension) {
 
 namespace {
 
+// The text a printed line must hold; the flag keeps every other print from
+// taking the lock.
+constexpr size_t SHOT_TEXT_SIZE = 256;
+std::atomic<bool> s_shotArmed{false};
+std::mutex s_shotTextLock;
+char s_shotText[SHOT_TEXT_SIZE];
+
+}
+
+bool zoxScreenshot::ArmShotOnPrint(const char* text) {
+	if (!text || text[0] == '\0') {
+		return false;
+	}
+	std::lock_guard<std::mutex> guard(s_shotTextLock);
+	std::strncpy(s_shotText, text, SHOT_TEXT_SIZE - 1);
+	s_shotText[SHOT_TEXT_SIZE - 1] = '\0';
+	s_shotArmed.store(true);
+	return true;
+}
+
+bool zoxScreenshot::TakeShotOnPrint(const char* printed) {
+	if (!s_shotArmed.load(std::memory_order_relaxed) || !printed) {
+		return false;
+	}
+	std::lock_guard<std::mutex> guard(s_shotTextLock);
+	if (!s_shotArmed.load() || !std::strstr(printed, s_shotText)) {
+		return false;
+	}
+	s_shotArmed.store(false);
+	return true;
+}
+
+namespace {
+
 void ScreenshotCommand() {
 	if (zox::cEngine) {
 		zox::cEngine->ScreenShot();
@@ -51,7 +88,29 @@ void BugItCommand() {
 	}
 }
 
+void ScreenshotOnPrintCommand() {
+	if (!zoxEngineCvars::DeveloperMode()) {
+		zoxPlatform::cApp->Warning("screenshotonprint needs developer mode\n");
+		return;
+	}
+	const int32_t count = zox::cCommands->GetArgc();
+	if (count < 2) {
+		zoxPlatform::Print("screenshotonprint <text a printed line will hold>\n");
+		return;
+	}
+	// The words are one text, so a key binding needs no quotes inside quotes.
+	zoxStr text(zox::cCommands->GetArgv(1));
+	for (int32_t word = 2; word < count; ++word) {
+		text += " ";
+		text += zox::cCommands->GetArgv(word);
+	}
+	// Said before arming: this line holds the text too.
+	zoxPlatform::Print("A screenshot waits for a line holding \"%s\"\n", text.c_str());
+	zoxScreenshot::ArmShotOnPrint(text.c_str());
+}
+
 zoxCommandItem s_screenshot("screenshot", &ScreenshotCommand);
+zoxCommandItem s_screenshotOnPrint("screenshotonprint", &ScreenshotOnPrintCommand);
 zoxCommandItem s_bugit("bugit", &BugItCommand);
 
 }

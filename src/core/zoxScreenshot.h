@@ -15,6 +15,11 @@
   - `screenshot` (no arguments) and `bugit <title>` (exactly one argument;
     quotes make a title of several words one argument) run on the thread
     that executes console commands: the main thread during event dispatch.
+  - `screenshotonprint <words>` (developer mode) asks for one screenshot as
+    soon as a printed line holds the text: the picture shows the frame in
+    which the game said it, however late someone watching the output could
+    press a key. The words are taken as one text, a space between each.
+    TakeShotOnPrint runs on whichever thread printed.
 */
 #include "framework/zoxStr.h"
 
@@ -29,5 +34,12 @@ bool IsPlainReportTitle(const char* title);
 
 // "<title><extension>" under the base folder.
 zoxStr ReportPath(const char* title, const char* extension);
+
+// Waits for the next printed line that holds text (cut to 255 bytes);
+// false, and nothing armed, for empty text.
+bool ArmShotOnPrint(const char* text);
+// True, once, when the armed text is in this printed line; the trigger is
+// then disarmed.
+bool TakeShotOnPrint(const char* printed);
 
 }

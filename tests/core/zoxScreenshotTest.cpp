@@ -158,4 +158,53 @@ TEST(ScreenshotCommands, ScreenshotAsksTheEngine) {
 	EXPECT_EQ(engine.screenshots, 2);
 }
 
+TEST(ScreenshotOnPrint, OnlyTheFirstLineHoldingTheArmedTextTakesAShot) {
+	struct case_s {
+		const char* armed;
+		std::vector<const char*> printed;
+		std::vector<bool> shots;
+	};
+	const case_s cases[] = {
+		{"faded in", {"Game state: credits\n", "credits: faded in after 61 ticks\n", "faded in again\n"},
+			{false, true, false}},
+		{"", {"anything\n"}, {false}},
+		{"Faded", {"faded in\n"}, {false}},
+		{"in", {"", "in\n"}, {false, true}},
+	};
+	for (const case_s& c : cases) {
+		EXPECT_EQ(zoxScreenshot::ArmShotOnPrint(c.armed), c.armed[0] != '\0') << c.armed;
+		for (size_t line = 0; line < c.printed.size(); ++line) {
+			EXPECT_EQ(zoxScreenshot::TakeShotOnPrint(c.printed[line]), c.shots[line])
+				<< "armed \"" << c.armed << "\", line " << line;
+		}
+		// Nothing left armed for the next row.
+		zoxScreenshot::ArmShotOnPrint("\x01never printed");
+	}
+}
+
+TEST(ScreenshotOnPrint, TheCommandArmsOnlyInDeveloperModeAndNotOnItsOwnAnswer) {
+	struct case_s {
+		const char* developer;
+		const char* command;
+		bool armed;
+	};
+	const case_s cases[] = {
+		{"developer 0", "screenshotonprint \"level has faded\"", false},
+		{"developer 1", "screenshotonprint \"level has faded\"", true},
+		{"developer 1", "screenshotonprint", false},
+		// Words without quotes are one text, as a key binding gives them.
+		{"developer 1", "screenshotonprint level has  faded", true},
+		{"developer 1", "screenshotonprint level faded", false},
+	};
+	for (const case_s& c : cases) {
+		ScopedFakePlatformApp fake;
+		zoxScreenshot::ArmShotOnPrint("\x01never printed");
+		zox::cCommands->Execute(c.developer);
+		zox::cCommands->Execute(c.command);
+		zox::cCommands->Execute("developer 0");
+		EXPECT_EQ(zoxScreenshot::TakeShotOnPrint("zoxPlayLoop: the level has faded in\n"), c.armed)
+			<< c.developer << "; " << c.command << " printed: " << fake.app.printed;
+	}
+}
+
 }

@@ -6,6 +6,7 @@
 #include "core/zoxConsole.h"
 #include "core/zoxEngineCvars.h"
 #include "core/zoxInputCvars.h"
+#include "core/zoxScreenshot.h"
 #include "core/zoxPlatformAppCvars.h"
 #include "platform/zoxPlatformImports.h"
 #include "rhi/zoxRHI.h"
@@ -51,9 +52,17 @@ void Shutdown() {
 	zox::cEngine->Shutdown();
 }
 
+// Every print reaches the console, and may be the line a screenshot waits for.
+void PrintToConsole(const zoxColor& colour, const char* text) {
+	zoxConsole::PrintFromPlatform(colour, text);
+	if (zoxScreenshot::TakeShotOnPrint(text) && zox::cEngine) {
+		zox::cEngine->ScreenShot();
+	}
+}
+
 // Addresses only, so the record is constant-initialised.
 constinit const zoxPlatformImports s_imports = {
-	.console = {&zoxConsole::PrintFromPlatform, &zoxEngineCvars::DeveloperMode},
+	.console = {&PrintToConsole, &zoxEngineCvars::DeveloperMode},
 	.video = {&zoxPlatformAppCvars::ReadVideoSettings, &zoxPlatformAppCvars::StoreVideoSettings,
 		&zoxEngineLocal::ReleaseGraphics, &zoxEngineLocal::RestartGraphics},
 	.configuration = {&zoxPlatformAppCvars::ExecuteScript, &zoxPlatformAppCvars::OpenDataFile,

@@ -116,6 +116,20 @@ protected:
 		ASSERT_FALSE(name.empty()) << Output();
 		ExpectShot(table, "endtoend.expect", "endtoend", shot, base / name);
 	}
+	// For a stop whose picture changes as the game runs on (a message that
+	// fades, credits that roll), the program takes the picture itself in the
+	// frame it says the line that key's binding waits for; the name it will
+	// take. Empty when the binding was not answered.
+	std::string ArmShot(const char* key) {
+		const std::string name = NextShotName(base);
+		return PressOnce(folder, display.name, key, "A screenshot waits for a line holding ") ? name : "";
+	}
+	// The table's checks of the picture an armed key asked for, once written.
+	void ArmedShot(const std::string& shot, const std::string& name) {
+		ASSERT_FALSE(name.empty()) << Output();
+		ASSERT_TRUE(WaitUntilSaidMore(folder, "Saved Screenshot " + (base / name).string(), 0)) << Output();
+		ExpectShot(table, "endtoend.expect", "endtoend", shot, base / name);
+	}
 
 	// Moves the cursor of the screen opened last from the row it starts on
 	// to row, each step waited for; false on time-out.
@@ -291,7 +305,9 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	demo = RecordDeepshaft();
 	ASSERT_FALSE(demo.empty());
-	NewRun("walk", "bind f7 \"playbackdemo deepshaft.demo\"\n");
+	NewRun("walk", "bind f7 \"playbackdemo deepshaft.demo\"\n"
+				   "bind f8 \"screenshotonprint zoxPlayLoop: the level has faded in\"\n"
+				   "bind f6 \"screenshotonprint zoxMorvaneCredits: faded in after\"\n");
 	std::vector<std::string> arguments = kArguments;
 	arguments.insert(arguments.end(), {"-basepath", base.string()});
 	program = StartProgram(folder, arguments, display.name);
@@ -310,6 +326,10 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 	Shot("title");
 
 	// Start game, single player, normal: the level select lists deepshaft first.
+	// The menus keep the keys to themselves: the picture of the level's
+	// first faded-in frame is asked for while the discs still pass keys on.
+	const std::string deepshaft = ArmShot("F8");
+	ASSERT_FALSE(deepshaft.empty()) << Output();
 	const std::string chosen = "Title disc chosen at tick ";
 	for (size_t step = 1; step <= 3; ++step) {
 		ASSERT_TRUE(TapUntil("Return", chosen, step)) << Output();
@@ -319,7 +339,7 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 	ASSERT_TRUE(TapUntil("Return", "Menu opened: zoxUILevelDescriptionInstance")) << Output();
 	ASSERT_TRUE(TapUntil("Return", "Game state: change level\n")) << Output();
 	ASSERT_TRUE(WaitUntilSaidMore(folder, kFadedIn, 0)) << Output();
-	Shot("deepshaft");
+	ArmedShot("deepshaft", deepshaft);
 
 	// Saved from the pause menu into the first slot, which brings the pause
 	// menu back; resumed, the demo plays the level again to its exit.
@@ -359,11 +379,13 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 	ASSERT_TRUE(Press("BackSpace", "Menu closed: zoxUILevelDescriptionInstance\n")) << Output();
 	ASSERT_TRUE(WaitUntilSaidMore(folder, kDiscsTakeKeys, takes)) << Output();
 	ASSERT_TRUE(WalkDiscsTo("$wheel_start_loadgame")) << Output();
+	const std::string loaded = ArmShot("F8");
+	ASSERT_FALSE(loaded.empty()) << Output();
 	ASSERT_TRUE(Press("Return", "Menu opened: zoxUILoadMenuInstance\n")) << Output();
 	const size_t fadedIn = TimesSaid(folder, kFadedIn);
 	ASSERT_TRUE(TapUntil("Return", "Loaded the saved game of slot 0\n")) << Output();
 	ASSERT_TRUE(WaitUntilSaidMore(folder, kFadedIn, fadedIn)) << Output();
-	Shot("loaded");
+	ArmedShot("loaded", loaded);
 
 	// The pause key (Escape) opens the pause menu, whose end of the game,
 	// confirmed, leads back to the title; its credits disc rolls the
@@ -379,10 +401,12 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 	ASSERT_GT(TimesSaid(folder, "Game state: title screen\n"), titles);
 	ASSERT_TRUE(WaitUntilSaidMore(folder, kDiscsTakeKeys, ended)) << Output();
 	ASSERT_TRUE(WalkDiscsTo("$wheel_main_credits")) << Output();
+	const std::string credits = ArmShot("F6");
+	ASSERT_FALSE(credits.empty()) << Output();
 	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
 	ASSERT_TRUE(Press("Return", "Game state: credits\n")) << Output();
 	ASSERT_TRUE(WaitUntilSaidMore(folder, "zoxMorvaneCredits: faded in after ", 0)) << Output();
-	Shot("credits");
+	ArmedShot("credits", credits);
 	ASSERT_TRUE(TapUntil("Return", "zoxMorvaneCredits: asked to leave after ")) << Output();
 
 	kill(program, SIGTERM);
