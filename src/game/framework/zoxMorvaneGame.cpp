@@ -402,10 +402,18 @@ bool zoxMorvaneGame::IsStartPosVacant(zoxPlayer* player, size_t start) {
 	});
 }
 
+namespace {
+
+zoxMorvaneGame::mineQuery_t s_mineQuery = nullptr;
+
+}
+
+void zoxMorvaneGame::SetMineQuery(mineQuery_t query) {
+	s_mineQuery = query;
+}
+
 bool zoxMorvaneGame::CheckForMines(zoxVec3& point) {
-	// Particles are not simulated yet, so no mine lies anywhere.
-	(void)point;
-	return false;
+	return s_mineQuery != nullptr && s_mineQuery(point, MINE_CLEAR_RANGE);
 }
 
 bool zoxMorvaneGame::CheckForGravwells(zoxVec3&) {

@@ -269,8 +269,13 @@ public:
 
 	static bool IsStartPosVacantVisibleGroup(zoxPlayer* player, size_t start);
 	static bool IsStartPosVacant(zoxPlayer* player, size_t start);
+	// True when a live mine lies within MINE_CLEAR_RANGE of the point. The
+	// particles, above this layer, answer through the query they install.
 	static bool CheckForMines(zoxVec3& point);
 	static bool CheckForGravwells(zoxVec3& point);
+	static constexpr float MINE_CLEAR_RANGE = 1536.0f;
+	using mineQuery_t = bool (*)(const zoxVec3& point, float range);
+	static void SetMineQuery(mineQuery_t query);
 	// Each tick: a player of this machine (or every player off the server)
 	// ticks once, bike too in a network game; on the server a remote player
 	// replays up to three of its queued commands instead, one tick each.

@@ -3,13 +3,17 @@
 // start, respawning on each side, the choice of a start and a player
 // entering or leaving the level.
 #include "core/zoxCvar.h"
+#include "game/effects/particles/zoxParticle.h"
+#include "game/effects/particles/zoxParticleManager.h"
 #include "game/framework/zoxCheatFlags.h"
+#include "game/framework/zoxWeaponDefinitions.h"
 #include "game/hud/zoxHud.h"
 #include "support/MultiplayerRound.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 extern zoxCvar sv_timelimit;
@@ -202,6 +206,57 @@ TEST_F(MultiplayerRulesTest, AStartIsOutOfEveryonesSightElseAwayFromThemElseTheF
 		for (int32_t draw = 0; draw < 8; ++draw) {
 			EXPECT_EQ(mode->InitShipRandomPos(Player(0)), c.chosen) << c.what;
 		}
+	}
+}
+
+TEST_F(MultiplayerRulesTest, AStartBesideALiveMineIsPassedOverWhileAnotherIsFree) {
+	// Starts in r1 and r2; another rider in r0 by r2's wall sees r1 but not
+	// r2, and is near r2's start: r2 is the only start of the first pass,
+	// and r1 the only one away from the rider.
+	const std::string path = "particles/mpmine.prt";
+	const std::string text = "fx [ 1 ] = { typeID = 932\n{ probability = 100 instances = 1 frames = 3600 velocity = 0 }\n}\n";
+	ASSERT_TRUE(harness.WriteFile(path, std::vector<uint8_t>(text.begin(), text.end())));
+	secondaryWeaponInfo_s mineLayer;
+	mineLayer.weaponClass = 1;
+	secondaryWeaponInfo_s missile;
+	const zoxVec3 nearR2Wall(1024.0f, 2000.0f, 256.0f);
+	const struct {
+		const char* what;
+		const secondaryWeaponInfo_s* weapon; // null: nothing laid
+		zoxVec3 offset;                      // from r2's start
+		bool removed;
+		int32_t chosen;
+	} cases[] = {
+		{"nothing laid", nullptr, {}, false, 1},
+		{"a mine on the start", &mineLayer, {}, false, 0},
+		{"a mine just within range", &mineLayer, {0.0f, 0.0f, 1530.0f}, false, 0},
+		{"a mine just out of range", &mineLayer, {0.0f, 0.0f, 1540.0f}, false, 1},
+		{"a missile is no mine", &missile, {}, false, 1},
+		{"a mine going away", &mineLayer, {}, true, 1},
+	};
+	for (const auto& c : cases) {
+		Select(zoxGameMode::MODE_FREE_FOR_ALL);
+		SetStarts({1, 2});
+		PlaceInGame(0, kCentres[0], 0);
+		PlaceInGame(1, nearR2Wall, 0);
+		zoxRefCountPtr<zoxParticle> mine;
+		if (c.weapon) {
+			mine = zoxGame::cParticleManager->SpawnParticle(zoxStr(path.c_str()), nullptr, zoxVec3(),
+				kCentres[2] + c.offset, zoxQuat(0, 0, 0, 1), 2, nullptr, -1, 0, zoxColor::white, PRT_NETSPAWN_NEVER);
+			ASSERT_TRUE(mine.IsValid()) << c.what;
+			mine->m_pSecondaryWeapon = c.weapon;
+			if (c.removed) {
+				mine->Remove();
+			}
+		}
+		for (int32_t draw = 0; draw < 8; ++draw) {
+			EXPECT_EQ(mode->InitShipRandomPos(Player(0)), c.chosen) << c.what;
+		}
+		if (mine.IsValid() && !mine->RemoveRequested()) {
+			mine->Remove();
+		}
+		mine = nullptr;
+		game.UpdateGameObjects();
 	}
 }
 

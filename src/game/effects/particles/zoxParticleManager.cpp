@@ -17,6 +17,7 @@
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameObjectHelper.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxWeaponDefinitions.h"
 #include "game/player/zoxPlayer.h"
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
@@ -154,6 +155,16 @@ void ApplyTint(zoxParticle& particle, const zoxColor& tint) {
 }
 
 zoxParticleManager* zoxGame::cParticleManager = &s_particleManager;
+
+namespace {
+
+// The multiplayer start choice asks the framework, which lies below the particles.
+bool LiveMineNear(const zoxVec3& point, float range) {
+	return zoxGame::cParticleManager != nullptr && zoxGame::cParticleManager->LiveMineWithin(point, range);
+}
+[[maybe_unused]] const bool s_mineQueryInstalled = (zoxMorvaneGame::SetMineQuery(&LiveMineNear), true);
+
+}
 
 void zoxParticlePoolStats() {
 	static particleStats_s& stats = Stats();
@@ -340,6 +351,21 @@ int32_t zoxParticleManager::LiveCount() const {
 		++count;
 	}
 	return count;
+}
+
+bool zoxParticleManager::LiveMineWithin(const zoxVec3& point, float range) const {
+	const float rangeSq = range * range;
+	for (const zoxLinklist<zoxParticle>* node = m_live.NextNode(); node != &m_live; node = node->NextNode()) {
+		const zoxParticle* particle = node->Owner();
+		if (particle == nullptr || particle->RemoveRequested() || particle->m_pSecondaryWeapon == nullptr ||
+			particle->m_pSecondaryWeapon->weaponClass != 1) {
+			continue;
+		}
+		if (particle->m_vOrigin.DistanceSq(point) <= rangeSq) {
+			return true;
+		}
+	}
+	return false;
 }
 
 void zoxParticleManager::ProcessLateLinkList() {

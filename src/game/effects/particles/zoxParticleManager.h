@@ -138,6 +138,8 @@ public:
 	// Head of the live list (walk from NextNode).
 	zoxLinklist<zoxParticle>& LiveList() { return m_live; }
 	int32_t LiveCount() const;
+	// True when a live particle of a mine-laying weapon lies within range.
+	bool LiveMineWithin(const zoxVec3& point, float range) const;
 	// Forgets every cached file, the typeID table and its claims (tests, a new pack).
 	void Reset();
 
