@@ -5,8 +5,8 @@
   (2, 4, 8, 16 samples), 5 FXAA, 6 FXAA's fast variant, 7 SMAA; 0 and any
   other value none.
 
-  The scene renderer asks GetMSAASamples when it makes the frame's target
-  (which also decides UsingMSAA for the frame), then hands the resolved
+  The scene renderer asks UsingMSAA and GetMSAASamples, both read from the
+  setting, when it makes the frame's target, then hands the resolved
   colour texture to ProcessAntialiasing near the end of the frame; the
   screen-space filters replace the texture's contents. While multisampling
   is in use ProcessAntialiasing does nothing.
@@ -24,7 +24,7 @@ class zoxRHI2DTexture;
 class zoxRenderPostProcessAA {
 public:
 	virtual bool UsingMSAA() const = 0;
-	// 0 when the setting asks for no multisampling; sets UsingMSAA.
+	// 0 when the setting asks for no multisampling.
 	virtual int GetMSAASamples() = 0;
 	virtual void ProcessFXAA(zoxRHI2DTexture* frame, bool fast) = 0;
 	virtual void ProcessSMAA(zoxRHI2DTexture* frame) = 0;

@@ -46,22 +46,21 @@ zoxRHITexture* LookupTexture(const zoxGlobalTexturePtrBase& pointer) {
 
 class zoxRenderPostProcessAALocal final : public zoxRenderPostProcessAA {
 public:
-	bool UsingMSAA() const override { return m_bUsingMSAA; }
+	// Both answers come from the setting itself: the scene asks whether to
+	// multisample before it asks for the count.
+	bool UsingMSAA() const override { return SamplesFor(r_antialiasing.GetInt()) > 0; }
 
-	int GetMSAASamples() override {
-		m_bUsingMSAA = false;
-		switch (r_antialiasing.GetInt()) {
+	int GetMSAASamples() override { return SamplesFor(r_antialiasing.GetInt()); }
+
+	static int SamplesFor(int mode) {
+		switch (mode) {
 		case 1:
-			m_bUsingMSAA = true;
 			return 2;
 		case 2:
-			m_bUsingMSAA = true;
 			return 4;
 		case 3:
-			m_bUsingMSAA = true;
 			return 8;
 		case 4:
-			m_bUsingMSAA = true;
 			return 16;
 		default:
 			return 0;
@@ -69,7 +68,7 @@ public:
 	}
 
 	void ProcessAntialiasing(zoxRHI2DTexture* frame) override {
-		if (m_bUsingMSAA || frame == nullptr) {
+		if (UsingMSAA() || frame == nullptr) {
 			return;
 		}
 		switch (r_antialiasing.GetInt()) {
@@ -89,7 +88,7 @@ public:
 
 	bool UsingScreenPass() const override {
 		const int mode = r_antialiasing.GetInt();
-		return !m_bUsingMSAA && mode >= 5 && mode <= 7;
+		return !UsingMSAA() && mode >= 5 && mode <= 7;
 	}
 
 	void ProcessFXAA(zoxRHI2DTexture* frame, bool fast) override {
@@ -172,7 +171,6 @@ public:
 	}
 
 private:
-	bool m_bUsingMSAA = false;
 };
 
 zoxRenderPostProcessAALocal g_cPostProcessAA;

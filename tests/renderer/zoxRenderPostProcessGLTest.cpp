@@ -159,8 +159,9 @@ TEST_F(PostProcessGL, SampleCountFollowsTheSettingAndDecidesWhetherMultisampling
 	zoxRenderPostProcessAA* aa = zoxRenderPostProcess::AA();
 	for (const modeCase_s& c : cases) {
 		ScopedSetting mode(r_antialiasing, c.setting);
-		EXPECT_EQ(aa->GetMSAASamples(), c.samples) << "r_antialiasing " << c.setting;
+		// Asked first, as the scene plans its passes before making its target.
 		EXPECT_EQ(aa->UsingMSAA(), c.samples > 0) << "r_antialiasing " << c.setting;
+		EXPECT_EQ(aa->GetMSAASamples(), c.samples) << "r_antialiasing " << c.setting;
 	}
 }
 

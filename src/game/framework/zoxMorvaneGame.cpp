@@ -509,11 +509,16 @@ void zoxMorvaneGame::BuildPresence(zoxDict& presence) {
 		presence.SetAdd("mapName", "");
 		presence.SetAdd("mapFile", "");
 	}
-	presence.SetAdd("partySize", singlePlayer ? "1" : players.c_str());
-	presence.SetAdd("maxPartySize", singlePlayer ? "1" : "16");
+	// Without a level the player is alone in the menus, whatever the last
+	// game's rules were.
+	const bool party = level && !singlePlayer;
+	presence.SetAdd("partySize", party ? players.c_str() : "1");
+	presence.SetAdd("maxPartySize", party ? "16" : "1");
+	// The name a player reads, not the key it is translated from.
 	const zoxPlayer* player = game->GetClientPlayer(0);
 	const playerSkinInfo_s* skin = GetPlayerSkin(player->m_skin.c_str());
-	presence.SetAdd("characterName", skin ? skin->prettyName.c_str() : player->m_skin.c_str());
+	const char* name = skin ? skin->prettyName.c_str() : player->m_skin.c_str();
+	presence.SetAdd("characterName", zoxGame::cTranslation ? zoxGame::cTranslation->TranslateString(name) : name);
 }
 
 void zoxMorvaneGame::SetPresence() {

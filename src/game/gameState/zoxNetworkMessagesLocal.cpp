@@ -786,6 +786,11 @@ const char* zoxNetworkMessagesLocal::Run(int32_t node, const record_s& message) 
 		}
 		return "no level";
 	case END_LEVEL:
+		// The client's logic ends its level too, so what waits on the
+		// end-of-level flag sees it as the server's did.
+		if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
+			level->m_cTriggerMgr.SetLevelEnd();
+		}
 		if (Mode() != nullptr) {
 			Mode()->EndGame(0);
 		}

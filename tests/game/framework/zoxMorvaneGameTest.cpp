@@ -542,8 +542,14 @@ TEST_F(MorvaneGameTest, PresenceTellsWhatThePlayerIsDoing) {
 	}
 	EXPECT_TRUE(network.net.gameInfo.empty()) << "only a server has a lobby to update";
 
-	DefinitionTexts::Load({{"defs/playerSkins.txt", "razor { prettyName \"Razor Vance\" }\n"},
+	// The skin's name is a text key, as the pack's are.
+	DefinitionTexts::Load({{"defs/playerSkins.txt", "razor { prettyName \"$skin_razor\" }\n"},
 		{"defs/levels.txt", "MP_Level 200 { filename \"arena/arena\" }\n"}});
+	{
+		MemoryPakFiles texts;
+		texts.Set("localization/loc_english.txt", "skin_razor = \"Razor Vance\"\n");
+		static_cast<zoxTranslationLocal*>(zoxGame::cTranslation)->OnGameStart();
+	}
 	zoxMorvaneLevel* level = MakeLevel(1);
 	level->m_levelName = "arena";
 	level->m_missionName = "The Arena";
@@ -565,6 +571,14 @@ TEST_F(MorvaneGameTest, PresenceTellsWhatThePlayerIsDoing) {
 	EXPECT_EQ(network.net.gameInfo, (std::vector<std::string>{"zPlayers=3", "zMaxPlayers=16", "zMap=arena",
 										"zMapIndex=200", "zGamemode=1"}));
 
+	// Back in the menus after the match: alone again, though the rules stay.
+	zoxMorvaneGame::GetLevel().Reset();
+	zoxMorvaneGame::SetPresence();
+	EXPECT_EQ(Value(watch.last, "token"), "mainmenu");
+	EXPECT_EQ(Value(watch.last, "partySize"), "1");
+	EXPECT_EQ(Value(watch.last, "maxPartySize"), "1");
+	MakeLevel(1);
+
 	game.SetGameMode(0);
 	zoxMorvaneGame::SetPresence();
 	EXPECT_EQ(Value(watch.last, "token"), "singleplayer");
@@ -572,6 +586,7 @@ TEST_F(MorvaneGameTest, PresenceTellsWhatThePlayerIsDoing) {
 	EXPECT_EQ(Value(watch.last, "partySize"), "1");
 	network.net.server = false;
 	zoxSocialManager::Delegate().UnregisterDelegate(zoxSocialEvents::SetPresence, &watch);
+	static_cast<zoxTranslationLocal*>(zoxGame::cTranslation)->Clear();
 }
 
 TEST_F(MorvaneGameTest, DataAxesTurnIntoTheEnginesByExchangingYAndZ) {

@@ -7,6 +7,8 @@
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxGameObject.h"
 #include "game/framework/zoxGameSession.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/level/zoxMorvaneLevel.h"
 #include "game/gameState/zoxMorvaneGameMessage.h"
 #include "game/player/zoxPlayer.h"
 #include "network/zoxNetworkMessages.h"
@@ -336,6 +338,20 @@ TEST_F(NetworkMessagesTest, ALevelChangeStopsTheRunAndANodeOutOfTheGameRunsNothi
 	Deliver(0, Kills(1, 5).Byte(SET_GAME_STATE).Byte(GAMESTATE_TITLESCREEN));
 	EXPECT_EQ(game.GetPlayer(1)->m_kills, 5);
 	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_TITLESCREEN);
+}
+
+TEST_F(NetworkMessagesTest, TheLevelsEndSetsTheClientsEndOfLevelFlagWhenItsLevelHasOne) {
+	for (const bool hasFlag : {true, false}) {
+		zoxMorvaneLevel level;
+		zoxMorvaneTriggerMgr::triggervar_t levelEnd;
+		level.m_cTriggerMgr.m_pLevelEndVar = hasFlag ? &levelEnd : nullptr;
+		zoxMorvaneGame::GetLevel().Reset(&level);
+		Deliver(0, wire_s().Byte(END_LEVEL));
+		EXPECT_EQ(level.HasLevelEnded(), hasFlag);
+		EXPECT_EQ(net().shutdowns, 0);
+		level.m_cTriggerMgr.m_pLevelEndVar = nullptr;
+		zoxMorvaneGame::GetLevel().Release();
+	}
 }
 
 TEST_F(NetworkMessagesTest, AMessageCutShortDropsTheRestOfItsRun) {

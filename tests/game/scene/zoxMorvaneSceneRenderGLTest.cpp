@@ -31,6 +31,7 @@
 #include "support/UnmanagedResource.h"
 #include "renderer/zoxSpriteManager.h"
 #include "renderer/zoxTextureRenderResource.h"
+#include "rhi/zoxRHIRenderTarget.h"
 #include "rhi/zoxRHIState.h"
 
 #include "core/zoxCvar.h"
@@ -48,6 +49,8 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+extern zoxCvar r_antialiasing;
 
 namespace {
 
@@ -106,8 +109,9 @@ protected:
 	}
 
 	// One view over the whole window, from the middle towards a corner, so
-	// that three faces and their edges show.
-	void DrawWindowView() {
+	// that three faces and their edges show. The samples of the target it
+	// was drawn into; 0 when it was drawn straight into the window.
+	int DrawWindowView() {
 		zoxMorvaneScene::subView_s* view = zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_EXTRA, 0);
 		view->width = SCENE_RENDER_GL_WIDTH;
 		view->height = SCENE_RENDER_GL_HEIGHT;
@@ -123,8 +127,10 @@ protected:
 		camera.m_previous = camera.m_current;
 		AddRoomBatches(view, SCENE_RENDER_GL_WIDTH, SCENE_RENDER_GL_HEIGHT);
 		zoxMorvaneScene::RenderScene(view);
+		const int samples = view->renderTarget ? view->renderTarget->Samples() : 0;
 		SceneSession().subViews.DestroyHead(0);
 		SceneSession().subViews.DestroyHead(1);
+		return samples;
 	}
 
 	// The six faces from the middle, one sub-view per tile.
@@ -511,6 +517,21 @@ TEST_F(zoxMorvaneSceneRenderGL, AViewFillingTheWindowLooksTheSameDrawnStraightIn
 	}
 	EXPECT_GT(lit, pictures[0].size() * 3 / 4) << "the room's faces fill the view";
 	EXPECT_EQ(differing, 0u) << first;
+}
+
+TEST_F(zoxMorvaneSceneRenderGL, WithMultisamplingOnTheViewIsDrawnIntoATargetOfTheSamplesAskedFor) {
+	const struct {
+		const char* setting;
+		int samples;
+	} cases[] = {{"1", 2}, {"2", 4}};
+	for (const auto& c : cases) {
+		r_antialiasing.Force(c.setting);
+		ClearToBlack();
+		EXPECT_EQ(DrawWindowView(), c.samples) << "r_antialiasing " << c.setting;
+	}
+	r_antialiasing.Force("0");
+	ClearToBlack();
+	EXPECT_LE(DrawWindowView(), 1) << "no multisampling with the setting off";
 }
 
 }
