@@ -1,10 +1,10 @@
 #pragma once
 /*
   zoxMorvaneLevelData: what the player profile reads of the game's level
-  data, reached through zoxGame::cLevelData, which is never null: the level
-  lists and the pickup table are not built yet, so it
-  holds a stand-in without any single-player level that counts secrets from
-  the trigger files (zoxMorvaneLevelDataLeast).
+  data, reached through zoxGame::cLevelData, which is never null
+  (zoxMorvaneLevelDataLocal: the single-player list of the level
+  definitions, crystals from the pickup definitions, secrets counted from
+  the trigger files).
 
   Levels are the definitions' records (mapInfo_t): the profile reads their
   file name, number, the level that must be completed first (-1 for none),

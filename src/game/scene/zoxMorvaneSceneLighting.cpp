@@ -642,3 +642,28 @@ void zoxMorvaneScene::ComputeModelLighting() {
 		});
 	});
 }
+
+zoxColor zoxMorvaneScene::FindNearestCellColor(const zoxVec3& position, uint32_t group) {
+	// A level or group without lighting cells stands in full light.
+	const zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	if (!level || group >= level->GroupCount()) {
+		return zoxColor(255, 255, 255, 255);
+	}
+	const levelGroup_s& cells = level->Group(group);
+	if (cells.cells.Length() == 0 || cells.cellColors.Length() == 0 || cells.cellSize <= 0.0f) {
+		return zoxColor(255, 255, 255, 255);
+	}
+	// The point's cell on the first grid, clamped to it: a point outside the
+	// grid takes the nearest cell's light.
+	const groupCell_s& grid = cells.cells[0];
+	const uint32_t counts[3] = {grid.numX, grid.numY, grid.numZ};
+	uint32_t at[3];
+	for (int axis = 0; axis < 3; ++axis) {
+		const float offset = std::floor((position[axis] - grid.origin[axis]) / cells.cellSize);
+		at[axis] = offset <= 0.0f || counts[axis] == 0 ? 0u
+				 : offset >= static_cast<float>(counts[axis] - 1) ? counts[axis] - 1
+															   : static_cast<uint32_t>(offset);
+	}
+	const uint64_t entry = (static_cast<uint64_t>(at[2]) * grid.numY + at[1]) * grid.numX + at[0];
+	return entry < cells.cellColors.Length() ? cells.cellColors[entry] : zoxColor(255, 255, 255, 255);
+}

@@ -742,3 +742,24 @@ void zoxMorvaneScene::RenderScene(subView_s* view) {
 	velocity = nullptr;
 	depth = nullptr;
 }
+
+void zoxMorvaneScene::DrawWater(subView_s& view) {
+	zoxRHIState* state = zoxRHI::cState;
+	if (view.refractionCommands.IsEmpty()) {
+		return;
+	}
+	if (state) {
+		state->SetBlend(true);
+		state->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA);
+		state->SetDepth(true);
+		state->SetDepthMask(0);
+	}
+	view.refractionCommands.ForEach(
+		[](zoxRenderCommandBase* command) { zoxRender::cCommands->ExecuteAndDiscardSingleCommand(command); });
+	view.refractionCommands.Empty();
+	if (state) {
+		state->SetDepthMask(1);
+		state->SetDepth(false);
+		state->SetBlend(false);
+	}
+}

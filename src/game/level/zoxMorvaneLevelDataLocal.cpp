@@ -1,6 +1,6 @@
-// Stands in for the level lists until they exist: the single-player levels
-// are those of the "SP_Level" definitions (g_cMapInfo), counted up to the
-// first missing number.
+// The level lists the profile reads: the single-player levels are those of
+// the "SP_Level" definitions (g_cMapInfo), counted up to the first missing
+// number.
 // Secrets are counted from the level's trigger file; a pickup type is a
 // crystal when its definition makes the crystal kind; names come from the
 // mission texts.
@@ -17,9 +17,9 @@
 
 namespace {
 
-class zoxMorvaneLevelDataLeast final : public zoxMorvaneLevelData {
+class zoxMorvaneLevelDataLocal final : public zoxMorvaneLevelData {
 public:
-	constexpr zoxMorvaneLevelDataLeast() = default;
+	constexpr zoxMorvaneLevelDataLocal() = default;
 	int32_t HighestSinglePlayerLevel() override {
 		int32_t number = zoxMapInfoDefinition::FIRST_SINGLE_PLAYER;
 		while (number < zoxMapInfoDefinition::FIRST_MULTI_PLAYER && zoxMorvaneGame::GetSinglePlayerLevelInfo(number)) {
@@ -61,7 +61,7 @@ public:
 	}
 };
 
-constinit zoxMorvaneLevelDataLeast s_levelData;
+constinit zoxMorvaneLevelDataLocal s_levelData;
 
 }
 

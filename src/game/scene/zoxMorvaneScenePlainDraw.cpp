@@ -1,6 +1,5 @@
-// Least forms of what the scene calls before it exists: the vertex
-// lighting and the blood decals; and the plain drawing of a level, models
-// and water that tools and picture tests use.
+// The plain drawing of a level and of models, texels times vertex colours,
+// that the tools and the picture tests use.
 #include "game/scene/zoxMorvaneScene.h"
 
 #include "game/level/zoxMorvaneLevel.h"
@@ -114,51 +113,3 @@ void zoxMorvaneScene::ClearModels(modelList_t& models) {
 	models.ForEach([](viewMXModel_s& record) { record.~viewMXModel_s(); });
 	models.Empty();
 }
-
-void zoxMorvaneScene::DrawWater(subView_s& view) {
-	zoxRHIState* state = zoxRHI::cState;
-	if (view.refractionCommands.IsEmpty()) {
-		return;
-	}
-	if (state) {
-		state->SetBlend(true);
-		state->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA);
-		state->SetDepth(true);
-		state->SetDepthMask(0);
-	}
-	view.refractionCommands.ForEach(
-		[](zoxRenderCommandBase* command) { zoxRender::cCommands->ExecuteAndDiscardSingleCommand(command); });
-	view.refractionCommands.Empty();
-	if (state) {
-		state->SetDepthMask(1);
-		state->SetDepth(false);
-		state->SetBlend(false);
-	}
-}
-
-
-zoxColor zoxMorvaneScene::FindNearestCellColor(const zoxVec3& position, uint32_t group) {
-	// A level or group without lighting cells stands in full light.
-	const zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
-	if (!level || group >= level->GroupCount()) {
-		return zoxColor(255, 255, 255, 255);
-	}
-	const levelGroup_s& cells = level->Group(group);
-	if (cells.cells.Length() == 0 || cells.cellColors.Length() == 0 || cells.cellSize <= 0.0f) {
-		return zoxColor(255, 255, 255, 255);
-	}
-	// The point's cell on the first grid, clamped to it: a point outside the
-	// grid takes the nearest cell's light.
-	const groupCell_s& grid = cells.cells[0];
-	const uint32_t counts[3] = {grid.numX, grid.numY, grid.numZ};
-	uint32_t at[3];
-	for (int axis = 0; axis < 3; ++axis) {
-		const float offset = std::floor((position[axis] - grid.origin[axis]) / cells.cellSize);
-		at[axis] = offset <= 0.0f || counts[axis] == 0 ? 0u
-				 : offset >= static_cast<float>(counts[axis] - 1) ? counts[axis] - 1
-															   : static_cast<uint32_t>(offset);
-	}
-	const uint64_t entry = (static_cast<uint64_t>(at[2]) * grid.numY + at[1]) * grid.numX + at[0];
-	return entry < cells.cellColors.Length() ? cells.cellColors[entry] : zoxColor(255, 255, 255, 255);
-}
-
