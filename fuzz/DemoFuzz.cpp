@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (!zoxMorvaneDemoFile::ErrorText(error)[0] || records * (2 + 4 * zoxMorvaneDemoFile::WORD_COUNT) > size) {
 		std::abort();
 	}
-	// A record read at any offset, in either version, stays inside the bytes.
-	for (uint32_t version : {zoxMorvaneDemoFile::VERSION_1, zoxMorvaneDemoFile::VERSION}) {
+	// A record read at any offset, in any version, stays inside the bytes.
+	for (uint32_t version : {zoxMorvaneDemoFile::VERSION_1, zoxMorvaneDemoFile::VERSION_2, zoxMorvaneDemoFile::VERSION}) {
 		size_t offset = size / 2;
 		zoxPlayerCmd command;
 		while (zoxMorvaneDemoFile::ReadRecord(data, size, offset, version, command) == zoxMorvaneDemoFile::DEMO_OK) {

@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
 		return Fail(argv[1], "a demo needs its level and at least one ride line");
 	}
 	growingStream demo;
-	zoxMorvaneDemoFile::WriteHeader(demo, level.c_str());
+	// Attract demos play at the normal difficulty, whatever the player chose.
+	zoxMorvaneDemoFile::WriteHeader(demo, level.c_str(), 1);
 	zoxMorvaneDemoFile::WriteSeed(demo, seed);
 	demo.bytes.insert(demo.bytes.end(), body.bytes.begin(), body.bytes.end());
 	if (zoxMorvaneDemoFile::Validate(demo.bytes.data(), demo.bytes.size()) != zoxMorvaneDemoFile::DEMO_OK) {

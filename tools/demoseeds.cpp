@@ -1,4 +1,4 @@
-// Writes the demo reader's fuzz seeds into a folder: files of both versions
+// Writes the demo reader's fuzz seeds into a folder: files of each version
 // with a few tick records, a header alone, and files cut or damaged at the
 // places the reader checks. Made at build time (never committed) with the
 // demo writer itself.
@@ -44,14 +44,26 @@ bool Save(const std::string& path, const std::vector<uint8_t>& bytes) {
 	return std::fclose(file) == 0 && written;
 }
 
-std::vector<uint8_t> VersionTwo(int32_t ticks) {
+// Where the difficulty byte of the seeds' version-3 header lies: after
+// the magic, the version and "alpha" with its zero byte.
+constexpr size_t DIFFICULTY_AT = zoxMorvaneDemoFile::MAGIC_SIZE + 4 + sizeof("alpha");
+
+std::vector<uint8_t> VersionThree(int32_t ticks, int32_t difficulty = 2) {
 	growingStream stream;
-	zoxMorvaneDemoFile::WriteHeader(stream, "alpha");
+	zoxMorvaneDemoFile::WriteHeader(stream, "alpha", difficulty);
 	zoxMorvaneDemoFile::WriteSeed(stream, 0x0123456789abcdefull);
 	for (int32_t tick = 0; tick < ticks; ++tick) {
 		zoxMorvaneDemoFile::WriteRecord(stream, Command(tick));
 	}
 	return stream.bytes;
+}
+
+// Version 2: the same records, no difficulty.
+std::vector<uint8_t> VersionTwo(int32_t ticks) {
+	std::vector<uint8_t> bytes = VersionThree(ticks);
+	bytes[4] = 2;
+	bytes.erase(bytes.begin() + DIFFICULTY_AT);
+	return bytes;
 }
 
 // Version 1: the counter count goes and the fifteenth counter with it.
@@ -76,18 +88,25 @@ int main(int argc, char** argv) {
 		return 2;
 	}
 	const std::string folder = argv[1];
-	std::vector<uint8_t> tooManyCounters = VersionTwo(2);
+	std::vector<uint8_t> badDifficulty = VersionThree(1);
+	badDifficulty[DIFFICULTY_AT] = 7;
+	std::vector<uint8_t> noDifficulty = VersionThree(0);
+	noDifficulty.resize(DIFFICULTY_AT);
+	std::vector<uint8_t> tooManyCounters = VersionThree(2);
 	// The second record's counter count.
 	tooManyCounters[tooManyCounters.size() - zoxMorvaneDemoFile::RECORD_SIZE + 2] = 16;
-	std::vector<uint8_t> cut = VersionTwo(3);
+	std::vector<uint8_t> cut = VersionThree(3);
 	cut.resize(cut.size() - 10);
-	std::vector<uint8_t> headerOnly = VersionTwo(0);
+	std::vector<uint8_t> headerOnly = VersionThree(0);
 	headerOnly.resize(headerOnly.size() - zoxMorvaneDemoFile::SEED_SIZE);
 	const struct {
 		const char* name;
 		std::vector<uint8_t> bytes;
 	} seeds[] = {
+		{"version3.demo", VersionThree(4)},
 		{"version2.demo", VersionTwo(4)},
+		{"bad-difficulty.demo", badDifficulty},
+		{"no-difficulty.demo", noDifficulty},
 		{"version1.demo", VersionOne(4)},
 		{"header-only.demo", headerOnly},
 		{"cut-record.demo", cut},

@@ -572,7 +572,8 @@ TEST_F(MorvanethProgram, ADemoRecordedInOneRunPlaysBackInTheNext) {
 	const std::string recorded = run("recordsplashdemo alpha\n", true);
 	EXPECT_NE(recorded.find("zoxMorvaneDemoLocal::StopDemo: Wrote output.demo"), std::string::npos) << recorded;
 	const std::string demo = ReadFile(base / "output.demo");
-	const std::string header("ZDMO\x02\x00\x00\x00" "alpha\x00", 14);
+	// Recorded at the game's default difficulty, normal.
+	const std::string header("ZDMO\x03\x00\x00\x00" "alpha\x00\x01", 15);
 	ASSERT_GE(demo.size(), header.size() + 8 + 50 * 84) << "the header, the seed and the ticks seen being written";
 	EXPECT_EQ(demo.substr(0, header.size()), header);
 	EXPECT_EQ((demo.size() - header.size() - 8) % 84, 0u) << "whole tick records";

@@ -83,7 +83,7 @@ expect_rejected(GuiRefusesPicture gfx/ui/panel.bmp "BMnot a picture either"
 expect_rejected(NotScenery levels/l1/l1.bgo "QMLE of something else"
   "data/levels/l1/l1.bgo: error: not a BGO file of version 3")
 expect_rejected(NotADemo demos/attract.demo "ZDMOv2 of something else"
-  "data/demos/attract.demo: error: not a demo file of version 1 or 2")
+  "data/demos/attract.demo: error: not a demo file of version 1, 2 or 3")
 expect_rejected(ShaderBadCount sounds/shaders/bad.zsnd "sounds [ -3 ] = { }\n"
   "data/sounds/shaders/bad.zsnd(:[0-9]+)?: error: .*ParseShader: bad entry count -3")
 expect_rejected(ShaderNotSounds sounds/shaders/bad.zsnd "sound [ 1 ] = { }\n"

@@ -60,7 +60,7 @@ const char* ErrorText(error_e error) {
 	case DEMO_OK:
 		return "no error";
 	case DEMO_BAD_HEADER:
-		return "not a demo file of version 1 or 2";
+		return "not a demo file of version 1, 2 or 3";
 	case DEMO_BAD_LEVEL_NAME:
 		return "the level name is empty, not ended, or leads outside the levels folder";
 	case DEMO_SHORT_SEED:
@@ -69,6 +69,8 @@ const char* ErrorText(error_e error) {
 		return "a tick record is cut short";
 	case DEMO_TOO_MANY_COUNTERS:
 		return "a tick record has more held-time counters than there are actions";
+	case DEMO_BAD_DIFFICULTY:
+		return "the difficulty is missing or above 3";
 	}
 	return "unknown error";
 }
@@ -78,7 +80,7 @@ error_e ReadHeader(const uint8_t* data, size_t size, header_s& out) {
 		return DEMO_BAD_HEADER;
 	}
 	const uint32_t version = Get32(data + MAGIC_SIZE);
-	if (version != VERSION && version != VERSION_1) {
+	if (version != VERSION && version != VERSION_2 && version != VERSION_1) {
 		return DEMO_BAD_HEADER;
 	}
 	const size_t nameStart = MAGIC_SIZE + 4;
@@ -97,9 +99,19 @@ error_e ReadHeader(const uint8_t* data, size_t size, header_s& out) {
 			return DEMO_BAD_LEVEL_NAME;
 		}
 	}
+	size_t bodyOffset = nameStart + nameLength + 1;
+	int32_t difficulty = -1;
+	if (version == VERSION) {
+		if (bodyOffset >= size || data[bodyOffset] > HIGHEST_DIFFICULTY) {
+			return DEMO_BAD_DIFFICULTY;
+		}
+		difficulty = data[bodyOffset];
+		bodyOffset += 1;
+	}
 	out.version = version;
 	out.levelName = zoxStr(reinterpret_cast<const char*>(data + nameStart), nameLength);
-	out.bodyOffset = nameStart + nameLength + 1;
+	out.difficulty = difficulty;
+	out.bodyOffset = bodyOffset;
 	return DEMO_OK;
 }
 
@@ -148,12 +160,13 @@ error_e ReadRecord(const uint8_t* data, size_t size, size_t& offset, uint32_t ve
 	return DEMO_OK;
 }
 
-void WriteHeader(zoxBufferStream& stream, const char* levelName) {
+void WriteHeader(zoxBufferStream& stream, const char* levelName, int32_t difficulty) {
 	for (char c : magic) {
 		stream.Write8(static_cast<uint8_t>(c));
 	}
 	zoxStreamValue::Write32(stream, VERSION);
 	zoxStreamValue::WriteText(stream, levelName ? levelName : "");
+	stream.Write8(static_cast<uint8_t>(difficulty < 0 ? 0 : difficulty > HIGHEST_DIFFICULTY ? HIGHEST_DIFFICULTY : difficulty));
 }
 
 void WriteSeed(zoxBufferStream& stream, uint64_t seed) {

@@ -1,6 +1,8 @@
 #include "game/framework/zoxMorvaneDemoLocal.h"
 
 #include "core/zoxCommand.h"
+#include "core/zoxCvar.h"
+#include "core/zoxCvarManager.h"
 #include "core/zoxEngineCvars.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
@@ -190,7 +192,7 @@ void zoxMorvaneDemoLocal::StartRecording(const char* levelName) {
 	}
 	zoxMorvaneGame::DisableAchievements();
 	zoxMorvaneGame::StartSinglePlayerLevel(levelName);
-	zoxMorvaneDemoFile::WriteHeader(m_writer, levelName);
+	zoxMorvaneDemoFile::WriteHeader(m_writer, levelName, zoxMorvaneGame::GetDifficulty());
 	m_bRecording = true;
 	m_bAwaitingLevel = true;
 	zoxPlatform::Print("zoxMorvaneDemoLocal::StartRecording: Recording %s into %s\n", levelName, path.c_str());
@@ -236,6 +238,13 @@ void zoxMorvaneDemoLocal::StartPlayback(const char* fileName) {
 		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartPlayback: Level '%s' does not exist\n", name.c_str());
 		EndDemo();
 		return;
+	}
+	// The enemies' damage and numbers follow the difficulty: a playback at
+	// another one than the recording's drifts from the path it was flown.
+	zoxCvar* difficulty = zox::cCvars ? zox::cCvars->Get("g_difficulty") : nullptr;
+	if (header.difficulty >= 0 && difficulty) {
+		m_iPlayerDifficulty = difficulty->GetInt();
+		difficulty->Force(header.difficulty);
 	}
 	zoxMorvaneGame::DisableAchievements();
 	zoxMorvaneGame::StartSinglePlayerLevel(name.c_str());
@@ -349,5 +358,11 @@ void zoxMorvaneDemoLocal::EndDemo() {
 		m_bPlayingBack = false;
 		m_bEndReached = false;
 		m_pActiveSplash = nullptr;
+	}
+	if (m_iPlayerDifficulty >= 0) {
+		if (zoxCvar* difficulty = zox::cCvars ? zox::cCvars->Get("g_difficulty") : nullptr) {
+			difficulty->Force(m_iPlayerDifficulty);
+		}
+		m_iPlayerDifficulty = -1;
 	}
 }

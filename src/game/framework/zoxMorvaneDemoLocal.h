@@ -69,6 +69,9 @@ private:
 	bool m_bPlayingBack = false;
 	bool m_bEndReached = false;
 	bool m_bVersion1 = false;
+	// The player's own difficulty while a playback runs at its recording's;
+	// -1 when nothing is to be given back.
+	int32_t m_iPlayerDifficulty = -1;
 	int32_t m_iHashing = 0;
 	// Records read since the playback's level started.
 	uint32_t m_dwPlaybackTicks = 0;

@@ -45,9 +45,9 @@ bool SameCommand(const zoxPlayerCmd& a, const zoxPlayerCmd& b) {
 	return std::memcmp(&a, &b, sizeof(zoxPlayerCmd)) == 0;
 }
 
-std::vector<uint8_t> Recording(const char* level, uint64_t seed, int32_t records) {
+std::vector<uint8_t> Recording(const char* level, uint64_t seed, int32_t records, int32_t difficulty = 2) {
 	vectorStream stream;
-	demo::WriteHeader(stream, level);
+	demo::WriteHeader(stream, level, difficulty);
 	demo::WriteSeed(stream, seed);
 	for (int32_t i = 0; i < records; ++i) {
 		demo::WriteRecord(stream, SampleCommand());
@@ -59,9 +59,10 @@ std::vector<uint8_t> Recording(const char* level, uint64_t seed, int32_t records
 
 TEST(DemoFile, ARecordingOfAlphaHasTheHeaderSeedAndEightyFourBytesPerTick) {
 	const std::vector<uint8_t> bytes = Recording("alpha", 0x1122334455667788ull, 2);
-	const uint8_t header[] = {'Z', 'D', 'M', 'O', 2, 0, 0, 0, 'a', 'l', 'p', 'h', 'a', 0};
+	const uint8_t header[] = {'Z', 'D', 'M', 'O', 3, 0, 0, 0, 'a', 'l', 'p', 'h', 'a', 0, 2};
 	ASSERT_EQ(bytes.size(), sizeof(header) + 8 + 2 * 84);
-	EXPECT_EQ(std::memcmp(bytes.data(), header, sizeof(header)), 0) << "magic, version 2, the name and its zero byte";
+	EXPECT_EQ(std::memcmp(bytes.data(), header, sizeof(header)), 0)
+		<< "magic, version 3, the name and its zero byte, the difficulty";
 	const uint8_t seed[] = {0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11};
 	EXPECT_EQ(std::memcmp(bytes.data() + sizeof(header), seed, 8), 0) << "the seed, low byte first";
 	const uint8_t* record = bytes.data() + sizeof(header) + 8;
@@ -76,8 +77,9 @@ TEST(DemoFile, ARecordingOfAlphaHasTheHeaderSeedAndEightyFourBytesPerTick) {
 
 	demo::header_s parsed;
 	ASSERT_EQ(demo::ReadHeader(bytes.data(), bytes.size(), parsed), demo::DEMO_OK);
-	EXPECT_EQ(parsed.version, 2u);
+	EXPECT_EQ(parsed.version, 3u);
 	EXPECT_STREQ(parsed.levelName.c_str(), "alpha");
+	EXPECT_EQ(parsed.difficulty, 2);
 	EXPECT_EQ(parsed.bodyOffset, sizeof(header));
 }
 
@@ -143,14 +145,17 @@ TEST(DemoFile, AVersionTwoRecordWithFewerCountersReadsOnlyThose) {
 
 TEST(DemoFile, ShortOrDamagedFilesAreRefusedWithTheirReason) {
 	const std::vector<uint8_t> good = Recording("alpha", 5, 2);
-	const size_t body = 14;
+	const size_t body = 15;
 	struct damage_s {
 		const char* what;
 		std::vector<uint8_t> bytes;
 		demo::error_e expected;
 	};
-	std::vector<uint8_t> version3 = good;
-	version3[4] = 3;
+	std::vector<uint8_t> version4 = good;
+	version4[4] = 4;
+	std::vector<uint8_t> difficulty4 = good;
+	difficulty4[body - 1] = 4;
+	std::vector<uint8_t> noDifficulty(good.begin(), good.begin() + body - 1);
 	std::vector<uint8_t> badMagic = good;
 	badMagic[0] = 'X';
 	std::vector<uint8_t> noNameEnd(good.begin(), good.begin() + 12);
@@ -166,7 +171,9 @@ TEST(DemoFile, ShortOrDamagedFilesAreRefusedWithTheirReason) {
 	std::vector<uint8_t> sixteenCounters = good;
 	sixteenCounters[body + 8 + 84 + 2] = 16;
 	const damage_s cases[] = {
-		{"version 3", version3, demo::DEMO_BAD_HEADER},
+		{"version 4", version4, demo::DEMO_BAD_HEADER},
+		{"difficulty above the highest", difficulty4, demo::DEMO_BAD_DIFFICULTY},
+		{"version 3 without its difficulty", noDifficulty, demo::DEMO_BAD_DIFFICULTY},
 		{"wrong magic", badMagic, demo::DEMO_BAD_HEADER},
 		{"shorter than magic and version", {'Z', 'D', 'M', 'O', 2}, demo::DEMO_BAD_HEADER},
 		{"no bytes", {}, demo::DEMO_BAD_HEADER},
@@ -195,11 +202,11 @@ TEST(DemoFile, ShortOrDamagedFilesAreRefusedWithTheirReason) {
 TEST(DemoFile, AFailedRecordReadLeavesTheOffsetAndTheCommand) {
 	const std::vector<uint8_t> good = Recording("alpha", 5, 1);
 	std::vector<uint8_t> cut(good.begin(), good.end() - 10);
-	size_t offset = 14 + 8;
+	size_t offset = 15 + 8;
 	zoxPlayerCmd command;
 	command.m_buttons = 0x77;
-	EXPECT_EQ(demo::ReadRecord(cut.data(), cut.size(), offset, 2, command), demo::DEMO_SHORT_RECORD);
-	EXPECT_EQ(offset, 14u + 8u);
+	EXPECT_EQ(demo::ReadRecord(cut.data(), cut.size(), offset, 3, command), demo::DEMO_SHORT_RECORD);
+	EXPECT_EQ(offset, 15u + 8u);
 	EXPECT_EQ(command.m_buttons, 0x77);
 	size_t past = cut.size() + 5;
 	EXPECT_EQ(demo::ReadRecord(cut.data(), cut.size(), past, 2, command), demo::DEMO_SHORT_RECORD) << "an offset past the end";

@@ -42,10 +42,10 @@ struct scripted_s {
 // The demo file of the ticks, its records' own tick numbers from 1000 (which
 // the game must not take); cut short by cut bytes.
 std::vector<uint8_t> Script(const std::vector<scripted_s>& ticks, size_t cut = 0) {
-	std::vector<uint8_t> bytes(zoxMorvaneDemoFile::MAGIC_SIZE + 4 + sizeof("alpha") + zoxMorvaneDemoFile::SEED_SIZE +
+	std::vector<uint8_t> bytes(zoxMorvaneDemoFile::MAGIC_SIZE + 4 + sizeof("alpha") + 1 + zoxMorvaneDemoFile::SEED_SIZE +
 		ticks.size() * zoxMorvaneDemoFile::RECORD_SIZE);
 	zoxBufferStreamDirect stream(bytes.data(), bytes.size());
-	zoxMorvaneDemoFile::WriteHeader(stream, "alpha");
+	zoxMorvaneDemoFile::WriteHeader(stream, "alpha", 1);
 	zoxMorvaneDemoFile::WriteSeed(stream, 77);
 	zoxPlayerCmd command;
 	for (size_t i = 0; i < ticks.size(); ++i) {

@@ -41,6 +41,7 @@
 #include <vector>
 
 extern zoxCvar g_desiredlocalplayers;
+extern zoxCvar g_difficulty;
 
 namespace {
 
@@ -287,6 +288,32 @@ TEST_F(DemoTest, AfterTheLastRecordEveryCommandIsClearedAndTheLevelEndsOnce) {
 	}
 }
 
+TEST_F(DemoTest, APlaybackRunsAtItsRecordingsDifficultyAndGivesThePlayerTheirsBack) {
+	g_difficulty.Force(3);
+	Record({1, 2});
+	const std::vector<uint8_t> recorded = ReadFile("output.demo");
+	// The same file as version 2 says nothing of its difficulty.
+	std::vector<uint8_t> older = recorded;
+	older[4] = 2;
+	older.erase(older.begin() + 14);
+	WriteFile("older.demo", older);
+	const struct {
+		const char* file;
+		int32_t during;
+	} cases[] = {{"output.demo", 3}, {"older.demo", 0}};
+	for (const auto& c : cases) {
+		g_difficulty.Force(0);
+		Run((std::string("playbackdemo ") + c.file).c_str());
+		ASSERT_TRUE(Demo().IsPlayingBack()) << c.file;
+		EnterLevel();
+		EXPECT_EQ(zoxMorvaneGame::GetDifficulty(), c.during) << c.file;
+		LeaveLevel();
+		EXPECT_FALSE(Demo().IsPlayingBack()) << c.file << ": leaving the play loop stops it";
+		EXPECT_EQ(g_difficulty.GetInt(), 0) << c.file << ": the player's own difficulty afterwards";
+	}
+	g_difficulty.Force(1);
+}
+
 TEST_F(DemoTest, AVersionOneFilePlaysItsShorterRecordsAndKeepsTheFifteenthCounter) {
 	std::vector<uint8_t> bytes = {'Z', 'D', 'M', 'O', 1, 0, 0, 0, 'a', 'l', 'p', 'h', 'a', 0};
 	for (int32_t i = 0; i < 8; ++i) {
@@ -339,7 +366,7 @@ TEST_F(DemoTest, ADamagedRecordEndsThePlaybackWithAWarning) {
 	for (const damage_s& c : cases) {
 		std::vector<uint8_t> damaged(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(c.cut));
 		if (c.countAt >= 0) {
-			damaged[14 + 8 + 84 * c.countAt + 2] = 200;
+			damaged[15 + 8 + 84 * c.countAt + 2] = 200;
 		}
 		WriteFile("damaged.demo", damaged);
 		printed.clear();
@@ -361,7 +388,7 @@ TEST_F(DemoTest, ADamagedRecordEndsThePlaybackWithAWarning) {
 	}
 
 	// Cut inside the seed: the level keeps its own seed and ends at once.
-	WriteFile("damaged.demo", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 14 + 5));
+	WriteFile("damaged.demo", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 15 + 5));
 	printed.clear();
 	Run("playbackdemo damaged.demo");
 	EnterLevel();
@@ -404,8 +431,10 @@ TEST_F(DemoTest, CommandsCheckTheirArgumentsAndTheNetworkFirst) {
 }
 
 TEST_F(DemoTest, RefusedPlaybacksWarnAndLeaveTheGameAlone) {
-	std::vector<uint8_t> version3 = {'Z', 'D', 'M', 'O', 3, 0, 0, 0, 'a', 'l', 'p', 'h', 'a', 0};
-	WriteFile("v3.demo", version3);
+	std::vector<uint8_t> version4 = {'Z', 'D', 'M', 'O', 4, 0, 0, 0, 'a', 'l', 'p', 'h', 'a', 0, 1};
+	WriteFile("v4.demo", version4);
+	std::vector<uint8_t> badDifficulty = {'Z', 'D', 'M', 'O', 3, 0, 0, 0, 'a', 'l', 'p', 'h', 'a', 0, 9};
+	WriteFile("hard.demo", badDifficulty);
 	std::vector<uint8_t> otherLevel = {'Z', 'D', 'M', 'O', 2, 0, 0, 0, 'b', 'e', 't', 'a', 0};
 	WriteFile("beta.demo", otherLevel);
 	struct refusal_s {
@@ -414,7 +443,8 @@ TEST_F(DemoTest, RefusedPlaybacksWarnAndLeaveTheGameAlone) {
 	};
 	const refusal_s cases[] = {
 		{"playbackdemo missing.demo", "zoxMorvaneDemoLocal::StartPlayback: missing.demo not found\n"},
-		{"playbackdemo v3.demo", "zoxMorvaneDemoLocal::StartPlayback: Demo file is either invalid or out of date\n"},
+		{"playbackdemo v4.demo", "zoxMorvaneDemoLocal::StartPlayback: Demo file is either invalid or out of date\n"},
+		{"playbackdemo hard.demo", "zoxMorvaneDemoLocal::StartPlayback: hard.demo: the difficulty is missing or above 3\n"},
 		{"playbackdemo beta.demo", "zoxMorvaneDemoLocal::StartPlayback: Level 'beta' does not exist\n"},
 		{"playbacksplashdemo nosuch", "zoxMorvaneDemoLocal::StartSplashDemo: No splash info named 'nosuch' exists\n"},
 	};

@@ -42,10 +42,10 @@ std::vector<uint8_t> DemoOfPhases(const char* level, uint64_t seed, const phase_
 	for (const phase_s& phase : phases) {
 		ticks += static_cast<size_t>(phase.ticks);
 	}
-	std::vector<uint8_t> bytes(zoxMorvaneDemoFile::MAGIC_SIZE + 4 + std::strlen(level) + 1 +
+	std::vector<uint8_t> bytes(zoxMorvaneDemoFile::MAGIC_SIZE + 4 + std::strlen(level) + 1 + 1 +
 		zoxMorvaneDemoFile::SEED_SIZE + ticks * zoxMorvaneDemoFile::RECORD_SIZE);
 	zoxBufferStreamDirect stream(bytes.data(), bytes.size());
-	zoxMorvaneDemoFile::WriteHeader(stream, level);
+	zoxMorvaneDemoFile::WriteHeader(stream, level, 1);
 	zoxMorvaneDemoFile::WriteSeed(stream, seed);
 	zoxPlayerCmd command;
 	uint32_t tick = 0;
