@@ -261,6 +261,23 @@ zoxVec3 zoxRenderView::UnProjectPoint(const zoxVec3& screen) const {
 	return zoxVec3(vx / vw, vy / vw, vz / vw);
 }
 
+void zoxRenderView::ScreenSegment(float x, float y, float reach, zoxVec3& nearPoint, zoxVec3& farPoint) const {
+	// Through the projection alone, then the view's turn: the clip matrix's
+	// inverse carries the eye's translation, and its rounding far from the
+	// world's origin turns the line by a good part of a degree.
+	const zoxMatrix inverse = InvertGeneral(m_current.projection);
+	const float* m = inverse.m;
+	const float nx = 2.0f * x / m_fWidth - 1.0f;
+	const float ny = 1.0f - 2.0f * y / m_fHeight;
+	// Depth 0 of the device: finite however far the far plane is.
+	const float vw = nx * m[3] + ny * m[7] + m[15];
+	const zoxVec3 seen((nx * m[0] + ny * m[4] + m[12]) / vw, (nx * m[1] + ny * m[5] + m[13]) / vw,
+		(nx * m[2] + ny * m[6] + m[14]) / vw);
+	const zoxVec3 direction = m_current.rotation.Invert().TransformVector(seen);
+	nearPoint = m_vOrigin;
+	farPoint = m_vOrigin + direction * (reach / std::sqrt(direction.UnitSq()));
+}
+
 void zoxRenderView::TransformPoints(const zoxVec3& origin, const zoxVec3& direction, float zFar) {
 	TransformPoints(origin, direction, m_fFOV, m_fAspect, m_fZNear, zFar);
 }

@@ -130,6 +130,10 @@ public:
 	zoxVec3 ProjectPoint(const zoxVec3& point, zoxVec4* out = nullptr) const;
 	// The point, relative to the eye, seen at a screen position and depth.
 	zoxVec3 UnProjectPoint(const zoxVec3& screen) const;
+	// The segment of world points that ProjectPoint puts at a screen
+	// position (pixels, y down), from the eye to reach away from it (the far
+	// plane may be infinite): picking through what is drawn.
+	void ScreenSegment(float x, float y, float reach, zoxVec3& nearPoint, zoxVec3& farPoint) const;
 
 	// Frustum points around a direction: four near corners, then four far;
 	// a far of 0 or less reaches 1e30.

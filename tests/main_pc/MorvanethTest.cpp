@@ -1634,7 +1634,7 @@ TEST_F(MorvanethProgram, TheTitleScreenShowsItsDiscsAndTakesStartGameSinglePlaye
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", 120)) << output();
 
 	// The room is lit and the labels show over the discs: the selected one
-	// in cyan, the others in dark cyan (colours nothing else in the room has).
+	// in cyan, the others in pale cyan (colours nothing else in the room has).
 	const std::string name = TakeShot(folder, display.name, "F5", base);
 	ASSERT_FALSE(name.empty()) << output();
 	if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep) {
@@ -1648,7 +1648,7 @@ TEST_F(MorvanethProgram, TheTitleScreenShowsItsDiscsAndTakesStartGameSinglePlaye
 		const int r = pixels[at], g = pixels[at + 1], b = pixels[at + 2];
 		lit += r + g + b > 60 ? 1 : 0;
 		selected += r < 80 && g > 200 && b > 200 ? 1 : 0;
-		others += r <= 8 && g >= 56 && g <= 72 && b >= 56 && b <= 72 ? 1 : 0;
+		others += r >= 170 && r <= 215 && g >= 215 && b >= 215 ? 1 : 0;
 	}
 	EXPECT_GT(lit, pixels.size() / 4 / 2) << "most of the window shows the room";
 	EXPECT_GT(selected, 100u) << "the selected disc's label";

@@ -328,6 +328,42 @@ TEST(RenderViewProjection, UnProjectingAProjectedPointGivesItBackRelativeToTheEy
 	}
 }
 
+TEST(RenderViewProjection, AScreenPositionsSegmentRunsThroughWhatProjectsThere) {
+	// A view away from the world's origin, tilted and off square: the
+	// segment must come from the same matrix ProjectPoint uses, eye and all.
+	const zoxQuat tilted = Unit(zoxQuat(0.2f, 0.1f, -0.7f));
+	const zoxVec3 origin(131.0f, 200.0f, 121.0f);
+	zoxRenderView view;
+	view.SetWidthHeight(1280.0f, 720.0f);
+	view.SetFOV(65.7f);
+	view.m_vOrigin = origin;
+	view.m_qRotation = tilted;
+	view.SetupMatrices();
+	view.MakeClipPlanes();
+
+	const zoxMatrix axes(tilted);
+	const zoxVec3 right = axes.GetRow(0), forward = axes.GetRow(1), up = axes.GetRow(2);
+	const zoxVec3 points[] = {
+		origin + forward * 150.0f,
+		origin + forward * 220.0f + right * 90.0f - up * 40.0f,
+		origin + forward * 400.0f - right * 200.0f + up * 100.0f,
+	};
+	for (const zoxVec3& point : points) {
+		const zoxVec3 screen = view.ProjectPoint(point);
+		zoxVec3 nearPoint;
+		zoxVec3 farPoint;
+		view.ScreenSegment(screen.x, screen.y, 10000.0f, nearPoint, farPoint);
+		// The point lies on the segment: a hundredth of a unit off at most.
+		zoxVec3 along = farPoint - nearPoint;
+		along = along * (1.0f / std::sqrt(along.UnitSq()));
+		const zoxVec3 offset = point - nearPoint;
+		const zoxVec3 off = offset - along * offset.Dot(along);
+		EXPECT_LT(std::sqrt(off.UnitSq()), 0.01f) << "off the segment by " << std::sqrt(off.UnitSq());
+		ExpectVecNear(nearPoint, origin, 1e-4f, "from the eye");
+		EXPECT_NEAR(std::sqrt((farPoint - nearPoint).UnitSq()), 10000.0f, 1.0f) << "as far as asked";
+	}
+}
+
 TEST(RenderViewProjection, ScreenCornersUnProjectOntoTheViewsEdges) {
 	const zoxRenderView view = SquareView(zoxVec3(5, 5, 5));
 	// Depth 0 is the near plane: 0.1 ahead, and at 90 degrees as wide.

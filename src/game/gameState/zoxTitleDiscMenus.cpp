@@ -1,5 +1,6 @@
 #include "game/gameState/zoxTitleDiscMenus.h"
 
+#include "geometry/zoxBound.h"
 #include "math/zoxAngle.h"
 
 #include <algorithm>
@@ -74,6 +75,75 @@ discMenuList_s g_cMainMenuList = {{
 
 int32_t TitleLanguage(int32_t language) {
 	return language >= 0 && language <= 4 ? language : 0;
+}
+
+zoxMatrix TitleStackMatrix(const zoxVec3& translation, float tilt) {
+	zoxMatrix matrix;
+	matrix.SetTranslation(translation);
+	matrix.RotateX(tilt);
+	matrix.SetTranslation(matrix.GetTranslation() + zoxVec3(0.0f, -218.0f, 290.0f));
+	return matrix;
+}
+
+void zoxTitleDiscStack::DiscMatrices(zoxMatrix (&out)[discMenuList_s::DISC_COUNT]) const {
+	const float a = m_cBottom.position - 35.0f;
+	const float spacing = 28.0f - 0.175f * a;
+	for (int32_t i = 0; i < discMenuList_s::DISC_COUNT; ++i) {
+		const zoxVec3 at(0.0f, 148.0f, static_cast<float>(5 - i) * spacing - 290.0f + a);
+		zoxMatrix spin;
+		spin.RotateZ(m_cDiscs[i].position);
+		out[i] = spin * TitleStackMatrix(at, m_cTilt.position);
+	}
+}
+
+int32_t PickTitleDisc(const discMenuList_s& menu, const zoxMatrix (&discs)[discMenuList_s::DISC_COUNT],
+	const zoxBound& bounds, const zoxVec3& from, const zoxVec3& to) {
+	int32_t nearest = -1;
+	float nearestFraction = 1.0f;
+	for (int32_t i = 0; i < discMenuList_s::DISC_COUNT; ++i) {
+		// Into the disc's own space, where its box is axis-aligned.
+		const zoxMatrix inverse = discs[i].Invert();
+		const zoxVec3 start = inverse.TransformPoint(from);
+		const zoxVec3 move = inverse.TransformPoint(to) - start;
+		float enter = 0.0f;
+		float leave = 1.0f;
+		for (int32_t axis = 0; axis < 3 && enter <= leave; ++axis) {
+			const float origin = start[axis];
+			const float step = move[axis];
+			const float low = bounds.m_vMin[axis];
+			const float high = bounds.m_vMax[axis];
+			if (std::fabs(step) < 1.0e-9f) {
+				if (origin < low || origin > high) {
+					leave = -1.0f;
+				}
+				continue;
+			}
+			float a = (low - origin) / step;
+			float b = (high - origin) / step;
+			if (a > b) {
+				std::swap(a, b);
+			}
+			enter = std::max(enter, a);
+			leave = std::min(leave, b);
+		}
+		if (enter <= leave && enter < nearestFraction) {
+			nearestFraction = enter;
+			nearest = i;
+		}
+	}
+	if (nearest < 0) {
+		return -1;
+	}
+	const int32_t kind = menu.entries[nearest].kind;
+	return kind == DISC_EMPTY || kind == DISC_HEADING ? -1 : nearest;
+}
+
+zoxColor TitleLabelColour(int32_t kind, bool lit) {
+	// Pale enough to read on the dark discs; the lit disc keeps the full cyan.
+	if (kind == DISC_HEADING) {
+		return zoxColor(255, 150, 150, 255);
+	}
+	return lit ? zoxColor(0, 255, 255, 255) : zoxColor(200, 235, 235, 255);
 }
 
 // Springs ---------------------------------------------------------------------

@@ -21,10 +21,14 @@
   thread is idle.
 */
 #include "framework/zoxArray.h"
+#include "math/zoxColor.h"
+#include "math/zoxMatrix.h"
 #include "math/zoxQuat.h"
 #include "math/zoxVec3.h"
 
 #include <cstdint>
+
+class zoxBound;
 
 // An eye and the point it looks at.
 struct cameraPositionInfo_s {
@@ -198,6 +202,8 @@ public:
 	bool DoDiscAction(int32_t index);
 	// Back to the previous disc menu; false with no history.
 	bool Back();
+	// Each disc's place in the room (0 at the top), turned by its spin.
+	void DiscMatrices(zoxMatrix (&out)[discMenuList_s::DISC_COUNT]) const;
 
 	zoxTitleEffects& m_rEffects;
 	zoxMorvaneCameraTitleInfo m_cCamera;
@@ -221,5 +227,21 @@ private:
 	bool MoveSelection(int32_t direction);
 };
 
+// A stack piece's place in the room: translation, the stack's tilt, then
+// the stack's offset.
+zoxMatrix TitleStackMatrix(const zoxVec3& translation, float tilt);
+
 // A g_language value as a language index: outside 0-4 counts as 0.
 int32_t TitleLanguage(int32_t language);
+
+// The disc of menu under a segment (from the near to the far plane through
+// a screen position): each disc is the box bounds in its own space, placed
+// by its matrix. The nearest disc met answers; -1 when none is met or the
+// nearest is a heading or an empty slot (they hide what is behind them but
+// cannot be chosen).
+int32_t PickTitleDisc(const discMenuList_s& menu, const zoxMatrix (&discs)[discMenuList_s::DISC_COUNT],
+	const zoxBound& bounds, const zoxVec3& from, const zoxVec3& to);
+
+// A disc label's colour: headings a light red, the lit disc cyan, the
+// others a pale cyan that reads on the dark discs while staying unlit.
+zoxColor TitleLabelColour(int32_t kind, bool lit);

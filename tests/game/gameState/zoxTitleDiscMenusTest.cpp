@@ -1,7 +1,11 @@
 // The title screen's disc menus without drawing: the springs, the camera's
-// flight, the selection's skipping, the menu tree and the timing of a menu
-// change and of a flight to a menu screen.
+// flight, the selection's skipping, the menu tree, the timing of a menu
+// change and of a flight to a menu screen, picking a disc through the view
+// it is drawn with, and the labels' colours against the discs.
 #include "game/gameState/zoxTitleDiscMenus.h"
+
+#include "geometry/zoxBound.h"
+#include "renderer/zoxRenderView.h"
 
 #include <gtest/gtest.h>
 
@@ -307,6 +311,103 @@ TEST_F(TitleDiscMenusTest, ALanguageChangeLaysTheLabelsOutAgainOnce) {
 		Tick(false, step.language);
 		EXPECT_EQ(effects.layouts, step.layouts);
 	}
+}
+
+// The title's view from the disc stack's resting place, as the title sets
+// it up for a window of that size.
+zoxRenderView TitleView(float width, float height) {
+	zoxRenderView view;
+	view.SetWidthHeight(width, height);
+	view.m_fAspect = width / height;
+	view.SetFOV(65.7f);
+	view.m_vOrigin = g_cCameraCenter.eye;
+	view.m_qRotation = zoxMorvaneCameraTitleInfo::Aim(g_cCameraCenter.eye, g_cCameraCenter.look);
+	view.SetupMatrices();
+	view.MakeClipPlanes();
+	return view;
+}
+
+TEST_F(TitleDiscMenusTest, ADiscIsPickedWhereItsLabelIsDrawn) {
+	// The disc model: radius 70, 10 thick.
+	const zoxBound disc(-70.0f, -70.0f, -5.0f, 70.0f, 70.0f, 5.0f);
+	zoxMatrix discs[discMenuList_s::DISC_COUNT];
+	stack.DiscMatrices(discs);
+	struct {
+		const char* what;
+		zoxVec3 place; // in the disc's own space
+	} points[] = {{"label", zoxVec3(0.0f, 67.0f, 0.0f)}, {"rim beside the label", zoxVec3(20.0f, 64.0f, 0.0f)}};
+	struct {
+		float width;
+		float height;
+	} windows[] = {{1280.0f, 1024.0f}, {1920.0f, 1080.0f}, {640.0f, 480.0f}};
+	for (const auto& window : windows) {
+		const zoxRenderView view = TitleView(window.width, window.height);
+		for (const auto& point : points) {
+			for (int32_t i = 0; i < discMenuList_s::DISC_COUNT; ++i) {
+				SCOPED_TRACE(::testing::Message() << window.width << "x" << window.height << ", " << point.what
+												  << " of disc " << i);
+				const zoxVec3 screen = view.ProjectPoint(discs[i].TransformPoint(point.place));
+				zoxVec3 from;
+				zoxVec3 to;
+				view.ScreenSegment(screen.x, screen.y, 10000.0f, from, to);
+				EXPECT_EQ(PickTitleDisc(g_cMainMenuList, discs, disc, from, to), i);
+			}
+		}
+		// The corners of the window show the room, not a disc.
+		zoxVec3 from;
+		zoxVec3 to;
+		view.ScreenSegment(2.0f, 2.0f, 10000.0f, from, to);
+		EXPECT_EQ(PickTitleDisc(g_cMainMenuList, discs, disc, from, to), -1);
+		view.ScreenSegment(window.width - 2.0f, window.height - 2.0f, 10000.0f, from, to);
+		EXPECT_EQ(PickTitleDisc(g_cMainMenuList, discs, disc, from, to), -1);
+		// A heading and an empty slot are there but cannot be chosen.
+		for (const int32_t i : {0, 5}) {
+			const zoxVec3 screen = view.ProjectPoint(discs[i].TransformPoint(zoxVec3(0.0f, 67.0f, 0.0f)));
+			view.ScreenSegment(screen.x, screen.y, 10000.0f, from, to);
+			EXPECT_EQ(PickTitleDisc(g_cStartGameMenuList, discs, disc, from, to), -1) << i;
+		}
+	}
+}
+
+// The relative luminance of a colour, and the contrast of two (1 to 21).
+float Luminance(const zoxColor& colour) {
+	const auto linear = [](uint8_t value) {
+		const float c = static_cast<float>(value) / 255.0f;
+		return c <= 0.03928f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+	};
+	return 0.2126f * linear(colour.r) + 0.7152f * linear(colour.g) + 0.0722f * linear(colour.b);
+}
+
+float Contrast(const zoxColor& a, const zoxColor& b) {
+	const float la = Luminance(a);
+	const float lb = Luminance(b);
+	return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+TEST(TitleLabelColourTest, UnlitLabelsAndHeadingsReadOnTheirDiscsAndTheLitOneStandsOut) {
+	// Each disc's two texture colours (tools/recipes/models/title.mdl); a
+	// label must read on the lighter.
+	struct {
+		const char* what;
+		int32_t kind;
+		bool lit;
+		zoxColor disc;
+		float contrast;
+	} cases[] = {
+		{"an unlit disc", DISC_OPEN_MENU, false, zoxColor(40, 90, 110), 4.5f},
+		{"an unlit back disc", DISC_BACK, false, zoxColor(40, 90, 110), 4.5f},
+		{"a heading", DISC_HEADING, false, zoxColor(120, 40, 40), 4.5f},
+		// Lit, the disc itself is bright; its label is shadowed as all are.
+		{"the lit disc", DISC_FLY, true, zoxColor(60, 170, 190), 2.0f},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		EXPECT_GE(Contrast(TitleLabelColour(c.kind, c.lit), c.disc), c.contrast);
+	}
+	const zoxColor lit = TitleLabelColour(DISC_FLY, true);
+	const zoxColor unlit = TitleLabelColour(DISC_FLY, false);
+	const int32_t apart = std::abs(lit.r - unlit.r) + std::abs(lit.g - unlit.g) + std::abs(lit.b - unlit.b);
+	EXPECT_GE(apart, 150) << "the lit label looks like the others";
 }
 
 }

@@ -1,21 +1,36 @@
 // The title screen as the game runs it: menu keys through the menu words,
-// the difficulty choice and the level-select screen pushed on the camera's
-// arrival, and the multiplayer disc refused by the sign-in service.
+// keys typed ahead of the camera and the discs, the difficulty choice and
+// the level-select screen pushed on the camera's arrival, the multiplayer
+// disc refused by the sign-in service, the music of every visit, what it
+// says for tests (on screen only for developers), the presence it
+// publishes, and the screens it closes when a level starts.
+#include "audio/zoxMusic.h"
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
+#include "core/zoxEngineCvars.h"
+#include "framework/zoxDict.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxGameState.h"
 #include "platform/zoxPlatformInput.h"
+#include "social/zoxSocialManager.h"
 #include "social/zoxSocialSignIn.h"
+#include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/FakeSignIn.h"
+#include "support/NullEngine.h"
 #include "support/RecordingMenus.h"
+#include "support/ScopedPlatformImports.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "zoxLevelHarness.h"
 
@@ -42,35 +57,75 @@ protected:
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 		ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_TITLESCREEN);
-		// The disc menu lasts for the run: back to the main menu.
-		while (Press("menu_back", 200) >= 0) {
-		}
+		BackToTheMainMenu();
+		LightMainMenuDisc("$wheel_main_startgame");
+		menus.menus.pushed.clear();
+		prints.clear();
 	}
 	void TearDown() override {
 		// Put back as it was written, not as a number's text.
 		g_difficulty.Set(m_difficulty.c_str());
 		zoxSocial::cSignIn = m_previousSignIn;
 	}
-	// Gives the title screen a key press of command each tick until it takes
-	// one; the ticks it waited, or -1 when none was taken within limit.
-	int32_t Press(const char* command, int32_t limit = 400) {
-		for (int32_t ticks = 0; ticks < limit; ++ticks) {
-			zox::cCommands->Execute(command);
-			inputEvent_s press;
-			press.type = inputEvent_s::KEY_DOWN;
-			inputEvent_s release;
-			release.type = inputEvent_s::KEY_UP;
-			zoxGameState* state = game.GetGameStateObject();
-			const bool taken = state->ProcessInput(&press);
-			// The release in the same tick finds the word still set; it is
-			// not a second press.
-			EXPECT_FALSE(state->ProcessInput(&release));
+	// One press and release of a key bound to command, given to the title
+	// screen between two ticks as the engine gives it; whether it was taken.
+	bool Press(const char* command) {
+		zox::cCommands->Execute(command);
+		inputEvent_s press;
+		press.type = inputEvent_s::KEY_DOWN;
+		inputEvent_s release;
+		release.type = inputEvent_s::KEY_UP;
+		zoxGameState* state = game.GetGameStateObject();
+		const bool taken = state->ProcessInput(&press);
+		// The release in the same tick finds the word still set; it is
+		// not a second press.
+		EXPECT_FALSE(state->ProcessInput(&release));
+		game.Tick();
+		return taken;
+	}
+	// Long enough for any flight, turn or both to end.
+	void Settle(int32_t ticks = 200) {
+		for (int32_t tick = 0; tick < ticks; ++tick) {
 			game.Tick();
-			if (taken) {
-				return ticks;
+		}
+	}
+	// The disc menu lasts for the run: back to the main menu.
+	void BackToTheMainMenu() {
+		for (int32_t backs = 0; backs < 4; ++backs) {
+			Press("menu_back");
+			Settle();
+		}
+	}
+	// Steps down the main menu until label is lit (said with the developer
+	// setting on): the selection lasts for the run, as the disc menu does.
+	void LightMainMenuDisc(const char* label) {
+		const zoxStr saved = developer.GetString();
+		developer.Force("1");
+		const std::string lit = std::string("Title disc lit: ") + label + "\n";
+		for (int32_t step = 0; step < 6; ++step) {
+			prints.clear();
+			Press("menu_down");
+			bool found = false;
+			for (const ConsolePrintRecorder::line_s& line : prints.lines()) {
+				found = found || line.text == lit;
+			}
+			if (found) {
+				break;
 			}
 		}
-		return -1;
+		developer.Force(saved.c_str());
+	}
+	// The labels of the discs chosen so far, from what the title says.
+	std::vector<std::string> Chosen() const {
+		std::vector<std::string> chosen;
+		const std::string said = "Title disc chosen at tick ";
+		for (const ConsolePrintRecorder::line_s& line : prints.lines()) {
+			if (line.text.rfind(said, 0) == 0) {
+				const size_t colon = line.text.find(": ");
+				chosen.push_back(line.text.substr(colon + 2, line.text.size() - colon - 3));
+			}
+		}
+		return chosen;
 	}
 
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
@@ -82,37 +137,86 @@ protected:
 	RefusingSignIn signIn;
 	zoxSocialSignIn* m_previousSignIn = nullptr;
 	zoxStr m_difficulty;
+	// What the title says with the developer setting on reaches the console
+	// as it does in the game (the recorder below starts from this record).
+	struct developerImports_s {
+		developerImports_s() {
+			scope.imports.console.developer = [] { return developer.GetBool(); };
+			scope.Install();
+		}
+		ScopedPlatformImports scope;
+	} developerImports;
+	ConsolePrintRecorder prints;
 };
 
 TEST_F(TitleScreenTest, StartGameSinglePlayerNormalSetsTheDifficultyAndOpensLevelSelectOnArrival) {
-	EXPECT_GE(Press("menu_select"), 0) << "start game";
-	// The stack opens, spins and closes before it takes the next key.
-	EXPECT_GT(Press("menu_select"), 60) << "single player";
-	EXPECT_GT(Press("menu_select"), 60) << "normal";
-	EXPECT_EQ(g_difficulty.GetInt(), 1);
-	EXPECT_TRUE(menus.menus.pushed.empty());
-
+	// Typed at once: each key waits for the menu change the one before began.
+	for (const char* disc : {"start game", "single player", "normal"}) {
+		EXPECT_TRUE(Press("menu_select")) << disc;
+	}
 	int32_t ticks = 1;
-	while (menus.menus.pushed.empty() && ticks < 200) {
+	while (g_difficulty.GetInt() != 1 && ticks < 400) {
 		game.Tick();
 		++ticks;
 	}
-	EXPECT_EQ(ticks, 60);
+	EXPECT_GT(ticks, 120) << "two menu changes ran before the third key acted";
+	EXPECT_EQ(g_difficulty.GetInt(), 1);
+	EXPECT_TRUE(menus.menus.pushed.empty());
+
+	int32_t flight = 0;
+	while (menus.menus.pushed.empty() && flight < 200) {
+		game.Tick();
+		++flight;
+	}
+	EXPECT_EQ(flight, 60);
 	ASSERT_EQ(menus.menus.pushed.size(), 1u);
 	EXPECT_EQ(menus.menus.pushed[0], "zoxUILevelSelectInstance");
 
 	// While it is open the discs act on no key; closed, the camera flies back.
 	for (const char* key : {"menu_select", "menu_back", "menu_up"}) {
-		EXPECT_EQ(Press(key), 0) << key;
+		EXPECT_TRUE(Press(key)) << key;
 	}
-	for (int32_t tick = 0; tick < 120; ++tick) {
-		game.Tick();
-	}
+	Settle(120);
 	EXPECT_EQ(menus.menus.pushed.size(), 1u);
 	menus.menus.PopMenu();
 	game.Tick();
-	EXPECT_GT(Press("menu_back"), 50);
+	// Pressed during the flight back, it steps back once the camera is there.
+	EXPECT_TRUE(Press("menu_back"));
+	Settle();
 	EXPECT_EQ(menus.menus.pushed.size(), 1u);
+	EXPECT_EQ(Chosen(), (std::vector<std::string>{"$wheel_main_startgame", "$wheel_start_singleplayer", "$wheel_skill_normal"}));
+}
+
+TEST_F(TitleScreenTest, KeysTypedDuringAFlightOrATurnActInOrderOnceTheDiscsRest) {
+	struct {
+		const char* what;
+		std::vector<const char*> keys;
+		std::vector<std::string> chosen;
+	} cases[] = {
+		{"back during the turn, then choose again", {"menu_select", "menu_back", "menu_select"},
+			{"$wheel_main_startgame", "$wheel_main_startgame"}},
+		{"down twice to load game", {"menu_select", "menu_down", "menu_down", "menu_select"},
+			{"$wheel_main_startgame", "$wheel_start_loadgame"}},
+		// The pause key steps back as well: Backspace then Escape, then
+		// down and select on the main menu.
+		{"the pause key after backspace",
+			{"menu_select", "menu_select", "menu_back", "menu_activate", "menu_down", "menu_select"},
+			{"$wheel_main_startgame", "$wheel_start_singleplayer", "$wheel_main_options"}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		prints.clear();
+		for (const char* key : c.keys) {
+			EXPECT_TRUE(Press(key)) << key;
+		}
+		Settle(400);
+		EXPECT_EQ(Chosen(), c.chosen);
+		menus.menus.Clear();
+		Settle();
+		BackToTheMainMenu();
+	}
+	EXPECT_EQ(menus.menus.pushed,
+		(std::vector<std::string>{"zoxUILoadMenuInstance", "zoxUIOptionMenuInstance"}));
 }
 
 TEST_F(TitleScreenTest, MultiplayerRefusedWithAReasonShowsItAndKeepsTheCamera) {
@@ -124,9 +228,10 @@ TEST_F(TitleScreenTest, MultiplayerRefusedWithAReasonShowsItAndKeepsTheCamera) {
 		SCOPED_TRACE(c.reason);
 		menus.menus.notices.clear();
 		signIn.reason = c.reason;
-		ASSERT_GE(Press("menu_select"), 0);
+		ASSERT_TRUE(Press("menu_select"));
 		// Start game's default disc is single player; multiplayer is below it.
-		ASSERT_GT(Press("menu_down"), 0);
+		ASSERT_TRUE(Press("menu_down"));
+		Settle();
 		// Nothing to take: the disc only runs its command.
 		zox::cCommands->Execute("menu_select");
 		inputEvent_s press;
@@ -143,8 +248,7 @@ TEST_F(TitleScreenTest, MultiplayerRefusedWithAReasonShowsItAndKeepsTheCamera) {
 			game.Tick();
 		}
 		EXPECT_TRUE(menus.menus.pushed.empty()) << "the camera stayed at the discs";
-		while (Press("menu_back", 200) >= 0) {
-		}
+		BackToTheMainMenu();
 	}
 }
 
@@ -159,24 +263,251 @@ TEST_F(TitleScreenTest, ThePauseKeyStepsBackUnlessItIsAlsoTheSelectKey) {
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.keys);
 		zox::cCommands->Execute("seta g_difficulty \"3\"");
-		ASSERT_GE(Press("menu_select"), 0) << "start game";
-		ASSERT_GT(Press("menu_select"), 0) << "single player";
+		ASSERT_TRUE(Press("menu_select")) << "start game";
+		Settle();
+		ASSERT_TRUE(Press("menu_select")) << "single player";
+		Settle();
 		// On the difficulty menu, normal chosen or back to start game.
-		ASSERT_GT(Press(c.keys), 0);
-		for (int32_t tick = 0; tick < 200; ++tick) {
-			game.Tick();
-		}
+		ASSERT_TRUE(Press(c.keys));
+		Settle();
 		EXPECT_EQ(g_difficulty.GetInt(), c.difficulty);
 		EXPECT_EQ(menus.menus.pushed.size(), c.difficulty == 1 ? 1u : 0u);
 		menus.menus.pushed.clear();
 		menus.menus.Clear();
 		game.Tick();
+		Settle();
 		int32_t backs = 0;
-		while (Press("menu_back", 200) >= 0) {
+		while (backs < 4 && Press("menu_back")) {
 			++backs;
+			Settle();
 		}
 		EXPECT_EQ(backs, c.backs);
 	}
+}
+
+// A recording music player; playing says what Playing answers.
+class RecordingMusic final : public zoxMusic {
+public:
+	void Init() override {}
+	void Shutdown() override {}
+	int Play(const zoxStr& name, bool) override {
+		played.push_back(name.c_str());
+		return 1;
+	}
+	int Play(void*, int, bool) override { return 0; }
+	void FadeOut(int) override {}
+	bool FadingOut() override { return false; }
+	void Stop() override {}
+	void Pause() override {}
+	void Resume() override {}
+	bool Playing() override { return playing; }
+	void SetVolume(float) override {}
+	bool Paused() override { return false; }
+	float GetCurrentVolume() override { return 0.0f; }
+	void FadingTick(float) override {}
+	std::vector<std::string> played;
+	bool playing = false;
+};
+
+TEST_F(TitleScreenTest, EveryVisitPlaysTheTitleMusicUnlessItStillPlays) {
+	// A base folder with the sign-in's (title's) track and the credits' track.
+	const std::filesystem::path base =
+		std::filesystem::temp_directory_path() / ("zoxTitleMusic_" + std::to_string(::getpid()));
+	std::filesystem::create_directories(base / "music" / "OGG");
+	for (const char* name : {"14_credits.ogg", "18_title.ogg"}) {
+		std::ofstream(base / "music" / "OGG" / name) << "x";
+	}
+	const std::string savedBase = zf_basepath.GetString().c_str();
+	zf_basepath.Force(base.string().c_str());
+	RecordingMusic music;
+	zoxMusic* previous = zox::cMusic;
+	zox::cMusic = &music;
+	struct {
+		const char* what;
+		int32_t from;
+		bool playing;
+		size_t plays;
+	} cases[] = {
+		// The credits and the levels stop their music when they end.
+		{"back from the credits", GAMESTATE_CREDITS, false, 1},
+		{"back from a level", GAMESTATE_CHANGELEVEL, false, 1},
+		// The sign-in's music goes on into the title without starting again.
+		{"still playing", GAMESTATE_CREDITS, true, 0},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		game.SetPendingGameState(c.from);
+		game.Tick();
+		music.played.clear();
+		music.playing = c.playing;
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+		ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_TITLESCREEN);
+		ASSERT_EQ(music.played.size(), c.plays);
+		if (c.plays) {
+			EXPECT_EQ(music.played[0], "music/OGG/18_title.ogg");
+		}
+	}
+	zox::cMusic = previous;
+	zf_basepath.Force(savedBase.c_str());
+	std::error_code ignored;
+	std::filesystem::remove_all(base, ignored);
+}
+
+TEST_F(TitleScreenTest, WhatTheTitleSaysForTestsIsDrawnOnlyForDevelopers) {
+	const zoxStr saved = developer.GetString();
+	for (const bool on : {false, true}) {
+		SCOPED_TRACE(on ? "developer 1" : "developer 0");
+		developer.Force(on ? "1" : "0");
+		prints.clear();
+		// Options: the camera flies right and the screen opens there; the
+		// lines are looked at as they are said (they age off the screen).
+		ASSERT_TRUE(Press("menu_down"));
+		uint32_t titleLines = 0;
+		const auto countNewLines = [&](const auto& step) {
+			const uint32_t before = game.InfoLines().Length();
+			step();
+			for (uint32_t i = before; i < game.InfoLines().Length(); ++i) {
+				titleLines += std::string(game.InfoLines()[i].text).rfind("Title ", 0) == 0 ? 1 : 0;
+			}
+		};
+		countNewLines([&] { ASSERT_TRUE(Press("menu_select")); });
+		for (int32_t tick = 0; tick < 200; ++tick) {
+			countNewLines([&] { game.Tick(); });
+		}
+		EXPECT_EQ(titleLines, on ? 3u : 0u) << "lines over the room: chosen, arrived, opens";
+		// In the log either way: the program tests wait on them.
+		EXPECT_EQ(Chosen(), std::vector<std::string>{"$wheel_main_options"});
+		menus.menus.Clear();
+		Settle();
+		ASSERT_TRUE(Press("menu_up"));
+		Settle();
+	}
+	developer.Force(saved.c_str());
+}
+
+// Keeps the presence each "SetPresence" carries.
+struct presenceWatch_s {
+	void OnPresence(zoxDict& presence) {
+		last = presence;
+		++calls;
+	}
+	zoxDict last;
+	int32_t calls = 0;
+};
+
+TEST_F(TitleScreenTest, TheTitlePublishesThePlayerAsInTheMainMenu) {
+	presenceWatch_s watch;
+	zoxSocialManager::Delegate().Register(zoxSocialEvents::SetPresence, &watch, &presenceWatch_s::OnPresence);
+	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+	game.Tick();
+	zoxSocialManager::Delegate().UnregisterDelegate(zoxSocialEvents::SetPresence, &watch);
+	ASSERT_EQ(watch.calls, 1);
+	const struct {
+		const char* key;
+		const char* value;
+	} expected[] = {{"token", "mainmenu"}, {"details", "In main menu"}, {"state", "Solo"}, {"partySize", "0"},
+		{"maxPartySize", "0"}, {"mapName", ""}, {"mapFile", ""}, {"characterName", ""}};
+	for (const auto& e : expected) {
+		zoxStr value("(missing)");
+		watch.last.GetString(e.key, value);
+		EXPECT_STREQ(value.c_str(), e.value) << e.key;
+	}
+}
+
+TEST_F(TitleScreenTest, LeavingTheTitleForALevelClosesItsScreens) {
+	// Level select open at the right, as after choosing a difficulty.
+	ASSERT_TRUE(Press("menu_select"));
+	Settle();
+	ASSERT_TRUE(Press("menu_select"));
+	Settle();
+	ASSERT_TRUE(Press("menu_select"));
+	Settle();
+	ASSERT_EQ(menus.menus.pushed, std::vector<std::string>{"zoxUILevelSelectInstance"});
+	ASSERT_TRUE(menus.menus.open);
+	// "map <level>" from the console: the change-level state follows.
+	zoxGame::Session().pendingLevel = "levels/nosuchlevel/nosuchlevel";
+	game.SetPendingGameState(GAMESTATE_CHANGELEVEL);
+	game.Tick();
+	EXPECT_FALSE(menus.menus.open) << "the level select stayed over the level";
+	zoxGame::Session().pendingLevel = zoxStr();
+	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+	game.Tick();
+}
+
+TEST_F(TitleScreenTest, JoiningALobbyFromTheDiscsOpensTheLobbyScreenAtTheRight) {
+	struct {
+		const char* what;
+		bool joined;
+		std::vector<std::string> pushed;
+	} cases[] = {{"invited into a lobby", true, {"zoxUILobbyInstance"}}, {"no network game", false, {}}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		menus.menus.pushed.clear();
+		network.net.netgame = c.joined;
+		Settle(100);
+		EXPECT_EQ(menus.menus.pushed, c.pushed);
+		network.net.netgame = false;
+		menus.menus.Clear();
+		Settle();
+	}
+}
+
+// An input service whose controller is in use or not, counting the
+// pointer's trips to the window's middle.
+class ControllerInput final : public zoxPlatformInput {
+public:
+	bool controller = false;
+	int32_t centred = 0;
+	bool JoystickActive(int32_t) override { return controller; }
+	void CenterMouse() override { ++centred; }
+};
+
+TEST_F(TitleScreenTest, ThePointerShowsOnceMovedAndAControllerCentresAndHidesIt) {
+	ControllerInput input;
+	NullEngine engine;
+	zoxPlatformInput* previousInput = zoxPlatform::cInput;
+	zoxEngine* previousEngine = zox::cEngine;
+	zoxPlatform::cInput = &input;
+	zox::cEngine = &engine;
+	struct {
+		const char* what;
+		bool controller;
+		int32_t centred;
+	} cases[] = {{"keyboard and mouse", false, 0}, {"a controller in use", true, 1}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		input.controller = c.controller;
+		input.centred = 0;
+		input.m_bWantGrab = true;
+		engine.m_bShowCursor = true;
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+		EXPECT_EQ(input.centred, c.centred);
+		EXPECT_FALSE(input.m_bWantGrab) << "the title lets the pointer go";
+		Settle(10);
+		if (c.controller) {
+			EXPECT_FALSE(engine.m_bShowCursor) << "no pointer while a controller drives the discs";
+		}
+		// The mouse moves: its pointer shows.
+		input.m_iMouseX = input.m_iMouseX.load() + 5;
+		game.Tick();
+		EXPECT_TRUE(engine.m_bShowCursor);
+		// A stick moved: hidden again.
+		inputEvent_s stick;
+		stick.type = inputEvent_s::STICK_AXES;
+		game.GetGameStateObject()->ProcessInput(&stick);
+		game.Tick();
+		EXPECT_FALSE(engine.m_bShowCursor);
+	}
+	// Leaving the title for a level takes the pointer back for flying.
+	game.SetPendingGameState(GAMESTATE_CHANGELEVEL);
+	game.Tick();
+	EXPECT_TRUE(input.m_bWantGrab);
+	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+	game.Tick();
+	zoxPlatform::cInput = previousInput;
+	zox::cEngine = previousEngine;
 }
 
 }

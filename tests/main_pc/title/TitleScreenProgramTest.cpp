@@ -1,0 +1,211 @@
+// The title screen as a player meets it, run as a user runs the program:
+// labels that read on their discs and no developer lines over the room;
+// the pointer lights the disc it is over and a click chooses it, at the
+// place the disc is drawn for the window's size (worked out here from the
+// title's own view and disc placement, not read off a picture); a menu
+// screen shows over the darkened room, not over a bright slab; keys typed
+// while the camera flies back from a screen act once it has arrived. The
+// pictures are kept under ZOX_TEST_SHOTS for a person to look at.
+#include "game/gameState/zoxTitleDiscMenus.h"
+#include "main_pc/ProgramRun.h"
+#include "math/zoxMatrix.h"
+#include "renderer/zoxRenderView.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <signal.h>
+#include <string>
+#include <vector>
+
+// Included last: the X headers define short macro names.
+#include "main_pc/ProgramKeys.h"
+
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace programRun;
+
+class silentEffects_t final : public zoxTitleEffects {
+public:
+	void PlaySound(int32_t) override {}
+	void PlayChoice() override {}
+	void Execute(const char*) override {}
+	void OpenMenu(const char*) override {}
+	void LayoutLabels() override {}
+	float Random() override { return 1.0f; }
+};
+
+// Where a disc's label is drawn in a window of that size once the stack has
+// come to rest on the first entry: the title's view from the discs' resting
+// place and the title's own placement of the discs.
+zoxVec3 DiscLabelOnScreen(int32_t disc, float width, float height) {
+	silentEffects_t effects;
+	zoxTitleDiscStack stack(effects);
+	stack.FirstStart();
+	stack.m_cTilt.position = 0.0f;
+	zoxMatrix discs[discMenuList_s::DISC_COUNT];
+	stack.DiscMatrices(discs);
+	zoxRenderView view;
+	view.SetWidthHeight(width, height);
+	view.m_fAspect = width / height;
+	view.SetFOV(65.7f);
+	view.m_vOrigin = g_cCameraCenter.eye;
+	view.m_qRotation = zoxMorvaneCameraTitleInfo::Aim(g_cCameraCenter.eye, g_cCameraCenter.look);
+	view.SetupMatrices();
+	view.MakeClipPlanes();
+	return view.ProjectPoint(discs[disc].TransformPoint(zoxVec3(0.0f, 67.0f, 0.0f)));
+}
+
+// The size of the program's window; false when there is none yet.
+bool WindowSize(const std::string& displayName, int& width, int& height) {
+	return ForEachShownWindow(displayName, [&](::Display* x, ::Window, ::Window window) {
+		XWindowAttributes attributes;
+		if (XGetWindowAttributes(x, window, &attributes) != 0) {
+			width = attributes.width;
+			height = attributes.height;
+		}
+	});
+}
+
+// The real pointer moved onto (x, y) of the program's window through the X
+// test extension, and button 1 clicked there when click; false when there
+// is no window yet.
+bool MovePointer(const std::string& displayName, int x, int y, bool click) {
+	bool sent = false;
+	ForEachShownWindow(displayName, [&](::Display* display, ::Window root, ::Window window) {
+		int event = 0, error = 0, major = 0, minor = 0;
+		if (sent || !XTestQueryExtension(display, &event, &error, &major, &minor)) {
+			return;
+		}
+		XSetInputFocus(display, window, RevertToParent, CurrentTime);
+		// Where the window's point is on the screen: the pointer moves there
+		// as a mouse would move it.
+		int screenX = 0, screenY = 0;
+		::Window child = 0;
+		XTranslateCoordinates(display, window, root, x, y, &screenX, &screenY, &child);
+		XTestFakeMotionEvent(display, DefaultScreen(display), screenX, screenY, CurrentTime);
+		if (click) {
+			XTestFakeButtonEvent(display, 1, 1, CurrentTime);
+			XTestFakeButtonEvent(display, 1, 0, CurrentTime);
+		}
+		sent = true;
+	});
+	return sent;
+}
+
+class TitleScreenProgram : public ProgramFolderTest {};
+
+TEST_F(TitleScreenProgram, LabelsReadThePointerLightsAndChoosesDiscsAndKeysTypedInAFlightWaitForIt) {
+	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "bind f12 screenshot\nbind f6 \"developer 1\"\n");
+	// The one line of the console's history: up brings it back.
+	WriteFile(userFolder / "consoleHistory.txt", "screenshot\r\n");
+	const fs::path base = BaseFolderWithPack(folder / "base");
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "-basepath", base.string()}, display.name);
+	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
+	// Said to the log for tests, with the developer setting off.
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", 120)) << Output();
+
+	// The title as a player sees it first: the labels read, nothing of the
+	// developer's is written over the room.
+	const std::string shot = TakeShot(folder, display.name, "F12", base);
+	ASSERT_FALSE(shot.empty()) << Output();
+	if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep) {
+		std::error_code ignored;
+		fs::copy_file(base / shot, fs::path(keep) / "title-discs.png", fs::copy_options::overwrite_existing, ignored);
+	}
+	int width = 0, height = 0;
+	const std::vector<unsigned char> pixels = ReadPngPixels(base / shot, width, height);
+	ASSERT_FALSE(pixels.empty()) << shot;
+	size_t unlit = 0, yellow = 0;
+	for (size_t at = 0; at + 3 < pixels.size(); at += 4) {
+		const int r = pixels[at], g = pixels[at + 1], b = pixels[at + 2];
+		// The unlit labels' pale cyan (the lit one is full cyan).
+		unlit += r >= 170 && r <= 215 && g >= 215 && b >= 215 ? 1 : 0;
+		// The game's printed lines are yellow; nothing else in the room is.
+		yellow += r > 200 && g > 200 && b < 80 ? 1 : 0;
+	}
+	EXPECT_GT(unlit, 300u) << "the unlit discs' labels";
+	EXPECT_LT(yellow, 20u) << "lines printed over the room";
+
+	// From here the program says what the pointer and the screens do.
+	ASSERT_TRUE(PressKeys(display.name, {"F6"}));
+	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
+	int windowWidth = 0, windowHeight = 0;
+	ASSERT_TRUE(WindowSize(display.name, windowWidth, windowHeight));
+	ASSERT_EQ(windowWidth, width) << "the picture is the window's";
+	const auto onScreen = [&](int32_t disc) {
+		return DiscLabelOnScreen(disc, static_cast<float>(windowWidth), static_cast<float>(windowHeight));
+	};
+
+	// Over extras, the pointer lights it.
+	const zoxVec3 extras = onScreen(2);
+	ASSERT_TRUE(MovePointer(display.name, static_cast<int>(std::lround(extras.x)), static_cast<int>(std::lround(extras.y)), false));
+	EXPECT_TRUE(WaitUntilSaidMore(folder, "Title disc lit: $wheel_main_extras\n", 0)) << Output();
+	const std::string pointed = TakeShot(folder, display.name, "F12", base);
+	if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep && !pointed.empty()) {
+		std::error_code ignored;
+		fs::copy_file(base / pointed, fs::path(keep) / "title-pointer.png", fs::copy_options::overwrite_existing, ignored);
+	}
+
+	// A click on options chooses it: the camera flies right and opens it.
+	const zoxVec3 options = onScreen(1);
+	ASSERT_TRUE(MovePointer(display.name, static_cast<int>(std::lround(options.x)), static_cast<int>(std::lround(options.y)), true));
+	const std::string chosen = "Title disc chosen at tick ";
+	ASSERT_TRUE(WaitUntilSaidMore(folder, chosen, 0)) << Output();
+	// The options open on their first page.
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Menu opened: zoxUIOption", 120)) << Output();
+	EXPECT_NE(Output().find(chosen), std::string::npos);
+	ExpectInOrder(Output(), {chosen, "$wheel_main_options\n", "Title screen opens zoxUIOptionMenuInstance", "Menu opened: zoxUIOption"},
+		"the click chose options");
+
+	// The options screen over the darkened room, with no bright slab of the
+	// side screen under it. Its picture is asked for through the console
+	// (its key comes before the screen's; its panel covers the top).
+	const std::string saved = "Saved Screenshot ";
+	const size_t shots = TimesSaid(folder, saved);
+	PressKeys(display.name, {"grave", "Up", "Return"});
+	ASSERT_TRUE(WaitUntilSaidMore(folder, saved, shots)) << Output();
+	PressKeys(display.name, {"grave"});
+	const std::string text = Output();
+	const size_t line = text.rfind(saved) + saved.size();
+	const fs::path optionsShot = text.substr(line, text.find('\n', line) - line);
+	if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep) {
+		std::error_code ignored;
+		fs::copy_file(optionsShot, fs::path(keep) / "title-options.png", fs::copy_options::overwrite_existing, ignored);
+	}
+	int shotWidth = 0, shotHeight = 0;
+	const std::vector<unsigned char> optionsPixels = ReadPngPixels(optionsShot, shotWidth, shotHeight);
+	ASSERT_FALSE(optionsPixels.empty()) << optionsShot;
+	size_t slab = 0;
+	for (int y = shotHeight / 2; y < shotHeight; ++y) {
+		for (int x = 0; x < shotWidth; ++x) {
+			const unsigned char* p = &optionsPixels[(static_cast<size_t>(y) * shotWidth + x) * 4];
+			// The side screen's light blue lit in full.
+			slab += p[2] > 110 && p[1] > 90 && p[0] < 100 && p[2] > p[0] + 50 ? 1 : 0;
+		}
+	}
+	EXPECT_LT(slab, static_cast<size_t>(shotWidth) * shotHeight / 100) << "a light slab under the options screen";
+
+	// Closed, the camera flies back; down and enter typed at once wait for
+	// it and choose extras, below options.
+	const std::string closed = "Menu closed: zoxUIOption";
+	ASSERT_TRUE(PressUntil(folder, display.name, "Escape", closed)) << Output();
+	PressKeys(display.name, {"Down", "Return"});
+	ASSERT_TRUE(WaitUntilSaidMore(folder, chosen, 1)) << Output();
+	const std::string after = Output().substr(Output().find(closed));
+	ExpectInOrder(after, {"Title camera arrived at tick ", chosen, "$wheel_main_extras\n"},
+		"the keys acted once the camera was back");
+
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+}
+
+}
