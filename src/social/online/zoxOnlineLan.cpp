@@ -888,7 +888,15 @@ void zoxOnlineLan::SetLobbyData(onlineId_t id, const char* key, const char* valu
 		throw zoxOnline::Error{zoxOnline::ERROR_INVALID_ARGUMENT, zoxStr("InvalidArgumentError"),
 			zoxStr("no room for that lobby data key")};
 	}
-	data[k] = Text(value).substr(0, zoxOnline::LAN_MAX_TEXT);
+	std::string& stored = data[k];
+	const std::string cut = Text(value).substr(0, zoxOnline::LAN_MAX_TEXT);
+	// Said (with developer 1) as the broker says it: what the lobby offers,
+	// which a browser can list from now on.
+	if (stored != cut && zoxPlatform::cApp != nullptr) {
+		zoxPlatform::cApp->DPrintf("LAN lobby %llu data %s=%s\n", static_cast<unsigned long long>(id), k.c_str(),
+			cut.c_str());
+	}
+	stored = cut;
 	SendState();
 	Queue<zoxOnline::ILobbyDataListener>([id](auto& l) { l.OnLobbyDataUpdated(id, 0); });
 }
