@@ -5,8 +5,9 @@
 // hosts, the client finds the lobby in the lobby browser by its broadcast
 // query and joins it, and the host's lobby screen starts the match. One more
 // round (team deathmatch) is joined by address through the impairing relay
-// (datagrams lost, duplicated and reordered both ways). Each round ends at
-// its point limit.
+// (datagrams lost, duplicated and reordered both ways). The host's window
+// is 640x480 and 1280x720 by turns, and its lobby's start entry must be in
+// reach in both. Each round ends at its point limit.
 // Each side's rider flies from a scripted input demo of its own (playinput).
 // In free for all the client's rider shoots the server's down, in team
 // deathmatch the other way round: the game puts riders on starts out of each
@@ -238,11 +239,12 @@ struct roundSide_s {
 	}
 	// Signed in to the online service (ZOX_ONLINE's value) as user: past the
 	// sign-in screen, at the title.
-	bool StartSignedIn(const std::string& user, const std::string& online, const std::string& script) {
+	bool StartSignedIn(const std::string& user, const std::string& online, const std::string& script,
+		std::vector<std::string> extra = {}) {
 		// The child takes the environment as it is when started.
 		setenv("ZOX_ONLINE", online.c_str(), 1);
 		setenv("USERNAME", user.c_str(), 1);
-		Start(kAnswerKeys + script, {});
+		Start(kAnswerKeys + script, std::move(extra));
 		unsetenv("ZOX_ONLINE");
 		return WaitForText(Output(), "zoxMorvaneSignIn: the prompt shows after ", 120) &&
 			PressOnce(folder, display->name, "Return", "Game state: title screen\n");
@@ -443,7 +445,9 @@ protected:
 	// screen starts the match on alpha. Both run the local-network service
 	// on a discovery port of this run's own, so that parallel runs do not
 	// list each other's lobbies.
-	void PlayThroughLobby(const round_s& round) {
+	// The host's window is window ("WIDTHxHEIGHT"): its whole lobby, down to
+	// the start entry, must be within reach there.
+	void PlayThroughLobby(const round_s& round, const std::pair<int, int>& window) {
 		const std::string online = "lan:" + std::to_string(FreeUdpPort());
 
 		// The joiner waits at the browser's choice of rule set while the host
@@ -462,7 +466,9 @@ protected:
 		roundSide_s server;
 		server.folder = root / (std::to_string(round.mode) + "host");
 		server.display = &serverDisplay;
-		ASSERT_TRUE(server.StartSignedIn("alice", online, Script(round) + "bind u menu_down\n")) << server.Said();
+		ASSERT_TRUE(server.StartSignedIn("alice", online, Script(round) + "bind u menu_down\n",
+			{"+v_width", std::to_string(window.first), "+v_height", std::to_string(window.second)}))
+			<< server.Said();
 		ASSERT_TRUE(server.OpenMultiplayerFromTitle()) << server.Said();
 		ASSERT_TRUE(server.PressAndWait("Return", "Menu opened: zoxUILobbyInstance\n")) << server.Said();
 		ASSERT_TRUE(WaitForText(server.Output(), kServerPort, 120)) << server.Said();
@@ -583,9 +589,12 @@ protected:
 };
 
 TEST_F(NetworkRoundsProgram, EachRuleSetsRoundFromTheMenusEndsWithTheSameScoresOnBothSides) {
+	// The host's lobby in a small 4:3 window and in a 16:9 one, by turns.
+	const std::pair<int, int> kWindows[] = {{640, 480}, {1280, 720}};
+	size_t turn = 0;
 	for (const round_s& round : kRounds) {
 		SCOPED_TRACE(round.name);
-		PlayThroughLobby(round);
+		PlayThroughLobby(round, kWindows[turn++ % 2]);
 		if (HasFatalFailure()) {
 			return;
 		}
