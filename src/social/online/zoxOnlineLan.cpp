@@ -88,8 +88,8 @@ zoxOnlineLan::zoxOnlineLan() = default;
 
 zoxOnlineLan::~zoxOnlineLan() {
 	CloseDiscovery();
-	if (m_fd >= 0) {
-		close(m_fd);
+	if (m_iFd >= 0) {
+		close(m_iFd);
 	}
 }
 
@@ -148,20 +148,20 @@ void zoxOnlineLan::Init(const zoxOnline::InitOptions& options) {
 		m_qwLocalId = NewId(USER_TAG);
 	}
 	std::lock_guard<std::mutex> lock(m_mutex);
-	if (m_fd >= 0) {
+	if (m_iFd >= 0) {
 		return;
 	}
 	m_ring.resize(PACKET_SLOTS);
 	m_received.reserve(MAX_QUEUED_DATAGRAMS);
 	m_taken.reserve(MAX_QUEUED_DATAGRAMS);
-	m_fd = OpenUdp(0, false);
-	if (m_fd < 0) {
+	m_iFd = OpenUdp(0, false);
+	if (m_iFd < 0) {
 		zoxPlatform::Warn("LAN lobbies: no UDP socket (%s); hosting and joining will fail\n", std::strerror(errno));
 		return;
 	}
 	sockaddr_in bound{};
 	socklen_t length = sizeof(bound);
-	if (getsockname(m_fd, reinterpret_cast<sockaddr*>(&bound), &length) == 0) {
+	if (getsockname(m_iFd, reinterpret_cast<sockaddr*>(&bound), &length) == 0) {
 		m_wPort = ntohs(bound.sin_port);
 	}
 }
@@ -172,12 +172,12 @@ void zoxOnlineLan::Shutdown() {
 	m_offline.Shutdown();
 	{
 		std::lock_guard<std::mutex> lock(m_mutex);
-		if (m_fd >= 0) {
-			close(m_fd);
-			m_fd = -1;
+		if (m_iFd >= 0) {
+			close(m_iFd);
+			m_iFd = -1;
 		}
 		m_peers.clear();
-		m_ringHead = m_ringCount = 0;
+		m_qwRingHead = m_qwRingCount = 0;
 		m_received.clear();
 	}
 	m_wPort = 0;
@@ -190,7 +190,7 @@ void zoxOnlineLan::Shutdown() {
 
 void zoxOnlineLan::SignIn() {
 	Queue<zoxOnline::IAuthListener>([this](auto& l) {
-		if (m_fd >= 0) {
+		if (m_iFd >= 0) {
 			l.OnAuthSuccess();
 		} else {
 			l.OnAuthFailure(3);
@@ -201,11 +201,11 @@ void zoxOnlineLan::SignIn() {
 // --- Socket ---
 
 bool zoxOnlineLan::SendToLocked(const sockaddr_in& to, const uint8_t* bytes, size_t length) {
-	if (m_fd < 0 || length == 0) {
+	if (m_iFd < 0 || length == 0) {
 		return false;
 	}
 	const ssize_t sent =
-		sendto(m_fd, bytes, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+		sendto(m_iFd, bytes, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
 	return sent == static_cast<ssize_t>(length);
 }
 
@@ -229,10 +229,10 @@ void zoxOnlineLan::ForgetPeer(onlineId_t id) {
 }
 
 void zoxOnlineLan::PumpLocked() {
-	while (m_fd >= 0) {
+	while (m_iFd >= 0) {
 		sockaddr_in from{};
 		socklen_t fromLength = sizeof(from);
-		const ssize_t got = recvfrom(m_fd, m_inBuffer.data(), m_inBuffer.size(), MSG_DONTWAIT | MSG_TRUNC,
+		const ssize_t got = recvfrom(m_iFd, m_inBuffer.data(), m_inBuffer.size(), MSG_DONTWAIT | MSG_TRUNC,
 			reinterpret_cast<sockaddr*>(&from), &fromLength);
 		if (got < 0) {
 			break;
@@ -252,15 +252,15 @@ void zoxOnlineLan::PumpLocked() {
 		if (m_parsed.kind == zoxOnline::LAN_PACKET) {
 			// Only a peer of the lobby, from where it is known to be.
 			const auto peer = m_peers.find(m_parsed.user);
-			if (peer == m_peers.end() || !SameAddress(peer->second, from) || m_ringCount == m_ring.size() ||
+			if (peer == m_peers.end() || !SameAddress(peer->second, from) || m_qwRingCount == m_ring.size() ||
 				m_parsed.bytes.empty()) {
 				continue;
 			}
-			packetSlot_s& slot = m_ring[(m_ringHead + m_ringCount) % m_ring.size()];
+			packetSlot_s& slot = m_ring[(m_qwRingHead + m_qwRingCount) % m_ring.size()];
 			slot.from = m_parsed.user;
 			slot.length = static_cast<uint32_t>(m_parsed.bytes.size());
 			std::memcpy(slot.bytes.data(), m_parsed.bytes.data(), m_parsed.bytes.size());
-			++m_ringCount;
+			++m_qwRingCount;
 			continue;
 		}
 		if (m_received.size() < MAX_QUEUED_DATAGRAMS) {
@@ -320,17 +320,17 @@ void zoxOnlineLan::ProcessData() {
 }
 
 void zoxOnlineLan::AnswerQueries(int64_t now) {
-	if (m_discoveryFd < 0 || m_qwHosted == 0) {
+	if (m_iDiscoveryFd < 0 || m_qwHosted == 0) {
 		return;
 	}
-	m_queryTokens = std::min<double>(QUERY_ANSWERS_PER_SECOND,
-		m_queryTokens + static_cast<double>(now - m_lastTokenTime) * QUERY_ANSWERS_PER_SECOND / 1000.0);
-	m_lastTokenTime = now;
+	m_dQueryTokens = std::min<double>(QUERY_ANSWERS_PER_SECOND,
+		m_dQueryTokens + static_cast<double>(now - m_iLastTokenTime) * QUERY_ANSWERS_PER_SECOND / 1000.0);
+	m_iLastTokenTime = now;
 	for (;;) {
 		uint8_t bytes[64];
 		sockaddr_in from{};
 		socklen_t fromLength = sizeof(from);
-		const ssize_t got = recvfrom(m_discoveryFd, bytes, sizeof(bytes), MSG_DONTWAIT | MSG_TRUNC,
+		const ssize_t got = recvfrom(m_iDiscoveryFd, bytes, sizeof(bytes), MSG_DONTWAIT | MSG_TRUNC,
 			reinterpret_cast<sockaddr*>(&from), &fromLength);
 		if (got < 0) {
 			break;
@@ -340,10 +340,10 @@ void zoxOnlineLan::AnswerQueries(int64_t now) {
 		// A query is a few bytes: anything cut at the buffer is no query.
 		if (static_cast<size_t>(got) > sizeof(bytes) ||
 			!zoxOnline::ParseLanDatagram(bytes, static_cast<size_t>(got), query, error) ||
-			query.kind != zoxOnline::LAN_QUERY || m_queryTokens < 1.0) {
+			query.kind != zoxOnline::LAN_QUERY || m_dQueryTokens < 1.0) {
 			continue;
 		}
-		m_queryTokens -= 1.0;
+		m_dQueryTokens -= 1.0;
 		lanDatagram_s answer = StateOf(m_qwHosted, zoxOnline::LAN_ANNOUNCE);
 		answer.nonce = query.nonce;
 		SendTo(from, answer);
@@ -376,7 +376,7 @@ void zoxOnlineLan::Handle(const sockaddr_in& from, const lanDatagram_s& datagram
 		lobby.host = from;
 		if (lobbyId == m_qwJoining && !m_bJoinAddressKnown) {
 			m_bJoinAddressKnown = true;
-			m_lastJoinSent = 0;
+			m_iLastJoinSent = 0;
 		}
 		if (m_bListing && datagram.nonce == m_dwNonce && lobby.type == LOBBY_PUBLIC && lobby.joinable &&
 			lobby.members.size() < lobby.limit &&
@@ -495,7 +495,7 @@ void zoxOnlineLan::Handle(const sockaddr_in& from, const lanDatagram_s& datagram
 				lobby.memberData[entry.member][entry.key] = entry.value;
 			}
 			SetPeer(lobby.owner, host);
-			m_hostHeard = now;
+			m_iHostHeard = now;
 			if (m_qwJoined == lobbyId) {
 				m_listeners.Call<ILobbyDataListener>([lobbyId](auto& l) { l.OnLobbyDataUpdated(lobbyId, 0); });
 			}
@@ -507,7 +507,7 @@ void zoxOnlineLan::Handle(const sockaddr_in& from, const lanDatagram_s& datagram
 			const int32_t result = datagram.result;
 			if (result == LOBBY_ENTER_SUCCESS) {
 				m_qwJoined = lobbyId;
-				m_hostHeard = now;
+				m_iHostHeard = now;
 				SetPeer(lobby.owner, lobby.host);
 			} else {
 				m_lobbies.erase(it);
@@ -528,7 +528,7 @@ void zoxOnlineLan::Handle(const sockaddr_in& from, const lanDatagram_s& datagram
 void zoxOnlineLan::RunTimers(int64_t now) {
 	using namespace zoxOnline;
 	if (m_bListing) {
-		if (!m_bListRepeated && now - m_listStarted >= LIST_WAIT_MS / 2) {
+		if (!m_bListRepeated && now - m_iListStarted >= LIST_WAIT_MS / 2) {
 			// Once more, for a query the network dropped.
 			m_bListRepeated = true;
 			lanDatagram_s query;
@@ -536,7 +536,7 @@ void zoxOnlineLan::RunTimers(int64_t now) {
 			query.nonce = m_dwNonce;
 			Broadcast(query, m_wDiscoveryPort);
 		}
-		if (now - m_listStarted >= LIST_WAIT_MS) {
+		if (now - m_iListStarted >= LIST_WAIT_MS) {
 			m_bListing = false;
 			m_lobbyList = m_found;
 			std::sort(m_lobbyList.begin(), m_lobbyList.end());
@@ -546,13 +546,13 @@ void zoxOnlineLan::RunTimers(int64_t now) {
 	}
 	if (m_qwJoining != 0) {
 		const onlineId_t lobbyId = m_qwJoining;
-		if (now - m_joinStarted >= JOIN_TIMEOUT_MS) {
+		if (now - m_iJoinStarted >= JOIN_TIMEOUT_MS) {
 			m_qwJoining = 0;
 			const int32_t result = m_bJoinAddressKnown ? LOBBY_ENTER_ERROR : LOBBY_ENTER_DOES_NOT_EXIST;
 			m_lobbies.erase(lobbyId);
 			m_listeners.Call<ILobbyEnteredListener>([result](auto& l) { l.OnLobbyEntered(0, result); });
-		} else if (now - m_lastJoinSent >= JOIN_RETRY_MS) {
-			m_lastJoinSent = now;
+		} else if (now - m_iLastJoinSent >= JOIN_RETRY_MS) {
+			m_iLastJoinSent = now;
 			if (m_bJoinAddressKnown) {
 				lanDatagram_s join;
 				join.kind = LAN_JOIN;
@@ -570,11 +570,11 @@ void zoxOnlineLan::RunTimers(int64_t now) {
 	}
 	if (m_qwJoined != 0) {
 		const onlineId_t lobbyId = m_qwJoined;
-		if (now - m_hostHeard >= PEER_TIMEOUT_MS) {
+		if (now - m_iHostHeard >= PEER_TIMEOUT_MS) {
 			EndMembership(false);
 			m_listeners.Call<ILobbyLeftListener>([lobbyId](auto& l) { l.OnLobbyLeft(lobbyId, 2); });
-		} else if (now - m_lastJoinSent >= KEEPALIVE_MS) {
-			m_lastJoinSent = now;
+		} else if (now - m_iLastJoinSent >= KEEPALIVE_MS) {
+			m_iLastJoinSent = now;
 			lanDatagram_s join;
 			join.kind = LAN_JOIN;
 			join.lobby = lobbyId;
@@ -602,10 +602,10 @@ void zoxOnlineLan::RunTimers(int64_t now) {
 					[hosted, member](auto& l) { l.OnLobbyMemberStateChanged(hosted, member, 4); });
 			}
 			SendState();
-			m_lastStateSent = now;
-		} else if (now - m_lastStateSent >= KEEPALIVE_MS) {
+			m_iLastStateSent = now;
+		} else if (now - m_iLastStateSent >= KEEPALIVE_MS) {
 			SendState();
-			m_lastStateSent = now;
+			m_iLastStateSent = now;
 		}
 	}
 }
@@ -660,9 +660,9 @@ void zoxOnlineLan::SendState() {
 }
 
 void zoxOnlineLan::CloseDiscovery() {
-	if (m_discoveryFd >= 0) {
-		close(m_discoveryFd);
-		m_discoveryFd = -1;
+	if (m_iDiscoveryFd >= 0) {
+		close(m_iDiscoveryFd);
+		m_iDiscoveryFd = -1;
 	}
 }
 
@@ -692,7 +692,7 @@ void zoxOnlineLan::EndHosting(bool tellMembers) {
 	m_memberHeard.clear();
 	m_lobbies.erase(m_qwHosted);
 	m_qwHosted = 0;
-	m_lastStateSent = 0;
+	m_iLastStateSent = 0;
 	CloseDiscovery();
 }
 
@@ -746,12 +746,12 @@ void zoxOnlineLan::SetRichPresence(const char* key, const char* value) {
 // --- Matchmaking ---
 
 void zoxOnlineLan::CreateLobby(int32_t type, uint32_t maxMembers, bool joinable, int32_t) {
-	if (m_fd < 0 || m_qwLocalId == 0 || m_qwHosted != 0 || m_qwJoined != 0 || m_qwJoining != 0) {
+	if (m_iFd < 0 || m_qwLocalId == 0 || m_qwHosted != 0 || m_qwJoined != 0 || m_qwJoining != 0) {
 		Queue<zoxOnline::ILobbyCreatedListener>([](auto& l) { l.OnLobbyCreated(0, 1); });
 		return;
 	}
-	m_discoveryFd = OpenUdp(m_wDiscoveryPort, true);
-	if (m_discoveryFd < 0) {
+	m_iDiscoveryFd = OpenUdp(m_wDiscoveryPort, true);
+	if (m_iDiscoveryFd < 0) {
 		// Still joinable by id; only the browser will not see it.
 		zoxPlatform::Warn("LAN lobbies: cannot listen on UDP port %u (%s); the lobby will not be listed\n",
 			m_wDiscoveryPort, std::strerror(errno));
@@ -764,7 +764,7 @@ void zoxOnlineLan::CreateLobby(int32_t type, uint32_t maxMembers, bool joinable,
 	lobby.joinable = joinable;
 	lobby.members.emplace_back(m_qwLocalId, m_name);
 	m_qwHosted = id;
-	m_lastTokenTime = NowMs();
+	m_iLastTokenTime = NowMs();
 	Queue<zoxOnline::ILobbyCreatedListener>([id](auto& l) { l.OnLobbyCreated(id, 0); });
 	Queue<zoxOnline::ILobbyEnteredListener>([id](auto& l) { l.OnLobbyEntered(id, 0); });
 }
@@ -773,13 +773,13 @@ void zoxOnlineLan::RequestLobbyList(bool) {
 	m_listFilters.clear();
 	m_listFilters.swap(m_filters);
 	m_found.clear();
-	if (m_fd < 0) {
+	if (m_iFd < 0) {
 		Queue<zoxOnline::ILobbyListListener>([](auto& l) { l.OnLobbyList(0, true); });
 		return;
 	}
 	m_bListing = true;
 	m_bListRepeated = false;
-	m_listStarted = NowMs();
+	m_iListStarted = NowMs();
 	lanDatagram_s query;
 	query.kind = zoxOnline::LAN_QUERY;
 	query.nonce = ++m_dwNonce;
@@ -795,16 +795,16 @@ onlineId_t zoxOnlineLan::LobbyByIndex(uint32_t index) {
 }
 
 void zoxOnlineLan::JoinLobby(onlineId_t lobbyId) {
-	if (m_fd < 0 || lobbyId == 0 || m_qwHosted != 0 || m_qwJoined != 0 || m_qwJoining != 0) {
+	if (m_iFd < 0 || lobbyId == 0 || m_qwHosted != 0 || m_qwJoined != 0 || m_qwJoining != 0) {
 		Queue<zoxOnline::ILobbyEnteredListener>(
 			[](auto& l) { l.OnLobbyEntered(0, zoxOnline::LOBBY_ENTER_ERROR); });
 		return;
 	}
 	m_qwJoining = lobbyId;
 	m_bJoinAddressKnown = m_lobbies.count(lobbyId) != 0;
-	m_joinStarted = NowMs();
+	m_iJoinStarted = NowMs();
 	// The next pass sends it.
-	m_lastJoinSent = 0;
+	m_iLastJoinSent = 0;
 }
 
 void zoxOnlineLan::LeaveLobby(onlineId_t lobbyId) {
@@ -957,10 +957,10 @@ bool zoxOnlineLan::PacketAvailable(uint32_t& size, uint8_t channel) {
 	std::lock_guard<std::mutex> lock(m_mutex);
 	PumpLocked();
 	size = 0;
-	if (channel != 0 || m_ringCount == 0) {
+	if (channel != 0 || m_qwRingCount == 0) {
 		return false;
 	}
-	size = m_ring[m_ringHead].length;
+	size = m_ring[m_qwRingHead].length;
 	return true;
 }
 
@@ -970,12 +970,12 @@ bool zoxOnlineLan::ReadPacket(void* buffer, uint32_t capacity, uint32_t& length,
 	PumpLocked();
 	length = 0;
 	sender = 0;
-	if (channel != 0 || m_ringCount == 0) {
+	if (channel != 0 || m_qwRingCount == 0) {
 		return false;
 	}
-	const packetSlot_s& slot = m_ring[m_ringHead];
-	m_ringHead = (m_ringHead + 1) % m_ring.size();
-	--m_ringCount;
+	const packetSlot_s& slot = m_ring[m_qwRingHead];
+	m_qwRingHead = (m_qwRingHead + 1) % m_ring.size();
+	--m_qwRingCount;
 	if (slot.length > capacity || !buffer) {
 		return false;
 	}

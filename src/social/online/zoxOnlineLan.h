@@ -94,7 +94,7 @@ public:
 	void Unregister(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) override;
 
 	bool SignedIn() override { return m_qwLocalId != 0; }
-	bool LoggedOn() override { return m_qwLocalId != 0 && m_fd >= 0; }
+	bool LoggedOn() override { return m_qwLocalId != 0 && m_iFd >= 0; }
 	onlineId_t LocalId() override { return m_qwLocalId; }
 	void SignIn() override;
 
@@ -185,15 +185,15 @@ private:
 	onlineId_t m_qwLocalId = 0;
 	uint16_t m_wDiscoveryPort = DISCOVERY_PORT;
 	uint16_t m_wPort = 0;
-	int m_discoveryFd = -1;
+	int m_iDiscoveryFd = -1;
 	uint64_t m_qwRandom = 0;
 
 	std::mutex m_mutex;
-	int m_fd = -1;
+	int m_iFd = -1;
 	std::map<onlineId_t, sockaddr_in> m_peers;
 	std::vector<packetSlot_s> m_ring;
-	size_t m_ringHead = 0;
-	size_t m_ringCount = 0;
+	size_t m_qwRingHead = 0;
+	size_t m_qwRingCount = 0;
 	std::vector<received_s> m_received;
 	std::array<uint8_t, zoxOnline::LAN_MAX_DATAGRAM> m_inBuffer{};
 	std::array<uint8_t, zoxOnline::LAN_MAX_DATAGRAM> m_outBuffer{};
@@ -211,22 +211,22 @@ private:
 	// The lobby this machine hosts, its members' last word.
 	onlineId_t m_qwHosted = 0;
 	std::map<onlineId_t, int64_t> m_memberHeard;
-	int64_t m_lastStateSent = 0;
-	double m_queryTokens = QUERY_ANSWERS_PER_SECOND;
-	int64_t m_lastTokenTime = 0;
+	int64_t m_iLastStateSent = 0;
+	double m_dQueryTokens = QUERY_ANSWERS_PER_SECOND;
+	int64_t m_iLastTokenTime = 0;
 
 	// The lobby this machine is in as a member, or joins.
 	onlineId_t m_qwJoined = 0;
 	onlineId_t m_qwJoining = 0;
 	bool m_bJoinAddressKnown = false;
-	int64_t m_joinStarted = 0;
-	int64_t m_lastJoinSent = 0;
-	int64_t m_hostHeard = 0;
+	int64_t m_iJoinStarted = 0;
+	int64_t m_iLastJoinSent = 0;
+	int64_t m_iHostHeard = 0;
 
 	// The list being gathered.
 	bool m_bListing = false;
 	uint32_t m_dwNonce = 0;
-	int64_t m_listStarted = 0;
+	int64_t m_iListStarted = 0;
 	bool m_bListRepeated = false;
 	std::vector<onlineId_t> m_found;
 	std::vector<onlineId_t> m_lobbyList;
