@@ -291,6 +291,7 @@ void zoxUIJoinAddressInstance::Show() {
 	zoxStr shown(m_address);
 	shown += "_";
 	LobbySetLabel(m_pAddressLabel, shown.c_str());
+	zoxPlatform::cApp->DPrintf("Join by address: typed \"%s\"\n", m_address.c_str());
 }
 
 void zoxUIJoinAddressInstance::Connect() {

@@ -4,8 +4,9 @@
 // host goes from the title screen's discs to the multiplayer screen and
 // hosts, the client finds the lobby in the lobby browser by its broadcast
 // query and joins it, and the host's lobby screen starts the match. One more
-// round (team deathmatch) is joined by address through the impairing relay
-// (datagrams lost, duplicated and reordered both ways). The host's window
+// round (team deathmatch) is joined by address, typed into the multiplayer
+// screen's join by address, through the impairing relay (datagrams lost,
+// duplicated and reordered both ways). The host's window
 // is 640x480 and 1280x720 by turns, and its lobby's start entry must be in
 // reach in both. Each round ends at its point limit.
 // Each side's rider flies from a scripted input demo of its own (playinput).
@@ -422,10 +423,28 @@ protected:
 		const size_t from = std::strlen("RELAY listen=");
 		const std::string through = listening.substr(from, listening.find(' ', from) - from);
 
+		// The client types the relay's address into the multiplayer screen's
+		// join by address, a key at a time, each waited on by what it shows.
 		roundSide_s client;
 		client.folder = root / (std::to_string(round.mode) + "client");
 		client.display = &clientDisplay;
-		client.Start(std::string("developer 1\n") + kRiderBinds, {"-connect", through});
+		ASSERT_TRUE(client.StartSignedIn("bob", "lan:" + std::to_string(FreeUdpPort()),
+			std::string("developer 1\n") + kRiderBinds)) << client.Said();
+		ASSERT_TRUE(client.OpenMultiplayerFromTitle()) << client.Said();
+		ASSERT_TRUE(client.PressAndWait("Up", "Menu cursor: 0, 3\n")) << client.Said();
+		ASSERT_TRUE(client.PressAndWait("Return", "Menu opened: zoxUIJoinAddressInstance\n")) << client.Said();
+		std::string typed;
+		for (const char c : through) {
+			// The semicolon stands for the colon: no shift key needed.
+			const std::string key = c == '.' ? "period" : c == ':' ? "semicolon" : std::string(1, c);
+			typed += c;
+			ASSERT_TRUE(client.PressAndWait(key.c_str(), "Join by address: typed \"" + typed + "\"\n"))
+				<< client.Said();
+		}
+		const size_t colon = through.find(':');
+		ASSERT_TRUE(client.PressAndWait("Return",
+			"Join by address: " + through.substr(0, colon) + " port " + through.substr(colon + 1) + "\n"))
+			<< client.Said();
 		ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << client.Said();
 		PlayOut(round, server, client);
 
