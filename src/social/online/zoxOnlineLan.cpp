@@ -20,13 +20,13 @@ using zoxOnline::onlineId_t;
 
 namespace {
 
-constexpr uint64_t USER_TAG = 0x0001000000000000ULL;
-constexpr uint64_t LOBBY_TAG = 0x0100000000000000ULL;
-constexpr uint64_t LOW_48_BITS = 0x0000ffffffffffffULL;
+constexpr uint64_t LAN_USER_TAG = 0x0001000000000000ULL;
+constexpr uint64_t LAN_LOBBY_TAG = 0x0100000000000000ULL;
+constexpr uint64_t LAN_LOW_48_BITS = 0x0000ffffffffffffULL;
 // Malformed datagrams are reported this many times a run, then counted.
-constexpr uint32_t REFUSALS_REPORTED = 5;
+constexpr uint32_t LAN_REFUSALS_REPORTED = 5;
 
-void CopyCut(const std::string& text, char* buffer, uint32_t capacity) {
+void LanCopyCut(const std::string& text, char* buffer, uint32_t capacity) {
 	if (!buffer || capacity == 0) {
 		return;
 	}
@@ -35,13 +35,13 @@ void CopyCut(const std::string& text, char* buffer, uint32_t capacity) {
 	buffer[count] = '\0';
 }
 
-std::string Text(const char* text) {
+std::string LanText(const char* text) {
 	return text ? std::string(text) : std::string();
 }
 
 // A name from another machine, as shown: cut to a persona name's length,
 // control characters made spaces.
-std::string SafeName(const std::string& name) {
+std::string LanSafeName(const std::string& name) {
 	std::string safe = name.substr(0, zoxOnline::PERSONA_NAME_CAPACITY - 1);
 	for (char& c : safe) {
 		if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
@@ -51,11 +51,11 @@ std::string SafeName(const std::string& name) {
 	return safe;
 }
 
-bool SameAddress(const sockaddr_in& a, const sockaddr_in& b) {
+bool LanSameAddress(const sockaddr_in& a, const sockaddr_in& b) {
 	return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
 }
 
-sockaddr_in Address(uint32_t hostOrderAddress, uint16_t port) {
+sockaddr_in LanAddress(uint32_t hostOrderAddress, uint16_t port) {
 	sockaddr_in address{};
 	address.sin_family = AF_INET;
 	address.sin_addr.s_addr = htonl(hostOrderAddress);
@@ -63,7 +63,7 @@ sockaddr_in Address(uint32_t hostOrderAddress, uint16_t port) {
 	return address;
 }
 
-int OpenUdp(uint16_t port, bool shared) {
+int LanOpenUdp(uint16_t port, bool shared) {
 	const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
 	if (fd < 0) {
 		return -1;
@@ -74,7 +74,7 @@ int OpenUdp(uint16_t port, bool shared) {
 	if (shared) {
 		setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
 	}
-	const sockaddr_in any = Address(INADDR_ANY, port);
+	const sockaddr_in any = LanAddress(INADDR_ANY, port);
 	if (bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof(any)) != 0) {
 		close(fd);
 		return -1;
@@ -94,7 +94,7 @@ zoxOnlineLan::~zoxOnlineLan() {
 }
 
 bool zoxOnlineLan::SetDiscoveryPort(const char* port) {
-	const std::string text = Text(port);
+	const std::string text = LanText(port);
 	if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) {
 		return false;
 	}
@@ -118,7 +118,7 @@ onlineId_t zoxOnlineLan::NewId(uint64_t tag) {
 	z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
 	z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
 	z ^= z >> 31;
-	const uint64_t low = z & LOW_48_BITS;
+	const uint64_t low = z & LAN_LOW_48_BITS;
 	return tag | (low != 0 ? low : 1);
 }
 
@@ -139,13 +139,13 @@ void zoxOnlineLan::Init(const zoxOnline::InitOptions& options) {
 	if (m_name.empty()) {
 		m_name = zoxOnlineOffline::LocalName().c_str();
 	}
-	m_name = SafeName(m_name);
+	m_name = LanSafeName(m_name);
 	if (m_qwRandom == 0) {
 		std::random_device device;
 		m_qwRandom = (static_cast<uint64_t>(device()) << 32) ^ device() ^ static_cast<uint64_t>(NowMs());
 	}
 	if (m_qwLocalId == 0) {
-		m_qwLocalId = NewId(USER_TAG);
+		m_qwLocalId = NewId(LAN_USER_TAG);
 	}
 	std::lock_guard<std::mutex> lock(m_mutex);
 	if (m_iFd >= 0) {
@@ -154,7 +154,7 @@ void zoxOnlineLan::Init(const zoxOnline::InitOptions& options) {
 	m_ring.resize(PACKET_SLOTS);
 	m_received.reserve(MAX_QUEUED_DATAGRAMS);
 	m_taken.reserve(MAX_QUEUED_DATAGRAMS);
-	m_iFd = OpenUdp(0, false);
+	m_iFd = LanOpenUdp(0, false);
 	if (m_iFd < 0) {
 		zoxPlatform::Warn("LAN lobbies: no UDP socket (%s); hosting and joining will fail\n", std::strerror(errno));
 		return;
@@ -243,7 +243,7 @@ void zoxOnlineLan::PumpLocked() {
 			m_parseError = "longer than 8192 bytes";
 		}
 		if (!whole || !zoxOnline::ParseLanDatagram(m_inBuffer.data(), static_cast<size_t>(got), m_parsed, m_parseError)) {
-			if (++m_dwRefused <= REFUSALS_REPORTED) {
+			if (++m_dwRefused <= LAN_REFUSALS_REPORTED) {
 				zoxPlatform::Warn("LAN lobbies: refused a datagram from %s:%u: %s\n", inet_ntoa(from.sin_addr),
 					ntohs(from.sin_port), m_parseError.c_str());
 			}
@@ -252,7 +252,7 @@ void zoxOnlineLan::PumpLocked() {
 		if (m_parsed.kind == zoxOnline::LAN_PACKET) {
 			// Only a peer of the lobby, from where it is known to be.
 			const auto peer = m_peers.find(m_parsed.user);
-			if (peer == m_peers.end() || !SameAddress(peer->second, from) || m_qwRingCount == m_ring.size() ||
+			if (peer == m_peers.end() || !LanSameAddress(peer->second, from) || m_qwRingCount == m_ring.size() ||
 				m_parsed.bytes.empty()) {
 				continue;
 			}
@@ -276,7 +276,7 @@ void zoxOnlineLan::Broadcast(const lanDatagram_s& datagram, uint16_t port) {
 	}
 	// Loopback first, for instances on this machine, then every interface
 	// that broadcasts.
-	std::vector<sockaddr_in> targets = {Address(0x7fffffffU, port)};
+	std::vector<sockaddr_in> targets = {LanAddress(0x7fffffffU, port)};
 	ifaddrs* interfaces = nullptr;
 	if (getifaddrs(&interfaces) == 0) {
 		for (const ifaddrs* entry = interfaces; entry; entry = entry->ifa_next) {
@@ -287,7 +287,7 @@ void zoxOnlineLan::Broadcast(const lanDatagram_s& datagram, uint16_t port) {
 			sockaddr_in target = *reinterpret_cast<const sockaddr_in*>(entry->ifa_broadaddr);
 			target.sin_port = htons(port);
 			const bool seen = std::any_of(targets.begin(), targets.end(),
-				[&](const sockaddr_in& known) { return SameAddress(known, target); });
+				[&](const sockaddr_in& known) { return LanSameAddress(known, target); });
 			if (!seen) {
 				targets.push_back(target);
 			}
@@ -409,7 +409,7 @@ void zoxOnlineLan::Handle(const sockaddr_in& from, const lanDatagram_s& datagram
 		if (member != lobby.members.end()) {
 			// A member's keep-alive, or its join again because the answer was lost.
 			const auto known = m_peers.find(datagram.user);
-			if (datagram.user == m_qwLocalId || known == m_peers.end() || !SameAddress(known->second, from)) {
+			if (datagram.user == m_qwLocalId || known == m_peers.end() || !LanSameAddress(known->second, from)) {
 				return;
 			}
 			m_memberHeard[datagram.user] = now;
@@ -426,7 +426,7 @@ void zoxOnlineLan::Handle(const sockaddr_in& from, const lanDatagram_s& datagram
 			SendTo(from, entered);
 			return;
 		}
-		lobby.members.emplace_back(datagram.user, SafeName(datagram.name));
+		lobby.members.emplace_back(datagram.user, LanSafeName(datagram.name));
 		SetPeer(datagram.user, from);
 		m_memberHeard[datagram.user] = now;
 		// The state before the answer, so the member's mirror is filled
@@ -445,7 +445,7 @@ void zoxOnlineLan::Handle(const sockaddr_in& from, const lanDatagram_s& datagram
 			return;
 		}
 		const auto known = m_peers.find(datagram.user);
-		if (known == m_peers.end() || !SameAddress(known->second, from)) {
+		if (known == m_peers.end() || !LanSameAddress(known->second, from)) {
 			return;
 		}
 		lobby_s& lobby = m_lobbies[m_qwHosted];
@@ -475,7 +475,7 @@ void zoxOnlineLan::Handle(const sockaddr_in& from, const lanDatagram_s& datagram
 	case LAN_CLOSED: {
 		const onlineId_t current = m_qwJoined != 0 ? m_qwJoined : m_qwJoining;
 		const auto it = m_lobbies.find(lobbyId);
-		if (current == 0 || lobbyId != current || it == m_lobbies.end() || !SameAddress(it->second.host, from)) {
+		if (current == 0 || lobbyId != current || it == m_lobbies.end() || !LanSameAddress(it->second.host, from)) {
 			return;
 		}
 		lobby_s& lobby = it->second;
@@ -724,7 +724,7 @@ zoxStr zoxOnlineLan::PersonaName() {
 }
 
 void zoxOnlineLan::PersonaNameCopy(char* buffer, uint32_t capacity) {
-	CopyCut(m_name, buffer, capacity);
+	LanCopyCut(m_name, buffer, capacity);
 }
 
 void zoxOnlineLan::FriendPersonaNameCopy(onlineId_t user, char* buffer, uint32_t capacity) {
@@ -736,11 +736,11 @@ void zoxOnlineLan::FriendPersonaNameCopy(onlineId_t user, char* buffer, uint32_t
 			}
 		}
 	}
-	CopyCut(name, buffer, capacity);
+	LanCopyCut(name, buffer, capacity);
 }
 
 void zoxOnlineLan::SetRichPresence(const char* key, const char* value) {
-	m_presence[zoxStr(Text(key).c_str())] = zoxStr(Text(value).c_str());
+	m_presence[zoxStr(LanText(key).c_str())] = zoxStr(LanText(value).c_str());
 }
 
 // --- Matchmaking ---
@@ -750,13 +750,13 @@ void zoxOnlineLan::CreateLobby(int32_t type, uint32_t maxMembers, bool joinable,
 		Queue<zoxOnline::ILobbyCreatedListener>([](auto& l) { l.OnLobbyCreated(0, 1); });
 		return;
 	}
-	m_iDiscoveryFd = OpenUdp(m_wDiscoveryPort, true);
+	m_iDiscoveryFd = LanOpenUdp(m_wDiscoveryPort, true);
 	if (m_iDiscoveryFd < 0) {
 		// Still joinable by id; only the browser will not see it.
 		zoxPlatform::Warn("LAN lobbies: cannot listen on UDP port %u (%s); the lobby will not be listed\n",
 			m_wDiscoveryPort, std::strerror(errno));
 	}
-	const onlineId_t id = NewId(LOBBY_TAG);
+	const onlineId_t id = NewId(LAN_LOBBY_TAG);
 	lobby_s& lobby = m_lobbies[id];
 	lobby.owner = m_qwLocalId;
 	lobby.type = std::clamp(type, 0, 3);
@@ -787,7 +787,7 @@ void zoxOnlineLan::RequestLobbyList(bool) {
 }
 
 void zoxOnlineLan::AddNumericalFilter(const char* key, int32_t value, int32_t) {
-	m_filters.emplace_back(Text(key), value);
+	m_filters.emplace_back(LanText(key), value);
 }
 
 onlineId_t zoxOnlineLan::LobbyByIndex(uint32_t index) {
@@ -862,7 +862,7 @@ zoxStr zoxOnlineLan::LobbyData(onlineId_t id, const char* key) {
 	if (!lobby) {
 		return zoxStr();
 	}
-	const auto it = lobby->data.find(Text(key));
+	const auto it = lobby->data.find(LanText(key));
 	return it == lobby->data.end() ? zoxStr() : zoxStr(it->second.c_str());
 }
 
@@ -870,11 +870,11 @@ void zoxOnlineLan::LobbyDataCopy(onlineId_t id, const char* key, char* buffer, u
 	const lobby_s* lobby = Find(id);
 	std::string value;
 	if (lobby) {
-		if (const auto it = lobby->data.find(Text(key)); it != lobby->data.end()) {
+		if (const auto it = lobby->data.find(LanText(key)); it != lobby->data.end()) {
 			value = it->second;
 		}
 	}
-	CopyCut(value, buffer, capacity);
+	LanCopyCut(value, buffer, capacity);
 }
 
 void zoxOnlineLan::SetLobbyData(onlineId_t id, const char* key, const char* value) {
@@ -882,14 +882,14 @@ void zoxOnlineLan::SetLobbyData(onlineId_t id, const char* key, const char* valu
 		throw zoxOnline::Error{zoxOnline::ERROR_INVALID_STATE, zoxStr("InvalidStateError"),
 			zoxStr("only the owner may set lobby data")};
 	}
-	const std::string k = Text(key).substr(0, zoxOnline::LAN_MAX_TEXT);
+	const std::string k = LanText(key).substr(0, zoxOnline::LAN_MAX_TEXT);
 	auto& data = m_lobbies[id].data;
 	if (k.empty() || (data.size() >= zoxOnline::LAN_MAX_DATA && !data.count(k))) {
 		throw zoxOnline::Error{zoxOnline::ERROR_INVALID_ARGUMENT, zoxStr("InvalidArgumentError"),
 			zoxStr("no room for that lobby data key")};
 	}
 	std::string& stored = data[k];
-	const std::string cut = Text(value).substr(0, zoxOnline::LAN_MAX_TEXT);
+	const std::string cut = LanText(value).substr(0, zoxOnline::LAN_MAX_TEXT);
 	// Said (with developer 1) as the broker says it: what the lobby offers,
 	// which a browser can list from now on.
 	if (stored != cut && zoxPlatform::cApp != nullptr) {
@@ -907,17 +907,17 @@ void zoxOnlineLan::MemberDataCopy(onlineId_t id, onlineId_t member, const char* 
 	std::string value;
 	if (lobby) {
 		if (const auto data = lobby->memberData.find(member); data != lobby->memberData.end()) {
-			if (const auto it = data->second.find(Text(key)); it != data->second.end()) {
+			if (const auto it = data->second.find(LanText(key)); it != data->second.end()) {
 				value = it->second;
 			}
 		}
 	}
-	CopyCut(value, buffer, capacity);
+	LanCopyCut(value, buffer, capacity);
 }
 
 void zoxOnlineLan::SetMemberData(onlineId_t id, const char* key, const char* value) {
-	const std::string k = Text(key).substr(0, zoxOnline::LAN_MAX_TEXT);
-	const std::string v = Text(value).substr(0, zoxOnline::LAN_MAX_TEXT);
+	const std::string k = LanText(key).substr(0, zoxOnline::LAN_MAX_TEXT);
+	const std::string v = LanText(value).substr(0, zoxOnline::LAN_MAX_TEXT);
 	if (id != 0 && id == m_qwHosted) {
 		auto& values = m_lobbies[id].memberData[m_qwLocalId];
 		if (values.size() < zoxOnline::LAN_MAX_MEMBER_DATA / zoxOnline::LAN_MAX_MEMBERS || values.count(k)) {
