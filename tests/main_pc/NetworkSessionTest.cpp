@@ -94,10 +94,10 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 		last.Start(kAnswerKeys + "developer 1\nconnectip 127.0.0.1 " + std::to_string(port) + "\n", {});
 		ASSERT_TRUE(WaitForText(last.Output(), "connectip: connecting to 127.0.0.1 port " + std::to_string(port) +
 			" once the game is ready\n", 120)) << ReadFile(last.Output());
-		ASSERT_TRUE(WaitForText(last.Output(), "zoxMorvaneSignIn: the prompt shows after ", 120)) << ReadFile(last.Output());
-		ASSERT_TRUE(PressOnce(last.folder, last.display.name, "Return", "Game state: title screen\n"))
-			<< ReadFile(last.Output());
 		ASSERT_TRUE(WaitForText(last.Output(), "I am node 1\n", 120)) << ReadFile(last.Output());
+		ExpectInOrder(ReadFile(last.Output()),
+			{"connectip: connecting to 127.0.0.1 port ", "Game state: title screen\n", "Connecting...\n", "I am node 1\n"},
+			"the client connecting from its script");
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 		while (ReadFile(last.Output()).find("Server shutdown\n") == std::string::npos &&
 			std::chrono::steady_clock::now() < deadline) {

@@ -229,6 +229,22 @@ TEST_F(LanOnline, TheBrowserListsAHostedLobbyUnderItsRuleSetAndJoinsIt) {
 	EXPECT_FALSE(guest.lan.SendPacket(host.lan.LocalId(), "late", 4, 2, 0)) << "a packet to a lobby left";
 }
 
+// A host in a long frame answers after the list went out: the list comes
+// again with its lobby.
+TEST_F(LanOnline, ALateAnswerStillJoinsTheList) {
+	const onlineId_t lobby = Host();
+	ASSERT_NE(lobby, 0u);
+	guest.lan.RequestLobbyList(false);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(zoxOnlineLan::LIST_WAIT_MS + 200);
+	while (guest.heard.listed < 0 && std::chrono::steady_clock::now() < deadline) {
+		guest.lan.ProcessData();
+		std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	}
+	ASSERT_EQ(guest.heard.listed, 0) << "the host answered while it was kept from running";
+	ASSERT_TRUE(Until([&] { return guest.heard.listed == 1; }));
+	EXPECT_EQ(guest.lan.LobbyByIndex(0), lobby);
+}
+
 TEST_F(LanOnline, AnInvitationsLobbyIdAloneFindsItsHost) {
 	const onlineId_t lobby = Host();
 	ASSERT_NE(lobby, 0u);

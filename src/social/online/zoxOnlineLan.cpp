@@ -358,8 +358,10 @@ void zoxOnlineLan::Handle(const sockaddr_in& from, const lanDatagram_s& datagram
 		if (lobbyId == m_qwHosted || lobbyId == m_qwJoined) {
 			return;
 		}
-		const bool asked = (m_bListing && datagram.nonce == m_dwNonce) ||
-			(lobbyId == m_qwJoining && !m_bJoinAddressKnown);
+		// A host busy with a long frame answers late: its answer still
+		// joins the list for a while after the list was delivered.
+		const bool listed = datagram.nonce == m_dwNonce && m_iListStarted != 0 && now - m_iListStarted < LIST_LATE_MS;
+		const bool asked = listed || (lobbyId == m_qwJoining && !m_bJoinAddressKnown);
 		if (!asked) {
 			return;
 		}
@@ -378,8 +380,7 @@ void zoxOnlineLan::Handle(const sockaddr_in& from, const lanDatagram_s& datagram
 			m_bJoinAddressKnown = true;
 			m_iLastJoinSent = 0;
 		}
-		if (m_bListing && datagram.nonce == m_dwNonce && lobby.type == LOBBY_PUBLIC && lobby.joinable &&
-			lobby.members.size() < lobby.limit &&
+		if (listed && lobby.type == LOBBY_PUBLIC && lobby.joinable && lobby.members.size() < lobby.limit &&
 			std::find(m_found.begin(), m_found.end(), lobbyId) == m_found.end()) {
 			const bool wanted = std::all_of(m_listFilters.begin(), m_listFilters.end(), [&](const auto& filter) {
 				const auto it = lobby.data.find(filter.first);
@@ -387,6 +388,13 @@ void zoxOnlineLan::Handle(const sockaddr_in& from, const lanDatagram_s& datagram
 			});
 			if (wanted) {
 				m_found.push_back(lobbyId);
+				if (!m_bListing) {
+					// The list went out already: it comes again, longer.
+					m_lobbyList = m_found;
+					std::sort(m_lobbyList.begin(), m_lobbyList.end());
+					const uint32_t count = static_cast<uint32_t>(m_lobbyList.size());
+					m_listeners.Call<ILobbyListListener>([count](auto& l) { l.OnLobbyList(count, false); });
+				}
 			}
 		}
 		return;

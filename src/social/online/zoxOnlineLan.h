@@ -3,7 +3,8 @@
   zoxOnlineLan: the online service of a local network, the desktop's
   default (ZOX_ONLINE unset, "lan" or "lan:PORT"). No outside service: the
   game that hosts a lobby keeps it in process and answers the lobby
-  browser's query, a datagram broadcast to the discovery port (PORT,
+  browser's query (answers are gathered for LIST_WAIT_MS; a later one
+  delivers the list again, longer), a datagram broadcast to the discovery port (PORT,
   default DISCOVERY_PORT) on every interface that broadcasts, loopback's
   127.255.255.255 included, so instances on one machine find each other.
   Joining, lobby and member data and the game's own packets then go
@@ -59,6 +60,9 @@ public:
 
 	static constexpr uint16_t DISCOVERY_PORT = 5028;
 	static constexpr int64_t LIST_WAIT_MS = 700;
+	// Answers to the last query that come later still join the list, which
+	// is then delivered again.
+	static constexpr int64_t LIST_LATE_MS = 5000;
 	static constexpr int64_t KEEPALIVE_MS = 1000;
 	static constexpr int64_t JOIN_RETRY_MS = 400;
 	static constexpr int64_t JOIN_TIMEOUT_MS = 5000;

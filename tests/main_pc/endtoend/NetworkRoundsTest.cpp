@@ -496,13 +496,13 @@ protected:
 		ASSERT_TRUE(WaitForText(server.Output(), offered, 120)) << server.Said();
 
 		// The rule sets stand in the list under "any" in the order of their
-		// numbers; two keys move down, so that no key is pressed twice in a row.
-		std::vector<const char*> keys;
-		for (int row = 0; row < round.mode; ++row) {
-			keys.push_back(row % 2 == 0 ? "Down" : "s");
+		// numbers; two keys move down, so that no key is pressed twice in a
+		// row, and each move is waited on.
+		for (int row = 1; row <= round.mode; ++row) {
+			ASSERT_TRUE(client.PressAndWait(row % 2 == 1 ? "Down" : "s", "Menu cursor: 0, " + std::to_string(row) + "\n"))
+				<< client.Said();
 		}
-		keys.push_back("Return");
-		ASSERT_TRUE(PressKeys(clientDisplay.name, keys));
+		ASSERT_TRUE(client.PressAndWait("Return", "Menu opened: zoxUIPublicLobbyInstance\n")) << client.Said();
 		ASSERT_TRUE(WaitForText(client.Output(), "Lobby browser entry 0: alice's lobby\n", 120)) << client.Said();
 		EXPECT_EQ(client.Said().find("Lobby browser entry 1: "), std::string::npos) << client.Said();
 		ASSERT_TRUE(PressKeys(clientDisplay.name, {"Return"}));
