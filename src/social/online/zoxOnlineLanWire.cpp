@@ -9,9 +9,9 @@ namespace {
 constexpr uint8_t kMagic[3] = {'Z', 'X', 'L'};
 constexpr size_t HEADER_SIZE = 5;
 
-class reader_c {
+class zoxLanReader {
 public:
-	reader_c(const uint8_t* bytes, size_t length) : m_bytes(bytes), m_length(length) {}
+	zoxLanReader(const uint8_t* bytes, size_t length) : m_bytes(bytes), m_length(length) {}
 
 	bool Failed() const { return !m_error.empty(); }
 	const std::string& Error() const { return m_error; }
@@ -80,7 +80,7 @@ private:
 	std::string m_error;
 };
 
-void ReadLobbyState(reader_c& in, lanDatagram_s& out) {
+void ReadLobbyState(zoxLanReader& in, lanDatagram_s& out) {
 	out.lobby = in.Id("lobby");
 	out.owner = in.Id("owner");
 	out.type = static_cast<uint8_t>(in.Number(1, "lobby type"));
@@ -122,7 +122,7 @@ void ReadLobbyState(reader_c& in, lanDatagram_s& out) {
 	}
 }
 
-class writer_c {
+class zoxLanWriter {
 public:
 	void Number(uint64_t value, size_t size) {
 		for (size_t i = size; i > 0; --i) {
@@ -158,7 +158,7 @@ private:
 	bool m_bad = false;
 };
 
-void WriteLobbyState(writer_c& out, const lanDatagram_s& record) {
+void WriteLobbyState(zoxLanWriter& out, const lanDatagram_s& record) {
 	out.Id(record.lobby);
 	out.Id(record.owner);
 	if (record.type > 3 || record.limit == 0 || record.limit > LAN_MAX_MEMBERS ||
@@ -219,7 +219,7 @@ bool ParseLanDatagram(const uint8_t* bytes, size_t length, lanDatagram_s& out, s
 		error = "version " + std::to_string(bytes[3]) + ", not " + std::to_string(LAN_VERSION);
 		return false;
 	}
-	reader_c in(bytes, length);
+	zoxLanReader in(bytes, length);
 	switch (bytes[4]) {
 	case LAN_QUERY:
 		out.nonce = static_cast<uint32_t>(in.Number(4, "nonce"));
@@ -298,7 +298,7 @@ size_t WriteLanPacket(uint64_t from, const uint8_t* bytes, size_t length, uint8_
 }
 
 std::vector<uint8_t> WriteLanDatagram(const lanDatagram_s& record) {
-	writer_c out;
+	zoxLanWriter out;
 	out.m_bytes.assign(kMagic, kMagic + sizeof(kMagic));
 	out.Number(LAN_VERSION, 1);
 	out.Number(record.kind, 1);
