@@ -580,6 +580,12 @@ bool zoxNetworkLocal::Init() {
 	return join;
 }
 
+void zoxNetworkLocal::DeferConnect(const char* host, uint16_t port) {
+	std::snprintf(m_szDeferredHost, sizeof(m_szDeferredHost), "%s", host ? host : "");
+	m_wDeferredPort = port;
+	m_bConnectDeferred = true;
+}
+
 bool zoxNetworkLocal::CheckConnects() {
 	if (m_bFirstConnectCheck) {
 		m_bFirstConnectCheck = false;
@@ -608,6 +614,15 @@ bool zoxNetworkLocal::CheckConnects() {
 			}
 			return StartConnect(host, port);
 		}
+	}
+	if (m_bConnectDeferred && m_iState == STATE_OFF && zoxNetworkGame::cGame->ReadyToConnect(false)) {
+		m_bConnectDeferred = false;
+		if (StartConnect(m_szDeferredHost, m_wDeferredPort)) {
+			return true;
+		}
+		Print("connectip: no address for \"%s\"\n", m_szDeferredHost);
+		zoxNetworkGame::cGame->Notify("Failed to connect", "No response from server", zoxNetworkGame::NOTICE_INFO);
+		return false;
 	}
 	uint64_t lobby = 0;
 	zoxNetworkLobbyLink* link = zoxNetworkLobbyLink::cLink;
@@ -1674,7 +1689,13 @@ void ConnectIP() {
 	}
 	char host[256];
 	std::snprintf(host, sizeof(host), "%s", commands->GetArgv(1));
-	if (!session || !zoxNetworkGame::cGame->ReadyToConnect(true)) {
+	if (!session) {
+		return;
+	}
+	if (!zoxNetworkGame::cGame->ReadyToConnect(true)) {
+		// Signing in, or leaving a level: the title screen connects.
+		session->DeferConnect(host, static_cast<uint16_t>(port));
+		Print("connectip: connecting to %s port %u once the game is ready\n", host, static_cast<unsigned>(port));
 		return;
 	}
 	if (!session->StartConnect(host, static_cast<uint16_t>(port))) {

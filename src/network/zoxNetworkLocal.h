@@ -162,6 +162,8 @@ public:
 	void UpdateGameInfo(const char* key, const char* value) override;
 	bool Init() override;
 	bool CheckConnects() override;
+	// Keeps a connection by address for the first moment the game is ready.
+	void DeferConnect(const char* host, uint16_t port);
 	const zoxArray<int32_t>& GetNodePlayers(int32_t node) override;
 	void DisconnectNode(int32_t node, const char* reason) override;
 	bool TransmitToNode(int32_t node, zoxPacket& message) override;
@@ -269,6 +271,11 @@ private:
 	float m_fStatisticsTimer = 0.0f;
 	float m_fPingTimer = 0.0f;
 	bool m_bFirstConnectCheck = true;
+	// A "connectip" given before the game could connect (during sign-in, from
+	// "autoexec.cfg", or in a level): made once the title screen is reached.
+	bool m_bConnectDeferred = false;
+	char m_szDeferredHost[256] = {};
+	uint16_t m_wDeferredPort = 0;
 	zoxArray<zoxStr> m_banned;
 	uint64_t m_qwBadChecksums = 0;
 	uint64_t m_qwMalformed = 0;

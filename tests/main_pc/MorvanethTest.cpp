@@ -184,14 +184,16 @@ TEST_F(MorvanethProgram, ALaterStartRunsTheUserConfigurationAndQuits) {
 }
 
 // The online service is chosen by ZOX_ONLINE before anything else starts. The
-// default signs the desktop's player in offline at the first frame; without
-// a service the start fails into the online log and the game runs on.
-TEST_F(MorvanethProgram, TheGameRunsAndEndsCleanlyWithTheOfflineServiceAndWithNone) {
+// default, the local network's, signs the desktop's player in under their
+// name at the first frame, the offline one in the offline mode; without a
+// service the start fails into the online log and the game runs on.
+TEST_F(MorvanethProgram, TheGameRunsAndEndsCleanlyWithTheDefaultServiceTheOfflineOneAndNone) {
 	struct case_s {
 		const char* service;
 		const char* logged;
 	};
 	const case_s kCases[] = {
+		{"", "GOG Galaxy: Successfully signed in as 'Tester'\n"},
 		{"offline", "GOG Galaxy: Successfully signed in, but in the offline mode\n"},
 		{"none", "(RuntimeError): Runtime error\n"},
 	};

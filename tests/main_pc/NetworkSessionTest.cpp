@@ -1,7 +1,8 @@
 // Two instances of the game on loopback, each on its own virtual display:
 // a server spawned from the start-up script, a client joining it from the
 // command line and leaving by a bound key, a client with another data
-// archive refused, and a last client sent back when the server leaves; a
+// archive refused, and a last client, connecting from its start-up script,
+// sent back when the server leaves; a
 // client joining a server in play takes its level, settings and players.
 // Every step waits on what the programs print.
 #include "ProgramKeys.h"
@@ -88,8 +89,15 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 		last.folder = root / "last";
 		fs::create_directories(last.folder);
 		ASSERT_FALSE(last.display.name.empty()) << "Xvfb did not start";
-		last.Start("", {"-connect", address});
+		// This one connects from its start-up script, which runs during
+		// sign-in: the connection waits for the title screen.
+		last.Start(kAnswerKeys + "developer 1\nconnectip 127.0.0.1 " + std::to_string(port) + "\n", {});
+		ASSERT_TRUE(WaitForText(last.Output(), "connectip: connecting to 127.0.0.1 port " + std::to_string(port) +
+			" once the game is ready\n", 120)) << ReadFile(last.Output());
 		ASSERT_TRUE(WaitForText(last.Output(), "I am node 1\n", 120)) << ReadFile(last.Output());
+		ExpectInOrder(ReadFile(last.Output()),
+			{"connectip: connecting to 127.0.0.1 port ", "Game state: title screen\n", "Connecting...\n", "I am node 1\n"},
+			"the client connecting from its script");
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 		while (ReadFile(last.Output()).find("Server shutdown\n") == std::string::npos &&
 			std::chrono::steady_clock::now() < deadline) {

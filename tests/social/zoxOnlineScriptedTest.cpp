@@ -124,26 +124,32 @@ TEST(OnlineScripted, WorldUsersExchangePacketsAndShareLobbies) {
 
 namespace {
 
-TEST(OnlineSelection, TheEnvironmentChoosesTheServiceAndAnUnknownChoiceRunsOffline) {
-	enum chosen_e { OFFLINE, NONE, BROKER };
+TEST(OnlineSelection, TheEnvironmentChoosesTheServiceAndAnUnknownChoiceRunsOnTheLocalNetwork) {
+	enum chosen_e { LAN, OFFLINE, NONE, BROKER };
 	struct case_s {
 		const char* choice;  // null: unset
 		chosen_e chosen;
 	};
 	const case_s kCases[] = {
-		{nullptr, OFFLINE},
-		{"", OFFLINE},
+		{nullptr, LAN},
+		{"", LAN},
+		{"lan", LAN},
+		{"lan:5100", LAN},
 		{"offline", OFFLINE},
 		{"none", NONE},
 		{"broker:127.0.0.1:4000", BROKER},
-		{"NONE", OFFLINE},
+		// Anything else is reported and runs the default.
+		{"NONE", LAN},
+		{"lan:0", LAN},
+		{"lan:", LAN},
+		{"lan:65536", LAN},
 		// The broker is named by a literal address and a port from 1 to 65535.
-		{"broker:localhost:4000", OFFLINE},
-		{"broker:127.0.0.1:0", OFFLINE},
-		{"broker:127.0.0.1:65536", OFFLINE},
-		{"broker:127.0.0.1:", OFFLINE},
-		{"broker:127.0.0.1", OFFLINE},
-		{"broker:", OFFLINE},
+		{"broker:localhost:4000", LAN},
+		{"broker:127.0.0.1:0", LAN},
+		{"broker:127.0.0.1:65536", LAN},
+		{"broker:127.0.0.1:", LAN},
+		{"broker:127.0.0.1", LAN},
+		{"broker:", LAN},
 	};
 	zoxOnline::IApi* const previous = zoxOnline::cApi;
 	for (const case_s& c : kCases) {
@@ -153,9 +159,10 @@ TEST(OnlineSelection, TheEnvironmentChoosesTheServiceAndAnUnknownChoiceRunsOffli
 			unsetenv("ZOX_ONLINE");
 		}
 		zoxOnline::SelectFromEnvironment();
-		zoxOnline::IApi* const expected = c.chosen == NONE	  ? &zoxOnline::NoneApi()
-										  : c.chosen == BROKER ? &zoxOnline::BrokerApi()
-															   : &zoxOnline::OfflineApi();
+		zoxOnline::IApi* const expected = c.chosen == NONE		? &zoxOnline::NoneApi()
+										  : c.chosen == BROKER	? &zoxOnline::BrokerApi()
+										  : c.chosen == OFFLINE ? &zoxOnline::OfflineApi()
+																: &zoxOnline::LanApi();
 		EXPECT_EQ(zoxOnline::cApi, expected) << (c.choice ? c.choice : "(unset)");
 	}
 	unsetenv("ZOX_ONLINE");

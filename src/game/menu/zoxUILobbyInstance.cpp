@@ -278,7 +278,10 @@ void zoxUILobbyInstance::CreateWindow() {
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
 	lobbyScreen::Title(column, "$word_lobby", lobbyScreen::TITLE_SCALE);
 	AG_SeparatorNewHoriz(column);
-	AG_ZoxScrollBox* list = AG_ZoxScrollBoxNew(column, AG_BOX_VERT, AG_ZOX_SCROLLBOX_HFILL);
+	// The rows take the room the level, the entries and the prompts leave
+	// and scroll the rest: asking for all sixteen pushed those off a small
+	// window, out of reach of the keys.
+	AG_ZoxScrollBox* list = AG_ZoxScrollBoxNew(column, AG_BOX_VERT, AG_ZOX_SCROLLBOX_EXPAND);
 	list->wid.flags |= AG_WIDGET_UNFOCUSED_BUTTONDOWN;
 
 	m_navigator.ClearHotBoxFrames();

@@ -1,5 +1,6 @@
 #include "game/menu/zoxUIMultiplayerMenus.h"
 
+#include "core/zoxCommand.h"
 #include "core/zoxEngine.h"
 #include "core/zoxInputAction.h"
 #include "game/framework/zoxGameLocal.h"
@@ -15,6 +16,7 @@
 #include "platform/zoxPlatformTimer.h"
 #include "social/zoxSocialLobby.h"
 #include "ui/toolkit/box.h"
+#include "ui/toolkit/keysym.h"
 #include "ui/toolkit/separator.h"
 #include "ui/toolkit/widget.h"
 #include "ui/toolkit/window.h"
@@ -23,7 +25,12 @@
 #include "ui/zoxUIScrollBox.h"
 #include "ui/zoxUIUtils.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 ZOX_IMPLEMENT_CLASS(zoxUIMultiplayerInstance, zoxUIMenuInstance)
+ZOX_IMPLEMENT_CLASS(zoxUIJoinAddressInstance, zoxUIMenuInstance)
 ZOX_IMPLEMENT_CLASS(zoxUIPublicLobbyTypeInstance, zoxUIMenuInstance)
 ZOX_IMPLEMENT_CLASS(zoxUIPublicLobbyInstance, zoxUIMenuInstance)
 ZOX_IMPLEMENT_CLASS(zoxUIMatchmakingProgressInstance, zoxUIMenuInstance)
@@ -152,9 +159,11 @@ ag_zox_label* LobbyField(void* parent, const char* captionKey, const zoxLabelFon
 int32_t g_publicSearchType = 0;
 uint8_t g_lobbyNavPos = 0;
 
-const menuNavigator_t g_MultiNavigator[2] = {
+const menuNavigator_t g_MultiNavigator[4] = {
 	{"$mp_lobby_public", "zoxUIPublicLobbyTypeInstance", 0, 2, nullptr},
+	{"Join by address", "zoxUIJoinAddressInstance", 0, 3, nullptr},
 	{"$mp_lobby_new", nullptr, 0, LOBBY_HOST_ROW, &OnNewLobby},
+	{"Split screen", "zoxUISplitscreenSelectInstance", 0, 5, nullptr},
 };
 
 const menuNavigator_t g_publicLobbyTypeNavigators[7] = {
@@ -178,7 +187,7 @@ void zoxUIMultiplayerInstance::CreateWindow() {
 	ag_box* entries = AG_BoxNewVert(column, AG_BOX_EXPAND);
 	AG_BoxSetSpacing(entries, 0);
 	AG_BoxSetVertAlign(entries, AG_BOX_CENTER);
-	AddNavigators(entries, g_MultiNavigator, 2, 1, 1.0f);
+	AddNavigators(entries, g_MultiNavigator, 4, 1, 1.0f);
 	g_lobbyNavPos = 1;
 	AG_SeparatorNewHoriz(column);
 	AG_SeparatorNewHoriz(column);
@@ -225,6 +234,116 @@ void OnNewLobby(zoxUIMenuInstance*) {
 	} else {
 		zoxPlatform::cApp->DPrintf("Hosting a lobby; this build has no lobby screen\n");
 	}
+}
+
+// --- Joining by address ---
+
+bool ReadJoinAddress(const char* text, uint16_t defaultPort, zoxStr& host, uint16_t& port, zoxStr& why) {
+	constexpr size_t MAX_HOST = 253;
+	const std::string address = text != nullptr ? text : "";
+	const size_t colon = address.find(':');
+	const std::string name = address.substr(0, colon);
+	if (name.empty()) {
+		why = "Type the address of the game to join";
+		return false;
+	}
+	if (name.size() > MAX_HOST ||
+		name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") != std::string::npos) {
+		why = "An address is letters, digits, dots and dashes";
+		return false;
+	}
+	port = defaultPort;
+	if (colon != std::string::npos) {
+		const std::string digits = address.substr(colon + 1);
+		const bool number = !digits.empty() && digits.size() <= 5 &&
+			digits.find_first_not_of("0123456789") == std::string::npos;
+		const unsigned long value = number ? std::strtoul(digits.c_str(), nullptr, 10) : 0;
+		if (value < 1 || value > 65535) {
+			why = "The port after \":\" is a number from 1 to 65535";
+			return false;
+		}
+		port = static_cast<uint16_t>(value);
+	}
+	host = zoxStr(name.c_str());
+	why.Clear();
+	return true;
+}
+
+void zoxUIJoinAddressInstance::CreateWindow() {
+	m_address.Clear();
+	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
+	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
+	AG_BoxSetHorizAlign(column, AG_BOX_CENTER);
+	LobbyTitle(column, "Join by address");
+	AG_SeparatorNewHoriz(column);
+	ag_zox_label* hint = AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, "Address, or address:port", GetFont(LOBBY_STATUS_SCALE));
+	hint->color = kLobbyCaptionColour;
+	m_pAddressLabel = AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, "_", GetFont(1.0f));
+	m_pMessageLabel = AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, "", GetFont(LOBBY_STATUS_SCALE));
+	AG_SeparatorNewHoriz(column);
+	LobbyPrompts(this, column, "$word_back");
+	AG_WindowShow(m_pWindow);
+	zoxUIUtils::SetCenteredWindowPercentAndFitHeight(m_pWindow, 0.6f, 0);
+	Show();
+}
+
+void zoxUIJoinAddressInstance::Show() {
+	zoxStr shown(m_address);
+	shown += "_";
+	LobbySetLabel(m_pAddressLabel, shown.c_str());
+	zoxPlatform::cApp->DPrintf("Join by address: typed \"%s\"\n", m_address.c_str());
+}
+
+void zoxUIJoinAddressInstance::Connect() {
+	zoxStr host;
+	uint16_t port = 0;
+	zoxStr why;
+	if (!ReadJoinAddress(m_address.c_str(), zoxUIMultiplayerInstance::LOBBY_PORT, host, port, why)) {
+		LobbySetLabel(m_pMessageLabel, why.c_str());
+		zoxPlatform::cApp->DPrintf("Join by address: %s\n", why.c_str());
+		return;
+	}
+	zoxPlatform::cApp->DPrintf("Join by address: %s port %u\n", host.c_str(), static_cast<unsigned>(port));
+	// The console's own path: its notices, and its refusal while a game runs.
+	char command[300];
+	std::snprintf(command, sizeof(command), "connectip %s %u", host.c_str(), static_cast<unsigned>(port));
+	zox::cCommands->Execute(command);
+}
+
+bool zoxUIJoinAddressInstance::OnKeyDown(int agarKey, int key) {
+	char typed = 0;
+	if ((agarKey >= 'a' && agarKey <= 'z') || (agarKey >= '0' && agarKey <= '9') || agarKey == '.' ||
+		agarKey == '-' || agarKey == ':') {
+		typed = static_cast<char>(agarKey);
+	} else if (agarKey == ';') {
+		typed = ':';
+	} else if (agarKey >= AG_KEY_KP0 && agarKey <= AG_KEY_KP0 + 9) {
+		typed = static_cast<char>('0' + agarKey - AG_KEY_KP0);
+	} else if (agarKey == AG_KEY_KP_PERIOD) {
+		typed = '.';
+	}
+	if (typed != 0) {
+		if (m_address.Length() < MAX_LENGTH) {
+			const char text[2] = {typed, '\0'};
+			m_address += text;
+			LobbySetLabel(m_pMessageLabel, "");
+			Show();
+		}
+		return true;
+	}
+	if (agarKey == AG_KEY_BACKSPACE || agarKey == AG_KEY_DELETE) {
+		if (!m_address.IsEmpty()) {
+			m_address = zoxStr(m_address.c_str(), m_address.Length() - 1);
+			Show();
+		}
+		return true;
+	}
+	if (LobbyKeyBound(key, "*menu_select")) {
+		PlayMenuSound(ACTIVATE_SOUND);
+		Connect();
+		return true;
+	}
+	return false;
 }
 
 // --- The game mode to look for ---

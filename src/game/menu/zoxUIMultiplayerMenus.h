@@ -2,9 +2,10 @@
 /*
   The screens that lead from the front end into an online lobby.
 
-  - zoxUIMultiplayerInstance: two entries, browse the public lobbies
-    ("$mp_lobby_public") or host a new one ("$mp_lobby_new", under the
-    cursor). Hosting starts a managed server on port 5029, whose lobby the
+  - zoxUIMultiplayerInstance: browse the public lobbies
+    ("$mp_lobby_public"), join a game by its address, host a new lobby
+    ("$mp_lobby_new", under the cursor) or add local split-screen players
+    (zoxUISplitscreenSelectInstance). Hosting starts a managed server on port 5029, whose lobby the
     session creates, and opens the lobby screen only when the server runs:
     a server that could not start has told why, and a lobby that cannot be
     created (offline, or refused) ends the session with "Unable to host".
@@ -19,6 +20,10 @@
     has not arrived after 10 s is reported once, and entries still come if
     it arrives later. Choosing an entry joins that lobby through the
     session, behind a "connecting" notice the session replaces.
+  - zoxUIJoinAddressInstance: the address of a game to join, typed
+    ("host", "host:port"; ";" counts as ":" so no shift is needed); the
+    select key reads it through ReadJoinAddress and connects as
+    "connectip" does, a bad address is shown why and kept for mending.
   - zoxUIMatchmakingProgressInstance: follows the current lobby while the
     service places the player, then hosts or joins its owner's game; the
     back keys leave the lobby, and the next tick closes the screen.
@@ -64,7 +69,7 @@ extern int32_t g_publicSearchType;
 // The first navigator row of the lobby entries, divided by five.
 extern uint8_t g_lobbyNavPos;
 
-extern const menuNavigator_t g_MultiNavigator[2];
+extern const menuNavigator_t g_MultiNavigator[4];
 extern const menuNavigator_t g_publicLobbyTypeNavigators[7];
 
 class zoxUIMultiplayerInstance : public zoxUIMenuInstance {
@@ -78,6 +83,30 @@ public:
 	// Each game tick: a lobby hosted from here and refused ends the session
 	// with a notice.
 	static void WatchHosting();
+};
+
+// A typed address: "host" or "host:port" (port 1-65535, else defaultPort),
+// the host of letters, digits, ".", "-" and at most 253 characters. False
+// with why when it is none.
+bool ReadJoinAddress(const char* text, uint16_t defaultPort, zoxStr& host, uint16_t& port, zoxStr& why);
+
+class zoxUIJoinAddressInstance : public zoxUIMenuInstance {
+	ZOX_DECLARE_CLASS(zoxUIJoinAddressInstance)
+
+public:
+	static constexpr int32_t MAX_LENGTH = 63;
+
+	void CreateWindow() override;
+	bool OnKeyDown(int agarKey, int key) override;
+	const zoxStr& Address() const { return m_address; }
+
+private:
+	void Show();
+	void Connect();
+
+	zoxStr m_address;
+	ag_zox_label* m_pAddressLabel = nullptr;
+	ag_zox_label* m_pMessageLabel = nullptr;
 };
 
 class zoxUIPublicLobbyTypeInstance : public zoxUIMenuInstance {

@@ -2,16 +2,22 @@
 /*
   zoxUISplitscreenSelectInstance: the join screen of local split-screen
   players. Eight rows, one per local player slot: slot 0 is player 1's,
-  the others invite a press to join. One entry goes on to the multiplayer
-  screen; the back keys close it. The rows are set when the window is
-  made and stay as they are while it shows (how controllers join is the
-  local player count's business, g_desiredlocalplayers).
+  the others invite a press to join. A keyboard player joins with the
+  space bar, taking the first free slot ("Player N (keyboard)"), once;
+  the local player count (g_desiredlocalplayers) follows, and starts at
+  one again whenever the window is made. One entry goes on to the
+  multiplayer screen; the back keys close it.
 
-  Opened by class name through the menu manager only.
+  Opened by class name through the menu manager: from the multiplayer
+  screen's "Split screen" entry.
 */
 #include "framework/zoxArray.h"
 #include "framework/zoxStr.h"
 #include "game/menu/zoxUIMenuInstance.h"
+
+#include <vector>
+
+struct ag_zox_label;
 
 struct splitscreenSelectInfo_t {
 	zoxStr text;
@@ -23,8 +29,10 @@ class zoxUISplitscreenSelectInstance : public zoxUIMenuInstance {
 
 public:
 	static constexpr int32_t SLOTS = 8;
+	static constexpr const char* JOIN_TEXT = "Press A or Space to Join";
 
 	void CreateWindow() override;
+	bool OnKeyDown(int agarKey, int key) override;
 
 	const zoxArray<splitscreenSelectInfo_t>& Slots() const { return m_slots; }
 
@@ -34,4 +42,6 @@ public:
 
 private:
 	zoxArray<splitscreenSelectInfo_t> m_slots{64};
+	std::vector<ag_zox_label*> m_labels;
+	bool m_bKeyboardJoined = false;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/zoxPlatformApp.h"
 #include "social/online/zoxOnlineBroker.h"
+#include "social/online/zoxOnlineLan.h"
 #include "social/online/zoxOnlineOffline.h"
 
 #include <cstdlib>
@@ -50,23 +51,35 @@ zoxOnlineBroker& Broker() {
 	static zoxOnlineBroker broker;
 	return broker;
 }
+zoxOnlineLan& Lan() {
+	static zoxOnlineLan lan;
+	return lan;
+}
 }
 
 IApi& BrokerApi() {
 	return Broker();
 }
 
+IApi& LanApi() {
+	return Lan();
+}
+
 void SelectFromEnvironment() {
 	const char* choice = std::getenv("ZOX_ONLINE");
-	if (!choice || !*choice || std::strcmp(choice, "offline") == 0) {
+	if (!choice || !*choice || std::strcmp(choice, "lan") == 0) {
+		cApi = &Lan();
+	} else if (std::strncmp(choice, "lan:", 4) == 0 && Lan().SetDiscoveryPort(choice + 4)) {
+		cApi = &Lan();
+	} else if (std::strcmp(choice, "offline") == 0) {
 		cApi = &OfflineApi();
 	} else if (std::strcmp(choice, "none") == 0) {
 		cApi = &NoneApi();
 	} else if (std::strncmp(choice, "broker:", 7) == 0 && Broker().SetBroker(choice + 7)) {
 		cApi = &Broker();
 	} else {
-		zoxPlatform::Warn("ZOX_ONLINE=%s is not an online service this program has; running offline\n", choice);
-		cApi = &OfflineApi();
+		zoxPlatform::Warn("ZOX_ONLINE=%s is not an online service this program has; running on the local network\n", choice);
+		cApi = &Lan();
 	}
 }
 

@@ -3,11 +3,13 @@
   zoxOnline: the online service the social layer (sign-in, lobbies, lobby
   list, achievements, presence) and the peer-to-peer datagram transport are
   written against, reached through zoxOnline::cApi. Only the calls those
-  services make exist here. Back ends: offline (the default: one local user,
-  signed in but not logged on, statistics in a user-folder file, no lobbies
-  and no peer-to-peer), none (Init fails, every accessor answers null), the
-  loopback lobby broker (zoxOnlineBroker.h) and, for tests, a scripted one
-  (tests/support/online). ZOX_ONLINE chooses at start-up ("offline", "none",
+  services make exist here. Back ends: the local network (the default:
+  lobbies hosted by the game itself and found by broadcast,
+  zoxOnlineLan.h), offline (one local user, signed in but not logged on,
+  statistics in a user-folder file, no lobbies and no peer-to-peer), none
+  (Init fails, every accessor answers null), the lobby broker
+  (zoxOnlineBroker.h) and, for tests, a scripted one (tests/support/online).
+  ZOX_ONLINE chooses at start-up ("lan", "lan:PORT", "offline", "none",
   "broker:ADDRESS:PORT"); see SelectFromEnvironment.
 
   Contract every back end keeps:
@@ -321,9 +323,10 @@ public:
 // SelectFromEnvironment or a test picks another.
 extern IApi* cApi;
 
-// Picks cApi from ZOX_ONLINE: "offline" (also unset or empty), "none",
-// "broker:ADDRESS:PORT" (a literal IPv4 address); anything else is reported
-// through the warning output and runs offline.
+// Picks cApi from ZOX_ONLINE: "lan" (also unset or empty), "lan:PORT" (the
+// discovery port), "offline", "none", "broker:ADDRESS:PORT" (a literal IPv4
+// address); anything else is reported through the warning output and runs
+// on the local network.
 // Called before the manager starts the service.
 void SelectFromEnvironment();
 
@@ -332,5 +335,7 @@ IApi& OfflineApi();
 IApi& NoneApi();
 // The broker client, at the address ZOX_ONLINE last named.
 IApi& BrokerApi();
+// The local network's service, on the discovery port ZOX_ONLINE last named.
+IApi& LanApi();
 
 }

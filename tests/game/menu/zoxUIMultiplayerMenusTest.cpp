@@ -372,6 +372,50 @@ TEST(zoxUIPublicLobbyInfo, AnEntryNamesItsModeAndLevelFromTheRecordOrItsNumbers)
 	}
 }
 
+TEST(zoxUIJoinAddress, ATypedAddressGivesAHostAndPortOrSaysWhyNot) {
+	struct case_s {
+		const char* typed;
+		bool read;
+		const char* host;
+		uint16_t port;
+	};
+	const case_s cases[] = {
+		{"192.168.1.20", true, "192.168.1.20", 5029},
+		{"192.168.1.20:5100", true, "192.168.1.20", 5100},
+		{"game-host.lan:1", true, "game-host.lan", 1},
+		{"127.0.0.1:65535", true, "127.0.0.1", 65535},
+		{"", false, "", 0},
+		{":5029", false, "", 0},
+		{"127.0.0.1:", false, "", 0},
+		{"127.0.0.1:0", false, "", 0},
+		{"127.0.0.1:65536", false, "", 0},
+		{"127.0.0.1:99999999999999999999", false, "", 0},
+		{"127.0.0.1:50x", false, "", 0},
+		{"127.0.0.1:1:2", false, "", 0},
+		{"quit;connect", false, "", 0},
+		{"a b", false, "", 0},
+	};
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.typed);
+		zoxStr host("unchanged");
+		uint16_t port = 0;
+		zoxStr why;
+		ASSERT_EQ(ReadJoinAddress(c.typed, 5029, host, port, why), c.read);
+		if (c.read) {
+			EXPECT_EQ(std::string(host.c_str()), c.host);
+			EXPECT_EQ(port, c.port);
+			EXPECT_TRUE(why.IsEmpty());
+		} else {
+			EXPECT_FALSE(why.IsEmpty());
+		}
+	}
+	zoxStr host;
+	uint16_t port = 0;
+	zoxStr why;
+	EXPECT_FALSE(ReadJoinAddress(std::string(254, 'a').c_str(), 5029, host, port, why)) << "a host name above 253";
+	EXPECT_TRUE(ReadJoinAddress(std::string(253, 'a').c_str(), 5029, host, port, why));
+}
+
 TEST_F(zoxUIMultiplayerMenusTest, MatchmakingFollowsTheLobbyUntilItIsPlaced) {
 	struct case_s {
 		const char* what;

@@ -1,6 +1,7 @@
 // The split-screen join screen over the toolkit's recording driver, opened
 // through the menu stack: its eight player rows, and the same eight again
-// when the screen comes back from the one it opens.
+// when the screen comes back from the one it opens; a keyboard player
+// joining with the space bar.
 #include "ui/zoxUIWidgetClassesFixture.h"
 
 #include "core/zoxInputAction.h"
@@ -9,6 +10,7 @@
 #include "game/menu/zoxUIMenuManagerLocal.h"
 #include "game/menu/zoxUISplitscreenSelectInstance.h"
 #include "support/VeraFont.h"
+#include "ui/toolkit/keysym.h"
 #include "ui/toolkit/window.h"
 #include "ui/zoxUI.h"
 #include "ui/zoxUIImage.h"
@@ -74,8 +76,8 @@ protected:
 };
 
 TEST_F(zoxUISplitscreenSelectTest, EightPlayerRowsAndAgainEightAfterComingBack) {
-	const std::vector<std::string> expected = {"Player 1", "Press A to Join", "Press A to Join", "Press A to Join",
-		"Press A to Join", "Press A to Join", "Press A to Join", "Press A to Join"};
+	const std::string join = zoxUISplitscreenSelectInstance::JOIN_TEXT;
+	const std::vector<std::string> expected = {"Player 1", join, join, join, join, join, join, join};
 	menus.PushMenu("zoxUISplitscreenSelectInstance");
 	Settle();
 	for (const char* when : {"first opened", "back from the next screen"}) {
@@ -97,6 +99,38 @@ TEST_F(zoxUISplitscreenSelectTest, EightPlayerRowsAndAgainEightAfterComingBack) 
 		menus.PopMenu();
 		Settle();
 	}
+}
+
+// A keyboard player takes the first free row, once; the rows start afresh
+// when the screen is made again.
+TEST_F(zoxUISplitscreenSelectTest, TheSpaceBarJoinsOneKeyboardPlayer) {
+	menus.PushMenu("zoxUISplitscreenSelectInstance");
+	Settle();
+	auto* screen = static_cast<zoxUISplitscreenSelectInstance*>(menus.GetActiveMenu());
+	ASSERT_NE(screen, nullptr);
+	EXPECT_TRUE(screen->OnKeyDown(AG_KEY_SPACE, 0));
+	EXPECT_TRUE(screen->OnKeyDown(AG_KEY_SPACE, 0)) << "a second press is taken, and adds nobody";
+	EXPECT_FALSE(screen->OnKeyDown('x', 0)) << "other keys go on to the screen's navigation";
+	std::vector<std::string> rows;
+	CollectRows(&screen->m_pWindow->wid.obj, rows);
+	ASSERT_GE(rows.size(), 3u);
+	EXPECT_EQ(rows[1], "Player 2 (keyboard)");
+	EXPECT_EQ(rows[2], zoxUISplitscreenSelectInstance::JOIN_TEXT);
+	int32_t joined = 0;
+	for (uint32_t slot = 0; slot < screen->Slots().Length(); ++slot) {
+		joined += screen->Slots()[slot].joined ? 1 : 0;
+	}
+	EXPECT_EQ(joined, 2);
+
+	menus.PushMenu("SplitscreenNextScreen");
+	Settle();
+	menus.PopMenu();
+	Settle();
+	screen = static_cast<zoxUISplitscreenSelectInstance*>(menus.GetActiveMenu());
+	ASSERT_NE(screen, nullptr);
+	EXPECT_FALSE(screen->Slots()[1].joined);
+	EXPECT_TRUE(screen->OnKeyDown(AG_KEY_SPACE, 0));
+	EXPECT_TRUE(screen->Slots()[1].joined) << "the keyboard may join again on the made-again screen";
 }
 
 }

@@ -1,9 +1,14 @@
 // The network game end to end: a server and its client play one round of
-// each rule set on alpha. In five the client joins by address through the
-// impairing relay (datagrams lost, duplicated and reordered both ways); in
-// free for all it finds the host's lobby through the lobby broker, and the
-// game's packets, which then travel through the broker, meet the same
-// impairment there. Each round ends at its point limit.
+// each rule set on alpha. Every rule set's round is hosted and joined from
+// the menus on the local-network online service, the desktop's default: the
+// host goes from the title screen's discs to the multiplayer screen and
+// hosts, the client finds the lobby in the lobby browser by its broadcast
+// query and joins it, and the host's lobby screen starts the match. One more
+// round (team deathmatch) is joined by address, typed into the multiplayer
+// screen's join by address, through the impairing relay (datagrams lost,
+// duplicated and reordered both ways). The host's window
+// is 640x480 and 1280x720 by turns, and its lobby's start entry must be in
+// reach in both. Each round ends at its point limit.
 // Each side's rider flies from a scripted input demo of its own (playinput).
 // In free for all the client's rider shoots the server's down, in team
 // deathmatch the other way round: the game puts riders on starts out of each
@@ -12,8 +17,9 @@
 // "bikepos"), turns it to its target and fires. Developer commands on the
 // server stay where a scripted flight cannot score within the round: the
 // team a rider joins (setteam), the flag or bounty a bike carries (carry)
-// and the flag brought home (gotogoal). Scores come from "listscores" on
-// each side.
+// and the flag brought home (gotogoal). The rule set and point limit come
+// from the host's start-up settings. Scores come from "listscores" on each
+// side.
 // Both sides must list the same scores once the round has ended, and neither
 // may report a failed assertion, a missing file or a network fault. Every
 // step waits on what the programs print.
@@ -23,7 +29,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -62,7 +72,7 @@ const char* const kFaults[] = {"Assertion failed", "not found", "Malformed packe
 	"illegal command", "bad command", "Node 1: ", "Disconnected from Server", "Failed to connect", "no nodes free",
 	"timed out", "Server shutdown"};
 
-// What the relay and the broker do to the game's datagrams, as settings.
+// What the relay does to the by-address round's datagrams, as settings.
 constexpr const char* kImpairment = "drop=0.05,dup=0.05,reorder=0.05,gap=3";
 // Their counts of what they did, as their "stats" name them.
 const char* const kFates[] = {" drop=", " dup=", " reord="};
@@ -71,6 +81,19 @@ const char* const kFates[] = {" drop=", " dup=", " reord="};
 int CountAfter(const std::string& counts, const char* name) {
 	const size_t at = counts.find(name);
 	return at == std::string::npos ? 0 : std::atoi(counts.c_str() + at + std::strlen(name));
+}
+
+// A UDP port nothing listens on at the moment: a run's own discovery port.
+uint16_t FreeUdpPort() {
+	const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+	socklen_t length = sizeof(address);
+	getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+	close(fd);
+	return ntohs(address.sin_port);
 }
 
 // A point or a direction in the level file's units (the game's are 256
@@ -215,17 +238,31 @@ struct roundSide_s {
 	std::map<int, point_s> Places() const {
 		return PressForNew("F4", kPlacesListed) ? LastPlaces(Said()) : std::map<int, point_s>();
 	}
-	// Signed in to the lobby broker as user: past the sign-in screen, at the title.
-	bool StartSignedIn(const std::string& user, const std::string& brokerPort, const std::string& script) {
+	// Signed in to the online service (ZOX_ONLINE's value) as user: past the
+	// sign-in screen, at the title.
+	bool StartSignedIn(const std::string& user, const std::string& online, const std::string& script,
+		std::vector<std::string> extra = {}) {
 		// The child takes the environment as it is when started.
-		setenv("ZOX_ONLINE", ("broker:127.0.0.1:" + brokerPort).c_str(), 1);
-		setenv("ZOX_ONLINE_USER", user.c_str(), 1);
+		setenv("ZOX_ONLINE", online.c_str(), 1);
 		setenv("USERNAME", user.c_str(), 1);
-		Start(kAnswerKeys + script, {});
+		Start(kAnswerKeys + script, std::move(extra));
 		unsetenv("ZOX_ONLINE");
-		unsetenv("ZOX_ONLINE_USER");
 		return WaitForText(Output(), "zoxMorvaneSignIn: the prompt shows after ", 120) &&
 			PressOnce(folder, display->name, "Return", "Game state: title screen\n");
+	}
+	// Presses the key once and waits for the output to say text once more;
+	// false when it did not within two minutes.
+	bool PressAndWait(const char* key, const std::string& text) const {
+		const size_t before = TimesSaid(folder, text);
+		return PressKeys(display->name, {key}) && WaitUntilSaidMore(folder, text, before);
+	}
+	// From the title screen, by its discs: start game, then multiplayer.
+	bool OpenMultiplayerFromTitle() const {
+		const char* const startLit = "disc lit: $wheel_start_singleplayer\n";
+		return WaitForText(Output(), "Title discs take keys at tick ", 120) &&
+			PressForNew("Return", "Title disc chosen at tick ") && WaitForText(Output(), startLit, 120) &&
+			PressAndWait("Down", "Title disc lit: $wheel_start_multiplayer\n") &&
+			PressForNew("Return", "Menu opened: zoxUIMultiplayerInstance\n");
 	}
 	int End() {
 		if (program <= 0) {
@@ -329,13 +366,10 @@ struct round_s {
 	std::vector<step_s> after;
 	fire_e fire;
 	const char* scores;
-	// Found in the broker's lobby list rather than joined by address.
-	bool lobby = false;
 };
 
 const round_s kRounds[] = {
-	{1, "free for all", 1, "", {}, {}, FIRE_CLIENT, "player 0: 0 kills\nplayer 1: 1 kills\nteam scores: 0 0 0 0\n",
-		true},
+	{1, "free for all", 1, "", {}, {}, FIRE_CLIENT, "player 0: 0 kills\nplayer 1: 1 kills\nteam scores: 0 0 0 0\n"},
 	{5, "team deathmatch", 1, "bind f5 \"setteam 1 1\"\n", {{"F5", "setteam: player 1 is on team 1"}}, {}, FIRE_SERVER,
 		"player 0: 1 kills\nplayer 1: 0 kills\nteam scores: 1 0 0 0\n"},
 	{6, "capture the flag", 1, "bind f5 \"setteam 1 1\"\nbind f7 \"carry 0 green\"\nbind f8 \"gotogoal 0\"\n",
@@ -389,10 +423,28 @@ protected:
 		const size_t from = std::strlen("RELAY listen=");
 		const std::string through = listening.substr(from, listening.find(' ', from) - from);
 
+		// The client types the relay's address into the multiplayer screen's
+		// join by address, a key at a time, each waited on by what it shows.
 		roundSide_s client;
 		client.folder = root / (std::to_string(round.mode) + "client");
 		client.display = &clientDisplay;
-		client.Start(std::string("developer 1\n") + kRiderBinds, {"-connect", through});
+		ASSERT_TRUE(client.StartSignedIn("bob", "lan:" + std::to_string(FreeUdpPort()),
+			std::string("developer 1\n") + kRiderBinds)) << client.Said();
+		ASSERT_TRUE(client.OpenMultiplayerFromTitle()) << client.Said();
+		ASSERT_TRUE(client.PressAndWait("Up", "Menu cursor: 0, 3\n")) << client.Said();
+		ASSERT_TRUE(client.PressAndWait("Return", "Menu opened: zoxUIJoinAddressInstance\n")) << client.Said();
+		std::string typed;
+		for (const char c : through) {
+			// The semicolon stands for the colon: no shift key needed.
+			const std::string key = c == '.' ? "period" : c == ':' ? "semicolon" : std::string(1, c);
+			typed += c;
+			ASSERT_TRUE(client.PressAndWait(key.c_str(), "Join by address: typed \"" + typed + "\"\n"))
+				<< client.Said();
+		}
+		const size_t colon = through.find(':');
+		ASSERT_TRUE(client.PressAndWait("Return",
+			"Join by address: " + through.substr(0, colon) + " port " + through.substr(colon + 1) + "\n"))
+			<< client.Said();
 		ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << client.Said();
 		PlayOut(round, server, client);
 
@@ -407,52 +459,50 @@ protected:
 	}
 
 	// The host hosts a lobby of the round's rule set from the multiplayer
-	// screen; the client finds it in the lobby browser under that rule set
-	// and joins it, and the host's lobby screen starts the match on alpha.
-	void PlayThroughLobby(const round_s& round, uint64_t seed) {
-		ChildProgram broker(ZOX_BROKER, {"--port", "0", "--seed", std::to_string(seed), "--p2p", kImpairment}, {}, root);
-		const std::string listening = broker.WaitFor("BROKER listening 127.0.0.1:");
-		ASSERT_FALSE(listening.empty()) << broker.Seen();
-		const std::string port = listening.substr(std::strlen("BROKER listening 127.0.0.1:"));
+	// screen, reached from the title's discs; the client finds it in the
+	// lobby browser under that rule set and joins it, and the host's lobby
+	// screen starts the match on alpha. Both run the local-network service
+	// on a discovery port of this run's own, so that parallel runs do not
+	// list each other's lobbies.
+	// The host's window is window ("WIDTHxHEIGHT"): its whole lobby, down to
+	// the start entry, must be within reach there.
+	void PlayThroughLobby(const round_s& round, const std::pair<int, int>& window) {
+		const std::string online = "lan:" + std::to_string(FreeUdpPort());
 
 		// The joiner waits at the browser's choice of rule set while the host
 		// hosts from the title; the host's lobby screen then starts the match.
 		roundSide_s client;
 		client.folder = root / (std::to_string(round.mode) + "joiner");
 		client.display = &clientDisplay;
-		ASSERT_TRUE(client.StartSignedIn("bob", port,
-			std::string("developer 1\n") + kRiderBinds + "bind f9 \"menu_push zoxUIPublicLobbyTypeInstance\"\nbind s menu_down\n"))
-			<< client.Said();
-		ASSERT_TRUE(PressOnce(client.folder, clientDisplay.name, "F9", "Menu opened: zoxUIPublicLobbyTypeInstance\n"))
-			<< client.Said();
+		ASSERT_TRUE(client.StartSignedIn("bob", online, std::string("developer 1\n") + kRiderBinds +
+			"bind s menu_down\nbind w menu_up\n")) << client.Said();
+		ASSERT_TRUE(client.OpenMultiplayerFromTitle()) << client.Said();
+		// The cursor stands on hosting: up past joining by address to browsing.
+		ASSERT_TRUE(client.PressAndWait("Up", "Menu cursor: 0, 3\n")) << client.Said();
+		ASSERT_TRUE(client.PressAndWait("w", "Menu cursor: 0, 2\n")) << client.Said();
+		ASSERT_TRUE(client.PressAndWait("Return", "Menu opened: zoxUIPublicLobbyTypeInstance\n")) << client.Said();
 
 		roundSide_s server;
 		server.folder = root / (std::to_string(round.mode) + "host");
 		server.display = &serverDisplay;
-		ASSERT_TRUE(server.StartSignedIn("alice", port,
-			Script(round) + "bind f9 \"menu_push zoxUIMultiplayerInstance\"\nbind u menu_down\n"))
+		ASSERT_TRUE(server.StartSignedIn("alice", online, Script(round) + "bind u menu_down\n",
+			{"+v_width", std::to_string(window.first), "+v_height", std::to_string(window.second)}))
 			<< server.Said();
-		ASSERT_TRUE(PressOnce(server.folder, serverDisplay.name, "F9", "Menu opened: zoxUIMultiplayerInstance\n"))
-			<< server.Said();
-		// The cursor stands on hosting.
-		ASSERT_TRUE(PressKeys(serverDisplay.name, {"Return"}));
+		ASSERT_TRUE(server.OpenMultiplayerFromTitle()) << server.Said();
+		ASSERT_TRUE(server.PressAndWait("Return", "Menu opened: zoxUILobbyInstance\n")) << server.Said();
 		ASSERT_TRUE(WaitForText(server.Output(), kServerPort, 120)) << server.Said();
-		const std::string created = broker.WaitFor("BROKER lobby ");
-		ASSERT_NE(created.find(" created owner="), std::string::npos) << broker.Seen();
-		const size_t idFrom = std::strlen("BROKER lobby ");
-		const std::string published = created.substr(0, created.find(' ', idFrom)) + " data zGamemode=" +
-			std::to_string(round.mode);
-		ASSERT_EQ(broker.WaitFor(published), published) << broker.Seen();
-		ASSERT_TRUE(WaitForText(server.Output(), "Menu opened: zoxUILobbyInstance\n", 120)) << server.Said();
+		// The lobby offers its rule set before the browser asks.
+		const std::string offered = " data zGamemode=" + std::to_string(round.mode) + "\n";
+		ASSERT_TRUE(WaitForText(server.Output(), offered, 120)) << server.Said();
 
 		// The rule sets stand in the list under "any" in the order of their
-		// numbers; two keys move down, so that no key is pressed twice in a row.
-		std::vector<const char*> keys;
-		for (int row = 0; row < round.mode; ++row) {
-			keys.push_back(row % 2 == 0 ? "Down" : "s");
+		// numbers; two keys move down, so that no key is pressed twice in a
+		// row, and each move is waited on.
+		for (int row = 1; row <= round.mode; ++row) {
+			ASSERT_TRUE(client.PressAndWait(row % 2 == 1 ? "Down" : "s", "Menu cursor: 0, " + std::to_string(row) + "\n"))
+				<< client.Said();
 		}
-		keys.push_back("Return");
-		ASSERT_TRUE(PressKeys(clientDisplay.name, keys));
+		ASSERT_TRUE(client.PressAndWait("Return", "Menu opened: zoxUIPublicLobbyInstance\n")) << client.Said();
 		ASSERT_TRUE(WaitForText(client.Output(), "Lobby browser entry 0: alice's lobby\n", 120)) << client.Said();
 		EXPECT_EQ(client.Said().find("Lobby browser entry 1: "), std::string::npos) << client.Said();
 		ASSERT_TRUE(PressKeys(clientDisplay.name, {"Return"}));
@@ -471,19 +521,6 @@ protected:
 		ASSERT_TRUE(WaitForText(server.Output(), kFadedIn, 120)) << server.Said();
 		ASSERT_TRUE(WaitForText(client.Output(), kFadedIn, 120)) << client.Said();
 		PlayOut(round, server, client);
-
-		broker.Write("stats\n");
-		// The joiner sends to the host, the host to the joiner.
-		for (const char* flow : {"BROKER p2p bob>alice ", "BROKER p2p alice>bob "}) {
-			const std::string counts = broker.WaitFor(flow);
-			ASSERT_FALSE(counts.empty()) << broker.Seen();
-			EXPECT_GT(CountAfter(counts, " in="), 0) << counts;
-			const bool toServer = std::strcmp(flow, "BROKER p2p bob>alice ") == 0;
-			for (int fate = 0; fate < 3; ++fate) {
-				impaired[toServer ? 0 : 1][fate] += CountAfter(counts, kFates[fate]);
-			}
-		}
-		broker.Write("quit\n");
 	}
 
 	// The shooter's rider (player number player) is put on the hall's nitro
@@ -565,23 +602,27 @@ protected:
 	fs::path root;
 	privateDisplay_t serverDisplay;
 	privateDisplay_t clientDisplay;
-	// What the relays and the broker did to the rounds' datagrams, to the
-	// server and back.
+	// What the relay did to the by-address round's datagrams, to the server
+	// and back.
 	int impaired[2][3] = {};
 };
 
-TEST_F(NetworkRoundsProgram, EachRuleSetsRoundThroughALossyRelayEndsWithTheSameScoresOnBothSides) {
-	uint64_t seed = 128;
+TEST_F(NetworkRoundsProgram, EachRuleSetsRoundFromTheMenusEndsWithTheSameScoresOnBothSides) {
+	// The host's lobby in a small 4:3 window and in a 16:9 one, by turns.
+	const std::pair<int, int> kWindows[] = {{640, 480}, {1280, 720}};
+	size_t turn = 0;
 	for (const round_s& round : kRounds) {
 		SCOPED_TRACE(round.name);
-		if (round.lobby) {
-			PlayThroughLobby(round, ++seed);
-		} else {
-			PlayByAddress(round, ++seed);
-		}
+		PlayThroughLobby(round, kWindows[turn++ % 2]);
 		if (HasFatalFailure()) {
 			return;
 		}
+	}
+	// Team deathmatch once more, joined by address through the lossy relay.
+	SCOPED_TRACE("by address");
+	PlayByAddress(kRounds[1], 129);
+	if (HasFatalFailure()) {
+		return;
 	}
 	// Each direction lost, doubled and reordered some datagrams.
 	for (int direction = 0; direction < 2; ++direction) {
