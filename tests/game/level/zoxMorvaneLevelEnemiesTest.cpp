@@ -158,6 +158,28 @@ TEST_F(zoxMorvaneLevelEnemiesTest, EachPlacementSpawnsAnEnemyAndFollowersGetThei
 	EXPECT_EQ(leader->m_state, zoxMorvaneEnemy::STATE_ACTIVE);
 }
 
+std::vector<uint8_t> Joined(std::vector<uint8_t> bytes, const std::vector<uint8_t>& more) {
+	bytes.insert(bytes.end(), more.begin(), more.end());
+	return bytes;
+}
+
+TEST(EnemyFileRead, ALevelHoldsNoMoreEnemiesThanItRuns) {
+	// One more record than a level runs: the reader keeps the first ones
+	// and says so once, naming the file, without reading the rest.
+	std::vector<levelbuild::nmeRecord_s> many(zoxMorvaneEnemyFile::MAX_RECORDS + 1, Placement(0));
+	const std::vector<uint8_t> bytes = EnemyFile(many);
+	zoxArray<enemyFileRecord_s> records;
+	zoxArray<enemyFileWarning_s> warnings;
+	zoxStr error;
+	ASSERT_EQ(zoxMorvaneEnemyFile::Read(bytes.data(), bytes.size(), kEnemyFile, 3, records, warnings, error),
+		ENEMYFILE_OK);
+	EXPECT_EQ(records.Length(), zoxMorvaneEnemyFile::MAX_RECORDS);
+	ASSERT_EQ(warnings.Length(), 1u);
+	EXPECT_EQ(warnings[0].why, ENEMYREFUSED_TOO_MANY);
+	EXPECT_STREQ(warnings[0].text.c_str(),
+		"levels/chain/chain.nme: 1025 records, more than the 1024 enemies a level runs: records 1024 on are left out");
+}
+
 TEST_F(zoxMorvaneLevelEnemiesTest, DamagedEnemyFilesAreRefusedNamingTheFileAndTheRecord) {
 	ASSERT_EQ(loadError, "");
 	const std::vector<uint8_t> good = EnemyFile({Placement(0), Placement(1, 0), Placement(2, 1)});
@@ -208,6 +230,20 @@ TEST_F(zoxMorvaneLevelEnemiesTest, DamagedEnemyFilesAreRefusedNamingTheFileAndTh
 			{"levels/chain/chain.nme: enemy 0: leader 0 leads back to it (a leader cycle)"}},
 		{"an undefined kind removes itself at spawn", levelbuild::WriteNME(undefined), true, {0},
 			{"zoxMorvaneEnemy::Spawn: Enemy 1 has no valid enemy definition (type: 77)"}},
+		{"generate type 7", EnemyFile({Placement(0), Bent(Placement(1), [](auto& r) { r.generateType = 7; }), Placement(2)}),
+			true, {0, 2},
+			{"levels/chain/chain.nme: enemy 1: generate type 7 is not one of the 3 generate types; the enemy is left out"}},
+		{"up along the facing", EnemyFile({Bent(Placement(0), [](auto& r) { r.up = r.facing; }), Placement(1)}), true, {1},
+			{"levels/chain/chain.nme: enemy 0: up (1, 0, 0) lies along the facing (1, 0, 0); the enemy is left out"}},
+		{"up against the facing", EnemyFile({Bent(Placement(0), [](auto& r) { r.up = levelbuild::mxvVec3{-2.0f, 0.0f, 0.0f}; })}),
+			true, {}, {"levels/chain/chain.nme: enemy 0: up (-2, 0, 0) lies along the facing"}},
+		{"bytes after the last record", Joined(good, {'j', 'u', 'n', 'k'}), true, {0, 1, 2},
+			{"levels/chain/chain.nme: 4 bytes after the last of the 3 records are not read"}},
+		// Inside the world, in no room: the chain's three rooms end at 3072 along x.
+		{"a placement in no room", EnemyFile({Placement(0), Bent(Placement(1, 0), [](auto& r) { r.position.x = 9000.0f; }), Placement(2, 1)}),
+			true, {0, 2},
+			{"levels/chain/chain.nme: enemy 1: position (9000, 512, 256) lies outside every room; the enemy is left out",
+				"levels/chain/chain.nme: enemy 2: leader 1 was left out; it goes without one"}},
 		{"count 0", EnemyFile({}), true, {}, {}},
 	};
 	for (const auto& c : cases) {
