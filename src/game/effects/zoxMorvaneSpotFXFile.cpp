@@ -157,7 +157,14 @@ spotFXFileResult_e zoxMorvaneSpotFXFile::Read(const uint8_t* data, size_t size, 
 		// The record is whole, so the next one starts where it should: a
 		// wrong value costs this effect only.
 		check.Context("record %u of %u: ", i, count);
-		if (!Values(check, record)) {
+		// The name is put under the sounds' folder: one that climbs out of
+		// it or names a place of its own would play a file from elsewhere.
+		const bool soundStays = sound.c_str()[0] != '/' && sound.c_str()[0] != '\\' && sound.Find("..") < 0 &&
+			sound.Find(":") < 0;
+		if (!soundStays) {
+			check.Fail("sound %s leads outside the sounds' folder", sound.c_str());
+		}
+		if (!soundStays || !Values(check, record)) {
 			if (dropped) {
 				dropped->Add(wrong);
 			}

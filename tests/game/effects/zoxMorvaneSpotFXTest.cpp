@@ -156,6 +156,10 @@ const readCase_s readCases[] = {
 	{"AnUnknownGenerationType", levelbuild::WriteFX(File({Record(1, 7, 1, 0)})), SPOTFX_OK, "", 0, "levels/t/t.fx: record 0 of 1: generation type 7 is not one of the 3 generation types"},
 	{"AVolumeThatIsNotANumber", levelbuild::WriteFX(File({Bent(Named("steam.wav"), [](auto& r) { r.soundVolume = kNaN; })})),
 		SPOTFX_OK, "", 0, "levels/t/t.fx: record 0 of 1: sound volume nan is outside 0 to 16"},
+	{"ASoundClimbingOutOfItsFolder", levelbuild::WriteFX(File({Named("../../secret.wav"), Named("steam.wav")})), SPOTFX_OK, "", 1,
+		"levels/t/t.fx: record 0 of 2: sound ../../secret.wav leads outside the sounds' folder"},
+	{"ASoundNamingItsOwnPlace", levelbuild::WriteFX(File({Named("/etc/steam.wav")})), SPOTFX_OK, "", 0,
+		"levels/t/t.fx: record 0 of 1: sound /etc/steam.wav leads outside the sounds' folder"},
 	{"ANegativePitch", levelbuild::WriteFX(File({Bent(Named("steam.wav"), [](auto& r) { r.soundPitch = -1; })})),
 		SPOTFX_OK, "", 0, "levels/t/t.fx: record 0 of 1: sound pitch -1 is outside 0 to 16"},
 };
