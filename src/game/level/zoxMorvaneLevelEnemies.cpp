@@ -15,10 +15,41 @@
 
 levelEnemyImports_s zoxMorvaneLevel::s_enemyImports;
 
+namespace {
+
+// The logic's two events that name an enemy by its record number.
+constexpr int32_t EVENT_ENEMY_GENERATE = 1;
+constexpr int32_t EVENT_ENEMY_ANIMATION = 27;
+
+// An event naming an enemy the level does not place does nothing when it
+// runs: said once at the load, with the logic's file, rather than never.
+void WarnOfEventsWithoutTheirEnemy(
+	const zoxMorvaneTriggerMgr& logic, const zoxStr& path, const zoxArray<enemyFileRecord_s>& placed) {
+	for (uint32_t e = 0; e < logic.m_events.Length(); ++e) {
+		const zoxMorvaneTriggerMgr::event_t& event = logic.m_events[e];
+		if (event.type != EVENT_ENEMY_GENERATE && event.type != EVENT_ENEMY_ANIMATION) {
+			continue;
+		}
+		const uint32_t named = static_cast<uint32_t>(event.data[0] | (event.data[1] << 8));
+		bool found = false;
+		for (const enemyFileRecord_s& record : placed) {
+			found |= record.index == named;
+		}
+		if (!found) {
+			zoxPlatform::Warn("zoxMorvaneLevel::LoadEnemies - the logic's event %u names enemy %u, which %s does not "
+							  "place; the event does nothing\n",
+				e, named, path.c_str());
+		}
+	}
+}
+
+}
+
 bool zoxMorvaneLevel::LoadEnemies(const zoxStr& path) {
 	uint8_t* data = nullptr;
 	const uint64_t size = zox::cPakFiles ? zox::cPakFiles->OpenFile(path.c_str(), &data, hb_auto) : zoxPakFile::nosize;
 	if (size == zoxPakFile::nosize || data == nullptr) {
+		WarnOfEventsWithoutTheirEnemy(m_cTriggerMgr, path, zoxArray<enemyFileRecord_s>());
 		return true;
 	}
 	// The enemies find their rooms through the game's level; a level loaded
@@ -43,6 +74,7 @@ bool zoxMorvaneLevel::LoadEnemies(const zoxStr& path) {
 			warning.record < 0 || warning.why == ENEMYREFUSED_LEADER_DROPPED ? "" : "; the enemy is left out");
 	}
 	KeepPlaceableEnemies(path, records);
+	WarnOfEventsWithoutTheirEnemy(m_cTriggerMgr, path, records);
 	if (s_enemyImports.spawn) {
 		s_enemyImports.spawn(records);
 	}

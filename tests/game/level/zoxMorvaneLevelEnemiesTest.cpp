@@ -271,6 +271,40 @@ TEST_F(zoxMorvaneLevelEnemiesTest, DamagedEnemyFilesAreRefusedNamingTheFileAndTh
 	EXPECT_EQ(app.app.printed, "");
 }
 
+TEST_F(zoxMorvaneLevelEnemiesTest, AnEventNamingAnEnemyTheLevelDoesNotPlaceIsNamedAtTheLoad) {
+	ASSERT_EQ(loadError, "");
+	// The logic's enemy events (1 generates, 27 animates) by record number.
+	zoxMorvaneTriggerMgr& logic = Level().m_cTriggerMgr;
+	logic.m_events.Init(4);
+	const struct {
+		int32_t type;
+		uint16_t enemy;
+	} events[] = {{1, 1}, {27, 2}, {1, 256}, {3, 9}};
+	for (uint32_t e = 0; e < 4; ++e) {
+		logic.m_events[e].type = events[e].type;
+		logic.m_events[e].data[0] = static_cast<uint8_t>(events[e].enemy & 0xff);
+		logic.m_events[e].data[1] = static_cast<uint8_t>(events[e].enemy >> 8);
+	}
+	ASSERT_TRUE(harness.WriteFile(kEnemyFile,
+		EnemyFile({Placement(0), Placement(1), Bent(Placement(2), [](auto& r) { r.group = 999; })})));
+	app.app.printed.clear();
+	ASSERT_TRUE(Level().LoadEnemies(zoxStr(kEnemyFile)));
+	EXPECT_EQ(app.app.printed.find("event 0 names"), std::string::npos) << app.app.printed;
+	EXPECT_NE(app.app.printed.find("the logic's event 1 names enemy 2, which levels/chain/chain.nme does not place; "
+								   "the event does nothing\n"),
+		std::string::npos)
+		<< app.app.printed;
+	EXPECT_NE(app.app.printed.find("the logic's event 2 names enemy 256,"), std::string::npos) << app.app.printed;
+	EXPECT_EQ(app.app.printed.find("event 3 names"), std::string::npos) << "a door event names no enemy";
+	// Without an enemy file every enemy event names none.
+	app.app.printed.clear();
+	EXPECT_TRUE(Level().LoadEnemies(zoxStr("levels/chain/missing.nme")));
+	EXPECT_NE(app.app.printed.find("the logic's event 0 names enemy 1, which levels/chain/missing.nme"),
+		std::string::npos)
+		<< app.app.printed;
+	logic.m_events.Init(0);
+}
+
 TEST_F(zoxMorvaneLevelEnemiesTest, TheLevelsEventsReachOnlyAnEnemyInTheLevelByItsNumber) {
 	ASSERT_EQ(loadError, "");
 	levelbuild::nmeRecord_s waiting = Placement(1);
