@@ -21,8 +21,9 @@ namespace {
 constexpr int32_t EVENT_ENEMY_GENERATE = 1;
 constexpr int32_t EVENT_ENEMY_ANIMATION = 27;
 
-// An event naming an enemy the level does not place does nothing when it
-// runs: said once at the load, with the logic's file, rather than never.
+// An event naming an enemy the level's enemy file does not place does
+// nothing when it runs: said once at the load rather than never. Without an
+// enemy file (a tool checking the level's other files) nothing is told.
 void WarnOfEventsWithoutTheirEnemy(
 	const zoxMorvaneTriggerMgr& logic, const zoxStr& path, const zoxArray<enemyFileRecord_s>& placed) {
 	for (uint32_t e = 0; e < logic.m_events.Length(); ++e) {
@@ -49,7 +50,6 @@ bool zoxMorvaneLevel::LoadEnemies(const zoxStr& path) {
 	uint8_t* data = nullptr;
 	const uint64_t size = zox::cPakFiles ? zox::cPakFiles->OpenFile(path.c_str(), &data, hb_auto) : zoxPakFile::nosize;
 	if (size == zoxPakFile::nosize || data == nullptr) {
-		WarnOfEventsWithoutTheirEnemy(m_cTriggerMgr, path, zoxArray<enemyFileRecord_s>());
 		return true;
 	}
 	// The enemies find their rooms through the game's level; a level loaded

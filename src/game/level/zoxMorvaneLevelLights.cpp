@@ -30,6 +30,9 @@ bool zoxMorvaneLevel::LoadRTLights(const zoxStr& path) {
 	for (const zoxStr& why : dropped) {
 		zoxPlatform::Warn("LoadRTLights: %s; the light is left out\n", why.c_str());
 	}
+	if (records.Length() == 0) {
+		return true;
+	}
 	// The logic names a light by its place in the file: every place keeps
 	// its slot, empty for a light left out.
 	m_cRTLights.Empty();

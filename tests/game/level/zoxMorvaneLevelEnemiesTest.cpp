@@ -15,6 +15,7 @@
 #include "game/framework/zoxBikeDefinitions.h"
 #include "game/framework/zoxEnemyInfoDefinition.h"
 #include "game/framework/zoxGameInstance.h"
+#include "game/framework/zoxMorvaneEnemyFile.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
@@ -130,6 +131,8 @@ TEST_F(zoxMorvaneLevelEnemiesTest, EachPlacementSpawnsAnEnemyAndFollowersGetThei
 	waiting.triggerMod = 4;
 	waiting.pickup = 3;
 	ASSERT_TRUE(harness.WriteFile(kEnemyFile, EnemyFile({Placement(0), Placement(1, 0), waiting})));
+	// The chain's logic has no mods: five, so that mod 4 is one.
+	Level().m_cTriggerMgr.m_triggerMods.Init(5);
 	app.app.printed.clear();
 	ASSERT_TRUE(Level().LoadEnemies(zoxStr(kEnemyFile)));
 	// The kind has no brain, which each enemy says for itself.
@@ -244,6 +247,8 @@ TEST_F(zoxMorvaneLevelEnemiesTest, DamagedEnemyFilesAreRefusedNamingTheFileAndTh
 			true, {0, 2},
 			{"levels/chain/chain.nme: enemy 1: position (9000, 512, 256) lies outside every room; the enemy is left out",
 				"levels/chain/chain.nme: enemy 2: leader 1 was left out; it goes without one"}},
+		{"a trigger mod the logic lacks", EnemyFile({Bent(Placement(0), [](auto& r) { r.triggerMod = 4; })}), true, {0},
+			{"levels/chain/chain.nme: enemy 0: trigger mod 4 is not one of the level's 0; it goes without one"}},
 		{"count 0", EnemyFile({}), true, {}, {}},
 	};
 	for (const auto& c : cases) {
@@ -296,12 +301,6 @@ TEST_F(zoxMorvaneLevelEnemiesTest, AnEventNamingAnEnemyTheLevelDoesNotPlaceIsNam
 		<< app.app.printed;
 	EXPECT_NE(app.app.printed.find("the logic's event 2 names enemy 256,"), std::string::npos) << app.app.printed;
 	EXPECT_EQ(app.app.printed.find("event 3 names"), std::string::npos) << "a door event names no enemy";
-	// Without an enemy file every enemy event names none.
-	app.app.printed.clear();
-	EXPECT_TRUE(Level().LoadEnemies(zoxStr("levels/chain/missing.nme")));
-	EXPECT_NE(app.app.printed.find("the logic's event 0 names enemy 1, which levels/chain/missing.nme"),
-		std::string::npos)
-		<< app.app.printed;
 	logic.m_events.Init(0);
 }
 
