@@ -3,13 +3,17 @@
 // save is read into the running game, its level included (its files come
 // from the data pack when the build names one), its references resolved,
 // and the objects and the level torn down again as the next load would. A
-// save a reader stops with a game error ends that input only.
+// save a reader stops with a game error ends that input only. With the pack
+// the enemies' definitions are loaded, so that saved enemies are read whole.
 #include "core/zoxArchive.h"
 #include "core/zoxPakFileLocal.h"
 #include "FuzzApp.h"
 #include "framework/zoxException.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/framework/zoxBikeDefinitions.h"
+#include "game/framework/zoxEnemyInfoDefinition.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxWeaponDefinitions.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/gameState/zoxMorvaneGameInit.h"
 #include "game/player/zoxPlayer.h"
@@ -38,6 +42,14 @@ struct levelSetup_s {
 		zox::cPakFiles = &files;
 		files.Init();
 		files.LoadZipFile(ZOX_PACK_FILE, false);
+		// The saved enemies are read against the pack's definitions: without
+		// them each is skipped before its model is read.
+		g_cAnimSeqs.OnGameStart();
+		g_cPrimWeaponInfo.OnGameStart();
+		g_cSecondaryWeaponInfo.OnGameStart();
+		g_cEnemyGuns.OnGameStart();
+		g_cFirePosDefs.OnGameStart();
+		g_cEnemyInfos.OnGameStart();
 #endif
 		zoxDelegate& saves = zoxSaveManager::Delegate();
 		saves.Register(zoxSaveEvents::OnSave, &g_cMorvaneGameLocal, &zoxMorvaneGameInit::OnSave);

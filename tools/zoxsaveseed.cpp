@@ -6,14 +6,20 @@
 // first scenery object showing model 256, one flipped bit of 0) or
 // "rules-counts" (the single-player rules with a life count that reads
 // negative, a running countdown that is no number and an endless game-over
-// timer):
+// timer) or "enemy-model" (the level's first enemy with a componented model
+// showing model 256 of its set, so that its tree does not read back):
 //   zoxsaveseed <file> [<pack> <level> [<damage>]]
 #include "core/zoxPakFileLocal.h"
 #include "game/framework/zoxGameSession.h"
+#include "game/enemy/zoxMorvaneEnemy.h"
+#include "game/model/zoxMorvaneComponentedObject.h"
 #include "game/scenery/zoxMorvaneBGObject.h"
 #include "game/framework/zoxGameState.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxActor.h"
+#include "game/framework/zoxBikeDefinitions.h"
+#include "game/framework/zoxEnemyInfoDefinition.h"
+#include "game/framework/zoxWeaponDefinitions.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/gameMode/zoxGameModeSP.h"
@@ -33,8 +39,9 @@ int main(int argc, char** argv) {
 	const char* damage = argc == 5 ? argv[4] : "";
 	if ((argc != 2 && argc != 4 && argc != 5) ||
 		(*damage && std::strcmp(damage, "id-counter") != 0 && std::strcmp(damage, "model-index") != 0 &&
-			std::strcmp(damage, "rules-counts") != 0)) {
-		std::fprintf(stderr, "usage: zoxsaveseed <file> [<pack> <level> [id-counter|model-index|rules-counts]]\n");
+			std::strcmp(damage, "rules-counts") != 0 && std::strcmp(damage, "enemy-model") != 0)) {
+		std::fprintf(stderr,
+			"usage: zoxsaveseed <file> [<pack> <level> [id-counter|model-index|rules-counts|enemy-model]]\n");
 		return 2;
 	}
 	zoxPakFileLocal files;
@@ -44,6 +51,13 @@ int main(int argc, char** argv) {
 		zox::cPakFiles = &files;
 		files.Init();
 		files.LoadZipFile(argv[2], false);
+		// The enemies the level places are made from the pack's definitions.
+		g_cAnimSeqs.OnGameStart();
+		g_cPrimWeaponInfo.OnGameStart();
+		g_cSecondaryWeaponInfo.OnGameStart();
+		g_cEnemyGuns.OnGameStart();
+		g_cFirePosDefs.OnGameStart();
+		g_cEnemyInfos.OnGameStart();
 		zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
 		if (!zoxMorvaneGame::GetLevel()->LoadLevel(zoxStr::Format("levels/%s/%s", argv[3], argv[3]))) {
 			std::fprintf(stderr, "zoxsaveseed: level %s of %s does not load\n", argv[3], argv[2]);
@@ -88,6 +102,22 @@ int main(int argc, char** argv) {
 		rules->m_bCountdownActive = true;
 		rules->m_bGameOver = true;
 		rules->m_fGameOverTimer = std::numeric_limits<float>::infinity();
+	}
+	if (std::strcmp(damage, "enemy-model") == 0) {
+		zoxMorvaneEnemy* damaged = nullptr;
+		zoxLinklist<zoxGameObject>& head = game->GameObjectList();
+		for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head && !damaged; node = node->NextNode()) {
+			zoxGameObject* object = node->Owner();
+			if (object && object->InstanceOf(&zoxMorvaneEnemy::info)) {
+				auto* enemy = static_cast<zoxMorvaneEnemy*>(object);
+				damaged = enemy->m_pComponentedObject && enemy->m_pEnemyInfo ? enemy : nullptr;
+			}
+		}
+		if (!damaged) {
+			std::fprintf(stderr, "zoxsaveseed: level %s has no enemy with a componented model\n", argv[3]);
+			return 1;
+		}
+		damaged->m_pComponentedObject->m_root.m_modelIndex = 256;
 	}
 	const bool written = zoxSaveManagerLocal::Get().SaveArchive(zoxStr(argv[1]));
 	zoxGame::Session().lastObjectId = idCounter;

@@ -409,6 +409,78 @@ void BlankLinesWithNul(char* text, int64_t size, const char* name) {
 
 }
 
+namespace {
+
+// What a refused configuration file is kept as, beside it, before a new one
+// replaces it.
+constexpr const char* REFUSED_CONFIG_SUFFIX = ".refused";
+
+// Copies of configuration files on disk that were refused when read: the
+// next write of one keeps the refused copy beside it first. A handful of
+// files are written back at all; the oldest note makes room.
+zoxStr s_refusedConfigs[4];
+uint32_t s_refusedConfigCount = 0;
+
+bool ConfigWasRefused(const zoxStr& path) {
+	for (const zoxStr& refused : s_refusedConfigs) {
+		if (!refused.IsEmpty() && refused == path) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void NoteRefusedConfig(const zoxStr& path) {
+	if (!ConfigWasRefused(path)) {
+		constexpr uint32_t slots = sizeof(s_refusedConfigs) / sizeof(s_refusedConfigs[0]);
+		s_refusedConfigs[s_refusedConfigCount++ % slots] = path;
+	}
+}
+
+// The script's runner splits lines at LF only: CR LF and a lone CR become
+// LF, in place. Answers the new size and terminates the text there.
+int64_t NormaliseLineEnds(char* text, int64_t size) {
+	int64_t out = 0;
+	for (int64_t i = 0; i < size; ++i) {
+		if (text[i] != '\r') {
+			text[out++] = text[i];
+		} else if (i + 1 >= size || text[i + 1] != '\n') {
+			text[out++] = '\n';
+		}
+	}
+	if (out < size) {
+		text[out] = '\0';
+	}
+	return out;
+}
+
+// Copies a refused file at path to its ".refused" name, once; false when it
+// could not be kept, and then it must not be replaced.
+bool KeepRefusedConfig(const zoxStr& path) {
+	if (!ConfigWasRefused(path) || !zoxPlatform::cFile->FileExists(path.c_str())) {
+		return true;
+	}
+	const zoxStr kept = path + REFUSED_CONFIG_SUFFIX;
+	if (!zoxPlatform::cFile->CopyFile(kept.c_str(), path.c_str())) {
+		zoxPlatform::Warn("zoxPlatformApp::WriteConfigFile - %s was refused when read and cannot be kept as %s; it "
+						  "is left as it is and the settings are not saved\n",
+			path.c_str(), kept.c_str());
+		return false;
+	}
+	// Once: from then on the file holds the settings in use.
+	for (zoxStr& refused : s_refusedConfigs) {
+		if (refused == path) {
+			refused = zoxStr();
+		}
+	}
+	zoxPlatform::Warn("zoxPlatformApp::WriteConfigFile - %s was refused when read; it is kept as %s and replaced by "
+					  "the settings in use\n",
+		path.c_str(), kept.c_str());
+	return true;
+}
+
+}
+
 bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
 	if (!name || !zoxPlatform::cFile) {
 		return false;
@@ -440,6 +512,7 @@ bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
 			if (bytes > MAX_CONFIG_SIZE) {
 				Warning("exec %s: %llu bytes, larger than a configuration file may be (%llu); not run\n", name,
 					static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(MAX_CONFIG_SIZE));
+				NoteRefusedConfig(path);
 				return false;
 			}
 		}
@@ -451,7 +524,8 @@ bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
 		}
 		const bool executed = size > 0 && text && execute;
 		if (executed) {
-			BlankLinesWithNul(reinterpret_cast<char*>(text), size, name);
+			const int64_t length = NormaliseLineEnds(reinterpret_cast<char*>(text), size);
+			BlankLinesWithNul(reinterpret_cast<char*>(text), length, name);
 			execute(reinterpret_cast<const char*>(text));
 		}
 		std::free(text);
@@ -464,7 +538,8 @@ bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
 		unreadable = size == DATA_FILE_UNREADABLE;
 		if (size > 0 && text) {
 			if (execute) {
-				BlankLinesWithNul(reinterpret_cast<char*>(text), size, name);
+				const int64_t length = NormaliseLineEnds(reinterpret_cast<char*>(text), size);
+				BlankLinesWithNul(reinterpret_cast<char*>(text), length, name);
 				execute(reinterpret_cast<const char*>(text));
 			}
 			if (const auto release = imports.releaseDataFile) {
@@ -491,6 +566,9 @@ void zoxPlatformApp::WriteUserConfig(const char* name) {
 		return;
 	}
 	const zoxStr userPath = UserFilePath(name);
+	if (!KeepRefusedConfig(userPath)) {
+		return;
+	}
 	zoxFileHandle* file = zoxPlatform::cFile->OpenReplace(userPath.c_str());
 	const int userError = errno;
 	zoxStr path;
@@ -498,6 +576,9 @@ void zoxPlatformApp::WriteUserConfig(const char* name) {
 	if (!file) {
 		path = zoxStr::Format("%s\\%s", zoxBaseFolder::Get(), name);
 		path.NormalizeSlashes();
+		if (!KeepRefusedConfig(path)) {
+			return;
+		}
 		file = zoxPlatform::cFile->OpenReplace(path.c_str());
 		baseError = errno;
 		// The next start reads the user folder's copy first: say where the

@@ -217,6 +217,76 @@ TEST_F(PlatformAppConfig, AConfigurationFileTooLargeIsNotReadOrRun) {
 	EXPECT_EQ(s_executed.size(), 1u);
 }
 
+TEST_F(PlatformAppConfig, EveryLineEndEndsALine) {
+	// The script's runner splits at LF only: a file saved with CR LF or CR
+	// ends reaches it with LF, each line once.
+	struct case_s {
+		const char* what;
+		std::string file;
+		std::string executed;
+	};
+	const case_s cases[] = {
+		{"LF", "bind a \"+forward\"\nbind b \"+back\"\n", "bind a \"+forward\"\nbind b \"+back\"\n"},
+		{"CR LF", "bind a \"+forward\"\r\nbind b \"+back\"\r\n", "bind a \"+forward\"\nbind b \"+back\"\n"},
+		{"CR only", "bind a \"+forward\"\rbind b \"+back\"\r", "bind a \"+forward\"\nbind b \"+back\"\n"},
+		{"mixed, a blank CR line kept", "a\r\rb\nc\r\nd", "a\n\nb\nc\nd"},
+		{"a last CR", "a\r", "a\n"},
+		{"CR CR LF", "a\r\r\nb", "a\n\nb"},
+	};
+	for (const case_s& c : cases) {
+		WriteFile(root / "user" / "ends.cfg", c.file);
+		s_executed.clear();
+		EXPECT_TRUE(app.ReadConfigFile("ends.cfg")) << c.what;
+		ASSERT_EQ(s_executed.size(), 1u) << c.what;
+		EXPECT_EQ(s_executed[0], c.executed) << c.what;
+		// The virtual file system's copy the same way.
+		fs::remove(root / "user" / "ends.cfg");
+		s_archiveText = c.file;
+		s_executed.clear();
+		EXPECT_TRUE(app.ReadConfigFile("ends.cfg")) << c.what;
+		ASSERT_EQ(s_executed.size(), 1u) << c.what;
+		EXPECT_EQ(s_executed[0], c.executed) << c.what << " (archive)";
+		s_archiveText.reset();
+	}
+}
+
+TEST_F(PlatformAppConfig, ARefusedUserConfigurationIsKeptBeforeItIsReplaced) {
+	std::string big(zoxPlatformApp::MAX_CONFIG_SIZE + 1, 'x');
+	big.replace(0, 23, "seta v_width \"1920\"\r\n\r\n");
+	const fs::path config = root / "user" / "zoxengine.cfg";
+	const fs::path kept = root / "user" / "zoxengine.cfg.refused";
+	WriteFile(config, big);
+	EXPECT_FALSE(app.ReadConfigFile("zoxengine.cfg"));
+	app.printed.clear();
+	app.WriteConfigFile("zoxengine.cfg");
+	EXPECT_EQ(ReadFile(kept), big) << "the refused file is kept whole";
+	EXPECT_EQ(ReadFile(config), "bind a \"forward\"\r\nseta v_width \"640\"\r\n");
+	EXPECT_NE(app.printed.find(config.string() + " was refused when read; it is kept as " + kept.string()),
+		std::string::npos)
+		<< app.printed;
+	// The next write replaces the settings written, not the kept file.
+	app.printed.clear();
+	app.WriteConfigFile("zoxengine.cfg");
+	EXPECT_EQ(ReadFile(kept), big);
+	EXPECT_EQ(app.printed, "");
+
+	// A file read without complaint is replaced without a copy.
+	fs::remove(kept);
+	WriteFile(config, "seta v_width \"1920\"\r\n");
+	EXPECT_TRUE(app.ReadConfigFile("zoxengine.cfg"));
+	app.WriteConfigFile("zoxengine.cfg");
+	EXPECT_FALSE(fs::exists(kept));
+
+	// A refused file that cannot be kept is left as it is.
+	WriteFile(config, big);
+	EXPECT_FALSE(app.ReadConfigFile("zoxengine.cfg"));
+	fs::create_directories(kept / "in-the-way");
+	app.printed.clear();
+	app.WriteConfigFile("zoxengine.cfg");
+	EXPECT_EQ(ReadFile(config), big);
+	EXPECT_NE(app.printed.find("cannot be kept as " + kept.string()), std::string::npos) << app.printed;
+}
+
 TEST_F(PlatformAppConfig, TheUserConfigurationGoesToTheUserFolderElseTheBaseFolder) {
 	app.WriteConfigFile("zoxengine.cfg");
 	EXPECT_EQ(ReadFile(root / "user" / "zoxengine.cfg"), "bind a \"forward\"\r\nseta v_width \"640\"\r\n");

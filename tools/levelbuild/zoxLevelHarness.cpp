@@ -64,14 +64,26 @@ bool LevelHarness::WriteTexture(const std::string& name, int width, int height, 
 uint64_t LevelHarness::OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const {
 	*out = nullptr;
 	const std::filesystem::path path = std::filesystem::path(m_folder) / name;
-	std::FILE* file = std::fopen(path.string().c_str(), "rb");
+	// A name the folder holds as anything but a file (a folder, for an empty
+	// name) is no file: fopen opens a folder, and its size reads as LONG_MAX.
+	std::error_code notFile;
+	const bool regular = std::filesystem::is_regular_file(path, notFile);
+	std::FILE* file = regular ? std::fopen(path.string().c_str(), "rb") : nullptr;
 	if (!file) {
+		if (!regular && std::filesystem::exists(path, notFile)) {
+			return nosize;
+		}
 		// What the folder does not hold comes from the file system underneath.
 		return m_bOverlay ? m_pPrevious->OpenFile(name, out, heap) : nosize;
 	}
-	std::fseek(file, 0, SEEK_END);
-	const long size = std::ftell(file);
-	std::fseek(file, 0, SEEK_SET);
+	long size = -1;
+	if (std::fseek(file, 0, SEEK_END) == 0) {
+		size = std::ftell(file);
+	}
+	if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+		std::fclose(file);
+		return nosize;
+	}
 	uint8_t* buffer = static_cast<uint8_t*>(zoxMalloc(static_cast<size_t>(size) + 1, heap));
 	const size_t read = std::fread(buffer, 1, static_cast<size_t>(size), file);
 	std::fclose(file);

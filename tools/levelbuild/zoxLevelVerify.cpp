@@ -49,6 +49,31 @@ private:
 	zoxPlatformApp* m_pPrevious;
 };
 
+// The numbers of the "Enemy <type>" lines of an enemy definitions file;
+// false when it cannot be read.
+bool ReadEnemyTypes(const std::string& path, std::set<uint32_t>& types) {
+	std::string text;
+	if (!ReadText(path, text, nullptr)) {
+		return false;
+	}
+	size_t at = 0;
+	while (at < text.size()) {
+		size_t end = text.find('\n', at);
+		if (end == std::string::npos) {
+			end = text.size();
+		}
+		const std::string line = text.substr(at, end - at);
+		unsigned long type = 0;
+		char rest = 0;
+		if (line.rfind("Enemy ", 0) == 0 && std::sscanf(line.c_str() + 6, "%lu%c", &type, &rest) >= 1 &&
+			type <= 0xffffu) {
+			types.insert(static_cast<uint32_t>(type));
+		}
+		at = end + 1;
+	}
+	return true;
+}
+
 // The pickups' kinds, read from the harness's defs/pickups.txt while the
 // level is checked.
 struct pickupDefinitions_s {
@@ -182,6 +207,10 @@ int VerifyLevelFiles(const std::string& name, const std::string& folder, const l
 		harness.WriteFile("defs/pickups.txt", std::vector<uint8_t>(text.begin(), text.end()));
 	}
 	pickupDefinitions_s definitions(!defs.empty());
+	// The enemy types the definitions give ("Enemy <type>" opening a block):
+	// a placement of another type spawns nothing the game can run.
+	std::set<uint32_t> enemyTypes;
+	const bool enemyTypesKnown = !defs.empty() && ReadEnemyTypes((fs::path(defs) / "enemies.txt").string(), enemyTypes);
 	const std::string where = (path / name).string();
 	zoxMorvaneLevel level;
 	levelInPlay_s inPlay(level);
@@ -392,6 +421,10 @@ int VerifyLevelFiles(const std::string& name, const std::string& folder, const l
 		for (const enemyFileRecord_s& record : records) {
 			const std::string what = "enemy " + std::to_string(record.index);
 			enemySlots = record.index + 1;
+			if (enemyTypesKnown && !enemyTypes.count(record.type)) {
+				diagnostics.Error(shown, 0, "E-VERIFY-ENEMY",
+					what + ": type " + std::to_string(record.type) + " has no enemy definition");
+			}
 			inRoom(record.position, record.group, ".nme", what);
 			bool onANetwork = false;
 			for (uint32_t i = 0; i < nodes.Count(); ++i) {

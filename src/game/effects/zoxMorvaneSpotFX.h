@@ -150,7 +150,9 @@ inline constexpr float MAX_SOUND_SCALE = 16.0f;
 
 // Reads the whole file: records replaced by its records (index set, axes,
 // times, sound path and pitch as the level uses them), or an error naming
-// fileName and where the file is wrong. Pure: bytes in, records or error out.
+// fileName and where the file is wrong. A whole record holding a wrong value
+// is left out, the others kept under their own indices: dropped (when given)
+// names each one left out. Pure: bytes in, records or error out.
 spotFXFileResult_e Read(const uint8_t* data, size_t size, const char* fileName,
-	zoxArray<zoxMorvaneSpotFX::spawnData_t>& records, zoxStr& error);
+	zoxArray<zoxMorvaneSpotFX::spawnData_t>& records, zoxStr& error, zoxArray<zoxStr>* dropped = nullptr);
 }

@@ -127,9 +127,12 @@ void Convert(zoxMorvaneSpotFX::spawnData_t& record, const zoxStr& sound) {
 }
 
 spotFXFileResult_e zoxMorvaneSpotFXFile::Read(const uint8_t* data, size_t size, const char* fileName,
-	zoxArray<zoxMorvaneSpotFX::spawnData_t>& records, zoxStr& error) {
+	zoxArray<zoxMorvaneSpotFX::spawnData_t>& records, zoxStr& error, zoxArray<zoxStr>* dropped) {
 	records.Empty();
 	error.Clear();
+	if (dropped) {
+		dropped->Empty();
+	}
 	zoxSpotFXByteReader in(data, data ? size : 0);
 	uint32_t magic = 0;
 	uint32_t version = 0;
@@ -141,7 +144,8 @@ spotFXFileResult_e zoxMorvaneSpotFXFile::Read(const uint8_t* data, size_t size, 
 		error = zoxStr::Format("%s: the record count is cut short", fileName);
 		return SPOTFX_DAMAGED;
 	}
-	zoxMorvaneFieldCheck check(fileName, error);
+	zoxStr wrong;
+	zoxMorvaneFieldCheck check(fileName, wrong);
 	for (uint32_t i = 0; i < count; ++i) {
 		zoxMorvaneSpotFX::spawnData_t record;
 		zoxStr sound;
@@ -150,10 +154,21 @@ spotFXFileResult_e zoxMorvaneSpotFXFile::Read(const uint8_t* data, size_t size, 
 			records.Empty();
 			return SPOTFX_DAMAGED;
 		}
+		// The record is whole, so the next one starts where it should: a
+		// wrong value costs this effect only.
 		check.Context("record %u of %u: ", i, count);
-		if (!Values(check, record)) {
-			records.Empty();
-			return SPOTFX_DAMAGED;
+		// The name is put under the sounds' folder: one that climbs out of
+		// it or names a place of its own would play a file from elsewhere.
+		const bool soundStays = sound.c_str()[0] != '/' && sound.c_str()[0] != '\\' && sound.Find("..") < 0 &&
+			sound.Find(":") < 0;
+		if (!soundStays) {
+			check.Fail("sound %s leads outside the sounds' folder", sound.c_str());
+		}
+		if (!soundStays || !Values(check, record)) {
+			if (dropped) {
+				dropped->Add(wrong);
+			}
+			continue;
 		}
 		Convert(record, sound);
 		record.index = i;

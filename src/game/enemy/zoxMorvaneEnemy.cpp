@@ -11,6 +11,7 @@
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxSaveManager.h"
+#include "game/framework/zoxSaveManagerLocal.h"
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "game/level/zoxMorvaneCollision.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -810,10 +811,17 @@ void zoxMorvaneEnemy::Deserialize(zoxArchive& archive) {
 	if (cobPath && std::strcmp(cobPath, "-") != 0) {
 		if (IsSafeModelName(cobPath)) {
 			m_pComponentedObject = new zoxMorvaneComponentedObject();
+			zoxSaveManager::referenceMark_s mark;
+			zoxSaveManager::MarkReferences(mark);
 			if (!(*m_pComponentedObject >>= archive)) {
-				// Its reader named what was wrong: the enemy goes on without it.
+				// Its reader named what was wrong. An enemy without its model
+				// cannot play on: the save is refused, and what the tree queued
+				// goes with the tree.
+				zoxSaveManager::DropReferencesSince(mark);
 				delete m_pComponentedObject;
 				m_pComponentedObject = nullptr;
+				zoxSaveManagerLocal::Get().RefuseLoad(
+					zoxStr::Format("enemy %u's model %s does not read", m_levelInfo.index, cobPath));
 			}
 		} else {
 			zoxPlatform::Warn("zoxMorvaneEnemy::Deserialize: saved model %s is not under models/, not loaded\n",

@@ -7,6 +7,7 @@
 #include "game/framework/zoxMorvaneEnemyFile.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "platform/zoxPlatformApp.h"
 
 namespace {
 
@@ -41,6 +42,13 @@ void SpawnPlacements(const zoxArray<enemyFileRecord_s>& records) {
 		table.Add(zoxRefCountPtr<zoxMorvaneEnemy>());
 	}
 	for (const enemyFileRecord_s& record : records) {
+		// Making an enemy reads its models: a program asked to end stops
+		// here rather than after every one (the level is not played then).
+		if (zoxPlatformApp::IsEndRequested()) {
+			zoxPlatform::Warn("zoxMorvaneLevel::LoadEnemies - the program is ending; enemies %u on are not made\n",
+				record.index);
+			break;
+		}
 		zoxRefCountPtr<zoxMorvaneEnemy> enemy(static_cast<zoxMorvaneEnemy*>(zoxMorvaneEnemy::Create()));
 		enemyLevelInfo_s& info = enemy->m_levelInfo;
 		info.group = record.group;
@@ -59,7 +67,7 @@ void SpawnPlacements(const zoxArray<enemyFileRecord_s>& records) {
 		enemy->Spawn();
 	}
 	for (const enemyFileRecord_s& record : records) {
-		if (record.leader >= 0) {
+		if (record.leader >= 0 && table[record.index].IsValid()) {
 			table[record.index]->m_pLeader = table[static_cast<uint32_t>(record.leader)];
 		}
 	}

@@ -52,6 +52,8 @@ class zoxCvar;
 // colour in 0 to 1, times in seconds as stored. The kind's part in the
 // fields of its kind.
 struct rtlRecord_s {
+	// The light's place in the file, which the logic's events name.
+	uint32_t index = 0;
 	uint32_t type = 0;
 	uint32_t group = 0;
 	zoxVec3 position;
@@ -250,8 +252,10 @@ inline constexpr size_t COMMON_SIZE = 2 + 36;
 // Each kind's part, by type.
 inline constexpr size_t KIND_SIZES[zoxMorvaneRealTimeLight::LIGHT_NUMTYPES] = {12, 18, 16, 32};
 
-// Reads the whole file: records replaced by its lights, or an error. Pure:
-// bytes in, records or error out.
+// Reads the whole file: records replaced by its lights, or an error. A whole
+// light holding a wrong value is left out, the others kept under their own
+// indices: dropped (when given) names each one left out. Pure: bytes in,
+// records or error out.
 rtlFileResult_e Read(const uint8_t* data, size_t size, const char* fileName, zoxArray<rtlRecord_s>& records,
-	zoxStr& error);
+	zoxStr& error, zoxArray<zoxStr>* dropped = nullptr);
 }

@@ -26,7 +26,11 @@ bool Values(zoxMorvaneFileCursor& in, const rtlRecord_s& record) {
 		in.Within(record.coneAngle, 0.0f, 360.0f, "cone angle") && in.Within(record.period, -longest, longest, "period");
 }
 
-bool ReadLight(zoxMorvaneFileCursor& in, uint32_t index, uint32_t count, rtlRecord_s& record) {
+// False with the cursor failed when the light is cut short or of no type
+// (the next light's start is then unknown); valuesRight false when it is
+// whole but holds a wrong value.
+bool ReadLight(zoxMorvaneFileCursor& in, uint32_t index, uint32_t count, rtlRecord_s& record, bool& valuesRight) {
+	valuesRight = false;
 	in.Context("light %u of %u: ", index, count);
 	uint16_t type = 0;
 	if (!in.ReadU16(type, "type")) {
@@ -74,15 +78,19 @@ bool ReadLight(zoxMorvaneFileCursor& in, uint32_t index, uint32_t count, rtlReco
 		record.period = in.F32();
 		break;
 	}
-	return Values(in, record);
+	valuesRight = Values(in, record);
+	return true;
 }
 
 }
 
 rtlFileResult_e zoxMorvaneRTLFile::Read(const uint8_t* data, size_t size, const char* fileName,
-	zoxArray<rtlRecord_s>& records, zoxStr& error) {
+	zoxArray<rtlRecord_s>& records, zoxStr& error, zoxArray<zoxStr>* dropped) {
 	records.Empty();
 	error.Clear();
+	if (dropped) {
+		dropped->Empty();
+	}
 	if (!data || size < 8 || std::memcmp(data, "QMLD", 4) != 0) {
 		return RTL_INCOMPATIBLE;
 	}
@@ -97,10 +105,20 @@ rtlFileResult_e zoxMorvaneRTLFile::Read(const uint8_t* data, size_t size, const 
 	}
 	for (uint32_t i = 0; i < count; ++i) {
 		rtlRecord_s record;
-		if (!ReadLight(in, i, count, record)) {
+		bool valuesRight = false;
+		if (!ReadLight(in, i, count, record, valuesRight)) {
 			records.Empty();
 			return RTL_DAMAGED;
 		}
+		// A whole light with a wrong value costs itself only.
+		if (!valuesRight) {
+			if (dropped) {
+				dropped->Add(error);
+			}
+			error.Clear();
+			continue;
+		}
+		record.index = i;
 		records.Add(record);
 	}
 	return RTL_OK;

@@ -6,6 +6,9 @@
 #include "game/framework/zoxDefinitionTable.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "platform/zoxPlatformApp.h"
+
+#include <cmath>
 
 const zoxEnemyInfoDefinition::aiFlagKey_s zoxEnemyInfoDefinition::aiFlagKeys[AI_FLAG_COUNT] = {
 	{"ai.bAttackOnSite", ENEMY_AI_ATTACK_ON_SITE},
@@ -38,6 +41,69 @@ const zoxEnemyInfoDefinition::aiFlagKey_s zoxEnemyInfoDefinition::aiFlagKeys[AI_
 	{"ai.bCrawlFollowTarget", ENEMY_AI_CRAWL_FOLLOW_TARGET},
 };
 
+namespace {
+
+// What the enemy's movement, sight and aim compute with: a value that is no
+// number, that is negative or that no level could use is refused, and the
+// field keeps its default. Lengths and ranges are world units (a level lies
+// within 40000 of the middle on each axis); times are the files' own units.
+struct enemyValueRule_s {
+	const char* key;
+	float enemyInfo_s::*field;
+	float lowest;
+	float highest;
+	float fallback;
+};
+
+constexpr float FARTHEST = 200000.0f;
+constexpr float FASTEST = 100000.0f;
+constexpr float LONGEST = 86400.0f * 100.0f;
+
+const enemyValueRule_s kEnemyValueRules[] = {
+	{"maxSpeed.move", &enemyInfo_s::maxSpeedMove, 0.0f, FASTEST, 1.0f},
+	{"acceleration.move", &enemyInfo_s::accelerationMove, 0.0f, FASTEST, 1.0f},
+	{"deacceleration.move", &enemyInfo_s::deaccelerationMove, 0.0f, FASTEST, 1.0f},
+	{"maxSpeed.turn", &enemyInfo_s::maxSpeedTurn, 0.0f, FASTEST, 1.0f},
+	{"acceleration.turn", &enemyInfo_s::accelerationTurn, 0.0f, FASTEST, 1.0f},
+	{"deacceleration.turn", &enemyInfo_s::deaccelerationTurn, 0.0f, FASTEST, 1.0f},
+	{"viewCone", &enemyInfo_s::viewCone, 0.0f, 360.0f, 0.0f},
+	{"minRange", &enemyInfo_s::minRange, 0.0f, FARTHEST, 0.0f},
+	{"maxRange", &enemyInfo_s::maxRange, 0.0f, FARTHEST, 0.0f},
+	{"radius", &enemyInfo_s::radius, 0.0f, FARTHEST, 0.0f},
+	{"moveRestrictClearTime", &enemyInfo_s::moveRestrictClearTime, 0.0f, LONGEST, 0.0f},
+	{"primaryFireRate", &enemyInfo_s::primaryFireRate, 0.0f, LONGEST, 0.0f},
+	{"secondaryFireRate", &enemyInfo_s::secondaryFireRate, 0.0f, LONGEST, 0.0f},
+	{"ai.networkRange", &enemyInfo_s::aiNetworkRange, 0.0f, FARTHEST, 0.0f},
+	{"ai.idleTime", &enemyInfo_s::aiIdleTime, 0.0f, LONGEST, 0.0f},
+	{"ai.scanTime", &enemyInfo_s::aiScanTime, 0.0f, LONGEST, 0.0f},
+	{"ai.thinkTime", &enemyInfo_s::aiThinkTime, 0.0f, LONGEST, 0.0f},
+	{"ai.thinkRange", &enemyInfo_s::aiThinkRange, 0.0f, FARTHEST, 0.0f},
+	{"ai.hearRange", &enemyInfo_s::aiHearRange, 0.0f, FARTHEST, 0.0f},
+	{"ai.blindSearchTime", &enemyInfo_s::aiBlindSearchTime, 0.0f, LONGEST, 0.0f},
+	{"ai.retreatTime", &enemyInfo_s::aiRetreatTime, 0.0f, LONGEST, 0.0f},
+};
+
+// After each block: the values it gave that no enemy can run with go back
+// to their defaults, each named with the file, the enemy and the value.
+void RefuseWrongValues(const char* file, int32_t number, enemyInfo_s& info) {
+	for (const enemyValueRule_s& rule : kEnemyValueRules) {
+		float& value = info.*rule.field;
+		if (std::isfinite(value) && value >= rule.lowest && value <= rule.highest) {
+			continue;
+		}
+		zoxPlatform::Warn("%s: Enemy %d: %s %g is not within %g to %g; the default %g is used\n", file, number,
+			rule.key, static_cast<double>(value), static_cast<double>(rule.lowest),
+			static_cast<double>(rule.highest), static_cast<double>(rule.fallback));
+		value = rule.fallback;
+	}
+	if (info.shield < 0) {
+		zoxPlatform::Warn("%s: Enemy %d: shield %d is negative; the default 0 is used\n", file, number, info.shield);
+		info.shield = 0;
+	}
+}
+
+}
+
 zoxEnemyInfoDefinition::zoxEnemyInfoDefinition() = default;
 
 void zoxEnemyInfoDefinition::OnGameStart() {
@@ -52,6 +118,7 @@ void zoxEnemyInfoDefinition::Load(const zoxIndexedDefManager& manager) {
 		for (const indexedDefEntry_s& entry : node.m_value) {
 			if (entry.dict.IsValid()) {
 				ReadBlock(*entry.dict, info);
+				RefuseWrongValues(entry.file.c_str(), node.m_key, info);
 			}
 		}
 		ConvertTimes(info);

@@ -27,6 +27,20 @@ bool Directed(zoxMorvaneFieldCheck& check, const zoxVec3& value, const char* fie
 			static_cast<double>(value.y), static_cast<double>(value.z));
 }
 
+// Facing and up on one line leave the side axis without a length: the
+// orientation built from them is not one.
+bool AlongFacing(const zoxVec3& facing, const zoxVec3& up) {
+	const double x = static_cast<double>(facing.y) * up.z - static_cast<double>(facing.z) * up.y;
+	const double y = static_cast<double>(facing.z) * up.x - static_cast<double>(facing.x) * up.z;
+	const double z = static_cast<double>(facing.x) * up.y - static_cast<double>(facing.y) * up.x;
+	const double facingSquared = static_cast<double>(facing.x) * facing.x + static_cast<double>(facing.y) * facing.y +
+		static_cast<double>(facing.z) * facing.z;
+	const double upSquared =
+		static_cast<double>(up.x) * up.x + static_cast<double>(up.y) * up.y + static_cast<double>(up.z) * up.z;
+	// The sine of the angle between them below about 0.001.
+	return x * x + y * y + z * z <= 1e-6 * facingSquared * upSquared;
+}
+
 void Warn(zoxArray<enemyFileWarning_s>& warnings, int32_t record, enemyFileRefusal_e why, const zoxStr& text) {
 	enemyFileWarning_s& warning = warnings.Add(enemyFileWarning_s());
 	warning.record = record;
@@ -63,6 +77,20 @@ enemyFileResult_e zoxMorvaneEnemyFile::Read(const uint8_t* data, size_t size, co
 		zoxMorvaneFieldCheck(fileName, text)
 			.Fail("record count %d: the file holds %u whole records, the rest are missing", count, whole);
 		Warn(warnings, -1, ENEMYREFUSED_MISSING_RECORDS, text);
+	} else if (size - HEADER_SIZE > static_cast<size_t>(count) * RECORD_SIZE) {
+		zoxStr text;
+		zoxMorvaneFieldCheck(fileName, text)
+			.Fail("%zu bytes after the last of the %d records are not read",
+				size - HEADER_SIZE - static_cast<size_t>(count) * RECORD_SIZE, count);
+		Warn(warnings, -1, ENEMYREFUSED_TRAILING, text);
+	}
+	if (whole > MAX_RECORDS) {
+		zoxStr text;
+		zoxMorvaneFieldCheck(fileName, text)
+			.Fail("%u records, more than the %u enemies a level runs: records %u on are left out", whole,
+				MAX_RECORDS, MAX_RECORDS);
+		Warn(warnings, -1, ENEMYREFUSED_TOO_MANY, text);
+		whole = MAX_RECORDS;
 	}
 
 	// Every record is read, so that the leaders can be followed by number;
@@ -100,6 +128,17 @@ enemyFileResult_e zoxMorvaneEnemyFile::Read(const uint8_t* data, size_t size, co
 			refuse(i, ENEMYREFUSED_FACING, [&](zoxMorvaneFieldCheck& c) { Directed(c, record.direction, "facing"); });
 		} else if (!IsDirected(record.up)) {
 			refuse(i, ENEMYREFUSED_UP, [&](zoxMorvaneFieldCheck& c) { Directed(c, record.up, "up"); });
+		} else if (AlongFacing(record.direction, record.up)) {
+			refuse(i, ENEMYREFUSED_UP, [&](zoxMorvaneFieldCheck& c) {
+				c.Fail("up (%g, %g, %g) lies along the facing (%g, %g, %g)", static_cast<double>(record.up.x),
+					static_cast<double>(record.up.y), static_cast<double>(record.up.z),
+					static_cast<double>(record.direction.x), static_cast<double>(record.direction.y),
+					static_cast<double>(record.direction.z));
+			});
+		} else if (record.generateType >= GENERATE_TYPES) {
+			refuse(i, ENEMYREFUSED_GENERATE, [&](zoxMorvaneFieldCheck& c) {
+				c.Below(record.generateType, GENERATE_TYPES, "generate type", "generate types");
+			});
 		} else if (!zoxMorvaneFieldCheck::InRange(record.generateDelay, -zoxMorvaneFieldCheck::MAX_SECONDS,
 					   zoxMorvaneFieldCheck::MAX_SECONDS)) {
 			refuse(i, ENEMYREFUSED_DELAY,

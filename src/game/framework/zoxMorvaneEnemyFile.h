@@ -20,9 +20,13 @@
     position that is not one, a facing or up that is zero or not a
     direction, a delay that is not a time, a leader that is not one of the
     records, and every record of a leader cycle (the leaders' counted
-    references would hold one another for ever). A follower whose leader was
-    left out goes without one. So there are never more records than valid
-    placements.
+    references would hold one another for ever), a generate type past the
+    three there are, an up that lies along the facing (no orientation
+    has both). A follower whose leader was left out goes without one. So
+    there are never more records than valid placements.
+  - A level runs at most MAX_RECORDS enemies: the records past them are
+    left out with one warning naming the file. Bytes after the last record
+    are named too.
 
   Threads: any; pure.
 */
@@ -69,6 +73,11 @@ enum enemyFileRefusal_e {
 	ENEMYREFUSED_DELAY,
 	ENEMYREFUSED_LEADER,
 	ENEMYREFUSED_LEADER_CYCLE,
+	ENEMYREFUSED_GENERATE,
+	// The file's, not a record's: more records than a level runs, or bytes
+	// after the last record.
+	ENEMYREFUSED_TOO_MANY,
+	ENEMYREFUSED_TRAILING,
 	// Not a refusal of the record itself: its leader was refused.
 	ENEMYREFUSED_LEADER_DROPPED,
 };
@@ -88,6 +97,12 @@ inline constexpr size_t RECORD_SIZE = 56;
 // A room count that lets every room number through, for readers that do
 // not know the level's rooms (the profile's crystal count).
 inline constexpr uint32_t ANY_ROOM = 0x10000;
+// Every enemy of a level is ticked, thinks and is drawn each frame, and the
+// levels hold a few dozen: a file of thousands would stall the level's
+// entry for minutes and its play for good.
+inline constexpr uint32_t MAX_RECORDS = 1024;
+// At start, after a delay, at an event.
+inline constexpr uint32_t GENERATE_TYPES = 3;
 
 // records and warnings are emptied first. error is set for INCOMPATIBLE and
 // DAMAGED, naming the file.

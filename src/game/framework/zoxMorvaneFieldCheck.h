@@ -93,11 +93,16 @@ public:
 			Fail("%s %s is not a direction (finite, within %g on an axis)", field, Text(value).c_str(),
 				static_cast<double>(WORLD_LIMIT));
 	}
-	// A side of a hull or a polygon: its normal a direction, its distance a
-	// size either side of the centre.
+	// A side of a hull or a polygon: its normal a direction with a length
+	// (a zero normal puts every point on the side), its distance a size
+	// either side of the centre.
 	bool Side(const zoxPlane& plane, const char* field) {
 		if (!Direction(plane.Normal(), field)) {
 			return false;
+		}
+		const zoxVec3 normal = plane.Normal();
+		if (normal.x * normal.x + normal.y * normal.y + normal.z * normal.z < 1e-12f) {
+			return Fail("%s normal %s has no length", field, Text(normal).c_str());
 		}
 		return InRange(plane.d, -MAX_SIZE, MAX_SIZE) ||
 			Fail("%s distance %g is outside %g to %g", field, static_cast<double>(plane.d),

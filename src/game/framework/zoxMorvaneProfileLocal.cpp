@@ -16,7 +16,9 @@
 #include "social/zoxSocialAchievements.h"
 #include "social/zoxSocialSignIn.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -278,8 +280,53 @@ zoxMorvaneProfileLocal::profileRead_e zoxMorvaneProfileLocal::ParseProfileText(c
 	if (profile == nullptr) {
 		return PROFILE_NO_PROFILE;
 	}
-	out = *profile;
+	// Every entry is a counter or a time the game adds to: a key that is no
+	// name or a value that is no number it can add to goes, and the entry
+	// reads as its default. The latest entry of a key comes first in the walk.
+	out.Empty();
+	zoxStr refused;
+	uint32_t refusedCount = 0;
+	for (const zoxHashKey& entry : *profile) {
+		if (out.HasKey(entry.Key())) {
+			continue;
+		}
+		if (IsProfileKey(entry.Key().c_str()) && IsProfileValue(entry.Value().c_str())) {
+			out.Add(entry.Key(), entry.Value());
+			continue;
+		}
+		if (++refusedCount <= MAX_NAMED_REFUSALS) {
+			refused += zoxStr::Format("%sentry %.64s value \"%.64s\"", refused.IsEmpty() ? "" : ", ",
+				entry.Key().c_str(), entry.Value().c_str());
+		}
+	}
+	if (refusedCount > 0 && error) {
+		*error = zoxStr::Format("%s%s is not a name and number the profile holds; %s", refused.c_str(),
+			refusedCount > MAX_NAMED_REFUSALS ? zoxStr::Format(" and %u more", refusedCount - MAX_NAMED_REFUSALS)
+											  : "",
+			refusedCount == 1 ? "it reads as its default" : "they read as their defaults");
+	}
 	return PROFILE_READ;
+}
+
+bool zoxMorvaneProfileLocal::IsProfileKey(const char* key) {
+	if (!key || !std::isalpha(static_cast<unsigned char>(key[0]))) {
+		return false;
+	}
+	for (const char* c = key; *c; ++c) {
+		if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '.' && *c != '_') {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool zoxMorvaneProfileLocal::IsProfileValue(const char* value) {
+	if (!value || !*value) {
+		return false;
+	}
+	char* end = nullptr;
+	const double number = std::strtod(value, &end);
+	return end && *end == '\0' && std::isfinite(number) && std::fabs(number) <= MAX_PROFILE_VALUE;
 }
 
 bool zoxMorvaneProfileLocal::DoLoad() {

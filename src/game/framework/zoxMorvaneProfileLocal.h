@@ -12,7 +12,10 @@
   Reading outside bytes: ParseProfileText is pure (text in, dictionary or
   the reason out) and never ends the program: a damaged text is reported,
   whatever it holds, and counts as no profile, since what was read of it
-  may be only part of the player's achievements; the file is then kept. The level files' crystal counters (CountCrystalPickups,
+  may be only part of the player's achievements; the file is then kept. An
+  entry whose key is no name or whose value is no number the game can add to
+  (not a number, infinite, past MAX_PROFILE_VALUE, text) is dropped with a
+  warning naming it, and reads as its default. The level files' crystal counters (CountCrystalPickups,
   CountCrystalEnemies) are pure as well and read only whole records inside
   the file; the enemies' count reads through the enemy file's own reader and
   counts only the enemies a level would place.
@@ -34,6 +37,15 @@ public:
 	static constexpr const char* FILE_NAME = "profile.zdict";
 	static constexpr const char* ENTRY_NAME = "profile";
 	static constexpr int32_t PICKUP_RECORD_SIZE = 30;
+	// The largest count or time an entry holds: the game adds to them as
+	// 32-bit numbers, and no play comes near it.
+	static constexpr double MAX_PROFILE_VALUE = 1073741824.0;
+	// Entries refused by name in the one warning; the rest are counted.
+	static constexpr uint32_t MAX_NAMED_REFUSALS = 8;
+	// Pure: a key is a name of letters, digits, '.' and '_' starting with a
+	// letter; a value a finite number within MAX_PROFILE_VALUE either side.
+	static bool IsProfileKey(const char* key);
+	static bool IsProfileValue(const char* value);
 
 	enum profileRead_e {
 		PROFILE_READ = 0,        // the block "profile" was found

@@ -77,6 +77,12 @@ public:
 
 		void Add(void* reference, uint32_t id) { m_entries.push_back(objectRefInfo_s{reference, id}); }
 		uint32_t Count() const { return static_cast<uint32_t>(m_entries.size()); }
+		// Drops the references queued after the first count, unwritten.
+		void DropAfter(uint32_t count) {
+			if (count < m_entries.size()) {
+				m_entries.resize(count);
+			}
+		}
 
 	protected:
 		// Grows geometrically and keeps its room from load to load: a save of
@@ -113,6 +119,18 @@ public:
 	// Runs every registered list over the table, in registration order;
 	// answers the number of references left unresolved.
 	static int32_t ResolveReferences();
+	// Drops every queued reference unwritten: a refused load's objects go,
+	// and the references into them must not be written through.
+	static void DiscardReferences();
+
+	// How long every list was at one moment of a load. A reader that fails
+	// and frees what it was reading drops the references queued into it
+	// since (they would be written through into freed memory).
+	struct referenceMark_s {
+		zoxArray<uint32_t> counts;
+	};
+	static void MarkReferences(referenceMark_s& mark);
+	static void DropReferencesSince(const referenceMark_s& mark);
 
 	// Virtual slots in this order.
 	// Creates "saves" in the user folder; warns when it cannot.
@@ -122,8 +140,9 @@ public:
 	// Slots 0 to 15 only, and only while saving is allowed.
 	virtual bool Save(int32_t slot) = 0;
 	virtual bool QuickSave() = 0;
-	// Reads the slot into the running game; negative: the quick save.
-	virtual void Load(int32_t slot) = 0;
+	// Reads the slot into the running game; negative: the quick save. False
+	// when the save could not be read or was refused: none of it is kept.
+	virtual bool Load(int32_t slot) = 0;
 	virtual void QuickLoad() = 0;
 	virtual void RequestLoad(int32_t slot) = 0;
 	// -1 valid; 0 bad slot; 1 empty or unreadable; 3 not a save; 4 format

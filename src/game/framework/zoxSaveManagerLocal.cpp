@@ -199,6 +199,29 @@ int32_t zoxSaveManager::ResolveReferences() {
 	return unresolved;
 }
 
+void zoxSaveManager::DiscardReferences() {
+	zoxArray<zoxRefCountLookupBase*>& lists = RegisteredLookups();
+	for (uint32_t i = 0; i < lists.Length(); ++i) {
+		lists[i]->DropAfter(0);
+	}
+}
+
+void zoxSaveManager::MarkReferences(referenceMark_s& mark) {
+	zoxArray<zoxRefCountLookupBase*>& lists = RegisteredLookups();
+	mark.counts.Empty();
+	for (uint32_t i = 0; i < lists.Length(); ++i) {
+		mark.counts.Add(lists[i]->Count());
+	}
+}
+
+void zoxSaveManager::DropReferencesSince(const referenceMark_s& mark) {
+	// A list that registered after the mark had nothing queued at it.
+	zoxArray<zoxRefCountLookupBase*>& lists = RegisteredLookups();
+	for (uint32_t i = 0; i < lists.Length(); ++i) {
+		lists[i]->DropAfter(i < mark.counts.Length() ? mark.counts[i] : 0);
+	}
+}
+
 // The manager ---------------------------------------------------------------------
 
 zoxSaveManagerLocal::zoxSaveManagerLocal() = default;
@@ -632,14 +655,26 @@ void zoxSaveManagerLocal::RequestLoad(int32_t slot) {
 	}
 }
 
-void zoxSaveManagerLocal::Load(int32_t slot) {
+bool zoxSaveManagerLocal::Load(int32_t slot) {
 	unsigned char* data = nullptr;
 	size_t length = 0;
 	if (slot >= SLOT_COUNT || !ReadSlot(slot < 0 ? QUICKSAVE_SLOT : slot, &data, length)) {
+		return false;
+	}
+	const bool loaded = LoadData(data, length, SlotFileName(slot).c_str());
+	std::free(data);
+	return loaded;
+}
+
+void zoxSaveManagerLocal::RefuseLoad(const char* why) {
+	// Outside a load (a reader run on its own) the reader's word is all.
+	if (!Loading()) {
 		return;
 	}
-	LoadData(data, length, SlotFileName(slot).c_str());
-	std::free(data);
+	zoxPlatform::Warn("zoxSaveManagerLocal::Load: %s: %s; the save is refused\n", LoadingName(), why);
+	if (m_refusal.IsEmpty()) {
+		m_refusal = why;
+	}
 }
 
 bool zoxSaveManagerLocal::LoadData(unsigned char* data, size_t length, const char* name) {
@@ -659,8 +694,10 @@ bool zoxSaveManagerLocal::LoadData(unsigned char* data, size_t length, const cha
 		return false;
 	}
 	m_loadingName = name;
+	m_refusal = zoxStr();
+	bool loaded = false;
 	try {
-		LoadArchive(file, info);
+		loaded = LoadArchive(file, info);
 	} catch (const zoxException&) {
 		// A reader stopped the load with a game error: the references read so
 		// far still point at live objects; nothing is left queued for the next
@@ -672,11 +709,26 @@ bool zoxSaveManagerLocal::LoadData(unsigned char* data, size_t length, const cha
 		m_loadingName = zoxStr();
 		throw;
 	}
+	if (!loaded) {
+		// Refused whole: no reference is written through, and the objects
+		// read so far go before they run a tick half read.
+		DiscardReferences();
+		ClearObjects();
+		zoxMorvaneNodeManager noNodes;
+		noNodes.RestoreSerializedNodes();
+		if (zoxGameLocal* game = zoxGame::cLocal) {
+			if (zoxPlayer* player = game->GetClientPlayer(0)) {
+				player->m_pActor = nullptr;
+			}
+			game->RemoveAllGameObjects();
+		}
+		zoxPlatform::Warn("zoxSaveManagerLocal::Load: %s could not be read (%s)\n", name, m_refusal.c_str());
+	}
 	m_loadingName = zoxStr();
-	return true;
+	return loaded;
 }
 
-void zoxSaveManagerLocal::LoadArchive(zoxArchive& file, const saveFileInfo_s& info) {
+bool zoxSaveManagerLocal::LoadArchive(zoxArchive& file, const saveFileInfo_s& info) {
 	// The trail lists of an earlier load must not meet this load's objects.
 	zoxGame::cTrailManager->ClearTrailListHashMaps();
 	if (info.hasVersion) {
@@ -693,6 +745,9 @@ void zoxSaveManagerLocal::LoadArchive(zoxArchive& file, const saveFileInfo_s& in
 	zoxGameLocal* game = zoxGame::cLocal;
 	file.m_nCurrentBlock = CHUNK_GAME - 1;
 	game->Deserialize(file);
+	if (LoadRefused()) {
+		return false;
+	}
 	zoxArchive player;
 	if (CHUNK_PLAYER < file.GetBlockCount() && file.OpenChunk(CHUNK_PLAYER, player) == ARCHIVE_OK) {
 		if (zoxPlayer* local = game->GetClientPlayer(0)) {
@@ -703,6 +758,9 @@ void zoxSaveManagerLocal::LoadArchive(zoxArchive& file, const saveFileInfo_s& in
 	file.m_nCurrentBlock = CHUNK_PLAYER;
 	zoxArchive* whole = &file;
 	Delegate().Exec(zoxSaveEvents::OnLoad, whole);
+	if (LoadRefused()) {
+		return false;
+	}
 	ResolveReferences();
 	// Node references read anywhere in the save point into the level's
 	// nodes (none without a level) once the whole save is in.
@@ -737,4 +795,5 @@ void zoxSaveManagerLocal::LoadArchive(zoxArchive& file, const saveFileInfo_s& in
 		mode->PostLoad();
 	}
 	ClearObjects();
+	return true;
 }

@@ -88,7 +88,7 @@ public:
 	int32_t SaveSlotExists(int32_t slot) override;
 	bool Save(int32_t slot) override;
 	bool QuickSave() override;
-	void Load(int32_t slot) override;
+	bool Load(int32_t slot) override;
 	void QuickLoad() override;
 	void RequestLoad(int32_t slot) override;
 	int32_t ValidateSaveFile(int32_t slot) override;
@@ -105,8 +105,15 @@ public:
 	bool SaveArchive(const zoxStr& path);
 	// Reads a save held in memory into the running game (in place; data
 	// must outlive the call). False, nothing changed, when the bytes are no
-	// sound archive or name a version part above 255. name is for messages.
+	// sound archive or name a version part above 255; false too when a
+	// reader refused the save, and then the objects it had read are gone
+	// again. name is for messages.
 	bool LoadData(unsigned char* data, size_t length, const char* name);
+	// A reader met a record it cannot leave out without leaving the game
+	// half read: the whole save is refused once the chunk being read is
+	// done. why names the record; the first reason is the one told.
+	void RefuseLoad(const char* why);
+	bool LoadRefused() const { return !m_refusal.IsEmpty(); }
 	// The name of the save being read, for the errors of its readers
 	// ("no save" outside a load).
 	const char* LoadingName() const { return m_loadingName.IsEmpty() ? "no save" : m_loadingName.c_str(); }
@@ -147,6 +154,7 @@ public:
 
 private:
 	zoxStr m_loadingName;
+	zoxStr m_refusal;
 	// Reads the slot's whole file; false when there is none. The buffer is
 	// freed with free().
 	bool ReadSlot(int32_t slot, unsigned char** data, size_t& length);
@@ -154,5 +162,6 @@ private:
 	// The leading chunks of a local slot file without reading the rest;
 	// false (out untouched) when the file must be read whole to tell.
 	bool ReadLeadingChunks(int32_t slot, std::vector<unsigned char>& out);
-	void LoadArchive(zoxArchive& file, const saveFileInfo_s& info);
+	// False when a reader refused the save; its references are still queued.
+	bool LoadArchive(zoxArchive& file, const saveFileInfo_s& info);
 };

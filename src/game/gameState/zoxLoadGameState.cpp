@@ -26,8 +26,9 @@ void zoxLoadGameState::Start() {
 	// The saved game replaces the level's objects, and this state with its
 	// own (detached, so this object outlives the call).
 	game->RemoveAllGameObjects();
-	zoxGame::cSaveManager->Load(slot);
-	if (game->GetGameStateObject() == this) {
+	// A refused save may have put a state of its own in before it was
+	// refused: the answer, not the state, tells.
+	if (!zoxGame::cSaveManager->Load(slot) || game->GetGameStateObject() == this) {
 		game->Print("The saved game in slot %i could not be read\n", slot);
 		game->SetPendingGameState(GAMESTATE_TITLESCREEN);
 		return;

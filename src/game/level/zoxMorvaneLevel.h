@@ -161,6 +161,9 @@ public:
 	// header is damaged. Placements the game cannot use are left out, each
 	// with a warning naming the file and the record.
 	bool LoadEnemies(const zoxStr& path);
+	// Leaves out the placements outside every room, and gives a trigger mod
+	// or pickup the level or the definitions lack the default: none.
+	void KeepPlaceableEnemies(const zoxStr& path, zoxArray<enemyFileRecord_s>& records);
 	// The level's events, by the enemy's record number; no enemy of that
 	// number in the level (never placed, or removed) means nothing happens.
 	void EnableEnemy(unsigned index);

@@ -14,8 +14,10 @@ bool zoxMorvaneLevel::LoadRTLights(const zoxStr& path) {
 		return false;
 	}
 	zoxArray<rtlRecord_s> records;
+	zoxArray<zoxStr> dropped;
 	zoxStr error;
-	const rtlFileResult_e result = zoxMorvaneRTLFile::Read(data, static_cast<size_t>(size), path.c_str(), records, error);
+	const rtlFileResult_e result =
+		zoxMorvaneRTLFile::Read(data, static_cast<size_t>(size), path.c_str(), records, error, &dropped);
 	zoxFree(data);
 	if (result == RTL_INCOMPATIBLE) {
 		zoxPlatform::Warn("LoadRTLights: Incompatible RTL file %s\n", path.c_str());
@@ -25,41 +27,42 @@ bool zoxMorvaneLevel::LoadRTLights(const zoxStr& path) {
 		zoxPlatform::Warn("LoadRTLights: %s, no lights\n", error.c_str());
 		return false;
 	}
-	// Outside every room an object belongs to no group, and past the world's
-	// radius the object update removes it at its first tick.
-	for (uint32_t i = 0; i < records.Length(); ++i) {
-		const zoxVec3& position = records[i].position;
-		if (!PlacementInside(position)) {
-			zoxPlatform::Warn("LoadRTLights: %s: light %u of %u: position (%g, %g, %g) lies outside every room, no "
-							  "lights\n",
-				path.c_str(), i, records.Length(), static_cast<double>(position.x), static_cast<double>(position.y),
-				static_cast<double>(position.z));
-			return false;
-		}
+	for (const zoxStr& why : dropped) {
+		zoxPlatform::Warn("LoadRTLights: %s; the light is left out\n", why.c_str());
 	}
 	if (records.Length() == 0) {
 		return true;
 	}
-	for (uint32_t i = 0; i < records.Length(); ++i) {
-		if (records[i].group >= GroupCount()) {
-			zoxPlatform::Warn("LoadRTLights: %s: light %u of %u: group %u is not one of the level's %u groups, no "
-							  "lights\n",
-				path.c_str(), i, records.Length(), records[i].group, GroupCount());
-			return false;
-		}
-	}
+	// The logic names a light by its place in the file: every place keeps
+	// its slot, empty for a light left out.
 	m_cRTLights.Empty();
-	for (uint32_t i = 0; i < records.Length(); ++i) {
+	const uint32_t slots = records.Length() ? records[records.Length() - 1].index + 1 : 0;
+	for (uint32_t i = 0; i < slots; ++i) {
 		m_cRTLights.Add(nullptr);
 	}
 	for (uint32_t i = 0; i < records.Length(); ++i) {
 		const rtlRecord_s& record = records[i];
+		// Outside every room an object belongs to no group, and past the
+		// world's radius the object update removes it at its first tick.
+		if (!PlacementInside(record.position)) {
+			zoxPlatform::Warn("LoadRTLights: %s: light %u: position (%g, %g, %g) lies outside every room; the light is "
+							  "left out\n",
+				path.c_str(), record.index, static_cast<double>(record.position.x),
+				static_cast<double>(record.position.y), static_cast<double>(record.position.z));
+			continue;
+		}
+		if (record.group >= GroupCount()) {
+			zoxPlatform::Warn("LoadRTLights: %s: light %u: group %u is not one of the level's %u groups; the light is "
+							  "left out\n",
+				path.c_str(), record.index, record.group, GroupCount());
+			continue;
+		}
 		auto* light = static_cast<zoxMorvaneRealTimeLight*>(zoxObject::Create(g_pLightTypes[record.type]));
-		m_cRTLights[i] = light;
+		m_cRTLights[record.index] = light;
 		light->m_type = record.type;
 		light->ReadFromFile(record);
 		light->Spawn();
-		light->m_index = i;
+		light->m_index = record.index;
 	}
 	return true;
 }

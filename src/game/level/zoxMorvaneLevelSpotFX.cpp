@@ -13,9 +13,10 @@ bool zoxMorvaneLevel::LoadSpotFX(const zoxStr& path) {
 		return false;
 	}
 	zoxArray<zoxMorvaneSpotFX::spawnData_t> records;
+	zoxArray<zoxStr> dropped;
 	zoxStr error;
 	const spotFXFileResult_e result =
-		zoxMorvaneSpotFXFile::Read(data, static_cast<size_t>(size), path.c_str(), records, error);
+		zoxMorvaneSpotFXFile::Read(data, static_cast<size_t>(size), path.c_str(), records, error, &dropped);
 	zoxFree(data);
 	if (result == SPOTFX_INCOMPATIBLE) {
 		zoxPlatform::Warn("LoadSpotFX: Incompatible FX file %s\n", path.c_str());
@@ -25,31 +26,35 @@ bool zoxMorvaneLevel::LoadSpotFX(const zoxStr& path) {
 		zoxPlatform::Warn("LoadSpotFX: %s, no spot effects\n", error.c_str());
 		return false;
 	}
-	// Outside every room an object belongs to no group, and past the world's
-	// radius the object update removes it at its first tick.
-	for (uint32_t i = 0; i < records.Length(); ++i) {
-		const zoxVec3& position = records[i].position;
-		if (!PlacementInside(position)) {
-			zoxPlatform::Warn("LoadSpotFX: %s: record %u of %u: position (%g, %g, %g) lies outside every room, no spot "
-							  "effects\n",
-				path.c_str(), i, records.Length(), static_cast<double>(position.x), static_cast<double>(position.y),
-				static_cast<double>(position.z));
-			return false;
-		}
-		if (records[i].group >= GroupCount()) {
-			zoxPlatform::Warn("LoadSpotFX: %s: record %u of %u: group %u is not one of the level's %u groups, no spot "
-							  "effects\n",
-				path.c_str(), i, records.Length(), records[i].group, GroupCount());
-			return false;
-		}
+	for (const zoxStr& why : dropped) {
+		zoxPlatform::Warn("LoadSpotFX: %s; the effect is left out\n", why.c_str());
 	}
+	// The logic names an effect by its place in the file: every place keeps
+	// its slot, empty for an effect left out.
 	m_pSpotFXActors.Empty();
-	for (uint32_t i = 0; i < records.Length(); ++i) {
+	const uint32_t slots = records.Length() ? records[records.Length() - 1].index + 1 : 0;
+	for (uint32_t i = 0; i < slots; ++i) {
 		m_pSpotFXActors.Add(nullptr);
 	}
 	for (uint32_t i = 0; i < records.Length(); ++i) {
+		// Outside every room an object belongs to no group, and past the
+		// world's radius the object update removes it at its first tick.
+		const zoxVec3& position = records[i].position;
+		if (!PlacementInside(position)) {
+			zoxPlatform::Warn("LoadSpotFX: %s: record %u: position (%g, %g, %g) lies outside every room; the effect "
+							  "is left out\n",
+				path.c_str(), records[i].index, static_cast<double>(position.x), static_cast<double>(position.y),
+				static_cast<double>(position.z));
+			continue;
+		}
+		if (records[i].group >= GroupCount()) {
+			zoxPlatform::Warn("LoadSpotFX: %s: record %u: group %u is not one of the level's %u groups; the effect is "
+							  "left out\n",
+				path.c_str(), records[i].index, records[i].group, GroupCount());
+			continue;
+		}
 		auto* effect = static_cast<zoxMorvaneSpotFX*>(zoxObject::Create("zoxMorvaneSpotFX"));
-		m_pSpotFXActors[i] = effect;
+		m_pSpotFXActors[records[i].index] = effect;
 		effect->m_spawnData = records[i];
 		effect->Spawn();
 	}

@@ -681,10 +681,17 @@ mxvResult_e zoxMorvaneMXV::Read(const uint8_t* data, size_t size, const char* pa
 			in.Fail("group %u is not below the group count %u", start.group, groups);
 			return MXV_DAMAGED;
 		}
-		// A bike starts there, turned by them.
+		// A bike starts there, turned by them: each needs a length.
 		if (!in.Position(start.origin, "origin") || !in.Direction(start.forward, "forward") ||
 			!in.Direction(start.up, "up")) {
 			return MXV_DAMAGED;
+		}
+		for (const zoxVec3* axis : {&start.forward, &start.up}) {
+			if (axis->x * axis->x + axis->y * axis->y + axis->z * axis->z < 1e-12f) {
+				in.Fail("%s (%g, %g, %g) has no length", axis == &start.forward ? "forward" : "up",
+					static_cast<double>(axis->x), static_cast<double>(axis->y), static_cast<double>(axis->z));
+				return MXV_DAMAGED;
+			}
 		}
 		out.startPositions.Add(start);
 	}

@@ -108,6 +108,8 @@ struct readCase_s {
 	spotFXFileResult_e result;
 	const char* error;
 	uint32_t records;
+	// What the warning of a whole record left out says.
+	const char* dropped;
 };
 
 levelbuild::fxFile Versioned(uint32_t version, const char* magic) {
@@ -125,43 +127,41 @@ levelbuild::fxRecord Named(const char* name) {
 }
 
 const readCase_s readCases[] = {
-	{"CountZeroIsAnEmptyFile", levelbuild::WriteFX(File({})), SPOTFX_OK, "", 0},
-	{"TwoWholeRecords", levelbuild::WriteFX(File({Record(1, 0, 1, 0), Named("steam.wav")})), SPOTFX_OK, "", 2},
-	{"AnotherMagicIsNotOurs", levelbuild::WriteFX(Versioned(4, "QMLE")), SPOTFX_INCOMPATIBLE, "", 0},
-	{"VersionThreeIsNotOurs", levelbuild::WriteFX(Versioned(3, "QMLD")), SPOTFX_INCOMPATIBLE, "", 0},
-	{"ShorterThanMagicAndVersion", Head(levelbuild::WriteFX(File({})), 6), SPOTFX_INCOMPATIBLE, "", 0},
+	{"CountZeroIsAnEmptyFile", levelbuild::WriteFX(File({})), SPOTFX_OK, "", 0, ""},
+	{"TwoWholeRecords", levelbuild::WriteFX(File({Record(1, 0, 1, 0), Named("steam.wav")})), SPOTFX_OK, "", 2, ""},
+	{"AnotherMagicIsNotOurs", levelbuild::WriteFX(Versioned(4, "QMLE")), SPOTFX_INCOMPATIBLE, "", 0, ""},
+	{"VersionThreeIsNotOurs", levelbuild::WriteFX(Versioned(3, "QMLD")), SPOTFX_INCOMPATIBLE, "", 0, ""},
+	{"ShorterThanMagicAndVersion", Head(levelbuild::WriteFX(File({})), 6), SPOTFX_INCOMPATIBLE, "", 0, ""},
 	{"CountCutShort", Head(levelbuild::WriteFX(File({})), 10), SPOTFX_DAMAGED,
-		"levels/t/t.fx: the record count is cut short", 0},
+		"levels/t/t.fx: the record count is cut short", 0, ""},
 	{"CutInsideTheSecondRecord", levelbuild::CutFX(File({Record(1, 0, 1, 0), Record(2, 0, 1, 0)}), 1, 20),
-		SPOTFX_DAMAGED, "levels/t/t.fx: record 1 of 2 is cut short", 0},
+		SPOTFX_DAMAGED, "levels/t/t.fx: record 1 of 2 is cut short", 0, ""},
 	// The name starts 62 bytes into the record; its end is cut off.
 	{"CutInsideTheSoundName", levelbuild::CutFX(File({Named("steam.wav")}), 0, 66), SPOTFX_DAMAGED,
-		"levels/t/t.fx: record 0 of 1 is cut short", 0},
+		"levels/t/t.fx: record 0 of 1 is cut short", 0, ""},
 	{"CutBeforeTheLastField", levelbuild::CutFX(File({Named("")}), 0, 72), SPOTFX_DAMAGED,
-		"levels/t/t.fx: record 0 of 1 is cut short", 0},
+		"levels/t/t.fx: record 0 of 1 is cut short", 0, ""},
 	{"ACountBeyondTheRecords", levelbuild::WriteFX(Counted(1000000)), SPOTFX_DAMAGED,
-		"levels/t/t.fx: record 1 of 1000000 is cut short", 0},
+		"levels/t/t.fx: record 1 of 1000000 is cut short", 0, ""},
 	// What the effect is placed, turned and timed by (file axes: y is up).
 	{"APositionThatIsNotANumber", levelbuild::WriteFX(File({Record(1, 0, 1, 0), Bent(Record(2, 0, 1, 0), [](auto& r) { r.position.z = kNaN; })})),
-		SPOTFX_DAMAGED, "levels/t/t.fx: record 1 of 2: position (0, nan, 200) is not a finite position", 0},
+		SPOTFX_OK, "", 1, "levels/t/t.fx: record 1 of 2: position (0, nan, 200) is not a finite position"},
 	{"APositionFarOutsideTheWorld", levelbuild::WriteFX(File({Bent(Record(1, 0, 1, 0), [](auto& r) { r.position.y = 1e30f; })})),
-		SPOTFX_DAMAGED, "levels/t/t.fx: record 0 of 1: position (0, 0, 1e+30) lies outside the world (beyond 40000 on an axis)",
-		0},
+		SPOTFX_OK, "", 0, "levels/t/t.fx: record 0 of 1: position (0, 0, 1e+30) lies outside the world (beyond 40000 on an axis)"},
 	{"AnInfiniteDirection", levelbuild::WriteFX(File({Bent(Record(1, 0, 1, 0), [](auto& r) { r.direction.x = kInfinity; })})),
-		SPOTFX_DAMAGED,
-		"levels/t/t.fx: record 0 of 1: direction (inf, 1, 0) is not a direction (finite, within 40000 on an axis)", 0},
-	{"AnOnTimeThatIsNotANumber", levelbuild::WriteFX(File({Record(1, 0, kNaN, 0)})), SPOTFX_DAMAGED,
-		"levels/t/t.fx: record 0 of 1: on time nan is not a time (-86400 to 86400 seconds)", 0},
-	{"AnInfiniteOffTime", levelbuild::WriteFX(File({Record(1, 0, 1, -kInfinity)})), SPOTFX_DAMAGED,
-		"levels/t/t.fx: record 0 of 1: off time -inf is outside -86400 to 86400", 0},
-	{"AStartDelayOfWeeks", levelbuild::WriteFX(File({Record(1, 1, 1, 0, -1e6f)})), SPOTFX_DAMAGED,
-		"levels/t/t.fx: record 0 of 1: start delay -1e+06 is not a time (-86400 to 86400 seconds)", 0},
-	{"AnUnknownGenerationType", levelbuild::WriteFX(File({Record(1, 7, 1, 0)})), SPOTFX_DAMAGED,
-		"levels/t/t.fx: record 0 of 1: generation type 7 is not one of the 3 generation types", 0},
+		SPOTFX_OK, "", 0, "levels/t/t.fx: record 0 of 1: direction (inf, 1, 0) is not a direction (finite, within 40000 on an axis)"},
+	{"AnOnTimeThatIsNotANumber", levelbuild::WriteFX(File({Record(1, 0, kNaN, 0)})), SPOTFX_OK, "", 0, "levels/t/t.fx: record 0 of 1: on time nan is not a time (-86400 to 86400 seconds)"},
+	{"AnInfiniteOffTime", levelbuild::WriteFX(File({Record(1, 0, 1, -kInfinity)})), SPOTFX_OK, "", 0, "levels/t/t.fx: record 0 of 1: off time -inf is outside -86400 to 86400"},
+	{"AStartDelayOfWeeks", levelbuild::WriteFX(File({Record(1, 1, 1, 0, -1e6f)})), SPOTFX_OK, "", 0, "levels/t/t.fx: record 0 of 1: start delay -1e+06 is not a time (-86400 to 86400 seconds)"},
+	{"AnUnknownGenerationType", levelbuild::WriteFX(File({Record(1, 7, 1, 0)})), SPOTFX_OK, "", 0, "levels/t/t.fx: record 0 of 1: generation type 7 is not one of the 3 generation types"},
 	{"AVolumeThatIsNotANumber", levelbuild::WriteFX(File({Bent(Named("steam.wav"), [](auto& r) { r.soundVolume = kNaN; })})),
-		SPOTFX_DAMAGED, "levels/t/t.fx: record 0 of 1: sound volume nan is outside 0 to 16", 0},
+		SPOTFX_OK, "", 0, "levels/t/t.fx: record 0 of 1: sound volume nan is outside 0 to 16"},
+	{"ASoundClimbingOutOfItsFolder", levelbuild::WriteFX(File({Named("../../secret.wav"), Named("steam.wav")})), SPOTFX_OK, "", 1,
+		"levels/t/t.fx: record 0 of 2: sound ../../secret.wav leads outside the sounds' folder"},
+	{"ASoundNamingItsOwnPlace", levelbuild::WriteFX(File({Named("/etc/steam.wav")})), SPOTFX_OK, "", 0,
+		"levels/t/t.fx: record 0 of 1: sound /etc/steam.wav leads outside the sounds' folder"},
 	{"ANegativePitch", levelbuild::WriteFX(File({Bent(Named("steam.wav"), [](auto& r) { r.soundPitch = -1; })})),
-		SPOTFX_DAMAGED, "levels/t/t.fx: record 0 of 1: sound pitch -1 is outside 0 to 16", 0},
+		SPOTFX_OK, "", 0, "levels/t/t.fx: record 0 of 1: sound pitch -1 is outside 0 to 16"},
 };
 
 class SpotFXRead : public ::testing::TestWithParam<readCase_s> {};
@@ -169,14 +169,36 @@ class SpotFXRead : public ::testing::TestWithParam<readCase_s> {};
 TEST_P(SpotFXRead, AcceptsWholeFilesAndNamesWhereOthersGoWrong) {
 	const readCase_s& c = GetParam();
 	zoxArray<spawnData_t> records;
+	zoxArray<zoxStr> dropped;
 	zoxStr error;
-	EXPECT_EQ(zoxMorvaneSpotFXFile::Read(c.bytes.data(), c.bytes.size(), FX_PATH, records, error), c.result);
+	EXPECT_EQ(zoxMorvaneSpotFXFile::Read(c.bytes.data(), c.bytes.size(), FX_PATH, records, error, &dropped), c.result);
 	EXPECT_STREQ(error.c_str(), c.error);
 	EXPECT_EQ(records.Length(), c.records);
+	ASSERT_EQ(dropped.Length(), *c.dropped ? 1u : 0u);
+	if (*c.dropped) {
+		EXPECT_STREQ(dropped[0].c_str(), c.dropped);
+	}
+
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SpotFXRead, ::testing::ValuesIn(readCases),
 	[](const ::testing::TestParamInfo<readCase_s>& info) { return std::string(info.param.label); });
+
+TEST(SpotFXReadDropped, TheRecordsAroundOneLeftOutKeepTheirPlaces) {
+	// The logic switches an effect by its place in the file.
+	const std::vector<uint8_t> bytes = levelbuild::WriteFX(File({Record(1, 0, 1, 0),
+		Bent(Record(2, 0, 1, 0), [](auto& r) { r.position.x = kNaN; }), Record(3, 0, 1, 0)}));
+	zoxArray<spawnData_t> records;
+	zoxArray<zoxStr> dropped;
+	zoxStr error;
+	ASSERT_EQ(zoxMorvaneSpotFXFile::Read(bytes.data(), bytes.size(), FX_PATH, records, error, &dropped), SPOTFX_OK);
+	ASSERT_EQ(records.Length(), 2u);
+	EXPECT_EQ(records[0].index, 0u);
+	EXPECT_EQ(records[0].type, 1u);
+	EXPECT_EQ(records[1].index, 2u);
+	EXPECT_EQ(records[1].type, 3u);
+	EXPECT_EQ(dropped.Length(), 1u);
+}
 
 TEST(SpotFXReadFields, RecordsArriveInEngineAxesTicksAndShaderPaths) {
 	levelbuild::fxRecord record = Named("steam.wav");
@@ -348,13 +370,16 @@ const loadCase_s loadCases[] = {
 		"LoadSpotFX: levels/t/t.fx: record 1 of 2 is cut short, no spot effects\n", 0},
 	{"CountZeroLoadsNoSlots", levelbuild::WriteFX(File({})), true, "", 0},
 	{"EveryRecordGetsItsSlot", levelbuild::WriteFX(File({Generated(0), Generated(1), Generated(2)})), true, "", 3},
-	{"AnUnknownGenerationTypeIsRefusedNamingTheFile", levelbuild::WriteFX(File({Generated(7)})), false,
-		"LoadSpotFX: levels/t/t.fx: record 0 of 1: generation type 7 is not one of the 3 generation types, no spot "
-		"effects\n", 0},
+	// A wrong record costs itself only; its slot stays empty.
+	{"AnUnknownGenerationTypeIsLeftOutNamingTheFile", levelbuild::WriteFX(File({Generated(0), Generated(7), Generated(1)})),
+		true,
+		"LoadSpotFX: levels/t/t.fx: record 1 of 3: generation type 7 is not one of the 3 generation types; the effect "
+		"is left out\n",
+		3},
 	// Its object would belong to no group.
 	{"AGroupTheLevelLacks", levelbuild::WriteFX(File({Generated(0), Bent(Generated(0), [](auto& r) { r.group = 99; })})),
-		false, "LoadSpotFX: levels/t/t.fx: record 1 of 2: group 99 is not one of the level's 2 groups, no spot effects\n",
-		0},
+		true, "LoadSpotFX: levels/t/t.fx: record 1: group 99 is not one of the level's 2 groups; the effect is left out\n",
+		2},
 };
 
 class SpotFXLoad : public SpotFXTest, public ::testing::WithParamInterface<loadCase_s> {};
@@ -370,7 +395,12 @@ TEST_P(SpotFXLoad, FillsTheSlotsOrWarns) {
 	EXPECT_EQ(app.app.printed, c.warning);
 	if (c.loaded) {
 		ASSERT_EQ(level.m_pSpotFXActors.Length(), c.slots);
+		const bool oneLeftOut = *c.warning != 0;
 		for (uint32_t i = 0; i < c.slots; ++i) {
+			if (oneLeftOut && i == 1) {
+				EXPECT_EQ(Effect(i), nullptr) << "the slot of the effect left out stays empty";
+				continue;
+			}
 			ASSERT_NE(Effect(i), nullptr);
 			EXPECT_EQ(Effect(i)->m_spawnData.index, i);
 		}
@@ -380,22 +410,24 @@ TEST_P(SpotFXLoad, FillsTheSlotsOrWarns) {
 INSTANTIATE_TEST_SUITE_P(Files, SpotFXLoad, ::testing::ValuesIn(loadCases),
 	[](const ::testing::TestParamInfo<loadCase_s>& info) { return std::string(info.param.label); });
 
-TEST_F(SpotFXTest, AFilePlacingAnEffectOutsideEveryRoomIsRefusedNamingTheRecord) {
+TEST_F(SpotFXTest, AnEffectPlacedOutsideEveryRoomIsLeftOutAlone) {
 	// Room 0 spans -1000 to 1000 along x, room 1 on to 3000; the box test allows 25 more.
 	constexpr float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
 	constexpr float INFINITE = std::numeric_limits<float>::infinity();
 	const struct {
 		const char* name;
 		levelbuild::fxVec3 position;  // file axes: y up
-		const char* warning;          // empty: the file loads
+		const char* warning;          // empty: no warning
+		uint32_t slots;
 	} cases[] = {
-		{"at room 1's far edge", {3020.0f, 0.0f, 0.0f}, ""},
-		{"at NaN", {0.0f, NOT_A_NUMBER, 0.0f}, "levels/t/t.fx: record 1 of 2:"},
-		{"at infinity", {INFINITE, 0.0f, 0.0f}, "levels/t/t.fx: record 1 of 2:"},
-		{"at 1e30", {0.0f, 0.0f, -1e30f}, "levels/t/t.fx: record 1 of 2:"},
+		{"at room 1's far edge", {3020.0f, 0.0f, 0.0f}, "", 2},
+		{"at NaN", {0.0f, NOT_A_NUMBER, 0.0f}, "levels/t/t.fx: record 1 of 2:", 1},
+		{"at infinity", {INFINITE, 0.0f, 0.0f}, "levels/t/t.fx: record 1 of 2:", 1},
+		{"at 1e30", {0.0f, 0.0f, -1e30f}, "levels/t/t.fx: record 1 of 2:", 1},
 		{"beyond room 1", {3100.0f, 0.0f, 0.0f},
-			"LoadSpotFX: levels/t/t.fx: record 1 of 2: position (3100, 0, 0) lies outside every room, no spot "
-			"effects\n"},
+			"LoadSpotFX: levels/t/t.fx: record 1: position (3100, 0, 0) lies outside every room; the effect is left "
+			"out\n",
+			2},
 	};
 	const auto made = [this] {
 		size_t count = 0;
@@ -409,14 +441,20 @@ TEST_F(SpotFXTest, AFilePlacingAnEffectOutsideEveryRoomIsRefusedNamingTheRecord)
 		levelbuild::fxRecord placed = Record(1, 0, 1, 0);
 		placed.position = c.position;
 		level.m_pSpotFXActors.Empty();
-		level.m_pSpotFXActors.Add(nullptr);  // replaced on success, left on failure
 		app.app.printed.clear();
-		const bool loads = *c.warning == 0;
-		EXPECT_EQ(Load(File({Record(1, 0, 1, 0), placed})), loads) << c.name;
-		EXPECT_EQ(app.app.printed.empty(), loads) << c.name << ": " << app.app.printed;
+		const bool kept = *c.warning == 0;
+		EXPECT_TRUE(Load(File({Record(1, 0, 1, 0), placed}))) << c.name << ": the other effect stays";
+		EXPECT_EQ(app.app.printed.empty(), kept) << c.name << ": " << app.app.printed;
 		EXPECT_NE(app.app.printed.find(c.warning), std::string::npos) << c.name << ": " << app.app.printed;
-		EXPECT_EQ(level.m_pSpotFXActors.Length(), loads ? 2u : 1u) << c.name;
-		EXPECT_EQ(made(), loads ? 2u : 0u) << c.name << ": a refused file makes no effect";
+		if (!kept) {
+			EXPECT_NE(app.app.printed.find("the effect is left out"), std::string::npos) << c.name << ": " << app.app.printed;
+		}
+		ASSERT_EQ(level.m_pSpotFXActors.Length(), c.slots) << c.name;
+		EXPECT_NE(level.m_pSpotFXActors[0], nullptr) << c.name;
+		if (c.slots > 1) {
+			EXPECT_EQ(level.m_pSpotFXActors[1] != nullptr, kept) << c.name;
+		}
+		EXPECT_EQ(made(), kept ? 2u : 1u) << c.name;
 		for (zoxMorvaneSpotFX* effect : level.m_pSpotFXActors) {
 			if (effect) {
 				effect->Remove();

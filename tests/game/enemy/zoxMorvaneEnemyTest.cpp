@@ -591,6 +591,42 @@ TEST_F(EnemyTest, ASaveOfTheLevelBringsEveryEnemyBackWithItsPlacementAnimationAn
 	EXPECT_NE(waiting->m_state, zoxMorvaneEnemy::STATE_WAITING);
 }
 
+TEST_F(EnemyTest, ASaveWithAnEnemyWhoseModelDoesNotReadIsRefusedWhole) {
+	// The tree's reader queues its owner into the tree before it fails (the
+	// tree is then freed); the enemy after it, led by the first, queues one
+	// more.
+	zoxMorvaneEnemy* leader = Place(PLAIN, 0, 0.0f, 0);
+	zoxMorvaneEnemy* broken = Place(COBBED, 0, 0.0f, 1);
+	broken->m_pComponentedObject = new zoxMorvaneComponentedObject();
+	broken->m_pComponentedObject->m_pOwner = broken;
+	broken->m_pComponentedObject->m_root.m_modelIndex = 5;
+	zoxMorvaneEnemy* follower = Place(PLAIN, 0, 0.0f, 2);
+	follower->m_pLeader = leader;
+	const zoxStr path((std::filesystem::path(harness.Folder()) / "broken.sav").c_str());
+	ASSERT_TRUE(zoxSaveManagerLocal::Get().SaveArchive(path));
+	std::ifstream in(path.c_str(), std::ios::binary);
+	std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	game.RemoveAllGameObjects();
+	game.UpdateGameObjects();
+	app.app.printed.clear();
+
+	EXPECT_FALSE(zoxSaveManagerLocal::Get().LoadData(bytes.data(), bytes.size(), "broken.sav"));
+	EXPECT_NE(app.app.printed.find("broken.sav could not be read (enemy 1's model models/enemies/none.cob does not "
+								   "read)"),
+		std::string::npos)
+		<< app.app.printed;
+	size_t kept = 0;
+	zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+	for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
+		kept += node->Owner()->RemoveRequested() ? 0 : 1;
+	}
+	EXPECT_EQ(kept, 0u) << "nothing of a refused save plays on";
+	app.app.printed.clear();
+	EXPECT_EQ(zoxSaveManager::ResolveReferences(), 0) << "no reference of it is left to write through";
+	EXPECT_EQ(app.app.printed, "");
+	game.UpdateGameObjects();
+}
+
 TEST_F(EnemyTest, ASavedEnemyOutsideTheDefinitionsOrItsRangesIsSkippedOrClamped) {
 	const struct {
 		const char* name;

@@ -67,50 +67,49 @@ struct lightReadCase_s {
 	rtlFileResult_e result;
 	const char* error;
 	std::vector<uint32_t> types;
+	// What the warning of a whole light left out says.
+	const char* dropped;
 };
 
 // Header 10 bytes; each light 38 bytes before its kind's part.
 const lightReadCase_s lightReadCases[] = {
-	{"EachKindWhole", levelbuild::WriteRTL(LightFile({Light(0), Light(1), Light(2), Light(3)})), RTL_OK, "", {0, 1, 2, 3}},
-	{"NoLights", levelbuild::WriteRTL(LightFile({})), RTL_OK, "", {}},
-	{"AnotherMagic", levelbuild::WriteRTL(Odd("QMLE", 2, false, 0)), RTL_INCOMPATIBLE, "", {}},
-	{"VersionOne", levelbuild::WriteRTL(Odd("QMLD", 1, false, 0)), RTL_INCOMPATIBLE, "", {}},
-	{"ShorterThanTheHeader", Head(levelbuild::WriteRTL(LightFile({})), 7), RTL_INCOMPATIBLE, "", {}},
+	{"EachKindWhole", levelbuild::WriteRTL(LightFile({Light(0), Light(1), Light(2), Light(3)})), RTL_OK, "", {0, 1, 2, 3}, ""},
+	{"NoLights", levelbuild::WriteRTL(LightFile({})), RTL_OK, "", {}, ""},
+	{"AnotherMagic", levelbuild::WriteRTL(Odd("QMLE", 2, false, 0)), RTL_INCOMPATIBLE, "", {}, ""},
+	{"VersionOne", levelbuild::WriteRTL(Odd("QMLD", 1, false, 0)), RTL_INCOMPATIBLE, "", {}, ""},
+	{"ShorterThanTheHeader", Head(levelbuild::WriteRTL(LightFile({})), 7), RTL_INCOMPATIBLE, "", {}, ""},
 	{"CountCut", Head(levelbuild::WriteRTL(LightFile({})), 9), RTL_DAMAGED,
-		"levels/t/t.rtl: light count: the file ends early", {}},
+		"levels/t/t.rtl: light count: the file ends early", {}, ""},
 	{"CutInTheCommonPart", Head(levelbuild::WriteRTL(LightFile({Light(0), Light(1)})), 10 + 50 + 20), RTL_DAMAGED,
-		"levels/t/t.rtl: light 1 of 2: common part: the file ends early", {}},
+		"levels/t/t.rtl: light 1 of 2: common part: the file ends early", {}, ""},
 	{"CutInTheSpotsPart", Head(levelbuild::WriteRTL(LightFile({Light(3)})), 10 + 38 + 31), RTL_DAMAGED,
-		"levels/t/t.rtl: light 0 of 1: light part: the file ends early", {}},
+		"levels/t/t.rtl: light 0 of 1: light part: the file ends early", {}, ""},
 	{"ATypeBeyondTheKindsIsRefused", levelbuild::WriteRTL(LightFile({Light(2), Light(4)})), RTL_DAMAGED,
-		"levels/t/t.rtl: light 1 of 2: type 4 is not a light type (0 to 3)", {}},
+		"levels/t/t.rtl: light 1 of 2: type 4 is not a light type (0 to 3)", {}, ""},
 	{"ACountBeyondTheLights", levelbuild::WriteRTL(Odd("QMLD", 2, true, 65535)), RTL_DAMAGED,
-		"levels/t/t.rtl: light 1 of 65535: type: the file ends early", {}},
+		"levels/t/t.rtl: light 1 of 65535: type: the file ends early", {}, ""},
 	// What the light's tick and the scene's lighting compute with (file axes: y is up).
 	{"APositionThatIsNotANumber", levelbuild::WriteRTL(LightFile({Light(0), Bent(Light(1), [](auto& l) { l.position.x = kNaN; })})),
-		RTL_DAMAGED, "levels/t/t.rtl: light 1 of 2: position (nan, 0, 200) is not a finite position", {}},
+		RTL_OK, "", {0}, "levels/t/t.rtl: light 1 of 2: position (nan, 0, 200) is not a finite position"},
 	{"APositionFarOutsideTheWorld", levelbuild::WriteRTL(LightFile({Bent(Light(0), [](auto& l) { l.position.y = 1e30f; })})),
-		RTL_DAMAGED, "levels/t/t.rtl: light 0 of 1: position (0, 0, 1e+30) lies outside the world (beyond 40000 on an axis)",
-		{}},
-	{"AnInfiniteRadius", levelbuild::WriteRTL(LightFile({Bent(Light(2), [](auto& l) { l.radius = kInfinity; })})), RTL_DAMAGED,
-		"levels/t/t.rtl: light 0 of 1: radius inf is not a size (0 to 80000)", {}},
+		RTL_OK, "", {}, "levels/t/t.rtl: light 0 of 1: position (0, 0, 1e+30) lies outside the world (beyond 40000 on an axis)"},
+	{"AnInfiniteRadius", levelbuild::WriteRTL(LightFile({Bent(Light(2), [](auto& l) { l.radius = kInfinity; })})), RTL_OK, "", {}, "levels/t/t.rtl: light 0 of 1: radius inf is not a size (0 to 80000)"},
 	{"AColourThatIsNotANumber", levelbuild::WriteRTL(LightFile({Bent(Light(0), [](auto& l) { l.color.z = kNaN; })})),
-		RTL_DAMAGED, "levels/t/t.rtl: light 0 of 1: colour (1, 1, nan) is not a finite vector", {}},
-	{"AStartModeBeyondOff", levelbuild::WriteRTL(LightFile({Light(0, 3)})), RTL_DAMAGED,
-		"levels/t/t.rtl: light 0 of 1: start mode 3 is not one of the 3 start modes", {}},
-	{"ADelayOfWeeks", levelbuild::WriteRTL(LightFile({Light(0, 1, 1e6f)})), RTL_DAMAGED,
-		"levels/t/t.rtl: light 0 of 1: delay 1e+06 is not a time (-86400 to 86400 seconds)", {}},
+		RTL_OK, "", {}, "levels/t/t.rtl: light 0 of 1: colour (1, 1, nan) is not a finite vector"},
+	{"AStartModeBeyondOff", levelbuild::WriteRTL(LightFile({Light(0, 3)})), RTL_OK, "", {}, "levels/t/t.rtl: light 0 of 1: start mode 3 is not one of the 3 start modes"},
+	{"ADelayOfWeeks", levelbuild::WriteRTL(LightFile({Light(0, 1, 1e6f)})), RTL_OK, "", {}, "levels/t/t.rtl: light 0 of 1: delay 1e+06 is not a time (-86400 to 86400 seconds)"},
 	{"APulseTimeThatIsNotANumber", levelbuild::WriteRTL(LightFile({Bent(Light(1), [](auto& l) { l.times[3] = kNaN; })})),
-		RTL_DAMAGED, "levels/t/t.rtl: light 0 of 1: time 3 nan is not a time (-86400 to 86400 seconds)", {}},
+		RTL_OK, "", {}, "levels/t/t.rtl: light 0 of 1: time 3 nan is not a time (-86400 to 86400 seconds)"},
 	{"AnInfiniteChance", levelbuild::WriteRTL(LightFile({Bent(Light(2), [](auto& l) { l.onChance = kInfinity; })})),
-		RTL_DAMAGED, "levels/t/t.rtl: light 0 of 1: on chance inf is not a finite number", {}},
+		RTL_OK, "", {}, "levels/t/t.rtl: light 0 of 1: on chance inf is not a finite number"},
 	{"ASpotDirectionThatIsNotANumber", levelbuild::WriteRTL(LightFile({Bent(Light(3), [](auto& l) { l.direction.y = kNaN; })})),
-		RTL_DAMAGED, "levels/t/t.rtl: light 0 of 1: direction (0, 0, nan) is not a direction (finite, within 40000 on an axis)",
-		{}},
+		RTL_OK, "", {}, "levels/t/t.rtl: light 0 of 1: direction (0, 0, nan) is not a direction (finite, within 40000 on an axis)"},
 	{"AConeWiderThanACircle", levelbuild::WriteRTL(LightFile({Bent(Light(3), [](auto& l) { l.coneAngle = 400.0f; })})),
-		RTL_DAMAGED, "levels/t/t.rtl: light 0 of 1: cone angle 400 is outside 0 to 360", {}},
+		RTL_OK, "", {}, "levels/t/t.rtl: light 0 of 1: cone angle 400 is outside 0 to 360"},
 	{"AnInfinitePeriod", levelbuild::WriteRTL(LightFile({Bent(Light(3), [](auto& l) { l.period = -kInfinity; })})),
-		RTL_DAMAGED, "levels/t/t.rtl: light 0 of 1: period -inf is outside -86400 to 86400", {}},
+		RTL_OK, "", {}, "levels/t/t.rtl: light 0 of 1: period -inf is outside -86400 to 86400"},
+	{"AWrongLightBetweenTwoCostsItselfOnly", levelbuild::WriteRTL(LightFile({Light(0), Bent(Light(1), [](auto& l) { l.radius = -1.0f; }), Light(2)})),
+		RTL_OK, "", {0, 2}, "levels/t/t.rtl: light 1 of 3: radius -1 is not a size (0 to 80000)"},
 };
 
 class RTLRead : public ::testing::TestWithParam<lightReadCase_s> {};
@@ -118,12 +117,19 @@ class RTLRead : public ::testing::TestWithParam<lightReadCase_s> {};
 TEST_P(RTLRead, AcceptsWholeFilesAndNamesWhereOthersGoWrong) {
 	const lightReadCase_s& c = GetParam();
 	zoxArray<rtlRecord_s> records;
+	zoxArray<zoxStr> dropped;
 	zoxStr error;
-	EXPECT_EQ(zoxMorvaneRTLFile::Read(c.bytes.data(), c.bytes.size(), RTL_PATH, records, error), c.result);
+	EXPECT_EQ(zoxMorvaneRTLFile::Read(c.bytes.data(), c.bytes.size(), RTL_PATH, records, error, &dropped), c.result);
 	EXPECT_STREQ(error.c_str(), c.error);
 	ASSERT_EQ(records.Length(), c.types.size());
 	for (uint32_t i = 0; i < records.Length(); ++i) {
 		EXPECT_EQ(records[i].type, c.types[i]);
+		// Light n of these files is of type n: the logic finds it at its place.
+		EXPECT_EQ(records[i].index, c.types[i]);
+	}
+	ASSERT_EQ(dropped.Length(), *c.dropped ? 1u : 0u);
+	if (*c.dropped) {
+		EXPECT_STREQ(dropped[0].c_str(), c.dropped);
 	}
 }
 
@@ -242,9 +248,13 @@ const lightLoadCase_s loadCases[] = {
 		"LoadRTLights: levels/t/t.rtl: light 0 of 1: common part: the file ends early, no lights\n", 1},
 	{"TypeFour", true, levelbuild::WriteRTL(LightFile({Light(4)})), false,
 		"LoadRTLights: levels/t/t.rtl: light 0 of 1: type 4 is not a light type (0 to 3), no lights\n", 1},
-	// Its object would belong to no group.
-	{"AGroupTheLevelLacks", true, levelbuild::WriteRTL(LightFile({Light(0), Bent(Light(1), [](auto& l) { l.group = 99; })})),
-		false, "LoadRTLights: levels/t/t.rtl: light 1 of 2: group 99 is not one of the level's 2 groups, no lights\n", 1},
+	// Its object would belong to no group: that light alone is left out.
+	{"AGroupTheLevelLacks", true,
+		levelbuild::WriteRTL(LightFile({Light(0), Bent(Light(1), [](auto& l) { l.group = 99; }), Light(2)})), true,
+		"LoadRTLights: levels/t/t.rtl: light 1: group 99 is not one of the level's 2 groups; the light is left out\n", 3},
+	{"AWrongValue", true,
+		levelbuild::WriteRTL(LightFile({Light(0), Bent(Light(1), [](auto& l) { l.radius = -1.0f; }), Light(2)})), true,
+		"LoadRTLights: levels/t/t.rtl: light 1 of 3: radius -1 is not a size (0 to 80000); the light is left out\n", 3},
 };
 
 class RTLLoad : public RealTimeLightTest, public ::testing::WithParamInterface<lightLoadCase_s> {};
@@ -266,8 +276,13 @@ TEST_P(RTLLoad, MakesOneLightPerRecordOrWarnsAndKeepsWhatWasThere) {
 		EXPECT_EQ(level.m_cRTLights[0], earlier);
 		return;
 	}
+	const bool oneLeftOut = *c.warning != 0;
 	for (uint32_t i = 0; i < c.slots; ++i) {
 		light_t* light = level.m_cRTLights[i];
+		if (oneLeftOut && i == 1) {
+			EXPECT_EQ(light, nullptr) << "the slot of the light left out stays empty";
+			continue;
+		}
 		ASSERT_NE(light, nullptr);
 		EXPECT_STREQ(light->GetInfo()->ClassName(), g_pLightTypes[i]);
 		EXPECT_EQ(light->m_type, i);
@@ -279,21 +294,24 @@ TEST_P(RTLLoad, MakesOneLightPerRecordOrWarnsAndKeepsWhatWasThere) {
 INSTANTIATE_TEST_SUITE_P(Files, RTLLoad, ::testing::ValuesIn(loadCases),
 	[](const ::testing::TestParamInfo<lightLoadCase_s>& info) { return std::string(info.param.label); });
 
-TEST_F(RealTimeLightTest, AFilePlacingALightOutsideEveryRoomIsRefusedNamingTheRecord) {
+TEST_F(RealTimeLightTest, ALightPlacedOutsideEveryRoomIsLeftOutAlone) {
 	// Room 0 spans -1000 to 1000 along x, room 1 on to 3000; the box test allows 25 more.
 	constexpr float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
 	constexpr float INFINITE = std::numeric_limits<float>::infinity();
 	const struct {
 		const char* name;
 		levelbuild::mxvVec3 position;  // file axes: y up
-		const char* warning;           // empty: the file loads
+		const char* warning;           // empty: no warning
+		uint32_t slots;
 	} cases[] = {
-		{"at room 1's far edge", {3020.0f, 0.0f, 0.0f}, ""},
-		{"at NaN", {NOT_A_NUMBER, NOT_A_NUMBER, NOT_A_NUMBER}, "levels/t/t.rtl: light 1 of 2:"},
-		{"at infinity", {0.0f, 0.0f, -INFINITE}, "levels/t/t.rtl: light 1 of 2:"},
-		{"at 1e30", {0.0f, 1e30f, 0.0f}, "levels/t/t.rtl: light 1 of 2:"},
+		{"at room 1's far edge", {3020.0f, 0.0f, 0.0f}, "", 2},
+		{"at NaN", {NOT_A_NUMBER, NOT_A_NUMBER, NOT_A_NUMBER}, "levels/t/t.rtl: light 1 of 2:", 1},
+		{"at infinity", {0.0f, 0.0f, -INFINITE}, "levels/t/t.rtl: light 1 of 2:", 1},
+		{"at 1e30", {0.0f, 1e30f, 0.0f}, "levels/t/t.rtl: light 1 of 2:", 1},
 		{"beyond room 1", {3100.0f, 0.0f, 0.0f},
-			"LoadRTLights: levels/t/t.rtl: light 1 of 2: position (3100, 0, 0) lies outside every room, no lights\n"},
+			"LoadRTLights: levels/t/t.rtl: light 1: position (3100, 0, 0) lies outside every room; the light is left "
+			"out\n",
+			2},
 	};
 	const auto made = [this] {
 		size_t count = 0;
@@ -307,14 +325,20 @@ TEST_F(RealTimeLightTest, AFilePlacingALightOutsideEveryRoomIsRefusedNamingTheRe
 		levelbuild::rtlLight placed = Light(0);
 		placed.position = c.position;
 		level.m_cRTLights.Empty();
-		level.m_cRTLights.Add(nullptr);  // replaced on success, left on failure
 		app.app.printed.clear();
-		const bool loads = *c.warning == 0;
-		EXPECT_EQ(Load(LightFile({Light(0), placed})), loads) << c.name;
-		EXPECT_EQ(app.app.printed.empty(), loads) << c.name << ": " << app.app.printed;
+		const bool kept = *c.warning == 0;
+		EXPECT_TRUE(Load(LightFile({Light(0), placed}))) << c.name << ": the other light stays";
+		EXPECT_EQ(app.app.printed.empty(), kept) << c.name << ": " << app.app.printed;
 		EXPECT_NE(app.app.printed.find(c.warning), std::string::npos) << c.name << ": " << app.app.printed;
-		EXPECT_EQ(level.m_cRTLights.Length(), loads ? 2u : 1u) << c.name;
-		EXPECT_EQ(made(), loads ? 2u : 0u) << c.name << ": a refused file makes no light";
+		if (!kept) {
+			EXPECT_NE(app.app.printed.find("the light is left out"), std::string::npos) << c.name << ": " << app.app.printed;
+		}
+		ASSERT_EQ(level.m_cRTLights.Length(), c.slots) << c.name;
+		EXPECT_NE(level.m_cRTLights[0], nullptr) << c.name;
+		if (c.slots > 1) {
+			EXPECT_EQ(level.m_cRTLights[1] != nullptr, kept) << c.name;
+		}
+		EXPECT_EQ(made(), kept ? 2u : 1u) << c.name;
 		for (light_t* light : level.m_cRTLights) {
 			if (light) {
 				light->Remove();

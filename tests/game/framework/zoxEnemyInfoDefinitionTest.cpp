@@ -202,6 +202,53 @@ TEST_F(EnemyInfoTest, AnEmptyBlockTakesTheDefaults) {
 	EXPECT_EQ(zoxMorvaneGame::GetEnemyInfo(2), nullptr) << "an unknown number";
 }
 
+TEST_F(EnemyInfoTest, AValueNoEnemyCanRunWithIsRefusedAndTheDefaultKept) {
+	struct case_s {
+		const char* line;
+		float enemyInfo_s::*field;
+		float kept;
+		const char* warning;
+	};
+	const case_s cases[] = {
+		{"maxSpeed.move nan", &enemyInfo_s::maxSpeedMove, 1.0f,
+			"defs/enemies.txt: Enemy 5: maxSpeed.move nan is not within 0 to 100000; the default 1 is used\n"},
+		{"maxSpeed.move -20", &enemyInfo_s::maxSpeedMove, 1.0f, "maxSpeed.move -20 is not within 0 to 100000"},
+		{"maxSpeed.turn \"1e30\"", &enemyInfo_s::maxSpeedTurn, 1.0f, "maxSpeed.turn 1e+30 is not within"},
+		{"acceleration.turn -1", &enemyInfo_s::accelerationTurn, 1.0f, "acceleration.turn -1 is not within"},
+		{"deacceleration.move inf", &enemyInfo_s::deaccelerationMove, 1.0f, "deacceleration.move inf is not within"},
+		{"viewCone 400", &enemyInfo_s::viewCone, 0.0f, "viewCone 400 is not within 0 to 360"},
+		{"viewCone -5", &enemyInfo_s::viewCone, 0.0f, "viewCone -5 is not within 0 to 360"},
+		{"maxRange \"1e30\"", &enemyInfo_s::maxRange, 0.0f, "maxRange 1e+30 is not within 0 to 200000"},
+		{"minRange nan", &enemyInfo_s::minRange, 0.0f, "minRange nan is not within"},
+		{"ai.thinkRange -100", &enemyInfo_s::aiThinkRange, 0.0f, "ai.thinkRange -100 is not within"},
+		{"radius \"1e30\"", &enemyInfo_s::radius, 0.0f, "radius 1e+30 is not within"},
+		{"maxSpeed.move 20", &enemyInfo_s::maxSpeedMove, 20.0f, ""},
+		{"viewCone 360", &enemyInfo_s::viewCone, 360.0f, ""},
+	};
+	for (const case_s& c : cases) {
+		g_cEnemyInfos.Clear();
+		files.Set("defs/enemies.txt", std::string("Enemy 5 { ") + c.line + " }\n");
+		app.app.printed.clear();
+		Load();
+		const enemyInfo_s* info = zoxMorvaneGame::GetEnemyInfo(5);
+		ASSERT_NE(info, nullptr) << c.line << ": the enemy stays";
+		EXPECT_EQ((*info).*c.field, c.kept) << c.line;
+		if (*c.warning) {
+			EXPECT_NE(app.app.printed.find(c.warning), std::string::npos) << c.line << ": " << app.app.printed;
+		} else {
+			EXPECT_EQ(app.app.printed.find("is not within"), std::string::npos) << c.line << ": " << app.app.printed;
+		}
+	}
+	g_cEnemyInfos.Clear();
+	files.Set("defs/enemies.txt", "Enemy 5 { shield -50 }\n");
+	app.app.printed.clear();
+	Load();
+	ASSERT_NE(zoxMorvaneGame::GetEnemyInfo(5), nullptr);
+	EXPECT_EQ(zoxMorvaneGame::GetEnemyInfo(5)->shield, 0);
+	EXPECT_NE(app.app.printed.find("defs/enemies.txt: Enemy 5: shield -50 is negative"), std::string::npos)
+		<< app.app.printed;
+}
+
 TEST_F(EnemyInfoTest, BlocksOfOneNumberMergeAcrossFiles) {
 	files.Set("defs/a.txt",
 		"Enemy 3 { model first.mx displayName \"$first\" shield 50 primaryFireRate 71 gun_1 g1 gun_3 g3 "

@@ -348,7 +348,7 @@ TEST_F(ProfileTest, ProfileTextReaderFindsTheProfileBlock) {
 	};
 	const case_s cases[] = {
 		{"profile\n{\n    stat.a \"1\"\n}\n", zoxMorvaneProfileLocal::PROFILE_READ, "stat.a", "1"},
-		{"other { a \"1\" }\nprofile { stat.b \"x y\" }", zoxMorvaneProfileLocal::PROFILE_READ, "stat.b", "x y"},
+		{"other { a \"1\" }\nprofile { stat.b \"12.5\" }", zoxMorvaneProfileLocal::PROFILE_READ, "stat.b", "12.5"},
 		{"profile { stat.c \"2\"", zoxMorvaneProfileLocal::PROFILE_DAMAGED, nullptr, nullptr},
 		{"profile\n{\n    stat.c \"2\"\n    stat", zoxMorvaneProfileLocal::PROFILE_DAMAGED, nullptr, nullptr},
 		{"profile\n{\n    stat.c \"2\"\n}", zoxMorvaneProfileLocal::PROFILE_READ, "stat.c", "2"},
@@ -370,6 +370,49 @@ TEST_F(ProfileTest, ProfileTextReaderFindsTheProfileBlock) {
 			EXPECT_STREQ(entry->Value().c_str(), c.value);
 		}
 	}
+}
+
+TEST_F(ProfileTest, AnEntryTheGameCannotAddToReadsAsItsDefaultAndIsNamed) {
+	struct case_s {
+		const char* value;
+		bool kept;
+	};
+	const case_s cases[] = {
+		{"nan", false}, {"inf", false}, {"1e30", false}, {"2147483648", false}, {"-2147483648", false},
+		{"text", false}, {"", false}, {"12abc", false}, {"123", true}, {"-5", true}, {"12.500000", true},
+		{"1073741824", true},
+	};
+	for (const case_s& c : cases) {
+		const std::string text = std::string("profile\n{\n    stat.kept \"3\"\n    stat.x \"") + c.value + "\"\n}\n";
+		zoxDict out;
+		zoxStr error;
+		ASSERT_EQ(zoxMorvaneProfileLocal::ParseProfileText("profile.zdict",
+					  reinterpret_cast<const unsigned char*>(text.data()), text.size(), out, &error),
+			zoxMorvaneProfileLocal::PROFILE_READ)
+			<< c.value;
+		EXPECT_EQ(out.HasKey("stat.x"), c.kept) << c.value;
+		EXPECT_TRUE(out.HasKey("stat.kept")) << c.value << ": the other entries stay";
+		if (c.kept) {
+			EXPECT_TRUE(error.IsEmpty()) << c.value << ": " << error.c_str();
+		} else {
+			const std::string named = std::string("entry stat.x value \"") + c.value + "\"";
+			EXPECT_NE(std::string(error.c_str()).find(named), std::string::npos) << error.c_str();
+			EXPECT_NE(std::string(error.c_str()).find("it reads as its default"), std::string::npos) << error.c_str();
+		}
+	}
+	// A hundred thousand braces inside the block: each pair reads as an entry
+	// named "{", and none is kept to be written back.
+	std::string braces = "profile\n{\n    stat.kept \"3\"\n";
+	braces.append(100000, '{');
+	braces += "\n}\n";
+	zoxDict out;
+	zoxStr error;
+	ASSERT_EQ(zoxMorvaneProfileLocal::ParseProfileText("profile.zdict",
+				  reinterpret_cast<const unsigned char*>(braces.data()), braces.size(), out, &error),
+		zoxMorvaneProfileLocal::PROFILE_READ);
+	EXPECT_EQ(out.Count(), 1u);
+	EXPECT_NE(std::string(error.c_str()).find(" more is not a name and number the profile holds"), std::string::npos)
+		<< error.c_str();
 }
 
 TEST(ProfileLevelFiles, CrystalsAreCountedFromWholeRecordsOfKnownFiles) {

@@ -15,6 +15,7 @@
 #include "game/framework/zoxBikeDefinitions.h"
 #include "game/framework/zoxEnemyInfoDefinition.h"
 #include "game/framework/zoxGameInstance.h"
+#include "game/framework/zoxMorvaneEnemyFile.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
@@ -130,6 +131,8 @@ TEST_F(zoxMorvaneLevelEnemiesTest, EachPlacementSpawnsAnEnemyAndFollowersGetThei
 	waiting.triggerMod = 4;
 	waiting.pickup = 3;
 	ASSERT_TRUE(harness.WriteFile(kEnemyFile, EnemyFile({Placement(0), Placement(1, 0), waiting})));
+	// The chain's logic has no mods: five, so that mod 4 is one.
+	Level().m_cTriggerMgr.m_triggerMods.Init(5);
 	app.app.printed.clear();
 	ASSERT_TRUE(Level().LoadEnemies(zoxStr(kEnemyFile)));
 	// The kind has no brain, which each enemy says for itself.
@@ -156,6 +159,28 @@ TEST_F(zoxMorvaneLevelEnemiesTest, EachPlacementSpawnsAnEnemyAndFollowersGetThei
 	EXPECT_EQ(info.leader, 1);
 	EXPECT_EQ(last->m_state, zoxMorvaneEnemy::STATE_WAITING);
 	EXPECT_EQ(leader->m_state, zoxMorvaneEnemy::STATE_ACTIVE);
+}
+
+std::vector<uint8_t> Joined(std::vector<uint8_t> bytes, const std::vector<uint8_t>& more) {
+	bytes.insert(bytes.end(), more.begin(), more.end());
+	return bytes;
+}
+
+TEST(EnemyFileRead, ALevelHoldsNoMoreEnemiesThanItRuns) {
+	// One more record than a level runs: the reader keeps the first ones
+	// and says so once, naming the file, without reading the rest.
+	std::vector<levelbuild::nmeRecord_s> many(zoxMorvaneEnemyFile::MAX_RECORDS + 1, Placement(0));
+	const std::vector<uint8_t> bytes = EnemyFile(many);
+	zoxArray<enemyFileRecord_s> records;
+	zoxArray<enemyFileWarning_s> warnings;
+	zoxStr error;
+	ASSERT_EQ(zoxMorvaneEnemyFile::Read(bytes.data(), bytes.size(), kEnemyFile, 3, records, warnings, error),
+		ENEMYFILE_OK);
+	EXPECT_EQ(records.Length(), zoxMorvaneEnemyFile::MAX_RECORDS);
+	ASSERT_EQ(warnings.Length(), 1u);
+	EXPECT_EQ(warnings[0].why, ENEMYREFUSED_TOO_MANY);
+	EXPECT_STREQ(warnings[0].text.c_str(),
+		"levels/chain/chain.nme: 1025 records, more than the 1024 enemies a level runs: records 1024 on are left out");
 }
 
 TEST_F(zoxMorvaneLevelEnemiesTest, DamagedEnemyFilesAreRefusedNamingTheFileAndTheRecord) {
@@ -208,6 +233,22 @@ TEST_F(zoxMorvaneLevelEnemiesTest, DamagedEnemyFilesAreRefusedNamingTheFileAndTh
 			{"levels/chain/chain.nme: enemy 0: leader 0 leads back to it (a leader cycle)"}},
 		{"an undefined kind removes itself at spawn", levelbuild::WriteNME(undefined), true, {0},
 			{"zoxMorvaneEnemy::Spawn: Enemy 1 has no valid enemy definition (type: 77)"}},
+		{"generate type 7", EnemyFile({Placement(0), Bent(Placement(1), [](auto& r) { r.generateType = 7; }), Placement(2)}),
+			true, {0, 2},
+			{"levels/chain/chain.nme: enemy 1: generate type 7 is not one of the 3 generate types; the enemy is left out"}},
+		{"up along the facing", EnemyFile({Bent(Placement(0), [](auto& r) { r.up = r.facing; }), Placement(1)}), true, {1},
+			{"levels/chain/chain.nme: enemy 0: up (1, 0, 0) lies along the facing (1, 0, 0); the enemy is left out"}},
+		{"up against the facing", EnemyFile({Bent(Placement(0), [](auto& r) { r.up = levelbuild::mxvVec3{-2.0f, 0.0f, 0.0f}; })}),
+			true, {}, {"levels/chain/chain.nme: enemy 0: up (-2, 0, 0) lies along the facing"}},
+		{"bytes after the last record", Joined(good, {'j', 'u', 'n', 'k'}), true, {0, 1, 2},
+			{"levels/chain/chain.nme: 4 bytes after the last of the 3 records are not read"}},
+		// Inside the world, in no room: the chain's three rooms end at 3072 along x.
+		{"a placement in no room", EnemyFile({Placement(0), Bent(Placement(1, 0), [](auto& r) { r.position.x = 9000.0f; }), Placement(2, 1)}),
+			true, {0, 2},
+			{"levels/chain/chain.nme: enemy 1: position (9000, 512, 256) lies outside every room; the enemy is left out",
+				"levels/chain/chain.nme: enemy 2: leader 1 was left out; it goes without one"}},
+		{"a trigger mod the logic lacks", EnemyFile({Bent(Placement(0), [](auto& r) { r.triggerMod = 4; })}), true, {0},
+			{"levels/chain/chain.nme: enemy 0: trigger mod 4 is not one of the level's 0; it goes without one"}},
 		{"count 0", EnemyFile({}), true, {}, {}},
 	};
 	for (const auto& c : cases) {
@@ -233,6 +274,34 @@ TEST_F(zoxMorvaneLevelEnemiesTest, DamagedEnemyFilesAreRefusedNamingTheFileAndTh
 	EXPECT_TRUE(Level().LoadEnemies(zoxStr("levels/chain/missing.nme"))) << "a level without enemies";
 	EXPECT_TRUE(Enemies().empty());
 	EXPECT_EQ(app.app.printed, "");
+}
+
+TEST_F(zoxMorvaneLevelEnemiesTest, AnEventNamingAnEnemyTheLevelDoesNotPlaceIsNamedAtTheLoad) {
+	ASSERT_EQ(loadError, "");
+	// The logic's enemy events (1 generates, 27 animates) by record number.
+	zoxMorvaneTriggerMgr& logic = Level().m_cTriggerMgr;
+	logic.m_events.Init(4);
+	const struct {
+		int32_t type;
+		uint16_t enemy;
+	} events[] = {{1, 1}, {27, 2}, {1, 256}, {3, 9}};
+	for (uint32_t e = 0; e < 4; ++e) {
+		logic.m_events[e].type = events[e].type;
+		logic.m_events[e].data[0] = static_cast<uint8_t>(events[e].enemy & 0xff);
+		logic.m_events[e].data[1] = static_cast<uint8_t>(events[e].enemy >> 8);
+	}
+	ASSERT_TRUE(harness.WriteFile(kEnemyFile,
+		EnemyFile({Placement(0), Placement(1), Bent(Placement(2), [](auto& r) { r.group = 999; })})));
+	app.app.printed.clear();
+	ASSERT_TRUE(Level().LoadEnemies(zoxStr(kEnemyFile)));
+	EXPECT_EQ(app.app.printed.find("event 0 names"), std::string::npos) << app.app.printed;
+	EXPECT_NE(app.app.printed.find("the logic's event 1 names enemy 2, which levels/chain/chain.nme does not place; "
+								   "the event does nothing\n"),
+		std::string::npos)
+		<< app.app.printed;
+	EXPECT_NE(app.app.printed.find("the logic's event 2 names enemy 256,"), std::string::npos) << app.app.printed;
+	EXPECT_EQ(app.app.printed.find("event 3 names"), std::string::npos) << "a door event names no enemy";
+	logic.m_events.Init(0);
 }
 
 TEST_F(zoxMorvaneLevelEnemiesTest, TheLevelsEventsReachOnlyAnEnemyInTheLevelByItsNumber) {

@@ -407,6 +407,22 @@ const damageCase_s damageCases[] = {
 		"start position 0: origin (1e+30"},
 	{"AnInfiniteStartForward", [] { return BentMXV([](auto& f) { f.starts[0].forward.z = kMXVInfinity; }); },
 		"start position 0: forward ("},
+	{"AStartFacingNowhere", [] { return BentMXV([](auto& f) { f.starts[0].forward = {0.0f, 0.0f, 0.0f}; }); },
+		"start position 0: forward (0, 0, 0) has no length"},
+	{"AStartWithoutAnUp", [] { return BentMXV([](auto& f) { f.starts[0].up = {0.0f, 0.0f, 0.0f}; }); },
+		"start position 0: up (0, 0, 0) has no length"},
+	{"APortalPlaneWithoutANormal",
+		[] {
+			return BentMXV([](auto& f) {
+				levelbuild::mxvPortal portal;
+				portal.destination = 1;
+				levelbuild::mxvPortalPoly poly;
+				poly.plane[3] = 10.0f;
+				portal.polys = {poly};
+				f.groups[0].portals.push_back(portal);
+			});
+		},
+		"polygon 0 plane normal (0, 0, 0) has no length"},
 	{"AnUpVectorThatIsNotANumber", [] { return BentMXV([](auto& f) { f.hasUpVectors = true, f.groups[1].up.x = kMXVNaN; }); },
 		"group 1: up vector (nan"},
 	{"AnAnimationFrameThatIsNotANumber",

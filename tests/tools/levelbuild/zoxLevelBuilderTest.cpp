@@ -17,6 +17,7 @@
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
 #include "core/zoxModelObj.h"
+#include "core/zoxTaggedMemory.h"
 #include "game/framework/zoxMorvaneEnemyFile.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
@@ -1756,6 +1757,22 @@ struct verifyRow_s {
 // among it, and refuses a level the game would play wrongly; the damage of
 // each row is refused naming the file (the readers' own words, where they
 // refuse it first, do too).
+// A texture with an empty name is its level's textures folder: opened as
+// a file, a folder's size reads as the largest there is.
+TEST_F(zoxLevelBuilderTest, TheHarnessOpensNoFolderAsAFile) {
+	ASSERT_TRUE(harness.WriteFile("levels/x/textures/a.png", {1, 2, 3}));
+	for (const char* name : {"levels/x/textures/", "levels/x/textures", "levels/x", ""}) {
+		uint8_t* data = nullptr;
+		EXPECT_EQ(harness.OpenFile(name, &data, hb_auto), zoxPakFile::nosize) << "'" << name << "'";
+		EXPECT_EQ(data, nullptr) << "'" << name << "'";
+	}
+	uint8_t* data = nullptr;
+	EXPECT_EQ(harness.OpenFile("levels/x/textures/a.png", &data, hb_auto), 3u);
+	ASSERT_NE(data, nullptr);
+	EXPECT_EQ(data[2], 3);
+	zoxFree(data);
+}
+
 TEST_F(zoxLevelBuilderTest, VerifyRefusesEachDamagedFileOfALevelNamingIt) {
 	const fs::path sources = fs::path(harness.Folder()) / "every";
 	fs::create_directories(sources);
@@ -1808,6 +1825,41 @@ TEST_F(zoxLevelBuilderTest, VerifyRefusesEachDamagedFileOfALevelNamingIt) {
 				WriteText(file, bytes);
 			},
 			1, "pair.nme: error[E-VERIFY-ENEMY]: enemy 0: room 999 is not one of the 2 rooms of the level"},
+		// The record's type at 2, generate type at 4, facing at 18 and up at 30.
+		{"an enemy of type 0, which no definition has", "pair.nme",
+			[](const fs::path& file) {
+				std::string bytes = ReadText(file);
+				bytes[10 + 2] = 0;
+				bytes[10 + 3] = 0;
+				WriteText(file, bytes);
+			},
+			1, "pair.nme: error[E-VERIFY-ENEMY]: enemy 0: type 0 has no enemy definition"},
+		{"an enemy of type 65535, which no definition has", "pair.nme",
+			[](const fs::path& file) {
+				std::string bytes = ReadText(file);
+				bytes[10 + 56 + 2] = static_cast<char>(0xff);
+				bytes[10 + 56 + 3] = static_cast<char>(0xff);
+				WriteText(file, bytes);
+			},
+			1, "pair.nme: error[E-VERIFY-ENEMY]: enemy 1: type 65535 has no enemy definition"},
+		{"an enemy facing along its up", "pair.nme",
+			[](const fs::path& file) {
+				std::string bytes = ReadText(file);
+				bytes.replace(10 + 18, 12, bytes.substr(10 + 30, 12));
+				WriteText(file, bytes);
+			},
+			1, "lies along the facing"},
+		{"an enemy of generate type 7", "pair.nme",
+			[](const fs::path& file) {
+				std::string bytes = ReadText(file);
+				bytes[10 + 4] = 7;
+				bytes[10 + 5] = 0;
+				WriteText(file, bytes);
+			},
+			1, "enemy 0: generate type 7 is not one of the 3 generate types"},
+		{"bytes after the last enemy", "pair.nme",
+			[](const fs::path& file) { WriteText(file, ReadText(file) + "junk"); }, 1,
+			"4 bytes after the last of the 2 records are not read"},
 		{"an enemy on no node's network", "pair.nme",
 			[](const fs::path& file) {
 				std::string bytes = ReadText(file);
