@@ -25,7 +25,6 @@ ZOX_IMPLEMENT_CLASS(zoxUIUnlockablesInstance, zoxUIMenuInstance)
 ZOX_IMPLEMENT_CLASS(zoxUIGalleryInstance, zoxUIOptionMeshViewerInstance)
 
 zoxCvar mn_galleryviewitem("mn_galleryviewitem", CVF_INT | CVF_HIDDEN, "0", "Gallery view item"); // NOLINT(readability-identifier-naming)
-zoxCvar mn_galleryviewall("mn_galleryviewall", CVF_BOOL | CVF_HIDDEN, "0", "Enable all gallery items"); // NOLINT(readability-identifier-naming)
 
 const menuNavigator_t g_extraMenuNavigators[1] = {
 	{"$extras_gallery_title", "zoxUIGalleryInstance", 0, 0, nullptr},
@@ -166,13 +165,11 @@ void BuildItems(zoxArray<galleryItem_t>& items) {
 	}
 	std::sort(listed.begin(), listed.end(),
 		[](const enemyInfo_s* a, const enemyInfo_s* b) { return a->galleryID < b->galleryID; });
-	const bool all = mn_galleryviewall.GetBool();
+	// Every enemy is shown, met or not: the gallery is where a player learns
+	// what the levels hold.
 	for (const enemyInfo_s* enemy : listed) {
 		const int32_t kills =
 			zoxGame::cProfile->GetIStat(zoxStr(zoxStr::Format("stat.gallery.enemy_%i", enemy->galleryID)).c_str());
-		if (!all && kills <= 0) {
-			continue;
-		}
 		items.Add(galleryItem_t{enemy->displayName, enemy->model, kills, 1, enemy->galleryScale, enemy});
 	}
 }
