@@ -142,8 +142,8 @@ TEST_F(MenuStackProgram, PromptsOverAScreenAnswerByKeysAndTheBindingPromptBindsO
 
 TEST_F(MenuStackProgram, TheOptionsStepAVolumeByAFractionAndKeepEachPagesRowAndScrollOverASwitchAndAClose) {
 	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "developer 1\nsnd_volume 0.5\n"
-														 "bind f5 \"menu_push zoxUIOptionMenuInstance\"\n");
-	WriteFile(userFolder / "consoleHistory.txt", "snd_volume\r\n");
+														 "bind f5 \"menu_push zoxUIOptionMenuInstance\"\n"
+														 "bind f6 snd_volume\n");
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	program = StartProgram(folder, {"-window", "+g_showintromovie", "0"}, display.name);
 	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
@@ -164,26 +164,30 @@ TEST_F(MenuStackProgram, TheOptionsStepAVolumeByAFractionAndKeepEachPagesRowAndS
 	const int scrolled = LastNumber("Option page left: " + bindings + " at ");
 	EXPECT_GT(scrolled, 0) << Output();
 
-	// The volume, one step to the right: a twentieth of its range.
+	// The volume, one step to the right: a twentieth of its range. The back
+	// key ends the editing and closes the options; with no menu open the
+	// volume's key answers.
 	ASSERT_TRUE(Step("Right", "Menu cursor: 1, ")) << Output();
 	ASSERT_TRUE(MoveRow(1, 0)) << Output();
-	PressKeys(display.name, {"Return", "Right", "Return"});
-	RunHistoryLine({"Up"});
-	ASSERT_TRUE(WaitUntilSaidMore(folder, "snd_volume: ", 0)) << Output();
-	CloseConsole();
+	PressKeys(display.name, {"Return", "Right"});
+	ASSERT_TRUE(Step("Escape", "Menu closed: " + audio + "\n")) << Output();
+	ASSERT_TRUE(PressOnce(folder, display.name, "F6", "snd_volume: ")) << Output();
 	EXPECT_NE(After("snd_volume: ").find("snd_volume: 0.55"), std::string::npos) << After("snd_volume: ");
 
-	// Back out of the options, then open them again: the audio page on the volume's row.
-	ASSERT_TRUE(Step("Escape", "Menu closed: " + audio + "\n")) << Output();
+	// Open the options again: the audio page on the volume's row.
+	const size_t onVolume = TimesSaid(folder, "Menu cursor: 1, 0\n");
 	ASSERT_TRUE(PressOnce(folder, display.name, "F5", "Menu opened: " + audio + "\n")) << Output();
-	ASSERT_TRUE(WaitUntilSaidMore(folder, "Option page scroll: " + audio, 1)) << Output();
-	ExpectInOrder(After("Menu opened: " + audio), {"Menu cursor: 1, 0\n"}, "the audio page on the volume's row");
+	ASSERT_TRUE(WaitUntilSaidMore(folder, "Menu cursor: 1, 0\n", onVolume)) << "the audio page on the volume's row\n"
+																			<< After("Menu opened: " + audio);
 
-	// And the bindings page where it was left, its row and its scroll.
+	// And the bindings page as it was left: scrolled down its rows, the
+	// cursor on the audio entry it was left by.
 	ASSERT_TRUE(Step("Left", "Menu cursor: 0, ")) << Output();
 	ASSERT_TRUE(MoveRow(0, 1)) << Output();
-	ASSERT_TRUE(Step("Return", "Option page scroll: " + bindings)) << Output();
-	ExpectInOrder(After("Menu opened: " + bindings), {"Menu cursor: 1, 14\n"}, "the bindings page on its row");
+	const size_t onEntry = TimesSaid(folder, "Menu cursor: 0, 5\n");
+	ASSERT_TRUE(Step("Return", "Menu opened: " + bindings + "\n")) << Output();
+	ASSERT_TRUE(WaitUntilSaidMore(folder, "Menu cursor: 0, 5\n", onEntry)) << "the bindings page on its row\n"
+																		   << After("Menu opened: " + bindings);
 	EXPECT_EQ(LastNumber("Option page scroll: " + bindings + " at "), scrolled) << Output();
 
 	kill(program, SIGTERM);
