@@ -14,6 +14,7 @@
 #include "game/menu/zoxUIOptionDialogs.h"
 #include "game/framework/zoxEnemyInfoDefinition.h"
 #include "game/framework/zoxGameSession.h"
+#include "game/framework/zoxMapInfoDefinition.h"
 #include "game/menu/zoxUIExtrasInstance.h"
 #include "support/BikeSkins.h"
 #include "support/RecordingMenus.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -231,9 +233,18 @@ TEST_F(DialogsGL, TheGalleryDrawsEachEnemyOfThePackWholeInsideItsViewport) {
 }
 
 TEST_F(DialogsGL, TheIntermissionShowsTheLevelsNameAndItsRecordClear) {
+	// The pack's campaign: its first level finished, its vault still shut.
+	for (const char* name : {"levels/deepshaft/deepshaft.mis", "levels/crystalvault/crystalvault.mis"}) {
+		InstallGeneratedFile(name);
+	}
+	fs::create_directories(RendererGLEnvironment::base / "defs");
+	fs::copy_file(fs::path(ZOX_DATA_DIR) / "defs/levels.txt", RendererGLEnvironment::base / "defs/levels.txt",
+		fs::copy_options::overwrite_existing);
+	g_cMapInfo.Clear();
+	g_cMapInfo.OnGameStart();
 	intermissionInfo_s& record = zoxGame::Session().intermission;
 	record = intermissionInfo_s{};
-	record.levelName = "glshaft";
+	record.levelName = "deepshaft";
 	record.kills = 12;
 	record.enemies = 14;
 	record.minutes = 7;
@@ -241,7 +252,16 @@ TEST_F(DialogsGL, TheIntermissionShowsTheLevelsNameAndItsRecordClear) {
 	Open("zoxUIIntermissionInstance");
 	SaveOpaqueShot("intermission");
 	ExpectTextsClear("intermission");
+	std::vector<std::string> texts;
+	for (const ag_zox_label* label : Labels()) {
+		texts.emplace_back(label->text.c_str());
+	}
+	EXPECT_NE(std::find(texts.begin(), texts.end(), "Level statistics - Deep Shaft"), texts.end())
+		<< ::testing::PrintToString(texts);
+	EXPECT_NE(std::find(texts.begin(), texts.end(), "Crystal Vault - locked"), texts.end())
+		<< ::testing::PrintToString(texts);
 	record = intermissionInfo_s{};
+	g_cMapInfo.Clear();
 }
 
 }
