@@ -289,7 +289,10 @@ void zoxUIGalleryInstance::CreateRightPanel(ag_box* parent) {
 	AddControls(parent, g_optionGalleryMenuControls, 1, false);
 
 	ag_box* halves = AG_BoxNewHoriz(parent, AG_BOX_EXPAND);
-	ag_box* figures = AG_BoxNewVert(halves, AG_BOX_VFILL);
+	AG_BoxSetHomogenous(halves, 1);
+	// Half the width for the figures: sized to their blank values, the
+	// captions ran into the numbers.
+	ag_box* figures = AG_BoxNewVert(halves, AG_BOX_EXPAND);
 	m_pShield = AddFigure(*this, figures, "$extras_gallery_shield", nullptr);
 	m_pPowerLevel = AddFigure(*this, figures, "$extras_gallery_powerlevel", nullptr);
 	m_pMoveSpeed = AddFigure(*this, figures, "$extras_gallery_movespeed", nullptr);

@@ -18,6 +18,7 @@
 #include "game/menu/zoxUIExtrasInstance.h"
 #include "support/BikeSkins.h"
 #include "support/RecordingMenus.h"
+#include "ui/zoxUICycleBox.h"
 #include "ui/zoxUILabel.h"
 #include "ui/zoxUIScrollBox.h"
 #include "ui/zoxUIViewport.h"
@@ -70,6 +71,14 @@ protected:
 	void Collect(ag_object* object, std::vector<const ag_zox_label*>& labels) {
 		for (ag_object* child = object->firstChild; child != nullptr; child = child->next) {
 			if ((reinterpret_cast<ag_widget*>(child)->flags & AG_WIDGET_HIDE) != 0) {
+				continue;
+			}
+			// A cycle box shows its current choice only.
+			if (child->cls == &agZoxCycleBoxClass) {
+				const ag_zox_cycleBox* box = reinterpret_cast<ag_zox_cycleBox*>(child);
+				if (box->curLabel != nullptr && !box->curLabel->text.IsEmpty()) {
+					labels.push_back(box->curLabel);
+				}
 				continue;
 			}
 			if (child->cls == &agZoxLabelClass) {
@@ -205,6 +214,11 @@ TEST_F(DialogsGL, TheGalleryDrawsEachEnemyOfThePackWholeInsideItsViewport) {
 		gallery->Tick();
 		Settle();
 		SaveOpaqueShot(("gallery_" + std::to_string(i)).c_str());
+		ExpectTextsClear("the gallery's figures");
+		for (const ag_zox_label* label : Labels()) {
+			EXPECT_LE(AG_ZoxLabelTextWidth(label), static_cast<float>(label->wid.rView.w) + 1.0f)
+				<< "\"" << label->text.c_str() << "\" runs past its box";
+		}
 		screen.Read();
 		const std::vector<rgba_t> with = screen.pixels;
 		gallery->ResetPreviewMesh();
