@@ -52,6 +52,7 @@ public:
 		return found == levels.end() ? nullptr : &found->second;
 	}
 	bool IsCrystalPickup(int32_t type) override { return type == 7; }
+	bool IsGoldPickup(int32_t type) override { return type == 9; }
 	int32_t CountSecrets(const char* name) override { return std::strcmp(name, "Tunnels") == 0 ? 2 : 0; }
 	zoxStr MissionName(const mapInfo_t* level) override { return zoxStr("Mission ") + level->filename; }
 	std::map<int32_t, mapInfo_t> levels;
@@ -369,6 +370,28 @@ TEST_F(ProfileTest, ProfileTextReaderFindsTheProfileBlock) {
 			ASSERT_NE(entry, nullptr) << c.text;
 			EXPECT_STREQ(entry->Value().c_str(), c.value);
 		}
+	}
+}
+
+TEST(ProfileLevelFiles, GoldIsCountedFromThePickupsAndTheEnemiesThatCarryIt) {
+	FakeLevels levels;
+	const struct {
+		const char* name;
+		std::vector<unsigned char> pickups;
+		std::vector<unsigned char> enemies;
+		int32_t expectedPickups;
+		int32_t expectedEnemies;
+	} cases[] = {
+		{"bars among crystals", LevelFile("QMLD", 1, 4, 30, 26, {{9, -1}, {7, -1}, {9, 0}, {3, -1}}),
+			LevelFile("QMLD", 3, 3, 56, 48, {{9, 0}, {7, 0}, {-9, 0}}), 2, 1},
+		{"no gold", LevelFile("QMLD", 1, 1, 30, 26, {{7, -1}}), LevelFile("QMLD", 3, 1, 56, 48, {{7, 0}}), 0, 0},
+		{"a foreign file", LevelFile("QMLX", 1, 1, 30, 26, {{9, -1}}), LevelFile("qmld", 3, 1, 56, 48, {{9, 0}}), 0, 0},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(zoxMorvaneProfileLocal::CountGoldPickups(c.pickups.data(), c.pickups.size(), levels), c.expectedPickups)
+			<< c.name;
+		EXPECT_EQ(zoxMorvaneProfileLocal::CountGoldEnemies(c.enemies.data(), c.enemies.size(), levels), c.expectedEnemies)
+			<< c.name;
 	}
 }
 
