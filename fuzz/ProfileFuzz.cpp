@@ -23,6 +23,7 @@ public:
 	int32_t HighestSinglePlayerLevel() override { return -1; }
 	const mapInfo_t* SinglePlayerLevel(int32_t) override { return nullptr; }
 	bool IsCrystalPickup(int32_t type) override { return (type & 3) == 1; }
+	bool IsGoldPickup(int32_t type) override { return (type & 3) == 2; }
 	int32_t CountSecrets(const char*) override { return 0; }
 	zoxStr MissionName(const mapInfo_t*) override { return zoxStr(); }
 };
@@ -54,6 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		const int32_t pickups = zoxMorvaneProfileLocal::CountCrystalPickups(bytes, half, g_levels, &modified);
 		const int32_t enemies = zoxMorvaneProfileLocal::CountCrystalEnemies(bytes + half, length - half, g_levels);
 		if (pickups < 0 || enemies < 0 || static_cast<int32_t>(modified.Length()) > pickups) {
+			__builtin_trap();
+		}
+		// Gold is read by the same readers: as sound on any bytes.
+		const int32_t gold = zoxMorvaneProfileLocal::CountGoldPickups(bytes, half, g_levels);
+		const int32_t carried = zoxMorvaneProfileLocal::CountGoldEnemies(bytes + half, length - half, g_levels);
+		if (gold < 0 || carried < 0) {
 			__builtin_trap();
 		}
 	}

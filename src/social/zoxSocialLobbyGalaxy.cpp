@@ -193,13 +193,16 @@ void zoxSocialLobbyGalaxy::createNewLobby(lobbyAccess_e access) {
 		zoxGalaxyUtils::Log("zoxSocialLobbyGalaxy::CreateNew: cannot create (not in STATE_UNINITED)\n");
 		return;
 	}
+	m_pszError = nullptr;
 	if (!m_pCreated) {
 		m_iState = STATE_CREATE_FAILED;
+		m_pszError = "the online service is not running";
 		zoxGalaxyUtils::Log("zoxSocialLobbyGalaxy::CreateNew: cannot create (invalid LobbyCreatedListener)\n");
 		return;
 	}
 	if (m_pCreated->m_bInRequest) {
 		zoxGalaxyUtils::Log("zoxSocialLobbyGalaxy::CreateNew: cannot create (already in request)\n");
+		m_pszError = "a lobby is already being made";
 		CreateFailed();
 		return;
 	}
@@ -216,11 +219,13 @@ bool zoxSocialLobbyGalaxy::ImplCreateNew() {
 		zoxOnline::IMatchmaking* matchmaking = Matchmaking();
 		if (!matchmaking) {
 			zoxGalaxyUtils::Log("zoxSocialLobbyGalaxy::ImplCreateNew: invalid Matchmaking() interface\n");
+			m_pszError = "the online service offers no lobbies";
 			return false;
 		}
 		zoxOnline::IUser* user = zoxOnline::cApi->User();
 		if (!user || !user->SignedIn()) {
 			zoxGalaxyUtils::Log("zoxSocialLobbyGalaxy::ImplCreateNew: user is not signed in\n");
+			m_pszError = "not signed in to the online service (playing offline)";
 			return false;
 		}
 		matchmaking->CreateLobby(LobbyType(m_privacy), MAX_MEMBERS, true, LOBBY_TOPOLOGY);
@@ -250,6 +255,7 @@ void zoxSocialLobbyGalaxy::OnLobbyCreated(uint64_t lobbyId, int32_t result) {
 	}
 	if (result == 1) {
 		m_iState = STATE_CREATE_FAILED;
+		m_pszError = "the online service refused the lobby";
 		zoxGalaxyUtils::Log("Lobby creation failed due to negative API result\n");
 	} else if (result == 0 && lobbyId != 0) {
 		setLobbyID(lobbyId);
@@ -258,11 +264,13 @@ void zoxSocialLobbyGalaxy::OnLobbyCreated(uint64_t lobbyId, int32_t result) {
 		setLobbyName();
 	} else if (result == 0) {
 		m_iState = STATE_CREATE_FAILED;
+		m_pszError = "the online service made no lobby";
 		zoxGalaxyUtils::Log("Lobby creation failed due to invalid lobby ID\n");
 	} else {
 		// No later answer comes for this request: waiting in "creating" would
 		// hold the host on a lobby that never exists.
 		m_iState = STATE_CREATE_FAILED;
+		m_pszError = "the online service gave an unknown answer";
 		zoxGalaxyUtils::Log("Lobby creation failed with result %d\n", result);
 	}
 	RefreshConnectPresence();
@@ -273,6 +281,7 @@ void zoxSocialLobbyGalaxy::joinNewLobby(uint64_t lobbyId) {
 		zoxGalaxyUtils::Log("zoxSocialLobbyGalaxy::JoinNew: cannot join (already in a lobby?)\n");
 		return;
 	}
+	m_pszError = nullptr;
 	if (lobbyId == 0) {
 		zoxGalaxyUtils::Log("zoxSocialLobbyGalaxy::JoinNew: cannot join (invalid lobby id %" PRIu64 ")\n", lobbyId);
 		return;
@@ -294,7 +303,7 @@ void zoxSocialLobbyGalaxy::joinNewLobby(uint64_t lobbyId) {
 }
 
 bool zoxSocialLobbyGalaxy::ImplJoinNew(uint64_t lobbyId) {
-	return zoxGalaxyUtils::Guarded(false, [lobbyId] {
+	return zoxGalaxyUtils::Guarded(false, [this, lobbyId] {
 		zoxOnline::IMatchmaking* matchmaking = Matchmaking();
 		if (!matchmaking) {
 			zoxGalaxyUtils::Log("zoxSocialLobbyGalaxy::ImplJoinNew: invalid Matchmaking() interface\n");
@@ -303,6 +312,7 @@ bool zoxSocialLobbyGalaxy::ImplJoinNew(uint64_t lobbyId) {
 		zoxOnline::IUser* user = zoxOnline::cApi->User();
 		if (!user || !user->SignedIn()) {
 			zoxGalaxyUtils::Log("zoxSocialLobbyGalaxy::ImplJoinNew: user is not signed in\n");
+			m_pszError = "not signed in to the online service (playing offline)";
 			return false;
 		}
 		matchmaking->JoinLobby(lobbyId);
@@ -347,6 +357,7 @@ void zoxSocialLobbyGalaxy::OnLobbyEntered(uint64_t lobbyId, int32_t result) {
 			break;
 		}
 		m_iState = STATE_JOIN_FAILED;
+		m_pszError = text;
 		zoxGalaxyUtils::Log("Lobby join failed: %s (%d)\n", text, result);
 	} else if (lobbyId != 0) {
 		setLobbyID(lobbyId);
@@ -441,6 +452,7 @@ void zoxSocialLobbyGalaxy::leave() {
 }
 
 void zoxSocialLobbyGalaxy::cleanUp() {
+	m_pszError = nullptr;
 	setLobbyID(0);
 	m_iState = STATE_UNINITED;
 	m_szName[0] = '\0';

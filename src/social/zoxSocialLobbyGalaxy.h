@@ -38,6 +38,7 @@ public:
 
 	void createNewLobby(lobbyAccess_e access) override;
 	void joinNewLobby(uint64_t lobbyId) override;
+	zoxStr GetError() override { return zoxStr(m_pszError != nullptr ? m_pszError : ""); }
 
 	void SetPrivacy(lobbyAccess_e access) override;
 	lobbyAccess_e GetPrivacy() override;
@@ -95,6 +96,9 @@ private:
 	void NotifyJoinListener();
 
 	uint64_t m_qwServiceLobbyID = 0;
+	// Why the last create or join failed, for the player; null when it gave
+	// no reason.
+	const char* m_pszError = nullptr;
 	bool m_bPendingRequest = false;
 	uint64_t m_qwRequestSender = 0;
 	char m_szRequestConnect[DATA_CAPACITY] = {};

@@ -2,7 +2,8 @@
 // driven by keys: the title screen's single-player discs open the level
 // select, which lists the unlocked level and starts it from its
 // description; the finished level comes back to the title screen and its
-// intermission; a code typed on the cheat entry's keyboard unlocks its
+// intermission, whose "continue" after the campaign's last level rolls the
+// credits; a code typed on the cheat entry's keyboard unlocks its
 // cheat, which the cheats menu then offers and switches. The level list is
 // a loose one over the pack's (developer mode), making the sample level the
 // campaign's first. With developer 1 the screens say what they show; each
@@ -72,11 +73,11 @@ TEST_F(CampaignMenusProgram, TheLevelSelectStartsTheLevelItsEndShowsTheIntermiss
 	ASSERT_NE(at, std::string::npos) << text;
 	EXPECT_NE(line.find("time " + text.substr(at + measured.size(), 8) + ","), std::string::npos)
 		<< "the time the rules measured: " << line;
-	// Nothing unlocked after it: "continue" leads back to the level select.
-	const std::string listed = "Level select lists 1: ";
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", listed, TimesSaid(folder, listed) + 1)) << Output();
-	const std::string closed = "Menu closed: zoxUILevelSelectInstance";
-	ASSERT_TRUE(PressUntil(folder, display.name, "Escape", closed, TimesSaid(folder, closed) + 1)) << Output();
+	// The campaign's only level: "continue" ends the campaign with the
+	// credits, and a press leads from them back to the title screen.
+	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: credits\n")) << Output();
+	const std::string title = "Game state: title screen\n";
+	ASSERT_TRUE(PressUntil(folder, display.name, "Escape", title, TimesSaid(folder, title) + 1)) << Output();
 
 	// A code typed on the keyboard: the cursor goes to Enter, which submits it.
 	ASSERT_TRUE(PressOnce(folder, display.name, "F3", "Menu opened: zoxUIOptionEnterCheatMenuInstance")) << Output();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -38,6 +39,33 @@ protected:
 		const std::string output = Output();
 		const size_t at = output.rfind(marker);
 		return at == std::string::npos ? "" : output.substr(at);
+	}
+	// Presses the key and waits for the output to say text once more.
+	bool Step(const char* key, const std::string& text) {
+		const size_t before = TimesSaid(folder, text);
+		return PressKeys(display.name, {key}) && WaitUntilSaidMore(folder, text, before);
+	}
+	// The number printed after the last occurrence of marker; -1 for none.
+	int LastNumber(const std::string& marker) {
+		const std::string output = Output();
+		const size_t at = output.rfind(marker);
+		return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + marker.size());
+	}
+	// The cursor from where it was last said to the row wanted in its
+	// column, a key at a time, each waited for.
+	bool MoveRow(int col, int row) {
+		const std::string prefix = "Menu cursor: " + std::to_string(col) + ", ";
+		for (int at = LastNumber(prefix); at != row;) {
+			if (at < 0) {
+				return false;
+			}
+			const int next = at < row ? at + 1 : at - 1;
+			if (!Step(at < row ? "Down" : "Up", prefix + std::to_string(next) + "\n")) {
+				return false;
+			}
+			at = next;
+		}
+		return true;
 	}
 };
 
@@ -107,6 +135,60 @@ TEST_F(MenuStackProgram, PromptsOverAScreenAnswerByKeysAndTheBindingPromptBindsO
 	ASSERT_TRUE(WaitUntilSaidMore(folder, "Menu closed: zoxUIBindPromptMenuInstance", 1)) << Output();
 	EXPECT_EQ(TimesSaid(folder, "Bound "), 1u) << Output();
 	EXPECT_EQ(TimesSaid(folder, "Unbound "), 0u) << Output();
+
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+}
+
+TEST_F(MenuStackProgram, TheOptionsStepAVolumeByAFractionAndKeepEachPagesRowAndScrollOverASwitchAndAClose) {
+	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "developer 1\nsnd_volume 0.5\n"
+														 "bind f5 \"menu_push zoxUIOptionMenuInstance\"\n"
+														 "bind f6 snd_volume\n");
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	program = StartProgram(folder, {"-window", "+g_showintromovie", "0"}, display.name);
+	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
+	const std::string bindings = "zoxUIOptionBindingMenuInstance";
+	const std::string audio = "zoxUIOptionAudioMenuInstance";
+
+	// Open, then the bindings page, far down its rows: its list scrolls.
+	ASSERT_TRUE(PressOnce(folder, display.name, "F5", "Menu opened: zoxUIOptionInputMenuInstance\n")) << Output();
+	ASSERT_TRUE(MoveRow(0, 1)) << Output();
+	ASSERT_TRUE(Step("Return", "Menu opened: " + bindings + "\n")) << Output();
+	ASSERT_TRUE(Step("Right", "Menu cursor: 1, ")) << Output();
+	ASSERT_TRUE(MoveRow(1, 14)) << Output();
+
+	// Over to the audio page: the bindings page is left scrolled.
+	ASSERT_TRUE(Step("Left", "Menu cursor: 0, ")) << Output();
+	ASSERT_TRUE(MoveRow(0, 5)) << Output();
+	ASSERT_TRUE(Step("Return", "Menu opened: " + audio + "\n")) << Output();
+	const int scrolled = LastNumber("Option page left: " + bindings + " at ");
+	EXPECT_GT(scrolled, 0) << Output();
+
+	// The volume, one step to the right: a twentieth of its range. The back
+	// key ends the editing and closes the options; with no menu open the
+	// volume's key answers.
+	ASSERT_TRUE(Step("Right", "Menu cursor: 1, ")) << Output();
+	ASSERT_TRUE(MoveRow(1, 0)) << Output();
+	PressKeys(display.name, {"Return", "Right"});
+	ASSERT_TRUE(Step("Escape", "Menu closed: " + audio + "\n")) << Output();
+	ASSERT_TRUE(PressOnce(folder, display.name, "F6", "snd_volume: ")) << Output();
+	EXPECT_NE(After("snd_volume: ").find("snd_volume: 0.55"), std::string::npos) << After("snd_volume: ");
+
+	// Open the options again: the audio page on the volume's row.
+	const size_t onVolume = TimesSaid(folder, "Menu cursor: 1, 0\n");
+	ASSERT_TRUE(PressOnce(folder, display.name, "F5", "Menu opened: " + audio + "\n")) << Output();
+	ASSERT_TRUE(WaitUntilSaidMore(folder, "Menu cursor: 1, 0\n", onVolume)) << "the audio page on the volume's row\n"
+																			<< After("Menu opened: " + audio);
+
+	// And the bindings page as it was left: scrolled down its rows, the
+	// cursor on the audio entry it was left by.
+	ASSERT_TRUE(Step("Left", "Menu cursor: 0, ")) << Output();
+	ASSERT_TRUE(MoveRow(0, 1)) << Output();
+	const size_t onEntry = TimesSaid(folder, "Menu cursor: 0, 5\n");
+	ASSERT_TRUE(Step("Return", "Menu opened: " + bindings + "\n")) << Output();
+	ASSERT_TRUE(WaitUntilSaidMore(folder, "Menu cursor: 0, 5\n", onEntry)) << "the bindings page on its row\n"
+																		   << After("Menu opened: " + bindings);
+	EXPECT_EQ(LastNumber("Option page scroll: " + bindings + " at "), scrolled) << Output();
 
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");

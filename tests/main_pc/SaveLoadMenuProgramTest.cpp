@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <regex>
 #include <thread>
 #include <vector>
 
@@ -34,12 +35,22 @@ std::string ShownDate(std::time_t second) {
 	char text[64] = {};
 	asctime_r(&local, text);
 	std::string shown(text);
-	for (char& c : shown) {
-		if (c == '\n') {
-			c = ' ';
-		}
+	while (!shown.empty() && (shown.back() == '\n' || shown.back() == ' ')) {
+		shown.pop_back();
 	}
 	return shown;
+}
+
+// A slot's entry names its save: one of the dates, the level's name and the
+// time played in it.
+bool NamesTheSave(const std::string& entry, const std::set<std::string>& dates, const std::string& level) {
+	static const std::regex played(R"( - \d\d:\d\d:\d\d$)");
+	for (const std::string& date : dates) {
+		if (entry.rfind(date + " - " + level, 0) == 0 && std::regex_search(entry, played)) {
+			return true;
+		}
+	}
+	return false;
 }
 
 // The English text of a translation key, from the data the pack is built of.
@@ -117,7 +128,7 @@ protected:
 	}
 };
 
-TEST_F(SaveLoadMenuProgram, ASaveInSlotThreeShowsItsDateLoadsBackDeletesAndFailsInAReadOnlyFolder) {
+TEST_F(SaveLoadMenuProgram, ASaveInSlotThreeShowsItsDateLevelAndTimeLoadsBackDeletesAndFailsInAReadOnlyFolder) {
 	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "developer 1\nbind f5 g_missionname\nmap alpha\n");
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	// Root would pass over the read-only folder below.
@@ -146,7 +157,8 @@ TEST_F(SaveLoadMenuProgram, ASaveInSlotThreeShowsItsDateLoadsBackDeletesAndFails
 	for (std::time_t second = before; second <= after; ++second) {
 		dates.insert(ShownDate(second));
 	}
-	EXPECT_EQ(dates.count(Entry(shown, 3)), 1u) << shown;
+	EXPECT_TRUE(NamesTheSave(Entry(shown, 3), dates, "Test Site Alpha")) << shown;
+	EXPECT_NE(Output().find("Game saved in slot 3\n"), std::string::npos) << "the player is told";
 	EXPECT_EQ(Entry(shown, 2), "Empty Slot") << shown;
 	EXPECT_EQ(Entry(shown, 4), "Empty Slot") << shown;
 	EXPECT_EQ(Entry(shown, 16), "Quicksave - Empty Slot") << shown;
@@ -167,7 +179,7 @@ TEST_F(SaveLoadMenuProgram, ASaveInSlotThreeShowsItsDateLoadsBackDeletesAndFails
 	shown = Open("Escape", pause);
 	ASSERT_TRUE(MoveTo(shown, 1)) << Output();
 	shown = Open("Return", loadScreen);
-	EXPECT_EQ(dates.count(Entry(shown, 3)), 1u) << "the loaded save is still there:\n" << shown;
+	EXPECT_TRUE(NamesTheSave(Entry(shown, 3), dates, "Test Site Alpha")) << "the loaded save is still there:\n" << shown;
 	ASSERT_TRUE(MoveTo(shown, 3)) << Output();
 	shown = Open("Delete", "zoxUIConfirmMenuInstance");
 	EXPECT_EQ(Row(shown), 1) << shown;

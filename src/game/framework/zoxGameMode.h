@@ -86,6 +86,9 @@ public:
 	virtual void PlayerJoin(int32_t player) {}
 	virtual void CheckRespawn(int32_t player) {}
 	virtual bool ShowScoreboard() { return false; }
+	// Seconds played in the current level, for a save's title; 0 where the
+	// rules keep no level clock.
+	virtual double PlayedSeconds() { return 0.0; }
 	// The round is over: the play loop fades out and leaves the level, and
 	// multiplayer bikes stop acting.
 	virtual bool RoundEnded() { return false; }

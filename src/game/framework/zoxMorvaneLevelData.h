@@ -25,6 +25,8 @@ public:
 	virtual const mapInfo_t* SinglePlayerLevel(int32_t number) = 0;
 	// The pickup type's definition names the crystal pickup class.
 	virtual bool IsCrystalPickup(int32_t pickupType) = 0;
+	// The pickup type's definition names the gold bar pickup class.
+	virtual bool IsGoldPickup(int32_t pickupType) = 0;
 	// Secrets of the level's trigger file ("levels/<name>/<name>.trg").
 	virtual int32_t CountSecrets(const char* levelName) = 0;
 	// The level's name from its mission text.

@@ -407,28 +407,31 @@ bool zoxMorvaneProfileLocal::Save() {
 
 // Counting what the levels hold ----------------------------------------------------
 
-int32_t zoxMorvaneProfileLocal::CountCrystalPickups(const unsigned char* data, size_t length,
-	zoxMorvaneLevelData& levels, zoxArray<int32_t>* triggerModified) {
+namespace {
+
+using pickupKind_t = bool (zoxMorvaneLevelData::*)(int32_t);
+
+int32_t CountPickupsOf(const unsigned char* data, size_t length, zoxMorvaneLevelData& levels, pickupKind_t kind,
+	zoxArray<int32_t>* triggerModified) {
 	const unsigned char* records = nullptr;
-	const int32_t count = LevelFileRecords(data, length, PICKUP_FILE_VERSION, PICKUP_RECORD_SIZE, &records);
-	int32_t crystals = 0;
+	const int32_t count = LevelFileRecords(data, length, PICKUP_FILE_VERSION, zoxMorvaneProfileLocal::PICKUP_RECORD_SIZE, &records);
+	int32_t found = 0;
 	for (int32_t i = 0; i < count; ++i) {
-		const unsigned char* record = records + static_cast<size_t>(i) * PICKUP_RECORD_SIZE;
-		if (!levels.IsCrystalPickup(Read16(record + 26))) {
+		const unsigned char* record = records + static_cast<size_t>(i) * zoxMorvaneProfileLocal::PICKUP_RECORD_SIZE;
+		if (!(levels.*kind)(Read16(record + 26))) {
 			continue;
 		}
-		crystals += 1;
+		found += 1;
 		if (triggerModified && static_cast<int8_t>(record[29]) >= 0) {
 			triggerModified->Add(i);
 		}
 	}
-	return crystals;
+	return found;
 }
 
-int32_t zoxMorvaneProfileLocal::CountCrystalEnemies(const unsigned char* data, size_t length,
-	zoxMorvaneLevelData& levels) {
-	// The enemies the level would place: a record its loader leaves out
-	// never drops its crystal.
+// The enemies the level would place: a record its loader leaves out never
+// drops what it carries.
+int32_t CountEnemiesCarrying(const unsigned char* data, size_t length, zoxMorvaneLevelData& levels, pickupKind_t kind) {
 	zoxArray<enemyFileRecord_s> records;
 	zoxArray<enemyFileWarning_s> warnings;
 	zoxStr error;
@@ -436,13 +439,33 @@ int32_t zoxMorvaneProfileLocal::CountCrystalEnemies(const unsigned char* data, s
 		ENEMYFILE_OK) {
 		return 0;
 	}
-	int32_t crystals = 0;
+	int32_t found = 0;
 	for (const enemyFileRecord_s& record : records) {
-		if (record.pickup >= 0 && levels.IsCrystalPickup(record.pickup)) {
-			crystals += 1;
+		if (record.pickup >= 0 && (levels.*kind)(record.pickup)) {
+			found += 1;
 		}
 	}
-	return crystals;
+	return found;
+}
+
+}
+
+int32_t zoxMorvaneProfileLocal::CountGoldPickups(const unsigned char* data, size_t length, zoxMorvaneLevelData& levels) {
+	return CountPickupsOf(data, length, levels, &zoxMorvaneLevelData::IsGoldPickup, nullptr);
+}
+
+int32_t zoxMorvaneProfileLocal::CountGoldEnemies(const unsigned char* data, size_t length, zoxMorvaneLevelData& levels) {
+	return CountEnemiesCarrying(data, length, levels, &zoxMorvaneLevelData::IsGoldPickup);
+}
+
+int32_t zoxMorvaneProfileLocal::CountCrystalPickups(const unsigned char* data, size_t length,
+	zoxMorvaneLevelData& levels, zoxArray<int32_t>* triggerModified) {
+	return CountPickupsOf(data, length, levels, &zoxMorvaneLevelData::IsCrystalPickup, triggerModified);
+}
+
+int32_t zoxMorvaneProfileLocal::CountCrystalEnemies(const unsigned char* data, size_t length,
+	zoxMorvaneLevelData& levels) {
+	return CountEnemiesCarrying(data, length, levels, &zoxMorvaneLevelData::IsCrystalPickup);
 }
 
 int zoxMorvaneProfileLocal::GetTotalCrystalsInLevel(const char* levelName) {
@@ -462,6 +485,23 @@ int zoxMorvaneProfileLocal::GetTotalCrystalsInLevel(const char* levelName) {
 	}
 	if (unsigned char* enemies = OpenLevelFile(levelName, "nme", length)) {
 		total += CountCrystalEnemies(enemies, length, *zoxGame::cLevelData);
+		zoxFree(enemies);
+	}
+	return total;
+}
+
+int zoxMorvaneProfileLocal::GetTotalGoldInLevel(const char* levelName) {
+	if (levelName == nullptr) {
+		return 0;
+	}
+	int32_t total = 0;
+	size_t length = 0;
+	if (unsigned char* pickups = OpenLevelFile(levelName, "pic", length)) {
+		total += CountGoldPickups(pickups, length, *zoxGame::cLevelData);
+		zoxFree(pickups);
+	}
+	if (unsigned char* enemies = OpenLevelFile(levelName, "nme", length)) {
+		total += CountGoldEnemies(enemies, length, *zoxGame::cLevelData);
 		zoxFree(enemies);
 	}
 	return total;
@@ -488,6 +528,12 @@ void zoxMorvaneProfileLocal::CollectTotalCrystalAndSecretStats() {
 		const int secrets = GetTotalSecretsInLevel(level->filename.c_str());
 		if (secrets > 0) {
 			SetStat(LevelKey(level, "totalSecrets").c_str(), secrets);
+		}
+		// Known before the level is played, so the extras count the gold a
+		// new player has still to find.
+		const int gold = GetTotalGoldInLevel(level->filename.c_str());
+		if (gold > 0) {
+			SetStat(LevelKey(level, "totalGold").c_str(), gold);
 		}
 	}
 }

@@ -92,6 +92,7 @@ public:
 	bool DoLoad();
 	void CollectTotalCrystalAndSecretStats();
 	int GetTotalCrystalsInLevel(const char* levelName);
+	int GetTotalGoldInLevel(const char* levelName);
 	int GetTotalSecretsInLevel(const char* levelName);
 	bool CheckIfAllSecretsFound();
 	bool CheckIfAllCrystalsFound();
@@ -113,6 +114,10 @@ public:
 	static int32_t CountCrystalPickups(const unsigned char* data, size_t length, zoxMorvaneLevelData& levels,
 		zoxArray<int32_t>* triggerModified);
 	static int32_t CountCrystalEnemies(const unsigned char* data, size_t length, zoxMorvaneLevelData& levels);
+	// Pure: gold bars among the records of a level's pickup or enemy file,
+	// as the crystals are counted.
+	static int32_t CountGoldPickups(const unsigned char* data, size_t length, zoxMorvaneLevelData& levels);
+	static int32_t CountGoldEnemies(const unsigned char* data, size_t length, zoxMorvaneLevelData& levels);
 	// Packed best time: hours in bits 0-5, minutes in 6-11, seconds from 12.
 	static int32_t PackTime(int32_t hours, int32_t minutes, int32_t seconds);
 	static void UnpackTime(int32_t packed, int32_t& hours, int32_t& minutes, int32_t& seconds);

@@ -16,6 +16,8 @@
 #include "game/framework/zoxActor.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxTranslation.h"
+#include "game/level/zoxMorvaneMissionTextMgr.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
 #include "math/zoxRand.h"
@@ -319,14 +321,25 @@ bool zoxSaveManagerLocal::Save(int32_t slot) {
 	if (!CanSave() || slot < 0 || slot >= SLOT_COUNT) {
 		return false;
 	}
-	return SaveArchive(GetFullSavePath(SlotRelativePath(slot)));
+	return TellSaved(SaveArchive(GetFullSavePath(SlotRelativePath(slot))), slot);
 }
 
 bool zoxSaveManagerLocal::QuickSave() {
 	if (!CanSave()) {
 		return false;
 	}
-	return SaveArchive(GetFullSavePath(SlotRelativePath(QUICKSAVE_SLOT)));
+	return TellSaved(SaveArchive(GetFullSavePath(SlotRelativePath(QUICKSAVE_SLOT))), QUICKSAVE_SLOT);
+}
+
+// The player sees that the save went through, whichever way it was asked.
+bool zoxSaveManagerLocal::TellSaved(bool saved, int32_t slot) {
+	if (saved) {
+		zoxMorvaneGame::AddTopMessage(0, SAVED_NOTICE, zoxColor(255, 255, 255, 255), SAVED_NOTICE_TICKS);
+		if (zoxPlatform::cApp != nullptr) {
+			zoxPlatform::cApp->DPrintf("Game saved in slot %i\n", slot);
+		}
+	}
+	return saved;
 }
 
 void zoxSaveManagerLocal::SetSaveVersion(int32_t major, int32_t minor, int32_t build) {
@@ -372,6 +385,13 @@ bool zoxSaveManagerLocal::SaveArchive(const zoxStr& path) {
 	version.AddValue(m_iVersionMajor);
 	version.AddValue(m_iVersionMinor);
 	version.AddValue(m_iVersionBuild);
+	// After the version, so older builds read the chunk as before: what the
+	// slot menus name the save by.
+	const zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
+	version.AddString(level != nullptr ? level->m_levelName.c_str() : "");
+	zoxGameMode* mode = zoxGame::cLocal->GetGameModeObject();
+	const double played = mode != nullptr ? mode->PlayedSeconds() : 0.0;
+	version.AddValue(static_cast<int32_t>(played > 0.0 && played < 1.0e9 ? played : 0.0));
 	AddNested(file, version);
 
 	const uint64_t seed = zoxRand::seed;
@@ -461,10 +481,32 @@ bool zoxSaveManagerLocal::ReadSaveInfo(unsigned char* data, size_t length, zoxAr
 	if (CHUNK_VERSION < archive.GetBlockCount() && archive.OpenChunk(CHUNK_VERSION, version) == ARCHIVE_OK) {
 		info.hasVersion = ValueAt(version, 5, info.major) && ValueAt(version, 6, info.minor) &&
 			ValueAt(version, 7, info.build);
+		info.level = TextAt(version, 8);
+		info.hasPlayed = ValueAt(version, 9, info.playedSeconds) && info.playedSeconds >= 0;
 	}
 	info.hasSeed = ValueAt(archive, CHUNK_SEED, info.seed);
 	archive.m_nCurrentBlock = -1;
 	return true;
+}
+
+zoxStr zoxSaveManagerLocal::SaveTitle(const saveFileInfo_s& info, const zoxStr& levelDisplayName, bool quickSave) {
+	zoxStr title(quickSave ? "Quicksave - " : "");
+	title += info.date != nullptr ? info.date : "";
+	// Older saves, and those written outside a level, name only the date.
+	if (info.level == nullptr || info.level[0] == '\0') {
+		return title;
+	}
+	// The date's own line end would split the title.
+	while (!title.IsEmpty() && (title[title.Length() - 1] == '\n' || title[title.Length() - 1] == ' ')) {
+		title.Truncate(title.Length() - 1);
+	}
+	title += " - ";
+	title += levelDisplayName.IsEmpty() ? zoxStr(info.level) : levelDisplayName;
+	if (info.hasPlayed) {
+		const int32_t seconds = info.playedSeconds;
+		title += zoxStr::Format(" - %02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+	}
+	return title;
 }
 
 int32_t zoxSaveManagerLocal::ValidationCode(const saveFileInfo_s& info, const char* currentDigest, bool developer) {
@@ -621,12 +663,18 @@ int32_t zoxSaveManagerLocal::DescribeSaveFile(int32_t slot, zoxStr& name) {
 	zoxArchive archive;
 	saveFileInfo_s info;
 	if (ReadSaveInfo(data, length, archive, info) && info.date != nullptr) {
-		if (slot < 0) {
-			name = "Quicksave - ";
-			name += info.date;
-		} else {
-			name = info.date;
+		zoxStr shownLevel;
+		// The level's name as its mission text gives it; the file name itself
+		// when the pack has no such level.
+		if (info.level != nullptr && info.level[0] != '\0' && std::strchr(info.level, '/') == nullptr) {
+			const zoxStr file = zoxStr::Format("levels/%s/%s.mis", info.level, info.level);
+			if (zox::cPakFiles != nullptr && zox::cPakFiles->FileExists(file.c_str())) {
+				const zoxMorvaneMissionText* text = zoxMorvaneMissionTextMgr::cMgr.LoadMissionText(zoxFilePath(file));
+				shownLevel = zoxGame::cTranslation != nullptr ? zoxStr(zoxGame::cTranslation->TranslateString(text->name.c_str()))
+															  : text->name;
+			}
 		}
+		name = SaveTitle(info, shownLevel, slot < 0);
 	}
 	const int32_t code = ValidationCode(info, CurrentDigest(), developer.GetBool());
 	if (data != leading.data()) {

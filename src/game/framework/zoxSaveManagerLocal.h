@@ -77,6 +77,11 @@ public:
 		int32_t build = 0;
 		bool hasSeed = false;
 		uint64_t seed = 0;
+		// What the slot menus show beside the date: the level's file name
+		// and the seconds played in it. Older saves have neither.
+		const char* level = nullptr;
+		bool hasPlayed = false;
+		int32_t playedSeconds = 0;
 	};
 
 	zoxSaveManagerLocal();
@@ -103,6 +108,11 @@ public:
 	// Builds a save of the running game and writes it to the full path (or
 	// the cloud under its bare name); the result of the write.
 	bool SaveArchive(const zoxStr& path);
+	// The notice of a save made (saved true), through the menu or the quick
+	// save key; answers saved.
+	static bool TellSaved(bool saved, int32_t slot);
+	static constexpr const char* SAVED_NOTICE = "$saveload_saved";
+	static constexpr int32_t SAVED_NOTICE_TICKS = 120;
 	// Reads a save held in memory into the running game (in place; data
 	// must outlive the call). False, nothing changed, when the bytes are no
 	// sound archive or name a version part above 255; false too when a
@@ -132,6 +142,10 @@ public:
 	// Pure: opens the blob (in place; it must outlive archive and info) and
 	// reads the leading chunks. False when the blob is no sound archive.
 	static bool ReadSaveInfo(unsigned char* data, size_t length, zoxArchive& archive, saveFileInfo_s& info);
+	// Pure: a slot's title from its leading chunks: the date, then the
+	// level's display name and the time played when the save holds them
+	// ("Quicksave - " in front for the quick save).
+	static zoxStr SaveTitle(const saveFileInfo_s& info, const zoxStr& levelDisplayName, bool quickSave);
 	// Pure: from the first bytes of a save whose total length is fileSize,
 	// the leading chunks (magic to seed) as an archive of their own in out,
 	// for ReadSaveInfo. header holds the chunk table and prefix at least

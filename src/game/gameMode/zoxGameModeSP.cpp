@@ -277,6 +277,10 @@ void zoxGameModeSP::PlayerEnteredLevel(int32_t player, int32_t) {
 	m_dLevelTime = TimerSeconds();
 }
 
+double zoxGameModeSP::PlayedSeconds() {
+	return TimerSeconds() - m_dLevelTime;
+}
+
 void zoxGameModeSP::PlayerExitedLevel(int32_t player, int32_t) {
 	if (player != 0) {
 		return;

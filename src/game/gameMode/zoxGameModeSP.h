@@ -90,6 +90,8 @@ public:
 	void PlayerDied(zoxPlayer* player, zoxGameObject* killer) override;
 	// Fills the record and the profile when the level was completed.
 	void LevelEnded() override;
+	// Since the level started or its save was read.
+	double PlayedSeconds() override;
 	// Player 0 comes into the game at the level's first restart point.
 	void PlayerEnteredLevel(int32_t player, int32_t reason) override;
 	void PlayerExitedLevel(int32_t player, int32_t reason) override;

@@ -62,7 +62,7 @@ public:
 	static constexpr zoxColor LINE{255, 255, 0, 255};
 	static constexpr zoxColor SPACER{255, 255, 255, 255};
 
-	static constexpr int32_t ROW_COUNT = 73;
+	static constexpr int32_t ROW_COUNT = 82;
 	static const creditRow_s kCredits[ROW_COUNT];
 
 	void Init() override;

@@ -37,6 +37,10 @@ public:
 		const pickupInfo_s* info = zoxMorvaneGame::GetPickupInfo(pickupType);
 		return info && std::strcmp(info->className.c_str(), "zoxMorvaneCrystalPickup") == 0;
 	}
+	bool IsGoldPickup(int32_t pickupType) override {
+		const pickupInfo_s* info = zoxMorvaneGame::GetPickupInfo(pickupType);
+		return info && std::strcmp(info->className.c_str(), "zoxMorvaneGoldBarPickup") == 0;
+	}
 	int32_t CountSecrets(const char* levelName) override {
 		// A level the definitions name may not be in the pack yet: it has no
 		// secrets to count, and its absence is no trigger file's fault.

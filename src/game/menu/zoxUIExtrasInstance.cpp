@@ -25,7 +25,6 @@ ZOX_IMPLEMENT_CLASS(zoxUIUnlockablesInstance, zoxUIMenuInstance)
 ZOX_IMPLEMENT_CLASS(zoxUIGalleryInstance, zoxUIOptionMeshViewerInstance)
 
 zoxCvar mn_galleryviewitem("mn_galleryviewitem", CVF_INT | CVF_HIDDEN, "0", "Gallery view item"); // NOLINT(readability-identifier-naming)
-zoxCvar mn_galleryviewall("mn_galleryviewall", CVF_BOOL | CVF_HIDDEN, "0", "Enable all gallery items"); // NOLINT(readability-identifier-naming)
 
 const menuNavigator_t g_extraMenuNavigators[1] = {
 	{"$extras_gallery_title", "zoxUIGalleryInstance", 0, 0, nullptr},
@@ -166,13 +165,11 @@ void BuildItems(zoxArray<galleryItem_t>& items) {
 	}
 	std::sort(listed.begin(), listed.end(),
 		[](const enemyInfo_s* a, const enemyInfo_s* b) { return a->galleryID < b->galleryID; });
-	const bool all = mn_galleryviewall.GetBool();
+	// Every enemy is shown, met or not: the gallery is where a player learns
+	// what the levels hold.
 	for (const enemyInfo_s* enemy : listed) {
 		const int32_t kills =
 			zoxGame::cProfile->GetIStat(zoxStr(zoxStr::Format("stat.gallery.enemy_%i", enemy->galleryID)).c_str());
-		if (!all && kills <= 0) {
-			continue;
-		}
 		items.Add(galleryItem_t{enemy->displayName, enemy->model, kills, 1, enemy->galleryScale, enemy});
 	}
 }
@@ -292,7 +289,10 @@ void zoxUIGalleryInstance::CreateRightPanel(ag_box* parent) {
 	AddControls(parent, g_optionGalleryMenuControls, 1, false);
 
 	ag_box* halves = AG_BoxNewHoriz(parent, AG_BOX_EXPAND);
-	ag_box* figures = AG_BoxNewVert(halves, AG_BOX_VFILL);
+	AG_BoxSetHomogenous(halves, 1);
+	// Half the width for the figures: sized to their blank values, the
+	// captions ran into the numbers.
+	ag_box* figures = AG_BoxNewVert(halves, AG_BOX_EXPAND);
 	m_pShield = AddFigure(*this, figures, "$extras_gallery_shield", nullptr);
 	m_pPowerLevel = AddFigure(*this, figures, "$extras_gallery_powerlevel", nullptr);
 	m_pMoveSpeed = AddFigure(*this, figures, "$extras_gallery_movespeed", nullptr);

@@ -11,10 +11,9 @@
   "0 / 0".
 
   zoxUIGalleryInstance, the enemy gallery: a mesh-viewer screen whose list
-  (zoxUIGallery) holds the enemies with a galleryID,
-  sorted by it, that the player has killed at least once (every one while
-  mn_galleryviewall is set), each with its kill count from the profile and
-  six figures from its definition. The gallery screen steps through them
+  (zoxUIGallery) holds every enemy with a galleryID, sorted by it, killed
+  or not, each with its kill count from the profile and six figures from
+  its definition. The gallery screen steps through them
   with one cycle box bound to mn_galleryviewitem and shows the chosen one's
   figures and kills from the next tick; an index beyond the list is ignored
   until the cycle box sets a valid one. The list is fixed for the screen's
@@ -77,7 +76,7 @@ enum figure_e : int32_t {
 	FIGURE_COUNT,
 };
 
-// The gallery's enemies as the profile and mn_galleryviewall make them.
+// The gallery's enemies, every one with a galleryID, with the profile's kills.
 void BuildItems(zoxArray<galleryItem_t>& items);
 // The six figures of a definition in figure_e order, as shown: decimal
 // integers, products truncated toward zero; " " each without a definition.

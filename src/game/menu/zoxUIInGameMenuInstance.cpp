@@ -23,6 +23,8 @@
 #include "ui/zoxUILabel.h"
 #include "ui/zoxUIUtils.h"
 
+#include <limits>
+
 ZOX_IMPLEMENT_CLASS(zoxUIInGameMenuInstance, zoxUIMenuInstance)
 ZOX_IMPLEMENT_CLASS(zoxUIMissionInstance, zoxUIMenuInstance)
 
@@ -186,12 +188,16 @@ void zoxUIMissionInstance::CreateWindow() {
 	MakeKeyLabel(prompts, "*menu_back", "menu_activate", "$LT_MENU_NEW_Start7", 0.8f);
 	MakeKeyLabel(prompts, "*menu_select", "$word_select", 0.8f);
 	RestoreLastInstancePosition();
+	// Laid out again with every widget in it: before, the text box had no
+	// width and the briefing wrapped after each word down to its first.
+	AG_WindowSetGeometryRect(m_pWindow, zoxUIUtils::GetCenteredRectPercent(0.8f, 0.75f), 0);
 	AG_WindowShow(m_pWindow);
-	// Wrapped once the box has its place.
+	// Wrapped to the box's width once it has its place, and kept whole: a
+	// briefing is read to the end.
 	if (body->font != nullptr && !description.IsEmpty()) {
 		const AG_Rect2& r = textBox->wid.rView;
 		body->font->FitTextToRect(description, static_cast<float>(r.x1), static_cast<float>(r.y1),
-			static_cast<float>(r.x2), static_cast<float>(r.y2), 1.0f);
+			static_cast<float>(r.x2), std::numeric_limits<float>::max(), 1.0f);
 	}
 	AG_ZoxLabelSetText(body, description.c_str());
 }

@@ -78,6 +78,22 @@ ag_zox_label* AddLevelStat(zoxUIMenuInstance& menu, void* parent, const char* ca
 	return shown;
 }
 
+// A level opened by crystals that the player has not opened yet: named,
+// with the crystals found against those it needs, so the player knows it
+// is there and what it takes. Nothing for any other level.
+void AddCrystalLock(zoxUIMenuInstance& menu, void* parent, const mapInfo_t& level, float scale, const zoxColor& colour) {
+	zoxMorvaneProfile* profile = zoxGame::cProfile;
+	if (level.minCrystals <= 0 || profile->IsLevelUnlocked(level.number)) {
+		return;
+	}
+	zoxStr caption = GetSPLevelName(zoxFilePath(zoxUILevelSelectInstance::LevelPath(level)));
+	caption += " - ";
+	caption += LevelText("$levelselect_locked");
+	const zoxStr value = zoxStr::Format("%i / %i %s", profile->GetTotalCrystalsFound(), level.minCrystals,
+		LevelText("$levelselect_crystals").c_str());
+	AddLevelStat(menu, parent, caption.c_str(), value.c_str(), scale, colour);
+}
+
 void StartSelectedLevel() {
 	zoxGame::cMenuManager->Clear();
 	zoxGameLocal* game = zoxGame::cLocal;
@@ -196,6 +212,11 @@ void zoxUILevelSelectInstance::CreateWindow() {
 			GREY);
 		AddLevelStat(*this, details, "$EX_LT_CrystalsFoundNew",
 			shown(zoxStr::Format("%i / %i", crystals, totalCrystals)).c_str(), 0.8f, GREY);
+	}
+	if (!allLevels) {
+		for (uint32_t i = 0; i < m_levelList.Length(); ++i) {
+			AddCrystalLock(*this, scrollBox, *m_levelList[i], 0.8f, GREY);
+		}
 	}
 	AG_SeparatorNewHoriz(column);
 	AddLevelPrompts(*this, column);
@@ -328,8 +349,14 @@ void zoxUIIntermissionInstance::CreateWindow() {
 	AG_WindowSetGeometryRect(m_pWindow, zoxUIUtils::GetCenteredRectPercent(0.8f, 0.8f), 0);
 	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
-	const zoxStr title =
-		zoxStr::Format("%s - %s", LevelText("$LT_MENU_LevelStats").c_str(), record.levelName.c_str());
+	// The record holds the level's folder name; the player knows it by the
+	// name its mission text gives.
+	zoxStr shownName = record.levelName;
+	if (!record.levelName.IsEmpty()) {
+		shownName = GetSPLevelName(
+			zoxFilePath(zoxStr(zoxStr::Format("levels/%s/%s", record.levelName.c_str(), record.levelName.c_str()))));
+	}
+	const zoxStr title = zoxStr::Format("%s - %s", LevelText("$LT_MENU_LevelStats").c_str(), shownName.c_str());
 	ag_zox_label* heading = AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, title.c_str(), GetFont(1.3f));
 	heading->color = SELECT_TITLE_COLOUR;
 	AG_ZoxLabelJustify(heading, AG_TEXT_LEFT);
@@ -354,6 +381,11 @@ void zoxUIIntermissionInstance::CreateWindow() {
 		m_unlockTimer = UNLOCK_TICKS;
 		m_pUnlockLabel =
 			AddLevelStat(*this, stats, "$EX_LT_LevelUnlocked", m_unlocked[0].c_str(), 1.0f, STATS_COLOUR);
+	}
+	zoxArray<mapInfo_t*> levels;
+	zoxMorvaneGame::GetSinglePlayerLevelList(levels);
+	for (const mapInfo_t* level : levels) {
+		AddCrystalLock(*this, stats, *level, 1.0f, STATS_COLOUR);
 	}
 	const int32_t cheat = RewardCheat(record.kills, record.enemies, record.secretsFound, record.secretsTotal,
 		record.goldCollected, record.goldTotal);
@@ -416,5 +448,12 @@ void OnContinueSelect(zoxUIMenuInstance*) {
 		return;
 	}
 	zoxGame::cMenuManager->Clear();
+	// No level follows this one: the campaign is over, and the credits say
+	// so before the title screen comes back.
+	zoxGameLocal* game = zoxGame::cLocal;
+	if ((following < 0 || unlocked == nullptr) && game != nullptr) {
+		game->SetPendingGameState(GAMESTATE_CREDITS);
+		return;
+	}
 	zoxGame::cMenuManager->PushMenu("zoxUILevelSelectInstance");
 }

@@ -556,6 +556,24 @@ void zoxUIMenuInstance::NewCheckbox(ag_box* parent, uiMenuControl_t& row) {
 	Register(this, row, checkbox, new zoxUIControlMap::UIRTTI<ag_zox_checkbox>());
 }
 
+float zoxUIMenuInstance::KeyStep(float min, float max, float rowStep) {
+	constexpr float PRESSES_OVER_RANGE = 20.0f;
+	const float wanted = (max - min) / PRESSES_OVER_RANGE;
+	if (!(wanted > 0.0f) || !std::isfinite(wanted)) {
+		return rowStep;
+	}
+	// The nearest of 1, 2, 5 and 10 times the power of ten below, on a log
+	// scale: steps a player can read off the value.
+	const float power = std::pow(10.0f, std::floor(std::log10(wanted)));
+	float step = power;
+	for (const float factor : {2.0f, 5.0f, 10.0f}) {
+		if (std::fabs(std::log(wanted / (power * factor))) < std::fabs(std::log(wanted / step))) {
+			step = power * factor;
+		}
+	}
+	return step > rowStep ? step : rowStep;
+}
+
 void zoxUIMenuInstance::NewSlider(ag_box* parent, uiMenuControl_t& row) {
 	zoxCvar* variable = VariableOf(row);
 	if (variable == nullptr) {
@@ -584,7 +602,7 @@ void zoxUIMenuInstance::NewSlider(ag_box* parent, uiMenuControl_t& row) {
 		range.floatValue = variable->GetFloat();
 		bar = AG_ZoxSliderBarNewFloat(parent, ZOX_SLIDERBAR_HORIZ, flags, &range.floatValue, &range.floatMin,
 			&range.floatMax, nullptr, font);
-		AG_ZoxSliderBarSetRealIncrement(bar, row.step->floatStep);
+		AG_ZoxSliderBarSetRealIncrement(bar, KeyStep(range.floatMin, range.floatMax, row.step->floatStep));
 	} else {
 		range.intMin = static_cast<int32_t>(variable->GetMin());
 		range.intMax = static_cast<int32_t>(variable->GetMax());

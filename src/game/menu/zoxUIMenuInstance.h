@@ -138,8 +138,14 @@ public:
 	static int BaseFontSize();
 	// The menu font at B x scale: one record, overwritten by each call.
 	static const zoxLabelFont_t& GetFont(float scale);
+	// What one left or right press moves a slider over min..max: about a
+	// twentieth of the range, rounded to 1, 2 or 5 times a power of ten,
+	// and never finer than the row's own step.
+	static float KeyStep(float min, float max, float rowStep);
 
-	void SavePosition();
+	// Keeps what the screen shows on its return; the stack calls it when
+	// the screen goes, popped or replaced by another.
+	virtual void SavePosition();
 	void RestoreLastInstancePosition();
 
 	// Empties the handler of every event of that name on the object; the

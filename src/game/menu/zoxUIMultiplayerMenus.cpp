@@ -92,8 +92,9 @@ bool LobbyRefused() {
 	if (lobby == nullptr || !lobby->HadError()) {
 		return false;
 	}
+	const zoxStr message = zoxUIMultiplayerInstance::HostFailureText(lobby->GetError());
 	zoxNetwork::cNet->Shutdown(false);
-	zoxGame::cMenuManager->Notify("Unable to host", "Could not create lobby", UI_MENU_NOTIFY_OK, nullptr);
+	zoxGame::cMenuManager->Notify(LobbyText("$mp_lobby_hostfailed").c_str(), message.c_str(), UI_MENU_NOTIFY_OK, nullptr);
 	return true;
 }
 
@@ -182,7 +183,7 @@ void zoxUIMultiplayerInstance::CreateWindow() {
 	AG_WindowSetGeometryRect(m_pWindow, zoxUIUtils::GetCenteredRectPercent(0.8f, 0.8f), 0);
 	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
-	LobbyTitle(column, "$LT_MENU_LevelSelect0");
+	LobbyTitle(column, "$wheel_start_multiplayer");
 	AG_SeparatorNewHoriz(column);
 	ag_box* entries = AG_BoxNewVert(column, AG_BOX_EXPAND);
 	AG_BoxSetSpacing(entries, 0);
@@ -194,6 +195,13 @@ void zoxUIMultiplayerInstance::CreateWindow() {
 	m_navigator.SetPos(0, LOBBY_HOST_ROW);
 	LobbyPrompts(this, column, "$LT_MENU_NEW_Start7");
 	AG_WindowShow(m_pWindow);
+}
+
+zoxStr zoxUIMultiplayerInstance::HostFailureText(const zoxStr& reason) {
+	zoxStr text = LobbyText("$mp_lobby_createfailed");
+	text += ": ";
+	text += reason.IsEmpty() ? LobbyText("$mp_lobby_noreason") : reason;
+	return text;
 }
 
 // The lobby screen shows the lobby once made and publishes the game; a
@@ -439,6 +447,10 @@ void zoxUIPublicLobbyInstance::CreateWindow() {
 	g_lobbyNavPos = 0;
 	m_pScrollBox = AG_ZoxScrollBoxNew(column, AG_BOX_VERT, AG_ZOX_SCROLLBOX_EXPAND);
 	m_pScrollBox->wid.flags |= AG_WIDGET_UNFOCUSED_BUTTONDOWN;
+	m_pListStatus = AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, "", GetFont(LOBBY_STATUS_SCALE));
+	AG_ZoxLabelJustify(m_pListStatus, AG_TEXT_CENTER);
+	m_pListStatus->color = kLobbyCaptionColour;
+	m_listStatus = LIST_NONE;
 
 	// The list arrives in later ticks: the screen is not held up for it.
 	zoxSocialLobbyMgr* list = zoxSocialLobbyMgr::cManager;
@@ -451,10 +463,22 @@ void zoxUIPublicLobbyInstance::CreateWindow() {
 		SetLobbyInfo(&info, list->getLobby(i));
 		AddEntry(info, i);
 	}
+	ShowListStatus(m_bAwaitingList ? LIST_SEARCHING : (count == 0 ? LIST_EMPTY : LIST_SHOWN));
 	AG_SeparatorNewHoriz(column);
 	m_navigator.SetPos(0, 0);
 	LobbyPrompts(this, column, "$LT_MENU_NEW_Start7");
 	AG_WindowShow(m_pWindow);
+}
+
+// The line under the list says why it is empty; it changes only when its
+// reason does, so the browser's ticks build no text.
+void zoxUIPublicLobbyInstance::ShowListStatus(listStatus_e status) {
+	if (status == m_listStatus || m_pListStatus == nullptr) {
+		return;
+	}
+	m_listStatus = status;
+	const char* const keys[] = {"", "$mp_lobby_searching", "$mp_lobby_none", "$mp_lobby_noanswer", ""};
+	AG_ZoxLabelSetText(m_pListStatus, LobbyText(keys[status]).c_str());
 }
 
 void zoxUIPublicLobbyInstance::Tick() {
@@ -471,7 +495,11 @@ void zoxUIPublicLobbyInstance::Tick() {
 		} else if (zoxPlatform::cTimer->GetSeconds() - m_dRequestTime >= LIST_TIMEOUT_SECONDS) {
 			m_bAwaitingList = false;
 			zoxPlatform::Warn("Timed out while collecting list of lobbies\n");
+			ShowListStatus(list->getNumLobbies() == 0 ? LIST_NO_ANSWER : LIST_SHOWN);
 		}
+	}
+	if (!m_bAwaitingList && m_listStatus == LIST_SEARCHING) {
+		ShowListStatus(list->getNumLobbies() == 0 ? LIST_EMPTY : LIST_SHOWN);
 	}
 	if (!list->m_bChanged) {
 		return;
@@ -505,6 +533,11 @@ void zoxUIPublicLobbyInstance::Tick() {
 		m_navigator.RemoveHotBox(gone.nav.col, gone.nav.row);
 		m_lobbies.pop_back();
 		changed = true;
+	}
+	if (count == 0 && m_listStatus == LIST_SHOWN) {
+		ShowListStatus(LIST_EMPTY);
+	} else if (count > 0) {
+		ShowListStatus(LIST_SHOWN);
 	}
 	if (firstBuilt) {
 		AG_ZoxScrollBoxSetOffset(m_pScrollBox, 0.0f);

@@ -8,7 +8,8 @@
     (zoxUISplitscreenSelectInstance). Hosting starts a managed server on port 5029, whose lobby the
     session creates, and opens the lobby screen only when the server runs:
     a server that could not start has told why, and a lobby that cannot be
-    created (offline, or refused) ends the session with "Unable to host".
+    created (offline, or refused) ends the session with "Unable to host"
+    and the service's reason.
     A lobby refused after the screen opened ends the session from the
     game's tick (WatchHosting).
   - zoxUIPublicLobbyTypeInstance: the game mode to look for, or any.
@@ -18,7 +19,8 @@
     entries in line with the records (reused, added, or removed from the
     end). Nothing waits on the service while a frame is due: a list that
     has not arrived after 10 s is reported once, and entries still come if
-    it arrives later. Choosing an entry joins that lobby through the
+    it arrives later. A line under the list says while it is awaited, when
+    it came empty and when it never came. Choosing an entry joins that lobby through the
     session, behind a "connecting" notice the session replaces.
   - zoxUIJoinAddressInstance: the address of a game to join, typed
     ("host", "host:port"; ";" counts as ":" so no shift is needed); the
@@ -83,6 +85,9 @@ public:
 	// Each game tick: a lobby hosted from here and refused ends the session
 	// with a notice.
 	static void WatchHosting();
+	// The notice of a lobby that could not be made: the service's reason, or
+	// that it gave none.
+	static zoxStr HostFailureText(const zoxStr& reason);
 };
 
 // A typed address: "host" or "host:port" (port 1-65535, else defaultPort),
@@ -134,8 +139,16 @@ public:
 	std::vector<std::unique_ptr<lobbySelectInfo_t>> m_lobbies;
 	AG_ZoxScrollBox* m_pScrollBox = nullptr;
 
+	// Why the line under the list says what it says.
+	enum listStatus_e : int32_t { LIST_NONE, LIST_SEARCHING, LIST_EMPTY, LIST_NO_ANSWER, LIST_SHOWN };
+	const ag_zox_label* ListStatusLabel() const { return m_pListStatus; }
+
 private:
 	void AddEntry(lobbySelectInfo_t& info, uint32_t index);
+	void ShowListStatus(listStatus_e status);
+
+	ag_zox_label* m_pListStatus = nullptr;
+	listStatus_e m_listStatus = LIST_NONE;
 
 	double m_dRequestTime = 0.0;
 	bool m_bAwaitingList = false;

@@ -133,7 +133,6 @@ void zoxUIOptionMenuInstance::CreateWindow() {
 	BeforeCreateRightPanelContents(right);
 	AG_ZoxScrollBox* scrollBox = AG_ZoxScrollBoxNew(right, AG_BOX_VERT, AG_ZOX_SCROLLBOX_EXPAND);
 	scrollBox->wid.flags |= AG_WIDGET_UNFOCUSED_BUTTONDOWN;
-	AG_ZoxScrollBoxSetOffset(scrollBox, GetSavedScrollOffset());
 	m_pControlMap->AddObject(scrollBox, SCROLL_BOX, new zoxUIControlMap::UIRTTI<AG_ZoxScrollBox>());
 	CreateRightPanelContents(scrollBox);
 	CreateRightPanelDescription(right);
@@ -148,6 +147,23 @@ void zoxUIOptionMenuInstance::CreateWindow() {
 		m_pGroup->currentPage = GetInfo()->ClassName();
 	}
 	RestoreLastInstancePosition();
+	// After the cursor: its row was scrolled to when it was left, and the
+	// rows are all in the box by now.
+	AG_ZoxScrollBoxSetOffset(scrollBox, GetSavedScrollOffset());
+	if (zoxPlatform::cApp != nullptr) {
+		// With developer 1, for tests and scripts to follow the page's place.
+		zoxPlatform::cApp->DPrintf("Option page scroll: %s at %.0f\n", ClassName(), scrollBox->scrollOffset);
+	}
+}
+
+void zoxUIOptionMenuInstance::SavePosition() {
+	zoxUIMenuInstance::SavePosition();
+	if (AG_ZoxScrollBox* scrollBox = ScrollBox()) {
+		SaveScrollOffset(scrollBox->scrollOffset);
+		if (zoxPlatform::cApp != nullptr) {
+			zoxPlatform::cApp->DPrintf("Option page left: %s at %.0f\n", ClassName(), scrollBox->scrollOffset);
+		}
+	}
 }
 
 void zoxUIOptionMenuInstance::CreateRightPanelDescription(ag_box* parent) {

@@ -66,6 +66,9 @@ public:
 	void CreateWindow() override;
 	void OnExit() override;
 	void FocusChanged(ag_box* box, uiMenuControl_t* row) override;
+	// The cursor and the rows' scroll offset: a page left for another page
+	// of the frame is not closed, only replaced.
+	void SavePosition() override;
 
 	virtual void BeforeCreateRightPanelContents(ag_box* parent) {}
 	virtual void CreateRightPanelContents(AG_ZoxScrollBox* scrollBox) {}

@@ -18,7 +18,9 @@
 #include "ui/zoxUIViewport.h"
 #include "ui/zoxUIWidgetFrame.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string>
 
 ZOX_IMPLEMENT_CLASS(zoxUIOptionMeshViewerInstance, zoxUIOptionMenuInstance)
@@ -95,6 +97,21 @@ void zoxUIOptionMeshViewerInstance::InitHolopadModels() {
 	ViewerFlush();
 }
 
+float zoxUIOptionMeshViewerInstance::FrameScale(const zoxBound& bounds) {
+	// A cleared box (nothing loaded) has its corners the wrong way round.
+	if (!(bounds.m_vMin.x <= bounds.m_vMax.x) || !(bounds.m_vMin.y <= bounds.m_vMax.y) ||
+		!(bounds.m_vMin.z <= bounds.m_vMax.z)) {
+		return 1.0f;
+	}
+	// The farthest corner from the origin the model turns about.
+	float squared = 0.0f;
+	for (int axis = 0; axis < 3; ++axis) {
+		squared += std::max(bounds.m_vMin[axis] * bounds.m_vMin[axis], bounds.m_vMax[axis] * bounds.m_vMax[axis]);
+	}
+	const float reach = std::sqrt(squared);
+	return reach > FRAME_RADIUS ? FRAME_RADIUS / reach : 1.0f;
+}
+
 void zoxUIOptionMeshViewerInstance::SetPreviewMesh(const zoxStr& fileName) {
 	ResetPreviewMesh();
 	if (ViewerHasExtension(fileName, ".cob")) {
@@ -107,16 +124,40 @@ void zoxUIOptionMeshViewerInstance::SetPreviewMesh(const zoxStr& fileName) {
 			m_pPreviewObject->m_pOwner = nullptr;
 		}
 		ViewerFlush();
+		if (m_pPreviewObject) {
+			// Every part where the object's rest pose puts it.
+			zoxBound whole;
+			whole.Clear();
+			m_componentQueue.Insert(&m_pPreviewObject->m_root);
+			zoxMorvaneComponent* component = nullptr;
+			while (m_componentQueue.Release(component)) {
+				const int32_t index = component->m_modelIndex;
+				if (index >= 0 && static_cast<uint64_t>(index) < m_pPreviewObject->m_models.Length()) {
+					const zoxMorvaneMXRenderResource* part = m_pPreviewObject->m_models[static_cast<uint32_t>(index)].Get();
+					if (part != nullptr && part->m_bLoaded && part->m_bounds.m_vMin.x <= part->m_bounds.m_vMax.x) {
+						const zoxBound placed = part->m_bounds * component->GetTransform();
+						whole.AddPoint(placed.m_vMin);
+						whole.AddPoint(placed.m_vMax);
+					}
+				}
+				for (uint64_t i = 0; i < component->m_children.Length(); ++i) {
+					m_componentQueue.Insert(&component->m_children[static_cast<uint32_t>(i)]);
+				}
+			}
+			m_fFrame = FrameScale(whole);
+		}
 	} else if (ViewerHasExtension(fileName, ".mx")) {
 		m_pPreviewMesh = new zoxMorvaneMXRenderResource(fileName.c_str());
 		m_pPreviewMesh->GameThreadInit();
 		ViewerFlush();
+		m_fFrame = m_pPreviewMesh->m_bLoaded ? FrameScale(m_pPreviewMesh->m_bounds) : 1.0f;
 	}
 }
 
 void zoxUIOptionMeshViewerInstance::ResetPreviewMesh() {
 	m_pPreviewObject.reset();
 	m_pPreviewMesh = nullptr;
+	m_fFrame = 1.0f;
 }
 
 void zoxUIOptionMeshViewerInstance::ClearMesh() {
@@ -158,6 +199,13 @@ void zoxUIOptionMeshViewerInstance::Draw(AG_ZoxViewPort* viewport) {
 	const int32_t t = zox::cEngine != nullptr ? zox::cEngine->m_iTimeMs : 0;
 	DrawModel(m_pHoloGlare.Get(), HOLOGRAM_POSITION, static_cast<float>(GlowAngle(t)), false);
 	const float angle = static_cast<float>(PreviewAngle(t));
+	// The frame's shrink applies after each part's place in the object, so
+	// the parts close up with their sizes.
+	zoxMatrix framed;
+	framed.m[0] = m_fFrame;
+	framed.m[5] = m_fFrame;
+	framed.m[10] = m_fFrame;
+	framed = framed * m_viewModelView;
 
 	if (m_pPreviewObject) {
 		m_componentQueue.Insert(&m_pPreviewObject->m_root);
@@ -166,7 +214,7 @@ void zoxUIOptionMeshViewerInstance::Draw(AG_ZoxViewPort* viewport) {
 			if (component->m_modelIndex >= 0 &&
 				static_cast<uint64_t>(component->m_modelIndex) < m_pPreviewObject->m_models.Length()) {
 				DrawModelWith(m_pPreviewObject->m_models[static_cast<uint32_t>(component->m_modelIndex)].Get(),
-					component->GetTransform() * m_viewModelView, zoxVec3(0.0f, 0.0f, 0.0f), angle, true);
+					component->GetTransform() * framed, zoxVec3(0.0f, 0.0f, 0.0f), angle, true);
 			}
 			for (uint64_t i = 0; i < component->m_children.Length(); ++i) {
 				m_componentQueue.Insert(&component->m_children[static_cast<uint32_t>(i)]);
@@ -174,7 +222,7 @@ void zoxUIOptionMeshViewerInstance::Draw(AG_ZoxViewPort* viewport) {
 		}
 	} else if (zoxMorvaneMXRenderResource* mesh = m_pPreviewMesh.Get()) {
 		if (mesh->m_bLoaded && mesh->m_groups.Length() != 0 && mesh->m_groups[0].vertexBuffer.IsValid()) {
-			DrawModel(mesh, zoxVec3(0.0f, 0.0f, 0.0f), angle, true);
+			DrawModelWith(mesh, framed, zoxVec3(0.0f, 0.0f, 0.0f), angle, true);
 		}
 	}
 

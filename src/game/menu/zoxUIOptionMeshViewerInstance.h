@@ -21,7 +21,9 @@
   - choose the model with SetPreviewMesh: a ".cob" file (componented,
     models under "models/"), or an ".mx" / ".mxa" file; the test is on the
     lower-case name, any other name leaves the holopad alone;
-  - m_fScale scales the preview only, never the holopad;
+  - m_fScale scales the preview only, never the holopad; a preview wider
+    than FRAME_RADIUS about its origin is first shrunk to it (FrameScale),
+    so a big model shows whole above the pad's deck;
   - override Draw to add to the picture; call this one for the holopad and
     the preview.
   The holopad stands at HOLOGRAM_POSITION, the preview at the origin. The
@@ -77,6 +79,16 @@ public:
 	// added on top without depth writes.
 	void DrawModel(zoxMorvaneMXRenderResource* model, const zoxVec3& position, float angle, bool scaled);
 
+	// The preview's reach from its origin that shows whole in the viewers'
+	// camera (300 units off, field of view 45.7), above the pad's deck.
+	static constexpr float FRAME_RADIUS = 100.0f;
+	// The factor that brings a model of these bounds within FRAME_RADIUS of
+	// its origin, as it turns about it; 1 for a model that fits, or with
+	// no bounds.
+	static float FrameScale(const zoxBound& bounds);
+	// The preview's own shrink for the frame, as FrameScale gave it.
+	float PreviewFrameScale() const { return m_fFrame; }
+
 	// Degrees for an engine clock of t milliseconds.
 	static int32_t GlowAngle(int32_t t) { return (t >> 4) % 360; }
 	static int32_t PreviewAngle(int32_t t) { return (t >> 5) % 360; }
@@ -95,6 +107,7 @@ protected:
 	std::unique_ptr<zoxMorvaneComponentedObject> m_pPreviewObject;
 	zoxMorvaneMXRenderResourcePtr m_pPreviewMesh;
 	zoxQueue<zoxMorvaneComponent*> m_componentQueue;
+	float m_fFrame = 1.0f;
 
 private:
 	// The model-view matrix of the viewport being drawn, for the models'

@@ -52,6 +52,7 @@ public:
 		return found == levels.end() ? nullptr : &found->second;
 	}
 	bool IsCrystalPickup(int32_t type) override { return type == 7; }
+	bool IsGoldPickup(int32_t type) override { return type == 9; }
 	int32_t CountSecrets(const char* name) override { return std::strcmp(name, "Tunnels") == 0 ? 2 : 0; }
 	zoxStr MissionName(const mapInfo_t* level) override { return zoxStr("Mission ") + level->filename; }
 	std::map<int32_t, mapInfo_t> levels;
@@ -413,6 +414,28 @@ TEST_F(ProfileTest, AnEntryTheGameCannotAddToReadsAsItsDefaultAndIsNamed) {
 	EXPECT_EQ(out.Count(), 1u);
 	EXPECT_NE(std::string(error.c_str()).find(" more is not a name and number the profile holds"), std::string::npos)
 		<< error.c_str();
+}
+
+TEST(ProfileLevelFiles, GoldIsCountedFromThePickupsAndTheEnemiesThatCarryIt) {
+	FakeLevels levels;
+	const struct {
+		const char* name;
+		std::vector<unsigned char> pickups;
+		std::vector<unsigned char> enemies;
+		int32_t expectedPickups;
+		int32_t expectedEnemies;
+	} cases[] = {
+		{"bars among crystals", LevelFile("QMLD", 1, 4, 30, 26, {{9, -1}, {7, -1}, {9, 0}, {3, -1}}),
+			LevelFile("QMLD", 3, 3, 56, 48, {{9, 0}, {7, 0}, {-9, 0}}), 2, 1},
+		{"no gold", LevelFile("QMLD", 1, 1, 30, 26, {{7, -1}}), LevelFile("QMLD", 3, 1, 56, 48, {{7, 0}}), 0, 0},
+		{"a foreign file", LevelFile("QMLX", 1, 1, 30, 26, {{9, -1}}), LevelFile("qmld", 3, 1, 56, 48, {{9, 0}}), 0, 0},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(zoxMorvaneProfileLocal::CountGoldPickups(c.pickups.data(), c.pickups.size(), levels), c.expectedPickups)
+			<< c.name;
+		EXPECT_EQ(zoxMorvaneProfileLocal::CountGoldEnemies(c.enemies.data(), c.enemies.size(), levels), c.expectedEnemies)
+			<< c.name;
+	}
 }
 
 TEST(ProfileLevelFiles, CrystalsAreCountedFromWholeRecordsOfKnownFiles) {

@@ -343,7 +343,7 @@ TEST_F(SaveManagerTest, AFreshFileHoldsElevenChunksInTheirLayout) {
 
 	zoxArchive version;
 	ASSERT_EQ(file.OpenChunk(4, version), ARCHIVE_OK);
-	ASSERT_EQ(version.GetBlockCount(), 8);
+	ASSERT_EQ(version.GetBlockCount(), 10) << "the version, then the level and the time played";
 	EXPECT_STREQ(version.NextString(), "Zox Engine");
 	EXPECT_STREQ(version.NextString(), "Ombra");
 	int32_t values[2] = {};
@@ -359,6 +359,11 @@ TEST_F(SaveManagerTest, AFreshFileHoldsElevenChunksInTheirLayout) {
 	EXPECT_EQ(game[0], 1);
 	EXPECT_EQ(game[1], 4);
 	EXPECT_EQ(game[2], 1);
+	const zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
+	EXPECT_STREQ(version.NextString(), level != nullptr ? level->m_levelName.c_str() : "") << "the level saved in";
+	int32_t played = -1;
+	version.NextValue(played);
+	EXPECT_GE(played, 0) << "the seconds played in it";
 
 	zoxArchive levelChunk;
 	ASSERT_EQ(file.OpenChunk(10, levelChunk), ARCHIVE_OK);
@@ -654,6 +659,8 @@ TEST(SaveLeadingChunksTest, TheLeadingChunksAloneReadAsTheWholeFileAndADamagedTa
 	EXPECT_EQ(std::make_tuple(b.hasVersion, b.major, b.minor, b.build), std::make_tuple(true, 1, 4, 1));
 	EXPECT_EQ(b.seed, a.seed);
 	EXPECT_EQ(zoxSaveManagerLocal::ValidationCode(b, "", false), -1);
+	EXPECT_EQ(b.level, nullptr) << "a save from before the level was kept names none";
+	EXPECT_FALSE(b.hasPlayed);
 
 	const struct {
 		const char* what;
@@ -683,6 +690,36 @@ TEST(SaveLeadingChunksTest, TheLeadingChunksAloneReadAsTheWholeFileAndADamagedTa
 	EXPECT_FALSE(zoxSaveManagerLocal::LeadingArchive(whole.data(), static_cast<size_t>(seedEnd) - 8, leading))
 		<< "a prefix ending inside the seed";
 	EXPECT_FALSE(zoxSaveManagerLocal::LeadingLength(whole.data(), 7, whole.size(), needed)) << "no table";
+}
+
+TEST(SaveTitleTest, ASlotNamesItsDateLevelAndTimePlayedWhenTheSaveHoldsThem) {
+	const struct {
+		const char* what;
+		const char* level;
+		bool hasPlayed;
+		int32_t seconds;
+		const char* shownName;
+		bool quick;
+		std::string title;
+	} kCases[] = {
+		{"an older save: the date alone", nullptr, false, 0, "", false, SAVE_DATE},
+		{"a level and its time", "deepshaft", true, 3723, "Deep Shaft", false,
+			"Mon Dec 14 16:00:00 2026 - Deep Shaft - 01:02:03"},
+		{"the quick save", "deepshaft", true, 59, "Deep Shaft", true,
+			"Quicksave - Mon Dec 14 16:00:00 2026 - Deep Shaft - 00:00:59"},
+		{"a level the pack no longer lists keeps its file name", "oldlevel", true, 600, "", false,
+			"Mon Dec 14 16:00:00 2026 - oldlevel - 00:10:00"},
+		{"a level without a time", "deepshaft", false, 0, "Deep Shaft", false, "Mon Dec 14 16:00:00 2026 - Deep Shaft"},
+	};
+	for (const auto& c : kCases) {
+		zoxSaveManagerLocal::saveFileInfo_s info;
+		info.date = SAVE_DATE;
+		info.level = c.level;
+		info.hasPlayed = c.hasPlayed;
+		info.playedSeconds = c.seconds;
+		EXPECT_EQ(std::string(zoxSaveManagerLocal::SaveTitle(info, zoxStr(c.shownName), c.quick).c_str()), c.title)
+			<< c.what;
+	}
 }
 
 TEST_F(SaveManagerTest, SlotsNamesAndRemovalKeepToTheirRange) {

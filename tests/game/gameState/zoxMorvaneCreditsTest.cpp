@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -170,6 +173,37 @@ TEST_F(CreditsTest, TheRollsEndOrAPressFadesToBlackInASecondAndTheTitleScreenFol
 		EXPECT_EQ(credits->Fade(), 1.0f) << c.name;
 		game.Tick();
 		EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_TITLESCREEN) << c.name;
+	}
+}
+
+
+// The pack's levels, each under the name its level file gives the player.
+TEST(CreditsTable, NamesEveryLevelThePackHas) {
+	std::ifstream definitions(std::string(ZOX_DEFS_DIR) + "/levels.txt");
+	ASSERT_TRUE(definitions.is_open());
+	const std::regex filename(R"(filename\s+(\w+))");
+	const std::regex title(R"re(^title\s+"([^"]+)")re");
+	std::vector<std::string> titles;
+	for (std::string line; std::getline(definitions, line);) {
+		std::smatch level;
+		if (line.rfind("//", 0) == 0 || !std::regex_search(line, level, filename)) {
+			continue;
+		}
+		std::ifstream source(std::string(ZOX_DEFS_DIR) + "/../levels/" + level[1].str() + "/" + level[1].str() + ".lvl");
+		ASSERT_TRUE(source.is_open()) << level[1];
+		for (std::string sourceLine; std::getline(source, sourceLine);) {
+			std::smatch named;
+			if (std::regex_search(sourceLine, named, title)) {
+				titles.push_back(named[1]);
+				break;
+			}
+		}
+	}
+	ASSERT_GE(titles.size(), 10u) << "the campaign and the arenas";
+	for (const std::string& name : titles) {
+		const bool credited = std::any_of(std::begin(zoxMorvaneCredits::kCredits), std::end(zoxMorvaneCredits::kCredits),
+			[&name](const creditRow_s& row) { return name == row.text; });
+		EXPECT_TRUE(credited) << name << " is not in the credits";
 	}
 }
 

@@ -12,6 +12,7 @@
 #include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxSaveManagerLocal.h"
+#include "game/hud/zoxMorvaneHudTopMsg.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelCameras.h"
 #include "game/level/zoxMorvaneMissionTextMgr.h"
@@ -464,6 +465,20 @@ TEST_F(PlayLoopTest, SavingLoadingAndDeletingThroughTheMenusShowTheSlotsAsTheyAr
 	EXPECT_EQ(Active(), zoxPlayLoop::IN_GAME_MENU);
 	const std::filesystem::path file = std::filesystem::path(harness.Folder()) / "saves" / "save_03.sav";
 	ASSERT_TRUE(std::filesystem::exists(file));
+	const auto toldSaved = [&] {
+		const zoxPlayer* player = game.GetClientPlayer(0);
+		if (player == nullptr || player->m_pTopMsg == nullptr) {
+			return false;
+		}
+		for (uint32_t slot = 0; slot < zoxMorvaneHudTopMsg::MAXMESSAGES; ++slot) {
+			const zoxMorvaneHudTopMsg::message_s& message = player->m_pTopMsg->Message(slot);
+			if (message.state != zoxMorvaneHudTopMsg::STATE_EMPTY && message.source == zoxSaveManagerLocal::SAVED_NOTICE) {
+				return true;
+			}
+		}
+		return false;
+	};
+	EXPECT_TRUE(toldSaved()) << "the player is told the game was saved";
 
 	// The load menu lists it by its date, and the empty quick save.
 	Choose(zoxUIInGameMenuInstance::ENTRY_LOAD);

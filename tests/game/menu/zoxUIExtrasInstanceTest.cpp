@@ -8,10 +8,14 @@
 #include "core/zoxCvarManager.h"
 #include "game/framework/zoxEnemyInfoDefinition.h"
 #include "game/menu/zoxUIExtrasInstance.h"
+#include "geometry/zoxBound.h"
 #include "support/BikeSkins.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,15 +39,11 @@ protected:
 		Load(kExtrasLevels, kGalleryEnemies);
 		// A fresh profile opens what the level definitions open.
 		zoxGame::cProfile->Reset();
-		m_viewAll = zox::cCvars->Get("mn_galleryviewall");
 		m_viewItem = zox::cCvars->Get("mn_galleryviewitem");
-		ASSERT_NE(m_viewAll, nullptr);
 		ASSERT_NE(m_viewItem, nullptr);
-		m_viewAll->Set("0");
 		m_viewItem->Set("0");
 	}
 	void TearDown() override {
-		m_viewAll->Set("0");
 		m_viewItem->Set("0");
 		CampaignMenusTest::TearDown();
 	}
@@ -58,7 +58,6 @@ protected:
 		return names;
 	}
 
-	zoxCvar* m_viewAll = nullptr;
 	zoxCvar* m_viewItem = nullptr;
 };
 
@@ -91,18 +90,16 @@ TEST_F(ExtrasTest, TheUnlockablesCountWhatTheProfileHoldsAgainstWhatIsDefined) {
 	EXPECT_EQ(ValueAfter("Enemies seen"), "0 / 0") << "no enemy defined";
 }
 
-TEST_F(ExtrasTest, TheGalleryListsTheKilledEnemiesByGalleryId) {
+TEST_F(ExtrasTest, TheGalleryListsEveryEnemyWithAGalleryIdByIdWithItsKills) {
 	const struct {
 		const char* name;
 		std::vector<std::pair<const char*, int>> kills;
-		bool viewAll;
 		std::vector<std::string> listed;
 	} kCases[] = {
-		{"nothing killed", {}, false, {}},
-		{"one enemy killed twice", {{"stat.gallery.enemy_3", 2}}, false, {"$enemy_wasp x2"}},
-		{"both, by id whatever the file's order", {{"stat.gallery.enemy_7", 1}, {"stat.gallery.enemy_3", 5}}, false,
+		{"nothing killed yet", {}, {"$enemy_wasp x0", "$enemy_phantom x0"}},
+		{"one enemy killed twice", {{"stat.gallery.enemy_3", 2}}, {"$enemy_wasp x2", "$enemy_phantom x0"}},
+		{"both, by id whatever the file's order", {{"stat.gallery.enemy_7", 1}, {"stat.gallery.enemy_3", 5}},
 			{"$enemy_wasp x5", "$enemy_phantom x1"}},
-		{"every enemy when asked", {{"stat.gallery.enemy_7", 1}}, true, {"$enemy_wasp x0", "$enemy_phantom x1"}},
 	};
 	for (const auto& c : kCases) {
 		SCOPED_TRACE(c.name);
@@ -111,7 +108,6 @@ TEST_F(ExtrasTest, TheGalleryListsTheKilledEnemiesByGalleryId) {
 		for (const auto& [key, count] : c.kills) {
 			zoxGame::cProfile->SetStat(key, count);
 		}
-		m_viewAll->Set(c.viewAll ? "1" : "0");
 		Open("zoxUIGalleryInstance");
 		EXPECT_EQ(Listed(), c.listed);
 		EXPECT_EQ(zoxUIGalleryInstance::cItemOpts.count, c.listed.size()) << "the cycle box offers the list";
@@ -175,5 +171,39 @@ TEST_F(ExtrasTest, FiguresOfADefinitionTruncateAndNoDefinitionShowsBlanks) {
 	zoxUIGallery::Figures(nullptr, figures);
 	for (const zoxStr& figure : figures) {
 		EXPECT_STREQ(figure.c_str(), " ");
+	}
+}
+
+TEST_F(ExtrasTest, TheGalleryOfThePackListsEveryDefinedEnemyAndShowsTheFirstOnesFigures) {
+	std::ifstream file(std::string(ZOX_DATA_DIR) + "/defs/enemies.txt", std::ios::binary);
+	ASSERT_TRUE(file.is_open());
+	const std::string enemies((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	size_t withGalleryId = 0;
+	for (size_t at = enemies.find("galleryID"); at != std::string::npos; at = enemies.find("galleryID", at + 1)) {
+		++withGalleryId;
+	}
+	Load(kExtrasLevels, enemies.c_str());
+	Open("zoxUIGalleryInstance");
+	EXPECT_EQ(Listed().size(), withGalleryId) << "a fresh profile sees every enemy of the definitions";
+	Gallery()->Tick();
+	EXPECT_NE(ValueAfter("Shield"), " ") << "the first enemy's figures show at once";
+	EXPECT_NE(ValueAfter("Move speed"), " ");
+}
+
+TEST(GalleryFrame, AModelTooWideForTheViewIsShrunkToTheFrameAndASmallOneKeepsItsSize) {
+	const float frame = zoxUIOptionMeshViewerInstance::FRAME_RADIUS;
+	const struct {
+		const char* what;
+		zoxBound bounds;
+		float scale;
+	} kCases[] = {
+		{"a small model", zoxBound(-20, -20, -10, 20, 20, 30), 1.0f},
+		{"just within the frame", zoxBound(0, 0, 0, 0, 0, frame), 1.0f},
+		{"twice the frame upwards", zoxBound(0, 0, 0, 0, 0, 2 * frame), 0.5f},
+		{"a wide boss, off its origin", zoxBound(-30, -40, -300, 30, 40, 100), frame / std::sqrt(30.0f * 30 + 40 * 40 + 300 * 300)},
+		{"nothing loaded", zoxBound(1, 1, 1, -1, -1, -1), 1.0f},
+	};
+	for (const auto& c : kCases) {
+		EXPECT_FLOAT_EQ(zoxUIOptionMeshViewerInstance::FrameScale(c.bounds), c.scale) << c.what;
 	}
 }

@@ -192,6 +192,8 @@ TEST_F(LevelSelectTest, TheIntermissionShowsTheRecordAndRewardsTheFirstLockedChe
 	record.minutes = 12;
 	record.seconds = 5;
 	Open("zoxUIIntermissionInstance");
+	EXPECT_EQ(Count("Level statistics - First Light"), 1)
+		<< "the heading names the level as its mission text does: " << ::testing::PrintToString(Labels());
 	EXPECT_EQ(ValueAfter("Completion time"), "00:12:05");
 	EXPECT_EQ(ValueAfter("Enemies killed"), "7 / 7");
 	EXPECT_EQ(ValueAfter("Secrets found"), "1 / 3");
@@ -268,17 +270,19 @@ TEST_F(LevelSelectTest, TheIntermissionShowsEachUnlockedLevelFor180Ticks) {
 	}
 }
 
-TEST_F(LevelSelectTest, ContinueLeadsToTheUnlockedLevelsDescriptionOrBackToTheList) {
+TEST_F(LevelSelectTest, ContinueLeadsToTheUnlockedLevelsDescriptionBackToTheListOrAtTheEndToTheCredits) {
 	const struct {
 		const char* name;
 		int32_t completed;
 		bool nextUnlocked;
-		std::string pushed;
+		std::vector<std::string> pushed;
 		std::string selected;
+		int32_t state;
 	} kCases[] = {
-		{"the next level is open", 0, true, "zoxUILevelDescriptionInstance", "levels/lssecond/lssecond"},
-		{"the next level is still locked", 0, false, "zoxUILevelSelectInstance", ""},
-		{"the last level", 2, true, "zoxUILevelSelectInstance", ""},
+		{"the next level is open", 0, true, {"zoxUILevelDescriptionInstance"}, "levels/lssecond/lssecond",
+			GAMESTATE_NONE},
+		{"the next level is still locked", 0, false, {"zoxUILevelSelectInstance"}, "", GAMESTATE_NONE},
+		{"the last level ends the campaign with the credits", 2, true, {}, "", GAMESTATE_CREDITS},
 	};
 	for (const auto& c : kCases) {
 		SCOPED_TRACE(c.name);
@@ -288,12 +292,41 @@ TEST_F(LevelSelectTest, ContinueLeadsToTheUnlockedLevelsDescriptionOrBackToTheLi
 		}
 		stack.menus = RecordingMenus{};
 		g_selectedLevelInfo.path.Clear();
+		game.SetPendingGameState(GAMESTATE_NONE);
 		zoxGame::Session().intermission.level = c.completed;
 		Open("zoxUIIntermissionInstance");
 		Key(AG_KEY_RETURN);
 		EXPECT_EQ(stack.menus.clears, 1);
-		EXPECT_EQ(stack.menus.pushed, std::vector<std::string>{c.pushed});
+		EXPECT_EQ(stack.menus.pushed, c.pushed);
 		EXPECT_EQ(g_selectedLevelInfo.path.c_str(), c.selected);
+		EXPECT_EQ(game.GetPendingGameState(), c.state);
+	}
+	game.SetPendingGameState(GAMESTATE_NONE);
+}
+
+TEST_F(LevelSelectTest, ALevelLockedBehindCrystalsShowsWhatItNeedsUntilItOpens) {
+	Load("SP_Level 0 { filename lsfirst bUnlocked 1 }\n"
+		 "SP_Level 1 { filename lsvault minCrystals 30 }\n",
+		"", {{"levels/lsvault/lsvault.mis", "Glass Vault\r\nThe hidden one."}});
+	zoxGame::cProfile->Reset();
+	const std::string caption = "Glass Vault - locked";
+	const struct {
+		const char* screen;
+		bool opened;
+		std::string shown;
+	} kCases[] = {
+		{"zoxUILevelSelectInstance", false, "0 / 30 crystals"},
+		{"zoxUIIntermissionInstance", false, "0 / 30 crystals"},
+		{"zoxUILevelSelectInstance", true, "<no " + caption + ">"},
+		{"zoxUIIntermissionInstance", true, "<no " + caption + ">"},
+	};
+	for (const auto& c : kCases) {
+		SCOPED_TRACE(std::string(c.screen) + (c.opened ? ", opened" : ", locked"));
+		if (c.opened) {
+			Unlock("lsvault");
+		}
+		Open(c.screen);
+		EXPECT_EQ(ValueAfter(caption), c.shown) << ::testing::PrintToString(Labels());
 	}
 }
 

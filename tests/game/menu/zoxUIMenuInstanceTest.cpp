@@ -407,6 +407,37 @@ TEST_F(zoxUIMenuInstanceTest, TheSliderEditsItsVariableThroughItsRange) {
 	EXPECT_EQ(mt_count.GetInt(), 7) << "the slider steps by its own keys and the row writes the variable";
 }
 
+TEST_F(zoxUIMenuInstanceTest, AKeyPressMovesAFloatSliderByAboutATwentiethOfItsRange) {
+	struct range_s {
+		const char* what;
+		float min, max, rowStep;
+		float step;
+	};
+	const range_s ranges[] = {
+		{"mouse sensitivity 1 to 10 with its fine step", 1.0f, 10.0f, 0.009765625f, 0.5f},
+		{"a volume 0 to 1", 0.0f, 1.0f, 0.015625f, 0.05f},
+		{"a field of view 45 to 120 in degrees", 45.0f, 120.0f, 1.0f, 5.0f},
+		{"a row's step coarser than a twentieth stays", 0.0f, 1.0f, 0.25f, 0.25f},
+		{"an empty range keeps the row's step", 3.0f, 3.0f, 0.1f, 0.1f},
+	};
+	for (const range_s& r : ranges) {
+		EXPECT_FLOAT_EQ(zoxUIMenuInstance::KeyStep(r.min, r.max, r.rowStep), r.step) << r.what;
+	}
+
+	// Through the keys: five presses of Right on the 0 to 1 slider.
+	std::vector<uiMenuControl_t> rows = EveryKind();
+	uiMenuSliderStep_t fine = {0, 0, 0.01f};
+	rows[SLIDER_ROW].step = &fine;
+	mt_level.Set("0.5");
+	Open(rows);
+	menu->Navigation().SetPos(0, SLIDER_ROW);
+	Key(AG_KEY_RETURN);
+	for (int press = 0; press < 5; ++press) {
+		Key(AG_KEY_RIGHT);
+	}
+	EXPECT_NEAR(mt_level.GetFloat(), 0.75f, 1e-4f) << "five presses move a quarter of the range, not 0.05";
+}
+
 TEST_F(zoxUIMenuInstanceTest, TheBackKeyWhileEditingEndsTheEditingAndClosesTheScreen) {
 	std::vector<uiMenuControl_t> rows = EveryKind();
 	Open(rows);

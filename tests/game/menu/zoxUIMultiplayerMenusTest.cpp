@@ -72,7 +72,8 @@ public:
 	int32_t processed = 0;
 	int32_t getState() override { return state; }
 	zoxStr GetPlayerName(uint64_t) override { return zoxStr("Player"); }
-	zoxStr GetError() override { return zoxStr("Lobby is full"); }
+	std::string error = "Lobby is full";
+	zoxStr GetError() override { return zoxStr(error.c_str()); }
 	zoxStr GetMatchmakingStatus() override { return zoxStr("Searching: 3 lobbies"); }
 	bool userIsOwner() override { return owner; }
 	void ProcessMessages() override { ++processed; }
@@ -180,15 +181,19 @@ TEST_F(zoxUIMultiplayerMenusTest, HostingOpensTheLobbyScreenOnlyWhenTheServerRun
 		const char* what;
 		int32_t serverAnswer;
 		int32_t lobbyState;
+		const char* reason;
 		std::vector<std::string> pushed;
 		std::vector<std::string> notices;
 		int32_t shutdowns;
 	};
 	const case_s cases[] = {
-		{"the server runs", 0, zoxSocialLobby::STATE_CREATING, {"zoxUILobbyInstance"}, {}, 0},
-		{"no port for the server", -1, zoxSocialLobby::STATE_UNINITED, {}, {}, 0},
-		{"the lobby refused at once", 0, zoxSocialLobby::STATE_CREATE_FAILED, {},
-			{"Unable to host\nCould not create lobby"}, 1},
+		{"the server runs", 0, zoxSocialLobby::STATE_CREATING, "", {"zoxUILobbyInstance"}, {}, 0},
+		{"no port for the server", -1, zoxSocialLobby::STATE_UNINITED, "", {}, {}, 0},
+		{"the lobby refused at once, with the service's reason", 0, zoxSocialLobby::STATE_CREATE_FAILED,
+			"not signed in to the online service", {},
+			{"$mp_lobby_hostfailed\n$mp_lobby_createfailed: not signed in to the online service"}, 1},
+		{"the lobby refused with no reason given", 0, zoxSocialLobby::STATE_CREATE_FAILED, "", {},
+			{"$mp_lobby_hostfailed\n$mp_lobby_createfailed: $mp_lobby_noreason"}, 1},
 	};
 	for (const case_s& c : cases) {
 		SCOPED_TRACE(c.what);
@@ -199,6 +204,7 @@ TEST_F(zoxUIMultiplayerMenusTest, HostingOpensTheLobbyScreenOnlyWhenTheServerRun
 		network.net.startServerAnswer = c.serverAnswer;
 		network.net.server = c.serverAnswer == 0;
 		lobby.state = c.lobbyState;
+		lobby.error = c.reason;
 		Open<zoxUIMultiplayerInstance>("zoxUIMultiplayerInstance");
 		stack.menus.open = true;
 		EXPECT_EQ(Cursor(), std::make_pair(0, 4)) << "the screen opens on the host entry";
@@ -230,12 +236,60 @@ TEST_F(zoxUIMultiplayerMenusTest, ALobbyCreationRefusedLaterEndsTheSessionWithAN
 	// The screen closed with the key; the game's tick watches on.
 	lobby.state = zoxSocialLobby::STATE_CREATE_FAILED;
 	zoxUIMultiplayerInstance::WatchHosting();
-	EXPECT_EQ(menus.notices, std::vector<std::string>{"Unable to host\nCould not create lobby"});
+	EXPECT_EQ(menus.notices, std::vector<std::string>{"$mp_lobby_hostfailed\n$mp_lobby_createfailed: Lobby is full"});
 	EXPECT_EQ(network.net.shutdowns, 1);
 	zoxUIMultiplayerInstance::WatchHosting();
 	EXPECT_EQ(menus.notices.size(), 1u) << "told once";
 	Close();
 	zoxGame::cMenuManager = previous;
+}
+
+TEST_F(zoxUIMultiplayerMenusTest, TheMultiplayerScreenIsTitledForMultiplayer) {
+	Open<zoxUIMultiplayerInstance>("zoxUIMultiplayerInstance");
+	std::vector<std::string> labels;
+	const auto collect = [&labels](const ag_object* object, const auto& self) -> void {
+		for (const ag_object* child = object->firstChild; child != nullptr; child = child->next) {
+			if (child->cls == &agZoxLabelClass) {
+				labels.emplace_back(Text(reinterpret_cast<const ag_zox_label*>(child)));
+			}
+			self(child, self);
+		}
+	};
+	collect(&menu->m_pWindow->wid.obj, collect);
+	ASSERT_FALSE(labels.empty());
+	EXPECT_EQ(labels.front(), "$wheel_start_multiplayer") << "the heading";
+}
+
+TEST_F(zoxUIMultiplayerMenusTest, TheLineUnderTheBrowserSaysWhyTheListIsEmpty) {
+	struct step_s {
+		const char* what;
+		double waited;
+		std::vector<std::pair<uint64_t, const char*>> arrived;
+		bool arrives;
+		std::string line;
+	};
+	const step_s steps[] = {
+		{"asked, not answered yet", 0.0, {}, false, "$mp_lobby_searching"},
+		{"answered with no lobby", 1.0, {}, true, "$mp_lobby_none"},
+		{"lobbies came", 0.0, {{71, "a"}}, true, ""},
+		{"the last lobby went", 0.0, {}, true, "$mp_lobby_none"},
+	};
+	auto* browser = Open<zoxUIPublicLobbyInstance>("zoxUIPublicLobbyInstance");
+	for (const step_s& step : steps) {
+		SCOPED_TRACE(step.what);
+		timer.seconds += step.waited;
+		if (step.arrives) {
+			list.Arrive(step.arrived);
+		}
+		browser->Tick();
+		EXPECT_EQ(Text(browser->ListStatusLabel()), step.line);
+	}
+
+	// A list that never comes is told apart from an empty one.
+	browser = Open<zoxUIPublicLobbyInstance>("zoxUIPublicLobbyInstance");
+	timer.seconds += zoxUIPublicLobbyInstance::LIST_TIMEOUT_SECONDS;
+	browser->Tick();
+	EXPECT_EQ(Text(browser->ListStatusLabel()), "$mp_lobby_noanswer");
 }
 
 TEST_F(zoxUIMultiplayerMenusTest, EachLobbyTypeEntryOpensTheBrowserForItsGameMode) {

@@ -12,14 +12,21 @@
 #include "core/zoxCvarManager.h"
 #include "game/menu/widgets/zoxUIAsyncImage.h"
 #include "game/menu/zoxUIOptionDialogs.h"
+#include "game/framework/zoxEnemyInfoDefinition.h"
+#include "game/framework/zoxGameSession.h"
+#include "game/framework/zoxMapInfoDefinition.h"
+#include "game/menu/zoxUIExtrasInstance.h"
 #include "support/BikeSkins.h"
 #include "support/RecordingMenus.h"
+#include "ui/zoxUICycleBox.h"
 #include "ui/zoxUILabel.h"
 #include "ui/zoxUIScrollBox.h"
 #include "ui/zoxUIViewport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -64,6 +71,14 @@ protected:
 	void Collect(ag_object* object, std::vector<const ag_zox_label*>& labels) {
 		for (ag_object* child = object->firstChild; child != nullptr; child = child->next) {
 			if ((reinterpret_cast<ag_widget*>(child)->flags & AG_WIDGET_HIDE) != 0) {
+				continue;
+			}
+			// A cycle box shows its current choice only.
+			if (child->cls == &agZoxCycleBoxClass) {
+				const ag_zox_cycleBox* box = reinterpret_cast<ag_zox_cycleBox*>(child);
+				if (box->curLabel != nullptr && !box->curLabel->text.IsEmpty()) {
+					labels.push_back(box->curLabel);
+				}
 				continue;
 			}
 			if (child->cls == &agZoxLabelClass) {
@@ -171,6 +186,96 @@ TEST_F(DialogsGL, TheBikerSelectionDrawsTheHolopadAndTheBikeInItsViewport) {
 	EXPECT_GT(screen.Count(view.x1, view.y1 + view.h / 4, view.w, view.h / 2, red), 500) << "the bike";
 	EXPECT_GT(screen.Count(view.x1, view.y1 + view.h * 3 / 4, view.w, view.h / 4, blue), 500) << "the holopad";
 	EXPECT_EQ(screen.Count(view.x1, view.y1 + view.h * 3 / 4, view.w, view.h / 4, red), 0) << "no bike on the pad";
+}
+
+// The gallery of the pack's enemies: each model is drawn, and drawn whole,
+// none of it on the viewport's edge, where a model too big for the view is
+// cut. What the model adds is told from the same view without it.
+TEST_F(DialogsGL, TheGalleryDrawsEachEnemyOfThePackWholeInsideItsViewport) {
+	for (const char* folder : {"models", "textures"}) {
+		fs::copy(fs::path(ZOX_GENERATED_DIR) / folder, RendererGLEnvironment::base / folder,
+			fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+	}
+	fs::create_directories(RendererGLEnvironment::base / "defs");
+	fs::copy_file(fs::path(ZOX_DATA_DIR) / "defs/enemies.txt", RendererGLEnvironment::base / "defs/enemies.txt",
+		fs::copy_options::overwrite_existing);
+	g_cEnemyInfos.Clear();
+	g_cEnemyInfos.OnGameStart();
+	zoxCvar* item = zox::cCvars->Get("mn_galleryviewitem");
+	const zoxStr saved = item->GetString();
+	Open("zoxUIGalleryInstance");
+	auto* gallery = static_cast<zoxUIGalleryInstance*>(menu);
+	ASSERT_GT(gallery->m_items.Length(), 1u);
+	ASSERT_NE(gallery->m_pViewport, nullptr);
+	for (uint32_t i = 0; i < gallery->m_items.Length(); ++i) {
+		const std::string name = gallery->m_items[i].model.c_str();
+		SCOPED_TRACE(name);
+		item->Set(static_cast<int>(i));
+		gallery->Tick();
+		Settle();
+		SaveOpaqueShot(("gallery_" + std::to_string(i)).c_str());
+		ExpectTextsClear("the gallery's figures");
+		for (const ag_zox_label* label : Labels()) {
+			EXPECT_LE(AG_ZoxLabelTextWidth(label), static_cast<float>(label->wid.rView.w) + 1.0f)
+				<< "\"" << label->text.c_str() << "\" runs past its box";
+		}
+		screen.Read();
+		const std::vector<rgba_t> with = screen.pixels;
+		gallery->ResetPreviewMesh();
+		Settle();
+		screen.Read();
+		const AG_Rect2 view = gallery->m_pViewport->wid.rView;
+		int drawn = 0;
+		int onEdge = 0;
+		for (int y = view.y1; y < view.y1 + view.h; ++y) {
+			for (int x = view.x1; x < view.x1 + view.w; ++x) {
+				const size_t at = static_cast<size_t>(screen.height - 1 - y) * screen.width + x;
+				const bool model = std::abs(with[at][0] - screen.pixels[at][0]) + std::abs(with[at][1] - screen.pixels[at][1]) +
+						std::abs(with[at][2] - screen.pixels[at][2]) > 24;
+				drawn += model ? 1 : 0;
+				const bool edge = x < view.x1 + 2 || x >= view.x1 + view.w - 2 || y < view.y1 + 2 || y >= view.y1 + view.h - 2;
+				onEdge += model && edge ? 1 : 0;
+			}
+		}
+		EXPECT_GT(drawn, 200) << "the model is drawn";
+		EXPECT_EQ(onEdge, 0) << "the model reaches the viewport's edge: cut";
+		// Shown again for the next choice.
+		gallery->m_shownItem = -1;
+	}
+	item->Set(saved.c_str());
+	g_cEnemyInfos.Clear();
+}
+
+TEST_F(DialogsGL, TheIntermissionShowsTheLevelsNameAndItsRecordClear) {
+	// The pack's campaign: its first level finished, its vault still shut.
+	for (const char* name : {"levels/deepshaft/deepshaft.mis", "levels/crystalvault/crystalvault.mis"}) {
+		InstallGeneratedFile(name);
+	}
+	fs::create_directories(RendererGLEnvironment::base / "defs");
+	fs::copy_file(fs::path(ZOX_DATA_DIR) / "defs/levels.txt", RendererGLEnvironment::base / "defs/levels.txt",
+		fs::copy_options::overwrite_existing);
+	g_cMapInfo.Clear();
+	g_cMapInfo.OnGameStart();
+	intermissionInfo_s& record = zoxGame::Session().intermission;
+	record = intermissionInfo_s{};
+	record.levelName = "deepshaft";
+	record.kills = 12;
+	record.enemies = 14;
+	record.minutes = 7;
+	record.seconds = 31;
+	Open("zoxUIIntermissionInstance");
+	SaveOpaqueShot("intermission");
+	ExpectTextsClear("intermission");
+	std::vector<std::string> texts;
+	for (const ag_zox_label* label : Labels()) {
+		texts.emplace_back(label->text.c_str());
+	}
+	EXPECT_NE(std::find(texts.begin(), texts.end(), "Level statistics - Deep Shaft"), texts.end())
+		<< ::testing::PrintToString(texts);
+	EXPECT_NE(std::find(texts.begin(), texts.end(), "Crystal Vault - locked"), texts.end())
+		<< ::testing::PrintToString(texts);
+	record = intermissionInfo_s{};
+	g_cMapInfo.Clear();
 }
 
 }

@@ -220,7 +220,7 @@ TEST_F(OptionPagesGL, SelectThenRightOnTheVolumeRowRaisesItByOneStepAndShowsIt) 
 	menu->Navigation().SetPos(1, 0);
 	Press(AG_KEY_RETURN);
 	Press(AG_KEY_RIGHT);
-	EXPECT_FLOAT_EQ(snd_volume.GetFloat(), 0.515625f);
+	EXPECT_FLOAT_EQ(snd_volume.GetFloat(), 0.55f) << "a twentieth of the range";
 	Settle();
 	SaveOpaqueShot("options_audio_volume");
 	const ag_widget* bar = static_cast<ag_widget*>(g_optionAudioMenuControls[0].widget);

@@ -309,10 +309,10 @@ TEST_F(zoxUIOptionMenuInstanceTest, SelectThenRightOnTheVolumeRowRaisesItByOneSt
 	Key(AG_KEY_RETURN);
 	ASSERT_TRUE((BoxAt(1, 0)->flags & AG_ZOX_HOTBOX_EDITING) != 0) << "select starts editing the row";
 	Key(AG_KEY_RIGHT);
-	EXPECT_FLOAT_EQ(snd_volume.GetFloat(), 0.5f + 0.015625f);
+	EXPECT_FLOAT_EQ(snd_volume.GetFloat(), 0.55f) << "a twentieth of the range";
 	Key(AG_KEY_LEFT);
 	Key(AG_KEY_LEFT);
-	EXPECT_FLOAT_EQ(snd_volume.GetFloat(), 0.5f - 0.015625f);
+	EXPECT_FLOAT_EQ(snd_volume.GetFloat(), 0.45f);
 	EXPECT_EQ(Cursor(), (std::pair<int, int>{1, 0})) << "left and right edit the row, not the cursor";
 }
 
@@ -342,7 +342,7 @@ TEST_F(zoxUIOptionMenuInstanceTest, TheDefaultSelectKeyEditsARowAndOnlyThePauseK
 		Key(d.select);
 		EXPECT_TRUE((BoxAt(1, 0)->flags & AG_ZOX_HOTBOX_EDITING) != 0) << d.device << ": select edits the row";
 		Key(AG_KEY_RIGHT);
-		EXPECT_FLOAT_EQ(snd_volume.GetFloat(), 0.5f + 0.015625f) << d.device;
+		EXPECT_FLOAT_EQ(snd_volume.GetFloat(), 0.55f) << d.device;
 		Key(d.select);
 		EXPECT_EQ(BoxAt(1, 0)->flags & AG_ZOX_HOTBOX_EDITING, 0u) << d.device << ": select again ends the editing";
 		EXPECT_EQ(stack.menus.pops, pops) << d.device << ": the page stays open";
@@ -565,6 +565,18 @@ TEST_F(zoxUIOptionMenuInstanceTest, APageReopensAtTheScrollOffsetItWasClosedAt) 
 	zoxUIOptionBindingMenuInstance::fSavedScrollOffset = 0.0f;
 }
 
+TEST_F(zoxUIOptionMenuInstanceTest, APageLeftForAnotherPageKeepsItsScrollOffset) {
+	Open("zoxUIOptionBindingMenuInstance");
+	AG_ZoxScrollBoxSetOffset(menu->ScrollBox(), 96.0f);
+	// Switching pages replaces the page without closing it: the stack only
+	// asks it to keep its place.
+	menu->SavePosition();
+	Open("zoxUIOptionAudioMenuInstance");
+	Open("zoxUIOptionBindingMenuInstance");
+	EXPECT_FLOAT_EQ(menu->ScrollBox()->scrollOffset, 96.0f);
+	zoxUIOptionBindingMenuInstance::fSavedScrollOffset = 0.0f;
+}
+
 TEST_F(zoxUIOptionMenuInstanceTest, DeleteOnTheBindingsPageAsksBeforeRestoringTheDefaultsWithNoChosen) {
 	options.scripts["defaultBinds.cfg"] = "bind up menu_up\nbind down menu_down\nbind left menu_left\n"
 										  "bind right menu_right\nbind escape *menu_back\nbind tab menu_activate\n"
@@ -692,7 +704,7 @@ TEST_F(zoxUIOptionMenuInstanceTest, OpenGoToAudioStepTheVolumeCloseAndReopenOnTh
 	EXPECT_EQ(Cursor(), (std::pair<int, int>{1, 0})) << "on the volume row";
 	Key(AG_KEY_RETURN);
 	Key(AG_KEY_RIGHT);
-	EXPECT_FLOAT_EQ(snd_volume.GetFloat(), 0.515625f);
+	EXPECT_FLOAT_EQ(snd_volume.GetFloat(), 0.55f);
 	Key(AG_KEY_ESCAPE);
 	EXPECT_EQ(stack.menus.pops, 1) << "back closes the options";
 	menu->SavePosition();
@@ -705,7 +717,7 @@ TEST_F(zoxUIOptionMenuInstanceTest, OpenGoToAudioStepTheVolumeCloseAndReopenOnTh
 	EXPECT_EQ(Cursor(), (std::pair<int, int>{1, 0})) << "on the row it was closed on";
 	Key(AG_KEY_RETURN);
 	Key(AG_KEY_RIGHT);
-	EXPECT_FLOAT_EQ(snd_volume.GetFloat(), 0.53125f);
+	EXPECT_FLOAT_EQ(snd_volume.GetFloat(), 0.6f);
 	zoxUIMenuInstance::cLastPosMap->RemoveValue("zoxUIOptionAudioMenuInstance");
 	zoxUIMenuInstance::cLastPosMap->RemoveValue("zoxUIOptionInputMenuInstance");
 }
