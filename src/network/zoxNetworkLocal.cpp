@@ -143,6 +143,8 @@ const char* FastTrackAddress(bool* asked) {
 }
 
 constexpr const char* ACK_TIMEOUT = "Acknowledgement timeout";
+constexpr const char* LEFT_THE_GAME = "Left the game";
+constexpr const char* RING_FULL = "More than 1024 commands in stack";
 
 zoxNetworkLocal* Session() {
 	return dynamic_cast<zoxNetworkLocal*>(zoxNetwork::cNet);
@@ -528,9 +530,12 @@ void zoxNetworkLocal::LeaveLobby() {
 	zoxNetworkLobbyLink::cLink->CleanUp();
 }
 
-void zoxNetworkLocal::SendLeave(netNode_s& node) {
+void zoxNetworkLocal::SendLeave(netNode_s& node, const char* reason) {
 	m_message.Clear();
 	m_message.WriteByte(datagram::TYPE_LEAVE);
+	if (reason) {
+		m_message.WriteString(zoxStr(reason), MAX_REASON);
+	}
 	for (int32_t i = 0; i < LEAVE_REPEATS; ++i) {
 		SendPacketToNode(&node, m_message);
 	}
@@ -659,6 +664,11 @@ void zoxNetworkLocal::DisconnectNode(netNode_s& node, const char* reason) {
 	}
 	if (node.state != NODE_CONNECTED) {
 		return;
+	}
+	// A client dropped for its own fault (a bad command, a kick) is told why;
+	// one that left on its own is gone already.
+	if (m_iState == STATE_SERVER && std::strcmp(why, LEFT_THE_GAME) != 0) {
+		SendLeave(node, why);
 	}
 	node.state = NODE_FREE;
 	node.local = false;
@@ -828,7 +838,7 @@ bool zoxNetworkLocal::TransmitToNode(netNode_s& node, zoxPacket& message) {
 		++node.headSequence;
 		slot = &Slot(ring, node.headSequence);
 		if (slot->Length() > 0) {
-			DisconnectNode(node, "More than 1024 commands in stack");
+			RingFull(node);
 			return false;
 		}
 	}
@@ -935,7 +945,7 @@ void zoxNetworkLocal::CycleAndSend(netNode_s& node) {
 		++node.headSequence;
 		node.nextSend = node.headSequence;
 		if (Slot(ring, node.headSequence).Length() > 0) {
-			DisconnectNode(node, "More than 1024 commands in stack");
+			RingFull(node);
 		}
 	}
 }
@@ -1197,7 +1207,7 @@ void zoxNetworkLocal::ServerMessage(int32_t index, netAddress_t sender) {
 		SendConnectInfo(index);
 		return;
 	case datagram::TYPE_LEAVE:
-		DisconnectNode(node, "Left the game");
+		DisconnectNode(node, LEFT_THE_GAME);
 		return;
 	default:
 		NodeMessage(index, type);
@@ -1236,10 +1246,17 @@ void zoxNetworkLocal::ClientMessage() {
 	case datagram::TYPE_CONNECT:
 		Print("Discarded extra connect\n");
 		return;
-	case datagram::TYPE_LEAVE:
-		Print("Server shutdown\n");
-		Shutdown(false);
+	case datagram::TYPE_LEAVE: {
+		// A bare leave is the server shutting down; one with a reason dropped us.
+		const zoxStr reason = m_payload.Remaining() > 0 ? m_payload.ReadString() : zoxStr();
+		if (m_payload.Error() || reason.IsEmpty()) {
+			Print("Server shutdown\n");
+			Shutdown(false);
+			return;
+		}
+		DisconnectNode(m_nodes[m_iServerNode], reason.c_str());
 		return;
+	}
 	default:
 		NodeMessage(m_iServerNode, type);
 		break;
@@ -1298,7 +1315,7 @@ void zoxNetworkLocal::Refuse(netAddress_t sender, uint32_t key, const char* reas
 
 void zoxNetworkLocal::ServerMessageNewNode(uint8_t type, netAddress_t sender) {
 	if (type == datagram::TYPE_CHALLENGE) {
-		m_payload.Readuint32();
+		AnswerChallenge(sender);
 		return;
 	}
 	if (type != datagram::TYPE_CONNECT || !zoxNetworkGame::cGame->CanAddPlayers()) {
@@ -1376,6 +1393,26 @@ void zoxNetworkLocal::ServerMessageNewNode(uint8_t type, netAddress_t sender) {
 	node.key = request.key;
 	SendConnectInfo(index);
 	zoxNetworkGame::cGame->GameSnapshot(index, node.players);
+}
+
+// A server list asks who we are under the fixed key and a key of its own;
+// the answer goes back under that key. Only direct-IP servers are listed.
+void zoxNetworkLocal::AnswerChallenge(netAddress_t sender) {
+	const uint32_t key = m_payload.Readuint32();
+	if (m_payload.Error() || m_payload.Remaining() != 0 || key == 0 || m_pTransport != cUDP) {
+		++m_qwMalformed;
+		return;
+	}
+	zoxStr name;
+	zoxStr map;
+	uint8_t mode = 0;
+	zoxNetworkGame::cGame->ServerInfo(name, map, mode);
+	m_message.Clear();
+	m_message.WriteByte(datagram::TYPE_CHALLENGE);
+	m_message.WriteString(name, MAX_INFO_TEXT);
+	m_message.WriteString(map, MAX_INFO_TEXT);
+	m_message.WriteByte(mode);
+	SendPacketToAddress(sender, m_message, key);
 }
 
 int32_t zoxNetworkLocal::ConnectNewNode(netAddress_t sender) {
@@ -1626,13 +1663,29 @@ void zoxNetworkLocal::TickServer() {
 	}
 }
 
+void zoxNetworkLocal::ServerTimedOut() {
+	Print("Server timed out\n");
+	zoxNetworkGame::cGame->ClearMenus();
+	zoxNetworkGame::cGame->Notify("Server timed out", "Server timed out", zoxNetworkGame::NOTICE_INFO);
+	Shutdown(false);
+}
+
+// A full ring with a silent peer is a dead link, not a flood of commands:
+// a client queues one every tick and fills the ring before the time-out.
+void zoxNetworkLocal::RingFull(netNode_s& node) {
+	if (node.timeout < LAG_ICON_SECONDS) {
+		DisconnectNode(node, RING_FULL);
+	} else if (m_iState == STATE_CLIENT && node.index == m_iServerNode) {
+		ServerTimedOut();
+	} else {
+		DisconnectNode(node, "Ping timeout");
+	}
+}
+
 void zoxNetworkLocal::TickClient() {
 	netNode_s& server = m_nodes[m_iServerNode];
 	if (server.timeout > TIMEOUT_SECONDS) {
-		Print("Server timed out\n");
-		zoxNetworkGame::cGame->ClearMenus();
-		zoxNetworkGame::cGame->Notify("Server timed out", "Server timed out", zoxNetworkGame::NOTICE_INFO);
-		Shutdown(false);
+		ServerTimedOut();
 		return;
 	}
 	if (server.ackWait > TIMEOUT_SECONDS) {

@@ -16,7 +16,8 @@
   under the protocol key) once a second for 20 s; the server answers with
   the accept (type 1: node, players) or a refusal (type 2: reason,
   detail), both under the session key the client chose. Either side leaves
-  with 8 leave datagrams (type 2, nothing more). A server pings its clients
+  with 8 leave datagrams (type 2); a server that drops a client gives the
+  reason after the type byte, a bare one is the server shutting down. A server pings its clients
   every 2 s; a node silent for 20 s is dropped.
 
   Timers advance a fixed 1/60 s per Tick or EndTick call, never by measured
@@ -131,6 +132,10 @@ public:
 	static constexpr int32_t MAX_LOCAL_PLAYERS = 8;
 	static constexpr int32_t PORT_TRIES = 100;
 	static constexpr int32_t LEAVE_REPEATS = 8;
+	// A leave's reason is cut to this many bytes.
+	static constexpr int32_t MAX_REASON = 128;
+	// A server list's name and level texts are cut to this many bytes.
+	static constexpr int32_t MAX_INFO_TEXT = 64;
 	static constexpr float TICK_SECONDS = 1.0f / 60.0f;
 	static constexpr float TIMEOUT_SECONDS = 20.0f;
 	static constexpr float LAG_ICON_SECONDS = 3.0f;
@@ -242,7 +247,11 @@ private:
 	void Refuse(netAddress_t sender, uint32_t key, const char* reason, const char* detail);
 	int32_t ConnectNewNode(netAddress_t sender);
 	void SendConnectInfo(int32_t node);
-	void SendLeave(netNode_s& node);
+	// The leave, with the reason the node is dropped when there is one.
+	void SendLeave(netNode_s& node, const char* reason = nullptr);
+	void ServerTimedOut();
+	void AnswerChallenge(netAddress_t sender);
+	void RingFull(netNode_s& node);
 	void TickConnect();
 	void TickPing();
 	void TickServer();

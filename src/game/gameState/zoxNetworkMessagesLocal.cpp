@@ -82,6 +82,18 @@ void LobbyName(uint64_t userId, zoxStr& name) {
 	}
 }
 
+// A skin from a peer that this machine has no definition for would end the
+// next spawn of that bike, on every machine it reaches: the default rider
+// stands in, with a warning naming the peer.
+zoxStr KnownSkin(const char* skin, int32_t node, int32_t player, const zoxStr& name) {
+	if (zoxMorvaneGame::GetPlayerSkin(skin) != nullptr) {
+		return zoxStr(skin);
+	}
+	zoxPlatform::cApp->Warning("Player %d (%s) from node %d asked for the skin '%s', which is not defined; using %s\n",
+		player, name.c_str(), node, skin, zoxPlayer::DEFAULT_SKIN);
+	return zoxStr(zoxPlayer::DEFAULT_SKIN);
+}
+
 template <typename Wanted>
 Wanted* ObjectOf(int16_t id) {
 	zoxGameObject* object = zoxNetworkObjectPool::GetNetObject(id);
@@ -514,8 +526,8 @@ const char* zoxNetworkMessagesLocal::RunPlayerName(int32_t node, const record_s&
 	}
 	const bool server = zoxNetwork::cNet->IsServer();
 	player->m_name = message.text;
-	player->m_skin = message.value;
 	LobbyName(player->m_userID, player->m_name);
+	player->m_skin = KnownSkin(message.value, node, message.player, player->m_name);
 	if (server) {
 		UpdatePlayer(message.player);
 	}
@@ -546,7 +558,7 @@ const char* zoxNetworkMessagesLocal::RunSnapshot(const record_s& message) {
 		if (player != nullptr) {
 			player->m_bPresent = sent.inGame;
 			player->m_name = sent.name;
-			player->m_skin = sent.skin;
+			player->m_skin = sent.inGame ? KnownSkin(sent.skin, 0, id, player->m_name) : zoxStr(sent.skin);
 			player->m_userID = sent.userId;
 		}
 	}
