@@ -30,6 +30,7 @@
 #include "social/online/zoxOnlineOffline.h"
 
 #include <cstdint>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -152,6 +153,8 @@ private:
 	std::mutex m_mutex;
 	int m_fd = -1;
 	bool m_bLostUnreported = false;
+	// When a line last went to the broker.
+	std::chrono::steady_clock::time_point m_lastSent;
 	uint32_t m_dwSeq = 0;
 	std::string m_input;
 	std::deque<std::string> m_lines;
