@@ -435,6 +435,9 @@ int32_t zoxNetworkLocal::StartServer(netConnectType_t type, uint16_t port) {
 	}
 	m_wListenPort = chosen;
 	m_pPacket = m_pTransport->InitPacket();
+	static std::random_device device;
+	m_qwCookieSecret = (static_cast<uint64_t>(device()) << 32) ^ device();
+	m_fCookieClock = 0.0;
 	Print("Server spawned on port %d\n", m_wListenPort);
 	m_iState = STATE_SERVER;
 	SetLocalNode(0);
@@ -475,6 +478,7 @@ bool zoxNetworkLocal::StartConnect(const char* host, uint16_t port) {
 	}
 	m_iState = STATE_CONNECTING;
 	m_dwKey = CreateNetworkKey();
+	m_dwCookie = 0;
 	m_fConnectTimer = 0.0f;
 	m_iNextConnectSecond = 0;
 	return true;
@@ -491,6 +495,7 @@ bool zoxNetworkLocal::StartManagedConnect(uint64_t lobbyId) {
 	}
 	m_iState = STATE_JOINING;
 	m_dwKey = CreateNetworkKey();
+	m_dwCookie = 0;
 	m_fConnectTimer = 0.0f;
 	m_iNextConnectSecond = 0;
 	return true;
@@ -509,6 +514,7 @@ bool zoxNetworkLocal::StartManagedConnectActive() {
 	}
 	m_iState = lobby->State() == zoxNetworkLobbyLink::STATE_JOINED ? STATE_CONNECTING : STATE_JOINING;
 	m_dwKey = CreateNetworkKey();
+	m_dwCookie = 0;
 	m_fConnectTimer = 0.0f;
 	m_iNextConnectSecond = 0;
 	return true;
@@ -1046,7 +1052,8 @@ void zoxNetworkLocal::RunProtocolMessages() {
 
 // Outside data.
 
-void zoxNetworkLocal::WriteConnectRequest(zoxPacket& packet, uint32_t key, const char* digest, uint8_t players) {
+void zoxNetworkLocal::WriteConnectRequest(zoxPacket& packet, uint32_t key, const char* digest, uint8_t players,
+	uint32_t cookie) {
 	packet.Clear();
 	packet.WriteByte(datagram::TYPE_CONNECT);
 	packet.Writeuint32(key);
@@ -1060,6 +1067,7 @@ void zoxNetworkLocal::WriteConnectRequest(zoxPacket& packet, uint32_t key, const
 	packet.WriteByte(GAME_VERSION[1]);
 	packet.WriteByte(GAME_VERSION[2]);
 	packet.WriteByte(players);
+	packet.Writeuint32(cookie);
 }
 
 void zoxNetworkLocal::ReadConnectRequest(zoxPacket& packet, netConnectRequest_s& out) {
@@ -1083,7 +1091,35 @@ void zoxNetworkLocal::ReadConnectRequest(zoxPacket& packet, netConnectRequest_s&
 		return;
 	}
 	out.players = packet.ReadByte();
+	out.cookie = packet.Readuint32();
 	out.headerWhole = !packet.Error() && packet.Remaining() == 0;
+}
+
+namespace {
+
+// A 64-bit mixer (SplitMix64's finaliser): every output bit depends on
+// every input bit, so a cookie seen for one address tells nothing of
+// another's.
+uint64_t Mix(uint64_t value) {
+	value += 0x9E3779B97F4A7C15ull;
+	value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ull;
+	value = (value ^ (value >> 27)) * 0x94D049BB133111EBull;
+	return value ^ (value >> 31);
+}
+
+}
+
+uint32_t zoxNetworkLocal::Cookie(netAddress_t address, uint32_t key, int64_t step) const {
+	uint64_t hash = Mix(m_qwCookieSecret ^ Mix(address.Id()));
+	hash = Mix(hash ^ (static_cast<uint64_t>(key) << 32 | static_cast<uint32_t>(step)));
+	const uint32_t cookie = static_cast<uint32_t>(hash ^ (hash >> 32));
+	// 0 is the request that has none.
+	return cookie != 0 ? cookie : 1;
+}
+
+bool zoxNetworkLocal::CookieValid(netAddress_t sender, uint32_t key, uint32_t cookie) const {
+	const int64_t step = CookieStep();
+	return cookie != 0 && (cookie == Cookie(sender, key, step) || cookie == Cookie(sender, key, step - 1));
 }
 
 void zoxNetworkLocal::ReadAccept(zoxPacket& packet, netAccept_s& out) {
@@ -1279,6 +1315,17 @@ void zoxNetworkLocal::ClientConnectMessage() {
 		zoxNetworkGame::cGame->Notify("Failed to connect", reason.c_str(), zoxNetworkGame::NOTICE_INFO);
 		return;
 	}
+	if (type == datagram::TYPE_COOKIE) {
+		const uint32_t cookie = m_payload.Readuint32();
+		if (m_payload.Error() || m_payload.Remaining() != 0 || cookie == 0) {
+			++m_qwMalformed;
+			return;
+		}
+		// Asked again at once: the cookie is good for a few seconds only.
+		m_dwCookie = cookie;
+		SendConnectRequest();
+		return;
+	}
 	if (type != datagram::TYPE_CONNECT) {
 		return;
 	}
@@ -1354,6 +1401,15 @@ void zoxNetworkLocal::ServerMessageNewNode(uint8_t type, netAddress_t sender) {
 	// nothing to join with: refused as a malformed request.
 	if (!request.headerWhole || request.players < 1 || request.players > MAX_LOCAL_PLAYERS) {
 		Refuse(sender, request.key, "Bad header", "Client is incompatible, out of date or malformed");
+		return;
+	}
+	// Nothing is taken for an address that has not shown it reads what is
+	// sent to it: a flood from many ports, or from spoofed ones, fills nothing.
+	if (!CookieValid(sender, request.key, request.cookie)) {
+		m_message.Clear();
+		m_message.WriteByte(datagram::TYPE_COOKIE);
+		m_message.Writeuint32(Cookie(sender, request.key, CookieStep()));
+		SendPacketToAddress(sender, m_message, request.key);
 		return;
 	}
 	zoxStr digest;
@@ -1502,14 +1558,7 @@ void zoxNetworkLocal::TickConnect() {
 		const int32_t second = static_cast<int32_t>(m_fConnectTimer);
 		if (second >= m_iNextConnectSecond) {
 			m_iNextConnectSecond = second + 1;
-			zoxStr digest;
-			zoxStr mods;
-			game->ArchiveDigest(digest, mods);
-			int32_t players = game->ActiveLocalPlayers();
-			players = players < 0 ? 0 : (players > 255 ? 255 : players);
-			WriteConnectRequest(m_message, m_dwKey, digest.c_str(), static_cast<uint8_t>(players));
-			SendPacketToEndpoint(m_message);
-			Print("Connecting...\n");
+			SendConnectRequest();
 		}
 		return;
 	}
@@ -1536,6 +1585,18 @@ void zoxNetworkLocal::TickConnect() {
 		m_fConnectTimer = 0.0f;
 		m_iNextConnectSecond = 0;
 	}
+}
+
+void zoxNetworkLocal::SendConnectRequest() {
+	zoxNetworkGame* game = zoxNetworkGame::cGame;
+	zoxStr digest;
+	zoxStr mods;
+	game->ArchiveDigest(digest, mods);
+	int32_t players = game->ActiveLocalPlayers();
+	players = players < 0 ? 0 : (players > 255 ? 255 : players);
+	WriteConnectRequest(m_message, m_dwKey, digest.c_str(), static_cast<uint8_t>(players), m_dwCookie);
+	SendPacketToEndpoint(m_message);
+	Print("Connecting...\n");
 }
 
 void zoxNetworkLocal::TickPing() {
@@ -1633,6 +1694,7 @@ bool zoxNetworkLocal::RecievePing(netNode_s& node) {
 }
 
 void zoxNetworkLocal::TickServer() {
+	m_fCookieClock += TICK_SECONDS;
 	cMaster->SendMasterServerHeartbeat(false);
 	bool allLagging = true;
 	bool anyConnected = false;

@@ -499,6 +499,77 @@ TEST_F(Session, AServerListsChallengeIsAnsweredUnderItsKeyWithNameLevelAndMode) 
 	EXPECT_EQ(server.FindFreeNode(), 1) << "a challenge took a node";
 }
 
+TEST_F(Session, AFloodOfRequestsThatNeverAnswerTakesNothingAndARealClientJoinsDuringIt) {
+	ASSERT_EQ(AsServer([&] { return server.StartServer(NET_CONNECT_IP, datagram::DEFAULT_PORT); }), 0);
+	zoxPacket request(datagram::MAX_PAYLOAD);
+	uint16_t nextPort = 10000;
+	// Well-formed requests from ports nobody reads.
+	const auto flood = [&](int count) {
+		for (int i = 0; i < count; ++i) {
+			zoxNetworkLocal::WriteConnectRequest(request, 0x51000000u + nextPort, "pack-digest", 1);
+			const bytes_t wire = Wire(bytes_t(request.Data(), request.Data() + request.Length()), datagram::PROTOCOL_KEY);
+			net.transport.Inject(zoxNetworkUDPMemory::Address(nextPort++), server.ListenPort(), wire.data(), wire.size());
+		}
+	};
+	flood(1000);
+	Run(3);
+	EXPECT_EQ(server.FindFreeNode(), 1) << "a request that never answered took a node";
+	EXPECT_EQ(serverGame.nextPlayer, 0) << "a request that never answered took a player";
+	EXPECT_FALSE(Printed(app.app, "Got new connect")) << app.app.printed;
+
+	ASSERT_TRUE(AsClient([&] { return client.StartConnect("127.0.0.1", server.ListenPort()); }));
+	EXPECT_GT(RunUntil(
+				  [&] {
+					  flood(200);
+					  return client.IsClient();
+				  },
+				  120),
+		0) << app.app.printed;
+	EXPECT_EQ(client.LocalNode(), 1);
+	EXPECT_EQ(serverGame.nextPlayer, 1);
+}
+
+TEST_F(Session, AConnectCookieHoldsOnlyForItsAddressAndKeyAndForAFewSeconds) {
+	ASSERT_EQ(AsServer([&] { return server.StartServer(NET_CONNECT_IP, datagram::DEFAULT_PORT); }), 0);
+	constexpr uint32_t key = 0x0badcafe;
+	const netAddress_t from = zoxNetworkUDPMemory::Address(7000);
+	const netAddress_t other = zoxNetworkUDPMemory::Address(7001);
+	const uint32_t cookie = server.Cookie(from, key, 0);
+	struct {
+		const char* name;
+		netAddress_t sender;
+		uint32_t key;
+		uint32_t cookie;
+		int ticksBefore;
+	} const cases[] = {
+		{"no cookie", from, key, 0, 0},
+		{"a guessed cookie", from, key, cookie ^ 1, 0},
+		{"another address's cookie", other, key, cookie, 0},
+		{"another key's cookie", from, key + 1, cookie, 0},
+		// Good for the step it was given in and the next one only.
+		{"an expired cookie", from, key, cookie, 60 * 10 + 1},
+	};
+	zoxPacket request(datagram::MAX_PAYLOAD);
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		Run(c.ticksBefore);
+		zoxNetworkLocal::WriteConnectRequest(request, c.key, "pack-digest", 1, c.cookie);
+		const bytes_t wire = Wire(bytes_t(request.Data(), request.Data() + request.Length()), datagram::PROTOCOL_KEY);
+		ASSERT_TRUE(net.transport.Inject(c.sender, server.ListenPort(), wire.data(), wire.size()));
+		AsServer([&] { server.Tick(); });
+		EXPECT_EQ(server.FindFreeNode(), 1);
+	}
+	// The cookie of the moment opens the door.
+	std::unique_ptr<zoxNetworkSocket> peer(net.transport.OpenSocket(7000));
+	ASSERT_GE(server.CookieStep(), 2);
+	zoxNetworkLocal::WriteConnectRequest(request, key, "pack-digest", 1, server.Cookie(from, key, server.CookieStep()));
+	const bytes_t wire = Wire(bytes_t(request.Data(), request.Data() + request.Length()), datagram::PROTOCOL_KEY);
+	ASSERT_TRUE(net.transport.Inject(from, server.ListenPort(), wire.data(), wire.size()));
+	AsServer([&] { server.Tick(); });
+	EXPECT_EQ(server.Node(1).state, zoxNetworkLocal::NODE_CONNECTED);
+	EXPECT_EQ(server.Node(1).address, from);
+}
+
 TEST_F(Session, ARepeatedRequestFromAConnectedClientIsAnsweredWithTheAcceptAgain) {
 	Connect();
 	zoxPacket request(datagram::MAX_PAYLOAD);

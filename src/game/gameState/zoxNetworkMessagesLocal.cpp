@@ -665,6 +665,16 @@ const char* zoxNetworkMessagesLocal::RunObject(const record_s& message) {
 			zoxPlatform::cApp->Warning("zoxNetworkMessages::DoUpdatePosition: Group %i is out of range!\n",
 				static_cast<int32_t>(message.group));
 		}
+		// A bike the server put back where its flight stands: it keeps
+		// its heading and speed.
+		if (zoxPuppet* bike = ObjectOf<zoxPuppet>(id)) {
+			bike->m_vOrigin = message.position;
+			bike->UpdateBoundingBox();
+			if (groupInRange) {
+				bike->SetAndLinkGroup(message.group);
+			}
+			return nullptr;
+		}
 		if (zoxParticle* particle = ObjectOf<zoxParticle>(id)) {
 			const zoxVec3 previous = particle->m_vOrigin;
 			if (groupInRange) {
