@@ -410,12 +410,16 @@ TEST_F(HostileNetworkProgram, AServerTakesTheHostileTableAndARealPlayerJoinsDuri
 
 	std::atomic<bool> flooding{true};
 	std::atomic<int> sent{0};
+	// A burst of a thousand, then a steady stream until the player is in:
+	// each from a port of its own that never reads.
 	std::thread flood([&] {
 		uint32_t floodKey = 0x70000000;
 		while (flooding || sent < 1000) {
 			Peer one(port);
 			one.Send(ConnectRequest(++floodKey, digest, 1, 0), PROTOCOL_KEY);
-			++sent;
+			if (++sent > 1000) {
+				std::this_thread::sleep_for(std::chrono::milliseconds(5));
+			}
 		}
 	});
 	programInstance_s client;

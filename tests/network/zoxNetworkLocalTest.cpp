@@ -119,7 +119,8 @@ protected:
 	void Connect() {
 		ASSERT_EQ(AsServer([&] { return server.StartServer(NET_CONNECT_IP, datagram::DEFAULT_PORT); }), 0);
 		ASSERT_TRUE(AsClient([&] { return client.StartConnect("127.0.0.1", server.ListenPort()); }));
-		ASSERT_GT(RunUntil([&] { return client.IsClient(); }, 10), 0) << app.app.printed;
+		// Two round trips: the cookie, then the accept.
+		ASSERT_GT(RunUntil([&] { return client.IsClient(); }, 20), 0) << app.app.printed;
 	}
 	// The port the client's socket took: the first one the transport chose.
 	static constexpr uint16_t CLIENT_PORT = zoxNetworkUDPMemory::FIRST_CHOSEN_PORT;

@@ -302,6 +302,16 @@ TEST(BrokerImpairment, PeerPacketsMeetThePoorNetworkTheBrokerIsGiven) {
 
 namespace {
 
+// Whether the broker answered request seq with OK; events before it are skipped.
+bool AnsweredOk(RawClient& client, uint32_t seq) {
+	for (std::string line = client.Line(); !line.empty(); line = client.Line()) {
+		if (line.rfind("* ", 0) != 0) {
+			return line == std::to_string(seq) + " OK";
+		}
+	}
+	return false;
+}
+
 TEST(BrokerIdle, ASilentClientIsToldAndDroppedWhileOneThatPingsIsKept) {
 	char pattern[] = "/tmp/zoxBrokerIdleXXXXXX";
 	ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -325,7 +335,7 @@ TEST(BrokerIdle, ASilentClientIsToldAndDroppedWhileOneThatPingsIsKept) {
 		std::thread pinger([&] {
 			for (uint32_t seq = 2; !done; ++seq) {
 				talker.Send(zoxOnline::WriteBrokerLine({seq, false, "PING", {}}));
-				if (talker.Line() == std::to_string(seq) + " OK") {
+				if (AnsweredOk(talker, seq)) {
 					++answered;
 				}
 				std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -348,7 +358,7 @@ TEST(BrokerIdle, ASilentClientIsToldAndDroppedWhileOneThatPingsIsKept) {
 		EXPECT_GT(answered.load(), 0);
 		// The one that kept talking is still served.
 		talker.Send(zoxOnline::WriteBrokerLine({1000, false, "PING", {}}));
-		EXPECT_EQ(talker.Line(), "1000 OK");
+		EXPECT_TRUE(AnsweredOk(talker, 1000));
 		broker.Write("quit\n");
 		EXPECT_EQ(broker.Status(), 0);
 	}
