@@ -385,17 +385,23 @@ TEST_F(NetworkMessagesTest, AnUndefinedSkinFromAPeerBecomesTheDefaultRiderWithAW
 	} const cases[] = {
 		{"a client's name and skin", true, wire_s().Byte(UPDATE_PLAYER).Byte(3).Text("Mallory").Text("nosuchskin"), 3,
 			"Player 3 (Mallory) from node 2 asked for the skin 'nosuchskin'"},
-		{"a server's snapshot", false, Snapshot(1, GAMESTATE_TITLESCREEN, "", {}, "Host", "nosuchskin"), 1,
-			"Player 1 (Guest1) from node 0 asked for the skin 'nosuchskin'"},
 		{"a server's name and skin", false, wire_s().Byte(UPDATE_PLAYER).Byte(4).Text("Mallory").Text("nosuchskin"), 4,
 			"Player 4 (Mallory) from node 0 asked for the skin 'nosuchskin'"},
+		// Last: it leaves a change of state pending.
+		{"a server's snapshot", false, Snapshot(1, GAMESTATE_TITLESCREEN, "", {}, "Host", "nosuchskin"), 1,
+			"Player 1 (Guest1) from node 0 asked for the skin 'nosuchskin'"},
 	};
+	// A defined skin is taken as sent.
+	Deliver(0, wire_s().Byte(UPDATE_PLAYER).Byte(4).Text("Bob").Text("blue"));
+	EXPECT_STREQ(game.GetPlayer(4)->m_skin.c_str(), "blue");
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
-		SetUp();
 		if (c.server) {
 			BeServer();
+		} else {
+			BeClient();
 		}
+		game.GetPlayer(c.player)->m_skin = "blue";
 		net().transmitted.clear();
 		app.app.printed.clear();
 		Deliver(c.server ? 2 : 0, c.message);
@@ -408,10 +414,6 @@ TEST_F(NetworkMessagesTest, AnUndefinedSkinFromAPeerBecomesTheDefaultRiderWithAW
 			EXPECT_STREQ(record.value, zoxPlayer::DEFAULT_SKIN);
 		}
 	}
-	// A defined skin is taken as sent.
-	SetUp();
-	Deliver(0, wire_s().Byte(UPDATE_PLAYER).Byte(4).Text("Bob").Text("blue"));
-	EXPECT_STREQ(game.GetPlayer(4)->m_skin.c_str(), "blue");
 }
 
 TEST_F(NetworkMessagesTest, AClientOnlySendsItsPlayersNamesAndTeams) {
