@@ -437,7 +437,7 @@ int32_t zoxNetworkLocal::StartServer(netConnectType_t type, uint16_t port) {
 	m_pPacket = m_pTransport->InitPacket();
 	static std::random_device device;
 	m_qwCookieSecret = (static_cast<uint64_t>(device()) << 32) ^ device();
-	m_fCookieClock = 0.0;
+	m_dCookieClock = 0.0;
 	Print("Server spawned on port %d\n", m_wListenPort);
 	m_iState = STATE_SERVER;
 	SetLocalNode(0);
@@ -1694,7 +1694,7 @@ bool zoxNetworkLocal::RecievePing(netNode_s& node) {
 }
 
 void zoxNetworkLocal::TickServer() {
-	m_fCookieClock += TICK_SECONDS;
+	m_dCookieClock += TICK_SECONDS;
 	cMaster->SendMasterServerHeartbeat(false);
 	bool allLagging = true;
 	bool anyConnected = false;

@@ -238,7 +238,7 @@ public:
 	// The cookie this server gives the address and key at the clock's step.
 	uint32_t Cookie(netAddress_t address, uint32_t key, int64_t step) const;
 	static constexpr float COOKIE_STEP_SECONDS = 5.0f;
-	int64_t CookieStep() const { return static_cast<int64_t>(m_fCookieClock / COOKIE_STEP_SECONDS); }
+	int64_t CookieStep() const { return static_cast<int64_t>(m_dCookieClock / COOKIE_STEP_SECONDS); }
 
 private:
 	void ResetNode(netNode_s& node);
@@ -292,7 +292,7 @@ private:
 	float m_fStatisticsTimer = 0.0f;
 	float m_fPingTimer = 0.0f;
 	// The server's clock for cookies and its secret, new with each server.
-	double m_fCookieClock = 0.0;
+	double m_dCookieClock = 0.0;
 	uint64_t m_qwCookieSecret = 0;
 	// The cookie the server gave this client, sent with each request.
 	uint32_t m_dwCookie = 0;

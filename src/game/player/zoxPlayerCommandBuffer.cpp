@@ -127,25 +127,25 @@ const cmdBuff_S& zoxPlayerCommandBuffer::GrabNextInput() {
 			}
 		}
 	}
-	if (m_correctionHold > 0) {
-		--m_correctionHold;
+	if (m_iCorrectionHold > 0) {
+		--m_iCorrectionHold;
 	}
 	record.cmd.NetRefHeldButtons(m_pPlayer->m_cmd);
 	return record;
 }
 
 void zoxPlayerCommandBuffer::RefusePlacement(const zoxPuppet& bike, const cmdBuff_S& record) {
-	++m_refusedPlacements;
+	++m_dwRefusedPlacements;
 	if (developer.GetBool()) {
 		zoxPlatform::Warn("zoxPlayerCommandBuffer: player %d placed its bike out of its reach; the server's flight stands\n",
 			m_pPlayer ? m_pPlayer->m_playerID : -1);
 	}
 	// Placements sent before the client heard the answer are refused too:
 	// one answer covers them.
-	if (m_correctionHold > 0) {
+	if (m_iCorrectionHold > 0) {
 		return;
 	}
-	m_correctionHold = CORRECTION_HOLD;
+	m_iCorrectionHold = CORRECTION_HOLD;
 	zoxNetworkMessages::cMessages->UpdatePostion(bike.m_sNetworkId, bike.m_vOrigin, bike.m_dwGroup);
 }
 
@@ -157,7 +157,7 @@ void zoxPlayerCommandBuffer::PopInput() {
 
 void zoxPlayerCommandBuffer::ClearInputs() {
 	m_cmdBuffers.Empty();
-	m_correctionHold = 0;
+	m_iCorrectionHold = 0;
 }
 
 bool zoxPlayerCommandBuffer::ReadPlayerInput(zoxPacket& packet, cmdBuff_S& record) {

@@ -120,8 +120,8 @@ public:
 	zoxArray<cmdBuff_S> m_cmdBuffers;
 	uint8_t m_epoch = 0;
 	// Commands left before a refused placement is answered again.
-	int32_t m_correctionHold = 0;
-	uint32_t m_refusedPlacements = 0;
+	int32_t m_iCorrectionHold = 0;
+	uint32_t m_dwRefusedPlacements = 0;
 	zoxPlayer* m_pPlayer;
 };
 
