@@ -136,16 +136,14 @@ const cmdBuff_S& zoxPlayerCommandBuffer::GrabNextInput() {
 
 void zoxPlayerCommandBuffer::RefusePlacement(const zoxPuppet& bike, const cmdBuff_S& record) {
 	++m_dwRefusedPlacements;
-	if (developer.GetBool()) {
-		zoxPlatform::Warn("zoxPlayerCommandBuffer: player %d placed its bike out of its reach; the server's flight stands\n",
-			m_pPlayer ? m_pPlayer->m_playerID : -1);
-	}
 	// Placements sent before the client heard the answer are refused too:
 	// one answer covers them.
 	if (m_iCorrectionHold > 0) {
 		return;
 	}
 	m_iCorrectionHold = CORRECTION_HOLD;
+	zoxPlatform::Warn("zoxPlayerCommandBuffer: player %d placed its bike out of its reach; the server's flight stands\n",
+		m_pPlayer ? m_pPlayer->m_playerID : -1);
 	zoxNetworkMessages::cMessages->UpdatePostion(bike.m_sNetworkId, bike.m_vOrigin, bike.m_dwGroup);
 }
 
