@@ -263,9 +263,11 @@ TEST_F(InputExchangeProgram, AClientsJumpOntoAPickupIsRefusedByTheServerAndTheCl
 		"zoxPlayerCommandBuffer: player " + std::to_string(CLIENT) + " placed its bike out of its reach";
 	// A rider may meet the nitro on its own as the round starts.
 	const bool takenAlready = ReadFile(server.Output()).find(took) != std::string::npos;
+	// The client's own choice of start may have been refused already.
+	const size_t refusedBefore = TimesSaid(server.folder, refused);
 	ASSERT_TRUE(PressUntil(client.folder, client.display.name, "F6", there)) << ReadFile(client.Output());
 	// The server's flight stands: the jump is refused and the client told.
-	EXPECT_TRUE(WaitForText(server.Output(), refused, 120)) << ReadFile(server.Output());
+	EXPECT_TRUE(WaitUntilSaidMore(server.folder, refused, refusedBefore)) << ReadFile(server.Output());
 
 	// The client follows: at rest, both have the bike in the same place.
 	double gap = -1.0;

@@ -1061,21 +1061,30 @@ void BikePositionsCommand() {
 }
 
 
-// gotopickup <definition>: this machine's first rider's bike is put, at
-// rest, on a pickup of that definition that can be taken. On a client the
-// input exchange carries the bike there and the server decides the take;
-// a test of the two reaches a pickup without flying a path to it.
+// gotopickup <definition> [player]: the bike of this machine's first rider,
+// or on the simulating side of any player, is put, at rest, on a pickup of
+// that definition that can be taken. The server's placement stands: a
+// client's own jump is refused there and the client put back (the
+// command buffer's reach), so a test puts a client's rider from the server.
 void GoToPickupCommand() {
 	if (!zoxEngineCvars::DeveloperMode()) {
 		zoxPlatform::cApp->Warning("gotopickup needs developer mode\n");
 		return;
 	}
-	if (zox::cCommands->GetArgc() != 2) {
-		zoxPlatform::cApp->Printf("gotopickup <pickup definition>\n");
+	const int32_t argc = zox::cCommands->GetArgc();
+	if (argc != 2 && argc != 3) {
+		zoxPlatform::cApp->Printf("gotopickup <pickup definition> [player]\n");
 		return;
 	}
 	const int32_t definition = std::atoi(zox::cCommands->GetArgv(1));
 	zoxPlayer* player = Game()->GetClientPlayer(0);
+	if (argc == 3) {
+		if (!zoxNetwork::SimulatesHere()) {
+			zoxPlatform::cApp->Warning("gotopickup: only the server places another machine's rider\n");
+			return;
+		}
+		player = PlayerAt(std::atoi(zox::cCommands->GetArgv(2)));
+	}
 	zoxPuppet* bike = player != nullptr ? player->m_pActor.Get() : nullptr;
 	if (!InPlayLoop() || bike == nullptr || (bike->m_dwFlags & zoxActor::FLAG_HIDDEN) != 0) {
 		zoxPlatform::cApp->Warning("gotopickup: no bike in play\n");
