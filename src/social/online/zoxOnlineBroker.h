@@ -14,7 +14,8 @@
   Init: the next pass gives authentication failure 3, and later requests
   fail (created 1, entered 3, list I/O failure, SendPacket false). A broker
   lost later gives authentication lost, then the same; there is no
-  reconnection within a run.
+  reconnection within a run. The broker drops a connection silent for a
+  minute, so a pass that has sent nothing for 20 s sends PING.
 
   What the broker sends is outside data: each line goes through
   ParseBrokerLine; a refused line is reported and skipped, a line longer
